@@ -1,0 +1,254 @@
+#include "platform/classes/component.h"
+
+#include <algorithm>
+
+#include "platform/rtl/ustrings.h"
+
+namespace qor {
+
+bool IsValidIdent(std::string_view ident, bool allowDots) {
+  auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (ident.empty() || !alpha(ident[0])) return false;
+  for (std::size_t i = 1; i < ident.size(); ++i) {
+    char c = ident[i];
+    if (alpha(c) || digit(c)) continue;
+    if (allowDots && c == '.' && ident[i - 1] != '.' && i + 1 < ident.size() && alpha(ident[i + 1])) continue;
+    return false;
+  }
+  return true;
+}
+
+TComponent::TComponent(TComponent* AOwner) {
+  if (AOwner) {
+    AOwner->Insert(this);
+    FInsertPending = true;
+  }
+}
+
+TComponent::~TComponent() { Teardown(); }
+
+void TComponent::AfterConstruction() {
+  TPersistent::AfterConstruction();
+  NotifyInserted();
+}
+
+void TComponent::NotifyInserted() {
+  if (!FInsertPending || !FOwner) return;
+  FInsertPending = false;
+  FOwner->ValidateInsert(this);
+  SetReference(true);
+  if (FOwner->FComponentState.Contains(csDesigning)) SetDesigning(true);
+  FOwner->Notification(this, opInsert);
+}
+
+void TComponent::BeforeDestruction() {
+  TPersistent::BeforeDestruction();
+  Teardown();
+}
+
+void TComponent::Teardown() noexcept {
+  if (FTornDown) return;
+  FTornDown = true;
+  Destroying();
+  while (!FFreeNotifies.empty()) {
+    TComponent* partner = FFreeNotifies.back();
+    FFreeNotifies.pop_back();
+    partner->RemoveNotification(this);
+    try {
+      partner->Notification(this, opRemove);
+    } catch (...) {
+      // A handler that raises while its partner goes must not stop the teardown.
+    }
+  }
+  DestroyComponents();
+  if (TComponent* owner = FOwner) {
+    if (FInsertPending) {
+      owner->Remove(this);  // the owner's tree never heard of it
+    } else {
+      try {
+        owner->RemoveComponent(this);
+      } catch (...) {
+        if (FOwner) owner->Remove(this);
+      }
+    }
+  }
+}
+
+TComponent* TComponent::Components(int index) const {
+  if (index < 0 || index >= ComponentCount())
+    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+  return FComponents[std::size_t(index)];
+}
+
+int TComponent::ComponentIndex() const {
+  if (!FOwner) return -1;
+  auto& list = FOwner->FComponents;
+  auto it = std::find(list.begin(), list.end(), this);
+  return it == list.end() ? -1 : int(it - list.begin());
+}
+
+void TComponent::SetComponentIndex(int index) {
+  if (!FOwner) return;
+  auto& list = FOwner->FComponents;
+  int cur = ComponentIndex();
+  if (cur < 0) return;
+  index = std::clamp(index, 0, int(list.size()) - 1);
+  if (index == cur) return;
+  list.erase(list.begin() + cur);
+  list.insert(list.begin() + index, this);
+}
+
+TComponent* TComponent::FindComponent(std::string_view name) const {
+  if (name.empty()) return nullptr;
+  for (TComponent* c : FComponents)
+    if (SameText(c->FName, name)) return c;
+  return nullptr;
+}
+
+void TComponent::Insert(TComponent* AComponent) {
+  FComponents.push_back(AComponent);
+  AComponent->FOwner = this;
+}
+
+void TComponent::Remove(TComponent* AComponent) {
+  auto it = std::find(FComponents.begin(), FComponents.end(), AComponent);
+  if (it != FComponents.end()) FComponents.erase(it);
+  AComponent->FOwner = nullptr;
+  AComponent->FInsertPending = false;
+}
+
+void TComponent::InsertComponent(TComponent* AComponent) {
+  if (!AComponent) throw EComponentError("InsertComponent: nil component");
+  if (AComponent->FOwner) throw EComponentError("Component " + AComponent->GetNamePath() + " already has an owner");
+  for (const TComponent* c = this; c; c = c->FOwner)
+    if (c == AComponent) throw EComponentError("A component cannot own itself or its owners");
+  AComponent->ValidateContainer(this);
+  ValidateRename(AComponent, std::string(), AComponent->FName);
+  Insert(AComponent);
+  AComponent->SetReference(true);
+  if (FComponentState.Contains(csDesigning)) AComponent->SetDesigning(true);
+  Notification(AComponent, opInsert);
+}
+
+void TComponent::RemoveComponent(TComponent* AComponent) {
+  if (!AComponent || AComponent->FOwner != this)
+    throw EComponentError("RemoveComponent: the component is not owned by " + ClassName());
+  ValidateRename(AComponent, AComponent->FName, std::string());
+  if (!AComponent->FInsertPending) Notification(AComponent, opRemove);
+  AComponent->SetReference(false);
+  Remove(AComponent);
+}
+
+void TComponent::DestroyComponents() {
+  while (!FComponents.empty()) {
+    TComponent* c = FComponents.back();
+    Remove(c);
+    try {
+      c->Free();
+    } catch (...) {
+      delete c;
+    }
+  }
+}
+
+void TComponent::SetName(const std::string& NewName) {
+  if (FName == NewName) return;
+  if (!NewName.empty() && !IsValidIdent(NewName))
+    throw EComponentError("'" + NewName + "' is not a valid component name");
+  if (FOwner) FOwner->ValidateRename(this, FName, NewName);
+  else ValidateRename(nullptr, FName, NewName);
+  SetReference(false);
+  ChangeName(NewName);
+  SetReference(true);
+}
+
+void TComponent::ValidateRename(TComponent* AComponent, const std::string& CurName, const std::string& NewName) {
+  if (AComponent && !SameText(CurName, NewName) && AComponent->FOwner == this && FindComponent(NewName))
+    throw EComponentError("A component named " + NewName + " already exists");
+}
+
+void TComponent::ValidateContainer(TComponent* AComponent) { AComponent->ValidateInsert(this); }
+void TComponent::ValidateInsert(TComponent*) {}
+
+void TComponent::SetReference(bool enable) {
+  if (!FOwner || FName.empty()) return;
+  const TFieldInfo* f = FOwner->FieldInfo(FName);
+  if (!f || !f->Get || !f->Set) return;
+  if (enable) {
+    if (!f->FieldClass || InheritsFrom(f->FieldClass)) f->Set(FOwner, this);
+  } else if (f->Get(FOwner) == this) {
+    f->Set(FOwner, nullptr);
+  }
+}
+
+void TComponent::SetDesigning(bool value, bool setChildren) {
+  if (value) FComponentState.Include(csDesigning);
+  else FComponentState.Exclude(csDesigning);
+  if (setChildren)
+    for (TComponent* c : FComponents) c->SetDesigning(value, true);
+}
+
+void TComponent::SetInline(bool value) {
+  if (value) FComponentState.Include(csInline);
+  else FComponentState.Exclude(csInline);
+}
+
+void TComponent::Destroying() {
+  if (FComponentState.Contains(csDestroying)) return;
+  FComponentState.Include(csDestroying);
+  for (TComponent* c : FComponents) c->Destroying();
+}
+
+void TComponent::FreeNotification(TComponent* AComponent) {
+  if (!AComponent || AComponent == this) return;
+  if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end()) {
+    FFreeNotifies.push_back(AComponent);
+    AComponent->FreeNotification(this);
+  }
+  FComponentState.Include(csFreeNotification);
+}
+
+void TComponent::RemoveNotification(TComponent* AComponent) {
+  auto it = std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent);
+  if (it != FFreeNotifies.end()) FFreeNotifies.erase(it);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* AComponent) {
+  if (!AComponent) return;
+  RemoveNotification(AComponent);
+  AComponent->RemoveNotification(this);
+}
+
+void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
+  if (Operation == opRemove && AComponent) RemoveFreeNotification(AComponent);
+  // Handlers may add or free components: walk from the end and re-check the bound each time.
+  std::size_t i = FComponents.size();
+  while (i > 0) {
+    --i;
+    if (i >= FComponents.size()) {
+      i = FComponents.size();
+      continue;
+    }
+    FComponents[i]->Notification(AComponent, Operation);
+  }
+}
+
+void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
+
+void TComponent::GetChildren(const TGetChildProc&, TComponent*) {}
+
+HRESULT TComponent::QueryInterface(const TGUID& iid, void** obj) {
+  if (GetInterface(iid, obj)) return S_OK;
+  if (FVCLComObject) return FVCLComObject->QueryInterface(iid, obj);
+  return E_NOINTERFACE;
+}
+
+TComponent* CreateComponent(TClass cls, TComponent* AOwner) {
+  if (!cls) throw EInvalidArgument("CreateComponent: nil class");
+  if (!cls->InheritsFrom(TComponent::StaticClass()))
+    throw EInvalidCast(cls->ClassName() + " is not a component class");
+  return static_cast<TComponent*>(cls->Construct(AOwner));
+}
+
+}  // namespace qor

@@ -1,0 +1,135 @@
+#pragma once
+// TComponent: ownership, names, free notification and the interfaces every component answers
+// without counting references.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/classes/persistent.h"
+
+namespace qor {
+
+class TComponent;
+
+enum TOperation : std::uint8_t { opInsert, opRemove };
+
+enum TComponentStateFlag : std::uint8_t {
+  csLoading, csReading, csWriting, csDestroying, csDesigning, csAncestor, csUpdating, csFixups,
+  csFreeNotification, csInline, csDesignInstance
+};
+using TComponentState = TSet<TComponentStateFlag>;
+
+using TGetChildProc = std::function<void(TComponent* Child)>;
+
+// The component behind an interface (answered by every component).
+struct IInterfaceComponentReference : IInterface {
+  static constexpr TGUID IID = TGUID::Parse("{E28B1858-EC86-4559-8FCD-6B4F824151ED}");
+  static constexpr const char* Name = "IInterfaceComponentReference";
+  virtual TComponent* GetComponent() = 0;
+
+ protected:
+  ~IInterfaceComponentReference() = default;
+};
+
+// True when the text is a Pascal identifier (ASCII letters, digits and "_", not starting with a digit).
+bool IsValidIdent(std::string_view ident, bool allowDots = false);
+
+class TComponent : public TPersistent, public IInterfaceComponentReference {
+  QOR_CLASS(TComponent, TPersistent)
+  // The component is owned at once (freed with its owner); the owner's tree hears of the
+  // insertion in AfterConstruction, once the whole constructor chain has run.
+  explicit TComponent(TComponent* AOwner);
+  ~TComponent() override;
+  void AfterConstruction() override;
+  // Destroying; free-notification partners notified; owned components freed; the owner's tree
+  // notified of the removal. All of it while the object is still whole.
+  void BeforeDestruction() override;
+
+  TComponent* Owner() const noexcept { return FOwner; }
+  TPersistent* GetOwner() const override { return FOwner; }
+  int ComponentCount() const noexcept { return int(FComponents.size()); }
+  TComponent* Components(int index) const;  // EListError out of range
+  const std::vector<TComponent*>& ComponentList() const noexcept { return FComponents; }
+  int ComponentIndex() const;                // -1 without owner
+  void SetComponentIndex(int index);
+  // The owned component of that name, letter case ignored; nil for "" or when absent.
+  TComponent* FindComponent(std::string_view name) const;
+  void InsertComponent(TComponent* AComponent);  // EComponentError when it has an owner already
+  void RemoveComponent(TComponent* AComponent);  // EComponentError when not owned by this one
+  void DestroyComponents();
+
+  const std::string& Name() const noexcept { return FName; }
+  // Validating: an identifier (or ""), unique among the owner's components (EComponentError).
+  virtual void SetName(const std::string& NewName);
+  // Direct rename without checks.
+  void ChangeName(const std::string& NewName) { FName = NewName; }
+  std::intptr_t Tag() const noexcept { return FTag; }
+  void SetTag(std::intptr_t v) noexcept { FTag = v; }
+  std::string GetNamePath() const override { return FName; }
+
+  TComponentState ComponentState() const noexcept { return FComponentState; }
+  // For the filer and the designers: the state flags are theirs to set.
+  void IncludeState(TComponentStateFlag f) noexcept { FComponentState.Include(f); }
+  void ExcludeState(TComponentStateFlag f) noexcept { FComponentState.Exclude(f); }
+  void SetDesigning(bool value, bool setChildren = true);
+  void SetInline(bool value);
+  // Marks this component and everything it owns as being destroyed (once).
+  void Destroying();
+
+  // Free notification, mutual: each of the two hears Notification(other, opRemove) when the
+  // other goes.
+  void FreeNotification(TComponent* AComponent);
+  void RemoveFreeNotification(TComponent* AComponent);
+  // Insertions and removals in the owner's tree; the base forwards to every owned component and
+  // drops a free-notification link to a removed component.
+  virtual void Notification(TComponent* AComponent, TOperation Operation);
+  virtual void Loaded();
+  virtual void GetChildren(const TGetChildProc& Proc, TComponent* Root);
+  virtual TComponent* GetParentComponent() const { return nullptr; }
+  virtual bool HasParent() const { return false; }
+  virtual void SetParentComponent(TComponent*) {}
+  virtual void ValidateRename(TComponent* AComponent, const std::string& CurName, const std::string& NewName);
+  virtual void ValidateContainer(TComponent* AComponent);
+  virtual void ValidateInsert(TComponent* AComponent);
+
+  // The com-object link: an interfaced object (not counted) that answers interface queries on
+  // this component's behalf when its own table does not have them.
+  IInterface* VCLComObject() const noexcept { return FVCLComObject; }
+  void SetVCLComObject(IInterface* v) noexcept { FVCLComObject = v; }
+
+  // IInterface without counting; the own table first, then the com-object link.
+  HRESULT QueryInterface(const TGUID& iid, void** obj) override;
+  std::int32_t _AddRef() override { return -1; }
+  std::int32_t _Release() override { return -1; }
+  TComponent* GetComponent() override { return this; }
+
+ protected:
+  // Fills (or clears) the published field of the owner named like this component.
+  void SetReference(bool enable);
+  // Owner's tree notified of this component's insertion (run once).
+  void NotifyInserted();
+
+ private:
+  void Insert(TComponent* AComponent);
+  void Remove(TComponent* AComponent);
+  void RemoveNotification(TComponent* AComponent);
+  void Teardown() noexcept;
+
+  TComponent* FOwner = nullptr;
+  std::string FName;
+  std::intptr_t FTag = 0;
+  std::vector<TComponent*> FComponents;
+  std::vector<TComponent*> FFreeNotifies;
+  TComponentState FComponentState;
+  IInterface* FVCLComObject = nullptr;
+  bool FInsertPending = false;
+  bool FTornDown = false;
+};
+
+// Virtual construction of a component class (ClassInfo factory; EInvalidCast for a class that is
+// not a component).
+TComponent* CreateComponent(TClass cls, TComponent* AOwner);
+
+}  // namespace qor

@@ -1,0 +1,313 @@
+#pragma once
+// TObject, the root of every class with run-time type information, and the pieces a class needs
+// to take part: QOR_CLASS in its body, construction through New<T> or the class record's factory
+// (so AfterConstruction runs once the whole constructor chain has), destruction through Free
+// (so BeforeDestruction runs while the object is still whole), typed events, and interfaces.
+
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
+
+#include "platform/classes/typinfo.h"
+
+namespace qor {
+
+// QOR_CLASS(TName, TParent) goes first in the body of every class derived from TObject: it gives
+// the class its record (made on first use, never freed) and the virtual ClassType. It leaves the
+// access at public.
+#define QOR_CLASS(Name, Parent)                                                   \
+ public:                                                                          \
+  using TSelf = Name;                                                             \
+  using inherited = Parent;                                                       \
+  static ::qor::TClassInfo* StaticClassInfo() {                                   \
+    static ::qor::TClassInfo* info = new ::qor::TClassInfo(#Name, Parent::StaticClassInfo()); \
+    return info;                                                                  \
+  }                                                                               \
+  static ::qor::TClass StaticClass() { return StaticClassInfo(); }                \
+  ::qor::TClass ClassType() const override { return StaticClassInfo(); }         \
+                                                                                  \
+ public:
+
+class TObject : public TWeakTarget {
+ public:
+  using TSelf = TObject;
+  static TClassInfo* StaticClassInfo();
+  static TClass StaticClass() { return StaticClassInfo(); }
+
+  TObject() noexcept = default;
+  TObject(const TObject&) = delete;
+  TObject& operator=(const TObject&) = delete;
+  // Prefer Free: a plain delete skips BeforeDestruction and the early clearing of weak references.
+  virtual ~TObject();
+
+  virtual TClass ClassType() const { return StaticClassInfo(); }
+  const std::string& ClassName() const { return ClassType()->ClassName(); }
+  TClass ClassParent() const { return ClassType()->ClassParent(); }
+  bool InheritsFrom(TClass cls) const { return ClassType()->InheritsFrom(cls); }
+  bool ClassNameIs(std::string_view name) const { return ClassType()->ClassNameIs(name); }
+
+  // Called by New<T> and by the class record's factory once every constructor has run.
+  virtual void AfterConstruction() {}
+  // Called by Free before the destructor chain, while every override is still reachable.
+  virtual void BeforeDestruction() {}
+  // Weak references read nil from here on; then BeforeDestruction, then the destructors.
+  void Free();
+
+  // The class's interface table (this class and its ancestors). Adds a reference; *out is nil
+  // when the interface is not there.
+  bool GetInterface(const TGUID& iid, void** out);
+  template <class I>
+  bool GetInterface(IPtr<I>& out) {
+    void* p = nullptr;
+    out = nullptr;
+    if (!GetInterface(I::IID, &p)) return false;
+    out = IPtr<I>::Adopt(static_cast<I*>(p));
+    return true;
+  }
+
+  // Published methods: the record of the method of that name (the Code of a TMethod), nil when
+  // absent; and the name of a record ("" when it is not a published method of this class).
+  void* MethodAddress(std::string_view name) const;
+  std::string MethodName(const void* code) const { return ClassType()->MethodName(code); }
+  // Published fields.
+  const TFieldInfo* FieldInfo(std::string_view name) const { return ClassType()->FindField(name); }
+};
+
+// Nil-safe Free, and FreeAndNil which clears the variable before freeing.
+inline void Free(TObject* obj) {
+  if (obj) obj->Free();
+}
+template <class T>
+void FreeAndNil(T*& obj) {
+  T* p = std::exchange(obj, nullptr);
+  if (p) static_cast<TObject*>(p)->Free();
+}
+
+// Runs AfterConstruction; when it raises, the object is freed and the exception goes on.
+void RunAfterConstruction(TObject* obj);
+
+// new T(args...), then AfterConstruction.
+template <class T, class... A>
+T* New(A&&... args) {
+  T* obj = new T(std::forward<A>(args)...);
+  RunAfterConstruction(obj);
+  return obj;
+}
+
+// Class checks. Is: obj is of T (nil is not). Cast: obj as T or nil. As: obj as T, nil passes,
+// another class raises EInvalidCast.
+template <class T>
+bool Is(const TObject* obj) {
+  static_assert(std::is_same_v<typename T::TSelf, T>, "the class needs QOR_CLASS");
+  return obj && obj->InheritsFrom(T::StaticClass());
+}
+template <class T>
+T* Cast(TObject* obj) {
+  return Is<T>(obj) ? static_cast<T*>(obj) : nullptr;
+}
+[[noreturn]] void RaiseInvalidCast(const TObject* obj, TClass cls);
+template <class T>
+T* As(TObject* obj) {
+  if (!obj) return nullptr;
+  if (!Is<T>(obj)) RaiseInvalidCast(obj, T::StaticClass());
+  return static_cast<T*>(obj);
+}
+
+// Supports for objects: the class's interface table.
+template <class I, class O>
+  requires std::is_base_of_v<TObject, O>
+bool Supports(O* obj, IPtr<I>& out) {
+  out = nullptr;
+  return obj && static_cast<TObject*>(obj)->GetInterface(out);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Typed events. An event holds a TMethod whose Code is a TMethodCode record (or nil) and whose
+// Data is the TObject the method runs on. Calling it checks that the record's signature is the
+// event's own, so a method of another shape raises EInvalidCast instead of being called wrongly.
+template <class Sig>
+class TEvent;
+
+template <class R, class... A>
+class TEvent<R(A...)> : public TMethod {
+ public:
+  using Signature = R(A...);
+  TEvent() noexcept = default;
+  TEvent(const TMethod& m) noexcept : TMethod(m) {}
+  R operator()(A... args) const {
+    auto* code = static_cast<const TMethodCode*>(Code);
+    if (!code) throw EInvalidOperation("Call of an unassigned event");
+    if (code->Signature != SignatureTag<Signature>() || !code->Thunk)
+      throw EInvalidCast("Method " + code->Name + " does not fit the event it is called through");
+    using TThunk = R (*)(const TMethodCode*, void*, A...);
+    return reinterpret_cast<TThunk>(code->Thunk)(code, Data, std::forward<A>(args)...);
+  }
+};
+
+template <class T>
+concept EventType = std::is_base_of_v<TMethod, T> && requires { typename T::Signature; };
+
+// procedure (Sender: TObject) of object
+struct TNotifyEvent : TEvent<void(TObject*)> {
+  using TEvent::TEvent;
+};
+
+// The self of a method call: Data must be an object of the method's class.
+template <class C>
+C* MethodSelf(void* data, const TMethodCode* code) {
+  auto* obj = static_cast<TObject*>(data);
+  if (!obj) throw EInvalidOperation("Method " + code->Name + " called without an object");
+  if (!obj->InheritsFrom(C::StaticClass())) RaiseInvalidCast(obj, C::StaticClass());
+  return static_cast<C*>(obj);
+}
+
+// A method record over a member function of T (or of one of its bases).
+template <class T, class C, class R, class... A>
+std::unique_ptr<TMethodCode> MakeMethodCode(std::string name, R (C::*pm)(A...)) {
+  static_assert(std::is_base_of_v<C, T>);
+  auto mc = std::make_unique<TMethodCode>();
+  mc->Name = std::move(name);
+  mc->Signature = SignatureTag<R(A...)>();
+  mc->Target = pm;
+  R (*thunk)(const TMethodCode*, void*, A...) = [](const TMethodCode* c, void* data, A... a) -> R {
+    auto f = *std::any_cast<R (C::*)(A...)>(&c->Target);
+    return (MethodSelf<T>(data, c)->*f)(std::forward<A>(a)...);
+  };
+  mc->Thunk = reinterpret_cast<void (*)()>(thunk);
+  return mc;
+}
+template <class T, class C, class R, class... A>
+std::unique_ptr<TMethodCode> MakeMethodCode(std::string name, R (C::*pm)(A...) const) {
+  static_assert(std::is_base_of_v<C, T>);
+  auto mc = std::make_unique<TMethodCode>();
+  mc->Name = std::move(name);
+  mc->Signature = SignatureTag<R(A...)>();
+  mc->Target = pm;
+  R (*thunk)(const TMethodCode*, void*, A...) = [](const TMethodCode* c, void* data, A... a) -> R {
+    auto f = *std::any_cast<R (C::*)(A...) const>(&c->Target);
+    return (MethodSelf<T>(data, c)->*f)(std::forward<A>(a)...);
+  };
+  mc->Thunk = reinterpret_cast<void (*)()>(thunk);
+  return mc;
+}
+
+// The method of that name published by obj's class, bound to obj; empty when there is none.
+TMethod MethodOf(TObject* obj, std::string_view name);
+
+// ---------------------------------------------------------------------------------------------
+// Type descriptions of C++ types.
+
+// The slot a registered enumeration, set or method type is kept in.
+template <class T>
+const TTypeInfo*& TypeInfoSlot() {
+  static const TTypeInfo* slot = nullptr;
+  return slot;
+}
+
+[[noreturn]] void RaiseTypeNotRegistered(const char* what);
+const TTypeInfo* BuiltinType(std::string_view name);  // raises when absent
+
+template <class I>
+std::string InterfaceName() {
+  if constexpr (requires { I::Name; }) return std::string(I::Name);
+  else if constexpr (std::is_same_v<I, IInterface>) return "IInterface";
+  else if constexpr (std::is_same_v<I, IDispatch>) return "IDispatch";
+  else return I::IID.ToString();
+}
+const TTypeInfo* InterfaceTypeInfo(const std::string& name, const TGUID& iid);
+
+template <class T>
+struct IsIPtr : std::false_type {};
+template <class I>
+struct IsIPtr<IPtr<I>> : std::true_type {
+  using Intf = I;
+};
+
+template <class T>
+const TTypeInfo* TypeInfo() {
+  using V = std::remove_cvref_t<T>;
+  if constexpr (std::is_same_v<V, bool>) return BuiltinType("Boolean");
+  else if constexpr (std::is_same_v<V, char>) return BuiltinType("Char");
+  else if constexpr (std::is_same_v<V, char16_t>) return BuiltinType("WideChar");
+  else if constexpr (std::is_same_v<V, std::int8_t>) return BuiltinType("ShortInt");
+  else if constexpr (std::is_same_v<V, std::uint8_t>) return BuiltinType("Byte");
+  else if constexpr (std::is_same_v<V, std::int16_t>) return BuiltinType("SmallInt");
+  else if constexpr (std::is_same_v<V, std::uint16_t>) return BuiltinType("Word");
+  else if constexpr (std::is_same_v<V, std::int32_t>) return BuiltinType("Integer");
+  else if constexpr (std::is_same_v<V, std::uint32_t>) return BuiltinType("Cardinal");
+  else if constexpr (std::is_same_v<V, std::int64_t> || std::is_same_v<V, long long>) return BuiltinType("Int64");
+  else if constexpr (std::is_same_v<V, std::uint64_t> || std::is_same_v<V, unsigned long long>) return BuiltinType("QWord");
+  else if constexpr (std::is_same_v<V, float>) return BuiltinType("Single");
+  else if constexpr (std::is_same_v<V, double>) return BuiltinType("Double");
+  else if constexpr (std::is_same_v<V, std::string>) return BuiltinType("String");
+  else if constexpr (std::is_same_v<V, Variant>) return BuiltinType("Variant");
+  else if constexpr (std::is_pointer_v<V> && std::is_base_of_v<TObject, std::remove_pointer_t<V>>)
+    return std::remove_pointer_t<V>::StaticClassInfo()->TypeInfo();
+  else if constexpr (IsIPtr<V>::value) {
+    using I = typename IsIPtr<V>::Intf;
+    return InterfaceTypeInfo(InterfaceName<I>(), I::IID);
+  } else {
+    static_assert(std::is_enum_v<V> || IsTSet<V>::value || EventType<V>, "no type description for this C++ type");
+    const TTypeInfo* t = TypeInfoSlot<V>();
+    if (!t) RaiseTypeNotRegistered(typeid(V).name());
+    return t;
+  }
+}
+
+// Registration of enumeration, set and method types (idempotent: a second call answers the first).
+template <class E>
+const TTypeInfo* RegisterEnumType(std::string name, std::vector<std::string> names) {
+  static_assert(std::is_enum_v<E>);
+  auto& slot = TypeInfoSlot<E>();
+  if (!slot) slot = NewEnumType(std::move(name), std::move(names));
+  return slot;
+}
+template <class S>
+const TTypeInfo* RegisterSetType(std::string name) {
+  static_assert(IsTSet<S>::value);
+  auto& slot = TypeInfoSlot<S>();
+  if (!slot) slot = NewSetType(std::move(name), TypeInfo<typename IsTSet<S>::Elem>());
+  return slot;
+}
+template <class Ev>
+const TTypeInfo* RegisterMethodType(std::string name, TMethodKind kind, std::vector<TParamDesc> params,
+                                    std::string resultType = {}) {
+  static_assert(EventType<Ev>);
+  auto& slot = TypeInfoSlot<Ev>();
+  if (!slot)
+    slot = NewMethodType(std::move(name), kind, std::move(params), std::move(resultType),
+                         SignatureTag<typename Ev::Signature>());
+  return slot;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TInterfacedObject: counts references; the last _Release frees it. The count starts at one
+// during construction (so an interface taken by a constructor does not free the object) and
+// AfterConstruction gives that reference back: make these objects with New<T>.
+class TInterfacedObject : public TObject, public IInterface {
+  QOR_CLASS(TInterfacedObject, TObject)
+  HRESULT QueryInterface(const TGUID& iid, void** obj) override;
+  std::int32_t _AddRef() override;
+  std::int32_t _Release() override;
+  std::int32_t RefCount() const noexcept { return FRefCount; }
+  void AfterConstruction() override;
+  // Raises EInvalidOperation when references are still held.
+  void BeforeDestruction() override;
+
+ private:
+  std::int32_t FRefCount = 1;
+  bool FDestroying = false;
+};
+
+// A class that adds interfaces to a base which already implements IInterface forwards the three
+// IInterface calls of its new interfaces to the base with this.
+#define QOR_IINTERFACE_FORWARD(Base)                                                           \
+  ::qor::HRESULT QueryInterface(const ::qor::TGUID& iid, void** obj) override {                \
+    return Base::QueryInterface(iid, obj);                                                     \
+  }                                                                                            \
+  std::int32_t _AddRef() override { return Base::_AddRef(); }                                  \
+  std::int32_t _Release() override { return Base::_Release(); }
+
+}  // namespace qor
