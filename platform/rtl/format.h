@@ -12,6 +12,10 @@
 
 namespace qor {
 
+// The Variant unit sets this so that Format's %s can show a Variant argument (its text as
+// VarToStr gives it). While it is unset a Variant argument raises EConvertError.
+extern std::string (*FormatVariantHook)(const Variant&);
+
 // Format: %[index:][-][width][.precision]type with d u x e f g n m p s, "*" for width or precision
 // taken from the arguments, %% for a percent sign. A wrong argument kind raises EConvertError.
 std::string Format(std::string_view fmt, TConstArray args);
