@@ -259,6 +259,81 @@ std::string CurrencyText(const std::string& number, bool neg, const TFormatSetti
   }
 }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// A decimal in text, read digit by digit: blanks around, a sign, the settings' separator, an
+// exponent. False when the text is no number.
+bool DecimalFromText(std::string_view s, char point, Decimal& d) {
+  s = TrimBlanks(s);
+  d = Decimal();
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+    d.neg = s[i] == '-';
+    ++i;
+  }
+  int count = 0, intDigits = 0;
+  bool seenPoint = false;
+  for (; i < s.size(); ++i) {
+    char c = s[i];
+    if (c >= '0' && c <= '9') {
+      ++count;
+      if (!seenPoint) ++intDigits;
+      if (d.digits.size() < 40) d.digits += c;  // more never matter to a currency amount
+    } else if (c == point && !seenPoint) {
+      seenPoint = true;
+    } else {
+      break;
+    }
+  }
+  if (count == 0) return false;
+  long exponent = 0;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    bool eneg = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+      eneg = s[i] == '-';
+      ++i;
+    }
+    if (i >= s.size()) return false;
+    for (; i < s.size(); ++i) {
+      if (s[i] < '0' || s[i] > '9') return false;
+      if (exponent < 100000) exponent = exponent * 10 + (s[i] - '0');
+    }
+    if (eneg) exponent = -exponent;
+  }
+  if (i != s.size()) return false;
+  // digits = the first 40 read; intDigits of all of them stood before the point.
+  d.exp = intDigits + static_cast<int>(exponent);
+  std::size_t lead = 0;
+  while (lead < d.digits.size() && d.digits[lead] == '0') ++lead;
+  d.digits.erase(0, lead);
+  d.exp -= static_cast<int>(lead);
+  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+  return true;
+}
+
+// The decimal as currency units of 1/10,000; false beyond the 64-bit range.
+bool DecimalToCurrency(Decimal d, std::int64_t& scaled) {
+  RoundDecimals(d, 4);
+  if (d.IsZero()) {
+    scaled = 0;
+    return true;
+  }
+  int places = d.exp + 4;
+  if (places > 19) return false;
+  std::uint64_t u = 0;
+  for (int i = 0; i < places; ++i) u = u * 10 + static_cast<std::uint64_t>(DigitAt(d, i) - '0');
+  if (u > (d.neg ? 0x8000000000000000ull : 0x7FFFFFFFFFFFFFFFull)) return false;
+  scaled = d.neg ? static_cast<std::int64_t>(0ull - u) : static_cast<std::int64_t>(u);
+  return true;
+}
+
 // FloatToStrF's work.
 std::string FloatText(double v, TFloatFormat format, int precision, int digits, const TFormatSettings& fs) {
   std::string special = NonFiniteText(v);
@@ -297,14 +372,6 @@ std::string FloatText(double v, TFloatFormat format, int precision, int digits, 
     }
   }
   return {};
-}
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
@@ -1037,6 +1104,54 @@ std::string Format(std::string_view fmt, TConstArray args) { return Format(fmt, 
 
 std::string Format(std::string_view fmt, std::initializer_list<TVarRec> args) {
   return Format(fmt, TConstArray(args.begin(), args.size()), FormatSettings);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Currency from text and from doubles
+
+bool TryStrToCurr(std::string_view s, std::int64_t& scaled, const TFormatSettings& fs) {
+  Decimal d;
+  std::int64_t v = 0;
+  if (!DecimalFromText(s, fs.DecimalSeparator, d) || !DecimalToCurrency(d, v)) return false;
+  scaled = v;
+  return true;
+}
+
+bool TryStrToCurr(std::string_view s, std::int64_t& scaled) { return TryStrToCurr(s, scaled, FormatSettings); }
+
+std::int64_t StrToCurr(std::string_view s, const TFormatSettings& fs) {
+  std::int64_t v = 0;
+  if (!TryStrToCurr(s, v, fs)) RaiseInvalidFloat(s);
+  return v;
+}
+
+std::int64_t StrToCurr(std::string_view s) { return StrToCurr(s, FormatSettings); }
+
+std::int64_t StrToCurrDef(std::string_view s, std::int64_t def) {
+  std::int64_t v = 0;
+  return TryStrToCurr(s, v) ? v : def;
+}
+
+bool TryFloatToCurr(double v, std::int64_t& scaled) {
+  if (!std::isfinite(v)) return false;
+  std::int64_t r = 0;
+  if (!DecimalToCurrency(ToDecimal(v), r)) return false;
+  scaled = r;
+  return true;
+}
+
+std::int64_t FloatToCurr(double v) {
+  std::int64_t r = 0;
+  if (!TryFloatToCurr(v, r)) throw EConvertError("'" + FloatToStr(v) + "' is not a valid currency value");
+  return r;
+}
+
+std::string FormatCurr(std::string_view picture, std::int64_t scaled, const TFormatSettings& fs) {
+  return FormatFloat(picture, static_cast<double>(scaled) / 10000.0, fs);
+}
+
+std::string FormatCurr(std::string_view picture, std::int64_t scaled) {
+  return FormatCurr(picture, scaled, FormatSettings);
 }
 
 }  // namespace qor

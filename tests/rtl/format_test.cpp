@@ -431,3 +431,49 @@ TEST(Format, DefaultSettingsAreTheProcessDefault) {
 
 }  // namespace
 }  // namespace qor
+
+namespace qor {
+namespace {
+
+TEST(CurrText, StrToCurrReadsDecimalsExactly) {
+  struct Case {
+    const char* text;
+    bool ok;
+    std::int64_t scaled;
+  } cases[] = {
+      {"1,5", true, 15000},
+      {" -0,0001 ", true, -1},
+      {"0,00005", true, 1},  // half away from zero at the fourth place
+      {"-0,00005", true, -1},
+      {"0,00004999", true, 0},
+      {"1234567,12345", true, 12345671235},
+      {"1,5E2", true, 1500000},
+      {"922337203685477,5807", true, std::numeric_limits<std::int64_t>::max()},
+      {"-922337203685477,5808", true, std::numeric_limits<std::int64_t>::min()},
+      {"922337203685477,5808", false, 0},
+      {"1E20", false, 0},
+      {"1.5", false, 0},
+      {"", false, 0},
+      {"NaN", false, 0},
+  };
+  for (const auto& c : cases) {
+    std::int64_t v = -999;
+    EXPECT_EQ(TryStrToCurr(c.text, v, Comma()), c.ok) << c.text;
+    EXPECT_EQ(v, c.ok ? c.scaled : -999) << c.text;
+  }
+  EXPECT_EQ(ConvertErrorOf([] { StrToCurr("x", Comma()); }), "'x' is not a valid floating point value");
+}
+
+TEST(CurrText, FloatToCurrRoundsAndChecksTheRange) {
+  EXPECT_EQ(FloatToCurr(1.00005), 10001);
+  EXPECT_EQ(FloatToCurr(-2.5), -25000);
+  EXPECT_EQ(FloatToCurr(0.1 + 0.2), 3000);
+  std::int64_t v = 0;
+  EXPECT_FALSE(TryFloatToCurr(std::numeric_limits<double>::quiet_NaN(), v));
+  EXPECT_FALSE(TryFloatToCurr(1e15, v));
+  EXPECT_THROW(FloatToCurr(std::numeric_limits<double>::infinity()), EConvertError);
+  EXPECT_EQ(FormatCurr(",0.00", 12345678900, Comma()), "1 234 567,89");
+}
+
+}  // namespace
+}  // namespace qor
