@@ -13,6 +13,7 @@ std::vector<std::string>& Journal() {
 void TLogged::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
   Journal().push_back(Name() + (Operation == opInsert ? " +" : " -") + AComponent->Name());
+  LastClass = AComponent->ClassName();
   if (Operation == opRemove && AComponent == Partner) Partner = nullptr;
 }
 

@@ -40,6 +40,7 @@ class TLogged : public TComponent {
   void AfterConstruction() override;
   TComponent* Partner = nullptr;  // cleared by free notification
   int Constructed = 0;
+  std::string LastClass;  // the class of the last component heard of
 };
 
 class TDemoCollection;

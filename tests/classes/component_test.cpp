@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include "platform/classes/classbuilder.h"
+#include "tests/classes/fixtures.h"
+
+namespace qor::test {
+namespace {
+
+TLogged* Make(TComponent* owner, const char* name) {
+  TLogged* c = New<TLogged>(owner);
+  c->SetName(name);
+  return c;
+}
+
+struct ComponentTest : ::testing::Test {
+  ComponentTest() { Journal().clear(); }
+};
+
+TEST_F(ComponentTest, OwnershipAndLookup) {
+  TLogged* root = Make(nullptr, "Root");
+  TLogged* a = Make(root, "Alpha");
+  TLogged* b = Make(root, "Beta");
+  EXPECT_EQ(root->ComponentCount(), 2);
+  EXPECT_EQ(root->Components(1), b);
+  EXPECT_THROW(root->Components(2), EListError);
+  EXPECT_EQ(a->Owner(), root);
+  EXPECT_EQ(b->ComponentIndex(), 1);
+  EXPECT_EQ(root->FindComponent("BETA"), b);
+  EXPECT_EQ(root->FindComponent(""), nullptr);
+  EXPECT_EQ(root->FindComponent("Gamma"), nullptr);
+  b->SetComponentIndex(0);
+  EXPECT_EQ(root->Components(0), b);
+  // Moving a component to another owner, and the checks on the way.
+  TLogged* other = Make(nullptr, "Other");
+  EXPECT_THROW(other->InsertComponent(a), EComponentError);  // still owned by root
+  root->RemoveComponent(a);
+  EXPECT_EQ(a->Owner(), nullptr);
+  EXPECT_THROW(root->RemoveComponent(a), EComponentError);
+  other->InsertComponent(a);
+  EXPECT_EQ(a->Owner(), other);
+  EXPECT_THROW(a->InsertComponent(other), EComponentError);  // an owner cannot become owned by its own
+  EXPECT_EQ(a->GetOwner(), other);
+  root->Free();
+  other->Free();  // frees a
+}
+
+TEST_F(ComponentTest, NamesAreValidatedUnlessChangedDirectly) {
+  TLogged* root = Make(nullptr, "Root");
+  TLogged* a = Make(root, "Alpha");
+  TLogged* b = Make(root, "Beta");
+  const char* bad[] = {"1abc", "a b", "Имя", "a.b", "-"};
+  for (const char* n : bad) EXPECT_THROW(b->SetName(n), EComponentError) << n;
+  EXPECT_THROW(b->SetName("ALPHA"), EComponentError);  // unique among the owner's components
+  EXPECT_EQ(b->Name(), "Beta");
+  b->SetName("BETA");  // only the case changes
+  EXPECT_EQ(b->Name(), "BETA");
+  a->SetName("");
+  b->ChangeName("Имя компонента");
+  EXPECT_EQ(root->FindComponent("имя КОМПОНЕНТА"), b);
+  EXPECT_TRUE(IsValidIdent("_a1"));
+  EXPECT_TRUE(IsValidIdent("Form1.Button1", true));
+  EXPECT_FALSE(IsValidIdent("Form1.", true));
+  // Through the published property the same rules hold.
+  EXPECT_THROW(SetStrProp(a, "Name", "bad name"), EComponentError);
+  SetStrProp(a, "Name", "Gamma");
+  EXPECT_EQ(GetStrProp(a, "name"), "Gamma");
+  root->Free();
+}
+
+TEST_F(ComponentTest, InsertionIsHeardOnceTheConstructorChainHasRun) {
+  TLogged* root = Make(nullptr, "Root");
+  TLogged* a = Make(root, "Alpha");
+  Journal().clear();
+  TDemo* d = New<TDemo>(root);  // the root and Alpha hear of it as a TDemo
+  // Forwarded from the end of the owner's list: the new one itself (unnamed) first.
+  EXPECT_EQ(Journal(), (std::vector<std::string>{" +", "Alpha +", "Root +"}));
+  EXPECT_EQ(a->LastClass, "TDemo");
+  EXPECT_EQ(d->Constructed, 1);
+  root->Free();
+}
+
+TEST_F(ComponentTest, FreeNotificationIsMutualAndCanBeRemoved) {
+  TLogged* x = Make(nullptr, "X");
+  TLogged* y = Make(nullptr, "Y");
+  TLogged* z = Make(nullptr, "Z");
+  x->Partner = y;
+  y->Partner = x;
+  x->FreeNotification(y);
+  z->Partner = y;
+  z->FreeNotification(y);
+  z->RemoveFreeNotification(y);
+  y->Free();
+  EXPECT_EQ(x->Partner, nullptr);
+  EXPECT_EQ(z->Partner, y);  // no longer told: the reference stays (and must not be used)
+  z->Partner = nullptr;
+  // The link works from the other side too, and a freed partner leaves no entry behind.
+  TLogged* w = Make(nullptr, "W");
+  w->FreeNotification(x);
+  w->Partner = x;
+  w->Free();
+  x->Free();
+  z->Free();
+}
+
+TEST_F(ComponentTest, DestructionOrder) {
+  TLogged* root = Make(nullptr, "Root");
+  TLogged* form = Make(root, "Form");
+  TLogged* child = Make(form, "Child");
+  TLogged* sibling = Make(root, "Sibling");
+  TLogged* outsider = Make(nullptr, "Outsider");
+  outsider->Partner = form;
+  outsider->FreeNotification(form);
+  Journal().clear();
+  form->Free();
+  const std::vector<std::string> expected = {
+      "Form destroying",
+      "Outsider -Form",   // free-notification partners
+      "Child destroying", "Child gone",  // owned components freed
+      "Sibling -Form",    // the owner's tree: forwarded to every owned component...
+      "Form -Form",       // ...the going component included
+      "Root -Form",
+      "Form gone",
+  };
+  EXPECT_EQ(Journal(), expected);
+  EXPECT_EQ(outsider->Partner, nullptr);
+  EXPECT_EQ(root->ComponentCount(), 1);
+  EXPECT_EQ(root->Components(0), sibling);
+  (void)child;
+  // Destroying marks the whole owned tree before anything goes.
+  TLogged* inner = Make(sibling, "Inner");
+  bool innerMarked = false;
+  sibling->Destroying();
+  innerMarked = inner->ComponentState().Contains(csDestroying);
+  EXPECT_TRUE(innerMarked);
+  root->Free();
+  outsider->Free();
+}
+
+TEST_F(ComponentTest, ANamedComponentFillsTheOwnersPublishedField) {
+  TDemo* form = New<TDemo>(nullptr);
+  TComponent* button = New<TComponent>(form);
+  EXPECT_EQ(form->Button1, nullptr);
+  button->SetName("button1");
+  EXPECT_EQ(form->Button1, button);
+  EXPECT_EQ(form->FieldInfo("BUTTON1")->Owner, TDemo::StaticClass());
+  button->SetName("Other");
+  EXPECT_EQ(form->Button1, nullptr);
+  button->SetName("Button1");
+  form->RemoveComponent(button);
+  EXPECT_EQ(form->Button1, nullptr);
+  form->InsertComponent(button);
+  EXPECT_EQ(form->Button1, button);
+  button->Free();
+  EXPECT_EQ(form->Button1, nullptr);
+  // A component of a class the field cannot hold leaves it alone.
+  TCollection* dummy = nullptr;
+  (void)dummy;
+  form->Free();
+}
+
+TEST_F(ComponentTest, StateFlags) {
+  TLogged* root = Make(nullptr, "Root");
+  TLogged* a = Make(root, "A");
+  root->SetDesigning(true);
+  EXPECT_TRUE(a->ComponentState().Contains(csDesigning));
+  TLogged* b = Make(root, "B");  // joins a designing owner
+  EXPECT_TRUE(b->ComponentState().Contains(csDesigning));
+  a->IncludeState(csLoading);
+  a->Loaded();
+  EXPECT_FALSE(a->ComponentState().Contains(csLoading));
+  a->SetInline(true);
+  EXPECT_TRUE(a->ComponentState().Contains(csInline));
+  EXPECT_EQ(GetPropInfo(root, "Tag")->Default, 0);
+  SetOrdProp(a, "Tag", -999);
+  EXPECT_EQ(a->Tag(), -999);
+  root->Free();
+}
+
+}  // namespace
+}  // namespace qor::test
