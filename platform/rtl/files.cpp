@@ -128,8 +128,8 @@ std::string ExpandFileName(std::string_view fileName) {
     const std::string home = GetEnvironmentVariable("HOME");
     if (!home.empty()) name = home + name.substr(1);
   }
+  const bool trailing = !name.empty() && name.back() == '/';
   if (name.empty() || name[0] != '/') name = IncludeTrailingPathDelimiter(GetCurrentDir()) + name;
-  const bool trailing = name.size() > 1 && name.back() == '/';
 
   std::vector<std::string_view> parts;
   std::string_view rest(name);
