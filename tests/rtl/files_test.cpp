@@ -139,6 +139,21 @@ TEST_F(FilesTest, FilesAndFolders) {
   EXPECT_FALSE(DirectoryExists(""));
 }
 
+TEST_F(FilesTest, FindFileNoCase) {
+  WriteFileText(dir + "qor.ini", "x");
+  ASSERT_TRUE(ForceDirectories(dir + "Отчёты.D"));
+  WriteFileText(dir + "Отчёты.D/Счёт.frf", "x");
+  EXPECT_EQ(FindFileNoCase(dir, "QOR.INI"), dir + "qor.ini");
+  EXPECT_EQ(FindFileNoCase(ExcludeTrailingPathDelimiter(dir), "qor.ini"), dir + "qor.ini");
+  EXPECT_EQ(FindFileNoCase(dir + "отчёты.d", "СЧЁТ.FRF"), "");  // the folder itself must be exact
+  EXPECT_EQ(FindFileNoCase(dir + "Отчёты.D", "СЧЁТ.FRF"), dir + "Отчёты.D/Счёт.frf");
+  EXPECT_EQ(FindFileNoCase(dir, "Отчёты.D"), "");  // folders are not files
+  EXPECT_EQ(FindFileNoCase(dir, "other.ini"), "");
+  EXPECT_EQ(FindFileNoCase(dir, ""), "");
+  EXPECT_EQ(FindFileNoCase(dir, "../qor.ini"), "");
+  EXPECT_EQ(FindFileNoCase(dir + "missing", "qor.ini"), "");
+}
+
 TEST_F(FilesTest, WritingReplacesTheWholeFileAndKeepsItsMode) {
   const std::string f = dir + "settings.ini";
   WriteFileText(f, "first version, longer than the second");
