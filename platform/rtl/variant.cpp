@@ -416,11 +416,16 @@ Variant::Variant(const Variant& o) { CopyFrom(o); }
 Variant::Variant(Variant&& o) noexcept {
   FType = o.FType;
   FPayload = o.FPayload;
-  if (FPayload == pkObject)
+  if (FPayload == pkObject) {
     new (FObject) TWeakRef(std::move(o.ObjectRef()));
-  else
+    o.ObjectRef().~TWeakRef();  // moved from: holds nothing
+  } else {
     std::memcpy(static_cast<void*>(&FMethod), &o.FMethod, sizeof(FMethod));
-  o.Clear();
+  }
+  // What o held now belongs to this value: reset o without releasing it.
+  o.FType = varEmpty;
+  o.FPayload = pkPlain;
+  o.FInt = 0;
 }
 
 Variant& Variant::operator=(const Variant& o) {
@@ -669,7 +674,8 @@ std::string VarToStrDef(const Variant& v, std::string_view def) {
 //   Date       | Date    Date    Date    Date    Date/D  Date    date(B)     Null
 //   Bool       | Int32*  Int64*  Double  Curr    Date    Int32*  bool(B)     Null
 //   Text       | number  number  number  number  date    bool    + concat,   Null
-//                                                              else Double
+//                                                              else both
+//                                                              numbers
 //
 //   * an integer result that overflows widens: Int32 to Int64, Int64 to Double.
 //   Int32 stands for Smallint, Integer, ShortInt, Byte and Word; Int64 for LongWord, Int64 and
@@ -987,7 +993,7 @@ int Compare(const Variant& a, const Variant& b, bool equality) {
   if (ca == ocEmpty && cb == ocEmpty) return 0;
   if (ca == ocEmpty || cb == ocEmpty) {
     const Variant& other = ca == ocEmpty ? b : a;
-    int sign = ca == ocEmpty ? 1 : -1;  // the result seen from a
+    int sign = ca == ocEmpty ? -1 : 1;  // other was compared with the zero: turn it to a's side
     if (other.IsArray() || ClassOf(other) == ocOther) {
       if (VarIsClear(other)) return 0;
       if (!equality) InvalidOp();
@@ -1133,7 +1139,12 @@ Variant VarArrayCreate(std::span<const std::int32_t> bounds, TVarType elemType) 
     rep->Bounds.push_back({bounds[k], std::int32_t(count)});
     total *= std::size_t(count);
   }
-  rep->Items.assign(total, ZeroOf(elemType));
+  try {
+    rep->Items.assign(total, ZeroOf(elemType));
+  } catch (const std::bad_alloc&) {
+    delete rep;
+    throw EOutOfMemory("Out of memory creating a variant array");
+  }
   return VA::MakeArray(rep);
 }
 
