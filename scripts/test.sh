@@ -25,5 +25,10 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_stri
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export QT_QPA_PLATFORM=offscreen
 
-cd "$build"
-ctest --output-on-failure -j "$jobs" "$@"
+# The database tests read the cluster's connection from QOR_PG_*; it never outlives this script.
+cluster=$(scripts/pg-test-cluster.sh start) || { echo "test: the PostgreSQL test cluster did not start" >&2; exit 1; }
+eval "$cluster"
+export QOR_PG_DIR QOR_PG_HOST QOR_PG_PORT QOR_PG_DATABASE QOR_PG_USER QOR_PG_PASSWORD QOR_PG_CONN
+trap 'scripts/pg-test-cluster.sh stop "$QOR_PG_DIR"' EXIT
+
+(cd "$build" && ctest --output-on-failure -j "$jobs" "$@")

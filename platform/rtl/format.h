@@ -12,6 +12,10 @@
 
 namespace qor {
 
+// The Variant unit sets this so that Format's %s can show a Variant argument (its text as
+// VarToStr gives it). While it is unset a Variant argument raises EConvertError.
+extern std::string (*FormatVariantHook)(const Variant&);
+
 // Format: %[index:][-][width][.precision]type with d u x e f g n m p s, "*" for width or precision
 // taken from the arguments, %% for a percent sign. A wrong argument kind raises EConvertError.
 std::string Format(std::string_view fmt, TConstArray args);
@@ -47,6 +51,20 @@ std::string FormatFloat(std::string_view picture, double v, const TFormatSetting
 // Currency: a 64-bit integer scaled by 10,000.
 std::string CurrToStr(std::int64_t scaled);
 std::string CurrToStr(std::int64_t scaled, const TFormatSettings& fs);
+// Text to currency, read as a decimal (no binary detour): the settings' decimal separator, an
+// exponent; places beyond the fourth round half away from zero. EConvertError on failure.
+bool TryStrToCurr(std::string_view s, std::int64_t& scaled);
+bool TryStrToCurr(std::string_view s, std::int64_t& scaled, const TFormatSettings& fs);
+std::int64_t StrToCurr(std::string_view s);
+std::int64_t StrToCurr(std::string_view s, const TFormatSettings& fs);
+std::int64_t StrToCurrDef(std::string_view s, std::int64_t def);
+// A double as currency, rounded half away from zero at the fourth place; NaN, infinities and
+// amounts beyond the currency range raise EConvertError (TryFloatToCurr returns false).
+bool TryFloatToCurr(double v, std::int64_t& scaled);
+std::int64_t FloatToCurr(double v);
+// FormatFloat for a currency amount.
+std::string FormatCurr(std::string_view picture, std::int64_t scaled);
+std::string FormatCurr(std::string_view picture, std::int64_t scaled, const TFormatSettings& fs);
 
 // Str(x:width:decimals): fixed notation with "." as the point, right-aligned in width.
 std::string StrFixed(double v, int width, int decimals);

@@ -1,0 +1,321 @@
+#include "platform/rtl/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <mutex>
+
+#include "platform/rtl/exceptions.h"
+
+namespace qor {
+
+namespace {
+
+inline bool IsDelim(char ch) { return ch == '/' || ch == '\\'; }
+
+// Index just past the last delimiter (0 when there is none).
+std::size_t NameStart(std::string_view s) {
+  for (std::size_t i = s.size(); i > 0; --i)
+    if (IsDelim(s[i - 1])) return i;
+  return 0;
+}
+
+// Index of the extension's dot, npos when the name part has none.
+std::size_t ExtStart(std::string_view s) {
+  const std::size_t start = NameStart(s);
+  const std::size_t dot = s.rfind('.');
+  return dot == std::string_view::npos || dot < start ? std::string_view::npos : dot;
+}
+
+std::string Str(std::string_view s) { return std::string(s); }
+
+std::string ErrorText() { return std::strerror(errno); }
+
+struct CommandLine {
+  std::mutex lock;
+  std::vector<std::string> args;
+  bool loaded = false;
+
+  void LoadFromProc() {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t i = 0;
+    while (i < all.size()) {
+      const std::size_t z = all.find('\0', i);
+      const std::size_t end = z == std::string::npos ? all.size() : z;
+      args.emplace_back(all, i, end - i);
+      i = end + 1;
+    }
+    loaded = true;
+  }
+};
+
+CommandLine& TheCommandLine() {
+  static CommandLine c;
+  return c;
+}
+
+std::vector<std::string> Arguments() {
+  CommandLine& c = TheCommandLine();
+  std::lock_guard<std::mutex> g(c.lock);
+  if (!c.loaded) c.LoadFromProc();
+  return c.args;
+}
+
+}  // namespace
+
+bool IsPathDelimiter(std::string_view s, std::size_t index0) { return index0 < s.size() && IsDelim(s[index0]); }
+
+std::string ExtractFileName(std::string_view fileName) { return Str(fileName.substr(NameStart(fileName))); }
+
+std::string ExtractFilePath(std::string_view fileName) { return Str(fileName.substr(0, NameStart(fileName))); }
+
+std::string ExtractFileDir(std::string_view fileName) {
+  std::size_t n = NameStart(fileName);
+  if (n > 1) --n;  // the delimiter goes, unless it is the root itself
+  return Str(fileName.substr(0, n));
+}
+
+std::string ExtractFileExt(std::string_view fileName) {
+  const std::size_t dot = ExtStart(fileName);
+  return dot == std::string_view::npos ? std::string() : Str(fileName.substr(dot));
+}
+
+std::string ChangeFileExt(std::string_view fileName, std::string_view extension) {
+  const std::size_t dot = ExtStart(fileName);
+  std::string out = Str(fileName.substr(0, dot == std::string_view::npos ? fileName.size() : dot));
+  out.append(extension);
+  return out;
+}
+
+std::string IncludeTrailingPathDelimiter(std::string_view path) {
+  std::string out = Str(path);
+  if (out.empty() || !IsDelim(out.back())) out.push_back(PathDelim);
+  return out;
+}
+
+std::string ExcludeTrailingPathDelimiter(std::string_view path) {
+  std::string out = Str(path);
+  // The root stays the root: an empty name would mean the current folder instead.
+  if (out.size() > 1 && IsDelim(out.back())) out.pop_back();
+  return out;
+}
+
+std::string GetCurrentDir() {
+  std::string buf(4096, '\0');
+  while (!::getcwd(buf.data(), buf.size())) {
+    if (errno != ERANGE) return {};
+    buf.resize(buf.size() * 2);
+  }
+  buf.resize(std::strlen(buf.c_str()));
+  return buf;
+}
+
+bool SetCurrentDir(std::string_view dir) { return ::chdir(Str(dir).c_str()) == 0; }
+
+std::string ExpandFileName(std::string_view fileName) {
+  std::string name = Str(fileName);
+  for (char& ch : name)
+    if (ch == '\\') ch = '/';
+  if (!name.empty() && name[0] == '~' && (name.size() == 1 || name[1] == '/')) {
+    const std::string home = GetEnvironmentVariable("HOME");
+    if (!home.empty()) name = home + name.substr(1);
+  }
+  if (name.empty() || name[0] != '/') name = IncludeTrailingPathDelimiter(GetCurrentDir()) + name;
+  const bool trailing = name.size() > 1 && name.back() == '/';
+
+  std::vector<std::string_view> parts;
+  std::string_view rest(name);
+  while (!rest.empty()) {
+    const std::size_t slash = rest.find('/');
+    const std::string_view part = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string out;
+  for (auto p : parts) out.append("/").append(p);
+  if (out.empty() || trailing) out.push_back('/');
+  return out;
+}
+
+bool FileExists(std::string_view fileName) {
+  struct stat st;
+  return !fileName.empty() && ::stat(Str(fileName).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(std::string_view dir) {
+  struct stat st;
+  return !dir.empty() && ::stat(Str(dir).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CreateDir(std::string_view dir) { return !dir.empty() && ::mkdir(Str(dir).c_str(), 0777) == 0; }
+
+bool RemoveDir(std::string_view dir) { return !dir.empty() && ::rmdir(Str(dir).c_str()) == 0; }
+
+bool ForceDirectories(std::string_view dir) {
+  const std::string path = ExcludeTrailingPathDelimiter(dir);
+  if (path.empty()) return false;
+  for (std::size_t i = 1; i <= path.size(); ++i) {
+    if (i < path.size() && path[i] != '/') continue;
+    const std::string step = path.substr(0, i);
+    if (DirectoryExists(step)) continue;
+    if (::mkdir(step.c_str(), 0777) != 0 && !(errno == EEXIST && DirectoryExists(step))) return false;
+  }
+  return true;
+}
+
+bool DeleteFile(std::string_view fileName) {
+  // A folder is not a file: unlink would refuse it anyway, but say so plainly.
+  return FileExists(fileName) && ::unlink(Str(fileName).c_str()) == 0;
+}
+
+bool RenameFile(std::string_view oldName, std::string_view newName) {
+  return !oldName.empty() && !newName.empty() && ::rename(Str(oldName).c_str(), Str(newName).c_str()) == 0;
+}
+
+bool FileAge(std::string_view fileName, TDateTime& age) {
+  struct stat st;
+  if (fileName.empty() || ::stat(Str(fileName).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  std::tm local{};
+  const std::time_t t = st.st_mtim.tv_sec;
+  if (!::localtime_r(&t, &local)) return false;
+  // Seconds of local time since 01.01.1970 (day 25569 of TDateTime), to the millisecond.
+  const double secs = double(t) + double(local.tm_gmtoff) + double(st.st_mtim.tv_nsec / 1000000) / 1000.0;
+  age = 25569.0 + secs / 86400.0;
+  return true;
+}
+
+TDateTime FileAge(std::string_view fileName) {
+  TDateTime age = -1;
+  return FileAge(fileName, age) ? age : -1;
+}
+
+long long FileSize(std::string_view fileName) {
+  struct stat st;
+  if (fileName.empty() || ::stat(Str(fileName).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+  return static_cast<long long>(st.st_size);
+}
+
+std::string ReadFileText(std::string_view fileName) {
+  const std::string name = Str(fileName);
+  const int fd = name.empty() ? -1 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw EFOpenError("Cannot open file \"" + name + "\": " + ErrorText());
+  std::string out;
+  char buf[65536];
+  while (true) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const std::string err = ErrorText();
+      ::close(fd);
+      throw EReadError("Cannot read file \"" + name + "\": " + err);
+    }
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+void WriteFileText(std::string_view fileName, std::string_view content) {
+  std::string target = Str(fileName);
+  if (target.empty()) throw EFCreateError("Cannot create file \"\": empty file name");
+  // Through a link, the file it points at is replaced, not the link.
+  struct stat st;
+  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* real = ::realpath(target.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  }
+  const bool existed = ::stat(target.c_str(), &st) == 0;
+  const std::string tmp = target + ".~" + std::to_string(::getpid()) + "~";
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, existed ? (st.st_mode & 07777) : 0666);
+  if (fd < 0) throw EFCreateError("Cannot create file \"" + target + "\": " + ErrorText());
+  if (existed) (void)::fchmod(fd, st.st_mode & 07777);
+  std::size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const std::string err = ErrorText();
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      throw EWriteError("Cannot write file \"" + target + "\": " + err);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0 || ::rename(tmp.c_str(), target.c_str()) != 0) {
+    const std::string err = ErrorText();
+    ::unlink(tmp.c_str());
+    throw EWriteError("Cannot write file \"" + target + "\": " + err);
+  }
+}
+
+std::string GetTempDir() {
+  for (const char* var : {"TEMP", "TMP", "TMPDIR"}) {
+    const std::string dir = GetEnvironmentVariable(var);
+    if (!dir.empty()) return IncludeTrailingPathDelimiter(dir);
+  }
+  return "/tmp/";
+}
+
+int GetProcessID() { return static_cast<int>(::getpid()); }
+
+std::string GetEnvironmentVariable(std::string_view name) {
+  if (name.empty() || name.find('=') != std::string_view::npos) return {};
+  const char* v = std::getenv(Str(name).c_str());
+  return v ? std::string(v) : std::string();
+}
+
+void SetCommandLine(int argc, char** argv) {
+  CommandLine& c = TheCommandLine();
+  std::lock_guard<std::mutex> g(c.lock);
+  c.args.clear();
+  for (int i = 0; i < argc && argv; ++i) c.args.emplace_back(argv[i] ? argv[i] : "");
+  c.loaded = true;
+}
+
+int ParamCount() {
+  const auto args = Arguments();
+  return args.empty() ? 0 : static_cast<int>(args.size()) - 1;
+}
+
+std::string ParamStr(int index) {
+  if (index == 0) {
+    std::string buf(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+    if (n > 0 && static_cast<std::size_t>(n) < buf.size()) return buf.substr(0, static_cast<std::size_t>(n));
+    const auto args = Arguments();
+    return args.empty() ? std::string() : ExpandFileName(args[0]);
+  }
+  const auto args = Arguments();
+  if (index < 0 || static_cast<std::size_t>(index) >= args.size()) return {};
+  return args[static_cast<std::size_t>(index)];
+}
+
+std::string CmdLineArgs() {
+  const auto args = Arguments();
+  std::string out;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (i > 1) out.push_back(' ');
+    out.append(args[i]);
+  }
+  return out;
+}
+
+std::string ProgramDir() { return ExtractFilePath(ParamStr(0)); }
+
+}  // namespace qor

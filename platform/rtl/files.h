@@ -1,0 +1,74 @@
+#pragma once
+// File names, the file system and the process: the classic routines over POSIX. File names are
+// UTF-8. Both '/' and '\' separate folders when a name is taken apart, because names stored by
+// Windows clients reach us too; names we build use '/'.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/rtl/datetime.h"
+
+namespace qor {
+
+constexpr char PathDelim = '/';
+constexpr char PathSep = ':';
+
+bool IsPathDelimiter(std::string_view s, std::size_t index0);  // '/' or '\' at the 0-based index
+
+// "dir/name.ext" -> "name.ext"; "dir/" for the path; "dir" for the folder ("/" stays "/").
+std::string ExtractFileName(std::string_view fileName);
+std::string ExtractFilePath(std::string_view fileName);
+std::string ExtractFileDir(std::string_view fileName);
+// ".ext" with the dot, empty when the name has none.
+std::string ExtractFileExt(std::string_view fileName);
+// The name with its extension replaced, or added when it has none; an empty one removes it.
+std::string ChangeFileExt(std::string_view fileName, std::string_view extension);
+std::string IncludeTrailingPathDelimiter(std::string_view path);
+// Removes one trailing delimiter; the root "/" is kept.
+std::string ExcludeTrailingPathDelimiter(std::string_view path);
+// An absolute name: relative names start at the current folder, a leading "~" is the home folder,
+// "." and ".." are resolved by text (links are not followed).
+std::string ExpandFileName(std::string_view fileName);
+
+std::string GetCurrentDir();
+bool SetCurrentDir(std::string_view dir);
+// A regular file (or a link to one); folders are not files.
+bool FileExists(std::string_view fileName);
+bool DirectoryExists(std::string_view dir);
+// Creates the folder and every missing parent; false when the name is empty or a step fails.
+bool ForceDirectories(std::string_view dir);
+bool CreateDir(std::string_view dir);
+bool RemoveDir(std::string_view dir);
+bool DeleteFile(std::string_view fileName);
+bool RenameFile(std::string_view oldName, std::string_view newName);
+// The last modification time in local time; false (and -1 from the second form) when the file is
+// missing.
+bool FileAge(std::string_view fileName, TDateTime& age);
+TDateTime FileAge(std::string_view fileName);
+// Size in bytes, -1 when missing.
+long long FileSize(std::string_view fileName);
+// The whole content; EFOpenError when the file cannot be read.
+std::string ReadFileText(std::string_view fileName);
+// Writes the content through a temporary file renamed over the target, so a failure never leaves
+// half a file; EFCreateError on failure.
+void WriteFileText(std::string_view fileName, std::string_view content);
+
+// TEMP, TMP or TMPDIR from the environment, else "/tmp/"; always with a trailing "/".
+std::string GetTempDir();
+int GetProcessID();
+// The value of an environment variable, empty when it is not set.
+std::string GetEnvironmentVariable(std::string_view name);
+
+// Each main hands its arguments over first. Until then they are read from /proc/self/cmdline.
+void SetCommandLine(int argc, char** argv);
+// Arguments after the program name.
+int ParamCount();
+// ParamStr(0) is the program's full path (/proc/self/exe); empty outside 0..ParamCount().
+std::string ParamStr(int index);
+// The arguments after the program name joined by single blanks, as written (no quoting added).
+std::string CmdLineArgs();
+// The program's folder with a trailing "/".
+std::string ProgramDir();
+
+}  // namespace qor

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# A throw-away PostgreSQL 15 cluster for the tests.
+#   pg-test-cluster.sh start       prints shell assignments (QOR_PG_DIR, QOR_PG_PORT, QOR_PG_CONN ...)
+#   pg-test-cluster.sh stop DIR    stops the server and removes its folder
+# The server listens on 127.0.0.1 and on a socket inside its folder only. It refuses to run as
+# root, so under root initdb and the server run as the unprivileged "postgres" user.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin=/usr/lib/postgresql/15/bin
+
+as_owner() {
+  if [ "$(id -u)" -eq 0 ]; then
+    runuser -u postgres -- "$@"
+  else
+    "$@"
+  fi
+}
+
+free_port() {
+  local p
+  for p in $(seq 55432 55632); do
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then
+      echo "$p"
+      return 0
+    fi
+  done
+  echo "pg-test-cluster: no free port" >&2
+  return 1
+}
+
+start() {
+  local dir port pass log
+  dir=$(mktemp -d /tmp/qor-pg.XXXXXX)
+  chmod 755 "$dir"
+  [ "$(id -u)" -eq 0 ] && chown postgres: "$dir"
+  port=$(free_port)
+  pass="qor-test-$RANDOM$RANDOM"
+  log="$dir/server.log"
+
+  as_owner "$bin/initdb" -D "$dir/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 \
+    || { cat "$dir/initdb.log" >&2; exit 1; }
+  # Password logins over TCP for the role the tests use; trust on the private socket for setup.
+  cat >"$dir/data/pg_hba.conf" <<HBA
+local all all trust
+host all all 127.0.0.1/32 scram-sha-256
+HBA
+  [ "$(id -u)" -eq 0 ] && chown postgres: "$dir/data/pg_hba.conf"
+  as_owner "$bin/pg_ctl" -D "$dir/data" -l "$log" -w -t 60 \
+    -o "-h 127.0.0.1 -p $port -k $dir -c fsync=off -c full_page_writes=off -c synchronous_commit=off" start >/dev/null \
+    || { cat "$log" >&2; exit 1; }
+
+  local psql=("$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir" -p "$port" -U postgres)
+  as_owner "${psql[@]}" -d postgres -c "CREATE ROLE qor LOGIN PASSWORD '$pass';" \
+    -c "CREATE DATABASE qor OWNER qor ENCODING 'UTF8' TEMPLATE template0;" >/dev/null
+  if [ -f "$root/demo/schema.sql" ]; then
+    PGPASSWORD="$pass" "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U qor -d qor \
+      -f "$root/demo/schema.sql" >"$dir/schema.log" 2>&1 || { cat "$dir/schema.log" >&2; stop "$dir"; exit 1; }
+  fi
+
+  echo "QOR_PG_DIR=$dir"
+  echo "QOR_PG_HOST=127.0.0.1"
+  echo "QOR_PG_PORT=$port"
+  echo "QOR_PG_DATABASE=qor"
+  echo "QOR_PG_USER=qor"
+  echo "QOR_PG_PASSWORD=$pass"
+  echo "QOR_PG_CONN='HostName=127.0.0.1;Port=$port;Database=qor;User=qor;Password=$pass;Protocol=postgresql'"
+}
+
+stop() {
+  local dir=${1:-}
+  [ -n "$dir" ] && [ -d "$dir/data" ] || return 0
+  as_owner "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
+  rm -rf "$dir"
+}
+
+case "${1:-}" in
+  start) start ;;
+  stop) stop "${2:-}" ;;
+  *) echo "usage: $0 start | stop DIR" >&2; exit 2 ;;
+esac
