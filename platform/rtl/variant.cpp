@@ -1199,4 +1199,6 @@ void VarArrayRedim(Variant& v, std::int32_t highBound) {
   r.Items.resize(rest * std::size_t(count), zero);
 }
 
+void InitVariants() { FormatVariantHook = &VarToStr; }
+
 }  // namespace qor

@@ -294,4 +294,7 @@ std::int32_t VarArrayHighBound(const Variant& v, std::int32_t dim);
 // Sets the high bound of the last dimension, keeping the elements that stay in range.
 void VarArrayRedim(Variant& v, std::int32_t highBound);
 
+// The unit's start-up step: lets Format print Variant arguments (as VarToStr). Idempotent.
+void InitVariants();
+
 }  // namespace qor

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/rtl/datetime.h"
+#include "platform/rtl/format.h"
 
 namespace qor {
 namespace {
@@ -188,6 +189,12 @@ TEST(Variant, StrictNullConversionCanBeSwitchedOn) {
   EXPECT_EQ(e, "Could not convert variant of type (Null) into type (Integer)");
   EXPECT_EQ(s, "Could not convert variant of type (Null) into type (String)");
   EXPECT_EQ(Null().AsInteger(), 0);
+}
+
+TEST(Variant, FormatPrintsVariantsOnceTheUnitIsStarted) {
+  InitVariants();
+  Variant d = 1.5, n = Null(), s = "x";
+  EXPECT_EQ(Format("%s|%s|%s", {d, n, s}), "1,5||x");
 }
 
 TEST(Variant, AccessorsAndTextHelpers) {
