@@ -411,34 +411,9 @@ void Variant::CopyFrom(const Variant& o) noexcept {
   }
 }
 
-Variant::Variant(const Variant& o) { CopyFrom(o); }
-
-Variant::Variant(Variant&& o) noexcept {
-  FType = o.FType;
-  FPayload = o.FPayload;
-  if (FPayload == pkObject) {
-    new (FObject) TWeakRef(std::move(o.ObjectRef()));
-    o.ObjectRef().~TWeakRef();  // moved from: holds nothing
-  } else {
-    std::memcpy(static_cast<void*>(&FMethod), &o.FMethod, sizeof(FMethod));
-  }
-  // What o held now belongs to this value: reset o without releasing it.
-  o.FType = varEmpty;
-  o.FPayload = pkPlain;
-  o.FInt = 0;
-}
-
 Variant& Variant::operator=(const Variant& o) {
   if (this != &o) {
     Variant tmp(o);
-    Swap(tmp);
-  }
-  return *this;
-}
-
-Variant& Variant::operator=(Variant&& o) noexcept {
-  if (this != &o) {
-    Variant tmp(std::move(o));
     Swap(tmp);
   }
   return *this;
@@ -453,7 +428,7 @@ void Variant::Swap(Variant& o) noexcept {
   std::memcpy(static_cast<void*>(&o), buf, sizeof(Variant));
 }
 
-void Variant::Clear() noexcept {
+void Variant::Release() noexcept {
   if (FPayload == pkObject) {
     ObjectRef().~TWeakRef();
   } else if (FType & varArray) {
@@ -463,9 +438,6 @@ void Variant::Clear() noexcept {
   } else if ((FType == varUnknown || FType == varDispatch) && FIntf) {
     FIntf->_Release();
   }
-  FType = varEmpty;
-  FPayload = pkPlain;
-  FInt = 0;
 }
 
 Variant::Variant(std::string_view s) : FType(varString), FPayload(pkPlain), FStr(new TVarStrRep(s)) {}

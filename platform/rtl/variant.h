@@ -10,6 +10,7 @@
 // held weakly, so a Variant that outlives its object unpacks to nil.
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -64,11 +65,29 @@ struct TVarStrRep;
 class Variant {
  public:
   Variant() noexcept : FType(varEmpty), FPayload(pkPlain), FInt(0) {}
-  Variant(const Variant& o);
-  Variant(Variant&& o) noexcept;
+  // Numbers, Booleans, Empty and Null are copied as plain bytes; the rest goes out of line.
+  Variant(const Variant& o) noexcept {
+    if (o.Owns())
+      CopyFrom(o);
+    else
+      Relocate(o);
+  }
+  Variant(Variant&& o) noexcept {
+    Relocate(o);
+    o.Reset();
+  }
   Variant& operator=(const Variant& o);
-  Variant& operator=(Variant&& o) noexcept;
-  ~Variant() { Clear(); }
+  Variant& operator=(Variant&& o) noexcept {
+    if (this != &o) {
+      Clear();
+      Relocate(o);
+      o.Reset();
+    }
+    return *this;
+  }
+  ~Variant() {
+    if (Owns()) Release();
+  }
 
   // Integers keep their width: 8/16/32-bit signed and 8/16-bit unsigned values make varInteger,
   // 32-bit unsigned varLongWord, 64-bit varInt64 and varQWord. A bool makes varBoolean.
@@ -131,7 +150,10 @@ class Variant {
   bool IsObject() const noexcept { return FPayload == pkObject; }
   bool IsMethod() const noexcept { return FPayload == pkMethod; }
 
-  void Clear() noexcept;  // back to Empty
+  void Clear() noexcept {  // back to Empty
+    if (Owns()) Release();
+    Reset();
+  }
 
   // ---- conversions (EVariantError when the value does not convert; see NullStrictConvert)
   bool AsBoolean() const;
@@ -179,6 +201,19 @@ class Variant {
 
   TWeakRef& ObjectRef() noexcept { return *reinterpret_cast<TWeakRef*>(FObject); }
   const TWeakRef& ObjectRef() const noexcept { return *reinterpret_cast<const TWeakRef*>(FObject); }
+  // True when the value holds something counted: a text, an array, an interface or an object.
+  bool Owns() const noexcept {
+    return FPayload == pkObject || (FType & varArray) != 0 || FType == varString || FType == varOleStr ||
+           FType == varUnknown || FType == varDispatch;
+  }
+  // Every payload, the object's weak reference included, may be moved as plain bytes.
+  void Relocate(const Variant& o) noexcept { std::memcpy(static_cast<void*>(this), static_cast<const void*>(&o), sizeof(Variant)); }
+  void Reset() noexcept {
+    FType = varEmpty;
+    FPayload = pkPlain;
+    FInt = 0;
+  }
+  void Release() noexcept;
   void CopyFrom(const Variant& o) noexcept;
   const TVarArrayRep& ArrayRep() const;
   TVarArrayRep& MutableArrayRep();  // unshares first
