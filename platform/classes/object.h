@@ -85,6 +85,11 @@ void FreeAndNil(T*& obj) {
   if (p) static_cast<TObject*>(p)->Free();
 }
 
+// Objects in Variants: carried through a weak reference, so a freed object reads nil. A Variant
+// that was not made from an object answers nil (a plain number never becomes an object).
+Variant VarFromObject(const TObject* obj);
+TObject* VarToObject(const Variant& v);
+
 // Runs AfterConstruction; when it raises, the object is freed and the exception goes on.
 void RunAfterConstruction(TObject* obj);
 

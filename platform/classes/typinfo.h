@@ -400,6 +400,18 @@ TMethod GetMethodProp(TObject* obj, std::string_view name);
 void SetMethodProp(TObject* obj, const TPropInfo& p, const TMethod& value);
 void SetMethodProp(TObject* obj, std::string_view name, const TMethod& value);
 
+Variant GetVariantProp(TObject* obj, const TPropInfo& p);
+Variant GetVariantProp(TObject* obj, std::string_view name);
+void SetVariantProp(TObject* obj, const TPropInfo& p, const Variant& value);
+void SetVariantProp(TObject* obj, std::string_view name, const Variant& value);
+
+// Any kind through a Variant: ordinals read as 64-bit integers (booleans as booleans), objects
+// as object Variants, methods as method Variants, interfaces as varUnknown. Writing converts the
+// Variant to the property's kind; only a Variant made from an object (or Empty/Null, giving nil)
+// is accepted for a class property.
+Variant GetPropValue(TObject* obj, std::string_view name);
+void SetPropValue(TObject* obj, std::string_view name, const Variant& value);
+
 bool IsStoredProp(TObject* obj, const TPropInfo& p);
 bool IsStoredProp(TObject* obj, std::string_view name);
 

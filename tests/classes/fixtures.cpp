@@ -67,6 +67,7 @@ void InitFixtures() {
       .Prop("DemoService", &TDemo::FDemoService, &TDemo::FDemoService)
       .Prop("OnChange", &TDemo::FOnChange, &TDemo::FOnChange)
       .Prop("ReadOnly", &TDemo::FReadOnly)
+      .Prop("Value", &TDemo::FValue, &TDemo::FValue)
       .Prop("Items", &TDemo::FItems)
       .Method("Click", &TDemo::Click)
       .Method("Twice", &TDemo::Twice)

@@ -6,6 +6,7 @@
 
 #include "platform/classes/collections.h"
 #include "platform/classes/component.h"
+#include "platform/rtl/variant.h"
 
 namespace qor::test {
 
@@ -72,6 +73,7 @@ class TDemo : public TLogged, public IDemo {
   IPtr<IDemo> FDemoService;
   TNotifyEvent FOnChange;
   int FReadOnly = 7;
+  Variant FValue;
   TComponent* Button1 = nullptr;  // a published field
   std::vector<std::string> Clicks;
   TDemoCollection* FItems;

@@ -214,3 +214,50 @@ TEST(TypInfo, MethodTypesDescribeTheirParameters) {
 
 }  // namespace
 }  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+TEST(PropValue, VariantKindAndEveryKindThroughVariants) {
+  TDemo* d = New<TDemo>(nullptr);
+  EXPECT_EQ(PropType(d, "Value"), tkVariant);
+  SetVariantProp(d, "Value", Variant("текст"));
+  EXPECT_EQ(d->FValue.AsString(), "текст");
+  EXPECT_EQ(GetVariantProp(d, "value").AsString(), "текст");
+  EXPECT_THROW(GetVariantProp(d, "Count"), EPropertyError);
+
+  SetPropValue(d, "Count", Variant("12"));
+  EXPECT_EQ(d->GetCount(), 12);
+  EXPECT_EQ(GetPropValue(d, "Count").AsInt64(), 12);
+  SetPropValue(d, "Color", Variant("dcGreen"));  // enumerations take their names too
+  EXPECT_EQ(d->FColor, dcGreen);
+  SetPropValue(d, "Flag", Variant(true));
+  EXPECT_EQ(GetPropValue(d, "Flag").VType(), varBoolean);
+  SetPropValue(d, "Ratio", Variant(1.25));
+  EXPECT_DOUBLE_EQ(d->FRatio, 1.25);
+  SetPropValue(d, "Caption", Variant(5));
+  EXPECT_EQ(d->FCaption, "5");
+
+  TComponent* other = New<TComponent>(d);
+  SetPropValue(d, "Link", VarFromObject(other));
+  EXPECT_EQ(d->FLink, other);
+  Variant held = GetPropValue(d, "Link");
+  EXPECT_EQ(VarToObject(held), other);
+  // A plain number never becomes an object; Null clears.
+  EXPECT_THROW(SetPropValue(d, "Link", Variant(std::int64_t(reinterpret_cast<std::intptr_t>(other)))), EInvalidCast);
+  EXPECT_EQ(d->FLink, other);
+  EXPECT_EQ(VarToObject(Variant(5)), nullptr);
+  SetPropValue(d, "Link", Variant());
+  EXPECT_EQ(d->FLink, nullptr);
+  other->Free();
+  EXPECT_EQ(VarToObject(held), nullptr);  // freed: the Variant reads nil
+
+  SetPropValue(d, "OnChange", Variant::FromMethod(MethodOf(d, "Click")));
+  d->FOnChange(nullptr);
+  EXPECT_EQ(d->Clicks.size(), 1u);
+  EXPECT_TRUE(GetPropValue(d, "OnChange").IsMethod());
+  d->Free();
+}
+
+}  // namespace
+}  // namespace qor::test
