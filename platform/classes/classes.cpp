@@ -1,7 +1,10 @@
 #include "platform/classes/classes.h"
 
 #include "platform/classes/classbuilder.h"
+#include "platform/classes/lists.h"
 #include "platform/classes/registry.h"
+#include "platform/classes/streams.h"
+#include "platform/classes/strings.h"
 
 namespace qor {
 
@@ -40,8 +43,28 @@ void InitClassesUnit() {
   DefineClass<TCollection>();
   DefineClass<TOwnedCollection>();
 
+  RegisterEnumType<TDuplicates>("TDuplicates", {"dupIgnore", "dupAccept", "dupError"});
+  DefineClass<TList>().Prop("Count", &TList::Count);
+  DefineClass<TObjectList>().Prop("OwnsObjects", &TObjectList::OwnsObjects, &TObjectList::SetOwnsObjects);
+  DefineClass<TStrings>()
+      .Prop("Count", &TStrings::Count)
+      .Prop("Text", &TStrings::GetText, &TStrings::SetText)
+      .Prop("CommaText", &TStrings::CommaText, &TStrings::SetCommaText);
+  DefineClass<TStringList>()
+      .Prop("Sorted", &TStringList::Sorted, &TStringList::SetSorted)
+      .Prop("CaseSensitive", &TStringList::CaseSensitive, &TStringList::SetCaseSensitive)
+      .Prop("Duplicates", &TStringList::Duplicates, &TStringList::SetDuplicates)
+      .Prop("OwnsObjects", &TStringList::OwnsObjects, &TStringList::SetOwnsObjects)
+      .Prop("OnChange", &TStringList::OnChange, &TStringList::OnChange)
+      .Prop("OnChanging", &TStringList::OnChanging, &TStringList::OnChanging);
+  DefineClass<TStream>().Prop("Position", &TStream::Position, &TStream::SetPosition).Prop("Size", &TStream::Size,
+                                                                                           &TStream::SetSize);
+  DefineClass<TMemoryStream>();
+  DefineClass<TStringStream>().Prop("DataString", &TStringStream::DataString);
+  DefineClass<TFileStream>();
+
   RegisterClasses({TPersistent::StaticClass(), TComponent::StaticClass(), TCollectionItem::StaticClass(),
-                   TCollection::StaticClass()});
+                   TCollection::StaticClass(), TStringList::StaticClass(), TMemoryStream::StaticClass()});
 }
 
 }  // namespace qor
