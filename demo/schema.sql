@@ -234,8 +234,8 @@ $$;
 
 ------------------------------------------------------------------------------------------------
 -- Sort order of a list: ORDER is a comma-separated list of the list's column names, each
--- optionally in parentheses and followed by ASC or DESC and NULLS FIRST or NULLS LAST, letter
--- case ignored. The clause is rebuilt from the recognised names (quoted) and keywords only, so
+-- optionally quoted or in parentheses and followed by ASC or DESC and NULLS FIRST or NULLS LAST,
+-- letter case ignored. The clause is rebuilt from the recognised names (quoted) and keywords only, so
 -- nothing of the given text reaches the statement as it stands. Empty or NULL: NULL.
 ------------------------------------------------------------------------------------------------
 DROP FUNCTION IF EXISTS sf_order_clause(text, text[]);
@@ -254,7 +254,7 @@ BEGIN
   END IF;
   FOREACH item IN ARRAY string_to_array(ord, ',') LOOP
     m := regexp_match(item,
-      '^\s*(?:\(\s*([A-Za-z_][A-Za-z0-9_]*)\s*\)|([A-Za-z_][A-Za-z0-9_]*))'
+      '^\s*(?:\(\s*"?([A-Za-z_][A-Za-z0-9_]*)"?\s*\)|"?([A-Za-z_][A-Za-z0-9_]*)"?)'
       '(?:\s+(ASC|DESC))?(?:\s+NULLS\s+(FIRST|LAST))?\s*$', 'i');
     IF m IS NULL OR NOT lower(coalesce(m[1], m[2])) = ANY (columns) THEN
       RAISE EXCEPTION 'Неверный порядок сортировки: %', ord
