@@ -247,8 +247,13 @@ DECLARE
   b integer;
   fresh integer := (SELECT coalesce(max("ID"), 0) + 1 FROM counters);
 BEGIN
-  SELECT "VALUE" INTO a FROM sf_counter(0);
-  SELECT "VALUE" INTO b FROM sf_counter(0);
+  -- Draws from counter 0 are undone at once, so tests running beside these are not kept waiting.
+  BEGIN
+    SELECT "VALUE" INTO a FROM sf_counter(0);
+    SELECT "VALUE" INTO b FROM sf_counter(0);
+    RAISE EXCEPTION 'undo' USING ERRCODE = 'QR000';
+  EXCEPTION WHEN SQLSTATE 'QR000' THEN NULL;
+  END;
   PERFORM pg_temp.check(b = a + 1, format('counter 0 gave %s then %s', a, b));
   PERFORM pg_temp.check(a > 20, 'counter 0 starts after the sample clients');
 
@@ -353,6 +358,7 @@ DECLARE
   new_id integer;
   row_text text;
 BEGIN
+  -- Undone at the end (it draws from counter 0), so other tests are not kept waiting.
   next_id := (SELECT "VALUE" + 1 FROM counters WHERE "ID" = 0);
 
   -- Insert without an ID: the counter numbers the client.
@@ -407,6 +413,8 @@ BEGIN
   PERFORM pg_temp.check(
     (SELECT (name, code, kindid) FROM clients WHERE id = 1)
     = ('ООО «Ромашка»'::text, 'РОМ-001'::text, 1), 'refusals changed nothing');
+  RAISE EXCEPTION 'undo' USING ERRCODE = 'QR000';
+EXCEPTION WHEN SQLSTATE 'QR000' THEN NULL;
 END $$;
 
 ------------------------------------------------------------------------------------------------
