@@ -105,7 +105,7 @@ void AppendGrouped(std::string& out, std::string_view digits, char sep) {
 std::string FixedText(const Decimal& d, int decimals, char point, char thousand) {
   std::string out;
   std::string ip = IntegerDigits(d);
-  if (ip.empty()) ip = "0";
+  if (ip.empty()) ip.assign(1, '0');
   AppendGrouped(out, ip, thousand);
   if (decimals > 0) {
     out += point;
@@ -929,7 +929,7 @@ class Formatter {
 
   // Zero-pads the digits (after any minus sign) to the precision.
   static std::string MinDigits(std::string digits, int precision) {
-    bool neg = !digits.empty() && digits[0] == '-';
+    bool neg = digits.starts_with('-');
     std::size_t have = digits.size() - (neg ? 1 : 0);
     if (precision > 0 && static_cast<std::size_t>(precision) > have)
       digits.insert(neg ? 1 : 0, static_cast<std::size_t>(precision) - have, '0');
@@ -953,10 +953,8 @@ class Formatter {
     switch (type) {
       case 'd': {
         if (!IntegerKind(a)) break;
-        std::string t = a.VType == vtInteger ? std::to_string(a.VInteger)
-                        : a.VType == vtInt64 ? std::to_string(a.VInt64)
-                                             : std::to_string(a.VQWord);
-        return MinDigits(std::move(t), precision);
+        std::int64_t i = a.VType == vtInteger ? a.VInteger : a.VInt64;
+        return MinDigits(a.VType == vtQWord ? std::to_string(a.VQWord) : std::to_string(i), precision);
       }
       case 'u': {
         if (!IntegerKind(a)) break;

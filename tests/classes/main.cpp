@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/classes/classes.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/variant.h"
 #include "tests/classes/fixtures.h"
 
 int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
+  qor::SetCommandLine(argc, argv);
+  qor::InitVariants();
   qor::InitClassesUnit();
   qor::test::InitFixtures();
+  ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "platform/rtl/files.h"
+#include "platform/rtl/variant.h"
+
 int main(int argc, char** argv) {
+  qor::SetCommandLine(argc, argv);
+  qor::InitVariants();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,506 @@
+-- The demo database on PostgreSQL: the objects the program reads or calls by name after it
+-- connects (aliases, data dictionary, stored scripts, values, login, counters) and one small
+-- demo list of clients with its reference list of kinds.
+--
+-- Safe to load again into the same database: tables are created only when missing, views and
+-- functions are replaced, the demo's own dictionary rows are rewritten, and sample data, users
+-- and counters already present are kept.
+--
+-- Naming. Tables and views the program reads with "select *" carry the column names the program
+-- asks for, quoted in upper case ("ROOTID", "NAME"), because PostgreSQL would fold unquoted names
+-- to lower case. Functions return upper-case quoted columns for the same reason. The demo data
+-- tables (kinds, clients) keep ordinary lower-case columns: the condition texts the program sends
+-- as FILTER name fields without quotes (NAME, KINDID), which PostgreSQL folds to name, kindid.
+
+SET client_min_messages = warning;
+
+-- bcrypt hashes of the user passwords; pgcrypto is a trusted extension, so the database owner
+-- may create it.
+CREATE EXTENSION IF NOT EXISTS pgcrypto;
+
+------------------------------------------------------------------------------------------------
+-- Aliases: one row per logical database. DATABASE must not be empty: an alias with an empty
+-- database name gets no procedure-call form, and then not even the login call can be built. The
+-- "_PGS" marker in it makes the program speak the PostgreSQL dialect.
+------------------------------------------------------------------------------------------------
+CREATE TABLE IF NOT EXISTS aliases (
+  "ROOTID"      text PRIMARY KEY,
+  "NAME"        text NOT NULL DEFAULT '',
+  "DATABASE"    text NOT NULL DEFAULT '',
+  "TablePrefix" text NOT NULL DEFAULT '',
+  "TableSuffix" text NOT NULL DEFAULT '',
+  "DRIVERNAME"  text NOT NULL DEFAULT '',
+  "CONNSTR"     text NOT NULL DEFAULT ''
+);
+
+------------------------------------------------------------------------------------------------
+-- Data dictionary: lists and their fields, read through the views LISTS_V and LISTFLD_V.
+-- Only one of each group of alternative columns is exposed (TABLENAME, ALIASID, KEY,
+-- LOOKUPKEYFIELDS, INDEX, TAG, ISIMAGEINDEX): the program takes the first alternative the view
+-- has, so a second one would shadow or be shadowed.
+------------------------------------------------------------------------------------------------
+CREATE TABLE IF NOT EXISTS lists (
+  "ROOTID"        text PRIMARY KEY,
+  "NAME"          text NOT NULL DEFAULT '',
+  "COMPONENTNAME" text NOT NULL DEFAULT '',
+  "CLSNAME"       text NOT NULL DEFAULT '',
+  "CLSPARENTNAME" text NOT NULL DEFAULT '',
+  "KEY"           text NOT NULL DEFAULT '',
+  "CUSTOMFIELDS"  text NOT NULL DEFAULT '',
+  "PARENTID"      integer NOT NULL DEFAULT 0,
+  "ALIASID"       text NOT NULL DEFAULT 'QOR',
+  "TABLENAME"     text NOT NULL DEFAULT '',
+  "TTLALIASES"    text NOT NULL DEFAULT '',
+  "PRIMARYFIELDS" text NOT NULL DEFAULT '',
+  "INSERTSQL"     text NOT NULL DEFAULT '',
+  "MODIFYSQL"     text NOT NULL DEFAULT '',
+  "DELETESQL"     text NOT NULL DEFAULT ''
+);
+
+CREATE TABLE IF NOT EXISTS listfld (
+  "ROOTID"            text NOT NULL REFERENCES lists ("ROOTID") ON DELETE CASCADE,
+  "FIELDNAME"         text NOT NULL,
+  "INDEX"             integer NOT NULL DEFAULT 0,
+  "TAG"               integer NOT NULL DEFAULT 0,
+  "NAME"              text NOT NULL DEFAULT '',
+  "DISPLAYLABEL"      text NOT NULL DEFAULT '',
+  "HINT"              text NOT NULL DEFAULT '',
+  "DISPLAYWIDTH"      integer NOT NULL DEFAULT 10,
+  "VISIBLE"           boolean NOT NULL DEFAULT true,
+  "PROPERTYVISIBLE"   boolean,                 -- NULL: as VISIBLE
+  "SEARCH"            boolean NOT NULL DEFAULT false,
+  "REQUIRED"          boolean NOT NULL DEFAULT false,
+  "CUSTOMFIELD"       boolean,                 -- NULL: true for ID and ROOTID only
+  "DISPLAYFORMAT"     text NOT NULL DEFAULT '',
+  "EDITFORMAT"        text NOT NULL DEFAULT '',
+  "PARAMNAME"         text NOT NULL DEFAULT '',
+  "DEFAULTVALUE"      text NOT NULL DEFAULT '',
+  "SELFFIELDNAME"     text NOT NULL DEFAULT '',
+  "PARENTFIELDNAME"   text NOT NULL DEFAULT '',
+  "PROPERTYNAME"      text NOT NULL DEFAULT '',
+  "LINKLISTID"        text NOT NULL DEFAULT '',
+  "LOOKUPKEYFIELDS"   text NOT NULL DEFAULT '',
+  "KEYFIELDS"         text NOT NULL DEFAULT '',
+  "LISTIDFIELDNAME"   text NOT NULL DEFAULT '',
+  "NEXTFIELDNAME"     text NOT NULL DEFAULT '',
+  "LINKID"            text NOT NULL DEFAULT '',
+  "ISIMAGEINDEX"      boolean NOT NULL DEFAULT false,
+  "TITLESTYLE"        text NOT NULL DEFAULT '',
+  "STANDARDSTYLE"     text NOT NULL DEFAULT '',
+  "SELECTEDROWSTYLE"  text NOT NULL DEFAULT '',
+  "SELECTEDCELLSTYLE" text NOT NULL DEFAULT '',
+  "ROLE"              smallint NOT NULL DEFAULT 0,
+  PRIMARY KEY ("ROOTID", "FIELDNAME")
+);
+
+-- Stored scripts: ROOTID is the script's key; keys beginning with ":" are compiled together as
+-- the program-level script after login.
+CREATE TABLE IF NOT EXISTS scripts (
+  "ROOTID" text PRIMARY KEY,
+  "SCRIPT" text NOT NULL DEFAULT ''
+);
+
+-- Small named values (settings, last choices): one value column filled per key.
+CREATE TABLE IF NOT EXISTS vallist (
+  "ROOTID"   text PRIMARY KEY,
+  "VSTRING"  text,
+  "VINTEGER" integer,
+  "VFLOAT"   double precision,
+  "VDATE"    date,
+  "VTIME"    time,
+  "VBOOLEAN" boolean
+);
+
+-- Users of the program. UPASS holds a bcrypt hash and never leaves the server.
+CREATE TABLE IF NOT EXISTS users (
+  "ID"       integer PRIMARY KEY CHECK ("ID" > 0),
+  "UNAME"    text NOT NULL CHECK (btrim("UNAME") <> ''),
+  "UPASS"    text NOT NULL,
+  "FULLNAME" text NOT NULL DEFAULT '',
+  "ISADMIN"  boolean NOT NULL DEFAULT false,
+  "ACTIVE"   boolean NOT NULL DEFAULT true
+);
+CREATE UNIQUE INDEX IF NOT EXISTS users_uname_key ON users (lower("UNAME"));
+
+-- Numbered counters: VALUE is the last number handed out.
+CREATE TABLE IF NOT EXISTS counters (
+  "ID"    integer PRIMARY KEY,
+  "VALUE" integer NOT NULL
+);
+
+-- Demo data.
+CREATE TABLE IF NOT EXISTS kinds (
+  id   integer PRIMARY KEY,
+  name text NOT NULL CHECK (btrim(name) <> '')
+);
+
+CREATE TABLE IF NOT EXISTS clients (
+  id     integer PRIMARY KEY,
+  name   text NOT NULL CHECK (btrim(name) <> ''),
+  code   text NOT NULL DEFAULT '',
+  kindid integer REFERENCES kinds (id)
+);
+
+------------------------------------------------------------------------------------------------
+-- Views the settings load reads. Rows come grouped by list: the field loader looks a list up
+-- again whenever ROOTID changes from one row to the next.
+------------------------------------------------------------------------------------------------
+DROP VIEW IF EXISTS lists_v;
+CREATE VIEW lists_v AS
+  SELECT "ROOTID", "NAME", "COMPONENTNAME", "CLSNAME", "CLSPARENTNAME", "KEY", "CUSTOMFIELDS",
+         "PARENTID", "ALIASID", "TABLENAME", "TTLALIASES", "PRIMARYFIELDS",
+         "INSERTSQL", "MODIFYSQL", "DELETESQL"
+    FROM lists
+   ORDER BY "ROOTID";
+
+DROP VIEW IF EXISTS listfld_v;
+CREATE VIEW listfld_v AS
+  SELECT "ROOTID", "FIELDNAME", "INDEX", "TAG", "NAME", "DISPLAYLABEL", "HINT", "DISPLAYWIDTH",
+         "VISIBLE", "PROPERTYVISIBLE", "SEARCH", "REQUIRED", "CUSTOMFIELD",
+         "DISPLAYFORMAT", "EDITFORMAT", "PARAMNAME", "DEFAULTVALUE", "SELFFIELDNAME",
+         "PARENTFIELDNAME", "PROPERTYNAME", "LINKLISTID", "LOOKUPKEYFIELDS", "KEYFIELDS",
+         "LISTIDFIELDNAME", "NEXTFIELDNAME", "LINKID", "ISIMAGEINDEX",
+         "TITLESTYLE", "STANDARDSTYLE", "SELECTEDROWSTYLE", "SELECTEDCELLSTYLE", "ROLE"
+    FROM listfld
+   ORDER BY "ROOTID", "INDEX", "FIELDNAME";
+
+DROP VIEW IF EXISTS scripts_v;
+CREATE VIEW scripts_v AS
+  SELECT "ROOTID", "SCRIPT" FROM scripts ORDER BY "ROOTID";
+
+-- The program reads its settings before it calls the login procedure, so every role that may
+-- log in must be able to read them first.
+GRANT SELECT ON aliases, lists_v, listfld_v, scripts_v, vallist TO PUBLIC;
+REVOKE ALL ON users FROM PUBLIC;
+
+------------------------------------------------------------------------------------------------
+-- Login: "SELECT * FROM XP_USER(:UNAME, :UPASS, :ID, :LICNAME)". The first column of the first
+-- row is the user's ID, 0 for a refused login; there is always exactly one row. UPASS answers
+-- "1" for an administrator and "0" otherwise (the flag the MS SQL form reads), never the stored
+-- hash. ID and LICNAME belong to the call's shape and are not used here.
+-- Runs as the owner so that callers need no right on USERS.
+------------------------------------------------------------------------------------------------
+DROP FUNCTION IF EXISTS xp_user(text, text, integer, text);
+CREATE FUNCTION xp_user(uname text, upass text, id integer, licname text)
+  RETURNS TABLE ("ID" integer, "UPASS" text)
+  LANGUAGE plpgsql
+  SECURITY DEFINER
+  SET search_path = pg_catalog, pg_temp
+AS $$
+#variable_conflict use_column
+DECLARE
+  found_id integer;
+  found_hash text;
+  found_admin boolean;
+BEGIN
+  SELECT u."ID", u."UPASS", u."ISADMIN"
+    INTO found_id, found_hash, found_admin
+    FROM public.users u
+   WHERE lower(u."UNAME") = lower(btrim(uname)) AND u."ACTIVE";
+
+  -- An unknown user costs as much as a wrong password, so the answer time tells nothing.
+  IF found_id IS NULL THEN
+    PERFORM public.crypt(coalesce(upass, ''), public.gen_salt('bf', 8));
+  ELSIF upass IS NOT NULL AND public.crypt(upass, found_hash) = found_hash THEN
+    RETURN QUERY SELECT found_id, CASE WHEN found_admin THEN '1' ELSE '0' END;
+    RETURN;
+  END IF;
+  RETURN QUERY SELECT 0, '0';
+END
+$$;
+
+------------------------------------------------------------------------------------------------
+-- Counter: "SELECT * FROM sf_counter(<number>)" returns the next value of counter <number>,
+-- starting at 1 for a new counter. The counter's row stays locked until the caller's transaction
+-- ends, so a number drawn in a transaction that rolls back is handed out again and no two
+-- committed callers get the same number.
+------------------------------------------------------------------------------------------------
+DROP FUNCTION IF EXISTS sf_counter(integer);
+CREATE FUNCTION sf_counter(id integer)
+  RETURNS TABLE ("VALUE" integer)
+  LANGUAGE plpgsql
+AS $$
+#variable_conflict use_column
+BEGIN
+  IF id IS NULL THEN
+    RAISE EXCEPTION 'Не задан номер счётчика' USING ERRCODE = 'null_value_not_allowed';
+  END IF;
+  RETURN QUERY
+    INSERT INTO counters AS c ("ID", "VALUE") VALUES (id, 1)
+    ON CONFLICT ("ID") DO UPDATE SET "VALUE" = c."VALUE" + 1
+    RETURNING c."VALUE";
+END
+$$;
+
+------------------------------------------------------------------------------------------------
+-- Sort order of a list: ORDER is a comma-separated list of the list's column names, each
+-- optionally quoted or in parentheses and followed by ASC or DESC and NULLS FIRST or NULLS LAST,
+-- letter case ignored. The clause is rebuilt from the recognised names (quoted) and keywords only, so
+-- nothing of the given text reaches the statement as it stands. Empty or NULL: NULL.
+------------------------------------------------------------------------------------------------
+DROP FUNCTION IF EXISTS sf_order_clause(text, text[]);
+CREATE FUNCTION sf_order_clause(ord text, columns text[])
+  RETURNS text
+  LANGUAGE plpgsql
+  IMMUTABLE
+AS $$
+DECLARE
+  item text;
+  m text[];
+  clause text[] := '{}';
+BEGIN
+  IF coalesce(btrim(ord), '') = '' THEN
+    RETURN NULL;
+  END IF;
+  FOREACH item IN ARRAY string_to_array(ord, ',') LOOP
+    m := regexp_match(item,
+      '^\s*(?:\(\s*"?([A-Za-z_][A-Za-z0-9_]*)"?\s*\)|"?([A-Za-z_][A-Za-z0-9_]*)"?)'
+      '(?:\s+(ASC|DESC))?(?:\s+NULLS\s+(FIRST|LAST))?\s*$', 'i');
+    IF m IS NULL OR NOT lower(coalesce(m[1], m[2])) = ANY (columns) THEN
+      RAISE EXCEPTION 'Неверный порядок сортировки: %', ord
+        USING ERRCODE = 'invalid_parameter_value',
+              HINT = 'Допустимые поля: ' || upper(array_to_string(columns, ', '));
+    END IF;
+    clause := clause || concat_ws(' ', format('%I', lower(coalesce(m[1], m[2]))),
+                                  upper(m[3]), 'NULLS ' || upper(m[4]));
+  END LOOP;
+  RETURN array_to_string(clause, ', ');
+END
+$$;
+
+------------------------------------------------------------------------------------------------
+-- Reference list "виды": kinds of clients.
+------------------------------------------------------------------------------------------------
+DROP FUNCTION IF EXISTS fp_kinds();
+CREATE FUNCTION fp_kinds()
+  RETURNS TABLE ("ROOTID" integer, "NAME" text)
+  LANGUAGE plpgsql
+  STABLE
+AS $$
+BEGIN
+  RETURN QUERY SELECT k.id, k.name FROM kinds k ORDER BY k.name, k.id;
+END
+$$;
+
+------------------------------------------------------------------------------------------------
+-- Demo list "клиенты": "SELECT * FROM FP_CLIENTS(:FILTER, :ORDER)".
+--
+-- FILTER is an SQL condition by design, not a value: the program composes it from the
+-- dictionary's default searches and from the search grid, which quotes the values a user types
+-- and checks numbers and dates, and which also lets a user write a condition of his own. It is
+-- therefore taken as a condition over the list's columns (id, name, code, kindid, unquoted as
+-- the program writes them). The text is trusted only because it can do no more than the caller
+-- could do directly on the same connection: the function runs with the caller's rights and must
+-- never become SECURITY DEFINER. Being STABLE, it also refuses a data-changing command smuggled
+-- into the text. The condition is put in parentheses on lines of its own, so a trailing comment
+-- cannot swallow the closing one.
+-- ORDER is checked against the columns (sf_order_clause); the id always ends the order so the
+-- rows come in a stable order.
+------------------------------------------------------------------------------------------------
+DROP FUNCTION IF EXISTS fp_clients(text, text);
+CREATE FUNCTION fp_clients(filter text, ord text)
+  RETURNS TABLE ("ID" integer, "NAME" text, "CODE" text, "KINDID" integer)
+  LANGUAGE plpgsql
+  STABLE
+  SECURITY INVOKER
+AS $$
+DECLARE
+  q text := 'SELECT r.id, r.name, r.code, r.kindid'
+            ' FROM (SELECT c.id, c.name, c.code, c.kindid FROM public.clients c) AS r';
+  order_by text := sf_order_clause(ord, ARRAY['id', 'name', 'code', 'kindid']);
+BEGIN
+  IF coalesce(btrim(filter), '') <> '' THEN
+    q := q || E' WHERE (\n' || filter || E'\n)';
+  END IF;
+  q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.id');
+  RETURN QUERY EXECUTE q;
+END
+$$;
+
+-- Checks shared by insert and modify; raises with a message the user can act on.
+DROP FUNCTION IF EXISTS fp_clients_check(text, integer);
+CREATE FUNCTION fp_clients_check(new_name text, new_kindid integer)
+  RETURNS void
+  LANGUAGE plpgsql
+  STABLE
+AS $$
+BEGIN
+  IF coalesce(btrim(new_name), '') = '' THEN
+    RAISE EXCEPTION 'Не задано наименование клиента' USING ERRCODE = 'not_null_violation';
+  END IF;
+  IF new_kindid IS NOT NULL AND NOT EXISTS (SELECT 1 FROM kinds WHERE id = new_kindid) THEN
+    RAISE EXCEPTION 'Вид клиента % не найден', new_kindid USING ERRCODE = 'foreign_key_violation';
+  END IF;
+END
+$$;
+
+-- Insert: "EXEC FP_CLIENTS_I :1, :2, :3, :4" (ID, NAME, CODE, KINDID). Without an ID the next
+-- number of counter 0 is taken. Returns the stored row.
+DROP FUNCTION IF EXISTS fp_clients_i(integer, text, text, integer);
+CREATE FUNCTION fp_clients_i(new_id integer, new_name text, new_code text, new_kindid integer)
+  RETURNS TABLE ("ID" integer, "NAME" text, "CODE" text, "KINDID" integer)
+  LANGUAGE plpgsql
+AS $$
+BEGIN
+  PERFORM fp_clients_check(new_name, new_kindid);
+  IF new_id IS NULL THEN
+    SELECT s."VALUE" INTO new_id FROM sf_counter(0) s;
+  END IF;
+  BEGIN
+    RETURN QUERY
+      INSERT INTO clients AS c (id, name, code, kindid)
+      VALUES (new_id, btrim(new_name), coalesce(new_code, ''), new_kindid)
+      RETURNING c.id, c.name, c.code, c.kindid;
+  EXCEPTION WHEN unique_violation THEN
+    RAISE EXCEPTION 'Клиент с номером % уже есть', new_id USING ERRCODE = 'unique_violation';
+  END;
+END
+$$;
+
+-- Modify: "EXEC FP_CLIENTS_U :-1, :1, :2, :3, :4" (old ID, then the new values). A row that is
+-- gone (deleted by someone else meanwhile) is an error, not a silent success.
+DROP FUNCTION IF EXISTS fp_clients_u(integer, integer, text, text, integer);
+CREATE FUNCTION fp_clients_u(old_id integer, new_id integer, new_name text, new_code text,
+                             new_kindid integer)
+  RETURNS TABLE ("ID" integer, "NAME" text, "CODE" text, "KINDID" integer)
+  LANGUAGE plpgsql
+AS $$
+BEGIN
+  PERFORM fp_clients_check(new_name, new_kindid);
+  BEGIN
+    RETURN QUERY
+      UPDATE clients AS c
+         SET id = coalesce(new_id, old_id), name = btrim(new_name),
+             code = coalesce(new_code, ''), kindid = new_kindid
+       WHERE c.id = old_id
+      RETURNING c.id, c.name, c.code, c.kindid;
+  EXCEPTION WHEN unique_violation THEN
+    RAISE EXCEPTION 'Клиент с номером % уже есть', new_id USING ERRCODE = 'unique_violation';
+  END;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'Клиент с номером % не найден', old_id USING ERRCODE = 'no_data_found';
+  END IF;
+END
+$$;
+
+-- Delete: "EXEC FP_CLIENTS_D :-1" (old ID). Returns the deleted row; a missing row is an error.
+DROP FUNCTION IF EXISTS fp_clients_d(integer);
+CREATE FUNCTION fp_clients_d(old_id integer)
+  RETURNS TABLE ("ID" integer, "NAME" text, "CODE" text, "KINDID" integer)
+  LANGUAGE plpgsql
+AS $$
+BEGIN
+  RETURN QUERY
+    DELETE FROM clients AS c WHERE c.id = old_id
+    RETURNING c.id, c.name, c.code, c.kindid;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'Клиент с номером % не найден', old_id USING ERRCODE = 'no_data_found';
+  END IF;
+END
+$$;
+
+------------------------------------------------------------------------------------------------
+-- Rows. The demo's aliases, dictionary rows and scripts are rewritten on every load; sample data,
+-- users and values already present are kept.
+------------------------------------------------------------------------------------------------
+DELETE FROM aliases WHERE "ROOTID" IN ('QOR', 'VALS V+ F- S-');
+INSERT INTO aliases ("ROOTID", "NAME", "DATABASE", "TablePrefix", "TableSuffix", "DRIVERNAME", "CONNSTR")
+VALUES
+  ('QOR', 'Основные данные', 'qor_PGS', '', '', '', ''),
+  -- "V+" loads the values table VALLIST; "F-" and "S-" skip the fields and scripts this alias
+  -- would otherwise read a second time.
+  ('VALS V+ F- S-', 'Значения', 'qor_PGS', '', '', '', '');
+
+DELETE FROM lists WHERE "ROOTID" IN ('клиенты', 'виды');
+INSERT INTO lists ("ROOTID", "NAME", "COMPONENTNAME", "ALIASID", "TABLENAME", "TTLALIASES",
+                   "PRIMARYFIELDS", "INSERTSQL", "MODIFYSQL", "DELETESQL")
+VALUES
+  ('клиенты', 'Клиенты', 'ClientsList', 'QOR', 'FP_CLIENTS :FILTER, :ORDER', 'ORD=(NAME)', 'ID',
+   'EXEC FP_CLIENTS_I :1, :2, :3, :4',
+   'EXEC FP_CLIENTS_U :-1, :1, :2, :3, :4',
+   'EXEC FP_CLIENTS_D :-1'),
+  -- No component name: the program names the row component after the MD5 of the list's name.
+  ('виды', 'Виды клиентов', '', 'QOR', 'FP_KINDS', 'ORD=(NAME)', 'ROOTID', '', '', '');
+
+INSERT INTO listfld ("ROOTID", "FIELDNAME", "INDEX", "TAG", "NAME", "DISPLAYWIDTH", "VISIBLE",
+                     "SEARCH", "REQUIRED", "CUSTOMFIELD", "PARAMNAME", "DEFAULTVALUE",
+                     "LINKLISTID", "LOOKUPKEYFIELDS", "SELFFIELDNAME", "HINT")
+VALUES
+  -- TAG numbers the procedure parameters: ":1" is ID, ":-1" its old value.
+  ('клиенты', 'ID',       0, 1, 'Номер',          6,  true,  false, false, true,  'COUNTER', '',
+   '', '', '', 'Номер клиента, выдаётся счётчиком'),
+  ('клиенты', 'NAME',     1, 2, 'Наименование',  40,  true,  true,  true,  false, '', '',
+   '', '', '', 'Полное наименование клиента'),
+  ('клиенты', 'CODE',     2, 3, 'Код',           10,  true,  true,  false, false, '', '0000',
+   '', '', '', 'Краткий код клиента'),
+  ('клиенты', 'KINDID',   3, 4, 'Вид (номер)',    6,  false, false, false, false, '', '',
+   'виды', 'ROOTID', '', ''),
+  -- "~'" breaks the caption into two lines.
+  ('клиенты', 'KINDNAME', 4, 0, 'Вид~''клиента',  20,  true,  false, false, false, '', '',
+   '', '', 'KINDID.NAME', 'Вид клиента из справочника'),
+  -- A title over the fields before it, centred ("C" at the end of the name).
+  ('клиенты', '-1C',      5, 0, 'Клиент',         0,  true,  false, false, false, '', '',
+   '', '', '', ''),
+  ('виды',    'ROOTID',   0, 1, 'Номер',          6,  true,  false, false, true,  '', '',
+   '', '', '', ''),
+  ('виды',    'NAME',     1, 2, 'Вид клиента',   30,  true,  true,  true,  false, '', '',
+   '', '', '', '');
+
+DELETE FROM scripts WHERE "ROOTID" IN (':демо');
+INSERT INTO scripts ("ROOTID", "SCRIPT") VALUES
+  (':демо', $script$function DemoGreeting(UserName: string): string;
+begin
+  Result := 'Здравствуйте, ' + UserName + '!';
+end;
+$script$);
+
+INSERT INTO vallist ("ROOTID", "VSTRING", "VINTEGER", "VFLOAT", "VDATE", "VTIME", "VBOOLEAN")
+VALUES
+  ('ОРГАНИЗАЦИЯ',      'ООО «Северная звезда»', NULL, NULL, NULL,         NULL,       NULL),
+  ('СТАВКА_НДС',       NULL,                    NULL, 20,   NULL,         NULL,       NULL),
+  ('ЧИСЛО_КОПИЙ',      NULL,                    2,    NULL, NULL,         NULL,       NULL),
+  ('НАЧАЛО_ПЕРИОДА',   NULL,                    NULL, NULL, '2024-01-01', NULL,       NULL),
+  ('НАЧАЛО_ДНЯ',       NULL,                    NULL, NULL, NULL,         '09:00:00', NULL),
+  ('ПОКАЗЫВАТЬ_СОВЕТЫ', NULL,                   NULL, NULL, NULL,         NULL,       true)
+ON CONFLICT ("ROOTID") DO NOTHING;
+
+INSERT INTO users ("ID", "UNAME", "UPASS", "FULLNAME", "ISADMIN")
+VALUES
+  (1, 'admin', crypt('admin', gen_salt('bf', 8)), 'Администратор', true),
+  (2, 'user',  crypt('user',  gen_salt('bf', 8)), 'Пользователь',  false)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO kinds (id, name) VALUES
+  (1, 'Покупатель'),
+  (2, 'Поставщик'),
+  (3, 'Партнёр'),
+  (4, 'Частное лицо')
+ON CONFLICT (id) DO NOTHING;
+
+INSERT INTO clients (id, name, code, kindid) VALUES
+  (1,  'ООО «Ромашка»',                     'РОМ-001', 1),
+  (2,  'АО «Северсталь-Торг»',              'СЕВ-002', 2),
+  (3,  'ИП Иванов Иван Иванович',           'ИВА-003', 1),
+  (4,  'ООО «Вектор»',                      'ВЕК-004', 3),
+  (5,  'Петрова Мария Сергеевна',           'ПЕТ-005', 4),
+  (6,  'ЗАО «Уральские самоцветы»',         'УРА-006', 2),
+  (7,  'ООО «Техносервис»',                 'ТЕХ-007', 1),
+  (8,  'ИП Смирнов Алексей Петрович',       'СМИ-008', 1),
+  (9,  'ПАО «Волжский трубный завод»',      'ВТЗ-009', 2),
+  (10, 'Кузнецова Ольга Викторовна',        'КУЗ-010', 4),
+  (11, 'ООО «Берёзка»',                     'БЕР-011', 1),
+  (12, 'ООО «Сибирская логистика»',         'СИБ-012', 3),
+  (13, 'ИП Попов Дмитрий Андреевич',        'ПОП-013', 1),
+  (14, 'АО «Балтийский хлеб»',              'БАЛ-014', 2),
+  (15, 'Соколов Николай Фёдорович',         'СОК-015', 4),
+  (16, 'ООО «Альфа-Строй»',                 'АЛЬ-016', 3),
+  (17, 'ИП Лебедева Анна Михайловна',       'ЛЕБ-017', 1),
+  (18, 'ООО «Каменный цветок»',             'КАМ-018', 2),
+  (19, 'Новиков Сергей Олегович',           'НОВ-019', 4),
+  (20, 'ООО «Ёлки-Палки»',                  'ЁЛК-020', 1)
+ON CONFLICT (id) DO NOTHING;
+
+-- Counter 0 numbers the clients: it never restarts below the numbers already used.
+INSERT INTO counters ("ID", "VALUE")
+SELECT 0, coalesce(max(id), 0) FROM clients
+ON CONFLICT ("ID") DO UPDATE SET "VALUE" = greatest(counters."VALUE", EXCLUDED."VALUE");

@@ -1,0 +1,458 @@
+-- Assertions on the demo database, run by psql against the test cluster (run_checks.sh).
+-- Every check raises on a wrong result. Everything runs in one transaction that is rolled back,
+-- so the database is left as loaded and other tests may use it at the same time. Checks look at
+-- the sample rows (ID 1 to 20) only, so rows other tests add do not disturb them.
+-- psql variable "schema": the path of demo/schema.sql (loaded again at the end).
+
+\set ON_ERROR_STOP 1
+SET client_min_messages = warning;
+BEGIN;
+
+CREATE FUNCTION pg_temp.check(ok boolean, what text) RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+  IF ok IS NOT TRUE THEN
+    RAISE EXCEPTION 'check failed: %', what;
+  END IF;
+END $$;
+
+-- Runs stmt and demands that it fails with the given SQLSTATE (and, when given, a message
+-- containing msg); nothing it did survives.
+CREATE FUNCTION pg_temp.expect_error(stmt text, state text, msg text DEFAULT NULL)
+RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+  got_state text;
+  got_msg text;
+BEGIN
+  BEGIN
+    EXECUTE stmt;
+  EXCEPTION WHEN OTHERS THEN
+    got_state := SQLSTATE;
+    got_msg := SQLERRM;
+  END;
+  IF got_state IS NULL THEN
+    RAISE EXCEPTION 'check failed: no error from %', stmt;
+  END IF;
+  IF got_state <> state OR (msg IS NOT NULL AND position(msg IN got_msg) = 0) THEN
+    RAISE EXCEPTION 'check failed: % gave % "%", expected % "%"', stmt, got_state, got_msg,
+      state, coalesce(msg, '');
+  END IF;
+END $$;
+
+-- The sample rows (ID up to 20) that fp_clients returns for a filter and an order, in order.
+CREATE FUNCTION pg_temp.sample_ids(filter text, ord text) RETURNS integer[]
+LANGUAGE sql AS $$
+  SELECT coalesce(array_agg(r."ID" ORDER BY r.n), '{}')
+    FROM fp_clients(filter, ord) WITH ORDINALITY AS r("ID", "NAME", "CODE", "KINDID", n)
+   WHERE r."ID" <= 20
+$$;
+
+-- A dictionary procedure text run the way the program runs it: tag marks ":n" become the new
+-- value of the field tagged n and ":-n" its old value, and "EXEC P args" becomes
+-- "select * from P(args)". Returns the statement.
+CREATE FUNCTION pg_temp.dictionary_call(list text, kind text, new_values jsonb, old_values jsonb)
+RETURNS text LANGUAGE plpgsql AS $$
+DECLARE
+  stmt text;
+  f record;
+BEGIN
+  SELECT CASE kind WHEN 'insert' THEN "INSERTSQL" WHEN 'modify' THEN "MODIFYSQL"
+                   ELSE "DELETESQL" END
+    INTO stmt FROM lists_v WHERE "ROOTID" = list;
+  FOR f IN SELECT "FIELDNAME", "TAG" FROM listfld_v WHERE "ROOTID" = list AND "TAG" > 0 LOOP
+    stmt := regexp_replace(stmt, ':-' || f."TAG" || '(?![0-9])',
+                           quote_nullable(old_values ->> f."FIELDNAME"), 'g');
+    stmt := regexp_replace(stmt, ':' || f."TAG" || '(?![0-9])',
+                           quote_nullable(new_values ->> f."FIELDNAME"), 'g');
+  END LOOP;
+  RETURN regexp_replace(stmt, '^EXEC\s+(\S+)\s+(.*)$', 'select * from \1(\2)');
+END $$;
+
+------------------------------------------------------------------------------------------------
+-- Shape of what the program reads: the columns it asks for by name exist, in upper case, and
+-- no alternative column shadows the one the dictionary rows fill.
+------------------------------------------------------------------------------------------------
+DO $$
+DECLARE
+  want record;
+  missing text[];
+BEGIN
+  FOR want IN
+    SELECT * FROM (VALUES
+      ('aliases',   ARRAY['ROOTID', 'NAME', 'DATABASE', 'TablePrefix', 'TableSuffix',
+                          'DRIVERNAME', 'CONNSTR']),
+      ('lists_v',   ARRAY['ROOTID', 'NAME', 'COMPONENTNAME', 'CLSNAME', 'CLSPARENTNAME', 'KEY',
+                          'CUSTOMFIELDS', 'PARENTID', 'ALIASID', 'TABLENAME', 'TTLALIASES',
+                          'PRIMARYFIELDS', 'INSERTSQL', 'MODIFYSQL', 'DELETESQL']),
+      ('listfld_v', ARRAY['ROOTID', 'FIELDNAME', 'LINKLISTID', 'LOOKUPKEYFIELDS', 'KEYFIELDS',
+                          'LISTIDFIELDNAME', 'NEXTFIELDNAME', 'LINKID', 'SEARCH',
+                          'DISPLAYFORMAT', 'EDITFORMAT', 'VISIBLE', 'PROPERTYVISIBLE', 'INDEX',
+                          'TAG', 'DISPLAYWIDTH', 'NAME', 'DISPLAYLABEL', 'HINT', 'SELFFIELDNAME',
+                          'PARENTFIELDNAME', 'PARAMNAME', 'DEFAULTVALUE', 'CUSTOMFIELD',
+                          'PROPERTYNAME', 'REQUIRED', 'ISIMAGEINDEX', 'ROLE']),
+      ('scripts_v', ARRAY['ROOTID', 'SCRIPT']),
+      ('vallist',   ARRAY['ROOTID', 'VSTRING', 'VINTEGER', 'VFLOAT', 'VDATE', 'VTIME',
+                          'VBOOLEAN'])
+    ) AS t(rel, cols)
+  LOOP
+    SELECT array_agg(c) INTO missing FROM unnest(want.cols) c
+     WHERE NOT EXISTS (SELECT 1 FROM information_schema.columns
+                        WHERE table_schema = 'public' AND table_name = want.rel
+                          AND column_name = c);
+    PERFORM pg_temp.check(missing IS NULL, format('%s lacks %s', want.rel, missing));
+  END LOOP;
+
+  -- The loader takes the first alternative present: these would shadow the filled ones.
+  PERFORM pg_temp.check(NOT EXISTS (
+    SELECT 1 FROM information_schema.columns
+     WHERE table_schema = 'public'
+       AND ((table_name = 'lists_v' AND column_name IN ('OBJECTNAME', 'TABLE', 'MOVESALIAS'))
+         OR (table_name = 'listfld_v' AND column_name IN ('LISTFIELDNAME')))),
+    'an alternative column shadows TABLENAME, ALIASID or LOOKUPKEYFIELDS');
+
+  PERFORM pg_temp.check(NOT EXISTS (
+    SELECT 1 FROM information_schema.columns
+     WHERE table_schema = 'public'
+       AND table_name IN ('lists_v', 'listfld_v', 'scripts_v', 'vallist')
+       AND column_name <> upper(column_name)),
+    'dictionary columns are upper case');
+
+  -- Result columns of every called function are upper case (the program matches by name).
+  PERFORM pg_temp.check(NOT EXISTS (
+    SELECT 1 FROM pg_proc p, unnest(p.proargnames, p.proargmodes) AS a(name, mode)
+     WHERE p.pronamespace = 'public'::regnamespace
+       AND p.proname IN ('xp_user', 'sf_counter', 'fp_kinds', 'fp_clients', 'fp_clients_i',
+                         'fp_clients_u', 'fp_clients_d')
+       AND a.mode = 't' AND a.name <> upper(a.name)),
+    'function result columns are upper case');
+END $$;
+
+-- Parameters the driver sends untyped resolve to exactly one function each, with these types.
+PREPARE chk_xp_user AS SELECT * FROM XP_USER($1, $2, $3, $4);
+PREPARE chk_select AS SELECT * FROM FP_CLIENTS($1, $2);
+PREPARE chk_insert AS select * from FP_CLIENTS_I($1, $2, $3, $4);
+PREPARE chk_modify AS select * from FP_CLIENTS_U($1, $2, $3, $4, $5);
+PREPARE chk_delete AS select * from FP_CLIENTS_D($1);
+DO $$
+DECLARE
+  want record;
+  got regtype[];
+BEGIN
+  FOR want IN SELECT * FROM (VALUES
+      ('chk_xp_user', '{text,text,integer,text}'::regtype[]),
+      ('chk_select',  '{text,text}'),
+      ('chk_insert',  '{integer,text,text,integer}'),
+      ('chk_modify',  '{integer,integer,text,text,integer}'),
+      ('chk_delete',  '{integer}')) AS t(name, types)
+  LOOP
+    SELECT parameter_types INTO got FROM pg_prepared_statements WHERE name = want.name;
+    PERFORM pg_temp.check(got = want.types, format('%s parameters %s', want.name, got));
+  END LOOP;
+END $$;
+DEALLOCATE ALL;
+
+------------------------------------------------------------------------------------------------
+-- Aliases, dictionary rows, scripts and values.
+------------------------------------------------------------------------------------------------
+DO $$
+BEGIN
+  -- An empty DATABASE leaves the alias without a procedure-call form: nothing could be built.
+  PERFORM pg_temp.check(NOT EXISTS (SELECT 1 FROM aliases WHERE btrim("DATABASE") = ''),
+                        'every alias names its database');
+  PERFORM pg_temp.check(EXISTS (SELECT 1 FROM aliases
+                                 WHERE "ROOTID" = 'QOR' AND "DATABASE" LIKE '%\_PGS%'),
+                        'alias QOR marks its database _PGS');
+  PERFORM pg_temp.check(EXISTS (SELECT 1 FROM aliases WHERE "ROOTID" LIKE '%V+%'),
+                        'an alias loads the values table');
+
+  PERFORM pg_temp.check(
+    (SELECT ("TABLENAME", "PRIMARYFIELDS", "TTLALIASES")
+       FROM lists_v WHERE "ROOTID" = 'клиенты')
+    = ('FP_CLIENTS :FILTER, :ORDER'::text, 'ID'::text, 'ORD=(NAME)'::text),
+    'list клиенты reads FP_CLIENTS with FILTER and ORDER');
+  PERFORM pg_temp.check(
+    (SELECT string_agg("FIELDNAME", ',' ORDER BY "TAG") FROM listfld_v
+      WHERE "ROOTID" = 'клиенты' AND "TAG" > 0) = 'ID,NAME,CODE,KINDID',
+    'tags 1 to 4 number ID, NAME, CODE, KINDID');
+  PERFORM pg_temp.check(
+    (SELECT ("PARAMNAME", "CUSTOMFIELD") FROM listfld_v
+      WHERE "ROOTID" = 'клиенты' AND "FIELDNAME" = 'ID') = ('COUNTER'::text, true),
+    'ID takes its value from the counter');
+  PERFORM pg_temp.check(
+    (SELECT ("LINKLISTID", "LOOKUPKEYFIELDS") FROM listfld_v
+      WHERE "ROOTID" = 'клиенты' AND "FIELDNAME" = 'KINDID') = ('виды'::text, 'ROOTID'::text),
+    'KINDID looks up list виды by ROOTID');
+  -- Every link names a list that exists.
+  PERFORM pg_temp.check(NOT EXISTS (
+    SELECT 1 FROM listfld_v f WHERE f."LINKLISTID" <> ''
+       AND NOT EXISTS (SELECT 1 FROM lists_v l WHERE l."ROOTID" = f."LINKLISTID")),
+    'links name known lists');
+  -- The field loader looks a list up again whenever ROOTID changes: rows come grouped.
+  PERFORM pg_temp.check(
+    (SELECT count(*) FROM (SELECT "ROOTID", lag("ROOTID") OVER () AS prev FROM listfld_v) r
+      WHERE r."ROOTID" IS DISTINCT FROM r.prev)
+    = (SELECT count(DISTINCT "ROOTID") FROM listfld_v),
+    'field rows come grouped by list');
+
+  PERFORM pg_temp.check(EXISTS (SELECT 1 FROM scripts_v WHERE "ROOTID" LIKE ':%'
+                                   AND "SCRIPT" LIKE '%end;%'),
+                        'a program-level script is stored');
+  PERFORM pg_temp.check((SELECT "VSTRING" FROM vallist WHERE "ROOTID" = 'ОРГАНИЗАЦИЯ')
+                        = 'ООО «Северная звезда»', 'values table holds Cyrillic text');
+END $$;
+
+------------------------------------------------------------------------------------------------
+-- Login: exactly one row; ID 0 refuses; UPASS is the administrator flag, never the hash.
+------------------------------------------------------------------------------------------------
+DO $$
+DECLARE
+  c record;
+  n integer;
+  got_id integer;
+  got_flag text;
+BEGIN
+  FOR c IN SELECT * FROM (VALUES
+      ('admin',    'admin', 1, '1'),
+      ('  ADMIN ', 'admin', 1, '1'),   -- the name in any case, blanks around it
+      ('user',     'user',  2, '0'),
+      ('user',     'USER',  0, '0'),   -- the password is case-sensitive
+      ('user',     'admin', 0, '0'),   -- another user's password
+      ('user',     '',      0, '0'),
+      ('user',     NULL,    0, '0'),
+      ('nobody',   'x',     0, '0'),
+      ('',         '',      0, '0'),
+      (NULL,       NULL,    0, '0')) AS t(uname, upass, id, flag)
+  LOOP
+    SELECT count(*) INTO n FROM xp_user(c.uname, c.upass, 0, '');
+    SELECT x."ID", x."UPASS" INTO got_id, got_flag FROM xp_user(c.uname, c.upass, 0, '') x;
+    PERFORM pg_temp.check(n = 1 AND got_id = c.id AND got_flag = c.flag,
+      format('xp_user(%L, %L) gave %s row(s), ID %s, UPASS %L', c.uname, c.upass, n, got_id,
+             got_flag));
+  END LOOP;
+
+  -- Passwords are stored hashed, and the login reads USERS with its owner's rights.
+  PERFORM pg_temp.check(NOT EXISTS (SELECT 1 FROM users WHERE "UPASS" IN ('admin', 'user')),
+                        'passwords are not stored in clear');
+  PERFORM pg_temp.check(
+    (SELECT prosecdef AND proconfig::text LIKE '%search_path=pg_catalog, pg_temp%'
+       FROM pg_proc WHERE oid = 'xp_user(text,text,integer,text)'::regprocedure),
+    'xp_user runs as its owner with a fixed search path');
+END $$;
+
+------------------------------------------------------------------------------------------------
+-- Counter.
+------------------------------------------------------------------------------------------------
+DO $$
+DECLARE
+  a integer;
+  b integer;
+  fresh integer := (SELECT coalesce(max("ID"), 0) + 1 FROM counters);
+BEGIN
+  -- Draws from counter 0 are undone at once, so tests running beside these are not kept waiting.
+  BEGIN
+    SELECT "VALUE" INTO a FROM sf_counter(0);
+    SELECT "VALUE" INTO b FROM sf_counter(0);
+    RAISE EXCEPTION 'undo' USING ERRCODE = 'QR000';
+  EXCEPTION WHEN SQLSTATE 'QR000' THEN NULL;
+  END;
+  PERFORM pg_temp.check(b = a + 1, format('counter 0 gave %s then %s', a, b));
+  PERFORM pg_temp.check(a > 20, 'counter 0 starts after the sample clients');
+
+  SELECT "VALUE" INTO a FROM sf_counter(fresh);
+  PERFORM pg_temp.check(a = 1, format('a new counter starts at 1, got %s', a));
+  PERFORM pg_temp.check((SELECT count(*) FROM sf_counter(-fresh)) = 1, 'negative numbers too');
+
+  -- A number drawn in work that is rolled back is handed out again.
+  BEGIN
+    SELECT "VALUE" INTO a FROM sf_counter(fresh);
+    RAISE EXCEPTION 'undo' USING ERRCODE = 'QR001';
+  EXCEPTION WHEN SQLSTATE 'QR001' THEN NULL;
+  END;
+  SELECT "VALUE" INTO b FROM sf_counter(fresh);
+  PERFORM pg_temp.check(a = 2 AND b = 2, format('rolled-back number reused: %s, %s', a, b));
+
+  PERFORM pg_temp.expect_error('SELECT * FROM sf_counter(NULL)', '22004');
+  -- A counter at its limit refuses instead of wrapping round.
+  INSERT INTO counters VALUES (fresh + 1, 2147483647);
+  PERFORM pg_temp.expect_error(format('SELECT * FROM sf_counter(%s)', fresh + 1), '22003');
+END $$;
+
+------------------------------------------------------------------------------------------------
+-- Select with FILTER and ORDER.
+------------------------------------------------------------------------------------------------
+DO $$
+DECLARE
+  c record;
+  got integer[];
+BEGIN
+  FOR c IN SELECT * FROM (VALUES
+      -- no condition, default order (by ID)
+      (NULL, NULL, ARRAY[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20]),
+      ('',   '',   ARRAY[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20]),
+      ('   ', ' ', ARRAY[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20]),
+      -- conditions as the search grid writes them: unquoted names, group markers
+      ('( KINDID  = 4) and(1=1)', 'ID DESC', ARRAY[19,15,10,5]),
+      ('( NAME  like ''ИП%'') or ( CODE  = ''ВТЗ-009'')', '(ID)', ARRAY[3,8,9,13,17]),
+      ('( NAME  like ''%Ё%'')', NULL, ARRAY[20]),
+      ('kindid = 3 -- партнёры', 'kindid desc, code', ARRAY[16,4,12]),
+      -- order by several columns, ties broken by ID
+      ('kindid in (2, 3)', 'KINDID DESC NULLS LAST, "CODE" ASC', ARRAY[16,4,12,14,9,18,2,6]),
+      ('id <= 6', 'kindid', ARRAY[1,3,2,6,4,5]),
+      ('1 = 0', 'NAME', '{}'::integer[])) AS t(filter, ord, ids)
+  LOOP
+    got := pg_temp.sample_ids(c.filter, c.ord);
+    PERFORM pg_temp.check(got = c.ids,
+      format('fp_clients(%L, %L) gave %s, expected %s', c.filter, c.ord, got, c.ids));
+  END LOOP;
+
+  -- Sorting by name follows the database's collation.
+  PERFORM pg_temp.check(
+    pg_temp.sample_ids('( NAME  like ''ООО%'')', 'NAME')
+    = (SELECT array_agg(id ORDER BY name, id) FROM clients WHERE name LIKE 'ООО%' AND id <= 20),
+    'order by NAME');
+  PERFORM pg_temp.check(
+    (SELECT ("NAME", "CODE", "KINDID") FROM fp_clients('id = 5', NULL))
+    = ('Петрова Мария Сергеевна'::text, 'ПЕТ-005'::text, 4),
+    'a row carries its values');
+
+  -- ORDER is checked, never spliced in.
+  FOR c IN SELECT * FROM (VALUES
+      ('NAME; DROP TABLE clients'), ('NAME DESC DESC'), ('UNKNOWN'), ('pg_sleep(1)'), ('2'),
+      ('NAME,'), ('NAME)'), ('"NAME" --'), ('NAME COLLATE "C"')) AS t(ord)
+  LOOP
+    PERFORM pg_temp.expect_error(format('SELECT * FROM fp_clients(NULL, %L)', c.ord), '22023',
+                                 'Неверный порядок сортировки');
+  END LOOP;
+
+  -- FILTER is a condition: a broken one is a plain SQL error, a second statement is refused
+  -- and changes nothing.
+  PERFORM pg_temp.expect_error($x$SELECT * FROM fp_clients('NAME like', NULL)$x$, '42601');
+  PERFORM pg_temp.expect_error($x$SELECT * FROM fp_clients('NOSUCH = 1', NULL)$x$, '42703');
+  PERFORM pg_temp.expect_error(
+    $x$SELECT * FROM fp_clients(E'1=1\n); DELETE FROM clients; SELECT 1,'''','''',1 WHERE (1=1', NULL)$x$,
+    '42601');
+  PERFORM pg_temp.expect_error(
+    $x$SELECT * FROM fp_clients('id IN (SELECT id FROM (DELETE FROM clients RETURNING id) d)', NULL)$x$,
+    '42601');
+  PERFORM pg_temp.check((SELECT count(*) FROM clients WHERE id <= 20) = 20,
+                        'no filter deleted anything');
+  -- The filter is trusted only because it runs with the caller's own rights, read-only.
+  PERFORM pg_temp.check(
+    (SELECT NOT prosecdef AND provolatile = 's'
+       FROM pg_proc WHERE oid = 'fp_clients(text,text)'::regprocedure),
+    'fp_clients runs with the caller''s rights and is STABLE');
+
+  PERFORM pg_temp.check(
+    (SELECT array_agg("ROOTID" ORDER BY "ROOTID") FROM fp_kinds()) = ARRAY[1,2,3,4]
+    AND (SELECT "NAME" FROM fp_kinds() WHERE "ROOTID" = 3) = 'Партнёр',
+    'fp_kinds lists the kinds');
+END $$;
+
+------------------------------------------------------------------------------------------------
+-- Insert, modify and delete through the dictionary's own procedure texts, as the program runs
+-- them; then the refusals.
+------------------------------------------------------------------------------------------------
+DO $$
+DECLARE
+  stmt text;
+  next_id integer;
+  new_id integer;
+  row_text text;
+BEGIN
+  -- Undone at the end (it draws from counter 0), so other tests are not kept waiting.
+  next_id := (SELECT "VALUE" + 1 FROM counters WHERE "ID" = 0);
+
+  -- Insert without an ID: the counter numbers the client.
+  stmt := pg_temp.dictionary_call('клиенты', 'insert',
+    '{"ID": null, "NAME": "ООО «Д''Артаньян и Ко»", "CODE": "ДАР-021", "KINDID": 3}', '{}');
+  PERFORM pg_temp.check(stmt LIKE 'select * from FP_CLIENTS_I(%', 'insert text: ' || stmt);
+  EXECUTE stmt INTO new_id;
+  PERFORM pg_temp.check(new_id = next_id, format('inserted ID %s, counter said %s', new_id,
+                                                 next_id));
+  SELECT format('%s|%s|%s', "NAME", "CODE", "KINDID") INTO row_text
+    FROM fp_clients(format('id = %s', new_id), NULL);
+  PERFORM pg_temp.check(row_text = 'ООО «Д''Артаньян и Ко»|ДАР-021|3', 'inserted: ' || row_text);
+
+  -- Insert with an ID, blanks around the name trimmed, no code.
+  EXECUTE pg_temp.dictionary_call('клиенты', 'insert',
+    jsonb_build_object('ID', new_id + 1000, 'NAME', '  Тестовый клиент  ', 'KINDID', NULL), '{}');
+  PERFORM pg_temp.check(
+    (SELECT ("NAME", "CODE", "KINDID") FROM fp_clients(format('id = %s', new_id + 1000), NULL))
+    = ('Тестовый клиент'::text, ''::text, NULL::integer), 'insert with an ID');
+
+  -- Modify: the old ID finds the row, every column takes its new value, the ID may change.
+  EXECUTE pg_temp.dictionary_call('клиенты', 'modify',
+    jsonb_build_object('ID', new_id + 2000, 'NAME', 'ООО «Атос»', 'CODE', 'АТО-022',
+                       'KINDID', 1),
+    jsonb_build_object('ID', new_id));
+  PERFORM pg_temp.check(
+    (SELECT ("ID", "NAME", "CODE", "KINDID") FROM fp_clients(format('id in (%s, %s)', new_id,
+                                                             new_id + 2000), NULL))
+    = (new_id + 2000, 'ООО «Атос»'::text, 'АТО-022'::text, 1), 'modified row');
+
+  -- Delete by the old ID.
+  EXECUTE pg_temp.dictionary_call('клиенты', 'delete', '{}',
+                                  jsonb_build_object('ID', new_id + 2000));
+  PERFORM pg_temp.check(NOT EXISTS (SELECT 1 FROM clients WHERE id = new_id + 2000), 'deleted');
+
+  -- Refusals, each with a message for the user; nothing changes.
+  PERFORM pg_temp.expect_error(format('SELECT * FROM fp_clients_u(%s, NULL, ''x'', '''', 1)',
+                                      new_id + 2000), 'P0002', 'не найден');
+  PERFORM pg_temp.expect_error(format('SELECT * FROM fp_clients_d(%s)', new_id + 2000), 'P0002',
+                               'не найден');
+  PERFORM pg_temp.expect_error('SELECT * FROM fp_clients_d(NULL)', 'P0002');
+  PERFORM pg_temp.expect_error('SELECT * FROM fp_clients_i(NULL, ''  '', '''', 1)', '23502',
+                               'наименование');
+  PERFORM pg_temp.expect_error('SELECT * FROM fp_clients_i(NULL, NULL, '''', 1)', '23502');
+  PERFORM pg_temp.expect_error('SELECT * FROM fp_clients_u(1, 1, '''', '''', 1)', '23502');
+  PERFORM pg_temp.expect_error('SELECT * FROM fp_clients_i(NULL, ''x'', '''', 99)', '23503',
+                               'Вид клиента 99');
+  PERFORM pg_temp.expect_error('SELECT * FROM fp_clients_u(1, 1, ''x'', '''', 99)', '23503');
+  PERFORM pg_temp.expect_error('SELECT * FROM fp_clients_i(1, ''x'', '''', 1)', '23505',
+                               'уже есть');
+  PERFORM pg_temp.expect_error('SELECT * FROM fp_clients_u(1, 2, ''x'', '''', 1)', '23505');
+  PERFORM pg_temp.check(
+    (SELECT (name, code, kindid) FROM clients WHERE id = 1)
+    = ('ООО «Ромашка»'::text, 'РОМ-001'::text, 1), 'refusals changed nothing');
+  RAISE EXCEPTION 'undo' USING ERRCODE = 'QR000';
+EXCEPTION WHEN SQLSTATE 'QR000' THEN NULL;
+END $$;
+
+------------------------------------------------------------------------------------------------
+-- Loading the schema again keeps data, users and counters and doubles no dictionary row.
+------------------------------------------------------------------------------------------------
+CREATE TEMP TABLE before_reload AS
+  SELECT (SELECT count(*) FROM aliases) AS aliases,
+         (SELECT count(*) FROM lists) AS lists,
+         (SELECT count(*) FROM listfld) AS fields,
+         (SELECT count(*) FROM scripts) AS scripts,
+         (SELECT count(*) FROM clients) AS clients,
+         (SELECT "VALUE" FROM counters WHERE "ID" = 0) AS counter0,
+         (SELECT "UPASS" FROM users WHERE "ID" = 1) AS admin_hash;
+INSERT INTO clients VALUES (9999, 'Клиент до перезагрузки', '', NULL);
+UPDATE listfld SET "NAME" = 'испорчено' WHERE "ROOTID" = 'клиенты' AND "FIELDNAME" = 'NAME';
+
+\i :schema
+
+DO $$
+DECLARE
+  b before_reload;
+BEGIN
+  SELECT * INTO b FROM before_reload;
+  PERFORM pg_temp.check((SELECT count(*) FROM aliases) = b.aliases, 'aliases not doubled');
+  PERFORM pg_temp.check((SELECT count(*) FROM lists) = b.lists, 'lists not doubled');
+  PERFORM pg_temp.check((SELECT count(*) FROM listfld) = b.fields, 'fields not doubled');
+  PERFORM pg_temp.check((SELECT count(*) FROM scripts) = b.scripts, 'scripts not doubled');
+  PERFORM pg_temp.check((SELECT count(*) FROM clients) = b.clients + 1, 'clients kept');
+  PERFORM pg_temp.check((SELECT "VALUE" FROM counters WHERE "ID" = 0) = 9999,
+                        'counter 0 moved past the highest client');
+  PERFORM pg_temp.check((SELECT "UPASS" FROM users WHERE "ID" = 1) = b.admin_hash,
+                        'users kept');
+  PERFORM pg_temp.check((SELECT "NAME" FROM listfld_v WHERE "ROOTID" = 'клиенты'
+                           AND "FIELDNAME" = 'NAME') = 'Наименование',
+                        'dictionary rows restored');
+  PERFORM pg_temp.check((SELECT "ID" FROM xp_user('admin', 'admin', 0, '')) = 1,
+                        'login after reload');
+END $$;
+
+ROLLBACK;
+\echo demo schema checks passed
