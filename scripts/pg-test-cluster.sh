@@ -16,13 +16,17 @@ as_owner() {
   fi
 }
 
+# A port nobody listens on, starting at a random place so that clusters started side by side
+# (several checkouts on one machine) rarely pick the same one.
 free_port() {
-  local p
-  for p in $(seq 55432 55632); do
+  local p tries
+  p=$((55432 + RANDOM % 2000))
+  for tries in $(seq 1 200); do
     if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then
       echo "$p"
       return 0
     fi
+    p=$((p + 1))
   done
   echo "pg-test-cluster: no free port" >&2
   return 1
@@ -45,9 +49,17 @@ local all all trust
 host all all 127.0.0.1/32 scram-sha-256
 HBA
   [ "$(id -u)" -eq 0 ] && chown postgres: "$dir/data/pg_hba.conf"
-  as_owner "$bin/pg_ctl" -D "$dir/data" -l "$log" -w -t 60 \
-    -o "-h 127.0.0.1 -p $port -k $dir -c fsync=off -c full_page_writes=off -c synchronous_commit=off" start >/dev/null \
-    || { cat "$log" >&2; exit 1; }
+  # Another server may take the port between the check and the start: then try another one.
+  local attempt started=""
+  for attempt in 1 2 3 4 5; do
+    if as_owner "$bin/pg_ctl" -D "$dir/data" -l "$log" -w -t 60 \
+      -o "-h 127.0.0.1 -p $port -k $dir -c fsync=off -c full_page_writes=off -c synchronous_commit=off" start >/dev/null; then
+      started=1
+      break
+    fi
+    port=$(free_port)
+  done
+  [ -n "$started" ] || { cat "$log" >&2; exit 1; }
 
   local psql=("$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir" -p "$port" -U postgres)
   as_owner "${psql[@]}" -d postgres -c "CREATE ROLE qor LOGIN PASSWORD '$pass';" \
