@@ -1,5 +1,6 @@
 #include "platform/rtl/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -13,6 +14,7 @@
 #include <mutex>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/ustrings.h"
 
 namespace qor {
 
@@ -128,8 +130,8 @@ std::string ExpandFileName(std::string_view fileName) {
     const std::string home = GetEnvironmentVariable("HOME");
     if (!home.empty()) name = home + name.substr(1);
   }
+  const bool trailing = !name.empty() && name.back() == '/';
   if (name.empty() || name[0] != '/') name = IncludeTrailingPathDelimiter(GetCurrentDir()) + name;
-  const bool trailing = name.size() > 1 && name.back() == '/';
 
   std::vector<std::string_view> parts;
   std::string_view rest(name);
@@ -200,6 +202,24 @@ bool FileAge(std::string_view fileName, TDateTime& age) {
 TDateTime FileAge(std::string_view fileName) {
   TDateTime age = -1;
   return FileAge(fileName, age) ? age : -1;
+}
+
+std::string FindFileNoCase(std::string_view dir, std::string_view name) {
+  if (name.empty() || name.find('/') != std::string_view::npos) return {};
+  const std::string folder = IncludeTrailingPathDelimiter(dir.empty() ? std::string_view(".") : dir);
+  const std::string exact = folder + Str(name);
+  if (FileExists(exact)) return exact;
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return {};
+  std::string found;
+  while (const dirent* e = ::readdir(d)) {
+    if (SameText(e->d_name, name) && FileExists(folder + e->d_name)) {
+      found = folder + e->d_name;
+      break;
+    }
+  }
+  ::closedir(d);
+  return found;
 }
 
 long long FileSize(std::string_view fileName) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/ustrings.h"
 
 namespace qor {
 
@@ -157,63 +158,14 @@ std::string GeneralText(const Decimal& d, int precision, int expDigits, char poi
   return out;
 }
 
-// UTF-8 characters: widths and precisions a user sees count characters, not bytes.
-std::size_t CharCount(std::string_view s) {
-  std::size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
+// UTF-16 to UTF-8 of a terminated text; a lone surrogate becomes U+FFFD.
+std::string Utf16Text(const char16_t* p) { return p ? Utf16ToUtf8(std::u16string_view(p)) : std::string(); }
 
-// The first `count` characters of s.
-std::string_view FirstChars(std::string_view s, std::size_t count) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-      if (n == count) return s.substr(0, i);
-      ++n;
-    }
-  }
-  return s;
-}
-
-void AppendUtf8Char(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
-std::string Utf16Text(const char16_t* p) {
-  std::string out;
-  if (!p) return out;
-  for (; *p; ++p) {
-    char32_t c = *p;
-    if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
-      ++p;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    AppendUtf8Char(out, c);
-  }
-  return out;
-}
+// The first `count` characters of s: widths and precisions a user sees count characters, not bytes.
+std::string_view FirstChars(std::string_view s, std::size_t count) { return s.substr(0, CharToByteIndex(s, count + 1)); }
 
 std::string PadText(std::string s, int width, bool left) {
-  std::size_t n = CharCount(s);
+  std::size_t n = Length(s);
   if (width > 0 && static_cast<std::size_t>(width) > n) {
     std::size_t pad = static_cast<std::size_t>(width) - n;
     if (left)

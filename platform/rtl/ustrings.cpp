@@ -49,6 +49,13 @@ inline bool IsAsciiText(std::string_view s) noexcept {
   return true;
 }
 
+// The common cases of the fold without a call: ASCII and the Russian block.
+inline char32_t FoldFast(char32_t c) noexcept {
+  if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
+  if (c >= 0x410 && c < 0x460) return c < 0x430 ? c + 0x20 : c;
+  return FoldCase(c);
+}
+
 inline char AsciiLower(char ch) noexcept { return ch >= 'A' && ch <= 'Z' ? char(ch + 32) : ch; }
 inline char AsciiUpper(char ch) noexcept { return ch >= 'a' && ch <= 'z' ? char(ch - 32) : ch; }
 
@@ -56,7 +63,7 @@ inline char AsciiUpper(char ch) noexcept { return ch >= 'a' && ch <= 'z' ? char(
 // between е and ж; invalid bytes sort after every character.
 inline std::uint32_t OrderKey(const Decoded& d, unsigned char rawByte) noexcept {
   if (!d.ok) return 0x110000u * 2 + rawByte;
-  const char32_t f = FoldCase(d.c);
+  const char32_t f = FoldFast(d.c);
   if (f == 0x0451) return 0x0435u * 2 + 1;
   return std::uint32_t(f) * 2;
 }
@@ -87,7 +94,7 @@ bool MatchFolded(std::string_view s, std::size_t i, std::string_view sub, std::s
     const Decoded a = Decode(s, k);
     const Decoded b = Decode(sub, j);
     if (a.ok != b.ok) return false;
-    if (a.ok ? FoldCase(a.c) != FoldCase(b.c) : s[k] != sub[j]) return false;
+    if (a.ok ? (a.c != b.c && FoldFast(a.c) != FoldFast(b.c)) : s[k] != sub[j]) return false;
     k += a.len;
     j += b.len;
   }
@@ -195,7 +202,7 @@ bool SameText(std::string_view a, std::string_view b) noexcept {
     }
     const Decoded da = Decode(a, i), db = Decode(b, i);
     if (da.len != db.len || da.ok != db.ok) return false;
-    if (da.ok ? FoldCase(da.c) != FoldCase(db.c) : ca != cb) return false;
+    if (da.ok ? (da.c != db.c && FoldFast(da.c) != FoldFast(db.c)) : ca != cb) return false;
     i += da.len;
   }
   return true;
@@ -221,7 +228,7 @@ std::size_t HashText(std::string_view s) noexcept {
       continue;
     }
     const Decoded d = Decode(s, i);
-    mix(d.ok ? std::uint32_t(FoldCase(d.c)) : 0x110000u + ch);
+    mix(d.ok ? std::uint32_t(FoldFast(d.c)) : 0x110000u + ch);
     i += d.len;
   }
   return static_cast<std::size_t>(h);
