@@ -416,7 +416,7 @@ TSqlExecResult TPgConnection::Execute(std::string_view sql, TSqlParams& params) 
         lengths[i] = int(texts[i].size());
         formats[i] = form == TSqlParamForm::Binary ? 1 : 0;
         // Text goes untyped so the server infers types as for literals; bytes are bytea.
-        types[i] = form == TSqlParamForm::Binary ? oidBytea : 0;
+        types[i] = form == TSqlParamForm::Binary ? Oid(oidBytea) : Oid(0);
       }
       PGresult* res = PQexecParams(FConn, parsed.Text.c_str(), int(n), types.data(), values.data(),
                                    lengths.data(), formats.data(), 0);
