@@ -220,11 +220,16 @@ bool TryDecimalToCurrency(std::string_view s, std::int64_t& scaled) {
   std::size_t i = 0;
   bool neg = false;
   if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
-  std::int64_t v = 0;
+  // The magnitude in unsigned arithmetic, so the most negative currency reads too.
+  const std::uint64_t limit = neg ? std::uint64_t(1) << 63 : (std::uint64_t(1) << 63) - 1;
+  std::uint64_t v = 0;
+  auto push = [&](char c) {
+    return !__builtin_mul_overflow(v, 10u, &v) && !__builtin_add_overflow(v, std::uint64_t(c - '0'), &v) && v <= limit;
+  };
   bool digits = false;
   for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
     digits = true;
-    if (__builtin_mul_overflow(v, 10, &v) || __builtin_add_overflow(v, s[i] - '0', &v)) return false;
+    if (!push(s[i])) return false;
   }
   int decimals = 0;
   if (i < s.size() && s[i] == '.') {
@@ -235,13 +240,13 @@ bool TryDecimalToCurrency(std::string_view s, std::int64_t& scaled) {
         continue;
       }
       ++decimals;
-      if (__builtin_mul_overflow(v, 10, &v) || __builtin_add_overflow(v, s[i] - '0', &v)) return false;
+      if (!push(s[i])) return false;
     }
   }
   if (!digits || i != s.size()) return false;
   for (; decimals < 4; ++decimals)
-    if (__builtin_mul_overflow(v, 10, &v)) return false;
-  scaled = neg ? -v : v;
+    if (!push('0')) return false;
+  scaled = neg ? std::int64_t(std::uint64_t(0) - v) : std::int64_t(v);
   return true;
 }
 
