@@ -758,9 +758,18 @@ void TOdbcConnection::EndTransaction(bool commit) {
   CheckConnected();
   if (!FInTransaction) throw EDatabaseError("No transaction is active");
   ClearError();
-  // A PostgreSQL server turns the COMMIT of a failed transaction into a rollback without an error
-  // through ODBC; say so instead of reporting success.
-  const bool refused = commit && FTransactionFailed && !IsMsSql();
+  // A PostgreSQL server turns the COMMIT of a failed transaction into a rollback that ODBC reports
+  // as success. After a failed statement, ask the server whether the transaction still lives
+  // (a driver may have undone just the statement), and say so instead of reporting success.
+  bool refused = false;
+  if (commit && FTransactionFailed && !IsMsSql()) {
+    try {
+      Execute("SELECT 1");
+    } catch (const ESqlError& e) {
+      refused = e.SqlState() == "25P02";
+    }
+    ClearError();
+  }
   SQLRETURN r = SQLEndTran(SQL_HANDLE_DBC, FDbc, commit && !refused ? SQL_COMMIT : SQL_ROLLBACK);
   std::unique_ptr<ESqlError> failure;
   if (!Ok(r)) failure = std::make_unique<ESqlError>(MakeOdbcError(SQL_HANDLE_DBC, FDbc, commit ? "Commit" : "Rollback"));
