@@ -71,6 +71,7 @@ struct TStateGuard {
   explicit TStateGuard(QPainter* p) : P(p) { P->save(); }
   ~TStateGuard() { P->restore(); }
 };
+
 }  // namespace
 
 QFont ToQFont(const TFontData& font) {
@@ -151,20 +152,74 @@ void TQtPainter::FillRect(const TRect& r, const TBrushData& brush) {
   FPainter->fillRect(QR(r), QBrush(ToQColor(brush.Color), BrushStyleOf(brush.Style)));
 }
 
-// The classic line leaves out its last pixel; Qt's cosmetic stroker with a flat cap does the same.
+namespace {
+
+// The pixels of a one-pixel line from a towards b, b left out as the classic canvas does (so that
+// consecutive lines meet without a gap or an overlap), with the classic dash patterns; phase
+// carries a pattern on from one segment of a polyline to the next.
+void LinePixels(TPoint a, TPoint b, TPenStyle style, int& phase, std::vector<QPoint>& out) {
+  static constexpr int Dash[] = {18, 6}, Dot[] = {3, 3}, DashDot[] = {9, 6, 3, 6}, DashDotDot[] = {9, 3, 3, 3, 3, 3};
+  std::span<const int> pattern;
+  switch (style) {
+    case psDash: pattern = Dash; break;
+    case psDot: pattern = Dot; break;
+    case psDashDot: pattern = DashDot; break;
+    case psDashDotDot: pattern = DashDotDot; break;
+    default: break;
+  }
+  int period = 0;
+  for (int n : pattern) period += n;
+  auto on = [&](int k) {
+    if (pattern.empty()) return true;
+    k %= period;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+      if (k < pattern[i]) return i % 2 == 0;
+      k -= pattern[i];
+    }
+    return true;
+  };
+  int dx = std::abs(b.X - a.X), dy = std::abs(b.Y - a.Y);
+  int sx = a.X < b.X ? 1 : -1, sy = a.Y < b.Y ? 1 : -1;
+  int err = dx - dy;
+  int x = a.X, y = a.Y;
+  for (int n = std::max(dx, dy); n > 0; --n) {
+    if (on(phase++)) out.emplace_back(x, y);
+    int e2 = 2 * err;
+    if (e2 > -dy) {
+      err -= dy;
+      x += sx;
+    }
+    if (e2 < dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+}
+
+}  // namespace
+
 void TQtPainter::Line(TPoint from, TPoint to, const TPenData& pen) {
-  if (!Active()) return;
-  TStateGuard g(FPainter);
-  if (!ApplyPen(pen)) return;
-  FPainter->drawLine(QPoint(from.X, from.Y), QPoint(to.X, to.Y));
+  const TPoint pts[] = {from, to};
+  Polyline(pts, pen);
 }
 
 void TQtPainter::Polyline(std::span<const TPoint> points, const TPenData& pen) {
   if (!Active() || points.size() < 2) return;
   TStateGuard g(FPainter);
   if (!ApplyPen(pen)) return;
-  auto v = QPoints(points);
-  FPainter->drawPolyline(v.data(), int(v.size()));
+  if (pen.Width > 1) {
+    // Wide pens: Qt's flat-capped stroke ends where the line ends.
+    auto v = QPoints(points);
+    FPainter->drawPolyline(v.data(), int(v.size()));
+    return;
+  }
+  std::vector<QPoint> px;
+  int phase = 0;
+  for (std::size_t i = 1; i < points.size(); ++i) LinePixels(points[i - 1], points[i], pen.Style, phase, px);
+  QPen p = FPainter->pen();
+  p.setStyle(Qt::SolidLine);
+  FPainter->setPen(p);
+  FPainter->drawPoints(px.data(), int(px.size()));
 }
 
 void TQtPainter::Polygon(std::span<const TPoint> points, const TPenData& pen, const TBrushData& brush) {
