@@ -291,3 +291,57 @@ TEST(Canvas, LockNestsAndUnbalancedUnlockRaises) {
 
 }  // namespace
 }  // namespace qor
+
+namespace qor {
+namespace {
+
+// A sample of everything the canvas draws, written next to the test program for a person to look at.
+TEST(Canvas, SamplePicture) {
+  TBitmap* b = New<TBitmap>();
+  b->SetSize(320, 160);
+  TCanvas* c = b->Canvas();
+  c->Brush()->SetColor(clBtnFace);
+  c->FillRect(Rect(0, 0, 320, 160));
+  // A vertical gradient line by line, as the system's panels draw theirs.
+  for (int y = 0; y < 40; ++y) {
+    c->Pen()->SetColor(RGB(255 - y * 4, 255 - y * 2, 255));
+    c->MoveTo(0, y);
+    c->LineTo(320, y);
+  }
+  c->Font()->SetColor(clNavy);
+  c->Font()->SetStyle({fsBold});
+  c->Brush()->SetStyle(bsClear);
+  c->TextOut(8, 10, "Документы — Привет, мир!");
+  c->Font()->SetStyle({});
+  c->Font()->SetColor(clWindowText);
+  c->Pen()->SetColor(clBlack);
+  c->Brush()->SetColor(clMoneyGreen);
+  c->Rectangle(8, 50, 120, 90);
+  c->Brush()->SetColor(clSkyBlue);
+  c->Ellipse(130, 50, 200, 90);
+  const TPoint chevron[] = {{215, 55}, {225, 65}, {235, 55}};
+  c->Polyline(chevron);
+  c->Brush()->SetColor(clCream);
+  TTextStyle st;
+  st.Alignment = taCenter;
+  st.Layout = tlCenter;
+  st.Opaque = true;
+  c->TextRect(Rect(8, 100, 200, 124), 0, 0, "По центру", st);
+  c->DrawFocusRect(Rect(8, 100, 200, 124));
+  c->Brush()->SetColor(clWindow);
+  c->TextRect(Rect(210, 100, 260, 124), 212, 104, "Обрезанный текст");
+  c->Pen()->SetStyle(psDot);
+  c->MoveTo(8, 140);
+  c->LineTo(300, 140);
+  b->SaveToFile("canvas-sample.png");
+
+  TPicture* p = New<TPicture>();
+  p->LoadFromFile("canvas-sample.png");
+  EXPECT_EQ(p->Width(), 320);
+  EXPECT_EQ(p->Bitmap()->Canvas()->Pixel(30, 70), clMoneyGreen);
+  p->Free();
+  b->Free();
+}
+
+}  // namespace
+}  // namespace qor
