@@ -3,11 +3,13 @@
 #include "platform/classes/classes.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/variant.h"
+#include "reports/language/qordalvo_lib.h"
 
 int main(int argc, char** argv) {
   qor::SetCommandLine(argc, argv);
   qor::InitVariants();
   qor::InitClassesUnit();
+  qor::InitDalvoLib();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
