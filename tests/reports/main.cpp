@@ -3,6 +3,7 @@
 #include "platform/classes/classes.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/variant.h"
+#include "reports/language/qordalvo_keys.h"
 #include "reports/language/qordalvo_lib.h"
 
 int main(int argc, char** argv) {
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
   qor::InitVariants();
   qor::InitClassesUnit();
   qor::InitDalvoLib();
+  qor::InitDalvoKeysUnit();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
