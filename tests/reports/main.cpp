@@ -5,6 +5,7 @@
 #include "platform/rtl/variant.h"
 #include "reports/language/qordalvo_keys.h"
 #include "reports/language/qordalvo_lib.h"
+#include "reports/language/qordalvo_outclasses.h"
 
 int main(int argc, char** argv) {
   qor::SetCommandLine(argc, argv);
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
   qor::InitClassesUnit();
   qor::InitDalvoLib();
   qor::InitDalvoKeysUnit();
+  qor::InitDalvoOutClassesUnit();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
