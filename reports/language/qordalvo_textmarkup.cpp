@@ -131,8 +131,19 @@ bool ReadTagAttr(std::string_view tag, int& pos, DStr& name, DStr& value, int& v
 
 bool FindTagAttr(std::string_view tag, int start, std::string_view attrName, DStr& value, int& tagEnd) {
   if (start < 1) start = 1;
-  tagEnd = CharPosFrom('>', tag, start);
-  if (tagEnd == 0) tagEnd = Len(tag) + 1;
+  // The first ">" outside quoted values ends the tag.
+  tagEnd = Len(tag) + 1;
+  for (int i = start; i <= Len(tag); ++i) {
+    char c = At(tag, i);
+    if (c == '"' || c == '\'') {
+      int close = CharPosFrom(c, tag, i + 1);
+      if (close == 0) break;
+      i = close;
+    } else if (c == '>') {
+      tagEnd = i;
+      break;
+    }
+  }
   int pos = start;
   DStr name, v;
   int valueStart = 0;

@@ -27,8 +27,8 @@ int CountOutputRows(bool flatOds, std::string_view text);
 // Reads one attribute name=value from pos on (quotes around the value removed); false when there
 // is none.
 bool ReadTagAttr(std::string_view tag, int& pos, DStr& name, DStr& value, int& valueStart);
-// The value of the named attribute of the tag that starts at start; tagEnd is its ">" (or the
-// length + 1).
+// The value of the named attribute of the tag that starts at start; tagEnd is its closing ">",
+// the first outside quoted values (or the length + 1).
 bool FindTagAttr(std::string_view tag, int start, std::string_view attrName, DStr& value, int& tagEnd);
 // The text cut at sep into lines and each line into pieces of at most limit bytes (at break bytes
 // when wrapAtBreaks, the CELLSPLIT WRAP kind); the pieces go to lines when given; returns their
