@@ -152,6 +152,12 @@ class TReader : public TFiler {
   void SetParent(TComponent* v) noexcept { FParent = v; }
   // The property being read (the last part of a dotted name).
   const std::string& PropName() const noexcept { return FPropName; }
+  // For DefineProperties handlers that keep an inner object's properties under the owner: one
+  // property (its dotted name and its value), and the value of a published property of Instance
+  // (after which a DefineProperty of PropName with any handlers accepts the name).
+  void ReadProperty(TPersistent* Instance);
+  void ReadPropValue(TPersistent* Instance, const TPropInfo* PropInfo);
+
   // Bytes consumed since the reader started.
   std::int64_t Position() const noexcept { return std::int64_t(FPos); }
   void FlushBuffer();
@@ -164,10 +170,6 @@ class TReader : public TFiler {
   // property read from the stream will carry it, with Root as its data. A missing method raises
   // EReadError. A descendant may answer placeholders instead.
   virtual void* FindMethod(TComponent* Root, const std::string& MethodName);
-  // One property: its (dotted) name and its value.
-  void ReadProperty(TPersistent* Instance);
-  // The value of a published property of Instance, read from the stream.
-  void ReadPropValue(TPersistent* Instance, const TPropInfo* PropInfo);
   // Reads the properties and children of an instance up to the end of its block.
   void ReadDataInner(TComponent* Instance);
   // The class of a nested object; EClassNotFound with the class name when it is not registered.
@@ -188,6 +190,7 @@ class TReader : public TFiler {
   T ReadRaw();
   std::string ReadBytes(std::size_t n);
   void ReadData(TComponent* Instance);
+  void SetComponentName(TComponent* Component, const std::string& Name);
   void FixupReferences();
   void AddLoaded(TComponent* c);
   void ReadCollectionValue(TCollection* Collection);

@@ -271,7 +271,11 @@ void TReader::CheckValue(TValueType Value) {
   }
 }
 
-bool TReader::EndOfList() { return NextValue() == vaNull; }
+bool TReader::EndOfList() {
+  // A raw look: the next byte may be an object header's flags prefix rather than a value tag.
+  Need(1);
+  return FBuf[FPos] == 0;
+}
 
 void TReader::ReadSignature() {
   Need(4);
@@ -784,6 +788,16 @@ void TReader::ReadDataInner(TComponent* Instance) {
 
 void TReader::ReadData(TComponent* Instance) { ReadDataInner(Instance); }
 
+void TReader::SetComponentName(TComponent* Component, const std::string& Name) {
+  try {
+    Component->SetName(Name);
+  } catch (const EReadError&) {
+    throw;
+  } catch (const Exception& e) {
+    ReadError(e.Message());
+  }
+}
+
 TComponent* TReader::ReadComponent(TComponent* Component) {
   TDepthGuard guard(FDepth, this);
   std::size_t start = FPos;
@@ -811,7 +825,7 @@ TComponent* TReader::ReadComponent(TComponent* Component) {
   try {
     if (created) {
       FPropStart = start;
-      result->SetName(name);
+      SetComponentName(result, name);
     }
     result->IncludeState(csLoading);
     result->IncludeState(csReading);
@@ -890,7 +904,7 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
   TWeakRef rootAlive(Root);
   try {
     FPropStart = start;
-    Root->SetName(name);
+    SetComponentName(Root, name);
     FRoot = Root;
     FLookupRoot = Root;
     FDefaultOwner = Root;
