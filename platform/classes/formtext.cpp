@@ -389,9 +389,13 @@ class TBinaryToText : public TReader {
       } else {
         if (c > 0xFFFF) {  // a pair of UTF-16 units
           char32_t u = c - 0x10000;
-          FOut += "#" + std::to_string(0xD800 + (u >> 10)) + "#" + std::to_string(0xDC00 + (u & 0x3FF));
+          FOut += '#';
+          FOut += std::to_string(0xD800 + (u >> 10));
+          FOut += '#';
+          FOut += std::to_string(0xDC00 + (u & 0x3FF));
         } else {
-          FOut += "#" + std::to_string(std::uint32_t(c));
+          FOut += '#';
+          FOut += std::to_string(std::uint32_t(c));
         }
         ++i;
       }

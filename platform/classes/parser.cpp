@@ -22,18 +22,29 @@ inline int HexValue(unsigned char c) {
   return -1;
 }
 
+std::string Quoted(std::string_view text) {
+  std::string s(1, '\'');
+  s.append(text);
+  s.push_back('\'');
+  return s;
+}
+
 std::string Describe(char token, std::string_view text) {
   switch (token) {
     case toEOF: return "end of text";
-    case toSymbol: return "'" + std::string(text.substr(0, 64)) + "'";
+    case toSymbol: return Quoted(text.substr(0, 64));
     case toString:
     case toWString: return "a string";
     case toInteger:
-    case toFloat: return "the number " + std::string(text.substr(0, 32));
+    case toFloat: {
+      std::string s = "the number ";
+      s.append(text.substr(0, 32));
+      return s;
+    }
     default: {
       auto c = static_cast<unsigned char>(token);
       if (c < ' ' || c >= 0x7F) return "character #" + std::to_string(c);
-      return "'" + std::string(1, token) + "'";
+      return Quoted(std::string_view(&token, 1));
     }
   }
 }
@@ -46,7 +57,7 @@ std::string TokenName(char t) {
     case toInteger: return "Integer";
     case toFloat: return "Number";
     case toEOF: return "End of text";
-    default: return "'" + std::string(1, t) + "'";
+    default: return Quoted(std::string_view(&t, 1));
   }
 }
 
@@ -315,7 +326,7 @@ void TParser::CheckToken(char T) const {
 }
 
 void TParser::CheckTokenSymbol(std::string_view S) const {
-  if (!TokenSymbolIs(S)) Error("'" + std::string(S) + "' expected but " + Describe(FToken, TokenText()) + " found");
+  if (!TokenSymbolIs(S)) Error(Quoted(S) + " expected but " + Describe(FToken, TokenText()) + " found");
 }
 
 void TParser::HexToBinary(std::string& Out) {
