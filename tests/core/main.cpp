@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/qorclasses.h"
+#include "core/qorco.h"
 #include "core/qorcls.h"
 #include "core/qorrootptr.h"
 #include "core/qorsys.h"
@@ -15,7 +17,11 @@ int main(int argc, char** argv) {
   qor::InitQorRootPtrUnit();
   qor::InitQorClsUnit();
   qor::InitQorSysUnit();
+  qor::InitQorCoUnit();
+  qor::InitQorClassesUnit();
   qor::test::InitCoreFixtures();
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  int rc = RUN_ALL_TESTS();
+  qor::DoneQorCoUnit();
+  return rc;
 }
