@@ -3,6 +3,7 @@
 #include "core/qorclasses.h"
 #include "core/qorco.h"
 #include "core/qorcls.h"
+#include "core/qormessages.h"
 #include "core/qorrootptr.h"
 #include "core/qorsys.h"
 #include "platform/classes/classes.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
   qor::InitQorSysUnit();
   qor::InitQorCoUnit();
   qor::InitQorClassesUnit();
+  qor::InitQorMessagesUnit();
   qor::test::InitCoreFixtures();
   ::testing::InitGoogleTest(&argc, argv);
   int rc = RUN_ALL_TESTS();
