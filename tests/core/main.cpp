@@ -4,6 +4,7 @@
 #include "core/qorco.h"
 #include "core/qorcls.h"
 #include "core/qormessages.h"
+#include "core/qorparam.h"
 #include "core/qorrootptr.h"
 #include "core/qorsys.h"
 #include "platform/classes/classes.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
   qor::InitQorCoUnit();
   qor::InitQorClassesUnit();
   qor::InitQorMessagesUnit();
+  qor::InitQorParamUnit();
   qor::test::InitCoreFixtures();
   ::testing::InitGoogleTest(&argc, argv);
   int rc = RUN_ALL_TESTS();
