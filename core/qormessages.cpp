@@ -71,6 +71,8 @@ TTerminateFunc SetTerminateHandler(TTerminateFunc Handler) {
   return old;
 }
 
+void ShowMessage(const std::string& Text) { ShowBox(Text, "", MB_OK); }
+
 int MessageBoxLogged(const std::string& Text, const std::string& Caption, int Flags) {
   int answer = ShowBox(Text, Caption, Flags);
   WriteLog(Text, Caption, Flags, answer);

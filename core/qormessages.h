@@ -53,6 +53,8 @@ TMessageBoxFunc SetMessageBoxHandler(TMessageBoxFunc Handler);
 using TTerminateFunc = std::function<void()>;
 TTerminateFunc SetTerminateHandler(TTerminateFunc Handler);
 
+// A simple box with an OK button, not logged.
+void ShowMessage(const std::string& Text);
 int MessageBoxLogged(const std::string& Text, const std::string& Caption, int Flags);
 int AskYesNoCancel(const std::string& Text);
 int AskYesNo(const std::string& Text);

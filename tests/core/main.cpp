@@ -5,6 +5,7 @@
 #include "core/qorcls.h"
 #include "core/qormessages.h"
 #include "core/qorparam.h"
+#include "core/qorprotocol.h"
 #include "core/qorrootptr.h"
 #include "core/qorsys.h"
 #include "platform/classes/classes.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   qor::InitQorClassesUnit();
   qor::InitQorMessagesUnit();
   qor::InitQorParamUnit();
+  qor::InitQorProtocolUnit();
   qor::test::InitCoreFixtures();
   ::testing::InitGoogleTest(&argc, argv);
   int rc = RUN_ALL_TESTS();
