@@ -429,7 +429,10 @@ void TStringList::Insert(int index, const std::string& s) {
   InsertItem(index, s, nullptr);
 }
 
-int TStringList::Add(const std::string& s) {
+int TStringList::Add(const std::string& s) { return AddObject(s, nullptr); }
+
+// A sorted list that ignores duplicates keeps the line it has, with its object.
+int TStringList::AddObject(const std::string& s, TObject* obj) {
   int index = GetCount();
   if (FSorted) {
     if (Find(s, index)) {
@@ -437,7 +440,7 @@ int TStringList::Add(const std::string& s) {
       if (FDuplicates == dupError) throw EStringListError("String list does not allow duplicates");
     }
   }
-  InsertItem(index, s, nullptr);
+  InsertItem(index, s, obj);
   return index;
 }
 
