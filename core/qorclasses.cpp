@@ -12,6 +12,14 @@ TFastStringList::TFastStringList() {
   SetCaseSensitive(false);
 }
 
+int TFastStringList::AddObject(const std::string& S, TObject* Obj) {
+  int i = 0;
+  if (Duplicates() == dupIgnore && Find(S, i)) return i;
+  i = Add(S);
+  PutObject(i, Obj);
+  return i;
+}
+
 TObject* TFastStringList::FindObject(std::string_view S) const {
   int i = 0;
   return Find(S, i) ? GetObject(i) : nullptr;

@@ -21,6 +21,8 @@ namespace qor {
 class TFastStringList : public TStringList {
   QOR_CLASS(TFastStringList, TStringList)
   TFastStringList();
+  // Adds the line with its object unless an equal line exists (whose object is then kept).
+  int AddObject(const std::string& S, TObject* Obj);
   TObject* FindObject(std::string_view S) const;
   // Exception "<Class>.ItemByName('<S>') = nil" when absent.
   TObject* ItemByName(std::string_view S) const;

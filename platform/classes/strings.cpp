@@ -429,10 +429,7 @@ void TStringList::Insert(int index, const std::string& s) {
   InsertItem(index, s, nullptr);
 }
 
-int TStringList::Add(const std::string& s) { return AddObject(s, nullptr); }
-
-// A sorted list that ignores duplicates keeps the line it has, with its object.
-int TStringList::AddObject(const std::string& s, TObject* obj) {
+int TStringList::Add(const std::string& s) {
   int index = GetCount();
   if (FSorted) {
     if (Find(s, index)) {
@@ -440,7 +437,7 @@ int TStringList::AddObject(const std::string& s, TObject* obj) {
       if (FDuplicates == dupError) throw EStringListError("String list does not allow duplicates");
     }
   }
-  InsertItem(index, s, obj);
+  InsertItem(index, s, nullptr);
   return index;
 }
 

@@ -32,7 +32,7 @@ class TStrings : public TPersistent {
   std::string Strings(int index) const { return Get(index); }
   TObject* Objects(int index) const { return GetObject(index); }
   virtual int Add(const std::string& s);
-  virtual int AddObject(const std::string& s, TObject* obj);
+  int AddObject(const std::string& s, TObject* obj);
   void InsertObject(int index, const std::string& s, TObject* obj);
   void Append(const std::string& s) { Add(s); }
   void AddStrings(const TStrings* other);
@@ -120,7 +120,6 @@ class TStringList : public TStrings {
   void Delete(int index) override;
   void Clear() override;
   int Add(const std::string& s) override;
-  int AddObject(const std::string& s, TObject* obj) override;
   void Exchange(int a, int b) override;
   int IndexOf(std::string_view s) const override;
   int CompareStrings(std::string_view a, std::string_view b) const override;

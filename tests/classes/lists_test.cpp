@@ -82,11 +82,6 @@ TEST(StringList, SortedDuplicatesAndCase) {
   EXPECT_EQ(i, 1);
   EXPECT_EQ(sl->Add("ANNA"), 0);  // dupIgnore
   EXPECT_EQ(sl->Count(), 3);
-  TObject marker;
-  sl->PutObject(0, &marker);
-  EXPECT_EQ(sl->AddObject("Anna", nullptr), 0);  // the kept line keeps its object
-  EXPECT_EQ(sl->Objects(0), &marker);
-  sl->PutObject(0, nullptr);
   sl->SetDuplicates(dupError);
   EXPECT_THROW(sl->Add("anna"), EStringListError);
   sl->SetDuplicates(dupAccept);
