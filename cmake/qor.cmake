@@ -13,6 +13,21 @@ function(qor_library name)
   endif()
 endfunction()
 
+# qor_gtest_shards(<target> <name> <labels> <filter> <shards>): registers a GoogleTest program with
+# CTest as <shards> processes that split its tests (GoogleTest's own sharding). A process per test
+# would spend most of the run starting sanitized programs; a few shards keep the cores busy.
+function(qor_gtest_shards target name labels filter shards)
+  math(EXPR _last "${shards} - 1")
+  foreach(_i RANGE ${_last})
+    add_test(NAME ${name}.${_i} COMMAND ${target} --gtest_filter=${filter} --gtest_brief=1
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name}.${_i} PROPERTIES
+      LABELS "${labels}"
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${_i}"
+      TIMEOUT 600)
+  endforeach()
+endfunction()
+
 # qor_test(<name> <label> <libraries...>): one GoogleTest executable of every test source in the
 # current folder, registered with CTest under the given label.
 function(qor_test name label)
@@ -22,8 +37,5 @@ function(qor_test name label)
   endif()
   add_executable(${name} ${_sources})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock)
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${label}"
-    DISCOVERY_TIMEOUT 60)
+  qor_gtest_shards(${name} ${label} "${label}" "*" 4)
 endfunction()

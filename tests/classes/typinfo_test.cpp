@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/classes/classbuilder.h"
 #include "tests/classes/fixtures.h"
 
@@ -18,10 +20,14 @@ TEST_F(TypInfoTest, PropertyListHasInheritedFirstInDeclarationOrder) {
   ASSERT_GE(names.size(), 4u);
   EXPECT_EQ(names[0], "Name");
   EXPECT_EQ(names[1], "Tag");
-  EXPECT_EQ(names[2], "Count");
   EXPECT_EQ(names.back(), "Items");
   EXPECT_EQ(list[0]->Owner, TComponent::StaticClass());
-  EXPECT_EQ(list[2]->Owner, TDemo::StaticClass());
+  // TDemo's own properties follow every inherited one, starting with Count (another test may add
+  // a run-time property to an ancestor, so the count of inherited ones is not fixed).
+  auto count = std::find(names.begin(), names.end(), "Count") - names.begin();
+  ASSERT_LT(count, std::ptrdiff_t(names.size()));
+  for (std::ptrdiff_t i = 0; i < count; ++i) EXPECT_NE(list[i]->Owner, TDemo::StaticClass()) << names[i];
+  for (std::size_t i = count; i < list.size(); ++i) EXPECT_EQ(list[i]->Owner, TDemo::StaticClass()) << names[i];
 }
 
 TEST_F(TypInfoTest, LookupIgnoresCaseAndAnswersKinds) {
@@ -117,6 +123,7 @@ TEST_F(TypInfoTest, FloatStringAndObjectKinds) {
 }
 
 TEST_F(TypInfoTest, InterfaceKind) {
+  TCounted::Destroyed = 0;
   TCounted* counted = New<TCounted>();
   IPtr<IInterface> unk;
   ASSERT_TRUE(Supports(counted, unk));

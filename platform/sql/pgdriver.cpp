@@ -1,0 +1,503 @@
+#include "platform/sql/pgdriver.h"
+
+#include <libpq-fe.h>
+
+#include <cctype>
+#include <charconv>
+#include <cstring>
+
+#include "platform/rtl/format.h"
+#include "platform/rtl/ustrings.h"
+#include "platform/sql/sqlparse.h"
+#include "platform/sql/sqlvalues.h"
+
+namespace qor {
+
+namespace {
+
+// Type OIDs of the built-in types (pg_type.oid, stable across server versions).
+enum : Oid {
+  oidBool = 16, oidBytea = 17, oidChar = 18, oidName = 19, oidInt8 = 20, oidInt2 = 21, oidInt4 = 23,
+  oidText = 25, oidOid = 26, oidJson = 114, oidXml = 142, oidFloat4 = 700, oidFloat8 = 701,
+  oidUnknown = 705, oidMoney = 790, oidBpchar = 1042, oidVarchar = 1043, oidDate = 1082, oidTime = 1083,
+  oidTimestamp = 1114, oidTimestamptz = 1184, oidInterval = 1186, oidTimetz = 1266, oidNumeric = 1700,
+  oidUuid = 2950, oidJsonb = 3802,
+};
+
+const char* OidName(Oid oid) {
+  switch (oid) {
+    case oidBool: return "bool";
+    case oidBytea: return "bytea";
+    case oidChar: return "char";
+    case oidName: return "name";
+    case oidInt8: return "int8";
+    case oidInt2: return "int2";
+    case oidInt4: return "int4";
+    case oidText: return "text";
+    case oidOid: return "oid";
+    case oidJson: return "json";
+    case oidXml: return "xml";
+    case oidFloat4: return "float4";
+    case oidFloat8: return "float8";
+    case oidUnknown: return "unknown";
+    case oidMoney: return "money";
+    case oidBpchar: return "bpchar";
+    case oidVarchar: return "varchar";
+    case oidDate: return "date";
+    case oidTime: return "time";
+    case oidTimestamp: return "timestamp";
+    case oidTimestamptz: return "timestamptz";
+    case oidInterval: return "interval";
+    case oidTimetz: return "timetz";
+    case oidNumeric: return "numeric";
+    case oidUuid: return "uuid";
+    case oidJsonb: return "jsonb";
+  }
+  return nullptr;
+}
+
+TSqlColumn DescribeColumn(const PGresult* res, int i) {
+  TSqlColumn c;
+  c.Name = PQfname(res, i);
+  const Oid oid = PQftype(res, i);
+  const int mod = PQfmod(res, i);
+  c.ServerTypeCode = oid;
+  const char* name = OidName(oid);
+  c.ServerType = name ? name : "oid " + std::to_string(oid);
+  switch (oid) {
+    case oidBool: c.DataType = TSqlType::Boolean; break;
+    case oidInt2: c.DataType = TSqlType::Smallint; break;
+    case oidInt4: c.DataType = TSqlType::Integer; break;
+    case oidInt8: c.DataType = TSqlType::Largeint; break;
+    case oidOid: c.DataType = TSqlType::Largeint; break;
+    case oidFloat4:
+    case oidFloat8: c.DataType = TSqlType::Float; break;
+    case oidNumeric:
+      if (mod >= 4) {
+        c.Precision = ((mod - 4) >> 16) & 0xFFFF;
+        c.Scale = (mod - 4) & 0xFFFF;
+      }
+      // Exact decimals that always fit a currency: at most 4 decimals and 14 integer digits.
+      c.DataType = (mod >= 4 && c.Scale <= 4 && c.Precision - c.Scale <= 14) ? TSqlType::BCD : TSqlType::FMTBcd;
+      break;
+    case oidDate: c.DataType = TSqlType::Date; break;
+    case oidTime:
+    case oidTimetz: c.DataType = TSqlType::Time; break;
+    case oidTimestamp:
+    case oidTimestamptz: c.DataType = TSqlType::DateTime; break;
+    case oidBytea: c.DataType = TSqlType::Blob; break;
+    case oidBpchar:
+      c.DataType = TSqlType::FixedChar;
+      c.Size = mod >= 4 ? mod - 4 : 0;
+      break;
+    case oidVarchar:
+      c.DataType = TSqlType::String;
+      c.Size = mod >= 4 ? mod - 4 : 0;
+      break;
+    case oidName: c.DataType = TSqlType::String; c.Size = 63; break;
+    case oidChar: c.DataType = TSqlType::FixedChar; c.Size = 1; break;
+    case oidUuid: c.DataType = TSqlType::String; c.Size = 36; break;
+    default:
+      // text, json, xml, interval, money, arrays, enums, domains...: their text form.
+      c.DataType = TSqlType::String;
+      break;
+  }
+  return c;
+}
+
+int ParseInt(std::string_view s, std::int64_t& v) {
+  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+Variant PgValue(const PGresult* res, int row, int col, const TSqlColumn& c) {
+  if (PQgetisnull(res, row, col)) return Null();
+  const char* raw = PQgetvalue(res, row, col);
+  const std::string_view s(raw, std::size_t(PQgetlength(res, row, col)));
+  auto bad = [&]() -> Variant {
+    throw EDatabaseError(Format("Column \"%s\": the server's value \"%s\" cannot be read as %s",
+                                {c.Name, std::string(s), SqlTypeName(c.DataType)}));
+  };
+  switch (static_cast<Oid>(c.ServerTypeCode)) {
+    case oidBool:
+      return Variant(s == "t");
+    case oidInt2:
+    case oidInt4: {
+      std::int64_t v = 0;
+      if (!ParseInt(s, v)) return bad();
+      return Variant(static_cast<std::int32_t>(v));
+    }
+    case oidInt8:
+    case oidOid: {
+      std::int64_t v = 0;
+      if (!ParseInt(s, v)) return bad();
+      return Variant(v);
+    }
+    case oidFloat4:
+    case oidFloat8: {
+      double d = 0;
+      if (!TryParseCDouble(s, d)) return bad();
+      return Variant(d);
+    }
+    case oidNumeric: {
+      if (c.DataType == TSqlType::BCD) {
+        std::int64_t scaled = 0;
+        if (TryDecimalToCurrency(s, scaled)) return Variant::Currency(scaled);
+      }
+      try {
+        return DecimalTextToVariant(s);
+      } catch (const EConvertError&) {
+        return bad();
+      }
+    }
+    case oidDate: {
+      double d = 0;
+      if (!TryParseIsoDate(s, d)) return bad();
+      return Variant::FromDateTime(d);
+    }
+    case oidTime:
+    case oidTimetz: {
+      double d = 0;
+      if (!TryParseIsoTime(s, d)) return bad();
+      return Variant::FromDateTime(d);
+    }
+    case oidTimestamp:
+    case oidTimestamptz: {
+      double d = 0;
+      if (!TryParseIsoDateTime(s, d)) return bad();
+      return Variant::FromDateTime(d);
+    }
+    case oidBytea: {
+      std::size_t len = 0;
+      unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(raw), &len);
+      if (!bytes) throw EOutOfMemory("Out of memory reading a bytea value");
+      Variant v(std::string_view(reinterpret_cast<const char*>(bytes), len));
+      PQfreemem(bytes);
+      return v;
+    }
+    default:
+      return Variant(s);
+  }
+}
+
+class TPgResultSet final : public ISqlResultSet {
+ public:
+  explicit TPgResultSet(PGresult* res) : FRes(res) {
+    const int n = PQnfields(res);
+    FColumns.reserve(std::size_t(n));
+    for (int i = 0; i < n; ++i) FColumns.push_back(DescribeColumn(res, i));
+    FRows = PQntuples(res);
+  }
+  ~TPgResultSet() override { PQclear(FRes); }
+
+  int ColumnCount() const override { return int(FColumns.size()); }
+  const TSqlColumn& Column(int index) const override {
+    CheckColumn(index);
+    return FColumns[std::size_t(index)];
+  }
+  bool Next() override {
+    if (FRow < FRows) ++FRow;
+    return FRow < FRows;
+  }
+  Variant Value(int column) const override {
+    CheckRow(column);
+    return PgValue(FRes, FRow, column, FColumns[std::size_t(column)]);
+  }
+  bool IsNull(int column) const override {
+    CheckRow(column);
+    return PQgetisnull(FRes, FRow, column) != 0;
+  }
+  std::int64_t RowCount() const override { return FRows; }
+
+  Variant ValueAt(int row, int column) const { return PgValue(FRes, row, column, FColumns[std::size_t(column)]); }
+
+ private:
+  void CheckColumn(int index) const {
+    if (index < 0 || index >= int(FColumns.size()))
+      throw EDatabaseError(Format("Column index %d out of range (0..%d)", {index, int(FColumns.size()) - 1}));
+  }
+  void CheckRow(int column) const {
+    CheckColumn(column);
+    if (FRow < 0 || FRow >= FRows) throw EDatabaseError("The result set has no current row");
+  }
+
+  PGresult* FRes;
+  std::vector<TSqlColumn> FColumns;
+  int FRows = 0;
+  int FRow = -1;
+};
+
+struct PgResultGuard {
+  PGresult* Res = nullptr;
+  ~PgResultGuard() {
+    if (Res) PQclear(Res);
+  }
+  PGresult* Release() { return std::exchange(Res, nullptr); }
+};
+
+std::string TrimTrailing(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+ESqlError MakePgError(pg_conn* conn, const PGresult* res) {
+  if (!res) {
+    std::string msg = TrimTrailing(conn ? PQerrorMessage(conn) : "no connection");
+    if (msg.empty()) msg = "The server did not answer";
+    return ESqlError(msg, "08006", msg);
+  }
+  auto field = [&](int code) {
+    const char* v = PQresultErrorField(res, code);
+    return std::string(v ? v : "");
+  };
+  std::string primary = field(PG_DIAG_MESSAGE_PRIMARY);
+  std::string detail = field(PG_DIAG_MESSAGE_DETAIL);
+  std::string hint = field(PG_DIAG_MESSAGE_HINT);
+  std::string state = field(PG_DIAG_SQLSTATE);
+  if (primary.empty()) primary = TrimTrailing(PQresultErrorMessage(res));
+  if (primary.empty()) primary = TrimTrailing(conn ? PQerrorMessage(conn) : "");
+  if (primary.empty()) primary = "The statement failed";
+  std::string msg = primary;
+  if (!detail.empty()) msg += "\n" + detail;
+  if (!hint.empty()) msg += "\n" + hint;
+  return ESqlError(msg, state, primary, detail, hint);
+}
+
+bool IsTransactionControl(std::string_view stmt) {
+  std::size_t i = 0;
+  while (i < stmt.size() && (std::isalpha(static_cast<unsigned char>(stmt[i])) == 0)) ++i;
+  std::size_t j = i;
+  while (j < stmt.size() && std::isalpha(static_cast<unsigned char>(stmt[j]))) ++j;
+  const std::string_view w = stmt.substr(i, j - i);
+  for (const char* k : {"BEGIN", "START", "COMMIT", "END", "ROLLBACK", "ABORT", "SAVEPOINT", "RELEASE", "PREPARE"})
+    if (SameText(w, k)) return true;
+  return false;
+}
+
+void NoticeReceiver(void* arg, const PGresult* res) {
+  auto* notices = static_cast<std::vector<std::string>*>(arg);
+  const char* msg = PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY);
+  notices->emplace_back(msg ? msg : TrimTrailing(PQresultErrorMessage(res)));
+}
+
+}  // namespace
+
+// The state of one Execute call: the last row set and the rows the last command changed.
+struct TPgConnection::Exec {
+  std::unique_ptr<TPgResultSet> Rows;
+  std::int64_t Affected = -1;
+
+  void Take(PGresult* res) {
+    PgResultGuard g{res};
+    const char* tuples = PQcmdTuples(res);
+    if (PQresultStatus(res) == PGRES_TUPLES_OK) {
+      Rows = std::make_unique<TPgResultSet>(g.Release());
+      return;
+    }
+    if (tuples && *tuples) Affected = std::strtoll(tuples, nullptr, 10);
+  }
+};
+
+TPgConnection::~TPgConnection() { Disconnect(); }
+
+void TPgConnection::Connect(const TSqlConnectParams& params) {
+  Disconnect();
+  ClearError();
+  std::vector<std::string> keys, values;
+  auto add = [&](const char* k, const std::string& v) {
+    if (v.empty()) return;
+    keys.emplace_back(k);
+    values.push_back(v);
+  };
+  add("host", params.HostName);
+  if (params.Port > 0) add("port", std::to_string(params.Port));
+  add("dbname", params.Database);
+  add("user", params.User);
+  add("password", params.Password);
+  // Our own readers depend on these: UTF-8 texts and ISO dates.
+  add("client_encoding", "UTF8");
+  add("options", "-c DateStyle=ISO -c extra_float_digits=3");
+  if (PQconninfoOption* defs = PQconndefaults()) {
+    for (auto& [k, v] : params.Properties) {
+      for (PQconninfoOption* o = defs; o->keyword; ++o) {
+        if (k == o->keyword && k != "client_encoding" && k != "options" && k != "dbname") {
+          keys.push_back(k);
+          values.push_back(v);
+        }
+      }
+    }
+    PQconninfoFree(defs);
+  }
+  std::vector<const char*> kp, vp;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    kp.push_back(keys[i].c_str());
+    vp.push_back(values[i].c_str());
+  }
+  kp.push_back(nullptr);
+  vp.push_back(nullptr);
+  pg_conn* conn = PQconnectdbParams(kp.data(), vp.data(), 0);
+  if (!conn) RaiseError(ESqlError("Out of memory connecting to PostgreSQL", "08001"));
+  if (PQstatus(conn) != CONNECTION_OK) {
+    std::string msg = TrimTrailing(PQerrorMessage(conn));
+    PQfinish(conn);
+    RaiseError(ESqlError("Cannot connect to PostgreSQL: " + msg, "08001", msg));
+  }
+  FConn = conn;
+  PQsetNoticeReceiver(FConn, NoticeReceiver, &FNotices);
+  static const char* const levels[] = {nullptr, "READ UNCOMMITTED", "READ COMMITTED", "REPEATABLE READ",
+                                       "SERIALIZABLE"};
+  if (params.Isolation != TSqlIsolation::Default) {
+    try {
+      ExecSimple((std::string("SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL ") +
+                  levels[int(params.Isolation)]).c_str());
+    } catch (...) {
+      Disconnect();
+      throw;
+    }
+  }
+}
+
+void TPgConnection::Disconnect() noexcept {
+  if (FConn) {
+    PQfinish(FConn);
+    FConn = nullptr;
+  }
+}
+
+bool TPgConnection::Connected() const noexcept { return FConn && PQstatus(FConn) == CONNECTION_OK; }
+
+void TPgConnection::ExecSimple(const char* sql) {
+  CheckConnected();
+  ClearError();
+  PgResultGuard g{PQexec(FConn, sql)};
+  const ExecStatusType st = g.Res ? PQresultStatus(g.Res) : PGRES_FATAL_ERROR;
+  if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) RaiseError(MakePgError(FConn, g.Res));
+}
+
+TSqlExecResult TPgConnection::Execute(std::string_view sql, TSqlParams& params) {
+  CheckConnected();
+  ClearError();
+  FNotices.clear();
+  Exec exec;
+
+  TSqlParsed whole = ParseSqlParams(sql, TSqlMarkerStyle::Dollar);
+  // Every marker needs a parameter before anything goes to the server.
+  for (auto& n : whole.Names)
+    if (!FindSqlParam(params, n))
+      throw EDatabaseError(Format("Parameter \"%s\" not found", {n}));
+
+  if (whole.Names.empty()) {
+    // The server splits the text itself; the statements of one text form one transaction.
+    const std::string text(sql);
+    if (!PQsendQuery(FConn, text.c_str())) RaiseError(MakePgError(FConn, nullptr));
+    std::unique_ptr<ESqlError> failure;
+    while (PGresult* res = PQgetResult(FConn)) {
+      const ExecStatusType st = PQresultStatus(res);
+      if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) {
+        exec.Take(res);
+      } else {
+        if (st != PGRES_EMPTY_QUERY && !failure) failure = std::make_unique<ESqlError>(MakePgError(FConn, res));
+        PQclear(res);
+      }
+    }
+    if (failure) RaiseError(*failure);
+  } else {
+    auto run = [&](const TSqlParsed& parsed) {
+      const std::size_t n = parsed.Names.size();
+      std::vector<std::string> texts(n);
+      std::vector<const char*> values(n);
+      std::vector<int> lengths(n), formats(n);
+      std::vector<Oid> types(n);
+      for (std::size_t i = 0; i < n; ++i) {
+        const TSqlParam& p = *FindSqlParam(params, parsed.Names[i]);
+        const TSqlParamForm form = p.Direction == TSqlParamDirection::Output ? TSqlParamForm::Null
+                                                                              : SqlParamToText(p, texts[i]);
+        values[i] = form == TSqlParamForm::Null ? nullptr : texts[i].c_str();
+        lengths[i] = int(texts[i].size());
+        formats[i] = form == TSqlParamForm::Binary ? 1 : 0;
+        // Text goes untyped so the server infers types as for literals; bytes are bytea.
+        types[i] = form == TSqlParamForm::Binary ? Oid(oidBytea) : Oid(0);
+      }
+      PGresult* res = PQexecParams(FConn, parsed.Text.c_str(), int(n), types.data(), values.data(),
+                                   lengths.data(), formats.data(), 0);
+      const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+      if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) {
+        exec.Take(res);
+      } else if (st == PGRES_EMPTY_QUERY) {
+        PQclear(res);
+      } else {
+        ESqlError e = MakePgError(FConn, res);
+        if (res) PQclear(res);
+        RaiseError(std::move(e));
+      }
+    };
+
+    std::vector<std::string> statements = SplitSqlStatements(sql);
+    if (statements.size() <= 1) {
+      run(whole);
+    } else {
+      // As the server does for a text without parameters: outside a transaction, all or nothing.
+      bool wrap = !InTransaction();
+      for (auto& s : statements)
+        if (IsTransactionControl(s)) wrap = false;
+      if (wrap) ExecSimple("BEGIN");
+      try {
+        for (auto& s : statements) run(ParseSqlParams(s, TSqlMarkerStyle::Dollar));
+      } catch (...) {
+        if (wrap) {
+          PGresult* r = PQexec(FConn, "ROLLBACK");
+          if (r) PQclear(r);
+        }
+        throw;
+      }
+      if (wrap) Commit();
+    }
+  }
+
+  // Output parameters take the values of the same-named columns of the first row.
+  if (exec.Rows && exec.Rows->RowCount() > 0) {
+    for (auto& p : params) {
+      if (p.Direction == TSqlParamDirection::Input) continue;
+      const int col = exec.Rows->FindColumn(p.Name);
+      if (col >= 0) p.Value = exec.Rows->ValueAt(0, col);
+    }
+  }
+
+  TSqlExecResult result;
+  result.ResultSet = std::move(exec.Rows);
+  result.RowsAffected = exec.Affected;
+  return result;
+}
+
+void TPgConnection::StartTransaction() {
+  CheckConnected();
+  if (InTransaction()) throw EDatabaseError("A transaction is already active");
+  ExecSimple("BEGIN");
+}
+
+void TPgConnection::Commit() {
+  CheckConnected();
+  if (!InTransaction()) throw EDatabaseError("No transaction is active");
+  ClearError();
+  PgResultGuard g{PQexec(FConn, "COMMIT")};
+  if (!g.Res || PQresultStatus(g.Res) != PGRES_COMMAND_OK) RaiseError(MakePgError(FConn, g.Res));
+  // The server answers COMMIT of a failed transaction with ROLLBACK and no error: nothing was saved.
+  if (std::strcmp(PQcmdStatus(g.Res), "ROLLBACK") == 0)
+    RaiseError(ESqlError("The transaction was rolled back by the server because a statement in it failed; "
+                         "nothing was committed",
+                         "25P02"));
+}
+
+void TPgConnection::Rollback() {
+  CheckConnected();
+  if (!InTransaction()) throw EDatabaseError("No transaction is active");
+  ExecSimple("ROLLBACK");
+}
+
+bool TPgConnection::InTransaction() const {
+  if (!FConn) return false;
+  const PGTransactionStatusType st = PQtransactionStatus(FConn);
+  return st == PQTRANS_INTRANS || st == PQTRANS_INERROR;
+}
+
+}  // namespace qor

@@ -1,0 +1,180 @@
+#include "platform/sql/sqldriver.h"
+
+#include <atomic>
+
+#include "platform/rtl/format.h"
+#include "platform/rtl/ustrings.h"
+#include "platform/sql/fakedriver.h"
+#include "platform/sql/ocidriver.h"
+#include "platform/sql/odbcdriver.h"
+#include "platform/sql/pgdriver.h"
+
+namespace qor {
+
+const char* SqlTypeName(TSqlType t) noexcept {
+  switch (t) {
+    case TSqlType::Unknown: return "Unknown";
+    case TSqlType::String: return "String";
+    case TSqlType::Smallint: return "Smallint";
+    case TSqlType::Integer: return "Integer";
+    case TSqlType::Word: return "Word";
+    case TSqlType::Boolean: return "Boolean";
+    case TSqlType::Float: return "Float";
+    case TSqlType::Currency: return "Currency";
+    case TSqlType::BCD: return "BCD";
+    case TSqlType::Date: return "Date";
+    case TSqlType::Time: return "Time";
+    case TSqlType::DateTime: return "DateTime";
+    case TSqlType::Bytes: return "Bytes";
+    case TSqlType::VarBytes: return "VarBytes";
+    case TSqlType::AutoInc: return "AutoInc";
+    case TSqlType::Blob: return "Blob";
+    case TSqlType::Memo: return "Memo";
+    case TSqlType::Graphic: return "Graphic";
+    case TSqlType::FixedChar: return "FixedChar";
+    case TSqlType::WideString: return "WideString";
+    case TSqlType::Largeint: return "Largeint";
+    case TSqlType::Guid: return "Guid";
+    case TSqlType::FMTBcd: return "FMTBcd";
+  }
+  return "Unknown";
+}
+
+bool IsBinarySqlType(TSqlType t) noexcept {
+  return t == TSqlType::Bytes || t == TSqlType::VarBytes || t == TSqlType::Blob || t == TSqlType::Graphic;
+}
+
+TSqlParam* FindSqlParam(TSqlParams& params, std::string_view name) {
+  for (auto& p : params)
+    if (SameText(p.Name, name)) return &p;
+  return nullptr;
+}
+
+const TSqlParam* FindSqlParam(const TSqlParams& params, std::string_view name) {
+  for (auto& p : params)
+    if (SameText(p.Name, name)) return &p;
+  return nullptr;
+}
+
+std::string TSqlConnectParams::Property(std::string_view key, std::string_view def) const {
+  for (auto& [k, v] : Properties)
+    if (SameText(k, key)) return v;
+  return std::string(def);
+}
+
+TSqlConnectParams TSqlConnectParams::FromText(std::string_view text) {
+  TSqlConnectParams p;
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    std::size_t end = text.find(';', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view item = text.substr(pos, end - pos);
+    pos = end + 1;
+    std::size_t eq = item.find('=');
+    if (eq == std::string_view::npos) {
+      if (!Trim(item).empty())
+        throw EDatabaseError(Format("Connection text item \"%s\" is not Key=Value", {std::string(item)}));
+      continue;
+    }
+    std::string key = Trim(item.substr(0, eq));
+    std::string value(item.substr(eq + 1));
+    if (SameText(key, "HostName") || SameText(key, "Host"))
+      p.HostName = value;
+    else if (SameText(key, "Port")) {
+      std::int32_t port = 0;
+      if (!TryStrToInt(Trim(value), port) || port < 0 || port > 65535)
+        throw EDatabaseError(Format("Invalid port \"%s\" in the connection text", {value}));
+      p.Port = port;
+    } else if (SameText(key, "Database"))
+      p.Database = value;
+    else if (SameText(key, "User") || SameText(key, "UserName"))
+      p.User = value;
+    else if (SameText(key, "Password"))
+      p.Password = value;
+    else if (SameText(key, "Protocol"))
+      p.Protocol = value;
+    else if (SameText(key, "Catalog"))
+      p.Catalog = value;
+    else if (SameText(key, "LibraryLocation"))
+      p.LibraryLocation = value;
+    else
+      p.Properties.emplace_back(std::move(key), std::move(value));
+  }
+  return p;
+}
+
+int ISqlResultSet::FindColumn(std::string_view name) const {
+  const int n = ColumnCount();
+  for (int i = 0; i < n; ++i)
+    if (SameText(Column(i).Name, name)) return i;
+  return -1;
+}
+
+void TSqlConnection::RaiseError(ESqlError error) {
+  FLastErrorText = error.Message();
+  FLastSqlState = error.SqlState();
+  throw error;
+}
+
+void TSqlConnection::CheckSavepointName(std::string_view name) {
+  bool ok = !name.empty() && !(name[0] >= '0' && name[0] <= '9');
+  for (char c : name)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) ok = false;
+  if (!ok) throw EDatabaseError(Format("Invalid savepoint name \"%s\"", {std::string(name)}));
+}
+
+void TSqlConnection::CheckConnected() const {
+  if (!Connected()) throw EDatabaseError("The database connection is not open");
+}
+
+void TSqlConnection::Savepoint(std::string_view name) {
+  CheckSavepointName(name);
+  if (!InTransaction()) throw EDatabaseError("A savepoint needs an explicit transaction");
+  Execute("SAVEPOINT " + std::string(name));
+}
+
+void TSqlConnection::RollbackToSavepoint(std::string_view name) {
+  CheckSavepointName(name);
+  if (!InTransaction()) throw EDatabaseError("A savepoint needs an explicit transaction");
+  Execute("ROLLBACK TO SAVEPOINT " + std::string(name));
+}
+
+void TSqlConnection::ReleaseSavepoint(std::string_view name) {
+  CheckSavepointName(name);
+  if (!InTransaction()) throw EDatabaseError("A savepoint needs an explicit transaction");
+  Execute("RELEASE SAVEPOINT " + std::string(name));
+}
+
+std::unique_ptr<TSqlConnection> CreateSqlConnection(std::string_view protocol) {
+  if (ContainsText(protocol, "postgres")) return std::make_unique<TPgConnection>();
+  if (ContainsText(protocol, "oracle") || ContainsText(protocol, "oci")) return std::make_unique<TOciConnection>();
+  if (ContainsText(protocol, "mssql") || ContainsText(protocol, "odbc") || ContainsText(protocol, "ado") ||
+      ContainsText(protocol, "sybase") || ContainsText(protocol, "freetds"))
+    return std::make_unique<TOdbcConnection>();
+  if (ContainsText(protocol, "fake")) return std::make_unique<TFakeConnection>();
+  throw EDatabaseError(Format("Unknown database protocol \"%s\"", {std::string(protocol)}));
+}
+
+void ExecInSavepoint(TSqlConnection& connection, const std::function<void()>& action) {
+  if (!connection.InTransaction()) {
+    action();
+    return;
+  }
+  static std::atomic<unsigned> counter{0};
+  const std::string name = "qor_row_" + std::to_string(++counter);
+  connection.Savepoint(name);
+  try {
+    action();
+  } catch (...) {
+    // The row's own failure is what the caller must see; a failed undo only adds to it.
+    try {
+      connection.RollbackToSavepoint(name);
+      connection.ReleaseSavepoint(name);
+    } catch (...) {
+    }
+    throw;
+  }
+  connection.ReleaseSavepoint(name);
+}
+
+}  // namespace qor

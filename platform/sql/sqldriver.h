@@ -1,0 +1,117 @@
+#pragma once
+// The driver interface: a connection to one server that executes statements with bound parameters
+// and hands back result sets, runs explicit transactions and keeps the last server error text.
+// Outside an explicit transaction every statement commits on its own.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/sql/sqltypes.h"
+
+namespace qor {
+
+// The rows of one statement. Position starts before the first row: Next() moves to a row and
+// returns false after the last one. Values of the current row are read in any order.
+class ISqlResultSet {
+ public:
+  virtual ~ISqlResultSet() = default;
+
+  virtual int ColumnCount() const = 0;
+  virtual const TSqlColumn& Column(int index) const = 0;
+  // The index of the column of that name (case-insensitive), -1 when there is none.
+  int FindColumn(std::string_view name) const;
+
+  virtual bool Next() = 0;
+  // NULL reads as a Null Variant. EDatabaseError without a current row or for a bad index.
+  virtual Variant Value(int column) const = 0;
+  virtual bool IsNull(int column) const = 0;
+  // The number of rows when the driver fetched them all at once, -1 when it streams them.
+  virtual std::int64_t RowCount() const { return -1; }
+
+  // Moves to the next result set of the same execution (a batch or procedure that returned several),
+  // true when there is one. Drivers that keep only the last result set answer false.
+  virtual bool NextResultSet() { return false; }
+};
+
+// What one execution produced. Output parameters are written back into the parameters passed.
+struct TSqlExecResult {
+  std::unique_ptr<ISqlResultSet> ResultSet;  // nullptr when no statement returned rows
+  std::int64_t RowsAffected = -1;            // of the last statement that changed rows; -1 unknown
+};
+
+class TSqlConnection {
+ public:
+  TSqlConnection() = default;
+  TSqlConnection(const TSqlConnection&) = delete;
+  TSqlConnection& operator=(const TSqlConnection&) = delete;
+  virtual ~TSqlConnection() = default;
+
+  // Raises ESqlError (with the server's text) when the server cannot be reached or refuses.
+  virtual void Connect(const TSqlConnectParams& params) = 0;
+  virtual void Disconnect() noexcept = 0;
+  virtual bool Connected() const noexcept = 0;
+
+  // Runs the statement (":NAME" markers bind the parameters of those names; a marker without a
+  // parameter raises EDatabaseError before anything is sent). A text of several statements runs
+  // them in order. Raises ESqlError with the server's text on failure.
+  virtual TSqlExecResult Execute(std::string_view sql, TSqlParams& params) = 0;
+  TSqlExecResult Execute(std::string_view sql) {
+    TSqlParams none;
+    return Execute(sql, none);
+  }
+
+  // Explicit transactions. StartTransaction inside one and Commit/Rollback outside one raise
+  // EDatabaseError. A Commit the server turns into a rollback raises ESqlError.
+  virtual void StartTransaction() = 0;
+  virtual void Commit() = 0;
+  virtual void Rollback() = 0;
+  virtual bool InTransaction() const = 0;
+
+  // Savepoints inside an explicit transaction (EDatabaseError outside one). Names are made by
+  // the caller from letters, digits and "_" only; anything else is refused.
+  virtual void Savepoint(std::string_view name);
+  virtual void RollbackToSavepoint(std::string_view name);
+  virtual void ReleaseSavepoint(std::string_view name);
+
+  // The text of the last error the server reported (empty after a successful call).
+  const std::string& LastErrorText() const noexcept { return FLastErrorText; }
+  const std::string& LastSqlState() const noexcept { return FLastSqlState; }
+  // Notices and informational messages of the last execution (PostgreSQL NOTICE, SQL Server PRINT).
+  const std::vector<std::string>& Notices() const noexcept { return FNotices; }
+
+  // "postgresql", "odbc", "oracle", "fake".
+  virtual std::string DriverName() const = 0;
+
+ protected:
+  // Remembers the error as the last one and raises it.
+  [[noreturn]] void RaiseError(ESqlError error);
+  void ClearError() noexcept {
+    FLastErrorText.clear();
+    FLastSqlState.clear();
+  }
+  // Raises EDatabaseError unless the name is a plain identifier.
+  static void CheckSavepointName(std::string_view name);
+  void CheckConnected() const;
+
+  std::vector<std::string> FNotices;
+
+ private:
+  std::string FLastErrorText;
+  std::string FLastSqlState;
+};
+
+// A connection of the driver a protocol names: containing "postgres" - libpq; "oracle" or "oci" -
+// OCI; "mssql", "odbc", "ado", "sybase", "freetds" - ODBC; "fake" - the scripted fake driver.
+// EDatabaseError for another protocol.
+std::unique_ptr<TSqlConnection> CreateSqlConnection(std::string_view protocol);
+
+// Runs action inside a savepoint when the connection is in an explicit transaction, so that a
+// failing row undoes only its own work and leaves the transaction usable; the error is raised on.
+// Outside a transaction the action runs as is (each statement commits on its own).
+void ExecInSavepoint(TSqlConnection& connection, const std::function<void()>& action);
+
+}  // namespace qor

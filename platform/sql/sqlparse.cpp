@@ -1,0 +1,193 @@
+#include "platform/sql/sqlparse.h"
+
+#include "platform/rtl/ustrings.h"
+
+namespace qor {
+
+namespace {
+
+bool IsNameByte(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c >= 0x80;
+}
+
+bool IsIdentStart(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+}
+
+// When a quoted text, a dollar-quoted body or a comment starts at i, the position after its end
+// (the end of the text when it is not closed); otherwise i itself.
+std::size_t SkipOpaque(std::string_view s, std::size_t i) {
+  const std::size_t n = s.size();
+  const char c = s[i];
+  if (c == '\'' || c == '"') {
+    // E'...' strings take backslash escapes; everywhere else a doubled quote is the quote itself.
+    const bool backslashes = c == '\'' && i > 0 && (s[i - 1] == 'E' || s[i - 1] == 'e') &&
+                             (i < 2 || !IsNameByte(static_cast<unsigned char>(s[i - 2])));
+    std::size_t j = i + 1;
+    while (j < n) {
+      if (backslashes && s[j] == '\\') {
+        j += 2;
+        continue;
+      }
+      if (s[j] == c) {
+        if (j + 1 < n && s[j + 1] == c) {
+          j += 2;
+          continue;
+        }
+        return j + 1;
+      }
+      ++j;
+    }
+    return n;
+  }
+  if (c == '-' && i + 1 < n && s[i + 1] == '-') {
+    std::size_t j = s.find('\n', i + 2);
+    return j == std::string_view::npos ? n : j + 1;
+  }
+  if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+    // PostgreSQL nests block comments; a text of the other servers rarely holds "/*" inside one.
+    int depth = 1;
+    std::size_t j = i + 2;
+    while (j < n && depth > 0) {
+      if (s[j] == '/' && j + 1 < n && s[j + 1] == '*') {
+        ++depth;
+        j += 2;
+      } else if (s[j] == '*' && j + 1 < n && s[j + 1] == '/') {
+        --depth;
+        j += 2;
+      } else {
+        ++j;
+      }
+    }
+    return j;
+  }
+  if (c == '$' && (i == 0 || !IsNameByte(static_cast<unsigned char>(s[i - 1])))) {
+    // $$...$$ or $tag$...$tag$; "$1" is a positional marker, not a quote.
+    std::size_t j = i + 1;
+    if (j < n && s[j] != '$') {
+      if (!IsIdentStart(static_cast<unsigned char>(s[j]))) return i;
+      while (j < n && IsNameByte(static_cast<unsigned char>(s[j]))) ++j;
+      if (j >= n || s[j] != '$') return i;
+    }
+    if (j >= n) return i;
+    const std::string_view tag = s.substr(i, j - i + 1);
+    std::size_t end = s.find(tag, j + 1);
+    return end == std::string_view::npos ? n : end + tag.size();
+  }
+  return i;
+}
+
+}  // namespace
+
+TSqlParsed ParseSqlParams(std::string_view sql, TSqlMarkerStyle style) {
+  TSqlParsed out;
+  out.Text.reserve(sql.size() + 8);
+  const std::size_t n = sql.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const std::size_t skip = SkipOpaque(sql, i);
+    if (skip != i) {
+      out.Text.append(sql.substr(i, skip - i));
+      i = skip;
+      continue;
+    }
+    const char c = sql[i];
+    if (c != ':') {
+      out.Text.push_back(c);
+      ++i;
+      continue;
+    }
+    if (i + 1 < n && sql[i + 1] == ':') {  // a "::" cast
+      out.Text.append("::");
+      i += 2;
+      continue;
+    }
+    const unsigned char prev = i > 0 ? static_cast<unsigned char>(sql[i - 1]) : ' ';
+    if (IsNameByte(prev) || prev == ']' || i + 1 >= n) {
+      out.Text.push_back(c);
+      ++i;
+      continue;
+    }
+    std::string name;
+    std::size_t j = i + 1;
+    if (sql[j] == '"') {
+      ++j;
+      while (j < n) {
+        if (sql[j] == '"') {
+          if (j + 1 < n && sql[j + 1] == '"') {
+            name.push_back('"');
+            j += 2;
+            continue;
+          }
+          break;
+        }
+        name.push_back(sql[j++]);
+      }
+      if (j >= n || name.empty()) {  // an unclosed or empty quoted name stays text
+        out.Text.push_back(c);
+        ++i;
+        continue;
+      }
+      ++j;  // the closing quote
+    } else {
+      while (j < n && IsNameByte(static_cast<unsigned char>(sql[j]))) name.push_back(sql[j++]);
+      if (name.empty()) {
+        out.Text.push_back(c);
+        ++i;
+        continue;
+      }
+    }
+    if (style == TSqlMarkerStyle::Question) {
+      out.Names.push_back(std::move(name));
+      out.Text.push_back('?');
+    } else {
+      std::size_t number = 0;
+      while (number < out.Names.size() && !SameText(out.Names[number], name)) ++number;
+      if (number == out.Names.size()) out.Names.push_back(std::move(name));
+      out.Text.push_back(style == TSqlMarkerStyle::Dollar ? '$' : ':');
+      out.Text.append(std::to_string(number + 1));
+    }
+    i = j;
+  }
+  return out;
+}
+
+std::vector<std::string> SplitSqlStatements(std::string_view sql) {
+  std::vector<std::string> out;
+  const std::size_t n = sql.size();
+  std::size_t start = 0;
+  bool hasCode = false;  // anything but spaces and comments since start
+  auto flush = [&](std::size_t end) {
+    if (hasCode) {
+      std::string_view part = sql.substr(start, end - start);
+      std::size_t a = 0, b = part.size();
+      while (a < b && static_cast<unsigned char>(part[a]) <= ' ') ++a;
+      while (b > a && static_cast<unsigned char>(part[b - 1]) <= ' ') --b;
+      out.emplace_back(part.substr(a, b - a));
+    }
+    hasCode = false;
+  };
+  std::size_t i = 0;
+  while (i < n) {
+    const std::size_t skip = SkipOpaque(sql, i);
+    if (skip != i) {
+      const char c = sql[i];
+      if (c == '\'' || c == '"' || c == '$') hasCode = true;
+      i = skip;
+      continue;
+    }
+    const char c = sql[i];
+    if (c == ';') {
+      flush(i);
+      start = i + 1;
+    } else if (static_cast<unsigned char>(c) > ' ') {
+      hasCode = true;
+    }
+    ++i;
+  }
+  flush(n);
+  return out;
+}
+
+}  // namespace qor

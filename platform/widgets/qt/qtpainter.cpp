@@ -1,0 +1,489 @@
+#include "platform/widgets/qt/qtpainter.h"
+
+#include <QBuffer>
+#include <QFontMetrics>
+#include <QPolygon>
+#include <QString>
+#include <vector>
+
+namespace qor {
+
+QColor ToQColor(TColor rgb) { return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)); }
+
+TColor FromQColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
+
+namespace {
+QString QStr(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+QRect QR(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
+
+QPainter::CompositionMode ModeOf(TPenMode m) {
+  switch (m) {
+    case pmNot: return QPainter::RasterOp_NotDestination;
+    case pmNotCopy: return QPainter::RasterOp_NotSource;
+    case pmMergePenNot: return QPainter::RasterOp_SourceOrNotDestination;
+    case pmMaskPenNot: return QPainter::RasterOp_SourceAndNotDestination;
+    case pmMergeNotPen: return QPainter::RasterOp_NotSourceOrDestination;
+    case pmMaskNotPen: return QPainter::RasterOp_NotSourceAndDestination;
+    case pmMerge: return QPainter::RasterOp_SourceOrDestination;
+    case pmNotMerge: return QPainter::RasterOp_NotSourceAndNotDestination;
+    case pmMask: return QPainter::RasterOp_SourceAndDestination;
+    case pmNotMask: return QPainter::RasterOp_NotSourceOrNotDestination;
+    case pmXor: return QPainter::RasterOp_SourceXorDestination;
+    case pmNotXor: return QPainter::RasterOp_NotSourceXorDestination;
+    default: return QPainter::CompositionMode_SourceOver;
+  }
+}
+
+Qt::PenStyle PenStyleOf(TPenStyle s) {
+  switch (s) {
+    case psDash: return Qt::DashLine;
+    case psDot: return Qt::DotLine;
+    case psDashDot: return Qt::DashDotLine;
+    case psDashDotDot: return Qt::DashDotDotLine;
+    case psClear: return Qt::NoPen;
+    default: return Qt::SolidLine;
+  }
+}
+
+Qt::BrushStyle BrushStyleOf(TBrushStyle s) {
+  switch (s) {
+    case bsClear: return Qt::NoBrush;
+    case bsHorizontal: return Qt::HorPattern;
+    case bsVertical: return Qt::VerPattern;
+    case bsFDiagonal: return Qt::FDiagPattern;
+    case bsBDiagonal: return Qt::BDiagPattern;
+    case bsCross: return Qt::CrossPattern;
+    case bsDiagCross: return Qt::DiagCrossPattern;
+    default: return Qt::SolidPattern;
+  }
+}
+
+std::vector<QPoint> QPoints(std::span<const TPoint> points) {
+  std::vector<QPoint> v;
+  v.reserve(points.size());
+  for (const TPoint& p : points) v.emplace_back(p.X, p.Y);
+  return v;
+}
+
+// Saves the painter's state for one drawing call and gives it back at the end.
+struct TStateGuard {
+  QPainter* P;
+  explicit TStateGuard(QPainter* p) : P(p) { P->save(); }
+  ~TStateGuard() { P->restore(); }
+};
+
+}  // namespace
+
+QFont ToQFont(const TFontData& font) {
+  QFont f(QStr(font.Name));
+  if (font.Pitch == fpFixed) {
+    f.setFixedPitch(true);
+    f.setStyleHint(QFont::Monospace);
+  }
+  f.setBold(font.Style.Contains(fsBold));
+  f.setItalic(font.Style.Contains(fsItalic));
+  f.setUnderline(font.Style.Contains(fsUnderline));
+  f.setStrikeOut(font.Style.Contains(fsStrikeOut));
+  if (font.Height < 0) {
+    f.setPixelSize(-font.Height);
+  } else if (font.Height > 0) {
+    // A positive height is the whole cell: shrink the character height until the cell fits.
+    f.setPixelSize(font.Height);
+    int cell = QFontMetrics(f).height();
+    if (cell > font.Height) f.setPixelSize(std::max(1, font.Height * font.Height / cell));
+  } else {
+    f.setPixelSize(12);
+  }
+  return f;
+}
+
+// ---------------------------------------------------------------------------------------------
+TQtPainter::TQtPainter(QPainter* painter) : FPainter(painter) {
+  if (FPainter) {
+    FPainter->setRenderHint(QPainter::Antialiasing, false);
+    FPainter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (FPainter->device() && FPainter->device()->devType() == QInternal::Image)
+      FImage = static_cast<QImage*>(FPainter->device());
+  }
+}
+
+TQtPainter::TQtPainter(QImage* image) {
+  if (image && !image->isNull()) {
+    FImage = image;
+    FOwn = std::make_unique<QPainter>(image);
+    FPainter = FOwn.get();
+    FPainter->setRenderHint(QPainter::Antialiasing, false);
+    FPainter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+  }
+}
+
+TQtPainter::TQtPainter() = default;
+
+TQtPainter::~TQtPainter() {
+  if (FOwn) FOwn->end();
+}
+
+bool TQtPainter::Active() const { return FPainter && FPainter->isActive(); }
+
+bool TQtPainter::ApplyPen(const TPenData& pen) {
+  if (pen.Style == psClear || pen.Mode == pmNop || pen.Color == clNone) return false;
+  QColor c = pen.Mode == pmBlack ? QColor(0, 0, 0) : pen.Mode == pmWhite ? QColor(255, 255, 255) : ToQColor(pen.Color);
+  QPen p(c);
+  p.setStyle(PenStyleOf(pen.Style));
+  p.setWidth(pen.Width <= 1 ? 0 : pen.Width);
+  p.setCapStyle(Qt::FlatCap);
+  p.setJoinStyle(Qt::MiterJoin);
+  FPainter->setPen(p);
+  FPainter->setCompositionMode(ModeOf(pen.Mode));
+  return true;
+}
+
+bool TQtPainter::ApplyBrush(const TBrushData& brush) {
+  if (brush.Style == bsClear || brush.Color == clNone) {
+    FPainter->setBrush(Qt::NoBrush);
+    return false;
+  }
+  FPainter->setBrush(QBrush(ToQColor(brush.Color), BrushStyleOf(brush.Style)));
+  return true;
+}
+
+void TQtPainter::FillRect(const TRect& r, const TBrushData& brush) {
+  if (!Active() || r.IsEmpty() || brush.Style == bsClear || brush.Color == clNone) return;
+  FPainter->fillRect(QR(r), QBrush(ToQColor(brush.Color), BrushStyleOf(brush.Style)));
+}
+
+namespace {
+
+// The pixels of a one-pixel line from a towards b, b left out as the classic canvas does (so that
+// consecutive lines meet without a gap or an overlap), with the classic dash patterns; phase
+// carries a pattern on from one segment of a polyline to the next.
+void LinePixels(TPoint a, TPoint b, TPenStyle style, int& phase, std::vector<QPoint>& out) {
+  static constexpr int Dash[] = {18, 6}, Dot[] = {3, 3}, DashDot[] = {9, 6, 3, 6}, DashDotDot[] = {9, 3, 3, 3, 3, 3};
+  std::span<const int> pattern;
+  switch (style) {
+    case psDash: pattern = Dash; break;
+    case psDot: pattern = Dot; break;
+    case psDashDot: pattern = DashDot; break;
+    case psDashDotDot: pattern = DashDotDot; break;
+    default: break;
+  }
+  int period = 0;
+  for (int n : pattern) period += n;
+  auto on = [&](int k) {
+    if (pattern.empty()) return true;
+    k %= period;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+      if (k < pattern[i]) return i % 2 == 0;
+      k -= pattern[i];
+    }
+    return true;
+  };
+  int dx = std::abs(b.X - a.X), dy = std::abs(b.Y - a.Y);
+  int sx = a.X < b.X ? 1 : -1, sy = a.Y < b.Y ? 1 : -1;
+  int err = dx - dy;
+  int x = a.X, y = a.Y;
+  for (int n = std::max(dx, dy); n > 0; --n) {
+    if (on(phase++)) out.emplace_back(x, y);
+    int e2 = 2 * err;
+    if (e2 > -dy) {
+      err -= dy;
+      x += sx;
+    }
+    if (e2 < dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+}
+
+}  // namespace
+
+void TQtPainter::Line(TPoint from, TPoint to, const TPenData& pen) {
+  const TPoint pts[] = {from, to};
+  Polyline(pts, pen);
+}
+
+void TQtPainter::Polyline(std::span<const TPoint> points, const TPenData& pen) {
+  if (!Active() || points.size() < 2) return;
+  TStateGuard g(FPainter);
+  if (!ApplyPen(pen)) return;
+  if (pen.Width > 1) {
+    // Wide pens: Qt's flat-capped stroke ends where the line ends.
+    auto v = QPoints(points);
+    FPainter->drawPolyline(v.data(), int(v.size()));
+    return;
+  }
+  std::vector<QPoint> px;
+  int phase = 0;
+  for (std::size_t i = 1; i < points.size(); ++i) LinePixels(points[i - 1], points[i], pen.Style, phase, px);
+  QPen p = FPainter->pen();
+  p.setStyle(Qt::SolidLine);
+  FPainter->setPen(p);
+  FPainter->drawPoints(px.data(), int(px.size()));
+}
+
+void TQtPainter::Polygon(std::span<const TPoint> points, const TPenData& pen, const TBrushData& brush) {
+  if (!Active() || points.size() < 2) return;
+  TStateGuard g(FPainter);
+  bool filled = ApplyBrush(brush);
+  bool outlined = ApplyPen(pen);
+  if (!outlined) FPainter->setPen(Qt::NoPen);
+  if (!filled && !outlined) return;
+  auto v = QPoints(points);
+  FPainter->drawPolygon(v.data(), int(v.size()), Qt::OddEvenFill);
+}
+
+void TQtPainter::Rectangle(const TRect& r, const TPenData& pen, const TBrushData& brush) {
+  if (!Active() || r.IsEmpty()) return;
+  TStateGuard g(FPainter);
+  bool filled = ApplyBrush(brush);
+  if (!ApplyPen(pen)) {
+    if (filled) FPainter->fillRect(QR(r), FPainter->brush());
+    return;
+  }
+  // Outline on the first and last pixels inside r; Qt's aliased rectangle covers width+1 pixels.
+  FPainter->drawRect(QRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1));
+}
+
+void TQtPainter::Ellipse(const TRect& r, const TPenData& pen, const TBrushData& brush) {
+  if (!Active() || r.IsEmpty()) return;
+  TStateGuard g(FPainter);
+  bool filled = ApplyBrush(brush);
+  bool outlined = ApplyPen(pen);
+  if (!outlined) FPainter->setPen(Qt::NoPen);
+  if (!filled && !outlined) return;
+  FPainter->drawEllipse(QRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1));
+}
+
+void TQtPainter::TextOut(int x, int y, std::string_view text, const TFontData& font, const TBrushData& brush,
+                         const TRect* clip) {
+  if (!Active()) return;
+  TStateGuard g(FPainter);
+  QFont f = ToQFont(font);
+  QFontMetrics fm(f);
+  QString s = QStr(text);
+  if (clip) FPainter->setClipRect(QR(*clip), FPainter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+  if (brush.Style != bsClear && brush.Color != clNone)
+    FPainter->fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), ToQColor(brush.Color));
+  if (font.Color == clNone) return;
+  FPainter->setFont(f);
+  FPainter->setPen(ToQColor(font.Color));
+  FPainter->drawText(QPoint(x, y + fm.ascent()), s);
+}
+
+void TQtPainter::TextInRect(const TRect& r, const TRect* clip, std::string_view text, const TTextStyle& style,
+                            const TFontData& font) {
+  if (!Active() || font.Color == clNone) return;
+  TStateGuard g(FPainter);
+  QFont f = ToQFont(font);
+  QString s = QStr(text);
+  int flags = 0;
+  flags |= style.Alignment == taRightJustify ? Qt::AlignRight : style.Alignment == taCenter ? Qt::AlignHCenter : Qt::AlignLeft;
+  flags |= style.Layout == tlBottom ? Qt::AlignBottom : style.Layout == tlCenter ? Qt::AlignVCenter : Qt::AlignTop;
+  if (style.SingleLine) flags |= Qt::TextSingleLine;
+  else if (style.Wordbreak) flags |= Qt::TextWordWrap;
+  if (style.ExpandTabs) flags |= Qt::TextExpandTabs;
+  if (style.ShowPrefix) flags |= Qt::TextShowMnemonic;
+  if (style.RightToLeft) FPainter->setLayoutDirection(Qt::RightToLeft);
+  if (style.EndEllipsis && (style.SingleLine || !style.Wordbreak))
+    s = QFontMetrics(f).elidedText(s, Qt::ElideRight, std::max(0, r.Width()), flags & Qt::TextShowMnemonic);
+  if (clip) FPainter->setClipRect(QR(*clip), FPainter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+  FPainter->setFont(f);
+  FPainter->setPen(ToQColor(font.Color));
+  FPainter->drawText(QR(r), flags, s);
+}
+
+TSize TQtPainter::TextExtent(std::string_view text, const TFontData& font) {
+  QFontMetrics fm(ToQFont(font));
+  return TSize{fm.horizontalAdvance(QStr(text)), fm.height()};
+}
+
+void TQtPainter::DrawFocusRect(const TRect& r) {
+  if (!Active() || r.IsEmpty()) return;
+  std::vector<QPoint> pts;
+  auto add = [&](int x, int y) {
+    if (((x + y) & 1) == 0) pts.emplace_back(x, y);
+  };
+  for (int x = r.Left; x < r.Right; ++x) add(x, r.Top);
+  if (r.Bottom - 1 > r.Top)
+    for (int x = r.Left; x < r.Right; ++x) add(x, r.Bottom - 1);
+  for (int y = r.Top + 1; y < r.Bottom - 1; ++y) add(r.Left, y);
+  if (r.Right - 1 > r.Left)
+    for (int y = r.Top + 1; y < r.Bottom - 1; ++y) add(r.Right - 1, y);
+  TStateGuard g(FPainter);
+  QPen p(Qt::white);
+  p.setWidth(0);
+  FPainter->setPen(p);
+  FPainter->setCompositionMode(QPainter::RasterOp_NotDestination);
+  FPainter->drawPoints(pts.data(), int(pts.size()));
+}
+
+void TQtPainter::DrawImage(const TRect& dest, const TRasterImage& image, const TRect& src, TColor transparentColor) {
+  if (!Active() || dest.IsEmpty() || src.IsEmpty()) return;
+  const QImage& qi = QtImageOf(image);
+  TStateGuard g(FPainter);
+  if (transparentColor == clNone) {
+    FPainter->drawImage(QR(dest), qi, QR(src));
+    return;
+  }
+  QImage part = qi.copy(QR(src)).convertToFormat(QImage::Format_ARGB32);
+  const QRgb key = ToQColor(transparentColor).rgb() & 0xFFFFFF;
+  for (int y = 0; y < part.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(part.scanLine(y));
+    for (int x = 0; x < part.width(); ++x)
+      if ((line[x] & 0xFFFFFF) == key) line[x] = 0;
+  }
+  FPainter->drawImage(QR(dest), part);
+}
+
+TColor TQtPainter::GetPixel(int x, int y) {
+  if (!FImage || x < 0 || y < 0 || x >= FImage->width() || y >= FImage->height()) return clNone;
+  return FromQColor(FImage->pixelColor(x, y));
+}
+
+void TQtPainter::SetPixel(int x, int y, TColor rgb) {
+  if (!Active() || rgb == clNone) return;
+  TStateGuard g(FPainter);
+  FPainter->setCompositionMode(QPainter::CompositionMode_Source);
+  FPainter->fillRect(QRect(x, y, 1, 1), ToQColor(rgb));
+}
+
+void TQtPainter::SetClipRect(const TRect* r) {
+  if (!Active()) return;
+  if (r) FPainter->setClipRect(QR(*r));
+  else FPainter->setClipping(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+namespace {
+constexpr int MaxSide = 32767;
+constexpr long long MaxPixels = 1LL << 28;
+
+void CheckSize(int w, int h) {
+  if (w < 0 || h < 0 || w > MaxSide || h > MaxSide || (long long)w * h > MaxPixels)
+    throw EInvalidGraphic("Invalid image size " + std::to_string(w) + "x" + std::to_string(h));
+}
+
+QImage NewWhite(int w, int h) {
+  if (w == 0 || h == 0) return QImage();
+  QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+  if (img.isNull()) throw EOutOfMemory("Out of memory for an image of " + std::to_string(w) + "x" + std::to_string(h));
+  img.fill(Qt::white);
+  return img;
+}
+}  // namespace
+
+TQtImage::TQtImage(QImage image) : FImage(std::move(image)) {
+  if (!FImage.isNull() && FImage.format() != QImage::Format_ARGB32_Premultiplied)
+    FImage = FImage.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+void TQtImage::SetSize(int width, int height) {
+  CheckSize(width, height);
+  if (width == FImage.width() && height == FImage.height()) return;
+  QImage img = NewWhite(width, height);
+  if (!img.isNull() && !FImage.isNull()) {
+    QPainter p(&img);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(0, 0, FImage);
+  }
+  FImage = std::move(img);
+}
+
+// Copies are deep: a painter may be drawing into this image's pixels.
+std::unique_ptr<TRasterImage> TQtImage::Clone() const { return std::make_unique<TQtImage>(FImage.copy()); }
+
+std::unique_ptr<TRasterImage> TQtImage::Copy(const TRect& r) const {
+  if (r.IsEmpty()) return std::make_unique<TQtImage>();
+  CheckSize(r.Width(), r.Height());
+  QImage img = NewWhite(r.Width(), r.Height());
+  img.fill(Qt::transparent);
+  if (!FImage.isNull()) {
+    QPainter p(&img);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(QPoint(0, 0), FImage, QR(r));
+  }
+  return std::make_unique<TQtImage>(std::move(img));
+}
+
+void TQtImage::Load(std::string_view bytes) {
+  const char* format = nullptr;
+  if (bytes.size() >= 8 && bytes.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) format = "PNG";
+  else if (bytes.size() >= 2 && bytes.substr(0, 2) == "BM") format = "BMP";
+  else throw EInvalidGraphic("Unknown image format (neither PNG nor BMP)");
+  QImage img;
+  if (!img.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), qsizetype(bytes.size()), format))
+    throw EInvalidGraphic(std::string("The ") + format + " image cannot be read");
+  CheckSize(img.width(), img.height());
+  FImage = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+std::string TQtImage::Save(std::string_view format) const {
+  if (format != "PNG" && format != "BMP") throw EInvalidGraphic("Unknown image format " + std::string(format));
+  if (FImage.isNull()) throw EInvalidGraphic("An empty image cannot be saved");
+  QByteArray data;
+  QBuffer buf(&data);
+  buf.open(QIODevice::WriteOnly);
+  // BMP keeps no alpha in most readers: write it opaque.
+  const QImage& img = format == "BMP" ? FImage.convertToFormat(QImage::Format_RGB32) : FImage;
+  if (!img.save(&buf, format == "PNG" ? "PNG" : "BMP"))
+    throw EInvalidGraphic("The image cannot be written as " + std::string(format));
+  return std::string(data.constData(), std::size_t(data.size()));
+}
+
+std::unique_ptr<TCanvasPainter> TQtImage::CreatePainter() { return std::make_unique<TQtPainter>(&FImage); }
+
+TColor TQtImage::Pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= FImage.width() || y >= FImage.height()) return clNone;
+  QColor c = FImage.pixelColor(x, y);
+  if (c.alpha() == 0) return clNone;
+  return FromQColor(c);
+}
+
+void TQtImage::MakeTransparent(TColor rgb) {
+  const QRgb key = ToQColor(rgb & 0xFFFFFF).rgb() & 0xFFFFFF;
+  for (int y = 0; y < FImage.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(FImage.scanLine(y));
+    for (int x = 0; x < FImage.width(); ++x)
+      if (qAlpha(line[x]) == 255 && (line[x] & 0xFFFFFF) == key) line[x] = 0;
+  }
+}
+
+void TQtImage::ApplyMask(const TRasterImage& mask) {
+  const QImage& m = QtImageOf(mask);
+  int w = std::min(FImage.width(), m.width()), h = std::min(FImage.height(), m.height());
+  for (int y = 0; y < h; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(FImage.scanLine(y));
+    for (int x = 0; x < w; ++x)
+      if ((m.pixel(x, y) & 0xFFFFFF) != 0) line[x] = 0;
+  }
+}
+
+std::unique_ptr<TRasterImage> TQtImage::Grayed() const {
+  QImage img = FImage.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < img.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < img.width(); ++x) {
+      QRgb p = line[x];
+      int grey = (qRed(p) * 30 + qGreen(p) * 59 + qBlue(p) * 11) / 100;
+      int light = 128 + grey / 2;
+      line[x] = qRgba(light, light, light, qAlpha(p));
+    }
+  }
+  return std::make_unique<TQtImage>(std::move(img));
+}
+
+const QImage& QtImageOf(const TRasterImage& image) {
+  auto* q = dynamic_cast<const TQtImage*>(&image);
+  if (!q) throw EInvalidGraphic("The image does not belong to the Qt backend");
+  return q->Image();
+}
+
+QImage& QtImageOf(TBitmap* bitmap) {
+  if (!bitmap) throw EInvalidGraphic("No bitmap");
+  auto* q = dynamic_cast<TQtImage*>(&bitmap->Image());
+  if (!q) throw EInvalidGraphic("The image does not belong to the Qt backend");
+  return q->Image();
+}
+
+}  // namespace qor

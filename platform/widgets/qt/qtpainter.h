@@ -1,0 +1,90 @@
+#pragma once
+// The canvas painter over QPainter, the Qt image behind TBitmap, and the conversions between our
+// tool values and Qt's.
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <memory>
+
+#include "platform/widgets/canvas.h"
+#include "platform/widgets/images.h"
+
+namespace qor {
+
+QColor ToQColor(TColor rgb);  // rgb already resolved
+TColor FromQColor(const QColor& c);
+QFont ToQFont(const TFontData& font);
+
+// Draws with a QPainter: either its own, begun on an image (TQtImage), or one lent by a widget's
+// paint event (not owned). Aliased drawing, so pixels land where the classic canvas puts them.
+class TQtPainter : public TCanvasPainter {
+ public:
+  // A painter lent for the duration of a paint event.
+  explicit TQtPainter(QPainter* painter);
+  // Begins its own painter on image (nothing to draw on when the image is null).
+  explicit TQtPainter(QImage* image);
+  // Measuring only.
+  TQtPainter();
+  ~TQtPainter() override;
+
+  bool Active() const override;
+  void FillRect(const TRect& r, const TBrushData& brush) override;
+  void Line(TPoint from, TPoint to, const TPenData& pen) override;
+  void Polyline(std::span<const TPoint> points, const TPenData& pen) override;
+  void Polygon(std::span<const TPoint> points, const TPenData& pen, const TBrushData& brush) override;
+  void Rectangle(const TRect& r, const TPenData& pen, const TBrushData& brush) override;
+  void Ellipse(const TRect& r, const TPenData& pen, const TBrushData& brush) override;
+  void TextOut(int x, int y, std::string_view text, const TFontData& font, const TBrushData& brush,
+               const TRect* clip) override;
+  void TextInRect(const TRect& r, const TRect* clip, std::string_view text, const TTextStyle& style,
+                  const TFontData& font) override;
+  TSize TextExtent(std::string_view text, const TFontData& font) override;
+  void DrawFocusRect(const TRect& r) override;
+  void DrawImage(const TRect& dest, const TRasterImage& image, const TRect& src, TColor transparentColor) override;
+  TColor GetPixel(int x, int y) override;
+  void SetPixel(int x, int y, TColor rgb) override;
+  void SetClipRect(const TRect* r) override;
+
+  QPainter* Painter() const noexcept { return FPainter; }
+
+ private:
+  bool ApplyPen(const TPenData& pen);      // false: the pen draws nothing
+  bool ApplyBrush(const TBrushData& brush); // false: the brush fills nothing
+  void ResetMode();
+  QPainter* FPainter = nullptr;
+  std::unique_ptr<QPainter> FOwn;
+  QImage* FImage = nullptr;
+};
+
+// The image behind a TBitmap.
+class TQtImage : public TRasterImage {
+ public:
+  TQtImage() = default;
+  explicit TQtImage(QImage image);
+  int Width() const override { return FImage.width(); }
+  int Height() const override { return FImage.height(); }
+  void SetSize(int width, int height) override;
+  std::unique_ptr<TRasterImage> Clone() const override;
+  std::unique_ptr<TRasterImage> Copy(const TRect& r) const override;
+  void Load(std::string_view bytes) override;
+  std::string Save(std::string_view format) const override;
+  std::unique_ptr<TCanvasPainter> CreatePainter() override;
+  TColor Pixel(int x, int y) const override;
+  void MakeTransparent(TColor rgb) override;
+  void ApplyMask(const TRasterImage& mask) override;
+  std::unique_ptr<TRasterImage> Grayed() const override;
+
+  QImage& Image() noexcept { return FImage; }
+  const QImage& Image() const noexcept { return FImage; }
+
+ private:
+  QImage FImage;
+};
+
+// The QImage behind a bitmap (raises EInvalidGraphic for an image of another backend).
+QImage& QtImageOf(TBitmap* bitmap);
+const QImage& QtImageOf(const TRasterImage& image);
+
+}  // namespace qor

@@ -1,0 +1,318 @@
+// The libpq driver against the test cluster.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "platform/rtl/datetime.h"
+#include "platform/sql/pgdriver.h"
+#include "tests/sql/pgenv.h"
+
+using namespace qor;
+
+namespace {
+
+class PgDriver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QOR_REQUIRE_PG(Params);
+    Db.Connect(Params);
+  }
+  // The single value of a one-row, one-column query.
+  Variant Scalar(std::string_view sql, TSqlParams params = {}) {
+    TSqlExecResult r = Db.Execute(sql, params);
+    EXPECT_TRUE(r.ResultSet && r.ResultSet->Next());
+    return r.ResultSet ? r.ResultSet->Value(0) : Variant();
+  }
+  std::int64_t Count(std::string_view table) { return Scalar("select count(*) from " + std::string(table)).AsInt64(); }
+
+  TSqlConnectParams Params;
+  TPgConnection Db;
+};
+
+}  // namespace
+
+TEST_F(PgDriver, ConnectsAndRefusesAWrongPassword) {
+  EXPECT_TRUE(Db.Connected());
+  EXPECT_FALSE(Db.InTransaction());
+  TSqlConnectParams bad = Params;
+  bad.Password = "wrong";
+  TPgConnection other;
+  try {
+    other.Connect(bad);
+    FAIL() << "a wrong password was accepted";
+  } catch (const ESqlError& e) {
+    EXPECT_NE(e.Message().find("password authentication failed"), std::string::npos) << e.Message();
+    EXPECT_EQ(other.LastErrorText(), e.Message());
+  }
+  EXPECT_FALSE(other.Connected());
+  EXPECT_THROW(other.Execute("select 1"), EDatabaseError);
+}
+
+TEST_F(PgDriver, ParametersOfEveryTypeRoundTrip) {
+  Db.Execute(
+      "create temp table t(i int4, s int2, b int8, f float8, n numeric(12,2), nb numeric(30,10), nu numeric, "
+      "d date, ts timestamp, tm time, bo bool, tx text, vc varchar(20), bp char(3), by bytea)");
+  const std::string bytes("\x00\x01\xff\x80'\\x", 7);
+  const double ts = EncodeDate(2024, 2, 29) + EncodeTime(13, 45, 7, 250);
+  TSqlParams p = {
+      {"i", -2147483647 - 1},
+      {"s", 32767},
+      {"b", std::int64_t(9007199254740993)},
+      {"f", 0.1},
+      {"n", Variant::Currency(-1234567)},  // -123.4567 rounds to two decimals on the server
+      {"nb", 12345678901234567890.5},
+      {"nu", Variant("1.5")},
+      {"d", Variant::FromDateTime(EncodeDate(1812, 9, 7))},
+      {"ts", Variant::FromDateTime(ts)},
+      {"tm", Variant::FromDateTime(EncodeTime(23, 59, 58, 999)), TSqlType::Time},
+      {"bo", true},
+      {"tx", "Клиент «Ёлка»; '); drop table t; --"},
+      {"vc", "ёЁ"},
+      {"bp", "ab"},
+      {"by", Variant(std::string_view(bytes)), TSqlType::Blob},
+  };
+  const char* insert =
+      "insert into t values (:i, :s, :b, :f, :n, :nb, :nu, :d, :ts, :tm, :bo, :tx, :vc, :bp, :by)";
+  EXPECT_EQ(Db.Execute(insert, p).RowsAffected, 1);
+  for (auto& x : p) x.Value = Null();
+  Db.Execute(insert, p);
+
+  TSqlExecResult r = Db.Execute("select * from t order by i nulls last");
+  ISqlResultSet& rs = *r.ResultSet;
+  EXPECT_EQ(rs.RowCount(), 2);
+  struct Col {
+    const char* name;
+    TSqlType type;
+    int size;
+  } cols[] = {{"i", TSqlType::Integer, 0},  {"s", TSqlType::Smallint, 0}, {"b", TSqlType::Largeint, 0},
+              {"f", TSqlType::Float, 0},    {"n", TSqlType::BCD, 0},      {"nb", TSqlType::FMTBcd, 0},
+              {"nu", TSqlType::FMTBcd, 0},  {"d", TSqlType::Date, 0},     {"ts", TSqlType::DateTime, 0},
+              {"tm", TSqlType::Time, 0},    {"bo", TSqlType::Boolean, 0}, {"tx", TSqlType::String, 0},
+              {"vc", TSqlType::String, 20}, {"bp", TSqlType::FixedChar, 3}, {"by", TSqlType::Blob, 0}};
+  ASSERT_EQ(rs.ColumnCount(), int(std::size(cols)));
+  for (int c = 0; c < rs.ColumnCount(); ++c) {
+    SCOPED_TRACE(cols[c].name);
+    EXPECT_EQ(rs.Column(c).Name, cols[c].name);
+    EXPECT_EQ(rs.Column(c).DataType, cols[c].type);
+    EXPECT_EQ(rs.Column(c).Size, cols[c].size);
+  }
+  EXPECT_EQ(rs.Column(4).Precision, 12);
+  EXPECT_EQ(rs.Column(4).Scale, 2);
+  EXPECT_EQ(rs.Column(0).ServerType, "int4");
+
+  ASSERT_TRUE(rs.Next());
+  EXPECT_EQ(VarType(rs.Value(0)), varInteger);
+  EXPECT_EQ(rs.Value(0).AsInteger(), -2147483647 - 1);
+  EXPECT_EQ(rs.Value(1).AsInteger(), 32767);
+  EXPECT_EQ(VarType(rs.Value(2)), varInt64);
+  EXPECT_EQ(rs.Value(2).AsInt64(), 9007199254740993);
+  EXPECT_EQ(rs.Value(3).AsDouble(), 0.1);
+  EXPECT_EQ(VarType(rs.Value(4)), varCurrency);
+  EXPECT_EQ(rs.Value(4).AsCurrency(), -1234600);
+  EXPECT_EQ(VarType(rs.Value(5)), varDouble);  // beyond a currency
+  EXPECT_DOUBLE_EQ(rs.Value(5).AsDouble(), 12345678901234567890.5);
+  EXPECT_EQ(VarType(rs.Value(6)), varCurrency);
+  EXPECT_EQ(rs.Value(6).AsCurrency(), 15000);
+  EXPECT_EQ(VarType(rs.Value(7)), varDate);
+  EXPECT_EQ(rs.Value(7).AsDateTime(), EncodeDate(1812, 9, 7));
+  EXPECT_NEAR(rs.Value(8).AsDateTime(), ts, 1e-9);
+  EXPECT_NEAR(rs.Value(9).AsDateTime(), EncodeTime(23, 59, 58, 999), 1e-9);
+  EXPECT_EQ(VarType(rs.Value(10)), varBoolean);
+  EXPECT_TRUE(rs.Value(10).AsBoolean());
+  EXPECT_EQ(rs.Value(11).AsString(), "Клиент «Ёлка»; '); drop table t; --");
+  EXPECT_EQ(rs.Value(12).AsString(), "ёЁ");
+  EXPECT_EQ(rs.Value(13).AsString(), "ab ");
+  EXPECT_EQ(VarType(rs.Value(14)), varString);
+  EXPECT_EQ(rs.Value(14).AsString(), bytes);
+
+  ASSERT_TRUE(rs.Next());
+  for (int c = 0; c < rs.ColumnCount(); ++c) {
+    EXPECT_TRUE(rs.IsNull(c)) << cols[c].name;
+    EXPECT_TRUE(rs.Value(c).IsNull()) << cols[c].name;
+  }
+  EXPECT_FALSE(rs.Next());
+  EXPECT_THROW(rs.Value(0), EDatabaseError);
+  EXPECT_THROW(rs.Column(99), EDatabaseError);
+}
+
+TEST_F(PgDriver, UntypedParametersLetTheServerChooseTypes) {
+  // Declared int4 or text parameters would find neither function: the server infers the types.
+  Db.Execute(
+      "create function pg_temp.half(x int2) returns int language sql as $$select x / 2$$;"
+      "create function pg_temp.next_day(d date) returns date language sql as $$select d + 1$$");
+  EXPECT_EQ(Scalar("select :a + 1", {{"a", 41}}).AsInteger(), 42);
+  EXPECT_EQ(Scalar("select pg_temp.half(:a)", {{"a", 9}}).AsInteger(), 4);
+  EXPECT_EQ(Scalar("select pg_temp.next_day(:a)", {{"a", Variant::FromDateTime(EncodeDate(2024, 2, 28))}}).AsDateTime(),
+            EncodeDate(2024, 2, 29));
+  // A value never becomes statement text.
+  EXPECT_EQ(Scalar("select :a::text", {{"a", "1'); select 'x"}}).AsString(), "1'); select 'x");
+}
+
+TEST_F(PgDriver, RefusesWhatItCannotSendBeforeTheServerSeesIt) {
+  TSqlParams p = {{"a", 1}};
+  EXPECT_THROW(Db.Execute("select :a, :missing", p), EDatabaseError);
+  TSqlParams zero = {{"a", Variant(std::string_view("a\0b", 3))}};
+  EXPECT_THROW(Db.Execute("select :a", zero), EDatabaseError);
+  TSqlParams arr = {{"a", VarArrayOf({1, 2})}};
+  EXPECT_THROW(Db.Execute("select :a", arr), EDatabaseError);
+  EXPECT_EQ(Scalar("select 1").AsInteger(), 1);  // the connection is still fine
+}
+
+TEST_F(PgDriver, SeveralStatementsRunInOrderAndTheLastResultSetIsReturned) {
+  TSqlExecResult r = Db.Execute(
+      "create temp table m(x int); insert into m values (1); select x from m; insert into m values (2), (3);");
+  ASSERT_TRUE(r.ResultSet);
+  EXPECT_EQ(r.ResultSet->RowCount(), 1);
+  EXPECT_EQ(r.RowsAffected, 2);
+
+  TSqlParams p = {{"a", 10}, {"b", "20"}};
+  r = Db.Execute("insert into m values (:a); insert into m values (:b); select x from m where x >= :a order by x", p);
+  ASSERT_TRUE(r.ResultSet);
+  std::vector<int> xs;
+  while (r.ResultSet->Next()) xs.push_back(r.ResultSet->Value(0).AsInteger());
+  EXPECT_EQ(xs, (std::vector<int>{10, 20}));
+
+  // Outside a transaction the statements of one text succeed or fail together, with or without
+  // parameters.
+  EXPECT_THROW(Db.Execute("insert into m values (100); insert into m values ('x')"), ESqlError);
+  EXPECT_THROW(Db.Execute("insert into m values (:a); insert into m values ('x')", p), ESqlError);
+  EXPECT_EQ(Count("m"), 5);
+  EXPECT_FALSE(Db.InTransaction());
+}
+
+TEST_F(PgDriver, TransactionsCommitRollbackAndARefusedCommit) {
+  Db.Execute("create table if not exists pg_tx_test(id int primary key)");
+  Db.Execute("delete from pg_tx_test");
+  TPgConnection other;
+  other.Connect(Params);
+  auto seen = [&] {
+    TSqlExecResult r = other.Execute("select count(*) from pg_tx_test");
+    r.ResultSet->Next();
+    return r.ResultSet->Value(0).AsInt64();
+  };
+
+  Db.StartTransaction();
+  EXPECT_TRUE(Db.InTransaction());
+  EXPECT_THROW(Db.StartTransaction(), EDatabaseError);
+  Db.Execute("insert into pg_tx_test values (1)");
+  EXPECT_EQ(seen(), 0);
+  Db.Commit();
+  EXPECT_FALSE(Db.InTransaction());
+  EXPECT_EQ(seen(), 1);
+
+  Db.StartTransaction();
+  Db.Execute("insert into pg_tx_test values (2)");
+  Db.Rollback();
+  EXPECT_EQ(seen(), 1);
+
+  // A failed statement dooms the transaction: the server answers COMMIT with ROLLBACK.
+  Db.StartTransaction();
+  Db.Execute("insert into pg_tx_test values (3)");
+  EXPECT_THROW(Db.Execute("insert into pg_tx_test values (1)"), ESqlError);
+  try {
+    Db.Commit();
+    FAIL() << "a rolled-back commit reported success";
+  } catch (const ESqlError& e) {
+    EXPECT_EQ(e.SqlState(), "25P02");
+    EXPECT_EQ(Db.LastErrorText(), e.Message());
+  }
+  EXPECT_FALSE(Db.InTransaction());
+  EXPECT_EQ(seen(), 1);
+
+  EXPECT_THROW(Db.Commit(), EDatabaseError);
+  EXPECT_THROW(Db.Rollback(), EDatabaseError);
+  Db.Execute("drop table pg_tx_test");
+}
+
+TEST_F(PgDriver, EachRowInASavepointKeepsTheTransactionUsable) {
+  Db.Execute("create temp table s(id int primary key)");
+  Db.StartTransaction();
+  TSqlParams p = {{"id", 1}};
+  ExecInSavepoint(Db, [&] { Db.Execute("insert into s values (:id)", p); });
+  EXPECT_THROW(ExecInSavepoint(Db, [&] { Db.Execute("insert into s values (:id)", p); }), ESqlError);
+  p[0].Value = 2;
+  ExecInSavepoint(Db, [&] { Db.Execute("insert into s values (:id)", p); });
+  Db.Commit();
+  EXPECT_EQ(Count("s"), 2);
+  // Outside a transaction the action runs as it is.
+  p[0].Value = 3;
+  ExecInSavepoint(Db, [&] { Db.Execute("insert into s values (:id)", p); });
+  EXPECT_EQ(Count("s"), 3);
+  EXPECT_THROW(Db.Savepoint("x; drop table s"), EDatabaseError);
+  EXPECT_THROW(Db.Savepoint("outside"), EDatabaseError);
+}
+
+TEST_F(PgDriver, ServerErrorsCarryTheirTexts) {
+  struct Case {
+    const char* sql;
+    const char* state;
+    const char* text;
+  } cases[] = {
+      {"select * from no_such_table", "42P01", "relation \"no_such_table\" does not exist"},
+      {"select 1/0", "22012", "division by zero"},
+      {"do $$ begin raise exception 'Нет доступа к списку «клиенты»' using hint = 'Спросите администратора'; end $$",
+       "P0001", "Нет доступа к списку «клиенты»\nСпросите администратора"},
+      {"selec 1", "42601", "syntax error at or near \"selec\""},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    try {
+      Db.Execute(c.sql);
+      ADD_FAILURE() << "no error";
+    } catch (const ESqlError& e) {
+      EXPECT_EQ(e.SqlState(), c.state);
+      EXPECT_EQ(e.Message(), c.text);
+      EXPECT_TRUE(e.InheritsFrom("EDatabaseError"));
+      EXPECT_EQ(Db.LastErrorText(), c.text);
+      EXPECT_EQ(Db.LastSqlState(), c.state);
+    }
+  }
+  Db.Execute("create temp table u(id int primary key)");
+  Db.Execute("insert into u values (1)");
+  try {
+    Db.Execute("insert into u values (1)");
+    FAIL();
+  } catch (const ESqlError& e) {
+    EXPECT_EQ(e.SqlState(), "23505");
+    EXPECT_EQ(e.Detail(), "Key (id)=(1) already exists.");
+  }
+  EXPECT_EQ(Scalar("select 2").AsInteger(), 2);
+  EXPECT_EQ(Db.LastErrorText(), "");
+}
+
+TEST_F(PgDriver, OutputParametersAndNotices) {
+  Db.Execute(
+      "create function pg_temp.split(x int, out half int, out rest text) language plpgsql as "
+      "$$ begin raise notice 'делим %', x; half := x / 2; rest := 'остаток ' || x % 2; end $$");
+  TSqlParams p = {{"x", 7},
+                  {"HALF", Null(), TSqlType::Integer, TSqlParamDirection::Output},
+                  {"rest", Null(), TSqlType::String, TSqlParamDirection::Output}};
+  Db.Execute("select * from pg_temp.split(:x)", p);
+  EXPECT_EQ(p[1].Value.AsInteger(), 3);
+  EXPECT_EQ(p[2].Value.AsString(), "остаток 1");
+  ASSERT_EQ(Db.Notices().size(), 1u);
+  EXPECT_EQ(Db.Notices()[0], "делим 7");
+}
+
+TEST_F(PgDriver, SpecialValues) {
+  TSqlExecResult r = Db.Execute(
+      "select 'infinity'::timestamp, 'NaN'::float8, 'Infinity'::float8, 0.00001::numeric, "
+      "-922337203685477.5808::numeric, 922337203685477.5808::numeric, ''::bytea, 'x'::\"char\", "
+      "'12:30'::interval, '2000-01-01 10:00+05'::timestamptz");
+  ISqlResultSet& rs = *r.ResultSet;
+  ASSERT_TRUE(rs.Next());
+  EXPECT_EQ(rs.Value(0).AsDateTime(), MaxDateTime);
+  EXPECT_TRUE(std::isnan(rs.Value(1).AsDouble()));
+  EXPECT_TRUE(std::isinf(rs.Value(2).AsDouble()));
+  EXPECT_EQ(VarType(rs.Value(3)), varDouble);  // five decimals are beyond a currency
+  EXPECT_EQ(VarType(rs.Value(4)), varCurrency);
+  EXPECT_EQ(rs.Value(4).AsCurrency(), INT64_MIN);
+  EXPECT_EQ(VarType(rs.Value(5)), varDouble);
+  EXPECT_EQ(rs.Value(6).AsString(), "");
+  EXPECT_EQ(rs.Value(7).AsString(), "x");
+  EXPECT_EQ(rs.Value(8).AsString(), "12:30:00");
+  EXPECT_EQ(rs.Column(9).DataType, TSqlType::DateTime);
+  EXPECT_FALSE(rs.Value(9).IsNull());
+}

@@ -1,0 +1,62 @@
+#include "platform/sql/sqlparse.h"
+
+#include <gtest/gtest.h>
+
+using namespace qor;
+
+TEST(SqlParse, Markers) {
+  struct Case {
+    const char* sql;
+    const char* dollar;
+    std::vector<std::string> names;
+  } cases[] = {
+    {"select * from t where a = :A and b = :b", "select * from t where a = $1 and b = $2", {"A", "b"}},
+    {"select :x, :X, :y", "select $1, $1, $2", {"x", "y"}},
+    {"select ':a', \":b\", :c", "select ':a', \":b\", $1", {"c"}},
+    {"select 'it''s :a' || :b", "select 'it''s :a' || $1", {"b"}},
+    {"select E'\\' :a' || :b", "select E'\\' :a' || $1", {"b"}},
+    {"select x::int, :p::text", "select x::int, $1::text", {"p"}},
+    {"select 1 -- :a\n, :b /* :c /* :d */ :e */ , :f", "select 1 -- :a\n, $1 /* :c /* :d */ :e */ , $2", {"b", "f"}},
+    {"select $$ :a $$, $tag$ :b $x$ $tag$, :c", "select $$ :a $$, $tag$ :b $x$ $tag$, $1", {"c"}},
+    {"select arr[1:2], a:=1, :_n1", "select arr[1:2], a:=1, $1", {"_n1"}},
+    {"select :\"Имя поля\", :ИМЯ, :имя", "select $1, $2, $2", {"Имя поля", "ИМЯ"}},
+    {"select : , :", "select : , :", {}},
+    {"select ':unclosed", "select ':unclosed", {}},
+    {"exec p :1, :2", "exec p $1, $2", {"1", "2"}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    TSqlParsed p = ParseSqlParams(c.sql, TSqlMarkerStyle::Dollar);
+    EXPECT_EQ(p.Text, c.dollar);
+    EXPECT_EQ(p.Names, c.names);
+  }
+}
+
+TEST(SqlParse, MarkerStyles) {
+  const char* sql = "update t set a = :A, b = :B where a = :a";
+  TSqlParsed q = ParseSqlParams(sql, TSqlMarkerStyle::Question);
+  EXPECT_EQ(q.Text, "update t set a = ?, b = ? where a = ?");
+  EXPECT_EQ(q.Names, (std::vector<std::string>{"A", "B", "a"}));  // one per occurrence
+  TSqlParsed o = ParseSqlParams(sql, TSqlMarkerStyle::ColonNumber);
+  EXPECT_EQ(o.Text, "update t set a = :1, b = :2 where a = :1");
+  EXPECT_EQ(o.Names, (std::vector<std::string>{"A", "B"}));
+}
+
+TEST(SqlParse, SplitStatements) {
+  struct Case {
+    const char* sql;
+    std::vector<std::string> parts;
+  } cases[] = {
+    {"select 1; select 2", {"select 1", "select 2"}},
+    {"  select 1 ;\n\n ; -- only a comment\n; /* and ; this */ ", {"select 1"}},
+    {"insert into t values ('a;b', \"c;d\"); select $$;$$", {"insert into t values ('a;b', \"c;d\")", "select $$;$$"}},
+    {"create function f() returns int as $body$ begin return 1; end $body$ language plpgsql; select f()",
+     {"create function f() returns int as $body$ begin return 1; end $body$ language plpgsql", "select f()"}},
+    {"select 1 -- trailing; comment", {"select 1 -- trailing; comment"}},
+    {"", {}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(SplitSqlStatements(c.sql), c.parts);
+  }
+}

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QPalette>
+
+#include "platform/widgets/graphics.h"
+#include "platform/widgets/qt/qtpainter.h"
+
+namespace qor {
+namespace {
+
+TEST(Colors, RedIsInTheLowByte) {
+  EXPECT_EQ(clRed, 0x0000FF);
+  EXPECT_EQ(RGB(255, 0, 0), clRed);
+  EXPECT_EQ(RGB(128, 128, 0), clOlive);
+  EXPECT_EQ(GetRValue(clSkyBlue), 0xA6);
+  EXPECT_EQ(GetGValue(clSkyBlue), 0xCA);
+  EXPECT_EQ(GetBValue(clSkyBlue), 0xF0);
+  EXPECT_EQ(clNone, 0x1FFFFFFF);
+}
+
+TEST(Colors, NamesBothWays) {
+  struct Case {
+    const char* Name;
+    TColor Value;
+  };
+  const Case cases[] = {
+      {"clBlack", 0x000000},      {"clMaroon", 0x000080},     {"clNavy", 0x800000},
+      {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6},    {"clCream", 0xF0FBFF},
+      {"clWhite", 0xFFFFFF},      {"clBtnFace", clBtnFace},   {"clWindow", clWindow},
+      {"clWindowText", clWindowText}, {"clHighlight", clHighlight}, {"clHighlightText", clHighlightText},
+      {"clCaptionText", clCaptionText}, {"clNone", clNone},    {"clDefault", clDefault},
+  };
+  for (const Case& k : cases) {
+    TColor c = 0;
+    ASSERT_TRUE(IdentToColor(k.Name, c)) << k.Name;
+    EXPECT_EQ(c, k.Value) << k.Name;
+    EXPECT_EQ(ColorToString(k.Value), k.Name);
+    EXPECT_EQ(StringToColor(k.Name), k.Value);
+  }
+  TColor c = 0;
+  EXPECT_TRUE(IdentToColor("CLBTNFACE", c));
+  EXPECT_EQ(clBtnFace, SysColor(15));
+  EXPECT_EQ(clBtnFace, TColor(0xFF00000F));
+}
+
+TEST(Colors, NumbersAndBadText) {
+  EXPECT_EQ(ColorToString(0x123456), "$00123456");
+  EXPECT_EQ(StringToColor("$00123456"), 0x123456);
+  EXPECT_EQ(StringToColor("255"), clRed);
+  EXPECT_EQ(StringToColor("-16777201"), clBtnFace);
+  EXPECT_EQ(StringToColor("$FF00000F"), clBtnFace);
+  for (const char* bad : {"", "clNoSuchColour", "$GG", "12abc", "$1FFFFFFFF"})
+    EXPECT_THROW(StringToColor(bad), EConvertError) << bad;
+}
+
+TEST(Colors, ColorToRGBResolvesSystemColoursFromTheTheme) {
+  const QPalette pal = QGuiApplication::palette();
+  EXPECT_EQ(ColorToRGB(clWindow), FromQColor(pal.color(QPalette::Base)));
+  EXPECT_EQ(ColorToRGB(clWindowText), FromQColor(pal.color(QPalette::Text)));
+  EXPECT_EQ(ColorToRGB(clBtnFace), FromQColor(pal.color(QPalette::Button)));
+  EXPECT_EQ(ColorToRGB(clHighlight), FromQColor(pal.color(QPalette::Highlight)));
+  EXPECT_EQ(ColorToRGB(clHighlightText), FromQColor(pal.color(QPalette::HighlightedText)));
+  EXPECT_EQ(ColorToRGB(clDefault), ColorToRGB(clWindow));
+  EXPECT_EQ(ColorToRGB(clNone), clNone);
+  EXPECT_EQ(ColorToRGB(clCream), clCream);
+  EXPECT_EQ(ColorToRGB(0x7F123456), 0x123456);
+  EXPECT_EQ(ColorToRGB(SysColor(200)), clBlack);  // no such system colour
+  EXPECT_EQ(ColorToRGB(clCaptionText) & ~0xFFFFFF, 0);
+}
+
+TEST(Colors, CharsetNames) {
+  std::string s;
+  ASSERT_TRUE(CharsetToIdent(RUSSIAN_CHARSET, s));
+  EXPECT_EQ(s, "RUSSIAN_CHARSET");
+  int v = 0;
+  ASSERT_TRUE(IdentToCharset("default_charset", v));
+  EXPECT_EQ(v, DEFAULT_CHARSET);
+  EXPECT_FALSE(IdentToCharset("KLINGON_CHARSET", v));
+}
+
+// Counts OnChange notices of a tool.
+class TChangeCounter : public TObject {
+  QOR_CLASS(TChangeCounter, TObject)
+  int Count = 0;
+  void Changed(TObject*) { ++Count; }
+};
+
+TEST(Font, SizeAndHeightAndChangeNotices) {
+  TFont* f = New<TFont>();
+  TChangeCounter* n = New<TChangeCounter>();
+  f->OnChange = BindNotify<&TChangeCounter::Changed>(n);
+
+  EXPECT_EQ(f->Name(), DefaultFont()->Name());
+  EXPECT_EQ(f->Height(), DefaultFont()->Height());
+  EXPECT_EQ(f->Color(), clWindowText);
+  EXPECT_EQ(f->Charset(), DEFAULT_CHARSET);
+
+  f->SetSize(8);
+  EXPECT_EQ(f->Height(), -11);
+  EXPECT_EQ(f->Size(), 8);
+  f->SetHeight(-16);
+  EXPECT_EQ(f->Size(), 12);
+  EXPECT_EQ(n->Count, 2);
+  f->SetHeight(-16);  // no change, no notice
+  f->SetName("");     // an empty name keeps the font
+  EXPECT_EQ(n->Count, 2);
+  f->SetStyle({fsBold, fsUnderline});
+  f->SetColor(clNavy);
+  EXPECT_EQ(n->Count, 4);
+
+  TFont* g = New<TFont>();
+  g->Assign(f);
+  EXPECT_TRUE(g->IsEqual(f));
+  EXPECT_TRUE(g->Style().Contains(fsUnderline));
+  EXPECT_THROW(f->SetPixelsPerInch(0), EInvalidArgument);
+  TPen* pen = New<TPen>();
+  EXPECT_THROW(f->Assign(pen), EConvertError);
+  pen->Free();
+  g->Free();
+  f->Free();
+  n->Free();
+}
+
+TEST(Font, PublishedPropertiesAsFormTextsSetThem) {
+  TFont* f = New<TFont>();
+  SetStrProp(f, "Name", "Liberation Serif");
+  SetSetProp(f, "Style", "[fsBold,fsItalic]");
+  SetOrdProp(f, "Color", clMaroon);
+  SetOrdProp(f, "Charset", RUSSIAN_CHARSET);
+  SetOrdProp(f, "Height", -13);
+  EXPECT_EQ(f->Name(), "Liberation Serif");
+  EXPECT_EQ(f->Style(), (TFontStyles{fsBold, fsItalic}));
+  EXPECT_EQ(f->Color(), clMaroon);
+  EXPECT_EQ(f->Charset(), RUSSIAN_CHARSET);
+  EXPECT_EQ(GetOrdProp(f, "Size"), 10);
+  EXPECT_EQ(GetPropInfo(f, "Color")->PropType->Name, "TColor");
+  EXPECT_EQ(GetPropInfo(f, "Charset")->PropType->Name, "TFontCharset");
+  EXPECT_FALSE(IsStoredProp(f, "Size"));
+  EXPECT_THROW(SetSetProp(f, "Style", "[fsBlinking]"), EPropertyConvertError);
+  f->Free();
+
+  TPen* p = New<TPen>();
+  SetEnumProp(p, "Mode", "pmNop");
+  SetEnumProp(p, "Style", "psClear");
+  SetOrdProp(p, "Width", 0);
+  EXPECT_EQ(p->Mode(), pmNop);
+  EXPECT_EQ(p->Style(), psClear);
+  EXPECT_EQ(p->Width(), 1);
+  p->Free();
+
+  TBrush* b = New<TBrush>();
+  SetEnumProp(b, "Style", "bsClear");
+  EXPECT_EQ(b->Style(), bsClear);
+  SetOrdProp(b, "Color", clBtnFace);
+  EXPECT_EQ(b->Style(), bsSolid);
+  EXPECT_EQ(b->Data().Color, ColorToRGB(clBtnFace));
+  b->Free();
+}
+
+}  // namespace
+}  // namespace qor

@@ -1,0 +1,27 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFont>
+#include <cstdlib>
+
+#include "platform/classes/classes.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/variant.h"
+#include "platform/widgets/graphics.h"
+#include "platform/widgets/qt/qtgraphics.h"
+
+int main(int argc, char** argv) {
+  // Real widgets and real painting without a display server; one font everywhere so that
+  // text metrics and grabbed images do not depend on the machine.
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  QApplication::setFont(QFont("DejaVu Sans", 9));
+
+  qor::SetCommandLine(argc, argv);
+  qor::InitVariants();
+  qor::InitClassesUnit();
+  qor::InitGraphicsUnit();
+  qor::InitQtGraphics();
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
