@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/widgets/gstub.h"
+#include "platform/widgets/graphics.h"
+#include "platform/widgets/shortcuts.h"
 
 namespace qor {
 
@@ -63,7 +64,7 @@ class TWidgetBackend {
   virtual TWidgetPeer* CreatePeer(TWinControl* control, TWidgetKind kind) = 0;
   // Handles the native events that are waiting; with wait, first blocks until one arrives or
   // timeoutMs passes (negative: no limit).
-  virtual void ProcessEvents(bool wait, int timeoutMs) = 0;
+  virtual bool ProcessEvents(bool wait, int timeoutMs) = 0;  // true when something was handled
   // Ends a blocking ProcessEvents from anywhere (a posted message, Terminate).
   virtual void WakeUp() = 0;
   virtual TSize ScreenSize() = 0;

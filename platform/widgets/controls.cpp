@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "platform/widgets/actions.h"
+#include "platform/widgets/canvas.h"
 #include "platform/widgets/forms.h"
 #include "platform/widgets/methodptr.h"
 
@@ -1346,12 +1347,12 @@ void TWinControl::NativeTextChanged(const std::string& text) {
 }
 
 // ---------------------------------------------------------------------------------------------
-TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {}
-TGraphicControl::~TGraphicControl() = default;
+TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) { FCanvas = New<TCanvas>(); }
+TGraphicControl::~TGraphicControl() { FCanvas->Free(); }
 
 void TGraphicControl::Invalidate() { TControl::Invalidate(); }
 
-TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {}
-TCustomControl::~TCustomControl() = default;
+TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) { FCanvas = New<TCanvas>(); }
+TCustomControl::~TCustomControl() { FCanvas->Free(); }
 
 }  // namespace qor

@@ -21,6 +21,7 @@ class TCustomForm;
 class TBasicAction;
 class TBasicActionLink;
 class TControlActionLink;
+class TCanvas;
 
 enum TAlign : std::uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 using TAlignSet = TSet<TAlign>;

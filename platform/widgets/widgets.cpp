@@ -18,16 +18,10 @@ void RegisterTypes() {
   RegisterEnumType<TAnchorKind>("TAnchorKind", {"akLeft", "akTop", "akRight", "akBottom"});
   RegisterSetType<TAnchors>("TAnchors");
   RegisterEnumType<TMouseButton>("TMouseButton", {"mbLeft", "mbRight", "mbMiddle"});
-  RegisterEnumType<TShiftStateEnum>("TShiftStateEnum",
-                                    {"ssShift", "ssAlt", "ssCtrl", "ssLeft", "ssRight", "ssMiddle", "ssDouble"});
-  RegisterSetType<TShiftState>("TShiftState");
   RegisterEnumType<TDragMode>("TDragMode", {"dmManual", "dmAutomatic"});
   RegisterEnumType<TDragKind>("TDragKind", {"dkDrag", "dkDock"});
   RegisterEnumType<TDragState>("TDragState", {"dsDragEnter", "dsDragLeave", "dsDragMove"});
   RegisterEnumType<TBorderStyle>("TBorderStyle", {"bsNone", "bsSingle"});
-  RegisterEnumType<TAlignment>("TAlignment", {"taLeftJustify", "taRightJustify", "taCenter"});
-  RegisterEnumType<TTextLayout>("TTextLayout", {"tlTop", "tlCenter", "tlBottom"});
-  RegisterEnumType<TGraphicsBevelCut>("TGraphicsBevelCut", {"bvNone", "bvLowered", "bvRaised", "bvSpace"});
   RegisterEnumType<TFormStyle>("TFormStyle", {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"});
   RegisterEnumType<TFormBorderStyle>(
       "TFormBorderStyle", {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"});
@@ -98,7 +92,7 @@ void RegisterControlClasses() {
       .Prop("Constraints", &TControl::Constraints, &TControl::SetConstraints)
       .Prop("Action", &TControl::Action, &TControl::SetAction)
       .Prop("Caption", &TControl::GetText, &TControl::SetText).Type("TCaption")
-      .Prop("Color", &TControl::Color, &TControl::SetColor).Stored(&TControl::IsColorStored)
+      .Prop("Color", &TControl::Color, &TControl::SetColor).Type("TColor").Stored(&TControl::IsColorStored)
       .Prop("ParentColor", &TControl::ParentColor, &TControl::SetParentColor).Default(1)
       .Prop("Font", &TControl::Font, &TControl::SetFont).Stored(&TControl::IsFontStored)
       .Prop("ParentFont", &TControl::ParentFont, &TControl::SetParentFont).Default(1)
@@ -219,7 +213,7 @@ void RegisterFormClasses() {
       .Prop("Title", &TApplication::Title, &TApplication::SetTitle)
       .Prop("Hint", &TApplication::Hint, &TApplication::SetHint)
       .Prop("ShowHint", &TApplication::ShowHint, &TApplication::SetShowHint)
-      .Prop("HintColor", &TApplication::HintColor, &TApplication::SetHintColor)
+      .Prop("HintColor", &TApplication::HintColor, &TApplication::SetHintColor).Type("TColor")
       .Prop("MainForm", &TApplication::MainForm)
       .Prop("Terminated", &TApplication::Terminated)
       .Prop("ExeName", &TApplication::ExeName)
@@ -260,7 +254,7 @@ void RegisterActionClasses() {
       .Prop("GroupIndex", &TAction::GroupIndex, &TAction::SetGroupIndex).Default(0)
       .Prop("Hint", &TAction::Hint, &TAction::SetHint)
       .Prop("ImageIndex", &TAction::ImageIndex, &TAction::SetImageIndex).Default(-1)
-      .Prop("ShortCut", &TAction::ShortCut, &TAction::SetShortCut).Default(0)
+      .Prop("ShortCut", &TAction::ShortCut, &TAction::SetShortCut).Type("TShortCut").Default(0)
       .Prop("HelpContext", &TAction::HelpContext, &TAction::SetHelpContext).Default(0);
   DefineClass<TCustomActionList>();
   DefineClass<TActionList>()
@@ -276,6 +270,7 @@ void InitWidgetsUnit() {
   static bool done = false;
   if (done) return;
   done = true;
+  InitGraphicsUnit();
   if (!FindTypeInfo("TCaption")) NewStringType("TCaption");
   RegisterTypes();
   RegisterControlClasses();
