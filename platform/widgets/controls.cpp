@@ -367,7 +367,7 @@ void TControl::SetAlign(TAlign v) {
   TAlign old = FAlign;
   FAlign = v;
   if (FParent) {
-    if (old != alNone || v != alNone) FParent->Realign();
+    if (old != alNone || v != alNone) FParent->RealignFor(this);
   }
 }
 
@@ -377,7 +377,7 @@ void TControl::SetAnchors(TAnchors v) {
 }
 
 void TControl::RequestAlign() {
-  if (FParent && FAlign != alNone) FParent->Realign();
+  if (FParent && FAlign != alNone) FParent->RealignFor(this);
 }
 
 void TControl::SetVisible(bool v) {
@@ -854,7 +854,8 @@ void TWinControl::HandleNeeded() {
   if (FPeer || !WidgetBackend()) return;
   if (FParent) {
     FParent->HandleNeeded();
-    if (!FParent->FPeer) return;
+    // The parent's handle brings its children's along.
+    if (FPeer || !FParent->FPeer) return;
   } else if (WidgetKind() != TWidgetKind::Window) {
     throw EInvalidOperation("Control '" + Name() + "' has no parent window");
   }
@@ -952,7 +953,9 @@ void TWinControl::EnableAlign() {
   if (FAlignLevel == 0 && FControlState.Contains(csAlignmentNeeded)) Realign();
 }
 
-void TWinControl::Realign() {
+void TWinControl::Realign() { RealignFor(nullptr); }
+
+void TWinControl::RealignFor(TControl* AControl) {
   if (FAligning) return;
   if (FAlignLevel > 0 || ComponentState().Contains(csLoading)) {
     FControlState.Include(csAlignmentNeeded);
@@ -962,7 +965,7 @@ void TWinControl::Realign() {
   FAligning = true;
   try {
     TRect r = ClientRect();
-    AlignControls(nullptr, r);
+    AlignControls(AControl, r);
   } catch (...) {
     FAligning = false;
     throw;
@@ -980,7 +983,7 @@ void TWinControl::AdjustClientRect(TRect& r) {
 
 void TWinControl::CustomAlignPosition(TControl*, int&, int&, int&, int&, TRect&) {}
 
-void TWinControl::AlignControls(TControl*, TRect& r) {
+void TWinControl::AlignControls(TControl* AControl, TRect& r) {
   AdjustClientRect(r);
   static constexpr TAlign order[] = {alTop, alBottom, alLeft, alRight, alClient, alCustom};
   auto shown = [](TControl* c) { return c->Visible() || c->ComponentState().Contains(csDesigning); };
@@ -991,14 +994,19 @@ void TWinControl::AlignControls(TControl*, TRect& r) {
       if (c->Align() == a && shown(c)) list.push_back(c);
     }
     if (list.empty()) continue;
-    std::stable_sort(list.begin(), list.end(), [a](TControl* x, TControl* y) {
+    // By position; at the same place the control that asked for the layout comes first.
+    auto key = [a](TControl* c) {
       switch (a) {
-        case alTop: return x->Top() < y->Top();
-        case alBottom: return x->Top() + x->Height() > y->Top() + y->Height();
-        case alLeft: return x->Left() < y->Left();
-        case alRight: return x->Left() + x->Width() > y->Left() + y->Width();
-        default: return false;
+        case alTop: return c->Top();
+        case alBottom: return -(c->Top() + c->Height());
+        case alLeft: return c->Left();
+        case alRight: return -(c->Left() + c->Width());
+        default: return 0;
       }
+    };
+    std::stable_sort(list.begin(), list.end(), [&](TControl* x, TControl* y) {
+      int kx = key(x), ky = key(y);
+      return kx < ky || (kx == ky && x == AControl && y != AControl);
     });
     for (TControl* c : list) {
       int w = std::max(r.Width(), 0), h = std::max(r.Height(), 0);

@@ -414,6 +414,8 @@ class TWinControl : public TControl {
   bool AlignDisabled() const noexcept { return FAlignLevel > 0; }
   // Lays out the children now (unless disabled).
   void Realign();
+  // The same, for a child whose place or alignment changed: at a tie it keeps the first place.
+  void RealignFor(TControl* AControl);
   int BorderWidth() const noexcept { return FBorderWidth; }
   void SetBorderWidth(int v);
   virtual void AdjustSize() {}
