@@ -346,14 +346,21 @@ TModalResult TCustomForm::ShowModal() {
   };
   try {
     Show();
-    if (self.Get() && Application && Application->OnModalBegin) Application->OnModalBegin(this);
-    while (self.Get() && FModalResult == mrNone) {
+    while (self.Get()) {
+      if (FModalResult != mrNone) {
+        CloseModal();
+        if (!self.Get() || FModalResult != mrNone) break;
+        continue;
+      }
       if (!Application || Application->Terminated()) {
         FModalResult = mrCancel;
         break;
       }
+      if (Application->OnModalWait) {
+        Application->OnModalWait(this);
+        if (!self.Get() || FModalResult != mrNone) continue;
+      }
       Application->HandleMessage();
-      if (self.Get() && FModalResult != mrNone) CloseModal();
     }
   } catch (...) {
     finish();

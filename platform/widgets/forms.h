@@ -280,8 +280,9 @@ class TApplication : public TComponent {
   TNotifyEvent OnHint, OnActivate, OnDeactivate;
   TIdleEvent OnIdle;
   TExceptionEvent OnException;
-  // Called when a modal loop starts for a form (the test harness answers it here).
-  std::function<void(TCustomForm*)> OnModalBegin;
+  // Called by a modal loop each time it is about to wait for input while its form is open (the
+  // test harness answers modal forms here).
+  std::function<void(TCustomForm*)> OnModalWait;
 
   // Posted messages, delivered by the loop in order.
   void PostMessage(TControl* Control, std::uint32_t Msg, std::intptr_t WParam = 0, std::intptr_t LParam = 0);

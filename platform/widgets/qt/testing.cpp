@@ -45,19 +45,16 @@ void CollectTexts(TWinControl* w, std::string& out) {
   }
 }
 
-void OnModalBegin(TCustomForm* f) {
-  TWeakRef alive(f);
-  while (alive.Get() && f->ModalResult() == mrNone) {
-    if (Answers().empty()) {
-      std::string d = DescribeForm(f);
-      Failures().push_back("A modal form nobody answered: " + d);
-      throw EModalNotAnswered("A modal form nobody answered: " + d);
-    }
-    TModalAnswer a = std::move(Answers().front());
-    Answers().pop_front();
-    a(f);
-    if (alive.Get() && f->ModalResult() == mrNone) ProcessEvents();
+// One scripted answer each time a modal loop would wait; none left is a failure.
+void OnModalWait(TCustomForm* f) {
+  if (Answers().empty()) {
+    std::string d = DescribeForm(f);
+    Failures().push_back("A modal form nobody answered: " + d);
+    throw EModalNotAnswered("A modal form nobody answered: " + d);
   }
+  TModalAnswer a = std::move(Answers().front());
+  Answers().pop_front();
+  a(f);
 }
 
 QWidget* HostWidget(TControl* c, TPoint& at) {
@@ -92,7 +89,7 @@ void StartTestApplication() {
   InitWidgetsUnit();
   InitQtBackend();
   SetClock(&TestClock());
-  Application->OnModalBegin = OnModalBegin;
+  Application->OnModalWait = OnModalWait;
 }
 
 TTestClock& TestClock() {
