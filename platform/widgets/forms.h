@@ -237,6 +237,8 @@ class TApplication : public TComponent {
   void Run();
   void Terminate();
   bool Terminated() const noexcept { return FTerminated; }
+  // Lets the loop run again after Terminate (the test harness between tests).
+  void ClearTerminated() noexcept { FTerminated = false; }
   // Handles every native event, posted message and due timer that is waiting, then returns.
   void ProcessMessages();
   // Handles what is waiting or, when nothing is, runs the idle work and waits for the next event.

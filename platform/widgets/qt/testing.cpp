@@ -110,6 +110,7 @@ void ResetApplication() {
   if (Application) {
     Application->DestroyComponents();
     Application->SetMainForm(nullptr);
+    Application->ClearTerminated();
     Application->DeliverPostedMessages();
   }
   SetCaptureControl(nullptr);
