@@ -1326,7 +1326,7 @@ void TWinControl::NativeMouse(std::uint32_t Msg, TShiftState Shift, int X, int Y
 
 void TWinControl::NativeFocusIn() {
   TCustomForm* f = qor::GetParentForm(this);
-  if (!f || f == this) return;
+  if (!f || f == this || f->FormState().Contains(fsShowing)) return;
   if (f->ActiveControl() == this) return;
   TWinControl* old = f->ActiveControl();
   try {

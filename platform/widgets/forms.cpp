@@ -161,12 +161,18 @@ void TCustomForm::SetVisible(bool v) {
       throw;
     }
     if (!self.Get()) return;
-    FFormState.Exclude(fsShowing);
     FVisible = true;
-    HandleNeeded();
-    if (FPeer) FPeer->SetVisible(true);
-    Activate();
+    // The window system's own choice of a focus while the window appears is not the form's.
+    try {
+      HandleNeeded();
+      if (FPeer) FPeer->SetVisible(true);
+      Activate();
+    } catch (...) {
+      if (self.Get()) FFormState.Exclude(fsShowing);
+      throw;
+    }
     if (!self.Get()) return;
+    FFormState.Exclude(fsShowing);
     if (FActiveControl && FActiveControl->CanFocus()) {
       if (FActiveControl->Peer()) FActiveControl->Peer()->SetFocus();
     } else {
