@@ -1,0 +1,323 @@
+#include "core/qorcls.h"
+
+#include <memory>
+#include <vector>
+
+#include "core/qorrootptr.h"
+#include "platform/classes/classbuilder.h"
+#include "platform/classes/lists.h"
+#include "platform/rtl/ustrings.h"
+
+namespace qor {
+
+TRootEnv* RootEnv = nullptr;
+bool OwnsRootEnv = false;
+
+TObjectToVariantProc ObjectToVariantHook = nullptr;
+TVariantToObjectFunc VariantToObjectHook = nullptr;
+TMethodToVariantProc MethodToVariantHook = nullptr;
+TVariantToMethodProc VariantToMethodHook = nullptr;
+
+TDBConnInfo DBConnInfo;
+bool IsAdmin = false;
+bool IsBuiltInUser = false;
+
+// ---------------------------------------------------------------------------------------------
+
+TRootEnv::TRootEnv() : Root(this), Envs(new TList) {}
+
+TRootEnv::~TRootEnv() { FreeAndNil(Envs); }
+
+void TRootEnv::Attach(TRootEnv* Env) {
+  if (!Env || Env == this || Env->Master) return;
+  if (!Envs) Envs = new TList;
+  Envs->Add(Env);
+  Env->Master = this;
+  Env->Root = Root;
+}
+
+TRootEnv* TRootEnv::GetEnv(std::int32_t Index) const {
+  if (!Envs || Index < 0 || Index >= Envs->Count()) return nullptr;
+  return static_cast<TRootEnv*>(Envs->Items(Index));
+}
+
+std::int32_t TRootEnv::EnvCount() const { return Envs ? Envs->Count() : 0; }
+
+void TRootEnv::SetClsRoot(IClsRoot* AClsRoot) {
+  if (!AClsRoot) {
+    ClsRoot = nullptr;
+    ClsRootDispatch = nullptr;
+    ClsRootVariant.Clear();
+    return;
+  }
+  if (ClsRoot) return;
+  ClsRoot = AClsRoot;
+  IPtr<IDispatch> disp;
+  Supports(static_cast<IInterface*>(AClsRoot), disp);
+  ClsRootDispatch = disp;
+  if (disp)
+    ClsRootVariant = Variant(disp.get());
+  else
+    ClsRootVariant.Clear();
+}
+
+void TRootEnv::SetDataSets(IrDataSets* ADataSets) {
+  if (DataSets.get() != ADataSets) DataSets = ADataSets;
+}
+
+std::string GetStatusText() { return " "; }
+void SetStatusText(const std::string&) {}
+
+// ---------------------------------------------------------------------------------------------
+// Packing. The payload is pointer-sized and weak: the Variant reads nil once the object is gone.
+
+void DefaultObjectToVariant(TObject* Obj, Variant& V) {
+  V.Clear();
+  V = Variant::FromObject(Obj);
+}
+
+TObject* DefaultVariantToObject(const Variant& V) { return VarToObject(V); }
+
+void DefaultMethodToVariant(const TMethod& M, Variant& V) {
+  V.Clear();
+  V = Variant::FromMethod(M);
+}
+
+void DefaultVariantToMethod(const Variant& V, TMethod& M) { M = V.AsMethod(); }
+
+void ObjectToVariant(TObject* Obj, Variant& V) {
+  (ObjectToVariantHook ? ObjectToVariantHook : DefaultObjectToVariant)(Obj, V);
+}
+void PointerToVariant(TObject* P, Variant& V) { ObjectToVariant(P, V); }
+TObject* VariantToObject(const Variant& V) {
+  return (VariantToObjectHook ? VariantToObjectHook : DefaultVariantToObject)(V);
+}
+void MethodToVariant(const TMethod& M, Variant& V) {
+  (MethodToVariantHook ? MethodToVariantHook : DefaultMethodToVariant)(M, V);
+}
+void VariantToMethod(const Variant& V, TMethod& M) {
+  (VariantToMethodHook ? VariantToMethodHook : DefaultVariantToMethod)(V, M);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Open arrays.
+
+namespace {
+
+std::int32_t OpenArrayCount(const Variant& V, std::size_t capacity, const char* routine) {
+  if (!V.IsArray())
+    throw EInvalidArgument(std::string(routine) + ": the value is not an open array");
+  std::int32_t n = V[VarArrayLowBound(V, 1)].AsInteger();
+  if (n < 0) n = 0;
+  std::int32_t available = VarArrayHighBound(V, 1) - VarArrayLowBound(V, 1);
+  if (n > available)
+    throw EInvalidArgument(std::string(routine) + ": the open array claims " + std::to_string(n) +
+                           " values but holds " + std::to_string(available));
+  if (std::size_t(n) > capacity)
+    throw EInvalidArgument(std::string(routine) + ": " + std::to_string(n) +
+                           " values do not fit an argument list of " + std::to_string(capacity));
+  return n;
+}
+
+}  // namespace
+
+void VariantToConstArray(const Variant& V, std::span<TVarRec> Args, std::int32_t& Count) {
+  Count = 0;
+  std::int32_t n = OpenArrayCount(V, Args.size(), "VariantToConstArray");
+  std::int32_t low = VarArrayLowBound(V, 1);
+  std::vector<std::unique_ptr<Variant>> copies;
+  copies.reserve(std::size_t(n));
+  for (std::int32_t i = 1; i <= n; ++i) copies.push_back(std::make_unique<Variant>(V[low + i]));
+  for (std::int32_t i = 0; i < n; ++i) Args[std::size_t(i)] = TVarRec(*copies[std::size_t(i)].release());
+  Count = n;
+}
+
+void FreeConstArray(std::span<TVarRec> Args, std::int32_t Count) {
+  if (Count > std::int32_t(Args.size())) Count = std::int32_t(Args.size());
+  for (std::int32_t i = 0; i < Count; ++i) {
+    TVarRec& r = Args[std::size_t(i)];
+    if (r.VType == vtVariant) {
+      delete r.VVariant;
+      r = TVarRec();
+    }
+  }
+}
+
+void VariantToStringArray(const Variant& V, std::span<std::string> Strs, std::int32_t& Count) {
+  Count = 0;
+  std::int32_t n = OpenArrayCount(V, Strs.size(), "VariantToStringArray");
+  std::int32_t low = VarArrayLowBound(V, 1);
+  std::vector<std::string> texts;
+  texts.reserve(std::size_t(n));
+  for (std::int32_t i = 1; i <= n; ++i) texts.push_back(VarToStr(V[low + i]));
+  for (std::int32_t i = 0; i < n; ++i) Strs[std::size_t(i)] = std::move(texts[std::size_t(i)]);
+  Count = n;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool DetectDBKind(const std::string& ConnStr) {
+  bool result = DBConnInfo.Kind == dbkORA;
+  if (ConnStr.empty()) return result;
+  std::string s = UpperCase(ConnStr);
+  if (s.find("ORACLE") != std::string::npos) {
+    DBConnInfo.Kind = dbkORA;
+    result = true;
+  } else if (s.find("POSTGRES") != std::string::npos) {
+    DBConnInfo.Kind = dbkPGS;
+    result = false;
+  } else {
+    DBConnInfo.Kind = dbkMSS;
+    result = false;
+  }
+  DBConnInfo.IsODBC = s.find("MSDASQL") != std::string::npos;
+  DBConnInfo.IsOLEDB = s.find("SQLOLEDB") != std::string::npos;
+  return result;
+}
+
+bool IsOracle() { return DBConnInfo.Kind == dbkORA; }
+
+// ---------------------------------------------------------------------------------------------
+// Facade.
+
+namespace {
+
+IClsRoot* EngineRoot() { return RootEnv ? RootEnv->ClsRoot.get() : nullptr; }
+
+std::span<const std::uint8_t> Codes(std::initializer_list<std::uint8_t> codes) {
+  return std::span<const std::uint8_t>(codes.begin(), codes.size());
+}
+
+}  // namespace
+
+IPtr<IComp> RegisterRootClass(TClass Cls) {
+  IPtr<IComp> r;
+  if (IClsRoot* root = EngineRoot()) root->GetClassItem(Cls, r);
+  return r;
+}
+
+void RegisterRootClasses(std::span<const TClass> Classes) {
+  std::vector<TClass> copy(Classes.begin(), Classes.end());
+  for (TClass c : copy) RegisterRootClass(c);
+}
+
+void RegisterRootClasses(std::initializer_list<TClass> Classes) {
+  RegisterRootClasses(std::span<const TClass>(Classes.begin(), Classes.size()));
+}
+
+IPtr<ICompItem> RegisterScriptConst(const std::string& Name, Variant Value) {
+  IPtr<ICompItem> r;
+  if (IClsRoot* root = EngineRoot()) root->AddConst(Name, Value, r);
+  return r;
+}
+
+IPtr<IEntryItem> RegisterScriptProc(const std::string& Name, TClsProcEntry Wrapper,
+                                    std::initializer_list<std::uint8_t> ArgCodes) {
+  IPtr<IEntryItem> r;
+  if (IClsRoot* root = EngineRoot()) root->AddProc(Name, Wrapper, Codes(ArgCodes), r);
+  return r;
+}
+
+IPtr<IEntryItem> RegisterScriptFunc(const std::string& Name, TClsProcEntry Wrapper,
+                                    std::initializer_list<std::uint8_t> ArgCodes) {
+  IPtr<IEntryItem> r;
+  if (IClsRoot* root = EngineRoot()) root->AddFunc(Name, Wrapper, Codes(ArgCodes), r);
+  return r;
+}
+
+IPtr<ICompItem> RegisterScriptProperty(const std::string& Name, TClsProcEntry Getter, TClsProcEntry Setter) {
+  IPtr<ICompItem> r;
+  if (IClsRoot* root = EngineRoot()) root->AddProperty(Name, Getter, Setter, r);
+  return r;
+}
+
+IPtr<ICompItem> RegisterScriptArrayProperty(const std::string& Name, std::int32_t IndexCount, TClsProcEntry Getter,
+                                            TClsProcEntry Setter) {
+  IPtr<ICompItem> r;
+  if (IClsRoot* root = EngineRoot()) root->AddArrayProperty(Name, IndexCount, Getter, Setter, r);
+  return r;
+}
+
+IPtr<IEntryItem> RegisterScriptObjProc(const std::string& Name, const TCallNotify& Handler,
+                                       std::initializer_list<std::uint8_t> ArgCodes) {
+  IPtr<IEntryItem> r;
+  if (IClsRoot* root = EngineRoot()) root->AddObjProc(Name, Handler, Codes(ArgCodes), r);
+  return r;
+}
+
+IPtr<IEntryItem> RegisterScriptObjFunc(const std::string& Name, const TCallNotify& Handler,
+                                       std::initializer_list<std::uint8_t> ArgCodes) {
+  IPtr<IEntryItem> r;
+  if (IClsRoot* root = EngineRoot()) root->AddObjFunc(Name, Handler, Codes(ArgCodes), r);
+  return r;
+}
+
+IPtr<ICompItem> RegisterScriptObjProperty(const std::string& Name, const TCallNotify& Getter,
+                                          const TCallNotify& Setter) {
+  IPtr<ICompItem> r;
+  if (IClsRoot* root = EngineRoot()) root->AddObjProperty(Name, Getter, Setter, r);
+  return r;
+}
+
+IPtr<ICompItem> RegisterScriptObjArrayProperty(const std::string& Name, std::int32_t IndexCount,
+                                               const TCallNotify& Getter, const TCallNotify& Setter) {
+  IPtr<ICompItem> r;
+  if (IClsRoot* root = EngineRoot()) root->AddObjArrayProperty(Name, IndexCount, Getter, Setter, r);
+  return r;
+}
+
+IPtr<IComp> FindRootClass(const std::string& Name) {
+  IPtr<IComp> r;
+  if (IClsRoot* root = EngineRoot()) root->FindClass(Name, r);
+  return r;
+}
+
+IPtr<IComp> DeclareRootClass(IComp* Parent, const std::string& Name) {
+  IPtr<IComp> r;
+  if (IClsRoot* root = EngineRoot()) root->DeclareClass(Parent, Name, r);
+  return r;
+}
+
+void RegisterEventPackage(TClass PackageClass) {
+  if (IClsRoot* root = EngineRoot()) root->RegisterEventPackage(PackageClass);
+}
+
+TClass GetRootNativeClass(const std::string& Name) {
+  IClsRoot* root = EngineRoot();
+  return root ? root->GetNativeClass(Name) : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void InitQorClsUnit() {
+  NullStrictConvert = false;
+  ObjectToVariantHook = DefaultObjectToVariant;
+  VariantToObjectHook = DefaultVariantToObject;
+  MethodToVariantHook = DefaultMethodToVariant;
+  VariantToMethodHook = DefaultVariantToMethod;
+  DefineClass<TRootEnv>();
+  if (RootEnv) return;  // idempotent
+  TObject* hostRoot = GetRootObject();
+  if (hostRoot && !hostRoot->InheritsFrom(TRootEnv::StaticClass()))
+    throw EInvalidCast("The host's root object is a " + hostRoot->ClassName() + ", not a TRootEnv");
+  RootEnv = static_cast<TRootEnv*>(hostRoot);
+  OwnsRootEnv = RootEnv == nullptr;
+  if (OwnsRootEnv) {
+    RootEnv = new TRootEnv;
+    SetRootObject(RootEnv);
+  }
+}
+
+void DoneQorClsUnit() {
+  if (OwnsRootEnv) {
+    // The environment itself stays: its slots are referenced until the process ends.
+    static TRootEnv* retired = nullptr;
+    retired = RootEnv;
+    (void)retired;
+    RootEnv = nullptr;
+    OwnsRootEnv = false;
+    SetRootObject(nullptr);
+  }
+}
+
+}  // namespace qor

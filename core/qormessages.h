@@ -1,0 +1,98 @@
+#pragma once
+// The one channel for questions and warnings to the user. Every box is also written as a line of
+// a per-day log file with its answer; server error texts are rewritten into Russian explanations
+// first; and a replaceable debug hook lets any part of the program trace into the same log.
+
+#include <functional>
+#include <string>
+
+#include "platform/rtl/formatsettings.h"
+
+namespace qor {
+
+class Exception;
+
+// Box flags and answers of the platform's message box.
+constexpr int MB_OK = 0x00;
+constexpr int MB_YESNOCANCEL = 0x03;
+constexpr int MB_YESNO = 0x04;
+constexpr int MB_ICONQUESTION = 0x20;
+constexpr int MB_ICONEXCLAMATION = 0x30;
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+// Standard texts of the message-dialog vocabulary.
+namespace msgtexts {
+inline constexpr const char* smsgdlgwarning = "Предупреждение";
+inline constexpr const char* smsgdlgerror = "Ошибка";
+inline constexpr const char* smsgdlginformation = "Информация";
+inline constexpr const char* smsgdlgconfirm = "Вопрос пользователю";
+inline constexpr const char* smsgdlgyes = "&Да";
+inline constexpr const char* smsgdlgno = "&Нет";
+inline constexpr const char* smsgdlgok = "OK";
+inline constexpr const char* smsgdlgcancel = "Отменить";
+inline constexpr const char* smsgdlgabort = "&Прервать";
+inline constexpr const char* smsgdlgretry = "&Повторить";
+inline constexpr const char* smsgdlgignore = "&Игнорировать";
+inline constexpr const char* smsgdlgall = "&Для всех";
+inline constexpr const char* smsgdlgnotoall = "Н&ет для всех";
+inline constexpr const char* smsgdlgyestoall = "Д&а для всех";
+inline constexpr const char* smsgdlghelp = "&Помощь";
+inline constexpr const char* smsgdlgclose = "&Закрыть";
+}  // namespace msgtexts
+
+// Shows a modal box and answers the button pressed. The widgets layer installs the application's
+// box; tests install scripted answers. With none installed a box raises EInvalidOperation naming
+// its caption and text, so an unanswered box never hangs.
+using TMessageBoxFunc = std::function<int(const std::string& Text, const std::string& Caption, int Flags)>;
+// Returns the handler it replaces.
+TMessageBoxFunc SetMessageBoxHandler(TMessageBoxFunc Handler);
+// Ends the application after the user declined to continue (the widgets layer installs its own).
+using TTerminateFunc = std::function<void()>;
+TTerminateFunc SetTerminateHandler(TTerminateFunc Handler);
+
+// A simple box with an OK button, not logged.
+void ShowMessage(const std::string& Text);
+int MessageBoxLogged(const std::string& Text, const std::string& Caption, int Flags);
+int AskYesNoCancel(const std::string& Text);
+int AskYesNo(const std::string& Text);
+int ShowWarning(const std::string& Text);
+int ShowUserWarning(const std::string& Text);
+// 0 and no box when E is nil. Switches the debug hook to the log first.
+int ShowExceptionWarning(const std::string& Context, const Exception* E);
+// 0 and no box when ServerText is empty. Switches the debug hook to the log first.
+int ShowServerErrorWarning(const std::string& Context, const std::string& ServerText);
+// The explanation, a line break and "Продолжить выполнение программы?"; No ends the application.
+int AskContinueAfterException(const std::string& Context, const Exception* E);
+
+// Context when E is nil, else ExplainServerError (Context, E's message).
+std::string ExceptionText(const std::string& Context, const Exception* E);
+// Joins Context and the server text and replaces the first occurrence of each known server phrase
+// with its explanation.
+std::string ExplainServerError(const std::string& Context, const std::string& ServerText);
+void ReplaceFirst(std::string& S, const std::string& Find, const std::string& Repl);
+
+// The log. LogFileName is " " until the first write names it, "" when logging is off for the run.
+// A file five or more days old is started afresh, otherwise lines are appended. The file lives in
+// the shared temporary folder: it is opened without following links, created for its owner only,
+// and a file of another user is left alone. Writing never raises.
+extern std::string LogFileName;
+extern double LogStartTime;
+void WriteLog(const std::string& Text, const std::string& Caption, int Code, int Answer);
+
+using TDebugProc = void (*)(const char* Text);
+extern TDebugProc DebugProc;
+void NoDebug(const char* Text);
+void DebugLog(const char* Text);
+void LogText(const std::string& Text, const std::string& Caption);
+bool IsDebugOn();
+
+// The unit's copy of the format settings (the shell copies the run-time library's at start).
+extern TFormatSettings MsgFormatSettings;
+
+// Unit start-up: the debug hook does nothing.
+void InitQorMessagesUnit();
+
+}  // namespace qor

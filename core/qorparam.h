@@ -1,0 +1,57 @@
+#pragma once
+// The program's start-up parameters: the command line as Name=Value lines and the optional
+// settings file "QOR.INI". Read by every subsystem through IrParams in the root environment; each
+// Name=Value argument is also published to scripts as a constant "qor<Name>".
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/qorcls.h"
+
+namespace qor {
+
+class TStringList;
+class TIniFile;
+
+class TrParams : public TInterfacedObject, public IrParams {
+  QOR_CLASS(TrParams, TInterfacedObject)
+  // The process's own command line.
+  TrParams();
+  // Args[0] is the program path, then the arguments in order.
+  explicit TrParams(std::vector<std::string> Args);
+  ~TrParams() override;
+  QOR_IINTERFACE_FORWARD(TInterfacedObject)
+
+  // The default when the file is absent or holds no such key.
+  std::string ReadString(const std::string& Section, const std::string& Name, const std::string& Default) override;
+  // The value of the first line Name=Value, names compared without regard to letter case.
+  std::string GetValue(const std::string& Name) override;
+  // The default when the file is absent, the key missing or not a number.
+  std::int32_t ReadInteger(const std::string& Section, const std::string& Name, std::int32_t Default) override;
+
+  // The program path, each argument, then "REG=DEFAULT" (made on first use).
+  TStringList* GetArgs();
+  TIniFile* Ini() const noexcept { return FIni.get(); }
+  // "QOR.INI" in the current folder, else beside the program; empty when neither exists.
+  static std::string FindSettingsFile();
+
+ private:
+  void Init();
+  void PublishArgs();
+  std::vector<std::string> FArgv;
+  TStringList* FArgs = nullptr;
+  std::unique_ptr<TIniFile> FIni;
+};
+
+// The last created TrParams; nil after its destruction.
+extern TrParams* ParamsInstance;
+
+// The script function "QORParams:TStringList": the argument list of ParamsInstance as an object.
+void QORParamsFunc(TObject* Slf, Variant* Args, std::int32_t ArgsHigh, Variant& Result);
+void RegisterQORParamsFunc();
+
+// Unit start-up: registers the class.
+void InitQorParamUnit();
+
+}  // namespace qor

@@ -1,0 +1,221 @@
+#pragma once
+// One way to assert the class of an object and one exception for it; interface queries that also
+// reach a component's com-object link, its owners and parents; published properties by name that
+// never raise; and the conversions of values to display and SQL text, Variant comparison, and
+// small text, date and colour helpers.
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "platform/classes/object.h"
+#include "platform/db/fieldtype.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/tvarrec.h"
+#include "platform/rtl/variant.h"
+
+namespace qor {
+
+class TComponent;
+class TStrings;
+
+// The exception of failed checks.
+QOR_DECLARE_EXCEPTION(TQORError, Exception);
+
+// ---------------------------------------------------------------------------------------------
+// Checks and casts.
+
+// Obj when it is of Cls; TQORError otherwise (nil included).
+TObject* CheckClass(TObject* Obj, TClass Cls);
+// As CheckClass, but nil passes.
+TObject* CheckClassOrNil(TObject* Obj, TClass Cls);
+TObject* CheckNil(TObject* Obj);
+bool IsOfClass(const TObject* Obj, TClass Cls);
+TObject* AsClassOrNil(TObject* Obj, TClass Cls);
+bool TryAsClass(TObject* Obj, TClass Cls, TObject*& Res);
+
+template <class T>
+T* CheckClass(TObject* Obj) {
+  return static_cast<T*>(CheckClass(Obj, T::StaticClass()));
+}
+template <class T>
+T* CheckClassOrNil(TObject* Obj) {
+  return static_cast<T*>(CheckClassOrNil(Obj, T::StaticClass()));
+}
+
+// Each argument in turn: " ... " and the value (texts in double quotes, a character in single
+// ones, an object as Class.Name, a class by its name, a nil pointer as nil), a Boolean after
+// " .. "; wide texts, currency, interfaces, 64-bit integers and non-nil pointers add nothing.
+std::string FormatErrorArgs(TConstArray Args);
+std::string FormatErrorArgs(std::initializer_list<TVarRec> Args);
+[[noreturn]] void RaiseSysError(TConstArray Args);
+[[noreturn]] void RaiseSysError(std::initializer_list<TVarRec> Args);
+
+// ---------------------------------------------------------------------------------------------
+// Interface queries. The result is set to nil first; it carries a reference (components do not
+// count them).
+
+// The object's own interface table.
+bool GetIntf(TObject* Obj, const TGUID& IID, void** Intf);
+// As GetIntf; then, for a component, the object of its com-object link.
+bool GetIntfEx(TObject* Comp, const TGUID& IID, void** Intf);
+bool QueryIntf(IInterface* Intf, const TGUID& IID, void** Res);
+// The object's own QueryInterface (with whatever delegation it does), reached through its table.
+bool QueryObjIntf(TObject* Obj, const TGUID& IID, void** Res);
+// The component itself, then each owner upwards, with GetIntf.
+bool FindIntfInOwners(TComponent* Comp, const TGUID& IID, void** Intf);
+// The component itself, then each parent component upwards, with GetIntf.
+bool FindIntfInParents(TComponent* Comp, const TGUID& IID, void** Intf);
+// Starting at the owner (parent), never the component itself, with GetIntfEx.
+bool FindOwnerIntf(TComponent* Comp, const TGUID& IID, void** Intf);
+bool FindParentIntf(TComponent* Comp, const TGUID& IID, void** Intf);
+// The first owner (parent) above the component that is of Cls; Obj is written only when found.
+bool FindOwnerOfClass(TComponent* Comp, TClass Cls, TObject*& Obj);
+bool FindParentOfClass(TComponent* Comp, TClass Cls, TObject*& Obj);
+// Fills an empty Ref with FindOwnerOfClass and registers Comp for free notification of it.
+bool CacheOwnerOfClass(TComponent* Comp, TClass Cls, TObject*& Ref);
+bool CacheParentOfClass(TComponent* Comp, TClass Cls, TObject*& Ref);
+bool ObjSupports(TObject* Obj, const TGUID& IID);
+bool IntfSupports(IInterface* Intf, const TGUID& IID);
+
+template <class I>
+bool GetIntf(TObject* Obj, IPtr<I>& Intf) {
+  void* p = nullptr;
+  Intf = nullptr;
+  if (!GetIntf(Obj, I::IID, &p)) return false;
+  Intf = IPtr<I>::Adopt(static_cast<I*>(p));
+  return true;
+}
+template <class I>
+bool GetIntfEx(TObject* Comp, IPtr<I>& Intf) {
+  void* p = nullptr;
+  Intf = nullptr;
+  if (!GetIntfEx(Comp, I::IID, &p)) return false;
+  Intf = IPtr<I>::Adopt(static_cast<I*>(p));
+  return true;
+}
+template <class I>
+bool QueryIntf(IInterface* From, IPtr<I>& Res) {
+  void* p = nullptr;
+  Res = nullptr;
+  if (!QueryIntf(From, I::IID, &p)) return false;
+  Res = IPtr<I>::Adopt(static_cast<I*>(p));
+  return true;
+}
+template <class I>
+bool FindIntfInOwners(TComponent* Comp, IPtr<I>& Intf) {
+  void* p = nullptr;
+  Intf = nullptr;
+  if (!FindIntfInOwners(Comp, I::IID, &p)) return false;
+  Intf = IPtr<I>::Adopt(static_cast<I*>(p));
+  return true;
+}
+template <class I>
+bool FindOwnerIntf(TComponent* Comp, IPtr<I>& Intf) {
+  void* p = nullptr;
+  Intf = nullptr;
+  if (!FindOwnerIntf(Comp, I::IID, &p)) return false;
+  Intf = IPtr<I>::Adopt(static_cast<I*>(p));
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Published properties by name. A nil object, a missing property or one of another kind gives 0,
+// "", nil or False; nothing here raises.
+
+std::int64_t GetOrdPropByName(std::string_view Name, TObject* Obj);
+// A value outside the property's range stores nothing and answers False.
+bool SetOrdPropByName(std::string_view Name, TObject* Obj, std::int64_t Value);
+std::string GetStrPropByName(std::string_view Name, TObject* Obj);
+bool SetStrPropByName(std::string_view Name, TObject* Obj, const std::string& Value);
+// Ordinals through StrToIntDef(Text, 0), Int64 through StrToInt64Def(Text, 0), texts as they are.
+bool SetPropFromText(std::string_view Name, TObject* Obj, const std::string& Text);
+void GetMethodPropByName(std::string_view Name, TObject* Obj, TMethod& M);
+bool SetMethodPropByName(std::string_view Name, TObject* Obj, const TMethod& M);
+bool SetMethodPropByParts(std::string_view Name, TObject* Obj, TObject* Data, void* Code);
+// The value of a class property whose declared class is Cls or a descendant.
+TObject* GetObjectPropByName(std::string_view Name, TObject* Obj, TClass Cls);
+// Only a non-nil value of the property's declared class (or a descendant) is stored.
+bool SetObjectPropByName(std::string_view Name, TObject* Obj, TObject* Value);
+
+// ---------------------------------------------------------------------------------------------
+// Component helpers.
+
+// "Name: Class // Caption", leaving out the empty parts; Name and Caption are read from the
+// object's published properties when not given.
+std::string DescribeComponent(const std::string& Name, const std::string& Caption, TObject* Obj);
+// "Form.Component" through the global component finders, else Root's own component.
+TComponent* FindComponentByPath(TComponent* Root, const std::string& Path);
+void ChangeOwner(TComponent* Comp, TComponent* NewOwner);
+// Clears Intf and frees the component behind it (when it answers IInterfaceComponentReference).
+void FreeIntfComponent(IPtr<IInterface>& Intf);
+
+// ---------------------------------------------------------------------------------------------
+// Values as text.
+
+// By type: numbers grouped, dates by what they hold, texts between Quote, Booleans "Да!"/"Нет!";
+// Empty and Null a single blank. Plain gets the plain number text.
+std::string VarToDisplayText(const Variant& V, std::string& Plain, const std::string& Quote);
+std::string VarToDisplayTextPlain(const Variant& V, const std::string& Quote);
+// For SQL text: a point as the decimal separator, dates "yyyy-mm-dd hh:nn:ss", Booleans 1/0.
+// Texts are neither quoted nor escaped: a caller writing them into SQL quotes them itself.
+std::string VarToSQLText(const Variant& V);
+std::string FloatToSQLText(const Variant& V);
+// Q, S, Q with every inner Q doubled; FixBackQuotes turns back quotes into apostrophes first.
+std::string QuoteText(const std::string& S, char Q, bool FixBackQuotes);
+
+// ---------------------------------------------------------------------------------------------
+// Variant comparison and arrays.
+
+bool VarArraysEqual(const Variant& A, const Variant& B);
+inline bool VarsEqual(const Variant& A, const Variant& B) { return VarArraysEqual(A, B); }
+std::int32_t VarItemCount(const Variant& V);
+// Counted from 0 past the low bound; a negative index counts from the end. A plain value is its
+// own element at 0 and -1. Out of range raises EVariantError.
+Variant GetVarItem(const Variant& V, std::int32_t Index);
+TFieldType VarTypeToDataType(TVarType VarType);
+
+// Registers a class for streaming unless a class of that name is registered.
+void RegisterClassOnce(TClass Cls);
+
+// ---------------------------------------------------------------------------------------------
+// Files and texts: errors come back in Error (empty on success), never as exceptions.
+
+void SaveTextToFile(const std::string& FileName, const std::string& Text, std::string& Error);
+void LoadStringsFromFile(TStrings* List, const std::string& FileName, std::string& Error);
+
+// ---------------------------------------------------------------------------------------------
+// Dates.
+
+// 1-based character position of the current date (time) separator, 0 when absent.
+std::size_t DateSeparatorPos(const std::string& S);
+std::size_t TimeSeparatorPos(const std::string& S);
+// Patterns are written with "." and ":"; these become the current separators.
+std::string LocalizeDateTimeFormat(const std::string& Fmt);
+std::string FormatDateTimeLocal(const std::string& Fmt, double DT);
+
+// ---------------------------------------------------------------------------------------------
+// Text and numbers.
+
+// The first Count lines joined; Count below 1 or above the number of lines takes all.
+std::string JoinStrings(const TStrings* List, const std::string& Separator, std::int32_t Count);
+// The name without its trailing extension.
+std::string StripFileExt(const std::string& S);
+inline std::int32_t IntMin(std::int32_t A, std::int32_t B) { return A < B ? A : B; }
+inline std::int32_t IntMax(std::int32_t A, std::int32_t B) { return A > B ? A : B; }
+// Colours as $00BBGGRR: each channel moves by min(c div 2, 127 - c div 2).
+std::int32_t LighterColor(std::int32_t Color);
+std::int32_t DarkerColor(std::int32_t Color);
+// References as unsigned decimal text carrying the full address, and back (EConvertError for bad
+// text).
+std::string PtrToStr(const void* P);
+std::string ObjToStr(const TObject* Obj);
+void* StrToPtr(const std::string& S);
+TObject* StrToObj(const std::string& S);
+std::string PCharToText(const char* P);
+
+// Unit start-up (nothing to register yet; kept for the start-up order).
+void InitQorSysUnit();
+
+}  // namespace qor

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <deque>
+
+#include "core/qormessages.h"
+#include "platform/classes/strings.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/ustrings.h"
+
+namespace qor::test {
+namespace {
+
+// A fresh temporary folder for the log, scripted answers for the boxes, and the globals restored.
+class LogFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmp = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+    char pattern[] = "qorlogXXXXXX";
+    std::string templ = IncludeTrailingPathDelimiter(tmp) + pattern;
+    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+    Dir = templ;
+    const char* old = std::getenv("TEMP");
+    OldTemp = old ? old : "";
+    HadTemp = old != nullptr;
+    ::setenv("TEMP", Dir.c_str(), 1);
+    LogFileName = " ";
+    SavedBox = SetMessageBoxHandler([this](const std::string& text, const std::string& caption, int flags) {
+      Shown.push_back({text, caption, flags});
+      if (Answers.empty()) return IDOK;
+      int a = Answers.front();
+      Answers.pop_front();
+      return a;
+    });
+  }
+  void TearDown() override {
+    SetMessageBoxHandler(SavedBox);
+    DebugProc = NoDebug;
+    LogFileName = " ";
+    if (HadTemp)
+      ::setenv("TEMP", OldTemp.c_str(), 1);
+    else
+      ::unsetenv("TEMP");
+    std::string cmd = "rm -rf '" + Dir + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+  }
+  std::string ExpectedLogName() const {
+    return IncludeTrailingPathDelimiter(Dir) + "QORLog" + FormatDateTime("dd", Now()) + ".Log";
+  }
+  std::vector<std::string> LogLines() const {
+    TStringList l;
+    l.LoadFromFile(LogFileName);
+    std::vector<std::string> r;
+    for (int i = 0; i < l.Count(); ++i) r.push_back(l.Strings(i));
+    return r;
+  }
+  static void SetAge(const std::string& file, double days) {
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = std::time(nullptr) - std::time_t(days * 86400.0);
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  }
+
+  struct Box {
+    std::string text, caption;
+    int flags;
+  };
+  std::string Dir, OldTemp;
+  bool HadTemp = false;
+  std::deque<int> Answers;
+  std::vector<Box> Shown;
+  TMessageBoxFunc SavedBox;
+};
+
+TEST(ServerErrors, ContextAndServerTextAreJoined) {
+  EXPECT_EQ(ExplainServerError("Ошибка: при записи", "X"), "Ошибка:  X");  // the blank kept, a second added
+  EXPECT_EQ(ExplainServerError("Запись", "X"), "Запись\r\nX");
+  EXPECT_EQ(ExplainServerError("", "X"), "X");
+  EXPECT_EQ(ExplainServerError("Запись", ""), "Запись");
+  // The cut counts characters: a Cyrillic letter after the colon stays whole.
+  EXPECT_EQ(ExplainServerError("Таблица:Ж остальное", "X"), "Таблица:Ж X");
+  EXPECT_TRUE(IsValidUtf8(ExplainServerError("Я:Я", "X")));
+}
+
+TEST(ServerErrors, KnownPhrasesAreExplainedOnce) {
+  EXPECT_EQ(ExplainServerError("", "[Microsoft][ODBC SQL Server Driver][SQL Server]Timeout expired"),
+            "Сервер БД: Время ожидания истекло\r(возможно, задан слишком сложный запрос)");
+  EXPECT_EQ(ExplainServerError("", "Lock request time out period exceeded"),
+            "Время ожидания истекло\r(возможно, другой пользователь измененяет те же данные, что и Вы)");
+  EXPECT_EQ(ExplainServerError("", "[Microsoft][ODBC SQL Server Driver]Login failed for user 'sa'"),
+            "Сервер БД: Отказано в доступе пользователю 'sa'");
+  EXPECT_EQ(ExplainServerError("", "[DBNETLIB]ConnectionWrite (send())."),
+            "Ошибка связи, обратитесь к системному администратору.");
+  EXPECT_EQ(ExplainServerError("", "Timeout expired; Timeout expired"),
+            "Время ожидания истекло\r(возможно, задан слишком сложный запрос); Timeout expired");
+  std::string s = "abcabc";
+  ReplaceFirst(s, "bc", "X");
+  EXPECT_EQ(s, "aXabc");
+  ReplaceFirst(s, "zz", "Y");
+  EXPECT_EQ(s, "aXabc");
+  Exception e("Timeout expired");
+  EXPECT_EQ(ExceptionText("Ctx", nullptr), "Ctx");
+  EXPECT_EQ(ExceptionText("", &e), "Время ожидания истекло\r(возможно, задан слишком сложный запрос)");
+}
+
+TEST_F(LogFixture, EachBoxWritesOneLineWithItsFlagsAndAnswer) {
+  Answers = {IDYES, IDNO, IDCANCEL};
+  EXPECT_EQ(AskYesNo("Сохранить?"), IDYES);
+  EXPECT_EQ(AskYesNoCancel("Выйти?"), IDNO);
+  EXPECT_EQ(MessageBoxLogged("t", "c", 0x23), IDCANCEL);
+  EXPECT_EQ(ShowWarning("w"), IDOK);
+  EXPECT_EQ(ShowUserWarning("u"), IDOK);
+  ASSERT_EQ(Shown.size(), 5u);
+  EXPECT_EQ(Shown[0].caption, "Вопрос пользователю");
+  EXPECT_EQ(Shown[0].flags, 0x24);
+  EXPECT_EQ(Shown[1].flags, 0x23);
+  EXPECT_EQ(Shown[3].caption, "Внимание!");
+  EXPECT_EQ(Shown[3].flags, 0x30);
+  EXPECT_EQ(Shown[4].caption, "Предупреждение пользователю");
+  EXPECT_EQ(LogFileName, ExpectedLogName());
+  auto lines = LogLines();
+  ASSERT_EQ(lines.size(), 5u);
+  std::string head = "#" + std::to_string(GetProcessID()) + ". ";
+  EXPECT_TRUE(StartsText(head, lines[0])) << lines[0];
+  EXPECT_TRUE(EndsText(" : Вопрос пользователю : Сохранить? (36 -> 6)", lines[0])) << lines[0];
+  EXPECT_TRUE(EndsText(" (35 -> 7)", lines[1]));
+  EXPECT_TRUE(EndsText(" : Внимание! : w (48 -> 1)", lines[3]));
+  // "dd.mm.yyyy hh:nn:ss.zzz" after the process number.
+  TDateTime stamp = 0;
+  EXPECT_TRUE(TryStrToDateTime(lines[0].substr(head.size(), 19), stamp));
+  struct stat st {};
+  ASSERT_EQ(::stat(LogFileName.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(LogFixture, FailuresSwitchTheDebugHookOn) {
+  EXPECT_FALSE(IsDebugOn());
+  DebugProc("not logged");
+  EXPECT_EQ(ShowServerErrorWarning("Ctx", ""), 0);
+  EXPECT_EQ(ShowExceptionWarning("Ctx", nullptr), 0);
+  EXPECT_TRUE(Shown.empty());
+  EXPECT_FALSE(IsDebugOn());
+  Exception e("Login failed for user");
+  ShowExceptionWarning("Вход:", &e);
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_EQ(Shown[0].text, "Вход: Отказано в доступе пользователю");  // ":" then the next character (none)
+  EXPECT_EQ(Shown[0].flags, 0x30);
+  EXPECT_TRUE(IsDebugOn());
+  DebugProc("trace");
+  LogText("plain", "Cap");
+  auto lines = LogLines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(EndsText(" : Debug : trace (0 -> 0)", lines[1]));
+  EXPECT_TRUE(EndsText(" : Cap : plain (0 -> 0)", lines[2]));
+}
+
+TEST_F(LogFixture, DecliningToContinueEndsTheApplication) {
+  int terminated = 0;
+  TTerminateFunc saved = SetTerminateHandler([&] { ++terminated; });
+  Exception e("boom");
+  Answers = {IDYES, IDNO};
+  EXPECT_EQ(AskContinueAfterException("Ctx", &e), IDYES);
+  EXPECT_EQ(terminated, 0);
+  EXPECT_EQ(AskContinueAfterException("Ctx", &e), IDNO);
+  EXPECT_EQ(terminated, 1);
+  EXPECT_EQ(Shown[0].text, "Ctx\r\nboom\r\nПродолжить выполнение программы?");
+  EXPECT_EQ(Shown[0].caption, "Прерывание!");
+  EXPECT_EQ(Shown[0].flags, 0x24);
+  SetTerminateHandler(saved);
+}
+
+TEST_F(LogFixture, AFileYoungerThanFiveDaysIsAppendedAnOlderOneReplaced) {
+  const std::string name = ExpectedLogName();
+  WriteFileText(name, "old line\n");
+  ::chmod(name.c_str(), 0600);
+  SetAge(name, 4.9);
+  LogText("new", "c");
+  EXPECT_EQ(LogLines().size(), 2u);
+
+  LogFileName = " ";
+  SetAge(name, 5.0);
+  LogText("newer", "c");
+  auto lines = LogLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(EndsText(" : c : newer (0 -> 0)", lines[0]));
+}
+
+TEST_F(LogFixture, LinksAreNotFollowedAndLogErrorsAreSwallowed) {
+  const std::string name = ExpectedLogName();
+  const std::string target = Dir + "/target.txt";
+  WriteFileText(target, "keep\n");
+  ASSERT_EQ(::symlink(target.c_str(), name.c_str()), 0);
+  LogText("x", "c");
+  EXPECT_EQ(ReadFileText(target), "keep\n");
+  // No temporary folder at all: no log for the run.
+  LogFileName = "";
+  LogText("x", "c");
+  LogFileName = Dir + "/no/such/folder/QORLog01.Log";
+  LogText("x", "c");
+}
+
+TEST(MessageBoxes, WithoutAHandlerABoxFailsLoudly) {
+  TMessageBoxFunc saved = SetMessageBoxHandler(nullptr);
+  try {
+    ShowWarning("Текст");
+    FAIL();
+  } catch (const EInvalidOperation& e) {
+    EXPECT_NE(e.Message().find("Внимание!: Текст"), std::string::npos);
+  }
+  SetMessageBoxHandler(saved);
+}
+
+}  // namespace
+}  // namespace qor::test

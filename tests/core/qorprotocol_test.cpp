@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "core/qormessages.h"
+#include "core/qorprotocol.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/ustrings.h"
+#include "tests/core/fixtures.h"
+
+namespace qor::test {
+namespace {
+
+TEST(Protocol, CountsPerClassInSortedRecordsAndReports) {
+  char pattern[] = "/tmp/qorprotXXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  std::string dir = pattern;
+  std::vector<std::string> shown;
+  TMessageBoxFunc saved = SetMessageBoxHandler([&](const std::string& text, const std::string&, int) {
+    shown.push_back(text);
+    return IDOK;
+  });
+
+  ProtocolStart(true, dtDefault, dir + "/prot.prt");
+  EXPECT_EQ(ProtocolFileName, dir + "/prot.prt");
+  TPlainObj plain;
+  auto* host = New<TPropHost>(nullptr);
+  ProtocolCreate(host);
+  ProtocolCreate(&plain);
+  ProtocolCreate(host);
+  ProtocolDestroy(host);
+  ProtocolDestroy(host);
+  EXPECT_TRUE(shown.empty());
+  auto* comp = New<TIntfComp>(nullptr);
+  ProtocolDestroy(comp);  // never created
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], "Уничтожение объекта без его Create. Тип: TIntfComp");
+  ProtocolCreate(nullptr);
+
+  std::string data = ReadFileText(ProtocolFileName);
+  ASSERT_EQ(data.size(), 4 * 68u);
+  // Sorted: "", TIntfComp, TPlainObj, TPropHost.
+  EXPECT_EQ(data[0], '\0');
+  EXPECT_EQ(data.substr(68, 10), std::string("\x09TIntfComp"));
+  EXPECT_EQ(data.substr(3 * 68, 10), std::string("\x09TPropHost"));
+  EXPECT_EQ(data[3 * 68 + 60], 2);  // creations
+  EXPECT_EQ(data[3 * 68 + 64], 2);  // destructions
+
+  ProtocolReport(ProtocolFileName, dir + "/report.txt");
+  const std::string head = "Всего классов: 4. Из них не совпададает Create/Destroy: 3";
+  const std::string dashes(Length(head), '-');  // as long as the line in characters
+  EXPECT_EQ(dashes.size(), 57u);
+  const std::string expected = head + "\n" + dashes + "\n" +
+                               "*|1      0      \n"
+                               "*|0      1      TIntfComp\n"
+                               "*|1      0      TPlainObj\n"
+                               " |2      2      TPropHost\n";
+  EXPECT_EQ(ReadFileText(dir + "/report.txt"), expected);
+
+  // Every count agreeing: no bars; a cut tail is no record.
+  ProtocolStart(true, dtDefault, "");
+  ProtocolCreate(host);
+  ProtocolDestroy(host);
+  WriteFileText(dir + "/cut.prt", ReadFileText(ProtocolFileName) + std::string(10, 'x'));
+  ProtocolReport(dir + "/cut.prt", dir + "/report.txt");
+  EXPECT_EQ(ReadFileText(dir + "/report.txt"),
+            "Всего классов: 1. Из них не совпададает Create/Destroy: 0\n" + dashes +
+                "\n  1      1      TPropHost\n");
+  EXPECT_THROW(ProtocolReport(dir + "/missing.prt", dir + "/r.txt"), Exception);
+
+  ProtocolStart(false, dtTemp, "");
+  EXPECT_EQ(ProtocolFileName, IncludeTrailingPathDelimiter(GetTempDir()) + "prot.prt");
+  DeleteFile(ProtocolFileName);
+  SetMessageBoxHandler(saved);
+  host->Free();
+  comp->Free();
+  EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
+}  // namespace
+}  // namespace qor::test
