@@ -90,6 +90,11 @@ void TCustomLabel::AdjustSize() {
   }
 }
 
+void TCustomLabel::Loaded() {
+  TGraphicControl::Loaded();
+  AdjustSize();
+}
+
 void TCustomLabel::TextChanged() {
   TGraphicControl::TextChanged();
   AdjustSize();

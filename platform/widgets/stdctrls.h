@@ -35,6 +35,7 @@ class TCustomLabel : public TGraphicControl {
  protected:
   void TextChanged() override;
   void FontChanged() override;
+  void Loaded() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:

@@ -1,6 +1,8 @@
 #include "platform/widgets/widgets.h"
 
 #include "platform/classes/classbuilder.h"
+#include "platform/classes/filer.h"
+#include "platform/classes/formtext.h"
 #include "platform/classes/registry.h"
 #include "platform/rtl/ustrings.h"
 #include "platform/widgets/actions.h"
@@ -284,6 +286,23 @@ void InitWidgetsUnit() {
                    TEdit::StaticClass(), TPanel::StaticClass(), TForm::StaticClass(), TFrame::StaticClass(),
                    TDataModule::StaticClass(), TTimer::StaticClass(), TActionList::StaticClass(),
                    TAction::StaticClass()});
+
+  // Colour names in form texts ("clBtnFace").
+  if (const TTypeInfo* color = FindTypeInfo("TColor")) {
+    TIdentToInt existing;
+    if (!FindIdentToInt(color, existing))
+      RegisterIntegerConsts(
+          color,
+          [](std::string_view ident, std::int64_t& v) {
+            TColor c;
+            if (!IdentToColor(ident, c)) return false;
+            v = c;
+            return true;
+          },
+          [](std::int64_t v, std::string& ident) { return ColorToIdent(TColor(v), ident); });
+  }
+  // Forms, frames and data modules made with Create read their class's form text.
+  SetFormTextReader([](TComponent* instance, const std::string& text) { ReadComponentFromText(text, instance); });
 
   Application = New<TApplication>(nullptr);
   Screen = New<TScreen>(nullptr);
