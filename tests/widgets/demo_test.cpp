@@ -3,6 +3,7 @@
 #include "platform/classes/classbuilder.h"
 #include "platform/classes/formtext.h"
 #include "platform/classes/registry.h"
+#include "platform/rtl/variant.h"
 #include "platform/widgets/canvas.h"
 #include "tests/widgets/fixture.h"
 
@@ -138,6 +139,50 @@ TEST_F(WidgetTest, TheDemoFormIsReadFromItsFormTextAndWorks) {
 TEST_F(WidgetTest, UnknownPropertiesInAFormTextFailWithTheLine) {
   auto* f = New<TForm>(Application, 0);
   EXPECT_THROW(ReadComponentFromText("object F: TForm\n  Nonsense = 1\nend\n", f), Exception);
+}
+
+// A frame with its own form text, placed on a page of a form.
+struct TNameFrame : TFrame {
+  QOR_CLASS(TNameFrame, TFrame)
+  using TFrame::TFrame;
+  TLabel* Caption1 = nullptr;
+};
+
+TEST_F(WidgetTest, AFrameReadsItsOwnFormTextAndSitsOnItsParent) {
+  static bool reg = false;
+  if (!reg) {
+    reg = true;
+    DefineClass<TNameFrame>().Field("Caption1", &TNameFrame::Caption1);
+    RegisterClass(TNameFrame::StaticClass());
+    RegisterFormText(TNameFrame::StaticClass(), R"(object NameFrame: TNameFrame
+  Left = 0
+  Top = 0
+  Width = 200
+  Height = 50
+  object Caption1: TLabel
+    Left = 8
+    Top = 8
+    Caption = 'Рамка'
+  end
+end
+)");
+  }
+  TForm* f = NewForm("С рамкой", 300, 200);
+  auto* page = Add<TPanel>(f, "Page");
+  page->SetAlign(alClient);
+  auto* frame = New<TNameFrame>(page);
+  frame->SetParent(page);
+  frame->SetAlign(alClient);
+  ASSERT_NE(frame->Caption1, nullptr);
+  EXPECT_EQ(frame->Caption1->Owner(), frame);
+  EXPECT_EQ(frame->Caption1->Caption(), "Рамка");
+  EXPECT_EQ(frame->BoundsRect(), Bounds(1, 1, 298, 198));
+  // Published properties answer by name, as form texts and scripts reach them.
+  SetPropValue(frame->Caption1, "Caption", Variant("Изменено"));
+  EXPECT_EQ(frame->Caption1->Caption(), "Изменено");
+  EXPECT_EQ(GetEnumProp(frame, "Align"), "alClient");
+  SetSetProp(page, "Anchors", "[akLeft,akRight]");
+  EXPECT_EQ(page->Anchors(), (TAnchors{akLeft, akRight}));
 }
 
 // A graphic control painted through its canvas: Cyrillic text is measured and drawn with the
