@@ -1,0 +1,878 @@
+// The in-memory dataset: compact record blocks, a sequenced cursor, client-side index and filter.
+#include "platform/db/memds.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/db/params.h"
+#include "platform/rtl/format.h"
+#include "platform/rtl/ustrings.h"
+
+namespace qor {
+
+// A record block: [id u32][position u32][null flags][fixed values][texts]. A text's fixed slot
+// holds the offset of its bytes inside the block and their length.
+namespace {
+constexpr std::uint32_t HeaderSize = 8;
+
+std::uint32_t RowId(const char* row) {
+  std::uint32_t id;
+  std::memcpy(&id, row, 4);
+  return id;
+}
+std::uint32_t RowPos(const char* row) {
+  std::uint32_t p;
+  std::memcpy(&p, row + 4, 4);
+  return p;
+}
+void SetRowPos(char* row, std::uint32_t p) { std::memcpy(row + 4, &p, 4); }
+
+std::uint32_t SlotSize(TNativeKind k) {
+  switch (k) {
+    case TNativeKind::I32: return 4;
+    case TNativeKind::Bool: return 1;
+    default: return 8;  // I64, Cur, Dbl, and the offset/length pair of a text
+  }
+}
+}  // namespace
+
+struct TMemDataSet::TLayout {
+  struct TSlot {
+    TNativeKind Kind;
+    TFieldType Type;
+    std::uint32_t Offset;
+    int VarIndex;  // texts: the index among the texts, -1 else
+  };
+  std::vector<TSlot> Slots;
+  std::uint32_t FixedSize = 0;  // header, null flags and fixed values
+  int VarCount = 0;
+
+  bool IsNull(const char* base, std::size_t slot) const {
+    return (static_cast<unsigned char>(base[HeaderSize + slot / 8]) >> (slot % 8)) & 1u;
+  }
+  static void SetNull(char* base, std::size_t slot, bool null) {
+    auto& b = reinterpret_cast<unsigned char&>(base[HeaderSize + slot / 8]);
+    if (null)
+      b = static_cast<unsigned char>(b | (1u << (slot % 8)));
+    else
+      b = static_cast<unsigned char>(b & ~(1u << (slot % 8)));
+  }
+  std::string_view Text(const char* row, const TSlot& s) const {
+    std::uint32_t off, len;
+    std::memcpy(&off, row + s.Offset, 4);
+    std::memcpy(&len, row + s.Offset + 4, 4);
+    return {row + off, len};
+  }
+};
+
+// The editable copy of a record: the same fixed part, texts in strings (kept between edits so
+// their capacity is reused).
+struct TMemDataSet::TEditRow {
+  std::vector<char> Fixed;
+  std::vector<std::string> Vars;
+};
+
+struct TMemDataSet::TMemBuffer : TRecBuffer {
+  char* Row = nullptr;  // the record shown; for an inserted one, the record it goes before
+  bool Editing = false;
+  TEditRow Edit;
+};
+
+namespace {
+
+void ReadNative(TNativeKind kind, const char* src, void* dst) {
+  switch (kind) {
+    case TNativeKind::I32: std::memcpy(dst, src, 4); break;
+    case TNativeKind::Bool: *static_cast<bool*>(dst) = *src != 0; break;
+    case TNativeKind::I64:
+    case TNativeKind::Cur:
+    case TNativeKind::Dbl: std::memcpy(dst, src, 8); break;
+    default: break;
+  }
+}
+
+void WriteNative(TNativeKind kind, char* dst, const void* src) {
+  switch (kind) {
+    case TNativeKind::I32: std::memcpy(dst, src, 4); break;
+    case TNativeKind::Bool: *dst = *static_cast<const bool*>(src) ? 1 : 0; break;
+    case TNativeKind::I64:
+    case TNativeKind::Cur:
+    case TNativeKind::Dbl: std::memcpy(dst, src, 8); break;
+    default: break;
+  }
+}
+
+template <class T>
+int Cmp(T a, T b) {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+TMemDataSet::TMemDataSet(TComponent* AOwner) : TDataSet(AOwner), FParams(New<TParams>(this)) {}
+
+TMemDataSet::~TMemDataSet() {
+  FreeRows();
+  if (FParams) {
+    try {
+      FreeAndNil(FParams);
+    } catch (...) {
+    }
+  }
+}
+
+void TMemDataSet::CreateDataSet() {
+  CheckInactive();
+  if (FieldDefs()->Count() == 0 && FieldCount() == 0) DatabaseError("No fields defined", this);
+  Open();
+}
+
+void TMemDataSet::FreeRows() {
+  for (char* r : FRows) delete[] r;
+  FRows.clear();
+  FView.clear();
+  FById.clear();
+  FByIdBuilt = false;
+  FPositionsValid = false;
+}
+
+std::size_t TMemDataSet::DataBytes() const noexcept {
+  std::size_t total = FRows.capacity() * sizeof(char*) + FView.capacity() * sizeof(char*);
+  if (!FLayout) return total;
+  for (const char* r : FRows) {
+    total += FLayout->FixedSize;
+    for (std::size_t i = 0; i < FLayout->Slots.size(); ++i)
+      if (FLayout->Slots[i].VarIndex >= 0) total += FLayout->Text(r, FLayout->Slots[i]).size();
+  }
+  return total;
+}
+
+TRecBuffer* TMemDataSet::AllocRecordBuffer() { return new TMemBuffer; }
+
+void TMemDataSet::InternalInitFieldDefs() {
+  if (FieldDefs()->Count() > 0) return;
+  for (TField* f : Fields()->List()) {
+    if (f->FieldKind() != fkData) continue;
+    TFieldDef* d = FieldDefs()->Add(f->FieldName(), f->DataType(), f->Size(), f->Required());
+    if (auto* ff = Cast<TFloatField>(f)) d->SetPrecision(ff->Precision());
+  }
+}
+
+void TMemDataSet::InternalOpen() {
+  InternalInitFieldDefs();
+  // The storage is shaped before any field exists, so a bad type stops the open early.
+  auto layout = std::make_unique<TLayout>();
+  const int n = FieldDefs()->Count();
+  if (n == 0) DatabaseError("No fields defined", this);
+  std::uint32_t offset = HeaderSize + std::uint32_t((n + 7) / 8);
+  for (int i = 0; i < n; ++i) {
+    TFieldDef* d = FieldDefs()->Items(i);
+    const TNativeKind k = NativeKindOf(d->DataType());
+    if (k == TNativeKind::None || k == TNativeKind::Var)
+      DatabaseError(Format("Field '%s': the in-memory dataset cannot hold type %s", {d->Name(), FieldTypeName(d->DataType())}),
+                    this);
+    TLayout::TSlot s{k, d->DataType(), offset, k == TNativeKind::Str ? layout->VarCount++ : -1};
+    layout->Slots.push_back(s);
+    offset += SlotSize(k);
+  }
+  layout->FixedSize = offset;
+  if (DefaultFields()) CreateFields();
+  BindFields(true);
+  FLayout = std::move(layout);
+  FCursor = -1;
+  FCursorBetween = false;
+  FViewActive = Filtered() && OnFilterRecord.Assigned();
+  FView.clear();
+  FPositionsValid = false;
+  SetIndexFieldNames(FIndexFieldNames);
+}
+
+void TMemDataSet::InternalClose() {
+  FLoadPending = false;
+  FreeRows();
+  FLayout.reset();
+  FIndex.clear();
+  BindFields(false);
+  if (DefaultFields()) DestroyFields();
+}
+
+// ---- positions and identities -----------------------------------------------------------------
+
+void TMemDataSet::EnsurePositions() const {
+  if (FPositionsValid) return;
+  const auto& v = View();
+  for (std::size_t i = 0; i < v.size(); ++i) SetRowPos(v[i], std::uint32_t(i));
+  FPositionsValid = true;
+}
+
+int TMemDataSet::PositionOf(TRow row) const {
+  if (!row) return -1;
+  EnsurePositions();
+  const auto& v = View();
+  const std::uint32_t p = RowPos(row);
+  return p < v.size() && v[p] == row ? int(p) : -1;
+}
+
+TMemDataSet::TRow TMemDataSet::RowById(std::uint32_t id) const {
+  if (!FByIdBuilt) {
+    FById.clear();
+    FById.reserve(FRows.size());
+    for (char* r : FRows) FById.emplace(RowId(r), r);
+    FByIdBuilt = true;
+  }
+  auto it = FById.find(id);
+  return it == FById.end() ? nullptr : it->second;
+}
+
+// ---- cursor -------------------------------------------------------------------------------------
+
+void TMemDataSet::SettleLoad() {
+  if (!FLoadPending) return;
+  FLoadPending = false;
+  SortRows();
+}
+
+TGetResult TMemDataSet::GetRecord(TRecBuffer* Buffer, TGetMode GetMode, bool) {
+  SettleLoad();
+  const auto& v = View();
+  const int n = int(v.size());
+  switch (GetMode) {
+    case gmNext:
+      if (FCursorBetween)
+        FCursorBetween = false;
+      else if (FCursor < n)
+        ++FCursor;
+      if (FCursor >= n) {
+        FCursor = n;
+        return grEOF;
+      }
+      break;
+    case gmPrior:
+      FCursorBetween = false;
+      if (FCursor >= 0) --FCursor;
+      if (FCursor < 0) {
+        FCursor = -1;
+        return grBOF;
+      }
+      break;
+    case gmCurrent:
+      FCursorBetween = false;
+      if (FCursor < 0) return grBOF;
+      if (FCursor >= n) return grEOF;
+      break;
+  }
+  auto* mb = static_cast<TMemBuffer*>(Buffer);
+  mb->Row = v[std::size_t(FCursor)];
+  mb->Editing = false;
+  mb->BookmarkFlag = bfCurrent;
+  GetCalcFields(mb);
+  return grOK;
+}
+
+void TMemDataSet::InternalFirst() {
+  SettleLoad();
+  FCursor = -1;
+  FCursorBetween = false;
+}
+
+void TMemDataSet::InternalLast() {
+  SettleLoad();
+  FCursor = int(View().size());
+  FCursorBetween = false;
+}
+
+void TMemDataSet::InternalSetToRecord(TRecBuffer* Buffer) {
+  auto* mb = static_cast<TMemBuffer*>(Buffer);
+  const int p = PositionOf(mb->Row);
+  FCursor = p < 0 ? int(View().size()) : p;
+  FCursorBetween = p >= 0 && mb->BookmarkFlag == bfInserted;
+}
+
+int TMemDataSet::GetRecordCount() const { return IsCursorOpen() ? int(View().size()) : 0; }
+
+int TMemDataSet::GetRecNo() const {
+  if (!Active() || IsEmpty()) return 0;
+  auto* mb = static_cast<TMemBuffer*>(ActiveBuffer());
+  if (mb->BookmarkFlag != bfCurrent) return -1;
+  const int p = PositionOf(mb->Row);
+  return p < 0 ? -1 : p + 1;
+}
+
+void TMemDataSet::SetRecNo(int Value) {
+  CheckBrowseMode();
+  const int n = int(View().size());
+  if (n == 0) return;
+  Value = std::clamp(Value, 1, n);
+  if (Value == GetRecNo()) return;
+  DoBeforeScroll();
+  FCursor = Value - 1;
+  FCursorBetween = false;
+  Resync(TResyncMode{rmExact, rmCenter});
+  DoAfterScroll();
+}
+
+// ---- records ------------------------------------------------------------------------------------
+
+void TMemDataSet::InternalInitRecord(TRecBuffer* Buffer) {
+  auto* mb = static_cast<TMemBuffer*>(Buffer);
+  mb->Edit.Fixed.assign(FLayout->FixedSize, 0);
+  for (std::size_t i = 0; i < FLayout->Slots.size(); ++i) TLayout::SetNull(mb->Edit.Fixed.data(), i, true);
+  mb->Edit.Vars.resize(std::size_t(FLayout->VarCount));
+  for (std::string& s : mb->Edit.Vars) s.clear();
+  mb->Editing = true;
+  mb->Row = nullptr;
+}
+
+void TMemDataSet::InternalEdit() {
+  auto* mb = static_cast<TMemBuffer*>(ActiveBuffer());
+  if (!mb || !mb->Row) DatabaseError("No current record", this);
+  mb->Edit.Fixed.assign(mb->Row, mb->Row + FLayout->FixedSize);
+  mb->Edit.Vars.resize(std::size_t(FLayout->VarCount));
+  for (const auto& s : FLayout->Slots)
+    if (s.VarIndex >= 0) mb->Edit.Vars[std::size_t(s.VarIndex)].assign(FLayout->Text(mb->Row, s));
+  mb->Editing = true;
+}
+
+namespace {
+// One block of the edit copy's values.
+char* PackRow(const std::vector<char>& fixed, const std::vector<std::string>& vars, std::uint32_t fixedSize, std::uint32_t id,
+              const std::vector<std::pair<std::uint32_t, int>>& texts) {
+  std::size_t total = fixedSize;
+  for (const auto& t : texts) total += vars[std::size_t(t.second)].size();
+  char* row = new char[total];
+  std::memcpy(row, fixed.data(), fixedSize);
+  std::memcpy(row, &id, 4);
+  std::uint32_t at = fixedSize;
+  for (const auto& t : texts) {
+    const std::string& s = vars[std::size_t(t.second)];
+    const auto len = std::uint32_t(s.size());
+    std::memcpy(row + t.first, &at, 4);
+    std::memcpy(row + t.first + 4, &len, 4);
+    if (len) std::memcpy(row + at, s.data(), len);
+    at += len;
+  }
+  return row;
+}
+}  // namespace
+
+void TMemDataSet::PlaceRow(TRow row, int viewPos) {
+  // The order of arrival, or the index's place for the record.
+  if (!FIndex.empty()) {
+    auto it = std::upper_bound(FRows.begin(), FRows.end(), row,
+                               [this](TRow a, TRow b) { return CompareRows(a, b) < 0; });
+    FRows.insert(it, row);
+    if (FViewActive) RebuildView();
+  } else if (!FViewActive) {
+    FRows.insert(FRows.begin() + std::clamp<std::ptrdiff_t>(viewPos, 0, std::ptrdiff_t(FRows.size())), row);
+  } else {
+    // viewPos counts in the view: place the record before the view's record there.
+    if (viewPos < int(FView.size())) {
+      TRow before = FView[std::size_t(viewPos)];
+      FRows.insert(std::find(FRows.begin(), FRows.end(), before), row);
+    } else {
+      FRows.push_back(row);
+    }
+    if (AcceptRow(row)) FView.insert(FView.begin() + std::clamp<std::ptrdiff_t>(viewPos, 0, std::ptrdiff_t(FView.size())), row);
+  }
+  if (FByIdBuilt) FById[RowId(row)] = row;
+  FPositionsValid = false;
+}
+
+void TMemDataSet::InternalPost() {
+  TDataSet::InternalPost();
+  auto* mb = static_cast<TMemBuffer*>(ActiveBuffer());
+  if (!mb || !mb->Editing) DatabaseError("Dataset not in edit or insert mode", this);
+  std::vector<std::pair<std::uint32_t, int>> texts;
+  for (std::size_t i = 0; i < FLayout->Slots.size(); ++i) {
+    auto& s = FLayout->Slots[i];
+    if (s.VarIndex >= 0) texts.emplace_back(s.Offset, s.VarIndex);
+    if (s.Type == ftAutoInc) {
+      char* base = mb->Edit.Fixed.data();
+      if (FLayout->IsNull(base, i)) {
+        const std::int32_t next = ++FAutoIncValue;
+        std::memcpy(base + s.Offset, &next, 4);
+        TLayout::SetNull(base, i, false);
+      } else {
+        std::int32_t v;
+        std::memcpy(&v, base + s.Offset, 4);
+        FAutoIncValue = std::max(FAutoIncValue, v);
+      }
+    }
+  }
+  const bool inserting = State() == dsInsert;
+  int oldPos;
+  TRow old = nullptr;
+  std::uint32_t id;
+  if (inserting) {
+    id = FNextId++;
+    oldPos = mb->BookmarkFlag == bfEOF || !mb->Row ? int(View().size()) : PositionOf(mb->Row);
+    if (oldPos < 0) oldPos = int(View().size());
+  } else {
+    old = mb->Row;
+    id = RowId(old);
+    oldPos = PositionOf(old);
+  }
+  TRow row = PackRow(mb->Edit.Fixed, mb->Edit.Vars, FLayout->FixedSize, id, texts);
+  if (inserting) {
+    PlaceRow(row, oldPos);
+  } else {
+    // The record keeps its identity; only the block changes.
+    auto it = std::find(FRows.begin(), FRows.end(), old);
+    if (FIndex.empty() && it != FRows.end()) {
+      *it = row;
+      if (FViewActive) {
+        auto vit = std::find(FView.begin(), FView.end(), old);
+        if (vit != FView.end()) {
+          if (AcceptRow(row))
+            *vit = row;
+          else
+            FView.erase(vit);
+        }
+      }
+      if (FByIdBuilt) FById[id] = row;
+    } else {
+      if (it != FRows.end()) FRows.erase(it);
+      if (FViewActive) FView.erase(std::remove(FView.begin(), FView.end(), old), FView.end());
+      PlaceRow(row, oldPos);
+    }
+    delete[] old;
+    FPositionsValid = false;
+  }
+  mb->Editing = false;
+  mb->Row = row;
+  mb->BookmarkFlag = bfCurrent;
+  const int p = PositionOf(row);
+  FCursor = p >= 0 ? p : std::min(oldPos, int(View().size()));
+  FCursorBetween = false;
+}
+
+void TMemDataSet::InternalCancel() {
+  if (auto* mb = static_cast<TMemBuffer*>(ActiveBuffer())) mb->Editing = false;
+}
+
+void TMemDataSet::InternalDelete() {
+  auto* mb = static_cast<TMemBuffer*>(ActiveBuffer());
+  if (!mb || !mb->Row) DatabaseError("No current record", this);
+  TRow row = mb->Row;
+  const int p = PositionOf(row);
+  FRows.erase(std::remove(FRows.begin(), FRows.end(), row), FRows.end());
+  if (FViewActive) FView.erase(std::remove(FView.begin(), FView.end(), row), FView.end());
+  if (FByIdBuilt) FById.erase(RowId(row));
+  delete[] row;
+  mb->Row = nullptr;
+  FPositionsValid = false;
+  FCursor = p < 0 ? int(View().size()) : p;
+  FCursorBetween = false;
+}
+
+void TMemDataSet::InternalRefresh() {
+  if (FViewActive) RebuildView();
+}
+
+void TMemDataSet::EmptyDataSet() {
+  CheckActive();
+  if (State() == dsEdit || State() == dsInsert) Cancel();
+  DoBeforeScroll();
+  FreeRows();
+  FCursor = -1;
+  Resync({});
+  DoAfterScroll();
+}
+
+void TMemDataSet::AppendRowValues(std::span<const Variant> Values) {
+  if (!IsCursorOpen()) CreateDataSet();
+  const bool active = Active();
+  if (active) CheckBrowseMode();
+  if (Values.size() > FLayout->Slots.size()) DatabaseError("More values than fields", this);
+  TEditRow e;
+  e.Fixed.assign(FLayout->FixedSize, 0);
+  e.Vars.resize(std::size_t(FLayout->VarCount));
+  std::vector<std::pair<std::uint32_t, int>> texts;
+  for (std::size_t i = 0; i < FLayout->Slots.size(); ++i) {
+    const auto& s = FLayout->Slots[i];
+    if (s.VarIndex >= 0) texts.emplace_back(s.Offset, s.VarIndex);
+    const Variant* v = i < Values.size() ? &Values[i] : nullptr;
+    if (!v || v->IsNull() || v->IsEmpty()) {
+      if (s.Type == ftAutoInc) {
+        const std::int32_t next = ++FAutoIncValue;
+        std::memcpy(e.Fixed.data() + s.Offset, &next, 4);
+      } else {
+        TLayout::SetNull(e.Fixed.data(), i, true);
+      }
+      continue;
+    }
+    char* dst = e.Fixed.data() + s.Offset;
+    switch (s.Kind) {
+      case TNativeKind::Str: e.Vars[std::size_t(s.VarIndex)] = VarToStr(*v); break;
+      case TNativeKind::I32: {
+        const std::int32_t x = v->AsInteger();
+        std::memcpy(dst, &x, 4);
+        if (s.Type == ftAutoInc) FAutoIncValue = std::max(FAutoIncValue, x);
+        break;
+      }
+      case TNativeKind::I64: {
+        const std::int64_t x = v->AsInt64();
+        std::memcpy(dst, &x, 8);
+        break;
+      }
+      case TNativeKind::Cur: {
+        const std::int64_t x = v->AsCurrency();
+        std::memcpy(dst, &x, 8);
+        break;
+      }
+      case TNativeKind::Bool: *dst = v->AsBoolean() ? 1 : 0; break;
+      case TNativeKind::Dbl: {
+        const double x = v->VType() == varDate ? v->AsDateTime() : v->AsDouble();
+        std::memcpy(dst, &x, 8);
+        break;
+      }
+      default: break;
+    }
+  }
+  TRow row = PackRow(e.Fixed, e.Vars, FLayout->FixedSize, FNextId++, texts);
+  if (!active) {
+    // Inside an open: the index and the filter are applied once the load ends (InternalFirst).
+    FRows.push_back(row);
+    FPositionsValid = false;
+    FLoadPending = true;
+    if (FByIdBuilt) FById[RowId(row)] = row;
+    return;
+  }
+  UpdateCursorPosForLoad();
+  PlaceRow(row, int(View().size()));
+  Resync({});
+}
+
+void TMemDataSet::UpdateCursorPosForLoad() {
+  // The window is rebuilt around the current record afterwards.
+  if (TRecBuffer* b = ActiveBuffer()) InternalSetToRecord(b);
+}
+
+void TMemDataSet::CopyFrom(TDataSet* Source) {
+  if (!Source || Source == this) DatabaseError("No dataset to copy from", this);
+  Source->CheckBrowseMode();
+  if (!IsCursorOpen()) {
+    if (FieldDefs()->Count() == 0 && FieldCount() == 0)
+      for (TField* f : Source->Fields()->List())
+        if (f->FieldKind() == fkData) FieldDefs()->Add(f->FieldName(), f->DataType(), f->Size(), false);
+    CreateDataSet();
+  }
+  std::vector<TField*> sourceFields;
+  for (int i = 0; i < FieldDefs()->Count(); ++i) sourceFields.push_back(Source->FindField(FieldDefs()->Items(i)->Name()));
+  Source->DisableControls();
+  DisableControls();
+  try {
+    const TBookmark bm = Source->GetBookmark();
+    Source->First();
+    std::vector<Variant> values(sourceFields.size());
+    while (!Source->Eof()) {
+      for (std::size_t i = 0; i < sourceFields.size(); ++i)
+        values[i] = sourceFields[i] ? sourceFields[i]->GetAsVariant() : Null();
+      AppendRowValues(values);
+      Source->Next();
+    }
+    if (!bm.empty() && Source->BookmarkValid(bm)) Source->GotoBookmark(bm);
+  } catch (...) {
+    EnableControls();
+    Source->EnableControls();
+    throw;
+  }
+  EnableControls();
+  Source->EnableControls();
+  First();
+}
+
+// ---- field data ---------------------------------------------------------------------------------
+
+bool TMemDataSet::GetRecordData(TRecBuffer* Buffer, TField* Field, void* Data) const {
+  auto* mb = static_cast<TMemBuffer*>(Buffer);
+  const std::size_t slot = std::size_t(Field->FieldNo() - 1);
+  if (!FLayout || slot >= FLayout->Slots.size()) return false;
+  const auto& s = FLayout->Slots[slot];
+  bool fromEdit = mb->Editing;
+  const TDataSetState st = State();
+  if (st == dsOldValue || st == dsCurValue) {
+    if (mb->Editing && mb->BookmarkFlag != bfCurrent) return false;  // a new record has no old value
+    fromEdit = false;
+  }
+  if (fromEdit) {
+    const char* base = mb->Edit.Fixed.data();
+    if (FLayout->IsNull(base, slot)) return false;
+    if (!Data) return true;
+    if (s.VarIndex >= 0)
+      *static_cast<std::string*>(Data) = mb->Edit.Vars[std::size_t(s.VarIndex)];
+    else
+      ReadNative(s.Kind, base + s.Offset, Data);
+    return true;
+  }
+  const char* row = mb->Row;
+  if (!row || FLayout->IsNull(row, slot)) return false;
+  if (!Data) return true;
+  if (s.VarIndex >= 0)
+    static_cast<std::string*>(Data)->assign(FLayout->Text(row, s));
+  else
+    ReadNative(s.Kind, row + s.Offset, Data);
+  return true;
+}
+
+void TMemDataSet::SetRecordData(TRecBuffer* Buffer, TField* Field, const void* Data) {
+  auto* mb = static_cast<TMemBuffer*>(Buffer);
+  if (!mb->Editing) DatabaseError("Dataset not in edit or insert mode", this);
+  const std::size_t slot = std::size_t(Field->FieldNo() - 1);
+  if (slot >= FLayout->Slots.size()) DatabaseError(Format("Field '%s' is not bound", {Field->DisplayName()}), this);
+  const auto& s = FLayout->Slots[slot];
+  char* base = mb->Edit.Fixed.data();
+  TLayout::SetNull(base, slot, Data == nullptr);
+  if (s.VarIndex >= 0) {
+    std::string& dst = mb->Edit.Vars[std::size_t(s.VarIndex)];
+    if (Data)
+      dst = *static_cast<const std::string*>(Data);
+    else
+      dst.clear();
+  } else if (Data) {
+    WriteNative(s.Kind, base + s.Offset, Data);
+  } else {
+    std::memset(base + s.Offset, 0, SlotSize(s.Kind));
+  }
+}
+
+// ---- bookmarks ----------------------------------------------------------------------------------
+
+TBookmark TMemDataSet::GetBookmarkData(TRecBuffer* Buffer) const {
+  auto* mb = static_cast<TMemBuffer*>(Buffer);
+  if (!mb->Row) return {};
+  const std::uint32_t id = RowId(mb->Row);
+  return TBookmark(reinterpret_cast<const char*>(&id), 4);
+}
+
+void TMemDataSet::SetBookmarkData(TRecBuffer* Buffer, const TBookmark& Data) {
+  auto* mb = static_cast<TMemBuffer*>(Buffer);
+  std::uint32_t id = 0;
+  if (Data.size() == 4) std::memcpy(&id, Data.data(), 4);
+  mb->Row = id ? RowById(id) : nullptr;
+}
+
+void TMemDataSet::InternalGotoBookmark(const TBookmark& Bookmark) {
+  std::uint32_t id = 0;
+  if (Bookmark.size() == 4) std::memcpy(&id, Bookmark.data(), 4);
+  const int p = id ? PositionOf(RowById(id)) : -1;
+  if (p < 0) DatabaseError("Record not found", this);
+  FCursor = p;
+  FCursorBetween = false;
+}
+
+bool TMemDataSet::BookmarkValid(const TBookmark& Bookmark) const {
+  if (Bookmark.size() != 4 || !IsCursorOpen()) return false;
+  std::uint32_t id;
+  std::memcpy(&id, Bookmark.data(), 4);
+  return PositionOf(RowById(id)) >= 0;
+}
+
+int TMemDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const {
+  if (a.empty() || b.empty()) return TDataSet::CompareBookmarks(a, b);
+  auto pos = [this](const TBookmark& bm) {
+    std::uint32_t id = 0;
+    if (bm.size() == 4) std::memcpy(&id, bm.data(), 4);
+    return PositionOf(RowById(id));
+  };
+  return Cmp(pos(a), pos(b));
+}
+
+// ---- index, filter, search ----------------------------------------------------------------------
+
+void TMemDataSet::SetIndexFieldNames(const std::string& Value) {
+  const bool reorder = Active() && Value != FIndexFieldNames;
+  FIndexFieldNames = Value;
+  if (!FLayout) return;
+  std::vector<TIndexPart> parts;
+  for (std::string part : SplitFieldNames(Value)) {
+    bool desc = false;
+    const std::size_t blank = part.find_last_of(" \t");
+    if (blank != std::string::npos) {
+      const std::string dir = Trim(part.substr(blank + 1));
+      if (SameText(dir, "DESC") || SameText(dir, "ASC")) {
+        desc = SameText(dir, "DESC");
+        part = Trim(part.substr(0, blank));
+      }
+    }
+    const int idx = FieldDefs()->IndexOf(part);
+    if (idx < 0) DatabaseError(Format("Field '%s' not found", {part}), this);
+    const TNativeKind k = FLayout->Slots[std::size_t(idx)].Kind;
+    if (k == TNativeKind::Str && FLayout->Slots[std::size_t(idx)].Type != ftString &&
+        FLayout->Slots[std::size_t(idx)].Type != ftWideString && FLayout->Slots[std::size_t(idx)].Type != ftFixedChar &&
+        FLayout->Slots[std::size_t(idx)].Type != ftFixedWideChar && FLayout->Slots[std::size_t(idx)].Type != ftGuid &&
+        FLayout->Slots[std::size_t(idx)].Type != ftMemo && FLayout->Slots[std::size_t(idx)].Type != ftWideMemo)
+      DatabaseError(Format("Field '%s' cannot be indexed", {part}), this);
+    parts.push_back({idx, desc});
+  }
+  if (reorder) CheckBrowseMode();
+  TRow current = nullptr;
+  if (reorder && !IsEmpty()) current = static_cast<TMemBuffer*>(ActiveBuffer())->Row;
+  FIndex = std::move(parts);
+  SortRows();
+  if (reorder) {
+    const int p = PositionOf(current);
+    FCursor = p >= 0 ? p : -1;
+    FCursorBetween = false;
+    if (p >= 0)
+      Resync(TResyncMode{rmExact, rmCenter});
+    else
+      First();
+  }
+}
+
+int TMemDataSet::CompareRows(TRow a, TRow b) const {
+  for (const TIndexPart& part : FIndex) {
+    const std::size_t slot = std::size_t(part.Slot);
+    const auto& s = FLayout->Slots[slot];
+    const bool na = FLayout->IsNull(a, slot), nb = FLayout->IsNull(b, slot);
+    int c = 0;
+    if (na || nb) {
+      c = na == nb ? 0 : (na ? -1 : 1);
+    } else {
+      const char* pa = a + s.Offset;
+      const char* pb = b + s.Offset;
+      switch (s.Kind) {
+        case TNativeKind::Str: c = CompareText(FLayout->Text(a, s), FLayout->Text(b, s)); break;
+        case TNativeKind::I32: {
+          std::int32_t x, y;
+          std::memcpy(&x, pa, 4);
+          std::memcpy(&y, pb, 4);
+          c = Cmp(x, y);
+          break;
+        }
+        case TNativeKind::I64:
+        case TNativeKind::Cur: {
+          std::int64_t x, y;
+          std::memcpy(&x, pa, 8);
+          std::memcpy(&y, pb, 8);
+          c = Cmp(x, y);
+          break;
+        }
+        case TNativeKind::Dbl: {
+          double x, y;
+          std::memcpy(&x, pa, 8);
+          std::memcpy(&y, pb, 8);
+          c = Cmp(x, y);
+          break;
+        }
+        case TNativeKind::Bool: c = Cmp(*pa, *pb); break;
+        default: break;
+      }
+    }
+    if (c != 0) return part.Descending ? -c : c;
+  }
+  return 0;
+}
+
+void TMemDataSet::SortRows() {
+  if (!FIndex.empty())
+    std::stable_sort(FRows.begin(), FRows.end(), [this](TRow a, TRow b) { return CompareRows(a, b) < 0; });
+  if (FViewActive) RebuildView();
+  FPositionsValid = false;
+}
+
+bool TMemDataSet::AcceptRow(TRow row) {
+  TMemBuffer tmp;
+  tmp.Row = row;
+  tmp.Calc.resize(std::size_t(CalcFieldsCount()));
+  return RecordFilter(&tmp);
+}
+
+void TMemDataSet::RebuildView() {
+  FView.clear();
+  for (TRow r : FRows)
+    if (AcceptRow(r)) FView.push_back(r);
+  FPositionsValid = false;
+}
+
+void TMemDataSet::FilterChanged() {
+  if (!Active()) return;
+  FViewActive = Filtered() && OnFilterRecord.Assigned();
+  if (FViewActive)
+    RebuildView();
+  else
+    FView.clear();
+  FPositionsValid = false;
+  First();
+}
+
+int TMemDataSet::FindRow(const std::vector<TField*>& fields, const Variant& values, TLocateOptions options) {
+  const auto& v = View();
+  if (v.empty()) return -1;
+  std::vector<Variant> keys;
+  if (fields.size() == 1 && !values.IsArray()) {
+    keys.push_back(values);
+  } else {
+    if (!values.IsArray() || VarArrayHighBound(values, 1) - VarArrayLowBound(values, 1) + 1 != int(fields.size()))
+      DatabaseError("The number of key values does not match the key fields", this);
+    for (int i = VarArrayLowBound(values, 1); i <= VarArrayHighBound(values, 1); ++i) keys.push_back(values[i]);
+  }
+  bool needCalc = false;
+  for (TField* f : fields) needCalc = needCalc || f->FieldKind() != fkData;
+  TMemBuffer tmp;
+  tmp.Calc.resize(std::size_t(CalcFieldsCount()));
+  const TDataSetState old = SetTempState(dsFilter);
+  TRecBuffer* oldFilter = FilterBuffer();
+  SetFilterBuffer(&tmp);
+  int found = -1;
+  try {
+    for (std::size_t r = 0; r < v.size() && found < 0; ++r) {
+      tmp.Row = v[r];
+      if (needCalc) GetCalcFields(&tmp);
+      bool match = true;
+      for (std::size_t i = 0; i < fields.size() && match; ++i) match = LocateMatches(fields[i], keys[i], options);
+      if (match) found = int(r);
+    }
+  } catch (...) {
+    SetFilterBuffer(oldFilter);
+    RestoreState(old);
+    throw;
+  }
+  SetFilterBuffer(oldFilter);
+  RestoreState(old);
+  return found;
+}
+
+bool TMemDataSet::Locate(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options) {
+  CheckBrowseMode();
+  const std::vector<TField*> fields = GetFieldList(KeyFields);
+  const int p = FindRow(fields, KeyValues, Options);
+  if (p < 0) return false;
+  DoBeforeScroll();
+  FCursor = p;
+  FCursorBetween = false;
+  Resync(TResyncMode{rmExact, rmCenter});
+  DoAfterScroll();
+  return true;
+}
+
+Variant TMemDataSet::Lookup(const std::string& KeyFields, const Variant& KeyValues, const std::string& ResultFields) {
+  CheckActive();
+  const std::vector<TField*> fields = GetFieldList(KeyFields);
+  GetFieldList(ResultFields);
+  const int p = FindRow(fields, KeyValues, {});
+  if (p < 0) return Null();
+  // The result is read from the record itself: the position does not move.
+  TMemBuffer tmp;
+  tmp.Calc.resize(std::size_t(CalcFieldsCount()));
+  tmp.Row = View()[std::size_t(p)];
+  const TDataSetState old = SetTempState(dsFilter);
+  TRecBuffer* oldFilter = FilterBuffer();
+  SetFilterBuffer(&tmp);
+  Variant result;
+  try {
+    GetCalcFields(&tmp);
+    result = FieldValues(ResultFields);
+  } catch (...) {
+    SetFilterBuffer(oldFilter);
+    RestoreState(old);
+    throw;
+  }
+  SetFilterBuffer(oldFilter);
+  RestoreState(old);
+  return result;
+}
+
+}  // namespace qor
