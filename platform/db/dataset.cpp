@@ -893,11 +893,21 @@ void TDataSet::DestroyFields() {
 }
 
 namespace {
-// Types whose values travel in the same native form and so may bind to each other.
-bool TypesCompatible(TFieldType field, TFieldType def) {
-  if (field == def) return true;
-  return NativeKindOf(field) == NativeKindOf(def) && NativeKindOf(field) != TNativeKind::None;
+// The families of types a field may bind across (a date field on a timestamp column, an integer
+// field on an autoincrement one); a date field never binds to a number column.
+int TypeFamily(TFieldType t) {
+  switch (t) {
+    case ftString: case ftFixedChar: case ftWideString: case ftFixedWideChar: case ftGuid: return 1;
+    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: return 2;
+    case ftFloat: case ftCurrency: case ftFMTBcd: return 3;
+    case ftDate: case ftTime: case ftDateTime: case ftTimeStamp: return 4;
+    case ftBlob: case ftMemo: case ftGraphic: case ftFmtMemo: case ftWideMemo: case ftOraBlob: case ftOraClob:
+    case ftTypedBinary: case ftParadoxOle: case ftDBaseOle: return 5;
+    case ftBytes: case ftVarBytes: return 6;
+    default: return 100 + int(t);
+  }
 }
+bool TypesCompatible(TFieldType field, TFieldType def) { return field == def || TypeFamily(field) == TypeFamily(def); }
 }  // namespace
 
 void TDataSet::BindFields(bool Binding) {
