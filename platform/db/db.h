@@ -637,6 +637,13 @@ class TTimeField : public TDateTimeField {
 class TBinaryField : public TField {
   QOR_CLASS(TBinaryField, TField)
   explicit TBinaryField(TComponent* AOwner);
+  // Bytes have no number, truth or date reading.
+  std::int32_t GetAsInteger() const override { AccessError("Integer"); }
+  std::int64_t GetAsLargeInt() const override { AccessError("Largeint"); }
+  double GetAsFloat() const override { AccessError("Float"); }
+  std::int64_t GetAsCurrency() const override { AccessError("Currency"); }
+  bool GetAsBoolean() const override { AccessError("Boolean"); }
+  double GetAsDateTime() const override { AccessError("DateTime"); }
   Variant GetAsVariant() const override;
   void SetAsVariant(const Variant& v) override;
   std::string GetAsString() const override;
@@ -662,6 +669,13 @@ class TBlobField : public TField {
   QOR_CLASS(TBlobField, TField)
   explicit TBlobField(TComponent* AOwner);
   bool IsBlob() const override { return true; }
+  // Bytes have no number, truth or date reading.
+  std::int32_t GetAsInteger() const override { AccessError("Integer"); }
+  std::int64_t GetAsLargeInt() const override { AccessError("Largeint"); }
+  double GetAsFloat() const override { AccessError("Float"); }
+  std::int64_t GetAsCurrency() const override { AccessError("Currency"); }
+  bool GetAsBoolean() const override { AccessError("Boolean"); }
+  double GetAsDateTime() const override { AccessError("DateTime"); }
   Variant GetAsVariant() const override;
   void SetAsVariant(const Variant& v) override;
   std::string GetAsString() const override;
