@@ -131,6 +131,7 @@ void TMemDataSet::CreateDataSet() {
 void TMemDataSet::FreeRows() {
   for (char* r : FRows) delete[] r;
   FRows.clear();
+  FOrder.clear();
   FView.clear();
   FById.clear();
   FByIdBuilt = false;
@@ -138,7 +139,7 @@ void TMemDataSet::FreeRows() {
 }
 
 std::size_t TMemDataSet::DataBytes() const noexcept {
-  std::size_t total = FRows.capacity() * sizeof(char*) + FView.capacity() * sizeof(char*);
+  std::size_t total = (FRows.capacity() + FOrder.capacity() + FView.capacity()) * sizeof(char*);
   if (!FLayout) return total;
   for (const char* r : FRows) {
     total += FLayout->FixedSize;
@@ -357,27 +358,33 @@ char* PackRow(const std::vector<char>& fixed, const std::vector<std::string>& va
 }  // namespace
 
 void TMemDataSet::PlaceRow(TRow row, int viewPos) {
-  // The order of arrival, or the index's place for the record.
-  if (!FIndex.empty()) {
-    auto it = std::upper_bound(FRows.begin(), FRows.end(), row,
-                               [this](TRow a, TRow b) { return CompareRows(a, b) < 0; });
-    FRows.insert(it, row);
-    if (FViewActive) RebuildView();
-  } else if (!FViewActive) {
+  // In arrival order: before the record the view shows at viewPos (at the end past the view).
+  const auto& v = View();
+  if (&v == &FRows) {
     FRows.insert(FRows.begin() + std::clamp<std::ptrdiff_t>(viewPos, 0, std::ptrdiff_t(FRows.size())), row);
+  } else if (viewPos >= 0 && viewPos < int(v.size())) {
+    FRows.insert(std::find(FRows.begin(), FRows.end(), v[std::size_t(viewPos)]), row);
   } else {
-    // viewPos counts in the view: place the record before the view's record there.
-    if (viewPos < int(FView.size())) {
-      TRow before = FView[std::size_t(viewPos)];
-      FRows.insert(std::find(FRows.begin(), FRows.end(), before), row);
-    } else {
-      FRows.push_back(row);
-    }
-    if (AcceptRow(row)) FView.insert(FView.begin() + std::clamp<std::ptrdiff_t>(viewPos, 0, std::ptrdiff_t(FView.size())), row);
+    FRows.push_back(row);
+  }
+  // In index order: after its equals.
+  if (!FIndex.empty())
+    FOrder.insert(std::upper_bound(FOrder.begin(), FOrder.end(), row,
+                                   [this](TRow a, TRow b) { return CompareRows(a, b) < 0; }),
+                  row);
+  if (FViewActive) {
+    if (!FIndex.empty())
+      RebuildView();
+    else if (AcceptRow(row))
+      FView.insert(FView.begin() + std::clamp<std::ptrdiff_t>(viewPos, 0, std::ptrdiff_t(FView.size())), row);
   }
   if (FByIdBuilt) FById[RowId(row)] = row;
   FPositionsValid = false;
 }
+
+namespace {
+void Erase(std::vector<char*>& v, char* row) { v.erase(std::remove(v.begin(), v.end(), row), v.end()); }
+}  // namespace
 
 void TMemDataSet::InternalPost() {
   TDataSet::InternalPost();
@@ -417,11 +424,18 @@ void TMemDataSet::InternalPost() {
   if (inserting) {
     PlaceRow(row, oldPos);
   } else {
-    // The record keeps its identity; only the block changes.
-    auto it = std::find(FRows.begin(), FRows.end(), old);
-    if (FIndex.empty() && it != FRows.end()) {
-      *it = row;
-      if (FViewActive) {
+    // The record keeps its identity and its place in arrival order; only the block changes.
+    std::replace(FRows.begin(), FRows.end(), old, row);
+    if (!FIndex.empty()) {
+      Erase(FOrder, old);
+      FOrder.insert(std::upper_bound(FOrder.begin(), FOrder.end(), row,
+                                     [this](TRow a, TRow b) { return CompareRows(a, b) < 0; }),
+                    row);
+    }
+    if (FViewActive) {
+      if (!FIndex.empty()) {
+        RebuildView();
+      } else {
         auto vit = std::find(FView.begin(), FView.end(), old);
         if (vit != FView.end()) {
           if (AcceptRow(row))
@@ -430,12 +444,8 @@ void TMemDataSet::InternalPost() {
             FView.erase(vit);
         }
       }
-      if (FByIdBuilt) FById[id] = row;
-    } else {
-      if (it != FRows.end()) FRows.erase(it);
-      if (FViewActive) FView.erase(std::remove(FView.begin(), FView.end(), old), FView.end());
-      PlaceRow(row, oldPos);
     }
+    if (FByIdBuilt) FById[id] = row;
     delete[] old;
     FPositionsValid = false;
   }
@@ -456,8 +466,9 @@ void TMemDataSet::InternalDelete() {
   if (!mb || !mb->Row) DatabaseError("No current record", this);
   TRow row = mb->Row;
   const int p = PositionOf(row);
-  FRows.erase(std::remove(FRows.begin(), FRows.end(), row), FRows.end());
-  if (FViewActive) FView.erase(std::remove(FView.begin(), FView.end(), row), FView.end());
+  Erase(FRows, row);
+  if (!FIndex.empty()) Erase(FOrder, row);
+  if (FViewActive) Erase(FView, row);
   if (FByIdBuilt) FById.erase(RowId(row));
   delete[] row;
   mb->Row = nullptr;
@@ -767,8 +778,13 @@ int TMemDataSet::CompareRows(TRow a, TRow b) const {
 }
 
 void TMemDataSet::SortRows() {
-  if (!FIndex.empty())
-    std::stable_sort(FRows.begin(), FRows.end(), [this](TRow a, TRow b) { return CompareRows(a, b) < 0; });
+  if (!FIndex.empty()) {
+    FOrder = FRows;
+    std::stable_sort(FOrder.begin(), FOrder.end(), [this](TRow a, TRow b) { return CompareRows(a, b) < 0; });
+  } else {
+    FOrder.clear();
+    FOrder.shrink_to_fit();
+  }
   if (FViewActive) RebuildView();
   FPositionsValid = false;
 }
@@ -782,7 +798,7 @@ bool TMemDataSet::AcceptRow(TRow row) {
 
 void TMemDataSet::RebuildView() {
   FView.clear();
-  for (TRow r : FRows)
+  for (TRow r : Ordered())
     if (AcceptRow(r)) FView.push_back(r);
   FPositionsValid = false;
 }

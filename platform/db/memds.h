@@ -86,8 +86,12 @@ class TMemDataSet : public TDataSet {
 
  private:
   using TRow = char*;
-  std::vector<TRow>& View() noexcept { return FViewActive ? FView : FRows; }
-  const std::vector<TRow>& View() const noexcept { return FViewActive ? FView : FRows; }
+  // The records in index order (the order of arrival without an index), then those the filter
+  // accepts: what the cursor walks.
+  std::vector<TRow>& Ordered() noexcept { return FIndex.empty() ? FRows : FOrder; }
+  const std::vector<TRow>& Ordered() const noexcept { return FIndex.empty() ? FRows : FOrder; }
+  std::vector<TRow>& View() noexcept { return FViewActive ? FView : Ordered(); }
+  const std::vector<TRow>& View() const noexcept { return FViewActive ? FView : Ordered(); }
   void FreeRows();
   void EnsurePositions() const;
   int PositionOf(TRow row) const;  // in the view; -1 when not there
@@ -103,7 +107,8 @@ class TMemDataSet : public TDataSet {
   void SettleLoad();
 
   std::unique_ptr<TLayout> FLayout;
-  std::vector<TRow> FRows;  // every record, in index order
+  std::vector<TRow> FRows;   // every record, in the order of arrival (inserts where they were made)
+  std::vector<TRow> FOrder;  // every record, in index order (with an index)
   std::vector<TRow> FView;  // the records the filter accepts (when filtering)
   bool FViewActive = false;
   bool FLoadPending = false;
