@@ -10,22 +10,17 @@
 
 namespace qor {
 
-// A record block: [id u32][position u32][null flags][fixed values][texts]. A text's fixed slot
-// holds the offset of its bytes inside the block and their length.
+// A record block: [id u32][null flags][fixed values][texts]. A text's fixed slot holds the offset
+// of its bytes inside the block and their length. Positions are kept beside, by id, so that
+// renumbering after a sort touches a small array instead of every block.
 namespace {
-constexpr std::uint32_t HeaderSize = 8;
+constexpr std::uint32_t HeaderSize = 4;
 
 std::uint32_t RowId(const char* row) {
   std::uint32_t id;
   std::memcpy(&id, row, 4);
   return id;
 }
-std::uint32_t RowPos(const char* row) {
-  std::uint32_t p;
-  std::memcpy(&p, row + 4, 4);
-  return p;
-}
-void SetRowPos(char* row, std::uint32_t p) { std::memcpy(row + 4, &p, 4); }
 
 std::uint32_t SlotSize(TNativeKind k) {
   switch (k) {
@@ -134,12 +129,16 @@ void TMemDataSet::FreeRows() {
   FOrder.clear();
   FView.clear();
   FById.clear();
+  FById.shrink_to_fit();
   FByIdBuilt = false;
-  FPositionsValid = false;
+  FPosValid = 0;
+  FPosById.clear();
+  FPosById.shrink_to_fit();
 }
 
 std::size_t TMemDataSet::DataBytes() const noexcept {
-  std::size_t total = (FRows.capacity() + FOrder.capacity() + FView.capacity()) * sizeof(char*);
+  std::size_t total = (FRows.capacity() + FOrder.capacity() + FView.capacity() + FById.capacity()) * sizeof(char*) +
+                      FPosById.capacity() * sizeof(std::uint32_t);
   if (!FLayout) return total;
   for (const char* r : FRows) {
     total += FLayout->FixedSize;
@@ -185,7 +184,7 @@ void TMemDataSet::InternalOpen() {
   FCursorBetween = false;
   FViewActive = Filtered() && OnFilterRecord.Assigned();
   FView.clear();
-  FPositionsValid = false;
+  FPosValid = 0;
   SetIndexFieldNames(FIndexFieldNames);
 }
 
@@ -201,29 +200,35 @@ void TMemDataSet::InternalClose() {
 // ---- positions and identities -----------------------------------------------------------------
 
 void TMemDataSet::EnsurePositions() const {
-  if (FPositionsValid) return;
   const auto& v = View();
-  for (std::size_t i = 0; i < v.size(); ++i) SetRowPos(v[i], std::uint32_t(i));
-  FPositionsValid = true;
+  if (FPosById.size() < FNextId) FPosById.resize(FNextId);
+  for (std::size_t i = FPosValid; i < v.size(); ++i) FPosById[RowId(v[i])] = std::uint32_t(i);
+  FPosValid = v.size();
 }
 
 int TMemDataSet::PositionOf(TRow row) const {
   if (!row) return -1;
-  EnsurePositions();
   const auto& v = View();
-  const std::uint32_t p = RowPos(row);
-  return p < v.size() && v[p] == row ? int(p) : -1;
+  auto known = [&]() {
+    const std::uint32_t id = RowId(row);
+    const std::uint32_t p = id < FPosById.size() ? FPosById[id] : std::uint32_t(-1);
+    return p < FPosValid && p < v.size() && v[p] == row ? int(p) : -1;
+  };
+  int p = known();
+  if (p < 0 && FPosValid < v.size()) {
+    EnsurePositions();
+    p = known();
+  }
+  return p;
 }
 
 TMemDataSet::TRow TMemDataSet::RowById(std::uint32_t id) const {
   if (!FByIdBuilt) {
-    FById.clear();
-    FById.reserve(FRows.size());
-    for (char* r : FRows) FById.emplace(RowId(r), r);
+    FById.assign(FNextId, nullptr);
+    for (char* r : FRows) FById[RowId(r)] = r;
     FByIdBuilt = true;
   }
-  auto it = FById.find(id);
-  return it == FById.end() ? nullptr : it->second;
+  return id < FById.size() ? FById[id] : nullptr;
 }
 
 // ---- cursor -------------------------------------------------------------------------------------
@@ -337,20 +342,20 @@ void TMemDataSet::InternalEdit() {
 
 namespace {
 // One block of the edit copy's values.
-char* PackRow(const std::vector<char>& fixed, const std::vector<std::string>& vars, std::uint32_t fixedSize, std::uint32_t id,
-              const std::vector<std::pair<std::uint32_t, int>>& texts) {
+// texts: each text slot's offset and its value.
+char* PackRow(const char* fixed, std::uint32_t fixedSize, std::uint32_t id,
+              const std::vector<std::pair<std::uint32_t, std::string_view>>& texts) {
   std::size_t total = fixedSize;
-  for (const auto& t : texts) total += vars[std::size_t(t.second)].size();
+  for (const auto& t : texts) total += t.second.size();
   char* row = new char[total];
-  std::memcpy(row, fixed.data(), fixedSize);
+  std::memcpy(row, fixed, fixedSize);
   std::memcpy(row, &id, 4);
   std::uint32_t at = fixedSize;
   for (const auto& t : texts) {
-    const std::string& s = vars[std::size_t(t.second)];
-    const auto len = std::uint32_t(s.size());
+    const auto len = std::uint32_t(t.second.size());
     std::memcpy(row + t.first, &at, 4);
     std::memcpy(row + t.first + 4, &len, 4);
-    if (len) std::memcpy(row + at, s.data(), len);
+    if (len) std::memcpy(row + at, t.second.data(), len);
     at += len;
   }
   return row;
@@ -360,26 +365,34 @@ char* PackRow(const std::vector<char>& fixed, const std::vector<std::string>& va
 void TMemDataSet::PlaceRow(TRow row, int viewPos) {
   // In arrival order: before the record the view shows at viewPos (at the end past the view).
   const auto& v = View();
+  std::size_t changedFrom = v.size();  // the first view position whose record moved
   if (&v == &FRows) {
-    FRows.insert(FRows.begin() + std::clamp<std::ptrdiff_t>(viewPos, 0, std::ptrdiff_t(FRows.size())), row);
+    const auto at = std::clamp<std::ptrdiff_t>(viewPos, 0, std::ptrdiff_t(FRows.size()));
+    FRows.insert(FRows.begin() + at, row);
+    changedFrom = std::size_t(at);
   } else if (viewPos >= 0 && viewPos < int(v.size())) {
     FRows.insert(std::find(FRows.begin(), FRows.end(), v[std::size_t(viewPos)]), row);
   } else {
     FRows.push_back(row);
   }
   // In index order: after its equals.
-  if (!FIndex.empty())
-    FOrder.insert(std::upper_bound(FOrder.begin(), FOrder.end(), row,
-                                   [this](TRow a, TRow b) { return CompareRows(a, b) < 0; }),
-                  row);
-  if (FViewActive) {
-    if (!FIndex.empty())
-      RebuildView();
-    else if (AcceptRow(row))
-      FView.insert(FView.begin() + std::clamp<std::ptrdiff_t>(viewPos, 0, std::ptrdiff_t(FView.size())), row);
+  if (!FIndex.empty()) {
+    auto it = FOrder.insert(std::upper_bound(FOrder.begin(), FOrder.end(), row,
+                                             [this](TRow a, TRow b) { return CompareRows(a, b) < 0; }),
+                            row);
+    changedFrom = std::size_t(it - FOrder.begin());
   }
-  if (FByIdBuilt) FById[RowId(row)] = row;
-  FPositionsValid = false;
+  if (FViewActive) {
+    if (!FIndex.empty()) {
+      RebuildView();
+    } else if (AcceptRow(row)) {
+      const auto at = std::clamp<std::ptrdiff_t>(viewPos, 0, std::ptrdiff_t(FView.size()));
+      FView.insert(FView.begin() + at, row);
+      changedFrom = std::size_t(at);
+    }
+  }
+  if (FByIdBuilt) SetRowById(RowId(row), row);
+  InvalidatePositions(changedFrom);
 }
 
 namespace {
@@ -390,10 +403,10 @@ void TMemDataSet::InternalPost() {
   TDataSet::InternalPost();
   auto* mb = static_cast<TMemBuffer*>(ActiveBuffer());
   if (!mb || !mb->Editing) DatabaseError("Dataset not in edit or insert mode", this);
-  std::vector<std::pair<std::uint32_t, int>> texts;
+  std::vector<std::pair<std::uint32_t, std::string_view>> texts;
   for (std::size_t i = 0; i < FLayout->Slots.size(); ++i) {
     auto& s = FLayout->Slots[i];
-    if (s.VarIndex >= 0) texts.emplace_back(s.Offset, s.VarIndex);
+    if (s.VarIndex >= 0) texts.emplace_back(s.Offset, mb->Edit.Vars[std::size_t(s.VarIndex)]);
     if (s.Type == ftAutoInc) {
       char* base = mb->Edit.Fixed.data();
       if (FLayout->IsNull(base, i)) {
@@ -420,17 +433,19 @@ void TMemDataSet::InternalPost() {
     id = RowId(old);
     oldPos = PositionOf(old);
   }
-  TRow row = PackRow(mb->Edit.Fixed, mb->Edit.Vars, FLayout->FixedSize, id, texts);
+  TRow row = PackRow(mb->Edit.Fixed.data(), FLayout->FixedSize, id, texts);
   if (inserting) {
     PlaceRow(row, oldPos);
   } else {
     // The record keeps its identity and its place in arrival order; only the block changes.
     std::replace(FRows.begin(), FRows.end(), old, row);
+    std::size_t changedFrom = oldPos < 0 ? 0 : std::size_t(oldPos);
     if (!FIndex.empty()) {
       Erase(FOrder, old);
-      FOrder.insert(std::upper_bound(FOrder.begin(), FOrder.end(), row,
-                                     [this](TRow a, TRow b) { return CompareRows(a, b) < 0; }),
-                    row);
+      auto it = FOrder.insert(std::upper_bound(FOrder.begin(), FOrder.end(), row,
+                                               [this](TRow a, TRow b) { return CompareRows(a, b) < 0; }),
+                              row);
+      changedFrom = std::min(changedFrom, std::size_t(it - FOrder.begin()));
     }
     if (FViewActive) {
       if (!FIndex.empty()) {
@@ -445,9 +460,9 @@ void TMemDataSet::InternalPost() {
         }
       }
     }
-    if (FByIdBuilt) FById[id] = row;
+    if (FByIdBuilt) SetRowById(id, row);
     delete[] old;
-    FPositionsValid = false;
+    InvalidatePositions(changedFrom);
   }
   mb->Editing = false;
   mb->Row = row;
@@ -469,10 +484,10 @@ void TMemDataSet::InternalDelete() {
   Erase(FRows, row);
   if (!FIndex.empty()) Erase(FOrder, row);
   if (FViewActive) Erase(FView, row);
-  if (FByIdBuilt) FById.erase(RowId(row));
+  if (FByIdBuilt) SetRowById(RowId(row), nullptr);
   delete[] row;
   mb->Row = nullptr;
-  FPositionsValid = false;
+  InvalidatePositions(p < 0 ? 0 : std::size_t(p));
   FCursor = p < 0 ? int(View().size()) : p;
   FCursorBetween = false;
 }
@@ -494,28 +509,38 @@ void TMemDataSet::EmptyDataSet() {
 void TMemDataSet::AppendRowValues(std::span<const Variant> Values) {
   if (!IsCursorOpen()) CreateDataSet();
   const bool active = Active();
-  if (active) CheckBrowseMode();
+  if (active && State() != dsBrowse) CheckBrowseMode();
   if (Values.size() > FLayout->Slots.size()) DatabaseError("More values than fields", this);
-  TEditRow e;
-  e.Fixed.assign(FLayout->FixedSize, 0);
-  e.Vars.resize(std::size_t(FLayout->VarCount));
-  std::vector<std::pair<std::uint32_t, int>> texts;
+  // Scratch kept between calls: a bulk load allocates only the record block.
+  std::vector<char>& fixed = FLoadFixed;
+  fixed.assign(FLayout->FixedSize, 0);
+  auto& texts = FLoadTexts;
+  texts.clear();
+  std::size_t converted = 0;
   for (std::size_t i = 0; i < FLayout->Slots.size(); ++i) {
     const auto& s = FLayout->Slots[i];
-    if (s.VarIndex >= 0) texts.emplace_back(s.Offset, s.VarIndex);
     const Variant* v = i < Values.size() ? &Values[i] : nullptr;
     if (!v || v->IsNull() || v->IsEmpty()) {
       if (s.Type == ftAutoInc) {
         const std::int32_t next = ++FAutoIncValue;
-        std::memcpy(e.Fixed.data() + s.Offset, &next, 4);
+        std::memcpy(fixed.data() + s.Offset, &next, 4);
       } else {
-        TLayout::SetNull(e.Fixed.data(), i, true);
+        TLayout::SetNull(fixed.data(), i, true);
       }
+      if (s.VarIndex >= 0) texts.emplace_back(s.Offset, std::string_view());
       continue;
     }
-    char* dst = e.Fixed.data() + s.Offset;
+    char* dst = fixed.data() + s.Offset;
     switch (s.Kind) {
-      case TNativeKind::Str: e.Vars[std::size_t(s.VarIndex)] = VarToStr(*v); break;
+      case TNativeKind::Str:
+        if (v->IsString()) {
+          texts.emplace_back(s.Offset, v->StringRef());
+        } else {
+          if (FLoadTmp.size() <= converted) FLoadTmp.resize(converted + 1);
+          FLoadTmp[converted] = VarToStr(*v);
+          texts.emplace_back(s.Offset, FLoadTmp[converted++]);
+        }
+        break;
       case TNativeKind::I32: {
         const std::int32_t x = v->AsInteger();
         std::memcpy(dst, &x, 4);
@@ -541,13 +566,12 @@ void TMemDataSet::AppendRowValues(std::span<const Variant> Values) {
       default: break;
     }
   }
-  TRow row = PackRow(e.Fixed, e.Vars, FLayout->FixedSize, FNextId++, texts);
+  TRow row = PackRow(fixed.data(), FLayout->FixedSize, FNextId++, texts);
   if (!active) {
     // Inside an open: the index and the filter are applied once the load ends (InternalFirst).
     FRows.push_back(row);
-    FPositionsValid = false;
     FLoadPending = true;
-    if (FByIdBuilt) FById[RowId(row)] = row;
+    if (FByIdBuilt) SetRowById(RowId(row), row);
     return;
   }
   UpdateCursorPosForLoad();
@@ -777,16 +801,168 @@ int TMemDataSet::CompareRows(TRow a, TRow b) const {
   return 0;
 }
 
+namespace {
+
+// Sort keys: each index part encoded so that comparing bytes gives the index order (nulls first,
+// numbers by value, texts by CompareText), descending parts inverted. Sorting contiguous keys
+// instead of following two record pointers per comparison keeps a million-record sort fast.
+void PutBE(std::string& out, std::uint64_t v, int bytes) {
+  char buf[8];
+  for (int i = 0; i < bytes; ++i) buf[i] = char((v >> (8 * (bytes - 1 - i))) & 0xFF);
+  out.append(buf, std::size_t(bytes));
+}
+
+void PutTextKey(std::string& out, std::string_view s) {
+  std::size_t pos = 0;
+  const std::size_t n = s.size();
+  while (pos < n) {
+    const auto b0 = static_cast<unsigned char>(s[pos]);
+    std::uint32_t k;
+    // The order of CompareText: the folded code point doubled, ё right after е, invalid bytes
+    // last. ASCII and the Russian block are decoded here; the rest through the shared routines.
+    if (b0 < 0x80) {
+      k = std::uint32_t(b0 >= 'A' && b0 <= 'Z' ? b0 + 32 : b0) * 2;
+      ++pos;
+    } else if ((b0 == 0xD0 || b0 == 0xD1) && pos + 1 < n && (static_cast<unsigned char>(s[pos + 1]) & 0xC0) == 0x80) {
+      char32_t c = char32_t(((b0 & 0x1F) << 6) | (static_cast<unsigned char>(s[pos + 1]) & 0x3F));
+      if (c >= 0x410 && c < 0x430)
+        c += 0x20;
+      else if (c >= 0x400 && c < 0x410)
+        c += 0x50;
+      k = c == 0x0451 ? 0x0435u * 2 + 1 : std::uint32_t(c) * 2;
+      pos += 2;
+    } else {
+      const std::size_t start = pos;
+      const char32_t c = NextChar(s, pos);
+      if (c == 0xFFFD && !(pos - start == 3 && b0 == 0xEF)) {
+        k = 0x110000u * 2 + b0;
+      } else {
+        const char32_t f = FoldCase(c);
+        k = f == 0x0451 ? 0x0435u * 2 + 1 : std::uint32_t(f) * 2;
+      }
+    }
+    // Two bytes for the common characters; 0xFFFF and three more bytes for the rest, which
+    // keeps the order and leaves no key a prefix of another.
+    const std::uint32_t u = k + 1;
+    if (u < 0xFFFF) {
+      const char buf[2] = {char(u >> 8), char(u & 0xFF)};
+      out.append(buf, 2);
+    } else {
+      const char buf[5] = {char(0xFF), char(0xFF), char(u >> 16), char((u >> 8) & 0xFF), char(u & 0xFF)};
+      out.append(buf, 5);
+    }
+  }
+  out.append(2, '\0');  // the end: a shorter text sorts first
+}
+
+// A key's first 16 bytes as two numbers (most comparisons end there), the rest in the arena.
+struct TKeyEntry {
+  std::uint64_t Prefix;
+  std::uint64_t Prefix2;
+  std::uint32_t Off;
+  std::uint32_t Len;
+  std::uint32_t Index;  // in arrival order
+};
+
+}  // namespace
+
 void TMemDataSet::SortRows() {
   if (!FIndex.empty()) {
-    FOrder = FRows;
-    std::stable_sort(FOrder.begin(), FOrder.end(), [this](TRow a, TRow b) { return CompareRows(a, b) < 0; });
+    std::string arena;
+    {
+      // Room for the keys as the first records suggest, so the arena seldom grows.
+      std::size_t sample = 0, n = std::min<std::size_t>(FRows.size(), 256);
+      for (std::size_t i = 0; i < n; ++i)
+        for (const TIndexPart& part : FIndex) {
+          const auto& sl = FLayout->Slots[std::size_t(part.Slot)];
+          sample += sl.VarIndex >= 0 ? 3 + 2 * FLayout->Text(FRows[i], sl).size() : 9;
+        }
+      arena.reserve(n ? sample * FRows.size() / n + 64 : 64);
+    }
+    std::vector<TKeyEntry> keys;
+    keys.reserve(FRows.size());
+    std::vector<std::uint32_t> ids;
+    ids.reserve(FRows.size());
+    for (TRow r : FRows) {
+      const std::size_t start = arena.size();
+      for (const TIndexPart& part : FIndex) {
+        const std::size_t partStart = arena.size();
+        const std::size_t slot = std::size_t(part.Slot);
+        const auto& s = FLayout->Slots[slot];
+        if (FLayout->IsNull(r, slot)) {
+          arena.push_back('\0');
+        } else {
+          arena.push_back('\1');
+          const char* p = r + s.Offset;
+          switch (s.Kind) {
+            case TNativeKind::Str: PutTextKey(arena, FLayout->Text(r, s)); break;
+            case TNativeKind::I32: {
+              std::int32_t x;
+              std::memcpy(&x, p, 4);
+              PutBE(arena, std::uint32_t(x) ^ 0x80000000u, 4);
+              break;
+            }
+            case TNativeKind::I64:
+            case TNativeKind::Cur: {
+              std::int64_t x;
+              std::memcpy(&x, p, 8);
+              PutBE(arena, std::uint64_t(x) ^ 0x8000000000000000ull, 8);
+              break;
+            }
+            case TNativeKind::Dbl: {
+              double x;
+              std::memcpy(&x, p, 8);
+              if (x == 0) x = 0;  // -0 equals 0
+              std::uint64_t bits;
+              std::memcpy(&bits, &x, 8);
+              PutBE(arena, (bits >> 63) ? ~bits : bits | 0x8000000000000000ull, 8);
+              break;
+            }
+            case TNativeKind::Bool: arena.push_back(*p ? '\1' : '\0'); break;
+            default: break;
+          }
+        }
+        if (part.Descending)
+          for (std::size_t i = partStart; i < arena.size(); ++i) arena[i] = char(~static_cast<unsigned char>(arena[i]));
+      }
+      TKeyEntry e{0, 0, std::uint32_t(start), std::uint32_t(arena.size() - start), std::uint32_t(keys.size())};
+      for (std::size_t i = 0; i < 16; ++i) {
+        const std::uint64_t byte = i < e.Len ? static_cast<unsigned char>(arena[start + i]) : 0u;
+        if (i < 8)
+          e.Prefix = (e.Prefix << 8) | byte;
+        else
+          e.Prefix2 = (e.Prefix2 << 8) | byte;
+      }
+      keys.push_back(e);
+      ids.push_back(RowId(r));
+    }
+    const char* base = arena.data();
+    // Equal keys keep the order of arrival.
+    std::sort(keys.begin(), keys.end(), [base](const TKeyEntry& a, const TKeyEntry& b) {
+      if (a.Prefix != b.Prefix) return a.Prefix < b.Prefix;
+      if (a.Prefix2 != b.Prefix2) return a.Prefix2 < b.Prefix2;
+      const std::uint32_t la = a.Len > 16 ? a.Len - 16 : 0, lb = b.Len > 16 ? b.Len - 16 : 0;
+      if (const std::uint32_t common = std::min(la, lb)) {
+        const int c = std::memcmp(base + a.Off + 16, base + b.Off + 16, common);
+        if (c != 0) return c < 0;
+      }
+      if (a.Len != b.Len) return a.Len < b.Len;
+      return a.Index < b.Index;
+    });
+    FOrder.resize(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) FOrder[i] = FRows[keys[i].Index];
+    if (!FViewActive) {
+      if (FPosById.size() < FNextId) FPosById.resize(FNextId);
+      for (std::size_t i = 0; i < keys.size(); ++i) FPosById[ids[keys[i].Index]] = std::uint32_t(i);
+      FPosValid = keys.size();
+      return;
+    }
   } else {
     FOrder.clear();
     FOrder.shrink_to_fit();
   }
+  FPosValid = 0;
   if (FViewActive) RebuildView();
-  FPositionsValid = false;
 }
 
 bool TMemDataSet::AcceptRow(TRow row) {
@@ -800,7 +976,7 @@ void TMemDataSet::RebuildView() {
   FView.clear();
   for (TRow r : Ordered())
     if (AcceptRow(r)) FView.push_back(r);
-  FPositionsValid = false;
+  FPosValid = 0;
 }
 
 void TMemDataSet::FilterChanged() {
@@ -810,7 +986,7 @@ void TMemDataSet::FilterChanged() {
     RebuildView();
   else
     FView.clear();
-  FPositionsValid = false;
+  FPosValid = 0;
   First();
 }
 

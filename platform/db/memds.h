@@ -5,11 +5,13 @@
 // sorts on the client. Reports, lookups and tests use it directly; the SQL datasets keep their
 // fetched rows in it.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/db/db.h"
@@ -116,8 +118,15 @@ class TMemDataSet : public TDataSet {
   bool FCursorBetween = false;  // on an inserted record: between FCursor - 1 and FCursor
   std::uint32_t FNextId = 1;
   std::int32_t FAutoIncValue = 0;
-  mutable bool FPositionsValid = false;
-  mutable std::unordered_map<std::uint32_t, TRow> FById;  // built on the first bookmark use
+  // The leading part of the view whose records know their position.
+  mutable std::size_t FPosValid = 0;
+  mutable std::vector<std::uint32_t> FPosById;  // view position by record id
+  void InvalidatePositions(std::size_t from) const noexcept { FPosValid = std::min(FPosValid, from); }
+  mutable std::vector<TRow> FById;  // record by id, built on the first bookmark use
+  void SetRowById(std::uint32_t id, TRow row) const {
+    if (FById.size() <= id) FById.resize(std::size_t(id) + 1, nullptr);
+    FById[id] = row;
+  }
   mutable bool FByIdBuilt = false;
   std::string FIndexFieldNames;
   struct TIndexPart {
@@ -126,6 +135,9 @@ class TMemDataSet : public TDataSet {
   };
   std::vector<TIndexPart> FIndex;
   TParams* FParams;
+  std::vector<char> FLoadFixed;
+  std::vector<std::pair<std::uint32_t, std::string_view>> FLoadTexts;
+  std::vector<std::string> FLoadTmp;
 };
 
 }  // namespace qor
