@@ -375,13 +375,7 @@ void TMemDataSet::PlaceRow(TRow row, int viewPos) {
   } else {
     FRows.push_back(row);
   }
-  // In index order: after its equals.
-  if (!FIndex.empty()) {
-    auto it = FOrder.insert(std::upper_bound(FOrder.begin(), FOrder.end(), row,
-                                             [this](TRow a, TRow b) { return CompareRows(a, b) < 0; }),
-                            row);
-    changedFrom = std::size_t(it - FOrder.begin());
-  }
+  if (!FIndex.empty()) changedFrom = InsertOrdered(row);
   if (FViewActive) {
     if (!FIndex.empty()) {
       RebuildView();
@@ -393,6 +387,26 @@ void TMemDataSet::PlaceRow(TRow row, int viewPos) {
   }
   if (FByIdBuilt) SetRowById(RowId(row), row);
   InvalidatePositions(changedFrom);
+}
+
+std::size_t TMemDataSet::InsertOrdered(TRow row) {
+  // Among equal keys the order of arrival decides, as a fresh sort would have it.
+  auto less = [this](TRow a, TRow b) { return CompareRows(a, b) < 0; };
+  const auto lo = std::lower_bound(FOrder.begin(), FOrder.end(), row, less);
+  const auto hi = std::upper_bound(lo, FOrder.end(), row, less);
+  std::size_t before = std::size_t(hi - lo);  // a record that arrived last follows its equals
+  if (lo != hi && FRows.back() != row) {
+    before = 0;
+    std::vector<TRow> equals(lo, hi);
+    std::sort(equals.begin(), equals.end());
+    for (TRow r : FRows) {
+      if (r == row) break;
+      if (std::binary_search(equals.begin(), equals.end(), r)) ++before;
+    }
+  }
+  const auto at = (lo - FOrder.begin()) + std::ptrdiff_t(before);
+  FOrder.insert(FOrder.begin() + at, row);
+  return std::size_t(at);
 }
 
 namespace {
@@ -442,10 +456,7 @@ void TMemDataSet::InternalPost() {
     std::size_t changedFrom = oldPos < 0 ? 0 : std::size_t(oldPos);
     if (!FIndex.empty()) {
       Erase(FOrder, old);
-      auto it = FOrder.insert(std::upper_bound(FOrder.begin(), FOrder.end(), row,
-                                               [this](TRow a, TRow b) { return CompareRows(a, b) < 0; }),
-                              row);
-      changedFrom = std::min(changedFrom, std::size_t(it - FOrder.begin()));
+      changedFrom = std::min(changedFrom, InsertOrdered(row));
     }
     if (FViewActive) {
       if (!FIndex.empty()) {

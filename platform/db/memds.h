@@ -104,6 +104,8 @@ class TMemDataSet : public TDataSet {
   int FindRow(const std::vector<TField*>& fields, const Variant& values, TLocateOptions options);
   int CompareRows(TRow a, TRow b) const;
   void PlaceRow(TRow row, int viewPos);
+  // Puts the record into the index order; answers where it went.
+  std::size_t InsertOrdered(TRow row);
   void UpdateCursorPosForLoad();
   // Rows appended while opening are sorted and filtered once, before the first fetch.
   void SettleLoad();

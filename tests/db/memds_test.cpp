@@ -145,3 +145,94 @@ TEST_F(MemDataSetTest, ClassIsRegisteredWithItsPublishedProperties) {
 
 }  // namespace
 }  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+// Random inserts, edits, deletes and jumps under an index and a filter, checked after every step
+// against a plain model: the order, the positions and the bookmarks must always agree.
+TEST(MemDataSetModelTest, IndexFilterPositionsAndBookmarksStayConsistentUnderRandomEdits) {
+  auto* root = New<TComponent>(nullptr);
+  auto* ds = New<TMemDataSet>(root);
+  ds->FieldDefs()->Add("K", ftInteger);
+  ds->FieldDefs()->Add("ID", ftInteger);
+  ds->CreateDataSet();
+  ds->OnFilterRecord =
+      Handler<TFilterRecordEvent>([](TDataSet* d, bool& accept) { accept = d->FieldByName("K")->AsInteger() % 5 != 0; });
+  std::uint32_t seed = 12345;
+  auto rnd = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return int((seed >> 8) % std::uint32_t(n));
+  };
+  struct Rec {
+    int k, id;
+  };
+  std::vector<Rec> model;  // in arrival order
+  std::vector<std::pair<int, TBookmark>> marks;
+  int nextId = 0;
+  for (int step = 0; step < 600; ++step) {
+    SCOPED_TRACE(step);
+    const bool indexed = (step / 150) % 2 == 1;
+    const bool filtered = (step / 75) % 2 == 1;
+    if (ds->Filtered() != filtered) ds->SetFiltered(filtered);
+    if ((ds->IndexFieldNames() == "K DESC") != indexed) ds->SetIndexFieldNames(indexed ? "K DESC" : "");
+    const int op = rnd(10);
+    if (op < 4 || ds->IsEmpty()) {
+      const int k = rnd(40), id = nextId++;
+      if (op % 2 == 0 || ds->IsEmpty()) {
+        ds->AppendRecord({Variant(k), Variant(id)});
+        model.push_back({k, id});
+      } else {
+        const int before = ds->FieldByName("ID")->AsInteger();
+        ds->InsertRecord({Variant(k), Variant(id)});
+        auto it = std::find_if(model.begin(), model.end(), [&](const Rec& r) { return r.id == before; });
+        model.insert(it, {k, id});
+      }
+      if (ds->FieldByName("ID")->AsInteger() == id) marks.emplace_back(id, ds->GetBookmark());
+    } else if (op < 6) {
+      const int id = ds->FieldByName("ID")->AsInteger(), k = rnd(40);
+      ds->Edit();
+      ds->FieldByName("K")->SetAsInteger(k);
+      ds->Post();
+      for (Rec& r : model)
+        if (r.id == id) r.k = k;
+    } else if (op < 8) {
+      const int id = ds->FieldByName("ID")->AsInteger();
+      ds->Delete();
+      model.erase(std::find_if(model.begin(), model.end(), [&](const Rec& r) { return r.id == id; }));
+    } else {
+      ds->SetRecNo(1 + rnd(std::max(1, ds->RecordCount())));
+    }
+    // The expected view: arrival order, stably sorted by K descending when indexed, filtered.
+    std::vector<Rec> view = model;
+    if (indexed) std::stable_sort(view.begin(), view.end(), [](const Rec& a, const Rec& b) { return a.k > b.k; });
+    if (filtered) view.erase(std::remove_if(view.begin(), view.end(), [](const Rec& r) { return r.k % 5 == 0; }), view.end());
+    ASSERT_EQ(ds->RecordCount(), int(view.size()));
+    const int current = ds->IsEmpty() ? -1 : ds->FieldByName("ID")->AsInteger();
+    std::vector<int> got;
+    ds->DisableControls();
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+      got.push_back(ds->FieldByName("ID")->AsInteger());
+      ASSERT_EQ(ds->RecNo(), int(got.size()));
+    }
+    std::vector<int> want;
+    for (const Rec& r : view) want.push_back(r.id);
+    ASSERT_EQ(got, want);
+    for (const auto& [id, bm] : marks) {
+      const bool visible = std::find(want.begin(), want.end(), id) != want.end();
+      ASSERT_EQ(ds->BookmarkValid(bm), visible) << id;
+      if (visible) {
+        ds->GotoBookmark(bm);
+        ASSERT_EQ(ds->FieldByName("ID")->AsInteger(), id);
+      }
+    }
+    if (current >= 0 && std::find(want.begin(), want.end(), current) != want.end()) {
+      ASSERT_TRUE(ds->Locate("ID", Variant(current), {}));
+    }
+    ds->EnableControls();
+  }
+  root->Free();
+}
+
+}  // namespace
+}  // namespace qor::test
