@@ -53,6 +53,13 @@ TEST_F(SearchTest, LocateFindsCompoundKeysWithTheClassicOptions) {
     ds->First();
     EXPECT_EQ(ds->Locate(c.keys, c.values, c.options), c.found);
     EXPECT_EQ(ds->RecNo(), c.found ? c.recNo : 1);  // not found: the position stays
+    // The framework's own scan, for cursors without a search of their own, agrees.
+    ds->First();
+    EXPECT_EQ(ds->TDataSet::Locate(c.keys, c.values, c.options), c.found);
+    EXPECT_EQ(ds->RecNo(), c.found ? c.recNo : 1);
+    if (c.options.Empty()) {
+      EXPECT_EQ(ds->TDataSet::Lookup(c.keys, c.values, "NAME").IsNull(), !c.found || ds->FieldByName("NAME")->IsNull());
+    }
   }
   EXPECT_THROW(ds->Locate("CITY;CODE", Variant("Тверь"), {}), EDatabaseError);
   EXPECT_THROW(ds->Locate("NOPE", Variant(1), {}), EDatabaseError);
