@@ -164,6 +164,7 @@ void BM_Sort1M(benchmark::State& state, const char* index) {
     ds->SetIndexFieldNames("");
     state.ResumeTiming();
   }
+  state.counters["peakRSS_MB"] = PeakRss() / 1048576;
   state.SetItemsProcessed(state.iterations() * Million);
 }
 BENCHMARK_CAPTURE(BM_Sort1M, ByInteger, "QTY")->Unit(benchmark::kMillisecond)->Iterations(3);
