@@ -155,6 +155,13 @@ void TDataSet::BeforeDestruction() {
   FreeAndNil(FFieldDefs);
 }
 
+void TDataSet::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
+  for (int i = 0; i < FFields->Count(); ++i) {
+    TField* f = FFields->Fields(i);
+    if (f->Owner() == Root) Proc(f);
+  }
+}
+
 void TDataSet::Loaded() {
   TComponent::Loaded();
   if (FStreamedActive) {

@@ -183,6 +183,17 @@ class TField : public TComponent {
   ~TField() override;
   // Leaves its dataset while still whole.
   void BeforeDestruction() override;
+  // Remembers the alignment and size its class sets up, the defaults of its form text.
+  void AfterConstruction() override;
+  // In form texts a persistent field stands inside its dataset's block.
+  bool HasParent() const override { return true; }
+  // A form text keeps only what differs from the class's own set-up.
+  bool IsAlignmentStored() const noexcept { return FAlignment != FDefaultAlignment; }
+  bool IsSizeStored() const noexcept { return FSize != FDefaultSize; }
+  bool IsDisplayLabelStored() const noexcept { return !FDisplayLabel.empty(); }
+  bool IsDisplayWidthStored() const noexcept { return FDisplayWidth > 0; }
+  TComponent* GetParentComponent() const override;
+  void SetParentComponent(TComponent* Value) override;
 
   TDataSet* DataSet() const noexcept { return FDataSet; }
   // Joins the dataset's field list. Data fields join a closed dataset only; calculated and lookup
@@ -334,6 +345,8 @@ class TField : public TComponent {
   std::string FEditMask;
   std::string FOrigin;
   TAlignment FAlignment = taLeftJustify;
+  TAlignment FDefaultAlignment = taLeftJustify;
+  int FDefaultSize = 0;
   bool FReadOnly = false;
   bool FRequired = false;
   bool FVisible = true;
@@ -729,6 +742,8 @@ class TDataSet : public TComponent {
   TDataSetState State() const noexcept { return FState; }
   bool Modified() const noexcept { return FModified; }
   void Loaded() override;
+  // The persistent fields that Root owns, for the form text writer.
+  void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
 
   // ---- navigation
   void First();

@@ -212,6 +212,18 @@ void TField::CheckInactive() const {
   if (FDataSet && FDataSet->Active()) FDataSet->CheckInactive();
 }
 
+void TField::AfterConstruction() {
+  FDefaultAlignment = FAlignment;
+  FDefaultSize = FSize;
+  TComponent::AfterConstruction();
+}
+
+TComponent* TField::GetParentComponent() const { return FDataSet; }
+
+void TField::SetParentComponent(TComponent* Value) {
+  if (auto* ds = Cast<TDataSet>(Value)) SetDataSet(ds);
+}
+
 void TField::SetDataSet(TDataSet* Value) {
   if (Value == FDataSet) return;
   if (FFieldKind == fkData || FFieldKind == fkInternalCalc) {
