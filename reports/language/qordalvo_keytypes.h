@@ -1,0 +1,790 @@
+#pragma once
+// The report language's vocabulary: one enumerator per entry of the key table, in table order,
+// and the records that describe a key's declared arguments. The table itself and its lookups are
+// in qordalvo_keys.h; the argument value lists in qordalvo_keyargs.h.
+
+#include <cstdint>
+
+namespace qor {
+
+// Top-level keys are key + word; sub-parameters par (depth 1) or parr (deeper) + parent + word;
+// reference entries ref + parent + target. A handful keep the names other units already use.
+enum TKeys : std::int32_t {
+  keyDB,  // 0
+  keyDBQ,  // 1
+  keyVer,  // 2
+  keyWhatVer,  // 3
+  keyOnErr,  // 4
+  keyOnExit,  // 5
+  keyListVars,  // 6
+  keyPause,  // 7
+  keyStop,  // 8
+  keySleep,  // 9
+  keyDebug,  // 10
+  keyDebugMode,  // 11
+  keyOut,  // 12
+  parOutScreen,  // 13
+  keyOnDoing,  // 14
+  keyOnTryExec,  // 15
+  keyOnSQL,  // 16
+  keyOnFile,  // 17
+  keyOnOK,  // 18
+  keyOnSuccess,  // 19
+  keyOnPrepare,  // 20
+  keyProgress,  // 21
+  keyCls,  // 22
+  keyMes,  // 23
+  keyShowing,  // 24
+  keyForm,  // 25
+  keyTest,  // 26
+  parTestMode,  // 27
+  keyDef,  // 28
+  keySet,  // 29
+  keyLet,  // 30
+  keySyn,  // 31
+  keyReplaceInVar,  // 32
+  keyFrame,  // 33
+  keyFrameCover,  // 34
+  keyFrameNo,  // 35
+  keyFrameCoverNo,  // 36
+  keyCharWidth,  // 37
+  keyPAGE,  // 38
+  parWIDTH,  // 39
+  parPageConstraint,  // 40
+  parPagePaper,  // 41
+  parPagePaperWidth,  // 42
+  parPagePaperHeight,  // 43
+  parPageLandscape,  // 44
+  parPageThrough,  // 45
+  parPageEmpty,  // 46
+  parPageTogether,  // 47
+  parPageMirror,  // 48
+  parPageHeader,  // 49
+  parPageHeaderFor,  // 50
+  parrHeaderSpace,  // 51
+  parPageFooter,  // 52
+  parrFooterFor,  // 53
+  parrFooterSpace,  // 54
+  refPageMarg,  // 55
+  keyConstraint,  // 56
+  parConstraintMaxWidth,  // 57
+  parConstraintMaxCols,  // 58
+  parConstraintMaxMaskCols,  // 59
+  keyASCII,  // 60
+  keyHead,  // 61
+  parHeadShowing,  // 62
+  parHeadHide,  // 63
+  parHeadRowsLess,  // 64
+  parrRowsLessForRows,  // 65
+  parrRowsLessForParts,  // 66
+  parHeadShowingTotal,  // 67
+  parHeadShowTotal,  // 68
+  parHeadSeps,  // 69
+  parHeadTexts,  // 70
+  parrTextsHFirst,  // 71
+  parrTextsHSequel,  // 72
+  parrTextsHLast,  // 73
+  parHeadFrames,  // 74
+  refFramesHFirst,  // 75
+  parHeadShowingGroup,  // 76
+  parHeadShowGroup,  // 77
+  parHeadHideGroup,  // 78
+  parHeadUseTotal,  // 79
+  parHeadColor,  // 80
+  parHeadBgColor,  // 81
+  parHeadFont,  // 82
+  parHeadSize,  // 83
+  parHeadStyle,  // 84
+  parHeadRotate,  // 85
+  parHeadBorder,  // 86
+  parrBorderLeft,  // 87
+  parrBorderTop,  // 88
+  parrBorderRight,  // 89
+  parrBorderBottom,  // 90
+  parHeadBorderColor,  // 91
+  refBorderColorLeft,  // 92
+  parHeadBorderStyle,  // 93
+  refBorderStyleLeft,  // 94
+  parHeadMarg,  // 95
+  refMargLeft,  // 96
+  parHeadNumCols,  // 97
+  parrNumColsNCSeps,  // 98
+  parrNumColsNCColor,  // 99
+  parrNumColsNCBgColor,  // 100
+  parrNumColsNCFont,  // 101
+  parrNumColsNCSize,  // 102
+  parrNumColsNCStyle,  // 103
+  parrNumColsNCRotate,  // 104
+  parrNumColsNCBorder,  // 105
+  refNCBorderLeft,  // 106
+  parrNumColsNCBorderColor,  // 107
+  refNCBorderColorLeft,  // 108
+  parrNumColsNCBorderStyle,  // 109
+  refNCBorderStyleLeft,  // 110
+  parrNumColsNCMarg,  // 111
+  refNCMargLeft,  // 112
+  keyTail,  // 113
+  parTailShowing,  // 114
+  parTailHide,  // 115
+  parTailRowsLess,  // 116
+  refRowsLessForRows,  // 117
+  parTailColor,  // 118
+  parTailBgColor,  // 119
+  parTailFont,  // 120
+  parTailSize,  // 121
+  parTailStyle,  // 122
+  parTailRotate,  // 123
+  parTailBorder,  // 124
+  refBorderLeft,  // 125
+  parTailBorderColor,  // 126
+  refTailBorderColorLeft,  // 127
+  parTailBorderStyle,  // 128
+  refTailBorderStyleLeft,  // 129
+  parTailMarg,  // 130
+  refTailMargLeft,  // 131
+  parTailLegend,  // 132
+  parrLegendFrom,  // 133
+  parrLegendTo,  // 134
+  parrLegendLegColor,  // 135
+  parrLegendLegBgColor,  // 136
+  parrLegendLegAlign,  // 137
+  parrLegendLegWrap,  // 138
+  parrLegendLegFont,  // 139
+  parrLegendLegSize,  // 140
+  parrLegendLegStyle,  // 141
+  parrLegendLegRotate,  // 142
+  parrLegendLegBorder,  // 143
+  refLegBorderLeft,  // 144
+  parrLegendLegBorderColor,  // 145
+  refLegBorderColorLeft,  // 146
+  parrLegendLegBorderStyle,  // 147
+  refLegBorderStyleLeft,  // 148
+  parrLegendLegMarg,  // 149
+  refLegMargLeft,  // 150
+  parTailSeps,  // 151
+  parTailTexts,  // 152
+  refTextsHFirst,  // 153
+  parTailFrames,  // 154
+  refTailFramesHFirst,  // 155
+  parTailShowingHead,  // 156
+  parTailShowHead,  // 157
+  keyMark,  // 158
+  parMarkFor,  // 159
+  parMarkForLevel,  // 160
+  parMarkCase,  // 161
+  parrCaseColor,  // 162
+  parrCaseBgColor,  // 163
+  parrCaseFont,  // 164
+  parrCaseSize,  // 165
+  parrCaseStyle,  // 166
+  parrCaseRotate,  // 167
+  parrCaseRow,  // 168
+  parrCaseBorder,  // 169
+  refCaseBorderLeft,  // 170
+  parrCaseBorderColor,  // 171
+  refCaseBorderColorLeft,  // 172
+  parrCaseBorderStyle,  // 173
+  refCaseBorderStyleLeft,  // 174
+  parrCaseMarg,  // 175
+  refCaseMargLeft,  // 176
+  parMarkElse,  // 177
+  refElseColor,  // 178
+  keyIf,  // 179
+  keyElse,  // 180
+  keyEnd,  // 181
+  keySwitch,  // 182
+  keyCase,  // 183
+  keyCaseElse,  // 184
+  keySwitchEnd,  // 185
+  keyWhile,  // 186
+  keyWhileBreak,  // 187
+  keyWhileEnd,  // 188
+  keySubBegin,  // 189
+  keySubEnd,  // 190
+  keySUB,  // 191
+  keyLabel,  // 192
+  keyGoTo,  // 193
+  keyDo,  // 194
+  parDoDir,  // 195
+  parDoNoWait,  // 196
+  parDoDos,  // 197
+  parDoHide,  // 198
+  parDoOper,  // 199
+  keyEXIT,  // 200
+  keyOpen,  // 201
+  parOpenCash,  // 202
+  parrCashOrdered,  // 203
+  parrOrderedDesc,  // 204
+  refOpenFields,  // 205
+  keyClose,  // 206
+  keyExec,  // 207
+  parExecSaveToFile,  // 208
+  keyTryExec,  // 209
+  parTryExecSaveToFile,  // 210
+  keyRec,  // 211
+  keySQLTimeOut,  // 212
+  keyLink,  // 213
+  keyRepQ,  // 214
+  parRepQFields,  // 215
+  parrFieldsVals,  // 216
+  parRepQFieldsOfTable,  // 217
+  refFieldsOfTableVals,  // 218
+  parRepQFieldsFrom,  // 219
+  parrFieldsFromName,  // 220
+  parrFieldsFromType,  // 221
+  parrFieldsFromNullAble,  // 222
+  parrFieldsFromValueLen,  // 223
+  parrFieldsFromFilter,  // 224
+  refFieldsFromVals,  // 225
+  parRepQSaveToFile,  // 226
+  parRepQFixed,  // 227
+  parRepQSkipRecords,  // 228
+  parRepQRefreshBy,  // 229
+  parRepQReadFile,  // 230
+  parrReadFileFileFormat,  // 231
+  parrReadFileThroughFields,  // 232
+  parrReadFileMustFields,  // 233
+  parrReadFileFieldsOrdered,  // 234
+  parrReadFileCells,  // 235
+  parrCellsFormat,  // 236
+  parrFormatFor,  // 237
+  parrCellsFormatByType,  // 238
+  parrFormatByTypeFor,  // 239
+  parrCellsNullFormat,  // 240
+  parrNullFormatFor,  // 241
+  parrCellsNullFormatByType,  // 242
+  parrNullFormatByTypeFor,  // 243
+  parrCellsRelation,  // 244
+  parrCellsReplaceIn,  // 245
+  parrCellsLenBytes,  // 246
+  parrLenBytesFor,  // 247
+  parrCellsLenBytesByType,  // 248
+  parrLenBytesByTypeFor,  // 249
+  parrCellsValueLen,  // 250
+  parrValueLenFor,  // 251
+  parrCellsValueLenByType,  // 252
+  parrValueLenByTypeFor,  // 253
+  parrCellsDataEncoding,  // 254
+  parrDataEncodingFor,  // 255
+  parrDataEncodingSeparatorDecimal,  // 256
+  parrDataEncodingSeparatorDate,  // 257
+  parrDataEncodingSeparatorTime,  // 258
+  parrDataEncodingDateType,  // 259
+  parrDataEncodingDateFormat,  // 260
+  parrDataEncodingDateZero,  // 261
+  parrDataEncodingDateBinaryFormat,  // 262
+  parrCellsDataEncodingByType,  // 263
+  refDataEncodingByTypeFor,  // 264
+  parrReadFileTop,  // 265
+  keyInsert,  // 266
+  keyInsertIntoTable,  // 267
+  parInsertIntoTableDestFields,  // 268
+  parInsertIntoTableSourceFields,  // 269
+  parInsertIntoTableFormat,  // 270
+  keyPP,  // 271
+  parPPName,  // 272
+  parPPType,  // 273
+  parPPFormula,  // 274
+  parPPForRows,  // 275
+  parPPCap,  // 276
+  parPPAlign,  // 277
+  parPPLeadZero,  // 278
+  keyGP,  // 279
+  refGPName,  // 280
+  keyCalcField,  // 281
+  parCalcFieldForEachRec,  // 282
+  parCalcFieldForAllRow,  // 283
+  parCalcFieldAfterAll,  // 284
+  keyRepOpen,  // 285
+  keyOpenByExt,  // 286
+  keyRepDel,  // 287
+  keyRepPrint,  // 288
+  keyRepFormat,  // 289
+  keyTag,  // 290
+  keyUpper,  // 291
+  keyLower,  // 292
+  keyRepBuild,  // 293
+  parRepBuildNoLast,  // 294
+  parRepBuildContinued,  // 295
+  keyFile,  // 296
+  parFileLimit,  // 297
+  keyOnSample,  // 298
+  parOnSampleNoExit,  // 299
+  keySample,  // 300
+  keyReplaceRep,  // 301
+  parReplaceRepText,  // 302
+  keyReplace,  // 303
+  keyRepNew,  // 304
+  parRepNewNoClose,  // 305
+  keyAppend,  // 306
+  keyCross,  // 307
+  refCrossMainHeadCount,  // 308
+  keyHorizontal,  // 309
+  parHorizontalMainHeadCount,  // 310
+  parHorizontalFormula,  // 311
+  parHorizontalArrange,  // 312
+  parHorizontalOrderBy,  // 313
+  parHorizontalOrder,  // 314
+  parHorizontalFixColsCount,  // 315
+  parHorizontalFixRowsCount,  // 316
+  parHorizontalMinColsCount,  // 317
+  parHorizontalMaxColsCount,  // 318
+  parHorizontalMinRowsCount,  // 319
+  parHorizontalMaxRowsCount,  // 320
+  parHorizontalDirection,  // 321
+  parHorizontalFillEmpty,  // 322
+  parHorizontalCase,  // 323
+  parHorizontalCasesByTable,  // 324
+  parHorizontalElse,  // 325
+  keyPackVar,  // 326
+  parPackVarSum,  // 327
+  parPackVarAverage,  // 328
+  parPackVarInverse,  // 329
+  parPackVarStart,  // 330
+  parPackVarBetween,  // 331
+  parPackVarFinal,  // 332
+  parPackVarEqualHide,  // 333
+  parPackVarEmptyHide,  // 334
+  parPackVarFirstAndLast,  // 335
+  parPackVarRange,  // 336
+  parPackVarInRangeBetween,  // 337
+  parPackVarFormat,  // 338
+  parPackVarClearBy,  // 339
+  parPackVarCol,  // 340
+  keyPack,  // 341
+  refPackSum,  // 342
+  keyIfMoreLines,  // 343
+  parIfMoreLinesHorSep,  // 344
+  parIfMoreLinesVerSep,  // 345
+  keyAutoWidth,  // 346
+  parAutoWidthExclude,  // 347
+  parAutoWidthStyle,  // 348
+  keyWidth,  // 349
+  keyMinWidth,  // 350
+  keyMaxWidth,  // 351
+  keyMaxLines,  // 352
+  keyRowHeight,  // 353
+  parRowHeightFor,  // 354
+  keyColTitle,  // 355
+  keyCap,  // 356
+  keyAddWidth,  // 357
+  keyAlign,  // 358
+  refAlignHead,  // 359
+  refAlignLeft,  // 360
+  parAlignCenter,  // 361
+  parAlignMiddle,  // 362
+  keyCellFormula,  // 363
+  refCellFormulaHead,  // 364
+  keyCellFormat,  // 365
+  refCellFormatHead,  // 366
+  parCellFormatString,  // 367
+  parCellFormatFloat,  // 368
+  parCellFormatInteger,  // 369
+  parCellFormatBoolean,  // 370
+  parCellFormatDateTime,  // 371
+  keyCellWrap,  // 372
+  keyCellWrapPars,  // 373
+  keyCellSplit,  // 374
+  keyCellSplitPars,  // 375
+  keyTextSplit,  // 376
+  keyFormat,  // 377
+  refFormatTotal,  // 378
+  keyNewHeadBy,  // 379
+  keyMaskWidthes,  // 380
+  keyMaskLevels,  // 381
+  keyMaskCols,  // 382
+  keyMaskSpan,  // 383
+  keyColSpan,  // 384
+  parColSpanSubRows,  // 385
+  parColSpanSep,  // 386
+  parColSpanWrap,  // 387
+  parColSpanCut,  // 388
+  parColSpanLeft,  // 389
+  parColSpanRight,  // 390
+  parColSpanCenter,  // 391
+  parColSpanTop,  // 392
+  parColSpanBottom,  // 393
+  parColSpanMiddle,  // 394
+  parColSpanColor,  // 395
+  parColSpanBgColor,  // 396
+  parColSpanFont,  // 397
+  parColSpanSize,  // 398
+  parColSpanStyle,  // 399
+  parColSpanRotate,  // 400
+  parColSpanBorder,  // 401
+  refColSpanBorderLeft,  // 402
+  parColSpanBorderColor,  // 403
+  refColSpanBorderColorLeft,  // 404
+  parColSpanBorderStyle,  // 405
+  refColSpanBorderStyleLeft,  // 406
+  parColSpanMarg,  // 407
+  refColSpanMargLeft,  // 408
+  keyRowSpan,  // 409
+  parRowSpanHiddenText,  // 410
+  parrHiddenTextChangeText,  // 411
+  parrHiddenTextAlign,  // 412
+  parrHiddenTextWrap,  // 413
+  parrHiddenTextColor,  // 414
+  parrHiddenTextBgColor,  // 415
+  parrHiddenTextFont,  // 416
+  parrHiddenTextSize,  // 417
+  parrHiddenTextStyle,  // 418
+  parrHiddenTextRotate,  // 419
+  refHiddenTextBorder,  // 420
+  refHiddenTextBorderColor,  // 421
+  refHiddenTextBorderStyle,  // 422
+  refHiddenTextMarg,  // 423
+  parRowSpanTerminate,  // 424
+  parRowSpanEqual,  // 425
+  parRowSpanInclude,  // 426
+  keyColOrder,  // 427
+  parColOrderAddCols,  // 428
+  keyTotal,  // 429
+  keyNoTotal,  // 430
+  keyTotalLevel,  // 431
+  keyHide,  // 432
+  keyCols,  // 433
+  keyColsIf,  // 434
+  parColsIfLevel,  // 435
+  keyColsLevel,  // 436
+  keyNoVisible,  // 437
+  keyKeyFields,  // 438
+  keyNoKeyFields,  // 439
+  keyNoRed,  // 440
+  keyOptions,  // 441
+  parOptionsGrid,  // 442
+  parOptionsHeadings,  // 443
+  parOptionsLevels,  // 444
+  parOptionsTabs,  // 445
+  parOptionsScroll,  // 446
+  parOptionsFit,  // 447
+  parOptionsPrintScale,  // 448
+  parOptionsZoom,  // 449
+  parOptionsBlackAndWhite,  // 450
+  parOptionsView,  // 451
+  parOptionsTitle,  // 452
+  parOptionsFreezeCols,  // 453
+  parOptionsFreezeRows,  // 454
+  parOptionsThroughCols,  // 455
+  parOptionsThroughRows,  // 456
+  parOptionsProtect,  // 457
+  keyNoCol,  // 458
+  keyBreak,  // 459
+  keyBreakPage,  // 460
+  keyMin,  // 461
+  keyGroupBy,  // 462
+  refGroupByLevel,  // 463
+  refGroupByHead,  // 464
+  refGroupByTail,  // 465
+  refGroupByBreak,  // 466
+  refGroupByMin,  // 467
+  parGroupByMax,  // 468
+  parGroupByContinue,  // 469
+  keyLevel,  // 470
+  parLevelRows,  // 471
+  parLevelRowsIf,  // 472
+  parrRowsIfInLevel,  // 473
+  parLevelHide,  // 474
+  parLevelFrom,  // 475
+  parLevelTo,  // 476
+  keyUnderLine,  // 477
+  keySeparatorDecimal,  // 478
+  keySeparatorThousand,  // 479
+  keySepStr,  // 480
+  keySepLeft,  // 481
+  keySepRight,  // 482
+  keySepBottom,  // 483
+  keyStick,  // 484
+  keyDate,  // 485
+  keyFloat,  // 486
+  keyTrue,  // 487
+  keyFalse,  // 488
+  keySkipNull,  // 489
+  keyNull,  // 490
+  parNullString,  // 491
+  parNullFloat,  // 492
+  parNullInteger,  // 493
+  parNullBoolean,  // 494
+  parNullDateTime,  // 495
+  keyDialogShowing,  // 496
+  keyDialog,  // 497
+  refDialogForm,  // 498
+  keyQuestion,  // 499
+  parQForm,  // 500
+  parrFormStyle,  // 501
+  parrFormCap,  // 502
+  parrFormColor,  // 503
+  parrFormBgColor,  // 504
+  parrFormCapColor,  // 505
+  parrFormSize,  // 506
+  parrFormFont,  // 507
+  parrFormBold,  // 508
+  parrFormNoBold,  // 509
+  parrFormWidth,  // 510
+  parrFormMinWidth,  // 511
+  parrFormMaxWidth,  // 512
+  parrFormMargTop,  // 513
+  parrFormMargBottom,  // 514
+  parrFormMargLeft,  // 515
+  parrFormMargRight,  // 516
+  parrFormDateHint,  // 517
+  parrFormNoDateHint,  // 518
+  parrFormSpace,  // 519
+  parrFormAlign,  // 520
+  parrFormAlignment,  // 521
+  parrFormWrap,  // 522
+  parQEdit,  // 523
+  parrEditCap,  // 524
+  parrEditCapPlace,  // 525
+  parrEditSpace,  // 526
+  parrEditAlign,  // 527
+  parrEditAlignment,  // 528
+  parrEditWrap,  // 529
+  parrEditMask,  // 530
+  parrEditDef,  // 531
+  parrEditDefTest,  // 532
+  parrEditDefHistory,  // 533
+  parrEditDefHistoryClear,  // 534
+  parrEditType,  // 535
+  parrEditVar,  // 536
+  parrEditInvVar,  // 537
+  parrEditReplace,  // 538
+  parrEditInvReplace,  // 539
+  parrEditResult,  // 540
+  parrEditMay,  // 541
+  parrEditNoMay,  // 542
+  parrEditCols,  // 543
+  parrEditGt,  // 544
+  parrEditItem,  // 545
+  parrEditItemSpace,  // 546
+  parrEditItemIndex,  // 547
+  parrEditTable,  // 548
+  parrEditHint,  // 549
+  parrEditMode,  // 550
+  parrEditWidth,  // 551
+  parrEditHeight,  // 552
+  parrEditMaxWidth,  // 553
+  parrEditMaxHeight,  // 554
+  parrEditFont,  // 555
+  parrEditBorder,  // 556
+  parrEditColor,  // 557
+  parrEditBgColor,  // 558
+  parrEditCapColor,  // 559
+  parrEditSize,  // 560
+  parrEditBold,  // 561
+  parrEditNoBold,  // 562
+  parrEditCapFont,  // 563
+  parrEditCapSize,  // 564
+  parrEditCapBold,  // 565
+  parrEditCapNoBold,  // 566
+  parrEditDefDate,  // 567
+  parrEditMonth,  // 568
+  parrEditDateHint,  // 569
+  parrEditNoDateHint,  // 570
+  parrEditEnable,  // 571
+  parrEditEnables,  // 572
+  parrEditDisables,  // 573
+  parrEditRestoreVal,  // 574
+  parrEditOnChange,  // 575
+  parrOnChangeWhen,  // 576
+  parrWhenSetVal,  // 577
+  parrWhenSetEnable,  // 578
+  parrWhenSetEnables,  // 579
+  parrWhenSetDisables,  // 580
+  parrOnChangeWhenElse,  // 581
+  refWhenElseSetVal,  // 582
+  parrEditOpenFile,  // 583
+  parrOpenFileOpenType,  // 584
+  parrOpenFileOpenResult,  // 585
+  parrOpenFileOpenWidth,  // 586
+  parrOpenFileOpenHeight,  // 587
+  parrOpenFileOpenFlat,  // 588
+  parrOpenFileOpenHint,  // 589
+  parrOpenFileDefaultExt,  // 590
+  parrOpenFileFileName,  // 591
+  parrOpenFileFilter,  // 592
+  parrOpenFileFilterIndex,  // 593
+  parrOpenFileInitialDir,  // 594
+  parrOpenFileOption,  // 595
+  parrEditLookupListID,  // 596
+  parrLookupListIDParams,  // 597
+  parrLookupListIDCaption,  // 598
+  parrLookupListIDVarField,  // 599
+  parrLookupListIDFields,  // 600
+  parQRadioGroup,  // 601
+  refRadioGroupCap,  // 602
+  parQComboBox,  // 603
+  refComboBoxCap,  // 604
+  parQCheckListBox,  // 605
+  refCheckListBoxCap,  // 606
+  parQText,  // 607
+  refTextCap,  // 608
+  parQSeparator,  // 609
+  refSeparatorCap,  // 610
+  parQClose,  // 611
+  parQShow,  // 612
+  parrShowLast,  // 613
+  parrShowBack,  // 614
+  parrShowNoBack,  // 615
+  parrShowNoForward,  // 616
+  parrShowNoExit,  // 617
+  parrShowKind,  // 618
+  keyColor,  // 619
+  parColorHead,  // 620
+  parColorTotal,  // 621
+  parColorBody,  // 622
+  keyBgColor,  // 623
+  refBgColorHead,  // 624
+  keyDefFont,  // 625
+  keyDefSize,  // 626
+  keyDefStyle,  // 627
+  keyFont,  // 628
+  refFontHead,  // 629
+  keySize,  // 630
+  refSizeHead,  // 631
+  keyStyle,  // 632
+  refStyleHead,  // 633
+  keyRotate,  // 634
+  refRotateHead,  // 635
+  keyBorderColor,  // 636
+  refBorderColorRef,  // 637
+  keyBorderStyle,  // 638
+  refBorderStyleRef,  // 639
+  keyBorder,  // 640
+  refBorderHead,  // 641
+  parBorderLeft,  // 642
+  parBorderTop,  // 643
+  parBorderRight,  // 644
+  parBorderBottom,  // 645
+  keyMarg,  // 646
+  keyMargBorder,  // 647
+  keyCopy,  // 648
+  parCopyDown,  // 649
+  parCopyTextFirst,  // 650
+  parCopyTextBetween,  // 651
+  parCopyTextLast,  // 652
+  keyInterface,  // 653
+  parInterfaceRepShowing,  // 654
+  parInterfaceParam,  // 655
+  parInterfaceColumn,  // 656
+  parrColumnType,  // 657
+  parInterfaceReference,  // 658
+  parrReferenceAlias,  // 659
+  parrReferenceType,  // 660
+  parrReferenceTable,  // 661
+  parrReferenceRemark,  // 662
+  parrReferenceDB,  // 663
+  parrReferenceSQLAlias,  // 664
+  parrReferenceArgument,  // 665
+  parrArgumentSynonym,  // 666
+  parrArgumentCap,  // 667
+  parrArgumentDefVal,  // 668
+  parrArgumentRemark,  // 669
+  parrReferenceField,  // 670
+  parrFieldSynonym,  // 671
+  parrFieldCap,  // 672
+  parrFieldDialogCap,  // 673
+  parrFieldRemark,  // 674
+  parInterfaceRunningTitle,  // 675
+  parInterfaceStartText,  // 676
+  parInterfaceHide,  // 677
+  parrHideProps,  // 678
+  keyMaster,  // 679
+  keyManual,  // 680
+  keyParamFile,  // 681
+  keySaveToFile,  // 682
+  keySaveVarToFile,  // 683
+  keyDeleteFiles,  // 684
+  keyCopyFiles,  // 685
+};
+
+constexpr int KeyCount = 686;
+static_assert(keyCopyFiles == KeyCount - 1);
+
+// The documented kind of an argument; informational, no routine branches on it.
+enum TKeyArgType : std::uint8_t {
+  katStr, katStrRun, katFloat, katInt, katBool, katUnit, katCodeInt, katCodeBool, katCodeOrInt,
+  katCodeOrStr, katCodeOrUnit, katCodeOrPref, katCodes, katPascal, katPascalRun, katFields, katField,
+  katFieldOrInt, katColor, katExcelFormat, katLayers,
+};
+
+// Items of the value lists; an item's value is its position unless the record carries one.
+// Texts are plain ASCII words (Name) and Russian UTF-8 (Caption, Hint; converted where shown).
+struct TArgCodeItem {
+  const char* Name;
+  const char* Caption;
+  const char* Hint;
+};
+struct TArgCodeBoolItem {
+  bool Value;
+  const char* Name;
+  const char* Caption;
+  const char* Hint;
+};
+struct TArgCodeOrIntItem {
+  std::int32_t Value;
+  const char* Name;
+  const char* Caption;
+  const char* Hint;
+};
+struct TArgCodeOrPrefItem {
+  std::int16_t Value;
+  bool IsPrefix;
+  const char* Name;
+  const char* Caption;
+  const char* Hint;
+};
+
+struct TArgCodeIntData {
+  std::int32_t Count;
+  std::int32_t Default;  // read as a 16-bit value
+  const TArgCodeItem* Items;
+};
+struct TArgCodeBoolData {
+  std::int32_t Count;
+  std::int32_t Default;  // index of the default item
+  const TArgCodeBoolItem* Items;
+};
+struct TArgCodeOrIntData {
+  std::int32_t Count;
+  std::int32_t Default;  // used when the text is neither a word of the list nor an integer
+  const TArgCodeOrIntItem* Items;
+};
+struct TArgCodeOrPrefData {
+  std::int32_t Count;
+  std::int16_t Default;
+  const TArgCodeOrPrefItem* Items;
+};
+struct TArgCodesData {
+  std::int32_t Count;
+  const TArgCodeItem* Items;
+};
+struct TArgIntDefValData {
+  std::int32_t Default;
+};
+
+// Which record Values points to. The handler picks the lookup; the tag lets a lookup that does
+// not fit the argument fall back to its neutral answer instead of misreading memory.
+enum class TArgValuesKind : std::uint8_t { None, CodeInt, CodeBool, CodeOrInt, CodeOrPref, Codes };
+
+struct TPropKeyArg {
+  bool Composite;  // the text has an inner structure (lists, ranges, alternatives)
+  TKeyArgType ArgType;
+  TArgValuesKind ValuesKind;
+  const void* Values;
+};
+
+// One entry of the key table. A reference entry has an empty Name and a negative ArgCount:
+// -k lists entry k and its later siblings, -(10000 + k) names entry k alone.
+struct TKeyDef {
+  const char* Name;    // upper case, without "-"
+  std::int8_t Level;   // 0 top-level key, n >= 1 sub-parameter depth
+  std::int16_t ArgCount;
+  const TPropKeyArg* Args;  // ArgCount descriptors, or nullptr
+  std::uint32_t CaseMask;   // the conventional written form, see KeyDisplayName
+  const char* Help;         // UTF-8; "*" first marks a deprecated word
+};
+
+constexpr int ExactKeyRefBase = 10000;
+
+}  // namespace qor
