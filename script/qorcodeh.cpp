@@ -679,7 +679,8 @@ void TOrdSysPropItem::GetValue(TObject* I, Variant& V) {
   Access(I, [&](const TPropInfo& p) { V = Variant(std::int64_t(GetOrdProp(I, p))); });
 }
 void TOrdSysPropItem::SetValue(TObject* I, const Variant& V) {
-  Access(I, [&](const TPropInfo& p) { SetOrdProp(I, p, V.AsInt64()); });
+  // A Boolean's ordinal is 0 or 1, while the Variant True reads as the integer -1.
+  Access(I, [&](const TPropInfo& p) { SetOrdProp(I, p, p.Kind() == tkBool ? std::int64_t(V.AsBoolean()) : V.AsInt64()); });
 }
 TCls* TOrdSysPropItem::GetTypeCls(const TTypeInfo* TI) { return TSysPropItem::GetTypeCls(TI); }
 

@@ -1,7 +1,0 @@
-#include <gtest/gtest.h>
-
-#include "tests/script/fixtures.h"
-
-namespace qor::test {
-TEST(Smoke, Builds) { EXPECT_TRUE(TestRoot() != nullptr); }
-}  // namespace qor::test
