@@ -34,8 +34,34 @@ long double NumberOf(const Variant& V) {
 
 enum TCmp { cmpEq, cmpNe, cmpLt, cmpLe, cmpGt, cmpGe };
 
+bool IsPlainInteger(const Variant& V) noexcept {
+  switch (V.VType()) {
+    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord: case varInt64:
+      return !V.IsObject();
+    default:
+      return false;
+  }
+}
+
+template <TCmp K>
+bool Decide(int c) noexcept {
+  if constexpr (K == cmpEq) return c == 0;
+  else if constexpr (K == cmpNe) return c != 0;
+  else if constexpr (K == cmpLt) return c < 0;
+  else if constexpr (K == cmpLe) return c <= 0;
+  else if constexpr (K == cmpGt) return c > 0;
+  else return c >= 0;
+}
+
 template <TCmp K>
 void Compare(const Variant& A, const Variant& B, Variant& R) {
+  // Two integers differ by at least 1 or not at all: the tolerance cannot change the answer, so
+  // loop conditions compare them directly.
+  if (IsPlainInteger(A) && IsPlainInteger(B)) {
+    std::int64_t a = A.AsInt64(), b = B.AsInt64();
+    R = Variant(Decide<K>(a < b ? -1 : a > b ? 1 : 0));
+    return;
+  }
   CheckNullOperands(A, B);
   bool res;
   if (IsComparedAsNumber(A.VType()) || IsComparedAsNumber(B.VType())) {

@@ -429,7 +429,7 @@ int TFrameItem::SlotIndex() const {
   return FSlot;
 }
 
-Variant& TFrameItem::FrameSlot(TValueFrame* Frame) {
+Variant& TFrameItem::FindFrameSlot(TValueFrame* Frame) {
   if (!Frame) throw Exception(Name() + "! TFrameItem.FindValueFrame(Slf = nil)");
   TValueFrame* f = Frame->Owner == Master() && Master() ? Frame : Frame->FindValueFrame(Master());
   return f->Slot(SlotIndex());

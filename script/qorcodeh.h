@@ -17,6 +17,7 @@
 
 #include "core/qorcls.h"
 #include "platform/classes/component.h"
+#include "script/qorcodef.h"
 
 namespace qor {
 
@@ -27,7 +28,6 @@ class TCls;
 class TEntryCls;
 class TEntryItem;
 class TParamItem;
-class TValueFrame;
 
 // ---------------------------------------------------------------------------------------------
 // Handler method types of the model (besides TCallNotify, TGetValueNotify and TSetValueNotify).
@@ -279,12 +279,22 @@ class TFrameItem : public TValueItem {
   void GetValue(TObject* Instance, Variant& Value) override;
   void SetValue(TObject* Instance, const Variant& Value) override;
   // The slot of the item in the frame chain that Frame starts (a value frame).
-  Variant& FrameSlot(TValueFrame* Frame);
+  Variant& FrameSlot(TValueFrame* Frame) {
+    // The usual case, inline: the frame is the one of the item's own scope.
+    if (Frame && Frame->Owner == Master() && Master()) {
+      const auto& list = Owner()->ComponentList();
+      if (static_cast<std::size_t>(FSlot) < list.size() && list[std::size_t(FSlot)] == this &&
+          static_cast<std::uint32_t>(FSlot) < static_cast<std::uint32_t>(Frame->Limit))
+        return Frame->Data[FSlot];
+    }
+    return FindFrameSlot(Frame);
+  }
   Variant& FrameSlot(TObject* Frame);
   // The position among the owner's components (-1 without owner).
   int SlotIndex() const;
 
  private:
+  Variant& FindFrameSlot(TValueFrame* Frame);
   mutable int FSlot = -1;
 };
 
