@@ -46,17 +46,18 @@ void InitClassesUnit() {
   RegisterEnumType<TDuplicates>("TDuplicates", {"dupIgnore", "dupAccept", "dupError"});
   DefineClass<TList>().Prop("Count", &TList::Count);
   DefineClass<TObjectList>().Prop("OwnsObjects", &TObjectList::OwnsObjects, &TObjectList::SetOwnsObjects);
+  // Published for scripts only: a stored list keeps its lines as "Strings" (DefineProperties).
   DefineClass<TStrings>()
       .Prop("Count", &TStrings::Count)
-      .Prop("Text", &TStrings::GetText, &TStrings::SetText)
-      .Prop("CommaText", &TStrings::CommaText, &TStrings::SetCommaText);
+      .Prop("Text", &TStrings::GetText, &TStrings::SetText).Stored(false)
+      .Prop("CommaText", &TStrings::CommaText, &TStrings::SetCommaText).Stored(false);
   DefineClass<TStringList>()
-      .Prop("Sorted", &TStringList::Sorted, &TStringList::SetSorted)
-      .Prop("CaseSensitive", &TStringList::CaseSensitive, &TStringList::SetCaseSensitive)
-      .Prop("Duplicates", &TStringList::Duplicates, &TStringList::SetDuplicates)
-      .Prop("OwnsObjects", &TStringList::OwnsObjects, &TStringList::SetOwnsObjects)
-      .Prop("OnChange", &TStringList::OnChange, &TStringList::OnChange)
-      .Prop("OnChanging", &TStringList::OnChanging, &TStringList::OnChanging);
+      .Prop("Sorted", &TStringList::Sorted, &TStringList::SetSorted).Stored(false)
+      .Prop("CaseSensitive", &TStringList::CaseSensitive, &TStringList::SetCaseSensitive).Stored(false)
+      .Prop("Duplicates", &TStringList::Duplicates, &TStringList::SetDuplicates).Stored(false)
+      .Prop("OwnsObjects", &TStringList::OwnsObjects, &TStringList::SetOwnsObjects).Stored(false)
+      .Prop("OnChange", &TStringList::OnChange, &TStringList::OnChange).Stored(false)
+      .Prop("OnChanging", &TStringList::OnChanging, &TStringList::OnChanging).Stored(false);
   DefineClass<TStream>().Prop("Position", &TStream::Position, &TStream::SetPosition).Prop("Size", &TStream::Size,
                                                                                            &TStream::SetSize);
   DefineClass<TMemoryStream>();

@@ -1,5 +1,7 @@
 #include "platform/classes/component.h"
 
+#include "platform/classes/filer.h"
+
 #include <algorithm>
 
 #include "platform/rtl/ustrings.h"
@@ -232,6 +234,21 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
     }
     FComponents[i]->Notification(AComponent, Operation);
   }
+}
+
+void TComponent::DefineProperties(TFiler* Filer) {
+  TPersistent::DefineProperties(Filer);
+  auto lo = [this] { return std::int16_t(std::uint32_t(FDesignInfo) & 0xFFFF); };
+  auto hi = [this] { return std::int16_t(std::uint32_t(FDesignInfo) >> 16); };
+  auto set = [this](std::int16_t l, std::int16_t h) {
+    FDesignInfo = std::int32_t((std::uint32_t(std::uint16_t(h)) << 16) | std::uint16_t(l));
+  };
+  Filer->DefineProperty(
+      "Left", [=](TReader* r) { set(std::int16_t(r->ReadInteger()), hi()); },
+      [=](TWriter* w) { w->WriteInteger(lo()); }, lo() != 0);
+  Filer->DefineProperty(
+      "Top", [=](TReader* r) { set(lo(), std::int16_t(r->ReadInteger())); },
+      [=](TWriter* w) { w->WriteInteger(hi()); }, hi() != 0);
 }
 
 void TComponent::Loaded() { FComponentState.Exclude(csLoading); }

@@ -90,6 +90,13 @@ class TComponent : public TPersistent, public IInterfaceComponentReference {
   virtual TComponent* GetParentComponent() const { return nullptr; }
   virtual bool HasParent() const { return false; }
   virtual void SetParentComponent(TComponent*) {}
+  // While a stream is read: the owner of the nested components (nil: the root) and the parent
+  // component they get (this one by default).
+  virtual TComponent* GetChildOwner() const { return nullptr; }
+  virtual TComponent* GetChildParent() { return this; }
+  // The designer's position of a non-visual component, stored as Left and Top.
+  std::int32_t DesignInfo() const noexcept { return FDesignInfo; }
+  void SetDesignInfo(std::int32_t v) noexcept { FDesignInfo = v; }
   virtual void ValidateRename(TComponent* AComponent, const std::string& CurName, const std::string& NewName);
   virtual void ValidateContainer(TComponent* AComponent);
   virtual void ValidateInsert(TComponent* AComponent);
@@ -106,6 +113,8 @@ class TComponent : public TPersistent, public IInterfaceComponentReference {
   TComponent* GetComponent() override { return this; }
 
  protected:
+  // Left and Top of the designer's position.
+  void DefineProperties(TFiler* Filer) override;
   // Fills (or clears) the published field of the owner named like this component.
   void SetReference(bool enable);
   // Owner's tree notified of this component's insertion (run once).
@@ -124,6 +133,7 @@ class TComponent : public TPersistent, public IInterfaceComponentReference {
   std::vector<TComponent*> FFreeNotifies;
   TComponentState FComponentState;
   IInterface* FVCLComObject = nullptr;
+  std::int32_t FDesignInfo = 0;
   bool FInsertPending = false;
   bool FTornDown = false;
 };

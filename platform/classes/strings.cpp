@@ -1,5 +1,7 @@
 #include "platform/classes/strings.h"
 
+#include "platform/classes/filer.h"
+
 #include <algorithm>
 
 #include "platform/classes/streams.h"
@@ -333,25 +335,13 @@ void TStrings::SaveToStream(TStream* stream) const {
 }
 
 void TStrings::LoadFromFile(const std::string& fileName) {
-  TFileStream* f = New<TFileStream>(fileName, fmOpenRead | fmShareDenyWrite);
-  try {
-    LoadFromStream(f);
-  } catch (...) {
-    f->Free();
-    throw;
-  }
-  f->Free();
+  TAutoFree<TFileStream> f(New<TFileStream>(fileName, fmOpenRead | fmShareDenyWrite));
+  LoadFromStream(f.get());
 }
 
 void TStrings::SaveToFile(const std::string& fileName) const {
-  TFileStream* f = New<TFileStream>(fileName, fmCreate);
-  try {
-    SaveToStream(f);
-  } catch (...) {
-    f->Free();
-    throw;
-  }
-  f->Free();
+  TAutoFree<TFileStream> f(New<TFileStream>(fileName, fmCreate));
+  SaveToStream(f.get());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -527,6 +517,31 @@ void TStringList::SetCaseSensitive(bool v) {
   if (FCaseSensitive == v) return;
   FCaseSensitive = v;
   if (FSorted) Sort();
+}
+
+void TStrings::DefineProperties(TFiler* Filer) {
+  TPersistent::DefineProperties(Filer);
+  Filer->DefineProperty(
+      "Strings",
+      [this](TReader* r) {
+        r->ReadListBegin();
+        BeginUpdate();
+        try {
+          Clear();
+          while (!r->EndOfList()) Add(r->ReadString());
+        } catch (...) {
+          EndUpdate();
+          throw;
+        }
+        EndUpdate();
+        r->ReadListEnd();
+      },
+      [this](TWriter* w) {
+        w->WriteListBegin();
+        for (int i = 0; i < Count(); ++i) w->WriteString(Get(i));
+        w->WriteListEnd();
+      },
+      Count() > 0);
 }
 
 }  // namespace qor

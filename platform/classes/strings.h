@@ -86,6 +86,8 @@ class TStrings : public TPersistent {
   void SaveToFile(const std::string& fileName) const;
 
  protected:
+  // The lines are stored as the list value "Strings" = ('line' ...).
+  void DefineProperties(TFiler* Filer) override;
   virtual void SetUpdateState(bool) {}
   [[noreturn]] void IndexError(int index) const;
 

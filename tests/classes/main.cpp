@@ -4,12 +4,14 @@
 #include "platform/rtl/files.h"
 #include "platform/rtl/variant.h"
 #include "tests/classes/fixtures.h"
+#include "tests/classes/streaming_fixtures.h"
 
 int main(int argc, char** argv) {
   qor::SetCommandLine(argc, argv);
   qor::InitVariants();
   qor::InitClassesUnit();
   qor::test::InitFixtures();
+  qor::test::InitStreamingFixtures();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -9,6 +9,8 @@
 #include "platform/rtl/variant.h"
 #include "platform/widgets/graphics.h"
 #include "platform/widgets/qt/qtgraphics.h"
+#include "platform/widgets/qt/testing.h"
+#include "tests/widgets/fixture.h"
 
 int main(int argc, char** argv) {
   // Real widgets and real painting without a display server; one font everywhere so that
@@ -22,6 +24,8 @@ int main(int argc, char** argv) {
   qor::InitClassesUnit();
   qor::InitGraphicsUnit();
   qor::InitQtGraphics();
+  qor::testing::StartTestApplication();
+  qor::test::InitWidgetFixtures();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,78 @@
+#pragma once
+// The injectable clock behind GetTickCount, Sleep and timers, so tests drive time: the system
+// clock by default; a test clock moves only when told and fires the timers that fall due.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/classes/component.h"
+
+namespace qor {
+
+class TClock {
+ public:
+  virtual ~TClock() = default;
+  // Milliseconds since an arbitrary start.
+  virtual std::uint64_t Ticks() = 0;
+  virtual void Sleep(std::uint32_t ms) = 0;
+};
+
+class TSystemClock : public TClock {
+ public:
+  std::uint64_t Ticks() override;
+  void Sleep(std::uint32_t ms) override;
+};
+
+// Time stands still until Advance; Sleep moves it without firing timers (as a real Sleep keeps
+// the loop from running); Advance fires each timer at every moment it falls due, in order.
+class TTestClock : public TClock {
+ public:
+  explicit TTestClock(std::uint64_t start = 1000000) : FNow(start) {}
+  std::uint64_t Ticks() override { return FNow; }
+  void Sleep(std::uint32_t ms) override { FNow += ms; }
+  void Advance(std::uint64_t ms);
+
+ private:
+  std::uint64_t FNow;
+};
+
+// The clock in use; setting nil returns to the system clock. The caller keeps ownership.
+TClock* Clock();
+void SetClock(TClock* clock);
+std::uint32_t GetTickCount();
+std::uint64_t GetTickCount64();
+void Sleep(std::uint32_t ms);
+
+class TTimer : public TComponent {
+  QOR_CLASS(TTimer, TComponent)
+  explicit TTimer(TComponent* AOwner);
+  ~TTimer() override;
+  void BeforeDestruction() override;
+  bool Enabled() const noexcept { return FEnabled; }
+  void SetEnabled(bool v);
+  std::uint32_t Interval() const noexcept { return FInterval; }
+  void SetInterval(std::uint32_t v);
+  TNotifyEvent OnTimer() const noexcept { return FOnTimer; }
+  void SetOnTimer(TNotifyEvent v);
+  // The tick it fires next (0 when it does not run).
+  std::uint64_t DueTick() const noexcept { return FDue; }
+
+ protected:
+  virtual void Timer();
+  void Loaded() override;
+
+ private:
+  friend void FireDueTimers();
+  void UpdateTimer();
+  bool FEnabled = true;
+  std::uint32_t FInterval = 1000;
+  TNotifyEvent FOnTimer;
+  std::uint64_t FDue = 0;
+};
+
+// Fires every timer that is due by the clock's time (exceptions go to Application's handler).
+void FireDueTimers();
+// Milliseconds until the next timer falls due (-1: none runs).
+int MsUntilNextTimer();
+
+}  // namespace qor

@@ -1,0 +1,660 @@
+#include "platform/widgets/qt/qtbackend.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/widgets/canvas.h"
+#include "platform/widgets/forms.h"
+#include "platform/widgets/qt/qtgraphics.h"
+#include "platform/widgets/qt/qtpainter.h"
+#include "platform/widgets/stdctrls.h"
+
+namespace qor {
+
+namespace {
+
+class TQtPeer;
+std::unordered_map<const QWidget*, TQtPeer*>& PeerMap() {
+  static auto* map = new std::unordered_map<const QWidget*, TQtPeer*>();
+  return *map;
+}
+std::vector<QPointer<QWidget>>& PendingDeletes() {
+  static auto* list = new std::vector<QPointer<QWidget>>();
+  return *list;
+}
+// Depth of calls from Qt into the model: widgets are deleted only outside them.
+int gDispatchDepth = 0;
+// Key events the backend sends itself after the model changed them.
+int gForwarding = 0;
+
+struct TDispatchScope {
+  TDispatchScope() { ++gDispatchDepth; }
+  ~TDispatchScope() { --gDispatchDepth; }
+};
+
+// Runs a call into the model; what it raises goes to the application's handler, never into Qt.
+template <class F>
+void Guarded(TObject* sender, F&& f) {
+  TDispatchScope scope;
+  try {
+    f();
+  } catch (...) {
+    if (Application) Application->HandleException(sender);
+  }
+}
+
+Qt::CursorShape CursorShape(TCursor c) {
+  switch (c) {
+    case crCross: return Qt::CrossCursor;
+    case crIBeam: return Qt::IBeamCursor;
+    case crSizeNESW: return Qt::SizeBDiagCursor;
+    case crSizeNS: case crVSplit: return Qt::SizeVerCursor;
+    case crSizeNWSE: return Qt::SizeFDiagCursor;
+    case crSizeWE: case crHSplit: return Qt::SizeHorCursor;
+    case crUpArrow: return Qt::UpArrowCursor;
+    case crHourGlass: case crSQLWait: return Qt::WaitCursor;
+    case crAppStart: return Qt::BusyCursor;
+    case crDrag: case crMultiDrag: return Qt::DragMoveCursor;
+    case crNoDrop: case crNo: return Qt::ForbiddenCursor;
+    case crHandPoint: return Qt::PointingHandCursor;
+    case crSizeAll: return Qt::SizeAllCursor;
+    case crHelp: return Qt::WhatsThisCursor;
+    case crNone: return Qt::BlankCursor;
+    default: return Qt::ArrowCursor;
+  }
+}
+
+void PaintModel(QWidget* w, QPaintEvent* e);
+
+// Plain widgets the model paints: forms, panels, custom controls, frames.
+class QorWidget : public QWidget {
+ public:
+  explicit QorWidget(QWidget* parent, Qt::WindowFlags f = {}) : QWidget(parent, f) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override { PaintModel(this, e); }
+};
+
+class QorButton : public QPushButton {
+ public:
+  explicit QorButton(QWidget* parent) : QPushButton(parent) { setAutoDefault(false); }
+};
+
+class QorEdit : public QLineEdit {
+ public:
+  explicit QorEdit(QWidget* parent) : QLineEdit(parent) {}
+};
+
+class TInputFilter : public QObject {
+ public:
+  bool eventFilter(QObject* o, QEvent* e) override;
+};
+TInputFilter* Filter() {
+  static auto* filter = new TInputFilter();
+  return filter;
+}
+
+class TQtPeer : public TWidgetPeer {
+ public:
+  TQtPeer(TWinControl* control, TWidgetKind kind, QWidget* widget) : FControl(control), FKind(kind), FWidget(widget) {
+    PeerMap()[widget] = this;
+    widget->installEventFilter(Filter());
+    widget->setMouseTracking(true);
+  }
+  ~TQtPeer() override {
+    if (!FWidget) return;
+    PeerMap().erase(FWidget.data());
+    FWidget->removeEventFilter(Filter());
+    QWidget* w = FWidget.data();
+    // Out of sight at once; deleted when no call from this widget is on the stack.
+    w->hide();
+    if (w->parentWidget()) w->setParent(nullptr);
+    PendingDeletes().emplace_back(w);
+  }
+  TWinControl* Control() const { return FControl; }
+  TWidgetKind Kind() const { return FKind; }
+
+  void SetBounds(const TRect& r) override { FWidget->setGeometry(r.Left, r.Top, std::max(r.Width(), 0), std::max(r.Height(), 0)); }
+  void SetVisible(bool v) override {
+    if (v && FKind == TWidgetKind::Window) {
+      FWidget->show();
+      FWidget->raise();
+    } else {
+      FWidget->setVisible(v);
+    }
+  }
+  void SetEnabled(bool v) override { FWidget->setEnabled(v); }
+  void SetText(const std::string& text) override {
+    QString s = QString::fromStdString(text);
+    switch (FKind) {
+      case TWidgetKind::Window: FWidget->setWindowTitle(s); break;
+      case TWidgetKind::Button: static_cast<QPushButton*>(FWidget.data())->setText(s); break;
+      case TWidgetKind::Edit: {
+        auto* e = static_cast<QLineEdit*>(FWidget.data());
+        if (e->text() != s) e->setText(s);
+        break;
+      }
+      default: FWidget->update(); break;
+    }
+  }
+  void SetFont(const TFont* font) override {
+    if (!font) return;
+    FWidget->setFont(ToQFont(font->Data()));
+    QPalette pal = FWidget->palette();
+    QColor c = ToQColor(ColorToRGB(font->Color()));
+    pal.setColor(QPalette::WindowText, c);
+    pal.setColor(QPalette::Text, c);
+    pal.setColor(QPalette::ButtonText, c);
+    FWidget->setPalette(pal);
+  }
+  void SetColor(TColor color) override {
+    TColor rgb = ColorToRGB(color);
+    if (rgb == clNone) return;
+    QPalette pal = FWidget->palette();
+    QColor c = ToQColor(rgb);
+    if (FKind == TWidgetKind::Edit) pal.setColor(QPalette::Base, c);
+    else if (FKind == TWidgetKind::Button) pal.setColor(QPalette::Button, c);
+    else pal.setColor(QPalette::Window, c);
+    FWidget->setPalette(pal);
+    FWidget->update();
+  }
+  void SetCursor(TCursor cursor) override {
+    if (cursor == crDefault) FWidget->unsetCursor();
+    else FWidget->setCursor(CursorShape(cursor));
+  }
+  void SetFocus() override {
+    if (FKind == TWidgetKind::Window) FWidget->activateWindow();
+    FWidget->setFocus(Qt::OtherFocusReason);
+  }
+  bool Focused() const override { return FWidget->hasFocus(); }
+  void Invalidate(const TRect* r) override {
+    if (r) FWidget->update(QRect(r->Left, r->Top, r->Width(), r->Height()));
+    else FWidget->update();
+  }
+  void Update() override { FWidget->repaint(); }
+  void BringToFront() override { FWidget->raise(); }
+  void SendToBack() override { FWidget->lower(); }
+  void Activate() override {
+    if (!FWidget->isVisible()) return;
+    QWidget* top = FWidget->window();
+    top->raise();
+    top->activateWindow();
+    QApplication::setActiveWindow(top);
+  }
+  void SetReadOnly(bool v) override {
+    if (FKind == TWidgetKind::Edit) static_cast<QLineEdit*>(FWidget.data())->setReadOnly(v);
+  }
+  void SetMaxLength(int v) override {
+    if (FKind == TWidgetKind::Edit) static_cast<QLineEdit*>(FWidget.data())->setMaxLength(v > 0 ? v : 32767);
+  }
+  void SetPasswordChar(char v) override {
+    if (FKind == TWidgetKind::Edit)
+      static_cast<QLineEdit*>(FWidget.data())->setEchoMode(v ? QLineEdit::Password : QLineEdit::Normal);
+  }
+  void SetSelection(int start, int length) override {
+    if (FKind != TWidgetKind::Edit) return;
+    auto* e = static_cast<QLineEdit*>(FWidget.data());
+    if (length > 0) e->setSelection(start, length);
+    else e->setCursorPosition(start);
+  }
+  int SelStart() const override {
+    if (FKind != TWidgetKind::Edit) return 0;
+    auto* e = static_cast<QLineEdit*>(FWidget.data());
+    return e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+  }
+  int SelLength() const override {
+    if (FKind != TWidgetKind::Edit) return 0;
+    return int(static_cast<QLineEdit*>(FWidget.data())->selectedText().size());
+  }
+  void* NativeWidget() const override { return FWidget.data(); }
+
+ private:
+  TWinControl* FControl;
+  TWidgetKind FKind;
+  QPointer<QWidget> FWidget;
+};
+
+TQtPeer* PeerOf(const QWidget* w) {
+  auto it = PeerMap().find(w);
+  return it == PeerMap().end() ? nullptr : it->second;
+}
+
+void PaintModel(QWidget* w, QPaintEvent* e) {
+  TQtPeer* peer = PeerOf(w);
+  QPainter p(w);
+  if (!peer) {
+    p.fillRect(e->rect(), w->palette().color(QPalette::Window));
+    return;
+  }
+  TWinControl* c = peer->Control();
+  TColor rgb = ColorToRGB(c->Color());
+  p.fillRect(e->rect(), rgb == clNone ? w->palette().color(QPalette::Window) : ToQColor(rgb));
+  Guarded(c, [&] {
+    TWeakRef alive(c);
+    if (auto* cc = Cast<TCustomControl>(c)) {
+      TQtPainter painter(&p);
+      cc->Canvas()->SetPainter(&painter);
+      try {
+        cc->Paint();
+      } catch (...) {
+        if (alive.Get()) cc->Canvas()->SetPainter(nullptr);
+        throw;
+      }
+      cc->Canvas()->SetPainter(nullptr);
+    }
+    // Graphic children are drawn on this surface, bottom first.
+    for (int i = 0; alive.Get() && i < c->ControlCount(); ++i) {
+      auto* g = Cast<TGraphicControl>(c->Controls(i));
+      if (!g || !g->Visible()) continue;
+      QRect r(g->Left(), g->Top(), g->Width(), g->Height());
+      if (!r.intersects(e->rect())) continue;
+      p.save();
+      p.translate(g->Left(), g->Top());
+      p.setClipRect(0, 0, g->Width(), g->Height());
+      {
+        TQtPainter painter(&p);
+        g->Canvas()->SetPainter(&painter);
+        try {
+          g->Paint();
+        } catch (...) {
+          g->Canvas()->SetPainter(nullptr);
+          p.restore();
+          throw;
+        }
+        g->Canvas()->SetPainter(nullptr);
+      }
+      p.restore();
+    }
+  });
+}
+
+std::uint32_t ButtonMessage(QEvent::Type t, Qt::MouseButton b) {
+  int base = b == Qt::RightButton ? 0 : b == Qt::MiddleButton ? 1 : 2;
+  static const std::uint32_t down[] = {WM_RBUTTONDOWN, WM_MBUTTONDOWN, WM_LBUTTONDOWN};
+  static const std::uint32_t up[] = {WM_RBUTTONUP, WM_MBUTTONUP, WM_LBUTTONUP};
+  static const std::uint32_t dbl[] = {WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK, WM_LBUTTONDBLCLK};
+  if (t == QEvent::MouseButtonPress) return down[base];
+  if (t == QEvent::MouseButtonRelease) return up[base];
+  return dbl[base];
+}
+
+bool TInputFilter::eventFilter(QObject* o, QEvent* e) {
+  auto* w = qobject_cast<QWidget*>(o);
+  TQtPeer* peer = w ? PeerOf(w) : nullptr;
+  if (!peer) return false;
+  TWinControl* c = peer->Control();
+  if (c->ComponentState().Contains(csDestroying)) return false;
+  bool consumed = false;
+  switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+      auto* me = static_cast<QMouseEvent*>(e);
+      QPoint pt = me->position().toPoint();
+      std::uint32_t msg = ButtonMessage(e->type(), me->button());
+      TShiftState shift = QtModifiersToShift(me->modifiers(), me->buttons() | me->button());
+      if (e->type() == QEvent::MouseButtonRelease) {
+        shift = QtModifiersToShift(me->modifiers(), me->buttons());
+      }
+      Guarded(c, [&] { c->NativeMouse(msg, shift, pt.x(), pt.y()); });
+      break;
+    }
+    case QEvent::MouseMove: {
+      auto* me = static_cast<QMouseEvent*>(e);
+      QPoint pt = me->position().toPoint();
+      Guarded(c, [&] { c->NativeMouse(WM_MOUSEMOVE, QtModifiersToShift(me->modifiers(), me->buttons()), pt.x(), pt.y()); });
+      break;
+    }
+    case QEvent::Wheel: {
+      auto* we = static_cast<QWheelEvent*>(e);
+      QPoint pt = we->position().toPoint();
+      Guarded(c, [&] {
+        c->NativeMouse(WM_MOUSEWHEEL, QtModifiersToShift(we->modifiers(), we->buttons()), pt.x(), pt.y(),
+                       we->angleDelta().y());
+      });
+      break;
+    }
+    case QEvent::Enter:
+      Guarded(c, [&] { c->Perform(CM_MOUSEENTER); });
+      break;
+    case QEvent::Leave:
+      Guarded(c, [&] {
+        TWeakRef alive(c);
+        c->NativeMouse(WM_MOUSELEAVE, TShiftState{}, 0, 0);
+        if (alive.Get()) c->Perform(CM_MOUSELEAVE);
+      });
+      break;
+    case QEvent::KeyPress: {
+      if (gForwarding) return false;
+      auto* ke = static_cast<QKeyEvent*>(e);
+      TShiftState shift = QtModifiersToShift(ke->modifiers());
+      std::uint16_t vk = QtKeyToVirtualKey(ke->key());
+      QString text = ke->text();
+      std::string changed;
+      bool forward = false;
+      Guarded(c, [&] {
+        TWeakRef alive(c);
+        if (vk) {
+          std::uint16_t key = vk;
+          consumed = c->DoKeyDownPath(key, shift);
+        }
+        if (consumed || !alive.Get() || text.isEmpty()) return;
+        std::string ch = text.toStdString();
+        std::string orig = ch;
+        consumed = c->DoKeyPressPath(ch);
+        if (!consumed && ch != orig) {
+          changed = ch;
+          forward = true;
+        }
+      });
+      if (forward && PeerOf(w)) {
+        QKeyEvent again(QEvent::KeyPress, ke->key(), ke->modifiers(), QString::fromStdString(changed));
+        ++gForwarding;
+        QCoreApplication::sendEvent(w, &again);
+        --gForwarding;
+        consumed = true;
+      }
+      if (!PeerOf(w)) consumed = true;
+      break;
+    }
+    case QEvent::KeyRelease: {
+      if (gForwarding) return false;
+      auto* ke = static_cast<QKeyEvent*>(e);
+      std::uint16_t vk = QtKeyToVirtualKey(ke->key());
+      if (!vk) break;
+      Guarded(c, [&] {
+        std::uint16_t key = vk;
+        consumed = c->DoKeyUpPath(key, QtModifiersToShift(ke->modifiers()));
+      });
+      break;
+    }
+    case QEvent::FocusIn:
+      Guarded(c, [&] { c->NativeFocusIn(); });
+      break;
+    case QEvent::Close:
+      if (peer->Kind() == TWidgetKind::Window) {
+        e->ignore();
+        Guarded(c, [&] { c->NativeClose(); });
+        consumed = true;
+      }
+      break;
+    case QEvent::Resize:
+      if (w->isWindow()) Guarded(c, [&] { c->NativeResized(w->width(), w->height()); });
+      break;
+    case QEvent::Move:
+      if (w->isWindow()) Guarded(c, [&] { c->NativeMoved(w->geometry().x(), w->geometry().y()); });
+      break;
+    case QEvent::WindowActivate:
+      if (auto* f = Cast<TCustomForm>(c)) Guarded(c, [&] { f->Activate(); });
+      break;
+    default:
+      break;
+  }
+  return consumed;
+}
+
+class TQtBackend : public TWidgetBackend {
+ public:
+  TQtBackend() {
+    FWake.setSingleShot(true);
+    QObject::connect(&FWake, &QTimer::timeout, [] {});
+  }
+
+  TWidgetPeer* CreatePeer(TWinControl* control, TWidgetKind kind) override {
+    QWidget* parent = nullptr;
+    if (control->Parent()) {
+      if (!control->Parent()->Peer()) throw EInvalidOperation("The parent of '" + control->Name() + "' has no handle");
+      parent = static_cast<QWidget*>(control->Parent()->Peer()->NativeWidget());
+    }
+    QWidget* w = nullptr;
+    switch (kind) {
+      case TWidgetKind::Window: {
+        Qt::WindowFlags flags = Qt::Window;
+        if (auto* f = Cast<TCustomForm>(control)) {
+          switch (f->BorderStyle()) {
+            case fbsNone: flags |= Qt::FramelessWindowHint; break;
+            case fbsDialog: flags = Qt::Dialog; break;
+            case fbsToolWindow:
+            case fbsSizeToolWin: flags = Qt::Tool; break;
+            default: break;
+          }
+          if (f->FormStyle() == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
+        }
+        w = new QorWidget(parent, flags);
+        break;
+      }
+      case TWidgetKind::Button: {
+        auto* b = new QorButton(parent);
+        QObject::connect(b, &QPushButton::clicked, [b] {
+          if (TQtPeer* p = PeerOf(b)) {
+            TWinControl* c = p->Control();
+            Guarded(c, [c] { c->Perform(CN_COMMAND); });
+          }
+        });
+        w = b;
+        break;
+      }
+      case TWidgetKind::Edit: {
+        auto* ed = new QorEdit(parent);
+        QObject::connect(ed, &QLineEdit::textChanged, [ed](const QString& s) {
+          if (TQtPeer* p = PeerOf(ed)) {
+            TWinControl* c = p->Control();
+            Guarded(c, [c, &s] { c->NativeTextChanged(s.toStdString()); });
+          }
+        });
+        w = ed;
+        break;
+      }
+      default:
+        w = new QorWidget(parent);
+        break;
+    }
+    return new TQtPeer(control, kind, w);
+  }
+
+  bool ProcessEvents(bool wait, int timeoutMs) override {
+    if (gDispatchDepth == 0) FlushDeletedWidgets();
+    auto* d = QAbstractEventDispatcher::instance();
+    if (!d) return false;
+    QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents;
+    if (wait) {
+      flags |= QEventLoop::WaitForMoreEvents;
+      if (timeoutMs >= 0) FWake.start(timeoutMs);
+    }
+    bool any = d->processEvents(flags);
+    if (wait) FWake.stop();
+    return any;
+  }
+  void WakeUp() override {
+    if (auto* d = QAbstractEventDispatcher::instance()) d->wakeUp();
+  }
+  TSize ScreenSize() override {
+    QScreen* s = QGuiApplication::primaryScreen();
+    if (!s) return TSize{1024, 768};
+    return TSize{s->geometry().width(), s->geometry().height()};
+  }
+  int ScreenPixelsPerInch() override {
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? int(s->logicalDotsPerInch() + 0.5) : 96;
+  }
+  std::vector<std::string> FontNames() override {
+    std::vector<std::string> r;
+    for (const QString& f : QFontDatabase::families()) r.push_back(f.toStdString());
+    return r;
+  }
+  TPoint CursorPos() override {
+    QPoint p = QCursor::pos();
+    return TPoint{p.x(), p.y()};
+  }
+  void SetCursorPos(TPoint p) override { QCursor::setPos(p.X, p.Y); }
+  void SetScreenCursor(TCursor cursor) override {
+    while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    if (cursor != crDefault) QGuiApplication::setOverrideCursor(QCursor(CursorShape(cursor)));
+  }
+  std::string ClipboardText() override {
+    QClipboard* c = QGuiApplication::clipboard();
+    return c ? c->text().toStdString() : FClip;
+  }
+  void SetClipboardText(const std::string& text) override {
+    FClip = text;
+    if (QClipboard* c = QGuiApplication::clipboard()) c->setText(QString::fromStdString(text));
+  }
+  void ShowHint(const std::string& text, TPoint pos) override {
+    QToolTip::showText(QPoint(pos.X, pos.Y), QString::fromStdString(text));
+  }
+  void HideHint() override { QToolTip::hideText(); }
+
+ private:
+  QTimer FWake;
+  std::string FClip;
+};
+
+}  // namespace
+
+void FlushDeletedWidgets() {
+  auto list = std::move(PendingDeletes());
+  PendingDeletes().clear();
+  for (auto& w : list) delete w.data();
+}
+
+void InitQtBackend() {
+  static TQtBackend* backend = nullptr;
+  if (backend) return;
+  InitQtGraphics();
+  backend = new TQtBackend();
+  SetWidgetBackend(backend);
+}
+
+QWidget* WidgetOf(TWinControl* control) {
+  if (!control) return nullptr;
+  TWidgetPeer* p = control->Handle();
+  return p ? static_cast<QWidget*>(p->NativeWidget()) : nullptr;
+}
+
+TWinControl* ControlOf(QWidget* widget) {
+  TQtPeer* p = PeerOf(widget);
+  return p ? p->Control() : nullptr;
+}
+
+std::uint16_t QtKeyToVirtualKey(int k) {
+  if (k >= Qt::Key_A && k <= Qt::Key_Z) return std::uint16_t(k);
+  if (k >= Qt::Key_0 && k <= Qt::Key_9) return std::uint16_t(k);
+  if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return std::uint16_t(VK_F1 + (k - Qt::Key_F1));
+  switch (k) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Pause: return VK_PAUSE;
+    case Qt::Key_CapsLock: return VK_CAPITAL;
+    case Qt::Key_Menu: return VK_APPS;
+    case Qt::Key_Semicolon: return VK_OEM_1;
+    case Qt::Key_Equal: case Qt::Key_Plus: return VK_OEM_PLUS;
+    case Qt::Key_Comma: return VK_OEM_COMMA;
+    case Qt::Key_Minus: return VK_OEM_MINUS;
+    case Qt::Key_Period: return VK_OEM_PERIOD;
+    case Qt::Key_Slash: return VK_OEM_2;
+    case Qt::Key_QuoteLeft: return VK_OEM_3;
+    case Qt::Key_BracketLeft: return VK_OEM_4;
+    case Qt::Key_Backslash: return VK_OEM_5;
+    case Qt::Key_BracketRight: return VK_OEM_6;
+    case Qt::Key_Apostrophe: return VK_OEM_7;
+    default: break;
+  }
+  // A Russian layout reports its letters by their code points: the Latin letter on the same key.
+  if (k >= 0x0400 && k <= 0x04FF) return RussianLetterToKey(char32_t(k));
+  return 0;
+}
+
+int VirtualKeyToQtKey(std::uint16_t vk) {
+  if ((vk >= VK_A && vk <= VK_Z) || (vk >= VK_0 && vk <= VK_9)) return vk;
+  if (vk >= VK_F1 && vk <= VK_F12) return Qt::Key_F1 + (vk - VK_F1);
+  switch (vk) {
+    case VK_BACK: return Qt::Key_Backspace;
+    case VK_TAB: return Qt::Key_Tab;
+    case VK_RETURN: return Qt::Key_Return;
+    case VK_ESCAPE: return Qt::Key_Escape;
+    case VK_SPACE: return Qt::Key_Space;
+    case VK_PRIOR: return Qt::Key_PageUp;
+    case VK_NEXT: return Qt::Key_PageDown;
+    case VK_END: return Qt::Key_End;
+    case VK_HOME: return Qt::Key_Home;
+    case VK_LEFT: return Qt::Key_Left;
+    case VK_UP: return Qt::Key_Up;
+    case VK_RIGHT: return Qt::Key_Right;
+    case VK_DOWN: return Qt::Key_Down;
+    case VK_INSERT: return Qt::Key_Insert;
+    case VK_DELETE: return Qt::Key_Delete;
+    case VK_SHIFT: return Qt::Key_Shift;
+    case VK_CONTROL: return Qt::Key_Control;
+    case VK_MENU: return Qt::Key_Alt;
+    default: return 0;
+  }
+}
+
+TShiftState QtModifiersToShift(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
+  TShiftState s;
+  if (mods & Qt::ShiftModifier) s.Include(ssShift);
+  if (mods & Qt::ControlModifier) s.Include(ssCtrl);
+  if (mods & Qt::AltModifier) s.Include(ssAlt);
+  if (buttons & Qt::LeftButton) s.Include(ssLeft);
+  if (buttons & Qt::RightButton) s.Include(ssRight);
+  if (buttons & Qt::MiddleButton) s.Include(ssMiddle);
+  return s;
+}
+
+Qt::KeyboardModifiers ShiftToQtModifiers(TShiftState shift) {
+  Qt::KeyboardModifiers m;
+  if (shift.Contains(ssShift)) m |= Qt::ShiftModifier;
+  if (shift.Contains(ssCtrl)) m |= Qt::ControlModifier;
+  if (shift.Contains(ssAlt)) m |= Qt::AltModifier;
+  return m;
+}
+
+int SliderActionToScrollCode(int action) {
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd: return SB_LINEDOWN;
+    case QAbstractSlider::SliderSingleStepSub: return SB_LINEUP;
+    case QAbstractSlider::SliderPageStepAdd: return SB_PAGEDOWN;
+    case QAbstractSlider::SliderPageStepSub: return SB_PAGEUP;
+    case QAbstractSlider::SliderToMinimum: return SB_TOP;
+    case QAbstractSlider::SliderToMaximum: return SB_BOTTOM;
+    case QAbstractSlider::SliderMove: return SB_THUMBTRACK;
+    default: return -1;
+  }
+}
+
+}  // namespace qor

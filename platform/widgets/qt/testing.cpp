@@ -1,0 +1,279 @@
+#include "platform/widgets/qt/testing.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFont>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <deque>
+
+#include "platform/rtl/ustrings.h"
+#include "platform/widgets/qt/qtbackend.h"
+#include "platform/widgets/stdctrls.h"
+#include "platform/widgets/widgets.h"
+
+namespace qor::testing {
+
+namespace {
+std::deque<TModalAnswer>& Answers() {
+  static auto* q = new std::deque<TModalAnswer>();
+  return *q;
+}
+std::vector<std::string>& Failures() {
+  static auto* f = new std::vector<std::string>();
+  return *f;
+}
+
+std::string StripAccel(const std::string& s) {
+  std::string r;
+  for (char ch : s)
+    if (ch != '&') r += ch;
+  return r;
+}
+
+void CollectTexts(TWinControl* w, std::string& out) {
+  for (int i = 0; i < w->ControlCount(); ++i) {
+    TControl* c = w->Controls(i);
+    if (!c->Visible()) continue;
+    std::string t = c->GetText();
+    if (!t.empty() && (Is<TCustomLabel>(c) || Is<TButton>(c) || Is<TCustomEdit>(c) || Is<TCustomPanel>(c))) {
+      if (!out.empty()) out += " | ";
+      out += StripAccel(t);
+    }
+    if (auto* cw = Cast<TWinControl>(c)) CollectTexts(cw, out);
+  }
+}
+
+// One scripted answer each time a modal loop would wait; none left is a failure.
+void OnModalWait(TCustomForm* f) {
+  if (Answers().empty()) {
+    std::string d = DescribeForm(f);
+    Failures().push_back("A modal form nobody answered: " + d);
+    throw EModalNotAnswered("A modal form nobody answered: " + d);
+  }
+  TModalAnswer a = std::move(Answers().front());
+  Answers().pop_front();
+  a(f);
+}
+
+QWidget* HostWidget(TControl* c, TPoint& at) {
+  if (auto* w = Cast<TWinControl>(c)) return WidgetOf(w);
+  TWinControl* p = c->Parent();
+  if (!p) throw EInvalidOperation("Control '" + c->Name() + "' has no parent window");
+  at.X += c->Left();
+  at.Y += c->Top();
+  return WidgetOf(p);
+}
+
+void SendMouse(TControl* c, QEvent::Type type, TPoint at, TMouseButton button, TShiftState shift) {
+  QWidget* w = HostWidget(c, at);
+  if (!w) throw EInvalidOperation("No widget for '" + c->Name() + "'");
+  Qt::MouseButton b = button == mbRight ? Qt::RightButton : button == mbMiddle ? Qt::MiddleButton : Qt::LeftButton;
+  Qt::MouseButtons state = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(b);
+  if (type == QEvent::MouseMove) {
+    b = Qt::NoButton;
+    state = Qt::NoButton;
+    if (shift.Contains(ssLeft)) state |= Qt::LeftButton;
+    if (shift.Contains(ssRight)) state |= Qt::RightButton;
+  }
+  QPointF local(at.X, at.Y);
+  QPointF global = w->mapToGlobal(local.toPoint());
+  QMouseEvent ev(type, local, global, b, state, ShiftToQtModifiers(shift));
+  QCoreApplication::sendEvent(w, &ev);
+}
+}  // namespace
+
+void StartTestApplication() {
+  QApplication::setFont(QFont("DejaVu Sans", 9));
+  InitWidgetsUnit();
+  InitQtBackend();
+  SetClock(&TestClock());
+  Application->OnModalWait = OnModalWait;
+}
+
+TTestClock& TestClock() {
+  static auto* clock = new TTestClock();
+  return *clock;
+}
+
+void ProcessEvents() {
+  if (Application) Application->ProcessMessages();
+}
+
+void ResetApplication() {
+  Answers().clear();
+  if (Screen) {
+    while (Screen->FormCount() > 0) Screen->Forms(Screen->FormCount() - 1)->Free();
+    while (Screen->DataModuleCount() > 0) Screen->DataModules(Screen->DataModuleCount() - 1)->Free();
+  }
+  if (Application) {
+    Application->DestroyComponents();
+    Application->SetMainForm(nullptr);
+    Application->ClearTerminated();
+    Application->DeliverPostedMessages();
+  }
+  SetCaptureControl(nullptr);
+  QCoreApplication::processEvents();
+  FlushDeletedWidgets();
+}
+
+void TypeText(TWinControl* control, std::string_view utf8) {
+  QWidget* w = WidgetOf(control);
+  if (!w) throw EInvalidOperation("No widget for '" + control->Name() + "'");
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    char32_t ch = NextChar(utf8, pos);
+    QString text = QString::fromUcs4(&ch, 1);
+    QChar up = text.isEmpty() ? QChar() : text.at(0).toUpper();
+    int key = up.unicode();
+    if (ch == ' ') key = Qt::Key_Space;
+    Qt::KeyboardModifiers mods = (text.at(0).isUpper()) ? Qt::ShiftModifier : Qt::NoModifier;
+    QPointer<QWidget> guard(w);
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QCoreApplication::sendEvent(w, &press);
+    if (!guard) return;
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QCoreApplication::sendEvent(w, &release);
+    if (!guard) return;
+  }
+}
+
+void PressQtKey(TWinControl* control, int qtKey, Qt::KeyboardModifiers mods, const QString& text) {
+  QWidget* w = WidgetOf(control);
+  if (!w) throw EInvalidOperation("No widget for '" + control->Name() + "'");
+  QPointer<QWidget> guard(w);
+  QKeyEvent press(QEvent::KeyPress, qtKey, mods, text);
+  QCoreApplication::sendEvent(w, &press);
+  if (!guard) return;
+  QKeyEvent release(QEvent::KeyRelease, qtKey, mods, text);
+  QCoreApplication::sendEvent(w, &release);
+}
+
+void PressKey(TWinControl* control, std::uint16_t vk, TShiftState shift, const std::string& text) {
+  QString t = QString::fromStdString(text);
+  if (t.isEmpty()) {
+    switch (vk) {
+      case VK_RETURN: t = "\r"; break;
+      case VK_ESCAPE: t = QString(QChar(27)); break;
+      case VK_TAB: t = "\t"; break;
+      case VK_BACK: t = QString(QChar(8)); break;
+      default: break;
+    }
+  }
+  int key = VirtualKeyToQtKey(vk);
+  if (vk == VK_TAB && shift.Contains(ssShift)) key = Qt::Key_Backtab;
+  PressQtKey(control, key, ShiftToQtModifiers(shift), t);
+}
+
+void ClickAt(TControl* control, TPoint at, TMouseButton button, TShiftState shift) {
+  TWeakRef alive(control);
+  SendMouse(control, QEvent::MouseButtonPress, at, button, shift);
+  if (!alive.Get()) return;
+  SendMouse(control, QEvent::MouseButtonRelease, at, button, shift);
+}
+
+void Click(TControl* control, TMouseButton button) {
+  ClickAt(control, Point(control->Width() / 2, control->Height() / 2), button);
+}
+
+void DblClick(TControl* control) {
+  TPoint at = Point(control->Width() / 2, control->Height() / 2);
+  TWeakRef alive(control);
+  ClickAt(control, at);
+  if (!alive.Get()) return;
+  SendMouse(control, QEvent::MouseButtonDblClick, at, mbLeft, {});
+  if (!alive.Get()) return;
+  SendMouse(control, QEvent::MouseButtonRelease, at, mbLeft, {});
+}
+
+void MouseDownAt(TControl* control, TPoint at, TMouseButton button) {
+  SendMouse(control, QEvent::MouseButtonPress, at, button, {});
+}
+void MouseMoveTo(TControl* control, TPoint at, TShiftState shift) {
+  SendMouse(control, QEvent::MouseMove, at, mbLeft, shift);
+}
+void MouseUpAt(TControl* control, TPoint at, TMouseButton button) {
+  SendMouse(control, QEvent::MouseButtonRelease, at, button, {});
+}
+
+QImage GrabForm(TCustomForm* form) {
+  QWidget* w = WidgetOf(form);
+  if (!w) throw EInvalidOperation("No widget for '" + form->Name() + "'");
+  QCoreApplication::processEvents();
+  return w->grab().toImage();
+}
+
+bool SaveFormImage(TCustomForm* form, const std::string& path) {
+  return GrabForm(form).save(QString::fromStdString(path), "PNG");
+}
+
+std::string DescribeForm(TCustomForm* form) {
+  std::string texts;
+  CollectTexts(form, texts);
+  return "'" + form->Caption() + "'" + (texts.empty() ? std::string() : ": " + texts);
+}
+
+void AnswerModal(TModalAnswer answer) { Answers().push_back(std::move(answer)); }
+
+namespace {
+TButton* FindButton(TWinControl* root, const std::function<bool(TButton*)>& pred) {
+  for (int i = 0; i < root->ControlCount(); ++i) {
+    TControl* c = root->Controls(i);
+    if (auto* b = Cast<TButton>(c); b && pred(b)) return b;
+    if (auto* w = Cast<TWinControl>(c))
+      if (TButton* b = FindButton(w, pred)) return b;
+  }
+  return nullptr;
+}
+}  // namespace
+
+void AnswerModalResult(int modalResult) {
+  AnswerModal([modalResult](TCustomForm* f) {
+    TButton* b = FindButton(f, [&](TButton* b) { return b->ModalResult() == modalResult; });
+    if (!b) throw EInvalidOperation("No button answers " + std::to_string(modalResult) + " on " + DescribeForm(f));
+    Click(b);
+  });
+}
+
+void AnswerButton(const std::string& name) {
+  AnswerModal([name](TCustomForm* f) {
+    TButton* b = FindButton(f, [&](TButton* b) {
+      return SameText(b->Name(), name) || SameText(StripAccel(b->Caption()), StripAccel(name));
+    });
+    if (!b) throw EInvalidOperation("No button '" + name + "' on " + DescribeForm(f));
+    Click(b);
+  });
+}
+
+void AnswerInput(const std::string& text) {
+  AnswerModal([text](TCustomForm* f) {
+    auto* e = Cast<TCustomEdit>(FindControl(f, "Edit"));
+    if (!e) throw EInvalidOperation("No edit on " + DescribeForm(f));
+    e->SetText("");
+    TypeText(e, text);
+    TButton* ok = FindButton(f, [](TButton* b) { return b->ModalResult() == mrOk; });
+    if (!ok) throw EInvalidOperation("No OK button on " + DescribeForm(f));
+    Click(ok);
+  });
+}
+
+int PendingAnswers() { return int(Answers().size()); }
+
+std::vector<std::string> TakeFailures() {
+  auto r = std::move(Failures());
+  Failures().clear();
+  return r;
+}
+
+TControl* FindControl(TWinControl* root, std::string_view name) {
+  for (int i = 0; i < root->ControlCount(); ++i) {
+    TControl* c = root->Controls(i);
+    if (SameText(c->Name(), name)) return c;
+    if (auto* w = Cast<TWinControl>(c))
+      if (TControl* r = FindControl(w, name)) return r;
+  }
+  return nullptr;
+}
+
+}  // namespace qor::testing

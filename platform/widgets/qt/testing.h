@@ -1,0 +1,72 @@
+#pragma once
+// The test harness of the control library: starts the application on Qt's offscreen platform
+// with a fixed font and a test clock, types and clicks into real widgets, grabs forms into
+// images, and answers modal forms and message boxes with actions queued before the call. A modal
+// form that nobody answered fails: ShowModal raises (silently for the application's handler) and
+// the failure, with the form's caption and texts, waits in TakeFailures for the test to report.
+
+#include <QImage>
+#include <QString>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/widgets/clock.h"
+#include "platform/widgets/forms.h"
+
+namespace qor::testing {
+
+// Raised out of an unanswered ShowModal; an EAbort, so handlers of the application stay silent.
+QOR_DECLARE_EXCEPTION(EModalNotAnswered, EAbort);
+
+// Offscreen platform, "DejaVu Sans" 9 pt, the units' start-up, the backend and the test clock.
+// Call once, from main, after the QApplication is made.
+void StartTestApplication();
+TTestClock& TestClock();
+
+// Frees the forms and data modules left by a test, empties the answer queue, processes events.
+void ResetApplication();
+
+// Native events that are waiting, and the posted messages.
+void ProcessEvents();
+
+// Typing: key events carrying the text, one per character (Cyrillic included).
+void TypeText(TWinControl* control, std::string_view utf8);
+// A key press and release with a virtual key code (text: what the key types, if anything).
+void PressKey(TWinControl* control, std::uint16_t vk, TShiftState shift = {}, const std::string& text = "");
+// A key as a keyboard of another layout reports it: Qt's key code and the text it types.
+void PressQtKey(TWinControl* control, int qtKey, Qt::KeyboardModifiers mods, const QString& text);
+// A mouse click (press and release) at a client point of the control (default: its centre).
+void Click(TControl* control, TMouseButton button = mbLeft);
+void ClickAt(TControl* control, TPoint at, TMouseButton button = mbLeft, TShiftState shift = {});
+void DblClick(TControl* control);
+// Mouse messages through the control's windowed host, as native input would send them.
+void MouseDownAt(TControl* control, TPoint at, TMouseButton button = mbLeft);
+void MouseMoveTo(TControl* control, TPoint at, TShiftState shift = {});
+void MouseUpAt(TControl* control, TPoint at, TMouseButton button = mbLeft);
+
+// The form painted into an image (the widget grabbed with its children).
+QImage GrabForm(TCustomForm* form);
+bool SaveFormImage(TCustomForm* form, const std::string& path);
+
+// The caption of a form and the texts of its labels, buttons and edits, for messages.
+std::string DescribeForm(TCustomForm* form);
+
+// Scripted answers, used in order by the modal loops that start after they are queued.
+using TModalAnswer = std::function<void(TCustomForm*)>;
+void AnswerModal(TModalAnswer answer);
+// Presses the button of the form that has this modal result (a message box's Yes is mrYes).
+void AnswerModalResult(int modalResult);
+// Presses the button with this name or caption (letter case and "&" ignored).
+void AnswerButton(const std::string& nameOrCaption);
+// Types into the named edit, then presses OK (input boxes).
+void AnswerInput(const std::string& text);
+int PendingAnswers();
+// Descriptions of the modal forms that nobody answered since the last call.
+std::vector<std::string> TakeFailures();
+
+// Finds a control of the form by name (searches the whole tree); nil when absent.
+TControl* FindControl(TWinControl* root, std::string_view name);
+
+}  // namespace qor::testing

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of the form streaming readers with clang and runs each of them.
+#   scripts/fuzz.sh [seconds per target, default 600] [target...]
+# Targets: formtext_text, formtext_binary. New inputs go to build/fuzz/corpus/<target>; the seed
+# corpus in fuzz/corpus/ is read, never written. Crashes are left as build/fuzz/crash-* files.
+# Not part of CI; the seeds are replayed by the ordinary tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+seconds=${1:-600}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(formtext_text formtext_binary)
+
+scripts/setup.sh
+if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
+  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang libclang-rt-14-dev >/dev/null
+fi
+
+build="$root/build/fuzz"
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DQOR_FUZZ=ON -DQOR_TESTS=OFF >/dev/null
+fi
+cmake --build "$build" --target $(printf 'fuzz_%s ' "${targets[@]}")
+
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+for t in "${targets[@]}"; do
+  seeds="$root/fuzz/corpus/${t#formtext_}"
+  work="$build/corpus/$t"
+  mkdir -p "$work"
+  echo "fuzz: $t for ${seconds}s"
+  (cd "$build" && "./fuzz/fuzz_$t" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 "$work" "$seeds")
+done

@@ -1,0 +1,225 @@
+#include "platform/classes/classbuilder.h"
+#include "platform/classes/registry.h"
+#include "tests/widgets/fixture.h"
+
+namespace qor::test {
+namespace {
+
+using namespace qor::testing;
+
+// Records what a form tells its handlers.
+struct Recorder : TComponent {
+  QOR_CLASS(Recorder, TComponent)
+  using TComponent::TComponent;
+  std::vector<std::string> Log;
+  TCloseAction Action = caHide;
+  bool CanClose = true;
+  void Created(TObject*) { Log.push_back("create"); }
+  void Shown(TObject*) { Log.push_back("show"); }
+  void Activated(TObject* s) { Log.push_back("activate " + static_cast<TComponent*>(s)->Name()); }
+  void Deactivated(TObject* s) { Log.push_back("deactivate " + static_cast<TComponent*>(s)->Name()); }
+  void Closing(TObject*, TCloseAction& a) {
+    Log.push_back("close");
+    a = Action;
+  }
+  void Querying(TObject*, bool& can) {
+    Log.push_back("query");
+    can = CanClose;
+  }
+};
+
+void RegisterRecorder() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  DefineClass<Recorder>()
+      .Method("Created", &Recorder::Created)
+      .Method("Shown", &Recorder::Shown)
+      .Method("Activated", &Recorder::Activated)
+      .Method("Deactivated", &Recorder::Deactivated)
+      .Method("Closing", &Recorder::Closing)
+      .Method("Querying", &Recorder::Querying);
+}
+
+class FormTest : public WidgetTest {
+ protected:
+  void SetUp() override {
+    WidgetTest::SetUp();
+    RegisterRecorder();
+    rec = New<Recorder>(Application);
+  }
+  void Wire(TForm* f) {
+    f->OnShow = MethodOf(rec, "Shown");
+    f->OnActivate = MethodOf(rec, "Activated");
+    f->OnDeactivate = MethodOf(rec, "Deactivated");
+    f->OnClose = MethodOf(rec, "Closing");
+    f->OnCloseQuery = MethodOf(rec, "Querying");
+  }
+  Recorder* rec = nullptr;
+};
+
+TEST_F(FormTest, ShowModalRunsUntilAScriptedAnswerSetsTheResult) {
+  TForm* main = NewForm("Главная");
+  main->SetName("MainWin");
+  auto* mainEdit = Add<TEdit>(main, "MainEdit");
+  main->Show();
+  EXPECT_EQ(Screen->ActiveForm(), main);
+  EXPECT_EQ(main->ActiveControl(), mainEdit);
+
+  TForm* dlg = NewForm("Диалог");
+  dlg->SetName("Dlg");
+  Wire(dlg);
+  auto* edit = Add<TEdit>(dlg, "Edit");
+  auto* ok = Add<TButton>(dlg, "OK");
+  ok->SetModalResult(mrOk);
+  bool mainWasDisabled = false;
+  AnswerModal([&](TCustomForm* f) {
+    mainWasDisabled = !main->Enabled();
+    EXPECT_EQ(f, dlg);
+    EXPECT_EQ(Screen->ActiveForm(), dlg);
+    TypeText(edit, "Привет");
+    Click(ok);
+  });
+  EXPECT_EQ(dlg->ShowModal(), mrOk);
+  EXPECT_TRUE(mainWasDisabled);
+  EXPECT_TRUE(main->Enabled());
+  EXPECT_FALSE(dlg->Visible());
+  EXPECT_EQ(edit->GetText(), "Привет");
+  EXPECT_EQ(Screen->ActiveForm(), main);
+  EXPECT_EQ(main->ActiveControl(), mainEdit);
+  EXPECT_EQ(rec->Log, (std::vector<std::string>{"show", "activate Dlg", "query", "close", "deactivate Dlg"}));
+}
+
+TEST_F(FormTest, AModalFormNobodyAnsweredFailsWithItsCaptionAndText) {
+  TForm* dlg = NewForm("Вопрос пользователю");
+  auto* l = Add<TLabel>(dlg, "L");
+  l->SetCaption("Удалить запись?");
+  try {
+    dlg->ShowModal();
+    ADD_FAILURE() << "ShowModal returned";
+  } catch (const EModalNotAnswered& e) {
+    EXPECT_NE(e.Message().find("Вопрос пользователю"), std::string::npos);
+    EXPECT_NE(e.Message().find("Удалить запись?"), std::string::npos);
+  }
+  auto failures = TakeFailures();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_NE(failures[0].find("Удалить запись?"), std::string::npos);
+  EXPECT_FALSE(dlg->Visible());
+  EXPECT_FALSE(dlg->FormState().Contains(fsModal));
+  // An answer that leaves the form open counts as no answer.
+  AnswerModal([](TCustomForm*) {});
+  EXPECT_THROW(dlg->ShowModal(), EModalNotAnswered);
+  EXPECT_EQ(TakeFailures().size(), 1u);
+}
+
+TEST_F(FormTest, CloseOfAModalFormAnswersCancelAndCloseQueryCanVeto) {
+  TForm* dlg = NewForm("Д");
+  Wire(dlg);
+  AnswerModal([](TCustomForm* f) { f->Close(); });
+  EXPECT_EQ(dlg->ShowModal(), mrCancel);
+
+  // A refused close keeps the loop running until the next answer.
+  rec->CanClose = false;
+  AnswerModal([&](TCustomForm* f) { f->SetModalResult(mrYes); });
+  AnswerModal([&](TCustomForm* f) {
+    rec->CanClose = true;
+    f->SetModalResult(mrNo);
+  });
+  EXPECT_EQ(dlg->ShowModal(), mrNo);
+
+  // caNone from OnClose keeps it open too.
+  rec->Action = caNone;
+  AnswerModal([&](TCustomForm* f) { f->SetModalResult(mrOk); });
+  AnswerModal([&](TCustomForm* f) {
+    rec->Action = caHide;
+    f->SetModalResult(mrAbort);
+  });
+  EXPECT_EQ(dlg->ShowModal(), mrAbort);
+  EXPECT_THROW(
+      {
+        dlg->Show();
+        dlg->ShowModal();
+      },
+      EInvalidOperation);
+}
+
+TEST_F(FormTest, CloseActionsHideFreeOrKeepTheForm) {
+  struct Case {
+    TCloseAction action;
+    bool visible;
+    bool freed;
+  };
+  for (Case c : {Case{caHide, false, false}, Case{caNone, true, false}, Case{caFree, false, true},
+                 Case{caMinimize, true, false}}) {
+    TForm* f = NewForm("Окно");
+    Wire(f);
+    rec->Action = c.action;
+    f->Show();
+    TWeakRef ref(f);
+    f->Close();
+    ProcessEvents();
+    EXPECT_EQ(ref.Get() == nullptr, c.freed) << int(c.action);
+    if (ref.Get()) {
+      EXPECT_EQ(f->Visible(), c.visible) << int(c.action);
+      if (c.action == caMinimize) {
+        EXPECT_EQ(f->WindowState(), wsMinimized);
+      }
+      f->Free();
+    }
+  }
+  // The close button of the window goes the same way.
+  TForm* f = NewForm("Окно");
+  Wire(f);
+  rec->Action = caHide;
+  f->Show();
+  WidgetOf(f)->close();
+  EXPECT_FALSE(f->Visible());
+}
+
+struct TMainForm : TForm {
+  QOR_CLASS(TMainForm, TForm)
+  explicit TMainForm(TComponent* owner) : TForm(owner, 0) {}
+  TMainForm* SeenInOnCreate = nullptr;
+  void DoCreate() override;
+};
+TMainForm* gMainRef = nullptr;
+void TMainForm::DoCreate() { SeenInOnCreate = gMainRef; }
+
+TEST_F(FormTest, CreateFormSetsTheReferenceFirstAndTheFirstFormIsMain) {
+  static bool reg = false;
+  if (!reg) {
+    reg = true;
+    DefineClass<TMainForm>();
+  }
+  Application->CreateForm(gMainRef);
+  ASSERT_NE(gMainRef, nullptr);
+  EXPECT_EQ(gMainRef->SeenInOnCreate, gMainRef);
+  EXPECT_EQ(Application->MainForm(), gMainRef);
+  TForm* second = nullptr;
+  Application->CreateForm(second);
+  EXPECT_EQ(Application->MainForm(), gMainRef);
+  EXPECT_EQ(Screen->FormCount(), 2);
+  gMainRef->SetName("MainWin");
+  EXPECT_EQ(FindGlobalComponent("mainwin"), gMainRef);
+  // Closing the main form ends the loop.
+  gMainRef->Show();
+  gMainRef->Close();
+  EXPECT_TRUE(Application->Terminated());
+  gMainRef = nullptr;
+  EXPECT_THROW(Application->CreateForm(TFont::StaticClass(), static_cast<TComponent**>(nullptr)), EInvalidCast);
+}
+
+TEST_F(FormTest, DataModulesHoldNonVisualComponentsAndAreFoundByName) {
+  auto* dm = New<TDataModule>(Application, 0);
+  dm->SetName("MainDM");
+  EXPECT_EQ(Screen->DataModuleCount(), 1);
+  EXPECT_EQ(FindGlobalComponent("MainDM"), dm);
+  auto* t = New<TTimer>(dm);
+  EXPECT_EQ(t->Owner(), dm);
+  EXPECT_THROW(New<TPanel>(dm), EComponentError);
+  dm->Free();
+  EXPECT_EQ(Screen->DataModuleCount(), 0);
+}
+
+}  // namespace
+}  // namespace qor::test
