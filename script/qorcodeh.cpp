@@ -1,0 +1,960 @@
+#include "script/qorcodeh.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "core/qorclasses.h"
+#include "core/qorsys.h"
+#include "platform/classes/classbuilder.h"
+#include "platform/classes/registry.h"
+#include "platform/rtl/ustrings.h"
+#include "script/qorcodef.h"
+
+namespace qor {
+
+TFastStringList* ScriptClasses = nullptr;
+TCls* RootCls = nullptr;
+TDirectRun DirectRun;
+void (*BindEventPackagesHook)(TEntryCls* Cls) = nullptr;
+TClsCompilerClass CompilerClass = nullptr;
+
+// ---------------------------------------------------------------------------------------------
+// TCompItem
+
+void TCompItem::BeforeDestruction() {
+  if (FMaster) {
+    TComp* m = FMaster;
+    m->RemoveItem(Name(), this);
+    if (FMaster) m->Unlist(this);
+  }
+  TComponent::BeforeDestruction();
+}
+
+void TCompItem::Notification(TComponent* AComponent, TOperation Operation) {
+  if (Operation == opRemove && AComponent) RemoveFreeNotification(AComponent);
+}
+
+std::string TCompItem::GetClsName() const { return FCls ? FCls->Name() : std::string(" "); }
+
+void TCompItem::SetClsName(const std::string& Value) {
+  TCls* c = FindCls(Value);
+  if (!c) c = DeclareCls(RootCls, Value);
+  SetCls(c);
+}
+
+void TCompItem::SetMaster(TComp* Value) {
+  if (Value == FMaster) return;
+  if (FMaster) {
+    TComp* m = FMaster;
+    m->RemoveItem(Name(), this);
+    if (FMaster) m->Unlist(this);
+  }
+  if (Value) Value->AddItem(Name(), this);
+}
+
+TComponent* TCompItem::GetMasterComponent() const { return FMaster; }
+
+void TCompItem::SetName(const std::string& NewName) {
+  if (NewName != Name()) {
+    std::string old = Name();
+    if (FMaster)
+      FMaster->RenameItem(old, NewName, this);
+    else if (TComp* o = Cast<TComp>(Owner()))
+      o->AddItem(NewName, this);
+  }
+  ChangeName(NewName);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TComp
+
+TComp::~TComp() {
+  if (FItems) {
+    TFastStringList* l = std::exchange(FItems, nullptr);
+    l->Free();
+  }
+}
+
+void TComp::BeforeDestruction() {
+  for (TCompItem* it : FMembers) it->FMaster = nullptr;
+  FMembers.clear();
+  if (FItems) {
+    TFastStringList* l = std::exchange(FItems, nullptr);
+    l->Free();
+  }
+  TCompItem::BeforeDestruction();
+}
+
+void TComp::Enlist(TCompItem* Item) {
+  Item->FMaster = this;
+  Item->FMemberIndex = FMembers.size();
+  FMembers.push_back(Item);
+}
+
+void TComp::Unlist(TCompItem* Item) {
+  std::size_t i = Item->FMemberIndex;
+  if (i < FMembers.size() && FMembers[i] == Item) {
+    FMembers[i] = FMembers.back();
+    FMembers[i]->FMemberIndex = i;
+    FMembers.pop_back();
+  }
+  Item->FMaster = nullptr;
+}
+
+bool TComp::ItemExists(const std::string& Name) {
+  int i = 0;
+  return FItems && FItems->Find(Name, i);
+}
+
+int TComp::CompItemCount() const { return FItems ? FItems->Count() : 0; }
+
+int TComp::ItemCount() const { return CompItemCount() + (Master() ? Master()->ItemCount() : 0); }
+
+bool TComp::FindItem(std::string_view Name, TCompItem*& Item) const {
+  Item = nullptr;
+  int i = 0;
+  if (FItems && FItems->Find(Name, i)) Item = static_cast<TCompItem*>(FItems->Objects(i));
+  return Item != nullptr;
+}
+
+TCompItem* TComp::FindItem(std::string_view Name) const {
+  TCompItem* it = nullptr;
+  FindItem(Name, it);
+  return it;
+}
+
+bool TComp::FindItemDeep(std::string_view Name, TCompItem*& Item) const {
+  if (FindItem(Name, Item)) return true;
+  if (Master()) return Master()->FindItemDeep(Name, Item);
+  // No master: the first owner up the chain that owns a component of that name leads to its
+  // per-instance class.
+  for (TComponent* o = Owner(); o; o = o->Owner()) {
+    if (o->FindComponent(Name)) {
+      if (TCls* c = FindCls(InstanceClsName(o))) return c->FindItemDeep(Name, Item);
+      break;
+    }
+  }
+  Item = nullptr;
+  return false;
+}
+
+TCompItem* TComp::ItemByNameDeep(std::string_view Name) const {
+  TCompItem* it = nullptr;
+  FindItemDeep(Name, it);
+  return it;
+}
+
+TCompItem* TComp::AddItem(const std::string& Name, TCompItem* Item) {
+  if (Item && !Item->Master()) {
+    if (!FItems) FItems = New<TFastStringList>();
+    FItems->AddObject(Name, Item);
+    Enlist(Item);
+  }
+  return Item;
+}
+
+void TComp::RemoveItem(const std::string& Name, TCompItem* Item) {
+  int i = 0;
+  if (!Item || !FItems || !FItems->Find(Name, i) || FItems->Objects(i) != Item) return;
+  FItems->Delete(i);
+  if (Item->Master() == this) Unlist(Item);
+}
+
+void TComp::RenameItem(const std::string& OldName, const std::string& NewName, TCompItem* Item) {
+  RemoveItem(OldName, Item);
+  AddItem(NewName, Item);
+}
+
+TCompItem* TComp::PutItem(const std::string& Name, TCompItem* Item) {
+  if (!Item) return nullptr;
+  if (!Item->Master()) {
+    AddItem(Name, Item);
+    Item->ChangeName(Name);
+  } else {
+    Item->SetName(Name);
+  }
+  return Item;
+}
+
+int DeclCount(const TComponent* Scope) { return Scope ? Scope->ComponentCount() : 0; }
+TComponent* DeclItem(const TComponent* Scope, int Index) { return Scope ? Scope->Components(Index) : nullptr; }
+
+// ---------------------------------------------------------------------------------------------
+// TCls and the registry
+
+namespace {
+
+TFastStringList* Registry() {
+  if (!ScriptClasses) ScriptClasses = New<TFastStringList>();
+  return ScriptClasses;
+}
+
+void Unregister(TCls* Cls) {
+  int i = 0;
+  if (ScriptClasses && ScriptClasses->Find(Cls->Name(), i) && ScriptClasses->Objects(i) == Cls)
+    ScriptClasses->Delete(i);
+}
+
+}  // namespace
+
+void TCls::BeforeDestruction() {
+  Unregister(this);
+  if (RootCls == this) RootCls = nullptr;
+  TComp::BeforeDestruction();
+}
+
+void TCls::SetName(const std::string& NewName) {
+  Unregister(this);
+  ChangeName(NewName);
+  Registry()->AddObject(NewName, this);
+}
+
+TCls* TCls::ClsParent() const { return Cast<TCls>(Owner()); }
+
+int TCls::ItemCount() const {
+  int n = TComp::ItemCount();
+  TCls* p = ClsParent();
+  if (p && p != Master()) n += p->ItemCount();
+  return n;
+}
+
+bool TCls::FindItemDeep(std::string_view Name, TCompItem*& Item) const {
+  if (TComp::FindItemDeep(Name, Item)) return true;
+  TCls* p = ClsParent();
+  if (p && p != Master()) return p->FindItemDeep(Name, Item);
+  Item = nullptr;
+  return false;
+}
+
+TParamItem* TCls::AddParam(const std::string& Name, std::uint8_t Flags) {
+  auto* p = New<TParamItem>(this);
+  p->Flags = Flags;
+  PutItem(Name, p);
+  return p;
+}
+
+namespace {
+template <class Intf, class Obj>
+IPtr<Intf> IntfOf(Obj* obj) {
+  return IPtr<Intf>(static_cast<Intf*>(obj));
+}
+}  // namespace
+
+void TCls::AddCallProperty(const std::string& Name, const TCallNotify& Getter, const TCallNotify& Setter,
+                           IPtr<ICompItem>& Item) {
+  std::string member, type;
+  SplitTypedName(Name, member, type);
+  auto* p = New<TPropItem>(this);
+  p->OnGetValueCall = Getter;
+  p->OnSetValueCall = Setter;
+  p->SetClsName(type);
+  PutItem(member, p);
+  Item = IntfOf<ICompItem>(static_cast<TCompItem*>(p));
+}
+
+void TCls::AddNotifyProperty(const std::string& Name, const TGetValueNotify& Getter, const TSetValueNotify& Setter,
+                             IPtr<ICompItem>& Item) {
+  std::string member, type;
+  SplitTypedName(Name, member, type);
+  auto* p = New<TPropItem>(this);
+  p->OnGetValue = Getter;
+  p->OnSetValue = Setter;
+  p->SetClsName(type);
+  PutItem(member, p);
+  Item = IntfOf<ICompItem>(static_cast<TCompItem*>(p));
+}
+
+void TCls::SetNativeClass(TClass AClass) {
+  if (!AClass || !AClass->ClassParent()) return;
+  FNativeClass = AClass;
+  std::vector<const TPropInfo*> props;
+  try {
+    props = AClass->PropList();
+  } catch (const Exception&) {
+    return;
+  }
+  for (const TPropInfo* p : props) {
+    TCompItem* found = nullptr;
+    if (FindItemDeep(p->Name, found)) {
+      auto* sp = Cast<TSysPropItem>(found);
+      if (sp && sp->PropInfo() == p) continue;
+    }
+    TClass ic = SysPropItemClass(p->Kind());
+    if (!ic) continue;
+    auto* item = static_cast<TSysPropItem*>(ic->Construct(this));
+    item->SetPropInfo(p);
+    PutItem(p->Name, item);
+  }
+}
+
+void TInstanceCls::Notification(TComponent* AComponent, TOperation Operation) {
+  TCls::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FExplicitParent) FExplicitParent = nullptr;
+}
+
+TCls* TInstanceCls::ClsParent() const { return FExplicitParent ? FExplicitParent : TCls::ClsParent(); }
+
+void TInstanceCls::SetClsParent(TCls* Value) {
+  if (FExplicitParent == Value) return;
+  if (FExplicitParent) RemoveFreeNotification(FExplicitParent);
+  FExplicitParent = Value;
+  if (Value) FreeNotification(Value);
+}
+
+TCls* FindCls(std::string_view Name) {
+  int i = 0;
+  if (!ScriptClasses || !ScriptClasses->Find(Name, i)) return nullptr;
+  return static_cast<TCls*>(ScriptClasses->Objects(i));
+}
+
+TCls* FindClsDef(std::string_view Name, TCls* Default) {
+  TCls* c = FindCls(Name);
+  return c ? c : Default;
+}
+
+namespace {
+void MoveUnder(TCls* Cls, TComponent* Parent) {
+  if (Cls->Owner() == Parent) return;
+  if (Cls->Owner()) Cls->Owner()->RemoveComponent(Cls);
+  if (Parent) Parent->InsertComponent(Cls);
+}
+}  // namespace
+
+TCls* DeclareCls(TCls* Parent, const std::string& Name) {
+  TCls* c = FindCls(Name);
+  if (!c) {
+    c = New<TCls>(Parent);
+    c->SetName(Name);
+  }
+  MoveUnder(c, Parent);
+  return c;
+}
+
+TCls* GetClsForClass(TClass AClass) {
+  if (!AClass) return RootCls;
+  if (AClass->InheritsFrom(TPersistent::StaticClass()) && !GetClass(AClass->ClassName())) RegisterClass(AClass);
+  TCls* c = FindCls(AClass->ClassName());
+  if (!c) {
+    TCls* parent = GetClsForClass(AClass->ClassParent());
+    c = New<TCls>(parent);
+    c->SetName(AClass->ClassName());
+    c->SetNativeClass(AClass);
+  } else if (RootCls && c->Owner() == RootCls && c != RootCls) {
+    TCls* parent = GetClsForClass(AClass->ClassParent());
+    if (parent && parent != RootCls && parent != c) {
+      MoveUnder(c, parent);
+      c->SetNativeClass(AClass);
+    }
+  }
+  return c;
+}
+
+std::string InstanceClsName(const TObject* Instance) {
+  if (!Instance) return {};
+  return Instance->ClassName() + "_" + ObjToStr(Instance);
+}
+
+int SplitTypedName(const std::string& S, std::string& Member, std::string& TypeName) {
+  std::size_t p = S.find(':');
+  if (p != std::string::npos) {
+    Member = S.substr(0, p);
+    TypeName = S.substr(p + 1);
+    return int(p) + 1;
+  }
+  Member = S;
+  TypeName = "Variant";
+  return 0;
+}
+
+TCompItem* NewScopeItem(TComp* Scope, const std::string& Name, TClass ItemClass) {
+  if (!Scope || Scope->ItemExists(Name) || !ItemClass) return nullptr;
+  auto* item = Cast<TCompItem>(ItemClass->Construct(Scope));
+  if (!item) return nullptr;
+  Scope->PutItem(Name, item);
+  return item;
+}
+
+TCompItem* NewClassItem(const std::string& ClassName, const std::string& Name, TClass ItemClass) {
+  return NewScopeItem(FindCls(ClassName), Name, ItemClass);
+}
+
+TCompItem* NewPathItem(const std::string& Path, TClass ItemClass) {
+  std::size_t p = Path.find('.');
+  if (p == std::string::npos) return NewClassItem("", Path, ItemClass);
+  std::string owner = Path.substr(0, p), rest = Path.substr(p + 1);
+  if (rest.find('.') != std::string::npos) return NewPathItem(rest, ItemClass);
+  return NewClassItem(owner, rest, ItemClass);
+}
+
+TCompItem* NewTypedItem(const std::string& Name, TClass ItemClass, std::string& TypeName) {
+  std::string member;
+  SplitTypedName(Name, member, TypeName);
+  return NewPathItem(member, ItemClass);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Data items
+
+void TConstItem::GetValue(TObject* Instance, Variant& Value) {
+  if (OnGetValue.Assigned())
+    Value = OnGetValue(Instance);
+  else
+    CallGetter(Instance, GetterWrapper, OnGetValueCall, Value);
+}
+
+void TReservedConstItem::GetValue(TObject*, Variant& Value) { Value = FValue; }
+
+void TValueItem::SetValue(TObject* Instance, const Variant& Value) {
+  Variant copy = Value;
+  if (OnSetValue.Assigned())
+    OnSetValue(Instance, copy);
+  else
+    CallSetter(Instance, copy, SetterWrapper, OnSetValueCall);
+}
+
+bool TPropItem::IsStored(TObject* Instance) {
+  if (OnGetStored.Assigned()) return OnGetStored(Instance);
+  Variant r;
+  CallGetter(Instance, StoredWrapper, OnGetStoredCall, r);
+  return r.AsBoolean();
+}
+
+int TFrameItem::SlotIndex() const {
+  TComponent* o = Owner();
+  if (!o) return -1;
+  const auto& list = o->ComponentList();
+  if (FSlot >= 0 && std::size_t(FSlot) < list.size() && list[std::size_t(FSlot)] == this) return FSlot;
+  auto it = std::find(list.begin(), list.end(), static_cast<const TComponent*>(this));
+  FSlot = it == list.end() ? -1 : int(it - list.begin());
+  return FSlot;
+}
+
+Variant& TFrameItem::FindFrameSlot(TValueFrame* Frame) {
+  if (!Frame) throw Exception(Name() + "! TFrameItem.FindValueFrame(Slf = nil)");
+  TValueFrame* f = Frame->Owner == Master() && Master() ? Frame : Frame->FindValueFrame(Master());
+  return f->Slot(SlotIndex());
+}
+
+Variant& TFrameItem::FrameSlot(TObject* Frame) {
+  if (!Frame) throw Exception(Name() + "! TFrameItem.FindValueFrame(Slf = nil)");
+  if (!Frame->InheritsFrom(TValueFrame::StaticClass()))
+    throw Exception(Name() + "! TFrameItem.FindValueFrame(Slf is not TValueFrame)");
+  return FrameSlot(static_cast<TValueFrame*>(Frame));
+}
+
+void TFrameItem::GetValue(TObject* Instance, Variant& Value) { Value = FrameSlot(Instance); }
+void TFrameItem::SetValue(TObject* Instance, const Variant& Value) { FrameSlot(Instance) = Value; }
+
+// Fields of script classes keep their values per object. Components drop theirs when freed
+// (through a free notification); other objects are recognised by a weak reference, so a freed
+// object's values are never handed to a new object at the same address, and are swept away.
+namespace {
+
+struct TObjectFields {
+  TWeakRef Ref;
+  std::vector<std::pair<const TFieldItem*, Variant>> Values;
+};
+
+class TFieldStoreWatcher : public TComponent {
+  QOR_CLASS(TFieldStoreWatcher, TComponent)
+  TFieldStoreWatcher() : TComponent(nullptr) {}
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+};
+
+struct TFieldStore {
+  std::unordered_map<const TObject*, TObjectFields> Objects;
+  std::size_t SweepAt = 64;
+  TFieldStoreWatcher* Watcher = nullptr;
+  ~TFieldStore() {
+    if (Watcher) Watcher->Free();
+  }
+
+  TObjectFields& For(TObject* obj) {
+    auto [it, added] = Objects.try_emplace(obj);
+    if (!added && it->second.Ref.Get() != obj) {  // an earlier object at this address is gone
+      it->second.Values.clear();
+      added = true;
+    }
+    if (added) {
+      it->second.Ref = TWeakRef(obj);
+      if (auto* c = Cast<TComponent>(obj)) {
+        if (!Watcher) Watcher = New<TFieldStoreWatcher>();
+        Watcher->FreeNotification(c);
+      }
+      if (Objects.size() >= SweepAt) Sweep();
+    }
+    return Objects.find(obj)->second;
+  }
+  TObjectFields* Find(const TObject* obj) {
+    auto it = Objects.find(obj);
+    if (it == Objects.end() || it->second.Ref.Get() != obj) return nullptr;
+    return &it->second;
+  }
+  void Sweep() {
+    for (auto it = Objects.begin(); it != Objects.end();)
+      it = it->second.Ref.Get() ? std::next(it) : Objects.erase(it);
+    SweepAt = std::max<std::size_t>(64, Objects.size() * 2);
+  }
+};
+
+TFieldStore& FieldStore() {
+  static TFieldStore store;
+  return store;
+}
+
+void TFieldStoreWatcher::Notification(TComponent* AComponent, TOperation Operation) {
+  if (Operation == opRemove && AComponent) {
+    RemoveFreeNotification(AComponent);
+    FieldStore().Objects.erase(AComponent);
+  }
+}
+
+}  // namespace
+
+TFieldItem::~TFieldItem() {
+  for (auto& [obj, fields] : FieldStore().Objects)
+    std::erase_if(fields.Values, [this](const auto& v) { return v.first == this; });
+}
+
+void TFieldItem::GetValue(TObject* Instance, Variant& Value) {
+  if (Instance && Instance->InheritsFrom(TValueFrame::StaticClass())) return TFrameItem::GetValue(Instance, Value);
+  if (!Instance) throw Exception("Field " + Name() + ": no object (nil)");
+  if (TObjectFields* f = FieldStore().Find(Instance))
+    for (auto& [item, v] : f->Values)
+      if (item == this) {
+        Value = v;
+        return;
+      }
+  Value.Clear();
+}
+
+void TFieldItem::SetValue(TObject* Instance, const Variant& Value) {
+  if (Instance && Instance->InheritsFrom(TValueFrame::StaticClass())) return TFrameItem::SetValue(Instance, Value);
+  if (!Instance) throw Exception("Field " + Name() + ": no object (nil)");
+  TObjectFields& f = FieldStore().For(Instance);
+  for (auto& [item, v] : f.Values)
+    if (item == this) {
+      v = Value;
+      return;
+    }
+  f.Values.emplace_back(this, Value);
+}
+
+void TSysFieldItem::GetValue(TObject* Instance, Variant& Value) {
+  if (!Instance) throw Exception("Field " + Name() + ": no object (nil)");
+  const TFieldInfo* fi = Instance->FieldInfo(Name());
+  if (!fi) throw Exception("Field " + Name() + ": " + Instance->ClassName() + " publishes no such field");
+  ObjectToVariant(fi->Get(Instance), Value);
+}
+
+void TSysFieldItem::SetValue(TObject* Instance, const Variant& Value) {
+  if (!Instance) throw Exception("Field " + Name() + ": no object (nil)");
+  const TFieldInfo* fi = Instance->FieldInfo(Name());
+  if (!fi) throw Exception("Field " + Name() + ": " + Instance->ClassName() + " publishes no such field");
+  fi->Set(Instance, VariantToObject(Value));
+}
+
+namespace {
+[[noreturn]] void NoVarItem(const TParamItem* p, int slot) {
+  throw Exception(p->Name() + "! TValueFrame(VF)[" + std::to_string(slot) + "] = nil");
+}
+}  // namespace
+
+void TParamItem::GetValue(TObject* Instance, Variant& Value) {
+  if ((Flags & pfVar) && Instance && Instance->InheritsFrom(TInternalParamFrame::StaticClass())) {
+    auto* target = Cast<TConstItem>(VariantToObject(FrameSlot(Instance)));
+    if (!target || target == this) NoVarItem(this, SlotIndex());
+    target->GetValue(Instance, Value);
+    return;
+  }
+  TFrameItem::GetValue(Instance, Value);
+}
+
+void TParamItem::SetValue(TObject* Instance, const Variant& Value) {
+  if ((Flags & pfVar) && Instance && Instance->InheritsFrom(TInternalParamFrame::StaticClass())) {
+    auto* target = Cast<TValueItem>(VariantToObject(FrameSlot(Instance)));
+    if (!target || target == this) NoVarItem(this, SlotIndex());
+    target->SetValue(Instance, Value);
+    return;
+  }
+  TFrameItem::SetValue(Instance, Value);
+}
+
+void TComponentFieldItem::SetComponent(TComponent* Value) {
+  if (FComponent == Value) return;
+  if (FComponent) RemoveFreeNotification(FComponent);
+  FComponent = Value;
+  if (Value) FreeNotification(Value);
+}
+
+void TComponentFieldItem::GetValue(TObject* Instance, Variant& Value) {
+  auto* inst = Cast<TComponent>(Instance);
+  TComponent* found = nullptr;
+  if (inst) {
+    // The cached component only serves the instance that owns it under this name.
+    if (FComponent && FComponent->Owner() == inst && SameText(FComponent->Name(), Name()))
+      found = FComponent;
+    else
+      found = inst->FindComponent(Name());
+    if (found) SetComponent(found);
+  }
+  ObjectToVariant(found, Value);
+}
+
+void TComponentFieldItem::Notification(TComponent* AComponent, TOperation Operation) {
+  TConstItem::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FComponent) FComponent = nullptr;
+}
+
+namespace {
+// Small argument copies live on the C++ stack.
+struct TArgCopy {
+  explicit TArgCopy(std::size_t n) : Size(n) {
+    if (n > std::size(Local)) Heap.resize(n);
+  }
+  Variant* Data() { return Heap.empty() ? Local : Heap.data(); }
+  std::size_t Size;
+  Variant Local[8];
+  std::vector<Variant> Heap;
+};
+}  // namespace
+
+void TConstArrayItem::GetValue(TObject* Instance, std::span<const Variant> Indexes, Variant& Value) {
+  TArgCopy args(Indexes.size());
+  std::copy(Indexes.begin(), Indexes.end(), args.Data());
+  if (OnGetValue.Assigned())
+    Value = OnGetValue(Instance, std::span<const Variant>(args.Data(), args.Size));
+  else
+    CallEntry(Instance, args.Data(), std::int32_t(args.Size) - 1, Value, OnGetValueCall, GetterWrapper);
+}
+
+void TArrayItem::SetValue(TObject* Instance, std::span<const Variant> Indexes, const Variant& Value) {
+  TArgCopy args(Indexes.size());
+  std::copy(Indexes.begin(), Indexes.end(), args.Data());
+  Variant v = Value;
+  if (OnSetValue.Assigned())
+    OnSetValue(Instance, std::span<const Variant>(args.Data(), args.Size), v);
+  else
+    CallArraySetter(Instance, DimCount, args.Data(), v, SetterWrapper, OnSetValueCall);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Published properties of native classes
+
+void TSysPropItem::SetPropInfo(const TPropInfo* Value) {
+  FPropInfo = Value;
+  SetCls(Value ? GetTypeCls(Value->PropType) : nullptr);
+}
+
+TCls* TSysPropItem::GetTypeCls(const TTypeInfo* TI) {
+  if (!TI) return nullptr;
+  TCls* c = FindCls(TI->Name);
+  return c ? c : DeclareCls(RootCls, TI->Name);
+}
+
+std::string TSysPropItem::Place() const {
+  std::string cls = Owner() ? Owner()->Name() : std::string();
+  return cls + "." + Name();
+}
+
+template <class F>
+void TSysPropItem::Access(TObject* Instance, F&& f) {
+  if (!FPropInfo) throw EPropertyError(Place() + ": no property record");
+  if (!Instance) throw EPropertyError(Place() + ": no object (nil)");
+  try {
+    f(*FPropInfo);
+  } catch (Exception& e) {
+    e.SetMessage(Place() + ": " + e.Message());
+    throw;
+  }
+}
+
+bool TSysPropItem::IsStored(TObject* Instance) {
+  bool r = false;
+  Access(Instance, [&](const TPropInfo& p) { r = IsStoredProp(Instance, p); });
+  return r;
+}
+
+void TOrdSysPropItem::GetValue(TObject* I, Variant& V) {
+  Access(I, [&](const TPropInfo& p) { V = Variant(std::int64_t(GetOrdProp(I, p))); });
+}
+void TOrdSysPropItem::SetValue(TObject* I, const Variant& V) {
+  // A Boolean's ordinal is 0 or 1, while the Variant True reads as the integer -1.
+  Access(I, [&](const TPropInfo& p) { SetOrdProp(I, p, p.Kind() == tkBool ? std::int64_t(V.AsBoolean()) : V.AsInt64()); });
+}
+TCls* TOrdSysPropItem::GetTypeCls(const TTypeInfo* TI) { return TSysPropItem::GetTypeCls(TI); }
+
+void TInt64SysPropItem::GetValue(TObject* I, Variant& V) {
+  Access(I, [&](const TPropInfo& p) { V = Variant(std::int64_t(GetOrdProp(I, p))); });
+}
+void TInt64SysPropItem::SetValue(TObject* I, const Variant& V) {
+  Access(I, [&](const TPropInfo& p) { SetOrdProp(I, p, V.AsInt64()); });
+}
+TCls* TInt64SysPropItem::GetTypeCls(const TTypeInfo* TI) { return TSysPropItem::GetTypeCls(TI); }
+
+void TFloatSysPropItem::GetValue(TObject* I, Variant& V) {
+  Access(I, [&](const TPropInfo& p) { V = Variant(GetFloatProp(I, p)); });
+}
+void TFloatSysPropItem::SetValue(TObject* I, const Variant& V) {
+  Access(I, [&](const TPropInfo& p) { SetFloatProp(I, p, V.AsDouble()); });
+}
+TCls* TFloatSysPropItem::GetTypeCls(const TTypeInfo* TI) { return TSysPropItem::GetTypeCls(TI); }
+
+void TStrSysPropItem::GetValue(TObject* I, Variant& V) {
+  Access(I, [&](const TPropInfo& p) { V = Variant(GetStrProp(I, p)); });
+}
+void TStrSysPropItem::SetValue(TObject* I, const Variant& V) {
+  Access(I, [&](const TPropInfo& p) { SetStrProp(I, p, V.AsString()); });
+}
+TCls* TStrSysPropItem::GetTypeCls(const TTypeInfo* TI) { return TSysPropItem::GetTypeCls(TI); }
+
+void TVariantSysPropItem::GetValue(TObject* I, Variant& V) {
+  Access(I, [&](const TPropInfo& p) { V = GetVariantProp(I, p); });
+}
+void TVariantSysPropItem::SetValue(TObject* I, const Variant& V) {
+  Access(I, [&](const TPropInfo& p) { SetVariantProp(I, p, V); });
+}
+TCls* TVariantSysPropItem::GetTypeCls(const TTypeInfo* TI) { return TSysPropItem::GetTypeCls(TI); }
+
+void TClassSysPropItem::GetValue(TObject* I, Variant& V) {
+  Access(I, [&](const TPropInfo& p) { ObjectToVariant(GetObjectProp(I, p), V); });
+}
+void TClassSysPropItem::SetValue(TObject* I, const Variant& V) {
+  Access(I, [&](const TPropInfo& p) { SetObjectProp(I, p, VariantToObject(V)); });
+}
+TCls* TClassSysPropItem::GetTypeCls(const TTypeInfo* TI) {
+  return TI && TI->ClassType ? GetClsForClass(TI->ClassType) : TSysPropItem::GetTypeCls(TI);
+}
+
+void TIntfSysPropItem::GetValue(TObject* I, Variant& V) {
+  Access(I, [&](const TPropInfo& p) { V = Variant(GetInterfaceProp(I, p)); });
+}
+void TIntfSysPropItem::SetValue(TObject* I, const Variant& V) {
+  Access(I, [&](const TPropInfo& p) { SetInterfaceProp(I, p, V.AsInterface()); });
+}
+TCls* TIntfSysPropItem::GetTypeCls(const TTypeInfo* TI) { return TSysPropItem::GetTypeCls(TI); }
+
+void TMethodSysPropItem::GetValue(TObject* I, Variant& V) {
+  Access(I, [&](const TPropInfo& p) { MethodToVariant(GetMethodProp(I, p), V); });
+}
+void TMethodSysPropItem::SetValue(TObject* I, const Variant& V) {
+  Access(I, [&](const TPropInfo& p) {
+    TMethod m;
+    VariantToMethod(V, m);
+    SetMethodProp(I, p, m);
+  });
+}
+TCls* TMethodSysPropItem::GetTypeCls(const TTypeInfo* TI) { return TI ? GetMethodTypeCls(TI) : nullptr; }
+
+TClass SysPropItemClass(TTypeKind Kind) {
+  switch (Kind) {
+    case tkInteger: case tkChar: case tkEnumeration: case tkSet: case tkWChar: case tkBool: case tkUChar:
+      return TOrdSysPropItem::StaticClass();
+    case tkInt64: case tkQWord:
+      return TInt64SysPropItem::StaticClass();
+    case tkFloat:
+      return TFloatSysPropItem::StaticClass();
+    case tkSString: case tkLString: case tkAString: case tkWString: case tkUString:
+      return TStrSysPropItem::StaticClass();
+    case tkVariant:
+      return TVariantSysPropItem::StaticClass();
+    case tkClass:
+      return TClassSysPropItem::StaticClass();
+    case tkInterface:
+      return TIntfSysPropItem::StaticClass();
+    case tkMethod:
+      return TMethodSysPropItem::StaticClass();
+    default:
+      return nullptr;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entries and routine classes
+
+void CallEntry(TObject* Instance, Variant* Args, std::int32_t ArgsHigh, Variant& Result,
+               const TCallNotify& CallMethod, TClsProcEntry Wrapper) {
+  if (Wrapper) {
+    Wrapper(Instance, Args, ArgsHigh, Result);
+  } else if (CallMethod.Code) {
+    if (CallMethod.Code == DirectRun.Code && DirectRun.Run)
+      DirectRun.Run(CallMethod.Data, Instance, Args, ArgsHigh, Result);
+    else
+      Result = CallMethod(Instance, std::span<Variant>(Args, Args ? std::size_t(ArgsHigh + 1) : 0));
+  } else {
+    ObjectToVariant(Instance, Result);
+  }
+}
+
+void CallGetter(TObject* Instance, TClsProcEntry Wrapper, const TCallNotify& CallMethod, Variant& Result) {
+  Variant arg;
+  CallEntry(Instance, &arg, 0, Result, CallMethod, Wrapper);
+}
+
+void CallSetter(TObject* Instance, const Variant& Value, TClsProcEntry Wrapper, const TCallNotify& CallMethod) {
+  Variant arg = Value, result;
+  CallEntry(Instance, &arg, 0, result, CallMethod, Wrapper);
+}
+
+void CallArraySetter(TObject* Instance, std::int32_t DimCount, const Variant* Indexes, const Variant& Value,
+                     TClsProcEntry Wrapper, const TCallNotify& CallMethod) {
+  if (DimCount < 0) DimCount = 0;
+  TArgCopy args(std::size_t(DimCount) + 1);
+  Variant* a = args.Data();
+  for (std::int32_t i = 0; i < DimCount; ++i) a[i] = Indexes[i];
+  a[DimCount] = Value;
+  Variant result;
+  CallEntry(Instance, a, DimCount, result, CallMethod, Wrapper);
+}
+
+void TEntryItem::Call(TObject* Instance, Variant* Args, std::int32_t ArgsHigh, Variant& Result) {
+  CallEntry(Instance, Args, ArgsHigh, Result, OnCall, Wrapper);
+}
+
+TEntryCls* TEntryItem::EntryCls() const { return Cast<TEntryCls>(Cls()); }
+
+void TEntryItem::SetCls(TCls* Value) {
+  if (Value && !Is<TEntryCls>(Value)) RaiseInvalidCast(Value, TEntryCls::StaticClass());
+  TCompItem::SetCls(Value);
+}
+
+std::vector<TParamItem*> TEntryCls::Params() const {
+  std::vector<TParamItem*> r;
+  for (TComponent* c : ComponentList())
+    if (auto* p = Cast<TParamItem>(c)) r.push_back(p);
+  return r;
+}
+
+int TEntryCls::ParamCount() const {
+  int n = 0;
+  for (TComponent* c : ComponentList()) n += Is<TParamItem>(c);
+  return n;
+}
+
+bool TEntryCls::HasVarParam() const {
+  for (TComponent* c : ComponentList())
+    if (auto* p = Cast<TParamItem>(c); p && (p->Flags & pfVar)) return true;
+  return false;
+}
+
+void TFunctionCls::Notification(TComponent* AComponent, TOperation Operation) {
+  TEntryCls::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FResultCls) FResultCls = nullptr;
+}
+
+void TFunctionCls::SetResultCls(TCls* Value) {
+  if (FResultCls == Value) return;
+  if (FResultCls) RemoveFreeNotification(FResultCls);
+  FResultCls = Value;
+  if (Value) FreeNotification(Value);
+}
+
+std::string TFunctionCls::GetResultClsName() const { return FResultCls ? FResultCls->Name() : std::string(" "); }
+
+void TFunctionCls::SetResultClsName(const std::string& Value) {
+  TCls* c = FindCls(Value);
+  SetResultCls(c ? c : DeclareCls(RootCls, Value));
+}
+
+TCls* GetMethodTypeCls(const TTypeInfo* TI) {
+  if (!TI) return nullptr;
+  if (TCls* c = FindCls(TI->Name)) return c;
+  TClass kind;
+  switch (TI->MethodKind) {
+    case mkProcedure: kind = TProcedureCls::StaticClass(); break;
+    case mkFunction: kind = TFunctionCls::StaticClass(); break;
+    case mkConstructor: case mkClassProcedure: case mkClassConstructor: kind = TSafeProcedureCls::StaticClass(); break;
+    default: kind = TSafeFunctionCls::StaticClass(); break;
+  }
+  TCls* owner = FindCls(kind->ClassName());
+  if (!owner) owner = GetClsForClass(kind);
+  auto* cls = static_cast<TEntryCls*>(kind->Construct(owner));
+  cls->SetName(TI->Name);
+  if (BindEventPackagesHook && !cls->EventCode) BindEventPackagesHook(cls);
+  for (const TParamDesc& d : TI->Params) cls->AddParam(d.Name, d.Flags)->SetClsName(d.TypeName);
+  if (auto* f = Cast<TFunctionCls>(cls)) f->SetResultClsName(TI->ResultType);
+  return cls;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void InitQorCodehUnit() {
+  RegisterMethodType<TGetValueNotify>("TGetValueNotify", mkFunction, {{0, "Slf", "TObject"}}, "Variant");
+  RegisterMethodType<TSetValueNotify>("TSetValueNotify", mkProcedure,
+                                      {{0, "Slf", "TObject"}, {0, "Value", "Variant"}});
+  RegisterMethodType<TCallNotify>("TCallNotify", mkFunction,
+                                  {{0, "Slf", "TObject"}, {TParamFlags(pfVar | pfArray), "S", "Variant"}}, "Variant");
+  RegisterMethodType<TGetStoredNotify>("TGetStoredNotify", mkFunction, {{0, "Slf", "TObject"}}, "Boolean");
+  RegisterMethodType<TGetArrayValueNotify>("TGetArrayValueNotify", mkFunction,
+                                           {{0, "Slf", "TObject"}, {pfArray, "Indexes", "Variant"}}, "Variant");
+  RegisterMethodType<TSetArrayValueNotify>(
+      "TSetArrayValueNotify", mkProcedure,
+      {{0, "Slf", "TObject"}, {pfArray, "Indexes", "Variant"}, {0, "Value", "Variant"}});
+  RegisterMethodType<TGetMethodNotify>(
+      "TGetMethodNotify", mkFunction,
+      {{0, "Root", "TObject"}, {pfConst, "AName", "String"}, {pfVar, "Method", "TMethod"}}, "Boolean");
+
+  DefineClass<TCompItem>()
+      .Prop("Caption", &TCompItem::Caption, &TCompItem::SetCaption)
+      .Prop("Cls", &TCompItem::Cls, &TCompItem::SetCls)
+      .Prop("Master", &TCompItem::Master, &TCompItem::SetMaster)
+      .Prop("ClsName", &TCompItem::GetClsName, &TCompItem::SetClsName)
+      .Implements<ICompItem>();
+  DefineClass<TComp>()
+      .Prop("CompItemCount", &TComp::CompItemCount)
+      .Prop("ItemCount", &TComp::ItemCount)
+      .Implements<IComp>();
+  DefineClass<TCls>().Prop("ClsParent", &TCls::ClsParent).Implements<ICls>();
+  DefineClass<TInstanceCls>();
+  DefineClass<TSiteInstanceCls>();
+  DefineClass<TDataItem>();
+  DefineClass<TConstItem>()
+      .Prop("OnGetValue", &TConstItem::OnGetValue, &TConstItem::OnGetValue)
+      .Prop("OnGetValueCall", &TConstItem::OnGetValueCall, &TConstItem::OnGetValueCall);
+  DefineClass<TReservedConstItem>().Prop("Value", &TReservedConstItem::Value);
+  DefineClass<TValueItem>()
+      .Prop("OnSetValue", &TValueItem::OnSetValue, &TValueItem::OnSetValue)
+      .Prop("OnSetValueCall", &TValueItem::OnSetValueCall, &TValueItem::OnSetValueCall);
+  DefineClass<TPropItem>()
+      .Prop("OnGetStored", &TPropItem::OnGetStored, &TPropItem::OnGetStored)
+      .Prop("OnGetStoredCall", &TPropItem::OnGetStoredCall, &TPropItem::OnGetStoredCall);
+  DefineClass<TFrameItem>();
+  DefineClass<TVarItem>();
+  DefineClass<TFieldItem>();
+  DefineClass<TSysFieldItem>();
+  DefineClass<TParamItem>().Prop("Flags", &TParamItem::Flags, &TParamItem::Flags);
+  DefineClass<TComponentFieldItem>().Prop("Component", &TComponentFieldItem::Component);
+  DefineClass<TConstArrayItem>()
+      .Prop("DimCount", &TConstArrayItem::DimCount, &TConstArrayItem::DimCount)
+      .Prop("OnGetValue", &TConstArrayItem::OnGetValue, &TConstArrayItem::OnGetValue)
+      .Prop("OnGetValueCall", &TConstArrayItem::OnGetValueCall, &TConstArrayItem::OnGetValueCall)
+      .Implements<IConstArrayItem>();
+  DefineClass<TArrayItem>()
+      .Prop("OnSetValue", &TArrayItem::OnSetValue, &TArrayItem::OnSetValue)
+      .Prop("OnSetValueCall", &TArrayItem::OnSetValueCall, &TArrayItem::OnSetValueCall)
+      .Implements<IVarArrayItem>();
+  DefineClass<TArrayPropItem>();
+  DefineClass<TSysPropItem>();
+  DefineClass<TOrdSysPropItem>();
+  DefineClass<TInt64SysPropItem>();
+  DefineClass<TFloatSysPropItem>();
+  DefineClass<TStrSysPropItem>();
+  DefineClass<TVariantSysPropItem>();
+  DefineClass<TClassSysPropItem>();
+  DefineClass<TIntfSysPropItem>();
+  DefineClass<TMethodSysPropItem>();
+  DefineClass<TEntryItem>()
+      .Prop("OnCall", &TEntryItem::OnCall, &TEntryItem::OnCall)
+      .Implements<IEntryItem>();
+  DefineClass<TEntryCls>().Prop("OnGetMethod", &TEntryCls::OnGetMethod, &TEntryCls::OnGetMethod);
+  DefineClass<TUnitCls>();
+  DefineClass<TProgramCls>();
+  DefineClass<TProcedureCls>();
+  DefineClass<TFunctionCls>()
+      .Prop("ResultCls", &TFunctionCls::ResultCls, &TFunctionCls::SetResultCls)
+      .Prop("ResultClsName", &TFunctionCls::GetResultClsName, &TFunctionCls::SetResultClsName);
+  DefineClass<TSafeProcedureCls>();
+  DefineClass<TSafeFunctionCls>();
+}
+
+}  // namespace qor

@@ -1,0 +1,260 @@
+#include "script/qorcodew.h"
+
+#include "platform/classes/classbuilder.h"
+#include "script/qorroutines.h"
+
+namespace qor {
+
+std::int32_t tiArray::Execute(TStackFrame* S) {
+  std::int32_t n = Size < 0 ? 0 : Size;
+  Variant a = VarArrayCreate({0, n - 1}, varVariant);
+  for (std::int32_t i = n - 1; i >= 0; --i) a.Put(i, S->PopSlot());
+  S->Push(std::move(a));
+  return 0;
+}
+
+std::int32_t tiGetArray::Execute(TStackFrame* S) {
+  std::int32_t dims = Item->DimCount;
+  TInternalParamFrame pf(Item->Cls(), dims, S);
+  TObject* o = VariantToObject(S->PopSlot());
+  Variant r;
+  Item->GetValue(o, std::span<const Variant>(pf.Data, std::size_t(dims)), r);
+  S->Push(std::move(r));
+  return 0;
+}
+
+std::int32_t tiSetArray::Execute(TStackFrame* S) {
+  Variant v = std::move(S->PopSlot());
+  std::int32_t dims = Item->DimCount;
+  TInternalParamFrame pf(Item->Cls(), dims, S);
+  TObject* o = VariantToObject(S->PopSlot());
+  Item->SetValue(o, std::span<const Variant>(pf.Data, std::size_t(dims)), v);
+  return 0;
+}
+
+void tiEntry::SetItem(TEntryItem* Value) {
+  FItem = Value;
+  FParams.clear();
+  if (Value)
+    if (TEntryCls* c = Value->EntryCls()) FParams = c->Params();
+}
+
+std::int32_t tiConstEntry::Execute(TStackFrame* S) {
+  const std::int32_t n = ParamCount();
+  // The callee sees the caller's stack slots: no argument is copied.
+  TInternalParamFrame pf(FItem->Cls(), n, S);
+  TObject* o = VariantToObject(S->PopSlot());
+  Variant r;
+  FItem->Call(o, pf.Data, n - 1, r);
+  S->Push(std::move(r));
+  return 0;
+}
+
+std::int32_t tiVarEntry::Execute(TStackFrame* S) {
+  const std::int32_t n = ParamCount();
+  TInternalParamFrame pf(FItem->Cls(), n, S);
+  TObject* o = VariantToObject(S->PopSlot());
+  // The arguments are copied (the last element is spare), var arguments read from the items the
+  // caller named; only a normal return writes them back.
+  std::vector<Variant> args(std::size_t(n) + 1);
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (FParams[std::size_t(i)]->Flags & pfVar) {
+      auto* item = Cast<TConstItem>(VariantToObject(pf.Data[i]));
+      if (!item)
+        throw Exception(FParams[std::size_t(i)]->Name() + "! TValueFrame(VF)[" + std::to_string(i) + "] = nil");
+      item->GetValue(&pf, args[std::size_t(i)]);
+    } else {
+      args[std::size_t(i)] = pf.Data[i];
+    }
+  }
+  Variant r;
+  FItem->Call(o, args.data(), n - 1, r);
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (FParams[std::size_t(i)]->Flags & pfVar) {
+      auto* item = Cast<TValueItem>(VariantToObject(pf.Data[i]));
+      if (!item)
+        throw Exception(FParams[std::size_t(i)]->Name() + "! TValueFrame(VF)[" + std::to_string(i) + "] = nil");
+      item->SetValue(&pf, args[std::size_t(i)]);
+    }
+  }
+  S->Push(std::move(r));
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TCodeWriter::TCodeWriter(TComponent* AOwner) : TComponent(AOwner) { FCode = New<TICode>(this); }
+
+TCodeWriter::~TCodeWriter() {
+  if (FCode) std::exchange(FCode, nullptr)->Free();
+}
+
+void TCodeWriter::AdjustStack(std::int32_t Delta) noexcept {
+  FDepth += Delta;
+  if (FDepth > FStackSize) FStackSize = FDepth;
+}
+
+TLabelItem* TCodeWriter::NewLabel() { return FCode->Labels()->Add(); }
+
+bool TCodeWriter::Link() const { return FCode->Labels()->Check(); }
+
+std::int32_t TCodeWriter::Execute(TStackFrame* AStack) { return FCode->Execute(AStack); }
+
+tiValue* TCodeWriter::EmitValue(const Variant& V) {
+  auto* i = New<tiValue>(FCode);
+  i->Value = V;
+  Push();
+  return i;
+}
+
+tiSelf* TCodeWriter::EmitSelf() {
+  auto* i = New<tiSelf>(FCode);
+  Push();
+  return i;
+}
+
+tiPop* TCodeWriter::EmitPop() {
+  auto* i = New<tiPop>(FCode);
+  Pop();
+  return i;
+}
+
+tiOne* TCodeWriter::EmitOne(TUnaryOp Proc) {
+  auto* i = New<tiOne>(FCode);
+  i->Proc = Proc;
+  return i;
+}
+
+tiTwo* TCodeWriter::EmitTwo(TBinaryOp Proc) {
+  auto* i = New<tiTwo>(FCode);
+  i->Proc = Proc;
+  Pop();
+  return i;
+}
+
+tiArray* TCodeWriter::EmitArray(std::int32_t N) {
+  auto* i = New<tiArray>(FCode);
+  i->Size = N;
+  Push();
+  AdjustStack(-N);
+  return i;
+}
+
+tiGetVar* TCodeWriter::EmitGetVar(TVarItem* Item) {
+  auto* i = New<tiGetVar>(FCode);
+  i->Item = Item;
+  Push();
+  return i;
+}
+
+tiSetVar* TCodeWriter::EmitSetVar(TVarItem* Item) {
+  auto* i = New<tiSetVar>(FCode);
+  i->Item = Item;
+  Pop();
+  return i;
+}
+
+tiGetParam* TCodeWriter::EmitGetParam(TParamItem* Item) {
+  auto* i = New<tiGetParam>(FCode);
+  i->Item = Item;
+  Push();
+  return i;
+}
+
+tiSetParam* TCodeWriter::EmitSetParam(TParamItem* Item) {
+  auto* i = New<tiSetParam>(FCode);
+  i->Item = Item;
+  Pop();
+  return i;
+}
+
+TI* TCodeWriter::EmitGet(TCompItem* Item) {
+  if (auto* c = Cast<TReservedConstItem>(Item)) return EmitValue(c->Value());
+  if (auto* v = Cast<TVarItem>(Item)) return EmitGetVar(v);
+  if (auto* p = Cast<TParamItem>(Item)) return EmitGetParam(p);
+  auto* i = New<tiGetExt>(FCode);
+  i->Item = As<TConstItem>(Item);
+  return i;
+}
+
+TI* TCodeWriter::EmitSet(TCompItem* Item) {
+  if (auto* v = Cast<TVarItem>(Item)) return EmitSetVar(v);
+  if (auto* p = Cast<TParamItem>(Item)) return EmitSetParam(p);
+  auto* i = New<tiSetExt>(FCode);
+  i->Item = As<TValueItem>(Item);
+  AdjustStack(-2);
+  return i;
+}
+
+tiGetArray* TCodeWriter::EmitGetArray(TConstArrayItem* Item) {
+  auto* i = New<tiGetArray>(FCode);
+  i->Item = Item;
+  AdjustStack(-Item->DimCount);
+  return i;
+}
+
+tiSetArray* TCodeWriter::EmitSetArray(TArrayItem* Item) {
+  auto* i = New<tiSetArray>(FCode);
+  i->Item = Item;
+  AdjustStack(-2);
+  AdjustStack(-Item->DimCount);
+  return i;
+}
+
+tiEntry* TCodeWriter::EmitCall(TEntryItem* Entry) {
+  TEntryCls* cls = Entry ? Entry->EntryCls() : nullptr;
+  AdjustStack(-(cls ? cls->ParamCount() : 0));
+  tiEntry* i;
+  if (cls && cls->HasVarParam())
+    i = New<tiVarEntry>(FCode);
+  else
+    i = New<tiConstEntry>(FCode);
+  i->SetItem(Entry);
+  return i;
+}
+
+tiGoto* TCodeWriter::EmitGoto(TLabelItem* Label) {
+  auto* i = New<tiGoto>(FCode, Label);
+  if (Label) Label->Reference();
+  return i;
+}
+
+tiIf* TCodeWriter::EmitIf(TLabelItem* Label) {
+  auto* i = New<tiIf>(FCode, Label);
+  if (Label) Label->Reference();
+  Pop();
+  return i;
+}
+
+void InitQorCodewUnit() {
+  DefineClass<tiValue>().Prop("Value", &tiValue::Value, &tiValue::Value);
+  DefineClass<tiSelf>();
+  DefineClass<tiPop>();
+  DefineClass<tiOne>();
+  DefineClass<tiTwo>();
+  DefineClass<tiArray>().Prop("Size", &tiArray::Size, &tiArray::Size);
+  DefineClass<tiGet>().Prop("Item", &tiGet::Item, &tiGet::Item);
+  DefineClass<tiSet>().Prop("Item", &tiSet::Item, &tiSet::Item);
+  DefineClass<tiVar>().Prop("Item", &tiVar::Item, &tiVar::Item);
+  DefineClass<tiParam>().Prop("Item", &tiParam::Item, &tiParam::Item);
+  DefineClass<tiEntry>().Prop("Item", &tiEntry::Item, &tiEntry::SetItem);
+  DefineClass<tiGetVar>();
+  DefineClass<tiSetVar>();
+  DefineClass<tiGetParam>();
+  DefineClass<tiSetParam>();
+  DefineClass<tiGetExt>();
+  DefineClass<tiSetExt>();
+  DefineClass<tiGetArray>().Prop("Item", &tiGetArray::Item, &tiGetArray::Item);
+  DefineClass<tiSetArray>().Prop("Item", &tiSetArray::Item, &tiSetArray::Item);
+  DefineClass<tiConstEntry>();
+  DefineClass<tiVarEntry>();
+  DefineClass<tiGoto>();
+  DefineClass<tiIf>();
+  DefineClass<TCodeWriter>()
+      .Prop("Code", &TCodeWriter::Code)
+      .Prop("CodeSize", &TCodeWriter::CodeSize)
+      .Prop("LabelCount", &TCodeWriter::LabelCount)
+      .Prop("StackSize", &TCodeWriter::StackSize);
+}
+
+}  // namespace qor

@@ -1,0 +1,307 @@
+#pragma once
+// The instruction classes and the code writer through which the compiler appends them. The
+// writer counts, while emitting, how deep the operand stack can grow: that size is fixed for
+// every run of the code.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/classes/component.h"
+#include "script/qorcode.h"
+#include "script/qorcode1.h"
+#include "script/qorcodef.h"
+#include "script/qorcodeh.h"
+
+namespace qor {
+
+
+class tiValue : public TI {
+  QOR_CLASS(tiValue, TI)
+  explicit tiValue(TCollection* C) : TI(C) { Kind = TIKind::Value; }
+  std::int32_t Execute(TStackFrame* S) override;
+  Variant Value;
+};
+
+class tiSelf : public TI {
+  QOR_CLASS(tiSelf, TI)
+  explicit tiSelf(TCollection* C) : TI(C) { Kind = TIKind::Self; }
+  std::int32_t Execute(TStackFrame* S) override;
+};
+
+class tiPop : public TI {
+  QOR_CLASS(tiPop, TI)
+  explicit tiPop(TCollection* C) : TI(C) { Kind = TIKind::Pop; }
+  std::int32_t Execute(TStackFrame* S) override;
+};
+
+class tiOne : public TI {
+  QOR_CLASS(tiOne, TI)
+  explicit tiOne(TCollection* C) : TI(C) { Kind = TIKind::One; }
+  std::int32_t Execute(TStackFrame* S) override;
+  TUnaryOp Proc = nullptr;
+};
+
+class tiTwo : public TI {
+  QOR_CLASS(tiTwo, TI)
+  explicit tiTwo(TCollection* C) : TI(C) { Kind = TIKind::Two; }
+  std::int32_t Execute(TStackFrame* S) override;
+  TBinaryOp Proc = nullptr;
+};
+
+class tiArray : public TI {
+  QOR_CLASS(tiArray, TI)
+  explicit tiArray(TCollection* C) : TI(C) { Kind = TIKind::Array; }
+  std::int32_t Execute(TStackFrame* S) override;
+  std::int32_t Size = 0;
+};
+
+// The abstract carriers of an item.
+class tiGet : public TI {
+  QOR_CLASS(tiGet, TI)
+  explicit tiGet(TCollection* C) : TI(C) {}
+  TConstItem* Item = nullptr;
+};
+class tiSet : public TI {
+  QOR_CLASS(tiSet, TI)
+  explicit tiSet(TCollection* C) : TI(C) {}
+  TValueItem* Item = nullptr;
+};
+class tiVar : public TI {
+  QOR_CLASS(tiVar, TI)
+  explicit tiVar(TCollection* C) : TI(C) {}
+  TVarItem* Item = nullptr;
+};
+class tiParam : public TI {
+  QOR_CLASS(tiParam, TI)
+  explicit tiParam(TCollection* C) : TI(C) {}
+  TParamItem* Item = nullptr;
+};
+class tiEntry : public TI {
+  QOR_CLASS(tiEntry, TI)
+  explicit tiEntry(TCollection* C) : TI(C) {}
+  TEntryItem* Item() const noexcept { return FItem; }
+  // Also takes the routine's parameters (their count and flags) for the calls.
+  void SetItem(TEntryItem* Value);
+  std::int32_t ParamCount() const noexcept { return std::int32_t(FParams.size()); }
+  const std::vector<TParamItem*>& Params() const noexcept { return FParams; }
+
+ protected:
+  TEntryItem* FItem = nullptr;
+  std::vector<TParamItem*> FParams;
+};
+
+class tiGetVar : public tiVar {
+  QOR_CLASS(tiGetVar, tiVar)
+  explicit tiGetVar(TCollection* C) : tiVar(C) { Kind = TIKind::GetVar; }
+  std::int32_t Execute(TStackFrame* S) override;
+};
+class tiSetVar : public tiVar {
+  QOR_CLASS(tiSetVar, tiVar)
+  explicit tiSetVar(TCollection* C) : tiVar(C) { Kind = TIKind::SetVar; }
+  std::int32_t Execute(TStackFrame* S) override;
+};
+class tiGetParam : public tiParam {
+  QOR_CLASS(tiGetParam, tiParam)
+  explicit tiGetParam(TCollection* C) : tiParam(C) { Kind = TIKind::GetParam; }
+  std::int32_t Execute(TStackFrame* S) override;
+};
+class tiSetParam : public tiParam {
+  QOR_CLASS(tiSetParam, tiParam)
+  explicit tiSetParam(TCollection* C) : tiParam(C) { Kind = TIKind::SetParam; }
+  std::int32_t Execute(TStackFrame* S) override;
+};
+class tiGetExt : public tiGet {
+  QOR_CLASS(tiGetExt, tiGet)
+  explicit tiGetExt(TCollection* C) : tiGet(C) { Kind = TIKind::GetExt; }
+  std::int32_t Execute(TStackFrame* S) override;
+};
+class tiSetExt : public tiSet {
+  QOR_CLASS(tiSetExt, tiSet)
+  explicit tiSetExt(TCollection* C) : tiSet(C) { Kind = TIKind::SetExt; }
+  std::int32_t Execute(TStackFrame* S) override;
+};
+class tiGetArray : public TI {
+  QOR_CLASS(tiGetArray, TI)
+  explicit tiGetArray(TCollection* C) : TI(C) { Kind = TIKind::GetArray; }
+  std::int32_t Execute(TStackFrame* S) override;
+  TConstArrayItem* Item = nullptr;
+};
+class tiSetArray : public TI {
+  QOR_CLASS(tiSetArray, TI)
+  explicit tiSetArray(TCollection* C) : TI(C) { Kind = TIKind::SetArray; }
+  std::int32_t Execute(TStackFrame* S) override;
+  TArrayItem* Item = nullptr;
+};
+class tiConstEntry : public tiEntry {
+  QOR_CLASS(tiConstEntry, tiEntry)
+  explicit tiConstEntry(TCollection* C) : tiEntry(C) { Kind = TIKind::ConstEntry; }
+  std::int32_t Execute(TStackFrame* S) override;
+};
+class tiVarEntry : public tiEntry {
+  QOR_CLASS(tiVarEntry, tiEntry)
+  explicit tiVarEntry(TCollection* C) : tiEntry(C) { Kind = TIKind::VarEntry; }
+  std::int32_t Execute(TStackFrame* S) override;
+};
+class tiGoto : public tiJump {
+  QOR_CLASS(tiGoto, tiJump)
+  tiGoto(TCollection* C, TLabelItem* L) : tiJump(C, L) { Kind = TIKind::Goto; }
+  std::int32_t Execute(TStackFrame* S) override;
+};
+// Jumps when the popped value is false.
+class tiIf : public tiJump {
+  QOR_CLASS(tiIf, tiJump)
+  tiIf(TCollection* C, TLabelItem* L) : tiJump(C, L) { Kind = TIKind::If; }
+  std::int32_t Execute(TStackFrame* S) override;
+};
+
+class TCodeWriter : public TComponent {
+  QOR_CLASS(TCodeWriter, TComponent)
+  explicit TCodeWriter(TComponent* AOwner);
+  ~TCodeWriter() override;
+
+  TICode* Code() const noexcept { return FCode; }
+  std::int32_t CodeSize() const { return FCode->Count(); }
+  std::int32_t LabelCount() const { return FCode->Labels()->Count(); }
+  std::int32_t Depth() const noexcept { return FDepth; }
+  std::int32_t StackSize() const noexcept { return FStackSize; }
+
+  void AdjustStack(std::int32_t Delta) noexcept;
+  void Push() noexcept { AdjustStack(1); }
+  void Pop() noexcept { AdjustStack(-1); }
+  TLabelItem* NewLabel();
+  // True when every label is consistent.
+  bool Link() const;
+  std::int32_t Execute(TStackFrame* AStack);
+
+  tiValue* EmitValue(const Variant& V);
+  tiSelf* EmitSelf();
+  tiPop* EmitPop();
+  tiOne* EmitOne(TUnaryOp Proc);
+  tiTwo* EmitTwo(TBinaryOp Proc);
+  tiArray* EmitArray(std::int32_t N);
+  // A registered constant gives its value; variables and parameters their frame slots; any other
+  // item is read for the object on the stack.
+  TI* EmitGet(TCompItem* Item);
+  TI* EmitSet(TCompItem* Item);
+  tiGetVar* EmitGetVar(TVarItem* Item);
+  tiSetVar* EmitSetVar(TVarItem* Item);
+  tiGetParam* EmitGetParam(TParamItem* Item);
+  tiSetParam* EmitSetParam(TParamItem* Item);
+  tiGetArray* EmitGetArray(TConstArrayItem* Item);
+  tiSetArray* EmitSetArray(TArrayItem* Item);
+  // tiVarEntry when a parameter of the routine is var, else tiConstEntry.
+  tiEntry* EmitCall(TEntryItem* Entry);
+  tiGoto* EmitGoto(TLabelItem* Label);
+  tiIf* EmitIf(TLabelItem* Label);
+
+ private:
+  TICode* FCode;
+  std::int32_t FDepth = 0;
+  std::int32_t FStackSize = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The simple instructions, inline: the run loop calls them directly by kind.
+
+inline std::int32_t tiValue::Execute(TStackFrame* S) {
+  S->Push(Value);
+  return 0;
+}
+
+inline std::int32_t tiSelf::Execute(TStackFrame* S) {
+  Variant v;
+  ObjectToVariant(S->Owner, v);
+  S->Push(std::move(v));
+  return 0;
+}
+
+inline std::int32_t tiPop::Execute(TStackFrame* S) {
+  S->PopSlot();
+  return 0;
+}
+
+inline std::int32_t tiOne::Execute(TStackFrame* S) {
+  if (S->Top <= 0) S->Underflow();
+  Variant& x = S->Data[S->Top - 1];
+  Variant r;
+  Proc(x, r);
+  x = std::move(r);
+  return 0;
+}
+
+inline std::int32_t tiTwo::Execute(TStackFrame* S) {
+  if (S->Top <= 1) S->Underflow();
+  Variant r;
+  Proc(S->Data[S->Top - 2], S->Data[S->Top - 1], r);
+  --S->Top;
+  S->Data[S->Top - 1] = std::move(r);
+  return 0;
+}
+
+namespace detail {
+// The local-variable frame (the stack's parent) and the parameter frame (its parent), as value
+// frames; nil lets the item raise its own error.
+inline TValueFrame* LocalFrame(TStackFrame* S) noexcept {
+  TDataFrame* f = S->Parent;
+  return f && f->IsValueFrame() ? static_cast<TValueFrame*>(f) : nullptr;
+}
+inline TValueFrame* ParamFrame(TStackFrame* S) noexcept {
+  TDataFrame* f = S->Parent ? S->Parent->Parent : nullptr;
+  return f && f->IsValueFrame() ? static_cast<TValueFrame*>(f) : nullptr;
+}
+}  // namespace detail
+
+inline std::int32_t tiGetVar::Execute(TStackFrame* S) {
+  S->Push(Item->FrameSlot(detail::LocalFrame(S)));
+  return 0;
+}
+
+inline std::int32_t tiSetVar::Execute(TStackFrame* S) {
+  Variant& v = S->PopSlot();
+  Item->FrameSlot(detail::LocalFrame(S)) = std::move(v);
+  return 0;
+}
+
+inline std::int32_t tiGetParam::Execute(TStackFrame* S) {
+  if (Item->Flags & pfVar) {
+    Variant v;
+    Item->GetValue(detail::ParamFrame(S), v);
+    S->Push(std::move(v));
+  } else {
+    S->Push(Item->FrameSlot(detail::ParamFrame(S)));
+  }
+  return 0;
+}
+
+inline std::int32_t tiSetParam::Execute(TStackFrame* S) {
+  Variant v = std::move(S->PopSlot());
+  if (Item->Flags & pfVar)
+    Item->SetValue(detail::ParamFrame(S), v);
+  else
+    Item->FrameSlot(detail::ParamFrame(S)) = std::move(v);
+  return 0;
+}
+
+inline std::int32_t tiGetExt::Execute(TStackFrame* S) {
+  if (S->Top <= 0) S->Underflow();
+  Variant& slot = S->Data[S->Top - 1];
+  Variant v;
+  Item->GetValue(VariantToObject(slot), v);
+  slot = std::move(v);
+  return 0;
+}
+
+inline std::int32_t tiSetExt::Execute(TStackFrame* S) {
+  Variant v = std::move(S->PopSlot());
+  TObject* o = VariantToObject(S->PopSlot());
+  Item->SetValue(o, v);
+  return 0;
+}
+
+inline std::int32_t tiGoto::Execute(TStackFrame*) { return 0; }
+
+inline std::int32_t tiIf::Execute(TStackFrame* S) { return S->PopSlot().AsBoolean() ? -1 : 0; }
+
+void InitQorCodewUnit();
+
+}  // namespace qor

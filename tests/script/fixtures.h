@@ -1,0 +1,68 @@
+#pragma once
+// What the script tests share: a native component with published properties of every kind the
+// engine mirrors, a plain root class registered under the empty name, and small builders of
+// routines written by hand with the code writer.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "script/qorcodeh.h"
+#include "script/qorcodei.h"
+#include "script/qorcodew.h"
+
+namespace qor::test {
+
+enum TShade : std::uint8_t { shLight, shMedium, shDark };
+
+struct TPoint2 {
+  int X = 0, Y = 0;
+};
+
+class TScriptHost : public TComponent {
+  QOR_CLASS(TScriptHost, TComponent)
+  explicit TScriptHost(TComponent* AOwner) : TComponent(AOwner) {}
+  std::int32_t Count = 0;
+  std::int64_t Big = 0;
+  std::uint8_t Small = 0;  // a Byte: 0..255
+  bool Flag = false;
+  TShade Shade = shLight;
+  double Ratio = 0;
+  std::string Caption;
+  Variant Data;
+  TComponent* Link = nullptr;
+  TComponent* Button1 = nullptr;  // a published field
+  TNotifyEvent OnChange;
+  std::int32_t GetReadOnly() const { return 7; }
+  std::string Written;
+  void SetWriteOnly(const std::string& v) { Written = v; }
+};
+
+class TScriptHostEx : public TScriptHost {
+  QOR_CLASS(TScriptHostEx, TScriptHost)
+  explicit TScriptHostEx(TComponent* AOwner) : TScriptHost(AOwner) {}
+  std::int32_t Extra = 0;
+};
+
+// The root class of the tests: a plain class under the empty name, made once.
+TCls* TestRoot();
+
+// A routine class of its own (not shared): params are (name, flags); result "" for a procedure.
+TEntryCls* MakeRoutineCls(const std::string& Name, const std::vector<std::pair<std::string, std::uint8_t>>& Params,
+                          const std::string& Result = "");
+
+// An entry named Name in Scope with routine class Cls and a code item for it.
+struct TRoutine {
+  TEntryItem* Entry = nullptr;
+  TCodeItem* Code = nullptr;
+  TVarItem* AddVar(const std::string& Name);
+  TParamItem* Param(int Index) const;
+};
+TRoutine MakeRoutine(TComp* Scope, const std::string& Name, TEntryCls* Cls);
+
+// A fresh name for classes that tests make (the registry lives for the process).
+std::string UniqueName(const std::string& Prefix);
+
+void InitScriptFixtures();
+
+}  // namespace qor::test

@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+
+#include "core/qorclasses.h"
+#include "core/qorco.h"
+#include "core/qorcls.h"
+#include "core/qorrootptr.h"
+#include "core/qorsys.h"
+#include "platform/classes/classes.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/variant.h"
+#include "script/qorcode.h"
+#include "script/qorcodef.h"
+#include "script/qorcodeh.h"
+#include "script/qorcodei.h"
+#include "script/qorcodew.h"
+#include "tests/script/fixtures.h"
+
+int main(int argc, char** argv) {
+  qor::SetCommandLine(argc, argv);
+  qor::InitVariants();
+  qor::InitClassesUnit();
+  qor::InitQorRootPtrUnit();
+  qor::InitQorClsUnit();
+  qor::InitQorSysUnit();
+  qor::InitQorCoUnit();
+  qor::InitQorClassesUnit();
+  qor::InitQorCodefUnit();
+  qor::InitQorCodehUnit();
+  qor::InitQorCodeUnit();
+  qor::InitQorCodewUnit();
+  qor::InitQorCodeiUnit();
+  qor::test::InitScriptFixtures();
+  ::testing::InitGoogleTest(&argc, argv);
+  int rc = RUN_ALL_TESTS();
+  qor::DoneQorCoUnit();
+  return rc;
+}

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include "platform/rtl/exceptions.h"
+#include "script/qorcode1.h"
+#include "script/qorroutines.h"
+
+namespace qor::test {
+namespace {
+
+struct BinaryCase {
+  const char* Name;
+  TBinaryOp Op;
+  Variant A, B;
+  Variant Expected;
+};
+
+class BinaryOps : public ::testing::TestWithParam<BinaryCase> {};
+
+TEST_P(BinaryOps, GiveTheirResult) {
+  const BinaryCase& c = GetParam();
+  Variant r;
+  c.Op(c.A, c.B, r);
+  EXPECT_EQ(VarType(r), VarType(c.Expected)) << c.Name;
+  EXPECT_TRUE(VarSameValue(r, c.Expected)) << c.Name << ": " << VarToStr(r);
+}
+
+const Variant T(true), F(false);
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BinaryOps,
+    ::testing::Values(
+        // Division by zero answers the dividend, integer or float.
+        BinaryCase{"10/0", OpDivide, Variant(10), Variant(0), Variant(10)},
+        BinaryCase{"10 div 0", OpIntDiv, Variant(10), Variant(0), Variant(10)},
+        BinaryCase{"2.5/0.0", OpDivide, Variant(2.5), Variant(0.0), Variant(2.5)},
+        BinaryCase{"text/0", OpDivide, Variant("x"), Variant(0), Variant("x")},
+        BinaryCase{"10/4", OpDivide, Variant(10), Variant(4), Variant(2.5)},
+        BinaryCase{"10 div 4", OpIntDiv, Variant(10), Variant(4), Variant(2)},
+        BinaryCase{"10 mod 4", OpMod, Variant(10), Variant(4), Variant(2)},
+        BinaryCase{"2+3", OpAdd, Variant(2), Variant(3), Variant(5)},
+        BinaryCase{"'a'+'b'", OpAdd, Variant("a"), Variant("b"), Variant("ab")},
+        BinaryCase{"int overflow", OpAdd, Variant(INT32_MAX), Variant(1), VarAdd(Variant(INT32_MAX), Variant(1))},
+        BinaryCase{"7-9", OpSub, Variant(7), Variant(9), Variant(-2)},
+        BinaryCase{"3*1.5", OpMul, Variant(3), Variant(1.5), Variant(4.5)},
+        BinaryCase{"1 shl 4", OpShl, Variant(1), Variant(4), Variant(16)},
+        BinaryCase{"32 shr 2", OpShr, Variant(32), Variant(2), Variant(8)},
+        BinaryCase{"6 and 3", OpAnd, Variant(6), Variant(3), Variant(2)},
+        BinaryCase{"6 or 3", OpOr, Variant(6), Variant(3), Variant(7)},
+        BinaryCase{"6 xor 3", OpXor, Variant(6), Variant(3), Variant(5)},
+        BinaryCase{"true and false", OpAnd, T, F, F},
+        BinaryCase{"null+1", OpAdd, Null(), Variant(1), Null()},
+        // The tolerance of 0.0001.
+        BinaryCase{"1.00005 = 1", OpEqual, Variant(1.00005), Variant(1), T},
+        BinaryCase{"1.0002 = 1", OpEqual, Variant(1.0002), Variant(1), F},
+        BinaryCase{"1.0002 <> 1", OpNotEqual, Variant(1.0002), Variant(1), T},
+        BinaryCase{"1.00005 <> 1", OpNotEqual, Variant(1.00005), Variant(1), F},
+        BinaryCase{"1.00005 > 1", OpGreater, Variant(1.00005), Variant(1), F},
+        BinaryCase{"1 < 1.00005", OpLess, Variant(1), Variant(1.00005), F},
+        BinaryCase{"1 < 1.0002", OpLess, Variant(1), Variant(1.0002), T},
+        BinaryCase{"0.99995 >= 1", OpGreaterEqual, Variant(0.99995), Variant(1), T},
+        BinaryCase{"1 >= 1", OpGreaterEqual, Variant(1), Variant(1), T},
+        BinaryCase{"0.9998 >= 1", OpGreaterEqual, Variant(0.9998), Variant(1), F},
+        BinaryCase{"1.00005 <= 1", OpLessEqual, Variant(1.00005), Variant(1), T},
+        // Texts against numbers go the numeric way; two texts the Variant way, exactly.
+        BinaryCase{"'1' = 1", OpEqual, Variant("1"), Variant(1), T},
+        BinaryCase{"'abc' = 'abc'", OpEqual, Variant("abc"), Variant("abc"), T},
+        BinaryCase{"'abc' < 'abd'", OpLess, Variant("abc"), Variant("abd"), T},
+        BinaryCase{"'1.00005' = '1'", OpEqual, Variant("1.00005"), Variant("1"), F},
+        // A Boolean is a number here: True is -1.
+        BinaryCase{"true = -1", OpEqual, T, Variant(-1), T},
+        BinaryCase{"false < 1", OpLess, F, Variant(1), T},
+        // Dates compare exactly with each other, with the tolerance against numbers.
+        BinaryCase{"date = date+0.00005", OpEqual, Variant::FromDateTime(45000.0), Variant::FromDateTime(45000.00005), F},
+        BinaryCase{"date = number", OpEqual, Variant::FromDateTime(45000.0), Variant(45000.00005), T},
+        // Empty and Null operands: checked for conversion, then the Variant rules decide.
+        BinaryCase{"'' = empty", OpEqual, Variant(""), Unassigned(), VarEq(Variant(""), Unassigned())},
+        BinaryCase{"null = 0", OpEqual, Null(), Variant(0), T},
+        BinaryCase{"null = null", OpEqual, Null(), Null(), VarEq(Null(), Null())},
+        BinaryCase{"'a' = null", OpEqual, Variant("a"), Null(), VarEq(Variant("a"), Null())}),
+    [](const auto& info) {
+      std::string n;
+      for (char ch : std::string(info.param.Name)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      return n + "_" + std::to_string(info.index);
+    });
+
+TEST(UnaryOps, NotNegIncDec) {
+  Variant r;
+  OpNot(Variant(true), r);
+  EXPECT_FALSE(r.AsBoolean());
+  OpNot(Variant(5), r);
+  EXPECT_EQ(r.AsInteger(), ~5);
+  OpNeg(Variant(2.5), r);
+  EXPECT_DOUBLE_EQ(r.AsDouble(), -2.5);
+  OpInc(Variant(41), r);
+  EXPECT_EQ(VarType(r), varInteger);
+  EXPECT_EQ(r.AsInteger(), 42);
+  OpDec(Variant(0), r);
+  EXPECT_EQ(r.AsInteger(), -1);
+  OpInc(Null(), r);
+  EXPECT_TRUE(r.IsNull());
+}
+
+TEST(BinaryOpsFail, AsTheVariantOperationsDo) {
+  Variant r;
+  EXPECT_THROW(OpMod(Variant(10), Variant(0), r), Exception);
+  EXPECT_THROW(OpEqual(Variant("abc"), Variant(5), r), Exception);
+  EXPECT_THROW(OpLess(Variant(5), Variant("abc"), r), Exception);
+  EXPECT_THROW(OpAdd(Variant("abc"), Variant(5), r), Exception);
+}
+
+TEST(Routines, CompareFloatAndNullCheck) {
+  EXPECT_EQ(CompareFloat(1.00005L, 1.0L), 0);
+  EXPECT_EQ(CompareFloat(1.0002L, 1.0L), 1);
+  EXPECT_EQ(CompareFloat(1.0L, 1.0002L), -1);
+  EXPECT_EQ(CompareFloat(std::numeric_limits<long double>::quiet_NaN(), 1.0L), 0);
+
+  // Nothing changes; only a cast that fails raises.
+  Variant a = Null(), b(5);
+  EXPECT_NO_THROW(CheckNullOperands(a, b));
+  EXPECT_TRUE(a.IsNull());
+  EXPECT_NO_THROW(CheckNullOperands(Variant("x"), Unassigned()));
+  bool strict = NullStrictConvert;
+  NullStrictConvert = true;
+  EXPECT_THROW(CheckNullOperands(Null(), Variant(5)), Exception);
+  NullStrictConvert = strict;
+
+  Variant vs[3] = {Variant(1), Variant("a"), Variant(2.0)};
+  ClearVariants(vs, 1);
+  EXPECT_TRUE(vs[0].IsEmpty());
+  EXPECT_TRUE(vs[1].IsEmpty());
+  EXPECT_FALSE(vs[2].IsEmpty());
+}
+
+}  // namespace
+}  // namespace qor::test
