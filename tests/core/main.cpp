@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <cstdlib>
+
 #include "core/qorclasses.h"
 #include "core/qorco.h"
 #include "core/qorcls.h"
@@ -11,12 +14,21 @@
 #include "platform/classes/classes.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/variant.h"
+#include "platform/widgets/graphics.h"
+#include "platform/widgets/qt/qtgraphics.h"
+#include "platform/widgets/qt/testing.h"
 #include "tests/core/fixtures.h"
 
 int main(int argc, char** argv) {
+  // Message boxes are real dialogs answered by the harness, on Qt's offscreen platform.
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
   qor::SetCommandLine(argc, argv);
   qor::InitVariants();
   qor::InitClassesUnit();
+  qor::InitGraphicsUnit();
+  qor::InitQtGraphics();
+  qor::testing::StartTestApplication();
   qor::InitQorRootPtrUnit();
   qor::InitQorClsUnit();
   qor::InitQorSysUnit();
