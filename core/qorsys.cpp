@@ -3,7 +3,10 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/classes/classbuilder.h"
 #include "platform/classes/component.h"
+#include "platform/classes/formtext.h"
+#include "platform/classes/streams.h"
 #include "platform/classes/registry.h"
 #include "platform/classes/strings.h"
 #include "platform/rtl/datetime.h"
@@ -558,6 +561,67 @@ TFieldType VarTypeToDataType(TVarType VarType) {
   }
 }
 
+// ---------------------------------------------------------------------------------------------
+
+std::string ComponentToText(TComponent* Comp) {
+  if (!Comp) return {};
+  auto* bin = New<TMemoryStream>();
+  auto* text = New<TStringStream>();
+  std::string r;
+  try {
+    WriteComponent(bin, Comp);
+    // Four bytes are the signature alone: nothing was written.
+    if (bin->Size() > 4) {
+      bin->SetPosition(0);
+      ObjectBinaryToText(bin, text);
+      r = text->DataString();
+    }
+  } catch (...) {
+    bin->Free();
+    text->Free();
+    throw;
+  }
+  bin->Free();
+  text->Free();
+  return r;
+}
+
+void ComponentToTextStream(TComponent* Comp, TStream* Stream) {
+  if (!Comp || !Stream) return;
+  Stream->WriteString(ComponentToText(Comp));
+}
+
+void TextToComponent(const std::string& Text, TComponent* Comp) {
+  if (!Comp) throw EInvalidArgument("TextToComponent: no component to read the text into");
+  auto* bin = New<TMemoryStream>();
+  try {
+    bin->WriteString(ObjectTextToBinary(Text));
+    bin->SetPosition(0);
+    ReadComponent(bin, Comp);
+  } catch (...) {
+    bin->Free();
+    throw;
+  }
+  bin->Free();
+}
+
+void ReaderReadProperty(TReader* Reader, TPersistent* Instance) {
+  if (!Reader || !Instance) throw EInvalidArgument("ReaderReadProperty: no reader or no instance");
+  Reader->ReadProperty(Instance);
+}
+
+void WriterWriteProperties(TWriter* Writer, TPersistent* Instance) {
+  if (!Writer || !Instance) throw EInvalidArgument("WriterWriteProperties: no writer or no instance");
+  Writer->WriteProperties(Instance);
+}
+
+void FilerProcessProperties(TFiler* Filer, TPersistent* Instance) {
+  if (auto* r = Cast<TReader>(Filer))
+    ReaderReadProperty(r, Instance);
+  else if (auto* w = Cast<TWriter>(Filer))
+    WriterWriteProperties(w, Instance);
+}
+
 void RegisterClassOnce(TClass Cls) {
   if (Cls && !GetClass(Cls->ClassName())) RegisterClass(Cls);
 }
@@ -645,6 +709,9 @@ TObject* StrToObj(const std::string& S) { return static_cast<TObject*>(StrToPtr(
 
 std::string PCharToText(const char* P) { return P ? std::string(P) : std::string(); }
 
-void InitQorSysUnit() {}
+void InitQorSysUnit() {
+  DefineClass<TDummyReader>();
+  DefineClass<TDummyWriter>();
+}
 
 }  // namespace qor

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/classes/filer.h"
 #include "platform/classes/object.h"
 #include "platform/db/fieldtype.h"
 #include "platform/rtl/exceptions.h"
@@ -18,6 +19,8 @@
 namespace qor {
 
 class TComponent;
+class TPersistent;
+class TStream;
 class TStrings;
 
 // The exception of failed checks.
@@ -175,6 +178,35 @@ std::int32_t VarItemCount(const Variant& V);
 // own element at 0 and -1. Out of range raises EVariantError.
 Variant GetVarItem(const Variant& V, std::int32_t Index);
 TFieldType VarTypeToDataType(TVarType VarType);
+
+// ---------------------------------------------------------------------------------------------
+// Components as form text, and the filer operations that DefineProperties handlers use to keep
+// the properties of an inner object inside the owning component's stream.
+
+// The form text of the component; empty for nil and for a binary stream of four bytes or fewer.
+std::string ComponentToText(TComponent* Comp);
+// The same text written into Stream at its position; nothing for a nil component or stream.
+void ComponentToTextStream(TComponent* Comp, TStream* Stream);
+// Reads the form text into the existing component. A nil component raises EInvalidArgument;
+// bad text raises the parser's or reader's error with the line.
+void TextToComponent(const std::string& Text, TComponent* Comp);
+
+// The stream reader and writer, reached without adding members.
+class TDummyReader : public TReader {
+  QOR_CLASS(TDummyReader, TReader)
+  using TReader::TReader;
+};
+class TDummyWriter : public TWriter {
+  QOR_CLASS(TDummyWriter, TWriter)
+  using TWriter::TWriter;
+};
+
+// One property (its name and value) of Instance, read from the reader's position.
+void ReaderReadProperty(TReader* Reader, TPersistent* Instance);
+// Every stored property of Instance, written through the writer.
+void WriterWriteProperties(TWriter* Writer, TPersistent* Instance);
+// ReaderReadProperty for a reader, WriterWriteProperties for a writer, nothing for another filer.
+void FilerProcessProperties(TFiler* Filer, TPersistent* Instance);
 
 // Registers a class for streaming unless a class of that name is registered.
 void RegisterClassOnce(TClass Cls);
