@@ -6,6 +6,7 @@
 #include "core/qorclasses.h"
 #include "core/qorco.h"
 #include "core/qorcls.h"
+#include "core/qordummy.h"
 #include "core/qormessages.h"
 #include "core/qorparam.h"
 #include "core/qorprotocol.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
   qor::InitQorMessagesUnit();
   qor::InitQorParamUnit();
   qor::InitQorProtocolUnit();
+  qor::InitQorDummyUnit();
   qor::test::InitCoreFixtures();
   ::testing::InitGoogleTest(&argc, argv);
   int rc = RUN_ALL_TESTS();
