@@ -517,21 +517,11 @@ std::string LineOf(const std::vector<TLineMark>& marks, std::int64_t offset) {
   return " on line " + std::to_string(std::prev(it)->Line);
 }
 
+// Runs f on a new object and frees the object afterwards, whatever happens.
 template <class T, class F>
 auto WithObject(T* obj, F&& f) {
-  try {
-    if constexpr (std::is_void_v<decltype(f(obj))>) {
-      f(obj);
-      obj->Free();
-    } else {
-      auto r = f(obj);
-      obj->Free();
-      return r;
-    }
-  } catch (...) {
-    obj->Free();
-    throw;
-  }
+  TAutoFree<T> owned(obj);
+  return f(obj);
 }
 
 TReader* MakeReaderFor(TStream* s, const TReaderFactory& make) {

@@ -4,6 +4,7 @@
 // (so AfterConstruction runs once the whole constructor chain has), destruction through Free
 // (so BeforeDestruction runs while the object is still whole), typed events, and interfaces.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -84,6 +85,13 @@ void FreeAndNil(T*& obj) {
   T* p = std::exchange(obj, nullptr);
   if (p) static_cast<TObject*>(p)->Free();
 }
+
+// TAutoFree<T>: frees its object when the scope ends, the C++ form of "try ... finally Obj.Free".
+struct TFreeObject {
+  void operator()(TObject* obj) const { obj->Free(); }
+};
+template <class T>
+using TAutoFree = std::unique_ptr<T, TFreeObject>;
 
 // Objects in Variants: carried through a weak reference, so a freed object reads nil. A Variant
 // that was not made from an object answers nil (a plain number never becomes an object).

@@ -101,14 +101,8 @@ void TMemoryStream::LoadFromStream(TStream* source) {
 }
 
 void TMemoryStream::LoadFromFile(const std::string& fileName) {
-  TFileStream* f = New<TFileStream>(fileName, fmOpenRead | fmShareDenyWrite);
-  try {
-    LoadFromStream(f);
-  } catch (...) {
-    f->Free();
-    throw;
-  }
-  f->Free();
+  TAutoFree<TFileStream> f(New<TFileStream>(fileName, fmOpenRead | fmShareDenyWrite));
+  LoadFromStream(f.get());
 }
 
 void TMemoryStream::SaveToStream(TStream* dest) {
@@ -117,14 +111,8 @@ void TMemoryStream::SaveToStream(TStream* dest) {
 }
 
 void TMemoryStream::SaveToFile(const std::string& fileName) {
-  TFileStream* f = New<TFileStream>(fileName, fmCreate);
-  try {
-    SaveToStream(f);
-  } catch (...) {
-    f->Free();
-    throw;
-  }
-  f->Free();
+  TAutoFree<TFileStream> f(New<TFileStream>(fileName, fmCreate));
+  SaveToStream(f.get());
 }
 
 TStringStream::TStringStream(std::string_view data) {

@@ -335,25 +335,13 @@ void TStrings::SaveToStream(TStream* stream) const {
 }
 
 void TStrings::LoadFromFile(const std::string& fileName) {
-  TFileStream* f = New<TFileStream>(fileName, fmOpenRead | fmShareDenyWrite);
-  try {
-    LoadFromStream(f);
-  } catch (...) {
-    f->Free();
-    throw;
-  }
-  f->Free();
+  TAutoFree<TFileStream> f(New<TFileStream>(fileName, fmOpenRead | fmShareDenyWrite));
+  LoadFromStream(f.get());
 }
 
 void TStrings::SaveToFile(const std::string& fileName) const {
-  TFileStream* f = New<TFileStream>(fileName, fmCreate);
-  try {
-    SaveToStream(f);
-  } catch (...) {
-    f->Free();
-    throw;
-  }
-  f->Free();
+  TAutoFree<TFileStream> f(New<TFileStream>(fileName, fmCreate));
+  SaveToStream(f.get());
 }
 
 // ---------------------------------------------------------------------------------------------

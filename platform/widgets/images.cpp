@@ -54,25 +54,13 @@ void TGraphic::Changed() {
 }
 
 void TGraphic::LoadFromFile(const std::string& FileName) {
-  TFileStream* s = New<TFileStream>(FileName, fmOpenRead);
-  try {
-    LoadFromStream(s);
-  } catch (...) {
-    s->Free();
-    throw;
-  }
-  s->Free();
+  TAutoFree<TFileStream> s(New<TFileStream>(FileName, fmOpenRead));
+  LoadFromStream(s.get());
 }
 
 void TGraphic::SaveToFile(const std::string& FileName) {
-  TFileStream* s = New<TFileStream>(FileName, fmCreate);
-  try {
-    SaveToStream(s);
-  } catch (...) {
-    s->Free();
-    throw;
-  }
-  s->Free();
+  TAutoFree<TFileStream> s(New<TFileStream>(FileName, fmCreate));
+  SaveToStream(s.get());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -197,14 +185,8 @@ void TBitmap::SaveToFile(const std::string& FileName) {
     TGraphic::SaveToFile(FileName);
     return;
   }
-  TFileStream* s = New<TFileStream>(FileName, fmCreate);
-  try {
-    SaveToPngStream(s);
-  } catch (...) {
-    s->Free();
-    throw;
-  }
-  s->Free();
+  TAutoFree<TFileStream> s(New<TFileStream>(FileName, fmCreate));
+  SaveToPngStream(s.get());
 }
 
 void TBitmap::LoadFromResourceName(std::string_view Name) {

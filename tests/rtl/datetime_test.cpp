@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/testing/errors.h"
+
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -28,12 +30,7 @@ std::string Full(TDateTime v) { return FormatDateTime("dd.mm.yyyy hh:nn:ss.zzz",
 
 template <class F>
 std::string ConvertErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const EConvertError& e) {
-    return e.Message();
-  }
-  return "<no EConvertError>";
+  return test::ErrorOf<EConvertError>(f);
 }
 
 // ---- encoding and decoding ----

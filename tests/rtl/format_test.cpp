@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/testing/errors.h"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -28,12 +30,7 @@ TFormatSettings Point() {
 
 template <class F>
 std::string ConvertErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const EConvertError& e) {
-    return e.Message();
-  }
-  return "<no EConvertError>";
+  return test::ErrorOf<EConvertError>(f);
 }
 
 // --- integers -------------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/testing/errors.h"
+
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -28,17 +30,7 @@ std::string Describe(const Variant& v) {
   return ::testing::AssertionSuccess();
 }
 
-template <class E, class F>
-std::string ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.Message();
-  } catch (const std::exception& e) {
-    return std::string("wrong exception: ") + e.what();
-  }
-  return "no exception";
-}
+using test::ErrorOf;
 
 Variant Date(int y, int m, int d) { return Variant::FromDateTime(EncodeDate(y, m, d)); }
 
