@@ -45,15 +45,8 @@ int ShowBox(const std::string& Text, const std::string& Caption, int Flags) {
 
 // Shows a dialog made by CreateMessageDialog and frees it, whatever happens.
 int RunDialog(TForm* Dialog) {
-  int r;
-  try {
-    r = Dialog->ShowModal();
-  } catch (...) {
-    Dialog->Free();
-    throw;
-  }
-  Dialog->Free();
-  return r;
+  TAutoFree<TForm> dialog(Dialog);
+  return dialog->ShowModal();
 }
 
 void TerminateApplication() {

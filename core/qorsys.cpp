@@ -565,25 +565,14 @@ TFieldType VarTypeToDataType(TVarType VarType) {
 
 std::string ComponentToText(TComponent* Comp) {
   if (!Comp) return {};
-  auto* bin = New<TMemoryStream>();
-  auto* text = New<TStringStream>();
-  std::string r;
-  try {
-    WriteComponent(bin, Comp);
-    // Four bytes are the signature alone: nothing was written.
-    if (bin->Size() > 4) {
-      bin->SetPosition(0);
-      ObjectBinaryToText(bin, text);
-      r = text->DataString();
-    }
-  } catch (...) {
-    bin->Free();
-    text->Free();
-    throw;
-  }
-  bin->Free();
-  text->Free();
-  return r;
+  TAutoFree<TMemoryStream> bin(New<TMemoryStream>());
+  WriteComponent(bin.get(), Comp);
+  // Four bytes are the signature alone: nothing was written.
+  if (bin->Size() <= 4) return {};
+  TAutoFree<TStringStream> text(New<TStringStream>());
+  bin->SetPosition(0);
+  ObjectBinaryToText(bin.get(), text.get());
+  return text->DataString();
 }
 
 void ComponentToTextStream(TComponent* Comp, TStream* Stream) {
@@ -593,16 +582,8 @@ void ComponentToTextStream(TComponent* Comp, TStream* Stream) {
 
 void TextToComponent(const std::string& Text, TComponent* Comp) {
   if (!Comp) throw EInvalidArgument("TextToComponent: no component to read the text into");
-  auto* bin = New<TMemoryStream>();
-  try {
-    bin->WriteString(ObjectTextToBinary(Text));
-    bin->SetPosition(0);
-    ReadComponent(bin, Comp);
-  } catch (...) {
-    bin->Free();
-    throw;
-  }
-  bin->Free();
+  TAutoFree<TStringStream> bin(New<TStringStream>(ObjectTextToBinary(Text)));
+  ReadComponent(bin.get(), Comp);
 }
 
 void ReaderReadProperty(TReader* Reader, TPersistent* Instance) {
