@@ -18,6 +18,7 @@ void InitClassesUnit() {
                               "csUpdating", "csFixups", "csFreeNotification", "csInline", "csDesignInstance"});
   RegisterSetType<TComponentState>("TComponentState");
   RegisterEnumType<TOperation>("TOperation", {"opInsert", "opRemove"});
+  RegisterEnumType<TAlignment>("TAlignment", {"taLeftJustify", "taRightJustify", "taCenter"});
   RegisterMethodType<TNotifyEvent>("TNotifyEvent", mkProcedure, {{0, "Sender", "TObject"}});
 
   DefineClass<TObject>();

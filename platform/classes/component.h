@@ -15,6 +15,9 @@ class TComponent;
 
 enum TOperation : std::uint8_t { opInsert, opRemove };
 
+// Text alignment, shared by fields and controls.
+enum TAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
+
 enum TComponentStateFlag : std::uint8_t {
   csLoading, csReading, csWriting, csDestroying, csDesigning, csAncestor, csUpdating, csFixups,
   csFreeNotification, csInline, csDesignInstance

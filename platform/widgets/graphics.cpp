@@ -354,7 +354,6 @@ void InitGraphicsUnit() {
   RegisterIntegerType("TColor", otSLong, INT32_MIN, INT32_MAX);
   RegisterIntegerType("TFontCharset", otUByte, 0, 255);
   RegisterIntegerType("TShortCut", otUWord, 0, 0xFFFF);
-  RegisterEnumType<TAlignment>("TAlignment", {"taLeftJustify", "taRightJustify", "taCenter"});
   RegisterEnumType<TTextLayout>("TTextLayout", {"tlTop", "tlCenter", "tlBottom"});
   RegisterEnumType<TGraphicsBevelCut>("TGraphicsBevelCut", {"bvNone", "bvLowered", "bvRaised", "bvSpace"});
   RegisterEnumType<TFontStyle>("TFontStyle", {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"});

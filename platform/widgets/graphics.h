@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/classes/component.h"
 #include "platform/classes/persistent.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/widgets/types.h"
@@ -107,7 +108,6 @@ std::string ColorToString(TColor color);
 TColor StringToColor(std::string_view text);
 
 // ---------------------------------------------------------------------------------------------
-enum TAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
 enum TTextLayout : std::uint8_t { tlTop, tlCenter, tlBottom };
 enum TGraphicsBevelCut : std::uint8_t { bvNone, bvLowered, bvRaised, bvSpace };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/classes/classes.h"
+#include "platform/db/db.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/variant.h"
 
@@ -8,6 +9,7 @@ int main(int argc, char** argv) {
   qor::SetCommandLine(argc, argv);
   qor::InitVariants();
   qor::InitClassesUnit();
+  qor::InitDBUnit();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,1081 @@
+// The in-memory dataset: compact record blocks, a sequenced cursor, client-side index and filter.
+#include "platform/db/memds.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/db/params.h"
+#include "platform/rtl/format.h"
+#include "platform/rtl/ustrings.h"
+
+namespace qor {
+
+// A record block: [id u32][null flags][fixed values][texts]. A text's fixed slot holds the offset
+// of its bytes inside the block and their length. Positions are kept beside, by id, so that
+// renumbering after a sort touches a small array instead of every block.
+namespace {
+constexpr std::uint32_t HeaderSize = 4;
+
+std::uint32_t RowId(const char* row) {
+  std::uint32_t id;
+  std::memcpy(&id, row, 4);
+  return id;
+}
+
+std::uint32_t SlotSize(TNativeKind k) {
+  switch (k) {
+    case TNativeKind::I32: return 4;
+    case TNativeKind::Bool: return 1;
+    default: return 8;  // I64, Cur, Dbl, and the offset/length pair of a text
+  }
+}
+}  // namespace
+
+struct TMemDataSet::TLayout {
+  struct TSlot {
+    TNativeKind Kind;
+    TFieldType Type;
+    std::uint32_t Offset;
+    int VarIndex;  // texts: the index among the texts, -1 else
+  };
+  std::vector<TSlot> Slots;
+  std::uint32_t FixedSize = 0;  // header, null flags and fixed values
+  int VarCount = 0;
+
+  bool IsNull(const char* base, std::size_t slot) const {
+    return (static_cast<unsigned char>(base[HeaderSize + slot / 8]) >> (slot % 8)) & 1u;
+  }
+  static void SetNull(char* base, std::size_t slot, bool null) {
+    auto& b = reinterpret_cast<unsigned char&>(base[HeaderSize + slot / 8]);
+    if (null)
+      b = static_cast<unsigned char>(b | (1u << (slot % 8)));
+    else
+      b = static_cast<unsigned char>(b & ~(1u << (slot % 8)));
+  }
+  std::string_view Text(const char* row, const TSlot& s) const {
+    std::uint32_t off, len;
+    std::memcpy(&off, row + s.Offset, 4);
+    std::memcpy(&len, row + s.Offset + 4, 4);
+    return {row + off, len};
+  }
+};
+
+// The editable copy of a record: the same fixed part, texts in strings (kept between edits so
+// their capacity is reused).
+struct TMemDataSet::TEditRow {
+  std::vector<char> Fixed;
+  std::vector<std::string> Vars;
+};
+
+struct TMemDataSet::TMemBuffer : TRecBuffer {
+  char* Row = nullptr;  // the record shown; for an inserted one, the record it goes before
+  bool Editing = false;
+  TEditRow Edit;
+};
+
+namespace {
+
+void ReadNative(TNativeKind kind, const char* src, void* dst) {
+  switch (kind) {
+    case TNativeKind::I32: std::memcpy(dst, src, 4); break;
+    case TNativeKind::Bool: *static_cast<bool*>(dst) = *src != 0; break;
+    case TNativeKind::I64:
+    case TNativeKind::Cur:
+    case TNativeKind::Dbl: std::memcpy(dst, src, 8); break;
+    default: break;
+  }
+}
+
+void WriteNative(TNativeKind kind, char* dst, const void* src) {
+  switch (kind) {
+    case TNativeKind::I32: std::memcpy(dst, src, 4); break;
+    case TNativeKind::Bool: *dst = *static_cast<const bool*>(src) ? 1 : 0; break;
+    case TNativeKind::I64:
+    case TNativeKind::Cur:
+    case TNativeKind::Dbl: std::memcpy(dst, src, 8); break;
+    default: break;
+  }
+}
+
+template <class T>
+int Cmp(T a, T b) {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+TMemDataSet::TMemDataSet(TComponent* AOwner) : TDataSet(AOwner), FParams(New<TParams>(this)) {}
+
+TMemDataSet::~TMemDataSet() {
+  FreeRows();
+  if (FParams) {
+    try {
+      FreeAndNil(FParams);
+    } catch (...) {
+    }
+  }
+}
+
+void TMemDataSet::CreateDataSet() {
+  CheckInactive();
+  if (FieldDefs()->Count() == 0 && FieldCount() == 0) DatabaseError("No fields defined", this);
+  Open();
+}
+
+void TMemDataSet::FreeRows() {
+  for (char* r : FRows) delete[] r;
+  FRows.clear();
+  FOrder.clear();
+  FView.clear();
+  FById.clear();
+  FById.shrink_to_fit();
+  FByIdBuilt = false;
+  FPosValid = 0;
+  FPosById.clear();
+  FPosById.shrink_to_fit();
+}
+
+std::size_t TMemDataSet::DataBytes() const noexcept {
+  std::size_t total = (FRows.capacity() + FOrder.capacity() + FView.capacity() + FById.capacity()) * sizeof(char*) +
+                      FPosById.capacity() * sizeof(std::uint32_t);
+  if (!FLayout) return total;
+  for (const char* r : FRows) {
+    total += FLayout->FixedSize;
+    for (std::size_t i = 0; i < FLayout->Slots.size(); ++i)
+      if (FLayout->Slots[i].VarIndex >= 0) total += FLayout->Text(r, FLayout->Slots[i]).size();
+  }
+  return total;
+}
+
+TRecBuffer* TMemDataSet::AllocRecordBuffer() { return new TMemBuffer; }
+
+void TMemDataSet::InternalInitFieldDefs() {
+  if (FieldDefs()->Count() > 0) return;
+  for (TField* f : Fields()->List()) {
+    if (f->FieldKind() != fkData) continue;
+    TFieldDef* d = FieldDefs()->Add(f->FieldName(), f->DataType(), f->Size(), f->Required());
+    if (auto* ff = Cast<TFloatField>(f)) d->SetPrecision(ff->Precision());
+  }
+}
+
+void TMemDataSet::InternalOpen() {
+  InternalInitFieldDefs();
+  // The storage is shaped before any field exists, so a bad type stops the open early.
+  auto layout = std::make_unique<TLayout>();
+  const int n = FieldDefs()->Count();
+  if (n == 0) DatabaseError("No fields defined", this);
+  std::uint32_t offset = HeaderSize + std::uint32_t((n + 7) / 8);
+  for (int i = 0; i < n; ++i) {
+    TFieldDef* d = FieldDefs()->Items(i);
+    const TNativeKind k = NativeKindOf(d->DataType());
+    if (k == TNativeKind::None || k == TNativeKind::Var)
+      DatabaseError(Format("Field '%s': the in-memory dataset cannot hold type %s", {d->Name(), FieldTypeName(d->DataType())}),
+                    this);
+    TLayout::TSlot s{k, d->DataType(), offset, k == TNativeKind::Str ? layout->VarCount++ : -1};
+    layout->Slots.push_back(s);
+    offset += SlotSize(k);
+  }
+  layout->FixedSize = offset;
+  if (DefaultFields()) CreateFields();
+  BindFields(true);
+  FLayout = std::move(layout);
+  FCursor = -1;
+  FCursorBetween = false;
+  FViewActive = Filtered() && OnFilterRecord.Assigned();
+  FView.clear();
+  FPosValid = 0;
+  SetIndexFieldNames(FIndexFieldNames);
+}
+
+void TMemDataSet::InternalClose() {
+  FLoadPending = false;
+  FreeRows();
+  FLayout.reset();
+  FIndex.clear();
+  BindFields(false);
+  if (DefaultFields()) DestroyFields();
+}
+
+// ---- positions and identities -----------------------------------------------------------------
+
+void TMemDataSet::EnsurePositions() const {
+  const auto& v = View();
+  if (FPosById.size() < FNextId) FPosById.resize(FNextId);
+  for (std::size_t i = FPosValid; i < v.size(); ++i) FPosById[RowId(v[i])] = std::uint32_t(i);
+  FPosValid = v.size();
+}
+
+int TMemDataSet::PositionOf(TRow row) const {
+  if (!row) return -1;
+  const auto& v = View();
+  auto known = [&]() {
+    const std::uint32_t id = RowId(row);
+    const std::uint32_t p = id < FPosById.size() ? FPosById[id] : std::uint32_t(-1);
+    return p < FPosValid && p < v.size() && v[p] == row ? int(p) : -1;
+  };
+  int p = known();
+  if (p < 0 && FPosValid < v.size()) {
+    EnsurePositions();
+    p = known();
+  }
+  return p;
+}
+
+TMemDataSet::TRow TMemDataSet::RowById(std::uint32_t id) const {
+  if (!FByIdBuilt) {
+    FById.assign(FNextId, nullptr);
+    for (char* r : FRows) FById[RowId(r)] = r;
+    FByIdBuilt = true;
+  }
+  return id < FById.size() ? FById[id] : nullptr;
+}
+
+// ---- cursor -------------------------------------------------------------------------------------
+
+void TMemDataSet::SettleLoad() {
+  if (!FLoadPending) return;
+  FLoadPending = false;
+  SortRows();
+}
+
+TGetResult TMemDataSet::GetRecord(TRecBuffer* Buffer, TGetMode GetMode, bool) {
+  SettleLoad();
+  const auto& v = View();
+  const int n = int(v.size());
+  switch (GetMode) {
+    case gmNext:
+      if (FCursorBetween)
+        FCursorBetween = false;
+      else if (FCursor < n)
+        ++FCursor;
+      if (FCursor >= n) {
+        FCursor = n;
+        return grEOF;
+      }
+      break;
+    case gmPrior:
+      FCursorBetween = false;
+      if (FCursor >= 0) --FCursor;
+      if (FCursor < 0) {
+        FCursor = -1;
+        return grBOF;
+      }
+      break;
+    case gmCurrent:
+      FCursorBetween = false;
+      if (FCursor < 0) return grBOF;
+      if (FCursor >= n) return grEOF;
+      break;
+  }
+  auto* mb = static_cast<TMemBuffer*>(Buffer);
+  mb->Row = v[std::size_t(FCursor)];
+  mb->Editing = false;
+  mb->BookmarkFlag = bfCurrent;
+  GetCalcFields(mb);
+  return grOK;
+}
+
+void TMemDataSet::InternalFirst() {
+  SettleLoad();
+  FCursor = -1;
+  FCursorBetween = false;
+}
+
+void TMemDataSet::InternalLast() {
+  SettleLoad();
+  FCursor = int(View().size());
+  FCursorBetween = false;
+}
+
+void TMemDataSet::InternalSetToRecord(TRecBuffer* Buffer) {
+  auto* mb = static_cast<TMemBuffer*>(Buffer);
+  const int p = PositionOf(mb->Row);
+  FCursor = p < 0 ? int(View().size()) : p;
+  FCursorBetween = p >= 0 && mb->BookmarkFlag == bfInserted;
+}
+
+int TMemDataSet::GetRecordCount() const { return IsCursorOpen() ? int(View().size()) : 0; }
+
+int TMemDataSet::GetRecNo() const {
+  if (!Active() || IsEmpty()) return 0;
+  auto* mb = static_cast<TMemBuffer*>(ActiveBuffer());
+  if (mb->BookmarkFlag != bfCurrent) return -1;
+  const int p = PositionOf(mb->Row);
+  return p < 0 ? -1 : p + 1;
+}
+
+void TMemDataSet::SetRecNo(int Value) {
+  CheckBrowseMode();
+  const int n = int(View().size());
+  if (n == 0) return;
+  Value = std::clamp(Value, 1, n);
+  if (Value == GetRecNo()) return;
+  DoBeforeScroll();
+  FCursor = Value - 1;
+  FCursorBetween = false;
+  Resync(TResyncMode{rmExact, rmCenter});
+  DoAfterScroll();
+}
+
+// ---- records ------------------------------------------------------------------------------------
+
+void TMemDataSet::InternalInitRecord(TRecBuffer* Buffer) {
+  auto* mb = static_cast<TMemBuffer*>(Buffer);
+  mb->Edit.Fixed.assign(FLayout->FixedSize, 0);
+  for (std::size_t i = 0; i < FLayout->Slots.size(); ++i) TLayout::SetNull(mb->Edit.Fixed.data(), i, true);
+  mb->Edit.Vars.resize(std::size_t(FLayout->VarCount));
+  for (std::string& s : mb->Edit.Vars) s.clear();
+  mb->Editing = true;
+  mb->Row = nullptr;
+}
+
+void TMemDataSet::InternalEdit() {
+  auto* mb = static_cast<TMemBuffer*>(ActiveBuffer());
+  if (!mb || !mb->Row) DatabaseError("No current record", this);
+  mb->Edit.Fixed.assign(mb->Row, mb->Row + FLayout->FixedSize);
+  mb->Edit.Vars.resize(std::size_t(FLayout->VarCount));
+  for (const auto& s : FLayout->Slots)
+    if (s.VarIndex >= 0) mb->Edit.Vars[std::size_t(s.VarIndex)].assign(FLayout->Text(mb->Row, s));
+  mb->Editing = true;
+}
+
+namespace {
+// One block of the edit copy's values.
+// texts: each text slot's offset and its value.
+char* PackRow(const char* fixed, std::uint32_t fixedSize, std::uint32_t id,
+              const std::vector<std::pair<std::uint32_t, std::string_view>>& texts) {
+  std::size_t total = fixedSize;
+  for (const auto& t : texts) total += t.second.size();
+  char* row = new char[total];
+  std::memcpy(row, fixed, fixedSize);
+  std::memcpy(row, &id, 4);
+  std::uint32_t at = fixedSize;
+  for (const auto& t : texts) {
+    const auto len = std::uint32_t(t.second.size());
+    std::memcpy(row + t.first, &at, 4);
+    std::memcpy(row + t.first + 4, &len, 4);
+    if (len) std::memcpy(row + at, t.second.data(), len);
+    at += len;
+  }
+  return row;
+}
+}  // namespace
+
+void TMemDataSet::PlaceRow(TRow row, int viewPos) {
+  // In arrival order: before the record the view shows at viewPos (at the end past the view).
+  const auto& v = View();
+  std::size_t changedFrom = v.size();  // the first view position whose record moved
+  if (&v == &FRows) {
+    const auto at = std::clamp<std::ptrdiff_t>(viewPos, 0, std::ptrdiff_t(FRows.size()));
+    FRows.insert(FRows.begin() + at, row);
+    changedFrom = std::size_t(at);
+  } else if (viewPos >= 0 && viewPos < int(v.size())) {
+    FRows.insert(std::find(FRows.begin(), FRows.end(), v[std::size_t(viewPos)]), row);
+  } else {
+    FRows.push_back(row);
+  }
+  if (!FIndex.empty()) changedFrom = InsertOrdered(row);
+  if (FViewActive) {
+    if (!FIndex.empty()) {
+      RebuildView();
+    } else if (AcceptRow(row)) {
+      const auto at = std::clamp<std::ptrdiff_t>(viewPos, 0, std::ptrdiff_t(FView.size()));
+      FView.insert(FView.begin() + at, row);
+      changedFrom = std::size_t(at);
+    }
+  }
+  if (FByIdBuilt) SetRowById(RowId(row), row);
+  InvalidatePositions(changedFrom);
+}
+
+std::size_t TMemDataSet::InsertOrdered(TRow row) {
+  // Among equal keys the order of arrival decides, as a fresh sort would have it.
+  auto less = [this](TRow a, TRow b) { return CompareRows(a, b) < 0; };
+  const auto lo = std::lower_bound(FOrder.begin(), FOrder.end(), row, less);
+  const auto hi = std::upper_bound(lo, FOrder.end(), row, less);
+  std::size_t before = std::size_t(hi - lo);  // a record that arrived last follows its equals
+  if (lo != hi && FRows.back() != row) {
+    before = 0;
+    std::vector<TRow> equals(lo, hi);
+    std::sort(equals.begin(), equals.end());
+    for (TRow r : FRows) {
+      if (r == row) break;
+      if (std::binary_search(equals.begin(), equals.end(), r)) ++before;
+    }
+  }
+  const auto at = (lo - FOrder.begin()) + std::ptrdiff_t(before);
+  FOrder.insert(FOrder.begin() + at, row);
+  return std::size_t(at);
+}
+
+namespace {
+void Erase(std::vector<char*>& v, char* row) { v.erase(std::remove(v.begin(), v.end(), row), v.end()); }
+}  // namespace
+
+void TMemDataSet::InternalPost() {
+  TDataSet::InternalPost();
+  auto* mb = static_cast<TMemBuffer*>(ActiveBuffer());
+  if (!mb || !mb->Editing) DatabaseError("Dataset not in edit or insert mode", this);
+  std::vector<std::pair<std::uint32_t, std::string_view>> texts;
+  for (std::size_t i = 0; i < FLayout->Slots.size(); ++i) {
+    auto& s = FLayout->Slots[i];
+    if (s.VarIndex >= 0) texts.emplace_back(s.Offset, mb->Edit.Vars[std::size_t(s.VarIndex)]);
+    if (s.Type == ftAutoInc) {
+      char* base = mb->Edit.Fixed.data();
+      if (FLayout->IsNull(base, i)) {
+        const std::int32_t next = ++FAutoIncValue;
+        std::memcpy(base + s.Offset, &next, 4);
+        TLayout::SetNull(base, i, false);
+      } else {
+        std::int32_t v;
+        std::memcpy(&v, base + s.Offset, 4);
+        FAutoIncValue = std::max(FAutoIncValue, v);
+      }
+    }
+  }
+  const bool inserting = State() == dsInsert;
+  int oldPos;
+  TRow old = nullptr;
+  std::uint32_t id;
+  if (inserting) {
+    id = FNextId++;
+    oldPos = mb->BookmarkFlag == bfEOF || !mb->Row ? int(View().size()) : PositionOf(mb->Row);
+    if (oldPos < 0) oldPos = int(View().size());
+  } else {
+    old = mb->Row;
+    id = RowId(old);
+    oldPos = PositionOf(old);
+  }
+  TRow row = PackRow(mb->Edit.Fixed.data(), FLayout->FixedSize, id, texts);
+  if (inserting) {
+    PlaceRow(row, oldPos);
+  } else {
+    // The record keeps its identity and its place in arrival order; only the block changes.
+    std::replace(FRows.begin(), FRows.end(), old, row);
+    std::size_t changedFrom = oldPos < 0 ? 0 : std::size_t(oldPos);
+    if (!FIndex.empty()) {
+      Erase(FOrder, old);
+      changedFrom = std::min(changedFrom, InsertOrdered(row));
+    }
+    if (FViewActive) {
+      if (!FIndex.empty()) {
+        RebuildView();
+      } else {
+        auto vit = std::find(FView.begin(), FView.end(), old);
+        if (vit != FView.end()) {
+          if (AcceptRow(row))
+            *vit = row;
+          else
+            FView.erase(vit);
+        }
+      }
+    }
+    if (FByIdBuilt) SetRowById(id, row);
+    delete[] old;
+    InvalidatePositions(changedFrom);
+  }
+  mb->Editing = false;
+  mb->Row = row;
+  mb->BookmarkFlag = bfCurrent;
+  const int p = PositionOf(row);
+  FCursor = p >= 0 ? p : std::min(oldPos, int(View().size()));
+  FCursorBetween = false;
+}
+
+void TMemDataSet::InternalCancel() {
+  if (auto* mb = static_cast<TMemBuffer*>(ActiveBuffer())) mb->Editing = false;
+}
+
+void TMemDataSet::InternalDelete() {
+  auto* mb = static_cast<TMemBuffer*>(ActiveBuffer());
+  if (!mb || !mb->Row) DatabaseError("No current record", this);
+  TRow row = mb->Row;
+  const int p = PositionOf(row);
+  Erase(FRows, row);
+  if (!FIndex.empty()) Erase(FOrder, row);
+  if (FViewActive) Erase(FView, row);
+  if (FByIdBuilt) SetRowById(RowId(row), nullptr);
+  delete[] row;
+  mb->Row = nullptr;
+  InvalidatePositions(p < 0 ? 0 : std::size_t(p));
+  FCursor = p < 0 ? int(View().size()) : p;
+  FCursorBetween = false;
+}
+
+void TMemDataSet::InternalRefresh() {
+  if (FViewActive) RebuildView();
+}
+
+void TMemDataSet::EmptyDataSet() {
+  CheckActive();
+  if (State() == dsEdit || State() == dsInsert) Cancel();
+  DoBeforeScroll();
+  FreeRows();
+  FCursor = -1;
+  Resync({});
+  DoAfterScroll();
+}
+
+void TMemDataSet::AppendRowValues(std::span<const Variant> Values) {
+  if (!IsCursorOpen()) CreateDataSet();
+  const bool active = Active();
+  if (active && State() != dsBrowse) CheckBrowseMode();
+  if (Values.size() > FLayout->Slots.size()) DatabaseError("More values than fields", this);
+  // Scratch kept between calls: a bulk load allocates only the record block.
+  std::vector<char>& fixed = FLoadFixed;
+  fixed.assign(FLayout->FixedSize, 0);
+  auto& texts = FLoadTexts;
+  texts.clear();
+  std::size_t converted = 0;
+  for (std::size_t i = 0; i < FLayout->Slots.size(); ++i) {
+    const auto& s = FLayout->Slots[i];
+    const Variant* v = i < Values.size() ? &Values[i] : nullptr;
+    if (!v || v->IsNull() || v->IsEmpty()) {
+      if (s.Type == ftAutoInc) {
+        const std::int32_t next = ++FAutoIncValue;
+        std::memcpy(fixed.data() + s.Offset, &next, 4);
+      } else {
+        TLayout::SetNull(fixed.data(), i, true);
+      }
+      if (s.VarIndex >= 0) texts.emplace_back(s.Offset, std::string_view());
+      continue;
+    }
+    char* dst = fixed.data() + s.Offset;
+    switch (s.Kind) {
+      case TNativeKind::Str:
+        if (v->IsString()) {
+          texts.emplace_back(s.Offset, v->StringRef());
+        } else {
+          if (FLoadTmp.size() <= converted) FLoadTmp.resize(converted + 1);
+          FLoadTmp[converted] = VarToStr(*v);
+          texts.emplace_back(s.Offset, FLoadTmp[converted++]);
+        }
+        break;
+      case TNativeKind::I32: {
+        const std::int32_t x = v->AsInteger();
+        std::memcpy(dst, &x, 4);
+        if (s.Type == ftAutoInc) FAutoIncValue = std::max(FAutoIncValue, x);
+        break;
+      }
+      case TNativeKind::I64: {
+        const std::int64_t x = v->AsInt64();
+        std::memcpy(dst, &x, 8);
+        break;
+      }
+      case TNativeKind::Cur: {
+        const std::int64_t x = v->AsCurrency();
+        std::memcpy(dst, &x, 8);
+        break;
+      }
+      case TNativeKind::Bool: *dst = v->AsBoolean() ? 1 : 0; break;
+      case TNativeKind::Dbl: {
+        const double x = v->VType() == varDate ? v->AsDateTime() : v->AsDouble();
+        std::memcpy(dst, &x, 8);
+        break;
+      }
+      default: break;
+    }
+  }
+  TRow row = PackRow(fixed.data(), FLayout->FixedSize, FNextId++, texts);
+  if (!active) {
+    // Inside an open: the index and the filter are applied once the load ends (InternalFirst).
+    FRows.push_back(row);
+    FLoadPending = true;
+    if (FByIdBuilt) SetRowById(RowId(row), row);
+    return;
+  }
+  UpdateCursorPosForLoad();
+  PlaceRow(row, int(View().size()));
+  Resync({});
+}
+
+void TMemDataSet::UpdateCursorPosForLoad() {
+  // The window is rebuilt around the current record afterwards.
+  if (TRecBuffer* b = ActiveBuffer()) InternalSetToRecord(b);
+}
+
+void TMemDataSet::CopyFrom(TDataSet* Source) {
+  if (!Source || Source == this) DatabaseError("No dataset to copy from", this);
+  Source->CheckBrowseMode();
+  if (!IsCursorOpen()) {
+    if (FieldDefs()->Count() == 0 && FieldCount() == 0)
+      for (TField* f : Source->Fields()->List())
+        if (f->FieldKind() == fkData) FieldDefs()->Add(f->FieldName(), f->DataType(), f->Size(), false);
+    CreateDataSet();
+  }
+  std::vector<TField*> sourceFields;
+  for (int i = 0; i < FieldDefs()->Count(); ++i) sourceFields.push_back(Source->FindField(FieldDefs()->Items(i)->Name()));
+  Source->DisableControls();
+  DisableControls();
+  try {
+    const TBookmark bm = Source->GetBookmark();
+    Source->First();
+    std::vector<Variant> values(sourceFields.size());
+    while (!Source->Eof()) {
+      for (std::size_t i = 0; i < sourceFields.size(); ++i)
+        values[i] = sourceFields[i] ? sourceFields[i]->GetAsVariant() : Null();
+      AppendRowValues(values);
+      Source->Next();
+    }
+    if (!bm.empty() && Source->BookmarkValid(bm)) Source->GotoBookmark(bm);
+  } catch (...) {
+    EnableControls();
+    Source->EnableControls();
+    throw;
+  }
+  EnableControls();
+  Source->EnableControls();
+  First();
+}
+
+// ---- field data ---------------------------------------------------------------------------------
+
+bool TMemDataSet::GetRecordData(TRecBuffer* Buffer, TField* Field, void* Data) const {
+  auto* mb = static_cast<TMemBuffer*>(Buffer);
+  const std::size_t slot = std::size_t(Field->FieldNo() - 1);
+  if (!FLayout || slot >= FLayout->Slots.size()) return false;
+  const auto& s = FLayout->Slots[slot];
+  bool fromEdit = mb->Editing;
+  const TDataSetState st = State();
+  if (st == dsOldValue || st == dsCurValue) {
+    if (mb->Editing && mb->BookmarkFlag != bfCurrent) return false;  // a new record has no old value
+    fromEdit = false;
+  }
+  if (fromEdit) {
+    const char* base = mb->Edit.Fixed.data();
+    if (FLayout->IsNull(base, slot)) return false;
+    if (!Data) return true;
+    if (s.VarIndex >= 0)
+      *static_cast<std::string*>(Data) = mb->Edit.Vars[std::size_t(s.VarIndex)];
+    else
+      ReadNative(s.Kind, base + s.Offset, Data);
+    return true;
+  }
+  const char* row = mb->Row;
+  if (!row || FLayout->IsNull(row, slot)) return false;
+  if (!Data) return true;
+  if (s.VarIndex >= 0)
+    static_cast<std::string*>(Data)->assign(FLayout->Text(row, s));
+  else
+    ReadNative(s.Kind, row + s.Offset, Data);
+  return true;
+}
+
+void TMemDataSet::SetRecordData(TRecBuffer* Buffer, TField* Field, const void* Data) {
+  auto* mb = static_cast<TMemBuffer*>(Buffer);
+  if (!mb->Editing) DatabaseError("Dataset not in edit or insert mode", this);
+  const std::size_t slot = std::size_t(Field->FieldNo() - 1);
+  if (slot >= FLayout->Slots.size()) DatabaseError(Format("Field '%s' is not bound", {Field->DisplayName()}), this);
+  const auto& s = FLayout->Slots[slot];
+  char* base = mb->Edit.Fixed.data();
+  TLayout::SetNull(base, slot, Data == nullptr);
+  if (s.VarIndex >= 0) {
+    std::string& dst = mb->Edit.Vars[std::size_t(s.VarIndex)];
+    if (Data)
+      dst = *static_cast<const std::string*>(Data);
+    else
+      dst.clear();
+  } else if (Data) {
+    WriteNative(s.Kind, base + s.Offset, Data);
+  } else {
+    std::memset(base + s.Offset, 0, SlotSize(s.Kind));
+  }
+}
+
+// ---- bookmarks ----------------------------------------------------------------------------------
+
+TBookmark TMemDataSet::GetBookmarkData(TRecBuffer* Buffer) const {
+  auto* mb = static_cast<TMemBuffer*>(Buffer);
+  if (!mb->Row) return {};
+  const std::uint32_t id = RowId(mb->Row);
+  return TBookmark(reinterpret_cast<const char*>(&id), 4);
+}
+
+void TMemDataSet::SetBookmarkData(TRecBuffer* Buffer, const TBookmark& Data) {
+  auto* mb = static_cast<TMemBuffer*>(Buffer);
+  std::uint32_t id = 0;
+  if (Data.size() == 4) std::memcpy(&id, Data.data(), 4);
+  mb->Row = id ? RowById(id) : nullptr;
+}
+
+void TMemDataSet::InternalGotoBookmark(const TBookmark& Bookmark) {
+  std::uint32_t id = 0;
+  if (Bookmark.size() == 4) std::memcpy(&id, Bookmark.data(), 4);
+  const int p = id ? PositionOf(RowById(id)) : -1;
+  if (p < 0) DatabaseError("Record not found", this);
+  FCursor = p;
+  FCursorBetween = false;
+}
+
+bool TMemDataSet::BookmarkValid(const TBookmark& Bookmark) const {
+  if (Bookmark.size() != 4 || !IsCursorOpen()) return false;
+  std::uint32_t id;
+  std::memcpy(&id, Bookmark.data(), 4);
+  return PositionOf(RowById(id)) >= 0;
+}
+
+int TMemDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const {
+  if (a.empty() || b.empty()) return TDataSet::CompareBookmarks(a, b);
+  auto pos = [this](const TBookmark& bm) {
+    std::uint32_t id = 0;
+    if (bm.size() == 4) std::memcpy(&id, bm.data(), 4);
+    return PositionOf(RowById(id));
+  };
+  return Cmp(pos(a), pos(b));
+}
+
+// ---- index, filter, search ----------------------------------------------------------------------
+
+void TMemDataSet::SetIndexFieldNames(const std::string& Value) {
+  const bool reorder = Active() && Value != FIndexFieldNames;
+  FIndexFieldNames = Value;
+  if (!FLayout) return;
+  std::vector<TIndexPart> parts;
+  for (std::string part : SplitFieldNames(Value)) {
+    bool desc = false;
+    const std::size_t blank = part.find_last_of(" \t");
+    if (blank != std::string::npos) {
+      const std::string dir = Trim(part.substr(blank + 1));
+      if (SameText(dir, "DESC") || SameText(dir, "ASC")) {
+        desc = SameText(dir, "DESC");
+        part = Trim(part.substr(0, blank));
+      }
+    }
+    const int idx = FieldDefs()->IndexOf(part);
+    if (idx < 0) DatabaseError(Format("Field '%s' not found", {part}), this);
+    const TNativeKind k = FLayout->Slots[std::size_t(idx)].Kind;
+    if (k == TNativeKind::Str && FLayout->Slots[std::size_t(idx)].Type != ftString &&
+        FLayout->Slots[std::size_t(idx)].Type != ftWideString && FLayout->Slots[std::size_t(idx)].Type != ftFixedChar &&
+        FLayout->Slots[std::size_t(idx)].Type != ftFixedWideChar && FLayout->Slots[std::size_t(idx)].Type != ftGuid &&
+        FLayout->Slots[std::size_t(idx)].Type != ftMemo && FLayout->Slots[std::size_t(idx)].Type != ftWideMemo)
+      DatabaseError(Format("Field '%s' cannot be indexed", {part}), this);
+    parts.push_back({idx, desc});
+  }
+  if (reorder) CheckBrowseMode();
+  TRow current = nullptr;
+  if (reorder && !IsEmpty()) current = static_cast<TMemBuffer*>(ActiveBuffer())->Row;
+  FIndex = std::move(parts);
+  SortRows();
+  if (reorder) {
+    const int p = PositionOf(current);
+    FCursor = p >= 0 ? p : -1;
+    FCursorBetween = false;
+    if (p >= 0)
+      Resync(TResyncMode{rmExact, rmCenter});
+    else
+      First();
+  }
+}
+
+int TMemDataSet::CompareRows(TRow a, TRow b) const {
+  for (const TIndexPart& part : FIndex) {
+    const std::size_t slot = std::size_t(part.Slot);
+    const auto& s = FLayout->Slots[slot];
+    const bool na = FLayout->IsNull(a, slot), nb = FLayout->IsNull(b, slot);
+    int c = 0;
+    if (na || nb) {
+      c = na == nb ? 0 : (na ? -1 : 1);
+    } else {
+      const char* pa = a + s.Offset;
+      const char* pb = b + s.Offset;
+      switch (s.Kind) {
+        case TNativeKind::Str: c = CompareText(FLayout->Text(a, s), FLayout->Text(b, s)); break;
+        case TNativeKind::I32: {
+          std::int32_t x, y;
+          std::memcpy(&x, pa, 4);
+          std::memcpy(&y, pb, 4);
+          c = Cmp(x, y);
+          break;
+        }
+        case TNativeKind::I64:
+        case TNativeKind::Cur: {
+          std::int64_t x, y;
+          std::memcpy(&x, pa, 8);
+          std::memcpy(&y, pb, 8);
+          c = Cmp(x, y);
+          break;
+        }
+        case TNativeKind::Dbl: {
+          double x, y;
+          std::memcpy(&x, pa, 8);
+          std::memcpy(&y, pb, 8);
+          c = Cmp(x, y);
+          break;
+        }
+        case TNativeKind::Bool: c = Cmp(*pa, *pb); break;
+        default: break;
+      }
+    }
+    if (c != 0) return part.Descending ? -c : c;
+  }
+  return 0;
+}
+
+namespace {
+
+// Sort keys: each index part encoded so that comparing bytes gives the index order (nulls first,
+// numbers by value, texts by CompareText), descending parts inverted. Sorting contiguous keys
+// instead of following two record pointers per comparison keeps a million-record sort fast.
+void PutBE(std::string& out, std::uint64_t v, int bytes) {
+  char buf[8];
+  for (int i = 0; i < bytes; ++i) buf[i] = char((v >> (8 * (bytes - 1 - i))) & 0xFF);
+  out.append(buf, std::size_t(bytes));
+}
+
+void PutTextKey(std::string& out, std::string_view s) {
+  std::size_t pos = 0;
+  const std::size_t n = s.size();
+  while (pos < n) {
+    const auto b0 = static_cast<unsigned char>(s[pos]);
+    std::uint32_t k;
+    // The order of CompareText: the folded code point doubled, ё right after е, invalid bytes
+    // last. ASCII and the Russian block are decoded here; the rest through the shared routines.
+    if (b0 < 0x80) {
+      k = std::uint32_t(b0 >= 'A' && b0 <= 'Z' ? b0 + 32 : b0) * 2;
+      ++pos;
+    } else if ((b0 == 0xD0 || b0 == 0xD1) && pos + 1 < n && (static_cast<unsigned char>(s[pos + 1]) & 0xC0) == 0x80) {
+      char32_t c = char32_t(((b0 & 0x1F) << 6) | (static_cast<unsigned char>(s[pos + 1]) & 0x3F));
+      if (c >= 0x410 && c < 0x430)
+        c += 0x20;
+      else if (c >= 0x400 && c < 0x410)
+        c += 0x50;
+      k = c == 0x0451 ? 0x0435u * 2 + 1 : std::uint32_t(c) * 2;
+      pos += 2;
+    } else {
+      const std::size_t start = pos;
+      const char32_t c = NextChar(s, pos);
+      if (c == 0xFFFD && !(pos - start == 3 && b0 == 0xEF)) {
+        k = 0x110000u * 2 + b0;
+      } else {
+        const char32_t f = FoldCase(c);
+        k = f == 0x0451 ? 0x0435u * 2 + 1 : std::uint32_t(f) * 2;
+      }
+    }
+    // Two bytes for the common characters; 0xFFFF and three more bytes for the rest, which
+    // keeps the order and leaves no key a prefix of another.
+    const std::uint32_t u = k + 1;
+    if (u < 0xFFFF) {
+      const char buf[2] = {char(u >> 8), char(u & 0xFF)};
+      out.append(buf, 2);
+    } else {
+      const char buf[5] = {char(0xFF), char(0xFF), char(u >> 16), char((u >> 8) & 0xFF), char(u & 0xFF)};
+      out.append(buf, 5);
+    }
+  }
+  out.append(2, '\0');  // the end: a shorter text sorts first
+}
+
+// A key's first 16 bytes as two numbers (most comparisons end there), the rest in the arena.
+struct TKeyEntry {
+  std::uint64_t Prefix;
+  std::uint64_t Prefix2;
+  std::uint32_t Off;
+  std::uint32_t Len;
+  std::uint32_t Index;  // in arrival order
+};
+
+}  // namespace
+
+void TMemDataSet::SortRows() {
+  if (!FIndex.empty()) {
+    std::string arena;
+    {
+      // Room for the keys as the first records suggest, so the arena seldom grows.
+      std::size_t sample = 0, n = std::min<std::size_t>(FRows.size(), 256);
+      for (std::size_t i = 0; i < n; ++i)
+        for (const TIndexPart& part : FIndex) {
+          const auto& sl = FLayout->Slots[std::size_t(part.Slot)];
+          sample += sl.VarIndex >= 0 ? 3 + 2 * FLayout->Text(FRows[i], sl).size() : 9;
+        }
+      arena.reserve(n ? sample * FRows.size() / n + 64 : 64);
+    }
+    std::vector<TKeyEntry> keys;
+    keys.reserve(FRows.size());
+    std::vector<std::uint32_t> ids;
+    ids.reserve(FRows.size());
+    for (TRow r : FRows) {
+      const std::size_t start = arena.size();
+      for (const TIndexPart& part : FIndex) {
+        const std::size_t partStart = arena.size();
+        const std::size_t slot = std::size_t(part.Slot);
+        const auto& s = FLayout->Slots[slot];
+        if (FLayout->IsNull(r, slot)) {
+          arena.push_back('\0');
+        } else {
+          arena.push_back('\1');
+          const char* p = r + s.Offset;
+          switch (s.Kind) {
+            case TNativeKind::Str: PutTextKey(arena, FLayout->Text(r, s)); break;
+            case TNativeKind::I32: {
+              std::int32_t x;
+              std::memcpy(&x, p, 4);
+              PutBE(arena, std::uint32_t(x) ^ 0x80000000u, 4);
+              break;
+            }
+            case TNativeKind::I64:
+            case TNativeKind::Cur: {
+              std::int64_t x;
+              std::memcpy(&x, p, 8);
+              PutBE(arena, std::uint64_t(x) ^ 0x8000000000000000ull, 8);
+              break;
+            }
+            case TNativeKind::Dbl: {
+              double x;
+              std::memcpy(&x, p, 8);
+              if (x == 0) x = 0;  // -0 equals 0
+              std::uint64_t bits;
+              std::memcpy(&bits, &x, 8);
+              PutBE(arena, (bits >> 63) ? ~bits : bits | 0x8000000000000000ull, 8);
+              break;
+            }
+            case TNativeKind::Bool: arena.push_back(*p ? '\1' : '\0'); break;
+            default: break;
+          }
+        }
+        if (part.Descending)
+          for (std::size_t i = partStart; i < arena.size(); ++i) arena[i] = char(~static_cast<unsigned char>(arena[i]));
+      }
+      TKeyEntry e{0, 0, std::uint32_t(start), std::uint32_t(arena.size() - start), std::uint32_t(keys.size())};
+      for (std::size_t i = 0; i < 16; ++i) {
+        const std::uint64_t byte = i < e.Len ? static_cast<unsigned char>(arena[start + i]) : 0u;
+        if (i < 8)
+          e.Prefix = (e.Prefix << 8) | byte;
+        else
+          e.Prefix2 = (e.Prefix2 << 8) | byte;
+      }
+      keys.push_back(e);
+      ids.push_back(RowId(r));
+    }
+    const char* base = arena.data();
+    // Equal keys keep the order of arrival.
+    std::sort(keys.begin(), keys.end(), [base](const TKeyEntry& a, const TKeyEntry& b) {
+      if (a.Prefix != b.Prefix) return a.Prefix < b.Prefix;
+      if (a.Prefix2 != b.Prefix2) return a.Prefix2 < b.Prefix2;
+      const std::uint32_t la = a.Len > 16 ? a.Len - 16 : 0, lb = b.Len > 16 ? b.Len - 16 : 0;
+      if (const std::uint32_t common = std::min(la, lb)) {
+        const int c = std::memcmp(base + a.Off + 16, base + b.Off + 16, common);
+        if (c != 0) return c < 0;
+      }
+      if (a.Len != b.Len) return a.Len < b.Len;
+      return a.Index < b.Index;
+    });
+    FOrder.resize(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) FOrder[i] = FRows[keys[i].Index];
+    if (!FViewActive) {
+      if (FPosById.size() < FNextId) FPosById.resize(FNextId);
+      for (std::size_t i = 0; i < keys.size(); ++i) FPosById[ids[keys[i].Index]] = std::uint32_t(i);
+      FPosValid = keys.size();
+      return;
+    }
+  } else {
+    FOrder.clear();
+    FOrder.shrink_to_fit();
+  }
+  FPosValid = 0;
+  if (FViewActive) RebuildView();
+}
+
+bool TMemDataSet::AcceptRow(TRow row) {
+  TMemBuffer tmp;
+  tmp.Row = row;
+  tmp.Calc.resize(std::size_t(CalcFieldsCount()));
+  return RecordFilter(&tmp);
+}
+
+void TMemDataSet::RebuildView() {
+  FView.clear();
+  for (TRow r : Ordered())
+    if (AcceptRow(r)) FView.push_back(r);
+  FPosValid = 0;
+}
+
+void TMemDataSet::FilterChanged() {
+  if (!Active()) return;
+  FViewActive = Filtered() && OnFilterRecord.Assigned();
+  if (FViewActive)
+    RebuildView();
+  else
+    FView.clear();
+  FPosValid = 0;
+  First();
+}
+
+int TMemDataSet::FindRow(const std::vector<TField*>& fields, const Variant& values, TLocateOptions options) {
+  const auto& v = View();
+  if (v.empty()) return -1;
+  std::vector<Variant> keys;
+  if (fields.size() == 1 && !values.IsArray()) {
+    keys.push_back(values);
+  } else {
+    if (!values.IsArray() || VarArrayHighBound(values, 1) - VarArrayLowBound(values, 1) + 1 != int(fields.size()))
+      DatabaseError("The number of key values does not match the key fields", this);
+    for (int i = VarArrayLowBound(values, 1); i <= VarArrayHighBound(values, 1); ++i) keys.push_back(values[i]);
+  }
+  bool needCalc = false;
+  for (TField* f : fields) needCalc = needCalc || f->FieldKind() != fkData;
+  TMemBuffer tmp;
+  tmp.Calc.resize(std::size_t(CalcFieldsCount()));
+  const TDataSetState old = SetTempState(dsFilter);
+  TRecBuffer* oldFilter = FilterBuffer();
+  SetFilterBuffer(&tmp);
+  int found = -1;
+  try {
+    for (std::size_t r = 0; r < v.size() && found < 0; ++r) {
+      tmp.Row = v[r];
+      if (needCalc) GetCalcFields(&tmp);
+      bool match = true;
+      for (std::size_t i = 0; i < fields.size() && match; ++i) match = LocateMatches(fields[i], keys[i], options);
+      if (match) found = int(r);
+    }
+  } catch (...) {
+    SetFilterBuffer(oldFilter);
+    RestoreState(old);
+    throw;
+  }
+  SetFilterBuffer(oldFilter);
+  RestoreState(old);
+  return found;
+}
+
+bool TMemDataSet::Locate(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options) {
+  CheckBrowseMode();
+  const std::vector<TField*> fields = GetFieldList(KeyFields);
+  const int p = FindRow(fields, KeyValues, Options);
+  if (p < 0) return false;
+  DoBeforeScroll();
+  FCursor = p;
+  FCursorBetween = false;
+  Resync(TResyncMode{rmExact, rmCenter});
+  DoAfterScroll();
+  return true;
+}
+
+Variant TMemDataSet::Lookup(const std::string& KeyFields, const Variant& KeyValues, const std::string& ResultFields) {
+  CheckActive();
+  const std::vector<TField*> fields = GetFieldList(KeyFields);
+  GetFieldList(ResultFields);
+  const int p = FindRow(fields, KeyValues, {});
+  if (p < 0) return Null();
+  // The result is read from the record itself: the position does not move.
+  TMemBuffer tmp;
+  tmp.Calc.resize(std::size_t(CalcFieldsCount()));
+  tmp.Row = View()[std::size_t(p)];
+  const TDataSetState old = SetTempState(dsFilter);
+  TRecBuffer* oldFilter = FilterBuffer();
+  SetFilterBuffer(&tmp);
+  Variant result;
+  try {
+    GetCalcFields(&tmp);
+    result = FieldValues(ResultFields);
+  } catch (...) {
+    SetFilterBuffer(oldFilter);
+    RestoreState(old);
+    throw;
+  }
+  SetFilterBuffer(oldFilter);
+  RestoreState(old);
+  return result;
+}
+
+}  // namespace qor

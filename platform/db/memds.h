@@ -1,0 +1,145 @@
+#pragma once
+// TMemDataSet: a sequenced dataset whose records live in memory. Each record is one compact block
+// (null flags, fixed-size values, then the texts), so a million rows cost little more than their
+// data. RecNo reads and moves in constant time; an index over field names ("NAME;DATE DESC")
+// sorts on the client. Reports, lookups and tests use it directly; the SQL datasets keep their
+// fetched rows in it.
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/db/db.h"
+
+namespace qor {
+
+class TMemDataSet : public TDataSet {
+  QOR_CLASS(TMemDataSet, TDataSet)
+  explicit TMemDataSet(TComponent* AOwner);
+  ~TMemDataSet() override;
+
+  // Opens with empty storage shaped by FieldDefs (made from the persistent fields when there
+  // are none).
+  void CreateDataSet();
+  // Removes every record (the dataset stays open).
+  void EmptyDataSet();
+  // Appends one record without events or buffers: values in field-definition order, Null or
+  // Empty for null. For bulk loads (fetched rows, report sources); a closed dataset is opened.
+  void AppendRowValues(std::span<const Variant> Values);
+  void AppendRowValues(std::initializer_list<Variant> Values) {
+    AppendRowValues(std::span<const Variant>(Values.begin(), Values.size()));
+  }
+  // Copies the structure (when there are no field definitions) and every record of Source.
+  void CopyFrom(TDataSet* Source);
+
+  int GetRecordCount() const override;
+  int GetRecNo() const override;
+  void SetRecNo(int Value) override;
+  bool IsSequenced() const override { return true; }
+
+  // "A;B DESC": sorts the records by those fields (ASC/DESC per field, ascending by default;
+  // texts ignore letter case); "" keeps the order of arrival.
+  const std::string& IndexFieldNames() const noexcept { return FIndexFieldNames; }
+  void SetIndexFieldNames(const std::string& Value);
+
+  bool Locate(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options) override;
+  Variant Lookup(const std::string& KeyFields, const Variant& KeyValues, const std::string& ResultFields) override;
+  bool BookmarkValid(const TBookmark& Bookmark) const override;
+  int CompareBookmarks(const TBookmark& a, const TBookmark& b) const override;
+
+  TParams* Params() const noexcept { return FParams; }
+  TParams* GetParams() const override { return FParams; }
+
+  // Bytes held by the records (blocks and the order), for the memory figures.
+  std::size_t DataBytes() const noexcept;
+
+ protected:
+  struct TLayout;
+  struct TEditRow;
+  struct TMemBuffer;
+
+  TRecBuffer* AllocRecordBuffer() override;
+  void InternalOpen() override;
+  void InternalClose() override;
+  bool IsCursorOpen() const override { return FLayout != nullptr; }
+  void InternalInitFieldDefs() override;
+  TGetResult GetRecord(TRecBuffer* Buffer, TGetMode GetMode, bool DoCheck) override;
+  void InternalFirst() override;
+  void InternalLast() override;
+  void InternalSetToRecord(TRecBuffer* Buffer) override;
+  void InternalInitRecord(TRecBuffer* Buffer) override;
+  void InternalEdit() override;
+  void InternalInsert() override {}
+  void InternalPost() override;
+  void InternalCancel() override;
+  void InternalDelete() override;
+  void InternalRefresh() override;
+  TBookmark GetBookmarkData(TRecBuffer* Buffer) const override;
+  void SetBookmarkData(TRecBuffer* Buffer, const TBookmark& Data) override;
+  void InternalGotoBookmark(const TBookmark& Bookmark) override;
+  bool GetRecordData(TRecBuffer* Buffer, TField* Field, void* Data) const override;
+  void SetRecordData(TRecBuffer* Buffer, TField* Field, const void* Data) override;
+  void FilterChanged() override;
+
+ private:
+  using TRow = char*;
+  // The records in index order (the order of arrival without an index), then those the filter
+  // accepts: what the cursor walks.
+  std::vector<TRow>& Ordered() noexcept { return FIndex.empty() ? FRows : FOrder; }
+  const std::vector<TRow>& Ordered() const noexcept { return FIndex.empty() ? FRows : FOrder; }
+  std::vector<TRow>& View() noexcept { return FViewActive ? FView : Ordered(); }
+  const std::vector<TRow>& View() const noexcept { return FViewActive ? FView : Ordered(); }
+  void FreeRows();
+  void EnsurePositions() const;
+  int PositionOf(TRow row) const;  // in the view; -1 when not there
+  TRow RowById(std::uint32_t id) const;
+  void SortRows();
+  void RebuildView();
+  bool AcceptRow(TRow row);
+  int FindRow(const std::vector<TField*>& fields, const Variant& values, TLocateOptions options);
+  int CompareRows(TRow a, TRow b) const;
+  void PlaceRow(TRow row, int viewPos);
+  // Puts the record into the index order; answers where it went.
+  std::size_t InsertOrdered(TRow row);
+  void UpdateCursorPosForLoad();
+  // Rows appended while opening are sorted and filtered once, before the first fetch.
+  void SettleLoad();
+
+  std::unique_ptr<TLayout> FLayout;
+  std::vector<TRow> FRows;   // every record, in the order of arrival (inserts where they were made)
+  std::vector<TRow> FOrder;  // every record, in index order (with an index)
+  std::vector<TRow> FView;  // the records the filter accepts (when filtering)
+  bool FViewActive = false;
+  bool FLoadPending = false;
+  int FCursor = -1;             // view position; -1 before the first, size() after the last
+  bool FCursorBetween = false;  // on an inserted record: between FCursor - 1 and FCursor
+  std::uint32_t FNextId = 1;
+  std::int32_t FAutoIncValue = 0;
+  // The leading part of the view whose records know their position.
+  mutable std::size_t FPosValid = 0;
+  mutable std::vector<std::uint32_t> FPosById;  // view position by record id
+  void InvalidatePositions(std::size_t from) const noexcept { FPosValid = std::min(FPosValid, from); }
+  mutable std::vector<TRow> FById;  // record by id, built on the first bookmark use
+  void SetRowById(std::uint32_t id, TRow row) const {
+    if (FById.size() <= id) FById.resize(std::size_t(id) + 1, nullptr);
+    FById[id] = row;
+  }
+  mutable bool FByIdBuilt = false;
+  std::string FIndexFieldNames;
+  struct TIndexPart {
+    int Slot;
+    bool Descending;
+  };
+  std::vector<TIndexPart> FIndex;
+  TParams* FParams;
+  std::vector<char> FLoadFixed;
+  std::vector<std::pair<std::uint32_t, std::string_view>> FLoadTexts;
+  std::vector<std::string> FLoadTmp;
+};
+
+}  // namespace qor

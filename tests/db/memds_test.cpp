@@ -1,0 +1,238 @@
+// The in-memory dataset: client-side index, sequenced positions, bulk loads and copies.
+#include <gtest/gtest.h>
+
+#include "platform/classes/registry.h"
+#include "platform/classes/typinfo.h"
+#include "tests/db/fixtures.h"
+
+namespace qor::test {
+namespace {
+
+class MemDataSetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = New<TComponent>(nullptr);
+    ds = New<TMemDataSet>(root);
+    ds->FieldDefs()->Add("NAME", ftString, 20);
+    ds->FieldDefs()->Add("AMOUNT", ftFloat);
+    ds->FieldDefs()->Add("N", ftAutoInc);
+  }
+  void TearDown() override { root->Free(); }
+  void Load() {
+    const std::pair<const char*, double> rows[] = {{"Яна", 1}, {"ёж", 2},      {"Ежевика", 2},
+                                                   {"Жук", 3}, {"абрикос", 1}, {"Ёлка", 2}};
+    for (const auto& [name, amount] : rows) ds->AppendRowValues({Variant(name), Variant(amount)});
+    ds->First();
+  }
+  std::vector<std::string> Names() {
+    std::vector<std::string> out;
+    for (ds->First(); !ds->Eof(); ds->Next()) out.push_back(ds->FieldByName("NAME")->AsString());
+    return out;
+  }
+  TComponent* root;
+  TMemDataSet* ds;
+};
+
+TEST_F(MemDataSetTest, IndexSortsTextsAlphabeticallyWithDescendingParts) {
+  Load();
+  EXPECT_EQ(ds->FieldByName("N")->AsInteger(), 1);  // numbered on arrival
+  ds->SetIndexFieldNames("NAME");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"абрикос", "Ежевика", "ёж", "Ёлка", "Жук", "Яна"}));
+  ds->SetIndexFieldNames("AMOUNT desc; NAME DESC");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Жук", "Ёлка", "ёж", "Ежевика", "Яна", "абрикос"}));
+  // A posted record takes its place in the order.
+  ds->Append();
+  ds->FieldByName("NAME")->SetAsString("Арбуз");
+  ds->FieldByName("AMOUNT")->SetAsFloat(2.5);
+  ds->Post();
+  EXPECT_EQ(ds->RecNo(), 2);
+  ds->Edit();
+  ds->FieldByName("AMOUNT")->SetAsFloat(0);
+  ds->Post();
+  EXPECT_EQ(ds->RecNo(), 7);
+  EXPECT_EQ(ds->FieldByName("N")->AsInteger(), 7);
+  // Switching the index keeps the current record.
+  ds->SetIndexFieldNames("");
+  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "Арбуз");
+  EXPECT_EQ(ds->RecNo(), 7);
+  EXPECT_EQ(Names().front(), "Яна");
+  EXPECT_THROW(ds->SetIndexFieldNames("NOPE"), EDatabaseError);
+  SetStrProp(ds, "IndexFieldNames", "NAME");
+  EXPECT_EQ(Names().front(), "абрикос");
+}
+
+TEST_F(MemDataSetTest, IndexSetBeforeOpeningAppliesToTheLoadedRecords) {
+  ds->SetIndexFieldNames("NAME DESC");
+  ds->CreateDataSet();
+  Load();
+  EXPECT_EQ(Names().front(), "Яна");
+  ds->Close();
+  EXPECT_EQ(ds->RecordCount(), 0);
+  ds->Open();  // closing drops the records
+  EXPECT_TRUE(ds->IsEmpty());
+}
+
+TEST_F(MemDataSetTest, RecNoIsReadAndSetDirectly) {
+  for (int i = 0; i < 1000; ++i) ds->AppendRowValues({Variant("r" + std::to_string(i)), Variant(i)});
+  EXPECT_EQ(ds->RecordCount(), 1000);
+  EXPECT_TRUE(ds->IsSequenced());
+  const int probes[] = {1, 500, 1000, 2, 999};
+  for (int n : probes) {
+    ds->SetRecNo(n);
+    EXPECT_EQ(ds->RecNo(), n);
+    EXPECT_EQ(ds->FieldByName("AMOUNT")->AsInteger(), n - 1);
+  }
+  ds->SetRecNo(0);  // clamped to the first
+  EXPECT_EQ(ds->RecNo(), 1);
+  SetOrdProp(ds, "RecNo", 10);
+  EXPECT_EQ(GetOrdProp(ds, "RecNo"), 10);
+}
+
+TEST_F(MemDataSetTest, BulkLoadOpensEmptiesAndChecksItsInput) {
+  EXPECT_FALSE(ds->Active());
+  ds->AppendRowValues({Variant("a")});  // opens; missing values are null
+  EXPECT_TRUE(ds->Active());
+  EXPECT_TRUE(ds->FieldByName("AMOUNT")->IsNull());
+  EXPECT_EQ(ds->FieldByName("N")->AsInteger(), 1);
+  EXPECT_THROW(ds->AppendRowValues({Variant("a"), Variant(1), Variant(1), Variant(1)}), EDatabaseError);
+  EXPECT_THROW(ds->AppendRowValues({Variant("a"), Variant("not a number")}), Exception);
+  EXPECT_EQ(ds->RecordCount(), 1);
+  ds->EmptyDataSet();
+  EXPECT_EQ(ds->RecordCount(), 0);
+  EXPECT_TRUE(ds->Eof());
+  EXPECT_GT(ds->DataBytes(), 0u);
+}
+
+TEST_F(MemDataSetTest, CopyFromTakesStructureAndRecords) {
+  TMemDataSet* people = MakePeople(root, 3);
+  people->SetRecNo(2);
+  auto* copy = New<TMemDataSet>(root);
+  copy->CopyFrom(people);
+  EXPECT_EQ(copy->FieldCount(), 4);
+  EXPECT_EQ(copy->RecordCount(), 3);
+  copy->Last();
+  EXPECT_EQ(copy->FieldByName("NAME")->AsString(), "Имя 3");
+  EXPECT_EQ(copy->FieldByName("DAY")->DataType(), ftDate);
+  EXPECT_EQ(people->RecNo(), 2);  // the source keeps its place
+  EXPECT_THROW(copy->CopyFrom(copy), EDatabaseError);
+}
+
+TEST_F(MemDataSetTest, TypesTheStorageCannotHoldAreRefusedBeforeOpening) {
+  auto* bad = New<TMemDataSet>(root);
+  bad->FieldDefs()->Add("C", ftCursor);
+  EXPECT_THROW(bad->CreateDataSet(), EDatabaseError);
+  EXPECT_FALSE(bad->Active());
+  EXPECT_EQ(bad->FieldCount(), 0);
+  auto* none = New<TMemDataSet>(root);
+  EXPECT_THROW(none->CreateDataSet(), EDatabaseError);
+  EXPECT_THROW(ds->FieldDefs()->Add("name", ftInteger), EDatabaseError);  // duplicate, letter case ignored
+}
+
+TEST_F(MemDataSetTest, ClassIsRegisteredWithItsPublishedProperties) {
+  TClass cls = FindClass("TMemDataSet");
+  ASSERT_EQ(cls, TMemDataSet::StaticClass());
+  auto* made = static_cast<TMemDataSet*>(CreateComponent(cls, root));
+  EXPECT_TRUE(IsPublishedProp(made, "Active"));
+  EXPECT_TRUE(IsPublishedProp(made, "AfterScroll"));
+  EXPECT_TRUE(IsPublishedProp(made, "DataSource"));
+  EXPECT_EQ(GetObjectProp(made, "Params"), made->Params());
+  made->FieldDefs()->Add("X", ftInteger);
+  SetOrdProp(made, "Active", 1);
+  EXPECT_TRUE(made->Active());
+  EXPECT_EQ(GetEnumProp(made, "State"), "dsBrowse");
+  made->Free();
+}
+
+}  // namespace
+}  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+// Random inserts, edits, deletes and jumps under an index and a filter, checked after every step
+// against a plain model: the order, the positions and the bookmarks must always agree.
+TEST(MemDataSetModelTest, IndexFilterPositionsAndBookmarksStayConsistentUnderRandomEdits) {
+  auto* root = New<TComponent>(nullptr);
+  auto* ds = New<TMemDataSet>(root);
+  ds->FieldDefs()->Add("K", ftInteger);
+  ds->FieldDefs()->Add("ID", ftInteger);
+  ds->CreateDataSet();
+  ds->OnFilterRecord =
+      Handler<TFilterRecordEvent>([](TDataSet* d, bool& accept) { accept = d->FieldByName("K")->AsInteger() % 5 != 0; });
+  std::uint32_t seed = 12345;
+  auto rnd = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return int((seed >> 8) % std::uint32_t(n));
+  };
+  struct Rec {
+    int k, id;
+  };
+  std::vector<Rec> model;  // in arrival order
+  std::vector<std::pair<int, TBookmark>> marks;
+  int nextId = 0;
+  for (int step = 0; step < 600; ++step) {
+    SCOPED_TRACE(step);
+    const bool indexed = (step / 150) % 2 == 1;
+    const bool filtered = (step / 75) % 2 == 1;
+    if (ds->Filtered() != filtered) ds->SetFiltered(filtered);
+    if ((ds->IndexFieldNames() == "K DESC") != indexed) ds->SetIndexFieldNames(indexed ? "K DESC" : "");
+    const int op = rnd(10);
+    if (op < 4 || ds->IsEmpty()) {
+      const int k = rnd(40), id = nextId++;
+      if (op % 2 == 0 || ds->IsEmpty()) {
+        ds->AppendRecord({Variant(k), Variant(id)});
+        model.push_back({k, id});
+      } else {
+        const int before = ds->FieldByName("ID")->AsInteger();
+        ds->InsertRecord({Variant(k), Variant(id)});
+        auto it = std::find_if(model.begin(), model.end(), [&](const Rec& r) { return r.id == before; });
+        model.insert(it, {k, id});
+      }
+      if (ds->FieldByName("ID")->AsInteger() == id) marks.emplace_back(id, ds->GetBookmark());
+    } else if (op < 6) {
+      const int id = ds->FieldByName("ID")->AsInteger(), k = rnd(40);
+      ds->Edit();
+      ds->FieldByName("K")->SetAsInteger(k);
+      ds->Post();
+      for (Rec& r : model)
+        if (r.id == id) r.k = k;
+    } else if (op < 8) {
+      const int id = ds->FieldByName("ID")->AsInteger();
+      ds->Delete();
+      model.erase(std::find_if(model.begin(), model.end(), [&](const Rec& r) { return r.id == id; }));
+    } else {
+      ds->SetRecNo(1 + rnd(std::max(1, ds->RecordCount())));
+    }
+    // The expected view: arrival order, stably sorted by K descending when indexed, filtered.
+    std::vector<Rec> view = model;
+    if (indexed) std::stable_sort(view.begin(), view.end(), [](const Rec& a, const Rec& b) { return a.k > b.k; });
+    if (filtered) view.erase(std::remove_if(view.begin(), view.end(), [](const Rec& r) { return r.k % 5 == 0; }), view.end());
+    ASSERT_EQ(ds->RecordCount(), int(view.size()));
+    const int current = ds->IsEmpty() ? -1 : ds->FieldByName("ID")->AsInteger();
+    std::vector<int> got;
+    ds->DisableControls();
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+      got.push_back(ds->FieldByName("ID")->AsInteger());
+      ASSERT_EQ(ds->RecNo(), int(got.size()));
+    }
+    std::vector<int> want;
+    for (const Rec& r : view) want.push_back(r.id);
+    ASSERT_EQ(got, want);
+    for (const auto& [id, bm] : marks) {
+      const bool visible = std::find(want.begin(), want.end(), id) != want.end();
+      ASSERT_EQ(ds->BookmarkValid(bm), visible) << id;
+      if (visible) {
+        ds->GotoBookmark(bm);
+        ASSERT_EQ(ds->FieldByName("ID")->AsInteger(), id);
+      }
+    }
+    if (current >= 0 && std::find(want.begin(), want.end(), current) != want.end()) {
+      ASSERT_TRUE(ds->Locate("ID", Variant(current), {}));
+    }
+    ds->EnableControls();
+  }
+  root->Free();
+}
+
+}  // namespace
+}  // namespace qor::test
