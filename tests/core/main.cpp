@@ -13,6 +13,7 @@
 #include "core/qorrootptr.h"
 #include "core/qorsys.h"
 #include "platform/classes/classes.h"
+#include "platform/db/db.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/variant.h"
 #include "platform/widgets/graphics.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
   qor::SetCommandLine(argc, argv);
   qor::InitVariants();
   qor::InitClassesUnit();
+  qor::InitDBUnit();
   qor::InitGraphicsUnit();
   qor::InitQtGraphics();
   qor::testing::StartTestApplication();
