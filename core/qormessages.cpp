@@ -12,6 +12,8 @@
 #include "platform/rtl/files.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/ustrings.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/forms.h"
 
 namespace qor {
 
@@ -32,9 +34,26 @@ TTerminateFunc& TerminateHandler() {
   return handler;
 }
 
+[[noreturn]] void RaiseUnanswerable(const std::string& Text, const std::string& Caption) {
+  throw EInvalidOperation("A message box nobody can answer: " + Caption + ": " + Text);
+}
+
 int ShowBox(const std::string& Text, const std::string& Caption, int Flags) {
-  if (!BoxHandler()) throw EInvalidOperation("A message box nobody can answer: " + Caption + ": " + Text);
+  if (!BoxHandler()) RaiseUnanswerable(Text, Caption);
   return BoxHandler()(Text, Caption, Flags);
+}
+
+// Shows a dialog made by CreateMessageDialog and frees it, whatever happens.
+int RunDialog(TForm* Dialog) {
+  TAutoFree<TForm> dialog(Dialog);
+  return dialog->ShowModal();
+}
+
+void TerminateApplication() {
+  if (Application)
+    Application->Terminate();
+  else
+    std::exit(1);
 }
 
 constexpr const char* kAttention = "Внимание!";
@@ -70,8 +89,6 @@ TTerminateFunc SetTerminateHandler(TTerminateFunc Handler) {
   TerminateHandler() = std::move(Handler);
   return old;
 }
-
-void ShowMessage(const std::string& Text) { ShowBox(Text, "", MB_OK); }
 
 int MessageBoxLogged(const std::string& Text, const std::string& Caption, int Flags) {
   int answer = ShowBox(Text, Caption, Flags);
@@ -112,10 +129,83 @@ int AskContinueAfterException(const std::string& Context, const Exception* E) {
     if (TerminateHandler())
       TerminateHandler()();
     else
-      std::exit(1);
+      TerminateApplication();
   }
   return answer;
 }
+
+std::string MsgDlgTypeText(TMsgDlgType DlgType) {
+  switch (DlgType) {
+    case mtWarning: return msgtexts::smsgdlgwarning;
+    case mtError: return msgtexts::smsgdlgerror;
+    case mtInformation: return msgtexts::smsgdlginformation;
+    case mtConfirmation: return msgtexts::smsgdlgconfirm;
+    default: return Application ? Application->Title() : std::string();
+  }
+}
+
+std::string MsgDlgButtonText(TMsgDlgBtn Button) {
+  static const char* const texts[] = {
+      msgtexts::smsgdlgyes,   msgtexts::smsgdlgno,    msgtexts::smsgdlgok,     msgtexts::smsgdlgcancel,
+      msgtexts::smsgdlgabort, msgtexts::smsgdlgretry, msgtexts::smsgdlgignore, msgtexts::smsgdlgall,
+      msgtexts::smsgdlgnotoall, msgtexts::smsgdlgyestoall, msgtexts::smsgdlghelp, msgtexts::smsgdlgclose};
+  std::size_t i = std::size_t(Button);
+  return i < std::size(texts) ? texts[i] : std::string();
+}
+
+void ApplyMsgDlgTexts(TForm* Dialog) {
+  if (!Dialog) return;
+  // The dialog names each button after its kind, in the order of the button type.
+  static const char* const names[] = {"Yes", "No",       "OK",       "Cancel", "Abort", "Retry",
+                                      "Ignore", "All", "NoToAll", "YesToAll", "Help", "Close"};
+  for (std::size_t i = 0; i < std::size(names); ++i)
+    if (auto* c = Dialog->FindComponent(names[i]); c && c->InheritsFrom(TControl::StaticClass()))
+      static_cast<TControl*>(c)->SetCaption(MsgDlgButtonText(TMsgDlgBtn(i)));
+}
+
+int ApplicationMessageBox(const std::string& Text, const std::string& Caption, int Flags) {
+  if (!Application) RaiseUnanswerable(Text, Caption);
+  std::vector<TMsgDlgBtn> order;
+  switch (Flags & 0xF) {
+    case MB_OKCANCEL: order = {mbOK, mbCancel}; break;
+    case MB_ABORTRETRYIGNORE: order = {mbAbort, mbRetry, mbIgnore}; break;
+    case MB_YESNOCANCEL: order = {mbYes, mbNo, mbCancel}; break;
+    case MB_YESNO: order = {mbYes, mbNo}; break;
+    case MB_RETRYCANCEL: order = {mbRetry, mbCancel}; break;
+    default: order = {mbOK}; break;
+  }
+  TMsgDlgButtons buttons;
+  for (auto b : order) buttons.Include(b);
+  TMsgDlgType type = mtCustom;
+  switch (Flags & 0xF0) {
+    case MB_ICONSTOP: type = mtError; break;
+    case MB_ICONQUESTION: type = mtConfirmation; break;
+    case MB_ICONWARNING: type = mtWarning; break;
+    case MB_ICONINFORMATION: type = mtInformation; break;
+    default: break;
+  }
+  std::size_t defIndex = std::size_t((Flags >> 8) & 0xF);
+  TForm* f = CreateMessageDialog(Text, type, buttons, order[defIndex < order.size() ? defIndex : 0]);
+  f->SetCaption(Caption);
+  ApplyMsgDlgTexts(f);
+  int r = RunDialog(f);
+  return r == mrNone ? IDCANCEL : r;  // closed without a button
+}
+
+int MessageDialogLogged(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons) {
+  if (!Application) RaiseUnanswerable(Msg, MsgDlgTypeText(DlgType));
+  TForm* f = CreateMessageDialog(Msg, DlgType, Buttons);
+  if (DlgType != mtCustom) f->SetCaption(MsgDlgTypeText(DlgType));
+  ApplyMsgDlgTexts(f);
+  const std::string caption = f->Caption();
+  int r = RunDialog(f);
+  WriteLog(Msg, caption, 0, r);
+  return r;
+}
+
+int ConfirmYesNoCancel(const std::string& Msg) { return MessageDialogLogged(Msg, mtConfirmation, mbYesNoCancel); }
+
+int ConfirmYesNo(const std::string& Msg) { return MessageDialogLogged(Msg, mtConfirmation, mbYesNo); }
 
 std::string ExceptionText(const std::string& Context, const Exception* E) {
   return E ? ExplainServerError(Context, E->Message()) : Context;
@@ -196,6 +286,8 @@ bool IsDebugOn() { return DebugProc != NoDebug; }
 
 void InitQorMessagesUnit() {
   DebugProc = NoDebug;
+  SetMessageBoxHandler(ApplicationMessageBox);
+  SetTerminateHandler(TerminateApplication);
   MsgFormatSettings = FormatSettings;
 }
 

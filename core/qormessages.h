@@ -3,25 +3,23 @@
 // a per-day log file with its answer; server error texts are rewritten into Russian explanations
 // first; and a replaceable debug hook lets any part of the program trace into the same log.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
 #include "platform/rtl/formatsettings.h"
+#include "platform/widgets/msgboxflags.h"
 
 namespace qor {
 
 class Exception;
+class TForm;
+enum TMsgDlgType : std::uint8_t;
+enum TMsgDlgBtn : std::uint8_t;
+template <class E>
+class TSet;
+using TMsgDlgButtons = TSet<TMsgDlgBtn>;
 
-// Box flags and answers of the platform's message box.
-constexpr int MB_OK = 0x00;
-constexpr int MB_YESNOCANCEL = 0x03;
-constexpr int MB_YESNO = 0x04;
-constexpr int MB_ICONQUESTION = 0x20;
-constexpr int MB_ICONEXCLAMATION = 0x30;
-constexpr int IDOK = 1;
-constexpr int IDCANCEL = 2;
-constexpr int IDYES = 6;
-constexpr int IDNO = 7;
 
 // Standard texts of the message-dialog vocabulary.
 namespace msgtexts {
@@ -43,13 +41,15 @@ inline constexpr const char* smsgdlghelp = "&Помощь";
 inline constexpr const char* smsgdlgclose = "&Закрыть";
 }  // namespace msgtexts
 
-// Shows a modal box and answers the button pressed. The widgets layer installs the application's
-// box; tests install scripted answers. With none installed a box raises EInvalidOperation naming
-// its caption and text, so an unanswered box never hangs.
+// Shows a modal box and answers the button pressed. The unit's start-up installs the box of the
+// application (a message dialog with the captions and button texts above, IDCANCEL when closed);
+// another handler may replace it. Without an application, or with no handler at all, a box
+// raises EInvalidOperation naming its caption and text, so an unanswered box never hangs.
 using TMessageBoxFunc = std::function<int(const std::string& Text, const std::string& Caption, int Flags)>;
 // Returns the handler it replaces.
 TMessageBoxFunc SetMessageBoxHandler(TMessageBoxFunc Handler);
-// Ends the application after the user declined to continue (the widgets layer installs its own).
+// Ends the application after the user declined to continue: by default the application's
+// Terminate (the process exits when there is no application).
 using TTerminateFunc = std::function<void()>;
 TTerminateFunc SetTerminateHandler(TTerminateFunc Handler);
 
@@ -66,6 +66,19 @@ int ShowExceptionWarning(const std::string& Context, const Exception* E);
 int ShowServerErrorWarning(const std::string& Context, const std::string& ServerText);
 // The explanation, a line break and "Продолжить выполнение программы?"; No ends the application.
 int AskContinueAfterException(const std::string& Context, const Exception* E);
+
+// The run-time library's message dialog with this unit's caption and button texts, shown modally;
+// logged with its caption, code 0 and the modal result, which it answers.
+int MessageDialogLogged(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons);
+int ConfirmYesNoCancel(const std::string& Msg);
+int ConfirmYesNo(const std::string& Msg);
+// The caption of a dialog type and the text of a button in this unit's vocabulary.
+std::string MsgDlgTypeText(TMsgDlgType DlgType);
+std::string MsgDlgButtonText(TMsgDlgBtn Button);
+// Gives the buttons of a message dialog (named after their kind) this unit's texts.
+void ApplyMsgDlgTexts(TForm* Dialog);
+// The box that the unit's start-up installs: flags decide the buttons, the icon the dialog type.
+int ApplicationMessageBox(const std::string& Text, const std::string& Caption, int Flags);
 
 // Context when E is nil, else ExplainServerError (Context, E's message).
 std::string ExceptionText(const std::string& Context, const Exception* E);
@@ -92,7 +105,7 @@ bool IsDebugOn();
 // The unit's copy of the format settings (the shell copies the run-time library's at start).
 extern TFormatSettings MsgFormatSettings;
 
-// Unit start-up: the debug hook does nothing.
+// Unit start-up: the debug hook does nothing; the application's box and terminate are installed.
 void InitQorMessagesUnit();
 
 }  // namespace qor

@@ -8,6 +8,7 @@
 #include "platform/classes/classbuilder.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/ustrings.h"
+#include "platform/widgets/dialogs.h"
 
 namespace qor {
 

@@ -3,7 +3,11 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/classes/classbuilder.h"
 #include "platform/classes/component.h"
+#include "platform/classes/formtext.h"
+#include "platform/classes/streams.h"
+#include "platform/db/db.h"
 #include "platform/classes/registry.h"
 #include "platform/classes/strings.h"
 #include "platform/rtl/datetime.h"
@@ -558,6 +562,170 @@ TFieldType VarTypeToDataType(TVarType VarType) {
   }
 }
 
+// ---------------------------------------------------------------------------------------------
+
+std::string ComponentToText(TComponent* Comp) {
+  if (!Comp) return {};
+  TAutoFree<TMemoryStream> bin(New<TMemoryStream>());
+  WriteComponent(bin.get(), Comp);
+  // Four bytes are the signature alone: nothing was written.
+  if (bin->Size() <= 4) return {};
+  TAutoFree<TStringStream> text(New<TStringStream>());
+  bin->SetPosition(0);
+  ObjectBinaryToText(bin.get(), text.get());
+  return text->DataString();
+}
+
+void ComponentToTextStream(TComponent* Comp, TStream* Stream) {
+  if (!Comp || !Stream) return;
+  Stream->WriteString(ComponentToText(Comp));
+}
+
+void TextToComponent(const std::string& Text, TComponent* Comp) {
+  if (!Comp) throw EInvalidArgument("TextToComponent: no component to read the text into");
+  TAutoFree<TStringStream> bin(New<TStringStream>(ObjectTextToBinary(Text)));
+  ReadComponent(bin.get(), Comp);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// The field as a blob field, nil for anything else.
+TBlobField* AsBlob(TField* Field) {
+  return Field && Field->IsBlob() ? Cast<TBlobField>(Field) : nullptr;
+}
+
+// The binary component stream of a blob field into Stream; the error text, empty on success.
+std::string ReadComponentStream(TBlobField* Field, TStream* Stream) {
+  std::string error;
+  if (Is<TMemoField>(Field)) {
+    TAutoFree<TStringStream> text(New<TStringStream>());
+    BlobFieldToStream(Field, text.get(), error);
+    if (!error.empty() || text->Size() == 0) return error;
+    try {
+      Stream->WriteString(ObjectTextToBinary(text->DataString()));
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return {};
+  }
+  BlobFieldToStream(Field, Stream, error);
+  return error;
+}
+
+}  // namespace
+
+void SaveComponentToField(TComponent* Comp, TField* Field) {
+  TBlobField* blob = AsBlob(Field);
+  if (!Comp || !blob) return;
+  TAutoFree<TMemoryStream> ms(New<TMemoryStream>());
+  if (Is<TMemoField>(blob))
+    ComponentToTextStream(Comp, ms.get());
+  else
+    WriteComponent(ms.get(), Comp);
+  if (TDataSet* ds = blob->DataSet()) ds->Edit();
+  std::string error;
+  StreamToBlobField(ms.get(), blob, error);
+  if (!error.empty()) DatabaseError(error, blob);
+}
+
+bool FieldToComponentStream(TField* Field, TStream* Stream) {
+  TBlobField* blob = AsBlob(Field);
+  if (!blob || !Stream) return false;
+  return ReadComponentStream(blob, Stream).empty();
+}
+
+void LoadComponentFromField(TField* Field, TComponent* Comp) {
+  TBlobField* blob = AsBlob(Field);
+  if (!blob || !Comp) return;
+  TAutoFree<TMemoryStream> ms(New<TMemoryStream>());
+  std::string error = ReadComponentStream(blob, ms.get());
+  if (!error.empty()) throw EReadError("Field " + blob->FieldName() + ": " + error);
+  if (ms->Size() == 0) return;  // an empty field holds no component
+  ms->SetPosition(0);
+  ReadComponent(ms.get(), Comp);
+}
+
+void BlobFieldToStream(TField* Field, TStream* Stream, std::string& Error) {
+  Error.clear();
+  TBlobField* blob = AsBlob(Field);
+  if (!blob) return;
+  try {
+    blob->SaveToStream(Stream);
+  } catch (const std::exception& e) {
+    Error = e.what();
+  }
+}
+
+void StreamToBlobField(TStream* Stream, TField* Field, std::string& Error) {
+  Error.clear();
+  TBlobField* blob = AsBlob(Field);
+  if (!blob) return;
+  try {
+    blob->LoadFromStream(Stream);
+  } catch (const std::exception& e) {
+    Error = e.what();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void FindFieldsByNames(TDataSet* DataSet, std::vector<TField*>& Fields, const std::vector<std::string>& Names) {
+  Fields.assign(Names.size(), nullptr);
+  if (!DataSet) return;
+  for (std::size_t i = 0; i < Names.size(); ++i) Fields[i] = DataSet->FindField(Names[i]);
+}
+
+void FieldsByNames(TDataSet* DataSet, std::vector<TField*>& Fields, const std::vector<std::string>& Names) {
+  if (!DataSet) throw EInvalidArgument("FieldsByNames: no dataset");
+  std::vector<TField*> found(Names.size(), nullptr);
+  for (std::size_t i = 0; i < Names.size(); ++i) found[i] = DataSet->FieldByName(Names[i]);
+  Fields = std::move(found);
+}
+
+namespace {
+bool NeedsRefill(TDataSet* DataSet, const std::vector<TField*>& Fields) {
+  return Fields.empty() || !Fields[0] || (DataSet && DataSet->Bof());
+}
+}  // namespace
+
+bool ResolveFieldCache(TDataSet* DataSet, std::vector<TField*>& Fields, const std::vector<std::string>& Names) {
+  if (!NeedsRefill(DataSet, Fields)) return false;
+  FindFieldsByNames(DataSet, Fields, Names);
+  return true;
+}
+
+bool ResolveFieldCacheStrict(TDataSet* DataSet, std::vector<TField*>& Fields, const std::vector<std::string>& Names) {
+  if (!NeedsRefill(DataSet, Fields)) return false;
+  FieldsByNames(DataSet, Fields, Names);
+  return true;
+}
+
+void FieldIndexesByNames(TDataSet* DataSet, std::vector<int>& Indexes, const std::vector<std::string>& Names) {
+  Indexes.assign(Names.size(), -1);
+  if (!DataSet) return;
+  for (std::size_t i = 0; i < Names.size(); ++i)
+    if (TField* f = DataSet->FindField(Names[i])) Indexes[i] = f->Index();
+}
+
+void ReaderReadProperty(TReader* Reader, TPersistent* Instance) {
+  if (!Reader || !Instance) throw EInvalidArgument("ReaderReadProperty: no reader or no instance");
+  Reader->ReadProperty(Instance);
+}
+
+void WriterWriteProperties(TWriter* Writer, TPersistent* Instance) {
+  if (!Writer || !Instance) throw EInvalidArgument("WriterWriteProperties: no writer or no instance");
+  Writer->WriteProperties(Instance);
+}
+
+void FilerProcessProperties(TFiler* Filer, TPersistent* Instance) {
+  if (auto* r = Cast<TReader>(Filer))
+    ReaderReadProperty(r, Instance);
+  else if (auto* w = Cast<TWriter>(Filer))
+    WriterWriteProperties(w, Instance);
+}
+
 void RegisterClassOnce(TClass Cls) {
   if (Cls && !GetClass(Cls->ClassName())) RegisterClass(Cls);
 }
@@ -645,6 +813,9 @@ TObject* StrToObj(const std::string& S) { return static_cast<TObject*>(StrToPtr(
 
 std::string PCharToText(const char* P) { return P ? std::string(P) : std::string(); }
 
-void InitQorSysUnit() {}
+void InitQorSysUnit() {
+  DefineClass<TDummyReader>();
+  DefineClass<TDummyWriter>();
+}
 
 }  // namespace qor

@@ -8,7 +8,9 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/classes/filer.h"
 #include "platform/classes/object.h"
 #include "platform/db/fieldtype.h"
 #include "platform/rtl/exceptions.h"
@@ -18,6 +20,10 @@
 namespace qor {
 
 class TComponent;
+class TDataSet;
+class TField;
+class TPersistent;
+class TStream;
 class TStrings;
 
 // The exception of failed checks.
@@ -175,6 +181,66 @@ std::int32_t VarItemCount(const Variant& V);
 // own element at 0 and -1. Out of range raises EVariantError.
 Variant GetVarItem(const Variant& V, std::int32_t Index);
 TFieldType VarTypeToDataType(TVarType VarType);
+
+// ---------------------------------------------------------------------------------------------
+// Components as form text, and the filer operations that DefineProperties handlers use to keep
+// the properties of an inner object inside the owning component's stream.
+
+// The form text of the component; empty for nil and for a binary stream of four bytes or fewer.
+std::string ComponentToText(TComponent* Comp);
+// The same text written into Stream at its position; nothing for a nil component or stream.
+void ComponentToTextStream(TComponent* Comp, TStream* Stream);
+// Reads the form text into the existing component. A nil component raises EInvalidArgument;
+// bad text raises the parser's or reader's error with the line.
+void TextToComponent(const std::string& Text, TComponent* Comp);
+
+// Components in blob fields: a memo field holds the form text, any other blob field the binary
+// component stream. SaveComponentToField does nothing unless both are given and the field is a
+// blob field; it puts the dataset into edit mode and does not post. A store that fails raises
+// EDatabaseError with the reason (the edit would otherwise be lost unseen).
+void SaveComponentToField(TComponent* Comp, TField* Field);
+// The binary component stream of the field into Stream (a memo's form text converted; an empty
+// memo writes nothing); True when no error occurred, False for a field that is no blob field.
+bool FieldToComponentStream(TField* Field, TStream* Stream);
+// Reads Comp from the field. A nil component or field, a field that is no blob field and an
+// empty field leave Comp alone; content that cannot be read raises EReadError with the reason.
+void LoadComponentFromField(TField* Field, TComponent* Comp);
+// Blob field contents to and from a stream; an exception's message comes back in Error (empty on
+// success), other fields are left alone.
+void BlobFieldToStream(TField* Field, TStream* Stream, std::string& Error);
+void StreamToBlobField(TStream* Stream, TField* Field, std::string& Error);
+
+// The stream reader and writer, reached without adding members.
+class TDummyReader : public TReader {
+  QOR_CLASS(TDummyReader, TReader)
+  using TReader::TReader;
+};
+class TDummyWriter : public TWriter {
+  QOR_CLASS(TDummyWriter, TWriter)
+  using TWriter::TWriter;
+};
+
+// One property (its name and value) of Instance, read from the reader's position.
+void ReaderReadProperty(TReader* Reader, TPersistent* Instance);
+// Every stored property of Instance, written through the writer.
+void WriterWriteProperties(TWriter* Writer, TPersistent* Instance);
+// ReaderReadProperty for a reader, WriterWriteProperties for a writer, nothing for another filer.
+void FilerProcessProperties(TFiler* Filer, TPersistent* Instance);
+
+// ---------------------------------------------------------------------------------------------
+// Field references by name, for code that reads the same fields on every row.
+
+// Fields becomes as long as Names: FindField per name (nil for a missing field or dataset).
+void FindFieldsByNames(TDataSet* DataSet, std::vector<TField*>& Fields, const std::vector<std::string>& Names);
+// FieldByName per name: a missing field raises the dataset's error.
+void FieldsByNames(TDataSet* DataSet, std::vector<TField*>& Fields, const std::vector<std::string>& Names);
+// Refills Fields (FindFieldsByNames) when the dataset is at its beginning or the first reference
+// is still nil (or there is none); answers whether it refilled.
+bool ResolveFieldCache(TDataSet* DataSet, std::vector<TField*>& Fields, const std::vector<std::string>& Names);
+// The same with FieldsByNames.
+bool ResolveFieldCacheStrict(TDataSet* DataSet, std::vector<TField*>& Fields, const std::vector<std::string>& Names);
+// The positions (Index) of the named fields; -1 for a missing one.
+void FieldIndexesByNames(TDataSet* DataSet, std::vector<int>& Indexes, const std::vector<std::string>& Names);
 
 // Registers a class for streaming unless a class of that name is registered.
 void RegisterClassOnce(TClass Cls);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/widgets/controls.h"
+#include "platform/widgets/msgboxflags.h"
 
 namespace qor {
 
@@ -384,13 +385,7 @@ TClipboard* Clipboard();
 // The form's parent form (nil for none); for a control on a frame, the frame's form.
 TCustomForm* GetParentForm(const TControl* Control);
 
-// MessageBox flags and answers.
-constexpr int MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3, MB_YESNO = 0x4,
-              MB_RETRYCANCEL = 0x5, MB_ICONHAND = 0x10, MB_ICONSTOP = 0x10, MB_ICONERROR = 0x10,
-              MB_ICONQUESTION = 0x20, MB_ICONEXCLAMATION = 0x30, MB_ICONWARNING = 0x30,
-              MB_ICONASTERISK = 0x40, MB_ICONINFORMATION = 0x40, MB_DEFBUTTON1 = 0x0, MB_DEFBUTTON2 = 0x100,
-              MB_DEFBUTTON3 = 0x200, MB_APPLMODAL = 0x0, MB_SYSTEMMODAL = 0x1000, MB_TASKMODAL = 0x2000;
-constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7;
+// MessageBox flags and answers: platform/widgets/msgboxflags.h.
 
 
 }  // namespace qor

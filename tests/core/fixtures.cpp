@@ -1,5 +1,6 @@
 #include "tests/core/fixtures.h"
 
+#include "core/qorsys.h"
 #include "platform/classes/classbuilder.h"
 
 namespace qor::test {
@@ -109,7 +110,33 @@ TFakeRootScope::~TFakeRootScope() {
   Root->Free();
 }
 
+void TOuterComp::DefineProperties(TFiler* Filer) {
+  TComponent::DefineProperties(Filer);
+  Filer->DefineProperty(
+      "Inner",
+      // As a collection of one item, the form a list of named values takes in the stream.
+      [this](TReader* r) {
+        r->CheckValue(vaCollection);
+        r->ReadListBegin();
+        while (!r->EndOfList()) FilerProcessProperties(r, Inner);
+        r->ReadListEnd();
+        r->ReadListEnd();
+      },
+      [this](TWriter* w) {
+        w->WriteValue(vaCollection);
+        w->WriteListBegin();
+        FilerProcessProperties(w, Inner);
+        w->WriteListEnd();
+        w->WriteListEnd();
+      },
+      Inner->Width != 0 || !Inner->Title.empty());
+}
+
 void InitCoreFixtures() {
+  DefineClass<TInnerOpts>()
+      .Prop("Width", &TInnerOpts::Width, &TInnerOpts::Width).Default(0)
+      .Prop("Title", &TInnerOpts::Title, &TInnerOpts::Title);
+  DefineClass<TOuterComp>().Prop("Count", &TOuterComp::Count, &TOuterComp::Count).Default(0);
   RegisterEnumType<TColorKind>("TColorKind", {"ckRed", "ckGreen", "ckBlue"});
   DefineClass<TPropHost>()
       .Prop("Count", &TPropHost::Count, &TPropHost::Count)

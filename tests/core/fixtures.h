@@ -137,6 +137,23 @@ class TFakeClsRoot : public TComponent, public IClsRoot, public IDispatch {
   TClass GetNativeClass(const std::string& Name) override;
 };
 
+// Options an outer component keeps in its own stream.
+class TInnerOpts : public TPersistent {
+  QOR_CLASS(TInnerOpts, TPersistent)
+  std::int32_t Width = 0;
+  std::string Title;
+};
+
+// Stores its inner options under "Inner" as a list of properties, through the filer helpers.
+class TOuterComp : public TComponent {
+  QOR_CLASS(TOuterComp, TComponent)
+  explicit TOuterComp(TComponent* AOwner) : TComponent(AOwner) {}
+  ~TOuterComp() override { Inner->Free(); }
+  void DefineProperties(TFiler* Filer) override;
+  std::int32_t Count = 0;
+  TInnerOpts* Inner = New<TInnerOpts>();
+};
+
 // Installs a fresh fake engine root in RootEnv for one test and takes it out again.
 class TFakeRootScope {
  public:

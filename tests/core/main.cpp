@@ -1,22 +1,37 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <cstdlib>
+
 #include "core/qorclasses.h"
 #include "core/qorco.h"
 #include "core/qorcls.h"
+#include "core/qordummy.h"
 #include "core/qormessages.h"
 #include "core/qorparam.h"
 #include "core/qorprotocol.h"
 #include "core/qorrootptr.h"
 #include "core/qorsys.h"
 #include "platform/classes/classes.h"
+#include "platform/db/db.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/variant.h"
+#include "platform/widgets/graphics.h"
+#include "platform/widgets/qt/qtgraphics.h"
+#include "platform/widgets/qt/testing.h"
 #include "tests/core/fixtures.h"
 
 int main(int argc, char** argv) {
+  // Message boxes are real dialogs answered by the harness, on Qt's offscreen platform.
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
   qor::SetCommandLine(argc, argv);
   qor::InitVariants();
   qor::InitClassesUnit();
+  qor::InitDBUnit();
+  qor::InitGraphicsUnit();
+  qor::InitQtGraphics();
+  qor::testing::StartTestApplication();
   qor::InitQorRootPtrUnit();
   qor::InitQorClsUnit();
   qor::InitQorSysUnit();
@@ -25,6 +40,7 @@ int main(int argc, char** argv) {
   qor::InitQorMessagesUnit();
   qor::InitQorParamUnit();
   qor::InitQorProtocolUnit();
+  qor::InitQorDummyUnit();
   qor::test::InitCoreFixtures();
   ::testing::InitGoogleTest(&argc, argv);
   int rc = RUN_ALL_TESTS();

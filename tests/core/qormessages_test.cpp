@@ -12,6 +12,9 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/ustrings.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/qt/testing.h"
+#include "platform/widgets/stdctrls.h"
 
 namespace qor::test {
 namespace {
@@ -213,6 +216,125 @@ TEST(MessageBoxes, WithoutAHandlerABoxFailsLoudly) {
     EXPECT_NE(e.Message().find("Внимание!: Текст"), std::string::npos);
   }
   SetMessageBoxHandler(saved);
+}
+
+// The boxes as the program shows them: real dialogs answered by the harness.
+class RealBoxFixture : public LogFixture {
+ protected:
+  void SetUp() override {
+    LogFixture::SetUp();
+    testing::ResetApplication();
+    SetMessageBoxHandler(ApplicationMessageBox);
+  }
+  void TearDown() override {
+    for (const auto& f : testing::TakeFailures()) ADD_FAILURE() << f;
+    testing::ResetApplication();
+    LogFixture::TearDown();
+  }
+  // Records the dialog (caption, message, "Name=Text" of each button in tab order) and presses
+  // the named button.
+  void Press(const std::string& button) {
+    testing::AnswerModal([this, button](TCustomForm* f) {
+      Seen s;
+      s.caption = f->Caption();
+      s.text = Cast<TLabel>(testing::FindControl(f, "Message"))->Caption();
+      std::vector<TWinControl*> order;
+      f->GetTabOrderList(order);
+      for (TWinControl* c : order)
+        if (auto* b = Cast<TButton>(c)) s.buttons += (s.buttons.empty() ? "" : " ") + b->Name() + "=" + b->Caption();
+      Dialogs.push_back(s);
+      testing::Click(testing::FindControl(f, button));
+    });
+  }
+  struct Seen {
+    std::string caption, text, buttons;
+  };
+  std::vector<Seen> Dialogs;
+};
+
+TEST_F(RealBoxFixture, EachBoxShowsItsCaptionButtonsAndLogsTheAnswer) {
+  Exception e("Timeout expired");
+  struct Case {
+    std::function<int()> show;
+    const char* press;
+    int answer;
+    const char* caption;
+    const char* text;
+    const char* buttons;
+    const char* logTail;
+  } cases[] = {
+      {[] { return AskYesNo("Сохранить?"); }, "Yes", IDYES, "Вопрос пользователю", "Сохранить?",
+       "Yes=&Да No=&Нет", " : Вопрос пользователю : Сохранить? (36 -> 6)"},
+      {[] { return AskYesNoCancel("Выйти?"); }, "Cancel", IDCANCEL, "Вопрос пользователю", "Выйти?",
+       "Yes=&Да No=&Нет Cancel=Отменить", " : Вопрос пользователю : Выйти? (35 -> 2)"},
+      {[] { return ShowWarning("Осторожно"); }, "OK", IDOK, "Внимание!", "Осторожно", "OK=OK",
+       " : Внимание! : Осторожно (48 -> 1)"},
+      {[] { return ShowUserWarning("Нет прав"); }, "OK", IDOK, "Предупреждение пользователю", "Нет прав", "OK=OK",
+       " : Предупреждение пользователю : Нет прав (48 -> 1)"},
+      {[&] { return ShowExceptionWarning("Запрос", &e); }, "OK", IDOK, "Внимание!",
+       "Запрос\r\nВремя ожидания истекло\r(возможно, задан слишком сложный запрос)", "OK=OK",
+       "(возможно, задан слишком сложный запрос) (48 -> 1)"},  // the text's own breaks are kept
+      {[] { return MessageBoxLogged("Повторить?", "Связь", MB_RETRYCANCEL | MB_ICONWARNING | MB_DEFBUTTON2); },
+       "Retry", 4, "Связь", "Повторить?", "Cancel=Отменить Retry=&Повторить", " : Связь : Повторить? (309 -> 4)"},
+  };
+  for (const Case& c : cases) {
+    Dialogs.clear();
+    Press(c.press);
+    EXPECT_EQ(c.show(), c.answer) << c.text;
+    ASSERT_EQ(Dialogs.size(), 1u) << c.text;
+    EXPECT_EQ(Dialogs[0].caption, c.caption);
+    EXPECT_EQ(Dialogs[0].text, c.text);
+    EXPECT_EQ(Dialogs[0].buttons, c.buttons);
+    EXPECT_TRUE(EndsText(c.logTail, LogLines().back())) << LogLines().back();
+  }
+  EXPECT_EQ(testing::PendingAnswers(), 0);
+}
+
+TEST_F(RealBoxFixture, MessageDialogsUseTheUnitsCaptionsAndAreLogged) {
+  Press("No");
+  EXPECT_EQ(ConfirmYesNo("Удалить?"), mrNo);
+  Press("Cancel");
+  EXPECT_EQ(ConfirmYesNoCancel("Закрыть?"), mrCancel);
+  Press("OK");
+  EXPECT_EQ(MessageDialogLogged("Сбой", mtError, TMsgDlgButtons{mbOK, mbHelp}), mrOk);
+  ASSERT_EQ(Dialogs.size(), 3u);
+  EXPECT_EQ(Dialogs[0].caption, "Вопрос пользователю");
+  EXPECT_EQ(Dialogs[0].buttons, "Yes=&Да No=&Нет");
+  EXPECT_EQ(Dialogs[1].buttons, "Yes=&Да No=&Нет Cancel=Отменить");
+  EXPECT_EQ(Dialogs[2].caption, "Ошибка");
+  EXPECT_EQ(Dialogs[2].buttons, "OK=OK Help=&Помощь");
+  auto lines = LogLines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(EndsText(" : Вопрос пользователю : Удалить? (0 -> 7)", lines[0])) << lines[0];
+  EXPECT_TRUE(EndsText(" : Вопрос пользователю : Закрыть? (0 -> 2)", lines[1])) << lines[1];
+  EXPECT_TRUE(EndsText(" : Ошибка : Сбой (0 -> 1)", lines[2])) << lines[2];
+  EXPECT_EQ(MsgDlgTypeText(mtWarning), "Предупреждение");
+  EXPECT_EQ(MsgDlgTypeText(mtInformation), "Информация");
+  EXPECT_EQ(MsgDlgButtonText(mbYesToAll), "Д&а для всех");
+  EXPECT_EQ(MsgDlgButtonText(mbClose), "&Закрыть");
+}
+
+TEST_F(RealBoxFixture, AnUnansweredBoxFailsInsteadOfHangingAndIsNotLogged) {
+  EXPECT_THROW(AskYesNo("Кто-нибудь?"), testing::EModalNotAnswered);
+  auto failures = testing::TakeFailures();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_NE(failures[0].find("Вопрос пользователю"), std::string::npos) << failures[0];
+  EXPECT_NE(failures[0].find("Кто-нибудь?"), std::string::npos) << failures[0];
+  EXPECT_EQ(LogFileName, " ");  // nothing was written
+}
+
+TEST_F(RealBoxFixture, DecliningToContinueTerminatesTheApplication) {
+  Exception e("boom");
+  Press("Yes");
+  EXPECT_EQ(AskContinueAfterException("Расчёт", &e), IDYES);
+  EXPECT_FALSE(Application->Terminated());
+  Press("No");
+  EXPECT_EQ(AskContinueAfterException("Расчёт", &e), IDNO);
+  EXPECT_TRUE(Application->Terminated());
+  EXPECT_EQ(Dialogs[1].caption, "Прерывание!");
+  EXPECT_EQ(Dialogs[1].text, "Расчёт\r\nboom\r\nПродолжить выполнение программы?");
+  EXPECT_EQ(Dialogs[1].buttons, "Yes=&Да No=&Нет");
+  Application->ClearTerminated();
 }
 
 }  // namespace

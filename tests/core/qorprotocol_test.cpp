@@ -5,6 +5,8 @@
 #include "core/qorprotocol.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/ustrings.h"
+#include "platform/widgets/qt/testing.h"
+#include "platform/widgets/stdctrls.h"
 #include "tests/core/fixtures.h"
 
 namespace qor::test {
@@ -14,11 +16,8 @@ TEST(Protocol, CountsPerClassInSortedRecordsAndReports) {
   char pattern[] = "/tmp/qorprotXXXXXX";
   ASSERT_NE(::mkdtemp(pattern), nullptr);
   std::string dir = pattern;
+  testing::ResetApplication();
   std::vector<std::string> shown;
-  TMessageBoxFunc saved = SetMessageBoxHandler([&](const std::string& text, const std::string&, int) {
-    shown.push_back(text);
-    return IDOK;
-  });
 
   ProtocolStart(true, dtDefault, dir + "/prot.prt");
   EXPECT_EQ(ProtocolFileName, dir + "/prot.prt");
@@ -29,9 +28,14 @@ TEST(Protocol, CountsPerClassInSortedRecordsAndReports) {
   ProtocolCreate(host);
   ProtocolDestroy(host);
   ProtocolDestroy(host);
-  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(testing::TakeFailures().size(), 0u);  // no box so far
   auto* comp = New<TIntfComp>(nullptr);
+  testing::AnswerModal([&](TCustomForm* f) {
+    shown.push_back(Cast<TLabel>(testing::FindControl(f, "Message"))->Caption());
+    testing::Click(testing::FindControl(f, "OK"));
+  });
   ProtocolDestroy(comp);  // never created
+  EXPECT_EQ(testing::PendingAnswers(), 0);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0], "Уничтожение объекта без его Create. Тип: TIntfComp");
   ProtocolCreate(nullptr);
@@ -70,7 +74,6 @@ TEST(Protocol, CountsPerClassInSortedRecordsAndReports) {
   ProtocolStart(false, dtTemp, "");
   EXPECT_EQ(ProtocolFileName, IncludeTrailingPathDelimiter(GetTempDir()) + "prot.prt");
   DeleteFile(ProtocolFileName);
-  SetMessageBoxHandler(saved);
   host->Free();
   comp->Free();
   EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
