@@ -1,23 +1,12 @@
 #include "platform/widgets/clock.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "platform/widgets/forms.h"
 
 namespace qor {
 
-std::uint64_t TSystemClock::Ticks() {
-  using namespace std::chrono;
-  return std::uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-void TSystemClock::Sleep(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 namespace {
-TSystemClock gSystemClock;
-TClock* gClock = nullptr;
 
 std::vector<TTimer*>& Timers() {
   static auto* list = new std::vector<TTimer*>();
@@ -32,12 +21,6 @@ TTimer* NextDue(std::uint64_t limit) {
   return best;
 }
 }  // namespace
-
-TClock* Clock() { return gClock ? gClock : &gSystemClock; }
-void SetClock(TClock* clock) { gClock = clock; }
-std::uint32_t GetTickCount() { return std::uint32_t(Clock()->Ticks()); }
-std::uint64_t GetTickCount64() { return Clock()->Ticks(); }
-void Sleep(std::uint32_t ms) { Clock()->Sleep(ms); }
 
 void TTestClock::Advance(std::uint64_t ms) {
   std::uint64_t target = FNow + ms;

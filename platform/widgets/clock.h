@@ -1,27 +1,14 @@
 #pragma once
-// The injectable clock behind GetTickCount, Sleep and timers, so tests drive time: the system
-// clock by default; a test clock moves only when told and fires the timers that fall due.
+// Timers over the injectable clock of platform/rtl/clock.h, and the test clock that moves only
+// when told and fires the timers that fall due.
 
 #include <cstdint>
 #include <vector>
 
 #include "platform/classes/component.h"
+#include "platform/rtl/clock.h"
 
 namespace qor {
-
-class TClock {
- public:
-  virtual ~TClock() = default;
-  // Milliseconds since an arbitrary start.
-  virtual std::uint64_t Ticks() = 0;
-  virtual void Sleep(std::uint32_t ms) = 0;
-};
-
-class TSystemClock : public TClock {
- public:
-  std::uint64_t Ticks() override;
-  void Sleep(std::uint32_t ms) override;
-};
 
 // Time stands still until Advance; Sleep moves it without firing timers (as a real Sleep keeps
 // the loop from running); Advance fires each timer at every moment it falls due, in order.
@@ -35,13 +22,6 @@ class TTestClock : public TClock {
  private:
   std::uint64_t FNow;
 };
-
-// The clock in use; setting nil returns to the system clock. The caller keeps ownership.
-TClock* Clock();
-void SetClock(TClock* clock);
-std::uint32_t GetTickCount();
-std::uint64_t GetTickCount64();
-void Sleep(std::uint32_t ms);
 
 class TTimer : public TComponent {
   QOR_CLASS(TTimer, TComponent)

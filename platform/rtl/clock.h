@@ -1,0 +1,30 @@
+#pragma once
+// The one injectable clock behind GetTickCount and Sleep, so tests drive time: the system's
+// monotonic clock by default. The widgets' test clock and timers build on it.
+
+#include <cstdint>
+
+namespace qor {
+
+class TClock {
+ public:
+  virtual ~TClock() = default;
+  // Milliseconds since an arbitrary start.
+  virtual std::uint64_t Ticks() = 0;
+  virtual void Sleep(std::uint32_t ms) = 0;
+};
+
+class TSystemClock : public TClock {
+ public:
+  std::uint64_t Ticks() override;
+  void Sleep(std::uint32_t ms) override;
+};
+
+// The clock in use; setting nil returns to the system clock. The caller keeps ownership.
+TClock* Clock();
+void SetClock(TClock* clock);
+std::uint32_t GetTickCount();
+std::uint64_t GetTickCount64();
+void Sleep(std::uint32_t ms);
+
+}  // namespace qor
