@@ -13,6 +13,34 @@ namespace qor {
 
 namespace {
 
+// Integer fields of every width read and show values alike; only the stored width differs.
+void SetIntegerFromVariant(TField* f, const Variant& v) {
+  if (v.IsNull() || v.IsEmpty())
+    f->Clear();
+  else if (v.IsString())
+    f->SetAsString(v.StringRef());
+  else if (VarIsFloat(v) || v.VType() == varDate)
+    f->SetAsFloat(v.AsDouble());
+  else
+    f->SetAsLargeInt(v.AsInt64());
+}
+
+void SetIntegerFromString(TField* f, const std::string& v) {
+  const std::string t = Trim(v);
+  if (t.empty()) {
+    f->Clear();
+    return;
+  }
+  std::int64_t x = 0;
+  if (!TryStrToInt64(t, x)) throw EConvertError(Format("'%s' is not a valid integer value", {v}));
+  f->SetAsLargeInt(x);
+}
+
+std::string IntegerText(const TNumericField* f, std::int64_t v, bool DisplayText) {
+  const std::string& fmt = DisplayText || f->EditFormat().empty() ? f->DisplayFormat() : f->EditFormat();
+  return fmt.empty() ? IntToStr(v) : FormatFloat(fmt, double(v));
+}
+
 // "(MEMO)" for a value, "(Memo)" for none: what grids show for values that have no text.
 std::string ClassDesc(const TField* f, bool hasValue) {
   std::string name = f->ClassName();  // TMemoField
@@ -711,39 +739,18 @@ void TIntegerField::SetAsFloat(double v) {
   SetAsLargeInt(std::llround(v));
 }
 
-void TIntegerField::SetAsVariant(const Variant& v) {
-  if (v.IsNull() || v.IsEmpty())
-    Clear();
-  else if (v.IsString())
-    SetAsString(v.StringRef());
-  else if (VarIsFloat(v) || v.VType() == varDate)
-    SetAsFloat(v.AsDouble());
-  else
-    SetAsLargeInt(v.AsInt64());
-}
+void TIntegerField::SetAsVariant(const Variant& v) { SetIntegerFromVariant(this, v); }
 
 std::string TIntegerField::GetAsString() const {
   std::int32_t v = 0;
   return GetData(&v) ? IntToStr(v) : std::string();
 }
 
-void TIntegerField::SetAsString(const std::string& v) {
-  const std::string t = Trim(v);
-  if (t.empty()) {
-    Clear();
-    return;
-  }
-  std::int64_t x = 0;
-  if (!TryStrToInt64(t, x)) throw EConvertError(Format("'%s' is not a valid integer value", {v}));
-  SetAsLargeInt(x);
-}
+void TIntegerField::SetAsString(const std::string& v) { SetIntegerFromString(this, v); }
 
 void TIntegerField::GetText(std::string& Text, bool DisplayText) const {
   std::int32_t v = 0;
-  Text.clear();
-  if (!GetData(&v)) return;
-  const std::string& fmt = DisplayText || EditFormat().empty() ? DisplayFormat() : EditFormat();
-  Text = fmt.empty() ? IntToStr(v) : FormatFloat(fmt, v);
+  Text = GetData(&v) ? IntegerText(this, v, DisplayText) : std::string();
 }
 
 TSmallintField::TSmallintField(TComponent* AOwner) : TIntegerField(AOwner) {
@@ -792,39 +799,18 @@ Variant TLargeintField::GetAsVariant() const {
   return GetData(&v) ? Variant(v) : Null();
 }
 
-void TLargeintField::SetAsVariant(const Variant& v) {
-  if (v.IsNull() || v.IsEmpty())
-    Clear();
-  else if (v.IsString())
-    SetAsString(v.StringRef());
-  else if (VarIsFloat(v) || v.VType() == varDate)
-    SetAsFloat(v.AsDouble());
-  else
-    SetAsLargeInt(v.AsInt64());
-}
+void TLargeintField::SetAsVariant(const Variant& v) { SetIntegerFromVariant(this, v); }
 
 std::string TLargeintField::GetAsString() const {
   std::int64_t v = 0;
   return GetData(&v) ? IntToStr(v) : std::string();
 }
 
-void TLargeintField::SetAsString(const std::string& v) {
-  const std::string t = Trim(v);
-  if (t.empty()) {
-    Clear();
-    return;
-  }
-  std::int64_t x = 0;
-  if (!TryStrToInt64(t, x)) throw EConvertError(Format("'%s' is not a valid integer value", {v}));
-  SetAsLargeInt(x);
-}
+void TLargeintField::SetAsString(const std::string& v) { SetIntegerFromString(this, v); }
 
 void TLargeintField::GetText(std::string& Text, bool DisplayText) const {
   std::int64_t v = 0;
-  Text.clear();
-  if (!GetData(&v)) return;
-  const std::string& fmt = DisplayText || EditFormat().empty() ? DisplayFormat() : EditFormat();
-  Text = fmt.empty() ? IntToStr(v) : FormatFloat(fmt, double(v));
+  Text = GetData(&v) ? IntegerText(this, v, DisplayText) : std::string();
 }
 
 TFloatField::TFloatField(TComponent* AOwner) : TNumericField(AOwner) { SetDataType(ftFloat); }
