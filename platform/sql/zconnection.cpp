@@ -50,6 +50,13 @@ void TZAbstractConnection::Loaded() {
   }
 }
 
+void TZAbstractConnection::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove)
+    FDataSets.erase(std::remove(FDataSets.begin(), FDataSets.end(), static_cast<TComponent*>(AComponent)),
+                    FDataSets.end());
+}
+
 // ---- settings ------------------------------------------------------------------------------------
 
 void TZAbstractConnection::SettingChanged() {

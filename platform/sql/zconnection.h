@@ -48,6 +48,8 @@ class TZAbstractConnection : public TComponent {
   void BeforeDestruction() override;
   // A connection read as Connected connects once the whole form text is read.
   void Loaded() override;
+  // A dataset that goes leaves the list.
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
   // ---- settings (a change of HostName, Port, Database, User, Password, Protocol, Catalog or
   // LibraryLocation disconnects first)
