@@ -478,3 +478,23 @@ TEST(ZFormText, ParamDataOfOlderFormTextsIsRead) {
   EXPECT_EQ(q->ParamByName("ORDER")->ParamType(), ptInputOutput);
   root->Free();
 }
+
+// A connection stored as connected connects once the whole text is read, whatever the order of
+// its properties in the text.
+TEST(ZFormText, AConnectionStoredAsConnectedConnectsAfterLoading) {
+  const char* text =
+      "object Data: TComponent\n"
+      "  object Conn: TZConnection\n"
+      "    Connected = True\n"
+      "    Protocol = 'fake'\n"
+      "    Database = 'qor'\n"
+      "  end\n"
+      "end\n";
+  TComponent* root = New<TZRoot>(nullptr);
+  ReadComponentFromText(text, root);
+  auto* c = Cast<TZConnection>(root->FindComponent("Conn"));
+  ASSERT_NE(c, nullptr);
+  EXPECT_TRUE(c->Connected());
+  EXPECT_EQ(FakeOf(c).ConnectParams().Database, "qor");
+  root->Free();
+}
