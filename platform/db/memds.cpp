@@ -578,7 +578,7 @@ void TMemDataSet::AppendRowValues(std::span<const Variant> Values) {
     }
   }
   TRow row = PackRow(fixed.data(), FLayout->FixedSize, FNextId++, texts);
-  if (!active) {
+  if (!active || FReloading) {
     // Inside an open: the index and the filter are applied once the load ends (InternalFirst).
     FRows.push_back(row);
     FLoadPending = true;
@@ -588,6 +588,29 @@ void TMemDataSet::AppendRowValues(std::span<const Variant> Values) {
   UpdateCursorPosForLoad();
   PlaceRow(row, int(View().size()));
   Resync({});
+}
+
+void TMemDataSet::ReloadRows(const std::function<void()>& Load) {
+  CheckActive();
+  // The buffers must not point at the blocks freed here; the next fetch fills them again.
+  for (int i = 0; i <= BufferCount(); ++i)
+    if (auto* mb = static_cast<TMemBuffer*>(Buffer(i))) {
+      mb->Row = nullptr;
+      mb->Editing = false;
+    }
+  FreeRows();
+  FView.clear();
+  FCursorBetween = false;
+  FReloading = true;
+  try {
+    Load();
+  } catch (...) {
+    FReloading = false;
+    FLoadPending = true;
+    throw;
+  }
+  FReloading = false;
+  FLoadPending = true;
 }
 
 void TMemDataSet::UpdateCursorPosForLoad() {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -85,6 +86,10 @@ class TMemDataSet : public TDataSet {
   bool GetRecordData(TRecBuffer* Buffer, TField* Field, void* Data) const override;
   void SetRecordData(TRecBuffer* Buffer, TField* Field, const void* Data) override;
   void FilterChanged() override;
+  // Replaces every record by those Load appends through AppendRowValues, without events, the
+  // cursor keeping its position: for cursors that read their data again in InternalRefresh. The
+  // index and the filter are applied once, before the next fetch.
+  void ReloadRows(const std::function<void()>& Load);
 
  private:
   using TRow = char*;
@@ -116,6 +121,7 @@ class TMemDataSet : public TDataSet {
   std::vector<TRow> FView;  // the records the filter accepts (when filtering)
   bool FViewActive = false;
   bool FLoadPending = false;
+  bool FReloading = false;
   int FCursor = -1;             // view position; -1 before the first, size() after the last
   bool FCursorBetween = false;  // on an inserted record: between FCursor - 1 and FCursor
   std::uint32_t FNextId = 1;

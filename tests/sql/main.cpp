@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include "platform/classes/classes.h"
+#include "platform/db/db.h"
+#include "platform/rtl/files.h"
 #include "platform/rtl/variant.h"
+#include "platform/sql/zdataset.h"
 
 int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
+  qor::SetCommandLine(argc, argv);
   qor::InitVariants();
+  qor::InitClassesUnit();
+  qor::InitDBUnit();
+  qor::InitSqlUnit();
+  ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,295 @@
+#include "platform/sql/zconnection.h"
+
+#include <algorithm>
+
+#include "platform/classes/strings.h"
+#include "platform/db/db.h"
+#include "platform/rtl/format.h"
+#include "platform/rtl/ustrings.h"
+#include "platform/sql/sqldriver.h"
+
+namespace qor {
+
+namespace {
+TZLoginDialogProc& LoginDialog() {
+  static TZLoginDialogProc proc;
+  return proc;
+}
+}  // namespace
+
+void SetZLoginDialogProc(TZLoginDialogProc Proc) { LoginDialog() = std::move(Proc); }
+const TZLoginDialogProc& ZLoginDialogProc() { return LoginDialog(); }
+
+TZAbstractConnection::TZAbstractConnection(TComponent* AOwner)
+    : TComponent(AOwner), FProperties(New<TStringList>()) {}
+
+TZAbstractConnection::~TZAbstractConnection() {
+  try {
+    FreeAndNil(FProperties);
+  } catch (...) {
+  }
+}
+
+void TZAbstractConnection::BeforeDestruction() {
+  // The datasets close while the connection is whole; the free notification of the inherited
+  // step then clears their references to it.
+  try {
+    Disconnect();
+  } catch (...) {
+  }
+  if (FDriver) FDriver->Disconnect();
+  FDataSets.clear();
+  TComponent::BeforeDestruction();
+}
+
+void TZAbstractConnection::Loaded() {
+  TComponent::Loaded();
+  if (FStreamedConnected) {
+    FStreamedConnected = false;
+    SetConnected(true);
+  }
+}
+
+void TZAbstractConnection::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove)
+    FDataSets.erase(std::remove(FDataSets.begin(), FDataSets.end(), static_cast<TComponent*>(AComponent)),
+                    FDataSets.end());
+}
+
+// ---- settings ------------------------------------------------------------------------------------
+
+void TZAbstractConnection::SettingChanged() {
+  if (Connected()) Disconnect();
+}
+
+#define QOR_Z_SETTING(Setter, Field, Type) \
+  void TZAbstractConnection::Setter(Type v) { \
+    if (Field == v) return;                 \
+    SettingChanged();                       \
+    Field = v;                              \
+  }
+QOR_Z_SETTING(SetHostName, FHostName, const std::string&)
+QOR_Z_SETTING(SetPort, FPort, int)
+QOR_Z_SETTING(SetDatabase, FDatabase, const std::string&)
+QOR_Z_SETTING(SetUser, FUser, const std::string&)
+QOR_Z_SETTING(SetPassword, FPassword, const std::string&)
+QOR_Z_SETTING(SetProtocol, FProtocol, const std::string&)
+QOR_Z_SETTING(SetCatalog, FCatalog, const std::string&)
+QOR_Z_SETTING(SetLibraryLocation, FLibraryLocation, const std::string&)
+#undef QOR_Z_SETTING
+
+void TZAbstractConnection::SetProperties(TStrings* v) { FProperties->Assign(v); }
+
+void TZAbstractConnection::SetTransactIsolationLevel(TZTransactIsolationLevel v) {
+  if (v > tiSerializable) throw ERangeError(Format("Invalid transaction isolation level %d", {int(v)}));
+  FIsolation = v;
+}
+
+void TZAbstractConnection::SetAutoCommit(bool v) {
+  if (FAutoCommit == v) return;
+  FAutoCommit = v;
+  if (!Connected()) return;
+  // Switching on ends the pending work as the classic components do: committed.
+  if (v && FDriver->InTransaction()) FDriver->Commit();
+  if (!v && !FDriver->InTransaction()) FDriver->StartTransaction();
+}
+
+TSqlConnectParams TZAbstractConnection::ConnectParams() const {
+  TSqlConnectParams p;
+  p.HostName = FHostName;
+  p.Port = FPort;
+  p.Database = FDatabase;
+  p.User = FUser;
+  p.Password = FPassword;
+  p.Protocol = FProtocol;
+  p.Catalog = FCatalog;
+  p.LibraryLocation = FLibraryLocation;
+  for (int i = 0; i < FProperties->Count(); ++i) {
+    const std::string line = FProperties->Strings(i);
+    if (Trim(line).empty()) continue;
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos)
+      p.Properties.emplace_back(Trim(line), "");
+    else
+      p.Properties.emplace_back(Trim(line.substr(0, eq)), line.substr(eq + 1));
+  }
+  switch (FIsolation) {
+    case tiNone: p.Isolation = TSqlIsolation::Default; break;
+    case tiReadUncommitted: p.Isolation = TSqlIsolation::ReadUncommitted; break;
+    case tiReadCommitted: p.Isolation = TSqlIsolation::ReadCommitted; break;
+    case tiRepeatableRead: p.Isolation = TSqlIsolation::RepeatableRead; break;
+    case tiSerializable: p.Isolation = TSqlIsolation::Serializable; break;
+  }
+  return p;
+}
+
+bool TZAbstractConnection::IsPostgreSQL() const {
+  return FDriver ? FDriver->DriverName() == "postgresql" : ContainsText(FProtocol, "postgres");
+}
+
+// ---- connecting ----------------------------------------------------------------------------------
+
+bool TZAbstractConnection::Connected() const noexcept { return FDriver && FDriver->Connected(); }
+
+void TZAbstractConnection::SetConnected(bool v) {
+  if (ComponentState().Contains(csLoading)) {
+    FStreamedConnected = v;
+    return;
+  }
+  if (v)
+    Connect();
+  else
+    Disconnect();
+}
+
+void TZAbstractConnection::Connect() {
+  if (Connected()) return;
+  if (BeforeConnect.Assigned()) BeforeConnect(this);
+  TSqlConnectParams params = ConnectParams();
+  if (FLoginPrompt) {
+    if (OnLogin.Assigned()) {
+      OnLogin(this, params.User, params.Password);
+    } else if (ZLoginDialogProc()) {
+      if (!ZLoginDialogProc()(FDatabase, params.User, params.Password)) Abort();
+    } else {
+      DatabaseError("The connection asks for a login, but no login dialog is installed", this);
+    }
+    // What the user typed is what the next connect uses.
+    FUser = params.User;
+    FPassword = params.Password;
+  }
+  std::unique_ptr<TSqlConnection> driver = CreateSqlConnection(FProtocol);
+  try {
+    driver->Connect(params);
+    if (!FAutoCommit) driver->StartTransaction();
+  } catch (const ESqlError& e) {
+    FLastServerError = e.Message();
+    FLastSqlState = e.SqlState();
+    driver->Disconnect();
+    throw;
+  } catch (...) {
+    driver->Disconnect();
+    throw;
+  }
+  FDriver = std::move(driver);
+  FLastServerError.clear();
+  FLastSqlState.clear();
+  if (AfterConnect.Assigned()) AfterConnect(this);
+}
+
+void TZAbstractConnection::Disconnect() {
+  if (!FDriver) return;
+  if (BeforeDisconnect.Assigned()) BeforeDisconnect(this);
+  CloseAllDataSets();
+  FDriver->Disconnect();
+  FDriver.reset();
+  if (AfterDisconnect.Assigned()) AfterDisconnect(this);
+}
+
+void TZAbstractConnection::Reconnect() {
+  Disconnect();
+  Connect();
+}
+
+void TZAbstractConnection::CheckConnected() {
+  if (!Connected()) {
+    // A driver whose server went away is dropped before a new one connects.
+    if (FDriver) Disconnect();
+    Connect();
+  }
+}
+
+void TZAbstractConnection::NoteError(const std::exception_ptr& e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const ESqlError& x) {
+    FLastServerError = x.Message();
+    FLastSqlState = x.SqlState();
+  } catch (...) {
+  }
+}
+
+// ---- statements and transactions -----------------------------------------------------------------
+
+TSqlExecResult TZAbstractConnection::Execute(std::string_view Sql, TSqlParams& Params) {
+  CheckConnected();
+  try {
+    TSqlExecResult r = FDriver->Execute(Sql, Params);
+    FLastServerError.clear();
+    FLastSqlState.clear();
+    return r;
+  } catch (...) {
+    NoteError(std::current_exception());
+    throw;
+  }
+}
+
+std::int64_t TZAbstractConnection::ExecuteDirect(const std::string& Sql) {
+  TSqlParams none;
+  return Execute(Sql, none).RowsAffected;
+}
+
+void TZAbstractConnection::StartTransaction() {
+  CheckConnected();
+  if (!FAutoCommit) DatabaseError("Invalid operation in non AutoCommit mode", this);
+  try {
+    FDriver->StartTransaction();
+  } catch (...) {
+    NoteError(std::current_exception());
+    throw;
+  }
+  if (OnStartTransaction.Assigned()) OnStartTransaction(this);
+}
+
+void TZAbstractConnection::Commit() {
+  if (!Connected()) DatabaseError("Invalid operation in AutoCommit mode", this);
+  try {
+    FDriver->Commit();
+    if (!FAutoCommit) FDriver->StartTransaction();
+  } catch (...) {
+    NoteError(std::current_exception());
+    if (!FAutoCommit && Connected() && !FDriver->InTransaction()) FDriver->StartTransaction();
+    throw;
+  }
+  if (OnCommit.Assigned()) OnCommit(this);
+}
+
+void TZAbstractConnection::Rollback() {
+  if (!Connected()) DatabaseError("Invalid operation in AutoCommit mode", this);
+  try {
+    FDriver->Rollback();
+    if (!FAutoCommit) FDriver->StartTransaction();
+  } catch (...) {
+    NoteError(std::current_exception());
+    throw;
+  }
+  if (OnRollback.Assigned()) OnRollback(this);
+}
+
+bool TZAbstractConnection::InTransaction() const { return Connected() && FDriver->InTransaction(); }
+
+// ---- datasets ------------------------------------------------------------------------------------
+
+TDataSet* TZAbstractConnection::DataSets(int Index) const {
+  if (Index < 0 || Index >= int(FDataSets.size()))
+    throw EListError(Format("List index out of bounds (%d)", {Index}));
+  return FDataSets[std::size_t(Index)];
+}
+
+void TZAbstractConnection::RegisterDataSet(TDataSet* DataSet) {
+  if (std::find(FDataSets.begin(), FDataSets.end(), DataSet) == FDataSets.end()) FDataSets.push_back(DataSet);
+}
+
+void TZAbstractConnection::UnregisterDataSet(TDataSet* DataSet) {
+  FDataSets.erase(std::remove(FDataSets.begin(), FDataSets.end(), DataSet), FDataSets.end());
+}
+
+void TZAbstractConnection::CloseAllDataSets() {
+  // A copy: a dataset's close handlers may bind or free datasets.
+  const std::vector<TDataSet*> list = FDataSets;
+  for (TDataSet* ds : list)
+    if (std::find(FDataSets.begin(), FDataSets.end(), ds) != FDataSets.end()) ds->Close();
+}
+
+}  // namespace qor

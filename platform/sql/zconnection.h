@@ -1,0 +1,175 @@
+#pragma once
+// The connection component: the settings of one database connection (host, port, database,
+// user, password, protocol, client library, driver options), connecting with an optional login
+// prompt, explicit transactions, the datasets bound to it and the text of the last server error.
+// The protocol chooses the driver (platform/sql/sqldriver.h).
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/classes/component.h"
+#include "platform/sql/sqltypes.h"
+
+namespace qor {
+
+class TDataSet;
+class TStrings;
+class TSqlConnection;
+struct TSqlExecResult;
+
+enum TZTransactIsolationLevel : std::uint8_t {
+  tiNone, tiReadUncommitted, tiReadCommitted, tiRepeatableRead, tiSerializable
+};
+// How the controls exchange text with the connection. The layer is UTF-8 throughout; the value is
+// kept for the settings that read it.
+enum TZControlsCodePage : std::uint8_t { cCP_UTF16, cCP_UTF8, cGET_ACP };
+
+// procedure (Sender: TObject; var Username, Password: string) of object
+struct TZLoginEvent : TEvent<void(TObject*, std::string&, std::string&)> {
+  using TEvent::TEvent;
+};
+
+// The program's login dialog: asks for the user and password of a database (both may be edited)
+// and answers false when the user cancelled.
+using TZLoginDialogProc = std::function<bool(const std::string& Database, std::string& User, std::string& Password)>;
+void SetZLoginDialogProc(TZLoginDialogProc Proc);
+const TZLoginDialogProc& ZLoginDialogProc();
+
+class TZAbstractConnection : public TComponent {
+  QOR_CLASS(TZAbstractConnection, TComponent)
+  explicit TZAbstractConnection(TComponent* AOwner);
+  ~TZAbstractConnection() override;
+  // Disconnects and lets go of the bound datasets while still whole.
+  void BeforeDestruction() override;
+  // A connection read as Connected connects once the whole form text is read.
+  void Loaded() override;
+  // A dataset that goes leaves the list.
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  // ---- settings (a change of HostName, Port, Database, User, Password, Protocol, Catalog or
+  // LibraryLocation disconnects first)
+  const std::string& HostName() const noexcept { return FHostName; }
+  void SetHostName(const std::string& v);
+  int Port() const noexcept { return FPort; }
+  void SetPort(int v);
+  const std::string& Database() const noexcept { return FDatabase; }
+  void SetDatabase(const std::string& v);
+  const std::string& User() const noexcept { return FUser; }
+  void SetUser(const std::string& v);
+  const std::string& Password() const noexcept { return FPassword; }
+  void SetPassword(const std::string& v);
+  const std::string& Protocol() const noexcept { return FProtocol; }
+  void SetProtocol(const std::string& v);
+  const std::string& Catalog() const noexcept { return FCatalog; }
+  void SetCatalog(const std::string& v);
+  const std::string& LibraryLocation() const noexcept { return FLibraryLocation; }
+  void SetLibraryLocation(const std::string& v);
+  // Driver options, one "Key=Value" per line.
+  TStrings* Properties() const noexcept { return FProperties; }
+  void SetProperties(TStrings* v);
+  bool LoginPrompt() const noexcept { return FLoginPrompt; }
+  void SetLoginPrompt(bool v) noexcept { FLoginPrompt = v; }
+  // Applied when the connection opens.
+  TZTransactIsolationLevel TransactIsolationLevel() const noexcept { return FIsolation; }
+  void SetTransactIsolationLevel(TZTransactIsolationLevel v);
+  bool AutoEncodeStrings() const noexcept { return FAutoEncodeStrings; }
+  void SetAutoEncodeStrings(bool v) noexcept { FAutoEncodeStrings = v; }
+  TZControlsCodePage ControlsCodePage() const noexcept { return FControlsCodePage; }
+  void SetControlsCodePage(TZControlsCodePage v) noexcept { FControlsCodePage = v; }
+  // Off: every statement belongs to a transaction that Commit or Rollback ends and the next
+  // statement starts again (no explicit StartTransaction then).
+  bool AutoCommit() const noexcept { return FAutoCommit; }
+  void SetAutoCommit(bool v);
+  // Kept for stored settings; the drivers do not restrict the session.
+  bool ReadOnly() const noexcept { return FReadOnly; }
+  void SetReadOnly(bool v) noexcept { FReadOnly = v; }
+  bool SQLHourGlass() const noexcept { return FSQLHourGlass; }
+  void SetSQLHourGlass(bool v) noexcept { FSQLHourGlass = v; }
+  bool UseMetadata() const noexcept { return FUseMetadata; }
+  void SetUseMetadata(bool v) noexcept { FUseMetadata = v; }
+  bool DesignConnection() const noexcept { return FDesignConnection; }
+  void SetDesignConnection(bool v) noexcept { FDesignConnection = v; }
+
+  // ---- connecting. Connect raises the server's error (ESqlError) or EAbort when the user
+  // cancels the login prompt; nothing stays half open.
+  void Connect();
+  void Disconnect();
+  void Reconnect();
+  bool Connected() const noexcept;
+  void SetConnected(bool v);
+
+  // ---- transactions. Outside an explicit transaction every statement commits on its own.
+  // StartTransaction inside one, Commit/Rollback outside one raise EDatabaseError; a commit that
+  // the server turned into a rollback raises ESqlError (and the transaction is over).
+  void StartTransaction();
+  void Commit();
+  void Rollback();
+  bool InTransaction() const;
+
+  // Runs a statement with bound parameters (":NAME"); connects first when needed. Every
+  // statement of the components passes here, so the last server error is always recorded.
+  TSqlExecResult Execute(std::string_view Sql, TSqlParams& Params);
+  // Runs a statement without parameters; answers the rows it changed (-1 when unknown).
+  std::int64_t ExecuteDirect(const std::string& Sql);
+
+  // The text of the last error the server reported to this connection; empty after the next
+  // successful statement.
+  const std::string& LastServerError() const noexcept { return FLastServerError; }
+  const std::string& LastSqlState() const noexcept { return FLastSqlState; }
+
+  // ---- the datasets bound to the connection (open or not)
+  int DataSetCount() const noexcept { return int(FDataSets.size()); }
+  TDataSet* DataSets(int Index) const;
+  void CloseAllDataSets();
+
+  // The driver connection; nil before the first connect.
+  TSqlConnection* DbcConnection() const noexcept { return FDriver.get(); }
+  // The driver settings the component's properties make.
+  TSqlConnectParams ConnectParams() const;
+  // True when the driver is libpq (savepoints per applied row).
+  bool IsPostgreSQL() const;
+
+  TNotifyEvent BeforeConnect, AfterConnect, BeforeDisconnect, AfterDisconnect, OnStartTransaction,
+      OnCommit, OnRollback;
+  TZLoginEvent OnLogin;
+
+ protected:
+  friend class TZAbstractRODataset;
+  void RegisterDataSet(TDataSet* DataSet);
+  void UnregisterDataSet(TDataSet* DataSet);
+  void CheckConnected();
+  // Remembers a server error (ESqlError) as the last one.
+  void NoteError(const std::exception_ptr& e);
+  // Settings cannot change under an open connection.
+  void SettingChanged();
+
+ private:
+  std::string FHostName, FDatabase, FUser, FPassword, FProtocol, FCatalog, FLibraryLocation;
+  int FPort = 0;
+  TStrings* FProperties;
+  bool FLoginPrompt = false;
+  TZTransactIsolationLevel FIsolation = tiNone;
+  bool FAutoEncodeStrings = false;
+  TZControlsCodePage FControlsCodePage = cCP_UTF8;
+  bool FAutoCommit = true;
+  bool FReadOnly = false;
+  bool FSQLHourGlass = false;
+  bool FUseMetadata = true;
+  bool FDesignConnection = false;
+  bool FStreamedConnected = false;
+  std::unique_ptr<TSqlConnection> FDriver;
+  std::vector<TDataSet*> FDataSets;
+  std::string FLastServerError, FLastSqlState;
+};
+
+class TZConnection : public TZAbstractConnection {
+  QOR_CLASS(TZConnection, TZAbstractConnection)
+  explicit TZConnection(TComponent* AOwner) : TZAbstractConnection(AOwner) {}
+};
+
+}  // namespace qor

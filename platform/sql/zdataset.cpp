@@ -1,0 +1,530 @@
+#include "platform/sql/zdataset.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/classes/filer.h"
+#include "platform/classes/strings.h"
+#include "platform/db/params.h"
+#include "platform/rtl/format.h"
+#include "platform/rtl/ustrings.h"
+#include "platform/sql/sqldriver.h"
+#include "platform/sql/sqlparse.h"
+#include "platform/sql/zconnection.h"
+
+namespace qor {
+
+namespace {
+
+// The driver's type hint for a field or parameter type.
+TSqlType SqlTypeOf(TFieldType t) {
+  switch (t) {
+    case ftString: return TSqlType::String;
+    case ftSmallint: return TSqlType::Smallint;
+    case ftInteger: return TSqlType::Integer;
+    case ftWord: return TSqlType::Word;
+    case ftBoolean: return TSqlType::Boolean;
+    case ftFloat: return TSqlType::Float;
+    case ftCurrency: return TSqlType::Currency;
+    case ftBCD: return TSqlType::BCD;
+    case ftDate: return TSqlType::Date;
+    case ftTime: return TSqlType::Time;
+    case ftDateTime:
+    case ftTimeStamp: return TSqlType::DateTime;
+    case ftBytes: return TSqlType::Bytes;
+    case ftVarBytes: return TSqlType::VarBytes;
+    case ftAutoInc: return TSqlType::AutoInc;
+    case ftBlob:
+    case ftTypedBinary:
+    case ftOraBlob: return TSqlType::Blob;
+    case ftMemo:
+    case ftFmtMemo:
+    case ftWideMemo:
+    case ftOraClob: return TSqlType::Memo;
+    case ftGraphic: return TSqlType::Graphic;
+    case ftFixedChar:
+    case ftFixedWideChar: return TSqlType::FixedChar;
+    case ftWideString: return TSqlType::WideString;
+    case ftLargeint: return TSqlType::Largeint;
+    case ftGuid: return TSqlType::Guid;
+    case ftFMTBcd: return TSqlType::FMTBcd;
+    default: return TSqlType::Unknown;
+  }
+}
+
+// The field type of a result column; the driver's types carry the classic ordinals.
+TFieldType FieldTypeOf(const TSqlColumn& c) {
+  switch (c.DataType) {
+    case TSqlType::Unknown: return ftString;
+    default: return static_cast<TFieldType>(FieldTypeOrdinal(c.DataType));
+  }
+}
+
+TSqlParamDirection DirectionOf(TParamType t) {
+  switch (t) {
+    case ptOutput: return TSqlParamDirection::Output;
+    case ptInputOutput: return TSqlParamDirection::InputOutput;
+    case ptResult: return TSqlParamDirection::Result;
+    default: return TSqlParamDirection::Input;
+  }
+}
+
+const char* KindName(TZUpdateKind k) {
+  switch (k) {
+    case ukInsert: return "insert";
+    case ukModify: return "modify";
+    case ukDelete: return "delete";
+  }
+  return "update";
+}
+
+}  // namespace
+
+// The statement lines: every change reaches the dataset.
+class TZAbstractRODataset::TSQLLines : public TStringList {
+  QOR_CLASS(TSQLLines, TStringList)
+  explicit TSQLLines(TZAbstractRODataset* Owner) : FDataSetOwner(Owner) {}
+  TZAbstractRODataset* FDataSetOwner;
+
+ protected:
+  void Changed() override {
+    TStringList::Changed();
+    if (FDataSetOwner && UpdateCount() == 0) FDataSetOwner->SQLChanged();
+  }
+};
+
+// ---- TZAbstractRODataset ------------------------------------------------------------------------
+
+TZAbstractRODataset::TZAbstractRODataset(TComponent* AOwner)
+    : TMemDataSet(AOwner), FSQL(New<TSQLLines>(this)) {}
+
+TZAbstractRODataset::~TZAbstractRODataset() {
+  try {
+    static_cast<TSQLLines*>(FSQL)->FDataSetOwner = nullptr;
+    FreeAndNil(FSQL);
+  } catch (...) {
+  }
+}
+
+void TZAbstractRODataset::BeforeDestruction() {
+  // Closes first (the inherited step), the connection still at hand; the free notifications
+  // then take the dataset off the connection's list.
+  TMemDataSet::BeforeDestruction();
+  static_cast<TSQLLines*>(FSQL)->FDataSetOwner = nullptr;
+}
+
+void TZAbstractRODataset::Notification(TComponent* AComponent, TOperation Operation) {
+  TMemDataSet::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  if (AComponent == FConnection) {
+    if (Active() && !ComponentState().Contains(csDestroying)) {
+      try {
+        Close();
+      } catch (...) {
+      }
+    }
+    FConnection = nullptr;
+  }
+  if (AComponent == FMasterSource) FMasterSource = nullptr;
+}
+
+void TZAbstractRODataset::SetConnection(TZAbstractConnection* Value) {
+  if (Value == FConnection) return;
+  if (Active()) Close();
+  FPrepared = false;
+  if (FConnection) {
+    FConnection->UnregisterDataSet(this);
+    FConnection->RemoveFreeNotification(this);
+  }
+  FConnection = Value;
+  if (Value) {
+    Value->RegisterDataSet(this);
+    Value->FreeNotification(this);
+  }
+}
+
+void TZAbstractRODataset::SetSQL(TStrings* Value) { FSQL->Assign(Value); }
+
+void TZAbstractRODataset::SetParamCheck(bool Value) {
+  if (FParamCheck == Value) return;
+  FParamCheck = Value;
+  SQLChanged();
+}
+
+TParam* TZAbstractRODataset::ParamByName(std::string_view Name) const { return Params()->ParamByName(Name); }
+
+void TZAbstractRODataset::SetMasterSource(TDataSource* Value) {
+  if (Value == FMasterSource) return;
+  if (FMasterSource) FMasterSource->RemoveFreeNotification(this);
+  FMasterSource = Value;
+  if (Value) Value->FreeNotification(this);
+}
+
+void TZAbstractRODataset::SQLChanged() {
+  if (ComponentState().Contains(csDestroying)) return;
+  if (Active()) Close();
+  FPrepared = false;
+  if (!FParamCheck) return;
+  // The parameters follow the text; those that stay keep their values and types.
+  TParams* old = New<TParams>();
+  try {
+    old->Assign(Params());
+    Params()->BeginUpdate();
+    try {
+      Params()->Clear();
+      Params()->ParseSQL(FSQL->Text(), true);
+      Params()->AssignValues(old);
+    } catch (...) {
+      Params()->EndUpdate();
+      throw;
+    }
+    Params()->EndUpdate();
+  } catch (...) {
+    old->Free();
+    throw;
+  }
+  old->Free();
+}
+
+void TZAbstractRODataset::Prepare() {
+  CheckConnection();
+  FPrepared = true;
+}
+
+void TZAbstractRODataset::Unprepare() { FPrepared = false; }
+
+void TZAbstractRODataset::SetPrepared(bool Value) {
+  if (Value)
+    Prepare();
+  else
+    Unprepare();
+}
+
+void TZAbstractRODataset::CheckConnection() const {
+  if (!FConnection) DatabaseError("Database connection component is not assigned", const_cast<TZAbstractRODataset*>(this));
+  FConnection->Connect();
+}
+
+TSqlParams TZAbstractRODataset::BuildParams() const {
+  TSqlParams out;
+  TParams* ps = Params();
+  out.reserve(std::size_t(ps->Count()));
+  for (int i = 0; i < ps->Count(); ++i) {
+    TParam* p = ps->Items(i);
+    TSqlParam& sp = out.emplace_back(p->Name(), p->Value(), SqlTypeOf(p->DataType()), DirectionOf(p->ParamType()));
+    sp.Size = p->Size();
+  }
+  return out;
+}
+
+void TZAbstractRODataset::ReturnParams(const TSqlParams& Values) {
+  TParams* ps = Params();
+  for (const TSqlParam& sp : Values) {
+    if (sp.Direction == TSqlParamDirection::Input) continue;
+    if (TParam* p = ps->FindParam(sp.Name)) {
+      p->SetValue(sp.Value);
+      p->SetBound(true);
+    }
+  }
+}
+
+void TZAbstractRODataset::ExecSQL() {
+  CheckConnection();
+  TSqlParams params = BuildParams();
+  FRowsAffected = -1;
+  TSqlExecResult r = FConnection->Execute(FSQL->Text(), params);
+  FRowsAffected = r.RowsAffected;
+  ReturnParams(params);
+}
+
+void TZAbstractRODataset::DefineFields(const ISqlResultSet& Rows) {
+  TFieldDefs* defs = FieldDefs();
+  defs->Clear();
+  const int n = Rows.ColumnCount();
+  for (int i = 0; i < n; ++i) {
+    const TSqlColumn& c = Rows.Column(i);
+    std::string base = c.Name.empty() ? "COLUMN" + std::to_string(i + 1) : c.Name;
+    // Two columns of one name (a join) become NAME and NAME_1.
+    std::string name = base;
+    for (int k = 1; defs->IndexOf(name) >= 0; ++k) name = base + "_" + std::to_string(k);
+    const TFieldType t = FieldTypeOf(c);
+    int size = 0;
+    switch (t) {
+      case ftString:
+      case ftFixedChar:
+      case ftWideString:
+      case ftBytes:
+      case ftVarBytes:
+        size = std::max(c.Size, 0);
+        break;
+      case ftGuid: size = 38; break;
+      case ftBCD:
+      case ftFMTBcd: size = c.Scale; break;
+      default: break;
+    }
+    TFieldDef* d = defs->Add(name, t, size, false);
+    if (c.Precision > 0) d->SetPrecision(c.Precision);
+  }
+}
+
+void TZAbstractRODataset::LoadRows(ISqlResultSet& Rows) {
+  const int n = Rows.ColumnCount();
+  std::vector<Variant> values(static_cast<std::size_t>(n));
+  while (Rows.Next()) {
+    for (int i = 0; i < n; ++i) values[std::size_t(i)] = Rows.Value(i);
+    AppendRowValues(values);
+  }
+}
+
+void TZAbstractRODataset::InternalInitFieldDefs() {
+  // While opening, the definitions come from the rows just fetched.
+  if (FOpening) return;
+  CheckConnection();
+  TSqlParams params = BuildParams();
+  TSqlExecResult r = FConnection->Execute(FSQL->Text(), params);
+  if (!r.ResultSet) DatabaseError("Can not open a Resultset", this);
+  DefineFields(*r.ResultSet);
+}
+
+void TZAbstractRODataset::InternalOpen() {
+  CheckConnection();
+  if (Trim(FSQL->Text()).empty()) DatabaseError("The query has no statement", this);
+  TSqlParams params = BuildParams();
+  TSqlExecResult r = FConnection->Execute(FSQL->Text(), params);
+  if (!r.ResultSet) DatabaseError("Can not open a Resultset", this);
+  ReturnParams(params);
+  FOpening = r.ResultSet.get();
+  try {
+    DefineFields(*r.ResultSet);
+    TMemDataSet::InternalOpen();
+    LoadRows(*r.ResultSet);
+  } catch (...) {
+    FOpening = nullptr;
+    throw;
+  }
+  FOpening = nullptr;
+}
+
+void TZAbstractRODataset::InternalClose() { TMemDataSet::InternalClose(); }
+
+void TZAbstractRODataset::InternalRefresh() {
+  CheckConnection();
+  TSqlParams params = BuildParams();
+  TSqlExecResult r = FConnection->Execute(FSQL->Text(), params);
+  if (!r.ResultSet) DatabaseError("Can not open a Resultset", this);
+  ReturnParams(params);
+  // The fields are bound to the columns read at the open; other columns need a reopen.
+  const TFieldDefs* defs = FieldDefs();
+  bool same = r.ResultSet->ColumnCount() == defs->Count();
+  for (int i = 0; same && i < defs->Count(); ++i)
+    same = FieldTypeOf(r.ResultSet->Column(i)) == defs->Items(i)->DataType();
+  if (!same) DatabaseError("The statement now returns other columns; close and open the query again", this);
+  ReloadRows([&] { LoadRows(*r.ResultSet); });
+}
+
+void TZAbstractRODataset::DefineProperties(TFiler* Filer) {
+  TMemDataSet::DefineProperties(Filer);
+  // Older form texts keep the parameters as "ParamData"; ours write them as Params.
+  Filer->DefineProperty(
+      "ParamData",
+      [this](TReader* r) {
+        r->CheckValue(vaCollection);
+        r->ReadCollection(Params());
+      },
+      nullptr, false);
+}
+
+// ---- TZAbstractDataset --------------------------------------------------------------------------
+
+void TZAbstractDataset::BeforeDestruction() {
+  TZAbstractRODataset::BeforeDestruction();
+  if (FUpdateObject && FUpdateObject->DataSet() == this) FUpdateObject->SetDataSet(nullptr);
+}
+
+void TZAbstractDataset::Notification(TComponent* AComponent, TOperation Operation) {
+  TZAbstractRODataset::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FUpdateObject) FUpdateObject = nullptr;
+}
+
+void TZAbstractDataset::SetUpdateObject(TZUpdateSQL* Value) {
+  if (Value == FUpdateObject) return;
+  if (FUpdateObject) {
+    if (FUpdateObject->DataSet() == this) FUpdateObject->SetDataSet(nullptr);
+    FUpdateObject->RemoveFreeNotification(this);
+  }
+  FUpdateObject = Value;
+  if (Value) {
+    // One update object serves one dataset.
+    if (auto* other = Cast<TZAbstractDataset>(Value->DataSet()); other && other != this) other->SetUpdateObject(nullptr);
+    Value->SetDataSet(this);
+    Value->FreeNotification(this);
+  }
+}
+
+bool TZAbstractDataset::CanModify() const { return !ReadOnly() && FUpdateObject != nullptr; }
+
+void TZAbstractDataset::ApplyUpdates() {
+  if (Active() && (State() == dsEdit || State() == dsInsert)) Post();
+}
+
+void TZAbstractDataset::CancelUpdates() {
+  if (Active() && (State() == dsEdit || State() == dsInsert)) Cancel();
+}
+
+void TZAbstractDataset::InternalPost() {
+  // Required fields are checked before anything goes to the server.
+  TDataSet::InternalPost();
+  if (FUpdateObject) ApplyRow(State() == dsInsert ? ukInsert : ukModify);
+  TZAbstractRODataset::InternalPost();
+}
+
+void TZAbstractDataset::InternalDelete() {
+  if (FUpdateObject) ApplyRow(ukDelete);
+  TZAbstractRODataset::InternalDelete();
+}
+
+namespace {
+
+// Writes a server value into a record buffer in the native form of the field's type.
+template <class Write>
+void WriteNativeValue(TField* f, const Variant& v, Write write) {
+  if (v.IsNull() || v.IsEmpty()) {
+    write(nullptr);
+    return;
+  }
+  switch (NativeKindOf(f->DataType())) {
+    case TNativeKind::Str: {
+      const std::string s = v.IsString() ? v.StringRef() : v.AsString();
+      write(&s);
+      break;
+    }
+    case TNativeKind::I32: {
+      const std::int32_t x = v.AsInteger();
+      write(&x);
+      break;
+    }
+    case TNativeKind::I64: {
+      const std::int64_t x = v.AsInt64();
+      write(&x);
+      break;
+    }
+    case TNativeKind::Cur: {
+      const std::int64_t x = v.AsCurrency();
+      write(&x);
+      break;
+    }
+    case TNativeKind::Bool: {
+      const bool x = v.AsBoolean();
+      write(&x);
+      break;
+    }
+    case TNativeKind::Dbl: {
+      const double x = v.VType() == varDate ? v.AsDateTime() : v.AsDouble();
+      write(&x);
+      break;
+    }
+    default: break;
+  }
+}
+
+}  // namespace
+
+void TZAbstractDataset::ApplyRow(TZUpdateKind Kind) {
+  const std::string sql = FUpdateObject->SQL(Kind)->Text();
+  if (Trim(sql).empty())
+    DatabaseError(Format("The update object has no %s statement: the row cannot be written", {KindName(Kind)}), this);
+  CheckConnection();
+
+  // Each name once, in order of first use; the driver binds by name.
+  TSqlParams params;
+  for (const std::string& name : ParseSqlParams(sql, TSqlMarkerStyle::Question).Names) {
+    if (FindSqlParam(params, name)) continue;
+    Variant value;
+    TSqlType type = TSqlType::Unknown;
+    TField* f = nullptr;
+    if (name.size() > 4 && StartsText("OLD_", name) && (f = FindField(std::string_view(name).substr(4)))) {
+      // A new row has no old values; a deleted one's are its current ones.
+      value = Kind == ukInsert ? Null() : Kind == ukDelete ? f->Value() : f->OldValue();
+      type = SqlTypeOf(f->DataType());
+    } else if ((f = FindField(name))) {
+      value = f->Value();
+      type = SqlTypeOf(f->DataType());
+    } else if (TParam* p = FUpdateObject->Params()->FindParam(name)) {
+      value = p->Value();
+      type = SqlTypeOf(p->DataType());
+    } else if (TParam* q = Params()->FindParam(name)) {
+      value = q->Value();
+      type = SqlTypeOf(q->DataType());
+    } else {
+      DatabaseError(Format("Parameter \"%s\" of the %s statement names no field", {name, KindName(Kind)}), this);
+    }
+    params.emplace_back(name, std::move(value), type);
+  }
+
+  TSqlExecResult result;
+  auto run = [&] { result = Connection()->Execute(sql, params); };
+  TZAbstractConnection* conn = Connection();
+  if (conn->IsPostgreSQL() && conn->InTransaction())
+    ExecInSavepoint(*conn->DbcConnection(), run);
+  else
+    run();
+
+  // The row as the server stored it (a number drawn by the server, trimmed texts) is what the
+  // record keeps.
+  if (Kind == ukDelete || !result.ResultSet || !result.ResultSet->Next()) return;
+  ISqlResultSet& row = *result.ResultSet;
+  TRecBuffer* buf = ActiveBuffer();
+  for (int i = 0; i < row.ColumnCount(); ++i) {
+    TField* f = FindField(row.Column(i).Name);
+    if (!f || f->FieldKind() != fkData || f->FieldNo() <= 0) continue;
+    WriteNativeValue(f, row.Value(i), [&](const void* data) { SetRecordData(buf, f, data); });
+  }
+}
+
+// ---- TZUpdateSQL --------------------------------------------------------------------------------
+
+TZUpdateSQL::TZUpdateSQL(TComponent* AOwner)
+    : TComponent(AOwner),
+      FInsertSQL(New<TStringList>()),
+      FModifySQL(New<TStringList>()),
+      FDeleteSQL(New<TStringList>()),
+      FRefreshSQL(New<TStringList>()),
+      FParams(New<TParams>(this)) {}
+
+TZUpdateSQL::~TZUpdateSQL() {
+  try {
+    FreeAndNil(FInsertSQL);
+    FreeAndNil(FModifySQL);
+    FreeAndNil(FDeleteSQL);
+    FreeAndNil(FRefreshSQL);
+    FreeAndNil(FParams);
+  } catch (...) {
+  }
+}
+
+void TZUpdateSQL::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FDataSet) FDataSet = nullptr;
+}
+
+void TZUpdateSQL::SetInsertSQL(TStrings* v) { FInsertSQL->Assign(v); }
+void TZUpdateSQL::SetModifySQL(TStrings* v) { FModifySQL->Assign(v); }
+void TZUpdateSQL::SetDeleteSQL(TStrings* v) { FDeleteSQL->Assign(v); }
+void TZUpdateSQL::SetRefreshSQL(TStrings* v) { FRefreshSQL->Assign(v); }
+
+TStrings* TZUpdateSQL::SQL(TZUpdateKind Kind) const {
+  switch (Kind) {
+    case ukInsert: return FInsertSQL;
+    case ukDelete: return FDeleteSQL;
+    default: return FModifySQL;
+  }
+}
+
+void TZUpdateSQL::SetDataSet(TDataSet* Value) {
+  if (Value == FDataSet) return;
+  if (FDataSet) FDataSet->RemoveFreeNotification(this);
+  FDataSet = Value;
+  if (Value) Value->FreeNotification(this);
+}
+
+}  // namespace qor

@@ -1,0 +1,279 @@
+// The components against the test cluster and its demo database: the demo list edited through its
+// functions, master-detail parameters, transactions with a refused row, every parameter type.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <unistd.h>
+
+#include "platform/classes/strings.h"
+#include "platform/db/params.h"
+#include "platform/rtl/datetime.h"
+#include "platform/sql/sqldriver.h"
+#include "platform/rtl/ustrings.h"
+#include "platform/sql/zconnection.h"
+#include "platform/sql/zdataset.h"
+#include "tests/sql/pgenv.h"
+#include "tests/testing/errors.h"
+
+using namespace qor;
+using qor::test::ErrorOf;
+
+namespace {
+
+class PgZComponents : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TSqlConnectParams p;
+    QOR_REQUIRE_PG(p);
+    Conn = New<TZConnection>(nullptr);
+    Conn->SetHostName(p.HostName);
+    Conn->SetPort(p.Port);
+    Conn->SetDatabase(p.Database);
+    Conn->SetUser(p.User);
+    Conn->SetPassword(p.Password);
+    Conn->SetProtocol("postgresql-8");
+    Conn->Connect();
+    Clients = NewQuery("select * from fp_clients(:FILTER, :ORDER)");
+    Upd = New<TZUpdateSQL>(nullptr);
+    // The data layer's dialect form of "EXEC FP_CLIENTS_I :1, :2, :3, :4" and its kin.
+    Upd->InsertSQL()->SetText("select * from fp_clients_i(:ID, :NAME, :CODE, :KINDID)");
+    Upd->ModifySQL()->SetText("select * from fp_clients_u(:OLD_ID, :ID, :NAME, :CODE, :KINDID)");
+    Upd->DeleteSQL()->SetText("select * from fp_clients_d(:OLD_ID)");
+    Clients->SetUpdateObject(Upd);
+  }
+  void TearDown() override {
+    for (TZQuery* q : Queries) q->Free();
+    if (Upd) Upd->Free();
+    if (Conn) Conn->Free();
+  }
+  TZQuery* NewQuery(const std::string& sql) {
+    TZQuery* q = New<TZQuery>(nullptr);
+    q->SetConnection(Conn);
+    q->SQL()->SetText(sql);
+    Queries.push_back(q);
+    return q;
+  }
+  // The clients whose filter condition holds, as the program's list asks for them.
+  void OpenClients(const std::string& filter) {
+    Clients->Close();
+    Clients->ParamByName("FILTER")->SetAsString(filter);
+    Clients->ParamByName("ORDER")->SetAsString("NAME");
+    Clients->Open();
+  }
+  Variant Scalar(const std::string& sql) {
+    TZQuery* q = NewQuery(sql);
+    q->Open();
+    return q->Fields()->Fields(0)->Value();
+  }
+
+  TZConnection* Conn = nullptr;
+  TZQuery* Clients = nullptr;
+  TZUpdateSQL* Upd = nullptr;
+  std::vector<TZQuery*> Queries;
+};
+
+}  // namespace
+
+TEST_F(PgZComponents, TheDemoListIsReadWithItsUpperCaseColumns) {
+  OpenClients("kindid = 1");
+  ASSERT_GT(Clients->RecordCount(), 0);
+  EXPECT_EQ(Clients->FieldByName("ID")->DataType(), ftInteger);
+  EXPECT_EQ(Clients->FieldByName("NAME")->DataType(), ftString);
+  EXPECT_EQ(Clients->FieldByName("KINDID")->DataType(), ftInteger);
+  for (Clients->First(); !Clients->Eof(); Clients->Next()) EXPECT_EQ(Clients->FieldByName("KINDID")->AsInteger(), 1);
+  ASSERT_TRUE(Clients->Locate("NAME", Variant("ООО «Ромашка»"), {}));
+  EXPECT_EQ(Clients->FieldByName("ID")->AsInteger(), 1);
+
+  // The client-side order turns the server's upside down.
+  Clients->SetIndexFieldNames("NAME DESC");
+  Clients->First();
+  std::string prev = Clients->FieldByName("NAME")->AsString();
+  for (Clients->Next(); !Clients->Eof(); Clients->Next()) {
+    const std::string cur = Clients->FieldByName("NAME")->AsString();
+    EXPECT_LE(AnsiCompareText(cur, prev), 0) << cur << " after " << prev;
+    prev = cur;
+  }
+}
+
+// Insert, modify and delete go through the demo functions, inside the user's transaction.
+TEST_F(PgZComponents, TheUpdateObjectEditsTheDemoListThroughItsFunctions) {
+  Conn->StartTransaction();
+  OpenClients("");
+  const int before = Clients->RecordCount();
+
+  Clients->Append();
+  Clients->FieldByName("NAME")->SetAsString("  ИП Сидоров «Ёж»  ");
+  Clients->FieldByName("KINDID")->SetAsInteger(2);
+  Clients->Post();
+  // The function drew the number and trimmed the name: the record shows what was stored.
+  const int id = Clients->FieldByName("ID")->AsInteger();
+  EXPECT_GT(id, 0);
+  EXPECT_EQ(Clients->FieldByName("NAME")->AsString(), "ИП Сидоров «Ёж»");
+  EXPECT_EQ(Clients->FieldByName("CODE")->AsString(), "");
+
+  Clients->Edit();
+  Clients->FieldByName("CODE")->SetAsString("ЁЖ-1");
+  Clients->FieldByName("KINDID")->Clear();
+  Clients->Post();
+  TZQuery* check = NewQuery("select code, kindid from clients where id = :ID");
+  check->ParamByName("ID")->SetAsInteger(id);
+  check->Open();
+  EXPECT_EQ(check->FieldByName("code")->AsString(), "ЁЖ-1");
+  EXPECT_TRUE(check->FieldByName("kindid")->IsNull());
+
+  Clients->Delete();
+  check->Refresh();
+  EXPECT_TRUE(check->IsEmpty());
+  EXPECT_EQ(Clients->RecordCount(), before);
+  Conn->Rollback();
+}
+
+// One refused row must not spoil the rest of the user's transaction.
+TEST_F(PgZComponents, ARefusedRowRunsInItsOwnSavepoint) {
+  Conn->StartTransaction();
+  OpenClients("id in (1, 2)");
+  ASSERT_EQ(Clients->RecordCount(), 2);
+  ASSERT_TRUE(Clients->Locate("ID", Variant(1), {}));
+  Clients->Edit();
+  Clients->FieldByName("NAME")->SetAsString(" ");
+  EXPECT_EQ(ErrorOf<ESqlError>([&] { Clients->Post(); }), "Не задано наименование клиента");
+  EXPECT_EQ(Conn->LastServerError(), "Не задано наименование клиента");
+  EXPECT_EQ(Clients->State(), dsEdit);
+  Clients->Cancel();
+
+  Clients->Edit();
+  Clients->FieldByName("CODE")->SetAsString("после отказа");
+  Clients->Post();
+  EXPECT_TRUE(Conn->InTransaction());
+  EXPECT_EQ(Scalar("select code from clients where id = 1").AsString(), "после отказа");
+  Conn->Rollback();
+  EXPECT_NE(Scalar("select code from clients where id = 1").AsString(), "после отказа");
+}
+
+// Outside a transaction every row commits on its own.
+TEST_F(PgZComponents, RowsCommitAtOnceOutsideATransaction) {
+  const int id = 800000 + int(getpid() % 100000);
+  OpenClients("id = " + std::to_string(id));
+  EXPECT_TRUE(Clients->IsEmpty());
+  Clients->Append();
+  Clients->FieldByName("ID")->SetAsInteger(id);
+  Clients->FieldByName("NAME")->SetAsString("Временный клиент");
+  Clients->Post();
+
+  TZConnection* other = New<TZConnection>(nullptr);
+  other->SetHostName(Conn->HostName());
+  other->SetPort(Conn->Port());
+  other->SetDatabase(Conn->Database());
+  other->SetUser(Conn->User());
+  other->SetPassword(Conn->Password());
+  other->SetProtocol(Conn->Protocol());
+  TSqlParams p{{"ID", id}};
+  EXPECT_EQ(other->Execute("select * from clients where id = :ID", p).ResultSet->RowCount(), 1);
+
+  Clients->Delete();
+  EXPECT_EQ(other->Execute("select * from clients where id = :ID", p).ResultSet->RowCount(), 0);
+  // A row deleted meanwhile is an error, not a silent success.
+  Clients->Append();
+  Clients->FieldByName("ID")->SetAsInteger(id);
+  Clients->FieldByName("NAME")->SetAsString("Ещё раз");
+  Clients->Post();
+  other->ExecuteDirect("delete from clients where id = " + std::to_string(id));
+  EXPECT_EQ(ErrorOf<ESqlError>([&] { Clients->Delete(); }), "Клиент с номером " + std::to_string(id) + " не найден");
+  EXPECT_EQ(Clients->FieldByName("ID")->AsInteger(), id);
+  other->Free();
+}
+
+TEST_F(PgZComponents, MasterScrollReopensTheDetailWithItsParameters) {
+  TZQuery* kinds = NewQuery("select * from fp_kinds()");
+  kinds->SetIndexFieldNames("ROOTID");
+  TDataSource* src = New<TDataSource>(nullptr);
+  src->SetDataSet(kinds);
+  TZQuery* detail = NewQuery("select \"ID\" from fp_clients('kindid = ' || :ROOTID, null)");
+  detail->SetDataSource(src);
+  kinds->Open();
+  detail->Open();
+  TZQuery* count = NewQuery("select count(*) from clients where kindid = :K");
+  for (kinds->First(); !kinds->Eof(); kinds->Next()) {
+    count->Close();
+    count->ParamByName("K")->SetValue(kinds->FieldByName("ROOTID")->Value());
+    count->Open();
+    EXPECT_EQ(detail->RecordCount(), count->Fields()->Fields(0)->AsInteger())
+        << "kind " << kinds->FieldByName("ROOTID")->AsInteger();
+    EXPECT_EQ(detail->ParamByName("ROOTID")->AsInteger(), kinds->FieldByName("ROOTID")->AsInteger());
+  }
+  detail->SetDataSource(nullptr);
+  src->Free();
+}
+
+TEST_F(PgZComponents, TransactionsCommitRollBackAndReportARefusedCommit) {
+  NewQuery("create temp table zt(i int primary key)")->ExecSQL();
+  TZQuery* ins = NewQuery("insert into zt values (:I)");
+  Conn->StartTransaction();
+  ins->ParamByName("I")->SetAsInteger(1);
+  ins->ExecSQL();
+  EXPECT_EQ(ins->RowsAffected(), 1);
+  Conn->Commit();
+  Conn->StartTransaction();
+  ins->ParamByName("I")->SetAsInteger(2);
+  ins->ExecSQL();
+  Conn->Rollback();
+  EXPECT_EQ(Scalar("select string_agg(i::text, ',' order by i) from zt").AsString(), "1");
+
+  // A failed statement dooms the transaction: its commit is refused, not reported as done.
+  Conn->StartTransaction();
+  ins->ParamByName("I")->SetAsInteger(1);
+  EXPECT_THROW(ins->ExecSQL(), ESqlError);
+  EXPECT_NE(Conn->LastServerError().find("duplicate key"), std::string::npos) << Conn->LastServerError();
+  EXPECT_THROW(Conn->Commit(), ESqlError);
+  EXPECT_FALSE(Conn->InTransaction());
+}
+
+TEST_F(PgZComponents, ParametersOfEveryTypeTravelBound) {
+  TZQuery* q = NewQuery(
+      "select :I::int4 as i, :B::int8 as b, :F::float8 as f, :C::numeric(12,4) as c, :D::date as d, "
+      ":TS::timestamp as ts, :BO::bool as bo, :T::text as t, :BY::bytea as by, :N::int4 as n, "
+      "length(:BY::bytea) as bylen");
+  const std::string bytes("\x00\x01\xff'\\", 5);
+  q->ParamByName("I")->SetAsInteger(-2147483647 - 1);
+  q->ParamByName("B")->SetAsLargeInt(9007199254740993);
+  q->ParamByName("F")->SetAsFloat(0.1);
+  q->ParamByName("C")->SetAsCurrency(-1234567);
+  q->ParamByName("D")->SetAsDate(EncodeDate(1812, 9, 7));
+  q->ParamByName("TS")->SetAsDateTime(EncodeDate(2024, 2, 29) + EncodeTime(13, 45, 7, 250));
+  q->ParamByName("BO")->SetAsBoolean(true);
+  q->ParamByName("T")->SetAsString("Клиент «Ёлка»'); drop table clients; --");
+  q->ParamByName("BY")->SetAsBlob(bytes);
+  q->ParamByName("N")->Clear();
+  q->Open();
+  EXPECT_EQ(q->FieldByName("i")->AsInteger(), -2147483647 - 1);
+  EXPECT_EQ(q->FieldByName("b")->DataType(), ftLargeint);
+  EXPECT_EQ(q->FieldByName("b")->AsLargeInt(), 9007199254740993);
+  EXPECT_DOUBLE_EQ(q->FieldByName("f")->AsFloat(), 0.1);
+  EXPECT_EQ(q->FieldByName("c")->DataType(), ftBCD);
+  EXPECT_EQ(q->FieldByName("c")->AsCurrency(), -1234567);
+  EXPECT_EQ(q->FieldByName("d")->DataType(), ftDate);
+  EXPECT_EQ(q->FieldByName("d")->AsDateTime(), EncodeDate(1812, 9, 7));
+  EXPECT_NEAR(q->FieldByName("ts")->AsDateTime(), EncodeDate(2024, 2, 29) + EncodeTime(13, 45, 7, 250), 1e-9);
+  EXPECT_TRUE(q->FieldByName("bo")->AsBoolean());
+  EXPECT_EQ(q->FieldByName("t")->AsString(), "Клиент «Ёлка»'); drop table clients; --");
+  EXPECT_EQ(q->FieldByName("by")->DataType(), ftBlob);
+  EXPECT_EQ(q->FieldByName("by")->AsString(), bytes);
+  EXPECT_EQ(q->FieldByName("bylen")->AsInteger(), 5);
+  EXPECT_TRUE(q->FieldByName("n")->IsNull());
+}
+
+TEST_F(PgZComponents, ServerErrorsKeepTheirText) {
+  TZQuery* q = NewQuery("select * from no_such_table");
+  EXPECT_NE(ErrorOf<ESqlError>([&] { q->Open(); }).find("\"no_such_table\" does not exist"), std::string::npos);
+  EXPECT_FALSE(q->Active());
+  EXPECT_EQ(Conn->LastSqlState(), "42P01");
+  EXPECT_EQ(Scalar("select 1").AsInteger(), 1);
+  EXPECT_EQ(Conn->LastServerError(), "");
+
+  // Several statements in one text: the rows of the last one.
+  TZQuery* multi = NewQuery("select 1 as a;\nselect 'два' as b");
+  multi->Open();
+  EXPECT_EQ(multi->FieldCount(), 1);
+  EXPECT_EQ(multi->FieldByName("b")->AsString(), "два");
+}
