@@ -1168,12 +1168,6 @@ TDateTime QORDefaultDate() { return DefaultDate != 0 ? DefaultDate : Date(); }
 void SetQORDefaultDate(TDateTime D) { DefaultDate = D; }
 bool HasDefaultDate() { return DefaultDate != 0; }
 
-std::string ProgramDir() {
-  std::string path = ParamStr(0);
-  std::size_t p = path.find_last_of("/\\");
-  return p == std::string::npos ? std::string() : path.substr(0, p + 1);
-}
-
 std::string ProgramPathWithoutExt() {
   std::string path = ParamStr(0);
   std::size_t p = path.rfind('.');

@@ -311,8 +311,7 @@ bool HasDefaultDate();
 
 // Name when such a file exists, else the program's directory followed by Name.
 std::string FileBesideProgram(const std::string& Name);
-// The program path up to its last "/" (kept) / up to its last "." (kept).
-std::string ProgramDir();
+// The program path up to its last "." (kept). ProgramDir is the run-time library's.
 std::string ProgramPathWithoutExt();
 inline TObject* CoalesceObject(TObject* A, TObject* B) noexcept { return A ? A : B; }
 inline void* CoalescePointer(void* A, void* B) noexcept { return A ? A : B; }
