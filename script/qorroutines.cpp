@@ -1154,8 +1154,9 @@ void DrawAlignedText(TCanvas* Canvas, const TRect& Rect, const std::string& Text
       r.Top += (r.Bottom - r.Top) / 2 - Canvas->TextHeight(Text) / 2;
       break;
   }
-  if (r.Right < r.Left) std::swap(r.Left, r.Right);
-  if (r.Bottom < r.Top) std::swap(r.Top, r.Bottom);
+  // Crossed edges meet: a cell narrower than its margins shows nothing.
+  if (r.Right < r.Left) r.Right = r.Left;
+  if (r.Bottom < r.Top) r.Bottom = r.Top;
   if (r.Left == r.Right || r.Top == r.Bottom) return;
   Canvas->TextRect(r, r.Left, r.Top, Text);
 }
