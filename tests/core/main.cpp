@@ -5,6 +5,9 @@
 
 #include "core/qorclasses.h"
 #include "core/qorco.h"
+#include "core/qorcounter.h"
+#include "core/qordbvalues.h"
+#include "core/qorglobals.h"
 #include "core/qorcls.h"
 #include "core/qordummy.h"
 #include "core/qormessages.h"
@@ -19,6 +22,7 @@
 #include "platform/widgets/graphics.h"
 #include "platform/widgets/qt/qtgraphics.h"
 #include "platform/widgets/qt/testing.h"
+#include "script/qorroutines.h"
 #include "tests/core/fixtures.h"
 
 int main(int argc, char** argv) {
@@ -41,9 +45,16 @@ int main(int argc, char** argv) {
   qor::InitQorParamUnit();
   qor::InitQorProtocolUnit();
   qor::InitQorDummyUnit();
+  qor::InitQorGlobalsUnit();
+  qor::InitQorDBValuesUnit();
+  qor::InitQorCounterUnit();
+  qor::InitQorRoutinesUnit();
   qor::test::InitCoreFixtures();
   ::testing::InitGoogleTest(&argc, argv);
   int rc = RUN_ALL_TESTS();
+  qor::DoneQorRoutinesUnit();
+  qor::DoneQorDBValuesUnit();
+  qor::DoneQorGlobalsUnit();
   qor::DoneQorCoUnit();
   return rc;
 }

@@ -6,6 +6,7 @@
 #include "core/qorrootptr.h"
 #include "core/qorsys.h"
 #include "platform/classes/classes.h"
+#include "platform/db/db.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/variant.h"
 #include "script/qorcode.h"
@@ -13,12 +14,14 @@
 #include "script/qorcodeh.h"
 #include "script/qorcodei.h"
 #include "script/qorcodew.h"
+#include "script/qorroutines.h"
 #include "tests/script/fixtures.h"
 
 int main(int argc, char** argv) {
   qor::SetCommandLine(argc, argv);
   qor::InitVariants();
   qor::InitClassesUnit();
+  qor::InitDBUnit();
   qor::InitQorRootPtrUnit();
   qor::InitQorClsUnit();
   qor::InitQorSysUnit();
@@ -29,9 +32,11 @@ int main(int argc, char** argv) {
   qor::InitQorCodeUnit();
   qor::InitQorCodewUnit();
   qor::InitQorCodeiUnit();
+  qor::InitQorRoutinesUnit();
   qor::test::InitScriptFixtures();
   ::testing::InitGoogleTest(&argc, argv);
   int rc = RUN_ALL_TESTS();
+  qor::DoneQorRoutinesUnit();
   qor::DoneQorCoUnit();
   return rc;
 }

@@ -1,0 +1,73 @@
+#include "core/qorcounter.h"
+
+#include <string>
+
+#include "core/qorsys.h"
+#include "platform/classes/classbuilder.h"
+#include "platform/db/db.h"
+#include "platform/db/params.h"
+#include "platform/rtl/format.h"
+
+namespace qor {
+
+namespace {
+
+constexpr int CounterDigits = 10;
+
+bool IsStringType(TFieldType t) { return t == ftString || t == ftFixedChar || t == ftWideString; }
+bool IsIntegerType(TFieldType t) { return t == ftSmallint || t == ftInteger || t == ftWord || t == ftLargeint; }
+bool IsFloatType(TFieldType t) { return t == ftFloat || t == ftCurrency || t == ftBCD || t == ftFMTBcd; }
+
+// The number in digits, zeros inserted after the sign up to Width characters.
+std::string PaddedNumber(std::int32_t N, int Width) {
+  std::string s = std::to_string(N);
+  if (int(s.size()) < Width) s.insert(N < 0 ? 1 : 0, std::size_t(Width - int(s.size())), '0');
+  return s;
+}
+
+}  // namespace
+
+bool TQORCounter::SetFieldValue(std::int32_t ID, TField* Field) {
+  if (!Field || !Field->IsNull()) return false;
+  TFieldType t = Field->DataType();
+  if (IsStringType(t)) {
+    int width = IntMin(Field->Size(), CounterDigits);
+    std::string digits = PaddedNumber(GetNextValue(ID), width);
+    // Cutting the number to the field would hand out a number that is not the counter's.
+    if (int(digits.size()) > Field->Size())
+      DatabaseError(Format("Номер %s не помещается в поле %s (размер %d)", {digits, Field->FieldName(), Field->Size()}));
+    Field->SetAsString(digits);
+  } else if (IsIntegerType(t)) {
+    Field->SetAsInteger(GetNextValue(ID));
+  } else if (IsFloatType(t)) {
+    Field->SetAsFloat(GetNextValue(ID));
+  } else {
+    return false;
+  }
+  ValueUsed(ID);
+  return true;
+}
+
+bool TQORCounter::SetParamValue(std::int32_t ID, TParam* Param) {
+  if (!Param) return false;
+  TFieldType t = Param->DataType();
+  if (IsStringType(t))
+    Param->SetAsString(PaddedNumber(GetNextValue(ID), CounterDigits));
+  else if (IsIntegerType(t))
+    Param->SetAsInteger(GetNextValue(ID));
+  else
+    return false;
+  ValueUsed(ID);
+  return true;
+}
+
+std::int32_t TQORCounter::GetNextValue(std::int32_t) { throw Exception("Счетчик не определен"); }
+
+void TQORCounter::ValueUsed(std::int32_t) {}
+
+void InitQorCounterUnit() {
+  DefineClass<TQORCounter>();
+  RegisterClassOnce(TQORCounter::StaticClass());
+}
+
+}  // namespace qor
