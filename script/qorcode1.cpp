@@ -646,7 +646,8 @@ void TOperCompiler::CompileFor(TCodeItem* Code) {
   NextToken();
   if (!Token.Is(tkIdent)) Error(qorcodec::varname_exp);
   std::string name = Token.Text();
-  TCompItem* found = Code->GetVars()->FindItem(name);
+  // Parameters and Self are found too, to be refused by name.
+  TCompItem* found = Code->GetVars()->ItemByNameDeep(name);
   if (!found) Error(Format(qorcodec::var_notdef, {name}));
   auto* var = Cast<TVarItem>(found);
   if (!var) Error(Format(qorcodec::var_notsimple, {name}));
