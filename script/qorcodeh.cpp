@@ -991,6 +991,7 @@ void InitQorCodehUnit() {
 // Events and event packages
 
 std::vector<TClass> EventPackages;
+TShowTextProc ShowPlainMessage = [](const std::string& Text) { ShowMessage(Text); };
 
 TEventItem::TEventItem(TComponent* AOwner) : TEntryItem(AOwner), FParentComponent(AOwner) {}
 
@@ -1359,7 +1360,7 @@ void TRootCls::BindEvents(TStrings* Code, TComponent* Instance, bool BindNow, co
       names += h->MethodName;
       h->Free();
     }
-    ShowMessage(Instance->Name() + ": " + Instance->ClassName() + " has " + std::to_string(left.size()) +
+    ShowPlainMessage(Instance->Name() + ": " + Instance->ClassName() + " has " + std::to_string(left.size()) +
                 " unknown event(s)" + ": " + names);
   }
 }

@@ -744,6 +744,11 @@ class TRootCls : public TCls, public IClsRoot {
   TUnitCls* FUnitCls = nullptr;
 };
 
+// How event binding shows its summary of unknown events: the class library's plain message box
+// (replaceable, as every box the engine shows).
+using TShowTextProc = void (*)(const std::string& Text);
+extern TShowTextProc ShowPlainMessage;
+
 // The per-instance class of an object, nil when it has none.
 TCls* FindInstanceCls(const TObject* Instance);
 // The component (Instance or one of its owners) in whose class Name is found, with the item.

@@ -6,6 +6,7 @@
 #include "core/qorrootptr.h"
 #include "core/qorsys.h"
 #include "platform/classes/classes.h"
+#include "platform/db/db.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/variant.h"
 #include "core/qorparam.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   qor::SetCommandLine(argc, argv);
   qor::InitVariants();
   qor::InitClassesUnit();
+  qor::InitDBUnit();
   qor::InitQorRootPtrUnit();
   qor::InitQorClsUnit();
   qor::InitQorSysUnit();
