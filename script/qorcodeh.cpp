@@ -1021,7 +1021,9 @@ bool TryBindPackage(TEntryCls* RoutineCls, TClass PackageClass) {
   if (!RoutineCls || !PackageClass) return false;
   const std::string& n = RoutineCls->Name();
   if (n.empty()) return false;
-  const TMethodCode* code = PackageClass->FindMethod("M" + n.substr(1));
+  std::string handler = "M";
+  handler.append(n, 1, std::string::npos);
+  const TMethodCode* code = PackageClass->FindMethod(handler);
   if (!code) return false;
   RoutineCls->EventCode = code;
   RoutineCls->EventClass = PackageClass;
