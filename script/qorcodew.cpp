@@ -140,15 +140,38 @@ tiPop* TCodeWriter::EmitPop() {
   return i;
 }
 
+TFastOp FastOpOf(TBinaryOp Proc) noexcept {
+  if (Proc == OpAdd) return TFastOp::Add;
+  if (Proc == OpSub) return TFastOp::Sub;
+  if (Proc == OpMul) return TFastOp::Mul;
+  if (Proc == OpIntDiv) return TFastOp::IntDiv;
+  if (Proc == OpMod) return TFastOp::Mod;
+  if (Proc == OpEqual) return TFastOp::Eq;
+  if (Proc == OpNotEqual) return TFastOp::Ne;
+  if (Proc == OpLess) return TFastOp::Lt;
+  if (Proc == OpLessEqual) return TFastOp::Le;
+  if (Proc == OpGreater) return TFastOp::Gt;
+  if (Proc == OpGreaterEqual) return TFastOp::Ge;
+  return TFastOp::None;
+}
+
+TFastOp FastOpOf(TUnaryOp Proc) noexcept {
+  if (Proc == OpInc) return TFastOp::Inc;
+  if (Proc == OpDec) return TFastOp::Dec;
+  return TFastOp::None;
+}
+
 tiOne* TCodeWriter::EmitOne(TUnaryOp Proc) {
   auto* i = New<tiOne>(FCode);
   i->Proc = Proc;
+  i->Fast = FastOpOf(Proc);
   return i;
 }
 
 tiTwo* TCodeWriter::EmitTwo(TBinaryOp Proc) {
   auto* i = New<tiTwo>(FCode);
   i->Proc = Proc;
+  i->Fast = FastOpOf(Proc);
   Pop();
   return i;
 }
