@@ -65,8 +65,22 @@ std::int32_t TICode::Execute(TStackFrame* S) {
         case TIKind::Value: static_cast<tiValue*>(I)->tiValue::Execute(S); ++P; continue;
         case TIKind::Self: static_cast<tiSelf*>(I)->tiSelf::Execute(S); ++P; continue;
         case TIKind::Pop: static_cast<tiPop*>(I)->tiPop::Execute(S); ++P; continue;
-        case TIKind::One: static_cast<tiOne*>(I)->tiOne::Execute(S); ++P; continue;
-        case TIKind::Two: static_cast<tiTwo*>(I)->tiTwo::Execute(S); ++P; continue;
+        case TIKind::One: {
+          auto* o = static_cast<tiOne*>(I);
+          if (!(o->Fast != TFastOp::None && S->Top > 0 && FastOne(o->Fast, S->Data[S->Top - 1]))) o->Execute(S);
+          ++P;
+          continue;
+        }
+        case TIKind::Two: {
+          // Integer arithmetic stays here; everything else goes through the routine.
+          auto* t = static_cast<tiTwo*>(I);
+          if (t->Fast != TFastOp::None && S->Top > 1 && FastTwo(t->Fast, S->Data[S->Top - 2], S->Data[S->Top - 1]))
+            --S->Top;
+          else
+            t->Execute(S);
+          ++P;
+          continue;
+        }
         case TIKind::GetVar: static_cast<tiGetVar*>(I)->tiGetVar::Execute(S); ++P; continue;
         case TIKind::SetVar: static_cast<tiSetVar*>(I)->tiSetVar::Execute(S); ++P; continue;
         case TIKind::GetParam: static_cast<tiGetParam*>(I)->tiGetParam::Execute(S); ++P; continue;

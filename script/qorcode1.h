@@ -5,7 +5,11 @@
 // the dividend, comparisons where a number takes part allow a difference of 0.0001, and an empty
 // or Null comparison operand is first checked for conversion to the other operand's type.
 
+#include <string>
+#include <vector>
+
 #include "platform/rtl/variant.h"
+#include "script/qorcoder.h"
 
 namespace qor {
 
@@ -38,5 +42,96 @@ void OpDec(const Variant& A, Variant& R);
 // True for the type codes the comparisons treat as numbers: smallint, integer, single, double,
 // currency, Boolean, shortint, byte, word, longword and int64 (not date, qword or texts).
 bool IsComparedAsNumber(TVarType T) noexcept;
+
+// ---------------------------------------------------------------------------------------------
+// The compiler levels over the lexer: a recursive-descent parser that emits instructions while it
+// parses. TPrimCompiler: the expect operations, declarations, blocks and routine bodies;
+// TOperCompiler: statements and whole texts; TExprCompiler: expressions. Names are resolved by
+// TCodeCompiler (qorcode2), the class the engine instantiates.
+
+class TCodeItem;
+class TComp;
+class TCompItem;
+class TEntryItem;
+class TEntryCls;
+class TCls;
+
+class TPrimCompiler : public TCodeReader {
+  QOR_CLASS(TPrimCompiler, TCodeReader)
+  using TCodeReader::TCodeReader;
+
+  // One statement with its terminator as the whole code of the entry (no link step).
+  void CompileBody(TEntryItem* Entry) override;
+
+  void ExpectSemicolon();
+  void ExpectColon();
+  void ExpectCloseParen();
+  void ExpectOpenParen();
+  void ExpectOpenBracket();
+  void ExpectCloseBracket();
+  void ExpectComma();
+  void ExpectIdentifier();
+  // One "virtual", "override", "dynamic", "abstract" or "stdcall" and its semicolon.
+  void SkipDirective();
+
+  virtual void CompileStatement(TCodeItem* Code) = 0;
+  void CompileStatementTerm(TCodeItem* Code);
+  void CompileBlock(TCodeItem* Code);
+  void CompileDeclarations(TCodeItem* Code);
+
+ protected:
+  // A new code item for the entry (it becomes the entry's handler), its local scope made.
+  TCodeItem* NewCode(TEntryItem* Entry);
+  void DeclareSection(TComp* Scope, TClass ItemClass);
+  // Returns the items made, in order.
+  std::vector<TCompItem*> DeclareItems(TComp* Scope, TClass ItemClass);
+  void CompileTypeDeclaration();
+  void CompileClassBody(const std::string& Name);
+  void CompileProperty(TCls* Cls);
+  void CompileRoutine(TClass Kind);
+  TEntryItem* FindOrAddEntry(TCls* Cls, const std::string& Name);
+  TEntryCls* CompileRoutineHeader(TEntryItem* Entry, TClass Kind);
+  void CompileRoutineBody(TEntryItem* Entry);
+  // The class that declares the routine being compiled (the master of the code's entry).
+  static TComp* DeclaringScope(TCodeItem* Code);
+
+  // The routine-class kind of the text being compiled by CompileText (nil for bodies).
+  TEntryCls* FTextCls = nullptr;
+};
+
+class TOperCompiler : public TPrimCompiler {
+  QOR_CLASS(TOperCompiler, TPrimCompiler)
+  using TPrimCompiler::TPrimCompiler;
+
+  // A whole program or unit as the code of the entry.
+  void CompileText(TEntryItem* Entry) override;
+  void CompileStatement(TCodeItem* Code) override;
+  // An assignment or a call that starts with the current token's name, looked up in Scope;
+  // Inherited: the lookup skips the running routine itself.
+  virtual void CompileNameStatement(TCodeItem* Code, TComp* Scope, bool Inherited) = 0;
+  virtual void CompileExpression(TCodeItem* Code) = 0;
+  bool TryLabelDefinition(TCodeItem* Code);
+
+ protected:
+  void CompileIf(TCodeItem* Code);
+  void CompileWhile(TCodeItem* Code);
+  void CompileRepeat(TCodeItem* Code);
+  void CompileFor(TCodeItem* Code);
+};
+
+class TExprCompiler : public TOperCompiler {
+  QOR_CLASS(TExprCompiler, TOperCompiler)
+  using TOperCompiler::TOperCompiler;
+
+  void CompileExpression(TCodeItem* Code) override;
+  void CompileSimpleExpression(TCodeItem* Code);
+  void CompileTerm(TCodeItem* Code);
+  void CompileFactor(TCodeItem* Code);
+  virtual void CompileNameValue(TCodeItem* Code, TComp* Scope, bool Inherited) = 0;
+  void CompileStringConst(TCodeItem* Code);
+  void CompileArrayConstructor(TCodeItem* Code);
+};
+
+void InitQorCode1Unit();
 
 }  // namespace qor

@@ -10,6 +10,7 @@
 // classes that give routines their signatures.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -233,6 +234,13 @@ class TConstItem : public TDataItem {
   explicit TConstItem(TComponent* AOwner) : TDataItem(AOwner) {}
   // The item's value for Instance: the bound object, or the frame for frame items.
   virtual void GetValue(TObject* Instance, Variant& Value);
+  // GetValue in the shape of TGetValueNotify (published as "GetValueOf": script properties read
+  // their fields through it).
+  Variant GetValueOf(TObject* Slf) {
+    Variant v;
+    GetValue(Slf, v);
+    return v;
+  }
 
   TGetValueNotify OnGetValue;
   TCallNotify OnGetValueCall;
@@ -246,6 +254,8 @@ class TReservedConstItem : public TConstItem {
   void GetValue(TObject* Instance, Variant& Value) override;
   const Variant& Value() const noexcept { return FValue; }
   void SetValue(const Variant& V) { FValue = V; }
+  // A dataset field or query parameter gets a text as its text, anything else as its value.
+  void AssignTo(TPersistent* Dest) override;
 
  private:
   Variant FValue;
@@ -255,6 +265,8 @@ class TValueItem : public TConstItem {
   QOR_CLASS(TValueItem, TConstItem)
   explicit TValueItem(TComponent* AOwner) : TConstItem(AOwner) {}
   virtual void SetValue(TObject* Instance, const Variant& Value);
+  // SetValue in the shape of TSetValueNotify (published as "SetValueOf").
+  void SetValueOf(TObject* Slf, Variant V) { SetValue(Slf, V); }
 
   TSetValueNotify OnSetValue;
   TCallNotify OnSetValueCall;
@@ -452,6 +464,13 @@ class TEntryItem : public TCompItem, public IEntryItem {
     Call(Instance, Args.data(), std::int32_t(Args.size()) - 1, Result);
   }
   virtual void Call(TObject* Instance, Variant* Args, std::int32_t ArgsHigh, Variant& Result);
+  // Call in the shape of TCallNotify (published as "CallOf": event packages and script
+  // properties call routines through it).
+  Variant CallOf(TObject* Slf, std::span<Variant> Args) {
+    Variant r;
+    Call(Slf, Args.data(), std::int32_t(Args.size()) - 1, r);
+    return r;
+  }
   TEntryCls* EntryCls() const;
   void SetCls(TCls* Value) override;
 
@@ -530,5 +549,220 @@ extern TClsCompilerClass CompilerClass;
 
 // The unit's start-up: method types, published properties and factories of the model's classes.
 void InitQorCodehUnit();
+
+// ---------------------------------------------------------------------------------------------
+// Events and event packages.
+
+// An entry that runs for a component: its parent component (set from its owner).
+class TEventItem : public TEntryItem {
+  QOR_CLASS(TEventItem, TEntryItem)
+  explicit TEventItem(TComponent* AOwner);
+  TComponent* GetParentComponent() const override { return FParentComponent; }
+  bool HasParent() const override { return FParentComponent != nullptr; }
+  void SetParentComponent(TComponent* Value) override { FParentComponent = Value; }
+  TComponent* ParentComponent() const noexcept { return FParentComponent; }
+
+ private:
+  TComponent* FParentComponent = nullptr;
+};
+
+// The base of event packages. A package class publishes, for each event type T it serves, a
+// handler method "M" + T's name without its first letter, with T's signature; the handler packs its
+// arguments into Variants and calls Invoke. Event binding makes one package per bound handler,
+// owned by the component whose script routine it calls.
+class TEventPackage : public TEventItem {
+  QOR_CLASS(TEventPackage, TEventItem)
+  explicit TEventPackage(TComponent* AOwner) : TEventItem(AOwner) {}
+  // Calls the bound routine with the parent component as Self and copies of the arguments.
+  void Invoke(std::span<const Variant> Args, Variant& Result);
+};
+
+// A pending event: an event name read from a form, waiting for the form's code. An event property
+// carries it as Placeholder(): a method without code (so the event is not assigned and firing it
+// does nothing), whose data is a ticket that identifies the holder and that outlives it.
+class TMethodNameHolder : public TObject {
+  QOR_CLASS(TMethodNameHolder, TObject)
+  TMethodNameHolder(TObject* AInstance, std::string AMethodName);
+  TMethod Placeholder() const noexcept { return TMethod{nullptr, FTicket}; }
+  // True when the method is a placeholder (of any holder, live or gone).
+  static bool IsPlaceholder(const TMethod& M) noexcept;
+
+  const void* Code = nullptr;  // the instance class's published method of that name
+  std::string MethodName;
+  TObject* Instance() const { return static_cast<TObject*>(FInstance.Get()); }
+
+ private:
+  TWeakRef FInstance;
+  void* FTicket;
+};
+
+// The registered event package classes, in registration order.
+extern std::vector<TClass> EventPackages;
+// Binds a routine class of an event type to a package class that serves it.
+bool TryBindPackage(TEntryCls* RoutineCls, TClass PackageClass);
+
+// ---------------------------------------------------------------------------------------------
+// The late-bound bridge: resolves names in the script class of its object.
+
+constexpr HRESULT DISP_E_UNKNOWNNAME = static_cast<HRESULT>(0x80020006u);
+constexpr HRESULT DISP_E_MEMBERNOTFOUND = static_cast<HRESULT>(0x80020003u);
+constexpr std::uint16_t DISPATCH_METHOD = 1, DISPATCH_PROPERTYGET = 2, DISPATCH_PROPERTYPUT = 4;
+
+// The calls of IDispatch as the script engine answers them. Arguments are in call order;
+// by-reference ones are written back into Args.
+struct IScriptDispatch : IDispatch {
+  static constexpr TGUID IID = TGUID::Parse("{5B0D6E1F-6A62-4C8A-9E0F-3C7C2B8F1D4A}");
+  static constexpr const char* Name = "IScriptDispatch";
+  virtual HRESULT GetTypeInfoCount(std::int32_t& Count) = 0;
+  virtual HRESULT GetTypeInfo(std::int32_t Index, IPtr<IInterface>& Info) = 0;
+  virtual HRESULT GetIDOfName(const std::string& Name, std::int32_t& DispID) = 0;
+  virtual HRESULT Invoke(std::int32_t DispID, std::uint16_t Flags, std::span<Variant> Args, Variant& Result) = 0;
+
+ protected:
+  ~IScriptDispatch() = default;
+};
+
+// Calls Name through a dispatch interface (a routine, or a property's read without arguments
+// and write with one); an unknown name, or an interface that is not the engine's, raises
+// EScriptDispatchError naming it.
+QOR_DECLARE_EXCEPTION(EScriptDispatchError, Exception);
+Variant DispatchInvoke(IDispatch* Disp, const std::string& Name, std::uint16_t Flags, std::span<Variant> Args);
+
+struct IClsIntf : IInterface {
+  static constexpr TGUID IID = TGUID::Parse("{C16A7EE4-37DA-4CB4-BBC4-8804DC3A4758}");
+  static constexpr const char* Name = "IClsIntf";
+  virtual TObject* GetCls() = 0;
+
+ protected:
+  ~IClsIntf() = default;
+};
+
+class TClsIntf : public TInterfacedObject, public IClsIntf {
+  QOR_CLASS(TClsIntf, TInterfacedObject)
+  explicit TClsIntf(TObject* AObj) : FObj(AObj) {}
+  QOR_IINTERFACE_FORWARD(TInterfacedObject)
+  // The bound object; nil once it is freed.
+  TObject* GetCls() override { return static_cast<TObject*>(FObj.Get()); }
+
+ private:
+  TWeakRef FObj;
+};
+
+class TClsDsp : public TClsIntf, public IScriptDispatch {
+  QOR_CLASS(TClsDsp, TClsIntf)
+  TClsDsp(TObject* AObj, TCls* ACls);
+  QOR_IINTERFACE_FORWARD(TInterfacedObject)
+  TCls* Cls() const { return Cast<TCls>(static_cast<TObject*>(FCls.Get())); }
+  HRESULT GetTypeInfoCount(std::int32_t& Count) override;
+  HRESULT GetTypeInfo(std::int32_t Index, IPtr<IInterface>& Info) override;
+  HRESULT GetIDOfName(const std::string& Name, std::int32_t& DispID) override;
+  HRESULT Invoke(std::int32_t DispID, std::uint16_t Flags, std::span<Variant> Args, Variant& Result) override;
+
+ private:
+  TWeakRef FCls;
+  std::vector<TWeakRef> FNames;  // the items behind the identifiers handed out (DispID = index + 1)
+};
+
+// ---------------------------------------------------------------------------------------------
+// The engine root: the root of every script class (registered under the empty name) and the
+// single entry through which the system registers natives and compiles and runs scripts.
+
+class TRootCls : public TCls, public IClsRoot {
+  QOR_CLASS(TRootCls, TCls)
+  explicit TRootCls(TComponent* AOwner);
+  ~TRootCls() override;
+  void BeforeDestruction() override;
+  // IDispatch goes to the root's own bridge.
+  HRESULT QueryInterface(const TGUID& iid, void** obj) override;
+  std::int32_t _AddRef() override { return TCls::_AddRef(); }
+  std::int32_t _Release() override { return TCls::_Release(); }
+  using TCls::Name;
+  std::string GetCaption() override { return TCls::GetCaption(); }
+  void SetCaption(const std::string& Value) override { TCls::SetCaption(Value); }
+
+  // IClsRoot
+  void GetClassItem(TClass AClass, IPtr<IComp>& Cls) override;
+  void AddConstCore(TComp* Owner, const std::string& Name, const Variant& Value, IPtr<ICompItem>& Item) override;
+  void AddConst(const std::string& Name, const Variant& Value, IPtr<ICompItem>& Item) override;
+  void AddProc(const std::string& Name, TClsProcEntry Wrapper, std::span<const std::uint8_t> ArgCodes,
+               IPtr<IEntryItem>& Item) override;
+  void AddFunc(const std::string& Name, TClsProcEntry Wrapper, std::span<const std::uint8_t> ArgCodes,
+               IPtr<IEntryItem>& Item) override;
+  void AddProperty(const std::string& Name, TClsProcEntry Getter, TClsProcEntry Setter, IPtr<ICompItem>& Item) override;
+  void AddArrayProperty(const std::string& Name, std::int32_t DimCount, TClsProcEntry Getter, TClsProcEntry Setter,
+                        IPtr<ICompItem>& Item) override;
+  void AddObjProc(const std::string& Name, const TCallNotify& Handler, std::span<const std::uint8_t> ArgCodes,
+                  IPtr<IEntryItem>& Item) override;
+  void AddObjFunc(const std::string& Name, const TCallNotify& Handler, std::span<const std::uint8_t> ArgCodes,
+                  IPtr<IEntryItem>& Item) override;
+  void AddObjProperty(const std::string& Name, const TCallNotify& Getter, const TCallNotify& Setter,
+                      IPtr<ICompItem>& Item) override;
+  void AddObjArrayProperty(const std::string& Name, std::int32_t DimCount, const TCallNotify& Getter,
+                           const TCallNotify& Setter, IPtr<ICompItem>& Item) override;
+  void CompileProgram(TStream* Source, std::string& Msg) override;
+  TObject* AddPendingEvent(TObject* Instance, const std::string& MethodName) override;
+  void BindEvents(TStrings* Code, TComponent* Instance, bool BindNow, const std::string& CodeTag,
+                  std::string& Msg) override;
+  void DeclareComponents(TComponent* Instance) override;
+  void FindClass(const std::string& Name, IPtr<IComp>& Cls) override;
+  void DeclareClass(IComp* Parent, const std::string& Name, IPtr<IComp>& Cls) override;
+  void CompileEntry(TObject* Instance, const std::string& Text, IPtr<IEntryItem>& Entry) override;
+  void Execute(TObject* Instance, const std::string& Text, Variant& Result) override;
+  void Evaluate(const std::string& Expr, Variant& Result) override;
+  void GetDispatch(TObject* Obj, IPtr<IDispatch>& Disp) override;
+  void Reserved1() override {}
+  void Reserved2() override {}
+  void AddProcOverload(const std::string& Name, TClsProcEntry Wrapper, IPtr<IEntryItem>& Item) override;
+  void AddObjProcOverload(const std::string& Name, const TCallNotify& Handler, IPtr<IEntryItem>& Item) override;
+  void RegisterEventPackage(TClass PackageClass) override;
+  TClass GetNativeClass(const std::string& Name) override;
+
+  // The pending events, in reading order (nil before the first).
+  const std::vector<TMethodNameHolder*>* PendingEvents() const noexcept { return FPendingEvents.get(); }
+  // The formula entry for Instance, compiled from Text as a statement. On a compile error the
+  // entry made is handed out in Made (so that the caller may free it) and the error propagates.
+  TEntryItem* CompileFormulaEntry(TObject* Instance, const std::string& Text, TEntryItem*& Made);
+  // The routine class of compiled programs and units.
+  TProgramCls* ProgramCls() const noexcept { return FProgramCls; }
+  TUnitCls* UnitCls() const noexcept { return FUnitCls; }
+  void SetRoutineKinds(TProgramCls* Program, TUnitCls* Unit) noexcept {
+    FProgramCls = Program;
+    FUnitCls = Unit;
+  }
+
+ private:
+  TEntryItem* AddRoutine(const std::string& Name, TClsProcEntry Wrapper, const TCallNotify* Handler, TClass Kind,
+                         std::span<const std::uint8_t> ArgCodes);
+  TCompItem* AddTypedItem(const std::string& Name, TClass ItemClass);
+  void BindComponentEvents(TCls* Cls, TComponent* Root, TComponent* Comp);
+  void BindOne(TCls* Cls, TComponent* Root, TComponent* Comp, const TPropInfo& Prop, TMethodNameHolder* H);
+  void FreePending(TMethodNameHolder* H);
+
+  std::unique_ptr<std::vector<TMethodNameHolder*>> FPendingEvents;
+  IPtr<IDispatch> FDispatch;
+  TProgramCls* FProgramCls = nullptr;
+  TUnitCls* FUnitCls = nullptr;
+};
+
+// How event binding shows its summary of unknown events: the class library's plain message box
+// (replaceable, as every box the engine shows).
+using TShowTextProc = void (*)(const std::string& Text);
+extern TShowTextProc ShowPlainMessage;
+
+// The per-instance class of an object, nil when it has none.
+TCls* FindInstanceCls(const TObject* Instance);
+// The component (Instance or one of its owners) in whose class Name is found, with the item.
+TComponent* FindInstanceItem(TComponent* Instance, const std::string& Name, TCompItem*& Item);
+// Field items for the named components Instance owns that Cls does not reach yet.
+void DeclareChildComponents(TCls* Cls, TComponent* Instance);
+
+// Calls the routine Name of the root class with Args (the way the system calls script routines
+// by name); EScriptDispatchError when there is none.
+Variant CallRootRoutine(const std::string& Name, std::span<Variant> Args);
+
+// The engine's start-up, after the units of the model, the instructions and the compiler: makes
+// the root (installed in the root environment), declares the basic type names, mirrors the
+// engine's own classes, registers the formula functions and creates the program parameters.
+void InitScriptEngineRoot();
 
 }  // namespace qor

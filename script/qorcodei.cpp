@@ -70,7 +70,22 @@ void TCodeItem::GiveSlots(TSlots&& Slots, std::size_t Used) noexcept {
   }
 }
 
+namespace {
+// Script calls nest on the C++ stack: a runaway recursion must end in an error, not a crash.
+thread_local std::int32_t CallDepth = 0;
+struct TDepthGuard {
+  TDepthGuard() {
+    if (++CallDepth > MaxScriptCallDepth) {
+      --CallDepth;
+      throw Exception("Script calls nested too deeply (more than " + std::to_string(MaxScriptCallDepth) + ")");
+    }
+  }
+  ~TDepthGuard() { --CallDepth; }
+};
+}  // namespace
+
 void TCodeItem::Run(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Variant& AResult) {
+  TDepthGuard depth;
   const std::int32_t vars = VarCount() < 0 ? 0 : VarCount();
   const std::int32_t stack = StackSize() < 0 ? 0 : StackSize();
   // One run of slots for the locals and the stack (each with its spare slot), reused by later calls.

@@ -14,6 +14,9 @@ namespace qor {
 
 class TFastStringList;
 
+// How deeply script routine calls may nest before a call fails with an error.
+inline constexpr std::int32_t MaxScriptCallDepth = 800;
+
 class TCodeItem : public TCodeWriter {
   QOR_CLASS(TCodeItem, TCodeWriter)
   // Owned by an entry item, it becomes that entry's code: its Run is the entry's call method.

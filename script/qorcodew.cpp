@@ -50,6 +50,26 @@ std::int32_t tiConstEntry::Execute(TStackFrame* S) {
   return 0;
 }
 
+namespace {
+// A var argument: the item the caller named and the object it is read for. A member of an object
+// comes as the array [object, item]; a local variable or parameter as the item alone, read in the
+// caller's frames.
+struct TVarTarget {
+  TObject* Item = nullptr;
+  TObject* Instance = nullptr;
+};
+TVarTarget VarTargetOf(const Variant& Slot, TObject* Frame) {
+  if (Slot.IsArray() && VarArrayHighBound(Slot, 1) - VarArrayLowBound(Slot, 1) == 1) {
+    std::int32_t lo = VarArrayLowBound(Slot, 1);
+    return {VariantToObject(Slot.GetElement({lo + 1})), VariantToObject(Slot.GetElement({lo}))};
+  }
+  return {VariantToObject(Slot), Frame};
+}
+[[noreturn]] void NoVarItem(const TParamItem* P, std::int32_t I) {
+  throw Exception(P->Name() + "! TValueFrame(VF)[" + std::to_string(I) + "] = nil");
+}
+}  // namespace
+
 std::int32_t tiVarEntry::Execute(TStackFrame* S) {
   const std::int32_t n = ParamCount();
   TInternalParamFrame pf(FItem->Cls(), n, S);
@@ -57,12 +77,14 @@ std::int32_t tiVarEntry::Execute(TStackFrame* S) {
   // The arguments are copied (the last element is spare), var arguments read from the items the
   // caller named; only a normal return writes them back.
   std::vector<Variant> args(std::size_t(n) + 1);
+  std::vector<TVarTarget> targets(static_cast<std::size_t>(n), TVarTarget{});
   for (std::int32_t i = 0; i < n; ++i) {
     if (FParams[std::size_t(i)]->Flags & pfVar) {
-      auto* item = Cast<TConstItem>(VariantToObject(pf.Data[i]));
-      if (!item)
-        throw Exception(FParams[std::size_t(i)]->Name() + "! TValueFrame(VF)[" + std::to_string(i) + "] = nil");
-      item->GetValue(&pf, args[std::size_t(i)]);
+      TVarTarget t = VarTargetOf(pf.Data[i], &pf);
+      auto* item = Cast<TConstItem>(t.Item);
+      if (!item) NoVarItem(FParams[std::size_t(i)], i);
+      item->GetValue(t.Instance, args[std::size_t(i)]);
+      targets[std::size_t(i)] = t;
     } else {
       args[std::size_t(i)] = pf.Data[i];
     }
@@ -71,10 +93,9 @@ std::int32_t tiVarEntry::Execute(TStackFrame* S) {
   FItem->Call(o, args.data(), n - 1, r);
   for (std::int32_t i = 0; i < n; ++i) {
     if (FParams[std::size_t(i)]->Flags & pfVar) {
-      auto* item = Cast<TValueItem>(VariantToObject(pf.Data[i]));
-      if (!item)
-        throw Exception(FParams[std::size_t(i)]->Name() + "! TValueFrame(VF)[" + std::to_string(i) + "] = nil");
-      item->SetValue(&pf, args[std::size_t(i)]);
+      auto* item = Cast<TValueItem>(targets[std::size_t(i)].Item);
+      if (!item) NoVarItem(FParams[std::size_t(i)], i);
+      item->SetValue(targets[std::size_t(i)].Instance, args[std::size_t(i)]);
     }
   }
   S->Push(std::move(r));
@@ -119,15 +140,38 @@ tiPop* TCodeWriter::EmitPop() {
   return i;
 }
 
+TFastOp FastOpOf(TBinaryOp Proc) noexcept {
+  if (Proc == OpAdd) return TFastOp::Add;
+  if (Proc == OpSub) return TFastOp::Sub;
+  if (Proc == OpMul) return TFastOp::Mul;
+  if (Proc == OpIntDiv) return TFastOp::IntDiv;
+  if (Proc == OpMod) return TFastOp::Mod;
+  if (Proc == OpEqual) return TFastOp::Eq;
+  if (Proc == OpNotEqual) return TFastOp::Ne;
+  if (Proc == OpLess) return TFastOp::Lt;
+  if (Proc == OpLessEqual) return TFastOp::Le;
+  if (Proc == OpGreater) return TFastOp::Gt;
+  if (Proc == OpGreaterEqual) return TFastOp::Ge;
+  return TFastOp::None;
+}
+
+TFastOp FastOpOf(TUnaryOp Proc) noexcept {
+  if (Proc == OpInc) return TFastOp::Inc;
+  if (Proc == OpDec) return TFastOp::Dec;
+  return TFastOp::None;
+}
+
 tiOne* TCodeWriter::EmitOne(TUnaryOp Proc) {
   auto* i = New<tiOne>(FCode);
   i->Proc = Proc;
+  i->Fast = FastOpOf(Proc);
   return i;
 }
 
 tiTwo* TCodeWriter::EmitTwo(TBinaryOp Proc) {
   auto* i = New<tiTwo>(FCode);
   i->Proc = Proc;
+  i->Fast = FastOpOf(Proc);
   Pop();
   return i;
 }

@@ -34,11 +34,18 @@ class tiPop : public TI {
   std::int32_t Execute(TStackFrame* S) override;
 };
 
+// The operator routines the run loop computes itself for two plain 32-bit integers (the result
+// is the one the routine gives; anything else, and every overflow, goes to the routine).
+enum class TFastOp : std::uint8_t { None, Add, Sub, Mul, IntDiv, Mod, Eq, Ne, Lt, Le, Gt, Ge, Inc, Dec };
+TFastOp FastOpOf(TBinaryOp Proc) noexcept;
+TFastOp FastOpOf(TUnaryOp Proc) noexcept;
+
 class tiOne : public TI {
   QOR_CLASS(tiOne, TI)
   explicit tiOne(TCollection* C) : TI(C) { Kind = TIKind::One; }
   std::int32_t Execute(TStackFrame* S) override;
   TUnaryOp Proc = nullptr;
+  TFastOp Fast = TFastOp::None;
 };
 
 class tiTwo : public TI {
@@ -46,7 +53,47 @@ class tiTwo : public TI {
   explicit tiTwo(TCollection* C) : TI(C) { Kind = TIKind::Two; }
   std::int32_t Execute(TStackFrame* S) override;
   TBinaryOp Proc = nullptr;
+  TFastOp Fast = TFastOp::None;
 };
+
+// The fast path of tiTwo: true when it computed the result into A.
+inline bool FastTwo(TFastOp Op, Variant& A, const Variant& B) noexcept {
+  if (!A.IsPlainInteger() || !B.IsPlainInteger()) return false;
+  const std::int64_t x = A.PlainInteger(), y = B.PlainInteger();
+  std::int64_t r;
+  switch (Op) {
+    case TFastOp::Add: r = x + y; break;
+    case TFastOp::Sub: r = x - y; break;
+    case TFastOp::Mul: r = x * y; break;
+    case TFastOp::IntDiv:
+      if (y == 0) return false;
+      r = x / y;
+      break;
+    case TFastOp::Mod:
+      if (y == 0) return false;
+      r = x % y;
+      break;
+    case TFastOp::Eq: A = Variant(x == y); return true;
+    case TFastOp::Ne: A = Variant(x != y); return true;
+    case TFastOp::Lt: A = Variant(x < y); return true;
+    case TFastOp::Le: A = Variant(x <= y); return true;
+    case TFastOp::Gt: A = Variant(x > y); return true;
+    case TFastOp::Ge: A = Variant(x >= y); return true;
+    default: return false;
+  }
+  if (r < INT32_MIN || r > INT32_MAX) return false;
+  A = Variant(static_cast<std::int32_t>(r));
+  return true;
+}
+
+inline bool FastOne(TFastOp Op, Variant& A) noexcept {
+  if (!A.IsPlainInteger()) return false;
+  const std::int64_t x = A.PlainInteger();
+  const std::int64_t r = Op == TFastOp::Inc ? x + 1 : Op == TFastOp::Dec ? x - 1 : INT64_MAX;
+  if (r < INT32_MIN || r > INT32_MAX) return false;
+  A = Variant(static_cast<std::int32_t>(r));
+  return true;
+}
 
 class tiArray : public TI {
   QOR_CLASS(tiArray, TI)
@@ -223,6 +270,7 @@ inline std::int32_t tiPop::Execute(TStackFrame* S) {
 inline std::int32_t tiOne::Execute(TStackFrame* S) {
   if (S->Top <= 0) S->Underflow();
   Variant& x = S->Data[S->Top - 1];
+  if (Fast != TFastOp::None && FastOne(Fast, x)) return 0;
   Variant r;
   Proc(x, r);
   x = std::move(r);
@@ -231,6 +279,10 @@ inline std::int32_t tiOne::Execute(TStackFrame* S) {
 
 inline std::int32_t tiTwo::Execute(TStackFrame* S) {
   if (S->Top <= 1) S->Underflow();
+  if (Fast != TFastOp::None && FastTwo(Fast, S->Data[S->Top - 2], S->Data[S->Top - 1])) {
+    --S->Top;
+    return 0;
+  }
   Variant r;
   Proc(S->Data[S->Top - 2], S->Data[S->Top - 1], r);
   --S->Top;
@@ -300,7 +352,10 @@ inline std::int32_t tiSetExt::Execute(TStackFrame* S) {
 
 inline std::int32_t tiGoto::Execute(TStackFrame*) { return 0; }
 
-inline std::int32_t tiIf::Execute(TStackFrame* S) { return S->PopSlot().AsBoolean() ? -1 : 0; }
+inline std::int32_t tiIf::Execute(TStackFrame* S) {
+  const Variant& v = S->PopSlot();
+  return (v.IsPlainBoolean() ? v.PlainBoolean() : v.AsBoolean()) ? -1 : 0;
+}
 
 void InitQorCodewUnit();
 

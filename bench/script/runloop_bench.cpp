@@ -16,6 +16,7 @@
 #include "script/qorcodeh.h"
 #include "script/qorcodei.h"
 #include "script/qorcodew.h"
+#include "bench/script/engine.h"
 
 namespace {
 
@@ -30,20 +31,7 @@ struct TLoop {
 
 TLoop& Loop() {
   static TLoop loop = [] {
-    InitVariants();
-    InitClassesUnit();
-    InitQorRootPtrUnit();
-    InitQorClsUnit();
-    InitQorSysUnit();
-    InitQorCoUnit();
-    InitQorClassesUnit();
-    InitQorCodefUnit();
-    InitQorCodehUnit();
-    InitQorCodeUnit();
-    InitQorCodewUnit();
-    InitQorCodeiUnit();
-    RootCls = New<TCls>(nullptr);
-    RootCls->SetName("");
+    qor::bench::StartEngine();
     auto* fc = New<TFunctionCls>(RootCls);
     fc->SetName("TBenchFunc");
     fc->SetResultClsName("Variant");

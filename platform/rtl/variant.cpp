@@ -411,7 +411,7 @@ void Variant::CopyFrom(const Variant& o) noexcept {
   }
 }
 
-Variant& Variant::operator=(const Variant& o) {
+Variant& Variant::AssignOwned(const Variant& o) {
   if (this != &o) {
     Variant tmp(o);
     Swap(tmp);

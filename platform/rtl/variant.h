@@ -76,7 +76,14 @@ class Variant {
     Relocate(o);
     o.Reset();
   }
-  Variant& operator=(const Variant& o);
+  // Plain values on both sides are copied as bytes inline; the rest goes out of line.
+  Variant& operator=(const Variant& o) {
+    if (!Owns() && !o.Owns()) {
+      Relocate(o);
+      return *this;
+    }
+    return AssignOwned(o);
+  }
   Variant& operator=(Variant&& o) noexcept {
     if (this != &o) {
       Clear();
@@ -149,6 +156,12 @@ class Variant {
   // Made by FromObject / FromMethod (copies keep it; arithmetic results do not).
   bool IsObject() const noexcept { return FPayload == pkObject; }
   bool IsMethod() const noexcept { return FPayload == pkMethod; }
+  // Fast paths of the script engine's run loop: a plain 32-bit integer or a Boolean, read without
+  // any conversion.
+  bool IsPlainInteger() const noexcept { return FType == varInteger && FPayload == pkPlain; }
+  std::int32_t PlainInteger() const noexcept { return static_cast<std::int32_t>(FInt); }
+  bool IsPlainBoolean() const noexcept { return FType == varBoolean; }
+  bool PlainBoolean() const noexcept { return FBool; }
 
   void Clear() noexcept {  // back to Empty
     if (Owns()) Release();
@@ -215,6 +228,7 @@ class Variant {
   }
   void Release() noexcept;
   void CopyFrom(const Variant& o) noexcept;
+  Variant& AssignOwned(const Variant& o);
   const TVarArrayRep& ArrayRep() const;
   TVarArrayRep& MutableArrayRep();  // unshares first
 

@@ -1,6 +1,12 @@
 #include "tests/script/fixtures.h"
 
+#include <algorithm>
+
 #include "platform/classes/classbuilder.h"
+#include "core/qorclasses.h"
+#include "platform/classes/streams.h"
+#include "platform/classes/strings.h"
+#include "script/qorcodeh.h"
 
 namespace qor::test {
 
@@ -51,6 +57,73 @@ std::string UniqueName(const std::string& Prefix) {
   return Prefix + std::to_string(++n);
 }
 
+std::vector<std::string>& Out() {
+  static std::vector<std::string> out;
+  return out;
+}
+
+TScriptSandbox::TScriptSandbox() : FRootCount(RootCls->ComponentList().size()) {
+  Out().clear();
+  for (int i = 0; ScriptClasses && i < ScriptClasses->Count(); ++i) FClasses.push_back(ScriptClasses->Objects(i));
+}
+
+TScriptSandbox::~TScriptSandbox() {
+  std::vector<TWeakRef> extra;
+  for (std::size_t i = FRootCount; i < RootCls->ComponentList().size(); ++i)
+    extra.emplace_back(RootCls->ComponentList()[i]);
+  for (int i = 0; ScriptClasses && i < ScriptClasses->Count(); ++i) {
+    TObject* c = ScriptClasses->Objects(i);
+    if (std::find(FClasses.begin(), FClasses.end(), c) == FClasses.end()) extra.emplace_back(c);
+  }
+  for (TWeakRef& r : extra)
+    if (auto* o = static_cast<TObject*>(r.Get())) o->Free();
+  Out().clear();
+}
+
+std::string RunProgram(const std::string& Text, TObject* Instance) {
+  auto* root = static_cast<TRootCls*>(RootCls);
+  TAutoFree<TEntryItem> entry(New<TEntryItem>(root));
+  entry->SetCls(root->ProgramCls());
+  root->PutItem("Program", entry.get());
+  TStringStream stream(Text);
+  TAutoFree<TClsCompiler> compiler(CompilerClass(&stream));
+  try {
+    compiler->CompileText(entry.get());
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  Variant args[2], result;
+  entry->Call(Instance, args, 0, result);
+  return "";
+}
+
+std::string CompileMessage(const std::string& Text) {
+  TStringStream stream(Text);
+  std::string msg;
+  RootEnv->ClsRoot->CompileProgram(&stream, msg);
+  return msg;
+}
+
+namespace {
+void TestOutProc(TObject*, Variant* Args, std::int32_t High, Variant&) {
+  Out().push_back(High >= 0 ? Args[0].AsString() : std::string("<none>"));
+}
+void TestIncrProc(TObject*, Variant* Args, std::int32_t High, Variant&) {
+  if (High >= 0) Args[0] = Variant(Args[0].AsInt64() + 1);
+}
+void TestSwapProc(TObject*, Variant* Args, std::int32_t High, Variant&) {
+  if (High >= 1) std::swap(Args[0], Args[1]);
+}
+// The hosts scripts make live for the process.
+TComponent* HostOwner() {
+  static TComponent* owner = New<TComponent>(nullptr);
+  return owner;
+}
+void TestHostFunc(TObject*, Variant*, std::int32_t, Variant& Result) {
+  ObjectToVariant(New<TScriptHost>(HostOwner()), Result);
+}
+}  // namespace
+
 void InitScriptFixtures() {
   RegisterEnumType<TShade>("TShade", {"shLight", "shMedium", "shDark"});
   DefineClass<TScriptHost>()
@@ -73,6 +146,12 @@ void InitScriptFixtures() {
       std::make_shared<TFuncPropAccessor<std::string>>(
           nullptr, [](TObject* o, const std::string& v) { static_cast<TScriptHost*>(o)->SetWriteOnly(v); }));
   DefineClass<TScriptHostEx>().Prop("Extra", &TScriptHostEx::Extra, &TScriptHostEx::Extra);
+  // What the compiled scripts of the tests call.
+  RegisterRootClasses({TComponent::StaticClass(), TScriptHost::StaticClass(), TScriptHostEx::StaticClass()});
+  RegisterScriptProc("TestOut", &TestOutProc, {0});
+  RegisterScriptProc("TestIncr", &TestIncrProc, {1});
+  RegisterScriptProc("TestSwap", &TestSwapProc, {1, 1});
+  RegisterScriptFunc("NewHost:TScriptHost", &TestHostFunc, {2});
 }
 
 }  // namespace qor::test

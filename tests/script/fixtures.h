@@ -4,6 +4,7 @@
 // routines written by hand with the code writer.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,5 +65,26 @@ TRoutine MakeRoutine(TComp* Scope, const std::string& Name, TEntryCls* Cls);
 std::string UniqueName(const std::string& Prefix);
 
 void InitScriptFixtures();
+
+// What scripts wrote with the registered procedure "TestOut" (cleared by a TScriptSandbox).
+std::vector<std::string>& Out();
+
+// Frees, when it goes, what scripts compiled meanwhile added to the root class and the class
+// registry, so that tests may declare the same names.
+class TScriptSandbox {
+ public:
+  TScriptSandbox();
+  ~TScriptSandbox();
+
+ private:
+  std::size_t FRootCount;
+  std::vector<TObject*> FClasses;
+};
+
+// Compiles a program (or unit) text into an entry of the program class and runs its main block
+// for Instance; the entry is freed afterwards. The compile message is answered ("" on success).
+std::string RunProgram(const std::string& Text, TObject* Instance = nullptr);
+// The message of compiling a text with the engine root's CompileProgram ("" when it compiles).
+std::string CompileMessage(const std::string& Text);
 
 }  // namespace qor::test

@@ -9,7 +9,11 @@
 #include "platform/db/db.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/variant.h"
+#include "core/qorparam.h"
 #include "script/qorcode.h"
+#include "script/qorcode1.h"
+#include "script/qorcode2.h"
+#include "script/qorcoder.h"
 #include "script/qorcodef.h"
 #include "script/qorcodeh.h"
 #include "script/qorcodei.h"
@@ -33,6 +37,11 @@ int main(int argc, char** argv) {
   qor::InitQorCodewUnit();
   qor::InitQorCodeiUnit();
   qor::InitQorRoutinesUnit();
+  qor::InitQorCoderUnit();
+  qor::InitQorCode1Unit();
+  qor::InitQorCode2Unit();
+  qor::InitQorParamUnit();
+  qor::InitScriptEngineRoot();
   qor::test::InitScriptFixtures();
   ::testing::InitGoogleTest(&argc, argv);
   int rc = RUN_ALL_TESTS();

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/exceptions.h"
 #include "script/qorcode1.h"
+#include "script/qorcodew.h"
 #include "script/qorroutines.h"
 
 namespace qor::test {
@@ -129,6 +130,44 @@ TEST(Routines, CompareFloatAndNullCheck) {
   EXPECT_TRUE(vs[0].IsEmpty());
   EXPECT_TRUE(vs[1].IsEmpty());
   EXPECT_FALSE(vs[2].IsEmpty());
+}
+
+}  // namespace
+}  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+// The run loop's own integer arithmetic gives exactly what the operator routines give.
+TEST(FastOps, AgreeWithTheOperatorRoutines) {
+  const std::int32_t values[] = {0, 1, -1, 2, 7, -7, 100, 46341, INT32_MAX, INT32_MIN, INT32_MAX - 1, INT32_MIN + 1};
+  const TBinaryOp ops[] = {OpAdd, OpSub, OpMul, OpIntDiv, OpMod, OpEqual, OpNotEqual,
+                           OpLess, OpLessEqual, OpGreater, OpGreaterEqual};
+  for (TBinaryOp op : ops) {
+    ASSERT_NE(FastOpOf(op), TFastOp::None);
+    for (std::int32_t x : values)
+      for (std::int32_t y : values) {
+        Variant fast(x);
+        if (!FastTwo(FastOpOf(op), fast, Variant(y))) continue;
+        Variant slow;
+        op(Variant(x), Variant(y), slow);
+        EXPECT_EQ(fast.VType(), slow.VType()) << x << " " << y;
+        EXPECT_EQ(fast.AsString(), slow.AsString()) << x << " " << y;
+      }
+  }
+  for (TUnaryOp op : {OpInc, OpDec})
+    for (std::int32_t x : values) {
+      Variant fast(x), slow;
+      if (!FastOne(FastOpOf(op), fast)) continue;
+      op(Variant(x), slow);
+      EXPECT_EQ(fast.VType(), slow.VType()) << x;
+      EXPECT_EQ(fast.AsString(), slow.AsString()) << x;
+    }
+  // Overflow and division by zero are left to the routines.
+  Variant big(INT32_MAX);
+  EXPECT_FALSE(FastTwo(TFastOp::Add, big, Variant(1)));
+  EXPECT_FALSE(FastTwo(TFastOp::Mod, big, Variant(0)));
+  EXPECT_FALSE(FastOne(TFastOp::Inc, big));
 }
 
 }  // namespace

@@ -1,0 +1,6 @@
+#pragma once
+// The engine start-up shared by the script benchmarks (once per process).
+
+namespace qor::bench {
+void StartEngine();
+}  // namespace qor::bench

@@ -1,0 +1,212 @@
+// Whole scripts compiled by the engine, beside the same programs in Lua 5.4 as the reference
+// interpreter, and the compile time of a generated 10,000-line unit.
+//   Loop10M: a 10,000,000-pass loop summing i mod 7
+//   Fib27:   a recursive fib(27)
+//   Conv100k: 100,000 integer-to-text conversions summing the text lengths
+// The Lua runs time themselves (os.clock around the work), so the process start is not counted.
+// Lua is Debian's lua5.4 (bench/script/run.sh installs it); without it the Lua cases are skipped.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "core/qorclasses.h"
+#include "core/qorco.h"
+#include "core/qorcls.h"
+#include "core/qorparam.h"
+#include "core/qorrootptr.h"
+#include "core/qorsys.h"
+#include "platform/classes/classes.h"
+#include "platform/classes/streams.h"
+#include "platform/db/db.h"
+#include "platform/rtl/variant.h"
+#include "script/qorcode.h"
+#include "script/qorcode1.h"
+#include "script/qorcode2.h"
+#include "script/qorcodef.h"
+#include "script/qorcodeh.h"
+#include "script/qorcodei.h"
+#include "script/qorcodew.h"
+#include "bench/script/engine.h"
+
+namespace {
+
+using namespace qor;
+
+constexpr const char* Programs = R"(
+function BenchLoop(N: Integer): Integer;
+var i, s: Integer;
+begin
+  s := 0;
+  for i := 1 to N do s := s + i mod 7;
+  Result := s
+end;
+
+function BenchFib(N: Integer): Integer;
+begin
+  if N < 2 then Result := N else Result := BenchFib(N - 1) + BenchFib(N - 2)
+end;
+
+function BenchConv(N: Integer): Integer;
+var i, s: Integer;
+begin
+  s := 0;
+  for i := 1 to N do s := s + Length(IntToStr(i));
+  Result := s
+end;
+
+begin end.
+)";
+
+void IntToStrFunc(TObject*, Variant* Args, std::int32_t, Variant& Result) {
+  Result = Variant(std::to_string(Args[0].AsInt64()));
+}
+void LengthFunc(TObject*, Variant* Args, std::int32_t, Variant& Result) {
+  Result = Variant(std::int32_t(Args[0].AsString().size()));
+}
+
+}  // namespace
+
+void qor::bench::StartEngine() {
+  static bool started = [] {
+    InitVariants();
+    InitClassesUnit();
+    InitDBUnit();
+    InitQorRootPtrUnit();
+    InitQorClsUnit();
+    InitQorSysUnit();
+    InitQorCoUnit();
+    InitQorClassesUnit();
+    InitQorCodefUnit();
+    InitQorCodehUnit();
+    InitQorCodeUnit();
+    InitQorCodewUnit();
+    InitQorCodeiUnit();
+    InitQorCoderUnit();
+    InitQorCode1Unit();
+    InitQorCode2Unit();
+    InitQorParamUnit();
+    InitScriptEngineRoot();
+    RegisterScriptFunc("IntToStr:String", &IntToStrFunc, {0});
+    RegisterScriptFunc("Length:Integer", &LengthFunc, {0});
+    TStringStream source(Programs);
+    std::string msg;
+    RootEnv->ClsRoot->CompileProgram(&source, msg);
+    if (!msg.empty()) {
+      std::fprintf(stderr, "%s\n", msg.c_str());
+      std::abort();
+    }
+    return true;
+  }();
+  (void)started;
+}
+
+namespace {
+using qor::bench::StartEngine;
+
+TEntryItem* Routine(const char* Name) { return Cast<TEntryItem>(RootCls->FindItem(Name)); }
+
+void RunScript(benchmark::State& state, const char* Name, std::int32_t Arg, std::int64_t Expect) {
+  StartEngine();
+  TEntryItem* e = Routine(Name);
+  Variant args[2] = {Variant(Arg), Variant()};
+  for (auto _ : state) {
+    Variant r;
+    e->Call(nullptr, args, 0, r);
+    if (r.AsInt64() != Expect) state.SkipWithError("wrong result");
+    benchmark::DoNotOptimize(r);
+  }
+}
+
+// Runs a Lua chunk that prints the seconds its work took and the result.
+void RunLua(benchmark::State& state, const std::string& Work, std::int64_t Expect) {
+  const std::string chunk = "local t = os.clock() " + Work + " io.write(os.clock() - t, ' ', r)";
+  for (auto _ : state) {
+    std::string cmd = "lua5.4 -e \"" + chunk + "\" 2>/dev/null";
+    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+    double secs = -1;
+    long long r = 0;
+    if (!p || std::fscanf(p.get(), "%lf %lld", &secs, &r) != 2) {
+      state.SkipWithError("lua5.4 is not installed (bench/script/run.sh installs it)");
+      return;
+    }
+    if (r != Expect) state.SkipWithError("wrong Lua result");
+    state.SetIterationTime(secs);
+  }
+}
+
+// 1,428,571 full turns of 0..6 (21 each), then 1, 2 and 3.
+constexpr std::int64_t LoopSum = 1'428'571LL * 21 + 1 + 2 + 3;
+constexpr std::int64_t Fib27 = 196418;
+constexpr std::int64_t ConvSum = 9 * 1 + 90 * 2 + 900 * 3 + 9000 * 4 + 90000 * 5 + 1 * 6;
+
+void BM_Script_Loop10M(benchmark::State& s) { RunScript(s, "BenchLoop", 10'000'000, LoopSum); }
+void BM_Script_Fib27(benchmark::State& s) { RunScript(s, "BenchFib", 27, Fib27); }
+void BM_Script_Conv100k(benchmark::State& s) { RunScript(s, "BenchConv", 100'000, ConvSum); }
+void BM_Lua_Loop10M(benchmark::State& s) {
+  RunLua(s, "local r = 0 for i = 1, 10000000 do r = r + i % 7 end", LoopSum);
+}
+void BM_Lua_Fib27(benchmark::State& s) {
+  RunLua(s, "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end local r = fib(27)",
+         Fib27);
+}
+void BM_Lua_Conv100k(benchmark::State& s) {
+  RunLua(s, "local r = 0 for i = 1, 100000 do r = r + #tostring(i) end", ConvSum);
+}
+
+BENCHMARK(BM_Script_Loop10M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_Loop10M)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_Script_Fib27)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_Fib27)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_Script_Conv100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_Conv100k)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// A unit of 1,000 routines of ten lines each, every one calling the one before.
+std::string GeneratedUnit() {
+  std::string s = "unit Generated;\n";
+  for (int k = 0; k < 1000; ++k) {
+    std::string n = std::to_string(k);
+    s += "function Gen" + n + "(A: Integer; B: Integer): Integer;\n";
+    s += "var i, s: Integer;\n";
+    s += "begin\n";
+    s += "  s := 0;\n";
+    s += "  for i := 1 to A do\n";
+    s += "    s := s + i * B mod 7;\n";
+    s += "  if s > 100 then s := s - 100 else s := s + 1;\n";
+    s += "  while s > 10 do s := s div 2;\n";
+    s += k > 0 ? "  Result := s + Gen" + std::to_string(k - 1) + "(1, 2)\n" : std::string("  Result := s\n");
+    s += "end;\n";
+  }
+  s += "end.\n";
+  return s;
+}
+
+void BM_Compile10kLineUnit(benchmark::State& state) {
+  StartEngine();
+  const std::string text = GeneratedUnit();
+  auto* root = static_cast<TRootCls*>(RootCls);
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::size_t before = root->ComponentList().size();
+    TStringStream stream(text);
+    auto* entry = New<TEntryItem>(root);
+    entry->SetCls(root->UnitCls());
+    state.ResumeTiming();
+    TAutoFree<TClsCompiler> compiler(CompilerClass(&stream));
+    compiler->CompileText(entry);
+    compiler.reset();
+    state.PauseTiming();
+    // The routines go again, so that the next pass may declare them anew.
+    std::vector<TWeakRef> made;
+    for (std::size_t i = before; i < root->ComponentList().size(); ++i) made.emplace_back(root->ComponentList()[i]);
+    for (TWeakRef& r : made)
+      if (auto* o = static_cast<TObject*>(r.Get())) o->Free();
+    state.ResumeTiming();
+  }
+  state.counters["lines"] = 10'002;
+}
+BENCHMARK(BM_Compile10kLineUnit)->Unit(benchmark::kMillisecond);
+
+}  // namespace
