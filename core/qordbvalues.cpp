@@ -180,39 +180,51 @@ std::string GetDBValueText(TDataSet* DataSet, const std::string& Key, const std:
 // ---------------------------------------------------------------------------------------------
 // Writers.
 
+namespace {
+
+// Stores through the column's field and posts. A refused write leaves no listed dataset in an
+// editing state: the pending row would otherwise be posted again by every later search.
+template <class Assign>
+void WriteValue(const std::string& Key, const char* Column, Assign assign) {
+  try {
+    assign(GetValueFieldForWrite(Key, Column));
+    PostValuesDataSets();
+  } catch (...) {
+    for (int i = 0; i < ListedCount(); ++i)
+      if (IsEditing(Listed(i))) Listed(i)->Cancel();
+    throw;
+  }
+}
+
+}  // namespace
+
 std::string SetDBValueA(const std::string& Key, const std::string& Value) {
-  GetValueFieldForWrite(Key, "VSTRING")->SetAsString(Value);
-  PostValuesDataSets();
+  WriteValue(Key, "VSTRING", [&](TField* f) { f->SetAsString(Value); });
   return Value;
 }
 
 double SetDBValueN(const std::string& Key, double Value) {
-  GetValueFieldForWrite(Key, "VFLOAT")->SetAsFloat(Value);
-  PostValuesDataSets();
+  WriteValue(Key, "VFLOAT", [&](TField* f) { f->SetAsFloat(Value); });
   return Value;
 }
 
 std::int32_t SetDBValueI(const std::string& Key, std::int32_t Value) {
-  GetValueFieldForWrite(Key, "VINTEGER")->SetAsInteger(Value);
-  PostValuesDataSets();
+  WriteValue(Key, "VINTEGER", [&](TField* f) { f->SetAsInteger(Value); });
   return Value;
 }
 
 TDateTime SetDBValueD(const std::string& Key, TDateTime Value) {
-  GetValueFieldForWrite(Key, "VDATE")->SetAsDateTime(Value);
-  PostValuesDataSets();
+  WriteValue(Key, "VDATE", [&](TField* f) { f->SetAsDateTime(Value); });
   return Value;
 }
 
 TDateTime SetDBValueT(const std::string& Key, TDateTime Value) {
-  GetValueFieldForWrite(Key, "VTIME")->SetAsDateTime(Value);
-  PostValuesDataSets();
+  WriteValue(Key, "VTIME", [&](TField* f) { f->SetAsDateTime(Value); });
   return Value;
 }
 
 bool SetDBValueL(const std::string& Key, bool Value) {
-  GetValueFieldForWrite(Key, "VBOOLEAN")->SetAsBoolean(Value);
-  PostValuesDataSets();
+  WriteValue(Key, "VBOOLEAN", [&](TField* f) { f->SetAsBoolean(Value); });
   return Value;
 }
 

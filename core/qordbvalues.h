@@ -51,7 +51,8 @@ Variant GetDBValue(const std::string& Key);
 // DataSet (an exact key preferred to one that differs in letter case), then in the shared ones.
 std::string GetDBValueText(TDataSet* DataSet, const std::string& Key, const std::string& Default);
 
-// Each stores into its column, posts the listed datasets and returns the value.
+// Each stores into its column, posts the listed datasets and returns the value. A refused write
+// raises and cancels what it left pending, so the listed datasets stay usable.
 std::string SetDBValueA(const std::string& Key, const std::string& Value);
 double SetDBValueN(const std::string& Key, double Value);
 std::int32_t SetDBValueI(const std::string& Key, std::int32_t Value);

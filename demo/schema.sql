@@ -399,6 +399,51 @@ BEGIN
 END
 $$;
 
+-- Writes a named value as the values dataset posts its row: "select * from
+-- vallist_put(:OLD_ROOTID, :ROOTID, :VSTRING, :VINTEGER, :VFLOAT, :VDATE, :VTIME, :VBOOLEAN)",
+-- OLD_ROOTID NULL for a new row. Several sessions keep values in one table, so a session's rows
+-- may be stale: a row deleted meanwhile is written anew, and a new key that another session added
+-- meanwhile keeps the values this row leaves NULL (a new row carries the one value written) rather
+-- than failing. Returns the row as stored.
+DROP FUNCTION IF EXISTS vallist_put(text, text, text, integer, double precision, date, time, boolean);
+CREATE FUNCTION vallist_put(old_rootid text, new_rootid text, new_vstring text,
+                            new_vinteger integer, new_vfloat double precision, new_vdate date,
+                            new_vtime time, new_vboolean boolean)
+  RETURNS TABLE ("ROOTID" text, "VSTRING" text, "VINTEGER" integer, "VFLOAT" double precision,
+                 "VDATE" date, "VTIME" time, "VBOOLEAN" boolean)
+  LANGUAGE plpgsql
+AS $$
+#variable_conflict use_column
+BEGIN
+  IF coalesce(btrim(new_rootid), '') = '' THEN
+    RAISE EXCEPTION 'Не задан ключ значения' USING ERRCODE = 'not_null_violation';
+  END IF;
+  IF old_rootid IS NOT NULL THEN
+    RETURN QUERY
+      UPDATE vallist AS v
+         SET "ROOTID" = new_rootid, "VSTRING" = new_vstring, "VINTEGER" = new_vinteger,
+             "VFLOAT" = new_vfloat, "VDATE" = new_vdate, "VTIME" = new_vtime,
+             "VBOOLEAN" = new_vboolean
+       WHERE v."ROOTID" = old_rootid
+      RETURNING v.*;
+    IF FOUND THEN
+      RETURN;
+    END IF;
+  END IF;
+  RETURN QUERY
+    INSERT INTO vallist AS v
+    VALUES (new_rootid, new_vstring, new_vinteger, new_vfloat, new_vdate, new_vtime, new_vboolean)
+    ON CONFLICT ON CONSTRAINT vallist_pkey DO UPDATE
+       SET "VSTRING" = coalesce(EXCLUDED."VSTRING", v."VSTRING"),
+           "VINTEGER" = coalesce(EXCLUDED."VINTEGER", v."VINTEGER"),
+           "VFLOAT" = coalesce(EXCLUDED."VFLOAT", v."VFLOAT"),
+           "VDATE" = coalesce(EXCLUDED."VDATE", v."VDATE"),
+           "VTIME" = coalesce(EXCLUDED."VTIME", v."VTIME"),
+           "VBOOLEAN" = coalesce(EXCLUDED."VBOOLEAN", v."VBOOLEAN")
+    RETURNING v.*;
+END
+$$;
+
 ------------------------------------------------------------------------------------------------
 -- Rows. The demo's aliases, dictionary rows and scripts are rewritten on every load; sample data,
 -- users and values already present are kept.

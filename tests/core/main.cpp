@@ -19,6 +19,7 @@
 #include "platform/db/db.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/variant.h"
+#include "platform/sql/zdataset.h"
 #include "platform/widgets/graphics.h"
 #include "platform/widgets/qt/qtgraphics.h"
 #include "platform/widgets/qt/testing.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
   qor::InitVariants();
   qor::InitClassesUnit();
   qor::InitDBUnit();
+  qor::InitSqlUnit();
   qor::InitGraphicsUnit();
   qor::InitQtGraphics();
   qor::testing::StartTestApplication();

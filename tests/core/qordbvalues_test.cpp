@@ -199,5 +199,18 @@ TEST_F(DBValues, AFreedDataSetLeavesTheListAndAMissingColumnRaises) {
   EXPECT_EQ(GetDBValueA("Only"), "");
 }
 
+// A write the dataset refuses must not stay pending: every later search would post it again.
+TEST_F(DBValues, ARefusedWriteLeavesNothingPending) {
+  Second->FieldByName("VINTEGER")->SetRequired(true);
+  EXPECT_NE(ErrorOf<EDatabaseError>([] { SetDBValueA("Brand new", "x"); }), "no exception");
+  EXPECT_EQ(Second->State(), dsBrowse);
+  EXPECT_EQ(Second->RecordCount(), 5);
+  EXPECT_NE(ErrorOf<EDatabaseError>([] { SetDBValueA("Sum", "x"); }), "no exception");
+  Second->FieldByName("VINTEGER")->SetRequired(false);
+  EXPECT_EQ(GetDBValueA("Sum"), "");
+  EXPECT_EQ(SetDBValueI("Count", 6), 6);
+  EXPECT_EQ(GetDBValueI("Count"), 6);
+}
+
 }  // namespace
 }  // namespace qor::test

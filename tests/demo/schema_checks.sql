@@ -121,7 +121,7 @@ BEGIN
     SELECT 1 FROM pg_proc p, unnest(p.proargnames, p.proargmodes) AS a(name, mode)
      WHERE p.pronamespace = 'public'::regnamespace
        AND p.proname IN ('xp_user', 'sf_counter', 'fp_kinds', 'fp_clients', 'fp_clients_i',
-                         'fp_clients_u', 'fp_clients_d')
+                         'fp_clients_u', 'fp_clients_d', 'vallist_put')
        AND a.mode = 't' AND a.name <> upper(a.name)),
     'function result columns are upper case');
 END $$;
@@ -132,6 +132,7 @@ PREPARE chk_select AS SELECT * FROM FP_CLIENTS($1, $2);
 PREPARE chk_insert AS select * from FP_CLIENTS_I($1, $2, $3, $4);
 PREPARE chk_modify AS select * from FP_CLIENTS_U($1, $2, $3, $4, $5);
 PREPARE chk_delete AS select * from FP_CLIENTS_D($1);
+PREPARE chk_vallist AS select * from VALLIST_PUT($1, $2, $3, $4, $5, $6, $7, $8);
 DO $$
 DECLARE
   want record;
@@ -142,7 +143,9 @@ BEGIN
       ('chk_select',  '{text,text}'),
       ('chk_insert',  '{integer,text,text,integer}'),
       ('chk_modify',  '{integer,integer,text,text,integer}'),
-      ('chk_delete',  '{integer}')) AS t(name, types)
+      ('chk_delete',  '{integer}'),
+      ('chk_vallist', '{text,text,text,integer,float8,date,time,boolean}'))
+      AS t(name, types)
   LOOP
     SELECT parameter_types INTO got FROM pg_prepared_statements WHERE name = want.name;
     PERFORM pg_temp.check(got = want.types, format('%s parameters %s', want.name, got));
@@ -236,6 +239,40 @@ BEGIN
     (SELECT prosecdef AND proconfig::text LIKE '%search_path=pg_catalog, pg_temp%'
        FROM pg_proc WHERE oid = 'xp_user(text,text,integer,text)'::regprocedure),
     'xp_user runs as its owner with a fixed search path');
+END $$;
+
+------------------------------------------------------------------------------------------------
+-- Named values written through vallist_put.
+------------------------------------------------------------------------------------------------
+DO $$
+DECLARE
+  r record;
+BEGIN
+  -- A new key: the row as stored comes back.
+  SELECT * INTO r FROM vallist_put(NULL, 'проверка_ключ', NULL, 7, NULL, NULL, NULL, NULL);
+  PERFORM pg_temp.check(r."ROOTID" = 'проверка_ключ' AND r."VINTEGER" = 7 AND r."VSTRING" IS NULL,
+                        'a new value row is returned');
+  -- A modify writes the whole row: a cleared column becomes NULL.
+  SELECT * INTO r FROM vallist_put('проверка_ключ', 'проверка_ключ', 'текст', NULL, NULL, NULL,
+                                   NULL, NULL);
+  PERFORM pg_temp.check(r."VSTRING" = 'текст' AND r."VINTEGER" IS NULL, 'a modify writes the row');
+  PERFORM pg_temp.check((SELECT count(*) FROM vallist WHERE "ROOTID" = 'проверка_ключ') = 1,
+                        'one row per key');
+  -- A key another session added meanwhile keeps the values the new row leaves NULL.
+  SELECT * INTO r FROM vallist_put(NULL, 'проверка_ключ', NULL, NULL, 1.5, NULL, NULL, NULL);
+  PERFORM pg_temp.check(r."VSTRING" = 'текст' AND r."VFLOAT" = 1.5, 'a stale new row merges');
+  -- A row deleted meanwhile is written anew instead of being lost.
+  DELETE FROM vallist WHERE "ROOTID" = 'проверка_ключ';
+  SELECT * INTO r FROM vallist_put('проверка_ключ', 'проверка_ключ', NULL, NULL, NULL,
+                                   '2024-02-29', '23:59:59', true);
+  PERFORM pg_temp.check((SELECT ("VDATE", "VTIME", "VBOOLEAN") FROM vallist
+                          WHERE "ROOTID" = 'проверка_ключ')
+                        = ('2024-02-29'::date, '23:59:59'::time, true),
+                        'a row deleted meanwhile is written anew');
+  PERFORM pg_temp.expect_error($q$SELECT * FROM vallist_put(NULL, ' ', 'x', NULL, NULL, NULL,
+                                 NULL, NULL)$q$, '23502', 'Не задан ключ значения');
+  PERFORM pg_temp.expect_error($q$SELECT * FROM vallist_put(NULL, NULL, 'x', NULL, NULL, NULL,
+                                 NULL, NULL)$q$, '23502', 'Не задан ключ значения');
 END $$;
 
 ------------------------------------------------------------------------------------------------
