@@ -141,34 +141,17 @@ namespace {
 std::string Quoted(const std::string& Text, const std::string& Name, const char* Close) { return Text + Name + Close; }
 }  // namespace
 
-void TPrimCompiler::ExpectSemicolon() {
+void TPrimCompiler::Expect(char C, const char* Message) {
   NextToken();
-  if (!Token.Is(';')) Error(qorcodec::delimeter_expected);
+  if (!Token.Is(C)) Error(Message);
 }
-void TPrimCompiler::ExpectColon() {
-  NextToken();
-  if (!Token.Is(':')) Error(qorcodec::p2_exp);
-}
-void TPrimCompiler::ExpectCloseParen() {
-  NextToken();
-  if (!Token.Is(')')) Error(qorcodec::need_clbr);
-}
-void TPrimCompiler::ExpectOpenParen() {
-  NextToken();
-  if (!Token.Is('(')) Error(qorcodec::need_opbr);
-}
-void TPrimCompiler::ExpectOpenBracket() {
-  NextToken();
-  if (!Token.Is('[')) Error(qorcodec::need_opsqbr);
-}
-void TPrimCompiler::ExpectCloseBracket() {
-  NextToken();
-  if (!Token.Is(']')) Error(qorcodec::need_clsqbr);
-}
-void TPrimCompiler::ExpectComma() {
-  NextToken();
-  if (!Token.Is(',')) Error(qorcodec::comma_expected);
-}
+void TPrimCompiler::ExpectSemicolon() { Expect(';', qorcodec::delimeter_expected); }
+void TPrimCompiler::ExpectColon() { Expect(':', qorcodec::p2_exp); }
+void TPrimCompiler::ExpectCloseParen() { Expect(')', qorcodec::need_clbr); }
+void TPrimCompiler::ExpectOpenParen() { Expect('(', qorcodec::need_opbr); }
+void TPrimCompiler::ExpectOpenBracket() { Expect('[', qorcodec::need_opsqbr); }
+void TPrimCompiler::ExpectCloseBracket() { Expect(']', qorcodec::need_clsqbr); }
+void TPrimCompiler::ExpectComma() { Expect(',', qorcodec::comma_expected); }
 void TPrimCompiler::ExpectIdentifier() {
   NextToken();
   if (!Token.Is(tkIdent)) Error(std::string(qorcodec::id_expected) + " (" + Token.Text() + ")");

@@ -63,6 +63,8 @@ class TPrimCompiler : public TCodeReader {
   // One statement with its terminator as the whole code of the entry (no link step).
   void CompileBody(TEntryItem* Entry) override;
 
+  // Reads the next token and raises Message unless it is the character C.
+  void Expect(char C, const char* Message);
   void ExpectSemicolon();
   void ExpectColon();
   void ExpectCloseParen();
