@@ -66,6 +66,7 @@ enum : std::uint8_t {
   skCopy,            // x, SetVar: local := x (any value)
   skOpOpStore,       // x, y, z, Two, Two, SetVar: local := x op2 (y op z)
   skStepJump,        // GetVar v, One (Inc or Dec), SetVar v, Goto: and the compare-and-jump there
+  skSelfCall,        // Self, x (or x, y, Two), ConstEntry of one parameter: the call for Self
 };
 enum : std::uint8_t { okLocal, okParam, okConst };
 
@@ -225,7 +226,22 @@ void TICode::Prepare() {
     std::int32_t a = 0, b = 0;
     std::uint8_t zk = 0;
     std::int32_t z = 0;
-    if (operandOf(i, t.XKind, t.X) && operandOf(i + 1, t.YKind, t.Y) && operandOf(i + 2, zk, z) &&
+    // Self, then one argument, then the call: the instance needs no packing into a Variant.
+    auto oneParamCall = [&](std::size_t k) {
+      return kindAt(k) == TIKind::ConstEntry && static_cast<tiConstEntry*>(FRun[k])->ParamCount() == 1 &&
+             static_cast<tiConstEntry*>(FRun[k])->Item();
+    };
+    if (kindAt(i) == TIKind::Self && operandOf(i + 1, t.XKind, t.X) && operandOf(i + 2, t.YKind, t.Y) &&
+        twoAt(i + 3) != TFastOp::None && !IsCompare(twoAt(i + 3)) && oneParamCall(i + 4)) {
+      t.Kind = skSelfCall;
+      t.Op = std::uint8_t(twoAt(i + 3));
+      t.Dest = 4;
+      st = t;
+    } else if (kindAt(i) == TIKind::Self && operandOf(i + 1, t.XKind, t.X) && oneParamCall(i + 2)) {
+      t.Kind = skSelfCall;
+      t.Dest = 2;
+      st = t;
+    } else if (operandOf(i, t.XKind, t.X) && operandOf(i + 1, t.YKind, t.Y) && operandOf(i + 2, zk, z) &&
         twoAt(i + 3) != TFastOp::None && !IsCompare(twoAt(i + 3)) && twoAt(i + 4) != TFastOp::None && kindAt(i + 5) == TIKind::SetVar &&
         localOf(i + 5, t.Dest)) {
       t.Kind = skOpOpStore;
@@ -398,6 +414,28 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
             }
           }
           break;
+        }
+        case skSelfCall: {
+          // The packing of Self is skipped only while objects travel in Variants the plain way.
+          if ((ObjectToVariantHook && ObjectToVariantHook != DefaultObjectToVariant) ||
+              (VariantToObjectHook && VariantToObjectHook != DefaultVariantToObject))
+            break;
+          if (st.Op == 0) {
+            if (S->Top + 2 > S->Size) break;
+            Copy(S->Data[S->Top], base[st.XKind][st.X]);
+          } else {
+            std::int32_t r;
+            if (S->Top + 3 > S->Size || !operand(st.XKind, st.X, x) || !operand(st.YKind, st.Y, y) ||
+                !IntArith(TFastOp(st.Op), x, y, r))
+              break;
+            Store(S->Data[S->Top], r);
+          }
+          ++S->Top;
+          // At the call's own place: its errors name it.
+          P += st.Dest;
+          static_cast<tiConstEntry*>(code[P])->CallFor(S, S->Owner);
+          ++P;
+          continue;
         }
         case skCopy:
           if (S->Top < S->Size) {

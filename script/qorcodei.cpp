@@ -62,7 +62,10 @@ TCodeItem::TSlots TCodeItem::TakeSlots(std::size_t Size) {
 }
 
 void TCodeItem::GiveSlots(TSlots&& Slots, std::size_t Used) noexcept {
-  ClearVariants(Slots.Data.get(), std::int32_t(Used) - 1);
+  // Back to unassigned; most slots hold plain numbers by now, which need no release.
+  Variant* v = Slots.Data.get();
+  for (std::size_t i = 0; i < Used; ++i)
+    if (!v[i].IsEmpty()) v[i].Clear();
   try {
     FPool.push_back(std::move(Slots));
   } catch (...) {

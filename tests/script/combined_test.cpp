@@ -94,6 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
         TCombinedCase{"Recursion", "function F(N: Integer): Integer; begin if N < 2 then Result := N else Result := F(N - 1) + F(N - 2)"
                                    " end; begin TestOut(F(20)); TestOut(F('3')) end.",
                       "6765 2"},
+        // A call of one argument made with Self: a failure inside names both places.
+        TCombinedCase{"CallErrorPlace", "function G(N: Integer): Integer; begin Result := N mod 0 end;"
+                                        " begin TestOut(G(2)); TestOut(G(1 + 1)) end.",
+                      "error: Division by zero\nG.2:tiTwo\nProgram.2:tiConstEntry"},
         TCombinedCase{"ErrorPlace", "var a, b: Variant; begin a := 'x'; b := a mod 2; TestOut(b) end.",
                       "error: Could not convert variant of type (String) into type (Int64)\nProgram.4:tiTwo"}));
 
