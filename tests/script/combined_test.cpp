@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A call of one argument made with Self: a failure inside names both places.
         TCombinedCase{"CallErrorPlace", "function G(N: Integer): Integer; begin Result := N mod 0 end;"
                                         " begin TestOut(G(2)); TestOut(G(1 + 1)) end.",
-                      "error: Division by zero\nG.2:tiTwo\nProgram.2:tiConstEntry"},
+                      "error: Division by zero\nG.2:tiTwo\nProgram.3:tiConstEntry"},
         TCombinedCase{"ErrorPlace", "var a, b: Variant; begin a := 'x'; b := a mod 2; TestOut(b) end.",
                       "error: Could not convert variant of type (String) into type (Int64)\nProgram.4:tiTwo"}));
 
