@@ -67,6 +67,7 @@ enum : std::uint8_t {
   skOpOpStore,       // x, y, z, Two, Two, SetVar: local := x op2 (y op z)
   skStepJump,        // GetVar v, One (Inc or Dec), SetVar v, Goto: and the compare-and-jump there
   skSelfCall,        // Self, x (or x, y, Two), ConstEntry of one parameter: the call for Self
+  skJump,            // Goto
 };
 enum : std::uint8_t { okLocal, okParam, okConst };
 
@@ -290,6 +291,10 @@ void TICode::Prepare() {
     } else if (kindAt(i) == TIKind::SetVar && localOf(i, t.Dest)) {
       t.Kind = skSetLocal;
       st = t;
+    } else if (kindAt(i) == TIKind::Goto && static_cast<tiGoto*>(FRun[i])->LabelItem) {
+      t.Kind = skJump;
+      t.Label = static_cast<tiGoto*>(FRun[i])->LabelItem;
+      st = t;
     }
   }
   FRunValid = true;
@@ -415,6 +420,9 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
           }
           break;
         }
+        case skJump:
+          P = st.Label->Place;
+          continue;
         case skSelfCall: {
           // The packing of Self is skipped only while objects travel in Variants the plain way.
           if ((ObjectToVariantHook && ObjectToVariantHook != DefaultObjectToVariant) ||
