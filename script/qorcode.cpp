@@ -3,7 +3,12 @@
 #include "platform/classes/classbuilder.h"
 #include "script/qorcodew.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace qor {
+
+bool UseCombinedSteps = true;
 
 TI::TI(TCollection* ACollection) : TCollectionItem(ACollection) {
   if (auto* code = Cast<TICode>(ACollection)) Line = code->Line;
@@ -46,81 +51,490 @@ void TICode::Notify(TCollectionItem* Item, TCollectionNotification Action) {
   FRunValid = false;
 }
 
+namespace {
+
+// Combined step kinds, after the TIKind values.
+enum : std::uint8_t {
+  skPushLocal = 64,  // GetVar: push a local slot
+  skSetLocal,        // SetVar: pop into a local slot
+  skPushOp,          // x, y, Two: push x op y
+  skCmpJump,         // x, y, Two (comparison), If: jump unless x op y
+  skOpStore,         // x, y, Two, SetVar: local := x op y
+  skTopOpStore,      // Two, SetVar: local := (the two values on the stack) op
+  skTopOp,           // y, Two: top := top op y
+  skStep,            // GetVar v, One (Inc or Dec), SetVar v
+  skCopy,            // x, SetVar: local := x (any value)
+  skOpOpStore,       // x, y, z, Two, Two, SetVar: local := x op2 (y op z)
+  skStepJump,        // GetVar v, One (Inc or Dec), SetVar v, Goto: and the compare-and-jump there
+  skSelfCall,        // Self, x (or x, y, Two), ConstEntry of one parameter: the call for Self
+  skJump,            // Goto
+};
+enum : std::uint8_t { okLocal, okParam, okConst };
+
+// Values that own nothing may be overwritten in place without releasing them.
+[[gnu::always_inline]] inline bool OwnsNothing(const Variant& V) noexcept {
+  return V.IsPlainInteger() || V.IsPlainBoolean() || V.IsEmpty();
+}
+// An integer written as two whole words: the type word of a plain integer, then the value. Built
+// field by field, the next read of the type would wait for the narrow stores to retire.
+std::uint64_t IntHead = 0;
+bool IntRaw = false;
+void ProbeIntLayout() noexcept {
+  static_assert(sizeof(Variant) >= 16);
+  const Variant a(std::int32_t(0));
+  std::memcpy(&IntHead, static_cast<const void*>(&a), 8);
+  Variant b;
+  const std::int64_t w = -5;
+  std::memcpy(static_cast<void*>(&b), &IntHead, 8);
+  std::memcpy(reinterpret_cast<unsigned char*>(&b) + 8, &w, 8);
+  IntRaw = b.IsPlainInteger() && b.PlainInteger() == -5 && b.AsInt64() == -5;
+  if (!IntRaw) b = Variant();
+}
+[[gnu::always_inline]] inline void Store(Variant& D, std::int32_t V) noexcept {
+  if (IntRaw && OwnsNothing(D)) {
+    const std::int64_t w = V;
+    std::memcpy(static_cast<void*>(&D), &IntHead, 8);
+    std::memcpy(reinterpret_cast<unsigned char*>(&D) + 8, &w, 8);
+  } else {
+    D = Variant(V);
+  }
+}
+[[gnu::always_inline]] inline void Store(Variant& D, bool V) noexcept {
+  if (OwnsNothing(D))
+    ::new (static_cast<void*>(&D)) Variant(V);
+  else
+    D = Variant(V);
+}
+[[gnu::always_inline]] inline void Copy(Variant& D, const Variant& V) {
+  if (V.IsPlainInteger() && OwnsNothing(D))
+    ::new (static_cast<void*>(&D)) Variant(V);
+  else
+    D = V;
+}
+
+bool IsCompare(TFastOp Op) noexcept { return Op >= TFastOp::Eq && Op <= TFastOp::Ge; }
+
+// x op y for two plain integers when op is arithmetic, as the operator routine gives it; false
+// when the routine must decide (division by zero, a result beyond 32 bits). Division is done in
+// 32 bits: the 64-bit divide costs several times more.
+[[gnu::always_inline]] inline bool IntArith(TFastOp Op, std::int32_t x, std::int32_t y, std::int32_t& R) noexcept {
+  std::int64_t r;
+  switch (Op) {
+    case TFastOp::Add: r = std::int64_t(x) + y; break;
+    case TFastOp::Sub: r = std::int64_t(x) - y; break;
+    case TFastOp::Mul: r = std::int64_t(x) * y; break;
+    case TFastOp::IntDiv:
+      if (y == 0) return false;
+      if (y == -1) {
+        r = -std::int64_t(x);
+        break;
+      }
+      R = x / y;
+      return true;
+    case TFastOp::Mod:
+      if (y == 0) return false;
+      R = y == -1 ? 0 : x % y;
+      return true;
+    default: return false;
+  }
+  if (r < INT32_MIN || r > INT32_MAX) return false;
+  R = static_cast<std::int32_t>(r);
+  return true;
+}
+
+[[gnu::always_inline]] inline bool IntCompare(TFastOp Op, std::int32_t x, std::int32_t y) noexcept {
+  switch (Op) {
+    case TFastOp::Eq: return x == y;
+    case TFastOp::Ne: return x != y;
+    case TFastOp::Lt: return x < y;
+    case TFastOp::Le: return x <= y;
+    case TFastOp::Gt: return x > y;
+    default: return x >= y;
+  }
+}
+
+// x op y for two plain integers into R, as the operator routine gives it; false when the routine
+// must decide.
+[[gnu::always_inline]] inline bool IntOp(TFastOp Op, std::int32_t x, std::int32_t y, Variant& R) noexcept {
+  if (IsCompare(Op)) {
+    Store(R, IntCompare(Op, x, y));
+    return true;
+  }
+  std::int32_t r;
+  if (!IntArith(Op, x, y, r)) return false;
+  Store(R, r);
+  return true;
+}
+
+}  // namespace
+
 void TICode::Prepare() {
   FRun.clear();
   FRun.reserve(std::size_t(Count()));
   for (int i = 0; i < Count(); ++i) FRun.push_back(Items(i));
+  FSteps.assign(FRun.size(), TStep{});
+  FLocalOwner = FParamOwner = nullptr;
+  FLocalNeed = FParamNeed = 0;
+  FConsts.clear();
+  const std::size_t n = FRun.size();
+  auto kindAt = [&](std::size_t i) { return i < n ? FRun[i]->Kind : TIKind::Other; };
+  // A local slot of the one frame all steps read locals from.
+  auto localOf = [&](std::size_t i, std::int32_t& Slot) {
+    if (kindAt(i) != TIKind::GetVar && kindAt(i) != TIKind::SetVar) return false;
+    TVarItem* v = static_cast<tiVar*>(FRun[i])->Item;
+    if (!v || !v->Master() || v->SlotIndex() < 0) return false;
+    if (FLocalOwner && FLocalOwner != v->Master()) return false;
+    FLocalOwner = v->Master();
+    Slot = v->SlotIndex();
+    FLocalNeed = std::max(FLocalNeed, Slot + 1);
+    return true;
+  };
+  // An operand: a local, a value parameter, or an integer constant.
+  auto operandOf = [&](std::size_t i, std::uint8_t& Kind, std::int32_t& X) {
+    switch (kindAt(i)) {
+      case TIKind::GetVar:
+        Kind = okLocal;
+        return localOf(i, X);
+      case TIKind::GetParam: {
+        TParamItem* p = static_cast<tiGetParam*>(FRun[i])->Item;
+        if (!p || (p->Flags & pfVar) || !p->Master() || p->SlotIndex() < 0) return false;
+        if (FParamOwner && FParamOwner != p->Master()) return false;
+        FParamOwner = p->Master();
+        Kind = okParam;
+        X = p->SlotIndex();
+        FParamNeed = std::max(FParamNeed, X + 1);
+        return true;
+      }
+      case TIKind::Value: {
+        const Variant& v = static_cast<tiValue*>(FRun[i])->Value;
+        if (!v.IsPlainInteger()) return false;
+        Kind = okConst;
+        X = std::int32_t(FConsts.size());
+        FConsts.push_back(v);
+        return true;
+      }
+      default:
+        return false;
+    }
+  };
+  auto twoAt = [&](std::size_t i) {
+    return kindAt(i) == TIKind::Two ? static_cast<tiTwo*>(FRun[i])->Fast : TFastOp::None;
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    TStep& st = FSteps[i];
+    st.Kind = std::uint8_t(FRun[i]->Kind);
+    TStep t;
+    std::int32_t a = 0, b = 0;
+    std::uint8_t zk = 0;
+    std::int32_t z = 0;
+    // Self, then one argument, then the call: the instance needs no packing into a Variant.
+    auto oneParamCall = [&](std::size_t k) {
+      return kindAt(k) == TIKind::ConstEntry && static_cast<tiConstEntry*>(FRun[k])->ParamCount() == 1 &&
+             static_cast<tiConstEntry*>(FRun[k])->Item();
+    };
+    if (kindAt(i) == TIKind::Self && operandOf(i + 1, t.XKind, t.X) && operandOf(i + 2, t.YKind, t.Y) &&
+        twoAt(i + 3) != TFastOp::None && !IsCompare(twoAt(i + 3)) && oneParamCall(i + 4)) {
+      t.Kind = skSelfCall;
+      t.Op = std::uint8_t(twoAt(i + 3));
+      t.Dest = 4;
+      st = t;
+    } else if (kindAt(i) == TIKind::Self && operandOf(i + 1, t.XKind, t.X) && oneParamCall(i + 2)) {
+      t.Kind = skSelfCall;
+      t.Dest = 2;
+      st = t;
+    } else if (operandOf(i, t.XKind, t.X) && operandOf(i + 1, t.YKind, t.Y) && operandOf(i + 2, zk, z) &&
+        twoAt(i + 3) != TFastOp::None && !IsCompare(twoAt(i + 3)) && twoAt(i + 4) != TFastOp::None && kindAt(i + 5) == TIKind::SetVar &&
+        localOf(i + 5, t.Dest)) {
+      t.Kind = skOpOpStore;
+      t.Op = std::uint8_t(twoAt(i + 3));
+      t.Op2 = std::uint8_t(twoAt(i + 4));
+      t.ZKind = zk;
+      t.Z = z;
+      st = t;
+    } else if (operandOf(i, t.XKind, t.X) && operandOf(i + 1, t.YKind, t.Y) && twoAt(i + 2) != TFastOp::None) {
+      t.Op = std::uint8_t(twoAt(i + 2));
+      if (IsCompare(twoAt(i + 2)) && kindAt(i + 3) == TIKind::If && static_cast<tiIf*>(FRun[i + 3])->LabelItem) {
+        t.Kind = skCmpJump;
+        t.Label = static_cast<tiIf*>(FRun[i + 3])->LabelItem;
+      } else if (kindAt(i + 3) == TIKind::SetVar && localOf(i + 3, t.Dest)) {
+        t.Kind = skOpStore;
+      } else {
+        t.Kind = skPushOp;
+      }
+      st = t;
+    } else if (kindAt(i) == TIKind::GetVar && localOf(i, a) && kindAt(i + 1) == TIKind::One &&
+               static_cast<tiOne*>(FRun[i + 1])->Fast != TFastOp::None && kindAt(i + 2) == TIKind::SetVar &&
+               localOf(i + 2, b) && a == b) {
+      t.Kind = skStep;
+      if (kindAt(i + 3) == TIKind::Goto && static_cast<tiGoto*>(FRun[i + 3])->LabelItem) {
+        t.Kind = skStepJump;
+        t.Label = static_cast<tiGoto*>(FRun[i + 3])->LabelItem;
+      }
+      t.Op = std::uint8_t(static_cast<tiOne*>(FRun[i + 1])->Fast);
+      t.Dest = a;
+      st = t;
+    } else if (twoAt(i) != TFastOp::None && kindAt(i + 1) == TIKind::SetVar && localOf(i + 1, t.Dest)) {
+      t.Kind = skTopOpStore;
+      t.Op = std::uint8_t(twoAt(i));
+      st = t;
+    } else if ((kindAt(i) == TIKind::GetVar || kindAt(i) == TIKind::GetParam) && operandOf(i, t.XKind, t.X) &&
+               kindAt(i + 1) == TIKind::SetVar && localOf(i + 1, t.Dest)) {
+      t.Kind = skCopy;
+      st = t;
+    } else if (operandOf(i, t.YKind, t.Y) && twoAt(i + 1) != TFastOp::None) {
+      t.Kind = skTopOp;
+      t.Op = std::uint8_t(twoAt(i + 1));
+      st = t;
+    } else if (kindAt(i) == TIKind::GetVar && localOf(i, t.X)) {
+      t.Kind = skPushLocal;
+      st = t;
+    } else if (kindAt(i) == TIKind::SetVar && localOf(i, t.Dest)) {
+      t.Kind = skSetLocal;
+      st = t;
+    } else if (kindAt(i) == TIKind::Goto && static_cast<tiGoto*>(FRun[i])->LabelItem) {
+      t.Kind = skJump;
+      t.Label = static_cast<tiGoto*>(FRun[i])->LabelItem;
+      st = t;
+    }
+  }
   FRunValid = true;
 }
 
-std::int32_t TICode::Execute(TStackFrame* S) {
-  if (!FRunValid) Prepare();
-  TI* const* code = FRun.data();
-  const std::int32_t n = std::int32_t(FRun.size());
+template <bool Fast>
+std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::int32_t& Place) {
+  // The place lives in a register; the caller learns it only when an instruction fails.
   std::int32_t P = 0;
   try {
-    while (P < n) {
-      TI* I = code[P];
-      switch (I->Kind) {
-        case TIKind::Value: static_cast<tiValue*>(I)->tiValue::Execute(S); ++P; continue;
-        case TIKind::Self: static_cast<tiSelf*>(I)->tiSelf::Execute(S); ++P; continue;
-        case TIKind::Pop: static_cast<tiPop*>(I)->tiPop::Execute(S); ++P; continue;
-        case TIKind::One: {
-          auto* o = static_cast<tiOne*>(I);
-          if (!(o->Fast != TFastOp::None && S->Top > 0 && FastOne(o->Fast, S->Data[S->Top - 1]))) o->Execute(S);
-          ++P;
-          continue;
-        }
-        case TIKind::Two: {
-          // Integer arithmetic stays here; everything else goes through the routine.
-          auto* t = static_cast<tiTwo*>(I);
-          if (t->Fast != TFastOp::None && S->Top > 1 && FastTwo(t->Fast, S->Data[S->Top - 2], S->Data[S->Top - 1]))
-            --S->Top;
-          else
-            t->Execute(S);
-          ++P;
-          continue;
-        }
-        case TIKind::GetVar: static_cast<tiGetVar*>(I)->tiGetVar::Execute(S); ++P; continue;
-        case TIKind::SetVar: static_cast<tiSetVar*>(I)->tiSetVar::Execute(S); ++P; continue;
-        case TIKind::GetParam: static_cast<tiGetParam*>(I)->tiGetParam::Execute(S); ++P; continue;
-        case TIKind::SetParam: static_cast<tiSetParam*>(I)->tiSetParam::Execute(S); ++P; continue;
-        case TIKind::GetExt: static_cast<tiGetExt*>(I)->tiGetExt::Execute(S); ++P; continue;
-        case TIKind::SetExt: static_cast<tiSetExt*>(I)->tiSetExt::Execute(S); ++P; continue;
-        case TIKind::Goto: P = static_cast<tiJump*>(I)->LabelItem->Place; continue;
-        case TIKind::If:
-          if (static_cast<tiIf*>(I)->tiIf::Execute(S) == 0)
-            P = static_cast<tiJump*>(I)->LabelItem->Place;
-          else
+  TI* const* code = FRun.data();
+  const TStep* steps = FSteps.data();
+  const std::int32_t n = std::int32_t(FRun.size());
+  Variant* const L = Fast && LF ? LF->Data : nullptr;
+  const Variant* const A = Fast && AF ? AF->Data : nullptr;
+  // The integer value of an operand; false when it is no plain integer.
+  const Variant* const base[3] = {L, A, FConsts.data()};
+  auto operand = [&](std::uint8_t Kind, std::int32_t X, std::int32_t& V) {
+    const Variant& v = base[Kind][X];
+    if (!v.IsPlainInteger()) return false;
+    V = v.PlainInteger();
+    return true;
+  };
+  while (P < n) {
+    if constexpr (Fast) {
+      const TStep& st = steps[P];
+      std::int32_t x, y;
+      switch (st.Kind) {
+        case skPushLocal:
+          if (S->Top < S->Size) {
+            Copy(S->Data[S->Top++], L[st.X]);
             ++P;
+            continue;
+          }
+          break;
+        case skSetLocal:
+          if (S->Top > 0) {
+            L[st.Dest] = std::move(S->Data[--S->Top]);
+            ++P;
+            continue;
+          }
+          break;
+        case skCmpJump:
+          if (S->Top + 2 <= S->Size && operand(st.XKind, st.X, x) && operand(st.YKind, st.Y, y)) {
+            P = IntCompare(TFastOp(st.Op), x, y) ? P + 4 : st.Label->Place;
+            continue;
+          }
+          break;
+        case skPushOp:
+          if (S->Top + 2 <= S->Size && operand(st.XKind, st.X, x) && operand(st.YKind, st.Y, y) &&
+              IntOp(TFastOp(st.Op), x, y, S->Data[S->Top])) {
+            ++S->Top;
+            P += 3;
+            continue;
+          }
+          break;
+        case skOpStore:
+          if (S->Top + 2 <= S->Size && operand(st.XKind, st.X, x) && operand(st.YKind, st.Y, y) &&
+              IntOp(TFastOp(st.Op), x, y, L[st.Dest])) {
+            P += 4;
+            continue;
+          }
+          break;
+        case skTopOpStore:
+          if (S->Top > 1) {
+            const Variant& a = S->Data[S->Top - 2];
+            const Variant& b = S->Data[S->Top - 1];
+            if (a.IsPlainInteger() && b.IsPlainInteger() &&
+                IntOp(TFastOp(st.Op), a.PlainInteger(), b.PlainInteger(), L[st.Dest])) {
+              S->Top -= 2;
+              P += 2;
+              continue;
+            }
+          }
+          break;
+        case skTopOp:
+          if (S->Top > 0 && S->Top < S->Size) {
+            Variant& a = S->Data[S->Top - 1];
+            if (a.IsPlainInteger() && operand(st.YKind, st.Y, y) && IntOp(TFastOp(st.Op), a.PlainInteger(), y, a)) {
+              P += 2;
+              continue;
+            }
+          }
+          break;
+        case skStep: {
+          Variant& v = L[st.Dest];
+          if (S->Top < S->Size && v.IsPlainInteger()) {
+            const std::int64_t r = std::int64_t(v.PlainInteger()) + (TFastOp(st.Op) == TFastOp::Inc ? 1 : -1);
+            if (r >= INT32_MIN && r <= INT32_MAX) {
+              Store(v, static_cast<std::int32_t>(r));
+              P += 3;
+              continue;
+            }
+          }
+          break;
+        }
+        case skOpOpStore: {
+          std::int32_t z, r;
+          if (S->Top + 3 <= S->Size && operand(st.XKind, st.X, x) && operand(st.YKind, st.Y, y) &&
+              operand(st.ZKind, st.Z, z) && IntArith(TFastOp(st.Op), y, z, r) &&
+              IntOp(TFastOp(st.Op2), x, r, L[st.Dest])) {
+            P += 6;
+            continue;
+          }
+          break;
+        }
+        case skStepJump: {
+          Variant& v = L[st.Dest];
+          if (S->Top < S->Size && v.IsPlainInteger()) {
+            const std::int64_t r = std::int64_t(v.PlainInteger()) + (TFastOp(st.Op) == TFastOp::Inc ? 1 : -1);
+            if (r >= INT32_MIN && r <= INT32_MAX) {
+              Store(v, static_cast<std::int32_t>(r));
+              P = st.Label->Place;
+              // The loop's test, usually waiting there.
+              if (P >= 0 && P < n) {
+                const TStep& c = steps[P];
+                if (c.Kind == skCmpJump && S->Top + 2 <= S->Size && operand(c.XKind, c.X, x) &&
+                    operand(c.YKind, c.Y, y))
+                  P = IntCompare(TFastOp(c.Op), x, y) ? P + 4 : c.Label->Place;
+              }
+              continue;
+            }
+          }
+          break;
+        }
+        case skJump:
+          P = st.Label->Place;
           continue;
+        case skSelfCall: {
+          // The packing of Self is skipped only while objects travel in Variants the plain way.
+          if ((ObjectToVariantHook && ObjectToVariantHook != DefaultObjectToVariant) ||
+              (VariantToObjectHook && VariantToObjectHook != DefaultVariantToObject))
+            break;
+          if (st.Op == 0) {
+            if (S->Top + 2 > S->Size) break;
+            Copy(S->Data[S->Top], base[st.XKind][st.X]);
+          } else {
+            std::int32_t r;
+            if (S->Top + 3 > S->Size || !operand(st.XKind, st.X, x) || !operand(st.YKind, st.Y, y) ||
+                !IntArith(TFastOp(st.Op), x, y, r))
+              break;
+            Store(S->Data[S->Top], r);
+          }
+          ++S->Top;
+          // At the call's own place: its errors name it.
+          P += st.Dest;
+          static_cast<tiConstEntry*>(code[P])->CallFor(S, S->Owner);
+          ++P;
+          continue;
+        }
+        case skCopy:
+          if (S->Top < S->Size) {
+            if (st.XKind != okLocal || st.X != st.Dest) Copy(L[st.Dest], base[st.XKind][st.X]);
+            P += 2;
+            continue;
+          }
+          break;
         default:
           break;
       }
-      std::int32_t R = I->Execute(S);
-      if (I->IsJump) {
-        if (R == 0) {
-          TLabelItem* l = static_cast<tiJump*>(I)->LabelItem;
-          P = l ? l->Place : P + 1;
-        } else {
-          ++P;
-        }
-      } else if (R == 0) {
-        ++P;
-      } else {
-        return R > 0 ? R : R + 1;
-      }
     }
-  } catch (Exception& e) {
-    std::string where;
-    if (FOwner && FOwner->Owner()) where = FOwner->Owner()->Name();
-    e.SetMessage(e.Message() + "\n" + where + "." + std::to_string(P) + ":" + code[P]->ClassName());
+    TI* I = code[P];
+    switch (I->Kind) {
+      case TIKind::Value: static_cast<tiValue*>(I)->tiValue::Execute(S); ++P; continue;
+      case TIKind::Self: static_cast<tiSelf*>(I)->tiSelf::Execute(S); ++P; continue;
+      case TIKind::Pop: static_cast<tiPop*>(I)->tiPop::Execute(S); ++P; continue;
+      case TIKind::One: {
+        auto* o = static_cast<tiOne*>(I);
+        if (!(o->Fast != TFastOp::None && S->Top > 0 && FastOne(o->Fast, S->Data[S->Top - 1]))) o->Execute(S);
+        ++P;
+        continue;
+      }
+      case TIKind::Two: {
+        // Integer arithmetic stays here; everything else goes through the routine.
+        auto* t = static_cast<tiTwo*>(I);
+        if (t->Fast != TFastOp::None && S->Top > 1 && FastTwo(t->Fast, S->Data[S->Top - 2], S->Data[S->Top - 1]))
+          --S->Top;
+        else
+          t->Execute(S);
+        ++P;
+        continue;
+      }
+      case TIKind::GetVar: static_cast<tiGetVar*>(I)->tiGetVar::Execute(S); ++P; continue;
+      case TIKind::SetVar: static_cast<tiSetVar*>(I)->tiSetVar::Execute(S); ++P; continue;
+      case TIKind::GetParam: static_cast<tiGetParam*>(I)->tiGetParam::Execute(S); ++P; continue;
+      case TIKind::SetParam: static_cast<tiSetParam*>(I)->tiSetParam::Execute(S); ++P; continue;
+      case TIKind::GetExt: static_cast<tiGetExt*>(I)->tiGetExt::Execute(S); ++P; continue;
+      case TIKind::SetExt: static_cast<tiSetExt*>(I)->tiSetExt::Execute(S); ++P; continue;
+      case TIKind::Goto: P = static_cast<tiJump*>(I)->LabelItem->Place; continue;
+      case TIKind::If:
+        if (static_cast<tiIf*>(I)->tiIf::Execute(S) == 0)
+          P = static_cast<tiJump*>(I)->LabelItem->Place;
+        else
+          ++P;
+        continue;
+      default:
+        break;
+    }
+    std::int32_t R = I->Execute(S);
+    if (I->IsJump) {
+      if (R == 0) {
+        TLabelItem* l = static_cast<tiJump*>(I)->LabelItem;
+        P = l ? l->Place : P + 1;
+      } else {
+        ++P;
+      }
+    } else if (R == 0) {
+      ++P;
+    } else {
+      return R > 0 ? R : R + 1;
+    }
+  }
+  } catch (...) {
+    Place = P;
     throw;
   }
   return 0;
 }
 
+std::int32_t TICode::Execute(TStackFrame* S) {
+  if (!FRunValid) Prepare();
+  std::int32_t P = 0;
+  try {
+    // The combined steps read the frames of their items directly: only when this call's frames
+    // are those frames, with every slot the steps use.
+    TValueFrame* lf = S ? detail::LocalFrame(S) : nullptr;
+    TValueFrame* af = S ? detail::ParamFrame(S) : nullptr;
+    const bool fast = UseCombinedSteps && S && (!FLocalOwner || (lf && lf->Owner == FLocalOwner && FLocalNeed <= lf->Limit)) &&
+                      (!FParamOwner || (af && af->Owner == FParamOwner && FParamNeed <= af->Limit));
+    return fast ? Run<true>(S, lf, af, P) : Run<false>(S, lf, af, P);
+  } catch (Exception& e) {
+    std::string where;
+    if (FOwner && FOwner->Owner()) where = FOwner->Owner()->Name();
+    e.SetMessage(e.Message() + "\n" + where + "." + std::to_string(P) + ":" + FRun[std::size_t(P)]->ClassName());
+    throw;
+  }
+}
+
 void InitQorCodeUnit() {
+  ProbeIntLayout();
   DefineClass<TI>().Prop("Line", &TI::Line, &TI::Line);
   DefineClass<TLabelItem>()
       .Prop("Exists", &TLabelItem::Exists)

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "platform/classes/collections.h"
+#include "platform/rtl/variant.h"
 
 namespace qor {
 
 class TStackFrame;
+class TValueFrame;
 class TICode;
 class TLabelItem;
 class TComponent;
@@ -97,9 +99,32 @@ class TICode : public TCollection {
   TComponent* FOwner;
   // The run loop's copy of the order, made again after the compiler changed the list.
   void Prepare();
+  // A combined step that may start at an instruction: it does the work of the next Span
+  // instructions at once when all its operands are plain integers in the frames it was made for;
+  // otherwise the instruction at that place runs alone, as if there were no step.
+  struct TStep {
+    std::uint8_t Kind = 0;  // a TIKind, or one of the combined kinds (qorcode.cpp)
+    std::uint8_t Op = 0, Op2 = 0;  // TFastOp
+    std::uint8_t XKind = 0, YKind = 0, ZKind = 0;  // operands: local slot, parameter slot, integer constant
+    std::int32_t X = 0, Y = 0, Z = 0;              // slot index, or index among the constants
+    std::int32_t Dest = 0;              // local slot written
+    TLabelItem* Label = nullptr;        // where a compare-and-jump goes when the test fails
+  };
+  template <bool Fast>
+  std::int32_t Run(TStackFrame* S, TValueFrame* L, TValueFrame* A, std::int32_t& Place);
   std::vector<TI*> FRun;
+  std::vector<TStep> FSteps;
+  std::vector<Variant> FConsts;  // the integer constants the steps read
+  // The frames whose slots the steps read: the owner of each and how many slots it must have.
+  TObject* FLocalOwner = nullptr;
+  TObject* FParamOwner = nullptr;
+  std::int32_t FLocalNeed = 0;
+  std::int32_t FParamNeed = 0;
   bool FRunValid = false;
 };
+
+// When false the run loop never takes its combined steps (tests compare both ways; true by default).
+extern bool UseCombinedSteps;
 
 void InitQorCodeUnit();
 

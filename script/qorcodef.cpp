@@ -17,15 +17,6 @@ TStackFrame::TStackFrame(TObject* AOwner, std::int32_t ASize, TDataFrame* AParen
   Data = new Variant[std::size_t(Size) + 1];
 }
 
-TStackFrame::TStackFrame(TObject* AOwner, std::int32_t ASize, TDataFrame* AParent, Variant* AStorage) noexcept
-    : TDataFrame(AOwner, AParent), Size(ASize < 0 ? 0 : ASize), FOwnsStorage(false) {
-  Data = AStorage;
-}
-
-TStackFrame::~TStackFrame() {
-  if (FOwnsStorage) delete[] Data;
-}
-
 void TStackFrame::Overflow() const { Error("Stack overflow"); }
 void TStackFrame::Underflow() const { Error("Stack underflow"); }
 
@@ -49,31 +40,6 @@ TVarFrame::TVarFrame(TObject* AOwner, std::int32_t ACount, TDataFrame* AParent)
     : TValueFrame(AOwner, AParent), FOwnsStorage(true) {
   Limit = ACount < 0 ? 0 : ACount;
   Data = new Variant[std::size_t(Limit) + 1];
-}
-
-TVarFrame::TVarFrame(TObject* AOwner, std::int32_t ACount, TDataFrame* AParent, Variant* AStorage) noexcept
-    : TValueFrame(AOwner, AParent), FOwnsStorage(false) {
-  Limit = ACount < 0 ? 0 : ACount;
-  Data = AStorage;
-}
-
-TVarFrame::~TVarFrame() {
-  if (FOwnsStorage) delete[] Data;
-}
-
-TInternalParamFrame::TInternalParamFrame(TObject* AOwner, std::int32_t ACount, TStackFrame* AStack)
-    : TCustomParamFrame(AOwner, AStack ? AStack->Parent : nullptr) {
-  if (!AStack || ACount < 0 || AStack->Top < ACount) Error("Param's Stack Error");
-  AStack->Top -= ACount;
-  Data = AStack->Data + AStack->Top;
-  Limit = ACount;
-}
-
-TExternalParamFrame::TExternalParamFrame(TObject* AOwner, Variant* AArgs, std::int32_t AHigh,
-                                         TDataFrame* AParent) noexcept
-    : TCustomParamFrame(AOwner, AParent) {
-  Data = AArgs;
-  Limit = AArgs && AHigh >= 0 ? AHigh + 1 : 0;
 }
 
 void InitQorCodefUnit() {

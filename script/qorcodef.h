@@ -41,8 +41,13 @@ class TStackFrame : public TDataFrame {
   // Allocates its Size + 1 slots.
   TStackFrame(TObject* AOwner, std::int32_t ASize, TDataFrame* AParent);
   // Over Size + 1 slots the caller lends (empty, and kept by the caller).
-  TStackFrame(TObject* AOwner, std::int32_t ASize, TDataFrame* AParent, Variant* AStorage) noexcept;
-  ~TStackFrame() override;
+  TStackFrame(TObject* AOwner, std::int32_t ASize, TDataFrame* AParent, Variant* AStorage) noexcept
+      : TDataFrame(AOwner, AParent), Size(ASize < 0 ? 0 : ASize), FOwnsStorage(false) {
+    Data = AStorage;
+  }
+  ~TStackFrame() override {
+    if (FOwnsStorage) delete[] Data;
+  }
 
   void Push(const Variant& V) {
     if (Top >= Size) Overflow();
@@ -101,8 +106,14 @@ class TVarFrame : public TValueFrame {
   QOR_CLASS(TVarFrame, TValueFrame)
   TVarFrame(TObject* AOwner, std::int32_t ACount, TDataFrame* AParent);
   // Over Count + 1 slots the caller lends.
-  TVarFrame(TObject* AOwner, std::int32_t ACount, TDataFrame* AParent, Variant* AStorage) noexcept;
-  ~TVarFrame() override;
+  TVarFrame(TObject* AOwner, std::int32_t ACount, TDataFrame* AParent, Variant* AStorage) noexcept
+      : TValueFrame(AOwner, AParent), FOwnsStorage(false) {
+    Limit = ACount < 0 ? 0 : ACount;
+    Data = AStorage;
+  }
+  ~TVarFrame() override {
+    if (FOwnsStorage) delete[] Data;
+  }
   std::int32_t Count() const noexcept { return Limit; }
 
  private:
@@ -118,7 +129,13 @@ class TCustomParamFrame : public TValueFrame {
 // operand stack (the first pushed is slot 0), which it takes off the stack. Owns no storage.
 class TInternalParamFrame : public TCustomParamFrame {
   QOR_CLASS(TInternalParamFrame, TCustomParamFrame)
-  TInternalParamFrame(TObject* AOwner, std::int32_t ACount, TStackFrame* AStack);
+  TInternalParamFrame(TObject* AOwner, std::int32_t ACount, TStackFrame* AStack)
+      : TCustomParamFrame(AOwner, AStack ? AStack->Parent : nullptr) {
+    if (!AStack || ACount < 0 || AStack->Top < ACount) Error("Param's Stack Error");
+    AStack->Top -= ACount;
+    Data = AStack->Data + AStack->Top;
+    Limit = ACount;
+  }
   std::int32_t Count() const noexcept { return Limit; }
 };
 
@@ -126,7 +143,11 @@ class TInternalParamFrame : public TCustomParamFrame {
 // Reading beyond them is a "Range Error", never a read past the host's values.
 class TExternalParamFrame : public TCustomParamFrame {
   QOR_CLASS(TExternalParamFrame, TCustomParamFrame)
-  TExternalParamFrame(TObject* AOwner, Variant* AArgs, std::int32_t AHigh, TDataFrame* AParent) noexcept;
+  TExternalParamFrame(TObject* AOwner, Variant* AArgs, std::int32_t AHigh, TDataFrame* AParent) noexcept
+      : TCustomParamFrame(AOwner, AParent) {
+    Data = AArgs;
+    Limit = AArgs && AHigh >= 0 ? AHigh + 1 : 0;
+  }
 };
 
 void InitQorCodefUnit();

@@ -441,11 +441,10 @@ bool TPropItem::IsStored(TObject* Instance) {
   return r.AsBoolean();
 }
 
-int TFrameItem::SlotIndex() const {
+int TFrameItem::FindSlotIndex() const {
   TComponent* o = Owner();
   if (!o) return -1;
   const auto& list = o->ComponentList();
-  if (FSlot >= 0 && std::size_t(FSlot) < list.size() && list[std::size_t(FSlot)] == this) return FSlot;
   auto it = std::find(list.begin(), list.end(), static_cast<const TComponent*>(this));
   FSlot = it == list.end() ? -1 : int(it - list.begin());
   return FSlot;

@@ -303,9 +303,16 @@ class TFrameItem : public TValueItem {
   }
   Variant& FrameSlot(TObject* Frame);
   // The position among the owner's components (-1 without owner).
-  int SlotIndex() const;
+  int SlotIndex() const {
+    if (TComponent* o = Owner()) {
+      const auto& list = o->ComponentList();
+      if (static_cast<std::size_t>(FSlot) < list.size() && list[std::size_t(FSlot)] == this) return FSlot;
+    }
+    return FindSlotIndex();
+  }
 
  private:
+  int FindSlotIndex() const;
   Variant& FindFrameSlot(TValueFrame* Frame);
   mutable int FSlot = -1;
 };

@@ -49,25 +49,22 @@ TLabelItem* TCodeItem::FindLabel(const std::string& Name) const {
   return static_cast<TLabelItem*>(FLabelNames->FindObject(Name));
 }
 
-TCodeItem::TSlots TCodeItem::TakeSlots(std::size_t Size) {
-  while (!FPool.empty()) {
-    TSlots s = std::move(FPool.back());
-    FPool.pop_back();
-    if (s.Size >= Size) return s;
+Variant* TCodeItem::TakeSlots(std::size_t Size) {
+  if (FActive == FPool.size()) FPool.emplace_back();
+  TSlots& s = FPool[FActive];
+  if (s.Size < Size) {
+    s.Data = std::make_unique<Variant[]>(Size);
+    s.Size = Size;
   }
-  TSlots s;
-  s.Data = std::make_unique<Variant[]>(Size);
-  s.Size = Size;
-  return s;
+  ++FActive;
+  return s.Data.get();
 }
 
-void TCodeItem::GiveSlots(TSlots&& Slots, std::size_t Used) noexcept {
-  ClearVariants(Slots.Data.get(), std::int32_t(Used) - 1);
-  try {
-    FPool.push_back(std::move(Slots));
-  } catch (...) {
-    // Without room in the pool the run is simply freed.
-  }
+void TCodeItem::GiveSlots(std::size_t Used) noexcept {
+  // Back to unassigned; most slots hold plain numbers by now, which need no release.
+  Variant* v = FPool[--FActive].Data.get();
+  for (std::size_t i = 0; i < Used; ++i)
+    if (!v[i].IsEmpty()) v[i].Clear();
 }
 
 namespace {
@@ -90,11 +87,17 @@ void TCodeItem::Run(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Varian
   const std::int32_t stack = StackSize() < 0 ? 0 : StackSize();
   // One run of slots for the locals and the stack (each with its spare slot), reused by later calls.
   const std::size_t used = std::size_t(vars) + 1 + std::size_t(stack) + 1;
-  TSlots slots = TakeSlots(used);
+  Variant* slots = TakeSlots(used);
+  // The run goes back (cleared) however the call ends, after the frames over it.
+  struct TGive {
+    TCodeItem* Self;
+    std::size_t Used;
+    ~TGive() { Self->GiveSlots(Used); }
+  } give{this, used};
   {
     TExternalParamFrame pf(FEntryItem ? FEntryItem->Cls() : nullptr, AArgs, AHigh, nullptr);
-    TVarFrame vf(FVars, vars, &pf, slots.Data.get());
-    TStackFrame sf(AObject, stack, &vf, slots.Data.get() + vars + 1);
+    TVarFrame vf(FVars, vars, &pf, slots);
+    TStackFrame sf(AObject, stack, &vf, slots + vars + 1);
     struct TFinish {
       TCodeItem* Self;
       TVarFrame& VF;
@@ -108,7 +111,6 @@ void TCodeItem::Run(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Varian
     } finish{this, vf, AResult};
     Code()->Execute(&sf);
   }
-  GiveSlots(std::move(slots), used);
 }
 
 Variant TCodeItem::RunCall(TObject* AObject, std::span<Variant> AArgs) {

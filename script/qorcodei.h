@@ -48,15 +48,20 @@ class TCodeItem : public TCodeWriter {
     std::unique_ptr<Variant[]> Data;
     std::size_t Size = 0;
   };
-  TSlots TakeSlots(std::size_t Size);
-  void GiveSlots(TSlots&& Slots, std::size_t Used) noexcept;
+  // The run of the next nested call of this routine (at least Size slots, all unassigned).
+  Variant* TakeSlots(std::size_t Size);
+  // Clears the first Used slots of the latest run taken and frees it for the next call.
+  void GiveSlots(std::size_t Used) noexcept;
 
   TEntryItem* FEntryItem = nullptr;
   TFastStringList* FLabelNames;
   TVarItem* FResultItem = nullptr;
   TConstItem* FSelfItem = nullptr;
   TComp* FVars;
-  std::vector<TSlots> FPool;  // slot runs of finished calls, for the next ones
+  // Slot runs by nesting: run k serves the k-th call of this routine in progress, and stays for
+  // later calls at that depth.
+  std::vector<TSlots> FPool;
+  std::size_t FActive = 0;
 };
 
 void InitQorCodeiUnit();

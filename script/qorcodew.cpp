@@ -50,6 +50,16 @@ std::int32_t tiConstEntry::Execute(TStackFrame* S) {
   return 0;
 }
 
+void tiConstEntry::CallFor(TStackFrame* S, TObject* Instance) {
+  const std::int32_t n = ParamCount();
+  // The arguments are the top n slots, as Execute's parameter frame sees them.
+  if (n < 0 || S->Top < n) TInternalParamFrame(FItem->Cls(), n, S);
+  S->Top -= n;
+  Variant r;
+  FItem->Call(Instance, S->Data + S->Top, n - 1, r);
+  S->Push(std::move(r));
+}
+
 namespace {
 // A var argument: the item the caller named and the object it is read for. A member of an object
 // comes as the array [object, item]; a local variable or parameter as the item alone, read in the

@@ -183,6 +183,8 @@ class tiConstEntry : public tiEntry {
   QOR_CLASS(tiConstEntry, tiEntry)
   explicit tiConstEntry(TCollection* C) : tiEntry(C) { Kind = TIKind::ConstEntry; }
   std::int32_t Execute(TStackFrame* S) override;
+  // The call for Instance, with the arguments on the stack (the instance's slot already taken).
+  void CallFor(TStackFrame* S, TObject* Instance);
 };
 class tiVarEntry : public tiEntry {
   QOR_CLASS(tiVarEntry, tiEntry)

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "core/qorcls.h"
+#include "script/qorcode.h"
+#include "tests/script/fixtures.h"
+
+namespace qor::test {
+namespace {
+
+// Each program runs with and without the run loop's combined steps: the output (or the error
+// with its place) must be the same, and the expected one.
+struct TCombinedCase {
+  const char* Name;
+  const char* Text;
+  const char* Expect;
+};
+
+void NullFunc(TObject*, Variant*, std::int32_t, Variant& Result) { Result = Null(); }
+void IsNullFunc(TObject*, Variant* Args, std::int32_t, Variant& Result) { Result = Variant(Args[0].IsNull()); }
+
+class CombinedSteps : public ::testing::TestWithParam<TCombinedCase> {
+ protected:
+  static void SetUpTestSuite() {
+    static bool done = [] {
+      RegisterScriptFunc("TestNull:Variant", &NullFunc, {});
+      RegisterScriptFunc("TestIsNull:Boolean", &IsNullFunc, {0});
+      return true;
+    }();
+    (void)done;
+  }
+  void TearDown() override { UseCombinedSteps = true; }
+  std::string Run(const std::string& Text, bool Combined) {
+    TScriptSandbox sandbox;
+    UseCombinedSteps = Combined;
+    Out().clear();
+    std::string s;
+    try {
+      std::string msg = RunProgram(Text);
+      if (!msg.empty()) return "compile: " + msg;
+    } catch (const Exception& e) {
+      s = "error: " + e.Message();
+    }
+    for (const std::string& o : Out()) s += (s.empty() ? "" : " ") + o;
+    Out().clear();
+    return s;
+  }
+};
+
+TEST_P(CombinedSteps, SameAsTheSingleInstructions) {
+  const TCombinedCase& c = GetParam();
+  const std::string plain = Run(c.Text, false);
+  const std::string combined = Run(c.Text, true);
+  EXPECT_EQ(combined, plain);
+  EXPECT_EQ(combined, c.Expect);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RunLoop, CombinedSteps,
+    ::testing::Values(
+        TCombinedCase{"LoopSum", "var i, s: Integer; begin s := 0; for i := 1 to 100 do s := s + i mod 7; TestOut(s) end.",
+                      "297"},
+        TCombinedCase{"DownTo", "var i, s: Integer; begin s := 0; for i := 10 downto 1 do s := s + i * 2; TestOut(s); TestOut(i) end.",
+                      "110 0"},
+        // The loop variable passes the 32-bit limit: the step falls back to the routine.
+        TCombinedCase{"ForAtTheTop", "var i: Integer; begin for i := 2147483646 to 2147483647 do TestOut(i); TestOut(i) end.",
+                      "2147483646 2147483647 2147483648"},
+        TCombinedCase{"ForAtTheBottom", "var i: Integer; begin for i := -2147483647 downto -2147483648 do TestOut(i); TestOut(i) end.",
+                      "-2147483647 -2147483648 -2147483649"},
+        TCombinedCase{"Overflow", "var a, b, c: Integer; begin a := 2147483647; b := a + 1; c := a * 2; TestOut(b); TestOut(c);"
+                                  " a := 0 - a - 1; TestOut(a); b := a - 1; TestOut(b); c := a div -1; TestOut(c); TestOut(a mod -1) end.",
+                      "2147483648 4294967294 -2147483648 -2147483649 2147483648 0"},
+        TCombinedCase{"AccumulateOverflow", "var i, s: Integer; begin s := 2147483640; for i := 1 to 3 do s := s + i * 3; TestOut(s) end.",
+                      "2147483658"},
+        // A slash or div by zero gives the dividend; mod by zero stays an error, at its own place.
+        TCombinedCase{"SlashByZero", "var a, b, c: Integer; begin a := 10; b := 0; c := a / b; TestOut(c); TestOut(a / b) end.",
+                      "10 10"},
+        TCombinedCase{"DivByZero", "var a, b, c: Integer; begin a := 10; b := 0; c := a div b; TestOut(c) end.",
+                      "10"},
+        TCombinedCase{"ModByZero", "var i, s: Integer; begin s := 1; for i := 0 to 1 do s := s + 5 mod i; TestOut(s) end.",
+                      "error: Division by zero\nProgram.11:tiTwo"},
+        TCombinedCase{"Null", "var a, b: Variant; begin a := TestNull; b := a + 1; TestOut(TestIsNull(b)); if a < 2 then TestOut('lt')"
+                              " else TestOut('not lt'); a := a + 1; TestOut(TestIsNull(a)) end.",
+                      "True lt True"},
+        TCombinedCase{"NotIntegers", "var a, b: Variant; i: Integer; begin a := 1.5; b := a + 2; TestOut(b); a := 1;"
+                                     " for i := 1 to 3 do a := a + i / 2; TestOut(a); b := 'p'; b := b + 'q'; TestOut(b);"
+                                     " a := 2.5; a := a + 1; TestOut(a); a := 'x'; TestOut(a < 'y') end.",
+                      "3,5 4 pq 3,5 True"},
+        TCombinedCase{"Comparisons", "var a, b: Integer; c: Variant; begin a := 3; b := 4; c := a < b; TestOut(c); c := a = b;"
+                                     " TestOut(c); c := a >= 3; TestOut(c); if a <> b then TestOut('ne') end.",
+                      "True False True ne"},
+        TCombinedCase{"Copies", "var a, b: Variant; begin a := 'text'; b := a; a := a; TestOut(b); TestOut(a); b := 5; a := b;"
+                                " TestOut(a) end.",
+                      "text text 5"},
+        TCombinedCase{"Recursion", "function F(N: Integer): Integer; begin if N < 2 then Result := N else Result := F(N - 1) + F(N - 2)"
+                                   " end; begin TestOut(F(20)); TestOut(F('3')) end.",
+                      "6765 2"},
+        // A call of one argument made with Self: a failure inside names both places.
+        TCombinedCase{"CallErrorPlace", "function G(N: Integer): Integer; begin Result := N mod 0 end;"
+                                        " begin TestOut(G(2)); TestOut(G(1 + 1)) end.",
+                      "error: Division by zero\nG.2:tiTwo\nProgram.3:tiConstEntry"},
+        TCombinedCase{"ErrorPlace", "var a, b: Variant; begin a := 'x'; b := a mod 2; TestOut(b) end.",
+                      "error: Could not convert variant of type (String) into type (Int64)\nProgram.4:tiTwo"}));
+
+}  // namespace
+}  // namespace qor::test
