@@ -11,14 +11,14 @@ build="$root/build/test"
 jobs=$(nproc)
 export CCACHE_DIR="${CCACHE_DIR:-$root/build/.ccache}"
 
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S . -B "$build" -G Ninja \
-    -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-    -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=mold \
-    -DQOR_SANITIZE=ON -DQOR_TESTS=ON >/dev/null
-fi
+# Line tables are enough for the sanitizers' stack traces and build a third faster than full
+# debug information; the tests themselves build without optimisation (tests/CMakeLists.txt).
+cmake -S . -B "$build" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+  -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=mold \
+  -DQOR_SANITIZE=ON -DQOR_TESTS=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}"
