@@ -42,7 +42,7 @@ start() {
   log="$dir/server.log"
 
   as_owner "$bin/initdb" -D "$dir/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 \
-    || { cat "$dir/initdb.log" >&2; exit 1; }
+    || fail "$dir" "$dir/initdb.log"
   # Password logins over TCP for the role the tests use; trust on the private socket for setup.
   cat >"$dir/data/pg_hba.conf" <<HBA
 local all all trust
@@ -59,14 +59,14 @@ HBA
     fi
     port=$(free_port)
   done
-  [ -n "$started" ] || { cat "$log" >&2; exit 1; }
+  [ -n "$started" ] || fail "$dir" "$log"
 
   local psql=("$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir" -p "$port" -U postgres)
   as_owner "${psql[@]}" -d postgres -c "CREATE ROLE qor LOGIN PASSWORD '$pass';" \
     -c "CREATE DATABASE qor OWNER qor ENCODING 'UTF8' TEMPLATE template0;" >/dev/null
   if [ -f "$root/demo/schema.sql" ]; then
     PGPASSWORD="$pass" "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U qor -d qor \
-      -f "$root/demo/schema.sql" >"$dir/schema.log" 2>&1 || { cat "$dir/schema.log" >&2; stop "$dir"; exit 1; }
+      -f "$root/demo/schema.sql" >"$dir/schema.log" 2>&1 || fail "$dir" "$dir/schema.log"
   fi
 
   echo "QOR_PG_DIR=$dir"
@@ -80,9 +80,18 @@ HBA
 
 stop() {
   local dir=${1:-}
-  [ -n "$dir" ] && [ -d "$dir/data" ] || return 0
-  as_owner "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
+  [ -n "$dir" ] && [ -d "$dir" ] || return 0
+  if [ -d "$dir/data" ]; then
+    as_owner "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
+  fi
   rm -rf "$dir"
+}
+
+# A start that fails shows its log and leaves no folder behind.
+fail() {
+  cat "$2" >&2
+  stop "$1"
+  exit 1
 }
 
 case "${1:-}" in
