@@ -9,7 +9,6 @@
 #include "platform/widgets/actions.h"
 #include "platform/widgets/canvas.h"
 #include "platform/widgets/forms.h"
-#include "platform/widgets/methodptr.h"
 
 namespace qor {
 
@@ -252,7 +251,7 @@ void TSizeConstraints::Changed() {
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
   FConstraints = new TSizeConstraints(this);
   FFont = new TFont();
-  FFont->OnChange = MethodPtr<&TControl::FontChange>(this);
+  FFont->OnChange = BindNotify<&TControl::FontChange>(this);
   WindowProc = [this](TMessage& m) { WndProc(m); };
 }
 

@@ -1,39 +1,15 @@
 #pragma once
 // Datasets, links and event handlers the dataset tests drive.
 
-#include <any>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/db/db.h"
 #include "platform/db/memds.h"
 #include "platform/db/params.h"
+#include "tests/testing/handlers.h"
 
 namespace qor::test {
-
-// An event of type Ev that calls a C++ function (the code records live for the process).
-template <class Ev, class R, class... A>
-Ev MakeHandler(std::function<R(A...)> fn) {
-  static std::vector<std::unique_ptr<TMethodCode>> codes;
-  auto mc = std::make_unique<TMethodCode>();
-  mc->Name = "handler";
-  mc->Signature = SignatureTag<typename Ev::Signature>();
-  mc->Target = std::move(fn);
-  R (*thunk)(const TMethodCode*, void*, A...) = [](const TMethodCode* c, void*, A... a) -> R {
-    return (*std::any_cast<std::function<R(A...)>>(&c->Target))(std::forward<A>(a)...);
-  };
-  mc->Thunk = reinterpret_cast<void (*)()>(thunk);
-  TMethod m;
-  m.Code = mc.get();
-  codes.push_back(std::move(mc));
-  return Ev(m);
-}
-template <class Ev, class F>
-Ev Handler(F f) {
-  return MakeHandler<Ev>(std::function<typename Ev::Signature>(std::move(f)));
-}
 
 // An in-memory dataset that writes every step it takes into a journal.
 class TJournalDataSet : public TMemDataSet {

@@ -13,7 +13,7 @@
 using namespace qor;
 using qor::test::ErrorOf;
 using qor::test::FakeOf;
-using qor::test::ZHandler;
+using qor::test::Handler;
 
 namespace {
 
@@ -355,7 +355,7 @@ TEST(ZConnection, LoginPromptAsksThroughTheEventOrTheDialog) {
   EXPECT_FALSE(c->Connected());
 
   // The component's own event comes before the dialog.
-  c->OnLogin = ZHandler<TZLoginEvent>([](TObject*, std::string& user, std::string& pass) {
+  c->OnLogin = Handler<TZLoginEvent>([](TObject*, std::string& user, std::string& pass) {
     user = "клиент";
     pass = "пароль";
   });
