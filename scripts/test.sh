@@ -8,7 +8,7 @@ root=$(pwd)
 scripts/setup.sh
 
 build="$root/build/test"
-jobs=$(nproc)
+jobs=${QOR_JOBS:-$(nproc)}
 export CCACHE_DIR="${CCACHE_DIR:-$root/build/.ccache}"
 
 # Line tables are enough for the sanitizers' stack traces and build a third faster than full
