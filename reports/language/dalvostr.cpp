@@ -1,10 +1,29 @@
 #include "reports/language/dalvostr.h"
 
+#include <ostream>
+
 #include "platform/rtl/codepages.h"
+#include "platform/rtl/ustrings.h"
 
 namespace qor {
 
-DStr ToDStr(std::string_view utf8) { return Utf8ToCodePage(utf8, CP_WIN1251); }
-std::string FromDStr(std::string_view cp1251) { return CodePageToUtf8(cp1251, CP_WIN1251); }
+namespace {
+
+DStr Bytes(std::string_view s) { return DStr(s.data(), s.size()); }
+std::string_view Plain(DView s) { return std::string_view(s.data(), s.size()); }
+
+}  // namespace
+
+DStr ToDStr(std::string_view utf8) { return Bytes(Utf8ToCodePage(utf8, CP_WIN1251)); }
+
+std::string FromDStr(DView cp1251) { return CodePageToUtf8(Plain(cp1251), CP_WIN1251); }
+
+DStr DecodeToDStr(std::string_view bytes) {
+  if (!IsValidUtf8(bytes)) return Bytes(bytes);
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);  // a UTF-8 editor's mark
+  return ToDStr(bytes);
+}
+
+std::ostream& operator<<(std::ostream& os, DView s) { return os << FromDStr(s); }
 
 }  // namespace qor

@@ -1,17 +1,41 @@
 #pragma once
-// Text inside the report engine is Windows-1251 bytes, one byte a character, as its scripts,
-// tables and positions expect. DStr names such text; everything that comes in or goes out (script
-// text, database values, dialog texts, registry values, the log, file names, formula arguments)
-// crosses through ToDStr/FromDStr. A character outside Windows-1251 becomes "?".
+// The report engine's text boundary.
+//
+// The key language, the layout and the measured texts are Windows-1251 DStr: one byte a character,
+// and positions and widths count bytes. Everything that leaves the report engine or comes from
+// outside it is UTF-8 std::string: Variants, string lists handed to other units, file names and
+// paths, environment values, dataset values until the cell that shows them is laid out, messages
+// and the log. File names never pass through DStr, so no "?" can ever stand in a path.
+//
+// DStr is a string type of its own (the standard string over traits of its own), so a DStr and a
+// std::string never mix silently: every crossing is written as ToDStr or FromDStr and checked by
+// the compiler. Literals build DStr directly only when they are ASCII, the same bytes in both.
+//
+// The one known limit: a character outside Windows-1251 that reaches the layout becomes "?". It
+// happens only in ToDStr, on the way into the layout; what goes back to the database, a path or
+// a key is taken from the UTF-8 original, never from the DStr.
 
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
 namespace qor {
 
-using DStr = std::string;  // Windows-1251 bytes
+struct DCharTraits : std::char_traits<char> {};
 
+using DStr = std::basic_string<char, DCharTraits>;        // Windows-1251 bytes
+using DView = std::basic_string_view<char, DCharTraits>;  // a view of Windows-1251 bytes
+
+// UTF-8 to Windows-1251; a character the code page lacks becomes "?".
 DStr ToDStr(std::string_view utf8);
-std::string FromDStr(std::string_view cp1251);
+// Windows-1251 to UTF-8, every byte mapped.
+std::string FromDStr(DView cp1251);
+
+// Bytes read from a file or a field whose code page is decided by the content: valid UTF-8 is
+// read as UTF-8, anything else as Windows-1251 bytes.
+DStr DecodeToDStr(std::string_view bytes);
+
+// Tests and logs print the UTF-8 form.
+std::ostream& operator<<(std::ostream& os, DView s);
 
 }  // namespace qor

@@ -8,7 +8,7 @@ namespace qor {
 namespace {
 
 // The list order: longer names first, then by upper-case name.
-int CompareDefNames(std::string_view a, std::string_view b) {
+int CompareDefNames(DView a, DView b) {
   if (a.size() != b.size()) return a.size() > b.size() ? -1 : 1;
   return DCompareText(a, b);
 }
@@ -30,7 +30,7 @@ void TDef::Assign(TPersistent* Source) {
   TCollectionItem::Assign(Source);
 }
 
-TDef* TDefs::SetDef(std::string_view name, std::string_view value, bool replace, TVarKind kind) {
+TDef* TDefs::SetDef(DView name, DView value, bool replace, TVarKind kind) {
   int n = Count();
   int at = n;
   for (int i = 0; i < n; ++i) {
@@ -52,7 +52,7 @@ TDef* TDefs::SetDef(std::string_view name, std::string_view value, bool replace,
   return d;
 }
 
-TDef* TDefs::FindDef(std::string_view name) const {
+TDef* TDefs::FindDef(DView name) const {
   for (int i = 0, n = Count(); i < n; ++i) {
     TDef* d = GetItem(i);
     if (d->DefName.size() < name.size()) break;
@@ -61,12 +61,12 @@ TDef* TDefs::FindDef(std::string_view name) const {
   return nullptr;
 }
 
-DStr TDefs::GetValue(std::string_view name) const {
+DStr TDefs::GetValue(DView name) const {
   TDef* d = FindDef(name);
   return d ? d->DefValue : DStr();
 }
 
-TDef* TDefs::FindExact(std::string_view name) const {
+TDef* TDefs::FindExact(DView name) const {
   int lo = 0, hi = Count() - 1;
   while (lo <= hi) {
     int mid = (lo + hi) / 2;
@@ -91,7 +91,7 @@ void TDefs::Substitute(DStr& text) const {
       int j = i + 1;
       while (j <= limit && text[j] != ']') ++j;
       if (j > limit) continue;
-      std::string_view name(text.data() + i + 1, j - i - 1);
+      DView name(text.data() + i + 1, j - i - 1);
       // A nameless variable (a -Def without a comma) is no reference target: "[%]" stays text.
       if (name.empty()) continue;
       if (TDef* d = FindExact(name)) {
@@ -100,7 +100,7 @@ void TDefs::Substitute(DStr& text) const {
       }
       continue;
     }
-    std::string_view rest(text.data() + i + 1, text.size() - i - 1);
+    DView rest(text.data() + i + 1, text.size() - i - 1);
     for (int k = 0, n = Count(); k < n; ++k) {
       TDef* d = GetItem(k);
       // A nameless variable would stand after every "%"; it is reached by no reference.

@@ -34,9 +34,9 @@ class TDefs : public TCollection {
   TDef* GetItem(int index) const { return static_cast<TDef*>(Items(index)); }
   // Inserts in order, or at an existing name (any case) replaces the value when replace is set
   // (the stored letters and the kind stay); returns the entry.
-  TDef* SetDef(std::string_view name, std::string_view value, bool replace, TVarKind kind);
-  TDef* FindDef(std::string_view name) const;
-  DStr GetValue(std::string_view name) const;  // empty when the variable does not exist
+  TDef* SetDef(DView name, DView value, bool replace, TVarKind kind);
+  TDef* FindDef(DView name) const;
+  DStr GetValue(DView name) const;  // empty when the variable does not exist
   // Replaces "%Name" and "[%Name]" references by the values, scanning from the end backwards so
   // that an inserted value is not looked at again by itself.
   void Substitute(DStr& text) const;
@@ -46,7 +46,7 @@ class TDefs : public TCollection {
 
  private:
   // Bisection over the list order for exactly this name; nullptr when absent.
-  TDef* FindExact(std::string_view name) const;
+  TDef* FindExact(DView name) const;
 };
 
 void InitDalvoDefsUnit();

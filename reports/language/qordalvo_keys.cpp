@@ -10,6 +10,7 @@
 #include "reports/language/qordalvo_defs.h"
 #include "reports/language/qordalvo_keyargs.h"
 #include "reports/language/qordalvo_lib.h"
+#include "reports/language/qordalvo_libfile.h"
 
 namespace qor {
 
@@ -23,9 +24,9 @@ namespace {
 // without end.
 constexpr int kMaxRefDepth = 16;
 
-int FindSubKeyImpl(std::string_view up, int level, bool exact, int start, int depth);
+int FindSubKeyImpl(DView up, int level, bool exact, int start, int depth);
 
-int SearchThroughRef(std::string_view up, int entry, int depth) {
+int SearchThroughRef(DView up, int entry, int depth) {
   if (depth >= kMaxRefDepth) return -1;
   bool exact = false;
   int level = 0;
@@ -33,7 +34,7 @@ int SearchThroughRef(std::string_view up, int entry, int depth) {
   return FindSubKeyImpl(up, level, exact, entry, depth + 1);
 }
 
-int FindSubKeyImpl(std::string_view up, int level, bool exact, int start, int depth) {
+int FindSubKeyImpl(DView up, int level, bool exact, int start, int depth) {
   if (!IsValidKey(start)) return -1;
   if (exact) {
     if (IsKeyRef(start)) return SearchThroughRef(up, start, depth);
@@ -71,15 +72,15 @@ bool ResolveKeyRef(int& entry, bool& exact, int& level) {
   return true;
 }
 
-int FindSubKey(std::string_view upText, int level, bool exact, int start) {
+int FindSubKey(DView upText, int level, bool exact, int start) {
   return FindSubKeyImpl(upText, level, exact, start, 0);
 }
 
-int FindKey(std::string_view text, int parent) {
+int FindKey(DView text, int parent) {
   DStr up = UpperStr(text);
   if (parent < 0) {
     if (up.size() < 2 || up[0] != '-') return -1;
-    std::string_view name = std::string_view(up).substr(1);
+    DView name = DView(up).substr(1);
     for (int i = 0; i < KeyCount; ++i)
       if (KeyDefs[i].Level == 0 && name == KeyDefs[i].Name) return i;
     return -1;
@@ -98,7 +99,7 @@ bool IsKeyDeprecated(int key) { return IsValidKey(key) && KeyDefs[key].Help[0] =
 
 DStr KeyDisplayName(int key) {
   if (!IsValidKey(key)) return {};
-  std::string_view name = KeyDefs[key].Name;
+  DView name = KeyDefs[key].Name;
   std::uint32_t mask = KeyDefs[key].CaseMask & 0xFFFF;
   for (int shifts = 0; shifts < 4 && mask != 0 && (mask & 0xF000) == 0; ++shifts) mask <<= 4;
   DStr out;
@@ -115,12 +116,11 @@ DStr KeyDisplayName(int key) {
   return out;
 }
 
-DStr KeyHelpText(int key) {
+std::string KeyHelpText(int key) {
   if (!IsValidKey(key)) return {};
   std::string_view help = KeyDefs[key].Help;
-  if (!help.empty() && help[0] == '*')
-    return ToDStr("Не рекомендуется к использованию. ") + ToDStr(help.substr(1));
-  return ToDStr(help);
+  if (!help.empty() && help[0] == '*') return "Не рекомендуется к использованию. " + std::string(help.substr(1));
+  return std::string(help);
 }
 
 const TPropKeyArg* KeyArgDesc(int key, int argNo) {
@@ -130,7 +130,7 @@ const TPropKeyArg* KeyArgDesc(int key, int argNo) {
   return &d.Args[argNo];
 }
 
-int KeyArgWordToOrd(int key, int argNo, std::string_view text) {
+int KeyArgWordToOrd(int key, int argNo, DView text) {
   const TPropKeyArg* a = ArgOfKind(key, argNo, TArgValuesKind::CodeInt);
   if (!a) return 0;
   auto* d = static_cast<const TArgCodeIntData*>(a->Values);
@@ -139,7 +139,7 @@ int KeyArgWordToOrd(int key, int argNo, std::string_view text) {
   return static_cast<std::int16_t>(d->Default);
 }
 
-bool KeyArgWordToBool(int key, int argNo, std::string_view text) {
+bool KeyArgWordToBool(int key, int argNo, DView text) {
   const TPropKeyArg* a = ArgOfKind(key, argNo, TArgValuesKind::CodeBool);
   if (!a) return false;
   auto* d = static_cast<const TArgCodeBoolData*>(a->Values);
@@ -148,7 +148,7 @@ bool KeyArgWordToBool(int key, int argNo, std::string_view text) {
   return d->Default >= 0 && d->Default < d->Count ? d->Items[d->Default].Value : false;
 }
 
-int KeyArgWordOrInt(int key, int argNo, std::string_view text) {
+int KeyArgWordOrInt(int key, int argNo, DView text) {
   const TPropKeyArg* a = ArgOfKind(key, argNo, TArgValuesKind::CodeOrInt);
   std::int32_t def = 0;
   if (a) {
@@ -157,10 +157,10 @@ int KeyArgWordOrInt(int key, int argNo, std::string_view text) {
       if (EqualText(text, d->Items[i].Name)) return d->Items[i].Value;
     def = d->Default;
   }
-  return StrToIntDef(text, def);
+  return DStrToIntDef(text, def);
 }
 
-int KeyArgWordOrPrefix(int key, int argNo, std::string_view text, DStr& rest) {
+int KeyArgWordOrPrefix(int key, int argNo, DView text, DStr& rest) {
   rest = DStr(text);
   const TPropKeyArg* a = ArgOfKind(key, argNo, TArgValuesKind::CodeOrPref);
   if (!a) return 0;
@@ -169,7 +169,7 @@ int KeyArgWordOrPrefix(int key, int argNo, std::string_view text, DStr& rest) {
     const TArgCodeOrPrefItem& item = d->Items[i];
     if (item.IsPrefix) {
       if (DStartsText(item.Name, text)) {
-        rest = DStr(text.substr(std::string_view(item.Name).size()));
+        rest = DStr(text.substr(DView(item.Name).size()));
         return item.Value;
       }
     } else if (EqualText(text, item.Name)) {
@@ -180,7 +180,7 @@ int KeyArgWordOrPrefix(int key, int argNo, std::string_view text, DStr& rest) {
   return d->Default;
 }
 
-bool KeyArgWordsToSet(int key, int argNo, std::string_view text, TKeyArgSet& set) {
+bool KeyArgWordsToSet(int key, int argNo, DView text, TKeyArgSet& set) {
   set.reset();
   const TPropKeyArg* a = ArgOfKind(key, argNo, TArgValuesKind::Codes);
   if (!a) return false;
@@ -189,7 +189,7 @@ bool KeyArgWordsToSet(int key, int argNo, std::string_view text, TKeyArgSet& set
   size_t pos = 0;
   while (pos <= text.size()) {
     size_t comma = text.find(',', pos);
-    std::string_view word = text.substr(pos, comma == std::string_view::npos ? text.npos : comma - pos);
+    DView word = text.substr(pos, comma == DView::npos ? text.npos : comma - pos);
     int found = -1;
     for (int i = 0; i < d->Count && i < 256; ++i)
       if (EqualText(word, d->Items[i].Name)) {
@@ -200,13 +200,13 @@ bool KeyArgWordsToSet(int key, int argNo, std::string_view text, TKeyArgSet& set
       set.set(found);
     else
       ok = false;
-    if (comma == std::string_view::npos) break;
+    if (comma == DView::npos) break;
     pos = comma + 1;
   }
   return ok;
 }
 
-bool BoolArgWordToBool(std::string_view text, bool def) {
+bool BoolArgWordToBool(DView text, bool def) {
   for (const TArgCodeBoolItem& item : BoolArgWords)
     if (EqualText(text, item.Name)) return item.Value;
   return def;
@@ -219,7 +219,7 @@ TDalvoErr* TDalvoErrs::AddErr(std::int32_t parIndex, TDalvoErrCode code, std::st
   auto* e = static_cast<TDalvoErr*>(Add());
   e->ParIndex = parIndex;
   e->Code = code;
-  e->Message = DStr(message);
+  e->Message = std::string(message);
   return e;
 }
 
@@ -336,7 +336,7 @@ struct TWordScan {
 };
 
 // Blanks and comments, then one word; false at the end of the text.
-bool NextScriptWord(std::string_view t, size_t& pos, TWordScan& w) {
+bool NextScriptWord(DView t, size_t& pos, TWordScan& w) {
   const size_t n = t.size();
   auto at = [&](size_t i) { return i < n ? t[i] : '\0'; };
   for (;;) {
@@ -347,7 +347,7 @@ bool NextScriptWord(std::string_view t, size_t& pos, TWordScan& w) {
     }
     if (at(pos) == '/' && at(pos + 1) == '*') {
       size_t e = t.find("*/", pos + 2);
-      pos = e == std::string_view::npos ? n : e + 2;
+      pos = e == DView::npos ? n : e + 2;
       continue;
     }
     break;
@@ -388,7 +388,7 @@ bool NextScriptWord(std::string_view t, size_t& pos, TWordScan& w) {
       }
     } else if (c == '/' && at(i + 1) == '*') {
       size_t e = t.find("*/", i + 2);
-      e = e == std::string_view::npos ? n : e + 2;
+      e = e == DView::npos ? n : e + 2;
       if (!inQuotes && (e >= n || IsBlankChar(t[e]))) {
         end = i;
         resume = e;
@@ -458,39 +458,42 @@ void ClassifyPar(TDalvoPars* pars, TDalvoPar* par) {
 
 enum class TParseResult { Ok, Unreadable, Failed };
 
-// The file a name stands for, for recognising a file that includes itself.
-std::string IncludeIdentity(const DStr& name) {
+// The file a path stands for, for recognising a file that includes itself.
+std::string IncludeIdentity(const std::string& path) {
   std::error_code ec;
-  auto p = std::filesystem::weakly_canonical(std::filesystem::path(FromDStr(name)), ec);
-  return ec ? FromDStr(name) : p.string();
+  auto p = std::filesystem::weakly_canonical(std::filesystem::path(path), ec);
+  return ec ? path : p.string();
 }
 
-TParseResult ParseOne(TDalvoPars* pars, std::string_view fileName, std::string_view displayName,
-                      std::string_view givenText, std::vector<std::string>& chain) {
+TParseResult ParseOne(TDalvoPars* pars, std::string_view path, DView displayName, DView givenText,
+                      std::vector<std::string>& chain) {
   if (pars->Files->Count() >= MaxDalvoFiles) {
     pars->Errs->AddErr(pars->Count(), recGeneralError,
                        Format(DalvoErrPattern(recGeneralError),
-                              {ToDStr("Слишком много подключаемых файлов параметров: ") + DStr(fileName)}));
+                              {"Слишком много подключаемых файлов параметров: " + std::string(path)}));
     return TParseResult::Failed;
   }
   DStr text;
-  if (!fileName.empty()) {
+  if (!path.empty()) {
+    // A file written by a UTF-8 editor and one kept in Windows-1251 both read right.
+    std::string bytes;
     try {
-      text = ReadFileText(FromDStr(fileName));
+      if (!ReadFileToStr(bytes, path)) return TParseResult::Unreadable;
     } catch (const Exception&) {
       return TParseResult::Unreadable;
     }
+    text = DecodeToDStr(bytes);
   } else {
     text = DStr(givenText);
   }
   auto* file = static_cast<TDalvoFile*>(pars->Files->Add());
-  file->FileName = DStr(fileName.empty() ? displayName : fileName);
+  file->FileName = path.empty() ? DStr(displayName) : ToDStr(path);
   file->Text = std::move(text);
   const std::uint8_t fileIndex = static_cast<std::uint8_t>(file->Index());
   pars->Depth = 0;
   pars->ArgsLeft = 0;
   pars->CurKey = -1;
-  const std::string_view t = file->Text;  // the collection keeps the text for every occurrence
+  const DView t = file->Text;  // the collection keeps the text for every occurrence
   size_t pos = 0;
   TWordScan w;
   while (NextScriptWord(t, pos, w)) {
@@ -506,19 +509,23 @@ TParseResult ParseOne(TDalvoPars* pars, std::string_view fileName, std::string_v
     if (par->Level != 0 || par->Key != keyParamFile) continue;
     TWordScan nameWord;
     if (!NextScriptWord(t, pos, nameWord)) break;  // -ParamFile as the last word stays
-    DStr includeName(t.substr(nameWord.Start, nameWord.End - nameWord.Start));
+    const std::string includeName = FromDStr(t.substr(nameWord.Start, nameWord.End - nameWord.Start));
     pars->Delete(par->Index());
-    std::string id = IncludeIdentity(includeName);
-    for (const std::string& open : chain)
-      if (open == id) {
-        pars->Errs->AddErr(pars->Count(), recGeneralError,
-                           Format(DalvoErrPattern(recGeneralError),
-                                  {ToDStr("Файл параметров подключает сам себя: ") + includeName}));
-        return TParseResult::Failed;
-      }
-    chain.push_back(id);
-    TParseResult r = ParseOne(pars, includeName, {}, {}, chain);
-    chain.pop_back();
+    // A "?" stands for a character the script's code page lost: such a name is no path to open.
+    TParseResult r = TParseResult::Unreadable;
+    if (includeName.find('?') == std::string::npos) {
+      std::string id = IncludeIdentity(includeName);
+      for (const std::string& open : chain)
+        if (open == id) {
+          pars->Errs->AddErr(pars->Count(), recGeneralError,
+                             Format(DalvoErrPattern(recGeneralError),
+                                    {"Файл параметров подключает сам себя: " + includeName}));
+          return TParseResult::Failed;
+        }
+      chain.push_back(id);
+      r = ParseOne(pars, includeName, {}, {}, chain);
+      chain.pop_back();
+    }
     if (r == TParseResult::Unreadable)
       pars->Errs->AddErr(pars->Count(), recNoFile, Format(DalvoErrPattern(recNoFile), {includeName}));
     if (r != TParseResult::Ok) return TParseResult::Failed;
@@ -528,15 +535,14 @@ TParseResult ParseOne(TDalvoPars* pars, std::string_view fileName, std::string_v
 
 }  // namespace
 
-bool ParseScriptText(TDalvoPars* pars, std::string_view fileName, std::string_view displayName,
-                     std::string_view text) {
+bool ParseScriptText(TDalvoPars* pars, std::string_view fileName, DView displayName, DView text) {
   if (!pars) throw EInvalidArgument("ParseScriptText without a parsed-script list");
   std::vector<std::string> chain;
-  if (!fileName.empty()) chain.push_back(IncludeIdentity(DStr(fileName)));
+  if (!fileName.empty()) chain.push_back(IncludeIdentity(std::string(fileName)));
   return ParseOne(pars, fileName, displayName, text, chain) == TParseResult::Ok;
 }
 
-bool ParseDalvoScript(std::string_view text, TDalvoPars*& pars, std::string_view name,
+bool ParseDalvoScript(DView text, TDalvoPars*& pars, DView name,
                       const TOnDalvoMessage& onMessage) {
   if (!pars)
     pars = New<TDalvoPars>();

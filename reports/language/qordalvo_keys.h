@@ -4,6 +4,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/classes/collections.h"
@@ -28,36 +29,36 @@ inline bool IsKeyRef(int key) { return IsValidKey(key) && KeyDefs[key].ArgCount 
 bool ResolveKeyRef(int& entry, bool& exact, int& level);
 // The entry named text (upper case) at level, searched from start; see the grammar notes in the
 // source. -1 when none.
-int FindSubKey(std::string_view upText, int level, bool exact, int start);
+int FindSubKey(DView upText, int level, bool exact, int start);
 // With parent < 0: text must be "-" and a top-level key. Otherwise a sub-parameter of parent,
 // references followed. Case does not matter. -1 when none.
-int FindKey(std::string_view text, int parent);
+int FindKey(DView text, int parent);
 
 bool IsKeyDeprecated(int key);
 // The conventional written form ("OnTryExec") decoded from CaseMask.
 DStr KeyDisplayName(int key);
-// The help text in Windows-1251, a leading "*" spelled out as the deprecation note.
-DStr KeyHelpText(int key);
+// The help text (UTF-8, for the help lists), a leading "*" spelled out as the deprecation note.
+std::string KeyHelpText(int key);
 // The declared descriptor of argument argNo (from 0), nullptr when the key declares none.
 const TPropKeyArg* KeyArgDesc(int key, int argNo);
 
 // Value-list lookups of declared arguments; words compare without case. A key or argument whose
 // list is of another kind gives the neutral answer (0, false, the whole text, an empty set).
-int KeyArgWordToOrd(int key, int argNo, std::string_view text);
-bool KeyArgWordToBool(int key, int argNo, std::string_view text);
-int KeyArgWordOrInt(int key, int argNo, std::string_view text);
-int KeyArgWordOrPrefix(int key, int argNo, std::string_view text, DStr& rest);
+int KeyArgWordToOrd(int key, int argNo, DView text);
+bool KeyArgWordToBool(int key, int argNo, DView text);
+int KeyArgWordOrInt(int key, int argNo, DView text);
+int KeyArgWordOrPrefix(int key, int argNo, DView text, DStr& rest);
 using TKeyArgSet = std::bitset<256>;
-bool KeyArgWordsToSet(int key, int argNo, std::string_view text, TKeyArgSet& set);
-bool BoolArgWordToBool(std::string_view text, bool def);
+bool KeyArgWordsToSet(int key, int argNo, DView text, TKeyArgSet& set);
+bool BoolArgWordToBool(DView text, bool def);
 
 // ---- parsed scripts
 
 class TDalvoFile : public TCollectionItem {
   QOR_CLASS(TDalvoFile, TCollectionItem)
   explicit TDalvoFile(TCollection* Collection) : TCollectionItem(Collection) {}
-  DStr FileName;
-  DStr Text;  // the whole script, bytes as stored
+  DStr FileName;  // for messages only; the file's path is never taken back from it
+  DStr Text;      // the whole script, decoded to Windows-1251
 };
 
 class TDalvoFiles : public TCollection {
@@ -71,7 +72,7 @@ class TDalvoErr : public TCollectionItem {
   explicit TDalvoErr(TCollection* Collection) : TCollectionItem(Collection) {}
   std::int32_t ParIndex = 0;
   TDalvoErrCode Code = recGeneralError;
-  DStr Message;
+  std::string Message;  // UTF-8, as every message
 };
 
 class TDalvoErrs : public TCollection {
@@ -138,12 +139,12 @@ class TDalvoPars : public TCollection {
 
 // Parses text into pars (made when nil; otherwise only its errors are cleared and the new
 // occurrences are appended). name becomes the text's file name.
-bool ParseDalvoScript(std::string_view text, TDalvoPars*& pars, std::string_view name,
+bool ParseDalvoScript(DView text, TDalvoPars*& pars, DView name,
                       const TOnDalvoMessage& onMessage = {});
-// One script: the file fileName when given (UTF-8 on disk, the name itself in Windows-1251), else
-// text under displayName. Includes through -ParamFile are parsed in place.
-bool ParseScriptText(TDalvoPars* pars, std::string_view fileName, std::string_view displayName,
-                     std::string_view text);
+// One script: the file fileName (a UTF-8 path) when given, decoded by its content (valid UTF-8 as
+// UTF-8, else Windows-1251), else text under displayName. Includes through -ParamFile are parsed
+// in place, decoded the same way; only regular files are read.
+bool ParseScriptText(TDalvoPars* pars, std::string_view fileName, DView displayName, DView text);
 // Resolves quotes, "#" escapes, comments and "~`" in text[from..to] (1-based, inclusive). With
 // checkOnly nothing changes. True when such a construct was met.
 bool CleanArgText(DStr& text, int from, int to, bool checkOnly);

@@ -23,54 +23,55 @@ extern const std::array<TRepColorName, 20> RepColorNames;
 // A dialog's text alignment (the control library's left-justified, right-justified, centred).
 enum TDlgTextAlign : std::uint8_t { dtaLeftJustify, dtaRightJustify, dtaCenter };
 
-THAlign StrToHAlign(std::string_view s);
-TVAlign StrToVAlign(std::string_view s);
+THAlign StrToHAlign(DView s);
+TVAlign StrToVAlign(DView s);
 // A horizontal word sets h, else a vertical word sets v; false when neither (nothing set).
-bool StrToHVAlign(std::string_view s, THAlign& h, TVAlign& v);
-TDlgTextAlign StrToAlignment(std::string_view s, TDlgTextAlign def);
-TRepColor StrToRepColor(std::string_view s);
-TRowHideType StrToRowHideType(std::string_view s);
-TRowExistKind StrToRowExistKind(std::string_view s);
-TLineStyle StrToLineStyle(std::string_view s);
+bool StrToHVAlign(DView s, THAlign& h, TVAlign& v);
+TDlgTextAlign StrToAlignment(DView s, TDlgTextAlign def);
+TRepColor StrToRepColor(DView s);
+TRowHideType StrToRowHideType(DView s);
+TRowExistKind StrToRowExistKind(DView s);
+TLineStyle StrToLineStyle(DView s);
 // "Word" or "Word+n": the layer and n as the offset (0 when n is not a number).
-TGroupLayer StrToGroupLayer(std::string_view s, int& offset);
-TRestoreValKind StrToRestoreValKind(std::string_view s);
-TWrap StrToWrap(std::string_view s);
-TCellSplitType StrToCellSplitType(std::string_view s);
-TRowSpanType StrToRowSpanType(std::string_view s, bool& hideBorders);
-TFieldType FieldTypeOfWord(std::string_view s);
-TFieldType FieldTypeOfLetter(std::string_view s, bool& found);
-bool IsTrueWord(std::string_view s);
-bool IsNotFalseWord(std::string_view s);
-TRepType RepTypeOfWord(std::string_view s);
-TRepType RepTypeOfExt(std::string_view fileName);
+TGroupLayer StrToGroupLayer(DView s, int& offset);
+TRestoreValKind StrToRestoreValKind(DView s);
+TWrap StrToWrap(DView s);
+TCellSplitType StrToCellSplitType(DView s);
+TRowSpanType StrToRowSpanType(DView s, bool& hideBorders);
+TFieldType FieldTypeOfWord(DView s);
+TFieldType FieldTypeOfLetter(DView s, bool& found);
+bool IsTrueWord(DView s);
+bool IsNotFalseWord(DView s);
+TRepType RepTypeOfWord(DView s);
+TRepType RepTypeOfExt(std::string_view fileName);  // a UTF-8 path
 const char* BoolToXMLText(bool b);
-// Whole millimetres to twips, truncated; EConvertError when the text is no integer.
-std::int32_t MmToTwips(std::string_view s);
+// Whole millimetres to twips, truncated and held to the 32-bit range; EConvertError when the
+// text is no integer.
+std::int32_t MmToTwips(DView s);
 
 // Spreadsheet column letters: A .. Z, AA .. ZZ (1 .. 702); empty for n <= 0 and beyond ZZ.
 DStr ColumnLetters(int n);
 // The inverse for letters in any case; def when a character is no letter (or the text is empty).
-int LettersToColNum(std::string_view s, int def);
+int LettersToColNum(DView s, int def);
 
 // [prefix "~"] [kind ":"] [source "."] field ["?" option name "=" option value]
 struct TColRef {
   DStr Field, Source, Kind, OptName, OptValue, Prefix;
 };
-TColRef ParseColRef(std::string_view s);
+TColRef ParseColRef(DView s);
 // At the first ".": source and field, true; without ".": source "A", field the text, false.
-bool SplitSourceField(std::string_view s, DStr& source, DStr& field);
-bool SameColRef(std::string_view a, std::string_view b);
+bool SplitSourceField(DView s, DStr& source, DStr& field);
+bool SameColRef(DView a, DView b);
 // kind 0 plain columns, -2 rows of grouping levels; see FindInColRefList.
-bool ColRefMatches(int kind, int colNumber, std::string_view source, std::string_view ref,
-                   std::string_view field);
+bool ColRefMatches(int kind, int colNumber, DView source, DView ref,
+                   DView field);
 // The 1-based position of the item that decides for the column ("*" unless a later item names
 // it; "-ref" sets include false), -1 when none does.
-int FindInColRefList(int kind, int colNumber, std::string_view source, bool& include,
-                     std::string_view list, std::string_view field);
+int FindInColRefList(int kind, int colNumber, DView source, bool& include,
+                     DView list, DView field);
 // Items separated by "," or ";" (a ";" starts the next group), with an optional "(cells|rows)"
 // tail and "Cross:n[:rest]" items. position is 1-based and moves on; false outside the list.
-bool NextColListItem(std::string_view list, int& position, int& group, int& cells, int& rows,
+bool NextColListItem(DView list, int& position, int& group, int& cells, int& rows,
                      int& crossNumber, DStr& item);
 
 constexpr int ColListRowsToEnd = 1000000;

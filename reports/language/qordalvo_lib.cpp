@@ -10,6 +10,12 @@
 
 namespace qor {
 
+bool DTryStrToInt(DView s, std::int32_t& v) { return TryStrToInt(FromDStr(s), v); }
+bool DTryStrToInt64(DView s, std::int64_t& v) { return TryStrToInt64(FromDStr(s), v); }
+std::int32_t DStrToInt(DView s) { return StrToInt(FromDStr(s)); }
+std::int32_t DStrToIntDef(DView s, std::int32_t def) { return StrToIntDef(FromDStr(s), def); }
+DStr DIntToStr(std::int64_t v) { return ToDStr(IntToStr(v)); }
+
 namespace {
 
 using U8 = unsigned char;
@@ -60,7 +66,7 @@ constexpr std::array<unsigned char, 256> MakeCaseTable(bool upper) {
 
 inline U8 Up(char c) { return UpperTable[static_cast<U8>(c)]; }
 
-int Len(std::string_view s) { return static_cast<int>(s.size()); }
+int Len(DView s) { return static_cast<int>(s.size()); }
 
 // Clamps a 1-based width to a byte count.
 std::size_t Width0(int w) { return w > 0 ? static_cast<std::size_t>(w) : 0; }
@@ -79,13 +85,13 @@ void InitDalvoLib() {
   InitDalvoValues();
 }
 
-DStr UpperStr(std::string_view s) {
+DStr UpperStr(DView s) {
   DStr r(s);
   for (char& c : r) c = UpChar(c);
   return r;
 }
 
-DStr LowerStr(std::string_view s) {
+DStr LowerStr(DView s) {
   DStr r(s);
   for (char& c : r) c = LowChar(c);
   return r;
@@ -97,7 +103,7 @@ DStr LowerStr(std::string_view s) {
 namespace {
 
 template <class Eq>
-int FindFrom(std::string_view sub, std::string_view s, int start, Eq eq) {
+int FindFrom(DView sub, DView s, int start, Eq eq) {
   if (sub.empty() || start > Len(s)) return 0;
   if (start < 1) start = 1;
   const std::size_t n = sub.size();
@@ -114,22 +120,22 @@ bool TextEq(char a, char b) { return Up(a) == Up(b); }
 
 }  // namespace
 
-int PosFrom(std::string_view sub, std::string_view s, int start) { return FindFrom(sub, s, start, ByteEq); }
+int PosFrom(DView sub, DView s, int start) { return FindFrom(sub, s, start, ByteEq); }
 
-int CharPosFrom(char c, std::string_view s, int start) {
+int CharPosFrom(char c, DView s, int start) {
   if (start < 1) start = 1;
   if (start > Len(s)) return 0;
   std::size_t p = s.find(c, static_cast<std::size_t>(start - 1));
-  return p == std::string_view::npos ? 0 : static_cast<int>(p) + 1;
+  return p == DView::npos ? 0 : static_cast<int>(p) + 1;
 }
 
-int TextPosFrom(std::string_view sub, std::string_view s, int start) {
+int TextPosFrom(DView sub, DView s, int start) {
   return FindFrom(sub, s, start, TextEq);
 }
 
-int BackPos(std::string_view sub, std::string_view s) { return BackPosFrom(sub, s, Len(s)); }
+int BackPos(DView sub, DView s) { return BackPosFrom(sub, s, Len(s)); }
 
-int BackPosFrom(std::string_view sub, std::string_view s, int last) {
+int BackPosFrom(DView sub, DView s, int last) {
   if (sub.empty() || last < 1) return 0;
   last = std::min(last, Len(s));
   for (int p = last - Len(sub) + 1; p >= 1; --p)
@@ -137,7 +143,7 @@ int BackPosFrom(std::string_view sub, std::string_view s, int last) {
   return 0;
 }
 
-int PosInRange(std::string_view sub, std::string_view s, int from, int to, bool caseSensitive) {
+int PosInRange(DView sub, DView s, int from, int to, bool caseSensitive) {
   if (sub.empty()) return 0;
   if (from < 1) from = 1;
   to = std::min(to, Len(s) - Len(sub) + 1);  // the match lies wholly inside s
@@ -152,52 +158,52 @@ int PosInRange(std::string_view sub, std::string_view s, int from, int to, bool 
   return 0;
 }
 
-int CountOccurrences(std::string_view sub, std::string_view s) {
+int CountOccurrences(DView sub, DView s) {
   int n = 0;
   for (int p = TextPosFrom(sub, s, 1); p > 0; p = TextPosFrom(sub, s, p + Len(sub))) ++n;
   return n;
 }
 
-bool EqualText(std::string_view a, std::string_view b) {
+bool EqualText(DView a, DView b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (Up(a[i]) != Up(b[i])) return false;
   return true;
 }
 
-bool EqualUpText(std::string_view upperA, std::string_view b) {
+bool EqualUpText(DView upperA, DView b) {
   if (upperA.size() != b.size()) return false;
   for (std::size_t i = 0; i < b.size(); ++i)
     if (static_cast<U8>(upperA[i]) != Up(b[i])) return false;
   return true;
 }
 
-bool StartsUpText(std::string_view upperPrefix, std::string_view s) {
-  return s.size() >= upperPrefix.size() && EqualUpText(upperPrefix, s.substr(0, upperPrefix.size()));
+bool StartsUpText(DView upperPrefix, DView s) {
+  return !upperPrefix.empty() && s.size() >= upperPrefix.size() && EqualUpText(upperPrefix, s.substr(0, upperPrefix.size()));
 }
 
-bool DStartsText(std::string_view prefix, std::string_view s) {
-  return s.size() >= prefix.size() && EqualText(prefix, s.substr(0, prefix.size()));
+bool DStartsText(DView prefix, DView s) {
+  return !prefix.empty() && s.size() >= prefix.size() && EqualText(prefix, s.substr(0, prefix.size()));
 }
 
-bool SubstrAt(std::string_view sub, std::string_view s, int pos) {
-  if (pos < 1 || static_cast<std::size_t>(pos - 1) + sub.size() > s.size()) return false;
+bool SubstrAt(DView sub, DView s, int pos) {
+  if (sub.empty() || pos < 1 || static_cast<std::size_t>(pos - 1) + sub.size() > s.size()) return false;
   return s.compare(static_cast<std::size_t>(pos - 1), sub.size(), sub) == 0;
 }
 
-bool TextAtPos(std::string_view sub, std::string_view s, int pos) {
-  if (pos < 1 || static_cast<std::size_t>(pos - 1) + sub.size() > s.size()) return false;
+bool TextAtPos(DView sub, DView s, int pos) {
+  if (sub.empty() || pos < 1 || static_cast<std::size_t>(pos - 1) + sub.size() > s.size()) return false;
   return EqualText(sub, s.substr(static_cast<std::size_t>(pos - 1), sub.size()));
 }
 
-bool RangesEqual(std::string_view a, int posA, int count, std::string_view b, int posB) {
+bool RangesEqual(DView a, int posA, int count, DView b, int posB) {
   if (count < 0 || posA < 1 || posB < 1) return false;
   if (posA - 1 + count > Len(a) || posB - 1 + count > Len(b)) return false;
   return a.substr(static_cast<std::size_t>(posA - 1), static_cast<std::size_t>(count)) ==
          b.substr(static_cast<std::size_t>(posB - 1), static_cast<std::size_t>(count));
 }
 
-int DCompareText(std::string_view a, std::string_view b) {
+int DCompareText(DView a, DView b) {
   std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
     int d = int(Up(a[i])) - int(Up(b[i]));
@@ -206,13 +212,13 @@ int DCompareText(std::string_view a, std::string_view b) {
   return Len(a) - Len(b);
 }
 
-int CompareTextFrom(std::string_view a, std::string_view b, int pos) {
+int CompareTextFrom(DView a, DView b, int pos) {
   if (pos < 1) pos = 1;
-  std::string_view tail = pos - 1 < Len(b) ? b.substr(static_cast<std::size_t>(pos - 1)) : std::string_view();
+  DView tail = pos - 1 < Len(b) ? b.substr(static_cast<std::size_t>(pos - 1)) : DView();
   return DCompareText(a, tail);
 }
 
-bool IsBlank(std::string_view s) {
+bool IsBlank(DView s) {
   for (char c : s)
     if (static_cast<U8>(c) > 32) return false;
   return true;
@@ -221,7 +227,7 @@ bool IsBlank(std::string_view s) {
 // ---------------------------------------------------------------------------------------------
 // Building and editing
 
-DStr RepeatToLength(std::string_view s, int count) {
+DStr RepeatToLength(DView s, int count) {
   if (s.empty() || count <= 0) return DStr();
   DStr r;
   r.reserve(Width0(count));
@@ -229,7 +235,7 @@ DStr RepeatToLength(std::string_view s, int count) {
   return r;
 }
 
-DStr AlignLeft(std::string_view s, int width) {
+DStr AlignLeft(DView s, int width) {
   std::size_t w = Width0(width);
   if (s.size() >= w) return DStr(s.substr(0, w));
   DStr r(s);
@@ -237,7 +243,7 @@ DStr AlignLeft(std::string_view s, int width) {
   return r;
 }
 
-DStr AlignRight(std::string_view s, int width) {
+DStr AlignRight(DView s, int width) {
   std::size_t w = Width0(width);
   if (s.size() >= w) return DStr(s.substr(0, w));
   DStr r(w - s.size(), ' ');
@@ -245,7 +251,7 @@ DStr AlignRight(std::string_view s, int width) {
   return r;
 }
 
-DStr AlignCenter(std::string_view s, int width) {
+DStr AlignCenter(DView s, int width) {
   std::size_t w = Width0(width);
   if (s.size() >= w) return DStr(s.substr(0, w));
   std::size_t left = (w - s.size()) / 2;
@@ -255,11 +261,11 @@ DStr AlignCenter(std::string_view s, int width) {
   return r;
 }
 
-void AlignLeftTo(DStr& d, std::string_view s, int width) { d = AlignLeft(s, width); }
-void AlignRightTo(DStr& d, std::string_view s, int width) { d = AlignRight(s, width); }
-void AlignCenterTo(DStr& d, std::string_view s, int width) { d = AlignCenter(s, width); }
+void AlignLeftTo(DStr& d, DView s, int width) { d = AlignLeft(s, width); }
+void AlignRightTo(DStr& d, DView s, int width) { d = AlignRight(s, width); }
+void AlignCenterTo(DStr& d, DView s, int width) { d = AlignCenter(s, width); }
 
-DStr LeftCenterRight(std::string_view left, std::string_view center, std::string_view right, int width) {
+DStr LeftCenterRight(DView left, DView center, DView right, int width) {
   const int l = Len(left), c = Len(center), r = Len(right);
   const int s1 = (width + 1) / 2 - c / 2;
   const int s2 = width - s1 - c;
@@ -295,28 +301,28 @@ DStr LeftCenterRight(std::string_view left, std::string_view center, std::string
   return d;
 }
 
-void LeftCenterRightTo(DStr& d, std::string_view left, std::string_view center, std::string_view right,
+void LeftCenterRightTo(DStr& d, DView left, DView center, DView right,
                        int width) {
   d = LeftCenterRight(left, center, right, width);
 }
 
-void AppendWithSpace(DStr& s, std::string_view t) {
+void AppendWithSpace(DStr& s, DView t) {
   if (!s.empty()) s.push_back(' ');
   s.append(t);
 }
 
-void AppendLine(DStr& s, std::string_view t) {
+void AppendLine(DStr& s, DView t) {
   if (!s.empty()) s.append("\r\n");
   s.append(t);
 }
 
 void UpperInPlace(DStr& s) { s = UpperStr(s); }
-void AssignUpper(DStr& d, std::string_view s) { d = UpperStr(s); }
-void AssignLower(DStr& d, std::string_view s) { d = LowerStr(s); }
+void AssignUpper(DStr& d, DView s) { d = UpperStr(s); }
+void AssignLower(DStr& d, DView s) { d = LowerStr(s); }
 
-DStr IfEmptyStr(std::string_view s, std::string_view def) { return DStr(s.empty() ? def : s); }
+DStr IfEmptyStr(DView s, DView def) { return DStr(s.empty() ? def : s); }
 
-DStr TrimmedBlanks(std::string_view s) {
+DStr TrimmedBlanks(DView s) {
   std::size_t b = 0, e = s.size();
   while (b < e && static_cast<U8>(s[b]) <= 32) ++b;
   while (e > b && static_cast<U8>(s[e - 1]) <= 32) --e;
@@ -325,14 +331,14 @@ DStr TrimmedBlanks(std::string_view s) {
 
 void TrimBlanks(DStr& s) { s = TrimmedBlanks(s); }
 
-void ReplaceAll(DStr& d, std::string_view s, std::string_view oldText, std::string_view newText) {
+void ReplaceAll(DStr& d, DView s, DView oldText, DView newText) {
   if (oldText.empty()) {
     d = DStr(s);
     return;
   }
   DStr r;
   std::size_t from = 0;
-  for (std::size_t p = s.find(oldText); p != std::string_view::npos; p = s.find(oldText, from)) {
+  for (std::size_t p = s.find(oldText); p != DView::npos; p = s.find(oldText, from)) {
     r.append(s.substr(from, p - from));
     r.append(newText);
     from = p + oldText.size();
@@ -341,7 +347,7 @@ void ReplaceAll(DStr& d, std::string_view s, std::string_view oldText, std::stri
   d = std::move(r);
 }
 
-void ReplaceRange(DStr& s, int from, int to, std::string_view t) {
+void ReplaceRange(DStr& s, int from, int to, DView t) {
   if (from < 1) from = 1;
   if (from > Len(s) + 1) from = Len(s) + 1;
   if (to > Len(s)) to = Len(s);
@@ -349,7 +355,7 @@ void ReplaceRange(DStr& s, int from, int to, std::string_view t) {
   s.replace(static_cast<std::size_t>(from - 1), count, t);
 }
 
-int AttrValueEnd(std::string_view s, int start) {
+int AttrValueEnd(DView s, int start) {
   if (start < 1) start = 1;
   for (int i = start; i <= Len(s); ++i) {
     char c = s[static_cast<std::size_t>(i - 1)];
@@ -358,7 +364,7 @@ int AttrValueEnd(std::string_view s, int start) {
   return -1;
 }
 
-int MaskCount(std::string_view mask, int& first, int& last) {
+int MaskCount(DView mask, int& first, int& last) {
   int n = 0;
   first = last = 0;
   for (int i = 1; i <= Len(mask); ++i)
@@ -369,7 +375,7 @@ int MaskCount(std::string_view mask, int& first, int& last) {
   return n;
 }
 
-DStr FillMask(std::string_view mask, std::int64_t value, int digits) {
+DStr FillMask(DView mask, std::int64_t value, int digits) {
   std::string hex = IntToHex(value, std::clamp(digits, 0, 32));
   DStr r(mask);
   std::size_t k = 0;
@@ -381,15 +387,15 @@ DStr FillMask(std::string_view mask, std::int64_t value, int digits) {
 // ---------------------------------------------------------------------------------------------
 // Tokenizing
 
-int CountCharsBefore(std::string_view s, int pos, char c) {
+int CountCharsBefore(DView s, int pos, char c) {
   int n = 0;
   for (int i = std::min(pos, Len(s)); i >= 1 && s[static_cast<std::size_t>(i - 1)] == c; --i) ++n;
   return n;
 }
 
-int CountBackslashesBefore(std::string_view s, int pos) { return CountCharsBefore(s, pos, '\\'); }
+int CountBackslashesBefore(DView s, int pos) { return CountCharsBefore(s, pos, '\\'); }
 
-bool NextTokenEsc(DStr& token, std::string_view text, int& pos, char esc, char sep) {
+bool NextTokenEsc(DStr& token, DView text, int& pos, char esc, char sep) {
   token.clear();
   if (pos < 1) pos = 1;
   int chunk = pos;  // start of the text not yet moved into the token
@@ -412,11 +418,11 @@ bool NextTokenEsc(DStr& token, std::string_view text, int& pos, char esc, char s
   return false;
 }
 
-bool NextToken(DStr& token, std::string_view text, int& pos, char sep) {
+bool NextToken(DStr& token, DView text, int& pos, char sep) {
   return NextTokenEsc(token, text, pos, '\\', sep);
 }
 
-bool NextTokenPlain(DStr& token, std::string_view text, int& pos, char sep) {
+bool NextTokenPlain(DStr& token, DView text, int& pos, char sep) {
   if (pos < 1) pos = 1;
   int p = CharPosFrom(sep, text, pos);
   if (p == 0) {
@@ -436,7 +442,7 @@ bool CutToSeparator(DStr& part, DStr& s, char sep) {
   return found;
 }
 
-DStr FindNamedValue(std::string_view list, std::string_view name, char nameSep, std::string_view def,
+DStr FindNamedValue(DView list, DView name, char nameSep, DView def,
                     char esc, char sep) {
   DStr head(name);
   head.push_back(nameSep);
@@ -445,7 +451,7 @@ DStr FindNamedValue(std::string_view list, std::string_view name, char nameSep, 
     // One raw item: up to the next separator not preceded by an escape byte.
     std::size_t e = i;
     while (e < list.size() && list[e] != sep) e += list[e] == esc && e + 1 < list.size() ? 2 : 1;
-    std::string_view item = list.substr(i, e - i);
+    DView item = list.substr(i, e - i);
     if (DStartsText(head, item)) {
       DStr v;
       for (std::size_t k = head.size(); k < item.size(); ++k) {
@@ -468,7 +474,7 @@ DStr FindNamedValue(std::string_view list, std::string_view name, char nameSep, 
   return DStr(def);
 }
 
-int SplitToStrings(std::vector<DStr>& parts, std::string_view s, char sep) {
+int SplitToStrings(std::vector<DStr>& parts, DView s, char sep) {
   parts.clear();
   DStr rest(s), part;
   while (!rest.empty()) {
@@ -478,7 +484,7 @@ int SplitToStrings(std::vector<DStr>& parts, std::string_view s, char sep) {
   return static_cast<int>(parts.size());
 }
 
-int SplitToArray(std::vector<Variant>& values, std::string_view s, char sep, int max) {
+int SplitToArray(std::vector<Variant>& values, DView s, char sep, int max) {
   values.clear();
   DStr rest(s), part;
   while (!rest.empty() && static_cast<int>(values.size()) < max) {
@@ -494,12 +500,12 @@ int SplitToArray(std::vector<Variant>& values, std::string_view s, char sep, int
 namespace {
 
 bool IsWrapSeparator(char c) {
-  return c == ' ' || std::string_view(",.;:!*/)]}").find(c) != std::string_view::npos;
+  return c == ' ' || DView(",.;:!*/)]}").find(c) != DView::npos;
 }
 
 }  // namespace
 
-void WordWrapTo(DStr& d, std::string_view prefix, std::string_view text, int width) {
+void WordWrapTo(DStr& d, DView prefix, DView text, int width) {
   d = DStr(prefix);
   d.append(text);
   if (IsBlank(text) && Len(text) < width) d.append(Width0(width - Len(text)), '_');  // a fill-in line
@@ -527,7 +533,7 @@ void WordWrapTo(DStr& d, std::string_view prefix, std::string_view text, int wid
   }
 }
 
-void WrapToLines(TStrings* lines, std::string_view text, int width, bool byWords, int maxLines) {
+void WrapToLines(TStrings* lines, DView text, int width, bool byWords, int maxLines) {
   lines->Clear();
   if (text.empty() || width < 1) {
     lines->Add(std::string());
@@ -547,7 +553,7 @@ void WrapToLines(TStrings* lines, std::string_view text, int width, bool byWords
       while (i < n && text[i] == ' ') ++i;
     if (i >= n) break;
     std::size_t end = std::min(n, i + w);
-    std::size_t brk = std::string_view::npos, lastBlank = std::string_view::npos, lastPunct = std::string_view::npos;
+    std::size_t brk = DView::npos, lastBlank = DView::npos, lastPunct = DView::npos;
     for (std::size_t k = i; k < end; ++k) {
       if (IsLineBreak(text[k])) {
         brk = k;
@@ -556,32 +562,32 @@ void WrapToLines(TStrings* lines, std::string_view text, int width, bool byWords
       if (text[k] == ' ') lastBlank = k;
       if (CharClasses[static_cast<U8>(text[k])] == 2) lastPunct = k;
     }
-    if (brk != std::string_view::npos) {
-      lines->Add(std::string(text.substr(i, brk - i)));
+    if (brk != DView::npos) {
+      lines->Add(FromDStr(text.substr(i, brk - i)));
       i = skipBreak(brk);
       continue;
     }
     if (end == n) {
-      lines->Add(std::string(text.substr(i)));
+      lines->Add(FromDStr(text.substr(i)));
       break;
     }
     if (!byWords) {
-      lines->Add(std::string(text.substr(i, w)));
+      lines->Add(FromDStr(text.substr(i, w)));
       i = end;
       continue;
     }
     char after = text[end];
     if (after == ' ' || IsLineBreak(after)) {
-      lines->Add(std::string(text.substr(i, w)));
+      lines->Add(FromDStr(text.substr(i, w)));
       i = after == ' ' ? end + 1 : skipBreak(end);
-    } else if (lastBlank != std::string_view::npos) {
-      lines->Add(std::string(text.substr(i, lastBlank - i)));
+    } else if (lastBlank != DView::npos) {
+      lines->Add(FromDStr(text.substr(i, lastBlank - i)));
       i = lastBlank + 1;
-    } else if (lastPunct != std::string_view::npos) {
-      lines->Add(std::string(text.substr(i, lastPunct + 1 - i)));
+    } else if (lastPunct != DView::npos) {
+      lines->Add(FromDStr(text.substr(i, lastPunct + 1 - i)));
       i = lastPunct + 1;
     } else {
-      lines->Add(std::string(text.substr(i, w)));
+      lines->Add(FromDStr(text.substr(i, w)));
       i = end;
     }
   }
@@ -589,19 +595,19 @@ void WrapToLines(TStrings* lines, std::string_view text, int width, bool byWords
 
 namespace {
 
-DStr TrimRightBlanks(std::string_view s) {
+DStr TrimRightBlanks(DView s) {
   std::size_t e = s.size();
   while (e > 0 && s[e - 1] == ' ') --e;
   return DStr(s.substr(0, e));
 }
 
-DStr TrimLeftBlanks(std::string_view s) {
+DStr TrimLeftBlanks(DView s) {
   std::size_t b = 0;
   while (b < s.size() && s[b] == ' ') ++b;
   return DStr(s.substr(b));
 }
 
-std::size_t PastBreak(std::string_view s, std::size_t i) {
+std::size_t PastBreak(DView s, std::size_t i) {
   return s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n' ? i + 2 : i + 1;
 }
 
@@ -624,12 +630,12 @@ void CutLine(DStr& line, DStr& text, int& width, bool byWords) {
   const std::size_t w = static_cast<std::size_t>(width);
   for (std::size_t i = 0; i < w; ++i)
     if (IsLineBreak(text[i])) {
-      line = TrimRightBlanks(std::string_view(text).substr(0, i));
+      line = TrimRightBlanks(DView(text).substr(0, i));
       width = static_cast<int>(i) + 1;
-      text = TrimLeftBlanks(std::string_view(text).substr(PastBreak(text, i)));
+      text = TrimLeftBlanks(DView(text).substr(PastBreak(text, i)));
       return;
     }
-  std::size_t cut = std::string_view::npos;  // 0-based index of the cut byte
+  std::size_t cut = DView::npos;  // 0-based index of the cut byte
   if (byWords) {
     if (BreakChars[static_cast<U8>(text[w])])
       cut = w;
@@ -641,15 +647,15 @@ void CutLine(DStr& line, DStr& text, int& width, bool byWords) {
         }
   }
   std::size_t restFrom;
-  if (cut != std::string_view::npos) {
-    line = TrimRightBlanks(std::string_view(text).substr(0, cut + 1));
-    if (line.size() > w) line = TrimRightBlanks(std::string_view(line).substr(0, w));
+  if (cut != DView::npos) {
+    line = TrimRightBlanks(DView(text).substr(0, cut + 1));
+    if (line.size() > w) line = TrimRightBlanks(DView(line).substr(0, w));
     restFrom = cut + 1;
   } else {
     line = text.substr(0, w);
     restFrom = w;
   }
-  text = TrimLeftBlanks(std::string_view(text).substr(restFrom));
+  text = TrimLeftBlanks(DView(text).substr(restFrom));
 }
 
 }  // namespace qor

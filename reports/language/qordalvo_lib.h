@@ -37,93 +37,101 @@ void InitDalvoLib();
 
 inline char UpChar(char c) { return static_cast<char>(UpperTable[static_cast<unsigned char>(c)]); }
 inline char LowChar(char c) { return static_cast<char>(LowerTable[static_cast<unsigned char>(c)]); }
-DStr UpperStr(std::string_view s);
-DStr LowerStr(std::string_view s);
+DStr UpperStr(DView s);
+DStr LowerStr(DView s);
 
 // ---- searching and comparing
 
-int PosFrom(std::string_view sub, std::string_view s, int start);
-int CharPosFrom(char c, std::string_view s, int start);
-int TextPosFrom(std::string_view sub, std::string_view s, int start);
-int BackPos(std::string_view sub, std::string_view s);
+int PosFrom(DView sub, DView s, int start);
+int CharPosFrom(char c, DView s, int start);
+int TextPosFrom(DView sub, DView s, int start);
+int BackPos(DView sub, DView s);
 // Last occurrence that ends at or before position last.
-int BackPosFrom(std::string_view sub, std::string_view s, int last);
+int BackPosFrom(DView sub, DView s, int last);
 // First occurrence starting between from and to that lies wholly inside s.
-int PosInRange(std::string_view sub, std::string_view s, int from, int to, bool caseSensitive);
+int PosInRange(DView sub, DView s, int from, int to, bool caseSensitive);
 // Non-overlapping occurrences, ignoring case.
-int CountOccurrences(std::string_view sub, std::string_view s);
-bool EqualText(std::string_view a, std::string_view b);
-bool EqualUpText(std::string_view upperA, std::string_view b);
-bool StartsUpText(std::string_view upperPrefix, std::string_view s);
-bool DStartsText(std::string_view prefix, std::string_view s);
-bool SubstrAt(std::string_view sub, std::string_view s, int pos);
-bool TextAtPos(std::string_view sub, std::string_view s, int pos);
-bool RangesEqual(std::string_view a, int posA, int count, std::string_view b, int posB);
+int CountOccurrences(DView sub, DView s);
+bool EqualText(DView a, DView b);
+bool EqualUpText(DView upperA, DView b);
+bool StartsUpText(DView upperPrefix, DView s);
+bool DStartsText(DView prefix, DView s);
+bool SubstrAt(DView sub, DView s, int pos);
+bool TextAtPos(DView sub, DView s, int pos);
+bool RangesEqual(DView a, int posA, int count, DView b, int posB);
 // The difference of the first differing upper-case bytes, else of the lengths.
-int DCompareText(std::string_view a, std::string_view b);
+int DCompareText(DView a, DView b);
 // a compared, ignoring case, with the text of b from position pos on.
-int CompareTextFrom(std::string_view a, std::string_view b, int pos);
-bool IsBlank(std::string_view s);
+int CompareTextFrom(DView a, DView b, int pos);
+bool IsBlank(DView s);
+
+// ---- numbers written in a DStr (through their UTF-8 form, so the messages read right)
+
+bool DTryStrToInt(DView s, std::int32_t& v);
+bool DTryStrToInt64(DView s, std::int64_t& v);
+std::int32_t DStrToInt(DView s);  // EConvertError for a text that is no integer
+std::int32_t DStrToIntDef(DView s, std::int32_t def);
+DStr DIntToStr(std::int64_t v);
 
 // ---- building and editing
 
-DStr RepeatToLength(std::string_view s, int count);
-DStr AlignLeft(std::string_view s, int width);
-DStr AlignRight(std::string_view s, int width);
-DStr AlignCenter(std::string_view s, int width);
-void AlignLeftTo(DStr& d, std::string_view s, int width);
-void AlignRightTo(DStr& d, std::string_view s, int width);
-void AlignCenterTo(DStr& d, std::string_view s, int width);
-DStr LeftCenterRight(std::string_view left, std::string_view center, std::string_view right, int width);
-void LeftCenterRightTo(DStr& d, std::string_view left, std::string_view center, std::string_view right,
+DStr RepeatToLength(DView s, int count);
+DStr AlignLeft(DView s, int width);
+DStr AlignRight(DView s, int width);
+DStr AlignCenter(DView s, int width);
+void AlignLeftTo(DStr& d, DView s, int width);
+void AlignRightTo(DStr& d, DView s, int width);
+void AlignCenterTo(DStr& d, DView s, int width);
+DStr LeftCenterRight(DView left, DView center, DView right, int width);
+void LeftCenterRightTo(DStr& d, DView left, DView center, DView right,
                        int width);
-void AppendWithSpace(DStr& s, std::string_view t);
-void AppendLine(DStr& s, std::string_view t);  // CR LF between
+void AppendWithSpace(DStr& s, DView t);
+void AppendLine(DStr& s, DView t);  // CR LF between
 void UpperInPlace(DStr& s);
-void AssignUpper(DStr& d, std::string_view s);
-void AssignLower(DStr& d, std::string_view s);
-inline DStr IdentityText(std::string_view s) { return DStr(s); }
-DStr IfEmptyStr(std::string_view s, std::string_view def);
+void AssignUpper(DStr& d, DView s);
+void AssignLower(DStr& d, DView s);
+inline DStr IdentityText(DView s) { return DStr(s); }
+DStr IfEmptyStr(DView s, DView def);
 void TrimBlanks(DStr& s);
-DStr TrimmedBlanks(std::string_view s);
+DStr TrimmedBlanks(DView s);
 // d := s with every old replaced by new, scanning on after the inserted text. An empty old
 // replaces nothing.
-void ReplaceAll(DStr& d, std::string_view s, std::string_view oldText, std::string_view newText);
+void ReplaceAll(DStr& d, DView s, DView oldText, DView newText);
 // Bytes from..to (clamped to s) replaced by t.
-void ReplaceRange(DStr& s, int from, int to, std::string_view t);
+void ReplaceRange(DStr& s, int from, int to, DView t);
 // From start, the position before the first byte below "!", ";" or ">"; -1 when the value runs
 // to the end of s.
-int AttrValueEnd(std::string_view s, int start);
+int AttrValueEnd(DView s, int start);
 // Number of "?" in mask, with the positions of the first and last (0 when none).
-int MaskCount(std::string_view mask, int& first, int& last);
+int MaskCount(DView mask, int& first, int& last);
 // The "?" of mask replaced, left to right, by the upper-case hexadecimal digits of value written
 // with at least digits places.
-DStr FillMask(std::string_view mask, std::int64_t value, int digits);
+DStr FillMask(DView mask, std::int64_t value, int digits);
 
 // ---- tokenizing
 
-int CountBackslashesBefore(std::string_view s, int pos);
-int CountCharsBefore(std::string_view s, int pos, char c);
+int CountBackslashesBefore(DView s, int pos);
+int CountCharsBefore(DView s, int pos, char c);
 // part := s before its first unescaped sep (escapes undone), s := the rest after it; true. Without
 // such a sep: part := all of s unescaped, s := empty, false.
 bool CutToSeparator(DStr& part, DStr& s, char sep);
 // The next token from pos: true when a separator ended it (pos moves past it), false for the last
 // token (pos := length + 1).
-bool NextToken(DStr& token, std::string_view text, int& pos, char sep);
-bool NextTokenEsc(DStr& token, std::string_view text, int& pos, char esc, char sep);
-bool NextTokenPlain(DStr& token, std::string_view text, int& pos, char sep);
+bool NextToken(DStr& token, DView text, int& pos, char sep);
+bool NextTokenEsc(DStr& token, DView text, int& pos, char esc, char sep);
+bool NextTokenPlain(DStr& token, DView text, int& pos, char sep);
 // The value of the first item "Name<nameSep>value" of list (items separated by sep), escapes
 // before sep, esc and nameSep removed; def when none matches.
-DStr FindNamedValue(std::string_view list, std::string_view name, char nameSep, std::string_view def,
+DStr FindNamedValue(DView list, DView name, char nameSep, DView def,
                     char esc, char sep);
-int SplitToStrings(std::vector<DStr>& parts, std::string_view s, char sep);
+int SplitToStrings(std::vector<DStr>& parts, DView s, char sep);
 // At most max parts, each through TextToVariant.
-int SplitToArray(std::vector<Variant>& values, std::string_view s, char sep, int max);
+int SplitToArray(std::vector<Variant>& values, DView s, char sep, int max);
 
 // ---- wrapping (a width below 1 keeps lines whole)
 
-void WordWrapTo(DStr& d, std::string_view prefix, std::string_view text, int width);
-void WrapToLines(TStrings* lines, std::string_view text, int width, bool byWords, int maxLines);
+void WordWrapTo(DStr& d, DView prefix, DView text, int width);
+void WrapToLines(TStrings* lines, DView text, int width, bool byWords, int maxLines);
 void CutLine(DStr& line, DStr& text, int& width, bool byWords);
 
 }  // namespace qor

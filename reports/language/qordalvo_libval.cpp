@@ -14,7 +14,7 @@ namespace qor {
 
 TFormatSettings DalvoDateTimeSettings;
 TFormatSettings DalvoDateSettings;
-void (*DalvoShowErrorHook)(const DStr& message) = nullptr;
+void (*DalvoShowErrorHook)(const std::string& message) = nullptr;
 
 namespace {
 
@@ -29,7 +29,7 @@ const TFormatSettings& DotSettings() {
   return fs;
 }
 
-int Len(std::string_view s) { return static_cast<int>(s.size()); }
+int Len(DView s) { return static_cast<int>(s.size()); }
 
 }  // namespace
 
@@ -47,16 +47,16 @@ void InitDalvoValues() {
 // ---------------------------------------------------------------------------------------------
 // Numbers and literals
 
-bool TryStrToFloatDot(std::string_view s, double& x) { return TryStrToFloat(s, x, DotSettings()); }
+bool TryStrToFloatDot(DView s, double& x) { return TryStrToFloat(FromDStr(s), x, DotSettings()); }
 
-double StrToFloatDot(std::string_view s) {
+double StrToFloatDot(DView s) {
   double x = 0;
   if (!TryStrToFloatDot(s, x))
     throw EConvertError(Format("\"%s\" is not a valid floating point value", {FromDStr(s)}));
   return x;
 }
 
-DStr FloatToStrDot(double x) { return FloatToStr(x, DotSettings()); }
+DStr FloatToStrDot(double x) { return ToDStr(FloatToStr(x, DotSettings())); }
 
 void AppendFloatDot(DStr& s, double x) { s += FloatToStrDot(x); }
 
@@ -68,11 +68,11 @@ Variant IntegerVariant(std::int64_t v) {
   return Variant(v);
 }
 
-bool IsQuoted(std::string_view t) { return t.size() >= 2 && t.front() == '\'' && t.back() == '\''; }
+bool IsQuoted(DView t) { return t.size() >= 2 && t.front() == '\'' && t.back() == '\''; }
 
 }  // namespace
 
-Variant TextToVariant(std::string_view s) {
+Variant TextToVariant(DView s) {
   const DStr t = TrimmedBlanks(s);
   const DStr u = UpperStr(t);
   if (u == "NULL") return Null();
@@ -84,25 +84,25 @@ Variant TextToVariant(std::string_view s) {
     fs.ShortDateFormat = "d/m/y";
     TDateTime d = 0;
     // The text after the sixth byte: "DATE:" and the blank that usually follows it.
-    std::string_view rest = t.size() > 5 ? std::string_view(t).substr(5) : std::string_view();
-    if (TryStrToDate(TrimmedBlanks(rest), d, fs)) return Variant::FromDateTime(d);
-    return Variant(DStr(s));
+    DView rest = t.size() > 5 ? DView(t).substr(5) : DView();
+    if (TryStrToDate(FromDStr(TrimmedBlanks(rest)), d, fs)) return Variant::FromDateTime(d);
+    return Variant(FromDStr(s));
   }
-  if (s.find('\'') != std::string_view::npos) {
-    if (IsQuoted(t)) return Variant(t.substr(1, t.size() - 2));
-    return Variant(DStr(s));
+  if (s.find('\'') != DView::npos) {
+    if (IsQuoted(t)) return Variant(FromDStr(DView(t).substr(1, t.size() - 2)));
+    return Variant(FromDStr(s));
   }
-  if (s.find('.') == std::string_view::npos) {
+  if (s.find('.') == DView::npos) {
     std::int64_t v = 0;
-    if (TryStrToInt64(t, v)) return IntegerVariant(v);
-    return Variant(DStr(s));
+    if (DTryStrToInt64(t, v)) return IntegerVariant(v);
+    return Variant(FromDStr(s));
   }
   double x = 0;
   if (TryStrToFloatDot(t, x)) return Variant(x);
-  return Variant(DStr(s));  // "1.2.3", "file.txt": a text, not an error
+  return Variant(FromDStr(s));  // "1.2.3", "file.txt": a text, not an error
 }
 
-Variant TextToTypedVariant(std::string_view s, TFieldType fieldType, bool trim) {
+Variant TextToTypedVariant(DView s, TFieldType fieldType, bool trim) {
   DStr u = UpperStr(s);
   if (trim) TrimBlanks(u);
   if (u == "NULL") return Null();
@@ -110,7 +110,7 @@ Variant TextToTypedVariant(std::string_view s, TFieldType fieldType, bool trim) 
     case ftInteger: {
       if (u.empty()) return Null();
       std::int64_t v = 0;
-      if (!TryStrToInt64(u, v))
+      if (!DTryStrToInt64(u, v))
         throw EConvertError(Format("\"%s\" is not a valid integer value", {FromDStr(s)}));
       return IntegerVariant(v);
     }
@@ -123,21 +123,21 @@ Variant TextToTypedVariant(std::string_view s, TFieldType fieldType, bool trim) 
     case ftDateTime: {
       if (u.empty()) return Null();
       TDateTime d = 0;
-      if (TryStrToDateTime(u, d)) return Variant::FromDateTime(d);
+      if (TryStrToDateTime(FromDStr(u), d)) return Variant::FromDateTime(d);
       return Null();  // unreadable: no value rather than 30.12.1899
     }
     default: {
       if (trim) {
         DStr t = TrimmedBlanks(s);
-        if (IsQuoted(t)) return Variant(TrimmedBlanks(std::string_view(t).substr(1, t.size() - 2)));
-        return Variant(t);
+        if (IsQuoted(t)) return Variant(FromDStr(TrimmedBlanks(DView(t).substr(1, t.size() - 2))));
+        return Variant(FromDStr(t));
       }
-      return Variant(DStr(s));
+      return Variant(FromDStr(s));
     }
   }
 }
 
-Variant PrefixedTextToVariant(std::string_view s, TFieldType fieldType, bool trim) {
+Variant PrefixedTextToVariant(DView s, TFieldType fieldType, bool trim) {
   if (s.size() >= 2 && s[1] == ':') {
     TFieldType t = ftUnknown;
     switch (s[0]) {
@@ -155,18 +155,18 @@ Variant PrefixedTextToVariant(std::string_view s, TFieldType fieldType, bool tri
 
 DStr VarToText(const Variant& v) {
   if (VarIsEmpty(v) || VarIsNull(v)) return DStr();
-  return VarToStr(v);
+  return ToDStr(VarToStr(v));
 }
 
-bool ParseIntRange(std::string_view s, int& a, int& b) {
+bool ParseIntRange(DView s, int& a, int& b) {
   std::size_t dash = s.find('-');
   std::int32_t x = 0, y = 0;
-  if (dash == std::string_view::npos) {
-    if (!TryStrToInt(TrimmedBlanks(s), x)) return false;
+  if (dash == DView::npos) {
+    if (!DTryStrToInt(TrimmedBlanks(s), x)) return false;
     a = b = x;
     return true;
   }
-  if (!TryStrToInt(TrimmedBlanks(s.substr(0, dash)), x) || !TryStrToInt(TrimmedBlanks(s.substr(dash + 1)), y))
+  if (!DTryStrToInt(TrimmedBlanks(s.substr(0, dash)), x) || !DTryStrToInt(TrimmedBlanks(s.substr(dash + 1)), y))
     return false;
   a = x;
   b = y;
@@ -224,7 +224,7 @@ std::string DateHelpText(bool dayMode) {
 }
 
 // Digits to a number, -1 for an empty run or one too long to be a date part.
-int DigitsValue(std::string_view s) {
+int DigitsValue(DView s) {
   if (s.empty() || s.size() > 6) return -1;
   int v = 0;
   for (char c : s) v = v * 10 + (c - '0');
@@ -233,7 +233,7 @@ int DigitsValue(std::string_view s) {
 
 }  // namespace
 
-bool ParseDateText(std::string_view text, bool dayMode, bool showErrors, TDateTime& date, DStr* message) {
+bool ParseDateText(DView text, bool dayMode, bool showErrors, TDateTime& date, std::string* message) {
   const DStr trimmed = TrimmedBlanks(text);
   DStr t = trimmed;
   bool ok = !t.empty();
@@ -249,9 +249,9 @@ bool ParseDateText(std::string_view text, bool dayMode, bool showErrors, TDateTi
 
   int day = -1, month = -1, year = -1;  // -1: absent
   if (ok) {
-    std::vector<std::string_view> parts;
-    std::string_view rest = t;
-    for (std::size_t p; (p = rest.find('.')) != std::string_view::npos; rest.remove_prefix(p + 1))
+    std::vector<DView> parts;
+    DView rest = t;
+    for (std::size_t p; (p = rest.find('.')) != DView::npos; rest.remove_prefix(p + 1))
       parts.push_back(rest.substr(0, p));
     parts.push_back(rest);
     std::vector<int> n;
@@ -266,7 +266,7 @@ bool ParseDateText(std::string_view text, bool dayMode, bool showErrors, TDateTi
     } else if (parts.size() > 3) {
       ok = false;
     } else {
-      auto num = [&](std::size_t from, std::size_t count) { return DigitsValue(std::string_view(t).substr(from, count)); };
+      auto num = [&](std::size_t from, std::size_t count) { return DigitsValue(DView(t).substr(from, count)); };
       switch (t.size()) {
         case 1:
         case 2:
@@ -289,9 +289,8 @@ bool ParseDateText(std::string_view text, bool dayMode, bool showErrors, TDateTi
     }
   }
   auto fail = [&](const std::string& msg) {
-    DStr m = ToDStr(msg);
-    if (message) *message = m;
-    if (showErrors && DalvoShowErrorHook) DalvoShowErrorHook(m);
+    if (message) *message = msg;
+    if (showErrors && DalvoShowErrorHook) DalvoShowErrorHook(msg);
     return false;
   };
   const std::string quoted = "\"" + FromDStr(trimmed) + "\"";
@@ -337,7 +336,7 @@ constexpr std::array<TRecodeTable, EncodingToEncodingCount> MakeRecodeTables() {
 
 constinit const std::array<TRecodeTable, EncodingToEncodingCount> RecodeTables = MakeRecodeTables();
 
-TEncodingToEncoding StrToEncodingToEncoding(std::string_view s) {
+TEncodingToEncoding StrToEncodingToEncoding(DView s) {
   const DStr u = UpperStr(s);
   if (u == "ANSI2KOI8R") return eeAnsiToKoi8R;
   if (u == "ANSI2KOI8U") return eeAnsiToKoi8U;
@@ -347,7 +346,7 @@ TEncodingToEncoding StrToEncodingToEncoding(std::string_view s) {
   return eeAnsiToDOS;
 }
 
-DStr RecodeStr(std::string_view s, TEncodingToEncoding encoding) {
+DStr RecodeStr(DView s, TEncodingToEncoding encoding) {
   const TRecodeTable& t = RecodeTables[static_cast<std::size_t>(encoding)];
   DStr r(s);
   for (char& c : r) c = static_cast<char>(t[static_cast<unsigned char>(c)]);
@@ -360,13 +359,13 @@ DStr RecodeStr(std::string_view s, TEncodingToEncoding encoding) {
 namespace {
 
 // The 0-based offset of count bytes at the 1-based pos; EConvertError when they are not all there.
-std::size_t Span(std::string_view buf, int pos, int count) {
+std::size_t Span(DView buf, int pos, int count) {
   if (pos < 1 || count < 0 || static_cast<std::int64_t>(pos) - 1 + count > Len(buf))
     throw EConvertError(Format("Cannot read %d bytes at position %d of a %d-byte buffer", {count, pos, Len(buf)}));
   return static_cast<std::size_t>(pos - 1);
 }
 
-std::uint64_t LittleEndian(std::string_view buf, std::size_t at, int count) {
+std::uint64_t LittleEndian(DView buf, std::size_t at, int count) {
   std::uint64_t v = 0;
   for (int i = count - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(buf[at + static_cast<std::size_t>(i)]);
   return v;
@@ -374,7 +373,7 @@ std::uint64_t LittleEndian(std::string_view buf, std::size_t at, int count) {
 
 }  // namespace
 
-DStr ReadUnicodeBytes(std::string_view buf, int from, int to) {
+DStr ReadUnicodeBytes(DView buf, int from, int to) {
   int n = to >= from ? (to - from + 1) / 2 : 0;
   std::size_t at = Span(buf, from, n * 2);
   std::u16string w;
@@ -382,31 +381,31 @@ DStr ReadUnicodeBytes(std::string_view buf, int from, int to) {
   return ToDStr(Utf16ToUtf8(w));
 }
 
-std::int32_t ReadInt32At(std::string_view buf, int pos) {
+std::int32_t ReadInt32At(DView buf, int pos) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(LittleEndian(buf, Span(buf, pos, 4), 4)));
 }
 
-std::uint64_t ReadUIntLE(std::string_view buf, int from, int to) {
+std::uint64_t ReadUIntLE(DView buf, int from, int to) {
   if (to < from) return 0;
   if (to - from + 1 > 8) throw EConvertError(Format("Cannot read a %d-byte integer", {to - from + 1}));
   return LittleEndian(buf, Span(buf, from, to - from + 1), to - from + 1);
 }
 
-double ReadDoubleAt(std::string_view buf, int pos) {
+double ReadDoubleAt(DView buf, int pos) {
   std::uint64_t bits = LittleEndian(buf, Span(buf, pos, 8), 8);
   double x;
   std::memcpy(&x, &bits, sizeof x);
   return x;
 }
 
-TDateTime ReadFloat8Date(std::string_view buf, int pos, TDateTime base) { return base + ReadDoubleAt(buf, pos); }
+TDateTime ReadFloat8Date(DView buf, int pos, TDateTime base) { return base + ReadDoubleAt(buf, pos); }
 
-TDateTime ReadDaysSecs300Date(std::string_view buf, int pos, TDateTime base) {
+TDateTime ReadDaysSecs300Date(DView buf, int pos, TDateTime base) {
   std::int32_t days = ReadInt32At(buf, pos);
   std::int32_t ticks = ReadInt32At(buf, pos + 4);
   return base + days + ticks / 25920000.0;
 }
 
-bool ReadBoolAt(std::string_view buf, int pos) { return buf[Span(buf, pos, 1)] != 0; }
+bool ReadBoolAt(DView buf, int pos) { return buf[Span(buf, pos, 1)] != 0; }
 
 }  // namespace qor

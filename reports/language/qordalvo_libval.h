@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/db/fieldtype.h"
@@ -26,22 +27,22 @@ extern TFormatSettings DalvoDateSettings;
 // ---- numbers and literals
 
 // "." as the decimal separator; EConvertError for a text that is not a number.
-double StrToFloatDot(std::string_view s);
-bool TryStrToFloatDot(std::string_view s, double& x);
+double StrToFloatDot(DView s);
+bool TryStrToFloatDot(DView s, double& x);
 DStr FloatToStrDot(double x);
 void AppendFloatDot(DStr& s, double x);
 // A literal of an argument list: NULL, TRUE, FALSE, DATE:d.m.y, 'text', an integer, a float with
 // "."; anything else stays the text as given.
-Variant TextToVariant(std::string_view s);
+Variant TextToVariant(DView s);
 // A text for a field of the given type (by its basic kind). EConvertError for an integer or float
 // field whose text is not a number; Null for an empty text and for an unreadable date.
-Variant TextToTypedVariant(std::string_view s, TFieldType fieldType, bool trim);
+Variant TextToTypedVariant(DView s, TFieldType fieldType, bool trim);
 // "b:", "d:", "f:", "i:" or "s:" in front choose the type; otherwise TextToTypedVariant.
-Variant PrefixedTextToVariant(std::string_view s, TFieldType fieldType, bool trim);
+Variant PrefixedTextToVariant(DView s, TFieldType fieldType, bool trim);
 // Empty for Unassigned and Null, else the value's text.
 DStr VarToText(const Variant& v);
 // "a-b" or "a"; true only when every part is an integer.
-bool ParseIntRange(std::string_view s, int& a, int& b);
+bool ParseIntRange(DView s, int& a, int& b);
 
 // ---- dates
 
@@ -54,10 +55,10 @@ DStr DurationToText(std::int64_t milliseconds);
 // Free-form date entry. dayMode: a date (day first); otherwise a month (day 1). On failure the
 // message (for a bad format or a date that does not exist) goes to *message when given, and to
 // DalvoShowErrorHook when showErrors.
-bool ParseDateText(std::string_view text, bool dayMode, bool showErrors, TDateTime& date,
-                   DStr* message = nullptr);
+bool ParseDateText(DView text, bool dayMode, bool showErrors, TDateTime& date,
+                   std::string* message = nullptr);
 // Shows a report-library message to the user; the dialogs install it. Unset: nothing is shown.
-extern void (*DalvoShowErrorHook)(const DStr& message);
+extern void (*DalvoShowErrorHook)(const std::string& message);
 
 // ---- code pages
 
@@ -76,18 +77,18 @@ constexpr int EncodingToEncodingCount = 7;
 using TRecodeTable = std::array<std::uint8_t, 256>;
 extern const std::array<TRecodeTable, EncodingToEncodingCount> RecodeTables;
 
-TEncodingToEncoding StrToEncodingToEncoding(std::string_view s);
-DStr RecodeStr(std::string_view s, TEncodingToEncoding encoding);
+TEncodingToEncoding StrToEncodingToEncoding(DView s);
+DStr RecodeStr(DView s, TEncodingToEncoding encoding);
 
 // ---- binary readers (positions 1-based, values little-endian). A read past the buffer raises
 // EConvertError.
 
-DStr ReadUnicodeBytes(std::string_view buf, int from, int to);
-std::int32_t ReadInt32At(std::string_view buf, int pos);
-std::uint64_t ReadUIntLE(std::string_view buf, int from, int to);  // 0 when to < from; 8 bytes at most
-double ReadDoubleAt(std::string_view buf, int pos);
-TDateTime ReadFloat8Date(std::string_view buf, int pos, TDateTime base);
-TDateTime ReadDaysSecs300Date(std::string_view buf, int pos, TDateTime base);
-bool ReadBoolAt(std::string_view buf, int pos);
+DStr ReadUnicodeBytes(DView buf, int from, int to);
+std::int32_t ReadInt32At(DView buf, int pos);
+std::uint64_t ReadUIntLE(DView buf, int from, int to);  // 0 when to < from; 8 bytes at most
+double ReadDoubleAt(DView buf, int pos);
+TDateTime ReadFloat8Date(DView buf, int pos, TDateTime base);
+TDateTime ReadDaysSecs300Date(DView buf, int pos, TDateTime base);
+bool ReadBoolAt(DView buf, int pos);
 
 }  // namespace qor

@@ -28,12 +28,11 @@ void TReport::Assign(TPersistent* Source) {
 bool TReport::DeleteFiles() {
   bool ok = true;
   for (int i = 0; i < Files->GetCount(); ++i) {
-    std::string name = FromDStr(Files->Get(i));
+    const std::string name = Files->Get(i);
     if (FileExists(name) && !qor::DeleteFile(name)) ok = false;
   }
   if (!Folder.empty()) {
-    std::string dir = FromDStr(Folder);
-    if (DirectoryExists(dir) && !RemoveDir(dir)) ok = false;
+    if (DirectoryExists(Folder) && !RemoveDir(Folder)) ok = false;
   }
   State = ok ? retDel : retTryDel;
   return ok;
@@ -54,20 +53,20 @@ void TReports::Assign(TPersistent* Source) {
 TReport* TReports::AddItem(std::string_view file, std::string_view folder, std::string_view title,
                            bool shown, TRepType outputType) {
   auto* r = static_cast<TReport*>(Add());
-  r->Files->Add(DStr(file));
-  r->Folder = DStr(folder);
-  r->Title = DStr(title);
+  r->Files->Add(std::string(file));
+  r->Folder = std::string(folder);
+  r->Title = std::string(title);
   r->Shown = shown;
   r->OutputType = outputType;
   return r;
 }
 
 void TReports::SetLastDir(std::string_view folder) {
-  if (TReport* r = Last()) r->Folder = DStr(folder);
+  if (TReport* r = Last()) r->Folder = std::string(folder);
 }
 
 void TReports::AddFileToLast(std::string_view file) {
-  if (TReport* r = Last()) r->Files->Add(DStr(file));
+  if (TReport* r = Last()) r->Files->Add(std::string(file));
 }
 
 bool TReports::DeleteAll() {
@@ -91,7 +90,7 @@ int TReports::CurrentOpenable() {
   return -1;
 }
 
-void TReports::CurrentFile(DStr& file, TRepType& outputType) {
+void TReports::CurrentFile(std::string& file, TRepType& outputType) {
   file.clear();
   outputType = rtNone;
   int i = CurrentOpenable();
@@ -109,11 +108,11 @@ TReport* AddReport(TReports*& reports, std::string_view file, std::string_view f
   return reports->AddItem(file, folder, title, shown, outputType);
 }
 
-DStr TInputParam::SubValue(std::string_view code, std::string_view def) const {
+DStr TInputParam::SubValue(DView code, DView def) const {
   return FindNamedValue(Value, code, '=', def, '^', '|');
 }
 
-TInputParam* TInputParams::AddParam(std::string_view name, std::string_view value) {
+TInputParam* TInputParams::AddParam(DView name, DView value) {
   auto* p = static_cast<TInputParam*>(Add());
   p->Name = DStr(name);
   p->Value = DStr(value);

@@ -3,6 +3,8 @@
 // declares for the shell that hosts it.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "platform/classes/collections.h"
 #include "reports/language/dalvostr.h"
@@ -22,9 +24,10 @@ class TReport : public TCollectionItem {
   // Deletes every file, then the companion folder; false when something remained.
   bool DeleteFiles();
 
-  TStringList* Files;  // the report file first, then its further files (Windows-1251 names)
-  DStr Folder;
-  DStr Title;
+  // File names, the folder and the title leave the report engine: UTF-8.
+  TStringList* Files;  // the report file first, then its further files
+  std::string Folder;
+  std::string Title;
   bool Opened = false;
   bool Shown = true;
   TRepType OutputType = rtNone;
@@ -36,7 +39,10 @@ class TReports : public TCollection {
   TReports() : TCollection(TReport::StaticClass()) {}
   void Assign(TPersistent* Source) override;
 
-  TReport* GetItem(int index) const { return static_cast<TReport*>(Items(index)); }
+  // nullptr for an index outside the list.
+  TReport* GetItem(int index) const {
+    return index >= 0 && index < Count() ? static_cast<TReport*>(Items(index)) : nullptr;
+  }
   TReport* AddItem(std::string_view file, std::string_view folder, std::string_view title, bool shown,
                    TRepType outputType);
   void SetLastDir(std::string_view folder);
@@ -48,7 +54,7 @@ class TReports : public TCollection {
   // The current shown report's index (made current when it was not shown), -1 when none is shown.
   int CurrentOpenable();
   // The first file and output type of the current shown report; empty and rtNone when none.
-  void CurrentFile(DStr& file, TRepType& outputType);
+  void CurrentFile(std::string& file, TRepType& outputType);
 
   int CurrentIndex = 0;  // -1: none
 };
@@ -64,7 +70,7 @@ class TInputParam : public TCollectionItem {
   QOR_CLASS(TInputParam, TCollectionItem)
   explicit TInputParam(TCollection* Collection) : TCollectionItem(Collection) {}
   // The value of the item with that code in Value ("code=value|...", "^" escaping), or def.
-  DStr SubValue(std::string_view code, std::string_view def) const;
+  DStr SubValue(DView code, DView def) const;
 
   DStr Name;
   DStr Value;
@@ -74,7 +80,7 @@ class TInputParams : public TCollection {
   QOR_CLASS(TInputParams, TCollection)
   TInputParams() : TCollection(TInputParam::StaticClass()) {}
   TInputParam* GetItem(int index) const { return static_cast<TInputParam*>(Items(index)); }
-  TInputParam* AddParam(std::string_view name, std::string_view value);
+  TInputParam* AddParam(DView name, DView value);
 };
 
 void InitDalvoOutClassesUnit();

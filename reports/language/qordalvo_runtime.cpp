@@ -44,21 +44,12 @@ constexpr std::array<const char*, DalvoErrCodeCount> kPatternsUtf8 = {
     "В -ColOrder в Cross:%d указано не верное Body-поле \"%s\"",
 };
 
-const std::array<DStr, DalvoErrCodeCount>& Patterns() {
-  static const std::array<DStr, DalvoErrCodeCount> table = [] {
-    std::array<DStr, DalvoErrCodeCount> t;
-    for (int i = 0; i < DalvoErrCodeCount; ++i) t[i] = ToDStr(kPatternsUtf8[i]);
-    return t;
-  }();
-  return table;
-}
-
 }  // namespace
 
-const DStr& DalvoErrPattern(TDalvoErrCode code) {
+const char* DalvoErrPattern(TDalvoErrCode code) {
   int i = static_cast<int>(code);
   if (i < 0 || i >= DalvoErrCodeCount) i = recGeneralError;
-  return Patterns()[i];
+  return kPatternsUtf8[static_cast<std::size_t>(i)];
 }
 
 }  // namespace qor

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-#include "reports/language/dalvostr.h"
 
 namespace qor {
 
@@ -44,8 +43,8 @@ enum TDalvoErrCode : std::int32_t {
 
 constexpr int DalvoErrCodeCount = 32;
 
-// The message pattern of a code in Windows-1251 ("%s", "%d" filled in order by Format). A code
-// outside the table gives the pattern of recGeneralError.
-const DStr& DalvoErrPattern(TDalvoErrCode code);
+// The message pattern of a code, UTF-8 as every message ("%s", "%d" filled in order by Format). A
+// code outside the table gives the pattern of recGeneralError.
+const char* DalvoErrPattern(TDalvoErrCode code);
 
 }  // namespace qor

@@ -1,5 +1,8 @@
 #include "reports/language/qordalvo_textmarkup.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/classes/strings.h"
 #include "platform/rtl/format.h"
 #include "reports/language/qordalvo_lib.h"
@@ -8,12 +11,12 @@ namespace qor {
 
 namespace {
 
-int Len(std::string_view s) { return static_cast<int>(s.size()); }
-char At(std::string_view s, int pos) { return s[static_cast<std::size_t>(pos - 1)]; }  // 1-based
+int Len(DView s) { return static_cast<int>(s.size()); }
+char At(DView s, int pos) { return s[static_cast<std::size_t>(pos - 1)]; }  // 1-based
 
 }  // namespace
 
-void EscapeScriptText(std::string_view text, DStr& result) {
+void EscapeScriptText(DView text, DStr& result) {
   static const std::pair<const char*, const char*> steps[] = {
       {"\\", "\\\\"},      // the format strings' escape
       {"[", "\\["},        // format command start
@@ -32,7 +35,7 @@ void EscapeScriptText(std::string_view text, DStr& result) {
   }
 }
 
-void EscapeFormatText(std::string_view text, char esc, bool keepDoubled, DStr& result) {
+void EscapeFormatText(DView text, char esc, bool keepDoubled, DStr& result) {
   result = DStr(text);
   for (std::size_t i = 0; i < result.size(); ++i) {
     char c = result[i];
@@ -53,20 +56,20 @@ void EscapeFormatText(std::string_view text, char esc, bool keepDoubled, DStr& r
   }
 }
 
-void EscapeForCss(std::string_view text, DStr& result) {
+void EscapeForCss(DView text, DStr& result) {
   result = DStr(text);
   for (std::size_t i = result.size(); i-- > 0;) {
     char c = result[i];
     if (c == '"')
       result.replace(i, 1, "\\0022");
-    else if (std::string_view("#(),./;[\\]").find(c) != std::string_view::npos)
+    else if (DView("#(),./;[\\]").find(c) != DView::npos)
       result.insert(i, 1, '\\');
   }
 }
 
 void AddRowGroupStyle(DStr& text, int outlineLevel, bool hidden) {
   DStr attr = hidden ? " style='display:none;" : " style='";
-  if (outlineLevel > 0) attr += "mso-outline-level:" + IntToStr(outlineLevel) + ";";
+  if (outlineLevel > 0) attr += "mso-outline-level:" + DIntToStr(outlineLevel) + ";";
   attr += "'";
   for (int p = PosFrom("<tr", text, 1); p > 0;) {
     int gt = CharPosFrom('>', text, p + 3);
@@ -79,27 +82,29 @@ void AddRowGroupStyle(DStr& text, int outlineLevel, bool hidden) {
 namespace {
 
 // For each occurrence of marker: blanks skipped, the digits read as n, n - 1 added when n > 1.
-int ExtraRows(std::string_view text, std::string_view marker) {
-  int extra = 0;
+// Summed in 64 bits: a few huge spans must not wrap around.
+std::int64_t ExtraRows(DView text, DView marker) {
+  std::int64_t extra = 0;
   for (int p = PosFrom(marker, text, 1); p > 0; p = PosFrom(marker, text, p + Len(marker))) {
     std::size_t i = static_cast<std::size_t>(p - 1) + marker.size();
     while (i < text.size() && static_cast<unsigned char>(text[i]) <= 32) ++i;
     long long n = 0;
     while (i < text.size() && text[i] >= '0' && text[i] <= '9' && n < 100000000) n = n * 10 + (text[i++] - '0');
-    if (n > 1) extra += static_cast<int>(n - 1);
+    if (n > 1) extra += n - 1;
   }
   return extra;
 }
 
 }  // namespace
 
-int CountOutputRows(bool flatOds, std::string_view text) {
-  if (flatOds)
-    return CountOccurrences("<table:table-row ", text) + ExtraRows(text, " table:number-rows-repeated=\"");
-  return CountOccurrences("<tr", text) + ExtraRows(text, "mso-xlrowspan:");
+int CountOutputRows(bool flatOds, DView text) {
+  const std::int64_t rows = flatOds ? CountOccurrences("<table:table-row ", text) +
+                                          ExtraRows(text, " table:number-rows-repeated=\"")
+                                    : CountOccurrences("<tr", text) + ExtraRows(text, "mso-xlrowspan:");
+  return static_cast<int>(std::min<std::int64_t>(rows, INT32_MAX));
 }
 
-bool ReadTagAttr(std::string_view tag, int& pos, DStr& name, DStr& value, int& valueStart) {
+bool ReadTagAttr(DView tag, int& pos, DStr& name, DStr& value, int& valueStart) {
   if (pos < 1) pos = 1;
   int i = pos;
   while (i <= Len(tag) && static_cast<unsigned char>(At(tag, i)) <= 32) ++i;
@@ -129,7 +134,7 @@ bool ReadTagAttr(std::string_view tag, int& pos, DStr& name, DStr& value, int& v
   return !name.empty();
 }
 
-bool FindTagAttr(std::string_view tag, int start, std::string_view attrName, DStr& value, int& tagEnd) {
+bool FindTagAttr(DView tag, int start, DView attrName, DStr& value, int& tagEnd) {
   if (start < 1) start = 1;
   // The first ">" outside quoted values ends the tag.
   tagEnd = Len(tag) + 1;
@@ -158,14 +163,14 @@ bool FindTagAttr(std::string_view tag, int start, std::string_view attrName, DSt
   return false;
 }
 
-int SplitToWidthLines(TStrings* lines, std::string_view text, std::string_view sep, bool wrapAtBreaks,
+int SplitToWidthLines(TStrings* lines, DView text, DView sep, bool wrapAtBreaks,
                       int limit) {
   int count = 0;
-  auto put = [&](std::string_view piece) {
-    if (lines) lines->Add(std::string(piece));
+  auto put = [&](DView piece) {
+    if (lines) lines->Add(FromDStr(piece));
     ++count;
   };
-  auto cutLine = [&](std::string_view line) {
+  auto cutLine = [&](DView line) {
     if (limit < 1 || Len(line) <= limit) {
       put(line);
       return;
@@ -186,7 +191,7 @@ int SplitToWidthLines(TStrings* lines, std::string_view text, std::string_view s
       s += n;
     }
   };
-  const bool hasSep = !sep.empty() && text.find(sep) != std::string_view::npos;
+  const bool hasSep = !sep.empty() && text.find(sep) != DView::npos;
   if (!hasSep) {
     if (limit > 1 && Len(text) > limit) cutLine(text);
     return std::max(count, 1);
@@ -194,14 +199,14 @@ int SplitToWidthLines(TStrings* lines, std::string_view text, std::string_view s
   std::size_t from = 0;
   for (;;) {
     std::size_t p = text.find(sep, from);
-    cutLine(text.substr(from, p == std::string_view::npos ? std::string_view::npos : p - from));
-    if (p == std::string_view::npos) break;
+    cutLine(text.substr(from, p == DView::npos ? DView::npos : p - from));
+    if (p == DView::npos) break;
     from = p + sep.size();
   }
   return std::max(count, 1);
 }
 
-bool ReadRtfWordValue(std::string_view word, std::string_view text, int& pos, DStr& value) {
+bool ReadRtfWordValue(DView word, DView text, int& pos, DStr& value) {
   int p = PosFrom(word, text, pos);
   if (p == 0) return false;
   int i = p + Len(word);
@@ -217,16 +222,16 @@ bool ReadRtfWordValue(std::string_view word, std::string_view text, int& pos, DS
   return true;
 }
 
-bool SplitCallText(std::string_view text, DStr& name, DStr& arguments) {
+bool SplitCallText(DView text, DStr& name, DStr& arguments) {
   std::size_t open = text.find('(');
   arguments.clear();
-  if (open == std::string_view::npos) {
+  if (open == DView::npos) {
     name = UpperStr(TrimmedBlanks(text));
     return true;
   }
   name = UpperStr(TrimmedBlanks(text.substr(0, open)));
   std::size_t close = text.rfind(')');
-  if (close == std::string_view::npos || close < open) return false;
+  if (close == DView::npos || close < open) return false;
   arguments = DStr(text.substr(open + 1, close - open - 1));
   return true;
 }

@@ -40,18 +40,17 @@ const std::array<TPropRepType, RepTypeCount> RepTypeProps = {{
 
 const std::array<const char*, MeasUnitCount> MeasureUnits = {"CH", "TW", "PT", "MM", "CM", "IN"};
 
-namespace {
-// Twips in one unit; characters count 100 twips.
-constexpr double kTwips[MeasUnitCount] = {100.0, 1.0, 20.0, 1440.0 / 25.4, 1440.0 / 2.54, 1440.0};
-}  // namespace
-
-#define QOR_F(a, b) (kTwips[a] / kTwips[b])
-#define QOR_ROW(a) {QOR_F(a, 0), QOR_F(a, 1), QOR_F(a, 2), QOR_F(a, 3), QOR_F(a, 4), QOR_F(a, 5)}
+// Each entry the nearest double to the exact ratio (1 character = 100 twips, 20 twips = 1 point,
+// 1440 twips = 1 inch = 25.4 mm = 2.54 cm); dividing the rounded twips per unit would miss some
+// by one unit in the last place.
 const double MeasureUnitFactors[MeasUnitCount][MeasUnitCount] = {
-    QOR_ROW(0), QOR_ROW(1), QOR_ROW(2), QOR_ROW(3), QOR_ROW(4), QOR_ROW(5),
+    {1.0, 100.0, 5.0, 1.7638888888888888, 0.1763888888888889, 0.06944444444444445},
+    {0.01, 1.0, 0.05, 0.017638888888888888, 0.0017638888888888888, 0.0006944444444444445},
+    {0.2, 20.0, 1.0, 0.3527777777777778, 0.035277777777777776, 0.013888888888888888},
+    {0.5669291338582677, 56.69291338582677, 2.8346456692913384, 1.0, 0.1, 0.03937007874015748},
+    {5.669291338582677, 566.9291338582677, 28.346456692913385, 10.0, 1.0, 0.3937007874015748},
+    {14.4, 1440.0, 72.0, 25.4, 2.54, 1.0},
 };
-#undef QOR_ROW
-#undef QOR_F
 
 const Variant& NullValue() {
   static const Variant v = Null();

@@ -192,7 +192,7 @@ struct TFieldFormat {
 class TRF;  // the run form
 using TPageBreakProc = void (*)(TRF* iRF, TObject* iGrp, bool iIsLastInPart);
 
-struct TOnDalvoMessage : TEvent<void(const DStr& Mes)> {
+struct TOnDalvoMessage : TEvent<void(const std::string& Mes)> {
   using TEvent::TEvent;
 };
 struct TOnDalvoErr : TEvent<void(TObject* Err)> {

@@ -204,9 +204,9 @@ TEST(DalvoTypes, CellPropsTablesAndUnits) {
   EXPECT_STREQ(RepTypeProps[rtFlatODS].NamingWord, "FlatODS");
   const double charRow[] = {1, 100, 5, 1.7638888888888888, 0.1763888888888889, 0.06944444444444445};
   const double inchRow[] = {14.4, 1440, 72, 25.4, 2.54, 1};
-  for (int to = 0; to < MeasUnitCount; ++to) {
-    EXPECT_NEAR(MeasureUnitFactors[muChar][to], charRow[to], 1e-12);
-    EXPECT_NEAR(MeasureUnitFactors[muInch][to], inchRow[to], 1e-12);
+  for (int to = 0; to < MeasUnitCount; ++to) {  // the literals exactly, to the last place
+    EXPECT_EQ(MeasureUnitFactors[muChar][to], charRow[to]) << to;
+    EXPECT_EQ(MeasureUnitFactors[muInch][to], inchRow[to]) << to;
   }
   // 1 character at 120 twips in millimetres.
   EXPECT_NEAR(120 * MeasureUnitFactors[muTwip][muMM], 2.1166666666666667, 1e-12);
