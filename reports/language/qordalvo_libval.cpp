@@ -359,13 +359,14 @@ DStr RecodeStr(DView s, TEncodingToEncoding encoding) {
 namespace {
 
 // The 0-based offset of count bytes at the 1-based pos; EConvertError when they are not all there.
-std::size_t Span(DView buf, int pos, int count) {
-  if (pos < 1 || count < 0 || static_cast<std::int64_t>(pos) - 1 + count > Len(buf))
-    throw EConvertError(Format("Cannot read %d bytes at position %d of a %d-byte buffer", {count, pos, Len(buf)}));
+std::size_t Span(std::string_view buf, int pos, int count) {
+  const auto size = static_cast<std::int64_t>(buf.size());
+  if (pos < 1 || count < 0 || static_cast<std::int64_t>(pos) - 1 + count > size)
+    throw EConvertError(Format("Cannot read %d bytes at position %d of a %d-byte buffer", {count, pos, size}));
   return static_cast<std::size_t>(pos - 1);
 }
 
-std::uint64_t LittleEndian(DView buf, std::size_t at, int count) {
+std::uint64_t LittleEndian(std::string_view buf, std::size_t at, int count) {
   std::uint64_t v = 0;
   for (int i = count - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(buf[at + static_cast<std::size_t>(i)]);
   return v;
@@ -373,7 +374,7 @@ std::uint64_t LittleEndian(DView buf, std::size_t at, int count) {
 
 }  // namespace
 
-DStr ReadUnicodeBytes(DView buf, int from, int to) {
+DStr ReadUnicodeBytes(std::string_view buf, int from, int to) {
   int n = to >= from ? (to - from + 1) / 2 : 0;
   std::size_t at = Span(buf, from, n * 2);
   std::u16string w;
@@ -381,31 +382,31 @@ DStr ReadUnicodeBytes(DView buf, int from, int to) {
   return ToDStr(Utf16ToUtf8(w));
 }
 
-std::int32_t ReadInt32At(DView buf, int pos) {
+std::int32_t ReadInt32At(std::string_view buf, int pos) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(LittleEndian(buf, Span(buf, pos, 4), 4)));
 }
 
-std::uint64_t ReadUIntLE(DView buf, int from, int to) {
+std::uint64_t ReadUIntLE(std::string_view buf, int from, int to) {
   if (to < from) return 0;
   if (to - from + 1 > 8) throw EConvertError(Format("Cannot read a %d-byte integer", {to - from + 1}));
   return LittleEndian(buf, Span(buf, from, to - from + 1), to - from + 1);
 }
 
-double ReadDoubleAt(DView buf, int pos) {
+double ReadDoubleAt(std::string_view buf, int pos) {
   std::uint64_t bits = LittleEndian(buf, Span(buf, pos, 8), 8);
   double x;
   std::memcpy(&x, &bits, sizeof x);
   return x;
 }
 
-TDateTime ReadFloat8Date(DView buf, int pos, TDateTime base) { return base + ReadDoubleAt(buf, pos); }
+TDateTime ReadFloat8Date(std::string_view buf, int pos, TDateTime base) { return base + ReadDoubleAt(buf, pos); }
 
-TDateTime ReadDaysSecs300Date(DView buf, int pos, TDateTime base) {
+TDateTime ReadDaysSecs300Date(std::string_view buf, int pos, TDateTime base) {
   std::int32_t days = ReadInt32At(buf, pos);
   std::int32_t ticks = ReadInt32At(buf, pos + 4);
   return base + days + ticks / 25920000.0;
 }
 
-bool ReadBoolAt(DView buf, int pos) { return buf[Span(buf, pos, 1)] != 0; }
+bool ReadBoolAt(std::string_view buf, int pos) { return buf[Span(buf, pos, 1)] != 0; }
 
 }  // namespace qor

@@ -80,15 +80,15 @@ extern const std::array<TRecodeTable, EncodingToEncodingCount> RecodeTables;
 TEncodingToEncoding StrToEncodingToEncoding(DView s);
 DStr RecodeStr(DView s, TEncodingToEncoding encoding);
 
-// ---- binary readers (positions 1-based, values little-endian). A read past the buffer raises
-// EConvertError.
+// ---- binary readers over the bytes of a data file (positions 1-based, values little-endian). A
+// read past the buffer raises EConvertError.
 
-DStr ReadUnicodeBytes(DView buf, int from, int to);
-std::int32_t ReadInt32At(DView buf, int pos);
-std::uint64_t ReadUIntLE(DView buf, int from, int to);  // 0 when to < from; 8 bytes at most
-double ReadDoubleAt(DView buf, int pos);
-TDateTime ReadFloat8Date(DView buf, int pos, TDateTime base);
-TDateTime ReadDaysSecs300Date(DView buf, int pos, TDateTime base);
-bool ReadBoolAt(DView buf, int pos);
+DStr ReadUnicodeBytes(std::string_view buf, int from, int to);
+std::int32_t ReadInt32At(std::string_view buf, int pos);
+std::uint64_t ReadUIntLE(std::string_view buf, int from, int to);  // 0 when to < from; 8 bytes at most
+double ReadDoubleAt(std::string_view buf, int pos);
+TDateTime ReadFloat8Date(std::string_view buf, int pos, TDateTime base);
+TDateTime ReadDaysSecs300Date(std::string_view buf, int pos, TDateTime base);
+bool ReadBoolAt(std::string_view buf, int pos);
 
 }  // namespace qor

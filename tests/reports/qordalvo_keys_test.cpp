@@ -85,8 +85,8 @@ TEST(KeyTable, DeprecatedWordsSayItInTheirHelp) {
   EXPECT_TRUE(IsKeyDeprecated(keyHorizontal));
   EXPECT_TRUE(IsKeyDeprecated(keyFrame));
   EXPECT_FALSE(IsKeyDeprecated(keyCross));
-  EXPECT_EQ(FromDStr(KeyHelpText(keyHorizontal)).rfind("Не рекомендуется к использованию. ", 0), 0u);
-  EXPECT_EQ(FromDStr(KeyHelpText(keyCross)).find("Не рекомендуется"), std::string::npos);
+  EXPECT_EQ(KeyHelpText(keyHorizontal).rfind("Не рекомендуется к использованию. ", 0), 0u);
+  EXPECT_EQ(KeyHelpText(keyCross).find("Не рекомендуется"), std::string::npos);
   EXPECT_EQ(KeyHelpText(-5), "");
 }
 

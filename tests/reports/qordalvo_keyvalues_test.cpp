@@ -143,7 +143,7 @@ TEST(DalvoKeyValues, ColumnReferences) {
 }
 
 TEST(DalvoKeyValues, ColumnOrderListItems) {
-  const std::string list = "A.X(2|TOEND);B.Y , Cross:2:A.S (1|3),cross:x,*";
+  const DStr list = "A.X(2|TOEND);B.Y , Cross:2:A.S (1|3),cross:x,*";
   int pos = 1, group = 0, cells = 0, rows = 0, cross = 0;
   DStr item;
   struct Step {
@@ -228,10 +228,12 @@ TEST_F(DalvoReports, BuiltReportsListAndDeletion) {
   TReports* reports = nullptr;
   EXPECT_EQ(NextReportNum(reports), 1);
   EXPECT_EQ(LastReport(reports), nullptr);
-  std::string f1 = (dir / "r1.html").string(), f2 = (dir / "r2.xls").string();
+  // A folder named with letters outside Windows-1251: the names reach the disk as given.
+  std::string f1 = (dir / "józef" / "r1.html").string(), f2 = (dir / "Отчёт日本.xls").string();
   std::string sheet = (dir / "sheets" / "s1.htm").string();
+  std::filesystem::create_directories(dir / "józef");
   for (const std::string& f : {f1, f2, sheet}) WriteFileText(f, "x");
-  AddReport(reports, f1, "", ToDStr("Отчет"), false, rtHTML);
+  AddReport(reports, f1, "", "Отчет", false, rtHTML);
   AddReport(reports, f2, "", "second", true, rtHExcel);
   reports->SetLastDir((dir / "sheets").string());
   reports->AddFileToLast(sheet);
@@ -241,8 +243,12 @@ TEST_F(DalvoReports, BuiltReportsListAndDeletion) {
   EXPECT_EQ(reports->OpenableAt(0), reports->GetItem(1));
   EXPECT_EQ(reports->OpenableAt(1), nullptr);
   EXPECT_EQ(reports->OpenableAt(-1), nullptr);
+  EXPECT_EQ(reports->GetItem(-1), nullptr);  // outside the list: none
+  EXPECT_EQ(reports->GetItem(5), nullptr);
+  // The list holds UTF-8 names, so the platform's case-insensitive search finds either spelling.
+  EXPECT_EQ(reports->GetItem(1)->Files->IndexOf((dir / "ОТЧЁТ日本.XLS").string()), 0);
   EXPECT_EQ(reports->CurrentOpenable(), 1);
-  DStr file;
+  std::string file;
   TRepType type = rtNone;
   reports->CurrentFile(file, type);
   EXPECT_EQ(file, f2);
@@ -253,7 +259,8 @@ TEST_F(DalvoReports, BuiltReportsListAndDeletion) {
   EXPECT_EQ(copy->Count(), 2);
   EXPECT_EQ(copy->CurrentIndex, 1);
   EXPECT_EQ(copy->GetItem(1)->Files->Get(1), sheet);
-  EXPECT_EQ(FromDStr(copy->GetItem(0)->Title), "Отчет");
+  EXPECT_EQ(copy->GetItem(0)->Title, "Отчет");
+  EXPECT_EQ(copy->GetItem(0)->Files->Get(0), f1);
   copy->Free();
 
   // A foreign file in the companion folder keeps it: the deletion is reported as incomplete.
@@ -261,6 +268,7 @@ TEST_F(DalvoReports, BuiltReportsListAndDeletion) {
   EXPECT_FALSE(reports->DeleteAll());
   EXPECT_EQ(reports->GetItem(0)->State, retDel);
   EXPECT_EQ(reports->GetItem(1)->State, retTryDel);
+  EXPECT_FALSE(FileExists(f1));
   EXPECT_FALSE(FileExists(f2));
   EXPECT_FALSE(FileExists(sheet));
   reports->Free();

@@ -183,8 +183,8 @@ TEST(ReportText, TokensUndoEscapesOnlyBeforeSeparators) {
     std::vector<std::string> got;
     DStr token;
     int pos = 1;
-    while (NextToken(token, c.text, pos, ',')) got.push_back(token);
-    got.push_back(token);
+    while (NextToken(token, c.text, pos, ',')) got.push_back(FromDStr(token));
+    got.push_back(FromDStr(token));
     EXPECT_EQ(got, c.tokens) << c.text;
     EXPECT_EQ(pos, static_cast<int>(std::strlen(c.text)) + 1) << c.text;
     // Called again at the end: an empty token and false.
@@ -259,7 +259,7 @@ TEST(ReportText, WordWrapTo) {
   }
 }
 
-std::vector<std::string> Lines(std::string_view text, int width, bool byWords, int maxLines = 0) {
+std::vector<std::string> Lines(DView text, int width, bool byWords, int maxLines = 0) {
   TStringList* l = New<TStringList>();
   WrapToLines(l, text, width, byWords, maxLines);
   std::vector<std::string> r;

@@ -2,12 +2,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <cstdlib>
 #include <filesystem>
 
 #include "platform/classes/strings.h"
 #include "platform/rtl/files.h"
-#include "platform/rtl/registry.h"
+#include "platform/rtl/settingsstore.h"
 #include "reports/language/qordalvo_libfile.h"
 
 namespace qor {
@@ -15,18 +17,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-DStr D(std::string_view utf8) { return ToDStr(utf8); }
-
 class ReportFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string tmpl = fs::temp_directory_path().string() + "/qor-repfiles-XXXXXX";
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     dir = tmpl + "/";
-    SetRegistryFileName(dir + "reg.xml");
+    SetSettingsFileName(dir + "reg.xml");
   }
   void TearDown() override {
-    SetRegistryFileName("");
+    SetSettingsFileName("");
     fs::remove_all(dir);
   }
   void Touch(const std::string& name, std::string_view content = "x") { WriteFileText(dir + name, content); }
@@ -44,15 +44,35 @@ TEST(ReportPaths, JoinPathWithSlashes) {
       {"", "b", "b/"},      {"", "", ""},           {"/tmp/", "QORDalvo", "/tmp/QORDalvo/"},
   };
   for (const Case& c : cases) EXPECT_EQ(JoinPath(c.dir, c.sub), c.want) << c.dir << " + " << c.sub;
-  DStr t;
+  std::string t;
   TempFolderPath(t);
-  EXPECT_EQ(t, ToDStr(GetTempDir()));
+  EXPECT_EQ(t, GetTempDir());
   EXPECT_EQ(t.back(), '/');
+}
+
+// Paths and environment values stay UTF-8: a letter outside Windows-1251 never turns into "?".
+TEST(ReportPaths, NamesOutsideWindows1251ReachTheDiskAsGiven) {
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  const std::string base = fs::temp_directory_path().string() + "/qor-józef-" + std::to_string(::getpid()) + "/";
+  fs::create_directories(base);
+  ::setenv("TMPDIR", base.c_str(), 1);
+  std::string t;
+  TempFolderPath(t);
+  EXPECT_EQ(t, base);
+  std::string file;
+  MakeTempFile(t, "QORDalvo", "dalvo", file, ".txt");
+  EXPECT_EQ(file.rfind(base + "QORDalvo/dalvo", 0), 0u) << file;
+  EXPECT_TRUE(FileExists(file));
+  EXPECT_EQ(file.find('?'), std::string::npos);
+  if (old) ::setenv("TMPDIR", saved.c_str(), 1);
+  else ::unsetenv("TMPDIR");
+  fs::remove_all(base);
 }
 
 TEST(ReportPaths, ExpandEnvVarsAndBlanksOutsideQuotes) {
   ::setenv("QOR_T_HOME", "/home/u", 1);
-  ::setenv("QOR_T_RU", "Отчёты", 1);
+  ::setenv("QOR_T_RU", "Отчёты日本", 1);
   ::setenv("QOR_T_SELF", "%QOR_T_HOME%", 1);
   ::unsetenv("QOR_T_UNSET");
   ::setenv("QOR_T_EMPTY", "", 1);
@@ -66,10 +86,10 @@ TEST(ReportPaths, ExpandEnvVarsAndBlanksOutsideQuotes) {
       {"100%", "100%"},
       {"%%", "%%"},
       {"%QOR_T_SELF%!", "%QOR_T_HOME%!"},  // an inserted value is not scanned again
-      {D("%QOR_T_RU%\\файл"), D("Отчёты\\файл")},
+      {"%QOR_T_RU%/файл", "Отчёты日本/файл"},
   };
   for (const Case& c : cases) {
-    DStr s = c.in;
+    std::string s = c.in;
     ExpandEnvVars(s);
     EXPECT_EQ(s, c.want) << c.in;
   }
@@ -80,52 +100,101 @@ TEST(ReportPaths, ExpandEnvVarsAndBlanksOutsideQuotes) {
 }
 
 TEST_F(ReportFiles, ReadWriteAndAccess) {
-  const DStr name = ToDStr(dir) + D("данные.bin");
+  const std::string name = dir + "данные.bin";
   const std::string bytes("a\0b\xff\r\n", 6);
   EXPECT_TRUE(WriteStrToFile(name, bytes));
-  EXPECT_TRUE(FileExists(dir + "данные.bin"));  // UTF-8 on disk
-  DStr s = "old";
+  std::string s = "old";
   EXPECT_TRUE(ReadFileToStr(s, name));
   EXPECT_EQ(s, bytes);
   EXPECT_TRUE(WriteStrToFile(name, ""));
   EXPECT_TRUE(ReadFileToStr(s, name));
   EXPECT_EQ(s, "");
   s = "untouched";
-  EXPECT_FALSE(ReadFileToStr(s, ToDStr(dir) + "missing"));
+  EXPECT_FALSE(ReadFileToStr(s, dir + "missing"));
   EXPECT_FALSE(ReadFileToStr(s, ""));
-  EXPECT_FALSE(ReadFileToStr(s, ToDStr(dir)));  // a folder
+  EXPECT_FALSE(ReadFileToStr(s, dir));  // a folder
+  // Only regular files: a pipe without a writer would wait for ever, /dev/zero never ends.
+  const std::string fifo = dir + "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(ReadFileToStr(s, fifo));
+  EXPECT_FALSE(ReadFileToStr(s, "/dev/zero"));
   EXPECT_EQ(s, "untouched");
-  EXPECT_THROW(WriteStrToFile(ToDStr(dir) + "no/such/folder/f", "x"), Exception);
+  EXPECT_FALSE(FileAccessible(fifo, 2));  // and no wait for a reader either
+  EXPECT_THROW(WriteStrToFile(dir + "no/such/folder/f", "x"), Exception);
 
   EXPECT_TRUE(FileAccessible(name, 0));
   EXPECT_TRUE(FileAccessible(name, 1));
   EXPECT_TRUE(FileAccessible(name, 3));
   EXPECT_FALSE(FileAccessible(name, 4));
   EXPECT_FALSE(FileAccessible(name, -1));
-  EXPECT_FALSE(FileAccessible(ToDStr(dir) + "missing", 0));
+  EXPECT_FALSE(FileAccessible(dir + "missing", 0));
   if (::geteuid() != 0) {  // root opens anything
-    ::chmod((dir + "данные.bin").c_str(), 0444);
+    ::chmod(name.c_str(), 0444);
     EXPECT_TRUE(FileAccessible(name, 0));
     EXPECT_FALSE(FileAccessible(name, 2));
   }
 }
 
 TEST_F(ReportFiles, MakeTempFileReservesNewNames) {
-  DStr a, b;
-  MakeTempFile(ToDStr(dir), "QORDalvo", "dalvo", a, ".html");
-  MakeTempFile(ToDStr(dir), "QORDalvo", "dalvo", b, ".html");
+  std::string a, b;
+  MakeTempFile(dir, "QORDalvo", "dalvo", a, ".html");
+  MakeTempFile(dir, "QORDalvo", "dalvo", b, ".html");
   EXPECT_NE(a, b);
-  for (const DStr& n : {a, b}) {
-    EXPECT_TRUE(n.starts_with(ToDStr(dir) + "QORDalvo/dalvo")) << n;
+  for (const std::string& n : {a, b}) {
+    EXPECT_TRUE(n.starts_with(dir + "QORDalvo/dalvo")) << n;
     EXPECT_TRUE(n.ends_with(".html")) << n;
-    EXPECT_EQ(FileSize(FromDStr(n)), 0);
+    EXPECT_EQ(FileSize(n), 0);
     std::string hex = n.substr(dir.size() + 14, n.size() - dir.size() - 14 - 5);
     EXPECT_FALSE(hex.empty());
     EXPECT_EQ(hex.find_first_not_of("0123456789ABCDEF"), std::string::npos) << hex;
+    struct stat st;
+    ASSERT_EQ(::stat(n.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
   }
+  struct stat st;
+  ASSERT_EQ(::stat((dir + "QORDalvo").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);  // other users read no report
   Touch("file");
-  DStr c;
-  EXPECT_THROW(MakeTempFile(ToDStr(dir) + "file", "sub", "p", c, ".x"), EFCreateError);
+  std::string c;
+  EXPECT_THROW(MakeTempFile(dir + "file", "sub", "p", c, ".x"), EFCreateError);
+  // Without Sub the files go straight into Dir.
+  MakeTempFile(dir, "", "p", c, ".x");
+  EXPECT_TRUE(c.starts_with(dir + "p")) << c;
+}
+
+// The output folder may sit in the shared temporary folder: a link planted under its name, or a
+// folder another user made first, must not receive the reports.
+TEST_F(ReportFiles, MakeTempFileRefusesAFolderItDoesNotOwn) {
+  fs::create_directories(dir + "elsewhere");
+  fs::create_directory_symlink(dir + "elsewhere", dir + "QORDalvo");
+  std::string f;
+  try {
+    MakeTempFile(dir, "QORDalvo", "dalvo", f, ".html");
+    ADD_FAILURE() << "a link was followed to " << f;
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(e.Message().rfind("Cannot open folder \"" + dir + "QORDalvo\": ", 0), 0u) << e.Message();
+  }
+  EXPECT_TRUE(fs::is_empty(dir + "elsewhere"));
+
+  // A folder of ours that others could read is narrowed before it is used.
+  fs::create_directories(dir + "open");
+  ASSERT_EQ(::chmod((dir + "open").c_str(), 0755), 0);
+  MakeTempFile(dir, "open", "dalvo", f, ".html");
+  struct stat st;
+  ASSERT_EQ(::stat((dir + "open").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  if (::geteuid() == 0) {  // only root can make a folder that belongs to someone else
+    fs::create_directories(dir + "theirs");
+    ASSERT_EQ(::chown((dir + "theirs").c_str(), 65534, 65534), 0);
+    try {
+      MakeTempFile(dir, "theirs", "dalvo", f, ".html");
+      ADD_FAILURE() << "another user's folder was used";
+    } catch (const EFCreateError& e) {
+      EXPECT_EQ(e.Message(), "The folder \"" + dir + "theirs\" is not a folder of this user");
+    }
+    EXPECT_TRUE(fs::is_empty(dir + "theirs"));
+  }
 }
 
 TEST_F(ReportFiles, DeleteTree) {
@@ -135,11 +204,11 @@ TEST_F(ReportFiles, DeleteTree) {
   Touch("t/sub/c.tmp");
   Touch("t/sub/deeper/d.tmp");
   // Only the matching files go; the folder keeps the others and cannot be removed.
-  EXPECT_FALSE(DeleteTree(ToDStr(dir) + "t", "*.tmp", "", true));
+  EXPECT_FALSE(DeleteTree(dir + "t", "*.tmp", "", true));
   EXPECT_FALSE(fs::exists(dir + "t/a.tmp"));
   EXPECT_TRUE(fs::exists(dir + "t/b.txt"));
   EXPECT_TRUE(fs::exists(dir + "t/sub/c.tmp"));
-  EXPECT_TRUE(DeleteTree(ToDStr(dir) + "t/", "*.tmp", "*", false));
+  EXPECT_TRUE(DeleteTree(dir + "t/", "*.tmp", "*", false));
   EXPECT_FALSE(fs::exists(dir + "t/sub"));
   EXPECT_TRUE(fs::exists(dir + "t/b.txt"));
 
@@ -149,24 +218,38 @@ TEST_F(ReportFiles, DeleteTree) {
   fs::create_directories(dir + "t/inner");
   fs::create_directory_symlink(dir + "keep", dir + "t/link");
   fs::create_directory_symlink(dir + "keep", dir + "t/inner/link2");
-  EXPECT_TRUE(DeleteTree(ToDStr(dir) + "t", "*", "*", true));
+  EXPECT_TRUE(DeleteTree(dir + "t/../t", "*", "*", true));  // any spelling of the folder
   EXPECT_FALSE(fs::exists(dir + "t"));
   EXPECT_TRUE(fs::exists(dir + "keep/precious"));
   // A link given as the folder itself is not followed either.
   fs::create_directory_symlink(dir + "keep", dir + "alias");
-  EXPECT_FALSE(DeleteTree(ToDStr(dir) + "alias", "*", "*", false));
+  EXPECT_FALSE(DeleteTree(dir + "alias", "*", "*", false));
   EXPECT_TRUE(fs::exists(dir + "keep/precious"));
+  EXPECT_FALSE(DeleteTree(dir + "missing", "*", "*", true));
+}
 
-  EXPECT_FALSE(DeleteTree("", "*", "*", true));
-  EXPECT_FALSE(DeleteTree("/", "*", "*", false));
-  EXPECT_FALSE(DeleteTree("//", "*", "*", false));
-  EXPECT_FALSE(DeleteTree(ToDStr(dir) + "missing", "*", "*", true));
+// The root and the user's home are refused however they are spelt; nothing in them is touched.
+TEST_F(ReportFiles, DeleteTreeRefusesTheRootAndTheHome) {
+  const char* old = std::getenv("HOME");
+  const std::string saved = old ? old : "";
+  fs::create_directories(dir + "home/docs");
+  Touch("home/docs/letter.txt");
+  ::setenv("HOME", (dir + "home").c_str(), 1);
+  const std::string tmp = fs::temp_directory_path().string();
+  for (const std::string& d : {std::string(""), std::string("/"), std::string("//"), std::string("/."),
+                               std::string("/./"), tmp + "/..", tmp + "/../", dir + "home", dir + "home/",
+                               dir + "home/docs/..", dir + "./home"})
+    EXPECT_FALSE(DeleteTree(d, "*.none", "*.none", false)) << d;
+  EXPECT_TRUE(fs::exists(dir + "home/docs/letter.txt"));
+  EXPECT_TRUE(DeleteTree(dir + "home/docs", "*", "*", true));  // below the home is allowed
+  if (old) ::setenv("HOME", saved.c_str(), 1);
+  else ::unsetenv("HOME");
 }
 
 std::vector<std::string> History(const char* key, const char* prefix, int count) {
-  TStringList* l = LoadRegHistory(HKEY_CURRENT_USER, key, prefix, count);
+  TStringList* l = LoadRegHistory(key, prefix, count);
   std::vector<std::string> r;
-  for (int i = 0; i < l->Count(); ++i) r.push_back(FromDStr(l->Strings(i)));
+  for (int i = 0; i < l->Count(); ++i) r.push_back(l->Strings(i));
   l->Free();
   return r;
 }
@@ -175,46 +258,50 @@ TEST_F(ReportFiles, ValueHistories) {
   using V = std::vector<std::string>;
   const char* key = "Software\\Velmark\\QORDalvo\\DefHistory\\Rep";
   {
-    TRegistry reg;
+    TSettingsStore reg;
     ASSERT_TRUE(reg.OpenKey(key, true));
     reg.WriteString("Val1", "b");
     reg.WriteString("Val2", "a");
   }
-  AddToRegHistory(HKEY_CURRENT_USER, key, "Val", 10, true, "a", "", false);
+  AddToRegHistory(key, "Val", 10, true, "a", "", false);
   EXPECT_EQ(History(key, "Val", 10), (V{"a", "b"}));
-  AddToRegHistory(HKEY_CURRENT_USER, key, "Val", 10, true, "b", "", true);
+  AddToRegHistory(key, "Val", 10, true, "b", "", true);
   EXPECT_EQ(History(key, "Val", 10), (V{"a"}));
   {
-    TRegistry reg;
+    TSettingsStore reg;
     ASSERT_TRUE(reg.OpenKey(key, false));
     EXPECT_FALSE(reg.ValueExists("Val2"));  // not kept twice
   }
-  AddToRegHistory(HKEY_CURRENT_USER, key, "Val", 10, true, "zzz", "", true);  // not stored: nothing
+  AddToRegHistory(key, "Val", 10, true, "zzz", "", true);  // not stored: nothing
   EXPECT_EQ(History(key, "Val", 10), (V{"a"}));
 
   // Key parts before the separator, compared without case unless asked.
-  AddToRegHistory(HKEY_CURRENT_USER, key, "Val", 10, false, D("иванов=1").c_str(), "=", false);
-  AddToRegHistory(HKEY_CURRENT_USER, key, "Val", 10, false, D("ИВАНОВ=2").c_str(), "=", false);
+  AddToRegHistory(key, "Val", 10, false, "иванов=1", "=", false);
+  AddToRegHistory(key, "Val", 10, false, "ИВАНОВ=2", "=", false);
   EXPECT_EQ(History(key, "Val", 10), (V{"ИВАНОВ=2", "a"}));
-  AddToRegHistory(HKEY_CURRENT_USER, key, "Val", 10, true, D("иванов=3").c_str(), "=", false);
+  AddToRegHistory(key, "Val", 10, true, "иванов=3", "=", false);
   EXPECT_EQ(History(key, "Val", 10), (V{"иванов=3", "ИВАНОВ=2", "a"}));
   EXPECT_EQ(History(key, "Val", 2), (V{"иванов=3", "ИВАНОВ=2"}));
+  // Ё folds like every other letter; the values come back UTF-8, ready for any list search.
+  AddToRegHistory(key, "Ёж", 10, false, "ёжик=1", "=", false);
+  AddToRegHistory(key, "Ёж", 10, false, "ЁЖИК=2", "=", false);
+  EXPECT_EQ(History(key, "Ёж", 10), (V{"ЁЖИК=2"}));
 
   // The dialogs' way: ReadCount 0 keeps only the last value.
-  AddToRegHistory(HKEY_CURRENT_USER, "Software\\Last", "Def", 0, true, "one", "", false);
-  AddToRegHistory(HKEY_CURRENT_USER, "Software\\Last", "Def", 0, true, "two", "", false);
+  AddToRegHistory("Software\\Last", "Def", 0, true, "one", "", false);
+  AddToRegHistory("Software\\Last", "Def", 0, true, "two", "", false);
   EXPECT_EQ(History("Software\\Last", "Def", 5), (V{"two"}));
 
   EXPECT_EQ(History("Software\\Nothing", "Val", 5), V{});
-  EXPECT_TRUE(DeleteRegKey(HKEY_CURRENT_USER, "Software\\Velmark"));
-  EXPECT_FALSE(DeleteRegKey(HKEY_CURRENT_USER, "Software\\Velmark"));
+  EXPECT_TRUE(DeleteRegKey("Software\\Velmark"));
+  EXPECT_FALSE(DeleteRegKey("Software\\Velmark"));
   EXPECT_EQ(History(key, "Val", 10), V{});
 
   // An unreadable store: no history, and no deleted key.
   WriteFileText(dir + "reg.xml", "garbage");
   EXPECT_EQ(History(key, "Val", 10), V{});
-  EXPECT_FALSE(DeleteRegKey(HKEY_CURRENT_USER, "Software"));
-  EXPECT_THROW(AddToRegHistory(HKEY_CURRENT_USER, key, "Val", 1, true, "x", "", false), ERegistryException);
+  EXPECT_FALSE(DeleteRegKey("Software"));
+  EXPECT_THROW(AddToRegHistory(key, "Val", 1, true, "x", "", false), ESettingsStoreError);
   EXPECT_EQ(TextBefore("a=b=c", "="), "a");
   EXPECT_EQ(TextBefore("abc", ""), "abc");
   EXPECT_EQ(TextBefore("abc", ";"), "abc");

@@ -182,26 +182,26 @@ TEST_F(PinnedToday, ParseDateTextTable) {
   }
 }
 
-DStr Shown;
-void Show(const DStr& m) { Shown = m; }
+std::string Shown;
+void Show(const std::string& m) { Shown = m; }
 
 TEST_F(PinnedToday, ParseDateTextMessages) {
   DalvoShowErrorHook = Show;
   TDateTime dt = 0;
-  DStr msg;
+  std::string msg;  // messages are UTF-8
   Shown.clear();
   EXPECT_FALSE(ParseDateText("31.4", true, true, dt, &msg));
   EXPECT_EQ(Shown, msg);
-  EXPECT_EQ(FromDStr(msg),
+  EXPECT_EQ(msg,
             "Неправильная дата: \"31.4\"\nДаты 31.4.2024 не существует\n\nНаберите дату в одном из "
             "следующих форматов:\n        Д\n        ДДММ\n        ДДММГГ\n        ДДММГГГГ\n        или "
             "через любые разделители (пробел . , / \\ * - +):\n        Д.М\n        Д.М.Г");
   Shown.clear();
   EXPECT_FALSE(ParseDateText("x1", false, false, dt, &msg));
   EXPECT_EQ(Shown, "");  // not shown without ShowErrors
-  EXPECT_TRUE(FromDStr(msg).starts_with("Неправильный формат даты: \"x1\"\n\nНаберите"));
-  EXPECT_NE(FromDStr(msg).find("        ММГГГГ\n"), std::string::npos);
-  EXPECT_NE(FromDStr(msg).find("        М.Г\n"), std::string::npos);
+  EXPECT_TRUE(msg.starts_with("Неправильный формат даты: \"x1\"\n\nНаберите"));
+  EXPECT_NE(msg.find("        ММГГГГ\n"), std::string::npos);
+  EXPECT_NE(msg.find("        М.Г\n"), std::string::npos);
   msg = "untouched";
   EXPECT_FALSE(ParseDateText("29.02.1900", true, true, dt, &msg));
   EXPECT_EQ(msg, "untouched");  // a calendar failure has no message
@@ -278,8 +278,10 @@ TEST(RecodeTables, LookAlikes) {
 }
 
 TEST(RecodeTables, RecodeStrAndNames) {
-  EXPECT_EQ(RecodeStr(D("Аб1 z"), eeAnsiToDOS), OemToAnsi("") + Utf8ToOem("Аб1 z"));
-  EXPECT_EQ(RecodeStr(Utf8ToCodePage("Привет", CP_KOI8R), eeKoi8RToAnsi), D("Привет"));
+  const std::string dos = Utf8ToOem("Аб1 z");  // code page 866 bytes
+  EXPECT_EQ(RecodeStr(D("Аб1 z"), eeAnsiToDOS), DStr(dos.data(), dos.size()));
+  const std::string koi = Utf8ToCodePage("Привет", CP_KOI8R);  // KOI8-R bytes, as a data file holds them
+  EXPECT_EQ(RecodeStr(DStr(koi.data(), koi.size()), eeKoi8RToAnsi), D("Привет"));
   EXPECT_EQ(RecodeStr(RecodeStr(D("Ёлка"), eeAnsiToKoi8R), eeKoi8RToAnsi), D("Ёлка"));
   EXPECT_EQ(StrToEncodingToEncoding("ansi2koi8r"), eeAnsiToKoi8R);
   EXPECT_EQ(StrToEncodingToEncoding("ANSI2KOI8U"), eeAnsiToKoi8U);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <vector>
@@ -177,9 +178,11 @@ class DalvoIncludes : public ::testing::Test {
     std::filesystem::create_directories(dir);
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
+  // The file in Windows-1251, as scripts have long been kept.
   std::string Write(const std::string& name, const std::string& utf8) {
     std::string path = (dir / name).string();
-    WriteFileText(path, ToDStr(utf8));
+    const DStr bytes = ToDStr(utf8);
+    WriteFileText(path, std::string_view(bytes.data(), bytes.size()));
     return path;
   }
   std::filesystem::path dir;
@@ -208,7 +211,7 @@ TEST_F(DalvoIncludes, MissingAndRecursiveIncludesAreParseErrors) {
   TDalvoErr* e = missing.pars->Errs->Last();
   EXPECT_EQ(e->Code, recNoFile);
   EXPECT_EQ(e->ParIndex, 2);
-  EXPECT_EQ(FromDStr(e->Message), "Не найден файл: " + (dir / "nope.txt").string());
+  EXPECT_EQ(e->Message, "Не найден файл: " + (dir / "nope.txt").string());
   EXPECT_EQ(missing.Count(), 2);  // what was parsed stays
 
   std::string self = Write("self.txt", "-Mes x -ParamFile " + (dir / "self.txt").string());
@@ -227,6 +230,47 @@ TEST_F(DalvoIncludes, MissingAndRecursiveIncludesAreParseErrors) {
   EXPECT_FALSE(ParseScriptText(pars, (dir / "none.txt").string(), {}, {}));
   EXPECT_EQ(pars->Errs->Count(), 1);
   pars->Free();
+}
+
+// Includes are decoded by their content: a UTF-8 editor's file and a Windows-1251 one read alike.
+TEST_F(DalvoIncludes, IncludesAreDecodedByTheirContent) {
+  const std::string utf8 = (dir / "utf8.txt").string(), bom = (dir / "bom.txt").string();
+  WriteFileText(utf8, "-Mes Итого");
+  WriteFileText(bom, "\xEF\xBB\xBF-Mes Всего");
+  const std::string cp1251 = Write("cp1251.txt", "-Mes Сумма");
+  Parsed p("-ParamFile " + utf8 + " -ParamFile " + bom + " -ParamFile " + cp1251);
+  ASSERT_TRUE(p.ok);
+  EXPECT_EQ(p.Texts(), (Words{"-Mes", "Итого", "-Mes", "Всего", "-Mes", "Сумма"}));
+  // The main file too.
+  TDalvoPars* pars = New<TDalvoPars>();
+  EXPECT_TRUE(ParseScriptText(pars, utf8, {}, {}));
+  EXPECT_EQ(FromDStr(pars->GetParText(1)), "Итого");
+  pars->Free();
+}
+
+// A letter the script's code page lacks becomes "?" in the script; such a name is never opened,
+// and neither is anything but a regular file (a pipe would wait, a device never end).
+TEST_F(DalvoIncludes, NoQuestionMarkPathAndNoPipeIsOpened) {
+  std::filesystem::create_directories(dir / "józef");
+  std::filesystem::create_directories(dir / "j?zef");
+  WriteFileText((dir / "józef" / "inc.txt").string(), "-Mes found");
+  WriteFileText((dir / "j?zef" / "inc.txt").string(), "-Mes wrong");
+  const std::string name = (dir / "józef" / "inc.txt").string();
+  Parsed p("-ParamFile " + name);
+  EXPECT_FALSE(p.ok);
+  ASSERT_EQ(p.pars->Errs->Count(), 1);
+  EXPECT_EQ(p.pars->Errs->Last()->Code, recNoFile);
+  EXPECT_EQ(p.pars->Errs->Last()->Message, "Не найден файл: " + (dir / "j?zef" / "inc.txt").string());
+  EXPECT_EQ(p.Count(), 0);
+
+  const std::string fifo = (dir / "pipe").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& special : {fifo, std::string("/dev/zero"), dir.string()}) {
+    Parsed q("-ParamFile " + special);
+    EXPECT_FALSE(q.ok) << special;
+    ASSERT_EQ(q.pars->Errs->Count(), 1) << special;
+    EXPECT_EQ(q.pars->Errs->Last()->Message, "Не найден файл: " + special);
+  }
 }
 
 TEST_F(DalvoIncludes, MoreFilesThanTheIndexHoldsIsAnError) {
@@ -286,8 +330,8 @@ TEST(DalvoDefs, Substitution) {
     EXPECT_EQ(FromDStr(t), c.out) << c.in;
   }
   // A bracket more than 100 characters away is no bracket.
-  DStr far = "[%" + std::string(101, 'x') + "]";
-  defs->SetDef(std::string(101, 'x'), "far", true, vkUser);
+  DStr far = "[%" + DStr(101, 'x') + "]";
+  defs->SetDef(DStr(101, 'x'), "far", true, vkUser);
   DStr before = far;
   defs->Substitute(far);
   EXPECT_EQ(far, before);
@@ -335,11 +379,9 @@ TEST(DalvoErrors, MessagePatternsAsTheEngineShowsThem) {
       "В -ColOrder в Cross:%d указано не верное Body-поле \"%s\"",
   };
   for (int i = 0; i < DalvoErrCodeCount; ++i)
-    EXPECT_EQ(DalvoErrPattern(static_cast<TDalvoErrCode>(i)), ToDStr(expected[i])) << i;
-  // Windows-1251 inside: "Не" is CD E5.
-  EXPECT_EQ(DalvoErrPattern(recNoFile).substr(0, 2), "\xCD\xE5");
+    EXPECT_STREQ(DalvoErrPattern(static_cast<TDalvoErrCode>(i)), expected[i]) << i;
   EXPECT_EQ(DalvoErrPattern(static_cast<TDalvoErrCode>(99)), DalvoErrPattern(recGeneralError));
-  EXPECT_EQ(FromDStr(Format(DalvoErrPattern(recBadNumInCross), {3, 1, 2})),
+  EXPECT_EQ(Format(DalvoErrPattern(recBadNumInCross), {3, 1, 2}),
             "Некорректный номер Cross:3 в -ColOrder. Должен быть от 1 до 2");
 }
 

@@ -89,7 +89,7 @@ TEST(ScriptText, TagAttributes) {
   EXPECT_FALSE(ReadTagAttr("  a = 'q' b=2", pos, name, v, start));
 }
 
-std::vector<std::string> Pieces(std::string_view text, bool wrap, int limit, int* count) {
+std::vector<std::string> Pieces(DView text, bool wrap, int limit, int* count) {
   TStringList* l = New<TStringList>();
   *count = SplitToWidthLines(l, text, "<BR>", wrap, limit);
   std::vector<std::string> r;
