@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <map>
 
 #include "reports/language/qordalvo_keyargs.h"
@@ -58,6 +60,111 @@ TEST(KeyTable, ReferencesLeadToEntriesOfTheTable) {
   int level = 7;
   EXPECT_FALSE(ResolveKeyRef(e, exact, level));
   EXPECT_EQ(e, keyDB);
+}
+
+// Single entries as the grammar gives them, one or more per key family: a swapped argument count,
+// a sibling moved under another parent or a reference bent to a neighbour shows here, where the
+// totals above would still add up. Argument counts are those of the declared argument lists and
+// of the key routines' descriptions; the parent is the nearest earlier entry one level up.
+TEST(KeyTable, EntriesOfEveryFamily) {
+  struct Entry {
+    int key;
+    const char* name;
+    int level, args;
+    int parent;      // -1 for a top-level key
+    int target = -1;  // a reference entry: where it leads
+    bool exact = false;
+  };
+  const Entry entries[] = {
+      // run control, page, heads
+      {keyProgress, "PROGRESS", 0, 1, -1},
+      {keyOnPrepare, "ONPREPARE", 0, 2, -1},
+      {parTestMode, "MODE", 1, 1, keyTest},
+      {refPageMarg, "", 1, 0, keyPAGE, parColSpanMarg, true},
+      {parHeadShowing, "SHOWING", 1, 1, keyHead},
+      {refBorderColorLeft, "", 2, 0, parHeadBorderColor, parrBorderLeft, false},
+      {parTailShowing, "SHOWING", 1, 1, keyTail},
+      // external programs, data, data files
+      {parDoDir, "DIR", 1, 1, keyDo},
+      {parDoOper, "OPER", 1, 1, keyDo},
+      {keyRec, "REC", 0, 2, -1},
+      {parrCellsFormat, "FORMAT", 3, 2, parrReadFileCells},
+      {parrFormatFor, "FOR", 4, 1, parrCellsFormat},
+      // numbering, output files
+      {keyCalcField, "CALCFIELD", 0, 3, -1},
+      {refGPName, "", 1, 0, keyGP, parPPName, false},
+      {keyRepDel, "REPDEL", 0, 1, -1},
+      // cross-tabs and packing
+      {keyCross, "CROSS", 0, 2, -1},
+      {refCrossMainHeadCount, "", 1, 0, keyCross, parHorizontalMainHeadCount, false},
+      {parHorizontalOrderBy, "ORDERBY", 1, 1, keyHorizontal},
+      {parHorizontalOrder, "ORDER", 1, 1, keyHorizontal},
+      {parHorizontalCasesByTable, "CASESBYTABLE", 1, 3, keyHorizontal},
+      {parHorizontalElse, "ELSE", 1, 1, keyHorizontal},
+      {parPackVarEqualHide, "EQUALHIDE", 1, 1, keyPackVar},
+      // columns, spans, masks, sheet options
+      {keyWidth, "WIDTH", 0, 2, -1},
+      {parAutoWidthExclude, "EXCLUDE", 1, 1, keyAutoWidth},
+      {parAutoWidthStyle, "STYLE", 1, 1, keyAutoWidth},
+      {keyMaskWidthes, "MASKWIDTHES", 0, 1, -1},
+      {keyMaskLevels, "MASKLEVELS", 0, 2, -1},
+      {keyMaskCols, "MASKCOLS", 0, 2, -1},
+      {parColSpanSubRows, "SUBROWS", 1, 1, keyColSpan},
+      {parRowSpanInclude, "INCLUDE", 1, 1, keyRowSpan},
+      {parOptionsProtect, "PROTECT", 1, 1, keyOptions},
+      // totals
+      {keyTotal, "TOTAL", 0, 2, -1},
+      {keyNoTotal, "NOTOTAL", 0, 1, -1},
+      {keyTotalLevel, "TOTALLEVEL", 0, 2, -1},
+      {keyColsIf, "COLSIF", 0, 3, -1},
+      {parColsIfLevel, "LEVEL", 1, 1, keyColsIf},
+      // grouping
+      {keyBreak, "BREAK", 0, 2, -1},
+      {keyBreakPage, "BREAKPAGE", 0, 1, -1},
+      {keyMin, "MIN", 0, 2, -1},
+      {refGroupByLevel, "", 1, 0, keyGroupBy, keyLevel, false},
+      {refGroupByHead, "", 1, 0, keyGroupBy, keyHead, true},
+      {parGroupByMax, "MAX", 1, 3, keyGroupBy},
+      {parGroupByContinue, "CONTINUE", 1, 1, keyGroupBy},
+      // dialogs
+      {keyDialogShowing, "DIALOGSHOWING", 0, 1, -1},
+      {keyDialog, "DIALOG", 0, 0, -1},
+      {refDialogForm, "", 1, 0, keyDialog, parQForm, false},
+      {parQForm, "FORM", 1, 0, keyQuestion},
+      {parrEditCap, "CAP", 2, 1, parQEdit},
+      {parrEditReplace, "REPLACE", 2, 2, parQEdit},
+      {parrEditItem, "ITEM", 2, 2, parQEdit},
+      {parrEditTable, "TABLE", 2, 3, parQEdit},
+      {parrShowKind, "KIND", 2, 1, parQShow},
+      // shell interface and script files
+      {parInterfaceRepShowing, "REPSHOWING", 1, 1, keyInterface},
+      {parInterfaceParam, "PARAM", 1, 2, keyInterface},
+      {keyDeleteFiles, "DELETEFILES", 0, 2, -1},
+      {keyCopyFiles, "COPYFILES", 0, 2, -1},
+  };
+  for (const Entry& e : entries) {
+    SCOPED_TRACE(std::to_string(e.key) + " " + e.name);
+    const TKeyDef& d = KeyDefs[e.key];
+    EXPECT_STREQ(d.Name, e.name);
+    EXPECT_EQ(d.Level, e.level);
+    int parent = -1;
+    for (int i = e.key - 1; i >= 0 && e.level > 0; --i)
+      if (KeyDefs[i].Level == e.level - 1) {
+        parent = i;
+        break;
+      }
+    EXPECT_EQ(parent, e.parent);
+    if (e.target < 0) {
+      EXPECT_EQ(d.ArgCount, e.args);
+      continue;
+    }
+    int target = e.key, level = 0;
+    bool exact = !e.exact;
+    ASSERT_TRUE(ResolveKeyRef(target, exact, level));
+    EXPECT_EQ(target, e.target);
+    EXPECT_EQ(exact, e.exact);
+    EXPECT_EQ(level, KeyDefs[e.target].Level);
+  }
 }
 
 TEST(KeyTable, WrittenFormsComeFromTheCaseMask) {

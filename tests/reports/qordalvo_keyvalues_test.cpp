@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 
 #include "platform/classes/strings.h"
@@ -87,6 +88,10 @@ TEST(DalvoKeyValues, ReportFormatsByWordAndExtension) {
   EXPECT_EQ(RepTypeOfExt("dir.txt/noext"), rtNone);
   EXPECT_EQ(MmToTwips("10"), 566);
   EXPECT_THROW(MmToTwips("1.5"), EConvertError);
+  // Past the 32-bit range the twips are held at its ends.
+  EXPECT_EQ(MmToTwips("1000000"), 56692913);
+  EXPECT_EQ(MmToTwips("2147483647"), INT32_MAX);
+  EXPECT_EQ(MmToTwips("-2147483648"), INT32_MIN);
 }
 
 TEST(DalvoKeyValues, ColumnLetters) {

@@ -86,6 +86,13 @@ TEST(ReportText, PredicateTable) {
       {"SubstrAt past end", SubstrAt("de", "abcd", 4), false},
       {"SubstrAt position 0", SubstrAt("a", "abcd", 0), false},
       {"TextAtPos", TextAtPos("CD", "abcd", 3), true},
+      // An empty search text never matches, wherever it is looked for.
+      {"StartsUpText empty", StartsUpText("", "RepNew"), false},
+      {"StartsUpText empty in empty", StartsUpText("", ""), false},
+      {"StartsText empty", DStartsText("", "RepNew"), false},
+      {"SubstrAt empty", SubstrAt("", "abcd", 1), false},
+      {"SubstrAt empty at the end", SubstrAt("", "abcd", 5), false},
+      {"TextAtPos empty", TextAtPos("", "abcd", 2), false},
       {"RangesEqual", RangesEqual("xabc", 2, 2, "ab", 1), true},
       {"RangesEqual past end", RangesEqual("xabc", 3, 3, "bcd", 1), false},
       {"IsBlank", IsBlank(" \t\r\n"), true},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "platform/classes/strings.h"
 #include "reports/language/qordalvo_textmarkup.h"
 
@@ -55,6 +57,10 @@ TEST(ScriptText, RowGroupStylesAndRowCounts) {
   EXPECT_EQ(CountOutputRows(false, "<tr><td>a</td></tr><TR style='mso-xlrowspan: 3'><td>b</td></TR>"), 4);
   EXPECT_EQ(CountOutputRows(false, "<tr style='mso-xlrowspan:1'>"), 1);
   EXPECT_EQ(CountOutputRows(false, ""), 0);
+  // Huge spans add up in 64 bits and the count stops at the largest 32-bit number.
+  const DStr span = "<tr style='mso-xlrowspan:999999999'>";
+  EXPECT_EQ(CountOutputRows(false, span + span), 2 * 999999999);
+  EXPECT_EQ(CountOutputRows(false, span + span + span), INT32_MAX);
   EXPECT_EQ(CountOutputRows(true, "<table:table-row table:number-rows-repeated=\"5\"><table:table-cell/>"
                                   "</table:table-row>"),
             5);
