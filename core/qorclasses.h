@@ -226,7 +226,7 @@ constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
 // What a component's com-object link holds: here only so that a control can stand in it; its
 // dispatch methods are not implemented.
 struct IVCLComObject : IInterface {
-  static constexpr TGUID IID = TGUID::Parse("{E07892A0-F52F-11CF-BD2F-0020AF0E5B81}");
+  static constexpr TGUID IID = TGUID::Parse("{BFC198C1-D41A-4C7E-8EAE-D7B2B8D27797}");
   static constexpr const char* Name = "IVCLComObject";
   virtual HRESULT GetTypeInfoCount(std::int32_t& Count) = 0;
   virtual HRESULT GetTypeInfo(std::int32_t Index, std::int32_t LocaleID, void** TypeInfo) = 0;
