@@ -217,16 +217,40 @@ TEST(UserFlags, NothingIsGrantedBeforeLogin) {
   EXPECT_TRUE(TDBConnInfo{}.IsODBC);
 }
 
-TEST(Facade, WithoutEngineRootNothingIsRegistered) {
+void Wrapper(TObject*, Variant*, std::int32_t, Variant&) {}
+
+// A registration before the engine root exists fails where it is made, naming what it registers;
+// root classes and lookups quietly answer nil.
+TEST(Facade, WithoutEngineRootRegistrationsRaise) {
   ASSERT_FALSE(RootEnv->ClsRoot);
   EXPECT_FALSE(RegisterRootClass(TPropHost::StaticClass()));
-  EXPECT_FALSE(RegisterScriptConst("qorX", Variant(1)));
+  RegisterRootClasses({TPropHost::StaticClass()});
   EXPECT_FALSE(FindRootClass("X"));
   EXPECT_EQ(GetRootNativeClass("TPropHost"), nullptr);
-  RegisterRootClasses({TPropHost::StaticClass()});
+  TCallNotify handler;
+  const struct {
+    const char* message;
+    void (*call)(const TCallNotify&);
+  } cases[] = {
+      {"RegisterScriptConst('qorX')", [](const TCallNotify&) { RegisterScriptConst("qorX", Variant(1)); }},
+      {"RegisterScriptProc('P')", [](const TCallNotify&) { RegisterScriptProc("P", Wrapper, {0}); }},
+      {"RegisterScriptFunc('F:Integer')", [](const TCallNotify&) { RegisterScriptFunc("F:Integer", Wrapper, {}); }},
+      {"RegisterScriptProperty('Pr')", [](const TCallNotify&) { RegisterScriptProperty("Pr", Wrapper, nullptr); }},
+      {"RegisterScriptArrayProperty('A')",
+       [](const TCallNotify&) { RegisterScriptArrayProperty("A", 1, Wrapper, Wrapper); }},
+      {"RegisterScriptObjProc('OP')", [](const TCallNotify& h) { RegisterScriptObjProc("OP", h, {0}); }},
+      {"RegisterScriptObjFunc('OF')", [](const TCallNotify& h) { RegisterScriptObjFunc("OF", h, {0}); }},
+      {"RegisterScriptObjProperty('OPr')", [](const TCallNotify& h) { RegisterScriptObjProperty("OPr", h, h); }},
+      {"RegisterScriptObjArrayProperty('OA')",
+       [](const TCallNotify& h) { RegisterScriptObjArrayProperty("OA", 1, h, h); }},
+      {"DeclareRootClass('Float')", [](const TCallNotify&) { DeclareRootClass(nullptr, "Float"); }},
+      {"RegisterEventPackage('TPlainObj')",
+       [](const TCallNotify&) { RegisterEventPackage(TPlainObj::StaticClass()); }},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ErrorOf<EInvalidOperation>([&] { c.call(handler); }),
+              std::string(c.message) + ": no script engine root is installed");
 }
-
-void Wrapper(TObject*, Variant*, std::int32_t, Variant&) {}
 
 TEST(Facade, ForwardsEachRegistrationToTheEngineRoot) {
   TFakeRootScope scope;
