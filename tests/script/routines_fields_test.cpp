@@ -219,6 +219,38 @@ TEST(RoutineVariants, NullTestsAndCoalescing) {
   EXPECT_TRUE(ops[0].IsEmpty() && ops[1].IsEmpty());
 }
 
+// Neither a TPersistent nor nil: no way to set a parameter from it.
+class TPlainObject : public TObject {
+  QOR_CLASS(TPlainObject, TObject)
+};
+
+TEST_F(RoutineFields, AmountsInWordsFromFields) {
+  Ds->Edit();
+  F("SUM")->SetAsFloat(1234.5);
+  F("BIG")->SetAsLargeInt(21);
+  F("ID")->SetAsInteger(0);
+  const std::string blanks(174, '_');
+  const struct {
+    const char* field;
+    const char* amount;
+    const char* roubles;
+  } cases[] = {
+      {"SUM", "Одна тысяча двести тридцать четыре 50", "Одна тысяча двести тридцать четыре рубля 50"},
+      {"ID", "00", "Рублей 00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    EXPECT_EQ(FieldAmountInWords(F(c.field)), c.amount);
+    EXPECT_EQ(FieldRoublesInWords(F(c.field)), c.roubles);
+  }
+  // Not one of the listed number types (a 64-bit integer is not), or no field: a line to fill in by hand.
+  for (TField* f : {F("BIG"), F("NAME"), F("DAY"), static_cast<TField*>(nullptr)}) {
+    EXPECT_EQ(FieldAmountInWords(f), blanks);
+    EXPECT_EQ(FieldRoublesInWords(f), blanks);
+  }
+  Ds->Cancel();
+}
+
 TEST(RoutineParams, ParamsFromArrayOfConst) {
   TAutoFree<TParams> params(New<TParams>());
   TParam* p = params->CreateParam(ftUnknown, "P", ptInput);
@@ -233,6 +265,34 @@ TEST(RoutineParams, ParamsFromArrayOfConst) {
     SetParamFromVarRec(p, c.rec);
     EXPECT_TRUE(VarSameValue(p->Value(), c.expected));
   }
+  // Object, currency, Int64 and char: each by its kind, with the parameter type it implies.
+  TParam* source = params->CreateParam(ftString, "S", ptInput);
+  source->SetAsString("from source");
+  const struct {
+    const char* name;
+    TVarRec rec;
+    TFieldType type;
+    const char* text;
+  } kinds[] = {
+      {"object", TVarRec(static_cast<TObject*>(source)), ftString, "from source"},
+      {"currency", TVarRec::Currency(25000), ftCurrency, "2,5"},
+      {"int64", TVarRec(static_cast<long long>(1) << 40), ftLargeint, "1099511627776"},
+      {"char", TVarRec('x'), ftString, "x"},
+  };
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.name);
+    TParam* q = params->CreateParam(ftUnknown, std::string("Q") + k.name, ptInput);
+    SetParamFromVarRec(q, k.rec);
+    EXPECT_EQ(q->DataType(), k.type);
+    EXPECT_EQ(VarToStr(q->Value()), k.text);
+  }
+  EXPECT_EQ(params->FindParam("Qobject"), nullptr);  // an assigned parameter takes the source's name too
+  EXPECT_NE(params->FindParam("Qchar"), nullptr);
+  SetParamFromVarRec(p, TVarRec(static_cast<TObject*>(nullptr)));  // nil clears
+  EXPECT_TRUE(p->IsNull());
+  TPlainObject plain;
+  EXPECT_EQ(ErrorOf<EDatabaseError>([&] { SetParamFromVarRec(p, TVarRec(static_cast<TObject*>(&plain))); }),
+            "Недопустимое значение для параметра 'P'");
   Variant null = Null();
   EXPECT_EQ(ErrorOf<EDatabaseError>([&] { SetParamFromVarRec(p, TVarRec(null)); }),
             "Недопустимое значение для параметра 'P'");
