@@ -922,17 +922,18 @@ void CopyNameToShortName(TDataSet* DataSet) {
 }
 
 void RefreshLookups(TField* Field) {
-  if (!Field || !Field->DataSet()) return;
-  for (TField* f : *Field->DataSet()->Fields()) {
+  TDataSet* ds = Field ? Field->DataSet() : nullptr;
+  if (!ds) return;
+  bool named = false;
+  for (TField* f : *ds->Fields()) {
     if (!f->Lookup()) continue;
     for (const std::string& key : SplitFieldNames(f->KeyFields()))
-      if (SameText(key, Field->FieldName())) {
-        // Assigning the lookup source again makes the field read its value anew.
-        TDataSet* src = f->LookupDataSet();
-        if (src && src->Active()) src->Refresh();
-        break;
-      }
+      if (SameText(key, Field->FieldName())) named = true;
   }
+  // Our lookup fields keep no list of their own: each reads the lookup dataset when a record is
+  // read. Re-reading the records held (in browse state only, so no pending edit is touched) is
+  // their refresh; the lookup datasets themselves are neither re-queried nor posted.
+  if (named && ds->Active() && ds->State() == dsBrowse) ds->Resync({});
 }
 
 void SetLinkedDataSets(TComponent* Owner, std::int32_t Tag, TObject* Source) {

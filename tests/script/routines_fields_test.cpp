@@ -251,6 +251,47 @@ TEST_F(RoutineFields, AmountsInWordsFromFields) {
   Ds->Cancel();
 }
 
+// The field's lookup values are read again; the lookup dataset is not re-queried, and an edit
+// pending there is neither posted nor lost.
+TEST(RoutineLookups, RefreshLookupsRereadsTheValuesAndLeavesTheLookupDataSetAlone) {
+  TAutoFree<TMemDataSet> kinds(New<TMemDataSet>(nullptr));
+  kinds->FieldDefs()->Add("ID", ftInteger);
+  kinds->FieldDefs()->Add("NAME", ftString, 20);
+  kinds->CreateDataSet();
+  kinds->AppendRowValues({Variant(1), Variant("первый")});
+  kinds->AppendRowValues({Variant(2), Variant("второй")});
+  TAutoFree<TMemDataSet> items(New<TMemDataSet>(nullptr));
+  items->FieldDefs()->Add("NO", ftInteger);
+  items->FieldDefs()->Add("KIND", ftInteger);
+  items->CreateDataSet();
+  items->AppendRowValues({Variant(10), Variant(1)});
+  auto* name = New<TStringField>(items.get());
+  name->SetFieldName("KINDNAME");
+  name->SetFieldKind(fkLookup);
+  name->SetKeyFields("KIND");
+  name->SetLookupDataSet(kinds.get());
+  name->SetLookupKeyFields("ID");
+  name->SetLookupResultField("NAME");
+  name->SetDataSet(items.get());
+  items->First();
+  EXPECT_EQ(name->AsString(), "первый");
+  kinds->First();
+  kinds->Edit();
+  kinds->FieldByName("NAME")->SetAsString("новый");
+  kinds->Post();
+  kinds->Last();
+  kinds->Edit();
+  kinds->FieldByName("NAME")->SetAsString("не записано");
+  RefreshLookups(nullptr);  // nothing to do
+  RefreshLookups(items->FieldByName("NO"));  // no lookup field is keyed by it
+  RefreshLookups(items->FieldByName("KIND"));
+  EXPECT_EQ(name->AsString(), "новый");
+  EXPECT_EQ(kinds->State(), dsEdit);
+  EXPECT_EQ(kinds->FieldByName("NAME")->AsString(), "не записано");
+  kinds->Cancel();
+  EXPECT_EQ(kinds->FieldByName("NAME")->AsString(), "второй");
+}
+
 TEST(RoutineParams, ParamsFromArrayOfConst) {
   TAutoFree<TParams> params(New<TParams>());
   TParam* p = params->CreateParam(ftUnknown, "P", ptInput);
