@@ -16,6 +16,7 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/format.h"
+#include "platform/rtl/system.h"
 #include "platform/rtl/ustrings.h"
 #include "platform/widgets/actions.h"
 #include "platform/widgets/canvas.h"
@@ -548,6 +549,51 @@ std::string fname2name(std::string_view S) {
     out += '.';
   }
   return out;
+}
+
+std::string WideBufToShort(const char* Buf) {
+  std::string r;
+  if (!Buf) return r;
+  const std::string_view s(Buf);
+  std::size_t pos = 0;
+  for (int n = 0; n < 255 && pos < s.size(); ++n) {
+    const char32_t c = NextChar(s, pos);
+    AppendUtf8(r, c > 0xFF ? U'\0' : c);
+  }
+  return r;
+}
+
+// Zero and one are single bytes in UTF-8 and never part of a longer character: bytes will do.
+std::string AnsiToWideEscaped(std::string_view S) {
+  std::string r;
+  r.reserve(S.size());
+  for (char c : S) {
+    if (c == '\0' || c == '\1') {
+      r += '\1';
+      r += char(c + 1);
+    } else {
+      r += c;
+    }
+  }
+  return r;
+}
+
+std::string WideEscapedToAnsi(std::string_view S) {
+  std::string r;
+  r.reserve(S.size());
+  for (std::size_t i = 0; i < S.size(); ++i) {
+    if (S[i] != '\1') {
+      r += S[i];
+      continue;
+    }
+    const char next = i + 1 < S.size() ? S[i + 1] : '\0';
+    if (next != '\1' && next != '\2')
+      throw EConvertError("WideEscapedToAnsi: the character 1 at position " + std::to_string(i + 1) +
+                          " is not followed by 1 or 2");
+    r += char(next - 1);
+    ++i;
+  }
+  return r;
 }
 
 std::string StreamToText(TStream* Stream) {
@@ -1117,6 +1163,24 @@ bool IsActionVisible(TBasicAction* Action) {
 
 std::intptr_t PerformMessage(TControl* Control, std::uint32_t Msg, std::intptr_t WParam, std::intptr_t LParam) {
   return Control ? Control->Perform(Msg, WParam, LParam) : 0;
+}
+
+namespace {
+TControl* WatchedControl(const TWeakRef& Control) {
+  return Cast<TControl>(static_cast<TObject*>(Control.Get()));
+}
+}  // namespace
+
+std::intptr_t PerformMessage(const TWeakRef& Control, std::uint32_t Msg, std::intptr_t WParam, std::intptr_t LParam) {
+  return PerformMessage(WatchedControl(Control), Msg, WParam, LParam);
+}
+
+std::intptr_t PerformMessage(const TWeakRef& Control, std::uint32_t Msg, std::intptr_t WParam, const char* LParam) {
+  return PerformMessage(WatchedControl(Control), Msg, WParam, reinterpret_cast<std::intptr_t>(LParam));
+}
+
+std::intptr_t PerformMessage(const TWeakRef& Control, std::uint32_t Msg, std::intptr_t WParam, TRect& LParam) {
+  return PerformMessage(WatchedControl(Control), Msg, WParam, reinterpret_cast<std::intptr_t>(&LParam));
 }
 
 namespace {

@@ -35,6 +35,7 @@ class TStream;
 class TStringList;
 class TStrings;
 struct TRect;
+class TWeakRef;
 enum TAlignment : std::uint8_t;
 enum TTextLayout : std::uint8_t;
 using TDateTime = double;
@@ -173,6 +174,13 @@ std::string TextBeforeDot(std::string_view S);
 std::string fname2name(std::string_view S);
 // The whole stream as text; frees the stream.
 std::string StreamToText(TStream* Stream);
+// Texts are UTF-8 on both sides. The first 255 characters of a zero-terminated text (nil: empty),
+// each character above U+00FF replaced by a zero character.
+std::string WideBufToShort(const char* Buf);
+// Escapes the characters 0 and 1 as the pairs 1,1 and 1,2, so the text holds no zero character;
+// WideEscapedToAnsi undoes it (EConvertError for a 1 followed by anything else).
+std::string AnsiToWideEscaped(std::string_view S);
+std::string WideEscapedToAnsi(std::string_view S);
 
 // ---------------------------------------------------------------------------------------------
 // Field writers: a field is written (its dataset put into edit mode first) only when the value
@@ -295,6 +303,11 @@ bool DlgYN(const std::string& Text);
 bool IsActionEnabled(TBasicAction* Action);
 bool IsActionVisible(TBasicAction* Action);
 std::intptr_t PerformMessage(TControl* Control, std::uint32_t Msg, std::intptr_t WParam, std::intptr_t LParam);
+// The same through a watched reference to the control: 0 when it was never set or the control has
+// gone. The second passes a text as LParam, the third a rectangle the control may change.
+std::intptr_t PerformMessage(const TWeakRef& Control, std::uint32_t Msg, std::intptr_t WParam, std::intptr_t LParam);
+std::intptr_t PerformMessage(const TWeakRef& Control, std::uint32_t Msg, std::intptr_t WParam, const char* LParam);
+std::intptr_t PerformMessage(const TWeakRef& Control, std::uint32_t Msg, std::intptr_t WParam, TRect& LParam);
 // A bitmap for measuring text, shared and counted.
 TBitmap* AcquireSharedBitmap();
 void ReleaseSharedBitmap();
