@@ -827,14 +827,18 @@ bool FieldInNameList(TField* Field, std::string_view List) {
   return CheckNameList(Field->FieldName(), List);
 }
 
+std::string DateText(TDateTime D) { return FormatDateTime("dd.mm.yyyy", D); }
+
+std::string DateKey(TDateTime D) { return FormatDateTime("yyyymmdd", D); }
+
 std::string FieldDateText(TField* Field) {
   if (!Field || Field->IsNull()) return "";
-  return FormatDateTime("dd.mm.yyyy", DateOfField(Field));
+  return DateText(DateOfField(Field));
 }
 
 std::string FieldDateKey(TField* Field) {
   if (!Field || Field->IsNull()) return "";
-  return FormatDateTime("yyyymmdd", DateOfField(Field));
+  return DateKey(DateOfField(Field));
 }
 
 std::string FieldDateTextOrDefault(TField* Field, const std::string& Default) {
@@ -1055,18 +1059,22 @@ Variant CoalesceVariants(std::span<const Variant> Values) {
   return Values.empty() ? Variant() : Values.back();
 }
 
+std::vector<TField*> FieldsFromNames(TDataSet* DataSet, std::string_view Names) {
+  std::vector<TField*> fields;
+  for (const std::string& n : SplitFieldNames(Names)) fields.push_back(DataSet ? DataSet->FindField(n) : nullptr);
+  return fields;
+}
+
 Variant CurrentRecordToVarArray(TDataSet* DataSet, std::string_view Names) {
-  std::vector<std::string> names = SplitFieldNames(Names);
-  Variant row = VarArrayCreate({0, std::int32_t(names.size()) - 1}, varVariant);
-  for (std::size_t i = 0; i < names.size(); ++i)
-    if (TField* f = DataSet ? DataSet->FindField(names[i]) : nullptr) row.PutElement(f->Value(), {std::int32_t(i)});
+  std::vector<TField*> fields = FieldsFromNames(DataSet, Names);
+  Variant row = VarArrayCreate({0, std::int32_t(fields.size()) - 1}, varVariant);
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (fields[i]) row.PutElement(fields[i]->Value(), {std::int32_t(i)});
   return row;
 }
 
 Variant AllRecordsToVarArray(TDataSet* DataSet, std::string_view Names) {
-  std::vector<std::string> names = SplitFieldNames(Names);
-  std::vector<TField*> fields;
-  for (const std::string& n : names) fields.push_back(DataSet ? DataSet->FindField(n) : nullptr);
+  std::vector<TField*> fields = FieldsFromNames(DataSet, Names);
   std::vector<std::vector<Variant>> rows;
   if (DataSet && DataSet->Active()) {
     DataSet->First();

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/db/fieldtype.h"
 #include "platform/rtl/tvarrec.h"
@@ -234,6 +235,9 @@ bool FieldEqualsDateTime(TField* Field, TDateTime V);
 bool FieldEqualsVariant(TField* Field, const Variant& V);
 bool FieldTextIs(TField* Field, std::string_view Text);
 bool FieldInNameList(TField* Field, std::string_view List);
+// A date as "dd.mm.yyyy" / "yyyymmdd".
+std::string DateText(TDateTime D);
+std::string DateKey(TDateTime D);
 // "dd.mm.yyyy" / "yyyymmdd"; "" for nil or NULL (the default text for nil).
 std::string FieldDateText(TField* Field);
 std::string FieldDateKey(TField* Field);
@@ -281,6 +285,9 @@ double VarToFloat0(const Variant& V);
 Variant CoalesceVariant(const Variant& A, const Variant& B);
 // The first element that is neither Empty nor Null; else the last (Empty for none).
 Variant CoalesceVariants(std::span<const Variant> Values);
+// The fields named in a ";"-list, in order; nil for a missing one (and for every name without a
+// dataset).
+std::vector<TField*> FieldsFromNames(TDataSet* DataSet, std::string_view Names);
 // The named fields (";"-list; a missing one gives Empty) of the current record as a one-row
 // array, or of every record as rows x fields.
 Variant CurrentRecordToVarArray(TDataSet* DataSet, std::string_view Names);

@@ -141,6 +141,10 @@ TEST_F(RoutineFields, CopiesByTypeAndReadersWithDefaults) {
   EXPECT_EQ(FieldAsDateTime(F("ID")), 45000);
   EXPECT_EQ(FieldDateText(F("ID")), "15.03.2023");
   EXPECT_EQ(FieldDateKey(F("DAY")), "20230315");
+  EXPECT_EQ(DateText(45000), "15.03.2023");
+  EXPECT_EQ(DateKey(45000.75), "20230315");
+  EXPECT_EQ(FieldsFromNames(Ds, "SUM;MISSING;ID"), (std::vector<TField*>{F("SUM"), nullptr, F("ID")}));
+  EXPECT_EQ(FieldsFromNames(nullptr, "ID"), (std::vector<TField*>{nullptr}));
   EXPECT_EQ(FieldDateTextOrDefault(nullptr, "-"), "-");
   EXPECT_TRUE(FieldEqualsFloat(F("SUM"), 2.20009));
   EXPECT_FALSE(FieldEqualsFloat(nullptr, 0));
