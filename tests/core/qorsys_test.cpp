@@ -10,6 +10,7 @@
 #include "platform/widgets/graphics.h"
 #include "platform/widgets/stdctrls.h"
 #include "tests/core/fixtures.h"
+#include "tests/testing/errors.h"
 
 namespace qor::test {
 namespace {
@@ -321,10 +322,10 @@ TEST(VariantArrays, ItemsAndEquality) {
   EXPECT_EQ(VarItemCount(arr), 3);
   EXPECT_EQ(GetVarItem(arr, 0).AsInteger(), 10);
   EXPECT_EQ(GetVarItem(arr, -1).AsInteger(), 30);
-  EXPECT_THROW(GetVarItem(arr, 3), EVariantError);
+  EXPECT_EQ(ErrorOf<EVariantError>([&] { GetVarItem(arr, 3); }), "Variant or safe array index out of bounds");
   EXPECT_EQ(VarItemCount(Variant(5)), 1);
   EXPECT_EQ(GetVarItem(Variant(5), -1).AsInteger(), 5);
-  EXPECT_THROW(GetVarItem(Variant(5), 1), EVariantError);
+  EXPECT_EQ(ErrorOf<EVariantError>([] { GetVarItem(Variant(5), 1); }), "Variant index out of bounds (1)");
 
   EXPECT_TRUE(VarsEqual(Variant(1), Variant("1")));
   EXPECT_FALSE(VarsEqual(Variant(1), Variant("2")));
