@@ -167,15 +167,19 @@ TEST(OpenArrays, MoreValuesThanTheTargetHoldsAreRefused) {
   Variant v = VarArrayOf({Variant(3), Variant(1), Variant(2), Variant(3)});
   std::array<TVarRec, 2> args{};
   std::int32_t n = -1;
-  EXPECT_THROW(VariantToConstArray(v, args, n), EInvalidArgument);
+  EXPECT_EQ(ErrorOf<EInvalidArgument>([&] { VariantToConstArray(v, args, n); }),
+            "VariantToConstArray: 3 values do not fit an argument list of 2");
   EXPECT_EQ(n, 0);
   EXPECT_EQ(args[0].VType, vtPointer);  // nothing written
   std::array<std::string, 2> strs;
-  EXPECT_THROW(VariantToStringArray(v, strs, n), EInvalidArgument);
+  EXPECT_EQ(ErrorOf<EInvalidArgument>([&] { VariantToStringArray(v, strs, n); }),
+            "VariantToStringArray: 3 values do not fit an argument list of 2");
   // A count beyond the values the array holds, and a value that is no array.
   std::array<TVarRec, 10> big{};
-  EXPECT_THROW(VariantToConstArray(VarArrayOf({Variant(5), Variant(1)}), big, n), EInvalidArgument);
-  EXPECT_THROW(VariantToConstArray(Variant(1), big, n), EInvalidArgument);
+  EXPECT_EQ(ErrorOf<EInvalidArgument>([&] { VariantToConstArray(VarArrayOf({Variant(5), Variant(1)}), big, n); }),
+            "VariantToConstArray: the open array claims 5 values but holds 1");
+  EXPECT_EQ(ErrorOf<EInvalidArgument>([&] { VariantToConstArray(Variant(1), big, n); }),
+            "VariantToConstArray: the value is not an open array");
 }
 
 TEST(DBKind, DetectedFromTheConnectionText) {
@@ -300,7 +304,7 @@ TEST(StartUp, AHostsEnvironmentIsSharedNotOwned) {
   RootEnv = nullptr;
   TPlainObj notAnEnv;
   SetRootObject(&notAnEnv);
-  EXPECT_THROW(InitQorClsUnit(), EInvalidCast);
+  EXPECT_EQ(ErrorOf<EInvalidCast>([&] { InitQorClsUnit(); }), "The host's root object is a TPlainObj, not a TRootEnv");
   RootEnv = savedEnv;
   OwnsRootEnv = savedOwns;
   SetRootObject(savedEnv);

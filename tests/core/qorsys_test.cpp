@@ -60,7 +60,7 @@ TEST(Checks, FormatErrorArgsRendersEachKind) {
   EXPECT_EQ(FormatErrorArgs({static_cast<TObject*>(&plain), static_cast<TObject*>(nullptr)}),
             " ... TPlainObj. ... nil");
   EXPECT_EQ(FormatErrorArgs({u"wide", TVarRec::Currency(5)}), "");
-  EXPECT_THROW(RaiseSysError({"x"}), TQORError);
+  EXPECT_EQ(ErrorOf<TQORError>([&] { RaiseSysError({"x"}); }), " ... \"x\"");
 }
 
 TEST(IntfQueries, ComObjectLinkOwnersAndParents) {
@@ -376,9 +376,9 @@ TEST(SmallUtilities, TextsDatesColoursAndReferences) {
   EXPECT_EQ(key, std::to_string(reinterpret_cast<std::uintptr_t>(obj)));
   EXPECT_EQ(StrToObj(key), obj);
   EXPECT_EQ(StrToPtr("18446744073709551615"), reinterpret_cast<void*>(~std::uintptr_t(0)));
-  EXPECT_THROW(StrToObj("12x"), EConvertError);
-  EXPECT_THROW(StrToPtr(""), EConvertError);
-  EXPECT_THROW(StrToPtr("-1"), EConvertError);
+  EXPECT_EQ(ErrorOf<EConvertError>([&] { StrToObj("12x"); }), "'12x' is not a valid integer value");
+  EXPECT_EQ(ErrorOf<EConvertError>([&] { StrToPtr(""); }), "'' is not a valid integer value");
+  EXPECT_EQ(ErrorOf<EConvertError>([&] { StrToPtr("-1"); }), "'-1' is not a valid integer value");
   obj->Free();
 
   EXPECT_EQ(LocalizeDateTimeFormat("dd.mm.yyyy hh:nn"), "dd.mm.yyyy hh:nn");
