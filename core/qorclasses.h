@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/qorco.h"
 #include "platform/rtl/tvarrec.h"
@@ -22,7 +23,7 @@ class TFastStringList : public TStringList {
   QOR_CLASS(TFastStringList, TStringList)
   TFastStringList();
   // Adds the line with its object unless an equal line exists (whose object is then kept).
-  int AddObject(const std::string& S, TObject* Obj);
+  int AddObject(const std::string& S, TObject* Obj) override;
   TObject* FindObject(std::string_view S) const;
   // Exception "<Class>.ItemByName('<S>') = nil" when absent.
   TObject* ItemByName(std::string_view S) const;
@@ -39,6 +40,8 @@ class TObjectStringList : public TFastStringList {
   bool OwnsObjects() const noexcept { return FOwnsObjects; }
   void SetOwnsObjects(bool v) noexcept { FOwnsObjects = v; }
   void PutObject(int index, TObject* obj) override;
+  // A refused duplicate's object is freed when the list owns its objects: the caller handed it over.
+  int AddObject(const std::string& S, TObject* Obj) override;
   void Delete(int index) override;
   void Clear() override;
   // Sets the object of every line, first to last, to nil.
@@ -82,10 +85,14 @@ class TNamedCollectionItem : public TCoCollectionItem {
 };
 
 // A collection whose items are found by name. The name index may be a master's, so that the master
-// and its sub-collections form one name space; a sub-collection never frees it.
+// and its sub-collections form one name space; a sub-collection never frees it. The collection
+// that owns the index detaches the sub-collections sharing it when it goes: they outlive it with no
+// index.
 class TNamedSubCollection : public TCoCollection {
   QOR_CLASS(TNamedSubCollection, TCoCollection)
   TNamedSubCollection(TNamedSubCollection* Master, TClass ItemClass);
+  ~TNamedSubCollection() override;
+  void BeforeDestruction() override;
 
   virtual TFastStringList* GetNames() const { return FNames; }
   virtual void SetNames(TFastStringList*) {}  // written names are ignored
@@ -103,7 +110,14 @@ class TNamedSubCollection : public TCoCollection {
   int IndexOfName(std::string_view Name) const;
 
  protected:
+  // The index owner's part: every sharer forgets the index before it is freed.
+  void DetachSharers();
   TFastStringList* FNames = nullptr;
+
+ private:
+  void LeaveIndexOwner();
+  TNamedSubCollection* FIndexOwner = nullptr;  // whose index FNames is, when not this collection's own
+  std::vector<TNamedSubCollection*> FSharers;
 };
 
 class TNamedCollection : public TNamedSubCollection {
@@ -212,7 +226,7 @@ constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
 // What a component's com-object link holds: here only so that a control can stand in it; its
 // dispatch methods are not implemented.
 struct IVCLComObject : IInterface {
-  static constexpr TGUID IID = TGUID::Parse("{E07892A0-F52F-11CF-BD2F-0020AF0E5B81}");
+  static constexpr TGUID IID = TGUID::Parse("{BFC198C1-D41A-4C7E-8EAE-D7B2B8D27797}");
   static constexpr const char* Name = "IVCLComObject";
   virtual HRESULT GetTypeInfoCount(std::int32_t& Count) = 0;
   virtual HRESULT GetTypeInfo(std::int32_t Index, std::int32_t LocaleID, void** TypeInfo) = 0;
@@ -301,8 +315,15 @@ class TObjectControl : public TCoCollectionItem, public IVCLComObject {
   virtual void SetObjectDescName(const std::string& Name);
   // Binds to a description, unbinds for anything else.
   virtual void SetObjectDescSource(TObject* Source);
-  // An integer by identifier, an object by source, a text by name; anything else unbinds.
+  // An integer by identifier, an object by source, a text by name; anything else unbinds. The
+  // typed overloads keep a literal from reaching the tagged form as something else ("Alpha" is a
+  // text, not a pointer).
   void Bind(const TVarRec& Value);
+  void Bind(std::int32_t ID) { SetObjectDescID(ID); }
+  void Bind(TObject* Source) { SetObjectDescSource(Source); }
+  void Bind(const std::string& Name) { SetObjectDescName(Name); }
+  void Bind(const char* Name) { SetObjectDescName(Name ? std::string(Name) : std::string()); }
+  void Bind(std::nullptr_t) { SetObjectDesc(nullptr); }
   bool BindByID(std::int32_t ID);
   bool BindByName(const std::string& Name);
   bool BindBySource(TObject* Source);

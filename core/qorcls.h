@@ -494,8 +494,9 @@ extern bool IsAdmin;
 extern bool IsBuiltInUser;
 
 // ---------------------------------------------------------------------------------------------
-// Registration facade: forwarders to the engine root held in RootEnv. Without an engine root they
-// register nothing and answer nil.
+// Registration facade: forwarders to the engine root held in RootEnv. Without an engine root the
+// registrations raise EInvalidOperation "<routine>('<name>'): no script engine root is installed";
+// RegisterRootClass(es) registers nothing and answers nil, and the lookups answer nil.
 
 IPtr<IComp> RegisterRootClass(TClass Cls);
 void RegisterRootClasses(std::span<const TClass> Classes);
@@ -523,7 +524,7 @@ TClass GetRootNativeClass(const std::string& Name);
 
 // ---------------------------------------------------------------------------------------------
 // Unit start-up (after InitQorRootPtrUnit): Null converts quietly, the default packing hooks, and
-// the root environment (the host's when one is installed). DoneQorClsUnit gives up an own one.
+// the root environment (the host's when one is installed). DoneQorClsUnit frees an own one.
 void InitQorClsUnit();
 void DoneQorClsUnit();
 

@@ -43,6 +43,52 @@ TEST(FastStringList, CaseInsensitiveLookupsAndTheFirstLineWins) {
   list->Free();
 }
 
+// The rule holds for every way a line arrives, the base's entry points included.
+TEST(FastStringList, TheFirstLineWinsThroughTheBase) {
+  TPlainObj a, b, c;
+  auto* source = New<TStringList>();
+  source->AddObject("ALPHA", &b);
+  source->AddObject("gamma", &c);
+  struct Case {
+    const char* how;
+    void (*add)(TFastStringList*, TStringList*, TObject*);
+  };
+  const Case cases[] = {
+      {"through TStrings*", [](TFastStringList* l, TStringList*, TObject* o) {
+         static_cast<TStrings*>(l)->AddObject("alpha", o);
+       }},
+      {"AddStrings", [](TFastStringList* l, TStringList* src, TObject*) { l->AddStrings(src); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.how);
+    auto* list = New<TFastStringList>();
+    list->AddObject("Alpha", &a);
+    k.add(list, source, &b);
+    EXPECT_EQ(list->FindObject("alpha"), &a);
+    EXPECT_EQ(list->Strings(0), "Alpha");
+    list->Free();
+  }
+  source->Free();
+}
+
+TEST(ObjectStringList, AnOwningListFreesARefusedDuplicateAndKeepsTheFirst) {
+  auto* list = New<TObjectStringList>(true);
+  auto* watcher = New<TItemList>();
+  auto* first = New<TCoObject>();
+  auto* second = New<TCoObject>();
+  watcher->Add(first);
+  watcher->Add(second);
+  list->AddObject("key", first);
+  EXPECT_EQ(static_cast<TStrings*>(list)->AddObject("KEY", second), 0);
+  EXPECT_EQ(watcher->IndexOf(second), -1);  // handed over and refused: freed, not leaked
+  EXPECT_EQ(list->Objects(0), first);      // the first stays alive in the list
+  list->AddObject("key", first);           // its own object again: kept
+  EXPECT_EQ(watcher->IndexOf(first), 0);
+  list->Free();
+  EXPECT_EQ(watcher->Count(), 0);
+  watcher->Free();
+}
+
 TEST(ObjectStringList, OwnsAndFreesItsObjects) {
   auto* list = New<TObjectStringList>(true);
   auto* watcher = New<TItemList>();
@@ -139,6 +185,29 @@ TEST(NamedCollection, SubCollectionsShareOneNameSpaceAndMovesKeepIndexesTrue) {
   master->Free();
 }
 
+// A sub-collection may outlive the master whose name index it shares (a sub of a sub too): it is
+// left without an index rather than reading a freed one.
+TEST(NamedCollection, SubCollectionsOutliveTheirMaster) {
+  auto* master = New<TNamedCollection>(TNamedCollectionItem::StaticClass());
+  auto* sub = New<TNamedSubCollection>(master, TNamedCollectionItem::StaticClass());
+  auto* subsub = New<TNamedSubCollection>(sub, TNamedCollectionItem::StaticClass());
+  auto* early = New<TNamedSubCollection>(master, TNamedCollectionItem::StaticClass());
+  TNamedCollectionItem* child = NewNamed(subsub, "Child");
+  EXPECT_EQ(master->FindItem("child"), child);
+  early->Free();  // a sharer going first leaves the master's list of sharers
+  master->Free();
+  for (TNamedSubCollection* c : {sub, subsub}) {
+    EXPECT_EQ(c->Names(), nullptr);
+    EXPECT_EQ(c->FindItem("child"), nullptr);
+  }
+  EXPECT_EQ(child->IndexInNames(), -1);
+  child->SetName("Renamed");
+  EXPECT_EQ(child->GetName(), "Renamed");
+  NewNamed(sub, "Later");
+  subsub->Free();
+  sub->Free();
+}
+
 TEST(IndexedItems, StoredIndexesFollowAdditionsRemovalsAndMoves) {
   auto* coll = New<TCollection>(TIndexedCollectionItem::StaticClass());
   for (int i = 0; i < 3; ++i) coll->Add();
@@ -182,6 +251,29 @@ TEST(ObjList, FreesEverythingItHoldsAndLeavesNoEntry) {
   EXPECT_EQ(list->FreeItem(co2), -1);
   EXPECT_EQ(list->Count(), 2);
   list->Free();  // co and plain freed: the sanitizer tells if not
+}
+
+// An object listed twice goes once, through each way of freeing; the sanitizer reports a second free.
+TEST(ObjList, AnObjectHeldTwiceIsFreedOnce) {
+  struct Case {
+    const char* how;
+    void (*free)(TObjList*, TObject*);
+  };
+  const Case cases[] = {
+      {"FreeItem", [](TObjList* l, TObject* o) { EXPECT_EQ(l->FreeItem(o), 0); }},
+      {"FreeItemAt", [](TObjList* l, TObject*) { l->FreeItemAt(0); }},
+      {"Clear", [](TObjList* l, TObject*) { l->Clear(); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.how);
+    auto* list = New<TObjList>();
+    auto* twice = New<TPlainObj>();
+    list->Add(twice);
+    list->Add(twice);
+    k.free(list, twice);
+    EXPECT_EQ(list->Count(), 0);
+    list->Free();
+  }
 }
 
 TEST(IntStack, PushPopAndTheEmptyStack) {
@@ -275,6 +367,41 @@ TEST(ObjectControls, BindingByKindsAndNonDescriptions) {
   // An unbound control survives its former description.
   list->Free();
   EXPECT_FALSE(ctl->IsBound());
+  ctl->Free();
+}
+
+// Records how the control was asked to bind.
+class TBindRecorder : public TObjectControl {
+  QOR_CLASS(TBindRecorder, TObjectControl)
+  using TObjectControl::TObjectControl;
+  std::string Last;
+  void SetObjectDescID(std::int32_t ID) override { Last = "id " + std::to_string(ID); }
+  void SetObjectDescName(const std::string& Name) override { Last = "name " + Name; }
+  void SetObjectDescSource(TObject* Source) override { Last = Source ? "source" : "source nil"; }
+  void SetObjectDesc(TObjectDesc* Desc) override {
+    Last = "unbind";
+    TObjectControl::SetObjectDesc(Desc);
+  }
+};
+
+TEST(ObjectControls, BindTakesEachKindByItsType) {
+  auto* ctl = TObjectControl::CreateFor<TBindRecorder>(nullptr);
+  TPlainObj plain;
+  std::string text = "Beta";
+  ctl->Bind("Alpha");
+  EXPECT_EQ(ctl->Last, "name Alpha");
+  ctl->Bind(text);
+  EXPECT_EQ(ctl->Last, "name Beta");
+  ctl->Bind(7);
+  EXPECT_EQ(ctl->Last, "id 7");
+  ctl->Bind(&plain);
+  EXPECT_EQ(ctl->Last, "source");
+  ctl->Bind(nullptr);
+  EXPECT_EQ(ctl->Last, "unbind");
+  ctl->Bind(TVarRec("Gamma"));
+  EXPECT_EQ(ctl->Last, "name Gamma");
+  ctl->Bind(TVarRec(1.5));
+  EXPECT_EQ(ctl->Last, "unbind");
   ctl->Free();
 }
 
