@@ -29,7 +29,6 @@ const TFormatSettings& DotSettings() {
   return fs;
 }
 
-
 }  // namespace
 
 void InitDalvoValues() {
