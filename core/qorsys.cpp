@@ -834,6 +834,9 @@ void BeginDisableControls(TDataSet* DataSet, bool Flag, IPtr<IInterface>& Guard)
 }
 
 void InitQorSysUnit() {
+  static bool classesDefined = false;
+  if (classesDefined) return;
+  classesDefined = true;
   DefineClass<TAutoEnableControls>();
   DefineClass<TDummyReader>();
   DefineClass<TDummyWriter>();

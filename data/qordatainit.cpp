@@ -6,29 +6,37 @@
 #include "data/qorfields.h"
 #include "data/qormenus.h"
 #include "data/qorprgs.h"
+#include "platform/sql/zdataset.h"
+#include "script/qorscriptinit.h"
 
 namespace qor {
 
 namespace {
 bool Started = false;
-}
+}  // namespace
 
 void InitDataUnits() {
   if (Started) return;
-  Started = true;
+  InitScriptUnits();
+  // The database access platform, then the units: interfaces before the classes that answer
+  // them; the progress stack last, since it registers script routines with the engine root.
+  InitSqlUnit();
   InitQorDBIntfUnit();
   InitQorDBClassesUnit();
   InitQorAppIntfUnit();
   InitQorFieldsUnit();
   InitQorMenusUnit();
   InitQorPrgsUnit();
+  Started = true;
 }
 
 void DoneDataUnits() {
-  if (!Started) return;
-  Started = false;
-  DoneQorPrgsUnit();
-  DoneQorAppIntfUnit();
+  if (Started) {
+    Started = false;
+    DoneQorPrgsUnit();
+    DoneQorAppIntfUnit();
+  }
+  DoneScriptUnits();
 }
 
 }  // namespace qor
