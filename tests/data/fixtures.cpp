@@ -6,8 +6,8 @@
 
 namespace qor::test {
 
-TMemDataSet* MakeDataSet(TComponent* Owner, const std::vector<TFieldSpec>& Fields) {
-  auto* ds = New<TMemDataSet>(Owner);
+TMemDataSet* MakeDataSet(TComponent* Owner, const std::vector<TFieldSpec>& Fields, TMemDataSet* DS) {
+  TMemDataSet* ds = DS ? DS : New<TMemDataSet>(Owner);
   for (const TFieldSpec& s : Fields) {
     TClass cls = FieldClassForType(s.Type);
     auto* f = static_cast<TField*>(cls->Construct(Owner));

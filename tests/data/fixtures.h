@@ -22,8 +22,17 @@ struct TFieldSpec {
   int Size = 0;
 };
 
-// An open in-memory dataset owned by Owner whose fields are of the system's classes.
-TMemDataSet* MakeDataSet(TComponent* Owner, const std::vector<TFieldSpec>& Fields);
+// An open in-memory dataset owned by Owner whose fields are of the system's classes (DS: a
+// dataset of another class to shape instead of a new one).
+TMemDataSet* MakeDataSet(TComponent* Owner, const std::vector<TFieldSpec>& Fields, TMemDataSet* DS = nullptr);
+
+// A detail dataset that keeps its records when its master moves (the in-memory dataset would
+// reopen empty).
+class TMemDetail : public TMemDataSet {
+  QOR_CLASS(TMemDetail, TMemDataSet)
+  explicit TMemDetail(TComponent* AOwner) : TMemDataSet(AOwner) {}
+  void RefreshParams() override {}
+};
 
 // Records the data events that reach it through its data source.
 class TEventLink : public TDataLink {
