@@ -16,6 +16,14 @@ void NewProgressFunc(TObject*, Variant* Args, std::int32_t, Variant& Result) {
 
 void FreeProgressProc(TObject*, Variant*, std::int32_t, Variant&) { FreeProgress(); }
 
+void IncProgressProc(TObject* Slf, Variant*, std::int32_t, Variant&) {
+  if (auto* item = Cast<TProgressItem>(Slf)) item->IncProgress();
+}
+
+void BreakProgressProc(TObject* Slf, Variant*, std::int32_t, Variant&) {
+  if (auto* item = Cast<TProgressItem>(Slf)) item->breakProgress();
+}
+
 }  // namespace
 
 void TProgressItem::StepIt(std::int32_t) { ++CurValue; }
@@ -74,6 +82,8 @@ void InitQorPrgsUnit() {
     RegisterRootClass(TProgressItem::StaticClass());
     RegisterScriptFunc("NewProgress:TProgressItem", &NewProgressFunc, {0, 0});
     RegisterScriptProc("FreeProgress", &FreeProgressProc, {});
+    RegisterScriptProc("TProgressItem.IncProgress", &IncProgressProc, {});
+    RegisterScriptProc("TProgressItem.breakProgress", &BreakProgressProc, {});
   }
   ProgressItems();
 }
