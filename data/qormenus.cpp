@@ -61,6 +61,7 @@ void InitQorMenusUnit() {
   DefineClass<TQOREntryItem>()
       .Prop("ScriptID", &TQOREntryItem::ScriptID, &TQOREntryItem::SetScriptID)
       .Prop("ShortCut", &TQOREntryItem::ShortCut, &TQOREntryItem::SetShortCut)
+      .Type("TShortCut")
       .Default(0)
       .Prop("ShortCutText", &TQOREntryItem::ShortCutText, &TQOREntryItem::SetShortCutText);
   DefineClass<TQOREntries>();
