@@ -20,55 +20,35 @@ struct TBoolDisplayTexts {
   bool Active() const noexcept { return !DisplayValues.empty(); }
 };
 
-class TQORStringField : public TStringField {
-  QOR_CLASS(TQORStringField, TStringField)
-  explicit TQORStringField(TComponent* AOwner) : TStringField(AOwner) {}
-  const std::string& DisplayValues() const noexcept { return FTexts.DisplayValues; }
-  void SetDisplayValues(const std::string& Value);
-  const std::string& TrueText() const noexcept { return FTexts.TrueText; }
-  const std::string& FalseText() const noexcept { return FTexts.FalseText; }
-
-  bool GetAsBoolean() const override;
-  void SetAsBoolean(bool v) override;
-  double GetAsFloat() const override;
-  std::int32_t GetAsInteger() const override;
-  std::string GetAsString() const override;
-  void SetAsString(const std::string& v) override;
-  void SetAsVariant(const Variant& v) override;
-
- protected:
-  int GetDefaultWidth() const override;
-  void GetText(std::string& Text, bool DisplayText) const override;
-  void SetTextValue(const std::string& Text) override;
-
- private:
-  TBoolDisplayTexts FTexts;
-};
-
-class TQORWideStringField : public TWideStringField {
-  QOR_CLASS(TQORWideStringField, TWideStringField)
-  explicit TQORWideStringField(TComponent* AOwner) : TWideStringField(AOwner) {}
-  const std::string& DisplayValues() const noexcept { return FTexts.DisplayValues; }
-  void SetDisplayValues(const std::string& Value);
-  const std::string& TrueText() const noexcept { return FTexts.TrueText; }
-  const std::string& FalseText() const noexcept { return FTexts.FalseText; }
-
-  bool GetAsBoolean() const override;
-  void SetAsBoolean(bool v) override;
-  double GetAsFloat() const override;
-  std::int32_t GetAsInteger() const override;
-  std::string GetAsString() const override;
-  void SetAsString(const std::string& v) override;
-  void SetAsVariant(const Variant& v) override;
-
- protected:
-  int GetDefaultWidth() const override;
-  void GetText(std::string& Text, bool DisplayText) const override;
-  void SetTextValue(const std::string& Text) override;
-
- private:
-  TBoolDisplayTexts FTexts;
-};
+// The two string classes share their members; the macro keeps them in step.
+#define QOR_STRING_FIELD_DECL(C, Base)                                                 \
+  class C : public Base {                                                              \
+    QOR_CLASS(C, Base)                                                                 \
+    explicit C(TComponent* AOwner) : Base(AOwner) {}                                   \
+    const std::string& DisplayValues() const noexcept { return FTexts.DisplayValues; } \
+    void SetDisplayValues(const std::string& Value);                                   \
+    const std::string& TrueText() const noexcept { return FTexts.TrueText; }           \
+    const std::string& FalseText() const noexcept { return FTexts.FalseText; }         \
+                                                                                       \
+    bool GetAsBoolean() const override;                                                \
+    void SetAsBoolean(bool v) override;                                                \
+    double GetAsFloat() const override;                                                \
+    std::int32_t GetAsInteger() const override;                                        \
+    std::string GetAsString() const override;                                          \
+    void SetAsString(const std::string& v) override;                                   \
+    void SetAsVariant(const Variant& v) override;                                      \
+                                                                                       \
+   protected:                                                                          \
+    int GetDefaultWidth() const override;                                              \
+    void GetText(std::string& Text, bool DisplayText) const override;                  \
+    void SetTextValue(const std::string& Text) override;                               \
+                                                                                       \
+   private:                                                                            \
+    TBoolDisplayTexts FTexts;                                                          \
+  };
+QOR_STRING_FIELD_DECL(TQORStringField, TStringField)
+QOR_STRING_FIELD_DECL(TQORWideStringField, TWideStringField)
+#undef QOR_STRING_FIELD_DECL
 
 class TQORIntegerField : public TIntegerField {
   QOR_CLASS(TQORIntegerField, TIntegerField)

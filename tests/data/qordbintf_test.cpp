@@ -354,3 +354,54 @@ TEST_F(DataTest, NoTransactionControlStartsNothing) {
 
 }  // namespace
 }  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+// A list control stand-in: answers fields under names of its own.
+class TAliasingListControl : public TObjectControl, public IrListControl {
+  QOR_CLASS(TAliasingListControl, TObjectControl)
+  explicit TAliasingListControl(TCollection* Collection) : TObjectControl(Collection) {}
+  TDataSet* DS() const { return static_cast<TDataSet*>(Component()); }
+  TField* FieldByName(const std::string& Name) override {
+    TField* f = FindField(Name);
+    if (!f) throw Exception("Поле/свойство '" + Name + "' не найдено");
+    return f;
+  }
+  TField* FindField(const std::string& Name) override { return Name == "Имя" ? DS()->FindField("NAME") : nullptr; }
+  IPtr<IrListDesc> GetListDesc() override { return nullptr; }
+  TObject* GetEventInfo() override { return nullptr; }
+  void SetLinkedComponent(TComponent*) override {}
+  void SetDefaults(const std::string&) override {}
+  bool HasListDesc() override { return false; }
+  void AppendCopy() override {}
+  void InsertCopy() override {}
+  TObject* GetEventInfo2() override { return nullptr; }
+  void ListEvent(std::int32_t, std::intptr_t) override {}
+  QOR_IINTERFACE_FORWARD(TObjectControl)
+};
+
+TEST_F(DataTest, AListControlAnswersForTheFieldsOfItsDataSet) {
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    DefineClass<TAliasingListControl>().Implements<IrListControl>();
+  }
+  auto* ds = MakeDataSet(Root, {{"NAME", ftString, 5}});
+  TAutoFree<TAliasingListControl> lc(TObjectControl::CreateFor<TAliasingListControl>(ds));
+  IPtr<IrListControl> found;
+  ASSERT_TRUE(FindListControl(ds, found));
+  EXPECT_EQ(FindDataSetField(ds, "Имя"), ds->FieldByName("NAME"));
+  EXPECT_EQ(FindDataSetField(ds, "NAME"), nullptr);  // the list control decides
+  try {
+    DataSetFieldByName(ds, "NAME");
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Поле/свойство 'NAME' не найдено");
+  }
+  IPtr<IrPropControl> none;
+  EXPECT_FALSE(FindPropControl(ds, none));
+}
+
+}  // namespace
+}  // namespace qor::test
