@@ -55,12 +55,14 @@ inline void FuzzScriptLexer(const std::uint8_t* data, std::size_t size) {
       const bool known = t.Code == tkEnd || (t.Code > 0 && t.Code < 256) || t.Code == tkIdent ||
                          t.Code == tkString || t.Code == tkNumber || t.Code == tkHex || IsKeywordCode(t.Code);
       if (!known) ScriptFail("unknown token code");
-      if (reader->LineNumber() < 1) ScriptFail("line before the first");
       if (t.Code == tkEnd) break;
       if (++count > size) ScriptFail("more tokens than bytes");
     }
-  } catch (const ECompilerError&) {
+  } catch (const ECompilerError& e) {
+    // Every lexer error names its line (the text is not checked: a line counts line feeds only).
+    if (e.Message().rfind("Syntax error in  (", 0) != 0) ScriptFail("a lexer error without its line");
   }
+  if (reader->LineNumber() < 1) ScriptFail("line before the first");
 }
 
 // What a text declared in the model goes when the text is done, so that inputs do not depend on

@@ -87,13 +87,11 @@ TCodeItem::~TCodeItem() {
   if (FState->Runs > 0) {
     // Freed by code it runs: the calls in progress keep the instructions and free them.
     FState->Code = ReleaseCode();
-    if (FState->Code) FState->Code->Orphan(Owner() ? Owner()->Name() : std::string());
+    if (FState->Code) FState->Code->Orphan(FEntryItem ? FEntryItem->Name() : std::string());
   } else {
     delete FState;
   }
 }
-
-std::int32_t TCodeItem::Runs() const noexcept { return FState->Runs; }
 
 TComp* TCodeItem::GetVars() {
   if (FVars && !FVars->Master() && FEntryItem) {

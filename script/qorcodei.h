@@ -51,9 +51,6 @@ class TCodeItem : public TCodeWriter {
   void Run(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Variant& AResult);
   // Run in the shape of a call method (the published "Run").
   Variant RunCall(TObject* AObject, std::span<Variant> AArgs);
-  // The number of calls of this routine in progress.
-  std::int32_t Runs() const noexcept;
-
   struct TRunState;
 
  private:
