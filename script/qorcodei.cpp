@@ -135,7 +135,7 @@ struct TStackArea {
 };
 thread_local TStackArea ThreadStack;
 struct TScriptStack : TStackArea {
-  char* Base = nullptr;  // the mapping, its lowest page a guard
+  char* Base = nullptr;  // the mapping, its lowest GuardSize bytes a guard
   ~TScriptStack() {
     if (Base) munmap(Base, ScriptStackSize);
   }
@@ -206,8 +206,8 @@ void RunOnScriptStack(const std::function<void()>& Work) {
   QOR_START_SWITCH_FIBER(&fake, ScriptStack.Low, std::size_t(ScriptStack.High - ScriptStack.Low));
   swapcontext(&sw.Caller, &sw.Callee);
   QOR_FINISH_SWITCH_FIBER(fake, nullptr, nullptr);
-  // The deep run is over: its pages go back (the next one maps them afresh).
-  madvise(ScriptStack.Low, std::size_t(ScriptStack.High - ScriptStack.Low), MADV_DONTNEED);
+  // The deep run is over: its pages go back, but for the top ones that every switch uses.
+  madvise(ScriptStack.Low, std::size_t(ScriptStack.High - ScriptStack.Low) - ScriptStackReserve, MADV_DONTNEED);
   if (sw.Error) std::rethrow_exception(sw.Error);
 }
 
@@ -228,7 +228,8 @@ struct TDepthGuard {
 std::size_t StackLeft() noexcept {
   const char* sp = static_cast<const char*>(__builtin_frame_address(0));
   const TStackArea& a = ScriptStack.Base && ScriptStack.Has(sp) ? ScriptStack : ThreadStackArea();
-  return a.Has(sp) ? std::size_t(sp - a.Low) : 0;
+  // A stack the thread's attributes do not describe (a coroutine of some library) is not judged.
+  return a.Has(sp) ? std::size_t(sp - a.Low) : SIZE_MAX;
 }
 
 void RaiseNestedTooDeeply(std::int32_t Depth) {
