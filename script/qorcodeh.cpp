@@ -1,7 +1,6 @@
 #include "script/qorcodeh.h"
 
 #include <algorithm>
-#include <deque>
 #include <unordered_map>
 
 #include "core/qorclasses.h"
