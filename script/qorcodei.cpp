@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sys/mman.h>
+#include <unistd.h>
 #include <ucontext.h>
 
 #include <cstdint>
@@ -136,6 +137,7 @@ struct TStackArea {
 thread_local TStackArea ThreadStack;
 struct TScriptStack : TStackArea {
   char* Base = nullptr;  // the mapping, its lowest GuardSize bytes a guard
+  char* Deepest = nullptr;  // the lowest frame of calls since the last switch
   ~TScriptStack() {
     if (Base) munmap(Base, ScriptStackSize);
   }
@@ -206,8 +208,15 @@ void RunOnScriptStack(const std::function<void()>& Work) {
   QOR_START_SWITCH_FIBER(&fake, ScriptStack.Low, std::size_t(ScriptStack.High - ScriptStack.Low));
   swapcontext(&sw.Caller, &sw.Callee);
   QOR_FINISH_SWITCH_FIBER(fake, nullptr, nullptr);
-  // The deep run is over: its pages go back, but for the top ones that every switch uses.
-  madvise(ScriptStack.Low, std::size_t(ScriptStack.High - ScriptStack.Low) - ScriptStackReserve, MADV_DONTNEED);
+  // The deep run is over: the pages it went down to go back, but for the top ones that every
+  // switch uses.
+  const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+  char* keep = ScriptStack.High - ScriptStackReserve;
+  if (ScriptStack.Deepest && ScriptStack.Deepest < keep) {
+    char* from = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(ScriptStack.Deepest) & ~(page - 1));
+    madvise(from, std::size_t(keep - from), MADV_DONTNEED);
+  }
+  ScriptStack.Deepest = nullptr;
   if (sw.Error) std::rethrow_exception(sw.Error);
 }
 
@@ -216,8 +225,12 @@ constexpr std::size_t SwitchBelow = 2 * ScriptStackReserve;
 
 struct TDepthGuard {
   TDepthGuard() {
-    if (CallDepth >= MaxScriptCallDepth || (OnScriptStack() && StackLeft() < ScriptStackReserve))
-      RaiseNestedTooDeeply(CallDepth);
+    if (OnScriptStack()) {
+      char* sp = static_cast<char*>(__builtin_frame_address(0));
+      if (!ScriptStack.Deepest || sp < ScriptStack.Deepest) ScriptStack.Deepest = sp;
+      if (StackLeft() < ScriptStackReserve) RaiseNestedTooDeeply(CallDepth);
+    }
+    if (CallDepth >= MaxScriptCallDepth) RaiseNestedTooDeeply(CallDepth);
     ++CallDepth;
   }
   ~TDepthGuard() { --CallDepth; }
