@@ -321,13 +321,16 @@ TEST_F(Programs, CharacterCodesAreWindows1251Characters) {
 }
 
 TEST_F(Programs, ABodyTakesTheParametersOfItsForwardDeclaration) {
-  EXPECT_EQ(Run(R"(
-procedure Later(X: Integer; Y: String); forward;
-procedure First; begin Later(2, 'b') end;
-procedure Later;
-begin TestOut(X); TestOut(Y + 'c') end;
-begin First; Later(3, 'd') end.)"),
-            "2 bc 3 dc");
+  ASSERT_EQ(CompileMessage(R"(
+function Later(X: Integer; Y: String): Variant; forward;
+function RunCase: Variant; begin Result := Later(2, 'b') + Later(3, 'd') end;
+function Later: Variant;
+begin if Y = 'b' then Result := X * 10 else Result := X * 100 end;
+begin end.)"),
+            "");
+  Variant r;
+  RootEnv->ClsRoot->Execute(nullptr, "Result := RunCase;", r);
+  EXPECT_EQ(r.AsInteger(), 320);
 }
 
 TEST_F(Programs, ARoutineWhoseBodyFailedCannotBeCalledUntilGivenAgain) {
