@@ -300,7 +300,32 @@ struct IrMultiSelect : IInterface {
 // Data-layer contracts the environment holds or that core code asks for. Their GUIDs are fixed
 // here; the data layer completes the methods its own Parts give signatures for.
 
-struct IrListDesc;
+struct IrPropDesc;
+
+// An entry of the data dictionary (a list, a menu entry) answers its key.
+struct IrEntryDesc : IInterface {
+  static constexpr TGUID IID = TGUID::Parse("{735EFFDC-2FCE-4FCF-8442-4210405DDFDD}");
+  static constexpr const char* Name = "IrEntryDesc";
+  virtual std::string GetKey() = 0;
+
+ protected:
+  ~IrEntryDesc() = default;
+};
+
+struct IrListDesc : IrEntryDesc {
+  static constexpr TGUID IID = TGUID::Parse("{F29F4917-2317-49BC-9312-2DBD01F00F5D}");
+  static constexpr const char* Name = "IrListDesc";
+  virtual std::int32_t GetListTag() = 0;
+  virtual std::int32_t GetPropCount() = 0;
+  // The field description at Index, nil out of range.
+  virtual IPtr<IrPropDesc> GetProp(std::int32_t Index) = 0;
+  virtual std::string GetName() = 0;
+  virtual std::string GetCaption() = 0;
+  virtual bool HasCaption() = 0;
+
+ protected:
+  ~IrListDesc() = default;
+};
 
 struct IrLists : IInterface {
   static constexpr TGUID IID = TGUID::Parse("{1FA8BD3B-F5E0-4807-AEB1-8C61167A383E}");
