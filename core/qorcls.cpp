@@ -10,6 +10,9 @@
 
 namespace qor {
 
+IRootApp* RootAppIntf = nullptr;
+
+
 TRootEnv* RootEnv = nullptr;
 bool OwnsRootEnv = false;
 
