@@ -164,7 +164,21 @@ bool tyrVariant::IsEqualField(TField* Field) {
 // ---------------------------------------------------------------------------------------------
 // TYA
 
+namespace {
+bool Supported(TVarRecKind K) {
+  switch (K) {
+    case vtInteger: case vtBoolean: case vtChar: case vtExtended: case vtString: case vtAnsiString: case vtPChar:
+    case vtPointer: case vtObject: case vtClass: case vtVariant: case vtInt64: return true;
+    default: return false;
+  }
+}
+[[noreturn]] void Unsupported(TVarRecKind K) { throw Exception(Format("Параметр #%d не поодерживается", {int(K)})); }
+}  // namespace
+
 TYA::TYA(TObject* AOwner, std::span<const TVarRec> Args) : FOwner(AOwner) {
+  // Checked first: a constructor that raises leaves no destructor to free records already made.
+  for (const TVarRec& e : Args)
+    if (!Supported(e.VType)) Unsupported(e.VType);
   for (const TVarRec& e : Args) Add(MakeRecord(e));
 }
 
@@ -182,7 +196,7 @@ TYR* TYA::MakeRecord(const TVarRec& E) {
     case vtClass: return New<tyrClass>(E.VClass);
     case vtVariant: return New<tyrVariant>(E.VVariant ? *E.VVariant : Variant());
     case vtInt64: return New<tyrInt64>(E.VInt64);
-    default: throw Exception(Format("Параметр #%d не поодерживается", {int(E.VType)}));
+    default: Unsupported(E.VType);
   }
 }
 

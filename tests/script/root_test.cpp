@@ -195,10 +195,6 @@ TEST(EngineRoot, ReservedConstantsAssignToFieldsAndParameters) {
 // ---------------------------------------------------------------------------------------------
 // Events.
 
-// procedure (Sender: TObject; var Value: Integer) of object
-struct TTestValueEvent : TEvent<void(TObject*, std::int32_t&)> {
-  using TEvent::TEvent;
-};
 
 class TEventHost : public TComponent {
   QOR_CLASS(TEventHost, TComponent)
@@ -217,42 +213,17 @@ class TEventHost : public TComponent {
   }
 };
 
-// The package of the tests: serves TNotifyEvent and TTestValueEvent.
-class TTestEventPackage : public TEventPackage {
-  QOR_CLASS(TTestEventPackage, TEventPackage)
-  explicit TTestEventPackage(TComponent* AOwner) : TEventPackage(AOwner) {}
-  void MNotifyEvent(TObject* Sender) {
-    Variant args[1];
-    ObjectToVariant(Sender, args[0]);
-    Variant r;
-    Invoke(std::span<const Variant>(args, 1), r);
-  }
-  void MTestValueEvent(TObject* Sender, std::int32_t& Value) {
-    Variant args[2];
-    ObjectToVariant(Sender, args[0]);
-    args[1] = Variant(Value);
-    Variant r;
-    Invoke(std::span<const Variant>(args, 2), r);
-    if (!r.IsEmpty()) Value = r.AsInteger();
-  }
-};
-
 void InitEventClasses() {
   static bool done = false;
   if (done) return;
   done = true;
-  RegisterMethodType<TTestValueEvent>("TTestValueEvent", mkProcedure,
-                                      {{0, "Sender", "TObject"}, {pfVar, "Value", "Integer"}});
+  InitTestEventPackage();
   DefineClass<TEventHost>()
       .Prop("OnClick", &TEventHost::OnClick, &TEventHost::OnClick)
       .Prop("OnValue", &TEventHost::OnValue, &TEventHost::OnValue)
       .Prop("OnOther", &TEventHost::OnOther, &TEventHost::OnOther)
       .Method("NativeClick", &TEventHost::NativeClick);
-  DefineClass<TTestEventPackage>()
-      .Method("MNotifyEvent", &TTestEventPackage::MNotifyEvent)
-      .Method("MTestValueEvent", &TTestEventPackage::MTestValueEvent);
   RegisterRootClass(TEventHost::StaticClass());
-  RegisterEventPackage(TTestEventPackage::StaticClass());
 }
 
 class Events : public ::testing::Test {
