@@ -24,7 +24,8 @@ std::int32_t ScriptErrorLine = 0;
 std::int32_t ScriptLineIndex = 0;
 
 namespace {
-TComponent* AsComponent(void* p) { return static_cast<TComponent*>(static_cast<TObject*>(p)); }
+// The lists hold the components' own pointers (TComponent* to void*).
+TComponent* AsComponent(void* p) { return static_cast<TComponent*>(p); }
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -48,7 +49,9 @@ void TQORCustomApp::AddCreated(TList* List, TComponent* Component) {
   Component->FreeNotification(this);
 }
 
-bool TQORCustomApp::IsWatched(TComponent* Component) const { return WatchList && WatchList->IndexOf(Component) >= 0; }
+bool TQORCustomApp::IsWatched(const void* Component) const {
+  return WatchList && WatchList->IndexOf(const_cast<void*>(Component)) >= 0;
+}
 
 void TQORCustomApp::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
@@ -202,7 +205,8 @@ TComponent* TQORScriptItem::ReadInto(TComponent* Root) {
   s->SetPosition(0);
   // The stream renames the root to the stored name: the name given by the header stays.
   auto restore = [&] {
-    if (auto* r = AsComponent(rootRef.Get()); r && r->Name() != savedName) r->SetName(savedName);
+    auto* r = static_cast<TComponent*>(static_cast<TObject*>(rootRef.Get()));
+    if (r && r->Name() != savedName) r->SetName(savedName);
   };
   try {
     try {
@@ -414,8 +418,10 @@ void TQORCustomScript::FinishCreated(TList* Created) {
   TAutoFree<TList> hold(Created);
   bool stopped = false;
   for (int i = 0; i < Created->Count() && !stopped; ++i) {
-    auto* c = AsComponent(Created->Items(i));
-    if (!App || !App->IsWatched(c)) continue;
+    // Components freed meanwhile left the watch list: ask before touching one.
+    void* raw = Created->Items(i);
+    if (!App || !App->IsWatched(raw)) continue;
+    TComponent* c = AsComponent(raw);
     if (auto* y = Cast<TY>(c)) {
       auto* args = New<TYA>(nullptr);
       args->Add(New<tyrObject>(this));
@@ -439,8 +445,8 @@ void TQORCustomScript::FinishCreated(TList* Created) {
   if (stopped) return;
   // Everything made for the run goes with it, the last made first.
   for (int i = Created->Count() - 1; i >= 0; --i) {
-    auto* c = AsComponent(Created->Items(i));
-    if (App && App->IsWatched(c)) c->Free();
+    void* raw = Created->Items(i);
+    if (App && App->IsWatched(raw)) AsComponent(raw)->Free();
   }
 }
 

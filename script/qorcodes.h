@@ -41,7 +41,8 @@ class TQORCustomApp : public TComponent {
   virtual TComponent* DoRunScript(TComponent* Component, const std::string& Name);
   // Adds Component to List (once) and to the watch list, with free notification.
   void AddCreated(TList* List, TComponent* Component);
-  bool IsWatched(TComponent* Component) const;
+  // Component may be gone: only its address is compared.
+  bool IsWatched(const void* Component) const;
 
   TList* WatchList = nullptr;  // created on first use
 

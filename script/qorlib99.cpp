@@ -30,7 +30,8 @@ int ResolverHandle = -1;
 
 bool NonLocalAppServerMode() { return NonLocalAppServerModeHook && NonLocalAppServerModeHook(); }
 
-TCustomForm* AsForm(void* p) { return static_cast<TCustomForm*>(static_cast<TObject*>(p)); }
+// The form lists hold the components' own pointers (TComponent* to void*).
+TCustomForm* AsForm(void* p) { return static_cast<TCustomForm*>(static_cast<TComponent*>(p)); }
 
 constexpr std::uint32_t CM_FREEROOTS = WM_USER + 0x7A1;
 

@@ -161,6 +161,21 @@ void TTestEventPackage::MAcceptEvent(TObject* Sender, bool& Accept) {
   Accept = args[1].AsBoolean();
 }
 
+void TScriptsDataSet::DoAfterOpen() {
+  ++Opens;
+  for (const auto& [key, text] : Rows) AppendRowValues({Variant(key), Variant(text)});
+  First();
+  TMemDataSet::DoAfterOpen();
+}
+
+TScriptsDataSet* MakeScriptsDataSet(std::vector<std::pair<std::string, std::string>> Rows, TComponent* Owner) {
+  auto* ds = New<TScriptsDataSet>(Owner);
+  ds->FieldDefs()->Add("ROOTID", ftString, 60);
+  ds->FieldDefs()->Add("SCRIPT", ftMemo);
+  ds->Rows = std::move(Rows);
+  return ds;
+}
+
 void InitTestEventPackage() {
   static bool done = false;
   if (done) return;

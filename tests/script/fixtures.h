@@ -11,6 +11,7 @@
 #include "script/qorcodeh.h"
 #include "script/qorcodei.h"
 #include "script/qorcodew.h"
+#include "platform/db/memds.h"
 #include "script/qorty.h"
 
 namespace qor::test {
@@ -82,6 +83,19 @@ class TTestEventPackage : public TEventPackage {
 };
 // Registers the package once.
 void InitTestEventPackage();
+
+// A dataset of stored scripts (fields ROOTID and SCRIPT) that fills itself each time it opens.
+class TScriptsDataSet : public TMemDataSet {
+  QOR_CLASS(TScriptsDataSet, TMemDataSet)
+  explicit TScriptsDataSet(TComponent* AOwner) : TMemDataSet(AOwner) {}
+  std::vector<std::pair<std::string, std::string>> Rows;
+  int Opens = 0;
+
+ protected:
+  void DoAfterOpen() override;
+};
+// Closed; the script source opens it.
+TScriptsDataSet* MakeScriptsDataSet(std::vector<std::pair<std::string, std::string>> Rows, TComponent* Owner = nullptr);
 
 void InitScriptFixtures();
 
