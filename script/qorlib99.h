@@ -67,6 +67,7 @@ class TQORRoot : public TQORPack, public IrAppRoot {
   void AfterConstruction() override;
   void BeforeDestruction() override;
   QOR_IINTERFACE_FORWARD(TComponent)
+  using TComponent::Name;
 
   TNotifyEvent AfterReadComponent;
   TYA* Args = nullptr;
@@ -136,6 +137,7 @@ class TQORApp : public TQORCustomApp, public IrApp, public IRootApp {
   explicit TQORApp(TComponent* AOwner);
   void BeforeDestruction() override;
   QOR_IINTERFACE_FORWARD(TComponent)
+  using TComponent::Name;
 
   bool Compiling = false;
   TObjList* Roots = nullptr;          // created with the first root
