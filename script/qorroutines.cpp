@@ -299,6 +299,13 @@ std::int32_t TextToIntDef(std::string_view S, std::int32_t Default) { return Str
 
 std::string IncNumStr(const std::string& S) {
   std::int64_t n = StrToInt64(Trim(S));
+  // The largest 64-bit number carries into one more digit instead of overflowing.
+  if (n == std::numeric_limits<std::int64_t>::max()) {
+    std::string r = "9223372036854775808";
+    const std::int64_t width = Length(S);
+    if (std::int64_t(r.size()) < width) r.insert(0, std::size_t(width) - r.size(), '0');
+    return r;
+  }
   return ZeroPadInt(n + 1, std::int32_t(Length(S)));
 }
 
@@ -875,8 +882,16 @@ std::string ExpandFieldTags(TDataSet* DataSet, const std::string& Text) {
   std::string s = Text;
   std::size_t from = 0;
   for (;;) {
-    std::size_t p = s.find(':', from);
+    std::size_t p = s.find_first_of(":'", from);
     if (p == std::string::npos) return s;
+    if (s[p] == '\'') {
+      // A quoted literal ('12:00') holds no markers; a doubled quote inside it reads as a closing
+      // and an opening one, which comes to the same.
+      std::size_t close = s.find('\'', p + 1);
+      if (close == std::string::npos) return s;
+      from = close + 1;
+      continue;
+    }
     std::size_t e = p + 1;
     if (e < s.size() && s[e] == '-') ++e;
     std::size_t digits = e;
@@ -909,17 +924,18 @@ void CopyNameToShortName(TDataSet* DataSet) {
 }
 
 void RefreshLookups(TField* Field) {
-  if (!Field || !Field->DataSet()) return;
-  for (TField* f : *Field->DataSet()->Fields()) {
+  TDataSet* ds = Field ? Field->DataSet() : nullptr;
+  if (!ds) return;
+  bool named = false;
+  for (TField* f : *ds->Fields()) {
     if (!f->Lookup()) continue;
     for (const std::string& key : SplitFieldNames(f->KeyFields()))
-      if (SameText(key, Field->FieldName())) {
-        // Assigning the lookup source again makes the field read its value anew.
-        TDataSet* src = f->LookupDataSet();
-        if (src && src->Active()) src->Refresh();
-        break;
-      }
+      if (SameText(key, Field->FieldName())) named = true;
   }
+  // Our lookup fields keep no list of their own: each reads the lookup dataset when a record is
+  // read. Re-reading the records held (in browse state only, so no pending edit is touched) is
+  // their refresh; the lookup datasets themselves are neither re-queried nor posted.
+  if (named && ds->Active() && ds->State() == dsBrowse) ds->Resync({});
 }
 
 void SetLinkedDataSets(TComponent* Owner, std::int32_t Tag, TObject* Source) {
