@@ -267,6 +267,38 @@ TEST_F(Containers, ItemsNestFramesInlineAndStepsRunAtTheEnd) {
   EXPECT_NE(Owner->FindComponent("Kept"), nullptr);
 }
 
+TEST_F(Containers, StepEventsBindToScriptHandlers) {
+  auto* made = Run(
+      ".Flow:TForm\n"
+      "object Step1: TY\n"
+      "  BeforeIt = StepBefore\n"
+      "  OnAccept = StepAccept\n"
+      "  AfterIt = StepAfter\n"
+      "  object Yes: tyFloat\n    Value = 3\n  end\n"
+      "  object No: tyFloat\n    OnResult = -1\n    Value = 4\n  end\n"
+      "end\n"
+      ":\n"
+      "function TFlow.StepBefore(Sender: TY; Args: TYA; Res: Integer): Integer;\n"
+      "begin TestOut('before ' + Sender.Name); Result := 0 end;\n"
+      "procedure TFlow.StepAccept(Sender: TObject; var Accept: Boolean);\n"
+      "begin TestOut(Accept); Accept := False end;\n"
+      "function TFlow.StepAfter(Sender: TY; Args: TYA; Res: Integer): Integer;\n"
+      "begin TestOut('after'); Result := 7 end;\n"
+      "begin end.\n"
+      ":\n");
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  auto* step = Cast<TY>(made->FindComponent("Step1"));
+  ASSERT_NE(step, nullptr);
+  EXPECT_EQ(step->ComponentCount(), 2);  // the nested steps belong to it
+  TAutoFree<TYA> args(New<TYA>(nullptr));
+  // Accept turned False by the script: the refusing branch (-1) runs, then the after step.
+  EXPECT_EQ(step->RunIt(args.get()), 7);
+  EXPECT_EQ(Out(), (std::vector<std::string>{"before Step1", "True", "after"}));
+  ASSERT_EQ(args->Count(), 1);
+  EXPECT_DOUBLE_EQ(args->GetArg(0)->GetAsFloat(), 4);
+}
+
 TEST_F(Containers, AfterReadComponentGetsTheListOfMainObjects) {
   auto* watcher = New<TReadWatcher>(Owner);
   watcher->SetName("W");
