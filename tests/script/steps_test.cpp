@@ -418,6 +418,19 @@ TEST_F(FieldSteps, FieldTestsReadAndAssign) {
   EXPECT_EQ(assign->Field(), nullptr);
 }
 
+TEST_F(FieldSteps, LinkTailPostsAPendingEdit) {
+  TAutoFree<TComponent> o(New<TComponent>(nullptr));
+  auto* tail = New<tyLinkIDTail>(o.get());
+  TAutoFree<TYA> a(New<TYA>(nullptr));
+  EXPECT_EQ(tail->RunIt(a.get()), 0);  // without a dataset: nothing to do
+  tail->SetDataSet(Ds);
+  Ds->Edit();
+  Ds->FieldByName("CODE")->SetAsStringValue("z");
+  EXPECT_EQ(tail->RunIt(a.get()), 0);
+  EXPECT_EQ(Ds->State(), dsBrowse);
+  EXPECT_EQ(Ds->FieldByName("CODE")->AsString(), "z");
+}
+
 TEST_F(FieldSteps, FieldChangeRunsItsStepAfterTheSavedHandler) {
   Ds->OnFieldChange = MethodOf(Ds, "Own");
   TAutoFree<TProbeStep> owner(Probe(nullptr, "owner"));
