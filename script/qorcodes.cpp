@@ -298,8 +298,10 @@ void TQORCustomScript::AfterConstruction() {
   TObject* source = std::exchange(FSource, nullptr);
   if (!source) return;
   auto* field = Cast<TField>(source);
-  if (field && field->IsBlob() && !Is<TMemoField>(field)) {
-    LoadBinaryForm(field);
+  const bool textField = Is<TMemoField>(field) || Is<TStringField>(field);
+  if (field && !textField) {
+    // A blob holds a binary form; any other field gives an empty container.
+    if (field->IsBlob()) LoadBinaryForm(field);
     return;
   }
   TAutoFree<TStringList> lines(New<TStringList>());

@@ -7,6 +7,7 @@
 #include "platform/classes/formtext.h"
 #include "platform/classes/registry.h"
 #include "platform/classes/strings.h"
+#include "platform/db/memds.h"
 #include "platform/rtl/files.h"
 #include "platform/widgets/forms.h"
 #include "platform/widgets/qt/testing.h"
@@ -372,6 +373,31 @@ TEST_F(Containers, EventNamesBecomePlaceholdersUntilBound) {
   TAutoFree<TForm> plain(New<TForm>(nullptr));
   stream.SetPosition(0);
   EXPECT_NE(ErrorOf<Exception>([&] { ReadComponent(&stream, plain.get()); }).find("Missing"), std::string::npos);
+}
+
+TEST_F(Containers, FieldsAsSources) {
+  TAutoFree<TMemDataSet> ds(New<TMemDataSet>(nullptr));
+  ds->FieldDefs()->Add("TEXT", ftMemo);
+  ds->FieldDefs()->Add("BIN", ftBlob);
+  ds->FieldDefs()->Add("N", ftInteger);
+  ds->CreateDataSet();
+  ds->Append();
+  ds->FieldByName("TEXT")->SetAsStringValue(".Probe\nOnResult = 2\n");
+  ds->FieldByName("BIN")->SetAsStringValue(ObjectTextToBinary("object P: TFinishProbe\n  OnResult = 3\nend\n"));
+  ds->FieldByName("N")->SetAsVariantValue(Variant(5));
+  ds->Post();
+  TAutoFree<TQORCustomScript> text(New<TQORCustomScript>(QORApp(), ds->FieldByName("TEXT")));
+  ASSERT_EQ(text->Count(), 1);
+  EXPECT_EQ(text->Desc(0)->Item(0)->ObjectName, "Probe");
+  TAutoFree<TQORCustomScript> number(New<TQORCustomScript>(QORApp(), ds->FieldByName("N")));
+  EXPECT_EQ(number->Count(), 0);
+  // A blob is a binary form read into the component given.
+  TAutoFree<TQORCustomScript> bin(New<TQORCustomScript>(QORApp(), ds->FieldByName("BIN")));
+  ASSERT_EQ(bin->Count(), 1);
+  auto* probe = New<TFinishProbe>(Owner);
+  EXPECT_EQ(bin->CreateComponents(probe, nullptr), probe);
+  EXPECT_EQ(probe->OnResult, 3);
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
 }
 
 TEST_F(Containers, StoredScriptsOfADataSetByKey) {
