@@ -433,6 +433,27 @@ struct IRootApp : IInterface {
 // object sets it, the data layer's finalisation clears it.
 extern IPtr<IRootApp> RootAppIntf;
 
+class TRootEnv;
+
+// A client form of the shell (a frame showing a database object): what stored scripts and the
+// access checks ask of it.
+struct IXQORClientForm : IInterface {
+  static constexpr TGUID IID = TGUID::Parse("{6C1E9A52-3B7D-4F80-9A2E-5D0C8B71F4A3}");
+  static constexpr const char* Name = "IXQORClientForm";
+  virtual TRootEnv* GetRootEnv() = 0;
+  virtual void HostHook1() = 0;
+  virtual void HostHook2() = 0;
+  virtual void HostHook3() = 0;
+  virtual void HostHook4() = 0;
+  virtual std::int64_t GetObjectID() = 0;
+  virtual std::string GetObjectIdent() = 0;
+  virtual void RefreshView() = 0;
+  virtual void RebuildTree() = 0;
+
+ protected:
+  ~IXQORClientForm() = default;
+};
+
 // ---------------------------------------------------------------------------------------------
 // The root environment: one per process, holding the shared services. It only stores, hands out
 // and clears these references.

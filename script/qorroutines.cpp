@@ -2,12 +2,14 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
 #include "core/qormessages.h"
 #include "core/qorsys.h"
 #include "platform/classes/classes.h"
+#include "platform/classes/lists.h"
 #include "platform/classes/streams.h"
 #include "platform/classes/strings.h"
 #include "platform/classes/typinfo.h"
@@ -1386,6 +1388,62 @@ std::string DepartFilterCondition() {
   // The key comes from the user's login: a text literal, never SQL.
   if (!DepartUserKey.empty()) return head + "D.USERKEY=" + QuoteText(DepartUserKey, '\'', false) + ")";
   return head + "(D.USERKEY='' OR D.USERKEY IS NULL))";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lists of blocks, open arrays and the caption progress.
+
+void FreeListWithBlocks(TList* List) {
+  if (!List) return;
+  for (int i = 0; i < List->Count(); ++i) std::free(List->Items(i));
+  List->Clear();
+  List->Free();
+}
+
+TVarRec FirstVarRec(std::span<const TVarRec> Args) { return Args.empty() ? TVarRec() : Args.front(); }
+
+TExpandedConst ArrayOfConstExpand(std::span<const TVarRec> Args) {
+  TExpandedConst r;
+  for (const TVarRec& e : Args) {
+    auto* list = e.VType == vtObject ? Cast<TStrings>(e.VObject) : nullptr;
+    if (!list) {
+      r.Items.push_back(e);
+      continue;
+    }
+    for (int i = 0; i < list->Count(); ++i) r.Items.emplace_back(r.Texts.emplace_back(list->Strings(i)));
+  }
+  return r;
+}
+
+std::int32_t ArrayOfConstCount(std::span<const TVarRec> Args) {
+  std::int32_t n = 0;
+  for (const TVarRec& e : Args) {
+    auto* list = e.VType == vtObject ? Cast<TStrings>(e.VObject) : nullptr;
+    n += list ? list->Count() : 1;
+  }
+  return n;
+}
+
+bool ProgressCaptionProcessMessages = true;
+
+namespace {
+std::int32_t ProgressCount = 0;
+std::int32_t ProgressTotal = 0;
+}  // namespace
+
+void ProgressCaptionStart(std::int32_t Total) {
+  ProgressCount = 0;
+  ProgressTotal = Total;
+}
+
+void ProgressCaptionStep(const std::string& Text) {
+  ++ProgressCount;
+  if (!Application || !Application->MainForm()) return;
+  static const char* const Spin[] = {"|", "/", "-", "\\"};
+  double share = ProgressTotal > 0 ? 100.0 * ProgressCount / ProgressTotal : 0;
+  Application->MainForm()->SetCaption(Application->Title() + " " + Text + " " + Spin[ProgressCount % 4] + " " +
+                                      FormatFloat("0.0", share) + "% ");
+  if (ProgressCaptionProcessMessages) Application->ProcessMessages();
 }
 
 void InitQorRoutinesUnit() {

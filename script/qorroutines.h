@@ -8,6 +8,8 @@
 // characters.
 
 #include <array>
+#include <deque>
+#include <vector>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -356,6 +358,31 @@ void SetParamFromVarRec(TParam* Param, const TVarRec& V);
 void SetDepartFilterUser(const std::string& UserName);
 void SetDepartFilterEnabled(bool Enabled);
 std::string DepartFilterCondition();
+
+// ---------------------------------------------------------------------------------------------
+// Lists of blocks, open arrays and the caption progress.
+
+class TList;
+
+// Releases the block from the C allocator behind every item of List, then frees List.
+void FreeListWithBlocks(TList* List);
+// The first element of an open array (a nil pointer element for an empty one).
+TVarRec FirstVarRec(std::span<const TVarRec> Args);
+// An open array in which every TStrings element stands for its lines, one element each; Items
+// point into Texts.
+struct TExpandedConst {
+  std::deque<std::string> Texts;
+  std::vector<TVarRec> Items;
+};
+TExpandedConst ArrayOfConstExpand(std::span<const TVarRec> Args);
+std::int32_t ArrayOfConstCount(std::span<const TVarRec> Args);
+
+// The main form's caption as progress: the application title, Text, a turning character ("|",
+// "/", "-", "\") and the share done, "0.0" and "% ". The counter starts at 0 with the total.
+void ProgressCaptionStart(std::int32_t Total);
+void ProgressCaptionStep(const std::string& Text);
+// After each step the application processes its messages while this is on (the default).
+extern bool ProgressCaptionProcessMessages;
 
 // Unit start-up and close.
 void InitQorRoutinesUnit();

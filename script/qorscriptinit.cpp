@@ -9,7 +9,14 @@
 #include "script/qorcodei.h"
 #include "script/qorcoder.h"
 #include "script/qorcodew.h"
+#include "script/qorcodes.h"
+#include "script/qorlib95.h"
+#include "script/qorlib96.h"
+#include "script/qorlib97.h"
+#include "script/qorlib98.h"
+#include "script/qorlib99.h"
 #include "script/qorroutines.h"
+#include "script/qorty.h"
 
 namespace qor {
 
@@ -32,12 +39,22 @@ void InitScriptUnits() {
   InitQorCode1Unit();
   InitQorCode2Unit();
   InitScriptEngineRoot();
+  // The stored-object units register their classes with the root.
+  InitQorTyUnit();
+  InitQorCodesUnit();
+  InitQorLib99Unit();
+  InitQorLib95Unit();
+  InitQorLib96Unit();
+  InitQorLib97Unit();
+  InitQorLib98Unit();
   Started = true;
 }
 
 void DoneScriptUnits() {
   if (Started) {
     Started = false;
+    DoneQorLib99Unit();
+    DoneQorTyUnit();
     if (RootCls) {
       RootCls->Free();
       RootCls = nullptr;

@@ -170,6 +170,9 @@ class TReader : public TFiler {
   // property read from the stream will carry it, with Root as its data. A missing method raises
   // EReadError. A descendant may answer placeholders instead.
   virtual void* FindMethod(TComponent* Root, const std::string& MethodName);
+  // The whole method an event property named MethodName receives: by default FindMethod's code
+  // with Root as its data. A descendant may answer a method of its own making (code and data).
+  virtual TMethod FindMethodInstance(TComponent* Root, const std::string& MethodName);
   // Reads the properties and children of an instance up to the end of its block.
   void ReadDataInner(TComponent* Instance);
   // The class of a nested object; EClassNotFound with the class name when it is not registered.

@@ -569,6 +569,13 @@ void* TReader::FindMethod(TComponent* Root, const std::string& MethodName) {
   return code;
 }
 
+TMethod TReader::FindMethodInstance(TComponent* Root, const std::string& MethodName) {
+  TMethod m;
+  m.Code = FindMethod(Root, MethodName);
+  m.Data = Root;
+  return m;
+}
+
 TClass TReader::FindComponentClass(const std::string& ClassName) {
   TClass cls = GetClass(ClassName);
   if (!cls) throw EClassNotFound("Class " + ClassName + " not found" + Where(FPropStart));
@@ -690,10 +697,7 @@ void TReader::ReadPropValue(TPersistent* Instance, const TPropInfo* PropInfo) {
         return;
       }
       std::string name = ReadIdent();
-      TMethod m;
-      m.Code = FindMethod(FRoot, name);
-      m.Data = FRoot;
-      SetMethodProp(Instance, p, m);
+      SetMethodProp(Instance, p, FindMethodInstance(FRoot, name));
       return;
     }
     case tkClass:

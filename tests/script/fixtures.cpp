@@ -6,6 +6,7 @@
 #include "core/qorclasses.h"
 #include "platform/classes/streams.h"
 #include "platform/classes/strings.h"
+#include "core/qorcls.h"
 #include "script/qorcodeh.h"
 
 namespace qor::test {
@@ -123,6 +124,71 @@ void TestHostFunc(TObject*, Variant*, std::int32_t, Variant& Result) {
   ObjectToVariant(New<TScriptHost>(HostOwner()), Result);
 }
 }  // namespace
+
+void TTestEventPackage::MNotifyEvent(TObject* Sender) {
+  Variant args[1];
+  ObjectToVariant(Sender, args[0]);
+  Variant r;
+  Invoke(std::span<const Variant>(args, 1), r);
+}
+
+void TTestEventPackage::MTestValueEvent(TObject* Sender, std::int32_t& Value) {
+  Variant args[2];
+  ObjectToVariant(Sender, args[0]);
+  args[1] = Variant(Value);
+  Variant r;
+  Invoke(std::span<const Variant>(args, 2), r);
+  if (!r.IsEmpty()) Value = r.AsInteger();
+}
+
+std::int32_t TTestEventPackage::MYNotifyEvent(TY* Sender, TYA* Args, std::int32_t Res) {
+  Variant args[3];
+  ObjectToVariant(Sender, args[0]);
+  ObjectToVariant(Args, args[1]);
+  args[2] = Variant(Res);
+  Variant r;
+  Invoke(std::span<const Variant>(args, 3), r);
+  return r.AsInteger();
+}
+
+void TTestEventPackage::MAcceptEvent(TObject* Sender, bool& Accept) {
+  // The handler's var parameter comes back in the argument run.
+  Variant args[3];
+  ObjectToVariant(Sender, args[0]);
+  args[1] = Variant(Accept);
+  Variant r;
+  Call(ParentComponent(), args, 1, r);
+  Accept = args[1].AsBoolean();
+}
+
+void TScriptsDataSet::DoAfterOpen() {
+  ++Opens;
+  for (const auto& [key, text] : Rows) AppendRowValues({Variant(key), Variant(text)});
+  First();
+  TMemDataSet::DoAfterOpen();
+}
+
+TScriptsDataSet* MakeScriptsDataSet(std::vector<std::pair<std::string, std::string>> Rows, TComponent* Owner) {
+  auto* ds = New<TScriptsDataSet>(Owner);
+  ds->FieldDefs()->Add("ROOTID", ftString, 60);
+  ds->FieldDefs()->Add("SCRIPT", ftMemo);
+  ds->Rows = std::move(Rows);
+  return ds;
+}
+
+void InitTestEventPackage() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterMethodType<TTestValueEvent>("TTestValueEvent", mkProcedure,
+                                      {{0, "Sender", "TObject"}, {pfVar, "Value", "Integer"}});
+  DefineClass<TTestEventPackage>()
+      .Method("MNotifyEvent", &TTestEventPackage::MNotifyEvent)
+      .Method("MTestValueEvent", &TTestEventPackage::MTestValueEvent)
+      .Method("MYNotifyEvent", &TTestEventPackage::MYNotifyEvent)
+      .Method("MAcceptEvent", &TTestEventPackage::MAcceptEvent);
+  RegisterEventPackage(TTestEventPackage::StaticClass());
+}
 
 void InitScriptFixtures() {
   RegisterEnumType<TShade>("TShade", {"shLight", "shMedium", "shDark"});

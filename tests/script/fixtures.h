@@ -11,6 +11,8 @@
 #include "script/qorcodeh.h"
 #include "script/qorcodei.h"
 #include "script/qorcodew.h"
+#include "platform/db/memds.h"
+#include "script/qorty.h"
 
 namespace qor::test {
 
@@ -63,6 +65,37 @@ TRoutine MakeRoutine(TComp* Scope, const std::string& Name, TEntryCls* Cls);
 
 // A fresh name for classes that tests make (the registry lives for the process).
 std::string UniqueName(const std::string& Prefix);
+
+// procedure (Sender: TObject; var Value: Integer) of object
+struct TTestValueEvent : TEvent<void(TObject*, std::int32_t&)> {
+  using TEvent::TEvent;
+};
+
+// The event package of the tests, until the script library's own: serves TNotifyEvent,
+// TTestValueEvent and the steps' TYNotifyEvent and TAcceptEvent.
+class TTestEventPackage : public TEventPackage {
+  QOR_CLASS(TTestEventPackage, TEventPackage)
+  explicit TTestEventPackage(TComponent* AOwner) : TEventPackage(AOwner) {}
+  void MNotifyEvent(TObject* Sender);
+  void MTestValueEvent(TObject* Sender, std::int32_t& Value);
+  std::int32_t MYNotifyEvent(TY* Sender, TYA* Args, std::int32_t Res);
+  void MAcceptEvent(TObject* Sender, bool& Accept);
+};
+// Registers the package once.
+void InitTestEventPackage();
+
+// A dataset of stored scripts (fields ROOTID and SCRIPT) that fills itself each time it opens.
+class TScriptsDataSet : public TMemDataSet {
+  QOR_CLASS(TScriptsDataSet, TMemDataSet)
+  explicit TScriptsDataSet(TComponent* AOwner) : TMemDataSet(AOwner) {}
+  std::vector<std::pair<std::string, std::string>> Rows;
+  int Opens = 0;
+
+ protected:
+  void DoAfterOpen() override;
+};
+// Closed; the script source opens it.
+TScriptsDataSet* MakeScriptsDataSet(std::vector<std::pair<std::string, std::string>> Rows, TComponent* Owner = nullptr);
 
 void InitScriptFixtures();
 

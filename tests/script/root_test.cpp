@@ -24,36 +24,36 @@ void Nop(TObject*, Variant*, std::int32_t, Variant&) {}
 
 TEST(EngineRoot, RoutineRegistrationSharesClassesBySignature) {
   TScriptSandbox sandbox;
-  DeclareRootClass(nullptr, "TLIST");
+  DeclareRootClass(nullptr, "TSTEPLIST");
   IPtr<IEntryItem> first;
-  Root()->AddFunc("TLIST.FIRST:TObject", &Nop, std::vector<std::uint8_t>{2}, first);
+  Root()->AddFunc("TSTEPLIST.FIRST:TObject", &Nop, std::vector<std::uint8_t>{2}, first);
   ASSERT_TRUE(first);
   TEntryItem* e = EntryOf(first);
-  EXPECT_EQ(e->Master(), FindCls("TLIST"));
+  EXPECT_EQ(e->Master(), FindCls("TSTEPLIST"));
   EXPECT_EQ(e->Cls()->Name(), "TFunctionCls_2_TObject");
   EXPECT_EQ(e->EntryCls()->ParamCount(), 0);
   EXPECT_EQ(static_cast<TFunctionCls*>(e->Cls())->ResultCls()->Name(), "TObject");
 
   IPtr<IEntryItem> again, last, other, unknownOwner;
-  Root()->AddFunc("tlist.first:TObject", &Nop, std::vector<std::uint8_t>{2}, again);
+  Root()->AddFunc("tsteplist.first:TObject", &Nop, std::vector<std::uint8_t>{2}, again);
   EXPECT_FALSE(again);  // the first registration stays
-  Root()->AddFunc("TLIST.LAST:TObject", &Nop, std::vector<std::uint8_t>{2}, last);
+  Root()->AddFunc("TSTEPLIST.LAST:TObject", &Nop, std::vector<std::uint8_t>{2}, last);
   EXPECT_EQ(EntryOf(last)->Cls(), e->Cls());
-  Root()->AddFunc("TLIST.COUNT:Integer", &Nop, std::vector<std::uint8_t>{2}, other);
+  Root()->AddFunc("TSTEPLIST.COUNT:Integer", &Nop, std::vector<std::uint8_t>{2}, other);
   EXPECT_NE(EntryOf(other)->Cls(), e->Cls());
   Root()->AddProc("TNOSUCHCLASS.P", &Nop, std::vector<std::uint8_t>{0}, unknownOwner);
   EXPECT_FALSE(unknownOwner);
 
   IPtr<IEntryItem> p, v0, v4;
-  Root()->AddProc("TLIST.MIX:Ignored", &Nop, std::vector<std::uint8_t>{0, 3, 1}, p);
+  Root()->AddProc("TSTEPLIST.MIX:Ignored", &Nop, std::vector<std::uint8_t>{0, 3, 1}, p);
   auto params = EntryOf(p)->EntryCls()->Params();
   ASSERT_EQ(params.size(), 3u);
   EXPECT_EQ(params[0]->Name() + params[1]->Name() + params[2]->Name(), "_0_1_2");
   EXPECT_EQ(int(params[0]->Flags), 0);
   EXPECT_EQ(int(params[1]->Flags), int(pfArray));
   EXPECT_EQ(int(params[2]->Flags), int(pfVar));
-  Root()->AddProc("TLIST.V0", &Nop, std::vector<std::uint8_t>{0}, v0);
-  Root()->AddProc("TLIST.V4", &Nop, std::vector<std::uint8_t>{4}, v4);
+  Root()->AddProc("TSTEPLIST.V0", &Nop, std::vector<std::uint8_t>{0}, v0);
+  Root()->AddProc("TSTEPLIST.V4", &Nop, std::vector<std::uint8_t>{4}, v4);
   EXPECT_NE(EntryOf(v0)->Cls(), EntryOf(v4)->Cls());
   EXPECT_EQ(EntryOf(v4)->EntryCls()->ParamCount(), 1);
 
@@ -274,10 +274,6 @@ TEST(EngineRoot, ReservedConstantsAssignToFieldsAndParameters) {
 // ---------------------------------------------------------------------------------------------
 // Events.
 
-// procedure (Sender: TObject; var Value: Integer) of object
-struct TTestValueEvent : TEvent<void(TObject*, std::int32_t&)> {
-  using TEvent::TEvent;
-};
 
 class TEventHost : public TComponent {
   QOR_CLASS(TEventHost, TComponent)
@@ -296,42 +292,17 @@ class TEventHost : public TComponent {
   }
 };
 
-// The package of the tests: serves TNotifyEvent and TTestValueEvent.
-class TTestEventPackage : public TEventPackage {
-  QOR_CLASS(TTestEventPackage, TEventPackage)
-  explicit TTestEventPackage(TComponent* AOwner) : TEventPackage(AOwner) {}
-  void MNotifyEvent(TObject* Sender) {
-    Variant args[1];
-    ObjectToVariant(Sender, args[0]);
-    Variant r;
-    Invoke(std::span<const Variant>(args, 1), r);
-  }
-  void MTestValueEvent(TObject* Sender, std::int32_t& Value) {
-    Variant args[2];
-    ObjectToVariant(Sender, args[0]);
-    args[1] = Variant(Value);
-    Variant r;
-    Invoke(std::span<const Variant>(args, 2), r);
-    if (!r.IsEmpty()) Value = r.AsInteger();
-  }
-};
-
 void InitEventClasses() {
   static bool done = false;
   if (done) return;
   done = true;
-  RegisterMethodType<TTestValueEvent>("TTestValueEvent", mkProcedure,
-                                      {{0, "Sender", "TObject"}, {pfVar, "Value", "Integer"}});
+  InitTestEventPackage();
   DefineClass<TEventHost>()
       .Prop("OnClick", &TEventHost::OnClick, &TEventHost::OnClick)
       .Prop("OnValue", &TEventHost::OnValue, &TEventHost::OnValue)
       .Prop("OnOther", &TEventHost::OnOther, &TEventHost::OnOther)
       .Method("NativeClick", &TEventHost::NativeClick);
-  DefineClass<TTestEventPackage>()
-      .Method("MNotifyEvent", &TTestEventPackage::MNotifyEvent)
-      .Method("MTestValueEvent", &TTestEventPackage::MTestValueEvent);
   RegisterRootClass(TEventHost::StaticClass());
-  RegisterEventPackage(TTestEventPackage::StaticClass());
 }
 
 class Events : public ::testing::Test {
