@@ -340,7 +340,7 @@ TEST_F(Steps, RoundCallsTheScriptRoutineByName) {
   EXPECT_EQ(round->RunIt(a.get()), 1);
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_NE(Boxes[0].find("RoundSum"), std::string::npos) << Boxes[0];
-  IPtr<IEntryItem> item = RegisterScriptFunc("RoundSum", &RoundSumStub, {0, 2, 2});
+  IPtr<IEntryItem> item = RegisterScriptFunc("RoundSum", &RoundSumStub, {0, 1, 1});  // Value, var Limit, var Mode
   ASSERT_TRUE(item);
   EXPECT_EQ(round->RunIt(a.get()), 0);
   EXPECT_DOUBLE_EQ(a->LastArg()->GetAsFloat(), 7.5);
