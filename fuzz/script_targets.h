@@ -28,6 +28,7 @@
 #include "script/qorcodeh.h"
 #include "script/qorcodei.h"
 #include "script/qorcoder.h"
+#include "script/qorscriptinit.h"
 #include "script/qorcodew.h"
 #include "script/qorroutines.h"
 
@@ -108,29 +109,6 @@ inline void FuzzCompileProgram(const std::uint8_t* data, std::size_t size) {
   }
 }
 
-inline void InitScriptFuzzing() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  InitVariants();
-  InitClassesUnit();
-  InitDBUnit();
-  InitQorRootPtrUnit();
-  InitQorClsUnit();
-  InitQorSysUnit();
-  InitQorCoUnit();
-  InitQorClassesUnit();
-  InitQorCodefUnit();
-  InitQorCodehUnit();
-  InitQorCodeUnit();
-  InitQorCodewUnit();
-  InitQorCodeiUnit();
-  InitQorRoutinesUnit();
-  InitQorCoderUnit();
-  InitQorCode1Unit();
-  InitQorCode2Unit();
-  InitQorParamUnit();
-  InitScriptEngineRoot();
-}
+inline void InitScriptFuzzing() { InitScriptUnits(); }
 
 }  // namespace qor::fuzz
