@@ -149,6 +149,10 @@ class TCanvas : public TPersistent {
   int FLockCount = 0;
 };
 
+// A classic 3-D frame of width pixels around r (top and left in one colour, bottom and right in
+// the other); r shrinks inside it.
+void Frame3D(TCanvas* c, TRect& r, TColor TopLeft, TColor BottomRight, int Width);
+
 // A canvas that measures text without a surface of its own to draw on (shared, never freed).
 TCanvas* MeasureCanvas();
 

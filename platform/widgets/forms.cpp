@@ -1,5 +1,8 @@
 #include "platform/widgets/forms.h"
 
+#include "platform/classes/filer.h"
+#include "platform/widgets/menus.h"
+
 #include <algorithm>
 #include <map>
 
@@ -206,7 +209,19 @@ void TCustomForm::SetWindowState(TWindowState v) {
   }
 }
 
-void TCustomForm::SetMenu(TComponent* v) {
+void TCustomForm::DefineProperties(TFiler* Filer) {
+  TWinControl::DefineProperties(Filer);
+  DefineIgnoredProperties(Filer, {"PixelsPerInch", "TextHeight", "OldCreateOrder", "Scaled", "DesignSize",
+                                  "GlassFrame", "DefaultMonitor", "AutoScroll", "DockSite", "LCLVersion"});
+}
+
+void TDataModule::DefineProperties(TFiler* Filer) {
+  TComponent::DefineProperties(Filer);
+  DefineIgnoredProperties(Filer, {"PixelsPerInch", "TextHeight", "OldCreateOrder", "Height", "Width",
+                                  "HorizontalOffset", "VerticalOffset", "LCLVersion"});
+}
+
+void TCustomForm::SetMenu(TMainMenu* v) {
   if (FMenu) FMenu->RemoveFreeNotification(this);
   FMenu = v;
   if (v) v->FreeNotification(this);
@@ -477,6 +492,8 @@ bool TCustomForm::IsShortCut(TWMKey& Message) {
   if (handled) return true;
   TShortCut sc = ShortCut(Message.CharCode, KeysToShiftState(Message.KeyData));
   if ((sc & 0xFF) == 0) return false;
+  // The main menu, the pop-up menus the form owns and the focused control's pop-up menu.
+  if (MenusIsShortCut(this, sc)) return true;
   std::vector<TCustomActionList*> lists;
   CollectActionLists(this, lists);
   for (auto* l : FActionLists)

@@ -19,6 +19,11 @@ void FlushDeletedWidgets();
 
 // The widget of a control's handle (made on demand); nil without one.
 QWidget* WidgetOf(TWinControl* control);
+// The native scroll bar (a QScrollBar) of a control: bar 0 horizontal, 1 vertical; a scroll bar
+// control answers itself. Nil when it has none.
+void* NativeScrollBar(TWinControl* control, int bar);
+// The QTabBar of a page control; nil when none.
+void* NativeTabBar(TWinControl* control);
 // The control whose handle the widget is; nil for other widgets.
 TWinControl* ControlOf(QWidget* widget);
 
