@@ -229,4 +229,24 @@ TCanvas* MeasureCanvas() {
   return canvas;
 }
 
+void TCanvas::DrawButtonFace(const TRect& r, const TThemedState& state) {
+  TCanvasPainter& p = RequirePainter();
+  if (p.DrawThemedButton(r, state)) return;
+  if (state.Flat && !state.Hot && !state.Down) return;
+  TRect fr = r;
+  Frame3D(this, fr, state.Down ? clBtnShadow : clBtnHighlight, state.Down ? clBtnHighlight : clBtnShadow, 1);
+}
+
+void TCanvas::DrawComboButton(const TRect& r, const TThemedState& state) {
+  TCanvasPainter& p = RequirePainter();
+  if (p.DrawThemedComboButton(r, state)) return;
+  DrawButtonFace(r, state);
+  TPoint tri[3] = {Point(r.Left + r.Width() / 2 - 3, r.Top + r.Height() / 2 - 1),
+                   Point(r.Left + r.Width() / 2 + 3, r.Top + r.Height() / 2 - 1),
+                   Point(r.Left + r.Width() / 2, r.Top + r.Height() / 2 + 2)};
+  Brush()->SetColor(state.Enabled ? clBtnText : clGrayText);
+  Pen()->SetColor(state.Enabled ? clBtnText : clGrayText);
+  Polygon(tri);
+}
+
 }  // namespace qor

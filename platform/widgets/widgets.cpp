@@ -9,6 +9,8 @@
 #include "platform/widgets/clock.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/forms.h"
+#include "platform/widgets/comctrls.h"
+#include "platform/widgets/commdlg.h"
 #include "platform/widgets/extctrls.h"
 #include "platform/widgets/menus.h"
 #include "platform/widgets/stdctrls.h"
@@ -310,6 +312,8 @@ void InitWidgetsUnit() {
   InitMenusUnit();
   InitStdCtrlsUnit();
   InitExtCtrlsUnit();
+  InitComCtrlsUnit();
+  InitDialogsUnit();
   TControl::RegisterHandlers();
   TCustomForm::RegisterHandlers();
   TButton::RegisterHandlers();

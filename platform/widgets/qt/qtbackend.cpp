@@ -992,6 +992,7 @@ void InitQtBackend() {
   InitQtGraphics();
   backend = new TQtBackend();
   SetWidgetBackend(backend);
+  InitQtExecutors();
 }
 
 QWidget* WidgetOf(TWinControl* control) {

@@ -14,6 +14,8 @@ namespace qor {
 
 // Installs the backend (a QApplication must exist) and the Qt graphics. Idempotent.
 void InitQtBackend();
+// Installs Qt's menus and file dialogs as the executors of menus and common dialogs.
+void InitQtExecutors();
 // Deletes the widgets of freed controls that are still waiting (safe outside native dispatch).
 void FlushDeletedWidgets();
 
