@@ -9,9 +9,12 @@
 #include "platform/widgets/clock.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/forms.h"
+#include "platform/widgets/buttons.h"
+#include "platform/widgets/checklst.h"
 #include "platform/widgets/comctrls.h"
 #include "platform/widgets/commdlg.h"
 #include "platform/widgets/extctrls.h"
+#include "platform/widgets/mask.h"
 #include "platform/widgets/menus.h"
 #include "platform/widgets/stdctrls.h"
 
@@ -314,6 +317,9 @@ void InitWidgetsUnit() {
   InitExtCtrlsUnit();
   InitComCtrlsUnit();
   InitDialogsUnit();
+  InitButtonsUnit();
+  InitCheckLstUnit();
+  InitMaskUnit();
   TControl::RegisterHandlers();
   TCustomForm::RegisterHandlers();
   TButton::RegisterHandlers();
