@@ -320,7 +320,10 @@ void TControl::SetBoundsCore(int l, int t, int w, int h, bool fromLayout) {
     if (auto* wc = Cast<TWinControl>(this)) wc->Realign();
     Resize();
   }
-  if (!fromLayout) RequestAlign();
+  if (!fromLayout) {
+    RequestAlign();
+    if (FParent) FParent->ControlBoundsChanged(this);
+  }
 }
 
 void TControl::UpdateAnchorRules() {

@@ -530,6 +530,8 @@ class TWinControl : public TControl {
   // The peer's parent changes when this control's handle or visibility does.
   // Called after every layout pass.
   virtual void ControlsAligned() {}
+  // A child moved or resized by code (not by the layout).
+  virtual void ControlBoundsChanged(TControl*) {}
   void Loaded() override;
   void DoAnchors(TControl* Control, int ParentW, int ParentH);
   void CMEnabledChanged(TMessage&);

@@ -494,6 +494,9 @@ void TScrollingWinControl::ControlsAligned() {
   UpdateScrollBars();
 }
 
+void TScrollingWinControl::ControlBoundsChanged(TControl*) { UpdateScrollBars(); }
+void TScrollingWinControl::CMControlListChange(TMessage&) { UpdateScrollBars(); }
+
 void TScrollingWinControl::BoundsChanged() {
   TWinControl::BoundsChanged();
   UpdateScrollBars();
@@ -533,6 +536,7 @@ void TScrollingWinControl::WMVScroll(TMessage& m) { ScrollBarMessage(1, m); }
 void TScrollingWinControl::RegisterHandlers() {
   RegisterMessageHandler<TScrollingWinControl>(WM_HSCROLL, &TScrollingWinControl::WMHScroll);
   RegisterMessageHandler<TScrollingWinControl>(WM_VSCROLL, &TScrollingWinControl::WMVScroll);
+  RegisterMessageHandler<TScrollingWinControl>(CM_CONTROLLISTCHANGE, &TScrollingWinControl::CMControlListChange);
 }
 
 TScrollBox::TScrollBox(TComponent* AOwner) : TScrollingWinControl(AOwner) {

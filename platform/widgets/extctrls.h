@@ -221,7 +221,9 @@ class TScrollingWinControl : public TWinControl {
  protected:
   friend class TControlScrollBar;
   void ControlsAligned() override;
+  void ControlBoundsChanged(TControl* c) override;
   void BoundsChanged() override;
+  void CMControlListChange(TMessage& m);
   void WMHScroll(TMessage& m);
   void WMVScroll(TMessage& m);
   void ScrollBarMessage(int bar, TMessage& m);

@@ -296,7 +296,14 @@ class TQtPeer : public TWidgetPeer {
     if (FKind == TWidgetKind::Memo) static_cast<QTextEdit*>(FWidget.data())->setReadOnly(v);
   }
   void SetMaxLength(int v) override {
-    if (QLineEdit* e = LineEdit()) e->setMaxLength(v > 0 ? v : 32767);
+    QLineEdit* e = LineEdit();
+    if (!e) return;
+    // Qt moves the caret when the limit changes; the model's selection stays.
+    int start = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+    int len = int(e->selectedText().size());
+    e->setMaxLength(v > 0 ? v : 32767);
+    if (len > 0) e->setSelection(start, len);
+    else e->setCursorPosition(start);
   }
   void SetPasswordChar(char v) override {
     if (FKind == TWidgetKind::Edit)
