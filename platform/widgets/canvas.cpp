@@ -154,6 +154,20 @@ void TCanvas::TextRect(const TRect& r, int x, int y, std::string_view text, cons
 }
 
 TSize TCanvas::TextExtent(std::string_view text) {
+  HandleNeeded();
+  if (!FPainter && MeasuresWithoutSurface()) {
+    TCanvas* m = MeasureCanvas();
+    m->Lock();
+    try {
+      m->Font()->Assign(FFont);
+      TSize r = m->TextExtent(text);
+      m->Unlock();
+      return r;
+    } catch (...) {
+      m->Unlock();
+      throw;
+    }
+  }
   return RequirePainter().TextExtent(text, ResolvedFont(FFont));
 }
 

@@ -147,6 +147,8 @@ class TCanvas : public TPersistent {
  protected:
   // Makes the surface; the base has none, so drawing raises "Canvas does not allow drawing".
   virtual void CreateHandle() {}
+  // Whether text is measured (with the font) while there is no surface.
+  virtual bool MeasuresWithoutSurface() const { return false; }
   virtual void Changing();
   virtual void Changed();
   // The painter for a drawing call; raises when there is none.
@@ -163,6 +165,16 @@ class TCanvas : public TPersistent {
   bool FOwnsPainter = false;
   std::recursive_mutex FLock;
   int FLockCount = 0;
+};
+
+// A control's canvas: a surface while the control paints; between paints it still measures text
+// (a status bar's panel widths are set from it when its form is made).
+class TControlCanvas : public TCanvas {
+  QOR_CLASS(TControlCanvas, TCanvas)
+  TControlCanvas() = default;
+
+ protected:
+  bool MeasuresWithoutSurface() const override { return true; }
 };
 
 // A classic 3-D frame of width pixels around r (top and left in one colour, bottom and right in

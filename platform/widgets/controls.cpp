@@ -1435,12 +1435,12 @@ void TWinControl::NativeTextChanged(const std::string& text) {
 }
 
 // ---------------------------------------------------------------------------------------------
-TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) { FCanvas = New<TCanvas>(); }
+TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) { FCanvas = New<TControlCanvas>(); }
 TGraphicControl::~TGraphicControl() { FCanvas->Free(); }
 
 void TGraphicControl::Invalidate() { TControl::Invalidate(); }
 
-TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) { FCanvas = New<TCanvas>(); }
+TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) { FCanvas = New<TControlCanvas>(); }
 TCustomControl::~TCustomControl() { FCanvas->Free(); }
 
 }  // namespace qor

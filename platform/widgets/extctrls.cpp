@@ -363,9 +363,12 @@ void TSplitter::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) 
 }
 
 void TSplitter::UpdateSize(int X, int Y) {
+  // X and Y are the splitter's own coordinates; with rsUpdate it moves along with the neighbour's
+  // edge, so the offset counts from the neighbour's present size.
   int delta = Vertical() ? X - FDownPos.X : Y - FDownPos.Y;
   if (Align() == alRight || Align() == alBottom) delta = -delta;
-  int s = FStartSize + delta;
+  int current = FResizeStyle == rsUpdate ? (Vertical() ? FControl->Width() : FControl->Height()) : FStartSize;
+  int s = current + delta;
   if (s < FMinSize) s = FAutoSnap && s < FMinSize / 2 ? 0 : FMinSize;
   s = std::min(s, FMaxSize);
   if (CanResize(s)) FNewSize = s;
@@ -381,25 +384,15 @@ void TSplitter::ApplySize() {
 void TSplitter::MouseMove(TShiftState Shift, int X, int Y) {
   TGraphicControl::MouseMove(Shift, X, Y);
   if (!FSizing || !FControl) return;
-  // Coordinates are the splitter's own; it moves with the neighbour while updating live.
-  TPoint screen = ClientToScreen(Point(X, Y));
   UpdateSize(X, Y);
-  if (FResizeStyle == rsUpdate) {
-    ApplySize();
-    TPoint now = ScreenToClient(screen);
-    FDownPos.X += now.X - X;
-    FDownPos.Y += now.Y - Y;
-    FStartSize = Vertical() ? FControl->Width() : FControl->Height();
-  }
+  if (FResizeStyle == rsUpdate) ApplySize();
 }
 
 void TSplitter::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
   TGraphicControl::MouseUp(Button, Shift, X, Y);
   if (!FSizing) return;
-  if (FControl && FResizeStyle != rsUpdate) {
-    UpdateSize(X, Y);
-    ApplySize();
-  }
+  // The size the last move settled on (the release point adds nothing of its own).
+  if (FControl) ApplySize();
   StopSizing();
 }
 

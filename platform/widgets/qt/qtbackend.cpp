@@ -666,6 +666,11 @@ bool TInputFilter::eventFilter(QObject* o, QEvent* e) {
         shift = QtModifiersToShift(me->modifiers(), me->buttons());
       }
       Guarded(c, [&] { c->NativeMouse(msg, shift, pt.x(), pt.y()); });
+      // The model's own surfaces keep their clicks: Qt would pass them on to the parent widget,
+      // and the parent control would hear the same click again.
+      if (peer->Kind() == TWidgetKind::Container || peer->Kind() == TWidgetKind::Window ||
+          peer->Kind() == TWidgetKind::TabBar)
+        consumed = true;
       break;
     }
     case QEvent::MouseMove: {

@@ -6,7 +6,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QAbstractButton>
 #include <QScrollBar>
+#include <QTabBar>
 #include <deque>
 
 #include "platform/rtl/ustrings.h"
@@ -290,6 +292,29 @@ void MouseMoveTo(TControl* control, TPoint at, TShiftState shift) {
 }
 void MouseUpAt(TControl* control, TPoint at, TMouseButton button) {
   SendMouse(control, QEvent::MouseButtonRelease, at, button, {});
+}
+
+void ClickTab(TWinControl* pc, int tab, TMouseButton button) {
+  auto* bar = static_cast<QTabBar*>(NativeTabBar(pc));
+  if (!bar || tab < 0 || tab >= bar->count())
+    throw EInvalidOperation("No tab " + std::to_string(tab) + " on '" + pc->Name() + "'");
+  QPoint at = bar->tabRect(tab).center();
+  Qt::MouseButton b = button == mbRight ? Qt::RightButton : button == mbMiddle ? Qt::MiddleButton : Qt::LeftButton;
+  QPointer<QTabBar> guard(bar);
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(bar->mapToGlobal(at)), b, b, Qt::NoModifier);
+  QCoreApplication::sendEvent(bar, &press);
+  if (!guard) return;
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), QPointF(bar->mapToGlobal(at)), b, Qt::NoButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(bar, &release);
+}
+
+void ClickTabCloseButton(TWinControl* pc, int tab) {
+  auto* bar = static_cast<QTabBar*>(NativeTabBar(pc));
+  QWidget* w = bar && tab >= 0 && tab < bar->count() ? bar->tabButton(tab, QTabBar::RightSide) : nullptr;
+  auto* b = qobject_cast<QAbstractButton*>(w);
+  if (!b || !b->isVisibleTo(bar)) throw EInvalidOperation("No close button on tab " + std::to_string(tab));
+  b->click();
 }
 
 QImage GrabForm(TCustomForm* form) {

@@ -46,6 +46,10 @@ void MouseDownAt(TControl* control, TPoint at, TMouseButton button = mbLeft);
 void MouseMoveTo(TControl* control, TPoint at, TShiftState shift = {});
 void MouseUpAt(TControl* control, TPoint at, TMouseButton button = mbLeft);
 
+// A click on a tab of a page control (its place among the shown tabs), and on a tab's close button.
+void ClickTab(TWinControl* pageControl, int tab, TMouseButton button = mbLeft);
+void ClickTabCloseButton(TWinControl* pageControl, int tab);
+
 // The form painted into an image (the widget grabbed with its children).
 QImage GrabForm(TCustomForm* form);
 bool SaveFormImage(TCustomForm* form, const std::string& path);
