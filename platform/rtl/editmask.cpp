@@ -140,7 +140,9 @@ std::string TEditMask::Format(std::string_view Value) const {
   for (const TSlot& s : FSlots) {
     if (s.Kind == mkLiteral) {
       r.push_back(s.Literal);
-      if (FSaveLiterals && k < v.size() && v[k] == s.Literal) ++k;
+      // A saved literal takes its place in the value; so does another separator ("." for "/").
+      if (FSaveLiterals && k < v.size() && (v[k] == s.Literal || (!IsDigitChar(v[k]) && !IsLetterChar(v[k]))))
+        ++k;
       continue;
     }
     if (skip > 0) {

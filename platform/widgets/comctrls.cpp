@@ -667,16 +667,8 @@ TToolButton* TToolBar::Buttons(int index) const {
 }
 
 void TToolBar::InsertButton(TToolButton* b) {
-  // Buttons read from a form text keep the order of their positions; buttons added at run time
-  // go to the end of the bar.
-  if (ComponentState().Contains(csLoading)) {
-    auto it = std::find_if(FButtons.begin(), FButtons.end(), [b](TToolButton* o) {
-      return o->Top() > b->Top() || (o->Top() == b->Top() && o->Left() > b->Left());
-    });
-    FButtons.insert(it, b);
-  } else {
-    FButtons.push_back(b);
-  }
+  // Buttons added at run time go to the end of the bar (Loaded orders those of a form text).
+  FButtons.push_back(b);
   b->FreeNotification(this);
   ArrangeButtons();
 }
@@ -747,6 +739,10 @@ void TToolBar::BoundsChanged() {
 
 void TToolBar::Loaded() {
   TCustomControl::Loaded();
+  // A form text gives each button its parent before its position: the order is the positions'.
+  std::stable_sort(FButtons.begin(), FButtons.end(), [](TToolButton* a, TToolButton* b) {
+    return a->Top() / 4 < b->Top() / 4 || (a->Top() / 4 == b->Top() / 4 && a->Left() < b->Left());
+  });
   ArrangeButtons();
 }
 

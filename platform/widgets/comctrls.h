@@ -250,6 +250,7 @@ class TToolButton : public TGraphicControl {
 
  protected:
   void ActionChange(TObject* Sender, bool CheckDefaults) override;
+  TControlActionLink* CreateActionLink() override { return New<TToolButtonActionLink>(this); }
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void TextChanged() override;
 

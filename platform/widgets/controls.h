@@ -339,6 +339,8 @@ class TControl : public TComponent {
   virtual void EnabledChanged();
   virtual void VisibleChanged();
   virtual void ActionChange(TObject* Sender, bool CheckDefaults);
+  // The link a new action gets (a descendant shows more of the action through its own link).
+  virtual TControlActionLink* CreateActionLink();
   // The parent's layout, when this control takes part in it.
   void RequestAlign();
   void Notification(TComponent* AComponent, TOperation Operation) override;

@@ -144,6 +144,8 @@ TEST_F(WidgetTest, ToolBarsLayOutButtonsInOrderAndRunTimeButtonsGoLast) {
   EXPECT_EQ(menu->PopupPoint(), drop->ClientToScreen(Point(0, drop->Height())));
   Click(late);
   EXPECT_EQ(executed, 1);
+  action->SetChecked(true);
+  EXPECT_TRUE(late->Down()) << "the button's link shows the action's check";
   // Check buttons in a group.
   first->SetStyle(tbsCheck);
   first->SetGrouped(true);
