@@ -15,6 +15,7 @@ namespace qor {
 
 class TWinControl;
 class TCustomForm;
+class TMainMenu;
 
 using TCursor = std::int16_t;
 
@@ -98,6 +99,9 @@ class TWidgetPeer {
   virtual void SetTabs(const std::vector<TTabInfo>&, int /*current*/, int /*height*/, TTabBarStyle) {}
   // The tab at a point of the control (-1: none).
   virtual int TabAtPos(TPoint) const { return -1; }
+  // Windows: the menu bar along the top, height pixels high (nil or 0: none); the children's
+  // coordinates start below it. The bar's menus are built from the model as they open.
+  virtual void SetMenuBar(TMainMenu*, int /*height*/) {}
   // The toolkit's own object, for the backend's helpers and tests.
   virtual void* NativeWidget() const = 0;
 };

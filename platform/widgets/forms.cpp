@@ -2,6 +2,7 @@
 
 #include "platform/classes/filer.h"
 #include "platform/widgets/menus.h"
+#include "platform/widgets/stdctrls.h"
 
 #include <algorithm>
 #include <map>
@@ -225,6 +226,32 @@ void TCustomForm::SetMenu(TMainMenu* v) {
   if (FMenu) FMenu->RemoveFreeNotification(this);
   FMenu = v;
   if (v) v->FreeNotification(this);
+  MenuChanged();
+}
+
+int TCustomForm::MenuBarHeight() const {
+  if (!FMenu || !FMenu->Items()) return 0;
+  bool any = false;
+  for (int i = 0; i < FMenu->Items()->Count() && !any; ++i) any = FMenu->Items()->Items(i)->Visible();
+  if (!any) return 0;
+  return MeasureText(Font(), "Wg").cy + 8;
+}
+
+TRect TCustomForm::ClientRect() const {
+  TRect r = TWinControl::ClientRect();
+  r.Bottom = std::max(r.Top, r.Bottom - MenuBarHeight());
+  return r;
+}
+
+void TCustomForm::MenuChanged() {
+  if (ComponentState().Contains(csDestroying) || ComponentState().Contains(csLoading)) return;
+  if (FPeer) FPeer->SetMenuBar(MenuBarHeight() > 0 ? FMenu : nullptr, MenuBarHeight());
+  Realign();
+}
+
+void TCustomForm::InitializePeer() {
+  TWinControl::InitializePeer();
+  if (MenuBarHeight() > 0) FPeer->SetMenuBar(FMenu, MenuBarHeight());
 }
 
 void TCustomForm::Activate() {
@@ -310,13 +337,17 @@ void TCustomForm::ControlRemoved(TControl* c) {
 void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
   TWinControl::Notification(AComponent, Operation);
   if (Operation != opRemove) return;
-  if (AComponent == FMenu) FMenu = nullptr;
+  if (AComponent == FMenu) {
+    FMenu = nullptr;
+    MenuChanged();
+  }
   if (auto* l = Cast<TCustomActionList>(AComponent)) std::erase(FActionLists, l);
   if (auto* c = Cast<TControl>(AComponent)) ControlRemoved(c);
 }
 
 void TCustomForm::Loaded() {
   TWinControl::Loaded();
+  if (FMenu) MenuChanged();
   if (FActiveControl && !ContainsControl(FActiveControl)) FActiveControl = nullptr;
 }
 

@@ -88,7 +88,7 @@ class TCustomForm : public TWinControl {
   void Release();
   void SetVisible(bool v) override;
   bool Showing() const override;
-  TPoint ClientOrigin() const override { return Point(Left(), Top()); }
+  TPoint ClientOrigin() const override { return Point(Left(), Top() + MenuBarHeight()); }
 
   TModalResult ModalResult() const noexcept { return FModalResult; }
   void SetModalResult(TModalResult v) { FModalResult = v; }
@@ -109,6 +109,12 @@ class TCustomForm : public TWinControl {
   TFormState FormState() const noexcept { return FFormState; }
   TMainMenu* Menu() const noexcept { return FMenu; }
   void SetMenu(TMainMenu* v);
+  // The menu bar's height as our layout gives it (0 without a menu or a visible entry); the
+  // client area starts below it.
+  int MenuBarHeight() const;
+  // The main menu's entries changed: the bar is rebuilt.
+  void MenuChanged();
+  TRect ClientRect() const override;
 
   TWinControl* ActiveControl() const noexcept { return FActiveControl; }
   void SetActiveControl(TWinControl* v);
@@ -156,6 +162,7 @@ class TCustomForm : public TWinControl {
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void Loaded() override;
   void DefineProperties(TFiler* Filer) override;
+  void InitializePeer() override;
   void CMRelease(TMessage&);
   void CMDialogKey(TMessage&);
   friend class TWinControl;

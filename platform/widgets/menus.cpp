@@ -78,7 +78,24 @@ void TMenuItem::BeforeDestruction() {
   TComponent::BeforeDestruction();
 }
 
-void TMenuItem::SetCaption(const std::string& v) { FCaption = v; }
+void TMenuItem::SetCaption(const std::string& v) {
+  if (FCaption == v) return;
+  FCaption = v;
+  TreeChanged();
+}
+
+void TMenuItem::SetVisible(bool v) {
+  if (FVisible == v) return;
+  FVisible = v;
+  TreeChanged();
+}
+
+void TMenuItem::TreeChanged() {
+  if (ComponentState().Contains(csDestroying) || ComponentState().Contains(csLoading)) return;
+  // Only entries of the bar itself matter to a form: the menus below are built as they open.
+  if (FParent && FParent->FMenu && !FParent->FMenu->ComponentState().Contains(csDestroying))
+    FParent->FMenu->Changed();
+}
 
 void TMenuItem::SetChecked(bool v) {
   FChecked = v;
@@ -154,6 +171,7 @@ void TMenuItem::Insert(int Index, TMenuItem* Item) {
     if (p == Item) throw EInvalidOperation("Menu inserted into itself");
   FItems.insert(FItems.begin() + Index, Item);
   Item->FParent = this;
+  Item->TreeChanged();
 }
 
 void TMenuItem::Delete(int Index) {
@@ -161,6 +179,7 @@ void TMenuItem::Delete(int Index) {
   FItems.erase(FItems.begin() + Index);
   c->FParent = nullptr;
   c->Free();
+  if (FMenu && !FMenu->ComponentState().Contains(csDestroying)) FMenu->Changed();
 }
 
 void TMenuItem::Remove(TMenuItem* Item) {
@@ -168,6 +187,8 @@ void TMenuItem::Remove(TMenuItem* Item) {
   if (it == FItems.end()) throw EInvalidOperation("Sub-menu is not in menu");
   FItems.erase(it);
   Item->FParent = nullptr;
+  if (FMenu && !FMenu->ComponentState().Contains(csDestroying) && !ComponentState().Contains(csDestroying))
+    FMenu->Changed();
 }
 
 void TMenuItem::Clear() {
@@ -302,6 +323,12 @@ TMenuItem* TMenu::FindItem(const std::string& Path) const {
     pos = bar + 1;
   }
   return nullptr;
+}
+
+void TMainMenu::Changed() {
+  if (!Screen || ComponentState().Contains(csDestroying)) return;
+  for (int i = 0; i < Screen->FormCount(); ++i)
+    if (Screen->Forms(i)->Menu() == this) Screen->Forms(i)->MenuChanged();
 }
 
 // ---------------------------------------------------------------------------------------------

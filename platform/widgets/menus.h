@@ -63,7 +63,7 @@ class TMenuItem : public TComponent {
   bool Enabled() const noexcept { return FEnabled; }
   void SetEnabled(bool v) { FEnabled = v; }
   bool Visible() const noexcept { return FVisible; }
-  void SetVisible(bool v) { FVisible = v; }
+  void SetVisible(bool v);
   int ImageIndex() const noexcept { return FImageIndex; }
   void SetImageIndex(int v) { FImageIndex = v; }
   int HelpContext() const noexcept { return FHelpContext; }
@@ -108,6 +108,8 @@ class TMenuItem : public TComponent {
  private:
   friend class TMenu;
   friend class TMenuActionLink;
+  // Tells the menu the tree belongs to that it changed.
+  void TreeChanged();
   std::string FCaption;
   TShortCut FShortCut = 0;
   std::string FHint;
@@ -135,6 +137,8 @@ class TMenu : public TComponent {
   TMenuItem* Items() const noexcept { return FItems; }
   TCustomImageList* Images() const noexcept { return FImages; }
   void SetImages(TCustomImageList* v);
+  // Something in the tree changed (a main menu's form rebuilds its bar).
+  virtual void Changed() {}
   // The enabled item with this shortcut, searched through the sub-menus; it runs (its
   // parents' OnClick first, as opening them would). True when one ran.
   bool IsShortCut(TShortCut sc);
@@ -154,6 +158,7 @@ class TMenu : public TComponent {
 class TMainMenu : public TMenu {
   QOR_CLASS(TMainMenu, TMenu)
   using TMenu::TMenu;
+  void Changed() override;
 };
 
 enum TPopupAlignment : std::uint8_t { paLeft, paRight, paCenter };

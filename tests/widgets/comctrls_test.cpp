@@ -1,4 +1,6 @@
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <cstdio>
 #include <fstream>
 #include <unistd.h>
@@ -508,6 +510,72 @@ end
   EXPECT_EQ(p->DragKind(), dkDock);
   EXPECT_TRUE(p->OnDockDrop.Assigned());
   EXPECT_EQ(static_cast<TCheckBox*>(FindControl(f, "Check"))->State(), cbGrayed);
+}
+
+}  // namespace
+}  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+using namespace qor::testing;
+
+TEST_F(WidgetTest, AMainMenuBarTakesTheTopOfTheFormAndBuildsItsMenusAsTheyOpen) {
+  TForm* f = NewForm("Главное меню", 400, 300);
+  auto* client = Add<TPanel>(f, "Client");
+  client->SetAlign(alBottom);
+  client->SetHeight(100);
+  auto* shape = New<TShape>(f);
+  shape->SetParent(f);
+  shape->SetBounds(0, 0, 10, 10);
+  int clientHeight = f->ClientHeight();
+  auto* mm = New<TMainMenu>(f);
+  auto* file = New<TMenuItem>(f);
+  file->SetCaption("&Файл");
+  mm->Items()->Add(file);
+  auto* placeholder = New<TMenuItem>(f);
+  placeholder->SetCaption("Пусто");
+  file->Add(placeholder);
+  std::vector<std::string> log;
+  file->OnClick = Handler<TNotifyEvent>([&](TObject*) {
+    // Rebuilt each time it opens.
+    file->Clear();
+    auto* it = New<TMenuItem>(f);
+    it->SetCaption("Закрыть");
+    it->OnClick = Handler<TNotifyEvent>([&](TObject*) { log.push_back("close"); });
+    file->Add(it);
+    log.push_back("open");
+  });
+  f->SetMenu(mm);
+  f->Show();
+  int bar = f->MenuBarHeight();
+  ASSERT_GT(bar, 0);
+  EXPECT_EQ(f->ClientHeight(), clientHeight - bar);
+  EXPECT_EQ(client->Top(), clientHeight - bar - 100);
+  EXPECT_EQ(WidgetOf(client)->y(), clientHeight - 100) << "the child's widget sits below the bar";
+  EXPECT_EQ(f->ClientOrigin(), Point(f->Left(), f->Top() + bar));
+  auto* qbar = static_cast<QMenuBar*>(NativeMenuBar(f));
+  ASSERT_NE(qbar, nullptr);
+  ASSERT_EQ(qbar->actions().size(), 1);
+  QMenu* menu = qbar->actions()[0]->menu();
+  ASSERT_NE(menu, nullptr);
+  emit menu->aboutToShow();
+  ASSERT_EQ(menu->actions().size(), 1);
+  EXPECT_EQ(menu->actions()[0]->text().toStdString(), "Закрыть");
+  menu->actions()[0]->trigger();
+  ProcessEvents();
+  EXPECT_EQ(log, (std::vector<std::string>{"open", "close"}));
+  int clicks = 0;
+  shape->OnClick = Handler<TNotifyEvent>([&](TObject*) { ++clicks; });
+  Click(shape);
+  EXPECT_EQ(clicks, 1) << "graphic children are hit below the bar";
+  QImage img = GrabForm(f);
+  EXPECT_EQ(img.pixelColor(5, bar + 5), QColor(Qt::white)) << "the shape is painted below the bar";
+  // Without a visible entry the bar goes and the client area grows back.
+  file->SetVisible(false);
+  EXPECT_EQ(f->MenuBarHeight(), 0);
+  EXPECT_EQ(client->Top(), clientHeight - 100);
+  EXPECT_EQ(WidgetOf(client)->y(), clientHeight - 100);
 }
 
 }  // namespace

@@ -805,6 +805,8 @@ TEST_F(WidgetTest, TheGalleryOfEveryControlIsReadFromAFormTextAndGrabbed) {
   // Painted controls are where the form text put them: the yellow circle and the green image.
   TTabSheet* sheet = Find<TTabSheet>(f, "TabSheet1");
   TPoint origin = sheet->ClientToParent(Point(0, 0), f);
+  origin.Y += f->MenuBarHeight();  // the picture holds the menu bar too
+  EXPECT_GT(f->MenuBarHeight(), 0);
   EXPECT_EQ(img.pixelColor(origin.X + 200, origin.Y + 38), QColor(Qt::yellow));
   EXPECT_EQ(img.pixelColor(origin.X + 380, origin.Y + 38), QColor(0, 128, 0));
 }

@@ -18,6 +18,7 @@
 #include <QCursor>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -200,9 +201,38 @@ class TQtPeer : public TWidgetPeer {
   TWidgetKind Kind() const { return FKind; }
 
   void SetBounds(const TRect& r) override {
-    FWidget->setGeometry(r.Left, r.Top, std::max(r.Width(), 0), std::max(r.Height(), 0));
+    // Children of a window with a menu bar sit below the bar.
+    int dy = 0;
+    if (QWidget* p = FWidget->parentWidget())
+      if (TQtPeer* pp = PeerOf(p)) dy = pp->MenuHeight();
+    FWidget->setGeometry(r.Left, r.Top + dy, std::max(r.Width(), 0), std::max(r.Height(), 0));
     PlaceBars();
+    if (FMenuBar) FMenuBar->setGeometry(0, 0, FWidget->width(), FMenuHeight);
   }
+  int MenuHeight() const noexcept { return FMenuHeight; }
+  void SetMenuBar(TMainMenu* menu, int height) override {
+    int old = FMenuHeight;
+    FMenuHeight = menu ? height : 0;
+    if (!menu) {
+      if (FMenuBar) FMenuBar->hide();
+    } else {
+      if (!FMenuBar) {
+        FMenuBar = new QMenuBar(FWidget.data());
+        FMenuBar->setNativeMenuBar(false);
+      }
+      BuildMenuBar(FMenuBar, menu);
+      FMenuBar->setGeometry(0, 0, FWidget->width(), FMenuHeight);
+      FMenuBar->show();
+      FMenuBar->raise();
+    }
+    if (old == FMenuHeight) return;
+    // The children move with the top of the client area.
+    for (QObject* o : FWidget->children())
+      if (auto* w = qobject_cast<QWidget*>(o))
+        if (TQtPeer* cp = PeerOf(w)) cp->SetBounds(cp->Control()->BoundsRect());
+    FWidget->update();
+  }
+  QMenuBar* MenuBar() const { return FMenuBar.data(); }
   void SetVisible(bool v) override {
     if (v && FKind == TWidgetKind::Window) {
       FWidget->show();
@@ -426,6 +456,8 @@ class TQtPeer : public TWidgetPeer {
   QPointer<QWidget> FWidget;
   QPointer<QScrollBar> FBars[2];
   QPointer<QTabBar> FTabBar;
+  QPointer<QMenuBar> FMenuBar;
+  int FMenuHeight = 0;
   bool FComboEditConnected = false;
 };
 
@@ -611,14 +643,15 @@ void PaintModel(QWidget* w, QPaintEvent* e) {
       }
       cc->Canvas()->SetPainter(nullptr);
     }
-    // Graphic children are drawn on this surface, bottom first.
+    // Graphic children are drawn on this surface, bottom first (below a window's menu bar).
+    int dy = peer->MenuHeight();
     for (int i = 0; alive.Get() && i < c->ControlCount(); ++i) {
       auto* g = Cast<TGraphicControl>(c->Controls(i));
       if (!g || !g->Visible()) continue;
-      QRect r(g->Left(), g->Top(), g->Width(), g->Height());
+      QRect r(g->Left(), g->Top() + dy, g->Width(), g->Height());
       if (!r.intersects(e->rect())) continue;
       p.save();
-      p.translate(g->Left(), g->Top());
+      p.translate(g->Left(), g->Top() + dy);
       p.setClipRect(0, 0, g->Width(), g->Height());
       {
         TQtPainter painter(&p);
@@ -659,7 +692,7 @@ bool TInputFilter::eventFilter(QObject* o, QEvent* e) {
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick: {
       auto* me = static_cast<QMouseEvent*>(e);
-      QPoint pt = me->position().toPoint();
+      QPoint pt = me->position().toPoint() - QPoint(0, peer->MenuHeight());
       std::uint32_t msg = ButtonMessage(e->type(), me->button());
       TShiftState shift = QtModifiersToShift(me->modifiers(), me->buttons() | me->button());
       if (e->type() == QEvent::MouseButtonRelease) {
@@ -675,13 +708,13 @@ bool TInputFilter::eventFilter(QObject* o, QEvent* e) {
     }
     case QEvent::MouseMove: {
       auto* me = static_cast<QMouseEvent*>(e);
-      QPoint pt = me->position().toPoint();
+      QPoint pt = me->position().toPoint() - QPoint(0, peer->MenuHeight());
       Guarded(c, [&] { c->NativeMouse(WM_MOUSEMOVE, QtModifiersToShift(me->modifiers(), me->buttons()), pt.x(), pt.y()); });
       break;
     }
     case QEvent::Wheel: {
       auto* we = static_cast<QWheelEvent*>(e);
-      QPoint pt = we->position().toPoint();
+      QPoint pt = we->position().toPoint() - QPoint(0, peer->MenuHeight());
       Guarded(c, [&] {
         c->NativeMouse(WM_MOUSEWHEEL, QtModifiersToShift(we->modifiers(), we->buttons()), pt.x(), pt.y(),
                        we->angleDelta().y());
@@ -1023,6 +1056,12 @@ void* NativeScrollBar(TWinControl* control, int bar) {
     return bar == 1 ? m->verticalScrollBar() : m->horizontalScrollBar();
   }
   return p->Bar(bar);
+}
+
+void* NativeMenuBar(TWinControl* control) {
+  QWidget* w = WidgetOf(control);
+  TQtPeer* p = w ? PeerOf(w) : nullptr;
+  return p ? p->MenuBar() : nullptr;
 }
 
 void* NativeTabBar(TWinControl* control) {

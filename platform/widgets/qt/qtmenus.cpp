@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
 #include <QPointer>
 
 #include "platform/classes/strings.h"
@@ -24,7 +26,8 @@ QString MenuText(const TMenuItem* item) {
 
 // Fills a Qt menu from the item's sub-items; a sub-menu is filled when it opens (after its item's
 // Click), so handlers that rebuild it are seen. Items are held weakly: a freed item just
-// disappears from the answer.
+// disappears from the answer. Without an answer slot (the menu bar), the chosen item's Click is
+// posted to run once the menu has closed.
 void Fill(QMenu* menu, TMenuItem* parent, TWeakRef* chosen) {
   menu->clear();
   for (int i = 0; i < parent->Count(); ++i) {
@@ -61,7 +64,21 @@ void Fill(QMenu* menu, TMenuItem* parent, TWeakRef* chosen) {
       f.setBold(true);
       a->setFont(f);
     }
-    QObject::connect(a, &QAction::triggered, a, [ref, chosen] { *chosen = ref; });
+    if (chosen) {
+      QObject::connect(a, &QAction::triggered, a, [ref, chosen] { *chosen = ref; });
+    } else {
+      QObject::connect(a, &QAction::triggered, a, [ref] {
+        QTimer::singleShot(0, [ref] {
+          auto* it = static_cast<TMenuItem*>(static_cast<TObject*>(ref.Get()));
+          if (!it || !it->Enabled()) return;
+          try {
+            it->Click();
+          } catch (...) {
+            if (Application) Application->HandleException(it);
+          }
+        });
+      });
+    }
   }
 }
 
@@ -121,6 +138,44 @@ class TQtDialogExecutor : public TDialogExecutor {
 };
 
 }  // namespace
+
+void BuildMenuBar(QMenuBar* bar, TMainMenu* menu) {
+  bar->clear();
+  if (!menu) return;
+  TMenuItem* root = menu->Items();
+  for (int i = 0; i < root->Count(); ++i) {
+    TMenuItem* item = root->Items(i);
+    if (!item->Visible() || item->IsLine()) continue;
+    TWeakRef ref(item);
+    if (item->Count() == 0) {
+      // An entry without a menu acts at once, as the classic bar does.
+      QAction* a = bar->addAction(QString::fromStdString(item->Caption()));
+      a->setEnabled(item->Enabled());
+      QObject::connect(a, &QAction::triggered, a, [ref] {
+        if (auto* it = static_cast<TMenuItem*>(static_cast<TObject*>(ref.Get()))) {
+          try {
+            it->Click();
+          } catch (...) {
+            if (Application) Application->HandleException(it);
+          }
+        }
+      });
+      continue;
+    }
+    QMenu* sub = bar->addMenu(QString::fromStdString(item->Caption()));
+    sub->setEnabled(item->Enabled());
+    QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, ref] {
+      auto* it = static_cast<TMenuItem*>(static_cast<TObject*>(ref.Get()));
+      if (!it) return;
+      try {
+        OpenSubMenu(it);
+      } catch (...) {
+        if (Application) Application->HandleException(it);
+      }
+      if (auto* again = static_cast<TMenuItem*>(static_cast<TObject*>(ref.Get()))) Fill(sub, again, nullptr);
+    });
+  }
+}
 
 void InitQtExecutors() {
   static TQtMenuExecutor menus;

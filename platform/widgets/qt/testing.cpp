@@ -82,6 +82,8 @@ QWidget* HostWidget(TControl* c, TPoint& at) {
   if (!p) throw EInvalidOperation("Control '" + c->Name() + "' has no parent window");
   at.X += c->Left();
   at.Y += c->Top();
+  // A window's client area starts below its menu bar.
+  if (auto* f = Cast<TCustomForm>(p)) at.Y += f->MenuBarHeight();
   return WidgetOf(p);
 }
 
