@@ -5,17 +5,6 @@
 namespace qor {
 
 namespace {
-std::u32string Decode(std::string_view s) {
-  std::u32string r;
-  std::size_t pos = 0;
-  while (pos < s.size()) r.push_back(NextChar(s, pos));
-  return r;
-}
-std::string Encode(const std::u32string& s) {
-  std::string r;
-  for (char32_t c : s) AppendUtf8(r, c);
-  return r;
-}
 bool IsDigitChar(char32_t c) { return c >= U'0' && c <= U'9'; }
 // Letters are the characters that have a case (Latin and Cyrillic).
 bool IsLetterChar(char32_t c) { return FoldCase(c) != c || ToUpperChar(c) != c; }
@@ -29,7 +18,7 @@ char32_t ToLowerChar(char32_t c) {
 }  // namespace
 
 TEditMask::TEditMask(std::string_view Mask) {
-  std::u32string m = Decode(Mask);
+  std::u32string m = Utf8ToUtf32(Mask);
   // The sections: the last two ";"-parts when they are one character each (or empty).
   std::u32string body = m;
   std::size_t s2 = std::u32string::npos;
@@ -95,7 +84,7 @@ TEditMask::TEditMask(std::string_view Mask) {
 std::string TEditMask::EmptyText() const {
   std::u32string r;
   for (const TSlot& s : FSlots) r.push_back(s.Kind == mkLiteral ? s.Literal : FBlank);
-  return Encode(r);
+  return Utf32ToUtf8(r);
 }
 
 bool TEditMask::Accepts(int i, char32_t ch, char32_t& converted) const {
@@ -126,7 +115,7 @@ int TEditMask::PrevInput(int i) const {
 }
 
 std::string TEditMask::Format(std::string_view Value) const {
-  std::u32string v = Decode(Value);
+  std::u32string v = Utf8ToUtf32(Value);
   std::u32string r;
   std::size_t k = 0;
   int inputs = 0;
@@ -159,11 +148,11 @@ std::string TEditMask::Format(std::string_view Value) const {
       r.push_back(FBlank);
     }
   }
-  return Encode(r);
+  return Utf32ToUtf8(r);
 }
 
 std::string TEditMask::Unformat(std::string_view EditText) const {
-  std::u32string t = Decode(EditText);
+  std::u32string t = Utf8ToUtf32(EditText);
   std::u32string r;
   for (int i = 0; i < Length(); ++i) {
     const TSlot& s = FSlots[std::size_t(i)];
@@ -184,11 +173,11 @@ std::string TEditMask::Unformat(std::string_view EditText) const {
       r = b == std::u32string::npos ? std::u32string() : r.substr(0, b + 1);
     }
   }
-  return Encode(r);
+  return Utf32ToUtf8(r);
 }
 
 int TEditMask::Invalid(std::string_view EditText) const {
-  std::u32string t = Decode(EditText);
+  std::u32string t = Utf8ToUtf32(EditText);
   for (int i = 0; i < Length(); ++i) {
     const TSlot& s = FSlots[std::size_t(i)];
     if (s.Kind == mkLiteral) continue;
@@ -215,10 +204,10 @@ std::string FormatMaskText(std::string_view EditMask, std::string_view Value) {
   TEditMask m(EditMask);
   if (m.Empty()) return std::string(Value);
   // Positions the value leaves empty show as blanks (spaces), not as the edit's blank character.
-  std::u32string t = Decode(m.Format(Value));
+  std::u32string t = Utf8ToUtf32(m.Format(Value));
   for (int i = 0; i < m.Length() && std::size_t(i) < t.size(); ++i)
     if (m.Slot(i).Kind != TEditMask::mkLiteral && t[std::size_t(i)] == m.Blank()) t[std::size_t(i)] = U' ';
-  return Encode(t);
+  return Utf32ToUtf8(t);
 }
 
 }  // namespace qor

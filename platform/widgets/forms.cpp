@@ -213,7 +213,7 @@ void TCustomForm::SetWindowState(TWindowState v) {
 void TCustomForm::DefineProperties(TFiler* Filer) {
   TWinControl::DefineProperties(Filer);
   DefineIgnoredProperties(Filer, {"PixelsPerInch", "TextHeight", "OldCreateOrder", "Scaled", "DesignSize",
-                                  "GlassFrame", "DefaultMonitor", "AutoScroll", "DockSite", "LCLVersion"});
+                                  "GlassFrame", "DefaultMonitor", "AutoScroll", "LCLVersion"});
 }
 
 void TDataModule::DefineProperties(TFiler* Filer) {

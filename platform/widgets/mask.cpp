@@ -6,20 +6,6 @@
 
 namespace qor {
 
-namespace {
-std::u32string Decode(std::string_view s) {
-  std::u32string r;
-  std::size_t pos = 0;
-  while (pos < s.size()) r.push_back(NextChar(s, pos));
-  return r;
-}
-std::string Encode(const std::u32string& s) {
-  std::string r;
-  for (char32_t c : s) AppendUtf8(r, c);
-  return r;
-}
-}  // namespace
-
 TCustomMaskEdit::TCustomMaskEdit(TComponent* AOwner) : TCustomEdit(AOwner) {}
 
 void TCustomMaskEdit::SetEditMask(const std::string& v) {
@@ -46,11 +32,11 @@ void TCustomMaskEdit::SetEditText(const std::string& v) {
     return;
   }
   // Keep exactly the mask's length: what is missing becomes blanks, the rest is cut.
-  std::u32string t = Decode(v);
-  std::u32string e = Decode(FMask.EmptyText());
+  std::u32string t = Utf8ToUtf32(v);
+  std::u32string e = Utf8ToUtf32(FMask.EmptyText());
   for (std::size_t i = 0; i < e.size() && i < t.size(); ++i)
     if (FMask.Slot(int(i)).Kind != TEditMask::mkLiteral) e[i] = t[i];
-  TControl::SetText(Encode(e));
+  TControl::SetText(Utf32ToUtf8(e));
 }
 
 void TCustomMaskEdit::ValidateEdit() {
@@ -63,7 +49,7 @@ void TCustomMaskEdit::ValidateEdit() {
 
 void TCustomMaskEdit::Place(int pos, const std::u32string& text, int caret) {
   (void)pos;
-  TControl::SetText(Encode(text));
+  TControl::SetText(Utf32ToUtf8(text));
   SetModified(true);
   SetSelStart(caret);
 }
@@ -75,7 +61,7 @@ void TCustomMaskEdit::KeyPress(std::string& Key) {
   char32_t ch = NextChar(Key, p);
   if (ch < 32) return;  // control keys keep their meaning
   Key.clear();
-  std::u32string t = Decode(FText);
+  std::u32string t = Utf8ToUtf32(FText);
   int start = FMask.NextInput(SelStart());
   // A typed literal jumps to it.
   for (int i = SelStart(); i < FMask.Length(); ++i) {
@@ -94,7 +80,7 @@ void TCustomMaskEdit::KeyPress(std::string& Key) {
 void TCustomMaskEdit::KeyDown(std::uint16_t& Key, TShiftState Shift) {
   TCustomEdit::KeyDown(Key, Shift);
   if (FMask.Empty() || ReadOnly()) return;
-  std::u32string t = Decode(FText);
+  std::u32string t = Utf8ToUtf32(FText);
   if (Key == VK_BACK) {
     Key = 0;
     int i = FMask.PrevInput(SelStart() - 1);

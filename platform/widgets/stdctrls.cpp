@@ -7,6 +7,7 @@
 #include "platform/rtl/ustrings.h"
 #include "platform/widgets/canvas.h"
 #include "platform/widgets/forms.h"
+#include "platform/widgets/menus.h"
 
 namespace qor {
 
@@ -60,21 +61,7 @@ void TCustomLabel::Notification(TComponent* AComponent, TOperation Operation) {
 
 namespace {
 // The text a label shows: "&x" marks an accelerator, "&&" is "&".
-std::string DisplayText(const std::string& s, bool accel) {
-  if (!accel) return s;
-  std::string r;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '&') {
-      if (i + 1 < s.size() && s[i + 1] == '&') {
-        r += '&';
-        ++i;
-      }
-      continue;
-    }
-    r += s[i];
-  }
-  return r;
-}
+std::string DisplayText(const std::string& s, bool accel) { return accel ? StripHotkey(s) : s; }
 }  // namespace
 
 void TCustomLabel::AdjustSize() {

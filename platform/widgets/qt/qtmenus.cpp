@@ -18,6 +18,17 @@ namespace qor {
 
 namespace {
 
+// The item's Click, if it still lives; what it raises goes to the application's handler.
+void ClickItem(const TWeakRef& ref) {
+  auto* it = static_cast<TMenuItem*>(static_cast<TObject*>(ref.Get()));
+  if (!it || !it->Enabled()) return;
+  try {
+    it->Click();
+  } catch (...) {
+    if (Application) Application->HandleException(it);
+  }
+}
+
 QString MenuText(const TMenuItem* item) {
   QString t = QString::fromStdString(item->Caption());
   if (item->ShortCut()) t += "\t" + QString::fromStdString(ShortCutToText(item->ShortCut()));
@@ -67,17 +78,7 @@ void Fill(QMenu* menu, TMenuItem* parent, TWeakRef* chosen) {
     if (chosen) {
       QObject::connect(a, &QAction::triggered, a, [ref, chosen] { *chosen = ref; });
     } else {
-      QObject::connect(a, &QAction::triggered, a, [ref] {
-        QTimer::singleShot(0, [ref] {
-          auto* it = static_cast<TMenuItem*>(static_cast<TObject*>(ref.Get()));
-          if (!it || !it->Enabled()) return;
-          try {
-            it->Click();
-          } catch (...) {
-            if (Application) Application->HandleException(it);
-          }
-        });
-      });
+      QObject::connect(a, &QAction::triggered, a, [ref] { QTimer::singleShot(0, [ref] { ClickItem(ref); }); });
     }
   }
 }
@@ -151,15 +152,7 @@ void BuildMenuBar(QMenuBar* bar, TMainMenu* menu) {
       // An entry without a menu acts at once, as the classic bar does.
       QAction* a = bar->addAction(QString::fromStdString(item->Caption()));
       a->setEnabled(item->Enabled());
-      QObject::connect(a, &QAction::triggered, a, [ref] {
-        if (auto* it = static_cast<TMenuItem*>(static_cast<TObject*>(ref.Get()))) {
-          try {
-            it->Click();
-          } catch (...) {
-            if (Application) Application->HandleException(it);
-          }
-        }
-      });
+      QObject::connect(a, &QAction::triggered, a, [ref] { ClickItem(ref); });
       continue;
     }
     QMenu* sub = bar->addMenu(QString::fromStdString(item->Caption()));
