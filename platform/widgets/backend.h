@@ -5,6 +5,7 @@
 // toolkit type: qor_widgets builds and runs without one (controls then have no handles).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ namespace qor {
 class TWinControl;
 class TCustomForm;
 class TMainMenu;
+class TRasterImage;
 
 using TCursor = std::int16_t;
 
@@ -46,6 +48,7 @@ struct TScrollBarInfo {
 struct TTabInfo {
   std::string Caption;
   bool Closable = false;
+  std::shared_ptr<const TRasterImage> Image;  // nil: none
 };
 // The tab bar's look: tsTabs, tsButtons, tsFlatButtons.
 enum class TTabBarStyle : std::uint8_t { Tabs, Buttons, FlatButtons };
@@ -91,6 +94,9 @@ class TWidgetPeer {
   // The native scroll bars of a windowed control (bar 0 horizontal, 1 vertical), placed by the
   // backend along the right and bottom edges; for a scroll bar control, bar 0 is the control.
   virtual void SetScrollBar(int /*bar*/, const TScrollBarInfo&) {}
+  // Push buttons: the glyph (the first of its parts) beside the caption; layout 0 left, 1 right,
+  // 2 top, 3 bottom. Nil: none.
+  virtual void SetGlyph(const TRasterImage*, int /*parts*/, int /*layout*/) {}
   // Progress bars.
   virtual void SetProgress(int /*min*/, int /*max*/, int /*position*/) {}
   // Calendars: the shown date as days from 30.12.1899.

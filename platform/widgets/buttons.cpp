@@ -42,7 +42,30 @@ void LayoutGlyphAndCaption(const TRect& Client, TSize Glyph, TSize Caption, TBut
 }
 
 // ---------------------------------------------------------------------------------------------
-TBitBtn::TBitBtn(TComponent* AOwner) : TButton(AOwner), FGlyph(New<TBitmap>()) {}
+TBitBtn::TBitBtn(TComponent* AOwner) : TButton(AOwner), FGlyph(New<TBitmap>()) {
+  FGlyph->OnChange = BindNotify<&TBitBtn::GlyphChanged>(this);
+}
+
+void TBitBtn::GlyphChanged(TObject*) {
+  if (!FPeer) return;
+  if (FGlyph->Empty()) FPeer->SetGlyph(nullptr, 1, int(FLayout));
+  else FPeer->SetGlyph(&FGlyph->Image(), FNumGlyphs, int(FLayout));
+}
+
+void TBitBtn::InitializePeer() {
+  TButton::InitializePeer();
+  GlyphChanged(this);
+}
+
+void TBitBtn::SetLayout(TButtonLayout v) {
+  FLayout = v;
+  GlyphChanged(this);
+}
+
+void TBitBtn::SetNumGlyphs(int v) {
+  FNumGlyphs = std::clamp(v, 1, 4);
+  GlyphChanged(this);
+}
 
 TBitBtn::~TBitBtn() { FGlyph->Free(); }
 

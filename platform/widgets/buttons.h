@@ -26,18 +26,22 @@ class TBitBtn : public TButton {
   TBitmap* Glyph() const noexcept { return FGlyph; }
   void SetGlyph(TBitmap* v) { FGlyph->Assign(v); }
   TButtonLayout Layout() const noexcept { return FLayout; }
-  void SetLayout(TButtonLayout v) { FLayout = v; }
+  void SetLayout(TButtonLayout v);
   int Margin() const noexcept { return FMargin; }
   void SetMargin(int v) { FMargin = v; }
   int Spacing() const noexcept { return FSpacing; }
   void SetSpacing(int v) { FSpacing = v; }
   int NumGlyphs() const noexcept { return FNumGlyphs; }
-  void SetNumGlyphs(int v) { FNumGlyphs = std::clamp(v, 1, 4); }
+  void SetNumGlyphs(int v);
   TBitBtnKind Kind() const noexcept { return FKind; }
   // A kind sets the modal result it stands for (OK: Default, Cancel and Close: Cancel).
   void SetKind(TBitBtnKind v);
 
+ protected:
+  void InitializePeer() override;
+
  private:
+  void GlyphChanged(TObject* Sender);
   TBitmap* FGlyph;
   TButtonLayout FLayout = blGlyphLeft;
   int FMargin = -1;

@@ -283,9 +283,17 @@ void TPageControl::FontChanged() {
 void TPageControl::UpdateTabs() {
   if (!FPeer || ComponentState().Contains(csDestroying)) return;
   std::vector<TTabInfo> tabs;
-  for (TTabSheet* p : FPages)
-    if (p->TabVisible()) tabs.push_back(TTabInfo{StripHotkey(p->Caption()), FOptions.Contains(nboShowCloseButtons)});
-  if (FOptions.Contains(nboShowAddTabButton)) tabs.push_back(TTabInfo{"+", false});
+  for (TTabSheet* p : FPages) {
+    if (!p->TabVisible()) continue;
+    TTabInfo t{StripHotkey(p->Caption()), FOptions.Contains(nboShowCloseButtons), nullptr};
+    if (FImages && p->ImageIndex() >= 0 && p->ImageIndex() < FImages->Count()) {
+      TAutoFree<TBitmap> b(New<TBitmap>());
+      FImages->GetBitmap(p->ImageIndex(), b.get());
+      t.Image = std::shared_ptr<const TRasterImage>(b->Image().Clone());
+    }
+    tabs.push_back(std::move(t));
+  }
+  if (FOptions.Contains(nboShowAddTabButton)) tabs.push_back(TTabInfo{"+", false, nullptr});
   TTabBarStyle st = FStyle == tsTabs ? TTabBarStyle::Tabs : FStyle == tsButtons ? TTabBarStyle::Buttons
                                                                                 : TTabBarStyle::FlatButtons;
   FPeer->SetTabs(tabs, TabIndex(), TabHeight(), st);

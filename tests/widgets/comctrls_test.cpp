@@ -1,6 +1,8 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QTabBar>
 #include <cstdio>
 #include <fstream>
 #include <unistd.h>
@@ -98,6 +100,19 @@ TEST_F(WidgetTest, AClosedTabsHandlerFreesItsSheet) {
   });
   f->Show();
   pc->SetActivePage(two);
+  // Tabs show their sheet's image.
+  auto* images = New<TImageList>(f);
+  TAutoFree<TBitmap> pic(New<TBitmap>());
+  pic->SetSize(16, 16);
+  pic->Canvas()->Brush()->SetColor(clRed);
+  pic->Canvas()->FillRect(Rect(0, 0, 16, 16));
+  images->Add(pic.get(), nullptr);
+  two->SetImageIndex(0);
+  pc->Pages(0)->SetImageIndex(-1);
+  pc->SetImages(images);
+  auto* bar = static_cast<QTabBar*>(NativeTabBar(pc));
+  EXPECT_FALSE(bar->tabIcon(1).isNull());
+  EXPECT_TRUE(bar->tabIcon(0).isNull());
   ClickTabCloseButton(pc, 1);
   EXPECT_EQ(sender, two);
   EXPECT_EQ(pc->PageCount(), 1);
@@ -443,9 +458,20 @@ TEST_F(WidgetTest, SpeedButtonsOfAGroupStayDownOneAtATime) {
   Click(b);
   EXPECT_FALSE(b->Down());
   auto* ok = New<TBitBtn>(f);
+  ok->SetParent(f);
   ok->SetKind(bkOK);
   EXPECT_EQ(ok->ModalResult(), mrOk);
   EXPECT_TRUE(ok->Default());
+  // The glyph (first of two parts) shows on the native button.
+  TAutoFree<TBitmap> glyph(New<TBitmap>());
+  glyph->SetSize(32, 16);
+  glyph->Canvas()->Brush()->SetColor(clGreen);
+  glyph->Canvas()->FillRect(Rect(0, 0, 32, 16));
+  ok->SetNumGlyphs(2);
+  ok->SetGlyph(glyph.get());
+  auto* qb = static_cast<QPushButton*>(WidgetOf(ok));
+  EXPECT_FALSE(qb->icon().isNull());
+  EXPECT_EQ(qb->iconSize(), QSize(16, 16));
 }
 
 // Stored form texts carry classic properties that mean nothing here, docking ones included.

@@ -426,3 +426,41 @@ TEST_F(WidgetTest, RadioGroupsLayOutColumnsAndKeepOneButtonChecked) {
 
 }  // namespace
 }  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+TEST_F(WidgetTest, ButtonFacesAndComboArrowsAreDrawnByTheStyleThroughTheCanvas) {
+  TBitmap* b = New<TBitmap>();
+  b->SetSize(60, 24);
+  TCanvas* c = b->Canvas();
+  auto clear = [&] {
+    c->Brush()->SetColor(clFuchsia);
+    c->FillRect(Rect(0, 0, 60, 24));
+  };
+  auto changed = [&](TRect r) {
+    int n = 0;
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x) n += c->Pixel(x, y) != clFuchsia;
+    return n;
+  };
+  clear();
+  TThemedState flat;
+  flat.Flat = true;
+  c->DrawButtonFace(Rect(0, 0, 60, 24), flat);
+  EXPECT_EQ(changed(Rect(0, 0, 60, 24)), 0) << "a flat face shows only when hot or down";
+  clear();
+  c->DrawButtonFace(Rect(0, 0, 60, 24), TThemedState{});
+  EXPECT_GT(changed(Rect(20, 8, 40, 16)), 100) << "the face fills the button";
+  clear();
+  c->DrawComboButton(Rect(40, 0, 60, 24), TThemedState{});
+  int arrow = 0;
+  for (int y = 8; y < 16; ++y)
+    for (int x = 44; x < 56; ++x) arrow += QColor::fromRgb(ColorToRGB(c->Pixel(x, y)) & 0xFF, 0, 0).red() < 100;
+  EXPECT_GT(arrow, 3) << "a dark arrow in the middle";
+  EXPECT_EQ(changed(Rect(0, 0, 40, 24)), 0) << "nothing outside the arrow button";
+  b->Free();
+}
+
+}  // namespace
+}  // namespace qor::test

@@ -17,7 +17,9 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QKeyEvent>
+#include <QPixmap>
 #include <QMenuBar>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -426,6 +428,26 @@ class TQtPeer : public TWidgetPeer {
     return c->view() && c->view()->isVisible();
   }
   void SetScrollBar(int bar, const TScrollBarInfo& info) override;
+  void SetGlyph(const TRasterImage* image, int parts, int layout) override {
+    if (FKind != TWidgetKind::Button) return;
+    auto* b = static_cast<QPushButton*>(FWidget.data());
+    if (!image) {
+      b->setIcon(QIcon());
+      return;
+    }
+    const QImage& all = QtImageOf(*image);
+    int w = all.width() / std::max(parts, 1);
+    QImage first = all.copy(0, 0, w, all.height());
+    // The bottom-left pixel is the transparent colour of a classic glyph.
+    if (!first.hasAlphaChannel() && w > 0 && first.height() > 0) {
+      QImage mask = first.createMaskFromColor(first.pixel(0, first.height() - 1), Qt::MaskOutColor);
+      first = first.convertToFormat(QImage::Format_ARGB32);
+      first.setAlphaChannel(mask);
+    }
+    b->setIcon(QIcon(QPixmap::fromImage(first)));
+    b->setIconSize(QSize(w, first.height()));
+    b->setLayoutDirection(layout == 1 ? Qt::RightToLeft : Qt::LeftToRight);
+  }
   void SetProgress(int min, int max, int pos) override {
     if (FKind != TWidgetKind::ProgressBar) return;
     auto* p = static_cast<QProgressBar*>(FWidget.data());
@@ -544,6 +566,7 @@ void TQtPeer::SetTabs(const std::vector<TTabInfo>& tabs, int current, int height
     QString cap = QString::fromStdString(tabs[i].Caption);
     if (int(i) < t->count()) t->setTabText(int(i), cap);
     else t->addTab(cap);
+    t->setTabIcon(int(i), tabs[i].Image ? QIcon(QPixmap::fromImage(QtImageOf(*tabs[i].Image))) : QIcon());
     if (closable && !tabs[i].Closable)
       if (QWidget* b = t->tabButton(int(i), QTabBar::RightSide)) b->hide();
   }
