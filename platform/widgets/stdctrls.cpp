@@ -680,6 +680,7 @@ TCustomComboBox::TCustomComboBox(TComponent* AOwner) : TWinControl(AOwner), FIte
 TCustomComboBox::~TCustomComboBox() { FItems->Free(); }
 
 void TCustomComboBox::ItemsChanged(int index, bool inserted, bool deleted) {
+  if (ComponentState().Contains(csLoading)) return;  // Loaded applies the index given
   if (index < 0 && deleted) FItemIndex = -1;
   else if (inserted && FItemIndex >= index && index >= 0) ++FItemIndex;
   else if (deleted && index >= 0) {
@@ -696,6 +697,17 @@ void TCustomComboBox::ItemsChanged(int index, bool inserted, bool deleted) {
   }
 }
 
+void TCustomComboBox::Loaded() {
+  TWinControl::Loaded();
+  int i = FItemIndex;
+  std::string text = FText;
+  FItemIndex = -1;
+  if (i >= 0) SetItemIndex(i);
+  // An editable combo keeps a text of its own when no entry is chosen.
+  if (FItemIndex < 0 && FStyle != csDropDownList) FText = text;
+  if (FPeer) FPeer->SetText(FText);
+}
+
 void TCustomComboBox::InitializePeer() {
   TWinControl::InitializePeer();
   FPeer->SetEditable(FStyle == csDropDown || FStyle == csSimple);
@@ -708,6 +720,11 @@ void TCustomComboBox::InitializePeer() {
 }
 
 void TCustomComboBox::SetItemIndex(int v) {
+  // A form text gives ItemIndex before the items: it waits for Loaded.
+  if (ComponentState().Contains(csLoading)) {
+    FItemIndex = v;
+    return;
+  }
   if (v < -1 || v >= FItems->Count()) v = -1;
   FItemIndex = v;
   // The entry's text without OnChange: selecting by code fires nothing.
@@ -866,6 +883,11 @@ void TCustomListBox::ItemsChanged(int index, bool inserted, bool deleted) {
 }
 
 void TCustomListBox::SetItemIndex(int v) {
+  // A form text gives ItemIndex before the items: it waits for Loaded.
+  if (ComponentState().Contains(csLoading)) {
+    FPendingIndex = v;
+    return;
+  }
   if (v < -1 || v >= Count()) v = -1;
   FItemIndex = v;
   if (!FMultiSelect || v >= 0) std::fill(FSelected.begin(), FSelected.end(), false);
@@ -880,6 +902,13 @@ void TCustomListBox::SetItemIndex(int v) {
   }
   FAnchor = v;
   Invalidate();
+}
+
+void TCustomListBox::Loaded() {
+  TCustomControl::Loaded();
+  if (FPendingIndex >= 0) SetItemIndex(FPendingIndex);
+  FPendingIndex = -1;
+  UpdateScrollBar();
 }
 
 void TCustomListBox::SetTopIndex(int v) {
@@ -1220,6 +1249,13 @@ void TScrollBar::SetPageSize(int v) {
 }
 
 void TScrollBar::SetParams(int APosition, int AMin, int AMax) {
+  if (ComponentState().Contains(csLoading)) {
+    // Min, Max and Position arrive one by one; they are checked once all are there.
+    FMin = AMin;
+    FMax = AMax;
+    FPosition = APosition;
+    return;
+  }
   if (AMax < AMin) throw EInvalidOperation("Scroll bar property out of range");
   APosition = std::clamp(APosition, AMin, AMax);
   bool changed = APosition != FPosition;
@@ -1242,6 +1278,13 @@ void TScrollBar::Push() {
   info.SmallChange = FSmallChange;
   info.LargeChange = FLargeChange;
   FPeer->SetScrollBar(0, info);
+}
+
+void TScrollBar::Loaded() {
+  TWinControl::Loaded();
+  if (FMax < FMin) FMax = FMin;
+  FPosition = std::clamp(FPosition, FMin, FMax);
+  Push();
 }
 
 void TScrollBar::InitializePeer() {

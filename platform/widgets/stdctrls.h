@@ -421,6 +421,7 @@ class TCustomComboBox : public TWinControl {
  protected:
   TWidgetKind WidgetKind() const override { return TWidgetKind::ComboBox; }
   void InitializePeer() override;
+  void Loaded() override;
   void CNCommand(TMessage& m);
   virtual void Change();
   virtual void DropDown();
@@ -507,6 +508,7 @@ class TCustomListBox : public TCustomControl {
   virtual int ItemIndent() const { return 0; }
   void AdjustClientRect(TRect& Rect) override;
   void BoundsChanged() override;
+  void Loaded() override;
   void WMVScroll(TMessage& m);
   void WMHScroll(TMessage& m);
   void UpdateScrollBar();
@@ -532,6 +534,7 @@ class TCustomListBox : public TCustomControl {
   int FItemHeight = 16;
   TBorderStyle FBorderStyle = bsSingle;
   int FAnchor = -1;
+  int FPendingIndex = -1;
 };
 class TListBox : public TCustomListBox {
   QOR_CLASS(TListBox, TCustomListBox)
@@ -572,6 +575,7 @@ class TScrollBar : public TWinControl {
  protected:
   TWidgetKind WidgetKind() const override { return TWidgetKind::ScrollBar; }
   void InitializePeer() override;
+  void Loaded() override;
   virtual void Change();
   virtual void Scroll(TScrollCode ScrollCode, int& ScrollPos);
   void CNScroll(TMessage& m);

@@ -152,8 +152,24 @@ TEST_F(WidgetTest, NothingFiresWhileAFormTextLoads) {
     OnClick = Fired
   end
   object S: TScrollBar
-    Position = 7
+    Min = 200
+    Max = 300
+    Position = 250
     OnChange = Fired
+  end
+  object CB: TComboBox
+    ItemIndex = 1
+    Style = csDropDownList
+    Items.Strings = (
+      'один'
+      'два')
+  end
+  object LB: TListBox
+    ItemIndex = 2
+    Items.Strings = (
+      'a'
+      'b'
+      'c')
   end
 end
 )",
@@ -162,7 +178,14 @@ end
   auto* g = static_cast<TRadioGroup*>(FindControl(f, "G"));
   EXPECT_EQ(g->ItemIndex(), 1);
   EXPECT_TRUE(g->Buttons(1)->Checked());
-  EXPECT_EQ(static_cast<TScrollBar*>(FindControl(f, "S"))->Position(), 7);
+  auto* sb = static_cast<TScrollBar*>(FindControl(f, "S"));
+  EXPECT_EQ(sb->Position(), 250) << "Min above the default Max";
+  EXPECT_EQ(ErrorOf<EInvalidOperation>([&] { sb->SetMax(100); }), "Scroll bar property out of range");
+  EXPECT_EQ(sb->Max(), 300);
+  // ItemIndex comes before the items in a classic form text.
+  EXPECT_EQ(static_cast<TComboBox*>(FindControl(f, "CB"))->ItemIndex(), 1);
+  EXPECT_EQ(static_cast<TComboBox*>(FindControl(f, "CB"))->GetText(), "два");
+  EXPECT_EQ(static_cast<TListBox*>(FindControl(f, "LB"))->ItemIndex(), 2);
 }
 
 TEST_F(WidgetTest, AWordWrappingAutoSizedLabelTakesTheHeightOfItsLines) {
