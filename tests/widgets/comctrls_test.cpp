@@ -606,3 +606,35 @@ TEST_F(WidgetTest, AMainMenuBarTakesTheTopOfTheFormAndBuildsItsMenusAsTheyOpen) 
 
 }  // namespace
 }  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+TEST_F(WidgetTest, AFormTextsActivePageIsShownWithoutEvents) {
+  auto* f = New<TForm>(Application, 0);
+  ReadComponentFromText(R"(object F: TForm
+  object PC: TPageControl
+    Left = 0
+    Top = 0
+    Width = 300
+    Height = 200
+    ActivePage = B
+    object A: TTabSheet
+      Caption = 'А'
+    end
+    object B: TTabSheet
+      Caption = 'Б'
+      ImageIndex = 1
+    end
+  end
+end
+)",
+                        f);
+  auto* pc = static_cast<TPageControl*>(f->FindComponent("PC"));
+  EXPECT_EQ(pc->ActivePage(), f->FindComponent("B"));
+  EXPECT_FALSE(static_cast<TTabSheet*>(f->FindComponent("A"))->Visible());
+  EXPECT_EQ(pc->TabIndex(), 1);
+}
+
+}  // namespace
+}  // namespace qor::test
