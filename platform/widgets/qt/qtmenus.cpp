@@ -11,6 +11,8 @@
 #include "platform/classes/strings.h"
 #include "platform/widgets/commdlg.h"
 #include "platform/widgets/forms.h"
+#include "platform/widgets/images.h"
+#include "platform/widgets/qt/qtpainter.h"
 #include "platform/widgets/menus.h"
 #include "platform/widgets/qt/qtbackend.h"
 
@@ -27,6 +29,16 @@ void ClickItem(const TWeakRef& ref) {
   } catch (...) {
     if (Application) Application->HandleException(it);
   }
+}
+
+// The item's image from its menu's image list; a null icon when there is none.
+QIcon ItemIcon(TMenuItem* item) {
+  TMenu* menu = item->GetParentMenu();
+  TCustomImageList* images = menu ? menu->Images() : nullptr;
+  if (!images || item->ImageIndex() < 0 || item->ImageIndex() >= images->Count()) return QIcon();
+  TAutoFree<TBitmap> b(New<TBitmap>());
+  images->GetBitmap(item->ImageIndex(), b.get());
+  return QIcon(QPixmap::fromImage(QtImageOf(b->Image())));
 }
 
 QString MenuText(const TMenuItem* item) {
@@ -66,6 +78,12 @@ void Fill(QMenu* menu, TMenuItem* parent, TWeakRef* chosen) {
     }
     QAction* a = menu->addAction(MenuText(item));
     a->setEnabled(item->Enabled());
+    a->setIcon(ItemIcon(item));
+    // The item's hint becomes the application's while the pointer rests on it.
+    QObject::connect(a, &QAction::hovered, a, [ref] {
+      if (auto* it = static_cast<TMenuItem*>(static_cast<TObject*>(ref.Get())))
+        if (Application) Application->SetHint(it->Hint());
+    });
     if (item->Checked() || item->AutoCheck() || item->RadioItem()) {
       a->setCheckable(true);
       a->setChecked(item->Checked());
