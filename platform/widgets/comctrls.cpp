@@ -434,6 +434,18 @@ void TStatusBar::Paint() {
     return;
   }
   TWeakRef self(this);
+  if (FSizeGrip) {
+    // The size grip: three diagonal pairs of lines in the bottom-right corner.
+    for (int k = 0; k < 3; ++k) {
+      int d = 4 + k * 4;
+      c->Pen()->SetColor(clBtnHighlight);
+      c->MoveTo(Width() - d, Height() - 1);
+      c->LineTo(Width(), Height() - d - 1);
+      c->Pen()->SetColor(clBtnShadow);
+      c->MoveTo(Width() - d + 1, Height() - 1);
+      c->LineTo(Width(), Height() - d);
+    }
+  }
   for (int i = 0; i < FPanels->Count(); ++i) {
     TStatusPanel* p = FPanels->Items(i);
     TRect r = PanelRect(i);

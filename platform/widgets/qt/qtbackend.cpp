@@ -13,6 +13,8 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTextEdit>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QTextCursor>
 #include <QClipboard>
 #include <QCursor>
@@ -377,6 +379,10 @@ class TQtPeer : public TWidgetPeer {
     if (FKind != TWidgetKind::Memo) return;
     auto* m = static_cast<QTextEdit*>(FWidget.data());
     Qt::Alignment al = a == taRightJustify ? Qt::AlignRight : a == taCenter ? Qt::AlignHCenter : Qt::AlignLeft;
+    // The document's default holds for lines typed or set later; the present ones take it too.
+    QTextOption opt = m->document()->defaultTextOption();
+    opt.setAlignment(al);
+    m->document()->setDefaultTextOption(opt);
     QTextCursor c(m->document());
     c.select(QTextCursor::Document);
     QTextBlockFormat f;
