@@ -1458,4 +1458,22 @@ void DoneQorRoutinesUnit() {
   FreeAndNil(SharedBitmap);
 }
 
+// ---------------------------------------------------------------------------------------------
+std::string SelectFileDialog(const std::string& Filter, TOpenOptions Options) {
+  TAutoFree<TOpenDialog> dialog(New<TOpenDialog>(nullptr));
+  dialog->SetFilter(Filter);
+  dialog->SetOptions(Options);
+  if (!dialog->Execute()) return "";
+  if (dialog->Files()->Count() <= 1) return dialog->FileName();
+  std::string r;
+  for (int i = 0; i < dialog->Files()->Count(); ++i) r += dialog->Files()->Get(i) + "\r\n";
+  return r;
+}
+
+std::string SelectFile(const std::string& Filter) {
+  return SelectFileDialog(Filter, TOpenOptions{ofHideReadOnly, ofEnableSizing});
+}
+
+std::string SelectFiles(const std::string& Filter) { return SelectFileDialog(Filter, TOpenOptions{ofAllowMultiSelect}); }
+
 }  // namespace qor

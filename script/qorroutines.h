@@ -19,6 +19,7 @@
 #include "platform/db/fieldtype.h"
 #include "platform/rtl/tvarrec.h"
 #include "platform/rtl/variant.h"
+#include "platform/widgets/commdlg.h"
 
 namespace qor {
 
@@ -387,5 +388,16 @@ extern bool ProgressCaptionProcessMessages;
 // Unit start-up and close.
 void InitQorRoutinesUnit();
 void DoneQorRoutinesUnit();
+
+// ---------------------------------------------------------------------------------------------
+// File selection through the open dialog.
+
+// Runs an open dialog with this filter and these options: the chosen name; several chosen names
+// as text lines (each followed by a line break); empty text when cancelled.
+std::string SelectFileDialog(const std::string& Filter, TOpenOptions Options);
+// With the options ofHideReadOnly and ofEnableSizing.
+std::string SelectFile(const std::string& Filter);
+// With only ofAllowMultiSelect.
+std::string SelectFiles(const std::string& Filter);
 
 }  // namespace qor

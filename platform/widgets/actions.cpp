@@ -293,6 +293,8 @@ void TControlActionLink::SetHint(const std::string& v) { FControl->SetHint(v); }
 void TControlActionLink::SetHelpContext(int v) { FControl->SetHelpContext(v); }
 
 // TControl's side of actions.
+TControlActionLink* TControl::CreateActionLink() { return New<TControlActionLink>(this); }
+
 TBasicAction* TControl::Action() const { return FActionLink ? FActionLink->Action() : nullptr; }
 
 void TControl::SetAction(TBasicAction* v) {
@@ -305,7 +307,7 @@ void TControl::SetAction(TBasicAction* v) {
     FControlStyle.Exclude(csActionClient);
     return;
   }
-  if (!FActionLink) FActionLink = New<TControlActionLink>(this);
+  if (!FActionLink) FActionLink = CreateActionLink();
   else if (auto* a = FActionLink->Action()) a->RemoveFreeNotification(this);
   FActionLink->SetAction(v);
   v->FreeNotification(this);

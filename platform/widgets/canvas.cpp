@@ -154,6 +154,20 @@ void TCanvas::TextRect(const TRect& r, int x, int y, std::string_view text, cons
 }
 
 TSize TCanvas::TextExtent(std::string_view text) {
+  HandleNeeded();
+  if (!FPainter && MeasuresWithoutSurface()) {
+    TCanvas* m = MeasureCanvas();
+    m->Lock();
+    try {
+      m->Font()->Assign(FFont);
+      TSize r = m->TextExtent(text);
+      m->Unlock();
+      return r;
+    } catch (...) {
+      m->Unlock();
+      throw;
+    }
+  }
   return RequirePainter().TextExtent(text, ResolvedFont(FFont));
 }
 
@@ -227,6 +241,26 @@ TCanvas* MeasureCanvas() {
   // Shared by the whole process and never freed: text is measured up to the last moment.
   static TCanvas* canvas = New<TMeasureCanvas>();
   return canvas;
+}
+
+void TCanvas::DrawButtonFace(const TRect& r, const TThemedState& state) {
+  TCanvasPainter& p = RequirePainter();
+  if (p.DrawThemedButton(r, state)) return;
+  if (state.Flat && !state.Hot && !state.Down) return;
+  TRect fr = r;
+  Frame3D(this, fr, state.Down ? clBtnShadow : clBtnHighlight, state.Down ? clBtnHighlight : clBtnShadow, 1);
+}
+
+void TCanvas::DrawComboButton(const TRect& r, const TThemedState& state) {
+  TCanvasPainter& p = RequirePainter();
+  if (p.DrawThemedComboButton(r, state)) return;
+  DrawButtonFace(r, state);
+  TPoint tri[3] = {Point(r.Left + r.Width() / 2 - 3, r.Top + r.Height() / 2 - 1),
+                   Point(r.Left + r.Width() / 2 + 3, r.Top + r.Height() / 2 - 1),
+                   Point(r.Left + r.Width() / 2, r.Top + r.Height() / 2 + 2)};
+  Brush()->SetColor(state.Enabled ? clBtnText : clGrayText);
+  Pen()->SetColor(state.Enabled ? clBtnText : clGrayText);
+  Polygon(tri);
 }
 
 }  // namespace qor

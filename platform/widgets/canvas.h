@@ -17,6 +17,15 @@ namespace qor {
 class TGraphic;
 class TRasterImage;
 
+// The state of a themed button face.
+struct TThemedState {
+  bool Down = false;
+  bool Hot = false;
+  bool Enabled = true;
+  bool Flat = false;     // no face unless hot or down (tool and flat speed buttons)
+  bool Focused = false;
+};
+
 // Text drawing inside a rectangle.
 struct TTextStyle {
   TAlignment Alignment = taLeftJustify;
@@ -63,6 +72,10 @@ class TCanvasPainter {
   virtual void SetPixel(int x, int y, TColor rgb) = 0;
   // Limits all later drawing (nil: no limit).
   virtual void SetClipRect(const TRect* r) = 0;
+  // The toolkit style's push button face and combo-box arrow button; false when the painter has
+  // no style to ask (the canvas then draws a plain 3-D frame).
+  virtual bool DrawThemedButton(const TRect&, TThemedState) { return false; }
+  virtual bool DrawThemedComboButton(const TRect&, TThemedState) { return false; }
 };
 
 class TCanvas : public TPersistent {
@@ -102,6 +115,9 @@ class TCanvas : public TPersistent {
   int TextWidth(std::string_view text) { return TextExtent(text).cx; }
   int TextHeight(std::string_view text) { return TextExtent(text).cy; }
   void DrawFocusRect(const TRect& r);
+  // A push button's face (as the toolkit's style draws it) and a combo box's arrow button.
+  void DrawButtonFace(const TRect& r, const TThemedState& state);
+  void DrawComboButton(const TRect& r, const TThemedState& state);
   // Images at their size, or scaled into r; a transparent graphic leaves its transparent colour out.
   void Draw(int x, int y, TGraphic* graphic);
   void StretchDraw(const TRect& r, TGraphic* graphic);
@@ -131,6 +147,8 @@ class TCanvas : public TPersistent {
  protected:
   // Makes the surface; the base has none, so drawing raises "Canvas does not allow drawing".
   virtual void CreateHandle() {}
+  // Whether text is measured (with the font) while there is no surface.
+  virtual bool MeasuresWithoutSurface() const { return false; }
   virtual void Changing();
   virtual void Changed();
   // The painter for a drawing call; raises when there is none.
@@ -148,6 +166,20 @@ class TCanvas : public TPersistent {
   std::recursive_mutex FLock;
   int FLockCount = 0;
 };
+
+// A control's canvas: a surface while the control paints; between paints it still measures text
+// (a status bar's panel widths are set from it when its form is made).
+class TControlCanvas : public TCanvas {
+  QOR_CLASS(TControlCanvas, TCanvas)
+  TControlCanvas() = default;
+
+ protected:
+  bool MeasuresWithoutSurface() const override { return true; }
+};
+
+// A classic 3-D frame of width pixels around r (top and left in one colour, bottom and right in
+// the other); r shrinks inside it.
+void Frame3D(TCanvas* c, TRect& r, TColor TopLeft, TColor BottomRight, int Width);
 
 // A canvas that measures text without a surface of its own to draw on (shared, never freed).
 TCanvas* MeasureCanvas();

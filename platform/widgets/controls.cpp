@@ -8,7 +8,9 @@
 
 #include "platform/widgets/actions.h"
 #include "platform/widgets/canvas.h"
+#include "platform/classes/filer.h"
 #include "platform/widgets/forms.h"
+#include "platform/widgets/menus.h"
 
 namespace qor {
 
@@ -318,7 +320,10 @@ void TControl::SetBoundsCore(int l, int t, int w, int h, bool fromLayout) {
     if (auto* wc = Cast<TWinControl>(this)) wc->Realign();
     Resize();
   }
-  if (!fromLayout) RequestAlign();
+  if (!fromLayout) {
+    RequestAlign();
+    if (FParent) FParent->ControlBoundsChanged(this);
+  }
 }
 
 void TControl::UpdateAnchorRules() {
@@ -500,7 +505,7 @@ void TControl::CMParentShowHintChanged(TMessage&) {
   }
 }
 
-void TControl::SetPopupMenu(TComponent* v) {
+void TControl::SetPopupMenu(TPopupMenu* v) {
   if (FPopupMenu) FPopupMenu->RemoveFreeNotification(this);
   FPopupMenu = v;
   if (v) v->FreeNotification(this);
@@ -621,6 +626,51 @@ void TControl::WMMouseUp(TMessage& m, TMouseButton b) {
   }
   if (!self.Get()) return;
   if (!FControlStyle.Contains(csNoStdEvents)) MouseUp(b, shift, x, y);
+  if (b == mbRight && self.Get()) {
+    TPoint sp = ClientToScreen(Point(x, y));
+    Perform(WM_CONTEXTMENU, 0, MakeLParam(sp.X, sp.Y));
+  }
+}
+
+bool TControl::DoContextPopup(TPoint MousePos) {
+  bool handled = false;
+  if (OnContextPopup.Assigned()) OnContextPopup(this, MousePos, handled);
+  return handled;
+}
+
+void TControl::WMContextMenu(TMessage& m) {
+  if (m.Result) return;
+  TPoint screen = Point(LParamX(m.LParam), LParamY(m.LParam));
+  TWeakRef self(this);
+  if (DoContextPopup(ScreenToClient(screen))) {
+    m.Result = 1;
+    return;
+  }
+  if (!self.Get()) return;
+  if (FPopupMenu && FPopupMenu->AutoPopup()) {
+    FPopupMenu->SetPopupComponent(this);
+    FPopupMenu->Popup(screen.X, screen.Y);
+    m.Result = 1;
+    return;
+  }
+  // A control without a menu of its own shows its parent's.
+  if (FParent) {
+    FParent->Perform(WM_CONTEXTMENU, m.WParam, m.LParam);
+    m.Result = 1;
+  }
+}
+
+void DefineIgnoredProperties(TFiler* Filer, std::initializer_list<const char*> Names) {
+  for (const char* n : Names) Filer->DefineProperty(n, nullptr, nullptr, false);
+}
+
+void TControl::DefineProperties(TFiler* Filer) {
+  TComponent::DefineProperties(Filer);
+  DefineIgnoredProperties(Filer, {"BiDiMode", "ParentBiDiMode", "ExplicitLeft", "ExplicitTop", "ExplicitWidth",
+                                  "ExplicitHeight", "AlignWithMargins", "DesignSize", "ParentCustomHint",
+                                  "CustomHint", "Touch", "StyleElements", "ImeMode", "ImeName", "DoubleBuffered",
+                                  "ParentDoubleBuffered", "Ctl3D", "ParentCtl3D", "UndockHeight", "UndockWidth",
+                                  "LRDockWidth", "TBDockHeight", "FloatingDockSiteClass"});
 }
 
 void TControl::WMLButtonDblClk(TMessage& m) {
@@ -734,6 +784,7 @@ void TControl::RegisterHandlers() {
   RegisterMessageHandler<TControl>(CM_PARENTFONTCHANGED, &TControl::CMParentFontChanged);
   RegisterMessageHandler<TControl>(CM_PARENTCOLORCHANGED, &TControl::CMParentColorChanged);
   RegisterMessageHandler<TControl>(CM_PARENTSHOWHINTCHANGED, &TControl::CMParentShowHintChanged);
+  RegisterMessageHandler<TControl>(WM_CONTEXTMENU, &TControl::WMContextMenu);
   RegisterMessageHandler<TWinControl>(CM_ENABLEDCHANGED, &TWinControl::CMEnabledChanged);
 }
 
@@ -866,9 +917,37 @@ TWidgetPeer* TWinControl::Handle() {
   return FPeer;
 }
 
+void TWinControl::CreateParams(TCreateParams& Params) {
+  Params.Caption = GetText();
+  Params.X = Left();
+  Params.Y = Top();
+  Params.Width = Width();
+  Params.Height = Height();
+  Params.WndParent = FParent;
+}
+
+void TWinControl::SetNativeScrollBar(int bar, const TScrollBarInfo& info) {
+  bar &= 1;
+  bool relayout = FScrollBars[bar].Visible != info.Visible;
+  FScrollBars[bar] = info;
+  FScrollBars[bar].Vertical = bar == 1;
+  if (FPeer) FPeer->SetScrollBar(bar, FScrollBars[bar]);
+  if (relayout) Realign();
+}
+
+TRect TWinControl::ClientRect() const {
+  TRect r = TControl::ClientRect();
+  int size = WidgetBackend() ? WidgetBackend()->ScrollBarSize() : 16;
+  if (FScrollBars[1].Visible) r.Right = std::max(r.Left, r.Right - size);
+  if (FScrollBars[0].Visible) r.Bottom = std::max(r.Top, r.Bottom - size);
+  return r;
+}
+
 void TWinControl::CreateWnd() {
   FControlState.Include(csCreating);
   try {
+    TCreateParams params;
+    CreateParams(params);
     FPeer = WidgetBackend()->CreatePeer(this, WidgetKind());
     InitializePeer();
   } catch (...) {
@@ -886,6 +965,8 @@ void TWinControl::InitializePeer() {
   FPeer->SetText(GetText());
   FPeer->SetEnabled(Enabled());
   FPeer->SetCursor(Cursor());
+  for (int bar = 0; bar < 2; ++bar)
+    if (FScrollBars[bar].Visible) FPeer->SetScrollBar(bar, FScrollBars[bar]);
   if (FParent) FPeer->SetVisible(Visible());
 }
 
@@ -1354,12 +1435,12 @@ void TWinControl::NativeTextChanged(const std::string& text) {
 }
 
 // ---------------------------------------------------------------------------------------------
-TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) { FCanvas = New<TCanvas>(); }
+TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) { FCanvas = New<TControlCanvas>(); }
 TGraphicControl::~TGraphicControl() { FCanvas->Free(); }
 
 void TGraphicControl::Invalidate() { TControl::Invalidate(); }
 
-TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) { FCanvas = New<TCanvas>(); }
+TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) { FCanvas = New<TControlCanvas>(); }
 TCustomControl::~TCustomControl() { FCanvas->Free(); }
 
 }  // namespace qor

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ class TBasicAction;
 class TBasicActionLink;
 class TControlActionLink;
 class TCanvas;
+class TPopupMenu;
+class TFiler;
 
 enum TAlign : std::uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 using TAlignSet = TSet<TAlign>;
@@ -81,6 +84,34 @@ struct TStartDragEvent : TEvent<void(TObject*, TObject*&)> {
 };
 struct TEndDragEvent : TEvent<void(TObject*, TObject*, int, int)> {
   using TEvent::TEvent;
+};
+// Before a control's pop-up menu appears (MousePos in client coordinates; (-1, -1) from the
+// keyboard); Handled keeps the menu away.
+struct TContextPopupEvent : TEvent<void(TObject*, TPoint, bool&)> {
+  using TEvent::TEvent;
+};
+// The docking events: published so that form texts and their handler names load; no dock manager
+// exists, so they never fire.
+struct TStartDockEvent : TEvent<void(TObject*, TObject*&)> {
+  using TEvent::TEvent;
+};
+struct TUnDockEvent : TEvent<void(TObject*, TControl*, TWinControl*, bool&)> {
+  using TEvent::TEvent;
+};
+
+// Properties that stored form texts carry and that mean nothing in this library (bi-di modes,
+// docking layout, design-time density, version stamps): read and dropped. Each class keeps its own
+// table; a newly met name is one more entry.
+void DefineIgnoredProperties(TFiler* Filer, std::initializer_list<const char*> Names);
+
+// What a windowed control asks of its native window, for subclasses to inspect or change.
+struct TCreateParams {
+  std::string Caption;
+  std::uint32_t Style = 0;
+  std::uint32_t ExStyle = 0;
+  std::uint32_t WindowClassStyle = 0;
+  int X = 0, Y = 0, Width = 0, Height = 0;
+  TWinControl* WndParent = nullptr;
 };
 
 // Minimum and maximum sizes of a control (0: no limit).
@@ -201,8 +232,8 @@ class TControl : public TComponent {
   void SetShowHint(bool v);
   bool ParentShowHint() const noexcept { return FParentShowHint; }
   void SetParentShowHint(bool v);
-  TComponent* PopupMenu() const noexcept { return FPopupMenu; }
-  void SetPopupMenu(TComponent* v);
+  TPopupMenu* PopupMenu() const noexcept { return FPopupMenu; }
+  void SetPopupMenu(TPopupMenu* v);
   TCursor Cursor() const noexcept { return FCursor; }
   void SetCursor(TCursor v);
   int HelpContext() const noexcept { return FHelpContext; }
@@ -262,6 +293,9 @@ class TControl : public TComponent {
   TDragDropEvent OnDragDrop;
   TStartDragEvent OnStartDrag;
   TEndDragEvent OnEndDrag;
+  TContextPopupEvent OnContextPopup;
+  TStartDockEvent OnStartDock;
+  TEndDragEvent OnEndDock;
 
   // --- Virtuals behind the events ---
   virtual void Click();
@@ -275,6 +309,8 @@ class TControl : public TComponent {
   virtual void DragDrop(TObject* Source, int X, int Y);
   virtual void DoStartDrag(TDragObject*& DragObject);
   virtual void DoEndDrag(TObject* Target, int X, int Y);
+  // OnContextPopup; true when it handled the request.
+  virtual bool DoContextPopup(TPoint MousePos);
   // The visibility hook: called before Visible changes.
   virtual void VisibleChanging() {}
 
@@ -303,6 +339,8 @@ class TControl : public TComponent {
   virtual void EnabledChanged();
   virtual void VisibleChanged();
   virtual void ActionChange(TObject* Sender, bool CheckDefaults);
+  // The link a new action gets (a descendant shows more of the action through its own link).
+  virtual TControlActionLink* CreateActionLink();
   // The parent's layout, when this control takes part in it.
   void RequestAlign();
   void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -325,6 +363,9 @@ class TControl : public TComponent {
   void CMParentColorChanged(TMessage& m);
   void CMParentShowHintChanged(TMessage& m);
   void CMHintShow(TMessage&) {}
+  // A right button released: the pop-up menu of this control or the nearest parent that has one.
+  void WMContextMenu(TMessage& m);
+  void DefineProperties(TFiler* Filer) override;
 
  public:
   static void RegisterHandlers();
@@ -356,7 +397,7 @@ class TControl : public TComponent {
   std::string FHint;
   bool FShowHint = false;
   bool FParentShowHint = true;
-  TComponent* FPopupMenu = nullptr;
+  TPopupMenu* FPopupMenu = nullptr;
   TCursor FCursor = crDefault;
   int FHelpContext = 0;
   TDragMode FDragMode = dmManual;
@@ -408,6 +449,21 @@ class TWinControl : public TControl {
   bool TabStop() const noexcept { return FTabStop; }
   void SetTabStop(bool v) { FTabStop = v; }
 
+  // --- Native scroll bars (bar 0 horizontal, 1 vertical): the client area leaves room for the
+  // visible ones; their actions arrive as WM_HSCROLL / WM_VSCROLL through Dispatch.
+  const TScrollBarInfo& NativeScrollBar(int bar) const { return FScrollBars[bar & 1]; }
+  void SetNativeScrollBar(int bar, const TScrollBarInfo& info);
+  TRect ClientRect() const override;
+
+  // --- Docking, accepted for form texts only (no dock manager: these never act) ---
+  bool DockSite() const noexcept { return FDockSite; }
+  void SetDockSite(bool v) { FDockSite = v; }
+  bool UseDockManager() const noexcept { return FUseDockManager; }
+  void SetUseDockManager(bool v) { FUseDockManager = v; }
+  TDragDropEvent OnDockDrop;
+  TDragOverEvent OnDockOver;
+  TUnDockEvent OnUnDock;
+
   // --- Layout ---
   void DisableAlign() { ++FAlignLevel; }
   void EnableAlign();
@@ -454,6 +510,8 @@ class TWinControl : public TControl {
  protected:
   // What kind of native widget this control needs.
   virtual TWidgetKind WidgetKind() const { return TWidgetKind::Container; }
+  // The native window's parameters, asked once per handle before it is made.
+  virtual void CreateParams(TCreateParams& Params);
   // Makes the peer and pushes the model's state into it.
   virtual void CreateWnd();
   virtual void DestroyWnd();
@@ -474,6 +532,8 @@ class TWinControl : public TControl {
   // The peer's parent changes when this control's handle or visibility does.
   // Called after every layout pass.
   virtual void ControlsAligned() {}
+  // A child moved or resized by code (not by the layout).
+  virtual void ControlBoundsChanged(TControl*) {}
   void Loaded() override;
   void DoAnchors(TControl* Control, int ParentW, int ParentH);
   void CMEnabledChanged(TMessage&);
@@ -496,6 +556,9 @@ class TWinControl : public TControl {
   int FAlignLevel = 0;
   int FBorderWidth = 0;
   bool FTabStop = false;
+  bool FDockSite = false;
+  bool FUseDockManager = false;
+  TScrollBarInfo FScrollBars[2];
   int FPendingTabOrder = -1;
   bool FAligning = false;
   TControl* FMouseCapture = nullptr;

@@ -1,5 +1,9 @@
 #include "platform/widgets/forms.h"
 
+#include "platform/classes/filer.h"
+#include "platform/widgets/menus.h"
+#include "platform/widgets/stdctrls.h"
+
 #include <algorithm>
 #include <map>
 
@@ -206,10 +210,48 @@ void TCustomForm::SetWindowState(TWindowState v) {
   }
 }
 
-void TCustomForm::SetMenu(TComponent* v) {
+void TCustomForm::DefineProperties(TFiler* Filer) {
+  TWinControl::DefineProperties(Filer);
+  DefineIgnoredProperties(Filer, {"PixelsPerInch", "TextHeight", "OldCreateOrder", "Scaled", "DesignSize",
+                                  "GlassFrame", "DefaultMonitor", "AutoScroll", "LCLVersion"});
+}
+
+void TDataModule::DefineProperties(TFiler* Filer) {
+  TComponent::DefineProperties(Filer);
+  DefineIgnoredProperties(Filer, {"PixelsPerInch", "TextHeight", "OldCreateOrder", "Height", "Width",
+                                  "HorizontalOffset", "VerticalOffset", "LCLVersion"});
+}
+
+void TCustomForm::SetMenu(TMainMenu* v) {
   if (FMenu) FMenu->RemoveFreeNotification(this);
   FMenu = v;
   if (v) v->FreeNotification(this);
+  MenuChanged();
+}
+
+int TCustomForm::MenuBarHeight() const {
+  if (!FMenu || !FMenu->Items()) return 0;
+  bool any = false;
+  for (int i = 0; i < FMenu->Items()->Count() && !any; ++i) any = FMenu->Items()->Items(i)->Visible();
+  if (!any) return 0;
+  return MeasureText(Font(), "Wg").cy + 8;
+}
+
+TRect TCustomForm::ClientRect() const {
+  TRect r = TWinControl::ClientRect();
+  r.Bottom = std::max(r.Top, r.Bottom - MenuBarHeight());
+  return r;
+}
+
+void TCustomForm::MenuChanged() {
+  if (ComponentState().Contains(csDestroying) || ComponentState().Contains(csLoading)) return;
+  if (FPeer) FPeer->SetMenuBar(MenuBarHeight() > 0 ? FMenu : nullptr, MenuBarHeight());
+  Realign();
+}
+
+void TCustomForm::InitializePeer() {
+  TWinControl::InitializePeer();
+  if (MenuBarHeight() > 0) FPeer->SetMenuBar(FMenu, MenuBarHeight());
 }
 
 void TCustomForm::Activate() {
@@ -295,13 +337,17 @@ void TCustomForm::ControlRemoved(TControl* c) {
 void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
   TWinControl::Notification(AComponent, Operation);
   if (Operation != opRemove) return;
-  if (AComponent == FMenu) FMenu = nullptr;
+  if (AComponent == FMenu) {
+    FMenu = nullptr;
+    MenuChanged();
+  }
   if (auto* l = Cast<TCustomActionList>(AComponent)) std::erase(FActionLists, l);
   if (auto* c = Cast<TControl>(AComponent)) ControlRemoved(c);
 }
 
 void TCustomForm::Loaded() {
   TWinControl::Loaded();
+  if (FMenu) MenuChanged();
   if (FActiveControl && !ContainsControl(FActiveControl)) FActiveControl = nullptr;
 }
 
@@ -477,6 +523,8 @@ bool TCustomForm::IsShortCut(TWMKey& Message) {
   if (handled) return true;
   TShortCut sc = ShortCut(Message.CharCode, KeysToShiftState(Message.KeyData));
   if ((sc & 0xFF) == 0) return false;
+  // The main menu, the pop-up menus the form owns and the focused control's pop-up menu.
+  if (MenusIsShortCut(this, sc)) return true;
   std::vector<TCustomActionList*> lists;
   CollectActionLists(this, lists);
   for (auto* l : FActionLists)

@@ -14,6 +14,7 @@
 namespace qor {
 
 class TCustomActionList;
+class TMainMenu;
 
 // Modal results (and the answers of message boxes: IDOK 1 ... IDNO 7).
 using TModalResult = int;
@@ -87,7 +88,7 @@ class TCustomForm : public TWinControl {
   void Release();
   void SetVisible(bool v) override;
   bool Showing() const override;
-  TPoint ClientOrigin() const override { return Point(Left(), Top()); }
+  TPoint ClientOrigin() const override { return Point(Left(), Top() + MenuBarHeight()); }
 
   TModalResult ModalResult() const noexcept { return FModalResult; }
   void SetModalResult(TModalResult v) { FModalResult = v; }
@@ -106,8 +107,14 @@ class TCustomForm : public TWinControl {
   bool ShowInTaskBar() const noexcept { return FShowInTaskBar; }
   void SetShowInTaskBar(bool v) { FShowInTaskBar = v; }
   TFormState FormState() const noexcept { return FFormState; }
-  TComponent* Menu() const noexcept { return FMenu; }
-  void SetMenu(TComponent* v);
+  TMainMenu* Menu() const noexcept { return FMenu; }
+  void SetMenu(TMainMenu* v);
+  // The menu bar's height as our layout gives it (0 without a menu or a visible entry); the
+  // client area starts below it.
+  int MenuBarHeight() const;
+  // The main menu's entries changed: the bar is rebuilt.
+  void MenuChanged();
+  TRect ClientRect() const override;
 
   TWinControl* ActiveControl() const noexcept { return FActiveControl; }
   void SetActiveControl(TWinControl* v);
@@ -154,6 +161,8 @@ class TCustomForm : public TWinControl {
   virtual void DoClose(TCloseAction& Action);
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void Loaded() override;
+  void DefineProperties(TFiler* Filer) override;
+  void InitializePeer() override;
   void CMRelease(TMessage&);
   void CMDialogKey(TMessage&);
   friend class TWinControl;
@@ -175,7 +184,7 @@ class TCustomForm : public TWinControl {
   bool FKeyPreview = false;
   bool FShowInTaskBar = true;
   TFormState FFormState;
-  TComponent* FMenu = nullptr;
+  TMainMenu* FMenu = nullptr;
   TWinControl* FActiveControl = nullptr;
   bool FActive = false;
   bool FPositioned = false;
@@ -210,6 +219,7 @@ class TDataModule : public TComponent {
 
  protected:
   void ValidateInsert(TComponent* AComponent) override;
+  void DefineProperties(TFiler* Filer) override;
 
  private:
   bool FCreatedNew = false;

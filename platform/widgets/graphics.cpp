@@ -390,6 +390,7 @@ void InitGraphicsUnit() {
       .Prop("Brush", &TCanvas::Brush, &TCanvas::SetBrush)
       .Prop("Font", &TCanvas::Font, &TCanvas::SetFont)
       .Prop("Pen", &TCanvas::Pen, &TCanvas::SetPen);
+  DefineClass<TControlCanvas>();
   DefineClass<TGraphic>();
   DefineClass<TBitmap>()
       .Prop("TransparentColor", &TBitmap::TransparentColor, &TBitmap::SetTransparentColor).Type("TColor")

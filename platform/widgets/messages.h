@@ -59,6 +59,18 @@ constexpr std::uint32_t CM_ACTIVATE = CM_BASE + 0, CM_DEACTIVATE = CM_BASE + 1, 
 // Notifications the backend reflects to the control that caused them (a button pressed).
 constexpr std::uint32_t CN_BASE = 0xBC00;
 constexpr std::uint32_t CN_COMMAND = CN_BASE + WM_COMMAND, CN_KEYDOWN = CN_BASE + WM_KEYDOWN,
-                        CN_KEYUP = CN_BASE + WM_KEYUP, CN_CHAR = CN_BASE + WM_CHAR;
+                        CN_KEYUP = CN_BASE + WM_KEYUP, CN_CHAR = CN_BASE + WM_CHAR,
+                        CN_HSCROLL = CN_BASE + WM_HSCROLL, CN_VSCROLL = CN_BASE + WM_VSCROLL,
+                        CN_NOTIFY = CN_BASE + 0x004E;
+// The codes a combo box sends with CN_COMMAND (WParam).
+constexpr int CBN_SELCHANGE = 1, CBN_DROPDOWN = 7, CBN_CLOSEUP = 8;
+// The codes a tab bar sends with CN_NOTIFY (WParam; LParam: the tab).
+constexpr int TCN_SELCHANGING = 1, TCN_SELCHANGE = 2, TCN_CLOSE = 3;
+// A scroll message's WParam: the SB_ code in the low word, the thumb position in the high word.
+constexpr std::intptr_t MakeScrollWParam(int code, int pos) noexcept {
+  return std::intptr_t(std::uint32_t(std::uint16_t(code)) | (std::uint32_t(pos) << 16));
+}
+constexpr int ScrollCode(std::intptr_t wp) noexcept { return int(std::uint32_t(wp) & 0xFFFF); }
+constexpr int ScrollPos(std::intptr_t wp) noexcept { return int(std::int16_t(std::uint32_t(wp) >> 16)); }
 
 }  // namespace qor

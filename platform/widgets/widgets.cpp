@@ -9,6 +9,13 @@
 #include "platform/widgets/clock.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/forms.h"
+#include "platform/widgets/buttons.h"
+#include "platform/widgets/checklst.h"
+#include "platform/widgets/comctrls.h"
+#include "platform/widgets/commdlg.h"
+#include "platform/widgets/extctrls.h"
+#include "platform/widgets/mask.h"
+#include "platform/widgets/menus.h"
 #include "platform/widgets/stdctrls.h"
 
 namespace qor {
@@ -39,6 +46,7 @@ void RegisterTypes() {
   RegisterEnumType<TMsgDlgBtn>("TMsgDlgBtn", {"mbYes", "mbNo", "mbOK", "mbCancel", "mbAbort", "mbRetry", "mbIgnore",
                                               "mbAll", "mbNoToAll", "mbYesToAll", "mbHelp", "mbClose"});
   RegisterSetType<TMsgDlgButtons>("TMsgDlgButtons");
+  RegisterEnumType<TEditCharCase>("TEditCharCase", {"ecNormal", "ecUpperCase", "ecLowerCase"});
 
   const TParamFlags V = pfVar, C = pfConst;
   RegisterMethodType<TMouseEvent>("TMouseEvent", mkProcedure,
@@ -65,6 +73,14 @@ void RegisterTypes() {
   RegisterMethodType<TEndDragEvent>(
       "TEndDragEvent", mkProcedure,
       {{0, "Sender", "TObject"}, {0, "Target", "TObject"}, {0, "X", "Integer"}, {0, "Y", "Integer"}});
+  RegisterMethodType<TContextPopupEvent>(
+      "TContextPopupEvent", mkProcedure,
+      {{0, "Sender", "TObject"}, {0, "MousePos", "TPoint"}, {V, "Handled", "Boolean"}});
+  RegisterMethodType<TStartDockEvent>("TStartDockEvent", mkProcedure,
+                                      {{0, "Sender", "TObject"}, {V, "DragObject", "TDragDockObject"}});
+  RegisterMethodType<TUnDockEvent>("TUnDockEvent", mkProcedure,
+                                   {{0, "Sender", "TObject"}, {0, "Client", "TControl"},
+                                    {0, "NewTarget", "TWinControl"}, {V, "Allow", "Boolean"}});
   RegisterMethodType<TCloseEvent>("TCloseEvent", mkProcedure,
                                   {{0, "Sender", "TObject"}, {V, "Action", "TCloseAction"}});
   RegisterMethodType<TCloseQueryEvent>("TCloseQueryEvent", mkProcedure,
@@ -122,6 +138,9 @@ void RegisterControlClasses() {
       .Prop("OnDragDrop", &TControl::OnDragDrop, &TControl::OnDragDrop)
       .Prop("OnStartDrag", &TControl::OnStartDrag, &TControl::OnStartDrag)
       .Prop("OnEndDrag", &TControl::OnEndDrag, &TControl::OnEndDrag)
+      .Prop("OnContextPopup", &TControl::OnContextPopup, &TControl::OnContextPopup)
+      .Prop("OnStartDock", &TControl::OnStartDock, &TControl::OnStartDock)
+      .Prop("OnEndDock", &TControl::OnEndDock, &TControl::OnEndDock)
       .Method("Click", &TControl::Click)
       .Method("Show", &TControl::Show)
       .Method("Hide", &TControl::Hide)
@@ -134,6 +153,11 @@ void RegisterControlClasses() {
       .Prop("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder).Default(-1)
       .Prop("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop).Default(0)
       .Prop("BorderWidth", &TWinControl::BorderWidth, &TWinControl::SetBorderWidth).Default(0)
+      .Prop("DockSite", &TWinControl::DockSite, &TWinControl::SetDockSite).Default(0)
+      .Prop("UseDockManager", &TWinControl::UseDockManager, &TWinControl::SetUseDockManager).Default(0)
+      .Prop("OnDockDrop", &TWinControl::OnDockDrop, &TWinControl::OnDockDrop)
+      .Prop("OnDockOver", &TWinControl::OnDockOver, &TWinControl::OnDockOver)
+      .Prop("OnUnDock", &TWinControl::OnUnDock, &TWinControl::OnUnDock)
       .Prop("OnEnter", &TWinControl::OnEnter, &TWinControl::OnEnter)
       .Prop("OnExit", &TWinControl::OnExit, &TWinControl::OnExit)
       .Prop("OnKeyDown", &TWinControl::OnKeyDown, &TWinControl::OnKeyDown)
@@ -159,7 +183,11 @@ void RegisterControlClasses() {
       .Prop("Default", &TButton::Default, &TButton::SetDefault).Default(0)
       .Prop("Cancel", &TButton::Cancel, &TButton::SetCancel).Default(0)
       .Prop("ModalResult", &TButton::ModalResult, &TButton::SetModalResult).Default(0);
-  DefineClass<TCustomEdit>();
+  DefineClass<TCustomEdit>()
+      .Prop("Modified", &TCustomEdit::Modified, &TCustomEdit::SetModified).Stored(false)
+      .Prop("SelStart", &TCustomEdit::SelStart, &TCustomEdit::SetSelStart).Stored(false)
+      .Prop("SelLength", &TCustomEdit::SelLength, &TCustomEdit::SetSelLength).Stored(false)
+      .Prop("SelText", &TCustomEdit::SelText, &TCustomEdit::SetSelText).Stored(false);
   DefineClass<TEdit>()
       .Prop("Text", &TEdit::GetText, &TEdit::SetText).Type("TCaption")
       .Prop("ReadOnly", &TEdit::ReadOnly, &TEdit::SetReadOnly).Default(0)
@@ -167,6 +195,12 @@ void RegisterControlClasses() {
       .Prop("PasswordChar", &TEdit::PasswordChar, &TEdit::SetPasswordChar).Default(0)
       .Prop("BorderStyle", &TEdit::BorderStyle, &TEdit::SetBorderStyle).Default(bsSingle)
       .Prop("AutoSelect", &TEdit::AutoSelect, &TEdit::SetAutoSelect).Default(1)
+      .Prop("AutoSize", &TEdit::AutoSize, &TEdit::SetAutoSize).Default(1)
+      .Prop("CharCase", &TEdit::CharCase, &TEdit::SetCharCase).Default(ecNormal)
+      .Method("ClearSelection", &TEdit::ClearSelection)
+      .Method("CopyToClipboard", &TEdit::CopyToClipboard)
+      .Method("CutToClipboard", &TEdit::CutToClipboard)
+      .Method("PasteFromClipboard", &TEdit::PasteFromClipboard)
       .Prop("OnChange", &TEdit::OnChange, &TEdit::OnChange)
       .Method("SelectAll", &TEdit::SelectAll)
       .Method("Clear", &TEdit::Clear);
@@ -278,6 +312,14 @@ void InitWidgetsUnit() {
   RegisterControlClasses();
   RegisterFormClasses();
   RegisterActionClasses();
+  InitMenusUnit();
+  InitStdCtrlsUnit();
+  InitExtCtrlsUnit();
+  InitComCtrlsUnit();
+  InitDialogsUnit();
+  InitButtonsUnit();
+  InitCheckLstUnit();
+  InitMaskUnit();
   TControl::RegisterHandlers();
   TCustomForm::RegisterHandlers();
   TButton::RegisterHandlers();

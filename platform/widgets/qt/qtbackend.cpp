@@ -3,10 +3,26 @@
 #include <QAbstractEventDispatcher>
 #include <QAbstractSlider>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QAbstractItemView>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QTextEdit>
+#include <QTextDocument>
+#include <QTextOption>
+#include <QTextCursor>
 #include <QClipboard>
 #include <QCursor>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QKeyEvent>
+#include <QPixmap>
+#include <QMenuBar>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -104,6 +120,61 @@ class QorEdit : public QLineEdit {
   explicit QorEdit(QWidget* parent) : QLineEdit(parent) {}
 };
 
+class QorMemo : public QTextEdit {
+ public:
+  explicit QorMemo(QWidget* parent) : QTextEdit(parent) {
+    setAcceptRichText(false);
+    setTabChangesFocus(true);
+  }
+};
+
+// The model reports the drop-down opening and closing (CBN_DROPDOWN, CBN_CLOSEUP).
+class QorCombo : public QComboBox {
+ public:
+  explicit QorCombo(QWidget* parent) : QComboBox(parent) {}
+  void showPopup() override;
+  void hidePopup() override;
+};
+
+// Clicks choose a tab through the model (which may refuse); Qt never changes the tab itself.
+class QorTabBar : public QTabBar {
+ public:
+  explicit QorTabBar(QWidget* parent) : QTabBar(parent) {}
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override { e->ignore(); }
+  void keyPressEvent(QKeyEvent* e) override { e->ignore(); }
+};
+
+QDate DaysToDate(double days) { return QDate(1899, 12, 30).addDays(qint64(std::floor(days))); }
+double DateToDays(const QDate& d) { return double(QDate(1899, 12, 30).daysTo(d)); }
+
+std::string FromNativeLines(const QString& s) {
+  std::string r;
+  for (char ch : s.toStdString()) {
+    if (ch == '\n') r += "\r\n";
+    else if (ch != '\r') r += ch;
+  }
+  return r;
+}
+QString ToNativeLines(const std::string& s) {
+  std::string r;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\r') {
+      r += '\n';
+      if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
+    } else {
+      r += s[i];
+    }
+  }
+  return QString::fromStdString(r);
+}
+
+TQtPeer* PeerOf(const QWidget* w);
+
 class TInputFilter : public QObject {
  public:
   bool eventFilter(QObject* o, QEvent* e) override;
@@ -133,7 +204,39 @@ class TQtPeer : public TWidgetPeer {
   TWinControl* Control() const { return FControl; }
   TWidgetKind Kind() const { return FKind; }
 
-  void SetBounds(const TRect& r) override { FWidget->setGeometry(r.Left, r.Top, std::max(r.Width(), 0), std::max(r.Height(), 0)); }
+  void SetBounds(const TRect& r) override {
+    // Children of a window with a menu bar sit below the bar.
+    int dy = 0;
+    if (QWidget* p = FWidget->parentWidget())
+      if (TQtPeer* pp = PeerOf(p)) dy = pp->MenuHeight();
+    FWidget->setGeometry(r.Left, r.Top + dy, std::max(r.Width(), 0), std::max(r.Height(), 0));
+    PlaceBars();
+    if (FMenuBar) FMenuBar->setGeometry(0, 0, FWidget->width(), FMenuHeight);
+  }
+  int MenuHeight() const noexcept { return FMenuHeight; }
+  void SetMenuBar(TMainMenu* menu, int height) override {
+    int old = FMenuHeight;
+    FMenuHeight = menu ? height : 0;
+    if (!menu) {
+      if (FMenuBar) FMenuBar->hide();
+    } else {
+      if (!FMenuBar) {
+        FMenuBar = new QMenuBar(FWidget.data());
+        FMenuBar->setNativeMenuBar(false);
+      }
+      BuildMenuBar(FMenuBar, menu);
+      FMenuBar->setGeometry(0, 0, FWidget->width(), FMenuHeight);
+      FMenuBar->show();
+      FMenuBar->raise();
+    }
+    if (old == FMenuHeight) return;
+    // The children move with the top of the client area.
+    for (QObject* o : FWidget->children())
+      if (auto* w = qobject_cast<QWidget*>(o))
+        if (TQtPeer* cp = PeerOf(w)) cp->SetBounds(cp->Control()->BoundsRect());
+    FWidget->update();
+  }
+  QMenuBar* MenuBar() const { return FMenuBar.data(); }
   void SetVisible(bool v) override {
     if (v && FKind == TWidgetKind::Window) {
       FWidget->show();
@@ -148,11 +251,27 @@ class TQtPeer : public TWidgetPeer {
     switch (FKind) {
       case TWidgetKind::Window: FWidget->setWindowTitle(s); break;
       case TWidgetKind::Button: static_cast<QPushButton*>(FWidget.data())->setText(s); break;
+      case TWidgetKind::CheckBox:
+      case TWidgetKind::RadioButton: static_cast<QAbstractButton*>(FWidget.data())->setText(s); break;
       case TWidgetKind::Edit: {
         auto* e = static_cast<QLineEdit*>(FWidget.data());
         if (e->text() != s) e->setText(s);
         break;
       }
+      case TWidgetKind::Memo: {
+        auto* m = static_cast<QTextEdit*>(FWidget.data());
+        QString n = ToNativeLines(text);
+        if (m->toPlainText() != n) m->setPlainText(n);
+        break;
+      }
+      case TWidgetKind::ComboBox: {
+        auto* c = static_cast<QComboBox*>(FWidget.data());
+        if (c->isEditable() && c->currentText() != s) c->setEditText(s);
+        break;
+      }
+      case TWidgetKind::ScrollBar:
+      case TWidgetKind::ProgressBar:
+      case TWidgetKind::Calendar: break;
       default: FWidget->update(); break;
     }
   }
@@ -171,7 +290,8 @@ class TQtPeer : public TWidgetPeer {
     if (rgb == clNone) return;
     QPalette pal = FWidget->palette();
     QColor c = ToQColor(rgb);
-    if (FKind == TWidgetKind::Edit) pal.setColor(QPalette::Base, c);
+    if (FKind == TWidgetKind::Edit || FKind == TWidgetKind::Memo || FKind == TWidgetKind::ComboBox)
+      pal.setColor(QPalette::Base, c);
     else if (FKind == TWidgetKind::Button) pal.setColor(QPalette::Button, c);
     else pal.setColor(QPalette::Window, c);
     FWidget->setPalette(pal);
@@ -200,38 +320,329 @@ class TQtPeer : public TWidgetPeer {
     top->activateWindow();
     QApplication::setActiveWindow(top);
   }
+  QLineEdit* LineEdit() const {
+    if (FKind == TWidgetKind::Edit) return static_cast<QLineEdit*>(FWidget.data());
+    if (FKind == TWidgetKind::ComboBox) return static_cast<QComboBox*>(FWidget.data())->lineEdit();
+    return nullptr;
+  }
   void SetReadOnly(bool v) override {
     if (FKind == TWidgetKind::Edit) static_cast<QLineEdit*>(FWidget.data())->setReadOnly(v);
+    if (FKind == TWidgetKind::Memo) static_cast<QTextEdit*>(FWidget.data())->setReadOnly(v);
   }
   void SetMaxLength(int v) override {
-    if (FKind == TWidgetKind::Edit) static_cast<QLineEdit*>(FWidget.data())->setMaxLength(v > 0 ? v : 32767);
+    QLineEdit* e = LineEdit();
+    if (!e) return;
+    // Qt moves the caret when the limit changes; the model's selection stays.
+    int start = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+    int len = int(e->selectedText().size());
+    e->setMaxLength(v > 0 ? v : 32767);
+    if (len > 0) e->setSelection(start, len);
+    else e->setCursorPosition(start);
   }
   void SetPasswordChar(char v) override {
     if (FKind == TWidgetKind::Edit)
       static_cast<QLineEdit*>(FWidget.data())->setEchoMode(v ? QLineEdit::Password : QLineEdit::Normal);
   }
   void SetSelection(int start, int length) override {
-    if (FKind != TWidgetKind::Edit) return;
-    auto* e = static_cast<QLineEdit*>(FWidget.data());
+    if (FKind == TWidgetKind::Memo) {
+      auto* m = static_cast<QTextEdit*>(FWidget.data());
+      QTextCursor c = m->textCursor();
+      c.setPosition(start);
+      c.setPosition(start + length, QTextCursor::KeepAnchor);
+      m->setTextCursor(c);
+      return;
+    }
+    QLineEdit* e = LineEdit();
+    if (!e) return;
     if (length > 0) e->setSelection(start, length);
     else e->setCursorPosition(start);
   }
   int SelStart() const override {
-    if (FKind != TWidgetKind::Edit) return 0;
-    auto* e = static_cast<QLineEdit*>(FWidget.data());
+    if (FKind == TWidgetKind::Memo) return static_cast<QTextEdit*>(FWidget.data())->textCursor().selectionStart();
+    QLineEdit* e = LineEdit();
+    if (!e) return 0;
     return e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
   }
   int SelLength() const override {
-    if (FKind != TWidgetKind::Edit) return 0;
-    return int(static_cast<QLineEdit*>(FWidget.data())->selectedText().size());
+    if (FKind == TWidgetKind::Memo) {
+      QTextCursor c = static_cast<QTextEdit*>(FWidget.data())->textCursor();
+      return c.selectionEnd() - c.selectionStart();
+    }
+    QLineEdit* e = LineEdit();
+    return e ? int(e->selectedText().size()) : 0;
   }
+  void SetWordWrap(bool v) override {
+    if (FKind == TWidgetKind::Memo)
+      static_cast<QTextEdit*>(FWidget.data())->setLineWrapMode(v ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+  }
+  void SetAlignment(int a) override {
+    if (FKind != TWidgetKind::Memo) return;
+    auto* m = static_cast<QTextEdit*>(FWidget.data());
+    Qt::Alignment al = a == taRightJustify ? Qt::AlignRight : a == taCenter ? Qt::AlignHCenter : Qt::AlignLeft;
+    // The document's default holds for lines typed or set later; the present ones take it too.
+    QTextOption opt = m->document()->defaultTextOption();
+    opt.setAlignment(al);
+    m->document()->setDefaultTextOption(opt);
+    QTextCursor c(m->document());
+    c.select(QTextCursor::Document);
+    QTextBlockFormat f;
+    f.setAlignment(al);
+    c.mergeBlockFormat(f);
+  }
+  void SetCheckState(int state) override {
+    if (FKind == TWidgetKind::CheckBox) {
+      auto* b = static_cast<QCheckBox*>(FWidget.data());
+      b->setCheckState(state == 2 ? Qt::PartiallyChecked : state == 1 ? Qt::Checked : Qt::Unchecked);
+    } else if (FKind == TWidgetKind::RadioButton) {
+      static_cast<QRadioButton*>(FWidget.data())->setChecked(state == 1);
+    }
+  }
+  void SetItems(const std::vector<std::string>& items) override {
+    if (FKind != TWidgetKind::ComboBox) return;
+    auto* c = static_cast<QComboBox*>(FWidget.data());
+    QString text = c->currentText();
+    int index = c->currentIndex();
+    QSignalBlocker block(c);
+    c->clear();
+    for (const std::string& i : items) c->addItem(QString::fromStdString(i));
+    c->setCurrentIndex(index < c->count() ? index : -1);
+    if (c->isEditable()) c->setEditText(text);
+  }
+  void SetItemIndex(int v) override {
+    if (FKind != TWidgetKind::ComboBox) return;
+    auto* c = static_cast<QComboBox*>(FWidget.data());
+    QString text = c->currentText();
+    QSignalBlocker block(c);
+    c->setCurrentIndex(v);
+    if (c->isEditable() && v < 0) c->setEditText(text);
+  }
+  void SetEditable(bool v) override {
+    if (FKind != TWidgetKind::ComboBox) return;
+    auto* c = static_cast<QComboBox*>(FWidget.data());
+    c->setEditable(v);
+    if (v) ConnectComboEdit(c);
+  }
+  void SetDroppedDown(bool v) override {
+    if (FKind != TWidgetKind::ComboBox) return;
+    auto* c = static_cast<QComboBox*>(FWidget.data());
+    if (v) c->showPopup();
+    else c->hidePopup();
+  }
+  bool DroppedDown() const override {
+    if (FKind != TWidgetKind::ComboBox) return false;
+    auto* c = static_cast<QComboBox*>(FWidget.data());
+    return c->view() && c->view()->isVisible();
+  }
+  void SetScrollBar(int bar, const TScrollBarInfo& info) override;
+  void SetGlyph(const TRasterImage* image, int parts, int layout) override {
+    if (FKind != TWidgetKind::Button) return;
+    auto* b = static_cast<QPushButton*>(FWidget.data());
+    if (!image) {
+      b->setIcon(QIcon());
+      return;
+    }
+    const QImage& all = QtImageOf(*image);
+    int w = all.width() / std::max(parts, 1);
+    QImage first = all.copy(0, 0, w, all.height());
+    // The bottom-left pixel is the transparent colour of a classic glyph.
+    if (!first.hasAlphaChannel() && w > 0 && first.height() > 0) {
+      QImage mask = first.createMaskFromColor(first.pixel(0, first.height() - 1), Qt::MaskOutColor);
+      first = first.convertToFormat(QImage::Format_ARGB32);
+      first.setAlphaChannel(mask);
+    }
+    b->setIcon(QIcon(QPixmap::fromImage(first)));
+    b->setIconSize(QSize(w, first.height()));
+    b->setLayoutDirection(layout == 1 ? Qt::RightToLeft : Qt::LeftToRight);
+  }
+  void SetProgress(int min, int max, int pos) override {
+    if (FKind != TWidgetKind::ProgressBar) return;
+    auto* p = static_cast<QProgressBar*>(FWidget.data());
+    p->setRange(min, std::max(min, max));
+    p->setValue(std::clamp(pos, min, std::max(min, max)));
+  }
+  void SetDate(double days) override {
+    if (FKind != TWidgetKind::Calendar) return;
+    auto* c = static_cast<QCalendarWidget*>(FWidget.data());
+    QSignalBlocker block(c);
+    c->setSelectedDate(DaysToDate(days));
+  }
+  void SetTabs(const std::vector<TTabInfo>& tabs, int current, int height, TTabBarStyle style) override;
+  int TabAtPos(TPoint p) const override {
+    if (!FTabBar) return -1;
+    return FTabBar->tabAt(FTabBar->mapFrom(FWidget.data(), QPoint(p.X, p.Y)));
+  }
+  QScrollBar* Bar(int bar) const { return FBars[bar & 1].data(); }
+  QTabBar* TabBar() const { return FTabBar.data(); }
+  void SetTabBar(QTabBar* t) { FTabBar = t; }
+  void ConnectComboEdit(QComboBox* c);
   void* NativeWidget() const override { return FWidget.data(); }
 
  private:
+  void PlaceBars();
   TWinControl* FControl;
   TWidgetKind FKind;
   QPointer<QWidget> FWidget;
+  QPointer<QScrollBar> FBars[2];
+  QPointer<QTabBar> FTabBar;
+  QPointer<QMenuBar> FMenuBar;
+  int FMenuHeight = 0;
+  bool FComboEditConnected = false;
 };
+
+// A scroll bar's action as the model's message: to the control itself for a scroll bar control
+// (CN_), else WM_HSCROLL / WM_VSCROLL of the control the bar belongs to.
+void ConnectScrollBar(QScrollBar* sb, TWinControl* control, std::uint32_t msg) {
+  QPointer<QScrollBar> guard(sb);
+  QObject::connect(sb, &QAbstractSlider::actionTriggered, sb, [guard, control, msg](int action) {
+    if (!guard) return;
+    int code = SliderActionToScrollCode(action);
+    if (code < 0) return;
+    TQtPeer* owner = nullptr;
+    for (QWidget* w = guard; w && !owner; w = w->parentWidget()) owner = PeerOf(w);
+    if (!owner || owner->Control() != control) return;
+    int pos = guard->sliderPosition();
+    Guarded(control, [&] { control->Perform(msg, MakeScrollWParam(code, pos)); });
+  });
+}
+
+void TQtPeer::SetScrollBar(int bar, const TScrollBarInfo& info) {
+  bar &= 1;
+  if (FKind == TWidgetKind::ScrollBar) {
+    auto* sb = static_cast<QScrollBar*>(FWidget.data());
+    sb->setOrientation(info.Vertical ? Qt::Vertical : Qt::Horizontal);
+    QSignalBlocker block(sb);
+    int page = std::max(info.PageSize, 0);
+    sb->setRange(info.Min, std::max(info.Min, info.Max - std::max(page - 1, 0)));
+    sb->setPageStep(std::max(page, info.LargeChange));
+    sb->setSingleStep(std::max(info.SmallChange, 1));
+    sb->setValue(info.Position);
+    sb->setSliderPosition(info.Position);
+    return;
+  }
+  if (FKind == TWidgetKind::Memo) {
+    auto* m = static_cast<QTextEdit*>(FWidget.data());
+    Qt::ScrollBarPolicy pol = info.Visible ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    if (bar == 1) m->setVerticalScrollBarPolicy(info.Visible ? Qt::ScrollBarAlwaysOn : pol);
+    else m->setHorizontalScrollBarPolicy(pol);
+    return;
+  }
+  if (!FBars[bar]) {
+    if (!info.Visible) return;
+    auto* sb = new QScrollBar(bar == 1 ? Qt::Vertical : Qt::Horizontal, FWidget.data());
+    sb->setFocusPolicy(Qt::NoFocus);
+    FBars[bar] = sb;
+    ConnectScrollBar(sb, FControl, bar == 1 ? WM_VSCROLL : WM_HSCROLL);
+  }
+  QScrollBar* sb = FBars[bar];
+  QSignalBlocker block(sb);
+  int page = std::max(info.PageSize, 0);
+  sb->setRange(info.Min, std::max(info.Min, info.Max - std::max(page - 1, 0)));
+  sb->setPageStep(std::max(page, 1));
+  sb->setSingleStep(std::max(info.SmallChange, 1));
+  sb->setValue(info.Position);
+  sb->setSliderPosition(info.Position);
+  sb->setVisible(info.Visible);
+  PlaceBars();
+}
+
+void TQtPeer::PlaceBars() {
+  if (!FWidget) return;
+  int size = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  int w = FWidget->width(), h = FWidget->height();
+  bool hv = FBars[0] && FBars[0]->isVisibleTo(FWidget.data());
+  bool vv = FBars[1] && FBars[1]->isVisibleTo(FWidget.data());
+  if (vv) FBars[1]->setGeometry(w - size, 0, size, h - (hv ? size : 0));
+  if (hv) FBars[0]->setGeometry(0, h - size, w - (vv ? size : 0), size);
+  if (vv) FBars[1]->raise();
+  if (hv) FBars[0]->raise();
+}
+
+void TQtPeer::SetTabs(const std::vector<TTabInfo>& tabs, int current, int height, TTabBarStyle style) {
+  if (!FTabBar) return;
+  QTabBar* t = FTabBar;
+  QSignalBlocker block(t);
+  bool closable = false;
+  for (const TTabInfo& i : tabs) closable = closable || i.Closable;
+  t->setTabsClosable(closable);
+  t->setDrawBase(style == TTabBarStyle::Tabs);
+  t->setDocumentMode(style == TTabBarStyle::FlatButtons);
+  t->setExpanding(false);
+  while (t->count() > int(tabs.size())) t->removeTab(t->count() - 1);
+  for (std::size_t i = 0; i < tabs.size(); ++i) {
+    QString cap = QString::fromStdString(tabs[i].Caption);
+    if (int(i) < t->count()) t->setTabText(int(i), cap);
+    else t->addTab(cap);
+    t->setTabIcon(int(i), tabs[i].Image ? QIcon(QPixmap::fromImage(QtImageOf(*tabs[i].Image))) : QIcon());
+    if (closable && !tabs[i].Closable)
+      if (QWidget* b = t->tabButton(int(i), QTabBar::RightSide)) b->hide();
+  }
+  t->setCurrentIndex(current);
+  t->setGeometry(0, 0, FWidget->width(), height);
+  t->setVisible(!tabs.empty());
+  t->raise();
+}
+
+void TQtPeer::ConnectComboEdit(QComboBox* c) {
+  if (FComboEditConnected) return;
+  FComboEditConnected = true;
+  QObject::connect(c, &QComboBox::editTextChanged, c, [c](const QString& s) {
+    if (TQtPeer* p = PeerOf(c)) {
+      TWinControl* ctl = p->Control();
+      Guarded(ctl, [ctl, &s] { ctl->NativeTextChanged(s.toStdString()); });
+    }
+  });
+}
+
+void QorCombo::showPopup() {
+  QComboBox::showPopup();
+  if (TQtPeer* p = PeerOf(this)) {
+    TWinControl* c = p->Control();
+    Guarded(c, [c] { c->Perform(CN_COMMAND, CBN_DROPDOWN); });
+  }
+}
+
+void QorCombo::hidePopup() {
+  QComboBox::hidePopup();
+  if (TQtPeer* p = PeerOf(this)) {
+    TWinControl* c = p->Control();
+    Guarded(c, [c] { c->Perform(CN_COMMAND, CBN_CLOSEUP); });
+  }
+}
+
+void QorTabBar::mousePressEvent(QMouseEvent* e) {
+  QWidget* host = parentWidget();
+  TQtPeer* p = host ? PeerOf(host) : nullptr;
+  if (!p) return;
+  TWinControl* c = p->Control();
+  QPoint at = mapTo(host, e->position().toPoint());
+  int tab = tabAt(e->position().toPoint());
+  TWeakRef alive(c);
+  QPointer<QWidget> guard(host);
+  if (e->button() == Qt::LeftButton && tab >= 0)
+    Guarded(c, [&] { c->Perform(CN_NOTIFY, TCN_SELCHANGING, tab); });
+  if (!alive.Get() || !guard) return;
+  std::uint32_t msg = e->button() == Qt::RightButton ? WM_RBUTTONDOWN : e->button() == Qt::MiddleButton ? WM_MBUTTONDOWN : WM_LBUTTONDOWN;
+  Guarded(c, [&] { c->NativeMouse(msg, QtModifiersToShift(e->modifiers(), e->buttons()), at.x(), at.y()); });
+}
+
+void QorTabBar::mouseReleaseEvent(QMouseEvent* e) {
+  QWidget* host = parentWidget();
+  TQtPeer* p = host ? PeerOf(host) : nullptr;
+  if (!p) return;
+  TWinControl* c = p->Control();
+  QPoint at = mapTo(host, e->position().toPoint());
+  std::uint32_t msg = e->button() == Qt::RightButton ? WM_RBUTTONUP : e->button() == Qt::MiddleButton ? WM_MBUTTONUP : WM_LBUTTONUP;
+  Guarded(c, [&] { c->NativeMouse(msg, QtModifiersToShift(e->modifiers(), e->buttons()), at.x(), at.y()); });
+}
+
+void QorTabBar::mouseDoubleClickEvent(QMouseEvent* e) {
+  QWidget* host = parentWidget();
+  TQtPeer* p = host ? PeerOf(host) : nullptr;
+  if (!p) return;
+  TWinControl* c = p->Control();
+  QPoint at = mapTo(host, e->position().toPoint());
+  Guarded(c, [&] { c->NativeMouse(WM_LBUTTONDBLCLK, QtModifiersToShift(e->modifiers(), e->buttons()), at.x(), at.y()); });
+}
 
 TQtPeer* PeerOf(const QWidget* w) {
   auto it = PeerMap().find(w);
@@ -261,14 +672,15 @@ void PaintModel(QWidget* w, QPaintEvent* e) {
       }
       cc->Canvas()->SetPainter(nullptr);
     }
-    // Graphic children are drawn on this surface, bottom first.
+    // Graphic children are drawn on this surface, bottom first (below a window's menu bar).
+    int dy = peer->MenuHeight();
     for (int i = 0; alive.Get() && i < c->ControlCount(); ++i) {
       auto* g = Cast<TGraphicControl>(c->Controls(i));
       if (!g || !g->Visible()) continue;
-      QRect r(g->Left(), g->Top(), g->Width(), g->Height());
+      QRect r(g->Left(), g->Top() + dy, g->Width(), g->Height());
       if (!r.intersects(e->rect())) continue;
       p.save();
-      p.translate(g->Left(), g->Top());
+      p.translate(g->Left(), g->Top() + dy);
       p.setClipRect(0, 0, g->Width(), g->Height());
       {
         TQtPainter painter(&p);
@@ -309,24 +721,29 @@ bool TInputFilter::eventFilter(QObject* o, QEvent* e) {
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick: {
       auto* me = static_cast<QMouseEvent*>(e);
-      QPoint pt = me->position().toPoint();
+      QPoint pt = me->position().toPoint() - QPoint(0, peer->MenuHeight());
       std::uint32_t msg = ButtonMessage(e->type(), me->button());
       TShiftState shift = QtModifiersToShift(me->modifiers(), me->buttons() | me->button());
       if (e->type() == QEvent::MouseButtonRelease) {
         shift = QtModifiersToShift(me->modifiers(), me->buttons());
       }
       Guarded(c, [&] { c->NativeMouse(msg, shift, pt.x(), pt.y()); });
+      // The model's own surfaces keep their clicks: Qt would pass them on to the parent widget,
+      // and the parent control would hear the same click again.
+      if (peer->Kind() == TWidgetKind::Container || peer->Kind() == TWidgetKind::Window ||
+          peer->Kind() == TWidgetKind::TabBar)
+        consumed = true;
       break;
     }
     case QEvent::MouseMove: {
       auto* me = static_cast<QMouseEvent*>(e);
-      QPoint pt = me->position().toPoint();
+      QPoint pt = me->position().toPoint() - QPoint(0, peer->MenuHeight());
       Guarded(c, [&] { c->NativeMouse(WM_MOUSEMOVE, QtModifiersToShift(me->modifiers(), me->buttons()), pt.x(), pt.y()); });
       break;
     }
     case QEvent::Wheel: {
       auto* we = static_cast<QWheelEvent*>(e);
-      QPoint pt = we->position().toPoint();
+      QPoint pt = we->position().toPoint() - QPoint(0, peer->MenuHeight());
       Guarded(c, [&] {
         c->NativeMouse(WM_MOUSEWHEEL, QtModifiersToShift(we->modifiers(), we->buttons()), pt.x(), pt.y(),
                        we->angleDelta().y());
@@ -464,6 +881,112 @@ class TQtBackend : public TWidgetBackend {
         w = ed;
         break;
       }
+      case TWidgetKind::Memo: {
+        auto* m = new QorMemo(parent);
+        QObject::connect(m, &QTextEdit::textChanged, m, [m] {
+          if (TQtPeer* p = PeerOf(m)) {
+            TWinControl* c = p->Control();
+            std::string t = FromNativeLines(m->toPlainText());
+            Guarded(c, [c, &t] { c->NativeTextChanged(t); });
+          }
+        });
+        ConnectScrollBar(m->verticalScrollBar(), control, WM_VSCROLL);
+        ConnectScrollBar(m->horizontalScrollBar(), control, WM_HSCROLL);
+        w = m;
+        break;
+      }
+      case TWidgetKind::CheckBox:
+      case TWidgetKind::RadioButton: {
+        QAbstractButton* b;
+        if (kind == TWidgetKind::CheckBox) {
+          auto* cb = new QCheckBox(parent);
+          cb->setTristate(true);
+          b = cb;
+        } else {
+          auto* rb = new QRadioButton(parent);
+          rb->setAutoExclusive(false);
+          b = rb;
+        }
+        QObject::connect(b, &QAbstractButton::clicked, b, [b] {
+          if (TQtPeer* p = PeerOf(b)) {
+            TWinControl* c = p->Control();
+            Guarded(c, [c] { c->Perform(CN_COMMAND); });
+          }
+        });
+        w = b;
+        break;
+      }
+      case TWidgetKind::ComboBox: {
+        auto* cb = new QorCombo(parent);
+        cb->setInsertPolicy(QComboBox::NoInsert);
+        QObject::connect(cb, QOverload<int>::of(&QComboBox::activated), cb, [cb](int index) {
+          if (TQtPeer* p = PeerOf(cb)) {
+            TWinControl* c = p->Control();
+            Guarded(c, [c, index] { c->Perform(CN_COMMAND, CBN_SELCHANGE, index); });
+          }
+        });
+        w = cb;
+        break;
+      }
+      case TWidgetKind::ScrollBar: {
+        auto* sb = new QScrollBar(parent);
+        ConnectScrollBar(sb, control, 0);
+        // The bar's own messages go to the control as CN_ (set when the orientation is known).
+        QObject::disconnect(sb, &QAbstractSlider::actionTriggered, nullptr, nullptr);
+        QPointer<QScrollBar> guard(sb);
+        QObject::connect(sb, &QAbstractSlider::actionTriggered, sb, [guard](int action) {
+          if (!guard) return;
+          TQtPeer* p = PeerOf(guard);
+          int code = SliderActionToScrollCode(action);
+          if (!p || code < 0) return;
+          TWinControl* c = p->Control();
+          std::uint32_t msg = guard->orientation() == Qt::Vertical ? CN_VSCROLL : CN_HSCROLL;
+          int pos = guard->sliderPosition();
+          Guarded(c, [&] { c->Perform(msg, MakeScrollWParam(code, pos)); });
+        });
+        w = sb;
+        break;
+      }
+      case TWidgetKind::ProgressBar: {
+        auto* pb = new QProgressBar(parent);
+        pb->setTextVisible(false);
+        w = pb;
+        break;
+      }
+      case TWidgetKind::Calendar: {
+        auto* cal = new QCalendarWidget(parent);
+        cal->setGridVisible(true);
+        cal->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        QObject::connect(cal, &QCalendarWidget::clicked, cal, [cal](const QDate& d) {
+          if (TQtPeer* p = PeerOf(cal)) {
+            TWinControl* c = p->Control();
+            Guarded(c, [c, &d] { c->Perform(CN_COMMAND, 0, std::intptr_t(DateToDays(d))); });
+          }
+        });
+        QObject::connect(cal, &QCalendarWidget::activated, cal, [cal](const QDate& d) {
+          if (TQtPeer* p = PeerOf(cal)) {
+            TWinControl* c = p->Control();
+            Guarded(c, [c, &d] { c->Perform(CN_COMMAND, 1, std::intptr_t(DateToDays(d))); });
+          }
+        });
+        w = cal;
+        break;
+      }
+      case TWidgetKind::TabBar: {
+        auto* host = new QorWidget(parent);
+        auto* tabs = new QorTabBar(host);
+        tabs->setFocusPolicy(Qt::NoFocus);
+        tabs->hide();
+        QObject::connect(tabs, &QTabBar::tabCloseRequested, tabs, [host](int index) {
+          if (TQtPeer* p = PeerOf(host)) {
+            TWinControl* c = p->Control();
+            Guarded(c, [c, index] { c->Perform(CN_NOTIFY, TCN_CLOSE, index); });
+          }
+        });
+        auto* peer = new TQtPeer(control, kind, host);
+        peer->SetTabBar(tabs);
+        return peer;
+      }
       default:
         w = new QorWidget(parent);
         break;
@@ -522,6 +1045,7 @@ class TQtBackend : public TWidgetBackend {
     QToolTip::showText(QPoint(pos.X, pos.Y), QString::fromStdString(text));
   }
   void HideHint() override { QToolTip::hideText(); }
+  int ScrollBarSize() override { return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent); }
 
  private:
   QTimer FWake;
@@ -542,12 +1066,37 @@ void InitQtBackend() {
   InitQtGraphics();
   backend = new TQtBackend();
   SetWidgetBackend(backend);
+  InitQtExecutors();
 }
 
 QWidget* WidgetOf(TWinControl* control) {
   if (!control) return nullptr;
   TWidgetPeer* p = control->Handle();
   return p ? static_cast<QWidget*>(p->NativeWidget()) : nullptr;
+}
+
+void* NativeScrollBar(TWinControl* control, int bar) {
+  QWidget* w = WidgetOf(control);
+  TQtPeer* p = w ? PeerOf(w) : nullptr;
+  if (!p) return nullptr;
+  if (p->Kind() == TWidgetKind::ScrollBar) return w;
+  if (p->Kind() == TWidgetKind::Memo) {
+    auto* m = static_cast<QTextEdit*>(w);
+    return bar == 1 ? m->verticalScrollBar() : m->horizontalScrollBar();
+  }
+  return p->Bar(bar);
+}
+
+void* NativeMenuBar(TWinControl* control) {
+  QWidget* w = WidgetOf(control);
+  TQtPeer* p = w ? PeerOf(w) : nullptr;
+  return p ? p->MenuBar() : nullptr;
+}
+
+void* NativeTabBar(TWinControl* control) {
+  QWidget* w = WidgetOf(control);
+  TQtPeer* p = w ? PeerOf(w) : nullptr;
+  return p ? p->TabBar() : nullptr;
 }
 
 TWinControl* ControlOf(QWidget* widget) {

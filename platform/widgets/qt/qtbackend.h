@@ -10,15 +10,30 @@
 
 #include "platform/widgets/controls.h"
 
+class QMenuBar;
+
 namespace qor {
+
+class TMainMenu;
+// Rebuilds a window's menu bar from the main menu's entries (their menus fill as they open).
+void BuildMenuBar(QMenuBar* bar, TMainMenu* menu);
 
 // Installs the backend (a QApplication must exist) and the Qt graphics. Idempotent.
 void InitQtBackend();
+// Installs Qt's menus and file dialogs as the executors of menus and common dialogs.
+void InitQtExecutors();
 // Deletes the widgets of freed controls that are still waiting (safe outside native dispatch).
 void FlushDeletedWidgets();
 
 // The widget of a control's handle (made on demand); nil without one.
 QWidget* WidgetOf(TWinControl* control);
+// The native scroll bar (a QScrollBar) of a control: bar 0 horizontal, 1 vertical; a scroll bar
+// control answers itself. Nil when it has none.
+void* NativeScrollBar(TWinControl* control, int bar);
+// The QMenuBar of a form with a main menu; nil when none.
+void* NativeMenuBar(TWinControl* control);
+// The QTabBar of a page control; nil when none.
+void* NativeTabBar(TWinControl* control);
 // The control whose handle the widget is; nil for other widgets.
 TWinControl* ControlOf(QWidget* widget);
 

@@ -1,5 +1,10 @@
 #include "platform/widgets/qt/qtpainter.h"
 
+#include <QApplication>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+
 #include <QBuffer>
 #include <QFontMetrics>
 #include <QPolygon>
@@ -484,6 +489,36 @@ QImage& QtImageOf(TBitmap* bitmap) {
   auto* q = dynamic_cast<TQtImage*>(&bitmap->Image());
   if (!q) throw EInvalidGraphic("The image does not belong to the Qt backend");
   return q->Image();
+}
+
+bool TQtPainter::DrawThemedButton(const TRect& r, TThemedState state) {
+  if (!Active()) return true;
+  if (state.Flat && !state.Hot && !state.Down) return true;
+  QStyleOptionButton opt;
+  opt.rect = QRect(r.Left, r.Top, r.Width(), r.Height());
+  opt.state = QStyle::State_Raised;
+  if (state.Enabled) opt.state |= QStyle::State_Enabled;
+  if (state.Down) opt.state = (opt.state & ~QStyle::State_Raised) | QStyle::State_Sunken | QStyle::State_On;
+  if (state.Hot) opt.state |= QStyle::State_MouseOver;
+  if (state.Focused) opt.state |= QStyle::State_HasFocus;
+  if (state.Flat) opt.features |= QStyleOptionButton::Flat;
+  FPainter->save();
+  QApplication::style()->drawControl(QStyle::CE_PushButtonBevel, &opt, FPainter, nullptr);
+  FPainter->restore();
+  return true;
+}
+
+bool TQtPainter::DrawThemedComboButton(const TRect& r, TThemedState state) {
+  if (!Active()) return true;
+  QStyleOption opt;
+  opt.rect = QRect(r.Left, r.Top, r.Width(), r.Height());
+  opt.state = state.Enabled ? QStyle::State_Enabled : QStyle::State_None;
+  if (state.Down) opt.state |= QStyle::State_Sunken;
+  FPainter->save();
+  DrawThemedButton(r, state);
+  QApplication::style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &opt, FPainter, nullptr);
+  FPainter->restore();
+  return true;
 }
 
 }  // namespace qor

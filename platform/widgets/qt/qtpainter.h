@@ -46,6 +46,8 @@ class TQtPainter : public TCanvasPainter {
   TColor GetPixel(int x, int y) override;
   void SetPixel(int x, int y, TColor rgb) override;
   void SetClipRect(const TRect* r) override;
+  bool DrawThemedButton(const TRect& r, TThemedState state) override;
+  bool DrawThemedComboButton(const TRect& r, TThemedState state) override;
 
   QPainter* Painter() const noexcept { return FPainter; }
 

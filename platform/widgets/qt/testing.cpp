@@ -6,10 +6,15 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QAbstractButton>
+#include <QScrollBar>
+#include <QTabBar>
 #include <deque>
 
 #include "platform/rtl/ustrings.h"
 #include "platform/widgets/qt/qtbackend.h"
+#include "platform/widgets/commdlg.h"
+#include "platform/widgets/menus.h"
 #include "platform/widgets/stdctrls.h"
 #include "platform/widgets/widgets.h"
 
@@ -18,6 +23,20 @@ namespace qor::testing {
 namespace {
 std::deque<TModalAnswer>& Answers() {
   static auto* q = new std::deque<TModalAnswer>();
+  return *q;
+}
+// Menu answers: a caption path, or empty to dismiss.
+std::deque<std::string>& MenuAnswers() {
+  static auto* q = new std::deque<std::string>();
+  return *q;
+}
+// Dialog answers: the file names, or nothing for cancel.
+struct TDialogAnswer {
+  bool Ok = false;
+  std::vector<std::string> Names;
+};
+std::deque<TDialogAnswer>& DialogAnswers() {
+  static auto* q = new std::deque<TDialogAnswer>();
   return *q;
 }
 std::vector<std::string>& Failures() {
@@ -63,6 +82,8 @@ QWidget* HostWidget(TControl* c, TPoint& at) {
   if (!p) throw EInvalidOperation("Control '" + c->Name() + "' has no parent window");
   at.X += c->Left();
   at.Y += c->Top();
+  // A window's client area starts below its menu bar.
+  if (auto* f = Cast<TCustomForm>(p)) at.Y += f->MenuBarHeight();
   return WidgetOf(p);
 }
 
@@ -84,10 +105,86 @@ void SendMouse(TControl* c, QEvent::Type type, TPoint at, TMouseButton button, T
 }
 }  // namespace
 
+std::string DescribeMenu(TMenuItem* root) {
+  std::string r;
+  for (int i = 0; i < root->Count(); ++i) {
+    TMenuItem* it = root->Items(i);
+    if (!it->Visible() || it->IsLine()) continue;
+    if (!r.empty()) r += " | ";
+    r += StripHotkey(it->Caption());
+  }
+  return r;
+}
+
+class TTestMenuExecutor : public TMenuExecutor {
+ public:
+  TMenuItem* Execute(TPopupMenu* Menu, TPoint) override {
+    if (MenuAnswers().empty()) {
+      std::string d = "A menu nobody answered: " + DescribeMenu(Menu->Items());
+      Failures().push_back(d);
+      throw EModalNotAnswered(d);
+    }
+    std::string path = std::move(MenuAnswers().front());
+    MenuAnswers().pop_front();
+    if (path.empty()) return nullptr;
+    TMenuItem* cur = Menu->Items();
+    std::size_t pos = 0;
+    for (;;) {
+      std::size_t bar = path.find('|', pos);
+      std::string part = path.substr(pos, bar == std::string::npos ? std::string::npos : bar - pos);
+      TMenuItem* next = nullptr;
+      for (int i = 0; i < cur->Count(); ++i) {
+        TMenuItem* it = cur->Items(i);
+        if (it->Visible() && SameText(StripHotkey(it->Caption()), StripHotkey(part))) next = it;
+      }
+      if (!next) {
+        std::string d = "No menu item '" + part + "' among: " + DescribeMenu(cur);
+        Failures().push_back(d);
+        throw EModalNotAnswered(d);
+      }
+      if (bar == std::string::npos) {
+        if (!next->Enabled()) {
+          std::string d = "Menu item '" + part + "' is disabled";
+          Failures().push_back(d);
+          throw EModalNotAnswered(d);
+        }
+        return next;
+      }
+      TWeakRef alive(next);
+      OpenSubMenu(next);
+      if (!alive.Get()) return nullptr;
+      cur = next;
+      pos = bar + 1;
+    }
+  }
+};
+
+class TTestDialogExecutor : public TDialogExecutor {
+ public:
+  bool Execute(TCommonDialog* Dialog) override {
+    if (DialogAnswers().empty()) {
+      std::string title = Dialog->Title().empty() ? Dialog->DefaultTitle() : Dialog->Title();
+      std::string d = "A dialog nobody answered: '" + title + "' (" + Dialog->ClassName() + ")";
+      Failures().push_back(d);
+      throw EModalNotAnswered(d);
+    }
+    TDialogAnswer a = std::move(DialogAnswers().front());
+    DialogAnswers().pop_front();
+    if (!a.Ok) return false;
+    if (auto* d = Cast<TOpenDialog>(Dialog))
+      for (const std::string& n : a.Names) d->Files()->Add(n);
+    return true;
+  }
+};
+
 void StartTestApplication() {
   QApplication::setFont(QFont("DejaVu Sans", 9));
   InitWidgetsUnit();
   InitQtBackend();
+  static TTestMenuExecutor menus;
+  static TTestDialogExecutor dialogs;
+  SetMenuExecutor(&menus);
+  SetDialogExecutor(&dialogs);
   SetClock(&TestClock());
   Application->OnModalWait = OnModalWait;
 }
@@ -103,6 +200,8 @@ void ProcessEvents() {
 
 void ResetApplication() {
   Answers().clear();
+  MenuAnswers().clear();
+  DialogAnswers().clear();
   if (Screen) {
     while (Screen->FormCount() > 0) Screen->Forms(Screen->FormCount() - 1)->Free();
     while (Screen->DataModuleCount() > 0) Screen->DataModules(Screen->DataModuleCount() - 1)->Free();
@@ -197,6 +296,29 @@ void MouseUpAt(TControl* control, TPoint at, TMouseButton button) {
   SendMouse(control, QEvent::MouseButtonRelease, at, button, {});
 }
 
+void ClickTab(TWinControl* pc, int tab, TMouseButton button) {
+  auto* bar = static_cast<QTabBar*>(NativeTabBar(pc));
+  if (!bar || tab < 0 || tab >= bar->count())
+    throw EInvalidOperation("No tab " + std::to_string(tab) + " on '" + pc->Name() + "'");
+  QPoint at = bar->tabRect(tab).center();
+  Qt::MouseButton b = button == mbRight ? Qt::RightButton : button == mbMiddle ? Qt::MiddleButton : Qt::LeftButton;
+  QPointer<QTabBar> guard(bar);
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(bar->mapToGlobal(at)), b, b, Qt::NoModifier);
+  QCoreApplication::sendEvent(bar, &press);
+  if (!guard) return;
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), QPointF(bar->mapToGlobal(at)), b, Qt::NoButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(bar, &release);
+}
+
+void ClickTabCloseButton(TWinControl* pc, int tab) {
+  auto* bar = static_cast<QTabBar*>(NativeTabBar(pc));
+  QWidget* w = bar && tab >= 0 && tab < bar->count() ? bar->tabButton(tab, QTabBar::RightSide) : nullptr;
+  auto* b = qobject_cast<QAbstractButton*>(w);
+  if (!b || !b->isVisibleTo(bar)) throw EInvalidOperation("No close button on tab " + std::to_string(tab));
+  b->click();
+}
+
 QImage GrabForm(TCustomForm* form) {
   QWidget* w = WidgetOf(form);
   if (!w) throw EInvalidOperation("No widget for '" + form->Name() + "'");
@@ -258,7 +380,31 @@ void AnswerInput(const std::string& text) {
   });
 }
 
-int PendingAnswers() { return int(Answers().size()); }
+int PendingAnswers() { return int(Answers().size() + MenuAnswers().size() + DialogAnswers().size()); }
+
+void AnswerMenu(const std::string& captionPath) { MenuAnswers().push_back(captionPath); }
+void AnswerMenuDismiss() { MenuAnswers().push_back(""); }
+void AnswerFiles(const std::vector<std::string>& names) { DialogAnswers().push_back(TDialogAnswer{true, names}); }
+void AnswerDialogCancel() { DialogAnswers().push_back(TDialogAnswer{}); }
+
+void ScrollBarAction(TWinControl* control, int bar, int sbCode, int pos) {
+  auto* sb = static_cast<QScrollBar*>(NativeScrollBar(control, bar));
+  if (!sb) throw EInvalidOperation("No native scroll bar on '" + control->Name() + "'");
+  QAbstractSlider::SliderAction a = QAbstractSlider::SliderNoAction;
+  switch (sbCode) {
+    case SB_LINEDOWN: a = QAbstractSlider::SliderSingleStepAdd; break;
+    case SB_LINEUP: a = QAbstractSlider::SliderSingleStepSub; break;
+    case SB_PAGEDOWN: a = QAbstractSlider::SliderPageStepAdd; break;
+    case SB_PAGEUP: a = QAbstractSlider::SliderPageStepSub; break;
+    case SB_TOP: a = QAbstractSlider::SliderToMinimum; break;
+    case SB_BOTTOM: a = QAbstractSlider::SliderToMaximum; break;
+    case SB_THUMBTRACK:
+      sb->setSliderPosition(pos);
+      return;
+    default: throw EInvalidOperation("Unsupported scroll code " + std::to_string(sbCode));
+  }
+  sb->triggerAction(a);
+}
 
 std::vector<std::string> TakeFailures() {
   auto r = std::move(Failures());

@@ -46,6 +46,10 @@ void MouseDownAt(TControl* control, TPoint at, TMouseButton button = mbLeft);
 void MouseMoveTo(TControl* control, TPoint at, TShiftState shift = {});
 void MouseUpAt(TControl* control, TPoint at, TMouseButton button = mbLeft);
 
+// A click on a tab of a page control (its place among the shown tabs), and on a tab's close button.
+void ClickTab(TWinControl* pageControl, int tab, TMouseButton button = mbLeft);
+void ClickTabCloseButton(TWinControl* pageControl, int tab);
+
 // The form painted into an image (the widget grabbed with its children).
 QImage GrabForm(TCustomForm* form);
 bool SaveFormImage(TCustomForm* form, const std::string& path);
@@ -62,7 +66,20 @@ void AnswerModalResult(int modalResult);
 void AnswerButton(const std::string& nameOrCaption);
 // Types into the named edit, then presses OK (input boxes).
 void AnswerInput(const std::string& text);
+// Menus pop up as nested loops answered the same way: choose the item at a caption path
+// ("Файл|Открыть"; "&" and letter case ignored; each sub-menu's item is clicked as it opens, as a
+// real menu does) or dismiss the menu. A menu nobody answered fails the test with its items.
+void AnswerMenu(const std::string& captionPath);
+void AnswerMenuDismiss();
+// Common dialogs: a file dialog answered with these names (OK), or cancelled; any dialog that
+// nobody answered fails the test with its title.
+void AnswerFiles(const std::vector<std::string>& names);
+void AnswerDialogCancel();
+// All answers still queued (modal forms, menus and dialogs).
 int PendingAnswers();
+// A native scroll-bar action on the control's bar (0 horizontal, 1 vertical), as a user's click
+// on an arrow, the page area or a drag of the thumb would cause (an SB_ code; pos for a thumb).
+void ScrollBarAction(TWinControl* control, int bar, int sbCode, int pos = 0);
 // Descriptions of the modal forms that nobody answered since the last call.
 std::vector<std::string> TakeFailures();
 
