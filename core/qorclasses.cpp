@@ -49,6 +49,15 @@ void TObjectStringList::PutObject(int index, TObject* obj) {
   if (FOwnsObjects && old && old != obj) old->Free();
 }
 
+int TObjectStringList::AddObject(const std::string& S, TObject* Obj) {
+  int i = 0;
+  if (Duplicates() == dupIgnore && Find(S, i)) {
+    if (FOwnsObjects && Obj && Obj != GetObject(i)) Obj->Free();
+    return i;
+  }
+  return TFastStringList::AddObject(S, Obj);
+}
+
 void TObjectStringList::Delete(int index) {
   if (FOwnsObjects && index >= 0 && index < Count()) {
     if (TObject* old = GetObject(index)) {
@@ -374,6 +383,9 @@ void TObjectControl::Bind(const TVarRec& Value) {
       break;
     case vtAnsiString:
       SetObjectDescName(Value.VAnsiString ? *Value.VAnsiString : std::string());
+      break;
+    case vtPChar:
+      SetObjectDescName(Value.VPChar ? std::string(Value.VPChar) : std::string());
       break;
     default:
       SetObjectDesc(nullptr);

@@ -22,7 +22,7 @@ class TFastStringList : public TStringList {
   QOR_CLASS(TFastStringList, TStringList)
   TFastStringList();
   // Adds the line with its object unless an equal line exists (whose object is then kept).
-  int AddObject(const std::string& S, TObject* Obj);
+  int AddObject(const std::string& S, TObject* Obj) override;
   TObject* FindObject(std::string_view S) const;
   // Exception "<Class>.ItemByName('<S>') = nil" when absent.
   TObject* ItemByName(std::string_view S) const;
@@ -39,6 +39,8 @@ class TObjectStringList : public TFastStringList {
   bool OwnsObjects() const noexcept { return FOwnsObjects; }
   void SetOwnsObjects(bool v) noexcept { FOwnsObjects = v; }
   void PutObject(int index, TObject* obj) override;
+  // A refused duplicate's object is freed when the list owns its objects: the caller handed it over.
+  int AddObject(const std::string& S, TObject* Obj) override;
   void Delete(int index) override;
   void Clear() override;
   // Sets the object of every line, first to last, to nil.
@@ -301,8 +303,15 @@ class TObjectControl : public TCoCollectionItem, public IVCLComObject {
   virtual void SetObjectDescName(const std::string& Name);
   // Binds to a description, unbinds for anything else.
   virtual void SetObjectDescSource(TObject* Source);
-  // An integer by identifier, an object by source, a text by name; anything else unbinds.
+  // An integer by identifier, an object by source, a text by name; anything else unbinds. The
+  // typed overloads keep a literal from reaching the tagged form as something else ("Alpha" is a
+  // text, not a pointer).
   void Bind(const TVarRec& Value);
+  void Bind(std::int32_t ID) { SetObjectDescID(ID); }
+  void Bind(TObject* Source) { SetObjectDescSource(Source); }
+  void Bind(const std::string& Name) { SetObjectDescName(Name); }
+  void Bind(const char* Name) { SetObjectDescName(Name ? std::string(Name) : std::string()); }
+  void Bind(std::nullptr_t) { SetObjectDesc(nullptr); }
   bool BindByID(std::int32_t ID);
   bool BindByName(const std::string& Name);
   bool BindBySource(TObject* Source);

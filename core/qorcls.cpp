@@ -310,13 +310,13 @@ void InitQorClsUnit() {
 
 void DoneQorClsUnit() {
   if (OwnsRootEnv) {
-    // The environment itself stays: its slots are referenced until the process ends.
-    static TRootEnv* retired = nullptr;
-    retired = RootEnv;
-    (void)retired;
+    // The layers above have finished (their finalisations run first), so nothing reads the
+    // environment's slots any more.
+    TRootEnv* env = RootEnv;
     RootEnv = nullptr;
     OwnsRootEnv = false;
     SetRootObject(nullptr);
+    env->Free();
   }
 }
 

@@ -523,7 +523,7 @@ TClass GetRootNativeClass(const std::string& Name);
 
 // ---------------------------------------------------------------------------------------------
 // Unit start-up (after InitQorRootPtrUnit): Null converts quietly, the default packing hooks, and
-// the root environment (the host's when one is installed). DoneQorClsUnit gives up an own one.
+// the root environment (the host's when one is installed). DoneQorClsUnit frees an own one.
 void InitQorClsUnit();
 void DoneQorClsUnit();
 

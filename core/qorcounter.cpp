@@ -66,6 +66,9 @@ std::int32_t TQORCounter::GetNextValue(std::int32_t) { throw Exception("Счет
 void TQORCounter::ValueUsed(std::int32_t) {}
 
 void InitQorCounterUnit() {
+  static bool classesDefined = false;
+  if (classesDefined) return;
+  classesDefined = true;
   DefineClass<TQORCounter>();
   RegisterClassOnce(TQORCounter::StaticClass());
 }

@@ -19,6 +19,9 @@ bool ReadDelegatedProperty(TFiler* Filer, TPersistent* Target) {
 }
 
 void InitQorDummyUnit() {
+  static bool classesDefined = false;
+  if (classesDefined) return;
+  classesDefined = true;
   // The builders work on the shims' records with the parent class's members: the self of each
   // accessor is checked against the parent, never cast to a shim no control really is.
   TClassInfo* win = TDummyWinControl::StaticClassInfo();

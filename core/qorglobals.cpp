@@ -203,6 +203,9 @@ void TGV::SetScope(TComponent* Value) {
 // ---------------------------------------------------------------------------------------------
 
 void InitQorGlobalsUnit() {
+  static bool classesDefined = false;
+  if (classesDefined) return;
+  classesDefined = true;
   DefineClass<TVariantCollectionItem>();
   DefineClass<TVariantCollection>();
   DefineClass<TGlobalVariables>();

@@ -89,6 +89,9 @@ void QORParamsFunc(TObject*, Variant*, std::int32_t, Variant& Result) {
 void RegisterQORParamsFunc() { RegisterScriptFunc("QORParams:TStringList", QORParamsFunc, {2}); }
 
 void InitQorParamUnit() {
+  static bool classesDefined = false;
+  if (classesDefined) return;
+  classesDefined = true;
   DefineClass<TrParams>().Implements<IrParams>();
 }
 

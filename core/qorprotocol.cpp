@@ -147,6 +147,9 @@ void ProtocolReport(const std::string& ProtocolFile, const std::string& TextFile
 }
 
 void InitQorProtocolUnit() {
+  static bool classesDefined = false;
+  if (classesDefined) return;
+  classesDefined = true;
   DefineClass<TProtRecItem>();
   DefineClass<TProtRecItems>();
 }

@@ -814,6 +814,9 @@ TObject* StrToObj(const std::string& S) { return static_cast<TObject*>(StrToPtr(
 std::string PCharToText(const char* P) { return P ? std::string(P) : std::string(); }
 
 void InitQorSysUnit() {
+  static bool classesDefined = false;
+  if (classesDefined) return;
+  classesDefined = true;
   DefineClass<TDummyReader>();
   DefineClass<TDummyWriter>();
 }

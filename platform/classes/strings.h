@@ -32,7 +32,9 @@ class TStrings : public TPersistent {
   std::string Strings(int index) const { return Get(index); }
   TObject* Objects(int index) const { return GetObject(index); }
   virtual int Add(const std::string& s);
-  int AddObject(const std::string& s, TObject* obj);
+  // Virtual so that a list with its own rule for duplicates (the first line wins) keeps it when
+  // reached through TStrings (AddStrings, Assign, any caller holding the base).
+  virtual int AddObject(const std::string& s, TObject* obj);
   void InsertObject(int index, const std::string& s, TObject* obj);
   void Append(const std::string& s) { Add(s); }
   void AddStrings(const TStrings* other);

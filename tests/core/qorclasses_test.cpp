@@ -43,6 +43,52 @@ TEST(FastStringList, CaseInsensitiveLookupsAndTheFirstLineWins) {
   list->Free();
 }
 
+// The rule holds for every way a line arrives, the base's entry points included.
+TEST(FastStringList, TheFirstLineWinsThroughTheBase) {
+  TPlainObj a, b, c;
+  auto* source = New<TStringList>();
+  source->AddObject("ALPHA", &b);
+  source->AddObject("gamma", &c);
+  struct Case {
+    const char* how;
+    void (*add)(TFastStringList*, TStringList*, TObject*);
+  };
+  const Case cases[] = {
+      {"through TStrings*", [](TFastStringList* l, TStringList*, TObject* o) {
+         static_cast<TStrings*>(l)->AddObject("alpha", o);
+       }},
+      {"AddStrings", [](TFastStringList* l, TStringList* src, TObject*) { l->AddStrings(src); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.how);
+    auto* list = New<TFastStringList>();
+    list->AddObject("Alpha", &a);
+    k.add(list, source, &b);
+    EXPECT_EQ(list->FindObject("alpha"), &a);
+    EXPECT_EQ(list->Strings(0), "Alpha");
+    list->Free();
+  }
+  source->Free();
+}
+
+TEST(ObjectStringList, AnOwningListFreesARefusedDuplicateAndKeepsTheFirst) {
+  auto* list = New<TObjectStringList>(true);
+  auto* watcher = New<TItemList>();
+  auto* first = New<TCoObject>();
+  auto* second = New<TCoObject>();
+  watcher->Add(first);
+  watcher->Add(second);
+  list->AddObject("key", first);
+  EXPECT_EQ(static_cast<TStrings*>(list)->AddObject("KEY", second), 0);
+  EXPECT_EQ(watcher->IndexOf(second), -1);  // handed over and refused: freed, not leaked
+  EXPECT_EQ(list->Objects(0), first);      // the first stays alive in the list
+  list->AddObject("key", first);           // its own object again: kept
+  EXPECT_EQ(watcher->IndexOf(first), 0);
+  list->Free();
+  EXPECT_EQ(watcher->Count(), 0);
+  watcher->Free();
+}
+
 TEST(ObjectStringList, OwnsAndFreesItsObjects) {
   auto* list = New<TObjectStringList>(true);
   auto* watcher = New<TItemList>();
@@ -275,6 +321,41 @@ TEST(ObjectControls, BindingByKindsAndNonDescriptions) {
   // An unbound control survives its former description.
   list->Free();
   EXPECT_FALSE(ctl->IsBound());
+  ctl->Free();
+}
+
+// Records how the control was asked to bind.
+class TBindRecorder : public TObjectControl {
+  QOR_CLASS(TBindRecorder, TObjectControl)
+  using TObjectControl::TObjectControl;
+  std::string Last;
+  void SetObjectDescID(std::int32_t ID) override { Last = "id " + std::to_string(ID); }
+  void SetObjectDescName(const std::string& Name) override { Last = "name " + Name; }
+  void SetObjectDescSource(TObject* Source) override { Last = Source ? "source" : "source nil"; }
+  void SetObjectDesc(TObjectDesc* Desc) override {
+    Last = "unbind";
+    TObjectControl::SetObjectDesc(Desc);
+  }
+};
+
+TEST(ObjectControls, BindTakesEachKindByItsType) {
+  auto* ctl = TObjectControl::CreateFor<TBindRecorder>(nullptr);
+  TPlainObj plain;
+  std::string text = "Beta";
+  ctl->Bind("Alpha");
+  EXPECT_EQ(ctl->Last, "name Alpha");
+  ctl->Bind(text);
+  EXPECT_EQ(ctl->Last, "name Beta");
+  ctl->Bind(7);
+  EXPECT_EQ(ctl->Last, "id 7");
+  ctl->Bind(&plain);
+  EXPECT_EQ(ctl->Last, "source");
+  ctl->Bind(nullptr);
+  EXPECT_EQ(ctl->Last, "unbind");
+  ctl->Bind(TVarRec("Gamma"));
+  EXPECT_EQ(ctl->Last, "name Gamma");
+  ctl->Bind(TVarRec(1.5));
+  EXPECT_EQ(ctl->Last, "unbind");
   ctl->Free();
 }
 
