@@ -138,6 +138,23 @@ int FirstBlankOutsideQuotes(std::string_view s) {
   return static_cast<int>(s.size()) + 1;
 }
 
+void AppendStrToFile(std::string_view fileName, std::string_view s) {
+  const std::string name(fileName);
+  int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw EFOpenError("Cannot open file \"" + name + "\": " + ErrnoText());
+  TFd guard(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+    throw EFOpenError("The file \"" + name + "\" is not a regular file of this user");
+  std::size_t done = 0;
+  while (done < s.size()) {
+    ssize_t n = ::write(fd, s.data() + done, s.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw EInOutError("Cannot write file \"" + name + "\": " + ErrnoText());
+    done += std::size_t(n);
+  }
+}
+
 bool FileAccessible(std::string_view fileName, int mode) {
   const std::string name(fileName);
   if (!FileExists(name)) return false;

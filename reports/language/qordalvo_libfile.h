@@ -41,6 +41,10 @@ bool FileAccessible(std::string_view fileName, int mode);
 bool ReadFileToStr(std::string& s, std::string_view fileName);
 // Replaces the file with the bytes of s; true, or the platform's error.
 bool WriteStrToFile(std::string_view fileName, std::string_view s);
+// Appends the bytes of s to an existing file: opened without following a link and without
+// blocking, and refused unless it is a regular file of this user. EFOpenError when it cannot be
+// opened or is refused, EInOutError when the write fails.
+void AppendStrToFile(std::string_view fileName, std::string_view s);
 // Deletes the files matching fileMask and, recursively, the folders matching dirMask; with
 // removeSelf the folder itself. False when anything stayed. The folder is resolved first and the
 // root and the user's home are refused, whatever their spelling; a link is deleted as an entry and

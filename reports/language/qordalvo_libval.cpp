@@ -29,7 +29,6 @@ const TFormatSettings& DotSettings() {
   return fs;
 }
 
-int Len(DView s) { return static_cast<int>(s.size()); }
 
 }  // namespace
 
