@@ -12,6 +12,7 @@ namespace qor {
 
 TRootEnv* RootEnv = nullptr;
 bool OwnsRootEnv = false;
+IPtr<IRootApp> RootAppIntf;
 
 TObjectToVariantProc ObjectToVariantHook = nullptr;
 TVariantToObjectFunc VariantToObjectHook = nullptr;

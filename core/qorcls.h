@@ -300,7 +300,32 @@ struct IrMultiSelect : IInterface {
 // Data-layer contracts the environment holds or that core code asks for. Their GUIDs are fixed
 // here; the data layer completes the methods its own Parts give signatures for.
 
-struct IrListDesc;
+struct IrPropDesc;
+
+// An entry of the data dictionary (a list, a menu entry) answers its key.
+struct IrEntryDesc : IInterface {
+  static constexpr TGUID IID = TGUID::Parse("{735EFFDC-2FCE-4FCF-8442-4210405DDFDD}");
+  static constexpr const char* Name = "IrEntryDesc";
+  virtual std::string GetKey() = 0;
+
+ protected:
+  ~IrEntryDesc() = default;
+};
+
+struct IrListDesc : IrEntryDesc {
+  static constexpr TGUID IID = TGUID::Parse("{F29F4917-2317-49BC-9312-2DBD01F00F5D}");
+  static constexpr const char* Name = "IrListDesc";
+  virtual std::int32_t GetListTag() = 0;
+  virtual std::int32_t GetPropCount() = 0;
+  // The field description at Index, nil out of range.
+  virtual IPtr<IrPropDesc> GetProp(std::int32_t Index) = 0;
+  virtual std::string GetName() = 0;
+  virtual std::string GetCaption() = 0;
+  virtual bool HasCaption() = 0;
+
+ protected:
+  ~IrListDesc() = default;
+};
 
 struct IrLists : IInterface {
   static constexpr TGUID IID = TGUID::Parse("{1FA8BD3B-F5E0-4807-AEB1-8C61167A383E}");
@@ -353,11 +378,24 @@ struct IrFieldList : IInterface {
   ~IrFieldList() = default;
 };
 
-// The list control's own operations follow FieldByName and FindField; the list-control issue
-// declares them.
+// The binding of a dataset to a list description. Script code (the dataset steps) reaches the
+// defaults and the record-copy bracket through it without linking the data layer.
 struct IrListControl : IrFieldList {
   static constexpr TGUID IID = TGUID::Parse("{A858AB83-506B-442B-B931-A6545ED3650F}");
   static constexpr const char* Name = "IrListControl";
+  // Nil when no description is bound.
+  virtual IPtr<IrListDesc> GetListDesc() = 0;
+  // The object passed with the last scroll event.
+  virtual TObject* GetEventInfo() = 0;
+  virtual void SetLinkedComponent(TComponent* Component) = 0;
+  // Default values of the named fields ("*": every field).
+  virtual void SetDefaults(const std::string& FieldNames) = 0;
+  virtual bool HasListDesc() = 0;
+  virtual void AppendCopy() = 0;
+  virtual void InsertCopy() = 0;
+  virtual TObject* GetEventInfo2() = 0;
+  // A data event of the dataset by its number in the framework's numbering.
+  virtual void ListEvent(std::int32_t Event, std::intptr_t Info) = 0;
 
  protected:
   ~IrListControl() = default;
@@ -390,6 +428,10 @@ struct IRootApp : IInterface {
  protected:
   ~IRootApp() = default;
 };
+
+// The application object as IRootApp, which the access-controlled controls read; the application
+// object sets it, the data layer's finalisation clears it.
+extern IPtr<IRootApp> RootAppIntf;
 
 // ---------------------------------------------------------------------------------------------
 // The root environment: one per process, holding the shared services. It only stores, hands out

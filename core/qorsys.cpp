@@ -813,10 +813,31 @@ TObject* StrToObj(const std::string& S) { return static_cast<TObject*>(StrToPtr(
 
 std::string PCharToText(const char* P) { return P ? std::string(P) : std::string(); }
 
+// ---------------------------------------------------------------------------------------------
+
+TAutoEnableControls::TAutoEnableControls(TDataSet* ADataSet) : FDataSet(ADataSet) {}
+
+TAutoEnableControls::~TAutoEnableControls() {
+  try {
+    if (TDataSet* ds = DataSet()) ds->EnableControls();
+  } catch (...) {
+  }
+}
+
+TDataSet* TAutoEnableControls::DataSet() const { return static_cast<TDataSet*>(static_cast<TObject*>(FDataSet.Get())); }
+
+void BeginDisableControls(TDataSet* DataSet, bool Flag, IPtr<IInterface>& Guard) {
+  Guard = nullptr;
+  if (!Flag || !DataSet || DataSet->ControlsDisabled()) return;
+  DataSet->DisableControls();
+  Guard = New<TAutoEnableControls>(DataSet);
+}
+
 void InitQorSysUnit() {
   static bool classesDefined = false;
   if (classesDefined) return;
   classesDefined = true;
+  DefineClass<TAutoEnableControls>();
   DefineClass<TDummyReader>();
   DefineClass<TDummyWriter>();
 }

@@ -242,6 +242,26 @@ bool ResolveFieldCacheStrict(TDataSet* DataSet, std::vector<TField*>& Fields, co
 // The positions (Index) of the named fields; -1 for a missing one.
 void FieldIndexesByNames(TDataSet* DataSet, std::vector<int>& Indexes, const std::vector<std::string>& Names);
 
+// ---------------------------------------------------------------------------------------------
+// Dataset controls switched off for the length of an operation.
+
+// Holds a dataset whose controls it re-enables when its last reference goes (a dataset freed
+// meanwhile is skipped). An error of EnableControls is swallowed: nothing leaves a destructor.
+class TAutoEnableControls : public TInterfacedObject {
+  QOR_CLASS(TAutoEnableControls, TInterfacedObject)
+  explicit TAutoEnableControls(TDataSet* ADataSet);
+  ~TAutoEnableControls() override;
+  TDataSet* DataSet() const;
+
+ private:
+  TWeakRef FDataSet;
+};
+
+// With Flag set and the dataset's controls enabled: disables them and hands out the guard that
+// enables them again. Otherwise Guard is nil and nothing changes, so nested use disables and
+// re-enables once, at the outermost level.
+void BeginDisableControls(TDataSet* DataSet, bool Flag, IPtr<IInterface>& Guard);
+
 // Registers a class for streaming unless a class of that name is registered.
 void RegisterClassOnce(TClass Cls);
 

@@ -1,0 +1,9 @@
+#include "data/qorappintf.h"
+
+namespace qor {
+
+void InitQorAppIntfUnit() {}
+
+void DoneQorAppIntfUnit() { RootAppIntf = nullptr; }
+
+}  // namespace qor

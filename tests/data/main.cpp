@@ -1,0 +1,15 @@
+#include <gtest/gtest.h>
+
+#include "data/qordatainit.h"
+#include "platform/rtl/files.h"
+#include "tests/data/fixtures.h"
+
+int main(int argc, char** argv) {
+  qor::SetCommandLine(argc, argv);
+  qor::InitDataUnits();
+  qor::test::InitDataFixtures();
+  ::testing::InitGoogleTest(&argc, argv);
+  int rc = RUN_ALL_TESTS();
+  qor::DoneDataUnits();
+  return rc;
+}
