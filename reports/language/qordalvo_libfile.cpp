@@ -282,7 +282,7 @@ bool DeleteTree(std::string_view dir, std::string_view fileMask, std::string_vie
 // ---------------------------------------------------------------------------------------------
 // Value histories
 
-std::string TextBefore(std::string_view s, std::string_view sep) {
+std::string DTextBefore(std::string_view s, std::string_view sep) {
   if (sep.empty()) return std::string(s);
   std::size_t p = s.find(sep);
   return std::string(p == std::string_view::npos ? s : s.substr(0, p));
@@ -306,7 +306,7 @@ void AddToRegHistory(std::string_view key, std::string_view prefix, int readCoun
     if (!v.empty()) list.push_back(std::move(v));
   }
   auto keyPart = [&](std::string_view s) {
-    std::string k = TextBefore(s, separator);
+    std::string k = DTextBefore(s, separator);
     return caseSensitive ? k : UpperCase(k);
   };
   const std::string wanted = keyPart(value);

@@ -53,7 +53,7 @@ bool DeleteTree(std::string_view dir, std::string_view fileMask, std::string_vie
 
 // ---- value histories in the current user's settings store
 
-std::string TextBefore(std::string_view s, std::string_view sep);
+std::string DTextBefore(std::string_view s, std::string_view sep);
 // Puts value at the head of the history Prefix1, Prefix2, ... under key, or with del removes its
 // entry. Without caseSensitive, key parts are compared through the shared case folding. Errors of
 // the store propagate.

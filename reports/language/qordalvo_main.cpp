@@ -413,6 +413,7 @@ void InitDalvoMainUnit() {
   DefineClass<TReportPart>();
   DefineClass<TReportParts>();
   DefineClass<TRF>();
+  DefineClass<TCompileCode>();
 }
 
 }  // namespace qor

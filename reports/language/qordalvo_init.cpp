@@ -1,0 +1,33 @@
+#include "reports/language/qordalvo_init.h"
+
+#include "data/qordatainit.h"
+#include "reports/language/qordalvo_keys.h"
+#include "reports/language/qordalvo_lib.h"
+#include "reports/language/qordalvo_main.h"
+#include "reports/language/qordalvo_outclasses.h"
+#include "reports/language/qordalvo_run.h"
+#include "reports/language/qordalvo_runtime.h"
+
+namespace qor {
+
+namespace {
+bool Started = false;
+}  // namespace
+
+void InitReportUnits() {
+  if (Started) return;
+  InitDataUnits();
+  InitDalvoLib();
+  InitDalvoKeysUnit();
+  InitDalvoOutClassesUnit();
+  InitDalvoMainUnit();
+  RegisterDalvoScriptFunc();
+  Started = true;
+}
+
+void DoneReportUnits() {
+  Started = false;
+  DoneDataUnits();
+}
+
+}  // namespace qor
