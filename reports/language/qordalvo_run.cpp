@@ -141,8 +141,13 @@ void RunReportScript(TRF* rf, DView source, bool prepare) {
   bool unknownWords = false;
   std::uint32_t parseTicks = 0;
   const DStr text = rf->ScriptText;
-  const bool completed = RunDalvoScript(text, DalvoHandlers(), rf, source, parseTicks, unknownWords, callbacks,
-                                        &rf->StopFlag, &rf->DebugTrace, false, rf->Pars, prepare);
+  bool completed = false;
+  try {
+    completed = RunDalvoScript(text, DalvoHandlers(), rf, source, parseTicks, unknownWords, callbacks, &rf->StopFlag,
+                               &rf->DebugTrace, false, rf->Pars, prepare);
+  } catch (const EAbort&) {
+    // The fatal error reported from the exception callback has said everything.
+  }
   rf->ParseTicks += parseTicks;
   if (completed && !rf->StopFlag) OnSuccess(rf, unknownWords);
 }
