@@ -384,12 +384,14 @@ void TRF::BuildReport() {
 
 void PauseUntilKey(TRF* rf, bool force, bool withMessage) {
   if (!force && !rf->PauseOnError) return;
+  // Only a form that was shown waits: the message itself may show a hidden one.
+  const bool visible = rf->FormVisible();
   if (withMessage) {
     rf->LogMessage("", true, true);
     rf->LogMessage("ПАУЗА, НАЖМИТЕ ЛЮБУЮ КЛАВИШУ...", true, false);
   }
   rf->KeyPressed = false;
-  if (!rf->FormVisible()) return;
+  if (!visible) return;
   const std::uint32_t started = GetTickCount();
   for (;;) {
     rf->Host()->ProcessMessages(rf);

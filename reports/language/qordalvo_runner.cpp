@@ -87,6 +87,13 @@ bool RunDalvoScript(DView text, const TKeyProc* handlers, TRF* context, DView na
                     bool& unknownWordsFound, const TDalvoRunCallbacks& callbacks, const bool* stopFlag,
                     const bool* stepFlag, bool abortOnBadScript, TDalvoPars*& pars, bool doParse) {
   bool parsed = pars != nullptr;
+  if (doParse && pars) {
+    // A new run of the form: its variables stay, the words of the previous script go.
+    pars->Clear();
+    pars->Files->Clear();
+    pars->Errs->Clear();
+    pars->TestMode = false;
+  }
   if (doParse) {
     TTicksSince t;
     try {
