@@ -35,7 +35,8 @@ void InitQorDummyUnit() {
   TClassBuilder<TWinControl>(win)
       .Method("CreateHandle", &TWinControl::HandleNeeded)
       .Method("SelectNext", &TWinControl::SelectNext);
-  TClassBuilder<TGraphicControl>(TDummyGraphicControl::StaticClassInfo());
+  // Not a declaration (which clang reads it as without the cast).
+  (void)TClassBuilder<TGraphicControl>(TDummyGraphicControl::StaticClassInfo());
   TClassBuilder<TControl>(TDummyControl::StaticClassInfo())
       .Method("Click", &TControl::Click)
       .Method("SetParent", &TControl::SetParent);

@@ -46,6 +46,12 @@ TICode::~TICode() {
 
 TPersistent* TICode::GetOwner() const { return FOwner; }
 
+void TICode::Orphan(const std::string& Name) {
+  FOwnerName = Name;
+  FOwner = nullptr;
+  FOrphaned = true;
+}
+
 void TICode::Notify(TCollectionItem* Item, TCollectionNotification Action) {
   TCollection::Notify(Item, Action);
   FRunValid = false;
@@ -442,6 +448,7 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
           // At the call's own place: its errors name it.
           P += st.Dest;
           static_cast<tiConstEntry*>(code[P])->CallFor(S, S->Owner);
+          if (FOrphaned) [[unlikely]] return 0;
           ++P;
           continue;
         }
@@ -481,8 +488,17 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
       case TIKind::SetVar: static_cast<tiSetVar*>(I)->tiSetVar::Execute(S); ++P; continue;
       case TIKind::GetParam: static_cast<tiGetParam*>(I)->tiGetParam::Execute(S); ++P; continue;
       case TIKind::SetParam: static_cast<tiSetParam*>(I)->tiSetParam::Execute(S); ++P; continue;
-      case TIKind::GetExt: static_cast<tiGetExt*>(I)->tiGetExt::Execute(S); ++P; continue;
-      case TIKind::SetExt: static_cast<tiSetExt*>(I)->tiSetExt::Execute(S); ++P; continue;
+      // An item read or written for an object may run code that frees this code's routine.
+      case TIKind::GetExt:
+        static_cast<tiGetExt*>(I)->tiGetExt::Execute(S);
+        if (FOrphaned) [[unlikely]] return 0;
+        ++P;
+        continue;
+      case TIKind::SetExt:
+        static_cast<tiSetExt*>(I)->tiSetExt::Execute(S);
+        if (FOrphaned) [[unlikely]] return 0;
+        ++P;
+        continue;
       case TIKind::Goto: P = static_cast<tiJump*>(I)->LabelItem->Place; continue;
       case TIKind::If:
         if (static_cast<tiIf*>(I)->tiIf::Execute(S) == 0)
@@ -494,6 +510,9 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
         break;
     }
     std::int32_t R = I->Execute(S);
+    // The routine of this code went while the instruction ran (its form was freed): the rest of
+    // the code names items that are gone, so the run ends here.
+    if (FOrphaned) [[unlikely]] return 0;
     if (I->IsJump) {
       if (R == 0) {
         TLabelItem* l = static_cast<tiJump*>(I)->LabelItem;
@@ -526,11 +545,52 @@ std::int32_t TICode::Execute(TStackFrame* S) {
                       (!FParamOwner || (af && af->Owner == FParamOwner && FParamNeed <= af->Limit));
     return fast ? Run<true>(S, lf, af, P) : Run<false>(S, lf, af, P);
   } catch (Exception& e) {
-    std::string where;
+    std::string where = FOrphaned ? FOwnerName : std::string();
     if (FOwner && FOwner->Owner()) where = FOwner->Owner()->Name();
-    e.SetMessage(e.Message() + "\n" + where + "." + std::to_string(P) + ":" + FRun[std::size_t(P)]->ClassName());
+    AddErrorPlace(e, where + "." + std::to_string(P) + ":" + FRun[std::size_t(P)]->ClassName());
     throw;
   }
+}
+
+namespace {
+// The places an error has passed through so far: the first few and the last few are shown, with
+// the count of those between (a runaway recursion passes through thousands).
+constexpr std::size_t ShownPlaces = 8;
+struct TErrorPlaces {
+  const Exception* Error = nullptr;
+  std::string Base;      // the message before the first place
+  std::string Shown;     // the message as last set here
+  std::vector<std::string> Head;
+  std::vector<std::string> Tail;  // a ring of the latest places
+  std::size_t TailStart = 0;
+  std::size_t Skipped = 0;
+};
+thread_local TErrorPlaces ErrorPlaces;
+}  // namespace
+
+void AddErrorPlace(Exception& E, const std::string& Place) {
+  TErrorPlaces& p = ErrorPlaces;
+  if (p.Error != &E || p.Shown != E.Message()) {
+    // Another error, or one whose message was changed since: its places start here.
+    p = TErrorPlaces{};
+    p.Error = &E;
+    p.Base = E.Message();
+  }
+  if (p.Head.size() < ShownPlaces) {
+    p.Head.push_back(Place);
+  } else if (p.Tail.size() < ShownPlaces) {
+    p.Tail.push_back(Place);
+  } else {
+    p.Tail[p.TailStart] = Place;
+    p.TailStart = (p.TailStart + 1) % ShownPlaces;
+    ++p.Skipped;
+  }
+  std::string m = p.Base;
+  for (const std::string& h : p.Head) m += "\n" + h;
+  if (p.Skipped > 0) m += "\n... " + std::to_string(p.Skipped) + " more ...";
+  for (std::size_t i = 0; i < p.Tail.size(); ++i) m += "\n" + p.Tail[(p.TailStart + i) % p.Tail.size()];
+  E.SetMessage(m);
+  p.Shown = E.Message();
 }
 
 void InitQorCodeUnit() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/classes/collections.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/variant.h"
 
 namespace qor {
@@ -88,6 +89,11 @@ class TICode : public TCollection {
   std::int32_t Execute(TStackFrame* AStack);
   TLabelList* Labels() const noexcept { return FLabels; }
   TComponent* Owner() const noexcept { return FOwner; }
+  // The code's routine was freed while this code ran (a handler freed its own form): the code
+  // lives on until its runs return, and each run stops after the instruction that freed it.
+  // Name is the routine's name, for the errors still to come.
+  void Orphan(const std::string& Name);
+  bool Orphaned() const noexcept { return FOrphaned; }
 
   std::int32_t Line = 0;
 
@@ -97,6 +103,8 @@ class TICode : public TCollection {
  private:
   TLabelList* FLabels;
   TComponent* FOwner;
+  std::string FOwnerName;  // the routine's name once it is gone
+  bool FOrphaned = false;
   // The run loop's copy of the order, made again after the compiler changed the list.
   void Prepare();
   // A combined step that may start at an instruction: it does the work of the next Span
@@ -122,6 +130,10 @@ class TICode : public TCollection {
   std::int32_t FParamNeed = 0;
   bool FRunValid = false;
 };
+
+// Adds the place of a failing instruction ("<routine>.<index>:<class>") to an error on its own
+// line. Past the first few, only the latest few places are kept, with the count of those left out.
+void AddErrorPlace(Exception& E, const std::string& Place);
 
 // When false the run loop never takes its combined steps (tests compare both ways; true by default).
 extern bool UseCombinedSteps;

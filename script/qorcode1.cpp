@@ -4,6 +4,7 @@
 
 #include "core/qorsys.h"
 #include "platform/classes/classbuilder.h"
+#include "platform/rtl/codepages.h"
 #include "platform/rtl/format.h"
 #include "script/qorcodei.h"
 #include "script/qorcodew.h"
@@ -166,6 +167,14 @@ void TPrimCompiler::SkipDirective() {
     default:
       break;
   }
+}
+
+TPrimCompiler::TNesting::TNesting(TPrimCompiler* C) : FC(C) {
+  // The stack check covers texts compiled where little stack is left (a formula run deep in a
+  // recursion); the count keeps every build, sanitizers included, far from the stack's end.
+  if (C->FNesting >= MaxCompileNesting || StackLeft() < ScriptStackReserve)
+    C->Error("Text nested too deeply (more than " + std::to_string(MaxCompileNesting) + " levels)");
+  ++C->FNesting;
 }
 
 TCodeItem* TPrimCompiler::NewCode(TEntryItem* Entry) {
@@ -406,6 +415,8 @@ void TPrimCompiler::CompileProperty(TCls* Cls) {
 }
 
 void TPrimCompiler::CompileRoutine(TClass Kind) {
+  // A routine declared among another one's declarations is compiled inside it.
+  TNesting nesting(this);
   TCls* cls;
   if (PeekCode() == '.') {
     cls = FindCls(Token.Text());
@@ -446,7 +457,14 @@ TEntryCls* TPrimCompiler::CompileRoutineHeader(TEntryItem* Entry, TClass Kind) {
   rc->SetClsParent(parent);
   Entry->SetCls(rc);
   if (TComp* m = Entry->Master()) m->PutItem(Entry->Name() + "_" + ObjToStr(rc), rc);
-  if (PeekCode() == '(') {
+  if (PeekCode() != '(' && old) {
+    // A body may leave out the parameter list of its earlier declaration: it has those
+    // parameters, in the frame its own routine class owns.
+    for (TParamItem* p : old->Params()) {
+      TParamItem* copy = rc->AddParam(p->Name(), p->Flags);
+      copy->SetCls(p->Cls());
+    }
+  } else if (PeekCode() == '(') {
     NextToken();
     for (;;) {
       std::int32_t next = PeekCode();
@@ -481,10 +499,19 @@ void TPrimCompiler::CompileRoutineBody(TEntryItem* Entry) {
     return;
   }
   TCodeItem* code = NewCode(Entry);
-  CompileDeclarations(code);
-  CompileBlock(code);
-  ExpectSemicolon();
-  if (!code->Link()) Error(qorcodec::linker_error);
+  try {
+    CompileDeclarations(code);
+    CompileBlock(code);
+    ExpectSemicolon();
+    if (!code->Link()) Error(qorcodec::linker_error);
+  } catch (...) {
+    // Half-built code must never run (its jumps may aim at labels never placed): the routine is
+    // left without code, and a call of it says why.
+    Entry->OnCall = TCallNotify();
+    Entry->BodyFailed = true;
+    code->Free();
+    throw;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -495,14 +522,9 @@ void TOperCompiler::CompileText(TEntryItem* Entry) {
   std::int32_t first = PeekCode();
   if (first == kwProgram || first == kwUnit) {
     TEntryCls* rc = Entry->EntryCls();
-    if (first == kwProgram && !Is<TProgramCls>(rc)) {
-      NextToken();
-      Error("PROGRAM keyword required");
-    }
-    if (first == kwUnit && !Is<TUnitCls>(rc)) {
-      NextToken();
-      Error("UNIT keyword required");
-    }
+    // Found before the keyword is read: the line is where reading stands.
+    if (first == kwProgram && !Is<TProgramCls>(rc)) Error("PROGRAM keyword required");
+    if (first == kwUnit && !Is<TUnitCls>(rc)) Error("UNIT keyword required");
     NextToken();
     NextToken();
     if (!Token.Is(tkIdent)) Error(qorcodec::progname_exp);
@@ -524,6 +546,7 @@ bool TOperCompiler::TryLabelDefinition(TCodeItem* Code) {
 }
 
 void TOperCompiler::CompileStatement(TCodeItem* Code) {
+  TNesting nesting(this);
   switch (PeekCode()) {
     case tkIdent:
       NextToken();
@@ -755,18 +778,22 @@ Variant DecimalValue(const std::string& Digits) {
   return Variant(d);
 }
 
-// The character of the lowest byte of a decimal token's value.
+// The character of the lowest byte of a decimal token's value. Stored scripts were written for the
+// Windows-1251 code page: a byte from 128 up is that page's character, as UTF-8.
 std::string CharOf(const std::string& Digits) {
   std::int32_t v = 0;
   auto [p, ec] = std::from_chars(Digits.data(), Digits.data() + Digits.size(), v);
   if (ec != std::errc() || p != Digits.data() + Digits.size())
     throw EConvertError("'" + Digits + "' is not a valid integer value");
-  return std::string(1, char(v & 0xFF));
+  const std::string byte(1, char(v & 0xFF));
+  return (v & 0x80) ? AnsiToUtf8(byte) : byte;
 }
 
 }  // namespace
 
 void TExprCompiler::CompileFactor(TCodeItem* Code) {
+  // Every nested expression (parentheses, signs, "not", arguments, array items) passes here.
+  TNesting nesting(this);
   NextToken();
   switch (Token.Code) {
     case '(':

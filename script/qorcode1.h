@@ -56,6 +56,9 @@ class TEntryItem;
 class TEntryCls;
 class TCls;
 
+// How deeply statements, expressions and routine declarations may nest in one text.
+inline constexpr std::int32_t MaxCompileNesting = 1000;
+
 class TPrimCompiler : public TCodeReader {
   QOR_CLASS(TPrimCompiler, TCodeReader)
   using TCodeReader::TCodeReader;
@@ -99,6 +102,20 @@ class TPrimCompiler : public TCodeReader {
 
   // The routine-class kind of the text being compiled by CompileText (nil for bodies).
   TEntryCls* FTextCls = nullptr;
+
+  // One more level of the recursive descent while it lives: a text nested deeper than
+  // MaxCompileNesting, or than the stack allows, is a compile error, never a stack overflow.
+  class TNesting {
+   public:
+    explicit TNesting(TPrimCompiler* C);
+    ~TNesting() { --FC->FNesting; }
+    TNesting(const TNesting&) = delete;
+    TNesting& operator=(const TNesting&) = delete;
+
+   private:
+    TPrimCompiler* FC;
+  };
+  std::int32_t FNesting = 0;
 };
 
 class TOperCompiler : public TPrimCompiler {

@@ -137,7 +137,9 @@ bool TComp::FindItemDeep(std::string_view Name, TCompItem*& Item) const {
   // per-instance class.
   for (TComponent* o = Owner(); o; o = o->Owner()) {
     if (o->FindComponent(Name)) {
-      if (TCls* c = FindCls(InstanceClsName(o))) return c->FindItemDeep(Name, Item);
+      // Back at the searching class itself: its instance owns a component the class does not
+      // list (made after the class was bound), and the walk would only come here again.
+      if (TCls* c = FindCls(InstanceClsName(o)); c && c != this) return c->FindItemDeep(Name, Item);
       break;
     }
   }
@@ -181,6 +183,10 @@ TCompItem* TComp::PutItem(const std::string& Name, TCompItem* Item) {
     Item->SetName(Name);
   }
   return Item;
+}
+
+void TComp::AdoptItem(TCompItem* Item) {
+  if (Item && !Item->Master()) Enlist(Item);
 }
 
 int DeclCount(const TComponent* Scope) { return Scope ? Scope->ComponentCount() : 0; }
@@ -272,7 +278,7 @@ void TCls::AddNotifyProperty(const std::string& Name, const TGetValueNotify& Get
 }
 
 void TCls::SetNativeClass(TClass AClass) {
-  if (!AClass || !AClass->ClassParent()) return;
+  if (!AClass) return;
   FNativeClass = AClass;
   std::vector<const TPropInfo*> props;
   try {
@@ -346,9 +352,11 @@ TCls* GetClsForClass(TClass AClass) {
     c = New<TCls>(parent);
     c->SetName(AClass->ClassName());
     c->SetNativeClass(AClass);
-  } else if (RootCls && c->Owner() == RootCls && c != RootCls) {
+  } else if (RootCls && c->Owner() == RootCls && c != RootCls && !c->NativeClass()) {
+    // Declared by name before its native class was seen (TObject's class is, at start-up, and
+    // stays under the root, its parent).
     TCls* parent = GetClsForClass(AClass->ClassParent());
-    if (parent && parent != RootCls && parent != c) {
+    if (parent && parent != c) {
       MoveUnder(c, parent);
       c->SetNativeClass(AClass);
     }
@@ -610,6 +618,10 @@ void TComponentFieldItem::SetComponent(TComponent* Value) {
 
 void TComponentFieldItem::GetValue(TObject* Instance, Variant& Value) {
   auto* inst = Cast<TComponent>(Instance);
+  // An item of a per-instance class names a component of the instance that owns the class, also
+  // when other code reads it (form code naming a module's component runs with the form as Self).
+  if (Is<TSiteInstanceCls>(Owner()))
+    if (TComponent* holder = Owner()->Owner(); holder && !Is<TCompItem>(holder)) inst = holder;
   TComponent* found = nullptr;
   if (inst) {
     // The cached component only serves the instance that owns it under this name.
@@ -829,6 +841,8 @@ void CallArraySetter(TObject* Instance, std::int32_t DimCount, const Variant* In
 }
 
 void TEntryItem::Call(TObject* Instance, Variant* Args, std::int32_t ArgsHigh, Variant& Result) {
+  if (BodyFailed && !Wrapper && !OnCall.Code)
+    throw Exception("Routine " + Name() + " cannot be called: its body did not compile");
   CallEntry(Instance, Args, ArgsHigh, Result, OnCall, Wrapper);
 }
 
@@ -1001,17 +1015,15 @@ void TEventPackage::Invoke(std::span<const Variant> Args, Variant& Result) {
 }
 
 namespace {
-// Tickets outlive their holders: a property still carrying one never points at freed memory.
-std::deque<char>& Tickets() {
-  static std::deque<char> tickets;
-  return tickets;
-}
+// A ticket is a number, never an address: a property may carry it after its holder is gone, and
+// it must never match a later holder. Odd numbers are no object's address.
+std::uintptr_t LastTicket = 1;
 }  // namespace
 
 TMethodNameHolder::TMethodNameHolder(TObject* AInstance, std::string AMethodName)
     : MethodName(std::move(AMethodName)), FInstance(AInstance) {
-  Tickets().emplace_back('\0');
-  FTicket = &Tickets().back();
+  LastTicket += 2;
+  FTicket = reinterpret_cast<void*>(LastTicket);
 }
 
 bool TMethodNameHolder::IsPlaceholder(const TMethod& M) noexcept { return !M.Code && M.Data; }
@@ -1071,11 +1083,18 @@ HRESULT TClsDsp::Invoke(std::int32_t DispID, std::uint16_t Flags, std::span<Vari
   TObject* item = static_cast<TObject*>(FNames[std::size_t(DispID) - 1].Get());
   TObject* obj = GetCls();
   if (auto* e = Cast<TEntryItem>(item); e && (Flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET))) {
-    // The callee may write by-reference arguments into the run: it is the caller's own.
+    // The callee may write its by-reference arguments into the run; only those go back to the
+    // caller (known before the call: the callee may not outlive it).
+    std::vector<bool> byRef(Args.size(), false);
+    if (TEntryCls* rc = e->EntryCls()) {
+      std::vector<TParamItem*> params = rc->Params();
+      for (std::size_t i = 0; i < Args.size() && i < params.size(); ++i) byRef[i] = params[i]->Flags & pfVar;
+    }
     std::vector<Variant> run(Args.begin(), Args.end());
     run.emplace_back();
     e->Call(obj, run.data(), std::int32_t(Args.size()) - 1, Result);
-    for (std::size_t i = 0; i < Args.size(); ++i) Args[i] = std::move(run[i]);
+    for (std::size_t i = 0; i < Args.size(); ++i)
+      if (byRef[i]) Args[i] = std::move(run[i]);
     return S_OK;
   }
   if (auto* v = Cast<TValueItem>(item); v && (Flags & DISPATCH_PROPERTYPUT) && !Args.empty()) {
@@ -1483,13 +1502,18 @@ TEntryItem* TRootCls::CompileFormulaEntry(TObject* Instance, const std::string& 
   else scope = GetClsForClass(Instance->ClassType());
   auto* entry = New<TEntryItem>(scope);
   Made = entry;
-  // A routine class of its own, listed in the scope: the text's names are looked up there.
+  // A routine class of its own, of the shape of TGetValueNotify, whose master is the scope: the
+  // text's names are looked up there. It owns its parameter Slf, so that the parameter frame of a
+  // call (owned by the entry's class) is the one Slf is read in.
   auto* rc = New<TFunctionCls>(entry);
   rc->SetClsParent(FindCls("TGetValueNotify"));
+  rc->AddParam("Slf", 0)->SetClsName("TObject");
   rc->SetResultClsName("Variant");
   entry->SetCls(rc);
-  scope->PutItem("_" + ObjToStr(entry), entry);
-  scope->PutItem("_" + ObjToStr(rc), rc);
+  // Both unnamed (as the entry of a formula is): an error's places name no address, and no
+  // lookup in the scope finds them.
+  scope->AdoptItem(entry);
+  scope->AdoptItem(rc);
   TStringStream stream(Text);
   TAutoFree<TClsCompiler> compiler(CompilerClass(&stream));
   compiler->CompileBody(entry);
@@ -1504,15 +1528,20 @@ void TRootCls::CompileEntry(TObject* Instance, const std::string& Text, IPtr<IEn
 
 void TRootCls::Execute(TObject* Instance, const std::string& Text, Variant& Result) {
   TEntryItem* made = nullptr;
+  // The text may free its instance, and the entry with it (it lives in the instance's class).
+  TWeakRef alive;
+  bool ran = false;
   try {
     TEntryItem* e = CompileFormulaEntry(Instance, Text, made);
+    alive = TWeakRef(made);
+    ran = true;
     Variant args[2];
     e->Call(Instance, args, 0, Result);
   } catch (...) {
-    if (made) made->Free();
+    if (made && (!ran || alive.Get())) made->Free();
     throw;
   }
-  made->Free();
+  if (alive.Get()) made->Free();
 }
 
 void TRootCls::Evaluate(const std::string& Expr, Variant& Result) {
@@ -1610,9 +1639,10 @@ void InitScriptEngineRoot() {
   TCls* entryCls = FindCls("TEntryCls");
   auto* unitCls = New<TUnitCls>(entryCls);
   auto* programCls = New<TProgramCls>(entryCls);
-  // Listed in their owner only: a lookup by name still answers the mirror classes.
-  entryCls->PutItem("TUnitCls", unitCls);
-  entryCls->PutItem("TProgramCls", programCls);
+  // Named into the registry, which keeps the mirror classes under these names: a lookup by name
+  // still answers the mirrors, and no scope lists these two.
+  unitCls->SetName("TUnitCls");
+  programCls->SetName("TProgramCls");
   root->SetRoutineKinds(programCls, unitCls);
   SetCaptionOf(RegisterScriptFunc("CompileFormula", &CompileFormulaFunc, {0}), "Компилирует формулу, заданную строкой");
   SetCaptionOf(RegisterScriptFunc("RunFormula", &RunFormulaFunc, {0}), "Выполняет формулу, заданную строкой");

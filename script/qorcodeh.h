@@ -132,6 +132,9 @@ class TComp : public TCompItem, public IComp {
   // The way every item gets its name: listed here and named without checks when it has no
   // master, renamed by the item rules otherwise.
   TCompItem* PutItem(const std::string& Name, TCompItem* Item);
+  // Becomes the master of Item, which has none, without listing it under a name: lookups from the
+  // item go on here, while no lookup here finds it.
+  void AdoptItem(TCompItem* Item);
   // The names, sorted and letter case ignored (nil before the first item).
   TFastStringList* Items() const noexcept { return FItems; }
 
@@ -483,6 +486,8 @@ class TEntryItem : public TCompItem, public IEntryItem {
 
   TCallNotify OnCall;
   TClsProcEntry Wrapper = nullptr;
+  // The script body of the routine failed to compile: with nothing else to run, a call raises.
+  bool BodyFailed = false;
 };
 
 class TEntryCls : public TInstanceCls {

@@ -1,5 +1,35 @@
 #include "script/qorcodei.h"
 
+#include <pthread.h>
+#include <sys/mman.h>
+#include <ucontext.h>
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+
+// AddressSanitizer must be told when the stack changes under it.
+#if defined(__SANITIZE_ADDRESS__)
+#define QOR_ASAN_FIBERS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QOR_ASAN_FIBERS 1
+#endif
+#endif
+#ifdef QOR_ASAN_FIBERS
+#include <sanitizer/common_interface_defs.h>
+#define QOR_START_SWITCH_FIBER(Save, Bottom, Size) __sanitizer_start_switch_fiber(Save, Bottom, Size)
+#define QOR_FINISH_SWITCH_FIBER(Save, Bottom, Size) __sanitizer_finish_switch_fiber(Save, Bottom, Size)
+// AddressSanitizer cleans a stack after a throw only up to 64 MiB deep: a deeper throw would leave
+// false reports behind. Its stack frames are several times larger, so this still holds well over
+// ten thousand script calls.
+constexpr std::size_t ScriptStackSize = std::size_t(60) << 20;
+#else
+constexpr std::size_t ScriptStackSize = std::size_t(256) << 20;
+#define QOR_START_SWITCH_FIBER(Save, Bottom, Size) ((void)0)
+#define QOR_FINISH_SWITCH_FIBER(Save, Bottom, Size) ((void)0)
+#endif
+
 #include "core/qorclasses.h"
 #include "platform/classes/classbuilder.h"
 #include "platform/rtl/ustrings.h"
@@ -7,7 +37,43 @@
 
 namespace qor {
 
-TCodeItem::TCodeItem(TComponent* AOwner) : TCodeWriter(AOwner) {
+struct TCodeItem::TRunState {
+  struct TSlots {
+    std::unique_ptr<Variant[]> Data;
+    std::size_t Size = 0;
+  };
+  // Slot runs by nesting: run k serves the k-th call of this routine in progress, and stays for
+  // later calls at that depth.
+  std::vector<TSlots> Pool;
+  std::size_t Active = 0;
+  std::int32_t Runs = 0;
+  // The instructions, taken over when the item goes while calls are in progress.
+  TICode* Code = nullptr;
+
+  ~TRunState() {
+    if (Code) Code->Free();
+  }
+  // The run of the next nested call (at least Size slots, all unassigned).
+  Variant* Take(std::size_t Size) {
+    if (Active == Pool.size()) Pool.emplace_back();
+    TSlots& s = Pool[Active];
+    if (s.Size < Size) {
+      s.Data = std::make_unique<Variant[]>(Size);
+      s.Size = Size;
+    }
+    ++Active;
+    return s.Data.get();
+  }
+  // Clears the first Used slots of the latest run taken and frees it for the next call.
+  void Give(std::size_t Used) noexcept {
+    // Back to unassigned; most slots hold plain numbers by now, which need no release.
+    Variant* v = Pool[--Active].Data.get();
+    for (std::size_t i = 0; i < Used; ++i)
+      if (!v[i].IsEmpty()) v[i].Clear();
+  }
+};
+
+TCodeItem::TCodeItem(TComponent* AOwner) : TCodeWriter(AOwner), FState(new TRunState) {
   FVars = New<TComp>(this);
   FLabelNames = New<TFastStringList>();
   if (auto* e = Cast<TEntryItem>(AOwner)) {
@@ -18,6 +84,13 @@ TCodeItem::TCodeItem(TComponent* AOwner) : TCodeWriter(AOwner) {
 
 TCodeItem::~TCodeItem() {
   if (FLabelNames) std::exchange(FLabelNames, nullptr)->Free();
+  if (FState->Runs > 0) {
+    // Freed by code it runs: the calls in progress keep the instructions and free them.
+    FState->Code = ReleaseCode();
+    if (FState->Code) FState->Code->Orphan(FEntryItem ? FEntryItem->Name() : std::string());
+  } else {
+    delete FState;
+  }
 }
 
 TComp* TCodeItem::GetVars() {
@@ -49,67 +122,159 @@ TLabelItem* TCodeItem::FindLabel(const std::string& Name) const {
   return static_cast<TLabelItem*>(FLabelNames->FindObject(Name));
 }
 
-Variant* TCodeItem::TakeSlots(std::size_t Size) {
-  if (FActive == FPool.size()) FPool.emplace_back();
-  TSlots& s = FPool[FActive];
-  if (s.Size < Size) {
-    s.Data = std::make_unique<Variant[]>(Size);
-    s.Size = Size;
-  }
-  ++FActive;
-  return s.Data.get();
-}
-
-void TCodeItem::GiveSlots(std::size_t Used) noexcept {
-  // Back to unassigned; most slots hold plain numbers by now, which need no release.
-  Variant* v = FPool[--FActive].Data.get();
-  for (std::size_t i = 0; i < Used; ++i)
-    if (!v[i].IsEmpty()) v[i].Clear();
-}
-
 namespace {
+
 // Script calls nest on the C++ stack: a runaway recursion must end in an error, not a crash.
 thread_local std::int32_t CallDepth = 0;
+
+// The thread's own stack, and the script stack once reserved.
+struct TStackArea {
+  char* Low = nullptr;
+  char* High = nullptr;
+  bool Has(const char* P) const noexcept { return P >= Low && P < High; }
+};
+thread_local TStackArea ThreadStack;
+struct TScriptStack : TStackArea {
+  char* Base = nullptr;  // the mapping, its lowest page a guard
+  ~TScriptStack() {
+    if (Base) munmap(Base, ScriptStackSize);
+  }
+};
+thread_local TScriptStack ScriptStack;
+constexpr std::size_t GuardSize = 64 << 10;
+
+const TStackArea& ThreadStackArea() noexcept {
+  if (!ThreadStack.High) {
+    pthread_attr_t a;
+    void* addr = nullptr;
+    std::size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &a) == 0) {
+      pthread_attr_getstack(&a, &addr, &size);
+      pthread_attr_destroy(&a);
+    }
+    ThreadStack.Low = static_cast<char*>(addr);
+    ThreadStack.High = static_cast<char*>(addr) + size;
+  }
+  return ThreadStack;
+}
+
+bool OnScriptStack() noexcept {
+  return ScriptStack.Base && ScriptStack.Has(static_cast<const char*>(__builtin_frame_address(0)));
+}
+
+// Runs Work on the script stack of this thread (reserved on first use; its pages are given back
+// afterwards). An exception of Work comes out here, on the caller's stack.
+struct TStackSwitch {
+  const std::function<void()>* Work;
+  std::exception_ptr Error;
+  ucontext_t Caller, Callee;
+  const void* CallerBottom = nullptr;
+  std::size_t CallerSize = 0;
+};
+
+void SwitchedEntry(unsigned Lo, unsigned Hi) {
+  auto* sw = reinterpret_cast<TStackSwitch*>((std::uintptr_t(Hi) << 32) | std::uintptr_t(Lo));
+  QOR_FINISH_SWITCH_FIBER(nullptr, &sw->CallerBottom, &sw->CallerSize);
+  try {
+    (*sw->Work)();
+  } catch (...) {
+    sw->Error = std::current_exception();
+  }
+  // Back to the caller for good: this stack's frames end here.
+  QOR_START_SWITCH_FIBER(nullptr, sw->CallerBottom, sw->CallerSize);
+}
+
+void RunOnScriptStack(const std::function<void()>& Work) {
+  if (!ScriptStack.Base) {
+    void* p = mmap(nullptr, ScriptStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) throw Exception("Script calls nested too deeply (no memory for a deeper stack)");
+    ScriptStack.Base = static_cast<char*>(p);
+    mprotect(p, GuardSize, PROT_NONE);
+    ScriptStack.Low = ScriptStack.Base + GuardSize;
+    ScriptStack.High = ScriptStack.Base + ScriptStackSize;
+  }
+  TStackSwitch sw;
+  sw.Work = &Work;
+  getcontext(&sw.Callee);
+  sw.Callee.uc_stack.ss_sp = ScriptStack.Low;
+  sw.Callee.uc_stack.ss_size = std::size_t(ScriptStack.High - ScriptStack.Low);
+  sw.Callee.uc_link = &sw.Caller;
+  const auto addr = reinterpret_cast<std::uintptr_t>(&sw);
+  makecontext(&sw.Callee, reinterpret_cast<void (*)()>(&SwitchedEntry), 2, unsigned(addr & 0xFFFFFFFFu),
+              unsigned(addr >> 32));
+  [[maybe_unused]] void* fake = nullptr;
+  QOR_START_SWITCH_FIBER(&fake, ScriptStack.Low, std::size_t(ScriptStack.High - ScriptStack.Low));
+  swapcontext(&sw.Caller, &sw.Callee);
+  QOR_FINISH_SWITCH_FIBER(fake, nullptr, nullptr);
+  // The deep run is over: its pages go back (the next one maps them afresh).
+  madvise(ScriptStack.Low, std::size_t(ScriptStack.High - ScriptStack.Low), MADV_DONTNEED);
+  if (sw.Error) std::rethrow_exception(sw.Error);
+}
+
+// Below this much of the thread's stack, calls move to the script stack.
+constexpr std::size_t SwitchBelow = 2 * ScriptStackReserve;
+
 struct TDepthGuard {
   TDepthGuard() {
-    if (++CallDepth > MaxScriptCallDepth) {
-      --CallDepth;
-      throw Exception("Script calls nested too deeply (more than " + std::to_string(MaxScriptCallDepth) + ")");
-    }
+    if (CallDepth >= MaxScriptCallDepth || (OnScriptStack() && StackLeft() < ScriptStackReserve))
+      RaiseNestedTooDeeply(CallDepth);
+    ++CallDepth;
   }
   ~TDepthGuard() { --CallDepth; }
 };
+
 }  // namespace
 
+std::size_t StackLeft() noexcept {
+  const char* sp = static_cast<const char*>(__builtin_frame_address(0));
+  const TStackArea& a = ScriptStack.Base && ScriptStack.Has(sp) ? ScriptStack : ThreadStackArea();
+  return a.Has(sp) ? std::size_t(sp - a.Low) : 0;
+}
+
+void RaiseNestedTooDeeply(std::int32_t Depth) {
+  throw Exception("Script calls nested too deeply (" + std::to_string(Depth) + " calls)");
+}
+
 void TCodeItem::Run(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Variant& AResult) {
+  if (StackLeft() < SwitchBelow && !OnScriptStack()) {
+    const std::function<void()> work = [&] { Run(AObject, AArgs, AHigh, AResult); };
+    RunOnScriptStack(work);
+    return;
+  }
   TDepthGuard depth;
   const std::int32_t vars = VarCount() < 0 ? 0 : VarCount();
   const std::int32_t stack = StackSize() < 0 ? 0 : StackSize();
+  const int resultSlot = FResultItem ? FResultItem->SlotIndex() : -1;
+  TICode* code = Code();
+  // From here on the run reads only its state: the code may free this item (and the state then
+  // outlives it until the last run returns).
+  TRunState* st = FState;
+  ++st->Runs;
   // One run of slots for the locals and the stack (each with its spare slot), reused by later calls.
   const std::size_t used = std::size_t(vars) + 1 + std::size_t(stack) + 1;
-  Variant* slots = TakeSlots(used);
+  Variant* slots = st->Take(used);
   // The run goes back (cleared) however the call ends, after the frames over it.
   struct TGive {
-    TCodeItem* Self;
+    TRunState* St;
     std::size_t Used;
-    ~TGive() { Self->GiveSlots(Used); }
-  } give{this, used};
+    ~TGive() {
+      St->Give(Used);
+      if (--St->Runs == 0 && St->Code) delete St;
+    }
+  } give{st, used};
   {
     TExternalParamFrame pf(FEntryItem ? FEntryItem->Cls() : nullptr, AArgs, AHigh, nullptr);
     TVarFrame vf(FVars, vars, &pf, slots);
     TStackFrame sf(AObject, stack, &vf, slots + vars + 1);
     struct TFinish {
-      TCodeItem* Self;
+      int Slot;
       TVarFrame& VF;
       Variant& Result;
       ~TFinish() {
-        if (Self->FResultItem) {
-          int slot = Self->FResultItem->SlotIndex();
-          if (slot >= 0 && slot < VF.Count()) Result = std::move(VF.Data[slot]);
-        }
+        if (Slot >= 0 && Slot < VF.Count()) Result = std::move(VF.Data[Slot]);
       }
-    } finish{this, vf, AResult};
-    Code()->Execute(&sf);
+    } finish{resultSlot, vf, AResult};
+    code->Execute(&sf);
   }
 }
 

@@ -14,8 +14,17 @@ namespace qor {
 
 class TFastStringList;
 
-// How deeply script routine calls may nest before a call fails with an error.
-inline constexpr std::int32_t MaxScriptCallDepth = 800;
+// How deeply script routine calls may nest before a call fails with an error. Business scripts
+// that walk trees recurse deeply: the calls move to a larger stack of their own (reserved when
+// first needed) before the thread's stack runs short, and fail cleanly when that one runs short
+// too (ScriptStackReserve bytes are kept for what the deepest call runs).
+inline constexpr std::int32_t MaxScriptCallDepth = 50000;
+inline constexpr std::size_t ScriptStackReserve = std::size_t(1) << 20;
+
+// The bytes left on the stack the calling code runs on (the thread's, or the script stack).
+std::size_t StackLeft() noexcept;
+// The error of a call that nests too deeply.
+[[noreturn]] void RaiseNestedTooDeeply(std::int32_t Depth);
 
 class TCodeItem : public TCodeWriter {
   QOR_CLASS(TCodeItem, TCodeWriter)
@@ -42,26 +51,17 @@ class TCodeItem : public TCodeWriter {
   void Run(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Variant& AResult);
   // Run in the shape of a call method (the published "Run").
   Variant RunCall(TObject* AObject, std::span<Variant> AArgs);
+  struct TRunState;
 
  private:
-  struct TSlots {
-    std::unique_ptr<Variant[]> Data;
-    std::size_t Size = 0;
-  };
-  // The run of the next nested call of this routine (at least Size slots, all unassigned).
-  Variant* TakeSlots(std::size_t Size);
-  // Clears the first Used slots of the latest run taken and frees it for the next call.
-  void GiveSlots(std::size_t Used) noexcept;
-
   TEntryItem* FEntryItem = nullptr;
   TFastStringList* FLabelNames;
   TVarItem* FResultItem = nullptr;
   TConstItem* FSelfItem = nullptr;
   TComp* FVars;
-  // Slot runs by nesting: run k serves the k-th call of this routine in progress, and stays for
-  // later calls at that depth.
-  std::vector<TSlots> FPool;
-  std::size_t FActive = 0;
+  // What a call in progress needs after its routine is gone (a handler that frees its own form):
+  // the slot runs and, once the item is freed, the instructions. The last call frees it then.
+  TRunState* FState;
 };
 
 void InitQorCodeiUnit();

@@ -101,13 +101,15 @@ std::int32_t tiVarEntry::Execute(TStackFrame* S) {
   }
   Variant r;
   FItem->Call(o, args.data(), n - 1, r);
-  for (std::int32_t i = 0; i < n; ++i) {
-    if (FParams[std::size_t(i)]->Flags & pfVar) {
+  // When the call freed the caller's routine, the items named are gone with it (and so may be
+  // the parameters of the routine called, when it was the caller's own).
+  if (!static_cast<TICode*>(Collection())->Orphaned())
+    for (std::int32_t i = 0; i < n; ++i) {
+      if (!targets[std::size_t(i)].Item) continue;
       auto* item = Cast<TValueItem>(targets[std::size_t(i)].Item);
       if (!item) NoVarItem(FParams[std::size_t(i)], i);
       item->SetValue(targets[std::size_t(i)].Instance, args[std::size_t(i)]);
     }
-  }
   S->Push(std::move(r));
   return 0;
 }

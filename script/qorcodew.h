@@ -243,6 +243,10 @@ class TCodeWriter : public TComponent {
   tiGoto* EmitGoto(TLabelItem* Label);
   tiIf* EmitIf(TLabelItem* Label);
 
+ protected:
+  // Hands the instructions over to the caller, who frees them.
+  TICode* ReleaseCode() noexcept { return std::exchange(FCode, nullptr); }
+
  private:
   TICode* FCode;
   std::int32_t FDepth = 0;

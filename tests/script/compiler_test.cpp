@@ -31,6 +31,8 @@ INSTANTIATE_TEST_SUITE_P(
         TErrCase{"only a main block", "begin end.", ""},
         TErrCase{"a lone end as the main block", "end.", ""},
         TErrCase{"a unit header in a program", "unit U; end.", Err(1, "UNIT keyword required")},
+        // Found before the keyword is read: the line is where reading stands, not the keyword's.
+        TErrCase{"a unit header after comments", "{ first }\n\n\nunit U; end.", Err(1, "UNIT keyword required")},
         TErrCase{"const at declaration level", "const X = 1;\nbegin end.", Err(1, "Error in declaration block")},
         TErrCase{"initialization", "initialization\nbegin end.", Err(1, "Error in declaration block")},
         TErrCase{"label twice", "label L1, L1;\nbegin end.", Err(1, "Label <L1> already defined")},
@@ -51,6 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
         TErrCase{"for over a parameter", "procedure P(X: Integer);\nbegin for X := 1 to 2 do TestOut(X) end;\nbegin end.",
                  Err(2, "For loop control variable <X> must be simple local variable")},
         TErrCase{"for over an undeclared name", "begin for i := 1 to 2 do TestOut(i) end.", Err(1, "Variable <i> not defined")},
+        // The variable is looked up in every scope, so a name from outside is refused as not local.
+        TErrCase{"for over a routine's name", "begin for TestOut := 1 to 2 do end.",
+                 Err(1, "For loop control variable <TestOut> must be simple local variable")},
         TErrCase{"for with another word", "var i: Integer;\nbegin for i := 1 upto 2 do TestOut(i) end.",
                  Err(2, "TO or DOWNTO expected")},
         TErrCase{"a missing assignment sign", "var a: Integer;\nbegin a : 1 end.", Err(2, ":= expected")},
@@ -91,7 +96,37 @@ INSTANTIATE_TEST_SUITE_P(
                  Err(4, "Procedure not found for property (Q)")},
         TErrCase{"a program header for a unit text", "program P; begin end.", ""},
         TErrCase{"item twice", "var a, a: Integer;\nbegin end.", Err(1, "Item <a> already defined")},
-        TErrCase{"parameters", "procedure P(1); begin end;\nbegin end.", Err(1, "Method parameters declaration error")}));
+        TErrCase{"parameters", "procedure P(1); begin end;\nbegin end.", Err(1, "Method parameters declaration error")},
+        // Texts nested beyond any script's need end in a compile error, never a stack overflow.
+        TErrCase{"30,000 parentheses", "begin TestOut(" + std::string(30000, '(') + "1" + std::string(30000, ')') + ") end.",
+                 Err(1, "Text nested too deeply (more than 1000 levels)")},
+        TErrCase{"30,000 signs", [] {
+                   std::string t = "begin TestOut(";
+                   for (int i = 0; i < 30000; ++i) t += "- ";
+                   return t + "1) end.";
+                 }(), Err(1, "Text nested too deeply (more than 1000 levels)")},
+        TErrCase{"30,000 nots", [] {
+                   std::string t = "begin TestOut(";
+                   for (int i = 0; i < 30000; ++i) t += "not ";
+                   return t + "1) end.";
+                 }(), Err(1, "Text nested too deeply (more than 1000 levels)")},
+        TErrCase{"a million blocks", [] {
+                   std::string t;
+                   for (int i = 0; i < 1000000; ++i) t += "begin ";
+                   return t;
+                 }(), Err(1, "Text nested too deeply (more than 1000 levels)")},
+        TErrCase{"nested ifs over lines", [] {
+                   std::string t = "begin\n";
+                   for (int i = 0; i < 5000; ++i) t += "if 1 = 1 then\n";
+                   return t + "TestOut(1) end.";
+                 }(), Err(1001, "Text nested too deeply (more than 1000 levels)")},
+        TErrCase{"routines declared inside routines", [] {
+                   std::string t;
+                   for (int i = 0; i < 5000; ++i) t += "procedure P" + std::to_string(i) + ";\n";
+                   return t + "begin end.";
+                 }(), Err(1001, "Text nested too deeply (more than 1000 levels)")},
+        TErrCase{"array constructors in arguments", "begin TestOut(" + std::string(3000, '[') + std::string(3000, ']') + ") end.",
+                 Err(1, "Text nested too deeply (more than 1000 levels)")}));
 
 class Programs : public ::testing::Test {
  protected:
@@ -241,9 +276,72 @@ end.)"),
             "3 6 30 60 201 31");
 }
 
-TEST_F(Programs, RunawayRecursionIsAnErrorNotACrash) {
+TEST_F(Programs, RunawayRecursionIsAShortErrorNotACrash) {
   std::string msg = ErrorOf<Exception>([] { RunProgram("procedure Deep(N: Integer); begin Deep(N + 1) end;\nbegin Deep(0) end."); });
-  EXPECT_EQ(msg.substr(0, 30), "Script calls nested too deeply");
+  ASSERT_EQ(msg.substr(0, 32), "Script calls nested too deeply (") << msg.substr(0, 200);
+  // The first and the last eight places, and the count of those between.
+  std::vector<std::string> lines;
+  for (std::size_t from = 0;;) {
+    std::size_t nl = msg.find('\n', from);
+    lines.push_back(msg.substr(from, nl - from));
+    if (nl == std::string::npos) break;
+    from = nl + 1;
+  }
+  ASSERT_EQ(lines.size(), 1u + 8u + 1u + 8u) << msg;
+  const int depth = std::stoi(lines[0].substr(32));
+  EXPECT_GE(depth, 10000);
+  for (int i : {1, 8, 10, 16}) EXPECT_EQ(lines[std::size_t(i)], "Deep.4:tiConstEntry") << i;
+  EXPECT_EQ(lines[9], "... " + std::to_string(depth - 16) + " more ...");
+  EXPECT_EQ(lines[17], "Program.2:tiConstEntry");
+}
+
+TEST_F(Programs, TenThousandNestedCallsSucceed) {
+  ASSERT_EQ(CompileMessage("function Depth(N: Integer): Integer;\n"
+                           "begin if N = 0 then Result := 0 else Result := Depth(N - 1) + 1 end;\nbegin end."),
+            "");
+  Variant r;
+  RootEnv->ClsRoot->Execute(nullptr, "Result := Depth(10000);", r);
+  EXPECT_EQ(r.AsInteger(), 10000);
+  // And once more, after the deep stack was given back.
+  RootEnv->ClsRoot->Execute(nullptr, "Result := Depth(12000) + Depth(3);", r);
+  EXPECT_EQ(r.AsInteger(), 12003);
+}
+
+TEST_F(Programs, CharacterCodesAreWindows1251Characters) {
+  struct TCase {
+    const char* Expr;
+    const char* Expect;
+  };
+  for (const TCase& c : {TCase{"#185 + 'x' + #192", "№xА"}, TCase{"''#65#66", "AB"}, TCase{"#127", "\x7F"},
+                         TCase{"#128", "Ђ"}, TCase{"#255", "я"}, TCase{"'a'#168'b'", "aЁb"}, TCase{"#321", "A"}}) {
+    Variant r;
+    RootEnv->ClsRoot->Execute(nullptr, std::string("Result := ") + c.Expr + ";", r);
+    EXPECT_EQ(r.AsString(), c.Expect) << c.Expr;
+  }
+}
+
+TEST_F(Programs, ABodyTakesTheParametersOfItsForwardDeclaration) {
+  EXPECT_EQ(Run(R"(
+procedure Later(X: Integer; Y: String); forward;
+procedure First; begin Later(2, 'b') end;
+procedure Later;
+begin TestOut(X); TestOut(Y + 'c') end;
+begin First; Later(3, 'd') end.)"),
+            "2 bc 3 dc");
+}
+
+TEST_F(Programs, ARoutineWhoseBodyFailedCannotBeCalledUntilGivenAgain) {
+  EXPECT_EQ(CompileMessage("procedure Broken;\nbegin TestOut('half'); NoSuchName := 1 end;\nbegin end."),
+            Err(2, "NoSuchName not found"));
+  ASSERT_EQ(CompileMessage("function RunCase: Variant; begin Broken; Result := 1 end;\nbegin end."), "");
+  Variant r;
+  EXPECT_EQ(ErrorOf<Exception>([&] { RootEnv->ClsRoot->Execute(nullptr, "Result := RunCase;", r); }),
+            "Routine Broken cannot be called: its body did not compile\nRunCase.1:tiConstEntry\n.1:tiConstEntry");
+  EXPECT_TRUE(Out().empty());
+  // The routine is still declared: a later text gives its body.
+  ASSERT_EQ(CompileMessage("procedure Broken; begin TestOut('whole') end;\nbegin end."), "");
+  RootEnv->ClsRoot->Execute(nullptr, "Result := RunCase;", r);
+  EXPECT_EQ(Out(), (std::vector<std::string>{"whole"}));
 }
 
 }  // namespace

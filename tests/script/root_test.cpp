@@ -162,6 +162,85 @@ TEST(EngineRoot, DispatchResolvesRoutinesAndPropertiesByName) {
   EXPECT_EQ(ci->GetCls(), nullptr);
 }
 
+// Compiles Program with CompileProgram and runs "Result := RunCase;" the way the system runs a
+// formula: the message of the error raised, or "= " and the result.
+std::string RunCase(const std::string& Program, TObject* Instance = nullptr) {
+  std::string msg = CompileMessage(Program);
+  if (!msg.empty()) return "compile: " + msg;
+  Variant r;
+  try {
+    Root()->Execute(Instance, "Result := RunCase;", r);
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return "= " + (r.IsEmpty() ? std::string("<empty>") : r.AsString());
+}
+
+TEST(EngineRoot, ErrorsOfFormulasEndWithTheirUnnamedEntry) {
+  TScriptSandbox sandbox;
+  std::string msg = RunCase("function RunCase: Variant; begin Result := CreateComponent('NoSuchClass') end; begin end.");
+  const std::string places = "\nRunCase.2:tiConstEntry\n.1:tiConstEntry";
+  ASSERT_GE(msg.size(), places.size());
+  EXPECT_EQ(msg.substr(msg.size() - places.size()), places) << msg;
+  // The same error reads the same on every run.
+  Variant r;
+  EXPECT_EQ(ErrorOf<Exception>([&] { Root()->Execute(nullptr, "Result := RunCase;", r); }), msg);
+}
+
+TEST(EngineRoot, FormulasReadTheirSlfParameterAndTheNamesOfTheirInstance) {
+  TScriptSandbox sandbox;
+  EXPECT_EQ(RunCase("function RunCase: Variant; begin Result := RunFormula('Result := Slf;') end; begin end."),
+            "= <empty>");
+  TAutoFree<TScriptHost> host(New<TScriptHost>(nullptr));
+  host->Count = 41;
+  Variant r;
+  Root()->Execute(host.get(), "Result := Count + 1;", r);
+  EXPECT_EQ(r.AsInteger(), 42);
+  Root()->Execute(host.get(), "if Slf = Nil then Result := 'empty' else Result := 'set';", r);
+  EXPECT_EQ(r.AsString(), "empty");
+  // A compiled formula is called with its argument as Slf.
+  IPtr<IEntryItem> e;
+  Root()->CompileEntry(nullptr, "Result := Slf * 2;", e);
+  std::vector<Variant> args{Variant(21), Variant()};
+  e->Call(nullptr, std::span<Variant>(args.data(), 1), r);
+  EXPECT_EQ(r.AsInteger(), 42);
+}
+
+TEST(EngineRoot, TheClassOfTObjectMirrorsItsNativeClass) {
+  TScriptSandbox sandbox;
+  EXPECT_EQ(Root()->GetNativeClass("TObject"), TObject::StaticClass());
+  Variant r;
+  std::string msg = ErrorOf<TQORError>([&] { Root()->Evaluate("CreateComponent('TObject')", r); });
+  EXPECT_NE(msg.find("TObject"), std::string::npos) << msg;
+  EXPECT_NE(msg.find("is not component class"), std::string::npos) << msg;
+}
+
+TEST(EngineRoot, TheProgramAndUnitClassesAreNoItemsOfAnyScope) {
+  TScriptSandbox sandbox;
+  auto* root = static_cast<TRootCls*>(RootCls);
+  EXPECT_EQ(RunCase("function RunCase: Variant; begin Result := TProgramCls end; begin end."),
+            "compile: Syntax error in  (1): \r\nTProgramCls not found.");
+  EXPECT_EQ(root->ProgramCls()->Name(), "TProgramCls");
+  EXPECT_EQ(root->UnitCls()->Name(), "TUnitCls");
+  EXPECT_EQ(root->ProgramCls()->Master(), nullptr);
+  // A lookup by name answers the mirror of the native class.
+  EXPECT_NE(FindCls("TProgramCls"), root->ProgramCls());
+  EXPECT_EQ(FindCls("TProgramCls")->NativeClass(), TProgramCls::StaticClass());
+}
+
+TEST(EngineRoot, TheDispatchBridgeWritesBackByReferenceArgumentsOnly) {
+  TScriptSandbox sandbox;
+  ASSERT_EQ(CompileMessage("function TestByValue(V: Integer): Integer; begin V := V + 1; Result := V * 10 end;\n"
+                           "begin end."),
+            "");
+  std::vector<Variant> args{Variant(5)};
+  EXPECT_EQ(CallRootRoutine("TestByValue", args).AsInteger(), 60);
+  EXPECT_EQ(args[0].AsInteger(), 5);
+  std::vector<Variant> both{Variant(1), Variant(2)};
+  CallRootRoutine("TestSwap", both);
+  EXPECT_EQ(both[0].AsInteger() * 10 + both[1].AsInteger(), 21);
+}
+
 TEST(EngineRoot, ReservedConstantsAssignToFieldsAndParameters) {
   TScriptSandbox sandbox;
   IPtr<ICompItem> text, number;
@@ -351,6 +430,92 @@ TEST_F(Events, UnknownNamesAreReportedAndPlaceholdersStayInert) {
   ASSERT_NE(static_cast<TRootCls*>(RootCls)->PendingEvents(), nullptr);
   EXPECT_TRUE(static_cast<TRootCls*>(RootCls)->PendingEvents()->empty());
   EXPECT_NO_THROW(elsewhere->Click());
+}
+
+TEST_F(Events, APlaceholderLeftBehindNeverMatchesALaterHolder) {
+  TAutoFree<TEventHost> form(New<TEventHost>(nullptr));
+  form->SetName("Form4");
+  auto* button = New<TEventHost>(form.get());
+  button->SetName("B");
+  TAutoFree<TEventHost> elsewhere(New<TEventHost>(nullptr));
+  Pending(elsewhere.get(), "OnClick", form.get(), "Lost");
+  Bind(form.get(), "begin end.");  // reported, its holder freed; the placeholder stays
+  const TMethod stale = GetMethodProp(elsewhere.get(), "OnClick");
+  ASSERT_TRUE(TMethodNameHolder::IsPlaceholder(stale));
+  for (int i = 0; i < 1000; ++i) {
+    TAutoFree<TMethodNameHolder> h(New<TMethodNameHolder>(form.get(), "H"));
+    ASSERT_NE(h->Placeholder().Data, stale.Data);
+  }
+}
+
+// A per-instance class that lacks a name its instance owns (a component made after binding).
+TEST_F(Events, ANameTheInstanceOwnsButItsClassLacksIsNotFound) {
+  TAutoFree<TEventHost> module(New<TEventHost>(nullptr));
+  module->SetName("Module5");
+  ASSERT_EQ(Bind(module.get(), "begin end."), "");
+  auto* late = New<TEventHost>(module.get());
+  late->SetName("Late");
+  Variant r;
+  EXPECT_EQ(ErrorOf<Exception>([&] { Root()->Execute(module.get(), "Result := Late.Name;", r); }),
+            "Syntax error in  (1): \r\nLate not found.");
+  // Form code naming a sibling form that the module owns.
+  auto* form = New<TEventHost>(module.get());
+  form->SetName("Form5");
+  EXPECT_EQ(Bind(form, "procedure T.Show; begin TestOut(Late.Name) end;\nbegin end."),
+            "Syntax error in  (1): \r\nLate not found.");
+}
+
+TEST_F(Events, FormCodeReadsTheComponentsOfItsModule) {
+  TAutoFree<TEventHost> module(New<TEventHost>(nullptr));
+  module->SetName("Module6");
+  New<TScriptHost>(module.get())->SetName("Query1");
+  ASSERT_EQ(Bind(module.get(), "begin end."), "");
+  auto* form = New<TEventHost>(module.get());
+  form->SetName("Form6");
+  ASSERT_EQ(Bind(form, "procedure T.Show; begin TestOut(Self.Name); TestOut(Query1.Name) end;\nbegin end."), "");
+  Variant r;
+  Root()->Execute(form, "Show;", r);
+  EXPECT_EQ(Out(), (std::vector<std::string>{"Form6", "Query1"}));
+}
+
+namespace {
+void FreeArgProc(TObject*, Variant* Args, std::int32_t High, Variant&) {
+  if (High >= 0) Free(VariantToObject(Args[0]));
+}
+}  // namespace
+
+TEST_F(Events, AHandlerMayFreeItsOwnForm) {
+  RegisterScriptProc("TestFree", &FreeArgProc, {0});
+  const std::string code = R"(
+procedure T.Bye;
+begin TestOut('before'); TestFree(Self); TestOut('after') end;
+procedure T.Outer;
+var Local: Integer;
+begin Local := 1; Bye; Local := 2; TestOut('outer after') end;
+begin end.)";
+  for (const char* text : {"Bye;", "Outer;", "Bye; TestOut('formula after');"}) {
+    auto* form = New<TEventHost>(nullptr);
+    form->SetName("Form7");
+    ASSERT_EQ(Bind(form, code), "");
+    TWeakRef alive(form);
+    Variant r;
+    Root()->Execute(form, text, r);
+    EXPECT_EQ(alive.Get(), nullptr);
+    // The code of a freed form stops after the instruction that freed it.
+    EXPECT_EQ(Out(), (std::vector<std::string>{"before"})) << text;
+    Out().clear();
+  }
+  // A handler run by an event of a component of the form.
+  auto* form = New<TEventHost>(nullptr);
+  form->SetName("Form8");
+  auto* button = New<TEventHost>(form);
+  button->SetName("Button1");
+  Pending(button, "OnClick", form, "Button1Click");
+  ASSERT_EQ(Bind(form, "procedure T.Button1Click(Sender: TComponent);\nbegin TestOut(Sender.Name); TestFree(Self); TestOut('after') end;\nbegin end."), "");
+  TWeakRef alive(form);
+  button->Click();
+  EXPECT_EQ(alive.Get(), nullptr);
+  EXPECT_EQ(Out(), (std::vector<std::string>{"Button1"}));
 }
 
 TEST_F(Events, HandlerPathsAndComponentDeclarations) {

@@ -170,7 +170,7 @@ TEST_F(Symbols, NativeClassesAreMirroredWithTheirAncestry) {
   EXPECT_EQ(host->NativeClass(), TScriptHost::StaticClass());
   EXPECT_EQ(host->ClsParent(), FindCls("TComponent"));
   EXPECT_EQ(FindCls("TObject")->ClsParent(), Root);
-  EXPECT_EQ(FindCls("TObject")->NativeClass(), nullptr);  // the root of native classes
+  EXPECT_EQ(FindCls("TObject")->NativeClass(), TObject::StaticClass());  // declared by name first, mirrored since
   EXPECT_EQ(GetClsForClass(TScriptHost::StaticClass()), host);
   EXPECT_EQ(GetClass("TScriptHost"), TScriptHost::StaticClass());  // registered for streaming
   EXPECT_EQ(GetClsForClass(nullptr), Root);

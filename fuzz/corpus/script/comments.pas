@@ -1,0 +1,6 @@
+{ brace comment } (* paren comment *) /* slash comment */
+// line comment
+-- another line comment
+begin
+  `Quoted Name` := 1; -- comment after code
+end.

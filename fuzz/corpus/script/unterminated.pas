@@ -1,0 +1,1 @@
+begin s := 'never closed
