@@ -6,6 +6,7 @@
 #include "core/qorrootptr.h"
 #include "platform/classes/lists.h"
 #include "tests/core/fixtures.h"
+#include "tests/testing/errors.h"
 
 namespace qor::test {
 namespace {
@@ -61,6 +62,29 @@ TEST(RootEnv, AttachJoinsOnceAndSharesTheRoot) {
   a->Free();  // the attached environments are not freed with it
   b->Free();
   c->Free();
+}
+
+// Freeing either end of a link leaves nothing dangling, and no chain of masters loops.
+TEST(RootEnv, LinksAreDetachedOnFreeAndCyclesRefused) {
+  auto* a = New<TRootEnv>();
+  auto* b = New<TRootEnv>();
+  auto* c = New<TRootEnv>();
+  a->Attach(b);
+  b->Attach(c);
+  EXPECT_EQ(ErrorOf<EInvalidOperation>([&] { c->Attach(a); }),
+            "TRootEnv.Attach: the environment is a master of this one (a cycle)");
+  EXPECT_EQ(a->Master, nullptr);
+  EXPECT_EQ(c->EnvCount(), 0);
+  b->Free();  // the middle goes: a forgets it, c stands alone
+  EXPECT_EQ(a->EnvCount(), 0);
+  EXPECT_EQ(c->Master, nullptr);
+  EXPECT_EQ(c->Root, c);
+  c->Attach(a);  // no longer a cycle
+  EXPECT_EQ(a->Root, c);
+  c->Free();
+  EXPECT_EQ(a->Master, nullptr);
+  EXPECT_EQ(a->Root, a);
+  a->Free();
 }
 
 TEST(RootEnv, FirstEngineRootStaysAndNilEmptiesTheEngineSlots) {
@@ -193,16 +217,40 @@ TEST(UserFlags, NothingIsGrantedBeforeLogin) {
   EXPECT_TRUE(TDBConnInfo{}.IsODBC);
 }
 
-TEST(Facade, WithoutEngineRootNothingIsRegistered) {
+void Wrapper(TObject*, Variant*, std::int32_t, Variant&) {}
+
+// A registration before the engine root exists fails where it is made, naming what it registers;
+// root classes and lookups quietly answer nil.
+TEST(Facade, WithoutEngineRootRegistrationsRaise) {
   ASSERT_FALSE(RootEnv->ClsRoot);
   EXPECT_FALSE(RegisterRootClass(TPropHost::StaticClass()));
-  EXPECT_FALSE(RegisterScriptConst("qorX", Variant(1)));
+  RegisterRootClasses({TPropHost::StaticClass()});
   EXPECT_FALSE(FindRootClass("X"));
   EXPECT_EQ(GetRootNativeClass("TPropHost"), nullptr);
-  RegisterRootClasses({TPropHost::StaticClass()});
+  TCallNotify handler;
+  const struct {
+    const char* message;
+    void (*call)(const TCallNotify&);
+  } cases[] = {
+      {"RegisterScriptConst('qorX')", [](const TCallNotify&) { RegisterScriptConst("qorX", Variant(1)); }},
+      {"RegisterScriptProc('P')", [](const TCallNotify&) { RegisterScriptProc("P", Wrapper, {0}); }},
+      {"RegisterScriptFunc('F:Integer')", [](const TCallNotify&) { RegisterScriptFunc("F:Integer", Wrapper, {}); }},
+      {"RegisterScriptProperty('Pr')", [](const TCallNotify&) { RegisterScriptProperty("Pr", Wrapper, nullptr); }},
+      {"RegisterScriptArrayProperty('A')",
+       [](const TCallNotify&) { RegisterScriptArrayProperty("A", 1, Wrapper, Wrapper); }},
+      {"RegisterScriptObjProc('OP')", [](const TCallNotify& h) { RegisterScriptObjProc("OP", h, {0}); }},
+      {"RegisterScriptObjFunc('OF')", [](const TCallNotify& h) { RegisterScriptObjFunc("OF", h, {0}); }},
+      {"RegisterScriptObjProperty('OPr')", [](const TCallNotify& h) { RegisterScriptObjProperty("OPr", h, h); }},
+      {"RegisterScriptObjArrayProperty('OA')",
+       [](const TCallNotify& h) { RegisterScriptObjArrayProperty("OA", 1, h, h); }},
+      {"DeclareRootClass('Float')", [](const TCallNotify&) { DeclareRootClass(nullptr, "Float"); }},
+      {"RegisterEventPackage('TPlainObj')",
+       [](const TCallNotify&) { RegisterEventPackage(TPlainObj::StaticClass()); }},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ErrorOf<EInvalidOperation>([&] { c.call(handler); }),
+              std::string(c.message) + ": no script engine root is installed");
 }
-
-void Wrapper(TObject*, Variant*, std::int32_t, Variant&) {}
 
 TEST(Facade, ForwardsEachRegistrationToTheEngineRoot) {
   TFakeRootScope scope;

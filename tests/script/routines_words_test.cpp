@@ -6,6 +6,7 @@
 #include "platform/classes/strings.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/ustrings.h"
 #include "script/qorroutines.h"
 #include "tests/testing/errors.h"
 
@@ -60,9 +61,16 @@ TEST(AmountInWords, ShortFormKopecksFeminineAndBadAmounts) {
   EXPECT_EQ(BuildCurrencyString(false, -1), "");
   EXPECT_EQ(BuildCurrencyString(true, -0.5), "");
   // Past twelve digits the groups would shift: an error, not wrong words.
-  for (double big : {1e12, 999999999999.996, 5e15})
-    EXPECT_NE(ErrorOf<EConvertError>([&] { BuildCurrencyString(false, big); }), "no exception") << big;
-  EXPECT_NE(ErrorOf<EConvertError>([] { BuildCurrencyString(false, std::nan("")); }), "no exception");
+  const struct {
+    double amount;
+    const char* shown;
+  } bigs[] = {{1e12, "1000000000000.00"}, {999999999999.996, "1000000000000.00"}, {5e15, "5000000000000000.00"}};
+  for (const auto& b : bigs)
+    EXPECT_EQ(ErrorOf<EConvertError>([&] { BuildCurrencyString(false, b.amount); }),
+              std::string("Сумма прописью: сумма ") + b.shown + " больше 999 999 999 999,99")
+        << b.amount;
+  EXPECT_EQ(ErrorOf<EConvertError>([] { BuildCurrencyString(false, std::nan("")); }),
+            "Сумма прописью: недопустимое число");
 }
 
 TEST(AmountInWords, FixedWidthNumberTexts) {
@@ -173,7 +181,10 @@ TEST(TextHelpers, NumbersInTexts) {
   EXPECT_EQ(ZeroPadInt(123456, 3), "123456");
   EXPECT_EQ(IncNumStr("0099"), "0100");
   EXPECT_EQ(IncNumStr("9"), "10");
-  EXPECT_NE(ErrorOf<EConvertError>([] { IncNumStr("абв"); }), "no exception");
+  EXPECT_EQ(IncNumStr("9223372036854775807"), "9223372036854775808");
+  EXPECT_EQ(IncNumStr("009223372036854775807"), "009223372036854775808");
+  EXPECT_EQ(IncNumStr("-1"), "00");  // padded to the text's length
+  EXPECT_EQ(ErrorOf<EConvertError>([] { IncNumStr("абв"); }), "'абв' is not a valid integer value");
   EXPECT_TRUE(IsFloatStr("1,5"));
   EXPECT_FALSE(IsFloatStr("1,5x"));
   EXPECT_EQ(TextToFloatDef("x", 7.5), 7.5);
@@ -201,7 +212,7 @@ TEST(TextHelpers, NumbersInTexts) {
   EXPECT_FALSE(TextToCurrency("x", cur));
   EXPECT_EQ(FloatToTextDot(1.5), "1.5");
   EXPECT_NEAR(SqrPow(8, 1.0 / 3), 2, 1e-12);
-  EXPECT_NE(ErrorOf<EInvalidOp>([] { SqrPow(0, 2); }), "no exception");
+  EXPECT_EQ(ErrorOf<EInvalidOp>([] { SqrPow(0, 2); }), "SqrPow: логарифм числа 0 не определен");
   EXPECT_EQ(DigitChar(9), '9');
   EXPECT_EQ(DigitChar(10), 'A');
   EXPECT_EQ(DigitValue('B'), 11);
@@ -209,6 +220,41 @@ TEST(TextHelpers, NumbersInTexts) {
 }
 
 TDateTime FixedNow() { return 45000.5; }
+
+TEST(TextHelpers, ShortTextsAndEscapedZeros) {
+  EXPECT_EQ(WideBufToShort(nullptr), "");
+  EXPECT_EQ(WideBufToShort("abc"), "abc");
+  EXPECT_EQ(WideBufToShort("é×Жa"), std::string("é×") + '\0' + "a");  // above U+00FF: a zero character
+  const std::string longText(300, 'x');
+  EXPECT_EQ(WideBufToShort(longText.c_str()), std::string(255, 'x'));
+  const std::string longCyrillic = [] {
+    std::string s;
+    for (int i = 0; i < 300; ++i) s += "é";
+    return s;
+  }();
+  EXPECT_EQ(Length(WideBufToShort(longCyrillic.c_str())), 255);  // characters, not bytes
+
+  const struct {
+    std::string plain;
+    std::string escaped;
+  } cases[] = {
+      {"", ""},
+      {"Текст", "Текст"},
+      {std::string("a\0b", 3), "a\1\1b"},
+      {"a\1b", "a\1\2b"},
+      {std::string("\0\1\0", 3), "\1\1\1\2\1\1"},
+      {"\2", "\2"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AnsiToWideEscaped(c.plain), c.escaped);
+    EXPECT_EQ(AnsiToWideEscaped(c.plain).find('\0'), std::string::npos);
+    EXPECT_EQ(WideEscapedToAnsi(c.escaped), c.plain);
+  }
+  EXPECT_EQ(ErrorOf<EConvertError>([] { WideEscapedToAnsi("ab\1"); }),
+            "WideEscapedToAnsi: the character 1 at position 3 is not followed by 1 or 2");
+  EXPECT_EQ(ErrorOf<EConvertError>([] { WideEscapedToAnsi("\1x"); }),
+            "WideEscapedToAnsi: the character 1 at position 1 is not followed by 1 or 2");
+}
 
 TEST(TextHelpers, TimeStampKeys) {
   SetDateTimeSource(FixedNow);
