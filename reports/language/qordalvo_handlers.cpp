@@ -523,13 +523,13 @@ void DoReplaceRepText(TRF* rf) {
 void DoSaveToFile(TRF* rf) {
   const std::string name = FromDStr(rf->NextArg());
   const DStr text = rf->NextArg();
-  WriteStrToFile(name, std::string_view(text.data(), text.size()));
+  WriteOwnStrToFile(name, std::string_view(text.data(), text.size()));
 }
 
 void DoSaveVarToFile(TRF* rf) {
   const std::string name = FromDStr(rf->NextArg());
   const DStr value = rf->Pars->Defs->GetValue(rf->NextArgRaw());
-  WriteStrToFile(name, std::string_view(value.data(), value.size()));
+  WriteOwnStrToFile(name, std::string_view(value.data(), value.size()));
 }
 
 void SetLastErrText(TRF* rf, const std::string& text) {
@@ -594,7 +594,10 @@ void DoCopyFiles(TRF* rf) {
     bool ok = false;
     try {
       std::string bytes;
-      ok = ReadFileToStr(bytes, srcDir + n) && WriteStrToFile(target + n, bytes);
+      if (ReadFileToStr(bytes, srcDir + n)) {
+        WriteOwnStrToFile(target + n, bytes);
+        ok = true;
+      }
     } catch (const Exception&) {
       ok = false;
     }
@@ -970,7 +973,7 @@ void WriteSampleText(TRF* rf, DView text) {
   InitMeasureUnits(rf);
   const std::string_view bytes(text.data(), text.size());
   if (rf->AppendToFile && FileExists(rf->RepFileName)) AppendStrToFile(rf->RepFileName, bytes);
-  else WriteStrToFile(rf->RepFileName, bytes);
+  else WriteOwnStrToFile(rf->RepFileName, bytes);
 }
 
 }  // namespace qor

@@ -140,12 +140,12 @@ int FirstBlankOutsideQuotes(std::string_view s) {
 
 void AppendStrToFile(std::string_view fileName, std::string_view s) {
   const std::string name(fileName);
-  int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw EFOpenError("Cannot open file \"" + name + "\": " + ErrnoText());
+  int fd = OpenOwnFile(name, O_WRONLY | O_APPEND);
+  if (fd < 0) {
+    const std::string why = errno == EPERM || errno == ELOOP ? "not a regular file of this user" : ErrnoText();
+    throw EFOpenError("Cannot open file \"" + name + "\": " + why);
+  }
   TFd guard(fd);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
-    throw EFOpenError("The file \"" + name + "\" is not a regular file of this user");
   std::size_t done = 0;
   while (done < s.size()) {
     ssize_t n = ::write(fd, s.data() + done, s.size() - done);
@@ -153,6 +153,14 @@ void AppendStrToFile(std::string_view fileName, std::string_view s) {
     if (n <= 0) throw EInOutError("Cannot write file \"" + name + "\": " + ErrnoText());
     done += std::size_t(n);
   }
+}
+
+void WriteOwnStrToFile(std::string_view fileName, std::string_view s, bool ownerOnly) {
+  TWriteFileOptions options;
+  options.FollowLink = false;
+  options.OwnFileOnly = true;
+  if (ownerOnly) options.CreateMode = 0600;
+  WriteFileText(fileName, s, options);
 }
 
 bool FileAccessible(std::string_view fileName, int mode) {

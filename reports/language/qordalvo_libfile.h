@@ -45,6 +45,10 @@ bool WriteStrToFile(std::string_view fileName, std::string_view s);
 // blocking, and refused unless it is a regular file of this user. EFOpenError when it cannot be
 // opened or is refused, EInOutError when the write fails.
 void AppendStrToFile(std::string_view fileName, std::string_view s);
+// Replaces the file with the bytes of s through the one atomic writer. Whatever is at the name
+// must be a regular file of this user: a link (never followed), a folder or another user's file
+// is refused with EFCreateError. With ownerOnly a new file is made 0600.
+void WriteOwnStrToFile(std::string_view fileName, std::string_view s, bool ownerOnly = false);
 // Deletes the files matching fileMask and, recursively, the folders matching dirMask; with
 // removeSelf the folder itself. False when anything stayed. The folder is resolved first and the
 // root and the user's home are refused, whatever their spelling; a link is deleted as an entry and

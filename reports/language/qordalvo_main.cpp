@@ -145,7 +145,7 @@ void TRF::WriteLogFile(const std::string& text) {
   if (!FLogOpened) {
     // Created anew at the first message: through the one writer of replaced files.
     FLogOpened = true;
-    WriteStrToFile(LogFileName, line);
+    WriteOwnStrToFile(LogFileName, line, true);
     return;
   }
   AppendStrToFile(LogFileName, line);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/classes/classbuilder.h"
@@ -86,27 +87,37 @@ TEST(DalvoRunLog, ShowingSwitchesAndIgnoresOtherWords) {
 TEST(DalvoRunLog, OutWritesUtf8LinesOnceAndNeverThroughALink) {
   TTempDir dir;
   const std::string log = dir / "run.log", other = dir / "other.log", victim = dir / "victim";
-  WriteStrToFile(victim, "keep");
-  ASSERT_EQ(::symlink(victim.c_str(), log.c_str()), 0);
   TRunFixture f;
   f.Run("-Out " + log + " -Mes Ёж -Out " + other + " -ListVars");
-  EXPECT_EQ(ReadAll(log), "\nЁж\n\nСПИСОК ПЕРЕМЕННЫХ:\n\"\nLastErrText\n\" = \"\n\n\"\n\"\nRepExt\n\" = \"\nTXT\n\"\n\"\n"
-                          "RepFormat\n\" = \"\nText\n\"\n");
+  EXPECT_EQ(ReadAll(log), "\nЁж\n\nСПИСОК ПЕРЕМЕННЫХ:\n\"\nLastErrText\n\" = \"\n\n\"\n\"\nRepFormat\n\" = \"\nTEXT\n\"\n"
+                          "\"\nRepExt\n\" = \"\nTXT\n\"\n");
   EXPECT_FALSE(FileExists(other));  // a later OUT does not switch once the file is open
-  EXPECT_EQ(ReadAll(victim), "keep");
   EXPECT_TRUE(f.RF->HeadlessHost()->Lines.empty());  // OUT switches the window off
-  // A file swapped for a link between two lines is refused, the run fails with the message.
+  struct stat st {};
+  ASSERT_EQ(::stat(log.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // A link planted at the name is refused: the run ends with the message, the target stays.
+  WriteStrToFile(victim, "keep");
+  const std::string planted = dir / "planted.log";
+  ASSERT_EQ(::symlink(victim.c_str(), planted.c_str()), 0);
   TRunFixture g;
+  g.Run("-Out " + planted + " -Mes x -Def After,1");
+  ASSERT_EQ(g.Errors().size(), 1u);
+  EXPECT_EQ(g.Errors()[0], "Ошибка: Cannot create file \"" + planted + "\": not a regular file of this user\r\nПараметр: 2 -Mes");
+  EXPECT_EQ(g.Var("After"), "");
+  EXPECT_EQ(ReadAll(victim), "keep");
+  // A file swapped for a link between two lines is refused as well.
+  TRunFixture h;
   const std::string log2 = dir / "two.log";
-  g.RF->LogFileName = log2;
-  g.RF->LogMessage("one", false, true);
+  h.RF->LogFileName = log2;
+  h.RF->LogMessage("one", false, true);
   DeleteFile(log2);
   ASSERT_EQ(::symlink(victim.c_str(), log2.c_str()), 0);
   try {
-    g.RF->LogMessage("two", false, true);
+    h.RF->LogMessage("two", false, true);
     ADD_FAILURE() << "no error";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Cannot open file \"" + log2 + "\": Too many levels of symbolic links");
+    EXPECT_EQ(e.Message(), "Cannot open file \"" + log2 + "\": not a regular file of this user");
   }
   EXPECT_EQ(ReadAll(victim), "keep");
 }
