@@ -164,6 +164,7 @@ class TRF : public TComponent {
   void RestoreSeparators();
 
   // ---- script and run control
+  std::string Caption;  // the window's title
   DStr ScriptText;
   bool ScriptFromCommandLine = false;
   TDalvoPars* Pars = nullptr;  // owned

@@ -162,6 +162,7 @@ bool RunDalvoScriptText(DView text, TReports*& reports, const TOnDalvoMessage& o
   bool failed = false;
   try {
     rf->SetHost(host);
+    rf->Caption = "QOR-Dalvo " + DalvoVersionText();
     rf->ScriptText = DStr(text);
     rf->OnMessage = onMessage;
     rf->Pars = New<TDalvoPars>();

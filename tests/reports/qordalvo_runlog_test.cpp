@@ -289,7 +289,25 @@ TEST(DalvoEntry, RunsTextsAndHandsOverTheBuiltReports) {
   EXPECT_EQ(CurrentRF, nullptr);
 }
 
+// A window host that notes the run form it served.
+struct TCaptionHost : THeadlessRunHost {
+  std::string Caption;
+  void AddLine(TRF* rf, const std::string& text, TLogColor color) override {
+    Caption = rf->Caption;
+    THeadlessRunHost::AddLine(rf, text, color);
+  }
+};
+
 TEST(DalvoEntry, ANestedRunGivesBackTheOuterRunFormAndItsFailureFlag) {
+  TCaptionHost host;
+  TReports* reports = nullptr;
+  EXPECT_FALSE(RunDalvoScriptText("-GoTo Nowhere", reports, {}, &host));
+  // The runner ends a fatal error quietly: the entry still hands over the (empty) list.
+  ASSERT_NE(reports, nullptr);
+  EXPECT_EQ(reports->Count(), 0);
+  reports->Free();
+  EXPECT_EQ(host.Caption, "QOR-Dalvo 4.01.01");
+  EXPECT_EQ(host.Text(), "Не найдена метка для перехода по -GoTo: NOWHERE\nПАУЗА, НАЖМИТЕ ЛЮБУЮ КЛАВИШУ...");
   TRunFixture f;
   f.Run("-Set Inner Dalvo('-Nokey') -Set Ok \"Dalvo('-Def X,1')\" -Def After,%Inner/%Ok");
   EXPECT_EQ(f.Var("After"), "False/True");
@@ -343,6 +361,26 @@ TEST(DalvoRuntime, ExpressionsMeasuresAndTheVersion) {
   EXPECT_DOUBLE_EQ(ConvertMeasure(muTwip, muChar, 120, 240), 2);
   EXPECT_DOUBLE_EQ(ConvertMeasure(muChar, muChar, 120, 3), 3);
   EXPECT_EQ(DalvoVersionText(), "4.01.01");
+}
+
+// Each evaluation compiles its entry into the run form's class scope and frees it after the call,
+// so a loop does not grow the engine.
+TEST(DalvoRuntime, EvaluationsGiveTheirEntriesBack) {
+  TRunFixture f;
+  EvalExpression(f.RF, "1");
+  IPtr<IComp> cls;
+  RootEnv->ClsRoot->GetClassItem(TRF::StaticClass(), cls);
+  auto* scope = dynamic_cast<TComponent*>(static_cast<IInterface*>(cls.get()));
+  ASSERT_NE(scope, nullptr);
+  const int before = scope->ComponentCount();
+  f.Run("-Set I 0 -While %I<30 -Set I %I+1 -WhileEnd");
+  EXPECT_EQ(f.Var("I"), "30");
+  EXPECT_EQ(scope->ComponentCount(), before);
+  {
+    TAutoFree<TCompileCode> code(CompileExpression(f.RF, "2"));
+    EXPECT_GT(scope->ComponentCount(), before);
+  }
+  EXPECT_EQ(scope->ComponentCount(), before);
 }
 
 }  // namespace
