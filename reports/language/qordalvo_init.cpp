@@ -7,6 +7,8 @@
 #include "reports/language/qordalvo_outclasses.h"
 #include "reports/language/qordalvo_run.h"
 #include "reports/language/qordalvo_runtime.h"
+#include "reports/model/qordalvo_repclasses.h"
+#include "reports/output/qordalvo_styles.h"
 
 namespace qor {
 
@@ -21,6 +23,8 @@ void InitReportUnits() {
   InitDalvoKeysUnit();
   InitDalvoOutClassesUnit();
   InitDalvoMainUnit();
+  InitDalvoRepClassesUnit();
+  InitDalvoStylesUnit();
   RegisterDalvoScriptFunc();
   Started = true;
 }

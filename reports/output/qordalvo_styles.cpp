@@ -1,0 +1,557 @@
+#include "reports/output/qordalvo_styles.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "platform/classes/classbuilder.h"
+#include "platform/rtl/codepages.h"
+#include "platform/rtl/format.h"
+#include "platform/widgets/canvas.h"
+#include "platform/widgets/graphics.h"
+#include "reports/language/qordalvo_lib.h"
+#include "reports/model/qordalvo_repclasses.h"
+#include "reports/output/qordalvo_rtf.h"
+
+namespace qor {
+
+// ---- styles
+
+namespace {
+
+void HashMix(std::size_t& h, std::uint64_t v) {
+  h ^= std::hash<std::uint64_t>{}(v) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+}
+
+}  // namespace
+
+std::size_t CellPropHash(const TCellProp& p) {
+  std::size_t h = 0;
+  HashMix(h, std::uint32_t(p.FontColor));
+  HashMix(h, std::uint32_t(p.BgColor));
+  HashMix(h, std::hash<std::string_view>{}(std::string_view(p.FontName.data(), p.FontName.size())));
+  HashMix(h, std::uint32_t(p.FontSize));
+  HashMix(h, p.FontStyleSet);
+  if (p.FontStyleSet) HashMix(h, p.FontStyle.Bits());  // the bits only count when set
+  for (int s = 0; s < 4; ++s) {
+    HashMix(h, std::uint32_t(p.Borders.Colors[std::size_t(s)]));
+    HashMix(h, p.Borders.Styles[std::size_t(s)]);
+  }
+  HashMix(h, p.Borders.Widths.LeftTop());
+  HashMix(h, p.Borders.Widths.RightBottom());
+  HashMix(h, p.Margins.LeftTop());
+  HashMix(h, p.Margins.RightBottom());
+  HashMix(h, p.HAlign);
+  HashMix(h, p.VAlign);
+  HashMix(h, std::hash<std::string_view>{}(std::string_view(p.FormatText.data(), p.FormatText.size())));
+  HashMix(h, p.Wrap);
+  HashMix(h, std::uint16_t(p.Rotation));
+  HashMix(h, p.SplitType);
+  HashMix(h, std::uint32_t(p.SplitLimit));
+  return h;
+}
+
+TRepStyle* TRepStyles::Append(TRepStyleType kind, DView name, DView text, bool isClass,
+                              const TCellProp& prop) {
+  FAppending = true;
+  auto* s = static_cast<TRepStyle*>(Add());
+  FAppending = false;
+  s->Kind = kind;
+  s->Name = DStr(name);
+  s->Text = DStr(text);
+  s->IsClass = isClass;
+  s->Prop = prop;
+  if (!FIndexStale) FIndex.emplace(CellPropHash(s->Prop), s);
+  return s;
+}
+
+TRepStyle* TRepStyles::AddFixStyle(DView name, DView text, bool isClass) {
+  return Append(rstFix, name, text, isClass);
+}
+
+TRepStyle* TRepStyles::AddFrameStyle(DView name, DView text, bool isClass) {
+  return Append(rstFrame, name, text, isClass);
+}
+
+void TRepStyles::Notify(TCollectionItem* item, TCollectionNotification action) {
+  inherited::Notify(item, action);
+  // Appends through Append index themselves once filled; anything else (a removal, an item
+  // made elsewhere) has the index rebuilt at the next lookup.
+  if (!(action == cnAdded && FAppending)) FIndexStale = true;
+}
+
+void TRepStyles::Reindex() {
+  FIndex.clear();
+  for (int i = 0; i < Count(); ++i) FIndex.emplace(CellPropHash(GetItem(i)->Prop), GetItem(i));
+  FIndexStale = false;
+}
+
+TRepStyle* TRepStyles::FindSame(const TCellProp& prop, bool calcOnly) {
+  if (FIndexStale) Reindex();
+  TRepStyle* best = nullptr;
+  int bestIndex = 0;
+  auto [from, to] = FIndex.equal_range(CellPropHash(prop));
+  for (auto it = from; it != to; ++it) {
+    TRepStyle* s = it->second;
+    if (calcOnly && s->Kind != rstCalc) continue;
+    if (!SameCellProp(s->Prop, prop)) continue;
+    const int i = s->Index();
+    if (!best || i < bestIndex) {
+      best = s;
+      bestIndex = i;
+    }
+  }
+  return best;
+}
+
+TRepStyle* TRepStyles::FindCellStyle(const TCellProp& prop, char letter) {
+  if (TRepStyle* s = FindSame(prop, true)) return s;
+  return AddCellStyle(prop, letter);
+}
+
+TRepStyle* TRepStyles::AddCellStyle(const TCellProp& prop, char letter) {
+  if (TRepStyle* s = FindSame(prop, false)) return s;
+  return Append(rstCalc, DStr(1, letter) + ToDStr(IntToHex(Count(), 1)), DView(), true, prop);
+}
+
+int TRepStyles::IndexOfName(DView name) const {
+  for (int i = 0; i < Count(); ++i)
+    if (GetItem(i)->Name == name) return i;
+  return -1;
+}
+
+TRepStyle* TRepStyles::FindByText(DView text) const {
+  for (int i = 0; i < Count(); ++i)
+    if (GetItem(i)->Text == text) return GetItem(i);
+  return nullptr;
+}
+
+void TRepStyles::DeleteNonFrameStyles() {
+  for (int i = Count() - 1; i >= 0; --i)
+    if (GetItem(i)->Kind != rstFrame) Delete(i);
+}
+
+namespace {
+
+// text without its style:name="..." and style:apply-style-name="..." attributes (any case).
+DStr WithoutStyleNames(DView text) {
+  DStr up = UpperStr(text);
+  DStr out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t len = 0;
+    for (DView attr : {DView("STYLE:APPLY-STYLE-NAME"), DView("STYLE:NAME")})
+      if (DView(up).substr(i, attr.size()) == attr) {
+        len = attr.size();
+        break;
+      }
+    if (len) {
+      std::size_t k = i + len;
+      while (k < text.size() && text[k] == ' ') ++k;
+      if (k < text.size() && text[k] == '=') {
+        ++k;
+        while (k < text.size() && text[k] == ' ') ++k;
+        if (k < text.size() && (text[k] == '"' || text[k] == '\'')) {
+          const std::size_t close = text.find(text[k], k + 1);
+          if (close != DView::npos) {
+            i = close + 1;
+            continue;
+          }
+        }
+      }
+    }
+    out += text[i++];
+  }
+  return out;
+}
+
+}  // namespace
+
+bool SameDataStyleText(DView a, DView b) { return WithoutStyleNames(a) == WithoutStyleNames(b); }
+
+// ---- fonts and widths
+
+namespace {
+
+// Whether the measuring canvas can measure: it needs the program's graphics backend. Probed
+// once per process; a headless run (no backend) answers false here and never again.
+TCanvas* ProcessMeasureCanvas() {
+  static const bool usable = [] {
+    try {
+      TCanvas* c = MeasureCanvas();
+      c->HandleNeeded();
+      return c->HandleAllocated() && c->TextWidth("A") > 0;
+    } catch (const Exception&) {
+      return false;  // no graphics backend
+    }
+  }();
+  return usable ? MeasureCanvas() : nullptr;
+}
+
+TFontStyles ToFontStyles(TDalvoFontStyles s) {
+  TFontStyles r;
+  if (s.Contains(dfsBold)) r.Include(fsBold);
+  if (s.Contains(dfsItalic)) r.Include(fsItalic);
+  if (s.Contains(dfsUnderline)) r.Include(fsUnderline);
+  if (s.Contains(dfsStrikeOut)) r.Include(fsStrikeOut);
+  return r;
+}
+
+std::string Utf8Of(char32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s += char(c);
+  } else if (c < 0x800) {
+    s += char(0xC0 | (c >> 6));
+    s += char(0x80 | (c & 0x3F));
+  } else {
+    s += char(0xE0 | (c >> 12));
+    s += char(0x80 | ((c >> 6) & 0x3F));
+    s += char(0x80 | (c & 0x3F));
+  }
+  return s;
+}
+
+}  // namespace
+
+TTextSizes::TTextSizes(TCanvas* canvas) : TCollection(TTextSize::StaticClass()) {
+  FCanvas = canvas;
+  if (!FCanvas) FCanvas = ProcessMeasureCanvas();
+  if (FCanvas && FCanvas != MeasureCanvas()) {
+    try {
+      FCanvas->HandleNeeded();
+      if (!FCanvas->HandleAllocated() || FCanvas->TextWidth("A") <= 0) FCanvas = nullptr;
+    } catch (const Exception&) {
+      FCanvas = nullptr;
+    }
+  }
+}
+
+TTextSize* TTextSizes::FindTextSize(DView name, int size, TDalvoFontStyles style, bool nameOnly,
+                                    bool moveFirst) {
+  bool sameName = false;
+  for (int i = 0; i < Count(); ++i) {
+    TTextSize* t = GetItem(i);
+    if (t->Font.Name != name) continue;
+    sameName = true;
+    if (t->NameOnly != nameOnly) continue;
+    if (!nameOnly && (t->Font.Size != size || !(t->Font.Style == style))) continue;
+    if (moveFirst) t->SetIndex(0);
+    return t;
+  }
+  auto* t = static_cast<TTextSize*>(moveFirst ? Insert(0) : Add());
+  t->Font.Name = DStr(name);
+  t->Font.Size = size;
+  t->Font.Style = style;
+  t->NameOnly = nameOnly;
+  t->Duplicate = sameName && !nameOnly;
+  if (!nameOnly) Measure(t);
+  return t;
+}
+
+void TTextSizes::Measure(TTextSize* entry) {
+  if (!FCanvas) return;  // nothing to measure with: the widths stay 0
+  TFont* font = FCanvas->Font();
+  TAutoFree<TFont> saved(New<TFont>());
+  saved->Assign(font);
+  try {
+    font->SetName(FromDStr(entry->Font.Name));
+    font->SetSize(entry->Font.Size / 2);
+    font->SetStyle(ToFontStyles(entry->Font.Style));
+    for (int b = 0; b < 256; ++b) {
+      const char32_t c = CodePageCharToUnicode(static_cast<unsigned char>(b), 1251);
+      entry->Widths[std::size_t(b)] = (c && c >= 0x20) ? FCanvas->TextWidth(Utf8Of(c)) * 20 : 0;
+    }
+    entry->Height = FCanvas->TextHeight("A");
+  } catch (...) {
+    font->Assign(saved.get());
+    throw;
+  }
+  font->Assign(saved.get());
+}
+
+DStr RTFFontTable(const TTextSizes& sizes) {
+  DStr t = "{\\fonttbl";
+  int n = 0;
+  for (int i = 0; i < sizes.Count(); ++i) {
+    const TTextSize* e = sizes.GetItem(i);
+    if (e->Duplicate) continue;
+    t += "\\f" + DIntToStr(n++) + " " + e->Font.Name + ";";
+  }
+  return t + "}";
+}
+
+DStr RTFFontNumber(const TTextSizes& sizes, DView name) {
+  int n = 0;
+  for (int i = 0; i < sizes.Count(); ++i) {
+    const TTextSize* e = sizes.GetItem(i);
+    if (e->Font.Name == name) return DIntToStr(n);
+    if (!e->Duplicate) ++n;
+  }
+  return DStr();
+}
+
+// ---- cell properties
+
+TDalvoFontStyles TextToFontStyles(DView text) {
+  TDalvoFontStyles s;
+  for (char c : text) switch (c) {
+      case 'B': case 'b': s.Include(dfsBold); break;
+      case 'I': case 'i': s.Include(dfsItalic); break;
+      case 'U': case 'u': s.Include(dfsUnderline); break;
+      default: break;
+    }
+  return s;
+}
+
+void SetCellPropFontStyle(TCellProp& prop, TDalvoFontStyles styles) {
+  prop.FontStyle = styles;
+  prop.FontStyleSet = true;
+}
+
+void SetCellPropFontStyle(TCellProp& prop, DView letters) {
+  SetCellPropFontStyle(prop, TextToFontStyles(letters));
+}
+
+namespace {
+
+constexpr std::int16_t NoRotation = -32768;
+
+template <class T>
+T Swap24(T v) {  // left and right (or top and bottom) exchanged: the values 2 and 4
+  const int i = static_cast<int>(v);
+  return static_cast<T>(i == 2 ? 4 : i == 4 ? 2 : i);
+}
+
+std::int16_t M(const TMargs& m, int side) {
+  return side == 0 ? m.Left : side == 1 ? m.Top : side == 2 ? m.Right : m.Bottom;
+}
+std::int16_t& M(TMargs& m, int side) {
+  return side == 0 ? m.Left : side == 1 ? m.Top : side == 2 ? m.Right : m.Bottom;
+}
+
+void MergePlain(TCellProp& r, const TCellProp& o, const TCellProp& b, bool layout, bool split) {
+  r.FontColor = o.FontColor != -1 ? o.FontColor : b.FontColor;
+  r.BgColor = o.BgColor != -1 ? o.BgColor : b.BgColor;
+  r.FontName = !o.FontName.empty() ? o.FontName : b.FontName;
+  r.FontSize = o.FontSize >= 1 ? o.FontSize : b.FontSize;
+  if (o.FontStyleSet) {
+    r.FontStyleSet = true;
+    r.FontStyle = o.FontStyle;
+  } else {
+    r.FontStyleSet = b.FontStyleSet;
+    r.FontStyle = b.FontStyle;
+  }
+  for (std::size_t s = 0; s < 4; ++s) {
+    r.Borders.Colors[s] =
+        o.Borders.Colors[s] != NoRepColor ? o.Borders.Colors[s] : b.Borders.Colors[s];
+    r.Borders.Styles[s] = o.Borders.Styles[s] != lsNone ? o.Borders.Styles[s] : b.Borders.Styles[s];
+    M(r.Borders.Widths, int(s)) =
+        M(o.Borders.Widths, int(s)) >= 0 ? M(o.Borders.Widths, int(s)) : M(b.Borders.Widths, int(s));
+  }
+  if (layout) {
+    for (int s = 0; s < 4; ++s) M(r.Margins, s) = M(o.Margins, s) >= 0 ? M(o.Margins, s) : M(b.Margins, s);
+    r.HAlign = o.HAlign != haNoSet ? o.HAlign : b.HAlign;
+    r.VAlign = o.VAlign != vaNoSet ? o.VAlign : b.VAlign;
+    r.Rotation = o.Rotation != NoRotation ? o.Rotation : b.Rotation;
+  }
+  r.FormatText = !o.FormatText.empty() ? o.FormatText : b.FormatText;
+  if (split) {
+    r.SplitType = o.SplitType != cstNoSet ? o.SplitType : b.SplitType;
+    r.SplitLimit = o.SplitLimit != 0x7FFFFFFF ? o.SplitLimit : b.SplitLimit;
+  }
+  r.Wrap = o.Wrap != wNoSet ? o.Wrap : b.Wrap;
+  r.FormatSections = o.FormatSections ? o.FormatSections : b.FormatSections;
+  r.AuxText = !o.AuxText.empty() ? o.AuxText : b.AuxText;
+  r.AuxText2 = !o.AuxText2.empty() ? o.AuxText2 : b.AuxText2;
+  r.CellFieldType = o.CellFieldType != ftUnknown ? o.CellFieldType : b.CellFieldType;
+}
+
+// The layout fields of RTF: an overlay written for an unrotated cell lands on a rotated base
+// turned with it.
+void MergeRotated(TCellProp& r, const TCellProp& o, const TCellProp& b) {
+  const int a = b.Rotation == NoRotation ? 0 : b.Rotation;
+  const int d = o.Rotation == NoRotation ? 0 : o.Rotation;
+  if (a == d) {
+    for (int s = 0; s < 4; ++s) M(r.Margins, s) = M(o.Margins, s) >= 0 ? M(o.Margins, s) : M(b.Margins, s);
+    r.HAlign = o.HAlign != haNoSet ? o.HAlign : b.HAlign;
+    r.VAlign = o.VAlign != vaNoSet ? o.VAlign : b.VAlign;
+    r.Rotation = o.Rotation != NoRotation ? o.Rotation : b.Rotation;
+    return;
+  }
+  if (d == 0) {
+    r.Rotation = b.Rotation;
+    r.Margins = b.Margins;
+    r.HAlign = b.HAlign;
+    r.VAlign = b.VAlign;
+    // Overlay side s lands on result side to[s] (order left, top, right, bottom).
+    static constexpr int To90[4] = {1, 2, 3, 0};
+    static constexpr int ToOther[4] = {3, 0, 1, 2};
+    const int* to = a == 90 ? To90 : ToOther;
+    for (int s = 0; s < 4; ++s)
+      if (M(o.Margins, s) >= 0) M(r.Margins, to[s]) = M(o.Margins, s);
+    if (o.HAlign != haNoSet) {
+      const auto v = static_cast<TVAlign>(o.HAlign);
+      r.VAlign = a == -90 ? Swap24(v) : v;
+    }
+    if (o.VAlign != vaNoSet) {
+      const auto h = static_cast<THAlign>(o.VAlign);
+      r.HAlign = a == -90 ? h : Swap24(h);
+    }
+    return;
+  }
+  r.Rotation = o.Rotation;
+  const int diff = d - a;
+  // Result side s comes from base side from[s].
+  static constexpr int FromMinus90[4] = {1, 2, 3, 0};
+  static constexpr int From90[4] = {3, 0, 1, 2};
+  static constexpr int From180[4] = {2, 3, 0, 1};
+  static constexpr int FromSame[4] = {0, 1, 2, 3};
+  const int* from = diff == -90 ? FromMinus90
+                    : diff == 90 ? From90
+                    : (diff == 180 || diff == -180) ? From180
+                                                    : FromSame;
+  for (int s = 0; s < 4; ++s) M(r.Margins, s) = M(o.Margins, s) >= 0 ? M(o.Margins, s) : M(b.Margins, from[s]);
+  const bool half = diff == 180 || diff == -180;
+  if (o.HAlign != haNoSet)
+    r.HAlign = o.HAlign;
+  else if (half)
+    r.HAlign = Swap24(b.HAlign);
+  else if (diff == -90)
+    r.HAlign = static_cast<THAlign>(b.VAlign);
+  else
+    r.HAlign = Swap24(static_cast<THAlign>(b.VAlign));
+  if (o.VAlign != vaNoSet)
+    r.VAlign = o.VAlign;
+  else if (half)
+    r.VAlign = Swap24(b.VAlign);
+  else if (diff == -90)
+    r.VAlign = Swap24(static_cast<TVAlign>(b.HAlign));
+  else
+    r.VAlign = static_cast<TVAlign>(b.HAlign);
+}
+
+}  // namespace
+
+void MergeCellProps(TRepType format, TTextSizes* sizes, TCellProp& result,
+                    const TCellProp& overlay, const TCellProp& base) {
+  const TCellProp o = overlay, b = base;  // result may be one of them
+  const bool rtf = format == rtRTF;
+  MergePlain(result, o, b, !rtf, !rtf);
+  if (rtf) {
+    MergeRotated(result, o, b);
+    result.SplitType = b.SplitType;
+    result.SplitLimit = b.SplitLimit;
+  }
+  if (sizes)
+    result.TextSize = sizes->FindTextSize(result.FontName, result.FontSize, result.FontStyle,
+                                          false, false);
+  else
+    result.TextSize = o.TextSize ? o.TextSize : b.TextSize;
+}
+
+void TurnPropForRotation(TCellProp& p) {
+  const TMargs m = p.Margins;
+  const int h = p.HAlign, v = p.VAlign;
+  if (p.Rotation == 90) {
+    p.VAlign = static_cast<TVAlign>(h);  // left → top, centre → middle, right → bottom
+    p.HAlign = Swap24(static_cast<THAlign>(v));  // top → right, bottom → left
+    p.Margins.Left = m.Bottom;
+    p.Margins.Top = m.Left;
+    p.Margins.Right = m.Top;
+    p.Margins.Bottom = m.Right;
+  } else if (p.Rotation == -90) {
+    p.VAlign = Swap24(static_cast<TVAlign>(h));  // left → bottom, right → top
+    p.HAlign = static_cast<THAlign>(v);  // top → left, bottom → right
+    p.Margins.Left = m.Top;
+    p.Margins.Top = m.Right;
+    p.Margins.Right = m.Bottom;
+    p.Margins.Bottom = m.Left;
+  }
+}
+
+// ---- frames
+
+namespace {
+
+// Rewrites the number after each listed control word through map (frame position → report
+// index); numbers outside the map stay.
+void RenumberWords(DStr& text, std::span<const DView> words, const std::vector<int>& map) {
+  int pos = 1;
+  TRTFState state = rtfsText;
+  DStr number;
+  while (FindRTFControlWord(number, text, pos, words, state) >= 0) {
+    std::int32_t n = 0;
+    const int numberStart = pos - static_cast<int>(number.size()) + 1;
+    if (DTryStrToInt(number, n) && n >= 0 && n < static_cast<int>(map.size())) {
+      const DStr repl = DIntToStr(map[std::size_t(n)]);
+      text.replace(std::size_t(numberStart - 1), number.size(), repl);
+      pos += static_cast<int>(repl.size()) - static_cast<int>(number.size());
+    }
+    ++pos;
+  }
+}
+
+void ImportRTF(DStr& text, DView styleText, TRepColors* colors, TTextSizes* sizes) {
+  std::vector<int> colorMap, fontMap;
+  bool changed = false;
+  // "$" at the start or after a blank, then six hexadecimal digits per colour up to a blank.
+  for (std::size_t i = 0; i < styleText.size(); ++i) {
+    if (styleText[i] != '$' || (i > 0 && styleText[i - 1] != ' ')) continue;
+    std::size_t k = i + 1;
+    while (k + 6 <= styleText.size() && styleText[k] != ' ') {
+      std::int64_t v = 0;
+      bool ok = true;
+      for (std::size_t j = k; j < k + 6; ++j) {
+        const char c = styleText[j];
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0) ok = false;
+        v = v * 16 + (digit < 0 ? 0 : digit);
+      }
+      if (!ok) break;
+      if (colors) {
+        const int index = colors->FindOrAdd(static_cast<TRepColor>(v))->Index();
+        changed |= index != static_cast<int>(colorMap.size());
+        colorMap.push_back(index);
+      }
+      k += 6;
+    }
+    i = k;
+  }
+  // "'" then font names separated by "," up to the last "'".
+  const std::size_t q1 = styleText.find('\''), q2 = styleText.rfind('\'');
+  if (q1 != DView::npos && q2 > q1 && sizes) {
+    std::vector<DStr> names;
+    SplitToStrings(names, styleText.substr(q1 + 1, q2 - q1 - 1), ',');
+    for (const DStr& name : names) {
+      sizes->FindTextSizeByName(name);
+      std::int32_t number = 0;
+      DTryStrToInt(RTFFontNumber(*sizes, name), number);
+      changed |= number != static_cast<int>(fontMap.size());
+      fontMap.push_back(number);
+    }
+  }
+  if (!changed) return;
+  if (!colorMap.empty()) RenumberWords(text, RTFColorWords, colorMap);
+  static constexpr std::array<DView, 2> FontWords = {"f", "af"};
+  if (!fontMap.empty()) RenumberWords(text, FontWords, fontMap);
+}
+
+}  // namespace
+
+void ImportFrameStyles(TRepType format, DStr& text, DView styleText, TRepColors* colors,
+                       TTextSizes* sizes, TRepStyles* styles) {
+  (void)styles;
+  if (format == rtRTF) ImportRTF(text, styleText, colors, sizes);
+}
+
+void InitDalvoStylesUnit() {
+  DefineClass<TRepStyle>();
+  DefineClass<TRepStyles>();
+  DefineClass<TTextSize>();
+  DefineClass<TTextSizes>();
+}
+
+}  // namespace qor
