@@ -9,6 +9,7 @@
 #include "reports/language/qordalvo_runtime.h"
 #include "reports/model/qordalvo_repclasses.h"
 #include "reports/output/qordalvo_styles.h"
+#include "reports/output/qordalvo_virrow.h"
 
 namespace qor {
 
@@ -25,6 +26,7 @@ void InitReportUnits() {
   InitDalvoMainUnit();
   InitDalvoRepClassesUnit();
   InitDalvoStylesUnit();
+  InitDalvoVirRowUnit();
   RegisterDalvoScriptFunc();
   Started = true;
 }
