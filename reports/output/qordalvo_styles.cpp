@@ -153,6 +153,7 @@ DStr WithoutStyleNames(DView text) {
         if (k < text.size() && (text[k] == '"' || text[k] == '\'')) {
           const std::size_t close = text.find(text[k], k + 1);
           if (close != DView::npos) {
+            while (!out.empty() && out.back() == ' ') out.pop_back();  // with its blank
             i = close + 1;
             continue;
           }
