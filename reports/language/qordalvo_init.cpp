@@ -7,6 +7,7 @@
 #include "reports/language/qordalvo_outclasses.h"
 #include "reports/language/qordalvo_run.h"
 #include "reports/language/qordalvo_runtime.h"
+#include "reports/model/qordalvo_cols.h"
 #include "reports/model/qordalvo_repclasses.h"
 #include "reports/output/qordalvo_styles.h"
 #include "reports/output/qordalvo_virrow.h"
@@ -25,6 +26,7 @@ void InitReportUnits() {
   InitDalvoOutClassesUnit();
   InitDalvoMainUnit();
   InitDalvoRepClassesUnit();
+  InitDalvoColsUnit();
   InitDalvoStylesUnit();
   InitDalvoVirRowUnit();
   RegisterDalvoScriptFunc();
