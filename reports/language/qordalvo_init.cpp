@@ -8,6 +8,7 @@
 #include "reports/language/qordalvo_run.h"
 #include "reports/language/qordalvo_runtime.h"
 #include "reports/model/qordalvo_cols.h"
+#include "reports/model/qordalvo_data.h"
 #include "reports/model/qordalvo_repclasses.h"
 #include "reports/output/qordalvo_styles.h"
 #include "reports/output/qordalvo_virrow.h"
@@ -27,6 +28,7 @@ void InitReportUnits() {
   InitDalvoMainUnit();
   InitDalvoRepClassesUnit();
   InitDalvoColsUnit();
+  InitDalvoDataUnit();
   InitDalvoStylesUnit();
   InitDalvoVirRowUnit();
   RegisterDalvoScriptFunc();
