@@ -9,6 +9,7 @@
 #include "reports/language/qordalvo_runtime.h"
 #include "reports/model/qordalvo_cols.h"
 #include "reports/model/qordalvo_data.h"
+#include "reports/model/qordalvo_groups.h"
 #include "reports/model/qordalvo_repclasses.h"
 #include "reports/output/qordalvo_styles.h"
 #include "reports/output/qordalvo_virrow.h"
@@ -29,6 +30,7 @@ void InitReportUnits() {
   InitDalvoRepClassesUnit();
   InitDalvoColsUnit();
   InitDalvoDataUnit();
+  InitDalvoGroupsUnit();
   InitDalvoStylesUnit();
   InitDalvoVirRowUnit();
   RegisterDalvoScriptFunc();
