@@ -20,6 +20,7 @@
 #include "reports/language/qordalvo_libfile.h"
 #include "reports/language/qordalvo_main.h"
 #include "reports/language/qordalvo_runtime.h"
+#include "reports/model/qordalvo_data.h"
 
 namespace qor {
 
@@ -448,6 +449,9 @@ void FinishRepNew(TRF* rf) {
   rf->Parts->DeleteAllBut(rf->CurPart);
   rf->CurPart->ResetSettings();
   rf->ResetSettings();
+  // Unless NOCLOSE kept them, the part's data sources are closed and freed.
+  const TIndOfKeys* f = rf->Pars->TopFrame();
+  if (!f || f->State == 0) rf->CurPart->Datas->Clear();
 }
 
 bool OpenableType(TRepType t) {

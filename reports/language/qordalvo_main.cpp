@@ -16,6 +16,11 @@
 #include "reports/language/qordalvo_lib.h"
 #include "reports/language/qordalvo_libfile.h"
 #include "reports/language/qordalvo_runtime.h"
+#include "reports/model/qordalvo_cols.h"
+#include "reports/model/qordalvo_data.h"
+#include "reports/model/qordalvo_groups.h"
+#include "reports/model/qordalvo_repclasses.h"
+#include "reports/output/qordalvo_styles.h"
 
 namespace qor {
 
@@ -54,9 +59,47 @@ std::string THeadlessRunHost::Text() const {
 
 // ---- report parts
 
+TReportPart::TReportPart(TCollection* Collection)
+    : TCollectionItem(Collection),
+      Cols(New<TCols>(this)),
+      GroupBys(New<TGroupBys>(this)),
+      CalcCols(New<TCalcCols>()),
+      CellDescs(New<TCellDescs>()),
+      Datas(New<TDalvoDatas>()),
+      IfMoreLines(New<TIfMoreLines>()),
+      PrepArgs(New<TprepArgsKeys>()) {}
+
+TReportPart::~TReportPart() {
+  // The calculated-column list refers to columns: it goes first.
+  CalcCols->Free();
+  CellDescs->Free();
+  GroupBys->Free();
+  Cols->Free();
+  Datas->Free();
+  IfMoreLines->Free();
+  PrepArgs->Free();
+}
+
+void TReportPart::ResetModel() {
+  CalcCols->Clear();
+  CellDescs->Clear();
+  Cols->Clear();
+  Cols->LevelCount = 1;
+  GroupBys->DeleteFrom(1);
+  GroupBys->GetItem(0)->SetDefaults();
+  GroupBys->EachRowLevel = -1;
+  IfMoreLines->Clear();
+  PrepArgs->Clear();
+}
+
 void TReportPart::Assign(TPersistent* Source) {
   auto* p = Cast<TReportPart>(Source);
   if (!p) return TCollectionItem::Assign(Source);
+  // The structure of columns and levels; data sources and rules stay the part's own.
+  Cols->LevelCount = p->Cols->LevelCount;
+  Cols->Assign(p->Cols);
+  GroupBys->EachRowLevel = p->GroupBys->EachRowLevel;
+  GroupBys->Assign(p->GroupBys);
   LetterCase = p->LetterCase;
   HeadAttrs = p->HeadAttrs;
   BodyAttrs = p->BodyAttrs;
@@ -98,7 +141,18 @@ void TReportParts::DeleteAllBut(TReportPart* keep) {
 
 // ---- the run form
 
-TRF::TRF(TComponent* AOwner) : TComponent(AOwner), Parts(New<TReportParts>()) {
+TRF::TRF(TComponent* AOwner)
+    : TComponent(AOwner),
+      Parts(New<TReportParts>()),
+      Colors(New<TRepColors>()),
+      Frames(New<TReportFrames>()),
+      DBLinks(New<TDBLinks>()),
+      SheetNames(new TSheetNames()),
+      CellStyles(New<TRepStyles>()),
+      TextStyles(New<TRepStyles>()),
+      DataStyles(New<TRepStyles>()),
+      TextSizes(New<TTextSizes>()),
+      OpenDatas(New<TDalvoDatas>()) {
   FHeadless = new THeadlessRunHost();
   FHost = FHeadless;
   CurPart = Parts->Add();
@@ -119,6 +173,15 @@ TRF::~TRF() {
   if (Reports) Reports->Free();
   if (InputParams) InputParams->Free();
   Parts->Free();
+  OpenDatas->Free();
+  TextSizes->Free();
+  DataStyles->Free();
+  TextStyles->Free();
+  CellStyles->Free();
+  delete SheetNames;
+  DBLinks->Free();
+  Frames->Free();
+  Colors->Free();
   delete FHeadless;
   if (CurrentRF == this) CurrentRF = nullptr;
 }
@@ -220,6 +283,7 @@ void TRF::ResetSettings() {
   SuccessText = ToDStr("Выполнение успешно завершено!\r\n");
   TryExecText = "TryExec error";
   CurPart->ResetSettings();
+  CurPart->ResetModel();
   AppendToFile = false;
   ReplaceOnEmpty = false;
   ContentIsFrame = false;
@@ -249,6 +313,13 @@ void TRF::ResetSettings() {
     ThroughRowsFirstLayer = ThroughRowsLastLayer = glNone;
     ThroughRowsFirst = ThroughRowsLast = 0;
     ThroughRowsExcel.clear();
+    // A report in a file of its own starts with its own styles, colours and fonts.
+    CellStyles->Clear();
+    TextStyles->Clear();
+    DataStyles->Clear();
+    Colors->Clear();
+    TextSizes->Clear();
+    SheetNames->Clear();
   }
 }
 

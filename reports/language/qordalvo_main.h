@@ -18,6 +18,19 @@
 namespace qor {
 
 class TRF;
+class TCols;
+class TGroupBys;
+class TCalcCols;
+class TCellDescs;
+class TDalvoDatas;
+class TIfMoreLines;
+class TprepArgsKeys;
+class TRepColors;
+class TReportFrames;
+class TDBLinks;
+class TSheetNames;
+class TRepStyles;
+class TTextSizes;
 
 enum TLogColor : std::uint8_t { lcNormal, lcError, lcName, lcValue };
 
@@ -79,7 +92,8 @@ DStr ExpandFormatString(TRF* rf, DView text);
 // One table of a report: its settings (the model's lists come with the report model).
 class TReportPart : public TCollectionItem {
   QOR_CLASS(TReportPart, TCollectionItem)
-  explicit TReportPart(TCollection* Collection) : TCollectionItem(Collection) {}
+  explicit TReportPart(TCollection* Collection);
+  ~TReportPart() override;
   void Assign(TPersistent* Source) override;
   // The part's key settings to their reset values.
   void ResetSettings();
@@ -101,6 +115,19 @@ class TReportPart : public TCollectionItem {
   DStr UnderlineMask = "-";
   bool LastOfFile = false;
   TRepPartFinishState FinishState = fsInBuild;
+
+  // The part's model (owned): columns, grouping levels, calculated columns, the composite cell
+  // layout, its data sources (A, B, ...), its IFMORELINES rules and the entries kept for the
+  // prepare pass.
+  TCols* Cols;
+  TGroupBys* GroupBys;
+  TCalcCols* CalcCols;
+  TCellDescs* CellDescs;
+  TDalvoDatas* Datas;
+  TIfMoreLines* IfMoreLines;
+  TprepArgsKeys* PrepArgs;
+  // Empties the columns, keeps level 0 only (with its defaults) and clears the part's rules.
+  void ResetModel();
 };
 
 class TReportParts : public TCollection {
@@ -230,6 +257,17 @@ class TRF : public TComponent {
   // ---- model
   TReportParts* Parts;
   TReportPart* CurPart = nullptr;
+  // Report-wide lists (owned): colours, frames, database links, sheet names, the cell, text and
+  // data styles, the fonts with their width tables, and the tables opened by OPEN.
+  TRepColors* Colors;
+  TReportFrames* Frames;
+  TDBLinks* DBLinks;
+  TSheetNames* SheetNames;
+  TRepStyles* CellStyles;
+  TRepStyles* TextStyles;
+  TRepStyles* DataStyles;
+  TTextSizes* TextSizes;
+  TDalvoDatas* OpenDatas;
   TMeasUnit ScriptUnit = muChar, OutputUnit = muChar;
 
   // ---- sheet options, interface, text layout

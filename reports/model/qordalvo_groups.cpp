@@ -44,6 +44,13 @@ void TGroupBy::SetDefaults() {
   KeyCols.clear();
 }
 
+void TGroupBy::Assign(TPersistent* Source) {
+  auto* src = Cast<TGroupBy>(Source);
+  if (!src) return inherited::Assign(Source);
+  static_cast<TGroupByFields&>(*this) = static_cast<const TGroupByFields&>(*src);  // frames shared
+  KeyCols.clear();  // the source's columns: bound again when the part is prepared
+}
+
 TFrmTextOrFrame& TGroupBy::Text(TGroupTextKind kind, TSequelType sequel) {
   const int s = std::clamp(static_cast<int>(sequel) - 1, 0, 2);
   return Texts[static_cast<std::size_t>(kind * 3 + s)];

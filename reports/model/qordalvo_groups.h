@@ -94,21 +94,8 @@ struct TGroupPartState {
   } Hooks;
 };
 
-class TGroupBy : public TCollectionItem {
-  QOR_CLASS(TGroupBy, TCollectionItem)
-  explicit TGroupBy(TCollection* c) : TCollectionItem(c) { SetDefaults(); }
-  void SetDefaults();
-  bool LayerInLevel(TGroupLayer layer) const { return FromLayer <= layer && layer <= ToLayer; }
-  // Rows-less rules: false only for a delete whose layers hold the whole head (tail).
-  bool CheckHeadRowsLess(TGroupPartState& st, TSGroupLayer& layers, TRowHideType& action);
-  bool CheckTailRowsLess(TGroupPartState& st, TSGroupLayer& layers, TRowHideType& action);
-  int LastHeadLayer() const;
-  bool HasHeadLayer(TGroupLayer layer) const;
-  TFrmTextOrFrame& Text(TGroupTextKind kind, TSequelType sequel);
-  // Empties the slot; its frame goes with the last slot that holds it.
-  void FreeLayerText(TGroupTextKind kind, TSequelType sequel);
-  static int LayerSlot(TGroupLayer layer) { return layer < glBody ? layer : layer - 1; }
-
+// Everything of a level that TGroupBy::Assign copies (key columns are bound again by Prepare).
+struct TGroupByFields {
   DStr KeyFields;
   std::vector<TCol*> KeyCols;
   bool SaveTotals = false;
@@ -138,6 +125,24 @@ class TGroupBy : public TCollectionItem {
   std::shared_ptr<TFormatCommands> SheetNameText;
   bool HasTailTexts = false;
   std::vector<TGrpProp> GivenKeys;
+};
+
+class TGroupBy : public TCollectionItem, public TGroupByFields {
+  QOR_CLASS(TGroupBy, TCollectionItem)
+  explicit TGroupBy(TCollection* c) : TCollectionItem(c) { SetDefaults(); }
+  void Assign(TPersistent* Source) override;
+  void SetDefaults();
+  bool LayerInLevel(TGroupLayer layer) const { return FromLayer <= layer && layer <= ToLayer; }
+  // Rows-less rules: false only for a delete whose layers hold the whole head (tail).
+  bool CheckHeadRowsLess(TGroupPartState& st, TSGroupLayer& layers, TRowHideType& action);
+  bool CheckTailRowsLess(TGroupPartState& st, TSGroupLayer& layers, TRowHideType& action);
+  int LastHeadLayer() const;
+  bool HasHeadLayer(TGroupLayer layer) const;
+  TFrmTextOrFrame& Text(TGroupTextKind kind, TSequelType sequel);
+  // Empties the slot; its frame goes with the last slot that holds it.
+  void FreeLayerText(TGroupTextKind kind, TSequelType sequel);
+  static int LayerSlot(TGroupLayer layer) { return layer < glBody ? layer : layer - 1; }
+
 
  private:
   bool CheckRowsLess(TGroupPartState& st, int first, TSGroupLayer& layers, TRowHideType& action);
