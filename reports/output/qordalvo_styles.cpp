@@ -540,12 +540,174 @@ void ImportRTF(DStr& text, DView styleText, TRepColors* colors, TTextSizes* size
   if (!fontMap.empty()) RenumberWords(text, FontWords, fontMap);
 }
 
+// Every value of the attribute attr (its name with "=", letters compared without case when
+// anyCase) that map knows is replaced by its new name; values quoted or bare.
+void RenameAttrValues(DStr& text, DView attr, bool anyCase,
+                      const std::vector<std::pair<DStr, DStr>>& map) {
+  const DStr hay = anyCase ? UpperStr(text) : text;
+  const DStr needle = anyCase ? UpperStr(attr) : DStr(attr);
+  DStr out;
+  std::size_t from = 0, at;
+  while ((at = hay.find(needle, from)) != DStr::npos) {
+    std::size_t v = at + needle.size();
+    out.append(text, from, v - from);
+    std::size_t end;
+    char quote = 0;
+    if (v < text.size() && (text[v] == '"' || text[v] == '\'')) {
+      quote = text[v];
+      end = text.find(quote, v + 1);
+      if (end == DStr::npos) end = text.size();
+      ++v;
+    } else {
+      end = v;
+      while (end < text.size() && text[end] != ' ' && text[end] != '>' && text[end] != '/') ++end;
+    }
+    const DView value = DView(text).substr(v, end - v);
+    if (quote) out += quote;
+    DStr replaced(value);
+    for (const auto& [oldName, newName] : map)
+      if (oldName == value) {
+        replaced = newName;
+        break;
+      }
+    out += replaced;
+    if (quote && end < text.size()) {
+      out += quote;
+      ++end;
+    }
+    from = end;
+  }
+  out.append(text, from, DStr::npos);
+  text = std::move(out);
+}
+
+DStr NewFrameStyleName(int number) { return "f" + ToDStr(IntToHex(number, 1)); }
+
+// CSS rules: optional ".", name, "{", declarations, "}"; a "}" after an odd number of
+// backslashes belongs to the declarations, and the backslashes that escape are removed.
+void ImportHTML(DStr& text, DView styleText, TRepStyles* styles) {
+  struct Rule {
+    DStr name, decls;
+    bool isClass;
+  };
+  std::vector<Rule> rules;
+  std::size_t i = 0;
+  const std::size_t n = styleText.size();
+  while (i < n) {
+    const std::size_t open = styleText.find('{', i);
+    if (open == DView::npos) break;
+    DStr name = TrimmedBlanks(styleText.substr(i, open - i));
+    while (!name.empty() && (name.front() == '\r' || name.front() == '\n')) name.erase(0, 1);
+    TrimBlanks(name);
+    const bool isClass = !name.empty() && name[0] == '.';
+    if (isClass) name.erase(0, 1);
+    DStr decls;
+    std::size_t k = open + 1;
+    for (; k < n; ++k) {
+      const char c = styleText[k];
+      if (c == '\\') {
+        if (k + 1 < n) decls += styleText[++k];  // the escaped byte, without its backslash
+        continue;
+      }
+      if (c == '}') break;
+      decls += c;
+    }
+    TrimBlanks(decls);
+    if (!name.empty()) rules.push_back({name, decls, isClass});
+    i = k + 1;
+  }
+  if (rules.empty() || !styles) return;
+  // "mso-style-parent:name;" gives way to the parent rule's declarations.
+  for (Rule& r : rules) {
+    const DStr up = UpperStr(r.decls);
+    const std::size_t at = up.find("MSO-STYLE-PARENT");
+    if (at == DStr::npos) continue;
+    std::size_t colon = r.decls.find(':', at);
+    if (colon == DStr::npos) continue;
+    std::size_t end = r.decls.find(';', colon);
+    const std::size_t stop = end == DStr::npos ? r.decls.size() : end + 1;
+    const DStr parent = TrimmedBlanks(DView(r.decls).substr(colon + 1, (end == DStr::npos ? r.decls.size() : end) - colon - 1));
+    for (const Rule& p : rules)
+      if (&p != &r && DCompareText(p.name, parent) == 0) {
+        r.decls.replace(at, stop - at, p.decls);
+        break;
+      }
+  }
+  std::vector<std::pair<DStr, DStr>> map;
+  const int base = styles->Count();
+  for (std::size_t k = 0; k < rules.size(); ++k) {
+    const DStr newName = NewFrameStyleName(base + static_cast<int>(k));
+    TRepStyle* s = styles->AddFrameStyle(newName, rules[k].decls, true);
+    s->NewName = newName;
+    map.emplace_back(rules[k].name, newName);
+  }
+  RenameAttrValues(text, "class=", true, map);
+}
+
+// Elements carrying style:name="...": each becomes a frame style under a new name.
+void ImportODS(DStr& text, DView styleText, TTextSizes* sizes, TRepStyles* styles) {
+  struct Element {
+    DStr body, name;
+  };
+  std::vector<Element> elements;
+  std::size_t i = 0;
+  const std::size_t n = styleText.size();
+  while ((i = styleText.find('<', i)) != DView::npos) {
+    const std::size_t tagEnd = styleText.find('>', i);
+    if (tagEnd == DView::npos) break;
+    const DView tag = styleText.substr(i, tagEnd - i + 1);
+    const std::size_t attr = tag.find("style:name=\"");
+    if (tag.size() < 2 || tag[1] == '/' || attr == DView::npos) {
+      i = tagEnd + 1;
+      continue;
+    }
+    std::size_t end = tagEnd + 1;
+    if (tag[tag.size() - 2] != '/') {
+      std::size_t nameEnd = 1;
+      while (nameEnd < tag.size() && tag[nameEnd] != ' ' && tag[nameEnd] != '>') ++nameEnd;
+      const DStr closing = "</" + DStr(tag.substr(1, nameEnd - 1)) + ">";
+      const std::size_t c = styleText.find(closing, tagEnd);
+      end = c == DView::npos ? n : c + closing.size();
+    }
+    const std::size_t v = attr + 12;
+    const std::size_t q = tag.find('"', v);
+    elements.push_back({DStr(styleText.substr(i, end - i)), DStr(tag.substr(v, q == DView::npos ? 0 : q - v))});
+    i = end;
+  }
+  if (sizes) {
+    const DView fontAttr = "style:font-name=\"";
+    for (std::size_t at = styleText.find(fontAttr); at != DView::npos; at = styleText.find(fontAttr, at + 1)) {
+      const std::size_t v = at + fontAttr.size(), q = styleText.find('"', v);
+      if (q != DView::npos) sizes->FindTextSizeByName(styleText.substr(v, q - v));
+    }
+  }
+  if (elements.empty() || !styles) return;
+  std::vector<std::pair<DStr, DStr>> map;
+  const int base = styles->Count();
+  for (std::size_t k = 0; k < elements.size(); ++k) map.emplace_back(elements[k].name, NewFrameStyleName(base + static_cast<int>(k)));
+  for (std::size_t k = 0; k < elements.size(); ++k) {
+    DStr body = elements[k].body;
+    // The element's own name and its references to the frame's other styles.
+    for (DView attr : {DView("style:name="), DView("style:data-style-name="), DView("style:apply-style-name=")})
+      RenameAttrValues(body, attr, false, map);
+    TRepStyle* s = styles->AddFrameStyle(map[k].second, body, false);
+    s->NewName = map[k].second;
+    s->NamePos = static_cast<std::int32_t>(body.find("style:name=\"")) + 13;
+  }
+  RenameAttrValues(text, "table:style-name=", false, map);
+}
+
 }  // namespace
 
 void ImportFrameStyles(TRepType format, DStr& text, DView styleText, TRepColors* colors,
                        TTextSizes* sizes, TRepStyles* styles) {
-  (void)styles;
-  if (format == rtRTF) ImportRTF(text, styleText, colors, sizes);
+  switch (format) {
+    case rtRTF: ImportRTF(text, styleText, colors, sizes); break;
+    case rtHTML:
+    case rtHExcel: ImportHTML(text, styleText, styles); break;
+    case rtFlatODS: ImportODS(text, styleText, sizes, styles); break;
+    default: break;  // other formats keep the text as it is
+  }
 }
 
 void InitDalvoStylesUnit() {

@@ -258,3 +258,47 @@ TEST(DataStyles, ComparedWithoutTheirNames) {
 
 }  // namespace
 }  // namespace qor
+
+namespace qor {
+namespace {
+
+TEST(FrameStyles, HTMLRulesBecomeNumberedFrameStyles) {
+  TAutoFree<TRepStyles> styles(New<TRepStyles>(rtHTML));
+  styles->FindCellStyle(DefaultCellProp);  // one style in the report already
+  DStr text = "<td class=x1>a</td><td class=\"base\">b</td><td class='other'>c</td>";
+  ImportFrameStyles(rtHTML, text,
+                    ".base {color:red;}\r\n.x1 {mso-style-parent:base; font-weight:700; content:\"\\}\";}",
+                    nullptr, nullptr, styles.get());
+  ASSERT_EQ(styles->Count(), 3);
+  EXPECT_EQ(styles->GetItem(1)->Name, "f1");
+  EXPECT_EQ(styles->GetItem(1)->Kind, rstFrame);
+  EXPECT_TRUE(styles->GetItem(1)->IsClass);
+  EXPECT_EQ(styles->GetItem(1)->Text, "color:red;");
+  EXPECT_EQ(styles->GetItem(2)->Name, "f2");
+  EXPECT_EQ(styles->GetItem(2)->Text, "color:red; font-weight:700; content:\"}\";");
+  EXPECT_EQ(text, "<td class=f2>a</td><td class=\"f1\">b</td><td class='other'>c</td>");
+}
+
+TEST(FrameStyles, FlatODSElementsRenamedWithTheirReferences) {
+  TAutoFree<TRepStyles> styles(New<TRepStyles>(rtFlatODS));
+  TAutoFree<TTextSizes> sizes(New<TTextSizes>());
+  DStr text = "<table:table-cell table:style-name=\"ce1\"/><table:table-cell table:style-name=\"ce9\"/>";
+  ImportFrameStyles(rtFlatODS, text,
+                    "<number:number-style style:name=\"N1\"><number:number/></number:number-style>"
+                    "<style:style style:name=\"ce1\" style:data-style-name=\"N1\">"
+                    "<style:text-properties style:font-name=\"Arial\"/></style:style>",
+                    nullptr, sizes.get(), styles.get());
+  ASSERT_EQ(styles->Count(), 2);
+  EXPECT_EQ(styles->GetItem(0)->Text,
+            "<number:number-style style:name=\"f0\"><number:number/></number:number-style>");
+  EXPECT_EQ(styles->GetItem(1)->Text,
+            "<style:style style:name=\"f1\" style:data-style-name=\"f0\">"
+            "<style:text-properties style:font-name=\"Arial\"/></style:style>");
+  EXPECT_EQ(styles->GetItem(1)->NamePos, 26);  // 1-based, the name's first byte
+  EXPECT_EQ(text, "<table:table-cell table:style-name=\"f1\"/><table:table-cell table:style-name=\"ce9\"/>");
+  EXPECT_EQ(sizes->Count(), 1);
+  EXPECT_TRUE(sizes->GetItem(0)->NameOnly);
+}
+
+}  // namespace
+}  // namespace qor
