@@ -21,6 +21,7 @@
 #include "reports/language/qordalvo_main.h"
 #include "reports/language/qordalvo_runtime.h"
 #include "reports/model/qordalvo_data.h"
+#include "reports/model/qordalvo_repclasses.h"
 
 namespace qor {
 
@@ -918,6 +919,9 @@ constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
   exec(parRepBuildNoLast, DoRepBuildNoLast);
   exec(parRepBuildContinued, DoRepBuildContinued);
   exec(keyRepNew, DoRepNew, FinishRepNew);
+  // kept for the prepare pass
+  exec(keyTotal, [](TRF* rf) { SavePrepArgsKey(rf, keyTotal, 0, true); });
+  exec(keyTotalLevel, [](TRF* rf) { SavePrepArgsKey(rf, keyTotalLevel, 0, true); });
   exec(parRepNewNoClose, DoRepNewNoClose);
   exec(keyRepOpen, DoRepOpen);
   exec(keyOpenByExt, DoOpenByExt);

@@ -1,7 +1,9 @@
 #include "reports/model/qordalvo_repclasses.h"
 
 #include "platform/classes/classbuilder.h"
+#include "reports/language/qordalvo_keys.h"
 #include "reports/language/qordalvo_keyvalues.h"
+#include "reports/language/qordalvo_main.h"
 #include "reports/language/qordalvo_lib.h"
 
 namespace qor {
@@ -188,6 +190,25 @@ TprepArgsKey* TprepArgsKeys::Add3(TKeys key, DView a1, DView a2, DView a3) {
   TprepArgsKey* e = Add2(key, a1, a2);
   e->ArgCount = 3;
   e->Args[2] = DStr(a3);
+  return e;
+}
+
+TprepArgsKey* SavePrepArgsKey(TRF* rf, TKeys key, int level, bool expand) {
+  auto arg = [&] { return expand ? rf->NextArg() : rf->NextArgRaw(); };
+  const DStr a1 = arg();
+  const int count = IsValidKey(key) ? KeyDefs[key].ArgCount : 1;
+  TprepArgsKey* e;
+  if (count == 1) {
+    e = rf->CurPart->PrepArgs->Add1(key, a1);
+  } else if (count == 2) {
+    const DStr a2 = arg();
+    e = rf->CurPart->PrepArgs->Add2(key, a1, a2);
+  } else {
+    const DStr a2 = arg();
+    const DStr a3 = arg();
+    e = rf->CurPart->PrepArgs->Add3(key, a1, a2, a3);
+  }
+  e->Level = level;
   return e;
 }
 

@@ -156,6 +156,11 @@ class TprepArgsKeys : public TCollection {
   TprepArgsKey* Add3(TKeys key, DView a1, DView a2, DView a3);
 };
 
+// Stores the key with its arguments in the current part's prepare entries: the first argument,
+// then one or two more as the key table's argument count says; expanded through the
+// format-string interpreter with expand, else as written.
+TprepArgsKey* SavePrepArgsKey(TRF* rf, TKeys key, int level, bool expand);
+
 void InitDalvoRepClassesUnit();
 
 }  // namespace qor

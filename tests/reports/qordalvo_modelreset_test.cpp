@@ -80,6 +80,20 @@ TEST(ModelReset, NoCloseKeepsTheSourcesAndAContinuedFileItsStyles) {
   EXPECT_EQ(s.sizes, 1);
 }
 
+TEST(ModelReset, TotalKeysAreKeptForThePreparePass) {
+  TRunFixture f;
+  f.Run("-Def F,N -Total A.%F Sum -TotalLevel A.N 1");
+  TprepArgsKeys* e = f.RF->CurPart->PrepArgs;
+  ASSERT_EQ(e->Count(), 2);
+  EXPECT_EQ(e->GetItem(0)->Key, keyTotal);
+  EXPECT_EQ(e->GetItem(0)->Args[0], "A.N");
+  EXPECT_EQ(e->GetItem(0)->Args[1], "Sum");
+  EXPECT_EQ(e->GetItem(1)->Key, keyTotalLevel);
+  EXPECT_EQ(e->GetItem(1)->Args[1], "1");
+  EXPECT_EQ(e->GetItem(1)->Level, 0);
+  EXPECT_TRUE(f.Errors().empty());
+}
+
 TEST(ModelReset, AssignCopiesColumnsAndLevels) {
   TRunFixture f;
   TReportPart* a = f.RF->CurPart;
