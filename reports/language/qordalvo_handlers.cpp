@@ -376,6 +376,7 @@ void DoRepFormat(TRF* rf) {
   else part->TableAttrs = "style=\"border:none\" border=1 cellspacing=0 cellpadding=0 BorderColor=Black";
   InitMeasureUnits(rf);
   rf->DefFontName = t == rtFlatODS ? "Liberation Sans" : "Times";
+  rf->DefaultTextSize();
 }
 
 void DoFile(TRF* rf) {

@@ -323,6 +323,18 @@ void TRF::ResetSettings() {
   }
 }
 
+// ---- model services
+
+TTextSize* TRF::DefaultTextSize() {
+  return TextSizes->FindTextSize(DefFontName, DefFontSize, DefFontStyle, false, false);
+}
+
+TDalvoData* TRF::FindDataSource(DView name, bool& byLetter) {
+  byLetter = name.size() == 1 && name[0] >= 'A' && name[0] - 'A' < CurPart->Datas->Count();
+  if (byLetter) return CurPart->Datas->GetItem(name[0] - 'A');
+  return OpenDatas->FindByNameAnyCase(name);
+}
+
 // ---- output naming
 
 std::string TRF::DefaultRepFileName() {

@@ -31,6 +31,8 @@ class TDBLinks;
 class TSheetNames;
 class TRepStyles;
 class TTextSizes;
+class TTextSize;
+class TDalvoData;
 
 enum TLogColor : std::uint8_t { lcNormal, lcError, lcName, lcValue };
 
@@ -165,6 +167,13 @@ class TRF : public TComponent {
   void ListVars();
   void ClearLog();
   bool LogFileOpened() const { return FLogOpened; }
+
+  // ---- model services
+  // The character-width table of the default font (made when missing).
+  TTextSize* DefaultTextSize();
+  // "A", "B" ... up to the current part's source count pick the part's source by position
+  // (byLetter true); any other name is looked up among the report's OPEN tables.
+  TDalvoData* FindDataSource(DView name, bool& byLetter);
 
   // ---- argument getters (DStr: the key language's texts)
   DStr NextArg();

@@ -291,6 +291,96 @@ DStr RTFFontNumber(const TTextSizes& sizes, DView name) {
   return DStr();
 }
 
+// ---- text widths
+
+namespace {
+
+std::int64_t CharWidth(const TTextSize* t, char c) { return t->Widths[static_cast<unsigned char>(c)]; }
+
+// The width of one line given as its kept characters (markup already skipped).
+std::int64_t LineWidth(const TTextSize* t, const DStr& kept) {
+  std::size_t n = kept.size();
+  while (n > 0 && static_cast<unsigned char>(kept[n - 1]) <= 32) --n;
+  std::int64_t w = 0;
+  for (std::size_t i = 0; i < n; ++i) w += CharWidth(t, kept[i]);
+  return w;
+}
+
+bool StartsNoCase(DView text, std::size_t at, DView word) {
+  if (at + word.size() > text.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if (UpperTable[static_cast<unsigned char>(text[at + i])] != static_cast<unsigned char>(word[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+std::int64_t RtfTextWidth(const TTextSize* t, int rotation, DView text) {
+  if (!t) return 0;
+  if (rotation == 90 || rotation == -90) {
+    std::int64_t breaks = 0;
+    for (std::size_t at = text.find("\\par"); at != DView::npos; at = text.find("\\par", at + 4)) ++breaks;
+    return (breaks + 1) * t->Height * 20;
+  }
+  std::int64_t widest = 0;
+  DStr line;
+  std::size_t i = 0;
+  auto isWordChar = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+  };
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '\\') {
+      if (i + 1 < text.size() && (text[i + 1] == '\\' || text[i + 1] == '{' || text[i + 1] == '}')) {
+        line += text[i + 1];  // an escaped character is text
+        i += 2;
+        continue;
+      }
+      const bool par = text.substr(i + 1, 3) == "par" && (i + 4 >= text.size() || !isWordChar(text[i + 4]));
+      ++i;
+      while (i < text.size() && isWordChar(text[i])) ++i;
+      if (i < text.size() && text[i] == ' ') ++i;  // the word's delimiter
+      if (par) {
+        widest = std::max(widest, LineWidth(t, line));
+        line.clear();
+      }
+      continue;
+    }
+    if (c != '{' && c != '}') line += c;  // group braces are markup
+    ++i;
+  }
+  return std::max(widest, LineWidth(t, line));
+}
+
+std::int64_t HtmlTextWidth(const TTextSize* t, int rotation, DView text) {
+  if (!t) return 0;
+  const bool turned = rotation == 90 || rotation == -90;
+  std::int64_t widest = 0, breaks = 0;
+  DStr line;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '<') {
+      line += text[i++];
+      continue;
+    }
+    const bool br = StartsNoCase(text, i, "<BR") &&
+                    (i + 3 >= text.size() || text[i + 3] == '>' || text[i + 3] == '/' || text[i + 3] == ' ');
+    bool quoted = false;
+    while (i < text.size() && (quoted || text[i] != '>')) {
+      if (text[i] == '"') quoted = !quoted;  // attribute values may hold ">"
+      ++i;
+    }
+    ++i;
+    if (br) {
+      ++breaks;
+      widest = std::max(widest, LineWidth(t, line));
+      line.clear();
+    }
+  }
+  if (turned) return (breaks + 1) * t->Height * 20;
+  return std::max(widest, LineWidth(t, line));
+}
+
 // ---- cell properties
 
 TDalvoFontStyles TextToFontStyles(DView text) {

@@ -108,6 +108,12 @@ DStr RTFFontTable(const TTextSizes& sizes);
 // text; empty when none has the name.
 DStr RTFFontNumber(const TTextSizes& sizes, DView name);
 
+// Widths of a cell text for automatic column widths, through a width table: a text rotated by
+// 90 or -90 is its line count × the line height × 20; otherwise the widest line with the markup
+// (RTF control words, HTML tags) skipped and trailing blanks and controls dropped.
+std::int64_t RtfTextWidth(const TTextSize* t, int rotation, DView text);
+std::int64_t HtmlTextWidth(const TTextSize* t, int rotation, DView text);
+
 // ---- cell properties
 
 // B bold, I italic, U underline, any case; other letters ignored.

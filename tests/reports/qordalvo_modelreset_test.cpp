@@ -118,3 +118,28 @@ TEST(ModelReset, AssignCopiesColumnsAndLevels) {
 
 }  // namespace
 }  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+TEST(ModelServices, DataSourcesByLetterOrNameAndTheDefaultWidths) {
+  TRunFixture f;
+  TDalvoData* a = f.RF->CurPart->Datas->AddNamed("A", rdtHandle);
+  TDalvoData* b = f.RF->CurPart->Datas->AddNamed("Sales", rdtQuery);
+  TDalvoData* open = f.RF->OpenDatas->AddNamed("C", rdtHandle);
+  bool byLetter = false;
+  EXPECT_EQ(f.RF->FindDataSource("A", byLetter), a);
+  EXPECT_TRUE(byLetter);
+  EXPECT_EQ(f.RF->FindDataSource("B", byLetter), b);
+  EXPECT_TRUE(byLetter);
+  EXPECT_EQ(f.RF->FindDataSource("C", byLetter), open);  // beyond the part's count: by name
+  EXPECT_FALSE(byLetter);
+  EXPECT_EQ(f.RF->FindDataSource("sales", byLetter), nullptr);
+  EXPECT_EQ(f.RF->FindDataSource("c", byLetter), open);
+  f.Run("-RepFormat FlatODS");
+  ASSERT_GE(f.RF->TextSizes->Count(), 1);
+  EXPECT_EQ(f.RF->DefaultTextSize()->Font.Name, "Liberation Sans");
+}
+
+}  // namespace
+}  // namespace qor::test

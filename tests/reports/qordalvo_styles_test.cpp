@@ -302,3 +302,42 @@ TEST(FrameStyles, FlatODSElementsRenamedWithTheirReferences) {
 
 }  // namespace
 }  // namespace qor
+
+namespace qor {
+namespace {
+
+TEST(TextWidths, MarkupSkippedWidestLineAndRotation) {
+  TAutoFree<TTextSizes> sizes(New<TTextSizes>());
+  TTextSize* t = sizes->FindTextSize("Any", 20, {}, false, false);
+  t->Widths['a'] = 10;
+  t->Widths['b'] = 20;
+  t->Widths['\\'] = 5;
+  t->Widths['{'] = 7;
+  t->Widths[' '] = 100;
+  t->Height = 3;
+  struct Case {
+    const char* text;
+    std::int64_t want;
+  };
+  const Case rtf[] = {
+      {"ab", 30},
+      {"ab  ", 30},                   // trailing blanks dropped
+      {"{\\b ab}\\par a", 30},          // control words and group braces skipped
+      {"a\\par\\fs20 bb\\par", 40},     // the widest line
+      {"a\\\\b\\{", 10 + 5 + 20 + 7},  // escaped backslash and brace are text
+  };
+  for (const Case& c : rtf) EXPECT_EQ(RtfTextWidth(t, 0, c.text), c.want) << c.text;
+  const Case html[] = {
+      {"ab", 30},
+      {"<b class=\"x>y\">ab</b> ", 30},  // a ">" inside a quoted value ends no tag
+      {"a<BR>bb<br/>b", 40},
+      {"a<bra>b", 30},                    // not a line break
+  };
+  for (const Case& c : html) EXPECT_EQ(HtmlTextWidth(t, 0, c.text), c.want) << c.text;
+  EXPECT_EQ(RtfTextWidth(t, 90, "a\\par b\\par c"), 3 * 3 * 20);
+  EXPECT_EQ(HtmlTextWidth(t, -90, "a<br>b"), 2 * 3 * 20);
+  EXPECT_EQ(HtmlTextWidth(nullptr, 0, "a"), 0);
+}
+
+}  // namespace
+}  // namespace qor
