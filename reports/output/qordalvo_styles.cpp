@@ -60,7 +60,7 @@ TRepStyle* TRepStyles::Append(TRepStyleType kind, DView name, DView text, bool i
   s->Text = DStr(text);
   s->IsClass = isClass;
   s->Prop = prop;
-  if (!FIndexStale) FIndex.emplace(CellPropHash(s->Prop), s);
+  if (!FIndexStale) FIndex.emplace(CellPropHash(s->Prop), std::pair{s, Count() - 1});
   return s;
 }
 
@@ -81,7 +81,7 @@ void TRepStyles::Notify(TCollectionItem* item, TCollectionNotification action) {
 
 void TRepStyles::Reindex() {
   FIndex.clear();
-  for (int i = 0; i < Count(); ++i) FIndex.emplace(CellPropHash(GetItem(i)->Prop), GetItem(i));
+  for (int i = 0; i < Count(); ++i) FIndex.emplace(CellPropHash(GetItem(i)->Prop), std::pair{GetItem(i), i});
   FIndexStale = false;
 }
 
@@ -91,10 +91,9 @@ TRepStyle* TRepStyles::FindSame(const TCellProp& prop, bool calcOnly) {
   int bestIndex = 0;
   auto [from, to] = FIndex.equal_range(CellPropHash(prop));
   for (auto it = from; it != to; ++it) {
-    TRepStyle* s = it->second;
+    auto [s, i] = it->second;
     if (calcOnly && s->Kind != rstCalc) continue;
     if (!SameCellProp(s->Prop, prop)) continue;
-    const int i = s->Index();
     if (!best || i < bestIndex) {
       best = s;
       bestIndex = i;

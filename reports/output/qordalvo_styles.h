@@ -57,7 +57,8 @@ class TRepStyles : public TCollection {
   // First style (only calculated ones with calcOnly) of the same formatting, else nil.
   TRepStyle* FindSame(const TCellProp& prop, bool calcOnly);
   void Reindex();
-  std::unordered_multimap<std::size_t, TRepStyle*> FIndex;
+  // hash → (style, its position): positions hold until a removal marks the index stale.
+  std::unordered_multimap<std::size_t, std::pair<TRepStyle*, int>> FIndex;
   bool FIndexStale = false;
   bool FAppending = false;
 };
