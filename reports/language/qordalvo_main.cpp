@@ -67,7 +67,8 @@ TReportPart::TReportPart(TCollection* Collection)
       CellDescs(New<TCellDescs>()),
       Datas(New<TDalvoDatas>()),
       IfMoreLines(New<TIfMoreLines>()),
-      PrepArgs(New<TprepArgsKeys>()) {}
+      PrepArgs(New<TprepArgsKeys>()),
+      GroupState(new TGroupPartState()) {}
 
 TReportPart::~TReportPart() {
   // The calculated-column list refers to columns: it goes first.
@@ -78,6 +79,7 @@ TReportPart::~TReportPart() {
   Datas->Free();
   IfMoreLines->Free();
   PrepArgs->Free();
+  delete GroupState;
 }
 
 void TReportPart::ResetModel() {
@@ -90,6 +92,9 @@ void TReportPart::ResetModel() {
   GroupBys->EachRowLevel = -1;
   IfMoreLines->Clear();
   PrepArgs->Clear();
+  auto hooks = std::move(GroupState->Hooks);  // installed by the builder, not by keys
+  *GroupState = TGroupPartState{};
+  GroupState->Hooks = std::move(hooks);
 }
 
 void TReportPart::Assign(TPersistent* Source) {

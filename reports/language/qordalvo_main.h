@@ -33,6 +33,7 @@ class TRepStyles;
 class TTextSizes;
 class TTextSize;
 class TDalvoData;
+struct TGroupPartState;
 
 enum TLogColor : std::uint8_t { lcNormal, lcError, lcName, lcValue };
 
@@ -128,6 +129,8 @@ class TReportPart : public TCollectionItem {
   TDalvoDatas* Datas;
   TIfMoreLines* IfMoreLines;
   TprepArgsKeys* PrepArgs;
+  // The grouping state of the passes with the calls into later models (kept across resets).
+  TGroupPartState* GroupState;
   // Empties the columns, keeps level 0 only (with its defaults) and clears the part's rules.
   void ResetModel();
 };

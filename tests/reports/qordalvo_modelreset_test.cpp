@@ -41,6 +41,8 @@ struct TFillingBuilder : TReportBuilder {
     rf->Colors->FindOrAdd(0xFF);
     rf->TextSizes->FindTextSizeByName("Arial");
     rf->SheetNames->AddUnique("Sheet");
+    p->GroupState->BreakLevel = 2;
+    p->GroupState->Hooks.MergeIntoFirstPage = [] {};
   }
   void RunPreviewPass(TRF*, TReportPart*) override {}
   void BuildPart(TRF*, TReportPart* p, bool) override { p->FinishState = fsCompletelyFinish; }
@@ -64,6 +66,8 @@ TEST(ModelReset, RepNewLeavesNothingOfTheFirstReport) {
   EXPECT_EQ(s.colors, 0);
   EXPECT_EQ(s.sizes, 0);
   EXPECT_EQ(s.sheets, 0);
+  EXPECT_EQ(f.RF->CurPart->GroupState->BreakLevel, -1);
+  EXPECT_TRUE(f.RF->CurPart->GroupState->Hooks.MergeIntoFirstPage);  // the calls stay installed
 }
 
 TEST(ModelReset, NoCloseKeepsTheSourcesAndAContinuedFileItsStyles) {
