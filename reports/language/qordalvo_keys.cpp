@@ -241,6 +241,12 @@ DStr TDalvoPar::GetText() const {
   return s;
 }
 
+DStr TDalvoPar::GetCleanText() const {
+  DStr s = GetSourceText();
+  if (NeedsClean) CleanArgText(s, 1, static_cast<int>(s.size()), false);
+  return s;
+}
+
 TDalvoPars::TDalvoPars()
     : TCollection(TDalvoPar::StaticClass()),
       Files(New<TDalvoFiles>()),

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/classes/collections.h"
 #include "reports/language/dalvostr.h"
@@ -88,6 +89,20 @@ constexpr std::int8_t plUnknown = -2;
 constexpr std::int8_t plArgument = -1;
 
 class TDalvoPars;
+class TRF;
+
+// A key routine: receives the run form, reads its arguments through the run form's getters.
+using TKeyProcessor = void (*)(TRF* rf);
+struct TKeyProc {
+  TKeyProcessor Exec = nullptr;
+  TKeyProcessor Finish = nullptr;
+};
+// One frame per running top-level key: where it stands and the per-occurrence state its
+// routines keep.
+struct TIndOfKeys {
+  std::int32_t ParIndex = 0;
+  std::int32_t State = 0;
+};
 
 class TDalvoPar : public TCollectionItem {
   QOR_CLASS(TDalvoPar, TCollectionItem)
@@ -99,6 +114,8 @@ class TDalvoPar : public TCollectionItem {
   // The source text cleaned (when NeedsClean) and with the variables substituted (when HasVars):
   // what key lookup and argument reading see.
   DStr GetText() const;
+  // Cleaned, without variable substitution: a value stored as written.
+  DStr GetCleanText() const;
 
   std::uint8_t FileIndex = 0;
   std::int32_t StartPos = 0;
@@ -135,6 +152,19 @@ class TDalvoPars : public TCollection {
   std::int8_t Depth = 0;
   std::int32_t KeyStack[KeyStackSize] = {};
   TOnDalvoMessage OnParseMessage;
+
+  // Run state (the runner's).
+  const TKeyProc* Handlers = nullptr;  // KeyCount entries
+  TRF* Context = nullptr;
+  std::int32_t Pos = 0;
+  std::int32_t ExecKey = -1;
+  bool TestMode = false;
+  // The frame of the running top-level key is the last; it goes when that key's walk returns.
+  std::vector<TIndOfKeys> Frames;
+  TIndOfKeys* TopFrame() { return Frames.empty() ? nullptr : &Frames.back(); }
+  TOnDalvoDebug OnBeforeKey;
+  std::uint32_t RunTicks = 0, HandlerTicks = 0, HookTicks = 0;
+  std::uint32_t PauseTicks = 0;  // time spent waiting for the user (pauses, STOP)
 };
 
 // Parses text into pars (made when nil; otherwise only its errors are cleared and the new

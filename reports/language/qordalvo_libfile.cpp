@@ -138,6 +138,31 @@ int FirstBlankOutsideQuotes(std::string_view s) {
   return static_cast<int>(s.size()) + 1;
 }
 
+void AppendStrToFile(std::string_view fileName, std::string_view s) {
+  const std::string name(fileName);
+  int fd = OpenOwnFile(name, O_WRONLY | O_APPEND);
+  if (fd < 0) {
+    const std::string why = errno == EPERM || errno == ELOOP ? "not a regular file of this user" : ErrnoText();
+    throw EFOpenError("Cannot open file \"" + name + "\": " + why);
+  }
+  TFd guard(fd);
+  std::size_t done = 0;
+  while (done < s.size()) {
+    ssize_t n = ::write(fd, s.data() + done, s.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw EInOutError("Cannot write file \"" + name + "\": " + ErrnoText());
+    done += std::size_t(n);
+  }
+}
+
+void WriteOwnStrToFile(std::string_view fileName, std::string_view s, bool ownerOnly) {
+  TWriteFileOptions options;
+  options.FollowLink = false;
+  options.OwnFileOnly = true;
+  if (ownerOnly) options.CreateMode = 0600;
+  WriteFileText(fileName, s, options);
+}
+
 bool FileAccessible(std::string_view fileName, int mode) {
   const std::string name(fileName);
   if (!FileExists(name)) return false;
@@ -265,7 +290,7 @@ bool DeleteTree(std::string_view dir, std::string_view fileMask, std::string_vie
 // ---------------------------------------------------------------------------------------------
 // Value histories
 
-std::string TextBefore(std::string_view s, std::string_view sep) {
+std::string DTextBefore(std::string_view s, std::string_view sep) {
   if (sep.empty()) return std::string(s);
   std::size_t p = s.find(sep);
   return std::string(p == std::string_view::npos ? s : s.substr(0, p));
@@ -289,7 +314,7 @@ void AddToRegHistory(std::string_view key, std::string_view prefix, int readCoun
     if (!v.empty()) list.push_back(std::move(v));
   }
   auto keyPart = [&](std::string_view s) {
-    std::string k = TextBefore(s, separator);
+    std::string k = DTextBefore(s, separator);
     return caseSensitive ? k : UpperCase(k);
   };
   const std::string wanted = keyPart(value);

@@ -41,6 +41,14 @@ bool FileAccessible(std::string_view fileName, int mode);
 bool ReadFileToStr(std::string& s, std::string_view fileName);
 // Replaces the file with the bytes of s; true, or the platform's error.
 bool WriteStrToFile(std::string_view fileName, std::string_view s);
+// Appends the bytes of s to an existing file: opened without following a link and without
+// blocking, and refused unless it is a regular file of this user. EFOpenError when it cannot be
+// opened or is refused, EInOutError when the write fails.
+void AppendStrToFile(std::string_view fileName, std::string_view s);
+// Replaces the file with the bytes of s through the one atomic writer. Whatever is at the name
+// must be a regular file of this user: a link (never followed), a folder or another user's file
+// is refused with EFCreateError. With ownerOnly a new file is made 0600.
+void WriteOwnStrToFile(std::string_view fileName, std::string_view s, bool ownerOnly = false);
 // Deletes the files matching fileMask and, recursively, the folders matching dirMask; with
 // removeSelf the folder itself. False when anything stayed. The folder is resolved first and the
 // root and the user's home are refused, whatever their spelling; a link is deleted as an entry and
@@ -49,7 +57,7 @@ bool DeleteTree(std::string_view dir, std::string_view fileMask, std::string_vie
 
 // ---- value histories in the current user's settings store
 
-std::string TextBefore(std::string_view s, std::string_view sep);
+std::string DTextBefore(std::string_view s, std::string_view sep);
 // Puts value at the head of the history Prefix1, Prefix2, ... under key, or with del removes its
 // entry. Without caseSensitive, key parts are compared through the shared case folding. Errors of
 // the store propagate.

@@ -214,7 +214,7 @@ using TDalvoOnBadParameter = void (*)(TObject* Snd, std::int32_t WordInd, const 
 using TDalvoOnBadScript = void (*)(TObject* Snd, TObject* iPars);
 using TDalvoOnSimpleEvent = void (*)(TObject* Snd);
 using TDalvoOnSuccessScript = void (*)(TObject* Snd, TObject* iPars, bool IsExistBadWords);
-using TDalvoOnExcept = void (*)(TObject* Snd, const DStr& ErrMessage);
+using TDalvoOnExcept = void (*)(TObject* Snd, const std::string& ErrMessage);  // UTF-8
 
 // ---- constant tables
 

@@ -1,19 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "platform/classes/classes.h"
 #include "platform/rtl/files.h"
-#include "platform/rtl/variant.h"
-#include "reports/language/qordalvo_keys.h"
-#include "reports/language/qordalvo_lib.h"
-#include "reports/language/qordalvo_outclasses.h"
+#include "reports/language/qordalvo_init.h"
 
 int main(int argc, char** argv) {
   qor::SetCommandLine(argc, argv);
-  qor::InitVariants();
-  qor::InitClassesUnit();
-  qor::InitDalvoLib();
-  qor::InitDalvoKeysUnit();
-  qor::InitDalvoOutClassesUnit();
+  qor::InitReportUnits();
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  int rc = RUN_ALL_TESTS();
+  qor::DoneReportUnits();
+  return rc;
 }

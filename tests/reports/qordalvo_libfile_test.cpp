@@ -302,9 +302,9 @@ TEST_F(ReportFiles, ValueHistories) {
   EXPECT_EQ(History(key, "Val", 10), V{});
   EXPECT_FALSE(DeleteRegKey("Software"));
   EXPECT_THROW(AddToRegHistory(key, "Val", 1, true, "x", "", false), ESettingsStoreError);
-  EXPECT_EQ(TextBefore("a=b=c", "="), "a");
-  EXPECT_EQ(TextBefore("abc", ""), "abc");
-  EXPECT_EQ(TextBefore("abc", ";"), "abc");
+  EXPECT_EQ(DTextBefore("a=b=c", "="), "a");
+  EXPECT_EQ(DTextBefore("abc", ""), "abc");
+  EXPECT_EQ(DTextBefore("abc", ";"), "abc");
 }
 
 }  // namespace

@@ -1,0 +1,988 @@
+#include "reports/language/qordalvo_handlers.h"
+
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <cmath>
+
+#include "platform/rtl/clock.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/format.h"
+#include "platform/rtl/formatsettings.h"
+#include "platform/rtl/launcher.h"
+#include "platform/rtl/ustrings.h"
+#include "reports/language/qordalvo_defs.h"
+#include "reports/language/qordalvo_keyvalues.h"
+#include "reports/language/qordalvo_lib.h"
+#include "reports/language/qordalvo_libfile.h"
+#include "reports/language/qordalvo_main.h"
+#include "reports/language/qordalvo_runtime.h"
+#include "reports/model/qordalvo_data.h"
+#include "reports/model/qordalvo_repclasses.h"
+
+namespace qor {
+
+namespace {
+
+int KeyAt(TDalvoPars* p, int i) { return i >= 0 && i < p->Count() ? p->GetItem(i)->Key : -1; }
+DStr Up(DView s) { return UpperStr(s); }
+// The run continues after item i (the runner adds one to Pos).
+void ContinueAfter(TRF* rf, int i) { rf->Pars->Pos = i; }
+void ToScriptEnd(TRF* rf) { rf->Pars->Pos = rf->Pars->Count() - 1; }
+
+bool Condition(TRF* rf) {
+  const DStr text = rf->NextArg();
+  return EvalExpression(rf, text).AsBoolean();
+}
+
+// ---------------------------------------------------------------- control flow
+
+// Forward from the item after from: the first `stop` (or `alt`) at depth 0, keys `open` nesting.
+int ScanForward(TDalvoPars* p, int from, int open, int stop, int alt = -1) {
+  int depth = 0;
+  for (int i = from; i < p->Count(); ++i) {
+    const int k = KeyAt(p, i);
+    if (k == open) {
+      ++depth;
+    } else if (k == stop) {
+      if (depth == 0) return i;
+      --depth;
+    } else if (k == alt && alt >= 0 && depth == 0) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+void DoIf(TRF* rf) {
+  if (Condition(rf)) return;
+  int i = ScanForward(rf->Pars, rf->Pars->Pos + 1, keyIf, keyEnd, keyElse);
+  if (i < 0) ToScriptEnd(rf);
+  else ContinueAfter(rf, i);
+}
+
+void DoElse(TRF* rf) {
+  int i = ScanForward(rf->Pars, rf->Pars->Pos + 1, keyIf, keyEnd);
+  if (i < 0) ToScriptEnd(rf);
+  else ContinueAfter(rf, i);
+}
+
+void LeaveWhile(TRF* rf) {
+  int i = ScanForward(rf->Pars, rf->Pars->Pos + 1, keyWhile, keyWhileEnd);
+  if (i < 0) ToScriptEnd(rf);
+  else ContinueAfter(rf, i);
+}
+
+void DoWhile(TRF* rf) {
+  if (!Condition(rf)) LeaveWhile(rf);
+}
+
+void DoWhileBreak(TRF* rf) { LeaveWhile(rf); }
+
+void DoWhileEnd(TRF* rf) {
+  TDalvoPars* p = rf->Pars;
+  int depth = 0;
+  for (int i = p->Pos - 1; i >= 0; --i) {
+    const int k = KeyAt(p, i);
+    if (k == keyWhileEnd) {
+      ++depth;
+    } else if (k == keyWhile) {
+      if (depth == 0) {
+        p->Pos = i - 1;  // the WHILE runs next and tests its condition again
+        return;
+      }
+      --depth;
+    }
+  }
+  ReportDalvoError(rf, recGeneralError, {std::string("-WhileEnd без -While")}, false);
+}
+
+void DoSwitch(TRF* rf) {
+  TDalvoPars* p = rf->Pars;
+  const DStr value = rf->NextArg();
+  int depth = 0;
+  for (int i = p->Pos + 1; i < p->Count(); ++i) {
+    const int k = KeyAt(p, i);
+    if (depth > 0) {
+      if (k == keySwitchEnd) --depth;
+      else if (k == keySwitch) ++depth;
+      continue;
+    }
+    if (k == keySwitch) {
+      ++depth;
+      ++i;  // its value
+    } else if (k == keyCase) {
+      p->Pos = i;
+      const DStr list = rf->NextArg();
+      int at = 1;
+      DStr item;
+      bool more = true;
+      while (more) {
+        more = NextTokenEsc(item, list, at, '\\', ',');
+        if (item == value) return;  // the body follows the CASE argument
+      }
+      i = p->Pos;
+    } else if (k == keyCaseElse || k == keySwitchEnd) {
+      ContinueAfter(rf, i);
+      return;
+    }
+  }
+  ReportDalvoError(rf, recNoSequelSwitch, {}, false);
+}
+
+void DoCase(TRF* rf) {
+  int i = ScanForward(rf->Pars, rf->Pars->Pos + 1, keySwitch, keySwitchEnd);
+  if (i < 0) ReportDalvoError(rf, recNoSequelSwitch, {}, false);
+  ContinueAfter(rf, i);
+}
+
+void DoSubBegin(TRF* rf) {
+  TDalvoPars* p = rf->Pars;
+  int depth = 0;
+  for (int i = p->Pos + 2; i < p->Count(); ++i) {
+    const int k = KeyAt(p, i);
+    if (k == keySubBegin) {
+      ++depth;
+      ++i;
+    } else if (k == keySubEnd) {
+      if (depth == 0) {
+        ContinueAfter(rf, i);
+        return;
+      }
+      --depth;
+    }
+  }
+  ToScriptEnd(rf);
+}
+
+constexpr int SubLimit = 999;
+
+void DoSub(TRF* rf) {
+  TDalvoPars* p = rf->Pars;
+  const DStr name = Up(rf->NextArg());
+  if (rf->SubCallDepth >= SubLimit) ReportDalvoError(rf, recSubLimit, {FromDStr(name)}, false);
+  for (int i = 0; i + 1 < p->Count(); ++i) {
+    if (KeyAt(p, i) != keySubBegin || Up(p->GetParText(i + 1)) != name) continue;
+    rf->SubReturnStack.push_back(p->Pos);
+    ++rf->SubCallDepth;
+    p->Pos = i + 1;
+    return;
+  }
+}
+
+void DoSubEnd(TRF* rf) {
+  if (rf->SubCallDepth <= 0 || rf->SubReturnStack.empty()) return;
+  rf->Pars->Pos = rf->SubReturnStack.back();
+  rf->SubReturnStack.pop_back();
+  --rf->SubCallDepth;
+}
+
+void DoGoTo(TRF* rf) {
+  TDalvoPars* p = rf->Pars;
+  const DStr name = Up(rf->NextArg());
+  for (int i = 0; i + 1 < p->Count(); ++i) {
+    if (KeyAt(p, i) == keyLabel && Up(p->GetParText(i + 1)) == name) {
+      ContinueAfter(rf, i + 1);
+      return;
+    }
+  }
+  ReportDalvoError(rf, recNoLabel, {FromDStr(name)}, false);
+}
+
+void DoExit(TRF* rf) { rf->StopFlag = true; }
+
+// ---------------------------------------------------------------- variables
+
+void DoDef(TRF* rf) {
+  const DStr arg = rf->NextArgRaw();
+  const std::size_t comma = arg.find(',');
+  DStr name, value;
+  if (comma == DStr::npos) {
+    value = ExpandFormatString(rf, arg);
+  } else {
+    name = arg.substr(0, comma);
+    value = ExpandFormatString(rf, DView(arg).substr(comma + 1));
+  }
+  rf->Pars->Defs->SetDef(name, value, true, vkUser);
+}
+
+void DoSet(TRF* rf) {
+  const DStr name = rf->NextArg();
+  const DStr expr = rf->NextArg();
+  const Variant v = EvalExpression(rf, expr);
+  rf->Pars->Defs->SetDef(name, ToDStr(v.IsNull() ? std::string() : v.AsString()), true, vkUser);
+}
+
+// Stored as written: neither "%" substitution nor format-string expansion.
+void DoLet(TRF* rf) {
+  const DStr name = rf->NextArgUnsubstituted();
+  const DStr value = rf->NextArgUnsubstituted();
+  rf->Pars->Defs->SetDef(name, value, true, vkUser);
+}
+
+void DoSyn(TRF* rf) {
+  const DStr name = Up(rf->NextArgRaw());
+  const DStr value = rf->NextArgRaw();
+  rf->Pars->Defs->SetDef(name, value, true, vkSynonym);
+}
+
+void DoReplaceInVar(TRF* rf) {
+  TDef* def = rf->Pars->Defs->FindDef(rf->NextArg());
+  if (!def) {
+    rf->SkipArgs(2);
+    return;
+  }
+  const DStr search = rf->NextArg();
+  const DStr replacement = rf->NextArg();
+  const DStr old = def->DefValue;
+  ReplaceAll(def->DefValue, old, search, replacement);
+}
+
+// ---------------------------------------------------------------- log
+
+void DoMes(TRF* rf) {
+  const std::string text = FromDStr(rf->NextArg());
+  rf->LogMessage("", rf->ShowKeyMessages, true);
+  rf->LogMessage(text, rf->ShowKeyMessages, false);
+}
+
+void DoCls(TRF* rf) { rf->ClearLog(); }
+
+void DoShowing(TRF* rf) {
+  const DStr w = Up(rf->NextArg());
+  if (w == "MES") {
+    rf->ShowKeyMessages = true;
+    rf->ShowRunMessages = false;
+  } else if (w == "ONLYERR") {
+    rf->ShowKeyMessages = rf->ShowRunMessages = false;
+  } else if (w == "ALL") {
+    rf->ShowKeyMessages = rf->ShowRunMessages = true;
+  }
+}
+
+void DoForm(TRF* rf) {
+  if (Up(rf->NextArg()) == "HIDE") rf->HideForm();
+}
+
+void DoOut(TRF* rf) {
+  const std::string name = FromDStr(rf->NextArg());
+  if (!rf->LogFileOpened()) rf->LogFileName = name;
+  rf->ScreenOutput = false;
+}
+
+void DoOutScreen(TRF* rf) { rf->ScreenOutput = true; }
+void DoWhatVer(TRF* rf) { rf->LogMessage(DalvoVersionText(), true, true); }
+void DoListVars(TRF* rf) { rf->ListVars(); }
+void DoOnDoing(TRF* rf) { rf->DoingText = rf->NextArg(); }
+void DoOnTryExec(TRF* rf) { rf->TryExecText = rf->NextArg(); }
+void DoOnSql(TRF* rf) { rf->SqlText = rf->NextArg(); }
+void DoOnFile(TRF* rf) { rf->FileText = rf->NextArg(); }
+void DoOnOk(TRF* rf) { rf->OkText = rf->NextArg(); }
+void DoOnSuccess(TRF* rf) { rf->SuccessText = rf->NextArg(); }
+void DoOnPrepare(TRF* rf) {
+  rf->PrepareTextBefore = rf->NextArg();
+  rf->PrepareTextAfter = rf->NextArg();
+}
+
+// ---------------------------------------------------------------- run control
+
+void DoPause(TRF* rf) { PauseUntilKey(rf, true, true); }
+
+void DoStop(TRF* rf) {
+  const std::uint32_t started = GetTickCount();
+  rf->HideForm();
+  rf->StopWaiting = true;
+  rf->Host()->ShowModal(rf);
+  rf->StopWaiting = false;
+  rf->Pars->PauseTicks += GetTickCount() - started;
+}
+
+void DoSleep(TRF* rf) {
+  const std::int32_t ms = DStrToIntDef(rf->NextArg(), 0);
+  if (ms > 0) Sleep(std::uint32_t(ms));  // a negative number does not sleep
+}
+
+void DoDebug(TRF* rf) {
+  rf->DebugTrace = true;
+  rf->StepByStep = false;
+}
+
+void DoDebugMode(TRF* rf) {
+  rf->StepByStep = Up(rf->NextArg()) == "STEPBYSTEP";
+  if (rf->StepByStep) rf->ScreenOutput = true;
+}
+
+void DoOnErr(TRF* rf) { rf->PauseOnError = Up(rf->NextArg()) == "PAUSE"; }
+
+void DoOnExit(TRF* rf) {
+  const DStr w = Up(rf->NextArg());
+  rf->ExitActionOn = rf->ExitPause = w == "PAUSE" || w == "LISTVARS";
+  rf->ExitListVars = w == "LISTVARS";
+}
+
+double InvariantNumber(DView text) {
+  return StrToFloat(Trim(FromDStr(text)), TFormatSettings::Invariant());
+}
+
+void DoProgress(TRF* rf) {
+  const double seconds = InvariantNumber(rf->NextArg());
+  const double ms = std::trunc(seconds * 1000);
+  rf->ProgressDelay = ms > 2147483647.0 ? 2147483647 : ms < -2147483647.0 ? -2147483647 : std::int32_t(ms);
+  rf->ProgressOn = rf->ProgressDelay >= 0;
+}
+
+void DoVer(TRF* rf) {
+  double v = 0;
+  TryStrToFloat(Trim(FromDStr(rf->NextArg())), v, TFormatSettings::Invariant());  // reserved
+}
+
+void DoTest(TRF* rf) {
+  if (TIndOfKeys* f = rf->Pars->TopFrame()) f->State = 1;
+}
+
+void FinishTest(TRF* rf) {
+  rf->Pars->TestMode = true;
+  TIndOfKeys* f = rf->Pars->TopFrame();
+  if (f && f->State == 1) rf->ShowForm();
+}
+
+void DoTestMode(TRF* rf) {
+  if (Up(rf->NextArg()) == "HIDDEN")
+    if (TIndOfKeys* f = rf->Pars->TopFrame()) f->State = 0;
+}
+
+// ---------------------------------------------------------------- output and files
+
+void DoRepFormat(TRF* rf) {
+  const DStr word = rf->NextArg();
+  const TRepType t = RepTypeOfWord(word);
+  if (t != rtText && t != rtHTML && t != rtRTF && t != rtHExcel && t != rtFlatODS) {
+    rf->SetRepType(rtText);
+    ReportDalvoError(rf, recBadRepFormat, {FromDStr(word)}, false);
+  }
+  rf->SetRepType(t);
+  TReportPart* part = rf->CurPart;
+  part->LineBreakMarkup = t == rtText ? "" : t == rtRTF ? "\\par " : "<BR>";
+  if (t == rtHTML || t == rtHExcel || t == rtFlatODS) {
+    rf->TitleAttrs.clear();
+    part->HeadAttrs.clear();
+    part->BodyAttrs = "LeftMargin=0 TopMargin=0";
+  }
+  if (t == rtHExcel) part->TableAttrs = "style=\"border:none\" cellspacing=0 cellpadding=0 BorderColor=Black";
+  else if (t == rtFlatODS) part->TableAttrs.clear();
+  else part->TableAttrs = "style=\"border:none\" border=1 cellspacing=0 cellpadding=0 BorderColor=Black";
+  InitMeasureUnits(rf);
+  rf->DefFontName = t == rtFlatODS ? "Liberation Sans" : "Times";
+  rf->DefaultTextSize();
+}
+
+void DoFile(TRF* rf) {
+  const DStr pattern = rf->NextArgRaw();
+  if (rf->FixedFileName) return;
+  rf->FileNameFormat = pattern;
+  rf->HasFileNameFormat = true;
+  rf->FileNameLimit = 0;
+}
+
+void DoFileLimit(TRF* rf) { rf->FileNameLimit = DStrToInt(rf->NextArg()); }
+void DoAppend(TRF* rf) { rf->AppendToFile = true; }
+void DoUpper(TRF* rf) { rf->CurPart->LetterCase = 1; }
+void DoLower(TRF* rf) { rf->CurPart->LetterCase = -1; }
+
+void DoTag(TRF* rf) {
+  const DStr tag = Up(rf->NextArg());
+  const DStr op = Up(rf->NextArg());
+  DStr* target = tag == "HEAD"    ? &rf->CurPart->HeadAttrs
+                 : tag == "BODY"  ? &rf->CurPart->BodyAttrs
+                 : tag == "TABLE" ? &rf->CurPart->TableAttrs
+                 : tag == "TITLE" ? &rf->TitleAttrs
+                                  : nullptr;
+  if (!target) {
+    rf->SkipArgs(1);
+    return;
+  }
+  const DStr value = rf->NextArg();
+  if (op == "+") AppendWithSpace(*target, value);
+  else if (op == "=") *target = value;
+}
+
+void DoRepBuild(TRF* rf) { rf->ContinuedPart = false; }
+
+void FinishRepBuild(TRF* rf) {
+  const std::uint32_t started = GetTickCount();
+  rf->CurPart->LastOfFile = !rf->ContinuedPart;
+  struct TAfter {
+    TRF* R;
+    std::uint32_t S;
+    ~TAfter() {
+      R->GroupContinuation = false;
+      R->BuildTicks += GetTickCount() - S;
+    }
+  } after{rf, started};
+  rf->BuildReport();
+  if (!rf->OkText.empty() && rf->ShowRunMessages) rf->LogMessage("\r" + FromDStr(rf->OkText), true, true);
+}
+
+void DoRepBuildNoLast(TRF* rf) { rf->ContinuedPart = true; }
+
+void DoRepBuildContinued(TRF* rf) {
+  const DStr w = Up(rf->NextArg());
+  rf->ContinuedPart = w == "ON" || w == "YES" || w == "TRUE";
+}
+
+void DoRepNew(TRF* rf) {
+  if (TIndOfKeys* f = rf->Pars->TopFrame()) f->State = 0;
+}
+
+void DoRepNewNoClose(TRF* rf) {
+  if (TIndOfKeys* f = rf->Pars->TopFrame()) f->State = 1;
+}
+
+void FinishRepNew(TRF* rf) {
+  if (rf->GroupContinuation) {
+    if (TReportBuilder* b = ReportBuilder()) b->PrepareReport(rf, rf->CurPart);
+    rf->CurPart = rf->Parts->Add();
+    rf->ResetSettings();
+    return;
+  }
+  rf->Parts->DeleteAllBut(rf->CurPart);
+  rf->CurPart->ResetSettings();
+  rf->ResetSettings();
+  // Unless NOCLOSE kept them, the part's data sources are closed and freed.
+  const TIndOfKeys* f = rf->Pars->TopFrame();
+  if (!f || f->State == 0) rf->CurPart->Datas->Clear();
+}
+
+bool OpenableType(TRepType t) {
+  return t == rtText || t == rtHTML || t == rtRTF || t == rtHExcel || t == rtFlatODS;
+}
+
+void DoRepOpen(TRF* rf) {
+  const std::uint32_t started = GetTickCount();
+  struct TAfter {
+    TRF* R;
+    std::uint32_t S;
+    ~TAfter() { R->OpenTicks += GetTickCount() - S; }
+  } after{rf, started};
+  if (rf->RepFileName.empty() || !FileExists(rf->RepFileName) || !OpenableType(rf->RepType)) return;
+  bool allowed = true;
+  if (rf->OnBeforeRepOpen.Assigned()) rf->OnBeforeRepOpen(ToDStr(rf->RepFileName), allowed);
+  if (!allowed) return;
+  Launcher()->OpenDocument(rf->RepFileName);
+  if (TReport* r = LastReport(rf->Reports)) r->Opened = true;
+}
+
+void DoOpenByExt(TRF* rf) {
+  const std::string name = FromDStr(rf->NextArg());
+  if (!name.empty() && FileExists(name)) Launcher()->OpenDocument(name);
+}
+
+void DoRepDel(TRF* rf) {
+  const DStr w = Up(rf->NextArg());
+  TReports* reports = rf->Reports;
+  if (!reports || reports->Count() == 0) return;
+  int from = 0, to = -1;
+  std::int32_t n = 0;
+  if (w == "CURRENT") from = to = reports->Count() - 1;
+  else if (w == "ALL") to = reports->Count() - 1;
+  else if (w == "ALLBEFORE") to = reports->Count() - 2;
+  else if (DTryStrToInt(w, n)) from = to = n - 1;
+  for (int i = from; i <= to; ++i)
+    if (TReport* r = reports->GetItem(i)) r->DeleteFiles();
+}
+
+void DoSample(TRF* rf) { WriteSampleText(rf, rf->NextArg()); }
+
+void DoOnSample(TRF* rf) {
+  if (Up(rf->Pars->Defs->GetValue("SampleReport")) == "TRUE") WriteSampleText(rf, rf->NextArg());
+  else rf->SkipArgs(1);
+  rf->StopAfterSample = true;
+}
+
+void FinishOnSample(TRF* rf) {
+  if (rf->StopAfterSample) rf->StopFlag = true;
+}
+
+void DoOnSampleNoExit(TRF* rf) { rf->StopAfterSample = false; }
+
+void ClearReplacement(TRF* rf) {
+  rf->CurPart->ReplaceText.clear();
+  rf->CurPart->HasReplaceText = false;
+  rf->CurPart->ReplaceFrameName.clear();
+}
+
+void DoReplaceRep(TRF* rf) {
+  rf->ReplaceOnEmpty = Up(rf->NextArg()) == "ONEMPTY";
+  ClearReplacement(rf);
+}
+
+void DoReplaceRepText(TRF* rf) {
+  ClearReplacement(rf);
+  rf->CurPart->ReplaceText = rf->NextArgRaw();
+  rf->CurPart->HasReplaceText = true;
+}
+
+// The text's own bytes (Windows-1251), like the report files these keys stand beside.
+void DoSaveToFile(TRF* rf) {
+  const std::string name = FromDStr(rf->NextArg());
+  const DStr text = rf->NextArg();
+  WriteOwnStrToFile(name, std::string_view(text.data(), text.size()));
+}
+
+void DoSaveVarToFile(TRF* rf) {
+  const std::string name = FromDStr(rf->NextArg());
+  const DStr value = rf->Pars->Defs->GetValue(rf->NextArgRaw());
+  WriteOwnStrToFile(name, std::string_view(value.data(), value.size()));
+}
+
+void SetLastErrText(TRF* rf, const std::string& text) {
+  rf->Pars->Defs->SetDef("LastErrText", ToDStr(text), true, vkSystem);
+}
+
+std::string CutAtBar(const std::string& s, std::string& rest) {
+  const std::size_t bar = s.find('|');
+  if (bar == std::string::npos) {
+    rest.clear();
+    return s;
+  }
+  rest = s.substr(bar + 1);
+  return s.substr(0, bar);
+}
+
+void DoDeleteFiles(TRF* rf) {
+  std::string delWord, dirMask;
+  std::string folder = CutAtBar(FromDStr(rf->NextArg()), delWord);
+  const std::string fileMask = CutAtBar(FromDStr(rf->NextArg()), dirMask);
+  const bool removeSelf = UpperCase(Trim(delWord)) == "DEL";
+  ExpandEnvVars(folder);
+  if (!DirectoryExists(folder)) {
+    SetLastErrText(rf, "");
+    return;
+  }
+  // DeleteTree refuses the root, the home folder and links: nothing deleted is reported too.
+  const bool all = DeleteTree(folder, fileMask, dirMask, removeSelf);
+  SetLastErrText(rf, all ? "" : "Были удалены не все файлы или каталоги");
+}
+
+void DoCopyFiles(TRF* rf) {
+  SetLastErrText(rf, "");
+  std::string source = FromDStr(rf->NextArg());
+  std::string target = FromDStr(rf->NextArg());
+  ExpandEnvVars(source);
+  ExpandEnvVars(target);
+  if (source.empty() || target.empty()) return;
+  const std::string mask = ExtractFileName(source);
+  std::string srcDir = ExtractFilePath(source);
+  if (srcDir.empty()) srcDir = "./";
+  target = IncludeTrailingPathDelimiter(target);
+  if (!DirectoryExists(srcDir) || !DirectoryExists(target)) {
+    SetLastErrText(rf, "Ошибка копирования. Заданы не существующие исходные или конечные каталоги.");
+    return;
+  }
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(srcDir.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      const std::string n = e->d_name;
+      if (n == "." || n == "..") continue;
+      if (!mask.empty() && ::fnmatch(mask.c_str(), n.c_str(), 0) != 0) continue;
+      struct stat st {};
+      if (::lstat((srcDir + n).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+      names.push_back(n);
+    }
+    ::closedir(d);
+  }
+  int failed = 0;
+  std::string failures;
+  for (const std::string& n : names) {
+    bool ok = false;
+    try {
+      std::string bytes;
+      if (ReadFileToStr(bytes, srcDir + n)) {
+        WriteOwnStrToFile(target + n, bytes);
+        ok = true;
+      }
+    } catch (const Exception&) {
+      ok = false;
+    }
+    if (ok) continue;
+    ++failed;
+    if (failed <= 3) failures += "\r\nфайл: " + srcDir + n;
+    else if (failed == 4) failures += "\r\n...";
+  }
+  if (failed > 0)
+    SetLastErrText(rf, "Некоторые файлы скопировались некорректно. Количество таких файлов: " +
+                           std::to_string(failed) + "." + failures);
+}
+
+// Parameters split at blanks outside double quotes; the quotes group and are removed.
+std::vector<std::string> SplitParams(const std::string& s) {
+  std::vector<std::string> out;
+  std::string cur;
+  bool quoted = false, any = false;
+  for (char c : s) {
+    if (c == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if (c == ' ' && !quoted) {
+      if (any) out.push_back(cur);
+      cur.clear();
+      any = false;
+    } else {
+      cur += c;
+      any = true;
+    }
+  }
+  if (any) out.push_back(cur);
+  return out;
+}
+
+void DoDo(TRF* rf) {
+  TDalvoPars* p = rf->Pars;
+  std::string command = FromDStr(rf->NextArg());
+  std::string params = FromDStr(rf->NextArg());
+  bool dos = false;
+  std::string dir;
+  while (p->Pos + 1 < p->Count()) {
+    const DStr w = Up(rf->NextArg());
+    if (w == "HIDE" || w == "NOWAIT") continue;  // every program starts shown-or-not by the desktop, never waited for
+    if (w == "DOS") dos = true;
+    else if (w == "DIR") dir = FromDStr(rf->NextArg());
+    else if (w == "OPER") rf->NextArg();
+    else {
+      --p->Pos;  // the runner goes on with that item
+      break;
+    }
+  }
+  std::string program;
+  std::vector<std::string> args;
+  if (dos) {
+    program = "sh";
+    args = {"-c", command + " " + params};
+  } else if (!command.empty()) {
+    program = command;
+    args = SplitParams(params);
+  } else {
+    const int blank = FirstBlankOutsideQuotes(params);
+    std::vector<std::string> head = SplitParams(params.substr(0, std::size_t(blank - 1)));
+    program = head.empty() ? std::string() : head.front();
+    if (std::size_t(blank) <= params.size()) args = SplitParams(params.substr(std::size_t(blank)));
+  }
+  Launcher()->Start(program, args, dir);
+}
+
+// ---------------------------------------------------------------- sheet options, interface, text layout
+
+bool NotHide(TRF* rf) { return Up(rf->NextArg()) != "HIDE"; }
+void DoGrid(TRF* rf) { rf->ShowGrid = NotHide(rf); }
+void DoHeadings(TRF* rf) { rf->ShowHeadings = NotHide(rf); }
+
+void DoLevels(TRF* rf) {
+  const DStr w = Up(rf->NextArg());
+  if (w == "SHOW") rf->ShowOutline = true;
+  else if (w == "HIDE") rf->ShowOutline = false;
+  else if (w == "UP") rf->SummaryRowsAbove = true;
+  else if (w == "DOWN") rf->SummaryRowsAbove = false;
+  else if (w == "LEFT") rf->SummaryColsRight = false;
+  else if (w == "RIGHT") rf->SummaryColsRight = true;
+}
+
+void DoTabs(TRF* rf) {
+  rf->TabsGiven = true;
+  rf->TabsShown = NotHide(rf);
+}
+
+void DoScroll(TRF* rf) {
+  const DStr w = Up(rf->NextArg());
+  const bool all = w == "ALL" || w == "SHOW";
+  rf->HorScrollShown = all || w.find("HOR") != DStr::npos;
+  rf->VerScrollShown = all || w.find("VER") != DStr::npos;
+}
+
+void DoFit(TRF* rf) {
+  rf->FitWidth = DStrToInt(rf->NextArg());
+  rf->FitHeight = DStrToInt(rf->NextArg());
+}
+
+void DoPrintScale(TRF* rf) { rf->PrintScale = DStrToInt(rf->NextArg()); }
+void DoZoom(TRF* rf) { rf->Zoom = DStrToInt(rf->NextArg()); }
+
+void DoBlackAndWhite(TRF* rf) {
+  const DStr w = Up(rf->NextArg());
+  rf->BlackAndWhite = w == "ON" || w == "YES";
+}
+
+void DoView(TRF* rf) {
+  const DStr w = Up(rf->NextArg());
+  if (w == "PRINT") rf->ViewMode = 1;
+  else if (w == "MASTER") rf->ViewMode = 2;
+  else if (w == "NORMAL") rf->ViewMode = 4;
+  else if (w == "WEB") rf->ViewMode = 5;
+}
+
+void DoTitle(TRF* rf) { rf->ReportTitle = rf->NextArg(); }
+
+void DoFreezeCols(TRF* rf) {
+  TReportPart* part = rf->CurPart;
+  part->FreezeColsText = rf->NextArg();
+  std::int32_t n = 0;
+  part->FreezeColsCount = part->FreezeColsText.empty() ? 0 : DTryStrToInt(part->FreezeColsText, n) ? n : -1;
+}
+
+// A layer word with an optional "," and a strictly read offset.
+TGroupLayer LayerWithOffset(DView text, std::int32_t& offset) {
+  offset = -1;
+  DStr word(text);
+  const std::size_t comma = word.find(',');
+  if (comma != DStr::npos) {
+    offset = DStrToInt(word.substr(comma + 1));
+    word.resize(comma);
+  }
+  int ignored = 0;
+  return StrToGroupLayer(word, ignored);
+}
+
+void DoFreezeRows(TRF* rf) {
+  const DStr text = rf->NextArg();
+  rf->FreezeRowsOffset = -1;
+  rf->FreezeRowsLayer = glNone;
+  std::int32_t n = 0;
+  if (text.empty()) {
+    rf->FreezeRowsLayer = glHHead;
+    rf->FreezeRowsCount = 0;
+  } else if (DTryStrToInt(text, n)) {
+    rf->FreezeRowsCount = n;
+  } else {
+    TGroupLayer layer = LayerWithOffset(text, rf->FreezeRowsOffset);
+    rf->FreezeRowsLayer = layer > glHText2 ? glHText2 : layer;
+    rf->FreezeRowsCount = 0;
+  }
+}
+
+void SplitAtColon(const DStr& text, DStr& first, DStr& last) {
+  const std::size_t colon = text.find(':');
+  if (colon == DStr::npos) {
+    first = last = text;
+  } else {
+    first = text.substr(0, colon);
+    last = text.substr(colon + 1);
+  }
+}
+
+void DoThroughCols(TRF* rf) {
+  TReportPart* part = rf->CurPart;
+  const DStr text = rf->NextArg();
+  part->ThroughColsGiven = !text.empty();
+  if (!text.empty() && text[0] == '$') {
+    part->ThroughColsExcel = text;
+    part->ThroughColsFirst.clear();
+    part->ThroughColsLast.clear();
+  } else {
+    part->ThroughColsExcel.clear();
+    SplitAtColon(text, part->ThroughColsFirst, part->ThroughColsLast);
+  }
+}
+
+std::int32_t RowNumberOf(const DStr& part) {
+  if (part.empty() || part[0] != '$') return 0;
+  return DStrToIntDef(part.substr(1), 0);
+}
+
+void DoThroughRows(TRF* rf) {
+  const DStr text = rf->NextArg();
+  rf->ThroughRowsExcel = text;
+  DStr first, last;
+  SplitAtColon(text, first, last);
+  rf->ThroughRowsFirstLayer = first.starts_with("$") ? glNone : LayerWithOffset(first, rf->ThroughRowsFirstOffset);
+  rf->ThroughRowsLastLayer = last.starts_with("$") ? glNone : LayerWithOffset(last, rf->ThroughRowsLastOffset);
+  if (rf->ThroughRowsFirstLayer != glNone) {
+    rf->ThroughRowsExcel.clear();
+    rf->ThroughRowsFirstCounter = rf->ThroughRowsLastCounter = 0;
+  }
+  rf->ThroughRowsFirst = RowNumberOf(first);
+  rf->ThroughRowsLast = RowNumberOf(last);
+}
+
+void DoProtect(TRF* rf) {
+  TKeyArgSet set;
+  KeyArgWordsToSet(parOptionsProtect, 0, rf->NextArg(), set);
+  TProtectRepOptions options;
+  for (int i = 0; i <= proAllowScenarios; ++i)
+    if (set.test(std::size_t(i))) options.Include(static_cast<TProtectRepOption>(i));
+  rf->ProtectOptions = options;
+}
+
+void DoRepShowing(TRF* rf) { rf->ReportShown = BoolArgWordToBool(rf->NextArg(), true); }
+
+void DoParam(TRF* rf) {
+  const DStr code = rf->NextArg();
+  const DStr description = rf->NextArg();
+  if (!rf->InputParams) rf->InputParams = New<TInputParams>();
+  rf->InputParams->AddParam(code, description);
+}
+
+void DoNoCol(TRF* rf) { rf->CurPart->LayoutOn = false; }
+
+void DoStick(TRF* rf) {
+  const DStr w = Up(rf->NextArg());
+  if (w == "ALL") {
+    rf->CurPart->LineEndEveryPiece = false;
+    rf->CurPart->StickTail = false;
+  } else if (w == "TAIL") {
+    rf->CurPart->LineEndEveryPiece = false;
+    rf->CurPart->StickTail = true;
+  } else {
+    rf->CurPart->LineEndEveryPiece = true;
+  }
+}
+
+void DoSepStr(TRF* rf) { rf->SepStr = rf->NextArg(); }
+
+void DoUnderline(TRF* rf) {
+  rf->CurPart->UnderlineCount = DStrToIntDef(rf->NextArg(), 0);
+  rf->CurPart->UnderlineMask = rf->NextArg();
+}
+
+void DoSeparatorDecimal(TRF* rf) {
+  const DStr s = rf->NextArg();
+  if (!s.empty()) FormatSettings.DecimalSeparator = s[0];
+}
+
+void DoSeparatorThousand(TRF* rf) {
+  const DStr s = rf->NextArg();
+  if (s.empty()) return;
+  rf->SaveSeparators();
+  FormatSettings.ThousandSeparator = s[0];
+}
+
+// ---------------------------------------------------------------- the table
+
+constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
+  std::array<TKeyProc, KeyCount> h{};
+  auto exec = [&h](int key, TKeyProcessor e, TKeyProcessor f = nullptr) { h[std::size_t(key)] = {e, f}; };
+  // control flow
+  exec(keyIf, DoIf);
+  exec(keyElse, DoElse);
+  exec(keyWhile, DoWhile);
+  exec(keyWhileBreak, DoWhileBreak);
+  exec(keyWhileEnd, DoWhileEnd);
+  exec(keySwitch, DoSwitch);
+  exec(keyCase, DoCase);
+  exec(keyCaseElse, DoCase);
+  exec(keySubBegin, DoSubBegin);
+  exec(keySubEnd, DoSubEnd);
+  exec(keySUB, DoSub);
+  exec(keyGoTo, DoGoTo);
+  exec(keyEXIT, DoExit);
+  // variables, run log and run control
+  exec(keyDef, DoDef);
+  exec(keySet, DoSet);
+  exec(keyLet, DoLet);
+  exec(keySyn, DoSyn);
+  exec(keyReplaceInVar, DoReplaceInVar);
+  exec(keyMes, DoMes);
+  exec(keyCls, DoCls);
+  exec(keyShowing, DoShowing);
+  exec(keyForm, DoForm);
+  exec(keyOut, DoOut);
+  exec(parOutScreen, DoOutScreen);
+  exec(keyWhatVer, DoWhatVer);
+  exec(keyListVars, DoListVars);
+  exec(keyOnDoing, DoOnDoing);
+  exec(keyOnTryExec, DoOnTryExec);
+  exec(keyOnSQL, DoOnSql);
+  exec(keyOnFile, DoOnFile);
+  exec(keyOnOK, DoOnOk);
+  exec(keyOnSuccess, DoOnSuccess);
+  exec(keyOnPrepare, DoOnPrepare);
+  exec(keyPause, DoPause);
+  exec(keyStop, DoStop);
+  exec(keySleep, DoSleep);
+  exec(keyDebug, DoDebug);
+  exec(keyDebugMode, DoDebugMode);
+  exec(keyOnErr, DoOnErr);
+  exec(keyOnExit, DoOnExit);
+  exec(keyProgress, DoProgress);
+  exec(keyVer, DoVer);
+  exec(keyTest, DoTest, FinishTest);
+  exec(parTestMode, DoTestMode);
+  // output and files
+  exec(keyRepFormat, DoRepFormat);
+  exec(keyFile, DoFile);
+  exec(parFileLimit, DoFileLimit);
+  exec(keyAppend, DoAppend);
+  exec(keyUpper, DoUpper);
+  exec(keyLower, DoLower);
+  exec(keyTag, DoTag);
+  exec(keyRepBuild, DoRepBuild, FinishRepBuild);
+  exec(parRepBuildNoLast, DoRepBuildNoLast);
+  exec(parRepBuildContinued, DoRepBuildContinued);
+  exec(keyRepNew, DoRepNew, FinishRepNew);
+  // kept for the prepare pass
+  exec(keyTotal, [](TRF* rf) { SavePrepArgsKey(rf, keyTotal, 0, true); });
+  exec(keyTotalLevel, [](TRF* rf) { SavePrepArgsKey(rf, keyTotalLevel, 0, true); });
+  exec(parRepNewNoClose, DoRepNewNoClose);
+  exec(keyRepOpen, DoRepOpen);
+  exec(keyOpenByExt, DoOpenByExt);
+  exec(keyRepDel, DoRepDel);
+  exec(keyRepPrint, [](TRF*) {});  // reserved
+  exec(keySample, DoSample);
+  exec(keyOnSample, DoOnSample, FinishOnSample);
+  exec(parOnSampleNoExit, DoOnSampleNoExit);
+  exec(keyReplaceRep, DoReplaceRep);
+  exec(parReplaceRepText, DoReplaceRepText);
+  exec(keySaveToFile, DoSaveToFile);
+  exec(keySaveVarToFile, DoSaveVarToFile);
+  exec(keyDeleteFiles, DoDeleteFiles);
+  exec(keyCopyFiles, DoCopyFiles);
+  exec(keyDo, DoDo);
+  // sheet options, interface, text layout
+  exec(parOptionsGrid, DoGrid);
+  exec(parOptionsHeadings, DoHeadings);
+  exec(parOptionsLevels, DoLevels);
+  exec(parOptionsTabs, DoTabs);
+  exec(parOptionsScroll, DoScroll);
+  exec(parOptionsFit, DoFit);
+  exec(parOptionsPrintScale, DoPrintScale);
+  exec(parOptionsZoom, DoZoom);
+  exec(parOptionsBlackAndWhite, DoBlackAndWhite);
+  exec(parOptionsView, DoView);
+  exec(parOptionsTitle, DoTitle);
+  exec(parOptionsFreezeCols, DoFreezeCols);
+  exec(parOptionsFreezeRows, DoFreezeRows);
+  exec(parOptionsThroughCols, DoThroughCols);
+  exec(parOptionsThroughRows, DoThroughRows);
+  exec(parOptionsProtect, DoProtect);
+  exec(parInterfaceRepShowing, DoRepShowing);
+  exec(parInterfaceParam, DoParam);
+  exec(keyNoCol, DoNoCol);
+  exec(keyStick, DoStick);
+  exec(keySepStr, DoSepStr);
+  exec(keyUnderLine, DoUnderline);
+  exec(keySeparatorDecimal, DoSeparatorDecimal);
+  exec(keySeparatorThousand, DoSeparatorThousand);
+  return h;
+}
+
+constexpr std::array<TKeyProc, KeyCount> kHandlers = MakeHandlers();
+
+}  // namespace
+
+const TKeyProc* DalvoHandlers() { return kHandlers.data(); }
+
+void WriteSampleText(TRF* rf, DView text) {
+  // A frame's name as content comes with the frame keys; until then every text is written.
+  rf->EnsureRepFile();
+  if (rf->RepType == rtNone) {
+    TRepType t = RepTypeOfExt(rf->RepFileName);
+    rf->SetRepType(t == rtExcel ? rtHExcel : t);
+  }
+  InitMeasureUnits(rf);
+  const std::string_view bytes(text.data(), text.size());
+  if (rf->AppendToFile && FileExists(rf->RepFileName)) AppendStrToFile(rf->RepFileName, bytes);
+  else WriteOwnStrToFile(rf->RepFileName, bytes);
+}
+
+}  // namespace qor

@@ -1,0 +1,45 @@
+#include "reports/language/qordalvo_init.h"
+
+#include "data/qordatainit.h"
+#include "reports/language/qordalvo_keys.h"
+#include "reports/language/qordalvo_lib.h"
+#include "reports/language/qordalvo_main.h"
+#include "reports/language/qordalvo_outclasses.h"
+#include "reports/language/qordalvo_run.h"
+#include "reports/language/qordalvo_runtime.h"
+#include "reports/model/qordalvo_cols.h"
+#include "reports/model/qordalvo_data.h"
+#include "reports/model/qordalvo_groups.h"
+#include "reports/model/qordalvo_repclasses.h"
+#include "reports/output/qordalvo_styles.h"
+#include "reports/output/qordalvo_virrow.h"
+
+namespace qor {
+
+namespace {
+bool Started = false;
+}  // namespace
+
+void InitReportUnits() {
+  if (Started) return;
+  InitDataUnits();
+  InitDalvoLib();
+  InitDalvoKeysUnit();
+  InitDalvoOutClassesUnit();
+  InitDalvoMainUnit();
+  InitDalvoRepClassesUnit();
+  InitDalvoColsUnit();
+  InitDalvoDataUnit();
+  InitDalvoGroupsUnit();
+  InitDalvoStylesUnit();
+  InitDalvoVirRowUnit();
+  RegisterDalvoScriptFunc();
+  Started = true;
+}
+
+void DoneReportUnits() {
+  Started = false;
+  DoneDataUnits();
+}
+
+}  // namespace qor

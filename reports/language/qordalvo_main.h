@@ -1,0 +1,328 @@
+#pragma once
+// The run form: the run state of one report run, handed to every key routine. Its window (the
+// run log) and its waits sit behind a host: the headless host keeps the log lines and answers
+// waits at once; the window host of the dialogs shows them. A report runs completely without a
+// display.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/classes/collections.h"
+#include "platform/classes/component.h"
+#include "reports/language/dalvostr.h"
+#include "reports/language/qordalvo_keys.h"
+#include "reports/language/qordalvo_outclasses.h"
+#include "reports/language/qordalvo_types.h"
+
+namespace qor {
+
+class TRF;
+class TCols;
+class TGroupBys;
+class TCalcCols;
+class TCellDescs;
+class TDalvoDatas;
+class TIfMoreLines;
+class TprepArgsKeys;
+class TRepColors;
+class TReportFrames;
+class TDBLinks;
+class TSheetNames;
+class TRepStyles;
+class TTextSizes;
+class TTextSize;
+class TDalvoData;
+struct TGroupPartState;
+
+enum TLogColor : std::uint8_t { lcNormal, lcError, lcName, lcValue };
+
+// The run form's window and its waits. Texts are UTF-8.
+class TRunHost {
+ public:
+  virtual ~TRunHost() = default;
+  virtual void ShowForm(TRF* rf) = 0;
+  virtual void HideForm(TRF* rf) = 0;
+  virtual bool FormVisible(TRF* rf) = 0;
+  virtual void AddLine(TRF* rf, const std::string& text, TLogColor color) = 0;
+  virtual void AppendToLine(TRF* rf, const std::string& text, TLogColor color) = 0;
+  virtual int LineCount(TRF* rf) = 0;
+  virtual void ClearLog(TRF* rf) = 0;
+  // Called every 100 ms while a pause waits: the place where a key press or a close request
+  // reaches the run form (KeyPress, CloseRequest).
+  virtual void ProcessMessages(TRF* rf) = 0;
+  // STOP: shows the form modally; returns when the user closes it.
+  virtual void ShowModal(TRF* rf) = 0;
+};
+
+// Keeps the log in memory and answers every wait at once (a pressed key, a closed form).
+class THeadlessRunHost : public TRunHost {
+ public:
+  void ShowForm(TRF*) override { Visible = true; }
+  void HideForm(TRF*) override { Visible = false; }
+  bool FormVisible(TRF*) override { return Visible; }
+  void AddLine(TRF*, const std::string& text, TLogColor) override { Lines.push_back(text); }
+  void AppendToLine(TRF*, const std::string& text, TLogColor) override;
+  int LineCount(TRF*) override { return static_cast<int>(Lines.size()); }
+  void ClearLog(TRF*) override { Lines.clear(); }
+  void ProcessMessages(TRF* rf) override;
+  void ShowModal(TRF*) override {}
+  // The whole log, lines joined by "\n".
+  std::string Text() const;
+
+  std::vector<std::string> Lines;
+  bool Visible = false;
+};
+
+// The build passes of a report part, which the report building issues provide; without a
+// builder the driver announces the file and builds nothing.
+class TReportBuilder {
+ public:
+  virtual ~TReportBuilder() = default;
+  virtual void PrepareReport(TRF* rf, class TReportPart* part) = 0;
+  virtual void RunPreviewPass(TRF* rf, TReportPart* part) = 0;
+  virtual void BuildPart(TRF* rf, TReportPart* part, bool readFirst) = 0;
+};
+TReportBuilder* ReportBuilder();
+void SetReportBuilder(TReportBuilder* builder);  // the caller keeps ownership
+
+// The format-string interpreter behind NextArg, ArgAt, DEF and the FILE pattern: the identity
+// until it is installed.
+using TFormatExpander = DStr (*)(TRF* rf, DView text);
+void SetFormatExpander(TFormatExpander expander);
+DStr ExpandFormatString(TRF* rf, DView text);
+
+// One table of a report: its settings (the model's lists come with the report model).
+class TReportPart : public TCollectionItem {
+  QOR_CLASS(TReportPart, TCollectionItem)
+  explicit TReportPart(TCollection* Collection);
+  ~TReportPart() override;
+  void Assign(TPersistent* Source) override;
+  // The part's key settings to their reset values.
+  void ResetSettings();
+
+  std::int32_t LetterCase = 0;  // 1 upper, -1 lower
+  DStr HeadAttrs, BodyAttrs, TableAttrs;
+  DStr LineBreakMarkup;
+  DStr ReplaceFrameName;  // the content is a named frame
+  DStr ReplaceText;       // the replacement text (a format string)
+  bool HasReplaceText = false;
+  DStr FreezeColsText;
+  std::int32_t FreezeColsCount = 0;
+  bool ThroughColsGiven = false;
+  DStr ThroughColsExcel, ThroughColsFirst, ThroughColsLast;
+  bool LayoutOn = true;
+  bool LineEndEveryPiece = true;
+  bool StickTail = false;
+  std::int32_t UnderlineCount = 0;
+  DStr UnderlineMask = "-";
+  bool LastOfFile = false;
+  TRepPartFinishState FinishState = fsInBuild;
+
+  // The part's model (owned): columns, grouping levels, calculated columns, the composite cell
+  // layout, its data sources (A, B, ...), its IFMORELINES rules and the entries kept for the
+  // prepare pass.
+  TCols* Cols;
+  TGroupBys* GroupBys;
+  TCalcCols* CalcCols;
+  TCellDescs* CellDescs;
+  TDalvoDatas* Datas;
+  TIfMoreLines* IfMoreLines;
+  TprepArgsKeys* PrepArgs;
+  // The grouping state of the passes with the calls into later models (kept across resets).
+  TGroupPartState* GroupState;
+  // Empties the columns, keeps level 0 only (with its defaults) and clears the part's rules.
+  void ResetModel();
+};
+
+class TReportParts : public TCollection {
+  QOR_CLASS(TReportParts, TCollection)
+  TReportParts() : TCollection(TReportPart::StaticClass()) {}
+  TReportPart* GetItem(int index) const { return static_cast<TReportPart*>(Items(index)); }
+  TReportPart* Add() { return static_cast<TReportPart*>(TCollection::Add()); }
+  // Frees every part but keep, the last first.
+  void DeleteAllBut(TReportPart* keep);
+};
+
+// Set by every error report; cleared when a run form is made.
+extern bool RunFailed;
+
+class TRF : public TComponent {
+  QOR_CLASS(TRF, TComponent)
+  explicit TRF(TComponent* AOwner);
+  ~TRF() override;
+
+  // ---- host
+  TRunHost* Host() const { return FHost; }
+  // Another host (the caller keeps it); nil returns to the run form's headless host.
+  void SetHost(TRunHost* host);
+  THeadlessRunHost* HeadlessHost() const { return FHeadless; }
+  void ShowForm();
+  void HideForm();
+  bool FormVisible();
+  // The close request of the window: refused during a run (the run stops and fails instead),
+  // except while STOP waits, when it only ends that wait.
+  void CloseRequest();
+  void KeyPress() { KeyPressed = true; }
+
+  // ---- run log (UTF-8)
+  void LogMessage(const std::string& text, bool show, bool newLine, TLogColor color = lcNormal);
+  void ListVars();
+  void ClearLog();
+  bool LogFileOpened() const { return FLogOpened; }
+
+  // ---- model services
+  // The character-width table of the default font (made when missing).
+  TTextSize* DefaultTextSize();
+  // "A", "B" ... up to the current part's source count pick the part's source by position
+  // (byLetter true); any other name is looked up among the report's OPEN tables.
+  TDalvoData* FindDataSource(DView name, bool& byLetter);
+
+  // ---- argument getters (DStr: the key language's texts)
+  DStr NextArg();
+  DStr ArgAt(int offset);
+  DStr NextArgRaw();
+  // The next occurrence as written (cleaned), without variable substitution: LET's value.
+  DStr NextArgUnsubstituted();
+  DStr PrevArgRaw();
+  void SkipArgs(int n);
+  DStr GetParText(int index) const;
+  std::int32_t& Pos() { return Pars->Pos; }
+
+  // ---- services
+  void SetRepType(TRepType type);
+  // The settings of the next report (at the start of every run and by REPNEW).
+  void ResetSettings();
+  void EnsureRepFile();
+  std::string DefaultRepFileName();
+  void ReserveRepFile();
+  void MakeFilesFolder();
+  void BuildReport();
+  // The process thousands separator is given back when the run ends (decimal: by the runner).
+  void SaveSeparators();
+  void RestoreSeparators();
+
+  // ---- script and run control
+  std::string Caption;  // the window's title
+  DStr ScriptText;
+  bool ScriptFromCommandLine = false;
+  TDalvoPars* Pars = nullptr;  // owned
+  bool StopFlag = false;
+  bool KeyPressed = false;
+  bool AllowClose = false;
+  bool Running = false;
+  bool DebugTrace = false;
+  bool StepByStep = false;
+  bool PauseOnError = true;
+  bool TraceHeaderPending = true;
+  bool ExitActionOn = false, ExitPause = false, ExitListVars = false;
+  bool StopWaiting = false;
+  std::vector<std::int32_t> SubReturnStack;
+  std::int32_t SubCallDepth = 0;
+  // Trace state.
+  std::uint32_t TraceKeyStart = 0;
+  int TraceLineCount = -1;
+
+  // ---- run log settings
+  bool ScreenOutput = true;
+  std::string LogFileName;  // UTF-8 path
+  bool ShowKeyMessages = false;
+  bool ShowRunMessages = false;
+  DStr DoingText, TryExecText, SqlText, FileText, OkText, SuccessText, PrepareTextBefore, PrepareTextAfter;
+  TOnDalvoMessage OnMessage;
+  TOnDalvoErr OnErr;
+  bool ErrorsToHost = true;  // errors go to OnErr when it is set
+
+  // ---- progress
+  bool ProgressOn = true;
+  std::int32_t ProgressDelay = 10000;
+
+  // ---- output
+  TRepType RepType = rtNone;
+  std::string RepFileName;  // UTF-8 path
+  std::string FilesFolder;
+  bool FixedFileName = false;  // the caller gave the name: FILE is ignored
+  DStr FileNameFormat;
+  bool HasFileNameFormat = false;
+  std::int32_t FileNameLimit = 0;
+  bool AppendToFile = false;
+  bool ContinuedPart = false;
+  bool ContinuesFile = false;
+  bool GroupContinuation = false;
+  bool ReplaceOnEmpty = false;
+  bool ContentIsFrame = false;
+  bool StopAfterSample = false;
+  TReports* Reports = nullptr;  // owned; detached by the entry on a normal end
+  TOnDalvoBeforeFileReserve OnBeforeFileReserve;
+  TOnDalvoBeforeRepOpen OnBeforeRepOpen;
+  DStr TitleAttrs;
+  DStr DefFontName = "Times";
+  std::int32_t DefFontSize = 20;
+  TDalvoFontStyles DefFontStyle;
+
+  // ---- data
+  TComponent* DataOwner = nullptr;
+  std::string DatabaseName;
+  std::int32_t SQLTimeOut = 300;
+  bool DecodeEntities = false;
+
+  // ---- model
+  TReportParts* Parts;
+  TReportPart* CurPart = nullptr;
+  // Report-wide lists (owned): colours, frames, database links, sheet names, the cell, text and
+  // data styles, the fonts with their width tables, and the tables opened by OPEN.
+  TRepColors* Colors;
+  TReportFrames* Frames;
+  TDBLinks* DBLinks;
+  TSheetNames* SheetNames;
+  TRepStyles* CellStyles;
+  TRepStyles* TextStyles;
+  TRepStyles* DataStyles;
+  TTextSizes* TextSizes;
+  TDalvoDatas* OpenDatas;
+  TMeasUnit ScriptUnit = muChar, OutputUnit = muChar;
+
+  // ---- sheet options, interface, text layout
+  bool ShowGrid = true, ShowHeadings = true;
+  bool ShowOutline = true, SummaryRowsAbove = true, SummaryColsRight = false;
+  bool TabsGiven = false, TabsShown = true;
+  bool HorScrollShown = true, VerScrollShown = true;
+  std::int32_t FitWidth = -1, FitHeight = -1, PrintScale = -1, Zoom = -1, ViewMode = -1;
+  bool BlackAndWhite = false;
+  TProtectRepOptions ProtectOptions;
+  std::int32_t FreezeRowsCount = 0, FreezeRowsOffset = -1;
+  TGroupLayer FreezeRowsLayer = glNone;
+  DStr ThroughRowsExcel;
+  TGroupLayer ThroughRowsFirstLayer = glNone, ThroughRowsLastLayer = glNone;
+  std::int32_t ThroughRowsFirstOffset = -1, ThroughRowsLastOffset = -1;
+  std::int32_t ThroughRowsFirst = 0, ThroughRowsLast = 0;
+  std::int32_t ThroughRowsFirstCounter = 0, ThroughRowsLastCounter = 0;
+  DStr ReportTitle;
+  bool ReportShown = true;
+  TInputParams* InputParams = nullptr;  // owned, made on first use
+  DStr SepStr = " ";
+
+  // ---- time totals, milliseconds
+  std::uint32_t ParseTicks = 0, BuildTicks = 0, OpenTicks = 0, QueryTicks = 0, ExecTicks = 0;
+
+ private:
+  void WriteLogFile(const std::string& text);
+
+  TRunHost* FHost;
+  THeadlessRunHost* FHeadless;
+  bool FLogOpened = false;
+  char FSavedThousand = 0;
+  bool FSeparatorsSaved = false;
+};
+
+// The run form of the running report (nil outside a run).
+extern TRF* CurrentRF;
+
+// Waits for a key when forced or when PauseOnError is on, only while the form is visible.
+void PauseUntilKey(TRF* rf, bool force, bool withMessage);
+// The end-of-run action of ONEXIT.
+void RunExitAction(TRF* rf);
+
+void InitDalvoMainUnit();
+
+}  // namespace qor

@@ -1,0 +1,228 @@
+#pragma once
+// The columns of a report table with their totals per grouping level, automatic-width
+// statistics, visibility and cell properties; the ordered list of calculated columns; and the
+// cell descriptions that lay a column set out over several sub-rows.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/classes/collections.h"
+#include "platform/rtl/variant.h"
+#include "reports/language/dalvostr.h"
+#include "reports/language/qordalvo_runtime.h"
+#include "reports/language/qordalvo_types.h"
+
+namespace qor {
+
+class TDalvoField;
+class TVirCell;
+class TCols;
+
+struct TTtlSum {
+  double Sum = 0;
+  std::int32_t ExistCount = 0, NotNullCount = 0, NotZeroCount = 0;
+};
+
+class TAutoWidth : public TCollectionItem {
+  QOR_CLASS(TAutoWidth, TCollectionItem)
+  explicit TAutoWidth(TCollection* c) : TCollectionItem(c) {}
+  std::int32_t Width = 0, Count = 0;
+};
+
+// A histogram of measured widths in ascending order of width.
+class TAutoWidths : public TCollection {
+  QOR_CLASS(TAutoWidths, TCollection)
+  TAutoWidths() : TCollection(TAutoWidth::StaticClass()) {}
+  TAutoWidth* GetItem(int i) const { return static_cast<TAutoWidth*>(Items(i)); }
+  void AddWidth(int w);
+};
+
+// A compiled formula shared by several columns (the copies of a cross-body column): freed with
+// the last column that refers to it.
+using TSharedCode = std::shared_ptr<TCompileCode>;
+TSharedCode ShareCode(TCompileCode* code);  // takes ownership
+
+struct TCalcProps {
+  TTypeSource Source = tsData;
+  std::int32_t CalcOrder = 0;
+  TSharedCode Code;
+  Variant ConstValue;
+};
+
+// The packing state a column's totals read (the count of records packed into the row).
+struct TPackField {
+  std::int32_t Count = 0;
+};
+
+// Everything of a column that TCol::Assign copies as it is.
+struct TColFields {
+  // identity
+  char Alias = 'A';
+  DStr FieldName;
+  std::int32_t SourceIndex = 0;
+  std::int32_t FieldIndex = -1;
+  TDalvoField* Field = nullptr;
+  bool HasRecordValue = false;
+  TFieldType FieldKind = ftUnknown;
+  bool IsNumeric = false;
+  // values
+  Variant PrevValue, Value, RecValue, TotalValue;
+  // visibility
+  bool Exists = true, Hidden = false, SavedExists = true, SavedHidden = false;
+  THideIfColCond HideIfCond = hicNone;
+  TRowHideType HideIfAction = rhtNone;
+  std::int32_t HideIfLevel = -1;
+  std::int32_t OutlineLevel = -1, SavedOutlineLevel = -1;
+  // totals
+  TTtlType TotalType = ttNone;
+  std::int32_t TotalLevel = -1;
+  std::vector<TTtlSum> Totals;
+  TTtlSum TotalBackup;
+  // texts and formats of the column keys
+  DStr NullText, DateFormat, FloatFormat, TrueText, FalseText, Caption;
+  std::vector<std::pair<DStr, DStr>> Replaces;
+  bool RedNegatives = false, SkipNull = false;
+  std::int32_t MaxLines = -1;
+  std::int32_t SepLeftWidth = 0, SepRightWidth = 0;
+  DStr SepLeftText, SepRightText;
+  std::int32_t ColNumber = 0;
+  // widths
+  std::int32_t SetWidth = 0, MinWidth = -1, MaxWidth = -1, AddWidth = 0, Width = -1;
+  bool AutoWidth = false;
+  double AutoWidthPercent = 100;
+  bool AutoWidthBody = true, AutoWidthTotals = true;
+  std::int32_t MeasuredMax = 0;
+  // pages in width
+  bool OnAllPages = false;
+  std::int32_t HPage = 0, CellCount = 1, SavedCellCount = 1;
+  std::vector<std::int32_t> PageStartCells;
+  std::int32_t Together = 0;
+  // cell properties: per level the head (with its reference), the tail and the head total
+  std::vector<TCellPropAndPointer> HeadProps;
+  std::vector<TCellProp> TailProps, TotalProps;
+  TCellProp BodyProp = DefaultCellProp, MarkProp = DefaultCellProp, LayerProp = DefaultCellProp;
+  // cross-tab
+  THorType HorType = htSimpleField;
+  bool CaseHead = false;
+  // calculation and packing
+  TCalcProps CalcProps;
+  bool IsPacked = false, PackKey = false;
+  TPackField PackField;
+  TRowSpanPrevProp RowSpanProp;
+  std::vector<TVirCell*> VirCells;
+};
+
+class TCol : public TCollectionItem, public TColFields {
+  QOR_CLASS(TCol, TCollectionItem)
+  explicit TCol(TCollection* c);
+  ~TCol() override;
+  void Assign(TPersistent* Source) override;
+  TCols* Cols() const;
+
+  // The Variant the cell shows (normally Value) and the property record in force.
+  Variant* ValueRef = &Value;
+  Variant* SavedValueRef = &Value;
+  PCellProp CurCellProp = &BodyProp;
+  TAutoWidths* WidthStats = nullptr;  // made on first use; never copied
+
+  void SizeLevels(int levels);
+  // "S.FIELD" must match both; "FIELD" the field of any source; without case.
+  bool MatchesRef(DView ref) const;
+
+  bool IsOnPage(int page) const { return Exists && (OnAllPages || HPage == page); }
+  int ColNumOnPage(int page, bool first) const;
+
+  void ClampWidth();
+  void AddMeasuredWidth(int w);
+  int GetAutoWidth() const;
+  // A text-like cell: the longest line in characters, leading blanks and line ends skipped,
+  // trailing blanks not counted.
+  static int TextCellWidth(DView text);
+  void MeasureCellWidth(DView text);
+  void MeasureTotalWidths(int level, int rowCount);
+  int TotalTextWidth(int level, int rowCount) const;
+
+  // One row into every level's sums; breakLevel: the outermost level that changed (-1 none).
+  void AddToTotals(int breakLevel, bool rowExists, bool rowVisible);
+  double GetTotal(int level, int type, int rowCount) const;  // type -1: the column's own
+  double GetOwnTotal(int level, int rowCount) const { return GetTotal(level, -1, rowCount); }
+  void ClearTotal(int level);
+  void ClearTotalsFrom(int level);
+  void ApplyHideIf(int level);
+};
+
+class TCols : public TCollection {
+  QOR_CLASS(TCols, TCollection)
+  explicit TCols(TObject* owner = nullptr) : TCollection(TCol::StaticClass()), Owner(owner) {}
+  TCol* GetItem(int i) const { return static_cast<TCol*>(Items(i)); }
+  TCol* Add() { return static_cast<TCol*>(TCollection::Add()); }
+  TCol* Insert(int i) { return static_cast<TCol*>(TCollection::Insert(i)); }
+  TCol* FindByRef(DView ref) const;
+  int IndexOfRef(DView ref, int start) const;
+  int ColPosOnPage(int n, int page, bool first) const;
+  TCol* NthOnPage(int n, int page) const;
+  void ClampWidths(bool all);
+  void ApplyHideIfConds(int level);
+  void AddRowToTotals(int breakLevel, bool rowExists, bool rowVisible);
+
+  TObject* Owner;
+  // The number of grouping levels every per-level array has (level 0 is the whole report).
+  int LevelCount = 1;
+  // Hooks of the saved totals (filled with that model): load the level's saved totals into the
+  // columns before the hide conditions read them, and put the running ones back.
+  std::function<void(int level)> LoadSavedTotals;
+  std::function<void(int level)> RestoreRunningTotals;
+};
+
+class TCalcCol : public TCollectionItem {
+  QOR_CLASS(TCalcCol, TCollectionItem)
+  explicit TCalcCol(TCollection* c) : TCollectionItem(c) {}
+  TCol* Col = nullptr;
+};
+
+// Calculated columns in ascending CalcOrder; equal orders keep the order they came in.
+class TCalcCols : public TCollection {
+  QOR_CLASS(TCalcCols, TCollection)
+  TCalcCols() : TCollection(TCalcCol::StaticClass()) {}
+  TCalcCol* GetItem(int i) const { return static_cast<TCalcCol*>(Items(i)); }
+  TCalcCol* Add(TCol* col);
+  TCalcCol* InsertOrdered(TCol* col);
+  void Remove(TCol* col);
+};
+
+class TCellDesc : public TCollectionItem {
+  QOR_CLASS(TCellDesc, TCollectionItem)
+  explicit TCellDesc(TCollection* c) : TCollectionItem(c) {}
+  std::intptr_t Link1 = 0, Link2 = 0;
+  std::int32_t CrossIndex = -1;
+  std::int32_t Row = 0, StartCell = 0, EndCell = 0, ColSpan = 1, RowSpan = 1;
+  std::int32_t Top = 0, WidthValue = 0, Height = 0;
+};
+
+class TCellDescs : public TCollection {
+  QOR_CLASS(TCellDescs, TCollection)
+  TCellDescs() : TCollection(TCellDesc::StaticClass()) {}
+  TCellDesc* GetItem(int i) const { return static_cast<TCellDesc*>(Items(i)); }
+  TCellDesc* AddCell(std::intptr_t link1, std::intptr_t link2, int crossIndex, int row, int colSpan,
+                     int rowSpan);
+  int LastRow() const { return Count() ? GetItem(Count() - 1)->Row : -1; }
+  int RowHeight(int row) const;
+  void Arrange();
+  // crossRows: the rows of a cross's heading grid.
+  void CalcHeights(const std::function<int(int crossIndex)>& crossRows);
+  // crossWidth: the cells of one heading value's body columns times the heading grid's columns.
+  void CalcWidths(const std::function<int(int crossIndex)>& crossWidth);
+
+  std::int32_t ColCount = 0;
+  std::int32_t TotalHeight = 0;
+
+ private:
+  std::vector<std::int32_t> FRowHeights;
+};
+
+void InitDalvoColsUnit();
+
+}  // namespace qor

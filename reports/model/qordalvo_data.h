@@ -1,0 +1,232 @@
+#pragma once
+// Report data sources: named tables read through one set of navigation operations, either the
+// result of a query (a dataset of the dataset framework) or a table held in memory whose records
+// come from the script or a data file (a handle source).
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "core/qorco.h"
+#include "data/qordbintf.h"
+#include "platform/classes/collections.h"
+#include "platform/db/db.h"
+#include "platform/rtl/variant.h"
+#include "reports/language/dalvostr.h"
+
+namespace qor {
+
+class TCompileCode;
+class TFormatCommands;
+class TDalvoData;
+
+enum TDalvoDataType : std::uint8_t { rdtQuery, rdtHandle };
+
+class TDalvoField : public TCollectionItem {
+  QOR_CLASS(TDalvoField, TCollectionItem)
+  explicit TDalvoField(TCollection* c) : TCollectionItem(c) {}
+  std::int32_t IsNumeric = 0;
+  DStr Name;
+  TFieldType DataType = ftUnknown;
+  std::int32_t DataSize = 0;
+  std::int32_t DisplayWidth = 0;
+  bool Nullable = true;
+  std::int32_t ValueLen = -1;
+  DStr Filter;
+
+  virtual void GetValue(Variant& v) const = 0;
+  virtual Variant AsVariant() const = 0;
+  virtual DStr AsString() const = 0;
+  virtual std::int32_t AsInteger() const = 0;
+  virtual double AsFloat() const = 0;
+  virtual double AsDateTime() const = 0;
+  virtual bool AsBoolean() const = 0;
+  virtual bool IsNull() const = 0;
+};
+
+// A field of a handle source; Unassigned and Null never raise in the accessors.
+class TDalvoHField : public TDalvoField {
+  QOR_CLASS(TDalvoHField, TDalvoField)
+  explicit TDalvoHField(TCollection* c) : TDalvoField(c) {}
+  Variant Value;
+  void GetValue(Variant& v) const override { v = Value; }
+  Variant AsVariant() const override { return Value; }
+  DStr AsString() const override;
+  std::int32_t AsInteger() const override;
+  double AsFloat() const override;
+  double AsDateTime() const override;
+  bool AsBoolean() const override;
+  bool IsNull() const override { return Value.IsEmpty() || Value.IsNull(); }
+};
+
+// A field of a query source, forwarding to the dataset's field (none once the dataset is gone:
+// then it reads as Null).
+class TDalvoQField : public TDalvoField {
+  QOR_CLASS(TDalvoQField, TDalvoField)
+  explicit TDalvoQField(TCollection* c) : TDalvoField(c) {}
+  TField* Field = nullptr;
+  void GetValue(Variant& v) const override { v = AsVariant(); }
+  Variant AsVariant() const override;
+  DStr AsString() const override;
+  std::int32_t AsInteger() const override;
+  double AsFloat() const override;
+  double AsDateTime() const override;
+  bool AsBoolean() const override;
+  bool IsNull() const override;
+};
+
+class TDalvoFields : public TCollection {
+  QOR_CLASS(TDalvoFields, TCollection)
+  TDalvoFields() : TCollection(TDalvoField::StaticClass()) {}
+  // Outside the list: nil.
+  TDalvoField* GetItem(int i) const {
+    return i >= 0 && i < Count() ? static_cast<TDalvoField*>(Items(i)) : nullptr;
+  }
+  TDalvoHField* AddField(DView name, TFieldType dataType, int size);
+  TDalvoQField* AddFromField(TField* field);
+  int IndexOfName(DView name) const;
+  int IndexOfNameExact(DView name) const;
+};
+
+// One record of a handle source: its values in one allocation, one slot per field.
+struct TDalvoRecord {
+  std::unique_ptr<Variant[]> Values;
+  int Count = 0;
+  // A copy of the value at the index; Null outside the record.
+  Variant GetValue(int index) const;
+};
+
+class TDalvoRecords {
+ public:
+  explicit TDalvoRecords(TDalvoFields* fields) : FFields(fields) {}
+  TDalvoRecord* Add();  // sized to the current field count, all Unassigned
+  TDalvoRecord* GetItem(int i) { return i >= 0 && i < Count() ? &FRecords[std::size_t(i)] : nullptr; }
+  int Count() const { return static_cast<int>(FRecords.size()); }
+  void Clear() { FRecords.clear(); }
+  void DeleteLast() {
+    if (!FRecords.empty()) FRecords.pop_back();
+  }
+
+ private:
+  TDalvoFields* FFields;
+  std::deque<TDalvoRecord> FRecords;  // a deque: records stay where they are while more come
+};
+
+// The record cache of OPEN with CASH: every field CASH names is cached (a growable list).
+struct TCashRecs {
+  std::vector<DStr> FieldNames;  // upper case
+  std::vector<TDalvoField*> CachedFields;
+  std::vector<std::uint16_t> VarTypes;
+  std::int32_t OrderedIndex = -1;
+  bool Ascending = true;
+  std::vector<Variant> Values;  // FieldCount() per source record, as text
+  int FieldCount() const { return static_cast<int>(FieldNames.size()); }
+};
+
+// The navigation of one kind of source (query or handle), bound when the kind is set.
+class TDalvoNav {
+ public:
+  virtual ~TDalvoNav() = default;
+  virtual void First(TDalvoData& d) = 0;
+  virtual void Next(TDalvoData& d) = 0;
+  virtual bool Bof(const TDalvoData& d) const = 0;
+  virtual bool Eof(const TDalvoData& d) const = 0;
+  virtual bool Active(const TDalvoData& d) const = 0;
+  virtual void Open(TDalvoData& d) = 0;
+  virtual void Close(TDalvoData& d) = 0;
+  virtual int FieldIndex(const TDalvoData& d, DView name) const = 0;
+  virtual void SavePosition(TDalvoData& d) = 0;
+  virtual void RestorePosition(TDalvoData& d) = 0;
+  virtual int FieldCount(const TDalvoData& d) const = 0;
+  virtual int RecordCount(const TDalvoData& d) const = 0;
+  virtual void Reopen(TDalvoData& d) = 0;
+  virtual void ClearRecords(TDalvoData& d) = 0;
+};
+
+class TDalvoData : public TCoObject {
+  QOR_CLASS(TDalvoData, TCoObject)
+  TDalvoData();
+  ~TDalvoData() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  void SetKind(TDalvoDataType kind);
+  void Reinit(TDalvoDataType kind);
+  // Takes ownership; the source hears when the dataset is freed elsewhere.
+  void SetDataSet(TDataSet* ds);
+  IPtr<IQueryControl> GetQueryControl() const;
+  TDalvoField* FieldByName(DView name) const;
+  void SetSkipExpr(TCompileCode* code);  // owned
+  bool SkipCurrent();
+
+  void First() { FNav->First(*this); }
+  void Next() { FNav->Next(*this); }
+  bool Bof() const { return FNav->Bof(*this); }
+  bool Eof() const { return FNav->Eof(*this); }
+  bool Active() const { return FNav->Active(*this); }
+  void Open() { FNav->Open(*this); }
+  void Close() { FNav->Close(*this); }
+  int FieldIndex(DView name) const { return FNav->FieldIndex(*this, name); }
+  void SavePosition() { FNav->SavePosition(*this); }
+  void RestorePosition() { FNav->RestorePosition(*this); }
+  int FieldCount() const { return FNav->FieldCount(*this); }
+  int RecordCount() const { return FNav->RecordCount(*this); }
+  void Reopen() { FNav->Reopen(*this); }
+  void ClearRecords() { FNav->ClearRecords(*this); }
+
+  // Handle-source records.
+  void AddRecordValues(DView text);  // VALS and INSERT: comma-separated, escape-aware
+  void AppendCurrentValues();
+  TDalvoRecord* AppendNullRecord();
+  void DeleteLastRecord();
+  void StoreFieldValue(TDalvoRecord* record, int index);
+  int RecordCountOrNone() const { return Records ? Records->Count() : -1; }
+  // Each field's Value from the current record (Null outside the records).
+  void LoadCurrentRecord();
+
+  TBookmark Bookmark;
+  bool SavedHasRecord = false;
+  TDalvoDataType Kind = rdtQuery;
+  std::unique_ptr<TDalvoRecords> Records;
+  bool BofFlag = false, EofFlag = false, ActiveFlag = false;
+  std::int32_t SavedRecNo = 0;
+  TDataSet* DataSet = nullptr;
+  DStr Name;
+  bool HasCache = false;
+  std::unique_ptr<TCashRecs> Cache;
+  bool HasRecord = false;
+  TCompileCode* SkipExpr = nullptr;
+  TAutoFree<TDalvoFields> Fields;
+  std::int32_t RecNo = 0;
+  TFormatCommands* RefreshSQL = nullptr;  // owned by the format-string unit's holder
+  std::int32_t RefreshLevel = -2;
+
+ private:
+  std::unique_ptr<TDalvoNav> FNav;
+};
+
+// The sources of a report part or of a report: owned, freed with the list.
+class TDalvoDatas : public TObject {
+  QOR_CLASS(TDalvoDatas, TObject)
+  TDalvoDatas() = default;
+  ~TDalvoDatas() override;
+  int Count() const { return static_cast<int>(FItems.size()); }
+  // Outside the list: nil.
+  TDalvoData* GetItem(int i) const {
+    return i >= 0 && i < Count() ? FItems[std::size_t(i)] : nullptr;
+  }
+  TDalvoData* AddNew();
+  TDalvoData* AddNamed(DView name, TDalvoDataType kind);
+  TDalvoData* GetOrAdd(DView name, TDalvoDataType kind);
+  TDalvoData* FindByName(DView upperName) const;
+  TDalvoData* FindByNameAnyCase(DView name) const;
+  void DeleteByName(DView name);
+  void Clear();
+
+ private:
+  std::vector<TDalvoData*> FItems;
+};
+
+void InitDalvoDataUnit();
+
+}  // namespace qor

@@ -1,0 +1,177 @@
+#pragma once
+// Grouping levels of a report part: level 0 is the whole report, each GROUPBY adds the next
+// with the fields whose change starts a group. A level carries its key columns, texts, shown
+// and hidden layers, row limits, break, rows-less rules, hide conditions and the counters the
+// numbering functions read; the group-change step runs for every record.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/classes/collections.h"
+#include "reports/language/dalvostr.h"
+#include "reports/language/qordalvo_types.h"
+#include "reports/model/qordalvo_cols.h"
+
+namespace qor {
+
+class TRF;
+class TGroupBy;
+
+enum TInTableType : std::uint8_t { ittNoTableNoRow, ittInTableInRow, ittInTableNoRow };
+
+// A group text, or its compiled frame; several sequel positions may share one frame (counted).
+struct TFrmTextOrFrame {
+  DStr Text;
+  std::shared_ptr<TFormatCommands> Frame;
+  void Empty() {
+    Text.clear();
+    Frame.reset();
+  }
+  bool IsSet() const { return !Text.empty() || Frame; }
+};
+// The four text kinds of a level, each for the first, a continuing and the last piece.
+enum TGroupTextKind : std::uint8_t { gtkBeforeHead, gtkAfterHead, gtkBeforeTail, gtkAfterTail };
+
+struct TLevelAndHide {
+  TRowHideType HideType = rhtNone;
+  std::int32_t Level = -1;  // -1: the body
+};
+
+struct TLevelHideCond {
+  std::vector<TLevelAndHide> Pairs;
+  TSharedCode Code;
+  bool Result = false;
+};
+
+struct TGrpProp {
+  std::int32_t Key = 0;
+  std::int32_t Value = 0;
+  std::uint8_t Small = 0;
+};
+
+// The part's state that the grouping steps read and write, with the calls into the models and
+// writers of later parts: one place each, empty until the part that owns it fills it.
+struct TGroupPartState {
+  TRepType Format = rtText;
+  bool InOutput = false;  // the build pass (false: the preview pass)
+  std::int32_t BreakLevel = -1, SavedTotalLevel = -1, LastLevel = 0;
+  std::int32_t CurSavedTotal = -1, CurSavedHead = -1;
+  bool HasPendingAction = false;
+  TRowGrpConstrAction PendingAction = rgaNewGroup;
+  std::int32_t SubRowCounter = 0, SubRowLevel = 0;
+  bool HasBreaks = false, HasFileBreaks = false, UsesRowPageBreaks = false;
+  bool UsesSheets = false;  // kept by the run form
+  bool SomeLevelSavesTotals = false;
+  std::int32_t LastSaveTotalsLevel = -1;
+  bool HasBeforeGroupCalcKeys = false;
+  bool HasLevelHideConds = false;
+  std::int32_t OutlineCount = 0, BodySkip = 0, BodySkipOutline = 0;
+  bool BodyHidden = false, BodyRowsExist = true;
+  std::int32_t GroupCounter = 0;
+  std::int32_t ResumeLevel = -1, StopAfterLevel = -1;
+  bool ContinueNextPart = false;
+  DStr NewTableLevel;  // NEWHEADBY: a level number or the key fields of a level
+  bool HasLevelSources = false, HasCrosses = false, SizesColumnsPerGroup = false;
+  std::int32_t CurrentLevel = -1;
+
+  struct THooks {
+    std::function<TPageBreakProc(TRepType, TBreakType, bool hasSheetName)> GetBreakWriter;
+    std::function<void(int level, int rows)> AddBlankRows;
+    std::function<void()> SaveCurrentTotals, ClearCrossHeads, UpdateAutoWidths, StartSavedHead;
+    std::function<void()> EnsureRepFile;
+    std::function<void(int level)> EvalSheetName;
+    std::function<void(int level, bool closing)> WriteGroupTail;
+    std::function<void(int level)> SavePackVars, RestorePackVars, BindPackVars;
+    std::function<void(int level)> ReopenLevelDataSources;
+    std::function<void()> MergeIntoFirstPage, NextSavedHead, PrepareColumnsForOutput;
+    std::function<void(int level)> LoadSavedTotals, RestoreRunningTotals;
+    // The current saved total of a group: its existing and visible rows.
+    std::function<void(int level, int& exist, int& visible)> SavedRowCounts;
+    std::function<std::shared_ptr<TFormatCommands>(DView text)> CompileFrame;
+  } Hooks;
+};
+
+// Everything of a level that TGroupBy::Assign copies (key columns are bound again by Prepare).
+struct TGroupByFields {
+  DStr KeyFields;
+  std::vector<TCol*> KeyCols;
+  bool SaveTotals = false;
+  bool ShowHead = false, ShowNumCols = false, ShowHeadTotal = false;
+  // Head: existing rows (two), visible rows (two); then the same for the tail.
+  std::array<TLessCond, 8> LessConds{};
+  bool ContinueNextPart = false;
+  bool Outline = false;
+  TRowGrpConstrMeasure MinMeasure = rgmRows, MaxMeasure = rgmRows;
+  std::int32_t MinCount = 0, MaxCount = 0;
+  TRowGrpConstrAction MaxAction = rgaNewGroup;
+  TRowHideType RowsHide = rhtNone;
+  std::vector<TLevelHideCond> LevelHideConds;
+  TGroupLayer FromLayer = glBody, ToLayer = glTText2;
+  std::int32_t FromBodySkip = 0;
+  std::array<std::int32_t, 10> LayerOutline{};
+  std::array<TRowHideType, 10> LayerHide{};
+  std::array<TFrmTextOrFrame, 12> Texts;
+  bool DefaultHeadText = false;
+  TCellProp HeadProp = DefaultCellProp, TailProp = DefaultCellProp;
+  std::int32_t GP = 0, ExistGP = 0, VisibleGP = 0, PP = 0, ExistPP = 0, VisiblePP = 0;
+  bool GroupExists = false, GroupVisible = false;
+  std::vector<std::int32_t> PackVars;
+  TBreakType BreakType = btNone;
+  std::int32_t BreakOffset = 0;
+  TPageBreakProc BreakProc = nullptr;
+  std::shared_ptr<TFormatCommands> SheetNameText;
+  bool HasTailTexts = false;
+  std::vector<TGrpProp> GivenKeys;
+};
+
+class TGroupBy : public TCollectionItem, public TGroupByFields {
+  QOR_CLASS(TGroupBy, TCollectionItem)
+  explicit TGroupBy(TCollection* c) : TCollectionItem(c) { SetDefaults(); }
+  void Assign(TPersistent* Source) override;
+  void SetDefaults();
+  bool LayerInLevel(TGroupLayer layer) const { return FromLayer <= layer && layer <= ToLayer; }
+  // Rows-less rules: false only for a delete whose layers hold the whole head (tail).
+  bool CheckHeadRowsLess(TGroupPartState& st, TSGroupLayer& layers, TRowHideType& action);
+  bool CheckTailRowsLess(TGroupPartState& st, TSGroupLayer& layers, TRowHideType& action);
+  int LastHeadLayer() const;
+  bool HasHeadLayer(TGroupLayer layer) const;
+  TFrmTextOrFrame& Text(TGroupTextKind kind, TSequelType sequel);
+  // Empties the slot; its frame goes with the last slot that holds it.
+  void FreeLayerText(TGroupTextKind kind, TSequelType sequel);
+  static int LayerSlot(TGroupLayer layer) { return layer < glBody ? layer : layer - 1; }
+
+
+ private:
+  bool CheckRowsLess(TGroupPartState& st, int first, TSGroupLayer& layers, TRowHideType& action);
+};
+
+class TGroupBys : public TCollection {
+  QOR_CLASS(TGroupBys, TCollection)
+  explicit TGroupBys(TObject* owner = nullptr);
+  TGroupBy* GetItem(int i) const { return static_cast<TGroupBy*>(Items(i)); }
+  TGroupBy* Add() { return static_cast<TGroupBy*>(TCollection::Add()); }
+  void DeleteFrom(int index);
+
+  void Prepare(TRF* rf, TGroupPartState& st, TCols* cols);
+  bool FindBreakLevel(TGroupPartState& st);
+  void ProcessGroupChange(TRF* rf, TGroupPartState& st, TCols* cols, bool nextRecord);
+  void CallBreakProc(TRF* rf, int level, bool isLastInPart);
+  void EvalLevelHideConds(TGroupPartState& st, int fromLevel);
+  // hideType < 0: from the levels' own settings.
+  void ApplyLevelHide(TGroupPartState& st, int fromLevel, int hideType);
+  void ResolveVisibility(TGroupPartState& st);
+  void FindLevelWithHeadLayer(int& level, TGroupLayer layer) const;
+
+  TObject* Owner;
+  std::int32_t EachRowLevel = -1;
+};
+
+// rhtDelIfCantHide becomes hide where the format can hide rows, else delete.
+TRowHideType ResolveRowHideType(TRepType format, TRowHideType h);
+
+void InitDalvoGroupsUnit();
+
+}  // namespace qor

@@ -1,0 +1,78 @@
+#pragma once
+// Fixtures of the report run tests: a run form on the headless host, a launcher that records, a
+// clock that never sleeps, a builder that records the build passes.
+
+#include <string>
+#include <vector>
+
+#include "platform/rtl/clock.h"
+#include "platform/rtl/launcher.h"
+#include "reports/language/qordalvo_defs.h"
+#include "reports/language/qordalvo_main.h"
+#include "reports/language/qordalvo_run.h"
+
+namespace qor::test {
+
+// A run form with the headless host; scripts are UTF-8 as the tests write them.
+struct TRunFixture {
+  TRF* RF;
+  TRunFixture();
+  ~TRunFixture();
+  TRunFixture(const TRunFixture&) = delete;
+  TRunFixture& operator=(const TRunFixture&) = delete;
+  void Run(const std::string& script);
+  std::string Log() const { return RF->HeadlessHost()->Text(); }
+  std::string Var(const char* name) const { return FromDStr(RF->Pars->Defs->GetValue(name)); }
+  // The messages of the script's error list, in order.
+  std::vector<std::string> Errors() const;
+};
+
+struct TRecordingLauncher : TLauncher {
+  struct TCall {
+    std::string Program;
+    std::vector<std::string> Args;
+    std::string Dir;
+  };
+  std::vector<TCall> Calls;
+  std::vector<std::string> Opened;
+  TRecordingLauncher() { SetLauncher(this); }
+  ~TRecordingLauncher() override { SetLauncher(nullptr); }
+  void Start(const std::string& p, const std::vector<std::string>& a, const std::string& d) override {
+    Calls.push_back({p, a, d});
+  }
+  void OpenDocument(const std::string& f) override { Opened.push_back(f); }
+};
+
+struct TFakeClock : TClock {
+  std::uint64_t Now = 1000;
+  std::vector<std::uint32_t> Sleeps;
+  TFakeClock() { SetClock(this); }
+  ~TFakeClock() override { SetClock(nullptr); }
+  std::uint64_t Ticks() override { return Now; }
+  void Sleep(std::uint32_t ms) override {
+    Sleeps.push_back(ms);
+    Now += ms;
+  }
+};
+
+struct TRecordingBuilder : TReportBuilder {
+  std::vector<std::string> Calls;
+  TRecordingBuilder() { SetReportBuilder(this); }
+  ~TRecordingBuilder() override { SetReportBuilder(nullptr); }
+  void PrepareReport(TRF*, TReportPart* p) override { Calls.push_back("prepare " + std::to_string(p->Index())); }
+  void RunPreviewPass(TRF*, TReportPart* p) override { Calls.push_back("preview " + std::to_string(p->Index())); }
+  void BuildPart(TRF*, TReportPart* p, bool first) override {
+    Calls.push_back("build " + std::to_string(p->Index()) + (first ? " first" : ""));
+    p->FinishState = fsCompletelyFinish;
+  }
+};
+
+// A folder of its own under the temporary folder, removed with what it holds.
+struct TTempDir {
+  std::string Path;
+  TTempDir();
+  ~TTempDir();
+  std::string operator/(const std::string& name) const { return Path + "/" + name; }
+};
+
+}  // namespace qor::test
