@@ -16,6 +16,7 @@
 #include "platform/classes/classes.h"
 #include "platform/classes/strings.h"
 #include "platform/db/db.h"
+#include "platform/rtl/memory.h"
 #include "platform/rtl/variant.h"
 #include "platform/sql/zconnection.h"
 #include "platform/sql/zdataset.h"
@@ -198,6 +199,7 @@ BENCHMARK(BM_Fetch1M_ZQueryOpenAndScan)->Unit(benchmark::kMillisecond)->Iteratio
 }  // namespace
 
 int main(int argc, char** argv) {
+  qor::SetUpMemoryManager();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   try {

@@ -282,6 +282,9 @@ std::string VarToStrDef(const Variant& v, std::string_view def);
 
 // ---- operators. Arithmetic with Null gives Null; the promotion rules are beside the code.
 Variant VarAdd(const Variant& a, const Variant& b);
+// a := a + b. A text on the left that no other Variant shares grows in place, so building a text
+// step by step stays linear.
+void VarAddTo(Variant& a, const Variant& b);
 Variant VarSub(const Variant& a, const Variant& b);
 Variant VarMul(const Variant& a, const Variant& b);
 Variant VarDiv(const Variant& a, const Variant& b);     // "/": EZeroDivide on a zero divisor

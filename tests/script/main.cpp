@@ -20,8 +20,10 @@
 #include "script/qorcodew.h"
 #include "script/qorroutines.h"
 #include "tests/script/fixtures.h"
+#include "platform/rtl/memory.h"
 
 int main(int argc, char** argv) {
+  qor::SetUpMemoryManager();
   qor::SetCommandLine(argc, argv);
   qor::InitVariants();
   qor::InitClassesUnit();
