@@ -192,6 +192,58 @@ void BM_Scan1M_AllFields(benchmark::State& state) {
 }
 BENCHMARK(BM_Scan1M_AllFields)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// ---- editing a large dataset ----
+
+TMemDataSet* Loaded(int n, const char* index) {
+  Init();
+  auto* d = MakeWide(nullptr);
+  for (int i = 0; i < n; ++i) d->AppendRowValues(RowValues(i));
+  d->SetIndexFieldNames(index);
+  d->First();
+  return d;
+}
+
+// One record posted into a million (arg 1: under an index on the name, as a sorted grid has it).
+void BM_Post1M(benchmark::State& state) {
+  TMemDataSet* ds = Loaded(Million, state.range(0) ? "NAME" : "");
+  ds->SetRecNo(Million / 2);
+  std::vector<TField*> f;
+  for (int k = 0; k < 10; ++k) f.push_back(ds->Fields()->Fields(k));
+  int i = Million;
+  for (auto _ : state) {
+    const std::vector<Variant>& v = RowValues(i++);
+    ds->Insert();
+    for (int k = 0; k < 10; ++k) f[std::size_t(k)]->SetValue(v[std::size_t(k)]);
+    ds->Post();
+  }
+  state.counters["recno"] = ds->RecNo();
+  ds->Free();
+}
+BENCHMARK(BM_Post1M)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(20000);
+
+// One record deleted from the middle of a million.
+void BM_Delete1M(benchmark::State& state) {
+  TMemDataSet* ds = Loaded(Million, state.range(0) ? "NAME" : "");
+  ds->SetRecNo(Million / 2);
+  for (auto _ : state) ds->Delete();
+  ds->Free();
+}
+BENCHMARK(BM_Delete1M)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(20000);
+
+// 160,000 records deleted one by one from the first (arg 1: under an index on the name).
+void BM_DeleteOneByOne160k(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    TMemDataSet* ds = Loaded(160000, state.range(0) ? "NAME" : "");
+    state.ResumeTiming();
+    while (!ds->IsEmpty()) ds->Delete();
+    state.PauseTiming();
+    ds->Free();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_DeleteOneByOne160k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // ---- the record window ----
 
 TMemDataSet* Loaded100k() {

@@ -113,6 +113,177 @@ int CmpDouble(double a, double b) {
 
 }  // namespace
 
+
+// ---- the chunked record sequence ----------------------------------------------------------------
+
+namespace {
+constexpr std::size_t ChunkFill = 1024;  // what appending fills a chunk to
+constexpr std::size_t ChunkMax = 2048;   // a chunk that grows past this splits in two
+}  // namespace
+
+void TRowSequence::SetChunkOf(const char* row, std::uint32_t serial) {
+  const std::uint32_t id = RowId(row);
+  if (FChunkOf.size() <= id) FChunkOf.resize(std::max<std::size_t>(std::size_t(id) + 1, FChunkOf.size() * 3 / 2), NoChunk);
+  FChunkOf[id] = serial;
+}
+
+std::uint32_t TRowSequence::ChunkOf(const char* row) const {
+  const std::uint32_t id = RowId(row);
+  return id < FChunkOf.size() ? FChunkOf[id] : NoChunk;
+}
+
+void TRowSequence::Renumber(std::size_t fromOrd) noexcept {
+  for (std::size_t o = fromOrd; o < FChunkOrder.size(); ++o) ChunkAt(o).Ord = std::uint32_t(o);
+  FStartValid = std::min(FStartValid, fromOrd);
+}
+
+void TRowSequence::EnsureStarts() const {
+  const std::size_t n = FChunkOrder.size();
+  if (FStartValid >= n) return;
+  FStart.resize(n);
+  std::size_t at = FStartValid == 0 ? 0 : FStart[FStartValid - 1] + ChunkAt(FStartValid - 1).Items.size();
+  for (std::size_t o = FStartValid; o < n; ++o) {
+    FStart[o] = at;
+    at += ChunkAt(o).Items.size();
+  }
+  FStartValid = n;
+}
+
+std::uint32_t TRowSequence::OrdOf(std::size_t k) const {
+  EnsureStarts();
+  std::uint32_t h = FHint;
+  if (h < FChunkOrder.size() && k >= FStart[h] && k - FStart[h] < ChunkAt(h).Items.size()) return h;
+  // The next chunk first: the cursor walks forward.
+  if (h + 1 < FChunkOrder.size() && k >= FStart[h + 1] && k - FStart[h + 1] < ChunkAt(h + 1).Items.size())
+    return FHint = h + 1;
+  const auto it = std::upper_bound(FStart.begin(), FStart.end(), k);
+  return FHint = std::uint32_t(it - FStart.begin() - 1);
+}
+
+TRowSequence::TRow TRowSequence::operator[](std::size_t k) const {
+  const std::uint32_t o = OrdOf(k);
+  return ChunkAt(o).Items[k - FStart[o]];
+}
+
+int TRowSequence::Position(const char* row) const {
+  if (!row) return -1;
+  const std::uint32_t serial = ChunkOf(row);
+  if (serial >= FPool.size() || !FPool[serial]) return -1;
+  const TChunk& c = *FPool[serial];
+  const auto it = std::find(c.Items.begin(), c.Items.end(), row);
+  if (it == c.Items.end()) return -1;
+  EnsureStarts();
+  return int(FStart[c.Ord] + std::size_t(it - c.Items.begin()));
+}
+
+std::uint32_t TRowSequence::NewChunk(std::size_t ord) {
+  std::uint32_t serial;
+  if (!FFreeSerials.empty()) {
+    serial = FFreeSerials.back();
+    FFreeSerials.pop_back();
+    FPool[serial] = std::make_unique<TChunk>();
+  } else {
+    serial = std::uint32_t(FPool.size());
+    FPool.push_back(std::make_unique<TChunk>());
+  }
+  FChunkOrder.insert(FChunkOrder.begin() + std::ptrdiff_t(ord), serial);
+  Renumber(ord);
+  return serial;
+}
+
+void TRowSequence::DropChunk(std::size_t ord) {
+  const std::uint32_t serial = FChunkOrder[ord];
+  FPool[serial].reset();
+  FFreeSerials.push_back(serial);
+  FChunkOrder.erase(FChunkOrder.begin() + std::ptrdiff_t(ord));
+  Renumber(ord);
+  FHint = 0;
+}
+
+void TRowSequence::Split(std::size_t ord) {
+  const std::uint32_t serial = NewChunk(ord + 1);
+  TChunk& from = ChunkAt(ord);
+  TChunk& to = *FPool[serial];
+  const std::size_t half = from.Items.size() / 2;
+  to.Items.reserve(ChunkFill);
+  to.Items.assign(from.Items.begin() + std::ptrdiff_t(half), from.Items.end());
+  from.Items.resize(half);
+  for (TRow r : to.Items) SetChunkOf(r, serial);
+  FStartValid = std::min(FStartValid, ord + 1);
+}
+
+void TRowSequence::push_back(TRow row) {
+  if (FChunkOrder.empty() || ChunkAt(FChunkOrder.size() - 1).Items.size() >= ChunkFill) {
+    NewChunk(FChunkOrder.size());
+    ChunkAt(FChunkOrder.size() - 1).Items.reserve(ChunkFill);
+  }
+  const std::size_t last = FChunkOrder.size() - 1;
+  ChunkAt(last).Items.push_back(row);
+  SetChunkOf(row, FChunkOrder[last]);
+  ++FSize;
+  FStartValid = std::min(FStartValid, last + 1);
+}
+
+void TRowSequence::Insert(std::size_t pos, TRow row) {
+  if (pos >= FSize) return push_back(row);
+  const std::uint32_t o = OrdOf(pos);
+  TChunk& c = ChunkAt(o);
+  c.Items.insert(c.Items.begin() + std::ptrdiff_t(pos - FStart[o]), row);
+  SetChunkOf(row, FChunkOrder[o]);
+  ++FSize;
+  FStartValid = std::min(FStartValid, std::size_t(o) + 1);
+  if (c.Items.size() > ChunkMax) Split(o);
+}
+
+bool TRowSequence::EraseRow(TRow row) {
+  const std::uint32_t serial = ChunkOf(row);
+  if (serial >= FPool.size() || !FPool[serial]) return false;
+  TChunk& c = *FPool[serial];
+  const auto it = std::find(c.Items.begin(), c.Items.end(), row);
+  if (it == c.Items.end()) return false;
+  c.Items.erase(it);
+  FChunkOf[RowId(row)] = NoChunk;
+  --FSize;
+  if (c.Items.empty())
+    DropChunk(c.Ord);
+  else
+    FStartValid = std::min(FStartValid, std::size_t(c.Ord) + 1);
+  return true;
+}
+
+void TRowSequence::Replace(TRow old, TRow now) {
+  const std::uint32_t serial = ChunkOf(old);
+  if (serial >= FPool.size() || !FPool[serial]) return;
+  auto& items = FPool[serial]->Items;
+  const auto it = std::find(items.begin(), items.end(), old);
+  if (it != items.end()) *it = now;
+}
+
+void TRowSequence::Assign(const std::vector<TRow>& rows) {
+  clear();
+  for (TRow r : rows) push_back(r);
+}
+
+void TRowSequence::clear() noexcept {
+  FPool.clear();
+  FFreeSerials.clear();
+  FChunkOrder.clear();
+  FChunkOf.clear();
+  FChunkOf.shrink_to_fit();
+  FStart.clear();
+  FStartValid = 0;
+  FHint = 0;
+  FSize = 0;
+}
+
+std::size_t TRowSequence::Bytes() const noexcept {
+  std::size_t total = FChunkOf.capacity() * sizeof(std::uint32_t) + FChunkOrder.capacity() * sizeof(std::uint32_t) +
+                      FStart.capacity() * sizeof(std::size_t) + FPool.capacity() * sizeof(void*);
+  for (const auto& c : FPool)
+    if (c) total += sizeof(TChunk) + c->Items.capacity() * sizeof(TRow);
+  return total;
+}
+
 // ---------------------------------------------------------------------------------------------
 TMemDataSet::TMemDataSet(TComponent* AOwner) : TDataSet(AOwner), FParams(New<TParams>(this)) {}
 
@@ -133,27 +304,23 @@ void TMemDataSet::CreateDataSet() {
 }
 
 void TMemDataSet::FreeRows() {
-  for (char* r : FRows) delete[] r;
+  FRows.ForEach([](char* r) { delete[] r; });
   FRows.clear();
   FOrder.clear();
   FView.clear();
   FById.clear();
   FById.shrink_to_fit();
   FByIdBuilt = false;
-  FPosValid = 0;
-  FPosById.clear();
-  FPosById.shrink_to_fit();
 }
 
 std::size_t TMemDataSet::DataBytes() const noexcept {
-  std::size_t total = (FRows.capacity() + FOrder.capacity() + FView.capacity() + FById.capacity()) * sizeof(char*) +
-                      FPosById.capacity() * sizeof(std::uint32_t);
+  std::size_t total = FRows.Bytes() + FOrder.Bytes() + FView.Bytes() + FById.capacity() * sizeof(char*);
   if (!FLayout) return total;
-  for (const char* r : FRows) {
+  FRows.ForEach([&](const char* r) {
     total += FLayout->FixedSize;
     for (std::size_t i = 0; i < FLayout->Slots.size(); ++i)
       if (FLayout->Slots[i].VarIndex >= 0) total += FLayout->Text(r, FLayout->Slots[i]).size();
-  }
+  });
   return total;
 }
 
@@ -193,7 +360,6 @@ void TMemDataSet::InternalOpen() {
   FCursorBetween = false;
   FViewActive = Filtered() && OnFilterRecord.Assigned();
   FView.clear();
-  FPosValid = 0;
   SetIndexFieldNames(FIndexFieldNames);
 }
 
@@ -208,33 +374,12 @@ void TMemDataSet::InternalClose() {
 
 // ---- positions and identities -----------------------------------------------------------------
 
-void TMemDataSet::EnsurePositions() const {
-  const auto& v = View();
-  if (FPosById.size() < FNextId) FPosById.resize(FNextId);
-  for (std::size_t i = FPosValid; i < v.size(); ++i) FPosById[RowId(v[i])] = std::uint32_t(i);
-  FPosValid = v.size();
-}
-
-int TMemDataSet::PositionOf(TRow row) const {
-  if (!row) return -1;
-  const auto& v = View();
-  auto known = [&]() {
-    const std::uint32_t id = RowId(row);
-    const std::uint32_t p = id < FPosById.size() ? FPosById[id] : std::uint32_t(-1);
-    return p < FPosValid && p < v.size() && v[p] == row ? int(p) : -1;
-  };
-  int p = known();
-  if (p < 0 && FPosValid < v.size()) {
-    EnsurePositions();
-    p = known();
-  }
-  return p;
-}
+int TMemDataSet::PositionOf(TRow row) const { return View().Position(row); }
 
 TMemDataSet::TRow TMemDataSet::RowById(std::uint32_t id) const {
   if (!FByIdBuilt) {
     FById.assign(FNextId, nullptr);
-    for (char* r : FRows) FById[RowId(r)] = r;
+    FRows.ForEach([this](char* r) { FById[RowId(r)] = r; });
     FByIdBuilt = true;
   }
   return id < FById.size() ? FById[id] : nullptr;
@@ -374,53 +519,80 @@ char* PackRow(const char* fixed, std::uint32_t fixedSize, std::uint32_t id,
 void TMemDataSet::PlaceRow(TRow row, int viewPos) {
   // In arrival order: before the record the view shows at viewPos (at the end past the view).
   const auto& v = View();
-  std::size_t changedFrom = v.size();  // the first view position whose record moved
   if (&v == &FRows) {
-    const auto at = std::clamp<std::ptrdiff_t>(viewPos, 0, std::ptrdiff_t(FRows.size()));
-    FRows.insert(FRows.begin() + at, row);
-    changedFrom = std::size_t(at);
+    FRows.Insert(std::size_t(std::max(viewPos, 0)), row);
   } else if (viewPos >= 0 && viewPos < int(v.size())) {
-    FRows.insert(std::find(FRows.begin(), FRows.end(), v[std::size_t(viewPos)]), row);
+    const int at = FRows.Position(v[std::size_t(viewPos)]);
+    FRows.Insert(at < 0 ? FRows.size() : std::size_t(at), row);
   } else {
     FRows.push_back(row);
   }
-  if (!FIndex.empty()) changedFrom = InsertOrdered(row);
+  if (!FIndex.empty()) InsertOrdered(row);
   if (FViewActive) {
     if (!FIndex.empty()) {
-      RebuildView();
+      if (AcceptRow(row)) InsertIntoIndexedView(row);
     } else if (AcceptRow(row)) {
-      const auto at = std::clamp<std::ptrdiff_t>(viewPos, 0, std::ptrdiff_t(FView.size()));
-      FView.insert(FView.begin() + at, row);
-      changedFrom = std::size_t(at);
+      FView.Insert(std::size_t(std::clamp<int>(viewPos, 0, int(FView.size()))), row);
     }
   }
   if (FByIdBuilt) SetRowById(RowId(row), row);
-  InvalidatePositions(changedFrom);
+}
+
+void TMemDataSet::InsertIntoIndexedView(TRow row) {
+  // Among the accepted records, where the index puts it: after the accepted record that precedes
+  // it in the index order.
+  const int p = FOrder.Position(row);
+  std::size_t at = 0;
+  for (int k = p - 1; k >= 0; --k) {
+    const int q = FView.Position(FOrder[std::size_t(k)]);
+    if (q >= 0) {
+      at = std::size_t(q) + 1;
+      break;
+    }
+  }
+  FView.Insert(at, row);
 }
 
 std::size_t TMemDataSet::InsertOrdered(TRow row) {
   // Among equal keys the order of arrival decides, as a fresh sort would have it.
-  auto less = [this](TRow a, TRow b) { return CompareRows(a, b) < 0; };
-  const auto lo = std::lower_bound(FOrder.begin(), FOrder.end(), row, less);
-  const auto hi = std::upper_bound(lo, FOrder.end(), row, less);
-  std::size_t before = std::size_t(hi - lo);  // a record that arrived last follows its equals
-  if (lo != hi && FRows.back() != row) {
-    before = 0;
-    std::vector<TRow> equals(lo, hi);
-    std::sort(equals.begin(), equals.end());
-    for (TRow r : FRows) {
-      if (r == row) break;
-      if (std::binary_search(equals.begin(), equals.end(), r)) ++before;
-    }
+  std::size_t lo = 0, hi = FOrder.size();
+  while (lo < hi) {  // the first record not less than row
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (CompareRows(FOrder[mid], row) < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
-  const auto at = (lo - FOrder.begin()) + std::ptrdiff_t(before);
-  FOrder.insert(FOrder.begin() + at, row);
-  return std::size_t(at);
+  hi = FOrder.size();
+  std::size_t end = lo;
+  {
+    std::size_t a = lo, b = hi;
+    while (a < b) {  // the first record greater than row
+      const std::size_t mid = a + (b - a) / 2;
+      if (CompareRows(row, FOrder[mid]) < 0)
+        b = mid;
+      else
+        a = mid + 1;
+    }
+    end = a;
+  }
+  std::size_t at = end;  // a record that arrived last follows its equals
+  if (lo != end && FRows.back() != row) {
+    // The equals keep the order of arrival: the first of them that arrived after row.
+    const int mine = FRows.Position(row);
+    std::size_t a = lo, b = end;
+    while (a < b) {
+      const std::size_t mid = a + (b - a) / 2;
+      if (FRows.Position(FOrder[mid]) < mine)
+        a = mid + 1;
+      else
+        b = mid;
+    }
+    at = a;
+  }
+  FOrder.Insert(at, row);
+  return at;
 }
-
-namespace {
-void Erase(std::vector<char*>& v, char* row) { v.erase(std::remove(v.begin(), v.end(), row), v.end()); }
-}  // namespace
 
 void TMemDataSet::InternalPost() {
   TDataSet::InternalPost();
@@ -461,28 +633,24 @@ void TMemDataSet::InternalPost() {
     PlaceRow(row, oldPos);
   } else {
     // The record keeps its identity and its place in arrival order; only the block changes.
-    std::replace(FRows.begin(), FRows.end(), old, row);
-    std::size_t changedFrom = oldPos < 0 ? 0 : std::size_t(oldPos);
+    FRows.Replace(old, row);
     if (!FIndex.empty()) {
-      Erase(FOrder, old);
-      changedFrom = std::min(changedFrom, InsertOrdered(row));
+      FOrder.EraseRow(old);
+      InsertOrdered(row);
     }
     if (FViewActive) {
       if (!FIndex.empty()) {
-        RebuildView();
-      } else {
-        auto vit = std::find(FView.begin(), FView.end(), old);
-        if (vit != FView.end()) {
-          if (AcceptRow(row))
-            *vit = row;
-          else
-            FView.erase(vit);
-        }
+        FView.EraseRow(old);
+        if (AcceptRow(row)) InsertIntoIndexedView(row);
+      } else if (FView.Position(old) >= 0) {
+        if (AcceptRow(row))
+          FView.Replace(old, row);
+        else
+          FView.EraseRow(old);
       }
     }
     if (FByIdBuilt) SetRowById(id, row);
     delete[] old;
-    InvalidatePositions(changedFrom);
   }
   mb->Editing = false;
   mb->Row = row;
@@ -501,13 +669,12 @@ void TMemDataSet::InternalDelete() {
   if (!mb || !mb->Row) DatabaseError("No current record", this);
   TRow row = mb->Row;
   const int p = PositionOf(row);
-  Erase(FRows, row);
-  if (!FIndex.empty()) Erase(FOrder, row);
-  if (FViewActive) Erase(FView, row);
+  FRows.EraseRow(row);
+  if (!FIndex.empty()) FOrder.EraseRow(row);
+  if (FViewActive) FView.EraseRow(row);
   if (FByIdBuilt) SetRowById(RowId(row), nullptr);
   delete[] row;
   mb->Row = nullptr;
-  InvalidatePositions(p < 0 ? 0 : std::size_t(p));
   FCursor = p < 0 ? int(View().size()) : p;
   FCursorBetween = false;
 }
@@ -915,6 +1082,7 @@ void TMemDataSet::SortRows() {
     {
       // Room for the keys as the first records suggest, so the arena seldom grows.
       std::size_t sample = 0, n = std::min<std::size_t>(FRows.size(), 256);
+      // (the first records, walked in order)
       for (std::size_t i = 0; i < n; ++i)
         for (const TIndexPart& part : FIndex) {
           const auto& sl = FLayout->Slots[std::size_t(part.Slot)];
@@ -924,9 +1092,10 @@ void TMemDataSet::SortRows() {
     }
     std::vector<TKeyEntry> keys;
     keys.reserve(FRows.size());
-    std::vector<std::uint32_t> ids;
-    ids.reserve(FRows.size());
-    for (TRow r : FRows) {
+    std::vector<TRow> rows;
+    rows.reserve(FRows.size());
+    FRows.ForEach([&](TRow r) { rows.push_back(r); });
+    for (TRow r : rows) {
       const std::size_t start = arena.size();
       for (const TIndexPart& part : FIndex) {
         const std::size_t partStart = arena.size();
@@ -979,7 +1148,6 @@ void TMemDataSet::SortRows() {
           e.Prefix2 = (e.Prefix2 << 8) | byte;
       }
       keys.push_back(e);
-      ids.push_back(RowId(r));
     }
     const char* base = arena.data();
     // Equal keys keep the order of arrival.
@@ -994,19 +1162,17 @@ void TMemDataSet::SortRows() {
       if (a.Len != b.Len) return a.Len < b.Len;
       return a.Index < b.Index;
     });
-    FOrder.resize(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) FOrder[i] = FRows[keys[i].Index];
-    if (!FViewActive) {
-      if (FPosById.size() < FNextId) FPosById.resize(FNextId);
-      for (std::size_t i = 0; i < keys.size(); ++i) FPosById[ids[keys[i].Index]] = std::uint32_t(i);
-      FPosValid = keys.size();
-      return;
-    }
+    // The keys go before the order is made: the two are not held at once.
+    std::string().swap(arena);
+    std::vector<TRow> order(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) order[i] = rows[keys[i].Index];
+    std::vector<TKeyEntry>().swap(keys);
+    std::vector<TRow>().swap(rows);
+    FOrder.clear();
+    for (TRow r : order) FOrder.push_back(r);
   } else {
     FOrder.clear();
-    FOrder.shrink_to_fit();
   }
-  FPosValid = 0;
   if (FViewActive) RebuildView();
 }
 
@@ -1019,9 +1185,9 @@ bool TMemDataSet::AcceptRow(TRow row) {
 
 void TMemDataSet::RebuildView() {
   FView.clear();
-  for (TRow r : Ordered())
+  Ordered().ForEach([this](TRow r) {
     if (AcceptRow(r)) FView.push_back(r);
-  FPosValid = 0;
+  });
 }
 
 void TMemDataSet::FilterChanged() {
@@ -1031,7 +1197,6 @@ void TMemDataSet::FilterChanged() {
     RebuildView();
   else
     FView.clear();
-  FPosValid = 0;
   First();
 }
 
