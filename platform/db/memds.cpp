@@ -117,8 +117,8 @@ int CmpDouble(double a, double b) {
 // ---- the chunked record sequence ----------------------------------------------------------------
 
 namespace {
-constexpr std::size_t ChunkFill = 1024;  // what appending fills a chunk to
-constexpr std::size_t ChunkMax = 2048;   // a chunk that grows past this splits in two
+constexpr std::size_t ChunkFill = 256;  // what appending fills a chunk to
+constexpr std::size_t ChunkMax = 512;   // a chunk that grows past this splits in two
 }  // namespace
 
 void TRowSequence::SetChunkOf(const char* row, std::uint32_t serial) {
@@ -134,23 +134,19 @@ std::uint32_t TRowSequence::ChunkOf(const char* row) const {
 
 void TRowSequence::Renumber(std::size_t fromOrd) noexcept {
   for (std::size_t o = fromOrd; o < FChunkOrder.size(); ++o) ChunkAt(o).Ord = std::uint32_t(o);
-  FStartValid = std::min(FStartValid, fromOrd);
 }
 
-void TRowSequence::EnsureStarts() const {
-  const std::size_t n = FChunkOrder.size();
-  if (FStartValid >= n) return;
-  FStart.resize(n);
-  std::size_t at = FStartValid == 0 ? 0 : FStart[FStartValid - 1] + ChunkAt(FStartValid - 1).Items.size();
-  for (std::size_t o = FStartValid; o < n; ++o) {
-    FStart[o] = at;
-    at += ChunkAt(o).Items.size();
-  }
-  FStartValid = n;
+void TRowSequence::Shift(std::size_t fromOrd, bool grow) noexcept {
+  // The starts of the chunks after a changed one: a tight loop over one array.
+  std::size_t* p = FStart.data();
+  const std::size_t n = FStart.size();
+  if (grow)
+    for (std::size_t o = fromOrd; o < n; ++o) ++p[o];
+  else
+    for (std::size_t o = fromOrd; o < n; ++o) --p[o];
 }
 
 std::uint32_t TRowSequence::OrdOf(std::size_t k) const {
-  EnsureStarts();
   std::uint32_t h = FHint;
   if (h < FChunkOrder.size() && k >= FStart[h] && k - FStart[h] < ChunkAt(h).Items.size()) return h;
   // The next chunk first: the cursor walks forward.
@@ -172,11 +168,10 @@ int TRowSequence::Position(const char* row) const {
   const TChunk& c = *FPool[serial];
   const auto it = std::find(c.Items.begin(), c.Items.end(), row);
   if (it == c.Items.end()) return -1;
-  EnsureStarts();
   return int(FStart[c.Ord] + std::size_t(it - c.Items.begin()));
 }
 
-std::uint32_t TRowSequence::NewChunk(std::size_t ord) {
+std::uint32_t TRowSequence::NewChunk(std::size_t ord, std::size_t start) {
   std::uint32_t serial;
   if (!FFreeSerials.empty()) {
     serial = FFreeSerials.back();
@@ -187,6 +182,7 @@ std::uint32_t TRowSequence::NewChunk(std::size_t ord) {
     FPool.push_back(std::make_unique<TChunk>());
   }
   FChunkOrder.insert(FChunkOrder.begin() + std::ptrdiff_t(ord), serial);
+  FStart.insert(FStart.begin() + std::ptrdiff_t(ord), start);
   Renumber(ord);
   return serial;
 }
@@ -196,32 +192,31 @@ void TRowSequence::DropChunk(std::size_t ord) {
   FPool[serial].reset();
   FFreeSerials.push_back(serial);
   FChunkOrder.erase(FChunkOrder.begin() + std::ptrdiff_t(ord));
+  FStart.erase(FStart.begin() + std::ptrdiff_t(ord));
   Renumber(ord);
   FHint = 0;
 }
 
 void TRowSequence::Split(std::size_t ord) {
-  const std::uint32_t serial = NewChunk(ord + 1);
+  const std::size_t half = ChunkAt(ord).Items.size() / 2;
+  const std::uint32_t serial = NewChunk(ord + 1, FStart[ord] + half);
   TChunk& from = ChunkAt(ord);
   TChunk& to = *FPool[serial];
-  const std::size_t half = from.Items.size() / 2;
   to.Items.reserve(ChunkFill);
   to.Items.assign(from.Items.begin() + std::ptrdiff_t(half), from.Items.end());
   from.Items.resize(half);
   for (TRow r : to.Items) SetChunkOf(r, serial);
-  FStartValid = std::min(FStartValid, ord + 1);
 }
 
 void TRowSequence::push_back(TRow row) {
   if (FChunkOrder.empty() || ChunkAt(FChunkOrder.size() - 1).Items.size() >= ChunkFill) {
-    NewChunk(FChunkOrder.size());
+    NewChunk(FChunkOrder.size(), FSize);
     ChunkAt(FChunkOrder.size() - 1).Items.reserve(ChunkFill);
   }
   const std::size_t last = FChunkOrder.size() - 1;
   ChunkAt(last).Items.push_back(row);
   SetChunkOf(row, FChunkOrder[last]);
   ++FSize;
-  FStartValid = std::min(FStartValid, last + 1);
 }
 
 void TRowSequence::Insert(std::size_t pos, TRow row) {
@@ -231,7 +226,7 @@ void TRowSequence::Insert(std::size_t pos, TRow row) {
   c.Items.insert(c.Items.begin() + std::ptrdiff_t(pos - FStart[o]), row);
   SetChunkOf(row, FChunkOrder[o]);
   ++FSize;
-  FStartValid = std::min(FStartValid, std::size_t(o) + 1);
+  Shift(std::size_t(o) + 1, true);
   if (c.Items.size() > ChunkMax) Split(o);
 }
 
@@ -244,10 +239,8 @@ bool TRowSequence::EraseRow(TRow row) {
   c.Items.erase(it);
   FChunkOf[RowId(row)] = NoChunk;
   --FSize;
-  if (c.Items.empty())
-    DropChunk(c.Ord);
-  else
-    FStartValid = std::min(FStartValid, std::size_t(c.Ord) + 1);
+  Shift(std::size_t(c.Ord) + 1, false);
+  if (c.Items.empty()) DropChunk(c.Ord);
   return true;
 }
 
@@ -271,7 +264,6 @@ void TRowSequence::clear() noexcept {
   FChunkOf.clear();
   FChunkOf.shrink_to_fit();
   FStart.clear();
-  FStartValid = 0;
   FHint = 0;
   FSize = 0;
 }
@@ -554,27 +546,37 @@ void TMemDataSet::InsertIntoIndexedView(TRow row) {
 }
 
 std::size_t TMemDataSet::InsertOrdered(TRow row) {
-  // Among equal keys the order of arrival decides, as a fresh sort would have it.
-  std::size_t lo = 0, hi = FOrder.size();
-  while (lo < hi) {  // the first record not less than row
+  // Among equal keys the order of arrival decides, as a fresh sort would have it. One search
+  // finds the stretch of equal keys (each step reads a record the cache seldom holds).
+  std::size_t lo = 0, hi = FOrder.size(), end = hi;
+  while (lo < hi) {
     const std::size_t mid = lo + (hi - lo) / 2;
-    if (CompareRows(FOrder[mid], row) < 0)
+    const int c = CompareRows(FOrder[mid], row);
+    if (c < 0) {
       lo = mid + 1;
-    else
+    } else if (c > 0) {
+      hi = end = mid;
+    } else {
+      // Equal: the first equal in [lo, mid], the end of the equals in (mid, end).
+      std::size_t a = mid + 1, b = end;
+      while (a < b) {
+        const std::size_t m = a + (b - a) / 2;
+        if (CompareRows(row, FOrder[m]) < 0)
+          b = m;
+        else
+          a = m + 1;
+      }
+      end = a;
       hi = mid;
-  }
-  hi = FOrder.size();
-  std::size_t end = lo;
-  {
-    std::size_t a = lo, b = hi;
-    while (a < b) {  // the first record greater than row
-      const std::size_t mid = a + (b - a) / 2;
-      if (CompareRows(row, FOrder[mid]) < 0)
-        b = mid;
-      else
-        a = mid + 1;
+      while (lo < hi) {
+        const std::size_t m = lo + (hi - lo) / 2;
+        if (CompareRows(FOrder[m], row) < 0)
+          lo = m + 1;
+        else
+          hi = m;
+      }
+      break;
     }
-    end = a;
   }
   std::size_t at = end;  // a record that arrived last follows its equals
   if (lo != end && FRows.back() != row) {

@@ -56,9 +56,10 @@ class TRowSequence {
   };
   static constexpr std::uint32_t NoChunk = 0xFFFFFFFFu;
   TChunk& ChunkAt(std::size_t ord) const { return *FPool[FChunkOrder[ord]]; }
-  void EnsureStarts() const;
   std::uint32_t OrdOf(std::size_t k) const;
-  std::uint32_t NewChunk(std::size_t ord);
+  std::uint32_t NewChunk(std::size_t ord, std::size_t start);
+  // One more (grow) or one fewer record before the chunks from fromOrd on.
+  void Shift(std::size_t fromOrd, bool grow) noexcept;
   void DropChunk(std::size_t ord);
   void Split(std::size_t ord);
   void SetChunkOf(const char* row, std::uint32_t serial);
@@ -69,8 +70,7 @@ class TRowSequence {
   std::vector<std::uint32_t> FFreeSerials;
   std::vector<std::uint32_t> FChunkOrder;     // serials in order
   std::vector<std::uint32_t> FChunkOf;        // serial by record id
-  mutable std::vector<std::size_t> FStart;    // first position of each chunk, by order
-  mutable std::size_t FStartValid = 0;        // the leading chunks whose start is right
+  std::vector<std::size_t> FStart;            // first position of each chunk, by order
   mutable std::uint32_t FHint = 0;
   std::size_t FSize = 0;
 };
