@@ -197,15 +197,16 @@ void ScanAllFields(TMemDataSet* ds) {
   benchmark::DoNotOptimize(chars);
 }
 
-// The scan in index order, as a grid over a sorted list walks it.
+// The scan in index order (arg 1), as a grid over a sorted list walks it; arg 0: in the order of
+// arrival.
 void BM_Scan1M_AllFields(benchmark::State& state) {
   TMemDataSet* ds = Loaded1M();
-  ds->SetIndexFieldNames("NAME");
+  ds->SetIndexFieldNames(state.range(0) ? "NAME" : "");
   for (auto _ : state) ScanAllFields(ds);
   ds->SetIndexFieldNames("");
   state.SetItemsProcessed(state.iterations() * Million);
 }
-BENCHMARK(BM_Scan1M_AllFields)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Scan1M_AllFields)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A fetched list as the program shows it: loaded, sorted by a Cyrillic name, scanned in that
 // order; the heap it holds, per record.

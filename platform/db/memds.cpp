@@ -128,8 +128,17 @@ void TRowSequence::SetChunkOf(const char* row, std::uint32_t serial) {
 }
 
 std::uint32_t TRowSequence::ChunkOf(const char* row) const {
+  EnsureChunkOf();
   const std::uint32_t id = RowId(row);
   return id < FChunkOf.size() ? FChunkOf[id] : NoChunk;
+}
+
+void TRowSequence::EnsureChunkOf() const {
+  if (FChunkOfValid) return;
+  FChunkOfValid = true;
+  auto* self = const_cast<TRowSequence*>(this);
+  for (std::uint32_t serial : FChunkOrder)
+    for (TRow r : FPool[serial]->Items) self->SetChunkOf(r, serial);
 }
 
 void TRowSequence::Renumber(std::size_t fromOrd) noexcept {
@@ -198,6 +207,7 @@ void TRowSequence::DropChunk(std::size_t ord) {
 }
 
 void TRowSequence::Split(std::size_t ord) {
+  EnsureChunkOf();
   const std::size_t half = ChunkAt(ord).Items.size() / 2;
   const std::uint32_t serial = NewChunk(ord + 1, FStart[ord] + half);
   TChunk& from = ChunkAt(ord);
@@ -209,6 +219,7 @@ void TRowSequence::Split(std::size_t ord) {
 }
 
 void TRowSequence::push_back(TRow row) {
+  EnsureChunkOf();
   if (FChunkOrder.empty() || ChunkAt(FChunkOrder.size() - 1).Items.size() >= ChunkFill) {
     NewChunk(FChunkOrder.size(), FSize);
     ChunkAt(FChunkOrder.size() - 1).Items.reserve(ChunkFill);
@@ -221,6 +232,7 @@ void TRowSequence::push_back(TRow row) {
 
 void TRowSequence::Insert(std::size_t pos, TRow row) {
   if (pos >= FSize) return push_back(row);
+  EnsureChunkOf();
   const std::uint32_t o = OrdOf(pos);
   TChunk& c = ChunkAt(o);
   c.Items.insert(c.Items.begin() + std::ptrdiff_t(pos - FStart[o]), row);
@@ -252,9 +264,27 @@ void TRowSequence::Replace(TRow old, TRow now) {
   if (it != items.end()) *it = now;
 }
 
-void TRowSequence::Assign(const std::vector<TRow>& rows) {
+void TRowSequence::Assign(const std::vector<TRow>& rows, const std::vector<std::uint32_t>* ids) {
+  // Full chunks in one go; the chunk of each record is noted when first asked for (a sorted
+  // order's records come in no order of their ids).
   clear();
-  for (TRow r : rows) push_back(r);
+  for (std::size_t at = 0; at < rows.size(); at += ChunkFill) {
+    const std::size_t n = std::min(ChunkFill, rows.size() - at);
+    NewChunk(FChunkOrder.size(), at);
+    auto& items = ChunkAt(FChunkOrder.size() - 1).Items;
+    items.reserve(ChunkFill);
+    items.assign(rows.begin() + std::ptrdiff_t(at), rows.begin() + std::ptrdiff_t(at + n));
+  }
+  FSize = rows.size();
+  FChunkOfValid = FSize == 0;
+  if (ids && ids->size() == rows.size() && FSize > 0) {
+    // The ids given beside spare reading every record's block.
+    std::uint32_t top = 0;
+    for (std::uint32_t id : *ids) top = std::max(top, id);
+    FChunkOf.assign(std::size_t(top) + 1, NoChunk);
+    for (std::size_t i = 0; i < FSize; ++i) FChunkOf[(*ids)[i]] = FChunkOrder[i / ChunkFill];
+    FChunkOfValid = true;
+  }
 }
 
 void TRowSequence::clear() noexcept {
@@ -266,6 +296,7 @@ void TRowSequence::clear() noexcept {
   FStart.clear();
   FHint = 0;
   FSize = 0;
+  FChunkOfValid = true;
 }
 
 std::size_t TRowSequence::Bytes() const noexcept {
@@ -1097,7 +1128,10 @@ void TMemDataSet::SortRows() {
     std::vector<TRow> rows;
     rows.reserve(FRows.size());
     FRows.ForEach([&](TRow r) { rows.push_back(r); });
+    std::vector<std::uint32_t> ids;
+    ids.reserve(rows.size());
     for (TRow r : rows) {
+      ids.push_back(RowId(r));
       const std::size_t start = arena.size();
       for (const TIndexPart& part : FIndex) {
         const std::size_t partStart = arena.size();
@@ -1167,11 +1201,14 @@ void TMemDataSet::SortRows() {
     // The keys go before the order is made: the two are not held at once.
     std::string().swap(arena);
     std::vector<TRow> order(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) order[i] = rows[keys[i].Index];
+    std::vector<std::uint32_t> orderIds(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      order[i] = rows[keys[i].Index];
+      orderIds[i] = ids[keys[i].Index];
+    }
     std::vector<TKeyEntry>().swap(keys);
     std::vector<TRow>().swap(rows);
-    FOrder.clear();
-    for (TRow r : order) FOrder.push_back(r);
+    FOrder.Assign(order, &orderIds);
   } else {
     FOrder.clear();
   }

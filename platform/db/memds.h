@@ -40,7 +40,8 @@ class TRowSequence {
   bool EraseRow(TRow row);
   // The block of a record replaced by a new one of the same id.
   void Replace(TRow old, TRow now);
-  void Assign(const std::vector<TRow>& rows);
+  // ids: the records' ids in the same order, when the caller has them at hand.
+  void Assign(const std::vector<TRow>& rows, const std::vector<std::uint32_t>* ids = nullptr);
   void clear() noexcept;
   std::size_t Bytes() const noexcept;
   template <class F>
@@ -64,12 +65,14 @@ class TRowSequence {
   void Split(std::size_t ord);
   void SetChunkOf(const char* row, std::uint32_t serial);
   std::uint32_t ChunkOf(const char* row) const;
+  void EnsureChunkOf() const;
   void Renumber(std::size_t fromOrd) noexcept;
 
   std::vector<std::unique_ptr<TChunk>> FPool;  // by serial; nil for a free serial
   std::vector<std::uint32_t> FFreeSerials;
   std::vector<std::uint32_t> FChunkOrder;     // serials in order
-  std::vector<std::uint32_t> FChunkOf;        // serial by record id
+  std::vector<std::uint32_t> FChunkOf;        // serial by record id (made when first needed)
+  mutable bool FChunkOfValid = true;
   std::vector<std::size_t> FStart;            // first position of each chunk, by order
   mutable std::uint32_t FHint = 0;
   std::size_t FSize = 0;
