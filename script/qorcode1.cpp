@@ -111,11 +111,6 @@ void OpAdd(const Variant& A, const Variant& B, Variant& R) {
       return;
     }
   }
-  // "s := s + part" grows the text in place.
-  if (&R == &A) {
-    VarAddTo(R, B);
-    return;
-  }
   R = VarAdd(A, B);
 }
 void OpSub(const Variant& A, const Variant& B, Variant& R) { R = VarSub(A, B); }

@@ -898,6 +898,15 @@ void VarAddTo(Variant& a, const Variant& b) {
   a = VarAdd(a, b);
 }
 
+void VarSetText(Variant& v, std::string_view s) {
+  if (v.VType() == varString)
+    if (std::string* own = VA::OwnText(v)) {
+      own->assign(s.data(), s.size());
+      return;
+    }
+  v = Variant(s);
+}
+
 Variant VarSub(const Variant& a, const Variant& b) { return Arith(arSub, a, b); }
 Variant VarMul(const Variant& a, const Variant& b) { return Arith(arMul, a, b); }
 Variant VarDiv(const Variant& a, const Variant& b) { return Arith(arDiv, a, b); }

@@ -110,6 +110,18 @@ int ParseInt(std::string_view s, std::int64_t& v) {
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
+// Types whose value is their text as the server sends it (PgValue's last case).
+bool IsPlainText(Oid oid) {
+  switch (oid) {
+    case oidBool: case oidInt2: case oidInt4: case oidInt8: case oidOid: case oidFloat4: case oidFloat8:
+    case oidNumeric: case oidDate: case oidTime: case oidTimetz: case oidTimestamp: case oidTimestamptz:
+    case oidBytea:
+      return false;
+    default:
+      return true;
+  }
+}
+
 Variant PgValue(const PGresult* res, int row, int col, const TSqlColumn& c) {
   if (PQgetisnull(res, row, col)) return Null();
   const char* raw = PQgetvalue(res, row, col);
@@ -202,6 +214,17 @@ class TPgResultSet final : public ISqlResultSet {
   Variant Value(int column) const override {
     CheckRow(column);
     return PgValue(FRes, FRow, column, FColumns[std::size_t(column)]);
+  }
+  void ReadValue(int column, Variant& into) const override {
+    CheckRow(column);
+    const TSqlColumn& c = FColumns[std::size_t(column)];
+    // Texts straight into the caller's Variant; every other type as Value reads it.
+    if (c.DataType == TSqlType::String && IsPlainText(static_cast<Oid>(c.ServerTypeCode)) &&
+        !PQgetisnull(FRes, FRow, column)) {
+      VarSetText(into, std::string_view(PQgetvalue(FRes, FRow, column), std::size_t(PQgetlength(FRes, FRow, column))));
+      return;
+    }
+    into = PgValue(FRes, FRow, column, c);
   }
   bool IsNull(int column) const override {
     CheckRow(column);

@@ -271,7 +271,7 @@ void TZAbstractRODataset::LoadRows(ISqlResultSet& Rows) {
   const int n = Rows.ColumnCount();
   std::vector<Variant> values(static_cast<std::size_t>(n));
   while (Rows.Next()) {
-    for (int i = 0; i < n; ++i) values[std::size_t(i)] = Rows.Value(i);
+    for (int i = 0; i < n; ++i) Rows.ReadValue(i, values[std::size_t(i)]);
     AppendRowValues(values);
   }
 }

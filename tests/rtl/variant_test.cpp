@@ -641,6 +641,20 @@ TEST(Variant, AddToGrowsAnUnsharedTextAndLeavesSharedOnesAlone) {
   EXPECT_EQ(u.AsString(), "s");
   VarAddTo(u, Null());
   EXPECT_TRUE(u.IsNull());
+  // Setting a text reuses only a text no one else holds.
+  Variant r = "first";
+  const Variant held = r;
+  VarSetText(r, "second");
+  EXPECT_EQ(held.AsString(), "first");
+  EXPECT_EQ(r.AsString(), "second");
+  VarSetText(r, "third");
+  EXPECT_EQ(r.AsString(), "third");
+  Variant w = 5;
+  VarSetText(w, "x");
+  EXPECT_EQ(w.VType(), varString);
+  Variant ole = Variant::OleStr("o");
+  VarSetText(ole, "s");
+  EXPECT_EQ(ole.VType(), varString);
 }
 
 }  // namespace
