@@ -81,8 +81,9 @@ TSqlColumn DescribeColumn(const PGresult* res, int i) {
       c.DataType = (mod >= 4 && c.Scale <= 4 && c.Precision - c.Scale <= 14) ? TSqlType::BCD : TSqlType::FMTBcd;
       break;
     case oidDate: c.DataType = TSqlType::Date; break;
-    case oidTime:
-    case oidTimetz: c.DataType = TSqlType::Time; break;
+    case oidTime: c.DataType = TSqlType::Time; break;
+    // timetz stays the server's text ("13:45:00+03"): a time of day has no date to convert
+    // its offset to the client's zone with, and dropping the offset would change the value.
     case oidTimestamp:
     case oidTimestamptz: c.DataType = TSqlType::DateTime; break;
     case oidBytea: c.DataType = TSqlType::Blob; break;
@@ -114,7 +115,7 @@ int ParseInt(std::string_view s, std::int64_t& v) {
 bool IsPlainText(Oid oid) {
   switch (oid) {
     case oidBool: case oidInt2: case oidInt4: case oidInt8: case oidOid: case oidFloat4: case oidFloat8:
-    case oidNumeric: case oidDate: case oidTime: case oidTimetz: case oidTimestamp: case oidTimestamptz:
+    case oidNumeric: case oidDate: case oidTime: case oidTimestamp: case oidTimestamptz:
     case oidBytea:
       return false;
     default:
@@ -167,8 +168,7 @@ Variant PgValue(const PGresult* res, int row, int col, const TSqlColumn& c) {
       if (!TryParseIsoDate(s, d)) return bad();
       return Variant::FromDateTime(d);
     }
-    case oidTime:
-    case oidTimetz: {
+    case oidTime: {
       double d = 0;
       if (!TryParseIsoTime(s, d)) return bad();
       return Variant::FromDateTime(d);
