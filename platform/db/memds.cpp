@@ -67,6 +67,7 @@ struct TMemDataSet::TLayout {
 struct TMemDataSet::TEditRow {
   std::vector<char> Fixed;
   std::vector<std::string> Vars;
+  std::vector<bool> Touched;  // slots set since the edit began
 };
 
 struct TMemDataSet::TMemBuffer : TRecBuffer {
@@ -334,6 +335,7 @@ void TMemDataSet::FreeRows() {
   FById.clear();
   FById.shrink_to_fit();
   FByIdBuilt = false;
+  FServerTexts.clear();
 }
 
 std::size_t TMemDataSet::DataBytes() const noexcept {
@@ -503,6 +505,7 @@ void TMemDataSet::InternalInitRecord(TRecBuffer* Buffer) {
   for (std::size_t i = 0; i < FLayout->Slots.size(); ++i) TLayout::SetNull(mb->Edit.Fixed.data(), i, true);
   mb->Edit.Vars.resize(std::size_t(FLayout->VarCount));
   for (std::string& s : mb->Edit.Vars) s.clear();
+  mb->Edit.Touched.assign(FLayout->Slots.size(), false);
   mb->Editing = true;
   mb->Row = nullptr;
 }
@@ -514,6 +517,7 @@ void TMemDataSet::InternalEdit() {
   mb->Edit.Vars.resize(std::size_t(FLayout->VarCount));
   for (const auto& s : FLayout->Slots)
     if (s.VarIndex >= 0) mb->Edit.Vars[std::size_t(s.VarIndex)].assign(FLayout->Text(mb->Row, s));
+  mb->Edit.Touched.assign(FLayout->Slots.size(), false);
   mb->Editing = true;
 }
 
@@ -684,6 +688,7 @@ void TMemDataSet::InternalPost() {
     }
     if (FByIdBuilt) SetRowById(id, row);
     delete[] old;
+    ForgetServerTexts(id, &mb->Edit.Touched);
   }
   mb->Editing = false;
   mb->Row = row;
@@ -706,6 +711,7 @@ void TMemDataSet::InternalDelete() {
   if (!FIndex.empty()) FOrder.EraseRow(row);
   if (FViewActive) FView.EraseRow(row);
   if (FByIdBuilt) SetRowById(RowId(row), nullptr);
+  ForgetServerTexts(RowId(row), nullptr);
   delete[] row;
   mb->Row = nullptr;
   FCursor = p < 0 ? int(View().size()) : p;
@@ -901,6 +907,7 @@ void TMemDataSet::SetRecordData(TRecBuffer* Buffer, TField* Field, const void* D
   if (slot >= FLayout->Slots.size()) DatabaseError(Format("Field '%s' is not bound", {Field->DisplayName()}), this);
   const auto& s = FLayout->Slots[slot];
   char* base = mb->Edit.Fixed.data();
+  if (slot < mb->Edit.Touched.size()) mb->Edit.Touched[slot] = true;
   TLayout::SetNull(base, slot, Data == nullptr);
   if (s.VarIndex >= 0) {
     std::string& dst = mb->Edit.Vars[std::size_t(s.VarIndex)];
@@ -913,6 +920,38 @@ void TMemDataSet::SetRecordData(TRecBuffer* Buffer, TField* Field, const void* D
   } else {
     std::memset(base + s.Offset, 0, SlotSize(s.Kind));
   }
+}
+
+// ---- values the records cannot hold -----------------------------------------------------------
+
+namespace {
+std::uint64_t TextKey(std::uint32_t id, std::size_t slot) { return (std::uint64_t(id) << 32) | slot; }
+}  // namespace
+
+void TMemDataSet::SetServerText(int FieldIndex, std::string Text) {
+  if (FRows.empty() || FieldIndex < 0 || !FLayout || std::size_t(FieldIndex) >= FLayout->Slots.size()) return;
+  FServerTexts[TextKey(RowId(FRows.back()), std::size_t(FieldIndex))] = std::move(Text);
+}
+
+void TMemDataSet::ForgetServerTexts(std::uint32_t id, const std::vector<bool>* onlyTouched) {
+  if (FServerTexts.empty() || !FLayout) return;
+  for (std::size_t slot = 0; slot < FLayout->Slots.size(); ++slot)
+    if (!onlyTouched || (slot < onlyTouched->size() && (*onlyTouched)[slot])) FServerTexts.erase(TextKey(id, slot));
+}
+
+bool TMemDataSet::GetServerText(const TField* Field, bool Old, std::string& Text) const {
+  if (FServerTexts.empty() || !Field || Field->FieldNo() <= 0) return false;
+  const auto* mb = static_cast<const TMemBuffer*>(ActiveBuffer());
+  if (!mb || !mb->Row) return false;
+  const std::size_t slot = std::size_t(Field->FieldNo() - 1);
+  // A new record has none; an edited field has the value it was given.
+  if (mb->Editing && (mb->BookmarkFlag != bfCurrent ||
+                      (!Old && slot < mb->Edit.Touched.size() && mb->Edit.Touched[slot])))
+    return false;
+  const auto it = FServerTexts.find(TextKey(RowId(mb->Row), slot));
+  if (it == FServerTexts.end()) return false;
+  Text = it->second;
+  return true;
 }
 
 // ---- bookmarks ----------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -115,6 +116,8 @@ class TMemDataSet : public TDataSet {
   TParams* Params() const noexcept { return FParams; }
   TParams* GetParams() const override { return FParams; }
 
+  bool GetServerText(const TField* Field, bool Old, std::string& Text) const override;
+
   // Bytes held by the records (blocks and the order), for the memory figures.
   std::size_t DataBytes() const noexcept;
 
@@ -149,6 +152,8 @@ class TMemDataSet : public TDataSet {
   // cursor keeping its position: for cursors that read their data again in InternalRefresh. The
   // index and the filter are applied once, before the next fetch.
   void ReloadRows(const std::function<void()>& Load);
+  // Keeps the server's text of a value the last appended record holds as Null (see GetServerText).
+  void SetServerText(int FieldIndex, std::string Text);
 
  private:
   using TRow = char*;
@@ -202,6 +207,9 @@ class TMemDataSet : public TDataSet {
   std::vector<char> FLoadFixed;
   std::vector<std::pair<std::uint32_t, std::string_view>> FLoadTexts;
   std::vector<std::string> FLoadTmp;
+  // Texts of values the records cannot hold, by record id and field slot: rare, so kept aside.
+  std::unordered_map<std::uint64_t, std::string> FServerTexts;
+  void ForgetServerTexts(std::uint32_t id, const std::vector<bool>* onlyTouched);
 };
 
 }  // namespace qor

@@ -163,9 +163,11 @@ Variant PgValue(const PGresult* res, int row, int col, const TSqlColumn& c) {
         return bad();
       }
     }
+    // A date the client cannot hold (after the year 9999, before Christ) reads as the server's
+    // text, so that one row does not stop the whole result; the dataset keeps it aside.
     case oidDate: {
       double d = 0;
-      if (!TryParseIsoDate(s, d)) return bad();
+      if (!TryParseIsoDate(s, d)) return Variant(s);
       return Variant::FromDateTime(d);
     }
     case oidTime: {
@@ -176,7 +178,7 @@ Variant PgValue(const PGresult* res, int row, int col, const TSqlColumn& c) {
     case oidTimestamp:
     case oidTimestamptz: {
       double d = 0;
-      if (!TryParseIsoDateTime(s, d)) return bad();
+      if (!TryParseIsoDateTime(s, d)) return Variant(s);
       return Variant::FromDateTime(d);
     }
     case oidBytea: {
