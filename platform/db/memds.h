@@ -1,9 +1,9 @@
 #pragma once
 // TMemDataSet: a sequenced dataset whose records live in memory. Each record is one compact block
 // (null flags, fixed-size values, then the texts), so a million rows cost little more than their
-// data. RecNo reads and moves in constant time; an index over field names ("NAME;DATE DESC")
-// sorts on the client. Reports, lookups and tests use it directly; the SQL datasets keep their
-// fetched rows in it.
+// data. RecNo reads and moves at the cost of one chunk of records, whatever their number; an index
+// over field names ("NAME;DATE DESC") sorts on the client. Reports, lookups and tests use it
+// directly; the SQL datasets keep their fetched rows in it.
 
 #include <algorithm>
 #include <cstdint>
@@ -20,9 +20,9 @@
 
 namespace qor {
 
-// The records of one order (arrival, index, filter) in chunks of about a thousand: a record is
-// inserted or erased, or its position found, at the cost of one chunk and the list of chunks, not
-// of every following record. Each record's chunk is kept by its id.
+// The records of one order (arrival, index, filter) in chunks of a few hundred: a record is
+// inserted or erased, or its position found, at the cost of one chunk and one pass over the
+// chunks' start positions, not of every following record. Each record's chunk is kept by its id.
 class TRowSequence {
  public:
   using TRow = char*;
