@@ -2,9 +2,11 @@
 
 #include "data/qordatainit.h"
 #include "platform/rtl/files.h"
+#include "platform/rtl/memory.h"
 #include "tests/data/fixtures.h"
 
 int main(int argc, char** argv) {
+  qor::SetUpMemoryManager();
   qor::SetCommandLine(argc, argv);
   qor::InitDataUnits();
   qor::test::InitDataFixtures();

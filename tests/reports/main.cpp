@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/files.h"
+#include "platform/rtl/memory.h"
 #include "reports/language/qordalvo_init.h"
 
 int main(int argc, char** argv) {
+  qor::SetUpMemoryManager();
   qor::SetCommandLine(argc, argv);
   qor::InitReportUnits();
   ::testing::InitGoogleTest(&argc, argv);

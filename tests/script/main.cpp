@@ -4,12 +4,14 @@
 #include <cstdlib>
 
 #include "platform/rtl/files.h"
+#include "platform/rtl/memory.h"
 #include "platform/widgets/qt/qtgraphics.h"
 #include "platform/widgets/qt/testing.h"
 #include "script/qorscriptinit.h"
 #include "tests/script/fixtures.h"
 
 int main(int argc, char** argv) {
+  qor::SetUpMemoryManager();
   // Forms read from stored texts are real windows, and message boxes real dialogs answered by
   // the harness, on Qt's offscreen platform.
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
