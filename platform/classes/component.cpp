@@ -101,21 +101,61 @@ void TComponent::SetComponentIndex(int index) {
   list.insert(list.begin() + index, this);
 }
 
+namespace {
+// Below this many owned components a scan is as quick as the index and costs no memory.
+constexpr std::size_t NameIndexFrom = 32;
+}  // namespace
+
 TComponent* TComponent::FindComponent(std::string_view name) const {
   if (name.empty()) return nullptr;
+  if (!FNameIndex && FComponents.size() >= NameIndexFrom) {
+    auto* self = const_cast<TComponent*>(this);
+    self->FNameIndex = std::make_unique<std::unordered_multimap<std::string, TComponent*, TextHash, TextEqual>>();
+    FNameIndex->reserve(FComponents.size() * 2);
+    for (TComponent* c : FComponents) self->IndexName(c);
+  }
+  if (FNameIndex) {
+    auto [first, last] = FNameIndex->equal_range(name);
+    if (first == last) return nullptr;
+    if (std::next(first) == last) return first->second;
+    // Names made equal by ChangeName: the first in the list, as the scan answers.
+  }
   for (TComponent* c : FComponents)
     if (SameText(c->FName, name)) return c;
   return nullptr;
 }
 
+void TComponent::IndexName(TComponent* AComponent) {
+  if (FNameIndex && !AComponent->FName.empty()) FNameIndex->emplace(AComponent->FName, AComponent);
+}
+
+void TComponent::UnindexName(TComponent* AComponent) noexcept {
+  if (!FNameIndex || AComponent->FName.empty()) return;
+  auto [first, last] = FNameIndex->equal_range(AComponent->FName);
+  for (auto it = first; it != last; ++it)
+    if (it->second == AComponent) {
+      FNameIndex->erase(it);
+      return;
+    }
+}
+
+void TComponent::ChangeName(const std::string& NewName) {
+  if (FOwner) FOwner->UnindexName(this);
+  FName = NewName;
+  if (FOwner) FOwner->IndexName(this);
+}
+
 void TComponent::Insert(TComponent* AComponent) {
   FComponents.push_back(AComponent);
   AComponent->FOwner = this;
+  IndexName(AComponent);
 }
 
 void TComponent::Remove(TComponent* AComponent) {
-  auto it = std::find(FComponents.begin(), FComponents.end(), AComponent);
-  if (it != FComponents.end()) FComponents.erase(it);
+  // From the back: DestroyComponents frees the last one first.
+  auto it = std::find(FComponents.rbegin(), FComponents.rend(), AComponent);
+  if (it != FComponents.rend()) FComponents.erase(std::next(it).base());
+  UnindexName(AComponent);
   AComponent->FOwner = nullptr;
   AComponent->FInsertPending = false;
 }

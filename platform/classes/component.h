@@ -4,10 +4,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/classes/persistent.h"
+#include "platform/rtl/ustrings.h"
 
 namespace qor {
 
@@ -67,7 +70,7 @@ class TComponent : public TPersistent, public IInterfaceComponentReference {
   // Validating: an identifier (or ""), unique among the owner's components (EComponentError).
   virtual void SetName(const std::string& NewName);
   // Direct rename without checks.
-  void ChangeName(const std::string& NewName) { FName = NewName; }
+  void ChangeName(const std::string& NewName);
   std::intptr_t Tag() const noexcept { return FTag; }
   void SetTag(std::intptr_t v) noexcept { FTag = v; }
   std::string GetNamePath() const override { return FName; }
@@ -128,12 +131,17 @@ class TComponent : public TPersistent, public IInterfaceComponentReference {
   void Remove(TComponent* AComponent);
   void RemoveNotification(TComponent* AComponent);
   void Teardown() noexcept;
+  void IndexName(TComponent* AComponent);
+  void UnindexName(TComponent* AComponent) noexcept;
 
   TComponent* FOwner = nullptr;
   std::string FName;
   std::intptr_t FTag = 0;
   std::vector<TComponent*> FComponents;
   std::vector<TComponent*> FFreeNotifies;
+  // The owned components by name (letter case ignored), made once there are many: reading a form
+  // of thousands of components checks every name.
+  std::unique_ptr<std::unordered_multimap<std::string, TComponent*, TextHash, TextEqual>> FNameIndex;
   TComponentState FComponentState;
   IInterface* FVCLComObject = nullptr;
   std::int32_t FDesignInfo = 0;

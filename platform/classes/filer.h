@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/classes/component.h"
@@ -208,6 +209,8 @@ class TReader : public TFiler {
   int FDepth = 0;
   TComponent* FDefaultOwner = nullptr;
   std::vector<TWeakRef> FLoaded;
+  // The addresses in FLoaded, so that a form of many components is not checked pair by pair.
+  std::unordered_set<const void*> FLoadedSet;
   std::vector<TFixup> FFixups;
 };
 

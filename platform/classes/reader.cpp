@@ -751,8 +751,11 @@ void TReader::ReadCollection(TCollection* Collection) {
 // Components.
 
 void TReader::AddLoaded(TComponent* c) {
-  for (auto& w : FLoaded)
-    if (w.Get() == static_cast<TWeakTarget*>(c)) return;
+  // A known address may belong to a component freed since (its weak reference is empty): then
+  // the list itself decides.
+  if (!FLoadedSet.insert(c).second)
+    for (auto& w : FLoaded)
+      if (w.Get() == static_cast<TWeakTarget*>(c)) return;
   FLoaded.emplace_back(c);
 }
 
@@ -862,6 +865,7 @@ void TReader::ReadComponents(TComponent* AOwner, TComponent* AParent, const std:
   for (auto& w : FLoaded)
     if (auto* c = static_cast<TComponent*>(static_cast<TObject*>(w.Get()))) c->Loaded();
   FLoaded.clear();
+  FLoadedSet.clear();
 }
 
 void TReader::FixupReferences() {
@@ -924,12 +928,14 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
       }
     }
     FLoaded.clear();
+    FLoadedSet.clear();
     if (created && rootAlive.Get()) created->Free();
     throw;
   }
   // Loaded once everything is read and every reference is set.
   std::vector<TWeakRef> loaded;
   loaded.swap(FLoaded);
+  FLoadedSet.clear();
   for (auto& w : loaded)
     if (auto* c = static_cast<TComponent*>(static_cast<TObject*>(w.Get()))) c->ExcludeState(csReading);
   std::size_t i = 0;

@@ -2,7 +2,9 @@
 #include "platform/db/memds.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "platform/db/params.h"
 #include "platform/rtl/format.h"
@@ -100,6 +102,13 @@ void WriteNative(TNativeKind kind, char* dst, const void* src) {
 template <class T>
 int Cmp(T a, T b) {
   return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// NaN after +Inf and equal to itself, as PostgreSQL orders float8; the sort keys agree.
+int CmpDouble(double a, double b) {
+  const bool na = std::isnan(a), nb = std::isnan(b);
+  if (na || nb) return na == nb ? 0 : (na ? 1 : -1);
+  return Cmp(a, b);
 }
 
 }  // namespace
@@ -823,7 +832,7 @@ int TMemDataSet::CompareRows(TRow a, TRow b) const {
           double x, y;
           std::memcpy(&x, pa, 8);
           std::memcpy(&y, pb, 8);
-          c = Cmp(x, y);
+          c = CmpDouble(x, y);
           break;
         }
         case TNativeKind::Bool: c = Cmp(*pa, *pb); break;
@@ -947,6 +956,8 @@ void TMemDataSet::SortRows() {
               double x;
               std::memcpy(&x, p, 8);
               if (x == 0) x = 0;  // -0 equals 0
+              // Every NaN (whatever its sign and payload) one key, after +Inf.
+              if (std::isnan(x)) x = std::numeric_limits<double>::quiet_NaN();
               std::uint64_t bits;
               std::memcpy(&bits, &x, 8);
               PutBE(arena, (bits >> 63) ? ~bits : bits | 0x8000000000000000ull, 8);

@@ -104,7 +104,8 @@ TSqlParsed ParseSqlParams(std::string_view sql, TSqlMarkerStyle style) {
       continue;
     }
     const unsigned char prev = i > 0 ? static_cast<unsigned char>(sql[i - 1]) : ' ';
-    if (IsNameByte(prev) || prev == ']' || i + 1 >= n) {
+    // After "[" it is an array slice without a lower bound ("a[:2]").
+    if (IsNameByte(prev) || prev == ']' || prev == '[' || i + 1 >= n) {
       out.Text.push_back(c);
       ++i;
       continue;

@@ -17,6 +17,13 @@ TZLoginDialogProc& LoginDialog() {
 }
 }  // namespace
 
+// Said by every statement, Commit and Rollback after the connection died inside a transaction,
+// until the application connects again: the server has rolled the transaction back, and a silent
+// reconnect would run the rest of its statements in autocommit.
+const char* const ConnectionLostText =
+    "The connection to the server was lost; the open transaction was rolled back by the server; "
+    "nothing of it was saved";
+
 void SetZLoginDialogProc(TZLoginDialogProc Proc) { LoginDialog() = std::move(Proc); }
 const TZLoginDialogProc& ZLoginDialogProc() { return LoginDialog(); }
 
@@ -145,6 +152,8 @@ void TZAbstractConnection::SetConnected(bool v) {
 
 void TZAbstractConnection::Connect() {
   if (Connected()) return;
+  // A driver whose server went away is dropped (its datasets closed) before a new one connects.
+  if (FDriver) Disconnect();
   if (BeforeConnect.Assigned()) BeforeConnect(this);
   TSqlConnectParams params = ConnectParams();
   if (FLoginPrompt) {
@@ -173,6 +182,7 @@ void TZAbstractConnection::Connect() {
     throw;
   }
   FDriver = std::move(driver);
+  FTransactionLost = false;
   FLastServerError.clear();
   FLastSqlState.clear();
   if (AfterConnect.Assigned()) AfterConnect(this);
@@ -184,6 +194,7 @@ void TZAbstractConnection::Disconnect() {
   CloseAllDataSets();
   FDriver->Disconnect();
   FDriver.reset();
+  FTransactionLost = false;
   if (AfterDisconnect.Assigned()) AfterDisconnect(this);
 }
 
@@ -193,11 +204,22 @@ void TZAbstractConnection::Reconnect() {
 }
 
 void TZAbstractConnection::CheckConnected() {
-  if (!Connected()) {
-    // A driver whose server went away is dropped before a new one connects.
-    if (FDriver) Disconnect();
-    Connect();
-  }
+  CheckNotLost();
+  // Outside a transaction a connection that went away is made again once.
+  if (!Connected()) Connect();
+}
+
+void TZAbstractConnection::CheckNotLost() const {
+  if (FTransactionLost) throw ESqlError(ConnectionLostText, "08006");
+}
+
+void TZAbstractConnection::DriverFailed(bool WasInTransaction) {
+  NoteError(std::current_exception());
+  if (!WasInTransaction || !FDriver || FDriver->Connected()) return;
+  FTransactionLost = true;
+  std::string text = ConnectionLostText;
+  if (!FLastServerError.empty()) text += ":\n" + FLastServerError;
+  throw ESqlError(text, "08006", FLastServerError);
 }
 
 void TZAbstractConnection::NoteError(const std::exception_ptr& e) {
@@ -214,15 +236,31 @@ void TZAbstractConnection::NoteError(const std::exception_ptr& e) {
 
 TSqlExecResult TZAbstractConnection::Execute(std::string_view Sql, TSqlParams& Params) {
   CheckConnected();
+  const bool inTransaction = FDriver->InTransaction();
   try {
     TSqlExecResult r = FDriver->Execute(Sql, Params);
     FLastServerError.clear();
     FLastSqlState.clear();
     return r;
   } catch (...) {
-    NoteError(std::current_exception());
+    DriverFailed(inTransaction);
     throw;
   }
+}
+
+TSqlExecResult TZAbstractConnection::ExecuteInSavepoint(std::string_view Sql, TSqlParams& Params) {
+  CheckConnected();
+  if (!IsPostgreSQL() || !FDriver->InTransaction()) return Execute(Sql, Params);
+  TSqlExecResult result;
+  try {
+    ExecInSavepoint(*FDriver, [&] { result = FDriver->Execute(Sql, Params); });
+  } catch (...) {
+    DriverFailed(true);
+    throw;
+  }
+  FLastServerError.clear();
+  FLastSqlState.clear();
+  return result;
 }
 
 std::int64_t TZAbstractConnection::ExecuteDirect(const std::string& Sql) {
@@ -236,19 +274,21 @@ void TZAbstractConnection::StartTransaction() {
   try {
     FDriver->StartTransaction();
   } catch (...) {
-    NoteError(std::current_exception());
+    DriverFailed(false);
     throw;
   }
   if (OnStartTransaction.Assigned()) OnStartTransaction(this);
 }
 
 void TZAbstractConnection::Commit() {
+  CheckNotLost();
   if (!Connected()) DatabaseError("Invalid operation in AutoCommit mode", this);
+  const bool inTransaction = FDriver->InTransaction();
   try {
     FDriver->Commit();
     if (!FAutoCommit) FDriver->StartTransaction();
   } catch (...) {
-    NoteError(std::current_exception());
+    DriverFailed(inTransaction);
     if (!FAutoCommit && Connected() && !FDriver->InTransaction()) FDriver->StartTransaction();
     throw;
   }
@@ -256,12 +296,14 @@ void TZAbstractConnection::Commit() {
 }
 
 void TZAbstractConnection::Rollback() {
+  CheckNotLost();
   if (!Connected()) DatabaseError("Invalid operation in AutoCommit mode", this);
+  const bool inTransaction = FDriver->InTransaction();
   try {
     FDriver->Rollback();
     if (!FAutoCommit) FDriver->StartTransaction();
   } catch (...) {
-    NoteError(std::current_exception());
+    DriverFailed(inTransaction);
     throw;
   }
   if (OnRollback.Assigned()) OnRollback(this);

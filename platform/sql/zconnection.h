@@ -104,6 +104,9 @@ class TZAbstractConnection : public TComponent {
   void SetConnected(bool v);
 
   // ---- transactions. Outside an explicit transaction every statement commits on its own.
+  // When the connection dies inside a transaction, every later statement, Commit and Rollback
+  // raise "The connection to the server was lost; ..." until the application connects again;
+  // outside a transaction the next statement connects again by itself.
   // StartTransaction inside one, Commit/Rollback outside one raise EDatabaseError; a commit that
   // the server turned into a rollback raises ESqlError (and the transaction is over).
   void StartTransaction();
@@ -114,6 +117,9 @@ class TZAbstractConnection : public TComponent {
   // Runs a statement with bound parameters (":NAME"); connects first when needed. Every
   // statement of the components passes here, so the last server error is always recorded.
   TSqlExecResult Execute(std::string_view Sql, TSqlParams& Params);
+  // Runs the statement that applies one row: inside a PostgreSQL transaction in a savepoint of its
+  // own, so that a refused row undoes only its own work and leaves the transaction usable.
+  TSqlExecResult ExecuteInSavepoint(std::string_view Sql, TSqlParams& Params);
   // Runs a statement without parameters; answers the rows it changed (-1 when unknown).
   std::int64_t ExecuteDirect(const std::string& Sql);
 
@@ -142,7 +148,15 @@ class TZAbstractConnection : public TComponent {
   friend class TZAbstractRODataset;
   void RegisterDataSet(TDataSet* DataSet);
   void UnregisterDataSet(TDataSet* DataSet);
+  // Connects again when the connection went away outside a transaction; raises while a lost
+  // transaction is unacknowledged (see CheckNotLost).
   void CheckConnected();
+  // Raises "The connection to the server was lost; ..." after the connection died inside a
+  // transaction, until Connect, Reconnect or Disconnect.
+  void CheckNotLost() const;
+  // Called from a catch block of a driver call: notes the error; when the connection died under a
+  // transaction, marks it lost and raises the lost-connection error instead.
+  void DriverFailed(bool WasInTransaction);
   // Remembers a server error (ESqlError) as the last one.
   void NoteError(const std::exception_ptr& e);
   // Settings cannot change under an open connection.
@@ -162,6 +176,7 @@ class TZAbstractConnection : public TComponent {
   bool FUseMetadata = true;
   bool FDesignConnection = false;
   bool FStreamedConnected = false;
+  bool FTransactionLost = false;
   std::unique_ptr<TSqlConnection> FDriver;
   std::vector<TDataSet*> FDataSets;
   std::string FLastServerError, FLastSqlState;

@@ -461,13 +461,7 @@ void TZAbstractDataset::ApplyRow(TZUpdateKind Kind) {
     params.emplace_back(name, std::move(value), type);
   }
 
-  TSqlExecResult result;
-  auto run = [&] { result = Connection()->Execute(sql, params); };
-  TZAbstractConnection* conn = Connection();
-  if (conn->IsPostgreSQL() && conn->InTransaction())
-    ExecInSavepoint(*conn->DbcConnection(), run);
-  else
-    run();
+  TSqlExecResult result = Connection()->ExecuteInSavepoint(sql, params);
 
   // The row as the server stored it (a number drawn by the server, trimmed texts) is what the
   // record keeps.

@@ -67,6 +67,33 @@ TEST_F(ComponentTest, NamesAreValidatedUnlessChangedDirectly) {
   root->Free();
 }
 
+TEST_F(ComponentTest, AnOwnerOfManyFindsNamesThroughRenamesRemovalsAndEqualNames) {
+  // Enough components for the owner to look names up by index instead of scanning.
+  TComponent* root = New<TComponent>(nullptr);
+  std::vector<TComponent*> items;
+  for (int i = 0; i < 100; ++i) {
+    items.push_back(New<TComponent>(root));
+    items.back()->SetName("Item" + std::to_string(i));
+  }
+  EXPECT_EQ(root->FindComponent("ITEM42"), items[42]);
+  items[42]->SetName("Renamed");
+  EXPECT_EQ(root->FindComponent("item42"), nullptr);
+  EXPECT_EQ(root->FindComponent("RENAMED"), items[42]);
+  EXPECT_THROW(items[7]->SetName("renamed"), EComponentError);
+  items[8]->ChangeName("Имя");
+  EXPECT_EQ(root->FindComponent("ИМЯ"), items[8]);
+  // Equal names made directly: the first in the list wins, as a scan finds it.
+  items[9]->ChangeName("имя");
+  EXPECT_EQ(root->FindComponent("Имя"), items[8]);
+  root->RemoveComponent(items[8]);
+  EXPECT_EQ(root->FindComponent("Имя"), items[9]);
+  items[8]->Free();
+  items[9]->Free();
+  EXPECT_EQ(root->FindComponent("имя"), nullptr);
+  EXPECT_EQ(root->FindComponent("Item99"), items[99]);
+  root->Free();
+}
+
 TEST_F(ComponentTest, InsertionIsHeardOnceTheConstructorChainHasRun) {
   TLogged* root = Make(nullptr, "Root");
   TLogged* a = Make(root, "Alpha");

@@ -1,6 +1,8 @@
 // The in-memory dataset: client-side index, sequenced positions, bulk loads and copies.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/classes/registry.h"
 #include "platform/classes/typinfo.h"
 #include "tests/db/fixtures.h"
@@ -59,6 +61,28 @@ TEST_F(MemDataSetTest, IndexSortsTextsAlphabeticallyWithDescendingParts) {
   EXPECT_THROW(ds->SetIndexFieldNames("NOPE"), EDatabaseError);
   SetStrProp(ds, "IndexFieldNames", "NAME");
   EXPECT_EQ(Names().front(), "абрикос");
+}
+
+TEST_F(MemDataSetTest, NaNSortsAfterInfinityWhenLoadedAndWhenPosted) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (double x : {nan, 1.0, inf, -inf, -nan}) ds->AppendRowValues({Variant("x"), Variant(x)});
+  ds->SetIndexFieldNames("AMOUNT");
+  auto order = [&] {
+    std::string out;
+    for (ds->First(); !ds->Eof(); ds->Next()) out += ds->FieldByName("N")->AsString() + " ";
+    return out;
+  };
+  EXPECT_EQ(order(), "4 2 3 1 5 ");
+  // Posted records land where a fresh sort would put them.
+  for (double x : {2.0, nan, inf}) {
+    ds->Append();
+    ds->FieldByName("AMOUNT")->SetAsFloat(x);
+    ds->Post();
+  }
+  EXPECT_EQ(order(), "4 2 6 3 8 1 5 7 ");
+  ds->SetIndexFieldNames("AMOUNT DESC");
+  EXPECT_EQ(order(), "1 5 7 3 8 6 2 4 ");
 }
 
 TEST_F(MemDataSetTest, IndexSetBeforeOpeningAppliesToTheLoadedRecords) {

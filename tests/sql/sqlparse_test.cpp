@@ -19,6 +19,8 @@ TEST(SqlParse, Markers) {
     {"select 1 -- :a\n, :b /* :c /* :d */ :e */ , :f", "select 1 -- :a\n, $1 /* :c /* :d */ :e */ , $2", {"b", "f"}},
     {"select $$ :a $$, $tag$ :b $x$ $tag$, :c", "select $$ :a $$, $tag$ :b $x$ $tag$, $1", {"c"}},
     {"select arr[1:2], a:=1, :_n1", "select arr[1:2], a:=1, $1", {"_n1"}},
+    // Slices without a bound: the colon after "[" or before "]" is the slice's.
+    {"select (array[1,2,3])[:2], a[2:], a[:n], :p", "select (array[1,2,3])[:2], a[2:], a[:n], $1", {"p"}},
     {"select :\"Имя поля\", :ИМЯ, :имя", "select $1, $2, $2", {"Имя поля", "ИМЯ"}},
     {"select : , :", "select : , :", {}},
     {"select ':unclosed", "select ':unclosed", {}},

@@ -277,3 +277,121 @@ TEST_F(PgZComponents, ServerErrorsKeepTheirText) {
   EXPECT_EQ(multi->FieldCount(), 1);
   EXPECT_EQ(multi->FieldByName("b")->AsString(), "два");
 }
+
+// ---- a connection that dies: through libpq and through the ODBC driver ---------------------------
+
+namespace {
+
+constexpr const char* LostText =
+    "The connection to the server was lost; the open transaction was rolled back by the server; "
+    "nothing of it was saved";
+
+class PgLostConnection : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    QOR_REQUIRE_PG(Params);
+    Conn = New<TZConnection>(nullptr);
+    Conn->SetHostName(Params.HostName);
+    Conn->SetPort(Params.Port);
+    Conn->SetDatabase(Params.Database);
+    Conn->SetUser(Params.User);
+    Conn->SetPassword(Params.Password);
+    if (std::string(GetParam()) == "odbc") {
+      constexpr const char* psqlOdbc = "/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so";
+      if (access(psqlOdbc, R_OK) != 0) GTEST_SKIP() << psqlOdbc << " is missing: install odbc-postgresql";
+      Conn->SetProtocol("odbc");
+      Conn->SetLibraryLocation(psqlOdbc);
+      Conn->Properties()->SetText("BoolsAsChar=0\nProtocol=7.4-0");
+    } else {
+      Conn->SetProtocol("postgresql-8");
+    }
+    Conn->Connect();
+    Killer = CreateSqlConnection("postgresql");
+    Killer->Connect(Params);
+    // A real table: the statements after the kill may run on another session.
+    Table = "zlost_" + std::to_string(getpid()) + "_" + GetParam();
+    Killer->Execute("drop table if exists " + Table + "; create table " + Table + " (i int)");
+  }
+  void TearDown() override {
+    if (Conn) Conn->Free();  // first: an open transaction of it would hold the table
+    if (Killer) Killer->Execute("drop table if exists " + Table);
+  }
+  void Insert(int i) { Conn->ExecuteDirect("insert into " + Table + " values (" + std::to_string(i) + ")"); }
+  std::string Stored() {
+    TSqlExecResult r = Killer->Execute("select coalesce(string_agg(i::text, ',' order by i), '') from " + Table);
+    r.ResultSet->Next();
+    return r.ResultSet->Value(0).AsString();
+  }
+  void KillSession() {
+    TSqlParams none;
+    TZQuery* q = New<TZQuery>(nullptr);
+    q->SetConnection(Conn);
+    q->SQL()->SetText("select pg_backend_pid()");
+    q->Open();
+    const int pid = q->Fields()->Fields(0)->AsInteger();
+    q->Free();
+    // Waits until the backend is gone.
+    Killer->Execute("select pg_terminate_backend(" + std::to_string(pid) + ", 10000)");
+  }
+  template <class F>
+  std::string LostError(F&& f) {
+    const std::string m = ErrorOf<ESqlError>(f);
+    return m.substr(0, std::min(m.size(), std::string(LostText).size()));
+  }
+
+  TSqlConnectParams Params;
+  TZConnection* Conn = nullptr;
+  std::unique_ptr<TSqlConnection> Killer;
+  std::string Table;
+};
+
+}  // namespace
+
+TEST_P(PgLostConnection, NoStatementRunsInAutocommitAfterTheTransactionDied) {
+  Conn->StartTransaction();
+  Insert(1);
+  KillSession();
+  EXPECT_EQ(LostError([&] { Insert(2); }), LostText);
+  // Every later statement says so too, instead of reconnecting and committing on its own.
+  EXPECT_EQ(LostError([&] { Insert(3); }), LostText);
+  EXPECT_FALSE(Conn->Connected());
+  EXPECT_EQ(LostError([&] { Conn->Commit(); }), LostText);
+  EXPECT_EQ(LostError([&] { Conn->Rollback(); }), LostText);
+  EXPECT_EQ(LostError([&] { Conn->StartTransaction(); }), LostText);
+  EXPECT_EQ(Stored(), "");
+  // The application connects again, and works as before.
+  Conn->Connect();
+  Insert(4);
+  EXPECT_EQ(Stored(), "4");
+}
+
+TEST_P(PgLostConnection, ACommitOnADeadConnectionSaysNothingWasCommitted) {
+  Conn->StartTransaction();
+  Insert(1);
+  KillSession();
+  EXPECT_EQ(LostError([&] { Conn->Commit(); }), LostText);
+  EXPECT_EQ(LostError([&] { Insert(2); }), LostText);
+  Conn->Reconnect();
+  Conn->StartTransaction();
+  Insert(3);
+  KillSession();
+  EXPECT_EQ(LostError([&] { Conn->Rollback(); }), LostText);
+  Conn->Disconnect();
+  Insert(5);  // connects by itself
+  EXPECT_EQ(Stored(), "5");
+}
+
+TEST_P(PgLostConnection, OutsideATransactionTheNextStatementConnectsAgain) {
+  Insert(1);
+  KillSession();
+  try {
+    Insert(2);  // the driver's own error: the statement may or may not have reached the server
+  } catch (const ESqlError& e) {
+    EXPECT_EQ(std::string(e.Message()).find(LostText), std::string::npos) << e.Message();
+  }
+  Insert(3);
+  const std::string stored = Stored();
+  EXPECT_TRUE(stored == "1,3" || stored == "1,2,3") << stored;
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, PgLostConnection, ::testing::Values("libpq", "odbc"));
