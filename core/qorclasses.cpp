@@ -1,5 +1,7 @@
 #include "core/qorclasses.h"
 
+#include <algorithm>
+
 #include "core/qorsys.h"
 #include "platform/classes/classbuilder.h"
 
@@ -145,6 +147,33 @@ TNamedSubCollection::TNamedSubCollection(TNamedSubCollection* Master, TClass Ite
     : TCoCollection(ItemClass), FNames(Master ? Master->Names() : nullptr) {
   if (!ItemClass->InheritsFrom(TNamedCollectionItem::StaticClass()))
     throw EInvalidArgument("A named collection needs a TNamedCollectionItem class, not " + ItemClass->ClassName());
+  if (FNames) {
+    FIndexOwner = Master->FIndexOwner ? Master->FIndexOwner : Master;
+    FIndexOwner->FSharers.push_back(this);
+  }
+}
+
+TNamedSubCollection::~TNamedSubCollection() { LeaveIndexOwner(); }
+
+void TNamedSubCollection::BeforeDestruction() {
+  TCoCollection::BeforeDestruction();
+  LeaveIndexOwner();
+}
+
+void TNamedSubCollection::LeaveIndexOwner() {
+  if (!FIndexOwner) return;
+  auto& list = FIndexOwner->FSharers;
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  FIndexOwner = nullptr;
+}
+
+void TNamedSubCollection::DetachSharers() {
+  std::vector<TNamedSubCollection*> sharers;
+  sharers.swap(FSharers);
+  for (TNamedSubCollection* s : sharers) {
+    s->FNames = nullptr;
+    s->FIndexOwner = nullptr;
+  }
 }
 
 TNamedCollectionItem* TNamedSubCollection::Add() { return static_cast<TNamedCollectionItem*>(TCollection::Add()); }
@@ -192,12 +221,14 @@ TNamedCollection::~TNamedCollection() {
   if (FNames) {
     // Freed without Free: the items go first (they read the index), then the index.
     TCollection::Clear();
+    DetachSharers();
     FreeAndNil(FNames);
   }
 }
 
 void TNamedCollection::BeforeDestruction() {
   TNamedSubCollection::BeforeDestruction();
+  DetachSharers();
   FreeAndNil(FNames);
 }
 
@@ -246,8 +277,11 @@ void TObjList::BeforeDestruction() {
 
 int TObjList::FreeItem(TObject* Obj) {
   if (!Obj) return -1;
-  // Taken out before it goes in either case, so no entry is left should its notification not come.
+  // Every entry of it taken out before it goes, so no entry is left should its notification not
+  // come, and an object held twice is not freed twice.
   int former = TList::Remove(Obj);
+  while (TList::Remove(Obj) >= 0) {
+  }
   int result = HasCompanionComponent(Obj) ? -1 : former;
   Obj->Free();
   return result;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/qorco.h"
 #include "platform/rtl/tvarrec.h"
@@ -84,10 +85,14 @@ class TNamedCollectionItem : public TCoCollectionItem {
 };
 
 // A collection whose items are found by name. The name index may be a master's, so that the master
-// and its sub-collections form one name space; a sub-collection never frees it.
+// and its sub-collections form one name space; a sub-collection never frees it. The collection
+// that owns the index detaches the sub-collections sharing it when it goes: they outlive it with no
+// index.
 class TNamedSubCollection : public TCoCollection {
   QOR_CLASS(TNamedSubCollection, TCoCollection)
   TNamedSubCollection(TNamedSubCollection* Master, TClass ItemClass);
+  ~TNamedSubCollection() override;
+  void BeforeDestruction() override;
 
   virtual TFastStringList* GetNames() const { return FNames; }
   virtual void SetNames(TFastStringList*) {}  // written names are ignored
@@ -105,7 +110,14 @@ class TNamedSubCollection : public TCoCollection {
   int IndexOfName(std::string_view Name) const;
 
  protected:
+  // The index owner's part: every sharer forgets the index before it is freed.
+  void DetachSharers();
   TFastStringList* FNames = nullptr;
+
+ private:
+  void LeaveIndexOwner();
+  TNamedSubCollection* FIndexOwner = nullptr;  // whose index FNames is, when not this collection's own
+  std::vector<TNamedSubCollection*> FSharers;
 };
 
 class TNamedCollection : public TNamedSubCollection {
@@ -214,7 +226,7 @@ constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
 // What a component's com-object link holds: here only so that a control can stand in it; its
 // dispatch methods are not implemented.
 struct IVCLComObject : IInterface {
-  static constexpr TGUID IID = TGUID::Parse("{E07892A0-F52F-11CF-BD2F-0020AF0E5B81}");
+  static constexpr TGUID IID = TGUID::Parse("{BFC198C1-D41A-4C7E-8EAE-D7B2B8D27797}");
   static constexpr const char* Name = "IVCLComObject";
   virtual HRESULT GetTypeInfoCount(std::int32_t& Count) = 0;
   virtual HRESULT GetTypeInfo(std::int32_t Index, std::int32_t LocaleID, void** TypeInfo) = 0;

@@ -27,14 +27,39 @@ bool IsBuiltInUser = false;
 
 TRootEnv::TRootEnv() : Root(this), Envs(new TList) {}
 
-TRootEnv::~TRootEnv() { FreeAndNil(Envs); }
+namespace {
+
+// An environment and everything attached below it share one root.
+void SetRootBelow(TRootEnv* Env, TRootEnv* Root) {
+  Env->Root = Root;
+  for (std::int32_t i = 0; i < Env->EnvCount(); ++i) SetRootBelow(Env->GetEnv(i), Root);
+}
+
+}  // namespace
+
+TRootEnv::~TRootEnv() {
+  // Neither the master nor the attached environments keep a link to a freed one; what was attached
+  // below becomes its own root.
+  if (Master && Master->Envs) Master->Envs->Remove(this);
+  Master = nullptr;
+  if (Envs) {
+    for (std::int32_t i = 0; i < Envs->Count(); ++i) {
+      auto* env = static_cast<TRootEnv*>(Envs->Items(i));
+      env->Master = nullptr;
+      SetRootBelow(env, env);
+    }
+  }
+  FreeAndNil(Envs);
+}
 
 void TRootEnv::Attach(TRootEnv* Env) {
   if (!Env || Env == this || Env->Master) return;
+  for (TRootEnv* up = Master; up; up = up->Master)
+    if (up == Env) throw EInvalidOperation("TRootEnv.Attach: the environment is a master of this one (a cycle)");
   if (!Envs) Envs = new TList;
   Envs->Add(Env);
   Env->Master = this;
-  Env->Root = Root;
+  SetRootBelow(Env, Root);
 }
 
 TRootEnv* TRootEnv::GetEnv(std::int32_t Index) const {

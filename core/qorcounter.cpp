@@ -14,8 +14,10 @@ namespace {
 
 constexpr int CounterDigits = 10;
 
+// The types that hold every 32-bit number whole: text (plain, wide or fixed), 32- and 64-bit
+// integers, and the float and decimal kinds. 16-bit integers are left out: a counter outgrows them.
 bool IsStringType(TFieldType t) { return t == ftString || t == ftFixedChar || t == ftWideString; }
-bool IsIntegerType(TFieldType t) { return t == ftSmallint || t == ftInteger || t == ftWord || t == ftLargeint; }
+bool IsIntegerType(TFieldType t) { return t == ftInteger || t == ftLargeint; }
 bool IsFloatType(TFieldType t) { return t == ftFloat || t == ftCurrency || t == ftBCD || t == ftFMTBcd; }
 
 // The number in digits, zeros inserted after the sign up to Width characters.
@@ -31,10 +33,12 @@ bool TQORCounter::SetFieldValue(std::int32_t ID, TField* Field) {
   if (!Field || !Field->IsNull()) return false;
   TFieldType t = Field->DataType();
   if (IsStringType(t)) {
-    int width = IntMin(Field->Size(), CounterDigits);
+    // Size 0 is unbounded text (how the SQL layer reads text and varchar columns).
+    const bool unbounded = Field->Size() <= 0;
+    int width = unbounded ? CounterDigits : IntMin(Field->Size(), CounterDigits);
     std::string digits = PaddedNumber(GetNextValue(ID), width);
     // Cutting the number to the field would hand out a number that is not the counter's.
-    if (int(digits.size()) > Field->Size())
+    if (!unbounded && int(digits.size()) > Field->Size())
       DatabaseError(Format("Номер %s не помещается в поле %s (размер %d)", {digits, Field->FieldName(), Field->Size()}));
     Field->SetAsString(digits);
   } else if (IsIntegerType(t)) {

@@ -57,7 +57,11 @@ TField* GetValueField(const std::string& Key, const std::string& FieldName) {
   return ds ? ds->FieldByName(FieldName) : nullptr;
 }
 
-TField* GetValueFieldForWrite(const std::string& Key, const std::string& FieldName) {
+namespace {
+
+// Touched: the dataset this call put into edit or insert (nil when it found it editing already).
+TField* FieldForWrite(const std::string& Key, const std::string& FieldName, TDataSet*& Touched) {
+  Touched = nullptr;
   int n = ListedCount();
   if (n == 0)
     DatabaseError(Format("Значение '%s' не сохранено: нет набора данных для значений", {Key}));
@@ -65,7 +69,10 @@ TField* GetValueFieldForWrite(const std::string& Key, const std::string& FieldNa
     TDataSet* ds = Listed(i);
     if (LocateKey(ds, Key)) {
       TField* f = ds->FieldByName(FieldName);
-      if (!IsEditing(ds)) ds->Edit();
+      if (!IsEditing(ds)) {
+        ds->Edit();
+        Touched = ds;
+      }
       return f;
     }
   }
@@ -74,8 +81,16 @@ TField* GetValueFieldForWrite(const std::string& Key, const std::string& FieldNa
   TField* f = last->FieldByName(FieldName);
   TField* key = last->FieldByName("ROOTID");
   last->Append();
+  Touched = last;
   key->SetAsString(Key);
   return f;
+}
+
+}  // namespace
+
+TField* GetValueFieldForWrite(const std::string& Key, const std::string& FieldName) {
+  TDataSet* touched = nullptr;
+  return FieldForWrite(Key, FieldName, touched);
 }
 
 void PostValuesDataSets() {
@@ -182,16 +197,16 @@ std::string GetDBValueText(TDataSet* DataSet, const std::string& Key, const std:
 
 namespace {
 
-// Stores through the column's field and posts. A refused write leaves no listed dataset in an
-// editing state: the pending row would otherwise be posted again by every later search.
+// Stores through the column's field and posts. A refused write leaves nothing of its own pending
+// (every later search would post the row again); an edit the user had open elsewhere stays open.
 template <class Assign>
 void WriteValue(const std::string& Key, const char* Column, Assign assign) {
+  TDataSet* touched = nullptr;
   try {
-    assign(GetValueFieldForWrite(Key, Column));
+    assign(FieldForWrite(Key, Column, touched));
     PostValuesDataSets();
   } catch (...) {
-    for (int i = 0; i < ListedCount(); ++i)
-      if (IsEditing(Listed(i))) Listed(i)->Cancel();
+    if (touched && ValuesDataSets && ValuesDataSets->IndexOf(touched) >= 0 && IsEditing(touched)) touched->Cancel();
     throw;
   }
 }

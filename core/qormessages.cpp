@@ -254,11 +254,13 @@ void WriteLog(const std::string& Text, const std::string& Caption, int Code, int
       }
     }
     if (LogFileName.empty()) return;
-    int fd = ::open(LogFileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // In the shared temporary folder: a link, a named pipe or another user's file at the name is
+    // not ours to write (and a pipe must not block the program).
+    int fd = OpenOwnFile(LogFileName, O_WRONLY | O_CREAT | O_APPEND, 0600);
     if (fd < 0) return;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-      ::close(fd);  // not ours to write
+    if (::fstat(fd, &st) != 0) {
+      ::close(fd);
       return;
     }
     if (LogStartTime - ModificationTime(st) >= 5.0 && ::ftruncate(fd, 0) != 0) {

@@ -1,5 +1,7 @@
 #include "core/qorprotocol.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -37,9 +39,20 @@ void PutInt(char* p, std::int32_t value) {
   for (int i = 0; i < 4; ++i) p[i] = char((v >> (8 * i)) & 0xFF);
 }
 
+// The protocol file often lives in the shared temporary folder: never through a link, only a
+// regular file of this user, created owner-only.
+bool ProtocolFileExists(const std::string& fileName) {
+  struct stat st;
+  return ::lstat(fileName.c_str(), &st) == 0;
+}
+
+void WriteProtocolFile(const std::string& fileName, std::string_view data) {
+  WriteFileText(fileName, data, {.FollowLink = false, .OwnFileOnly = true, .CreateMode = 0600});
+}
+
 // Whole records only: a cut tail is no record.
-std::vector<TRec> ReadRecords(const std::string& fileName) {
-  std::string data = ReadFileText(fileName);
+std::vector<TRec> ReadRecords(const std::string& fileName, bool own) {
+  std::string data = own ? ReadOwnFileText(fileName) : ReadFileText(fileName);
   std::vector<TRec> recs;
   for (std::size_t off = 0; off + kRecordSize <= data.size(); off += kRecordSize) {
     const char* p = data.data() + off;
@@ -59,7 +72,7 @@ void WriteRecords(const std::string& fileName, const std::vector<TRec>& recs) {
     PutInt(p + kNameField, recs[i].Created);
     PutInt(p + kNameField + 4, recs[i].Destroyed);
   }
-  WriteFileText(fileName, data);
+  WriteProtocolFile(fileName, data);
 }
 
 std::string KeyOf(const TObject* Obj) {
@@ -71,7 +84,8 @@ std::string KeyOf(const TObject* Obj) {
 // Finds the class's record (binary search) or inserts one at its sorted place; true when new.
 bool Count(const TObject* Obj, bool creation, std::string& name) {
   name = KeyOf(Obj);
-  std::vector<TRec> recs = FileExists(ProtocolFileName) ? ReadRecords(ProtocolFileName) : std::vector<TRec>{};
+  std::vector<TRec> recs =
+      ProtocolFileExists(ProtocolFileName) ? ReadRecords(ProtocolFileName, true) : std::vector<TRec>{};
   auto it = std::lower_bound(recs.begin(), recs.end(), name, [](const TRec& r, const std::string& n) { return r.Name < n; });
   bool added = it == recs.end() || it->Name != name;
   if (added) it = recs.insert(it, TRec{name, 0, 0});
@@ -104,7 +118,7 @@ void ProtocolStart(bool Reset, TDirType DirType, const std::string& FileName) {
     case dtDefault:
       break;
   }
-  if (Reset || !FileExists(ProtocolFileName)) WriteFileText(ProtocolFileName, "");
+  if (Reset || !ProtocolFileExists(ProtocolFileName)) WriteProtocolFile(ProtocolFileName, "");
 }
 
 void ProtocolCreate(const TObject* Obj) {
@@ -120,7 +134,7 @@ void ProtocolDestroy(const TObject* Obj) {
 void ProtocolReport(const std::string& ProtocolFile, const std::string& TextFileName) {
   auto* items = New<TProtRecItems>();
   try {
-    for (const TRec& r : ReadRecords(ProtocolFile)) {
+    for (const TRec& r : ReadRecords(ProtocolFile, false)) {
       auto* item = static_cast<TProtRecItem*>(items->Add());
       item->Name = r.Name;
       item->Created = r.Created;

@@ -14,6 +14,7 @@
 #include "platform/rtl/files.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/ustrings.h"
+#include "platform/widgets/graphics.h"
 
 namespace qor {
 
@@ -781,7 +782,8 @@ std::string StripFileExt(const std::string& S) {
 namespace {
 
 std::int32_t ShiftColor(std::int32_t Color, int sign) {
-  std::uint32_t c = std::uint32_t(Color) & 0x00FFFFFFu;
+  // A system colour's low byte is its index, not a colour: resolve it first.
+  std::uint32_t c = std::uint32_t(ColorToRGB(TColor(Color))) & 0x00FFFFFFu;
   std::uint32_t r = 0;
   for (int shift = 0; shift < 24; shift += 8) {
     int ch = int((c >> shift) & 0xFF);

@@ -297,6 +297,13 @@ std::int32_t TextToIntDef(std::string_view S, std::int32_t Default) { return Str
 
 std::string IncNumStr(const std::string& S) {
   std::int64_t n = StrToInt64(Trim(S));
+  // The largest 64-bit number carries into one more digit instead of overflowing.
+  if (n == std::numeric_limits<std::int64_t>::max()) {
+    std::string r = "9223372036854775808";
+    const std::int64_t width = Length(S);
+    if (std::int64_t(r.size()) < width) r.insert(0, std::size_t(width) - r.size(), '0');
+    return r;
+  }
   return ZeroPadInt(n + 1, std::int32_t(Length(S)));
 }
 
@@ -873,8 +880,16 @@ std::string ExpandFieldTags(TDataSet* DataSet, const std::string& Text) {
   std::string s = Text;
   std::size_t from = 0;
   for (;;) {
-    std::size_t p = s.find(':', from);
+    std::size_t p = s.find_first_of(":'", from);
     if (p == std::string::npos) return s;
+    if (s[p] == '\'') {
+      // A quoted literal ('12:00') holds no markers; a doubled quote inside it reads as a closing
+      // and an opening one, which comes to the same.
+      std::size_t close = s.find('\'', p + 1);
+      if (close == std::string::npos) return s;
+      from = close + 1;
+      continue;
+    }
     std::size_t e = p + 1;
     if (e < s.size() && s[e] == '-') ++e;
     std::size_t digits = e;

@@ -31,7 +31,7 @@ using TGetChildProc = std::function<void(TComponent* Child)>;
 
 // The component behind an interface (answered by every component).
 struct IInterfaceComponentReference : IInterface {
-  static constexpr TGUID IID = TGUID::Parse("{E28B1858-EC86-4559-8FCD-6B4F824151ED}");
+  static constexpr TGUID IID = TGUID::Parse("{5F0AB949-2E4D-4974-96FC-4B0679967E79}");
   static constexpr const char* Name = "IInterfaceComponentReference";
   virtual TComponent* GetComponent() = 0;
 

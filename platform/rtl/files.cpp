@@ -228,10 +228,9 @@ long long FileSize(std::string_view fileName) {
   return static_cast<long long>(st.st_size);
 }
 
-std::string ReadFileText(std::string_view fileName) {
-  const std::string name = Str(fileName);
-  const int fd = name.empty() ? -1 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw EFOpenError("Cannot open file \"" + name + "\": " + ErrorText());
+namespace {
+
+std::string ReadAll(int fd, const std::string& name) {
   std::string out;
   char buf[65536];
   while (true) {
@@ -249,34 +248,117 @@ std::string ReadFileText(std::string_view fileName) {
   return out;
 }
 
-void WriteFileText(std::string_view fileName, std::string_view content) {
-  std::string target = Str(fileName);
-  if (target.empty()) throw EFCreateError("Cannot create file \"\": empty file name");
-  // Through a link, the file it points at is replaced, not the link.
-  struct stat st;
-  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = ::realpath(target.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
+// Six letters or digits from the kernel's random source (the clock and the process id mixed in
+// when it fails), so another user cannot tell the name in advance.
+std::string RandomSuffix() {
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[6] = {};
+  if (::getentropy(bytes, sizeof bytes) != 0) {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    unsigned long long v = static_cast<unsigned long long>(ts.tv_nsec) * 2654435761ULL ^
+                           static_cast<unsigned long long>(::getpid()) << 20 ^ static_cast<unsigned long long>(ts.tv_sec);
+    for (unsigned char& b : bytes) {
+      b = static_cast<unsigned char>(v);
+      v = v * 6364136223846793005ULL + 1442695040888963407ULL;
     }
   }
-  const bool existed = ::stat(target.c_str(), &st) == 0;
-  const std::string tmp = target + ".~" + std::to_string(::getpid()) + "~";
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, existed ? (st.st_mode & 07777) : 0666);
+  std::string s;
+  for (unsigned char b : bytes) s += kChars[b % (sizeof kChars - 1)];
+  return s;
+}
+
+}  // namespace
+
+std::string ReadFileText(std::string_view fileName) {
+  const std::string name = Str(fileName);
+  const int fd = name.empty() ? -1 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw EFOpenError("Cannot open file \"" + name + "\": " + ErrorText());
+  return ReadAll(fd, name);
+}
+
+int OpenOwnFile(std::string_view fileName, int flags, unsigned mode) {
+  const std::string name = Str(fileName);
+  if (name.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  const int fd = ::open(name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+    ::close(fd);
+    errno = EPERM;
+    return -1;
+  }
+  // Ordinary blocking reads and writes from here on.
+  const int fl = ::fcntl(fd, F_GETFL);
+  if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
+}
+
+std::string ReadOwnFileText(std::string_view fileName) {
+  const std::string name = Str(fileName);
+  const int fd = OpenOwnFile(name, O_RDONLY);
+  if (fd < 0) {
+    const std::string why = errno == EPERM || errno == ELOOP ? "not a regular file of this user" : ErrorText();
+    throw EFOpenError("Cannot open file \"" + name + "\": " + why);
+  }
+  return ReadAll(fd, name);
+}
+
+void WriteFileText(std::string_view fileName, std::string_view content, const TWriteFileOptions& options) {
+  std::string target = Str(fileName);
+  if (target.empty()) throw EFCreateError("Cannot create file \"\": empty file name");
+  struct stat st;
+  if (::lstat(target.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode) && options.FollowLink) {
+      // Through a link, the file it points at is replaced, not the link.
+      if (char* real = ::realpath(target.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+      }
+    } else if (options.OwnFileOnly && (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())) {
+      throw EFCreateError("Cannot create file \"" + target + "\": not a regular file of this user");
+    }
+  }
+  // The mode to keep is the one of the file that gets replaced (a link not followed keeps none).
+  const bool existed =
+      (options.FollowLink ? ::stat(target.c_str(), &st) : ::lstat(target.c_str(), &st)) == 0 && S_ISREG(st.st_mode);
+  // The temporary file is made exclusively under a name nobody can foresee: a link or a file
+  // planted at a predictable name is never opened.
+  std::string tmp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    tmp = target + ".~" + RandomSuffix() + "~";
+    // A new file gets its mode less the umask from open itself; a replaced one its old mode below.
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                existed ? mode_t(0600) : static_cast<mode_t>(options.CreateMode & 07777));
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) throw EFCreateError("Cannot create file \"" + target + "\": " + ErrorText());
-  if (existed) (void)::fchmod(fd, st.st_mode & 07777);
+  auto fail = [&](const std::string& err) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    throw EWriteError("Cannot write file \"" + target + "\": " + err);
+  };
+  if (existed && ::fchmod(fd, st.st_mode & 07777) != 0) fail(ErrorText());
   std::size_t done = 0;
   while (done < content.size()) {
     const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const std::string err = ErrorText();
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      throw EWriteError("Cannot write file \"" + target + "\": " + err);
+      fail(ErrorText());
     }
     done += static_cast<std::size_t>(n);
   }
+  // On disk before the name moves, so a crash leaves the old file or the new one, whole.
+  if (::fsync(fd) != 0) fail(ErrorText());
   if (::close(fd) != 0 || ::rename(tmp.c_str(), target.c_str()) != 0) {
     const std::string err = ErrorText();
     ::unlink(tmp.c_str());

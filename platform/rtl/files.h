@@ -54,9 +54,28 @@ std::string FindFileNoCase(std::string_view dir, std::string_view name);
 long long FileSize(std::string_view fileName);
 // The whole content; EFOpenError when the file cannot be read.
 std::string ReadFileText(std::string_view fileName);
-// Writes the content through a temporary file renamed over the target, so a failure never leaves
-// half a file; EFCreateError on failure.
-void WriteFileText(std::string_view fileName, std::string_view content);
+// How WriteFileText treats what it finds at the name.
+struct TWriteFileOptions {
+  // A link at the name: true rewrites the file it points at (a settings file kept elsewhere);
+  // false replaces the link itself, for names in folders other users can write to.
+  bool FollowLink = true;
+  // An existing file at the name must be a regular file of this user (EFCreateError otherwise).
+  bool OwnFileOnly = false;
+  // The mode of a new file, before the umask; an existing file keeps its own.
+  unsigned CreateMode = 0666;
+};
+// Writes the content into a temporary file of its own beside the target (created exclusively
+// under a random name, never through a link), flushes it to disk and renames it over the target,
+// so a failure never leaves half a file; EFCreateError or EWriteError on failure.
+void WriteFileText(std::string_view fileName, std::string_view content, const TWriteFileOptions& options = {});
+
+// Opens a file kept where other users can create names too (the shared temporary folder): links
+// are not followed, a named pipe does not block the open, and the open descriptor must be a
+// regular file owned by this user. flags are open(2)'s (O_CLOEXEC is added); new files get mode.
+// -1 with errno set on failure (EPERM: not a regular file of this user).
+int OpenOwnFile(std::string_view fileName, int flags, unsigned mode = 0600);
+// ReadFileText through OpenOwnFile; EFOpenError names the refusal.
+std::string ReadOwnFileText(std::string_view fileName);
 
 // TEMP, TMP or TMPDIR from the environment, else "/tmp/"; always with a trailing "/".
 std::string GetTempDir();

@@ -185,6 +185,29 @@ TEST(NamedCollection, SubCollectionsShareOneNameSpaceAndMovesKeepIndexesTrue) {
   master->Free();
 }
 
+// A sub-collection may outlive the master whose name index it shares (a sub of a sub too): it is
+// left without an index rather than reading a freed one.
+TEST(NamedCollection, SubCollectionsOutliveTheirMaster) {
+  auto* master = New<TNamedCollection>(TNamedCollectionItem::StaticClass());
+  auto* sub = New<TNamedSubCollection>(master, TNamedCollectionItem::StaticClass());
+  auto* subsub = New<TNamedSubCollection>(sub, TNamedCollectionItem::StaticClass());
+  auto* early = New<TNamedSubCollection>(master, TNamedCollectionItem::StaticClass());
+  TNamedCollectionItem* child = NewNamed(subsub, "Child");
+  EXPECT_EQ(master->FindItem("child"), child);
+  early->Free();  // a sharer going first leaves the master's list of sharers
+  master->Free();
+  for (TNamedSubCollection* c : {sub, subsub}) {
+    EXPECT_EQ(c->Names(), nullptr);
+    EXPECT_EQ(c->FindItem("child"), nullptr);
+  }
+  EXPECT_EQ(child->IndexInNames(), -1);
+  child->SetName("Renamed");
+  EXPECT_EQ(child->GetName(), "Renamed");
+  NewNamed(sub, "Later");
+  subsub->Free();
+  sub->Free();
+}
+
 TEST(IndexedItems, StoredIndexesFollowAdditionsRemovalsAndMoves) {
   auto* coll = New<TCollection>(TIndexedCollectionItem::StaticClass());
   for (int i = 0; i < 3; ++i) coll->Add();
@@ -228,6 +251,29 @@ TEST(ObjList, FreesEverythingItHoldsAndLeavesNoEntry) {
   EXPECT_EQ(list->FreeItem(co2), -1);
   EXPECT_EQ(list->Count(), 2);
   list->Free();  // co and plain freed: the sanitizer tells if not
+}
+
+// An object listed twice goes once, through each way of freeing; the sanitizer reports a second free.
+TEST(ObjList, AnObjectHeldTwiceIsFreedOnce) {
+  struct Case {
+    const char* how;
+    void (*free)(TObjList*, TObject*);
+  };
+  const Case cases[] = {
+      {"FreeItem", [](TObjList* l, TObject* o) { EXPECT_EQ(l->FreeItem(o), 0); }},
+      {"FreeItemAt", [](TObjList* l, TObject*) { l->FreeItemAt(0); }},
+      {"Clear", [](TObjList* l, TObject*) { l->Clear(); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.how);
+    auto* list = New<TObjList>();
+    auto* twice = New<TPlainObj>();
+    list->Add(twice);
+    list->Add(twice);
+    k.free(list, twice);
+    EXPECT_EQ(list->Count(), 0);
+    list->Free();
+  }
 }
 
 TEST(IntStack, PushPopAndTheEmptyStack) {

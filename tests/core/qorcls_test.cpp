@@ -6,6 +6,7 @@
 #include "core/qorrootptr.h"
 #include "platform/classes/lists.h"
 #include "tests/core/fixtures.h"
+#include "tests/testing/errors.h"
 
 namespace qor::test {
 namespace {
@@ -61,6 +62,29 @@ TEST(RootEnv, AttachJoinsOnceAndSharesTheRoot) {
   a->Free();  // the attached environments are not freed with it
   b->Free();
   c->Free();
+}
+
+// Freeing either end of a link leaves nothing dangling, and no chain of masters loops.
+TEST(RootEnv, LinksAreDetachedOnFreeAndCyclesRefused) {
+  auto* a = New<TRootEnv>();
+  auto* b = New<TRootEnv>();
+  auto* c = New<TRootEnv>();
+  a->Attach(b);
+  b->Attach(c);
+  EXPECT_EQ(ErrorOf<EInvalidOperation>([&] { c->Attach(a); }),
+            "TRootEnv.Attach: the environment is a master of this one (a cycle)");
+  EXPECT_EQ(a->Master, nullptr);
+  EXPECT_EQ(c->EnvCount(), 0);
+  b->Free();  // the middle goes: a forgets it, c stands alone
+  EXPECT_EQ(a->EnvCount(), 0);
+  EXPECT_EQ(c->Master, nullptr);
+  EXPECT_EQ(c->Root, c);
+  c->Attach(a);  // no longer a cycle
+  EXPECT_EQ(a->Root, c);
+  c->Free();
+  EXPECT_EQ(a->Master, nullptr);
+  EXPECT_EQ(a->Root, a);
+  a->Free();
 }
 
 TEST(RootEnv, FirstEngineRootStaysAndNilEmptiesTheEngineSlots) {

@@ -3,6 +3,7 @@
 #include "core/qorcounter.h"
 #include "platform/db/memds.h"
 #include "platform/db/params.h"
+#include "platform/classes/object.h"
 #include "tests/testing/errors.h"
 
 namespace qor::test {
@@ -75,6 +76,36 @@ TEST_F(Counter, ANumberWiderThanItsFieldIsAnError) {
             "Номер 42 не помещается в поле S1 (размер 1)");
   EXPECT_TRUE(F("S1")->IsNull());
   EXPECT_TRUE(C->Used.empty());
+}
+
+// Only where every 32-bit number fits without loss: unbounded text (size 0, as the SQL layer reads
+// text and varchar) takes ten digits; 16-bit integers are no counter's place and draw no number.
+TEST(CounterTypes, EachFieldTypeTakesTheNumberOnlyWhereItFitsWhole) {
+  struct Case {
+    TFieldType type;
+    int size;
+    bool numbered;
+    const char* text;
+  } cases[] = {
+      {ftString, 0, true, "0000000042"},    {ftString, 12, true, "0000000042"}, {ftWideString, 4, true, "0042"},
+      {ftFixedChar, 10, true, "0000000042"}, {ftInteger, 0, true, "42"},        {ftLargeint, 0, true, "42"},
+      {ftFloat, 0, true, "42"},              {ftCurrency, 0, true, "42"},       {ftBCD, 4, true, "42"},
+      {ftFMTBcd, 4, true, "42"},             {ftSmallint, 0, false, ""},        {ftWord, 0, false, ""},
+      {ftDate, 0, false, ""},                {ftBoolean, 0, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(FieldTypeName(c.type)) + " " + std::to_string(c.size));
+    TAutoFree<TMemDataSet> ds(New<TMemDataSet>(nullptr));
+    ds->FieldDefs()->Add("X", c.type, c.size);
+    ds->CreateDataSet();
+    ds->Append();
+    TAutoFree<TTestCounter> counter(New<TTestCounter>(nullptr));
+    EXPECT_EQ(counter->SetFieldValue(5, ds->FieldByName("X")), c.numbered);
+    EXPECT_EQ(counter->Calls, c.numbered ? 1 : 0);  // a refused field draws no number
+    if (c.numbered) {
+      EXPECT_EQ(ds->FieldByName("X")->AsString(), c.text);
+    }
+  }
 }
 
 TEST_F(Counter, ParametersAlwaysTakeANumber) {

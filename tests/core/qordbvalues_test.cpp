@@ -190,9 +190,9 @@ TEST_F(DBValues, AFreedDataSetLeavesTheListAndAMissingColumnRaises) {
   third->AppendRecord({"Only"});
   AddValuesDataSet(third);
   EXPECT_EQ(ValuesDataSets->Count(), 3);
-  EXPECT_NE(ErrorOf<EDatabaseError>([] { GetDBValueA("Only"); }), "no exception");
+  EXPECT_EQ(ErrorOf<EDatabaseError>([] { GetDBValueA("Only"); }), "Field 'VSTRING' not found");
   // Writing a new key to a last dataset without the column adds no record.
-  EXPECT_NE(ErrorOf<EDatabaseError>([] { SetDBValueA("Brand new", "x"); }), "no exception");
+  EXPECT_EQ(ErrorOf<EDatabaseError>([] { SetDBValueA("Brand new", "x"); }), "Field 'VSTRING' not found");
   EXPECT_EQ(third->RecordCount(), 1);
   third->Free();
   EXPECT_EQ(ValuesDataSets->Count(), 2);
@@ -202,14 +202,29 @@ TEST_F(DBValues, AFreedDataSetLeavesTheListAndAMissingColumnRaises) {
 // A write the dataset refuses must not stay pending: every later search would post it again.
 TEST_F(DBValues, ARefusedWriteLeavesNothingPending) {
   Second->FieldByName("VINTEGER")->SetRequired(true);
-  EXPECT_NE(ErrorOf<EDatabaseError>([] { SetDBValueA("Brand new", "x"); }), "no exception");
+  EXPECT_EQ(ErrorOf<EDatabaseError>([] { SetDBValueA("Brand new", "x"); }), "Field 'VINTEGER' must have a value");
   EXPECT_EQ(Second->State(), dsBrowse);
   EXPECT_EQ(Second->RecordCount(), 5);
-  EXPECT_NE(ErrorOf<EDatabaseError>([] { SetDBValueA("Sum", "x"); }), "no exception");
+  EXPECT_EQ(ErrorOf<EDatabaseError>([] { SetDBValueA("Sum", "x"); }), "Field 'VINTEGER' must have a value");
   Second->FieldByName("VINTEGER")->SetRequired(false);
   EXPECT_EQ(GetDBValueA("Sum"), "");
   EXPECT_EQ(SetDBValueI("Count", 6), 6);
   EXPECT_EQ(GetDBValueI("Count"), 6);
+}
+
+// Only what the write itself opened is cancelled: an edit the user has open in another values
+// dataset survives the refusal.
+TEST_F(DBValues, ARefusedWriteKeepsTheUsersOwnPendingEdit) {
+  Second->First();
+  Second->Edit();
+  Second->FieldByName("VSTRING")->SetAsString("pending");
+  First->FieldByName("VINTEGER")->SetRequired(true);
+  EXPECT_EQ(ErrorOf<EDatabaseError>([] { SetDBValueA("Name", "x"); }), "Field 'VINTEGER' must have a value");
+  EXPECT_EQ(First->State(), dsBrowse);
+  EXPECT_EQ(Second->State(), dsEdit);
+  EXPECT_EQ(Second->FieldByName("VSTRING")->AsString(), "pending");
+  First->FieldByName("VINTEGER")->SetRequired(false);
+  Second->Cancel();
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "core/qorclasses.h"
 #include "core/qorcls.h"
 #include "core/qorsys.h"
 #include "platform/classes/classbuilder.h"
+#include "platform/classes/component.h"
 #include "tests/core/fixtures.h"
 
 namespace qor::test {
@@ -40,6 +42,21 @@ class TFakeCls : public TComponent, public ICls {
     i = nullptr;
   }
 };
+
+// The two interfaces once carried the identifiers another class library gives its own interfaces
+// of those names; an object of that library answering a query must never be taken for ours.
+TEST(InterfaceIdentifiers, AreOurOwn) {
+  const struct {
+    const char* name;
+    TGUID ours;
+    const char* foreign;
+  } cases[] = {
+      {"IVCLComObject", IVCLComObject::IID, "{E07892A0-F52F-11CF-BD2F-0020AF0E5B81}"},
+      {"IInterfaceComponentReference", IInterfaceComponentReference::IID, "{E28B1858-EC86-4559-8FCD-6B4F824151ED}"},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(c.ours == TGUID::Parse(c.foreign)) << c.name;
+  EXPECT_FALSE(IVCLComObject::IID == IInterfaceComponentReference::IID);
+}
 
 TEST(EnvironmentInterfaces, TheMainDataModulesModesThroughTheRootEnvironment) {
   static bool registered = false;

@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <deque>
+#include <future>
 
 #include "core/qormessages.h"
 #include "platform/classes/strings.h"
@@ -205,6 +207,24 @@ TEST_F(LogFixture, LinksAreNotFollowedAndLogErrorsAreSwallowed) {
   LogText("x", "c");
   LogFileName = Dir + "/no/such/folder/QORLog01.Log";
   LogText("x", "c");
+}
+
+// Another local user may put a named pipe at the day's log name: the log skips it instead of
+// waiting forever for a reader.
+TEST_F(LogFixture, APipeAtTheLogNameDoesNotBlock) {
+  const std::string name = ExpectedLogName();
+  ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+  auto done = std::async(std::launch::async, [] { LogText("x", "c"); });
+  if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << "the log blocked on a pipe";
+    // Release the blocked open so the test can end.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK);
+    done.wait();
+    if (fd >= 0) ::close(fd);
+  }
+  struct stat st;
+  ASSERT_EQ(::lstat(name.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST(MessageBoxes, WithoutAHandlerABoxFailsLoudly) {

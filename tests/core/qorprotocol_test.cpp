@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/qormessages.h"
@@ -76,6 +77,43 @@ TEST(Protocol, CountsPerClassInSortedRecordsAndReports) {
   DeleteFile(ProtocolFileName);
   host->Free();
   comp->Free();
+  EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
+// The protocol file may sit in the shared temporary folder: a link or a pipe planted at its name
+// is refused with a clear error, and what the link points at stays as it was.
+TEST(Protocol, APlantedLinkOrPipeAtTheNameIsRefused) {
+  char pattern[] = "/tmp/qorprotXXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  const std::string saved = ProtocolFileName;
+  const std::string victim = dir + "/victim";
+  WriteFileText(victim, "keep");
+  const std::string link = dir + "/link.prt";
+  const std::string fifo = dir + "/fifo.prt";
+  ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& name : {link, fifo}) {
+    SCOPED_TRACE(name);
+    for (bool reset : {true, false}) {
+      try {
+        ProtocolStart(reset, dtDefault, name);
+        if (reset) ADD_FAILURE() << "started";
+        else ProtocolCreate(nullptr);  // the first count reads the file
+        if (!reset) ADD_FAILURE() << "counted";
+      } catch (const Exception& e) {
+        const std::string why = reset ? "Cannot create file \"" : "Cannot open file \"";
+        EXPECT_EQ(e.Message(), why + name + "\": not a regular file of this user");
+      }
+    }
+  }
+  EXPECT_EQ(ReadFileText(victim), "keep");
+  // A fresh file is the user's alone.
+  ProtocolStart(true, dtDefault, dir + "/own.prt");
+  struct stat st;
+  ASSERT_EQ(::stat((dir + "/own.prt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ProtocolFileName = saved;
   EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 

@@ -66,7 +66,7 @@ TEST_F(RoutineForms, ShowModalFormDisablesAndRestoresTheActiveForm) {
     f->SetModalResult(mrCancel);
   });
   EXPECT_EQ(ShowModalForm(dlg), mrCancel);
-  EXPECT_NE(ErrorOf<EInvalidArgument>([] { ShowModalForm(nullptr); }), "no exception");
+  EXPECT_EQ(ErrorOf<EInvalidArgument>([] { ShowModalForm(nullptr); }), "ShowModalForm: форма не задана");
 }
 
 TEST_F(RoutineForms, RunModalFormOnceMakesAndFreesTheForm) {

@@ -7,6 +7,7 @@
 #include "platform/rtl/files.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/ustrings.h"
+#include "platform/widgets/graphics.h"
 #include "tests/core/fixtures.h"
 
 namespace qor::test {
@@ -293,6 +294,14 @@ TEST(SmallUtilities, TextsDatesColoursAndReferences) {
   EXPECT_EQ(DarkerColor(0x808080), 0x414141);
   EXPECT_EQ(LighterColor(0xFFFFFF), 0xFFFFFF);
   EXPECT_EQ(LighterColor(0), 0);
+  {
+    // A system colour works on the theme's RGB value, not on its index.
+    const TColor saved = GetSysColor(15);
+    SetSysColor(15, 0x808080);
+    EXPECT_EQ(LighterColor(clBtnFace), 0xBFBFBF);
+    EXPECT_EQ(DarkerColor(clBtnFace), 0x414141);
+    SetSysColor(15, saved);
+  }
   EXPECT_EQ(IntMin(3, -2), -2);
   EXPECT_EQ(IntMax(3, -2), 3);
   EXPECT_EQ(PCharToText(nullptr), "");

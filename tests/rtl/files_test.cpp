@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -177,6 +178,76 @@ TEST_F(FilesTest, WritingReplacesTheWholeFileAndKeepsItsMode) {
   EXPECT_THROW(WriteFileText("", "x"), EFCreateError);
   EXPECT_THROW(ReadFileText(dir + "missing.txt"), EFOpenError);
   EXPECT_THROW(ReadFileText(dir), EStreamError);  // a folder cannot be read as a file
+}
+
+// Another user may put a link where the writer's temporary file used to be named; the temporary
+// file is now made exclusively under an unforeseeable name, so the link's target is left alone.
+TEST_F(FilesTest, APlantedLinkAtTheTemporaryNameIsNeverWrittenThrough) {
+  const std::string f = dir + "report.txt";
+  const std::string victim = dir + "victim";
+  WriteFileText(victim, "keep");
+  const std::string predictable = f + ".~" + std::to_string(::getpid()) + "~";
+  ASSERT_EQ(::symlink(victim.c_str(), predictable.c_str()), 0);
+  WriteFileText(f, "new");
+  EXPECT_EQ(ReadFileText(victim), "keep");
+  EXPECT_EQ(ReadFileText(f), "new");
+  struct stat st;
+  ASSERT_EQ(::lstat(f.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  ASSERT_EQ(::lstat(predictable.c_str(), &st), 0);  // untouched, still the planted link
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST_F(FilesTest, ANewFileTakesTheAskedModeLessTheUmask) {
+  const mode_t old = ::umask(022);
+  WriteFileText(dir + "plain", "x");
+  WriteFileText(dir + "private", "x", {.CreateMode = 0600});
+  ::umask(old);
+  struct stat st;
+  ASSERT_EQ(::stat((dir + "plain").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  ASSERT_EQ(::stat((dir + "private").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// Names in a folder other users write to: a link is replaced, not followed, and only a regular
+// file of this user is read or replaced.
+TEST_F(FilesTest, OwnFilesRefuseLinksAndPipesWithoutBlocking) {
+  const std::string victim = dir + "victim";
+  WriteFileText(victim, "keep");
+  const std::string link = dir + "link";
+  ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+  const std::string fifo = dir + "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& name : {link, fifo}) {
+    SCOPED_TRACE(name);
+    errno = 0;
+    EXPECT_EQ(OpenOwnFile(name, O_RDONLY), -1);  // a pipe without a writer would block here
+    try {
+      ReadOwnFileText(name);
+      ADD_FAILURE() << "read";
+    } catch (const EFOpenError& e) {
+      EXPECT_EQ(e.Message(), "Cannot open file \"" + name + "\": not a regular file of this user");
+    }
+  }
+  for (const std::string& name : {link, fifo}) {
+    SCOPED_TRACE(name);
+    try {
+      WriteFileText(name, "x", {.FollowLink = false, .OwnFileOnly = true});
+      ADD_FAILURE() << "write";
+    } catch (const EFCreateError& e) {
+      EXPECT_EQ(e.Message(), "Cannot create file \"" + name + "\": not a regular file of this user");
+    }
+  }
+  EXPECT_EQ(ReadFileText(victim), "keep");
+  // Not following without the ownership check: the link itself is replaced by a file.
+  WriteFileText(link, "mine", {.FollowLink = false});
+  EXPECT_EQ(ReadFileText(victim), "keep");
+  EXPECT_EQ(ReadOwnFileText(link), "mine");
+  const int fd = OpenOwnFile(dir + "fresh", O_WRONLY | O_CREAT);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);  // cleared after the checks
+  ::close(fd);
 }
 
 TEST_F(FilesTest, FileAgeIsLocalTime) {

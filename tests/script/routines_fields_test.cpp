@@ -156,8 +156,17 @@ TEST_F(RoutineFields, FieldNamesByTag) {
     const char* name;
   } cases[] = {{"3", "NAME"}, {"-3", "OLD_NAME"}, {"-5", "SUM"}, {"4", "4"}, {"NAME", "NAME"}, {"", ""}};
   for (const Case& c : cases) EXPECT_EQ(FieldNameByTag(Ds, c.text), c.name) << c.text;
-  EXPECT_EQ(ExpandFieldTags(Ds, "a = :3 and b = :-3 and c = :9 and t = '12:30'"),
-            "a = NAME and b = OLD_NAME and c = :9 and t = '12:30'");
+  // Untagged fields carry Tag 0: ":00" inside a quoted time must stay as written.
+  const struct {
+    const char* text;
+    const char* expanded;
+  } texts[] = {
+      {"a = :3 and b = :-3 and c = :9 and t = '12:30'", "a = NAME and b = OLD_NAME and c = :9 and t = '12:30'"},
+      {"t = '12:00' and a = :3", "t = '12:00' and a = NAME"},
+      {"t = 'it''s :3' or a = :3", "t = 'it''s :3' or a = NAME"},
+      {"open 'x:0", "open 'x:0"},
+  };
+  for (const auto& t : texts) EXPECT_EQ(ExpandFieldTags(Ds, t.text), t.expanded) << t.text;
   EXPECT_EQ(NthFieldOfTypes(Ds, 2, {ftString, ftFloat}), F("SUM"));
   EXPECT_EQ(NthFieldOfTypes(Ds, 9, {ftString}), nullptr);
 }

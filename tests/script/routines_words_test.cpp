@@ -60,9 +60,16 @@ TEST(AmountInWords, ShortFormKopecksFeminineAndBadAmounts) {
   EXPECT_EQ(BuildCurrencyString(false, -1), "");
   EXPECT_EQ(BuildCurrencyString(true, -0.5), "");
   // Past twelve digits the groups would shift: an error, not wrong words.
-  for (double big : {1e12, 999999999999.996, 5e15})
-    EXPECT_NE(ErrorOf<EConvertError>([&] { BuildCurrencyString(false, big); }), "no exception") << big;
-  EXPECT_NE(ErrorOf<EConvertError>([] { BuildCurrencyString(false, std::nan("")); }), "no exception");
+  const struct {
+    double amount;
+    const char* shown;
+  } bigs[] = {{1e12, "1000000000000.00"}, {999999999999.996, "1000000000000.00"}, {5e15, "5000000000000000.00"}};
+  for (const auto& b : bigs)
+    EXPECT_EQ(ErrorOf<EConvertError>([&] { BuildCurrencyString(false, b.amount); }),
+              std::string("Сумма прописью: сумма ") + b.shown + " больше 999 999 999 999,99")
+        << b.amount;
+  EXPECT_EQ(ErrorOf<EConvertError>([] { BuildCurrencyString(false, std::nan("")); }),
+            "Сумма прописью: недопустимое число");
 }
 
 TEST(AmountInWords, FixedWidthNumberTexts) {
@@ -173,7 +180,10 @@ TEST(TextHelpers, NumbersInTexts) {
   EXPECT_EQ(ZeroPadInt(123456, 3), "123456");
   EXPECT_EQ(IncNumStr("0099"), "0100");
   EXPECT_EQ(IncNumStr("9"), "10");
-  EXPECT_NE(ErrorOf<EConvertError>([] { IncNumStr("абв"); }), "no exception");
+  EXPECT_EQ(IncNumStr("9223372036854775807"), "9223372036854775808");
+  EXPECT_EQ(IncNumStr("009223372036854775807"), "009223372036854775808");
+  EXPECT_EQ(IncNumStr("-1"), "00");  // padded to the text's length
+  EXPECT_EQ(ErrorOf<EConvertError>([] { IncNumStr("абв"); }), "'абв' is not a valid integer value");
   EXPECT_TRUE(IsFloatStr("1,5"));
   EXPECT_FALSE(IsFloatStr("1,5x"));
   EXPECT_EQ(TextToFloatDef("x", 7.5), 7.5);
@@ -201,7 +211,7 @@ TEST(TextHelpers, NumbersInTexts) {
   EXPECT_FALSE(TextToCurrency("x", cur));
   EXPECT_EQ(FloatToTextDot(1.5), "1.5");
   EXPECT_NEAR(SqrPow(8, 1.0 / 3), 2, 1e-12);
-  EXPECT_NE(ErrorOf<EInvalidOp>([] { SqrPow(0, 2); }), "no exception");
+  EXPECT_EQ(ErrorOf<EInvalidOp>([] { SqrPow(0, 2); }), "SqrPow: логарифм числа 0 не определен");
   EXPECT_EQ(DigitChar(9), '9');
   EXPECT_EQ(DigitChar(10), 'A');
   EXPECT_EQ(DigitValue('B'), 11);
