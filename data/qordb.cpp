@@ -181,7 +181,8 @@ TQORAliasList* GetAliasList(TComponent* Component) {
       return list;
     }
   if (GCurrentAliasList) return GCurrentAliasList;
-  GDefaultAliasList = New<TQORAliasList>();
+  // A current list that went falls back to the default one.
+  if (!GDefaultAliasList) GDefaultAliasList = New<TQORAliasList>();
   GCurrentAliasList = GDefaultAliasList;
   return GDefaultAliasList;
 }

@@ -83,6 +83,19 @@ void ApplyConnectionTextIfClosed(TComponent* Connection, const std::string& Text
   ApplyConnectionText(c, Text);
 }
 
+void PrepareZConnection(TZConnection* Connection, const std::string& Text) {
+  Connection->SetTag(reinterpret_cast<std::intptr_t>(Connection));
+  ApplyConnectionText(Connection, Text);
+  if (Connection->Password() == "?") {
+    Connection->SetLoginPrompt(true);
+    Connection->SetPassword("");
+  } else {
+    Connection->SetLoginPrompt(false);
+  }
+  if (ContainsText(Connection->Protocol(), "mssql") && Connection->TransactIsolationLevel() != tiReadUncommitted)
+    Connection->SetTransactIsolationLevel(tiReadUncommitted);
+}
+
 TZConnection* GetZConnection(const std::string& ConnText) {
   const std::string text = CompleteConnectionString(ConnText);
   TStringList* list = ConnectionList();
@@ -96,16 +109,7 @@ TZConnection* GetZConnection(const std::string& ConnText) {
 
   auto* conn = New<TZConnection>(nullptr);
   try {
-    conn->SetTag(reinterpret_cast<std::intptr_t>(conn));
-    ApplyConnectionText(conn, text);
-    if (conn->Password() == "?") {
-      conn->SetLoginPrompt(true);
-      conn->SetPassword("");
-    } else {
-      conn->SetLoginPrompt(false);
-    }
-    if (ContainsText(conn->Protocol(), "mssql") && conn->TransactIsolationLevel() != tiReadUncommitted)
-      conn->SetTransactIsolationLevel(tiReadUncommitted);
+    PrepareZConnection(conn, text);
     // The kind follows the protocol the connection really uses (the default one included).
     bool hasProtocol = false;
     ConnectionTextValue(text, "Protocol", &hasProtocol);

@@ -29,6 +29,9 @@ void ApplyConnectionTextIfClosed(TComponent* Connection, const std::string& Text
 // tells whether the key was there.
 std::string ConnectionTextValue(const std::string& Text, const std::string& Key, bool* Found = nullptr);
 
+// A new connection's settings: the text, its own address in Tag, a login prompt for the password
+// "?", and read-uncommitted isolation on SQL Server.
+void PrepareZConnection(TZConnection* Connection, const std::string& Text);
 // The connection for a connection text (expanded first): made, configured and connected on the
 // first call for its text; later calls return the same object unchanged. A password "?" asks the
 // login hook (a cancelled prompt raises EAbort); a failed connect raises and leaves nothing open.
