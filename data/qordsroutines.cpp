@@ -248,9 +248,7 @@ std::string GetDataSetListName(TDataSet* DataSet) {
 
 bool SplitExecSQL(const std::string& SQL, std::string& Name, std::string& Args) {
   std::string s = SQL.size() > 5 ? SQL.substr(5) : std::string();
-  // Our statement lists end their lines with LF alone: both breaks become a blank.
   s = StringReplace(s, "\r\n", " ", rfReplaceAll);
-  s = StringReplace(s, "\n", " ", rfReplaceAll);
   s = Trim(s);
   if (StartsWithText(s, "EXEC ")) s = s.substr(5);
   const std::size_t blank = s.find(' ');

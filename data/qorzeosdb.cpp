@@ -7,6 +7,7 @@
 #include "platform/db/params.h"
 #include "platform/rtl/clock.h"
 #include "platform/rtl/format.h"
+#include "platform/rtl/formatsettings.h"
 #include "platform/rtl/ustrings.h"
 #include "platform/sql/zconnection.h"
 
@@ -24,7 +25,10 @@ void TInterfacedZQuery::ExecSQL() {
   DebugProc(line.c_str());
   TZQuery::ExecSQL();
   const double seconds = double(GetTickCount64() - start) / 1000.0;
-  const std::string done = line + "( duration = " + FormatFloat("0.000", seconds) + "s)";
+  // Seconds with a point, whatever the user's decimal separator: the trace is read by tools.
+  TFormatSettings fs;
+  fs.DecimalSeparator = '.';
+  const std::string done = line + "( duration = " + FormatFloat("0.000", seconds, fs) + "s)";
   DebugProc(done.c_str());
 }
 
