@@ -214,6 +214,15 @@ namespace {
 
 IClsRoot* EngineRoot() { return RootEnv ? RootEnv->ClsRoot.get() : nullptr; }
 
+// A registration made before the engine root exists would vanish and show up far away as an
+// unknown name: it fails here, naming what was registered.
+IClsRoot* RequireEngineRoot(const char* Routine, const std::string& Name) {
+  IClsRoot* root = EngineRoot();
+  if (!root)
+    throw EInvalidOperation(std::string(Routine) + "('" + Name + "'): no script engine root is installed");
+  return root;
+}
+
 std::span<const std::uint8_t> Codes(std::initializer_list<std::uint8_t> codes) {
   return std::span<const std::uint8_t>(codes.begin(), codes.size());
 }
@@ -237,62 +246,62 @@ void RegisterRootClasses(std::initializer_list<TClass> Classes) {
 
 IPtr<ICompItem> RegisterScriptConst(const std::string& Name, Variant Value) {
   IPtr<ICompItem> r;
-  if (IClsRoot* root = EngineRoot()) root->AddConst(Name, Value, r);
+  RequireEngineRoot("RegisterScriptConst", Name)->AddConst(Name, Value, r);
   return r;
 }
 
 IPtr<IEntryItem> RegisterScriptProc(const std::string& Name, TClsProcEntry Wrapper,
                                     std::initializer_list<std::uint8_t> ArgCodes) {
   IPtr<IEntryItem> r;
-  if (IClsRoot* root = EngineRoot()) root->AddProc(Name, Wrapper, Codes(ArgCodes), r);
+  RequireEngineRoot("RegisterScriptProc", Name)->AddProc(Name, Wrapper, Codes(ArgCodes), r);
   return r;
 }
 
 IPtr<IEntryItem> RegisterScriptFunc(const std::string& Name, TClsProcEntry Wrapper,
                                     std::initializer_list<std::uint8_t> ArgCodes) {
   IPtr<IEntryItem> r;
-  if (IClsRoot* root = EngineRoot()) root->AddFunc(Name, Wrapper, Codes(ArgCodes), r);
+  RequireEngineRoot("RegisterScriptFunc", Name)->AddFunc(Name, Wrapper, Codes(ArgCodes), r);
   return r;
 }
 
 IPtr<ICompItem> RegisterScriptProperty(const std::string& Name, TClsProcEntry Getter, TClsProcEntry Setter) {
   IPtr<ICompItem> r;
-  if (IClsRoot* root = EngineRoot()) root->AddProperty(Name, Getter, Setter, r);
+  RequireEngineRoot("RegisterScriptProperty", Name)->AddProperty(Name, Getter, Setter, r);
   return r;
 }
 
 IPtr<ICompItem> RegisterScriptArrayProperty(const std::string& Name, std::int32_t IndexCount, TClsProcEntry Getter,
                                             TClsProcEntry Setter) {
   IPtr<ICompItem> r;
-  if (IClsRoot* root = EngineRoot()) root->AddArrayProperty(Name, IndexCount, Getter, Setter, r);
+  RequireEngineRoot("RegisterScriptArrayProperty", Name)->AddArrayProperty(Name, IndexCount, Getter, Setter, r);
   return r;
 }
 
 IPtr<IEntryItem> RegisterScriptObjProc(const std::string& Name, const TCallNotify& Handler,
                                        std::initializer_list<std::uint8_t> ArgCodes) {
   IPtr<IEntryItem> r;
-  if (IClsRoot* root = EngineRoot()) root->AddObjProc(Name, Handler, Codes(ArgCodes), r);
+  RequireEngineRoot("RegisterScriptObjProc", Name)->AddObjProc(Name, Handler, Codes(ArgCodes), r);
   return r;
 }
 
 IPtr<IEntryItem> RegisterScriptObjFunc(const std::string& Name, const TCallNotify& Handler,
                                        std::initializer_list<std::uint8_t> ArgCodes) {
   IPtr<IEntryItem> r;
-  if (IClsRoot* root = EngineRoot()) root->AddObjFunc(Name, Handler, Codes(ArgCodes), r);
+  RequireEngineRoot("RegisterScriptObjFunc", Name)->AddObjFunc(Name, Handler, Codes(ArgCodes), r);
   return r;
 }
 
 IPtr<ICompItem> RegisterScriptObjProperty(const std::string& Name, const TCallNotify& Getter,
                                           const TCallNotify& Setter) {
   IPtr<ICompItem> r;
-  if (IClsRoot* root = EngineRoot()) root->AddObjProperty(Name, Getter, Setter, r);
+  RequireEngineRoot("RegisterScriptObjProperty", Name)->AddObjProperty(Name, Getter, Setter, r);
   return r;
 }
 
 IPtr<ICompItem> RegisterScriptObjArrayProperty(const std::string& Name, std::int32_t IndexCount,
                                                const TCallNotify& Getter, const TCallNotify& Setter) {
   IPtr<ICompItem> r;
-  if (IClsRoot* root = EngineRoot()) root->AddObjArrayProperty(Name, IndexCount, Getter, Setter, r);
+  RequireEngineRoot("RegisterScriptObjArrayProperty", Name)->AddObjArrayProperty(Name, IndexCount, Getter, Setter, r);
   return r;
 }
 
@@ -304,12 +313,13 @@ IPtr<IComp> FindRootClass(const std::string& Name) {
 
 IPtr<IComp> DeclareRootClass(IComp* Parent, const std::string& Name) {
   IPtr<IComp> r;
-  if (IClsRoot* root = EngineRoot()) root->DeclareClass(Parent, Name, r);
+  RequireEngineRoot("DeclareRootClass", Name)->DeclareClass(Parent, Name, r);
   return r;
 }
 
 void RegisterEventPackage(TClass PackageClass) {
-  if (IClsRoot* root = EngineRoot()) root->RegisterEventPackage(PackageClass);
+  RequireEngineRoot("RegisterEventPackage", PackageClass ? PackageClass->ClassName() : std::string())
+      ->RegisterEventPackage(PackageClass);
 }
 
 TClass GetRootNativeClass(const std::string& Name) {

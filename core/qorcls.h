@@ -542,8 +542,9 @@ extern bool IsAdmin;
 extern bool IsBuiltInUser;
 
 // ---------------------------------------------------------------------------------------------
-// Registration facade: forwarders to the engine root held in RootEnv. Without an engine root they
-// register nothing and answer nil.
+// Registration facade: forwarders to the engine root held in RootEnv. Without an engine root the
+// registrations raise EInvalidOperation "<routine>('<name>'): no script engine root is installed";
+// RegisterRootClass(es) registers nothing and answers nil, and the lookups answer nil.
 
 IPtr<IComp> RegisterRootClass(TClass Cls);
 void RegisterRootClasses(std::span<const TClass> Classes);

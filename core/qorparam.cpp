@@ -58,9 +58,11 @@ void TrParams::PublishArgs() {
   }
 }
 
-std::string TrParams::FindSettingsFile() {
-  std::string f = FindFileNoCase(GetCurrentDir(), "QOR.INI");
-  if (f.empty()) f = FindFileNoCase(ProgramDir(), "QOR.INI");
+std::string TrParams::FindSettingsFile() { return FindSettingsFile(GetCurrentDir(), ProgramDir()); }
+
+std::string TrParams::FindSettingsFile(const std::string& CurrentDir, const std::string& ProgramFolder) {
+  std::string f = FindFileNoCase(CurrentDir, "QOR.INI");
+  if (f.empty()) f = FindFileNoCase(ProgramFolder, "QOR.INI");
   return f;
 }
 

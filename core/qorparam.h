@@ -33,8 +33,11 @@ class TrParams : public TInterfacedObject, public IrParams {
   // The program path, each argument, then "REG=DEFAULT" (made on first use).
   TStringList* GetArgs();
   TIniFile* Ini() const noexcept { return FIni.get(); }
-  // "QOR.INI" in the current folder, else beside the program; empty when neither exists.
+  // "QOR.INI" in the current folder, else beside the program; empty when neither exists. The name's
+  // letter case does not matter; of several spellings in one folder "QOR.INI" itself wins, then the
+  // first in byte order.
   static std::string FindSettingsFile();
+  static std::string FindSettingsFile(const std::string& CurrentDir, const std::string& ProgramFolder);
 
  private:
   void Init();

@@ -16,6 +16,7 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/format.h"
+#include "platform/rtl/system.h"
 #include "platform/rtl/ustrings.h"
 #include "platform/widgets/actions.h"
 #include "platform/widgets/canvas.h"
@@ -550,6 +551,51 @@ std::string fname2name(std::string_view S) {
   return out;
 }
 
+std::string WideBufToShort(const char* Buf) {
+  std::string r;
+  if (!Buf) return r;
+  const std::string_view s(Buf);
+  std::size_t pos = 0;
+  for (int n = 0; n < 255 && pos < s.size(); ++n) {
+    const char32_t c = NextChar(s, pos);
+    AppendUtf8(r, c > 0xFF ? U'\0' : c);
+  }
+  return r;
+}
+
+// Zero and one are single bytes in UTF-8 and never part of a longer character: bytes will do.
+std::string AnsiToWideEscaped(std::string_view S) {
+  std::string r;
+  r.reserve(S.size());
+  for (char c : S) {
+    if (c == '\0' || c == '\1') {
+      r += '\1';
+      r += char(c + 1);
+    } else {
+      r += c;
+    }
+  }
+  return r;
+}
+
+std::string WideEscapedToAnsi(std::string_view S) {
+  std::string r;
+  r.reserve(S.size());
+  for (std::size_t i = 0; i < S.size(); ++i) {
+    if (S[i] != '\1') {
+      r += S[i];
+      continue;
+    }
+    const char next = i + 1 < S.size() ? S[i + 1] : '\0';
+    if (next != '\1' && next != '\2')
+      throw EConvertError("WideEscapedToAnsi: the character 1 at position " + std::to_string(i + 1) +
+                          " is not followed by 1 or 2");
+    r += char(next - 1);
+    ++i;
+  }
+  return r;
+}
+
 std::string StreamToText(TStream* Stream) {
   if (!Stream) return "";
   TAutoFree<TStream> guard(Stream);
@@ -781,14 +827,18 @@ bool FieldInNameList(TField* Field, std::string_view List) {
   return CheckNameList(Field->FieldName(), List);
 }
 
+std::string DateText(TDateTime D) { return FormatDateTime("dd.mm.yyyy", D); }
+
+std::string DateKey(TDateTime D) { return FormatDateTime("yyyymmdd", D); }
+
 std::string FieldDateText(TField* Field) {
   if (!Field || Field->IsNull()) return "";
-  return FormatDateTime("dd.mm.yyyy", DateOfField(Field));
+  return DateText(DateOfField(Field));
 }
 
 std::string FieldDateKey(TField* Field) {
   if (!Field || Field->IsNull()) return "";
-  return FormatDateTime("yyyymmdd", DateOfField(Field));
+  return DateKey(DateOfField(Field));
 }
 
 std::string FieldDateTextOrDefault(TField* Field, const std::string& Default) {
@@ -922,17 +972,18 @@ void CopyNameToShortName(TDataSet* DataSet) {
 }
 
 void RefreshLookups(TField* Field) {
-  if (!Field || !Field->DataSet()) return;
-  for (TField* f : *Field->DataSet()->Fields()) {
+  TDataSet* ds = Field ? Field->DataSet() : nullptr;
+  if (!ds) return;
+  bool named = false;
+  for (TField* f : *ds->Fields()) {
     if (!f->Lookup()) continue;
     for (const std::string& key : SplitFieldNames(f->KeyFields()))
-      if (SameText(key, Field->FieldName())) {
-        // Assigning the lookup source again makes the field read its value anew.
-        TDataSet* src = f->LookupDataSet();
-        if (src && src->Active()) src->Refresh();
-        break;
-      }
+      if (SameText(key, Field->FieldName())) named = true;
   }
+  // Our lookup fields keep no list of their own: each reads the lookup dataset when a record is
+  // read. Re-reading the records held (in browse state only, so no pending edit is touched) is
+  // their refresh; the lookup datasets themselves are neither re-queried nor posted.
+  if (named && ds->Active() && ds->State() == dsBrowse) ds->Resync({});
 }
 
 void SetLinkedDataSets(TComponent* Owner, std::int32_t Tag, TObject* Source) {
@@ -1008,18 +1059,22 @@ Variant CoalesceVariants(std::span<const Variant> Values) {
   return Values.empty() ? Variant() : Values.back();
 }
 
+std::vector<TField*> FieldsFromNames(TDataSet* DataSet, std::string_view Names) {
+  std::vector<TField*> fields;
+  for (const std::string& n : SplitFieldNames(Names)) fields.push_back(DataSet ? DataSet->FindField(n) : nullptr);
+  return fields;
+}
+
 Variant CurrentRecordToVarArray(TDataSet* DataSet, std::string_view Names) {
-  std::vector<std::string> names = SplitFieldNames(Names);
-  Variant row = VarArrayCreate({0, std::int32_t(names.size()) - 1}, varVariant);
-  for (std::size_t i = 0; i < names.size(); ++i)
-    if (TField* f = DataSet ? DataSet->FindField(names[i]) : nullptr) row.PutElement(f->Value(), {std::int32_t(i)});
+  std::vector<TField*> fields = FieldsFromNames(DataSet, Names);
+  Variant row = VarArrayCreate({0, std::int32_t(fields.size()) - 1}, varVariant);
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (fields[i]) row.PutElement(fields[i]->Value(), {std::int32_t(i)});
   return row;
 }
 
 Variant AllRecordsToVarArray(TDataSet* DataSet, std::string_view Names) {
-  std::vector<std::string> names = SplitFieldNames(Names);
-  std::vector<TField*> fields;
-  for (const std::string& n : names) fields.push_back(DataSet ? DataSet->FindField(n) : nullptr);
+  std::vector<TField*> fields = FieldsFromNames(DataSet, Names);
   std::vector<std::vector<Variant>> rows;
   if (DataSet && DataSet->Active()) {
     DataSet->First();
@@ -1116,6 +1171,24 @@ bool IsActionVisible(TBasicAction* Action) {
 
 std::intptr_t PerformMessage(TControl* Control, std::uint32_t Msg, std::intptr_t WParam, std::intptr_t LParam) {
   return Control ? Control->Perform(Msg, WParam, LParam) : 0;
+}
+
+namespace {
+TControl* WatchedControl(const TWeakRef& Control) {
+  return Cast<TControl>(static_cast<TObject*>(Control.Get()));
+}
+}  // namespace
+
+std::intptr_t PerformMessage(const TWeakRef& Control, std::uint32_t Msg, std::intptr_t WParam, std::intptr_t LParam) {
+  return PerformMessage(WatchedControl(Control), Msg, WParam, LParam);
+}
+
+std::intptr_t PerformMessage(const TWeakRef& Control, std::uint32_t Msg, std::intptr_t WParam, const char* LParam) {
+  return PerformMessage(WatchedControl(Control), Msg, WParam, reinterpret_cast<std::intptr_t>(LParam));
+}
+
+std::intptr_t PerformMessage(const TWeakRef& Control, std::uint32_t Msg, std::intptr_t WParam, TRect& LParam) {
+  return PerformMessage(WatchedControl(Control), Msg, WParam, reinterpret_cast<std::intptr_t>(&LParam));
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/db/fieldtype.h"
 #include "platform/rtl/tvarrec.h"
@@ -35,6 +36,7 @@ class TStream;
 class TStringList;
 class TStrings;
 struct TRect;
+class TWeakRef;
 enum TAlignment : std::uint8_t;
 enum TTextLayout : std::uint8_t;
 using TDateTime = double;
@@ -173,6 +175,13 @@ std::string TextBeforeDot(std::string_view S);
 std::string fname2name(std::string_view S);
 // The whole stream as text; frees the stream.
 std::string StreamToText(TStream* Stream);
+// Texts are UTF-8 on both sides. The first 255 characters of a zero-terminated text (nil: empty),
+// each character above U+00FF replaced by a zero character.
+std::string WideBufToShort(const char* Buf);
+// Escapes the characters 0 and 1 as the pairs 1,1 and 1,2, so the text holds no zero character;
+// WideEscapedToAnsi undoes it (EConvertError for a 1 followed by anything else).
+std::string AnsiToWideEscaped(std::string_view S);
+std::string WideEscapedToAnsi(std::string_view S);
 
 // ---------------------------------------------------------------------------------------------
 // Field writers: a field is written (its dataset put into edit mode first) only when the value
@@ -226,6 +235,9 @@ bool FieldEqualsDateTime(TField* Field, TDateTime V);
 bool FieldEqualsVariant(TField* Field, const Variant& V);
 bool FieldTextIs(TField* Field, std::string_view Text);
 bool FieldInNameList(TField* Field, std::string_view List);
+// A date as "dd.mm.yyyy" / "yyyymmdd".
+std::string DateText(TDateTime D);
+std::string DateKey(TDateTime D);
 // "dd.mm.yyyy" / "yyyymmdd"; "" for nil or NULL (the default text for nil).
 std::string FieldDateText(TField* Field);
 std::string FieldDateKey(TField* Field);
@@ -273,6 +285,9 @@ double VarToFloat0(const Variant& V);
 Variant CoalesceVariant(const Variant& A, const Variant& B);
 // The first element that is neither Empty nor Null; else the last (Empty for none).
 Variant CoalesceVariants(std::span<const Variant> Values);
+// The fields named in a ";"-list, in order; nil for a missing one (and for every name without a
+// dataset).
+std::vector<TField*> FieldsFromNames(TDataSet* DataSet, std::string_view Names);
 // The named fields (";"-list; a missing one gives Empty) of the current record as a one-row
 // array, or of every record as rows x fields.
 Variant CurrentRecordToVarArray(TDataSet* DataSet, std::string_view Names);
@@ -295,6 +310,11 @@ bool DlgYN(const std::string& Text);
 bool IsActionEnabled(TBasicAction* Action);
 bool IsActionVisible(TBasicAction* Action);
 std::intptr_t PerformMessage(TControl* Control, std::uint32_t Msg, std::intptr_t WParam, std::intptr_t LParam);
+// The same through a watched reference to the control: 0 when it was never set or the control has
+// gone. The second passes a text as LParam, the third a rectangle the control may change.
+std::intptr_t PerformMessage(const TWeakRef& Control, std::uint32_t Msg, std::intptr_t WParam, std::intptr_t LParam);
+std::intptr_t PerformMessage(const TWeakRef& Control, std::uint32_t Msg, std::intptr_t WParam, const char* LParam);
+std::intptr_t PerformMessage(const TWeakRef& Control, std::uint32_t Msg, std::intptr_t WParam, TRect& LParam);
 // A bitmap for measuring text, shared and counted.
 TBitmap* AcquireSharedBitmap();
 void ReleaseSharedBitmap();

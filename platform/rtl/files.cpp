@@ -211,15 +211,14 @@ std::string FindFileNoCase(std::string_view dir, std::string_view name) {
   if (FileExists(exact)) return exact;
   DIR* d = ::opendir(folder.c_str());
   if (!d) return {};
-  std::string found;
+  // Of several spellings the first in byte order, so the answer does not hang on the folder's order.
+  std::string best;
   while (const dirent* e = ::readdir(d)) {
-    if (SameText(e->d_name, name) && FileExists(folder + e->d_name)) {
-      found = folder + e->d_name;
-      break;
-    }
+    if (SameText(e->d_name, name) && FileExists(folder + e->d_name) && (best.empty() || e->d_name < best))
+      best = e->d_name;
   }
   ::closedir(d);
-  return found;
+  return best.empty() ? std::string() : folder + best;
 }
 
 long long FileSize(std::string_view fileName) {

@@ -47,7 +47,7 @@ bool RenameFile(std::string_view oldName, std::string_view newName);
 bool FileAge(std::string_view fileName, TDateTime& age);
 TDateTime FileAge(std::string_view fileName);
 // The full name of the file in dir whose name equals name without regard to letter case (an exact
-// match first), empty when there is none: settings files named on Windows ("QOR.INI") may arrive
+// match first, then the first matching name in byte order), empty when there is none: settings files named on Windows ("QOR.INI") may arrive
 // as "qor.ini".
 std::string FindFileNoCase(std::string_view dir, std::string_view name);
 // Size in bytes, -1 when missing.

@@ -167,15 +167,19 @@ TEST(OpenArrays, MoreValuesThanTheTargetHoldsAreRefused) {
   Variant v = VarArrayOf({Variant(3), Variant(1), Variant(2), Variant(3)});
   std::array<TVarRec, 2> args{};
   std::int32_t n = -1;
-  EXPECT_THROW(VariantToConstArray(v, args, n), EInvalidArgument);
+  EXPECT_EQ(ErrorOf<EInvalidArgument>([&] { VariantToConstArray(v, args, n); }),
+            "VariantToConstArray: 3 values do not fit an argument list of 2");
   EXPECT_EQ(n, 0);
   EXPECT_EQ(args[0].VType, vtPointer);  // nothing written
   std::array<std::string, 2> strs;
-  EXPECT_THROW(VariantToStringArray(v, strs, n), EInvalidArgument);
+  EXPECT_EQ(ErrorOf<EInvalidArgument>([&] { VariantToStringArray(v, strs, n); }),
+            "VariantToStringArray: 3 values do not fit an argument list of 2");
   // A count beyond the values the array holds, and a value that is no array.
   std::array<TVarRec, 10> big{};
-  EXPECT_THROW(VariantToConstArray(VarArrayOf({Variant(5), Variant(1)}), big, n), EInvalidArgument);
-  EXPECT_THROW(VariantToConstArray(Variant(1), big, n), EInvalidArgument);
+  EXPECT_EQ(ErrorOf<EInvalidArgument>([&] { VariantToConstArray(VarArrayOf({Variant(5), Variant(1)}), big, n); }),
+            "VariantToConstArray: the open array claims 5 values but holds 1");
+  EXPECT_EQ(ErrorOf<EInvalidArgument>([&] { VariantToConstArray(Variant(1), big, n); }),
+            "VariantToConstArray: the value is not an open array");
 }
 
 TEST(DBKind, DetectedFromTheConnectionText) {
@@ -217,16 +221,40 @@ TEST(UserFlags, NothingIsGrantedBeforeLogin) {
   EXPECT_TRUE(TDBConnInfo{}.IsODBC);
 }
 
-TEST(Facade, WithoutEngineRootNothingIsRegistered) {
+void Wrapper(TObject*, Variant*, std::int32_t, Variant&) {}
+
+// A registration before the engine root exists fails where it is made, naming what it registers;
+// root classes and lookups quietly answer nil.
+TEST(Facade, WithoutEngineRootRegistrationsRaise) {
   ASSERT_FALSE(RootEnv->ClsRoot);
   EXPECT_FALSE(RegisterRootClass(TPropHost::StaticClass()));
-  EXPECT_FALSE(RegisterScriptConst("qorX", Variant(1)));
+  RegisterRootClasses({TPropHost::StaticClass()});
   EXPECT_FALSE(FindRootClass("X"));
   EXPECT_EQ(GetRootNativeClass("TPropHost"), nullptr);
-  RegisterRootClasses({TPropHost::StaticClass()});
+  TCallNotify handler;
+  const struct {
+    const char* message;
+    void (*call)(const TCallNotify&);
+  } cases[] = {
+      {"RegisterScriptConst('qorX')", [](const TCallNotify&) { RegisterScriptConst("qorX", Variant(1)); }},
+      {"RegisterScriptProc('P')", [](const TCallNotify&) { RegisterScriptProc("P", Wrapper, {0}); }},
+      {"RegisterScriptFunc('F:Integer')", [](const TCallNotify&) { RegisterScriptFunc("F:Integer", Wrapper, {}); }},
+      {"RegisterScriptProperty('Pr')", [](const TCallNotify&) { RegisterScriptProperty("Pr", Wrapper, nullptr); }},
+      {"RegisterScriptArrayProperty('A')",
+       [](const TCallNotify&) { RegisterScriptArrayProperty("A", 1, Wrapper, Wrapper); }},
+      {"RegisterScriptObjProc('OP')", [](const TCallNotify& h) { RegisterScriptObjProc("OP", h, {0}); }},
+      {"RegisterScriptObjFunc('OF')", [](const TCallNotify& h) { RegisterScriptObjFunc("OF", h, {0}); }},
+      {"RegisterScriptObjProperty('OPr')", [](const TCallNotify& h) { RegisterScriptObjProperty("OPr", h, h); }},
+      {"RegisterScriptObjArrayProperty('OA')",
+       [](const TCallNotify& h) { RegisterScriptObjArrayProperty("OA", 1, h, h); }},
+      {"DeclareRootClass('Float')", [](const TCallNotify&) { DeclareRootClass(nullptr, "Float"); }},
+      {"RegisterEventPackage('TPlainObj')",
+       [](const TCallNotify&) { RegisterEventPackage(TPlainObj::StaticClass()); }},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ErrorOf<EInvalidOperation>([&] { c.call(handler); }),
+              std::string(c.message) + ": no script engine root is installed");
 }
-
-void Wrapper(TObject*, Variant*, std::int32_t, Variant&) {}
 
 TEST(Facade, ForwardsEachRegistrationToTheEngineRoot) {
   TFakeRootScope scope;
@@ -276,7 +304,7 @@ TEST(StartUp, AHostsEnvironmentIsSharedNotOwned) {
   RootEnv = nullptr;
   TPlainObj notAnEnv;
   SetRootObject(&notAnEnv);
-  EXPECT_THROW(InitQorClsUnit(), EInvalidCast);
+  EXPECT_EQ(ErrorOf<EInvalidCast>([&] { InitQorClsUnit(); }), "The host's root object is a TPlainObj, not a TRootEnv");
   RootEnv = savedEnv;
   OwnsRootEnv = savedOwns;
   SetRootObject(savedEnv);

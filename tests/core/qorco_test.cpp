@@ -3,6 +3,7 @@
 #include "core/qorco.h"
 #include "core/qorsys.h"
 #include "tests/core/fixtures.h"
+#include "tests/testing/errors.h"
 
 namespace qor::test {
 namespace {
@@ -107,7 +108,7 @@ TEST(ItemList, DropsFreedObjectsAndCountsNegativeIndexesFromTheEnd) {
   list->Add(c);
   EXPECT_EQ(list->GetItem(-1), c);
   EXPECT_EQ(list->GetItem(-3), a);
-  EXPECT_THROW(list->GetItem(-4), EListError);
+  EXPECT_EQ(ErrorOf<EListError>([&] { list->GetItem(-4); }), "List index out of bounds (-1)");
   list->SetItem(-1, a);
   EXPECT_EQ(list->GetItem(2), a);
   list->SetItem(-1, c);

@@ -10,6 +10,7 @@
 #include "platform/widgets/qt/testing.h"
 #include "platform/widgets/stdctrls.h"
 #include "tests/core/fixtures.h"
+#include "tests/testing/errors.h"
 
 namespace qor::test {
 namespace {
@@ -84,8 +85,11 @@ TEST_F(ShimTest, ShimPropertiesAndMethodsWorkOnExistingControls) {
   EXPECT_EQ(panel->Caption(), "Сумма");
   EXPECT_EQ(GetStrProp(panel, *GetPropInfo(TDummyWinControl::StaticClass(), "Text")), "Сумма");
   // A shim of windowed controls refuses a graphic one.
-  EXPECT_THROW(GetStrProp(label, *GetPropInfo(TDummyWinControl::StaticClass(), "Text")), EPropertyError);
-  EXPECT_THROW(ShimMethod<void()>(TDummyWinControl::StaticClass(), "CreateHandle", label)(), EInvalidCast);
+  EXPECT_EQ(ErrorOf<EPropertyError>([&] { GetStrProp(label, *GetPropInfo(TDummyWinControl::StaticClass(), "Text")); }),
+            "Property Text does not belong to a TLabel");
+  EXPECT_EQ(ErrorOf<EInvalidCast>(
+                [&] { ShimMethod<void()>(TDummyWinControl::StaticClass(), "CreateHandle", label)(); }),
+            "Invalid class typecast: TLabel is not TWinControl");
 
   // Click fires OnClick.
   int clicks = 0;
@@ -152,7 +156,8 @@ TEST(DelegatedProperties, AnOwnerAcceptsItsInnerObjectsProperties) {
     EXPECT_NE(e.Message().find("Height"), std::string::npos) << e.Message();
   }
   // A value of the wrong kind is the reader's error too.
-  EXPECT_THROW(TextToComponent("object D: TDelegating\r\n  Width = 'wide'\r\nend\r\n", d), EReadError);
+  EXPECT_EQ(ErrorOf<EReadError>([&] { TextToComponent("object D: TDelegating\r\n  Width = 'wide'\r\nend\r\n", d); }),
+            "Invalid property value: an integer expected");
 
   // Writers, nil filers and nil targets take nothing.
   EXPECT_FALSE(ReadDelegatedProperty(nullptr, d->Inner));

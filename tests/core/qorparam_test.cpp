@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "core/qorparam.h"
 #include "platform/classes/strings.h"
 #include "platform/rtl/files.h"
@@ -45,44 +47,55 @@ TEST(Params, ArgumentsAreLookedUpAndPublishedToScripts) {
 }
 
 TEST(Params, ACommandLineRegWinsOverTheDefault) {
+  TFakeRootScope scope;  // the arguments are published to scripts
   IPtr<IrParams> p = MakeParams({"qor", "REG=TEST"});
   EXPECT_EQ(p->GetValue("reg"), "TEST");
 }
 
+// Two throw-away folders stand for the current folder and the program's; nothing is written
+// beside the test program.
 TEST(Params, SettingsFileInTheCurrentFolderWinsOverTheOneBesideTheProgram) {
-  std::string saved = GetCurrentDir();
-  char pattern[] = "/tmp/qorparamXXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  std::string dir = pattern;
-  ASSERT_TRUE(SetCurrentDir(dir));
-  {
-    IPtr<IrParams> p = MakeParams({"qor"});
-    if (TrParams::FindSettingsFile().empty()) {
-      EXPECT_EQ(p->ReadString("Connection", "ConnectionString", "none"), "none");
-      EXPECT_EQ(p->ReadInteger("CONNECTION", "NOCOUNT", 7), 7);
-    }
+  TFakeRootScope scope;
+  std::string dirs[2];
+  for (std::string& d : dirs) {
+    char pattern[] = "/tmp/qorparamXXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    d = std::string(pattern) + "/";
   }
-  const std::string besideProgram = ProgramDir() + "QOR.INI";
-  bool madeBeside = !FileExists(besideProgram);
-  if (madeBeside) WriteFileText(besideProgram, "[Connection]\nConnectionString=beside\n");
-  {
-    IPtr<IrParams> p = MakeParams({"qor"});
-    if (madeBeside) {
-      EXPECT_EQ(p->ReadString("Connection", "ConnectionString", ""), "beside");
-    }
-  }
-  WriteFileText(dir + "/qor.ini", "[Connection]\nConnectionString=here\nNOCOUNT=abc\nN=12\n");
+  const std::string& here = dirs[0];
+  const std::string& program = dirs[1];
+  EXPECT_EQ(TrParams::FindSettingsFile(here, program), "");
+  WriteFileText(program + "Qor.Ini", "[Connection]\nConnectionString=beside\n");
+  EXPECT_EQ(TrParams::FindSettingsFile(here, program), program + "Qor.Ini");
+  WriteFileText(here + "qor.ini", "[Connection]\nConnectionString=here\nNOCOUNT=abc\nN=12\n");
+  EXPECT_EQ(TrParams::FindSettingsFile(here, program), here + "qor.ini");
+  // Several spellings in one folder: the exact name, else the first in byte order.
+  WriteFileText(here + "qor.INI", "x");
+  EXPECT_EQ(TrParams::FindSettingsFile(here, program), here + "qor.INI");
+  WriteFileText(here + "QOR.INI", "[Connection]\nConnectionString=exact\n");
+  EXPECT_EQ(TrParams::FindSettingsFile(here, program), here + "QOR.INI");
+  DeleteFile(here + "QOR.INI");
+  DeleteFile(here + "qor.INI");
+
+  const std::string saved = GetCurrentDir();
+  ASSERT_TRUE(SetCurrentDir(here));
   {
     IPtr<IrParams> p = MakeParams({"qor"});
     EXPECT_EQ(p->ReadString("connection", "connectionstring", ""), "here");
-    EXPECT_EQ(p->ReadInteger("CONNECTION", "NOCOUNT", 5), 5);
+    EXPECT_EQ(p->ReadInteger("CONNECTION", "NOCOUNT", 5), 5);  // not a number
     EXPECT_EQ(p->ReadInteger("CONNECTION", "N", 5), 12);
     EXPECT_EQ(p->ReadString("Missing", "X", "def"), "def");
   }
-  if (madeBeside) DeleteFile(besideProgram);
-  DeleteFile(dir + "/qor.ini");
-  SetCurrentDir(saved);
-  RemoveDir(dir);
+  DeleteFile(here + "qor.ini");
+  // No file here; the program's folder (the build folder) holds none either.
+  ASSERT_EQ(TrParams::FindSettingsFile(), "") << "a settings file beside the test program";
+  {
+    IPtr<IrParams> p = MakeParams({"qor"});
+    EXPECT_EQ(p->ReadString("Connection", "ConnectionString", "none"), "none");
+    EXPECT_EQ(p->ReadInteger("CONNECTION", "NOCOUNT", 7), 7);
+  }
+  ASSERT_TRUE(SetCurrentDir(saved));
+  for (const std::string& d : dirs) std::filesystem::remove_all(d);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/widgets/qt/testing.h"
 #include "platform/widgets/stdctrls.h"
 #include "tests/core/fixtures.h"
+#include "tests/testing/errors.h"
 
 namespace qor::test {
 namespace {
@@ -70,7 +71,8 @@ TEST(Protocol, CountsPerClassInSortedRecordsAndReports) {
   EXPECT_EQ(ReadFileText(dir + "/report.txt"),
             "Всего классов: 1. Из них не совпададает Create/Destroy: 0\n" + dashes +
                 "\n  1      1      TPropHost\n");
-  EXPECT_THROW(ProtocolReport(dir + "/missing.prt", dir + "/r.txt"), Exception);
+  EXPECT_EQ(ErrorOf<Exception>([&] { ProtocolReport(dir + "/missing.prt", dir + "/r.txt"); }),
+            "Cannot open file \"" + dir + "/missing.prt\": No such file or directory");
 
   ProtocolStart(false, dtTemp, "");
   EXPECT_EQ(ProtocolFileName, IncludeTrailingPathDelimiter(GetTempDir()) + "prot.prt");

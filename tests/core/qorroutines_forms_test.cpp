@@ -6,6 +6,7 @@
 #include "platform/widgets/canvas.h"
 #include "platform/widgets/forms.h"
 #include "platform/widgets/images.h"
+#include "platform/widgets/messages.h"
 #include "platform/widgets/qt/testing.h"
 #include "platform/widgets/stdctrls.h"
 #include "script/qorroutines.h"
@@ -115,6 +116,39 @@ std::pair<int, int> InkColumns(TBitmap* bmp) {
         break;
       }
   return {first, last};
+}
+
+// Every form of PerformMessage reaches the control's window procedure with its parameters; a
+// watched reference whose control has gone (or was never set) answers 0 without a call.
+TEST_F(RoutineForms, PerformMessageThroughPlainAndWatchedReferences) {
+  auto* panel = New<TPanel>(static_cast<TComponent*>(nullptr));
+  std::vector<TMessage> seen;
+  panel->WindowProc = [&](TMessage& m) {
+    if (m.Msg < WM_USER) return;
+    seen.push_back(m);
+    if (m.Msg == WM_USER + 3) reinterpret_cast<TRect*>(m.LParam)->Right = 99;
+    m.Result = 7;
+  };
+  TWeakRef watched(panel);
+  const char* text = "текст";
+  TRect rect{1, 2, 3, 4};
+  EXPECT_EQ(PerformMessage(panel, WM_USER, 1, 2), 7);
+  EXPECT_EQ(PerformMessage(watched, WM_USER + 1, 3, 4), 7);
+  EXPECT_EQ(PerformMessage(watched, WM_USER + 2, 5, text), 7);
+  EXPECT_EQ(PerformMessage(watched, WM_USER + 3, 6, rect), 7);
+  EXPECT_EQ(rect.Right, 99);
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[1].WParam, 3);
+  EXPECT_EQ(seen[1].LParam, 4);
+  EXPECT_EQ(reinterpret_cast<const char*>(seen[2].LParam), text);
+  EXPECT_EQ(seen[3].WParam, 6);
+  panel->Free();
+  EXPECT_EQ(PerformMessage(watched, WM_USER, 9, 9), 0);
+  EXPECT_EQ(PerformMessage(watched, WM_USER, 0, text), 0);
+  EXPECT_EQ(PerformMessage(watched, WM_USER, 0, rect), 0);
+  EXPECT_EQ(PerformMessage(TWeakRef(), WM_USER, 9, 9), 0);
+  EXPECT_EQ(PerformMessage(static_cast<TControl*>(nullptr), WM_USER, 0, 0), 0);
+  EXPECT_EQ(seen.size(), 4u);
 }
 
 TEST_F(RoutineForms, DrawAlignedTextKeepsTheCellMargin) {

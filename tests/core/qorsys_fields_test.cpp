@@ -6,6 +6,7 @@
 #include "platform/db/memds.h"
 #include "platform/rtl/ustrings.h"
 #include "tests/core/fixtures.h"
+#include "tests/testing/errors.h"
 
 namespace qor::test {
 namespace {
@@ -90,7 +91,8 @@ TEST_F(FieldTest, OtherFieldsEmptyFieldsAndBadContent) {
   memo->SetAsString("это не форма");
   Ds->Post();
   EXPECT_FALSE(FieldToComponentStream(memo, ms.get()));
-  EXPECT_THROW(LoadComponentFromField(memo, Host), EReadError);
+  EXPECT_EQ(ErrorOf<EReadError>([&] { LoadComponentFromField(memo, Host); }),
+            "Field FORM: Syntax error on line 1: 'object' expected but character #209 found");
   EXPECT_EQ(Host->Count, 7);
 }
 
@@ -118,7 +120,8 @@ TEST_F(FieldTest, BlobCopiesReportErrorsAsText) {
 
   // A store that fails is not passed over in silence.
   data->SetReadOnly(true);
-  EXPECT_THROW(SaveComponentToField(Host, data), EDatabaseError);
+  EXPECT_EQ(ErrorOf<EDatabaseError>([&] { SaveComponentToField(Host, data); }),
+            "Forms: Field 'DATA' cannot be modified");
   Ds->Cancel();
 }
 
@@ -132,7 +135,8 @@ TEST_F(FieldTest, FieldsByNamesAndTheRowCache) {
   EXPECT_EQ(fields, (std::vector<TField*>{nullptr}));
 
   fields = {name};
-  EXPECT_THROW(FieldsByNames(Ds, fields, {"ID", "MISSING"}), EDatabaseError);
+  EXPECT_EQ(ErrorOf<EDatabaseError>([&] { FieldsByNames(Ds, fields, {"ID", "MISSING"}); }),
+            "Forms: Field 'MISSING' not found");
   EXPECT_EQ(fields, (std::vector<TField*>{name}));  // untouched by the failure
   FieldsByNames(Ds, fields, {"NAME", "ID"});
   EXPECT_EQ(fields, (std::vector<TField*>{name, id}));
@@ -155,7 +159,8 @@ TEST_F(FieldTest, FieldsByNamesAndTheRowCache) {
   EXPECT_TRUE(ResolveFieldCache(Ds, cache, names));
   EXPECT_EQ(cache[0], name);
   cache.clear();
-  EXPECT_THROW(ResolveFieldCacheStrict(Ds, cache, {"MISSING"}), EDatabaseError);
+  EXPECT_EQ(ErrorOf<EDatabaseError>([&] { ResolveFieldCacheStrict(Ds, cache, {"MISSING"}); }),
+            "Forms: Field 'MISSING' not found");
   Ds->First();
   EXPECT_TRUE(ResolveFieldCacheStrict(Ds, cache, names));
 }

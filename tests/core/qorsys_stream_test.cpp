@@ -4,6 +4,7 @@
 #include "platform/classes/streams.h"
 #include "platform/rtl/ustrings.h"
 #include "tests/core/fixtures.h"
+#include "tests/testing/errors.h"
 
 namespace qor::test {
 namespace {
@@ -58,7 +59,8 @@ TEST(ComponentText, BadTextAndMissingComponentRaiseClearErrors) {
       EXPECT_NE(e.Message().find(c.fragment), std::string::npos) << e.Message();
     }
   }
-  EXPECT_THROW(TextToComponent("object A: TPropHost\r\nend\r\n", nullptr), EInvalidArgument);
+  EXPECT_EQ(ErrorOf<EInvalidArgument>([&] { TextToComponent("object A: TPropHost\r\nend\r\n", nullptr); }),
+            "TextToComponent: no component to read the text into");
   host->Free();
 }
 
@@ -82,7 +84,7 @@ TEST(FilerHelpers, AnInnerObjectTravelsInsideItsOwnersStream) {
   // The reader names an inner property it does not know.
   std::string bad = text;
   bad = StringReplace(bad, "Width", "Depth", 0);
-  EXPECT_THROW(TextToComponent(bad, copy), EReadError);
+  EXPECT_EQ(ErrorOf<EReadError>([&] { TextToComponent(bad, copy); }), "Property Depth of TInnerOpts does not exist");
 
   // Another filer is left alone.
   FilerProcessProperties(nullptr, outer->Inner);

@@ -8,7 +8,9 @@
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/ustrings.h"
 #include "platform/widgets/graphics.h"
+#include "platform/widgets/stdctrls.h"
 #include "tests/core/fixtures.h"
+#include "tests/testing/errors.h"
 
 namespace qor::test {
 namespace {
@@ -58,7 +60,7 @@ TEST(Checks, FormatErrorArgsRendersEachKind) {
   EXPECT_EQ(FormatErrorArgs({static_cast<TObject*>(&plain), static_cast<TObject*>(nullptr)}),
             " ... TPlainObj. ... nil");
   EXPECT_EQ(FormatErrorArgs({u"wide", TVarRec::Currency(5)}), "");
-  EXPECT_THROW(RaiseSysError({"x"}), TQORError);
+  EXPECT_EQ(ErrorOf<TQORError>([&] { RaiseSysError({"x"}); }), " ... \"x\"");
 }
 
 TEST(IntfQueries, ComObjectLinkOwnersAndParents) {
@@ -97,20 +99,83 @@ TEST(IntfQueries, ComObjectLinkOwnersAndParents) {
   form->Free();
 }
 
+// Keeps a cached owner or parent, and forgets it when that one goes, as a caller of the cache
+// routines does in its Notification.
+class TCachingChild : public TPanel {
+  QOR_CLASS(TCachingChild, TPanel)
+  using TPanel::TPanel;
+  TObject* Cached = nullptr;
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    TPanel::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == Cached) Cached = nullptr;
+  }
+};
+
+// The cached owner (two levels up) goes while the child lives on under its own owner.
 TEST(IntfQueries, CachedOwnerIsClearedByFreeNotification) {
   auto* form = New<TIntfComp>(nullptr);
-  auto* child = New<TPropHost>(nullptr);
-  TObject* ref = nullptr;
-  EXPECT_FALSE(CacheOwnerOfClass(child, TIntfComp::StaticClass(), ref));
-  ChangeOwner(child, form);
-  EXPECT_EQ(child->Owner(), form);
-  EXPECT_TRUE(CacheOwnerOfClass(child, TIntfComp::StaticClass(), ref));
-  EXPECT_EQ(ref, form);
-  ChangeOwner(child, nullptr);
-  EXPECT_EQ(child->Owner(), nullptr);
+  auto* mid = New<TPropHost>(nullptr);
+  auto* child = New<TCachingChild>(static_cast<TComponent*>(mid));
+  EXPECT_FALSE(CacheOwnerOfClass(child, TIntfComp::StaticClass(), child->Cached));
+  ChangeOwner(mid, form);
+  EXPECT_EQ(mid->Owner(), form);
+  EXPECT_TRUE(CacheOwnerOfClass(child, TIntfComp::StaticClass(), child->Cached));
+  EXPECT_EQ(child->Cached, form);
+  ChangeOwner(mid, nullptr);
   EXPECT_EQ(form->ComponentCount(), 0);
   form->Free();
+  EXPECT_EQ(child->Cached, nullptr);
+  mid->Free();  // and the child with it
+}
+
+TEST(IntfQueries, CachedParentIsClearedByFreeNotification) {
+  auto* outer = New<TPanel>(static_cast<TComponent*>(nullptr));
+  auto* child = New<TCachingChild>(static_cast<TComponent*>(nullptr));
+  child->SetParent(outer);
+  EXPECT_TRUE(CacheParentOfClass(child, TPanel::StaticClass(), child->Cached));
+  EXPECT_EQ(child->Cached, outer);
+  child->SetParent(nullptr);
+  outer->Free();
+  EXPECT_EQ(child->Cached, nullptr);
   child->Free();
+}
+
+// The parent chain: the search starts above the component, each parent is asked with GetIntfEx
+// (its com-object link included), and the class search stops at the first match.
+TEST(IntfQueries, ParentChainQueries) {
+  auto* answering = New<TIntfComp>(nullptr);
+  auto* top = New<TPanel>(static_cast<TComponent*>(nullptr));
+  auto* middle = New<TPanel>(static_cast<TComponent*>(nullptr));
+  auto* leaf = New<TEdit>(static_cast<TComponent*>(nullptr));
+  middle->SetParent(top);
+  leaf->SetParent(middle);
+  top->SetVCLComObject(static_cast<ITestIntf*>(answering));
+  const struct {
+    const char* name;
+    TComponent* start;
+    bool intf;
+    TObject* ofClass;  // FindParentOfClass(TPanel)
+  } cases[] = {
+      {"leaf", leaf, true, middle},
+      {"middle", middle, true, top},
+      {"top", top, false, nullptr},  // not the component itself
+      {"nil", nullptr, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    void* p = reinterpret_cast<void*>(1);
+    EXPECT_EQ(FindParentIntf(c.start, ITestIntf::IID, &p), c.intf);
+    EXPECT_EQ(p, c.intf ? static_cast<void*>(static_cast<ITestIntf*>(answering)) : nullptr);
+    TObject* found = nullptr;
+    EXPECT_EQ(FindParentOfClass(c.start, TPanel::StaticClass(), found), c.ofClass != nullptr);
+    EXPECT_EQ(found, c.ofClass);
+  }
+  EXPECT_FALSE(FindParentIntf(leaf, ITestIntf::IID, nullptr));
+  top->SetVCLComObject(nullptr);
+  leaf->Free();
+  middle->Free();
+  top->Free();
+  answering->Free();
 }
 
 TEST(Properties, ByNameNeverRaiseAndCheckRanges) {
@@ -257,10 +322,10 @@ TEST(VariantArrays, ItemsAndEquality) {
   EXPECT_EQ(VarItemCount(arr), 3);
   EXPECT_EQ(GetVarItem(arr, 0).AsInteger(), 10);
   EXPECT_EQ(GetVarItem(arr, -1).AsInteger(), 30);
-  EXPECT_THROW(GetVarItem(arr, 3), EVariantError);
+  EXPECT_EQ(ErrorOf<EVariantError>([&] { GetVarItem(arr, 3); }), "Variant or safe array index out of bounds");
   EXPECT_EQ(VarItemCount(Variant(5)), 1);
   EXPECT_EQ(GetVarItem(Variant(5), -1).AsInteger(), 5);
-  EXPECT_THROW(GetVarItem(Variant(5), 1), EVariantError);
+  EXPECT_EQ(ErrorOf<EVariantError>([] { GetVarItem(Variant(5), 1); }), "Variant index out of bounds (1)");
 
   EXPECT_TRUE(VarsEqual(Variant(1), Variant("1")));
   EXPECT_FALSE(VarsEqual(Variant(1), Variant("2")));
@@ -311,9 +376,9 @@ TEST(SmallUtilities, TextsDatesColoursAndReferences) {
   EXPECT_EQ(key, std::to_string(reinterpret_cast<std::uintptr_t>(obj)));
   EXPECT_EQ(StrToObj(key), obj);
   EXPECT_EQ(StrToPtr("18446744073709551615"), reinterpret_cast<void*>(~std::uintptr_t(0)));
-  EXPECT_THROW(StrToObj("12x"), EConvertError);
-  EXPECT_THROW(StrToPtr(""), EConvertError);
-  EXPECT_THROW(StrToPtr("-1"), EConvertError);
+  EXPECT_EQ(ErrorOf<EConvertError>([&] { StrToObj("12x"); }), "'12x' is not a valid integer value");
+  EXPECT_EQ(ErrorOf<EConvertError>([&] { StrToPtr(""); }), "'' is not a valid integer value");
+  EXPECT_EQ(ErrorOf<EConvertError>([&] { StrToPtr("-1"); }), "'-1' is not a valid integer value");
   obj->Free();
 
   EXPECT_EQ(LocalizeDateTimeFormat("dd.mm.yyyy hh:nn"), "dd.mm.yyyy hh:nn");

@@ -174,10 +174,21 @@ TEST_F(FilesTest, WritingReplacesTheWholeFileAndKeepsItsMode) {
   // No temporary files are left behind.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 2);
 
-  EXPECT_THROW(WriteFileText(dir + "missing/x.txt", "x"), EFCreateError);
-  EXPECT_THROW(WriteFileText("", "x"), EFCreateError);
-  EXPECT_THROW(ReadFileText(dir + "missing.txt"), EFOpenError);
-  EXPECT_THROW(ReadFileText(dir), EStreamError);  // a folder cannot be read as a file
+  const auto errorOf = [](auto f) -> std::string {
+    try {
+      f();
+    } catch (const EStreamError& e) {
+      return e.Message();
+    }
+    return "no exception";
+  };
+  EXPECT_EQ(errorOf([&] { WriteFileText(dir + "missing/x.txt", "x"); }),
+            "Cannot create file \"" + dir + "missing/x.txt\": No such file or directory");
+  EXPECT_EQ(errorOf([] { WriteFileText("", "x"); }), "Cannot create file \"\": empty file name");
+  EXPECT_EQ(errorOf([&] { ReadFileText(dir + "missing.txt"); }),
+            "Cannot open file \"" + dir + "missing.txt\": No such file or directory");
+  // A folder cannot be read as a file.
+  EXPECT_EQ(errorOf([&] { ReadFileText(dir); }), "Cannot read file \"" + dir + "\": Is a directory");
 }
 
 // Another user may put a link where the writer's temporary file used to be named; the temporary

@@ -6,6 +6,7 @@
 #include "platform/classes/strings.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/ustrings.h"
 #include "script/qorroutines.h"
 #include "tests/testing/errors.h"
 
@@ -219,6 +220,41 @@ TEST(TextHelpers, NumbersInTexts) {
 }
 
 TDateTime FixedNow() { return 45000.5; }
+
+TEST(TextHelpers, ShortTextsAndEscapedZeros) {
+  EXPECT_EQ(WideBufToShort(nullptr), "");
+  EXPECT_EQ(WideBufToShort("abc"), "abc");
+  EXPECT_EQ(WideBufToShort("é×Жa"), std::string("é×") + '\0' + "a");  // above U+00FF: a zero character
+  const std::string longText(300, 'x');
+  EXPECT_EQ(WideBufToShort(longText.c_str()), std::string(255, 'x'));
+  const std::string longCyrillic = [] {
+    std::string s;
+    for (int i = 0; i < 300; ++i) s += "é";
+    return s;
+  }();
+  EXPECT_EQ(Length(WideBufToShort(longCyrillic.c_str())), 255);  // characters, not bytes
+
+  const struct {
+    std::string plain;
+    std::string escaped;
+  } cases[] = {
+      {"", ""},
+      {"Текст", "Текст"},
+      {std::string("a\0b", 3), "a\1\1b"},
+      {"a\1b", "a\1\2b"},
+      {std::string("\0\1\0", 3), "\1\1\1\2\1\1"},
+      {"\2", "\2"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AnsiToWideEscaped(c.plain), c.escaped);
+    EXPECT_EQ(AnsiToWideEscaped(c.plain).find('\0'), std::string::npos);
+    EXPECT_EQ(WideEscapedToAnsi(c.escaped), c.plain);
+  }
+  EXPECT_EQ(ErrorOf<EConvertError>([] { WideEscapedToAnsi("ab\1"); }),
+            "WideEscapedToAnsi: the character 1 at position 3 is not followed by 1 or 2");
+  EXPECT_EQ(ErrorOf<EConvertError>([] { WideEscapedToAnsi("\1x"); }),
+            "WideEscapedToAnsi: the character 1 at position 1 is not followed by 1 or 2");
+}
 
 TEST(TextHelpers, TimeStampKeys) {
   SetDateTimeSource(FixedNow);
