@@ -64,6 +64,16 @@ void LoadParam(TParam* Param, const std::string& Compressed) {
   Param->LoadFromStream(&s, ftBlob);
 }
 
+// Documents are often kept in the shared temporary folder: the file is replaced whole (never half
+// written), and a link at its name or another user's file is refused (an error, so the result is
+// False) instead of being written through.
+void WriteDocument(const std::string& FileName, const std::string& Bytes) {
+  TWriteFileOptions options;
+  options.FollowLink = false;
+  options.OwnFileOnly = true;
+  WriteFileText(FileName, Bytes, options);
+}
+
 const char* const ReplaceQuestion =
     "Обнаружена предыдущая версия документа (возможно не сохраненная). Открыть документ из базы данных?\r"
     "Если ответить 'Да', то предыдущая версия будет утеряна.";
@@ -175,15 +185,13 @@ bool SaveBlobToFile(const std::string& FileName, TField* Field, bool CompressedO
   try {
     if (!InflateBytes(stored, doc)) {
       if (CompressedOnly) return true;
-      if (auto* blob = Cast<TBlobField>(Field)) blob->SaveToFile(FileName);
+      WriteDocument(FileName, stored);
       return true;
     }
     IrParams* params = RootEnv ? RootEnv->Params.get() : nullptr;
     const std::string confirm = params ? params->ReadString("Confirm", "FileDocExists", "0") : "0";
     if (confirm != "0" && FileExists(FileName) && AskYesNo(ReplaceQuestion) != IDYES) return true;
-    TMemoryStream s;
-    s.Write(doc.data(), std::int64_t(doc.size()));
-    s.SaveToFile(FileName);
+    WriteDocument(FileName, doc);
     return true;
   } catch (const std::exception&) {
     return false;

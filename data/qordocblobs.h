@@ -29,7 +29,8 @@ bool LoadDataSetParamFromFile(const std::string& FileName, TDataSet* DataSet, co
 bool LoadDataSetParamFromStream(TMemoryStream* Stream, TDataSet* DataSet, const std::string& ParamName);
 // Writes the field's document to the file. Stored bytes that do not inflate are written as they
 // are unless CompressedOnly. With the setting [Confirm] FileDocExists other than "0", an existing
-// file is replaced only when the user agrees. False when writing fails.
+// file is replaced only when the user agrees. The file is replaced whole; False when writing
+// fails (a link or another user's file at the name included).
 bool SaveBlobToFile(const std::string& FileName, TField* Field, bool CompressedOnly);
 // The field's document (its stored bytes when they do not inflate).
 std::string ReadBlobText(TField* Field);

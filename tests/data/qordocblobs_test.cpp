@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <deque>
 
 #include "core/qormessages.h"
@@ -132,6 +134,11 @@ TEST_F(DocBlobs, ExistingFileIsReplacedOnlyWhenTheUserAgrees) {
   EXPECT_EQ(Questions.size(), 2u);
   // A folder that does not exist: False, nothing raised.
   EXPECT_FALSE(SaveBlobToFile(Tmp.File("no/such/dir.txt"), Body, false));
+  // A link at the name is refused, never followed: the file it points at keeps its content.
+  TTempDir::Write(Tmp.File("victim.txt"), "keep");
+  ASSERT_EQ(::symlink(Tmp.File("victim.txt").c_str(), Tmp.File("link.txt").c_str()), 0);
+  EXPECT_FALSE(SaveBlobToFile(Tmp.File("link.txt"), Body, false));
+  EXPECT_EQ(TTempDir::Read(Tmp.File("victim.txt")), "keep");
 }
 
 TEST_F(DocBlobs, BytesThatDoNotInflateAreTheDocument) {
