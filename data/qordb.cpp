@@ -444,6 +444,10 @@ void InitQorDBUnit() {
   static bool done = false;
   if (done) return;
   done = true;
+  RegisterEnumType<TQORTableOption>("TQORTableOption", {"toCopyRecord", "toSeparateIndex", "toDefaultIndex"});
+  RegisterSetType<TQORTableOptions>("TQORTableOptions");
+  RegisterEnumType<TDCOption>("TDCOption", {"dcOnNewRecord", "dcOnRefreshParams"});
+  RegisterSetType<TDCOptions>("TDCOptions");
   DefineClass<TQORAliasDesc>();
   DefineClass<TQORAliasList>()
       .Implements<IrAliases>()
@@ -451,9 +455,13 @@ void InitQorDBUnit() {
       .Implements<IrVerCtrl>()
       .Implements<IAliasListRef>();
   DefineClass<TQORLocationControl>()
+      .Prop("TableOptions", &TQORLocationControl::TableOptions, &TQORLocationControl::SetTableOptions)
+      .Prop("DCOptions", &TQORLocationControl::DCOptions, &TQORLocationControl::SetDCOptions)
       .Prop("CopyRecord", &TQORLocationControl::CopyRecord, &TQORLocationControl::SetCopyRecord)
       .Prop("CopyDataInProgress", &TQORLocationControl::GetCopyDataInProgress)
+      // Written values are ignored; stored only for a fixed database name, so a form keeps it.
       .Prop("AliasID", &TQORLocationControl::AliasID, [](TQORLocationControl*, const std::string&) {})
+      .Stored(&TQORLocationControl::IsAliasIDStored)
       .Implements<IAliasListRef>();
   HandOutConnDescInterfaces<TQORLocationControl>();
 }

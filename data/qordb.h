@@ -135,6 +135,7 @@ class TQORLocationControl : public TLocationControl, public IAliasListRef {
   void SetCopyRecord(bool Value);
   // The alias's name; empty without one.
   std::string AliasID() const;
+  bool IsAliasIDStored() const { return GetDBAliasDesc() && Options().Contains(dcoFixedDatabaseName); }
   IPtr<IAliasListRef> AliasListRef() const { return FAliasListRef; }
   void SetAliasListRef(IPtr<IAliasListRef> Value) { FAliasListRef = std::move(Value); }
   // The alias's ObjectPrefix + Name + ObjectSuffix; unchanged when empty, without an alias or with

@@ -343,11 +343,13 @@ void InitQorDBDescUnit() {
   static bool done = false;
   if (!done) {
     done = true;
+    RegisterEnumType<TSelectProcKind>("TSelectProcKind", {"spkUnknown", "spkExec", "spkSelect", "spkCursor", "spkCall"});
     DefineClass<TConnDesc>()
         .Prop("CaseSensitive", &TConnDesc::CaseSensitive)
         .Prop("DriverName", &TConnDesc::DriverName)
         .Prop("InternalDatabaseName", &TConnDesc::InternalDatabaseName)
         .Prop("ParamPrefix", &TConnDesc::ParamPrefix)
+        .Prop("SelectProcKind", &TConnDesc::SelectProcKind, &TConnDesc::SetSelectProcKind)
         .Implements<ITransactionControl>()
         .Implements<ITrnSavepoints>();
     DefineClass<TConnControl>().Implements<IConnControl>();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/qorsys.h"
 #include "data/qordb.h"
 #include "data/qorzeos.h"
 #include "platform/classes/classbuilder.h"
@@ -130,8 +131,11 @@ TEST_F(LocationControl, FullObjectNameAndTheAliasTransactions) {
   Bind(ds);
   EXPECT_EQ(Control->FullObjectName("ORDERS"), "dbo.ORDERS");
   EXPECT_EQ(Control->FullObjectName(""), "");
+  EXPECT_FALSE(Control->IsAliasIDStored());
   Control->SetOptions(TQORDBControlOptions{dcoFixedDatabaseName});
   EXPECT_EQ(Control->FullObjectName("ORDERS"), "ORDERS");
+  EXPECT_TRUE(Control->IsAliasIDStored());
+  EXPECT_EQ(GetStrPropByName("AliasID", Control), "ORD");
   // The dataset reaches the alias's connection description through its control.
   IPtr<ITransactionControl> trn;
   ASSERT_TRUE(GetIntfEx(ds, trn));

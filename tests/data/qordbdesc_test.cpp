@@ -5,6 +5,7 @@
 
 #include "data/qordb.h"
 #include "data/qordbdesc.h"
+#include "core/qorsys.h"
 #include "data/qorzeos.h"
 #include "platform/db/memds.h"
 #include "tests/data/connfixtures.h"
@@ -74,6 +75,8 @@ TEST(AliasDesc, PrefixDecidesHowProceduresAreCalled) {
   a->SetObjectPrefix("dbo.SETUP_");
   EXPECT_EQ(cd->SelectProcKind(), spkExec);
   EXPECT_EQ(cd->ParamPrefix(), "@");
+  EXPECT_EQ(GetOrdPropByName("SelectProcKind", cd), spkExec);
+  EXPECT_EQ(GetStrPropByName("ParamPrefix", cd), "@");
   a->SetObjectPrefix("X_");
   EXPECT_EQ(cd->SelectProcKind(), spkSelect);
   // An unchanged prefix leaves a kind set meanwhile alone.
