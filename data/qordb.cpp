@@ -241,18 +241,7 @@ void RollbackAliases(TQORAliasList* List) {
           changed.push_back(ds);
         }
       }
-      if (trn->InTransaction()) {
-        // One rollback is enough for a connection in autocommit; one outside it opens the next
-        // transaction at once, so the count only keeps a faulty connection from looping.
-        for (int calls = 0; trn->InTransaction(); ++calls) {
-          if (calls == 16) {
-            TComponent* c = trn->GetConnection();
-            throw EDatabaseError("Connection " + (c ? c->Name() : std::string("(none)")) +
-                                 " still reports a transaction after 16 rollbacks");
-          }
-          trn->Rollback();
-        }
-      }
+      EndConnTransaction(trn.get(), false);
       for (TDataSet* ds : changed) {
         if (!IsObjectTracked(ds)) continue;
         RefreshKeepingPosition(ds);

@@ -31,7 +31,9 @@ std::string ConnectionName(ITrnControl* Trn) {
   return c->Name().empty() ? c->ClassName() : c->Name();
 }
 
-void EndTransaction(ITrnControl* Trn, bool Commit) {
+}  // namespace
+
+void EndConnTransaction(ITrnControl* Trn, bool Commit) {
   for (int calls = 0; Trn->InTransaction(); ++calls) {
     if (calls == MaxEndCalls)
       throw EDatabaseError(Format("Connection %s still reports a transaction after %d %s",
@@ -42,6 +44,8 @@ void EndTransaction(ITrnControl* Trn, bool Commit) {
       Trn->Rollback();
   }
 }
+
+namespace {
 
 struct TBoundConnection {
   TConnectionControl* Control;
@@ -128,19 +132,19 @@ void TConnDesc::Commit() {
   if (!FForceTransactions && env && env->GetActive()) return;
   if (env) env->Commit();
   for (TBoundConnection& b : TrnControls(this)) {
-    EndTransaction(b.Trn.get(), true);
+    EndConnTransaction(b.Trn.get(), true);
     ReportInTransaction(b.Trn->InTransaction());
   }
 }
 
 void TConnDesc::CommitAll() {
-  for (TBoundConnection& b : TrnControls(this)) EndTransaction(b.Trn.get(), true);
+  for (TBoundConnection& b : TrnControls(this)) EndConnTransaction(b.Trn.get(), true);
 }
 
 void TConnDesc::Rollback() {
   bool open = false;
   for (TBoundConnection& b : TrnControls(this)) {
-    EndTransaction(b.Trn.get(), false);
+    EndConnTransaction(b.Trn.get(), false);
     open = open || b.Trn->InTransaction();
   }
   ReportInTransaction(open);

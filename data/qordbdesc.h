@@ -98,6 +98,11 @@ class TConnControl : public TConnectionControl, public IConnControl {
   QOR_IINTERFACE_FORWARD(TConnectionControl)
 };
 
+// Commits (rolls back) the connection as long as it reports a transaction, at most 16 times: a
+// connection outside autocommit opens the next transaction at once. Then EDatabaseError names the
+// connection.
+void EndConnTransaction(ITrnControl* Trn, bool Commit);
+
 // The TConnControl behind an object that answers IConnControl (its own table or its companion
 // control); nil otherwise.
 TConnControl* ConnControlOf(TObject* Obj);
