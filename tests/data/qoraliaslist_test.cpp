@@ -257,6 +257,9 @@ class AliasTransactions : public DataTest {
   void SetUp() override {
     DataTest::SetUp();
     Stub = New<TStubTrnCtrl>(Root);
+    // The default list, which a location control reaches, exists before the stub goes in: made
+    // later, it would take the environment's slots.
+    GetAliasList(nullptr);
     List = New<TQORAliasList>();
     Scope = new TEnvTrnScope(Stub);
     Desc = List->Items(0)->GetConnDesc();
@@ -304,6 +307,69 @@ TEST_F(AliasTransactions, RollbackClearsTheModifiedFlagsEvenWithoutATransaction)
   EXPECT_FALSE(C1->InTransaction());
   EXPECT_FALSE(lc->GetModified());
   Free(lc);
+}
+
+// A query that reopens at its record through IPrimaryKeyControl, counting the reopenings.
+class TKeyQuery : public TZQuery, public IPrimaryKeyControl {
+  QOR_CLASS(TKeyQuery, TZQuery)
+  explicit TKeyQuery(TComponent* AOwner) : TZQuery(AOwner) {}
+  int Reopened = 0;
+  TDataSet* GetDataSet() override { return this; }
+  void CancelUpdates() override {}
+  void Requery() override {}
+  void AfterReopen() override {}
+  void ResetCache() override {}
+  std::string GetKeyFields() override { return "ID"; }
+  void Relocate(Variant& KeyValues) override { KeyValues = FieldByName("ID")->Value(); }
+  void RefreshRecord() override {}
+  void ReopenAtBookmark() override {
+    ++Reopened;
+    Close();
+    Open();
+  }
+  void KeyChanged() override {}
+  QOR_IINTERFACE_FORWARD(TZQuery)
+};
+
+TEST_F(AliasTransactions, RollbackReopensTheChangedDatasetsAtTheirRecord) {
+  static const bool defined = [] {
+    DefineClass<TKeyQuery>().Implements<IPrimaryKeyControl>();
+    return true;
+  }();
+  (void)defined;
+  TFakeAnswer rows;
+  rows.Columns = {TFakeAnswer::Col("ID", TSqlType::Integer)};
+  rows.Rows = {{Variant(1)}, {Variant(2)}, {Variant(3)}};
+  rows.Persistent = true;
+  FakeOf(C1).AddAnswer(rows);
+  auto* changed = New<TKeyQuery>(Root);
+  auto* untouched = New<TKeyQuery>(Root);
+  auto* freed = New<TKeyQuery>(Root);
+  std::vector<TQORLocationControl*> controls;
+  for (TKeyQuery* q : {changed, untouched, freed}) {
+    q->SetConnection(C1);
+    q->SQL()->SetText("SELECT id FROM t");
+    q->Open();
+    controls.push_back(TQORLocationControl::Create(q));
+  }
+  changed->Locate("ID", Variant(2), {});
+  controls[0]->SetModified(true);
+  controls[2]->SetModified(true);
+  C1->StartTransaction();
+  // A rollback handler frees one of the changed datasets: it is skipped, not touched.
+  C1->OnRollback = Handler<TNotifyEvent>([&](TObject*) {
+    Free(controls[2]);
+    controls[2] = nullptr;
+    Free(freed);
+  });
+  RollbackAliases(List);
+  C1->OnRollback = {};
+  EXPECT_FALSE(C1->InTransaction());
+  EXPECT_EQ(changed->Reopened, 1);
+  EXPECT_EQ(changed->FieldByName("ID")->AsInteger(), 2) << "back at its record";
+  EXPECT_EQ(untouched->Reopened, 0);
+  EXPECT_FALSE(controls[0]->GetModified());
+  for (TQORLocationControl* c : controls) Free(c);
 }
 
 // ---------------------------------------------------------------------------------------------
