@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/classes/classes.h"
+#include "platform/classes/collections.h"
 #include "platform/classes/formtext.h"
 #include "platform/rtl/variant.h"
 #include "tests/classes/streaming_fixtures.h"
@@ -85,6 +86,33 @@ void BM_FormTextToComponents(benchmark::State& state) {
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
   state.counters["text_MB"] = double(text.size()) / 1e6;
 }
-BENCHMARK(BM_FormTextToComponents)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormTextToComponents)->Arg(200)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// Freeing a read form alone (arg: panels; two components each).
+void BM_FormComponentsFree(benchmark::State& state) {
+  Init();
+  const std::string text = MakeForm(int(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    qor::TComponent* c = qor::ReadComponentFromText(text, nullptr);
+    state.ResumeTiming();
+    c->Free();
+  }
+  state.counters["components"] = double(2 * state.range(0));
+}
+BENCHMARK(BM_FormComponentsFree)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A collection of many items freed (a parsed report script keeps one item per word).
+void BM_CollectionFree(benchmark::State& state) {
+  Init();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto* c = qor::New<qor::TCollection>(qor::TCollectionItem::StaticClass());
+    for (std::int64_t i = 0; i < state.range(0); ++i) c->Add();
+    state.ResumeTiming();
+    c->Free();
+  }
+}
+BENCHMARK(BM_CollectionFree)->Arg(18000)->Arg(180000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -2,6 +2,7 @@
 // switching the window's active record as a grid draws its rows, and loading, sorting and scanning
 // a million records of ten mixed fields.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstring>
@@ -36,6 +37,12 @@ double PeakRss() {
     if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atof(line + 6);
   std::fclose(f);
   return kb * 1024;
+}
+
+// The bytes the heap gives out (malloc's own overhead included).
+double HeapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return double(m.uordblks + m.hblkhd);
 }
 
 class TGridLink : public TDataLink {
@@ -112,10 +119,12 @@ void BM_Load1M_AppendRowValues(benchmark::State& state) {
   Init();
   RowValues(0);
   for (auto _ : state) {
+    const double before = HeapInUse();
     auto* ds = MakeWide(nullptr);
     for (int i = 0; i < Million; ++i) ds->AppendRowValues(RowValues(i));
     state.PauseTiming();
     state.counters["bytes/row"] = double(ds->DataBytes()) / Million;
+    state.counters["heap/row"] = (HeapInUse() - before) / Million;
     state.counters["raw/row"] = RawBytes(ds) / Million;
     ds->Free();
     state.ResumeTiming();
@@ -171,26 +180,107 @@ BENCHMARK_CAPTURE(BM_Sort1M, ByInteger, "QTY")->Unit(benchmark::kMillisecond)->I
 BENCHMARK_CAPTURE(BM_Sort1M, ByCityTextThenDateDesc, "CITY;DAY DESC")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Sort1M, ByNameText, "NAME")->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_Scan1M_AllFields(benchmark::State& state) {
-  TMemDataSet* ds = Loaded1M();
+// One pass reading every field, in the order the dataset shows.
+void ScanAllFields(TMemDataSet* ds) {
   std::vector<TField*> f;
   for (int k = 0; k < 10; ++k) f.push_back(ds->Fields()->Fields(k));
-  for (auto _ : state) {
-    std::int64_t sum = 0;
-    double fsum = 0;
-    std::size_t chars = 0;
-    for (ds->First(); !ds->Eof(); ds->Next()) {
-      sum += f[0]->AsInteger() + f[1]->AsInteger() + f[2]->AsLargeInt();
-      fsum += f[3]->AsFloat() + f[4]->AsFloat() + f[8]->AsDateTime() + f[9]->AsDateTime();
-      chars += f[5]->AsString().size() + f[6]->AsString().size() + f[7]->AsString().size();
-    }
-    benchmark::DoNotOptimize(sum);
-    benchmark::DoNotOptimize(fsum);
-    benchmark::DoNotOptimize(chars);
+  std::int64_t sum = 0;
+  double fsum = 0;
+  std::size_t chars = 0;
+  for (ds->First(); !ds->Eof(); ds->Next()) {
+    sum += f[0]->AsInteger() + f[1]->AsInteger() + f[2]->AsLargeInt();
+    fsum += f[3]->AsFloat() + f[4]->AsFloat() + f[8]->AsDateTime() + f[9]->AsDateTime();
+    chars += f[5]->AsString().size() + f[6]->AsString().size() + f[7]->AsString().size();
   }
+  benchmark::DoNotOptimize(sum);
+  benchmark::DoNotOptimize(fsum);
+  benchmark::DoNotOptimize(chars);
+}
+
+// The scan in index order (arg 1), as a grid over a sorted list walks it; arg 0: in the order of
+// arrival.
+void BM_Scan1M_AllFields(benchmark::State& state) {
+  TMemDataSet* ds = Loaded1M();
+  ds->SetIndexFieldNames(state.range(0) ? "NAME" : "");
+  for (auto _ : state) ScanAllFields(ds);
+  ds->SetIndexFieldNames("");
   state.SetItemsProcessed(state.iterations() * Million);
 }
-BENCHMARK(BM_Scan1M_AllFields)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Scan1M_AllFields)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A fetched list as the program shows it: loaded, sorted by a Cyrillic name, scanned in that
+// order; the heap it holds, per record.
+void BM_LoadSortScan1M(benchmark::State& state) {
+  Init();
+  RowValues(0);
+  for (auto _ : state) {
+    const double before = HeapInUse();
+    auto* ds = MakeWide(nullptr);
+    for (int i = 0; i < Million; ++i) ds->AppendRowValues(RowValues(i));
+    ds->SetIndexFieldNames("NAME");
+    ScanAllFields(ds);
+    state.PauseTiming();
+    state.counters["heap/row"] = (HeapInUse() - before) / Million;
+    state.counters["values/row"] = RawBytes(ds) / Million;
+    ds->Free();
+    state.ResumeTiming();
+  }
+  state.counters["peakRSS_MB"] = PeakRss() / 1048576;
+  state.SetItemsProcessed(state.iterations() * Million);
+}
+BENCHMARK(BM_LoadSortScan1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ---- editing a large dataset ----
+
+TMemDataSet* Loaded(int n, const char* index) {
+  Init();
+  auto* d = MakeWide(nullptr);
+  for (int i = 0; i < n; ++i) d->AppendRowValues(RowValues(i));
+  d->SetIndexFieldNames(index);
+  d->First();
+  return d;
+}
+
+// One record posted into a million (arg 1: under an index on the name, as a sorted grid has it).
+void BM_Post1M(benchmark::State& state) {
+  TMemDataSet* ds = Loaded(Million, state.range(0) ? "NAME" : "");
+  ds->SetRecNo(Million / 2);
+  std::vector<TField*> f;
+  for (int k = 0; k < 10; ++k) f.push_back(ds->Fields()->Fields(k));
+  int i = Million;
+  for (auto _ : state) {
+    const std::vector<Variant>& v = RowValues(i++);
+    ds->Insert();
+    for (int k = 0; k < 10; ++k) f[std::size_t(k)]->SetValue(v[std::size_t(k)]);
+    ds->Post();
+  }
+  state.counters["recno"] = ds->RecNo();
+  ds->Free();
+}
+BENCHMARK(BM_Post1M)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(20000);
+
+// One record deleted from the middle of a million.
+void BM_Delete1M(benchmark::State& state) {
+  TMemDataSet* ds = Loaded(Million, state.range(0) ? "NAME" : "");
+  ds->SetRecNo(Million / 2);
+  for (auto _ : state) ds->Delete();
+  ds->Free();
+}
+BENCHMARK(BM_Delete1M)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(20000);
+
+// 160,000 records deleted one by one from the first (arg 1: under an index on the name).
+void BM_DeleteOneByOne160k(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    TMemDataSet* ds = Loaded(160000, state.range(0) ? "NAME" : "");
+    state.ResumeTiming();
+    while (!ds->IsEmpty()) ds->Delete();
+    state.PauseTiming();
+    ds->Free();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_DeleteOneByOne160k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---- the record window ----
 

@@ -36,6 +36,28 @@ void BM_VariantStringConcat(benchmark::State& state) {
 }
 BENCHMARK(BM_VariantStringConcat);
 
+// A text built step by step, 26 bytes a step: "s := s + part" as the interpreter runs it (in place)
+// and as a fresh sum each step (a copy of the whole text each time).
+void BM_VariantTextBuiltInPlace(benchmark::State& state) {
+  const Variant part = "abcdefghijklmnopqrstuvwxyz";
+  for (auto _ : state) {
+    Variant s = "";
+    for (std::int64_t i = 0; i < state.range(0); ++i) qor::VarAddTo(s, part);
+    benchmark::DoNotOptimize(s);
+  }
+}
+BENCHMARK(BM_VariantTextBuiltInPlace)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_VariantTextBuiltBySums(benchmark::State& state) {
+  const Variant part = "abcdefghijklmnopqrstuvwxyz";
+  for (auto _ : state) {
+    Variant s = "";
+    for (std::int64_t i = 0; i < state.range(0); ++i) s = s + part;
+    benchmark::DoNotOptimize(s);
+  }
+}
+BENCHMARK(BM_VariantTextBuiltBySums)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 void BM_VariantCopyString(benchmark::State& state) {
   const Variant s = std::string(200, 'x');
   for (auto _ : state) {

@@ -57,6 +57,15 @@ begin
   Result := s
 end;
 
+function BenchText(N: Integer): Integer;
+var i: Integer;
+    s: String;
+begin
+  s := '';
+  for i := 1 to N do s := s + 'abcdefghijklmnopqrstuvwxyz';
+  Result := Length(s)
+end;
+
 begin end.
 )";
 
@@ -207,6 +216,12 @@ void BM_Compile10kLineUnit(benchmark::State& state) {
   }
   state.counters["lines"] = 10'002;
 }
+// "s := s + part", 26 bytes a step: linear when the text grows in place.
+void BM_Script_TextBuild(benchmark::State& state) {
+  RunScript(state, "BenchText", std::int32_t(state.range(0)), 26 * state.range(0));
+}
+BENCHMARK(BM_Script_TextBuild)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_Compile10kLineUnit)->Unit(benchmark::kMillisecond);
 
 }  // namespace

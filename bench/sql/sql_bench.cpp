@@ -1,5 +1,7 @@
 // A million rows fetched through the query component and through bare libpq in the same run, from
-// the same server: the component's cost over the client library. The server is the test cluster
+// the same server: the component's cost over the client library. Wall time ("Time") and the
+// client process's CPU time ("CPU": the server's work is not in it) are both reported, each side
+// freeing what it fetched inside the timing. The server is the test cluster
 // named by QOR_PG_* in the environment; without it the benchmark starts its own with
 // scripts/pg-test-cluster.sh and stops it at the end.
 #include <benchmark/benchmark.h>
@@ -16,6 +18,7 @@
 #include "platform/classes/classes.h"
 #include "platform/classes/strings.h"
 #include "platform/db/db.h"
+#include "platform/rtl/memory.h"
 #include "platform/rtl/variant.h"
 #include "platform/sql/zconnection.h"
 #include "platform/sql/zdataset.h"
@@ -73,6 +76,19 @@ struct TCluster {
   }
 };
 
+// The peak resident size of the process so far: run one benchmark per process
+// (--benchmark_filter) for the peak of each side.
+double PeakRssMB() {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  double kb = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atof(line + 6);
+  std::fclose(f);
+  return kb / 1024;
+}
+
 TCluster& Cluster() {
   static TCluster c;
   return c;
@@ -126,8 +142,9 @@ void BM_Fetch1M_BareLibpq(benchmark::State& state) {
   }
   PQfinish(conn);
   state.SetItemsProcessed(state.iterations() * Million);
+  state.counters["peakRSS_MB"] = PeakRssMB();
 }
-BENCHMARK(BM_Fetch1M_BareLibpq)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Fetch1M_BareLibpq)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime()->UseRealTime();
 
 TZConnection* Connect() {
   TCluster& c = Cluster();
@@ -151,15 +168,15 @@ void BM_Fetch1M_ZQueryOpen(benchmark::State& state) {
   for (auto _ : state) {
     q->Open();
     if (q->RecordCount() != Million) state.SkipWithError("wrong row count");
-    state.PauseTiming();
+    // Freeing the records is part of the work, as PQclear is on the bare side.
     q->Close();
-    state.ResumeTiming();
   }
   q->Free();
   conn->Free();
   state.SetItemsProcessed(state.iterations() * Million);
+  state.counters["peakRSS_MB"] = PeakRssMB();
 }
-BENCHMARK(BM_Fetch1M_ZQueryOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Fetch1M_ZQueryOpen)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime()->UseRealTime();
 
 // Open and one pass over the records reading every field, as a report or an export does.
 void BM_Fetch1M_ZQueryOpenAndScan(benchmark::State& state) {
@@ -185,19 +202,19 @@ void BM_Fetch1M_ZQueryOpenAndScan(benchmark::State& state) {
     benchmark::DoNotOptimize(ids);
     benchmark::DoNotOptimize(text);
     benchmark::DoNotOptimize(sum);
-    state.PauseTiming();
     q->Close();
-    state.ResumeTiming();
   }
   q->Free();
   conn->Free();
   state.SetItemsProcessed(state.iterations() * Million);
+  state.counters["peakRSS_MB"] = PeakRssMB();
 }
-BENCHMARK(BM_Fetch1M_ZQueryOpenAndScan)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Fetch1M_ZQueryOpenAndScan)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  qor::SetUpMemoryManager();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   try {

@@ -762,6 +762,13 @@ class TDataSet : public TComponent {
   virtual void SetRecNo(int) {}
   int RecNo() const { return GetRecNo(); }
   virtual bool IsSequenced() const { return false; }
+  // The server's own text of a value the current record could not hold (a date past the year 9999
+  // or before Christ): the field reads as Null and shows this text. Old: the value as fetched,
+  // otherwise only while the field has not been set since.
+  virtual bool GetServerText(const TField* Field, bool Old, std::string& Text) const {
+    (void)Field, (void)Old, (void)Text;
+    return false;
+  }
   virtual bool IsUniDirectional() const { return false; }
   void Refresh();
   void Resync(TResyncMode Mode);

@@ -1126,7 +1126,10 @@ void TDateTimeField::SetAsString(const std::string& v) {
 void TDateTimeField::GetText(std::string& Text, bool DisplayText) const {
   double v = 0;
   Text.clear();
-  if (!GetData(&v)) return;
+  if (!GetData(&v)) {
+    if (DataSet()) DataSet()->GetServerText(this, false, Text);
+    return;
+  }
   std::string fmt;
   if (DisplayText && !FDisplayFormat.empty())
     fmt = FDisplayFormat;

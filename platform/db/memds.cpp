@@ -67,6 +67,7 @@ struct TMemDataSet::TLayout {
 struct TMemDataSet::TEditRow {
   std::vector<char> Fixed;
   std::vector<std::string> Vars;
+  std::vector<bool> Touched;  // slots set since the edit began
 };
 
 struct TMemDataSet::TMemBuffer : TRecBuffer {
@@ -113,6 +114,200 @@ int CmpDouble(double a, double b) {
 
 }  // namespace
 
+
+// ---- the chunked record sequence ----------------------------------------------------------------
+
+namespace {
+constexpr std::size_t ChunkFill = 256;  // what appending fills a chunk to
+constexpr std::size_t ChunkMax = 512;   // a chunk that grows past this splits in two
+}  // namespace
+
+void TRowSequence::SetChunkOf(const char* row, std::uint32_t serial) {
+  const std::uint32_t id = RowId(row);
+  if (FChunkOf.size() <= id) FChunkOf.resize(std::max<std::size_t>(std::size_t(id) + 1, FChunkOf.size() * 3 / 2), NoChunk);
+  FChunkOf[id] = serial;
+}
+
+std::uint32_t TRowSequence::ChunkOf(const char* row) const {
+  EnsureChunkOf();
+  const std::uint32_t id = RowId(row);
+  return id < FChunkOf.size() ? FChunkOf[id] : NoChunk;
+}
+
+void TRowSequence::EnsureChunkOf() const {
+  if (FChunkOfValid) return;
+  FChunkOfValid = true;
+  auto* self = const_cast<TRowSequence*>(this);
+  for (std::uint32_t serial : FChunkOrder)
+    for (TRow r : FPool[serial]->Items) self->SetChunkOf(r, serial);
+}
+
+void TRowSequence::Renumber(std::size_t fromOrd) noexcept {
+  for (std::size_t o = fromOrd; o < FChunkOrder.size(); ++o) ChunkAt(o).Ord = std::uint32_t(o);
+}
+
+void TRowSequence::Shift(std::size_t fromOrd, bool grow) noexcept {
+  // The starts of the chunks after a changed one: a tight loop over one array.
+  std::size_t* p = FStart.data();
+  const std::size_t n = FStart.size();
+  if (grow)
+    for (std::size_t o = fromOrd; o < n; ++o) ++p[o];
+  else
+    for (std::size_t o = fromOrd; o < n; ++o) --p[o];
+}
+
+std::uint32_t TRowSequence::OrdOf(std::size_t k) const {
+  std::uint32_t h = FHint;
+  if (h < FChunkOrder.size() && k >= FStart[h] && k - FStart[h] < ChunkAt(h).Items.size()) return h;
+  // The next chunk first: the cursor walks forward.
+  if (h + 1 < FChunkOrder.size() && k >= FStart[h + 1] && k - FStart[h + 1] < ChunkAt(h + 1).Items.size())
+    return FHint = h + 1;
+  const auto it = std::upper_bound(FStart.begin(), FStart.end(), k);
+  return FHint = std::uint32_t(it - FStart.begin() - 1);
+}
+
+TRowSequence::TRow TRowSequence::operator[](std::size_t k) const {
+  const std::uint32_t o = OrdOf(k);
+  return ChunkAt(o).Items[k - FStart[o]];
+}
+
+int TRowSequence::Position(const char* row) const {
+  if (!row) return -1;
+  const std::uint32_t serial = ChunkOf(row);
+  if (serial >= FPool.size() || !FPool[serial]) return -1;
+  const TChunk& c = *FPool[serial];
+  const auto it = std::find(c.Items.begin(), c.Items.end(), row);
+  if (it == c.Items.end()) return -1;
+  return int(FStart[c.Ord] + std::size_t(it - c.Items.begin()));
+}
+
+std::uint32_t TRowSequence::NewChunk(std::size_t ord, std::size_t start) {
+  std::uint32_t serial;
+  if (!FFreeSerials.empty()) {
+    serial = FFreeSerials.back();
+    FFreeSerials.pop_back();
+    FPool[serial] = std::make_unique<TChunk>();
+  } else {
+    serial = std::uint32_t(FPool.size());
+    FPool.push_back(std::make_unique<TChunk>());
+  }
+  FChunkOrder.insert(FChunkOrder.begin() + std::ptrdiff_t(ord), serial);
+  FStart.insert(FStart.begin() + std::ptrdiff_t(ord), start);
+  Renumber(ord);
+  return serial;
+}
+
+void TRowSequence::DropChunk(std::size_t ord) {
+  const std::uint32_t serial = FChunkOrder[ord];
+  FPool[serial].reset();
+  FFreeSerials.push_back(serial);
+  FChunkOrder.erase(FChunkOrder.begin() + std::ptrdiff_t(ord));
+  FStart.erase(FStart.begin() + std::ptrdiff_t(ord));
+  Renumber(ord);
+  FHint = 0;
+}
+
+void TRowSequence::Split(std::size_t ord) {
+  EnsureChunkOf();
+  const std::size_t half = ChunkAt(ord).Items.size() / 2;
+  const std::uint32_t serial = NewChunk(ord + 1, FStart[ord] + half);
+  TChunk& from = ChunkAt(ord);
+  TChunk& to = *FPool[serial];
+  to.Items.reserve(ChunkFill);
+  to.Items.assign(from.Items.begin() + std::ptrdiff_t(half), from.Items.end());
+  from.Items.resize(half);
+  for (TRow r : to.Items) SetChunkOf(r, serial);
+}
+
+void TRowSequence::push_back(TRow row) {
+  EnsureChunkOf();
+  if (FChunkOrder.empty() || ChunkAt(FChunkOrder.size() - 1).Items.size() >= ChunkFill) {
+    NewChunk(FChunkOrder.size(), FSize);
+    ChunkAt(FChunkOrder.size() - 1).Items.reserve(ChunkFill);
+  }
+  const std::size_t last = FChunkOrder.size() - 1;
+  ChunkAt(last).Items.push_back(row);
+  SetChunkOf(row, FChunkOrder[last]);
+  ++FSize;
+}
+
+void TRowSequence::Insert(std::size_t pos, TRow row) {
+  if (pos >= FSize) return push_back(row);
+  EnsureChunkOf();
+  const std::uint32_t o = OrdOf(pos);
+  TChunk& c = ChunkAt(o);
+  c.Items.insert(c.Items.begin() + std::ptrdiff_t(pos - FStart[o]), row);
+  SetChunkOf(row, FChunkOrder[o]);
+  ++FSize;
+  Shift(std::size_t(o) + 1, true);
+  if (c.Items.size() > ChunkMax) Split(o);
+}
+
+bool TRowSequence::EraseRow(TRow row) {
+  const std::uint32_t serial = ChunkOf(row);
+  if (serial >= FPool.size() || !FPool[serial]) return false;
+  TChunk& c = *FPool[serial];
+  const auto it = std::find(c.Items.begin(), c.Items.end(), row);
+  if (it == c.Items.end()) return false;
+  c.Items.erase(it);
+  FChunkOf[RowId(row)] = NoChunk;
+  --FSize;
+  Shift(std::size_t(c.Ord) + 1, false);
+  if (c.Items.empty()) DropChunk(c.Ord);
+  return true;
+}
+
+void TRowSequence::Replace(TRow old, TRow now) {
+  const std::uint32_t serial = ChunkOf(old);
+  if (serial >= FPool.size() || !FPool[serial]) return;
+  auto& items = FPool[serial]->Items;
+  const auto it = std::find(items.begin(), items.end(), old);
+  if (it != items.end()) *it = now;
+}
+
+void TRowSequence::Assign(const std::vector<TRow>& rows, const std::vector<std::uint32_t>* ids) {
+  // Full chunks in one go; the chunk of each record is noted when first asked for (a sorted
+  // order's records come in no order of their ids).
+  clear();
+  for (std::size_t at = 0; at < rows.size(); at += ChunkFill) {
+    const std::size_t n = std::min(ChunkFill, rows.size() - at);
+    NewChunk(FChunkOrder.size(), at);
+    auto& items = ChunkAt(FChunkOrder.size() - 1).Items;
+    items.reserve(ChunkFill);
+    items.assign(rows.begin() + std::ptrdiff_t(at), rows.begin() + std::ptrdiff_t(at + n));
+  }
+  FSize = rows.size();
+  FChunkOfValid = FSize == 0;
+  if (ids && ids->size() == rows.size() && FSize > 0) {
+    // The ids given beside spare reading every record's block.
+    std::uint32_t top = 0;
+    for (std::uint32_t id : *ids) top = std::max(top, id);
+    FChunkOf.assign(std::size_t(top) + 1, NoChunk);
+    for (std::size_t i = 0; i < FSize; ++i) FChunkOf[(*ids)[i]] = FChunkOrder[i / ChunkFill];
+    FChunkOfValid = true;
+  }
+}
+
+void TRowSequence::clear() noexcept {
+  FPool.clear();
+  FFreeSerials.clear();
+  FChunkOrder.clear();
+  FChunkOf.clear();
+  FChunkOf.shrink_to_fit();
+  FStart.clear();
+  FHint = 0;
+  FSize = 0;
+  FChunkOfValid = true;
+}
+
+std::size_t TRowSequence::Bytes() const noexcept {
+  std::size_t total = FChunkOf.capacity() * sizeof(std::uint32_t) + FChunkOrder.capacity() * sizeof(std::uint32_t) +
+                      FStart.capacity() * sizeof(std::size_t) + FPool.capacity() * sizeof(void*);
+  for (const auto& c : FPool)
+    if (c) total += sizeof(TChunk) + c->Items.capacity() * sizeof(TRow);
+  return total;
+}
+
 // ---------------------------------------------------------------------------------------------
 TMemDataSet::TMemDataSet(TComponent* AOwner) : TDataSet(AOwner), FParams(New<TParams>(this)) {}
 
@@ -133,27 +328,24 @@ void TMemDataSet::CreateDataSet() {
 }
 
 void TMemDataSet::FreeRows() {
-  for (char* r : FRows) delete[] r;
+  FRows.ForEach([](char* r) { delete[] r; });
   FRows.clear();
   FOrder.clear();
   FView.clear();
   FById.clear();
   FById.shrink_to_fit();
   FByIdBuilt = false;
-  FPosValid = 0;
-  FPosById.clear();
-  FPosById.shrink_to_fit();
+  FServerTexts.clear();
 }
 
 std::size_t TMemDataSet::DataBytes() const noexcept {
-  std::size_t total = (FRows.capacity() + FOrder.capacity() + FView.capacity() + FById.capacity()) * sizeof(char*) +
-                      FPosById.capacity() * sizeof(std::uint32_t);
+  std::size_t total = FRows.Bytes() + FOrder.Bytes() + FView.Bytes() + FById.capacity() * sizeof(char*);
   if (!FLayout) return total;
-  for (const char* r : FRows) {
+  FRows.ForEach([&](const char* r) {
     total += FLayout->FixedSize;
     for (std::size_t i = 0; i < FLayout->Slots.size(); ++i)
       if (FLayout->Slots[i].VarIndex >= 0) total += FLayout->Text(r, FLayout->Slots[i]).size();
-  }
+  });
   return total;
 }
 
@@ -193,7 +385,6 @@ void TMemDataSet::InternalOpen() {
   FCursorBetween = false;
   FViewActive = Filtered() && OnFilterRecord.Assigned();
   FView.clear();
-  FPosValid = 0;
   SetIndexFieldNames(FIndexFieldNames);
 }
 
@@ -208,33 +399,12 @@ void TMemDataSet::InternalClose() {
 
 // ---- positions and identities -----------------------------------------------------------------
 
-void TMemDataSet::EnsurePositions() const {
-  const auto& v = View();
-  if (FPosById.size() < FNextId) FPosById.resize(FNextId);
-  for (std::size_t i = FPosValid; i < v.size(); ++i) FPosById[RowId(v[i])] = std::uint32_t(i);
-  FPosValid = v.size();
-}
-
-int TMemDataSet::PositionOf(TRow row) const {
-  if (!row) return -1;
-  const auto& v = View();
-  auto known = [&]() {
-    const std::uint32_t id = RowId(row);
-    const std::uint32_t p = id < FPosById.size() ? FPosById[id] : std::uint32_t(-1);
-    return p < FPosValid && p < v.size() && v[p] == row ? int(p) : -1;
-  };
-  int p = known();
-  if (p < 0 && FPosValid < v.size()) {
-    EnsurePositions();
-    p = known();
-  }
-  return p;
-}
+int TMemDataSet::PositionOf(TRow row) const { return View().Position(row); }
 
 TMemDataSet::TRow TMemDataSet::RowById(std::uint32_t id) const {
   if (!FByIdBuilt) {
     FById.assign(FNextId, nullptr);
-    for (char* r : FRows) FById[RowId(r)] = r;
+    FRows.ForEach([this](char* r) { FById[RowId(r)] = r; });
     FByIdBuilt = true;
   }
   return id < FById.size() ? FById[id] : nullptr;
@@ -335,6 +505,7 @@ void TMemDataSet::InternalInitRecord(TRecBuffer* Buffer) {
   for (std::size_t i = 0; i < FLayout->Slots.size(); ++i) TLayout::SetNull(mb->Edit.Fixed.data(), i, true);
   mb->Edit.Vars.resize(std::size_t(FLayout->VarCount));
   for (std::string& s : mb->Edit.Vars) s.clear();
+  mb->Edit.Touched.assign(FLayout->Slots.size(), false);
   mb->Editing = true;
   mb->Row = nullptr;
 }
@@ -346,6 +517,7 @@ void TMemDataSet::InternalEdit() {
   mb->Edit.Vars.resize(std::size_t(FLayout->VarCount));
   for (const auto& s : FLayout->Slots)
     if (s.VarIndex >= 0) mb->Edit.Vars[std::size_t(s.VarIndex)].assign(FLayout->Text(mb->Row, s));
+  mb->Edit.Touched.assign(FLayout->Slots.size(), false);
   mb->Editing = true;
 }
 
@@ -374,53 +546,90 @@ char* PackRow(const char* fixed, std::uint32_t fixedSize, std::uint32_t id,
 void TMemDataSet::PlaceRow(TRow row, int viewPos) {
   // In arrival order: before the record the view shows at viewPos (at the end past the view).
   const auto& v = View();
-  std::size_t changedFrom = v.size();  // the first view position whose record moved
   if (&v == &FRows) {
-    const auto at = std::clamp<std::ptrdiff_t>(viewPos, 0, std::ptrdiff_t(FRows.size()));
-    FRows.insert(FRows.begin() + at, row);
-    changedFrom = std::size_t(at);
+    FRows.Insert(std::size_t(std::max(viewPos, 0)), row);
   } else if (viewPos >= 0 && viewPos < int(v.size())) {
-    FRows.insert(std::find(FRows.begin(), FRows.end(), v[std::size_t(viewPos)]), row);
+    const int at = FRows.Position(v[std::size_t(viewPos)]);
+    FRows.Insert(at < 0 ? FRows.size() : std::size_t(at), row);
   } else {
     FRows.push_back(row);
   }
-  if (!FIndex.empty()) changedFrom = InsertOrdered(row);
+  if (!FIndex.empty()) InsertOrdered(row);
   if (FViewActive) {
     if (!FIndex.empty()) {
-      RebuildView();
+      if (AcceptRow(row)) InsertIntoIndexedView(row);
     } else if (AcceptRow(row)) {
-      const auto at = std::clamp<std::ptrdiff_t>(viewPos, 0, std::ptrdiff_t(FView.size()));
-      FView.insert(FView.begin() + at, row);
-      changedFrom = std::size_t(at);
+      FView.Insert(std::size_t(std::clamp<int>(viewPos, 0, int(FView.size()))), row);
     }
   }
   if (FByIdBuilt) SetRowById(RowId(row), row);
-  InvalidatePositions(changedFrom);
+}
+
+void TMemDataSet::InsertIntoIndexedView(TRow row) {
+  // Among the accepted records, where the index puts it: after the accepted record that precedes
+  // it in the index order.
+  const int p = FOrder.Position(row);
+  std::size_t at = 0;
+  for (int k = p - 1; k >= 0; --k) {
+    const int q = FView.Position(FOrder[std::size_t(k)]);
+    if (q >= 0) {
+      at = std::size_t(q) + 1;
+      break;
+    }
+  }
+  FView.Insert(at, row);
 }
 
 std::size_t TMemDataSet::InsertOrdered(TRow row) {
-  // Among equal keys the order of arrival decides, as a fresh sort would have it.
-  auto less = [this](TRow a, TRow b) { return CompareRows(a, b) < 0; };
-  const auto lo = std::lower_bound(FOrder.begin(), FOrder.end(), row, less);
-  const auto hi = std::upper_bound(lo, FOrder.end(), row, less);
-  std::size_t before = std::size_t(hi - lo);  // a record that arrived last follows its equals
-  if (lo != hi && FRows.back() != row) {
-    before = 0;
-    std::vector<TRow> equals(lo, hi);
-    std::sort(equals.begin(), equals.end());
-    for (TRow r : FRows) {
-      if (r == row) break;
-      if (std::binary_search(equals.begin(), equals.end(), r)) ++before;
+  // Among equal keys the order of arrival decides, as a fresh sort would have it. One search
+  // finds the stretch of equal keys (each step reads a record the cache seldom holds).
+  std::size_t lo = 0, hi = FOrder.size(), end = hi;
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    const int c = CompareRows(FOrder[mid], row);
+    if (c < 0) {
+      lo = mid + 1;
+    } else if (c > 0) {
+      hi = end = mid;
+    } else {
+      // Equal: the first equal in [lo, mid], the end of the equals in (mid, end).
+      std::size_t a = mid + 1, b = end;
+      while (a < b) {
+        const std::size_t m = a + (b - a) / 2;
+        if (CompareRows(row, FOrder[m]) < 0)
+          b = m;
+        else
+          a = m + 1;
+      }
+      end = a;
+      hi = mid;
+      while (lo < hi) {
+        const std::size_t m = lo + (hi - lo) / 2;
+        if (CompareRows(FOrder[m], row) < 0)
+          lo = m + 1;
+        else
+          hi = m;
+      }
+      break;
     }
   }
-  const auto at = (lo - FOrder.begin()) + std::ptrdiff_t(before);
-  FOrder.insert(FOrder.begin() + at, row);
-  return std::size_t(at);
+  std::size_t at = end;  // a record that arrived last follows its equals
+  if (lo != end && FRows.back() != row) {
+    // The equals keep the order of arrival: the first of them that arrived after row.
+    const int mine = FRows.Position(row);
+    std::size_t a = lo, b = end;
+    while (a < b) {
+      const std::size_t mid = a + (b - a) / 2;
+      if (FRows.Position(FOrder[mid]) < mine)
+        a = mid + 1;
+      else
+        b = mid;
+    }
+    at = a;
+  }
+  FOrder.Insert(at, row);
+  return at;
 }
-
-namespace {
-void Erase(std::vector<char*>& v, char* row) { v.erase(std::remove(v.begin(), v.end(), row), v.end()); }
-}  // namespace
 
 void TMemDataSet::InternalPost() {
   TDataSet::InternalPost();
@@ -461,28 +670,25 @@ void TMemDataSet::InternalPost() {
     PlaceRow(row, oldPos);
   } else {
     // The record keeps its identity and its place in arrival order; only the block changes.
-    std::replace(FRows.begin(), FRows.end(), old, row);
-    std::size_t changedFrom = oldPos < 0 ? 0 : std::size_t(oldPos);
+    FRows.Replace(old, row);
     if (!FIndex.empty()) {
-      Erase(FOrder, old);
-      changedFrom = std::min(changedFrom, InsertOrdered(row));
+      FOrder.EraseRow(old);
+      InsertOrdered(row);
     }
     if (FViewActive) {
       if (!FIndex.empty()) {
-        RebuildView();
-      } else {
-        auto vit = std::find(FView.begin(), FView.end(), old);
-        if (vit != FView.end()) {
-          if (AcceptRow(row))
-            *vit = row;
-          else
-            FView.erase(vit);
-        }
+        FView.EraseRow(old);
+        if (AcceptRow(row)) InsertIntoIndexedView(row);
+      } else if (FView.Position(old) >= 0) {
+        if (AcceptRow(row))
+          FView.Replace(old, row);
+        else
+          FView.EraseRow(old);
       }
     }
     if (FByIdBuilt) SetRowById(id, row);
     delete[] old;
-    InvalidatePositions(changedFrom);
+    ForgetServerTexts(id, &mb->Edit.Touched);
   }
   mb->Editing = false;
   mb->Row = row;
@@ -501,13 +707,13 @@ void TMemDataSet::InternalDelete() {
   if (!mb || !mb->Row) DatabaseError("No current record", this);
   TRow row = mb->Row;
   const int p = PositionOf(row);
-  Erase(FRows, row);
-  if (!FIndex.empty()) Erase(FOrder, row);
-  if (FViewActive) Erase(FView, row);
+  FRows.EraseRow(row);
+  if (!FIndex.empty()) FOrder.EraseRow(row);
+  if (FViewActive) FView.EraseRow(row);
   if (FByIdBuilt) SetRowById(RowId(row), nullptr);
+  ForgetServerTexts(RowId(row), nullptr);
   delete[] row;
   mb->Row = nullptr;
-  InvalidatePositions(p < 0 ? 0 : std::size_t(p));
   FCursor = p < 0 ? int(View().size()) : p;
   FCursorBetween = false;
 }
@@ -701,6 +907,7 @@ void TMemDataSet::SetRecordData(TRecBuffer* Buffer, TField* Field, const void* D
   if (slot >= FLayout->Slots.size()) DatabaseError(Format("Field '%s' is not bound", {Field->DisplayName()}), this);
   const auto& s = FLayout->Slots[slot];
   char* base = mb->Edit.Fixed.data();
+  if (slot < mb->Edit.Touched.size()) mb->Edit.Touched[slot] = true;
   TLayout::SetNull(base, slot, Data == nullptr);
   if (s.VarIndex >= 0) {
     std::string& dst = mb->Edit.Vars[std::size_t(s.VarIndex)];
@@ -713,6 +920,38 @@ void TMemDataSet::SetRecordData(TRecBuffer* Buffer, TField* Field, const void* D
   } else {
     std::memset(base + s.Offset, 0, SlotSize(s.Kind));
   }
+}
+
+// ---- values the records cannot hold -----------------------------------------------------------
+
+namespace {
+std::uint64_t TextKey(std::uint32_t id, std::size_t slot) { return (std::uint64_t(id) << 32) | slot; }
+}  // namespace
+
+void TMemDataSet::SetServerText(int FieldIndex, std::string Text) {
+  if (FRows.empty() || FieldIndex < 0 || !FLayout || std::size_t(FieldIndex) >= FLayout->Slots.size()) return;
+  FServerTexts[TextKey(RowId(FRows.back()), std::size_t(FieldIndex))] = std::move(Text);
+}
+
+void TMemDataSet::ForgetServerTexts(std::uint32_t id, const std::vector<bool>* onlyTouched) {
+  if (FServerTexts.empty() || !FLayout) return;
+  for (std::size_t slot = 0; slot < FLayout->Slots.size(); ++slot)
+    if (!onlyTouched || (slot < onlyTouched->size() && (*onlyTouched)[slot])) FServerTexts.erase(TextKey(id, slot));
+}
+
+bool TMemDataSet::GetServerText(const TField* Field, bool Old, std::string& Text) const {
+  if (FServerTexts.empty() || !Field || Field->FieldNo() <= 0) return false;
+  const auto* mb = static_cast<const TMemBuffer*>(ActiveBuffer());
+  if (!mb || !mb->Row) return false;
+  const std::size_t slot = std::size_t(Field->FieldNo() - 1);
+  // A new record has none; an edited field has the value it was given.
+  if (mb->Editing && (mb->BookmarkFlag != bfCurrent ||
+                      (!Old && slot < mb->Edit.Touched.size() && mb->Edit.Touched[slot])))
+    return false;
+  const auto it = FServerTexts.find(TextKey(RowId(mb->Row), slot));
+  if (it == FServerTexts.end()) return false;
+  Text = it->second;
+  return true;
 }
 
 // ---- bookmarks ----------------------------------------------------------------------------------
@@ -915,6 +1154,7 @@ void TMemDataSet::SortRows() {
     {
       // Room for the keys as the first records suggest, so the arena seldom grows.
       std::size_t sample = 0, n = std::min<std::size_t>(FRows.size(), 256);
+      // (the first records, walked in order)
       for (std::size_t i = 0; i < n; ++i)
         for (const TIndexPart& part : FIndex) {
           const auto& sl = FLayout->Slots[std::size_t(part.Slot)];
@@ -924,9 +1164,13 @@ void TMemDataSet::SortRows() {
     }
     std::vector<TKeyEntry> keys;
     keys.reserve(FRows.size());
+    std::vector<TRow> rows;
+    rows.reserve(FRows.size());
+    FRows.ForEach([&](TRow r) { rows.push_back(r); });
     std::vector<std::uint32_t> ids;
-    ids.reserve(FRows.size());
-    for (TRow r : FRows) {
+    ids.reserve(rows.size());
+    for (TRow r : rows) {
+      ids.push_back(RowId(r));
       const std::size_t start = arena.size();
       for (const TIndexPart& part : FIndex) {
         const std::size_t partStart = arena.size();
@@ -979,7 +1223,6 @@ void TMemDataSet::SortRows() {
           e.Prefix2 = (e.Prefix2 << 8) | byte;
       }
       keys.push_back(e);
-      ids.push_back(RowId(r));
     }
     const char* base = arena.data();
     // Equal keys keep the order of arrival.
@@ -994,19 +1237,20 @@ void TMemDataSet::SortRows() {
       if (a.Len != b.Len) return a.Len < b.Len;
       return a.Index < b.Index;
     });
-    FOrder.resize(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) FOrder[i] = FRows[keys[i].Index];
-    if (!FViewActive) {
-      if (FPosById.size() < FNextId) FPosById.resize(FNextId);
-      for (std::size_t i = 0; i < keys.size(); ++i) FPosById[ids[keys[i].Index]] = std::uint32_t(i);
-      FPosValid = keys.size();
-      return;
+    // The keys go before the order is made: the two are not held at once.
+    std::string().swap(arena);
+    std::vector<TRow> order(keys.size());
+    std::vector<std::uint32_t> orderIds(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      order[i] = rows[keys[i].Index];
+      orderIds[i] = ids[keys[i].Index];
     }
+    std::vector<TKeyEntry>().swap(keys);
+    std::vector<TRow>().swap(rows);
+    FOrder.Assign(order, &orderIds);
   } else {
     FOrder.clear();
-    FOrder.shrink_to_fit();
   }
-  FPosValid = 0;
   if (FViewActive) RebuildView();
 }
 
@@ -1019,9 +1263,9 @@ bool TMemDataSet::AcceptRow(TRow row) {
 
 void TMemDataSet::RebuildView() {
   FView.clear();
-  for (TRow r : Ordered())
+  Ordered().ForEach([this](TRow r) {
     if (AcceptRow(r)) FView.push_back(r);
-  FPosValid = 0;
+  });
 }
 
 void TMemDataSet::FilterChanged() {
@@ -1031,7 +1275,6 @@ void TMemDataSet::FilterChanged() {
     RebuildView();
   else
     FView.clear();
-  FPosValid = 0;
   First();
 }
 

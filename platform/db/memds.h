@@ -12,12 +12,72 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/db/db.h"
 
 namespace qor {
+
+// The records of one order (arrival, index, filter) in chunks of about a thousand: a record is
+// inserted or erased, or its position found, at the cost of one chunk and the list of chunks, not
+// of every following record. Each record's chunk is kept by its id.
+class TRowSequence {
+ public:
+  using TRow = char*;
+  TRowSequence() = default;
+  TRowSequence(const TRowSequence&) = delete;
+  TRowSequence& operator=(const TRowSequence&) = delete;
+
+  std::size_t size() const noexcept { return FSize; }
+  bool empty() const noexcept { return FSize == 0; }
+  // Walking the positions in order costs a constant each (the last chunk is remembered).
+  TRow operator[](std::size_t k) const;
+  TRow back() const { return (*this)[FSize - 1]; }
+  int Position(const char* row) const;  // -1 when the record is not in this order
+  void Insert(std::size_t pos, TRow row);
+  void push_back(TRow row);
+  bool EraseRow(TRow row);
+  // The block of a record replaced by a new one of the same id.
+  void Replace(TRow old, TRow now);
+  // ids: the records' ids in the same order, when the caller has them at hand.
+  void Assign(const std::vector<TRow>& rows, const std::vector<std::uint32_t>* ids = nullptr);
+  void clear() noexcept;
+  std::size_t Bytes() const noexcept;
+  template <class F>
+  void ForEach(F&& f) const {
+    for (std::uint32_t serial : FChunkOrder)
+      for (TRow r : FPool[serial]->Items) f(r);
+  }
+
+ private:
+  struct TChunk {
+    std::vector<TRow> Items;
+    std::uint32_t Ord = 0;  // place in FChunkOrder
+  };
+  static constexpr std::uint32_t NoChunk = 0xFFFFFFFFu;
+  TChunk& ChunkAt(std::size_t ord) const { return *FPool[FChunkOrder[ord]]; }
+  std::uint32_t OrdOf(std::size_t k) const;
+  std::uint32_t NewChunk(std::size_t ord, std::size_t start);
+  // One more (grow) or one fewer record before the chunks from fromOrd on.
+  void Shift(std::size_t fromOrd, bool grow) noexcept;
+  void DropChunk(std::size_t ord);
+  void Split(std::size_t ord);
+  void SetChunkOf(const char* row, std::uint32_t serial);
+  std::uint32_t ChunkOf(const char* row) const;
+  void EnsureChunkOf() const;
+  void Renumber(std::size_t fromOrd) noexcept;
+
+  std::vector<std::unique_ptr<TChunk>> FPool;  // by serial; nil for a free serial
+  std::vector<std::uint32_t> FFreeSerials;
+  std::vector<std::uint32_t> FChunkOrder;     // serials in order
+  std::vector<std::uint32_t> FChunkOf;        // serial by record id (made when first needed)
+  mutable bool FChunkOfValid = true;
+  std::vector<std::size_t> FStart;            // first position of each chunk, by order
+  mutable std::uint32_t FHint = 0;
+  std::size_t FSize = 0;
+};
 
 class TMemDataSet : public TDataSet {
   QOR_CLASS(TMemDataSet, TDataSet)
@@ -56,6 +116,8 @@ class TMemDataSet : public TDataSet {
   TParams* Params() const noexcept { return FParams; }
   TParams* GetParams() const override { return FParams; }
 
+  bool GetServerText(const TField* Field, bool Old, std::string& Text) const override;
+
   // Bytes held by the records (blocks and the order), for the memory figures.
   std::size_t DataBytes() const noexcept;
 
@@ -90,17 +152,18 @@ class TMemDataSet : public TDataSet {
   // cursor keeping its position: for cursors that read their data again in InternalRefresh. The
   // index and the filter are applied once, before the next fetch.
   void ReloadRows(const std::function<void()>& Load);
+  // Keeps the server's text of a value the last appended record holds as Null (see GetServerText).
+  void SetServerText(int FieldIndex, std::string Text);
 
  private:
   using TRow = char*;
   // The records in index order (the order of arrival without an index), then those the filter
   // accepts: what the cursor walks.
-  std::vector<TRow>& Ordered() noexcept { return FIndex.empty() ? FRows : FOrder; }
-  const std::vector<TRow>& Ordered() const noexcept { return FIndex.empty() ? FRows : FOrder; }
-  std::vector<TRow>& View() noexcept { return FViewActive ? FView : Ordered(); }
-  const std::vector<TRow>& View() const noexcept { return FViewActive ? FView : Ordered(); }
+  TRowSequence& Ordered() noexcept { return FIndex.empty() ? FRows : FOrder; }
+  const TRowSequence& Ordered() const noexcept { return FIndex.empty() ? FRows : FOrder; }
+  TRowSequence& View() noexcept { return FViewActive ? FView : Ordered(); }
+  const TRowSequence& View() const noexcept { return FViewActive ? FView : Ordered(); }
   void FreeRows();
-  void EnsurePositions() const;
   int PositionOf(TRow row) const;  // in the view; -1 when not there
   TRow RowById(std::uint32_t id) const;
   void SortRows();
@@ -111,14 +174,16 @@ class TMemDataSet : public TDataSet {
   void PlaceRow(TRow row, int viewPos);
   // Puts the record into the index order; answers where it went.
   std::size_t InsertOrdered(TRow row);
+  // Puts an accepted record into the filtered view of an indexed dataset.
+  void InsertIntoIndexedView(TRow row);
   void UpdateCursorPosForLoad();
   // Rows appended while opening are sorted and filtered once, before the first fetch.
   void SettleLoad();
 
   std::unique_ptr<TLayout> FLayout;
-  std::vector<TRow> FRows;   // every record, in the order of arrival (inserts where they were made)
-  std::vector<TRow> FOrder;  // every record, in index order (with an index)
-  std::vector<TRow> FView;  // the records the filter accepts (when filtering)
+  TRowSequence FRows;   // every record, in the order of arrival (inserts where they were made)
+  TRowSequence FOrder;  // every record, in index order (with an index)
+  TRowSequence FView;   // the records the filter accepts (when filtering)
   bool FViewActive = false;
   bool FLoadPending = false;
   bool FReloading = false;
@@ -126,10 +191,6 @@ class TMemDataSet : public TDataSet {
   bool FCursorBetween = false;  // on an inserted record: between FCursor - 1 and FCursor
   std::uint32_t FNextId = 1;
   std::int32_t FAutoIncValue = 0;
-  // The leading part of the view whose records know their position.
-  mutable std::size_t FPosValid = 0;
-  mutable std::vector<std::uint32_t> FPosById;  // view position by record id
-  void InvalidatePositions(std::size_t from) const noexcept { FPosValid = std::min(FPosValid, from); }
   mutable std::vector<TRow> FById;  // record by id, built on the first bookmark use
   void SetRowById(std::uint32_t id, TRow row) const {
     if (FById.size() <= id) FById.resize(std::size_t(id) + 1, nullptr);
@@ -146,6 +207,9 @@ class TMemDataSet : public TDataSet {
   std::vector<char> FLoadFixed;
   std::vector<std::pair<std::uint32_t, std::string_view>> FLoadTexts;
   std::vector<std::string> FLoadTmp;
+  // Texts of values the records cannot hold, by record id and field slot: rare, so kept aside.
+  std::unordered_map<std::uint64_t, std::string> FServerTexts;
+  void ForgetServerTexts(std::uint32_t id, const std::vector<bool>* onlyTouched);
 };
 
 }  // namespace qor

@@ -20,6 +20,7 @@ struct TVarStrRep {
   std::atomic<std::uint32_t> Refs{1};
   std::string S;
   explicit TVarStrRep(std::string_view s) : S(s) {}
+  explicit TVarStrRep(std::string&& s) noexcept : S(std::move(s)) {}
 };
 
 struct TVarArrayBound {
@@ -77,6 +78,18 @@ struct VariantAccess {
     r.FType = t;
     return r;
   }
+  static Variant MakeStr(TVarType t, std::string&& s) {
+    Variant r;
+    r.FStr = new TVarStrRep(std::move(s));
+    r.FType = t;
+    return r;
+  }
+  // The text of v when no other Variant shares it, nil otherwise.
+  static std::string* OwnText(Variant& v) {
+    if (!v.IsString() || v.FStr->Refs.load(std::memory_order_acquire) != 1) return nullptr;
+    return &v.FStr->S;
+  }
+  static void SetType(Variant& v, TVarType t) { v.FType = t; }
   static Variant MakeArray(TVarArrayRep* rep) {
     Variant r;
     r.FArr = rep;
@@ -381,7 +394,7 @@ Variant ZeroOf(TVarType t) {
     case varDate: return VA::MakeDouble(t, 0);
     case varQWord: return VA::MakeQWord(0);
     case varString:
-    case varOleStr: return VA::MakeStr(t, {});
+    case varOleStr: return VA::MakeStr(t, std::string_view());
     case varUnknown:
     case varDispatch: return VA::MakeIntf(t, nullptr);
     case varVariant: return Variant();
@@ -744,7 +757,7 @@ Variant Arith(TArith op, const Variant& a0, const Variant& b0) {
       r += x;
       r += y;
       TVarType t = (a0.VType() == varOleStr && b0.VType() == varOleStr) ? varOleStr : varString;
-      return VA::MakeStr(t, r);
+      return VA::MakeStr(t, std::move(r));
     }
     Variant a = ca == ocText ? ResolveText(a0, cb == ocText ? ocFloat : cb) : a0;
     Variant b = cb == ocText ? ResolveText(b0, ca == ocText ? ocFloat : ca) : b0;
@@ -869,6 +882,31 @@ Variant VarAdd(const Variant& a, const Variant& b) {
     return IntResult(VA::RawInt(a) + VA::RawInt(b), false);
   return Arith(arAdd, a, b);
 }
+void VarAddTo(Variant& a, const Variant& b) {
+  if (b.IsString() && ClassOf(a) == ocText) {
+    if (std::string* own = VA::OwnText(a)) {
+      // b may be a itself: its length is taken before the append.
+      if (&a == &b) {
+        own->append(*own);
+      } else {
+        own->append(VA::Str(b)->S);
+      }
+      if (b.VType() != varOleStr) VA::SetType(a, varString);
+      return;
+    }
+  }
+  a = VarAdd(a, b);
+}
+
+void VarSetText(Variant& v, std::string_view s) {
+  if (v.VType() == varString)
+    if (std::string* own = VA::OwnText(v)) {
+      own->assign(s.data(), s.size());
+      return;
+    }
+  v = Variant(s);
+}
+
 Variant VarSub(const Variant& a, const Variant& b) { return Arith(arSub, a, b); }
 Variant VarMul(const Variant& a, const Variant& b) { return Arith(arMul, a, b); }
 Variant VarDiv(const Variant& a, const Variant& b) { return Arith(arDiv, a, b); }

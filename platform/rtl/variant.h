@@ -282,6 +282,12 @@ std::string VarToStrDef(const Variant& v, std::string_view def);
 
 // ---- operators. Arithmetic with Null gives Null; the promotion rules are beside the code.
 Variant VarAdd(const Variant& a, const Variant& b);
+// a := a + b. A text on the left that no other Variant shares grows in place, so building a text
+// step by step stays linear.
+void VarAddTo(Variant& a, const Variant& b);
+// v := s (a varString), reusing v's own text when no other Variant shares it: a reader that fills
+// the same Variant row after row allocates nothing for the texts.
+void VarSetText(Variant& v, std::string_view s);
 Variant VarSub(const Variant& a, const Variant& b);
 Variant VarMul(const Variant& a, const Variant& b);
 Variant VarDiv(const Variant& a, const Variant& b);     // "/": EZeroDivide on a zero divisor

@@ -81,8 +81,9 @@ TSqlColumn DescribeColumn(const PGresult* res, int i) {
       c.DataType = (mod >= 4 && c.Scale <= 4 && c.Precision - c.Scale <= 14) ? TSqlType::BCD : TSqlType::FMTBcd;
       break;
     case oidDate: c.DataType = TSqlType::Date; break;
-    case oidTime:
-    case oidTimetz: c.DataType = TSqlType::Time; break;
+    case oidTime: c.DataType = TSqlType::Time; break;
+    // timetz stays the server's text ("13:45:00+03"): a time of day has no date to convert
+    // its offset to the client's zone with, and dropping the offset would change the value.
     case oidTimestamp:
     case oidTimestamptz: c.DataType = TSqlType::DateTime; break;
     case oidBytea: c.DataType = TSqlType::Blob; break;
@@ -108,6 +109,18 @@ TSqlColumn DescribeColumn(const PGresult* res, int i) {
 int ParseInt(std::string_view s, std::int64_t& v) {
   auto r = std::from_chars(s.data(), s.data() + s.size(), v);
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+// Types whose value is their text as the server sends it (PgValue's last case).
+bool IsPlainText(Oid oid) {
+  switch (oid) {
+    case oidBool: case oidInt2: case oidInt4: case oidInt8: case oidOid: case oidFloat4: case oidFloat8:
+    case oidNumeric: case oidDate: case oidTime: case oidTimestamp: case oidTimestamptz:
+    case oidBytea:
+      return false;
+    default:
+      return true;
+  }
 }
 
 Variant PgValue(const PGresult* res, int row, int col, const TSqlColumn& c) {
@@ -150,13 +163,14 @@ Variant PgValue(const PGresult* res, int row, int col, const TSqlColumn& c) {
         return bad();
       }
     }
+    // A date the client cannot hold (after the year 9999, before Christ) reads as the server's
+    // text, so that one row does not stop the whole result; the dataset keeps it aside.
     case oidDate: {
       double d = 0;
-      if (!TryParseIsoDate(s, d)) return bad();
+      if (!TryParseIsoDate(s, d)) return Variant(s);
       return Variant::FromDateTime(d);
     }
-    case oidTime:
-    case oidTimetz: {
+    case oidTime: {
       double d = 0;
       if (!TryParseIsoTime(s, d)) return bad();
       return Variant::FromDateTime(d);
@@ -164,7 +178,7 @@ Variant PgValue(const PGresult* res, int row, int col, const TSqlColumn& c) {
     case oidTimestamp:
     case oidTimestamptz: {
       double d = 0;
-      if (!TryParseIsoDateTime(s, d)) return bad();
+      if (!TryParseIsoDateTime(s, d)) return Variant(s);
       return Variant::FromDateTime(d);
     }
     case oidBytea: {
@@ -202,6 +216,17 @@ class TPgResultSet final : public ISqlResultSet {
   Variant Value(int column) const override {
     CheckRow(column);
     return PgValue(FRes, FRow, column, FColumns[std::size_t(column)]);
+  }
+  void ReadValue(int column, Variant& into) const override {
+    CheckRow(column);
+    const TSqlColumn& c = FColumns[std::size_t(column)];
+    // Texts straight into the caller's Variant; every other type as Value reads it.
+    if (c.DataType == TSqlType::String && IsPlainText(static_cast<Oid>(c.ServerTypeCode)) &&
+        !PQgetisnull(FRes, FRow, column)) {
+      VarSetText(into, std::string_view(PQgetvalue(FRes, FRow, column), std::size_t(PQgetlength(FRes, FRow, column))));
+      return;
+    }
+    into = PgValue(FRes, FRow, column, c);
   }
   bool IsNull(int column) const override {
     CheckRow(column);

@@ -29,6 +29,8 @@ class ISqlResultSet {
   // NULL reads as a Null Variant. EDatabaseError without a current row or for a bad index.
   virtual Variant Value(int column) const = 0;
   virtual bool IsNull(int column) const = 0;
+  // Value(column) into a Variant the caller keeps from row to row (a driver may reuse its text).
+  virtual void ReadValue(int column, Variant& into) const { into = Value(column); }
   // The number of rows when the driver fetched them all at once, -1 when it streams them.
   virtual std::int64_t RowCount() const { return -1; }
 

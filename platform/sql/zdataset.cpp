@@ -270,9 +270,28 @@ void TZAbstractRODataset::DefineFields(const ISqlResultSet& Rows) {
 void TZAbstractRODataset::LoadRows(ISqlResultSet& Rows) {
   const int n = Rows.ColumnCount();
   std::vector<Variant> values(static_cast<std::size_t>(n));
+  // A driver hands a date it cannot convert as the server's text: the record holds Null and the
+  // text is kept aside (shown, and written back while the field is unchanged).
+  std::vector<char> dated(static_cast<std::size_t>(n), 0);
+  for (int i = 0; i < n; ++i) {
+    const TSqlType t = Rows.Column(i).DataType;
+    dated[std::size_t(i)] = t == TSqlType::Date || t == TSqlType::DateTime || t == TSqlType::Time;
+  }
+  std::vector<std::pair<int, std::string>> texts;
   while (Rows.Next()) {
-    for (int i = 0; i < n; ++i) values[std::size_t(i)] = Rows.Value(i);
+    for (int i = 0; i < n; ++i) {
+      Variant& v = values[std::size_t(i)];
+      Rows.ReadValue(i, v);
+      if (dated[std::size_t(i)] && v.IsString()) {
+        texts.emplace_back(i, v.AsString());
+        v = Null();
+      }
+    }
     AppendRowValues(values);
+    if (!texts.empty()) {
+      for (auto& [i, text] : texts) SetServerText(i, std::move(text));
+      texts.clear();
+    }
   }
 }
 
@@ -442,13 +461,24 @@ void TZAbstractDataset::ApplyRow(TZUpdateKind Kind) {
     Variant value;
     TSqlType type = TSqlType::Unknown;
     TField* f = nullptr;
+    std::string serverText;
     if (name.size() > 4 && StartsText("OLD_", name) && (f = FindField(std::string_view(name).substr(4)))) {
       // A new row has no old values; a deleted one's are its current ones.
       value = Kind == ukInsert ? Null() : Kind == ukDelete ? f->Value() : f->OldValue();
       type = SqlTypeOf(f->DataType());
+      // A value the record could not hold goes back as the server's own text, untyped: the
+      // server reads it as it wrote it.
+      if (Kind != ukInsert && GetServerText(f, true, serverText)) {
+        value = Variant(serverText);
+        type = TSqlType::Unknown;
+      }
     } else if ((f = FindField(name))) {
       value = f->Value();
       type = SqlTypeOf(f->DataType());
+      if (Kind != ukInsert && GetServerText(f, Kind == ukDelete, serverText)) {
+        value = Variant(serverText);
+        type = TSqlType::Unknown;
+      }
     } else if (TParam* p = FUpdateObject->Params()->FindParam(name)) {
       value = p->Value();
       type = SqlTypeOf(p->DataType());
@@ -471,7 +501,10 @@ void TZAbstractDataset::ApplyRow(TZUpdateKind Kind) {
   for (int i = 0; i < row.ColumnCount(); ++i) {
     TField* f = FindField(row.Column(i).Name);
     if (!f || f->FieldKind() != fkData || f->FieldNo() <= 0) continue;
-    WriteNativeValue(f, row.Value(i), [&](const void* data) { SetRecordData(buf, f, data); });
+    const Variant v = row.Value(i);
+    // A date the record cannot hold (the server's text) stays as the record has it.
+    if (v.IsString() && NativeKindOf(f->DataType()) == TNativeKind::Dbl) continue;
+    WriteNativeValue(f, v, [&](const void* data) { SetRecordData(buf, f, data); });
   }
 }
 

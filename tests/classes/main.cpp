@@ -5,8 +5,10 @@
 #include "platform/rtl/variant.h"
 #include "tests/classes/fixtures.h"
 #include "tests/classes/streaming_fixtures.h"
+#include "platform/rtl/memory.h"
 
 int main(int argc, char** argv) {
+  qor::SetUpMemoryManager();
   qor::SetCommandLine(argc, argv);
   qor::InitVariants();
   qor::InitClassesUnit();

@@ -10,8 +10,10 @@
 #include "platform/widgets/qt/testing.h"
 #include "script/qorroutines.h"
 #include "tests/core/fixtures.h"
+#include "platform/rtl/memory.h"
 
 int main(int argc, char** argv) {
+  qor::SetUpMemoryManager();
   // Message boxes are real dialogs answered by the harness, on Qt's offscreen platform.
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);

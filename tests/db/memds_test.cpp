@@ -258,5 +258,81 @@ TEST(MemDataSetModelTest, IndexFilterPositionsAndBookmarksStayConsistentUnderRan
   root->Free();
 }
 
+// Thousands of records: inserts piling up at one place and deletes emptying whole stretches,
+// checked against a plain model, with and without an index.
+TEST(MemDataSetModelTest, ManyRecordsKeepTheirOrderAndPositionsUnderPilesOfEdits) {
+  for (const char* index : {"", "K"}) {
+    SCOPED_TRACE(index);
+    auto* root = New<TComponent>(nullptr);
+    auto* ds = New<TMemDataSet>(root);
+    ds->FieldDefs()->Add("K", ftInteger);
+    ds->FieldDefs()->Add("ID", ftInteger);
+    ds->CreateDataSet();
+    struct Rec {
+      int k, id;
+    };
+    std::vector<Rec> model;
+    int nextId = 0;
+    for (int i = 0; i < 5000; ++i) {
+      model.push_back({(i * 7919) % 97, nextId});
+      ds->AppendRowValues({Variant(model.back().k), Variant(nextId++)});
+    }
+    ds->SetIndexFieldNames(index);
+    auto expected = [&] {
+      std::vector<Rec> v = model;
+      if (*index) std::stable_sort(v.begin(), v.end(), [](const Rec& a, const Rec& b) { return a.k < b.k; });
+      std::vector<int> ids;
+      for (const Rec& r : v) ids.push_back(r.id);
+      return ids;
+    };
+    auto check = [&] {
+      const std::vector<int> want = expected();
+      ASSERT_EQ(ds->RecordCount(), int(want.size()));
+      std::vector<int> got;
+      for (ds->First(); !ds->Eof(); ds->Next()) {
+        got.push_back(ds->FieldByName("ID")->AsInteger());
+        ASSERT_EQ(ds->RecNo(), int(got.size()));
+      }
+      ASSERT_EQ(got, want);
+      for (int p : {1, int(want.size()) / 2, int(want.size())}) {
+        ds->SetRecNo(p);
+        ASSERT_EQ(ds->FieldByName("ID")->AsInteger(), want[std::size_t(p - 1)]);
+      }
+    };
+    ds->DisableControls();
+    // 3,000 records inserted at one place: one stretch of the order grows.
+    for (int i = 0; i < 3000; ++i) {
+      ds->SetRecNo(2500);
+      const int before = ds->FieldByName("ID")->AsInteger();
+      const int k = *index ? 50 : i;
+      ds->InsertRecord({Variant(k), Variant(nextId)});
+      model.insert(std::find_if(model.begin(), model.end(), [&](const Rec& r) { return r.id == before; }),
+                   {k, nextId++});
+    }
+    check();
+    // 4,000 deleted one by one from the 1,000th on: whole stretches empty.
+    ds->SetRecNo(1000);
+    for (int i = 0; i < 4000; ++i) {
+      const int id = ds->FieldByName("ID")->AsInteger();
+      ds->Delete();
+      model.erase(std::find_if(model.begin(), model.end(), [&](const Rec& r) { return r.id == id; }));
+    }
+    check();
+    // Edits move records through the index.
+    for (int i = 0; i < 200; ++i) {
+      ds->SetRecNo(1 + (i * 37) % ds->RecordCount());
+      const int id = ds->FieldByName("ID")->AsInteger(), k = (i * 13) % 97;
+      ds->Edit();
+      ds->FieldByName("K")->SetAsInteger(k);
+      ds->Post();
+      for (Rec& r : model)
+        if (r.id == id) r.k = k;
+    }
+    check();
+    ds->EnableControls();
+    root->Free();
+  }
+}
+
 }  // namespace
 }  // namespace qor::test

@@ -6,8 +6,10 @@
 #include "reports/language/qordalvo_keys.h"
 #include "reports/language/qordalvo_lib.h"
 #include "reports/language/qordalvo_outclasses.h"
+#include "platform/rtl/memory.h"
 
 int main(int argc, char** argv) {
+  qor::SetUpMemoryManager();
   qor::SetCommandLine(argc, argv);
   qor::InitVariants();
   qor::InitClassesUnit();

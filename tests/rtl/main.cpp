@@ -2,8 +2,10 @@
 
 #include "platform/rtl/files.h"
 #include "platform/rtl/variant.h"
+#include "platform/rtl/memory.h"
 
 int main(int argc, char** argv) {
+  qor::SetUpMemoryManager();
   qor::SetCommandLine(argc, argv);
   qor::InitVariants();
   ::testing::InitGoogleTest(&argc, argv);

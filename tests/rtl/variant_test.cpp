@@ -613,5 +613,49 @@ TEST(Variant, InterfacesAreCounted) {
   EXPECT_THROW(Variant("x").AsInterface(), EVariantError);
 }
 
+TEST(Variant, AddToGrowsAnUnsharedTextAndLeavesSharedOnesAlone) {
+  Variant a = "ab";
+  const Variant shared = a;
+  VarAddTo(a, Variant("cd"));
+  EXPECT_EQ(a.AsString(), "abcd");
+  EXPECT_EQ(shared.AsString(), "ab");  // the copy made before keeps its text
+  VarAddTo(a, a);
+  EXPECT_EQ(a.AsString(), "abcdabcd");
+  EXPECT_EQ(a.VType(), varString);
+  // The type of the sum, as VarAdd gives it: OleStr only when both are.
+  Variant o = Variant::OleStr("x");
+  VarAddTo(o, Variant::OleStr("y"));
+  EXPECT_EQ(o.VType(), varOleStr);
+  VarAddTo(o, Variant("z"));
+  EXPECT_EQ(o.VType(), varString);
+  EXPECT_EQ(o.AsString(), "xyz");
+  // Anything else is the plain sum.
+  Variant n = 1;
+  VarAddTo(n, Variant(2));
+  EXPECT_EQ(n.AsInteger(), 3);
+  Variant t = "1";
+  VarAddTo(t, Variant(2));
+  EXPECT_EQ(t.AsInteger(), 3);
+  Variant u;
+  VarAddTo(u, Variant("s"));
+  EXPECT_EQ(u.AsString(), "s");
+  VarAddTo(u, Null());
+  EXPECT_TRUE(u.IsNull());
+  // Setting a text reuses only a text no one else holds.
+  Variant r = "first";
+  const Variant held = r;
+  VarSetText(r, "second");
+  EXPECT_EQ(held.AsString(), "first");
+  EXPECT_EQ(r.AsString(), "second");
+  VarSetText(r, "third");
+  EXPECT_EQ(r.AsString(), "third");
+  Variant w = 5;
+  VarSetText(w, "x");
+  EXPECT_EQ(w.VType(), varString);
+  Variant ole = Variant::OleStr("o");
+  VarSetText(ole, "s");
+  EXPECT_EQ(ole.VType(), varString);
+}
+
 }  // namespace
 }  // namespace qor

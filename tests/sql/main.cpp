@@ -5,8 +5,10 @@
 #include "platform/rtl/files.h"
 #include "platform/rtl/variant.h"
 #include "platform/sql/zdataset.h"
+#include "platform/rtl/memory.h"
 
 int main(int argc, char** argv) {
+  qor::SetUpMemoryManager();
   qor::SetCommandLine(argc, argv);
   qor::InitVariants();
   qor::InitClassesUnit();

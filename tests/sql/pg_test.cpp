@@ -300,7 +300,7 @@ TEST_F(PgDriver, SpecialValues) {
   TSqlExecResult r = Db.Execute(
       "select 'infinity'::timestamp, 'NaN'::float8, 'Infinity'::float8, 0.00001::numeric, "
       "-922337203685477.5808::numeric, 922337203685477.5808::numeric, ''::bytea, 'x'::\"char\", "
-      "'12:30'::interval, '2000-01-01 10:00+05'::timestamptz");
+      "'12:30'::interval, '2000-01-01 10:00+05'::timestamptz, '13:45:30.5+03'::timetz");
   ISqlResultSet& rs = *r.ResultSet;
   ASSERT_TRUE(rs.Next());
   EXPECT_EQ(rs.Value(0).AsDateTime(), MaxDateTime);
@@ -315,4 +315,7 @@ TEST_F(PgDriver, SpecialValues) {
   EXPECT_EQ(rs.Value(8).AsString(), "12:30:00");
   EXPECT_EQ(rs.Column(9).DataType, TSqlType::DateTime);
   EXPECT_FALSE(rs.Value(9).IsNull());
+  // A time with its offset keeps both, as the server's text.
+  EXPECT_EQ(rs.Column(10).DataType, TSqlType::String);
+  EXPECT_EQ(rs.Value(10).AsString(), "13:45:30.5+03");
 }

@@ -395,3 +395,56 @@ TEST_P(PgLostConnection, OutsideATransactionTheNextStatementConnectsAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, PgLostConnection, ::testing::Values("libpq", "odbc"));
+
+TEST_F(PgZComponents, DatesTheClientCannotHoldReadAsNullShowTheServersTextAndAreKept) {
+  // A real table: the update statements run through the server.
+  const std::string table = "zdates_" + std::to_string(getpid());
+  NewQuery("drop table if exists " + table + "; create table " + table + " (id int primary key, d date, ts timestamp, n text)")->ExecSQL();
+  NewQuery("insert into " + table + " values (1, '10000-01-01', '12000-05-06 07:08:09', 'a'), "
+           "(2, '0044-03-15 BC', '2024-02-29 13:45:00', 'b'), (3, '2024-02-29', null, 'c')")->ExecSQL();
+  TZQuery* q = NewQuery("select * from " + table + " order by id");
+  auto* upd = New<TZUpdateSQL>(nullptr);
+  upd->ModifySQL()->SetText("update " + table + " set d = :D, ts = :TS, n = :N where id = :OLD_ID and d is not distinct from :OLD_D");
+  q->SetUpdateObject(upd);
+  q->Open();  // one unreadable value does not stop the list
+  EXPECT_EQ(q->RecordCount(), 3);
+  TField* d = q->FieldByName("D");
+  TField* ts = q->FieldByName("TS");
+  EXPECT_TRUE(d->IsNull());
+  EXPECT_EQ(d->DisplayText(), "10000-01-01");
+  EXPECT_EQ(ts->DisplayText(), "12000-05-06 07:08:09");
+  q->Next();
+  EXPECT_EQ(d->DisplayText(), "0044-03-15 BC");
+  EXPECT_FALSE(ts->IsNull());
+  q->Next();
+  EXPECT_EQ(d->AsDateTime(), EncodeDate(2024, 2, 29));
+  // Editing another field leaves the server's values as they are.
+  q->First();
+  q->Edit();
+  q->FieldByName("N")->SetAsString("changed");
+  q->Post();
+  EXPECT_EQ(d->DisplayText(), "10000-01-01");
+  q->Next();
+  q->Edit();
+  q->FieldByName("N")->SetAsString("changed too");
+  q->Post();
+  auto text = [&](const std::string& sql) {
+    TZQuery* r = NewQuery(sql);
+    r->Open();
+    return r->Fields()->Fields(0)->AsString();
+  };
+  EXPECT_EQ(text("select string_agg(id || ':' || coalesce(d::text, '-') || ':' || coalesce(ts::text, '-') || ':' || n, ' | ' order by id) from " + table),
+            "1:10000-01-01:12000-05-06 07:08:09:changed | 2:0044-03-15 BC:2024-02-29 13:45:00:changed too | "
+            "3:2024-02-29:-:c");
+  // A date the user sets replaces it.
+  q->First();
+  q->Edit();
+  d->SetAsDateTime(EncodeDate(2025, 1, 2));
+  q->Post();
+  EXPECT_EQ(d->AsDateTime(), EncodeDate(2025, 1, 2));
+  EXPECT_EQ(text("select d::text from " + table + " where id = 1"), "2025-01-02");
+  q->Close();
+  q->SetUpdateObject(nullptr);
+  upd->Free();
+  NewQuery("drop table " + table)->ExecSQL();
+}
