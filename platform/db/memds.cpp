@@ -6,6 +6,15 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define QOR_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define QOR_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define QOR_POISON(p, n) ((void)(p), (void)(n))
+#define QOR_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 #include "platform/db/params.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/ustrings.h"
@@ -308,6 +317,68 @@ std::size_t TRowSequence::Bytes() const noexcept {
   return total;
 }
 
+// ---- record blocks ------------------------------------------------------------------------------
+
+namespace {
+constexpr std::size_t SlabSize = 256 * 1024;
+std::size_t RoundUp8(std::size_t n) { return (n + 7) & ~std::size_t(7); }
+}  // namespace
+
+char* TRowArena::Alloc(std::size_t n) {
+  const std::size_t need = RoundUp8(std::max<std::size_t>(n, 1));
+  if (need > SlabSize / 4) {
+    // A large block has a slab of its own.
+    char* base = new char[need];
+    FSlabs.emplace(base, TSlab{base, need, need, 1});
+    return base;
+  }
+  if (!FCurrent || FCurrent->Used + need > FCurrent->Size) {
+    char* base = new char[SlabSize];
+    QOR_POISON(base, SlabSize);
+    FCurrent = &FSlabs.emplace(base, TSlab{base, SlabSize, 0, 0}).first->second;
+  }
+  char* p = FCurrent->Base + FCurrent->Used;
+  FCurrent->Used += need;
+  ++FCurrent->Live;
+  QOR_UNPOISON(p, n);
+  return p;
+}
+
+void TRowArena::Free(char* p, std::size_t n) noexcept {
+  if (!p) return;
+  auto it = FSlabs.upper_bound(p);
+  if (it == FSlabs.begin()) return;
+  --it;
+  TSlab& slab = it->second;
+  // Freed blocks stay unreadable until their slab goes, so a stale record pointer fails loudly.
+  QOR_POISON(p, n);
+  (void)n;
+  if (--slab.Live > 0) return;
+  if (&slab == FCurrent) {
+    slab.Used = 0;  // the slab being cut starts over
+    return;
+  }
+  QOR_UNPOISON(slab.Base, slab.Size);
+  delete[] slab.Base;
+  FSlabs.erase(it);
+}
+
+void TRowArena::Clear() noexcept {
+  for (auto& [base, slab] : FSlabs) {
+    QOR_UNPOISON(slab.Base, slab.Size);
+    delete[] slab.Base;
+  }
+  FSlabs.clear();
+  FCurrent = nullptr;
+}
+
+std::size_t TMemDataSet::BlockSize(const char* row) const noexcept {
+  std::size_t n = FLayout->FixedSize;
+  for (const auto& s : FLayout->Slots)
+    if (s.VarIndex >= 0) n += FLayout->Text(row, s).size();
+  return n;
+}
+
 // ---------------------------------------------------------------------------------------------
 TMemDataSet::TMemDataSet(TComponent* AOwner) : TDataSet(AOwner), FParams(New<TParams>(this)) {}
 
@@ -328,7 +399,7 @@ void TMemDataSet::CreateDataSet() {
 }
 
 void TMemDataSet::FreeRows() {
-  FRows.ForEach([](char* r) { delete[] r; });
+  FArena.Clear();
   FRows.clear();
   FOrder.clear();
   FView.clear();
@@ -524,11 +595,11 @@ void TMemDataSet::InternalEdit() {
 namespace {
 // One block of the edit copy's values.
 // texts: each text slot's offset and its value.
-char* PackRow(const char* fixed, std::uint32_t fixedSize, std::uint32_t id,
+char* PackRow(TRowArena& arena, const char* fixed, std::uint32_t fixedSize, std::uint32_t id,
               const std::vector<std::pair<std::uint32_t, std::string_view>>& texts) {
   std::size_t total = fixedSize;
   for (const auto& t : texts) total += t.second.size();
-  char* row = new char[total];
+  char* row = arena.Alloc(total);
   std::memcpy(row, fixed, fixedSize);
   std::memcpy(row, &id, 4);
   std::uint32_t at = fixedSize;
@@ -665,7 +736,7 @@ void TMemDataSet::InternalPost() {
     id = RowId(old);
     oldPos = PositionOf(old);
   }
-  TRow row = PackRow(mb->Edit.Fixed.data(), FLayout->FixedSize, id, texts);
+  TRow row = PackRow(FArena, mb->Edit.Fixed.data(), FLayout->FixedSize, id, texts);
   if (inserting) {
     PlaceRow(row, oldPos);
   } else {
@@ -687,7 +758,7 @@ void TMemDataSet::InternalPost() {
       }
     }
     if (FByIdBuilt) SetRowById(id, row);
-    delete[] old;
+    FreeBlock(old);
     ForgetServerTexts(id, &mb->Edit.Touched);
   }
   mb->Editing = false;
@@ -712,7 +783,7 @@ void TMemDataSet::InternalDelete() {
   if (FViewActive) FView.EraseRow(row);
   if (FByIdBuilt) SetRowById(RowId(row), nullptr);
   ForgetServerTexts(RowId(row), nullptr);
-  delete[] row;
+  FreeBlock(row);
   mb->Row = nullptr;
   FCursor = p < 0 ? int(View().size()) : p;
   FCursorBetween = false;
@@ -792,7 +863,7 @@ void TMemDataSet::AppendRowValues(std::span<const Variant> Values) {
       default: break;
     }
   }
-  TRow row = PackRow(fixed.data(), FLayout->FixedSize, FNextId++, texts);
+  TRow row = PackRow(FArena, fixed.data(), FLayout->FixedSize, FNextId++, texts);
   if (!active || FReloading) {
     // Inside an open: the index and the filter are applied once the load ends (InternalFirst).
     FRows.push_back(row);

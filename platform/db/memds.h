@@ -1,13 +1,14 @@
 #pragma once
 // TMemDataSet: a sequenced dataset whose records live in memory. Each record is one compact block
 // (null flags, fixed-size values, then the texts), so a million rows cost little more than their
-// data. RecNo reads and moves in constant time; an index over field names ("NAME;DATE DESC")
-// sorts on the client. Reports, lookups and tests use it directly; the SQL datasets keep their
-// fetched rows in it.
+// data. RecNo reads and moves at the cost of one chunk of records, whatever their number; an index
+// over field names ("NAME;DATE DESC") sorts on the client. Reports, lookups and tests use it
+// directly; the SQL datasets keep their fetched rows in it.
 
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -20,9 +21,9 @@
 
 namespace qor {
 
-// The records of one order (arrival, index, filter) in chunks of about a thousand: a record is
-// inserted or erased, or its position found, at the cost of one chunk and the list of chunks, not
-// of every following record. Each record's chunk is kept by its id.
+// The records of one order (arrival, index, filter) in chunks of a few hundred: a record is
+// inserted or erased, or its position found, at the cost of one chunk and one pass over the
+// chunks' start positions, not of every following record. Each record's chunk is kept by its id.
 class TRowSequence {
  public:
   using TRow = char*;
@@ -77,6 +78,28 @@ class TRowSequence {
   std::vector<std::size_t> FStart;            // first position of each chunk, by order
   mutable std::uint32_t FHint = 0;
   std::size_t FSize = 0;
+};
+
+// Record blocks cut from slabs: a million records cost no allocator header each, and emptying the
+// dataset frees a few hundred slabs instead of every record. A slab goes when its last block does.
+class TRowArena {
+ public:
+  TRowArena() = default;
+  TRowArena(const TRowArena&) = delete;
+  TRowArena& operator=(const TRowArena&) = delete;
+  ~TRowArena() { Clear(); }
+  char* Alloc(std::size_t n);
+  // n: the size asked for when the block was made.
+  void Free(char* p, std::size_t n) noexcept;
+  void Clear() noexcept;
+
+ private:
+  struct TSlab {
+    char* Base;
+    std::size_t Size, Used, Live;
+  };
+  std::map<const char*, TSlab> FSlabs;  // by base address
+  TSlab* FCurrent = nullptr;            // where small blocks are cut
 };
 
 class TMemDataSet : public TDataSet {
@@ -181,6 +204,9 @@ class TMemDataSet : public TDataSet {
   void SettleLoad();
 
   std::unique_ptr<TLayout> FLayout;
+  TRowArena FArena;
+  std::size_t BlockSize(const char* row) const noexcept;
+  void FreeBlock(char* row) noexcept { FArena.Free(row, BlockSize(row)); }
   TRowSequence FRows;   // every record, in the order of arrival (inserts where they were made)
   TRowSequence FOrder;  // every record, in index order (with an index)
   TRowSequence FView;   // the records the filter accepts (when filtering)

@@ -173,6 +173,8 @@ Variant PgValue(const PGresult* res, int row, int col, const TSqlColumn& c) {
     case oidTime: {
       double d = 0;
       if (!TryParseIsoTime(s, d)) return bad();
+      // "24:00:00", the end of the day, is no time of day a TDateTime holds: the server's text.
+      if (d >= 1) return Variant(s);
       return Variant::FromDateTime(d);
     }
     case oidTimestamp:

@@ -399,12 +399,12 @@ INSTANTIATE_TEST_SUITE_P(Drivers, PgLostConnection, ::testing::Values("libpq", "
 TEST_F(PgZComponents, DatesTheClientCannotHoldReadAsNullShowTheServersTextAndAreKept) {
   // A real table: the update statements run through the server.
   const std::string table = "zdates_" + std::to_string(getpid());
-  NewQuery("drop table if exists " + table + "; create table " + table + " (id int primary key, d date, ts timestamp, n text)")->ExecSQL();
-  NewQuery("insert into " + table + " values (1, '10000-01-01', '12000-05-06 07:08:09', 'a'), "
-           "(2, '0044-03-15 BC', '2024-02-29 13:45:00', 'b'), (3, '2024-02-29', null, 'c')")->ExecSQL();
+  NewQuery("drop table if exists " + table + "; create table " + table + " (id int primary key, d date, ts timestamp, n text, t time)")->ExecSQL();
+  NewQuery("insert into " + table + " values (1, '10000-01-01', '12000-05-06 07:08:09', 'a', '24:00'), "
+           "(2, '0044-03-15 BC', '2024-02-29 13:45:00', 'b', '23:59:59'), (3, '2024-02-29', null, 'c', null)")->ExecSQL();
   TZQuery* q = NewQuery("select * from " + table + " order by id");
   auto* upd = New<TZUpdateSQL>(nullptr);
-  upd->ModifySQL()->SetText("update " + table + " set d = :D, ts = :TS, n = :N where id = :OLD_ID and d is not distinct from :OLD_D");
+  upd->ModifySQL()->SetText("update " + table + " set d = :D, ts = :TS, n = :N, t = :T where id = :OLD_ID and d is not distinct from :OLD_D");
   q->SetUpdateObject(upd);
   q->Open();  // one unreadable value does not stop the list
   EXPECT_EQ(q->RecordCount(), 3);
@@ -413,7 +413,11 @@ TEST_F(PgZComponents, DatesTheClientCannotHoldReadAsNullShowTheServersTextAndAre
   EXPECT_TRUE(d->IsNull());
   EXPECT_EQ(d->DisplayText(), "10000-01-01");
   EXPECT_EQ(ts->DisplayText(), "12000-05-06 07:08:09");
+  // The end of the day is not midnight.
+  EXPECT_TRUE(q->FieldByName("T")->IsNull());
+  EXPECT_EQ(q->FieldByName("T")->DisplayText(), "24:00:00");
   q->Next();
+  EXPECT_EQ(q->FieldByName("T")->AsDateTime(), EncodeTime(23, 59, 59, 0));
   EXPECT_EQ(d->DisplayText(), "0044-03-15 BC");
   EXPECT_FALSE(ts->IsNull());
   q->Next();
@@ -433,9 +437,10 @@ TEST_F(PgZComponents, DatesTheClientCannotHoldReadAsNullShowTheServersTextAndAre
     r->Open();
     return r->Fields()->Fields(0)->AsString();
   };
-  EXPECT_EQ(text("select string_agg(id || ':' || coalesce(d::text, '-') || ':' || coalesce(ts::text, '-') || ':' || n, ' | ' order by id) from " + table),
-            "1:10000-01-01:12000-05-06 07:08:09:changed | 2:0044-03-15 BC:2024-02-29 13:45:00:changed too | "
-            "3:2024-02-29:-:c");
+  EXPECT_EQ(text("select string_agg(id || ':' || coalesce(d::text, '-') || ':' || coalesce(ts::text, '-') || ':' || n || "
+                 "':' || coalesce(t::text, '-'), ' | ' order by id) from " + table),
+            "1:10000-01-01:12000-05-06 07:08:09:changed:24:00:00 | "
+            "2:0044-03-15 BC:2024-02-29 13:45:00:changed too:23:59:59 | 3:2024-02-29:-:c:-");
   // A date the user sets replaces it.
   q->First();
   q->Edit();
