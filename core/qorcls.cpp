@@ -203,6 +203,10 @@ bool DetectDBKind(const std::string& ConnStr) {
 
 bool IsOracle() { return DBConnInfo.Kind == dbkORA; }
 
+TAppServerModeFunc NonLocalAppServerModeHook = nullptr;
+
+bool NonLocalAppServerMode() { return NonLocalAppServerModeHook && NonLocalAppServerModeHook(); }
+
 // ---------------------------------------------------------------------------------------------
 // Facade.
 

@@ -551,6 +551,12 @@ extern TDBConnInfo DBConnInfo;
 bool DetectDBKind(const std::string& ConnStr);
 bool IsOracle();
 
+// Whether the program works through a remote application server. The data layer answers it
+// (through the hook it installs at start-up); without the data layer it is False.
+using TAppServerModeFunc = bool (*)();
+extern TAppServerModeFunc NonLocalAppServerModeHook;
+bool NonLocalAppServerMode();
+
 // The logged-in user has administrator rights / is the built-in administrator. Both start False:
 // nothing is granted before the login sets them.
 extern bool IsAdmin;

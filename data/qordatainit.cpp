@@ -1,11 +1,16 @@
 #include "data/qordatainit.h"
 
 #include "data/qorappintf.h"
+#include "data/qorappserverintf.h"
+#include "data/qordb.h"
+#include "data/qordbdesc.h"
 #include "data/qordbclasses.h"
 #include "data/qordbintf.h"
 #include "data/qorfields.h"
 #include "data/qormenus.h"
 #include "data/qorprgs.h"
+#include "data/qorzeos.h"
+#include "data/qorzeosdb.h"
 #include "platform/sql/zdataset.h"
 #include "script/qorscriptinit.h"
 
@@ -23,6 +28,11 @@ void InitDataUnits() {
   InitSqlUnit();
   InitQorDBIntfUnit();
   InitQorDBClassesUnit();
+  InitQorDBDescUnit();
+  InitQorDBUnit();
+  InitQorZeosUnit();
+  InitQorZeosDBUnit();
+  InitQorAppServerIntfUnit();
   InitQorAppIntfUnit();
   InitQorFieldsUnit();
   InitQorMenusUnit();
@@ -35,6 +45,10 @@ void DoneDataUnits() {
     Started = false;
     DoneQorPrgsUnit();
     DoneQorAppIntfUnit();
+    DoneQorAppServerIntfUnit();
+    // The connections and the alias list go before the connection descriptions they use.
+    DoneQorDBUnit();
+    DoneQorDBDescUnit();
   }
   DoneScriptUnits();
 }

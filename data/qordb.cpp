@@ -1,6 +1,16 @@
 #include "data/qordb.h"
 
+#include <algorithm>
+
 #include "core/qorcls.h"
+#include "core/qorco.h"
+#include "core/qorcounter.h"
+#include "core/qorsys.h"
+#include "data/qorzeos.h"
+#include "platform/classes/classbuilder.h"
+#include "platform/classes/strings.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/ustrings.h"
 #include "core/qordbvalues.h"
 #include "platform/classes/object.h"
 #include "platform/classes/streams.h"
@@ -105,6 +115,360 @@ void SetFieldIndex(TField* Field, std::int32_t Index) {
   if (!Field || Index < 0 || !Field->DataSet()) return;
   std::int32_t last = Field->DataSet()->FieldCount() - 1;
   Field->SetIndex(Index > last ? last : Index);
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// The alias list.
+
+namespace {
+
+TQORAliasList* GCurrentAliasList = nullptr;
+TQORAliasList* GDefaultAliasList = nullptr;
+TStringList* GConnectionList = nullptr;
+
+// Refreshes a dataset keeping its record, through its IPrimaryKeyControl (none: left alone).
+void RefreshKeepingPosition(TDataSet* DataSet) {
+  IPtr<IPrimaryKeyControl> pk;
+  if (!GetIntfEx(DataSet, pk)) return;
+  IPtr<IInterface> guard;
+  BeginDisableControls(DataSet, true, guard);
+  const std::string keys = pk->GetKeyFields();
+  Variant values;
+  if (!keys.empty()) pk->Relocate(values);
+  pk->ReopenAtBookmark();
+  if (!keys.empty()) DataSet->Locate(keys, values, {});
+}
+
+}  // namespace
+
+TQORAliasList::TQORAliasList() : TAliasDescList(TQORAliasDesc::StaticClass()) {}
+
+void TQORAliasList::AfterConstruction() {
+  TAliasDescList::AfterConstruction();
+  if (RootEnv) {
+    RootEnv->Aliases = static_cast<IrAliases*>(this);
+    RootEnv->TrnCtrl = static_cast<IrTrnCtrl*>(this);
+    RootEnv->VerCtrl = static_cast<IrVerCtrl*>(this);
+  }
+  const bool mss = DBConnInfo.Kind == dbkMSS;
+  TAliasDesc* setup = FindOrAdd(SetupAliasName);
+  setup->SetObjectPrefix(mss ? "dbo.SETUP_" : "SETUP_");
+  setup->SetCaption("Основные настройки");
+  TAliasDesc* main = FindOrAdd(MainAliasName);
+  main->SetObjectPrefix(mss ? "dbo." : "");
+  main->SetCaption("Основные данные");
+}
+
+void TQORAliasList::BeforeDestruction() {
+  if (RootEnv) {
+    RootEnv->VerCtrl = nullptr;
+    RootEnv->TrnCtrl = nullptr;
+    RootEnv->Aliases = nullptr;
+  }
+  if (GCurrentAliasList == this) GCurrentAliasList = nullptr;
+  if (GDefaultAliasList == this) GDefaultAliasList = nullptr;
+  TAliasDescList::BeforeDestruction();
+}
+
+void TQORAliasList::RollbackAll() { RollbackAliases(this); }
+
+TQORAliasList* GetAliasList(TComponent* Component) {
+  IPtr<IAliasListRef> ref;
+  if (Component && Component->Owner() && GetIntfEx(Component->Owner(), ref))
+    if (TQORAliasList* list = ref->GetAliasList()) {
+      GCurrentAliasList = list;
+      return list;
+    }
+  if (GCurrentAliasList) return GCurrentAliasList;
+  // A current list that went falls back to the default one.
+  if (!GDefaultAliasList) GDefaultAliasList = New<TQORAliasList>();
+  GCurrentAliasList = GDefaultAliasList;
+  return GDefaultAliasList;
+}
+
+IPtr<IAliasListRef> GetAliasListRef(TComponent* Component) {
+  IPtr<IAliasListRef> ref;
+  if (Component && GetIntfEx(Component, ref)) return ref;
+  return IPtr<IAliasListRef>(static_cast<IAliasListRef*>(GetAliasList(nullptr)));
+}
+
+TQORAliasList* CurrentAliasList() { return GCurrentAliasList; }
+TQORAliasList* DefaultAliasList() { return GDefaultAliasList; }
+
+namespace {
+
+// Each connection description once, in the order the aliases name them.
+std::vector<TConnDesc*> AliasConnDescs(TQORAliasList* List) {
+  std::vector<TConnDesc*> list;
+  for (int i = 0; List && i < List->Count(); ++i)
+    if (TConnDesc* cd = List->Items(i)->GetConnDesc())
+      if (std::find(list.begin(), list.end(), cd) == list.end()) list.push_back(cd);
+  return list;
+}
+
+void TellNoTransaction() {
+  if (RootEnv && RootEnv->TrnCtrl) RootEnv->TrnCtrl->SetInTransaction(false);
+}
+
+}  // namespace
+
+void CommitAliases(TQORAliasList* List) {
+  for (TConnDesc* cd : AliasConnDescs(List)) cd->CommitAll();
+  TellNoTransaction();
+}
+
+void RollbackAliases(TQORAliasList* List) {
+  for (TConnDesc* cd : AliasConnDescs(List)) {
+    TConnectionControls* controls = cd->ObjectControls();
+    std::vector<TConnectionControl*> trnControls;
+    for (int i = 0; controls && i < controls->Count(); ++i) {
+      IPtr<ITrnControl> t;
+      if (GetIntf(controls->Items(i), t)) trnControls.push_back(controls->Items(i));
+    }
+    for (TConnectionControl* control : trnControls) {
+      IPtr<ITrnControl> trn;
+      GetIntf(control, trn);
+      // The datasets changed in the transaction, tracked so that one freed by a rollback handler
+      // is skipped.
+      std::vector<TDataSet*> changed;
+      const std::int32_t count = control->GetDataSetCount();
+      for (std::int32_t i = 0; i < count; ++i) {
+        TDataSet* ds = control->GetDataSet(i);
+        IPtr<ITableDesc> td;
+        if (ds && ds->Active() && GetIntfEx(ds, td) && td->GetModified()) {
+          TrackObject(ds);
+          changed.push_back(ds);
+        }
+      }
+      EndConnTransaction(trn.get(), false);
+      for (TDataSet* ds : changed) {
+        if (!IsObjectTracked(ds)) continue;
+        RefreshKeepingPosition(ds);
+        if (!IsObjectTracked(ds)) continue;
+        if (auto* master = Cast<TDataSet>(GetObjectPropByName("MasterDataSetUpdate", ds, TDataSet::StaticClass())))
+          RefreshKeepingPosition(master);
+      }
+      const std::int32_t after = control->GetDataSetCount();
+      for (std::int32_t i = 0; i < after; ++i) {
+        IPtr<ITableDesc> td;
+        if (GetIntfEx(control->GetDataSet(i), td)) td->SetModified(false);
+      }
+    }
+  }
+  TellNoTransaction();
+}
+
+TStringList* ConnectionList() { return GConnectionList; }
+
+std::string CompleteConnectionString(const std::string& Text) {
+  if (!GConnectionList) GConnectionList = New<TStringList>();
+  std::string text = Text;
+  if (text.empty()) {
+    const std::string cmd = CmdLineArgs();
+    const std::size_t at = cmd.find("@'");
+    if (at != std::string::npos) {
+      const std::size_t from = at + 2;
+      const std::size_t to = cmd.find('\'', from);
+      text = to == std::string::npos ? std::string() : cmd.substr(from, to - from);
+    }
+    IrParams* params = RootEnv ? RootEnv->Params.get() : nullptr;
+    const std::string ignore = params ? params->ReadString("Connection", "IgnoreCmdLine", "0") : "0";
+    if (!(ignore == "0" && UpperCase(text).find("PROVIDER=") != std::string::npos))
+      text = params ? params->ReadString("Connection", "ConnectionString", "") : std::string();
+  }
+  if (text.find("Persist Security Info=") != std::string::npos) return text;
+  const std::string longer = text + ";Persist Security Info=True;User ID=";
+  for (int i = 0; i < GConnectionList->Count(); ++i) {
+    const std::string& line = GConnectionList->Strings(i);
+    if (line.compare(0, longer.size(), longer) == 0) return line;
+  }
+  return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TQORLocationControl
+
+TQORLocationControl::~TQORLocationControl() { FreeCopyBuffer(); }
+
+TQORLocationControl* TQORLocationControl::Create(TDataSet* DataSet) {
+  auto* c = CreateFor<TQORLocationControl>(DataSet);
+  c->FAliasListRef = GetAliasListRef(DataSet ? DataSet->Owner() : nullptr);
+  return c;
+}
+
+void TQORLocationControl::SetCopyRecord(bool Value) {
+  if (Value)
+    FTableOptions.Include(toCopyRecord);
+  else
+    FTableOptions.Exclude(toCopyRecord);
+}
+
+std::string TQORLocationControl::AliasID() const {
+  TDBAliasDesc* a = GetDBAliasDesc();
+  return a ? a->GetName() : std::string();
+}
+
+std::string TQORLocationControl::FullObjectName(const std::string& ShortName) const {
+  auto* a = Cast<TAliasDesc>(GetDBAliasDesc());
+  if (ShortName.empty() || !a || Options().Contains(dcoFixedDatabaseName)) return ShortName;
+  return a->ObjectPrefix() + ShortName + a->ObjectSuffix();
+}
+
+TConnDesc* TQORLocationControl::ConnDesc() const { return Cast<TConnDesc>(GetConnDesc()); }
+
+TQORAliasList* TQORLocationControl::GetAliasList() {
+  return FAliasListRef ? FAliasListRef->GetAliasList() : nullptr;
+}
+
+void TQORLocationControl::SetObjectDescName(const std::string& Name) {
+  TQORAliasList* list = GetAliasList();
+  if (!list) list = qor::GetAliasList(nullptr);
+  SetObjectDesc(list->FindAlias(Name));
+}
+
+bool TQORLocationControl::IsCopyableField(TField* Field) {
+  if (!Field || Field->FieldKind() != fkData || Field->ReadOnly() || SameText(Field->FieldName(), "ID")) return false;
+  if (Field->IsBlob()) return true;
+  switch (Field->DataType()) {
+    case ftString:
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftBoolean:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TQORLocationControl::AssignCounterValue(TField* Field) {
+  if (!SharedCounter || !Field || !Field->IsNull()) return false;
+  return SharedCounter->SetFieldValue(0, Field);
+}
+
+void TQORLocationControl::FreeCopyBuffer() {
+  for (TQORRegularFieldData& d : FCopyBuffer) qor::Free(d.Blob);
+  FCopyBuffer.clear();
+}
+
+namespace {
+
+bool RecordIsNull(TDataSet* DataSet) {
+  TFields* fields = DataSet->Fields();
+  for (int i = 0; i < fields->Count(); ++i)
+    if (!fields->Fields(i)->IsNull()) return false;
+  return true;
+}
+
+}  // namespace
+
+void TQORLocationControl::BeginCopyRecord() {
+  TDataSet* ds = GetDataSet();
+  if (!ds || !FCopyBuffer.empty() || !CopyRecord() || RecordIsNull(ds)) return;
+  TFields* fields = ds->Fields();
+  FCopyBuffer.resize(std::size_t(fields->Count()));
+  for (int i = 0; i < fields->Count(); ++i) {
+    TField* f = fields->Fields(i);
+    if (!IsCopyableField(f)) continue;
+    TQORRegularFieldData& d = FCopyBuffer[std::size_t(i)];
+    d.Empty = false;
+    if (auto* blob = Cast<TBlobField>(f)) {
+      d.Blob = New<TMemoryStream>();
+      blob->SaveToStream(d.Blob);
+    } else {
+      d.Value = f->IsNull() ? Null() : f->Value();
+    }
+  }
+}
+
+void TQORLocationControl::InitNewRecord() {
+  if (!IncludeFlag(lcfNewRecord)) return;
+  // Cleared on every exit, a failing counter or default included.
+  struct TClearFlag {
+    TQORLocationControl* Self;
+    ~TClearFlag() { Self->ExcludeFlag(lcfNewRecord); }
+  } clear{this};
+  TDataSet* ds = GetDataSet();
+  IPtr<IInterface> guard;
+  if (FDCOptions.Contains(dcOnNewRecord)) BeginDisableControls(ds, true, guard);
+  if (!CopyRecord() || (ds && RecordIsNull(ds))) SetDefaults("*");
+  if (CopyRecord()) {
+    std::vector<TQORRegularFieldData> buffer = std::move(FCopyBuffer);
+    FCopyBuffer.clear();
+    struct TFreeBuffer {
+      std::vector<TQORRegularFieldData>& B;
+      ~TFreeBuffer() {
+        for (TQORRegularFieldData& d : B) qor::Free(d.Blob);
+      }
+    } freeBuffer{buffer};
+    if (ds && !buffer.empty() && std::size_t(ds->Fields()->Count()) == buffer.size()) {
+      for (std::size_t i = 0; i < buffer.size(); ++i) {
+        TQORRegularFieldData& d = buffer[i];
+        if (d.Empty) continue;
+        TField* f = ds->Fields()->Fields(int(i));
+        if (d.Blob) {
+          if (auto* blob = Cast<TBlobField>(f)) {
+            d.Blob->SetPosition(0);
+            blob->LoadFromStream(d.Blob);
+          }
+        } else if (!VarIsClear(d.Value) && !d.Value.IsNull()) {
+          f->SetValue(d.Value);
+        }
+      }
+    }
+  }
+  if (ds && ds->OnNewRecord.Assigned()) ds->OnNewRecord(ds);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void InitQorDBUnit() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterEnumType<TQORTableOption>("TQORTableOption", {"toCopyRecord", "toSeparateIndex", "toDefaultIndex"});
+  RegisterSetType<TQORTableOptions>("TQORTableOptions");
+  RegisterEnumType<TDCOption>("TDCOption", {"dcOnNewRecord", "dcOnRefreshParams"});
+  RegisterSetType<TDCOptions>("TDCOptions");
+  DefineClass<TQORAliasDesc>();
+  DefineClass<TQORAliasList>()
+      .Implements<IrAliases>()
+      .Implements<IrTrnCtrl>()
+      .Implements<IrVerCtrl>()
+      .Implements<IAliasListRef>();
+  DefineClass<TQORLocationControl>()
+      .Prop("TableOptions", &TQORLocationControl::TableOptions, &TQORLocationControl::SetTableOptions)
+      .Prop("DCOptions", &TQORLocationControl::DCOptions, &TQORLocationControl::SetDCOptions)
+      .Prop("CopyRecord", &TQORLocationControl::CopyRecord, &TQORLocationControl::SetCopyRecord)
+      .Prop("CopyDataInProgress", &TQORLocationControl::GetCopyDataInProgress)
+      // Written values are ignored; stored only for a fixed database name, so a form keeps it.
+      .Prop("AliasID", &TQORLocationControl::AliasID, [](TQORLocationControl*, const std::string&) {})
+      .Stored(&TQORLocationControl::IsAliasIDStored)
+      .Implements<IAliasListRef>();
+  HandOutConnDescInterfaces<TQORLocationControl>();
+}
+
+void DoneQorDBUnit() {
+  if (GConnectionList) {
+    // The connections have no owner: they end with the list.
+    for (int i = 0; i < GConnectionList->Count(); ++i) {
+      TObject* conn = GConnectionList->Objects(i);
+      if (!conn) continue;
+      if (TConnControl* control = ConnControlOf(conn)) qor::Free(control);
+      qor::Free(conn);
+    }
+    FreeAndNil(GConnectionList);
+  }
+  SharedCounter = nullptr;
+  if (GDefaultAliasList) qor::Free(GDefaultAliasList);
+  GCurrentAliasList = nullptr;
 }
 
 }  // namespace qor

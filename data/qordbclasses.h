@@ -55,7 +55,8 @@ class TFieldDesc : public TParametrizedObjectDesc {
 class TDBAliasDesc : public TParametrizedObjectDesc {
   QOR_CLASS(TDBAliasDesc, TParametrizedObjectDesc)
   explicit TDBAliasDesc(TCollection* Collection) : TParametrizedObjectDesc(Collection) {}
-  TConnectionDesc* ConnDesc() const noexcept { return FConnDesc; }
+  // Descendants may make the description on first read.
+  virtual TConnectionDesc* ConnDesc() const { return FConnDesc; }
   void SetConnDesc(TConnectionDesc* Value) noexcept { FConnDesc = Value; }
 
  private:

@@ -128,6 +128,15 @@ CREATE TABLE IF NOT EXISTS counters (
   "VALUE" integer NOT NULL
 );
 
+-- Documents kept in blob fields: BODY holds a bare zlib stream of the document, or the document
+-- itself when another tool stored it uncompressed (the program reads both).
+CREATE TABLE IF NOT EXISTS files (
+  "ID"       integer PRIMARY KEY,
+  "NAME"     text NOT NULL CHECK (btrim("NAME") <> ''),
+  "FILEPATH" text NOT NULL DEFAULT '',
+  "BODY"     bytea
+);
+
 -- Demo data.
 CREATE TABLE IF NOT EXISTS kinds (
   id   integer PRIMARY KEY,
@@ -544,6 +553,12 @@ INSERT INTO clients (id, name, code, kindid) VALUES
   (19, 'Новиков Сергей Олегович',           'НОВ-019', 4),
   (20, 'ООО «Ёлки-Палки»',                  'ЁЛК-020', 1)
 ON CONFLICT (id) DO NOTHING;
+
+-- Document 1 was stored by another tool, uncompressed.
+INSERT INTO files ("ID", "NAME", "FILEPATH", "BODY") VALUES
+  (1, 'Памятка клиенту', 'памятка.txt',
+   convert_to('Памятка клиенту: договор подписывается в двух экземплярах, по одному для каждой стороны.', 'UTF8'))
+ON CONFLICT ("ID") DO NOTHING;
 
 -- Counter 0 numbers the clients: it never restarts below the numbers already used.
 INSERT INTO counters ("ID", "VALUE")

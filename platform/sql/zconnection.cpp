@@ -311,6 +311,26 @@ void TZAbstractConnection::Rollback() {
 
 bool TZAbstractConnection::InTransaction() const { return Connected() && FDriver->InTransaction(); }
 
+void TZAbstractConnection::SavepointStep(void (TSqlConnection::*Step)(std::string_view), const std::string& Name) {
+  CheckNotLost();
+  if (!Connected()) DatabaseError("Savepoint \"" + Name + "\": the connection is not open", this);
+  if (!FDriver->InTransaction()) DatabaseError("Savepoint \"" + Name + "\" outside a transaction", this);
+  try {
+    (FDriver.get()->*Step)(Name);
+  } catch (...) {
+    DriverFailed(true);
+    throw;
+  }
+}
+
+void TZAbstractConnection::Savepoint(const std::string& Name) { SavepointStep(&TSqlConnection::Savepoint, Name); }
+void TZAbstractConnection::RollbackToSavepoint(const std::string& Name) {
+  SavepointStep(&TSqlConnection::RollbackToSavepoint, Name);
+}
+void TZAbstractConnection::ReleaseSavepoint(const std::string& Name) {
+  SavepointStep(&TSqlConnection::ReleaseSavepoint, Name);
+}
+
 // ---- datasets ------------------------------------------------------------------------------------
 
 TDataSet* TZAbstractConnection::DataSets(int Index) const {

@@ -113,6 +113,11 @@ class TZAbstractConnection : public TComponent {
   void Commit();
   void Rollback();
   bool InTransaction() const;
+  // Savepoints of the open transaction, forwarded to the driver (names are plain identifiers).
+  // EDatabaseError when the connection is not open or no transaction is.
+  void Savepoint(const std::string& Name);
+  void RollbackToSavepoint(const std::string& Name);
+  void ReleaseSavepoint(const std::string& Name);
 
   // Runs a statement with bound parameters (":NAME"); connects first when needed. Every
   // statement of the components passes here, so the last server error is always recorded.
@@ -157,6 +162,7 @@ class TZAbstractConnection : public TComponent {
   // Called from a catch block of a driver call: notes the error; when the connection died under a
   // transaction, marks it lost and raises the lost-connection error instead.
   void DriverFailed(bool WasInTransaction);
+  void SavepointStep(void (TSqlConnection::*Step)(std::string_view), const std::string& Name);
   // Remembers a server error (ESqlError) as the last one.
   void NoteError(const std::exception_ptr& e);
   // Settings cannot change under an open connection.

@@ -457,12 +457,22 @@ END $$;
 ------------------------------------------------------------------------------------------------
 -- Loading the schema again keeps data, users and counters and doubles no dictionary row.
 ------------------------------------------------------------------------------------------------
+-- Documents: document 1 is stored uncompressed and reads back as its text.
+DO $$
+BEGIN
+  PERFORM pg_temp.check(convert_from((SELECT "BODY" FROM files WHERE "ID" = 1), 'UTF8')
+                          LIKE 'Памятка клиенту: договор%', 'document 1 is the plain text');
+  PERFORM pg_temp.check((SELECT "FILEPATH" FROM files WHERE "ID" = 1) = 'памятка.txt', 'document 1 path');
+  PERFORM pg_temp.expect_error($q$INSERT INTO files ("ID", "NAME") VALUES (9998, ' ')$q$, '23514');
+END $$;
+
 CREATE TEMP TABLE before_reload AS
   SELECT (SELECT count(*) FROM aliases) AS aliases,
          (SELECT count(*) FROM lists) AS lists,
          (SELECT count(*) FROM listfld) AS fields,
          (SELECT count(*) FROM scripts) AS scripts,
          (SELECT count(*) FROM clients) AS clients,
+         (SELECT count(*) FROM files) AS files,
          (SELECT "VALUE" FROM counters WHERE "ID" = 0) AS counter0,
          (SELECT "UPASS" FROM users WHERE "ID" = 1) AS admin_hash;
 INSERT INTO clients VALUES (9999, 'Клиент до перезагрузки', '', NULL);
@@ -480,6 +490,7 @@ BEGIN
   PERFORM pg_temp.check((SELECT count(*) FROM listfld) = b.fields, 'fields not doubled');
   PERFORM pg_temp.check((SELECT count(*) FROM scripts) = b.scripts, 'scripts not doubled');
   PERFORM pg_temp.check((SELECT count(*) FROM clients) = b.clients + 1, 'clients kept');
+  PERFORM pg_temp.check((SELECT count(*) FROM files) = b.files, 'documents not doubled');
   PERFORM pg_temp.check((SELECT "VALUE" FROM counters WHERE "ID" = 0) = 9999,
                         'counter 0 moved past the highest client');
   PERFORM pg_temp.check((SELECT "UPASS" FROM users WHERE "ID" = 1) = b.admin_hash,

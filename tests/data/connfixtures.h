@@ -1,0 +1,75 @@
+#pragma once
+// What the tests of connections, aliases and their transactions share: an environment
+// transaction control that records its calls, scopes that restore the database kind and the
+// environment's slots, and fake-driver connections bound to a connection description.
+
+#include <string>
+#include <vector>
+
+#include "core/qorcls.h"
+#include "data/qordbdesc.h"
+#include "data/qorzeos.h"
+#include "tests/sql/zfixtures.h"
+
+namespace qor::test {
+
+// The main data module's IrTrnCtrl as the data layer sees it: Active is the manual mode.
+class TStubTrnCtrl : public TComponent, public IrTrnCtrl {
+  QOR_CLASS(TStubTrnCtrl, TComponent)
+  explicit TStubTrnCtrl(TComponent* AOwner) : TComponent(AOwner) {}
+  bool Active = false;
+  std::vector<std::string> Log;
+  bool GetActive() override { return Active; }
+  bool TurnOff() override { return false; }
+  bool TurnOn() override { return false; }
+  void SetShown(bool) override {}
+  void Commit() override { Log.push_back("commit"); }
+  void Rollback() override { Log.push_back("rollback"); }
+  void SetInTransaction(bool Value) override { Log.push_back(Value ? "in" : "out"); }
+  QOR_IINTERFACE_FORWARD(TComponent)
+};
+
+// Installs a stub as the environment's IrTrnCtrl for the scope.
+class TEnvTrnScope {
+ public:
+  explicit TEnvTrnScope(TStubTrnCtrl* Stub) : FSaved(RootEnv->TrnCtrl) { RootEnv->TrnCtrl = static_cast<IrTrnCtrl*>(Stub); }
+  ~TEnvTrnScope() { RootEnv->TrnCtrl = FSaved; }
+
+ private:
+  IPtr<IrTrnCtrl> FSaved;
+};
+
+class TKindScope {
+ public:
+  explicit TKindScope(TDBKind Kind) : FSaved(DBConnInfo.Kind) { DBConnInfo.Kind = Kind; }
+  ~TKindScope() { DBConnInfo.Kind = FSaved; }
+
+ private:
+  TDBKind FSaved;
+};
+
+// A connection description of its own (not in ConnDescs' shared name space) and the fake
+// connections bound to it; everything goes with the fixture.
+class TConnDescFixture {
+ public:
+  TConnDescFixture() : List(New<TConnDescList>(TConnDesc::StaticClass())), Desc(List->FindOrAdd("T")) {}
+  ~TConnDescFixture() {
+    for (TZConnection* c : Connections) {
+      Free(ConnControlOf(c));
+      Free(c);
+    }
+    Free(List);
+  }
+  TZConnection* AddConnection(const std::string& Name) {
+    TZConnection* c = NewFakeConnection();
+    c->SetName(Name);
+    BindZConnection(c, Desc);
+    Connections.push_back(c);
+    return c;
+  }
+  TConnDescList* List;
+  TConnDesc* Desc;
+  std::vector<TZConnection*> Connections;
+};
+
+}  // namespace qor::test
