@@ -21,14 +21,10 @@
 
 namespace qor {
 
-bool (*NonLocalAppServerModeHook)() = nullptr;
-
 namespace {
 
 TQORApp* AppInstance = nullptr;
 int ResolverHandle = -1;
-
-bool NonLocalAppServerMode() { return NonLocalAppServerModeHook && NonLocalAppServerModeHook(); }
 
 // The form lists hold the components' own pointers (TComponent* to void*).
 TCustomForm* AsForm(void* p) { return static_cast<TCustomForm*>(static_cast<TComponent*>(p)); }

@@ -198,10 +198,6 @@ TQORApp* QORAppOrNil();
 // Frees the instance (unit finalisation).
 void FreeQORApp();
 
-// Whether the program runs in a non-local application-server mode; the data layer installs the
-// answer (nil: False).
-extern bool (*NonLocalAppServerModeHook)();
-
 // The container text of a script composed from the form file Name.DFM and the unit file Name.PAS
 // (beside the current folder or the program); empty when neither exists or Name holds "/".
 std::string ComposeScriptFromFiles(const std::string& Name);
