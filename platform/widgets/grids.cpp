@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/classes/classbuilder.h"
+#include "platform/classes/filer.h"
 #include "platform/classes/registry.h"
 #include "platform/widgets/canvas.h"
 #include "platform/widgets/shortcuts.h"
@@ -816,6 +817,30 @@ void TCustomGrid::Loaded() {
   FLeftCol = std::clamp(FLeftCol, FFixedCols, std::max(MaxLeftCol(), FFixedCols));
   UpdateScrollBar();
   if (FOptions.Contains(goAlwaysShowEditor) && FOptions.Contains(goEditing)) ShowEditor();
+}
+
+void TCustomGrid::DefineProperties(TFiler* Filer) {
+  TCustomControl::DefineProperties(Filer);
+  auto define = [&](const char* name, TGridAxis& axis, bool vertical) {
+    Filer->DefineProperty(
+        name,
+        [this, &axis, vertical](TReader* r) {
+          r->ReadListBegin();
+          for (int i = 0; !r->EndOfList(); ++i) {
+            int v = r->ReadInteger();
+            if (i < axis.Count()) vertical ? SetRowHeights(i, v) : SetColWidths(i, v);
+          }
+          r->ReadListEnd();
+        },
+        [&axis](TWriter* w) {
+          w->WriteListBegin();
+          for (int i = 0; i < axis.Count(); ++i) w->WriteInteger(axis.Size(i));
+          w->WriteListEnd();
+        },
+        !axis.Uniform());
+  };
+  define("ColWidths", FCols, false);
+  define("RowHeights", FRows, true);
 }
 
 // --- Keys ---
