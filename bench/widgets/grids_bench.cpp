@@ -35,13 +35,16 @@ void PaintInto(C* control, QImage& image) {
 struct TextGrid : TDrawGrid {
   QOR_CLASS(TextGrid, TDrawGrid)
   using TDrawGrid::TDrawGrid;
+  bool Texts = true;
   void DrawCell(int c, int r, const TRect& rc, TGridDrawState) override {
-    Canvas()->TextRect(rc, rc.Left + 2, rc.Top + 2, std::to_string(r) + ":" + std::to_string(c));
+    if (Texts) Canvas()->TextRect(rc, rc.Left + 2, rc.Top + 2, std::to_string(r) + ":" + std::to_string(c));
   }
 };
 
+// Arg 1: every cell draws its text; 0: the grid's own drawing only (fills, lines, fixed frames).
 void BM_PaintDrawGridScreen(benchmark::State& state) {
   TAutoFree<TextGrid> grid(New<TextGrid>(nullptr));
+  grid->Texts = state.range(0) != 0;
   grid->SetScrollBars(ssNone);
   grid->SetColCount(40);
   grid->SetRowCount(50);
@@ -50,7 +53,7 @@ void BM_PaintDrawGridScreen(benchmark::State& state) {
   for (auto _ : state) PaintInto(grid.get(), image);
   state.counters["cells"] = 40 * 50;
 }
-BENCHMARK(BM_PaintDrawGridScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintDrawGridScreen)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // A million rows, a few hundred of another height (the O(log n) path), the view 800 x 600.
 TStringGrid* MillionRows() {
