@@ -8,7 +8,10 @@
 #include <QBuffer>
 #include <QFontMetrics>
 #include <QPolygon>
+#include <QHash>
+#include <QStaticText>
 #include <QString>
+#include <QThread>
 #include <vector>
 
 namespace qor {
@@ -260,6 +263,47 @@ void TQtPainter::Ellipse(const TRect& r, const TPenData& pen, const TBrushData& 
   FPainter->drawEllipse(QRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1));
 }
 
+namespace {
+
+// Texts drawn lately, laid out once: a grid repaints the same cell texts whenever its current
+// cell moves, and laying a text out costs more than drawing its glyphs. GUI thread only; emptied
+// when full and before the application object goes (Qt's fonts must not outlive it).
+QHash<QString, QStaticText>* gStaticTexts = nullptr;
+
+void DropStaticTexts() {
+  delete gStaticTexts;
+  gStaticTexts = nullptr;
+}
+
+const QStaticText* StaticText(const QString& s, const TFontData& font, const QFont& qfont) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() != app->thread()) return nullptr;
+  for (QChar ch : s)
+    if (ch == u'\n' || ch == u'\r' || ch == u'\t') return nullptr;
+  if (!gStaticTexts) {
+    gStaticTexts = new QHash<QString, QStaticText>();
+    qAddPostRoutine(DropStaticTexts);
+  }
+  QString key = s;
+  key += QChar(0);
+  key += QString::fromStdString(font.Name);
+  key += QChar(0);
+  key += QString::number(font.Height) + u'/' + QString::number(int(font.Style.Bits())) + u'/' +
+         QString::number(int(font.Pitch));
+  auto it = gStaticTexts->find(key);
+  if (it == gStaticTexts->end()) {
+    if (gStaticTexts->size() >= 8192) gStaticTexts->clear();
+    QStaticText st(s);
+    st.setTextFormat(Qt::PlainText);
+    st.setPerformanceHint(QStaticText::AggressiveCaching);
+    st.prepare(QTransform(), qfont);
+    it = gStaticTexts->insert(key, st);
+  }
+  return &it.value();
+}
+
+}  // namespace
+
 const TQtPainter::TFontEntry& TQtPainter::CachedFont(const TFontData& font) {
   // The colour does not change the face or its metrics.
   auto same = [&](const TFontData& k) {
@@ -302,7 +346,8 @@ void TQtPainter::TextOut(int x, int y, std::string_view text, const TFontData& f
   if (font.Color != clNone) {
     FPainter->setFont(fe.Font);
     FPainter->setPen(ToQColor(font.Color));
-    FPainter->drawText(QPoint(x, y + fe.Metrics.ascent()), s);
+    if (const QStaticText* st = StaticText(s, font, fe.Font)) FPainter->drawStaticText(QPoint(x, y), *st);
+    else FPainter->drawText(QPoint(x, y + fe.Metrics.ascent()), s);
   }
   UnclipForText(clip);
 }
