@@ -6,6 +6,7 @@
 #include "platform/classes/filer.h"
 #include "platform/classes/registry.h"
 #include "platform/widgets/canvas.h"
+#include "platform/widgets/forms.h"
 #include "platform/widgets/shortcuts.h"
 
 namespace qor {
@@ -823,7 +824,21 @@ void TCustomGrid::WMHScroll(TMessage& m) {
   }
 }
 
+bool TCustomGrid::CellHint(int, int, std::string&) { return false; }
+
+void TCustomGrid::CMHintShow(TMessage& m) {
+  auto* info = reinterpret_cast<THintInfo*>(m.LParam);
+  if (!info) return;
+  TGridCoord cell = MouseCoord(info->CursorPos.X, info->CursorPos.Y);
+  FHintCell = cell;
+  if (cell.X < 0 || cell.Y < 0) return;
+  info->CursorRect = CellRect(cell.X, cell.Y);
+  std::string hint;
+  if (CellHint(cell.X, cell.Y, hint)) info->HintStr = hint;
+}
+
 void TCustomGrid::RegisterHandlers() {
+  RegisterMessageHandler<TCustomGrid>(CM_HINTSHOW, &TCustomGrid::CMHintShow);
   RegisterMessageHandler<TCustomGrid>(WM_VSCROLL, &TCustomGrid::WMVScroll);
   RegisterMessageHandler<TCustomGrid>(WM_HSCROLL, &TCustomGrid::WMHScroll);
 }
@@ -1054,6 +1069,9 @@ void TCustomGrid::MouseMove(TShiftState Shift, int X, int Y) {
     }
     default: break;
   }
+  // The hint shown for one cell is asked again once the pointer is over another.
+  if (Application && Application->HintControl() == this && !(MouseCoord(X, Y) == FHintCell))
+    Application->ActivateHint(ClientToScreen(Point(X, Y)));
   TCustomControl::MouseMove(Shift, X, Y);
 }
 

@@ -208,6 +208,9 @@ class TCustomGrid : public TCustomControl {
   bool WantsKey(std::uint16_t Key, TShiftState Shift) const override;
   // Range and position of the native bars (a data grid sets them from its dataset).
   virtual void UpdateScrollBar();
+  // The hint of one cell: true with HintStr set to show it instead of the control's Hint. The
+  // hint is asked again when the pointer moves to another cell.
+  virtual bool CellHint(int ACol, int ARow, std::string& HintStr);
 
  protected:
   void CreateWnd() override;
@@ -225,6 +228,7 @@ class TCustomGrid : public TCustomControl {
   int ScrollRange(bool vertical) const;
   void WMVScroll(TMessage& m);
   void WMHScroll(TMessage& m);
+  void CMHintShow(TMessage& m);
   // Moves the current cell (after SelectCell agrees); MoveAnchor collapses the selection.
   void FocusCell(int ACol, int ARow, bool MoveAnchor);
   void MoveCurrent(int ACol, int ARow, bool MoveAnchor, bool Show);
@@ -267,6 +271,7 @@ class TCustomGrid : public TCustomControl {
   bool FMoveStarted = false;
   TPoint FDownPos;
   bool FClickedCurrent = false;
+  TGridCoord FHintCell{-1, -1};
 };
 
 class TDrawGrid : public TCustomGrid {

@@ -52,7 +52,14 @@ struct LoggingGrid : TStringGrid {
   bool Refuse = false;
   bool ColumnsMade = false;
   std::string Mask;
+  int HintsAsked = 0;
   void CreateColumns() override { ColumnsMade = true; }
+  bool CellHint(int c, int r, std::string& hint) override {
+    ++HintsAsked;
+    if (c == 3) return false;  // the control's own hint there
+    hint = "Ячейка " + std::to_string(c) + ":" + std::to_string(r);
+    return true;
+  }
   void DrawCell(int c, int r, const TRect& rc, TGridDrawState st) override {
     ++Painted;
     TStringGrid::DrawCell(c, r, rc, st);
@@ -252,6 +259,22 @@ TEST_F(GridTest, AMillionRowsScrollFromTopToBottom) {
   grid->SetRowCount(10);
   EXPECT_EQ(grid->StoredCellCount(), 0u) << "cells past the new end are dropped";
   EXPECT_EQ(grid->Row(), 9);
+}
+
+TEST_F(GridTest, HintsArePerCellAndAskedAgainOnlyWhenTheCellChanges) {
+  grid->SetHint("Сетка");
+  grid->SetShowHint(true);
+  Application->ActivateHint(grid->ClientToScreen(Point(70, 30)));  // cell (1, 1)
+  EXPECT_EQ(Application->CurrentHint(), "Ячейка 1:1");
+  EXPECT_EQ(grid->HintsAsked, 1);
+  MouseMoveTo(grid, Point(80, 35));
+  EXPECT_EQ(grid->HintsAsked, 1) << "the same cell";
+  MouseMoveTo(grid, Point(140, 35));  // cell (2, 1)
+  EXPECT_EQ(grid->HintsAsked, 2);
+  EXPECT_EQ(Application->CurrentHint(), "Ячейка 2:1");
+  MouseMoveTo(grid, Point(200, 35));  // cell (3, 1)
+  EXPECT_EQ(Application->CurrentHint(), "Сетка");
+  Application->CancelHint();
 }
 
 TEST_F(GridTest, AStringGridWithFixedLinesIsGrabbed) {
