@@ -321,14 +321,18 @@ const TQtPainter::TFontEntry& TQtPainter::CachedFont(const TFontData& font) {
 }
 
 void TQtPainter::ClipForText(const TRect* clip) {
-  if (!clip) return;
+  // Nothing to do when the canvas clip already lies inside the text's (a grid clips each cell).
+  FTextClipped = clip && !(FHasClip && clip->Left <= FClip.Left && clip->Top <= FClip.Top &&
+                           clip->Right >= FClip.Right && clip->Bottom >= FClip.Bottom);
+  if (!FTextClipped) return;
   QRect c = QR(*clip);
   if (FHasClip) c = c.intersected(QR(FClip));
   FPainter->setClipRect(c);
 }
 
-void TQtPainter::UnclipForText(const TRect* clip) {
-  if (!clip) return;
+void TQtPainter::UnclipForText(const TRect*) {
+  if (!FTextClipped) return;
+  FTextClipped = false;
   if (FHasClip) FPainter->setClipRect(QR(FClip));
   else FPainter->setClipping(false);
 }

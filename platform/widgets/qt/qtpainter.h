@@ -67,6 +67,7 @@ class TQtPainter : public TCanvasPainter {
   std::vector<std::unique_ptr<TFontEntry>> FFonts;
   TRect FClip;
   bool FHasClip = false;
+  bool FTextClipped = false;
   bool ApplyPen(const TPenData& pen);      // false: the pen draws nothing
   bool ApplyBrush(const TBrushData& brush); // false: the brush fills nothing
   void ResetMode();
