@@ -9,14 +9,17 @@
 #include "platform/widgets/clock.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/forms.h"
+#include "platform/widgets/grids.h"
 #include "platform/widgets/buttons.h"
 #include "platform/widgets/checklst.h"
 #include "platform/widgets/comctrls.h"
 #include "platform/widgets/commdlg.h"
 #include "platform/widgets/extctrls.h"
+#include "platform/widgets/listview.h"
 #include "platform/widgets/mask.h"
 #include "platform/widgets/menus.h"
 #include "platform/widgets/stdctrls.h"
+#include "platform/widgets/treeview.h"
 
 namespace qor {
 
@@ -320,6 +323,9 @@ void InitWidgetsUnit() {
   InitButtonsUnit();
   InitCheckLstUnit();
   InitMaskUnit();
+  InitGridsUnit();
+  InitTreeViewUnit();
+  InitListViewUnit();
   TControl::RegisterHandlers();
   TCustomForm::RegisterHandlers();
   TButton::RegisterHandlers();

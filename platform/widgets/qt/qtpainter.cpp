@@ -8,7 +8,10 @@
 #include <QBuffer>
 #include <QFontMetrics>
 #include <QPolygon>
+#include <QHash>
+#include <QStaticText>
 #include <QString>
+#include <QThread>
 #include <vector>
 
 namespace qor {
@@ -260,27 +263,103 @@ void TQtPainter::Ellipse(const TRect& r, const TPenData& pen, const TBrushData& 
   FPainter->drawEllipse(QRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1));
 }
 
+namespace {
+
+// Texts drawn lately, laid out once: a grid repaints the same cell texts whenever its current
+// cell moves, and laying a text out costs more than drawing its glyphs. GUI thread only; emptied
+// when full and before the application object goes (Qt's fonts must not outlive it).
+QHash<QString, QStaticText>* gStaticTexts = nullptr;
+
+void DropStaticTexts() {
+  delete gStaticTexts;
+  gStaticTexts = nullptr;
+}
+
+const QStaticText* StaticText(const QString& s, const TFontData& font, const QFont& qfont) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() != app->thread()) return nullptr;
+  for (QChar ch : s)
+    if (ch == u'\n' || ch == u'\r' || ch == u'\t') return nullptr;
+  if (!gStaticTexts) {
+    gStaticTexts = new QHash<QString, QStaticText>();
+    qAddPostRoutine(DropStaticTexts);
+  }
+  QString key = s;
+  key += QChar(0);
+  key += QString::fromStdString(font.Name);
+  key += QChar(0);
+  key += QString::number(font.Height) + u'/' + QString::number(int(font.Style.Bits())) + u'/' +
+         QString::number(int(font.Pitch));
+  auto it = gStaticTexts->find(key);
+  if (it == gStaticTexts->end()) {
+    if (gStaticTexts->size() >= 8192) gStaticTexts->clear();
+    QStaticText st(s);
+    st.setTextFormat(Qt::PlainText);
+    st.setPerformanceHint(QStaticText::AggressiveCaching);
+    st.prepare(QTransform(), qfont);
+    it = gStaticTexts->insert(key, st);
+  }
+  return &it.value();
+}
+
+}  // namespace
+
+const TQtPainter::TFontEntry& TQtPainter::CachedFont(const TFontData& font) {
+  // The colour does not change the face or its metrics.
+  auto same = [&](const TFontData& k) {
+    return k.Height == font.Height && k.Style == font.Style && k.Pitch == font.Pitch && k.Name == font.Name;
+  };
+  for (std::size_t i = 0; i < FFonts.size(); ++i)
+    if (same(FFonts[i]->Key)) {
+      if (i > 0) std::swap(FFonts[i], FFonts[0]);
+      return *FFonts[0];
+    }
+  QFont f = ToQFont(font);
+  FFonts.insert(FFonts.begin(), std::make_unique<TFontEntry>(TFontEntry{font, f, QFontMetrics(f)}));
+  if (FFonts.size() > 16) FFonts.pop_back();
+  return *FFonts[0];
+}
+
+void TQtPainter::ClipForText(const TRect* clip) {
+  // Nothing to do when the canvas clip already lies inside the text's (a grid clips each cell).
+  FTextClipped = clip && !(FHasClip && clip->Left <= FClip.Left && clip->Top <= FClip.Top &&
+                           clip->Right >= FClip.Right && clip->Bottom >= FClip.Bottom);
+  if (!FTextClipped) return;
+  QRect c = QR(*clip);
+  if (FHasClip) c = c.intersected(QR(FClip));
+  FPainter->setClipRect(c);
+}
+
+void TQtPainter::UnclipForText(const TRect*) {
+  if (!FTextClipped) return;
+  FTextClipped = false;
+  if (FHasClip) FPainter->setClipRect(QR(FClip));
+  else FPainter->setClipping(false);
+}
+
+// Text is the per-cell path of grids and lists: no state saved and restored around it, and the
+// font with its metrics from the cache.
 void TQtPainter::TextOut(int x, int y, std::string_view text, const TFontData& font, const TBrushData& brush,
                          const TRect* clip) {
   if (!Active()) return;
-  TStateGuard g(FPainter);
-  QFont f = ToQFont(font);
-  QFontMetrics fm(f);
+  const TFontEntry& fe = CachedFont(font);
   QString s = QStr(text);
-  if (clip) FPainter->setClipRect(QR(*clip), FPainter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+  ClipForText(clip);
   if (brush.Style != bsClear && brush.Color != clNone)
-    FPainter->fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), ToQColor(brush.Color));
-  if (font.Color == clNone) return;
-  FPainter->setFont(f);
-  FPainter->setPen(ToQColor(font.Color));
-  FPainter->drawText(QPoint(x, y + fm.ascent()), s);
+    FPainter->fillRect(QRect(x, y, fe.Metrics.horizontalAdvance(s), fe.Metrics.height()), ToQColor(brush.Color));
+  if (font.Color != clNone) {
+    FPainter->setFont(fe.Font);
+    FPainter->setPen(ToQColor(font.Color));
+    if (const QStaticText* st = StaticText(s, font, fe.Font)) FPainter->drawStaticText(QPoint(x, y), *st);
+    else FPainter->drawText(QPoint(x, y + fe.Metrics.ascent()), s);
+  }
+  UnclipForText(clip);
 }
 
 void TQtPainter::TextInRect(const TRect& r, const TRect* clip, std::string_view text, const TTextStyle& style,
                             const TFontData& font) {
   if (!Active() || font.Color == clNone) return;
-  TStateGuard g(FPainter);
-  QFont f = ToQFont(font);
+  const TFontEntry& fe = CachedFont(font);
   QString s = QStr(text);
   int flags = 0;
   flags |= style.Alignment == taRightJustify ? Qt::AlignRight : style.Alignment == taCenter ? Qt::AlignHCenter : Qt::AlignLeft;
@@ -291,16 +370,18 @@ void TQtPainter::TextInRect(const TRect& r, const TRect* clip, std::string_view 
   if (style.ShowPrefix) flags |= Qt::TextShowMnemonic;
   if (style.RightToLeft) FPainter->setLayoutDirection(Qt::RightToLeft);
   if (style.EndEllipsis && (style.SingleLine || !style.Wordbreak))
-    s = QFontMetrics(f).elidedText(s, Qt::ElideRight, std::max(0, r.Width()), flags & Qt::TextShowMnemonic);
-  if (clip) FPainter->setClipRect(QR(*clip), FPainter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-  FPainter->setFont(f);
+    s = fe.Metrics.elidedText(s, Qt::ElideRight, std::max(0, r.Width()), flags & Qt::TextShowMnemonic);
+  ClipForText(clip);
+  FPainter->setFont(fe.Font);
   FPainter->setPen(ToQColor(font.Color));
   FPainter->drawText(QR(r), flags, s);
+  UnclipForText(clip);
+  if (style.RightToLeft) FPainter->setLayoutDirection(Qt::LeftToRight);
 }
 
 TSize TQtPainter::TextExtent(std::string_view text, const TFontData& font) {
-  QFontMetrics fm(ToQFont(font));
-  return TSize{fm.horizontalAdvance(QStr(text)), fm.height()};
+  const TFontEntry& fe = CachedFont(font);
+  return TSize{fe.Metrics.horizontalAdvance(QStr(text)), fe.Metrics.height()};
 }
 
 void TQtPainter::DrawFocusRect(const TRect& r) {
@@ -355,8 +436,13 @@ void TQtPainter::SetPixel(int x, int y, TColor rgb) {
 
 void TQtPainter::SetClipRect(const TRect* r) {
   if (!Active()) return;
-  if (r) FPainter->setClipRect(QR(*r));
-  else FPainter->setClipping(false);
+  FHasClip = r != nullptr;
+  if (r) {
+    FClip = *r;
+    FPainter->setClipRect(QR(*r));
+  } else {
+    FPainter->setClipping(false);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
