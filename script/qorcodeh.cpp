@@ -839,7 +839,7 @@ void CallArraySetter(TObject* Instance, std::int32_t DimCount, const Variant* In
   CallEntry(Instance, a, DimCount, result, CallMethod, Wrapper);
 }
 
-void TEntryItem::Call(TObject* Instance, Variant* Args, std::int32_t ArgsHigh, Variant& Result) {
+void TEntryItem::CallOther(TObject* Instance, Variant* Args, std::int32_t ArgsHigh, Variant& Result) {
   if (BodyFailed && !Wrapper && !OnCall.Code)
     throw Exception("Routine " + Name() + " cannot be called: its body did not compile");
   CallEntry(Instance, Args, ArgsHigh, Result, OnCall, Wrapper);

@@ -473,7 +473,13 @@ class TEntryItem : public TCompItem, public IEntryItem {
   void Call(TObject* Instance, std::span<Variant> Args, Variant& Result) override {
     Call(Instance, Args.data(), std::int32_t(Args.size()) - 1, Result);
   }
-  virtual void Call(TObject* Instance, Variant* Args, std::int32_t ArgsHigh, Variant& Result);
+  // A compiled routine is run straight from here (a script calling a script takes no other hop).
+  void Call(TObject* Instance, Variant* Args, std::int32_t ArgsHigh, Variant& Result) {
+    if (!Wrapper && OnCall.Code == DirectRun.Code && OnCall.Code) [[likely]]
+      DirectRun.Run(OnCall.Data, Instance, Args, ArgsHigh, Result);
+    else
+      CallOther(Instance, Args, ArgsHigh, Result);
+  }
   // Call in the shape of TCallNotify (published as "CallOf": event packages and script
   // properties call routines through it).
   Variant CallOf(TObject* Slf, std::span<Variant> Args) {
@@ -488,6 +494,9 @@ class TEntryItem : public TCompItem, public IEntryItem {
   TClsProcEntry Wrapper = nullptr;
   // The script body of the routine failed to compile: with nothing else to run, a call raises.
   bool BodyFailed = false;
+
+ private:
+  void CallOther(TObject* Instance, Variant* Args, std::int32_t ArgsHigh, Variant& Result);
 };
 
 class TEntryCls : public TInstanceCls {

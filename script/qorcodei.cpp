@@ -39,9 +39,17 @@ constexpr std::size_t ScriptStackSize = std::size_t(256) << 20;
 namespace qor {
 
 struct TCodeItem::TRunState {
+  // The three frames of a call, made once for each nesting level and set up anew by every call
+  // at that level: a call builds and tears down no frame objects.
+  struct TFrames {
+    TExternalParamFrame PF{nullptr, nullptr, -1, nullptr};
+    TVarFrame VF{nullptr, 0, &PF, nullptr};
+    TStackFrame SF{nullptr, 0, &VF, nullptr};
+  };
   struct TSlots {
     std::unique_ptr<Variant[]> Data;
     std::size_t Size = 0;
+    std::unique_ptr<TFrames> Frames;
   };
   // Slot runs by nesting: run k serves the k-th call of this routine in progress, and stays for
   // later calls at that depth.
@@ -54,16 +62,19 @@ struct TCodeItem::TRunState {
   ~TRunState() {
     if (Code) Code->Free();
   }
-  // The run of the next nested call (at least Size slots, all unassigned).
-  Variant* Take(std::size_t Size) {
-    if (Active == Pool.size()) Pool.emplace_back();
+  // The run of the next nested call (at least Size slots, all unassigned) and its frames.
+  TSlots& Take(std::size_t Size) {
+    if (Active == Pool.size()) {
+      Pool.emplace_back();
+      Pool.back().Frames = std::make_unique<TFrames>();
+    }
     TSlots& s = Pool[Active];
     if (s.Size < Size) {
       s.Data = std::make_unique<Variant[]>(Size);
       s.Size = Size;
     }
     ++Active;
-    return s.Data.get();
+    return s;
   }
   // Clears the first Used slots of the latest run taken and frees it for the next call.
   void Give(std::size_t Used) noexcept {
@@ -224,8 +235,9 @@ void RunOnScriptStack(const std::function<void()>& Work) {
 constexpr std::size_t SwitchBelow = 2 * ScriptStackReserve;
 
 struct TDepthGuard {
-  TDepthGuard() {
-    if (OnScriptStack()) {
+  // MayBeDeep: the caller is not sure it runs well inside the thread's stack.
+  explicit TDepthGuard(bool MayBeDeep) {
+    if (MayBeDeep && OnScriptStack()) {
       char* sp = static_cast<char*>(__builtin_frame_address(0));
       if (!ScriptStack.Deepest || sp < ScriptStack.Deepest) ScriptStack.Deepest = sp;
       if (StackLeft() < ScriptStackReserve) RaiseNestedTooDeeply(CallDepth);
@@ -250,12 +262,16 @@ void RaiseNestedTooDeeply(std::int32_t Depth) {
 }
 
 void TCodeItem::Run(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Variant& AResult) {
-  if (StackLeft() < SwitchBelow && !OnScriptStack()) {
+  // Well inside the thread's own stack (the usual case) only the count is checked.
+  const char* sp = static_cast<const char*>(__builtin_frame_address(0));
+  const TStackArea& ts = ThreadStackArea();
+  const bool roomy = ts.High && sp < ts.High && sp >= ts.Low && std::size_t(sp - ts.Low) >= SwitchBelow;
+  if (!roomy && StackLeft() < SwitchBelow && !OnScriptStack()) {
     const std::function<void()> work = [&] { Run(AObject, AArgs, AHigh, AResult); };
     RunOnScriptStack(work);
     return;
   }
-  TDepthGuard depth;
+  TDepthGuard depth(!roomy);
   const std::int32_t vars = VarCount() < 0 ? 0 : VarCount();
   const std::int32_t stack = StackSize() < 0 ? 0 : StackSize();
   const int resultSlot = FResultItem ? FResultItem->SlotIndex() : -1;
@@ -266,8 +282,9 @@ void TCodeItem::Run(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Varian
   ++st->Runs;
   // One run of slots for the locals and the stack (each with its spare slot), reused by later calls.
   const std::size_t used = std::size_t(vars) + 1 + std::size_t(stack) + 1;
-  Variant* slots = st->Take(used);
-  // The run goes back (cleared) however the call ends, after the frames over it.
+  TRunState::TSlots& run = st->Take(used);
+  Variant* slots = run.Data.get();
+  // The run goes back (cleared) however the call ends.
   struct TGive {
     TRunState* St;
     std::size_t Used;
@@ -276,20 +293,26 @@ void TCodeItem::Run(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Varian
       if (--St->Runs == 0 && St->Code) delete St;
     }
   } give{st, used};
-  {
-    TExternalParamFrame pf(FEntryItem ? FEntryItem->Cls() : nullptr, AArgs, AHigh, nullptr);
-    TVarFrame vf(FVars, vars, &pf, slots);
-    TStackFrame sf(AObject, stack, &vf, slots + vars + 1);
-    struct TFinish {
-      int Slot;
-      TVarFrame& VF;
-      Variant& Result;
-      ~TFinish() {
-        if (Slot >= 0 && Slot < VF.Count()) Result = std::move(VF.Data[Slot]);
-      }
-    } finish{resultSlot, vf, AResult};
-    code->Execute(&sf);
-  }
+  TRunState::TFrames& f = *run.Frames;
+  f.PF.Owner = FEntryItem ? FEntryItem->Cls() : nullptr;
+  f.PF.Data = AArgs;
+  f.PF.Limit = AArgs && AHigh >= 0 ? AHigh + 1 : 0;
+  f.VF.Owner = FVars;
+  f.VF.Data = slots;
+  f.VF.Limit = vars;
+  f.SF.Owner = AObject;
+  f.SF.Data = slots + vars + 1;
+  f.SF.Size = stack;
+  f.SF.Top = 0;
+  struct TFinish {
+    int Slot;
+    TVarFrame& VF;
+    Variant& Result;
+    ~TFinish() {
+      if (Slot >= 0 && Slot < VF.Count()) Result = std::move(VF.Data[Slot]);
+    }
+  } finish{resultSlot, f.VF, AResult};
+  code->Execute(&f.SF);
 }
 
 Variant TCodeItem::RunCall(TObject* AObject, std::span<Variant> AArgs) {

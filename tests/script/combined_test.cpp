@@ -28,7 +28,10 @@ class CombinedSteps : public ::testing::TestWithParam<TCombinedCase> {
     }();
     (void)done;
   }
-  void TearDown() override { UseCombinedSteps = true; }
+  // Back to the way the whole suite runs (fast paths on, or off in its second run).
+  void SetUp() override { FWas = UseCombinedSteps; }
+  void TearDown() override { UseCombinedSteps = FWas; }
+  bool FWas = true;
   std::string Run(const std::string& Text, bool Combined) {
     TScriptSandbox sandbox;
     UseCombinedSteps = Combined;
