@@ -61,7 +61,7 @@ namespace {
 
 // Combined step kinds, after the TIKind values.
 enum : std::uint8_t {
-  skPushLocal = 64,  // GetVar: push a local slot
+  skPushLocal = std::uint8_t(TIKind::If) + 1,  // GetVar: push a local slot
   skSetLocal,        // SetVar: pop into a local slot
   skPushOp,          // x, y, Two: push x op y
   skCmpJump,         // x, y, Two (comparison), If: jump unless x op y
@@ -306,6 +306,18 @@ void TICode::Prepare() {
   FRunValid = true;
 }
 
+// The end of a step: in the fast run the next step's dispatch, else back to the loop.
+#define QOR_NEXT()                                  \
+  {                                                 \
+    if constexpr (Fast) {                           \
+      if (P >= n) goto finished;                    \
+      stp = &steps[P];                              \
+      goto *Jump[stp->Kind];                        \
+    } else {                                        \
+      continue;                                     \
+    }                                               \
+  }
+
 template <bool Fast>
 std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::int32_t& Place) {
   // The place lives in a register; the caller learns it only when an instruction fails.
@@ -324,96 +336,106 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
     V = v.PlainInteger();
     return true;
   };
+  std::int32_t x, y;
+  const TStep* stp = steps;
+  // One indirect jump per step kind: each step ends with the dispatch of the next, so the
+  // processor learns which step follows which.
+  static void* const Jump[] = {
+      &&single, &&single, &&single, &&single, &&single, &&single, &&single, &&single, &&single, &&single,
+      &&single, &&single, &&single, &&single, &&single, &&single, &&single, &&single, &&single,
+      &&L_skPushLocal, &&L_skSetLocal, &&L_skPushOp, &&L_skCmpJump, &&L_skOpStore, &&L_skTopOpStore,
+      &&L_skTopOp, &&L_skStep, &&L_skCopy, &&L_skOpOpStore, &&L_skStepJump, &&L_skSelfCall, &&L_skJump};
+  static_assert(sizeof(Jump) / sizeof(Jump[0]) == skJump + 1);
   while (P < n) {
-    if constexpr (Fast) {
-      const TStep& st = steps[P];
-      std::int32_t x, y;
-      switch (st.Kind) {
-        case skPushLocal:
+    // A plain if: the table above reaches into this block (never taken in the run without steps).
+    if (Fast) {
+      stp = &steps[P];
+      goto *Jump[stp->Kind];
+        L_skPushLocal:
           if (S->Top < S->Size) {
-            Copy(S->Data[S->Top++], L[st.X]);
+            Copy(S->Data[S->Top++], L[stp->X]);
             ++P;
-            continue;
+            QOR_NEXT();
           }
-          break;
-        case skSetLocal:
+          goto single;
+        L_skSetLocal:
           if (S->Top > 0) {
-            L[st.Dest] = std::move(S->Data[--S->Top]);
+            L[stp->Dest] = std::move(S->Data[--S->Top]);
             ++P;
-            continue;
+            QOR_NEXT();
           }
-          break;
-        case skCmpJump:
-          if (S->Top + 2 <= S->Size && operand(st.XKind, st.X, x) && operand(st.YKind, st.Y, y)) {
-            P = IntCompare(TFastOp(st.Op), x, y) ? P + 4 : st.Label->Place;
-            continue;
+          goto single;
+        L_skCmpJump:
+          if (S->Top + 2 <= S->Size && operand(stp->XKind, stp->X, x) && operand(stp->YKind, stp->Y, y)) {
+            P = IntCompare(TFastOp(stp->Op), x, y) ? P + 4 : stp->Label->Place;
+            QOR_NEXT();
           }
-          break;
-        case skPushOp:
-          if (S->Top + 2 <= S->Size && operand(st.XKind, st.X, x) && operand(st.YKind, st.Y, y) &&
-              IntOp(TFastOp(st.Op), x, y, S->Data[S->Top])) {
+          goto single;
+        L_skPushOp:
+          if (S->Top + 2 <= S->Size && operand(stp->XKind, stp->X, x) && operand(stp->YKind, stp->Y, y) &&
+              IntOp(TFastOp(stp->Op), x, y, S->Data[S->Top])) {
             ++S->Top;
             P += 3;
-            continue;
+            QOR_NEXT();
           }
-          break;
-        case skOpStore:
-          if (S->Top + 2 <= S->Size && operand(st.XKind, st.X, x) && operand(st.YKind, st.Y, y) &&
-              IntOp(TFastOp(st.Op), x, y, L[st.Dest])) {
+          goto single;
+        L_skOpStore:
+          if (S->Top + 2 <= S->Size && operand(stp->XKind, stp->X, x) && operand(stp->YKind, stp->Y, y) &&
+              IntOp(TFastOp(stp->Op), x, y, L[stp->Dest])) {
             P += 4;
-            continue;
+            QOR_NEXT();
           }
-          break;
-        case skTopOpStore:
+          goto single;
+        L_skTopOpStore:
           if (S->Top > 1) {
             const Variant& a = S->Data[S->Top - 2];
             const Variant& b = S->Data[S->Top - 1];
             if (a.IsPlainInteger() && b.IsPlainInteger() &&
-                IntOp(TFastOp(st.Op), a.PlainInteger(), b.PlainInteger(), L[st.Dest])) {
+                IntOp(TFastOp(stp->Op), a.PlainInteger(), b.PlainInteger(), L[stp->Dest])) {
               S->Top -= 2;
               P += 2;
-              continue;
+              QOR_NEXT();
             }
           }
-          break;
-        case skTopOp:
+          goto single;
+        L_skTopOp:
           if (S->Top > 0 && S->Top < S->Size) {
             Variant& a = S->Data[S->Top - 1];
-            if (a.IsPlainInteger() && operand(st.YKind, st.Y, y) && IntOp(TFastOp(st.Op), a.PlainInteger(), y, a)) {
+            if (a.IsPlainInteger() && operand(stp->YKind, stp->Y, y) && IntOp(TFastOp(stp->Op), a.PlainInteger(), y, a)) {
               P += 2;
-              continue;
+              QOR_NEXT();
             }
           }
-          break;
-        case skStep: {
-          Variant& v = L[st.Dest];
+          goto single;
+        L_skStep: {
+          Variant& v = L[stp->Dest];
           if (S->Top < S->Size && v.IsPlainInteger()) {
-            const std::int64_t r = std::int64_t(v.PlainInteger()) + (TFastOp(st.Op) == TFastOp::Inc ? 1 : -1);
+            const std::int64_t r = std::int64_t(v.PlainInteger()) + (TFastOp(stp->Op) == TFastOp::Inc ? 1 : -1);
             if (r >= INT32_MIN && r <= INT32_MAX) {
               Store(v, static_cast<std::int32_t>(r));
               P += 3;
-              continue;
+              QOR_NEXT();
             }
           }
-          break;
+          goto single;
         }
-        case skOpOpStore: {
+        L_skOpOpStore: {
           std::int32_t z, r;
-          if (S->Top + 3 <= S->Size && operand(st.XKind, st.X, x) && operand(st.YKind, st.Y, y) &&
-              operand(st.ZKind, st.Z, z) && IntArith(TFastOp(st.Op), y, z, r) &&
-              IntOp(TFastOp(st.Op2), x, r, L[st.Dest])) {
+          if (S->Top + 3 <= S->Size && operand(stp->XKind, stp->X, x) && operand(stp->YKind, stp->Y, y) &&
+              operand(stp->ZKind, stp->Z, z) && IntArith(TFastOp(stp->Op), y, z, r) &&
+              IntOp(TFastOp(stp->Op2), x, r, L[stp->Dest])) {
             P += 6;
-            continue;
+            QOR_NEXT();
           }
-          break;
+          goto single;
         }
-        case skStepJump: {
-          Variant& v = L[st.Dest];
+        L_skStepJump: {
+          Variant& v = L[stp->Dest];
           if (S->Top < S->Size && v.IsPlainInteger()) {
-            const std::int64_t r = std::int64_t(v.PlainInteger()) + (TFastOp(st.Op) == TFastOp::Inc ? 1 : -1);
+            const std::int64_t r = std::int64_t(v.PlainInteger()) + (TFastOp(stp->Op) == TFastOp::Inc ? 1 : -1);
             if (r >= INT32_MIN && r <= INT32_MAX) {
               Store(v, static_cast<std::int32_t>(r));
-              P = st.Label->Place;
+              P = stp->Label->Place;
               // The loop's test, usually waiting there.
               if (P >= 0 && P < n) {
                 const TStep& c = steps[P];
@@ -421,58 +443,56 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
                     operand(c.YKind, c.Y, y))
                   P = IntCompare(TFastOp(c.Op), x, y) ? P + 4 : c.Label->Place;
               }
-              continue;
+              QOR_NEXT();
             }
           }
-          break;
+          goto single;
         }
-        case skJump:
-          P = st.Label->Place;
-          continue;
-        case skSelfCall: {
+        L_skJump:
+          P = stp->Label->Place;
+          QOR_NEXT();
+        L_skSelfCall: {
           // The packing of Self is skipped only while objects travel in Variants the plain way.
           if ((ObjectToVariantHook && ObjectToVariantHook != DefaultObjectToVariant) ||
               (VariantToObjectHook && VariantToObjectHook != DefaultVariantToObject))
-            break;
-          if (st.Op == 0) {
-            if (S->Top + 2 > S->Size) break;
-            Copy(S->Data[S->Top], base[st.XKind][st.X]);
+            goto single;
+          if (stp->Op == 0) {
+            if (S->Top + 2 > S->Size) goto single;
+            Copy(S->Data[S->Top], base[stp->XKind][stp->X]);
           } else {
             std::int32_t r;
-            if (S->Top + 3 > S->Size || !operand(st.XKind, st.X, x) || !operand(st.YKind, st.Y, y) ||
-                !IntArith(TFastOp(st.Op), x, y, r))
-              break;
+            if (S->Top + 3 > S->Size || !operand(stp->XKind, stp->X, x) || !operand(stp->YKind, stp->Y, y) ||
+                !IntArith(TFastOp(stp->Op), x, y, r))
+              goto single;
             Store(S->Data[S->Top], r);
           }
           ++S->Top;
           // At the call's own place: its errors name it.
-          P += st.Dest;
+          P += stp->Dest;
           static_cast<tiConstEntry*>(code[P])->CallFor(S, S->Owner);
           if (FOrphaned) [[unlikely]] return 0;
           ++P;
-          continue;
+          QOR_NEXT();
         }
-        case skCopy:
+        L_skCopy:
           if (S->Top < S->Size) {
-            if (st.XKind != okLocal || st.X != st.Dest) Copy(L[st.Dest], base[st.XKind][st.X]);
+            if (stp->XKind != okLocal || stp->X != stp->Dest) Copy(L[stp->Dest], base[stp->XKind][stp->X]);
             P += 2;
-            continue;
+            QOR_NEXT();
           }
-          break;
-        default:
-          break;
-      }
+          goto single;
     }
+  single:
     TI* I = code[P];
     switch (I->Kind) {
-      case TIKind::Value: static_cast<tiValue*>(I)->tiValue::Execute(S); ++P; continue;
-      case TIKind::Self: static_cast<tiSelf*>(I)->tiSelf::Execute(S); ++P; continue;
-      case TIKind::Pop: static_cast<tiPop*>(I)->tiPop::Execute(S); ++P; continue;
+      case TIKind::Value: static_cast<tiValue*>(I)->tiValue::Execute(S); ++P; QOR_NEXT();
+      case TIKind::Self: static_cast<tiSelf*>(I)->tiSelf::Execute(S); ++P; QOR_NEXT();
+      case TIKind::Pop: static_cast<tiPop*>(I)->tiPop::Execute(S); ++P; QOR_NEXT();
       case TIKind::One: {
         auto* o = static_cast<tiOne*>(I);
         if (!(o->Fast != TFastOp::None && S->Top > 0 && FastOne(o->Fast, S->Data[S->Top - 1]))) o->Execute(S);
         ++P;
-        continue;
+        QOR_NEXT();
       }
       case TIKind::Two: {
         // Integer arithmetic stays here; everything else goes through the routine.
@@ -482,30 +502,30 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
         else
           t->Execute(S);
         ++P;
-        continue;
+        QOR_NEXT();
       }
-      case TIKind::GetVar: static_cast<tiGetVar*>(I)->tiGetVar::Execute(S); ++P; continue;
-      case TIKind::SetVar: static_cast<tiSetVar*>(I)->tiSetVar::Execute(S); ++P; continue;
-      case TIKind::GetParam: static_cast<tiGetParam*>(I)->tiGetParam::Execute(S); ++P; continue;
-      case TIKind::SetParam: static_cast<tiSetParam*>(I)->tiSetParam::Execute(S); ++P; continue;
+      case TIKind::GetVar: static_cast<tiGetVar*>(I)->tiGetVar::Execute(S); ++P; QOR_NEXT();
+      case TIKind::SetVar: static_cast<tiSetVar*>(I)->tiSetVar::Execute(S); ++P; QOR_NEXT();
+      case TIKind::GetParam: static_cast<tiGetParam*>(I)->tiGetParam::Execute(S); ++P; QOR_NEXT();
+      case TIKind::SetParam: static_cast<tiSetParam*>(I)->tiSetParam::Execute(S); ++P; QOR_NEXT();
       // An item read or written for an object may run code that frees this code's routine.
       case TIKind::GetExt:
         static_cast<tiGetExt*>(I)->tiGetExt::Execute(S);
         if (FOrphaned) [[unlikely]] return 0;
         ++P;
-        continue;
+        QOR_NEXT();
       case TIKind::SetExt:
         static_cast<tiSetExt*>(I)->tiSetExt::Execute(S);
         if (FOrphaned) [[unlikely]] return 0;
         ++P;
-        continue;
-      case TIKind::Goto: P = static_cast<tiJump*>(I)->LabelItem->Place; continue;
+        QOR_NEXT();
+      case TIKind::Goto: P = static_cast<tiJump*>(I)->LabelItem->Place; QOR_NEXT();
       case TIKind::If:
         if (static_cast<tiIf*>(I)->tiIf::Execute(S) == 0)
           P = static_cast<tiJump*>(I)->LabelItem->Place;
         else
           ++P;
-        continue;
+        QOR_NEXT();
       default:
         break;
     }
@@ -526,12 +546,14 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
       return R > 0 ? R : R + 1;
     }
   }
+  [[maybe_unused]] finished:;
   } catch (...) {
     Place = P;
     throw;
   }
   return 0;
 }
+#undef QOR_NEXT
 
 std::int32_t TICode::Execute(TStackFrame* S) {
   if (!FRunValid) Prepare();
