@@ -72,8 +72,9 @@ enum : std::uint8_t {
   skCopy,            // x, SetVar: local := x (any value)
   skOpOpStore,       // x, y, z, Two, Two, SetVar: local := x op2 (y op z)
   skStepJump,        // GetVar v, One (Inc or Dec), SetVar v, Goto: and the compare-and-jump there
-  skSelfCall,        // Self, x (or x, y, Two), ConstEntry of one parameter: the call for Self
+  skSelfCall,        // Self, x, y, Two, ConstEntry of one parameter: the call for Self of x op y
   skJump,            // Goto
+  skArgsCall,        // Self, up to four operands, ConstEntry of that many parameters
 };
 enum : std::uint8_t { okLocal, okParam, okConst };
 
@@ -182,6 +183,7 @@ void TICode::Prepare() {
   FLocalOwner = FParamOwner = nullptr;
   FLocalNeed = FParamNeed = 0;
   FConsts.clear();
+  FArgs.clear();
   const std::size_t n = FRun.size();
   auto kindAt = [&](std::size_t i) { return i < n ? FRun[i]->Kind : TIKind::Other; };
   // A local slot of the one frame all steps read locals from.
@@ -238,15 +240,40 @@ void TICode::Prepare() {
       return kindAt(k) == TIKind::ConstEntry && static_cast<tiConstEntry*>(FRun[k])->ParamCount() == 1 &&
              static_cast<tiConstEntry*>(FRun[k])->Item();
     };
+    // Self, then up to four arguments each read from a local, a value parameter or a constant,
+    // then the call taking them: the arguments are copied straight to the stack, no packing.
+    auto argsCall = [&](std::size_t From, std::int32_t& K) {
+      const std::size_t mark = FArgs.size();
+      for (std::size_t j = From; j < From + 5; ++j) {
+        if (kindAt(j) == TIKind::ConstEntry) {
+          auto* c = static_cast<tiConstEntry*>(FRun[j]);
+          K = std::int32_t(j - From);
+          if (c->ParamCount() == K && c->Item()) return true;
+          break;
+        }
+        TArg a;
+        if (kindAt(j) == TIKind::Value) {
+          a.Kind = okConst;
+          a.X = std::int32_t(FConsts.size());
+          FConsts.push_back(static_cast<tiValue*>(FRun[j])->Value);
+        } else if (!operandOf(j, a.Kind, a.X)) {
+          break;
+        }
+        FArgs.push_back(a);
+      }
+      FArgs.resize(mark);
+      return false;
+    };
     if (kindAt(i) == TIKind::Self && operandOf(i + 1, t.XKind, t.X) && operandOf(i + 2, t.YKind, t.Y) &&
         twoAt(i + 3) != TFastOp::None && !IsCompare(twoAt(i + 3)) && oneParamCall(i + 4)) {
       t.Kind = skSelfCall;
       t.Op = std::uint8_t(twoAt(i + 3));
       t.Dest = 4;
       st = t;
-    } else if (kindAt(i) == TIKind::Self && operandOf(i + 1, t.XKind, t.X) && oneParamCall(i + 2)) {
-      t.Kind = skSelfCall;
-      t.Dest = 2;
+    } else if (std::int32_t k = 0; kindAt(i) == TIKind::Self && argsCall(i + 1, k)) {
+      t.Kind = skArgsCall;
+      t.X = std::int32_t(FArgs.size()) - k;
+      t.Y = k;
       st = t;
     } else if (operandOf(i, t.XKind, t.X) && operandOf(i + 1, t.YKind, t.Y) && operandOf(i + 2, zk, z) &&
         twoAt(i + 3) != TFastOp::None && !IsCompare(twoAt(i + 3)) && twoAt(i + 4) != TFastOp::None && kindAt(i + 5) == TIKind::SetVar &&
@@ -344,8 +371,9 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
       &&single, &&single, &&single, &&single, &&single, &&single, &&single, &&single, &&single, &&single,
       &&single, &&single, &&single, &&single, &&single, &&single, &&single, &&single, &&single,
       &&L_skPushLocal, &&L_skSetLocal, &&L_skPushOp, &&L_skCmpJump, &&L_skOpStore, &&L_skTopOpStore,
-      &&L_skTopOp, &&L_skStep, &&L_skCopy, &&L_skOpOpStore, &&L_skStepJump, &&L_skSelfCall, &&L_skJump};
-  static_assert(sizeof(Jump) / sizeof(Jump[0]) == skJump + 1);
+      &&L_skTopOp, &&L_skStep, &&L_skCopy, &&L_skOpOpStore, &&L_skStepJump, &&L_skSelfCall, &&L_skJump,
+      &&L_skArgsCall};
+  static_assert(sizeof(Jump) / sizeof(Jump[0]) == skArgsCall + 1);
   while (P < n) {
     // A plain if: the table above reaches into this block (never taken in the run without steps).
     if (Fast) {
@@ -456,10 +484,7 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
           if ((ObjectToVariantHook && ObjectToVariantHook != DefaultObjectToVariant) ||
               (VariantToObjectHook && VariantToObjectHook != DefaultVariantToObject))
             goto single;
-          if (stp->Op == 0) {
-            if (S->Top + 2 > S->Size) goto single;
-            Copy(S->Data[S->Top], base[stp->XKind][stp->X]);
-          } else {
+          {
             std::int32_t r;
             if (S->Top + 3 > S->Size || !operand(stp->XKind, stp->X, x) || !operand(stp->YKind, stp->Y, y) ||
                 !IntArith(TFastOp(stp->Op), x, y, r))
@@ -469,6 +494,22 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
           ++S->Top;
           // At the call's own place: its errors name it.
           P += stp->Dest;
+          static_cast<tiConstEntry*>(code[P])->CallFor(S, S->Owner);
+          if (FOrphaned) [[unlikely]] return 0;
+          ++P;
+          QOR_NEXT();
+        }
+        L_skArgsCall: {
+          if ((ObjectToVariantHook && ObjectToVariantHook != DefaultObjectToVariant) ||
+              (VariantToObjectHook && VariantToObjectHook != DefaultVariantToObject))
+            goto single;
+          // Room as the single instructions need it (Self's slot included): else they raise.
+          const std::int32_t k = stp->Y;
+          if (S->Top + k + 1 > S->Size) goto single;
+          const TArg* a = FArgs.data() + stp->X;
+          for (std::int32_t j = 0; j < k; ++j) Copy(S->Data[S->Top + j], base[a[j].Kind][a[j].X]);
+          S->Top += k;
+          P += k + 1;
           static_cast<tiConstEntry*>(code[P])->CallFor(S, S->Owner);
           if (FOrphaned) [[unlikely]] return 0;
           ++P;

@@ -101,6 +101,13 @@ INSTANTIATE_TEST_SUITE_P(
         TCombinedCase{"CallErrorPlace", "function G(N: Integer): Integer; begin Result := N mod 0 end;"
                                         " begin TestOut(G(2)); TestOut(G(1 + 1)) end.",
                       "error: Division by zero\nG.2:tiTwo\nProgram.3:tiConstEntry"},
+        // Calls of several arguments read from locals, parameters and constants of any type; a
+        // failure inside names the call's place.
+        TCombinedCase{"CallArguments", "function J(A: String; B, C: Integer): Integer; begin TestOut(A); Result := B * C end;"
+                                       " function K(X: Integer): Integer; var s: String; begin s := 'k'; Result := J(s, X, 3) end;"
+                                       " var t: String; begin t := 'p'; TestOut(J(t, 2, 5)); TestOut(J('q', 4, 1)); TestOut(K(7));"
+                                       " TestOut(J(t, 'z', 1)) end.",
+                      "error: Could not convert variant of type (String) into type (Double)\nJ.6:tiTwo\nProgram.29:tiConstEntry p 10 q 4 k 21 p"},
         TCombinedCase{"ErrorPlace", "var a, b: Variant; begin a := 'x'; b := a mod 2; TestOut(b) end.",
                       "error: Could not convert variant of type (String) into type (Int64)\nProgram.4:tiTwo"}));
 
