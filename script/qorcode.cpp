@@ -75,6 +75,8 @@ enum : std::uint8_t {
   skSelfCall,        // Self, x, y, Two, ConstEntry of one parameter: the call for Self of x op y
   skJump,            // Goto
   skArgsCall,        // Self, up to four operands, ConstEntry of that many parameters
+  skGetMember,       // x, GetExt: push the member of the object in x
+  skSetMember,       // x, y, SetExt: the member of the object in x := y
 };
 enum : std::uint8_t { okLocal, okParam, okConst };
 
@@ -240,6 +242,18 @@ void TICode::Prepare() {
       return kindAt(k) == TIKind::ConstEntry && static_cast<tiConstEntry*>(FRun[k])->ParamCount() == 1 &&
              static_cast<tiConstEntry*>(FRun[k])->Item();
     };
+    // A value of any type: a local, a value parameter or a constant.
+    auto anyOf = [&](std::size_t j, std::uint8_t& Kind, std::int32_t& X) {
+      if (kindAt(j) != TIKind::Value) return operandOf(j, Kind, X);
+      Kind = okConst;
+      X = std::int32_t(FConsts.size());
+      FConsts.push_back(static_cast<tiValue*>(FRun[j])->Value);
+      return true;
+    };
+    // The object of a member access: a local or a value parameter.
+    auto objectOf = [&](std::size_t j, std::uint8_t& Kind, std::int32_t& X) {
+      return (kindAt(j) == TIKind::GetVar || kindAt(j) == TIKind::GetParam) && operandOf(j, Kind, X);
+    };
     // Self, then up to four arguments each read from a local, a value parameter or a constant,
     // then the call taking them: the arguments are copied straight to the stack, no packing.
     auto argsCall = [&](std::size_t From, std::int32_t& K) {
@@ -252,19 +266,20 @@ void TICode::Prepare() {
           break;
         }
         TArg a;
-        if (kindAt(j) == TIKind::Value) {
-          a.Kind = okConst;
-          a.X = std::int32_t(FConsts.size());
-          FConsts.push_back(static_cast<tiValue*>(FRun[j])->Value);
-        } else if (!operandOf(j, a.Kind, a.X)) {
-          break;
-        }
+        if (!anyOf(j, a.Kind, a.X)) break;
         FArgs.push_back(a);
       }
       FArgs.resize(mark);
       return false;
     };
-    if (kindAt(i) == TIKind::Self && operandOf(i + 1, t.XKind, t.X) && operandOf(i + 2, t.YKind, t.Y) &&
+    if (kindAt(i + 1) == TIKind::GetExt && static_cast<tiGetExt*>(FRun[i + 1])->Item && objectOf(i, t.XKind, t.X)) {
+      t.Kind = skGetMember;
+      st = t;
+    } else if (kindAt(i + 2) == TIKind::SetExt && static_cast<tiSetExt*>(FRun[i + 2])->Item && objectOf(i, t.XKind, t.X) &&
+               anyOf(i + 1, t.YKind, t.Y)) {
+      t.Kind = skSetMember;
+      st = t;
+    } else if (kindAt(i) == TIKind::Self && operandOf(i + 1, t.XKind, t.X) && operandOf(i + 2, t.YKind, t.Y) &&
         twoAt(i + 3) != TFastOp::None && !IsCompare(twoAt(i + 3)) && oneParamCall(i + 4)) {
       t.Kind = skSelfCall;
       t.Op = std::uint8_t(twoAt(i + 3));
@@ -372,8 +387,8 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
       &&single, &&single, &&single, &&single, &&single, &&single, &&single, &&single, &&single,
       &&L_skPushLocal, &&L_skSetLocal, &&L_skPushOp, &&L_skCmpJump, &&L_skOpStore, &&L_skTopOpStore,
       &&L_skTopOp, &&L_skStep, &&L_skCopy, &&L_skOpOpStore, &&L_skStepJump, &&L_skSelfCall, &&L_skJump,
-      &&L_skArgsCall};
-  static_assert(sizeof(Jump) / sizeof(Jump[0]) == skArgsCall + 1);
+      &&L_skArgsCall, &&L_skGetMember, &&L_skSetMember};
+  static_assert(sizeof(Jump) / sizeof(Jump[0]) == skSetMember + 1);
   while (P < n) {
     // A plain if: the table above reaches into this block (never taken in the run without steps).
     if (Fast) {
@@ -515,6 +530,29 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
           ++P;
           QOR_NEXT();
         }
+        // The object is read where it is kept, not copied to the stack first; the member's
+        // errors name the member instruction's place.
+        L_skGetMember:
+          if (S->Top + 1 <= S->Size) {
+            ++P;
+            Variant v;
+            static_cast<tiGetExt*>(code[P])->Item->GetValue(VariantToObject(base[stp->XKind][stp->X]), v);
+            if (FOrphaned) [[unlikely]] return 0;
+            S->Data[S->Top++] = std::move(v);
+            ++P;
+            QOR_NEXT();
+          }
+          goto single;
+        L_skSetMember:
+          if (S->Top + 2 <= S->Size) {
+            P += 2;
+            TObject* o = VariantToObject(base[stp->XKind][stp->X]);
+            static_cast<tiSetExt*>(code[P])->Item->SetValue(o, base[stp->YKind][stp->Y]);
+            if (FOrphaned) [[unlikely]] return 0;
+            ++P;
+            QOR_NEXT();
+          }
+          goto single;
         L_skCopy:
           if (S->Top < S->Size) {
             if (stp->XKind != okLocal || stp->X != stp->Dest) Copy(L[stp->Dest], base[stp->XKind][stp->X]);

@@ -108,6 +108,11 @@ INSTANTIATE_TEST_SUITE_P(
                                        " var t: String; begin t := 'p'; TestOut(J(t, 2, 5)); TestOut(J('q', 4, 1)); TestOut(K(7));"
                                        " TestOut(J(t, 'z', 1)) end.",
                       "error: Could not convert variant of type (String) into type (Double)\nJ.6:tiTwo\nProgram.29:tiConstEntry p 10 q 4 k 21 p"},
+        // Members read and written for an object kept in a local: a nil object fails at the
+        // member's own place.
+        TCombinedCase{"Members", "var h, n: TScriptHost; s: Integer; begin h := NewHost; h.Count := 7; s := h.Count; TestOut(s);"
+                                 " h.Caption := 'c'; TestOut(h.Caption); h.Count := s; TestOut(h.Count + 1); s := n.Count end.",
+                      "error: TScriptHost.Count: no object (nil)\nProgram.32:tiGetExt 7 c 8"},
         TCombinedCase{"ErrorPlace", "var a, b: Variant; begin a := 'x'; b := a mod 2; TestOut(b) end.",
                       "error: Could not convert variant of type (String) into type (Int64)\nProgram.4:tiTwo"}));
 
