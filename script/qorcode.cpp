@@ -77,6 +77,8 @@ enum : std::uint8_t {
   skArgsCall,        // Self, up to four operands, ConstEntry of that many parameters
   skGetMember,       // x, GetExt: push the member of the object in x
   skSetMember,       // x, y, SetExt: the member of the object in x := y
+  skSelfMember,      // Self, GetExt: push the member of Self
+  skSelfNamedMember,  // Self, GetExt (a component of Self's by name), GetExt: push that component's member
 };
 enum : std::uint8_t { okLocal, okParam, okConst };
 
@@ -119,6 +121,13 @@ void ProbeIntLayout() noexcept {
     ::new (static_cast<void*>(&D)) Variant(V);
   else
     D = V;
+}
+
+// Objects travel in Variants the plain way (no hook installed): an object packed and unpacked
+// again is the same object, so steps may skip the packing.
+[[gnu::always_inline]] inline bool PlainObjects() noexcept {
+  return (!ObjectToVariantHook || ObjectToVariantHook == DefaultObjectToVariant) &&
+         (!VariantToObjectHook || VariantToObjectHook == DefaultVariantToObject);
 }
 
 bool IsCompare(TFastOp Op) noexcept { return Op >= TFastOp::Eq && Op <= TFastOp::Ge; }
@@ -272,7 +281,14 @@ void TICode::Prepare() {
       FArgs.resize(mark);
       return false;
     };
-    if (kindAt(i + 1) == TIKind::GetExt && static_cast<tiGetExt*>(FRun[i + 1])->Item && objectOf(i, t.XKind, t.X)) {
+    auto getExt = [&](std::size_t j) { return kindAt(j) == TIKind::GetExt ? static_cast<tiGetExt*>(FRun[j])->Item : nullptr; };
+    if (kindAt(i) == TIKind::Self && Cast<TComponentFieldItem>(getExt(i + 1)) && getExt(i + 2)) {
+      t.Kind = skSelfNamedMember;
+      st = t;
+    } else if (kindAt(i) == TIKind::Self && getExt(i + 1)) {
+      t.Kind = skSelfMember;
+      st = t;
+    } else if (kindAt(i + 1) == TIKind::GetExt && static_cast<tiGetExt*>(FRun[i + 1])->Item && objectOf(i, t.XKind, t.X)) {
       t.Kind = skGetMember;
       st = t;
     } else if (kindAt(i + 2) == TIKind::SetExt && static_cast<tiSetExt*>(FRun[i + 2])->Item && objectOf(i, t.XKind, t.X) &&
@@ -387,8 +403,8 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
       &&single, &&single, &&single, &&single, &&single, &&single, &&single, &&single, &&single,
       &&L_skPushLocal, &&L_skSetLocal, &&L_skPushOp, &&L_skCmpJump, &&L_skOpStore, &&L_skTopOpStore,
       &&L_skTopOp, &&L_skStep, &&L_skCopy, &&L_skOpOpStore, &&L_skStepJump, &&L_skSelfCall, &&L_skJump,
-      &&L_skArgsCall, &&L_skGetMember, &&L_skSetMember};
-  static_assert(sizeof(Jump) / sizeof(Jump[0]) == skSetMember + 1);
+      &&L_skArgsCall, &&L_skGetMember, &&L_skSetMember, &&L_skSelfMember, &&L_skSelfNamedMember};
+  static_assert(sizeof(Jump) / sizeof(Jump[0]) == skSelfNamedMember + 1);
   while (P < n) {
     // A plain if: the table above reaches into this block (never taken in the run without steps).
     if (Fast) {
@@ -496,9 +512,7 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
           QOR_NEXT();
         L_skSelfCall: {
           // The packing of Self is skipped only while objects travel in Variants the plain way.
-          if ((ObjectToVariantHook && ObjectToVariantHook != DefaultObjectToVariant) ||
-              (VariantToObjectHook && VariantToObjectHook != DefaultVariantToObject))
-            goto single;
+          if (!PlainObjects()) goto single;
           {
             std::int32_t r;
             if (S->Top + 3 > S->Size || !operand(stp->XKind, stp->X, x) || !operand(stp->YKind, stp->Y, y) ||
@@ -515,9 +529,7 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
           QOR_NEXT();
         }
         L_skArgsCall: {
-          if ((ObjectToVariantHook && ObjectToVariantHook != DefaultObjectToVariant) ||
-              (VariantToObjectHook && VariantToObjectHook != DefaultVariantToObject))
-            goto single;
+          if (!PlainObjects()) goto single;
           // Room as the single instructions need it (Self's slot included): else they raise.
           const std::int32_t k = stp->Y;
           if (S->Top + k + 1 > S->Size) goto single;
@@ -537,6 +549,32 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
             ++P;
             Variant v;
             static_cast<tiGetExt*>(code[P])->Item->GetValue(VariantToObject(base[stp->XKind][stp->X]), v);
+            if (FOrphaned) [[unlikely]] return 0;
+            S->Data[S->Top++] = std::move(v);
+            ++P;
+            QOR_NEXT();
+          }
+          goto single;
+        // Self (and the component it names) are used as they are, never packed into a Variant.
+        L_skSelfMember:
+          if (S->Top + 1 <= S->Size && PlainObjects()) {
+            ++P;
+            Variant v;
+            static_cast<tiGetExt*>(code[P])->Item->GetValue(S->Owner, v);
+            if (FOrphaned) [[unlikely]] return 0;
+            S->Data[S->Top++] = std::move(v);
+            ++P;
+            QOR_NEXT();
+          }
+          goto single;
+        L_skSelfNamedMember:
+          if (S->Top + 1 <= S->Size && PlainObjects()) {
+            ++P;
+            TComponent* c = static_cast<TComponentFieldItem*>(static_cast<tiGetExt*>(code[P])->Item)->ComponentFor(S->Owner);
+            if (FOrphaned) [[unlikely]] return 0;
+            ++P;
+            Variant v;
+            static_cast<tiGetExt*>(code[P])->Item->GetValue(c, v);
             if (FOrphaned) [[unlikely]] return 0;
             S->Data[S->Top++] = std::move(v);
             ++P;

@@ -615,7 +615,9 @@ void TComponentFieldItem::SetComponent(TComponent* Value) {
   if (Value) FreeNotification(Value);
 }
 
-void TComponentFieldItem::GetValue(TObject* Instance, Variant& Value) {
+void TComponentFieldItem::GetValue(TObject* Instance, Variant& Value) { ObjectToVariant(ComponentFor(Instance), Value); }
+
+TComponent* TComponentFieldItem::ComponentFor(TObject* Instance) {
   auto* inst = Cast<TComponent>(Instance);
   // An item of a per-instance class names a component of the instance that owns the class, also
   // when other code reads it (form code naming a module's component runs with the form as Self).
@@ -624,13 +626,13 @@ void TComponentFieldItem::GetValue(TObject* Instance, Variant& Value) {
   TComponent* found = nullptr;
   if (inst) {
     // The cached component only serves the instance that owns it under this name.
-    if (FComponent && FComponent->Owner() == inst && SameText(FComponent->Name(), Name()))
+    if (FComponent && FComponent->Owner() == inst && (FComponent->Name() == Name() || SameText(FComponent->Name(), Name())))
       found = FComponent;
     else
       found = inst->FindComponent(Name());
     if (found) SetComponent(found);
   }
-  ObjectToVariant(found, Value);
+  return found;
 }
 
 void TComponentFieldItem::Notification(TComponent* AComponent, TOperation Operation) {

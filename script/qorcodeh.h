@@ -358,6 +358,8 @@ class TComponentFieldItem : public TConstItem {
   QOR_CLASS(TComponentFieldItem, TConstItem)
   explicit TComponentFieldItem(TComponent* AOwner) : TConstItem(AOwner) {}
   void GetValue(TObject* Instance, Variant& Value) override;
+  // The component GetValue answers for Instance (nil when there is none), not packed into a Variant.
+  TComponent* ComponentFor(TObject* Instance);
   void Notification(TComponent* AComponent, TOperation Operation) override;
   // The component last found (a cache: an instance only ever gets its own component).
   TComponent* Component() const noexcept { return FComponent; }

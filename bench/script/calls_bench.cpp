@@ -98,3 +98,55 @@ BENCHMARK(BM_PropWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// Form code naming a component of its instance: "Comp1.Tag := Comp1.Tag + 1", as a button's
+// handler would, on a stored object of class TComponent (no widgets needed).
+#include "platform/classes/strings.h"
+#include "script/qorcodes.h"
+#include "script/qorlib99.h"
+#include "script/qorty.h"
+
+namespace {
+
+void BM_NamedMember(benchmark::State& state) {
+  qor::bench::StartEngine();
+  static bool units = [] {
+    InitQorTyUnit();
+    InitQorCodesUnit();
+    InitQorLib99Unit();
+    return true;
+  }();
+  (void)units;
+  TAutoFree<TComponent> owner(New<TComponent>(nullptr));
+  TAutoFree<TStringList> lines(New<TStringList>());
+  lines->SetText(
+      ".Bench:TComponent\n"
+      "object Comp1: TComponent\nend\n"
+      ":\n"
+      "procedure TBench.Bump(N: Integer);\n"
+      "var i: Integer;\n"
+      "begin for i := 1 to N do Comp1.Tag := Comp1.Tag + 1 end;\n"
+      "begin end.\n"
+      ":\n");
+  RunScriptObject(lines.get(), owner.get());
+  TComponent* obj = owner->FindComponent("Bench");
+  TCls* cls = obj ? FindInstanceCls(obj) : nullptr;
+  auto* bump = cls ? Cast<TEntryItem>(cls->FindItem("Bump")) : nullptr;
+  TComponent* comp = obj ? obj->FindComponent("Comp1") : nullptr;
+  if (!bump || !comp) {
+    state.SkipWithError("the stored object did not come alive");
+    return;
+  }
+  for (auto _ : state) {
+    comp->SetTag(0);
+    Variant args[2] = {Variant(Passes), Variant()};
+    Variant r;
+    bump->Call(obj, args, 0, r);
+    if (comp->Tag() != Passes) state.SkipWithError("wrong count");
+  }
+  state.counters["ns_per_op"] =
+      benchmark::Counter(double(Passes) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_NamedMember)->Unit(benchmark::kMillisecond);
+
+}  // namespace
