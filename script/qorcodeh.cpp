@@ -618,6 +618,11 @@ void TComponentFieldItem::SetComponent(TComponent* Value) {
 void TComponentFieldItem::GetValue(TObject* Instance, Variant& Value) { ObjectToVariant(ComponentFor(Instance), Value); }
 
 TComponent* TComponentFieldItem::ComponentFor(TObject* Instance) {
+  // The instance of the last read again: its component while that is still its holder's under
+  // this name (a freed component clears FComponent; a moved or renamed one fails the checks).
+  if (FComponent && Instance == FLastInstance && FComponent->Owner() == FLastHolder &&
+      (FComponent->Name() == Name() || SameText(FComponent->Name(), Name())))
+    return FComponent;
   auto* inst = Cast<TComponent>(Instance);
   // An item of a per-instance class names a component of the instance that owns the class, also
   // when other code reads it (form code naming a module's component runs with the form as Self).
@@ -630,7 +635,11 @@ TComponent* TComponentFieldItem::ComponentFor(TObject* Instance) {
       found = FComponent;
     else
       found = inst->FindComponent(Name());
-    if (found) SetComponent(found);
+    if (found) {
+      SetComponent(found);
+      FLastInstance = Instance;
+      FLastHolder = inst;
+    }
   }
   return found;
 }

@@ -367,6 +367,9 @@ class TComponentFieldItem : public TConstItem {
 
  private:
   TComponent* FComponent = nullptr;
+  // The instance FComponent was last found for, and the component that owns it there.
+  TObject* FLastInstance = nullptr;
+  TComponent* FLastHolder = nullptr;
 };
 
 class TConstArrayItem : public TDataItem, public IConstArrayItem {
