@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <ucontext.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -39,22 +40,6 @@ constexpr std::size_t ScriptStackSize = std::size_t(256) << 20;
 namespace qor {
 
 struct TCodeItem::TRunState {
-  // The three frames of a call, made once for each nesting level and set up anew by every call
-  // at that level: a call builds and tears down no frame objects.
-  struct TFrames {
-    TExternalParamFrame PF{nullptr, nullptr, -1, nullptr};
-    TVarFrame VF{nullptr, 0, &PF, nullptr};
-    TStackFrame SF{nullptr, 0, &VF, nullptr};
-  };
-  struct TSlots {
-    std::unique_ptr<Variant[]> Data;
-    std::size_t Size = 0;
-    std::unique_ptr<TFrames> Frames;
-  };
-  // Slot runs by nesting: run k serves the k-th call of this routine in progress, and stays for
-  // later calls at that depth.
-  std::vector<TSlots> Pool;
-  std::size_t Active = 0;
   std::int32_t Runs = 0;
   // The instructions, taken over when the item goes while calls are in progress.
   TICode* Code = nullptr;
@@ -62,28 +47,70 @@ struct TCodeItem::TRunState {
   ~TRunState() {
     if (Code) Code->Free();
   }
-  // The run of the next nested call (at least Size slots, all unassigned) and its frames.
-  TSlots& Take(std::size_t Size) {
-    if (Active == Pool.size()) {
-      Pool.emplace_back();
-      Pool.back().Frames = std::make_unique<TFrames>();
+};
+
+namespace {
+
+// The three frames of a call, one set for each call depth of the thread, set up anew by every
+// call at that depth: a call builds and tears down no frame objects.
+struct TFrames {
+  TExternalParamFrame PF{nullptr, nullptr, -1, nullptr};
+  TVarFrame VF{nullptr, 0, &PF, nullptr};
+  TStackFrame SF{nullptr, 0, &VF, nullptr};
+};
+
+// The slots of the script calls in progress on this thread, in call order: a call takes its
+// locals and operand stack right after its caller's and gives them back, cleared, on return.
+// Kept in blocks that never move (the frames of calls in progress point into them).
+struct TValueStack {
+  struct TBlock {
+    std::unique_ptr<Variant[]> Data;
+    std::size_t Size = 0;
+  };
+  struct TMark {
+    std::size_t Block, Top;
+  };
+  static constexpr std::size_t BlockSlots = 4096;
+  std::vector<TBlock> Blocks;
+  std::size_t Block = 0;  // the block calls take from now
+  std::size_t Top = 0;    // the slots taken in it
+  std::vector<std::unique_ptr<TFrames>> Frames;
+
+  // Size unassigned slots; Mark is where the stack stood before.
+  Variant* Take(std::size_t Size, TMark& Mark) {
+    Mark = {Block, Top};
+    if (Blocks.empty() || Top + Size > Blocks[Block].Size) {
+      const std::size_t next = Blocks.empty() ? 0 : Block + 1;
+      if (next == Blocks.size()) Blocks.emplace_back();
+      TBlock& b = Blocks[next];
+      // A block beyond the one in use serves no call now: one too small is made anew.
+      if (b.Size < Size) {
+        b.Size = std::max(BlockSlots, Size);
+        b.Data = std::make_unique<Variant[]>(b.Size);
+      }
+      Block = next;
+      Top = 0;
     }
-    TSlots& s = Pool[Active];
-    if (s.Size < Size) {
-      s.Data = std::make_unique<Variant[]>(Size);
-      s.Size = Size;
-    }
-    ++Active;
-    return s;
+    Variant* v = Blocks[Block].Data.get() + Top;
+    Top += Size;
+    return v;
   }
-  // Clears the first Used slots of the latest run taken and frees it for the next call.
-  void Give(std::size_t Used) noexcept {
-    // Back to unassigned; most slots hold plain numbers by now, which need no release.
-    Variant* v = Pool[--Active].Data.get();
+  // Clears the Used slots at V and goes back to Mark.
+  void Give(Variant* V, std::size_t Used, const TMark& Mark) noexcept {
+    // Most slots hold plain numbers by now, which need no release.
     for (std::size_t i = 0; i < Used; ++i)
-      if (!v[i].IsEmpty()) v[i].Clear();
+      if (!V[i].IsEmpty()) V[i].Clear();
+    Block = Mark.Block;
+    Top = Mark.Top;
+  }
+  TFrames& FramesAt(std::size_t Depth) {
+    while (Frames.size() <= Depth) Frames.push_back(std::make_unique<TFrames>());
+    return *Frames[Depth];
   }
 };
+thread_local TValueStack Values;
+
+}  // namespace
 
 TCodeItem::TCodeItem(TComponent* AOwner) : TCodeWriter(AOwner), FState(new TRunState) {
   FVars = New<TComp>(this);
@@ -280,20 +307,24 @@ void TCodeItem::Run(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Varian
   // outlives it until the last run returns).
   TRunState* st = FState;
   ++st->Runs;
-  // One run of slots for the locals and the stack (each with its spare slot), reused by later calls.
+  // The slots for the locals and the stack (each with its spare slot), after the caller's.
   const std::size_t used = std::size_t(vars) + 1 + std::size_t(stack) + 1;
-  TRunState::TSlots& run = st->Take(used);
-  Variant* slots = run.Data.get();
-  // The run goes back (cleared) however the call ends.
+  TValueStack& vs = Values;
+  TValueStack::TMark mark;
+  Variant* slots = vs.Take(used, mark);
+  // The slots go back (cleared) however the call ends.
   struct TGive {
+    TValueStack& VS;
     TRunState* St;
+    Variant* Slots;
     std::size_t Used;
+    TValueStack::TMark Mark;
     ~TGive() {
-      St->Give(Used);
+      VS.Give(Slots, Used, Mark);
       if (--St->Runs == 0 && St->Code) delete St;
     }
-  } give{st, used};
-  TRunState::TFrames& f = *run.Frames;
+  } give{vs, st, slots, used, mark};
+  TFrames& f = vs.FramesAt(std::size_t(CallDepth));
   f.PF.Owner = FEntryItem ? FEntryItem->Cls() : nullptr;
   f.PF.Data = AArgs;
   f.PF.Limit = AArgs && AHigh >= 0 ? AHigh + 1 : 0;
