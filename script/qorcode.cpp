@@ -547,10 +547,13 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
         L_skGetMember:
           if (S->Top + 1 <= S->Size) {
             ++P;
-            Variant v;
-            static_cast<tiGetExt*>(code[P])->Item->GetValue(VariantToObject(base[stp->XKind][stp->X]), v);
-            if (FOrphaned) [[unlikely]] return 0;
-            S->Data[S->Top++] = std::move(v);
+            {
+              // Gone before the next step's jump (which must leave no value to destroy behind).
+              Variant v;
+              static_cast<tiGetExt*>(code[P])->Item->GetValue(VariantToObject(base[stp->XKind][stp->X]), v);
+              if (FOrphaned) [[unlikely]] return 0;
+              S->Data[S->Top++] = std::move(v);
+            }
             ++P;
             QOR_NEXT();
           }
@@ -559,10 +562,12 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
         L_skSelfMember:
           if (S->Top + 1 <= S->Size && PlainObjects()) {
             ++P;
-            Variant v;
-            static_cast<tiGetExt*>(code[P])->Item->GetValue(S->Owner, v);
-            if (FOrphaned) [[unlikely]] return 0;
-            S->Data[S->Top++] = std::move(v);
+            {
+              Variant v;
+              static_cast<tiGetExt*>(code[P])->Item->GetValue(S->Owner, v);
+              if (FOrphaned) [[unlikely]] return 0;
+              S->Data[S->Top++] = std::move(v);
+            }
             ++P;
             QOR_NEXT();
           }
@@ -573,10 +578,12 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
             TComponent* c = static_cast<TComponentFieldItem*>(static_cast<tiGetExt*>(code[P])->Item)->ComponentFor(S->Owner);
             if (FOrphaned) [[unlikely]] return 0;
             ++P;
-            Variant v;
-            static_cast<tiGetExt*>(code[P])->Item->GetValue(c, v);
-            if (FOrphaned) [[unlikely]] return 0;
-            S->Data[S->Top++] = std::move(v);
+            {
+              Variant v;
+              static_cast<tiGetExt*>(code[P])->Item->GetValue(c, v);
+              if (FOrphaned) [[unlikely]] return 0;
+              S->Data[S->Top++] = std::move(v);
+            }
             ++P;
             QOR_NEXT();
           }
@@ -663,7 +670,9 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
       return R > 0 ? R : R + 1;
     }
   }
-  [[maybe_unused]] finished:;
+  // Also where the run without steps ends (it has no other jump here).
+  goto finished;
+  finished:;
   } catch (...) {
     Place = P;
     throw;
