@@ -61,7 +61,7 @@ namespace {
 
 // Combined step kinds, after the TIKind values.
 enum : std::uint8_t {
-  skPushLocal = 64,  // GetVar: push a local slot
+  skPushLocal = std::uint8_t(TIKind::If) + 1,  // GetVar: push a local slot
   skSetLocal,        // SetVar: pop into a local slot
   skPushOp,          // x, y, Two: push x op y
   skCmpJump,         // x, y, Two (comparison), If: jump unless x op y
@@ -72,8 +72,13 @@ enum : std::uint8_t {
   skCopy,            // x, SetVar: local := x (any value)
   skOpOpStore,       // x, y, z, Two, Two, SetVar: local := x op2 (y op z)
   skStepJump,        // GetVar v, One (Inc or Dec), SetVar v, Goto: and the compare-and-jump there
-  skSelfCall,        // Self, x (or x, y, Two), ConstEntry of one parameter: the call for Self
+  skSelfCall,        // Self, x, y, Two, ConstEntry of one parameter: the call for Self of x op y
   skJump,            // Goto
+  skArgsCall,        // Self, up to four operands, ConstEntry of that many parameters
+  skGetMember,       // x, GetExt: push the member of the object in x
+  skSetMember,       // x, y, SetExt: the member of the object in x := y
+  skSelfMember,      // Self, GetExt: push the member of Self
+  skSelfNamedMember,  // Self, GetExt (a component of Self's by name), GetExt: push that component's member
 };
 enum : std::uint8_t { okLocal, okParam, okConst };
 
@@ -116,6 +121,13 @@ void ProbeIntLayout() noexcept {
     ::new (static_cast<void*>(&D)) Variant(V);
   else
     D = V;
+}
+
+// Objects travel in Variants the plain way (no hook installed): an object packed and unpacked
+// again is the same object, so steps may skip the packing.
+[[gnu::always_inline]] inline bool PlainObjects() noexcept {
+  return (!ObjectToVariantHook || ObjectToVariantHook == DefaultObjectToVariant) &&
+         (!VariantToObjectHook || VariantToObjectHook == DefaultVariantToObject);
 }
 
 bool IsCompare(TFastOp Op) noexcept { return Op >= TFastOp::Eq && Op <= TFastOp::Ge; }
@@ -182,6 +194,7 @@ void TICode::Prepare() {
   FLocalOwner = FParamOwner = nullptr;
   FLocalNeed = FParamNeed = 0;
   FConsts.clear();
+  FArgs.clear();
   const std::size_t n = FRun.size();
   auto kindAt = [&](std::size_t i) { return i < n ? FRun[i]->Kind : TIKind::Other; };
   // A local slot of the one frame all steps read locals from.
@@ -238,15 +251,60 @@ void TICode::Prepare() {
       return kindAt(k) == TIKind::ConstEntry && static_cast<tiConstEntry*>(FRun[k])->ParamCount() == 1 &&
              static_cast<tiConstEntry*>(FRun[k])->Item();
     };
-    if (kindAt(i) == TIKind::Self && operandOf(i + 1, t.XKind, t.X) && operandOf(i + 2, t.YKind, t.Y) &&
+    // A value of any type: a local, a value parameter or a constant.
+    auto anyOf = [&](std::size_t j, std::uint8_t& Kind, std::int32_t& X) {
+      if (kindAt(j) != TIKind::Value) return operandOf(j, Kind, X);
+      Kind = okConst;
+      X = std::int32_t(FConsts.size());
+      FConsts.push_back(static_cast<tiValue*>(FRun[j])->Value);
+      return true;
+    };
+    // The object of a member access: a local or a value parameter.
+    auto objectOf = [&](std::size_t j, std::uint8_t& Kind, std::int32_t& X) {
+      return (kindAt(j) == TIKind::GetVar || kindAt(j) == TIKind::GetParam) && operandOf(j, Kind, X);
+    };
+    // Self, then up to four arguments each read from a local, a value parameter or a constant,
+    // then the call taking them: the arguments are copied straight to the stack, no packing.
+    auto argsCall = [&](std::size_t From, std::int32_t& K) {
+      const std::size_t mark = FArgs.size();
+      for (std::size_t j = From; j < From + 5; ++j) {
+        if (kindAt(j) == TIKind::ConstEntry) {
+          auto* c = static_cast<tiConstEntry*>(FRun[j]);
+          K = std::int32_t(j - From);
+          if (c->ParamCount() == K && c->Item()) return true;
+          break;
+        }
+        TArg a;
+        if (!anyOf(j, a.Kind, a.X)) break;
+        FArgs.push_back(a);
+      }
+      FArgs.resize(mark);
+      return false;
+    };
+    auto getExt = [&](std::size_t j) { return kindAt(j) == TIKind::GetExt ? static_cast<tiGetExt*>(FRun[j])->Item : nullptr; };
+    if (kindAt(i) == TIKind::Self && Cast<TComponentFieldItem>(getExt(i + 1)) && getExt(i + 2)) {
+      t.Kind = skSelfNamedMember;
+      st = t;
+    } else if (kindAt(i) == TIKind::Self && getExt(i + 1)) {
+      t.Kind = skSelfMember;
+      st = t;
+    } else if (kindAt(i + 1) == TIKind::GetExt && static_cast<tiGetExt*>(FRun[i + 1])->Item && objectOf(i, t.XKind, t.X)) {
+      t.Kind = skGetMember;
+      st = t;
+    } else if (kindAt(i + 2) == TIKind::SetExt && static_cast<tiSetExt*>(FRun[i + 2])->Item && objectOf(i, t.XKind, t.X) &&
+               anyOf(i + 1, t.YKind, t.Y)) {
+      t.Kind = skSetMember;
+      st = t;
+    } else if (kindAt(i) == TIKind::Self && operandOf(i + 1, t.XKind, t.X) && operandOf(i + 2, t.YKind, t.Y) &&
         twoAt(i + 3) != TFastOp::None && !IsCompare(twoAt(i + 3)) && oneParamCall(i + 4)) {
       t.Kind = skSelfCall;
       t.Op = std::uint8_t(twoAt(i + 3));
       t.Dest = 4;
       st = t;
-    } else if (kindAt(i) == TIKind::Self && operandOf(i + 1, t.XKind, t.X) && oneParamCall(i + 2)) {
-      t.Kind = skSelfCall;
-      t.Dest = 2;
+    } else if (std::int32_t k = 0; kindAt(i) == TIKind::Self && argsCall(i + 1, k)) {
+      t.Kind = skArgsCall;
+      t.X = std::int32_t(FArgs.size()) - k;
+      t.Y = k;
       st = t;
     } else if (operandOf(i, t.XKind, t.X) && operandOf(i + 1, t.YKind, t.Y) && operandOf(i + 2, zk, z) &&
         twoAt(i + 3) != TFastOp::None && !IsCompare(twoAt(i + 3)) && twoAt(i + 4) != TFastOp::None && kindAt(i + 5) == TIKind::SetVar &&
@@ -306,6 +364,18 @@ void TICode::Prepare() {
   FRunValid = true;
 }
 
+// The end of a step: in the fast run the next step's dispatch, else back to the loop.
+#define QOR_NEXT()                                  \
+  {                                                 \
+    if constexpr (Fast) {                           \
+      if (P >= n) goto finished;                    \
+      stp = &steps[P];                              \
+      goto *Jump[stp->Kind];                        \
+    } else {                                        \
+      continue;                                     \
+    }                                               \
+  }
+
 template <bool Fast>
 std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::int32_t& Place) {
   // The place lives in a register; the caller learns it only when an instruction fails.
@@ -324,96 +394,107 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
     V = v.PlainInteger();
     return true;
   };
+  std::int32_t x, y;
+  const TStep* stp = steps;
+  // One indirect jump per step kind: each step ends with the dispatch of the next, so the
+  // processor learns which step follows which.
+  static void* const Jump[] = {
+      &&single, &&single, &&single, &&single, &&single, &&single, &&single, &&single, &&single, &&single,
+      &&single, &&single, &&single, &&single, &&single, &&single, &&single, &&single, &&single,
+      &&L_skPushLocal, &&L_skSetLocal, &&L_skPushOp, &&L_skCmpJump, &&L_skOpStore, &&L_skTopOpStore,
+      &&L_skTopOp, &&L_skStep, &&L_skCopy, &&L_skOpOpStore, &&L_skStepJump, &&L_skSelfCall, &&L_skJump,
+      &&L_skArgsCall, &&L_skGetMember, &&L_skSetMember, &&L_skSelfMember, &&L_skSelfNamedMember};
+  static_assert(sizeof(Jump) / sizeof(Jump[0]) == skSelfNamedMember + 1);
   while (P < n) {
-    if constexpr (Fast) {
-      const TStep& st = steps[P];
-      std::int32_t x, y;
-      switch (st.Kind) {
-        case skPushLocal:
+    // A plain if: the table above reaches into this block (never taken in the run without steps).
+    if (Fast) {
+      stp = &steps[P];
+      goto *Jump[stp->Kind];
+        L_skPushLocal:
           if (S->Top < S->Size) {
-            Copy(S->Data[S->Top++], L[st.X]);
+            Copy(S->Data[S->Top++], L[stp->X]);
             ++P;
-            continue;
+            QOR_NEXT();
           }
-          break;
-        case skSetLocal:
+          goto single;
+        L_skSetLocal:
           if (S->Top > 0) {
-            L[st.Dest] = std::move(S->Data[--S->Top]);
+            L[stp->Dest] = std::move(S->Data[--S->Top]);
             ++P;
-            continue;
+            QOR_NEXT();
           }
-          break;
-        case skCmpJump:
-          if (S->Top + 2 <= S->Size && operand(st.XKind, st.X, x) && operand(st.YKind, st.Y, y)) {
-            P = IntCompare(TFastOp(st.Op), x, y) ? P + 4 : st.Label->Place;
-            continue;
+          goto single;
+        L_skCmpJump:
+          if (S->Top + 2 <= S->Size && operand(stp->XKind, stp->X, x) && operand(stp->YKind, stp->Y, y)) {
+            P = IntCompare(TFastOp(stp->Op), x, y) ? P + 4 : stp->Label->Place;
+            QOR_NEXT();
           }
-          break;
-        case skPushOp:
-          if (S->Top + 2 <= S->Size && operand(st.XKind, st.X, x) && operand(st.YKind, st.Y, y) &&
-              IntOp(TFastOp(st.Op), x, y, S->Data[S->Top])) {
+          goto single;
+        L_skPushOp:
+          if (S->Top + 2 <= S->Size && operand(stp->XKind, stp->X, x) && operand(stp->YKind, stp->Y, y) &&
+              IntOp(TFastOp(stp->Op), x, y, S->Data[S->Top])) {
             ++S->Top;
             P += 3;
-            continue;
+            QOR_NEXT();
           }
-          break;
-        case skOpStore:
-          if (S->Top + 2 <= S->Size && operand(st.XKind, st.X, x) && operand(st.YKind, st.Y, y) &&
-              IntOp(TFastOp(st.Op), x, y, L[st.Dest])) {
+          goto single;
+        L_skOpStore:
+          if (S->Top + 2 <= S->Size && operand(stp->XKind, stp->X, x) && operand(stp->YKind, stp->Y, y) &&
+              IntOp(TFastOp(stp->Op), x, y, L[stp->Dest])) {
             P += 4;
-            continue;
+            QOR_NEXT();
           }
-          break;
-        case skTopOpStore:
+          goto single;
+        L_skTopOpStore:
           if (S->Top > 1) {
             const Variant& a = S->Data[S->Top - 2];
             const Variant& b = S->Data[S->Top - 1];
             if (a.IsPlainInteger() && b.IsPlainInteger() &&
-                IntOp(TFastOp(st.Op), a.PlainInteger(), b.PlainInteger(), L[st.Dest])) {
+                IntOp(TFastOp(stp->Op), a.PlainInteger(), b.PlainInteger(), L[stp->Dest])) {
               S->Top -= 2;
               P += 2;
-              continue;
+              QOR_NEXT();
             }
           }
-          break;
-        case skTopOp:
+          goto single;
+        L_skTopOp:
           if (S->Top > 0 && S->Top < S->Size) {
             Variant& a = S->Data[S->Top - 1];
-            if (a.IsPlainInteger() && operand(st.YKind, st.Y, y) && IntOp(TFastOp(st.Op), a.PlainInteger(), y, a)) {
+            if (a.IsPlainInteger() && operand(stp->YKind, stp->Y, y) && IntOp(TFastOp(stp->Op), a.PlainInteger(), y, a)) {
               P += 2;
-              continue;
+              QOR_NEXT();
             }
           }
-          break;
-        case skStep: {
-          Variant& v = L[st.Dest];
+          goto single;
+        L_skStep: {
+          Variant& v = L[stp->Dest];
           if (S->Top < S->Size && v.IsPlainInteger()) {
-            const std::int64_t r = std::int64_t(v.PlainInteger()) + (TFastOp(st.Op) == TFastOp::Inc ? 1 : -1);
+            const std::int64_t r = std::int64_t(v.PlainInteger()) + (TFastOp(stp->Op) == TFastOp::Inc ? 1 : -1);
             if (r >= INT32_MIN && r <= INT32_MAX) {
               Store(v, static_cast<std::int32_t>(r));
               P += 3;
-              continue;
+              QOR_NEXT();
             }
           }
-          break;
+          goto single;
         }
-        case skOpOpStore: {
+        L_skOpOpStore: {
           std::int32_t z, r;
-          if (S->Top + 3 <= S->Size && operand(st.XKind, st.X, x) && operand(st.YKind, st.Y, y) &&
-              operand(st.ZKind, st.Z, z) && IntArith(TFastOp(st.Op), y, z, r) &&
-              IntOp(TFastOp(st.Op2), x, r, L[st.Dest])) {
+          if (S->Top + 3 <= S->Size && operand(stp->XKind, stp->X, x) && operand(stp->YKind, stp->Y, y) &&
+              operand(stp->ZKind, stp->Z, z) && IntArith(TFastOp(stp->Op), y, z, r) &&
+              IntOp(TFastOp(stp->Op2), x, r, L[stp->Dest])) {
             P += 6;
-            continue;
+            QOR_NEXT();
           }
-          break;
+          goto single;
         }
-        case skStepJump: {
-          Variant& v = L[st.Dest];
+        L_skStepJump: {
+          Variant& v = L[stp->Dest];
           if (S->Top < S->Size && v.IsPlainInteger()) {
-            const std::int64_t r = std::int64_t(v.PlainInteger()) + (TFastOp(st.Op) == TFastOp::Inc ? 1 : -1);
+            const std::int64_t r = std::int64_t(v.PlainInteger()) + (TFastOp(stp->Op) == TFastOp::Inc ? 1 : -1);
             if (r >= INT32_MIN && r <= INT32_MAX) {
               Store(v, static_cast<std::int32_t>(r));
-              P = st.Label->Place;
+              P = stp->Label->Place;
               // The loop's test, usually waiting there.
               if (P >= 0 && P < n) {
                 const TStep& c = steps[P];
@@ -421,58 +502,121 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
                     operand(c.YKind, c.Y, y))
                   P = IntCompare(TFastOp(c.Op), x, y) ? P + 4 : c.Label->Place;
               }
-              continue;
+              QOR_NEXT();
             }
           }
-          break;
+          goto single;
         }
-        case skJump:
-          P = st.Label->Place;
-          continue;
-        case skSelfCall: {
+        L_skJump:
+          P = stp->Label->Place;
+          QOR_NEXT();
+        L_skSelfCall: {
           // The packing of Self is skipped only while objects travel in Variants the plain way.
-          if ((ObjectToVariantHook && ObjectToVariantHook != DefaultObjectToVariant) ||
-              (VariantToObjectHook && VariantToObjectHook != DefaultVariantToObject))
-            break;
-          if (st.Op == 0) {
-            if (S->Top + 2 > S->Size) break;
-            Copy(S->Data[S->Top], base[st.XKind][st.X]);
-          } else {
+          if (!PlainObjects()) goto single;
+          {
             std::int32_t r;
-            if (S->Top + 3 > S->Size || !operand(st.XKind, st.X, x) || !operand(st.YKind, st.Y, y) ||
-                !IntArith(TFastOp(st.Op), x, y, r))
-              break;
+            if (S->Top + 3 > S->Size || !operand(stp->XKind, stp->X, x) || !operand(stp->YKind, stp->Y, y) ||
+                !IntArith(TFastOp(stp->Op), x, y, r))
+              goto single;
             Store(S->Data[S->Top], r);
           }
           ++S->Top;
           // At the call's own place: its errors name it.
-          P += st.Dest;
+          P += stp->Dest;
           static_cast<tiConstEntry*>(code[P])->CallFor(S, S->Owner);
           if (FOrphaned) [[unlikely]] return 0;
           ++P;
-          continue;
+          QOR_NEXT();
         }
-        case skCopy:
-          if (S->Top < S->Size) {
-            if (st.XKind != okLocal || st.X != st.Dest) Copy(L[st.Dest], base[st.XKind][st.X]);
-            P += 2;
-            continue;
+        L_skArgsCall: {
+          if (!PlainObjects()) goto single;
+          // Room as the single instructions need it (Self's slot included): else they raise.
+          const std::int32_t k = stp->Y;
+          if (S->Top + k + 1 > S->Size) goto single;
+          const TArg* a = FArgs.data() + stp->X;
+          for (std::int32_t j = 0; j < k; ++j) Copy(S->Data[S->Top + j], base[a[j].Kind][a[j].X]);
+          S->Top += k;
+          P += k + 1;
+          static_cast<tiConstEntry*>(code[P])->CallFor(S, S->Owner);
+          if (FOrphaned) [[unlikely]] return 0;
+          ++P;
+          QOR_NEXT();
+        }
+        // The object is read where it is kept, not copied to the stack first; the member's
+        // errors name the member instruction's place.
+        L_skGetMember:
+          if (S->Top + 1 <= S->Size) {
+            ++P;
+            {
+              // Gone before the next step's jump (which must leave no value to destroy behind).
+              Variant v;
+              static_cast<tiGetExt*>(code[P])->Item->GetValue(VariantToObject(base[stp->XKind][stp->X]), v);
+              if (FOrphaned) [[unlikely]] return 0;
+              S->Data[S->Top++] = std::move(v);
+            }
+            ++P;
+            QOR_NEXT();
           }
-          break;
-        default:
-          break;
-      }
+          goto single;
+        // Self (and the component it names) are used as they are, never packed into a Variant.
+        L_skSelfMember:
+          if (S->Top + 1 <= S->Size && PlainObjects()) {
+            ++P;
+            {
+              Variant v;
+              static_cast<tiGetExt*>(code[P])->Item->GetValue(S->Owner, v);
+              if (FOrphaned) [[unlikely]] return 0;
+              S->Data[S->Top++] = std::move(v);
+            }
+            ++P;
+            QOR_NEXT();
+          }
+          goto single;
+        L_skSelfNamedMember:
+          if (S->Top + 1 <= S->Size && PlainObjects()) {
+            ++P;
+            TComponent* c = static_cast<TComponentFieldItem*>(static_cast<tiGetExt*>(code[P])->Item)->ComponentFor(S->Owner);
+            if (FOrphaned) [[unlikely]] return 0;
+            ++P;
+            {
+              Variant v;
+              static_cast<tiGetExt*>(code[P])->Item->GetValue(c, v);
+              if (FOrphaned) [[unlikely]] return 0;
+              S->Data[S->Top++] = std::move(v);
+            }
+            ++P;
+            QOR_NEXT();
+          }
+          goto single;
+        L_skSetMember:
+          if (S->Top + 2 <= S->Size) {
+            P += 2;
+            TObject* o = VariantToObject(base[stp->XKind][stp->X]);
+            static_cast<tiSetExt*>(code[P])->Item->SetValue(o, base[stp->YKind][stp->Y]);
+            if (FOrphaned) [[unlikely]] return 0;
+            ++P;
+            QOR_NEXT();
+          }
+          goto single;
+        L_skCopy:
+          if (S->Top < S->Size) {
+            if (stp->XKind != okLocal || stp->X != stp->Dest) Copy(L[stp->Dest], base[stp->XKind][stp->X]);
+            P += 2;
+            QOR_NEXT();
+          }
+          goto single;
     }
+  single:
     TI* I = code[P];
     switch (I->Kind) {
-      case TIKind::Value: static_cast<tiValue*>(I)->tiValue::Execute(S); ++P; continue;
-      case TIKind::Self: static_cast<tiSelf*>(I)->tiSelf::Execute(S); ++P; continue;
-      case TIKind::Pop: static_cast<tiPop*>(I)->tiPop::Execute(S); ++P; continue;
+      case TIKind::Value: static_cast<tiValue*>(I)->tiValue::Execute(S); ++P; QOR_NEXT();
+      case TIKind::Self: static_cast<tiSelf*>(I)->tiSelf::Execute(S); ++P; QOR_NEXT();
+      case TIKind::Pop: static_cast<tiPop*>(I)->tiPop::Execute(S); ++P; QOR_NEXT();
       case TIKind::One: {
         auto* o = static_cast<tiOne*>(I);
         if (!(o->Fast != TFastOp::None && S->Top > 0 && FastOne(o->Fast, S->Data[S->Top - 1]))) o->Execute(S);
         ++P;
-        continue;
+        QOR_NEXT();
       }
       case TIKind::Two: {
         // Integer arithmetic stays here; everything else goes through the routine.
@@ -482,30 +626,30 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
         else
           t->Execute(S);
         ++P;
-        continue;
+        QOR_NEXT();
       }
-      case TIKind::GetVar: static_cast<tiGetVar*>(I)->tiGetVar::Execute(S); ++P; continue;
-      case TIKind::SetVar: static_cast<tiSetVar*>(I)->tiSetVar::Execute(S); ++P; continue;
-      case TIKind::GetParam: static_cast<tiGetParam*>(I)->tiGetParam::Execute(S); ++P; continue;
-      case TIKind::SetParam: static_cast<tiSetParam*>(I)->tiSetParam::Execute(S); ++P; continue;
+      case TIKind::GetVar: static_cast<tiGetVar*>(I)->tiGetVar::Execute(S); ++P; QOR_NEXT();
+      case TIKind::SetVar: static_cast<tiSetVar*>(I)->tiSetVar::Execute(S); ++P; QOR_NEXT();
+      case TIKind::GetParam: static_cast<tiGetParam*>(I)->tiGetParam::Execute(S); ++P; QOR_NEXT();
+      case TIKind::SetParam: static_cast<tiSetParam*>(I)->tiSetParam::Execute(S); ++P; QOR_NEXT();
       // An item read or written for an object may run code that frees this code's routine.
       case TIKind::GetExt:
         static_cast<tiGetExt*>(I)->tiGetExt::Execute(S);
         if (FOrphaned) [[unlikely]] return 0;
         ++P;
-        continue;
+        QOR_NEXT();
       case TIKind::SetExt:
         static_cast<tiSetExt*>(I)->tiSetExt::Execute(S);
         if (FOrphaned) [[unlikely]] return 0;
         ++P;
-        continue;
-      case TIKind::Goto: P = static_cast<tiJump*>(I)->LabelItem->Place; continue;
+        QOR_NEXT();
+      case TIKind::Goto: P = static_cast<tiJump*>(I)->LabelItem->Place; QOR_NEXT();
       case TIKind::If:
         if (static_cast<tiIf*>(I)->tiIf::Execute(S) == 0)
           P = static_cast<tiJump*>(I)->LabelItem->Place;
         else
           ++P;
-        continue;
+        QOR_NEXT();
       default:
         break;
     }
@@ -526,12 +670,16 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
       return R > 0 ? R : R + 1;
     }
   }
+  // Also where the run without steps ends (it has no other jump here).
+  goto finished;
+  finished:;
   } catch (...) {
     Place = P;
     throw;
   }
   return 0;
 }
+#undef QOR_NEXT
 
 std::int32_t TICode::Execute(TStackFrame* S) {
   if (!FRunValid) Prepare();

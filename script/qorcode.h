@@ -122,7 +122,13 @@ class TICode : public TCollection {
   std::int32_t Run(TStackFrame* S, TValueFrame* L, TValueFrame* A, std::int32_t& Place);
   std::vector<TI*> FRun;
   std::vector<TStep> FSteps;
-  std::vector<Variant> FConsts;  // the integer constants the steps read
+  std::vector<Variant> FConsts;  // the constants the steps read
+  // The arguments of the calls made by steps: where each is read (a local, a parameter, a constant).
+  struct TArg {
+    std::uint8_t Kind = 0;
+    std::int32_t X = 0;
+  };
+  std::vector<TArg> FArgs;
   // The frames whose slots the steps read: the owner of each and how many slots it must have.
   TObject* FLocalOwner = nullptr;
   TObject* FParamOwner = nullptr;

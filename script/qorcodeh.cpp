@@ -615,7 +615,14 @@ void TComponentFieldItem::SetComponent(TComponent* Value) {
   if (Value) FreeNotification(Value);
 }
 
-void TComponentFieldItem::GetValue(TObject* Instance, Variant& Value) {
+void TComponentFieldItem::GetValue(TObject* Instance, Variant& Value) { ObjectToVariant(ComponentFor(Instance), Value); }
+
+TComponent* TComponentFieldItem::ComponentFor(TObject* Instance) {
+  // The instance of the last read again: its component while that is still its holder's under
+  // this name (a freed component clears FComponent; a moved or renamed one fails the checks).
+  if (FComponent && Instance == FLastInstance && FComponent->Owner() == FLastHolder &&
+      (FComponent->Name() == Name() || SameText(FComponent->Name(), Name())))
+    return FComponent;
   auto* inst = Cast<TComponent>(Instance);
   // An item of a per-instance class names a component of the instance that owns the class, also
   // when other code reads it (form code naming a module's component runs with the form as Self).
@@ -624,13 +631,17 @@ void TComponentFieldItem::GetValue(TObject* Instance, Variant& Value) {
   TComponent* found = nullptr;
   if (inst) {
     // The cached component only serves the instance that owns it under this name.
-    if (FComponent && FComponent->Owner() == inst && SameText(FComponent->Name(), Name()))
+    if (FComponent && FComponent->Owner() == inst && (FComponent->Name() == Name() || SameText(FComponent->Name(), Name())))
       found = FComponent;
     else
       found = inst->FindComponent(Name());
-    if (found) SetComponent(found);
+    if (found) {
+      SetComponent(found);
+      FLastInstance = Instance;
+      FLastHolder = inst;
+    }
   }
-  ObjectToVariant(found, Value);
+  return found;
 }
 
 void TComponentFieldItem::Notification(TComponent* AComponent, TOperation Operation) {
@@ -839,7 +850,7 @@ void CallArraySetter(TObject* Instance, std::int32_t DimCount, const Variant* In
   CallEntry(Instance, a, DimCount, result, CallMethod, Wrapper);
 }
 
-void TEntryItem::Call(TObject* Instance, Variant* Args, std::int32_t ArgsHigh, Variant& Result) {
+void TEntryItem::CallOther(TObject* Instance, Variant* Args, std::int32_t ArgsHigh, Variant& Result) {
   if (BodyFailed && !Wrapper && !OnCall.Code)
     throw Exception("Routine " + Name() + " cannot be called: its body did not compile");
   CallEntry(Instance, Args, ArgsHigh, Result, OnCall, Wrapper);

@@ -358,6 +358,8 @@ class TComponentFieldItem : public TConstItem {
   QOR_CLASS(TComponentFieldItem, TConstItem)
   explicit TComponentFieldItem(TComponent* AOwner) : TConstItem(AOwner) {}
   void GetValue(TObject* Instance, Variant& Value) override;
+  // The component GetValue answers for Instance (nil when there is none), not packed into a Variant.
+  TComponent* ComponentFor(TObject* Instance);
   void Notification(TComponent* AComponent, TOperation Operation) override;
   // The component last found (a cache: an instance only ever gets its own component).
   TComponent* Component() const noexcept { return FComponent; }
@@ -365,6 +367,9 @@ class TComponentFieldItem : public TConstItem {
 
  private:
   TComponent* FComponent = nullptr;
+  // The instance FComponent was last found for, and the component that owns it there.
+  TObject* FLastInstance = nullptr;
+  TComponent* FLastHolder = nullptr;
 };
 
 class TConstArrayItem : public TDataItem, public IConstArrayItem {
@@ -473,7 +478,13 @@ class TEntryItem : public TCompItem, public IEntryItem {
   void Call(TObject* Instance, std::span<Variant> Args, Variant& Result) override {
     Call(Instance, Args.data(), std::int32_t(Args.size()) - 1, Result);
   }
-  virtual void Call(TObject* Instance, Variant* Args, std::int32_t ArgsHigh, Variant& Result);
+  // A compiled routine is run straight from here (a script calling a script takes no other hop).
+  void Call(TObject* Instance, Variant* Args, std::int32_t ArgsHigh, Variant& Result) {
+    if (!Wrapper && OnCall.Code == DirectRun.Code && OnCall.Code) [[likely]]
+      DirectRun.Run(OnCall.Data, Instance, Args, ArgsHigh, Result);
+    else
+      CallOther(Instance, Args, ArgsHigh, Result);
+  }
   // Call in the shape of TCallNotify (published as "CallOf": event packages and script
   // properties call routines through it).
   Variant CallOf(TObject* Slf, std::span<Variant> Args) {
@@ -488,6 +499,9 @@ class TEntryItem : public TCompItem, public IEntryItem {
   TClsProcEntry Wrapper = nullptr;
   // The script body of the routine failed to compile: with nothing else to run, a call raises.
   bool BodyFailed = false;
+
+ private:
+  void CallOther(TObject* Instance, Variant* Args, std::int32_t ArgsHigh, Variant& Result);
 };
 
 class TEntryCls : public TInstanceCls {

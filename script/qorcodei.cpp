@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <ucontext.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -39,14 +40,6 @@ constexpr std::size_t ScriptStackSize = std::size_t(256) << 20;
 namespace qor {
 
 struct TCodeItem::TRunState {
-  struct TSlots {
-    std::unique_ptr<Variant[]> Data;
-    std::size_t Size = 0;
-  };
-  // Slot runs by nesting: run k serves the k-th call of this routine in progress, and stays for
-  // later calls at that depth.
-  std::vector<TSlots> Pool;
-  std::size_t Active = 0;
   std::int32_t Runs = 0;
   // The instructions, taken over when the item goes while calls are in progress.
   TICode* Code = nullptr;
@@ -54,25 +47,70 @@ struct TCodeItem::TRunState {
   ~TRunState() {
     if (Code) Code->Free();
   }
-  // The run of the next nested call (at least Size slots, all unassigned).
-  Variant* Take(std::size_t Size) {
-    if (Active == Pool.size()) Pool.emplace_back();
-    TSlots& s = Pool[Active];
-    if (s.Size < Size) {
-      s.Data = std::make_unique<Variant[]>(Size);
-      s.Size = Size;
+};
+
+namespace {
+
+// The three frames of a call, one set for each call depth of the thread, set up anew by every
+// call at that depth: a call builds and tears down no frame objects.
+struct TFrames {
+  TExternalParamFrame PF{nullptr, nullptr, -1, nullptr};
+  TVarFrame VF{nullptr, 0, &PF, nullptr};
+  TStackFrame SF{nullptr, 0, &VF, nullptr};
+};
+
+// The slots of the script calls in progress on this thread, in call order: a call takes its
+// locals and operand stack right after its caller's and gives them back, cleared, on return.
+// Kept in blocks that never move (the frames of calls in progress point into them).
+struct TValueStack {
+  struct TBlock {
+    std::unique_ptr<Variant[]> Data;
+    std::size_t Size = 0;
+  };
+  struct TMark {
+    std::size_t Block, Top;
+  };
+  static constexpr std::size_t BlockSlots = 4096;
+  std::vector<TBlock> Blocks;
+  std::size_t Block = 0;  // the block calls take from now
+  std::size_t Top = 0;    // the slots taken in it
+  std::vector<std::unique_ptr<TFrames>> Frames;
+
+  // Size unassigned slots; Mark is where the stack stood before.
+  Variant* Take(std::size_t Size, TMark& Mark) {
+    Mark = {Block, Top};
+    if (Blocks.empty() || Top + Size > Blocks[Block].Size) {
+      const std::size_t next = Blocks.empty() ? 0 : Block + 1;
+      if (next == Blocks.size()) Blocks.emplace_back();
+      TBlock& b = Blocks[next];
+      // A block beyond the one in use serves no call now: one too small is made anew.
+      if (b.Size < Size) {
+        b.Size = std::max(BlockSlots, Size);
+        b.Data = std::make_unique<Variant[]>(b.Size);
+      }
+      Block = next;
+      Top = 0;
     }
-    ++Active;
-    return s.Data.get();
+    Variant* v = Blocks[Block].Data.get() + Top;
+    Top += Size;
+    return v;
   }
-  // Clears the first Used slots of the latest run taken and frees it for the next call.
-  void Give(std::size_t Used) noexcept {
-    // Back to unassigned; most slots hold plain numbers by now, which need no release.
-    Variant* v = Pool[--Active].Data.get();
+  // Clears the Used slots at V and goes back to Mark.
+  void Give(Variant* V, std::size_t Used, const TMark& Mark) noexcept {
+    // Most slots hold plain numbers by now, which need no release.
     for (std::size_t i = 0; i < Used; ++i)
-      if (!v[i].IsEmpty()) v[i].Clear();
+      if (!V[i].IsEmpty()) V[i].Clear();
+    Block = Mark.Block;
+    Top = Mark.Top;
+  }
+  TFrames& FramesAt(std::size_t Depth) {
+    while (Frames.size() <= Depth) Frames.push_back(std::make_unique<TFrames>());
+    return *Frames[Depth];
   }
 };
+thread_local TValueStack Values;
+
+}  // namespace
 
 TCodeItem::TCodeItem(TComponent* AOwner) : TCodeWriter(AOwner), FState(new TRunState) {
   FVars = New<TComp>(this);
@@ -224,8 +262,9 @@ void RunOnScriptStack(const std::function<void()>& Work) {
 constexpr std::size_t SwitchBelow = 2 * ScriptStackReserve;
 
 struct TDepthGuard {
-  TDepthGuard() {
-    if (OnScriptStack()) {
+  // MayBeDeep: the caller is not sure it runs well inside the thread's stack.
+  explicit TDepthGuard(bool MayBeDeep) {
+    if (MayBeDeep && OnScriptStack()) {
       char* sp = static_cast<char*>(__builtin_frame_address(0));
       if (!ScriptStack.Deepest || sp < ScriptStack.Deepest) ScriptStack.Deepest = sp;
       if (StackLeft() < ScriptStackReserve) RaiseNestedTooDeeply(CallDepth);
@@ -250,12 +289,16 @@ void RaiseNestedTooDeeply(std::int32_t Depth) {
 }
 
 void TCodeItem::Run(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Variant& AResult) {
-  if (StackLeft() < SwitchBelow && !OnScriptStack()) {
+  // Well inside the thread's own stack (the usual case) only the count is checked.
+  const char* sp = static_cast<const char*>(__builtin_frame_address(0));
+  const TStackArea& ts = ThreadStackArea();
+  const bool roomy = ts.High && sp < ts.High && sp >= ts.Low && std::size_t(sp - ts.Low) >= SwitchBelow;
+  if (!roomy && StackLeft() < SwitchBelow && !OnScriptStack()) {
     const std::function<void()> work = [&] { Run(AObject, AArgs, AHigh, AResult); };
     RunOnScriptStack(work);
     return;
   }
-  TDepthGuard depth;
+  TDepthGuard depth(!roomy);
   const std::int32_t vars = VarCount() < 0 ? 0 : VarCount();
   const std::int32_t stack = StackSize() < 0 ? 0 : StackSize();
   const int resultSlot = FResultItem ? FResultItem->SlotIndex() : -1;
@@ -264,32 +307,43 @@ void TCodeItem::Run(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Varian
   // outlives it until the last run returns).
   TRunState* st = FState;
   ++st->Runs;
-  // One run of slots for the locals and the stack (each with its spare slot), reused by later calls.
+  // The slots for the locals and the stack (each with its spare slot), after the caller's.
   const std::size_t used = std::size_t(vars) + 1 + std::size_t(stack) + 1;
-  Variant* slots = st->Take(used);
-  // The run goes back (cleared) however the call ends, after the frames over it.
+  TValueStack& vs = Values;
+  TValueStack::TMark mark;
+  Variant* slots = vs.Take(used, mark);
+  // The slots go back (cleared) however the call ends.
   struct TGive {
+    TValueStack& VS;
     TRunState* St;
+    Variant* Slots;
     std::size_t Used;
+    TValueStack::TMark Mark;
     ~TGive() {
-      St->Give(Used);
+      VS.Give(Slots, Used, Mark);
       if (--St->Runs == 0 && St->Code) delete St;
     }
-  } give{st, used};
-  {
-    TExternalParamFrame pf(FEntryItem ? FEntryItem->Cls() : nullptr, AArgs, AHigh, nullptr);
-    TVarFrame vf(FVars, vars, &pf, slots);
-    TStackFrame sf(AObject, stack, &vf, slots + vars + 1);
-    struct TFinish {
-      int Slot;
-      TVarFrame& VF;
-      Variant& Result;
-      ~TFinish() {
-        if (Slot >= 0 && Slot < VF.Count()) Result = std::move(VF.Data[Slot]);
-      }
-    } finish{resultSlot, vf, AResult};
-    code->Execute(&sf);
-  }
+  } give{vs, st, slots, used, mark};
+  TFrames& f = vs.FramesAt(std::size_t(CallDepth));
+  f.PF.Owner = FEntryItem ? FEntryItem->Cls() : nullptr;
+  f.PF.Data = AArgs;
+  f.PF.Limit = AArgs && AHigh >= 0 ? AHigh + 1 : 0;
+  f.VF.Owner = FVars;
+  f.VF.Data = slots;
+  f.VF.Limit = vars;
+  f.SF.Owner = AObject;
+  f.SF.Data = slots + vars + 1;
+  f.SF.Size = stack;
+  f.SF.Top = 0;
+  struct TFinish {
+    int Slot;
+    TVarFrame& VF;
+    Variant& Result;
+    ~TFinish() {
+      if (Slot >= 0 && Slot < VF.Count()) Result = std::move(VF.Data[Slot]);
+    }
+  } finish{resultSlot, f.VF, AResult};
+  code->Execute(&f.SF);
 }
 
 Variant TCodeItem::RunCall(TObject* AObject, std::span<Variant> AArgs) {

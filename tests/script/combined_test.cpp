@@ -28,7 +28,10 @@ class CombinedSteps : public ::testing::TestWithParam<TCombinedCase> {
     }();
     (void)done;
   }
-  void TearDown() override { UseCombinedSteps = true; }
+  // Back to the way the whole suite runs (fast paths on, or off in its second run).
+  void SetUp() override { FWas = UseCombinedSteps; }
+  void TearDown() override { UseCombinedSteps = FWas; }
+  bool FWas = true;
   std::string Run(const std::string& Text, bool Combined) {
     TScriptSandbox sandbox;
     UseCombinedSteps = Combined;
@@ -98,6 +101,18 @@ INSTANTIATE_TEST_SUITE_P(
         TCombinedCase{"CallErrorPlace", "function G(N: Integer): Integer; begin Result := N mod 0 end;"
                                         " begin TestOut(G(2)); TestOut(G(1 + 1)) end.",
                       "error: Division by zero\nG.2:tiTwo\nProgram.3:tiConstEntry"},
+        // Calls of several arguments read from locals, parameters and constants of any type; a
+        // failure inside names the call's place.
+        TCombinedCase{"CallArguments", "function J(A: String; B, C: Integer): Integer; begin TestOut(A); Result := B * C end;"
+                                       " function K(X: Integer): Integer; var s: String; begin s := 'k'; Result := J(s, X, 3) end;"
+                                       " var t: String; begin t := 'p'; TestOut(J(t, 2, 5)); TestOut(J('q', 4, 1)); TestOut(K(7));"
+                                       " TestOut(J(t, 'z', 1)) end.",
+                      "error: Could not convert variant of type (String) into type (Double)\nJ.6:tiTwo\nProgram.29:tiConstEntry p 10 q 4 k 21 p"},
+        // Members read and written for an object kept in a local: a nil object fails at the
+        // member's own place.
+        TCombinedCase{"Members", "var h, n: TScriptHost; s: Integer; begin h := NewHost; h.Count := 7; s := h.Count; TestOut(s);"
+                                 " h.Caption := 'c'; TestOut(h.Caption); h.Count := s; TestOut(h.Count + 1); s := n.Count end.",
+                      "error: TScriptHost.Count: no object (nil)\nProgram.32:tiGetExt 7 c 8"},
         TCombinedCase{"ErrorPlace", "var a, b: Variant; begin a := 'x'; b := a mod 2; TestOut(b) end.",
                       "error: Could not convert variant of type (String) into type (Int64)\nProgram.4:tiTwo"}));
 

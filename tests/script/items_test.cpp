@@ -237,6 +237,21 @@ TEST_F(Items, ComponentFieldsAnswerTheInstancesOwnComponent) {
   again->SetName("EDIT1");
   field->GetValue(formA, v);
   EXPECT_EQ(VariantToObject(v), again);
+  // The same instance read again after its component was renamed, or moved to another owner.
+  again->SetName("Other1");
+  field->GetValue(formA, v);
+  EXPECT_EQ(VariantToObject(v), nullptr);
+  again->SetName("Edit1");
+  field->GetValue(formA, v);
+  EXPECT_EQ(VariantToObject(v), again);
+  formA->RemoveComponent(again);
+  formB->RemoveComponent(editB);
+  formB->InsertComponent(again);
+  field->GetValue(formA, v);
+  EXPECT_EQ(VariantToObject(v), nullptr);
+  field->GetValue(formB, v);
+  EXPECT_EQ(VariantToObject(v), again);
+  editB->Free();
   field->GetValue(nullptr, v);
   EXPECT_EQ(VariantToObject(v), nullptr);
   formA->Free();

@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <cstdlib>
+#include <string>
 
 #include "platform/rtl/files.h"
 #include "platform/rtl/memory.h"
 #include "platform/widgets/qt/qtgraphics.h"
 #include "platform/widgets/qt/testing.h"
+#include "script/qorcode.h"
 #include "script/qorscriptinit.h"
 #include "tests/script/fixtures.h"
 
@@ -21,6 +23,8 @@ int main(int argc, char** argv) {
   qor::InitQtGraphics();
   qor::testing::StartTestApplication();
   qor::test::InitScriptFixtures();
+  // The whole suite runs a second time with the run loop's fast paths off (CTest sets this).
+  if (const char* f = std::getenv("QOR_SCRIPT_FAST_PATHS"); f && std::string(f) == "0") qor::UseCombinedSteps = false;
   ::testing::InitGoogleTest(&argc, argv);
   int rc = RUN_ALL_TESTS();
   qor::DoneScriptUnits();
