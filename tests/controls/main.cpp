@@ -1,0 +1,23 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdlib>
+
+#include "controls/qorcontrolsinit.h"
+#include "platform/rtl/files.h"
+#include "platform/widgets/qt/qtgraphics.h"
+#include "platform/widgets/qt/testing.h"
+
+int main(int argc, char** argv) {
+  // Grids are real windows painted through Qt, on its offscreen platform.
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  qor::SetCommandLine(argc, argv);
+  qor::InitControlsUnits();
+  qor::InitQtGraphics();
+  qor::testing::StartTestApplication();
+  ::testing::InitGoogleTest(&argc, argv);
+  int rc = RUN_ALL_TESTS();
+  qor::DoneControlsUnits();
+  return rc;
+}
