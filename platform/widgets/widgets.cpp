@@ -9,6 +9,7 @@
 #include "platform/widgets/clock.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/forms.h"
+#include "platform/widgets/grids.h"
 #include "platform/widgets/buttons.h"
 #include "platform/widgets/checklst.h"
 #include "platform/widgets/comctrls.h"
@@ -17,6 +18,7 @@
 #include "platform/widgets/mask.h"
 #include "platform/widgets/menus.h"
 #include "platform/widgets/stdctrls.h"
+#include "platform/widgets/treeview.h"
 
 namespace qor {
 
@@ -320,6 +322,8 @@ void InitWidgetsUnit() {
   InitButtonsUnit();
   InitCheckLstUnit();
   InitMaskUnit();
+  InitGridsUnit();
+  InitTreeViewUnit();
   TControl::RegisterHandlers();
   TCustomForm::RegisterHandlers();
   TButton::RegisterHandlers();

@@ -503,6 +503,16 @@ void ConnectScrollBar(QScrollBar* sb, TWinControl* control, std::uint32_t msg) {
     int pos = guard->sliderPosition();
     Guarded(control, [&] { control->Perform(msg, MakeScrollWParam(code, pos)); });
   });
+  // The thumb let go: where it ended (a grid without thumb tracking scrolls only now).
+  if (msg == 0) return;
+  QObject::connect(sb, &QAbstractSlider::sliderReleased, sb, [guard, control, msg] {
+    if (!guard) return;
+    TQtPeer* owner = nullptr;
+    for (QWidget* w = guard; w && !owner; w = w->parentWidget()) owner = PeerOf(w);
+    if (!owner || owner->Control() != control) return;
+    int pos = guard->sliderPosition();
+    Guarded(control, [&] { control->Perform(msg, MakeScrollWParam(SB_THUMBPOSITION, pos)); });
+  });
 }
 
 void TQtPeer::SetScrollBar(int bar, const TScrollBarInfo& info) {

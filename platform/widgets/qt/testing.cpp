@@ -401,6 +401,12 @@ void ScrollBarAction(TWinControl* control, int bar, int sbCode, int pos) {
     case SB_THUMBTRACK:
       sb->setSliderPosition(pos);
       return;
+    case SB_THUMBPOSITION:
+      // Dragged there and let go.
+      sb->setSliderDown(true);
+      sb->setSliderPosition(pos);
+      sb->setSliderDown(false);
+      return;
     default: throw EInvalidOperation("Unsupported scroll code " + std::to_string(sbCode));
   }
   sb->triggerAction(a);

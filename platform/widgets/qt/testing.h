@@ -78,7 +78,8 @@ void AnswerDialogCancel();
 // All answers still queued (modal forms, menus and dialogs).
 int PendingAnswers();
 // A native scroll-bar action on the control's bar (0 horizontal, 1 vertical), as a user's click
-// on an arrow, the page area or a drag of the thumb would cause (an SB_ code; pos for a thumb).
+// on an arrow, the page area or a drag of the thumb would cause (an SB_ code; pos for a thumb:
+// SB_THUMBTRACK moves it, SB_THUMBPOSITION moves it and lets go).
 void ScrollBarAction(TWinControl* control, int bar, int sbCode, int pos = 0);
 // Descriptions of the modal forms that nobody answered since the last call.
 std::vector<std::string> TakeFailures();
