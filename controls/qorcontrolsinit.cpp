@@ -1,5 +1,7 @@
 #include "controls/qorcontrolsinit.h"
 
+#include "controls/qorfirstgrid.h"
+#include "controls/qortextgrid.h"
 #include "controls/qortextstyles.h"
 #include "script/qorscriptinit.h"
 
@@ -13,12 +15,16 @@ void InitControlsUnits() {
   if (Started) return;
   InitScriptUnits();
   InitQorTextStylesUnit();
+  InitQorFirstGridUnit();
+  // Draws the glyphs: needs the graphics backend.
+  InitQorTextGridUnit();
   Started = true;
 }
 
 void DoneControlsUnits() {
   if (!Started) return;
   Started = false;
+  DoneQorTextGridUnit();
   DoneQorTextStylesUnit();
   DoneScriptUnits();
 }

@@ -13,8 +13,9 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
   qor::SetCommandLine(argc, argv);
-  qor::InitControlsUnits();
+  // The graphics backend first: the grid unit draws its glyphs at start-up.
   qor::InitQtGraphics();
+  qor::InitControlsUnits();
   qor::testing::StartTestApplication();
   ::testing::InitGoogleTest(&argc, argv);
   int rc = RUN_ALL_TESTS();
