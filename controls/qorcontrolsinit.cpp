@@ -1,6 +1,8 @@
 #include "controls/qorcontrolsinit.h"
 
 #include "controls/qorfirstgrid.h"
+#include "controls/qorgrid.h"
+#include "controls/qorsimplegrid.h"
 #include "controls/qortextgrid.h"
 #include "controls/qortextstyles.h"
 #include "script/qorscriptinit.h"
@@ -18,6 +20,8 @@ void InitControlsUnits() {
   InitQorFirstGridUnit();
   // Draws the glyphs: needs the graphics backend.
   InitQorTextGridUnit();
+  InitQorSimpleGridUnit();
+  InitQorGridUnit();
   Started = true;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/rtl/files.h"
 #include "platform/widgets/qt/qtgraphics.h"
 #include "platform/widgets/qt/testing.h"
+#include "tests/controls/fixture.h"
 
 int main(int argc, char** argv) {
   // Grids are real windows painted through Qt, on its offscreen platform.
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   // The graphics backend first: the grid unit draws its glyphs at start-up.
   qor::InitQtGraphics();
   qor::InitControlsUnits();
+  qor::test::InitControlsFixtures();
   qor::testing::StartTestApplication();
   ::testing::InitGoogleTest(&argc, argv);
   int rc = RUN_ALL_TESTS();
