@@ -1476,4 +1476,13 @@ std::string SelectFile(const std::string& Filter) {
 
 std::string SelectFiles(const std::string& Filter) { return SelectFileDialog(Filter, TOpenOptions{ofAllowMultiSelect}); }
 
+// ---------------------------------------------------------------------------------------------
+std::string TreeNodePath(const TTreeNode* Node, const std::string& Separator) {
+  std::vector<const TTreeNode*> chain;
+  for (const TTreeNode* n = Node; n; n = n->Parent()) chain.push_back(n);
+  std::string r;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) r += (*it)->Text() + Separator;
+  return r;
+}
+
 }  // namespace qor

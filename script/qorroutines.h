@@ -20,6 +20,7 @@
 #include "platform/rtl/tvarrec.h"
 #include "platform/rtl/variant.h"
 #include "platform/widgets/commdlg.h"
+#include "platform/widgets/treeview.h"
 
 namespace qor {
 
@@ -399,5 +400,11 @@ std::string SelectFileDialog(const std::string& Filter, TOpenOptions Options);
 std::string SelectFile(const std::string& Filter);
 // With only ofAllowMultiSelect.
 std::string SelectFiles(const std::string& Filter);
+
+// ---------------------------------------------------------------------------------------------
+// Tree nodes.
+
+// The texts of Node and its parents, root first, each followed by Separator; empty for nil.
+std::string TreeNodePath(const TTreeNode* Node, const std::string& Separator);
 
 }  // namespace qor

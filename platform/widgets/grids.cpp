@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/classes/classbuilder.h"
+#include "platform/classes/filer.h"
 #include "platform/classes/registry.h"
 #include "platform/widgets/canvas.h"
 #include "platform/widgets/shortcuts.h"
@@ -619,16 +620,6 @@ void TCustomGrid::FocusCell(int ACol, int ARow, bool MoveAnchor) {
 void TCustomGrid::Paint() {
   TCanvas* c = Canvas();
   TRect all = TCustomControl::ClientRect();
-  c->Brush()->SetStyle(bsSolid);
-  c->Brush()->SetColor(Color());
-  c->FillRect(all);
-  if (FBorderStyle == bsSingle) {
-    TRect fr = all;
-    c->Pen()->SetStyle(psSolid);
-    c->Pen()->SetWidth(1);
-    Frame3D(c, fr, clBtnShadow, clBtnHighlight, 1);
-    Frame3D(c, fr, clWindowFrame, clBtnFace, 1);
-  }
   TRect in = Inner();
   // The lines to visit along each axis: the fixed ones, then the scrolled ones that show.
   auto visible = [&](const TGridAxis& a, int fixed, int first, int origin, int end) {
@@ -646,10 +637,30 @@ void TCustomGrid::Paint() {
   };
   auto cols = visible(FCols, FFixedCols, FLeftCol, in.Left, in.Right);
   auto rows = visible(FRows, FFixedRows, FTopRow, in.Top, in.Bottom);
+  int lw = GridLineWidth();
+  // Where the cells end; each cell fills itself, so only the rest is filled here.
+  int gridRight = cols.empty() ? in.Left : std::min(cols.back().second + FCols.Extent(cols.back().first), in.Right);
+  int gridBottom = rows.empty() ? in.Top : std::min(rows.back().second + FRows.Extent(rows.back().first), in.Bottom);
+  c->Brush()->SetStyle(bsSolid);
+  c->Brush()->SetColor(Color());
+  if (FDefaultDrawing) {
+    c->FillRect(Rect(gridRight, in.Top, in.Right, in.Bottom));
+    c->FillRect(Rect(in.Left, gridBottom, gridRight, in.Bottom));
+  } else {
+    c->FillRect(all);
+  }
+  if (FBorderStyle == bsSingle) {
+    TRect fr = all;
+    c->Pen()->SetStyle(psSolid);
+    c->Pen()->SetWidth(1);
+    Frame3D(c, fr, clBtnShadow, clBtnHighlight, 1);
+    Frame3D(c, fr, clWindowFrame, clBtnFace, 1);
+  }
   TGridRect sel = Selection();
   bool focused = Focused() || (FInplaceEdit && FInplaceEdit->Focused());
-  int lw = GridLineWidth();
   TWeakRef self(this);
+  c->Font()->Assign(Font());
+  TColor fontColor = Font()->Color();
   for (auto [r, y] : rows) {
     int h = FRows.Size(r);
     for (auto [col, x] : cols) {
@@ -669,7 +680,10 @@ void TCustomGrid::Paint() {
       clip.Right = std::min(clip.Right, in.Right);
       clip.Bottom = std::min(clip.Bottom, in.Bottom);
       c->SetClipRect(clip);
-      c->Font()->Assign(Font());
+      // The tools as a handler expects them: the grid's font, the cell's colours.
+      if (c->Font()->Color() != fontColor || c->Font()->Style() != Font()->Style() ||
+          c->Font()->Name() != Font()->Name() || c->Font()->Height() != Font()->Height())
+        c->Font()->Assign(Font());
       c->Brush()->SetStyle(bsSolid);
       if (FDefaultDrawing) {
         TColor back = fixed ? FFixedColor : st.Contains(gdSelected) ? clHighlight : Color();
@@ -687,17 +701,39 @@ void TCustomGrid::Paint() {
       }
       if (FDefaultDrawing && st.Contains(gdFocused) && focused && !FEditorMode && !FOptions.Contains(goRowSelect))
         c->DrawFocusRect(cell);
-      // The grid lines on the cell's right and bottom.
-      if (lw > 0) {
-        bool vert = fixed ? FOptions.Contains(goFixedVertLine) : FOptions.Contains(goVertLine);
-        bool horz = fixed ? FOptions.Contains(goFixedHorzLine) : FOptions.Contains(goHorzLine);
-        clip.Right = std::min(cell.Right + lw, in.Right);
-        clip.Bottom = std::min(cell.Bottom + lw, in.Bottom);
-        c->SetClipRect(clip);
-        c->Brush()->SetColor(fixed ? clBlack : clSilver);
-        if (vert) c->FillRect(Rect(cell.Right, cell.Top, cell.Right + lw, cell.Bottom + lw));
-        if (horz) c->FillRect(Rect(cell.Left, cell.Bottom, cell.Right + lw, cell.Bottom + lw));
+    }
+  }
+  // The grid lines, one strip per line and band: right of each column, below each row.
+  if (lw > 0 && !rows.empty() && !cols.empty()) {
+    c->SetClipRect(in);
+    int fixedBottom = gridBottom, fixedRight = gridRight;
+    for (auto [r, y] : rows)
+      if (r >= FFixedRows) {
+        fixedBottom = y;
+        break;
       }
+    for (auto [col, x] : cols)
+      if (col >= FFixedCols) {
+        fixedRight = x;
+        break;
+      }
+    auto strip = [&](bool fixed, const TRect& r) {
+      c->Brush()->SetColor(fixed ? clBlack : clSilver);
+      c->FillRect(r);
+    };
+    bool fv = FOptions.Contains(goFixedVertLine), v = FOptions.Contains(goVertLine);
+    bool fh = FOptions.Contains(goFixedHorzLine), hz = FOptions.Contains(goHorzLine);
+    for (auto [col, x] : cols) {
+      int lx = x + FCols.Size(col);
+      bool fixedCol = col < FFixedCols;
+      if (fv && in.Top < fixedBottom) strip(true, Rect(lx, in.Top, lx + lw, fixedBottom));
+      if ((fixedCol ? fv : v) && fixedBottom < gridBottom) strip(fixedCol, Rect(lx, fixedBottom, lx + lw, gridBottom));
+    }
+    for (auto [r, y] : rows) {
+      int ly = y + FRows.Size(r);
+      bool fixedRow = r < FFixedRows;
+      if (fh && in.Left < fixedRight) strip(true, Rect(in.Left, ly, fixedRight, ly + lw));
+      if ((fixedRow ? fh : hz) && fixedRight < gridRight) strip(fixedRow, Rect(fixedRight, ly, gridRight, ly + lw));
     }
   }
   if (FDefaultDrawing && focused && !FEditorMode && FOptions.Contains(goRowSelect)) {
@@ -816,6 +852,30 @@ void TCustomGrid::Loaded() {
   FLeftCol = std::clamp(FLeftCol, FFixedCols, std::max(MaxLeftCol(), FFixedCols));
   UpdateScrollBar();
   if (FOptions.Contains(goAlwaysShowEditor) && FOptions.Contains(goEditing)) ShowEditor();
+}
+
+void TCustomGrid::DefineProperties(TFiler* Filer) {
+  TCustomControl::DefineProperties(Filer);
+  auto define = [&](const char* name, TGridAxis& axis, bool vertical) {
+    Filer->DefineProperty(
+        name,
+        [this, &axis, vertical](TReader* r) {
+          r->ReadListBegin();
+          for (int i = 0; !r->EndOfList(); ++i) {
+            int v = r->ReadInteger();
+            if (i < axis.Count()) vertical ? SetRowHeights(i, v) : SetColWidths(i, v);
+          }
+          r->ReadListEnd();
+        },
+        [&axis](TWriter* w) {
+          w->WriteListBegin();
+          for (int i = 0; i < axis.Count(); ++i) w->WriteInteger(axis.Size(i));
+          w->WriteListEnd();
+        },
+        !axis.Uniform());
+  };
+  define("ColWidths", FCols, false);
+  define("RowHeights", FRows, true);
 }
 
 // --- Keys ---

@@ -212,6 +212,8 @@ class TCustomGrid : public TCustomControl {
  protected:
   void CreateWnd() override;
   void Loaded() override;
+  // ColWidths and RowHeights in form texts: a list of every line's size, stored when one differs.
+  void DefineProperties(TFiler* Filer) override;
   // The column-collection creation step: run from AfterConstruction, so an override is reached.
   virtual void CreateColumns() {}
   virtual TInplaceEdit* CreateEditor();

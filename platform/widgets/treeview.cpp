@@ -742,6 +742,20 @@ void TCustomTreeView::KeyDown(std::uint16_t& Key, TShiftState Shift) {
   Key = 0;
 }
 
+void TCustomTreeView::KeyPress(std::string& Key) {
+  TWeakRef self(this);
+  TCustomControl::KeyPress(Key);
+  // "+", "-" and "*" as typed (the toolkit reports the keypad's keys as characters too).
+  if (!self.Get() || !FSelected || Key.size() != 1) return;
+  switch (Key[0]) {
+    case '+': FSelected->Expand(false); break;
+    case '-': FSelected->Collapse(false); break;
+    case '*': FSelected->Expand(true); break;
+    default: return;
+  }
+  Key.clear();
+}
+
 // --- Drag and drop: the node under the press is what is dragged; targets mark DropTarget ---
 void TCustomTreeView::DoStartDrag(TDragObject*& DragObject) {
   TCustomControl::DoStartDrag(DragObject);

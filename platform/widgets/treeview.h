@@ -235,6 +235,7 @@ class TCustomTreeView : public TCustomControl {
   void DoEndDrag(TObject* Target, int X, int Y) override;
   void DblClick() override;
   void KeyDown(std::uint16_t& Key, TShiftState Shift) override;
+  void KeyPress(std::string& Key) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   bool WantsKey(std::uint16_t Key, TShiftState Shift) const override;
   void Paint() override;

@@ -15,6 +15,7 @@
 #include "platform/widgets/comctrls.h"
 #include "platform/widgets/commdlg.h"
 #include "platform/widgets/extctrls.h"
+#include "platform/widgets/listview.h"
 #include "platform/widgets/mask.h"
 #include "platform/widgets/menus.h"
 #include "platform/widgets/stdctrls.h"
@@ -324,6 +325,7 @@ void InitWidgetsUnit() {
   InitMaskUnit();
   InitGridsUnit();
   InitTreeViewUnit();
+  InitListViewUnit();
   TControl::RegisterHandlers();
   TCustomForm::RegisterHandlers();
   TButton::RegisterHandlers();

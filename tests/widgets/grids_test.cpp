@@ -1,6 +1,7 @@
 #include <QImage>
 
 #include "platform/classes/classbuilder.h"
+#include "platform/classes/formtext.h"
 #include "platform/widgets/grids.h"
 #include "platform/widgets/shortcuts.h"
 #include "tests/testing/errors.h"
@@ -274,6 +275,36 @@ TEST_F(GridTest, AStringGridWithFixedLinesIsGrabbed) {
   PressKey(grid, VK_DOWN);
   PressKey(grid, VK_RIGHT, TShiftState{ssShift});
   EXPECT_TRUE(SaveFormImage(form, "string_grid.png"));
+}
+
+}  // namespace
+}  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+TEST_F(WidgetTest, AGridReadsItsOptionsAndLineSizesFromAFormText) {
+  TForm* f = NewForm();
+  ReadComponentFromText(
+      "object Form1: TForm\n"
+      "  object Grid1: TStringGrid\n"
+      "    ColCount = 3\n"
+      "    RowCount = 4\n"
+      "    Options = [goFixedVertLine, goFixedHorzLine, goEditing, goTabs]\n"
+      "    ColWidths = (\n      20\n      30\n      40)\n"
+      "    RowHeights = (\n      24\n      -1\n      24\n      24)\n"
+      "  end\n"
+      "end\n",
+      f);
+  auto* g = static_cast<TStringGrid*>(f->FindComponent("Grid1"));
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->Options(), (TGridOptions{goFixedVertLine, goFixedHorzLine, goEditing, goTabs}));
+  EXPECT_EQ(g->ColWidths(2), 40);
+  EXPECT_EQ(g->RowHeights(1), -1);
+  std::string text = WriteComponentToText(g);
+  EXPECT_NE(text.find("ColWidths = ("), std::string::npos) << text;
+  EXPECT_NE(text.find("40)"), std::string::npos) << text;
+  EXPECT_NE(text.find("Options = [goFixedVertLine, goFixedHorzLine, goEditing, goTabs]"), std::string::npos) << text;
 }
 
 }  // namespace

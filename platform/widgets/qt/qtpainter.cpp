@@ -260,27 +260,57 @@ void TQtPainter::Ellipse(const TRect& r, const TPenData& pen, const TBrushData& 
   FPainter->drawEllipse(QRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1));
 }
 
+const TQtPainter::TFontEntry& TQtPainter::CachedFont(const TFontData& font) {
+  // The colour does not change the face or its metrics.
+  auto same = [&](const TFontData& k) {
+    return k.Height == font.Height && k.Style == font.Style && k.Pitch == font.Pitch && k.Name == font.Name;
+  };
+  for (std::size_t i = 0; i < FFonts.size(); ++i)
+    if (same(FFonts[i]->Key)) {
+      if (i > 0) std::swap(FFonts[i], FFonts[0]);
+      return *FFonts[0];
+    }
+  QFont f = ToQFont(font);
+  FFonts.insert(FFonts.begin(), std::make_unique<TFontEntry>(TFontEntry{font, f, QFontMetrics(f)}));
+  if (FFonts.size() > 16) FFonts.pop_back();
+  return *FFonts[0];
+}
+
+void TQtPainter::ClipForText(const TRect* clip) {
+  if (!clip) return;
+  QRect c = QR(*clip);
+  if (FHasClip) c = c.intersected(QR(FClip));
+  FPainter->setClipRect(c);
+}
+
+void TQtPainter::UnclipForText(const TRect* clip) {
+  if (!clip) return;
+  if (FHasClip) FPainter->setClipRect(QR(FClip));
+  else FPainter->setClipping(false);
+}
+
+// Text is the per-cell path of grids and lists: no state saved and restored around it, and the
+// font with its metrics from the cache.
 void TQtPainter::TextOut(int x, int y, std::string_view text, const TFontData& font, const TBrushData& brush,
                          const TRect* clip) {
   if (!Active()) return;
-  TStateGuard g(FPainter);
-  QFont f = ToQFont(font);
-  QFontMetrics fm(f);
+  const TFontEntry& fe = CachedFont(font);
   QString s = QStr(text);
-  if (clip) FPainter->setClipRect(QR(*clip), FPainter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+  ClipForText(clip);
   if (brush.Style != bsClear && brush.Color != clNone)
-    FPainter->fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), ToQColor(brush.Color));
-  if (font.Color == clNone) return;
-  FPainter->setFont(f);
-  FPainter->setPen(ToQColor(font.Color));
-  FPainter->drawText(QPoint(x, y + fm.ascent()), s);
+    FPainter->fillRect(QRect(x, y, fe.Metrics.horizontalAdvance(s), fe.Metrics.height()), ToQColor(brush.Color));
+  if (font.Color != clNone) {
+    FPainter->setFont(fe.Font);
+    FPainter->setPen(ToQColor(font.Color));
+    FPainter->drawText(QPoint(x, y + fe.Metrics.ascent()), s);
+  }
+  UnclipForText(clip);
 }
 
 void TQtPainter::TextInRect(const TRect& r, const TRect* clip, std::string_view text, const TTextRectStyle& style,
                             const TFontData& font) {
   if (!Active() || font.Color == clNone) return;
-  TStateGuard g(FPainter);
-  QFont f = ToQFont(font);
+  const TFontEntry& fe = CachedFont(font);
   QString s = QStr(text);
   int flags = 0;
   flags |= style.Alignment == taRightJustify ? Qt::AlignRight : style.Alignment == taCenter ? Qt::AlignHCenter : Qt::AlignLeft;
@@ -291,16 +321,18 @@ void TQtPainter::TextInRect(const TRect& r, const TRect* clip, std::string_view 
   if (style.ShowPrefix) flags |= Qt::TextShowMnemonic;
   if (style.RightToLeft) FPainter->setLayoutDirection(Qt::RightToLeft);
   if (style.EndEllipsis && (style.SingleLine || !style.Wordbreak))
-    s = QFontMetrics(f).elidedText(s, Qt::ElideRight, std::max(0, r.Width()), flags & Qt::TextShowMnemonic);
-  if (clip) FPainter->setClipRect(QR(*clip), FPainter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-  FPainter->setFont(f);
+    s = fe.Metrics.elidedText(s, Qt::ElideRight, std::max(0, r.Width()), flags & Qt::TextShowMnemonic);
+  ClipForText(clip);
+  FPainter->setFont(fe.Font);
   FPainter->setPen(ToQColor(font.Color));
   FPainter->drawText(QR(r), flags, s);
+  UnclipForText(clip);
+  if (style.RightToLeft) FPainter->setLayoutDirection(Qt::LeftToRight);
 }
 
 TSize TQtPainter::TextExtent(std::string_view text, const TFontData& font) {
-  QFontMetrics fm(ToQFont(font));
-  return TSize{fm.horizontalAdvance(QStr(text)), fm.height()};
+  const TFontEntry& fe = CachedFont(font);
+  return TSize{fe.Metrics.horizontalAdvance(QStr(text)), fe.Metrics.height()};
 }
 
 void TQtPainter::DrawFocusRect(const TRect& r) {
@@ -355,8 +387,13 @@ void TQtPainter::SetPixel(int x, int y, TColor rgb) {
 
 void TQtPainter::SetClipRect(const TRect* r) {
   if (!Active()) return;
-  if (r) FPainter->setClipRect(QR(*r));
-  else FPainter->setClipping(false);
+  FHasClip = r != nullptr;
+  if (r) {
+    FClip = *r;
+    FPainter->setClipRect(QR(*r));
+  } else {
+    FPainter->setClipping(false);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,9 +4,11 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <memory>
+#include <vector>
 
 #include "platform/widgets/canvas.h"
 #include "platform/widgets/images.h"
@@ -52,6 +54,19 @@ class TQtPainter : public TCanvasPainter {
   QPainter* Painter() const noexcept { return FPainter; }
 
  private:
+  // A face and its metrics, kept per font while the painter lives (the most recent first).
+  struct TFontEntry {
+    TFontData Key;
+    QFont Font;
+    QFontMetrics Metrics;
+  };
+  const TFontEntry& CachedFont(const TFontData& font);
+  // A text's own clip, inside the one SetClipRect gave, and back.
+  void ClipForText(const TRect* clip);
+  void UnclipForText(const TRect* clip);
+  std::vector<std::unique_ptr<TFontEntry>> FFonts;
+  TRect FClip;
+  bool FHasClip = false;
   bool ApplyPen(const TPenData& pen);      // false: the pen draws nothing
   bool ApplyBrush(const TBrushData& brush); // false: the brush fills nothing
   void ResetMode();
