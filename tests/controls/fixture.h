@@ -43,6 +43,9 @@ class TTestGrid : public TQORCustomGrid {
   TQORGridVectors* GetVectors() const { return Vectors(); }
   void SetVectors(TQORGridVectors* v) { Vectors()->Assign(v); }
 
+  // Tests only: a flipped grid of this class (real subclasses flip in their constructor).
+  void ForceFlipped() { SetFlipped(true); }
+
   std::vector<std::vector<std::string>> Rows;  // Rows[record][vector]
   int Current = 0;
   int Active = 0;

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <filesystem>
+#include <map>
 
 #include "core/qorsys.h"
 #include "platform/widgets/canvas.h"
@@ -569,6 +570,126 @@ TEST_F(GridTest, GrabbedGridsLookRight) {
   QColor hi = img.pixelColor(g->Left() + cur.Left + 4, g->Top() + cur.Top + 2);
   EXPECT_EQ(hi, QColor(ColorToRGB(clHighlight) & 0xFF, (ColorToRGB(clHighlight) >> 8) & 0xFF,
                        (ColorToRGB(clHighlight) >> 16) & 0xFF));
+}
+
+
+// Records the cell kind each data cell was drawn with.
+class TKindGrid : public TTestGrid {
+  QOR_CLASS(TKindGrid, TTestGrid)
+  using TTestGrid::TTestGrid;
+  void DrawVectorCell(TGridVector* Vector, int ACol, int ARow, int R, int V, TRect Rect, TTextFormat* AFormat,
+                      TGridDrawState State) override {
+    Kinds[{R, V}] = static_cast<TKindVector*>(Vector)->LastKind;
+    TTestGrid::DrawVectorCell(Vector, ACol, ARow, R, V, Rect, AFormat, State);
+  }
+  bool IsEditingCell() override { return Editing; }
+  struct TKindVector : TTestVector {
+    using TTestVector::TTestVector;
+    TTextFormat* GetCellFormat(int Kind) override {
+      LastKind = Kind;
+      return TTestVector::GetCellFormat(Kind);
+    }
+    int LastKind = -1;
+  };
+  TTextVectors* CreateVectors() override { return New<TQORGridVectors>(TTestVector::StaticClass(), this); }
+  std::map<std::pair<int, int>, int> Kinds;
+  bool Editing = false;
+};
+
+TEST_F(GridTest, DataCellsTakeTheirKindFromFocusLayoutAndEditing) {
+  for (bool flipped : {false, true}) {
+    for (bool editing : {false, true}) {
+      SCOPED_TRACE(std::string(flipped ? "flipped" : "normal") + (editing ? " editing" : ""));
+      qor::testing::ResetApplication();
+      auto* f = New<TForm>(Application, 0);
+      f->SetBounds(50, 50, 400, 250);
+      auto* g = New<TKindGrid>(f);
+      if (flipped) g->ForceFlipped();
+      g->SetParent(f);
+      g->SetBounds(0, 0, 380, 200);
+      g->Rows = {{"1", "a"}, {"2", "b"}, {"3", "c"}};
+      g->BeginVectorsUpdate();
+      for (const char* c : {"A", "B"}) {
+        auto* v = New<TKindGrid::TKindVector>(g->Vectors());
+        v->Title()->SetCaption(c);
+      }
+      g->EndVectorsUpdate();
+      g->Current = 1;
+      g->Editing = editing;
+      g->GoToVector(1);
+      g->SetRecordLine(g->RecordToLine(1));
+      f->Show();
+      g->SetFocus();
+      g->Kinds.clear();
+      qor::testing::GrabForm(f);
+      ASSERT_TRUE(g->Focused());
+      EXPECT_EQ((g->Kinds[{1, 1}]), editing ? (flipped ? 2 : 1) : 3);
+      EXPECT_EQ((g->Kinds[{1, 0}]), flipped ? 2 : 1);
+      EXPECT_EQ((g->Kinds[{0, 1}]), 1);
+      EXPECT_EQ((g->Kinds[{2, 0}]), 1);
+    }
+  }
+}
+
+TEST_F(GridTest, ImageDisplayShowsTheNumberedPicture) {
+  auto* f = New<TForm>(Application, 0);
+  f->SetBounds(50, 50, 300, 200);
+  auto* images = New<TImageList>(f);
+  images->SetSize(16, 16);
+  const TColor colours[] = {clRed, clLime, clBlue, clFuchsia};
+  for (TColor c : colours) {
+    TAutoFree<TBitmap> b(New<TBitmap>());
+    b->SetSize(16, 16);
+    b->Canvas()->Brush()->SetColor(c);
+    b->Canvas()->FillRect(0, 0, 16, 16);
+    images->Add(b.get(), nullptr);
+  }
+  auto* g = New<TTestGrid>(f);
+  g->SetParent(f);
+  g->SetBounds(0, 0, 280, 150);
+  g->SetImages(images);
+  g->Rows = {{"3"}, {"x"}, {"9"}};
+  g->AddVector("Картинка", 60)->SetImageDisplay(true);
+  g->Current = -1;
+  f->Show();
+  QImage img = qor::testing::GrabForm(f);
+  auto at = [&](int record, int dx) {
+    TRect r = g->CellRect(g->VectorToLine(0), g->RecordToLine(record));
+    return img.pixelColor(g->Left() + r.Left + dx, g->Top() + (r.Top + r.Bottom) / 2);
+  };
+  EXPECT_EQ(at(0, 8), QColor(255, 0, 255)) << "image 3";
+  EXPECT_EQ(at(1, 14), QColor(255, 255, 225)) << "text: the data format's background";
+  EXPECT_EQ(at(2, 8), QColor(255, 255, 225)) << "no image 9: nothing drawn";
+  // Freeing the image list clears the grid's reference.
+  images->Free();
+  EXPECT_EQ(g->Images(), nullptr);
+}
+
+TEST_F(GridTest, EnterTogglesTheEditorUnlessTheVectorIsReadOnly) {
+  auto* f = New<TForm>(Application, 0);
+  f->SetBounds(50, 50, 300, 200);
+  auto* g = New<TTestGrid>(f);
+  g->SetParent(f);
+  g->SetBounds(0, 0, 280, 150);
+  g->Rows = {{"1", "a"}, {"2", "b"}};
+  g->AddVector("A");
+  g->AddVector("B");
+  g->GoToVector(1);
+  f->Show();
+  g->SetFocus();
+  std::string key = "\r";
+  g->KeyPress(key);
+  EXPECT_TRUE(g->EditorMode());
+  EXPECT_TRUE(key.empty());
+  key = "\r";
+  g->KeyPress(key);
+  EXPECT_FALSE(g->EditorMode());
+  g->Vectors()->Items(1)->SetReadOnly(true);
+  key = "\r";
+  g->KeyPress(key);
+  EXPECT_FALSE(g->EditorMode());
+  EXPECT_TRUE(key.empty());
+  EXPECT_FALSE(g->CanEditCell());
 }
 
 }  // namespace
