@@ -672,7 +672,8 @@ void TSimpleGrid::SyncWithData() {
   int current = GetCurrentRecord();
   if (cursor == current) return;
   if (!Options().Contains(goAlwaysShowEditor)) HideEditor();
-  MoveColRow(Flipped(), RecordToLine(cursor), RecordToLine(current));
+  // The cursor goes to the current record's line (the lines themselves keep their order).
+  SetRecordLine(RecordToLine(current));
 }
 
 void TSimpleGrid::StoreEditText() {

@@ -692,5 +692,29 @@ TEST_F(GridTest, EnterTogglesTheEditorUnlessTheVectorIsReadOnly) {
   EXPECT_FALSE(g->CanEditCell());
 }
 
+TEST_F(GridTest, CursorFollowsTheDataAndScrollingFreezesPendingVectors) {
+  auto* f = New<TForm>(Application, 0);
+  f->SetBounds(50, 50, 300, 200);
+  auto* g = New<TTestGrid>(f);
+  g->SetParent(f);
+  g->SetBounds(0, 0, 200, 150);
+  g->Rows = {{"1", "a", "x", "y", "z", "w"}, {"2", "b"}, {"3", "c"}, {"4", "d"}};
+  g->BeginVectorsUpdate();
+  for (const char* c : {"A", "B", "C", "D", "E", "F"}) g->AddVector(c, 60);
+  g->EndVectorsUpdate();
+  f->Show();
+  g->Current = 2;
+  g->SyncWithData();
+  EXPECT_EQ(g->RecordIndex(), 2);
+  EXPECT_EQ(g->Vectors()->Items(0)->Title()->Caption(), "A") << "no line was reordered";
+
+  g->PendingFixedDataVecs = 1;
+  g->SetLeftCol(3);
+  EXPECT_EQ(g->FixedDataVecs(), 1);
+  EXPECT_EQ(g->FixedVectorCount(), 2);
+  EXPECT_EQ(g->VectorToLine(0), 1);
+  EXPECT_EQ(g->RecordIndex(), 2) << "the record line is kept";
+}
+
 }  // namespace
 }  // namespace qor::test
