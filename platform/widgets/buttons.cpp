@@ -223,7 +223,7 @@ void TSpeedButton::Paint() {
     c->Font()->Assign(Font());
     if (!Enabled()) c->Font()->SetColor(clGrayText);
     c->Brush()->SetStyle(bsClear);
-    TTextStyle ts;
+    TTextRectStyle ts;
     ts.ShowPrefix = true;
     cr.Left += off;
     cr.Top += off;

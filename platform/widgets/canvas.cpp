@@ -141,7 +141,7 @@ void TCanvas::TextRect(const TRect& r, int x, int y, std::string_view text) {
   Changed();
 }
 
-void TCanvas::TextRect(const TRect& r, int x, int y, std::string_view text, const TTextStyle& style) {
+void TCanvas::TextRect(const TRect& r, int x, int y, std::string_view text, const TTextRectStyle& style) {
   TCanvasPainter& p = RequirePainter();
   Changing();
   if (style.Opaque && FBrush->Style() != bsClear) p.FillRect(r, FBrush->Data());

@@ -27,7 +27,7 @@ struct TThemedState {
 };
 
 // Text drawing inside a rectangle.
-struct TTextStyle {
+struct TTextRectStyle {
   TAlignment Alignment = taLeftJustify;
   TTextLayout Layout = tlTop;
   bool SingleLine = true;   // line breaks are drawn as text on one line
@@ -60,7 +60,7 @@ class TCanvasPainter {
                        const TRect* clip) = 0;
   // Text laid out in r by the style (alignment, layout, wrapping, ellipsis, prefix); clip, when
   // given, limits it. The brush is not used here: the canvas fills an opaque rectangle itself.
-  virtual void TextInRect(const TRect& r, const TRect* clip, std::string_view text, const TTextStyle& style,
+  virtual void TextInRect(const TRect& r, const TRect* clip, std::string_view text, const TTextRectStyle& style,
                           const TFontData& font) = 0;
   virtual TSize TextExtent(std::string_view text, const TFontData& font) = 0;
   // The classic dotted focus frame: every other border pixel inverted, so drawing it twice undoes it.
@@ -110,7 +110,7 @@ class TCanvas : public TPersistent {
   // Text at (x, y), clipped to r; an opaque brush fills r first.
   void TextRect(const TRect& r, int x, int y, std::string_view text);
   // Text aligned inside r by the style (x and y shift a left/top aligned text as in the classic call).
-  void TextRect(const TRect& r, int x, int y, std::string_view text, const TTextStyle& style);
+  void TextRect(const TRect& r, int x, int y, std::string_view text, const TTextRectStyle& style);
   TSize TextExtent(std::string_view text);
   int TextWidth(std::string_view text) { return TextExtent(text).cx; }
   int TextHeight(std::string_view text) { return TextExtent(text).cy; }

@@ -424,7 +424,7 @@ void TStatusBar::Paint() {
   c->Font()->Assign(Font());
   c->Pen()->SetWidth(1);
   c->Pen()->SetStyle(psSolid);
-  TTextStyle st;
+  TTextRectStyle st;
   st.Layout = tlCenter;
   st.EndEllipsis = true;
   if (FSimplePanel || FPanels->Count() == 0) {
@@ -657,7 +657,7 @@ void TToolButton::Paint() {
   c->Font()->Assign(Font());
   if (!Enabled()) c->Font()->SetColor(clGrayText);
   c->Brush()->SetStyle(bsClear);
-  TTextStyle ts;
+  TTextRectStyle ts;
   ts.ShowPrefix = true;
   TRect tr = face;
   if (bar->List()) {

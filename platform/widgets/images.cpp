@@ -36,6 +36,8 @@ TGraphicsBackend& GraphicsBackend() {
 
 void RegisterResource(std::string_view name, std::string data) { Resources()[UpperCase(name)] = std::move(data); }
 
+bool UnregisterResource(std::string_view name) { return Resources().erase(UpperCase(name)) > 0; }
+
 const std::string* FindResourceData(std::string_view name) {
   auto it = Resources().find(UpperCase(name));
   return it == Resources().end() ? nullptr : &it->second;

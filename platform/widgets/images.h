@@ -63,6 +63,8 @@ TGraphicsBackend& GraphicsBackend();
 // Named binary resources compiled into the program (images such as "QORGPLUS"). Names ignore
 // letter case; registering a name again replaces its data.
 void RegisterResource(std::string_view name, std::string data);
+// Takes a named resource away; False when there was none.
+bool UnregisterResource(std::string_view name);
 const std::string* FindResourceData(std::string_view name);
 
 // ---------------------------------------------------------------------------------------------

@@ -530,7 +530,7 @@ void TCustomListView::Paint() {
       c->FillRect(h);
       TRect e = h;
       Frame3D(c, e, clBtnHighlight, clBtnShadow, 1);
-      TTextStyle ts;
+      TTextRectStyle ts;
       ts.Layout = tlCenter;
       ts.Alignment = col->Alignment();
       ts.EndEllipsis = true;
@@ -592,7 +592,7 @@ void TCustomListView::Paint() {
       if (!self.Get()) return;
     }
     if (!defaultDraw) continue;
-    TTextStyle ts;
+    TTextRectStyle ts;
     ts.Layout = tlCenter;
     ts.Opaque = true;
     ts.EndEllipsis = true;
@@ -606,7 +606,7 @@ void TCustomListView::Paint() {
       int x = r.Left + (FColumns->Count() > 0 ? FColumns->Items(0)->Width() : r.Width());
       for (int k = 1; k < FColumns->Count() && k - 1 < item->SubItems()->Count(); ++k) {
         TListColumn* col = FColumns->Items(k);
-        TTextStyle ss;
+        TTextRectStyle ss;
         ss.Layout = tlCenter;
         ss.Alignment = col->Alignment();
         ss.EndEllipsis = true;

@@ -33,7 +33,7 @@ void TCustomLabel::Paint() {
   c->Brush()->SetStyle(bsClear);
   c->Font()->Assign(Font());
   if (!Enabled()) c->Font()->SetColor(clGrayText);
-  TTextStyle style;
+  TTextRectStyle style;
   style.Alignment = FAlignment;
   style.Layout = FLayout;
   style.ShowPrefix = FShowAccelChar;
@@ -128,7 +128,7 @@ void TCustomPanel::Paint() {
   if (FText.empty()) return;
   c->Brush()->SetStyle(bsClear);
   c->Font()->Assign(Font());
-  TTextStyle style;
+  TTextRectStyle style;
   style.Alignment = FAlignment;
   style.Layout = tlCenter;
   style.ShowPrefix = true;

@@ -581,7 +581,7 @@ void TCustomGroupBox::Paint() {
   TRect tr = Rect(8, 0, 8 + ts.cx + 2, ts.cy);
   c->FillRect(tr);
   c->Brush()->SetStyle(bsClear);
-  TTextStyle style;
+  TTextRectStyle style;
   style.ShowPrefix = true;
   c->TextRect(tr, tr.Left + 1, 0, FText, style);
 }
@@ -1130,7 +1130,7 @@ void TCustomListBox::DrawItem(int Index, const TRect& Rect, TOwnerDrawState Stat
     return;
   }
   c->FillRect(Rect);
-  TTextStyle st;
+  TTextRectStyle st;
   st.Layout = tlCenter;
   c->TextRect(Rect, Rect.Left + 2, Rect.Top, FItems->Get(Index), st);
 }

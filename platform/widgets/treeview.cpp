@@ -864,7 +864,7 @@ void TCustomTreeView::Paint() {
     if (defaultDraw) {
       int w = c->TextWidth(n->Text()) + 4;
       TRect tr = Rect(x, y, std::min(x + w, in.Right), y + h);
-      TTextStyle ts;
+      TTextRectStyle ts;
       ts.Layout = tlCenter;
       ts.Opaque = true;
       c->TextRect(tr, x + 2, y, n->Text(), ts);

@@ -244,7 +244,7 @@ TEST_F(CanvasTest, TextRectStyleAlignsInsideTheRectangle) {
     c->Brush()->SetColor(clWhite);
     c->FillRect(r);
     c->Brush()->SetStyle(bsClear);
-    TTextStyle st;
+    TTextRectStyle st;
     st.Alignment = k.Align;
     st.Layout = tlCenter;
     c->TextRect(r, 5, 0, "Итого", st);
@@ -322,7 +322,7 @@ TEST(Canvas, SamplePicture) {
   const TPoint chevron[] = {{215, 55}, {225, 65}, {235, 55}};
   c->Polyline(chevron);
   c->Brush()->SetColor(clCream);
-  TTextStyle st;
+  TTextRectStyle st;
   st.Alignment = taCenter;
   st.Layout = tlCenter;
   st.Opaque = true;

@@ -356,7 +356,7 @@ void TQtPainter::TextOut(int x, int y, std::string_view text, const TFontData& f
   UnclipForText(clip);
 }
 
-void TQtPainter::TextInRect(const TRect& r, const TRect* clip, std::string_view text, const TTextStyle& style,
+void TQtPainter::TextInRect(const TRect& r, const TRect* clip, std::string_view text, const TTextRectStyle& style,
                             const TFontData& font) {
   if (!Active() || font.Color == clNone) return;
   const TFontEntry& fe = CachedFont(font);

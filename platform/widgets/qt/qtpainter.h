@@ -40,7 +40,7 @@ class TQtPainter : public TCanvasPainter {
   void Ellipse(const TRect& r, const TPenData& pen, const TBrushData& brush) override;
   void TextOut(int x, int y, std::string_view text, const TFontData& font, const TBrushData& brush,
                const TRect* clip) override;
-  void TextInRect(const TRect& r, const TRect* clip, std::string_view text, const TTextStyle& style,
+  void TextInRect(const TRect& r, const TRect* clip, std::string_view text, const TTextRectStyle& style,
                   const TFontData& font) override;
   TSize TextExtent(std::string_view text, const TFontData& font) override;
   void DrawFocusRect(const TRect& r) override;

@@ -1,0 +1,36 @@
+#include "controls/qorcontrolsinit.h"
+
+#include "controls/qorfirstgrid.h"
+#include "controls/qorgrid.h"
+#include "controls/qorsimplegrid.h"
+#include "controls/qortextgrid.h"
+#include "controls/qortextstyles.h"
+#include "script/qorscriptinit.h"
+
+namespace qor {
+
+namespace {
+bool Started = false;
+}  // namespace
+
+void InitControlsUnits() {
+  if (Started) return;
+  InitScriptUnits();
+  InitQorTextStylesUnit();
+  InitQorFirstGridUnit();
+  // Draws the glyphs: needs the graphics backend.
+  InitQorTextGridUnit();
+  InitQorSimpleGridUnit();
+  InitQorGridUnit();
+  Started = true;
+}
+
+void DoneControlsUnits() {
+  if (!Started) return;
+  Started = false;
+  DoneQorTextGridUnit();
+  DoneQorTextStylesUnit();
+  DoneScriptUnits();
+}
+
+}  // namespace qor
