@@ -1,4 +1,5 @@
 #include "reports/language/qordalvo_main.h"
+#include "reports/output/qordalvo_format.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -186,6 +187,8 @@ TRF::~TRF() {
   delete SheetNames;
   DBLinks->Free();
   Frames->Free();
+  // Last: the holders above release their lists through the registry first.
+  delete FormatReestrs;
   Colors->Free();
   delete FHeadless;
   if (CurrentRF == this) CurrentRF = nullptr;

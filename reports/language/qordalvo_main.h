@@ -33,6 +33,7 @@ class TRepStyles;
 class TTextSizes;
 class TTextSize;
 class TDalvoData;
+class TFormatStringReestrs;
 struct TGroupPartState;
 
 enum TLogColor : std::uint8_t { lcNormal, lcError, lcName, lcValue };
@@ -281,6 +282,8 @@ class TRF : public TComponent {
   TTextSizes* TextSizes;
   TDalvoDatas* OpenDatas;
   TMeasUnit ScriptUnit = muChar, OutputUnit = muChar;
+  // Every compiled format string of the run (made on first use); frees what is left at the end.
+  TFormatStringReestrs* FormatReestrs = nullptr;
 
   // ---- sheet options, interface, text layout
   bool ShowGrid = true, ShowHeadings = true;
