@@ -18,6 +18,7 @@
 #include "reports/language/qordalvo_keyvalues.h"
 #include "reports/language/qordalvo_lib.h"
 #include "reports/language/qordalvo_libfile.h"
+#include "reports/language/qordalvo_querykeys.h"
 #include "reports/language/qordalvo_main.h"
 #include "reports/language/qordalvo_runtime.h"
 #include "reports/model/qordalvo_data.h"
@@ -963,6 +964,25 @@ constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
   exec(keyUnderLine, DoUnderline);
   exec(keySeparatorDecimal, DoSeparatorDecimal);
   exec(keySeparatorThousand, DoSeparatorThousand);
+  // queries and tables
+  exec(keyDB, DoDB);
+  exec(keyDBQ, DoDBQ);
+  exec(keyRepQ, DoRepQ, FinishRepQ);
+  exec(parRepQFields, DoQueryFields);
+  exec(parrFieldsVals, DoQueryVals);
+  exec(parRepQSaveToFile, DoQuerySaveToFile);
+  exec(parRepQSkipRecords, DoSkipRecords);
+  exec(parRepQRefreshBy, DoRefreshBy);
+  exec(parRepQFixed, [](TRF*) {});  // a mark for the editor
+  exec(keyOpen, DoOpen, FinishOpen);
+  exec(parOpenCash, DoCash);
+  exec(parrCashOrdered, DoOrdered);
+  exec(parrOrderedDesc, DoOrderedDesc);
+  exec(keyClose, DoCloseTable);
+  exec(keyLink, DoLink);
+  exec(keyRec, DoRec);
+  exec(keyInsert, DoInsert);
+  exec(keySQLTimeOut, DoSQLTimeOut);
   return h;
 }
 

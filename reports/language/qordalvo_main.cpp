@@ -93,6 +93,14 @@ void TReportPart::ResetModel() {
   GroupBys->EachRowLevel = -1;
   IfMoreLines->Clear();
   PrepArgs->Clear();
+  SourceNumber = 1;
+  LinkFieldsMain.clear();
+  LinkFieldsLinked.clear();
+  LinkIndexMain.clear();
+  LinkIndexLinked.clear();
+  CurrentSource = PreviousSource = 0;
+  EndOfData = Packing = PackPending = ReopenPerRecord = ReopenPerLevel = false;
+  MainRecordsRead = 0;
   auto hooks = std::move(GroupState->Hooks);  // installed by the builder, not by keys
   *GroupState = TGroupPartState{};
   GroupState->Hooks = std::move(hooks);

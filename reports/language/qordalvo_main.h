@@ -132,6 +132,17 @@ class TReportPart : public TCollectionItem {
   TprepArgsKeys* PrepArgs;
   // The grouping state of the passes with the calls into later models (kept across resets).
   TGroupPartState* GroupState;
+  // The queries of the part: the number of the one being defined (1 is "A") and, per link number
+  // n, the field names of the main query and of query n (LINK).
+  std::int32_t SourceNumber = 1;
+  std::vector<std::vector<DStr>> LinkFieldsMain, LinkFieldsLinked;
+  std::vector<std::vector<int>> LinkIndexMain, LinkIndexLinked;
+  // Record navigation: the source of the current row, the one before, the end of the data.
+  std::int32_t CurrentSource = 0, PreviousSource = 0;
+  bool EndOfData = false;
+  bool Packing = false, PackPending = false;
+  bool ReopenPerRecord = false, ReopenPerLevel = false;
+  std::int32_t MainRecordsRead = 0;
   // Empties the columns, keeps level 0 only (with its defaults) and clears the part's rules.
   void ResetModel();
 };
@@ -282,6 +293,16 @@ class TRF : public TComponent {
   TTextSizes* TextSizes;
   TDalvoDatas* OpenDatas;
   TMeasUnit ScriptUnit = muChar, OutputUnit = muChar;
+  // ---- the table being defined by REPQ or OPEN (query and table keys)
+  DStr QueryName, QuerySQLRaw, QuerySQL, QueryFieldsText, QuerySkipText;
+  TDalvoData* CurrentData = nullptr;
+  std::int32_t QueryRefreshLevel = -2;
+  std::string QuerySaveToFile;  // UTF-8 path
+  DStr CashFieldsText, OrderedField;
+  bool OrderedDesc = false;
+  bool QueryIsOpen = false;  // the table is a report-wide OPEN table
+  std::int32_t PartQueryIndex = 0;
+  std::uint32_t QueryStartTicks = 0, OpenTime = 0, RepQTime = 0;
   // Every compiled format string of the run (made on first use); frees what is left at the end.
   TFormatStringReestrs* FormatReestrs = nullptr;
 

@@ -413,6 +413,30 @@ void ExStar(TFormatCommands& l, TFormatCommand& c) {
       NoField(rf, ref.Field);
       return;
     }
+    if (!ref.OptName.empty() && src->HasCache && src->Cache) {
+      // Both names cached: the answer comes from the cache and the table stays where it is.
+      const TCashRecs& cache = *src->Cache;
+      const auto keyAt = std::find(cache.FieldNames.begin(), cache.FieldNames.end(), ref.OptName);
+      const auto fieldAt = std::find(cache.FieldNames.begin(), cache.FieldNames.end(), ref.Field);
+      if (keyAt != cache.FieldNames.end() && fieldAt != cache.FieldNames.end()) {
+        const std::size_t n = cache.FieldNames.size(), k = static_cast<std::size_t>(keyAt - cache.FieldNames.begin()),
+                          f = static_cast<std::size_t>(fieldAt - cache.FieldNames.begin());
+        c.Result.clear();
+        c.IntResult = 0;
+        for (std::size_t row = 0; row + n <= cache.Values.size(); row += n)
+          if (VarToText(cache.Values[row + k]) == ref.OptValue) {
+            DStr v = VarToText(cache.Values[row + f]);
+            if (c.NeedsInt)
+              c.IntResult = v.empty() ? 0 : DStrToInt(v);
+            else {
+              l.EscapeLiteral(v);
+              c.Result = std::move(v);
+            }
+            break;
+          }
+        return;
+      }
+    }
     if (!ref.OptName.empty()) {
       TDalvoField* key = c.Bound ? c.KeyField : src->FieldByName(ref.OptName);
       if (!key) {

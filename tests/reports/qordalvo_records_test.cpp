@@ -1,0 +1,169 @@
+// Query and table keys, and the record walk of a part over its main and nested sources.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "dalvo_fixtures.h"
+#include "platform/rtl/exceptions.h"
+#include "reports/language/qordalvo_lib.h"
+#include "reports/language/qordalvo_libval.h"
+#include "reports/model/qordalvo_cols.h"
+#include "reports/model/qordalvo_data.h"
+#include "reports/model/qordalvo_records.h"
+
+namespace qor {
+namespace {
+
+using test::TRunFixture;
+using test::TTempDir;
+
+std::string ReadAll(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TCol* AddColumn(TReportPart* part, int source, const char* field) {
+  TCol* c = part->Cols->Add();
+  c->SourceIndex = source;
+  c->Alias = static_cast<char>('A' + source);
+  c->FieldName = field;
+  return c;
+}
+
+// The rows a part reads: each row's columns joined by "|".
+std::vector<std::string> WalkRows(TRF* rf) {
+  TReportPart* part = rf->CurPart;
+  ResolveSourceLinks(rf);
+  for (int i = 0; i < part->Datas->Count(); ++i) part->Datas->GetItem(i)->First();
+  PositionNestedSources(rf);
+  std::vector<std::string> rows;
+  for (int guard = 0; guard < 100; ++guard) {
+    ReadNextRecord(rf);
+    std::string row;
+    for (int i = 0; i < part->Cols->Count(); ++i)
+      row += (i ? "|" : "") + FromDStr(VarToText(*part->Cols->GetItem(i)->ValueRef));
+    rows.push_back(row);
+    if (part->EndOfData) break;
+  }
+  return rows;
+}
+
+TEST(RecordWalk, NestedSourcesFollowTheirMainRecord) {
+  TRunFixture f;
+  f.Run("-RepQ \"\" Fields \"ID I,M\" Vals \"1,M1\" Vals \"2,M2\" Vals \"3,M3\""
+        " -Link ID A.MID"
+        " -RepQ \"\" Fields \"MID I,N\" Vals \"1,N1a\" Vals \"1,N1b\" Vals \"3,N3a\"");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  TReportPart* part = f.RF->CurPart;
+  ASSERT_EQ(part->Datas->Count(), 2);
+  AddColumn(part, 0, "M");
+  AddColumn(part, 1, "N");
+  TCol* c = AddColumn(part, 0, "K");
+  c->CalcProps.Source = tsCalcConst;
+  c->CalcProps.ConstValue = Variant("k");
+  EXPECT_EQ(WalkRows(f.RF),
+            (std::vector<std::string>{"M1||k", "|N1a|k", "|N1b|k", "M2||k", "M3||k", "|N3a|k"}));
+  // The previous row's values stay for the tails.
+  EXPECT_EQ(FromDStr(VarToText(part->Cols->GetItem(1)->PrevValue)), "");
+  EXPECT_EQ(FromDStr(VarToText(part->Cols->GetItem(0)->PrevValue)), "M3");
+}
+
+TEST(RecordWalk, AnEmptyMainSourceGivesOneEmptyRowThenTheEnd) {
+  TRunFixture f;
+  f.Run("-RepQ \"\" Fields \"ID I,M\"");
+  AddColumn(f.RF->CurPart, 0, "M");
+  EXPECT_EQ(WalkRows(f.RF), std::vector<std::string>{""});
+  EXPECT_TRUE(f.RF->CurPart->EndOfData);
+}
+
+TEST(RecordWalk, LinkNamesResolveByTheFieldAloneAndUnknownOnesStayUnresolved) {
+  TRunFixture f;
+  f.Run("-RepQ \"\" Fields \"ID I\" -Link \"X.ID,NOPE\" \"B.id,b.MID\" -RepQ \"\" Fields \"ID I,MID I\"");
+  ResolveSourceLinks(f.RF);
+  TReportPart* part = f.RF->CurPart;
+  ASSERT_EQ(part->LinkIndexMain.size(), 2u);
+  EXPECT_EQ(part->LinkIndexMain[1], (std::vector<int>{0, -1}));
+  EXPECT_EQ(part->LinkIndexLinked[1], (std::vector<int>{0, 1}));
+  EXPECT_EQ(FindSourceFieldIndex(f.RF, 1, "whatever.mid"), 1);
+  EXPECT_EQ(FindSourceFieldIndex(f.RF, 5, "ID"), -1);
+}
+
+TEST(QueryKeys, ManualTablesAndFieldTypes) {
+  TRunFixture f;
+  f.Run("-RepQ \"\" Fields \"Имя S, Сумма F,Дата D,Кол I,Да B,Прочее\" Vals \"Ёж,1.5,31.12.2020,7,1,x\"");
+  ASSERT_TRUE(f.Errors().empty());
+  TDalvoData* a = f.RF->CurPart->Datas->GetItem(0);
+  ASSERT_EQ(a->Kind, rdtHandle);
+  const TFieldType want[] = {ftString, ftFloat, ftDateTime, ftInteger, ftBoolean, ftString};
+  ASSERT_EQ(a->Fields->Count(), 6);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(a->Fields->GetItem(i)->DataType, want[i]) << i;
+  EXPECT_EQ(FromDStr(a->Fields->GetItem(1)->Name), "Сумма");
+  EXPECT_EQ(a->Fields->GetItem(0)->DisplayWidth, 3);  // the name's length
+  EXPECT_EQ(FromDStr(a->Fields->GetItem(0)->AsString()), "Ёж");
+
+  TRunFixture g;
+  g.Run("-RepQ \"\" Fields \"A S,B X\"");
+  EXPECT_EQ(g.Errors(), std::vector<std::string>{"Для поля B указан неизвестный тип X"});
+}
+
+TEST(QueryKeys, OpenCashRecClose) {
+  TRunFixture f;
+  f.Run("-Open spr \"\" Fields \"ID I,NAME\" Vals \"1,один\" Vals \"5,пять\" Vals \"7,семь\" Cash \"*\" Ordered id Desc"
+        " -Rec SPR Next -Def A1,[*SPR.NAME] -Rec Spr First -Def A2,[*SPR.NAME] -Rec spr None"
+        " -Def A3,[*SPR.NAME?ID=7] -Def A4,[*SPR.NAME] -Rec Nope Next");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  EXPECT_EQ(f.Var("A1"), "пять");
+  EXPECT_EQ(f.Var("A2"), "один");
+  EXPECT_EQ(f.Var("A3"), "семь");
+  EXPECT_EQ(f.Var("A4"), "один");  // the cache answered: the table did not move
+  TDalvoData* spr = f.RF->OpenDatas->FindByName("SPR");
+  ASSERT_TRUE(spr && spr->Cache);
+  EXPECT_EQ(spr->Cache->FieldNames, (std::vector<DStr>{"ID", "NAME"}));
+  EXPECT_EQ(spr->Cache->OrderedIndex, 0);
+  EXPECT_FALSE(spr->Cache->Ascending);
+  EXPECT_EQ(spr->Cache->Values.size(), 6u);
+  f.Run("-Close Spr");
+  EXPECT_EQ(f.RF->OpenDatas->FindByName("SPR"), nullptr);
+  // Without a cache the look-up steps the table and leaves it on the found record.
+  TRunFixture g;
+  g.Run("-Open T \"\" Fields \"ID I,NAME\" Vals \"1,один\" Vals \"5,пять\""
+        " -Def A1,[*T.NAME?ID=5] -Def A2,[*T.NAME] -Insert T \"9,девять\" -Def A3,[*T.NAME?ID=9]");
+  EXPECT_EQ(g.Var("A1"), "пять");
+  EXPECT_EQ(g.Var("A2"), "пять");
+  EXPECT_EQ(g.Var("A3"), "девять");
+}
+
+// The run of a whole script headless, with its run log written to a file.
+TEST(QueryKeys, AScriptWritesTheExpectedLogLines) {
+  TTempDir dir;
+  const std::string log = dir / "run.log";
+  TRunFixture f;
+  f.Run("-Out " + log +
+        " -RepQ \"\" Fields \"ИМЯ,SUMMA F,ID I\" Vals \"Иванов Иван,12.5,1\" Vals \"Петров,7,2\""
+        " -Link ID ID"
+        " -RepQ \"\" Fields \"ID I,NOTE\" Vals \"1,первая\""
+        " -Open SPR \"\" Fields \"ID I,NAME\" Vals \"1,один\" Vals \"5,пять\" Cash \"*\" Ordered ID"
+        " -Def V,Ёж"
+        " -Mes \"[R12;[*A.SUMMA]]|\""
+        " -Mes \"[*SPR.NAME?ID=5]\""
+        " -Rec SPR Next -Mes \"[*SPR.NAME]\""
+        " -Mes \"[W7;w;L;.;[*A.ИМЯ]]|[&7;w]|[&7;w]\""
+        " -Mes \"[IFEMPTY[*B.NOTE];нет;[+[*B.NOTE]]]\""
+        " -Rec A Next -Mes \"[*ИМЯ] [=V] [CONV ANSI2KOI8R;[-[=V]]]\"");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  const std::string koi = FromDStr(RecodeStr(ToDStr("ёж"), StrToEncodingToEncoding("ANSI2KOI8R")));
+  // Each MES line is written as "\n" + text + "\n"; numbers in the locale's form.
+  EXPECT_EQ(ReadAll(log), "\n        12,5|\n"
+                          "\nпять\n"
+                          "\nпять\n"
+                          "\nИванов |Иван   |.......\n"
+                          "\nПЕРВАЯ\n"
+                          "\nПетров Ёж " + koi + "\n");
+}
+
+}  // namespace
+}  // namespace qor
