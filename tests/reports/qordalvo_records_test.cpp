@@ -5,7 +5,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/qorcls.h"
 #include "dalvo_fixtures.h"
+#include "data/qordbintf.h"
+#include "platform/classes/classbuilder.h"
+#include "platform/db/memds.h"
 #include "platform/rtl/exceptions.h"
 #include "reports/language/qordalvo_lib.h"
 #include "reports/language/qordalvo_libval.h"
@@ -70,6 +74,94 @@ TEST(RecordWalk, NestedSourcesFollowTheirMainRecord) {
   // The previous row's values stay for the tails.
   EXPECT_EQ(FromDStr(VarToText(part->Cols->GetItem(1)->PrevValue)), "");
   EXPECT_EQ(FromDStr(VarToText(part->Cols->GetItem(0)->PrevValue)), "M3");
+}
+
+// A query dataset whose rows depend on its SQL text ("...mid=N"): the texts it was given are
+// recorded, and every opening serves the rows of the text in force.
+std::vector<std::string> SqlLog;
+class TNestedQuery : public TMemDataSet, public IQueryControl {
+  QOR_CLASS(TNestedQuery, TMemDataSet)
+ public:
+  explicit TNestedQuery(TComponent* AOwner) : TMemDataSet(AOwner) {
+    FieldDefs()->Add("MID", ftInteger);
+    FieldDefs()->Add("N", ftString, 10);
+  }
+  std::string SQL;
+  std::string GetSQLText() override { return SQL; }
+  void SetSQLText(const std::string& v) override {
+    SQL = v;
+    SqlLog.push_back(v);
+  }
+  void SetParamCheck(bool) override {}
+  void Prepare() override {}
+  void ExecSQL() override {}
+  void PrepareSQL() override {}
+  void DoAfterOpen() override {
+    TMemDataSet::DoAfterOpen();
+    const std::string mid = SQL.substr(SQL.find('=') + 1);
+    if (mid == "1") {
+      AppendRowValues({Variant(1), Variant(std::string("N1a"))});
+      AppendRowValues({Variant(1), Variant(std::string("N1b"))});
+    } else if (mid == "3") {
+      AppendRowValues({Variant(3), Variant(std::string("N3a"))});
+    }
+    First();
+  }
+  QOR_IINTERFACE_FORWARD(TMemDataSet)
+};
+
+class TNestedFactory : public TInterfacedObject, public IrDataSets {
+  QOR_CLASS(TNestedFactory, TInterfacedObject)
+ public:
+  TDataSet* CreateDataSet(std::int32_t, TComponent* Owner) override { return New<TNestedQuery>(Owner); }
+  QOR_IINTERFACE_FORWARD(TInterfacedObject)
+};
+
+struct TNestedFactoryScope {
+  IPtr<IrDataSets> Saved;
+  TNestedFactoryScope() : Saved(RootEnv->DataSets) {
+    static bool defined = false;
+    if (!defined) {
+      defined = true;
+      DefineClass<TNestedQuery>().Implements<IQueryControl>();
+      DefineClass<TNestedFactory>().Implements<IrDataSets>();
+    }
+    RootEnv->DataSets = nullptr;
+    RootEnv->SetDataSets(New<TNestedFactory>());
+  }
+  ~TNestedFactoryScope() { RootEnv->DataSets = Saved; }
+};
+
+TEST(RecordWalk, ASourceBoundPerRecordIsOpenedAgainForEveryMainRecord) {
+  TNestedFactoryScope scope;
+  SqlLog.clear();
+  TRunFixture f;
+  f.Run("-RepQ \"\" Fields \"ID I,M\" Vals \"1,M1\" Vals \"2,M2\" Vals \"3,M3\""
+        " -Link ID MID"
+        " -RepQ \"select * from n where mid=[*A.ID]\" RefreshBy EachRec");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  TReportPart* part = f.RF->CurPart;
+  ASSERT_EQ(part->Datas->GetItem(1)->Kind, rdtQuery);
+  EXPECT_EQ(part->Datas->GetItem(1)->RefreshLevel, -1);
+  part->ReopenPerRecord = true;
+  AddColumn(part, 0, "M");
+  AddColumn(part, 1, "N");
+  ResolveSourceLinks(f.RF);
+  part->Datas->GetItem(0)->First();
+  ReopenRecordDataSources(f.RF);
+  PositionNestedSources(f.RF);
+  std::vector<std::string> rows;
+  for (int guard = 0; guard < 20 && !part->EndOfData; ++guard) {
+    ReadNextRecord(f.RF);
+    rows.push_back(FromDStr(VarToText(*part->Cols->GetItem(0)->ValueRef)) + "|" +
+                   FromDStr(VarToText(*part->Cols->GetItem(1)->ValueRef)));
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"M1|", "|N1a", "|N1b", "M2|", "M3|", "|N3a"}));
+  // Expanded once by REPQ, then once at the start of the walk and after every main advance (past
+  // the end the main source keeps its last values).
+  EXPECT_EQ(SqlLog, (std::vector<std::string>{"select * from n where mid=1", "select * from n where mid=1",
+                                              "select * from n where mid=2", "select * from n where mid=3",
+                                              "select * from n where mid=3"}));
 }
 
 TEST(RecordWalk, AnEmptyMainSourceGivesOneEmptyRowThenTheEnd) {
