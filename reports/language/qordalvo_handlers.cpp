@@ -19,6 +19,7 @@
 #include "reports/language/qordalvo_lib.h"
 #include "reports/language/qordalvo_libfile.h"
 #include "reports/language/qordalvo_querykeys.h"
+#include "reports/model/qordalvo_colsetup.h"
 #include "reports/language/qordalvo_main.h"
 #include "reports/language/qordalvo_runtime.h"
 #include "reports/model/qordalvo_data.h"
@@ -983,6 +984,29 @@ constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
   exec(keyRec, DoRec);
   exec(keyInsert, DoInsert);
   exec(keySQLTimeOut, DoSQLTimeOut);
+  // per-column keys: recorded on the part for column setup
+  exec(keyWidth, RecordColumnKey<keyWidth>);
+  exec(keyMinWidth, RecordColumnKey<keyMinWidth>);
+  exec(keyMaxWidth, RecordColumnKey<keyMaxWidth>);
+  exec(keyAutoWidth, RecordColumnKey<keyAutoWidth>);
+  exec(keyAddWidth, RecordColumnKey<keyAddWidth>);
+  exec(keyCap, RecordColumnKey<keyCap>);
+  exec(keyColTitle, RecordColumnKey<keyColTitle>);
+  exec(keyReplace, RecordColumnKey<keyReplace>);
+  exec(keyDate, RecordColumnKey<keyDate>);
+  exec(keyFloat, RecordColumnKey<keyFloat>);
+  exec(keyTrue, RecordColumnKey<keyTrue>);
+  exec(keyFalse, RecordColumnKey<keyFalse>);
+  exec(keyNoTotal, RecordColumnKey<keyNoTotal>);
+  exec(keyNoRed, RecordColumnKey<keyNoRed>);
+  exec(keySepLeft, RecordColumnKey<keySepLeft>);
+  exec(keySepRight, RecordColumnKey<keySepRight>);
+  exec(keyMaskSpan, RecordColumnKey<keyMaskSpan>);
+  exec(keyMaxLines, RecordColumnKey<keyMaxLines>);
+  exec(keySkipNull, RecordColumnKey<keySkipNull>);
+  exec(keyNull, RecordColumnKey<keyNull>);
+  exec(keyHide, RecordColumnKey<keyHide>);
+  exec(keyNoVisible, RecordColumnKey<keyNoVisible>);
   return h;
 }
 

@@ -101,6 +101,9 @@ void TReportPart::ResetModel() {
   CurrentSource = PreviousSource = 0;
   EndOfData = Packing = PackPending = ReopenPerRecord = ReopenPerLevel = false;
   MainRecordsRead = 0;
+  ColKeys.clear();
+  CalcFieldDefs.clear();
+  HasConstColumns = HasSkipNull = false;
   auto hooks = std::move(GroupState->Hooks);  // installed by the builder, not by keys
   *GroupState = TGroupPartState{};
   GroupState->Hooks = std::move(hooks);

@@ -93,6 +93,21 @@ using TFormatExpander = DStr (*)(TRF* rf, DView text);
 void SetFormatExpander(TFormatExpander expander);
 DStr ExpandFormatString(TRF* rf, DView text);
 
+// One occurrence of a per-column key with its expanded arguments (the first is the column list)
+// and the mask of its layer and type sub-keys.
+struct TColKeyOcc {
+  std::int32_t Key = -1;
+  std::uint32_t Mask = 0;
+  std::vector<DStr> Args;
+};
+
+// A calculated column's definition: name, declared type letter, formula or "CONST:" text.
+struct TCalcFieldDef {
+  DStr Name;
+  TFieldType Type = ftString;
+  DStr Text;
+};
+
 // One table of a report: its settings (the model's lists come with the report model).
 class TReportPart : public TCollectionItem {
   QOR_CLASS(TReportPart, TCollectionItem)
@@ -143,6 +158,12 @@ class TReportPart : public TCollectionItem {
   bool Packing = false, PackPending = false;
   bool ReopenPerRecord = false, ReopenPerLevel = false;
   std::int32_t MainRecordsRead = 0;
+  // The per-column keys met while the part was described, in script order, and the calculated
+  // column definitions; column setup reads them.
+  std::vector<TColKeyOcc> ColKeys;
+  std::vector<TCalcFieldDef> CalcFieldDefs;
+  bool KeepsTotals = true;
+  bool HasConstColumns = false, HasSkipNull = false;
   // Empties the columns, keeps level 0 only (with its defaults) and clears the part's rules.
   void ResetModel();
 };
