@@ -164,6 +164,12 @@ class TReportPart : public TCollectionItem {
   std::vector<TCalcFieldDef> CalcFieldDefs;
   bool KeepsTotals = true;
   bool HasConstColumns = false, HasSkipNull = false;
+  // One entry per horizontal page: the page's width for this part (the row templates join it
+  // with the writers).
+  struct TPageEntry {
+    std::int32_t Width = 0;
+  };
+  std::vector<TPageEntry> PageEntries;
   // Empties the columns, keeps level 0 only (with its defaults) and clears the part's rules.
   void ResetModel();
 };
