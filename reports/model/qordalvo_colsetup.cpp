@@ -154,6 +154,9 @@ void ReadColumnKeys(TRF* rf, TCol* col, bool& hasTotal) {
   col->HorType = htSimpleField;
   col->SkipNull = KeyNamesColumn(rf, col, keySkipNull);
   if (col->SkipNull) part->HasSkipNull = true;
+  PrepareLayerCellFormat(rf, col, col->BodyProp, 4);
+  for (auto& head : col->HeadProps) PrepareLayerCellFormat(rf, col, head.Prop, 1);
+  for (auto& total : col->TotalProps) PrepareLayerCellFormat(rf, col, total, 2);
   AssignPackFieldToCol(rf, col);
   col->Together = 0;
   AttachColumnMarks(rf, col);
@@ -242,6 +245,32 @@ void AddSourceColumns(TRF* rf, int sourceIndex, TDalvoData* source, bool& hasTot
     col->IsNumeric = IsNumericType(col->FieldKind);
     col->Width = static_cast<int>(std::lround(ConvertMeasure(muChar, rf->OutputUnit, CharTwips, chars)));
     ReadColumnKeys(rf, col, hasTotal);
+  }
+}
+
+int ColumnTypeBit(const TCol* col) {
+  switch (FieldTypeKind(col->FieldKind)) {
+    case ftInteger: return 32;
+    case ftBoolean: return 64;
+    case ftFloat: return 16;
+    case ftDateTime: return 128;
+    default: return 8;
+  }
+}
+
+void PrepareLayerCellFormat(TRF* rf, TCol* col, TCellProp& style, int layer) {
+  if (rf->RepType == rtHTML || rf->RepType == rtRTF) return;
+  const int type = ColumnTypeBit(col);
+  style.Wrap = layer == 2 ? wNoWrap : layer == 4 ? (col->IsNumeric ? wNoWrap : wWrap) : wWrap;
+  const std::uint32_t want = static_cast<std::uint32_t>(layer | type);
+  TprepArgsKeys* prep = rf->CurPart->PrepArgs;
+  for (int i = prep->Count() - 1; i >= 0; --i) {
+    const TprepArgsKey* k = prep->GetItem(i);
+    if (k->Key != keyCellWrap || (static_cast<std::uint32_t>(k->Level) & want) != want) continue;
+    bool include = false;
+    if (!Names(col, k->Args[0], include)) continue;
+    if (include) style.Wrap = UpperStr(TrimmedBlanks(k->Args[1])) == "WRAP" ? wWrap : wNoWrap;
+    break;
   }
 }
 

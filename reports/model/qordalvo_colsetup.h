@@ -13,6 +13,7 @@ namespace qor {
 class TRF;
 class TCol;
 class TDalvoData;
+struct TCellProp;
 
 // The per-column keys record their expanded arguments on the current part (handler).
 template <int Key>
@@ -32,6 +33,14 @@ int FindPreparedKeyForColumn(TRF* rf, const TCol* col, int key);
 // Makes the columns of source sourceIndex (0 "A" ...) or, with -1, of the calculated column
 // definitions; hasTotal is set when a made column has a total.
 void AddSourceColumns(TRF* rf, int sourceIndex, TDalvoData* source, bool& hasTotal);
+
+// The layer's wrap of one column (layer bit: head 1, total 2, body 4): the default by layer and
+// type, then the latest CELLWRAP entry whose mask holds the layer and type bits. Only outputs
+// other than HTML and RTF wrap by mode; the spreadsheet formats and formulas come with their
+// writers.
+void PrepareLayerCellFormat(TRF* rf, TCol* col, TCellProp& style, int layer);
+// The type bit of a column: string 8, float 16, integer 32, Boolean 64, date-time 128.
+int ColumnTypeBit(const TCol* col);
 
 // The empty places of the keys-and-marks issue.
 void AssignPackFieldToCol(TRF* rf, TCol* col);

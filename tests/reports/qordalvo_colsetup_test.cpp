@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "dalvo_fixtures.h"
 #include "reports/language/qordalvo_lib.h"
 #include "reports/language/qordalvo_libval.h"
@@ -10,6 +12,7 @@
 #include "reports/model/qordalvo_cols.h"
 #include "reports/model/qordalvo_data.h"
 #include "reports/model/qordalvo_records.h"
+#include "reports/model/qordalvo_repclasses.h"
 
 namespace qor {
 namespace {
@@ -22,8 +25,9 @@ struct ColSetup : ::testing::Test {
 
   // The script describes source A (X string of 4, Y float, S string without size, D date, B
   // Boolean) and its keys; then the columns are made.
-  TCols* Setup(const std::string& keys) {
+  TCols* Setup(const std::string& keys, const std::function<void()>& beforeColumns = {}) {
     F.Run("-RepQ \"\" Fields \"XXXX,Y F,S,D D,B B\" " + keys);
+    if (beforeColumns) beforeColumns();
     EXPECT_TRUE(F.Errors().empty()) << (F.Errors().empty() ? "" : F.Errors()[0]);
     TDalvoData* a = F.RF->CurPart->Datas->GetItem(0);
     a->Fields->GetItem(2)->DisplayWidth = 0;  // as an unbounded text column reads
@@ -106,6 +110,35 @@ TEST_F(ColSetup, Totals) {
   EXPECT_EQ(Col("XXXX")->TotalType, ttCount);
   EXPECT_EQ(Col("XXXX")->TotalLevel, 2);
   EXPECT_EQ(Col("Y")->TotalType, ttNone);
+}
+
+TEST_F(ColSetup, LayerWrapByDefaultAndByCellWrap) {
+  Setup("", [&] {
+    F.RF->RepType = rtText;
+    // The CELLWRAP entries as the key stores them: layer and type bits in the level.
+    TprepArgsKeys* prep = F.RF->CurPart->PrepArgs;
+    prep->Add2(keyCellWrap, "*", "Wrap")->Level = 4 | 16;           // float bodies wrap
+    prep->Add2(keyCellWrap, "A.XXXX", "nowrap")->Level = 4 | 8;      // this string body does not
+    prep->Add2(keyCellWrap, "*", "WRAP")->Level = 2 | 8 | 16 | 32;   // totals of these types wrap
+    prep->Add2(keyCellWrap, "-A.S", "WRAP")->Level = 2 | 8;          // except the total of S
+  });
+  EXPECT_EQ(Col("Y")->BodyProp.Wrap, wWrap);
+  EXPECT_EQ(Col("XXXX")->BodyProp.Wrap, wNoWrap);
+  EXPECT_EQ(Col("S")->BodyProp.Wrap, wWrap);  // the default of a string body
+  EXPECT_EQ(Col("B")->BodyProp.Wrap, wWrap);
+  ASSERT_FALSE(Col("S")->TotalProps.empty());
+  EXPECT_EQ(Col("Y")->TotalProps[0].Wrap, wWrap);
+  EXPECT_EQ(Col("XXXX")->TotalProps[0].Wrap, wWrap);
+  EXPECT_EQ(Col("S")->TotalProps[0].Wrap, wNoWrap);  // the exclusion is the latest
+  EXPECT_EQ(Col("D")->TotalProps[0].Wrap, wNoWrap);  // the default of totals
+  EXPECT_EQ(Col("D")->HeadProps[0].Prop.Wrap, wWrap);
+  // HTML and RTF wrap by markup, not by mode: nothing is set.
+  TRunFixture g;
+  g.Run("-RepQ \"\" Fields \"A\"");
+  g.RF->RepType = rtHTML;
+  bool t = false;
+  AddSourceColumns(g.RF, 0, g.RF->CurPart->Datas->GetItem(0), t);
+  EXPECT_EQ(g.RF->CurPart->Cols->GetItem(0)->BodyProp.Wrap, wNoSet);
 }
 
 TEST_F(ColSetup, ConstantAndCalculatedColumns) {
