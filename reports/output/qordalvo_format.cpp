@@ -1117,22 +1117,31 @@ DStr ExpandArgFormatString(TRF* form, DView text) {
 }
 
 DStr ColValueText(TRF* form, TCol* col, DView format, int cellWidth, int rowIndex) {
+  // Packed texts, body display formats and totals of heads and tails come with their writers;
+  // here: the value itself by the column's keys and type.
   (void)form;
   (void)cellWidth;
   (void)rowIndex;
   const Variant& v = *col->ValueRef;
   if (v.IsEmpty() || v.IsNull()) return col->NullText;
-  if (v.VType() == varBoolean) return v.AsBoolean() ? (col->TrueText.empty() ? DStr("TRUE") : col->TrueText)
-                                                  : (col->FalseText.empty() ? DStr("FALSE") : col->FalseText);
-  if (v.VType() == varDate) {
-    const DStr f = format.empty() ? col->DateFormat : DStr(format);
-    if (!f.empty()) return ToDStr(FormatDateTime(Utf8(f), v.AsDateTime()));
+  const DStr text = VarToText(v);
+  for (const auto& [value, replacement] : col->Replaces)
+    if (value == text) return replacement;
+  switch (FieldTypeKind(col->FieldKind)) {
+    case ftInteger: return ToDStr(std::to_string(v.AsInt64()));
+    case ftBoolean: return v.AsBoolean() ? col->TrueText : col->FalseText;
+    case ftFloat: {
+      const DStr f = format.empty() ? col->FloatFormat : DStr(format);
+      if (!f.empty()) return ToDStr(FormatFloat(Utf8(f), v.AsDouble()));
+      // Without a format: about seven significant digits, as a single-precision value shows.
+      return ToDStr(FloatToStrF(static_cast<float>(v.AsDouble()), TFloatFormat::ffGeneral, 7, 0));
+    }
+    case ftDateTime: {
+      const DStr f = format.empty() ? col->DateFormat : DStr(format);
+      return ToDStr(f.empty() ? DateTimeToStr(v.AsDateTime()) : FormatDateTime(Utf8(f), v.AsDateTime()));
+    }
+    default: return text;
   }
-  if (v.VType() == varDouble || v.VType() == varCurrency || v.VType() == varSingle) {
-    const DStr f = format.empty() ? col->FloatFormat : DStr(format);
-    if (!f.empty()) return ToDStr(FormatFloat(Utf8(f), v.AsDouble()));
-  }
-  return VarToText(v);
 }
 
 void InitDalvoFormatUnit() { SetFormatExpander(ExpandArgFormatString); }

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "dalvo_fixtures.h"
+#include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
 #include "reports/language/qordalvo_lib.h"
 #include "reports/language/qordalvo_libval.h"
@@ -208,6 +209,40 @@ TEST_F(FormatFixture, CaptionsAndColumnReferences) {
   ReleaseFormatCommands(l);
   EXPECT_EQ(ErrorsOf("[CAP A.NOPE]"),
             std::vector<std::string>{"В форматированной строке не найдено поле A.NOPE"});
+}
+
+TEST_F(FormatFixture, ColumnValueTexts) {
+  TCol* col = F.RF->CurPart->Cols->Add();
+  col->FieldName = "V";
+  col->NullText = ToDStr("нет");
+  col->TrueText = ToDStr("да");
+  col->FalseText = ToDStr("ложь");
+  col->Replaces = {{"7", ToDStr("семь")}, {"", ToDStr("пусто")}};
+  struct {
+    TFieldType type;
+    Variant value;
+    const char* format;
+    const char* want;
+  } cases[] = {
+      {ftInteger, Null(), "", "нет"},  // the Null test comes before the replacements
+      {ftInteger, Variant(7), "", "семь"},
+      {ftInteger, Variant(static_cast<long long>(1) << 40), "", "1099511627776"},
+      {ftBoolean, Variant(true), "", "да"},
+      {ftBoolean, Variant(false), "", "ложь"},
+      {ftFloat, Variant(1.0 / 3), "", "0,3333333"},
+      {ftFloat, Variant(2.5), "0.000", "2,500"},
+      {ftString, Variant(std::string("a")), "", "a"},
+  };
+  for (const auto& c : cases) {
+    col->FieldKind = c.type;
+    col->Value = c.value;
+    EXPECT_EQ(FromDStr(ColValueText(F.RF, col, c.format, 0, -1)), c.want) << c.want;
+  }
+  col->FieldKind = ftDateTime;
+  col->DateFormat = "dd.mm.yyyy";
+  col->Value = Variant::FromDateTime(EncodeDate(2020, 12, 31));
+  EXPECT_EQ(FromDStr(ColValueText(F.RF, col, "", 0, -1)), "31.12.2020");
+  EXPECT_EQ(FromDStr(ColValueText(F.RF, col, "yyyy", 0, -1)), "2020");
 }
 
 TEST_F(FormatFixture, BindingAndEvaluationErrorsStopTheRun) {
