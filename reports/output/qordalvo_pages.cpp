@@ -5,6 +5,8 @@
 
 #include "reports/language/qordalvo_main.h"
 #include "reports/model/qordalvo_cols.h"
+#include "reports/model/qordalvo_groups.h"
+#include "reports/output/qordalvo_styles.h"
 
 namespace qor {
 
@@ -255,6 +257,39 @@ std::vector<int> THDalvoPages::MaskColWidths(int total, int count, int from, con
       firstGiven = true;
     }
   return out;
+}
+
+// ---- legend and column numbers
+
+void FindLegendCols(TRF* rf, int level) {
+  TReportPart* part = rf->CurPart;
+  if (level < 0 || level >= part->GroupBys->Count()) return;
+  TGroupBy* g = part->GroupBys->GetItem(level);
+  g->LegendFirst = g->LegendLast = nullptr;
+  if (!g->LayerInLevel(glTTotal) && !g->ShowHeadTotal) return;
+  std::vector<TCol*> existing;
+  for (int i = 0; i < part->Cols->Count(); ++i)
+    if (TCol* c = part->Cols->GetItem(i); c->Exists) existing.push_back(c);
+  const int from = g->LegendFrom < 1 ? 1 : g->LegendFrom;
+  if (static_cast<int>(existing.size()) < from) return;
+  g->LegendFirst = existing[static_cast<std::size_t>(from - 1)];
+  if (g->LegendTo >= 1) {
+    if (static_cast<int>(existing.size()) >= g->LegendTo) g->LegendLast = existing[static_cast<std::size_t>(g->LegendTo - 1)];
+    return;
+  }
+  // Up to the column before the first totals column.
+  for (TCol* c : existing) {
+    if (c->TotalType != ttNone && c->TotalType != ttCalcNotShow) break;
+    g->LegendLast = c;
+  }
+}
+
+void MakeColNumStyle(TRF* rf, TCellProp& result, const TCellProp& colNumStyle, const TCellProp& colStyle,
+                     bool noTopBorder) {
+  MergeCellProps(rf->RepType, rf->TextSizes, result, colNumStyle, colStyle);
+  result.HAlign = haCenter;
+  if (colStyle.Borders.Widths.Top < 0) result.Borders.Widths.Top = noTopBorder ? 0 : 10;
+  if (colStyle.Borders.Widths.Bottom < 0) result.Borders.Widths.Bottom = 10;
 }
 
 // ---- the parts' page entries

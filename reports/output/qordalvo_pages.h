@@ -15,6 +15,7 @@ namespace qor {
 class TRF;
 class TCol;
 class TCols;
+struct TCellProp;
 
 struct TRepLine {
   DStr Text;
@@ -87,6 +88,14 @@ class THDalvoPages {
 // The width of a column with its left and right borders.
 int ColWidthWithBorders(const TCol* col);
 void ColBorderWidths(const TCol* col, int& left, int& right);
+
+// The totals legend's first and last columns of a grouping level of the current part (none when
+// the level writes no totals row or the columns are too few).
+void FindLegendCols(TRF* rf, int level);
+// The column-numbers style over the column's style, centred, with top and bottom borders of 10
+// where the column leaves them unset (top 0 with noTopBorder).
+void MakeColNumStyle(TRF* rf, TCellProp& result, const TCellProp& colNumStyle, const TCellProp& colStyle,
+                     bool noTopBorder);
 
 // The run form's page entries of its parts (one per page).
 void AddPageToParts(TRF* rf);

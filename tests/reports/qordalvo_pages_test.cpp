@@ -5,6 +5,7 @@
 
 #include "dalvo_fixtures.h"
 #include "reports/model/qordalvo_cols.h"
+#include "reports/model/qordalvo_groups.h"
 #include "reports/output/qordalvo_pages.h"
 
 namespace qor {
@@ -140,6 +141,52 @@ TEST_F(Pages, MaskRoundingAndMaskWidths) {
   EXPECT_EQ(THDalvoPages::MaskColWidths(10, 1, 0, {}), (std::vector<int>{10}));
   EXPECT_EQ(THDalvoPages::MaskColWidths(0, 2, 0, {}), (std::vector<int>{10, 0}));
   EXPECT_EQ(THDalvoPages::MaskColWidths(10, 2, 1, {-1, 3, 3}), (std::vector<int>{3, 3}));
+}
+
+TEST_F(Pages, TheTotalsLegendEndsBeforeTheFirstTotalsColumn) {
+  Columns({5, 5, 5, 5, 5});
+  Cols()->GetItem(1)->Exists = false;
+  Cols()->GetItem(3)->TotalType = ttSum;
+  TGroupBy* g = F.RF->CurPart->GroupBys->GetItem(0);
+  g->FromLayer = glBody;
+  g->ToLayer = glTText2;  // the tail with its totals
+  FindLegendCols(F.RF, 0);
+  EXPECT_EQ(g->LegendFirst, Cols()->GetItem(0));
+  EXPECT_EQ(g->LegendLast, Cols()->GetItem(2));  // the hidden second column is skipped
+  g->LegendFrom = 2;
+  g->LegendTo = 3;  // existing columns 2 and 3
+  FindLegendCols(F.RF, 0);
+  EXPECT_EQ(g->LegendFirst, Cols()->GetItem(2));
+  EXPECT_EQ(g->LegendLast, Cols()->GetItem(3));
+  g->LegendTo = 9;
+  FindLegendCols(F.RF, 0);
+  EXPECT_EQ(g->LegendLast, nullptr);
+  g->LegendFrom = 6;
+  FindLegendCols(F.RF, 0);
+  EXPECT_EQ(g->LegendFirst, nullptr);
+  // No totals row: no legend.
+  g->LegendFrom = 1;
+  g->ToLayer = glBody;
+  g->ShowHeadTotal = false;
+  FindLegendCols(F.RF, 0);
+  EXPECT_EQ(g->LegendFirst, nullptr);
+  FindLegendCols(F.RF, 7);  // no such level: nothing
+}
+
+TEST_F(Pages, ColumnNumberStyle) {
+  TCellProp numbers = DefaultCellProp, col = DefaultCellProp, out;
+  col.HAlign = haLeft;
+  MakeColNumStyle(F.RF, out, numbers, col, false);
+  EXPECT_EQ(out.HAlign, haCenter);
+  EXPECT_EQ(out.Borders.Widths.Top, 10);
+  EXPECT_EQ(out.Borders.Widths.Bottom, 10);
+  MakeColNumStyle(F.RF, out, numbers, col, true);
+  EXPECT_EQ(out.Borders.Widths.Top, 0);
+  col.Borders.Widths.Top = 3;
+  col.Borders.Widths.Bottom = 4;
+  MakeColNumStyle(F.RF, out, numbers, col, true);
+  EXPECT_EQ(out.Borders.Widths.Top, 3);
+  EXPECT_EQ(out.Borders.Widths.Bottom, 4);
 }
 
 TEST(PageLines, PutReusesAddAppendsResetEmpties) {
