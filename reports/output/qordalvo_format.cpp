@@ -1047,9 +1047,29 @@ class TInterpretComs {
     TFormatCommands& l = *FTarget;
     l.HasFont = true;
     l.EscapeTexts = l.EscapeTexts || l.MarkupMode;
-    EscapeArg(c, 1);
+    if (c.ArgRefs[1] < 0) l.EscapeLiteral(c.Args[1]);
     c.Exec = ExFont;
-    // Only plain outputs are served here: the HTML and RTF span markup comes with their writers.
+    const TRepType type = l.Form ? l.Form->RepType : rtNone;
+    if (!HtmlLike(type) && type != rtRTF) return;  // other outputs: the text unchanged
+    if (c.ArgRefs[0] >= 0) {
+      c.Exec = ExFontRun;  // the markup of a nested style is made at evaluation
+      return;
+    }
+    SpanAround(l, c.Args[0], c.Before, c.After);
+  }
+
+  // The style's markup before and after a text (the marker byte never occurs in a style).
+  static void SpanAround(TFormatCommands& l, DView style, DStr& before, DStr& after) {
+    TRF* rf = l.Form;
+    const DStr span = StyledSpan(rf->RepType, style, "\x01", rf->Colors, rf->TextSizes, rf->TextStyles);
+    const std::size_t at = span.find('\x01');
+    before = span.substr(0, at);
+    after = at == DStr::npos ? DStr() : span.substr(at + 1);
+  }
+
+  static void ExFontRun(TFormatCommands& l, TFormatCommand& c) {
+    SpanAround(l, Val(l, c, 0), c.Before, c.After);
+    ExFont(l, c);
   }
 
   DView FText;

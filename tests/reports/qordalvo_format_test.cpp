@@ -190,8 +190,18 @@ TEST_F(FormatFixture, MarkupOutputEscapesLiteralsAndData) {
   EXPECT_EQ(Eval("[*A.NAME]", true), "a&lt;b&amp;c");
   EXPECT_EQ(Eval("[*[=SRC]]", true), "a&lt;b&amp;c");
   EXPECT_EQ(Eval("[*A.NAME]", false), "a<b&c");
+  // F: the span of the style around the escaped text, the same for a literal and a nested style.
+  F.RF->Pars->Defs->SetDef("ST", "'Arial' B", true, vkUser);
+  const std::string span = Eval("[F'Arial' B;a<b]", true);
+  EXPECT_NE(span.find("a&lt;b"), std::string::npos) << span;
+  EXPECT_EQ(span.front(), '<');
+  EXPECT_NE(span.find("Arial"), std::string::npos) << span;
+  EXPECT_EQ(Eval("[F[=ST];a<b]", true), span);
+  EXPECT_EQ(Eval("[F;a<b]", true), "a&lt;b");  // no style: the text alone
   F.RF->RepType = rtRTF;
   EXPECT_EQ(Eval("{x}[Pj]", true), "\\{x\\}\\qj ");
+  EXPECT_EQ(Eval("[F'Arial' B;{x}]", true), Eval("[F[=ST];{x}]", true));
+  EXPECT_NE(Eval("[F'Arial' B;{x}]", true).find("\\{x\\}"), std::string::npos);
 }
 
 TEST_F(FormatFixture, CaptionsAndColumnReferences) {
