@@ -971,6 +971,12 @@ constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
   exec(keyRepQ, DoRepQ, FinishRepQ);
   exec(parRepQFields, DoQueryFields);
   exec(parrFieldsVals, DoQueryVals);
+  exec(parRepQFieldsFrom, DoFieldsFrom, FinishFieldsFrom);
+  exec(parrFieldsFromName, DoFieldsFromName);
+  exec(parrFieldsFromType, DoFieldsFromType);
+  exec(parrFieldsFromNullAble, DoFieldsFromNullable);
+  exec(parrFieldsFromValueLen, DoFieldsFromValueLen);
+  exec(parrFieldsFromFilter, DoFieldsFromFilter);
   exec(parRepQSaveToFile, DoQuerySaveToFile);
   exec(parRepQSkipRecords, DoSkipRecords);
   exec(parRepQRefreshBy, DoRefreshBy);

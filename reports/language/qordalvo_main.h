@@ -328,6 +328,9 @@ class TRF : public TComponent {
   DStr CashFieldsText, OrderedField;
   bool OrderedDesc = false;
   bool QueryIsOpen = false;  // the table is a report-wide OPEN table
+  // FIELDSFROM: the describing table and the five format strings of its sub-keys, as written.
+  bool FieldsFromPending = false;
+  DStr FieldsFromAlias, NameFormat, TypeFormat, NullableFormat, ValueLenFormat, FilterFormat;
   std::int32_t PartQueryIndex = 0;
   std::uint32_t QueryStartTicks = 0, OpenTime = 0, RepQTime = 0;
   // Every compiled format string of the run (made on first use); frees what is left at the end.

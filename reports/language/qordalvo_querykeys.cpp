@@ -59,6 +59,36 @@ void AddListFields(TRF* rf, TDalvoData* d, DView list) {
   }
 }
 
+// FIELDSFROM: one field per record of the describing table, its name, type letter, length,
+// filter and nullability given by the five format strings.
+void AddDescribedFields(TRF* rf, TDalvoData* d) {
+  TDalvoData* from = FindTable(rf, rf->FieldsFromAlias);
+  if (!from) return;
+  TFormatCommands* fmt[5] = {};
+  const DStr* texts[5] = {&rf->NameFormat, &rf->TypeFormat, &rf->NullableFormat, &rf->ValueLenFormat,
+                          &rf->FilterFormat};
+  try {
+    for (int i = 0; i < 5; ++i)
+      if ((fmt[i] = CompileFormatString(*texts[i], rf, false, false, false, true, false))) fmt[i]->Bind();
+    auto eval = [&](int i) { return fmt[i] ? fmt[i]->Evaluate(0, 10, 0, false, nullptr, -1) : DStr(); };
+    for (from->First(); !from->Eof(); from->Next()) {
+      const DStr name = eval(0), type = TrimmedBlanks(eval(1)), nullable = UpperStr(TrimmedBlanks(eval(2)));
+      int length = 0;
+      DTryStrToInt(TrimmedBlanks(eval(3)), length);
+      TFieldType ft = type.empty() ? ftString : TypeOfLetter(type[0]);
+      if (ft == ftUnknown) ft = ftString;
+      TDalvoHField* f = d->Fields->AddField(name, ft, 1);
+      f->Nullable = !(nullable == "0" || nullable == "FALSE" || nullable == "NO" || nullable == "N" || nullable == "OFF");
+      f->ValueLen = length;
+      f->Filter = eval(4);
+    }
+  } catch (...) {
+    for (TFormatCommands*& l : fmt) ReleaseFormatCommands(l);
+    throw;
+  }
+  for (TFormatCommands*& l : fmt) ReleaseFormatCommands(l);
+}
+
 bool IsHandleQuery(TRF* rf) {
   if (rf->QuerySQL.empty()) return true;
   return !rf->QueryFieldsText.empty() && UpperStr(rf->Pars->Defs->GetValue("HandleQuery")) == "TRUE";
@@ -92,9 +122,12 @@ void PrepareTable(TRF* rf) {
       q->SetParamCheck(false);
       q->SetSQLText(FromDStr(rf->QuerySQL));
     }
+  } else if (rf->FieldsFromPending) {
+    AddDescribedFields(rf, d);
   } else {
     AddListFields(rf, d, rf->QueryFieldsText);
   }
+  rf->FieldsFromPending = false;
 }
 
 void SaveSQLText(TRF* rf) {
@@ -146,6 +179,7 @@ void StartTable(TRF* rf) {
   rf->QueryFieldsText.clear();
   rf->QueryRefreshLevel = -2;
   rf->QuerySkipText.clear();
+  rf->FieldsFromPending = false;
 }
 
 }  // namespace
@@ -187,8 +221,30 @@ void DoQueryFields(TRF* rf) {
 
 void DoQueryVals(TRF* rf) {
   const DStr values = rf->NextArg();
+  if (rf->FieldsFromPending) PrepareTable(rf);
   if (rf->CurrentData && rf->CurrentData->Kind == rdtHandle) rf->CurrentData->AddRecordValues(values);
 }
+
+void DoFieldsFrom(TRF* rf) {
+  rf->FieldsFromAlias = rf->NextArg();
+  rf->NameFormat.clear();
+  rf->TypeFormat.clear();
+  rf->NullableFormat.clear();
+  rf->ValueLenFormat.clear();
+  rf->FilterFormat.clear();
+  rf->FieldsFromPending = true;
+}
+
+void FinishFieldsFrom(TRF* rf) {
+  if (rf->FieldsFromPending) PrepareTable(rf);
+}
+
+// The sub-keys keep their format strings as written: they are evaluated per describing record.
+void DoFieldsFromName(TRF* rf) { rf->NameFormat = rf->NextArgRaw(); }
+void DoFieldsFromType(TRF* rf) { rf->TypeFormat = rf->NextArgRaw(); }
+void DoFieldsFromNullable(TRF* rf) { rf->NullableFormat = rf->NextArgRaw(); }
+void DoFieldsFromValueLen(TRF* rf) { rf->ValueLenFormat = rf->NextArgRaw(); }
+void DoFieldsFromFilter(TRF* rf) { rf->FilterFormat = rf->NextArgRaw(); }
 
 void DoQuerySaveToFile(TRF* rf) { rf->QuerySaveToFile = FromDStr(rf->NextArg()); }
 void DoSkipRecords(TRF* rf) { rf->QuerySkipText = rf->NextArg(); }

@@ -202,6 +202,38 @@ TEST(QueryKeys, ManualTablesAndFieldTypes) {
   EXPECT_EQ(g.Errors(), std::vector<std::string>{"Для поля B указан неизвестный тип X"});
 }
 
+TEST(QueryKeys, FieldsDescribedByAnotherTable) {
+  TRunFixture f;
+  f.Run("-Open Opis \"\" Fields \"N,T,L,NL,FL\" Vals \"Код,i,5,нет,>0\" Vals \"Имя,,30,1,\" Vals \"Сумма,X,0,off,\""
+        " -RepQ \"\" FieldsFrom opis Name [*OPIS.N] Type [*OPIS.T] Nullable [*OPIS.NL] ValueLen [*OPIS.L]"
+        " Filter [*OPIS.FL] Vals \"7,Ёж,2\"");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  TDalvoData* a = f.RF->CurPart->Datas->GetItem(0);
+  ASSERT_EQ(a->Fields->Count(), 3);
+  const struct {
+    const char* name;
+    TFieldType type;
+    int len;
+    bool nullable;
+    const char* filter;
+  } want[] = {{"Код", ftInteger, 5, true, ">0"}, {"Имя", ftString, 30, true, ""}, {"Сумма", ftString, 0, false, ""}};
+  for (int i = 0; i < 3; ++i) {
+    TDalvoField* fl = a->Fields->GetItem(i);
+    EXPECT_EQ(FromDStr(fl->Name), want[i].name);
+    EXPECT_EQ(fl->DataType, want[i].type) << i;
+    EXPECT_EQ(fl->ValueLen, want[i].len) << i;
+    EXPECT_EQ(fl->Nullable, want[i].nullable) << i;
+    EXPECT_EQ(FromDStr(fl->Filter), want[i].filter) << i;
+  }
+  a->First();
+  EXPECT_EQ(FromDStr(a->Fields->GetItem(1)->AsString()), "Ёж");
+  // A describing table that does not exist gives no fields.
+  TRunFixture g;
+  g.Run("-RepQ \"\" FieldsFrom Nope Name x");
+  EXPECT_TRUE(g.Errors().empty());
+  EXPECT_EQ(g.RF->CurPart->Datas->GetItem(0)->Fields->Count(), 0);
+}
+
 TEST(QueryKeys, OpenCashRecClose) {
   TRunFixture f;
   f.Run("-Open spr \"\" Fields \"ID I,NAME\" Vals \"1,один\" Vals \"5,пять\" Vals \"7,семь\" Cash \"*\" Ordered id Desc"
