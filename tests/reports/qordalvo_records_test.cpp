@@ -164,6 +164,25 @@ TEST(RecordWalk, ASourceBoundPerRecordIsOpenedAgainForEveryMainRecord) {
                                               "select * from n where mid=3"}));
 }
 
+TEST(QueryKeys, AQueryTableAnnouncesItsSqlAndSavesIt) {
+  TNestedFactoryScope scope;
+  SqlLog.clear();
+  TTempDir dir;
+  const std::string file = dir / "q.sql";
+  TRunFixture f;
+  f.Run("-Showing All -OnDoing \"Выполняю: \" -Def K,1"
+        " -RepQ \"select * from n where mid=%K\" SaveToFile " + file + " SkipRecords \"False\"");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  EXPECT_EQ(ReadAll(file), "select * from n where mid=1");
+  EXPECT_NE(f.Log().find("Выполняю: select * from n where mid=1"), std::string::npos) << f.Log();
+  TDalvoData* a = f.RF->CurPart->Datas->GetItem(0);
+  EXPECT_EQ(a->Kind, rdtQuery);
+  EXPECT_NE(a->SkipExpr, nullptr);
+  EXPECT_EQ(a->RefreshSQL, nullptr);  // no REFRESHBY: never re-opened
+  a->First();
+  EXPECT_EQ(FromDStr(a->FieldByName("N")->AsString()), "N1a");
+}
+
 TEST(RecordWalk, AnEmptyMainSourceGivesOneEmptyRowThenTheEnd) {
   TRunFixture f;
   f.Run("-RepQ \"\" Fields \"ID I,M\"");
