@@ -86,8 +86,11 @@ int ResolveWidth(const TFormatCommands& l, int w) {
   }
 }
 
+// A width beyond any page: a script or a data value cannot make a command fill memory.
+constexpr int MaxFormatWidth = 100000;
+
 int WidthOf(TFormatCommands& l, TFormatCommand& c) {
-  return ResolveWidth(l, c.WidthRef >= 0 ? l.Item(c.WidthRef)->IntResult : c.Width);
+  return std::min(MaxFormatWidth, ResolveWidth(l, c.WidthRef >= 0 ? l.Item(c.WidthRef)->IntResult : c.Width));
 }
 
 int IntArg(TFormatCommands& l, TFormatCommand& c, int k) { return DStrToInt(TrimmedBlanks(Val(l, c, k))); }
@@ -711,17 +714,11 @@ class TInterpretComs {
     EnterText();
   }
 
-  int OpenCommand() const {
-    for (int i = static_cast<int>(FItems.size()) - 1; i >= 0; --i)
-      if (FItems[static_cast<std::size_t>(i)].Kind == ickSubCom) return i;
-    return -1;
-  }
-  int ArgCountAfter(int open) const {
-    int n = 1;
-    for (std::size_t i = static_cast<std::size_t>(open) + 1; i < FItems.size(); ++i)
-      if (FItems[i].Kind == ickSemicol) ++n;
-    return n;
-  }
+  // The open commands innermost last, with their argument counts so far: kept as a stack so that
+  // long runs of brackets and separators cost no search.
+  int OpenCommand() const { return FOpen.empty() ? -1 : FOpen.back().first; }
+  int ArgCountAfter(int) const { return FOpen.back().second; }
+  void CloseInnermost() { FOpen.pop_back(); }
 
   void EnterBrackOp() {
     const std::size_t from = static_cast<std::size_t>(FPos) + 1;
@@ -742,6 +739,7 @@ class TInterpretComs {
       it.TextStart = FPos;
       it.TextEnd = FPos + static_cast<int>(len);
       FItems.push_back(it);
+      FOpen.emplace_back(static_cast<int>(FItems.size()) - 1, 1);
       FPos += static_cast<int>(len);
       return;
     }
@@ -758,6 +756,7 @@ class TInterpretComs {
     it.Kind = ickSemicol;
     it.TextStart = it.TextEnd = FPos;
     FItems.push_back(it);
+    ++FOpen.back().second;
   }
 
   void EnterBrackCl() {
@@ -789,6 +788,7 @@ class TInterpretComs {
 
   // The open command and everything after it become text again; finished commands stay.
   void Unwind(int open) {
+    CloseInnermost();
     for (int k = static_cast<int>(FItems.size()) - 1; k > open; --k) {
       TInterpretCom& it = FItems[static_cast<std::size_t>(k)];
       TInterpretCom& prev = FItems[static_cast<std::size_t>(k - 1)];
@@ -863,6 +863,7 @@ class TInterpretComs {
   }
 
   void BuildCommand(int open) {
+    CloseInnermost();
     TInterpretCom& head = FItems[static_cast<std::size_t>(open)];
     const TComTypes type = head.ComType;
     // Each argument reduced to one item (an empty argument has none).
@@ -916,8 +917,7 @@ class TInterpretComs {
         c->Args[k] = Extract(a);
       }
     }
-    FArgsText = FText.substr(static_cast<std::size_t>(head.TextEnd) + 1,
-                             static_cast<std::size_t>(FPos - head.TextEnd - 1));
+    FArgsFrom = head.TextEnd + 1;
     Build(*c, index, mask);
     head.Kind = ickFormatCom;
     head.Command = index;
@@ -988,7 +988,8 @@ class TInterpretComs {
         c.DataDependent = true;
         if (mask) {
           c.Exec = nullptr;
-          NoField(l.Form, FArgsText);
+          // The arguments as written (taken only here: deep nesting must not copy them per level).
+          NoField(l.Form, FText.substr(static_cast<std::size_t>(FArgsFrom), static_cast<std::size_t>(FPos - FArgsFrom)));
           return;
         }
         c.Formula.reset(CompileExpression(l.Form, c.Args[0]));
@@ -1003,7 +1004,7 @@ class TInterpretComs {
         c.WrapText = c.Args[4];
         if (mask == 0 && !letterWidth) {
           c.WrapWork = c.WrapText;
-          c.Result = CutWrapLine(l, c, c.Width);
+          c.Result = CutWrapLine(l, c, WidthOf(l, c));
           c.WrapText = c.WrapWork;  // the rest, set again at every evaluation
           c.Exec = ExWrapReset;
         } else {
@@ -1078,7 +1079,8 @@ class TInterpretComs {
   bool FEscapeLiterals;
   const std::array<TComCharTypes, 256>& FClasses;
   std::vector<TInterpretCom> FItems;
-  DStr FArgsText;  // the arguments of the command being built, as written
+  std::vector<std::pair<int, int>> FOpen;  // item index, arguments so far
+  int FArgsFrom = 0;  // where the arguments of the command being built start
   TComStates FState = csStart, FNext = csStart;
   int FPos = 0;
 };

@@ -104,6 +104,40 @@ TEST_F(FormatFixture, SyntaxEdgeCases) {
   EXPECT_EQ(Eval("\\[L2;a]", false, true), "\\a ");
 }
 
+// Texts from scripts and data are outside text: deep nesting, long runs of brackets, huge widths
+// and stray bytes compile and evaluate without harm.
+TEST_F(FormatFixture, HostileTextsCompileAndEvaluateSafely) {
+  const int deep = 20000;
+  EXPECT_EQ(Eval(std::string(static_cast<std::size_t>(deep), '[') + "x"), std::string(deep, '[') + "x");
+  std::string nested;
+  for (int i = 0; i < deep; ++i) nested += "[+";
+  nested += "a";
+  nested += std::string(static_cast<std::size_t>(deep), ']');
+  EXPECT_EQ(Eval(nested), "A");
+  std::string open;
+  for (int i = 0; i < deep; ++i) open += "[L1;";
+  EXPECT_EQ(Eval(open + "q"), open + "q");  // none closed: all literal
+  EXPECT_EQ(Eval(std::string(static_cast<std::size_t>(deep), ']') + std::string(deep, ';')),
+            std::string(deep, ']') + std::string(deep, ';'));
+  EXPECT_EQ(Eval("[L1;a" + std::string(static_cast<std::size_t>(deep), ';')), "[L1;a" + std::string(deep, ';'));
+  EXPECT_EQ(Eval("[L3;a" + std::string(static_cast<std::size_t>(deep), ';') + "]"), "a;;");
+  // A width beyond any page is cut to 100000 characters.
+  EXPECT_EQ(Eval("[L2000000000;x]").size(), 100000u);
+  EXPECT_EQ(Eval("[M2000000000;ab]").size(), 100000u);
+  EXPECT_EQ(Eval("[W2000000000;w;L;-;x]").size(), 100000u);
+  F.RF->Pars->Defs->SetDef("BIG", "2000000000", true, vkUser);
+  EXPECT_EQ(Eval("[R[?2000000000];x]").size(), 100000u);
+  EXPECT_EQ(Eval("[L-5;x]"), "");
+  EXPECT_EQ(Eval("[RIGHT2000000000;abc]"), "abc");
+  EXPECT_EQ(Eval("[MID2000000000;2000000000;abc]"), "");
+  // Every byte value passes through.
+  std::string bytes;
+  for (int b = 1; b < 256; ++b) bytes += static_cast<char>(b);
+  EXPECT_EQ(FromDStr(EvaluateFormatString(DStr(bytes.begin(), bytes.end()), F.RF, false, 0, 0, -1, false, false))
+                .empty(),
+            false);
+}
+
 TEST_F(FormatFixture, ALiteralWidthThatIsNoNumberStopsTheCompilation) {
   try {
     Eval("[TRIM x;y]");
