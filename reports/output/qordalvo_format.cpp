@@ -1,6 +1,7 @@
 #include "reports/output/qordalvo_format.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "platform/db/fieldtype.h"
@@ -370,6 +371,48 @@ DStr FieldText(TDalvoField* f, DView format) {
   }
 }
 
+// A cached text as a number (either decimal separator), for the order of a numeric key.
+bool CachedNumber(DView text, double& v) {
+  std::string t(text.begin(), text.end());
+  std::replace(t.begin(), t.end(), ',', '.');
+  char* end = nullptr;
+  v = std::strtod(t.c_str(), &end);
+  return !t.empty() && end && *end == 0;
+}
+
+// -1, 0, 1: the cached key text against the wanted value, by the key's kind (numbers as numbers).
+int CompareCached(DView cached, DView wanted, bool numeric) {
+  double a = 0, b = 0;
+  if (numeric && CachedNumber(cached, a) && CachedNumber(wanted, b)) return a < b ? -1 : a > b ? 1 : 0;
+  return cached < wanted ? -1 : cached > wanted ? 1 : 0;
+}
+
+// The row of the cache whose key field k equals value: bisected when the cache is sorted by that
+// field (in its direction), else scanned; npos when none.
+std::size_t FindCachedRow(const TCashRecs& cache, std::size_t k, DView value) {
+  const std::size_t n = cache.FieldNames.size();
+  const std::size_t rows = n ? cache.Values.size() / n : 0;
+  const bool numeric = k < cache.VarTypes.size() && cache.VarTypes[k] != 256;
+  auto keyAt = [&](std::size_t row) { return VarToText(cache.Values[row * n + k]); };
+  if (cache.OrderedIndex == static_cast<int>(k)) {
+    std::size_t lo = 0, hi = rows;
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      int cmp = CompareCached(keyAt(mid), value, numeric);
+      if (!cache.Ascending) cmp = -cmp;
+      if (cmp == 0) return mid;
+      if (cmp < 0)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return DView::npos;
+  }
+  for (std::size_t row = 0; row < rows; ++row)
+    if (CompareCached(keyAt(row), value, numeric) == 0) return row;
+  return DView::npos;
+}
+
 void ExStar(TFormatCommands& l, TFormatCommand& c) {
   TRF* rf = l.Form;
   TColRef ref;
@@ -426,17 +469,17 @@ void ExStar(TFormatCommands& l, TFormatCommand& c) {
                           f = static_cast<std::size_t>(fieldAt - cache.FieldNames.begin());
         c.Result.clear();
         c.IntResult = 0;
-        for (std::size_t row = 0; row + n <= cache.Values.size(); row += n)
-          if (VarToText(cache.Values[row + k]) == ref.OptValue) {
-            DStr v = VarToText(cache.Values[row + f]);
-            if (c.NeedsInt)
-              c.IntResult = v.empty() ? 0 : DStrToInt(v);
-            else {
-              l.EscapeLiteral(v);
-              c.Result = std::move(v);
-            }
-            break;
+        const std::size_t found = FindCachedRow(cache, k, ref.OptValue);
+        if (found != DView::npos) {
+          DStr v = VarToText(cache.Values[found * n + f]);
+          if (c.NeedsInt) {
+            c.IntResult = 0;
+            DTryStrToInt(v, c.IntResult);
+          } else {
+            l.EscapeLiteral(v);
+            c.Result = std::move(v);
           }
+        }
         return;
       }
     }

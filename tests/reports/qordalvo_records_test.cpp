@@ -255,7 +255,7 @@ TEST(QueryKeys, FieldsDescribedByAnotherTable) {
 
 TEST(QueryKeys, OpenCashRecClose) {
   TRunFixture f;
-  f.Run("-Open spr \"\" Fields \"ID I,NAME\" Vals \"1,один\" Vals \"5,пять\" Vals \"7,семь\" Cash \"*\" Ordered id Desc"
+  f.Run("-Open spr \"\" Fields \"ID I,NAME\" Vals \"1,один\" Vals \"5,пять\" Vals \"7,семь\" Cash \"*\" Ordered id"
         " -Rec SPR Next -Def A1,[*SPR.NAME] -Rec Spr First -Def A2,[*SPR.NAME] -Rec spr None"
         " -Def A3,[*SPR.NAME?ID=7] -Def A4,[*SPR.NAME] -Rec Nope Next");
   ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
@@ -267,8 +267,21 @@ TEST(QueryKeys, OpenCashRecClose) {
   ASSERT_TRUE(spr && spr->Cache);
   EXPECT_EQ(spr->Cache->FieldNames, (std::vector<DStr>{"ID", "NAME"}));
   EXPECT_EQ(spr->Cache->OrderedIndex, 0);
-  EXPECT_FALSE(spr->Cache->Ascending);
+  EXPECT_TRUE(spr->Cache->Ascending);
   EXPECT_EQ(spr->Cache->Values.size(), 6u);
+  // The cache sorted by a numeric key is bisected in its direction; unsorted ones are scanned.
+  TRunFixture h;
+  h.Run("-Open D \"\" Fields \"ID I,NAME\" Vals \"30,a\" Vals \"20,b\" Vals \"9,c\" Vals \"1,d\" Cash \"*\" Ordered ID Desc"
+        " -Open U \"\" Fields \"ID I,NAME\" Vals \"30,a\" Vals \"9,c\" Vals \"20,b\" Cash \"*\""
+        " -Def D1,[*D.NAME?ID=9] -Def D2,[*D.NAME?ID=30] -Def D3,[*D.NAME?ID=1] -Def D4,[*D.NAME?ID=5]"
+        " -Def U1,[*U.NAME?ID=20] -Def W,[R[*D.ID?NAME=c];x]");
+  ASSERT_TRUE(h.Errors().empty()) << h.Errors()[0];
+  EXPECT_EQ(h.Var("D1"), "c");
+  EXPECT_EQ(h.Var("D2"), "a");
+  EXPECT_EQ(h.Var("D3"), "d");
+  EXPECT_EQ(h.Var("D4"), "");
+  EXPECT_EQ(h.Var("U1"), "b");
+  EXPECT_EQ(h.Var("W"), "        x");  // the cached value as a width
   f.Run("-Close Spr");
   EXPECT_EQ(f.RF->OpenDatas->FindByName("SPR"), nullptr);
   // Without a cache the look-up steps the table and leaves it on the found record.
