@@ -112,6 +112,9 @@ void PrepareTable(TRF* rf) {
   }
   rf->CurrentData = d;
   d->Reinit(kind);
+  // A reused table forgets the re-opening of its previous definition.
+  if (d->RefreshSQL) ReleaseFormatCommands(d->RefreshSQL);
+  d->RefreshLevel = -2;
   if (kind == rdtQuery) {
     TDataSet* ds = CreateReportQuery(rf);
     SetupReportQuery(rf, ds);

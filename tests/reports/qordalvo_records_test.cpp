@@ -162,6 +162,16 @@ TEST(RecordWalk, ASourceBoundPerRecordIsOpenedAgainForEveryMainRecord) {
   EXPECT_EQ(SqlLog, (std::vector<std::string>{"select * from n where mid=1", "select * from n where mid=1",
                                               "select * from n where mid=2", "select * from n where mid=3",
                                               "select * from n where mid=3"}));
+  // A second definition of the same table without REFRESHBY is never re-opened.
+  {
+    TNestedFactoryScope again;
+    TRunFixture g;
+    g.Run("-RepQ \"select 1 where mid=1\" RefreshBy EachRec -Open T \"select 2 where mid=3\" RefreshBy 0"
+          " -Open T \"select 3 where mid=3\"");
+    EXPECT_EQ(g.RF->OpenDatas->FindByName("T")->RefreshSQL, nullptr);
+    EXPECT_EQ(g.RF->OpenDatas->FindByName("T")->RefreshLevel, -2);
+    EXPECT_NE(g.RF->CurPart->Datas->GetItem(0)->RefreshSQL, nullptr);
+  }
 }
 
 TEST(QueryKeys, AQueryTableAnnouncesItsSqlAndSavesIt) {
