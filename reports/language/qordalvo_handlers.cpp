@@ -18,6 +18,8 @@
 #include "reports/language/qordalvo_keyvalues.h"
 #include "reports/language/qordalvo_lib.h"
 #include "reports/language/qordalvo_libfile.h"
+#include "reports/language/qordalvo_querykeys.h"
+#include "reports/model/qordalvo_colsetup.h"
 #include "reports/language/qordalvo_main.h"
 #include "reports/language/qordalvo_runtime.h"
 #include "reports/model/qordalvo_data.h"
@@ -963,6 +965,54 @@ constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
   exec(keyUnderLine, DoUnderline);
   exec(keySeparatorDecimal, DoSeparatorDecimal);
   exec(keySeparatorThousand, DoSeparatorThousand);
+  // queries and tables
+  exec(keyDB, DoDB);
+  exec(keyDBQ, DoDBQ);
+  exec(keyRepQ, DoRepQ, FinishRepQ);
+  exec(parRepQFields, DoQueryFields);
+  exec(parrFieldsVals, DoQueryVals);
+  exec(parRepQFieldsFrom, DoFieldsFrom, FinishFieldsFrom);
+  exec(parrFieldsFromName, DoFieldsFromName);
+  exec(parrFieldsFromType, DoFieldsFromType);
+  exec(parrFieldsFromNullAble, DoFieldsFromNullable);
+  exec(parrFieldsFromValueLen, DoFieldsFromValueLen);
+  exec(parrFieldsFromFilter, DoFieldsFromFilter);
+  exec(parRepQSaveToFile, DoQuerySaveToFile);
+  exec(parRepQSkipRecords, DoSkipRecords);
+  exec(parRepQRefreshBy, DoRefreshBy);
+  exec(parRepQFixed, [](TRF*) {});  // a mark for the editor
+  exec(keyOpen, DoOpen, FinishOpen);
+  exec(parOpenCash, DoCash);
+  exec(parrCashOrdered, DoOrdered);
+  exec(parrOrderedDesc, DoOrderedDesc);
+  exec(keyClose, DoCloseTable);
+  exec(keyLink, DoLink);
+  exec(keyRec, DoRec);
+  exec(keyInsert, DoInsert);
+  exec(keySQLTimeOut, DoSQLTimeOut);
+  // per-column keys: recorded on the part for column setup
+  exec(keyWidth, RecordColumnKey<keyWidth>);
+  exec(keyMinWidth, RecordColumnKey<keyMinWidth>);
+  exec(keyMaxWidth, RecordColumnKey<keyMaxWidth>);
+  exec(keyAutoWidth, RecordColumnKey<keyAutoWidth>);
+  exec(keyAddWidth, RecordColumnKey<keyAddWidth>);
+  exec(keyCap, RecordColumnKey<keyCap>);
+  exec(keyColTitle, RecordColumnKey<keyColTitle>);
+  exec(keyReplace, RecordColumnKey<keyReplace>);
+  exec(keyDate, RecordColumnKey<keyDate>);
+  exec(keyFloat, RecordColumnKey<keyFloat>);
+  exec(keyTrue, RecordColumnKey<keyTrue>);
+  exec(keyFalse, RecordColumnKey<keyFalse>);
+  exec(keyNoTotal, RecordColumnKey<keyNoTotal>);
+  exec(keyNoRed, RecordColumnKey<keyNoRed>);
+  exec(keySepLeft, RecordColumnKey<keySepLeft>);
+  exec(keySepRight, RecordColumnKey<keySepRight>);
+  exec(keyMaskSpan, RecordColumnKey<keyMaskSpan>);
+  exec(keyMaxLines, RecordColumnKey<keyMaxLines>);
+  exec(keySkipNull, RecordColumnKey<keySkipNull>);
+  exec(keyNull, RecordColumnKey<keyNull>);
+  exec(keyHide, RecordColumnKey<keyHide>);
+  exec(keyNoVisible, RecordColumnKey<keyNoVisible>);
   return h;
 }
 

@@ -12,6 +12,7 @@
 #include "reports/model/qordalvo_groups.h"
 #include "reports/model/qordalvo_repclasses.h"
 #include "reports/output/qordalvo_styles.h"
+#include "reports/output/qordalvo_format.h"
 #include "reports/output/qordalvo_virrow.h"
 
 namespace qor {
@@ -33,6 +34,7 @@ void InitReportUnits() {
   InitDalvoGroupsUnit();
   InitDalvoStylesUnit();
   InitDalvoVirRowUnit();
+  InitDalvoFormatUnit();
   RegisterDalvoScriptFunc();
   Started = true;
 }

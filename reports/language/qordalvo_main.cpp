@@ -1,4 +1,5 @@
 #include "reports/language/qordalvo_main.h"
+#include "reports/output/qordalvo_format.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,6 +93,17 @@ void TReportPart::ResetModel() {
   GroupBys->EachRowLevel = -1;
   IfMoreLines->Clear();
   PrepArgs->Clear();
+  SourceNumber = 1;
+  LinkFieldsMain.clear();
+  LinkFieldsLinked.clear();
+  LinkIndexMain.clear();
+  LinkIndexLinked.clear();
+  CurrentSource = PreviousSource = 0;
+  EndOfData = Packing = PackPending = ReopenPerRecord = ReopenPerLevel = false;
+  MainRecordsRead = 0;
+  ColKeys.clear();
+  CalcFieldDefs.clear();
+  HasConstColumns = HasSkipNull = false;
   auto hooks = std::move(GroupState->Hooks);  // installed by the builder, not by keys
   *GroupState = TGroupPartState{};
   GroupState->Hooks = std::move(hooks);
@@ -186,6 +198,8 @@ TRF::~TRF() {
   delete SheetNames;
   DBLinks->Free();
   Frames->Free();
+  // Last: the holders above release their lists through the registry first.
+  delete FormatReestrs;
   Colors->Free();
   delete FHeadless;
   if (CurrentRF == this) CurrentRF = nullptr;

@@ -33,6 +33,7 @@ class TRepStyles;
 class TTextSizes;
 class TTextSize;
 class TDalvoData;
+class TFormatStringReestrs;
 struct TGroupPartState;
 
 enum TLogColor : std::uint8_t { lcNormal, lcError, lcName, lcValue };
@@ -92,6 +93,21 @@ using TFormatExpander = DStr (*)(TRF* rf, DView text);
 void SetFormatExpander(TFormatExpander expander);
 DStr ExpandFormatString(TRF* rf, DView text);
 
+// One occurrence of a per-column key with its expanded arguments (the first is the column list)
+// and the mask of its layer and type sub-keys.
+struct TColKeyOcc {
+  std::int32_t Key = -1;
+  std::uint32_t Mask = 0;
+  std::vector<DStr> Args;
+};
+
+// A calculated column's definition: name, declared type letter, formula or "CONST:" text.
+struct TCalcFieldDef {
+  DStr Name;
+  TFieldType Type = ftString;
+  DStr Text;
+};
+
 // One table of a report: its settings (the model's lists come with the report model).
 class TReportPart : public TCollectionItem {
   QOR_CLASS(TReportPart, TCollectionItem)
@@ -131,6 +147,29 @@ class TReportPart : public TCollectionItem {
   TprepArgsKeys* PrepArgs;
   // The grouping state of the passes with the calls into later models (kept across resets).
   TGroupPartState* GroupState;
+  // The queries of the part: the number of the one being defined (1 is "A") and, per link number
+  // n, the field names of the main query and of query n (LINK).
+  std::int32_t SourceNumber = 1;
+  std::vector<std::vector<DStr>> LinkFieldsMain, LinkFieldsLinked;
+  std::vector<std::vector<int>> LinkIndexMain, LinkIndexLinked;
+  // Record navigation: the source of the current row, the one before, the end of the data.
+  std::int32_t CurrentSource = 0, PreviousSource = 0;
+  bool EndOfData = false;
+  bool Packing = false, PackPending = false;
+  bool ReopenPerRecord = false, ReopenPerLevel = false;
+  std::int32_t MainRecordsRead = 0;
+  // The per-column keys met while the part was described, in script order, and the calculated
+  // column definitions; column setup reads them.
+  std::vector<TColKeyOcc> ColKeys;
+  std::vector<TCalcFieldDef> CalcFieldDefs;
+  bool KeepsTotals = true;
+  bool HasConstColumns = false, HasSkipNull = false;
+  // One entry per horizontal page: the page's width for this part (the row templates join it
+  // with the writers).
+  struct TPageEntry {
+    std::int32_t Width = 0;
+  };
+  std::vector<TPageEntry> PageEntries;
   // Empties the columns, keeps level 0 only (with its defaults) and clears the part's rules.
   void ResetModel();
 };
@@ -281,6 +320,21 @@ class TRF : public TComponent {
   TTextSizes* TextSizes;
   TDalvoDatas* OpenDatas;
   TMeasUnit ScriptUnit = muChar, OutputUnit = muChar;
+  // ---- the table being defined by REPQ or OPEN (query and table keys)
+  DStr QueryName, QuerySQLRaw, QuerySQL, QueryFieldsText, QuerySkipText;
+  TDalvoData* CurrentData = nullptr;
+  std::int32_t QueryRefreshLevel = -2;
+  std::string QuerySaveToFile;  // UTF-8 path
+  DStr CashFieldsText, OrderedField;
+  bool OrderedDesc = false;
+  bool QueryIsOpen = false;  // the table is a report-wide OPEN table
+  // FIELDSFROM: the describing table and the five format strings of its sub-keys, as written.
+  bool FieldsFromPending = false;
+  DStr FieldsFromAlias, NameFormat, TypeFormat, NullableFormat, ValueLenFormat, FilterFormat;
+  std::int32_t PartQueryIndex = 0;
+  std::uint32_t QueryStartTicks = 0, OpenTime = 0, RepQTime = 0;
+  // Every compiled format string of the run (made on first use); frees what is left at the end.
+  TFormatStringReestrs* FormatReestrs = nullptr;
 
   // ---- sheet options, interface, text layout
   bool ShowGrid = true, ShowHeadings = true;

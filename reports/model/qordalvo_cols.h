@@ -99,7 +99,9 @@ struct TColFields {
   bool OnAllPages = false;
   std::int32_t HPage = 0, CellCount = 1, SavedCellCount = 1;
   std::vector<std::int32_t> PageStartCells;
-  std::int32_t Together = 0;
+  std::int32_t Together = 0;  // 1 first column of a TOGETHER range, 2 a following one
+  bool RoundToMask = false;    // the width is rounded to whole mask columns
+  std::int32_t VisibleNumber = 0;
   // cell properties: per level the head (with its reference), the tail and the head total
   std::vector<TCellPropAndPointer> HeadProps;
   std::vector<TCellProp> TailProps, TotalProps;

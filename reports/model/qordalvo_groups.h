@@ -125,6 +125,11 @@ struct TGroupByFields {
   std::shared_ptr<TFormatCommands> SheetNameText;
   bool HasTailTexts = false;
   std::vector<TGrpProp> GivenKeys;
+  // The totals legend: FROM-th and TO-th existing columns (TO below 1: up to the first totals
+  // column), found by the layout.
+  std::int32_t LegendFrom = 1, LegendTo = 0;
+  TCol* LegendFirst = nullptr;
+  TCol* LegendLast = nullptr;
 };
 
 class TGroupBy : public TCollectionItem, public TGroupByFields {

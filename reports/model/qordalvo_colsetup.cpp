@@ -1,0 +1,280 @@
+#include "reports/model/qordalvo_colsetup.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "platform/db/fieldtype.h"
+#include "reports/language/qordalvo_keys.h"
+#include "reports/language/qordalvo_keytypes.h"
+#include "reports/language/qordalvo_keyvalues.h"
+#include "reports/language/qordalvo_lib.h"
+#include "reports/language/qordalvo_libval.h"
+#include "reports/language/qordalvo_main.h"
+#include "reports/language/qordalvo_runtime.h"
+#include "reports/model/qordalvo_cols.h"
+#include "reports/model/qordalvo_data.h"
+#include "reports/model/qordalvo_repclasses.h"
+
+namespace qor {
+
+// Twips per character when widths are converted from characters to another unit.
+constexpr double CharTwips = 100;
+// The dataset framework's display width of a string field without a size.
+constexpr int DefaultStringDisplayWidth = 20;
+
+void RecordColumnKeyOf(TRF* rf, int key) {
+  TColKeyOcc occ;
+  occ.Key = key;
+  const int n = KeyDefs[key].ArgCount > 0 ? KeyDefs[key].ArgCount : 0;
+  for (int i = 0; i < n; ++i) occ.Args.push_back(rf->NextArg());
+  rf->CurPart->ColKeys.push_back(std::move(occ));
+}
+
+template <int Key>
+void RecordColumnKey(TRF* rf) {
+  RecordColumnKeyOf(rf, Key);
+}
+
+// The handler table takes the instances it names.
+template void RecordColumnKey<keyWidth>(TRF*);
+template void RecordColumnKey<keyMinWidth>(TRF*);
+template void RecordColumnKey<keyMaxWidth>(TRF*);
+template void RecordColumnKey<keyAutoWidth>(TRF*);
+template void RecordColumnKey<keyAddWidth>(TRF*);
+template void RecordColumnKey<keyCap>(TRF*);
+template void RecordColumnKey<keyColTitle>(TRF*);
+template void RecordColumnKey<keyReplace>(TRF*);
+template void RecordColumnKey<keyDate>(TRF*);
+template void RecordColumnKey<keyFloat>(TRF*);
+template void RecordColumnKey<keyTrue>(TRF*);
+template void RecordColumnKey<keyFalse>(TRF*);
+template void RecordColumnKey<keyNoTotal>(TRF*);
+template void RecordColumnKey<keyNoRed>(TRF*);
+template void RecordColumnKey<keySepLeft>(TRF*);
+template void RecordColumnKey<keySepRight>(TRF*);
+template void RecordColumnKey<keyMaskSpan>(TRF*);
+template void RecordColumnKey<keyMaxLines>(TRF*);
+template void RecordColumnKey<keySkipNull>(TRF*);
+template void RecordColumnKey<keyNull>(TRF*);
+template void RecordColumnKey<keyHide>(TRF*);
+template void RecordColumnKey<keyNoVisible>(TRF*);
+
+namespace {
+
+DStr SourceOf(const TCol* col) { return DStr(1, col->Alias); }
+
+bool Names(const TCol* col, DView list, bool& include) {
+  return FindInColRefList(0, col->ColNumber, SourceOf(col), include, list, UpperStr(col->FieldName)) >= 0;
+}
+
+int ToInt(DView s, int fallback) {
+  int v = fallback;
+  return DTryStrToInt(TrimmedBlanks(s), v) ? v : fallback;
+}
+
+// A length in the script's unit, as the part's width unit; -1 when it does not convert.
+int ToWidth(TRF* rf, DStr text) {
+  TrimBlanks(text);
+  if (!text.empty() && text.back() == '%') text.pop_back();
+  if (text.empty()) return -1;
+  const double w = StrToMeasure(text, rf->ScriptUnit, rf->OutputUnit, CharTwips);
+  return std::isfinite(w) && w >= 0 ? static_cast<int>(std::lround(w)) : -1;
+}
+
+bool IsNumericType(TFieldType t) {
+  const TFieldType k = FieldTypeKind(t);
+  return k == ftInteger || k == ftFloat;
+}
+
+void ReadColumnKeys(TRF* rf, TCol* col, bool& hasTotal) {
+  TReportPart* part = rf->CurPart;
+  DStr arg;
+  // totals
+  col->TotalType = ttNone;
+  col->TotalLevel = -1;
+  if (part->KeepsTotals) {
+    if (const int i = FindPreparedKeyForColumn(rf, col, keyTotal); i >= 0) {
+      const int ord = KeyArgWordToOrd(keyTotal, 1, part->PrepArgs->GetItem(i)->Args[1]);
+      col->TotalType = ord >= 0 ? static_cast<TTtlType>(ord) : ttNone;
+    } else if (col->IsNumeric && !KeyNamesColumn(rf, col, keyNoTotal)) {
+      col->TotalType = ttSum;
+    }
+    // Sums and averages need numbers; counts stay.
+    if (!col->IsNumeric && col->TotalType >= ttSum && col->TotalType <= ttAverageNotZero) col->TotalType = ttNone;
+    if (const int i = FindPreparedKeyForColumn(rf, col, keyTotalLevel); i >= 0)
+      col->TotalLevel = ToInt(part->PrepArgs->GetItem(i)->Args[1], -1);
+  }
+  if (col->TotalType != ttNone) hasTotal = true;
+  // texts
+  col->NullText = KeyArgForColumn(rf, col, keyNull, arg) ? arg : DStr("Null");
+  col->Replaces.clear();
+  for (int skip = 0;; ++skip) {
+    const int i = FindKeyForColumn(rf, 0, 0, col, skip, keyReplace);
+    if (i < 0) break;
+    const TColKeyOcc& o = part->ColKeys[static_cast<std::size_t>(i)];
+    col->Replaces.emplace_back(o.Args.size() > 1 ? o.Args[1] : DStr(), o.Args.size() > 2 ? o.Args[2] : DStr());
+  }
+  const TFieldType kind = FieldTypeKind(col->FieldKind);
+  col->DateFormat.clear();
+  col->FloatFormat.clear();
+  if (kind == ftDateTime && KeyArgForColumn(rf, col, keyDate, arg)) col->DateFormat = arg;
+  if (kind == ftFloat && KeyArgForColumn(rf, col, keyFloat, arg)) col->FloatFormat = arg;
+  col->TrueText = KeyArgForColumn(rf, col, keyTrue, arg) ? arg : DStr("True");
+  col->FalseText = KeyArgForColumn(rf, col, keyFalse, arg) ? arg : DStr("False");
+  if (KeyArgForColumn(rf, col, keyCap, arg) || KeyArgForColumn(rf, col, keyColTitle, arg)) col->Caption = arg;
+  col->TotalBackup = TTtlSum{};
+  // widths
+  col->SetWidth = KeyArgForColumn(rf, col, keyWidth, arg) ? ToWidth(rf, arg) : -1;
+  col->AutoWidth = false;
+  col->AutoWidthPercent = 100;
+  if (KeyArgForColumn(rf, col, keyAutoWidth, arg) || KeyNamesColumn(rf, col, keyAutoWidth)) {
+    // A fixed width wins over the automatic one.
+    col->AutoWidth = col->SetWidth < 0;
+    TrimBlanks(arg);
+    if (!arg.empty() && arg.back() == '%') arg.pop_back();
+    const std::string pctText(arg.begin(), arg.end());
+    char* end = nullptr;
+    const double pct = std::strtod(pctText.c_str(), &end);
+    if (!pctText.empty() && end && *end == 0 && pct > 0) col->AutoWidthPercent = pct;
+  }
+  col->MinWidth = KeyArgForColumn(rf, col, keyMinWidth, arg) ? ToWidth(rf, arg) : -1;
+  col->MaxWidth = KeyArgForColumn(rf, col, keyMaxWidth, arg) ? ToWidth(rf, arg) : -1;
+  col->AddWidth = KeyArgForColumn(rf, col, keyAddWidth, arg) ? std::max(0, ToWidth(rf, arg)) : 0;
+  col->MaxLines = KeyArgForColumn(rf, col, keyMaxLines, arg) ? ToInt(arg, -1) : -1;
+  col->SepLeftWidth = col->SepRightWidth = 0;
+  if (KeyArgForColumn(rf, col, keySepLeft, arg)) col->SepLeftText = arg, col->SepLeftWidth = static_cast<int>(arg.size());
+  if (KeyArgForColumn(rf, col, keySepRight, arg)) col->SepRightText = arg, col->SepRightWidth = static_cast<int>(arg.size());
+  // visibility and the rest
+  col->Exists = !KeyNamesColumn(rf, col, keyHide) && !KeyNamesColumn(rf, col, keyNoVisible);
+  col->SavedExists = col->Exists;
+  col->RedNegatives = col->IsNumeric && !KeyNamesColumn(rf, col, keyNoRed);
+  col->CellCount = KeyArgForColumn(rf, col, keyMaskSpan, arg) ? std::max(1, ToInt(arg, 1)) : 1;
+  col->SavedCellCount = col->CellCount;
+  col->HorType = htSimpleField;
+  col->SkipNull = KeyNamesColumn(rf, col, keySkipNull);
+  if (col->SkipNull) part->HasSkipNull = true;
+  PrepareLayerCellFormat(rf, col, col->BodyProp, 4);
+  for (auto& head : col->HeadProps) PrepareLayerCellFormat(rf, col, head.Prop, 1);
+  for (auto& total : col->TotalProps) PrepareLayerCellFormat(rf, col, total, 2);
+  AssignPackFieldToCol(rf, col);
+  col->Together = 0;
+  AttachColumnMarks(rf, col);
+}
+
+}  // namespace
+
+int FindKeyForColumn(TRF* rf, std::uint32_t anyMask, std::uint32_t allMask, const TCol* col, int skip, int key) {
+  const auto& keys = rf->CurPart->ColKeys;
+  for (int i = static_cast<int>(keys.size()) - 1; i >= 0; --i) {
+    const TColKeyOcc& o = keys[static_cast<std::size_t>(i)];
+    if (o.Key != key || o.Args.empty()) continue;
+    if (allMask && (o.Mask & allMask) != allMask) continue;
+    if (anyMask && !(o.Mask & anyMask)) continue;
+    bool include = false;
+    if (!Names(col, o.Args[0], include)) continue;
+    if (skip-- > 0) continue;
+    return include ? i : -1;
+  }
+  return -1;
+}
+
+bool KeyNamesColumn(TRF* rf, const TCol* col, int key) { return FindKeyForColumn(rf, 0, 0, col, 0, key) >= 0; }
+
+bool KeyArgForColumn(TRF* rf, const TCol* col, int key, DStr& arg) {
+  const int i = FindKeyForColumn(rf, 0, 0, col, 0, key);
+  if (i < 0) return false;
+  const TColKeyOcc& o = rf->CurPart->ColKeys[static_cast<std::size_t>(i)];
+  if (o.Args.size() < 2) {
+    arg.clear();
+    return false;
+  }
+  arg = o.Args[1];
+  return true;
+}
+
+int FindPreparedKeyForColumn(TRF* rf, const TCol* col, int key) {
+  TprepArgsKeys* prep = rf->CurPart->PrepArgs;
+  for (int i = prep->Count() - 1; i >= 0; --i) {
+    const TprepArgsKey* k = prep->GetItem(i);
+    if (k->Key != key) continue;
+    bool include = false;
+    if (Names(col, k->Args[0], include)) return include ? i : -1;
+  }
+  return -1;
+}
+
+void AddSourceColumns(TRF* rf, int sourceIndex, TDalvoData* source, bool& hasTotal) {
+  TReportPart* part = rf->CurPart;
+  const char alias = static_cast<char>(65 + sourceIndex);
+  const int count = sourceIndex >= 0 ? (source ? source->Fields->Count() : 0)
+                                     : static_cast<int>(part->CalcFieldDefs.size());
+  for (int i = 0; i < count; ++i) {
+    TCol* col = part->Cols->Add();
+    col->Alias = alias;
+    col->SourceIndex = sourceIndex;
+    col->FieldIndex = i;
+    col->ColNumber = part->Cols->Count();
+    int chars;
+    if (sourceIndex >= 0) {
+      TDalvoField* f = source->Fields->GetItem(i);
+      col->Field = f;
+      col->FieldName = f->Name;
+      col->FieldKind = FieldTypeKind(f->DataType);
+      // A string without a size has the framework's default display width, never 0.
+      chars = f->DisplayWidth > 0 ? f->DisplayWidth
+              : FieldTypeKind(f->DataType) == ftString ? DefaultStringDisplayWidth : f->DisplayWidth;
+    } else {
+      const TCalcFieldDef& def = part->CalcFieldDefs[static_cast<std::size_t>(i)];
+      col->FieldName = def.Name;
+      col->FieldKind = FieldTypeKind(def.Type);
+      chars = static_cast<int>(def.Name.size());
+      if (DStartsText("CONST:", def.Text)) {
+        DStr text = TrimmedBlanks(DView(def.Text).substr(6));
+        if (text.size() >= 2 && (text.front() == '\'' || text.front() == '"') && text.back() == text.front())
+          text = text.substr(1, text.size() - 2);
+        col->CalcProps.Source = tsCalcConst;
+        col->CalcProps.ConstValue = TextToTypedVariant(text, def.Type, true);
+        part->HasConstColumns = true;
+      } else {
+        col->CalcProps.Source = tsCalcLast;
+        col->CalcProps.Code = ShareCode(CompileExpression(rf, def.Text));
+        part->CalcCols->InsertOrdered(col);
+      }
+    }
+    col->IsNumeric = IsNumericType(col->FieldKind);
+    col->Width = static_cast<int>(std::lround(ConvertMeasure(muChar, rf->OutputUnit, CharTwips, chars)));
+    ReadColumnKeys(rf, col, hasTotal);
+  }
+}
+
+int ColumnTypeBit(const TCol* col) {
+  switch (FieldTypeKind(col->FieldKind)) {
+    case ftInteger: return 32;
+    case ftBoolean: return 64;
+    case ftFloat: return 16;
+    case ftDateTime: return 128;
+    default: return 8;
+  }
+}
+
+void PrepareLayerCellFormat(TRF* rf, TCol* col, TCellProp& style, int layer) {
+  if (rf->RepType == rtHTML || rf->RepType == rtRTF) return;
+  const int type = ColumnTypeBit(col);
+  style.Wrap = layer == 2 ? wNoWrap : layer == 4 ? (col->IsNumeric ? wNoWrap : wWrap) : wWrap;
+  const std::uint32_t want = static_cast<std::uint32_t>(layer | type);
+  TprepArgsKeys* prep = rf->CurPart->PrepArgs;
+  for (int i = prep->Count() - 1; i >= 0; --i) {
+    const TprepArgsKey* k = prep->GetItem(i);
+    if (k->Key != keyCellWrap || (static_cast<std::uint32_t>(k->Level) & want) != want) continue;
+    bool include = false;
+    if (!Names(col, k->Args[0], include)) continue;
+    if (include) style.Wrap = UpperStr(TrimmedBlanks(k->Args[1])) == "WRAP" ? wWrap : wNoWrap;
+    break;
+  }
+}
+
+void AssignPackFieldToCol(TRF*, TCol*) {}
+void AttachColumnMarks(TRF*, TCol*) {}
+
+}  // namespace qor

@@ -1,0 +1,49 @@
+#pragma once
+// Column setup: every field of a part's sources (and every calculated column definition) becomes
+// a report column, and the per-column keys of the script are looked up for it. Of several
+// occurrences of a key naming a column the latest wins; a "-" exclusion in the latest one means
+// "none".
+
+#include <cstdint>
+
+#include "reports/language/dalvostr.h"
+
+namespace qor {
+
+class TRF;
+class TCol;
+class TDalvoData;
+struct TCellProp;
+
+// The per-column keys record their expanded arguments on the current part (handler).
+template <int Key>
+void RecordColumnKey(TRF* rf);
+void RecordColumnKeyOf(TRF* rf, int key);
+
+// The index in the part's column keys of the latest occurrence of key naming the column, -1 when
+// none does or the latest one excludes it. skip passes over that many qualifying occurrences;
+// anyMask/allMask (0: not asked) test the occurrence's sub-key mask.
+int FindKeyForColumn(TRF* rf, std::uint32_t anyMask, std::uint32_t allMask, const TCol* col, int skip, int key);
+bool KeyNamesColumn(TRF* rf, const TCol* col, int key);
+// The second argument of the latest occurrence naming the column; false when none.
+bool KeyArgForColumn(TRF* rf, const TCol* col, int key, DStr& arg);
+// The prepared (TOTAL, TOTALLEVEL) entry of that key naming the column: its index, or -1.
+int FindPreparedKeyForColumn(TRF* rf, const TCol* col, int key);
+
+// Makes the columns of source sourceIndex (0 "A" ...) or, with -1, of the calculated column
+// definitions; hasTotal is set when a made column has a total.
+void AddSourceColumns(TRF* rf, int sourceIndex, TDalvoData* source, bool& hasTotal);
+
+// The layer's wrap of one column (layer bit: head 1, total 2, body 4): the default by layer and
+// type, then the latest CELLWRAP entry whose mask holds the layer and type bits. Only outputs
+// other than HTML and RTF wrap by mode; the spreadsheet formats and formulas come with their
+// writers.
+void PrepareLayerCellFormat(TRF* rf, TCol* col, TCellProp& style, int layer);
+// The type bit of a column: string 8, float 16, integer 32, Boolean 64, date-time 128.
+int ColumnTypeBit(const TCol* col);
+
+// The empty places of the keys-and-marks issue.
+void AssignPackFieldToCol(TRF* rf, TCol* col);
+void AttachColumnMarks(TRF* rf, TCol* col);
+
+}  // namespace qor

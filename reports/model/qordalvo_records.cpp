@@ -1,0 +1,250 @@
+#include "reports/model/qordalvo_records.h"
+
+#include "data/qordbintf.h"
+#include "platform/rtl/variant.h"
+#include "reports/language/qordalvo_lib.h"
+#include "reports/language/qordalvo_main.h"
+#include "reports/language/qordalvo_runtime.h"
+#include "reports/model/qordalvo_cols.h"
+#include "reports/model/qordalvo_data.h"
+#include "reports/output/qordalvo_format.h"
+
+namespace qor {
+
+namespace {
+
+TDalvoDatas* Sources(TRF* rf) { return rf->CurPart->Datas; }
+TDalvoData* Source(TRF* rf, int i) { return Sources(rf)->GetItem(i); }
+
+bool AtEnd(TDalvoData* d) { return !d || !d->Active() || d->Eof(); }
+
+// Recomputes the matched flag of nested source i (and tells it).
+bool Rematch(TRF* rf, int i) {
+  TDalvoData* d = Source(rf, i);
+  d->HasRecord = !AtEnd(d) && MatchesMaster(rf, i);
+  return d->HasRecord;
+}
+
+void MainNext(TRF* rf) {
+  TDalvoData* m = Source(rf, 0);
+  if (m && m->Active() && !m->Eof()) m->Next();
+  if (m) m->HasRecord = !AtEnd(m);
+  ++rf->CurPart->MainRecordsRead;
+  if (rf->CurPart->ReopenPerRecord) ReopenLevelDataSources(rf, -1, false);
+}
+
+bool ReadsData(const TCol* c) { return c->CalcProps.Source == tsData && c->HorType == htSimpleField; }
+
+void ReadColumn(TRF* rf, TCol* c) {
+  TDalvoData* d = Source(rf, c->SourceIndex);
+  TDalvoField* f = c->Field;
+  if (!f && d) f = d->FieldByName(c->FieldName);
+  if (f)
+    f->GetValue(*c->ValueRef);
+  else
+    *c->ValueRef = Variant();
+  c->HasRecordValue = true;
+}
+
+void RunCalc(TRF* rf, int kind, bool countRecord) {
+  TReportPart* part = rf->CurPart;
+  for (int i = 0; i < part->CalcCols->Count(); ++i) {
+    TCol* c = part->CalcCols->GetItem(i)->Col;
+    if (!c || c->CalcProps.Source != kind || !c->CalcProps.Code) continue;
+    c->CalcProps.Code->Execute(*c->ValueRef);
+    if (countRecord)
+      ++c->PackField.Count;
+    else
+      c->HasRecordValue = true;
+  }
+}
+
+bool HasCalcKind(TRF* rf, int kind) {
+  TReportPart* part = rf->CurPart;
+  for (int i = 0; i < part->CalcCols->Count(); ++i)
+    if (TCol* c = part->CalcCols->GetItem(i)->Col; c && c->CalcProps.Source == kind) return true;
+  return false;
+}
+
+}  // namespace
+
+int FindSourceFieldIndex(TRF* rf, int sourceIndex, DView name) {
+  TDalvoData* d = Source(rf, sourceIndex);
+  if (!d) return -1;
+  if (const std::size_t dot = name.find('.'); dot != DView::npos) name = name.substr(dot + 1);
+  for (int i = 0; i < d->Fields->Count(); ++i)
+    if (EqualText(d->Fields->GetItem(i)->Name, name)) return i;
+  return -1;
+}
+
+void ResolveSourceLinks(TRF* rf) {
+  TReportPart* part = rf->CurPart;
+  const std::size_t n = part->LinkFieldsMain.size();
+  part->LinkIndexMain.assign(n, {});
+  part->LinkIndexLinked.assign(n, {});
+  for (std::size_t i = 1; i < n; ++i) {
+    const auto& mains = part->LinkFieldsMain[i];
+    const auto& linked = part->LinkFieldsLinked[i];
+    const std::size_t count = linked.size();
+    for (std::size_t k = 0; k < count; ++k) {
+      part->LinkIndexMain[i].push_back(k < mains.size() ? FindSourceFieldIndex(rf, 0, mains[k]) : -1);
+      part->LinkIndexLinked[i].push_back(FindSourceFieldIndex(rf, static_cast<int>(i), linked[k]));
+    }
+  }
+}
+
+bool MatchesMaster(TRF* rf, int sourceIndex) {
+  TReportPart* part = rf->CurPart;
+  const std::size_t i = static_cast<std::size_t>(sourceIndex);
+  if (i >= part->LinkIndexLinked.size()) return true;
+  TDalvoData* main = Source(rf, 0);
+  TDalvoData* nested = Source(rf, sourceIndex);
+  for (std::size_t k = 0; k < part->LinkIndexLinked[i].size(); ++k) {
+    const int mi = part->LinkIndexMain[i][k], ni = part->LinkIndexLinked[i][k];
+    // An unresolved name reads as an empty text on its side.
+    const DStr a = mi >= 0 ? main->Fields->GetItem(mi)->AsString() : DStr();
+    const DStr b = ni >= 0 ? nested->Fields->GetItem(ni)->AsString() : DStr();
+    if (a != b) return false;
+  }
+  return true;
+}
+
+void PositionNestedSources(TRF* rf) {
+  TDalvoDatas* list = Sources(rf);
+  if (list->Count() == 0) return;
+  list->GetItem(0)->HasRecord = !AtEnd(list->GetItem(0));
+  for (int i = 1; i < list->Count(); ++i) Rematch(rf, i);
+}
+
+void AdvanceSources(TRF* rf) {
+  TReportPart* part = rf->CurPart;
+  TDalvoDatas* list = Sources(rf);
+  if (list->Count() < 2) {
+    MainNext(rf);
+    return;
+  }
+  part->PreviousSource = part->CurrentSource;
+  int i = part->CurrentSource;
+  bool advanceFirst = i > 0;
+  if (i == 0) i = 1;
+  for (; i < list->Count(); ++i) {
+    TDalvoData* d = list->GetItem(i);
+    if (advanceFirst && !AtEnd(d)) d->Next();
+    advanceFirst = false;
+    if (!AtEnd(d)) {
+      if (Rematch(rf, i)) {
+        part->CurrentSource = i;
+        return;
+      }
+    } else {
+      d->HasRecord = false;
+    }
+  }
+  part->CurrentSource = 0;
+  MainNext(rf);
+  for (int k = 1; k < list->Count(); ++k) Rematch(rf, k);
+}
+
+void BeginRecordRead(TRF* rf) {
+  TReportPart* part = rf->CurPart;
+  TCols* cols = part->Cols;
+  for (int i = 0; i < cols->Count(); ++i) {
+    TCol* c = cols->GetItem(i);
+    c->PrevValue = c->Value;
+    c->Value = Variant();
+    // Held-back records and pack variables come with packing; without it the row slot is read.
+    c->ValueRef = &c->Value;
+    *c->ValueRef = Variant();
+    c->HasRecordValue = false;
+  }
+}
+
+bool PackBoundaryReached(TReportPart*) { return false; }  // packing's empty place
+
+void ReadNextRecord(TRF* rf) {
+  TReportPart* part = rf->CurPart;
+  BeginRecordRead(rf);
+  if (part->EndOfData) {
+    part->PackPending = false;
+  } else {
+    TCols* cols = part->Cols;
+    const bool hasInternal = HasCalcKind(rf, tsCalcInternal);
+    do {
+      for (int i = 0; i < cols->Count(); ++i) {
+        TCol* c = cols->GetItem(i);
+        if (c->SourceIndex == part->CurrentSource) {
+          if (ReadsData(c)) {
+            ReadColumn(rf, c);
+          } else if (c->CalcProps.Source != tsCalcConst) {
+            *c->ValueRef = Variant();
+            c->HasRecordValue = false;
+          }
+        } else if (c->CalcProps.Source == tsCalcInCrossBodyForEachRec) {
+          *c->ValueRef = Variant();
+          c->HasRecordValue = false;
+        }
+      }
+      if (hasInternal) CalcInternalColumns(rf);
+      AdvanceSources(rf);
+      TDalvoData* main = Source(rf, 0);
+      part->EndOfData = AtEnd(main);
+      part->PackPending = part->Packing;
+      if (!part->Packing) break;
+      if (PackBoundaryReached(part)) break;
+      part->PackPending = false;
+    } while (!part->EndOfData);
+  }
+  SetConstColumns(rf);
+  if (HasCalcKind(rf, tsCalcForAllRow_BeforeGroup)) CalcColumns(rf, tsCalcForAllRow_BeforeGroup);
+}
+
+void ReopenSource(TRF*, TDalvoData* source, bool flag) {
+  if (!source || !source->DataSet || !source->RefreshSQL) return;
+  const DStr sql = source->RefreshSQL->Evaluate(0, 10, 0, flag, nullptr, -1);
+  if (IPtr<IQueryControl> q = source->GetQueryControl()) q->SetSQLText(FromDStr(sql));
+  source->Reopen();
+}
+
+void ReopenRecordDataSources(TRF* rf) {
+  TReportPart* part = rf->CurPart;
+  TDalvoDatas* list = Sources(rf);
+  if (part->ReopenPerRecord || part->ReopenPerLevel)
+    for (int i = 0; i < list->Count(); ++i) {
+      TDalvoData* d = list->GetItem(i);
+      if (!d->RefreshSQL || d->RefreshLevel < -1) continue;
+      ReopenSource(rf, d, false);
+      d->HasRecord = !AtEnd(d) && (i == 0 || MatchesMaster(rf, i));
+    }
+  for (int i = 0; i < rf->OpenDatas->Count(); ++i) {
+    TDalvoData* d = rf->OpenDatas->GetItem(i);
+    if (d->RefreshSQL && d->RefreshLevel >= -1) ReopenSource(rf, d, false);
+  }
+}
+
+void ReopenLevelDataSources(TRF* rf, int level, bool flag) {
+  TDalvoDatas* list = Sources(rf);
+  for (int i = 1; i < list->Count(); ++i) {
+    TDalvoData* d = list->GetItem(i);
+    if (!d->RefreshSQL || d->RefreshLevel != level) continue;
+    ReopenSource(rf, d, flag);
+    Rematch(rf, i);
+  }
+}
+
+void ReopenLevelExtraSources(TRF* rf, int level, bool flag) {
+  for (int i = 0; i < rf->OpenDatas->Count(); ++i) {
+    TDalvoData* d = rf->OpenDatas->GetItem(i);
+    if (d->RefreshSQL && d->RefreshLevel == level) ReopenSource(rf, d, flag);
+  }
+}
+
+void CalcColumns(TRF* rf, int sourceKind) { RunCalc(rf, sourceKind, true); }
+void CalcInternalColumns(TRF* rf) { RunCalc(rf, tsCalcInternal, false); }
+
+void SetConstColumns(TRF* rf) {
+  TReportPart* part = rf->CurPart;
+  for (int i = 0; i < part->Cols->Count(); ++i)
+    if (TCol* c = part->Cols->GetItem(i); c->CalcProps.Source == tsCalcConst) *c->ValueRef = c->CalcProps.ConstValue;
+}
+
+}  // namespace qor

@@ -1,0 +1,34 @@
+#pragma once
+// Record navigation of a report part over its main source and the nested sources linked to it:
+// which source gives the current row, how the columns read it, when the data ends, and which
+// sources are re-opened per record or per group. Packing and crosses are reached through the
+// part's empty places until their models come.
+
+#include "reports/language/dalvostr.h"
+
+namespace qor {
+
+class TRF;
+class TReportPart;
+class TDalvoData;
+
+void ReadNextRecord(TRF* rf);
+void AdvanceSources(TRF* rf);
+void PositionNestedSources(TRF* rf);
+bool MatchesMaster(TRF* rf, int sourceIndex);
+void BeginRecordRead(TRF* rf);
+bool PackBoundaryReached(TReportPart* part);
+void ReopenSource(TRF* rf, TDalvoData* source, bool flag);
+void ReopenRecordDataSources(TRF* rf);
+void ReopenLevelDataSources(TRF* rf, int level, bool flag);
+void ReopenLevelExtraSources(TRF* rf, int level, bool flag);
+void ResolveSourceLinks(TRF* rf);
+int FindSourceFieldIndex(TRF* rf, int sourceIndex, DView name);
+
+// The run form's record reads (its build steps): calculated columns of one kind, the internal
+// ones, the constant ones.
+void CalcColumns(TRF* rf, int sourceKind);
+void CalcInternalColumns(TRF* rf);
+void SetConstColumns(TRF* rf);
+
+}  // namespace qor

@@ -1,0 +1,315 @@
+#include "reports/output/qordalvo_pages.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "reports/language/qordalvo_main.h"
+#include "reports/model/qordalvo_cols.h"
+#include "reports/model/qordalvo_groups.h"
+#include "reports/output/qordalvo_styles.h"
+
+namespace qor {
+
+// ---- lines
+
+void TRepLines::Put(DView text, bool flag) {
+  if (static_cast<std::size_t>(FUsed) < FItems.size())
+    FItems[static_cast<std::size_t>(FUsed)] = {DStr(text), flag};
+  else
+    FItems.push_back({DStr(text), flag});
+  ++FUsed;
+}
+
+void TRepLines::Add(DView text, bool flag) {
+  FItems.resize(static_cast<std::size_t>(FUsed));
+  FItems.push_back({DStr(text), flag});
+  ++FUsed;
+}
+
+void TRepLines::Reset() {
+  FItems.clear();
+  FUsed = 0;
+}
+
+void TRepLines::ClearLastFlag() {
+  if (FUsed > 0) FItems[static_cast<std::size_t>(FUsed - 1)].Flag = false;
+}
+
+// ---- columns
+
+void ColBorderWidths(const TCol* col, int& left, int& right) {
+  const TBorders& b = col->BodyProp.Borders;
+  left = b.Styles[0] != lsNone && b.Widths.Left > 0 ? b.Widths.Left : 0;
+  right = b.Styles[2] != lsNone && b.Widths.Right > 0 ? b.Widths.Right : 0;
+}
+
+int ColWidthWithBorders(const TCol* col) {
+  int l = 0, r = 0;
+  ColBorderWidths(col, l, r);
+  return std::max(0, col->Width) + l + r;
+}
+
+// ---- pages
+
+THDalvoPages::THDalvoPages(TRF* form) : Form(form) {}
+THDalvoPages::~THDalvoPages() {
+  while (Count() > 0) {
+    FPages.pop_back();
+    if (Form) DeletePageFromParts(Form, Count());
+  }
+}
+
+THDalvoPage* THDalvoPages::AddPage() {
+  FPages.push_back(std::make_unique<THDalvoPage>());
+  THDalvoPage* p = FPages.back().get();
+  p->SuppressOnce = Count() > 1;
+  if (Form) AddPageToParts(Form);
+  return p;
+}
+
+void THDalvoPages::DeleteAllButFirst() {
+  while (Count() > 1) {
+    FPages.pop_back();
+    if (Form) DeletePageFromParts(Form, Count());
+  }
+}
+
+void THDalvoPages::PreparePageColumns(TCols* cols) {
+  for (int i = 0; i < cols->Count(); ++i) {
+    TCol* c = cols->GetItem(i);
+    c->OnAllPages = false;
+    c->Together = 0;
+    for (const DStr& ref : Through)
+      if (c->MatchesRef(ref)) c->OnAllPages = true;
+  }
+  for (const auto& [first, last] : Together) {
+    const int a = cols->IndexOfRef(first, 0), b = cols->IndexOfRef(last, 0);
+    if (a < 0 || b <= a) continue;
+    cols->GetItem(a)->Together = 1;
+    for (int i = a + 1; i <= b; ++i) cols->GetItem(i)->Together = 2;
+  }
+}
+
+void THDalvoPages::RoundWidthsToMaskCols(TCols* cols, int maskWidth) {
+  if (maskWidth <= 0) return;
+  for (int i = 0; i < cols->Count(); ++i) {
+    TCol* c = cols->GetItem(i);
+    if (!c->RoundToMask) continue;
+    int l = 0, r = 0;
+    ColBorderWidths(c, l, r);
+    const int t = std::max(0, c->Width) + l + r;
+    c->CellCount = std::max(1, (t + maskWidth - 1) / maskWidth);
+    c->Width = maskWidth * c->CellCount - l - r;
+  }
+}
+
+void THDalvoPages::SplitColumnsIntoPages(TCols* cols) {
+  int S = 0, R = 0, W = 0;
+  for (int i = 0; i < cols->Count(); ++i)
+    if (const TCol* c = cols->GetItem(i); c->OnAllPages && c->Exists) {
+      S += c->CellCount;
+      ++R;
+      W += ColWidthWithBorders(c);
+    }
+  if (Count() == 0) AddPage();
+  DeleteAllButFirst();
+  GetItem(0)->Width = W;
+  int b = S, n = R, visible = 0;
+  const int maxWidth = EffectiveMaxWidth();
+  for (int i = 0; i < cols->Count(); ++i) {
+    TCol* c = cols->GetItem(i);
+    if (!c->Exists) continue;
+    c->VisibleNumber = ++visible;
+    if (c->OnAllPages) continue;
+    const int w = ColWidthWithBorders(c);
+    int E = 0, M = 0, K = 0;
+    if (c->Together == 1)
+      for (int j = i + 1; j < cols->Count() && cols->GetItem(j)->Together == 2; ++j) {
+        E += ColWidthWithBorders(cols->GetItem(j));
+        M += cols->GetItem(j)->CellCount;
+        ++K;
+      }
+    THDalvoPage* last = GetItem(Count() - 1);
+    b += c->CellCount;
+    const bool fits = !(maxWidth > 0 && maxWidth < last->Width + w + E) && !(MaxCols > 0 && MaxCols < n + K + 1) &&
+                      !(MaxMaskCols > 0 && MaxMaskCols < b + M);
+    if (!fits) {
+      last = AddPage();
+      last->Width = W;
+      b = S + c->CellCount;
+      n = R + 1;
+    } else {
+      ++n;
+    }
+    c->HPage = Count() - 1;
+    last->Width += w;
+  }
+}
+
+// The split of SplitColumnsIntoPages on trial widths, without new pages: false when a column
+// would need one.
+bool THDalvoPages::TrialSplit(TCols* cols, const std::vector<int>& widths, std::vector<int>& pages) const {
+  int S = 0, R = 0, W = 0;
+  for (int i = 0; i < cols->Count(); ++i)
+    if (const TCol* c = cols->GetItem(i); c->OnAllPages && c->Exists) {
+      S += c->CellCount;
+      ++R;
+      W += widths[static_cast<std::size_t>(i)];
+    }
+  int page = 0, pageWidth = W, b = S, n = R;
+  const int maxWidth = EffectiveMaxWidth();
+  for (int i = 0; i < cols->Count(); ++i) {
+    const TCol* c = cols->GetItem(i);
+    if (!c->Exists || c->OnAllPages) continue;
+    const int w = widths[static_cast<std::size_t>(i)];
+    int E = 0, M = 0, K = 0;
+    if (c->Together == 1)
+      for (int j = i + 1; j < cols->Count() && cols->GetItem(j)->Together == 2; ++j) {
+        E += widths[static_cast<std::size_t>(j)];
+        M += cols->GetItem(j)->CellCount;
+        ++K;
+      }
+    b += c->CellCount;
+    const bool fits = !(maxWidth > 0 && maxWidth < pageWidth + w + E) && !(MaxCols > 0 && MaxCols < n + K + 1) &&
+                      !(MaxMaskCols > 0 && MaxMaskCols < b + M);
+    if (!fits) {
+      if (++page >= Count()) return false;
+      pageWidth = W;
+      b = S + c->CellCount;
+      n = R + 1;
+    } else {
+      ++n;
+    }
+    pages[static_cast<std::size_t>(i)] = page;
+    pageWidth += w;
+  }
+  return true;
+}
+
+void THDalvoPages::StretchColumns(TCols* cols) {
+  if (EffectiveMaxWidth() <= 0) return;
+  int most = 0;
+  for (int i = 0; i < cols->Count(); ++i)
+    if (const TCol* c = cols->GetItem(i); c->Exists) most = std::max(most, c->AddWidth);
+  if (most <= 0) return;
+  const std::size_t n = static_cast<std::size_t>(cols->Count());
+  auto trialWidths = [&](int step) {
+    std::vector<int> w(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const TCol* c = cols->GetItem(static_cast<int>(i));
+      int width = std::max(0, c->Width);
+      if (c->Exists && c->AddWidth > 0) {
+        width += std::min(c->AddWidth, step);
+        if (c->MaxWidth > 0) width = std::min(width, c->MaxWidth);
+      }
+      int l = 0, r = 0;
+      ColBorderWidths(c, l, r);
+      w[i] = width + l + r;
+    }
+    return w;
+  };
+  std::vector<int> pages(n, 0), last(n, 0);
+  for (std::size_t i = 0; i < n; ++i) last[i] = cols->GetItem(static_cast<int>(i))->HPage;
+  int applied = most;
+  for (int s = 1; s <= most; ++s) {
+    if (!TrialSplit(cols, trialWidths(s), pages)) {
+      applied = s - 1;
+      break;
+    }
+    last = pages;
+  }
+  if (applied >= 1)
+    for (std::size_t i = 0; i < n; ++i) {
+      TCol* c = cols->GetItem(static_cast<int>(i));
+      if (!c->Exists || c->AddWidth <= 0) continue;
+      c->Width = std::max(0, c->Width) + std::min(c->AddWidth, applied);
+      if (c->MaxWidth > 0) c->Width = std::min(c->Width, c->MaxWidth);
+      if (!c->OnAllPages) c->HPage = last[i];
+    }
+  for (int p = 0; p < Count(); ++p) {
+    int w = 0;
+    for (int i = 0; i < cols->Count(); ++i)
+      if (const TCol* c = cols->GetItem(i); c->Exists && (c->OnAllPages || c->HPage == p)) w += ColWidthWithBorders(c);
+    GetItem(p)->Width = w;
+  }
+}
+
+std::vector<int> THDalvoPages::MaskColWidths(int total, int count, int from, const std::vector<int>& fixed) {
+  std::vector<int> out(static_cast<std::size_t>(std::max(0, count)), -1);
+  int rest = total, shared = 0;
+  for (int k = 0; k < count; ++k) {
+    const std::size_t idx = static_cast<std::size_t>(from + k);
+    if (idx < fixed.size() && fixed[idx] >= 0) {
+      out[static_cast<std::size_t>(k)] = fixed[idx];
+      rest -= fixed[idx];
+    } else {
+      ++shared;
+    }
+  }
+  if (shared == 0) return out;
+  const int each = rest / shared;
+  int first = shared == 1 ? rest : rest - (shared - 1) * each;
+  if (shared > 1 && first <= 0 && each <= 0) first = 10;
+  bool firstGiven = false;
+  for (int& w : out)
+    if (w < 0) {
+      w = firstGiven ? each : first;
+      firstGiven = true;
+    }
+  return out;
+}
+
+// ---- legend and column numbers
+
+void FindLegendCols(TRF* rf, int level) {
+  TReportPart* part = rf->CurPart;
+  if (level < 0 || level >= part->GroupBys->Count()) return;
+  TGroupBy* g = part->GroupBys->GetItem(level);
+  g->LegendFirst = g->LegendLast = nullptr;
+  if (!g->LayerInLevel(glTTotal) && !g->ShowHeadTotal) return;
+  std::vector<TCol*> existing;
+  for (int i = 0; i < part->Cols->Count(); ++i)
+    if (TCol* c = part->Cols->GetItem(i); c->Exists) existing.push_back(c);
+  const int from = g->LegendFrom < 1 ? 1 : g->LegendFrom;
+  if (static_cast<int>(existing.size()) < from) return;
+  g->LegendFirst = existing[static_cast<std::size_t>(from - 1)];
+  if (g->LegendTo >= 1) {
+    if (static_cast<int>(existing.size()) >= g->LegendTo) g->LegendLast = existing[static_cast<std::size_t>(g->LegendTo - 1)];
+    return;
+  }
+  // Up to the column before the first totals column.
+  for (TCol* c : existing) {
+    if (c->TotalType != ttNone && c->TotalType != ttCalcNotShow) break;
+    g->LegendLast = c;
+  }
+}
+
+void MakeColNumStyle(TRF* rf, TCellProp& result, const TCellProp& colNumStyle, const TCellProp& colStyle,
+                     bool noTopBorder) {
+  MergeCellProps(rf->RepType, rf->TextSizes, result, colNumStyle, colStyle);
+  result.HAlign = haCenter;
+  if (colStyle.Borders.Widths.Top < 0) result.Borders.Widths.Top = noTopBorder ? 0 : 10;
+  if (colStyle.Borders.Widths.Bottom < 0) result.Borders.Widths.Bottom = 10;
+}
+
+// ---- the parts' page entries
+
+void AddPageToParts(TRF* rf) {
+  for (int i = 0; i < rf->Parts->Count(); ++i) rf->Parts->GetItem(i)->PageEntries.emplace_back();
+}
+
+void DeletePageFromParts(TRF* rf, int page) {
+  for (int i = 0; i < rf->Parts->Count(); ++i) {
+    auto& e = rf->Parts->GetItem(i)->PageEntries;
+    if (page >= 0 && static_cast<std::size_t>(page) < e.size()) e.erase(e.begin() + page);
+  }
+}
+
+void InitPageEntries(TRF* rf, int pageCount) {
+  for (int i = 0; i < rf->Parts->Count(); ++i)
+    rf->Parts->GetItem(i)->PageEntries.assign(static_cast<std::size_t>(std::max(0, pageCount)), {});
+}
+
+void ClearPageEntries(TRF* rf) { InitPageEntries(rf, 0); }
+
+}  // namespace qor

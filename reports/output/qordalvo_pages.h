@@ -1,0 +1,106 @@
+#pragma once
+// Horizontal pages: a table wider than the page is cut across its width. Every column belongs to
+// one page (THROUGH columns repeat on every page, TOGETHER ranges stay whole), every page keeps
+// its own output lines and width; stretching widens the ADDWIDTH columns as far as the pages
+// allow. Joining the pages into the first (MergeIntoFirstPage) is the document writer's.
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "reports/language/dalvostr.h"
+
+namespace qor {
+
+class TRF;
+class TCol;
+class TCols;
+struct TCellProp;
+
+struct TRepLine {
+  DStr Text;
+  bool Flag = false;
+};
+
+// Output lines whose items are reused below the used count.
+class TRepLines {
+ public:
+  void Put(DView text, bool flag);
+  void Add(DView text, bool flag);
+  void Reset();
+  void ClearLastFlag();
+  int Count() const { return FUsed; }
+  const TRepLine& Item(int i) const { return FItems[static_cast<std::size_t>(i)]; }
+
+ private:
+  std::vector<TRepLine> FItems;
+  int FUsed = 0;
+};
+
+class THDalvoPage {
+ public:
+  TRepLines Lines;
+  bool TableOpen = false;
+  bool MarkedOpen = false;
+  bool SuppressOnce = false;  // every page but the first: its first table opening only marks it
+  std::int32_t RowCount = 0;
+  std::int32_t Width = 0;
+};
+
+class THDalvoPages {
+ public:
+  explicit THDalvoPages(TRF* form);
+  ~THDalvoPages();
+  THDalvoPages(const THDalvoPages&) = delete;
+  THDalvoPages& operator=(const THDalvoPages&) = delete;
+
+  int Count() const { return static_cast<int>(FPages.size()); }
+  THDalvoPage* GetItem(int i) const { return FPages[static_cast<std::size_t>(i)].get(); }
+  // A new page: registered with every report part of the run form.
+  THDalvoPage* AddPage();
+  // Destroys every page after the first (the last first).
+  void DeleteAllButFirst();
+
+  // The repeat flags from THROUGH and the together marks from TOGETHER.
+  void PreparePageColumns(TCols* cols);
+  // Columns with mask rounding: their width plus borders to whole mask columns of width maskWidth.
+  void RoundWidthsToMaskCols(TCols* cols, int maskWidth);
+  void SplitColumnsIntoPages(TCols* cols);
+  void StretchColumns(TCols* cols);
+  // The widths of c mask columns from index i of a column whose width with borders is total;
+  // fixed holds the fixed mask widths by index (below 0: none).
+  static std::vector<int> MaskColWidths(int total, int count, int from, const std::vector<int>& fixed);
+  // The maximum total width in force (MAXWIDTH, or the page width when not given).
+  int EffectiveMaxWidth() const { return MaxWidth == -2 ? PageWidth : MaxWidth; }
+
+  TRF* Form;
+  std::int32_t PageWidth = 0;
+  std::int32_t MaxWidth = -2;  // -2 not given; below 1 no stretching
+  std::int32_t MaxCols = 0, MaxMaskCols = 0;
+  std::vector<DStr> Through;                      // column references
+  std::vector<std::pair<DStr, DStr>> Together;    // first and last column references
+
+ private:
+  bool TrialSplit(TCols* cols, const std::vector<int>& widths, std::vector<int>& pages) const;
+  std::vector<std::unique_ptr<THDalvoPage>> FPages;
+};
+
+// The width of a column with its left and right borders.
+int ColWidthWithBorders(const TCol* col);
+void ColBorderWidths(const TCol* col, int& left, int& right);
+
+// The totals legend's first and last columns of a grouping level of the current part (none when
+// the level writes no totals row or the columns are too few).
+void FindLegendCols(TRF* rf, int level);
+// The column-numbers style over the column's style, centred, with top and bottom borders of 10
+// where the column leaves them unset (top 0 with noTopBorder).
+void MakeColNumStyle(TRF* rf, TCellProp& result, const TCellProp& colNumStyle, const TCellProp& colStyle,
+                     bool noTopBorder);
+
+// The run form's page entries of its parts (one per page).
+void AddPageToParts(TRF* rf);
+void DeletePageFromParts(TRF* rf, int page);
+void InitPageEntries(TRF* rf, int pageCount);
+void ClearPageEntries(TRF* rf);
+
+}  // namespace qor

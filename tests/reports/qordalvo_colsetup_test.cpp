@@ -1,0 +1,171 @@
+// Column setup: columns made from a part's sources and the calculated definitions, with their
+// properties read from the per-column keys (the latest occurrence naming a column wins).
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "dalvo_fixtures.h"
+#include "reports/language/qordalvo_lib.h"
+#include "reports/language/qordalvo_libval.h"
+#include "reports/model/qordalvo_colsetup.h"
+#include "reports/model/qordalvo_cols.h"
+#include "reports/model/qordalvo_data.h"
+#include "reports/model/qordalvo_records.h"
+#include "reports/model/qordalvo_repclasses.h"
+
+namespace qor {
+namespace {
+
+using test::TRunFixture;
+
+struct ColSetup : ::testing::Test {
+  TRunFixture F;
+  bool HasTotal = false;
+
+  // The script describes source A (X string of 4, Y float, S string without size, D date, B
+  // Boolean) and its keys; then the columns are made.
+  TCols* Setup(const std::string& keys, const std::function<void()>& beforeColumns = {}) {
+    F.Run("-RepQ \"\" Fields \"XXXX,Y F,S,D D,B B\" " + keys);
+    if (beforeColumns) beforeColumns();
+    EXPECT_TRUE(F.Errors().empty()) << (F.Errors().empty() ? "" : F.Errors()[0]);
+    TDalvoData* a = F.RF->CurPart->Datas->GetItem(0);
+    a->Fields->GetItem(2)->DisplayWidth = 0;  // as an unbounded text column reads
+    AddSourceColumns(F.RF, 0, a, HasTotal);
+    return F.RF->CurPart->Cols;
+  }
+  TCol* Col(const char* name) { return F.RF->CurPart->Cols->FindByRef(ToDStr(std::string("A.") + name)); }
+};
+
+TEST_F(ColSetup, ColumnsAndTheirBaseWidths) {
+  TCols* cols = Setup("");
+  ASSERT_EQ(cols->Count(), 5);
+  EXPECT_EQ(cols->GetItem(0)->Alias, 'A');
+  EXPECT_EQ(cols->GetItem(1)->FieldIndex, 1);
+  EXPECT_EQ(Col("XXXX")->Width, 4);  // the field's size in characters
+  EXPECT_EQ(Col("S")->Width, 20);    // no size: the default display width
+  EXPECT_TRUE(Col("Y")->IsNumeric);
+  EXPECT_FALSE(Col("D")->IsNumeric);
+  // Defaults.
+  EXPECT_EQ(FromDStr(Col("S")->NullText), "Null");
+  EXPECT_EQ(FromDStr(Col("B")->TrueText), "True");
+  EXPECT_EQ(Col("Y")->TotalType, ttSum);
+  EXPECT_EQ(Col("S")->TotalType, ttNone);
+  EXPECT_TRUE(HasTotal);
+  EXPECT_TRUE(Col("Y")->RedNegatives);
+  EXPECT_EQ(Col("Y")->SetWidth, -1);
+  EXPECT_EQ(Col("Y")->CellCount, 1);
+}
+
+TEST_F(ColSetup, TheLatestOccurrenceNamingTheColumnWins) {
+  Setup("-Width A.XXXX 20 -Width * 30 -Width A.Y 5 -Width \"A.S,-A.D\" 7"
+        " -Color * Red"  // a layer-bound key: not read here
+        " -AutoWidth \"A.XXXX,A.S\" 80 -Width A.S 12"
+        " -MinWidth * 2 -MaxWidth A.Y 40 -AddWidth A.Y 3 -MaxLines A.S 2"
+        " -Null * нет -Null \"-A.Y\" x -True A.B да -False A.B нет"
+        " -Replace A.S a 1 -Replace A.S b 2"
+        " -Date * dd.mm.yyyy -Float * 0.00 -Cap A.Y Сумма -ColTitle A.Y Итог"
+        " -NoRed A.Y -Hide A.D -MaskSpan A.S 3 -SkipNull A.S -SepLeft A.S |");
+  EXPECT_EQ(Col("XXXX")->SetWidth, 30);
+  EXPECT_EQ(Col("Y")->SetWidth, 5);
+  EXPECT_EQ(Col("S")->SetWidth, 12);
+  EXPECT_EQ(Col("D")->SetWidth, -1);  // the latest names it with "-": none
+  EXPECT_EQ(Col("B")->SetWidth, 30);
+  EXPECT_FALSE(Col("XXXX")->AutoWidth);  // the fixed width wins
+  EXPECT_FALSE(Col("S")->AutoWidth);
+  EXPECT_EQ(Col("Y")->MinWidth, 2);
+  EXPECT_EQ(Col("Y")->MaxWidth, 40);
+  EXPECT_EQ(Col("XXXX")->MaxWidth, -1);
+  EXPECT_EQ(Col("Y")->AddWidth, 3);
+  EXPECT_EQ(Col("S")->MaxLines, 2);
+  EXPECT_EQ(FromDStr(Col("S")->NullText), "нет");
+  EXPECT_EQ(FromDStr(Col("Y")->NullText), "Null");
+  EXPECT_EQ(FromDStr(Col("B")->TrueText), "да");
+  EXPECT_EQ(FromDStr(Col("B")->FalseText), "нет");
+  ASSERT_EQ(Col("S")->Replaces.size(), 2u);  // latest first
+  EXPECT_EQ(Col("S")->Replaces[0], (std::pair<DStr, DStr>{"b", "2"}));
+  EXPECT_EQ(FromDStr(Col("D")->DateFormat), "dd.mm.yyyy");
+  EXPECT_EQ(FromDStr(Col("Y")->DateFormat), "");  // only date columns
+  EXPECT_EQ(FromDStr(Col("Y")->FloatFormat), "0.00");
+  EXPECT_EQ(FromDStr(Col("Y")->Caption), "Сумма");  // CAP before the older COLTITLE
+  EXPECT_FALSE(Col("Y")->RedNegatives);
+  EXPECT_FALSE(Col("D")->Exists);
+  EXPECT_TRUE(Col("S")->Exists);
+  EXPECT_EQ(Col("S")->CellCount, 3);
+  EXPECT_TRUE(Col("S")->SkipNull);
+  EXPECT_TRUE(F.RF->CurPart->HasSkipNull);
+  EXPECT_EQ(FromDStr(Col("S")->SepLeftText), "|");
+}
+
+TEST_F(ColSetup, AutomaticWidthWithoutAFixedOne) {
+  Setup("-AutoWidth A.S 80");
+  EXPECT_TRUE(Col("S")->AutoWidth);
+  EXPECT_DOUBLE_EQ(Col("S")->AutoWidthPercent, 80);
+  EXPECT_FALSE(Col("Y")->AutoWidth);
+}
+
+TEST_F(ColSetup, Totals) {
+  Setup("-Total A.S SumExist -Total A.XXXX Count -NoTotal A.Y -TotalLevel A.XXXX 2");
+  EXPECT_EQ(Col("S")->TotalType, ttNone);  // no sums for texts
+  EXPECT_EQ(Col("XXXX")->TotalType, ttCount);
+  EXPECT_EQ(Col("XXXX")->TotalLevel, 2);
+  EXPECT_EQ(Col("Y")->TotalType, ttNone);
+}
+
+TEST_F(ColSetup, LayerWrapByDefaultAndByCellWrap) {
+  Setup("", [&] {
+    F.RF->RepType = rtText;
+    // The CELLWRAP entries as the key stores them: layer and type bits in the level.
+    TprepArgsKeys* prep = F.RF->CurPart->PrepArgs;
+    prep->Add2(keyCellWrap, "*", "Wrap")->Level = 4 | 16;           // float bodies wrap
+    prep->Add2(keyCellWrap, "A.XXXX", "nowrap")->Level = 4 | 8;      // this string body does not
+    prep->Add2(keyCellWrap, "*", "WRAP")->Level = 2 | 8 | 16 | 32;   // totals of these types wrap
+    prep->Add2(keyCellWrap, "-A.S", "WRAP")->Level = 2 | 8;          // except the total of S
+  });
+  EXPECT_EQ(Col("Y")->BodyProp.Wrap, wWrap);
+  EXPECT_EQ(Col("XXXX")->BodyProp.Wrap, wNoWrap);
+  EXPECT_EQ(Col("S")->BodyProp.Wrap, wWrap);  // the default of a string body
+  EXPECT_EQ(Col("B")->BodyProp.Wrap, wWrap);
+  ASSERT_FALSE(Col("S")->TotalProps.empty());
+  EXPECT_EQ(Col("Y")->TotalProps[0].Wrap, wWrap);
+  EXPECT_EQ(Col("XXXX")->TotalProps[0].Wrap, wWrap);
+  EXPECT_EQ(Col("S")->TotalProps[0].Wrap, wNoWrap);  // the exclusion is the latest
+  EXPECT_EQ(Col("D")->TotalProps[0].Wrap, wNoWrap);  // the default of totals
+  EXPECT_EQ(Col("D")->HeadProps[0].Prop.Wrap, wWrap);
+  // HTML and RTF wrap by markup, not by mode: nothing is set.
+  TRunFixture g;
+  g.Run("-RepQ \"\" Fields \"A\"");
+  g.RF->RepType = rtHTML;
+  bool t = false;
+  AddSourceColumns(g.RF, 0, g.RF->CurPart->Datas->GetItem(0), t);
+  EXPECT_EQ(g.RF->CurPart->Cols->GetItem(0)->BodyProp.Wrap, wNoSet);
+}
+
+TEST_F(ColSetup, ConstantAndCalculatedColumns) {
+  TRunFixture f;
+  f.Run("-RepQ \"\" Fields \"ID I\" Vals \"1\" Vals \"2\"");
+  TReportPart* part = f.RF->CurPart;
+  part->CalcFieldDefs.push_back({"K", ftInteger, "const: 5"});
+  part->CalcFieldDefs.push_back({"T", ftString, "CONST:'a b'"});
+  bool hasTotal = false;
+  AddSourceColumns(f.RF, 0, part->Datas->GetItem(0), hasTotal);
+  AddSourceColumns(f.RF, -1, nullptr, hasTotal);
+  ASSERT_EQ(part->Cols->Count(), 3);
+  TCol* k = part->Cols->GetItem(1);
+  EXPECT_EQ(k->Alias, '@');
+  EXPECT_EQ(k->CalcProps.Source, tsCalcConst);
+  EXPECT_EQ(k->Width, 1);
+  EXPECT_TRUE(part->HasConstColumns);
+  std::vector<std::string> rows;
+  part->Datas->GetItem(0)->First();
+  for (int guard = 0; guard < 5 && !part->EndOfData; ++guard) {
+    ReadNextRecord(f.RF);
+    rows.push_back(FromDStr(VarToText(part->Cols->GetItem(0)->Value)) + "|" +
+                   FromDStr(VarToText(k->Value)) + "|" + FromDStr(VarToText(part->Cols->GetItem(2)->Value)));
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"1|5|a b", "2|5|a b"}));
+  EXPECT_TRUE(k->Value.IsPlainInteger() || k->Value.VType() == varInteger);
+}
+
+}  // namespace
+}  // namespace qor

@@ -1,0 +1,335 @@
+// Query and table keys, and the record walk of a part over its main and nested sources.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/qorcls.h"
+#include "dalvo_fixtures.h"
+#include "data/qordbintf.h"
+#include "platform/classes/classbuilder.h"
+#include "platform/db/memds.h"
+#include "platform/rtl/exceptions.h"
+#include "reports/language/qordalvo_lib.h"
+#include "reports/language/qordalvo_libval.h"
+#include "reports/model/qordalvo_cols.h"
+#include "reports/model/qordalvo_data.h"
+#include "reports/model/qordalvo_records.h"
+
+namespace qor {
+namespace {
+
+using test::TRunFixture;
+using test::TTempDir;
+
+std::string ReadAll(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TCol* AddColumn(TReportPart* part, int source, const char* field) {
+  TCol* c = part->Cols->Add();
+  c->SourceIndex = source;
+  c->Alias = static_cast<char>('A' + source);
+  c->FieldName = field;
+  return c;
+}
+
+// The rows a part reads: each row's columns joined by "|".
+std::vector<std::string> WalkRows(TRF* rf) {
+  TReportPart* part = rf->CurPart;
+  ResolveSourceLinks(rf);
+  for (int i = 0; i < part->Datas->Count(); ++i) part->Datas->GetItem(i)->First();
+  PositionNestedSources(rf);
+  std::vector<std::string> rows;
+  for (int guard = 0; guard < 100; ++guard) {
+    ReadNextRecord(rf);
+    std::string row;
+    for (int i = 0; i < part->Cols->Count(); ++i)
+      row += (i ? "|" : "") + FromDStr(VarToText(*part->Cols->GetItem(i)->ValueRef));
+    rows.push_back(row);
+    if (part->EndOfData) break;
+  }
+  return rows;
+}
+
+TEST(RecordWalk, NestedSourcesFollowTheirMainRecord) {
+  TRunFixture f;
+  f.Run("-RepQ \"\" Fields \"ID I,M\" Vals \"1,M1\" Vals \"2,M2\" Vals \"3,M3\""
+        " -Link ID A.MID"
+        " -RepQ \"\" Fields \"MID I,N\" Vals \"1,N1a\" Vals \"1,N1b\" Vals \"3,N3a\"");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  TReportPart* part = f.RF->CurPart;
+  ASSERT_EQ(part->Datas->Count(), 2);
+  AddColumn(part, 0, "M");
+  AddColumn(part, 1, "N");
+  TCol* c = AddColumn(part, 0, "K");
+  c->CalcProps.Source = tsCalcConst;
+  c->CalcProps.ConstValue = Variant("k");
+  EXPECT_EQ(WalkRows(f.RF),
+            (std::vector<std::string>{"M1||k", "|N1a|k", "|N1b|k", "M2||k", "M3||k", "|N3a|k"}));
+  // The previous row's values stay for the tails.
+  EXPECT_EQ(FromDStr(VarToText(part->Cols->GetItem(1)->PrevValue)), "");
+  EXPECT_EQ(FromDStr(VarToText(part->Cols->GetItem(0)->PrevValue)), "M3");
+}
+
+// A query dataset whose rows depend on its SQL text ("...mid=N"): the texts it was given are
+// recorded, and every opening serves the rows of the text in force.
+std::vector<std::string> SqlLog;
+class TNestedQuery : public TMemDataSet, public IQueryControl {
+  QOR_CLASS(TNestedQuery, TMemDataSet)
+ public:
+  explicit TNestedQuery(TComponent* AOwner) : TMemDataSet(AOwner) {
+    FieldDefs()->Add("MID", ftInteger);
+    FieldDefs()->Add("N", ftString, 10);
+  }
+  std::string SQL;
+  std::string GetSQLText() override { return SQL; }
+  void SetSQLText(const std::string& v) override {
+    SQL = v;
+    SqlLog.push_back(v);
+  }
+  void SetParamCheck(bool) override {}
+  void Prepare() override {}
+  void ExecSQL() override {}
+  void PrepareSQL() override {}
+  void DoAfterOpen() override {
+    TMemDataSet::DoAfterOpen();
+    const std::string mid = SQL.substr(SQL.find('=') + 1);
+    if (mid == "1") {
+      AppendRowValues({Variant(1), Variant(std::string("N1a"))});
+      AppendRowValues({Variant(1), Variant(std::string("N1b"))});
+    } else if (mid == "3") {
+      AppendRowValues({Variant(3), Variant(std::string("N3a"))});
+    }
+    First();
+  }
+  QOR_IINTERFACE_FORWARD(TMemDataSet)
+};
+
+class TNestedFactory : public TInterfacedObject, public IrDataSets {
+  QOR_CLASS(TNestedFactory, TInterfacedObject)
+ public:
+  TDataSet* CreateDataSet(std::int32_t, TComponent* Owner) override { return New<TNestedQuery>(Owner); }
+  QOR_IINTERFACE_FORWARD(TInterfacedObject)
+};
+
+struct TNestedFactoryScope {
+  IPtr<IrDataSets> Saved;
+  TNestedFactoryScope() : Saved(RootEnv->DataSets) {
+    static bool defined = false;
+    if (!defined) {
+      defined = true;
+      DefineClass<TNestedQuery>().Implements<IQueryControl>();
+      DefineClass<TNestedFactory>().Implements<IrDataSets>();
+    }
+    RootEnv->DataSets = nullptr;
+    RootEnv->SetDataSets(New<TNestedFactory>());
+  }
+  ~TNestedFactoryScope() { RootEnv->DataSets = Saved; }
+};
+
+TEST(RecordWalk, ASourceBoundPerRecordIsOpenedAgainForEveryMainRecord) {
+  TNestedFactoryScope scope;
+  SqlLog.clear();
+  TRunFixture f;
+  f.Run("-RepQ \"\" Fields \"ID I,M\" Vals \"1,M1\" Vals \"2,M2\" Vals \"3,M3\""
+        " -Link ID MID"
+        " -RepQ \"select * from n where mid=[*A.ID]\" RefreshBy EachRec");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  TReportPart* part = f.RF->CurPart;
+  ASSERT_EQ(part->Datas->GetItem(1)->Kind, rdtQuery);
+  EXPECT_EQ(part->Datas->GetItem(1)->RefreshLevel, -1);
+  part->ReopenPerRecord = true;
+  AddColumn(part, 0, "M");
+  AddColumn(part, 1, "N");
+  ResolveSourceLinks(f.RF);
+  part->Datas->GetItem(0)->First();
+  ReopenRecordDataSources(f.RF);
+  PositionNestedSources(f.RF);
+  std::vector<std::string> rows;
+  for (int guard = 0; guard < 20 && !part->EndOfData; ++guard) {
+    ReadNextRecord(f.RF);
+    rows.push_back(FromDStr(VarToText(*part->Cols->GetItem(0)->ValueRef)) + "|" +
+                   FromDStr(VarToText(*part->Cols->GetItem(1)->ValueRef)));
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"M1|", "|N1a", "|N1b", "M2|", "M3|", "|N3a"}));
+  // Expanded once by REPQ, then once at the start of the walk and after every main advance (past
+  // the end the main source keeps its last values).
+  EXPECT_EQ(SqlLog, (std::vector<std::string>{"select * from n where mid=1", "select * from n where mid=1",
+                                              "select * from n where mid=2", "select * from n where mid=3",
+                                              "select * from n where mid=3"}));
+  // A second definition of the same table without REFRESHBY is never re-opened.
+  {
+    TNestedFactoryScope again;
+    TRunFixture g;
+    g.Run("-RepQ \"select 1 where mid=1\" RefreshBy EachRec -Open T \"select 2 where mid=3\" RefreshBy 0"
+          " -Open T \"select 3 where mid=3\"");
+    EXPECT_EQ(g.RF->OpenDatas->FindByName("T")->RefreshSQL, nullptr);
+    EXPECT_EQ(g.RF->OpenDatas->FindByName("T")->RefreshLevel, -2);
+    EXPECT_NE(g.RF->CurPart->Datas->GetItem(0)->RefreshSQL, nullptr);
+  }
+}
+
+TEST(QueryKeys, AQueryTableAnnouncesItsSqlAndSavesIt) {
+  TNestedFactoryScope scope;
+  SqlLog.clear();
+  TTempDir dir;
+  const std::string file = dir / "q.sql";
+  TRunFixture f;
+  f.Run("-Showing All -OnDoing \"Выполняю: \" -Def K,1"
+        " -RepQ \"select * from n where mid=%K\" SaveToFile " + file + " SkipRecords \"False\"");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  EXPECT_EQ(ReadAll(file), "select * from n where mid=1");
+  EXPECT_NE(f.Log().find("Выполняю: select * from n where mid=1"), std::string::npos) << f.Log();
+  TDalvoData* a = f.RF->CurPart->Datas->GetItem(0);
+  EXPECT_EQ(a->Kind, rdtQuery);
+  EXPECT_NE(a->SkipExpr, nullptr);
+  EXPECT_EQ(a->RefreshSQL, nullptr);  // no REFRESHBY: never re-opened
+  a->First();
+  EXPECT_EQ(FromDStr(a->FieldByName("N")->AsString()), "N1a");
+}
+
+TEST(RecordWalk, AnEmptyMainSourceGivesOneEmptyRowThenTheEnd) {
+  TRunFixture f;
+  f.Run("-RepQ \"\" Fields \"ID I,M\"");
+  AddColumn(f.RF->CurPart, 0, "M");
+  EXPECT_EQ(WalkRows(f.RF), std::vector<std::string>{""});
+  EXPECT_TRUE(f.RF->CurPart->EndOfData);
+}
+
+TEST(RecordWalk, LinkNamesResolveByTheFieldAloneAndUnknownOnesStayUnresolved) {
+  TRunFixture f;
+  f.Run("-RepQ \"\" Fields \"ID I\" -Link \"X.ID,NOPE\" \"B.id,b.MID\" -RepQ \"\" Fields \"ID I,MID I\"");
+  ResolveSourceLinks(f.RF);
+  TReportPart* part = f.RF->CurPart;
+  ASSERT_EQ(part->LinkIndexMain.size(), 2u);
+  EXPECT_EQ(part->LinkIndexMain[1], (std::vector<int>{0, -1}));
+  EXPECT_EQ(part->LinkIndexLinked[1], (std::vector<int>{0, 1}));
+  EXPECT_EQ(FindSourceFieldIndex(f.RF, 1, "whatever.mid"), 1);
+  EXPECT_EQ(FindSourceFieldIndex(f.RF, 5, "ID"), -1);
+}
+
+TEST(QueryKeys, ManualTablesAndFieldTypes) {
+  TRunFixture f;
+  f.Run("-RepQ \"\" Fields \"Имя S, Сумма F,Дата D,Кол I,Да B,Прочее\" Vals \"Ёж,1.5,31.12.2020,7,1,x\"");
+  ASSERT_TRUE(f.Errors().empty());
+  TDalvoData* a = f.RF->CurPart->Datas->GetItem(0);
+  ASSERT_EQ(a->Kind, rdtHandle);
+  const TFieldType want[] = {ftString, ftFloat, ftDateTime, ftInteger, ftBoolean, ftString};
+  ASSERT_EQ(a->Fields->Count(), 6);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(a->Fields->GetItem(i)->DataType, want[i]) << i;
+  EXPECT_EQ(FromDStr(a->Fields->GetItem(1)->Name), "Сумма");
+  EXPECT_EQ(a->Fields->GetItem(0)->DisplayWidth, 3);  // the name's length
+  EXPECT_EQ(FromDStr(a->Fields->GetItem(0)->AsString()), "Ёж");
+
+  TRunFixture g;
+  g.Run("-RepQ \"\" Fields \"A S,B X\"");
+  EXPECT_EQ(g.Errors(), std::vector<std::string>{"Для поля B указан неизвестный тип X"});
+}
+
+TEST(QueryKeys, FieldsDescribedByAnotherTable) {
+  TRunFixture f;
+  f.Run("-Open Opis \"\" Fields \"N,T,L,NL,FL\" Vals \"Код,i,5,нет,>0\" Vals \"Имя,,30,1,\" Vals \"Сумма,X,0,off,\""
+        " -RepQ \"\" FieldsFrom opis Name [*OPIS.N] Type [*OPIS.T] Nullable [*OPIS.NL] ValueLen [*OPIS.L]"
+        " Filter [*OPIS.FL] Vals \"7,Ёж,2\"");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  TDalvoData* a = f.RF->CurPart->Datas->GetItem(0);
+  ASSERT_EQ(a->Fields->Count(), 3);
+  const struct {
+    const char* name;
+    TFieldType type;
+    int len;
+    bool nullable;
+    const char* filter;
+  } want[] = {{"Код", ftInteger, 5, true, ">0"}, {"Имя", ftString, 30, true, ""}, {"Сумма", ftString, 0, false, ""}};
+  for (int i = 0; i < 3; ++i) {
+    TDalvoField* fl = a->Fields->GetItem(i);
+    EXPECT_EQ(FromDStr(fl->Name), want[i].name);
+    EXPECT_EQ(fl->DataType, want[i].type) << i;
+    EXPECT_EQ(fl->ValueLen, want[i].len) << i;
+    EXPECT_EQ(fl->Nullable, want[i].nullable) << i;
+    EXPECT_EQ(FromDStr(fl->Filter), want[i].filter) << i;
+  }
+  a->First();
+  EXPECT_EQ(FromDStr(a->Fields->GetItem(1)->AsString()), "Ёж");
+  // A describing table that does not exist gives no fields.
+  TRunFixture g;
+  g.Run("-RepQ \"\" FieldsFrom Nope Name x");
+  EXPECT_TRUE(g.Errors().empty());
+  EXPECT_EQ(g.RF->CurPart->Datas->GetItem(0)->Fields->Count(), 0);
+}
+
+TEST(QueryKeys, OpenCashRecClose) {
+  TRunFixture f;
+  f.Run("-Open spr \"\" Fields \"ID I,NAME\" Vals \"1,один\" Vals \"5,пять\" Vals \"7,семь\" Cash \"*\" Ordered id"
+        " -Rec SPR Next -Def A1,[*SPR.NAME] -Rec Spr First -Def A2,[*SPR.NAME] -Rec spr None"
+        " -Def A3,[*SPR.NAME?ID=7] -Def A4,[*SPR.NAME] -Rec Nope Next");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  EXPECT_EQ(f.Var("A1"), "пять");
+  EXPECT_EQ(f.Var("A2"), "один");
+  EXPECT_EQ(f.Var("A3"), "семь");
+  EXPECT_EQ(f.Var("A4"), "один");  // the cache answered: the table did not move
+  TDalvoData* spr = f.RF->OpenDatas->FindByName("SPR");
+  ASSERT_TRUE(spr && spr->Cache);
+  EXPECT_EQ(spr->Cache->FieldNames, (std::vector<DStr>{"ID", "NAME"}));
+  EXPECT_EQ(spr->Cache->OrderedIndex, 0);
+  EXPECT_TRUE(spr->Cache->Ascending);
+  EXPECT_EQ(spr->Cache->Values.size(), 6u);
+  // The cache sorted by a numeric key is bisected in its direction; unsorted ones are scanned.
+  TRunFixture h;
+  h.Run("-Open D \"\" Fields \"ID I,NAME\" Vals \"30,a\" Vals \"20,b\" Vals \"9,c\" Vals \"1,d\" Cash \"*\" Ordered ID Desc"
+        " -Open U \"\" Fields \"ID I,NAME\" Vals \"30,a\" Vals \"9,c\" Vals \"20,b\" Cash \"*\""
+        " -Def D1,[*D.NAME?ID=9] -Def D2,[*D.NAME?ID=30] -Def D3,[*D.NAME?ID=1] -Def D4,[*D.NAME?ID=5]"
+        " -Def U1,[*U.NAME?ID=20] -Def W,[R[*D.ID?NAME=c];x]");
+  ASSERT_TRUE(h.Errors().empty()) << h.Errors()[0];
+  EXPECT_EQ(h.Var("D1"), "c");
+  EXPECT_EQ(h.Var("D2"), "a");
+  EXPECT_EQ(h.Var("D3"), "d");
+  EXPECT_EQ(h.Var("D4"), "");
+  EXPECT_EQ(h.Var("U1"), "b");
+  EXPECT_EQ(h.Var("W"), "        x");  // the cached value as a width
+  f.Run("-Close Spr");
+  EXPECT_EQ(f.RF->OpenDatas->FindByName("SPR"), nullptr);
+  // Without a cache the look-up steps the table and leaves it on the found record.
+  TRunFixture g;
+  g.Run("-Open T \"\" Fields \"ID I,NAME\" Vals \"1,один\" Vals \"5,пять\""
+        " -Def A1,[*T.NAME?ID=5] -Def A2,[*T.NAME] -Insert T \"9,девять\" -Def A3,[*T.NAME?ID=9]");
+  EXPECT_EQ(g.Var("A1"), "пять");
+  EXPECT_EQ(g.Var("A2"), "пять");
+  EXPECT_EQ(g.Var("A3"), "девять");
+}
+
+// The run of a whole script headless, with its run log written to a file.
+TEST(QueryKeys, AScriptWritesTheExpectedLogLines) {
+  TTempDir dir;
+  const std::string log = dir / "run.log";
+  TRunFixture f;
+  f.Run("-Out " + log +
+        " -RepQ \"\" Fields \"ИМЯ,SUMMA F,ID I\" Vals \"Иванов Иван,12.5,1\" Vals \"Петров,7,2\""
+        " -Link ID ID"
+        " -RepQ \"\" Fields \"ID I,NOTE\" Vals \"1,первая\""
+        " -Open SPR \"\" Fields \"ID I,NAME\" Vals \"1,один\" Vals \"5,пять\" Cash \"*\" Ordered ID"
+        " -Def V,Ёж"
+        " -Mes \"[R12;[*A.SUMMA]]|\""
+        " -Mes \"[*SPR.NAME?ID=5]\""
+        " -Rec SPR Next -Mes \"[*SPR.NAME]\""
+        " -Mes \"[W7;w;L;.;[*A.ИМЯ]]|[&7;w]|[&7;w]\""
+        " -Mes \"[IFEMPTY[*B.NOTE];нет;[+[*B.NOTE]]]\""
+        " -Rec A Next -Mes \"[*ИМЯ] [=V] [CONV ANSI2KOI8R;[-[=V]]]\"");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  const std::string koi = FromDStr(RecodeStr(ToDStr("ёж"), StrToEncodingToEncoding("ANSI2KOI8R")));
+  // Each MES line is written as "\n" + text + "\n"; numbers in the locale's form.
+  EXPECT_EQ(ReadAll(log), "\n        12,5|\n"
+                          "\nпять\n"
+                          "\nпять\n"
+                          "\nИванов |Иван   |.......\n"
+                          "\nПЕРВАЯ\n"
+                          "\nПетров Ёж " + koi + "\n");
+}
+
+}  // namespace
+}  // namespace qor
