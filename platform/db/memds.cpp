@@ -1177,18 +1177,20 @@ void PutTextKey(std::string& out, std::string_view s) {
         k = f == 0x0451 ? 0x0435u * 2 + 1 : std::uint32_t(f) * 2;
       }
     }
-    // Two bytes for the common characters; 0xFFFF and three more bytes for the rest, which
-    // keeps the order and leaves no key a prefix of another.
-    const std::uint32_t u = k + 1;
-    if (u < 0xFFFF) {
-      const char buf[2] = {char(u >> 8), char(u & 0xFF)};
-      out.append(buf, 2);
+    // One byte for ASCII and the Russian letters (a million Russian names make keys half as long
+    // and mostly decided by their first 16 bytes); a marker and three bytes for the rest, placed
+    // so the order stays and no key is a prefix of another.
+    constexpr std::uint32_t CyrA = 0x0430u * 2, CyrYa = 0x044Fu * 2, CyrE = 0x0435u * 2;
+    if (k <= 0x7Fu * 2 && !(k & 1)) {
+      out.push_back(char(k / 2 + 1));  // 0x01..0x80
+    } else if (k >= CyrA && k <= CyrYa) {
+      out.push_back(char(0x82 + (k - CyrA) / 2 + (k > CyrE ? 1 : 0)));  // а..я with ё: 0x82..0xA2
     } else {
-      const char buf[5] = {char(0xFF), char(0xFF), char(u >> 16), char((u >> 8) & 0xFF), char(u & 0xFF)};
-      out.append(buf, 5);
+      const char buf[4] = {char(k < CyrA ? 0x81 : 0xA3), char(k >> 16), char((k >> 8) & 0xFF), char(k & 0xFF)};
+      out.append(buf, 4);
     }
   }
-  out.append(2, '\0');  // the end: a shorter text sorts first
+  out.push_back('\0');  // the end: a shorter text sorts first
 }
 
 // A key's first 16 bytes as two numbers (most comparisons end there), the rest in the arena.
