@@ -98,6 +98,7 @@ void TCoStringList::PutObject(int index, TObject* obj) {
 // ---------------------------------------------------------------------------------------------
 
 TCoItemComponent::TCoItemComponent(TComponent* AOwner) : TComponent(AOwner) {
+  HearInsertions();  // a parent read after this component attaches it when inserted
   if (TCoCollectionItem* item = std::exchange(PendingItem, nullptr)) {
     FItem = item;
     item->FItemComponent = this;

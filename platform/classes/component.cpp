@@ -99,6 +99,11 @@ void TComponent::SetComponentIndex(int index) {
   if (index == cur) return;
   list.erase(list.begin() + cur);
   list.insert(list.begin() + index, this);
+  if (RoutesInsertions()) {
+    FOwner->FInsertRoutes.clear();
+    for (TComponent* c : list)
+      if (c->RoutesInsertions()) FOwner->FInsertRoutes.push_back(c);
+  }
 }
 
 namespace {
@@ -110,7 +115,7 @@ TComponent* TComponent::FindComponent(std::string_view name) const {
   if (name.empty()) return nullptr;
   if (!FNameIndex && FComponents.size() >= NameIndexFrom) {
     auto* self = const_cast<TComponent*>(this);
-    self->FNameIndex = std::make_unique<std::unordered_multimap<std::string, TComponent*, TextHash, TextEqual>>();
+    self->FNameIndex = std::make_unique<TNameIndex>();
     FNameIndex->reserve(FComponents.size() * 2);
     for (TComponent* c : FComponents) self->IndexName(c);
   }
@@ -149,6 +154,34 @@ void TComponent::Insert(TComponent* AComponent) {
   FComponents.push_back(AComponent);
   AComponent->FOwner = this;
   IndexName(AComponent);
+  if (AComponent->RoutesInsertions()) AddInsertRoute(AComponent);
+}
+
+void TComponent::HearInsertions() {
+  if (FHearsInsertions) return;
+  const bool routed = RoutesInsertions();
+  FHearsInsertions = true;
+  if (!routed && FOwner) FOwner->AddInsertRoute(this);
+}
+
+void TComponent::AddInsertRoute(TComponent* AComponent) {
+  const bool routed = RoutesInsertions();
+  if (!FComponents.empty() && FComponents.back() == AComponent) {
+    FInsertRoutes.push_back(AComponent);
+  } else {
+    // Not the last owned one (a component owned earlier began to hear): keep the list's order.
+    FInsertRoutes.clear();
+    for (TComponent* c : FComponents)
+      if (c == AComponent || c->RoutesInsertions()) FInsertRoutes.push_back(c);
+  }
+  if (!routed && FOwner) FOwner->AddInsertRoute(this);
+}
+
+void TComponent::DropInsertRoute(TComponent* AComponent) noexcept {
+  auto it = std::find(FInsertRoutes.rbegin(), FInsertRoutes.rend(), AComponent);
+  if (it == FInsertRoutes.rend()) return;
+  FInsertRoutes.erase(std::next(it).base());
+  if (!RoutesInsertions() && FOwner) FOwner->DropInsertRoute(this);
 }
 
 void TComponent::Remove(TComponent* AComponent) {
@@ -156,6 +189,7 @@ void TComponent::Remove(TComponent* AComponent) {
   auto it = std::find(FComponents.rbegin(), FComponents.rend(), AComponent);
   if (it != FComponents.rend()) FComponents.erase(std::next(it).base());
   UnindexName(AComponent);
+  if (AComponent->RoutesInsertions()) DropInsertRoute(AComponent);
   AComponent->FOwner = nullptr;
   AComponent->FInsertPending = false;
 }
@@ -264,15 +298,16 @@ void TComponent::RemoveFreeNotification(TComponent* AComponent) {
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation == opRemove && AComponent) RemoveFreeNotification(AComponent);
+  const std::vector<TComponent*>& list = Operation == opInsert ? FInsertRoutes : FComponents;
   // Handlers may add or free components: walk from the end and re-check the bound each time.
-  std::size_t i = FComponents.size();
+  std::size_t i = list.size();
   while (i > 0) {
     --i;
-    if (i >= FComponents.size()) {
-      i = FComponents.size();
+    if (i >= list.size()) {
+      i = list.size();
       continue;
     }
-    FComponents[i]->Notification(AComponent, Operation);
+    list[i]->Notification(AComponent, Operation);
   }
 }
 

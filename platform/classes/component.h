@@ -88,8 +88,10 @@ class TComponent : public TPersistent, public IInterfaceComponentReference {
   // other goes.
   void FreeNotification(TComponent* AComponent);
   void RemoveFreeNotification(TComponent* AComponent);
-  // Insertions and removals in the owner's tree; the base forwards to every owned component and
-  // drops a free-notification link to a removed component.
+  // Insertions and removals in the owner's tree; the base drops a free-notification link to a
+  // removed component and forwards a removal to every owned component, an insertion only to those
+  // that hear insertions (HearInsertions) or own one that does. The owner itself always hears of
+  // its own components' insertions.
   virtual void Notification(TComponent* AComponent, TOperation Operation);
   virtual void Loaded();
   virtual void GetChildren(const TGetChildProc& Proc, TComponent* Root);
@@ -125,6 +127,10 @@ class TComponent : public TPersistent, public IInterfaceComponentReference {
   void SetReference(bool enable);
   // Owner's tree notified of this component's insertion (run once).
   void NotifyInserted();
+  // From now on this component hears Notification(c, opInsert) for components inserted anywhere
+  // in its owner's tree, not only its own. Forwarding every insertion to every component made
+  // reading a form of thousands of components quadratic, and few components care.
+  void HearInsertions();
 
  private:
   void Insert(TComponent* AComponent);
@@ -133,20 +139,33 @@ class TComponent : public TPersistent, public IInterfaceComponentReference {
   void Teardown() noexcept;
   void IndexName(TComponent* AComponent);
   void UnindexName(TComponent* AComponent) noexcept;
+  bool RoutesInsertions() const noexcept { return FHearsInsertions || !FInsertRoutes.empty(); }
+  void AddInsertRoute(TComponent* AComponent);
+  void DropInsertRoute(TComponent* AComponent) noexcept;
 
   TComponent* FOwner = nullptr;
   std::string FName;
   std::intptr_t FTag = 0;
   std::vector<TComponent*> FComponents;
   std::vector<TComponent*> FFreeNotifies;
+  // The owned components that hear insertions or own one that does, in the order of FComponents.
+  std::vector<TComponent*> FInsertRoutes;
   // The owned components by name (letter case ignored), made once there are many: reading a form
   // of thousands of components checks every name.
-  std::unique_ptr<std::unordered_multimap<std::string, TComponent*, TextHash, TextEqual>> FNameIndex;
+  // The hash is declared throwing on purpose: the standard library then keeps each name's hash in
+  // its node instead of hashing the neighbours' names again on every lookup.
+  struct TNameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return HashText(s); }
+  };
+  using TNameIndex = std::unordered_multimap<std::string, TComponent*, TNameHash, TextEqual>;
+  std::unique_ptr<TNameIndex> FNameIndex;
   TComponentState FComponentState;
   IInterface* FVCLComObject = nullptr;
   std::int32_t FDesignInfo = 0;
   bool FInsertPending = false;
   bool FTornDown = false;
+  bool FHearsInsertions = false;
 };
 
 // Virtual construction of a component class (ClassInfo factory; EInvalidCast for a class that is

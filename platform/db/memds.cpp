@@ -202,6 +202,7 @@ std::uint32_t TRowSequence::NewChunk(std::size_t ord, std::size_t start) {
   }
   FChunkOrder.insert(FChunkOrder.begin() + std::ptrdiff_t(ord), serial);
   FStart.insert(FStart.begin() + std::ptrdiff_t(ord), start);
+  FFirst.insert(FFirst.begin() + std::ptrdiff_t(ord), nullptr);  // set by the caller
   Renumber(ord);
   return serial;
 }
@@ -212,6 +213,7 @@ void TRowSequence::DropChunk(std::size_t ord) {
   FFreeSerials.push_back(serial);
   FChunkOrder.erase(FChunkOrder.begin() + std::ptrdiff_t(ord));
   FStart.erase(FStart.begin() + std::ptrdiff_t(ord));
+  FFirst.erase(FFirst.begin() + std::ptrdiff_t(ord));
   Renumber(ord);
   FHint = 0;
 }
@@ -225,6 +227,7 @@ void TRowSequence::Split(std::size_t ord) {
   to.Items.reserve(ChunkFill);
   to.Items.assign(from.Items.begin() + std::ptrdiff_t(half), from.Items.end());
   from.Items.resize(half);
+  FFirst[ord + 1] = to.Items.front();
   for (TRow r : to.Items) SetChunkOf(r, serial);
 }
 
@@ -236,6 +239,7 @@ void TRowSequence::push_back(TRow row) {
   }
   const std::size_t last = FChunkOrder.size() - 1;
   ChunkAt(last).Items.push_back(row);
+  if (ChunkAt(last).Items.size() == 1) FFirst[last] = row;
   SetChunkOf(row, FChunkOrder[last]);
   ++FSize;
 }
@@ -246,6 +250,7 @@ void TRowSequence::Insert(std::size_t pos, TRow row) {
   const std::uint32_t o = OrdOf(pos);
   TChunk& c = ChunkAt(o);
   c.Items.insert(c.Items.begin() + std::ptrdiff_t(pos - FStart[o]), row);
+  if (pos == FStart[o]) FFirst[o] = row;
   SetChunkOf(row, FChunkOrder[o]);
   ++FSize;
   Shift(std::size_t(o) + 1, true);
@@ -258,7 +263,9 @@ bool TRowSequence::EraseRow(TRow row) {
   TChunk& c = *FPool[serial];
   const auto it = std::find(c.Items.begin(), c.Items.end(), row);
   if (it == c.Items.end()) return false;
+  const bool first = it == c.Items.begin();
   c.Items.erase(it);
+  if (first && !c.Items.empty()) FFirst[c.Ord] = c.Items.front();
   FChunkOf[RowId(row)] = NoChunk;
   --FSize;
   Shift(std::size_t(c.Ord) + 1, false);
@@ -266,12 +273,25 @@ bool TRowSequence::EraseRow(TRow row) {
   return true;
 }
 
+bool TRowSequence::Before(const char* a, const char* b) const {
+  const std::uint32_t sa = ChunkOf(a), sb = ChunkOf(b);
+  if (sa >= FPool.size() || sb >= FPool.size() || !FPool[sa] || !FPool[sb]) return false;
+  if (sa != sb) return FPool[sa]->Ord < FPool[sb]->Ord;
+  for (TRow r : FPool[sa]->Items) {
+    if (r == a) return true;
+    if (r == b) return false;
+  }
+  return false;
+}
+
 void TRowSequence::Replace(TRow old, TRow now) {
   const std::uint32_t serial = ChunkOf(old);
   if (serial >= FPool.size() || !FPool[serial]) return;
   auto& items = FPool[serial]->Items;
   const auto it = std::find(items.begin(), items.end(), old);
-  if (it != items.end()) *it = now;
+  if (it == items.end()) return;
+  if (it == items.begin()) FFirst[FPool[serial]->Ord] = now;
+  *it = now;
 }
 
 void TRowSequence::Assign(const std::vector<TRow>& rows, const std::vector<std::uint32_t>* ids) {
@@ -284,6 +304,7 @@ void TRowSequence::Assign(const std::vector<TRow>& rows, const std::vector<std::
     auto& items = ChunkAt(FChunkOrder.size() - 1).Items;
     items.reserve(ChunkFill);
     items.assign(rows.begin() + std::ptrdiff_t(at), rows.begin() + std::ptrdiff_t(at + n));
+    FFirst.back() = items.front();
   }
   FSize = rows.size();
   FChunkOfValid = FSize == 0;
@@ -304,6 +325,7 @@ void TRowSequence::clear() noexcept {
   FChunkOf.clear();
   FChunkOf.shrink_to_fit();
   FStart.clear();
+  FFirst.clear();
   FHint = 0;
   FSize = 0;
   FChunkOfValid = true;
@@ -311,7 +333,8 @@ void TRowSequence::clear() noexcept {
 
 std::size_t TRowSequence::Bytes() const noexcept {
   std::size_t total = FChunkOf.capacity() * sizeof(std::uint32_t) + FChunkOrder.capacity() * sizeof(std::uint32_t) +
-                      FStart.capacity() * sizeof(std::size_t) + FPool.capacity() * sizeof(void*);
+                      FStart.capacity() * sizeof(std::size_t) + FPool.capacity() * sizeof(void*) +
+                      FFirst.capacity() * sizeof(TRow);
   for (const auto& c : FPool)
     if (c) total += sizeof(TChunk) + c->Items.capacity() * sizeof(TRow);
   return total;
@@ -652,52 +675,12 @@ void TMemDataSet::InsertIntoIndexedView(TRow row) {
 }
 
 std::size_t TMemDataSet::InsertOrdered(TRow row) {
-  // Among equal keys the order of arrival decides, as a fresh sort would have it. One search
-  // finds the stretch of equal keys (each step reads a record the cache seldom holds).
-  std::size_t lo = 0, hi = FOrder.size(), end = hi;
-  while (lo < hi) {
-    const std::size_t mid = lo + (hi - lo) / 2;
-    const int c = CompareRows(FOrder[mid], row);
-    if (c < 0) {
-      lo = mid + 1;
-    } else if (c > 0) {
-      hi = end = mid;
-    } else {
-      // Equal: the first equal in [lo, mid], the end of the equals in (mid, end).
-      std::size_t a = mid + 1, b = end;
-      while (a < b) {
-        const std::size_t m = a + (b - a) / 2;
-        if (CompareRows(row, FOrder[m]) < 0)
-          b = m;
-        else
-          a = m + 1;
-      }
-      end = a;
-      hi = mid;
-      while (lo < hi) {
-        const std::size_t m = lo + (hi - lo) / 2;
-        if (CompareRows(FOrder[m], row) < 0)
-          lo = m + 1;
-        else
-          hi = m;
-      }
-      break;
-    }
-  }
-  std::size_t at = end;  // a record that arrived last follows its equals
-  if (lo != end && FRows.back() != row) {
-    // The equals keep the order of arrival: the first of them that arrived after row.
-    const int mine = FRows.Position(row);
-    std::size_t a = lo, b = end;
-    while (a < b) {
-      const std::size_t mid = a + (b - a) / 2;
-      if (FRows.Position(FOrder[mid]) < mine)
-        a = mid + 1;
-      else
-        b = mid;
-    }
-    at = a;
-  }
+  // Among equal keys the order of arrival decides, as a fresh sort would have it: one search by
+  // key, then arrival (each step reads a record the cache seldom holds).
+  const std::size_t at = FOrder.LowerBound([&](TRow other) {
+    const int c = CompareRows(other, row);
+    return c < 0 || (c == 0 && FRows.Before(other, row));
+  });
   FOrder.Insert(at, row);
   return at;
 }
@@ -1194,18 +1177,20 @@ void PutTextKey(std::string& out, std::string_view s) {
         k = f == 0x0451 ? 0x0435u * 2 + 1 : std::uint32_t(f) * 2;
       }
     }
-    // Two bytes for the common characters; 0xFFFF and three more bytes for the rest, which
-    // keeps the order and leaves no key a prefix of another.
-    const std::uint32_t u = k + 1;
-    if (u < 0xFFFF) {
-      const char buf[2] = {char(u >> 8), char(u & 0xFF)};
-      out.append(buf, 2);
+    // One byte for ASCII and the Russian letters (a million Russian names make keys half as long
+    // and mostly decided by their first 16 bytes); a marker and three bytes for the rest, placed
+    // so the order stays and no key is a prefix of another.
+    constexpr std::uint32_t CyrA = 0x0430u * 2, CyrYa = 0x044Fu * 2, CyrE = 0x0435u * 2;
+    if (k <= 0x7Fu * 2 && !(k & 1)) {
+      out.push_back(char(k / 2 + 1));  // 0x01..0x80
+    } else if (k >= CyrA && k <= CyrYa) {
+      out.push_back(char(0x82 + (k - CyrA) / 2 + (k > CyrE ? 1 : 0)));  // а..я with ё: 0x82..0xA2
     } else {
-      const char buf[5] = {char(0xFF), char(0xFF), char(u >> 16), char((u >> 8) & 0xFF), char(u & 0xFF)};
-      out.append(buf, 5);
+      const char buf[4] = {char(k < CyrA ? 0x81 : 0xA3), char(k >> 16), char((k >> 8) & 0xFF), char(k & 0xFF)};
+      out.append(buf, 4);
     }
   }
-  out.append(2, '\0');  // the end: a shorter text sorts first
+  out.push_back('\0');  // the end: a shorter text sorts first
 }
 
 // A key's first 16 bytes as two numbers (most comparisons end there), the rest in the arena.

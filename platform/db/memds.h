@@ -37,6 +37,25 @@ class TRowSequence {
   TRow operator[](std::size_t k) const;
   TRow back() const { return (*this)[FSize - 1]; }
   int Position(const char* row) const;  // -1 when the record is not in this order
+  // The first position whose record is not Less: Less must hold for a leading run of records
+  // only. Searches the chunks by their first records (kept beside the order), then one chunk:
+  // one record read per step and no positions counted.
+  template <class Less>
+  std::size_t LowerBound(Less&& less) const {
+    std::size_t a = 0, b = FChunkOrder.size();
+    while (a < b) {
+      const std::size_t m = a + (b - a) / 2;
+      if (less(FFirst[m]))
+        a = m + 1;
+      else
+        b = m;
+    }
+    if (a == 0) return 0;
+    const auto& items = ChunkAt(a - 1).Items;
+    return FStart[a - 1] + std::size_t(std::partition_point(items.begin(), items.end(), less) - items.begin());
+  }
+  // a comes before b (both in this order): one chunk's walk at most, no position counted.
+  bool Before(const char* a, const char* b) const;
   void Insert(std::size_t pos, TRow row);
   void push_back(TRow row);
   bool EraseRow(TRow row);
@@ -76,6 +95,7 @@ class TRowSequence {
   std::vector<std::uint32_t> FChunkOf;        // serial by record id (made when first needed)
   mutable bool FChunkOfValid = true;
   std::vector<std::size_t> FStart;            // first position of each chunk, by order
+  std::vector<TRow> FFirst;                   // first record of each chunk, by order (searches)
   mutable std::uint32_t FHint = 0;
   std::size_t FSize = 0;
 };

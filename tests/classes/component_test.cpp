@@ -106,6 +106,41 @@ TEST_F(ComponentTest, InsertionIsHeardOnceTheConstructorChainHasRun) {
   root->Free();
 }
 
+TEST_F(ComponentTest, InsertionsReachOnlyTheComponentsThatHearThemWhereverTheyAreOwned) {
+  // Root owns a deaf panel that owns a listener, a deaf sibling and a listening sibling.
+  TLogged* root = Make(nullptr, "Root");
+  auto* panel = New<TLogged>(root, false);
+  panel->SetName("Panel");
+  TLogged* deep = Make(panel, "Deep");
+  auto* deaf = New<TLogged>(root, false);
+  deaf->SetName("Deaf");
+  TLogged* near = Make(root, "Near");
+  Journal().clear();
+  New<TLogged>(root, false)->SetName("X");
+  // The deaf panel passes it on to what it owns; the deaf sibling hears nothing.
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"Near +", "Deep +", "Panel +", "Root +"}));
+  // An owner hears of its own components whether it listens or not.
+  Journal().clear();
+  New<TLogged>(deaf, false);
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"Deaf +"}));
+  // Once the listener leaves the panel, the panel no longer carries insertions.
+  panel->RemoveComponent(deep);
+  Journal().clear();
+  New<TLogged>(root, false);
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"Near +", "Root +"}));
+  // Joining again, and a new order of the owner's list, keep the walk from the end of that list.
+  panel->InsertComponent(deep);
+  panel->SetComponentIndex(root->ComponentCount() - 1);
+  Journal().clear();
+  New<TLogged>(root, false);
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"Deep +", "Panel +", "Near +", "Root +"}));
+  // Removals still reach every owned component.
+  Journal().clear();
+  near->Free();
+  EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "Deaf -Near"), 1);
+  root->Free();
+}
+
 TEST_F(ComponentTest, FreeNotificationIsMutualAndCanBeRemoved) {
   TLogged* x = Make(nullptr, "X");
   TLogged* y = Make(nullptr, "Y");

@@ -35,7 +35,9 @@ std::vector<std::string>& Journal();
 
 class TLogged : public TComponent {
   QOR_CLASS(TLogged, TComponent)
-  explicit TLogged(TComponent* AOwner) : TComponent(AOwner) {}
+  explicit TLogged(TComponent* AOwner, bool hearInsertions = true) : TComponent(AOwner) {
+    if (hearInsertions) HearInsertions();
+  }
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void BeforeDestruction() override;
   void AfterConstruction() override;

@@ -191,6 +191,13 @@ TEST(ItemComponents, AComponentMadeFirstJoinsTheCollectionOnceItsParentArrives) 
   auto* ic2 = New<THostedItemComponent>(form);
   ASSERT_NE(ic2->Item(), nullptr);
   EXPECT_EQ(host->Items->Count(), 2);
+  // One owned by a component that does not listen itself still hears of a later parent.
+  auto* panel = New<TComponent>(form);
+  auto* ic3 = New<THostedItemComponent>(panel);
+  EXPECT_EQ(ic3->Item(), nullptr);
+  auto* host2 = New<TItemHost>(form);
+  ASSERT_NE(ic3->Item(), nullptr);
+  EXPECT_EQ(ic3->Item()->Collection(), host2->Items);
   form->Free();
 }
 

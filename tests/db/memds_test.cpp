@@ -1,6 +1,7 @@
 // The in-memory dataset: client-side index, sequenced positions, bulk loads and copies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "platform/classes/registry.h"
@@ -61,6 +62,30 @@ TEST_F(MemDataSetTest, IndexSortsTextsAlphabeticallyWithDescendingParts) {
   EXPECT_THROW(ds->SetIndexFieldNames("NOPE"), EDatabaseError);
   SetStrProp(ds, "IndexFieldNames", "NAME");
   EXPECT_EQ(Names().front(), "абрикос");
+}
+
+TEST_F(MemDataSetTest, TextsOfEveryScriptSortAsCompareTextOrdersThemLoadedOrPosted) {
+  // ASCII, Russian with ё, other Cyrillic, Latin and Greek letters, a CJK one, bad bytes, prefixes,
+  // equal texts in other letter case (they keep the order of arrival).
+  const std::vector<std::string> texts = {
+      "я", "a b", "Ё", "", "ab", "é", "A", "ж", "\xFF", "ѐ", "α", "abc", "е", "中", "z", "a\xFF",
+      "Я", "~", "Ѐ", "ё", "a", "É", "ђ", "ЕЖ", "еж", "a\x01", "Ω", "жа"};
+  auto expected = [](std::vector<std::string> v) {
+    std::stable_sort(v.begin(), v.end(), [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
+    return v;
+  };
+  for (const auto& t : texts) ds->AppendRowValues({Variant(t), Variant(1.0)});
+  ds->SetIndexFieldNames("NAME");
+  EXPECT_EQ(Names(), expected(texts));
+  ds->EmptyDataSet();
+  // Posted one by one into the index, from the far end of the list.
+  std::vector<std::string> posted(texts.rbegin(), texts.rend());
+  for (const auto& t : posted) {
+    ds->Append();
+    ds->FieldByName("NAME")->SetAsString(t);
+    ds->Post();
+  }
+  EXPECT_EQ(Names(), expected(posted));
 }
 
 TEST_F(MemDataSetTest, NaNSortsAfterInfinityWhenLoadedAndWhenPosted) {
