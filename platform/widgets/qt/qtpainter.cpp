@@ -12,6 +12,7 @@
 #include <QStaticText>
 #include <QString>
 #include <QThread>
+#include <algorithm>
 #include <vector>
 
 namespace qor {
@@ -157,7 +158,25 @@ bool TQtPainter::ApplyBrush(const TBrushData& brush) {
 
 void TQtPainter::FillRect(const TRect& r, const TBrushData& brush) {
   if (!Active() || r.IsEmpty() || brush.Style == bsClear || brush.Color == clNone) return;
+  // A solid opaque fill of pixels the last call filled with the same colour changes nothing: a grid
+  // fills each cell and the cell's TextRect fills it again, and each pass over a large image costs
+  // its whole size in memory traffic.
+  TRect effective = r;
+  if (FHasClip) {
+    effective.Left = std::max(r.Left, FClip.Left);
+    effective.Top = std::max(r.Top, FClip.Top);
+    effective.Right = std::min(r.Right, FClip.Right);
+    effective.Bottom = std::min(r.Bottom, FClip.Bottom);
+    if (effective.Left >= effective.Right || effective.Top >= effective.Bottom) return;
+  }
+  bool idempotent = brush.Style == bsSolid && FPainter->compositionMode() == QPainter::CompositionMode_SourceOver;
+  if (idempotent && FFilledValid && FFilledColor == brush.Color && effective.Left >= FFilled.Left &&
+      effective.Top >= FFilled.Top && effective.Right <= FFilled.Right && effective.Bottom <= FFilled.Bottom)
+    return;
   FPainter->fillRect(QR(r), QBrush(ToQColor(brush.Color), BrushStyleOf(brush.Style)));
+  FFilledValid = idempotent;
+  FFilled = effective;
+  FFilledColor = brush.Color;
 }
 
 namespace {
@@ -212,7 +231,28 @@ void TQtPainter::Line(TPoint from, TPoint to, const TPenData& pen) {
 }
 
 void TQtPainter::Polyline(std::span<const TPoint> points, const TPenData& pen) {
+  FFilledValid = false;
   if (!Active() || points.size() < 2) return;
+  if (pen.Width <= 1 && (pen.Style == psSolid || pen.Style == psInsideFrame) &&
+      (pen.Mode == pmCopy || pen.Mode == pmBlack || pen.Mode == pmWhite) && pen.Color != clNone) {
+    // Solid one-pixel lines that copy their colour: a level or upright segment is a one-pixel-wide
+    // rectangle (the end point left out), far cheaper than its points (frames of fixed grid cells).
+    QColor c = pen.Mode == pmBlack ? QColor(0, 0, 0) : pen.Mode == pmWhite ? QColor(255, 255, 255) : ToQColor(pen.Color);
+    bool straight = true;
+    for (std::size_t i = 1; i < points.size() && straight; ++i)
+      straight = points[i].X == points[i - 1].X || points[i].Y == points[i - 1].Y;
+    if (straight && FPainter->compositionMode() == QPainter::CompositionMode_SourceOver &&
+        FPainter->transform().type() <= QTransform::TxTranslate) {
+      for (std::size_t i = 1; i < points.size(); ++i) {
+        TPoint a = points[i - 1], b = points[i];
+        if (a.Y == b.Y && a.X != b.X)
+          FPainter->fillRect(a.X < b.X ? QRect(a.X, a.Y, b.X - a.X, 1) : QRect(b.X + 1, a.Y, a.X - b.X, 1), c);
+        else if (a.X == b.X && a.Y != b.Y)
+          FPainter->fillRect(a.Y < b.Y ? QRect(a.X, a.Y, 1, b.Y - a.Y) : QRect(a.X, b.Y + 1, 1, a.Y - b.Y), c);
+      }
+      return;
+    }
+  }
   TStateGuard g(FPainter);
   if (!ApplyPen(pen)) return;
   if (pen.Width > 1) {
@@ -231,6 +271,7 @@ void TQtPainter::Polyline(std::span<const TPoint> points, const TPenData& pen) {
 }
 
 void TQtPainter::Polygon(std::span<const TPoint> points, const TPenData& pen, const TBrushData& brush) {
+  FFilledValid = false;
   if (!Active() || points.size() < 2) return;
   TStateGuard g(FPainter);
   bool filled = ApplyBrush(brush);
@@ -242,6 +283,7 @@ void TQtPainter::Polygon(std::span<const TPoint> points, const TPenData& pen, co
 }
 
 void TQtPainter::Rectangle(const TRect& r, const TPenData& pen, const TBrushData& brush) {
+  FFilledValid = false;
   if (!Active() || r.IsEmpty()) return;
   TStateGuard g(FPainter);
   bool filled = ApplyBrush(brush);
@@ -254,6 +296,7 @@ void TQtPainter::Rectangle(const TRect& r, const TPenData& pen, const TBrushData
 }
 
 void TQtPainter::Ellipse(const TRect& r, const TPenData& pen, const TBrushData& brush) {
+  FFilledValid = false;
   if (!Active() || r.IsEmpty()) return;
   TStateGuard g(FPainter);
   bool filled = ApplyBrush(brush);
@@ -341,6 +384,7 @@ void TQtPainter::UnclipForText(const TRect*) {
 // font with its metrics from the cache.
 void TQtPainter::TextOut(int x, int y, std::string_view text, const TFontData& font, const TBrushData& brush,
                          const TRect* clip) {
+  FFilledValid = false;
   if (!Active()) return;
   const TFontEntry& fe = CachedFont(font);
   QString s = QStr(text);
@@ -358,6 +402,7 @@ void TQtPainter::TextOut(int x, int y, std::string_view text, const TFontData& f
 
 void TQtPainter::TextInRect(const TRect& r, const TRect* clip, std::string_view text, const TTextStyle& style,
                             const TFontData& font) {
+  FFilledValid = false;
   if (!Active() || font.Color == clNone) return;
   const TFontEntry& fe = CachedFont(font);
   QString s = QStr(text);
@@ -385,6 +430,7 @@ TSize TQtPainter::TextExtent(std::string_view text, const TFontData& font) {
 }
 
 void TQtPainter::DrawFocusRect(const TRect& r) {
+  FFilledValid = false;
   if (!Active() || r.IsEmpty()) return;
   std::vector<QPoint> pts;
   auto add = [&](int x, int y) {
@@ -405,6 +451,7 @@ void TQtPainter::DrawFocusRect(const TRect& r) {
 }
 
 void TQtPainter::DrawImage(const TRect& dest, const TRasterImage& image, const TRect& src, TColor transparentColor) {
+  FFilledValid = false;
   if (!Active() || dest.IsEmpty() || src.IsEmpty()) return;
   const QImage& qi = QtImageOf(image);
   TStateGuard g(FPainter);
@@ -428,6 +475,7 @@ TColor TQtPainter::GetPixel(int x, int y) {
 }
 
 void TQtPainter::SetPixel(int x, int y, TColor rgb) {
+  FFilledValid = false;
   if (!Active() || rgb == clNone) return;
   TStateGuard g(FPainter);
   FPainter->setCompositionMode(QPainter::CompositionMode_Source);
@@ -578,6 +626,7 @@ QImage& QtImageOf(TBitmap* bitmap) {
 }
 
 bool TQtPainter::DrawThemedButton(const TRect& r, TThemedState state) {
+  FFilledValid = false;
   if (!Active()) return true;
   if (state.Flat && !state.Hot && !state.Down) return true;
   QStyleOptionButton opt;
@@ -595,6 +644,7 @@ bool TQtPainter::DrawThemedButton(const TRect& r, TThemedState state) {
 }
 
 bool TQtPainter::DrawThemedComboButton(const TRect& r, TThemedState state) {
+  FFilledValid = false;
   if (!Active()) return true;
   QStyleOption opt;
   opt.rect = QRect(r.Left, r.Top, r.Width(), r.Height());

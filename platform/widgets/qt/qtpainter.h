@@ -68,6 +68,11 @@ class TQtPainter : public TCanvasPainter {
   TRect FClip;
   bool FHasClip = false;
   bool FTextClipped = false;
+  // What the last call filled (inside the clip) when it was a solid opaque fill and nothing has
+  // drawn since; every other drawing call clears it.
+  TRect FFilled;
+  TColor FFilledColor = clNone;
+  bool FFilledValid = false;
   bool ApplyPen(const TPenData& pen);      // false: the pen draws nothing
   bool ApplyBrush(const TBrushData& brush); // false: the brush fills nothing
   void ResetMode();
