@@ -13,6 +13,8 @@
 #include <QString>
 #include <QThread>
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qor {
@@ -309,45 +311,77 @@ void TQtPainter::Ellipse(const TRect& r, const TPenData& pen, const TBrushData& 
 namespace {
 
 // Texts drawn lately, laid out once: a grid repaints the same cell texts whenever its current
-// cell moves, and laying a text out costs more than drawing its glyphs. GUI thread only; emptied
-// when full and before the application object goes (Qt's fonts must not outlive it).
-QHash<QString, QStaticText>* gStaticTexts = nullptr;
+// cell moves, and laying a text out costs more than drawing its glyphs. Kept per face (colour
+// aside) and looked up by the UTF-8 text itself, so a text drawn again costs no conversion and no
+// allocation. GUI thread only; emptied when full and before the application object goes (Qt's
+// fonts must not outlive it).
+struct TTextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+struct TFaceTexts {
+  TFontData Face;
+  std::unordered_map<std::string, QStaticText, TTextHash, std::equal_to<>> Texts;
+};
+struct TStaticTexts {
+  std::vector<std::unique_ptr<TFaceTexts>> Faces;
+  std::size_t Count = 0;
+  unsigned Generation = 1;  // a face looked up under another generation is looked up again
+};
+TStaticTexts* gStaticTexts = nullptr;
 
 void DropStaticTexts() {
   delete gStaticTexts;
   gStaticTexts = nullptr;
 }
 
-const QStaticText* StaticText(const QString& s, const TFontData& font, const QFont& qfont) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!app || QThread::currentThread() != app->thread()) return nullptr;
-  for (QChar ch : s)
-    if (ch == u'\n' || ch == u'\r' || ch == u'\t') return nullptr;
-  if (!gStaticTexts) {
-    gStaticTexts = new QHash<QString, QStaticText>();
-    qAddPostRoutine(DropStaticTexts);
-  }
-  QString key = s;
-  key += QChar(0);
-  key += QString::fromStdString(font.Name);
-  key += QChar(0);
-  key += QString::number(font.Height) + u'/' + QString::number(int(font.Style.Bits())) + u'/' +
-         QString::number(int(font.Pitch));
-  auto it = gStaticTexts->find(key);
-  if (it == gStaticTexts->end()) {
-    if (gStaticTexts->size() >= 8192) gStaticTexts->clear();
-    QStaticText st(s);
-    st.setTextFormat(Qt::PlainText);
-    st.setPerformanceHint(QStaticText::AggressiveCaching);
-    st.prepare(QTransform(), qfont);
-    it = gStaticTexts->insert(key, st);
-  }
-  return &it.value();
+bool SameFace(const TFontData& a, const TFontData& b) {
+  return a.Height == b.Height && a.Style == b.Style && a.Pitch == b.Pitch && a.Name == b.Name;
 }
 
 }  // namespace
 
-const TQtPainter::TFontEntry& TQtPainter::CachedFont(const TFontData& font) {
+const QStaticText* TQtPainter::StaticText(std::string_view text, TFontEntry& fe) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() != app->thread()) return nullptr;
+  if (text.find_first_of("\n\r\t") != std::string_view::npos) return nullptr;
+  if (!gStaticTexts) {
+    gStaticTexts = new TStaticTexts();
+    qAddPostRoutine(DropStaticTexts);
+  }
+  if (!fe.Texts || fe.TextsGeneration != gStaticTexts->Generation) {
+    fe.Texts = nullptr;
+    for (auto& f : gStaticTexts->Faces)
+      if (SameFace(f->Face, fe.Key)) fe.Texts = f.get();
+    if (!fe.Texts) {
+      gStaticTexts->Faces.push_back(std::make_unique<TFaceTexts>());
+      gStaticTexts->Faces.back()->Face = fe.Key;
+      fe.Texts = gStaticTexts->Faces.back().get();
+    }
+    fe.TextsGeneration = gStaticTexts->Generation;
+  }
+  auto& texts = static_cast<TFaceTexts*>(fe.Texts)->Texts;
+  auto it = texts.find(text);
+  if (it != texts.end()) return &it->second;
+  if (gStaticTexts->Count >= 8192) {
+    // Full: start again (faces too, so that their list stays short).
+    gStaticTexts->Faces.clear();
+    gStaticTexts->Count = 0;
+    ++gStaticTexts->Generation;
+    return StaticText(text, fe);
+  }
+  QStaticText st(QStr(text));
+  st.setTextFormat(Qt::PlainText);
+  st.setPerformanceHint(QStaticText::AggressiveCaching);
+  st.prepare(QTransform(), fe.Font);
+  ++gStaticTexts->Count;
+  return &texts.emplace(std::string(text), std::move(st)).first->second;
+}
+
+namespace {
+}  // namespace
+
+TQtPainter::TFontEntry& TQtPainter::CachedFont(const TFontData& font) {
   // The colour does not change the face or its metrics.
   auto same = [&](const TFontData& k) {
     return k.Height == font.Height && k.Style == font.Style && k.Pitch == font.Pitch && k.Name == font.Name;
@@ -358,9 +392,19 @@ const TQtPainter::TFontEntry& TQtPainter::CachedFont(const TFontData& font) {
       return *FFonts[0];
     }
   QFont f = ToQFont(font);
-  FFonts.insert(FFonts.begin(), std::make_unique<TFontEntry>(TFontEntry{font, f, QFontMetrics(f)}));
-  if (FFonts.size() > 16) FFonts.pop_back();
+  FFonts.insert(FFonts.begin(), std::make_unique<TFontEntry>(TFontEntry{font, f, QFontMetrics(f), nullptr, 0}));
+  if (FFonts.size() > 16) {
+    if (FPainterFont == FFonts.back().get()) FPainterFont = nullptr;
+    FFonts.pop_back();
+  }
   return *FFonts[0];
+}
+
+void TQtPainter::UseFont(const TFontEntry& fe) {
+  // Setting a font resolves it again inside Qt; grid cells draw one after another in the same one.
+  if (FPainterFont == &fe) return;
+  FPainter->setFont(fe.Font);
+  FPainterFont = &fe;
 }
 
 void TQtPainter::ClipForText(const TRect* clip) {
@@ -386,16 +430,15 @@ void TQtPainter::TextOut(int x, int y, std::string_view text, const TFontData& f
                          const TRect* clip) {
   FFilledValid = false;
   if (!Active()) return;
-  const TFontEntry& fe = CachedFont(font);
-  QString s = QStr(text);
+  TFontEntry& fe = CachedFont(font);
   ClipForText(clip);
   if (brush.Style != bsClear && brush.Color != clNone)
-    FPainter->fillRect(QRect(x, y, fe.Metrics.horizontalAdvance(s), fe.Metrics.height()), ToQColor(brush.Color));
+    FPainter->fillRect(QRect(x, y, fe.Metrics.horizontalAdvance(QStr(text)), fe.Metrics.height()), ToQColor(brush.Color));
   if (font.Color != clNone) {
-    FPainter->setFont(fe.Font);
+    UseFont(fe);
     FPainter->setPen(ToQColor(font.Color));
-    if (const QStaticText* st = StaticText(s, font, fe.Font)) FPainter->drawStaticText(QPoint(x, y), *st);
-    else FPainter->drawText(QPoint(x, y + fe.Metrics.ascent()), s);
+    if (const QStaticText* st = StaticText(text, fe)) FPainter->drawStaticText(QPoint(x, y), *st);
+    else FPainter->drawText(QPoint(x, y + fe.Metrics.ascent()), QStr(text));
   }
   UnclipForText(clip);
 }
@@ -417,7 +460,7 @@ void TQtPainter::TextInRect(const TRect& r, const TRect* clip, std::string_view 
   if (style.EndEllipsis && (style.SingleLine || !style.Wordbreak))
     s = fe.Metrics.elidedText(s, Qt::ElideRight, std::max(0, r.Width()), flags & Qt::TextShowMnemonic);
   ClipForText(clip);
-  FPainter->setFont(fe.Font);
+  UseFont(fe);
   FPainter->setPen(ToQColor(font.Color));
   FPainter->drawText(QR(r), flags, s);
   UnclipForText(clip);

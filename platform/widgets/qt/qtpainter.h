@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QStaticText>
 #include <memory>
 #include <vector>
 
@@ -59,8 +60,15 @@ class TQtPainter : public TCanvasPainter {
     TFontData Key;
     QFont Font;
     QFontMetrics Metrics;
+    void* Texts = nullptr;  // this face's laid-out texts, valid under TextsGeneration
+    unsigned TextsGeneration = 0;
   };
-  const TFontEntry& CachedFont(const TFontData& font);
+  TFontEntry& CachedFont(const TFontData& font);
+  // The painter's font set to fe's unless it already is.
+  void UseFont(const TFontEntry& fe);
+  // text laid out once in fe's face, kept across paints; null where it cannot be kept.
+  const QStaticText* StaticText(std::string_view text, TFontEntry& fe);
+  const TFontEntry* FPainterFont = nullptr;
   // A text's own clip, inside the one SetClipRect gave, and back.
   void ClipForText(const TRect* clip);
   void UnclipForText(const TRect* clip);
