@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,34 @@ TEST_F(CanvasTest, RepeatedFillCoversWhatChangedSinceTheLastOne) {
   EXPECT_GT(Count(clBlack), 0);
   c->FillRect(Rect(0, 0, 40, 30));
   EXPECT_EQ(Count(clBlue), 40 * 30);
+}
+
+TEST_F(CanvasTest, TextOverAFillGivesTheSamePixelsEveryTime) {
+  // Over a solid fill the painter copies the pixels a text gave there before; they must be the
+  // pixels drawing gives, for each colour and background, the first time and the next.
+  auto pixels = [&] {
+    std::vector<TColor> v;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x) v.push_back(c->Pixel(x, y));
+    return v;
+  };
+  auto draw = [&](TColor back, TColor ink, bool overFill) {
+    c->Pen()->SetStyle(psClear);
+    c->Brush()->SetColor(back);
+    c->Rectangle(0, 0, 41, 31);  // the background, but not as the last fill
+    if (overFill) c->FillRect(Rect(0, 0, 40, 30));
+    else c->Brush()->SetStyle(bsClear);
+    c->Font()->SetColor(ink);
+    c->TextRect(Rect(3, 2, 30, 20), 5, 4, "Щит 12");
+    return pixels();
+  };
+  const std::pair<TColor, TColor> cases[] = {{clWhite, clBlack}, {clNavy, clYellow}, {clWhite, clRed}};
+  for (auto [back, ink] : cases) {
+    std::vector<TColor> drawn = draw(back, ink, false);
+    EXPECT_GT(std::count(drawn.begin(), drawn.end(), ink), 0);
+    for (int n = 1; n <= 3; ++n)
+      EXPECT_EQ(draw(back, ink, true), drawn) << "over a fill, time " << n << ", " << back << "/" << ink;
+  }
 }
 
 TEST_F(CanvasTest, RectangleOutlineWithPenAndInsideWithBrush) {

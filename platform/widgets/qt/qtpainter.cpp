@@ -7,12 +7,14 @@
 
 #include <QBuffer>
 #include <QFontMetrics>
+#include <QPaintEngine>
 #include <QPolygon>
 #include <QHash>
 #include <QStaticText>
 #include <QString>
 #include <QThread>
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -239,7 +241,9 @@ void TQtPainter::Polyline(std::span<const TPoint> points, const TPenData& pen) {
       (pen.Mode == pmCopy || pen.Mode == pmBlack || pen.Mode == pmWhite) && pen.Color != clNone) {
     // Solid one-pixel lines that copy their colour: a level or upright segment is a one-pixel-wide
     // rectangle (the end point left out), far cheaper than its points (frames of fixed grid cells).
-    QColor c = pen.Mode == pmBlack ? QColor(0, 0, 0) : pen.Mode == pmWhite ? QColor(255, 255, 255) : ToQColor(pen.Color);
+    QColor c = pen.Mode == pmBlack   ? QColor(0, 0, 0)
+               : pen.Mode == pmWhite ? QColor(255, 255, 255)
+                                     : ToQColor(pen.Color);
     bool straight = true;
     for (std::size_t i = 1; i < points.size() && straight; ++i)
       straight = points[i].X == points[i - 1].X || points[i].Y == points[i - 1].Y;
@@ -321,11 +325,12 @@ struct TTextHash {
 };
 struct TFaceTexts {
   TFontData Face;
-  std::unordered_map<std::string, QStaticText, TTextHash, std::equal_to<>> Texts;
+  std::unordered_map<std::string, TLaidOutText, TTextHash, std::equal_to<>> Texts;
 };
 struct TStaticTexts {
   std::vector<std::unique_ptr<TFaceTexts>> Faces;
   std::size_t Count = 0;
+  std::size_t InkBytes = 0;  // of every TInk kept
   unsigned Generation = 1;  // a face looked up under another generation is looked up again
 };
 TStaticTexts* gStaticTexts = nullptr;
@@ -341,7 +346,22 @@ bool SameFace(const TFontData& a, const TFontData& b) {
 
 }  // namespace
 
-const QStaticText* TQtPainter::StaticText(std::string_view text, TFontEntry& fe) {
+// A text drawn in one colour over one solid background, as the pixels it changed: drawn again over
+// the same background it is copied, not blended glyph by glyph. Kept with the laid-out text.
+struct TInk {
+  TColor Color, Back;
+  QImage::Format Format;
+  int Dx, Dy, Width, Height;  // the text's origin in its clip area, and the area's size
+  QImage Pixels;              // the changed pixels' bounding box; null when none changed
+  QPoint Offset;              // of Pixels from the text's origin
+};
+struct TLaidOutText {
+  QStaticText Text;
+  std::vector<TInk> Inks;
+  bool OverFill = false;  // drawn over a fill before: a text shown once (scrolled past) keeps no ink
+};
+
+TLaidOutText* TQtPainter::StaticText(std::string_view text, TFontEntry& fe) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app || QThread::currentThread() != app->thread()) return nullptr;
   if (text.find_first_of("\n\r\t") != std::string_view::npos) return nullptr;
@@ -363,10 +383,11 @@ const QStaticText* TQtPainter::StaticText(std::string_view text, TFontEntry& fe)
   auto& texts = static_cast<TFaceTexts*>(fe.Texts)->Texts;
   auto it = texts.find(text);
   if (it != texts.end()) return &it->second;
-  if (gStaticTexts->Count >= 8192) {
+  if (gStaticTexts->Count >= 8192 || gStaticTexts->InkBytes >= (32u << 20)) {
     // Full: start again (faces too, so that their list stays short).
     gStaticTexts->Faces.clear();
     gStaticTexts->Count = 0;
+    gStaticTexts->InkBytes = 0;
     ++gStaticTexts->Generation;
     return StaticText(text, fe);
   }
@@ -375,7 +396,70 @@ const QStaticText* TQtPainter::StaticText(std::string_view text, TFontEntry& fe)
   st.setPerformanceHint(QStaticText::AggressiveCaching);
   st.prepare(QTransform(), fe.Font);
   ++gStaticTexts->Count;
-  return &texts.emplace(std::string(text), std::move(st)).first->second;
+  return &texts.emplace(std::string(text), TLaidOutText{std::move(st), {}, false}).first->second;
+}
+
+bool TQtPainter::DrawInk(int x, int y, TLaidOutText& laid, const TFontEntry& fe, TColor color, TColor back,
+                         const TRect& area) {
+  // Only where the copy gives the very pixels drawing would: the same pixel format, whole-pixel
+  // placement, plain source-over, and an area small enough to keep.
+  if (area.IsEmpty() || area.Width() > 1024 || area.Height() > 256) return false;
+  if (FPainter->compositionMode() != QPainter::CompositionMode_SourceOver) return false;
+  const QTransform& t = FPainter->deviceTransform();
+  if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
+    return false;
+  QPaintDevice* target = FImage;
+  if (!target && FPainter->paintEngine() && FPainter->paintEngine()->type() == QPaintEngine::Raster)
+    target = FPainter->paintEngine()->paintDevice();
+  if (!target || target->devType() != QInternal::Image) return false;
+  QImage::Format format = static_cast<QImage*>(target)->format();
+  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) return false;
+  int dx = x - area.Left, dy = y - area.Top;
+  const TInk* ink = nullptr;
+  for (const TInk& k : laid.Inks)
+    if (k.Color == color && k.Back == back && k.Format == format && k.Dx == dx && k.Dy == dy &&
+        k.Width == area.Width() && k.Height == area.Height())
+      ink = &k;
+  if (!ink && !laid.OverFill) {
+    laid.OverFill = true;
+    return false;
+  }
+  if (!ink) {
+    // Drawn once over the background in an image of the target's format, then cut to what changed.
+    QImage scratch(area.Width(), area.Height(), format);
+    QColor bg = ToQColor(back);
+    scratch.fill(bg);
+    const QRgb bgPixel = reinterpret_cast<const QRgb*>(scratch.constScanLine(0))[0];
+    {
+      QPainter p(&scratch);
+      p.setRenderHints(FPainter->renderHints());
+      p.setFont(fe.Font);
+      p.setPen(ToQColor(color));
+      p.drawStaticText(QPoint(dx, dy), laid.Text);
+    }
+    int left = area.Width(), top = area.Height(), right = -1, bottom = -1;
+    for (int py = 0; py < scratch.height(); ++py) {
+      const QRgb* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(py));
+      for (int px = 0; px < scratch.width(); ++px)
+        if (line[px] != bgPixel) {
+          left = std::min(left, px);
+          right = std::max(right, px);
+          top = std::min(top, py);
+          bottom = std::max(bottom, py);
+        }
+    }
+    if (laid.Inks.size() >= 4) laid.Inks.erase(laid.Inks.begin());
+    TInk k{color, back, format, dx, dy, area.Width(), area.Height(), QImage(), QPoint()};
+    if (right >= 0) {
+      k.Pixels = scratch.copy(left, top, right - left + 1, bottom - top + 1);
+      k.Offset = QPoint(left - dx, top - dy);
+      gStaticTexts->InkBytes += std::size_t(k.Pixels.sizeInBytes());
+    }
+    laid.Inks.push_back(std::move(k));
+    ink = &laid.Inks.back();
+  }
+  if (!ink->Pixels.isNull()) FPainter->drawImage(QPoint(x + ink->Offset.x(), y + ink->Offset.y()), ink->Pixels);
+  return true;
 }
 
 namespace {
@@ -428,17 +512,40 @@ void TQtPainter::UnclipForText(const TRect*) {
 // font with its metrics from the cache.
 void TQtPainter::TextOut(int x, int y, std::string_view text, const TFontData& font, const TBrushData& brush,
                          const TRect* clip) {
+  // What the last fill left: a text inside it lies on a known solid background.
+  bool onFill = FFilledValid;
   FFilledValid = false;
   if (!Active()) return;
   TFontEntry& fe = CachedFont(font);
   ClipForText(clip);
-  if (brush.Style != bsClear && brush.Color != clNone)
-    FPainter->fillRect(QRect(x, y, fe.Metrics.horizontalAdvance(QStr(text)), fe.Metrics.height()), ToQColor(brush.Color));
+  if (brush.Style != bsClear && brush.Color != clNone) {
+    FPainter->fillRect(QRect(x, y, fe.Metrics.horizontalAdvance(QStr(text)), fe.Metrics.height()),
+                       ToQColor(brush.Color));
+    onFill = false;
+  }
   if (font.Color != clNone) {
-    UseFont(fe);
-    FPainter->setPen(ToQColor(font.Color));
-    if (const QStaticText* st = StaticText(text, fe)) FPainter->drawStaticText(QPoint(x, y), *st);
-    else FPainter->drawText(QPoint(x, y + fe.Metrics.ascent()), QStr(text));
+    if (TLaidOutText* laid = StaticText(text, fe)) {
+      // The area the text may touch: its own clip inside the canvas clip.
+      TRect area = FClip;
+      bool bounded = FHasClip;
+      if (clip) {
+        area = bounded ? Rect(std::max(clip->Left, FClip.Left), std::max(clip->Top, FClip.Top),
+                              std::min(clip->Right, FClip.Right), std::min(clip->Bottom, FClip.Bottom))
+                       : *clip;
+        bounded = true;
+      }
+      bool inFill = onFill && bounded && area.Left >= FFilled.Left && area.Top >= FFilled.Top &&
+                    area.Right <= FFilled.Right && area.Bottom <= FFilled.Bottom;
+      if (!inFill || !DrawInk(x, y, *laid, fe, font.Color, FFilledColor, area)) {
+        UseFont(fe);
+        FPainter->setPen(ToQColor(font.Color));
+        FPainter->drawStaticText(QPoint(x, y), laid->Text);
+      }
+    } else {
+      UseFont(fe);
+      FPainter->setPen(ToQColor(font.Color));
+      FPainter->drawText(QPoint(x, y + fe.Metrics.ascent()), QStr(text));
+    }
   }
   UnclipForText(clip);
 }

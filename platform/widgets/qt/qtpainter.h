@@ -15,6 +15,7 @@
 #include "platform/widgets/images.h"
 
 namespace qor {
+struct TLaidOutText;  // a text laid out once, with the pixels it gave (qtpainter.cpp)
 
 QColor ToQColor(TColor rgb);  // rgb already resolved
 TColor FromQColor(const QColor& c);
@@ -67,7 +68,11 @@ class TQtPainter : public TCanvasPainter {
   // The painter's font set to fe's unless it already is.
   void UseFont(const TFontEntry& fe);
   // text laid out once in fe's face, kept across paints; null where it cannot be kept.
-  const QStaticText* StaticText(std::string_view text, TFontEntry& fe);
+  struct TLaidOutText* StaticText(std::string_view text, TFontEntry& fe);
+  // Draws a laid-out text over a solid background by copying the pixels it gave there before;
+  // false when that would not give the same pixels (then it is drawn).
+  bool DrawInk(int x, int y, TLaidOutText& laid, const TFontEntry& fe, TColor color, TColor back,
+               const TRect& area);
   const TFontEntry* FPainterFont = nullptr;
   // A text's own clip, inside the one SetClipRect gave, and back.
   void ClipForText(const TRect* clip);
