@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@ TEST_F(CanvasTest, LineToLeavesOutTheEndPointAndMovesThePen) {
       {{2, 2}, {6, 2}, {{2, 2}, {3, 2}, {4, 2}, {5, 2}}, {6, 2}},
       {{6, 9}, {2, 9}, {{6, 9}, {5, 9}, {3, 9}}, {2, 9}},
       {{10, 1}, {10, 5}, {{10, 1}, {10, 4}}, {10, 5}},
+      {{14, 8}, {14, 3}, {{14, 8}, {14, 4}}, {14, 3}},
       {{20, 1}, {24, 5}, {{20, 1}, {21, 2}, {23, 4}}, {24, 5}},
   };
   for (const Case& k : cases) {
@@ -89,6 +91,60 @@ TEST_F(CanvasTest, FillRectCoversLeftTopUpToRightBottomExclusive) {
   // A colour makes a clear brush solid again.
   c->Brush()->SetColor(clLime);
   EXPECT_EQ(c->Brush()->Style(), bsSolid);
+}
+
+TEST_F(CanvasTest, RepeatedFillCoversWhatChangedSinceTheLastOne) {
+  // The painter leaves out a fill of pixels the last fill gave the same colour; the clip growing
+  // or anything drawn in between must still be filled over.
+  c->Brush()->SetColor(clRed);
+  c->SetClipRect(Rect(0, 0, 10, 10));
+  c->FillRect(Rect(0, 0, 20, 20));
+  c->SetClipRect(Rect(0, 0, 20, 20));
+  c->FillRect(Rect(0, 0, 20, 20));
+  EXPECT_EQ(Count(clRed, Rect(0, 0, 20, 20)), 400);
+  c->SetClipRect(TRect{});
+
+  c->Brush()->SetColor(clBlue);
+  c->FillRect(Rect(0, 0, 40, 30));
+  c->Pen()->SetColor(clWhite);
+  c->MoveTo(0, 5);
+  c->LineTo(40, 5);
+  c->FillRect(Rect(0, 0, 40, 30));
+  EXPECT_EQ(Count(clBlue), 40 * 30);
+
+  c->Font()->SetColor(clBlack);
+  c->TextRect(Rect(0, 0, 40, 30), 2, 2, "Жж");
+  EXPECT_GT(Count(clBlack), 0);
+  c->FillRect(Rect(0, 0, 40, 30));
+  EXPECT_EQ(Count(clBlue), 40 * 30);
+}
+
+TEST_F(CanvasTest, TextOverAFillGivesTheSamePixelsEveryTime) {
+  // Over a solid fill the painter copies the pixels a text gave there before; they must be the
+  // pixels drawing gives, for each colour and background, the first time and the next.
+  auto pixels = [&] {
+    std::vector<TColor> v;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x) v.push_back(c->Pixel(x, y));
+    return v;
+  };
+  auto draw = [&](TColor back, TColor ink, bool overFill) {
+    c->Pen()->SetStyle(psClear);
+    c->Brush()->SetColor(back);
+    c->Rectangle(0, 0, 41, 31);  // the background, but not as the last fill
+    if (overFill) c->FillRect(Rect(0, 0, 40, 30));
+    else c->Brush()->SetStyle(bsClear);
+    c->Font()->SetColor(ink);
+    c->TextRect(Rect(3, 2, 30, 20), 5, 4, "Щит 12");
+    return pixels();
+  };
+  const std::pair<TColor, TColor> cases[] = {{clWhite, clBlack}, {clNavy, clYellow}, {clWhite, clRed}};
+  for (auto [back, ink] : cases) {
+    std::vector<TColor> drawn = draw(back, ink, false);
+    EXPECT_GT(std::count(drawn.begin(), drawn.end(), ink), 0);
+    for (int n = 1; n <= 3; ++n)
+      EXPECT_EQ(draw(back, ink, true), drawn) << "over a fill, time " << n << ", " << back << "/" << ink;
+  }
 }
 
 TEST_F(CanvasTest, RectangleOutlineWithPenAndInsideWithBrush) {

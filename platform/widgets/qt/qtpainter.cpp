@@ -7,11 +7,16 @@
 
 #include <QBuffer>
 #include <QFontMetrics>
+#include <QPaintEngine>
 #include <QPolygon>
 #include <QHash>
 #include <QStaticText>
 #include <QString>
 #include <QThread>
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qor {
@@ -157,7 +162,25 @@ bool TQtPainter::ApplyBrush(const TBrushData& brush) {
 
 void TQtPainter::FillRect(const TRect& r, const TBrushData& brush) {
   if (!Active() || r.IsEmpty() || brush.Style == bsClear || brush.Color == clNone) return;
+  // A solid opaque fill of pixels the last call filled with the same colour changes nothing: a grid
+  // fills each cell and the cell's TextRect fills it again, and each pass over a large image costs
+  // its whole size in memory traffic.
+  TRect effective = r;
+  if (FHasClip) {
+    effective.Left = std::max(r.Left, FClip.Left);
+    effective.Top = std::max(r.Top, FClip.Top);
+    effective.Right = std::min(r.Right, FClip.Right);
+    effective.Bottom = std::min(r.Bottom, FClip.Bottom);
+    if (effective.Left >= effective.Right || effective.Top >= effective.Bottom) return;
+  }
+  bool idempotent = brush.Style == bsSolid && FPainter->compositionMode() == QPainter::CompositionMode_SourceOver;
+  if (idempotent && FFilledValid && FFilledColor == brush.Color && effective.Left >= FFilled.Left &&
+      effective.Top >= FFilled.Top && effective.Right <= FFilled.Right && effective.Bottom <= FFilled.Bottom)
+    return;
   FPainter->fillRect(QR(r), QBrush(ToQColor(brush.Color), BrushStyleOf(brush.Style)));
+  FFilledValid = idempotent;
+  FFilled = effective;
+  FFilledColor = brush.Color;
 }
 
 namespace {
@@ -212,7 +235,30 @@ void TQtPainter::Line(TPoint from, TPoint to, const TPenData& pen) {
 }
 
 void TQtPainter::Polyline(std::span<const TPoint> points, const TPenData& pen) {
+  FFilledValid = false;
   if (!Active() || points.size() < 2) return;
+  if (pen.Width <= 1 && (pen.Style == psSolid || pen.Style == psInsideFrame) &&
+      (pen.Mode == pmCopy || pen.Mode == pmBlack || pen.Mode == pmWhite) && pen.Color != clNone) {
+    // Solid one-pixel lines that copy their colour: a level or upright segment is a one-pixel-wide
+    // rectangle (the end point left out), far cheaper than its points (frames of fixed grid cells).
+    QColor c = pen.Mode == pmBlack   ? QColor(0, 0, 0)
+               : pen.Mode == pmWhite ? QColor(255, 255, 255)
+                                     : ToQColor(pen.Color);
+    bool straight = true;
+    for (std::size_t i = 1; i < points.size() && straight; ++i)
+      straight = points[i].X == points[i - 1].X || points[i].Y == points[i - 1].Y;
+    if (straight && FPainter->compositionMode() == QPainter::CompositionMode_SourceOver &&
+        FPainter->transform().type() <= QTransform::TxTranslate) {
+      for (std::size_t i = 1; i < points.size(); ++i) {
+        TPoint a = points[i - 1], b = points[i];
+        if (a.Y == b.Y && a.X != b.X)
+          FPainter->fillRect(a.X < b.X ? QRect(a.X, a.Y, b.X - a.X, 1) : QRect(b.X + 1, a.Y, a.X - b.X, 1), c);
+        else if (a.X == b.X && a.Y != b.Y)
+          FPainter->fillRect(a.Y < b.Y ? QRect(a.X, a.Y, 1, b.Y - a.Y) : QRect(a.X, b.Y + 1, 1, a.Y - b.Y), c);
+      }
+      return;
+    }
+  }
   TStateGuard g(FPainter);
   if (!ApplyPen(pen)) return;
   if (pen.Width > 1) {
@@ -231,6 +277,7 @@ void TQtPainter::Polyline(std::span<const TPoint> points, const TPenData& pen) {
 }
 
 void TQtPainter::Polygon(std::span<const TPoint> points, const TPenData& pen, const TBrushData& brush) {
+  FFilledValid = false;
   if (!Active() || points.size() < 2) return;
   TStateGuard g(FPainter);
   bool filled = ApplyBrush(brush);
@@ -242,6 +289,7 @@ void TQtPainter::Polygon(std::span<const TPoint> points, const TPenData& pen, co
 }
 
 void TQtPainter::Rectangle(const TRect& r, const TPenData& pen, const TBrushData& brush) {
+  FFilledValid = false;
   if (!Active() || r.IsEmpty()) return;
   TStateGuard g(FPainter);
   bool filled = ApplyBrush(brush);
@@ -254,6 +302,7 @@ void TQtPainter::Rectangle(const TRect& r, const TPenData& pen, const TBrushData
 }
 
 void TQtPainter::Ellipse(const TRect& r, const TPenData& pen, const TBrushData& brush) {
+  FFilledValid = false;
   if (!Active() || r.IsEmpty()) return;
   TStateGuard g(FPainter);
   bool filled = ApplyBrush(brush);
@@ -266,45 +315,157 @@ void TQtPainter::Ellipse(const TRect& r, const TPenData& pen, const TBrushData& 
 namespace {
 
 // Texts drawn lately, laid out once: a grid repaints the same cell texts whenever its current
-// cell moves, and laying a text out costs more than drawing its glyphs. GUI thread only; emptied
-// when full and before the application object goes (Qt's fonts must not outlive it).
-QHash<QString, QStaticText>* gStaticTexts = nullptr;
+// cell moves, and laying a text out costs more than drawing its glyphs. Kept per face (colour
+// aside) and looked up by the UTF-8 text itself, so a text drawn again costs no conversion and no
+// allocation. GUI thread only; emptied when full and before the application object goes (Qt's
+// fonts must not outlive it).
+struct TTextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+struct TFaceTexts {
+  TFontData Face;
+  std::unordered_map<std::string, TLaidOutText, TTextHash, std::equal_to<>> Texts;
+};
+struct TStaticTexts {
+  std::vector<std::unique_ptr<TFaceTexts>> Faces;
+  std::size_t Count = 0;
+  std::size_t InkBytes = 0;  // of every TInk kept
+  unsigned Generation = 1;  // a face looked up under another generation is looked up again
+};
+TStaticTexts* gStaticTexts = nullptr;
 
 void DropStaticTexts() {
   delete gStaticTexts;
   gStaticTexts = nullptr;
 }
 
-const QStaticText* StaticText(const QString& s, const TFontData& font, const QFont& qfont) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!app || QThread::currentThread() != app->thread()) return nullptr;
-  for (QChar ch : s)
-    if (ch == u'\n' || ch == u'\r' || ch == u'\t') return nullptr;
-  if (!gStaticTexts) {
-    gStaticTexts = new QHash<QString, QStaticText>();
-    qAddPostRoutine(DropStaticTexts);
-  }
-  QString key = s;
-  key += QChar(0);
-  key += QString::fromStdString(font.Name);
-  key += QChar(0);
-  key += QString::number(font.Height) + u'/' + QString::number(int(font.Style.Bits())) + u'/' +
-         QString::number(int(font.Pitch));
-  auto it = gStaticTexts->find(key);
-  if (it == gStaticTexts->end()) {
-    if (gStaticTexts->size() >= 8192) gStaticTexts->clear();
-    QStaticText st(s);
-    st.setTextFormat(Qt::PlainText);
-    st.setPerformanceHint(QStaticText::AggressiveCaching);
-    st.prepare(QTransform(), qfont);
-    it = gStaticTexts->insert(key, st);
-  }
-  return &it.value();
+bool SameFace(const TFontData& a, const TFontData& b) {
+  return a.Height == b.Height && a.Style == b.Style && a.Pitch == b.Pitch && a.Name == b.Name;
 }
 
 }  // namespace
 
-const TQtPainter::TFontEntry& TQtPainter::CachedFont(const TFontData& font) {
+// A text drawn in one colour over one solid background, as the pixels it changed: drawn again over
+// the same background it is copied, not blended glyph by glyph. Kept with the laid-out text.
+struct TInk {
+  TColor Color, Back;
+  QImage::Format Format;
+  int Dx, Dy, Width, Height;  // the text's origin in its clip area, and the area's size
+  QImage Pixels;              // the changed pixels' bounding box; null when none changed
+  QPoint Offset;              // of Pixels from the text's origin
+};
+struct TLaidOutText {
+  QStaticText Text;
+  std::vector<TInk> Inks;
+  bool OverFill = false;  // drawn over a fill before: a text shown once (scrolled past) keeps no ink
+};
+
+TLaidOutText* TQtPainter::StaticText(std::string_view text, TFontEntry& fe) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() != app->thread()) return nullptr;
+  if (text.find_first_of("\n\r\t") != std::string_view::npos) return nullptr;
+  if (!gStaticTexts) {
+    gStaticTexts = new TStaticTexts();
+    qAddPostRoutine(DropStaticTexts);
+  }
+  if (!fe.Texts || fe.TextsGeneration != gStaticTexts->Generation) {
+    fe.Texts = nullptr;
+    for (auto& f : gStaticTexts->Faces)
+      if (SameFace(f->Face, fe.Key)) fe.Texts = f.get();
+    if (!fe.Texts) {
+      gStaticTexts->Faces.push_back(std::make_unique<TFaceTexts>());
+      gStaticTexts->Faces.back()->Face = fe.Key;
+      fe.Texts = gStaticTexts->Faces.back().get();
+    }
+    fe.TextsGeneration = gStaticTexts->Generation;
+  }
+  auto& texts = static_cast<TFaceTexts*>(fe.Texts)->Texts;
+  auto it = texts.find(text);
+  if (it != texts.end()) return &it->second;
+  if (gStaticTexts->Count >= 8192 || gStaticTexts->InkBytes >= (32u << 20)) {
+    // Full: start again (faces too, so that their list stays short).
+    gStaticTexts->Faces.clear();
+    gStaticTexts->Count = 0;
+    gStaticTexts->InkBytes = 0;
+    ++gStaticTexts->Generation;
+    return StaticText(text, fe);
+  }
+  QStaticText st(QStr(text));
+  st.setTextFormat(Qt::PlainText);
+  st.setPerformanceHint(QStaticText::AggressiveCaching);
+  st.prepare(QTransform(), fe.Font);
+  ++gStaticTexts->Count;
+  return &texts.emplace(std::string(text), TLaidOutText{std::move(st), {}, false}).first->second;
+}
+
+bool TQtPainter::DrawInk(int x, int y, TLaidOutText& laid, const TFontEntry& fe, TColor color, TColor back,
+                         const TRect& area) {
+  // Only where the copy gives the very pixels drawing would: the same pixel format, whole-pixel
+  // placement, plain source-over, and an area small enough to keep.
+  if (area.IsEmpty() || area.Width() > 1024 || area.Height() > 256) return false;
+  if (FPainter->compositionMode() != QPainter::CompositionMode_SourceOver) return false;
+  const QTransform& t = FPainter->deviceTransform();
+  if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
+    return false;
+  QPaintDevice* target = FImage;
+  if (!target && FPainter->paintEngine() && FPainter->paintEngine()->type() == QPaintEngine::Raster)
+    target = FPainter->paintEngine()->paintDevice();
+  if (!target || target->devType() != QInternal::Image) return false;
+  QImage::Format format = static_cast<QImage*>(target)->format();
+  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) return false;
+  int dx = x - area.Left, dy = y - area.Top;
+  const TInk* ink = nullptr;
+  for (const TInk& k : laid.Inks)
+    if (k.Color == color && k.Back == back && k.Format == format && k.Dx == dx && k.Dy == dy &&
+        k.Width == area.Width() && k.Height == area.Height())
+      ink = &k;
+  if (!ink && !laid.OverFill) {
+    laid.OverFill = true;
+    return false;
+  }
+  if (!ink) {
+    // Drawn once over the background in an image of the target's format, then cut to what changed.
+    QImage scratch(area.Width(), area.Height(), format);
+    QColor bg = ToQColor(back);
+    scratch.fill(bg);
+    const QRgb bgPixel = reinterpret_cast<const QRgb*>(scratch.constScanLine(0))[0];
+    {
+      QPainter p(&scratch);
+      p.setRenderHints(FPainter->renderHints());
+      p.setFont(fe.Font);
+      p.setPen(ToQColor(color));
+      p.drawStaticText(QPoint(dx, dy), laid.Text);
+    }
+    int left = area.Width(), top = area.Height(), right = -1, bottom = -1;
+    for (int py = 0; py < scratch.height(); ++py) {
+      const QRgb* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(py));
+      for (int px = 0; px < scratch.width(); ++px)
+        if (line[px] != bgPixel) {
+          left = std::min(left, px);
+          right = std::max(right, px);
+          top = std::min(top, py);
+          bottom = std::max(bottom, py);
+        }
+    }
+    if (laid.Inks.size() >= 4) laid.Inks.erase(laid.Inks.begin());
+    TInk k{color, back, format, dx, dy, area.Width(), area.Height(), QImage(), QPoint()};
+    if (right >= 0) {
+      k.Pixels = scratch.copy(left, top, right - left + 1, bottom - top + 1);
+      k.Offset = QPoint(left - dx, top - dy);
+      gStaticTexts->InkBytes += std::size_t(k.Pixels.sizeInBytes());
+    }
+    laid.Inks.push_back(std::move(k));
+    ink = &laid.Inks.back();
+  }
+  if (!ink->Pixels.isNull()) FPainter->drawImage(QPoint(x + ink->Offset.x(), y + ink->Offset.y()), ink->Pixels);
+  return true;
+}
+
+namespace {
+}  // namespace
+
+TQtPainter::TFontEntry& TQtPainter::CachedFont(const TFontData& font) {
   // The colour does not change the face or its metrics.
   auto same = [&](const TFontData& k) {
     return k.Height == font.Height && k.Style == font.Style && k.Pitch == font.Pitch && k.Name == font.Name;
@@ -315,9 +476,19 @@ const TQtPainter::TFontEntry& TQtPainter::CachedFont(const TFontData& font) {
       return *FFonts[0];
     }
   QFont f = ToQFont(font);
-  FFonts.insert(FFonts.begin(), std::make_unique<TFontEntry>(TFontEntry{font, f, QFontMetrics(f)}));
-  if (FFonts.size() > 16) FFonts.pop_back();
+  FFonts.insert(FFonts.begin(), std::make_unique<TFontEntry>(TFontEntry{font, f, QFontMetrics(f), nullptr, 0}));
+  if (FFonts.size() > 16) {
+    if (FPainterFont == FFonts.back().get()) FPainterFont = nullptr;
+    FFonts.pop_back();
+  }
   return *FFonts[0];
+}
+
+void TQtPainter::UseFont(const TFontEntry& fe) {
+  // Setting a font resolves it again inside Qt; grid cells draw one after another in the same one.
+  if (FPainterFont == &fe) return;
+  FPainter->setFont(fe.Font);
+  FPainterFont = &fe;
 }
 
 void TQtPainter::ClipForText(const TRect* clip) {
@@ -341,23 +512,47 @@ void TQtPainter::UnclipForText(const TRect*) {
 // font with its metrics from the cache.
 void TQtPainter::TextOut(int x, int y, std::string_view text, const TFontData& font, const TBrushData& brush,
                          const TRect* clip) {
+  // What the last fill left: a text inside it lies on a known solid background.
+  bool onFill = FFilledValid;
+  FFilledValid = false;
   if (!Active()) return;
-  const TFontEntry& fe = CachedFont(font);
-  QString s = QStr(text);
+  TFontEntry& fe = CachedFont(font);
   ClipForText(clip);
-  if (brush.Style != bsClear && brush.Color != clNone)
-    FPainter->fillRect(QRect(x, y, fe.Metrics.horizontalAdvance(s), fe.Metrics.height()), ToQColor(brush.Color));
+  if (brush.Style != bsClear && brush.Color != clNone) {
+    FPainter->fillRect(QRect(x, y, fe.Metrics.horizontalAdvance(QStr(text)), fe.Metrics.height()),
+                       ToQColor(brush.Color));
+    onFill = false;
+  }
   if (font.Color != clNone) {
-    FPainter->setFont(fe.Font);
-    FPainter->setPen(ToQColor(font.Color));
-    if (const QStaticText* st = StaticText(s, font, fe.Font)) FPainter->drawStaticText(QPoint(x, y), *st);
-    else FPainter->drawText(QPoint(x, y + fe.Metrics.ascent()), s);
+    if (TLaidOutText* laid = StaticText(text, fe)) {
+      // The area the text may touch: its own clip inside the canvas clip.
+      TRect area = FClip;
+      bool bounded = FHasClip;
+      if (clip) {
+        area = bounded ? Rect(std::max(clip->Left, FClip.Left), std::max(clip->Top, FClip.Top),
+                              std::min(clip->Right, FClip.Right), std::min(clip->Bottom, FClip.Bottom))
+                       : *clip;
+        bounded = true;
+      }
+      bool inFill = onFill && bounded && area.Left >= FFilled.Left && area.Top >= FFilled.Top &&
+                    area.Right <= FFilled.Right && area.Bottom <= FFilled.Bottom;
+      if (!inFill || !DrawInk(x, y, *laid, fe, font.Color, FFilledColor, area)) {
+        UseFont(fe);
+        FPainter->setPen(ToQColor(font.Color));
+        FPainter->drawStaticText(QPoint(x, y), laid->Text);
+      }
+    } else {
+      UseFont(fe);
+      FPainter->setPen(ToQColor(font.Color));
+      FPainter->drawText(QPoint(x, y + fe.Metrics.ascent()), QStr(text));
+    }
   }
   UnclipForText(clip);
 }
 
 void TQtPainter::TextInRect(const TRect& r, const TRect* clip, std::string_view text, const TTextRectStyle& style,
                             const TFontData& font) {
+  FFilledValid = false;
   if (!Active() || font.Color == clNone) return;
   const TFontEntry& fe = CachedFont(font);
   QString s = QStr(text);
@@ -372,7 +567,7 @@ void TQtPainter::TextInRect(const TRect& r, const TRect* clip, std::string_view 
   if (style.EndEllipsis && (style.SingleLine || !style.Wordbreak))
     s = fe.Metrics.elidedText(s, Qt::ElideRight, std::max(0, r.Width()), flags & Qt::TextShowMnemonic);
   ClipForText(clip);
-  FPainter->setFont(fe.Font);
+  UseFont(fe);
   FPainter->setPen(ToQColor(font.Color));
   FPainter->drawText(QR(r), flags, s);
   UnclipForText(clip);
@@ -385,6 +580,7 @@ TSize TQtPainter::TextExtent(std::string_view text, const TFontData& font) {
 }
 
 void TQtPainter::DrawFocusRect(const TRect& r) {
+  FFilledValid = false;
   if (!Active() || r.IsEmpty()) return;
   std::vector<QPoint> pts;
   auto add = [&](int x, int y) {
@@ -405,6 +601,7 @@ void TQtPainter::DrawFocusRect(const TRect& r) {
 }
 
 void TQtPainter::DrawImage(const TRect& dest, const TRasterImage& image, const TRect& src, TColor transparentColor) {
+  FFilledValid = false;
   if (!Active() || dest.IsEmpty() || src.IsEmpty()) return;
   const QImage& qi = QtImageOf(image);
   TStateGuard g(FPainter);
@@ -428,6 +625,7 @@ TColor TQtPainter::GetPixel(int x, int y) {
 }
 
 void TQtPainter::SetPixel(int x, int y, TColor rgb) {
+  FFilledValid = false;
   if (!Active() || rgb == clNone) return;
   TStateGuard g(FPainter);
   FPainter->setCompositionMode(QPainter::CompositionMode_Source);
@@ -578,6 +776,7 @@ QImage& QtImageOf(TBitmap* bitmap) {
 }
 
 bool TQtPainter::DrawThemedButton(const TRect& r, TThemedState state) {
+  FFilledValid = false;
   if (!Active()) return true;
   if (state.Flat && !state.Hot && !state.Down) return true;
   QStyleOptionButton opt;
@@ -595,6 +794,7 @@ bool TQtPainter::DrawThemedButton(const TRect& r, TThemedState state) {
 }
 
 bool TQtPainter::DrawThemedComboButton(const TRect& r, TThemedState state) {
+  FFilledValid = false;
   if (!Active()) return true;
   QStyleOption opt;
   opt.rect = QRect(r.Left, r.Top, r.Width(), r.Height());

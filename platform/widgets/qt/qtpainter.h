@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QStaticText>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/widgets/images.h"
 
 namespace qor {
+struct TLaidOutText;  // a text laid out once, with the pixels it gave (qtpainter.cpp)
 
 QColor ToQColor(TColor rgb);  // rgb already resolved
 TColor FromQColor(const QColor& c);
@@ -59,8 +61,19 @@ class TQtPainter : public TCanvasPainter {
     TFontData Key;
     QFont Font;
     QFontMetrics Metrics;
+    void* Texts = nullptr;  // this face's laid-out texts, valid under TextsGeneration
+    unsigned TextsGeneration = 0;
   };
-  const TFontEntry& CachedFont(const TFontData& font);
+  TFontEntry& CachedFont(const TFontData& font);
+  // The painter's font set to fe's unless it already is.
+  void UseFont(const TFontEntry& fe);
+  // text laid out once in fe's face, kept across paints; null where it cannot be kept.
+  struct TLaidOutText* StaticText(std::string_view text, TFontEntry& fe);
+  // Draws a laid-out text over a solid background by copying the pixels it gave there before;
+  // false when that would not give the same pixels (then it is drawn).
+  bool DrawInk(int x, int y, TLaidOutText& laid, const TFontEntry& fe, TColor color, TColor back,
+               const TRect& area);
+  const TFontEntry* FPainterFont = nullptr;
   // A text's own clip, inside the one SetClipRect gave, and back.
   void ClipForText(const TRect* clip);
   void UnclipForText(const TRect* clip);
@@ -68,6 +81,11 @@ class TQtPainter : public TCanvasPainter {
   TRect FClip;
   bool FHasClip = false;
   bool FTextClipped = false;
+  // What the last call filled (inside the clip) when it was a solid opaque fill and nothing has
+  // drawn since; every other drawing call clears it.
+  TRect FFilled;
+  TColor FFilledColor = clNone;
+  bool FFilledValid = false;
   bool ApplyPen(const TPenData& pen);      // false: the pen draws nothing
   bool ApplyBrush(const TBrushData& brush); // false: the brush fills nothing
   void ResetMode();
