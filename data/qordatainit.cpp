@@ -3,6 +3,7 @@
 #include "data/qorappintf.h"
 #include "data/qorappserverintf.h"
 #include "data/qordb.h"
+#include "data/qordblistdesc.h"
 #include "data/qordbdesc.h"
 #include "data/qordbclasses.h"
 #include "data/qordbintf.h"
@@ -30,6 +31,7 @@ void InitDataUnits() {
   InitQorDBClassesUnit();
   InitQorDBDescUnit();
   InitQorDBUnit();
+  InitQorDBListDescUnit();
   InitQorZeosUnit();
   InitQorZeosDBUnit();
   InitQorAppServerIntfUnit();
