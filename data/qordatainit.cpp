@@ -4,6 +4,7 @@
 #include "data/qorappserverintf.h"
 #include "data/qordb.h"
 #include "data/qordblistdesc.h"
+#include "data/qorlinkdesc.h"
 #include "data/qordbdesc.h"
 #include "data/qordbclasses.h"
 #include "data/qordbintf.h"
@@ -32,6 +33,7 @@ void InitDataUnits() {
   InitQorDBDescUnit();
   InitQorDBUnit();
   InitQorDBListDescUnit();
+  InitQorLinkDescUnit();
   InitQorZeosUnit();
   InitQorZeosDBUnit();
   InitQorAppServerIntfUnit();
