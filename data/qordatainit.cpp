@@ -5,6 +5,7 @@
 #include "data/qordb.h"
 #include "data/qordblistdesc.h"
 #include "data/qorlinkdesc.h"
+#include "data/qorlistdesc.h"
 #include "data/qordbdesc.h"
 #include "data/qordbclasses.h"
 #include "data/qordbintf.h"
@@ -34,6 +35,7 @@ void InitDataUnits() {
   InitQorDBUnit();
   InitQorDBListDescUnit();
   InitQorLinkDescUnit();
+  InitQorListDescUnit();
   InitQorZeosUnit();
   InitQorZeosDBUnit();
   InitQorAppServerIntfUnit();
