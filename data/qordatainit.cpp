@@ -6,6 +6,7 @@
 #include "data/qordblistdesc.h"
 #include "data/qorlinkdesc.h"
 #include "data/qorlistdesc.h"
+#include "data/qordblists.h"
 #include "data/qordbdesc.h"
 #include "data/qordbclasses.h"
 #include "data/qordbintf.h"
@@ -36,6 +37,7 @@ void InitDataUnits() {
   InitQorDBListDescUnit();
   InitQorLinkDescUnit();
   InitQorListDescUnit();
+  InitQorDBListsUnit();
   InitQorZeosUnit();
   InitQorZeosDBUnit();
   InitQorAppServerIntfUnit();
@@ -53,6 +55,7 @@ void DoneDataUnits() {
     DoneQorAppIntfUnit();
     DoneQorAppServerIntfUnit();
     // The connections and the alias list go before the connection descriptions they use.
+    FreeDescList();
     DoneQorDBUnit();
     DoneQorDBDescUnit();
   }

@@ -1,0 +1,174 @@
+#pragma once
+// The data dictionary: lists and properties, their row components, and the loader that builds
+// them from the descriptor views of lists and list fields.
+
+#include <cstdint>
+#include <string>
+
+#include "core/qorco.h"
+#include "data/qorlistdesc.h"
+#include "data/qormenus.h"
+
+namespace qor {
+
+class TDataSet;
+class TQORDescList;
+class TListDesc;
+
+class TPropDesc : public TDisplayedFieldDesc {
+  QOR_CLASS(TPropDesc, TDisplayedFieldDesc)
+  explicit TPropDesc(TCollection* Collection) : TDisplayedFieldDesc(Collection) {}
+  TClass ItemComponentClass() const override;
+
+  bool Changed() const noexcept { return FChanged; }
+  void SetChanged(bool Value) noexcept { FChanged = Value; }
+  bool Marked() const noexcept { return FMarked; }
+  void SetMarked(bool Value) noexcept { FMarked = Value; }
+  bool CustomField() const noexcept { return FCustomField; }
+  void SetCustomField(bool Value) noexcept { FCustomField = Value; }
+  const std::string& EditFormat() const noexcept { return FEditFormat; }
+  // ";;" empties the format and makes the field read-only; anything else makes it writable.
+  void SetEditFormat(const std::string& Value);
+  bool Required() const noexcept { return FRequired; }
+  void SetRequired(bool Value) noexcept { FRequired = Value; }
+  bool ReadOnly() const noexcept { return FReadOnly; }
+  void SetReadOnly(bool Value) noexcept { FReadOnly = Value; }
+  std::uint16_t Role() const noexcept { return FRole; }
+  void SetRole(std::uint16_t Value) noexcept { FRole = Value; }
+  TListDesc* List() const;
+  // "-LISTID-" becomes its list's ListIDProp.
+  void SetName(const std::string& NewName) override;
+
+ private:
+  bool FChanged = false, FMarked = false, FCustomField = true;
+  std::string FEditFormat;
+  bool FRequired = false, FReadOnly = false;
+  std::uint16_t FRole = 0;
+};
+
+class TPropDescList : public TViewedFieldDescList {
+  QOR_CLASS(TPropDescList, TViewedFieldDescList)
+  TPropDescList(TDataSetDesc* AOwner, TClass ItemClass) : TViewedFieldDescList(AOwner, ItemClass) {}
+  TPropDesc* Items(int Index) const { return Cast<TPropDesc>(TViewedFieldDescList::Items(Index)); }
+  TPropDesc* Find(const std::string& Name) const { return Cast<TPropDesc>(TViewedFieldDescList::Find(Name)); }
+  TPropDesc* FindOrAdd(const std::string& Name) { return Cast<TPropDesc>(TViewedFieldDescList::FindOrAdd(Name)); }
+  TPropDesc* ListIDProp() const noexcept { return FListIDProp; }
+  void SetListIDProp(TPropDesc* Value) noexcept { FListIDProp = Value; }
+  // The fields' row components belong to the list's row component.
+  TComponent* GetItemComponentOwner() const override;
+
+ private:
+  TPropDesc* FListIDProp = nullptr;
+};
+
+class TListDesc : public TViewedListDesc {
+  QOR_CLASS(TListDesc, TViewedListDesc)
+  explicit TListDesc(TCollection* Collection);
+  ~TListDesc() override;
+  TClass ItemComponentClass() const override;
+
+  const std::string& CustomFields() const noexcept { return FCustomFields; }
+  void SetCustomFields(const std::string& Value) { FCustomFields = Value; }
+  TQOREntryDesc* EntryDesc() const noexcept { return FEntryDesc; }
+  std::int32_t ListTag() const noexcept { return FListTag; }
+  void SetListTag(std::int32_t Value) noexcept { FListTag = Value; }
+  bool IsTemplate() const noexcept { return FIsTemplate; }
+  void SetIsTemplate(bool Value) noexcept { FIsTemplate = Value; }
+  std::int32_t ParentID() const noexcept { return FParentID; }
+  void SetParentID(std::int32_t Value) noexcept { FParentID = Value; }
+  bool HasSumTitle() const noexcept { return FParentID == 777; }
+  TPropDescList* Props() const { return static_cast<TPropDescList*>(TViewedListDesc::Props()); }
+
+ protected:
+  TFieldDescList* CreateProps() override;
+
+ private:
+  std::string FCustomFields;
+  TQOREntryDesc* FEntryDesc;
+  std::int32_t FListTag = 0;
+  bool FIsTemplate = false;
+  std::int32_t FParentID = 0;
+};
+
+class TDescList : public TLinkedDescList {
+  QOR_CLASS(TDescList, TLinkedDescList)
+  explicit TDescList(TQORDescList* AOwner = nullptr) : TLinkedDescList(TListDesc::StaticClass()), FOwner(AOwner) {}
+  TListDesc* Items(int Index) const { return Cast<TListDesc>(TLinkedDescList::Items(Index)); }
+  TListDesc* Find(const std::string& Name) const { return Cast<TListDesc>(TLinkedDescList::Find(Name)); }
+  TComponent* GetItemComponentOwner() const override;
+  TPersistent* GetOwner() const override;
+
+ private:
+  TQORDescList* FOwner;
+};
+
+// The row component of a list.
+class TQORDataListDesc : public TCoItemComponent {
+  QOR_CLASS(TQORDataListDesc, TCoItemComponent)
+  explicit TQORDataListDesc(TComponent* AOwner) : TCoItemComponent(AOwner) {}
+  TListDesc* ListDesc() const { return Cast<TListDesc>(Item()); }
+  TCoCollection* GetParentCollection(TComponent* Parent) override;
+  // The field of that name, or a new one (with its row component under this one).
+  TPropDesc* FindOrAddProp(const std::string& Name);
+};
+
+class TQORListDesc : public TQORDataListDesc {
+  QOR_CLASS(TQORListDesc, TQORDataListDesc)
+  explicit TQORListDesc(TComponent* AOwner) : TQORDataListDesc(AOwner) {}
+};
+
+// The row component of a field; its Tag numbers the procedure parameters.
+class TQORPropDesc : public TCoItemComponent {
+  QOR_CLASS(TQORPropDesc, TCoItemComponent)
+  explicit TQORPropDesc(TComponent* AOwner) : TCoItemComponent(AOwner) {}
+  TPropDesc* ObjectDesc() const { return Cast<TPropDesc>(Item()); }
+  TCoCollection* GetParentCollection(TComponent* Parent) override;
+};
+
+// The dictionary: a component named "Lists" holding every list descriptor.
+class TQORDescList : public TComponent {
+  QOR_CLASS(TQORDescList, TComponent)
+  explicit TQORDescList(TComponent* AOwner);
+  ~TQORDescList() override;
+  void BeforeDestruction() override;
+
+  TDescList* Lists() const noexcept { return FLists; }
+  bool LinksUpdated() const noexcept { return FLinksUpdated; }
+  void SetLinksUpdated(bool Value) noexcept { FLinksUpdated = Value; }
+  bool HasGridSetups() const noexcept { return FHasGridSetups; }
+
+  TListDesc* AddListDesc(const std::string& Name);
+  TListDesc* FindListDesc(const std::string& Name) const;
+  // Every row of the view of lists; the required columns are checked before anything is read.
+  void LoadListsFrom(TDataSet* DataSet);
+  // Every row of the view of list fields (rows of unknown lists are skipped).
+  void LoadPropsFrom(TDataSet* DataSet);
+  // Once: the order pass over each list's fields, then the link chains.
+  void UpdateLinks();
+  // The list's row component name, classes, caption, key, alias and procedure texts.
+  void InitList(TListDesc* List, const std::string& ComponentName, const std::string& ClsName,
+                const std::string& ClsParentName, const std::string& Caption, const std::string& Key,
+                const std::string& CustomFields, std::int32_t ParentID, const std::string& AliasID,
+                const std::string& TableText, const std::string& Options, const std::string& PrimaryFields,
+                const std::string& InsertSQL, const std::string& ModifySQL, const std::string& DeleteSQL);
+  // One row of the view of list fields into Prop.
+  void ReadPropRow(TListDesc* List, TPropDesc* Prop, TDataSet* DataSet);
+
+ private:
+  TDescList* FLists;
+  bool FLinksUpdated = false;
+  bool FHasGridSetups = false;
+};
+
+// The process-wide dictionary, made on first use with the alias lists and the procedure lists.
+TQORDescList* GetDescList();
+// Frees the process-wide dictionary when it has no owner.
+void FreeDescList();
+// The field's name as a row gives it: upper case; off Oracle a single trailing "_" cut off.
+std::string DictionaryFieldName(const std::string& FieldName, bool Oracle);
+// SELFFIELDNAME "-N rest" relative to the field's name.
+std::string ResolveSelfFieldName(const std::string& Value, const std::string& FieldName);
+
+void InitQorDBListsUnit();
+
+}  // namespace qor

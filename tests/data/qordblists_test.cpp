@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "data/qordblists.h"
+#include "data/qortextconv.h"
+#include "platform/db/memds.h"
+#include "tests/data/fixtures.h"
+
+namespace qor::test {
+namespace {
+
+using TRow = std::vector<std::pair<std::string, Variant>>;
+
+void AddRow(TMemDataSet* DS, const TRow& Row) {
+  DS->Append();
+  for (const auto& [name, value] : Row) DS->FieldByName(name)->SetValue(value);
+  DS->Post();
+}
+
+// The required columns of the view of list fields, with the optional ones the tests use.
+std::vector<TFieldSpec> PropColumns(std::initializer_list<TFieldSpec> Extra = {}, const std::string& Without = "") {
+  std::vector<TFieldSpec> cols = {
+      {"ROOTID", ftString, 40},       {"FIELDNAME", ftString, 40},     {"LINKLISTID", ftString, 40},
+      {"LINKID", ftString, 40},       {"SEARCH", ftBoolean},           {"DISPLAYFORMAT", ftString, 40},
+      {"EDITFORMAT", ftString, 40},   {"VISIBLE", ftBoolean},          {"PROPERTYVISIBLE", ftBoolean},
+      {"DISPLAYWIDTH", ftInteger},    {"NAME", ftString, 80},          {"DISPLAYLABEL", ftString, 80},
+      {"HINT", ftString, 80},         {"SELFFIELDNAME", ftString, 40}, {"PARENTFIELDNAME", ftString, 40},
+      {"PARAMNAME", ftString, 40},    {"DEFAULTVALUE", ftString, 40},  {"INDEX", ftInteger},
+      {"TAG", ftInteger},             {"NEXTFIELDNAME", ftString, 40}, {"LISTFIELDNAME", ftString, 40}};
+  cols.insert(cols.end(), Extra.begin(), Extra.end());
+  std::erase_if(cols, [&](const TFieldSpec& s) { return s.Name == Without; });
+  return cols;
+}
+
+class DictionaryTest : public DataTest {
+ protected:
+  void SetUp() override {
+    DataTest::SetUp();
+    Dict = New<TQORDescList>(nullptr);
+  }
+  void TearDown() override {
+    FreeAndNil(Dict);
+    DataTest::TearDown();
+  }
+  TMemDataSet* ListView(std::initializer_list<TFieldSpec> Extra = {}) {
+    std::vector<TFieldSpec> cols = {{"ROOTID", ftString, 40}, {"NAME", ftString, 80}, {"COMPONENTNAME", ftString, 40},
+                                    {"PARENTID", ftInteger}, {"TTLALIASES", ftString, 200}};
+    cols.insert(cols.end(), Extra.begin(), Extra.end());
+    return MakeDataSet(Root, cols);
+  }
+  TRow Prop(const std::string& List, const std::string& Field, std::int32_t Index, TRow More = {}) {
+    TRow r = {{"ROOTID", List}, {"FIELDNAME", Field}, {"INDEX", Index}, {"VISIBLE", true},
+              {"SEARCH", false}, {"DISPLAYWIDTH", 10}, {"NAME", Field}};
+    r.insert(r.end(), More.begin(), More.end());
+    return r;
+  }
+  TQORDescList* Dict = nullptr;
+};
+
+TEST_F(DictionaryTest, ListRowsNameTheirRowComponents) {
+  TMemDataSet* v = ListView({{"TABLE", ftString, 40}, {"TABLENAME", ftString, 40}});
+  AddRow(v, {{"ROOTID", "клиенты"}, {"NAME", "Клиенты"}, {"TABLENAME", "CLIENTS"}});
+  AddRow(v, {{"ROOTID", "шаблон"}, {"COMPONENTNAME", " ListA "}, {"TABLE", "T_A"}, {"PARENTID", 777}});
+  Dict->LoadListsFrom(v);
+  TListDesc* c = Dict->FindListDesc("КЛИЕНТЫ");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->Caption(), "Клиенты");
+  EXPECT_EQ(c->ItemComponent()->TComponent::Name(), "MD5_" + StrToMD5Hex("клиенты"));
+  EXPECT_EQ(c->ItemComponent()->TComponent::Name().size(), 36u);
+  EXPECT_EQ(c->ItemComponent()->Owner(), Dict);
+  EXPECT_EQ(c->TableName(), "");  // TABLE comes first even when empty
+  EXPECT_EQ(c->ClsParentName(), "TDataSet");
+  EXPECT_FALSE(c->IsTemplate());
+  TListDesc* t = Dict->FindListDesc("шаблон");
+  EXPECT_EQ(t->ItemComponent()->TComponent::Name(), "ListA");
+  EXPECT_EQ(Dict->FindComponent("ListA"), t->ItemComponent());
+  EXPECT_TRUE(t->IsTemplate());
+  EXPECT_TRUE(t->HasSumTitle());
+  EXPECT_EQ(t->TableName(), "T_A");
+
+  TMemDataSet* bad = MakeDataSet(Root, {{"ID", ftString, 10}});
+  AddRow(bad, {{"ID", "X"}});
+  try {
+    Dict->LoadListsFrom(bad);
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Field 'ROOTID' not found");
+  }
+}
+
+TEST_F(DictionaryTest, FieldRowsFollowTheColumnRules) {
+  TListDesc* l = Dict->AddListDesc("L");
+  Cast<TQORDataListDesc>(l->ItemComponent())->FindOrAddProp("X");  // an earlier field
+  TMemDataSet* v = MakeDataSet(Root, PropColumns({{"CUSTOMFIELD", ftBoolean}}));
+  AddRow(v, Prop("L", "summ_", 3, {{"TAG", 2}, {"EDITFORMAT", ";;"}}));
+  AddRow(v, Prop("L", "a_b_", 2, {{"NAME", "Две~'строки"}, {"PROPERTYVISIBLE", false}}));
+  AddRow(v, Prop("L", "amount", 1, {{"SELFFIELDNAME", "-2xy"}, {"VISIBLE", false}}));
+  AddRow(v, Prop("L", "id", 0, {}));
+  AddRow(v, Prop("NOLIST", "f", 0, {}));
+  AddRow(v, Prop("L", "name", 4, {{"CUSTOMFIELD", true}, {"DISPLAYLABEL", "Имя"}, {"PARAMNAME", "=A20"}}));
+  Dict->LoadPropsFrom(v);
+  TPropDescList* p = l->Props();
+  ASSERT_EQ(p->Count(), 6);
+  TPropDesc* summ = p->Items(1);
+  EXPECT_EQ(summ->GetName(), "SUMM");
+  EXPECT_EQ(summ->ItemComponent()->Tag(), 2);
+  EXPECT_EQ(summ->ItemComponent()->Owner(), l->ItemComponent());
+  EXPECT_TRUE(summ->ReadOnly());
+  EXPECT_EQ(summ->LinkDesc()->LinkID(), "SUMM");
+  EXPECT_FALSE(summ->CustomField());  // a NULL column falls back to the name rule
+  TPropDesc* ab = p->Items(2);
+  EXPECT_EQ(ab->GetName(), "A_B_");
+  EXPECT_EQ(ab->Caption(), "Две\rстроки");
+  EXPECT_FALSE(ab->DefaultView()->PropertyVisible());
+  TPropDesc* amount = p->Items(3);
+  EXPECT_EQ(amount->SelfFieldName(), "AMOUXY");
+  EXPECT_FALSE(amount->DefaultView()->Visible());
+  EXPECT_FALSE(amount->DefaultView()->PropertyVisible());  // NULL: as Visible
+  EXPECT_TRUE(p->Items(4)->CustomField());
+  EXPECT_TRUE(p->Items(4)->DefaultView()->PropertyVisible());
+  TPropDesc* name = p->Items(5);
+  EXPECT_EQ(name->DisplayLabel(), "Имя");
+  EXPECT_EQ(name->FieldType(), ftString);
+  EXPECT_EQ(name->DataSize(), 20);
+  // The default view in (INDEX, name) order.
+  TViewFields* vf = l->Views()->GetView(0)->ViewFields();
+  std::string order;
+  for (int i = 0; i < vf->Count(); ++i) order += vf->GetView(i)->FieldDesc()->GetName() + " ";
+  EXPECT_EQ(order, "ID AMOUNT A_B_ SUMM NAME ");  // X never asked for its view
+}
+
+TEST_F(DictionaryTest, AViewWithoutARequiredColumnLoadsNothing) {
+  Dict->AddListDesc("L");
+  TMemDataSet* v = MakeDataSet(Root, PropColumns({}, "DISPLAYWIDTH"));
+  AddRow(v, {{"ROOTID", "L"}, {"FIELDNAME", "F"}});
+  try {
+    Dict->LoadPropsFrom(v);
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Field 'DISPLAYWIDTH' not found");
+  }
+  EXPECT_EQ(Dict->FindListDesc("L")->Props()->Count(), 0);
+}
+
+TEST_F(DictionaryTest, UpdateLinksChainsLookupsAndKeepsItsOrderPass) {
+  for (const char* n : {"клиенты", "страны", "регионы", "города"}) Dict->AddListDesc(n);
+  TMemDataSet* v = MakeDataSet(Root, PropColumns());
+  AddRow(v, Prop("клиенты", "NAME", 5));
+  AddRow(v, Prop("клиенты", "COUNTRYID", 1, {{"LINKLISTID", "страны"}, {"NEXTFIELDNAME", "REGIONID"}, {"LINKID", "C"}}));
+  AddRow(v, Prop("клиенты", "REGIONID", 3, {{"LINKLISTID", "регионы"}, {"NEXTFIELDNAME", "CITYID"}, {"LINKID", "R"}}));
+  AddRow(v, Prop("клиенты", "CITYID", 2, {{"LINKLISTID", "города"}, {"NEXTFIELDNAME", "COUNTRYID"}, {"LINKID", "T"}}));
+  Dict->LoadPropsFrom(v);
+  Dict->UpdateLinks();
+  EXPECT_TRUE(Dict->LinksUpdated());
+  TPropDescList* p = Dict->FindListDesc("клиенты")->Props();
+  TPropDesc* country = p->Find("COUNTRYID");
+  TPropDesc* region = p->Find("REGIONID");
+  TPropDesc* city = p->Find("CITYID");
+  EXPECT_EQ(country->LinkDesc()->LinkIDChain(), "C;R;T");  // the chain back to COUNTRYID ends there
+  EXPECT_EQ(country->LinkDesc()->NextPropDesc(), region);
+  EXPECT_EQ(region->LinkDesc()->PriorPropDesc(), country);
+  EXPECT_EQ(city->LinkDesc()->ListDesc(), Dict->FindListDesc("города"));
+  EXPECT_EQ(Dict->FindListDesc("регионы")->Links()->FindLinkSource("*", 0), region);
+  // The order pass: a field after a greater index takes the index of the place before it.
+  std::vector<std::int32_t> keys;
+  for (int i = 0; i < p->Count(); ++i) keys.push_back(p->Items(i)->DefaultView()->GetIndex());
+  EXPECT_EQ(keys, (std::vector<std::int32_t>{5, 0, 3, 2}));
+}
+
+TEST_F(DictionaryTest, SumTitleListsGiveEveryFieldATitleCell) {
+  TMemDataSet* lv = ListView();
+  AddRow(lv, {{"ROOTID", "заказы"}, {"PARENTID", 777}});
+  Dict->LoadListsFrom(lv);
+  TMemDataSet* v = MakeDataSet(Root, PropColumns());
+  AddRow(v, Prop("заказы", "SUMM", 3, {{"NAME", "Сумма"}}));
+  Dict->LoadPropsFrom(v);
+  TPropDescList* p = Dict->FindListDesc("заказы")->Props();
+  ASSERT_NE(p->Find("-6C"), nullptr);
+  EXPECT_EQ(p->Find("-6C")->Caption(), "Сумма");
+  EXPECT_EQ(p->Find("-6C")->DefaultView()->GetIndex(), 7);
+  EXPECT_EQ(p->Find("SUMM")->DefaultView()->GetIndex(), 6);
+}
+
+TEST(DescList, TheProcessWideDictionaryStartsWithAliasesAndProcedureLists) {
+  TQORDescList* d = GetDescList();
+  EXPECT_EQ(GetDescList(), d);
+  EXPECT_EQ(d->TComponent::Name(), "Lists");
+  TListDesc* menu = d->FindListDesc("DP_USERMENU");
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->Caption(), "Пользовательское меню");
+  EXPECT_EQ(menu->TableName(), "DP_USERMENU");
+  EXPECT_NE(d->FindListDesc("QOR"), nullptr);
+  FreeDescList();
+  EXPECT_EQ(DefaultDBDescList(), nullptr);
+}
+
+}  // namespace
+}  // namespace qor::test
