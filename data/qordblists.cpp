@@ -3,10 +3,16 @@
 #include <set>
 
 #include "core/qorcls.h"
+#include "core/qordbvalues.h"
+#include "data/qorzeos.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/format.h"
+#include "script/qorroutines.h"
 #include "data/qordb.h"
 #include "data/qordbdesc.h"
 #include "data/qortextconv.h"
 #include "platform/classes/classbuilder.h"
+#include "platform/classes/typinfo.h"
 #include "platform/db/db.h"
 #include "platform/rtl/ustrings.h"
 
@@ -405,6 +411,225 @@ void InitQorDBListsUnit() {
   DefineClass<TQORListDesc>();
   DefineClass<TQORPropDesc>();
   DefineClass<TQORDescList>();
+  DefineClass<TClsListControl>()
+      .Prop("AssignTitles", &TClsListControl::AssignTitles, &TClsListControl::SetAssignTitles)
+      .Prop("SubList", &TClsListControl::SubList, &TClsListControl::SetSubList)
+      .Prop("ListID", &TClsListControl::ListID)
+      .Prop("ListKey", &TClsListControl::ListKey)
+      .Prop("ListName", &TClsListControl::ListName);
+  DefineClass<TDBListControl>();
+  DefineClass<TListControl>();
+}
+
+}  // namespace qor
+
+// ---------------------------------------------------------------------------------------------
+// List controls
+
+namespace qor {
+
+std::string TClsListControl::ListID() const { return ListDesc() ? ListDesc()->GetName() : std::string(" "); }
+std::int32_t TClsListControl::ListKey() const { return ListDesc() ? ListDesc()->ListKey() : 0; }
+std::string TClsListControl::ListName() const { return ListDesc() ? ListDesc()->Caption() : std::string(" "); }
+
+void TClsListControl::SetObjectDescID(std::int32_t ID) {
+  TDescList* lists = DescList()->Lists();
+  for (int i = 0; i < lists->Count(); ++i)
+    if (lists->Items(i)->ListKey() == ID) return SetObjectDesc(lists->Items(i));
+  SetObjectDesc(nullptr);
+}
+
+void TClsListControl::SetObjectDescName(const std::string& Name) { SetObjectDesc(DescList()->FindListDesc(Name)); }
+
+void TClsListControl::SetObjectDescSource(TObject* Source) {
+  if (auto* l = Cast<TListDesc>(Source)) return SetObjectDesc(l);
+  if (auto* row = Cast<TQORDataListDesc>(Source)) return SetObjectDesc(row->ListDesc());
+  if (auto* f = Cast<TField>(Source)) {
+    if (Cast<TStringField>(f)) return SetObjectDescName(Trim(f->AsString()));
+    if (Cast<TIntegerField>(f)) return SetObjectDescID(f->AsInteger());
+  }
+  SetObjectDesc(nullptr);
+}
+
+void TClsListControl::Notification(TComponent* AComponent, TOperation Operation) {
+  TQORLocationControl::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FSubListField) FSubListField = nullptr;
+}
+
+void TClsListControl::ListEvent(std::int32_t Event, std::intptr_t Info) {
+  TQORLocationControl::ListEvent(Event, Info);
+  TDataSet* ds = GetDataSet();
+  if (!ds) return;
+  if (Event == 8 && !FInEvent &&
+      (Info == reinterpret_cast<std::intptr_t>(ds) || (ListDesc() && Info == reinterpret_cast<std::intptr_t>(ListDesc())))) {
+    FInEvent = true;
+    struct TReset {
+      bool& Flag;
+      ~TReset() { Flag = false; }
+    } reset{FInEvent};
+    if (ds->Active() && ListDesc()) {
+      IPtr<IInterface> guard;
+      BeginDisableControls(ds, true, guard);
+      ApplyFieldSettings();
+    }
+    ListEvent(4, 0);
+  } else if (Event == 9 && ListDesc()) {
+    for (int i = 0; i < ds->FieldCount(); ++i) {
+      TField* f = ds->Fields()->Fields(i);
+      if (!FSubListField && SameText(f->FieldName(), "-LISTID-") && ListDesc()->Props()->Find(f->FieldName())) {
+        FSubListField = f;
+        f->FreeNotification(Component());
+      }
+    }
+    ListEvent(4, 0);
+  }
+}
+
+void TClsListControl::ApplyFieldSettings() {
+  TDataSet* ds = GetDataSet();
+  TListDesc* list = ListDesc();
+  TPropDescList* props = list->Props();
+  // Field order: the descriptors' parameter numbers and default-view places.
+  for (int i = 0; i < props->Count(); ++i) {
+    TPropDesc* p = props->Items(i);
+    TField* f = ds->FindField(p->GetName());
+    if (!f) continue;
+    if (p->ItemComponent()) f->SetTag(p->ItemComponent()->Tag());
+    if (FAssignTitles) SetFieldIndex(f, p->DefaultView()->GetIndex());
+  }
+  // Field settings.
+  for (int i = 0; i < ds->FieldCount(); ++i) {
+    TField* f = ds->Fields()->Fields(i);
+    TPropDesc* p = props->Find(f->FieldName());
+    if (p) {
+      if (p->DisplayFormat() > " ") SetPropValue(f, IsPublishedProp(f, "DisplayFormat") ? "DisplayFormat" : "DisplayValues", p->DisplayFormat());
+      if (p->EditFormat() > " " && p->DisplayFormat() != "dd.mm.yyyy")
+        SetPropValue(f, IsPublishedProp(f, "EditFormat") ? "EditFormat" : "EditMask", p->EditFormat());
+      if (p->Required()) f->SetRequired(true);
+    }
+    if (FAssignTitles) {
+      f->SetVisible(p && p->DefaultView()->Visible());
+      if (p) {
+        f->SetDisplayWidth(p->DefaultView()->DisplayWidth());
+        f->SetDisplayLabel(p->DisplayLabel());
+      }
+    }
+  }
+}
+
+void TDBListControl::SetDefaults(const std::string& FieldNames) {
+  TDataSet* ds = GetDataSet();
+  TListDesc* list = ListDesc();
+  if (!ds || !list) return;
+  bool all = FieldNames == "*";
+  if (all && GetSubListField()) SetFieldString(GetSubListField(), ListID());
+  TPropDescList* props = list->Props();
+  for (int i = 0; i < props->Count(); ++i) {
+    TPropDesc* p = props->Items(i);
+    TField* f = ds->FindField(p->GetName());
+    if (!f) continue;
+    if (all ? f->IsNull() : CheckNameList(p->GetName(), FieldNames)) ApplyDefault(f, p);
+  }
+}
+
+void TDBListControl::ApplyDefault(TField* Field, TPropDesc* PropDesc) {
+  const std::string& param = PropDesc->ParamName();
+  if (!PropDesc->ParentFieldName().empty()) {
+    if (TField* m = FindFieldInMasters(Field->DataSet(), PropDesc->ParentFieldName(), PropDesc->ParentFieldLevel())) {
+      switch (m->DataType()) {
+        case ftDate: case ftTime: case ftDateTime: SetFieldDateTime(Field, m->AsDateTime()); break;
+        case ftFloat: case ftCurrency: case ftBCD: SetFieldFloat(Field, m->AsFloat()); break;
+        default: SetFieldString(Field, m->AsString());
+      }
+    }
+  } else if (!param.empty() && param[0] == '@') {
+    // The shared values datasets (the owners' IrAppRoot values dataset is not asked yet).
+    SetFieldString(Field, GetDBValueText(nullptr, param.substr(1, 98), PropDesc->DefaultValue()));
+  } else if (!param.empty()) {
+    ApplyMacro(Field, param);
+    if (!PropDesc->DefaultValue().empty()) SetFieldString(Field, PropDesc->DefaultValue());
+  } else if (!PropDesc->DefaultValue().empty() && !Field->ReadOnly()) {
+    SetFieldString(Field, PropDesc->DefaultValue());
+  } else if (SameText(PropDesc->GetName(), "DATE") || SameText(PropDesc->GetName(), "ADATE")) {
+    SetFieldDateTime(Field, QORDefaultDate());
+  } else if (SameText(PropDesc->GetName(), "PRICEMUL") || SameText(PropDesc->GetName(), "PRICEDIV")) {
+    SetFieldFloat(Field, 1.0);
+  }
+}
+
+void TDBListControl::ApplyMacro(TField* Field, const std::string& Macro) {
+  std::string m = UpperCase(Macro);
+  TFieldType t = Field->DataType();
+  bool date = t == ftDate || t == ftDateTime, time = t == ftTime || t == ftDateTime;
+  std::string key;
+  if (m.rfind("COUNTER", 0) == 0) {
+    std::int32_t id = m.size() > 7 ? StrToInt(m.substr(7, 10)) : 0;
+    if (SharedCounter && Field->IsNull()) SharedCounter->SetFieldValue(id, Field);
+  } else if (m == "CLEAR") {
+    if (!Field->IsNull() && !Field->Required()) SetFieldVariant(Field, Null());
+  } else if (m == "SPACE") {
+    SetFieldString(Field, "");
+  } else if (m == "DATE") {
+    if (date) SetFieldDateTime(Field, QORDefaultDate());
+  } else if (m == "TIME") {
+    if (time) SetFieldDateTime(Field, Time());
+  } else if (m == "NOW") {
+    if (t == ftDateTime) {
+      SetFieldDateTime(Field, Now());
+    } else {
+      TimeStampKey(0, key);
+      SetFieldString(Field, key);
+    }
+  } else if (m == "NOW0" || m == "NOW16" || m == "NOW41") {
+    TimeStampKey(StrToInt(m.substr(3)), key);
+    SetFieldString(Field, key);
+  } else if (m == "PARENTDATE") {
+    if (!date) return;
+    TDataSet* master = Field->DataSet() && Field->DataSet()->DataSource() ? Field->DataSet()->DataSource()->DataSet() : nullptr;
+    TField* src = nullptr;
+    if (master)
+      for (const char* n : {"DATE", "ADATE", "DOCDATE"})
+        if ((src = master->FindField(n))) break;
+    SetFieldDateTime(Field, src && !src->IsNull() ? src->AsDateTime() : QORDefaultDate());
+  } else if (!m.empty() && m[0] == ':') {
+    AssignParamToField(Field, Field->DataSet(), Macro.substr(1, 98));
+  }
+}
+
+void TDBListControl::Assign(TPersistent* Source) {
+  if (auto* c = Cast<TDBListControl>(Source)) return SetAssignTitles(c->AssignTitles());
+  TClsListControl::Assign(Source);
+}
+
+TField* TListControl::FindField(const std::string& Name) {
+  TDataSet* ds = GetDataSet();
+  return ds ? ds->FindField(Name) : nullptr;
+}
+
+TField* TListControl::FieldByName(const std::string& Name) {
+  if (TField* f = FindField(Name)) return f;
+  throw Exception("Поле/свойство '" + Name + "' не найдено");
+}
+
+void TListControl::ApplyCurrentSearch() {
+  TListDesc* l = ListDesc();
+  if (!l) return;
+  TQORSearchObjects* s = l->SearchObjects();
+  if (s->HasPredefined() > 0 || s->FixFilter())
+    if (TQORSearchObject* cur = s->GetCurrent()) FFilterText = cur->Caption();
+}
+
+std::string TListControl::GetKeyFieldNames(const std::string& Name) {
+  if (TListDesc* l = ListDesc()) {
+    if (!l->PrimaryFields().empty()) return l->PrimaryFields();
+    std::string best;
+    for (int i = 0; i < l->Links()->Count(); ++i)
+      if (l->Links()->Items(i)->LookupKeyFields().size() > best.size()) best = l->Links()->Items(i)->LookupKeyFields();
+    if (!best.empty()) return best;
+  }
+  TDataSet* ds = GetDataSet();
+  if (ds && ds->Active() && !ds->FindField(Name) && ds->FieldCount() > 0) return ds->Fields()->Fields(0)->FieldName();
+  return Name;
 }
 
 }  // namespace qor

@@ -7,6 +7,7 @@
 
 #include "core/qorco.h"
 #include "data/qorlistdesc.h"
+#include "data/qordb.h"
 #include "data/qormenus.h"
 
 namespace qor {
@@ -170,5 +171,78 @@ std::string DictionaryFieldName(const std::string& FieldName, bool Oracle);
 std::string ResolveSelfFieldName(const std::string& Value, const std::string& FieldName);
 
 void InitQorDBListsUnit();
+
+}  // namespace qor
+
+namespace qor {
+
+// A dataset bound to one list of the dictionary: the dataset fields get their order, labels and
+// visibility from it, and new records its defaults and macros.
+class TClsListControl : public TQORLocationControl {
+  QOR_CLASS(TClsListControl, TQORLocationControl)
+  explicit TClsListControl(TCollection* Collection) : TQORLocationControl(Collection) {}
+  static TClsListControl* Create(TDataSet* DataSet) { return CreateFor<TClsListControl>(DataSet); }
+
+  bool AssignTitles() const noexcept { return FAssignTitles; }
+  void SetAssignTitles(bool Value) noexcept { FAssignTitles = Value; }
+  bool SubList() const noexcept { return FSubList; }
+  void SetSubList(bool Value) noexcept { FSubList = Value; }
+  virtual TField* GetSubListField() const { return FSubListField; }
+  TListDesc* ListDesc() const { return Cast<TListDesc>(ObjectDesc()); }
+  // The dictionary the control looks lists up in (the process-wide one unless set).
+  TQORDescList* DescList() const { return FDescList ? FDescList : GetDescList(); }
+  void SetDescList(TQORDescList* Value) noexcept { FDescList = Value; }
+  // The list's Name, or " " while unbound.
+  std::string ListID() const;
+  std::int32_t ListKey() const;
+  std::string ListName() const;
+
+  void SetObjectDescID(std::int32_t ID) override;
+  void SetObjectDescName(const std::string& Name) override;
+  void SetObjectDescSource(TObject* Source) override;
+  // 8: field order and settings from the list; 9: the "-LISTID-" field.
+  void ListEvent(std::int32_t Event, std::intptr_t Info) override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ protected:
+  void ApplyFieldSettings();
+
+ private:
+  bool FAssignTitles = true;
+  bool FSubList = false;
+  bool FInEvent = false;
+  TField* FSubListField = nullptr;
+  TQORDescList* FDescList = nullptr;
+};
+
+class TDBListControl : public TClsListControl {
+  QOR_CLASS(TDBListControl, TClsListControl)
+  explicit TDBListControl(TCollection* Collection) : TClsListControl(Collection) {}
+  static TDBListControl* Create(TDataSet* DataSet) { return CreateFor<TDBListControl>(DataSet); }
+  // "*": the NULL fields; else the named fields (";"-separated) whatever they hold.
+  void SetDefaults(const std::string& FieldNames) override;
+  virtual void ApplyDefault(TField* Field, TPropDesc* PropDesc);
+  virtual void ApplyMacro(TField* Field, const std::string& Macro);
+  void Assign(TPersistent* Source) override;
+};
+
+class TListControl : public TDBListControl {
+  QOR_CLASS(TListControl, TDBListControl)
+  explicit TListControl(TCollection* Collection) : TDBListControl(Collection) {}
+  static TListControl* Create(TDataSet* DataSet) { return CreateFor<TListControl>(DataSet); }
+  const std::string& FilterText() const noexcept { return FFilterText; }
+  void SetFilterText(const std::string& Value) { FFilterText = Value; }
+  // The dataset field of that name; "Поле/свойство '%s' не найдено" when none.
+  TField* FieldByName(const std::string& Name);
+  TField* FindField(const std::string& Name);
+  void ApplyCurrentSearch();
+  // PrimaryFields, else the longest lookup key of the links into the list, else Name (or the
+  // first field of an open dataset that lacks it).
+  std::string GetKeyFieldNames(const std::string& Name);
+  bool HasListDesc() const { return ListDesc() && ListDesc()->ItemComponent(); }
+
+ private:
+  std::string FFilterText;
+};
 
 }  // namespace qor

@@ -4,6 +4,7 @@
 
 #include "data/qordblists.h"
 #include "data/qortextconv.h"
+#include "script/qorroutines.h"
 #include "platform/db/memds.h"
 #include "tests/data/fixtures.h"
 
@@ -193,6 +194,117 @@ TEST(DescList, TheProcessWideDictionaryStartsWithAliasesAndProcedureLists) {
   EXPECT_NE(d->FindListDesc("QOR"), nullptr);
   FreeDescList();
   EXPECT_EQ(DefaultDBDescList(), nullptr);
+}
+
+}  // namespace
+}  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+class ListControlTest : public DictionaryTest {
+ protected:
+  void SetUp() override {
+    DictionaryTest::SetUp();
+    Dict->AddListDesc("клиенты");
+    TMemDataSet* v = MakeDataSet(Root, PropColumns({{"REQUIRED", ftBoolean}}));
+    AddRow(v, Prop("клиенты", "ID", 0, {{"PARAMNAME", "COUNTER"}, {"DISPLAYWIDTH", 6}, {"NAME", "Номер"}}));
+    AddRow(v, Prop("клиенты", "NAME", 1, {{"REQUIRED", true}, {"NAME", "Наименование~'клиента"}}));
+    AddRow(v, Prop("клиенты", "CODE", 2, {{"DEFAULTVALUE", "0000"}, {"NAME", "Код"}}));
+    AddRow(v, Prop("клиенты", "ADATE", 4, {{"NAME", "Дата"}, {"DISPLAYFORMAT", "dd.mm.yyyy"}}));
+    AddRow(v, Prop("клиенты", "NOTE", 3, {{"PARAMNAME", "@ПРИМЕЧАНИЕ_НЕТ"}, {"DEFAULTVALUE", "нет"}, {"VISIBLE", false}}));
+    Dict->LoadPropsFrom(v);
+    DS = MakeDataSet(Root, {{"EXTRA", ftString, 10}, {"ADATE", ftDate}, {"NOTE", ftString, 40}, {"NAME", ftString, 40},
+                            {"CODE", ftString, 10}, {"ID", ftInteger}});
+    Ctl = TListControl::Create(DS);
+    Ctl->SetDescList(Dict);
+  }
+  TMemDataSet* DS = nullptr;
+  TListControl* Ctl = nullptr;
+};
+
+TEST_F(ListControlTest, BindingByNameNumberAndSource) {
+  EXPECT_EQ(Ctl->ListID(), " ");
+  EXPECT_EQ(Ctl->ListName(), " ");
+  Ctl->Bind("клиенты");
+  EXPECT_EQ(Ctl->ListID(), "клиенты");
+  Ctl->Bind("нет такого");
+  EXPECT_EQ(Ctl->ListDesc(), nullptr);
+  Dict->FindListDesc("клиенты")->SetListKey(12);
+  Ctl->Bind(std::int32_t(12));
+  EXPECT_EQ(Ctl->ListKey(), 12);
+  Ctl->Bind(static_cast<TObject*>(nullptr));
+  EXPECT_EQ(Ctl->ListDesc(), nullptr);
+  Ctl->Bind(Dict->FindListDesc("клиенты")->ItemComponent());
+  EXPECT_EQ(Ctl->ListDesc(), Dict->FindListDesc("клиенты"));
+}
+
+TEST_F(ListControlTest, TheDictionaryOrdersLabelsAndHidesTheDatasetsFields) {
+  Ctl->Bind("клиенты");
+  Ctl->ListEvent(8, reinterpret_cast<std::intptr_t>(static_cast<TDataSet*>(DS)));
+  std::string listing;
+  for (int i = 0; i < DS->FieldCount(); ++i) {
+    TField* f = DS->Fields()->Fields(i);
+    listing += f->FieldName() + "|" + f->DisplayLabel() + "|" + std::to_string(f->DisplayWidth()) + "|" +
+               (f->Visible() ? "+" : "-") + "|" + std::to_string(f->Tag()) + "\n";
+  }
+  EXPECT_EQ(listing,
+            "ID|Номер|6|+|0\n"
+            "NAME|Наименование\rклиента|10|+|0\n"
+            "CODE|Код|10|+|0\n"
+            "NOTE|NOTE|10|-|0\n"
+            "EXTRA|EXTRA|10|-|0\n"
+            "ADATE|Дата|10|+|0\n");
+  EXPECT_TRUE(DS->FieldByName("NAME")->Required());
+}
+
+TEST_F(ListControlTest, DefaultsAndMacrosFillNewRecords) {
+  Ctl->Bind("клиенты");
+  DS->Append();
+  DS->FieldByName("NAME")->SetAsString("Иванов");
+  Ctl->SetDefaults("*");
+  EXPECT_EQ(DS->FieldByName("NAME")->AsString(), "Иванов");
+  EXPECT_EQ(DS->FieldByName("CODE")->AsString(), "0000");
+  EXPECT_EQ(DS->FieldByName("NOTE")->AsString(), "нет");
+  EXPECT_EQ(DS->FieldByName("ADATE")->AsDateTime(), QORDefaultDate());
+  EXPECT_TRUE(DS->FieldByName("ID")->IsNull());  // no counter in the process
+  DS->FieldByName("CODE")->SetAsString("77");
+  DS->FieldByName("NOTE")->SetAsString("есть");
+  Ctl->SetDefaults("code;NAME");
+  EXPECT_EQ(DS->FieldByName("CODE")->AsString(), "0000");
+  EXPECT_EQ(DS->FieldByName("NOTE")->AsString(), "есть");
+
+  Ctl->ApplyMacro(DS->FieldByName("NOTE"), "now");
+  EXPECT_NE(DS->FieldByName("NOTE")->AsString(), "есть");
+  DS->FieldByName("ADATE")->Clear();
+  Ctl->ApplyMacro(DS->FieldByName("ADATE"), "PARENTDATE");
+  EXPECT_EQ(DS->FieldByName("ADATE")->AsDateTime(), QORDefaultDate());
+  Ctl->ApplyMacro(DS->FieldByName("CODE"), "CLEAR");
+  EXPECT_TRUE(DS->FieldByName("CODE")->IsNull());
+  try {
+    Ctl->ApplyMacro(DS->FieldByName("ID"), "COUNTERx");
+    FAIL();
+  } catch (const EConvertError& e) {
+    EXPECT_STREQ(e.what(), "'X' is not a valid integer value");
+  }
+  DS->Cancel();
+}
+
+TEST_F(ListControlTest, FieldsKeysAndTheDefaultSearch) {
+  Ctl->Bind("клиенты");
+  EXPECT_EQ(Ctl->FieldByName("code"), DS->FieldByName("CODE"));
+  try {
+    Ctl->FieldByName("NOFIELD");
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Поле/свойство 'NOFIELD' не найдено");
+  }
+  EXPECT_EQ(Ctl->GetKeyFieldNames("ROOTID"), "EXTRA");
+  Dict->FindListDesc("клиенты")->SetPrimaryFields("ID");
+  EXPECT_EQ(Ctl->GetKeyFieldNames("ROOTID"), "ID");
+  Dict->FindListDesc("клиенты")->SetListSQL("T", "", "", "", "~A>0;Положительные~");
+  Ctl->ApplyCurrentSearch();
+  EXPECT_EQ(Ctl->FilterText(), "Положительные");
 }
 
 }  // namespace
