@@ -93,6 +93,27 @@ TPropDesc* TQORDataListDesc::FindOrAddProp(const std::string& Name) {
   return p;
 }
 
+void TQORDataListDesc::DoFieldChange(TField* Field) {
+  TListDesc* list = ListDesc();
+  TDataSet* ds = Field ? Field->DataSet() : nullptr;
+  if (!list || !ds) return;
+  TPropDesc* desc = list->Props()->Find(Field->FieldName());
+  if (!desc || !SameText(desc->ParamName(), "INC") || !IsPublishedProp(ds, "CopyDataInProgress") ||
+      !GetPropValue(ds, "CopyDataInProgress").AsBoolean())
+    return;
+  switch (Field->DataType()) {
+    case ftString: case ftFixedChar: case ftWideString: {
+      std::string s = Field->AsString();
+      if (!s.empty() && s.find_first_not_of("0123456789") == std::string::npos) SetFieldString(Field, IncNumStr(s));
+      break;
+    }
+    case ftSmallint: case ftInteger: case ftWord: case ftBCD: case ftLargeint:
+      SetFieldLargeInt(Field, Field->AsLargeInt() + 1);
+      break;
+    default: break;
+  }
+}
+
 TCoCollection* TQORPropDesc::GetParentCollection(TComponent* Parent) {
   auto* row = Cast<TQORDataListDesc>(Parent);
   return row && row->ListDesc() ? row->ListDesc()->Props() : nullptr;

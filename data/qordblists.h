@@ -111,6 +111,9 @@ class TQORDataListDesc : public TCoItemComponent {
   TCoCollection* GetParentCollection(TComponent* Parent) override;
   // The field of that name, or a new one (with its row component under this one).
   TPropDesc* FindOrAddProp(const std::string& Name);
+  // After a data field's value changed: the counter copy (an "INC" field of a record being
+  // copied counts one up).
+  virtual void DoFieldChange(TField* Field);
 };
 
 class TQORListDesc : public TQORDataListDesc {

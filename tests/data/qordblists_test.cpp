@@ -4,6 +4,7 @@
 
 #include "data/qordblists.h"
 #include "data/qortextconv.h"
+#include "platform/classes/classbuilder.h"
 #include "script/qorroutines.h"
 #include "platform/db/memds.h"
 #include "tests/data/fixtures.h"
@@ -305,6 +306,52 @@ TEST_F(ListControlTest, FieldsKeysAndTheDefaultSearch) {
   Dict->FindListDesc("клиенты")->SetListSQL("T", "", "", "", "~A>0;Положительные~");
   Ctl->ApplyCurrentSearch();
   EXPECT_EQ(Ctl->FilterText(), "Положительные");
+}
+
+}  // namespace
+}  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+// A dataset that says when it copies a record.
+class TCopyingDataSet : public TMemDataSet {
+  QOR_CLASS(TCopyingDataSet, TMemDataSet)
+  explicit TCopyingDataSet(TComponent* AOwner) : TMemDataSet(AOwner) {}
+  bool Copying = false;
+  bool GetCopying() const { return Copying; }
+};
+
+TEST_F(DictionaryTest, ACopiedIncFieldCountsOneUp) {
+  static bool registered = [] {
+    DefineClass<TCopyingDataSet>().Prop("CopyDataInProgress", &TCopyingDataSet::GetCopying);
+    return true;
+  }();
+  (void)registered;
+  Dict->AddListDesc("заказы");
+  TMemDataSet* v = MakeDataSet(Root, PropColumns());
+  AddRow(v, Prop("заказы", "NUM", 0, {{"PARAMNAME", "INC"}}));
+  AddRow(v, Prop("заказы", "NO", 1, {{"PARAMNAME", "INC"}}));
+  AddRow(v, Prop("заказы", "NAME", 2));
+  Dict->LoadPropsFrom(v);
+  auto* ds = New<TCopyingDataSet>(Root);
+  MakeDataSet(Root, {{"NUM", ftString, 10}, {"NO", ftInteger}, {"NAME", ftString, 10}}, ds);
+  auto* row = Cast<TQORDataListDesc>(Dict->FindListDesc("заказы")->ItemComponent());
+  ds->Append();
+  ds->FieldByName("NUM")->SetAsString("0042");
+  ds->FieldByName("NO")->SetAsInteger(9);
+  ds->FieldByName("NAME")->SetAsString("12");
+  for (const char* f : {"NUM", "NO", "NAME"}) row->DoFieldChange(ds->FieldByName(f));
+  EXPECT_EQ(ds->FieldByName("NUM")->AsString(), "0042");  // not copying
+  ds->Copying = true;
+  for (const char* f : {"NUM", "NO", "NAME"}) row->DoFieldChange(ds->FieldByName(f));
+  EXPECT_EQ(ds->FieldByName("NUM")->AsString(), "0043");
+  EXPECT_EQ(ds->FieldByName("NO")->AsInteger(), 10);
+  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "12");
+  ds->FieldByName("NUM")->SetAsString("A1");
+  row->DoFieldChange(ds->FieldByName("NUM"));
+  EXPECT_EQ(ds->FieldByName("NUM")->AsString(), "A1");
+  ds->Cancel();
 }
 
 }  // namespace
