@@ -79,7 +79,10 @@ TPersistent* TDescList::GetOwner() const { return FOwner; }
 // ---------------------------------------------------------------------------------------------
 // Row components
 
+// Only the component's own owner (or a first one) is its parent: the insert broadcast of an owner
+// reaches every row component below it, and a sibling list must not take a field over.
 TCoCollection* TQORDataListDesc::GetParentCollection(TComponent* Parent) {
+  if (Owner() && Parent != Owner()) return nullptr;
   auto* lists = Cast<TQORDescList>(Parent);
   return lists ? lists->Lists() : nullptr;
 }
@@ -115,6 +118,7 @@ void TQORDataListDesc::DoFieldChange(TField* Field) {
 }
 
 TCoCollection* TQORPropDesc::GetParentCollection(TComponent* Parent) {
+  if (Owner() && Parent != Owner()) return nullptr;
   auto* row = Cast<TQORDataListDesc>(Parent);
   return row && row->ListDesc() ? row->ListDesc()->Props() : nullptr;
 }
@@ -438,8 +442,12 @@ void InitQorDBListsUnit() {
       .Prop("ListID", &TClsListControl::ListID)
       .Prop("ListKey", &TClsListControl::ListKey)
       .Prop("ListName", &TClsListControl::ListName);
-  DefineClass<TDBListControl>();
-  DefineClass<TListControl>();
+  RegisterEnumType<TQORLinkBase>("TQORLinkBase", {"lbNone", "lbCustom", "lbField", "lbSource", "lbMaster", "lbLinkID", "lbLink"});
+  DefineClass<TDBListControl>()
+      .Prop("LinkBase", &TDBListControl::LinkBase, &TDBListControl::SetLinkBase)
+      .Prop("LinkID", &TDBListControl::LinkID, &TDBListControl::SetLinkID)
+      .Prop("LinkIDTail", &TDBListControl::LinkIDTail, &TDBListControl::SetLinkIDTail);
+  DefineClass<TListControl>().Implements<IListControlObject>();
 }
 
 }  // namespace qor
@@ -615,6 +623,154 @@ void TDBListControl::ApplyMacro(TField* Field, const std::string& Macro) {
   } else if (!m.empty() && m[0] == ':') {
     AssignParamToField(Field, Field->DataSet(), Macro.substr(1, 98));
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// List switching
+
+namespace {
+
+TListControl* ListControlOf(TDataSet* DataSet) {
+  IPtr<IListControlObject> c;
+  return DataSet && GetIntf(DataSet, IListControlObject::IID, reinterpret_cast<void**>(&c)) && c ? c->GetListControl() : nullptr;
+}
+
+TDataSet* MasterOf(TDataSet* DataSet) {
+  return DataSet && DataSet->DataSource() ? DataSet->DataSource()->DataSet() : nullptr;
+}
+
+std::string JoinChain(const std::string& A, const std::string& B) { return JoinBySemicolon(A, B); }
+
+}  // namespace
+
+void TDBListControl::SetLinkID(const std::string& Value) {
+  std::string v = Trim(Value);
+  if (v == FLinkID) return;
+  FLinkID = v;
+  ListEvent(8, reinterpret_cast<std::intptr_t>(static_cast<TObject*>(this)));
+}
+
+void TDBListControl::SetLinkIDTail(const std::string& Value) {
+  std::string v = Trim(Value);
+  if (v == FLinkIDTail) return;
+  FLinkIDTail = v;
+  ListEvent(8, reinterpret_cast<std::intptr_t>(static_cast<TObject*>(this)));
+}
+
+TListDesc* TDBListControl::FindMasterList() {
+  TDataSet* ds = GetDataSet();
+  TListDesc* found = nullptr;
+  if (FLinkBase == lbLink) {
+    TListControl* mc = ListControlOf(MasterOf(ds));
+    found = mc ? mc->ListDesc() : nullptr;
+  } else if (FLinkBase == lbLinkID && ds && ds->Active() && !ds->IsEmpty() && ListDesc()) {
+    TLinkedPropDesc* p = ListDesc()->FindLinkedProp(FLinkID);
+    TField* f = p ? ds->FindField(p->LinkDesc()->ListIDFieldName()) : nullptr;
+    if (f) {
+      std::string name = f->AsString();
+      found = FMasterList && FMasterList->GetName() == name ? FMasterList : DescList()->FindListDesc(name);
+    }
+  }
+  FMasterList = found;
+  return found;
+}
+
+TPropDesc* TDBListControl::FindLink(const std::string& Tail) {
+  TDataSet* ds = GetDataSet();
+  if (FLinkID == "Источник" && ds && !MasterOf(ds) && ds->Active() && !ds->IsEmpty() && ListDesc()) {
+    auto* self = Cast<TListControl>(this);
+    std::string v = self ? self->FieldByName("ROOTLISTID")->AsString() : std::string();
+    TDescList* lists = DescList()->Lists();
+    for (int i = 0; i < lists->Count(); ++i) {
+      TPropDesc* root = lists->Items(i)->Props()->Find("ROOTID");
+      if (root && root->LinkDesc()->ListID() == v) return root;
+    }
+  }
+  TListDesc* master = FindMasterList();
+  return master ? Cast<TPropDesc>(master->Links()->FindLinkSource(JoinChain(FLinkID, Tail), 0)) : nullptr;
+}
+
+TPropDesc* TDBListControl::ListLink() {
+  if (FLinkBase != lbLinkID && FLinkBase != lbLink) return nullptr;
+  TPropDesc* r = FindLink(FLinkIDTail);
+  if (!r && !FLinkIDTail.empty()) {
+    r = FindLink("");
+    FLinkIDTail.clear();
+  }
+  return r;
+}
+
+bool TDBListControl::Acceptable(TPropDesc* R) {
+  if (!R) return false;
+  if (FLinkBase != lbLink) return true;
+  TListControl* mc = ListControlOf(MasterOf(GetDataSet()));
+  return mc && R->LinkDesc()->ListDesc() == mc->ListDesc();
+}
+
+bool TDBListControl::ReevaluateList() {
+  TDataSet* ds = GetDataSet();
+  TListDesc* taken = ListDesc();
+  std::string tail;
+  TField* sub = GetSubListField();
+  std::string v = sub ? sub->AsString() : std::string();
+  if (!v.empty()) {
+    if (v == ListID()) return false;
+    TListDesc* named = DescList()->FindListDesc(v);
+    if (!named) {
+      taken = nullptr;
+    } else if (FLinkID.empty()) {
+      taken = named;
+    } else {
+      TPropDesc* r = Cast<TPropDesc>(named->FindLinkedProp(FLinkID));
+      if (!r) r = Cast<TPropDesc>(named->FindLinkedProp(""));
+      if (Acceptable(r)) {
+        taken = named;
+        TLinkedPropDesc* next = r->LinkDesc()->NextPropDesc();
+        tail = next ? next->LinkDesc()->LinkID() : std::string();
+      }
+    }
+  } else {
+    TListDesc* master = FindMasterList();
+    TPropDesc* r = nullptr;
+    if (master) {
+      auto* l = Cast<TPropDesc>(master->Links()->FindLinkSource(FLinkID, 0));
+      std::set<TLinkedPropDesc*> seen;
+      for (TLinkedPropDesc* f = l ? l->LinkDesc()->NextPropDesc() : nullptr; f && seen.insert(f).second;
+           f = f->LinkDesc()->NextPropDesc()) {
+        TField* df = ds ? ds->FindField(f->GetName()) : nullptr;
+        if (df && !df->AsString().empty()) tail = JoinChain(tail, df->AsString());
+      }
+      r = Cast<TPropDesc>(master->Links()->FindLinkSource(JoinChain(FLinkID, tail), 0));
+    }
+    if (Acceptable(r)) taken = r->List();
+  }
+  if (taken == ListDesc()) return false;
+  SetObjectDesc(taken);
+  FLinkIDTail = tail;
+  return true;
+}
+
+void TDBListControl::ListEvent(std::int32_t Event, std::intptr_t Info) {
+  TClsListControl::ListEvent(Event, Info);
+  TDataSet* ds = GetDataSet();
+  if (Event == 3) FEventInfo = reinterpret_cast<TObject*>(Info);
+  if (Event >= 1 && Event <= 3 && ds && ds->Active() && !FEvaluating && !ds->ControlsDisabled()) {
+    FEvaluating = true;
+    struct TReset {
+      bool& Flag;
+      ~TReset() { Flag = false; }
+    } reset{FEvaluating};
+    // The location datasets pass the dataset's property change back here; called directly.
+    if (ReevaluateList()) ListEvent(8, reinterpret_cast<std::intptr_t>(ds));
+  }
+}
+
+void TListControl::ListEvent(std::int32_t Event, std::intptr_t Info) {
+  TDBListControl::ListEvent(Event, Info);
+  if (Event != 8 || Info != reinterpret_cast<std::intptr_t>(static_cast<TObject*>(this))) return;
+  TPropDesc* link = ListLink();
+  TListDesc* owner = link ? link->List() : nullptr;
+  if (owner && !owner->GetName().empty()) SetObjectDescName(owner->GetName());
 }
 
 void TDBListControl::Assign(TPersistent* Source) {

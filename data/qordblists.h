@@ -218,19 +218,65 @@ class TClsListControl : public TQORLocationControl {
   TQORDescList* FDescList = nullptr;
 };
 
+enum TQORLinkBase : std::uint8_t { lbNone, lbCustom, lbField, lbSource, lbMaster, lbLinkID, lbLink };
+
+class TListControl;
+
+// The list control object a dataset answers with (through its control chain), until the list
+// control answers the whole IListControl table.
+struct IListControlObject : IInterface {
+  static constexpr TGUID IID = TGUID::Parse("{4C2B7E90-1D5A-4F36-B8E1-9A07C3D62F15}");
+  static constexpr const char* Name = "IListControlObject";
+  virtual TListControl* GetListControl() = 0;
+
+ protected:
+  ~IListControlObject() = default;
+};
+
 class TDBListControl : public TClsListControl {
   QOR_CLASS(TDBListControl, TClsListControl)
   explicit TDBListControl(TCollection* Collection) : TClsListControl(Collection) {}
   static TDBListControl* Create(TDataSet* DataSet) { return CreateFor<TDBListControl>(DataSet); }
+  TQORLinkBase LinkBase() const noexcept { return FLinkBase; }
+  void SetLinkBase(TQORLinkBase Value) noexcept { FLinkBase = Value; }
+  const std::string& LinkID() const noexcept { return FLinkID; }
+  // A changed value makes the control look for its list again (event 8 with the control).
+  void SetLinkID(const std::string& Value);
+  const std::string& LinkIDTail() const noexcept { return FLinkIDTail; }
+  void SetLinkIDTail(const std::string& Value);
+  TListDesc* MasterList() const noexcept { return FMasterList; }
+  TObject* EventInfo() const noexcept { return FEventInfo; }
+  // The list at the master end of the link (lbLink: the master dataset's; lbLinkID: named by
+  // the record); nil for the other link bases.
+  TListDesc* FindMasterList();
+  // The source field of the first link into the master list under LinkID (and Tail).
+  TPropDesc* FindLink(const std::string& Tail);
+  // The link of the list: only for lbLinkID and lbLink; an unmatched LinkIDTail is dropped.
+  TPropDesc* ListLink();
+  // Follows "-LISTID-" or the link chain of the record; true when the bound list changed.
+  bool ReevaluateList();
+  void ListEvent(std::int32_t Event, std::intptr_t Info) override;
   // "*": the NULL fields; else the named fields (";"-separated) whatever they hold.
   void SetDefaults(const std::string& FieldNames) override;
   virtual void ApplyDefault(TField* Field, TPropDesc* PropDesc);
   virtual void ApplyMacro(TField* Field, const std::string& Macro);
   void Assign(TPersistent* Source) override;
+
+ private:
+  bool Acceptable(TPropDesc* R);
+  TQORLinkBase FLinkBase = lbNone;
+  std::string FLinkID, FLinkIDTail;
+  TListDesc* FMasterList = nullptr;
+  TObject* FEventInfo = nullptr;
+  bool FEvaluating = false;
 };
 
-class TListControl : public TDBListControl {
+class TListControl : public TDBListControl, public IListControlObject {
   QOR_CLASS(TListControl, TDBListControl)
+  TListControl* GetListControl() override { return this; }
+  // 8 with the control itself: bound to the list that owns the link's source field.
+  void ListEvent(std::int32_t Event, std::intptr_t Info) override;
+  QOR_IINTERFACE_FORWARD(TDBListControl)
   explicit TListControl(TCollection* Collection) : TDBListControl(Collection) {}
   static TListControl* Create(TDataSet* DataSet) { return CreateFor<TListControl>(DataSet); }
   const std::string& FilterText() const noexcept { return FFilterText; }

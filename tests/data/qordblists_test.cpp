@@ -356,3 +356,65 @@ TEST_F(DictionaryTest, ACopiedIncFieldCountsOneUp) {
 
 }  // namespace
 }  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+TEST_F(DictionaryTest, TheListIdFieldSwitchesTheList) {
+  // A list added after another list's fields leaves those fields where they are.
+  for (const char* n : {"A", "B"}) Cast<TQORDataListDesc>(Dict->AddListDesc(n)->ItemComponent())->FindOrAddProp("-LISTID-");
+  EXPECT_EQ(Dict->FindListDesc("B")->Props()->Count(), 1);
+  TMemDataSet* ds = MakeDataSet(Root, {{"-LISTID-", ftString, 10}, {"NAME", ftString, 10}});
+  TListControl* c = TListControl::Create(ds);
+  c->SetDescList(Dict);
+  c->Bind("A");
+  ASSERT_EQ(c->ListID(), "A");
+  ASSERT_NE(Dict->FindListDesc("A")->Props()->Find("-LISTID-"), nullptr);
+  c->ListEvent(9, 0);
+  ASSERT_EQ(c->GetSubListField(), ds->FieldByName("-LISTID-"));
+  EXPECT_EQ(Dict->FindListDesc("A")->Props()->ListIDProp(), Dict->FindListDesc("A")->Props()->Find("-LISTID-"));
+  ds->Append();
+  ds->FieldByName("-LISTID-")->SetAsString("A");
+  EXPECT_FALSE(c->ReevaluateList());
+  ds->FieldByName("-LISTID-")->SetAsString("B");
+  EXPECT_TRUE(c->ReevaluateList());
+  EXPECT_EQ(c->ListID(), "B");
+  ds->FieldByName("-LISTID-")->SetAsString("нет");
+  EXPECT_TRUE(c->ReevaluateList());
+  EXPECT_EQ(c->ListDesc(), nullptr);
+  ds->Cancel();
+  c->Free();  // an unbound control lies in no collection and nobody frees it
+}
+
+TEST_F(DictionaryTest, LinksOfTheListFallBackToTheEmptyTail) {
+  for (const char* n : {"M", "D"}) Dict->AddListDesc(n);
+  TMemDataSet* v = MakeDataSet(Root, PropColumns({{"LISTIDFIELDNAME", ftString, 20}}));
+  AddRow(v, Prop("D", "DOCID", 0, {{"LINKLISTID", "M"}, {"LINKID", "K"}, {"LISTIDFIELDNAME", "MLIST"}}));
+  Dict->LoadPropsFrom(v);
+  Dict->UpdateLinks();
+  TMemDataSet* ds = MakeDataSet(Root, {{"MLIST", ftString, 10}, {"ROOTID", ftString, 10}});
+  ds->Append();
+  ds->FieldByName("MLIST")->SetAsString("M");
+  ds->Post();
+  TListControl* c = TListControl::Create(ds);
+  c->SetDescList(Dict);
+  c->Bind("D");
+  EXPECT_EQ(c->FindMasterList(), nullptr);  // lbNone
+  c->SetLinkBase(lbLinkID);
+  c->SetLinkID("K");
+  EXPECT_EQ(c->FindMasterList(), Dict->FindListDesc("M"));
+  c->SetLinkIDTail("Y");
+  TPropDesc* link = c->ListLink();
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->GetName(), "DOCID");
+  EXPECT_EQ(c->LinkIDTail(), "");
+  try {
+    c->SetLinkID("Источник");  // the control looks for its list at once
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Поле/свойство 'ROOTLISTID' не найдено");
+  }
+}
+
+}  // namespace
+}  // namespace qor::test
