@@ -418,3 +418,35 @@ TEST_F(DictionaryTest, LinksOfTheListFallBackToTheEmptyTail) {
 
 }  // namespace
 }  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+TEST_F(DictionaryTest, LabelsHintsAndCellStylesOfAField) {
+  TPropDesc* f = Cast<TQORDataListDesc>(Dict->AddListDesc("L")->ItemComponent())->FindOrAddProp("NAME");
+  f->SetCaptions("Имя", "", "");
+  EXPECT_EQ(f->DisplayLabel(), "Имя");
+  EXPECT_EQ(f->FieldHint(), "Имя");
+  EXPECT_FALSE(f->IsDisplayLabelStored());
+  f->SetDisplayLabel("Метка");
+  f->SetDisplayLabel("");  // an empty text keeps the label
+  EXPECT_EQ(f->DisplayLabel(), "Метка");
+  f->SetFieldHint("Имя");
+  f->SetCaption("Фамилия");  // a hint that repeated the caption follows it; the label does not
+  EXPECT_EQ(f->FieldHint(), "Фамилия");
+  EXPECT_EQ(f->DisplayLabel(), "Метка");
+  EXPECT_EQ(f->CellCaption(ckStandard), "Метка");
+  EXPECT_EQ(f->CellCaption(ckFlipped), "Фамилия");
+  f->SetStyleName(0, "Плоский;Жирный");
+  EXPECT_EQ(f->CellStyle(ckFlipped, 0), "Плоский");
+  EXPECT_EQ(f->CellStyle(ckStandard, 0), "Жирный");
+  EXPECT_EQ(f->CellStyle(ckSearch, 0), "");
+  f->SetEditFormat(";;");
+  EXPECT_TRUE(f->ReadOnly());
+  EXPECT_EQ(f->EditFormat(), "");
+  f->SetEditFormat("0.00");
+  EXPECT_FALSE(f->ReadOnly());
+}
+
+}  // namespace
+}  // namespace qor::test
