@@ -288,6 +288,12 @@ TEST_F(PgData, TheDictionaryLoadsFromTheDemoViews) {
   clients->PrepareProcSQL();
   EXPECT_EQ(clients->ModifySQL(), "EXEC FP_CLIENTS_U :OLD_ID, :ID, :NAME, :CODE, :KINDID");
   EXPECT_EQ(dict->FindListDesc("виды")->ItemComponent()->TComponent::Name(), "MD5_" + StrToMD5Hex("виды"));
+  // The lookup chain: each reference list knows the field that points at it.
+  TListDesc* regions = dict->FindListDesc("регионы");
+  ASSERT_NE(regions, nullptr);
+  EXPECT_EQ(regions->Links()->FindLinkSource("*", 0), dict->FindListDesc("города")->Props()->Find("REGIONID"));
+  EXPECT_EQ(dict->FindListDesc("страны")->Links()->FindLinkSource("*", 0), regions->Props()->Find("COUNTRYID"));
+  EXPECT_EQ(regions->Props()->Find("COUNTRYID")->LinkDesc()->LookupKeyFields(), "ID");
 }
 
 }  // namespace
