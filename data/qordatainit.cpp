@@ -3,6 +3,10 @@
 #include "data/qorappintf.h"
 #include "data/qorappserverintf.h"
 #include "data/qordb.h"
+#include "data/qordblistdesc.h"
+#include "data/qorlinkdesc.h"
+#include "data/qorlistdesc.h"
+#include "data/qordblists.h"
 #include "data/qordbdesc.h"
 #include "data/qordbclasses.h"
 #include "data/qordbintf.h"
@@ -30,6 +34,10 @@ void InitDataUnits() {
   InitQorDBClassesUnit();
   InitQorDBDescUnit();
   InitQorDBUnit();
+  InitQorDBListDescUnit();
+  InitQorLinkDescUnit();
+  InitQorListDescUnit();
+  InitQorDBListsUnit();
   InitQorZeosUnit();
   InitQorZeosDBUnit();
   InitQorAppServerIntfUnit();
@@ -47,6 +55,7 @@ void DoneDataUnits() {
     DoneQorAppIntfUnit();
     DoneQorAppServerIntfUnit();
     // The connections and the alias list go before the connection descriptions they use.
+    FreeDescList();
     DoneQorDBUnit();
     DoneQorDBDescUnit();
   }

@@ -150,6 +150,24 @@ CREATE TABLE IF NOT EXISTS clients (
   kindid integer REFERENCES kinds (id)
 );
 
+-- Reference lists of a lookup chain: country > region > city.
+CREATE TABLE IF NOT EXISTS countries (
+  id   integer PRIMARY KEY,
+  name text NOT NULL CHECK (btrim(name) <> '')
+);
+
+CREATE TABLE IF NOT EXISTS regions (
+  id        integer PRIMARY KEY,
+  countryid integer NOT NULL REFERENCES countries (id),
+  name      text NOT NULL CHECK (btrim(name) <> '')
+);
+
+CREATE TABLE IF NOT EXISTS cities (
+  id       integer PRIMARY KEY,
+  regionid integer NOT NULL REFERENCES regions (id),
+  name     text NOT NULL CHECK (btrim(name) <> '')
+);
+
 ------------------------------------------------------------------------------------------------
 -- Views the settings load reads. Rows come grouped by list: the field loader looks a list up
 -- again whenever ROOTID changes from one row to the next.
@@ -453,6 +471,67 @@ BEGIN
 END
 $$;
 
+-- The lists of the lookup chain: FILTER is an SQL condition the program composes (run with the
+-- caller's rights), ORDER is rebuilt through sf_order_clause.
+DROP FUNCTION IF EXISTS fp_countries(text, text);
+CREATE FUNCTION fp_countries(filter text, ord text)
+  RETURNS TABLE ("ID" integer, "NAME" text)
+  LANGUAGE plpgsql
+  STABLE
+  SECURITY INVOKER
+AS $$
+DECLARE
+  q text := 'SELECT r.id, r.name FROM (SELECT c.id, c.name FROM public.countries c) AS r';
+  order_by text := sf_order_clause(ord, ARRAY['id', 'name']);
+BEGIN
+  IF coalesce(btrim(filter), '') <> '' THEN
+    q := q || E' WHERE (\n' || filter || E'\n)';
+  END IF;
+  q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.id');
+  RETURN QUERY EXECUTE q;
+END
+$$;
+
+DROP FUNCTION IF EXISTS fp_regions(text, text);
+CREATE FUNCTION fp_regions(filter text, ord text)
+  RETURNS TABLE ("ID" integer, "COUNTRYID" integer, "NAME" text)
+  LANGUAGE plpgsql
+  STABLE
+  SECURITY INVOKER
+AS $$
+DECLARE
+  q text := 'SELECT r.id, r.countryid, r.name'
+            ' FROM (SELECT g.id, g.countryid, g.name FROM public.regions g) AS r';
+  order_by text := sf_order_clause(ord, ARRAY['id', 'countryid', 'name']);
+BEGIN
+  IF coalesce(btrim(filter), '') <> '' THEN
+    q := q || E' WHERE (\n' || filter || E'\n)';
+  END IF;
+  q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.id');
+  RETURN QUERY EXECUTE q;
+END
+$$;
+
+DROP FUNCTION IF EXISTS fp_cities(text, text);
+CREATE FUNCTION fp_cities(filter text, ord text)
+  RETURNS TABLE ("ID" integer, "REGIONID" integer, "NAME" text)
+  LANGUAGE plpgsql
+  STABLE
+  SECURITY INVOKER
+AS $$
+DECLARE
+  q text := 'SELECT r.id, r.regionid, r.name'
+            ' FROM (SELECT t.id, t.regionid, t.name FROM public.cities t) AS r';
+  order_by text := sf_order_clause(ord, ARRAY['id', 'regionid', 'name']);
+BEGIN
+  IF coalesce(btrim(filter), '') <> '' THEN
+    q := q || E' WHERE (\n' || filter || E'\n)';
+  END IF;
+  q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.id');
+  RETURN QUERY EXECUTE q;
+END
+$$;
+
 ------------------------------------------------------------------------------------------------
 -- Rows. The demo's aliases, dictionary rows and scripts are rewritten on every load; sample data,
 -- users and values already present are kept.
@@ -465,7 +544,7 @@ VALUES
   -- would otherwise read a second time.
   ('VALS V+ F- S-', 'Значения', 'qor_PGS', '', '', '', '');
 
-DELETE FROM lists WHERE "ROOTID" IN ('клиенты', 'виды');
+DELETE FROM lists WHERE "ROOTID" IN ('клиенты', 'виды', 'страны', 'регионы', 'города');
 INSERT INTO lists ("ROOTID", "NAME", "COMPONENTNAME", "ALIASID", "TABLENAME", "TTLALIASES",
                    "PRIMARYFIELDS", "INSERTSQL", "MODIFYSQL", "DELETESQL")
 VALUES
@@ -474,7 +553,11 @@ VALUES
    'EXEC FP_CLIENTS_U :-1, :1, :2, :3, :4',
    'EXEC FP_CLIENTS_D :-1'),
   -- No component name: the program names the row component after the MD5 of the list's name.
-  ('виды', 'Виды клиентов', '', 'QOR', 'FP_KINDS', 'ORD=(NAME)', 'ROOTID', '', '', '');
+  ('виды', 'Виды клиентов', '', 'QOR', 'FP_KINDS', 'ORD=(NAME)', 'ROOTID', '', '', ''),
+  -- The lookup chain country > region > city (reference lists, read-only here).
+  ('страны', 'Страны', 'CountriesList', 'QOR', 'FP_COUNTRIES :FILTER, :ORDER', 'ORD=(NAME)', 'ID', '', '', ''),
+  ('регионы', 'Регионы', 'RegionsList', 'QOR', 'FP_REGIONS :FILTER, :ORDER', 'ORD=(NAME)', 'ID', '', '', ''),
+  ('города', 'Города', 'CitiesList', 'QOR', 'FP_CITIES :FILTER, :ORDER', 'ORD=(NAME)', 'ID', '', '', '');
 
 INSERT INTO listfld ("ROOTID", "FIELDNAME", "INDEX", "TAG", "NAME", "DISPLAYWIDTH", "VISIBLE",
                      "SEARCH", "REQUIRED", "CUSTOMFIELD", "PARAMNAME", "DEFAULTVALUE",
@@ -498,6 +581,22 @@ VALUES
   ('виды',    'ROOTID',   0, 1, 'Номер',          6,  true,  false, false, true,  '', '',
    '', '', '', ''),
   ('виды',    'NAME',     1, 2, 'Вид клиента',   30,  true,  true,  true,  false, '', '',
+   '', '', '', ''),
+  ('страны',  'ID',       0, 1, 'Номер',          6,  true,  false, false, true,  '', '',
+   '', '', '', ''),
+  ('страны',  'NAME',     1, 2, 'Страна',        30,  true,  true,  true,  false, '', '',
+   '', '', '', ''),
+  ('регионы', 'ID',       0, 1, 'Номер',          6,  true,  false, false, true,  '', '',
+   '', '', '', ''),
+  ('регионы', 'COUNTRYID', 1, 2, 'Страна',        6,  false, false, true,  false, '', '',
+   'страны', 'ID', '', ''),
+  ('регионы', 'NAME',     2, 3, 'Регион',        30,  true,  true,  true,  false, '', '',
+   '', '', '', ''),
+  ('города',  'ID',       0, 1, 'Номер',          6,  true,  false, false, true,  '', '',
+   '', '', '', ''),
+  ('города',  'REGIONID', 1, 2, 'Регион',         6,  false, false, true,  false, '', '',
+   'регионы', 'ID', '', ''),
+  ('города',  'NAME',     2, 3, 'Город',         30,  true,  true,  true,  false, '', '',
    '', '', '', '');
 
 DELETE FROM scripts WHERE "ROOTID" IN (':демо');
@@ -552,6 +651,24 @@ INSERT INTO clients (id, name, code, kindid) VALUES
   (18, 'ООО «Каменный цветок»',             'КАМ-018', 2),
   (19, 'Новиков Сергей Олегович',           'НОВ-019', 4),
   (20, 'ООО «Ёлки-Палки»',                  'ЁЛК-020', 1)
+ON CONFLICT (id) DO NOTHING;
+
+INSERT INTO countries (id, name) VALUES
+  (1, 'Россия'),
+  (2, 'Казахстан')
+ON CONFLICT (id) DO NOTHING;
+
+INSERT INTO regions (id, countryid, name) VALUES
+  (1, 1, 'Московская область'),
+  (2, 1, 'Свердловская область'),
+  (3, 2, 'Алматинская область')
+ON CONFLICT (id) DO NOTHING;
+
+INSERT INTO cities (id, regionid, name) VALUES
+  (1, 1, 'Подольск'),
+  (2, 1, 'Химки'),
+  (3, 2, 'Екатеринбург'),
+  (4, 3, 'Талдыкорган')
 ON CONFLICT (id) DO NOTHING;
 
 -- Document 1 was stored by another tool, uncompressed.

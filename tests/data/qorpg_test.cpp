@@ -10,6 +10,8 @@
 
 #include "core/qormessages.h"
 #include "data/qordb.h"
+#include "data/qordblists.h"
+#include "data/qortextconv.h"
 #include "data/qordocblobs.h"
 #include "data/qorzeos.h"
 #include "data/qorzeosdb.h"
@@ -256,6 +258,42 @@ TEST_F(PgData, DocumentStoredInByteaComesBackByteIdentical) {
   EXPECT_LT(body->AsString().size(), doc.size());
   ASSERT_TRUE(SaveBlobToFile(tmp.File("out.bin"), body, true));
   EXPECT_EQ(TTempDir::Read(tmp.File("out.bin")), doc);
+}
+
+TEST_F(PgData, TheDictionaryLoadsFromTheDemoViews) {
+  auto open = [&](const std::string& View) {
+    auto* q = New<TZQuery>(Root);
+    q->SetConnection(Conn);
+    q->SQL()->SetText("SELECT * FROM " + View);
+    q->Open();
+    return q;
+  };
+  TAutoFree<TQORDescList> dict(New<TQORDescList>(nullptr));
+  dict->LoadListsFrom(open("lists_v"));
+  dict->LoadPropsFrom(open("listfld_v"));
+  dict->UpdateLinks();
+  TListDesc* clients = dict->FindListDesc("клиенты");
+  ASSERT_NE(clients, nullptr);
+  EXPECT_EQ(clients->ItemComponent()->TComponent::Name(), "ClientsList");
+  EXPECT_EQ(clients->TableName(), "FP_CLIENTS");
+  EXPECT_EQ(clients->Params(), ":FILTER, :ORDER");
+  EXPECT_EQ(clients->OrderBy(), "NAME");
+  EXPECT_EQ(clients->PrimaryFields(), "ID");
+  TPropDesc* kind = clients->Props()->Find("KINDID");
+  ASSERT_NE(kind, nullptr);
+  EXPECT_EQ(kind->LinkDesc()->ListDesc(), dict->FindListDesc("виды"));
+  EXPECT_EQ(kind->LinkDesc()->LookupKeyFields(), "ROOTID");
+  EXPECT_EQ(clients->Props()->Find("KINDNAME")->Caption(), "Вид\rклиента");
+  EXPECT_EQ(clients->Props()->Find("ID")->ParamName(), "COUNTER");
+  clients->PrepareProcSQL();
+  EXPECT_EQ(clients->ModifySQL(), "EXEC FP_CLIENTS_U :OLD_ID, :ID, :NAME, :CODE, :KINDID");
+  EXPECT_EQ(dict->FindListDesc("виды")->ItemComponent()->TComponent::Name(), "MD5_" + StrToMD5Hex("виды"));
+  // The lookup chain: each reference list knows the field that points at it.
+  TListDesc* regions = dict->FindListDesc("регионы");
+  ASSERT_NE(regions, nullptr);
+  EXPECT_EQ(regions->Links()->FindLinkSource("*", 0), dict->FindListDesc("города")->Props()->Find("REGIONID"));
+  EXPECT_EQ(dict->FindListDesc("страны")->Links()->FindLinkSource("*", 0), regions->Props()->Find("COUNTRYID"));
+  EXPECT_EQ(regions->Props()->Find("COUNTRYID")->LinkDesc()->LookupKeyFields(), "ID");
 }
 
 }  // namespace

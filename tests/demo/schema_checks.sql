@@ -502,5 +502,44 @@ BEGIN
                         'login after reload');
 END $$;
 
+-- The lookup chain country > region > city: the reference lists, their dictionary rows and
+-- links, and their select functions (FILTER a condition, ORDER rebuilt, ties broken by ID).
+DO $$
+BEGIN
+  PERFORM pg_temp.check(
+    (SELECT array_agg("ROOTID" ORDER BY "ROOTID") FROM lists_v
+      WHERE "ROOTID" IN ('страны', 'регионы', 'города')) = ARRAY['города', 'регионы', 'страны'],
+    'the chain lists are in the dictionary');
+  PERFORM pg_temp.check(
+    (SELECT array_agg("ROOTID" || '.' || "FIELDNAME" || '>' || "LINKLISTID" ORDER BY "ROOTID")
+       FROM listfld_v WHERE "LINKLISTID" IN ('страны', 'регионы'))
+    = ARRAY['города.REGIONID>регионы', 'регионы.COUNTRYID>страны'],
+    'the chain links');
+  PERFORM pg_temp.check(NOT EXISTS (
+    SELECT 1 FROM listfld_v f WHERE f."LINKLISTID" <> ''
+       AND NOT EXISTS (SELECT 1 FROM lists_v l WHERE l."ROOTID" = f."LINKLISTID")),
+    'every link names a list of the dictionary');
+  PERFORM pg_temp.check(
+    (SELECT array_agg("ID") FROM fp_countries(NULL, 'NAME DESC')) = ARRAY[1, 2],
+    'fp_countries ordered by name');
+  PERFORM pg_temp.check(
+    (SELECT array_agg("ID") FROM fp_regions('countryid = 1', 'NAME')) = ARRAY[1, 2],
+    'fp_regions filtered');
+  PERFORM pg_temp.check(
+    (SELECT array_agg("ID") FROM fp_cities('regionid = 1', NULL)) = ARRAY[1, 2],
+    'fp_cities filtered, by ID');
+  PERFORM pg_temp.check(
+    (SELECT ("REGIONID", "NAME") FROM fp_cities('id = 3', NULL)) = (2, 'Екатеринбург'::text),
+    'a city row carries its values');
+  PERFORM pg_temp.expect_error($x$SELECT * FROM fp_regions(NULL, 'NAME; DROP TABLE regions')$x$,
+                               '22023', 'Неверный порядок сортировки');
+  PERFORM pg_temp.check(NOT EXISTS (
+    SELECT 1 FROM pg_proc p, unnest(p.proargnames, p.proargmodes) AS a(name, mode)
+     WHERE p.pronamespace = 'public'::regnamespace
+       AND p.proname IN ('fp_countries', 'fp_regions', 'fp_cities')
+       AND a.mode = 't' AND a.name <> upper(a.name)),
+    'chain function result columns are upper case');
+END $$;
+
 ROLLBACK;
 \echo demo schema checks passed

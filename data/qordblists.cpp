@@ -1,0 +1,812 @@
+#include "data/qordblists.h"
+
+#include <set>
+
+#include "core/qorcls.h"
+#include "core/qordbvalues.h"
+#include "data/qorzeos.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/format.h"
+#include "script/qorroutines.h"
+#include "data/qordb.h"
+#include "data/qordbdesc.h"
+#include "data/qortextconv.h"
+#include "platform/classes/classbuilder.h"
+#include "platform/classes/typinfo.h"
+#include "platform/db/db.h"
+#include "platform/rtl/ustrings.h"
+
+namespace qor {
+
+namespace {
+
+TQORDescList* GDescList = nullptr;
+
+std::string TextOf(TField* F) { return F && !F->IsNull() ? F->AsString() : std::string(); }
+bool BoolOf(TField* F, bool Default = false) { return F && !F->IsNull() ? F->AsBoolean() : Default; }
+std::int32_t IntOf(TField* F, std::int32_t Default = 0) { return F && !F->IsNull() ? F->AsInteger() : Default; }
+
+// The first of the columns the view has.
+TField* FirstOf(TDataSet* DS, std::initializer_list<const char*> Names) {
+  for (const char* n : Names)
+    if (TField* f = DS->FindField(n)) return f;
+  return nullptr;
+}
+
+std::string LineBreaks(const std::string& S) { return StringReplace(S, "~'", "\r", rfReplaceAll); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Fields and lists
+
+TClass TPropDesc::ItemComponentClass() const { return TQORPropDesc::StaticClass(); }
+
+void TPropDesc::SetEditFormat(const std::string& Value) {
+  if (Value == ";;") {
+    FEditFormat.clear();
+    FReadOnly = true;
+  } else {
+    FEditFormat = Value;
+    FReadOnly = false;
+  }
+}
+
+TListDesc* TPropDesc::List() const { return Cast<TListDesc>(GetListDesc()); }
+
+void TPropDesc::SetName(const std::string& NewName) {
+  TDisplayedFieldDesc::SetName(NewName);
+  if (SameText(NewName, "-LISTID-"))
+    if (auto* list = Cast<TPropDescList>(Collection())) list->SetListIDProp(this);
+}
+
+TComponent* TPropDescList::GetItemComponentOwner() const {
+  TDataSetDesc* list = Owner();
+  return list ? list->ItemComponent() : nullptr;
+}
+
+TListDesc::TListDesc(TCollection* Collection) : TViewedListDesc(Collection), FEntryDesc(New<TQOREntryDesc>()) {}
+
+TListDesc::~TListDesc() { FreeAndNil(FEntryDesc); }
+
+TClass TListDesc::ItemComponentClass() const { return TQORListDesc::StaticClass(); }
+
+TFieldDescList* TListDesc::CreateProps() { return New<TPropDescList>(this, TPropDesc::StaticClass()); }
+
+TComponent* TDescList::GetItemComponentOwner() const { return FOwner; }
+TPersistent* TDescList::GetOwner() const { return FOwner; }
+
+// ---------------------------------------------------------------------------------------------
+// Row components
+
+// Only the component's own owner (or a first one) is its parent: the insert broadcast of an owner
+// reaches every row component below it, and a sibling list must not take a field over.
+TCoCollection* TQORDataListDesc::GetParentCollection(TComponent* Parent) {
+  if (Owner() && Parent != Owner()) return nullptr;
+  auto* lists = Cast<TQORDescList>(Parent);
+  return lists ? lists->Lists() : nullptr;
+}
+
+TPropDesc* TQORDataListDesc::FindOrAddProp(const std::string& Name) {
+  TListDesc* list = ListDesc();
+  if (!list) return nullptr;
+  if (TPropDesc* p = list->Props()->Find(Name)) return p;
+  auto* p = Cast<TPropDesc>(list->Props()->Add());
+  p->Rename(Name);
+  return p;
+}
+
+void TQORDataListDesc::DoFieldChange(TField* Field) {
+  TListDesc* list = ListDesc();
+  TDataSet* ds = Field ? Field->DataSet() : nullptr;
+  if (!list || !ds) return;
+  TPropDesc* desc = list->Props()->Find(Field->FieldName());
+  if (!desc || !SameText(desc->ParamName(), "INC") || !IsPublishedProp(ds, "CopyDataInProgress") ||
+      !GetPropValue(ds, "CopyDataInProgress").AsBoolean())
+    return;
+  switch (Field->DataType()) {
+    case ftString: case ftFixedChar: case ftWideString: {
+      std::string s = Field->AsString();
+      if (!s.empty() && s.find_first_not_of("0123456789") == std::string::npos) SetFieldString(Field, IncNumStr(s));
+      break;
+    }
+    case ftSmallint: case ftInteger: case ftWord: case ftBCD: case ftLargeint:
+      SetFieldLargeInt(Field, Field->AsLargeInt() + 1);
+      break;
+    default: break;
+  }
+}
+
+TCoCollection* TQORPropDesc::GetParentCollection(TComponent* Parent) {
+  if (Owner() && Parent != Owner()) return nullptr;
+  auto* row = Cast<TQORDataListDesc>(Parent);
+  return row && row->ListDesc() ? row->ListDesc()->Props() : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TQORDescList
+
+TQORDescList::TQORDescList(TComponent* AOwner) : TComponent(AOwner), FLists(New<TDescList>(this)) {}
+
+TQORDescList::~TQORDescList() {
+  if (GDescList == this) GDescList = nullptr;
+}
+
+void TQORDescList::BeforeDestruction() {
+  if (GDescList == this) GDescList = nullptr;
+  FreeAndNil(FLists);
+  TComponent::BeforeDestruction();
+}
+
+TListDesc* TQORDescList::FindListDesc(const std::string& Name) const { return FLists->Find(Name); }
+
+TListDesc* TQORDescList::AddListDesc(const std::string& Name) {
+  if (TListDesc* l = FindListDesc(Name)) return l;
+  auto* l = Cast<TListDesc>(FLists->Add());
+  l->SetName(Name);
+  if (AnsiCompareText(Name, "фп_гриднастройки") == 0) FHasGridSetups = true;
+  return l;
+}
+
+void TQORDescList::InitList(TListDesc* List, const std::string& ComponentName, const std::string& ClsName,
+                            const std::string& ClsParentName, const std::string& Caption, const std::string& Key,
+                            const std::string& CustomFields, std::int32_t ParentID, const std::string& AliasID,
+                            const std::string& TableText, const std::string& Options,
+                            const std::string& PrimaryFields, const std::string& InsertSQL,
+                            const std::string& ModifySQL, const std::string& DeleteSQL) {
+  std::string comp = Trim(ComponentName);
+  if (!ComponentName.empty() && ComponentName[0] == ' ') List->SetIsTemplate(true);
+  if (comp.empty()) comp = "MD5_" + StrToMD5Hex(List->GetName());
+  if (List->ItemComponent() && List->ItemComponent()->TComponent::Name() != comp) List->ItemComponent()->ChangeName(comp);
+  List->SetClsParentName(ClsParentName.empty() ? "TDataSet" : ClsParentName);
+  List->SetClsName(ClsName);
+  List->DeclareCls(List->ClsParentName(), List->ClsName());
+  List->UpdateCaption(Caption);
+  List->EntryDesc()->SetKey(Key);
+  List->SetCustomFields(CustomFields);
+  List->SetParentID(ParentID);
+  List->SetAliasID(AliasID);
+  List->SetListSQL(TableText, InsertSQL, ModifySQL, DeleteSQL, Options);
+  List->SetPrimaryFields(PrimaryFields);
+}
+
+void TQORDescList::LoadListsFrom(TDataSet* DS) {
+  TField* rootId = DS->FieldByName("ROOTID");
+  TField* name = DS->FindField("NAME");
+  TField* compName = DS->FindField("COMPONENTNAME");
+  TField* clsName = DS->FindField("CLSNAME");
+  TField* clsParent = DS->FindField("CLSPARENTNAME");
+  TField* key = FirstOf(DS, {"KEY", "SCRIPTID"});
+  TField* custom = DS->FindField("CUSTOMFIELDS");
+  TField* parentId = DS->FindField("PARENTID");
+  TField* alias = FirstOf(DS, {"MOVESALIAS", "ALIASID"});
+  TField* table = FirstOf(DS, {"OBJECTNAME", "TABLE", "TABLENAME", "MOVESTABLE"});
+  TField* options = DS->FindField("TTLALIASES");
+  TField* primary = DS->FindField("PRIMARYFIELDS");
+  TField* ins = DS->FindField("INSERTSQL");
+  TField* mod = DS->FindField("MODIFYSQL");
+  TField* del = DS->FindField("DELETESQL");
+  for (DS->First(); !DS->Eof(); DS->Next()) {
+    TListDesc* l = AddListDesc(TextOf(rootId));
+    InitList(l, TextOf(compName), TextOf(clsName), TextOf(clsParent), TextOf(name), TextOf(key), TextOf(custom),
+             IntOf(parentId), TextOf(alias), TextOf(table), TextOf(options), TextOf(primary), TextOf(ins),
+             TextOf(mod), TextOf(del));
+  }
+  FLinksUpdated = false;
+}
+
+namespace {
+
+// The columns of the view of list fields, found once per load.
+struct TPropColumns {
+  TField *RootID, *FieldName, *LinkListID, *LookupKeys, *KeyFields, *ListIDFieldName, *NextFieldName, *LinkID,
+      *Search, *DisplayFormat, *EditFormat, *Visible, *PropertyVisible, *Index, *AIndex, *FieldIndex, *Tag,
+      *ATag, *DisplayWidth, *Name, *DisplayLabel, *Hint, *SelfFieldName, *ParentFieldName, *ParamName,
+      *DefaultValue, *CustomField, *PropertyName, *Required, *ImageDisplay, *Styles[4], *Role;
+  explicit TPropColumns(TDataSet* DS) {
+    // Required columns first: a view without one fails before anything is read.
+    RootID = DS->FieldByName("ROOTID");
+    FieldName = DS->FieldByName("FIELDNAME");
+    LinkListID = DS->FieldByName("LINKLISTID");
+    LinkID = DS->FieldByName("LINKID");
+    Search = DS->FieldByName("SEARCH");
+    DisplayFormat = DS->FieldByName("DISPLAYFORMAT");
+    EditFormat = DS->FieldByName("EDITFORMAT");
+    Visible = DS->FieldByName("VISIBLE");
+    PropertyVisible = DS->FieldByName("PROPERTYVISIBLE");
+    DisplayWidth = DS->FieldByName("DISPLAYWIDTH");
+    Name = DS->FieldByName("NAME");
+    DisplayLabel = DS->FieldByName("DISPLAYLABEL");
+    Hint = DS->FieldByName("HINT");
+    SelfFieldName = DS->FieldByName("SELFFIELDNAME");
+    ParentFieldName = DS->FieldByName("PARENTFIELDNAME");
+    ParamName = DS->FieldByName("PARAMNAME");
+    DefaultValue = DS->FieldByName("DEFAULTVALUE");
+    LookupKeys = FirstOf(DS, {"LISTFIELDNAME", "LOOKUPKEYFIELDS"});
+    KeyFields = DS->FindField("KEYFIELDS");
+    ListIDFieldName = DS->FindField("LISTIDFIELDNAME");
+    NextFieldName = DS->FindField("NEXTFIELDNAME");
+    Index = DS->FindField("INDEX");
+    AIndex = DS->FindField("AINDEX");
+    FieldIndex = DS->FindField("FIELDINDEX");
+    Tag = DS->FindField("TAG");
+    ATag = DS->FindField("ATAG");
+    CustomField = DS->FindField("CUSTOMFIELD");
+    PropertyName = DS->FindField("PROPERTYNAME");
+    Required = DS->FindField("REQUIRED");
+    ImageDisplay = FirstOf(DS, {"ISIMAGEINDEX", "IMAGEDISPLAY"});
+    const char* styles[4] = {"TITLESTYLE", "STANDARDSTYLE", "SELECTEDROWSTYLE", "SELECTEDCELLSTYLE"};
+    for (int i = 0; i < 4; ++i) Styles[i] = DS->FindField(styles[i]);
+    Role = DS->FindField("ROLE");
+  }
+};
+
+thread_local TPropColumns* CurrentColumns = nullptr;
+
+std::int32_t FirstInt(std::initializer_list<TField*> Fields) {
+  for (TField* f : Fields)
+    if (f && !f->IsNull()) return f->AsInteger();
+  return 0;
+}
+
+}  // namespace
+
+std::string DictionaryFieldName(const std::string& FieldName, bool Oracle) {
+  std::string name = UpperCase(FieldName);
+  if (!Oracle && !name.empty() && name.find('_') == name.size() - 1) name.pop_back();
+  return name;
+}
+
+std::string ResolveSelfFieldName(const std::string& Value, const std::string& FieldName) {
+  if (Value.size() < 2 || Value[0] != '-') return Value;
+  std::size_t i = 1;
+  std::int64_t n = 0;
+  while (i < Value.size() && Value[i] >= '0' && Value[i] <= '9' && n < 1000000) n = n * 10 + (Value[i++] - '0');
+  std::string rest = Value.substr(i);
+  if (i == 1 || n <= 0 || rest.empty()) return Value;
+  std::size_t keep = FieldName.size() > std::size_t(n) ? FieldName.size() - std::size_t(n) : 0;
+  return FieldName.substr(0, keep) + rest;
+}
+
+void TQORDescList::ReadPropRow(TListDesc* List, TPropDesc* Prop, TDataSet* DS) {
+  std::unique_ptr<TPropColumns> own;
+  TPropColumns* c = CurrentColumns;
+  if (!c) {
+    own = std::make_unique<TPropColumns>(DS);
+    c = own.get();
+  }
+  // 1-2. Name and link.
+  std::string name = DictionaryFieldName(TextOf(c->FieldName), IsOracle());
+  if (Prop->GetName() != name) Prop->Rename(name);
+  TLinkDesc* link = Prop->LinkDesc();
+  link->SetLink(TextOf(c->LinkListID), TextOf(c->LookupKeys), TextOf(c->KeyFields), TextOf(c->ListIDFieldName),
+                TextOf(c->NextFieldName), TextOf(c->LinkID));
+  // 3. Search, formats, visibility.
+  Prop->SetSearch(BoolOf(c->Search));
+  Prop->SetDisplayFormat(TextOf(c->DisplayFormat));
+  Prop->SetEditFormat(TextOf(c->EditFormat));
+  TDefaultFieldView* view = Prop->DefaultView();
+  view->SetVisible(BoolOf(c->Visible));
+  Prop->SetChanged(false);
+  view->SetPropertyVisible(BoolOf(c->PropertyVisible, view->Visible()));
+  // 4. Position and parameter number.
+  std::int32_t index = FirstInt({c->Index, c->AIndex, c->FieldIndex});
+  TComponent* row = Prop->ItemComponent();
+  if (row) row->SetTag(index);
+  view->SetIndex(index);
+  if (row) row->SetTag(FirstInt({c->Tag, c->ATag}));
+  view->SetDisplayWidth(IntOf(c->DisplayWidth));
+  // 5-6. Captions and the own field.
+  Prop->SetCaptions(LineBreaks(TextOf(c->Name)), LineBreaks(TextOf(c->DisplayLabel)), TextOf(c->Hint));
+  Prop->SetSelfFieldName(ResolveSelfFieldName(TextOf(c->SelfFieldName), Prop->GetName()));
+  // 7-8.
+  Prop->SetParentFieldName(TextOf(c->ParentFieldName));
+  Prop->SetParamName(TextOf(c->ParamName));
+  Prop->SetDefaultValue(TextOf(c->DefaultValue));
+  bool keyName = SameText(Prop->GetName(), "ROOTID") || SameText(Prop->GetName(), "ID");
+  Prop->SetCustomField(BoolOf(c->CustomField, keyName));
+  std::string propName = TextOf(c->PropertyName);
+  if (propName.empty()) propName = Prop->GetName();
+  Prop->SetPropertyName(propName);
+  if (link->LinkID().empty()) link->SetLinkID(propName);
+  Prop->SetRequired(BoolOf(c->Required));
+  Prop->SetImageDisplay(BoolOf(c->ImageDisplay));
+  for (int i = 0; i < 4; ++i)
+    if (c->Styles[i]) Prop->SetStyleName(i, TextOf(c->Styles[i]));
+  Prop->SetRole(std::uint16_t(IntOf(c->Role)));
+  Prop->SetPropertyName(propName);
+  Prop->SetSelfFieldName(UpperCase(Prop->SelfFieldName()));
+  // 9. Sum titles: every field gets a centred title cell right after it.
+  if (List->HasSumTitle()) {
+    std::int32_t i = view->GetIndex();
+    view->SetIndex(2 * i);
+    if (Prop->GetName().empty() || Prop->GetName()[0] != '-') {
+      auto* rowList = Cast<TQORDataListDesc>(List->ItemComponent());
+      TPropDesc* title = rowList ? rowList->FindOrAddProp("-" + std::to_string(2 * i) + "C") : nullptr;
+      if (title) {
+        title->CopyCaptions(Prop);
+        title->DefaultView()->SetIndex(2 * i + 1);
+      }
+    }
+  }
+}
+
+void TQORDescList::LoadPropsFrom(TDataSet* DS) {
+  TPropColumns columns(DS);
+  CurrentColumns = &columns;
+  struct TReset {
+    ~TReset() { CurrentColumns = nullptr; }
+  } reset;
+  std::string lastId;
+  TListDesc* list = nullptr;
+  bool first = true;
+  for (DS->First(); !DS->Eof(); DS->Next()) {
+    std::string id = TextOf(columns.RootID);
+    if (first || id != lastId) {
+      list = FindListDesc(id);
+      lastId = id;
+      first = false;
+    }
+    if (!list) continue;
+    auto* row = Cast<TQORDataListDesc>(list->ItemComponent());
+    if (!row) continue;
+    TPropDesc* p = row->FindOrAddProp(TextOf(columns.FieldName));
+    ReadPropRow(list, p, DS);
+  }
+  FLinksUpdated = false;
+}
+
+void TQORDescList::UpdateLinks() {
+  if (FLinksUpdated) return;
+  FLinksUpdated = true;
+  for (int l = 0; l < FLists->Count(); ++l) {
+    TListDesc* list = FLists->Items(l);
+    TPropDescList* props = list->Props();
+    int n = props->Count();
+    // Order pass, kept as it has always been: a field standing after a greater index is moved
+    // to the index of the place before it. It is not a sort.
+    for (int i = 0; i <= n - 2; ++i)
+      for (int j = 0; j <= n - 2 - i; ++j)
+        if (props->Items(j)->DefaultView()->GetIndex() > props->Items(j + 1)->DefaultView()->GetIndex())
+          props->Items(j + 1)->DefaultView()->SetIndex(j);
+    for (int i = 0; i < n; ++i) {
+      TPropDesc* p = props->Items(i);
+      TLinkDesc* link = p->LinkDesc();
+      if (!link || link->ListID().empty() || link->NextPropDesc()) continue;
+      std::string chain;
+      std::set<TPropDesc*> seen;
+      for (TPropDesc* f = p; f && seen.insert(f).second; f = props->Find(f->LinkDesc()->NextFieldName())) {
+        const std::string& id = f->LinkDesc()->LinkID();
+        if (!id.empty()) chain += (chain.empty() ? "" : ";") + id;
+        if (f->LinkDesc()->NextFieldName().empty()) break;
+      }
+      link->SetLinkIDChain(chain);
+      link->SetNextPropDesc(link->NextFieldName().empty() ? nullptr : props->Find(link->NextFieldName()));
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TQORDescList* GetDescList() {
+  if (GDescList) return GDescList;
+  auto* d = New<TQORDescList>(nullptr);
+  d->SetName("Lists");
+  GDescList = d;
+  TQORAliasList* aliases = GetAliasList(nullptr);
+  for (int i = 0; aliases && i < aliases->Count(); ++i) {
+    TAliasDesc* a = aliases->Items(i);
+    TListDesc* l = d->AddListDesc(a->GetName());
+    d->InitList(l, "", "", "", a->GetDisplayName(), "", "", 0, a->GetName(), "", "", "", "", "", "");
+  }
+  struct TProc { const char *Name, *Caption, *Options; };
+  for (const TProc& p : {TProc{"SP_USER", "Аутентификация пользователя", "ORAPROC=(UACCESS.XP_USER/LOGIN)"},
+                         TProc{"XP_USER", "Аутентификация пользователя", "ORAPROC=(UACCESS.XP_USER/LOGIN)"},
+                         TProc{"DP_USERMENU", "Пользовательское меню", "ORAPROC=(USERS.MENU)"},
+                         TProc{"SP_CHANGEPASSWORD", "Смена пароля", "ORAPROC=(UACCESS.SP_CHANGEPASSWORD)"}}) {
+    TListDesc* l = d->AddListDesc(p.Name);
+    d->InitList(l, "", "", "", p.Caption, "", "", 0, MainAliasName, p.Name, p.Options, "", "", "", "");
+  }
+  return d;
+}
+
+void FreeDescList() {
+  if (GDescList && !GDescList->Owner()) GDescList->Free();
+  GDescList = nullptr;
+}
+
+void InitQorDBListsUnit() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  InitQorListDescUnit();
+  DefineClass<TPropDesc>()
+      .Prop("CustomField", &TPropDesc::CustomField, &TPropDesc::SetCustomField)
+      .Prop("EditFormat", &TPropDesc::EditFormat, &TPropDesc::SetEditFormat)
+      .Prop("Required", &TPropDesc::Required, &TPropDesc::SetRequired)
+      .Prop("ReadOnly", &TPropDesc::ReadOnly, &TPropDesc::SetReadOnly);
+  DefineClass<TPropDescList>();
+  DefineClass<TListDesc>()
+      .Prop("CustomFields", &TListDesc::CustomFields, &TListDesc::SetCustomFields)
+      .Prop("IsTemplate", &TListDesc::IsTemplate)
+      .Prop("ParentID", &TListDesc::ParentID, &TListDesc::SetParentID)
+      .Prop("HasSumTitle", &TListDesc::HasSumTitle);
+  DefineClass<TDescList>();
+  DefineClass<TQORDataListDesc>();
+  DefineClass<TQORListDesc>();
+  DefineClass<TQORPropDesc>();
+  DefineClass<TQORDescList>();
+  DefineClass<TClsListControl>()
+      .Prop("AssignTitles", &TClsListControl::AssignTitles, &TClsListControl::SetAssignTitles)
+      .Prop("SubList", &TClsListControl::SubList, &TClsListControl::SetSubList)
+      .Prop("ListID", &TClsListControl::ListID)
+      .Prop("ListKey", &TClsListControl::ListKey)
+      .Prop("ListName", &TClsListControl::ListName);
+  RegisterEnumType<TQORLinkBase>("TQORLinkBase", {"lbNone", "lbCustom", "lbField", "lbSource", "lbMaster", "lbLinkID", "lbLink"});
+  DefineClass<TDBListControl>()
+      .Prop("LinkBase", &TDBListControl::LinkBase, &TDBListControl::SetLinkBase)
+      .Prop("LinkID", &TDBListControl::LinkID, &TDBListControl::SetLinkID)
+      .Prop("LinkIDTail", &TDBListControl::LinkIDTail, &TDBListControl::SetLinkIDTail);
+  DefineClass<TListControl>().Implements<IListControlObject>();
+}
+
+}  // namespace qor
+
+// ---------------------------------------------------------------------------------------------
+// List controls
+
+namespace qor {
+
+std::string TClsListControl::ListID() const { return ListDesc() ? ListDesc()->GetName() : std::string(" "); }
+std::int32_t TClsListControl::ListKey() const { return ListDesc() ? ListDesc()->ListKey() : 0; }
+std::string TClsListControl::ListName() const { return ListDesc() ? ListDesc()->Caption() : std::string(" "); }
+
+void TClsListControl::SetObjectDescID(std::int32_t ID) {
+  TDescList* lists = DescList()->Lists();
+  for (int i = 0; i < lists->Count(); ++i)
+    if (lists->Items(i)->ListKey() == ID) return SetObjectDesc(lists->Items(i));
+  SetObjectDesc(nullptr);
+}
+
+void TClsListControl::SetObjectDescName(const std::string& Name) { SetObjectDesc(DescList()->FindListDesc(Name)); }
+
+void TClsListControl::SetObjectDescSource(TObject* Source) {
+  if (auto* l = Cast<TListDesc>(Source)) return SetObjectDesc(l);
+  if (auto* row = Cast<TQORDataListDesc>(Source)) return SetObjectDesc(row->ListDesc());
+  if (auto* f = Cast<TField>(Source)) {
+    if (Cast<TStringField>(f)) return SetObjectDescName(Trim(f->AsString()));
+    if (Cast<TIntegerField>(f)) return SetObjectDescID(f->AsInteger());
+  }
+  SetObjectDesc(nullptr);
+}
+
+void TClsListControl::Notification(TComponent* AComponent, TOperation Operation) {
+  TQORLocationControl::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FSubListField) FSubListField = nullptr;
+}
+
+void TClsListControl::ListEvent(std::int32_t Event, std::intptr_t Info) {
+  TQORLocationControl::ListEvent(Event, Info);
+  TDataSet* ds = GetDataSet();
+  if (!ds) return;
+  if (Event == 8 && !FInEvent &&
+      (Info == reinterpret_cast<std::intptr_t>(ds) || (ListDesc() && Info == reinterpret_cast<std::intptr_t>(ListDesc())))) {
+    FInEvent = true;
+    struct TReset {
+      bool& Flag;
+      ~TReset() { Flag = false; }
+    } reset{FInEvent};
+    if (ds->Active() && ListDesc()) {
+      IPtr<IInterface> guard;
+      BeginDisableControls(ds, true, guard);
+      ApplyFieldSettings();
+    }
+    ListEvent(4, 0);
+  } else if (Event == 9 && ListDesc()) {
+    for (int i = 0; i < ds->FieldCount(); ++i) {
+      TField* f = ds->Fields()->Fields(i);
+      if (!FSubListField && SameText(f->FieldName(), "-LISTID-") && ListDesc()->Props()->Find(f->FieldName())) {
+        FSubListField = f;
+        f->FreeNotification(Component());
+      }
+    }
+    ListEvent(4, 0);
+  }
+}
+
+void TClsListControl::ApplyFieldSettings() {
+  TDataSet* ds = GetDataSet();
+  TListDesc* list = ListDesc();
+  TPropDescList* props = list->Props();
+  // Field order: the descriptors' parameter numbers and default-view places.
+  for (int i = 0; i < props->Count(); ++i) {
+    TPropDesc* p = props->Items(i);
+    TField* f = ds->FindField(p->GetName());
+    if (!f) continue;
+    if (p->ItemComponent()) f->SetTag(p->ItemComponent()->Tag());
+    if (FAssignTitles) SetFieldIndex(f, p->DefaultView()->GetIndex());
+  }
+  // Field settings.
+  for (int i = 0; i < ds->FieldCount(); ++i) {
+    TField* f = ds->Fields()->Fields(i);
+    TPropDesc* p = props->Find(f->FieldName());
+    if (p) {
+      if (p->DisplayFormat() > " ") SetPropValue(f, IsPublishedProp(f, "DisplayFormat") ? "DisplayFormat" : "DisplayValues", p->DisplayFormat());
+      if (p->EditFormat() > " " && p->DisplayFormat() != "dd.mm.yyyy")
+        SetPropValue(f, IsPublishedProp(f, "EditFormat") ? "EditFormat" : "EditMask", p->EditFormat());
+      if (p->Required()) f->SetRequired(true);
+    }
+    if (FAssignTitles) {
+      f->SetVisible(p && p->DefaultView()->Visible());
+      if (p) {
+        f->SetDisplayWidth(p->DefaultView()->DisplayWidth());
+        f->SetDisplayLabel(p->DisplayLabel());
+      }
+    }
+  }
+}
+
+void TDBListControl::SetDefaults(const std::string& FieldNames) {
+  TDataSet* ds = GetDataSet();
+  TListDesc* list = ListDesc();
+  if (!ds || !list) return;
+  bool all = FieldNames == "*";
+  if (all && GetSubListField()) SetFieldString(GetSubListField(), ListID());
+  TPropDescList* props = list->Props();
+  for (int i = 0; i < props->Count(); ++i) {
+    TPropDesc* p = props->Items(i);
+    TField* f = ds->FindField(p->GetName());
+    if (!f) continue;
+    if (all ? f->IsNull() : CheckNameList(p->GetName(), FieldNames)) ApplyDefault(f, p);
+  }
+}
+
+void TDBListControl::ApplyDefault(TField* Field, TPropDesc* PropDesc) {
+  const std::string& param = PropDesc->ParamName();
+  if (!PropDesc->ParentFieldName().empty()) {
+    if (TField* m = FindFieldInMasters(Field->DataSet(), PropDesc->ParentFieldName(), PropDesc->ParentFieldLevel())) {
+      switch (m->DataType()) {
+        case ftDate: case ftTime: case ftDateTime: SetFieldDateTime(Field, m->AsDateTime()); break;
+        case ftFloat: case ftCurrency: case ftBCD: SetFieldFloat(Field, m->AsFloat()); break;
+        default: SetFieldString(Field, m->AsString());
+      }
+    }
+  } else if (!param.empty() && param[0] == '@') {
+    // The shared values datasets (the owners' IrAppRoot values dataset is not asked yet).
+    SetFieldString(Field, GetDBValueText(nullptr, param.substr(1, 98), PropDesc->DefaultValue()));
+  } else if (!param.empty()) {
+    ApplyMacro(Field, param);
+    if (!PropDesc->DefaultValue().empty()) SetFieldString(Field, PropDesc->DefaultValue());
+  } else if (!PropDesc->DefaultValue().empty() && !Field->ReadOnly()) {
+    SetFieldString(Field, PropDesc->DefaultValue());
+  } else if (SameText(PropDesc->GetName(), "DATE") || SameText(PropDesc->GetName(), "ADATE")) {
+    SetFieldDateTime(Field, QORDefaultDate());
+  } else if (SameText(PropDesc->GetName(), "PRICEMUL") || SameText(PropDesc->GetName(), "PRICEDIV")) {
+    SetFieldFloat(Field, 1.0);
+  }
+}
+
+void TDBListControl::ApplyMacro(TField* Field, const std::string& Macro) {
+  std::string m = UpperCase(Macro);
+  TFieldType t = Field->DataType();
+  bool date = t == ftDate || t == ftDateTime, time = t == ftTime || t == ftDateTime;
+  std::string key;
+  if (m.rfind("COUNTER", 0) == 0) {
+    std::int32_t id = m.size() > 7 ? StrToInt(m.substr(7, 10)) : 0;
+    if (SharedCounter && Field->IsNull()) SharedCounter->SetFieldValue(id, Field);
+  } else if (m == "CLEAR") {
+    if (!Field->IsNull() && !Field->Required()) SetFieldVariant(Field, Null());
+  } else if (m == "SPACE") {
+    SetFieldString(Field, "");
+  } else if (m == "DATE") {
+    if (date) SetFieldDateTime(Field, QORDefaultDate());
+  } else if (m == "TIME") {
+    if (time) SetFieldDateTime(Field, Time());
+  } else if (m == "NOW") {
+    if (t == ftDateTime) {
+      SetFieldDateTime(Field, Now());
+    } else {
+      TimeStampKey(0, key);
+      SetFieldString(Field, key);
+    }
+  } else if (m == "NOW0" || m == "NOW16" || m == "NOW41") {
+    TimeStampKey(StrToInt(m.substr(3)), key);
+    SetFieldString(Field, key);
+  } else if (m == "PARENTDATE") {
+    if (!date) return;
+    TDataSet* master = Field->DataSet() && Field->DataSet()->DataSource() ? Field->DataSet()->DataSource()->DataSet() : nullptr;
+    TField* src = nullptr;
+    if (master)
+      for (const char* n : {"DATE", "ADATE", "DOCDATE"})
+        if ((src = master->FindField(n))) break;
+    SetFieldDateTime(Field, src && !src->IsNull() ? src->AsDateTime() : QORDefaultDate());
+  } else if (!m.empty() && m[0] == ':') {
+    AssignParamToField(Field, Field->DataSet(), Macro.substr(1, 98));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// List switching
+
+namespace {
+
+TListControl* ListControlOf(TDataSet* DataSet) {
+  IPtr<IListControlObject> c;
+  return DataSet && GetIntf(DataSet, IListControlObject::IID, reinterpret_cast<void**>(&c)) && c ? c->GetListControl() : nullptr;
+}
+
+TDataSet* MasterOf(TDataSet* DataSet) {
+  return DataSet && DataSet->DataSource() ? DataSet->DataSource()->DataSet() : nullptr;
+}
+
+std::string JoinChain(const std::string& A, const std::string& B) { return JoinBySemicolon(A, B); }
+
+}  // namespace
+
+void TDBListControl::SetLinkID(const std::string& Value) {
+  std::string v = Trim(Value);
+  if (v == FLinkID) return;
+  FLinkID = v;
+  ListEvent(8, reinterpret_cast<std::intptr_t>(static_cast<TObject*>(this)));
+}
+
+void TDBListControl::SetLinkIDTail(const std::string& Value) {
+  std::string v = Trim(Value);
+  if (v == FLinkIDTail) return;
+  FLinkIDTail = v;
+  ListEvent(8, reinterpret_cast<std::intptr_t>(static_cast<TObject*>(this)));
+}
+
+TListDesc* TDBListControl::FindMasterList() {
+  TDataSet* ds = GetDataSet();
+  TListDesc* found = nullptr;
+  if (FLinkBase == lbLink) {
+    TListControl* mc = ListControlOf(MasterOf(ds));
+    found = mc ? mc->ListDesc() : nullptr;
+  } else if (FLinkBase == lbLinkID && ds && ds->Active() && !ds->IsEmpty() && ListDesc()) {
+    TLinkedPropDesc* p = ListDesc()->FindLinkedProp(FLinkID);
+    TField* f = p ? ds->FindField(p->LinkDesc()->ListIDFieldName()) : nullptr;
+    if (f) {
+      std::string name = f->AsString();
+      found = FMasterList && FMasterList->GetName() == name ? FMasterList : DescList()->FindListDesc(name);
+    }
+  }
+  FMasterList = found;
+  return found;
+}
+
+TPropDesc* TDBListControl::FindLink(const std::string& Tail) {
+  TDataSet* ds = GetDataSet();
+  if (FLinkID == "Источник" && ds && !MasterOf(ds) && ds->Active() && !ds->IsEmpty() && ListDesc()) {
+    auto* self = Cast<TListControl>(this);
+    std::string v = self ? self->FieldByName("ROOTLISTID")->AsString() : std::string();
+    TDescList* lists = DescList()->Lists();
+    for (int i = 0; i < lists->Count(); ++i) {
+      TPropDesc* root = lists->Items(i)->Props()->Find("ROOTID");
+      if (root && root->LinkDesc()->ListID() == v) return root;
+    }
+  }
+  TListDesc* master = FindMasterList();
+  return master ? Cast<TPropDesc>(master->Links()->FindLinkSource(JoinChain(FLinkID, Tail), 0)) : nullptr;
+}
+
+TPropDesc* TDBListControl::ListLink() {
+  if (FLinkBase != lbLinkID && FLinkBase != lbLink) return nullptr;
+  TPropDesc* r = FindLink(FLinkIDTail);
+  if (!r && !FLinkIDTail.empty()) {
+    r = FindLink("");
+    FLinkIDTail.clear();
+  }
+  return r;
+}
+
+bool TDBListControl::Acceptable(TPropDesc* R) {
+  if (!R) return false;
+  if (FLinkBase != lbLink) return true;
+  TListControl* mc = ListControlOf(MasterOf(GetDataSet()));
+  return mc && R->LinkDesc()->ListDesc() == mc->ListDesc();
+}
+
+bool TDBListControl::ReevaluateList() {
+  TDataSet* ds = GetDataSet();
+  TListDesc* taken = ListDesc();
+  std::string tail;
+  TField* sub = GetSubListField();
+  std::string v = sub ? sub->AsString() : std::string();
+  if (!v.empty()) {
+    if (v == ListID()) return false;
+    TListDesc* named = DescList()->FindListDesc(v);
+    if (!named) {
+      taken = nullptr;
+    } else if (FLinkID.empty()) {
+      taken = named;
+    } else {
+      TPropDesc* r = Cast<TPropDesc>(named->FindLinkedProp(FLinkID));
+      if (!r) r = Cast<TPropDesc>(named->FindLinkedProp(""));
+      if (Acceptable(r)) {
+        taken = named;
+        TLinkedPropDesc* next = r->LinkDesc()->NextPropDesc();
+        tail = next ? next->LinkDesc()->LinkID() : std::string();
+      }
+    }
+  } else {
+    TListDesc* master = FindMasterList();
+    TPropDesc* r = nullptr;
+    if (master) {
+      auto* l = Cast<TPropDesc>(master->Links()->FindLinkSource(FLinkID, 0));
+      std::set<TLinkedPropDesc*> seen;
+      for (TLinkedPropDesc* f = l ? l->LinkDesc()->NextPropDesc() : nullptr; f && seen.insert(f).second;
+           f = f->LinkDesc()->NextPropDesc()) {
+        TField* df = ds ? ds->FindField(f->GetName()) : nullptr;
+        if (df && !df->AsString().empty()) tail = JoinChain(tail, df->AsString());
+      }
+      r = Cast<TPropDesc>(master->Links()->FindLinkSource(JoinChain(FLinkID, tail), 0));
+    }
+    if (Acceptable(r)) taken = r->List();
+  }
+  if (taken == ListDesc()) return false;
+  SetObjectDesc(taken);
+  FLinkIDTail = tail;
+  return true;
+}
+
+void TDBListControl::ListEvent(std::int32_t Event, std::intptr_t Info) {
+  TClsListControl::ListEvent(Event, Info);
+  TDataSet* ds = GetDataSet();
+  if (Event == 3) FEventInfo = reinterpret_cast<TObject*>(Info);
+  if (Event >= 1 && Event <= 3 && ds && ds->Active() && !FEvaluating && !ds->ControlsDisabled()) {
+    FEvaluating = true;
+    struct TReset {
+      bool& Flag;
+      ~TReset() { Flag = false; }
+    } reset{FEvaluating};
+    // The location datasets pass the dataset's property change back here; called directly.
+    if (ReevaluateList()) ListEvent(8, reinterpret_cast<std::intptr_t>(ds));
+  }
+}
+
+void TListControl::ListEvent(std::int32_t Event, std::intptr_t Info) {
+  TDBListControl::ListEvent(Event, Info);
+  if (Event != 8 || Info != reinterpret_cast<std::intptr_t>(static_cast<TObject*>(this))) return;
+  TPropDesc* link = ListLink();
+  TListDesc* owner = link ? link->List() : nullptr;
+  if (owner && !owner->GetName().empty()) SetObjectDescName(owner->GetName());
+}
+
+void TDBListControl::Assign(TPersistent* Source) {
+  if (auto* c = Cast<TDBListControl>(Source)) return SetAssignTitles(c->AssignTitles());
+  TClsListControl::Assign(Source);
+}
+
+TField* TListControl::FindField(const std::string& Name) {
+  TDataSet* ds = GetDataSet();
+  return ds ? ds->FindField(Name) : nullptr;
+}
+
+TField* TListControl::FieldByName(const std::string& Name) {
+  if (TField* f = FindField(Name)) return f;
+  throw Exception("Поле/свойство '" + Name + "' не найдено");
+}
+
+void TListControl::ApplyCurrentSearch() {
+  TListDesc* l = ListDesc();
+  if (!l) return;
+  TQORSearchObjects* s = l->SearchObjects();
+  if (s->HasPredefined() > 0 || s->FixFilter())
+    if (TQORSearchObject* cur = s->GetCurrent()) FFilterText = cur->Caption();
+}
+
+std::string TListControl::GetKeyFieldNames(const std::string& Name) {
+  if (TListDesc* l = ListDesc()) {
+    if (!l->PrimaryFields().empty()) return l->PrimaryFields();
+    std::string best;
+    for (int i = 0; i < l->Links()->Count(); ++i)
+      if (l->Links()->Items(i)->LookupKeyFields().size() > best.size()) best = l->Links()->Items(i)->LookupKeyFields();
+    if (!best.empty()) return best;
+  }
+  TDataSet* ds = GetDataSet();
+  if (ds && ds->Active() && !ds->FindField(Name) && ds->FieldCount() > 0) return ds->Fields()->Fields(0)->FieldName();
+  return Name;
+}
+
+}  // namespace qor

@@ -1,0 +1,297 @@
+#pragma once
+// The data dictionary: lists and properties, their row components, and the loader that builds
+// them from the descriptor views of lists and list fields.
+
+#include <cstdint>
+#include <string>
+
+#include "core/qorco.h"
+#include "data/qorlistdesc.h"
+#include "data/qordb.h"
+#include "data/qormenus.h"
+
+namespace qor {
+
+class TDataSet;
+class TQORDescList;
+class TListDesc;
+
+class TPropDesc : public TDisplayedFieldDesc {
+  QOR_CLASS(TPropDesc, TDisplayedFieldDesc)
+  explicit TPropDesc(TCollection* Collection) : TDisplayedFieldDesc(Collection) {}
+  TClass ItemComponentClass() const override;
+
+  bool Changed() const noexcept { return FChanged; }
+  void SetChanged(bool Value) noexcept { FChanged = Value; }
+  bool Marked() const noexcept { return FMarked; }
+  void SetMarked(bool Value) noexcept { FMarked = Value; }
+  bool CustomField() const noexcept { return FCustomField; }
+  void SetCustomField(bool Value) noexcept { FCustomField = Value; }
+  const std::string& EditFormat() const noexcept { return FEditFormat; }
+  // ";;" empties the format and makes the field read-only; anything else makes it writable.
+  void SetEditFormat(const std::string& Value);
+  bool Required() const noexcept { return FRequired; }
+  void SetRequired(bool Value) noexcept { FRequired = Value; }
+  bool ReadOnly() const noexcept { return FReadOnly; }
+  void SetReadOnly(bool Value) noexcept { FReadOnly = Value; }
+  std::uint16_t Role() const noexcept { return FRole; }
+  void SetRole(std::uint16_t Value) noexcept { FRole = Value; }
+  TListDesc* List() const;
+  // "-LISTID-" becomes its list's ListIDProp.
+  void SetName(const std::string& NewName) override;
+
+ private:
+  bool FChanged = false, FMarked = false, FCustomField = true;
+  std::string FEditFormat;
+  bool FRequired = false, FReadOnly = false;
+  std::uint16_t FRole = 0;
+};
+
+class TPropDescList : public TViewedFieldDescList {
+  QOR_CLASS(TPropDescList, TViewedFieldDescList)
+  TPropDescList(TDataSetDesc* AOwner, TClass ItemClass) : TViewedFieldDescList(AOwner, ItemClass) {}
+  TPropDesc* Items(int Index) const { return Cast<TPropDesc>(TViewedFieldDescList::Items(Index)); }
+  TPropDesc* Find(const std::string& Name) const { return Cast<TPropDesc>(TViewedFieldDescList::Find(Name)); }
+  TPropDesc* FindOrAdd(const std::string& Name) { return Cast<TPropDesc>(TViewedFieldDescList::FindOrAdd(Name)); }
+  TPropDesc* ListIDProp() const noexcept { return FListIDProp; }
+  void SetListIDProp(TPropDesc* Value) noexcept { FListIDProp = Value; }
+  // The fields' row components belong to the list's row component.
+  TComponent* GetItemComponentOwner() const override;
+
+ private:
+  TPropDesc* FListIDProp = nullptr;
+};
+
+class TListDesc : public TViewedListDesc {
+  QOR_CLASS(TListDesc, TViewedListDesc)
+  explicit TListDesc(TCollection* Collection);
+  ~TListDesc() override;
+  TClass ItemComponentClass() const override;
+
+  const std::string& CustomFields() const noexcept { return FCustomFields; }
+  void SetCustomFields(const std::string& Value) { FCustomFields = Value; }
+  TQOREntryDesc* EntryDesc() const noexcept { return FEntryDesc; }
+  std::int32_t ListTag() const noexcept { return FListTag; }
+  void SetListTag(std::int32_t Value) noexcept { FListTag = Value; }
+  bool IsTemplate() const noexcept { return FIsTemplate; }
+  void SetIsTemplate(bool Value) noexcept { FIsTemplate = Value; }
+  std::int32_t ParentID() const noexcept { return FParentID; }
+  void SetParentID(std::int32_t Value) noexcept { FParentID = Value; }
+  bool HasSumTitle() const noexcept { return FParentID == 777; }
+  TPropDescList* Props() const { return static_cast<TPropDescList*>(TViewedListDesc::Props()); }
+
+ protected:
+  TFieldDescList* CreateProps() override;
+
+ private:
+  std::string FCustomFields;
+  TQOREntryDesc* FEntryDesc;
+  std::int32_t FListTag = 0;
+  bool FIsTemplate = false;
+  std::int32_t FParentID = 0;
+};
+
+class TDescList : public TLinkedDescList {
+  QOR_CLASS(TDescList, TLinkedDescList)
+  explicit TDescList(TQORDescList* AOwner = nullptr) : TLinkedDescList(TListDesc::StaticClass()), FOwner(AOwner) {}
+  TListDesc* Items(int Index) const { return Cast<TListDesc>(TLinkedDescList::Items(Index)); }
+  TListDesc* Find(const std::string& Name) const { return Cast<TListDesc>(TLinkedDescList::Find(Name)); }
+  TComponent* GetItemComponentOwner() const override;
+  TPersistent* GetOwner() const override;
+
+ private:
+  TQORDescList* FOwner;
+};
+
+// The row component of a list.
+class TQORDataListDesc : public TCoItemComponent {
+  QOR_CLASS(TQORDataListDesc, TCoItemComponent)
+  explicit TQORDataListDesc(TComponent* AOwner) : TCoItemComponent(AOwner) {}
+  TListDesc* ListDesc() const { return Cast<TListDesc>(Item()); }
+  TCoCollection* GetParentCollection(TComponent* Parent) override;
+  // The field of that name, or a new one (with its row component under this one).
+  TPropDesc* FindOrAddProp(const std::string& Name);
+  // After a data field's value changed: the counter copy (an "INC" field of a record being
+  // copied counts one up).
+  virtual void DoFieldChange(TField* Field);
+};
+
+class TQORListDesc : public TQORDataListDesc {
+  QOR_CLASS(TQORListDesc, TQORDataListDesc)
+  explicit TQORListDesc(TComponent* AOwner) : TQORDataListDesc(AOwner) {}
+};
+
+// The row component of a field; its Tag numbers the procedure parameters.
+class TQORPropDesc : public TCoItemComponent {
+  QOR_CLASS(TQORPropDesc, TCoItemComponent)
+  explicit TQORPropDesc(TComponent* AOwner) : TCoItemComponent(AOwner) {}
+  TPropDesc* ObjectDesc() const { return Cast<TPropDesc>(Item()); }
+  TCoCollection* GetParentCollection(TComponent* Parent) override;
+};
+
+// The dictionary: a component named "Lists" holding every list descriptor.
+class TQORDescList : public TComponent {
+  QOR_CLASS(TQORDescList, TComponent)
+  explicit TQORDescList(TComponent* AOwner);
+  ~TQORDescList() override;
+  void BeforeDestruction() override;
+
+  TDescList* Lists() const noexcept { return FLists; }
+  bool LinksUpdated() const noexcept { return FLinksUpdated; }
+  void SetLinksUpdated(bool Value) noexcept { FLinksUpdated = Value; }
+  bool HasGridSetups() const noexcept { return FHasGridSetups; }
+
+  TListDesc* AddListDesc(const std::string& Name);
+  TListDesc* FindListDesc(const std::string& Name) const;
+  // Every row of the view of lists; the required columns are checked before anything is read.
+  void LoadListsFrom(TDataSet* DataSet);
+  // Every row of the view of list fields (rows of unknown lists are skipped).
+  void LoadPropsFrom(TDataSet* DataSet);
+  // Once: the order pass over each list's fields, then the link chains.
+  void UpdateLinks();
+  // The list's row component name, classes, caption, key, alias and procedure texts.
+  void InitList(TListDesc* List, const std::string& ComponentName, const std::string& ClsName,
+                const std::string& ClsParentName, const std::string& Caption, const std::string& Key,
+                const std::string& CustomFields, std::int32_t ParentID, const std::string& AliasID,
+                const std::string& TableText, const std::string& Options, const std::string& PrimaryFields,
+                const std::string& InsertSQL, const std::string& ModifySQL, const std::string& DeleteSQL);
+  // One row of the view of list fields into Prop.
+  void ReadPropRow(TListDesc* List, TPropDesc* Prop, TDataSet* DataSet);
+
+ private:
+  TDescList* FLists;
+  bool FLinksUpdated = false;
+  bool FHasGridSetups = false;
+};
+
+// The process-wide dictionary, made on first use with the alias lists and the procedure lists.
+TQORDescList* GetDescList();
+// Frees the process-wide dictionary when it has no owner.
+void FreeDescList();
+// The field's name as a row gives it: upper case; off Oracle a single trailing "_" cut off.
+std::string DictionaryFieldName(const std::string& FieldName, bool Oracle);
+// SELFFIELDNAME "-N rest" relative to the field's name.
+std::string ResolveSelfFieldName(const std::string& Value, const std::string& FieldName);
+
+void InitQorDBListsUnit();
+
+}  // namespace qor
+
+namespace qor {
+
+// A dataset bound to one list of the dictionary: the dataset fields get their order, labels and
+// visibility from it, and new records its defaults and macros.
+class TClsListControl : public TQORLocationControl {
+  QOR_CLASS(TClsListControl, TQORLocationControl)
+  explicit TClsListControl(TCollection* Collection) : TQORLocationControl(Collection) {}
+  static TClsListControl* Create(TDataSet* DataSet) { return CreateFor<TClsListControl>(DataSet); }
+
+  bool AssignTitles() const noexcept { return FAssignTitles; }
+  void SetAssignTitles(bool Value) noexcept { FAssignTitles = Value; }
+  bool SubList() const noexcept { return FSubList; }
+  void SetSubList(bool Value) noexcept { FSubList = Value; }
+  virtual TField* GetSubListField() const { return FSubListField; }
+  TListDesc* ListDesc() const { return Cast<TListDesc>(ObjectDesc()); }
+  // The dictionary the control looks lists up in (the process-wide one unless set).
+  TQORDescList* DescList() const { return FDescList ? FDescList : GetDescList(); }
+  void SetDescList(TQORDescList* Value) noexcept { FDescList = Value; }
+  // The list's Name, or " " while unbound.
+  std::string ListID() const;
+  std::int32_t ListKey() const;
+  std::string ListName() const;
+
+  void SetObjectDescID(std::int32_t ID) override;
+  void SetObjectDescName(const std::string& Name) override;
+  void SetObjectDescSource(TObject* Source) override;
+  // 8: field order and settings from the list; 9: the "-LISTID-" field.
+  void ListEvent(std::int32_t Event, std::intptr_t Info) override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ protected:
+  void ApplyFieldSettings();
+
+ private:
+  bool FAssignTitles = true;
+  bool FSubList = false;
+  bool FInEvent = false;
+  TField* FSubListField = nullptr;
+  TQORDescList* FDescList = nullptr;
+};
+
+enum TQORLinkBase : std::uint8_t { lbNone, lbCustom, lbField, lbSource, lbMaster, lbLinkID, lbLink };
+
+class TListControl;
+
+// The list control object a dataset answers with (through its control chain), until the list
+// control answers the whole IListControl table.
+struct IListControlObject : IInterface {
+  static constexpr TGUID IID = TGUID::Parse("{4C2B7E90-1D5A-4F36-B8E1-9A07C3D62F15}");
+  static constexpr const char* Name = "IListControlObject";
+  virtual TListControl* GetListControl() = 0;
+
+ protected:
+  ~IListControlObject() = default;
+};
+
+class TDBListControl : public TClsListControl {
+  QOR_CLASS(TDBListControl, TClsListControl)
+  explicit TDBListControl(TCollection* Collection) : TClsListControl(Collection) {}
+  static TDBListControl* Create(TDataSet* DataSet) { return CreateFor<TDBListControl>(DataSet); }
+  TQORLinkBase LinkBase() const noexcept { return FLinkBase; }
+  void SetLinkBase(TQORLinkBase Value) noexcept { FLinkBase = Value; }
+  const std::string& LinkID() const noexcept { return FLinkID; }
+  // A changed value makes the control look for its list again (event 8 with the control).
+  void SetLinkID(const std::string& Value);
+  const std::string& LinkIDTail() const noexcept { return FLinkIDTail; }
+  void SetLinkIDTail(const std::string& Value);
+  TListDesc* MasterList() const noexcept { return FMasterList; }
+  TObject* EventInfo() const noexcept { return FEventInfo; }
+  // The list at the master end of the link (lbLink: the master dataset's; lbLinkID: named by
+  // the record); nil for the other link bases.
+  TListDesc* FindMasterList();
+  // The source field of the first link into the master list under LinkID (and Tail).
+  TPropDesc* FindLink(const std::string& Tail);
+  // The link of the list: only for lbLinkID and lbLink; an unmatched LinkIDTail is dropped.
+  TPropDesc* ListLink();
+  // Follows "-LISTID-" or the link chain of the record; true when the bound list changed.
+  bool ReevaluateList();
+  void ListEvent(std::int32_t Event, std::intptr_t Info) override;
+  // "*": the NULL fields; else the named fields (";"-separated) whatever they hold.
+  void SetDefaults(const std::string& FieldNames) override;
+  virtual void ApplyDefault(TField* Field, TPropDesc* PropDesc);
+  virtual void ApplyMacro(TField* Field, const std::string& Macro);
+  void Assign(TPersistent* Source) override;
+
+ private:
+  bool Acceptable(TPropDesc* R);
+  TQORLinkBase FLinkBase = lbNone;
+  std::string FLinkID, FLinkIDTail;
+  TListDesc* FMasterList = nullptr;
+  TObject* FEventInfo = nullptr;
+  bool FEvaluating = false;
+};
+
+class TListControl : public TDBListControl, public IListControlObject {
+  QOR_CLASS(TListControl, TDBListControl)
+  TListControl* GetListControl() override { return this; }
+  // 8 with the control itself: bound to the list that owns the link's source field.
+  void ListEvent(std::int32_t Event, std::intptr_t Info) override;
+  QOR_IINTERFACE_FORWARD(TDBListControl)
+  explicit TListControl(TCollection* Collection) : TDBListControl(Collection) {}
+  static TListControl* Create(TDataSet* DataSet) { return CreateFor<TListControl>(DataSet); }
+  const std::string& FilterText() const noexcept { return FFilterText; }
+  void SetFilterText(const std::string& Value) { FFilterText = Value; }
+  // The dataset field of that name; "Поле/свойство '%s' не найдено" when none.
+  TField* FieldByName(const std::string& Name);
+  TField* FindField(const std::string& Name);
+  void ApplyCurrentSearch();
+  // PrimaryFields, else the longest lookup key of the links into the list, else Name (or the
+  // first field of an open dataset that lacks it).
+  std::string GetKeyFieldNames(const std::string& Name);
+  bool HasListDesc() const { return ListDesc() && ListDesc()->ItemComponent(); }
+
+ private:
+  std::string FFilterText;
+};
+
+}  // namespace qor

@@ -1,0 +1,452 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "data/qordblists.h"
+#include "data/qortextconv.h"
+#include "platform/classes/classbuilder.h"
+#include "script/qorroutines.h"
+#include "platform/db/memds.h"
+#include "tests/data/fixtures.h"
+
+namespace qor::test {
+namespace {
+
+using TRow = std::vector<std::pair<std::string, Variant>>;
+
+void AddRow(TMemDataSet* DS, const TRow& Row) {
+  DS->Append();
+  for (const auto& [name, value] : Row) DS->FieldByName(name)->SetValue(value);
+  DS->Post();
+}
+
+// The required columns of the view of list fields, with the optional ones the tests use.
+std::vector<TFieldSpec> PropColumns(std::initializer_list<TFieldSpec> Extra = {}, const std::string& Without = "") {
+  std::vector<TFieldSpec> cols = {
+      {"ROOTID", ftString, 40},       {"FIELDNAME", ftString, 40},     {"LINKLISTID", ftString, 40},
+      {"LINKID", ftString, 40},       {"SEARCH", ftBoolean},           {"DISPLAYFORMAT", ftString, 40},
+      {"EDITFORMAT", ftString, 40},   {"VISIBLE", ftBoolean},          {"PROPERTYVISIBLE", ftBoolean},
+      {"DISPLAYWIDTH", ftInteger},    {"NAME", ftString, 80},          {"DISPLAYLABEL", ftString, 80},
+      {"HINT", ftString, 80},         {"SELFFIELDNAME", ftString, 40}, {"PARENTFIELDNAME", ftString, 40},
+      {"PARAMNAME", ftString, 40},    {"DEFAULTVALUE", ftString, 40},  {"INDEX", ftInteger},
+      {"TAG", ftInteger},             {"NEXTFIELDNAME", ftString, 40}, {"LISTFIELDNAME", ftString, 40}};
+  cols.insert(cols.end(), Extra.begin(), Extra.end());
+  std::erase_if(cols, [&](const TFieldSpec& s) { return s.Name == Without; });
+  return cols;
+}
+
+class DictionaryTest : public DataTest {
+ protected:
+  void SetUp() override {
+    DataTest::SetUp();
+    Dict = New<TQORDescList>(nullptr);
+  }
+  void TearDown() override {
+    FreeAndNil(Dict);
+    DataTest::TearDown();
+  }
+  TMemDataSet* ListView(std::initializer_list<TFieldSpec> Extra = {}) {
+    std::vector<TFieldSpec> cols = {{"ROOTID", ftString, 40}, {"NAME", ftString, 80}, {"COMPONENTNAME", ftString, 40},
+                                    {"PARENTID", ftInteger}, {"TTLALIASES", ftString, 200}};
+    cols.insert(cols.end(), Extra.begin(), Extra.end());
+    return MakeDataSet(Root, cols);
+  }
+  TRow Prop(const std::string& List, const std::string& Field, std::int32_t Index, TRow More = {}) {
+    TRow r = {{"ROOTID", List}, {"FIELDNAME", Field}, {"INDEX", Index}, {"VISIBLE", true},
+              {"SEARCH", false}, {"DISPLAYWIDTH", 10}, {"NAME", Field}};
+    r.insert(r.end(), More.begin(), More.end());
+    return r;
+  }
+  TQORDescList* Dict = nullptr;
+};
+
+TEST_F(DictionaryTest, ListRowsNameTheirRowComponents) {
+  TMemDataSet* v = ListView({{"TABLE", ftString, 40}, {"TABLENAME", ftString, 40}});
+  AddRow(v, {{"ROOTID", "клиенты"}, {"NAME", "Клиенты"}, {"TABLENAME", "CLIENTS"}});
+  AddRow(v, {{"ROOTID", "шаблон"}, {"COMPONENTNAME", " ListA "}, {"TABLE", "T_A"}, {"PARENTID", 777}});
+  Dict->LoadListsFrom(v);
+  TListDesc* c = Dict->FindListDesc("КЛИЕНТЫ");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->Caption(), "Клиенты");
+  EXPECT_EQ(c->ItemComponent()->TComponent::Name(), "MD5_" + StrToMD5Hex("клиенты"));
+  EXPECT_EQ(c->ItemComponent()->TComponent::Name().size(), 36u);
+  EXPECT_EQ(c->ItemComponent()->Owner(), Dict);
+  EXPECT_EQ(c->TableName(), "");  // TABLE comes first even when empty
+  EXPECT_EQ(c->ClsParentName(), "TDataSet");
+  EXPECT_FALSE(c->IsTemplate());
+  TListDesc* t = Dict->FindListDesc("шаблон");
+  EXPECT_EQ(t->ItemComponent()->TComponent::Name(), "ListA");
+  EXPECT_EQ(Dict->FindComponent("ListA"), t->ItemComponent());
+  EXPECT_TRUE(t->IsTemplate());
+  EXPECT_TRUE(t->HasSumTitle());
+  EXPECT_EQ(t->TableName(), "T_A");
+
+  TMemDataSet* bad = MakeDataSet(Root, {{"ID", ftString, 10}});
+  AddRow(bad, {{"ID", "X"}});
+  try {
+    Dict->LoadListsFrom(bad);
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Field 'ROOTID' not found");
+  }
+}
+
+TEST_F(DictionaryTest, FieldRowsFollowTheColumnRules) {
+  TListDesc* l = Dict->AddListDesc("L");
+  Cast<TQORDataListDesc>(l->ItemComponent())->FindOrAddProp("X");  // an earlier field
+  TMemDataSet* v = MakeDataSet(Root, PropColumns({{"CUSTOMFIELD", ftBoolean}}));
+  AddRow(v, Prop("L", "summ_", 3, {{"TAG", 2}, {"EDITFORMAT", ";;"}}));
+  AddRow(v, Prop("L", "a_b_", 2, {{"NAME", "Две~'строки"}, {"PROPERTYVISIBLE", false}}));
+  AddRow(v, Prop("L", "amount", 1, {{"SELFFIELDNAME", "-2xy"}, {"VISIBLE", false}}));
+  AddRow(v, Prop("L", "id", 0, {}));
+  AddRow(v, Prop("NOLIST", "f", 0, {}));
+  AddRow(v, Prop("L", "name", 4, {{"CUSTOMFIELD", true}, {"DISPLAYLABEL", "Имя"}, {"PARAMNAME", "=A20"}}));
+  Dict->LoadPropsFrom(v);
+  TPropDescList* p = l->Props();
+  ASSERT_EQ(p->Count(), 6);
+  TPropDesc* summ = p->Items(1);
+  EXPECT_EQ(summ->GetName(), "SUMM");
+  EXPECT_EQ(summ->ItemComponent()->Tag(), 2);
+  EXPECT_EQ(summ->ItemComponent()->Owner(), l->ItemComponent());
+  EXPECT_TRUE(summ->ReadOnly());
+  EXPECT_EQ(summ->LinkDesc()->LinkID(), "SUMM");
+  EXPECT_FALSE(summ->CustomField());  // a NULL column falls back to the name rule
+  TPropDesc* ab = p->Items(2);
+  EXPECT_EQ(ab->GetName(), "A_B_");
+  EXPECT_EQ(ab->Caption(), "Две\rстроки");
+  EXPECT_FALSE(ab->DefaultView()->PropertyVisible());
+  TPropDesc* amount = p->Items(3);
+  EXPECT_EQ(amount->SelfFieldName(), "AMOUXY");
+  EXPECT_FALSE(amount->DefaultView()->Visible());
+  EXPECT_FALSE(amount->DefaultView()->PropertyVisible());  // NULL: as Visible
+  EXPECT_TRUE(p->Items(4)->CustomField());
+  EXPECT_TRUE(p->Items(4)->DefaultView()->PropertyVisible());
+  TPropDesc* name = p->Items(5);
+  EXPECT_EQ(name->DisplayLabel(), "Имя");
+  EXPECT_EQ(name->FieldType(), ftString);
+  EXPECT_EQ(name->DataSize(), 20);
+  // The default view in (INDEX, name) order.
+  TViewFields* vf = l->Views()->GetView(0)->ViewFields();
+  std::string order;
+  for (int i = 0; i < vf->Count(); ++i) order += vf->GetView(i)->FieldDesc()->GetName() + " ";
+  EXPECT_EQ(order, "ID AMOUNT A_B_ SUMM NAME ");  // X never asked for its view
+}
+
+TEST_F(DictionaryTest, AViewWithoutARequiredColumnLoadsNothing) {
+  Dict->AddListDesc("L");
+  TMemDataSet* v = MakeDataSet(Root, PropColumns({}, "DISPLAYWIDTH"));
+  AddRow(v, {{"ROOTID", "L"}, {"FIELDNAME", "F"}});
+  try {
+    Dict->LoadPropsFrom(v);
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Field 'DISPLAYWIDTH' not found");
+  }
+  EXPECT_EQ(Dict->FindListDesc("L")->Props()->Count(), 0);
+}
+
+TEST_F(DictionaryTest, UpdateLinksChainsLookupsAndKeepsItsOrderPass) {
+  for (const char* n : {"клиенты", "страны", "регионы", "города"}) Dict->AddListDesc(n);
+  TMemDataSet* v = MakeDataSet(Root, PropColumns());
+  AddRow(v, Prop("клиенты", "NAME", 5));
+  AddRow(v, Prop("клиенты", "COUNTRYID", 1, {{"LINKLISTID", "страны"}, {"NEXTFIELDNAME", "REGIONID"}, {"LINKID", "C"}}));
+  AddRow(v, Prop("клиенты", "REGIONID", 3, {{"LINKLISTID", "регионы"}, {"NEXTFIELDNAME", "CITYID"}, {"LINKID", "R"}}));
+  AddRow(v, Prop("клиенты", "CITYID", 2, {{"LINKLISTID", "города"}, {"NEXTFIELDNAME", "COUNTRYID"}, {"LINKID", "T"}}));
+  Dict->LoadPropsFrom(v);
+  Dict->UpdateLinks();
+  EXPECT_TRUE(Dict->LinksUpdated());
+  TPropDescList* p = Dict->FindListDesc("клиенты")->Props();
+  TPropDesc* country = p->Find("COUNTRYID");
+  TPropDesc* region = p->Find("REGIONID");
+  TPropDesc* city = p->Find("CITYID");
+  EXPECT_EQ(country->LinkDesc()->LinkIDChain(), "C;R;T");  // the chain back to COUNTRYID ends there
+  EXPECT_EQ(country->LinkDesc()->NextPropDesc(), region);
+  EXPECT_EQ(region->LinkDesc()->PriorPropDesc(), country);
+  EXPECT_EQ(city->LinkDesc()->ListDesc(), Dict->FindListDesc("города"));
+  EXPECT_EQ(Dict->FindListDesc("регионы")->Links()->FindLinkSource("*", 0), region);
+  // The order pass: a field after a greater index takes the index of the place before it.
+  std::vector<std::int32_t> keys;
+  for (int i = 0; i < p->Count(); ++i) keys.push_back(p->Items(i)->DefaultView()->GetIndex());
+  EXPECT_EQ(keys, (std::vector<std::int32_t>{5, 0, 3, 2}));
+}
+
+TEST_F(DictionaryTest, SumTitleListsGiveEveryFieldATitleCell) {
+  TMemDataSet* lv = ListView();
+  AddRow(lv, {{"ROOTID", "заказы"}, {"PARENTID", 777}});
+  Dict->LoadListsFrom(lv);
+  TMemDataSet* v = MakeDataSet(Root, PropColumns());
+  AddRow(v, Prop("заказы", "SUMM", 3, {{"NAME", "Сумма"}}));
+  Dict->LoadPropsFrom(v);
+  TPropDescList* p = Dict->FindListDesc("заказы")->Props();
+  ASSERT_NE(p->Find("-6C"), nullptr);
+  EXPECT_EQ(p->Find("-6C")->Caption(), "Сумма");
+  EXPECT_EQ(p->Find("-6C")->DefaultView()->GetIndex(), 7);
+  EXPECT_EQ(p->Find("SUMM")->DefaultView()->GetIndex(), 6);
+}
+
+TEST(DescList, TheProcessWideDictionaryStartsWithAliasesAndProcedureLists) {
+  TQORDescList* d = GetDescList();
+  EXPECT_EQ(GetDescList(), d);
+  EXPECT_EQ(d->TComponent::Name(), "Lists");
+  TListDesc* menu = d->FindListDesc("DP_USERMENU");
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->Caption(), "Пользовательское меню");
+  EXPECT_EQ(menu->TableName(), "DP_USERMENU");
+  EXPECT_NE(d->FindListDesc("QOR"), nullptr);
+  FreeDescList();
+  EXPECT_EQ(DefaultDBDescList(), nullptr);
+}
+
+}  // namespace
+}  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+class ListControlTest : public DictionaryTest {
+ protected:
+  void SetUp() override {
+    DictionaryTest::SetUp();
+    Dict->AddListDesc("клиенты");
+    TMemDataSet* v = MakeDataSet(Root, PropColumns({{"REQUIRED", ftBoolean}}));
+    AddRow(v, Prop("клиенты", "ID", 0, {{"PARAMNAME", "COUNTER"}, {"DISPLAYWIDTH", 6}, {"NAME", "Номер"}}));
+    AddRow(v, Prop("клиенты", "NAME", 1, {{"REQUIRED", true}, {"NAME", "Наименование~'клиента"}}));
+    AddRow(v, Prop("клиенты", "CODE", 2, {{"DEFAULTVALUE", "0000"}, {"NAME", "Код"}}));
+    AddRow(v, Prop("клиенты", "ADATE", 4, {{"NAME", "Дата"}, {"DISPLAYFORMAT", "dd.mm.yyyy"}}));
+    AddRow(v, Prop("клиенты", "NOTE", 3, {{"PARAMNAME", "@ПРИМЕЧАНИЕ_НЕТ"}, {"DEFAULTVALUE", "нет"}, {"VISIBLE", false}}));
+    Dict->LoadPropsFrom(v);
+    DS = MakeDataSet(Root, {{"EXTRA", ftString, 10}, {"ADATE", ftDate}, {"NOTE", ftString, 40}, {"NAME", ftString, 40},
+                            {"CODE", ftString, 10}, {"ID", ftInteger}});
+    Ctl = TListControl::Create(DS);
+    Ctl->SetDescList(Dict);
+  }
+  TMemDataSet* DS = nullptr;
+  TListControl* Ctl = nullptr;
+};
+
+TEST_F(ListControlTest, BindingByNameNumberAndSource) {
+  EXPECT_EQ(Ctl->ListID(), " ");
+  EXPECT_EQ(Ctl->ListName(), " ");
+  Ctl->Bind("клиенты");
+  EXPECT_EQ(Ctl->ListID(), "клиенты");
+  Ctl->Bind("нет такого");
+  EXPECT_EQ(Ctl->ListDesc(), nullptr);
+  Dict->FindListDesc("клиенты")->SetListKey(12);
+  Ctl->Bind(std::int32_t(12));
+  EXPECT_EQ(Ctl->ListKey(), 12);
+  Ctl->Bind(static_cast<TObject*>(nullptr));
+  EXPECT_EQ(Ctl->ListDesc(), nullptr);
+  Ctl->Bind(Dict->FindListDesc("клиенты")->ItemComponent());
+  EXPECT_EQ(Ctl->ListDesc(), Dict->FindListDesc("клиенты"));
+}
+
+TEST_F(ListControlTest, TheDictionaryOrdersLabelsAndHidesTheDatasetsFields) {
+  Ctl->Bind("клиенты");
+  Ctl->ListEvent(8, reinterpret_cast<std::intptr_t>(static_cast<TDataSet*>(DS)));
+  std::string listing;
+  for (int i = 0; i < DS->FieldCount(); ++i) {
+    TField* f = DS->Fields()->Fields(i);
+    listing += f->FieldName() + "|" + f->DisplayLabel() + "|" + std::to_string(f->DisplayWidth()) + "|" +
+               (f->Visible() ? "+" : "-") + "|" + std::to_string(f->Tag()) + "\n";
+  }
+  EXPECT_EQ(listing,
+            "ID|Номер|6|+|0\n"
+            "NAME|Наименование\rклиента|10|+|0\n"
+            "CODE|Код|10|+|0\n"
+            "NOTE|NOTE|10|-|0\n"
+            "EXTRA|EXTRA|10|-|0\n"
+            "ADATE|Дата|10|+|0\n");
+  EXPECT_TRUE(DS->FieldByName("NAME")->Required());
+}
+
+TEST_F(ListControlTest, DefaultsAndMacrosFillNewRecords) {
+  Ctl->Bind("клиенты");
+  DS->Append();
+  DS->FieldByName("NAME")->SetAsString("Иванов");
+  Ctl->SetDefaults("*");
+  EXPECT_EQ(DS->FieldByName("NAME")->AsString(), "Иванов");
+  EXPECT_EQ(DS->FieldByName("CODE")->AsString(), "0000");
+  EXPECT_EQ(DS->FieldByName("NOTE")->AsString(), "нет");
+  EXPECT_EQ(DS->FieldByName("ADATE")->AsDateTime(), QORDefaultDate());
+  EXPECT_TRUE(DS->FieldByName("ID")->IsNull());  // no counter in the process
+  DS->FieldByName("CODE")->SetAsString("77");
+  DS->FieldByName("NOTE")->SetAsString("есть");
+  Ctl->SetDefaults("code;NAME");
+  EXPECT_EQ(DS->FieldByName("CODE")->AsString(), "0000");
+  EXPECT_EQ(DS->FieldByName("NOTE")->AsString(), "есть");
+
+  Ctl->ApplyMacro(DS->FieldByName("NOTE"), "now");
+  EXPECT_NE(DS->FieldByName("NOTE")->AsString(), "есть");
+  DS->FieldByName("ADATE")->Clear();
+  Ctl->ApplyMacro(DS->FieldByName("ADATE"), "PARENTDATE");
+  EXPECT_EQ(DS->FieldByName("ADATE")->AsDateTime(), QORDefaultDate());
+  Ctl->ApplyMacro(DS->FieldByName("CODE"), "CLEAR");
+  EXPECT_TRUE(DS->FieldByName("CODE")->IsNull());
+  try {
+    Ctl->ApplyMacro(DS->FieldByName("ID"), "COUNTERx");
+    FAIL();
+  } catch (const EConvertError& e) {
+    EXPECT_STREQ(e.what(), "'X' is not a valid integer value");
+  }
+  DS->Cancel();
+}
+
+TEST_F(ListControlTest, FieldsKeysAndTheDefaultSearch) {
+  Ctl->Bind("клиенты");
+  EXPECT_EQ(Ctl->FieldByName("code"), DS->FieldByName("CODE"));
+  try {
+    Ctl->FieldByName("NOFIELD");
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Поле/свойство 'NOFIELD' не найдено");
+  }
+  EXPECT_EQ(Ctl->GetKeyFieldNames("ROOTID"), "EXTRA");
+  Dict->FindListDesc("клиенты")->SetPrimaryFields("ID");
+  EXPECT_EQ(Ctl->GetKeyFieldNames("ROOTID"), "ID");
+  Dict->FindListDesc("клиенты")->SetListSQL("T", "", "", "", "~A>0;Положительные~");
+  Ctl->ApplyCurrentSearch();
+  EXPECT_EQ(Ctl->FilterText(), "Положительные");
+}
+
+}  // namespace
+}  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+// A dataset that says when it copies a record.
+class TCopyingDataSet : public TMemDataSet {
+  QOR_CLASS(TCopyingDataSet, TMemDataSet)
+  explicit TCopyingDataSet(TComponent* AOwner) : TMemDataSet(AOwner) {}
+  bool Copying = false;
+  bool GetCopying() const { return Copying; }
+};
+
+TEST_F(DictionaryTest, ACopiedIncFieldCountsOneUp) {
+  static bool registered = [] {
+    DefineClass<TCopyingDataSet>().Prop("CopyDataInProgress", &TCopyingDataSet::GetCopying);
+    return true;
+  }();
+  (void)registered;
+  Dict->AddListDesc("заказы");
+  TMemDataSet* v = MakeDataSet(Root, PropColumns());
+  AddRow(v, Prop("заказы", "NUM", 0, {{"PARAMNAME", "INC"}}));
+  AddRow(v, Prop("заказы", "NO", 1, {{"PARAMNAME", "INC"}}));
+  AddRow(v, Prop("заказы", "NAME", 2));
+  Dict->LoadPropsFrom(v);
+  auto* ds = New<TCopyingDataSet>(Root);
+  MakeDataSet(Root, {{"NUM", ftString, 10}, {"NO", ftInteger}, {"NAME", ftString, 10}}, ds);
+  auto* row = Cast<TQORDataListDesc>(Dict->FindListDesc("заказы")->ItemComponent());
+  ds->Append();
+  ds->FieldByName("NUM")->SetAsString("0042");
+  ds->FieldByName("NO")->SetAsInteger(9);
+  ds->FieldByName("NAME")->SetAsString("12");
+  for (const char* f : {"NUM", "NO", "NAME"}) row->DoFieldChange(ds->FieldByName(f));
+  EXPECT_EQ(ds->FieldByName("NUM")->AsString(), "0042");  // not copying
+  ds->Copying = true;
+  for (const char* f : {"NUM", "NO", "NAME"}) row->DoFieldChange(ds->FieldByName(f));
+  EXPECT_EQ(ds->FieldByName("NUM")->AsString(), "0043");
+  EXPECT_EQ(ds->FieldByName("NO")->AsInteger(), 10);
+  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "12");
+  ds->FieldByName("NUM")->SetAsString("A1");
+  row->DoFieldChange(ds->FieldByName("NUM"));
+  EXPECT_EQ(ds->FieldByName("NUM")->AsString(), "A1");
+  ds->Cancel();
+}
+
+}  // namespace
+}  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+TEST_F(DictionaryTest, TheListIdFieldSwitchesTheList) {
+  // A list added after another list's fields leaves those fields where they are.
+  for (const char* n : {"A", "B"}) Cast<TQORDataListDesc>(Dict->AddListDesc(n)->ItemComponent())->FindOrAddProp("-LISTID-");
+  EXPECT_EQ(Dict->FindListDesc("B")->Props()->Count(), 1);
+  TMemDataSet* ds = MakeDataSet(Root, {{"-LISTID-", ftString, 10}, {"NAME", ftString, 10}});
+  TListControl* c = TListControl::Create(ds);
+  c->SetDescList(Dict);
+  c->Bind("A");
+  ASSERT_EQ(c->ListID(), "A");
+  ASSERT_NE(Dict->FindListDesc("A")->Props()->Find("-LISTID-"), nullptr);
+  c->ListEvent(9, 0);
+  ASSERT_EQ(c->GetSubListField(), ds->FieldByName("-LISTID-"));
+  EXPECT_EQ(Dict->FindListDesc("A")->Props()->ListIDProp(), Dict->FindListDesc("A")->Props()->Find("-LISTID-"));
+  ds->Append();
+  ds->FieldByName("-LISTID-")->SetAsString("A");
+  EXPECT_FALSE(c->ReevaluateList());
+  ds->FieldByName("-LISTID-")->SetAsString("B");
+  EXPECT_TRUE(c->ReevaluateList());
+  EXPECT_EQ(c->ListID(), "B");
+  ds->FieldByName("-LISTID-")->SetAsString("нет");
+  EXPECT_TRUE(c->ReevaluateList());
+  EXPECT_EQ(c->ListDesc(), nullptr);
+  ds->Cancel();
+  c->Free();  // an unbound control lies in no collection and nobody frees it
+}
+
+TEST_F(DictionaryTest, LinksOfTheListFallBackToTheEmptyTail) {
+  for (const char* n : {"M", "D"}) Dict->AddListDesc(n);
+  TMemDataSet* v = MakeDataSet(Root, PropColumns({{"LISTIDFIELDNAME", ftString, 20}}));
+  AddRow(v, Prop("D", "DOCID", 0, {{"LINKLISTID", "M"}, {"LINKID", "K"}, {"LISTIDFIELDNAME", "MLIST"}}));
+  Dict->LoadPropsFrom(v);
+  Dict->UpdateLinks();
+  TMemDataSet* ds = MakeDataSet(Root, {{"MLIST", ftString, 10}, {"ROOTID", ftString, 10}});
+  ds->Append();
+  ds->FieldByName("MLIST")->SetAsString("M");
+  ds->Post();
+  TListControl* c = TListControl::Create(ds);
+  c->SetDescList(Dict);
+  c->Bind("D");
+  EXPECT_EQ(c->FindMasterList(), nullptr);  // lbNone
+  c->SetLinkBase(lbLinkID);
+  c->SetLinkID("K");
+  EXPECT_EQ(c->FindMasterList(), Dict->FindListDesc("M"));
+  c->SetLinkIDTail("Y");
+  TPropDesc* link = c->ListLink();
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->GetName(), "DOCID");
+  EXPECT_EQ(c->LinkIDTail(), "");
+  try {
+    c->SetLinkID("Источник");  // the control looks for its list at once
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Поле/свойство 'ROOTLISTID' не найдено");
+  }
+}
+
+}  // namespace
+}  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+TEST_F(DictionaryTest, LabelsHintsAndCellStylesOfAField) {
+  TPropDesc* f = Cast<TQORDataListDesc>(Dict->AddListDesc("L")->ItemComponent())->FindOrAddProp("NAME");
+  f->SetCaptions("Имя", "", "");
+  EXPECT_EQ(f->DisplayLabel(), "Имя");
+  EXPECT_EQ(f->FieldHint(), "Имя");
+  EXPECT_FALSE(f->IsDisplayLabelStored());
+  f->SetDisplayLabel("Метка");
+  f->SetDisplayLabel("");  // an empty text keeps the label
+  EXPECT_EQ(f->DisplayLabel(), "Метка");
+  f->SetFieldHint("Имя");
+  f->SetCaption("Фамилия");  // a hint that repeated the caption follows it; the label does not
+  EXPECT_EQ(f->FieldHint(), "Фамилия");
+  EXPECT_EQ(f->DisplayLabel(), "Метка");
+  EXPECT_EQ(f->CellCaption(ckStandard), "Метка");
+  EXPECT_EQ(f->CellCaption(ckFlipped), "Фамилия");
+  f->SetStyleName(0, "Плоский;Жирный");
+  EXPECT_EQ(f->CellStyle(ckFlipped, 0), "Плоский");
+  EXPECT_EQ(f->CellStyle(ckStandard, 0), "Жирный");
+  EXPECT_EQ(f->CellStyle(ckSearch, 0), "");
+  f->SetEditFormat(";;");
+  EXPECT_TRUE(f->ReadOnly());
+  EXPECT_EQ(f->EditFormat(), "");
+  f->SetEditFormat("0.00");
+  EXPECT_FALSE(f->ReadOnly());
+}
+
+}  // namespace
+}  // namespace qor::test
