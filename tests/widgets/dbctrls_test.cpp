@@ -1,0 +1,344 @@
+// The data-aware controls over an in-memory dataset: the editing protocol (type, Enter, Esc,
+// leaving the control, a change made elsewhere), the check box's values, the radio group's Values,
+// the lookup combo's key, masked fields and the navigator.
+#include "platform/classes/registry.h"
+#include "platform/classes/typinfo.h"
+#include "platform/db/memds.h"
+#include "platform/rtl/editmask.h"
+#include "platform/widgets/dbctrls.h"
+#include "tests/testing/errors.h"
+#include "tests/widgets/fixture.h"
+
+namespace qor::test {
+namespace {
+
+using namespace qor::testing;
+
+class DBCtrls : public WidgetTest {
+ protected:
+  void SetUp() override {
+    WidgetTest::SetUp();
+    Form = NewForm("Карточка", 400, 300);
+    Data = New<TMemDataSet>(Form);
+    Data->FieldDefs()->Add("ID", ftInteger, 0, true);
+    Data->FieldDefs()->Add("NAME", ftString, 10);
+    Data->FieldDefs()->Add("FLAG", ftString, 5);
+    Data->FieldDefs()->Add("ACTIVE", ftBoolean);
+    Data->FieldDefs()->Add("KIND", ftInteger);
+    Data->CreateDataSet();
+    Data->AppendRowValues({Variant(1), Variant("Иванов"), Variant("Y"), Variant(true), Variant(2)});
+    Data->AppendRowValues({Variant(2), Variant("Петров"), Variant("N"), Variant(false), Variant(1)});
+    Data->AppendRowValues({Variant(3), Variant("Сидоров"), Null(), Null(), Null()});
+    Data->First();
+    Source = New<TDataSource>(Form);
+    Source->SetDataSet(Data);
+    Form->Show();
+  }
+  template <class C>
+  C* Bound(const std::string& field, const std::string& name = {}) {
+    C* c = Add<C>(Form, name);
+    c->SetTop(Next);
+    Next += c->Height() + 4;
+    c->SetDataSource(Source);
+    c->SetDataField(field);
+    return c;
+  }
+  TForm* Form = nullptr;
+  TMemDataSet* Data = nullptr;
+  TDataSource* Source = nullptr;
+  int Next = 0;
+};
+
+TEST_F(DBCtrls, EditsFollowTheEditingProtocolAndEachOther) {
+  auto* e1 = Bound<TDBEdit>("NAME", "E1");
+  auto* e2 = Bound<TDBEdit>("NAME", "E2");
+  auto* t = Bound<TDBText>("NAME", "T");
+  e2->SetTop(40);
+  EXPECT_EQ(e1->GetText(), "Иванов");
+  EXPECT_EQ(t->GetText(), "Иванов");
+  EXPECT_EQ(e1->MaxLength(), 10) << "the field's size is the limit";
+
+  // The first typed character puts the dataset in edit mode.
+  e1->SetFocus();
+  e1->SelectAll();
+  TypeText(e1, "Ан");
+  EXPECT_EQ(Data->State(), dsEdit);
+  EXPECT_EQ(e1->GetText(), "Ан");
+  EXPECT_TRUE(e1->DataLink()->IsModified());
+  EXPECT_EQ(Data->FieldByName("NAME")->AsString(), "Иванов") << "nothing written before Enter";
+
+  // Esc puts the field's value back.
+  PressKey(e1, VK_ESCAPE);
+  EXPECT_EQ(e1->GetText(), "Иванов");
+  EXPECT_FALSE(e1->DataLink()->IsModified());
+
+  // Enter writes it; the other controls on the field follow.
+  e1->SelectAll();
+  TypeText(e1, "Анна");
+  PressKey(e1, VK_RETURN);
+  EXPECT_EQ(Data->FieldByName("NAME")->AsString(), "Анна");
+  EXPECT_EQ(e2->GetText(), "Анна");
+  EXPECT_EQ(t->GetText(), "Анна");
+
+  // Leaving the control writes too; the post keeps it.
+  e1->SelectAll();
+  TypeText(e1, "Борис");
+  e2->SetFocus();
+  EXPECT_EQ(Data->FieldByName("NAME")->AsString(), "Борис");
+  e2->SelectAll();
+  TypeText(e2, "Вера");
+  Data->Post();  // posting writes the focused control's value first
+  EXPECT_EQ(Data->State(), dsBrowse);
+  EXPECT_EQ(Data->FieldByName("NAME")->AsString(), "Вера");
+  EXPECT_EQ(e1->GetText(), "Вера");
+
+  // A change made elsewhere, and a scroll, reach every control.
+  Data->Edit();
+  Data->FieldByName("NAME")->SetAsStringValue("Глеб");
+  EXPECT_EQ(e1->GetText(), "Глеб");
+  EXPECT_EQ(t->GetText(), "Глеб");
+  Data->Cancel();
+  Data->Next();
+  EXPECT_EQ(e1->GetText(), "Петров");
+  EXPECT_EQ(e2->GetText(), "Петров");
+}
+
+TEST_F(DBCtrls, TypingIsRefusedWhereTheFieldCannotTakeIt) {
+  auto* e = Bound<TDBEdit>("ID", "E");
+  e->SetFocus();
+  e->SelectAll();
+  TypeText(e, "7x");
+  EXPECT_EQ(e->GetText(), "7") << "an integer field refuses a letter";
+  PressKey(e, VK_ESCAPE);
+  Data->Cancel();
+
+  Data->SetReadOnly(true);
+  e->SelectAll();
+  TypeText(e, "9");
+  EXPECT_EQ(Data->State(), dsBrowse);
+  EXPECT_EQ(e->GetText(), "1") << "a read-only dataset takes no typing";
+
+  Data->SetReadOnly(false);
+  Data->Close();
+  EXPECT_EQ(e->GetText(), "");
+  e->SetFocus();
+  TypeText(e, "5");
+  EXPECT_EQ(e->GetText(), "") << "a closed dataset shows nothing and takes nothing";
+}
+
+TEST_F(DBCtrls, MaskedFieldsShowTheirMaskAndRefuseAnIncompleteValue) {
+  TField* name = Data->FieldByName("NAME");
+  name->SetEditMask("000-000;0;_");
+  Data->Edit();
+  name->SetAsStringValue("123456");
+  Data->Post();
+  EXPECT_EQ(name->DisplayText(), "123-456");
+  EXPECT_EQ(name->Text(), "123456");
+  auto* e = Bound<TDBEdit>("NAME", "E");
+  EXPECT_EQ(e->EditMask(), "000-000;0;_");
+  EXPECT_EQ(e->EditText(), "123-456");
+
+  e->SetFocus();
+  e->SetSelStart(0);
+  PressKey(e, VK_DELETE);
+  EXPECT_EQ(Data->State(), dsEdit);
+  EXPECT_EQ(e->EditText(), "_23-456");
+  EXPECT_EQ(ErrorOf<EDBEditError>([&] { Data->Post(); }),
+            "Invalid input value at position 1. Use escape key to abandon changes");
+  EXPECT_EQ(name->AsString(), "123456") << "the field keeps its value";
+  EXPECT_EQ(Data->State(), dsEdit);
+  PressKey(e, VK_ESCAPE);
+  Data->Cancel();
+  EXPECT_EQ(e->EditText(), "123-456");
+}
+
+TEST_F(DBCtrls, CheckBoxesReadAndWriteTheirValues) {
+  auto* text = Bound<TDBCheckBox>("FLAG", "C1");
+  auto* boolean = Bound<TDBCheckBox>("ACTIVE", "C2");
+  // The box toggles where its caption is.
+  for (TDBCheckBox* c : {text, boolean}) {
+    c->SetCaption("Флаг");
+    c->SetWidth(50);
+  }
+  text->SetValueChecked("Yes;Y");
+  text->SetValueUnchecked("No;N");
+  struct Case {
+    int rec;
+    TCheckBoxState text, boolean;
+  };
+  // Null, and a text matching neither list, show grayed.
+  for (auto [rec, ts, bs] : std::vector<Case>{{1, cbChecked, cbChecked}, {2, cbUnchecked, cbUnchecked},
+                                               {3, cbGrayed, cbGrayed}}) {
+    Data->SetRecNo(rec);
+    EXPECT_EQ(text->State(), ts) << "record " << rec;
+    EXPECT_EQ(boolean->State(), bs) << "record " << rec;
+  }
+  Data->First();
+  text->SetFocus();
+  Click(text);
+  EXPECT_EQ(Data->State(), dsEdit);
+  EXPECT_EQ(text->State(), cbUnchecked);
+  Click(boolean);
+  Data->Post();
+  EXPECT_EQ(Data->FieldByName("FLAG")->AsString(), "No") << "the first alternative is written";
+  EXPECT_FALSE(Data->FieldByName("ACTIVE")->AsBoolean());
+
+  // With AllowGrayed the third state writes Null.
+  boolean->SetAllowGrayed(true);
+  Click(boolean);  // unchecked to grayed
+  Data->Post();
+  EXPECT_TRUE(Data->FieldByName("ACTIVE")->IsNull());
+
+  Data->SetReadOnly(true);
+  Click(text);
+  EXPECT_EQ(text->State(), cbUnchecked) << "a read-only dataset keeps the box as it is";
+}
+
+TEST_F(DBCtrls, RadioGroupsComboAndListBoxesWriteTheirChoice) {
+  auto* rg = Bound<TDBRadioGroup>("FLAG", "RG");
+  rg->Items()->SetText("Да\nНет");
+  auto values = New<TStringList>();
+  values->SetText("Y\nN");
+  rg->SetValues(values);
+  values->Free();
+  EXPECT_EQ(rg->ItemIndex(), 0);
+  EXPECT_EQ(rg->Value(), "Y");
+  rg->SetItemIndex(1);
+  EXPECT_EQ(rg->Value(), "N");
+  Data->Post();
+  EXPECT_EQ(Data->FieldByName("FLAG")->AsString(), "N");
+  Data->SetRecNo(3);
+  EXPECT_EQ(rg->ItemIndex(), -1) << "a Null matches no value";
+
+  auto* cb = Add<TDBComboBox>(Form, "CB");
+  cb->Items()->SetText("Иванов\nПетров\nСидоров");
+  cb->SetDataSource(Source);
+  cb->SetDataField("NAME");
+  EXPECT_EQ(cb->ItemIndex(), 2);
+  cb->SetItemIndex(0);
+  cb->Select();
+  EXPECT_EQ(Data->State(), dsEdit);
+  Data->Post();
+  EXPECT_EQ(Data->FieldByName("NAME")->AsString(), "Иванов");
+
+  auto* lb = Add<TDBListBox>(Form, "LB");
+  lb->Items()->SetText("Анна\nИванов");
+  lb->SetDataSource(Source);
+  lb->SetDataField("NAME");
+  EXPECT_EQ(lb->ItemIndex(), 1);
+  Data->SetRecNo(2);
+  EXPECT_EQ(lb->ItemIndex(), -1) << "a value not in the list selects nothing";
+}
+
+TEST_F(DBCtrls, LookupComboShowsTheListAndWritesTheKey) {
+  auto* kinds = New<TMemDataSet>(Form);
+  kinds->FieldDefs()->Add("KINDID", ftInteger);
+  kinds->FieldDefs()->Add("KINDNAME", ftString, 20);
+  kinds->CreateDataSet();
+  kinds->AppendRowValues({Variant(1), Variant("Покупатель")});
+  kinds->AppendRowValues({Variant(2), Variant("Поставщик")});
+  kinds->First();
+  auto* ks = New<TDataSource>(Form);
+  ks->SetDataSet(kinds);
+  auto* lc = Bound<TDBLookupComboBox>("KIND", "LC");
+  lc->SetListSource(ks);
+  lc->SetKeyField("KINDID");
+  lc->SetListField("KINDNAME");
+  EXPECT_EQ(lc->Items()->Count(), 2);
+  EXPECT_EQ(lc->GetText(), "Поставщик");
+  EXPECT_EQ(lc->KeyValue().AsInteger(), 2);
+  lc->SetItemIndex(0);
+  lc->Select();
+  EXPECT_EQ(Data->State(), dsEdit);
+  EXPECT_EQ(Data->FieldByName("KIND")->AsInteger(), 1) << "the key, not the text, is written";
+  Data->Post();
+  Data->Next();
+  EXPECT_EQ(lc->GetText(), "Покупатель");
+  lc->SetKeyValue(Variant(2));
+  EXPECT_EQ(Data->FieldByName("KIND")->AsInteger(), 2);
+  Data->Cancel();
+  EXPECT_EQ(lc->GetText(), "Покупатель");
+}
+
+TEST_F(DBCtrls, NavigatorEnablesItsButtonsByTheDatasetState) {
+  auto* nav = Add<TDBNavigator>(Form, "Nav");
+  // No data source: nothing enabled, a press does nothing.
+  for (int b = 0; b < TDBNavigator::ButtonCount; ++b) EXPECT_FALSE(nav->Buttons(TNavigateBtn(b))->Enabled());
+  nav->BtnClick(nbNext);
+  nav->SetDataSource(Source);
+  auto enabled = [&] {
+    std::string s;
+    for (int b = 0; b < TDBNavigator::ButtonCount; ++b) s += nav->Buttons(TNavigateBtn(b))->Enabled() ? '1' : '0';
+    return s;
+  };
+  //                   F P N L I D E P C R
+  EXPECT_EQ(enabled(), "0011111001");
+  nav->BtnClick(nbNext);
+  EXPECT_EQ(enabled(), "1111111001");
+  nav->BtnClick(nbLast);
+  EXPECT_EQ(enabled(), "1100111001");
+  nav->BtnClick(nbEdit);
+  EXPECT_EQ(Data->State(), dsEdit);
+  EXPECT_EQ(enabled(), "1100110111") << "editing the last record keeps its end";
+  nav->BtnClick(nbCancel);
+  Data->SetReadOnly(true);
+  Source->SetDataSet(nullptr);
+  Source->SetDataSet(Data);
+  EXPECT_EQ(enabled(), "1111000001") << "a read-only dataset cannot be changed";
+  Data->SetReadOnly(false);
+
+  // Even widths over the navigator's width.
+  nav->SetVisibleButtons(TButtonSet{nbFirst, nbPrior, nbNext, nbLast});
+  nav->SetBounds(0, 0, 103, 25);
+  EXPECT_EQ(nav->Buttons(nbFirst)->Width(), 26);
+  EXPECT_EQ(nav->Buttons(nbLast)->Left(), 78);
+  EXPECT_FALSE(nav->Buttons(nbPost)->Visible());
+  nav->Hints()->SetText("К началу");
+  EXPECT_EQ(nav->Buttons(nbFirst)->Hint(), "К началу");
+}
+
+TEST_F(DBCtrls, NavigatorAsksBeforeDeletingAndSubclassesMayRefuseAButton) {
+  struct Guarded : TDBNavigator {
+    using TDBNavigator::TDBNavigator;
+    void BtnClick(TNavigateBtn b) override {
+      if (b == nbInsert) return;
+      TDBNavigator::BtnClick(b);
+    }
+  };
+  auto* nav = new Guarded(Form);
+  nav->SetParent(Form);
+  nav->SetDataSource(Source);
+  AnswerButton("Отмена");
+  nav->BtnClick(nbDelete);
+  EXPECT_EQ(Data->RecordCount(), 3);
+  AnswerModalResult(mrOk);
+  nav->BtnClick(nbDelete);
+  EXPECT_EQ(Data->RecordCount(), 2);
+  EXPECT_EQ(Data->FieldByName("NAME")->AsString(), "Петров");
+  nav->BtnClick(nbInsert);
+  EXPECT_EQ(Data->State(), dsBrowse) << "the subclass refused the insert";
+  nav->SetConfirmDelete(false);
+  nav->BtnClick(nbDelete);
+  EXPECT_EQ(Data->RecordCount(), 1);
+}
+
+TEST_F(DBCtrls, MemoAndControlsAreCreatedByNameFromAFormText) {
+  auto* m = Bound<TDBMemo>("NAME", "M");
+  EXPECT_EQ(m->GetText(), "Иванов");
+  m->SetFocus();
+  m->SelectAll();
+  TypeText(m, "Ли");
+  PressKey(m, VK_ESCAPE);
+  EXPECT_EQ(m->GetText(), "Иванов");
+  EXPECT_EQ(Data->State(), dsEdit);
+  Data->Cancel();
+  for (const char* name : {"TDBEdit", "TDBText", "TDBMemo", "TDBCheckBox", "TDBComboBox", "TDBListBox",
+                           "TDBRadioGroup", "TDBImage", "TDBLookupListBox", "TDBLookupComboBox", "TDBNavigator"}) {
+    TClass c = GetClass(name);
+    ASSERT_TRUE(c) << name;
+    EXPECT_TRUE(GetPropInfo(c, "DataSource")) << name << " publishes DataSource";
+  }
+}
+
+}  // namespace
+}  // namespace qor::test
