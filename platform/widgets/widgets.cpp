@@ -15,6 +15,7 @@
 #include "platform/widgets/comctrls.h"
 #include "platform/widgets/commdlg.h"
 #include "platform/widgets/dbctrls.h"
+#include "platform/widgets/dbgrids.h"
 #include "platform/widgets/extctrls.h"
 #include "platform/widgets/listview.h"
 #include "platform/widgets/mask.h"
@@ -328,6 +329,7 @@ void InitWidgetsUnit() {
   InitTreeViewUnit();
   InitListViewUnit();
   InitDBCtrlsUnit();
+  InitDBGridsUnit();
   TControl::RegisterHandlers();
   TCustomForm::RegisterHandlers();
   TButton::RegisterHandlers();

@@ -6,6 +6,7 @@
 #include "platform/db/memds.h"
 #include "platform/rtl/editmask.h"
 #include "platform/widgets/dbctrls.h"
+#include "platform/widgets/dbgrids.h"
 #include "tests/testing/errors.h"
 #include "tests/widgets/fixture.h"
 
@@ -338,6 +339,93 @@ TEST_F(DBCtrls, MemoAndControlsAreCreatedByNameFromAFormText) {
     ASSERT_TRUE(c) << name;
     EXPECT_TRUE(GetPropInfo(c, "DataSource")) << name << " publishes DataSource";
   }
+}
+
+}  // namespace
+}  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+using namespace qor::testing;
+
+class DBGrids : public DBCtrls {};
+
+TEST_F(DBGrids, GridBrowsesTheRecordWindowAndEditsWithTheOtherControls) {
+  auto* g = Add<TDBGrid>(Form, "G");
+  g->SetBounds(0, 80, 380, 200);
+  g->SetDataSource(Source);
+  auto* e = Bound<TDBEdit>("NAME", "E");
+  ASSERT_EQ(g->FieldCount(), 5) << "default columns from the fields";
+  EXPECT_EQ(g->Columns()->Items(1)->Title()->Caption(), "NAME");
+  EXPECT_EQ(g->ColCount(), 6) << "the indicator and five columns";
+  EXPECT_EQ(g->RowCount(), 4) << "titles and the three records";
+  EXPECT_EQ(g->Row(), 1);
+
+  // Moving down moves the dataset; the edit follows.
+  g->SetFocus();
+  PressKey(g, VK_DOWN);
+  EXPECT_EQ(Data->RecNo(), 2);
+  EXPECT_EQ(g->Row(), 2);
+  EXPECT_EQ(e->GetText(), "Петров");
+  g->SetRow(3);
+  EXPECT_EQ(Data->RecNo(), 3);
+
+  // Typing in a cell edits; Enter writes; the edit shows it.
+  g->SetSelectedField(Data->FieldByName("NAME"));
+  EXPECT_EQ(g->SelectedIndex(), 1);
+  TypeText(g, "Ж");  // the first key opens the cell's editor, which takes the rest
+  TypeText(g->InplaceEditor(), "уков");
+  EXPECT_EQ(Data->State(), dsEdit);
+  PressKey(g->InplaceEditor(), VK_RETURN);
+  EXPECT_EQ(Data->FieldByName("NAME")->AsString(), "Жуков");
+  EXPECT_EQ(e->GetText(), "Жуков");
+  Data->Post();
+
+  // A change made in the edit appears in the grid's editor.
+  g->ShowEditor();
+  Data->Edit();
+  Data->FieldByName("NAME")->SetAsStringValue("Зуев");
+  EXPECT_EQ(g->InplaceEditor()->GetText(), "Зуев");
+  PressKey(g, VK_ESCAPE);
+  EXPECT_EQ(Data->State(), dsBrowse);
+  EXPECT_EQ(Data->FieldByName("NAME")->AsString(), "Жуков") << "Esc cancels";
+
+  // Down past the end appends; Up leaves the untouched row.
+  g->SetFocus();
+  PressKey(g, VK_DOWN);
+  EXPECT_EQ(Data->State(), dsInsert);
+  EXPECT_EQ(g->RowCount(), 5);
+  PressKey(g, VK_UP);
+  EXPECT_EQ(Data->State(), dsBrowse);
+  EXPECT_EQ(Data->RecordCount(), 3);
+  PressKey(g, VK_INSERT);
+  EXPECT_EQ(Data->State(), dsInsert);
+  PressKey(g, VK_ESCAPE);
+
+  // Ctrl+Delete asks first.
+  AnswerButton("Отмена");
+  PressKey(g, VK_DELETE, TShiftState{ssCtrl});
+  EXPECT_EQ(Data->RecordCount(), 3);
+  AnswerModalResult(mrOk);
+  PressKey(g, VK_DELETE, TShiftState{ssCtrl});
+  EXPECT_EQ(Data->RecordCount(), 2);
+
+  // Only the rows that fit are read: a small grid's window is its visible rows.
+  g->SetHeight(3 * (g->DefaultRowHeight() + 1) + 4);
+  EXPECT_LE(g->DataLink()->BufferCount(), 2);
+  EXPECT_EQ(g->RowCount(), 1 + g->DataLink()->RecordCount());
+
+  // Columns of its own, and a read-only one refuses editing.
+  TColumn* c = g->Columns()->Add();
+  c->SetFieldName("NAME");
+  c->Title()->SetCaption("Имя");
+  c->SetReadOnly(true);
+  EXPECT_EQ(g->FieldCount(), 1);
+  EXPECT_EQ(g->Columns()->Items(0)->Title()->Caption(), "Имя");
+  g->SetSelectedIndex(0);
+  EXPECT_FALSE(g->CanEditModify());
+  SaveFormImage(Form, "/tmp/wt25_dbgrid.png");
 }
 
 }  // namespace
