@@ -1,6 +1,7 @@
 #include "platform/widgets/dbctrls.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/classes/classbuilder.h"
 #include "platform/classes/registry.h"
@@ -947,13 +948,75 @@ void TNavDataLink::ActiveChanged() {
 }
 
 namespace {
-const char* const kNavNames[TDBNavigator::ButtonCount] = {"First", "Prior", "Next", "Last", "Insert",
-                                                          "Delete", "Edit", "Post", "Cancel", "Refresh"};
 const char* const kNavHints[TDBNavigator::ButtonCount] = {
     "Первая запись", "Предыдущая запись", "Следующая запись", "Последняя запись", "Вставить запись",
     "Удалить запись", "Изменить запись", "Сохранить изменения", "Отменить изменения", "Обновить данные"};
-// The glyphs: small drawn pictures of the platform's own, one per button.
-const char* const kNavGlyphs[TDBNavigator::ButtonCount] = {"|◀", "◀", "▶", "▶|", "+", "−", "▲", "✓", "✕", "↻"};
+const char* const kNavResources[TDBNavigator::ButtonCount] = {
+    "DBN_FIRST", "DBN_PRIOR", "DBN_NEXT", "DBN_LAST", "DBN_INSERT",
+    "DBN_DELETE", "DBN_EDIT", "DBN_POST", "DBN_CANCEL", "DBN_REFRESH"};
+
+// The navigator's glyphs: 11 by 11 pictures drawn here and kept as program resources (BMP), on a
+// magenta ground the buttons leave transparent.
+std::string NavGlyph(int kind) {
+  constexpr int N = 11;
+  bool px[N][N] = {};
+  auto set = [&](int x, int y) {
+    if (x >= 0 && y >= 0 && x < N && y < N) px[y][x] = true;
+  };
+  auto triangle = [&](int x0, bool left) {  // 5 wide, 9 high
+    for (int y = 1; y <= 9; ++y) {
+      const int w = 5 - std::abs(y - 5);
+      for (int i = 0; i < w; ++i) set(left ? x0 + 4 - i : x0 + i, y);
+    }
+  };
+  switch (kind) {
+    case nbFirst: for (int y = 1; y <= 9; ++y) set(2, y); triangle(4, true); break;
+    case nbPrior: triangle(3, true); break;
+    case nbNext: triangle(3, false); break;
+    case nbLast: triangle(2, false); for (int y = 1; y <= 9; ++y) set(8, y); break;
+    case nbInsert: for (int i = 1; i <= 9; ++i) { set(i, 5); set(5, i); set(i, 4); set(4, i); } break;
+    case nbDelete: for (int i = 1; i <= 9; ++i) { set(i, 5); set(i, 4); } break;
+    case nbEdit: for (int y = 3; y <= 7; ++y) for (int x = 5 - (y - 3); x <= 5 + (y - 3); ++x) set(x, y); break;
+    case nbPost: for (int i = 0; i < 3; ++i) { set(1 + i, 5 + i); set(1 + i, 6 + i); }
+                 for (int i = 0; i < 6; ++i) { set(4 + i, 7 - i); set(4 + i, 8 - i); } break;
+    case nbCancel: for (int i = 1; i <= 9; ++i) { set(i, i); set(i + 1, i); set(10 - i, i); set(11 - i, i); } break;
+    case nbRefresh:
+      for (int y = 0; y < N; ++y)
+        for (int x = 0; x < N; ++x) {
+          const int d = (x - 5) * (x - 5) + (y - 5) * (y - 5);
+          if (d >= 12 && d <= 22 && !(x > 5 && y < 5)) set(x, y);
+        }
+      for (int i = 0; i < 4; ++i) set(6 + i, 1), set(9, 1 + i);
+      break;
+    default: break;
+  }
+  // A 24-bit BMP: rows bottom-up, each padded to four bytes.
+  const int row = (N * 3 + 3) & ~3;
+  const std::uint32_t size = 54 + std::uint32_t(row * N);
+  std::string b(size, '\0');
+  auto put16 = [&](std::size_t at, std::uint32_t v) { b[at] = char(v & 0xFF); b[at + 1] = char((v >> 8) & 0xFF); };
+  auto put32 = [&](std::size_t at, std::uint32_t v) { put16(at, v & 0xFFFF); put16(at + 2, v >> 16); };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, size);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, N);
+  put32(22, N);
+  put16(26, 1);
+  put16(28, 24);
+  put32(34, std::uint32_t(row * N));
+  for (int y = 0; y < N; ++y)
+    for (int x = 0; x < N; ++x) {
+      const std::size_t at = 54 + std::size_t((N - 1 - y) * row + x * 3);
+      const bool ink = px[y][x];
+      b[at] = char(ink ? 0 : 255);      // blue
+      b[at + 1] = char(ink ? 0 : 0);    // green
+      b[at + 2] = char(ink ? 0 : 255);  // red
+    }
+  return b;
+}
+
 }  // namespace
 
 TDBNavigator::TDBNavigator(TComponent* AOwner)
@@ -964,7 +1027,10 @@ TDBNavigator::TDBNavigator(TComponent* AOwner)
   SetCaption("");
   for (int i = 0; i < ButtonCount; ++i) {
     auto* b = new TSpeedButton(this);
-    b->SetCaption(kNavGlyphs[i]);
+    if (const std::string* glyph = FindResourceData(kNavResources[i])) {
+      TStringStream data(*glyph);
+      b->Glyph()->LoadFromStream(&data);
+    }
     b->SetHint(kNavHints[i]);
     b->SetShowHint(true);
     b->SetEnabled(false);
@@ -1132,6 +1198,7 @@ void InitDBCtrlsUnit() {
   if (done) return;
   done = true;
   InitDBUnit();
+  for (int i = 0; i < TDBNavigator::ButtonCount; ++i) RegisterResource(kNavResources[i], NavGlyph(i));
   RegisterEnumType<TNavigateBtn>("TNavigateBtn", {"nbFirst", "nbPrior", "nbNext", "nbLast", "nbInsert", "nbDelete",
                                                   "nbEdit", "nbPost", "nbCancel", "nbRefresh"});
   RegisterSetType<TButtonSet>("TButtonSet");

@@ -264,7 +264,10 @@ TEST_F(DBCtrls, LookupComboShowsTheListAndWritesTheKey) {
 TEST_F(DBCtrls, NavigatorEnablesItsButtonsByTheDatasetState) {
   auto* nav = Add<TDBNavigator>(Form, "Nav");
   // No data source: nothing enabled, a press does nothing.
-  for (int b = 0; b < TDBNavigator::ButtonCount; ++b) EXPECT_FALSE(nav->Buttons(TNavigateBtn(b))->Enabled());
+  for (int b = 0; b < TDBNavigator::ButtonCount; ++b) {
+    EXPECT_FALSE(nav->Buttons(TNavigateBtn(b))->Enabled());
+    EXPECT_EQ(nav->Buttons(TNavigateBtn(b))->Glyph()->Width(), 11) << "the program's own glyph " << b;
+  }
   nav->BtnClick(nbNext);
   nav->SetDataSource(Source);
   auto enabled = [&] {
