@@ -275,7 +275,7 @@ void TDBMemo::LoadMemo() {
   SetText(FDataLink->Field()->AsString());
   FMemoLoaded = true;
   SetModified(false);
-  FDataLink->Reset();  // the link forgets the load
+  EditingChange(nullptr);  // a loaded memo may be typed into
 }
 
 void TDBMemo::DataChange(TObject*) {
@@ -654,7 +654,11 @@ TDBImage::TDBImage(TComponent* AOwner) : TCustomControl(AOwner), FPicture(new TP
 QOR_DB_FIELD_COMMON(TDBImage)
 void TDBImage::FreeOwned() { delete FPicture; }
 
-void TDBImage::SetPicture(TPicture* v) { FPicture->Assign(v); }
+void TDBImage::SetPicture(TPicture* v) {
+  // Edit first: the record it repaints would drop the new picture.
+  if (FDataLink->Field() && !FDataLink->Edit()) return;
+  FPicture->Assign(v);
+}
 
 void TDBImage::SetStretch(bool v) {
   if (FStretch == v) return;
@@ -700,11 +704,9 @@ void TDBImage::DataChange(TObject*) {
 
 void TDBImage::PictureChanged(TObject*) {
   if (FLoading || !FDataLink) return;
-  // A picture put in by code is a change of the field.
-  if (FDataLink->Field() && FDataLink->Edit()) {
-    FDataLink->Modified();
-    FLoaded = true;
-  }
+  // A picture put in while the record is edited is a change of the field.
+  if (FDataLink->Editing()) FDataLink->Modified();
+  FLoaded = true;
   Invalidate();
 }
 

@@ -3,6 +3,7 @@
 // the lookup combo's key, masked fields and the navigator.
 #include "platform/classes/registry.h"
 #include "platform/classes/typinfo.h"
+#include "platform/classes/streams.h"
 #include "platform/db/memds.h"
 #include "platform/rtl/editmask.h"
 #include "platform/widgets/dbctrls.h"
@@ -342,6 +343,75 @@ TEST_F(DBCtrls, MemoAndControlsAreCreatedByNameFromAFormText) {
     ASSERT_TRUE(c) << name;
     EXPECT_TRUE(GetPropInfo(c, "DataSource")) << name << " publishes DataSource";
   }
+}
+
+TEST_F(DBCtrls, ImagesAndBlobMemosLoadFromTheirBlobFields) {
+  auto* blobs = New<TMemDataSet>(Form);
+  blobs->FieldDefs()->Add("PIC", ftBlob);
+  blobs->FieldDefs()->Add("NOTE", ftMemo);
+  blobs->CreateDataSet();
+  auto* bmp = New<TBitmap>();
+  bmp->SetSize(7, 5);
+  TStringStream png;
+  bmp->SaveToStream(&png);
+  bmp->Free();
+  blobs->AppendRowValues({Variant(png.DataString()), Variant("первая строка\nвторая")});
+  blobs->AppendRowValues({Null(), Null()});
+  blobs->First();
+  auto* bs = New<TDataSource>(Form);
+  bs->SetDataSet(blobs);
+  auto* img = Add<TDBImage>(Form, "I");
+  img->SetDataSource(bs);
+  img->SetDataField("PIC");
+  EXPECT_EQ(img->Picture()->Width(), 7);
+  auto* memo = Add<TDBMemo>(Form, "M");
+  memo->SetAutoDisplay(false);
+  memo->SetDataSource(bs);
+  memo->SetDataField("NOTE");
+  EXPECT_EQ(memo->GetText(), "(NOTE)") << "without AutoDisplay a blob shows its label";
+  memo->LoadMemo();
+  EXPECT_EQ(memo->Lines()->Count(), 2);
+  blobs->Next();
+  EXPECT_EQ(img->Picture()->Graphic(), nullptr) << "a Null blob shows no picture";
+
+  // A picture put into the control is written back when the record is posted.
+  auto* other = New<TBitmap>();
+  other->SetSize(3, 4);
+  auto* pic = New<TPicture>();
+  pic->SetGraphic(other);
+  img->SetPicture(pic);
+  pic->Free();
+  other->Free();
+  EXPECT_EQ(blobs->State(), dsEdit);
+  blobs->Post();
+  EXPECT_FALSE(blobs->FieldByName("PIC")->IsNull());
+  blobs->First();
+  blobs->Last();
+  EXPECT_EQ(img->Picture()->Height(), 4);
+}
+
+TEST_F(DBCtrls, LookupListBoxWritesTheKeyOfTheClickedRow) {
+  auto* kinds = New<TMemDataSet>(Form);
+  kinds->FieldDefs()->Add("KINDID", ftInteger);
+  kinds->FieldDefs()->Add("KINDNAME", ftString, 20);
+  kinds->CreateDataSet();
+  kinds->AppendRowValues({Variant(1), Variant("Покупатель")});
+  kinds->AppendRowValues({Variant(2), Variant("Поставщик")});
+  auto* ks = New<TDataSource>(Form);
+  ks->SetDataSet(kinds);
+  auto* lb = Bound<TDBLookupListBox>("KIND", "LL");
+  lb->SetListSource(ks);
+  lb->SetKeyField("KINDID");
+  lb->SetListField("KINDNAME");
+  EXPECT_EQ(lb->ItemIndex(), 1);
+  lb->SetItemIndex(0);
+  lb->Click();
+  EXPECT_EQ(Data->FieldByName("KIND")->AsInteger(), 1);
+  Data->Cancel();
+  Data->SetReadOnly(true);
+  lb->SetItemIndex(0);
+  lb->Click();
+  EXPECT_EQ(lb->ItemIndex(), 1) << "a read-only dataset puts the choice back";
 }
 
 }  // namespace
