@@ -292,6 +292,7 @@ void TCustomDBGrid::SyncRow() {
   FLayoutLock = false;
   if (EditorMode() && InplaceEditor() && !FEditModified) InplaceEditor()->UpdateContents();
   UpdateEdit();
+  UpdateScrollBar();
   Invalidate();
 }
 
@@ -604,6 +605,55 @@ void TCustomDBGrid::DoExit() {
   TCustomGrid::DoExit();
 }
 
+void TCustomDBGrid::UpdateScrollBar() {
+  TCustomGrid::UpdateScrollBar();
+  if (ComponentState().Contains(csDestroying) || ComponentState().Contains(csLoading) || !FDataLink) return;
+  TScrollBarInfo info;
+  info.Vertical = true;
+  const bool wanted = ScrollBars() == ssVertical || ScrollBars() == ssBoth;
+  if (wanted && FDataLink->Active()) {
+    TDataSet* ds = FDataLink->DataSet();
+    const int n = ds->RecordCount();
+    if (n > FDataLink->RecordCount()) {
+      info.Visible = true;
+      info.Max = n - 1;
+      info.Position = std::clamp(ds->RecNo() - 1, 0, n - 1);
+      info.LargeChange = std::max(1, FDataLink->BufferCount());
+    }
+  }
+  SetNativeScrollBar(1, info);
+}
+
+void TCustomDBGrid::WMVScroll(TMessage& m) {
+  if (!FDataLink->Active()) return;
+  TDataSet* ds = FDataLink->DataSet();
+  const int page = std::max(1, FDataLink->BufferCount());
+  switch (ScrollCode(m.WParam)) {
+    case SB_LINEUP: ds->MoveBy(-1); break;
+    case SB_LINEDOWN: ds->MoveBy(1); break;
+    case SB_PAGEUP: ds->MoveBy(-page); break;
+    case SB_PAGEDOWN: ds->MoveBy(page); break;
+    case SB_THUMBPOSITION: ds->SetRecNo(ScrollPos(m.WParam) + 1); break;
+    case SB_TOP: ds->First(); break;
+    case SB_BOTTOM: ds->Last(); break;
+    default: break;
+  }
+}
+
+bool TCustomDBGrid::DoMouseWheelDown(TShiftState, TPoint) {
+  if (FDataLink->Active()) FDataLink->DataSet()->MoveBy(1);
+  return true;
+}
+
+bool TCustomDBGrid::DoMouseWheelUp(TShiftState, TPoint) {
+  if (FDataLink->Active()) FDataLink->DataSet()->MoveBy(-1);
+  return true;
+}
+
+void TCustomDBGrid::RegisterHandlers() {
+  RegisterMessageHandler<TCustomDBGrid>(WM_VSCROLL, &TCustomDBGrid::WMVScroll);
+}
+
 void TCustomDBGrid::Resize() {
   TCustomGrid::Resize();
   UpdateLayout();
@@ -620,6 +670,8 @@ void InitDBGridsUnit() {
                         "dgRowLines", "dgTabs", "dgRowSelect", "dgAlwaysShowSelection", "dgConfirmDelete",
                         "dgCancelOnExit", "dgMultiSelect"});
   RegisterSetType<TDBGridOptions>("TDBGridOptions");
+  RegisterMethodType<TDBGridClickEvent>("TDBGridClickEvent", mkProcedure, {{0, "Column", "TColumn"}});
+  TCustomDBGrid::RegisterHandlers();
   DefineClass<TColumnTitle>().Prop("Caption", &TColumnTitle::Caption, &TColumnTitle::SetCaption)
       .Stored(&TColumnTitle::IsCaptionStored);
   DefineClass<TColumn>()
@@ -642,6 +694,12 @@ void InitDBGridsUnit() {
       .Prop("SelectedField", &TCustomDBGrid::SelectedField, &TCustomDBGrid::SetSelectedField)
       .Prop("SelectedIndex", &TCustomDBGrid::SelectedIndex, &TCustomDBGrid::SetSelectedIndex)
       .Prop("FieldCount", &TCustomDBGrid::FieldCount)
+      .Prop("DefaultDrawing", &TCustomDBGrid::DefaultDrawing, &TCustomDBGrid::SetDefaultDrawing).Default(1)
+      .Prop("FixedColor", &TCustomDBGrid::FixedColor, &TCustomDBGrid::SetFixedColor).Type("TColor").Default(clBtnFace)
+      .Prop("ScrollBars", &TCustomDBGrid::ScrollBars, &TCustomDBGrid::SetScrollBars).Default(ssBoth)
+      .Prop("BorderStyle", &TCustomDBGrid::BorderStyle, &TCustomDBGrid::SetBorderStyle).Default(bsSingle)
+      .Prop("OnCellClick", &TCustomDBGrid::OnCellClick, &TCustomDBGrid::OnCellClick)
+      .Prop("OnTitleClick", &TCustomDBGrid::OnTitleClick, &TCustomDBGrid::OnTitleClick)
       .Prop("OnColEnter", &TCustomDBGrid::OnColEnter, &TCustomDBGrid::OnColEnter)
       .Prop("OnColExit", &TCustomDBGrid::OnColExit, &TCustomDBGrid::OnColExit)
       .Prop("OnEditButtonClick", &TCustomDBGrid::OnEditButtonClick, &TCustomDBGrid::OnEditButtonClick)

@@ -166,6 +166,11 @@ class TCustomDBGrid : public TCustomGrid {
   void Resize() override;
   void HeaderClick(bool IsColumn, int Index) override;
   void ColWidthsChanged() override;
+  // The vertical bar shows the dataset's position, not the grid's rows.
+  void UpdateScrollBar() override;
+  bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
+  bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
+  static void RegisterHandlers();
 
  protected:
   friend class TGridDataLink;
@@ -189,6 +194,7 @@ class TCustomDBGrid : public TCustomGrid {
   TColumn* ColumnAt(int ACol) const;
   void MoveRecord(int Distance, TShiftState Shift);
   void ToggleSelected();
+  void WMVScroll(TMessage& m);
 
  private:
   TGridDataLink* FDataLink;

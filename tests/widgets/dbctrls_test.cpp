@@ -1,6 +1,7 @@
 // The data-aware controls over an in-memory dataset: the editing protocol (type, Enter, Esc,
 // leaving the control, a change made elsewhere), the check box's values, the radio group's Values,
 // the lookup combo's key, masked fields and the navigator.
+#include "platform/classes/formtext.h"
 #include "platform/classes/registry.h"
 #include "platform/classes/typinfo.h"
 #include "platform/classes/streams.h"
@@ -499,6 +500,48 @@ TEST_F(DBGrids, GridBrowsesTheRecordWindowAndEditsWithTheOtherControls) {
   g->SetSelectedIndex(0);
   EXPECT_FALSE(g->CanEditModify());
   SaveFormImage(Form, "/tmp/wt25_dbgrid.png");
+}
+
+
+TEST_F(DBGrids, TheVerticalBarFollowsTheDatasetAndAFormTextSetsColumnsAndOptions) {
+  ReadComponentFromText(R"(object Card: TForm
+  object G: TDBGrid
+    Left = 0
+    Top = 0
+    Width = 300
+    Height = 60
+    Options = [dgEditing, dgTitles, dgColLines, dgRowLines]
+    Columns = <
+      item
+        FieldName = 'NAME'
+        Title.Caption = 'Клиент'
+        Width = 120
+      end
+      item
+        FieldName = 'ID'
+        Alignment = taRightJustify
+      end>
+  end
+end
+)", Form);
+  auto* g = Cast<TDBGrid>(Form->FindComponent("G"));
+  ASSERT_TRUE(g);
+  g->SetDataSource(Source);
+  EXPECT_EQ(g->FieldCount(), 2);
+  EXPECT_EQ(g->Fields(0)->FieldName(), "NAME");
+  EXPECT_EQ(g->ColCount(), 2) << "no indicator column";
+  EXPECT_EQ(g->ColWidths(0), 120);
+  EXPECT_EQ(g->Columns()->Items(0)->Title()->Caption(), "Клиент");
+  EXPECT_EQ(g->Columns()->Items(1)->Alignment(), taRightJustify);
+  ASSERT_LT(g->DataLink()->BufferCount(), 3);
+  EXPECT_TRUE(g->NativeScrollBar(1).Visible);
+  EXPECT_EQ(g->NativeScrollBar(1).Max, 2);
+  ScrollBarAction(g, 1, SB_BOTTOM);
+  EXPECT_EQ(Data->RecNo(), 3);
+  EXPECT_EQ(g->NativeScrollBar(1).Position, 2);
+  ScrollBarAction(g, 1, SB_LINEUP);
+  EXPECT_EQ(Data->RecNo(), 2);
+  EXPECT_EQ(g->Row(), 1 + g->DataLink()->ActiveRecord());
 }
 
 }  // namespace
