@@ -367,6 +367,8 @@ void TCustomDBGrid::DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawSt
   const int old = FDataLink->ActiveRecord();
   FDataLink->SetActiveRecord(rec);
   try {
+    // Rows chosen with dgMultiSelect show as selected.
+    if (!FSelectedRows.empty() && RowSelected()) AState.Include(gdSelected);
     if (DefaultDrawing()) DefaultDrawColumnCell(ARect, ACol - Offset(), col, AState);
     if (OnDrawColumnCell.Assigned()) OnDrawColumnCell(this, ARect, ACol - Offset(), col, AState);
   } catch (...) {
@@ -380,7 +382,11 @@ void TCustomDBGrid::DefaultDrawColumnCell(const TRect& Rect, int, TColumn* Colum
   TField* f = Column->Field();
   const std::string text = f ? f->DisplayText() : std::string();
   TCanvas* c = Canvas();
-  if (!State.Contains(gdSelected) && Column->Color() != clWindow) {
+  if (State.Contains(gdSelected) && !FSelectedRows.empty() && RowSelected()) {
+    c->Brush()->SetColor(clHighlight);
+    c->Font()->SetColor(clHighlightText);
+    c->FillRect(Rect);
+  } else if (!State.Contains(gdSelected) && Column->Color() != clWindow) {
     c->Brush()->SetColor(Column->Color());
     c->FillRect(Rect);
   }
@@ -671,6 +677,9 @@ void InitDBGridsUnit() {
                         "dgCancelOnExit", "dgMultiSelect"});
   RegisterSetType<TDBGridOptions>("TDBGridOptions");
   RegisterMethodType<TDBGridClickEvent>("TDBGridClickEvent", mkProcedure, {{0, "Column", "TColumn"}});
+  RegisterMethodType<TDrawColumnCellEvent>("TDrawColumnCellEvent", mkProcedure,
+                                           {{0, "Sender", "TObject"}, {0, "Rect", "TRect"}, {0, "DataCol", "Integer"},
+                                            {0, "Column", "TColumn"}, {0, "State", "TGridDrawState"}});
   TCustomDBGrid::RegisterHandlers();
   DefineClass<TColumnTitle>().Prop("Caption", &TColumnTitle::Caption, &TColumnTitle::SetCaption)
       .Stored(&TColumnTitle::IsCaptionStored);
@@ -698,6 +707,7 @@ void InitDBGridsUnit() {
       .Prop("FixedColor", &TCustomDBGrid::FixedColor, &TCustomDBGrid::SetFixedColor).Type("TColor").Default(clBtnFace)
       .Prop("ScrollBars", &TCustomDBGrid::ScrollBars, &TCustomDBGrid::SetScrollBars).Default(ssBoth)
       .Prop("BorderStyle", &TCustomDBGrid::BorderStyle, &TCustomDBGrid::SetBorderStyle).Default(bsSingle)
+      .Prop("OnDrawColumnCell", &TCustomDBGrid::OnDrawColumnCell, &TCustomDBGrid::OnDrawColumnCell)
       .Prop("OnCellClick", &TCustomDBGrid::OnCellClick, &TCustomDBGrid::OnCellClick)
       .Prop("OnTitleClick", &TCustomDBGrid::OnTitleClick, &TCustomDBGrid::OnTitleClick)
       .Prop("OnColEnter", &TCustomDBGrid::OnColEnter, &TCustomDBGrid::OnColEnter)

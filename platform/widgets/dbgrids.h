@@ -95,7 +95,7 @@ enum TDBGridOption : std::uint8_t {
 };
 using TDBGridOptions = TSet<TDBGridOption>;
 
-struct TDrawColumnCellEvent : TEvent<void(TObject*, const TRect&, int, TColumn*, TGridDrawState)> {
+struct TDrawColumnCellEvent : TEvent<void(TObject*, TRect, int, TColumn*, TGridDrawState)> {
   using TEvent::TEvent;
 };
 struct TDBGridClickEvent : TEvent<void(TColumn*)> {

@@ -544,5 +544,29 @@ end
   EXPECT_EQ(g->Row(), 1 + g->DataLink()->ActiveRecord());
 }
 
+
+TEST_F(DBGrids, MultiSelectKeepsBookmarksOfTheChosenRows) {
+  auto* g = Add<TDBGrid>(Form, "G");
+  g->SetBounds(0, 0, 300, 200);
+  g->SetDataSource(Source);
+  TDBGridOptions o = g->DBOptions();
+  o.Include(dgMultiSelect);
+  g->SetDBOptions(o);
+  g->SetFocus();
+  PressKey(g, VK_SPACE, TShiftState{ssCtrl});
+  EXPECT_EQ(g->SelectedRows().size(), 1u);
+  EXPECT_TRUE(g->RowSelected());
+  PressKey(g, VK_DOWN, TShiftState{ssShift});  // chooses the row it leaves
+  EXPECT_EQ(Data->RecNo(), 2);
+  EXPECT_FALSE(g->RowSelected());
+  EXPECT_EQ(g->SelectedRows().size(), 0u) << "the first row was chosen twice";
+  PressKey(g, VK_SPACE, TShiftState{ssCtrl});
+  Data->First();
+  EXPECT_FALSE(g->RowSelected());
+  Data->Next();
+  EXPECT_TRUE(g->RowSelected());
+  EXPECT_TRUE(GetPropInfo(TDBGrid::StaticClass(), "OnDrawColumnCell"));
+}
+
 }  // namespace
 }  // namespace qor::test
