@@ -370,6 +370,8 @@ class TStringField : public TField {
   Variant GetAsVariant() const override;
   void SetAsVariant(const Variant& v) override;
   std::int32_t GetAsInteger() const override;
+  // With an EditMask the display form is the value laid into the mask.
+  void GetText(std::string& Text, bool DisplayText) const override;
   std::int64_t GetAsLargeInt() const override;
   double GetAsFloat() const override;
   bool GetAsBoolean() const override;

@@ -6,6 +6,7 @@
 #include "platform/classes/strings.h"
 #include "platform/db/db.h"
 #include "platform/rtl/datetime.h"
+#include "platform/rtl/editmask.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/ustrings.h"
 
@@ -623,6 +624,11 @@ Variant TField::CurValue() const { return StateValue(dsCurValue); }
 TStringField::TStringField(TComponent* AOwner) : TField(AOwner) {
   SetDataType(ftString);
   TField::SetSize(20);
+}
+
+void TStringField::GetText(std::string& Text, bool DisplayText) const {
+  Text = GetAsString();
+  if (DisplayText && !EditMask().empty()) Text = FormatMaskText(EditMask(), Text);
 }
 
 std::string TStringField::GetAsString() const {

@@ -14,6 +14,8 @@
 #include "platform/widgets/checklst.h"
 #include "platform/widgets/comctrls.h"
 #include "platform/widgets/commdlg.h"
+#include "platform/widgets/dbctrls.h"
+#include "platform/widgets/dbgrids.h"
 #include "platform/widgets/extctrls.h"
 #include "platform/widgets/listview.h"
 #include "platform/widgets/mask.h"
@@ -326,6 +328,8 @@ void InitWidgetsUnit() {
   InitGridsUnit();
   InitTreeViewUnit();
   InitListViewUnit();
+  InitDBCtrlsUnit();
+  InitDBGridsUnit();
   TControl::RegisterHandlers();
   TCustomForm::RegisterHandlers();
   TButton::RegisterHandlers();
