@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of the form streaming readers and of the script lexer and compiler
-# with clang and runs each of them.
+# and of the report format-string interpreter with clang and runs each of them.
 #   scripts/fuzz.sh [seconds per target, default 600] [target...]
-# Targets: formtext_text, formtext_binary, script_lexer, script_compile. New inputs go to
+# Targets: formtext_text, formtext_binary, script_lexer, script_compile, format_string. New inputs go to
 # build/fuzz/corpus/<target>; the seed corpus in fuzz/corpus/ (script/ serves both script targets)
 # is read, never written. Crashes are left as build/fuzz/crash-* files.
 # Not part of CI; the seeds are replayed by the ordinary tests.
@@ -12,7 +12,7 @@ root=$(pwd)
 seconds=${1:-600}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(formtext_text formtext_binary script_lexer script_compile)
+[ ${#targets[@]} -gt 0 ] || targets=(formtext_text formtext_binary script_lexer script_compile format_string)
 
 scripts/setup.sh
 if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
@@ -25,12 +25,13 @@ if [ ! -f "$build/build.ninja" ]; then
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DQOR_FUZZ=ON -DQOR_TESTS=OFF >/dev/null
 fi
-cmake --build "$build" --target $(printf 'fuzz_%s ' "${targets[@]}")
+cmake --build "$build" --parallel "${QOR_JOBS:-3}" --target $(printf 'fuzz_%s ' "${targets[@]}")
 
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 for t in "${targets[@]}"; do
   case "$t" in
     script_*) seeds="$root/fuzz/corpus/script" ;;
+    format_string) seeds="$root/fuzz/corpus/format" ;;
     *) seeds="$root/fuzz/corpus/${t#formtext_}" ;;
   esac
   work="$build/corpus/$t"

@@ -1013,6 +1013,8 @@ constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
   exec(keyNull, RecordColumnKey<keyNull>);
   exec(keyHide, RecordColumnKey<keyHide>);
   exec(keyNoVisible, RecordColumnKey<keyNoVisible>);
+  exec(keyCols, RecordColumnKey<keyCols>);
+  exec(keyColsLevel, RecordColumnKey<keyColsLevel>);
   return h;
 }
 

@@ -104,6 +104,7 @@ void TReportPart::ResetModel() {
   ColKeys.clear();
   CalcFieldDefs.clear();
   HasConstColumns = HasSkipNull = false;
+  HasFormattedTotals = HasLevelBoundHide = false;
   auto hooks = std::move(GroupState->Hooks);  // installed by the builder, not by keys
   *GroupState = TGroupPartState{};
   GroupState->Hooks = std::move(hooks);

@@ -164,6 +164,8 @@ class TReportPart : public TCollectionItem {
   std::vector<TCalcFieldDef> CalcFieldDefs;
   bool KeepsTotals = true;
   bool HasConstColumns = false, HasSkipNull = false;
+  // A total has a display format; a hide-if rule is bound to a level (its totals are kept).
+  bool HasFormattedTotals = false, HasLevelBoundHide = false;
   // One entry per horizontal page: the page's width for this part (the row templates join it
   // with the writers).
   struct TPageEntry {

@@ -102,6 +102,7 @@ struct TColFields {
   std::int32_t Together = 0;  // 1 first column of a TOGETHER range, 2 a following one
   bool RoundToMask = false;    // the width is rounded to whole mask columns
   std::int32_t VisibleNumber = 0;
+  std::vector<Variant> EmptyValues;  // EMPTY: values by which a row counts as empty
   // cell properties: per level the head (with its reference), the tail and the head total
   std::vector<TCellPropAndPointer> HeadProps;
   std::vector<TCellProp> TailProps, TotalProps;

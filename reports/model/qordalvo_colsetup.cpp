@@ -1,5 +1,6 @@
 #include "reports/model/qordalvo_colsetup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -14,6 +15,9 @@
 #include "reports/language/qordalvo_runtime.h"
 #include "reports/model/qordalvo_cols.h"
 #include "reports/model/qordalvo_data.h"
+#include "reports/model/qordalvo_groups.h"
+#include "reports/output/qordalvo_format.h"
+#include "reports/output/qordalvo_styles.h"
 #include "reports/model/qordalvo_repclasses.h"
 
 namespace qor {
@@ -59,6 +63,8 @@ template void RecordColumnKey<keySkipNull>(TRF*);
 template void RecordColumnKey<keyNull>(TRF*);
 template void RecordColumnKey<keyHide>(TRF*);
 template void RecordColumnKey<keyNoVisible>(TRF*);
+template void RecordColumnKey<keyCols>(TRF*);
+template void RecordColumnKey<keyColsLevel>(TRF*);
 
 namespace {
 
@@ -86,6 +92,206 @@ bool IsNumericType(TFieldType t) {
   const TFieldType k = FieldTypeKind(t);
   return k == ftInteger || k == ftFloat;
 }
+
+
+// Layer bits: head 1, total 2, body 4. A head and a total layer has one record per level.
+template <class F>
+void ForLayer(TCol* col, int layer, F f) {
+  if (layer == 1)
+    for (auto& h : col->HeadProps) f(h.Prop);
+  else if (layer == 2)
+    for (auto& t : col->TotalProps) f(t);
+  else
+    f(col->BodyProp);
+}
+
+constexpr int Layers[3] = {1, 2, 4};
+// Side bits: left 8, top 16, right 32, bottom 64; in the records' order L T R B.
+constexpr int Sides[4] = {8, 16, 32, 64};
+
+std::int16_t& MargSide(TMargs& m, int side) {
+  switch (side) {
+    case 0: return m.Left;
+    case 1: return m.Top;
+    case 2: return m.Right;
+    default: return m.Bottom;
+  }
+}
+
+// The second argument of the latest occurrence of key naming the column whose mask holds every
+// bit of allMask; false when none.
+bool MaskedArg(TRF* rf, const TCol* col, int key, std::uint32_t allMask, DStr& arg) {
+  const int i = FindKeyForColumn(rf, 0, allMask, col, 0, key);
+  if (i < 0) return false;
+  const TColKeyOcc& o = rf->CurPart->ColKeys[static_cast<std::size_t>(i)];
+  if (o.Args.size() < 2) return false;
+  arg = o.Args[1];
+  return true;
+}
+
+}  // namespace
+
+// A colour found is set; no key leaves the layer without colour.
+void ColumnColors(TRF* rf, TCol* col) {
+  DStr arg;
+  for (int layer : Layers) {
+    if (MaskedArg(rf, col, keyColor, static_cast<std::uint32_t>(layer), arg)) {
+      const TRepColor c = StrToRepColor(arg);
+      ForLayer(col, layer, [&](TCellProp& p) { p.FontColor = c; });
+    }
+    if (MaskedArg(rf, col, keyBgColor, static_cast<std::uint32_t>(layer), arg)) {
+      const TRepColor c = StrToRepColor(arg);
+      ForLayer(col, layer, [&](TCellProp& p) { p.BgColor = c; });
+    }
+  }
+}
+
+// Name, size (twice the points, rounded), style letters and rotation in degrees; a layer without
+// a key keeps the unset values, which the writers read as the report's defaults.
+void ColumnFonts(TRF* rf, TCol* col) {
+  DStr arg;
+  for (int layer : Layers) {
+    const auto mask = static_cast<std::uint32_t>(layer);
+    if (MaskedArg(rf, col, keyFont, mask, arg)) {
+      const DStr name = TrimmedBlanks(arg);
+      ForLayer(col, layer, [&](TCellProp& p) { p.FontName = name; });
+    }
+    if (MaskedArg(rf, col, keySize, mask, arg)) {
+      double pt = 0;
+      const int half = TryStrToFloatDot(TrimmedBlanks(arg), pt) && std::isfinite(pt) && pt > 0 && pt < 10000
+                           ? static_cast<int>(std::lround(pt * 2)) : -1;
+      ForLayer(col, layer, [&](TCellProp& p) { p.FontSize = half; });
+    }
+    if (MaskedArg(rf, col, keyStyle, mask, arg)) {
+      const TDalvoFontStyles st = TextToFontStyles(arg);
+      ForLayer(col, layer, [&](TCellProp& p) {
+        p.FontStyle = st;
+        p.FontStyleSet = true;
+      });
+    }
+    if (MaskedArg(rf, col, keyRotate, mask, arg)) {
+      const auto deg = static_cast<std::int16_t>(ToInt(arg, 0) % 360);
+      ForLayer(col, layer, [&](TCellProp& p) { p.Rotation = deg; });
+    }
+  }
+}
+
+void ColumnBorderSide(TRF* rf, TCol* col, int layer, int side) {
+  DStr arg;
+  const auto mask = static_cast<std::uint32_t>(layer | Sides[side]);
+  if (MaskedArg(rf, col, keyBorder, mask, arg)) {
+    const int w = ToWidth(rf, arg);
+    const auto v = static_cast<std::int16_t>(std::clamp(w, -1, 32767));
+    ForLayer(col, layer, [&](TCellProp& p) { MargSide(p.Borders.Widths, side) = v; });
+  }
+  if (MaskedArg(rf, col, keyBorderColor, mask, arg)) {
+    const TRepColor c = StrToRepColor(arg);
+    ForLayer(col, layer, [&](TCellProp& p) { p.Borders.Colors[static_cast<std::size_t>(side)] = c; });
+  }
+  if (MaskedArg(rf, col, keyBorderStyle, mask, arg)) {
+    const TLineStyle ls = StrToLineStyle(TrimmedBlanks(arg));
+    ForLayer(col, layer, [&](TCellProp& p) { p.Borders.Styles[static_cast<std::size_t>(side)] = ls; });
+  }
+}
+
+void ColumnBorders(TRF* rf, TCol* col) {
+  for (int layer : Layers)
+    for (int side = 0; side < 4; ++side) ColumnBorderSide(rf, col, layer, side);
+}
+
+void ColumnMarginSide(TRF* rf, TCol* col, int layer, int side) {
+  DStr arg;
+  if (MaskedArg(rf, col, keyMarg, static_cast<std::uint32_t>(layer | Sides[side]), arg)) {
+    const auto v = static_cast<std::int16_t>(std::clamp(ToWidth(rf, arg), -1, 32767));
+    ForLayer(col, layer, [&](TCellProp& p) { MargSide(p.Margins, side) = v; });
+  }
+}
+
+void ColumnMargins(TRF* rf, TCol* col) {
+  for (int layer : Layers)
+    for (int side = 0; side < 4; ++side) ColumnMarginSide(rf, col, layer, side);
+}
+
+// The defaults by layer and type, then the latest ALIGN of the layer with a horizontal bit (left 8,
+// centre 128, right 32) and the latest with a vertical one (top 16, middle 256, bottom 64).
+void ColumnAlign(TRF* rf, TCol* col) {
+  const auto& keys = rf->CurPart->ColKeys;
+  for (int layer : Layers) {
+    THAlign h = layer == 1 ? haCenter : col->IsNumeric ? haRight : haLeft;
+    TVAlign v = vaTop;
+    const auto lm = static_cast<std::uint32_t>(layer);
+    if (const int i = FindKeyForColumn(rf, 8 | 128 | 32, lm, col, 0, keyAlign); i >= 0) {
+      const std::uint32_t m = keys[static_cast<std::size_t>(i)].Mask;
+      h = (m & 8) ? haLeft : (m & 128) ? haCenter : haRight;
+    }
+    if (const int i = FindKeyForColumn(rf, 16 | 256 | 64, lm, col, 0, keyAlign); i >= 0) {
+      const std::uint32_t m = keys[static_cast<std::size_t>(i)].Mask;
+      v = (m & 16) ? vaTop : (m & 256) ? vaMiddle : vaBottom;
+    }
+    ForLayer(col, layer, [&](TCellProp& p) {
+      p.HAlign = h;
+      p.VAlign = v;
+    });
+  }
+}
+
+// The body and total display formats, compiled once per column (the run form's registry owns the
+// lists; the total levels share theirs).
+void ColumnValueFormats(TRF* rf, TCol* col) {
+  DStr arg;
+  const bool escape = rf->RepType == rtHTML || rf->RepType == rtRTF;
+  for (int layer : {4, 2}) {
+    if (!MaskedArg(rf, col, keyFormat, static_cast<std::uint32_t>(layer), arg)) continue;
+    TFormatCommands* list = CompileFormatString(arg, rf, escape, escape, false, false, false);
+    ForLayer(col, layer, [&](TCellProp& p) {
+      p.FormatText = arg;
+      p.FormatSections = list;
+    });
+    if (layer == 2) rf->CurPart->HasFormattedTotals = true;
+  }
+}
+
+// HIDE and NOVISIBLE leave a column out; COLS (latest) shows, hides or leaves it out; COLSLEVEL
+// gives its outline level.
+void ColumnVisibility(TRF* rf, TCol* col) {
+  DStr arg;
+  col->Exists = !KeyNamesColumn(rf, col, keyHide) && !KeyNamesColumn(rf, col, keyNoVisible);
+  col->Hidden = false;
+  if (KeyArgForColumn(rf, col, keyCols, arg)) {
+    switch (ResolveRowHideType(rf->RepType, StrToRowHideType(TrimmedBlanks(arg)))) {
+      case rhtHide: col->Exists = true, col->Hidden = true; break;
+      case rhtShow: col->Exists = true, col->Hidden = false; break;
+      case rhtDel: col->Exists = false; break;
+      default: break;
+    }
+  }
+  col->OutlineLevel = KeyArgForColumn(rf, col, keyColsLevel, arg) ? ToInt(arg, -1) : -1;
+  col->SavedExists = col->Exists;
+  col->SavedHidden = col->Hidden;
+  col->SavedOutlineLevel = col->OutlineLevel;
+}
+
+// The prepared COLSIF rule naming the column: condition, action and level.
+void ColumnHideIf(TRF* rf, TCol* col) {
+  col->HideIfCond = hicNone;
+  col->HideIfAction = rhtNone;
+  col->HideIfLevel = -1;
+  const int i = FindPreparedKeyForColumn(rf, col, keyColsIf);
+  if (i < 0) return;
+  const TprepArgsKey* k = rf->CurPart->PrepArgs->GetItem(i);
+  const int cond = KeyArgWordToOrd(keyColsIf, 1, k->Args[1]);
+  const int action = KeyArgWordToOrd(keyColsIf, 2, k->Args[2]);
+  col->HideIfCond = cond > 0 ? static_cast<THideIfColCond>(cond) : hicNone;
+  col->HideIfAction = action > 0 ? ResolveRowHideType(rf->RepType, static_cast<TRowHideType>(action)) : rhtNone;
+  col->HideIfLevel = k->Level;
+  if (col->HideIfCond != hicNone && (col->HideIfAction != rhtNone || k->Level > 0)) {
+    rf->CurPart->HasLevelBoundHide = true;
+    // The condition reads the totals: kept, not shown.
+    if (col->TotalType == ttNone) col->TotalType = ttCalcNotShow;
+  }
+}
+
+namespace {
 
 void ReadColumnKeys(TRF* rf, TCol* col, bool& hasTotal) {
   TReportPart* part = rf->CurPart;
@@ -145,13 +351,20 @@ void ReadColumnKeys(TRF* rf, TCol* col, bool& hasTotal) {
   col->SepLeftWidth = col->SepRightWidth = 0;
   if (KeyArgForColumn(rf, col, keySepLeft, arg)) col->SepLeftText = arg, col->SepLeftWidth = static_cast<int>(arg.size());
   if (KeyArgForColumn(rf, col, keySepRight, arg)) col->SepRightText = arg, col->SepRightWidth = static_cast<int>(arg.size());
+  ColumnColors(rf, col);
+  ColumnFonts(rf, col);
+  ColumnBorders(rf, col);
+  ColumnMargins(rf, col);
   // visibility and the rest
-  col->Exists = !KeyNamesColumn(rf, col, keyHide) && !KeyNamesColumn(rf, col, keyNoVisible);
-  col->SavedExists = col->Exists;
+  ColumnVisibility(rf, col);
   col->RedNegatives = col->IsNumeric && !KeyNamesColumn(rf, col, keyNoRed);
   col->CellCount = KeyArgForColumn(rf, col, keyMaskSpan, arg) ? std::max(1, ToInt(arg, 1)) : 1;
   col->SavedCellCount = col->CellCount;
   col->HorType = htSimpleField;
+  ColumnHideIf(rf, col);
+  if (col->TotalType != ttNone) hasTotal = true;
+  ColumnAlign(rf, col);
+  ColumnValueFormats(rf, col);
   col->SkipNull = KeyNamesColumn(rf, col, keySkipNull);
   if (col->SkipNull) part->HasSkipNull = true;
   PrepareLayerCellFormat(rf, col, col->BodyProp, 4);

@@ -34,6 +34,21 @@ int FindPreparedKeyForColumn(TRF* rf, const TCol* col, int key);
 // definitions; hasTotal is set when a made column has a total.
 void AddSourceColumns(TRF* rf, int sourceIndex, TDalvoData* source, bool& hasTotal);
 
+// The readers of the layer-, side- and type-bound keys: the mask of an occurrence (written by the
+// key's sub-keys) must hold the layer bit (head 1, total 2, body 4) and, for borders and margins,
+// the side bit (left 8, top 16, right 32, bottom 64). A value that does not convert gives the
+// converter's fallback.
+void ColumnColors(TRF* rf, TCol* col);
+void ColumnFonts(TRF* rf, TCol* col);
+void ColumnBorderSide(TRF* rf, TCol* col, int layer, int side);  // side 0..3: L T R B
+void ColumnBorders(TRF* rf, TCol* col);
+void ColumnMarginSide(TRF* rf, TCol* col, int layer, int side);
+void ColumnMargins(TRF* rf, TCol* col);
+void ColumnAlign(TRF* rf, TCol* col);
+void ColumnValueFormats(TRF* rf, TCol* col);
+void ColumnVisibility(TRF* rf, TCol* col);
+void ColumnHideIf(TRF* rf, TCol* col);
+
 // The layer's wrap of one column (layer bit: head 1, total 2, body 4): the default by layer and
 // type, then the latest CELLWRAP entry whose mask holds the layer and type bits. Only outputs
 // other than HTML and RTF wrap by mode; the spreadsheet formats and formulas come with their

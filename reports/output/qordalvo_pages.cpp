@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "reports/language/qordalvo_keyvalues.h"
+#include "reports/language/qordalvo_lib.h"
+#include "reports/language/qordalvo_libval.h"
 #include "reports/language/qordalvo_main.h"
 #include "reports/model/qordalvo_cols.h"
 #include "reports/model/qordalvo_groups.h"
@@ -88,6 +91,37 @@ void THDalvoPages::PreparePageColumns(TCols* cols) {
     cols->GetItem(a)->Together = 1;
     for (int i = a + 1; i <= b; ++i) cols->GetItem(i)->Together = 2;
   }
+  for (int i = 0; i < cols->Count(); ++i) {
+    TCol* c = cols->GetItem(i);
+    c->EmptyValues.clear();
+    const DStr source(1, c->Alias);
+    const DStr field = UpperStr(c->FieldName);
+    for (auto it = Empty.rbegin(); it != Empty.rend(); ++it) {
+      bool include = false;
+      if (FindInColRefList(0, c->ColNumber, source, include, it->first, field) < 0) continue;
+      if (include) {
+        DView rest = it->second;
+        for (;;) {
+          const std::size_t comma = rest.find(',');
+          c->EmptyValues.push_back(TextToTypedVariant(rest.substr(0, comma), c->FieldKind, true));
+          if (comma == DView::npos) break;
+          rest.remove_prefix(comma + 1);
+        }
+      }
+      break;
+    }
+  }
+}
+
+void THDalvoPages::LayoutColumns(TCols* cols) {
+  if (TReportPart* part = Form->CurPart)
+    for (int level = 0; level < part->GroupBys->Count(); ++level) FindLegendCols(Form, level);
+  bool rounds = false;
+  for (int i = 0; i < cols->Count(); ++i) rounds = rounds || cols->GetItem(i)->RoundToMask;
+  if (rounds) RoundWidthsToMaskCols(cols, MaskWidth);
+  SplitColumnsIntoPages(cols);
+  StretchColumns(cols);
+  for (int i = 0; i < cols->Count(); ++i) cols->GetItem(i)->PageStartCells.assign(static_cast<std::size_t>(Count()), -1);
 }
 
 void THDalvoPages::RoundWidthsToMaskCols(TCols* cols, int maskWidth) {

@@ -61,8 +61,13 @@ class THDalvoPages {
   // Destroys every page after the first (the last first).
   void DeleteAllButFirst();
 
-  // The repeat flags from THROUGH and the together marks from TOGETHER.
+  // The repeat flags from THROUGH, the together marks from TOGETHER and the empty values of EMPTY
+  // (the latest setting naming a column; values split at commas, as the column's type).
   void PreparePageColumns(TCols* cols);
+  // The layout of the current part's columns before its output: the totals legends of its levels,
+  // mask rounding (with MaskWidth), the split, the stretch and one page start per page for every
+  // column (the first mask column, set when the page's rows are built).
+  void LayoutColumns(TCols* cols);
   // Columns with mask rounding: their width plus borders to whole mask columns of width maskWidth.
   void RoundWidthsToMaskCols(TCols* cols, int maskWidth);
   void SplitColumnsIntoPages(TCols* cols);
@@ -79,6 +84,8 @@ class THDalvoPages {
   std::int32_t MaxCols = 0, MaxMaskCols = 0;
   std::vector<DStr> Through;                      // column references
   std::vector<std::pair<DStr, DStr>> Together;    // first and last column references
+  std::vector<std::pair<DStr, DStr>> Empty;       // column list and comma-separated values
+  std::int32_t MaskWidth = 0;  // the width mask rounding rounds to (0: none)
 
  private:
   bool TrialSplit(TCols* cols, const std::vector<int>& widths, std::vector<int>& pages) const;

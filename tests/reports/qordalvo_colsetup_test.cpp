@@ -13,6 +13,8 @@
 #include "reports/model/qordalvo_data.h"
 #include "reports/model/qordalvo_records.h"
 #include "reports/model/qordalvo_repclasses.h"
+#include "reports/language/qordalvo_keyvalues.h"
+#include "reports/language/qordalvo_keytypes.h"
 
 namespace qor {
 namespace {
@@ -165,6 +167,100 @@ TEST_F(ColSetup, ConstantAndCalculatedColumns) {
   }
   EXPECT_EQ(rows, (std::vector<std::string>{"1|5|a b", "2|5|a b"}));
   EXPECT_TRUE(k->Value.IsPlainInteger() || k->Value.VType() == varInteger);
+}
+
+// The occurrences of the layer-, side- and type-bound keys carry the mask their sub-keys wrote
+// (head 1, total 2, body 4; sides left 8, top 16, right 32, bottom 64; centre 128, middle 256).
+TEST_F(ColSetup, LayerAndSideBoundKeysReadByTheirMasks) {
+  Setup("-Cols A.S Hide -Cols A.D Del -Cols A.B Del -Cols A.B Show -ColsLevel A.Y 2", [&] {
+    auto occ = [&](int key, std::uint32_t mask, const char* list, const char* arg) {
+      F.RF->CurPart->ColKeys.push_back({key, mask, {ToDStr(list), ToDStr(arg)}});
+    };
+    occ(keyColor, 7, "*", "Red");
+    occ(keyColor, 7, "-A.Y", "Red");  // the latest names Y with "-": no colour
+    occ(keyColor, 1, "A.S", "Blue");  // head only
+    occ(keyBgColor, 4, "A.S", "Yellow");
+    occ(keyFont, 7, "A.S", " Arial ");
+    occ(keySize, 4, "A.S", "10.5");
+    occ(keySize, 1, "A.Y", "huge");  // no number: unset
+    occ(keyStyle, 2, "A.S", "BI");
+    occ(keyRotate, 1, "A.S", "90");
+    occ(keyBorder, 7 | 8, "*", "2");
+    occ(keyBorder, 2 | 16, "A.Y", "3");
+    occ(keyBorderStyle, 4 | 120, "A.XXXX", "Double");
+    occ(keyBorderColor, 4 | 64, "A.XXXX", "Green");
+    occ(keyMarg, 4 | 32, "*", "1");
+    occ(keyAlign, 4 | 8, "A.Y", "");
+    occ(keyAlign, 7 | 256, "*", "");
+    occ(keyAlign, 1 | 32, "A.S", "");
+    occ(keyFormat, 2, "A.Y", "[R10;x]");
+    occ(keyFormat, 4, "A.S", "<[+s]>");
+    F.RF->CurPart->PrepArgs->Add3(keyColsIf, "A.XXXX", "AllNull", "Hide")->Level = 1;
+  });
+  const TRepColor red = StrToRepColor(ToDStr("Red")), blue = StrToRepColor(ToDStr("Blue"));
+  EXPECT_EQ(Col("XXXX")->BodyProp.FontColor, red);
+  EXPECT_EQ(Col("XXXX")->TotalProps[0].FontColor, red);
+  EXPECT_EQ(Col("Y")->BodyProp.FontColor, DefaultCellProp.FontColor);
+  EXPECT_EQ(Col("S")->HeadProps[0].Prop.FontColor, blue);
+  EXPECT_EQ(Col("S")->BodyProp.FontColor, red);
+  EXPECT_EQ(Col("S")->BodyProp.BgColor, StrToRepColor(ToDStr("Yellow")));
+  EXPECT_EQ(Col("S")->HeadProps[0].Prop.BgColor, DefaultCellProp.BgColor);
+  // Fonts: name trimmed, size in half points, style letters, rotation.
+  EXPECT_EQ(FromDStr(Col("S")->TotalProps[0].FontName), "Arial");
+  EXPECT_EQ(Col("S")->BodyProp.FontSize, 21);
+  EXPECT_EQ(Col("S")->HeadProps[0].Prop.FontSize, -1);
+  EXPECT_EQ(Col("Y")->HeadProps[0].Prop.FontSize, -1);
+  EXPECT_TRUE(Col("S")->TotalProps[0].FontStyleSet);
+  EXPECT_TRUE(Col("S")->TotalProps[0].FontStyle.Contains(dfsBold));
+  EXPECT_TRUE(Col("S")->TotalProps[0].FontStyle.Contains(dfsItalic));
+  EXPECT_FALSE(Col("S")->BodyProp.FontStyleSet);
+  EXPECT_EQ(Col("S")->HeadProps[0].Prop.Rotation, 90);
+  // Borders and margins by side.
+  EXPECT_EQ(Col("D")->BodyProp.Borders.Widths.Left, 2);
+  EXPECT_EQ(Col("D")->BodyProp.Borders.Widths.Top, -1);
+  EXPECT_EQ(Col("Y")->TotalProps[0].Borders.Widths.Top, 3);
+  EXPECT_EQ(Col("Y")->BodyProp.Borders.Widths.Top, -1);
+  EXPECT_EQ(Col("XXXX")->BodyProp.Borders.Styles, (std::array<TLineStyle, 4>{lsDouble, lsDouble, lsDouble, lsDouble}));
+  EXPECT_EQ(Col("XXXX")->HeadProps[0].Prop.Borders.Styles[0], lsNone);
+  EXPECT_EQ(Col("XXXX")->BodyProp.Borders.Colors[3], StrToRepColor(ToDStr("Green")));
+  EXPECT_EQ(Col("XXXX")->BodyProp.Borders.Colors[0], NoRepColor);
+  EXPECT_EQ(Col("B")->BodyProp.Margins.Right, 1);
+  EXPECT_EQ(Col("B")->BodyProp.Margins.Left, -1);
+  // Alignment: defaults by layer and type, the latest horizontal and vertical occurrences.
+  EXPECT_EQ(Col("Y")->BodyProp.HAlign, haLeft);
+  EXPECT_EQ(Col("Y")->TotalProps[0].HAlign, haRight);
+  EXPECT_EQ(Col("XXXX")->BodyProp.HAlign, haLeft);
+  EXPECT_EQ(Col("XXXX")->HeadProps[0].Prop.HAlign, haCenter);
+  EXPECT_EQ(Col("S")->HeadProps[0].Prop.HAlign, haRight);
+  EXPECT_EQ(Col("D")->TotalProps[0].VAlign, vaMiddle);
+  // Formats: the total one marks the part.
+  ASSERT_NE(Col("Y")->TotalProps[0].FormatSections, nullptr);
+  EXPECT_EQ(Col("Y")->BodyProp.FormatSections, nullptr);
+  EXPECT_EQ(FromDStr(Col("S")->BodyProp.FormatText), "<[+s]>");
+  EXPECT_TRUE(F.RF->CurPart->HasFormattedTotals);
+  // Presence, hiding and outline level.
+  EXPECT_TRUE(Col("S")->Exists);
+  EXPECT_TRUE(Col("S")->Hidden);
+  EXPECT_FALSE(Col("D")->Exists);
+  EXPECT_FALSE(Col("D")->SavedExists);
+  EXPECT_TRUE(Col("B")->Exists);  // the latest COLS shows it
+  EXPECT_FALSE(Col("B")->Hidden);
+  EXPECT_EQ(Col("Y")->OutlineLevel, 2);
+  EXPECT_EQ(Col("S")->OutlineLevel, -1);
+  // A hide-if rule with a level keeps the totals of a column without one.
+  EXPECT_EQ(Col("XXXX")->HideIfCond, hicAllNullVal);
+  EXPECT_EQ(Col("XXXX")->HideIfAction, rhtHide);
+  EXPECT_EQ(Col("XXXX")->HideIfLevel, 1);
+  EXPECT_EQ(Col("XXXX")->TotalType, ttCalcNotShow);
+  EXPECT_TRUE(F.RF->CurPart->HasLevelBoundHide);
+  EXPECT_EQ(Col("S")->HideIfCond, hicNone);
+}
+
+// Until the sub-keys write masks (mask 0) a layer-bound occurrence applies to no layer.
+TEST_F(ColSetup, ALayerBoundKeyWithoutMaskAppliesNowhere) {
+  Setup("", [&] { F.RF->CurPart->ColKeys.push_back({keyColor, 0, {ToDStr("*"), ToDStr("Red")}}); });
+  EXPECT_EQ(Col("S")->BodyProp.FontColor, DefaultCellProp.FontColor);
+  EXPECT_EQ(Col("S")->BodyProp.HAlign, haLeft);
 }
 
 }  // namespace

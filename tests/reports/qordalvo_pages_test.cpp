@@ -7,6 +7,8 @@
 #include "reports/model/qordalvo_cols.h"
 #include "reports/model/qordalvo_groups.h"
 #include "reports/output/qordalvo_pages.h"
+#include "reports/language/qordalvo_libval.h"
+#include "platform/db/fieldtype.h"
 
 namespace qor {
 namespace {
@@ -187,6 +189,36 @@ TEST_F(Pages, ColumnNumberStyle) {
   MakeColNumStyle(F.RF, out, numbers, col, true);
   EXPECT_EQ(out.Borders.Widths.Top, 3);
   EXPECT_EQ(out.Borders.Widths.Bottom, 4);
+}
+
+TEST_F(Pages, EmptyValuesAsTheColumnsTypeTheLatestSettingWins) {
+  Columns({10, 10, 10});
+  Cols()->GetItem(0)->FieldKind = ftInteger;
+  Cols()->GetItem(1)->FieldKind = ftString;
+  P.Empty = {{"*", "0, 1"}, {"A.C2", ToDStr(" -, нет")}, {"-A.C3", "x"}};
+  P.PreparePageColumns(Cols());
+  const auto& ints = Cols()->GetItem(0)->EmptyValues;
+  ASSERT_EQ(ints.size(), 2u);
+  EXPECT_EQ(ints[1].AsInteger(), 1);  // trimmed and converted
+  ASSERT_EQ(Cols()->GetItem(1)->EmptyValues.size(), 2u);
+  EXPECT_EQ(FromDStr(VarToText(Cols()->GetItem(1)->EmptyValues[1])), "нет");
+  EXPECT_TRUE(Cols()->GetItem(2)->EmptyValues.empty());  // the latest excludes it
+}
+
+TEST_F(Pages, LayoutRoundsSplitsStretchesAndGivesEveryColumnItsPageStarts) {
+  Columns({25, 30, 30});
+  Cols()->GetItem(0)->RoundToMask = true;
+  Cols()->GetItem(2)->AddWidth = 5;
+  P.MaskWidth = 10;
+  P.MaxWidth = 70;
+  P.PreparePageColumns(Cols());
+  P.LayoutColumns(Cols());
+  EXPECT_EQ(Cols()->GetItem(0)->Width, 30);  // three mask columns
+  EXPECT_EQ(Cols()->GetItem(0)->CellCount, 3);
+  EXPECT_EQ(PagesOfCols(), (std::vector<int>{0, 0, 1}));
+  EXPECT_EQ(Cols()->GetItem(2)->Width, 35);  // its own page leaves room for the whole stretch
+  EXPECT_EQ(PageWidths(), (std::vector<int>{60, 35}));
+  EXPECT_EQ(Cols()->GetItem(1)->PageStartCells, (std::vector<std::int32_t>{-1, -1}));
 }
 
 TEST(PageLines, PutReusesAddAppendsResetEmpties) {
