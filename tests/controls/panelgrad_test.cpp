@@ -327,7 +327,8 @@ class TKindBox : public TGraphicControl {
   }
 };
 
-// The fifteen kinds (gkNone first) on a gradient panel, with a selection box around one of them.
+// The fifteen kinds (gkNone first) on a gradient panel, with a selection box around one of them;
+// the box fills its body with its colour, as it sits behind the control it marks.
 TEST(SelectBox, GrabbedKindsAndBoxLookRight) {
   auto* f = New<TForm>(Application, 0);
   f->SetCaption("Градиенты");
@@ -344,7 +345,7 @@ TEST(SelectBox, GrabbedKindsAndBoxLookRight) {
   }
   auto* s = New<TSelectBox>(p);
   s->SetParent(p);
-  s->SurroundRect(10 + 88 * 3, 10 + 68, 80, 56);  // around gkCenterSquare
+  s->SurroundRect(10 + 88 * 3, 10 + 68, 80, 56);  // around gkCenterRhomb
   f->Show();
   std::filesystem::create_directories("grabs");
   EXPECT_TRUE(qor::testing::SaveFormImage(f, "grabs/gradients.png"));
