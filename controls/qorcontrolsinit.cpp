@@ -3,6 +3,10 @@
 #include "controls/qorfirstgrid.h"
 #include "controls/qorgrid.h"
 #include "controls/qorsimplegrid.h"
+#include "controls/panelgrad.h"
+#include "controls/qorutilslib.h"
+#include "controls/radiogroupex.h"
+#include "controls/selectbox.h"
 #include "controls/qortextgrid.h"
 #include "controls/qortextstyles.h"
 #include "script/qorscriptinit.h"
@@ -22,6 +26,10 @@ void InitControlsUnits() {
   InitQorTextGridUnit();
   InitQorSimpleGridUnit();
   InitQorGridUnit();
+  InitQorUtilsLibUnit();
+  InitPanelGradUnit();
+  InitSelectBoxUnit();
+  InitRadioGroupExUnit();
   Started = true;
 }
 
