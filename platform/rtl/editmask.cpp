@@ -1,5 +1,6 @@
 #include "platform/rtl/editmask.h"
 
+#include "platform/rtl/formatsettings.h"
 #include "platform/rtl/ustrings.h"
 
 namespace qor {
@@ -74,6 +75,9 @@ TEditMask::TEditMask(std::string_view Mask) {
       case U'C': s.Kind = mkAny; s.Required = true; break;
       case U'c': s.Kind = mkAny; break;
       case U'_': s.Literal = U' '; break;
+      // The date and time separators of the mask stand for those of the current settings.
+      case U'/': s.Literal = char32_t(static_cast<unsigned char>(FormatSettings.DateSeparator)); break;
+      case U':': s.Literal = char32_t(static_cast<unsigned char>(FormatSettings.TimeSeparator)); break;
       default: s.Literal = c; break;
     }
     s.Case = caseRule;

@@ -13,7 +13,11 @@ TEST(EditMask, SectionsCharacterClassesAndLiterals) {
     const char* edit;    // Format(value)
     const char* stored;  // Unformat(edit)
   } cases[] = {
-      {"99/99/0000;1;_", "01/02/2024", "01/02/2024", "01/02/2024"},  // saved literals are matched
+      // "/" and ":" of a mask are the date and time separators of the settings (Russian: "." and ":").
+      {"99/99/0000;1;_", "01.02.2024", "01.02.2024", "01.02.2024"},
+      {"99/99/0000;1;_", "01/02/2024", "01.02.2024", "01.02.2024"},  // another separator stands for it
+      {"99:99;1;_", "12:30", "12:30", "12:30"},
+      {"99\\/99;1;_", "12/34", "12/34", "12/34"},                    // an escaped "/" is a plain slash
       {"000-000;0;_", "123456", "123-456", "123456"},
       {"000-000;1;_", "123-456", "123-456", "123-456"},
       {"000-000;0;*", "12", "12*-***", "12"},                 // the blank character of section three

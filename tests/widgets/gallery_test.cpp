@@ -420,7 +420,7 @@ TEST_F(WidgetTest, AReportDialogLaidOutAsTheDialogFieldsLoads) {
   EXPECT_EQ(cap->Width(), 250);
   EXPECT_GT(cap->Height(), MeasureText(cap->Font(), "Wg").cy) << "the caption wraps onto several lines";
   auto* edit = Find<TMaskEdit>(f, "Edit1");
-  EXPECT_EQ(edit->EditText(), "01/01/2024") << "a date typed with dots shows the mask's separators";
+  EXPECT_EQ(edit->EditText(), "01.01.2024") << "the mask's \"/\" is the date separator of the settings";
   EXPECT_EQ(Find<TRadioGroup>(f, "Cell2")->ItemIndex(), 2);
   auto* combo = Find<TComboBox>(f, "Cell3");
   EXPECT_EQ(combo->ItemIndex(), -1);

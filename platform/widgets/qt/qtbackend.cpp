@@ -4,6 +4,7 @@
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QLocale>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QAbstractItemView>
@@ -965,6 +966,9 @@ class TQtBackend : public TWidgetBackend {
       }
       case TWidgetKind::Calendar: {
         auto* cal = new QCalendarWidget(parent);
+        // The interface is Russian whatever the desktop's locale: month and day names, Monday first.
+        cal->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+        cal->setFirstDayOfWeek(Qt::Monday);
         cal->setGridVisible(true);
         cal->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
         QObject::connect(cal, &QCalendarWidget::clicked, cal, [cal](const QDate& d) {
