@@ -87,6 +87,11 @@ TCoCollection* TQORDataListDesc::GetParentCollection(TComponent* Parent) {
   return lists ? lists->Lists() : nullptr;
 }
 
+void TQORDataListDesc::Notification(TComponent* AComponent, TOperation Operation) {
+  if (Operation == opInsert && Owner() && Item()) return;
+  TCoItemComponent::Notification(AComponent, Operation);
+}
+
 TPropDesc* TQORDataListDesc::FindOrAddProp(const std::string& Name) {
   TListDesc* list = ListDesc();
   if (!list) return nullptr;
@@ -121,6 +126,11 @@ TCoCollection* TQORPropDesc::GetParentCollection(TComponent* Parent) {
   if (Owner() && Parent != Owner()) return nullptr;
   auto* row = Cast<TQORDataListDesc>(Parent);
   return row && row->ListDesc() ? row->ListDesc()->Props() : nullptr;
+}
+
+void TQORPropDesc::Notification(TComponent* AComponent, TOperation Operation) {
+  if (Operation == opInsert && Owner() && Item()) return;
+  TCoItemComponent::Notification(AComponent, Operation);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -109,6 +109,9 @@ class TQORDataListDesc : public TCoItemComponent {
   explicit TQORDataListDesc(TComponent* AOwner) : TCoItemComponent(AOwner) {}
   TListDesc* ListDesc() const { return Cast<TListDesc>(Item()); }
   TCoCollection* GetParentCollection(TComponent* Parent) override;
+  // An owned row component attaches to its owner only: another component's insertion is not
+  // passed on (thousands of sibling rows would each hear every new one).
+  void Notification(TComponent* AComponent, TOperation Operation) override;
   // The field of that name, or a new one (with its row component under this one).
   TPropDesc* FindOrAddProp(const std::string& Name);
   // After a data field's value changed: the counter copy (an "INC" field of a record being
@@ -127,6 +130,9 @@ class TQORPropDesc : public TCoItemComponent {
   explicit TQORPropDesc(TComponent* AOwner) : TCoItemComponent(AOwner) {}
   TPropDesc* ObjectDesc() const { return Cast<TPropDesc>(Item()); }
   TCoCollection* GetParentCollection(TComponent* Parent) override;
+  // An owned row component attaches to its owner only: another component's insertion is not
+  // passed on (thousands of sibling rows would each hear every new one).
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 };
 
 // The dictionary: a component named "Lists" holding every list descriptor.
