@@ -420,6 +420,12 @@ TQORDescList* GetDescList() {
   return d;
 }
 
+IPtr<IDescListRef> GetDescListRef(TObject* AObject) {
+  IPtr<IDescListRef> ref;
+  if (AObject && GetIntfEx(AObject, ref) && ref) return ref;
+  return IPtr<IDescListRef>(static_cast<IDescListRef*>(GetDescList()));
+}
+
 void FreeDescList() {
   if (GDescList && !GDescList->Owner()) GDescList->Free();
   GDescList = nullptr;
@@ -445,13 +451,14 @@ void InitQorDBListsUnit() {
   DefineClass<TQORDataListDesc>();
   DefineClass<TQORListDesc>();
   DefineClass<TQORPropDesc>();
-  DefineClass<TQORDescList>();
+  DefineClass<TQORDescList>().Implements<IDescListRef>();
   DefineClass<TClsListControl>()
       .Prop("AssignTitles", &TClsListControl::AssignTitles, &TClsListControl::SetAssignTitles)
       .Prop("SubList", &TClsListControl::SubList, &TClsListControl::SetSubList)
       .Prop("ListID", &TClsListControl::ListID)
       .Prop("ListKey", &TClsListControl::ListKey)
-      .Prop("ListName", &TClsListControl::ListName);
+      .Prop("ListName", &TClsListControl::ListName)
+      .Implements<IDescListRef>();
   RegisterEnumType<TQORLinkBase>("TQORLinkBase", {"lbNone", "lbCustom", "lbField", "lbSource", "lbMaster", "lbLinkID", "lbLink"});
   DefineClass<TDBListControl>()
       .Prop("LinkBase", &TDBListControl::LinkBase, &TDBListControl::SetLinkBase)
@@ -466,6 +473,16 @@ void InitQorDBListsUnit() {
 // List controls
 
 namespace qor {
+
+TQORDescList* TClsListControl::DescList() const {
+  if (FDescList) return FDescList;
+  TDataSet* ds = GetDataSet();
+  if (TComponent* owner = ds ? ds->Owner() : nullptr) {
+    IPtr<IDescListRef> ref;
+    if (GetIntfEx(owner, ref) && ref && ref.get() != static_cast<const IDescListRef*>(this)) return ref->GetDescList();
+  }
+  return qor::GetDescList();
+}
 
 std::string TClsListControl::ListID() const { return ListDesc() ? ListDesc()->GetName() : std::string(" "); }
 std::int32_t TClsListControl::ListKey() const { return ListDesc() ? ListDesc()->ListKey() : 0; }

@@ -135,8 +135,18 @@ class TQORPropDesc : public TCoItemComponent {
   void Notification(TComponent* AComponent, TOperation Operation) override;
 };
 
+// Hands out a dictionary: the process-wide one, or one a component keeps for its own datasets.
+struct IDescListRef : IInterface {
+  static constexpr TGUID IID = TGUID::Parse("{E16FA8D2-17E3-490D-BC78-B9F4CD0A97FC}");
+  static constexpr const char* Name = "IDescListRef";
+  virtual TQORDescList* GetDescList() = 0;
+
+ protected:
+  ~IDescListRef() = default;
+};
+
 // The dictionary: a component named "Lists" holding every list descriptor.
-class TQORDescList : public TComponent {
+class TQORDescList : public TComponent, public IDescListRef {
   QOR_CLASS(TQORDescList, TComponent)
   explicit TQORDescList(TComponent* AOwner);
   ~TQORDescList() override;
@@ -163,6 +173,8 @@ class TQORDescList : public TComponent {
                 const std::string& InsertSQL, const std::string& ModifySQL, const std::string& DeleteSQL);
   // One row of the view of list fields into Prop.
   void ReadPropRow(TListDesc* List, TPropDesc* Prop, TDataSet* DataSet);
+  TQORDescList* GetDescList() override { return this; }
+  QOR_IINTERFACE_FORWARD(TComponent)
 
  private:
   TDescList* FLists;
@@ -174,6 +186,8 @@ class TQORDescList : public TComponent {
 TQORDescList* GetDescList();
 // Frees the process-wide dictionary when it has no owner.
 void FreeDescList();
+// The IDescListRef AObject offers (or its com-object partner), else the process-wide dictionary's.
+IPtr<IDescListRef> GetDescListRef(TObject* AObject);
 // The field's name as a row gives it: upper case; off Oracle a single trailing "_" cut off.
 std::string DictionaryFieldName(const std::string& FieldName, bool Oracle);
 // SELFFIELDNAME "-N rest" relative to the field's name.
@@ -187,7 +201,7 @@ namespace qor {
 
 // A dataset bound to one list of the dictionary: the dataset fields get their order, labels and
 // visibility from it, and new records its defaults and macros.
-class TClsListControl : public TQORLocationControl {
+class TClsListControl : public TQORLocationControl, public IDescListRef {
   QOR_CLASS(TClsListControl, TQORLocationControl)
   explicit TClsListControl(TCollection* Collection) : TQORLocationControl(Collection) {}
   static TClsListControl* Create(TDataSet* DataSet) { return CreateFor<TClsListControl>(DataSet); }
@@ -198,8 +212,10 @@ class TClsListControl : public TQORLocationControl {
   void SetSubList(bool Value) noexcept { FSubList = Value; }
   virtual TField* GetSubListField() const { return FSubListField; }
   TListDesc* ListDesc() const { return Cast<TListDesc>(ObjectDesc()); }
-  // The dictionary the control looks lists up in (the process-wide one unless set).
-  TQORDescList* DescList() const { return FDescList ? FDescList : GetDescList(); }
+  // The dictionary the control looks lists up in: the one set, else its dataset owner's
+  // (IDescListRef), else the process-wide one.
+  TQORDescList* DescList() const;
+  TQORDescList* GetDescList() override { return DescList(); }
   void SetDescList(TQORDescList* Value) noexcept { FDescList = Value; }
   // The list's Name, or " " while unbound.
   std::string ListID() const;
@@ -212,6 +228,7 @@ class TClsListControl : public TQORLocationControl {
   // 8: field order and settings from the list; 9: the "-LISTID-" field.
   void ListEvent(std::int32_t Event, std::intptr_t Info) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  QOR_IINTERFACE_FORWARD(TQORLocationControl)
 
  protected:
   void ApplyFieldSettings();

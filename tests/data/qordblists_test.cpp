@@ -184,6 +184,31 @@ TEST_F(DictionaryTest, SumTitleListsGiveEveryFieldATitleCell) {
   EXPECT_EQ(p->Find("SUMM")->DefaultView()->GetIndex(), 6);
 }
 
+// A control looks lists up in the dictionary set on it, else in the one its dataset's owner hands
+// out, else in the process-wide one; it hands out the same one itself.
+TEST_F(DictionaryTest, ControlsUseTheDictionaryTheirDatasetsOwnerHandsOut) {
+  TQORDescList* global = GetDescList();
+  EXPECT_EQ(GetDescListRef(nullptr)->GetDescList(), global);
+  EXPECT_EQ(GetDescListRef(Root)->GetDescList(), global);  // a component without one
+  EXPECT_EQ(GetDescListRef(Dict)->GetDescList(), Dict);
+
+  // The dictionary is itself a component that hands one out: datasets it owns use it.
+  TMemDataSet* own = MakeDataSet(Dict, {{"ID", ftInteger}});
+  TMemDataSet* plain = MakeDataSet(Root, {{"ID", ftInteger}});
+  TListControl* ownCtl = TListControl::Create(own);
+  TListControl* plainCtl = TListControl::Create(plain);
+  EXPECT_EQ(ownCtl->DescList(), Dict);
+  EXPECT_EQ(GetDescListRef(ownCtl)->GetDescList(), Dict);
+  EXPECT_EQ(plainCtl->DescList(), global);
+  plainCtl->SetDescList(Dict);
+  EXPECT_EQ(GetDescListRef(plainCtl)->GetDescList(), Dict);
+  ownCtl->Free();  // unbound controls are freed by nobody else
+  plainCtl->Free();
+  own->Free();
+  plain->Free();
+  FreeDescList();
+}
+
 TEST(DescList, TheProcessWideDictionaryStartsWithAliasesAndProcedureLists) {
   TQORDescList* d = GetDescList();
   EXPECT_EQ(GetDescList(), d);
