@@ -69,6 +69,20 @@ TListDesc::TListDesc(TCollection* Collection) : TViewedListDesc(Collection), FEn
 
 TListDesc::~TListDesc() { FreeAndNil(FEntryDesc); }
 
+// Every field has a link; only one into a list names looked-up fields.
+std::string TPropDesc::GetLinkFieldName() {
+  return LinkDesc() && !LinkDesc()->ListID().empty() ? LinkDesc()->LookupKeyFields() : std::string();
+}
+
+std::string TListDesc::GetKey() { return FEntryDesc ? FEntryDesc->Key() : std::string(); }
+
+std::int32_t TListDesc::GetPropCount() { return Props() ? Props()->Count() : 0; }
+
+IPtr<IrPropDesc> TListDesc::GetProp(std::int32_t Index) {
+  TPropDesc* p = Props() && Index >= 0 && Index < Props()->Count() ? Props()->Items(Index) : nullptr;
+  return IPtr<IrPropDesc>(static_cast<IrPropDesc*>(p));
+}
+
 TClass TListDesc::ItemComponentClass() const { return TQORListDesc::StaticClass(); }
 
 TFieldDescList* TListDesc::CreateProps() { return New<TPropDescList>(this, TPropDesc::StaticClass()); }
@@ -144,6 +158,7 @@ TQORDescList::~TQORDescList() {
 
 void TQORDescList::BeforeDestruction() {
   if (GDescList == this) GDescList = nullptr;
+  if (RootEnv && RootEnv->Lists.get() == static_cast<IrLists*>(this)) RootEnv->Lists = nullptr;
   FreeAndNil(FLists);
   TComponent::BeforeDestruction();
 }
@@ -403,6 +418,7 @@ TQORDescList* GetDescList() {
   auto* d = New<TQORDescList>(nullptr);
   d->SetName("Lists");
   GDescList = d;
+  if (RootEnv) RootEnv->Lists = IPtr<IrLists>(static_cast<IrLists*>(d));
   TQORAliasList* aliases = GetAliasList(nullptr);
   for (int i = 0; aliases && i < aliases->Count(); ++i) {
     TAliasDesc* a = aliases->Items(i);
@@ -418,6 +434,10 @@ TQORDescList* GetDescList() {
     d->InitList(l, "", "", "", p.Caption, "", "", 0, MainAliasName, p.Name, p.Options, "", "", "", "");
   }
   return d;
+}
+
+IPtr<IrListDesc> TQORDescList::GetList(const std::string& Name) {
+  return IPtr<IrListDesc>(static_cast<IrListDesc*>(FindListDesc(Name)));
 }
 
 IPtr<IDescListRef> GetDescListRef(TObject* AObject) {
@@ -440,18 +460,20 @@ void InitQorDBListsUnit() {
       .Prop("CustomField", &TPropDesc::CustomField, &TPropDesc::SetCustomField)
       .Prop("EditFormat", &TPropDesc::EditFormat, &TPropDesc::SetEditFormat)
       .Prop("Required", &TPropDesc::Required, &TPropDesc::SetRequired)
-      .Prop("ReadOnly", &TPropDesc::ReadOnly, &TPropDesc::SetReadOnly);
+      .Prop("ReadOnly", &TPropDesc::ReadOnly, &TPropDesc::SetReadOnly)
+      .Implements<IrPropDesc>();
   DefineClass<TPropDescList>();
   DefineClass<TListDesc>()
       .Prop("CustomFields", &TListDesc::CustomFields, &TListDesc::SetCustomFields)
       .Prop("IsTemplate", &TListDesc::IsTemplate)
       .Prop("ParentID", &TListDesc::ParentID, &TListDesc::SetParentID)
-      .Prop("HasSumTitle", &TListDesc::HasSumTitle);
+      .Prop("HasSumTitle", &TListDesc::HasSumTitle)
+      .Implements<IrListDesc>();
   DefineClass<TDescList>();
   DefineClass<TQORDataListDesc>();
   DefineClass<TQORListDesc>();
   DefineClass<TQORPropDesc>();
-  DefineClass<TQORDescList>().Implements<IDescListRef>();
+  DefineClass<TQORDescList>().Implements<IrLists>().Implements<IDescListRef>();
   DefineClass<TClsListControl>()
       .Prop("AssignTitles", &TClsListControl::AssignTitles, &TClsListControl::SetAssignTitles)
       .Prop("SubList", &TClsListControl::SubList, &TClsListControl::SetSubList)

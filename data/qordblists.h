@@ -16,7 +16,7 @@ class TDataSet;
 class TQORDescList;
 class TListDesc;
 
-class TPropDesc : public TDisplayedFieldDesc {
+class TPropDesc : public TDisplayedFieldDesc, public IrPropDesc {
   QOR_CLASS(TPropDesc, TDisplayedFieldDesc)
   explicit TPropDesc(TCollection* Collection) : TDisplayedFieldDesc(Collection) {}
   TClass ItemComponentClass() const override;
@@ -40,6 +40,19 @@ class TPropDesc : public TDisplayedFieldDesc {
   // "-LISTID-" becomes its list's ListIDProp.
   void SetName(const std::string& NewName) override;
 
+  // IrPropDesc (the link data: the link, the parent field, the looked-up field names).
+  using TDisplayedFieldDesc::GetName;
+  std::string GetName() override { return TDisplayedFieldDesc::GetName(); }
+  std::string GetCaption() override { return TDisplayedFieldDesc::GetCaption(); }
+  bool GetSearch() override { return TDisplayedFieldDesc::GetSearch(); }
+  bool GetChanged() override { return FChanged; }
+  bool GetMarked() override { return FMarked; }
+  using TDisplayedFieldDesc::GetLinkDesc;
+  IPtr<IrLinkDesc> GetLinkDesc() override { return TDisplayedFieldDesc::GetLinkDesc(); }
+  std::string GetParentFieldName() override { return ParentFieldName(); }
+  std::string GetLinkFieldName() override;
+  QOR_IINTERFACE_FORWARD(TDisplayedFieldDesc)
+
  private:
   bool FChanged = false, FMarked = false, FCustomField = true;
   std::string FEditFormat;
@@ -62,7 +75,7 @@ class TPropDescList : public TViewedFieldDescList {
   TPropDesc* FListIDProp = nullptr;
 };
 
-class TListDesc : public TViewedListDesc {
+class TListDesc : public TViewedListDesc, public IrListDesc {
   QOR_CLASS(TListDesc, TViewedListDesc)
   explicit TListDesc(TCollection* Collection);
   ~TListDesc() override;
@@ -79,6 +92,17 @@ class TListDesc : public TViewedListDesc {
   void SetParentID(std::int32_t Value) noexcept { FParentID = Value; }
   bool HasSumTitle() const noexcept { return FParentID == 777; }
   TPropDescList* Props() const { return static_cast<TPropDescList*>(TViewedListDesc::Props()); }
+
+  // IrListDesc: a list is captioned by its Name.
+  std::string GetKey() override;
+  std::int32_t GetListTag() override { return FListTag; }
+  std::int32_t GetPropCount() override;
+  IPtr<IrPropDesc> GetProp(std::int32_t Index) override;
+  using TViewedListDesc::GetName;
+  std::string GetName() override { return TViewedListDesc::GetName(); }
+  std::string GetCaption() override { return TViewedListDesc::GetName(); }
+  bool HasCaption() override { return false; }
+  QOR_IINTERFACE_FORWARD(TViewedListDesc)
 
  protected:
   TFieldDescList* CreateProps() override;
@@ -146,7 +170,7 @@ struct IDescListRef : IInterface {
 };
 
 // The dictionary: a component named "Lists" holding every list descriptor.
-class TQORDescList : public TComponent, public IDescListRef {
+class TQORDescList : public TComponent, public IrLists, public IDescListRef {
   QOR_CLASS(TQORDescList, TComponent)
   explicit TQORDescList(TComponent* AOwner);
   ~TQORDescList() override;
@@ -174,6 +198,9 @@ class TQORDescList : public TComponent, public IDescListRef {
   // One row of the view of list fields into Prop.
   void ReadPropRow(TListDesc* List, TPropDesc* Prop, TDataSet* DataSet);
   TQORDescList* GetDescList() override { return this; }
+  // FindListDesc as IrListDesc.
+  IPtr<IrListDesc> GetList(const std::string& Name) override;
+  void ListsChanged() override {}
   QOR_IINTERFACE_FORWARD(TComponent)
 
  private:

@@ -184,6 +184,63 @@ TEST_F(DictionaryTest, SumTitleListsGiveEveryFieldATitleCell) {
   EXPECT_EQ(p->Find("SUMM")->DefaultView()->GetIndex(), 6);
 }
 
+// The user interface reads the dictionary through IrLists, IrListDesc and IrPropDesc.
+TEST_F(DictionaryTest, ListsAndFieldsAnswerTheirInterfaces) {
+  for (const char* n : {"клиенты", "страны"}) Dict->AddListDesc(n);
+  TListDesc* clients = Dict->FindListDesc("клиенты");
+  clients->EntryDesc()->SetKey("CLIENTS");
+  clients->SetListTag(7);
+  TMemDataSet* v = MakeDataSet(Root, PropColumns());
+  AddRow(v, Prop("клиенты", "NAME", 0, {{"NAME", "Наименование"}, {"SEARCH", true}}));
+  AddRow(v, Prop("клиенты", "COUNTRYID", 1,
+                 {{"LINKLISTID", "страны"}, {"LISTFIELDNAME", "ID"}, {"PARENTFIELDNAME", ".OWNERID"}}));
+  Dict->LoadPropsFrom(v);
+
+  IPtr<IrLists> lists;
+  ASSERT_TRUE(GetIntfEx(Dict, lists));
+  EXPECT_EQ(lists->GetList("нет такого"), nullptr);
+  IPtr<IrListDesc> l = lists->GetList("КЛИЕНТЫ");
+  ASSERT_NE(l, nullptr);
+  IPtr<IrListDesc> queried;
+  ASSERT_TRUE(GetIntfEx(clients, queried));
+  EXPECT_EQ(l, queried);
+  EXPECT_EQ(l->GetKey(), "CLIENTS");
+  EXPECT_EQ(l->GetListTag(), 7);
+  EXPECT_EQ(l->GetName(), "клиенты");
+  EXPECT_EQ(l->GetCaption(), "клиенты");
+  EXPECT_FALSE(l->HasCaption());
+  ASSERT_EQ(l->GetPropCount(), 2);
+  EXPECT_EQ(l->GetProp(-1), nullptr);
+  EXPECT_EQ(l->GetProp(2), nullptr);
+  IPtr<IrPropDesc> name = l->GetProp(0);
+  IPtr<IrPropDesc> country = l->GetProp(1);
+  ASSERT_NE(name, nullptr);
+  ASSERT_NE(country, nullptr);
+  EXPECT_EQ(name->GetName(), "NAME");
+  EXPECT_EQ(name->GetCaption(), "Наименование");
+  EXPECT_TRUE(name->GetSearch());
+  EXPECT_EQ(name->GetLinkFieldName(), "");  // its link leads nowhere (the default key is ROOTID)
+  name->SetMarked(true);
+  name->SetChanged(true);
+  EXPECT_TRUE(clients->Props()->Find("NAME")->Marked());
+  EXPECT_TRUE(name->GetChanged());
+  EXPECT_EQ(country->GetParentFieldName(), "OWNERID");  // the level dots are not kept
+  EXPECT_EQ(country->GetLinkFieldName(), "ID");
+  ASSERT_NE(country->GetLinkDesc(), nullptr);
+  EXPECT_EQ(country->GetLinkDesc()->GetListID(), "страны");
+}
+
+// The process-wide dictionary is the root environment's Lists while it lives.
+TEST(DescList, TheRootEnvironmentHoldsTheProcessWideDictionary) {
+  ASSERT_NE(RootEnv, nullptr);
+  FreeDescList();
+  TQORDescList* d = GetDescList();
+  EXPECT_EQ(RootEnv->Lists.get(), static_cast<IrLists*>(d));
+  EXPECT_NE(RootEnv->Lists->GetList("DP_USERMENU"), nullptr);
+  FreeDescList();
+  EXPECT_EQ(RootEnv->Lists.get(), nullptr);
+}
+
 // A control looks lists up in the dictionary set on it, else in the one its dataset's owner hands
 // out, else in the process-wide one; it hands out the same one itself.
 TEST_F(DictionaryTest, ControlsUseTheDictionaryTheirDatasetsOwnerHandsOut) {
