@@ -451,6 +451,42 @@ void FreeDescList() {
   GDescList = nullptr;
 }
 
+bool TListControl::IsCopyableField(TField* Field) {
+  if (!Field || Field->IsNull() || !TDBListControl::IsCopyableField(Field)) return false;
+  TPropDesc* desc = ListDesc() ? ListDesc()->Props()->Find(Field->FieldName()) : nullptr;
+  return !(desc && desc->CustomField());
+}
+
+void TListControl::CopyBracket(bool Append) {
+  TDataSet* ds = GetDataSet();
+  if (!ds) return;
+  bool ownRecordCopy = false;
+  if (CopyRecord()) {
+    TFields* fields = ds->Fields();
+    for (int i = 0; i < fields->Count() && !ownRecordCopy; ++i) ownRecordCopy = !fields->Fields(i)->IsNull();
+  }
+  const bool open = ListDesc() && !FCopying && !ownRecordCopy;
+  if (open) {
+    FCopying = true;
+    SaveRecordCopy(FCopyList);
+  }
+  // The bracket closes on every exit; a failing Append / Insert loses the saved values only.
+  struct TClose {
+    TListControl* Self;
+    bool Open;
+    ~TClose() {
+      if (!Open) return;
+      FreeRecordCopy(Self->FCopyList);
+      Self->FCopying = false;
+    }
+  } close{this, open};
+  if (Append)
+    ds->Append();
+  else
+    ds->Insert();
+  if (open) RestoreRecordCopy(FCopyList);
+}
+
 void InitQorDBListsUnit() {
   static bool done = false;
   if (done) return;

@@ -328,6 +328,7 @@ class TListControl : public TDBListControl, public IListControlObject {
   void ListEvent(std::int32_t Event, std::intptr_t Info) override;
   QOR_IINTERFACE_FORWARD(TDBListControl)
   explicit TListControl(TCollection* Collection) : TDBListControl(Collection) {}
+  ~TListControl() override { FreeRecordCopy(FCopyList); }
   static TListControl* Create(TDataSet* DataSet) { return CreateFor<TListControl>(DataSet); }
   const std::string& FilterText() const noexcept { return FFilterText; }
   void SetFilterText(const std::string& Value) { FFilterText = Value; }
@@ -339,8 +340,18 @@ class TListControl : public TDBListControl, public IListControlObject {
   // first field of an open dataset that lacks it).
   std::string GetKeyFieldNames(const std::string& Name);
   bool HasListDesc() const { return ListDesc() && ListDesc()->ItemComponent(); }
+  // A copy of the current record appended / inserted: its copyable fields are saved, the dataset
+  // appends / inserts (its new-record step runs as usual), the saved values fill the new record.
+  void AppendCopy() { CopyBracket(true); }
+  void InsertCopy() { CopyBracket(false); }
+  bool GetCopyDataInProgress() const override { return FCopying || TDBListControl::GetCopyDataInProgress(); }
+  // Not a null field, nor one whose descriptor is a custom field.
+  bool IsCopyableField(TField* Field) override;
 
  private:
+  void CopyBracket(bool Append);
+  std::vector<TQORRegularFieldData> FCopyList;
+  bool FCopying = false;
   std::string FFilterText;
 };
 

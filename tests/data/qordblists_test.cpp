@@ -373,6 +373,41 @@ TEST_F(ListControlTest, DefaultsAndMacrosFillNewRecords) {
   DS->Cancel();
 }
 
+// A copy takes the current record's copyable fields: not ID, not a null one, not a custom field;
+// an unbound control copies nothing.
+TEST_F(ListControlTest, CopiesOfTheCurrentRecordTakeItsCopyableFields) {
+  Ctl->Bind("клиенты");
+  Dict->FindListDesc("клиенты")->Props()->Find("CODE")->SetCustomField(true);
+  DS->Append();
+  DS->FieldByName("ID")->SetAsInteger(5);
+  DS->FieldByName("NAME")->SetAsString("Иванов");
+  DS->FieldByName("CODE")->SetAsString("77");
+  DS->FieldByName("EXTRA")->SetAsString("x");
+  DS->FieldByName("ADATE")->SetAsDateTime(45000);
+  DS->Post();
+  for (bool append : {true, false}) {
+    if (append)
+      Ctl->AppendCopy();
+    else
+      Ctl->InsertCopy();
+    EXPECT_EQ(DS->State(), dsInsert);
+    EXPECT_EQ(DS->FieldByName("NAME")->AsString(), "Иванов");
+    EXPECT_EQ(DS->FieldByName("EXTRA")->AsString(), "x");
+    EXPECT_EQ(DS->FieldByName("ADATE")->AsDateTime(), 45000);
+    EXPECT_TRUE(DS->FieldByName("CODE")->IsNull());
+    EXPECT_TRUE(DS->FieldByName("ID")->IsNull());
+    EXPECT_TRUE(DS->FieldByName("NOTE")->IsNull());
+    EXPECT_FALSE(Ctl->GetCopyDataInProgress());
+    DS->Cancel();
+  }
+  Ctl->Bind(static_cast<TObject*>(nullptr));
+  Ctl->AppendCopy();
+  EXPECT_EQ(DS->State(), dsInsert);
+  EXPECT_TRUE(DS->FieldByName("NAME")->IsNull());
+  DS->Cancel();
+  Ctl->Bind("клиенты");  // bound again, the fixture's dictionary frees it
+}
+
 TEST_F(ListControlTest, FieldsKeysAndTheDefaultSearch) {
   Ctl->Bind("клиенты");
   EXPECT_EQ(Ctl->FieldByName("code"), DS->FieldByName("CODE"));
