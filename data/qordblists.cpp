@@ -497,6 +497,7 @@ void InitQorDBListsUnit() {
       .Prop("EditFormat", &TPropDesc::EditFormat, &TPropDesc::SetEditFormat)
       .Prop("Required", &TPropDesc::Required, &TPropDesc::SetRequired)
       .Prop("ReadOnly", &TPropDesc::ReadOnly, &TPropDesc::SetReadOnly)
+      .Method("DefaultValueGetText", &TPropDesc::DefaultValueGetText)
       .Implements<IrPropDesc>();
   DefineClass<TPropDescList>();
   DefineClass<TListDesc>()
@@ -540,6 +541,36 @@ TQORDescList* TClsListControl::DescList() const {
     if (GetIntfEx(owner, ref) && ref && ref.get() != static_cast<const IDescListRef*>(this)) return ref->GetDescList();
   }
   return qor::GetDescList();
+}
+
+int TClsListControl::CreateDescFields() {
+  TDataSet* ds = GetDataSet();
+  TListDesc* list = ListDesc();
+  if (!ds || !list) return 0;
+  IPtr<IHidenDataSet> hidden;
+  if (GetIntfEx(ds, hidden) && hidden) return 0;
+  IPtr<IInterface> guard;
+  BeginDisableControls(ds, true, guard);
+  int added = 0;
+  TPropDescList* props = list->Props();
+  for (int i = 0; i < props->Count(); ++i) {
+    TPropDesc* p = props->Items(i);
+    const std::string& name = p->TNamedCollectionItem::GetName();
+    if (TField* f = ds->FindField(name)) {
+      if (p->Required()) f->SetRequired(true);
+      continue;
+    }
+    // A Key.Result lookup field needs the link's lookup dataset, which the links do not make yet.
+    if (p->FieldType() == ftUnknown) continue;
+    TFieldDefs* defs = ds->FieldDefs();
+    int d = defs->IndexOf(name);
+    TFieldDef* def = d >= 0 ? defs->Items(d) : defs->Add(name, p->FieldType(), p->DataSize());
+    TField* f = def->CreateField(ds);
+    f->SetFieldKind(fkCalculated);
+    if (!p->DefaultValue().empty()) f->OnGetText = MethodOf(p, "DefaultValueGetText");
+    ++added;
+  }
+  return added;
 }
 
 std::string TClsListControl::ListID() const { return ListDesc() ? ListDesc()->GetName() : std::string(" "); }

@@ -52,6 +52,8 @@ class TPropDesc : public TDisplayedFieldDesc, public IrPropDesc {
   std::string GetParentFieldName() override { return ParentFieldName(); }
   std::string GetLinkFieldName() override;
   QOR_IINTERFACE_FORWARD(TDisplayedFieldDesc)
+  // The get-text handler of a calculated field made from the descriptor: its DefaultValue.
+  void DefaultValueGetText(TField*, std::string& Text, bool) { Text = DefaultValue(); }
 
  private:
   bool FChanged = false, FMarked = false, FCustomField = true;
@@ -252,6 +254,10 @@ class TClsListControl : public TQORLocationControl, public IDescListRef {
   void SetObjectDescID(std::int32_t ID) override;
   void SetObjectDescName(const std::string& Name) override;
   void SetObjectDescSource(TObject* Source) override;
+  // While the dataset makes its fields: Required from the descriptors, and a calculated field
+  // for each typed descriptor the dataset lacks. Answers the number of fields added; a hidden
+  // dataset (IHidenDataSet) gets none.
+  int CreateDescFields();
   // 8: field order and settings from the list; 9: the "-LISTID-" field.
   void ListEvent(std::int32_t Event, std::intptr_t Info) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;

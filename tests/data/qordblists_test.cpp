@@ -408,6 +408,34 @@ TEST_F(ListControlTest, CopiesOfTheCurrentRecordTakeItsCopyableFields) {
   Ctl->Bind("клиенты");  // bound again, the fixture's dictionary frees it
 }
 
+// Typed descriptors the dataset lacks become calculated fields (a default value is their text);
+// fields the dataset has take Required; untyped missing ones are left out.
+TEST_F(ListControlTest, CreateDescFieldsAddsTypedDescriptorsAsCalculatedFields) {
+  Ctl->Bind("клиенты");
+  TPropDescList* props = Dict->FindListDesc("клиенты")->Props();
+  TPropDesc* total = props->FindOrAdd("TOTAL");
+  total->SetParamName("=N");
+  total->SetDefaultValue("0,00");
+  props->FindOrAdd("WEIGHT")->SetParamName("=A12");
+  props->FindOrAdd("UNTYPED");
+  DS->Close();
+  DS->FieldByName("NAME")->SetRequired(false);
+  EXPECT_EQ(Ctl->CreateDescFields(), 2);
+  EXPECT_TRUE(DS->FieldByName("NAME")->Required());
+  EXPECT_FALSE(DS->FieldByName("CODE")->Required());
+  EXPECT_EQ(DS->FindField("UNTYPED"), nullptr);
+  TField* t = DS->FieldByName("TOTAL");
+  TField* w = DS->FieldByName("WEIGHT");
+  EXPECT_EQ(t->FieldKind(), fkCalculated);
+  EXPECT_EQ(t->DataType(), ftFloat);
+  EXPECT_EQ(w->DataType(), ftString);
+  EXPECT_EQ(w->Size(), 12);
+  EXPECT_EQ(t->Text(), "0,00");
+  EXPECT_EQ(t->DisplayText(), "0,00");
+  EXPECT_EQ(w->Text(), "");
+  EXPECT_EQ(Ctl->CreateDescFields(), 0);  // once made, they are the dataset's
+}
+
 TEST_F(ListControlTest, FieldsKeysAndTheDefaultSearch) {
   Ctl->Bind("клиенты");
   EXPECT_EQ(Ctl->FieldByName("code"), DS->FieldByName("CODE"));
