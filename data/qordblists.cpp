@@ -65,7 +65,15 @@ TComponent* TPropDescList::GetItemComponentOwner() const {
   return list ? list->ItemComponent() : nullptr;
 }
 
-TListDesc::TListDesc(TCollection* Collection) : TViewedListDesc(Collection), FEntryDesc(New<TQOREntryDesc>()) {}
+TMovesListDesc::TMovesListDesc(TCollection* Collection)
+    : TViewedListDesc(Collection), FPropDescGroups(New<TItemList>()), FStrings(New<TStringList>()) {}
+
+TMovesListDesc::~TMovesListDesc() {
+  FreeAndNil(FStrings);
+  FreeAndNil(FPropDescGroups);
+}
+
+TListDesc::TListDesc(TCollection* Collection) : TMovesListDesc(Collection), FEntryDesc(New<TQOREntryDesc>()) {}
 
 TListDesc::~TListDesc() { FreeAndNil(FEntryDesc); }
 
@@ -500,6 +508,14 @@ void InitQorDBListsUnit() {
       .Method("DefaultValueGetText", &TPropDesc::DefaultValueGetText)
       .Implements<IrPropDesc>();
   DefineClass<TPropDescList>();
+  DefineClass<TMovesListDesc>()
+      .Prop("PricePropDesc", &TMovesListDesc::PricePropDesc)
+      .Prop("PricePrefix", &TMovesListDesc::PricePrefix, &TMovesListDesc::SetPricePrefix)
+      .Prop("PriceSuffix", &TMovesListDesc::PriceSuffix, &TMovesListDesc::SetPriceSuffix)
+      .Prop("VCSDSTFieldNames", &TMovesListDesc::VCSDSTFieldNames, &TMovesListDesc::SetVCSDSTFieldNames)
+      .Prop("VCSGRPFieldNames", &TMovesListDesc::VCSGRPFieldNames, &TMovesListDesc::SetVCSGRPFieldNames)
+      .Prop("VCSSRCFieldNames", &TMovesListDesc::VCSSRCFieldNames, &TMovesListDesc::SetVCSSRCFieldNames)
+      .Prop("VCSSUMFieldNames", &TMovesListDesc::VCSSUMFieldNames, &TMovesListDesc::SetVCSSUMFieldNames);
   DefineClass<TListDesc>()
       .Prop("CustomFields", &TListDesc::CustomFields, &TListDesc::SetCustomFields)
       .Prop("IsTemplate", &TListDesc::IsTemplate)

@@ -77,8 +77,41 @@ class TPropDescList : public TViewedFieldDescList {
   TPropDesc* FListIDProp = nullptr;
 };
 
-class TListDesc : public TViewedListDesc, public IrListDesc {
-  QOR_CLASS(TListDesc, TViewedListDesc)
+// Published data of movement (journal) lists, stored and returned as set; the loader does not
+// fill it, scripts set it.
+class TMovesListDesc : public TViewedListDesc {
+  QOR_CLASS(TMovesListDesc, TViewedListDesc)
+  explicit TMovesListDesc(TCollection* Collection);
+  ~TMovesListDesc() override;
+
+  // Nil unless the descriptor sets it itself (nothing does yet).
+  TDisplayedFieldDesc* PricePropDesc() const noexcept { return FPricePropDesc; }
+  const std::string& PricePrefix() const noexcept { return FPricePrefix; }
+  void SetPricePrefix(const std::string& Value) { FPricePrefix = Value; }
+  const std::string& PriceSuffix() const noexcept { return FPriceSuffix; }
+  void SetPriceSuffix(const std::string& Value) { FPriceSuffix = Value; }
+  // A list of field groups (not owning them); the list itself is owned.
+  TItemList* PropDescGroups() const noexcept { return FPropDescGroups; }
+  TStringList* Strings() const noexcept { return FStrings; }
+  const std::string& VCSDSTFieldNames() const noexcept { return FVCSDSTFieldNames; }
+  void SetVCSDSTFieldNames(const std::string& Value) { FVCSDSTFieldNames = Value; }
+  const std::string& VCSGRPFieldNames() const noexcept { return FVCSGRPFieldNames; }
+  void SetVCSGRPFieldNames(const std::string& Value) { FVCSGRPFieldNames = Value; }
+  const std::string& VCSSRCFieldNames() const noexcept { return FVCSSRCFieldNames; }
+  void SetVCSSRCFieldNames(const std::string& Value) { FVCSSRCFieldNames = Value; }
+  const std::string& VCSSUMFieldNames() const noexcept { return FVCSSUMFieldNames; }
+  void SetVCSSUMFieldNames(const std::string& Value) { FVCSSUMFieldNames = Value; }
+
+ private:
+  TDisplayedFieldDesc* FPricePropDesc = nullptr;
+  std::string FPricePrefix, FPriceSuffix;
+  TItemList* FPropDescGroups;
+  TStringList* FStrings;
+  std::string FVCSDSTFieldNames, FVCSGRPFieldNames, FVCSSRCFieldNames, FVCSSUMFieldNames;
+};
+
+class TListDesc : public TMovesListDesc, public IrListDesc {
+  QOR_CLASS(TListDesc, TMovesListDesc)
   explicit TListDesc(TCollection* Collection);
   ~TListDesc() override;
   TClass ItemComponentClass() const override;

@@ -184,6 +184,22 @@ TEST_F(DictionaryTest, SumTitleListsGiveEveryFieldATitleCell) {
   EXPECT_EQ(p->Find("SUMM")->DefaultView()->GetIndex(), 6);
 }
 
+// The movement data of a list is what scripts set, read back through the published properties.
+TEST_F(DictionaryTest, MovementDataOfAListIsStoredAsSet) {
+  TListDesc* l = Dict->AddListDesc("движения");
+  const char* names[] = {"PricePrefix", "PriceSuffix", "VCSDSTFieldNames", "VCSGRPFieldNames", "VCSSRCFieldNames",
+                         "VCSSUMFieldNames"};
+  for (const char* n : names) {
+    EXPECT_EQ(GetPropValue(l, n).AsString(), "");
+    SetPropValue(l, n, Variant(std::string(n) + "=x;y"));
+  }
+  for (const char* n : names) EXPECT_EQ(GetPropValue(l, n).AsString(), std::string(n) + "=x;y");
+  EXPECT_EQ(l->VCSSUMFieldNames(), "VCSSUMFieldNames=x;y");
+  EXPECT_EQ(l->PricePropDesc(), nullptr);
+  EXPECT_EQ(l->PropDescGroups()->Count(), 0);
+  EXPECT_EQ(l->Strings()->Count(), 0);
+}
+
 // The user interface reads the dictionary through IrLists, IrListDesc and IrPropDesc.
 TEST_F(DictionaryTest, ListsAndFieldsAnswerTheirInterfaces) {
   for (const char* n : {"клиенты", "страны"}) Dict->AddListDesc(n);
