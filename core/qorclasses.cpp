@@ -86,15 +86,33 @@ TFastStringList* TNamedCollectionItem::NameIndex() const {
   return c ? c->Names() : nullptr;
 }
 
+namespace {
+
+// An item is indexed under its current name only, so its line lies among the lines equal to the
+// name: a binary search instead of a scan of the whole index (naming N items stays N log N).
+int LineIn(const TNamedCollectionItem* item, TFastStringList* idx) {
+  if (!idx->Sorted()) return idx->IndexOfObject(item);
+  const std::string& name = item->GetName();
+  int i = 0;
+  if (!idx->Find(name, i)) return -1;
+  for (int j = i; j >= 0 && idx->CompareStrings(idx->Strings(j), name) == 0; --j)
+    if (idx->GetObject(j) == item) return j;
+  for (int j = i + 1; j < idx->Count() && idx->CompareStrings(idx->Strings(j), name) == 0; ++j)
+    if (idx->GetObject(j) == item) return j;
+  return -1;
+}
+
+}  // namespace
+
 int TNamedCollectionItem::IndexInNames() const {
   TFastStringList* idx = NameIndex();
-  return idx ? idx->IndexOfObject(this) : -1;
+  return idx ? LineIn(this, idx) : -1;
 }
 
 bool TNamedCollectionItem::UpdateName(const std::string& NewName) {
   bool changed = false;
   if (TFastStringList* idx = NameIndex()) {
-    int i = idx->IndexOfObject(this);
+    int i = LineIn(this, idx);
     if (i < 0) {
       idx->AddObject(NewName, this);
       changed = true;
@@ -122,7 +140,7 @@ void TNamedCollectionItem::Assign(TPersistent* Source) {
 
 void TNamedCollectionItem::BeforeDestruction() {
   if (TFastStringList* idx = NameIndex()) {
-    int i = idx->IndexOfObject(this);
+    int i = LineIn(this, idx);
     if (i >= 0) idx->Delete(i);
   }
   TCoCollectionItem::BeforeDestruction();
@@ -134,11 +152,11 @@ void TNamedCollectionItem::SetCollection(TCollection* Value) {
   TFastStringList* newIdx = next ? next->Names() : nullptr;
   if (oldIdx && oldIdx != newIdx) {
     // A line left behind would point at the item after it moved on (or was freed).
-    int i = oldIdx->IndexOfObject(this);
+    int i = LineIn(this, oldIdx);
     if (i >= 0) oldIdx->Delete(i);
   }
   TCoCollectionItem::SetCollection(Value);
-  if (newIdx && newIdx != oldIdx && HasName() && newIdx->IndexOfObject(this) < 0) newIdx->AddObject(FName, this);
+  if (newIdx && newIdx != oldIdx && HasName() && LineIn(this, newIdx) < 0) newIdx->AddObject(FName, this);
 }
 
 // ---------------------------------------------------------------------------------------------

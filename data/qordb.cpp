@@ -353,10 +353,7 @@ bool TQORLocationControl::AssignCounterValue(TField* Field) {
   return SharedCounter->SetFieldValue(0, Field);
 }
 
-void TQORLocationControl::FreeCopyBuffer() {
-  for (TQORRegularFieldData& d : FCopyBuffer) qor::Free(d.Blob);
-  FCopyBuffer.clear();
-}
+void TQORLocationControl::FreeCopyBuffer() { FreeRecordCopy(FCopyBuffer); }
 
 namespace {
 
@@ -369,15 +366,15 @@ bool RecordIsNull(TDataSet* DataSet) {
 
 }  // namespace
 
-void TQORLocationControl::BeginCopyRecord() {
+void TQORLocationControl::SaveRecordCopy(std::vector<TQORRegularFieldData>& Buffer) {
   TDataSet* ds = GetDataSet();
-  if (!ds || !FCopyBuffer.empty() || !CopyRecord() || RecordIsNull(ds)) return;
+  if (!ds) return;
   TFields* fields = ds->Fields();
-  FCopyBuffer.resize(std::size_t(fields->Count()));
+  Buffer.resize(std::size_t(fields->Count()));
   for (int i = 0; i < fields->Count(); ++i) {
     TField* f = fields->Fields(i);
     if (!IsCopyableField(f)) continue;
-    TQORRegularFieldData& d = FCopyBuffer[std::size_t(i)];
+    TQORRegularFieldData& d = Buffer[std::size_t(i)];
     d.Empty = false;
     if (auto* blob = Cast<TBlobField>(f)) {
       d.Blob = New<TMemoryStream>();
@@ -386,6 +383,41 @@ void TQORLocationControl::BeginCopyRecord() {
       d.Value = f->IsNull() ? Null() : f->Value();
     }
   }
+}
+
+void TQORLocationControl::FreeRecordCopy(std::vector<TQORRegularFieldData>& Buffer) {
+  for (TQORRegularFieldData& d : Buffer) qor::Free(d.Blob);
+  Buffer.clear();
+}
+
+void TQORLocationControl::RestoreRecordCopy(std::vector<TQORRegularFieldData>& Buffer) {
+  std::vector<TQORRegularFieldData> buffer = std::move(Buffer);
+  Buffer.clear();
+  struct TFreeBuffer {
+    std::vector<TQORRegularFieldData>& B;
+    ~TFreeBuffer() { FreeRecordCopy(B); }
+  } freeBuffer{buffer};
+  TDataSet* ds = GetDataSet();
+  if (!ds || buffer.empty() || std::size_t(ds->Fields()->Count()) != buffer.size()) return;
+  for (std::size_t i = 0; i < buffer.size(); ++i) {
+    TQORRegularFieldData& d = buffer[i];
+    if (d.Empty) continue;
+    TField* f = ds->Fields()->Fields(int(i));
+    if (d.Blob) {
+      if (auto* blob = Cast<TBlobField>(f)) {
+        d.Blob->SetPosition(0);
+        blob->LoadFromStream(d.Blob);
+      }
+    } else if (!VarIsClear(d.Value) && !d.Value.IsNull()) {
+      f->SetValue(d.Value);
+    }
+  }
+}
+
+void TQORLocationControl::BeginCopyRecord() {
+  TDataSet* ds = GetDataSet();
+  if (!ds || !FCopyBuffer.empty() || !CopyRecord() || RecordIsNull(ds)) return;
+  SaveRecordCopy(FCopyBuffer);
 }
 
 void TQORLocationControl::InitNewRecord() {
@@ -399,31 +431,7 @@ void TQORLocationControl::InitNewRecord() {
   IPtr<IInterface> guard;
   if (FDCOptions.Contains(dcOnNewRecord)) BeginDisableControls(ds, true, guard);
   if (!CopyRecord() || (ds && RecordIsNull(ds))) SetDefaults("*");
-  if (CopyRecord()) {
-    std::vector<TQORRegularFieldData> buffer = std::move(FCopyBuffer);
-    FCopyBuffer.clear();
-    struct TFreeBuffer {
-      std::vector<TQORRegularFieldData>& B;
-      ~TFreeBuffer() {
-        for (TQORRegularFieldData& d : B) qor::Free(d.Blob);
-      }
-    } freeBuffer{buffer};
-    if (ds && !buffer.empty() && std::size_t(ds->Fields()->Count()) == buffer.size()) {
-      for (std::size_t i = 0; i < buffer.size(); ++i) {
-        TQORRegularFieldData& d = buffer[i];
-        if (d.Empty) continue;
-        TField* f = ds->Fields()->Fields(int(i));
-        if (d.Blob) {
-          if (auto* blob = Cast<TBlobField>(f)) {
-            d.Blob->SetPosition(0);
-            blob->LoadFromStream(d.Blob);
-          }
-        } else if (!VarIsClear(d.Value) && !d.Value.IsNull()) {
-          f->SetValue(d.Value);
-        }
-      }
-    }
-  }
+  if (CopyRecord()) RestoreRecordCopy(FCopyBuffer);
   if (ds && ds->OnNewRecord.Assigned()) ds->OnNewRecord(ds);
 }
 

@@ -159,6 +159,14 @@ class TQORLocationControl : public TLocationControl, public IAliasListRef {
   TQORAliasList* GetAliasList() override;
   QOR_IINTERFACE_FORWARD(TLocationControl)
 
+ protected:
+  // The current record's copyable fields into Buffer (one entry a field; others stay empty).
+  void SaveRecordCopy(std::vector<TQORRegularFieldData>& Buffer);
+  // Buffer into the current record when it has one entry a field; empty and Null values are
+  // skipped. The buffer is freed either way.
+  void RestoreRecordCopy(std::vector<TQORRegularFieldData>& Buffer);
+  static void FreeRecordCopy(std::vector<TQORRegularFieldData>& Buffer);
+
  private:
   void FreeCopyBuffer();
   TQORTableOptions FTableOptions;

@@ -65,9 +65,31 @@ TComponent* TPropDescList::GetItemComponentOwner() const {
   return list ? list->ItemComponent() : nullptr;
 }
 
-TListDesc::TListDesc(TCollection* Collection) : TViewedListDesc(Collection), FEntryDesc(New<TQOREntryDesc>()) {}
+TMovesListDesc::TMovesListDesc(TCollection* Collection)
+    : TViewedListDesc(Collection), FPropDescGroups(New<TItemList>()), FStrings(New<TStringList>()) {}
+
+TMovesListDesc::~TMovesListDesc() {
+  FreeAndNil(FStrings);
+  FreeAndNil(FPropDescGroups);
+}
+
+TListDesc::TListDesc(TCollection* Collection) : TMovesListDesc(Collection), FEntryDesc(New<TQOREntryDesc>()) {}
 
 TListDesc::~TListDesc() { FreeAndNil(FEntryDesc); }
+
+// Every field has a link; only one into a list names looked-up fields.
+std::string TPropDesc::GetLinkFieldName() {
+  return LinkDesc() && !LinkDesc()->ListID().empty() ? LinkDesc()->LookupKeyFields() : std::string();
+}
+
+std::string TListDesc::GetKey() { return FEntryDesc ? FEntryDesc->Key() : std::string(); }
+
+std::int32_t TListDesc::GetPropCount() { return Props() ? Props()->Count() : 0; }
+
+IPtr<IrPropDesc> TListDesc::GetProp(std::int32_t Index) {
+  TPropDesc* p = Props() && Index >= 0 && Index < Props()->Count() ? Props()->Items(Index) : nullptr;
+  return IPtr<IrPropDesc>(static_cast<IrPropDesc*>(p));
+}
 
 TClass TListDesc::ItemComponentClass() const { return TQORListDesc::StaticClass(); }
 
@@ -85,6 +107,11 @@ TCoCollection* TQORDataListDesc::GetParentCollection(TComponent* Parent) {
   if (Owner() && Parent != Owner()) return nullptr;
   auto* lists = Cast<TQORDescList>(Parent);
   return lists ? lists->Lists() : nullptr;
+}
+
+void TQORDataListDesc::Notification(TComponent* AComponent, TOperation Operation) {
+  if (Operation == opInsert && Owner() && Item()) return;
+  TCoItemComponent::Notification(AComponent, Operation);
 }
 
 TPropDesc* TQORDataListDesc::FindOrAddProp(const std::string& Name) {
@@ -123,6 +150,11 @@ TCoCollection* TQORPropDesc::GetParentCollection(TComponent* Parent) {
   return row && row->ListDesc() ? row->ListDesc()->Props() : nullptr;
 }
 
+void TQORPropDesc::Notification(TComponent* AComponent, TOperation Operation) {
+  if (Operation == opInsert && Owner() && Item()) return;
+  TCoItemComponent::Notification(AComponent, Operation);
+}
+
 // ---------------------------------------------------------------------------------------------
 // TQORDescList
 
@@ -134,6 +166,7 @@ TQORDescList::~TQORDescList() {
 
 void TQORDescList::BeforeDestruction() {
   if (GDescList == this) GDescList = nullptr;
+  if (RootEnv && RootEnv->Lists.get() == static_cast<IrLists*>(this)) RootEnv->Lists = nullptr;
   FreeAndNil(FLists);
   TComponent::BeforeDestruction();
 }
@@ -393,6 +426,7 @@ TQORDescList* GetDescList() {
   auto* d = New<TQORDescList>(nullptr);
   d->SetName("Lists");
   GDescList = d;
+  if (RootEnv) RootEnv->Lists = IPtr<IrLists>(static_cast<IrLists*>(d));
   TQORAliasList* aliases = GetAliasList(nullptr);
   for (int i = 0; aliases && i < aliases->Count(); ++i) {
     TAliasDesc* a = aliases->Items(i);
@@ -410,9 +444,55 @@ TQORDescList* GetDescList() {
   return d;
 }
 
+IPtr<IrListDesc> TQORDescList::GetList(const std::string& Name) {
+  return IPtr<IrListDesc>(static_cast<IrListDesc*>(FindListDesc(Name)));
+}
+
+IPtr<IDescListRef> GetDescListRef(TObject* AObject) {
+  IPtr<IDescListRef> ref;
+  if (AObject && GetIntfEx(AObject, ref) && ref) return ref;
+  return IPtr<IDescListRef>(static_cast<IDescListRef*>(GetDescList()));
+}
+
 void FreeDescList() {
   if (GDescList && !GDescList->Owner()) GDescList->Free();
   GDescList = nullptr;
+}
+
+bool TListControl::IsCopyableField(TField* Field) {
+  if (!Field || Field->IsNull() || !TDBListControl::IsCopyableField(Field)) return false;
+  TPropDesc* desc = ListDesc() ? ListDesc()->Props()->Find(Field->FieldName()) : nullptr;
+  return !(desc && desc->CustomField());
+}
+
+void TListControl::CopyBracket(bool Append) {
+  TDataSet* ds = GetDataSet();
+  if (!ds) return;
+  bool ownRecordCopy = false;
+  if (CopyRecord()) {
+    TFields* fields = ds->Fields();
+    for (int i = 0; i < fields->Count() && !ownRecordCopy; ++i) ownRecordCopy = !fields->Fields(i)->IsNull();
+  }
+  const bool open = ListDesc() && !FCopying && !ownRecordCopy;
+  if (open) {
+    FCopying = true;
+    SaveRecordCopy(FCopyList);
+  }
+  // The bracket closes on every exit; a failing Append / Insert loses the saved values only.
+  struct TClose {
+    TListControl* Self;
+    bool Open;
+    ~TClose() {
+      if (!Open) return;
+      FreeRecordCopy(Self->FCopyList);
+      Self->FCopying = false;
+    }
+  } close{this, open};
+  if (Append)
+    ds->Append();
+  else
+    ds->Insert();
+  if (open) RestoreRecordCopy(FCopyList);
 }
 
 void InitQorDBListsUnit() {
@@ -424,24 +504,36 @@ void InitQorDBListsUnit() {
       .Prop("CustomField", &TPropDesc::CustomField, &TPropDesc::SetCustomField)
       .Prop("EditFormat", &TPropDesc::EditFormat, &TPropDesc::SetEditFormat)
       .Prop("Required", &TPropDesc::Required, &TPropDesc::SetRequired)
-      .Prop("ReadOnly", &TPropDesc::ReadOnly, &TPropDesc::SetReadOnly);
+      .Prop("ReadOnly", &TPropDesc::ReadOnly, &TPropDesc::SetReadOnly)
+      .Method("DefaultValueGetText", &TPropDesc::DefaultValueGetText)
+      .Implements<IrPropDesc>();
   DefineClass<TPropDescList>();
+  DefineClass<TMovesListDesc>()
+      .Prop("PricePropDesc", &TMovesListDesc::PricePropDesc)
+      .Prop("PricePrefix", &TMovesListDesc::PricePrefix, &TMovesListDesc::SetPricePrefix)
+      .Prop("PriceSuffix", &TMovesListDesc::PriceSuffix, &TMovesListDesc::SetPriceSuffix)
+      .Prop("VCSDSTFieldNames", &TMovesListDesc::VCSDSTFieldNames, &TMovesListDesc::SetVCSDSTFieldNames)
+      .Prop("VCSGRPFieldNames", &TMovesListDesc::VCSGRPFieldNames, &TMovesListDesc::SetVCSGRPFieldNames)
+      .Prop("VCSSRCFieldNames", &TMovesListDesc::VCSSRCFieldNames, &TMovesListDesc::SetVCSSRCFieldNames)
+      .Prop("VCSSUMFieldNames", &TMovesListDesc::VCSSUMFieldNames, &TMovesListDesc::SetVCSSUMFieldNames);
   DefineClass<TListDesc>()
       .Prop("CustomFields", &TListDesc::CustomFields, &TListDesc::SetCustomFields)
       .Prop("IsTemplate", &TListDesc::IsTemplate)
       .Prop("ParentID", &TListDesc::ParentID, &TListDesc::SetParentID)
-      .Prop("HasSumTitle", &TListDesc::HasSumTitle);
+      .Prop("HasSumTitle", &TListDesc::HasSumTitle)
+      .Implements<IrListDesc>();
   DefineClass<TDescList>();
   DefineClass<TQORDataListDesc>();
   DefineClass<TQORListDesc>();
   DefineClass<TQORPropDesc>();
-  DefineClass<TQORDescList>();
+  DefineClass<TQORDescList>().Implements<IrLists>().Implements<IDescListRef>();
   DefineClass<TClsListControl>()
       .Prop("AssignTitles", &TClsListControl::AssignTitles, &TClsListControl::SetAssignTitles)
       .Prop("SubList", &TClsListControl::SubList, &TClsListControl::SetSubList)
       .Prop("ListID", &TClsListControl::ListID)
       .Prop("ListKey", &TClsListControl::ListKey)
-      .Prop("ListName", &TClsListControl::ListName);
+      .Prop("ListName", &TClsListControl::ListName)
+      .Implements<IDescListRef>();
   RegisterEnumType<TQORLinkBase>("TQORLinkBase", {"lbNone", "lbCustom", "lbField", "lbSource", "lbMaster", "lbLinkID", "lbLink"});
   DefineClass<TDBListControl>()
       .Prop("LinkBase", &TDBListControl::LinkBase, &TDBListControl::SetLinkBase)
@@ -456,6 +548,46 @@ void InitQorDBListsUnit() {
 // List controls
 
 namespace qor {
+
+TQORDescList* TClsListControl::DescList() const {
+  if (FDescList) return FDescList;
+  TDataSet* ds = GetDataSet();
+  if (TComponent* owner = ds ? ds->Owner() : nullptr) {
+    IPtr<IDescListRef> ref;
+    if (GetIntfEx(owner, ref) && ref && ref.get() != static_cast<const IDescListRef*>(this)) return ref->GetDescList();
+  }
+  return qor::GetDescList();
+}
+
+int TClsListControl::CreateDescFields() {
+  TDataSet* ds = GetDataSet();
+  TListDesc* list = ListDesc();
+  if (!ds || !list) return 0;
+  IPtr<IHidenDataSet> hidden;
+  if (GetIntfEx(ds, hidden) && hidden) return 0;
+  IPtr<IInterface> guard;
+  BeginDisableControls(ds, true, guard);
+  int added = 0;
+  TPropDescList* props = list->Props();
+  for (int i = 0; i < props->Count(); ++i) {
+    TPropDesc* p = props->Items(i);
+    const std::string& name = p->TNamedCollectionItem::GetName();
+    if (TField* f = ds->FindField(name)) {
+      if (p->Required()) f->SetRequired(true);
+      continue;
+    }
+    // A Key.Result lookup field needs the link's lookup dataset, which the links do not make yet.
+    if (p->FieldType() == ftUnknown) continue;
+    TFieldDefs* defs = ds->FieldDefs();
+    int d = defs->IndexOf(name);
+    TFieldDef* def = d >= 0 ? defs->Items(d) : defs->Add(name, p->FieldType(), p->DataSize());
+    TField* f = def->CreateField(ds);
+    f->SetFieldKind(fkCalculated);
+    if (!p->DefaultValue().empty()) f->OnGetText = MethodOf(p, "DefaultValueGetText");
+    ++added;
+  }
+  return added;
+}
 
 std::string TClsListControl::ListID() const { return ListDesc() ? ListDesc()->GetName() : std::string(" "); }
 std::int32_t TClsListControl::ListKey() const { return ListDesc() ? ListDesc()->ListKey() : 0; }

@@ -16,7 +16,7 @@ class TDataSet;
 class TQORDescList;
 class TListDesc;
 
-class TPropDesc : public TDisplayedFieldDesc {
+class TPropDesc : public TDisplayedFieldDesc, public IrPropDesc {
   QOR_CLASS(TPropDesc, TDisplayedFieldDesc)
   explicit TPropDesc(TCollection* Collection) : TDisplayedFieldDesc(Collection) {}
   TClass ItemComponentClass() const override;
@@ -40,6 +40,21 @@ class TPropDesc : public TDisplayedFieldDesc {
   // "-LISTID-" becomes its list's ListIDProp.
   void SetName(const std::string& NewName) override;
 
+  // IrPropDesc (the link data: the link, the parent field, the looked-up field names).
+  using TDisplayedFieldDesc::GetName;
+  std::string GetName() override { return TDisplayedFieldDesc::GetName(); }
+  std::string GetCaption() override { return TDisplayedFieldDesc::GetCaption(); }
+  bool GetSearch() override { return TDisplayedFieldDesc::GetSearch(); }
+  bool GetChanged() override { return FChanged; }
+  bool GetMarked() override { return FMarked; }
+  using TDisplayedFieldDesc::GetLinkDesc;
+  IPtr<IrLinkDesc> GetLinkDesc() override { return TDisplayedFieldDesc::GetLinkDesc(); }
+  std::string GetParentFieldName() override { return ParentFieldName(); }
+  std::string GetLinkFieldName() override;
+  QOR_IINTERFACE_FORWARD(TDisplayedFieldDesc)
+  // The get-text handler of a calculated field made from the descriptor: its DefaultValue.
+  void DefaultValueGetText(TField*, std::string& Text, bool) { Text = DefaultValue(); }
+
  private:
   bool FChanged = false, FMarked = false, FCustomField = true;
   std::string FEditFormat;
@@ -62,8 +77,41 @@ class TPropDescList : public TViewedFieldDescList {
   TPropDesc* FListIDProp = nullptr;
 };
 
-class TListDesc : public TViewedListDesc {
-  QOR_CLASS(TListDesc, TViewedListDesc)
+// Published data of movement (journal) lists, stored and returned as set; the loader does not
+// fill it, scripts set it.
+class TMovesListDesc : public TViewedListDesc {
+  QOR_CLASS(TMovesListDesc, TViewedListDesc)
+  explicit TMovesListDesc(TCollection* Collection);
+  ~TMovesListDesc() override;
+
+  // Nil unless the descriptor sets it itself (nothing does yet).
+  TDisplayedFieldDesc* PricePropDesc() const noexcept { return FPricePropDesc; }
+  const std::string& PricePrefix() const noexcept { return FPricePrefix; }
+  void SetPricePrefix(const std::string& Value) { FPricePrefix = Value; }
+  const std::string& PriceSuffix() const noexcept { return FPriceSuffix; }
+  void SetPriceSuffix(const std::string& Value) { FPriceSuffix = Value; }
+  // A list of field groups (not owning them); the list itself is owned.
+  TItemList* PropDescGroups() const noexcept { return FPropDescGroups; }
+  TStringList* Strings() const noexcept { return FStrings; }
+  const std::string& VCSDSTFieldNames() const noexcept { return FVCSDSTFieldNames; }
+  void SetVCSDSTFieldNames(const std::string& Value) { FVCSDSTFieldNames = Value; }
+  const std::string& VCSGRPFieldNames() const noexcept { return FVCSGRPFieldNames; }
+  void SetVCSGRPFieldNames(const std::string& Value) { FVCSGRPFieldNames = Value; }
+  const std::string& VCSSRCFieldNames() const noexcept { return FVCSSRCFieldNames; }
+  void SetVCSSRCFieldNames(const std::string& Value) { FVCSSRCFieldNames = Value; }
+  const std::string& VCSSUMFieldNames() const noexcept { return FVCSSUMFieldNames; }
+  void SetVCSSUMFieldNames(const std::string& Value) { FVCSSUMFieldNames = Value; }
+
+ private:
+  TDisplayedFieldDesc* FPricePropDesc = nullptr;
+  std::string FPricePrefix, FPriceSuffix;
+  TItemList* FPropDescGroups;
+  TStringList* FStrings;
+  std::string FVCSDSTFieldNames, FVCSGRPFieldNames, FVCSSRCFieldNames, FVCSSUMFieldNames;
+};
+
+class TListDesc : public TMovesListDesc, public IrListDesc {
+  QOR_CLASS(TListDesc, TMovesListDesc)
   explicit TListDesc(TCollection* Collection);
   ~TListDesc() override;
   TClass ItemComponentClass() const override;
@@ -79,6 +127,17 @@ class TListDesc : public TViewedListDesc {
   void SetParentID(std::int32_t Value) noexcept { FParentID = Value; }
   bool HasSumTitle() const noexcept { return FParentID == 777; }
   TPropDescList* Props() const { return static_cast<TPropDescList*>(TViewedListDesc::Props()); }
+
+  // IrListDesc: a list is captioned by its Name.
+  std::string GetKey() override;
+  std::int32_t GetListTag() override { return FListTag; }
+  std::int32_t GetPropCount() override;
+  IPtr<IrPropDesc> GetProp(std::int32_t Index) override;
+  using TViewedListDesc::GetName;
+  std::string GetName() override { return TViewedListDesc::GetName(); }
+  std::string GetCaption() override { return TViewedListDesc::GetName(); }
+  bool HasCaption() override { return false; }
+  QOR_IINTERFACE_FORWARD(TViewedListDesc)
 
  protected:
   TFieldDescList* CreateProps() override;
@@ -109,6 +168,9 @@ class TQORDataListDesc : public TCoItemComponent {
   explicit TQORDataListDesc(TComponent* AOwner) : TCoItemComponent(AOwner) {}
   TListDesc* ListDesc() const { return Cast<TListDesc>(Item()); }
   TCoCollection* GetParentCollection(TComponent* Parent) override;
+  // An owned row component attaches to its owner only: another component's insertion is not
+  // passed on (thousands of sibling rows would each hear every new one).
+  void Notification(TComponent* AComponent, TOperation Operation) override;
   // The field of that name, or a new one (with its row component under this one).
   TPropDesc* FindOrAddProp(const std::string& Name);
   // After a data field's value changed: the counter copy (an "INC" field of a record being
@@ -127,10 +189,23 @@ class TQORPropDesc : public TCoItemComponent {
   explicit TQORPropDesc(TComponent* AOwner) : TCoItemComponent(AOwner) {}
   TPropDesc* ObjectDesc() const { return Cast<TPropDesc>(Item()); }
   TCoCollection* GetParentCollection(TComponent* Parent) override;
+  // An owned row component attaches to its owner only: another component's insertion is not
+  // passed on (thousands of sibling rows would each hear every new one).
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+};
+
+// Hands out a dictionary: the process-wide one, or one a component keeps for its own datasets.
+struct IDescListRef : IInterface {
+  static constexpr TGUID IID = TGUID::Parse("{E16FA8D2-17E3-490D-BC78-B9F4CD0A97FC}");
+  static constexpr const char* Name = "IDescListRef";
+  virtual TQORDescList* GetDescList() = 0;
+
+ protected:
+  ~IDescListRef() = default;
 };
 
 // The dictionary: a component named "Lists" holding every list descriptor.
-class TQORDescList : public TComponent {
+class TQORDescList : public TComponent, public IrLists, public IDescListRef {
   QOR_CLASS(TQORDescList, TComponent)
   explicit TQORDescList(TComponent* AOwner);
   ~TQORDescList() override;
@@ -157,6 +232,11 @@ class TQORDescList : public TComponent {
                 const std::string& InsertSQL, const std::string& ModifySQL, const std::string& DeleteSQL);
   // One row of the view of list fields into Prop.
   void ReadPropRow(TListDesc* List, TPropDesc* Prop, TDataSet* DataSet);
+  TQORDescList* GetDescList() override { return this; }
+  // FindListDesc as IrListDesc.
+  IPtr<IrListDesc> GetList(const std::string& Name) override;
+  void ListsChanged() override {}
+  QOR_IINTERFACE_FORWARD(TComponent)
 
  private:
   TDescList* FLists;
@@ -168,6 +248,8 @@ class TQORDescList : public TComponent {
 TQORDescList* GetDescList();
 // Frees the process-wide dictionary when it has no owner.
 void FreeDescList();
+// The IDescListRef AObject offers (or its com-object partner), else the process-wide dictionary's.
+IPtr<IDescListRef> GetDescListRef(TObject* AObject);
 // The field's name as a row gives it: upper case; off Oracle a single trailing "_" cut off.
 std::string DictionaryFieldName(const std::string& FieldName, bool Oracle);
 // SELFFIELDNAME "-N rest" relative to the field's name.
@@ -181,7 +263,7 @@ namespace qor {
 
 // A dataset bound to one list of the dictionary: the dataset fields get their order, labels and
 // visibility from it, and new records its defaults and macros.
-class TClsListControl : public TQORLocationControl {
+class TClsListControl : public TQORLocationControl, public IDescListRef {
   QOR_CLASS(TClsListControl, TQORLocationControl)
   explicit TClsListControl(TCollection* Collection) : TQORLocationControl(Collection) {}
   static TClsListControl* Create(TDataSet* DataSet) { return CreateFor<TClsListControl>(DataSet); }
@@ -192,8 +274,10 @@ class TClsListControl : public TQORLocationControl {
   void SetSubList(bool Value) noexcept { FSubList = Value; }
   virtual TField* GetSubListField() const { return FSubListField; }
   TListDesc* ListDesc() const { return Cast<TListDesc>(ObjectDesc()); }
-  // The dictionary the control looks lists up in (the process-wide one unless set).
-  TQORDescList* DescList() const { return FDescList ? FDescList : GetDescList(); }
+  // The dictionary the control looks lists up in: the one set, else its dataset owner's
+  // (IDescListRef), else the process-wide one.
+  TQORDescList* DescList() const;
+  TQORDescList* GetDescList() override { return DescList(); }
   void SetDescList(TQORDescList* Value) noexcept { FDescList = Value; }
   // The list's Name, or " " while unbound.
   std::string ListID() const;
@@ -203,9 +287,14 @@ class TClsListControl : public TQORLocationControl {
   void SetObjectDescID(std::int32_t ID) override;
   void SetObjectDescName(const std::string& Name) override;
   void SetObjectDescSource(TObject* Source) override;
+  // While the dataset makes its fields: Required from the descriptors, and a calculated field
+  // for each typed descriptor the dataset lacks. Answers the number of fields added; a hidden
+  // dataset (IHidenDataSet) gets none.
+  int CreateDescFields();
   // 8: field order and settings from the list; 9: the "-LISTID-" field.
   void ListEvent(std::int32_t Event, std::intptr_t Info) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  QOR_IINTERFACE_FORWARD(TQORLocationControl)
 
  protected:
   void ApplyFieldSettings();
@@ -278,6 +367,7 @@ class TListControl : public TDBListControl, public IListControlObject {
   void ListEvent(std::int32_t Event, std::intptr_t Info) override;
   QOR_IINTERFACE_FORWARD(TDBListControl)
   explicit TListControl(TCollection* Collection) : TDBListControl(Collection) {}
+  ~TListControl() override { FreeRecordCopy(FCopyList); }
   static TListControl* Create(TDataSet* DataSet) { return CreateFor<TListControl>(DataSet); }
   const std::string& FilterText() const noexcept { return FFilterText; }
   void SetFilterText(const std::string& Value) { FFilterText = Value; }
@@ -289,8 +379,18 @@ class TListControl : public TDBListControl, public IListControlObject {
   // first field of an open dataset that lacks it).
   std::string GetKeyFieldNames(const std::string& Name);
   bool HasListDesc() const { return ListDesc() && ListDesc()->ItemComponent(); }
+  // A copy of the current record appended / inserted: its copyable fields are saved, the dataset
+  // appends / inserts (its new-record step runs as usual), the saved values fill the new record.
+  void AppendCopy() { CopyBracket(true); }
+  void InsertCopy() { CopyBracket(false); }
+  bool GetCopyDataInProgress() const override { return FCopying || TDBListControl::GetCopyDataInProgress(); }
+  // Not a null field, nor one whose descriptor is a custom field.
+  bool IsCopyableField(TField* Field) override;
 
  private:
+  void CopyBracket(bool Append);
+  std::vector<TQORRegularFieldData> FCopyList;
+  bool FCopying = false;
   std::string FFilterText;
 };
 

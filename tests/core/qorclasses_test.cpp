@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/qorclasses.h"
 #include "core/qorsys.h"
 #include "tests/core/fixtures.h"
@@ -159,6 +162,40 @@ TEST(NamedCollection, DuplicateNamesFindTheFirstUntilRenamed) {
   EXPECT_EQ(coll->FindItem("same"), nullptr);
   second->SetName("same");  // not indexed: setting the name again indexes it
   EXPECT_EQ(coll->FindItem("SAME"), second);
+  coll->Free();
+}
+
+// The item's line is looked up under its name, so renames must leave it under the new name only:
+// no stale line (found under the old name) and no lost one (a later rename would add a second).
+TEST(NamedCollection, RenamesKeepEveryLineUnderItsItemsName) {
+  auto* coll = New<TNamedCollection>(TNamedCollectionItem::StaticClass());
+  std::vector<TNamedCollectionItem*> items;
+  for (int i = 0; i < 40; ++i) items.push_back(NewNamed(coll, "N" + std::to_string(i)));
+  struct Step { int item; const char* name; };
+  const Step steps[] = {
+      {5, "n5"},      // only the letter case changes
+      {6, "N7"},      // taken by item 7: not indexed
+      {7, "Free7"},   // item 6 stays unindexed though its name is free now
+      {6, "N7"},      // naming again indexes it
+      {0, "ZZ"},      // moves to the end of the index
+      {39, "A"},      // moves to the start
+      {0, "N0"},      // and back
+  };
+  for (const Step& s : steps) items[std::size_t(s.item)]->SetName(s.name);
+  items[20]->Free();
+  items.erase(items.begin() + 20);
+  TFastStringList* idx = coll->Names();
+  int indexed = 0;
+  for (TNamedCollectionItem* it : items) {
+    int line = it->IndexInNames();
+    ASSERT_GE(line, 0) << it->GetName();
+    EXPECT_EQ(idx->Strings(line), it->GetName());
+    EXPECT_EQ(coll->FindItem(it->GetName()), it);
+    ++indexed;
+  }
+  EXPECT_EQ(idx->Count(), indexed);
+  EXPECT_EQ(coll->FindItem("N6"), nullptr);
+  EXPECT_EQ(coll->FindItem("N20"), nullptr);
   coll->Free();
 }
 

@@ -184,6 +184,104 @@ TEST_F(DictionaryTest, SumTitleListsGiveEveryFieldATitleCell) {
   EXPECT_EQ(p->Find("SUMM")->DefaultView()->GetIndex(), 6);
 }
 
+// The movement data of a list is what scripts set, read back through the published properties.
+TEST_F(DictionaryTest, MovementDataOfAListIsStoredAsSet) {
+  TListDesc* l = Dict->AddListDesc("движения");
+  const char* names[] = {"PricePrefix", "PriceSuffix", "VCSDSTFieldNames", "VCSGRPFieldNames", "VCSSRCFieldNames",
+                         "VCSSUMFieldNames"};
+  for (const char* n : names) {
+    EXPECT_EQ(GetPropValue(l, n).AsString(), "");
+    SetPropValue(l, n, Variant(std::string(n) + "=x;y"));
+  }
+  for (const char* n : names) EXPECT_EQ(GetPropValue(l, n).AsString(), std::string(n) + "=x;y");
+  EXPECT_EQ(l->VCSSUMFieldNames(), "VCSSUMFieldNames=x;y");
+  EXPECT_EQ(l->PricePropDesc(), nullptr);
+  EXPECT_EQ(l->PropDescGroups()->Count(), 0);
+  EXPECT_EQ(l->Strings()->Count(), 0);
+}
+
+// The user interface reads the dictionary through IrLists, IrListDesc and IrPropDesc.
+TEST_F(DictionaryTest, ListsAndFieldsAnswerTheirInterfaces) {
+  for (const char* n : {"клиенты", "страны"}) Dict->AddListDesc(n);
+  TListDesc* clients = Dict->FindListDesc("клиенты");
+  clients->EntryDesc()->SetKey("CLIENTS");
+  clients->SetListTag(7);
+  TMemDataSet* v = MakeDataSet(Root, PropColumns());
+  AddRow(v, Prop("клиенты", "NAME", 0, {{"NAME", "Наименование"}, {"SEARCH", true}}));
+  AddRow(v, Prop("клиенты", "COUNTRYID", 1,
+                 {{"LINKLISTID", "страны"}, {"LISTFIELDNAME", "ID"}, {"PARENTFIELDNAME", ".OWNERID"}}));
+  Dict->LoadPropsFrom(v);
+
+  IPtr<IrLists> lists;
+  ASSERT_TRUE(GetIntfEx(Dict, lists));
+  EXPECT_EQ(lists->GetList("нет такого"), nullptr);
+  IPtr<IrListDesc> l = lists->GetList("КЛИЕНТЫ");
+  ASSERT_NE(l, nullptr);
+  IPtr<IrListDesc> queried;
+  ASSERT_TRUE(GetIntfEx(clients, queried));
+  EXPECT_EQ(l, queried);
+  EXPECT_EQ(l->GetKey(), "CLIENTS");
+  EXPECT_EQ(l->GetListTag(), 7);
+  EXPECT_EQ(l->GetName(), "клиенты");
+  EXPECT_EQ(l->GetCaption(), "клиенты");
+  EXPECT_FALSE(l->HasCaption());
+  ASSERT_EQ(l->GetPropCount(), 2);
+  EXPECT_EQ(l->GetProp(-1), nullptr);
+  EXPECT_EQ(l->GetProp(2), nullptr);
+  IPtr<IrPropDesc> name = l->GetProp(0);
+  IPtr<IrPropDesc> country = l->GetProp(1);
+  ASSERT_NE(name, nullptr);
+  ASSERT_NE(country, nullptr);
+  EXPECT_EQ(name->GetName(), "NAME");
+  EXPECT_EQ(name->GetCaption(), "Наименование");
+  EXPECT_TRUE(name->GetSearch());
+  EXPECT_EQ(name->GetLinkFieldName(), "");  // its link leads nowhere (the default key is ROOTID)
+  name->SetMarked(true);
+  name->SetChanged(true);
+  EXPECT_TRUE(clients->Props()->Find("NAME")->Marked());
+  EXPECT_TRUE(name->GetChanged());
+  EXPECT_EQ(country->GetParentFieldName(), "OWNERID");  // the level dots are not kept
+  EXPECT_EQ(country->GetLinkFieldName(), "ID");
+  ASSERT_NE(country->GetLinkDesc(), nullptr);
+  EXPECT_EQ(country->GetLinkDesc()->GetListID(), "страны");
+}
+
+// The process-wide dictionary is the root environment's Lists while it lives.
+TEST(DescList, TheRootEnvironmentHoldsTheProcessWideDictionary) {
+  ASSERT_NE(RootEnv, nullptr);
+  FreeDescList();
+  TQORDescList* d = GetDescList();
+  EXPECT_EQ(RootEnv->Lists.get(), static_cast<IrLists*>(d));
+  EXPECT_NE(RootEnv->Lists->GetList("DP_USERMENU"), nullptr);
+  FreeDescList();
+  EXPECT_EQ(RootEnv->Lists.get(), nullptr);
+}
+
+// A control looks lists up in the dictionary set on it, else in the one its dataset's owner hands
+// out, else in the process-wide one; it hands out the same one itself.
+TEST_F(DictionaryTest, ControlsUseTheDictionaryTheirDatasetsOwnerHandsOut) {
+  TQORDescList* global = GetDescList();
+  EXPECT_EQ(GetDescListRef(nullptr)->GetDescList(), global);
+  EXPECT_EQ(GetDescListRef(Root)->GetDescList(), global);  // a component without one
+  EXPECT_EQ(GetDescListRef(Dict)->GetDescList(), Dict);
+
+  // The dictionary is itself a component that hands one out: datasets it owns use it.
+  TMemDataSet* own = MakeDataSet(Dict, {{"ID", ftInteger}});
+  TMemDataSet* plain = MakeDataSet(Root, {{"ID", ftInteger}});
+  TListControl* ownCtl = TListControl::Create(own);
+  TListControl* plainCtl = TListControl::Create(plain);
+  EXPECT_EQ(ownCtl->DescList(), Dict);
+  EXPECT_EQ(GetDescListRef(ownCtl)->GetDescList(), Dict);
+  EXPECT_EQ(plainCtl->DescList(), global);
+  plainCtl->SetDescList(Dict);
+  EXPECT_EQ(GetDescListRef(plainCtl)->GetDescList(), Dict);
+  ownCtl->Free();  // unbound controls are freed by nobody else
+  plainCtl->Free();
+  own->Free();
+  plain->Free();
+  FreeDescList();
+}
+
 TEST(DescList, TheProcessWideDictionaryStartsWithAliasesAndProcedureLists) {
   TQORDescList* d = GetDescList();
   EXPECT_EQ(GetDescList(), d);
@@ -289,6 +387,69 @@ TEST_F(ListControlTest, DefaultsAndMacrosFillNewRecords) {
     EXPECT_STREQ(e.what(), "'X' is not a valid integer value");
   }
   DS->Cancel();
+}
+
+// A copy takes the current record's copyable fields: not ID, not a null one, not a custom field;
+// an unbound control copies nothing.
+TEST_F(ListControlTest, CopiesOfTheCurrentRecordTakeItsCopyableFields) {
+  Ctl->Bind("клиенты");
+  Dict->FindListDesc("клиенты")->Props()->Find("CODE")->SetCustomField(true);
+  DS->Append();
+  DS->FieldByName("ID")->SetAsInteger(5);
+  DS->FieldByName("NAME")->SetAsString("Иванов");
+  DS->FieldByName("CODE")->SetAsString("77");
+  DS->FieldByName("EXTRA")->SetAsString("x");
+  DS->FieldByName("ADATE")->SetAsDateTime(45000);
+  DS->Post();
+  for (bool append : {true, false}) {
+    if (append)
+      Ctl->AppendCopy();
+    else
+      Ctl->InsertCopy();
+    EXPECT_EQ(DS->State(), dsInsert);
+    EXPECT_EQ(DS->FieldByName("NAME")->AsString(), "Иванов");
+    EXPECT_EQ(DS->FieldByName("EXTRA")->AsString(), "x");
+    EXPECT_EQ(DS->FieldByName("ADATE")->AsDateTime(), 45000);
+    EXPECT_TRUE(DS->FieldByName("CODE")->IsNull());
+    EXPECT_TRUE(DS->FieldByName("ID")->IsNull());
+    EXPECT_TRUE(DS->FieldByName("NOTE")->IsNull());
+    EXPECT_FALSE(Ctl->GetCopyDataInProgress());
+    DS->Cancel();
+  }
+  Ctl->Bind(static_cast<TObject*>(nullptr));
+  Ctl->AppendCopy();
+  EXPECT_EQ(DS->State(), dsInsert);
+  EXPECT_TRUE(DS->FieldByName("NAME")->IsNull());
+  DS->Cancel();
+  Ctl->Bind("клиенты");  // bound again, the fixture's dictionary frees it
+}
+
+// Typed descriptors the dataset lacks become calculated fields (a default value is their text);
+// fields the dataset has take Required; untyped missing ones are left out.
+TEST_F(ListControlTest, CreateDescFieldsAddsTypedDescriptorsAsCalculatedFields) {
+  Ctl->Bind("клиенты");
+  TPropDescList* props = Dict->FindListDesc("клиенты")->Props();
+  TPropDesc* total = props->FindOrAdd("TOTAL");
+  total->SetParamName("=N");
+  total->SetDefaultValue("0,00");
+  props->FindOrAdd("WEIGHT")->SetParamName("=A12");
+  props->FindOrAdd("UNTYPED");
+  DS->Close();
+  DS->FieldByName("NAME")->SetRequired(false);
+  EXPECT_EQ(Ctl->CreateDescFields(), 2);
+  EXPECT_TRUE(DS->FieldByName("NAME")->Required());
+  EXPECT_FALSE(DS->FieldByName("CODE")->Required());
+  EXPECT_EQ(DS->FindField("UNTYPED"), nullptr);
+  TField* t = DS->FieldByName("TOTAL");
+  TField* w = DS->FieldByName("WEIGHT");
+  EXPECT_EQ(t->FieldKind(), fkCalculated);
+  EXPECT_EQ(t->DataType(), ftFloat);
+  EXPECT_EQ(w->DataType(), ftString);
+  EXPECT_EQ(w->Size(), 12);
+  EXPECT_EQ(t->Text(), "0,00");
+  EXPECT_EQ(t->DisplayText(), "0,00");
+  EXPECT_EQ(w->Text(), "");
+  EXPECT_EQ(Ctl->CreateDescFields(), 0);  // once made, they are the dataset's
 }
 
 TEST_F(ListControlTest, FieldsKeysAndTheDefaultSearch) {
