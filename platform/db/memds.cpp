@@ -948,10 +948,17 @@ bool TMemDataSet::GetRecordData(TRecBuffer* Buffer, TField* Field, void* Data) c
   const char* row = mb->Row;
   if (!row || FLayout->IsNull(row, slot)) return false;
   if (!Data) return true;
-  if (s.VarIndex >= 0)
-    static_cast<std::string*>(Data)->assign(FLayout->Text(row, s));
-  else
+  if (s.VarIndex >= 0) {
+    auto* text = static_cast<std::string*>(Data);
+    const std::string_view v = FLayout->Text(row, s);
+    // An empty string (a field's AsString) made at its size at once, no growth step.
+    if (text->capacity() < v.size())
+      *text = std::string(v);
+    else
+      text->assign(v);
+  } else {
     ReadNative(s.Kind, row + s.Offset, Data);
+  }
   return true;
 }
 
