@@ -79,6 +79,7 @@ enum : std::uint8_t {
   skSetMember,       // x, y, SetExt: the member of the object in x := y
   skSelfMember,      // Self, GetExt: push the member of Self
   skSelfNamedMember,  // Self, GetExt (a component of Self's by name), GetExt: push that component's member
+  skAppend,          // Two (+), SetVar or SetParam (a value parameter): the text grows in place
 };
 enum : std::uint8_t { okLocal, okParam, okConst };
 
@@ -121,6 +122,20 @@ void ProbeIntLayout() noexcept {
     ::new (static_cast<void*>(&D)) Variant(V);
   else
     D = V;
+}
+
+// v := v + text, where the value under the top is the copy of v pushed for the sum: v's copy
+// on the stack is dropped first, so v's text is no longer shared and the text is appended where
+// it is (VarAddTo: the operator's result, made in place). False when this is not that case.
+// The slot below the top ends empty and the top keeps the right operand, as after Two, SetVar.
+inline bool AppendInPlace(TStackFrame* S, Variant& D) {
+  Variant& a = S->Data[S->Top - 2];
+  const Variant& b = S->Data[S->Top - 1];
+  if (!b.IsString() || !a.IsString() || a.VType() != D.VType() || &a.StringRef() != &D.StringRef()) return false;
+  a.Clear();
+  VarAddTo(D, b);
+  S->Top -= 2;
+  return true;
 }
 
 // Objects travel in Variants the plain way (no hook installed): an object packed and unpacked
@@ -341,6 +356,13 @@ void TICode::Prepare() {
       t.Kind = skTopOpStore;
       t.Op = std::uint8_t(twoAt(i));
       st = t;
+    } else if (twoAt(i) == TFastOp::Add &&
+               ((kindAt(i + 1) == TIKind::SetVar && static_cast<tiSetVar*>(FRun[i + 1])->Item) ||
+                (kindAt(i + 1) == TIKind::SetParam && static_cast<tiSetParam*>(FRun[i + 1])->Item &&
+                 !(static_cast<tiSetParam*>(FRun[i + 1])->Item->Flags & pfVar)))) {
+      // A global, a parameter, or a local of another frame.
+      t.Kind = skAppend;
+      st = t;
     } else if ((kindAt(i) == TIKind::GetVar || kindAt(i) == TIKind::GetParam) && operandOf(i, t.XKind, t.X) &&
                kindAt(i + 1) == TIKind::SetVar && localOf(i + 1, t.Dest)) {
       t.Kind = skCopy;
@@ -403,8 +425,8 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
       &&single, &&single, &&single, &&single, &&single, &&single, &&single, &&single, &&single,
       &&L_skPushLocal, &&L_skSetLocal, &&L_skPushOp, &&L_skCmpJump, &&L_skOpStore, &&L_skTopOpStore,
       &&L_skTopOp, &&L_skStep, &&L_skCopy, &&L_skOpOpStore, &&L_skStepJump, &&L_skSelfCall, &&L_skJump,
-      &&L_skArgsCall, &&L_skGetMember, &&L_skSetMember, &&L_skSelfMember, &&L_skSelfNamedMember};
-  static_assert(sizeof(Jump) / sizeof(Jump[0]) == skSelfNamedMember + 1);
+      &&L_skArgsCall, &&L_skGetMember, &&L_skSetMember, &&L_skSelfMember, &&L_skSelfNamedMember, &&L_skAppend};
+  static_assert(sizeof(Jump) / sizeof(Jump[0]) == skAppend + 1);
   while (P < n) {
     // A plain if: the table above reaches into this block (never taken in the run without steps).
     if (Fast) {
@@ -455,6 +477,28 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
               P += 2;
               QOR_NEXT();
             }
+            if (TFastOp(stp->Op) == TFastOp::Add && AppendInPlace(S, L[stp->Dest])) {
+              P += 2;
+              QOR_NEXT();
+            }
+          }
+          goto single;
+        L_skAppend:
+          if (S->Top > 1 && S->Data[S->Top - 1].IsString() && S->Data[S->Top - 2].IsString()) {
+            // The variable is found at the store's place: an error there names the store.
+            ++P;
+            {
+              TI* st = code[P];
+              Variant& d = st->Kind == TIKind::SetVar
+                               ? static_cast<tiSetVar*>(st)->Item->FrameSlot(detail::LocalFrame(S))
+                               : static_cast<tiSetParam*>(st)->Item->FrameSlot(detail::ParamFrame(S));
+              if (!AppendInPlace(S, d)) {
+                --P;
+                goto single;
+              }
+            }
+            ++P;
+            QOR_NEXT();
           }
           goto single;
         L_skTopOp:

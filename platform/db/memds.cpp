@@ -232,7 +232,8 @@ void TRowSequence::Split(std::size_t ord) {
 }
 
 void TRowSequence::push_back(TRow row) {
-  EnsureChunkOf();
+  // A bulk load notes no chunk per record while the notes are not made yet: the first question
+  // that needs them (an edit, a position) makes them all at once.
   if (FChunkOrder.empty() || ChunkAt(FChunkOrder.size() - 1).Items.size() >= ChunkFill) {
     NewChunk(FChunkOrder.size(), FSize);
     ChunkAt(FChunkOrder.size() - 1).Items.reserve(ChunkFill);
@@ -240,7 +241,7 @@ void TRowSequence::push_back(TRow row) {
   const std::size_t last = FChunkOrder.size() - 1;
   ChunkAt(last).Items.push_back(row);
   if (ChunkAt(last).Items.size() == 1) FFirst[last] = row;
-  SetChunkOf(row, FChunkOrder[last]);
+  if (FChunkOfValid) SetChunkOf(row, FChunkOrder[last]);
   ++FSize;
 }
 
@@ -328,7 +329,7 @@ void TRowSequence::clear() noexcept {
   FFirst.clear();
   FHint = 0;
   FSize = 0;
-  FChunkOfValid = true;
+  FChunkOfValid = false;
 }
 
 std::size_t TRowSequence::Bytes() const noexcept {
@@ -822,7 +823,7 @@ void TMemDataSet::AppendRowValues(std::span<const Variant> Values) {
         }
         break;
       case TNativeKind::I32: {
-        const std::int32_t x = v->AsInteger();
+        const std::int32_t x = v->IsPlainInteger() ? v->PlainInteger() : v->AsInteger();
         std::memcpy(dst, &x, 4);
         if (s.Type == ftAutoInc) FAutoIncValue = std::max(FAutoIncValue, x);
         break;
@@ -947,10 +948,17 @@ bool TMemDataSet::GetRecordData(TRecBuffer* Buffer, TField* Field, void* Data) c
   const char* row = mb->Row;
   if (!row || FLayout->IsNull(row, slot)) return false;
   if (!Data) return true;
-  if (s.VarIndex >= 0)
-    static_cast<std::string*>(Data)->assign(FLayout->Text(row, s));
-  else
+  if (s.VarIndex >= 0) {
+    auto* text = static_cast<std::string*>(Data);
+    const std::string_view v = FLayout->Text(row, s);
+    // An empty string (a field's AsString) made at its size at once, no growth step.
+    if (text->capacity() < v.size())
+      *text = std::string(v);
+    else
+      text->assign(v);
+  } else {
     ReadNative(s.Kind, row + s.Offset, Data);
+  }
   return true;
 }
 

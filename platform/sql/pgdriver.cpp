@@ -202,6 +202,18 @@ class TPgResultSet final : public ISqlResultSet {
     const int n = PQnfields(res);
     FColumns.reserve(std::size_t(n));
     for (int i = 0; i < n; ++i) FColumns.push_back(DescribeColumn(res, i));
+    FReads.reserve(std::size_t(n));
+    for (const TSqlColumn& c : FColumns) {
+      const auto oid = static_cast<Oid>(c.ServerTypeCode);
+      if (c.DataType == TSqlType::String && IsPlainText(oid))
+        FReads.push_back(rkText);
+      else if (oid == oidInt4 || oid == oidInt2)
+        FReads.push_back(rkInt);
+      else if (oid == oidFloat8 || oid == oidFloat4)
+        FReads.push_back(rkFloat);
+      else
+        FReads.push_back(rkOther);
+    }
     FRows = PQntuples(res);
   }
   ~TPgResultSet() override { PQclear(FRes); }
@@ -222,11 +234,29 @@ class TPgResultSet final : public ISqlResultSet {
   void ReadValue(int column, Variant& into) const override {
     CheckRow(column);
     const TSqlColumn& c = FColumns[std::size_t(column)];
-    // Texts straight into the caller's Variant; every other type as Value reads it.
-    if (c.DataType == TSqlType::String && IsPlainText(static_cast<Oid>(c.ServerTypeCode)) &&
-        !PQgetisnull(FRes, FRow, column)) {
-      VarSetText(into, std::string_view(PQgetvalue(FRes, FRow, column), std::size_t(PQgetlength(FRes, FRow, column))));
-      return;
+    // Texts straight into the caller's Variant, the common numbers parsed here; everything else,
+    // Null and a value that does not parse (for its error) as Value reads it.
+    const TRead kind = FReads[std::size_t(column)];
+    if (kind != rkOther && !PQgetisnull(FRes, FRow, column)) {
+      const std::string_view v(PQgetvalue(FRes, FRow, column), std::size_t(PQgetlength(FRes, FRow, column)));
+      switch (kind) {
+        case rkText:
+          VarSetText(into, v);
+          return;
+        case rkInt: {
+          std::int64_t x = 0;
+          if (!ParseInt(v, x)) break;
+          into = Variant(static_cast<std::int32_t>(x));
+          return;
+        }
+        case rkFloat: {
+          double d = 0;
+          if (!TryParseCDouble(v, d)) break;
+          into = Variant(d);
+          return;
+        }
+        case rkOther: break;
+      }
     }
     into = PgValue(FRes, FRow, column, c);
   }
@@ -250,6 +280,9 @@ class TPgResultSet final : public ISqlResultSet {
 
   PGresult* FRes;
   std::vector<TSqlColumn> FColumns;
+  // How ReadValue reads each column.
+  enum TRead : std::uint8_t { rkText, rkInt, rkFloat, rkOther };
+  std::vector<TRead> FReads;
   int FRows = 0;
   int FRow = -1;
 };

@@ -114,7 +114,24 @@ INSTANTIATE_TEST_SUITE_P(
                                  " h.Caption := 'c'; TestOut(h.Caption); h.Count := s; TestOut(h.Count + 1); s := n.Count end.",
                       "error: TScriptHost.Count: no object (nil)\nProgram.32:tiGetExt 7 c 8"},
         TCombinedCase{"ErrorPlace", "var a, b: Variant; begin a := 'x'; b := a mod 2; TestOut(b) end.",
-                      "error: Could not convert variant of type (String) into type (Int64)\nProgram.4:tiTwo"}));
+                      "error: Could not convert variant of type (String) into type (Int64)\nProgram.4:tiTwo"},
+        // v := v + x appends in place: a text shared with another variable stays as it was.
+        TCombinedCase{"AppendLocal", "procedure P; var s, t: String; i: Integer; begin s := ''; for i := 1 to 3 do s := s + 'ab';"
+                                     " t := s; s := s + 'c'; TestOut(s); TestOut(t); s := s + s; TestOut(s) end; begin P end.",
+                      "abababc ababab abababcabababc"},
+        TCombinedCase{"AppendProgramVariable", "var g, h: String; i: Integer; begin g := 'a'; h := g;"
+                                               " for i := 1 to 2 do g := g + 'x'; g := g + 'y'; TestOut(g); TestOut(h) end.",
+                      "axxy a"},
+        TCombinedCase{"AppendParameters", "function F(s: String): String; begin s := s + 'z'; s := s + s; Result := s end;"
+                                          " var t: String; begin t := 'y'; TestOut(F(t)); TestOut(t) end.",
+                      "yzyz y"},
+        // The operator's rules stay: Null, text against number, numbers add numerically.
+        TCombinedCase{"AppendOperandKinds", "procedure P; var v: Variant; s: String; begin v := '12'; v := v + 3; TestOut(v);"
+                                            " v := 'ab'; v := v + TestNull; TestOut(TestIsNull(v)); v := TestNull; v := v + 'q';"
+                                            " TestOut(TestIsNull(v)); v := 5; v := v + '7'; TestOut(v); v := 2.5; v := v + '1';"
+                                            " TestOut(v); v := '1'; v := v + '2'; TestOut(v); s := '4'; s := s + 1; TestOut(s);"
+                                            " v := 'x'; v := v + 1; TestOut(v) end; begin P end.",
+                      "error: Could not convert variant of type (String) into type (Double)\nP.80:tiTwo\nProgram.1:tiConstEntry 15 True True 12 3,5 12 5"}));
 
 }  // namespace
 }  // namespace qor::test
