@@ -12,23 +12,11 @@
 #include <memory>
 #include <string>
 
-#include "core/qorclasses.h"
-#include "core/qorco.h"
 #include "core/qorcls.h"
-#include "core/qorparam.h"
-#include "core/qorrootptr.h"
-#include "core/qorsys.h"
-#include "platform/classes/classes.h"
 #include "platform/classes/streams.h"
-#include "platform/db/db.h"
 #include "platform/rtl/variant.h"
-#include "script/qorcode.h"
-#include "script/qorcode1.h"
-#include "script/qorcode2.h"
-#include "script/qorcodef.h"
 #include "script/qorcodeh.h"
-#include "script/qorcodei.h"
-#include "script/qorcodew.h"
+#include "script/qorscriptinit.h"
 #include "bench/script/engine.h"
 
 namespace {
@@ -80,24 +68,7 @@ void LengthFunc(TObject*, Variant* Args, std::int32_t, Variant& Result) {
 
 void qor::bench::StartEngine() {
   static bool started = [] {
-    InitVariants();
-    InitClassesUnit();
-    InitDBUnit();
-    InitQorRootPtrUnit();
-    InitQorClsUnit();
-    InitQorSysUnit();
-    InitQorCoUnit();
-    InitQorClassesUnit();
-    InitQorCodefUnit();
-    InitQorCodehUnit();
-    InitQorCodeUnit();
-    InitQorCodewUnit();
-    InitQorCodeiUnit();
-    InitQorCoderUnit();
-    InitQorCode1Unit();
-    InitQorCode2Unit();
-    InitQorParamUnit();
-    InitScriptEngineRoot();
+    InitScriptUnits();
     RegisterScriptFunc("IntToStr:String", &IntToStrFunc, {0});
     RegisterScriptFunc("Length:Integer", &LengthFunc, {0});
     TStringStream source(Programs);
