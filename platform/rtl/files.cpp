@@ -271,8 +271,21 @@ std::string RandomSuffix() {
 
 std::string ReadFileText(std::string_view fileName) {
   const std::string name = Str(fileName);
-  const int fd = name.empty() ? -1 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking, so a pipe or a device at the name is refused instead of hanging or growing
+  // without end; a regular file is then read with ordinary blocking reads.
+  const int fd = name.empty() ? -1 : ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) throw EFOpenError("Cannot open file \"" + name + "\": " + ErrorText());
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw EFOpenError("Cannot open file \"" + name + "\": not a regular file");
+  }
+  const int fl = ::fcntl(fd, F_GETFL);
+  if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+    const std::string err = ErrorText();
+    ::close(fd);
+    throw EFOpenError("Cannot open file \"" + name + "\": " + err);
+  }
   return ReadAll(fd, name);
 }
 

@@ -187,8 +187,12 @@ TEST_F(FilesTest, WritingReplacesTheWholeFileAndKeepsItsMode) {
   EXPECT_EQ(errorOf([] { WriteFileText("", "x"); }), "Cannot create file \"\": empty file name");
   EXPECT_EQ(errorOf([&] { ReadFileText(dir + "missing.txt"); }),
             "Cannot open file \"" + dir + "missing.txt\": No such file or directory");
-  // A folder cannot be read as a file.
-  EXPECT_EQ(errorOf([&] { ReadFileText(dir); }), "Cannot read file \"" + dir + "\": Is a directory");
+  // A folder, a named pipe nobody writes to and an endless device are refused at once.
+  EXPECT_EQ(errorOf([&] { ReadFileText(dir); }), "Cannot open file \"" + dir + "\": not a regular file");
+  const std::string fifo = dir + "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(errorOf([&] { ReadFileText(fifo); }), "Cannot open file \"" + fifo + "\": not a regular file");
+  EXPECT_EQ(errorOf([] { ReadFileText("/dev/zero"); }), "Cannot open file \"/dev/zero\": not a regular file");
 }
 
 // Another user may put a link where the writer's temporary file used to be named; the temporary
