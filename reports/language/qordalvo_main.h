@@ -360,6 +360,8 @@ class TRF : public TComponent {
 
   // ---- time totals, milliseconds
   std::uint32_t ParseTicks = 0, BuildTicks = 0, OpenTicks = 0, QueryTicks = 0, ExecTicks = 0;
+  // Milliseconds of the three passes, read from the injectable clock.
+  std::uint64_t PrepareTicks = 0, PreviewTicks = 0, BuildPassTicks = 0;
 
  private:
   void WriteLogFile(const std::string& text);

@@ -1,0 +1,331 @@
+#include "reports/output/qordalvo_build.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <deque>
+
+#include "platform/rtl/clock.h"
+#include "platform/rtl/exceptions.h"
+#include "reports/language/qordalvo_lib.h"
+#include "reports/language/qordalvo_libfile.h"
+#include "reports/language/qordalvo_libval.h"
+#include "reports/language/qordalvo_runtime.h"
+#include "reports/model/qordalvo_cols.h"
+#include "reports/model/qordalvo_colsetup.h"
+#include "reports/model/qordalvo_data.h"
+#include "reports/model/qordalvo_groups.h"
+#include "reports/model/qordalvo_records.h"
+#include "reports/output/qordalvo_format.h"
+#include "reports/output/qordalvo_virrow.h"
+
+namespace qor {
+
+// ---- document writer
+
+namespace {
+constexpr std::size_t SpoolBlock = 1 << 16;
+const char* const LineEnd = "\r\n";
+}  // namespace
+
+TDocWriter::~TDocWriter() { Abandon(); }
+
+void TDocWriter::Open() {
+  Abandon();
+  std::string dir;
+  TempFolderPath(dir);
+  MakeTempFile(dir, "QORDalvo", "spool", Spool, ".tmp");
+  Fd = ::open(Spool.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+  if (Fd < 0) {
+    const std::string reason = std::strerror(errno);
+    ::unlink(Spool.c_str());
+    Spool.clear();
+    throw EFCreateError("Cannot open the spool file: " + reason);
+  }
+  Written = 0;
+}
+
+void TDocWriter::Put(DView bytes) {
+  Buffer.append(bytes.data(), bytes.size());
+  Written += bytes.size();
+  if (Buffer.size() >= SpoolBlock) Flush(false);
+}
+
+void TDocWriter::Flush(bool all) {
+  (void)all;
+  std::size_t done = 0;
+  while (Fd >= 0 && done < Buffer.size()) {
+    const ssize_t n = ::write(Fd, Buffer.data() + done, Buffer.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw EInOutError(std::string("Cannot write the spool file: ") + std::strerror(errno));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  Buffer.clear();
+}
+
+void TDocWriter::WritePiece(DView piece) {
+  if (HasLast) {
+    Put(Last);
+    Put(LineEnd);
+  }
+  Last.assign(piece.data(), piece.size());
+  HasLast = true;
+}
+
+bool TDocWriter::FinishInto(const std::string& fileName, DView head, bool append, std::string& error) {
+  if (HasLast) {
+    Put(Last);
+    Put(LineEnd);
+    HasLast = false;
+  }
+  Flush(true);
+  const int out = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0644);
+  bool ok = out >= 0;
+  auto writeAll = [&](const char* p, std::size_t n) {
+    while (ok && n > 0) {
+      const ssize_t w = ::write(out, p, n);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        ok = false;
+        break;
+      }
+      p += w;
+      n -= static_cast<std::size_t>(w);
+    }
+  };
+  if (ok) writeAll(head.data(), head.size());
+  if (ok && Fd >= 0) {
+    const int in = ::open(Spool.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    ok = in >= 0;
+    std::string block(SpoolBlock, '\0');
+    while (ok) {
+      const ssize_t r = ::read(in, block.data(), block.size());
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) ok = false;
+      if (r <= 0) break;
+      writeAll(block.data(), static_cast<std::size_t>(r));
+    }
+    if (in >= 0) ::close(in);
+  }
+  if (!ok) error = std::strerror(errno);
+  if (out >= 0 && ::close(out) != 0 && ok) {
+    ok = false;
+    error = std::strerror(errno);
+  }
+  Abandon();
+  return ok;
+}
+
+void TDocWriter::Abandon() {
+  if (Fd >= 0) ::close(Fd);
+  Fd = -1;
+  if (!Spool.empty()) ::unlink(Spool.c_str());
+  Spool.clear();
+  Buffer.clear();
+  Last.clear();
+  HasLast = false;
+}
+
+// ---- the passes
+
+namespace {
+
+// The output state of the part being built: its writer, mask columns and row templates.
+struct TBuildState {
+  TDocWriter Writer;
+  TAutoFree<TMaskSubCols> Mask{New<TMaskSubCols>()};
+  std::vector<TCol*> Shown;           // the columns written, in order
+  std::deque<DStr> HeadTexts, TailTexts;
+  std::deque<TCellProp> Props;
+  std::deque<PCellProp> PropRefs;
+  TAutoFree<TVirRow> Head, Body, Total;
+  bool Started = false;
+};
+
+std::unique_ptr<TBuildState> gState;
+
+PCellProp* OwnProp(TBuildState& st, THAlign h) {
+  TCellProp p = DefaultCellProp;
+  p.HAlign = h;
+  p.VAlign = vaTop;
+  st.Props.push_back(p);
+  st.PropRefs.push_back(&st.Props.back());
+  return &st.PropRefs.back();
+}
+
+TVirCellArgs CellArgs(TCol* c, int index) {
+  TVirCellArgs a;
+  a.ColFrom = a.ColTo = index;
+  a.Column = c;
+  a.LeftSide = c->SepLeftText;
+  a.RightSide = c->SepRightText;
+  a.LeftExtra = static_cast<int>(c->SepLeftText.size());
+  a.RightExtra = static_cast<int>(c->SepRightText.size());
+  return a;
+}
+
+DStr ApplyCase(TReportPart* part, DStr s) {
+  if (part->LetterCase > 0) return UpperStr(s);
+  if (part->LetterCase < 0) return LowerStr(s);
+  return s;
+}
+
+// Column separators of plain text: the left from SEPLEFT, the right from SEPRIGHT, else the run
+// form's separator; the last column keeps its right one only when SEPRIGHT named it.
+void PrepareTextSeparators(TRF* rf, TBuildState& st) {
+  for (std::size_t i = 0; i < st.Shown.size(); ++i) {
+    TCol* c = st.Shown[i];
+    if (c->SepRightWidth == 0 && c->SepRightText.empty() && i + 1 < st.Shown.size()) c->SepRightText = rf->SepStr;
+  }
+}
+
+void StartOutput(TRF* rf, TReportPart* part, TBuildState& st) {
+  TCols* cols = part->Cols;
+  for (int i = 0; i < cols->Count(); ++i) {
+    TCol* c = cols->GetItem(i);
+    if (c->Exists && !c->Hidden) st.Shown.push_back(c);
+  }
+  PrepareTextSeparators(rf, st);
+  for (TCol* c : st.Shown) st.Mask->AddCol(c->Width < 1 ? 1 : c->Width);
+  st.Head.reset(New<TVirRow>(rtText, nullptr, st.Mask.get(), "", "-", true, nullptr, nullptr));
+  st.Body.reset(New<TVirRow>(rtText, nullptr, st.Mask.get(), "", "", true, nullptr, nullptr));
+  st.Total.reset(New<TVirRow>(rtText, nullptr, st.Mask.get(), "-", "", true, nullptr, nullptr));
+  st.Head->HasBottomSep = true;
+  st.Total->HasTopSep = true;
+  bool anyTotal = false;
+  for (std::size_t i = 0; i < st.Shown.size(); ++i) {
+    TCol* c = st.Shown[i];
+    const int n = static_cast<int>(i);
+    st.HeadTexts.push_back(ApplyCase(part, c->Caption.empty() ? c->FieldName : c->Caption));
+    TVirCellArgs h = CellArgs(c, n);
+    h.Text = &st.HeadTexts.back();
+    h.Prop = OwnProp(st, haCenter);
+    st.Head->AddCell(h);
+    TVirCellArgs b = CellArgs(c, n);
+    b.Text = &c->OutText;
+    b.Prop = &c->CurCellProp;
+    st.Body->AddCell(b);
+    st.TailTexts.emplace_back();
+    TVirCellArgs t = CellArgs(c, n);
+    t.Text = &st.TailTexts.back();
+    t.Prop = OwnProp(st, c->BodyProp.HAlign);
+    st.Total->AddCell(t);
+    if (c->TotalType != ttNone && c->TotalType != ttCalcNotShow) anyTotal = true;
+  }
+  st.Head->FinishCells();
+  st.Body->FinishCells();
+  st.Total->FinishCells();
+  (void)anyTotal;
+  DStr row;
+  st.Head->Write(row);
+  st.Writer.WritePiece(row);
+}
+
+// Cell texts of the current row: each column made current gets its value's text with its body
+// format (packed columns come with packing).
+void FormatRowCellTexts(TRF* rf, TReportPart* part, int row) {
+  TCols* cols = part->Cols;
+  for (int i = 0; i < cols->Count(); ++i) {
+    TCol* c = cols->GetItem(i);
+    if (!c->Exists) continue;
+    c->OutText = ApplyCase(part, ColValueText(rf, c, DView(), c->Width, row));
+  }
+}
+
+void WriteTotals(TRF* rf, TReportPart* part, TBuildState& st, int level, int rowCount) {
+  (void)rf;
+  bool any = false;
+  for (std::size_t i = 0; i < st.Shown.size(); ++i) {
+    TCol* c = st.Shown[i];
+    DStr& t = st.TailTexts[i];
+    t.clear();
+    if (c->TotalType == ttNone || c->TotalType == ttCalcNotShow) continue;
+    any = true;
+    const double v = c->GetTotal(level, -1, rowCount);
+    t = ApplyCase(part, ToDStr(ReportFloatText(v)));
+  }
+  if (!any) return;
+  if (!st.Shown.empty() && st.TailTexts[0].empty()) st.TailTexts[0] = ToDStr("Итого:");
+  DStr row;
+  st.Total->Write(row);
+  st.Writer.WritePiece(row);
+}
+
+}  // namespace
+
+void TDalvoBuilder::PrepareReport(TRF* rf, TReportPart* part) {
+  const std::uint64_t started = GetTickCount64();
+  TDalvoDatas* datas = part->Datas;
+  if (datas->Count() == 0) ReportDalvoError(rf, recNoBasicTable, {}, false);
+  if (datas->Count() > 1) ResolveSourceLinks(rf);
+  for (int i = 0; i < datas->Count(); ++i)
+    if (!datas->GetItem(i)->Active()) ReportDalvoError(rf, recNoOpenRepQ, {}, false);
+  for (int i = 0; i < datas->Count(); ++i) datas->GetItem(i)->First();
+  part->Cols->Clear();
+  part->Cols->LevelCount = part->GroupBys->Count() < 1 ? 1 : part->GroupBys->Count();
+  bool hasTotal = false;
+  for (int i = 0; i < datas->Count(); ++i) AddSourceColumns(rf, i, datas->GetItem(i), hasTotal);
+  AddSourceColumns(rf, -1, nullptr, hasTotal);
+  part->KeepsTotals = hasTotal;
+  // A width given by WIDTH replaces the field's own; ADDWIDTH widens either.
+  for (int i = 0; i < part->Cols->Count(); ++i) {
+    TCol* c = part->Cols->GetItem(i);
+    if (c->SetWidth >= 0) c->Width = c->SetWidth;
+    if (c->AddWidth > 0) c->Width += c->AddWidth;
+  }
+  part->Cols->ClampWidths(false);
+  part->EndOfData = false;
+  PositionNestedSources(rf);
+  part->CurrentSource = part->PreviousSource = 0;
+  part->FinishState = fsInBuild;
+  rf->PrepareTicks += GetTickCount64() - started;
+}
+
+void TDalvoBuilder::RunPreviewPass(TRF* rf, TReportPart* part) {
+  const std::uint64_t started = GetTickCount64();
+  part->Cols->ClampWidths(true);
+  part->CurrentSource = part->PreviousSource = 0;
+  rf->PreviewTicks += GetTickCount64() - started;
+}
+
+void TDalvoBuilder::BuildPart(TRF* rf, TReportPart* part, bool readFirst) {
+  (void)readFirst;
+  const std::uint64_t started = GetTickCount64();
+  gState = std::make_unique<TBuildState>();
+  TBuildState& st = *gState;
+  struct TCleanup {
+    ~TCleanup() { gState.reset(); }
+  } cleanup;
+  rf->EnsureRepFile();
+  st.Writer.Open();
+  StartOutput(rf, part, st);
+  int rows = 0;
+  while (!part->EndOfData || part->PackPending) {
+    ReadNextRecord(rf);
+    if (part->EndOfData && part->MainRecordsRead == 0) break;
+    FormatRowCellTexts(rf, part, rows);
+    DStr row;
+    st.Body->Write(row);
+    st.Writer.WritePiece(row);
+    ++rows;
+    part->Cols->AddRowToTotals(0, true, true);
+    if (part->EndOfData) break;
+  }
+  WriteTotals(rf, part, st, 0, rows);
+  part->FinishState = fsCompletelyFinish;
+  std::string error;
+  if (!st.Writer.FinishInto(rf->RepFileName, DView(), rf->AppendToFile, error))
+    ReportDalvoError(rf, recNoOpenFile, {rf->RepFileName}, true);
+  rf->BuildPassTicks += GetTickCount64() - started;
+}
+
+TDalvoBuilder* DalvoBuilder() {
+  static TDalvoBuilder builder;
+  return &builder;
+}
+
+}  // namespace qor
