@@ -9,6 +9,7 @@
 
 #include "platform/rtl/clock.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/ustrings.h"
 #include "reports/language/qordalvo_lib.h"
 #include "reports/language/qordalvo_libfile.h"
 #include "reports/language/qordalvo_libval.h"
@@ -196,7 +197,6 @@ void StartOutput(TRF* rf, TReportPart* part, TBuildState& st) {
   st.Total.reset(New<TVirRow>(rtText, nullptr, st.Mask.get(), "-", "", true, nullptr, nullptr));
   st.Head->HasBottomSep = true;
   st.Total->HasTopSep = true;
-  bool anyTotal = false;
   for (std::size_t i = 0; i < st.Shown.size(); ++i) {
     TCol* c = st.Shown[i];
     const int n = static_cast<int>(i);
@@ -210,16 +210,31 @@ void StartOutput(TRF* rf, TReportPart* part, TBuildState& st) {
     b.Prop = &c->CurCellProp;
     st.Body->AddCell(b);
     st.TailTexts.emplace_back();
+  }
+  // The tails: the legend spans the columns before the first totals column.
+  int firstTotal = static_cast<int>(st.Shown.size());
+  for (std::size_t i = 0; i < st.Shown.size(); ++i)
+    if (st.Shown[i]->TotalType != ttNone && st.Shown[i]->TotalType != ttCalcNotShow) {
+      firstTotal = static_cast<int>(i);
+      break;
+    }
+  for (std::size_t i = 0; i < st.Shown.size(); ++i) {
+    TCol* c = st.Shown[i];
+    const int n = static_cast<int>(i);
+    if (n > 0 && n < firstTotal) continue;
     TVirCellArgs t = CellArgs(c, n);
-    t.Text = &st.TailTexts.back();
-    t.Prop = OwnProp(st, c->BodyProp.HAlign);
+    if (n == 0 && firstTotal > 1) {
+      t.ColTo = firstTotal - 1;
+      t.RightSide = st.Shown[static_cast<std::size_t>(firstTotal - 1)]->SepRightText;
+      t.RightExtra = static_cast<int>(t.RightSide.size());
+    }
+    t.Text = &st.TailTexts[i];
+    t.Prop = OwnProp(st, n < firstTotal ? haLeft : c->BodyProp.HAlign);
     st.Total->AddCell(t);
-    if (c->TotalType != ttNone && c->TotalType != ttCalcNotShow) anyTotal = true;
   }
   st.Head->FinishCells();
   st.Body->FinishCells();
   st.Total->FinishCells();
-  (void)anyTotal;
   DStr row;
   st.Head->Write(row);
   st.Writer.WritePiece(row);
@@ -236,8 +251,7 @@ void FormatRowCellTexts(TRF* rf, TReportPart* part, int row) {
   }
 }
 
-void WriteTotals(TRF* rf, TReportPart* part, TBuildState& st, int level, int rowCount) {
-  (void)rf;
+void WriteTotals(TReportPart* part, TBuildState& st, int level, int rowCount) {
   bool any = false;
   for (std::size_t i = 0; i < st.Shown.size(); ++i) {
     TCol* c = st.Shown[i];
@@ -245,14 +259,57 @@ void WriteTotals(TRF* rf, TReportPart* part, TBuildState& st, int level, int row
     t.clear();
     if (c->TotalType == ttNone || c->TotalType == ttCalcNotShow) continue;
     any = true;
-    const double v = c->GetTotal(level, -1, rowCount);
-    t = ApplyCase(part, ToDStr(ReportFloatText(v)));
+    t = ApplyCase(part, ToDStr(ReportFloatText(c->GetTotal(level, -1, rowCount))));
   }
   if (!any) return;
-  if (!st.Shown.empty() && st.TailTexts[0].empty()) st.TailTexts[0] = ToDStr("Итого:");
+  if (!st.Shown.empty() && st.TailTexts[0].empty()) st.TailTexts[0] = ApplyCase(part, ToDStr("Итого:"));
   DStr row;
   st.Total->Write(row);
   st.Writer.WritePiece(row);
+}
+
+// The key columns of every level from its field list ("A.X", "X", items joined by commas).
+void ResolveLevelKeys(TReportPart* part) {
+  for (int l = 1; l < part->GroupBys->Count(); ++l) {
+    TGroupBy* g = part->GroupBys->GetItem(l);
+    g->KeyCols.clear();
+    DStr names = g->KeyFields;
+    std::size_t from = 0;
+    while (from <= names.size()) {
+      std::size_t comma = names.find(',', from);
+      if (comma == DStr::npos) comma = names.size();
+      DStr name = names.substr(from, comma - from);
+      TrimBlanks(name);
+      from = comma + 1;
+      if (name.empty()) continue;
+      TCol* found = part->Cols->FindByRef(name);
+      for (int i = 0; !found && i < part->Cols->Count(); ++i)
+        if (SameText(FromDStr(part->Cols->GetItem(i)->FieldName), FromDStr(name))) found = part->Cols->GetItem(i);
+      if (found) g->KeyCols.push_back(found);
+    }
+  }
+}
+
+DStr LevelKeyText(const TGroupBy* g) {
+  DStr key;
+  for (const TCol* c : g->KeyCols) {
+    key += VarToText(*c->ValueRef);
+    key += '\0';
+  }
+  return key;
+}
+
+// The standard group text: "caption: value" of the key fields joined by "; ".
+void WriteGroupHead(TReportPart* part, TBuildState& st, const TGroupBy* g) {
+  if (!g->ShowHead || !g->DefaultHeadText) return;
+  DStr text;
+  for (const TCol* c : g->KeyCols) {
+    if (!text.empty()) text += "; ";
+    text += c->Caption.empty() ? c->FieldName : c->Caption;
+    text += ": ";
+    text += VarToText(*c->ValueRef);
+  }
+  st.Writer.WritePiece(ApplyCase(part, text));
 }
 
 }  // namespace
@@ -303,19 +360,45 @@ void TDalvoBuilder::BuildPart(TRF* rf, TReportPart* part, bool readFirst) {
   rf->EnsureRepFile();
   st.Writer.Open();
   StartOutput(rf, part, st);
-  int rows = 0;
+  ResolveLevelKeys(part);
+  TGroupBys* levels = part->GroupBys;
+  const int n = levels->Count();
+  std::vector<DStr> keys(static_cast<std::size_t>(n));
+  std::vector<int> rows(static_cast<std::size_t>(n), 0);
+  bool first = true;
   while (!part->EndOfData || part->PackPending) {
     ReadNextRecord(rf);
     if (part->EndOfData && part->MainRecordsRead == 0) break;
-    FormatRowCellTexts(rf, part, rows);
+    // The outermost level whose key changed; its groups and the inner ones end here.
+    int breakLevel = first ? 1 : n;
+    for (int l = 1; l < n && !first; ++l)
+      if (LevelKeyText(levels->GetItem(l)) != keys[static_cast<std::size_t>(l)]) {
+        breakLevel = l;
+        break;
+      }
+    if (!first && breakLevel < n) {
+      for (int l = n - 1; l >= breakLevel; --l) {
+        if (levels->GetItem(l)->ShowTail) WriteTotals(part, st, l, rows[static_cast<std::size_t>(l)]);
+        for (int i = 0; i < part->Cols->Count(); ++i) part->Cols->GetItem(i)->ClearTotal(l);
+        rows[static_cast<std::size_t>(l)] = 0;
+      }
+    }
+    for (int l = breakLevel; l < n; ++l) {
+      keys[static_cast<std::size_t>(l)] = LevelKeyText(levels->GetItem(l));
+      WriteGroupHead(part, st, levels->GetItem(l));
+    }
+    first = false;
+    FormatRowCellTexts(rf, part, rows[0]);
     DStr row;
     st.Body->Write(row);
     st.Writer.WritePiece(row);
-    ++rows;
+    for (int& r : rows) ++r;
     part->Cols->AddRowToTotals(0, true, true);
     if (part->EndOfData) break;
   }
-  WriteTotals(rf, part, st, 0, rows);
+  // The part's end: the tails of all open levels from the innermost out.
+  for (int l = n - 1; l >= 0; --l)
+    if (levels->GetItem(l)->ShowTail && (l == 0 || !first)) WriteTotals(part, st, l, rows[static_cast<std::size_t>(l)]);
   part->FinishState = fsCompletelyFinish;
   std::string error;
   if (!st.Writer.FinishInto(rf->RepFileName, DView(), rf->AppendToFile, error))

@@ -77,7 +77,7 @@ TEST(ReportBuild, AFlatTableFromValsRows) {
   TBuildFixture b;
   const std::string out =
       b.Build("-RepQ \"\" Fields \"N I,NAME,SUM F\" Vals \"1,Болты,10.5\" Vals \"2,Гайки,2\" "
-              "Vals \"3,Шайбы,0.25\" -Width A.N 3 -Width A.NAME 12 -Width A.SUM 8 -Total A.SUM Sum -RepBuild");
+              "Vals \"3,Шайбы,0.25\" -Width A.N 3 -Width A.NAME 12 -Width A.SUM 8 -Total A.SUM Sum -Tail -RepBuild");
   ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
   ExpectGolden("flat", out);
   EXPECT_EQ(b.SpoolsLeft(), 0);
@@ -86,7 +86,7 @@ TEST(ReportBuild, AFlatTableFromValsRows) {
 TEST(ReportBuild, FloatsWithoutAFormatAsAPersonWritesThem) {
   TBuildFixture b;
   const std::string out = b.Build("-RepQ \"\" Fields \"V F\" Vals \"12345678.91\" Vals \"0.1\" Vals \"0.2\" "
-                                  "-Width A.V 16 -Total A.V Sum -RepBuild");
+                                  "-Width A.V 16 -Total A.V Sum -Tail -RepBuild");
   ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
   const std::string text = FromDStr(DStr(out.data(), out.size()));
   EXPECT_NE(text.find("12345678.91"), std::string::npos) << text << b.F.Log();
@@ -101,6 +101,17 @@ TEST(ReportBuild, UpperUsesTheCyrillicCaseTable) {
   const std::string text = FromDStr(DStr(out.data(), out.size()));
   EXPECT_NE(text.find("ЁЛКА"), std::string::npos) << text;
   EXPECT_NE(text.find("ШАЙБА"), std::string::npos) << text;
+}
+
+TEST(ReportBuild, TwoGroupingLevelsWithHeadsAndTails) {
+  TBuildFixture b;
+  const std::string out = b.Build(
+      "-RepQ \"\" Fields \"REG,CITY,NAME,SUM F\" Vals \"Север,Мурманск,Болты,10\" Vals \"Север,Мурманск,Гайки,2.5\" "
+      "Vals \"Север,Архангельск,Шайбы,1\" Vals \"Юг,Сочи,Болты,0.1\" Vals \"Юг,Сочи,Гайки,0.2\" "
+      "-Width A.REG 6 -Width A.CITY 11 -Width A.NAME 6 -Width A.SUM 6 -Total A.SUM Sum -Tail "
+      "-GroupBy A.REG -Head -Tail -GroupBy A.CITY -Head -Tail -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  ExpectGolden("groups", out);
 }
 
 TEST(ReportBuild, WithoutADataSourceTheBuildStopsWithItsError) {
