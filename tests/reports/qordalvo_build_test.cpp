@@ -130,6 +130,16 @@ TEST(ReportBuild, TheBuiltFileIsInTheListOfBuiltReports) {
   EXPECT_GE(b.F.RF->Reports->Count(), 1);
 }
 
+TEST(ReportBuild, AReportFolderThatCannotBeMadeStopsTheRunAndLeavesNoSpool) {
+  TBuildFixture b;
+  std::ofstream(b.Dir / "blocker") << "a file where a folder should be";
+  b.Build("-RepQ \"\" Fields \"A I\" Vals \"1\" -RepBuild", "blocker/out.txt");
+  ASSERT_FALSE(b.F.Errors().empty());
+  EXPECT_EQ(b.F.Errors()[0], "Не удалось создать каталог: " + (b.Dir / "blocker"));
+  EXPECT_EQ(b.F.Errors().size(), 1u);
+  EXPECT_EQ(b.SpoolsLeft(), 0);
+}
+
 TEST(DocWriter, TheSpoolIsGoneAfterFinishAndAfterAbandon) {
   TBuildFixture b;
   {
