@@ -1,5 +1,7 @@
 #include "reports/language/qordalvo_groupkeys.h"
 
+#include "reports/language/qordalvo_keys.h"
+#include "reports/language/qordalvo_keytypes.h"
 #include "reports/language/qordalvo_main.h"
 #include "reports/model/qordalvo_groups.h"
 
@@ -25,5 +27,16 @@ void DoHead(TRF* rf) {
 }
 
 void DoTail(TRF* rf) { LastLevel(rf)->ShowTail = true; }
+
+// BREAK <when> <how>: the kind of break written after each group of the last level.
+void DoBreak(TRF* rf) {
+  const DStr when = rf->NextArg();
+  const DStr how = rf->NextArg();
+  DStr rest;
+  (void)KeyArgWordOrPrefix(keyBreak, 0, when, rest);
+  const int kind = KeyArgWordOrPrefix(keyBreak, 1, how, rest);
+  TGroupBy* level = LastLevel(rf);
+  level->BreakType = kind >= btNone && kind <= btFile ? static_cast<TBreakType>(kind) : btNone;
+}
 
 }  // namespace qor

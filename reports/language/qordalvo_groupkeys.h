@@ -6,4 +6,5 @@ class TRF;
 void DoGroupBy(TRF* rf);
 void DoHead(TRF* rf);
 void DoTail(TRF* rf);
+void DoBreak(TRF* rf);
 }  // namespace qor

@@ -973,6 +973,7 @@ constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
   exec(keyGroupBy, DoGroupBy);
   exec(keyHead, DoHead);
   exec(keyTail, DoTail);
+  exec(keyBreak, DoBreak);
   exec(parRepQFields, DoQueryFields);
   exec(parrFieldsVals, DoQueryVals);
   exec(parRepQFieldsFrom, DoFieldsFrom, FinishFieldsFrom);

@@ -145,9 +145,22 @@ struct TBuildState {
   std::deque<PCellProp> PropRefs;
   TAutoFree<TVirRow> Head, Body, Total;
   bool Started = false;
+  bool FormFeed = false;  // a page break waits for the next piece
 };
 
 std::unique_ptr<TBuildState> gState;
+
+// A piece of the part's output; a pending page break goes in front of it as one form feed.
+void Emit(TBuildState& st, DView piece) {
+  if (!st.FormFeed) {
+    st.Writer.WritePiece(piece);
+    return;
+  }
+  st.FormFeed = false;
+  DStr withBreak = "\f";
+  withBreak.append(piece.data(), piece.size());
+  st.Writer.WritePiece(withBreak);
+}
 
 PCellProp* OwnProp(TBuildState& st, THAlign h) {
   TCellProp p = DefaultCellProp;
@@ -191,7 +204,9 @@ void StartOutput(TRF* rf, TReportPart* part, TBuildState& st) {
     if (c->Exists && !c->Hidden) st.Shown.push_back(c);
   }
   PrepareTextSeparators(rf, st);
-  for (TCol* c : st.Shown) st.Mask->AddCol(c->Width < 1 ? 1 : c->Width);
+  // A mask column holds the column's text and its separators.
+  for (TCol* c : st.Shown)
+    st.Mask->AddCol((c->Width < 1 ? 1 : c->Width) + static_cast<int>(c->SepLeftText.size() + c->SepRightText.size()));
   st.Head.reset(New<TVirRow>(rtText, nullptr, st.Mask.get(), "", "-", true, nullptr, nullptr));
   st.Body.reset(New<TVirRow>(rtText, nullptr, st.Mask.get(), "", "", true, nullptr, nullptr));
   st.Total.reset(New<TVirRow>(rtText, nullptr, st.Mask.get(), "-", "", true, nullptr, nullptr));
@@ -237,7 +252,7 @@ void StartOutput(TRF* rf, TReportPart* part, TBuildState& st) {
   st.Total->FinishCells();
   DStr row;
   st.Head->Write(row);
-  st.Writer.WritePiece(row);
+  Emit(st, row);
 }
 
 // Cell texts of the current row: each column made current gets its value's text with its body
@@ -265,7 +280,7 @@ void WriteTotals(TReportPart* part, TBuildState& st, int level, int rowCount) {
   if (!st.Shown.empty() && st.TailTexts[0].empty()) st.TailTexts[0] = ApplyCase(part, ToDStr("Итого:"));
   DStr row;
   st.Total->Write(row);
-  st.Writer.WritePiece(row);
+  Emit(st, row);
 }
 
 // The key columns of every level from its field list ("A.X", "X", items joined by commas).
@@ -309,7 +324,7 @@ void WriteGroupHead(TReportPart* part, TBuildState& st, const TGroupBy* g) {
     text += ": ";
     text += VarToText(*c->ValueRef);
   }
-  st.Writer.WritePiece(ApplyCase(part, text));
+  Emit(st, ApplyCase(part, text));
 }
 
 }  // namespace
@@ -381,6 +396,7 @@ void TDalvoBuilder::BuildPart(TRF* rf, TReportPart* part, bool readFirst) {
         if (levels->GetItem(l)->ShowTail) WriteTotals(part, st, l, rows[static_cast<std::size_t>(l)]);
         for (int i = 0; i < part->Cols->Count(); ++i) part->Cols->GetItem(i)->ClearTotal(l);
         rows[static_cast<std::size_t>(l)] = 0;
+        if (levels->GetItem(l)->BreakType == btPage) st.FormFeed = true;
       }
     }
     for (int l = breakLevel; l < n; ++l) {
@@ -391,7 +407,7 @@ void TDalvoBuilder::BuildPart(TRF* rf, TReportPart* part, bool readFirst) {
     FormatRowCellTexts(rf, part, rows[0]);
     DStr row;
     st.Body->Write(row);
-    st.Writer.WritePiece(row);
+    Emit(st, row);
     for (int& r : rows) ++r;
     part->Cols->AddRowToTotals(0, true, true);
     if (part->EndOfData) break;

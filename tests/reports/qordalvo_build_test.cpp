@@ -114,6 +114,15 @@ TEST(ReportBuild, TwoGroupingLevelsWithHeadsAndTails) {
   ExpectGolden("groups", out);
 }
 
+TEST(ReportBuild, BreakPageWritesOneFormFeedBetweenGroups) {
+  TBuildFixture b;
+  const std::string out = b.Build(
+      "-RepQ \"\" Fields \"G,N I\" Vals \"a,1\" Vals \"a,2\" Vals \"b,3\" Vals \"c,4\" "
+      "-Width A.G 3 -Width A.N 3 -NoTotal A.N -GroupBy A.G -Break None Page -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  EXPECT_EQ(out, " G   N \r\n-------\r\na     1\r\na     2\r\n\fb     3\r\n\fc     4\r\n");
+}
+
 TEST(ReportBuild, WithoutADataSourceTheBuildStopsWithItsError) {
   TBuildFixture b;
   b.Build("-RepBuild");
