@@ -1,6 +1,7 @@
 #include "reports/language/qordalvo_groupkeys.h"
 
 #include "reports/language/qordalvo_keys.h"
+#include "reports/language/qordalvo_lib.h"
 #include "reports/language/qordalvo_keytypes.h"
 #include "reports/language/qordalvo_main.h"
 #include "reports/model/qordalvo_groups.h"
@@ -27,6 +28,16 @@ void DoHead(TRF* rf) {
 }
 
 void DoTail(TRF* rf) { LastLevel(rf)->ShowTail = true; }
+
+// MIN <measure> <count>: a group of the last level shorter than count is padded with blank rows.
+void DoMin(TRF* rf) {
+  const DStr measure = rf->NextArg();
+  const DStr count = rf->NextArg();
+  TGroupBy* level = LastLevel(rf);
+  level->MinMeasure = KeyArgWordOrInt(keyMin, 0, measure) == 1 ? rgmSubRows : rgmRows;
+  level->MinCount = DStrToIntDef(count, 0);
+  if (level->MinCount < 0) level->MinCount = 0;
+}
 
 // BREAK <when> <how>: the kind of break written after each group of the last level.
 void DoBreak(TRF* rf) {

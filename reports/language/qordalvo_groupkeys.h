@@ -7,4 +7,5 @@ void DoGroupBy(TRF* rf);
 void DoHead(TRF* rf);
 void DoTail(TRF* rf);
 void DoBreak(TRF* rf);
+void DoMin(TRF* rf);
 }  // namespace qor

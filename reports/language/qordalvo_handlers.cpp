@@ -974,6 +974,7 @@ constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
   exec(keyHead, DoHead);
   exec(keyTail, DoTail);
   exec(keyBreak, DoBreak);
+  exec(keyMin, DoMin);
   exec(parRepQFields, DoQueryFields);
   exec(parrFieldsVals, DoQueryVals);
   exec(parRepQFieldsFrom, DoFieldsFrom, FinishFieldsFrom);

@@ -327,6 +327,29 @@ void WriteGroupHead(TReportPart* part, TBuildState& st, const TGroupBy* g) {
   Emit(st, ApplyCase(part, text));
 }
 
+// Blank rows up to the minimum (MIN) of the first closing level, from fromLevel inward, whose
+// group is short; they count as rows of every level (numbers, counts, averages).
+void PadShortGroup(TReportPart* part, TBuildState& st, std::vector<int>& rows, int fromLevel) {
+  TGroupBys* levels = part->GroupBys;
+  for (int l = fromLevel; l < levels->Count(); ++l) {
+    const int missing = levels->GetItem(l)->MinCount - rows[static_cast<std::size_t>(l)];
+    if (missing <= 0) continue;
+    std::vector<DStr> kept;
+    for (TCol* c : st.Shown) {
+      kept.push_back(c->OutText);
+      c->OutText.clear();
+    }
+    DStr row;
+    st.Body->Write(row);
+    for (int k = 0; k < missing; ++k) {
+      Emit(st, row);
+      for (int& r : rows) ++r;
+    }
+    for (std::size_t i = 0; i < st.Shown.size(); ++i) st.Shown[i]->OutText = kept[i];
+    return;
+  }
+}
+
 }  // namespace
 
 void TDalvoBuilder::PrepareReport(TRF* rf, TReportPart* part) {
@@ -392,6 +415,7 @@ void TDalvoBuilder::BuildPart(TRF* rf, TReportPart* part, bool readFirst) {
         break;
       }
     if (!first && breakLevel < n) {
+      PadShortGroup(part, st, rows, breakLevel);
       for (int l = n - 1; l >= breakLevel; --l) {
         if (levels->GetItem(l)->ShowTail) WriteTotals(part, st, l, rows[static_cast<std::size_t>(l)]);
         for (int i = 0; i < part->Cols->Count(); ++i) part->Cols->GetItem(i)->ClearTotal(l);
@@ -412,7 +436,9 @@ void TDalvoBuilder::BuildPart(TRF* rf, TReportPart* part, bool readFirst) {
     part->Cols->AddRowToTotals(0, true, true);
     if (part->EndOfData) break;
   }
-  // The part's end: the tails of all open levels from the innermost out.
+  // The part's end: blank rows for the first short level, then the tails of all open levels
+  // from the innermost out.
+  if (!first) PadShortGroup(part, st, rows, 0);
   for (int l = n - 1; l >= 0; --l)
     if (levels->GetItem(l)->ShowTail && (l == 0 || !first)) WriteTotals(part, st, l, rows[static_cast<std::size_t>(l)]);
   part->FinishState = fsCompletelyFinish;

@@ -123,6 +123,15 @@ TEST(ReportBuild, BreakPageWritesOneFormFeedBetweenGroups) {
   EXPECT_EQ(out, " G   N \r\n-------\r\na     1\r\na     2\r\n\fb     3\r\n\fc     4\r\n");
 }
 
+TEST(ReportBuild, MinPadsShortGroupsWithBlankRowsCountedInTotals) {
+  TBuildFixture b;
+  const std::string out = b.Build(
+      "-RepQ \"\" Fields \"G,N I\" Vals \"a,1\" Vals \"b,2\" Vals \"b,3\" Vals \"b,4\" "
+      "-Width A.G 3 -Width A.N 3 -Total A.N Count -GroupBy A.G -Min Rows 3 -Tail -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  ExpectGolden("min", out);
+}
+
 TEST(ReportBuild, WithoutADataSourceTheBuildStopsWithItsError) {
   TBuildFixture b;
   b.Build("-RepBuild");
