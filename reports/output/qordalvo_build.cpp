@@ -352,6 +352,16 @@ void PadShortGroup(TReportPart* part, TBuildState& st, std::vector<int>& rows, i
 
 }  // namespace
 
+namespace {
+void FinishBuild(TRF* rf, TReportPart* part, TBuildState& st, std::uint64_t started) {
+  part->FinishState = fsCompletelyFinish;
+  std::string error;
+  if (!st.Writer.FinishInto(rf->RepFileName, DView(), rf->AppendToFile, error))
+    ReportDalvoError(rf, recNoOpenFile, {rf->RepFileName}, true);
+  rf->BuildPassTicks += GetTickCount64() - started;
+}
+}  // namespace
+
 void TDalvoBuilder::PrepareReport(TRF* rf, TReportPart* part) {
   const std::uint64_t started = GetTickCount64();
   TDalvoDatas* datas = part->Datas;
@@ -360,6 +370,9 @@ void TDalvoBuilder::PrepareReport(TRF* rf, TReportPart* part) {
   for (int i = 0; i < datas->Count(); ++i)
     if (!datas->GetItem(i)->Active()) ReportDalvoError(rf, recNoOpenRepQ, {}, false);
   for (int i = 0; i < datas->Count(); ++i) datas->GetItem(i)->First();
+  TDalvoData* main = datas->GetItem(0);
+  part->MainSourceEmpty = main->Eof() && main->Bof();
+  part->BuildTable = part->ReplaceFrameName.empty() && !(part->MainSourceEmpty && rf->ReplaceOnEmpty);
   part->Cols->Clear();
   part->Cols->LevelCount = part->GroupBys->Count() < 1 ? 1 : part->GroupBys->Count();
   bool hasTotal = false;
@@ -397,6 +410,12 @@ void TDalvoBuilder::BuildPart(TRF* rf, TReportPart* part, bool readFirst) {
   } cleanup;
   rf->EnsureRepFile();
   st.Writer.Open();
+  if (!part->BuildTable) {
+    // The replacement text stands where the table would be.
+    if (part->HasReplaceText) Emit(st, ApplyCase(part, ExpandFormatString(rf, part->ReplaceText)));
+    FinishBuild(rf, part, st, started);
+    return;
+  }
   StartOutput(rf, part, st);
   ResolveLevelKeys(part);
   TGroupBys* levels = part->GroupBys;
@@ -441,11 +460,7 @@ void TDalvoBuilder::BuildPart(TRF* rf, TReportPart* part, bool readFirst) {
   if (!first) PadShortGroup(part, st, rows, 0);
   for (int l = n - 1; l >= 0; --l)
     if (levels->GetItem(l)->ShowTail && (l == 0 || !first)) WriteTotals(part, st, l, rows[static_cast<std::size_t>(l)]);
-  part->FinishState = fsCompletelyFinish;
-  std::string error;
-  if (!st.Writer.FinishInto(rf->RepFileName, DView(), rf->AppendToFile, error))
-    ReportDalvoError(rf, recNoOpenFile, {rf->RepFileName}, true);
-  rf->BuildPassTicks += GetTickCount64() - started;
+  FinishBuild(rf, part, st, started);
 }
 
 TDalvoBuilder* DalvoBuilder() {

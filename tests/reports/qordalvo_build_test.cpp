@@ -132,6 +132,18 @@ TEST(ReportBuild, MinPadsShortGroupsWithBlankRowsCountedInTotals) {
   ExpectGolden("min", out);
 }
 
+TEST(ReportBuild, AnEmptyMainSourceIsReplacedWithREPLACEREPOnEmpty) {
+  TBuildFixture b;
+  const std::string out =
+      b.Build("-RepQ \"\" Fields \"A I\" -ReplaceRep OnEmpty Text \"Данных нет\" -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  EXPECT_EQ(FromDStr(DStr(out.data(), out.size())), "Данных нет\r\n");
+  TBuildFixture c;
+  const std::string full = c.Build("-RepQ \"\" Fields \"A I\" Vals \"7\" -ReplaceRep OnEmpty Text \"Данных нет\" -RepBuild",
+                                   "full.txt");
+  EXPECT_EQ(full, "A\r\n-\r\n7\r\n");
+}
+
 TEST(ReportBuild, WithoutADataSourceTheBuildStopsWithItsError) {
   TBuildFixture b;
   b.Build("-RepBuild");
