@@ -18,6 +18,7 @@
 #include "reports/language/qordalvo_keyvalues.h"
 #include "reports/language/qordalvo_lib.h"
 #include "reports/language/qordalvo_libfile.h"
+#include "reports/language/qordalvo_groupkeys.h"
 #include "reports/language/qordalvo_querykeys.h"
 #include "reports/model/qordalvo_colsetup.h"
 #include "reports/language/qordalvo_main.h"
@@ -969,6 +970,11 @@ constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
   exec(keyDB, DoDB);
   exec(keyDBQ, DoDBQ);
   exec(keyRepQ, DoRepQ, FinishRepQ);
+  exec(keyGroupBy, DoGroupBy);
+  exec(keyHead, DoHead);
+  exec(keyTail, DoTail);
+  exec(keyBreak, DoBreak);
+  exec(keyMin, DoMin);
   exec(parRepQFields, DoQueryFields);
   exec(parrFieldsVals, DoQueryVals);
   exec(parRepQFieldsFrom, DoFieldsFrom, FinishFieldsFrom);

@@ -12,6 +12,7 @@
 #include "reports/model/qordalvo_groups.h"
 #include "reports/model/qordalvo_repclasses.h"
 #include "reports/output/qordalvo_styles.h"
+#include "reports/output/qordalvo_build.h"
 #include "reports/output/qordalvo_format.h"
 #include "reports/output/qordalvo_virrow.h"
 
@@ -35,6 +36,7 @@ void InitReportUnits() {
   InitDalvoStylesUnit();
   InitDalvoVirRowUnit();
   InitDalvoFormatUnit();
+  SetReportBuilder(DalvoBuilder());
   RegisterDalvoScriptFunc();
   Started = true;
 }

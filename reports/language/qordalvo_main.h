@@ -155,6 +155,9 @@ class TReportPart : public TCollectionItem {
   // Record navigation: the source of the current row, the one before, the end of the data.
   std::int32_t CurrentSource = 0, PreviousSource = 0;
   bool EndOfData = false;
+  // Set by the prepare pass: the main source has no record; the part writes its table (false when
+  // it is replaced: REPLACEREP OnEmpty with an empty main source, or a report frame).
+  bool MainSourceEmpty = false, BuildTable = true;
   bool Packing = false, PackPending = false;
   bool ReopenPerRecord = false, ReopenPerLevel = false;
   std::int32_t MainRecordsRead = 0;
@@ -360,6 +363,8 @@ class TRF : public TComponent {
 
   // ---- time totals, milliseconds
   std::uint32_t ParseTicks = 0, BuildTicks = 0, OpenTicks = 0, QueryTicks = 0, ExecTicks = 0;
+  // Milliseconds of the three passes, read from the injectable clock.
+  std::uint64_t PrepareTicks = 0, PreviewTicks = 0, BuildPassTicks = 0;
 
  private:
   void WriteLogFile(const std::string& text);

@@ -88,6 +88,8 @@ struct TColFields {
   std::int32_t MaxLines = -1;
   std::int32_t SepLeftWidth = 0, SepRightWidth = 0;
   DStr SepLeftText, SepRightText;
+  // The cell text of the current row, made by the passes for the writers.
+  DStr OutText;
   std::int32_t ColNumber = 0;
   // widths
   std::int32_t SetWidth = 0, MinWidth = -1, MaxWidth = -1, AddWidth = 0, Width = -1;

@@ -31,7 +31,7 @@ TRowGrpConstrAction ResolveMaxAction(TRepType format, TRowGrpConstrAction a) {
 void TGroupBy::SetDefaults() {
   for (auto& t : Texts) t.Empty();
   SaveTotals = ShowHead = ShowNumCols = ShowHeadTotal = false;
-  ContinueNextPart = Outline = DefaultHeadText = HasTailTexts = false;
+  ContinueNextPart = Outline = DefaultHeadText = HasTailTexts = ShowTail = false;
   LessConds.fill(TLessCond{});
   GP = ExistGP = VisibleGP = PP = ExistPP = VisiblePP = 0;
   GroupExists = GroupVisible = false;

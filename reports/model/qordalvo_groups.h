@@ -124,6 +124,8 @@ struct TGroupByFields {
   TPageBreakProc BreakProc = nullptr;
   std::shared_ptr<TFormatCommands> SheetNameText;
   bool HasTailTexts = false;
+  // TAIL was given: the level writes its tail (its totals row) when a group ends.
+  bool ShowTail = false;
   std::vector<TGrpProp> GivenKeys;
   // The totals legend: FROM-th and TO-th existing columns (TO below 1: up to the first totals
   // column), found by the layout.

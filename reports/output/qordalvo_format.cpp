@@ -1181,6 +1181,12 @@ DStr ExpandArgFormatString(TRF* form, DView text) {
   return EvaluateFormatString(text, form, false, -1, 0, -1, false, false);
 }
 
+std::string ReportFloatText(double v) {
+  TFormatSettings fs;
+  fs.DecimalSeparator = '.';
+  return FloatToStrF(v, TFloatFormat::ffGeneral, 15, 0, fs);
+}
+
 DStr ColValueText(TRF* form, TCol* col, DView format, int cellWidth, int rowIndex) {
   // Packed texts, body display formats and totals of heads and tails come with their writers;
   // here: the value itself by the column's keys and type.
@@ -1198,8 +1204,9 @@ DStr ColValueText(TRF* form, TCol* col, DView format, int cellWidth, int rowInde
     case ftFloat: {
       const DStr f = format.empty() ? col->FloatFormat : DStr(format);
       if (!f.empty()) return ToDStr(FormatFloat(Utf8(f), v.AsDouble()));
-      // Without a format: about seven significant digits, as a single-precision value shows.
-      return ToDStr(FloatToStrF(static_cast<float>(v.AsDouble()), TFloatFormat::ffGeneral, 7, 0));
+      // Without a format: the general form with 15 significant digits and "." (a money column
+      // keeps 12345678.91; a total of 0.1 and 0.2 reads 0.3).
+      return ToDStr(ReportFloatText(v.AsDouble()));
     }
     case ftDateTime: {
       const DStr f = format.empty() ? col->DateFormat : DStr(format);

@@ -57,8 +57,9 @@ struct TFakeClock : TClock {
 
 struct TRecordingBuilder : TReportBuilder {
   std::vector<std::string> Calls;
+  TReportBuilder* Previous = ReportBuilder();
   TRecordingBuilder() { SetReportBuilder(this); }
-  ~TRecordingBuilder() override { SetReportBuilder(nullptr); }
+  ~TRecordingBuilder() override { SetReportBuilder(Previous); }
   void PrepareReport(TRF*, TReportPart* p) override { Calls.push_back("prepare " + std::to_string(p->Index())); }
   void RunPreviewPass(TRF*, TReportPart* p) override { Calls.push_back("preview " + std::to_string(p->Index())); }
   void BuildPart(TRF*, TReportPart* p, bool first) override {

@@ -273,7 +273,10 @@ TEST_F(FormatFixture, ColumnValueTexts) {
       {ftInteger, Variant(static_cast<long long>(1) << 40), "", "1099511627776"},
       {ftBoolean, Variant(true), "", "да"},
       {ftBoolean, Variant(false), "", "ложь"},
-      {ftFloat, Variant(1.0 / 3), "", "0,3333333"},
+      // Without a format: 15 significant digits with ".", never through single precision.
+      {ftFloat, Variant(1.0 / 3), "", "0.333333333333333"},
+      {ftFloat, Variant(12345678.91), "", "12345678.91"},
+      {ftFloat, Variant(0.1 + 0.2), "", "0.3"},
       {ftFloat, Variant(2.5), "0.000", "2,500"},
       {ftString, Variant(std::string("a")), "", "a"},
   };

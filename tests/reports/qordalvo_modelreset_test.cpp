@@ -20,8 +20,9 @@ struct TFillingBuilder : TReportBuilder {
     bool level0Head;
   };
   std::vector<TSeen> Seen;
+  TReportBuilder* Previous = ReportBuilder();
   TFillingBuilder() { SetReportBuilder(this); }
-  ~TFillingBuilder() override { SetReportBuilder(nullptr); }
+  ~TFillingBuilder() override { SetReportBuilder(Previous); }
   void PrepareReport(TRF* rf, TReportPart* p) override {
     Seen.push_back({p->Cols->Count(), p->GroupBys->Count(), p->CalcCols->Count(), p->CellDescs->Count(),
                     p->Datas->Count(), p->IfMoreLines->Count(), p->PrepArgs->Count(), rf->CellStyles->Count(),

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "reports/language/qordalvo_libfile.h"
+#include "reports/output/qordalvo_build.h"
+#include "reports/output/qordalvo_format.h"
+#include "tests/reports/dalvo_fixtures.h"
+
+namespace qor {
+namespace {
+
+using test::TRunFixture;
+using test::TTempDir;
+
+std::string ReadAll(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Report files are Windows-1251 with CR LF; golden files UTF-8 with LF (QOR_UPDATE_GOLDEN=1
+// rewrites them: read the diff).
+void ExpectGolden(const std::string& name, const std::string& fileBytes) {
+  std::string s = FromDStr(DStr(fileBytes.data(), fileBytes.size())), got;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) got += s[i];
+  const auto path = std::filesystem::path(QOR_SOURCE_DIR) / "tests/reports/golden/build" / (name + ".txt");
+  if (const char* u = std::getenv("QOR_UPDATE_GOLDEN"); u && std::string(u) == "1") {
+    std::ofstream(path, std::ios::binary) << got;
+    return;
+  }
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in) << "missing golden file " << path;
+  std::stringstream want;
+  want << in.rdbuf();
+  EXPECT_EQ(got, want.str()) << "golden file " << path;
+}
+
+// The temporary folder of the run (and so its spools) inside a folder of the test's own.
+struct TBuildFixture {
+  TTempDir Dir;
+  std::string OldTemp;
+  bool HadTemp = false;
+  TRunFixture F;
+  TBuildFixture() {
+    if (const char* t = std::getenv("TEMP")) {
+      HadTemp = true;
+      OldTemp = t;
+    }
+    ::setenv("TEMP", Dir.Path.c_str(), 1);
+  }
+  ~TBuildFixture() {
+    if (HadTemp) ::setenv("TEMP", OldTemp.c_str(), 1);
+    else ::unsetenv("TEMP");
+  }
+  // Runs the script with "-File <out>" in front and gives the report file's bytes.
+  std::string Build(const std::string& script, const std::string& name = "out.txt") {
+    F.Run("-RepFormat Text -File " + (Dir / name) + " " + script);
+    return ReadAll(Dir / name);
+  }
+  // Files left in the run's temporary output folder.
+  int SpoolsLeft() const {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(Dir.Path, ec))
+      if (e.path().filename().string().rfind("spool", 0) == 0) ++n;
+    return n;
+  }
+};
+
+TEST(ReportBuild, AFlatTableFromValsRows) {
+  TBuildFixture b;
+  const std::string out =
+      b.Build("-RepQ \"\" Fields \"N I,NAME,SUM F\" Vals \"1,Болты,10.5\" Vals \"2,Гайки,2\" "
+              "Vals \"3,Шайбы,0.25\" -Width A.N 3 -Width A.NAME 12 -Width A.SUM 8 -Total A.SUM Sum -Tail -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  ExpectGolden("flat", out);
+  EXPECT_EQ(b.SpoolsLeft(), 0);
+}
+
+TEST(ReportBuild, FloatsWithoutAFormatAsAPersonWritesThem) {
+  TBuildFixture b;
+  const std::string out = b.Build("-RepQ \"\" Fields \"V F\" Vals \"12345678.91\" Vals \"0.1\" Vals \"0.2\" "
+                                  "-Width A.V 16 -Total A.V Sum -Tail -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  const std::string text = FromDStr(DStr(out.data(), out.size()));
+  EXPECT_NE(text.find("12345678.91"), std::string::npos) << text << b.F.Log();
+  EXPECT_EQ(ReportFloatText(0.1 + 0.2), "0.3");
+  EXPECT_EQ(ReportFloatText(12345678.91), "12345678.91");
+}
+
+TEST(ReportBuild, UpperUsesTheCyrillicCaseTable) {
+  TBuildFixture b;
+  const std::string out = b.Build("-RepQ \"\" Fields \"NAME\" Vals \"ёлка\" Vals \"Шайба\" -Width A.NAME 8 -Upper -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  const std::string text = FromDStr(DStr(out.data(), out.size()));
+  EXPECT_NE(text.find("ЁЛКА"), std::string::npos) << text;
+  EXPECT_NE(text.find("ШАЙБА"), std::string::npos) << text;
+}
+
+TEST(ReportBuild, TwoGroupingLevelsWithHeadsAndTails) {
+  TBuildFixture b;
+  const std::string out = b.Build(
+      "-RepQ \"\" Fields \"REG,CITY,NAME,SUM F\" Vals \"Север,Мурманск,Болты,10\" Vals \"Север,Мурманск,Гайки,2.5\" "
+      "Vals \"Север,Архангельск,Шайбы,1\" Vals \"Юг,Сочи,Болты,0.1\" Vals \"Юг,Сочи,Гайки,0.2\" "
+      "-Width A.REG 6 -Width A.CITY 11 -Width A.NAME 6 -Width A.SUM 6 -Total A.SUM Sum -Tail "
+      "-GroupBy A.REG -Head -Tail -GroupBy A.CITY -Head -Tail -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  ExpectGolden("groups", out);
+}
+
+TEST(ReportBuild, BreakPageWritesOneFormFeedBetweenGroups) {
+  TBuildFixture b;
+  const std::string out = b.Build(
+      "-RepQ \"\" Fields \"G,N I\" Vals \"a,1\" Vals \"a,2\" Vals \"b,3\" Vals \"c,4\" "
+      "-Width A.G 3 -Width A.N 3 -NoTotal A.N -GroupBy A.G -Break None Page -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  EXPECT_EQ(out, " G   N \r\n-------\r\na     1\r\na     2\r\n\fb     3\r\n\fc     4\r\n");
+}
+
+TEST(ReportBuild, MinPadsShortGroupsWithBlankRowsCountedInTotals) {
+  TBuildFixture b;
+  const std::string out = b.Build(
+      "-RepQ \"\" Fields \"G,N I\" Vals \"a,1\" Vals \"b,2\" Vals \"b,3\" Vals \"b,4\" "
+      "-Width A.G 3 -Width A.N 3 -Total A.N Count -GroupBy A.G -Min Rows 3 -Tail -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  ExpectGolden("min", out);
+}
+
+TEST(ReportBuild, AnEmptyMainSourceIsReplacedWithREPLACEREPOnEmpty) {
+  TBuildFixture b;
+  const std::string out =
+      b.Build("-RepQ \"\" Fields \"A I\" -ReplaceRep OnEmpty Text \"Данных нет\" -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  EXPECT_EQ(FromDStr(DStr(out.data(), out.size())), "Данных нет\r\n");
+  TBuildFixture c;
+  const std::string full = c.Build("-RepQ \"\" Fields \"A I\" Vals \"7\" -ReplaceRep OnEmpty Text \"Данных нет\" -RepBuild",
+                                   "full.txt");
+  EXPECT_EQ(full, "A\r\n-\r\n7\r\n");
+}
+
+TEST(ReportBuild, WithoutADataSourceTheBuildStopsWithItsError) {
+  TBuildFixture b;
+  b.Build("-RepBuild");
+  ASSERT_FALSE(b.F.Errors().empty());
+  EXPECT_EQ(b.F.Errors()[0], "Ошибка -RepBuild. Не указана основная SQL-таблица отчета!");
+  EXPECT_EQ(b.SpoolsLeft(), 0);
+}
+
+TEST(ReportBuild, TheBuiltFileIsInTheListOfBuiltReports) {
+  TBuildFixture b;
+  b.Build("-RepQ \"\" Fields \"A I\" Vals \"1\" -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  ASSERT_NE(b.F.RF->Reports, nullptr);
+  EXPECT_GE(b.F.RF->Reports->Count(), 1);
+}
+
+TEST(ReportBuild, AReportFolderThatCannotBeMadeStopsTheRunAndLeavesNoSpool) {
+  TBuildFixture b;
+  std::ofstream(b.Dir / "blocker") << "a file where a folder should be";
+  b.Build("-RepQ \"\" Fields \"A I\" Vals \"1\" -RepBuild", "blocker/out.txt");
+  ASSERT_FALSE(b.F.Errors().empty());
+  EXPECT_EQ(b.F.Errors()[0], "Не удалось создать каталог: " + (b.Dir / "blocker"));
+  EXPECT_EQ(b.F.Errors().size(), 1u);
+  EXPECT_EQ(b.SpoolsLeft(), 0);
+}
+
+TEST(DocWriter, TheSpoolIsGoneAfterFinishAndAfterAbandon) {
+  TBuildFixture b;
+  {
+    TDocWriter w;
+    w.Open();
+    const std::string spool = w.SpoolName();
+    EXPECT_TRUE(std::filesystem::exists(spool));
+    w.WritePiece("a");
+    w.WritePiece("b");
+    std::string err;
+    ASSERT_TRUE(w.FinishInto(b.Dir / "r.txt", "H\r\n", false, err)) << err;
+    EXPECT_FALSE(std::filesystem::exists(spool));
+    EXPECT_EQ(ReadAll(b.Dir / "r.txt"), "H\r\na\r\nb\r\n");
+  }
+  {
+    TDocWriter w;
+    w.Open();
+    w.WritePiece("x");
+  }
+  EXPECT_EQ(b.SpoolsLeft(), 0);
+  TDocWriter w;
+  w.Open();
+  std::string err;
+  EXPECT_FALSE(w.FinishInto(b.Dir / "no/such/folder/r.txt", "", false, err));
+  EXPECT_EQ(err, "No such file or directory");
+  EXPECT_EQ(b.SpoolsLeft(), 0);
+}
+
+}  // namespace
+}  // namespace qor
