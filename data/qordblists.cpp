@@ -559,6 +559,36 @@ TQORDescList* TClsListControl::DescList() const {
   return qor::GetDescList();
 }
 
+namespace {
+// A Key.Result descriptor: a lookup field over the lookup dataset of Key's link, typed like its
+// Result field.
+bool AddLinkLookupField(TDataSet* ds, TPropDescList* props, TPropDesc* p) {
+  const std::string& self = p->SelfFieldName();
+  std::size_t dot = self.find('.');
+  if (dot == std::string::npos) return false;
+  std::string key = self.substr(0, dot), result = self.substr(dot + 1);
+  TPropDesc* kp = props->Find(key);
+  if (!ds->FindField(key) || !kp || !kp->LinkDesc()) return false;
+  TDataSet* lookup = kp->LinkDesc()->LookupDataSet();
+  if (!lookup) return false;
+  if (!lookup->Active()) lookup->Open();
+  TField* rf = lookup->FindField(result);
+  if (!rf) return false;
+  const std::string& name = p->TNamedCollectionItem::GetName();
+  TFieldDefs* defs = ds->FieldDefs();
+  int d = defs->IndexOf(name);
+  TFieldDef* def = d >= 0 ? defs->Items(d) : defs->Add(name, rf->DataType(), rf->Size());
+  TField* f = def->CreateField(ds);
+  f->SetFieldKind(fkLookup);
+  f->SetKeyFields(key);
+  f->SetLookupDataSet(lookup);
+  f->SetLookupKeyFields(kp->LinkDesc()->LookupKeyFields());
+  f->SetLookupResultField(result);
+  f->SetRequired(rf->Required());
+  return true;
+}
+}  // namespace
+
 int TClsListControl::CreateDescFields() {
   TDataSet* ds = GetDataSet();
   TListDesc* list = ListDesc();
@@ -576,8 +606,10 @@ int TClsListControl::CreateDescFields() {
       if (p->Required()) f->SetRequired(true);
       continue;
     }
-    // A Key.Result lookup field needs the link's lookup dataset, which the links do not make yet.
-    if (p->FieldType() == ftUnknown) continue;
+    if (p->FieldType() == ftUnknown) {
+      if (AddLinkLookupField(ds, props, p)) ++added;
+      continue;
+    }
     TFieldDefs* defs = ds->FieldDefs();
     int d = defs->IndexOf(name);
     TFieldDef* def = d >= 0 ? defs->Items(d) : defs->Add(name, p->FieldType(), p->DataSize());

@@ -452,6 +452,51 @@ TEST_F(ListControlTest, CreateDescFieldsAddsTypedDescriptorsAsCalculatedFields) 
   EXPECT_EQ(Ctl->CreateDescFields(), 0);  // once made, they are the dataset's
 }
 
+// Lookup datasets of the link targets: ROOTID and a required NAME.
+class TLookupFactory : public TComponent, public IrDataSets {
+  QOR_CLASS(TLookupFactory, TComponent)
+  explicit TLookupFactory(TComponent* AOwner) : TComponent(AOwner) {}
+  TDataSet* CreateDataSet(std::int32_t, TComponent* Owner) override {
+    TMemDataSet* ds = MakeDataSet(Owner, {{"ROOTID", ftInteger}, {"NAME", ftString, 30}});
+    ds->Close();
+    ds->FieldByName("NAME")->SetRequired(true);
+    return ds;
+  }
+  QOR_IINTERFACE_FORWARD(TComponent)
+};
+
+TEST_F(ListControlTest, CreateDescFieldsAddsKeyResultLookupsOverTheLinksLookupDataset) {
+  IPtr<IrDataSets> saved = RootEnv->DataSets;
+  auto* factory = New<TLookupFactory>(Root);
+  RootEnv->DataSets = static_cast<IrDataSets*>(factory);
+  Dict->AddListDesc("страны");
+  TMemDataSet* v = MakeDataSet(Root, PropColumns());
+  AddRow(v, Prop("клиенты", "EXTRA", 5, {{"LINKLISTID", "страны"}}));
+  AddRow(v, Prop("клиенты", "COUNTRY", 6, {{"SELFFIELDNAME", "EXTRA.NAME"}}));
+  AddRow(v, Prop("клиенты", "NORESULT", 7, {{"SELFFIELDNAME", "EXTRA.NOPE"}}));
+  AddRow(v, Prop("клиенты", "NOTARGET", 8, {{"SELFFIELDNAME", "CODE.NAME"}}));
+  AddRow(v, Prop("клиенты", "NOKEY", 9, {{"SELFFIELDNAME", "ABSENT.NAME"}}));
+  Dict->LoadPropsFrom(v);
+  Dict->UpdateLinks();
+  Ctl->Bind("клиенты");
+  DS->Close();
+  EXPECT_EQ(Ctl->CreateDescFields(), 1);
+  TField* f = DS->FieldByName("COUNTRY");
+  TDataSet* lookup = Dict->FindListDesc("страны")->Links()->LookupDataSet();
+  ASSERT_NE(lookup, nullptr);
+  EXPECT_TRUE(lookup->Active());  // opened to find its field
+  EXPECT_EQ(f->FieldKind(), fkLookup);
+  EXPECT_EQ(f->KeyFields(), "EXTRA");
+  EXPECT_EQ(f->LookupDataSet(), lookup);
+  EXPECT_EQ(f->LookupKeyFields(), "ROOTID");
+  EXPECT_EQ(f->LookupResultField(), "NAME");
+  EXPECT_EQ(f->DataType(), ftString);
+  EXPECT_EQ(f->Size(), 30);
+  EXPECT_TRUE(f->Required());
+  for (const char* n : {"NORESULT", "NOTARGET", "NOKEY"}) EXPECT_EQ(DS->FindField(n), nullptr) << n;
+  RootEnv->DataSets = saved;
+}
+
 TEST_F(ListControlTest, FieldsKeysAndTheDefaultSearch) {
   Ctl->Bind("клиенты");
   EXPECT_EQ(Ctl->FieldByName("code"), DS->FieldByName("CODE"));
