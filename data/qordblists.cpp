@@ -1,6 +1,8 @@
 #include "data/qordblists.h"
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 #include "core/qorcls.h"
 #include "core/qordbvalues.h"
@@ -92,6 +94,60 @@ IPtr<IrPropDesc> TListDesc::GetProp(std::int32_t Index) {
 }
 
 TClass TListDesc::ItemComponentClass() const { return TQORListDesc::StaticClass(); }
+
+void TListDesc::EqualizeTitleLines() {
+  TPropDescList* props = Props();
+  const int n = props->Count();
+  std::vector<int> lines(std::size_t(n), 0);
+  int longest = 0, run = 0, maxLines = 0;
+  for (int i = 0; i < n; ++i) {
+    TPropDesc* p = props->Items(i);
+    std::string label = p->DisplayLabel();
+    lines[std::size_t(i)] = int(std::count(label.begin(), label.end(), '\r'));
+    if (p->IsTitle()) {
+      ++run;
+    } else {
+      longest = std::max(longest, run);
+      run = 0;
+      maxLines = std::max(maxLines, lines[std::size_t(i)]);
+    }
+  }
+  auto extend = [&](int j, int by) {
+    if (by <= 0) return;
+    TPropDesc* p = props->Items(j);
+    p->SetDisplayLabel(p->DisplayLabel() + std::string(std::size_t(by), '\r'));
+    lines[std::size_t(j)] += by;
+  };
+  if (longest > 0) {
+    for (int k = 0; k < longest; ++k) {
+      int c = 0, start = -1, most = 0;
+      for (int i = 0; i < n; ++i) {
+        bool title = props->Items(i)->IsTitle();
+        if (!title) c = 0;
+        if (c == k) {
+          if (start < 0) start = i;
+          if (!title) most = std::max(most, lines[std::size_t(i)]);
+        }
+        if (!title) continue;
+        if (c == k && start >= 0) {
+          int cc = 0;
+          for (int j = start; j < i; ++j) {
+            bool t = props->Items(j)->IsTitle();
+            if (!t) cc = 0;
+            if (cc == k) extend(j, most - lines[std::size_t(j)]);
+            if (t) ++cc;
+          }
+        }
+        lines[std::size_t(i)] += most;
+        start = -1;
+        ++c;
+        most = 0;
+      }
+    }
+  } else if (maxLines > 0) {
+    for (int i = 0; i < n; ++i) extend(i, maxLines - lines[std::size_t(i)]);
+  }
+}
 
 TFieldDescList* TListDesc::CreateProps() { return New<TPropDescList>(this, TPropDesc::StaticClass()); }
 

@@ -37,6 +37,8 @@ class TPropDesc : public TDisplayedFieldDesc, public IrPropDesc {
   std::uint16_t Role() const noexcept { return FRole; }
   void SetRole(std::uint16_t Value) noexcept { FRole = Value; }
   TListDesc* List() const;
+  // A title field: its name begins with "-".
+  bool IsTitle() const { const std::string& n = TNamedCollectionItem::GetName(); return !n.empty() && n[0] == '-'; }
   // "-LISTID-" becomes its list's ListIDProp.
   void SetName(const std::string& NewName) override;
 
@@ -68,6 +70,9 @@ class TPropDescList : public TViewedFieldDescList {
   TPropDesc* Items(int Index) const { return Cast<TPropDesc>(TViewedFieldDescList::Items(Index)); }
   TPropDesc* Find(const std::string& Name) const { return Cast<TPropDesc>(TViewedFieldDescList::Find(Name)); }
   TPropDesc* FindOrAdd(const std::string& Name) { return Cast<TPropDesc>(TViewedFieldDescList::FindOrAdd(Name)); }
+  // Nil out of range / when absent.
+  TPropDesc* GetProp(int Index) const { return Index >= 0 && Index < Count() ? Items(Index) : nullptr; }
+  TPropDesc* FindProp(const std::string& Name) const { return Find(Name); }
   TPropDesc* ListIDProp() const noexcept { return FListIDProp; }
   void SetListIDProp(TPropDesc* Value) noexcept { FListIDProp = Value; }
   // The fields' row components belong to the list's row component.
@@ -127,6 +132,9 @@ class TListDesc : public TMovesListDesc, public IrListDesc {
   void SetParentID(std::int32_t Value) noexcept { FParentID = Value; }
   bool HasSumTitle() const noexcept { return FParentID == 777; }
   TPropDescList* Props() const { return static_cast<TPropDescList*>(TViewedListDesc::Props()); }
+  // Pads the fields' display labels with line breaks so the cells of each title level have the
+  // same number of lines.
+  void EqualizeTitleLines();
 
   // IrListDesc: a list is captioned by its Name.
   std::string GetKey() override;

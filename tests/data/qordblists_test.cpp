@@ -301,6 +301,38 @@ TEST(DescList, TheProcessWideDictionaryStartsWithAliasesAndProcedureLists) {
 namespace qor::test {
 namespace {
 
+TEST_F(DictionaryTest, TitleLevelsGetTheSameNumberOfLines) {
+  struct TCase {
+    std::vector<std::pair<std::string, std::string>> Fields;  // name, display label
+    std::vector<std::string> Expected;
+  };
+  const std::vector<TCase> cases = {
+      // No titles: every label padded to the most lines.
+      {{{"A", "A"}, {"B", "B\rB"}, {"C", "C"}}, {"A\r", "B\rB", "C\r"}},
+      // The fields of a title level before a title: padded to that level's most lines.
+      {{{"-T1", "T1"}, {"X", "X"}, {"Y", "Y\r\rY"}, {"-T2", "T2"}, {"Z", "Z\rZ"}},
+       {"T1", "X\r\r", "Y\r\rY", "T2", "Z\rZ"}},
+      // Titles only (none followed by a field) and one-line fields: nothing changes.
+      {{{"-T", "T"}, {"-U", "U"}}, {"T", "U"}},
+  };
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    std::string name = "L" + std::to_string(c);
+    Dict->AddListDesc(name);
+    TListDesc* list = Dict->FindListDesc(name);
+    for (const auto& [n, label] : cases[c].Fields) list->Props()->FindOrAdd(n)->SetDisplayLabel(label);
+    list->EqualizeTitleLines();
+    for (std::size_t i = 0; i < cases[c].Expected.size(); ++i)
+      EXPECT_EQ(list->Props()->Items(int(i))->DisplayLabel(), cases[c].Expected[i]) << c << ":" << i;
+  }
+  TPropDescList* props = Dict->FindListDesc("L1")->Props();
+  EXPECT_TRUE(props->FindProp("-T1")->IsTitle());
+  EXPECT_FALSE(props->FindProp("X")->IsTitle());
+  EXPECT_EQ(props->FindProp("NONE"), nullptr);
+  EXPECT_EQ(props->GetProp(1), props->FindProp("X"));
+  EXPECT_EQ(props->GetProp(5), nullptr);
+  EXPECT_EQ(props->GetProp(-1), nullptr);
+}
+
 class ListControlTest : public DictionaryTest {
  protected:
   void SetUp() override {
