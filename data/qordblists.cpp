@@ -583,6 +583,7 @@ void InitQorDBListsUnit() {
   DefineClass<TQORListDesc>();
   DefineClass<TQORPropDesc>();
   DefineClass<TQORDescList>().Implements<IrLists>().Implements<IDescListRef>();
+  DefineClass<TPropControl>().Implements<IrPropControl>();
   DefineClass<TClsListControl>()
       .Prop("AssignTitles", &TClsListControl::AssignTitles, &TClsListControl::SetAssignTitles)
       .Prop("SubList", &TClsListControl::SubList, &TClsListControl::SetSubList)
@@ -613,6 +614,101 @@ TQORDescList* TClsListControl::DescList() const {
     if (GetIntfEx(owner, ref) && ref && ref.get() != static_cast<const IDescListRef*>(this)) return ref->GetDescList();
   }
   return qor::GetDescList();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TPropControl
+
+void TPropControl::BeforeDestruction() {
+  SetSourceControl(nullptr);
+  SetTargetControl(nullptr);
+  FreeAndNil(FDependents);
+  TFieldControl::BeforeDestruction();
+}
+
+TItemList* TPropControl::Dependents() {
+  if (!FDependents) FDependents = New<TItemList>();
+  return FDependents;
+}
+
+void TPropControl::SetSourceControl(TPropControl* C) {
+  if (C == FSourceControl) return;
+  FSourceControl = C;
+  if (C) FreeNotifyObjects(this, C);
+}
+
+void TPropControl::SetTargetControl(TPropControl* C) {
+  if (C == FTargetControl) return;
+  if (FTargetControl && FTargetControl->FDependents) FTargetControl->FDependents->Remove(this);
+  FTargetControl = C;
+  if (!C) return;
+  FreeNotifyObjects(this, C);
+  C->Dependents()->Add(this);
+}
+
+void TPropControl::Notification(TComponent* AComponent, TOperation Operation) {
+  TFieldControl::Notification(AComponent, Operation);
+  if (Operation != opRemove || !AComponent) return;
+  // The other control is heard of through its item component.
+  if (FSourceControl && ComponentIsObject(AComponent, FSourceControl)) FSourceControl = nullptr;
+  if (FTargetControl && ComponentIsObject(AComponent, FTargetControl)) FTargetControl = nullptr;
+}
+
+TPropDesc* TPropControl::StoredDesc() const {
+  TPropDesc* p = PropDesc();
+  return p && p->ItemComponent() && p->ItemComponent()->Owner() ? p : nullptr;
+}
+
+std::string TPropControl::GetCaption() {
+  if (TPropDesc* p = PropDesc()) return p->Caption();
+  TField* f = GetField();
+  return f ? f->DisplayName() : std::string("(Field = nil)");
+}
+
+std::string TPropControl::GetParentFieldName() {
+  TPropDesc* p = PropDesc();
+  return p ? p->ParentFieldName() : std::string();
+}
+
+IPtr<IrPropDesc> TPropControl::GetPropDesc() {
+  TPropDesc* p = StoredDesc();
+  return p ? IPtr<IrPropDesc>(static_cast<IrPropDesc*>(p)) : IPtr<IrPropDesc>();
+}
+
+bool TPropControl::GetSearch() {
+  TPropDesc* p = PropDesc();
+  return p && p->GetSearch();
+}
+
+IPtr<IrFieldDesc> TPropControl::GetFieldDesc() {
+  IPtr<IrFieldDesc> d;
+  if (TPropDesc* p = StoredDesc()) GetIntfEx(p, d);
+  return d;
+}
+
+bool TPropControl::HasStoredDesc() { return StoredDesc() != nullptr; }
+
+std::int32_t TPropControl::DisplayWidth(TListDescView* AView) {
+  TField* f = GetField();
+  std::int32_t fieldWidth = f ? f->DisplayWidth() : 0;
+  TPropDesc* p = PropDesc();
+  TFieldView* v = p ? p->GetFieldView(AView) : nullptr;
+  return v && v->DisplayWidth() > 0 ? v->DisplayWidth() : fieldWidth;
+}
+
+bool TPropControl::Visible(TListDescView* AView) {
+  TPropDesc* p = PropDesc();
+  if (TFieldView* v = p ? p->GetFieldView(AView) : nullptr) return v->PropertyVisible();
+  TField* f = GetField();
+  return f && f->Visible();
+}
+
+bool TPropControl::FieldReadOnly(TListDescView* AView) {
+  // The table answers the record's Visible here (kept as written).
+  TPropDesc* p = PropDesc();
+  if (TFieldView* v = p ? p->GetFieldView(AView) : nullptr) return v->Visible();
+  TField* f = GetField();
+  return f && f->Visible();
 }
 
 namespace {

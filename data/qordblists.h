@@ -269,6 +269,54 @@ void InitQorDBListsUnit();
 
 namespace qor {
 
+// A field control bound to a dataset field and, when there is one, to the field's descriptor.
+// Source and target controls are held with free notification; Dependents owns the list only.
+class TPropControl : public TFieldControl, public IrPropControl {
+  QOR_CLASS(TPropControl, TFieldControl)
+  explicit TPropControl(TCollection* Collection) : TFieldControl(Collection) {}
+  void BeforeDestruction() override;
+
+  TPropDesc* PropDesc() const { return Cast<TPropDesc>(ObjectDesc()); }
+  TPropControl* SourceControl() const noexcept { return FSourceControl; }
+  TPropControl* TargetControl() const noexcept { return FTargetControl; }
+  // The controls that receive this field's value when it changes (made on first use).
+  TItemList* Dependents();
+  void SetSourceControl(TPropControl* C);
+  // Also adds this control to C's Dependents.
+  void SetTargetControl(TPropControl* C);
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  // AView: a view of the list, nil for the default one.
+  std::int32_t DisplayWidth(TListDescView* AView);
+  bool Visible(TListDescView* AView);
+  bool FieldReadOnly(TListDescView* AView);
+
+  // IrPropControl (the interface names no view: the default view).
+  TField* GetField() override { return TFieldControl::GetField(); }
+  TDataSet* GetDataSet() override { return TFieldControl::GetDataSet(); }
+  std::string GetFieldName() override { return TFieldControl::GetFieldName(); }
+  bool IsBound() override { return TFieldControl::IsBound(); }
+  bool IsAvailable() override { return TFieldControl::IsAvailable(); }
+  std::string GetCaption() override;
+  std::string GetParentFieldName() override;
+  IPtr<IrPropDesc> GetPropDesc() override;
+  bool GetSearch() override;
+  IPtr<IrFieldDesc> GetFieldDesc() override;
+  bool HasStoredDesc() override;
+  std::int32_t GetDisplayWidth(const std::string&) override { return DisplayWidth(nullptr); }
+  TObject* GetPropControl() override { return this; }
+  TObject* GetPropDescObject() override { return PropDesc(); }
+  bool GetVisible() override { return Visible(nullptr); }
+  bool GetReadOnly() override { return FieldReadOnly(nullptr); }
+  QOR_IINTERFACE_FORWARD(TFieldControl)
+
+ private:
+  TPropDesc* StoredDesc() const;
+  TPropControl* FSourceControl = nullptr;
+  TPropControl* FTargetControl = nullptr;
+  TItemList* FDependents = nullptr;
+};
+
 // A dataset bound to one list of the dictionary: the dataset fields get their order, labels and
 // visibility from it, and new records its defaults and macros.
 class TClsListControl : public TQORLocationControl, public IDescListRef {

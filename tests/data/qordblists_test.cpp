@@ -529,6 +529,51 @@ TEST_F(ListControlTest, CreateDescFieldsAddsKeyResultLookupsOverTheLinksLookupDa
   RootEnv->DataSets = saved;
 }
 
+TEST_F(ListControlTest, PropertyControlsAnswerFromTheirDescriptorAndFollowTheirLinks) {
+  Ctl->Bind("клиенты");
+  TField* name = DS->FieldByName("NAME");
+  name->SetDisplayWidth(17);
+  auto* pc = TFieldControl::CreateFieldControl<TPropControl>(Ctl, name);
+  EXPECT_EQ(pc->GetCaption(), name->DisplayName());  // no descriptor yet
+  EXPECT_FALSE(pc->HasStoredDesc());
+  EXPECT_EQ(pc->GetPropDescObject(), nullptr);
+  EXPECT_EQ(pc->GetDisplayWidth(""), 17);
+  EXPECT_EQ(pc->GetVisible(), name->Visible());
+  TPropDesc* d = Dict->FindListDesc("клиенты")->Props()->Find("NAME");
+  pc->SetObjectDesc(d);
+  EXPECT_TRUE(pc->HasStoredDesc());  // read from a row
+  EXPECT_EQ(pc->GetPropDescObject(), d);
+  EXPECT_EQ(pc->GetCaption(), d->Caption());
+  EXPECT_EQ(pc->GetPropDesc().get(), static_cast<IrPropDesc*>(d));
+  d->DefaultView()->SetDisplayWidth(9);
+  EXPECT_EQ(pc->GetDisplayWidth(""), 9);
+  d->DefaultView()->SetDisplayWidth(0);
+  EXPECT_EQ(pc->GetDisplayWidth(""), 17);  // none in the record: the dataset field's
+  d->DefaultView()->SetPropertyVisible(false);
+  EXPECT_FALSE(pc->GetVisible());
+  void* p = nullptr;
+  ASSERT_EQ(pc->QueryInterface(IrPropControl::IID, &p), S_OK);
+  EXPECT_EQ(static_cast<IrPropControl*>(p)->GetPropControl(), pc);
+
+  auto* src = TFieldControl::CreateFieldControl<TPropControl>(Ctl, DS->FieldByName("CODE"));
+  auto* tgt = TFieldControl::CreateFieldControl<TPropControl>(Ctl, DS->FieldByName("ID"));
+  pc->SetSourceControl(src);
+  pc->SetTargetControl(tgt);
+  EXPECT_EQ(tgt->Dependents()->Count(), 1);
+  EXPECT_EQ(tgt->Dependents()->GetItem(0), pc);
+  src->Free();  // heard of through the item components
+  EXPECT_EQ(pc->SourceControl(), nullptr);
+  EXPECT_EQ(pc->TargetControl(), tgt);
+  pc->Free();
+  EXPECT_EQ(tgt->Dependents()->Count(), 0);
+  tgt->Free();
+  auto* none = TObjectControl::CreateFor<TPropControl>(nullptr);
+  EXPECT_EQ(none->GetCaption(), "(Field = nil)");
+  EXPECT_EQ(none->GetParentFieldName(), "");
+  EXPECT_FALSE(none->GetSearch());
+  none->Free();
+}
+
 TEST_F(ListControlTest, FieldsKeysAndTheDefaultSearch) {
   Ctl->Bind("клиенты");
   EXPECT_EQ(Ctl->FieldByName("code"), DS->FieldByName("CODE"));
