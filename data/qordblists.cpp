@@ -1099,6 +1099,31 @@ TField* TListControl::FindField(const std::string& Name) {
   return ds ? ds->FindField(Name) : nullptr;
 }
 
+bool TListControl::OpenList(const std::string& Name) {
+  TDataSet* ds = GetDataSet();
+  IPtr<IrAppRoot> root;
+  if (RootEnv && RootEnv->App && ds) root = RootEnv->App->GetRootFor(ds);
+  std::string n;
+  if (TPropDesc* link = ListLink()) {
+    if (TListDesc* owner = link->List()) n = owner->GetName();
+  } else if (root && ds && ds->ComponentState().Contains(csLoading) && ds->Tag() >= 0 && !ds->Name().empty()) {
+    const std::string& d = ds->Name();
+    std::string t = d;
+    if (d.size() > FNameSuffix.size() && d.ends_with(FNameSuffix)) t = d.substr(0, d.size() - FNameSuffix.size());
+    std::string master = root->GetMasterInfo(3);
+    if (SameText(d, master) || SameText(t, master)) {
+      n = root->GetMasterInfo(2);
+    } else if (TStrings* lists = root->GetMasterLists()) {
+      n = lists->Values(d);
+      if (n.empty()) n = lists->Values(t);
+    }
+  }
+  if (n.empty() || !root) return TDBListControl::OpenList(Name);
+  if (root->GetMasterListActive()) return TDBListControl::OpenList(n);
+  if (ds) ds->Close();
+  return false;
+}
+
 TField* TListControl::FieldByName(const std::string& Name) {
   if (TField* f = FindField(Name)) return f;
   throw Exception("Поле/свойство '" + Name + "' не найдено");

@@ -425,6 +425,17 @@ class TListControl : public TDBListControl, public IListControlObject {
   explicit TListControl(TCollection* Collection) : TDBListControl(Collection) {}
   ~TListControl() override { FreeRecordCopy(FCopyList); }
   static TListControl* Create(TDataSet* DataSet) { return CreateFor<TListControl>(DataSet); }
+  static TListControl* Create(TDataSet* DataSet, const std::string& NameSuffix) {
+    TListControl* c = CreateFor<TListControl>(DataSet);
+    c->FNameSuffix = NameSuffix;
+    return c;
+  }
+  // Cut from the end of the dataset's name before it is looked up in the root's master lists.
+  const std::string& NameSuffix() const noexcept { return FNameSuffix; }
+  // The name passes the replacements first: the list of the link, else (while the dataset is
+  // read from a stream) the master lists of the opened object's root; an inactive master list
+  // closes the dataset instead.
+  bool OpenList(const std::string& Name) override;
   const std::string& FilterText() const noexcept { return FFilterText; }
   void SetFilterText(const std::string& Value) { FFilterText = Value; }
   // The dataset field of that name; "Поле/свойство '%s' не найдено" when none.
@@ -444,6 +455,7 @@ class TListControl : public TDBListControl, public IListControlObject {
   bool IsCopyableField(TField* Field) override;
 
  private:
+  std::string FNameSuffix;
   void CopyBracket(bool Append);
   std::vector<TQORRegularFieldData> FCopyList;
   bool FCopying = false;

@@ -574,6 +574,85 @@ TEST_F(ListControlTest, PropertyControlsAnswerFromTheirDescriptorAndFollowTheirL
   none->Free();
 }
 
+// The opened object's root: its master list and master lists.
+class TFakeRoot : public TInterfacedObject, public IrAppRoot {
+  QOR_CLASS(TFakeRoot, TInterfacedObject)
+ public:
+  void RunObjScript(TObject*, const std::string&, const std::string&, TObject*, Variant&) override {}
+  TField* GetMasterField() override { return nullptr; }
+  TObject* GetMasterSender() override { return nullptr; }
+  TDataSet* GetValuesDataSet() override { return nullptr; }
+  std::string GetMasterInfo(std::int32_t Index) override { return Index == 2 ? MasterListID : Index == 3 ? MasterListName : ""; }
+  TStrings* GetMasterLists() override { return &Lists; }
+  bool GetMasterListActive() override { return Active; }
+  QOR_IINTERFACE_FORWARD(TInterfacedObject)
+  std::string MasterListID, MasterListName;
+  TStringList Lists;
+  bool Active = true;
+};
+
+class TFakeApp : public TComponent, public IrApp {
+  QOR_CLASS(TFakeApp, TComponent)
+ public:
+  explicit TFakeApp(TComponent* AOwner) : TComponent(AOwner) {}
+  void RunObjScript(TObject*, const std::string&, const std::string&, TObject*, Variant&) override {}
+  std::string GetScriptText(const std::string&) override { return ""; }
+  TStrings* GetCallStack() override { return nullptr; }
+  std::int32_t GetLastResult() override { return 0; }
+  IPtr<IrAppRoot> GetLastRoot() override { return Root; }
+  IPtr<IrAppRoot> GetRootFor(TComponent*) override { return Root; }
+  TComponent* RunScript(TComponent*, const std::string&) override { return nullptr; }
+  QOR_IINTERFACE_FORWARD(TComponent)
+  IPtr<IrAppRoot> Root;
+};
+
+TEST_F(ListControlTest, OpenListTakesTheNameTheRootsMasterListsGiveAStreamedDataset) {
+  for (const char* n : {"заказы", "счета", "накладные"}) Dict->AddListDesc(n);
+  IPtr<IrApp> saved = RootEnv->App;
+  auto* app = New<TFakeApp>(Root);
+  auto* root = New<TFakeRoot>();
+  app->Root = IPtr<IrAppRoot>(static_cast<IrAppRoot*>(root));
+  RootEnv->App = IPtr<IrApp>(static_cast<IrApp*>(app));
+  root->MasterListName = "Master";
+  root->MasterListID = "заказы";
+  root->Lists.Add("Docs=счета");
+  root->Lists.Add("Bills=накладные");
+  DS->Close();
+  Ctl->Free();
+  Ctl = TListControl::Create(DS, "Q");  // goes with the dataset, as the fixture's did
+  TListControl* ctl = Ctl;
+  ctl->SetDescList(Dict);
+  struct TCase {
+    std::string DataSetName;
+    bool Loading;
+    std::string Expected;
+  };
+  const std::vector<TCase> cases = {
+      {"MasterQ", true, "заказы"},    // the suffix cut: the master list
+      {"DocsQ", true, "счета"},       // the name without the suffix in the master lists
+      {"Docs", true, "счета"},        // the whole name
+      {"BillsQ", false, "клиенты"},   // not being read: the name asked for
+      {"Other", true, "клиенты"},     // in no master list
+  };
+  for (const TCase& c : cases) {
+    DS->SetName(c.DataSetName);
+    if (c.Loading) DS->IncludeState(csLoading); else DS->ExcludeState(csLoading);
+    ctl->OpenList("клиенты");
+    EXPECT_EQ(ctl->ListID(), c.Expected) << c.DataSetName;
+  }
+  // An inactive master list closes the dataset instead.
+  DS->SetName("DocsQ");
+  DS->IncludeState(csLoading);
+  DS->Open();
+  root->Active = false;
+  EXPECT_FALSE(ctl->OpenList("клиенты"));
+  EXPECT_FALSE(DS->Active());
+  DS->ExcludeState(csLoading);
+  RootEnv->App = saved;
+  app->Root = nullptr;
+  app->Free();
+}
+
 TEST_F(ListControlTest, FieldsKeysAndTheDefaultSearch) {
   Ctl->Bind("клиенты");
   EXPECT_EQ(Ctl->FieldByName("code"), DS->FieldByName("CODE"));
