@@ -98,10 +98,14 @@ void TCoStringList::PutObject(int index, TObject* obj) {
 // ---------------------------------------------------------------------------------------------
 
 TCoItemComponent::TCoItemComponent(TComponent* AOwner) : TComponent(AOwner) {
-  HearInsertions();  // a parent read after this component attaches it when inserted
   if (TCoCollectionItem* item = std::exchange(PendingItem, nullptr)) {
+    // Made by its item, which already has its collection: no later insertion is its parent.
+    // (Hearing them made every new item component walk all earlier ones, and a sibling
+    // collection's host arriving moved the item there.)
     FItem = item;
     item->FItemComponent = this;
+  } else {
+    HearInsertions();  // a parent read after this component attaches it when inserted
   }
 }
 

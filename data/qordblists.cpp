@@ -1,6 +1,8 @@
 #include "data/qordblists.h"
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 #include "core/qorcls.h"
 #include "core/qordbvalues.h"
@@ -92,6 +94,60 @@ IPtr<IrPropDesc> TListDesc::GetProp(std::int32_t Index) {
 }
 
 TClass TListDesc::ItemComponentClass() const { return TQORListDesc::StaticClass(); }
+
+void TListDesc::EqualizeTitleLines() {
+  TPropDescList* props = Props();
+  const int n = props->Count();
+  std::vector<int> lines(std::size_t(n), 0);
+  int longest = 0, run = 0, maxLines = 0;
+  for (int i = 0; i < n; ++i) {
+    TPropDesc* p = props->Items(i);
+    std::string label = p->DisplayLabel();
+    lines[std::size_t(i)] = int(std::count(label.begin(), label.end(), '\r'));
+    if (p->IsTitle()) {
+      ++run;
+    } else {
+      longest = std::max(longest, run);
+      run = 0;
+      maxLines = std::max(maxLines, lines[std::size_t(i)]);
+    }
+  }
+  auto extend = [&](int j, int by) {
+    if (by <= 0) return;
+    TPropDesc* p = props->Items(j);
+    p->SetDisplayLabel(p->DisplayLabel() + std::string(std::size_t(by), '\r'));
+    lines[std::size_t(j)] += by;
+  };
+  if (longest > 0) {
+    for (int k = 0; k < longest; ++k) {
+      int c = 0, start = -1, most = 0;
+      for (int i = 0; i < n; ++i) {
+        bool title = props->Items(i)->IsTitle();
+        if (!title) c = 0;
+        if (c == k) {
+          if (start < 0) start = i;
+          if (!title) most = std::max(most, lines[std::size_t(i)]);
+        }
+        if (!title) continue;
+        if (c == k && start >= 0) {
+          int cc = 0;
+          for (int j = start; j < i; ++j) {
+            bool t = props->Items(j)->IsTitle();
+            if (!t) cc = 0;
+            if (cc == k) extend(j, most - lines[std::size_t(j)]);
+            if (t) ++cc;
+          }
+        }
+        lines[std::size_t(i)] += most;
+        start = -1;
+        ++c;
+        most = 0;
+      }
+    }
+  } else if (maxLines > 0) {
+    for (int i = 0; i < n; ++i) extend(i, maxLines - lines[std::size_t(i)]);
+  }
+}
 
 TFieldDescList* TListDesc::CreateProps() { return New<TPropDescList>(this, TPropDesc::StaticClass()); }
 
@@ -527,6 +583,7 @@ void InitQorDBListsUnit() {
   DefineClass<TQORListDesc>();
   DefineClass<TQORPropDesc>();
   DefineClass<TQORDescList>().Implements<IrLists>().Implements<IDescListRef>();
+  DefineClass<TPropControl>().Implements<IrPropControl>();
   DefineClass<TClsListControl>()
       .Prop("AssignTitles", &TClsListControl::AssignTitles, &TClsListControl::SetAssignTitles)
       .Prop("SubList", &TClsListControl::SubList, &TClsListControl::SetSubList)
@@ -559,6 +616,131 @@ TQORDescList* TClsListControl::DescList() const {
   return qor::GetDescList();
 }
 
+// ---------------------------------------------------------------------------------------------
+// TPropControl
+
+void TPropControl::BeforeDestruction() {
+  SetSourceControl(nullptr);
+  SetTargetControl(nullptr);
+  FreeAndNil(FDependents);
+  TFieldControl::BeforeDestruction();
+}
+
+TItemList* TPropControl::Dependents() {
+  if (!FDependents) FDependents = New<TItemList>();
+  return FDependents;
+}
+
+void TPropControl::SetSourceControl(TPropControl* C) {
+  if (C == FSourceControl) return;
+  FSourceControl = C;
+  if (C) FreeNotifyObjects(this, C);
+}
+
+void TPropControl::SetTargetControl(TPropControl* C) {
+  if (C == FTargetControl) return;
+  if (FTargetControl && FTargetControl->FDependents) FTargetControl->FDependents->Remove(this);
+  FTargetControl = C;
+  if (!C) return;
+  FreeNotifyObjects(this, C);
+  C->Dependents()->Add(this);
+}
+
+void TPropControl::Notification(TComponent* AComponent, TOperation Operation) {
+  TFieldControl::Notification(AComponent, Operation);
+  if (Operation != opRemove || !AComponent) return;
+  // The other control is heard of through its item component.
+  if (FSourceControl && ComponentIsObject(AComponent, FSourceControl)) FSourceControl = nullptr;
+  if (FTargetControl && ComponentIsObject(AComponent, FTargetControl)) FTargetControl = nullptr;
+}
+
+TPropDesc* TPropControl::StoredDesc() const {
+  TPropDesc* p = PropDesc();
+  return p && p->ItemComponent() && p->ItemComponent()->Owner() ? p : nullptr;
+}
+
+std::string TPropControl::GetCaption() {
+  if (TPropDesc* p = PropDesc()) return p->Caption();
+  TField* f = GetField();
+  return f ? f->DisplayName() : std::string("(Field = nil)");
+}
+
+std::string TPropControl::GetParentFieldName() {
+  TPropDesc* p = PropDesc();
+  return p ? p->ParentFieldName() : std::string();
+}
+
+IPtr<IrPropDesc> TPropControl::GetPropDesc() {
+  TPropDesc* p = StoredDesc();
+  return p ? IPtr<IrPropDesc>(static_cast<IrPropDesc*>(p)) : IPtr<IrPropDesc>();
+}
+
+bool TPropControl::GetSearch() {
+  TPropDesc* p = PropDesc();
+  return p && p->GetSearch();
+}
+
+IPtr<IrFieldDesc> TPropControl::GetFieldDesc() {
+  IPtr<IrFieldDesc> d;
+  if (TPropDesc* p = StoredDesc()) GetIntfEx(p, d);
+  return d;
+}
+
+bool TPropControl::HasStoredDesc() { return StoredDesc() != nullptr; }
+
+std::int32_t TPropControl::DisplayWidth(TListDescView* AView) {
+  TField* f = GetField();
+  std::int32_t fieldWidth = f ? f->DisplayWidth() : 0;
+  TPropDesc* p = PropDesc();
+  TFieldView* v = p ? p->GetFieldView(AView) : nullptr;
+  return v && v->DisplayWidth() > 0 ? v->DisplayWidth() : fieldWidth;
+}
+
+bool TPropControl::Visible(TListDescView* AView) {
+  TPropDesc* p = PropDesc();
+  if (TFieldView* v = p ? p->GetFieldView(AView) : nullptr) return v->PropertyVisible();
+  TField* f = GetField();
+  return f && f->Visible();
+}
+
+bool TPropControl::FieldReadOnly(TListDescView* AView) {
+  // The table answers the record's Visible here (kept as written).
+  TPropDesc* p = PropDesc();
+  if (TFieldView* v = p ? p->GetFieldView(AView) : nullptr) return v->Visible();
+  TField* f = GetField();
+  return f && f->Visible();
+}
+
+namespace {
+// A Key.Result descriptor: a lookup field over the lookup dataset of Key's link, typed like its
+// Result field.
+bool AddLinkLookupField(TDataSet* ds, TPropDescList* props, TPropDesc* p) {
+  const std::string& self = p->SelfFieldName();
+  std::size_t dot = self.find('.');
+  if (dot == std::string::npos) return false;
+  std::string key = self.substr(0, dot), result = self.substr(dot + 1);
+  TPropDesc* kp = props->Find(key);
+  if (!ds->FindField(key) || !kp || !kp->LinkDesc()) return false;
+  TDataSet* lookup = kp->LinkDesc()->LookupDataSet();
+  if (!lookup) return false;
+  if (!lookup->Active()) lookup->Open();
+  TField* rf = lookup->FindField(result);
+  if (!rf) return false;
+  const std::string& name = p->TNamedCollectionItem::GetName();
+  TFieldDefs* defs = ds->FieldDefs();
+  int d = defs->IndexOf(name);
+  TFieldDef* def = d >= 0 ? defs->Items(d) : defs->Add(name, rf->DataType(), rf->Size());
+  TField* f = def->CreateField(ds);
+  f->SetFieldKind(fkLookup);
+  f->SetKeyFields(key);
+  f->SetLookupDataSet(lookup);
+  f->SetLookupKeyFields(kp->LinkDesc()->LookupKeyFields());
+  f->SetLookupResultField(result);
+  f->SetRequired(rf->Required());
+  return true;
+}
+}  // namespace
+
 int TClsListControl::CreateDescFields() {
   TDataSet* ds = GetDataSet();
   TListDesc* list = ListDesc();
@@ -576,8 +758,10 @@ int TClsListControl::CreateDescFields() {
       if (p->Required()) f->SetRequired(true);
       continue;
     }
-    // A Key.Result lookup field needs the link's lookup dataset, which the links do not make yet.
-    if (p->FieldType() == ftUnknown) continue;
+    if (p->FieldType() == ftUnknown) {
+      if (AddLinkLookupField(ds, props, p)) ++added;
+      continue;
+    }
     TFieldDefs* defs = ds->FieldDefs();
     int d = defs->IndexOf(name);
     TFieldDef* def = d >= 0 ? defs->Items(d) : defs->Add(name, p->FieldType(), p->DataSize());
@@ -913,6 +1097,31 @@ void TDBListControl::Assign(TPersistent* Source) {
 TField* TListControl::FindField(const std::string& Name) {
   TDataSet* ds = GetDataSet();
   return ds ? ds->FindField(Name) : nullptr;
+}
+
+bool TListControl::OpenList(const std::string& Name) {
+  TDataSet* ds = GetDataSet();
+  IPtr<IrAppRoot> root;
+  if (RootEnv && RootEnv->App && ds) root = RootEnv->App->GetRootFor(ds);
+  std::string n;
+  if (TPropDesc* link = ListLink()) {
+    if (TListDesc* owner = link->List()) n = owner->GetName();
+  } else if (root && ds && ds->ComponentState().Contains(csLoading) && ds->Tag() >= 0 && !ds->Name().empty()) {
+    const std::string& d = ds->Name();
+    std::string t = d;
+    if (d.size() > FNameSuffix.size() && d.ends_with(FNameSuffix)) t = d.substr(0, d.size() - FNameSuffix.size());
+    std::string master = root->GetMasterInfo(3);
+    if (SameText(d, master) || SameText(t, master)) {
+      n = root->GetMasterInfo(2);
+    } else if (TStrings* lists = root->GetMasterLists()) {
+      n = lists->Values(d);
+      if (n.empty()) n = lists->Values(t);
+    }
+  }
+  if (n.empty() || !root) return TDBListControl::OpenList(Name);
+  if (root->GetMasterListActive()) return TDBListControl::OpenList(n);
+  if (ds) ds->Close();
+  return false;
 }
 
 TField* TListControl::FieldByName(const std::string& Name) {

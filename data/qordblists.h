@@ -37,6 +37,8 @@ class TPropDesc : public TDisplayedFieldDesc, public IrPropDesc {
   std::uint16_t Role() const noexcept { return FRole; }
   void SetRole(std::uint16_t Value) noexcept { FRole = Value; }
   TListDesc* List() const;
+  // A title field: its name begins with "-".
+  bool IsTitle() const { const std::string& n = TNamedCollectionItem::GetName(); return !n.empty() && n[0] == '-'; }
   // "-LISTID-" becomes its list's ListIDProp.
   void SetName(const std::string& NewName) override;
 
@@ -68,6 +70,9 @@ class TPropDescList : public TViewedFieldDescList {
   TPropDesc* Items(int Index) const { return Cast<TPropDesc>(TViewedFieldDescList::Items(Index)); }
   TPropDesc* Find(const std::string& Name) const { return Cast<TPropDesc>(TViewedFieldDescList::Find(Name)); }
   TPropDesc* FindOrAdd(const std::string& Name) { return Cast<TPropDesc>(TViewedFieldDescList::FindOrAdd(Name)); }
+  // Nil out of range / when absent.
+  TPropDesc* GetProp(int Index) const { return Index >= 0 && Index < Count() ? Items(Index) : nullptr; }
+  TPropDesc* FindProp(const std::string& Name) const { return Find(Name); }
   TPropDesc* ListIDProp() const noexcept { return FListIDProp; }
   void SetListIDProp(TPropDesc* Value) noexcept { FListIDProp = Value; }
   // The fields' row components belong to the list's row component.
@@ -127,6 +132,9 @@ class TListDesc : public TMovesListDesc, public IrListDesc {
   void SetParentID(std::int32_t Value) noexcept { FParentID = Value; }
   bool HasSumTitle() const noexcept { return FParentID == 777; }
   TPropDescList* Props() const { return static_cast<TPropDescList*>(TViewedListDesc::Props()); }
+  // Pads the fields' display labels with line breaks so the cells of each title level have the
+  // same number of lines.
+  void EqualizeTitleLines();
 
   // IrListDesc: a list is captioned by its Name.
   std::string GetKey() override;
@@ -261,6 +269,54 @@ void InitQorDBListsUnit();
 
 namespace qor {
 
+// A field control bound to a dataset field and, when there is one, to the field's descriptor.
+// Source and target controls are held with free notification; Dependents owns the list only.
+class TPropControl : public TFieldControl, public IrPropControl {
+  QOR_CLASS(TPropControl, TFieldControl)
+  explicit TPropControl(TCollection* Collection) : TFieldControl(Collection) {}
+  void BeforeDestruction() override;
+
+  TPropDesc* PropDesc() const { return Cast<TPropDesc>(ObjectDesc()); }
+  TPropControl* SourceControl() const noexcept { return FSourceControl; }
+  TPropControl* TargetControl() const noexcept { return FTargetControl; }
+  // The controls that receive this field's value when it changes (made on first use).
+  TItemList* Dependents();
+  void SetSourceControl(TPropControl* C);
+  // Also adds this control to C's Dependents.
+  void SetTargetControl(TPropControl* C);
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  // AView: a view of the list, nil for the default one.
+  std::int32_t DisplayWidth(TListDescView* AView);
+  bool Visible(TListDescView* AView);
+  bool FieldReadOnly(TListDescView* AView);
+
+  // IrPropControl (the interface names no view: the default view).
+  TField* GetField() override { return TFieldControl::GetField(); }
+  TDataSet* GetDataSet() override { return TFieldControl::GetDataSet(); }
+  std::string GetFieldName() override { return TFieldControl::GetFieldName(); }
+  bool IsBound() override { return TFieldControl::IsBound(); }
+  bool IsAvailable() override { return TFieldControl::IsAvailable(); }
+  std::string GetCaption() override;
+  std::string GetParentFieldName() override;
+  IPtr<IrPropDesc> GetPropDesc() override;
+  bool GetSearch() override;
+  IPtr<IrFieldDesc> GetFieldDesc() override;
+  bool HasStoredDesc() override;
+  std::int32_t GetDisplayWidth(const std::string&) override { return DisplayWidth(nullptr); }
+  TObject* GetPropControl() override { return this; }
+  TObject* GetPropDescObject() override { return PropDesc(); }
+  bool GetVisible() override { return Visible(nullptr); }
+  bool GetReadOnly() override { return FieldReadOnly(nullptr); }
+  QOR_IINTERFACE_FORWARD(TFieldControl)
+
+ private:
+  TPropDesc* StoredDesc() const;
+  TPropControl* FSourceControl = nullptr;
+  TPropControl* FTargetControl = nullptr;
+  TItemList* FDependents = nullptr;
+};
+
 // A dataset bound to one list of the dictionary: the dataset fields get their order, labels and
 // visibility from it, and new records its defaults and macros.
 class TClsListControl : public TQORLocationControl, public IDescListRef {
@@ -369,6 +425,17 @@ class TListControl : public TDBListControl, public IListControlObject {
   explicit TListControl(TCollection* Collection) : TDBListControl(Collection) {}
   ~TListControl() override { FreeRecordCopy(FCopyList); }
   static TListControl* Create(TDataSet* DataSet) { return CreateFor<TListControl>(DataSet); }
+  static TListControl* Create(TDataSet* DataSet, const std::string& NameSuffix) {
+    TListControl* c = CreateFor<TListControl>(DataSet);
+    c->FNameSuffix = NameSuffix;
+    return c;
+  }
+  // Cut from the end of the dataset's name before it is looked up in the root's master lists.
+  const std::string& NameSuffix() const noexcept { return FNameSuffix; }
+  // The name passes the replacements first: the list of the link, else (while the dataset is
+  // read from a stream) the master lists of the opened object's root; an inactive master list
+  // closes the dataset instead.
+  bool OpenList(const std::string& Name) override;
   const std::string& FilterText() const noexcept { return FFilterText; }
   void SetFilterText(const std::string& Value) { FFilterText = Value; }
   // The dataset field of that name; "Поле/свойство '%s' не найдено" when none.
@@ -388,6 +455,7 @@ class TListControl : public TDBListControl, public IListControlObject {
   bool IsCopyableField(TField* Field) override;
 
  private:
+  std::string FNameSuffix;
   void CopyBracket(bool Append);
   std::vector<TQORRegularFieldData> FCopyList;
   bool FCopying = false;

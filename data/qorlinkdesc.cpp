@@ -1,6 +1,9 @@
 #include "data/qorlinkdesc.h"
 
+#include <utility>
+
 #include "core/qorsys.h"
+#include "data/qordbclasses.h"
 #include "data/qordbintf.h"
 #include "platform/classes/classbuilder.h"
 #include "platform/classes/strings.h"
@@ -109,6 +112,11 @@ void TLinkDesc::SetListIDFieldName(const std::string& Value) {
 
 TLinkList* TLinkDesc::LinkList() const { return Cast<TLinkList>(Collection()); }
 
+TDataSet* TLinkDesc::LookupDataSet() const {
+  auto* links = Cast<TLinkList>(Collection());
+  return links ? links->LookupDataSet() : nullptr;
+}
+
 TLinkedListDesc* TLinkDesc::ListDesc() const {
   TLinkList* l = LinkList();
   return l ? l->ListDesc() : nullptr;
@@ -192,6 +200,29 @@ std::string TLinkDesc::GetDisplayFieldNames() {
 TLinkList::TLinkList(TLinkedListDesc* AListDesc) : TCoCollection(TLinkDesc::StaticClass()), FListDesc(AListDesc) {}
 
 TPersistent* TLinkList::GetOwner() const { return FListDesc; }
+
+TDataSet* TLinkList::LookupDataSet() {
+  if (FLookupDataSet || !FListDesc || !RootEnv || !RootEnv->DataSets) return FLookupDataSet;
+  TDataSet* ds = RootEnv->DataSets->CreateDataSet(5, FListDesc->GetComponent());
+  if (!ds) return nullptr;
+  FLookupDataSet = ds;
+  // Freed elsewhere (its owner goes first): the reference is cleared.
+  FreeNotifyObjects(this, ds);
+  return ds;
+}
+
+void TLinkList::Notification(TComponent* AComponent, TOperation Operation) {
+  TCoCollection::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent && AComponent == FLookupDataSet) FLookupDataSet = nullptr;
+}
+
+void TLinkList::BeforeDestruction() {
+  if (TDataSet* ds = std::exchange(FLookupDataSet, nullptr)) {
+    ds->Close();
+    ds->Free();
+  }
+  TCoCollection::BeforeDestruction();
+}
 
 TLinkedPropDesc* TLinkList::FindLinkSource(const std::string& Chain, std::int32_t N) const {
   for (int i = 0; i < Count(); ++i)
@@ -307,7 +338,13 @@ TLinkedListDesc::TLinkedListDesc(TCollection* Collection) : TDBListDesc(Collecti
   FLinks = New<TLinkList>(this);
 }
 
+TQORLookupList* TLinkedListDesc::GetLookupList(const std::string& KeyFields) {
+  if (!FLookupList) FLookupList = New<TQORLookupList>(KeyFields);
+  return FLookupList;
+}
+
 void TLinkedListDesc::BeforeDestruction() {
+  FreeAndNil(FLookupList);
   FreeAndNil(FLinks);
   TDBListDesc::BeforeDestruction();
 }

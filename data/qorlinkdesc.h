@@ -12,6 +12,9 @@
 
 namespace qor {
 
+class TDataSet;
+class TQORLookupList;
+
 class TStringList;
 class TLinkList;
 class TLinkedListDesc;
@@ -57,6 +60,8 @@ class TLinkDesc : public TCoCollectionItem, public IrLinkDesc {
   void SetListID(const std::string& Value);
   TLinkList* LinkList() const;
   TLinkedListDesc* ListDesc() const;
+  // The target list's shared lookup dataset; nil outside a list.
+  TDataSet* LookupDataSet() const;
   std::string SourceFieldName() const;
   TLinkedListDesc* SourceListDesc() const;
 
@@ -98,10 +103,16 @@ class TLinkList : public TCoCollection {
   // The source field of the N-th link (from 0) whose LinkIDChain begins with Chain ("*": any).
   TLinkedPropDesc* FindLinkSource(const std::string& Chain, std::int32_t N) const;
   std::int32_t CountLinks(const std::string& Chain) const;
-  bool HasLookupDataSet() const noexcept { return false; }
+  // The target list's shared lookup dataset, made on first use by the root environment's
+  // dataset factory (kind 5) with the list's companion component as owner; nil without a factory.
+  TDataSet* LookupDataSet();
+  bool HasLookupDataSet() const noexcept { return FLookupDataSet != nullptr; }
+  void BeforeDestruction() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
   TLinkedListDesc* FListDesc;
+  TDataSet* FLookupDataSet = nullptr;
   std::string FDisplayFieldNames;
 };
 
@@ -172,11 +183,15 @@ class TLinkedListDesc : public TDBListDesc {
   // The first field whose link has a target and whose LinkIDChain begins with Chain ("*": any).
   TLinkedPropDesc* FindLinkedProp(const std::string& Chain) const;
   bool UsesLookupCache() const noexcept { return false; }
+  // The owned lookup list, made with KeyFields as its key on the first request.
+  TQORLookupList* GetLookupList(const std::string& KeyFields);
+  TQORLookupList* LookupList() const noexcept { return FLookupList; }
 
  protected:
   TFieldDescList* CreateProps() override;
 
  private:
+  TQORLookupList* FLookupList = nullptr;
   IPtr<IComp> FCls;
   std::string FClsName, FClsParentName;
   TLinkList* FLinks = nullptr;

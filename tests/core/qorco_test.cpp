@@ -201,5 +201,28 @@ TEST(ItemComponents, AComponentMadeFirstJoinsTheCollectionOnceItsParentArrives) 
   form->Free();
 }
 
+TEST(ItemComponents, AComponentMadeByItsItemStaysWithItsCollection) {
+  auto* form = New<TPropHost>(nullptr);
+  auto* host = New<TItemHost>(form);
+  auto* item = static_cast<TCoCollectionItem*>(host->Items->Add());
+  TCoItemComponent* ic = item->ItemComponent();
+  ASSERT_EQ(ic->Owner(), host);
+  // Another collection's host arriving beside it (owned by the same component) is no parent
+  // for a component whose item already has a collection.
+  auto* other = New<TItemHost>(host);
+  EXPECT_EQ(ic->Item(), item);
+  EXPECT_EQ(item->Collection(), host->Items);
+  EXPECT_EQ(other->Items->Count(), 0);
+  // A component read without its item still joins the collection that arrives later.
+  auto* panel = New<TComponent>(form);
+  auto* late = New<THostedItemComponent>(panel);
+  EXPECT_EQ(late->Item(), nullptr);
+  auto* host3 = New<TItemHost>(panel);
+  ASSERT_NE(late->Item(), nullptr);
+  EXPECT_EQ(late->Item()->Collection(), host3->Items);
+  EXPECT_EQ(item->Collection(), host->Items);
+  form->Free();
+}
+
 }  // namespace
 }  // namespace qor::test

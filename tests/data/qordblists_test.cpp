@@ -301,6 +301,38 @@ TEST(DescList, TheProcessWideDictionaryStartsWithAliasesAndProcedureLists) {
 namespace qor::test {
 namespace {
 
+TEST_F(DictionaryTest, TitleLevelsGetTheSameNumberOfLines) {
+  struct TCase {
+    std::vector<std::pair<std::string, std::string>> Fields;  // name, display label
+    std::vector<std::string> Expected;
+  };
+  const std::vector<TCase> cases = {
+      // No titles: every label padded to the most lines.
+      {{{"A", "A"}, {"B", "B\rB"}, {"C", "C"}}, {"A\r", "B\rB", "C\r"}},
+      // The fields of a title level before a title: padded to that level's most lines.
+      {{{"-T1", "T1"}, {"X", "X"}, {"Y", "Y\r\rY"}, {"-T2", "T2"}, {"Z", "Z\rZ"}},
+       {"T1", "X\r\r", "Y\r\rY", "T2", "Z\rZ"}},
+      // Titles only (none followed by a field) and one-line fields: nothing changes.
+      {{{"-T", "T"}, {"-U", "U"}}, {"T", "U"}},
+  };
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    std::string name = "L" + std::to_string(c);
+    Dict->AddListDesc(name);
+    TListDesc* list = Dict->FindListDesc(name);
+    for (const auto& [n, label] : cases[c].Fields) list->Props()->FindOrAdd(n)->SetDisplayLabel(label);
+    list->EqualizeTitleLines();
+    for (std::size_t i = 0; i < cases[c].Expected.size(); ++i)
+      EXPECT_EQ(list->Props()->Items(int(i))->DisplayLabel(), cases[c].Expected[i]) << c << ":" << i;
+  }
+  TPropDescList* props = Dict->FindListDesc("L1")->Props();
+  EXPECT_TRUE(props->FindProp("-T1")->IsTitle());
+  EXPECT_FALSE(props->FindProp("X")->IsTitle());
+  EXPECT_EQ(props->FindProp("NONE"), nullptr);
+  EXPECT_EQ(props->GetProp(1), props->FindProp("X"));
+  EXPECT_EQ(props->GetProp(5), nullptr);
+  EXPECT_EQ(props->GetProp(-1), nullptr);
+}
+
 class ListControlTest : public DictionaryTest {
  protected:
   void SetUp() override {
@@ -450,6 +482,175 @@ TEST_F(ListControlTest, CreateDescFieldsAddsTypedDescriptorsAsCalculatedFields) 
   EXPECT_EQ(t->DisplayText(), "0,00");
   EXPECT_EQ(w->Text(), "");
   EXPECT_EQ(Ctl->CreateDescFields(), 0);  // once made, they are the dataset's
+}
+
+// Lookup datasets of the link targets: ROOTID and a required NAME.
+class TLookupFactory : public TComponent, public IrDataSets {
+  QOR_CLASS(TLookupFactory, TComponent)
+  explicit TLookupFactory(TComponent* AOwner) : TComponent(AOwner) {}
+  TDataSet* CreateDataSet(std::int32_t, TComponent* Owner) override {
+    TMemDataSet* ds = MakeDataSet(Owner, {{"ROOTID", ftInteger}, {"NAME", ftString, 30}});
+    ds->Close();
+    ds->FieldByName("NAME")->SetRequired(true);
+    return ds;
+  }
+  QOR_IINTERFACE_FORWARD(TComponent)
+};
+
+TEST_F(ListControlTest, CreateDescFieldsAddsKeyResultLookupsOverTheLinksLookupDataset) {
+  IPtr<IrDataSets> saved = RootEnv->DataSets;
+  auto* factory = New<TLookupFactory>(Root);
+  RootEnv->DataSets = static_cast<IrDataSets*>(factory);
+  Dict->AddListDesc("страны");
+  TMemDataSet* v = MakeDataSet(Root, PropColumns());
+  AddRow(v, Prop("клиенты", "EXTRA", 5, {{"LINKLISTID", "страны"}}));
+  AddRow(v, Prop("клиенты", "COUNTRY", 6, {{"SELFFIELDNAME", "EXTRA.NAME"}}));
+  AddRow(v, Prop("клиенты", "NORESULT", 7, {{"SELFFIELDNAME", "EXTRA.NOPE"}}));
+  AddRow(v, Prop("клиенты", "NOTARGET", 8, {{"SELFFIELDNAME", "CODE.NAME"}}));
+  AddRow(v, Prop("клиенты", "NOKEY", 9, {{"SELFFIELDNAME", "ABSENT.NAME"}}));
+  Dict->LoadPropsFrom(v);
+  Dict->UpdateLinks();
+  Ctl->Bind("клиенты");
+  DS->Close();
+  EXPECT_EQ(Ctl->CreateDescFields(), 1);
+  TField* f = DS->FieldByName("COUNTRY");
+  TDataSet* lookup = Dict->FindListDesc("страны")->Links()->LookupDataSet();
+  ASSERT_NE(lookup, nullptr);
+  EXPECT_TRUE(lookup->Active());  // opened to find its field
+  EXPECT_EQ(f->FieldKind(), fkLookup);
+  EXPECT_EQ(f->KeyFields(), "EXTRA");
+  EXPECT_EQ(f->LookupDataSet(), lookup);
+  EXPECT_EQ(f->LookupKeyFields(), "ROOTID");
+  EXPECT_EQ(f->LookupResultField(), "NAME");
+  EXPECT_EQ(f->DataType(), ftString);
+  EXPECT_EQ(f->Size(), 30);
+  EXPECT_TRUE(f->Required());
+  for (const char* n : {"NORESULT", "NOTARGET", "NOKEY"}) EXPECT_EQ(DS->FindField(n), nullptr) << n;
+  RootEnv->DataSets = saved;
+}
+
+TEST_F(ListControlTest, PropertyControlsAnswerFromTheirDescriptorAndFollowTheirLinks) {
+  Ctl->Bind("клиенты");
+  TField* name = DS->FieldByName("NAME");
+  name->SetDisplayWidth(17);
+  auto* pc = TFieldControl::CreateFieldControl<TPropControl>(Ctl, name);
+  EXPECT_EQ(pc->GetCaption(), name->DisplayName());  // no descriptor yet
+  EXPECT_FALSE(pc->HasStoredDesc());
+  EXPECT_EQ(pc->GetPropDescObject(), nullptr);
+  EXPECT_EQ(pc->GetDisplayWidth(""), 17);
+  EXPECT_EQ(pc->GetVisible(), name->Visible());
+  TPropDesc* d = Dict->FindListDesc("клиенты")->Props()->Find("NAME");
+  pc->SetObjectDesc(d);
+  EXPECT_TRUE(pc->HasStoredDesc());  // read from a row
+  EXPECT_EQ(pc->GetPropDescObject(), d);
+  EXPECT_EQ(pc->GetCaption(), d->Caption());
+  EXPECT_EQ(pc->GetPropDesc().get(), static_cast<IrPropDesc*>(d));
+  d->DefaultView()->SetDisplayWidth(9);
+  EXPECT_EQ(pc->GetDisplayWidth(""), 9);
+  d->DefaultView()->SetDisplayWidth(0);
+  EXPECT_EQ(pc->GetDisplayWidth(""), 17);  // none in the record: the dataset field's
+  d->DefaultView()->SetPropertyVisible(false);
+  EXPECT_FALSE(pc->GetVisible());
+  void* p = nullptr;
+  ASSERT_EQ(pc->QueryInterface(IrPropControl::IID, &p), S_OK);
+  EXPECT_EQ(static_cast<IrPropControl*>(p)->GetPropControl(), pc);
+
+  auto* src = TFieldControl::CreateFieldControl<TPropControl>(Ctl, DS->FieldByName("CODE"));
+  auto* tgt = TFieldControl::CreateFieldControl<TPropControl>(Ctl, DS->FieldByName("ID"));
+  pc->SetSourceControl(src);
+  pc->SetTargetControl(tgt);
+  EXPECT_EQ(tgt->Dependents()->Count(), 1);
+  EXPECT_EQ(tgt->Dependents()->GetItem(0), pc);
+  src->Free();  // heard of through the item components
+  EXPECT_EQ(pc->SourceControl(), nullptr);
+  EXPECT_EQ(pc->TargetControl(), tgt);
+  pc->Free();
+  EXPECT_EQ(tgt->Dependents()->Count(), 0);
+  tgt->Free();
+  auto* none = TObjectControl::CreateFor<TPropControl>(nullptr);
+  EXPECT_EQ(none->GetCaption(), "(Field = nil)");
+  EXPECT_EQ(none->GetParentFieldName(), "");
+  EXPECT_FALSE(none->GetSearch());
+  none->Free();
+}
+
+// The opened object's root: its master list and master lists.
+class TFakeRoot : public TInterfacedObject, public IrAppRoot {
+  QOR_CLASS(TFakeRoot, TInterfacedObject)
+ public:
+  void RunObjScript(TObject*, const std::string&, const std::string&, TObject*, Variant&) override {}
+  TField* GetMasterField() override { return nullptr; }
+  TObject* GetMasterSender() override { return nullptr; }
+  TDataSet* GetValuesDataSet() override { return nullptr; }
+  std::string GetMasterInfo(std::int32_t Index) override { return Index == 2 ? MasterListID : Index == 3 ? MasterListName : ""; }
+  TStrings* GetMasterLists() override { return &Lists; }
+  bool GetMasterListActive() override { return Active; }
+  QOR_IINTERFACE_FORWARD(TInterfacedObject)
+  std::string MasterListID, MasterListName;
+  TStringList Lists;
+  bool Active = true;
+};
+
+class TFakeApp : public TComponent, public IrApp {
+  QOR_CLASS(TFakeApp, TComponent)
+ public:
+  explicit TFakeApp(TComponent* AOwner) : TComponent(AOwner) {}
+  void RunObjScript(TObject*, const std::string&, const std::string&, TObject*, Variant&) override {}
+  std::string GetScriptText(const std::string&) override { return ""; }
+  TStrings* GetCallStack() override { return nullptr; }
+  std::int32_t GetLastResult() override { return 0; }
+  IPtr<IrAppRoot> GetLastRoot() override { return Root; }
+  IPtr<IrAppRoot> GetRootFor(TComponent*) override { return Root; }
+  TComponent* RunScript(TComponent*, const std::string&) override { return nullptr; }
+  QOR_IINTERFACE_FORWARD(TComponent)
+  IPtr<IrAppRoot> Root;
+};
+
+TEST_F(ListControlTest, OpenListTakesTheNameTheRootsMasterListsGiveAStreamedDataset) {
+  for (const char* n : {"заказы", "счета", "накладные"}) Dict->AddListDesc(n);
+  IPtr<IrApp> saved = RootEnv->App;
+  auto* app = New<TFakeApp>(Root);
+  auto* root = New<TFakeRoot>();
+  app->Root = IPtr<IrAppRoot>(static_cast<IrAppRoot*>(root));
+  RootEnv->App = IPtr<IrApp>(static_cast<IrApp*>(app));
+  root->MasterListName = "Master";
+  root->MasterListID = "заказы";
+  root->Lists.Add("Docs=счета");
+  root->Lists.Add("Bills=накладные");
+  DS->Close();
+  Ctl->Free();
+  Ctl = TListControl::Create(DS, "Q");  // goes with the dataset, as the fixture's did
+  TListControl* ctl = Ctl;
+  ctl->SetDescList(Dict);
+  struct TCase {
+    std::string DataSetName;
+    bool Loading;
+    std::string Expected;
+  };
+  const std::vector<TCase> cases = {
+      {"MasterQ", true, "заказы"},    // the suffix cut: the master list
+      {"DocsQ", true, "счета"},       // the name without the suffix in the master lists
+      {"Docs", true, "счета"},        // the whole name
+      {"BillsQ", false, "клиенты"},   // not being read: the name asked for
+      {"Other", true, "клиенты"},     // in no master list
+  };
+  for (const TCase& c : cases) {
+    DS->SetName(c.DataSetName);
+    if (c.Loading) DS->IncludeState(csLoading); else DS->ExcludeState(csLoading);
+    ctl->OpenList("клиенты");
+    EXPECT_EQ(ctl->ListID(), c.Expected) << c.DataSetName;
+  }
+  // An inactive master list closes the dataset instead.
+  DS->SetName("DocsQ");
+  DS->IncludeState(csLoading);
+  DS->Open();
+  root->Active = false;
+  EXPECT_FALSE(ctl->OpenList("клиенты"));
+  EXPECT_FALSE(DS->Active());
+  DS->ExcludeState(csLoading);
+  RootEnv->App = saved;
+  app->Root = nullptr;
+  app->Free();
 }
 
 TEST_F(ListControlTest, FieldsKeysAndTheDefaultSearch) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
+#include "data/qordbclasses.h"
 #include "data/qorlinkdesc.h"
 #include "platform/db/memds.h"
 #include "tests/data/fixtures.h"
@@ -40,6 +44,54 @@ TEST_F(LinkTest, AChainFilesTheLinkUnderItsFirstListMadeOnDemand) {
   l->SetListID("");
   EXPECT_EQ(l->ListDesc(), nullptr);
   EXPECT_EQ(Lists->Find("COUNTRY")->Links()->Count(), 0);
+}
+
+// A dataset factory of in-memory datasets that remembers the kinds and owners asked for.
+class TLookupFactory : public TComponent, public IrDataSets {
+  QOR_CLASS(TLookupFactory, TComponent)
+  explicit TLookupFactory(TComponent* AOwner) : TComponent(AOwner) {}
+  std::vector<std::pair<std::int32_t, TComponent*>> Asked;
+  TDataSet* CreateDataSet(std::int32_t Kind, TComponent* Owner) override {
+    Asked.emplace_back(Kind, Owner);
+    return New<TMemDataSet>(Owner);
+  }
+  QOR_IINTERFACE_FORWARD(TComponent)
+};
+
+TEST_F(LinkTest, ATargetListSharesOneLookupDatasetAndOneLookupList) {
+  ASSERT_NE(RootEnv, nullptr);
+  IPtr<IrDataSets> saved = RootEnv->DataSets;
+  RootEnv->DataSets = nullptr;
+  TLinkDesc* l = Field("CITIES", "REGIONID")->LinkDesc();
+  EXPECT_EQ(l->LookupDataSet(), nullptr);  // outside a list
+  l->SetListID("REGIONS");
+  EXPECT_EQ(l->LookupDataSet(), nullptr);  // no factory
+  auto* factory = New<TLookupFactory>(nullptr);
+  RootEnv->DataSets = static_cast<IrDataSets*>(factory);
+  TLinkedListDesc* regions = Lists->Find("REGIONS");
+  TDataSet* ds = l->LookupDataSet();
+  ASSERT_NE(ds, nullptr);
+  ASSERT_EQ(factory->Asked.size(), 1u);
+  EXPECT_EQ(factory->Asked[0].first, 5);
+  EXPECT_EQ(factory->Asked[0].second, regions->GetComponent());
+  TLinkDesc* l2 = Field("CLIENTS", "REGIONID")->LinkDesc();
+  l2->SetListID("REGIONS");
+  EXPECT_EQ(l2->LookupDataSet(), ds);
+  EXPECT_TRUE(regions->Links()->HasLookupDataSet());
+  EXPECT_EQ(factory->Asked.size(), 1u);
+  // Freed elsewhere: forgotten, and made anew on the next request.
+  ds->Free();
+  EXPECT_FALSE(regions->Links()->HasLookupDataSet());
+  ASSERT_NE(l->LookupDataSet(), nullptr);
+  EXPECT_EQ(factory->Asked.size(), 2u);
+
+  TQORLookupList* lookup = regions->GetLookupList("ROOTID");
+  ASSERT_NE(lookup, nullptr);
+  EXPECT_EQ(lookup->KeyFields(), "ROOTID");
+  EXPECT_EQ(regions->GetLookupList("OTHER"), lookup);  // made once
+  EXPECT_EQ(regions->LookupList(), lookup);
+  RootEnv->DataSets = saved;
+  factory->Free();  // the datasets go with the lists in TearDown
 }
 
 TEST_F(LinkTest, SetLinkWithoutATargetOnlySetsTheLinkID) {
