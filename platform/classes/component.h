@@ -151,14 +151,25 @@ class TComponent : public TPersistent, public IInterfaceComponentReference {
   // The owned components that hear insertions or own one that does, in the order of FComponents.
   std::vector<TComponent*> FInsertRoutes;
   // The owned components by name (letter case ignored), made once there are many: reading a form
-  // of thousands of components checks every name.
-  // The hash is declared throwing on purpose: the standard library then keeps each name's hash in
-  // its node instead of hashing the neighbours' names again on every lookup.
-  struct TNameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return HashText(s); }
+  // of thousands of components checks every name. Open addressing over (hash, component) pairs:
+  // a lookup reads one short run of a flat array and touches a component only when its name's
+  // hash matches (a node-based map cost a cache miss per node walked).
+  class TNameIndex {
+   public:
+    void Add(std::size_t hash, TComponent* c);
+    void Drop(std::size_t hash, TComponent* c) noexcept;
+    // The one component of that name, nullptr when none; *several set when names are equal.
+    TComponent* Find(std::size_t hash, std::string_view name, bool* several) const noexcept;
+
+   private:
+    struct TSlot {
+      std::size_t Hash = 0;
+      TComponent* Component = nullptr;
+    };
+    void Grow();
+    std::vector<TSlot> FSlots;  // a power of two in size, at most half full
+    std::size_t FCount = 0;
   };
-  using TNameIndex = std::unordered_multimap<std::string, TComponent*, TNameHash, TextEqual>;
   std::unique_ptr<TNameIndex> FNameIndex;
   TComponentState FComponentState;
   IInterface* FVCLComObject = nullptr;

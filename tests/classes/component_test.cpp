@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <random>
 
 #include "platform/classes/classbuilder.h"
 #include "tests/classes/fixtures.h"
@@ -91,6 +92,48 @@ TEST_F(ComponentTest, AnOwnerOfManyFindsNamesThroughRenamesRemovalsAndEqualNames
   items[9]->Free();
   EXPECT_EQ(root->FindComponent("имя"), nullptr);
   EXPECT_EQ(root->FindComponent("Item99"), items[99]);
+  root->Free();
+}
+
+TEST_F(ComponentTest, TheNameIndexAgreesWithAScanThroughManyRandomRenamesAndRemovals) {
+  // Thousands of components so the index grows several times and its runs wrap around its end;
+  // names from a small pool so equal names and reused names are frequent.
+  TComponent* root = New<TComponent>(nullptr);
+  std::mt19937 rnd(18);
+  auto name = [&rnd](std::size_t pool) {
+    const std::size_t n = rnd() % pool;
+    return (n % 2 ? "Name" : "NAME") + std::to_string(n);
+  };
+  auto scan = [root](const std::string& n) -> TComponent* {
+    for (int i = 0; i < root->ComponentCount(); ++i)
+      if (SameText(root->Components(i)->Name(), n)) return root->Components(i);
+    return nullptr;
+  };
+  std::vector<TComponent*> loose;
+  for (int step = 0; step < 10000; ++step) {
+    const unsigned op = rnd() % 8;
+    const int count = root->ComponentCount();
+    if (op < 3 || count == 0) {
+      TComponent* c = loose.empty() ? New<TComponent>(nullptr) : loose.back();
+      if (!loose.empty()) loose.pop_back();
+      c->ChangeName("");  // a name may be taken by now: ChangeName makes equal names, Insert refuses them
+      root->InsertComponent(c);
+      c->ChangeName(name(4000));
+    } else if (op < 6) {
+      root->Components(int(rnd() % unsigned(count)))->ChangeName(name(4000));
+    } else {
+      TComponent* c = root->Components(int(rnd() % unsigned(count)));
+      root->RemoveComponent(c);
+      loose.push_back(c);
+    }
+    const std::string probe = name(4000);
+    ASSERT_EQ(root->FindComponent(probe), scan(probe)) << "step " << step << ", name " << probe;
+  }
+  for (int i = 0; i < root->ComponentCount(); ++i) {
+    const std::string n = root->Components(i)->Name();
+    ASSERT_EQ(root->FindComponent(n), scan(n)) << n;
+  }
+  for (TComponent* c : loose) c->Free();
   root->Free();
 }
 
