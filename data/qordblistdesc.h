@@ -40,7 +40,7 @@ class TDBPropDesc : public TFieldDesc, public IrSearchFieldDesc {
   const std::string& ModifySQL() const noexcept { return FModifySQL; }
   void SetModifySQL(const std::string& Value) { FModifySQL = Value; }
   const std::string& ParamName() const noexcept { return FParamName; }
-  // "=" letter [size] is a type specification (ParamName unchanged); anything else is stored.
+  // "=" letter [size] gives the parameter a type (ParamName unchanged); anything else is stored.
   void SetParamName(const std::string& Value);
   bool Search() const noexcept { return FSearch; }
   void SetSearch(bool Value) noexcept { FSearch = Value; }
