@@ -207,6 +207,9 @@ Variant ReadOdbcValue(SQLHSTMT st, SQLUSMALLINT col, const TSqlColumn& c) {
       SQL_TIMESTAMP_STRUCT t{};
       check(SQLGetData(st, col, SQL_C_TYPE_TIMESTAMP, &t, sizeof t, &ind));
       if (ind == SQL_NULL_DATA) return Null();
+      // "24:00:00", the end of the day, is no time of day a TDateTime holds: the server's text,
+      // which the dataset keeps aside as it does from the PostgreSQL driver.
+      if (t.hour == 24 && t.minute == 0 && t.second == 0 && t.fraction == 0) return Variant(std::string_view("24:00:00"));
       return Variant::FromDateTime(EncodeTime(t.hour, t.minute, t.second, int(t.fraction / 1000000)));
     }
     case TSqlType::DateTime: {

@@ -125,6 +125,28 @@ TEST_F(PgOdbc, ParametersOfEveryTypeRoundTrip) {
   EXPECT_THROW(rs.Value(0), EDatabaseError);
 }
 
+TEST_F(PgOdbc, TheEndOfTheDayReadsAsTheServersTextAndGoesBackAsIt) {
+  Db.Execute("create temp table tt(i int, t time)");
+  Db.Execute("insert into tt values (1, '24:00:00'), (2, '23:59:59.5'), (3, '00:00:00'), (4, null)");
+  TSqlExecResult r = Db.Execute("select t from tt order by i");
+  ISqlResultSet& rs = *r.ResultSet;
+  ASSERT_TRUE(rs.Next());
+  // No time of day a TDateTime holds: not midnight, and the query still opens.
+  EXPECT_TRUE(rs.Value(0).IsString());
+  EXPECT_EQ(rs.Value(0).AsString(), "24:00:00");
+  ASSERT_TRUE(rs.Next());
+  EXPECT_NEAR(rs.Value(0).AsDateTime(), EncodeTime(23, 59, 59, 500), 1e-9);
+  ASSERT_TRUE(rs.Next());
+  EXPECT_FALSE(rs.Value(0).IsString());
+  EXPECT_EQ(rs.Value(0).AsDateTime(), 0.0);
+  ASSERT_TRUE(rs.Next());
+  EXPECT_TRUE(rs.Value(0).IsNull());
+  // The text sent back untyped, as the dataset does for an unchanged field, is the same time.
+  TSqlParams back = {{"t", "24:00:00", TSqlType::Unknown}};
+  Db.Execute("update tt set t = :t where i = 3", back);
+  EXPECT_EQ(Scalar("select t::text from tt where i = 3").AsString(), "24:00:00");
+}
+
 TEST_F(PgOdbc, LongTextsArriveWhole) {
   std::string text;
   for (int i = 0; i < 5000; ++i) text += "Ёж№" + std::to_string(i);
