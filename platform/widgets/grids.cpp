@@ -1,4 +1,5 @@
 #include "platform/widgets/grids.h"
+#include "platform/widgets/borderinset.h"
 
 #include <algorithm>
 
@@ -192,16 +193,7 @@ void TCustomGrid::AfterConstruction() {
   CreateColumns();
 }
 
-TRect TCustomGrid::Inner() const {
-  TRect r = TCustomControl::ClientRect();
-  if (FBorderStyle == bsSingle) {
-    r.Left += 2;
-    r.Top += 2;
-    r.Right -= 2;
-    r.Bottom -= 2;
-  }
-  return r;
-}
+TRect TCustomGrid::Inner() const { return InsideBorder(TCustomControl::ClientRect(), FBorderStyle); }
 
 void TCustomGrid::AdjustClientRect(TRect& r) {
   TCustomControl::AdjustClientRect(r);

@@ -1,4 +1,5 @@
 #include "platform/widgets/listview.h"
+#include "platform/widgets/borderinset.h"
 
 #include <algorithm>
 
@@ -308,16 +309,7 @@ void TCustomListView::LayoutChanged() {
   Invalidate();
 }
 
-TRect TCustomListView::Inner() const {
-  TRect r = TCustomControl::ClientRect();
-  if (FBorderStyle == bsSingle) {
-    r.Left += 2;
-    r.Top += 2;
-    r.Right -= 2;
-    r.Bottom -= 2;
-  }
-  return r;
-}
+TRect TCustomListView::Inner() const { return InsideBorder(TCustomControl::ClientRect(), FBorderStyle); }
 
 void TCustomListView::AdjustClientRect(TRect& r) {
   TCustomControl::AdjustClientRect(r);

@@ -1,4 +1,5 @@
 #include "platform/widgets/stdctrls.h"
+#include "platform/widgets/borderinset.h"
 
 #include <algorithm>
 
@@ -998,16 +999,7 @@ int TCustomListBox::MeasuredHeight(int Index) const {
   return h;
 }
 
-TRect TCustomListBox::Inner() const {
-  TRect r = ClientRect();
-  if (FBorderStyle == bsSingle) {
-    r.Left += 2;
-    r.Top += 2;
-    r.Right -= 2;
-    r.Bottom -= 2;
-  }
-  return r;
-}
+TRect TCustomListBox::Inner() const { return InsideBorder(ClientRect(), FBorderStyle); }
 
 void TCustomListBox::AdjustClientRect(TRect& r) {
   TCustomControl::AdjustClientRect(r);

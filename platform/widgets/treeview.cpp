@@ -1,4 +1,5 @@
 #include "platform/widgets/treeview.h"
+#include "platform/widgets/borderinset.h"
 
 #include <algorithm>
 
@@ -462,16 +463,7 @@ void TCustomTreeView::SetBorderStyle(TBorderStyle v) {
   Invalidate();
 }
 
-TRect TCustomTreeView::Inner() const {
-  TRect r = TCustomControl::ClientRect();
-  if (FBorderStyle == bsSingle) {
-    r.Left += 2;
-    r.Top += 2;
-    r.Right -= 2;
-    r.Bottom -= 2;
-  }
-  return r;
-}
+TRect TCustomTreeView::Inner() const { return InsideBorder(TCustomControl::ClientRect(), FBorderStyle); }
 
 void TCustomTreeView::AdjustClientRect(TRect& r) {
   TCustomControl::AdjustClientRect(r);
