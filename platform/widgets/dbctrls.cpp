@@ -93,6 +93,20 @@ bool IsTyped(const std::string& key) {
   return c >= 0x20 || c == 8 || c == 0x16 || c == 0x18;  // Backspace, Ctrl+V, Ctrl+X edit too
 }
 
+// A typed key edits the record: a closed dataset, no field, or a field that refuses the character
+// takes nothing (the key is cleared).
+bool TypedKeyAccepted(TFieldDataLink* Link, std::string& Key) {
+  if (!IsTyped(Key)) return true;
+  TField* f = Link->Field();
+  std::size_t p = 0;
+  const char32_t ch = NextChar(Key, p);
+  if (!f || (ch >= 0x20 && !f->IsValidChar(ch)) || !Link->Edit()) {
+    Key.clear();
+    return false;
+  }
+  return true;
+}
+
 // "Yes;Y" contains "y" (letter case ignored).
 bool ValueIn(const std::string& list, const std::string& value) {
   std::size_t p = 0;
@@ -210,16 +224,7 @@ void TDBEdit::KeyDown(std::uint16_t& Key, TShiftState Shift) {
 }
 
 void TDBEdit::KeyPress(std::string& Key) {
-  if (IsTyped(Key)) {
-    TField* f = FDataLink->Field();
-    std::size_t p = 0;
-    const char32_t ch = NextChar(Key, p);
-    // A closed dataset or a field that refuses the character takes nothing.
-    if (!f || (ch >= 0x20 && !f->IsValidChar(ch)) || !FDataLink->Edit()) {
-      Key.clear();
-      return;
-    }
-  }
+  if (!TypedKeyAccepted(FDataLink, Key)) return;
   TCustomMaskEdit::KeyPress(Key);
 }
 
@@ -488,15 +493,7 @@ void TDBComboBox::KeyDown(std::uint16_t& Key, TShiftState Shift) {
 }
 
 void TDBComboBox::KeyPress(std::string& Key) {
-  if (IsTyped(Key)) {
-    TField* f = FDataLink->Field();
-    std::size_t p = 0;
-    const char32_t ch = NextChar(Key, p);
-    if (!f || (ch >= 0x20 && !f->IsValidChar(ch)) || !FDataLink->Edit()) {
-      Key.clear();
-      return;
-    }
-  }
+  if (!TypedKeyAccepted(FDataLink, Key)) return;
   TCustomComboBox::KeyPress(Key);
 }
 
