@@ -361,6 +361,15 @@ class TRF : public TComponent {
   TInputParams* InputParams = nullptr;  // owned, made on first use
   DStr SepStr = " ";
 
+  // ---- head, tail and level keys: the level they act on, head (0) or tail (1), and the pending
+  // values of the occurrence being run
+  std::int32_t KeyLevel = 0, KeyLayerKind = 0;
+  bool TailTextsGiven = false;
+  std::int32_t PendingSequel = 0;
+  DStr PendingBefore, PendingAfter;
+  TLessCond PendingLess;
+  TRowExistKind PendingLessKind = rekVisible;
+
   // ---- time totals, milliseconds
   std::uint32_t ParseTicks = 0, BuildTicks = 0, OpenTicks = 0, QueryTicks = 0, ExecTicks = 0;
   // Milliseconds of the three passes, read from the injectable clock.

@@ -6,9 +6,14 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "platform/rtl/clock.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/format.h"
 #include "platform/rtl/ustrings.h"
 #include "reports/language/qordalvo_lib.h"
 #include "reports/language/qordalvo_libfile.h"
@@ -19,7 +24,9 @@
 #include "reports/model/qordalvo_data.h"
 #include "reports/model/qordalvo_groups.h"
 #include "reports/model/qordalvo_records.h"
+#include "reports/model/qordalvo_repclasses.h"
 #include "reports/output/qordalvo_format.h"
+#include "reports/output/qordalvo_pages.h"
 #include "reports/output/qordalvo_virrow.h"
 
 namespace qor {
@@ -68,19 +75,47 @@ void TDocWriter::Flush(bool all) {
   Buffer.clear();
 }
 
-void TDocWriter::WritePiece(DView piece) {
+void TDocWriter::WritePiece(DView piece, bool lineEnd) {
   if (HasLast) {
     Put(Last);
-    Put(LineEnd);
+    if (LastLineEnd) Put(LineEnd);
   }
   Last.assign(piece.data(), piece.size());
   HasLast = true;
+  LastLineEnd = lineEnd;
+}
+
+void TDocWriter::AppendFrom(TDocWriter& other) {
+  if (other.HasLast) {
+    other.Put(other.Last);
+    if (other.LastLineEnd) other.Put(LineEnd);
+    other.HasLast = false;
+  }
+  other.Flush(true);
+  if (HasLast) {
+    Put(Last);
+    if (LastLineEnd) Put(LineEnd);
+    HasLast = false;
+  }
+  if (other.Fd >= 0) {
+    const int in = ::open(other.Spool.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0) throw EInOutError(std::string("Cannot read the spool file: ") + std::strerror(errno));
+    std::string block(SpoolBlock, '\0');
+    for (;;) {
+      const ssize_t r = ::read(in, block.data(), block.size());
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      Put(DView(block.data(), static_cast<std::size_t>(r)));
+    }
+    ::close(in);
+  }
+  other.Abandon();
 }
 
 bool TDocWriter::FinishInto(const std::string& fileName, DView head, bool append, std::string& error) {
   if (HasLast) {
     Put(Last);
-    Put(LineEnd);
+    if (LastLineEnd) Put(LineEnd);
     HasLast = false;
   }
   Flush(true);
@@ -129,46 +164,169 @@ void TDocWriter::Abandon() {
   Buffer.clear();
   Last.clear();
   HasLast = false;
+  LastLineEnd = true;
 }
 
 // ---- the passes
 
 namespace {
 
-// The output state of the part being built: its writer, mask columns and row templates.
-struct TBuildState {
-  TDocWriter Writer;
-  TAutoFree<TMaskSubCols> Mask{New<TMaskSubCols>()};
-  std::vector<TCol*> Shown;           // the columns written, in order
-  std::deque<DStr> HeadTexts, TailTexts;
-  std::deque<TCellProp> Props;
-  std::deque<PCellProp> PropRefs;
-  TAutoFree<TVirRow> Head, Body, Total;
-  bool Started = false;
-  bool FormFeed = false;  // a page break waits for the next piece
+// The kind of the last piece written: break routines write nothing after nothing or after a
+// page break.
+enum TPieceKind { pkNone, pkText, pkTable, pkStruct, pkPageBreak, pkNewFile };
+
+// The output of the file being written: one spool per horizontal page and the pages' layout.
+struct TFileOut {
+  std::vector<std::unique_ptr<TDocWriter>> Pages;
+  std::unique_ptr<THDalvoPages> HPages;
+  int LastKind = pkNone;
+  bool StickPending = false;
+  TDocWriter& Page(std::size_t i) {
+    while (Pages.size() <= i) {
+      Pages.push_back(std::make_unique<TDocWriter>());
+      Pages.back()->Open();
+    }
+    return *Pages[i];
+  }
 };
 
-std::unique_ptr<TBuildState> gState;
+// One group's saved totals (the preview's, read by heads and rows-less rules of the build).
+struct TSaveTtl {
+  int BreakLevel = 0, Rows = 0, ExistRows = 0, VisibleRows = 0;
+  std::vector<std::pair<TCol*, TTtlSum>> Entries;
+};
 
-// A piece of the part's output; a pending page break goes in front of it as one form feed.
-void Emit(TBuildState& st, DView piece) {
-  if (!st.FormFeed) {
-    st.Writer.WritePiece(piece);
-    return;
-  }
-  st.FormFeed = false;
-  DStr withBreak = "\f";
-  withBreak.append(piece.data(), piece.size());
-  st.Writer.WritePiece(withBreak);
+// The columns a group of the new-table level shows, with their automatic widths.
+struct TSaveHead {
+  std::vector<std::pair<TCol*, int>> Cols;
+};
+
+// The rows of one horizontal page of a part: mask columns, the body row and per level its head
+// row and totals row.
+struct TPageRows {
+  TAutoFree<TMaskSubCols> Mask{New<TMaskSubCols>()};
+  std::vector<TCol*> Shown;
+  TAutoFree<TVirRow> Body;
+  std::vector<std::unique_ptr<TVirRow>> Heads, Totals;
+  std::deque<DStr> TotalTexts;   // one per shown column
+  std::vector<DStr> LegendTexts;  // one per level
+  std::deque<TCellProp> Props;
+  std::deque<PCellProp> PropRefs;
+};
+
+// The build state of one report part, kept while a part hands over to another.
+struct TPartOut {
+  std::vector<std::unique_ptr<TPageRows>> Pages;
+  std::deque<DStr> Captions;
+  bool RowVisible = false, RowShown = false;
+  TRowHideType RowHide = rhtNone;
+  bool ReadFirst = true, FirstRow = true, PartSwitch = false;
+  bool Suspended = false, StoppedInEnd = false;
+  int StopLevel = -1;
+  bool SaveTotals = false, NeedsPreview = false, AutoWidth = false;
+  std::vector<TSaveTtl> SaveTtls;
+  std::size_t SaveTtlPos = 0;
+  int LoadedRows = 0, LoadedExist = 0, LoadedVisible = 0;
+  bool ShowingSaved = false;
+  std::vector<TSaveHead> SaveHeads;
+  int CurSaveHead = -1;
+  std::vector<Variant*> SavedRefs;
+};
+
+std::unique_ptr<TFileOut> gFile;
+std::map<TReportPart*, std::unique_ptr<TPartOut>> gParts;
+
+TPartOut& PartOut(TReportPart* part) {
+  auto& p = gParts[part];
+  if (!p) p = std::make_unique<TPartOut>();
+  return *p;
 }
 
-PCellProp* OwnProp(TBuildState& st, THAlign h) {
+TFileOut& FileOut(TRF* rf) {
+  if (!gFile) {
+    gFile = std::make_unique<TFileOut>();
+    gFile->HPages = std::make_unique<THDalvoPages>(rf);
+    if (rf->ContinuesFile) gFile->LastKind = pkText;
+  }
+  return *gFile;
+}
+
+// A compiled text shared by the positions that hold it; nil for an empty text.
+std::shared_ptr<TFormatCommands> CompileShared(TRF* rf, DView text) {
+  TFormatCommands* list = CompileFormatString(text, rf, false, false, false, false, false);
+  if (!list) return nullptr;
+  return std::shared_ptr<TFormatCommands>(list, [](TFormatCommands* l) { ReleaseFormatCommands(l); });
+}
+
+// The head and tail texts of every level: frames by name resolved to their texts, equal texts
+// of a level compiled once.
+void CompilePartTexts(TRF* rf, TReportPart* part) {
+  TGroupBys* levels = part->GroupBys;
+  for (int l = 0; l < levels->Count(); ++l) {
+    TGroupBy* g = levels->GetItem(l);
+    std::vector<std::pair<DStr, std::shared_ptr<TFormatCommands>>> done;
+    for (TFrmTextOrFrame& t : g->Texts) {
+      if (t.Frame || t.Text.empty()) continue;
+      DStr text = t.Text;
+      if (t.IsFrameName) {
+        const TReportFrame* f = rf->Frames->FindByName(text);
+        text = f ? f->Text : DStr();
+      }
+      for (const auto& [seen, frame] : done)
+        if (seen == text) t.Frame = frame;
+      if (!t.Frame) {
+        t.Frame = CompileShared(rf, text);
+        done.emplace_back(text, t.Frame);
+      }
+    }
+  }
+}
+
+bool HasCalcKindInPart(TReportPart* part, int kind) {
+  for (int i = 0; i < part->CalcCols->Count(); ++i)
+    if (TCol* c = part->CalcCols->GetItem(i)->Col; c && c->CalcProps.Source == kind) return true;
+  return false;
+}
+
+DStr EvaluateFormatStringAt(TRF* rf, DView text, int width) {
+  return EvaluateFormatString(text, rf, true, -1, width, -1, false, false);
+}
+
+void RunPreviewLoop(TRF* rf, TReportPart* part, struct TPartOut& po);
+
+DStr ApplyCase(TReportPart* part, DStr s) {
+  if (part->LetterCase > 0) return UpperStr(s);
+  if (part->LetterCase < 0) return LowerStr(s);
+  return s;
+}
+
+// The only way pieces reach a page: letter case, line ends by STICK, the kind remembered.
+void AppendPiece(TRF* rf, int page, DView text, int kind) {
+  TReportPart* part = rf->CurPart;
+  TFileOut& f = FileOut(rf);
+  TDocWriter& w = f.Page(static_cast<std::size_t>(page));
+  const DStr cased = ApplyCase(part, DStr(text));
+  if (kind == pkPageBreak) {
+    w.WritePiece(cased, false);  // the form feed starts the next line's page
+  } else if (part->LineEndEveryPiece) {
+    w.WritePiece(cased, true);
+  } else if (part->StickTail) {
+    if (f.StickPending) w.DropLastLineEnd();
+    w.WritePiece(cased, true);
+  } else {
+    w.WritePiece(cased, false);
+  }
+  f.StickPending = false;
+  if (page == 0 && kind != pkStruct) f.LastKind = kind;
+}
+
+PCellProp* OwnProp(TPageRows& pr, THAlign h) {
   TCellProp p = DefaultCellProp;
   p.HAlign = h;
   p.VAlign = vaTop;
-  st.Props.push_back(p);
-  st.PropRefs.push_back(&st.Props.back());
-  return &st.PropRefs.back();
+  pr.Props.push_back(p);
+  pr.PropRefs.push_back(&pr.Props.back());
+  return &pr.PropRefs.back();
 }
 
 TVirCellArgs CellArgs(TCol* c, int index) {
@@ -182,77 +340,163 @@ TVirCellArgs CellArgs(TCol* c, int index) {
   return a;
 }
 
-DStr ApplyCase(TReportPart* part, DStr s) {
-  if (part->LetterCase > 0) return UpperStr(s);
-  if (part->LetterCase < 0) return LowerStr(s);
-  return s;
-}
+bool HasTotal(const TCol* c) { return c->TotalType != ttNone && c->TotalType != ttCalcNotShow; }
 
 // Column separators of plain text: the left from SEPLEFT, the right from SEPRIGHT, else the run
-// form's separator; the last column keeps its right one only when SEPRIGHT named it.
-void PrepareTextSeparators(TRF* rf, TBuildState& st) {
-  for (std::size_t i = 0; i < st.Shown.size(); ++i) {
-    TCol* c = st.Shown[i];
-    if (c->SepRightWidth == 0 && c->SepRightText.empty() && i + 1 < st.Shown.size()) c->SepRightText = rf->SepStr;
+// form's separator; the last visible column keeps its right one only when SEPRIGHT named it.
+void PrepareColumnBorders(TRF* rf, TReportPart* part) {
+  TCols* cols = part->Cols;
+  int last = -1;
+  for (int i = 0; i < cols->Count(); ++i)
+    if (cols->GetItem(i)->Exists && !cols->GetItem(i)->Hidden) last = i;
+  for (int i = 0; i < cols->Count(); ++i) {
+    TCol* c = cols->GetItem(i);
+    if (c->SepRightWidth == 0 && i != last) c->SepRightText = rf->SepStr;
+    if (c->SepRightWidth == 0 && i == last) c->SepRightText.clear();
   }
 }
 
-void StartOutput(TRF* rf, TReportPart* part, TBuildState& st) {
-  TCols* cols = part->Cols;
-  for (int i = 0; i < cols->Count(); ++i) {
-    TCol* c = cols->GetItem(i);
-    if (c->Exists && !c->Hidden) st.Shown.push_back(c);
+std::unique_ptr<TVirRow> NewRow(TPageRows& pr, DView top, DView bottom) {
+  auto row = std::unique_ptr<TVirRow>(New<TVirRow>(rtText, nullptr, pr.Mask.get(), top, bottom, true, nullptr, nullptr));
+  row->HasTopSep = !top.empty();
+  row->HasBottomSep = !bottom.empty();
+  return row;
+}
+
+// The rows of every page of the part from the columns as laid out now.
+void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
+  TFileOut& f = FileOut(rf);
+  THDalvoPages* pages = f.HPages.get();
+  pages->LayoutColumns(part->Cols);
+  PrepareColumnBorders(rf, part);
+  TGroupBys* levels = part->GroupBys;
+  po.Pages.clear();
+  po.Captions.clear();
+  for (int i = 0; i < part->Cols->Count(); ++i) {
+    TCol* c = part->Cols->GetItem(i);
+    po.Captions.push_back(ApplyCase(part, c->Caption.empty() ? c->FieldName : c->Caption));
   }
-  PrepareTextSeparators(rf, st);
-  // A mask column holds the column's text and its separators.
-  for (TCol* c : st.Shown)
-    st.Mask->AddCol((c->Width < 1 ? 1 : c->Width) + static_cast<int>(c->SepLeftText.size() + c->SepRightText.size()));
-  st.Head.reset(New<TVirRow>(rtText, nullptr, st.Mask.get(), "", "-", true, nullptr, nullptr));
-  st.Body.reset(New<TVirRow>(rtText, nullptr, st.Mask.get(), "", "", true, nullptr, nullptr));
-  st.Total.reset(New<TVirRow>(rtText, nullptr, st.Mask.get(), "-", "", true, nullptr, nullptr));
-  st.Head->HasBottomSep = true;
-  st.Total->HasTopSep = true;
-  for (std::size_t i = 0; i < st.Shown.size(); ++i) {
-    TCol* c = st.Shown[i];
-    const int n = static_cast<int>(i);
-    st.HeadTexts.push_back(ApplyCase(part, c->Caption.empty() ? c->FieldName : c->Caption));
-    TVirCellArgs h = CellArgs(c, n);
-    h.Text = &st.HeadTexts.back();
-    h.Prop = OwnProp(st, haCenter);
-    st.Head->AddCell(h);
-    TVirCellArgs b = CellArgs(c, n);
-    b.Text = &c->OutText;
-    b.Prop = &c->CurCellProp;
-    st.Body->AddCell(b);
-    st.TailTexts.emplace_back();
-  }
-  // The tails: the legend spans the columns before the first totals column.
-  int firstTotal = static_cast<int>(st.Shown.size());
-  for (std::size_t i = 0; i < st.Shown.size(); ++i)
-    if (st.Shown[i]->TotalType != ttNone && st.Shown[i]->TotalType != ttCalcNotShow) {
-      firstTotal = static_cast<int>(i);
-      break;
+  for (int p = 0; p < pages->Count(); ++p) {
+    auto pr = std::make_unique<TPageRows>();
+    for (int i = 0; i < part->Cols->Count(); ++i) {
+      TCol* c = part->Cols->GetItem(i);
+      if (c->IsOnPage(p) && !c->Hidden) pr->Shown.push_back(c);
     }
-  for (std::size_t i = 0; i < st.Shown.size(); ++i) {
-    TCol* c = st.Shown[i];
-    const int n = static_cast<int>(i);
-    if (n > 0 && n < firstTotal) continue;
-    TVirCellArgs t = CellArgs(c, n);
-    if (n == 0 && firstTotal > 1) {
-      t.ColTo = firstTotal - 1;
-      t.RightSide = st.Shown[static_cast<std::size_t>(firstTotal - 1)]->SepRightText;
-      t.RightExtra = static_cast<int>(t.RightSide.size());
+    for (TCol* c : pr->Shown)
+      pr->Mask->AddCol((c->Width < 1 ? 1 : c->Width) + static_cast<int>(c->SepLeftText.size() + c->SepRightText.size()));
+    pr->Body.reset(New<TVirRow>(rtText, nullptr, pr->Mask.get(), "", "", true, nullptr, nullptr));
+    pr->TotalTexts.resize(pr->Shown.size());
+    pr->LegendTexts.resize(static_cast<std::size_t>(levels->Count()));
+    for (std::size_t i = 0; i < pr->Shown.size(); ++i) {
+      TCol* c = pr->Shown[i];
+      TVirCellArgs b = CellArgs(c, static_cast<int>(i));
+      b.Text = &c->OutText;
+      b.Prop = &c->CurCellProp;
+      pr->Body->AddCell(b);
     }
-    t.Text = &st.TailTexts[i];
-    t.Prop = OwnProp(st, n < firstTotal ? haLeft : c->BodyProp.HAlign);
-    st.Total->AddCell(t);
+    pr->Body->FinishCells();
+    for (int l = 0; l < levels->Count(); ++l) {
+      TGroupBy* g = levels->GetItem(l);
+      auto head = NewRow(*pr, g->HeadSeps[0], g->HeadSeps[1]);
+      for (std::size_t i = 0; i < pr->Shown.size(); ++i) {
+        TCol* c = pr->Shown[i];
+        TVirCellArgs h = CellArgs(c, static_cast<int>(i));
+        h.Text = &po.Captions[static_cast<std::size_t>(c->Index())];
+        h.Prop = OwnProp(*pr, haCenter);
+        head->AddCell(h);
+      }
+      head->FinishCells();
+      pr->Heads.push_back(std::move(head));
+      // The legend spans its columns; the other columns show their totals.
+      auto total = NewRow(*pr, g->TailSeps[0], g->TailSeps[1]);
+      int from = -1, to = -1;
+      for (std::size_t i = 0; i < pr->Shown.size(); ++i) {
+        if (pr->Shown[i] == g->LegendFirst) from = static_cast<int>(i);
+        if (pr->Shown[i] == g->LegendLast) to = static_cast<int>(i);
+      }
+      if (from >= 0 && to < from) to = from;
+      for (std::size_t i = 0; i < pr->Shown.size(); ++i) {
+        const int n = static_cast<int>(i);
+        if (n > from && n <= to) continue;
+        TCol* c = pr->Shown[i];
+        TVirCellArgs t = CellArgs(c, n);
+        if (n == from) {
+          TCol* lastCol = pr->Shown[static_cast<std::size_t>(to)];
+          t.ColTo = to;
+          t.RightSide = lastCol->SepRightText;
+          t.RightExtra = static_cast<int>(t.RightSide.size());
+          t.Text = &pr->LegendTexts[static_cast<std::size_t>(l)];
+          t.Prop = OwnProp(*pr, haLeft);
+        } else {
+          t.Text = &pr->TotalTexts[i];
+          t.Prop = OwnProp(*pr, c->BodyProp.HAlign);
+        }
+        total->AddCell(t);
+      }
+      total->FinishCells();
+      pr->Totals.push_back(std::move(total));
+    }
+    po.Pages.push_back(std::move(pr));
   }
-  st.Head->FinishCells();
-  st.Body->FinishCells();
-  st.Total->FinishCells();
-  DStr row;
-  st.Head->Write(row);
-  Emit(st, row);
+  // Every page has its spool from the start: merging keeps the page order.
+  for (int p = 0; p < pages->Count(); ++p) f.Page(static_cast<std::size_t>(p));
+}
+
+// ---- counting, totals, group numbers
+
+void ResetGroupNumbers(TReportPart* part, bool clear, bool advance) {
+  TGroupBys* levels = part->GroupBys;
+  for (int l = 0; l < levels->Count(); ++l) {
+    TGroupBy* g = levels->GetItem(l);
+    g->PP = g->ExistPP = g->VisiblePP = 0;
+    g->GroupExists = g->GroupVisible = false;
+    if (l == 0) {
+      if (clear) {
+        g->GP = g->ExistGP = g->VisibleGP = 0;
+      } else if (advance) {
+        ++g->GP;
+        ++g->ExistGP;
+        ++g->VisibleGP;
+      }
+    } else {
+      g->GP = g->ExistGP = g->VisibleGP = 1;
+    }
+  }
+}
+
+void CountCurrentRow(TReportPart* part, TPartOut& po) {
+  TGroupBys* levels = part->GroupBys;
+  TGroupPartState& st = *part->GroupState;
+  if (!part->MainSourceEmpty)
+    for (int l = 0; l < levels->Count(); ++l) ++levels->GetItem(l)->PP;
+  po.RowVisible = !part->MainSourceEmpty && po.RowHide != rhtDel;
+  if (!po.RowVisible) return;
+  for (int l = 0; l < levels->Count(); ++l) {
+    TGroupBy* g = levels->GetItem(l);
+    ++g->ExistPP;
+    g->GroupExists = true;
+  }
+  ++st.SubRowCounter;
+  const TRowHideType h = po.RowHide;
+  const bool hidOrDel = h == rhtHide || h == rhtDel;
+  const int n = st.BodySkip;
+  if (n <= 0 || levels->GetItem(levels->Count() - 1)->ExistPP > n) {
+    po.RowShown = h == rhtShow || (!st.BodyHidden && !hidOrDel);
+  } else {
+    const TRowHideType skipped = levels->GetItem(levels->Count() - 1)->LayerHide[static_cast<std::size_t>(TGroupBy::LayerSlot(glHText1))];
+    po.RowShown = h == rhtShow || (skipped != rhtHide && skipped != rhtDel && !hidOrDel);
+  }
+  if (!po.RowShown) return;
+  for (int l = 0; l < levels->Count(); ++l) {
+    TGroupBy* g = levels->GetItem(l);
+    ++g->VisiblePP;
+    g->GroupVisible = true;
+  }
+}
+
+void AccumulateTotals(TReportPart* part, TPartOut& po) {
+  if (!part->KeepsTotals) return;
+  part->Cols->AddRowToTotals(part->GroupState->BreakLevel, po.RowVisible, po.RowShown);
 }
 
 // Cell texts of the current row: each column made current gets its value's text with its body
@@ -262,205 +506,676 @@ void FormatRowCellTexts(TRF* rf, TReportPart* part, int row) {
   for (int i = 0; i < cols->Count(); ++i) {
     TCol* c = cols->GetItem(i);
     if (!c->Exists) continue;
-    c->OutText = ApplyCase(part, ColValueText(rf, c, DView(), c->Width, row));
+    c->OutText = ColValueText(rf, c, DView(), c->Width, row);
   }
 }
 
-void WriteTotals(TReportPart* part, TBuildState& st, int level, int rowCount) {
-  bool any = false;
-  for (std::size_t i = 0; i < st.Shown.size(); ++i) {
-    TCol* c = st.Shown[i];
-    DStr& t = st.TailTexts[i];
-    t.clear();
-    if (c->TotalType == ttNone || c->TotalType == ttCalcNotShow) continue;
-    any = true;
-    t = ApplyCase(part, ToDStr(ReportFloatText(c->GetTotal(level, -1, rowCount))));
-  }
-  if (!any) return;
-  if (!st.Shown.empty() && st.TailTexts[0].empty()) st.TailTexts[0] = ApplyCase(part, ToDStr("Итого:"));
+void WriteBodyRow(TRF* rf, TPartOut& po) {
   DStr row;
-  st.Total->Write(row);
-  Emit(st, row);
-}
-
-// The key columns of every level from its field list ("A.X", "X", items joined by commas).
-void ResolveLevelKeys(TReportPart* part) {
-  for (int l = 1; l < part->GroupBys->Count(); ++l) {
-    TGroupBy* g = part->GroupBys->GetItem(l);
-    g->KeyCols.clear();
-    DStr names = g->KeyFields;
-    std::size_t from = 0;
-    while (from <= names.size()) {
-      std::size_t comma = names.find(',', from);
-      if (comma == DStr::npos) comma = names.size();
-      DStr name = names.substr(from, comma - from);
-      TrimBlanks(name);
-      from = comma + 1;
-      if (name.empty()) continue;
-      TCol* found = part->Cols->FindByRef(name);
-      for (int i = 0; !found && i < part->Cols->Count(); ++i)
-        if (SameText(FromDStr(part->Cols->GetItem(i)->FieldName), FromDStr(name))) found = part->Cols->GetItem(i);
-      if (found) g->KeyCols.push_back(found);
-    }
+  for (std::size_t p = 0; p < po.Pages.size(); ++p) {
+    po.Pages[p]->Body->Write(row);
+    if (!row.empty()) AppendPiece(rf, static_cast<int>(p), row, pkTable);
   }
 }
 
-DStr LevelKeyText(const TGroupBy* g) {
-  DStr key;
-  for (const TCol* c : g->KeyCols) {
-    key += VarToText(*c->ValueRef);
-    key += '\0';
-  }
-  return key;
+// ---- blank rows
+
+struct TBlankSave {
+  int BreakLevel = -1, SavedTotalLevel = -1;
+  bool MainEmpty = false;
+  std::vector<Variant> Values;
+  std::vector<std::int32_t> Counts;
+  std::vector<bool> Present;
+};
+
+// The value every column of a blank row shows: none at all.
+Variant& EmptyValue() {
+  static Variant empty;
+  empty = Variant();
+  return empty;
 }
 
-// The standard group text: "caption: value" of the key fields joined by "; ".
-void WriteGroupHead(TReportPart* part, TBuildState& st, const TGroupBy* g) {
-  if (!g->ShowHead || !g->DefaultHeadText) return;
-  DStr text;
-  for (const TCol* c : g->KeyCols) {
-    if (!text.empty()) text += "; ";
-    text += c->Caption.empty() ? c->FieldName : c->Caption;
-    text += ": ";
-    text += VarToText(*c->ValueRef);
+TBlankSave BeginBlankRows(TReportPart* part) {
+  TBlankSave s;
+  TGroupPartState& st = *part->GroupState;
+  s.BreakLevel = st.BreakLevel;
+  s.SavedTotalLevel = st.SavedTotalLevel;
+  st.BreakLevel = st.SavedTotalLevel = -1;
+  s.MainEmpty = part->MainSourceEmpty;
+  part->MainSourceEmpty = false;
+  TCols* cols = part->Cols;
+  for (int i = 0; i < cols->Count(); ++i) {
+    TCol* c = cols->GetItem(i);
+    s.Values.push_back(c->Value);
+    c->Value = Null();
+    s.Counts.push_back(c->PackField.Count);
+    c->PackField.Count = 0;
+    c->ValueRef = &EmptyValue();
+    s.Present.push_back(c->HasRecordValue);
+    c->HasRecordValue = false;
   }
-  Emit(st, ApplyCase(part, text));
+  return s;
 }
 
-// Blank rows up to the minimum (MIN) of the first closing level, from fromLevel inward, whose
-// group is short; they count as rows of every level (numbers, counts, averages).
-void PadShortGroup(TReportPart* part, TBuildState& st, std::vector<int>& rows, int fromLevel) {
+void EndBlankRows(TReportPart* part, const TBlankSave& s) {
+  TGroupPartState& st = *part->GroupState;
+  st.BreakLevel = s.BreakLevel;
+  st.SavedTotalLevel = s.SavedTotalLevel;
+  part->MainSourceEmpty = s.MainEmpty;
+  TCols* cols = part->Cols;
+  for (int i = 0; i < cols->Count(); ++i) {
+    TCol* c = cols->GetItem(i);
+    const auto k = static_cast<std::size_t>(i);
+    c->Value = s.Values[k];
+    c->PackField.Count = s.Counts[k];
+    c->HasRecordValue = s.Present[k];
+    c->ValueRef = &c->Value;
+  }
+}
+
+// Blank rows of the build (written) or of the preview (only counted and measured).
+void BlankRows(TRF* rf, TReportPart* part, TPartOut& po, int count, bool write) {
+  if (count <= 0) return;
+  // The value pointers may select the previous row during a group change: keep them.
+  std::vector<Variant*> refs;
+  for (int i = 0; i < part->Cols->Count(); ++i) refs.push_back(part->Cols->GetItem(i)->ValueRef);
+  const TBlankSave saved = BeginBlankRows(part);
+  for (int k = 0; k < count; ++k) {
+    po.RowHide = rhtNone;
+    CountCurrentRow(part, po);
+    if (write || po.AutoWidth) FormatRowCellTexts(rf, part, part->GroupBys->GetItem(0)->PP);
+    if (write && po.RowVisible && part->GroupState->BodyRowsExist) WriteBodyRow(rf, po);
+    AccumulateTotals(part, po);
+  }
+  EndBlankRows(part, saved);
+  for (int i = 0; i < part->Cols->Count(); ++i) part->Cols->GetItem(i)->ValueRef = refs[static_cast<std::size_t>(i)];
+}
+
+// ---- saved totals and heads
+
+void SaveCurrentTotals(TReportPart* part, TPartOut& po) {
   TGroupBys* levels = part->GroupBys;
-  for (int l = fromLevel; l < levels->Count(); ++l) {
-    const int missing = levels->GetItem(l)->MinCount - rows[static_cast<std::size_t>(l)];
-    if (missing <= 0) continue;
-    std::vector<DStr> kept;
-    for (TCol* c : st.Shown) {
-      kept.push_back(c->OutText);
-      c->OutText.clear();
+  const int deepest = levels->Count() - 1;
+  const TGroupBy* g = levels->GetItem(deepest);
+  TSaveTtl t;
+  t.BreakLevel = part->GroupState->BreakLevel;
+  t.Rows = g->PP;
+  t.ExistRows = g->ExistPP;
+  t.VisibleRows = g->VisiblePP;
+  for (int i = 0; i < part->Cols->Count(); ++i) {
+    TCol* c = part->Cols->GetItem(i);
+    if (c->TotalType == ttNone || static_cast<std::size_t>(deepest) >= c->Totals.size()) continue;
+    const TTtlSum& s = c->Totals[static_cast<std::size_t>(deepest)];
+    if (s.Sum != 0 || s.ExistCount != 0 || s.NotNullCount != 0 || s.NotZeroCount != 0) t.Entries.emplace_back(c, s);
+  }
+  po.SaveTtls.push_back(std::move(t));
+}
+
+void LoadSavedTotals(TReportPart* part, TPartOut& po, int level) {
+  TCols* cols = part->Cols;
+  const auto L = static_cast<std::size_t>(level);
+  po.SavedRefs.clear();
+  for (int i = 0; i < cols->Count(); ++i) {
+    TCol* c = cols->GetItem(i);
+    po.SavedRefs.push_back(c->ValueRef);
+    if (c->TotalType != ttNone && L < c->Totals.size()) {
+      c->TotalBackup = c->Totals[L];
+      c->Totals[L] = TTtlSum{};
     }
-    DStr row;
-    st.Body->Write(row);
-    for (int k = 0; k < missing; ++k) {
-      Emit(st, row);
-      for (int& r : rows) ++r;
+  }
+  po.LoadedRows = po.LoadedExist = po.LoadedVisible = 0;
+  for (std::size_t k = po.SaveTtlPos; k < po.SaveTtls.size(); ++k) {
+    const TSaveTtl& t = po.SaveTtls[k];
+    for (const auto& [c, s] : t.Entries) {
+      if (L >= c->Totals.size()) continue;
+      TTtlSum& d = c->Totals[L];
+      d.Sum += s.Sum;
+      d.ExistCount += s.ExistCount;
+      d.NotNullCount += s.NotNullCount;
+      d.NotZeroCount += s.NotZeroCount;
     }
-    for (std::size_t i = 0; i < st.Shown.size(); ++i) st.Shown[i]->OutText = kept[i];
+    po.LoadedRows += t.Rows;
+    po.LoadedExist += t.ExistRows;
+    po.LoadedVisible += t.VisibleRows;
+    if (t.BreakLevel <= level) break;
+  }
+  for (int i = 0; i < cols->Count(); ++i) {
+    TCol* c = cols->GetItem(i);
+    if (!HasTotal(c)) continue;
+    c->TotalValue = c->GetOwnTotal(level, po.LoadedRows);
+    c->ValueRef = &c->TotalValue;
+  }
+  po.ShowingSaved = true;
+}
+
+void RestoreRunningTotals(TReportPart* part, TPartOut& po, int level) {
+  TCols* cols = part->Cols;
+  const auto L = static_cast<std::size_t>(level);
+  for (int i = 0; i < cols->Count(); ++i) {
+    TCol* c = cols->GetItem(i);
+    if (c->TotalType != ttNone && L < c->Totals.size()) c->Totals[L] = c->TotalBackup;
+    if (static_cast<std::size_t>(i) < po.SavedRefs.size()) c->ValueRef = po.SavedRefs[static_cast<std::size_t>(i)];
+  }
+  po.ShowingSaved = false;
+}
+
+void StartSavedHead(TReportPart* part, TPartOut& po) {
+  TSaveHead h;
+  for (int i = 0; i < part->Cols->Count(); ++i) {
+    TCol* c = part->Cols->GetItem(i);
+    if (!c->Exists || !c->AutoWidth) continue;
+    c->MeasuredMax = 0;
+    if (c->WidthStats) c->WidthStats->Clear();
+    h.Cols.emplace_back(c, c->Width);
+  }
+  po.SaveHeads.push_back(std::move(h));
+  po.CurSaveHead = static_cast<int>(po.SaveHeads.size()) - 1;
+}
+
+void UpdateAutoWidths(TReportPart* part, TPartOut& po) {
+  if (!po.AutoWidth || po.CurSaveHead < 0) return;
+  for (auto& [c, width] : po.SaveHeads[static_cast<std::size_t>(po.CurSaveHead)].Cols) {
+    c->MeasureTotalWidths(0, part->GroupBys->GetItem(0)->PP);
+    if (c->Exists) width = c->GetAutoWidth();
+  }
+}
+
+void PrepareColumnsForOutput(TRF* rf, TReportPart* part, TPartOut& po) {
+  if (po.AutoWidth && po.CurSaveHead >= 0 && static_cast<std::size_t>(po.CurSaveHead) < po.SaveHeads.size())
+    for (auto& [c, width] : po.SaveHeads[static_cast<std::size_t>(po.CurSaveHead)].Cols) {
+      c->Width = width;
+      c->ClampWidth();
+    }
+  BuildPageRows(rf, part, po);
+}
+
+// ---- writers of heads, tails and texts
+
+// Whether a layer of a level is written: its own hide type against the rows-less rules' action.
+bool LayerShown(const TGroupBy* g, TGroupLayer layer, TRowHideType action, const TSGroupLayer& layers) {
+  const TRowHideType m = g->LayerHide[static_cast<std::size_t>(TGroupBy::LayerSlot(layer))];
+  const TRowHideType h = (layers.Contains(layer) || layers == TSGroupLayer{}) ? action : rhtNone;
+  switch (h) {
+    case rhtNone: return m != rhtDel;
+    case rhtHide: return m != rhtDel;
+    case rhtDel: return false;
+    default: return true;
+  }
+}
+
+TSequelType PageSequel(int page, int count) {
+  if (page == 0) return stFirst;
+  return page == count - 1 ? stLast : stSequel;
+}
+
+void WriteLevelText(TRF* rf, TPartOut& po, TGroupBy* g, TGroupTextKind kind, int page) {
+  const TFrmTextOrFrame& t = g->Text(kind, PageSequel(page, static_cast<int>(po.Pages.size())));
+  if (!t.Frame) return;
+  const int width = po.Pages[static_cast<std::size_t>(page)]->Body->PageWidth();
+  AppendPiece(rf, page, t.Frame->Evaluate(width, width, width, true, nullptr, -1), pkText);
+}
+
+int RowNumber(const TPartOut& po, const TGroupBy* g) { return po.ShowingSaved ? po.LoadedRows : g->PP; }
+
+// The text of a column's total at a level: a whole number for integer columns, the float format
+// or the general float form for numbers, nothing for other kinds.
+DStr TotalText(const TCol* c, double v) {
+  switch (c->FieldKind) {
+    case ftSmallint: case ftInteger: case ftWord: case ftLargeint: case ftAutoInc:
+      return ToDStr(FormatFloat("0", v));
+    case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd:
+      if (!c->FloatFormat.empty()) return ToDStr(FormatFloat(FromDStr(c->FloatFormat), v));
+      return ToDStr(ReportFloatText(v));
+    default:
+      return c->IsNumeric ? ToDStr(ReportFloatText(v)) : DStr();
+  }
+}
+
+void WriteTotalsRow(TRF* rf, TReportPart* part, TPartOut& po, TGroupBy* g, int page) {
+  TPageRows& pr = *po.Pages[static_cast<std::size_t>(page)];
+  const int level = g->Index();
+  const int rows = RowNumber(po, g);
+  for (std::size_t i = 0; i < pr.Shown.size(); ++i) {
+    const TCol* c = pr.Shown[i];
+    pr.TotalTexts[i] = HasTotal(c) ? ApplyCase(part, TotalText(c, c->GetOwnTotal(level, rows))) : DStr();
+  }
+  const int width = pr.Body->PageWidth();
+  pr.LegendTexts[static_cast<std::size_t>(level)] =
+      g->Legend.empty() ? DStr() : EvaluateFormatStringAt(rf, g->Legend, width);
+  DStr row;
+  pr.Totals[static_cast<std::size_t>(level)]->Write(row);
+  AppendPiece(rf, page, row, pkTable);
+}
+
+void WriteGroupTail(TRF* rf, TReportPart* part, TPartOut& po, int level, bool closing);
+
+void WriteGroupHead(TRF* rf, TReportPart* part, TPartOut& po, int level, bool forced, bool opening) {
+  TGroupBy* g = part->GroupBys->GetItem(level);
+  TGroupPartState& st = *part->GroupState;
+  TSGroupLayer layers;
+  TRowHideType action = rhtNone;
+  if (opening && !g->CheckHeadRowsLess(st, layers, action)) return;
+  const int saved = st.CurrentLevel;
+  st.CurrentLevel = level;
+  const bool load = po.SaveTotals && !po.ShowingSaved;
+  if (load) LoadSavedTotals(part, po, level);
+  for (std::size_t p = 0; p < po.Pages.size(); ++p) {
+    const int page = static_cast<int>(p);
+    if (opening && LayerShown(g, glHText1, action, layers)) WriteLevelText(rf, po, g, gtkBeforeHead, page);
+    if ((g->ShowHead || forced) && LayerShown(g, opening ? glHHead : glTHead, action, layers)) {
+      DStr row;
+      po.Pages[p]->Heads[static_cast<std::size_t>(level)]->Write(row);
+      AppendPiece(rf, page, row, pkTable);
+    }
+  }
+  if (opening && g->ShowHeadTotal) WriteGroupTail(rf, part, po, level, false);
+  if (opening)
+    for (std::size_t p = 0; p < po.Pages.size(); ++p)
+      if (LayerShown(g, glHText2, action, layers)) WriteLevelText(rf, po, g, gtkAfterHead, static_cast<int>(p));
+  if (load) RestoreRunningTotals(part, po, level);
+  st.CurrentLevel = saved;
+}
+
+void WriteGroupTail(TRF* rf, TReportPart* part, TPartOut& po, int level, bool closing) {
+  TGroupBy* g = part->GroupBys->GetItem(level);
+  TGroupPartState& st = *part->GroupState;
+  TSGroupLayer layers;
+  TRowHideType action = rhtNone;
+  if (closing && !g->CheckTailRowsLess(st, layers, action)) return;
+  const int saved = st.CurrentLevel;
+  st.CurrentLevel = level;
+  // Tail texts show the group's totals in the columns that have them.
+  std::vector<Variant*> refs;
+  if (closing && g->HasTailTexts)
+    for (int i = 0; i < part->Cols->Count(); ++i) {
+      TCol* c = part->Cols->GetItem(i);
+      refs.push_back(c->ValueRef);
+      if (!HasTotal(c)) continue;
+      c->TotalValue = c->GetOwnTotal(level, RowNumber(po, g));
+      c->ValueRef = &c->TotalValue;
+    }
+  if (closing) {
+    for (std::size_t p = 0; p < po.Pages.size(); ++p)
+      if (LayerShown(g, glTText1, action, layers)) WriteLevelText(rf, po, g, gtkBeforeTail, static_cast<int>(p));
+    if (g->ShowTailHead) WriteGroupHead(rf, part, po, level, true, false);
+  }
+  const bool load = !closing && po.SaveTotals && !po.ShowingSaved;
+  if (load) LoadSavedTotals(part, po, level);
+  for (std::size_t p = 0; p < po.Pages.size(); ++p) {
+    const int page = static_cast<int>(p);
+    if ((g->ShowTail || !closing) && LayerShown(g, closing ? glTTotal : glHTotal, action, layers)) {
+      if (closing && part->StickTail && !part->LineEndEveryPiece) FileOut(rf).StickPending = true;
+      WriteTotalsRow(rf, part, po, g, page);
+    }
+    if (closing && LayerShown(g, glTText2, action, layers)) WriteLevelText(rf, po, g, gtkAfterTail, page);
+  }
+  if (load) RestoreRunningTotals(part, po, level);
+  for (std::size_t i = 0; i < refs.size(); ++i) part->Cols->GetItem(static_cast<int>(i))->ValueRef = refs[i];
+  st.CurrentLevel = saved;
+}
+
+// ---- files and breaks
+
+// The pages' output joined into the first page's, in page order.
+void MergeIntoFirstPage(TRF* rf) {
+  TFileOut& f = FileOut(rf);
+  for (std::size_t p = 1; p < f.Pages.size(); ++p) {
+    f.Page(0).AppendFrom(*f.Pages[p]);
+    f.Pages[p]->Open();
+  }
+}
+
+// Writes the file (after the pages are merged) and starts an empty output for the next one.
+void FinishFile(TRF* rf) {
+  MergeIntoFirstPage(rf);
+  rf->EnsureRepFile();
+  TFileOut& f = FileOut(rf);
+  std::string error;
+  const bool append = rf->AppendToFile && FileExists(rf->RepFileName);
+  if (!f.Page(0).FinishInto(rf->RepFileName, DView(), append, error))
+    ReportDalvoError(rf, recNoOpenFile, {rf->RepFileName}, true);
+  f.Page(0).Open();
+}
+
+void FormFeedBreak(TRF* rf, TObject*, bool) {
+  if (!gFile || gFile->LastKind == pkNone || gFile->LastKind == pkPageBreak || gFile->LastKind == pkNewFile) return;
+  AppendPiece(rf, 0, "\f", pkPageBreak);
+}
+
+void FileCloseBreak(TRF* rf, TObject*, bool) {
+  if (!gFile || gFile->LastKind == pkNone || gFile->LastKind == pkPageBreak || gFile->LastKind == pkNewFile) return;
+  FinishFile(rf);
+  rf->RepFileName.clear();
+  gFile->LastKind = pkNewFile;
+}
+
+TPageBreakProc GetBreakWriter(TRepType, TBreakType type, bool) {
+  if (type == btFile) return FileCloseBreak;
+  return type == btNone ? nullptr : FormFeedBreak;
+}
+
+// ---- the part's start and end
+
+void InstallHooks(TRF* rf, TReportPart* part, TPartOut& po, bool build) {
+  auto& h = part->GroupState->Hooks;
+  h.GetBreakWriter = GetBreakWriter;
+  h.CompileFrame = [rf](DView text) { return CompileShared(rf, text); };
+  h.AddBlankRows = [rf, part, &po, build](int, int rows) { BlankRows(rf, part, po, rows, build); };
+  h.WriteGroupTail = [rf, part, &po, build](int level, bool closing) {
+    if (build) WriteGroupTail(rf, part, po, level, closing);
+  };
+  h.SaveCurrentTotals = [part, &po]() {
+    if (po.SaveTotals) SaveCurrentTotals(part, po);
+  };
+  h.UpdateAutoWidths = [part, &po]() { UpdateAutoWidths(part, po); };
+  h.StartSavedHead = [part, &po]() { StartSavedHead(part, po); };
+  h.EnsureRepFile = [rf]() { rf->EnsureRepFile(); };
+  h.MergeIntoFirstPage = [rf]() { MergeIntoFirstPage(rf); };
+  h.NextSavedHead = [&po]() {
+    if (po.CurSaveHead + 1 < static_cast<int>(po.SaveHeads.size())) ++po.CurSaveHead;
+  };
+  h.PrepareColumnsForOutput = [rf, part, &po]() { PrepareColumnsForOutput(rf, part, po); };
+  h.LoadSavedTotals = [part, &po](int level) {
+    if (po.SaveTotals) LoadSavedTotals(part, po, level);
+  };
+  h.RestoreRunningTotals = [part, &po](int level) {
+    if (po.SaveTotals) RestoreRunningTotals(part, po, level);
+  };
+  h.SavedRowCounts = [&po](int level, int& exist, int& visible) {
+    // The group's saved totals: the entries from the current position up to the group's end.
+    exist = visible = 0;
+    for (std::size_t k = po.SaveTtlPos; k < po.SaveTtls.size(); ++k) {
+      exist += po.SaveTtls[k].ExistRows;
+      visible += po.SaveTtls[k].VisibleRows;
+      if (po.SaveTtls[k].BreakLevel <= level) break;
+    }
+  };
+  part->GroupState->InOutput = build;
+  part->GroupState->SizesColumnsPerGroup = po.AutoWidth;
+}
+
+// The groups that ended before the current record close (their tails are written in the build).
+void DoGroupBreak(TRF* rf, TReportPart* part, bool nextRecord) {
+  TGroupPartState& st = *part->GroupState;
+  st.BreakLevel = -1;
+  if (part->GroupBys->Count() < 2) return;
+  if (!part->GroupBys->FindBreakLevel(st)) return;
+  part->GroupBys->ProcessGroupChange(rf, st, part->Cols, nextRecord);
+}
+
+void StartPart(TRF* rf, TReportPart* part, TPartOut& po) {
+  if (!rf->ContinuesFile && !gFile) FileOut(rf).LastKind = pkNone;
+  part->GroupState->BreakLevel = 0;
+  if (po.NeedsPreview) {
+    po.CurSaveHead = po.SaveHeads.empty() ? -1 : 0;
+    PrepareColumnsForOutput(rf, part, po);
+  } else {
+    BuildPageRows(rf, part, po);
+  }
+  part->GroupBys->EvalLevelHideConds(*part->GroupState, 0);
+  if (!part->BuildTable && part->HasReplaceText)
+    AppendPiece(rf, 0, ExpandFormatString(rf, part->ReplaceText), pkText);
+}
+
+void WriteGroupHeads(TRF* rf, TReportPart* part, TPartOut& po) {
+  TGroupBys* levels = part->GroupBys;
+  for (int l = std::max(part->GroupState->BreakLevel, 0); l < levels->Count(); ++l) {
+    WriteGroupHead(rf, part, po, l, false, true);
+    // The saved totals of the groups that start here are read; the build moves past them when
+    // the deepest group ends.
+  }
+}
+
+// Moves the saved-totals position past the group that just ended (the build reads them in the
+// preview's order).
+void AdvanceSavedTotals(TPartOut& po) {
+  if (po.SaveTtlPos < po.SaveTtls.size()) ++po.SaveTtlPos;
+}
+
+void FinishPart(TRF* rf, TReportPart* part, TPartOut& po) {
+  TGroupBys* levels = part->GroupBys;
+  TGroupPartState& st = *part->GroupState;
+  po.PartSwitch = false;
+  if (po.ReadFirst && part->BuildTable)
+    for (int l = 0; l < levels->Count(); ++l) {
+      const int missing = levels->GetItem(l)->MinCount - levels->GetItem(l)->ExistPP;
+      if (missing > 0) {
+        BlankRows(rf, part, po, missing, true);
+        break;
+      }
+    }
+  for (int l = po.StoppedInEnd ? po.StopLevel : levels->Count() - 1; l >= 0; --l) {
+    TGroupBy* g = levels->GetItem(l);
+    if (part->BuildTable) WriteGroupTail(rf, part, po, l, true);
+    if (g->ContinueNextPart && l > 0) {
+      po.Suspended = po.StoppedInEnd = true;
+      po.StopLevel = l - 1;
+      po.PartSwitch = true;
+      return;
+    }
+  }
+  if (st.HasBreaks && po.ReadFirst) levels->CallBreakProc(rf, 0, true);
+}
+
+void FinishPartOutput(TRF* rf, TReportPart* part) {
+  gParts.erase(part);
+  bool otherUnfinished = false;
+  for (int i = 0; i < rf->Parts->Count(); ++i)
+    if (rf->Parts->GetItem(i) != part && rf->Parts->GetItem(i)->FinishState < fsCompletelyFinish) otherUnfinished = true;
+  if (otherUnfinished) {
+    MergeIntoFirstPage(rf);
     return;
   }
+  FinishFile(rf);
+  gFile.reset();
 }
 
 }  // namespace
 
-namespace {
-void FinishBuild(TRF* rf, TReportPart* part, TBuildState& st, std::uint64_t started) {
-  part->FinishState = fsCompletelyFinish;
-  std::string error;
-  if (!st.Writer.FinishInto(rf->RepFileName, DView(), rf->AppendToFile, error))
-    ReportDalvoError(rf, recNoOpenFile, {rf->RepFileName}, true);
-  rf->BuildPassTicks += GetTickCount64() - started;
+void TDalvoBuilder::AbandonOutput() {
+  gParts.clear();
+  gFile.reset();
 }
-}  // namespace
 
 void TDalvoBuilder::PrepareReport(TRF* rf, TReportPart* part) {
   const std::uint64_t started = GetTickCount64();
+  TReportPart* current = rf->CurPart;
+  rf->CurPart = part;
+  TPartOut& po = PartOut(part);
   TDalvoDatas* datas = part->Datas;
   if (datas->Count() == 0) ReportDalvoError(rf, recNoBasicTable, {}, false);
   if (datas->Count() > 1) ResolveSourceLinks(rf);
   for (int i = 0; i < datas->Count(); ++i)
     if (!datas->GetItem(i)->Active()) ReportDalvoError(rf, recNoOpenRepQ, {}, false);
-  for (int i = 0; i < datas->Count(); ++i) datas->GetItem(i)->First();
   TDalvoData* main = datas->GetItem(0);
   part->MainSourceEmpty = main->Eof() && main->Bof();
+  for (int i = 0; i < datas->Count(); ++i) datas->GetItem(i)->First();
   part->BuildTable = part->ReplaceFrameName.empty() && !(part->MainSourceEmpty && rf->ReplaceOnEmpty);
+  TGroupBys* levels = part->GroupBys;
   part->Cols->Clear();
-  part->Cols->LevelCount = part->GroupBys->Count() < 1 ? 1 : part->GroupBys->Count();
+  part->Cols->LevelCount = levels->Count();
+  bool keep = part->HasLevelBoundHide || rf->TailTextsGiven;
+  for (int l = 0; l < levels->Count(); ++l) {
+    const TGroupBy* g = levels->GetItem(l);
+    keep = keep || g->ShowTail || g->ShowHeadTotal || g->UseTotals;
+  }
   bool hasTotal = false;
   for (int i = 0; i < datas->Count(); ++i) AddSourceColumns(rf, i, datas->GetItem(i), hasTotal);
   AddSourceColumns(rf, -1, nullptr, hasTotal);
-  part->KeepsTotals = hasTotal;
+  part->KeepsTotals = (keep && hasTotal) || part->HasLevelBoundHide;
   // A width given by WIDTH replaces the field's own; ADDWIDTH widens either.
+  po.AutoWidth = false;
   for (int i = 0; i < part->Cols->Count(); ++i) {
     TCol* c = part->Cols->GetItem(i);
     if (c->SetWidth >= 0) c->Width = c->SetWidth;
     if (c->AddWidth > 0) c->Width += c->AddWidth;
+    po.AutoWidth = po.AutoWidth || c->AutoWidth;
   }
   part->Cols->ClampWidths(false);
+  CompilePartTexts(rf, part);
+  TGroupPartState& st = *part->GroupState;
+  st.Format = rf->RepType;
+  InstallHooks(rf, part, po, false);
+  levels->Prepare(rf, st, part->Cols);
+  // Saved totals: heads that show totals, rows-less rules and level conditions read them.
+  po.SaveTotals = st.HasLevelHideConds || part->HasLevelBoundHide;
+  for (int l = 0; l < levels->Count(); ++l) {
+    const TGroupBy* g = levels->GetItem(l);
+    bool headTexts = false;
+    for (TSequelType s : {stFirst, stSequel, stLast})
+      headTexts = headTexts || g->Texts[static_cast<std::size_t>(gtkBeforeHead * 3 + s - 1)].IsSet() ||
+                  g->Texts[static_cast<std::size_t>(gtkAfterHead * 3 + s - 1)].IsSet();
+    bool less = false;
+    for (const TLessCond& c : g->LessConds) less = less || c.HideType != rhtNone;
+    po.SaveTotals = po.SaveTotals || g->ShowHeadTotal || (g->UseTotals && headTexts) || less;
+  }
+  if (po.SaveTotals) st.SomeLevelSavesTotals = true;
+  po.NeedsPreview = po.SaveTotals || po.AutoWidth || st.SomeLevelSavesTotals || rf->RepType == rtHTML ||
+                    rf->RepType == rtHExcel || rf->RepType == rtFlatODS;
+  ResetGroupNumbers(part, false, true);
   part->EndOfData = false;
   PositionNestedSources(rf);
   part->CurrentSource = part->PreviousSource = 0;
   part->FinishState = fsInBuild;
+  rf->CurPart = current;
   rf->PrepareTicks += GetTickCount64() - started;
 }
 
 void TDalvoBuilder::RunPreviewPass(TRF* rf, TReportPart* part) {
   const std::uint64_t started = GetTickCount64();
+  TReportPart* current = rf->CurPart;
+  rf->CurPart = part;
+  TPartOut& po = PartOut(part);
+  try {
+    if (po.NeedsPreview) RunPreviewLoop(rf, part, po);
+  } catch (...) {
+    rf->CurPart = current;
+    AbandonOutput();
+    throw;
+  }
   part->Cols->ClampWidths(true);
   part->CurrentSource = part->PreviousSource = 0;
+  rf->CurPart = current;
   rf->PreviewTicks += GetTickCount64() - started;
 }
 
-void TDalvoBuilder::BuildPart(TRF* rf, TReportPart* part, bool readFirst) {
-  (void)readFirst;
-  const std::uint64_t started = GetTickCount64();
-  gState = std::make_unique<TBuildState>();
-  TBuildState& st = *gState;
-  struct TCleanup {
-    ~TCleanup() { gState.reset(); }
-  } cleanup;
-  rf->EnsureRepFile();
-  st.Writer.Open();
-  if (!part->BuildTable) {
-    // The replacement text stands where the table would be.
-    if (part->HasReplaceText) Emit(st, ApplyCase(part, ExpandFormatString(rf, part->ReplaceText)));
-    FinishBuild(rf, part, st, started);
-    return;
-  }
-  StartOutput(rf, part, st);
-  ResolveLevelKeys(part);
-  TGroupBys* levels = part->GroupBys;
-  const int n = levels->Count();
-  std::vector<DStr> keys(static_cast<std::size_t>(n));
-  std::vector<int> rows(static_cast<std::size_t>(n), 0);
+namespace {
+void RunPreviewLoop(TRF* rf, TReportPart* part, TPartOut& po) {
+  TGroupPartState& st = *part->GroupState;
+  TDalvoDatas* datas = part->Datas;
+  InstallHooks(rf, part, po, false);
+  ReopenRecordDataSources(rf);
+  for (int i = 0; i < datas->Count(); ++i) datas->GetItem(i)->SavePosition();
+  const bool savedEnd = part->EndOfData;
+  po.SaveTtls.clear();
+  po.SaveHeads.clear();
+  StartSavedHead(part, po);
   bool first = true;
-  while (!part->EndOfData || part->PackPending) {
+  do {
+    po.RowHide = rhtNone;
     ReadNextRecord(rf);
-    if (part->EndOfData && part->MainRecordsRead == 0) break;
-    // The outermost level whose key changed; its groups and the inner ones end here.
-    int breakLevel = first ? 1 : n;
-    for (int l = 1; l < n && !first; ++l)
-      if (LevelKeyText(levels->GetItem(l)) != keys[static_cast<std::size_t>(l)]) {
-        breakLevel = l;
-        break;
-      }
-    if (!first && breakLevel < n) {
-      PadShortGroup(part, st, rows, breakLevel);
-      for (int l = n - 1; l >= breakLevel; --l) {
-        if (levels->GetItem(l)->ShowTail) WriteTotals(part, st, l, rows[static_cast<std::size_t>(l)]);
-        for (int i = 0; i < part->Cols->Count(); ++i) part->Cols->GetItem(i)->ClearTotal(l);
-        rows[static_cast<std::size_t>(l)] = 0;
-        if (levels->GetItem(l)->BreakType == btPage) st.FormFeed = true;
-      }
+    if (first) {
+      st.BreakLevel = 0;
+      first = false;
+    } else {
+      DoGroupBreak(rf, part, true);
     }
-    for (int l = breakLevel; l < n; ++l) {
-      keys[static_cast<std::size_t>(l)] = LevelKeyText(levels->GetItem(l));
-      WriteGroupHead(part, st, levels->GetItem(l));
+    if (HasCalcKindInPart(part, tsCalcForAllRow_AfterGroup)) CalcColumns(rf, tsCalcForAllRow_AfterGroup);
+    CountCurrentRow(part, po);
+    if (HasCalcKindInPart(part, tsCalcLast)) CalcColumns(rf, tsCalcLast);
+    if (po.AutoWidth) {
+      FormatRowCellTexts(rf, part, part->GroupBys->GetItem(0)->PP);
+      if (po.RowVisible)
+        for (int i = 0; i < part->Cols->Count(); ++i) {
+          TCol* c = part->Cols->GetItem(i);
+          if (c->Exists && c->AutoWidth && (c->AutoWidthPercent == 100 || !c->ValueRef->IsNull()))
+            c->AddMeasuredWidth(TCol::TextCellWidth(c->OutText));
+        }
     }
-    first = false;
-    FormatRowCellTexts(rf, part, rows[0]);
-    DStr row;
-    st.Body->Write(row);
-    Emit(st, row);
-    for (int& r : rows) ++r;
-    part->Cols->AddRowToTotals(0, true, true);
-    if (part->EndOfData) break;
+    AccumulateTotals(part, po);
+  } while (!part->EndOfData || part->PackPending);
+  // Only the first short level is padded at the end.
+  TGroupBys* levels = part->GroupBys;
+  for (int l = 0; l < levels->Count(); ++l) {
+    const int missing = levels->GetItem(l)->MinCount - levels->GetItem(l)->ExistPP;
+    if (missing > 0) {
+      BlankRows(rf, part, po, missing, false);
+      break;
+    }
   }
-  // The part's end: blank rows for the first short level, then the tails of all open levels
-  // from the innermost out.
-  if (!first) PadShortGroup(part, st, rows, 0);
-  for (int l = n - 1; l >= 0; --l)
-    if (levels->GetItem(l)->ShowTail && (l == 0 || !first)) WriteTotals(part, st, l, rows[static_cast<std::size_t>(l)]);
-  FinishBuild(rf, part, st, started);
+  if (po.SaveTotals) {
+    st.BreakLevel = 1;
+    SaveCurrentTotals(part, po);
+  }
+  UpdateAutoWidths(part, po);
+  for (int i = 0; i < part->Cols->Count(); ++i) part->Cols->GetItem(i)->ClearTotalsFrom(0);
+  ResetGroupNumbers(part, false, false);
+  for (int i = 0; i < datas->Count(); ++i) datas->GetItem(i)->RestorePosition();
+  part->EndOfData = savedEnd;
+  st.GroupCounter = 0;
+  po.SaveTtlPos = 0;
+}
+}  // namespace
+
+void TDalvoBuilder::BuildPart(TRF* rf, TReportPart* part, bool readFirst) {
+  const std::uint64_t started = GetTickCount64();
+  rf->CurPart = part;
+  TPartOut& po = PartOut(part);
+  try {
+    if (!po.Suspended) readFirst = true;
+    po.ReadFirst = readFirst;
+    po.FirstRow = readFirst && !po.Suspended;
+    InstallHooks(rf, part, po, true);
+    TGroupPartState& st = *part->GroupState;
+    if (readFirst) ReopenRecordDataSources(rf);
+    if (!po.StoppedInEnd) {
+      while (!part->EndOfData || part->PackPending || !po.ReadFirst) {
+        if (po.ReadFirst) {
+          po.RowHide = rhtNone;
+          ReadNextRecord(rf);
+        }
+        po.PartSwitch = false;
+        st.ContinueNextPart = false;
+        if (po.FirstRow) {
+          StartPart(rf, part, po);
+          po.FirstRow = false;
+        } else if (po.ReadFirst) {
+          DoGroupBreak(rf, part, true);
+          if (st.BreakLevel >= 0 && po.SaveTotals) AdvanceSavedTotals(po);
+        } else {
+          // A resumed part: the group change that handed over goes on from its level.
+          part->GroupBys->ProcessGroupChange(rf, st, part->Cols, false);
+        }
+        if (st.ContinueNextPart) {
+          po.Suspended = true;
+          po.ReadFirst = false;
+          rf->CurPart = part;
+          rf->BuildPassTicks += GetTickCount64() - started;
+          return;
+        }
+        if (HasCalcKindInPart(part, tsCalcForAllRow_AfterGroup)) CalcColumns(rf, tsCalcForAllRow_AfterGroup);
+        CountCurrentRow(part, po);
+        if (HasCalcKindInPart(part, tsCalcLast)) CalcColumns(rf, tsCalcLast);
+        FormatRowCellTexts(rf, part, part->GroupBys->GetItem(0)->PP);
+        if (st.BreakLevel >= 0 && part->BuildTable) WriteGroupHeads(rf, part, po);
+        if (po.RowVisible && st.BodyRowsExist && part->BuildTable) WriteBodyRow(rf, po);
+        AccumulateTotals(part, po);
+        po.ReadFirst = true;
+        if (part->EndOfData && !part->PackPending) break;
+      }
+    }
+    FinishPart(rf, part, po);
+    if (po.PartSwitch) {
+      part->FinishState = fsAlreadyPrintAllTotal;
+    } else {
+      part->FinishState = fsCompletelyFinish;
+      FinishPartOutput(rf, part);
+    }
+  } catch (...) {
+    AbandonOutput();
+    throw;
+  }
+  rf->BuildPassTicks += GetTickCount64() - started;
 }
 
 TDalvoBuilder* DalvoBuilder() {

@@ -23,8 +23,12 @@ class TDocWriter {
   // Opens a new spool; EFCreateError when the temporary folder or file cannot be made.
   void Open();
   bool IsOpen() const { return Fd >= 0; }
-  // One piece of output followed by its line end (CR LF).
-  void WritePiece(DView piece);
+  // One piece of output, followed by its line end (CR LF) when lineEnd is set.
+  void WritePiece(DView piece, bool lineEnd = true);
+  // The last piece loses its line end (a sticking tail joins it).
+  void DropLastLineEnd() { LastLineEnd = false; }
+  // Moves everything written to other after this writer's output; other is left closed.
+  void AppendFrom(TDocWriter& other);
   // Writes head + spool into fileName (appending when append is set) and deletes the spool.
   // False with the platform's reason when the report file cannot be written.
   bool FinishInto(const std::string& fileName, DView head, bool append, std::string& error);
@@ -40,13 +44,15 @@ class TDocWriter {
   std::string Spool;
   DStr Buffer;   // bytes waiting for the spool (written in large blocks)
   DStr Last;     // the last piece, kept back for a sticking tail
-  bool HasLast = false;
+  bool HasLast = false, LastLineEnd = true;
   std::uint64_t Written = 0;
 };
 
 // The report builder the run form's driver calls (installed by InitReportUnits).
 class TDalvoBuilder : public TReportBuilder {
  public:
+  // Called when a build ends by an error: every spool of the run is deleted.
+  static void AbandonOutput();
   void PrepareReport(TRF* rf, TReportPart* part) override;
   void RunPreviewPass(TRF* rf, TReportPart* part) override;
   void BuildPart(TRF* rf, TReportPart* part, bool readFirst) override;

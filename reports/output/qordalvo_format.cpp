@@ -1194,7 +1194,9 @@ DStr ColValueText(TRF* form, TCol* col, DView format, int cellWidth, int rowInde
   (void)cellWidth;
   (void)rowIndex;
   const Variant& v = *col->ValueRef;
-  if (v.IsEmpty() || v.IsNull()) return col->NullText;
+  // No value at all (a blank row) shows nothing; a Null value its NULL text.
+  if (v.IsEmpty()) return DStr();
+  if (v.IsNull()) return col->NullText;
   const DStr text = VarToText(v);
   for (const auto& [value, replacement] : col->Replaces)
     if (value == text) return replacement;

@@ -77,7 +77,8 @@ TEST(ReportBuild, AFlatTableFromValsRows) {
   TBuildFixture b;
   const std::string out =
       b.Build("-RepQ \"\" Fields \"N I,NAME,SUM F\" Vals \"1,Болты,10.5\" Vals \"2,Гайки,2\" "
-              "Vals \"3,Шайбы,0.25\" -Width A.N 3 -Width A.NAME 12 -Width A.SUM 8 -Total A.SUM Sum -Tail -RepBuild");
+              "Vals \"3,Шайбы,0.25\" -Width A.N 3 -Width A.NAME 12 -Width A.SUM 8 -NoTotal A.N -Total A.SUM Sum "
+              "-Head -Tail -RepBuild");
   ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
   ExpectGolden("flat", out);
   EXPECT_EQ(b.SpoolsLeft(), 0);
@@ -109,7 +110,7 @@ TEST(ReportBuild, TwoGroupingLevelsWithHeadsAndTails) {
       "-RepQ \"\" Fields \"REG,CITY,NAME,SUM F\" Vals \"Север,Мурманск,Болты,10\" Vals \"Север,Мурманск,Гайки,2.5\" "
       "Vals \"Север,Архангельск,Шайбы,1\" Vals \"Юг,Сочи,Болты,0.1\" Vals \"Юг,Сочи,Гайки,0.2\" "
       "-Width A.REG 6 -Width A.CITY 11 -Width A.NAME 6 -Width A.SUM 6 -Total A.SUM Sum -Tail "
-      "-GroupBy A.REG -Head -Tail -GroupBy A.CITY -Head -Tail -RepBuild");
+      "-GroupBy A.REG Head Showing Off Tail -GroupBy A.CITY Head Showing Off Tail -Head -RepBuild");
   ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
   ExpectGolden("groups", out);
 }
@@ -118,16 +119,16 @@ TEST(ReportBuild, BreakPageWritesOneFormFeedBetweenGroups) {
   TBuildFixture b;
   const std::string out = b.Build(
       "-RepQ \"\" Fields \"G,N I\" Vals \"a,1\" Vals \"a,2\" Vals \"b,3\" Vals \"c,4\" "
-      "-Width A.G 3 -Width A.N 3 -NoTotal A.N -GroupBy A.G -Break None Page -RepBuild");
+      "-Width A.G 3 -Width A.N 3 -NoTotal A.N -Head -GroupBy A.G Break AfterAll Page -RepBuild");
   ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
-  EXPECT_EQ(out, " G   N \r\n-------\r\na     1\r\na     2\r\n\fb     3\r\n\fc     4\r\n");
+  EXPECT_EQ(out, "-------\r\n G   N \r\n-------\r\na     1\r\na     2\r\n\fb     3\r\n\fc     4\r\n");
 }
 
 TEST(ReportBuild, MinPadsShortGroupsWithBlankRowsCountedInTotals) {
   TBuildFixture b;
   const std::string out = b.Build(
       "-RepQ \"\" Fields \"G,N I\" Vals \"a,1\" Vals \"b,2\" Vals \"b,3\" Vals \"b,4\" "
-      "-Width A.G 3 -Width A.N 3 -Total A.N Count -GroupBy A.G -Min Rows 3 -Tail -RepBuild");
+      "-Width A.G 3 -Width A.N 3 -Total A.N Count -Head -GroupBy A.G Min Rows 3 Tail -RepBuild");
   ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
   ExpectGolden("min", out);
 }
@@ -141,7 +142,7 @@ TEST(ReportBuild, AnEmptyMainSourceIsReplacedWithREPLACEREPOnEmpty) {
   TBuildFixture c;
   const std::string full = c.Build("-RepQ \"\" Fields \"A I\" Vals \"7\" -ReplaceRep OnEmpty Text \"Данных нет\" -RepBuild",
                                    "full.txt");
-  EXPECT_EQ(full, "A\r\n-\r\n7\r\n");
+  EXPECT_EQ(full, "7\r\n");
 }
 
 TEST(ReportBuild, WithoutADataSourceTheBuildStopsWithItsError) {
