@@ -115,6 +115,49 @@ TEST(ReportBuild, TwoGroupingLevelsWithHeadsAndTails) {
   ExpectGolden("groups", out);
 }
 
+// Texts before and after heads and tails, legends over chosen columns, separators of the head and
+// tail rows, and totals of every kind at two levels.
+TEST(ReportBuild, TextsLegendsSeparatorsAndTotalsOfEveryKind) {
+  TBuildFixture b;
+  const std::string out = b.Build(
+      "-RepQ \"\" Fields \"REG,NAME,Q I,P F,Z F\" Vals \"Север,Болты,3,10.5,0\" Vals \"Север,Гайки,5,2,4\" "
+      "Vals \"Юг,Шайбы,1,0.25,0\" Vals \"Юг,Винты,2,1,2\" Vals \"Юг,Скобы,4,4.75,0\" "
+      "-Width A.REG 6 -Width A.NAME 6 -Width A.Q 4 -Width A.P 7 -Width A.Z 5 "
+      "-Total A.Q Count -Total A.P Average -Total A.Z AverageNotZero "
+      "-Head Seps \"=\" \"-\" -Tail Seps \"=\" \"\" Legend \"Всего:\" From 1 To 2 "
+      "-GroupBy A.REG Head Showing Off Texts \"Регион [*A.REG]\" \"\" "
+      "Tail Texts \"\" \"конец [*A.REG]\" Legend \"Итого [*A.REG]:\" "
+      "-RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  ExpectGolden("texts", out);
+}
+
+// The grouping keys one golden file each: MAX starts a new group after two rows, ROWSLESS drops
+// the tail of groups shorter than two rows (read ahead by the preview), NEWHEADBY gives every
+// group its own table head with the widths of its own rows, STICK Tail joins each tail to the
+// line before it.
+TEST(ReportBuild, GroupingKeysEachGiveTheirOwnReport) {
+  const std::string data =
+      "-RepQ \"\" Fields \"G,NAME,N I\" Vals \"a,Болты,1\" Vals \"a,Гайки,2\" Vals \"a,Шайбы,3\" "
+      "Vals \"b,Винты,4\" Vals \"c,Скобы длинные,5\" Vals \"c,Оси,6\" -Width A.G 2 -Width A.N 3 -Total A.N Sum ";
+  const struct {
+    const char* golden;
+    const char* script;
+  } cases[] = {
+      {"max", "-Width A.NAME 8 -GroupBy A.G Max Rows 2 NewGroup Tail -RepBuild"},
+      {"rowsless", "-Width A.NAME 8 -GroupBy A.G Tail RowsLess 2 Del -RepBuild"},
+      {"newheadby", "-AutoWidth A.NAME 100 -NewHeadBy 1 -GroupBy A.G Head -RepBuild"},
+      {"stick", "-Width A.NAME 8 -Stick Tail -GroupBy A.G Tail Seps \"\" \"\" Legend \" =\" -RepBuild"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.golden);
+    TBuildFixture b;
+    const std::string out = b.Build(data + c.script);
+    ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+    ExpectGolden(c.golden, out);
+  }
+}
+
 TEST(ReportBuild, BreakPageWritesOneFormFeedBetweenGroups) {
   TBuildFixture b;
   const std::string out = b.Build(
