@@ -831,7 +831,8 @@ void FinishFile(TRF* rf) {
   rf->EnsureRepFile();
   TFileOut& f = FileOut(rf);
   std::string error;
-  const bool append = rf->AppendToFile && FileExists(rf->RepFileName);
+  // A report that continues the previous one's file (REPBUILD NoLast before REPNEW) appends.
+  const bool append = (rf->AppendToFile || rf->ContinuesFile) && FileExists(rf->RepFileName);
   if (!f.Page(0).FinishInto(rf->RepFileName, DView(), append, error))
     ReportDalvoError(rf, recNoOpenFile, {rf->RepFileName}, true);
   f.Page(0).Open();

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "reports/language/qordalvo_libfile.h"
+#include "reports/model/qordalvo_data.h"
 #include "reports/output/qordalvo_build.h"
 #include "reports/output/qordalvo_format.h"
 #include "tests/reports/dalvo_fixtures.h"
@@ -158,6 +159,29 @@ TEST(ReportBuild, GroupingKeysEachGiveTheirOwnReport) {
   }
 }
 
+// A composite report: the first part hands over to the second at the end of each group of its
+// CONTINUE NextPart level and goes on with the next group afterwards, all in one file.
+TEST(ReportBuild, ACompositeReportHandsOverAtAContinueNextPartLevel) {
+  TBuildFixture b;
+  const std::string out = b.Build(
+      "-RepQ \"\" Fields \"G,N I\" Vals \"a,1\" Vals \"a,2\" Vals \"b,3\" -Width A.G 7 -Width A.N 3 "
+      "-Total A.N Sum -Tail Legend \"Всего:\" -GroupBy A.G Continue NextPart Tail -RepNew "
+      "-RepQ \"\" Fields \"X\" Vals \"вставка\" -Width A.X 8 -Head -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  ExpectGolden("continue", out);
+  EXPECT_EQ(b.SpoolsLeft(), 0);
+}
+
+// REPNEW ends one report; with REPBUILD NoLast the next report continues the same file.
+TEST(ReportBuild, RepNewContinuesTheFileOfTheReportBefore) {
+  TBuildFixture b;
+  const std::string out = b.Build(
+      "-RepQ \"\" Fields \"A I\" Vals \"1\" -Width A.A 3 -Head -RepBuild NoLast -RepNew "
+      "-RepQ \"\" Fields \"B\" Vals \"два\" -Width A.B 4 -Head -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  EXPECT_EQ(FromDStr(DStr(out.data(), out.size())), "---\r\n A \r\n---\r\n  1\r\n----\r\n B  \r\n----\r\nдва \r\n");
+}
+
 TEST(ReportBuild, BreakPageWritesOneFormFeedBetweenGroups) {
   TBuildFixture b;
   const std::string out = b.Build(
@@ -211,6 +235,67 @@ TEST(ReportBuild, AReportFolderThatCannotBeMadeStopsTheRunAndLeavesNoSpool) {
   ASSERT_FALSE(b.F.Errors().empty());
   EXPECT_EQ(b.F.Errors()[0], "Не удалось создать каталог: " + (b.Dir / "blocker"));
   EXPECT_EQ(b.F.Errors().size(), 1u);
+  EXPECT_EQ(b.SpoolsLeft(), 0);
+}
+
+// The passes of the real builder with what each left: records read from the main source, the
+// source's record and the end-of-data flag.
+struct TPassProbe : TReportBuilder {
+  std::vector<std::string> Steps;
+  TReportBuilder* Previous = ReportBuilder();
+  TPassProbe() { SetReportBuilder(this); }
+  ~TPassProbe() override { SetReportBuilder(Previous); }
+  void Note(const char* pass, TReportPart* p) {
+    const TDalvoData* main = p->Datas->GetItem(0);
+    Steps.push_back(std::string(pass) + " read " + std::to_string(p->MainRecordsRead) + " at " +
+                    std::to_string(main->RecNo) + (p->EndOfData ? " end" : ""));
+  }
+  void PrepareReport(TRF* rf, TReportPart* p) override {
+    DalvoBuilder()->PrepareReport(rf, p);
+    Note("prepare", p);
+  }
+  void RunPreviewPass(TRF* rf, TReportPart* p) override {
+    DalvoBuilder()->RunPreviewPass(rf, p);
+    Note("preview", p);
+  }
+  void BuildPart(TRF* rf, TReportPart* p, bool first) override {
+    DalvoBuilder()->BuildPart(rf, p, first);
+    Note("build", p);
+  }
+};
+
+// Without anything to read ahead the preview reads nothing and the build reads each record once;
+// rows-less rules need the groups' row counts first: the preview reads every record, the source
+// goes back to its first record and the build reads them all again, in the same order.
+TEST(ReportBuild, ThePreviewRunsOnlyWhenNeededAndLeavesTheSourcesWhereTheyWere) {
+  const std::string data = "-RepQ \"\" Fields \"G,N I\" Vals \"a,1\" Vals \"a,2\" Vals \"b,3\" -Width A.G 2 -Width A.N 3 ";
+  {
+    TBuildFixture b;
+    TPassProbe probe;
+    const std::string out = b.Build(data + "-GroupBy A.G Tail -RepBuild");
+    ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+    EXPECT_EQ(probe.Steps, (std::vector<std::string>{"prepare read 0 at 0", "preview read 0 at 0", "build read 3 at 2 end"}));
+  }
+  {
+    TBuildFixture b;
+    TPassProbe probe;
+    const std::string out = b.Build(data + "-GroupBy A.G Tail RowsLess 2 Del -RepBuild");
+    ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+    EXPECT_EQ(probe.Steps, (std::vector<std::string>{"prepare read 0 at 0", "preview read 3 at 0", "build read 6 at 2 end"}));
+    EXPECT_EQ(FromDStr(DStr(out.data(), out.size())),
+              "a    1\r\na    2\r\n------\r\nИт   3\r\nог    \r\nо:    \r\n------\r\nb    3\r\n");
+  }
+}
+
+// A run stopped by an error in the middle of its records (the first group's tail text names a
+// field that does not exist) writes no report file and leaves no spool behind.
+TEST(ReportBuild, ARunStoppedInTheMiddleOfTheBuildLeavesNoSpool) {
+  TBuildFixture b;
+  const std::string out = b.Build("-RepQ \"\" Fields \"G,N I\" Vals \"a,1\" Vals \"b,2\" -Width A.G 2 -GroupBy A.G "
+                                  "Tail Texts \"\" \"[*A.NOSUCH]\" -RepBuild");
+  ASSERT_FALSE(b.F.Errors().empty());
+  EXPECT_EQ(b.F.Errors()[0], "В форматированной строке не найдено поле A.NOSUCH");
+  EXPECT_EQ(out, "");
   EXPECT_EQ(b.SpoolsLeft(), 0);
 }
 
