@@ -56,6 +56,7 @@ void DoHead(TRF* rf) {
   level->ShowHeadTotal = level->ShowNumCols = false;
   level->DefaultHeadText = true;
   level->HeadSeps = {"--", "--"};
+  level->NumColsSeps = {"", "--"};
 }
 
 void DoTail(TRF* rf) {
@@ -92,6 +93,23 @@ void DoHeadShowTotal(TRF* rf) {
   DefaultLegend(level);
 }
 void DoHeadSeps(TRF* rf) { ReadSeps(rf, CurLevel(rf)->HeadSeps); }
+void DoHeadNumCols(TRF* rf) { CurLevel(rf)->ShowNumCols = true; }
+void DoNumColsSeps(TRF* rf) { ReadSeps(rf, CurLevel(rf)->NumColsSeps); }
+
+// COPY <level>: the groups of the level are written again, DOWN times in all.
+void DoCopy(TRF* rf) {
+  TReportPart* part = rf->CurPart;
+  part->CopyOn = true;
+  part->CopyLevel = ReadInt(rf);
+  part->CopyCount = 2;
+  part->CopyTextFirst.clear();
+  part->CopyTextBetween.clear();
+  part->CopyTextLast.clear();
+}
+void DoCopyDown(TRF* rf) { rf->CurPart->CopyCount = ReadInt(rf); }
+void DoCopyTextFirst(TRF* rf) { rf->CurPart->CopyTextFirst = rf->NextArgRaw(); }
+void DoCopyTextBetween(TRF* rf) { rf->CurPart->CopyTextBetween = rf->NextArgRaw(); }
+void DoCopyTextLast(TRF* rf) { rf->CurPart->CopyTextLast = rf->NextArgRaw(); }
 void DoHeadShowingGroup(TRF* rf) { CurLevel(rf)->DefaultHeadText = OnOff(rf); }
 void DoHeadShowGroup(TRF* rf) { CurLevel(rf)->DefaultHeadText = true; }
 void DoHeadHideGroup(TRF* rf) { CurLevel(rf)->DefaultHeadText = false; }

@@ -983,6 +983,13 @@ constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
   exec(parHeadShowingTotal, DoHeadShowingTotal);
   exec(parHeadShowTotal, DoHeadShowTotal);
   exec(parHeadSeps, DoHeadSeps);
+  exec(parHeadNumCols, DoHeadNumCols);
+  exec(parrNumColsNCSeps, DoNumColsSeps);
+  exec(keyCopy, DoCopy);
+  exec(parCopyDown, DoCopyDown);
+  exec(parCopyTextFirst, DoCopyTextFirst);
+  exec(parCopyTextBetween, DoCopyTextBetween);
+  exec(parCopyTextLast, DoCopyTextLast);
   exec(parHeadShowingGroup, DoHeadShowingGroup);
   exec(parHeadShowGroup, DoHeadShowGroup);
   exec(parHeadHideGroup, DoHeadHideGroup);

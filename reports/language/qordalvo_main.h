@@ -132,6 +132,11 @@ class TReportPart : public TCollectionItem {
   bool StickTail = false;
   std::int32_t UnderlineCount = 0;
   DStr UnderlineMask = "-";
+  // COPY: the level whose groups are written again, the number of copies in all and the texts
+  // before the first, between two and after the last copy (format strings as written).
+  bool CopyOn = false;
+  std::int32_t CopyLevel = 0, CopyCount = 2;
+  DStr CopyTextFirst, CopyTextBetween, CopyTextLast;
   bool LastOfFile = false;
   TRepPartFinishState FinishState = fsInBuild;
 

@@ -35,6 +35,7 @@ void TGroupBy::SetDefaults() {
   ShowTailHead = UseTotals = LegendGiven = false;
   HeadSeps = {"--", "--"};
   TailSeps = {"--", "--"};
+  NumColsSeps = {"", "--"};
   Legend.clear();
   LessConds.fill(TLessCond{});
   GP = ExistGP = VisibleGP = PP = ExistPP = VisiblePP = 0;

@@ -130,7 +130,7 @@ struct TGroupByFields {
   bool ShowTail = false;
   bool ShowTailHead = false, UseTotals = false;
   // Separator patterns of text output above and below the head row, the totals row of the tail.
-  std::array<DStr, 2> HeadSeps{"--", "--"}, TailSeps{"--", "--"};
+  std::array<DStr, 2> HeadSeps{"--", "--"}, TailSeps{"--", "--"}, NumColsSeps{"", "--"};
   // The totals legend as written (a format string) and whether LEGEND gave it.
   DStr Legend;
   bool LegendGiven = false;

@@ -181,6 +181,10 @@ struct TFileOut {
   std::unique_ptr<THDalvoPages> HPages;
   int LastKind = pkNone;
   bool StickPending = false;
+  // COPY: the first page's pieces of the group being repeated (one group at most).
+  bool Collecting = false;
+  std::vector<std::pair<DStr, int>> CopyBuffer;
+  DStr CopyBetween;
   TDocWriter& Page(std::size_t i) {
     while (Pages.size() <= i) {
       Pages.push_back(std::make_unique<TDocWriter>());
@@ -207,7 +211,8 @@ struct TPageRows {
   TAutoFree<TMaskSubCols> Mask{New<TMaskSubCols>()};
   std::vector<TCol*> Shown;
   TAutoFree<TVirRow> Body;
-  std::vector<std::unique_ptr<TVirRow>> Heads, Totals;
+  std::vector<std::unique_ptr<TVirRow>> Heads, NumCols, Totals;
+  std::deque<DStr> NumTexts;     // the shown columns' numbers
   std::deque<DStr> TotalTexts;   // one per shown column
   std::vector<DStr> LegendTexts;  // one per level
   std::deque<TCellProp> Props;
@@ -231,6 +236,7 @@ struct TPartOut {
   std::vector<TSaveHead> SaveHeads;
   int CurSaveHead = -1;
   std::vector<Variant*> SavedRefs;
+  int BodyRows = 0;
 };
 
 std::unique_ptr<TFileOut> gFile;
@@ -282,15 +288,23 @@ void CompilePartTexts(TRF* rf, TReportPart* part) {
   }
 }
 
+DStr EvaluateFormatStringAt(TRF* rf, DView text, int width) {
+  return EvaluateFormatString(text, rf, true, -1, width, -1, false, false);
+}
+
+// The caption of a column (CAP, else COLTITLE, else the field name) as a format string.
+DStr ColumnCaption(TRF* rf, TCol* c) {
+  const DStr& text = c->Caption.empty() ? c->FieldName : c->Caption;
+  if (text.find('[') == DStr::npos && text.find('\\') == DStr::npos) return text;
+  return EvaluateFormatStringAt(rf, text, c->Width);
+}
+
 bool HasCalcKindInPart(TReportPart* part, int kind) {
   for (int i = 0; i < part->CalcCols->Count(); ++i)
     if (TCol* c = part->CalcCols->GetItem(i)->Col; c && c->CalcProps.Source == kind) return true;
   return false;
 }
 
-DStr EvaluateFormatStringAt(TRF* rf, DView text, int width) {
-  return EvaluateFormatString(text, rf, true, -1, width, -1, false, false);
-}
 
 void RunPreviewLoop(TRF* rf, TReportPart* part, struct TPartOut& po);
 
@@ -318,6 +332,7 @@ void AppendPiece(TRF* rf, int page, DView text, int kind) {
   }
   f.StickPending = false;
   if (page == 0 && kind != pkStruct) f.LastKind = kind;
+  if (page == 0 && f.Collecting) f.CopyBuffer.emplace_back(DStr(text), kind);
 }
 
 PCellProp* OwnProp(TPageRows& pr, THAlign h) {
@@ -372,10 +387,7 @@ void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
   TGroupBys* levels = part->GroupBys;
   po.Pages.clear();
   po.Captions.clear();
-  for (int i = 0; i < part->Cols->Count(); ++i) {
-    TCol* c = part->Cols->GetItem(i);
-    po.Captions.push_back(ApplyCase(part, c->Caption.empty() ? c->FieldName : c->Caption));
-  }
+  for (int i = 0; i < part->Cols->Count(); ++i) po.Captions.push_back(ColumnCaption(rf, part->Cols->GetItem(i)));
   for (int p = 0; p < pages->Count(); ++p) {
     auto pr = std::make_unique<TPageRows>();
     for (int i = 0; i < part->Cols->Count(); ++i) {
@@ -384,8 +396,10 @@ void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
     }
     for (TCol* c : pr->Shown)
       pr->Mask->AddCol((c->Width < 1 ? 1 : c->Width) + static_cast<int>(c->SepLeftText.size() + c->SepRightText.size()));
-    pr->Body.reset(New<TVirRow>(rtText, nullptr, pr->Mask.get(), "", "", true, nullptr, nullptr));
+    // UNDERLINE: a separator line under every n-th body row.
+    pr->Body.reset(New<TVirRow>(rtText, nullptr, pr->Mask.get(), "", part->UnderlineMask, true, nullptr, nullptr));
     pr->TotalTexts.resize(pr->Shown.size());
+    for (TCol* c : pr->Shown) pr->NumTexts.push_back(ToDStr(std::to_string(c->VisibleNumber)));
     pr->LegendTexts.resize(static_cast<std::size_t>(levels->Count()));
     for (std::size_t i = 0; i < pr->Shown.size(); ++i) {
       TCol* c = pr->Shown[i];
@@ -407,6 +421,15 @@ void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
       }
       head->FinishCells();
       pr->Heads.push_back(std::move(head));
+      auto nums = NewRow(*pr, g->NumColsSeps[0], g->NumColsSeps[1]);
+      for (std::size_t i = 0; i < pr->Shown.size(); ++i) {
+        TVirCellArgs n = CellArgs(pr->Shown[i], static_cast<int>(i));
+        n.Text = &pr->NumTexts[i];
+        n.Prop = OwnProp(*pr, haCenter);
+        nums->AddCell(n);
+      }
+      nums->FinishCells();
+      pr->NumCols.push_back(std::move(nums));
       // The legend spans its columns; the other columns show their totals.
       auto total = NewRow(*pr, g->TailSeps[0], g->TailSeps[1]);
       int from = -1, to = -1;
@@ -510,9 +533,12 @@ void FormatRowCellTexts(TRF* rf, TReportPart* part, int row) {
   }
 }
 
-void WriteBodyRow(TRF* rf, TPartOut& po) {
+void WriteBodyRow(TRF* rf, TReportPart* part, TPartOut& po) {
   DStr row;
+  ++po.BodyRows;
+  const bool underline = part->UnderlineCount >= 1 && po.BodyRows % part->UnderlineCount == 0;
   for (std::size_t p = 0; p < po.Pages.size(); ++p) {
+    po.Pages[p]->Body->HasBottomSep = underline;
     po.Pages[p]->Body->Write(row);
     if (!row.empty()) AppendPiece(rf, static_cast<int>(p), row, pkTable);
   }
@@ -584,7 +610,7 @@ void BlankRows(TRF* rf, TReportPart* part, TPartOut& po, int count, bool write) 
     po.RowHide = rhtNone;
     CountCurrentRow(part, po);
     if (write || po.AutoWidth) FormatRowCellTexts(rf, part, part->GroupBys->GetItem(0)->PP);
-    if (write && po.RowVisible && part->GroupState->BodyRowsExist) WriteBodyRow(rf, po);
+    if (write && po.RowVisible && part->GroupState->BodyRowsExist) WriteBodyRow(rf, part, po);
     AccumulateTotals(part, po);
   }
   EndBlankRows(part, saved);
@@ -731,13 +757,13 @@ DStr TotalText(const TCol* c, double v) {
   }
 }
 
-void WriteTotalsRow(TRF* rf, TReportPart* part, TPartOut& po, TGroupBy* g, int page) {
+void WriteTotalsRow(TRF* rf, TPartOut& po, TGroupBy* g, int page) {
   TPageRows& pr = *po.Pages[static_cast<std::size_t>(page)];
   const int level = g->Index();
   const int rows = RowNumber(po, g);
   for (std::size_t i = 0; i < pr.Shown.size(); ++i) {
     const TCol* c = pr.Shown[i];
-    pr.TotalTexts[i] = HasTotal(c) ? ApplyCase(part, TotalText(c, c->GetOwnTotal(level, rows))) : DStr();
+    pr.TotalTexts[i] = HasTotal(c) ? TotalText(c, c->GetOwnTotal(level, rows)) : DStr();
   }
   const int width = pr.Body->PageWidth();
   pr.LegendTexts[static_cast<std::size_t>(level)] =
@@ -749,6 +775,29 @@ void WriteTotalsRow(TRF* rf, TReportPart* part, TPartOut& po, TGroupBy* g, int p
 
 void WriteGroupTail(TRF* rf, TReportPart* part, TPartOut& po, int level, bool closing);
 
+// COPY: the group's first-page pieces are kept from its head to its tail and written again.
+void CopyStart(TRF* rf) {
+  TReportPart* part = rf->CurPart;
+  TFileOut& f = FileOut(rf);
+  f.Collecting = false;
+  f.CopyBuffer.clear();
+  if (!part->CopyTextFirst.empty()) AppendPiece(rf, 0, EvaluateFormatStringAt(rf, part->CopyTextFirst, 0), pkText);
+  f.CopyBetween = part->CopyTextBetween.empty() ? DStr() : EvaluateFormatStringAt(rf, part->CopyTextBetween, 0);
+  f.Collecting = true;
+}
+
+void CopyEnd(TRF* rf, TReportPart* part) {
+  TFileOut& f = FileOut(rf);
+  f.Collecting = false;
+  const std::vector<std::pair<DStr, int>> pieces = std::move(f.CopyBuffer);
+  f.CopyBuffer.clear();
+  for (int k = 2; k <= part->CopyCount; ++k) {
+    if (!f.CopyBetween.empty()) AppendPiece(rf, 0, f.CopyBetween, pkText);
+    for (const auto& [text, kind] : pieces) AppendPiece(rf, 0, text, kind);
+  }
+  if (!part->CopyTextLast.empty()) AppendPiece(rf, 0, EvaluateFormatStringAt(rf, part->CopyTextLast, 0), pkText);
+}
+
 void WriteGroupHead(TRF* rf, TReportPart* part, TPartOut& po, int level, bool forced, bool opening) {
   TGroupBy* g = part->GroupBys->GetItem(level);
   TGroupPartState& st = *part->GroupState;
@@ -757,7 +806,9 @@ void WriteGroupHead(TRF* rf, TReportPart* part, TPartOut& po, int level, bool fo
   if (opening && !g->CheckHeadRowsLess(st, layers, action)) return;
   const int saved = st.CurrentLevel;
   st.CurrentLevel = level;
-  const bool load = po.SaveTotals && !po.ShowingSaved;
+  if (opening && part->CopyOn && level == part->CopyLevel) CopyStart(rf);
+  // The head's texts and totals row show the group's saved totals (USETOTAL, SHOWINGTOTAL).
+  const bool load = po.SaveTotals && !po.ShowingSaved && (g->UseTotals || g->ShowHeadTotal);
   if (load) LoadSavedTotals(part, po, level);
   for (std::size_t p = 0; p < po.Pages.size(); ++p) {
     const int page = static_cast<int>(p);
@@ -765,6 +816,11 @@ void WriteGroupHead(TRF* rf, TReportPart* part, TPartOut& po, int level, bool fo
     if ((g->ShowHead || forced) && LayerShown(g, opening ? glHHead : glTHead, action, layers)) {
       DStr row;
       po.Pages[p]->Heads[static_cast<std::size_t>(level)]->Write(row);
+      AppendPiece(rf, page, row, pkTable);
+    }
+    if (g->ShowNumCols && LayerShown(g, opening ? glHNumCols : glTNumCols, action, layers)) {
+      DStr row;
+      po.Pages[p]->NumCols[static_cast<std::size_t>(level)]->Write(row);
       AppendPiece(rf, page, row, pkTable);
     }
   }
@@ -805,10 +861,11 @@ void WriteGroupTail(TRF* rf, TReportPart* part, TPartOut& po, int level, bool cl
     const int page = static_cast<int>(p);
     if ((g->ShowTail || !closing) && LayerShown(g, closing ? glTTotal : glHTotal, action, layers)) {
       if (closing && part->StickTail && !part->LineEndEveryPiece) FileOut(rf).StickPending = true;
-      WriteTotalsRow(rf, part, po, g, page);
+      WriteTotalsRow(rf, po, g, page);
     }
     if (closing && LayerShown(g, glTText2, action, layers)) WriteLevelText(rf, po, g, gtkAfterTail, page);
   }
+  if (closing && part->CopyOn && level == part->CopyLevel) CopyEnd(rf, part);
   if (load) RestoreRunningTotals(part, po, level);
   for (std::size_t i = 0; i < refs.size(); ++i) part->Cols->GetItem(static_cast<int>(i))->ValueRef = refs[i];
   st.CurrentLevel = saved;
@@ -906,6 +963,7 @@ void DoGroupBreak(TRF* rf, TReportPart* part, bool nextRecord) {
 
 void StartPart(TRF* rf, TReportPart* part, TPartOut& po) {
   if (!rf->ContinuesFile && !gFile) FileOut(rf).LastKind = pkNone;
+  rf->EnsureRepFile();
   part->GroupState->BreakLevel = 0;
   if (po.NeedsPreview) {
     po.CurSaveHead = po.SaveHeads.empty() ? -1 : 0;
@@ -1159,7 +1217,7 @@ void TDalvoBuilder::BuildPart(TRF* rf, TReportPart* part, bool readFirst) {
         if (HasCalcKindInPart(part, tsCalcLast)) CalcColumns(rf, tsCalcLast);
         FormatRowCellTexts(rf, part, part->GroupBys->GetItem(0)->PP);
         if (st.BreakLevel >= 0 && part->BuildTable) WriteGroupHeads(rf, part, po);
-        if (po.RowVisible && st.BodyRowsExist && part->BuildTable) WriteBodyRow(rf, po);
+        if (po.RowVisible && st.BodyRowsExist && part->BuildTable) WriteBodyRow(rf, part, po);
         AccumulateTotals(part, po);
         po.ReadFirst = true;
         if (part->EndOfData && !part->PackPending) break;

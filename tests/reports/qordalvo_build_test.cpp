@@ -149,6 +149,10 @@ TEST(ReportBuild, GroupingKeysEachGiveTheirOwnReport) {
       {"rowsless", "-Width A.NAME 8 -GroupBy A.G Tail RowsLess 2 Del -RepBuild"},
       {"newheadby", "-AutoWidth A.NAME 100 -NewHeadBy 1 -GroupBy A.G Head -RepBuild"},
       {"stick", "-Width A.NAME 8 -Stick Tail -GroupBy A.G Tail Seps \"\" \"\" Legend \" =\" -RepBuild"},
+      {"stickall", "-Width A.NAME 8 -Stick All -GroupBy A.G Head Showing Off Texts \"[*A.G]:\" \"\" -RepBuild"},
+      {"headtotal", "-Width A.NAME 8 -GroupBy A.G Head Showing Off ShowTotal Texts \"[*A.G] [*A.N]\" \"\" -RepBuild"},
+      {"numcols", "-Width A.NAME 8 -Head NumCols NCSeps \"\" \"=\" -Underline 2 \"~\" -RepBuild"},
+      {"copy", "-Width A.NAME 8 -Copy 1 Down 3 TextBetween \"...\" TextLast \"[*A.G] end\" -GroupBy A.G Tail -RepBuild"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.golden);
@@ -157,6 +161,20 @@ TEST(ReportBuild, GroupingKeysEachGiveTheirOwnReport) {
     ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
     ExpectGolden(c.golden, out);
   }
+}
+
+// BREAK File: every group of the level goes into a file of its own, named by the FILE pattern.
+TEST(ReportBuild, BreakFileWritesAFilePerGroup) {
+  TBuildFixture b;
+  b.F.Run("-RepFormat Text -File " + (b.Dir / "g[*A.G].txt") +
+          " -RepQ \"\" Fields \"G,N I\" Vals \"a,1\" Vals \"a,2\" Vals \"b,3\" -Width A.G 2 -Width A.N 3 "
+          "-GroupBy A.G Break AfterAll File -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  EXPECT_EQ(ReadAll(b.Dir / "ga.txt"), "a    1\r\na    2\r\n");
+  EXPECT_EQ(ReadAll(b.Dir / "gb.txt"), "b    3\r\n");
+  ASSERT_NE(b.F.RF->Reports, nullptr);
+  EXPECT_EQ(b.F.RF->Reports->Count(), 2);
+  EXPECT_EQ(b.SpoolsLeft(), 0);
 }
 
 // A composite report: the first part hands over to the second at the end of each group of its
