@@ -201,9 +201,9 @@ void FinishRowsLess(TRF* rf) {
 
 void DoMax(TRF* rf) {
   TGroupBy* level = CurLevel(rf);
-  level->MaxMeasure = KeyArgWordOrInt(parGroupByMax, 0, rf->NextArg()) == 1 ? rgmSubRows : rgmRows;
+  level->MaxMeasure = KeyArgWordToOrd(parGroupByMax, 0, rf->NextArg()) == 1 ? rgmSubRows : rgmRows;
   level->MaxCount = ReadInt(rf);
-  const int action = KeyArgWordOrInt(parGroupByMax, 2, rf->NextArg());
+  const int action = KeyArgWordToOrd(parGroupByMax, 2, rf->NextArg());
   level->MaxAction = action >= rgaNewGroup && action <= rgaShow ? static_cast<TRowGrpConstrAction>(action) : rgaNewGroup;
   SetCountMeasure(rf, level);
 }
@@ -218,7 +218,7 @@ void DoNewHeadBy(TRF* rf) { rf->CurPart->GroupState->NewTableLevel = UpperStr(rf
 
 void DoMin(TRF* rf) {
   TGroupBy* level = ChooseLevel(rf);
-  level->MinMeasure = KeyArgWordOrInt(keyMin, 0, rf->NextArg()) == 1 ? rgmSubRows : rgmRows;
+  level->MinMeasure = KeyArgWordToOrd(keyMin, 0, rf->NextArg()) == 1 ? rgmSubRows : rgmRows;
   level->MinCount = ReadInt(rf);
   SetCountMeasure(rf, level);
 }
