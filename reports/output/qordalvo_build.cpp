@@ -299,6 +299,24 @@ DStr ColumnCaption(TRF* rf, TCol* c) {
   return EvaluateFormatStringAt(rf, text, c->Width);
 }
 
+// Sources whose SQL text is a format string are opened again per record (REFRESHBY -1) or per
+// group of their level.
+void MarkReopenedSources(TRF* rf, TReportPart* part) {
+  TDalvoDatas* datas = part->Datas;
+  for (int i = 0; i < datas->Count(); ++i) {
+    const TDalvoData* d = datas->GetItem(i);
+    if (!d->RefreshSQL || d->RefreshLevel < -1) continue;
+    if (d->RefreshLevel == -1) {
+      part->ReopenPerRecord = true;
+      continue;
+    }
+    if (d->RefreshLevel >= part->GroupBys->Count())
+      ReportDalvoError(rf, recBadRefreshByGroupNum, {std::to_string(d->RefreshLevel)}, false);
+    part->ReopenPerLevel = true;
+    part->GroupState->HasLevelSources = true;
+  }
+}
+
 bool HasCalcKindInPart(TReportPart* part, int kind) {
   for (int i = 0; i < part->CalcCols->Count(); ++i)
     if (TCol* c = part->CalcCols->GetItem(i)->Col; c && c->CalcProps.Source == kind) return true;
@@ -928,6 +946,7 @@ void InstallHooks(TRF* rf, TReportPart* part, TPartOut& po, bool build) {
   h.UpdateAutoWidths = [part, &po]() { UpdateAutoWidths(part, po); };
   h.StartSavedHead = [part, &po]() { StartSavedHead(part, po); };
   h.EnsureRepFile = [rf]() { rf->EnsureRepFile(); };
+  h.ReopenLevelDataSources = [rf](int level) { ReopenLevelDataSources(rf, level, true); };
   h.MergeIntoFirstPage = [rf]() { MergeIntoFirstPage(rf); };
   h.NextSavedHead = [&po]() {
     if (po.CurSaveHead + 1 < static_cast<int>(po.SaveHeads.size())) ++po.CurSaveHead;
@@ -1016,8 +1035,19 @@ void FinishPart(TRF* rf, TReportPart* part, TPartOut& po) {
   if (st.HasBreaks && po.ReadFirst) levels->CallBreakProc(rf, 0, true);
 }
 
-void FinishPartOutput(TRF* rf, TReportPart* part) {
+// The part's build state goes; its hooks that reach into it go with it.
+void DropPartOut(TReportPart* part) {
+  auto& h = part->GroupState->Hooks;
+  auto breakWriter = std::move(h.GetBreakWriter);
+  auto compile = std::move(h.CompileFrame);
+  h = {};
+  h.GetBreakWriter = std::move(breakWriter);
+  h.CompileFrame = std::move(compile);
   gParts.erase(part);
+}
+
+void FinishPartOutput(TRF* rf, TReportPart* part) {
+  DropPartOut(part);
   bool otherUnfinished = false;
   for (int i = 0; i < rf->Parts->Count(); ++i)
     if (rf->Parts->GetItem(i) != part && rf->Parts->GetItem(i)->FinishState < fsCompletelyFinish) otherUnfinished = true;
@@ -1032,7 +1062,7 @@ void FinishPartOutput(TRF* rf, TReportPart* part) {
 }  // namespace
 
 void TDalvoBuilder::AbandonOutput() {
-  gParts.clear();
+  while (!gParts.empty()) DropPartOut(gParts.begin()->first);
   gFile.reset();
 }
 
@@ -1076,6 +1106,7 @@ void TDalvoBuilder::PrepareReport(TRF* rf, TReportPart* part) {
   st.Format = rf->RepType;
   InstallHooks(rf, part, po, false);
   levels->Prepare(rf, st, part->Cols);
+  MarkReopenedSources(rf, part);
   // Saved totals: heads that show totals, rows-less rules and level conditions read them.
   po.SaveTotals = st.HasLevelHideConds || part->HasLevelBoundHide;
   for (int l = 0; l < levels->Count(); ++l) {

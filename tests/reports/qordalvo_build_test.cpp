@@ -177,6 +177,19 @@ TEST(ReportBuild, BreakFileWritesAFilePerGroup) {
   EXPECT_EQ(b.SpoolsLeft(), 0);
 }
 
+TEST(ReportBuild, ARefreshLevelBeyondTheGroupingLevelsStopsThePrepare) {
+  TBuildFixture b;
+  b.F.Run("-RepFormat Text -RepQ \"\" Fields \"G\" Vals \"a\" -GroupBy A.G");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  // A source opened again for every group of level 2, of which there is none.
+  TDalvoData* d = b.F.RF->CurPart->Datas->GetItem(0);
+  d->RefreshSQL = CompileFormatString("select [?1]", b.F.RF, false, false, false, true, false);
+  d->RefreshLevel = 2;
+  EXPECT_ANY_THROW(DalvoBuilder()->PrepareReport(b.F.RF, b.F.RF->CurPart));
+  ASSERT_FALSE(b.F.Errors().empty());
+  EXPECT_EQ(b.F.Errors()[0], "Индекс номера группировки 2 в RefreshBy выходит за пределы массива");
+}
+
 // A composite report: the first part hands over to the second at the end of each group of its
 // CONTINUE NextPart level and goes on with the next group afterwards, all in one file.
 TEST(ReportBuild, ACompositeReportHandsOverAtAContinueNextPartLevel) {
