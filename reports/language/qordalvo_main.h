@@ -5,6 +5,7 @@
 // display.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,8 @@ class TReportPart : public TCollectionItem {
     std::int32_t Width = 0;
   };
   std::vector<TPageEntry> PageEntries;
+  // The build passes' state of the part (theirs to make and read), freed with the part.
+  std::shared_ptr<void> BuildOutput;
   // Empties the columns, keeps level 0 only (with its defaults) and clears the part's rules.
   void ResetModel();
 };

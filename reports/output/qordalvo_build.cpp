@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
-#include <map>
 #include <utility>
 #include <vector>
 
@@ -240,15 +239,14 @@ struct TPartOut {
 };
 
 std::unique_ptr<TFileOut> gFile;
-std::map<TReportPart*, std::unique_ptr<TPartOut>> gParts;
 
 TPartOut& PartOut(TReportPart* part) {
-  auto& p = gParts[part];
-  if (!p) p = std::make_unique<TPartOut>();
-  return *p;
+  if (!part->BuildOutput) part->BuildOutput = std::make_shared<TPartOut>();
+  return *static_cast<TPartOut*>(part->BuildOutput.get());
 }
 
 TFileOut& FileOut(TRF* rf) {
+  if (gFile && gFile->HPages->Form != rf) gFile.reset();  // left by a run that ended elsewhere
   if (!gFile) {
     gFile = std::make_unique<TFileOut>();
     gFile->HPages = std::make_unique<THDalvoPages>(rf);
@@ -1043,7 +1041,7 @@ void DropPartOut(TReportPart* part) {
   h = {};
   h.GetBreakWriter = std::move(breakWriter);
   h.CompileFrame = std::move(compile);
-  gParts.erase(part);
+  part->BuildOutput.reset();
 }
 
 void FinishPartOutput(TRF* rf, TReportPart* part) {
@@ -1061,15 +1059,27 @@ void FinishPartOutput(TRF* rf, TReportPart* part) {
 
 }  // namespace
 
-void TDalvoBuilder::AbandonOutput() {
-  while (!gParts.empty()) DropPartOut(gParts.begin()->first);
+void TDalvoBuilder::AbandonOutput(TRF* rf) {
+  for (int i = 0; i < rf->Parts->Count(); ++i) DropPartOut(rf->Parts->GetItem(i));
   gFile.reset();
 }
 
 void TDalvoBuilder::PrepareReport(TRF* rf, TReportPart* part) {
+  TReportPart* current = rf->CurPart;
+  try {
+    Prepare(rf, part);
+  } catch (...) {
+    rf->CurPart = current;
+    AbandonOutput(rf);
+    throw;
+  }
+}
+
+void TDalvoBuilder::Prepare(TRF* rf, TReportPart* part) {
   const std::uint64_t started = GetTickCount64();
   TReportPart* current = rf->CurPart;
   rf->CurPart = part;
+  part->BuildOutput.reset();
   TPartOut& po = PartOut(part);
   TDalvoDatas* datas = part->Datas;
   if (datas->Count() == 0) ReportDalvoError(rf, recNoBasicTable, {}, false);
@@ -1140,7 +1150,7 @@ void TDalvoBuilder::RunPreviewPass(TRF* rf, TReportPart* part) {
     if (po.NeedsPreview) RunPreviewLoop(rf, part, po);
   } catch (...) {
     rf->CurPart = current;
-    AbandonOutput();
+    AbandonOutput(rf);
     throw;
   }
   part->Cols->ClampWidths(true);
@@ -1262,7 +1272,7 @@ void TDalvoBuilder::BuildPart(TRF* rf, TReportPart* part, bool readFirst) {
       FinishPartOutput(rf, part);
     }
   } catch (...) {
-    AbandonOutput();
+    AbandonOutput(rf);
     throw;
   }
   rf->BuildPassTicks += GetTickCount64() - started;

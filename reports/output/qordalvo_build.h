@@ -52,10 +52,13 @@ class TDocWriter {
 class TDalvoBuilder : public TReportBuilder {
  public:
   // Called when a build ends by an error: every spool of the run is deleted.
-  static void AbandonOutput();
+  static void AbandonOutput(TRF* rf);
   void PrepareReport(TRF* rf, TReportPart* part) override;
   void RunPreviewPass(TRF* rf, TReportPart* part) override;
   void BuildPart(TRF* rf, TReportPart* part, bool readFirst) override;
+
+ private:
+  static void Prepare(TRF* rf, TReportPart* part);
 };
 
 TDalvoBuilder* DalvoBuilder();
