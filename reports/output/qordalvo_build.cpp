@@ -335,7 +335,9 @@ void AppendPiece(TRF* rf, int page, DView text, int kind) {
   TReportPart* part = rf->CurPart;
   TFileOut& f = FileOut(rf);
   TDocWriter& w = f.Page(static_cast<std::size_t>(page));
-  const DStr cased = ApplyCase(part, DStr(text));
+  DStr casedText;
+  if (part->LetterCase != 0) casedText = ApplyCase(part, DStr(text));
+  const DView cased = part->LetterCase != 0 ? DView(casedText) : text;
   if (kind == pkPageBreak) {
     w.WritePiece(cased, false);  // the form feed starts the next line's page
   } else if (part->LineEndEveryPiece) {
@@ -453,7 +455,8 @@ void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
         if (pr->Shown[i] == g->LegendFirst) from = static_cast<int>(i);
         if (pr->Shown[i] == g->LegendLast) to = static_cast<int>(i);
       }
-      if (from >= 0 && to < from) to = from;
+      // No last legend column (the first column has a total): no legend cell.
+      if (to < from) from = to = -1;
       for (std::size_t i = 0; i < pr->Shown.size(); ++i) {
         const int n = static_cast<int>(i);
         if (n > from && n <= to) continue;
@@ -549,14 +552,19 @@ void FormatRowCellTexts(TRF* rf, TReportPart* part, int row) {
   }
 }
 
+// A table row of a page as one piece (nothing for a row that gives no text).
+void WriteRow(TRF* rf, int page, TVirRow* row) {
+  static thread_local DStr text;
+  row->Write(text);
+  if (!text.empty()) AppendPiece(rf, page, text, pkTable);
+}
+
 void WriteBodyRow(TRF* rf, TReportPart* part, TPartOut& po) {
-  DStr row;
   ++po.BodyRows;
   const bool underline = part->UnderlineCount >= 1 && po.BodyRows % part->UnderlineCount == 0;
   for (std::size_t p = 0; p < po.Pages.size(); ++p) {
     po.Pages[p]->Body->HasBottomSep = underline;
-    po.Pages[p]->Body->Write(row);
-    if (!row.empty()) AppendPiece(rf, static_cast<int>(p), row, pkTable);
+    WriteRow(rf, static_cast<int>(p), po.Pages[p]->Body.get());
   }
 }
 
@@ -784,9 +792,7 @@ void WriteTotalsRow(TRF* rf, TPartOut& po, TGroupBy* g, int page) {
   const int width = pr.Body->PageWidth();
   pr.LegendTexts[static_cast<std::size_t>(level)] =
       g->Legend.empty() ? DStr() : EvaluateFormatStringAt(rf, g->Legend, width);
-  DStr row;
-  pr.Totals[static_cast<std::size_t>(level)]->Write(row);
-  AppendPiece(rf, page, row, pkTable);
+  WriteRow(rf, page, pr.Totals[static_cast<std::size_t>(level)].get());
 }
 
 void WriteGroupTail(TRF* rf, TReportPart* part, TPartOut& po, int level, bool closing);
@@ -829,16 +835,10 @@ void WriteGroupHead(TRF* rf, TReportPart* part, TPartOut& po, int level, bool fo
   for (std::size_t p = 0; p < po.Pages.size(); ++p) {
     const int page = static_cast<int>(p);
     if (opening && LayerShown(g, glHText1, action, layers)) WriteLevelText(rf, po, g, gtkBeforeHead, page);
-    if ((g->ShowHead || forced) && LayerShown(g, opening ? glHHead : glTHead, action, layers)) {
-      DStr row;
-      po.Pages[p]->Heads[static_cast<std::size_t>(level)]->Write(row);
-      AppendPiece(rf, page, row, pkTable);
-    }
-    if (g->ShowNumCols && LayerShown(g, opening ? glHNumCols : glTNumCols, action, layers)) {
-      DStr row;
-      po.Pages[p]->NumCols[static_cast<std::size_t>(level)]->Write(row);
-      AppendPiece(rf, page, row, pkTable);
-    }
+    if ((g->ShowHead || forced) && LayerShown(g, opening ? glHHead : glTHead, action, layers))
+      WriteRow(rf, page, po.Pages[p]->Heads[static_cast<std::size_t>(level)].get());
+    if (g->ShowNumCols && LayerShown(g, opening ? glHNumCols : glTNumCols, action, layers))
+      WriteRow(rf, page, po.Pages[p]->NumCols[static_cast<std::size_t>(level)].get());
   }
   if (opening && g->ShowHeadTotal) WriteGroupTail(rf, part, po, level, false);
   if (opening)

@@ -87,11 +87,10 @@ TEST(ReportBuild, AFlatTableFromValsRows) {
 
 TEST(ReportBuild, FloatsWithoutAFormatAsAPersonWritesThem) {
   TBuildFixture b;
-  const std::string out = b.Build("-RepQ \"\" Fields \"V F\" Vals \"12345678.91\" Vals \"0.1\" Vals \"0.2\" "
-                                  "-Width A.V 16 -Total A.V Sum -Tail -RepBuild");
+  const std::string out = b.Build("-RepQ \"\" Fields \"G,V F\" Vals \"x,12345678.91\" Vals \"y,0.1\" Vals \"y,0.2\" "
+                                  "-Width A.G 6 -Width A.V 12 -Total A.V Sum -GroupBy A.G Tail -RepBuild");
   ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
-  const std::string text = FromDStr(DStr(out.data(), out.size()));
-  EXPECT_NE(text.find("12345678.91"), std::string::npos) << text << b.F.Log();
+  ExpectGolden("floats", out);
   EXPECT_EQ(ReportFloatText(0.1 + 0.2), "0.3");
   EXPECT_EQ(ReportFloatText(12345678.91), "12345678.91");
 }
@@ -152,6 +151,7 @@ TEST(ReportBuild, GroupingKeysEachGiveTheirOwnReport) {
       {"stickall", "-Width A.NAME 8 -Stick All -GroupBy A.G Head Showing Off Texts \"[*A.G]:\" \"\" -RepBuild"},
       {"headtotal", "-Width A.NAME 8 -GroupBy A.G Head Showing Off ShowTotal Texts \"[*A.G] [*A.N]\" \"\" -RepBuild"},
       {"numcols", "-Width A.NAME 8 -Head NumCols NCSeps \"\" \"=\" -Underline 2 \"~\" -RepBuild"},
+      {"upper", "-Width A.NAME 8 -Upper -Head -GroupBy A.G Head Showing Off Tail Legend \"Итого, шт.:\" -RepBuild"},
       {"copy", "-Width A.NAME 8 -Copy 1 Down 3 TextBetween \"...\" TextLast \"[*A.G] end\" -GroupBy A.G Tail -RepBuild"},
   };
   for (const auto& c : cases) {
@@ -350,6 +350,24 @@ TEST(DocWriter, TheSpoolIsGoneAfterFinishAndAfterAbandon) {
     w.WritePiece("x");
   }
   EXPECT_EQ(b.SpoolsLeft(), 0);
+  {
+    // Pages are joined in page order; a piece without a line end runs into the next page's
+    // first piece, and the joined page is gone.
+    TDocWriter first, second;
+    first.Open();
+    second.Open();
+    const std::string secondSpool = second.SpoolName();
+    first.WritePiece("1a");
+    second.WritePiece("2a");
+    second.WritePiece("2b", false);
+    first.AppendFrom(second);
+    EXPECT_FALSE(second.IsOpen());
+    EXPECT_FALSE(std::filesystem::exists(secondSpool));
+    first.WritePiece("1b");
+    std::string err;
+    ASSERT_TRUE(first.FinishInto(b.Dir / "m.txt", "", false, err)) << err;
+    EXPECT_EQ(ReadAll(b.Dir / "m.txt"), "1a\r\n2a\r\n2b1b\r\n");
+  }
   TDocWriter w;
   w.Open();
   std::string err;
