@@ -6,6 +6,7 @@
 #include "reports/language/qordalvo_lib.h"
 #include "reports/language/qordalvo_main.h"
 #include "reports/language/qordalvo_runner.h"
+#include "reports/language/qordalvo_runtime.h"
 #include "reports/model/qordalvo_groups.h"
 
 namespace qor {
@@ -212,6 +213,53 @@ void DoContinue(TRF* rf) {
   TGroupBy* level = CurLevel(rf);
   level->ContinueNextPart = KeyArgWordToBool(parGroupByContinue, 0, rf->NextArg());
   if (level->ContinueNextPart) rf->GroupContinuation = rf->ContinuedPart = true;
+}
+
+// LEVEL and its sub-keys: the outline flag, the hide type of the level's rows, the conditions that
+// hide rows of chosen levels, and the range of the level's layers.
+void DoLevel(TRF* rf) { ChooseLevel(rf)->Outline = true; }
+void DoLevelRows(TRF* rf) {
+  CurLevel(rf)->RowsHide = ResolveRowHideType(rf->RepType, StrToRowHideType(rf->NextArg()));
+}
+void DoLevelHide(TRF* rf) { CurLevel(rf)->RowsHide = rhtHide; }
+void DoLevelRowsIf(TRF* rf) {
+  TLevelHideCond cond;
+  cond.Code = ShareCode(CompileExpression(rf, rf->NextArg()));
+  CurLevel(rf)->LevelHideConds.push_back(std::move(cond));
+  rf->CurPart->GroupState->HasLevelHideConds = true;
+}
+void DoRowsIfInLevel(TRF* rf) {
+  TGroupBy* level = CurLevel(rf);
+  const DStr which = rf->NextArg();
+  TLevelAndHide pair;
+  if (EqualText(which, "BODY"))
+    pair.Level = -1;
+  else if (EqualText(which, "CURLEVEL"))
+    pair.Level = level->Index();
+  else
+    pair.Level = DStrToIntDef(which, -2);
+  pair.HideType = ResolveRowHideType(rf->RepType, StrToRowHideType(rf->NextArg()));
+  if (!level->LevelHideConds.empty()) level->LevelHideConds.back().Pairs.push_back(pair);
+}
+void DoLevelFrom(TRF* rf) {
+  TGroupBy* level = CurLevel(rf);
+  DStr word = rf->NextArg();
+  TrimBlanks(word);
+  // "Body:n": the first n body rows of each group stay outside the level's outline.
+  if (DStartsText("BODY:", word)) {
+    level->FromLayer = glBody;
+    level->FromBodySkip = DStrToIntDef(word.substr(5), 0);
+    return;
+  }
+  int offset = 0;
+  const TGroupLayer layer = StrToGroupLayer(word, offset);
+  if (layer != glNone) level->FromLayer = layer;
+  level->FromBodySkip = layer == glBody ? offset : 0;
+}
+void DoLevelTo(TRF* rf) {
+  int offset = 0;
+  const TGroupLayer layer = StrToGroupLayer(rf->NextArg(), offset);
+  if (layer != glNone) CurLevel(rf)->ToLayer = layer;
 }
 
 void DoNewHeadBy(TRF* rf) { rf->CurPart->GroupState->NewTableLevel = UpperStr(rf->NextArg()); }

@@ -978,6 +978,13 @@ constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
   exec(parGroupByMax, DoMax);
   exec(parGroupByContinue, DoContinue);
   exec(keyNewHeadBy, DoNewHeadBy);
+  exec(keyLevel, DoLevel);
+  exec(parLevelRows, DoLevelRows);
+  exec(parLevelHide, DoLevelHide);
+  exec(parLevelRowsIf, DoLevelRowsIf);
+  exec(parrRowsIfInLevel, DoRowsIfInLevel);
+  exec(parLevelFrom, DoLevelFrom);
+  exec(parLevelTo, DoLevelTo);
   exec(parHeadShowing, DoHeadShowing);
   exec(parHeadHide, DoHeadHide);
   exec(parHeadShowingTotal, DoHeadShowingTotal);

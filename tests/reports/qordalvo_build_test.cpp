@@ -151,6 +151,9 @@ TEST(ReportBuild, GroupingKeysEachGiveTheirOwnReport) {
       {"stickall", "-Width A.NAME 8 -Stick All -GroupBy A.G Head Showing Off Texts \"[*A.G]:\" \"\" -RepBuild"},
       {"headtotal", "-Width A.NAME 8 -GroupBy A.G Head Showing Off ShowTotal Texts \"[*A.G] [*A.N]\" \"\" -RepBuild"},
       {"numcols", "-Width A.NAME 8 -Head NumCols NCSeps \"\" \"=\" -Underline 2 \"~\" -RepBuild"},
+      {"rowsif", "-Width A.NAME 8 -GroupBy A.G Head Showing Off Tail Level RowsIf \"1 = 1\" InLevel Body Del "
+                 "-RepBuild"},
+      {"levelrows", "-Width A.NAME 8 -Head -GroupBy A.G Tail Level Rows Del -RepBuild"},
       {"upper", "-Width A.NAME 8 -Upper -Head -GroupBy A.G Head Showing Off Tail Legend \"Итого, шт.:\" -RepBuild"},
       {"copy", "-Width A.NAME 8 -Copy 1 Down 3 TextBetween \"...\" TextLast \"[*A.G] end\" -GroupBy A.G Tail -RepBuild"},
   };
