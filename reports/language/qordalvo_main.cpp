@@ -316,6 +316,8 @@ void TRF::ResetSettings() {
   TryExecText = "TryExec error";
   CurPart->ResetSettings();
   CurPart->ResetModel();
+  KeyLevel = KeyLayerKind = 0;
+  TailTextsGiven = false;
   AppendToFile = false;
   ReplaceOnEmpty = false;
   ContentIsFrame = false;

@@ -1247,6 +1247,8 @@ void TDalvoBuilder::BuildPart(TRF* rf, TReportPart* part, bool readFirst) {
           part->GroupBys->ProcessGroupChange(rf, st, part->Cols, false);
         }
         if (st.ContinueNextPart) {
+          // The next part lays its own columns over the pages: what this one wrote goes first.
+          MergeIntoFirstPage(rf);
           po.Suspended = true;
           po.ReadFirst = false;
           rf->CurPart = part;
@@ -1266,6 +1268,7 @@ void TDalvoBuilder::BuildPart(TRF* rf, TReportPart* part, bool readFirst) {
     }
     FinishPart(rf, part, po);
     if (po.PartSwitch) {
+      MergeIntoFirstPage(rf);
       part->FinishState = fsAlreadyPrintAllTotal;
     } else {
       part->FinishState = fsCompletelyFinish;
