@@ -820,42 +820,48 @@ void CopyEnd(TRF* rf, TReportPart* part) {
   if (!part->CopyTextLast.empty()) AppendPiece(rf, 0, EvaluateFormatStringAt(rf, part->CopyTextLast, 0), pkText);
 }
 
+// A head or tail being written: its level is the current one, and what its rows-less rules say.
+struct TLevelWrite {
+  TGroupPartState& St;
+  const int Saved;
+  TSGroupLayer Layers;
+  TRowHideType Action = rhtNone;
+  bool Refused = false;
+  TLevelWrite(TGroupBy* g, TGroupPartState& st, bool ask, bool head) : St(st), Saved(st.CurrentLevel) {
+    if (ask) Refused = head ? !g->CheckHeadRowsLess(st, Layers, Action) : !g->CheckTailRowsLess(st, Layers, Action);
+    if (!Refused) st.CurrentLevel = g->Index();
+  }
+  ~TLevelWrite() { St.CurrentLevel = Saved; }
+  bool Shown(const TGroupBy* g, TGroupLayer layer) const { return LayerShown(g, layer, Action, Layers); }
+};
+
 void WriteGroupHead(TRF* rf, TReportPart* part, TPartOut& po, int level, bool forced, bool opening) {
   TGroupBy* g = part->GroupBys->GetItem(level);
-  TGroupPartState& st = *part->GroupState;
-  TSGroupLayer layers;
-  TRowHideType action = rhtNone;
-  if (opening && !g->CheckHeadRowsLess(st, layers, action)) return;
-  const int saved = st.CurrentLevel;
-  st.CurrentLevel = level;
+  const TLevelWrite w(g, *part->GroupState, opening, true);
+  if (w.Refused) return;
   if (opening && part->CopyOn && level == part->CopyLevel) CopyStart(rf);
   // The head's texts and totals row show the group's saved totals (USETOTAL, SHOWINGTOTAL).
   const bool load = po.SaveTotals && !po.ShowingSaved && (g->UseTotals || g->ShowHeadTotal);
   if (load) LoadSavedTotals(part, po, level);
   for (std::size_t p = 0; p < po.Pages.size(); ++p) {
     const int page = static_cast<int>(p);
-    if (opening && LayerShown(g, glHText1, action, layers)) WriteLevelText(rf, po, g, gtkBeforeHead, page);
-    if ((g->ShowHead || forced) && LayerShown(g, opening ? glHHead : glTHead, action, layers))
+    if (opening && w.Shown(g, glHText1)) WriteLevelText(rf, po, g, gtkBeforeHead, page);
+    if ((g->ShowHead || forced) && w.Shown(g, opening ? glHHead : glTHead))
       WriteRow(rf, page, po.Pages[p]->Heads[static_cast<std::size_t>(level)].get());
-    if (g->ShowNumCols && LayerShown(g, opening ? glHNumCols : glTNumCols, action, layers))
+    if (g->ShowNumCols && w.Shown(g, opening ? glHNumCols : glTNumCols))
       WriteRow(rf, page, po.Pages[p]->NumCols[static_cast<std::size_t>(level)].get());
   }
   if (opening && g->ShowHeadTotal) WriteGroupTail(rf, part, po, level, false);
   if (opening)
     for (std::size_t p = 0; p < po.Pages.size(); ++p)
-      if (LayerShown(g, glHText2, action, layers)) WriteLevelText(rf, po, g, gtkAfterHead, static_cast<int>(p));
+      if (w.Shown(g, glHText2)) WriteLevelText(rf, po, g, gtkAfterHead, static_cast<int>(p));
   if (load) RestoreRunningTotals(part, po, level);
-  st.CurrentLevel = saved;
 }
 
 void WriteGroupTail(TRF* rf, TReportPart* part, TPartOut& po, int level, bool closing) {
   TGroupBy* g = part->GroupBys->GetItem(level);
-  TGroupPartState& st = *part->GroupState;
-  TSGroupLayer layers;
-  TRowHideType action = rhtNone;
-  if (closing && !g->CheckTailRowsLess(st, layers, action)) return;
-  const int saved = st.CurrentLevel;
-  st.CurrentLevel = level;
+  const TLevelWrite w(g, *part->GroupState, closing, false);
+  if (w.Refused) return;
   // Tail texts show the group's totals in the columns that have them.
   std::vector<Variant*> refs;
   if (closing && g->HasTailTexts)
@@ -868,23 +874,22 @@ void WriteGroupTail(TRF* rf, TReportPart* part, TPartOut& po, int level, bool cl
     }
   if (closing) {
     for (std::size_t p = 0; p < po.Pages.size(); ++p)
-      if (LayerShown(g, glTText1, action, layers)) WriteLevelText(rf, po, g, gtkBeforeTail, static_cast<int>(p));
+      if (w.Shown(g, glTText1)) WriteLevelText(rf, po, g, gtkBeforeTail, static_cast<int>(p));
     if (g->ShowTailHead) WriteGroupHead(rf, part, po, level, true, false);
   }
   const bool load = !closing && po.SaveTotals && !po.ShowingSaved;
   if (load) LoadSavedTotals(part, po, level);
   for (std::size_t p = 0; p < po.Pages.size(); ++p) {
     const int page = static_cast<int>(p);
-    if ((g->ShowTail || !closing) && LayerShown(g, closing ? glTTotal : glHTotal, action, layers)) {
+    if ((g->ShowTail || !closing) && w.Shown(g, closing ? glTTotal : glHTotal)) {
       if (closing && part->StickTail && !part->LineEndEveryPiece) FileOut(rf).StickPending = true;
       WriteTotalsRow(rf, po, g, page);
     }
-    if (closing && LayerShown(g, glTText2, action, layers)) WriteLevelText(rf, po, g, gtkAfterTail, page);
+    if (closing && w.Shown(g, glTText2)) WriteLevelText(rf, po, g, gtkAfterTail, page);
   }
   if (closing && part->CopyOn && level == part->CopyLevel) CopyEnd(rf, part);
   if (load) RestoreRunningTotals(part, po, level);
   for (std::size_t i = 0; i < refs.size(); ++i) part->Cols->GetItem(static_cast<int>(i))->ValueRef = refs[i];
-  st.CurrentLevel = saved;
 }
 
 // ---- files and breaks
@@ -993,13 +998,11 @@ void StartPart(TRF* rf, TReportPart* part, TPartOut& po) {
     AppendPiece(rf, 0, ExpandFormatString(rf, part->ReplaceText), pkText);
 }
 
+// The heads of the groups that begin at the current record, from the outermost in.
 void WriteGroupHeads(TRF* rf, TReportPart* part, TPartOut& po) {
   TGroupBys* levels = part->GroupBys;
-  for (int l = std::max(part->GroupState->BreakLevel, 0); l < levels->Count(); ++l) {
+  for (int l = std::max(part->GroupState->BreakLevel, 0); l < levels->Count(); ++l)
     WriteGroupHead(rf, part, po, l, false, true);
-    // The saved totals of the groups that start here are read; the build moves past them when
-    // the deepest group ends.
-  }
 }
 
 // Moves the saved-totals position past the group that just ended (the build reads them in the
