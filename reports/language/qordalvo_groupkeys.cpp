@@ -8,6 +8,7 @@
 #include "reports/language/qordalvo_runner.h"
 #include "reports/language/qordalvo_runtime.h"
 #include "reports/model/qordalvo_groups.h"
+#include "reports/model/qordalvo_repclasses.h"
 
 namespace qor {
 
@@ -261,6 +262,19 @@ void DoLevelTo(TRF* rf) {
   const TGroupLayer layer = StrToGroupLayer(rf->NextArg(), offset);
   if (layer != glNone) CurLevel(rf)->ToLayer = layer;
 }
+
+// FRAME, FRAMECOVER, FRAMENO, FRAMECOVERNO <name> <style> <text>: a named text insert that heads,
+// tails and samples use (the text first, the style second; the old keys and the cover marked).
+void SetFrameKey(TRF* rf, bool oldKey, bool cover) {
+  const DStr name = rf->NextArg();
+  const DStr style = rf->NextArgRaw();
+  const DStr text = rf->NextArgRaw();
+  rf->Frames->SetFrame(name, text, style, oldKey, cover);
+}
+void DoFrame(TRF* rf) { SetFrameKey(rf, true, false); }
+void DoFrameCover(TRF* rf) { SetFrameKey(rf, true, true); }
+void DoFrameNo(TRF* rf) { SetFrameKey(rf, false, false); }
+void DoFrameCoverNo(TRF* rf) { SetFrameKey(rf, false, true); }
 
 void DoNewHeadBy(TRF* rf) { rf->CurPart->GroupState->NewTableLevel = UpperStr(rf->NextArg()); }
 

@@ -978,6 +978,10 @@ constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
   exec(parGroupByMax, DoMax);
   exec(parGroupByContinue, DoContinue);
   exec(keyNewHeadBy, DoNewHeadBy);
+  exec(keyFrame, DoFrame);
+  exec(keyFrameCover, DoFrameCover);
+  exec(keyFrameNo, DoFrameNo);
+  exec(keyFrameCoverNo, DoFrameCoverNo);
   exec(keyLevel, DoLevel);
   exec(parLevelRows, DoLevelRows);
   exec(parLevelHide, DoLevelHide);

@@ -115,7 +115,7 @@ TEST(ReportBuild, TwoGroupingLevelsWithHeadsAndTails) {
   ExpectGolden("groups", out);
 }
 
-// Texts before and after heads and tails, legends over chosen columns, separators of the head and
+// Texts and frames before and after heads and tails, legends over chosen columns, separators of the head and
 // tail rows, and totals of every kind at two levels.
 TEST(ReportBuild, TextsLegendsSeparatorsAndTotalsOfEveryKind) {
   TBuildFixture b;
@@ -125,7 +125,7 @@ TEST(ReportBuild, TextsLegendsSeparatorsAndTotalsOfEveryKind) {
       "-Width A.REG 6 -Width A.NAME 6 -Width A.Q 4 -Width A.P 7 -Width A.Z 5 "
       "-Total A.Q Count -Total A.P Average -Total A.Z AverageNotZero "
       "-Head Seps \"=\" \"-\" -Tail Seps \"=\" \"\" Legend \"Всего:\" From 1 To 2 "
-      "-GroupBy A.REG Head Showing Off Texts \"Регион [*A.REG]\" \"\" "
+      "-FrameNo Регион \"\" \"Регион [*A.REG]\" -GroupBy A.REG Head Showing Off Frames Регион \"\" "
       "Tail Texts \"\" \"конец [*A.REG]\" Legend \"Итого [*A.REG]:\" "
       "-RepBuild");
   ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
