@@ -1,10 +1,5 @@
 #include "reports/output/qordalvo_build.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <deque>
 #include <utility>
 #include <vector>
@@ -24,147 +19,12 @@
 #include "reports/model/qordalvo_groups.h"
 #include "reports/model/qordalvo_records.h"
 #include "reports/model/qordalvo_repclasses.h"
+#include "reports/model/qordalvo_savettl.h"
 #include "reports/output/qordalvo_format.h"
 #include "reports/output/qordalvo_pages.h"
 #include "reports/output/qordalvo_virrow.h"
 
 namespace qor {
-
-// ---- document writer
-
-namespace {
-constexpr std::size_t SpoolBlock = 1 << 16;
-const char* const LineEnd = "\r\n";
-}  // namespace
-
-TDocWriter::~TDocWriter() { Abandon(); }
-
-void TDocWriter::Open() {
-  Abandon();
-  std::string dir;
-  TempFolderPath(dir);
-  MakeTempFile(dir, "QORDalvo", "spool", Spool, ".tmp");
-  Fd = ::open(Spool.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-  if (Fd < 0) {
-    const std::string reason = std::strerror(errno);
-    ::unlink(Spool.c_str());
-    Spool.clear();
-    throw EFCreateError("Cannot open the spool file: " + reason);
-  }
-  Written = 0;
-}
-
-void TDocWriter::Put(DView bytes) {
-  Buffer.append(bytes.data(), bytes.size());
-  Written += bytes.size();
-  if (Buffer.size() >= SpoolBlock) Flush(false);
-}
-
-void TDocWriter::Flush(bool all) {
-  (void)all;
-  std::size_t done = 0;
-  while (Fd >= 0 && done < Buffer.size()) {
-    const ssize_t n = ::write(Fd, Buffer.data() + done, Buffer.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw EInOutError(std::string("Cannot write the spool file: ") + std::strerror(errno));
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  Buffer.clear();
-}
-
-void TDocWriter::WritePiece(DView piece, bool lineEnd) {
-  if (HasLast) {
-    Put(Last);
-    if (LastLineEnd) Put(LineEnd);
-  }
-  Last.assign(piece.data(), piece.size());
-  HasLast = true;
-  LastLineEnd = lineEnd;
-}
-
-void TDocWriter::AppendFrom(TDocWriter& other) {
-  if (other.HasLast) {
-    other.Put(other.Last);
-    if (other.LastLineEnd) other.Put(LineEnd);
-    other.HasLast = false;
-  }
-  other.Flush(true);
-  if (HasLast) {
-    Put(Last);
-    if (LastLineEnd) Put(LineEnd);
-    HasLast = false;
-  }
-  if (other.Fd >= 0) {
-    const int in = ::open(other.Spool.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (in < 0) throw EInOutError(std::string("Cannot read the spool file: ") + std::strerror(errno));
-    std::string block(SpoolBlock, '\0');
-    for (;;) {
-      const ssize_t r = ::read(in, block.data(), block.size());
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) break;
-      Put(DView(block.data(), static_cast<std::size_t>(r)));
-    }
-    ::close(in);
-  }
-  other.Abandon();
-}
-
-bool TDocWriter::FinishInto(const std::string& fileName, DView head, bool append, std::string& error) {
-  if (HasLast) {
-    Put(Last);
-    if (LastLineEnd) Put(LineEnd);
-    HasLast = false;
-  }
-  Flush(true);
-  const int out = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0644);
-  bool ok = out >= 0;
-  auto writeAll = [&](const char* p, std::size_t n) {
-    while (ok && n > 0) {
-      const ssize_t w = ::write(out, p, n);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        ok = false;
-        break;
-      }
-      p += w;
-      n -= static_cast<std::size_t>(w);
-    }
-  };
-  if (ok) writeAll(head.data(), head.size());
-  if (ok && Fd >= 0) {
-    const int in = ::open(Spool.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    ok = in >= 0;
-    std::string block(SpoolBlock, '\0');
-    while (ok) {
-      const ssize_t r = ::read(in, block.data(), block.size());
-      if (r < 0 && errno == EINTR) continue;
-      if (r < 0) ok = false;
-      if (r <= 0) break;
-      writeAll(block.data(), static_cast<std::size_t>(r));
-    }
-    if (in >= 0) ::close(in);
-  }
-  if (!ok) error = std::strerror(errno);
-  if (out >= 0 && ::close(out) != 0 && ok) {
-    ok = false;
-    error = std::strerror(errno);
-  }
-  Abandon();
-  return ok;
-}
-
-void TDocWriter::Abandon() {
-  if (Fd >= 0) ::close(Fd);
-  Fd = -1;
-  if (!Spool.empty()) ::unlink(Spool.c_str());
-  Spool.clear();
-  Buffer.clear();
-  Last.clear();
-  HasLast = false;
-  LastLineEnd = true;
-}
 
 // ---- the passes
 
@@ -193,17 +53,6 @@ struct TFileOut {
   }
 };
 
-// One group's saved totals (the preview's, read by heads and rows-less rules of the build).
-struct TSaveTtl {
-  int BreakLevel = 0, Rows = 0, ExistRows = 0, VisibleRows = 0;
-  std::vector<std::pair<TCol*, TTtlSum>> Entries;
-};
-
-// The columns a group of the new-table level shows, with their automatic widths.
-struct TSaveHead {
-  std::vector<std::pair<TCol*, int>> Cols;
-};
-
 // The rows of one horizontal page of a part: mask columns, the body row and per level its head
 // row and totals row.
 struct TPageRows {
@@ -228,13 +77,7 @@ struct TPartOut {
   bool Suspended = false, StoppedInEnd = false;
   int StopLevel = -1;
   bool SaveTotals = false, NeedsPreview = false, AutoWidth = false;
-  std::vector<TSaveTtl> SaveTtls;
-  std::size_t SaveTtlPos = 0;
-  int LoadedRows = 0, LoadedExist = 0, LoadedVisible = 0;
-  bool ShowingSaved = false;
-  std::vector<TSaveHead> SaveHeads;
-  int CurSaveHead = -1;
-  std::vector<Variant*> SavedRefs;
+  TSaveTotals Saved;
   int BodyRows = 0;
 };
 
@@ -641,101 +484,14 @@ void BlankRows(TRF* rf, TReportPart* part, TPartOut& po, int count, bool write) 
   for (int i = 0; i < part->Cols->Count(); ++i) part->Cols->GetItem(i)->ValueRef = refs[static_cast<std::size_t>(i)];
 }
 
-// ---- saved totals and heads
-
-void SaveCurrentTotals(TReportPart* part, TPartOut& po) {
-  TGroupBys* levels = part->GroupBys;
-  const int deepest = levels->Count() - 1;
-  const TGroupBy* g = levels->GetItem(deepest);
-  TSaveTtl t;
-  t.BreakLevel = part->GroupState->BreakLevel;
-  t.Rows = g->PP;
-  t.ExistRows = g->ExistPP;
-  t.VisibleRows = g->VisiblePP;
-  for (int i = 0; i < part->Cols->Count(); ++i) {
-    TCol* c = part->Cols->GetItem(i);
-    if (c->TotalType == ttNone || static_cast<std::size_t>(deepest) >= c->Totals.size()) continue;
-    const TTtlSum& s = c->Totals[static_cast<std::size_t>(deepest)];
-    if (s.Sum != 0 || s.ExistCount != 0 || s.NotNullCount != 0 || s.NotZeroCount != 0) t.Entries.emplace_back(c, s);
-  }
-  po.SaveTtls.push_back(std::move(t));
-}
-
-void LoadSavedTotals(TReportPart* part, TPartOut& po, int level) {
-  TCols* cols = part->Cols;
-  const auto L = static_cast<std::size_t>(level);
-  po.SavedRefs.clear();
-  for (int i = 0; i < cols->Count(); ++i) {
-    TCol* c = cols->GetItem(i);
-    po.SavedRefs.push_back(c->ValueRef);
-    if (c->TotalType != ttNone && L < c->Totals.size()) {
-      c->TotalBackup = c->Totals[L];
-      c->Totals[L] = TTtlSum{};
-    }
-  }
-  po.LoadedRows = po.LoadedExist = po.LoadedVisible = 0;
-  for (std::size_t k = po.SaveTtlPos; k < po.SaveTtls.size(); ++k) {
-    const TSaveTtl& t = po.SaveTtls[k];
-    for (const auto& [c, s] : t.Entries) {
-      if (L >= c->Totals.size()) continue;
-      TTtlSum& d = c->Totals[L];
-      d.Sum += s.Sum;
-      d.ExistCount += s.ExistCount;
-      d.NotNullCount += s.NotNullCount;
-      d.NotZeroCount += s.NotZeroCount;
-    }
-    po.LoadedRows += t.Rows;
-    po.LoadedExist += t.ExistRows;
-    po.LoadedVisible += t.VisibleRows;
-    if (t.BreakLevel <= level) break;
-  }
-  for (int i = 0; i < cols->Count(); ++i) {
-    TCol* c = cols->GetItem(i);
-    if (!HasTotal(c)) continue;
-    c->TotalValue = c->GetOwnTotal(level, po.LoadedRows);
-    c->ValueRef = &c->TotalValue;
-  }
-  po.ShowingSaved = true;
-}
-
-void RestoreRunningTotals(TReportPart* part, TPartOut& po, int level) {
-  TCols* cols = part->Cols;
-  const auto L = static_cast<std::size_t>(level);
-  for (int i = 0; i < cols->Count(); ++i) {
-    TCol* c = cols->GetItem(i);
-    if (c->TotalType != ttNone && L < c->Totals.size()) c->Totals[L] = c->TotalBackup;
-    if (static_cast<std::size_t>(i) < po.SavedRefs.size()) c->ValueRef = po.SavedRefs[static_cast<std::size_t>(i)];
-  }
-  po.ShowingSaved = false;
-}
-
-void StartSavedHead(TReportPart* part, TPartOut& po) {
-  TSaveHead h;
-  for (int i = 0; i < part->Cols->Count(); ++i) {
-    TCol* c = part->Cols->GetItem(i);
-    if (!c->Exists || !c->AutoWidth) continue;
-    c->MeasuredMax = 0;
-    if (c->WidthStats) c->WidthStats->Clear();
-    h.Cols.emplace_back(c, c->Width);
-  }
-  po.SaveHeads.push_back(std::move(h));
-  po.CurSaveHead = static_cast<int>(po.SaveHeads.size()) - 1;
-}
+// ---- saved heads
 
 void UpdateAutoWidths(TReportPart* part, TPartOut& po) {
-  if (!po.AutoWidth || po.CurSaveHead < 0) return;
-  for (auto& [c, width] : po.SaveHeads[static_cast<std::size_t>(po.CurSaveHead)].Cols) {
-    c->MeasureTotalWidths(0, part->GroupBys->GetItem(0)->PP);
-    if (c->Exists) width = c->GetAutoWidth();
-  }
+  if (po.AutoWidth) po.Saved.UpdateAutoWidths(part->GroupBys->GetItem(0)->PP);
 }
 
 void PrepareColumnsForOutput(TRF* rf, TReportPart* part, TPartOut& po) {
-  if (po.AutoWidth && po.CurSaveHead >= 0 && static_cast<std::size_t>(po.CurSaveHead) < po.SaveHeads.size())
-    for (auto& [c, width] : po.SaveHeads[static_cast<std::size_t>(po.CurSaveHead)].Cols) {
-      c->Width = width;
-      c->ClampWidth();
-    }
+  if (po.AutoWidth) po.Saved.ApplyHeadWidths();
   BuildPageRows(rf, part, po);
 }
 
@@ -765,7 +521,7 @@ void WriteLevelText(TRF* rf, TPartOut& po, TGroupBy* g, TGroupTextKind kind, int
   AppendPiece(rf, page, t.Frame->Evaluate(width, width, width, true, nullptr, -1), pkText);
 }
 
-int RowNumber(const TPartOut& po, const TGroupBy* g) { return po.ShowingSaved ? po.LoadedRows : g->PP; }
+int RowNumber(const TPartOut& po, const TGroupBy* g) { return po.Saved.Showing() ? po.Saved.LoadedRows() : g->PP; }
 
 // The text of a column's total at a level: a whole number for integer columns, the float format
 // or the general float form for numbers, nothing for other kinds.
@@ -841,8 +597,8 @@ void WriteGroupHead(TRF* rf, TReportPart* part, TPartOut& po, int level, bool fo
   if (w.Refused) return;
   if (opening && part->CopyOn && level == part->CopyLevel) CopyStart(rf);
   // The head's texts and totals row show the group's saved totals (USETOTAL, SHOWINGTOTAL).
-  const bool load = po.SaveTotals && !po.ShowingSaved && (g->UseTotals || g->ShowHeadTotal);
-  if (load) LoadSavedTotals(part, po, level);
+  const bool load = po.SaveTotals && !po.Saved.Showing() && (g->UseTotals || g->ShowHeadTotal);
+  if (load) po.Saved.LoadSavedTotals(part->Cols, level);
   for (std::size_t p = 0; p < po.Pages.size(); ++p) {
     const int page = static_cast<int>(p);
     if (opening && w.Shown(g, glHText1)) WriteLevelText(rf, po, g, gtkBeforeHead, page);
@@ -855,7 +611,7 @@ void WriteGroupHead(TRF* rf, TReportPart* part, TPartOut& po, int level, bool fo
   if (opening)
     for (std::size_t p = 0; p < po.Pages.size(); ++p)
       if (w.Shown(g, glHText2)) WriteLevelText(rf, po, g, gtkAfterHead, static_cast<int>(p));
-  if (load) RestoreRunningTotals(part, po, level);
+  if (load) po.Saved.RestoreRunningTotals(part->Cols, level);
 }
 
 void WriteGroupTail(TRF* rf, TReportPart* part, TPartOut& po, int level, bool closing) {
@@ -877,8 +633,8 @@ void WriteGroupTail(TRF* rf, TReportPart* part, TPartOut& po, int level, bool cl
       if (w.Shown(g, glTText1)) WriteLevelText(rf, po, g, gtkBeforeTail, static_cast<int>(p));
     if (g->ShowTailHead) WriteGroupHead(rf, part, po, level, true, false);
   }
-  const bool load = !closing && po.SaveTotals && !po.ShowingSaved;
-  if (load) LoadSavedTotals(part, po, level);
+  const bool load = !closing && po.SaveTotals && !po.Saved.Showing();
+  if (load) po.Saved.LoadSavedTotals(part->Cols, level);
   for (std::size_t p = 0; p < po.Pages.size(); ++p) {
     const int page = static_cast<int>(p);
     if ((g->ShowTail || !closing) && w.Shown(g, closing ? glTTotal : glHTotal)) {
@@ -888,7 +644,7 @@ void WriteGroupTail(TRF* rf, TReportPart* part, TPartOut& po, int level, bool cl
     if (closing && w.Shown(g, glTText2)) WriteLevelText(rf, po, g, gtkAfterTail, page);
   }
   if (closing && part->CopyOn && level == part->CopyLevel) CopyEnd(rf, part);
-  if (load) RestoreRunningTotals(part, po, level);
+  if (load) po.Saved.RestoreRunningTotals(part->Cols, level);
   for (std::size_t i = 0; i < refs.size(); ++i) part->Cols->GetItem(static_cast<int>(i))->ValueRef = refs[i];
 }
 
@@ -944,32 +700,22 @@ void InstallHooks(TRF* rf, TReportPart* part, TPartOut& po, bool build) {
     if (build) WriteGroupTail(rf, part, po, level, closing);
   };
   h.SaveCurrentTotals = [part, &po]() {
-    if (po.SaveTotals) SaveCurrentTotals(part, po);
+    if (po.SaveTotals) po.Saved.SaveCurrentTotals(part->GroupBys, part->Cols, part->GroupState->BreakLevel);
   };
   h.UpdateAutoWidths = [part, &po]() { UpdateAutoWidths(part, po); };
-  h.StartSavedHead = [part, &po]() { StartSavedHead(part, po); };
+  h.StartSavedHead = [part, &po]() { po.Saved.StartSavedHead(part->Cols); };
   h.EnsureRepFile = [rf]() { rf->EnsureRepFile(); };
   h.ReopenLevelDataSources = [rf](int level) { ReopenLevelDataSources(rf, level, true); };
   h.MergeIntoFirstPage = [rf]() { MergeIntoFirstPage(rf); };
-  h.NextSavedHead = [&po]() {
-    if (po.CurSaveHead + 1 < static_cast<int>(po.SaveHeads.size())) ++po.CurSaveHead;
-  };
+  h.NextSavedHead = [&po]() { po.Saved.NextSavedHead(); };
   h.PrepareColumnsForOutput = [rf, part, &po]() { PrepareColumnsForOutput(rf, part, po); };
   h.LoadSavedTotals = [part, &po](int level) {
-    if (po.SaveTotals) LoadSavedTotals(part, po, level);
+    if (po.SaveTotals) po.Saved.LoadSavedTotals(part->Cols, level);
   };
   h.RestoreRunningTotals = [part, &po](int level) {
-    if (po.SaveTotals) RestoreRunningTotals(part, po, level);
+    if (po.SaveTotals) po.Saved.RestoreRunningTotals(part->Cols, level);
   };
-  h.SavedRowCounts = [&po](int level, int& exist, int& visible) {
-    // The group's saved totals: the entries from the current position up to the group's end.
-    exist = visible = 0;
-    for (std::size_t k = po.SaveTtlPos; k < po.SaveTtls.size(); ++k) {
-      exist += po.SaveTtls[k].ExistRows;
-      visible += po.SaveTtls[k].VisibleRows;
-      if (po.SaveTtls[k].BreakLevel <= level) break;
-    }
-  };
+  h.SavedRowCounts = [&po](int level, int& exist, int& visible) { po.Saved.SavedRowCounts(level, exist, visible); };
   part->GroupState->InOutput = build;
   part->GroupState->SizesColumnsPerGroup = po.AutoWidth;
 }
@@ -988,7 +734,7 @@ void StartPart(TRF* rf, TReportPart* part, TPartOut& po) {
   rf->EnsureRepFile();
   part->GroupState->BreakLevel = 0;
   if (po.NeedsPreview) {
-    po.CurSaveHead = po.SaveHeads.empty() ? -1 : 0;
+    po.Saved.FirstSavedHead();
     PrepareColumnsForOutput(rf, part, po);
   } else {
     BuildPageRows(rf, part, po);
@@ -1003,12 +749,6 @@ void WriteGroupHeads(TRF* rf, TReportPart* part, TPartOut& po) {
   TGroupBys* levels = part->GroupBys;
   for (int l = std::max(part->GroupState->BreakLevel, 0); l < levels->Count(); ++l)
     WriteGroupHead(rf, part, po, l, false, true);
-}
-
-// Moves the saved-totals position past the group that just ended (the build reads them in the
-// preview's order).
-void AdvanceSavedTotals(TPartOut& po) {
-  if (po.SaveTtlPos < po.SaveTtls.size()) ++po.SaveTtlPos;
 }
 
 void FinishPart(TRF* rf, TReportPart* part, TPartOut& po) {
@@ -1170,9 +910,8 @@ void RunPreviewLoop(TRF* rf, TReportPart* part, TPartOut& po) {
   ReopenRecordDataSources(rf);
   for (int i = 0; i < datas->Count(); ++i) datas->GetItem(i)->SavePosition();
   const bool savedEnd = part->EndOfData;
-  po.SaveTtls.clear();
-  po.SaveHeads.clear();
-  StartSavedHead(part, po);
+  po.Saved.Clear();
+  po.Saved.StartSavedHead(part->Cols);
   bool first = true;
   do {
     po.RowHide = rhtNone;
@@ -1206,17 +945,14 @@ void RunPreviewLoop(TRF* rf, TReportPart* part, TPartOut& po) {
       break;
     }
   }
-  if (po.SaveTotals) {
-    st.BreakLevel = 1;
-    SaveCurrentTotals(part, po);
-  }
+  if (po.SaveTotals) po.Saved.SaveCurrentTotals(part->GroupBys, part->Cols, 1);
   UpdateAutoWidths(part, po);
   for (int i = 0; i < part->Cols->Count(); ++i) part->Cols->GetItem(i)->ClearTotalsFrom(0);
   ResetGroupNumbers(part, false, false);
   for (int i = 0; i < datas->Count(); ++i) datas->GetItem(i)->RestorePosition();
   part->EndOfData = savedEnd;
   st.GroupCounter = 0;
-  po.SaveTtlPos = 0;
+  po.Saved.Rewind();
 }
 }  // namespace
 
@@ -1244,7 +980,7 @@ void TDalvoBuilder::BuildPart(TRF* rf, TReportPart* part, bool readFirst) {
           po.FirstRow = false;
         } else if (po.ReadFirst) {
           DoGroupBreak(rf, part, true);
-          if (st.BreakLevel >= 0 && po.SaveTotals) AdvanceSavedTotals(po);
+          if (st.BreakLevel >= 0 && po.SaveTotals) po.Saved.Advance();
         } else {
           // A resumed part: the group change that handed over goes on from its level.
           part->GroupBys->ProcessGroupChange(rf, st, part->Cols, false);
