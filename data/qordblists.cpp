@@ -13,6 +13,8 @@
 #include "data/qordb.h"
 #include "data/qordbdesc.h"
 #include "data/qortextconv.h"
+#include "data/qordocblobs.h"
+#include "platform/rtl/files.h"
 #include "platform/classes/classbuilder.h"
 #include "platform/classes/typinfo.h"
 #include "platform/db/db.h"
@@ -54,7 +56,7 @@ void TPropDesc::SetEditFormat(const std::string& Value) {
   }
 }
 
-TListDesc* TPropDesc::List() const { return Cast<TListDesc>(GetListDesc()); }
+TListDesc* TPropDesc::GetListDesc() const { return Cast<TListDesc>(TDBPropDesc::GetListDesc()); }
 
 void TPropDesc::SetName(const std::string& NewName) {
   TDisplayedFieldDesc::SetName(NewName);
@@ -151,6 +153,12 @@ void TListDesc::EqualizeTitleLines() {
 
 TFieldDescList* TListDesc::CreateProps() { return New<TPropDescList>(this, TPropDesc::StaticClass()); }
 
+TObjectControls* TListDesc::CreateObjectControls() { return New<TListControls>(this, TListControl::StaticClass()); }
+
+void TListDesc::MarkField(TObject* AObject) {
+  if (TPropDesc* p = GetControlPropDesc(AObject)) p->SetMarked(true);
+}
+
 TComponent* TDescList::GetItemComponentOwner() const { return FOwner; }
 TPersistent* TDescList::GetOwner() const { return FOwner; }
 
@@ -179,12 +187,20 @@ TPropDesc* TQORDataListDesc::FindOrAddProp(const std::string& Name) {
   return p;
 }
 
-void TQORDataListDesc::DoFieldChange(TField* Field) {
-  TListDesc* list = ListDesc();
-  TDataSet* ds = Field ? Field->DataSet() : nullptr;
-  if (!list || !ds) return;
-  TPropDesc* desc = list->Props()->Find(Field->FieldName());
-  if (!desc || !SameText(desc->ParamName(), "INC") || !IsPublishedProp(ds, "CopyDataInProgress") ||
+void TQORDataListDesc::DoCalcFields(TDataSet* DataSet) {
+  if (OnCalcFields.Assigned()) OnCalcFields(DataSet);
+}
+
+void TQORDataListDesc::DoLoadMasterKeys(TObject* Sender, TStrings* Keys) {
+  if (OnLoadMasterKeys.Assigned()) OnLoadMasterKeys(Sender, Keys);
+}
+
+namespace {
+
+// An "INC" field of a record being copied counts one up.
+void IncCopiedCounter(TField* Field, TPropDesc* Desc) {
+  TDataSet* ds = Field->DataSet();
+  if (!Desc || !SameText(Desc->ParamName(), "INC") || !IsPublishedProp(ds, "CopyDataInProgress") ||
       !GetPropValue(ds, "CopyDataInProgress").AsBoolean())
     return;
   switch (Field->DataType()) {
@@ -198,6 +214,41 @@ void TQORDataListDesc::DoFieldChange(TField* Field) {
       break;
     default: break;
   }
+}
+
+// A FILEPATH... text field stores the file it names into the field its control names as parent
+// (an empty path clears it); then the dependent controls' fields take the value.
+void FollowFieldChange(TField* Field, TPropControl* Control) {
+  if (Field->FieldKind() != fkData && Field->IsNull()) return;
+  if (!Control) return;
+  TDataSet* ds = Field->DataSet();
+  const std::string parent = Control->GetParentFieldName();
+  if (Cast<TStringField>(Field) && !parent.empty() && StartsText("FILEPATH", Field->FieldName())) {
+    if (TField* body = ds->FindField(parent)) {
+      std::string path = Field->AsString();
+      if (path.empty())
+        SetFieldVariant(body, Null());
+      else if (FileExists(path))
+        LoadBlobFromFile(path, body, -1);
+    }
+  }
+  if (TItemList* deps = Control->HasDependents() ? Control->Dependents() : nullptr)
+    for (int i = 0; i < deps->Count(); ++i)
+      if (TField* d = static_cast<TPropControl*>(deps->GetItem(i))->GetField(); d && d != Field) CopyFieldValue(d, Field);
+}
+
+}  // namespace
+
+void TQORDataListDesc::DoFieldChange(TField* Field) {
+  TDataSet* ds = Field ? Field->DataSet() : nullptr;
+  if (ds) {
+    TPropControl* control = GetPropControl(Field);
+    TPropDesc* desc = control ? control->PropDesc() : nullptr;
+    if (!desc && ListDesc()) desc = ListDesc()->Props()->Find(Field->FieldName());
+    IncCopiedCounter(Field, desc);
+    FollowFieldChange(Field, control);
+  }
+  if (OnFieldChange.Assigned()) OnFieldChange(Field);
 }
 
 TCoCollection* TQORPropDesc::GetParentCollection(TComponent* Parent) {
@@ -510,6 +561,35 @@ IPtr<IDescListRef> GetDescListRef(TObject* AObject) {
   return IPtr<IDescListRef>(static_cast<IDescListRef*>(GetDescList()));
 }
 
+TPropControl* GetPropControl(TObject* AObject) {
+  IPtr<IPropControl> c;
+  return AObject && GetIntfEx(AObject, c) && c ? Cast<TPropControl>(c->GetPropControl()) : nullptr;
+}
+
+TPropDesc* GetControlPropDesc(TObject* AObject) {
+  TPropControl* c = GetPropControl(AObject);
+  return c ? c->PropDesc() : nullptr;
+}
+
+TListDesc* GetListDescOf(TObject* AObject) {
+  IPtr<IListDesc> l;
+  return AObject && GetIntfEx(AObject, l) && l ? l->GetListDesc() : nullptr;
+}
+
+// Through the component's chain of controls, not by interface: an object answering only the
+// IrListControl part of the shared table must not be read as a whole list control.
+TListControl* ListControlOf(TObject* AObject) {
+  if (auto* c = Cast<TListControl>(AObject)) return c;
+  auto* comp = Cast<TComponent>(AObject);
+  for (IInterface* cur = comp ? comp->VCLComObject() : nullptr; cur;) {
+    if (auto* c = dynamic_cast<TListControl*>(cur)) return c;
+    auto* ctl = dynamic_cast<TObjectControl*>(cur);
+    if (!ctl) break;
+    cur = ctl->PrevComObject();
+  }
+  return nullptr;
+}
+
 void FreeDescList() {
   if (GDescList && !GDescList->Owner()) GDescList->Free();
   GDescList = nullptr;
@@ -529,7 +609,7 @@ void TListControl::CopyBracket(bool Append) {
     TFields* fields = ds->Fields();
     for (int i = 0; i < fields->Count() && !ownRecordCopy; ++i) ownRecordCopy = !fields->Fields(i)->IsNull();
   }
-  const bool open = ListDesc() && !FCopying && !ownRecordCopy;
+  const bool open = ListDescObject() && !FCopying && !ownRecordCopy;
   if (open) {
     FCopying = true;
     SaveRecordCopy(FCopyList);
@@ -577,13 +657,19 @@ void InitQorDBListsUnit() {
       .Prop("IsTemplate", &TListDesc::IsTemplate)
       .Prop("ParentID", &TListDesc::ParentID, &TListDesc::SetParentID)
       .Prop("HasSumTitle", &TListDesc::HasSumTitle)
-      .Implements<IrListDesc>();
+      .Implements<IrListDesc>()
+      .Implements<IListDesc>();
   DefineClass<TDescList>();
-  DefineClass<TQORDataListDesc>();
+  RegisterMethodType<TLoadMasterKeysEvent>("TLoadMasterKeysEvent", mkProcedure,
+                                           {{0, "Sender", "TObject"}, {0, "Keys", "TStrings"}});
+  DefineClass<TQORDataListDesc>()
+      .Prop("OnCalcFields", &TQORDataListDesc::OnCalcFields, &TQORDataListDesc::OnCalcFields)
+      .Prop("OnFieldChange", &TQORDataListDesc::OnFieldChange, &TQORDataListDesc::OnFieldChange)
+      .Prop("OnLoadMasterKeys", &TQORDataListDesc::OnLoadMasterKeys, &TQORDataListDesc::OnLoadMasterKeys);
   DefineClass<TQORListDesc>();
   DefineClass<TQORPropDesc>();
   DefineClass<TQORDescList>().Implements<IrLists>().Implements<IDescListRef>();
-  DefineClass<TPropControl>().Implements<IrPropControl>();
+  DefineClass<TPropControl>().Implements<IrPropControl>().Implements<IPropControl>();
   DefineClass<TClsListControl>()
       .Prop("AssignTitles", &TClsListControl::AssignTitles, &TClsListControl::SetAssignTitles)
       .Prop("SubList", &TClsListControl::SubList, &TClsListControl::SetSubList)
@@ -596,7 +682,8 @@ void InitQorDBListsUnit() {
       .Prop("LinkBase", &TDBListControl::LinkBase, &TDBListControl::SetLinkBase)
       .Prop("LinkID", &TDBListControl::LinkID, &TDBListControl::SetLinkID)
       .Prop("LinkIDTail", &TDBListControl::LinkIDTail, &TDBListControl::SetLinkIDTail);
-  DefineClass<TListControl>().Implements<IListControlObject>();
+  DefineClass<TListControl>().Implements<IListControl>().Implements<ISearchDataSet>().Implements<IrRunner>();
+  DefineClass<TListControls>();
 }
 
 }  // namespace qor
@@ -796,6 +883,24 @@ void TClsListControl::SetObjectDescSource(TObject* Source) {
   SetObjectDesc(nullptr);
 }
 
+TPropControl* TClsListControl::BindPropControl(TField* Field) {
+  auto* pc = Cast<TPropControl>(FindFieldControl(Field->FieldName()));
+  if (pc && pc->GetField() != Field) pc = nullptr;
+  if (!pc) pc = TFieldControl::CreateFieldControl<TPropControl>(this, Field);
+  TListDesc* list = ListDesc();
+  pc->SetObjectDesc(list ? list->Props()->Find(Field->FieldName()) : nullptr);
+  return pc;
+}
+
+void TClsListControl::BeforeDestruction() {
+  TFastStringList* controls = FieldControls();
+  for (int i = controls ? controls->Count() - 1 : -1; i >= 0; --i) {
+    if (i >= controls->Count()) continue;
+    if (auto* pc = Cast<TPropControl>(controls->Objects(i))) pc->Free();  // leaves the list itself
+  }
+  TQORLocationControl::BeforeDestruction();
+}
+
 void TClsListControl::Notification(TComponent* AComponent, TOperation Operation) {
   TQORLocationControl::Notification(AComponent, Operation);
   if (Operation == opRemove && AComponent == FSubListField) FSubListField = nullptr;
@@ -818,15 +923,38 @@ void TClsListControl::ListEvent(std::int32_t Event, std::intptr_t Info) {
       ApplyFieldSettings();
     }
     ListEvent(4, 0);
-  } else if (Event == 9 && ListDesc()) {
-    for (int i = 0; i < ds->FieldCount(); ++i) {
-      TField* f = ds->Fields()->Fields(i);
-      if (!FSubListField && SameText(f->FieldName(), "-LISTID-") && ListDesc()->Props()->Find(f->FieldName())) {
-        FSubListField = f;
-        f->FreeNotification(Component());
-      }
-    }
+  } else if (Event == 9) {
+    LinkPropControls();
     ListEvent(4, 0);
+  }
+}
+
+void TClsListControl::LinkPropControls() {
+  TDataSet* ds = GetDataSet();
+  for (int i = 0; i < ds->FieldCount(); ++i) {
+    TField* f = ds->Fields()->Fields(i);
+    if (f->FieldName().empty()) continue;
+    TPropControl* pc = BindPropControl(f);
+    TPropDesc* p = pc->PropDesc();
+    if (!p) continue;
+    if (!FSubListField && SameText(f->FieldName(), "-LISTID-")) {
+      FSubListField = f;
+      FreeNotifyObjectComponent(this, f);
+    }
+    const std::string& self = p->SelfFieldName();
+    if (self.find('.') != std::string::npos && !p->ParentFieldName().empty()) {
+      // The parent's value comes from this field.
+      TField* pf = ds->FindField(p->ParentFieldName());
+      if (pf && pf != f) {
+        TPropControl* parent = BindPropControl(pf);
+        if (!pc->SourceControl()) pc->SetSourceControl(parent);
+        parent->SetTargetControl(pc);
+      }
+    } else if (!self.empty() && !pc->TargetControl()) {
+      // A change of the own field is copied into this one.
+      TField* sf = ds->FindField(self);
+      if (sf && sf != f) pc->SetTargetControl(BindPropControl(sf));
+    }
   }
 }
 
@@ -845,7 +973,7 @@ void TClsListControl::ApplyFieldSettings() {
   // Field settings.
   for (int i = 0; i < ds->FieldCount(); ++i) {
     TField* f = ds->Fields()->Fields(i);
-    TPropDesc* p = props->Find(f->FieldName());
+    TPropDesc* p = BindPropControl(f)->PropDesc();
     if (p) {
       if (p->DisplayFormat() > " ") SetPropValue(f, IsPublishedProp(f, "DisplayFormat") ? "DisplayFormat" : "DisplayValues", p->DisplayFormat());
       if (p->EditFormat() > " " && p->DisplayFormat() != "dd.mm.yyyy")
@@ -880,13 +1008,8 @@ void TDBListControl::SetDefaults(const std::string& FieldNames) {
 void TDBListControl::ApplyDefault(TField* Field, TPropDesc* PropDesc) {
   const std::string& param = PropDesc->ParamName();
   if (!PropDesc->ParentFieldName().empty()) {
-    if (TField* m = FindFieldInMasters(Field->DataSet(), PropDesc->ParentFieldName(), PropDesc->ParentFieldLevel())) {
-      switch (m->DataType()) {
-        case ftDate: case ftTime: case ftDateTime: SetFieldDateTime(Field, m->AsDateTime()); break;
-        case ftFloat: case ftCurrency: case ftBCD: SetFieldFloat(Field, m->AsFloat()); break;
-        default: SetFieldString(Field, m->AsString());
-      }
-    }
+    if (TField* m = FindFieldInMasters(Field->DataSet(), PropDesc->ParentFieldName(), PropDesc->ParentFieldLevel()))
+      CopyFieldValue(Field, m);
   } else if (!param.empty() && param[0] == '@') {
     // The shared values datasets (the owners' IrAppRoot values dataset is not asked yet).
     SetFieldString(Field, GetDBValueText(nullptr, param.substr(1, 98), PropDesc->DefaultValue()));
@@ -945,11 +1068,6 @@ void TDBListControl::ApplyMacro(TField* Field, const std::string& Macro) {
 // List switching
 
 namespace {
-
-TListControl* ListControlOf(TDataSet* DataSet) {
-  IPtr<IListControlObject> c;
-  return DataSet && GetIntf(DataSet, IListControlObject::IID, reinterpret_cast<void**>(&c)) && c ? c->GetListControl() : nullptr;
-}
 
 TDataSet* MasterOf(TDataSet* DataSet) {
   return DataSet && DataSet->DataSource() ? DataSet->DataSource()->DataSet() : nullptr;
@@ -1058,7 +1176,7 @@ bool TDBListControl::ReevaluateList() {
       }
       r = Cast<TPropDesc>(master->Links()->FindLinkSource(JoinChain(FLinkID, tail), 0));
     }
-    if (Acceptable(r)) taken = r->List();
+    if (Acceptable(r)) taken = r->GetListDesc();
   }
   if (taken == ListDesc()) return false;
   SetObjectDesc(taken);
@@ -1085,8 +1203,12 @@ void TListControl::ListEvent(std::int32_t Event, std::intptr_t Info) {
   TDBListControl::ListEvent(Event, Info);
   if (Event != 8 || Info != reinterpret_cast<std::intptr_t>(static_cast<TObject*>(this))) return;
   TPropDesc* link = ListLink();
-  TListDesc* owner = link ? link->List() : nullptr;
-  if (owner && !owner->GetName().empty()) SetObjectDescName(owner->GetName());
+  TListDesc* owner = link ? link->GetListDesc() : nullptr;
+  if (!owner || owner->GetName().empty() || owner == ListDesc()) return;
+  TDataSet* ds = GetDataSet();
+  const bool open = (ds && ds->Active()) || ActiveList();
+  SetObjectDescName(owner->GetName());
+  BindDataSet(open);
 }
 
 void TDBListControl::Assign(TPersistent* Source) {
@@ -1094,18 +1216,22 @@ void TDBListControl::Assign(TPersistent* Source) {
   TClsListControl::Assign(Source);
 }
 
+// The field of the field control registered under the name; a dataset whose fields have not
+// been announced yet (no field-list event) answers with its own field.
 TField* TListControl::FindField(const std::string& Name) {
+  if (TFieldControl* fc = FindFieldControl(Name))
+    if (TField* f = fc->GetField()) return f;
   TDataSet* ds = GetDataSet();
   return ds ? ds->FindField(Name) : nullptr;
 }
 
-bool TListControl::OpenList(const std::string& Name) {
+std::string TListControl::ReplacementName(IPtr<IrAppRoot>& Root) {
   TDataSet* ds = GetDataSet();
-  IPtr<IrAppRoot> root;
-  if (RootEnv && RootEnv->App && ds) root = RootEnv->App->GetRootFor(ds);
+  if (RootEnv && RootEnv->App && ds) Root = RootEnv->App->GetRootFor(ds);
+  IPtr<IrAppRoot>& root = Root;
   std::string n;
   if (TPropDesc* link = ListLink()) {
-    if (TListDesc* owner = link->List()) n = owner->GetName();
+    if (TListDesc* owner = link->GetListDesc()) n = owner->GetName();
   } else if (root && ds && ds->ComponentState().Contains(csLoading) && ds->Tag() >= 0 && !ds->Name().empty()) {
     const std::string& d = ds->Name();
     std::string t = d;
@@ -1118,6 +1244,13 @@ bool TListControl::OpenList(const std::string& Name) {
       if (n.empty()) n = lists->Values(t);
     }
   }
+  return n;
+}
+
+bool TListControl::OpenList(const std::string& Name) {
+  TDataSet* ds = GetDataSet();
+  IPtr<IrAppRoot> root;
+  std::string n = ReplacementName(root);
   if (n.empty() || !root) return TDBListControl::OpenList(Name);
   if (root->GetMasterListActive()) return TDBListControl::OpenList(n);
   if (ds) ds->Close();
@@ -1129,8 +1262,65 @@ TField* TListControl::FieldByName(const std::string& Name) {
   throw Exception("Поле/свойство '" + Name + "' не найдено");
 }
 
+TListDesc* TListControl::ListDescObject() {
+  if (TListDesc* l = ListDesc()) return l;
+  IPtr<IrAppRoot> root;
+  std::string n = ReplacementName(root);
+  if (n.empty()) n = ListID();
+  if (root && !n.empty()) {
+    SetObjectDescName(n);
+    RefreshBinding();
+  }
+  return ListDesc();
+}
+
+IPtr<IrListDesc> TListControl::GetListDesc() {
+  TListDesc* l = ListDescObject();
+  return IPtr<IrListDesc>(l ? static_cast<IrListDesc*>(l) : nullptr);
+}
+
+bool TListControl::HasListDesc() {
+  TListDesc* l = ListDescObject();
+  return l && l->ItemComponent();
+}
+
+void TListControl::SetDefaults(const std::string& FieldNames) {
+  ListDescObject();
+  TDBListControl::SetDefaults(FieldNames);
+}
+
+void TListControl::SetLinkedComponent(TComponent* Component) {
+  FLinkedComponent = Component;
+  if (Component) FreeNotifyObjectComponent(this, Component);
+}
+
+void TListControl::Notification(TComponent* AComponent, TOperation Operation) {
+  TDBListControl::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FLinkedComponent) FLinkedComponent = nullptr;
+}
+
+void TListControl::FieldChanged(TField* Field) {
+  SetLinkedComponent(Field);
+  if (TListDesc* l = ListDescObject()) l->MarkField(Field);
+}
+
+void TListControl::CalcFields() {
+  TDataSet* ds = GetDataSet();
+  if (!ds || ds->State() == dsInternalCalc || ds->IsUniDirectional()) return;
+  for (int i = 0; i < ds->FieldCount(); ++i) {
+    TField* f = ds->Fields()->Fields(i);
+    if (f->FieldKind() != fkCalculated) continue;
+    if (TPropDesc* p = GetControlPropDesc(f)) SetFieldString(f, p->DefaultValue());
+  }
+}
+
+void TListControl::ClearLookupCache() {
+  TListDesc* l = ListDescObject();
+  if (l && l->ItemComponent() && l->LookupList()) l->LookupList()->Clear();
+}
+
 void TListControl::ApplyCurrentSearch() {
-  TListDesc* l = ListDesc();
+  TListDesc* l = ListDescObject();
   if (!l) return;
   TQORSearchObjects* s = l->SearchObjects();
   if (s->HasPredefined() > 0 || s->FixFilter())
@@ -1138,7 +1328,7 @@ void TListControl::ApplyCurrentSearch() {
 }
 
 std::string TListControl::GetKeyFieldNames(const std::string& Name) {
-  if (TListDesc* l = ListDesc()) {
+  if (TListDesc* l = ListDescObject()) {
     if (!l->PrimaryFields().empty()) return l->PrimaryFields();
     std::string best;
     for (int i = 0; i < l->Links()->Count(); ++i)
