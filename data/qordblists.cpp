@@ -572,6 +572,7 @@ TPropDesc* GetControlPropDesc(TObject* AObject) {
 }
 
 TListDesc* GetListDescOf(TObject* AObject) {
+  if (auto* c = Cast<TListControl>(AObject)) return c->ListDescObject();
   IPtr<IListDesc> l;
   return AObject && GetIntfEx(AObject, l) && l ? l->GetListDesc() : nullptr;
 }

@@ -812,3 +812,246 @@ TEST_F(DictionaryTest, LabelsHintsAndCellStylesOfAField) {
 
 }  // namespace
 }  // namespace qor::test
+
+#include "data/qordocblobs.h"
+#include "tests/data/tempdir.h"
+
+namespace qor::test {
+namespace {
+
+// Hears the events of a list's row.
+class TRowWatch : public TObject {
+  QOR_CLASS(TRowWatch, TObject)
+ public:
+  std::vector<std::string> Seen;
+  TDataSet* Calculated = nullptr;
+  void Changed(TField* F) { Seen.push_back(F->FieldName() + "=" + F->AsString()); }
+  void Calc(TDataSet* D) { Calculated = D; }
+  // The dataset's calculation handler of a stored-procedure list: the list control first.
+  TListControl* Control = nullptr;
+  void CalcThrough(TDataSet*) { Control->CalcFields(); }
+  static void Register() {
+    static const bool done = [] {
+      DefineClass<TRowWatch>()
+          .Method("Changed", &TRowWatch::Changed)
+          .Method("Calc", &TRowWatch::Calc)
+          .Method("CalcThrough", &TRowWatch::CalcThrough);
+      return true;
+    }();
+    (void)done;
+  }
+};
+
+// A list whose fields copy values into one another and store files into a blob.
+class PropControlTest : public DictionaryTest {
+ protected:
+  void SetUp() override {
+    DictionaryTest::SetUp();
+    TRowWatch::Register();
+    Dict->AddListDesc("файлы");
+    TMemDataSet* v = MakeDataSet(Root, PropColumns());
+    AddRow(v, Prop("файлы", "ID", 0));
+    AddRow(v, Prop("файлы", "NAME", 1, {{"SELFFIELDNAME", "TITLE"}}));  // takes TITLE's changes
+    AddRow(v, Prop("файлы", "TITLE", 2));
+    AddRow(v, Prop("файлы", "FILEPATH", 3, {{"PARENTFIELDNAME", "BODY"}}));
+    AddRow(v, Prop("файлы", "BODY", 4));
+    AddRow(v, Prop("файлы", "CITY", 5, {{"SELFFIELDNAME", "CITYID.NAME"}, {"PARENTFIELDNAME", "CITYNAME"}}));
+    AddRow(v, Prop("файлы", "CITYNAME", 6));
+    AddRow(v, Prop("файлы", "TOTAL", 7, {{"DEFAULTVALUE", "12,50"}}));
+    Dict->LoadPropsFrom(v);
+    DS = MakeDataSet(Root, {{"ID", ftInteger}, {"NAME", ftString, 40}, {"TITLE", ftString, 40},
+                            {"FILEPATH", ftString, 200}, {"BODY", ftBlob}, {"CITY", ftString, 40},
+                            {"CITYNAME", ftString, 40}, {"EXTRA", ftString, 10}});
+    Ctl = TListControl::Create(DS);
+    Ctl->SetDescList(Dict);
+    Ctl->Bind("файлы");
+    Ctl->ListEvent(9, 0);
+  }
+  TListDesc* List() { return Dict->FindListDesc("файлы"); }
+  TQORDataListDesc* Row() { return Cast<TQORDataListDesc>(List()->ItemComponent()); }
+  TMemDataSet* DS = nullptr;
+  TListControl* Ctl = nullptr;
+};
+
+// Every named dataset field gets its property control, bound to the list's field of its name;
+// the lookups go from a field, a control or a dataset to the descriptors.
+TEST_F(PropControlTest, TheFieldListEventGivesEveryFieldItsPropertyControl) {
+  for (int i = 0; i < DS->FieldCount(); ++i) {
+    TField* f = DS->Fields()->Fields(i);
+    TPropControl* pc = GetPropControl(f);
+    ASSERT_NE(pc, nullptr) << f->FieldName();
+    EXPECT_EQ(pc->GetField(), f);
+    EXPECT_EQ(Ctl->FindFieldControl(f->FieldName()), pc);
+    EXPECT_EQ(GetControlPropDesc(f), List()->Props()->Find(f->FieldName())) << f->FieldName();
+  }
+  EXPECT_EQ(GetControlPropDesc(DS->FieldByName("EXTRA")), nullptr);
+  EXPECT_EQ(GetPropControl(GetPropControl(DS->FieldByName("ID"))), GetPropControl(DS->FieldByName("ID")));
+  EXPECT_EQ(GetPropControl(DS), nullptr);
+  EXPECT_EQ(GetListDescOf(DS), List());
+  EXPECT_EQ(GetListDescOf(Ctl), List());
+  EXPECT_EQ(GetListDescOf(List()), List());
+  EXPECT_EQ(GetListDescOf(Root), nullptr);
+  EXPECT_EQ(GetControlPropDesc(DS->FieldByName("ID"))->GetListDesc(), List());
+  // The events again: the same controls.
+  TPropControl* id = GetPropControl(DS->FieldByName("ID"));
+  Ctl->ListEvent(9, 0);
+  Ctl->ListEvent(8, reinterpret_cast<std::intptr_t>(static_cast<TDataSet*>(DS)));
+  EXPECT_EQ(GetPropControl(DS->FieldByName("ID")), id);
+  // Another list: the controls follow it.
+  TListDesc* other = Dict->AddListDesc("другой");
+  Cast<TQORDataListDesc>(other->ItemComponent())->FindOrAddProp("ID");
+  Ctl->Bind("другой");
+  Ctl->ListEvent(9, 0);
+  EXPECT_EQ(GetControlPropDesc(DS->FieldByName("ID")), other->Props()->Find("ID"));
+  EXPECT_EQ(GetControlPropDesc(DS->FieldByName("NAME")), nullptr);
+  Ctl->Bind("файлы");  // the fixture's dictionary frees the control with the list
+}
+
+// A field named by SELFFIELDNAME passes its changes on; a Key.Result field with a parent passes
+// its own to the parent; a FILEPATH field stores the file into its parent blob; OnFieldChange
+// follows the reactions.
+TEST_F(PropControlTest, FieldChangesReachDependentFieldsAndDocuments) {
+  TPropControl* name = GetPropControl(DS->FieldByName("NAME"));
+  TPropControl* title = GetPropControl(DS->FieldByName("TITLE"));
+  TPropControl* city = GetPropControl(DS->FieldByName("CITY"));
+  TPropControl* cityName = GetPropControl(DS->FieldByName("CITYNAME"));
+  EXPECT_EQ(name->TargetControl(), title);
+  EXPECT_EQ(city->SourceControl(), cityName);
+  EXPECT_EQ(cityName->TargetControl(), city);
+  EXPECT_EQ(name->SourceControl(), nullptr);
+
+  TAutoFree<TRowWatch> watch(New<TRowWatch>());
+  Row()->OnFieldChange = MethodOf(watch.get(), "Changed");
+
+  TTempDir dir;
+  std::string file = dir.Path + "/договор.txt";
+  { std::ofstream(file) << "Договор поставки"; }
+  DS->Append();
+  DS->FieldByName("TITLE")->SetAsString("Договор");
+  Row()->DoFieldChange(DS->FieldByName("TITLE"));
+  EXPECT_EQ(DS->FieldByName("NAME")->AsString(), "Договор");
+  DS->FieldByName("CITY")->SetAsString("Тверь");
+  Row()->DoFieldChange(DS->FieldByName("CITY"));
+  EXPECT_EQ(DS->FieldByName("CITYNAME")->AsString(), "Тверь");
+  DS->FieldByName("FILEPATH")->SetAsString(file);
+  Row()->DoFieldChange(DS->FieldByName("FILEPATH"));
+  EXPECT_EQ(ReadBlobText(DS->FieldByName("BODY")), "Договор поставки");
+  DS->FieldByName("FILEPATH")->SetAsString(dir.Path + "/нет.txt");  // no such file: kept
+  Row()->DoFieldChange(DS->FieldByName("FILEPATH"));
+  EXPECT_FALSE(DS->FieldByName("BODY")->IsNull());
+  DS->FieldByName("FILEPATH")->SetAsString("");
+  Row()->DoFieldChange(DS->FieldByName("FILEPATH"));
+  EXPECT_TRUE(DS->FieldByName("BODY")->IsNull());
+  EXPECT_EQ(watch->Seen, (std::vector<std::string>{"TITLE=Договор", "CITY=Тверь", "FILEPATH=" + file,
+                                                  "FILEPATH=" + dir.Path + "/нет.txt", "FILEPATH="}));
+  Row()->OnFieldChange = TFieldNotifyEvent();
+  DS->Cancel();
+}
+
+// The dataset answers the list-control table through its control: fields by their controls,
+// the list, defaults, copies, the search filter; a changed field is marked in the dictionary.
+TEST_F(PropControlTest, TheDatasetAnswersTheListControlTable) {
+  IPtr<IListControl> lc;
+  ASSERT_TRUE(GetIntfEx(DS, lc));
+  EXPECT_EQ(lc->GetListControl(), Ctl);
+  EXPECT_EQ(lc->GetListDescObject(), List());
+  EXPECT_EQ(lc->GetListDesc().get(), static_cast<IrListDesc*>(List()));
+  EXPECT_TRUE(lc->HasListDesc());
+  EXPECT_EQ(lc->FieldByName("title"), DS->FieldByName("TITLE"));
+  EXPECT_EQ(lc->FindField("NONE"), nullptr);
+  try {
+    lc->FieldByName("NONE");
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Поле/свойство 'NONE' не найдено");
+  }
+  EXPECT_EQ(ListControlOf(DS), Ctl);
+  EXPECT_EQ(ListControlOf(Root), nullptr);
+  IPtr<IListDesc> ld;
+  ASSERT_TRUE(GetIntfEx(DS, ld));
+  EXPECT_EQ(ld->GetProps(), List()->Props());
+  IPtr<ISearchDataSet> search;
+  ASSERT_TRUE(GetIntfEx(DS, search));
+  search->SetFilterText("NAME like 'Д%'");
+  EXPECT_EQ(Ctl->FilterText(), "NAME like 'Д%'");
+  IPtr<IrRunner> runner;
+  ASSERT_TRUE(GetIntfEx(DS, runner));
+  Variant result = 5;
+  runner->RunObjScript(nullptr, "X", "", nullptr, result);
+  EXPECT_TRUE(result.IsEmpty());
+
+  TField* title = DS->FieldByName("TITLE");
+  EXPECT_FALSE(List()->Props()->Find("TITLE")->Marked());
+  Ctl->FieldChanged(title);
+  EXPECT_TRUE(List()->Props()->Find("TITLE")->Marked());
+  EXPECT_EQ(Ctl->LinkedComponent(), title);
+  Ctl->FieldChanged(DS->FieldByName("EXTRA"));  // no descriptor: nothing to mark
+  EXPECT_EQ(Ctl->LinkedComponent(), DS->FieldByName("EXTRA"));
+}
+
+// Calculated fields with a descriptor show its default value; the list's row hears its
+// datasets' calculations.
+TEST_F(PropControlTest, CalculatedFieldsShowTheirDefaultValue) {
+  DS->Close();
+  TField* total = DS->FieldDefs()->Add("TOTAL", ftString, 20)->CreateField(DS);
+  total->SetFieldKind(fkCalculated);
+  TField* other = DS->FieldDefs()->Add("OTHER", ftString, 20)->CreateField(DS);
+  other->SetFieldKind(fkCalculated);
+  Ctl->ListEvent(9, 0);
+  TAutoFree<TRowWatch> watch(New<TRowWatch>());
+  watch->Control = Ctl;
+  DS->OnCalcFields = MethodOf(watch.get(), "CalcThrough");
+  DS->Open();
+  DS->Append();
+  DS->FieldByName("ID")->SetAsInteger(1);
+  DS->Post();
+  EXPECT_EQ(total->AsString(), "12,50");
+  EXPECT_TRUE(other->IsNull());
+  DS->OnCalcFields = TDataSetNotifyEvent();
+
+  Row()->DoCalcFields(DS);  // no handler: nothing
+  Row()->OnCalcFields = MethodOf(watch.get(), "Calc");
+  Row()->DoCalcFields(DS);
+  EXPECT_EQ(watch->Calculated, DS);
+  Row()->OnCalcFields = TDataSetNotifyEvent();
+}
+
+}  // namespace
+}  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+// An unbound control takes the list the opened object's root gives its dataset's name, at its
+// first use; without a root it stays unbound.
+TEST_F(ListControlTest, AnUnboundControlBindsItselfByTheRootsName) {
+  Dict->AddListDesc("счета");
+  DS->Close();
+  DS->SetName("DocsQ");
+  DS->IncludeState(csLoading);
+  Ctl->Free();
+  Ctl = TListControl::Create(DS, "Q");
+  Ctl->SetDescList(Dict);
+  IPtr<IListControl> lc;
+  ASSERT_TRUE(GetIntfEx(DS, lc));
+  EXPECT_EQ(lc->GetListDescObject(), nullptr);  // no application object: no root
+  EXPECT_FALSE(lc->HasListDesc());
+
+  IPtr<IrApp> saved = RootEnv->App;
+  auto* app = New<TFakeApp>(Root);
+  auto* root = New<TFakeRoot>();
+  app->Root = IPtr<IrAppRoot>(static_cast<IrAppRoot*>(root));
+  RootEnv->App = IPtr<IrApp>(static_cast<IrApp*>(app));
+  root->Lists.Add("Docs=счета");
+  EXPECT_EQ(lc->GetListDescObject(), Dict->FindListDesc("счета"));
+  EXPECT_EQ(Ctl->ListID(), "счета");
+  EXPECT_FALSE(DS->Active());  // bound, not opened
+  EXPECT_TRUE(lc->HasListDesc());
+  DS->ExcludeState(csLoading);
+  RootEnv->App = saved;
+  app->Root = nullptr;
+  app->Free();
+}
+
+}  // namespace
+}  // namespace qor::test
