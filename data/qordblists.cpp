@@ -769,9 +769,8 @@ bool TPropControl::GetSearch() {
 }
 
 IPtr<IrFieldDesc> TPropControl::GetFieldDesc() {
-  IPtr<IrFieldDesc> d;
-  if (TPropDesc* p = StoredDesc()) GetIntfEx(p, d);
-  return d;
+  TPropDesc* p = StoredDesc();
+  return IPtr<IrFieldDesc>(p ? static_cast<IrDisplayedFieldDesc*>(p) : nullptr);
 }
 
 bool TPropControl::HasStoredDesc() { return StoredDesc() != nullptr; }
@@ -1012,8 +1011,12 @@ void TDBListControl::ApplyDefault(TField* Field, TPropDesc* PropDesc) {
     if (TField* m = FindFieldInMasters(Field->DataSet(), PropDesc->ParentFieldName(), PropDesc->ParentFieldLevel()))
       CopyFieldValue(Field, m);
   } else if (!param.empty() && param[0] == '@') {
-    // The shared values datasets (the owners' IrAppRoot values dataset is not asked yet).
-    SetFieldString(Field, GetDBValueText(nullptr, param.substr(1, 98), PropDesc->DefaultValue()));
+    // The values dataset of the opened object the dataset belongs to, then the shared ones.
+    IPtr<IrAppRoot> root;
+    for (TComponent* o = Field->DataSet() ? Field->DataSet()->Owner() : nullptr; o && !root; o = o->Owner())
+      GetIntfEx(o, root);
+    TDataSet* values = root ? root->GetValuesDataSet() : nullptr;
+    SetFieldString(Field, GetDBValueText(values, param.substr(1, 98), PropDesc->DefaultValue()));
   } else if (!param.empty()) {
     ApplyMacro(Field, param);
     if (!PropDesc->DefaultValue().empty()) SetFieldString(Field, PropDesc->DefaultValue());

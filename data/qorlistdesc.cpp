@@ -350,6 +350,24 @@ void TDisplayedFieldDesc::SetDisplayName(const std::string& Value) {
   TViewedFieldDesc::SetDisplayName(Value);
 }
 
+IrCellDesc* TFieldCellDesc::AsCellDesc() {
+  if (FKind == ckSearch) return static_cast<IrSearchCellDesc*>(this);
+  return static_cast<IrFlippedCellDesc*>(this);
+}
+
+HRESULT TFieldCellDesc::QueryInterface(const TGUID& iid, void** obj) {
+  const TGUID& own = FKind == ckFlipped ? IrFlippedCellDesc::IID : FKind == ckSearch ? IrSearchCellDesc::IID : IrCellDesc::IID;
+  if (iid == own) {
+    *obj = AsCellDesc();
+    return S_OK;
+  }
+  return FOwner->QueryInterface(iid, obj);
+}
+
+std::string TFieldCellDesc::GetName() { return FOwner->TNamedCollectionItem::GetName(); }
+std::string TFieldCellDesc::GetCaption() { return FOwner->CellCaption(FKind); }
+std::string TFieldCellDesc::GetCellStyle(std::int32_t StyleIndex) { return FOwner->CellStyle(FKind, StyleIndex); }
+
 std::string TDisplayedFieldDesc::CellStyle(TCellKind Kind, std::int32_t StyleIndex) const {
   return GetWord(StyleName(StyleIndex), ";", std::int32_t(Kind));
 }
@@ -366,6 +384,24 @@ void InitQorListDescUnit() {
   DefineClass<TViewedFieldDesc>().Prop("GroupFieldNames", &TViewedFieldDesc::GroupFieldNames);
   DefineClass<TViewedFieldDescList>();
   DefineClass<TViewedListDesc>().Prop("Views", &TViewedListDesc::Views);
+  DefineClass<TDisplayedFieldDesc>().Implements<IrDisplayedFieldDesc>();
+  // The cells answer for the descriptor, one object a grid.
+  TClassInfo* displayed = TDisplayedFieldDesc::StaticClassInfo();
+  displayed->AddInterface({IrCellDesc::IID, "IrCellDesc", [](TObject* o, void** out) -> IInterface* {
+                             IrCellDesc* c = static_cast<TDisplayedFieldDesc*>(o)->CellDesc(ckStandard);
+                             *out = c;
+                             return c;
+                           }});
+  displayed->AddInterface({IrFlippedCellDesc::IID, "IrFlippedCellDesc", [](TObject* o, void** out) -> IInterface* {
+                             IrCellDesc* c = static_cast<TDisplayedFieldDesc*>(o)->CellDesc(ckFlipped);
+                             *out = c;
+                             return c;
+                           }});
+  displayed->AddInterface({IrSearchCellDesc::IID, "IrSearchCellDesc", [](TObject* o, void** out) -> IInterface* {
+                             IrCellDesc* c = static_cast<TDisplayedFieldDesc*>(o)->CellDesc(ckSearch);
+                             *out = c;
+                             return c;
+                           }});
   DefineClass<TDisplayedFieldDesc>()
       .Prop("Color", &TDisplayedFieldDesc::Color, &TDisplayedFieldDesc::SetColor)
       .Prop("DisplayFormat", &TDisplayedFieldDesc::DisplayFormat, &TDisplayedFieldDesc::SetDisplayFormat)

@@ -1055,3 +1055,47 @@ TEST_F(ListControlTest, AnUnboundControlBindsItselfByTheRootsName) {
 
 }  // namespace
 }  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+// Each grid reads a field's cell through its own interface: label or caption, and its word of
+// each style name; the descriptor itself answers as a displayed field.
+TEST_F(DictionaryTest, EachGridReadsItsOwnCellOfAField) {
+  TPropDesc* f = Cast<TQORDataListDesc>(Dict->AddListDesc("L")->ItemComponent())->FindOrAddProp("NAME");
+  f->SetCaptions("Имя", "Имя~клиента", "Подсказка");
+  f->SetStyleName(0, "Плоский;Жирный;Поиск");
+  f->SetStyleName(1, "Один");
+  f->SetImageDisplay(true);
+  struct TCase {
+    TGUID IID;
+    std::string Caption, Title0, Standard1;
+  };
+  for (const TCase& c : {TCase{IrCellDesc::IID, "Имя~клиента", "Жирный", ""},
+                         TCase{IrFlippedCellDesc::IID, "Имя", "Плоский", "Один"},
+                         TCase{IrSearchCellDesc::IID, "Имя", "Поиск", ""}}) {
+    void* p = nullptr;
+    ASSERT_TRUE(GetIntfEx(f, c.IID, &p)) << c.Caption;
+    auto* cell = static_cast<IrCellDesc*>(p);
+    EXPECT_EQ(cell->GetName(), "NAME");
+    EXPECT_EQ(cell->GetCaption(), c.Caption);
+    EXPECT_EQ(cell->GetTitle(), c.Caption);
+    EXPECT_EQ(cell->GetCellStyle(0), c.Title0);
+    EXPECT_EQ(cell->GetCellStyle(1), c.Standard1);
+    // Back to the descriptor's other interfaces.
+    IPtr<IrPropDesc> prop;
+    ASSERT_EQ(cell->QueryInterface(IrPropDesc::IID, reinterpret_cast<void**>(&prop)), S_OK);
+    EXPECT_EQ(prop.get(), static_cast<IrPropDesc*>(f));
+  }
+  IPtr<IrDisplayedFieldDesc> d;
+  ASSERT_TRUE(GetIntfEx(f, d));
+  EXPECT_EQ(d->GetCaption(), "Имя");
+  EXPECT_EQ(d->GetFieldHint(), "Подсказка");
+  EXPECT_EQ(d->GetImageDisplay(), 1);
+  EXPECT_EQ(d->GetCellDesc(false)->GetCaption(), "Имя~клиента");
+  EXPECT_EQ(d->GetCellDesc(true)->GetCaption(), "Имя");
+  EXPECT_EQ(d->GetParamValues(), f->ParamValues());
+}
+
+}  // namespace
+}  // namespace qor::test
