@@ -14,6 +14,8 @@
 #include "data/qordbdesc.h"
 #include "data/qortextconv.h"
 #include "data/qordocblobs.h"
+#include "data/qorprgs.h"
+#include "core/qormessages.h"
 #include "platform/rtl/files.h"
 #include "platform/classes/classbuilder.h"
 #include "platform/classes/typinfo.h"
@@ -38,6 +40,37 @@ TField* FirstOf(TDataSet* DS, std::initializer_list<const char*> Names) {
 }
 
 std::string LineBreaks(const std::string& S) { return StringReplace(S, "~'", "\r", rfReplaceAll); }
+
+void Trace(const std::string& Text) { DebugProc(Text.c_str()); }
+
+// The progress of a load, shown by whoever watches the innermost progress item: one " ." for
+// every new first letter of the identifiers (letter case aside).
+class TLoadProgress {
+ public:
+  explicit TLoadProgress(const char* Caption) : FCaption(Caption) {}
+  void Row(const std::string& ID) {
+    std::string first = ID.substr(0, FirstCharSize(ID));
+    if (first == FLast) return;
+    FLast = first;
+    if (!FSeen.insert(UpperCase(first)).second) return;
+    FText += " .";
+    Show(FCaption + FText);
+  }
+  static void Show(const std::string& Text) {
+    TCollection* items = ProgressItems();
+    if (items->Count() > 0) static_cast<TProgressItem*>(items->Items(items->Count() - 1))->Caption = Text;
+  }
+
+ private:
+  static std::size_t FirstCharSize(const std::string& S) {
+    if (S.empty()) return 0;
+    auto c = static_cast<unsigned char>(S[0]);
+    std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    return std::min(n, S.size());
+  }
+  std::string FCaption, FText, FLast;
+  std::set<std::string> FSeen;
+};
 
 }  // namespace
 
@@ -281,10 +314,13 @@ void TQORDescList::BeforeDestruction() {
 TListDesc* TQORDescList::FindListDesc(const std::string& Name) const { return FLists->Find(Name); }
 
 TListDesc* TQORDescList::AddListDesc(const std::string& Name) {
+  const bool trace = IsDebugOn();
+  if (trace) Trace("TQORDescList.AddListDesc('" + Name + "').1");
   if (TListDesc* l = FindListDesc(Name)) return l;
   auto* l = Cast<TListDesc>(FLists->Add());
   l->SetName(Name);
   if (AnsiCompareText(Name, "фп_гриднастройки") == 0) FHasGridSetups = true;
+  if (trace) Trace("TQORDescList.AddListDesc('" + Name + "').2");
   return l;
 }
 
@@ -326,12 +362,16 @@ void TQORDescList::LoadListsFrom(TDataSet* DS) {
   TField* ins = DS->FindField("INSERTSQL");
   TField* mod = DS->FindField("MODIFYSQL");
   TField* del = DS->FindField("DELETESQL");
+  TLoadProgress progress("Загружаются списки");
   for (DS->First(); !DS->Eof(); DS->Next()) {
-    TListDesc* l = AddListDesc(TextOf(rootId));
+    std::string id = TextOf(rootId);
+    progress.Row(id);
+    TListDesc* l = AddListDesc(id);
     InitList(l, TextOf(compName), TextOf(clsName), TextOf(clsParent), TextOf(name), TextOf(key), TextOf(custom),
              IntOf(parentId), TextOf(alias), TextOf(table), TextOf(options), TextOf(primary), TextOf(ins),
              TextOf(mod), TextOf(del));
   }
+  TLoadProgress::Show("Списки загружены");
   FLinksUpdated = false;
 }
 
@@ -472,6 +512,8 @@ void TQORDescList::ReadPropRow(TListDesc* List, TPropDesc* Prop, TDataSet* DS) {
 }
 
 void TQORDescList::LoadPropsFrom(TDataSet* DS) {
+  const bool trace = IsDebugOn();
+  if (trace) Trace("TQORDescList.LoadPropsFrom.1");
   TPropColumns columns(DS);
   CurrentColumns = &columns;
   struct TReset {
@@ -480,8 +522,10 @@ void TQORDescList::LoadPropsFrom(TDataSet* DS) {
   std::string lastId;
   TListDesc* list = nullptr;
   bool first = true;
+  TLoadProgress progress("Загружаются поля");
   for (DS->First(); !DS->Eof(); DS->Next()) {
     std::string id = TextOf(columns.RootID);
+    progress.Row(id);
     if (first || id != lastId) {
       list = FindListDesc(id);
       lastId = id;
@@ -490,9 +534,13 @@ void TQORDescList::LoadPropsFrom(TDataSet* DS) {
     if (!list) continue;
     auto* row = Cast<TQORDataListDesc>(list->ItemComponent());
     if (!row) continue;
-    TPropDesc* p = row->FindOrAddProp(TextOf(columns.FieldName));
+    std::string fieldName = TextOf(columns.FieldName);
+    if (trace) Trace("TQORDescList.LoadPropsFrom.2 ... '" + id + "', '" + fieldName + "'");
+    TPropDesc* p = row->FindOrAddProp(fieldName);
     ReadPropRow(list, p, DS);
   }
+  if (trace) Trace("TQORDescList.LoadPropsFrom.3 ... complete");
+  TLoadProgress::Show("Поля загружены");
   FLinksUpdated = false;
 }
 

@@ -2,12 +2,16 @@
 
 #include <map>
 
+#include "core/qormessages.h"
 #include "data/qordblists.h"
+#include "data/qordocblobs.h"
+#include "data/qorprgs.h"
 #include "data/qortextconv.h"
 #include "platform/classes/classbuilder.h"
 #include "script/qorroutines.h"
 #include "platform/db/memds.h"
 #include "tests/data/fixtures.h"
+#include "tests/data/tempdir.h"
 
 namespace qor::test {
 namespace {
@@ -813,9 +817,6 @@ TEST_F(DictionaryTest, LabelsHintsAndCellStylesOfAField) {
 }  // namespace
 }  // namespace qor::test
 
-#include "data/qordocblobs.h"
-#include "tests/data/tempdir.h"
-
 namespace qor::test {
 namespace {
 
@@ -1095,6 +1096,43 @@ TEST_F(DictionaryTest, EachGridReadsItsOwnCellOfAField) {
   EXPECT_EQ(d->GetCellDesc(false)->GetCaption(), "Имя~клиента");
   EXPECT_EQ(d->GetCellDesc(true)->GetCaption(), "Имя");
   EXPECT_EQ(d->GetParamValues(), f->ParamValues());
+}
+
+}  // namespace
+}  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+std::vector<std::string>* TraceLines = nullptr;
+void CollectTrace(const char* Text) { TraceLines->push_back(Text); }
+
+// The loaders report through the innermost progress item and the debug trace.
+TEST_F(DictionaryTest, LoadingShowsItsProgressAndTraces) {
+  std::vector<std::string> lines;
+  TraceLines = &lines;
+  TDebugProc saved = DebugProc;
+  DebugProc = CollectTrace;
+  NewProgress("Загрузка", 0);
+  TMemDataSet* lists = ListView();
+  for (const char* id : {"а1", "а2", "Б1", "б2", "в"}) AddRow(lists, {{"ROOTID", id}});
+  Dict->LoadListsFrom(lists);
+  auto* item = static_cast<TProgressItem*>(ProgressItems()->Items(ProgressItems()->Count() - 1));
+  EXPECT_EQ(item->Caption, "Списки загружены");
+  TMemDataSet* v = MakeDataSet(Root, PropColumns());
+  AddRow(v, Prop("а1", "NAME", 0));
+  AddRow(v, Prop("нет", "X", 0));  // an unknown list: skipped
+  Dict->LoadPropsFrom(v);
+  EXPECT_EQ(item->Caption, "Поля загружены");
+  FreeProgress();
+  DebugProc = saved;
+  TraceLines = nullptr;
+  std::erase_if(lines, [](const std::string& l) { return l.find("AddListDesc('а1')") == std::string::npos &&
+                                                          l.find("LoadPropsFrom") == std::string::npos; });
+  EXPECT_EQ(lines, (std::vector<std::string>{"TQORDescList.AddListDesc('а1').1", "TQORDescList.AddListDesc('а1').2",
+                                             "TQORDescList.LoadPropsFrom.1",
+                                             "TQORDescList.LoadPropsFrom.2 ... 'а1', 'NAME'",
+                                             "TQORDescList.LoadPropsFrom.3 ... complete"}));
 }
 
 }  // namespace
