@@ -1048,7 +1048,8 @@ void TDBListControl::SetDefaults(const std::string& FieldNames) {
   for (int i = 0; i < props->Count(); ++i) {
     TPropDesc* p = props->Items(i);
     TField* f = ds->FindField(p->GetName());
-    if (!f) continue;
+    // A calculated or lookup field holds no value of its own to default.
+    if (!f || f->FieldKind() != fkData) continue;
     if (all ? f->IsNull() : CheckNameList(p->GetName(), FieldNames)) ApplyDefault(f, p);
   }
 }

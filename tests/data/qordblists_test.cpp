@@ -486,6 +486,13 @@ TEST_F(ListControlTest, CreateDescFieldsAddsTypedDescriptorsAsCalculatedFields) 
   EXPECT_EQ(t->DisplayText(), "0,00");
   EXPECT_EQ(w->Text(), "");
   EXPECT_EQ(Ctl->CreateDescFields(), 0);  // once made, they are the dataset's
+  // A new record's defaults pass the calculated fields by: they hold nothing to write.
+  DS->Open();
+  DS->Append();
+  Ctl->SetDefaults("*");
+  EXPECT_EQ(DS->FieldByName("CODE")->AsString(), "0000");
+  EXPECT_EQ(t->Text(), "0,00");
+  DS->Cancel();
 }
 
 // Lookup datasets of the link targets: ROOTID and a required NAME.
