@@ -15,9 +15,11 @@
 #include "data/qortextconv.h"
 #include "data/qordocblobs.h"
 #include "data/qorprgs.h"
+#include "core/qordummy.h"
 #include "core/qormessages.h"
 #include "platform/rtl/files.h"
 #include "platform/classes/classbuilder.h"
+#include "platform/classes/filer.h"
 #include "platform/classes/typinfo.h"
 #include "platform/db/db.h"
 #include "platform/rtl/ustrings.h"
@@ -198,6 +200,30 @@ TPersistent* TDescList::GetOwner() const { return FOwner; }
 // ---------------------------------------------------------------------------------------------
 // Row components
 
+namespace {
+// A dictionary owns every list row component.
+TComponent* DictionaryOwner(TComponent* AOwner) { return Cast<TQORDescList>(AOwner) ? AOwner : GetDescList(); }
+}  // namespace
+
+TQORDataListDesc::TQORDataListDesc(TComponent* AOwner) : TCoItemComponent(DictionaryOwner(AOwner)) {}
+
+void TQORDataListDesc::GetChildren(const TGetChildProc& Proc, TComponent*) {
+  TListDesc* list = ListDesc();
+  for (int i = 0; list && i < list->Props()->Count(); ++i)
+    if (TComponent* c = list->Props()->Items(i)->ItemComponent()) Proc(c);
+}
+
+void TQORDataListDesc::Loaded() {
+  TCoItemComponent::Loaded();
+  if (auto* dict = Cast<TQORDescList>(Owner())) dict->SetLinksUpdated(false);
+}
+
+void TQORListDesc::DefineProperties(TFiler* Filer) {
+  TQORDataListDesc::DefineProperties(Filer);
+  TListDesc* list = ListDesc();
+  if (list && !ReadDelegatedProperty(Filer, list)) ReadDelegatedProperty(Filer, list->EntryDesc());
+}
+
 // Only the component's own owner (or a first one) is its parent: the insert broadcast of an owner
 // reaches every row component below it, and a sibling list must not take a field over.
 TCoCollection* TQORDataListDesc::GetParentCollection(TComponent* Parent) {
@@ -285,7 +311,8 @@ void TQORDataListDesc::DoFieldChange(TField* Field) {
 }
 
 TCoCollection* TQORPropDesc::GetParentCollection(TComponent* Parent) {
-  if (Owner() && Parent != Owner()) return nullptr;
+  // A parent the stream names explicitly counts too.
+  if (Owner() && Parent != Owner() && !FParentGiven) return nullptr;
   auto* row = Cast<TQORDataListDesc>(Parent);
   return row && row->ListDesc() ? row->ListDesc()->Props() : nullptr;
 }
@@ -293,6 +320,91 @@ TCoCollection* TQORPropDesc::GetParentCollection(TComponent* Parent) {
 void TQORPropDesc::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation == opInsert && Owner() && Item()) return;
   TCoItemComponent::Notification(AComponent, Operation);
+}
+
+void TQORPropDesc::PlaceLast() {
+  TPropDesc* p = ObjectDesc();
+  TListDesc* list = p ? p->GetListDesc() : nullptr;
+  if (list && p->DefaultView()->GetIndex() == 0 && list->Props()->Count() > 0)
+    p->DefaultView()->SetIndex(list->Props()->Count() - 1);
+}
+
+void TQORPropDesc::SetName(const std::string& NewName) {
+  TCoItemComponent::SetName(NewName);
+  TPropDesc* p = ObjectDesc();
+  if (!p || p->GetName() == NewName) return;
+  p->Rename(NewName);
+  PlaceLast();
+}
+
+void TQORPropDesc::SetParentComponent(TComponent* Value) {
+  FParentGiven = Cast<TQORDataListDesc>(Value) != nullptr;
+  struct TReset {
+    bool& Flag;
+    ~TReset() { Flag = false; }
+  } reset{FParentGiven};
+  TCoItemComponent::SetParentComponent(Value);
+  auto* row = Cast<TQORDataListDesc>(Value);
+  TPropDesc* p = ObjectDesc();
+  if (!row || !p || !row->ListDesc()) return;
+  p->SetCustomField(p->CustomField() || CheckNameList(p->GetName(), row->ListDesc()->CustomFields()));
+  PlaceLast();
+}
+
+void TQORPropDesc::DefineProperties(TFiler* Filer) {
+  TCoItemComponent::DefineProperties(Filer);
+  TPropDesc* p = ObjectDesc();
+  if (p && !ReadDelegatedProperty(Filer, p) && !ReadDelegatedProperty(Filer, p->LinkDesc()))
+    ReadDelegatedProperty(Filer, p->DefaultView());
+}
+
+void TQORPropDesc::Loaded() {
+  TCoItemComponent::Loaded();
+  TPropDesc* p = ObjectDesc();
+  TListDesc* list = p ? p->GetListDesc() : nullptr;
+  if (auto* dict = list && list->ItemComponent() ? Cast<TQORDescList>(list->ItemComponent()->Owner()) : nullptr)
+    dict->SetLinksUpdated(false);
+}
+
+TLinkDesc* TQORPropDesc::Link() const { return ObjectDesc() ? ObjectDesc()->LinkDesc() : nullptr; }
+void TQORPropDesc::SetLink(TLinkDesc* Value) {
+  if (TLinkDesc* l = Link(); l && Value) l->Assign(Value);
+}
+std::int32_t TQORPropDesc::DisplayWidth() const { return ObjectDesc() ? ObjectDesc()->DefaultView()->DisplayWidth() : 0; }
+void TQORPropDesc::SetDisplayWidth(std::int32_t Value) {
+  if (TPropDesc* p = ObjectDesc()) p->DefaultView()->SetDisplayWidth(Value);
+}
+bool TQORPropDesc::Visible() const { return !ObjectDesc() || ObjectDesc()->DefaultView()->Visible(); }
+void TQORPropDesc::SetVisible(bool Value) {
+  if (TPropDesc* p = ObjectDesc()) p->DefaultView()->SetVisible(Value);
+}
+bool TQORPropDesc::PropertyVisible() const { return !ObjectDesc() || ObjectDesc()->DefaultView()->PropertyVisible(); }
+void TQORPropDesc::SetPropertyVisible(bool Value) {
+  if (TPropDesc* p = ObjectDesc()) p->DefaultView()->SetPropertyVisible(Value);
+}
+std::string TQORPropDesc::FieldCaption() const { return ObjectDesc() ? ObjectDesc()->Caption() : std::string(); }
+void TQORPropDesc::SetFieldCaption(const std::string& Value) {
+  if (TPropDesc* p = ObjectDesc()) p->SetCaption(Value);
+}
+std::string TQORPropDesc::DisplayLabel() const { return ObjectDesc() ? ObjectDesc()->DisplayLabel() : std::string(); }
+void TQORPropDesc::SetDisplayLabel(const std::string& Value) {
+  if (TPropDesc* p = ObjectDesc()) p->SetDisplayLabel(Value);
+}
+std::string TQORPropDesc::DisplayFormat() const { return ObjectDesc() ? ObjectDesc()->DisplayFormat() : std::string(); }
+void TQORPropDesc::SetDisplayFormat(const std::string& Value) {
+  if (TPropDesc* p = ObjectDesc()) p->SetDisplayFormat(Value);
+}
+std::string TQORPropDesc::EditFormat() const { return ObjectDesc() ? ObjectDesc()->EditFormat() : std::string(); }
+void TQORPropDesc::SetEditFormat(const std::string& Value) {
+  if (TPropDesc* p = ObjectDesc()) p->SetEditFormat(Value);
+}
+bool TQORPropDesc::CustomField() const { return ObjectDesc() && ObjectDesc()->CustomField(); }
+void TQORPropDesc::SetCustomField(bool Value) {
+  if (TPropDesc* p = ObjectDesc()) p->SetCustomField(Value);
+}
+std::string TQORPropDesc::SelfFieldName() const { return ObjectDesc() ? ObjectDesc()->SelfFieldName() : std::string(); }
+void TQORPropDesc::SetSelfFieldName(const std::string& Value) {
+  if (TPropDesc* p = ObjectDesc()) p->SetSelfFieldName(Value);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -686,10 +798,10 @@ void InitQorDBListsUnit() {
   done = true;
   InitQorListDescUnit();
   DefineClass<TPropDesc>()
-      .Prop("CustomField", &TPropDesc::CustomField, &TPropDesc::SetCustomField)
+      .Prop("CustomField", &TPropDesc::CustomField, &TPropDesc::SetCustomField).Default(1)
       .Prop("EditFormat", &TPropDesc::EditFormat, &TPropDesc::SetEditFormat)
-      .Prop("Required", &TPropDesc::Required, &TPropDesc::SetRequired)
-      .Prop("ReadOnly", &TPropDesc::ReadOnly, &TPropDesc::SetReadOnly)
+      .Prop("Required", &TPropDesc::Required, &TPropDesc::SetRequired).Default(0)
+      .Prop("ReadOnly", &TPropDesc::ReadOnly, &TPropDesc::SetReadOnly).Default(0)
       .Method("DefaultValueGetText", &TPropDesc::DefaultValueGetText)
       .Implements<IrPropDesc>();
   DefineClass<TPropDescList>();
@@ -716,7 +828,20 @@ void InitQorDBListsUnit() {
       .Prop("OnFieldChange", &TQORDataListDesc::OnFieldChange, &TQORDataListDesc::OnFieldChange)
       .Prop("OnLoadMasterKeys", &TQORDataListDesc::OnLoadMasterKeys, &TQORDataListDesc::OnLoadMasterKeys);
   DefineClass<TQORListDesc>();
-  DefineClass<TQORPropDesc>();
+  DefineClass<TQORPropDesc>()
+      .Prop("ObjectDesc", &TQORPropDesc::ObjectDesc)
+      .Prop("Link", &TQORPropDesc::Link, &TQORPropDesc::SetLink)
+      .Prop("DisplayWidth", &TQORPropDesc::DisplayWidth, &TQORPropDesc::SetDisplayWidth).Stored(false)
+      .Prop("Visible", &TQORPropDesc::Visible, &TQORPropDesc::SetVisible).Stored(false)
+      .Prop("PropertyVisible", &TQORPropDesc::PropertyVisible, &TQORPropDesc::SetPropertyVisible).Stored(false)
+      .Prop("FieldCaption", &TQORPropDesc::FieldCaption, &TQORPropDesc::SetFieldCaption).Stored(false)
+      .Prop("DisplayLabel", &TQORPropDesc::DisplayLabel, &TQORPropDesc::SetDisplayLabel).Stored(false)
+      .Prop("DisplayFormat", &TQORPropDesc::DisplayFormat, &TQORPropDesc::SetDisplayFormat).Stored(false)
+      .Prop("EditFormat", &TQORPropDesc::EditFormat, &TQORPropDesc::SetEditFormat).Stored(false)
+      .Prop("CustomField", &TQORPropDesc::CustomField, &TQORPropDesc::SetCustomField).Stored(false)
+      .Prop("SelfFieldName", &TQORPropDesc::SelfFieldName, &TQORPropDesc::SetSelfFieldName).Stored(false);
+  RegisterClassOnce(TQORListDesc::StaticClass());
+  RegisterClassOnce(TQORPropDesc::StaticClass());
   DefineClass<TQORDescList>().Implements<IrLists>().Implements<IDescListRef>();
   DefineClass<TPropControl>().Implements<IrPropControl>().Implements<IPropControl>();
   DefineClass<TClsListControl>()

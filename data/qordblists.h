@@ -209,10 +209,11 @@ class TDescList : public TLinkedDescList {
   TQORDescList* FOwner;
 };
 
-// The row component of a list.
+// The row component of a list. Its owner is always a dictionary: the process-wide one when the
+// caller gives another owner (a list read from a stored form joins the dictionary).
 class TQORDataListDesc : public TCoItemComponent {
   QOR_CLASS(TQORDataListDesc, TCoItemComponent)
-  explicit TQORDataListDesc(TComponent* AOwner) : TCoItemComponent(AOwner) {}
+  explicit TQORDataListDesc(TComponent* AOwner);
   TListDesc* ListDesc() const { return Cast<TListDesc>(Item()); }
   TCoCollection* GetParentCollection(TComponent* Parent) override;
   // An owned row component attaches to its owner only: another component's insertion is not
@@ -230,11 +231,18 @@ class TQORDataListDesc : public TCoItemComponent {
   TDataSetNotifyEvent OnCalcFields;
   TFieldNotifyEvent OnFieldChange;
   TLoadMasterKeysEvent OnLoadMasterKeys;
+
+  // Streamed: the fields' row components are its children, in field order; a finished load
+  // makes the links be resolved again.
+  void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+  void Loaded() override;
 };
 
 class TQORListDesc : public TQORDataListDesc {
   QOR_CLASS(TQORListDesc, TQORDataListDesc)
   explicit TQORListDesc(TComponent* AOwner) : TQORDataListDesc(AOwner) {}
+  // A property the component lacks is the list's, else its entry descriptor's.
+  void DefineProperties(TFiler* Filer) override;
 };
 
 // The row component of a field; its Tag numbers the procedure parameters.
@@ -246,6 +254,40 @@ class TQORPropDesc : public TCoItemComponent {
   // An owned row component attaches to its owner only: another component's insertion is not
   // passed on (thousands of sibling rows would each hear every new one).
   void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  // Streaming. The descriptor takes the component's name; a list row component read as parent
+  // takes the field in (a field named in the list's CustomFields becomes custom); a field without
+  // a place goes last. A property the component lacks is the descriptor's, else its link's, else
+  // its default view's.
+  void SetName(const std::string& NewName) override;
+  void SetParentComponent(TComponent* Value) override;
+  void DefineProperties(TFiler* Filer) override;
+  void Loaded() override;
+  TLinkDesc* Link() const;
+  void SetLink(TLinkDesc* Value);
+  // Written through to the descriptor (nothing without one); never stored themselves.
+  std::int32_t DisplayWidth() const;
+  void SetDisplayWidth(std::int32_t Value);
+  bool Visible() const;
+  void SetVisible(bool Value);
+  bool PropertyVisible() const;
+  void SetPropertyVisible(bool Value);
+  std::string FieldCaption() const;
+  void SetFieldCaption(const std::string& Value);
+  std::string DisplayLabel() const;
+  void SetDisplayLabel(const std::string& Value);
+  std::string DisplayFormat() const;
+  void SetDisplayFormat(const std::string& Value);
+  std::string EditFormat() const;
+  void SetEditFormat(const std::string& Value);
+  bool CustomField() const;
+  void SetCustomField(bool Value);
+  std::string SelfFieldName() const;
+  void SetSelfFieldName(const std::string& Value);
+
+ private:
+  void PlaceLast();
+  bool FParentGiven = false;
 };
 
 // Hands out a dictionary: the process-wide one, or one a component keeps for its own datasets.

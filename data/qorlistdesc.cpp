@@ -378,10 +378,17 @@ void InitQorListDescUnit() {
   done = true;
   InitQorLinkDescUnit();
   DefineClass<TFieldView>();
-  DefineClass<TDefaultFieldView>();
+  // The record a dictionary row fills, as a stored form gives it.
+  DefineClass<TDefaultFieldView>()
+      .Prop("Index", &TDefaultFieldView::GetIndex, &TDefaultFieldView::SetIndex).Stored(false)
+      .Prop("Visible", &TDefaultFieldView::Visible, &TDefaultFieldView::SetVisible).Default(1)
+      .Prop("PropertyVisible", &TDefaultFieldView::PropertyVisible, &TDefaultFieldView::SetPropertyVisible).Default(1)
+      .Prop("DisplayWidth", &TDefaultFieldView::DisplayWidth, &TDefaultFieldView::SetDisplayWidth).Default(0);
   DefineClass<TListDescView>();
   DefineClass<TListDescViews>();
-  DefineClass<TViewedFieldDesc>().Prop("GroupFieldNames", &TViewedFieldDesc::GroupFieldNames);
+  DefineClass<TViewedFieldDesc>()
+      .Prop("Field", &TViewedFieldDesc::GetField)
+      .Prop("GroupFieldNames", &TViewedFieldDesc::GroupFieldNames);
   DefineClass<TViewedFieldDescList>();
   DefineClass<TViewedListDesc>().Prop("Views", &TViewedListDesc::Views);
   DefineClass<TDisplayedFieldDesc>().Implements<IrDisplayedFieldDesc>();
@@ -403,12 +410,14 @@ void InitQorListDescUnit() {
                              return c;
                            }});
   DefineClass<TDisplayedFieldDesc>()
-      .Prop("Color", &TDisplayedFieldDesc::Color, &TDisplayedFieldDesc::SetColor)
+      .Prop("Color", &TDisplayedFieldDesc::Color, &TDisplayedFieldDesc::SetColor).Default(0)
       .Prop("DisplayFormat", &TDisplayedFieldDesc::DisplayFormat, &TDisplayedFieldDesc::SetDisplayFormat)
       .Prop("DisplayLabel", &TDisplayedFieldDesc::DisplayLabel, &TDisplayedFieldDesc::SetDisplayLabel)
+      .Stored(&TDisplayedFieldDesc::IsDisplayLabelStored)
       .Prop("FieldHint", &TDisplayedFieldDesc::FieldHint, &TDisplayedFieldDesc::SetFieldHint)
-      .Prop("ImageDisplay", &TDisplayedFieldDesc::ImageDisplay, &TDisplayedFieldDesc::SetImageDisplay)
-      .Prop("TitleColor", &TDisplayedFieldDesc::TitleColor, &TDisplayedFieldDesc::SetTitleColor);
+      .Stored(&TDisplayedFieldDesc::IsFieldHintStored)
+      .Prop("ImageDisplay", &TDisplayedFieldDesc::ImageDisplay, &TDisplayedFieldDesc::SetImageDisplay).Default(0)
+      .Prop("TitleColor", &TDisplayedFieldDesc::TitleColor, &TDisplayedFieldDesc::SetTitleColor).Default(0);
 }
 
 }  // namespace qor

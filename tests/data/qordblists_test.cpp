@@ -295,6 +295,10 @@ TEST(DescList, TheProcessWideDictionaryStartsWithAliasesAndProcedureLists) {
   EXPECT_EQ(menu->Caption(), "Пользовательское меню");
   EXPECT_EQ(menu->TableName(), "DP_USERMENU");
   EXPECT_NE(d->FindListDesc("QOR"), nullptr);
+  // A list row component made for another owner (a stored form) joins this dictionary.
+  auto* row = New<TQORListDesc>(nullptr);
+  EXPECT_EQ(row->Owner(), d);
+  EXPECT_EQ(row->ListDesc()->Collection(), d->Lists());
   FreeDescList();
   EXPECT_EQ(DefaultDBDescList(), nullptr);
 }
@@ -1140,6 +1144,141 @@ TEST_F(DictionaryTest, LoadingShowsItsProgressAndTraces) {
                                              "TQORDescList.LoadPropsFrom.1",
                                              "TQORDescList.LoadPropsFrom.2 ... 'а1', 'NAME'",
                                              "TQORDescList.LoadPropsFrom.3 ... complete"}));
+}
+
+}  // namespace
+}  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+// A component of an opened object: its root's values dataset.
+class TValuesOwner : public TComponent, public IrAppRoot {
+  QOR_CLASS(TValuesOwner, TComponent)
+ public:
+  explicit TValuesOwner(TComponent* AOwner) : TComponent(AOwner) {}
+  void RunObjScript(TObject*, const std::string&, const std::string&, TObject*, Variant&) override {}
+  TField* GetMasterField() override { return nullptr; }
+  TObject* GetMasterSender() override { return nullptr; }
+  TDataSet* GetValuesDataSet() override { return Values; }
+  std::string GetMasterInfo(std::int32_t) override { return ""; }
+  TStrings* GetMasterLists() override { return nullptr; }
+  bool GetMasterListActive() override { return true; }
+  QOR_IINTERFACE_FORWARD(TComponent)
+  TDataSet* Values = nullptr;
+};
+
+// "@key" reads the values dataset of the opened object the dataset belongs to (through its
+// owners), and the default value where that has no such key.
+TEST_F(ListControlTest, AtKeyDefaultsReadTheOpenedObjectsValues) {
+  static const bool registered = [] {
+    DefineClass<TValuesOwner>().Implements<IrAppRoot>();
+    return true;
+  }();
+  (void)registered;
+  Ctl->Bind("клиенты");  // the fixture's dictionary frees it
+  auto* root = New<TValuesOwner>(Root);
+  auto* form = New<TComponent>(root);
+  root->Values = MakeDataSet(root, {{"ROOTID", ftString, 40}, {"VSTRING", ftString, 40}, {"VINTEGER", ftInteger},
+                                    {"VDATE", ftDate}});
+  AddRow(static_cast<TMemDataSet*>(root->Values), {{"ROOTID", "ПРИМЕЧАНИЕ_НЕТ"}, {"VSTRING", "из объекта"}});
+  TMemDataSet* ds = MakeDataSet(form, {{"NOTE", ftString, 40}});
+  TListControl* c = TListControl::Create(ds);
+  c->SetDescList(Dict);
+  c->Bind("клиенты");
+  ds->Append();
+  c->SetDefaults("*");
+  EXPECT_EQ(ds->FieldByName("NOTE")->AsString(), "из объекта");
+  ds->Cancel();
+  root->Values->Delete();
+  ds->Append();
+  c->SetDefaults("*");
+  EXPECT_EQ(ds->FieldByName("NOTE")->AsString(), "нет");
+  ds->Cancel();
+}
+
+}  // namespace
+}  // namespace qor::test
+
+#include "platform/classes/formtext.h"
+
+namespace qor::test {
+namespace {
+
+// A list row component writes its fields' row components as children, in field order, and a
+// stored form reads them back into a list of the dictionary.
+TEST_F(DictionaryTest, ListRowsStreamTheirFieldsAsChildren) {
+  TListDesc* l = Dict->AddListDesc("L");
+  Dict->InitList(l, "ListL", "", "", "Список", "", "", 0, "", "", "", "", "", "", "");
+  auto* row = Cast<TQORDataListDesc>(l->ItemComponent());
+  TPropDesc* name = row->FindOrAddProp("NAME");
+  name->SetCaptions("Имя", "Имя~клиента", "");
+  name->DefaultView()->SetDisplayWidth(12);
+  name->DefaultView()->SetVisible(false);
+  row->FindOrAddProp("CODE")->SetCaptions("Код", "", "");
+  name->DefaultView()->SetIndex(1);  // the view's order changes nothing of the field order
+  std::string text = WriteComponentToText(row);
+  EXPECT_LT(text.find("object NAME: TQORPropDesc"), text.find("object CODE: TQORPropDesc")) << text;
+  EXPECT_NE(text.find("ObjectDesc.DisplayLabel = 'Имя~клиента'"), std::string::npos) << text;
+  EXPECT_NE(text.find("ObjectDesc.Field.DisplayWidth = 12"), std::string::npos) << text;
+
+  TListDesc* copy = Dict->AddListDesc("L2");
+  ReadComponentFromText(StringReplace(text, "object ListL:", "object ListL2:", {}), copy->ItemComponent());
+  ASSERT_EQ(copy->Props()->Count(), 2);
+  TPropDesc* n2 = copy->Props()->Find("NAME");
+  ASSERT_NE(n2, nullptr);
+  EXPECT_EQ(n2->Caption(), "Имя");
+  EXPECT_EQ(n2->DisplayLabel(), "Имя~клиента");
+  EXPECT_EQ(n2->DefaultView()->DisplayWidth(), 12);
+  EXPECT_FALSE(n2->DefaultView()->Visible());
+  EXPECT_EQ(n2->ItemComponent()->Owner(), copy->ItemComponent());
+  EXPECT_EQ(copy->Props()->Find("CODE")->Caption(), "Код");
+
+  // A hand-written form: the list's and its entry's properties, the fields' write-through
+  // properties and their links'; a field named in CustomFields is custom; unplaced fields go last.
+  Dict->UpdateLinks();
+  TListDesc* bills = Dict->AddListDesc("счета");
+  ReadComponentFromText("object BillsList: TQORListDesc\r\n"
+                        "  Caption = 'Счета'\r\n"
+                        "  TableName = 'FP_BILLS'\r\n"
+                        "  CustomFields = 'NOTE'\r\n"
+                        "  Key = 'K1'\r\n"
+                        "  object NUM: TQORPropDesc\r\n"
+                        "    FieldCaption = 'Номер'\r\n"
+                        "    DisplayWidth = 8\r\n"
+                        "    Visible = False\r\n"
+                        "    EditFormat = ';;'\r\n"
+                        "    CustomField = False\r\n"
+                        "    ListID = 'L'\r\n"
+                        "  end\r\n"
+                        "  object NOTE: TQORPropDesc\r\n"
+                        "    CustomField = False\r\n"
+                        "    PropertyVisible = False\r\n"
+                        "  end\r\n"
+                        "end\r\n",
+                        bills->ItemComponent());
+  EXPECT_EQ(bills->Caption(), "Счета");
+  EXPECT_EQ(bills->TableName(), "FP_BILLS");
+  EXPECT_EQ(bills->EntryDesc()->Key(), "K1");
+  TPropDesc* num = bills->Props()->Find("NUM");
+  TPropDesc* note = bills->Props()->Find("NOTE");
+  ASSERT_TRUE(num && note);
+  EXPECT_EQ(num->Caption(), "Номер");
+  EXPECT_EQ(num->DefaultView()->DisplayWidth(), 8);
+  EXPECT_FALSE(num->DefaultView()->Visible());
+  EXPECT_TRUE(num->ReadOnly());
+  EXPECT_FALSE(num->CustomField());
+  EXPECT_EQ(num->LinkDesc()->ListID(), "L");
+  EXPECT_FALSE(note->DefaultView()->PropertyVisible());
+  EXPECT_EQ(note->DefaultView()->GetIndex(), 1);
+  EXPECT_FALSE(Dict->LinksUpdated());  // read again: the links are resolved anew
+  // An unknown property names itself.
+  try {
+    ReadComponentFromText("object BillsList: TQORListDesc\r\n  NoSuchThing = 1\r\nend\r\n", bills->ItemComponent());
+    FAIL();
+  } catch (const EReadError& e) {
+    EXPECT_NE(e.Message().find("NoSuchThing"), std::string::npos) << e.Message();
+  }
 }
 
 }  // namespace
