@@ -636,6 +636,223 @@ BEGIN
 END
 $$;
 
+-- Insert, modify and delete of the chain's lists, as for the clients: "EXEC FP_COUNTRIES_I :1,
+-- :2" (ID, NAME; no ID: the next of counter 3), "EXEC FP_COUNTRIES_U :-1, :1, :2",
+-- "EXEC FP_COUNTRIES_D :-1"; regions (ID, COUNTRYID, NAME; counter 4) and cities (ID, REGIONID,
+-- NAME; counter 5) alike. A row still used by another (a region of a country, a client in a
+-- city) is not deleted.
+DROP FUNCTION IF EXISTS fp_countries_i(integer, text);
+CREATE FUNCTION fp_countries_i(new_id integer, new_name text)
+  RETURNS TABLE ("ID" integer, "NAME" text)
+  LANGUAGE plpgsql
+AS $$
+BEGIN
+  IF coalesce(btrim(new_name), '') = '' THEN
+    RAISE EXCEPTION 'Не задано название страны' USING ERRCODE = 'not_null_violation';
+  END IF;
+  IF new_id IS NULL THEN
+    SELECT s."VALUE" INTO new_id FROM sf_counter(3) s;
+  END IF;
+  BEGIN
+    RETURN QUERY INSERT INTO countries AS c (id, name) VALUES (new_id, btrim(new_name))
+                 RETURNING c.id, c.name;
+  EXCEPTION WHEN unique_violation THEN
+    RAISE EXCEPTION 'Страна с номером % уже есть', new_id USING ERRCODE = 'unique_violation';
+  END;
+END
+$$;
+
+DROP FUNCTION IF EXISTS fp_countries_u(integer, integer, text);
+CREATE FUNCTION fp_countries_u(old_id integer, new_id integer, new_name text)
+  RETURNS TABLE ("ID" integer, "NAME" text)
+  LANGUAGE plpgsql
+AS $$
+BEGIN
+  IF coalesce(btrim(new_name), '') = '' THEN
+    RAISE EXCEPTION 'Не задано название страны' USING ERRCODE = 'not_null_violation';
+  END IF;
+  BEGIN
+    RETURN QUERY UPDATE countries AS c SET id = coalesce(new_id, old_id), name = btrim(new_name)
+                  WHERE c.id = old_id RETURNING c.id, c.name;
+  EXCEPTION
+    WHEN unique_violation THEN
+      RAISE EXCEPTION 'Страна с номером % уже есть', new_id USING ERRCODE = 'unique_violation';
+    WHEN foreign_key_violation THEN
+      RAISE EXCEPTION 'Страна % используется: номер не меняется', old_id
+        USING ERRCODE = 'foreign_key_violation';
+  END;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'Страна с номером % не найдена', old_id USING ERRCODE = 'no_data_found';
+  END IF;
+END
+$$;
+
+DROP FUNCTION IF EXISTS fp_countries_d(integer);
+CREATE FUNCTION fp_countries_d(old_id integer)
+  RETURNS TABLE ("ID" integer, "NAME" text)
+  LANGUAGE plpgsql
+AS $$
+BEGIN
+  BEGIN
+    RETURN QUERY DELETE FROM countries AS c WHERE c.id = old_id RETURNING c.id, c.name;
+  EXCEPTION WHEN foreign_key_violation THEN
+    RAISE EXCEPTION 'Страна % используется: сначала удалите её регионы и клиентов', old_id
+      USING ERRCODE = 'foreign_key_violation';
+  END;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'Страна с номером % не найдена', old_id USING ERRCODE = 'no_data_found';
+  END IF;
+END
+$$;
+
+DROP FUNCTION IF EXISTS fp_regions_i(integer, integer, text);
+CREATE FUNCTION fp_regions_i(new_id integer, new_countryid integer, new_name text)
+  RETURNS TABLE ("ID" integer, "COUNTRYID" integer, "NAME" text)
+  LANGUAGE plpgsql
+AS $$
+BEGIN
+  IF coalesce(btrim(new_name), '') = '' THEN
+    RAISE EXCEPTION 'Не задано название региона' USING ERRCODE = 'not_null_violation';
+  END IF;
+  IF new_countryid IS NULL OR NOT EXISTS (SELECT 1 FROM countries WHERE id = new_countryid) THEN
+    RAISE EXCEPTION 'Страна % не найдена', coalesce(new_countryid::text, '-')
+      USING ERRCODE = 'foreign_key_violation';
+  END IF;
+  IF new_id IS NULL THEN
+    SELECT s."VALUE" INTO new_id FROM sf_counter(4) s;
+  END IF;
+  BEGIN
+    RETURN QUERY INSERT INTO regions AS g (id, countryid, name)
+                 VALUES (new_id, new_countryid, btrim(new_name))
+                 RETURNING g.id, g.countryid, g.name;
+  EXCEPTION WHEN unique_violation THEN
+    RAISE EXCEPTION 'Регион с номером % уже есть', new_id USING ERRCODE = 'unique_violation';
+  END;
+END
+$$;
+
+DROP FUNCTION IF EXISTS fp_regions_u(integer, integer, integer, text);
+CREATE FUNCTION fp_regions_u(old_id integer, new_id integer, new_countryid integer, new_name text)
+  RETURNS TABLE ("ID" integer, "COUNTRYID" integer, "NAME" text)
+  LANGUAGE plpgsql
+AS $$
+BEGIN
+  IF coalesce(btrim(new_name), '') = '' THEN
+    RAISE EXCEPTION 'Не задано название региона' USING ERRCODE = 'not_null_violation';
+  END IF;
+  IF new_countryid IS NULL OR NOT EXISTS (SELECT 1 FROM countries WHERE id = new_countryid) THEN
+    RAISE EXCEPTION 'Страна % не найдена', coalesce(new_countryid::text, '-')
+      USING ERRCODE = 'foreign_key_violation';
+  END IF;
+  BEGIN
+    RETURN QUERY UPDATE regions AS g
+                    SET id = coalesce(new_id, old_id), countryid = new_countryid, name = btrim(new_name)
+                  WHERE g.id = old_id RETURNING g.id, g.countryid, g.name;
+  EXCEPTION
+    WHEN unique_violation THEN
+      RAISE EXCEPTION 'Регион с номером % уже есть', new_id USING ERRCODE = 'unique_violation';
+    WHEN foreign_key_violation THEN
+      RAISE EXCEPTION 'Регион % используется: номер не меняется', old_id
+        USING ERRCODE = 'foreign_key_violation';
+  END;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'Регион с номером % не найден', old_id USING ERRCODE = 'no_data_found';
+  END IF;
+END
+$$;
+
+DROP FUNCTION IF EXISTS fp_regions_d(integer);
+CREATE FUNCTION fp_regions_d(old_id integer)
+  RETURNS TABLE ("ID" integer, "COUNTRYID" integer, "NAME" text)
+  LANGUAGE plpgsql
+AS $$
+BEGIN
+  BEGIN
+    RETURN QUERY DELETE FROM regions AS g WHERE g.id = old_id RETURNING g.id, g.countryid, g.name;
+  EXCEPTION WHEN foreign_key_violation THEN
+    RAISE EXCEPTION 'Регион % используется: сначала удалите его города и клиентов', old_id
+      USING ERRCODE = 'foreign_key_violation';
+  END;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'Регион с номером % не найден', old_id USING ERRCODE = 'no_data_found';
+  END IF;
+END
+$$;
+
+DROP FUNCTION IF EXISTS fp_cities_i(integer, integer, text);
+CREATE FUNCTION fp_cities_i(new_id integer, new_regionid integer, new_name text)
+  RETURNS TABLE ("ID" integer, "REGIONID" integer, "NAME" text)
+  LANGUAGE plpgsql
+AS $$
+BEGIN
+  IF coalesce(btrim(new_name), '') = '' THEN
+    RAISE EXCEPTION 'Не задано название города' USING ERRCODE = 'not_null_violation';
+  END IF;
+  IF new_regionid IS NULL OR NOT EXISTS (SELECT 1 FROM regions WHERE id = new_regionid) THEN
+    RAISE EXCEPTION 'Регион % не найден', coalesce(new_regionid::text, '-')
+      USING ERRCODE = 'foreign_key_violation';
+  END IF;
+  IF new_id IS NULL THEN
+    SELECT s."VALUE" INTO new_id FROM sf_counter(5) s;
+  END IF;
+  BEGIN
+    RETURN QUERY INSERT INTO cities AS t (id, regionid, name)
+                 VALUES (new_id, new_regionid, btrim(new_name))
+                 RETURNING t.id, t.regionid, t.name;
+  EXCEPTION WHEN unique_violation THEN
+    RAISE EXCEPTION 'Город с номером % уже есть', new_id USING ERRCODE = 'unique_violation';
+  END;
+END
+$$;
+
+DROP FUNCTION IF EXISTS fp_cities_u(integer, integer, integer, text);
+CREATE FUNCTION fp_cities_u(old_id integer, new_id integer, new_regionid integer, new_name text)
+  RETURNS TABLE ("ID" integer, "REGIONID" integer, "NAME" text)
+  LANGUAGE plpgsql
+AS $$
+BEGIN
+  IF coalesce(btrim(new_name), '') = '' THEN
+    RAISE EXCEPTION 'Не задано название города' USING ERRCODE = 'not_null_violation';
+  END IF;
+  IF new_regionid IS NULL OR NOT EXISTS (SELECT 1 FROM regions WHERE id = new_regionid) THEN
+    RAISE EXCEPTION 'Регион % не найден', coalesce(new_regionid::text, '-')
+      USING ERRCODE = 'foreign_key_violation';
+  END IF;
+  BEGIN
+    RETURN QUERY UPDATE cities AS t
+                    SET id = coalesce(new_id, old_id), regionid = new_regionid, name = btrim(new_name)
+                  WHERE t.id = old_id RETURNING t.id, t.regionid, t.name;
+  EXCEPTION
+    WHEN unique_violation THEN
+      RAISE EXCEPTION 'Город с номером % уже есть', new_id USING ERRCODE = 'unique_violation';
+    WHEN foreign_key_violation THEN
+      RAISE EXCEPTION 'Город % используется: номер не меняется', old_id
+        USING ERRCODE = 'foreign_key_violation';
+  END;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'Город с номером % не найден', old_id USING ERRCODE = 'no_data_found';
+  END IF;
+END
+$$;
+
+DROP FUNCTION IF EXISTS fp_cities_d(integer);
+CREATE FUNCTION fp_cities_d(old_id integer)
+  RETURNS TABLE ("ID" integer, "REGIONID" integer, "NAME" text)
+  LANGUAGE plpgsql
+AS $$
+BEGIN
+  BEGIN
+    RETURN QUERY DELETE FROM cities AS t WHERE t.id = old_id RETURNING t.id, t.regionid, t.name;
+  EXCEPTION WHEN foreign_key_violation THEN
+    RAISE EXCEPTION 'Город % используется: сначала смените город у его клиентов', old_id
+      USING ERRCODE = 'foreign_key_violation';
+  END;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'Город с номером % не найден', old_id USING ERRCODE = 'no_data_found';
+  END IF;
+END
+$$;
+
 ------------------------------------------------------------------------------------------------
 -- Detail list "заказы": the orders of a client. "SELECT * FROM FP_ORDERS(:1, :FILTER, :ORDER)":
 -- the first argument takes the master's field tagged 1, the client's ID (NULL: every order).
@@ -942,10 +1159,13 @@ VALUES
    'EXEC FP_FILES_D :-1'),
   -- No component name: the program names the row component after the MD5 of the list's name.
   ('виды', 'Виды клиентов', '', 'QOR', 'FP_KINDS', 'ORD=(NAME)', 'ROOTID', '', '', ''),
-  -- The lookup chain country > region > city (reference lists, read-only here).
-  ('страны', 'Страны', 'CountriesList', 'QOR', 'FP_COUNTRIES :FILTER, :ORDER', 'ORD=(NAME)', 'ID', '', '', ''),
-  ('регионы', 'Регионы', 'RegionsList', 'QOR', 'FP_REGIONS :FILTER, :ORDER', 'ORD=(NAME)', 'ID', '', '', ''),
-  ('города', 'Города', 'CitiesList', 'QOR', 'FP_CITIES :FILTER, :ORDER', 'ORD=(NAME)', 'ID', '', '', '');
+  -- The lookup chain country > region > city.
+  ('страны', 'Страны', 'CountriesList', 'QOR', 'FP_COUNTRIES :FILTER, :ORDER', 'ORD=(NAME)', 'ID',
+   'EXEC FP_COUNTRIES_I :1, :2', 'EXEC FP_COUNTRIES_U :-1, :1, :2', 'EXEC FP_COUNTRIES_D :-1'),
+  ('регионы', 'Регионы', 'RegionsList', 'QOR', 'FP_REGIONS :FILTER, :ORDER', 'ORD=(NAME)', 'ID',
+   'EXEC FP_REGIONS_I :1, :2, :3', 'EXEC FP_REGIONS_U :-1, :1, :2, :3', 'EXEC FP_REGIONS_D :-1'),
+  ('города', 'Города', 'CitiesList', 'QOR', 'FP_CITIES :FILTER, :ORDER', 'ORD=(NAME)', 'ID',
+   'EXEC FP_CITIES_I :1, :2, :3', 'EXEC FP_CITIES_U :-1, :1, :2, :3', 'EXEC FP_CITIES_D :-1');
 
 -- PARENTID 777: a list with sum titles, every field with a title cell of its own.
 UPDATE lists SET "PARENTID" = 777 WHERE "ROOTID" = 'заказы';
@@ -1168,10 +1388,13 @@ INSERT INTO files ("ID", "NAME", "FILEPATH", "BODY") VALUES
    convert_to('Памятка клиенту: договор подписывается в двух экземплярах, по одному для каждой стороны.', 'UTF8'))
 ON CONFLICT ("ID") DO NOTHING;
 
--- Counters 0, 1 and 2 number the clients, orders and documents: they never restart below the
--- numbers already used.
+-- Counters 0 to 5 number the clients, orders, documents, countries, regions and cities: they
+-- never restart below the numbers already used.
 INSERT INTO counters ("ID", "VALUE")
 SELECT 0, coalesce(max(id), 0) FROM clients
 UNION ALL SELECT 1, coalesce(max(id), 0) FROM orders
 UNION ALL SELECT 2, coalesce(max("ID"), 0) FROM files
+UNION ALL SELECT 3, coalesce(max(id), 0) FROM countries
+UNION ALL SELECT 4, coalesce(max(id), 0) FROM regions
+UNION ALL SELECT 5, coalesce(max(id), 0) FROM cities
 ON CONFLICT ("ID") DO UPDATE SET "VALUE" = greatest(counters."VALUE", EXCLUDED."VALUE");

@@ -772,10 +772,53 @@ BEGIN
     'a city row carries its values');
   PERFORM pg_temp.expect_error($x$SELECT * FROM fp_regions(NULL, 'NAME; DROP TABLE regions')$x$,
                                '22023', 'Неверный порядок сортировки');
+  -- Their insert, modify and delete through the dictionary's texts; refusals name the row.
+  DECLARE
+    c integer;
+    g integer;
+    t integer;
+  BEGIN
+    EXECUTE pg_temp.dictionary_call('страны', 'insert', '{"ID": null, "NAME": " Беларусь "}', '{}') INTO c;
+    PERFORM pg_temp.check(c = (SELECT "VALUE" FROM counters WHERE "ID" = 3), 'counter 3 numbers the countries');
+    EXECUTE pg_temp.dictionary_call('регионы', 'insert',
+      jsonb_build_object('ID', NULL, 'COUNTRYID', c, 'NAME', 'Минская область'), '{}') INTO g;
+    EXECUTE pg_temp.dictionary_call('города', 'insert',
+      jsonb_build_object('ID', NULL, 'REGIONID', g, 'NAME', 'Борисов'), '{}') INTO t;
+    PERFORM pg_temp.check(
+      (SELECT ("NAME", "REGIONID") FROM fp_cities(format('id = %s', t), NULL)) = ('Борисов'::text, g),
+      'a new city in a new region of a new country');
+    EXECUTE pg_temp.dictionary_call('города', 'modify',
+      jsonb_build_object('ID', t, 'REGIONID', g, 'NAME', 'Жодино'), jsonb_build_object('ID', t));
+    EXECUTE pg_temp.dictionary_call('страны', 'modify',
+      jsonb_build_object('ID', c, 'NAME', 'Республика Беларусь'), jsonb_build_object('ID', c));
+    PERFORM pg_temp.check((SELECT name FROM cities WHERE id = t) = 'Жодино'
+                          AND (SELECT name FROM countries WHERE id = c) = 'Республика Беларусь',
+                          'chain rows modified');
+    PERFORM pg_temp.expect_error(format('SELECT * FROM fp_countries_d(%s)', c), '23503',
+                                 'используется');
+    PERFORM pg_temp.expect_error(format('SELECT * FROM fp_regions_d(%s)', g), '23503', 'используется');
+    PERFORM pg_temp.expect_error('SELECT * FROM fp_cities_d(1)', '23503', 'используется');
+    PERFORM pg_temp.expect_error('SELECT * FROM fp_regions_i(NULL, 999999, ''x'')', '23503',
+                                 'Страна 999999 не найдена');
+    PERFORM pg_temp.expect_error('SELECT * FROM fp_cities_u(1, 1, NULL, ''x'')', '23503', 'Регион - не найден');
+    PERFORM pg_temp.expect_error('SELECT * FROM fp_countries_i(1, ''x'')', '23505', 'уже есть');
+    PERFORM pg_temp.expect_error('SELECT * FROM fp_countries_u(1, 1, '' '')', '23502', 'Не задано название');
+    EXECUTE pg_temp.dictionary_call('города', 'delete', '{}', jsonb_build_object('ID', t));
+    EXECUTE pg_temp.dictionary_call('регионы', 'delete', '{}', jsonb_build_object('ID', g));
+    EXECUTE pg_temp.dictionary_call('страны', 'delete', '{}', jsonb_build_object('ID', c));
+    PERFORM pg_temp.expect_error(format('SELECT * FROM fp_countries_d(%s)', c), 'P0002', 'не найдена');
+    PERFORM pg_temp.expect_error(format('SELECT * FROM fp_regions_u(%s, NULL, 1, ''x'')', g), 'P0002',
+                                 'не найден');
+    PERFORM pg_temp.expect_error(format('SELECT * FROM fp_cities_d(%s)', t), 'P0002', 'не найден');
+    RAISE EXCEPTION 'undo' USING ERRCODE = 'QR000';
+  EXCEPTION WHEN SQLSTATE 'QR000' THEN NULL;
+  END;
   PERFORM pg_temp.check(NOT EXISTS (
     SELECT 1 FROM pg_proc p, unnest(p.proargnames, p.proargmodes) AS a(name, mode)
      WHERE p.pronamespace = 'public'::regnamespace
-       AND p.proname IN ('fp_countries', 'fp_regions', 'fp_cities')
+       AND p.proname IN ('fp_countries', 'fp_regions', 'fp_cities', 'fp_countries_i',
+                         'fp_countries_u', 'fp_countries_d', 'fp_regions_i', 'fp_regions_u',
+                         'fp_regions_d', 'fp_cities_i', 'fp_cities_u', 'fp_cities_d')
        AND a.mode = 't' AND a.name <> upper(a.name)),
     'chain function result columns are upper case');
 END $$;
