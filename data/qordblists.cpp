@@ -13,7 +13,9 @@
 #include "data/qordb.h"
 #include "data/qordbdesc.h"
 #include "data/qortextconv.h"
+#include "data/qorappserverintf.h"
 #include "data/qordocblobs.h"
+#include "data/qordsroutines.h"
 #include "data/qorprgs.h"
 #include "core/qordummy.h"
 #include "core/qormessages.h"
@@ -751,6 +753,14 @@ TListControl* ListControlOf(TObject* AObject) {
   return nullptr;
 }
 
+void SetProcQueryText(TDataSet* DataSet) {
+  if (!DataSet || !IsAppServerMode()) return;
+  if (!IsOracle()) return SetQuerySQL(DataSet, "EXEC " + GetProcText(DataSet));
+  std::string proc = GetProcName(DataSet);
+  TListDesc* list = GetDescListRef(DataSet)->GetDescList()->FindListDesc(proc);
+  SetQuerySQL(DataSet, "SELECT * FROM TABLE(" + (list ? list->TableName() : proc) + "(" + GetProcParams(DataSet) + "))");
+}
+
 void FreeDescList() {
   if (GDescList && !GDescList->Owner()) GDescList->Free();
   GDescList = nullptr;
@@ -818,6 +828,7 @@ void InitQorDBListsUnit() {
       .Prop("IsTemplate", &TListDesc::IsTemplate)
       .Prop("ParentID", &TListDesc::ParentID, &TListDesc::SetParentID)
       .Prop("HasSumTitle", &TListDesc::HasSumTitle)
+      .Prop("RootPropDesc", &TListDesc::RootPropDesc)
       .Implements<IrListDesc>()
       .Implements<IListDesc>();
   DefineClass<TDescList>();

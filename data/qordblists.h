@@ -162,6 +162,14 @@ class TListDesc : public TMovesListDesc, public IrListDesc, public IListDesc {
   std::int32_t ParentID() const noexcept { return FParentID; }
   void SetParentID(std::int32_t Value) noexcept { FParentID = Value; }
   bool HasSumTitle() const noexcept { return FParentID == 777; }
+  // Nothing in the program sets it; the grids leave out their setup handling when it is.
+  bool HideSetupMenu() const noexcept { return FHideSetupMenu; }
+  void SetHideSetupMenu(bool Value) noexcept { FHideSetupMenu = Value; }
+  // The stored grid setups were read (cleared when they must be read again).
+  bool SetupsLoaded() const noexcept { return FSetupsLoaded; }
+  void SetSetupsLoaded(bool Value) noexcept { FSetupsLoaded = Value; }
+  // Nothing in the data layer sets it.
+  TPropDesc* RootPropDesc() const noexcept { return nullptr; }
   TPropDescList* Props() const { return static_cast<TPropDescList*>(TViewedListDesc::Props()); }
   // Pads the fields' display labels with line breaks so the cells of each title level have the
   // same number of lines.
@@ -195,6 +203,7 @@ class TListDesc : public TMovesListDesc, public IrListDesc, public IListDesc {
   std::int32_t FListTag = 0;
   bool FIsTemplate = false;
   std::int32_t FParentID = 0;
+  bool FHideSetupMenu = false, FSetupsLoaded = false;
 };
 
 class TDescList : public TLinkedDescList {
@@ -356,6 +365,10 @@ TListDesc* GetListDescOf(TObject* AObject);
 TListControl* ListControlOf(TObject* AObject);
 // The field's name as a row gives it: upper case; off Oracle a single trailing "_" cut off.
 std::string DictionaryFieldName(const std::string& FieldName, bool Oracle);
+// In application-server mode the dataset's statement becomes a select of its procedure (Oracle:
+// "SELECT * FROM TABLE(name(args))", name the TableName of the list its procedure names) or an
+// "EXEC" of its procedure text; nothing otherwise.
+void SetProcQueryText(TDataSet* DataSet);
 // SELFFIELDNAME "-N rest" relative to the field's name.
 std::string ResolveSelfFieldName(const std::string& Value, const std::string& FieldName);
 

@@ -3,13 +3,16 @@
 #include <map>
 
 #include "core/qormessages.h"
+#include "data/qorappserverintf.h"
 #include "data/qordblists.h"
 #include "data/qordocblobs.h"
 #include "data/qorprgs.h"
 #include "data/qortextconv.h"
 #include "platform/classes/classbuilder.h"
+#include "platform/classes/formtext.h"
 #include "script/qorroutines.h"
 #include "platform/db/memds.h"
+#include "tests/data/connfixtures.h"
 #include "tests/data/fixtures.h"
 #include "tests/data/tempdir.h"
 
@@ -1200,8 +1203,6 @@ TEST_F(ListControlTest, AtKeyDefaultsReadTheOpenedObjectsValues) {
 }  // namespace
 }  // namespace qor::test
 
-#include "platform/classes/formtext.h"
-
 namespace qor::test {
 namespace {
 
@@ -1279,6 +1280,71 @@ TEST_F(DictionaryTest, ListRowsStreamTheirFieldsAsChildren) {
   } catch (const EReadError& e) {
     EXPECT_NE(e.Message().find("NoSuchThing"), std::string::npos) << e.Message();
   }
+}
+
+}  // namespace
+}  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+// A dataset over a selected procedure whose statement can be set.
+class TProcQueryDS : public TMemDataSet, public ISelectProc, public IQueryControl {
+  QOR_CLASS(TProcQueryDS, TMemDataSet)
+ public:
+  explicit TProcQueryDS(TComponent* AOwner) : TMemDataSet(AOwner) {}
+  std::string Name_, Text, Args, SQL;
+  std::string GetData() override { return Text; }
+  void SetData(const std::string& V) override { Text = V; }
+  std::string GetName() override { return Name_; }
+  void SetName(const std::string& V) override { Name_ = V; }
+  std::string GetParams() override { return Args; }
+  void SetParams(const std::string& V) override { Args = V; }
+  std::string GetSQLText() override { return SQL; }
+  void SetSQLText(const std::string& V) override { SQL = V; }
+  void SetParamCheck(bool) override {}
+  void Prepare() override {}
+  void ExecSQL() override {}
+  void PrepareSQL() override {}
+  QOR_IINTERFACE_FORWARD(TMemDataSet)
+};
+
+// Only in application-server mode: Oracle selects from the table function the list names,
+// the other servers execute the procedure text.
+TEST_F(DictionaryTest, ProcedureQueriesOfTheApplicationServer) {
+  static const bool registered = [] {
+    DefineClass<TProcQueryDS>().Implements<ISelectProc>().Implements<IQueryControl>();
+    return true;
+  }();
+  (void)registered;
+  const std::int32_t savedMode = AppServerMode;
+  auto* ds = New<TProcQueryDS>(Root);
+  ds->Name_ = "FP_BILLS";
+  ds->Text = "FP_BILLS :FILTER, :ORDER";
+  ds->Args = ":FILTER, :ORDER";
+  TQORDescList* process = GetDescList();
+  process->AddListDesc("FP_BILLS")->SetListSQL("BILLS.LIST", "", "", "", "");
+  struct TCase {
+    std::int32_t Mode;
+    TDBKind Kind;
+    std::string Expected;
+  };
+  for (const TCase& c : {TCase{0, dbkORA, ""}, TCase{1, dbkPGS, "EXEC FP_BILLS :FILTER, :ORDER"},
+                         TCase{1, dbkORA, "SELECT * FROM TABLE(BILLS.LIST(:FILTER, :ORDER))"}}) {
+    TKindScope kind(c.Kind);
+    AppServerMode = c.Mode;
+    ds->SQL.clear();
+    SetProcQueryText(ds);
+    EXPECT_EQ(ds->SQL, c.Expected) << c.Mode << " " << int(c.Kind);
+  }
+  // A procedure no list names is called by its own name.
+  TKindScope kind(dbkORA);
+  AppServerMode = 1;
+  ds->Name_ = "FP_OTHER";
+  SetProcQueryText(ds);
+  EXPECT_EQ(ds->SQL, "SELECT * FROM TABLE(FP_OTHER(:FILTER, :ORDER))");
+  AppServerMode = savedMode;
+  FreeDescList();
 }
 
 }  // namespace
