@@ -690,9 +690,21 @@ void TQORDescList::UpdateLinks() {
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+// The application object's component: the process-wide dictionary belongs to it.
+TComponent* AppComponent() {
+  IPtr<IInterfaceComponentReference> ref;
+  return RootEnv && RootEnv->App && QueryIntf(RootEnv->App.get(), ref) && ref ? ref->GetComponent() : nullptr;
+}
+}  // namespace
+
 TQORDescList* GetDescList() {
-  if (GDescList) return GDescList;
-  auto* d = New<TQORDescList>(nullptr);
+  if (GDescList) {
+    if (!GDescList->Owner())
+      if (TComponent* app = AppComponent()) app->InsertComponent(GDescList);
+    return GDescList;
+  }
+  auto* d = New<TQORDescList>(AppComponent());
   d->SetName("Lists");
   GDescList = d;
   if (RootEnv) RootEnv->Lists = IPtr<IrLists>(static_cast<IrLists*>(d));

@@ -1349,3 +1349,33 @@ TEST_F(DictionaryTest, ProcedureQueriesOfTheApplicationServer) {
 
 }  // namespace
 }  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+// The process-wide dictionary belongs to the application object's component: made under it, or
+// taken in by it once it exists; it goes with it.
+TEST_F(DictionaryTest, TheProcessWideDictionaryBelongsToTheApplication) {
+  FreeDescList();
+  TQORDescList* loose = GetDescList();
+  EXPECT_EQ(loose->Owner(), nullptr);
+  IPtr<IrApp> saved = RootEnv->App;
+  auto* app = New<TFakeApp>(nullptr);
+  RootEnv->App = IPtr<IrApp>(static_cast<IrApp*>(app));
+  EXPECT_EQ(GetDescList(), loose);
+  EXPECT_EQ(loose->Owner(), app);
+  RootEnv->App = saved;
+  app->Free();  // the dictionary with it
+  EXPECT_EQ(RootEnv->Lists.get(), nullptr);
+  app = New<TFakeApp>(nullptr);
+  RootEnv->App = IPtr<IrApp>(static_cast<IrApp*>(app));
+  TQORDescList* owned = GetDescList();
+  EXPECT_EQ(owned->Owner(), app);
+  EXPECT_EQ(RootEnv->Lists.get(), static_cast<IrLists*>(owned));
+  RootEnv->App = saved;
+  app->Free();
+  FreeDescList();
+}
+
+}  // namespace
+}  // namespace qor::test
