@@ -1388,13 +1388,17 @@ INSERT INTO files ("ID", "NAME", "FILEPATH", "BODY") VALUES
    convert_to('Памятка клиенту: договор подписывается в двух экземплярах, по одному для каждой стороны.', 'UTF8'))
 ON CONFLICT ("ID") DO NOTHING;
 
--- Counters 0 to 5 number the clients, orders, documents, countries, regions and cities: they
--- never restart below the numbers already used.
+-- Counters 1 to 5 number the orders, documents, countries, regions and cities: they never restart
+-- below the numbers already used.
 INSERT INTO counters ("ID", "VALUE")
-SELECT 0, coalesce(max(id), 0) FROM clients
-UNION ALL SELECT 1, coalesce(max(id), 0) FROM orders
+SELECT 1, coalesce(max(id), 0) FROM orders
 UNION ALL SELECT 2, coalesce(max("ID"), 0) FROM files
 UNION ALL SELECT 3, coalesce(max(id), 0) FROM countries
 UNION ALL SELECT 4, coalesce(max(id), 0) FROM regions
 UNION ALL SELECT 5, coalesce(max(id), 0) FROM cities
+ON CONFLICT ("ID") DO UPDATE SET "VALUE" = greatest(counters."VALUE", EXCLUDED."VALUE");
+
+-- Counter 0 numbers the clients: it never restarts below the numbers already used.
+INSERT INTO counters ("ID", "VALUE")
+SELECT 0, coalesce(max(id), 0) FROM clients
 ON CONFLICT ("ID") DO UPDATE SET "VALUE" = greatest(counters."VALUE", EXCLUDED."VALUE");
