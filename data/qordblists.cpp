@@ -873,12 +873,14 @@ void InitQorDBListsUnit() {
       .Prop("ListID", &TClsListControl::ListID)
       .Prop("ListKey", &TClsListControl::ListKey)
       .Prop("ListName", &TClsListControl::ListName)
+      .Prop("SubListField", &TClsListControl::GetSubListField)
       .Implements<IDescListRef>();
   RegisterEnumType<TQORLinkBase>("TQORLinkBase", {"lbNone", "lbCustom", "lbField", "lbSource", "lbMaster", "lbLinkID", "lbLink"});
   DefineClass<TDBListControl>()
       .Prop("LinkBase", &TDBListControl::LinkBase, &TDBListControl::SetLinkBase)
       .Prop("LinkID", &TDBListControl::LinkID, &TDBListControl::SetLinkID)
-      .Prop("LinkIDTail", &TDBListControl::LinkIDTail, &TDBListControl::SetLinkIDTail);
+      .Prop("LinkIDTail", &TDBListControl::LinkIDTail, &TDBListControl::SetLinkIDTail).Stored(false)
+      .Prop("OnGetLinkBase", &TDBListControl::OnGetLinkBase, &TDBListControl::OnGetLinkBase);
   DefineClass<TListControl>().Implements<IListControl>().Implements<ISearchDataSet>().Implements<IrRunner>();
   DefineClass<TListControls>();
 }
@@ -1278,6 +1280,11 @@ std::string JoinChain(const std::string& A, const std::string& B) { return JoinB
 
 }  // namespace
 
+TQORLinkBase TDBListControl::LinkBase() {
+  if (OnGetLinkBase.Assigned()) OnGetLinkBase(this);
+  return FLinkBase;
+}
+
 void TDBListControl::SetLinkID(const std::string& Value) {
   std::string v = Trim(Value);
   if (v == FLinkID) return;
@@ -1295,10 +1302,11 @@ void TDBListControl::SetLinkIDTail(const std::string& Value) {
 TListDesc* TDBListControl::FindMasterList() {
   TDataSet* ds = GetDataSet();
   TListDesc* found = nullptr;
-  if (FLinkBase == lbLink) {
+  const TQORLinkBase base = LinkBase();
+  if (base == lbLink) {
     TListControl* mc = ListControlOf(MasterOf(ds));
     found = mc ? mc->ListDesc() : nullptr;
-  } else if (FLinkBase == lbLinkID && ds && ds->Active() && !ds->IsEmpty() && ListDesc()) {
+  } else if (base == lbLinkID && ds && ds->Active() && !ds->IsEmpty() && ListDesc()) {
     TLinkedPropDesc* p = ListDesc()->FindLinkedProp(FLinkID);
     TField* f = p ? ds->FindField(p->LinkDesc()->ListIDFieldName()) : nullptr;
     if (f) {
@@ -1326,7 +1334,8 @@ TPropDesc* TDBListControl::FindLink(const std::string& Tail) {
 }
 
 TPropDesc* TDBListControl::ListLink() {
-  if (FLinkBase != lbLinkID && FLinkBase != lbLink) return nullptr;
+  const TQORLinkBase base = LinkBase();
+  if (base != lbLinkID && base != lbLink) return nullptr;
   TPropDesc* r = FindLink(FLinkIDTail);
   if (!r && !FLinkIDTail.empty()) {
     r = FindLink("");
@@ -1337,7 +1346,7 @@ TPropDesc* TDBListControl::ListLink() {
 
 bool TDBListControl::Acceptable(TPropDesc* R) {
   if (!R) return false;
-  if (FLinkBase != lbLink) return true;
+  if (LinkBase() != lbLink) return true;
   TListControl* mc = ListControlOf(MasterOf(GetDataSet()));
   return mc && R->LinkDesc()->ListDesc() == mc->ListDesc();
 }

@@ -486,8 +486,10 @@ class TDBListControl : public TClsListControl {
   QOR_CLASS(TDBListControl, TClsListControl)
   explicit TDBListControl(TCollection* Collection) : TClsListControl(Collection) {}
   static TDBListControl* Create(TDataSet* DataSet) { return CreateFor<TDBListControl>(DataSet); }
-  TQORLinkBase LinkBase() const noexcept { return FLinkBase; }
+  // OnGetLinkBase is asked first, and may set it.
+  TQORLinkBase LinkBase();
   void SetLinkBase(TQORLinkBase Value) noexcept { FLinkBase = Value; }
+  TNotifyEvent OnGetLinkBase;
   const std::string& LinkID() const noexcept { return FLinkID; }
   // A changed value makes the control look for its list again (event 8 with the control).
   void SetLinkID(const std::string& Value);

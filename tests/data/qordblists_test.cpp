@@ -845,12 +845,19 @@ class TRowWatch : public TObject {
   // The dataset's calculation handler of a stored-procedure list: the list control first.
   TListControl* Control = nullptr;
   void CalcThrough(TDataSet*) { Control->CalcFields(); }
+  // A handler deciding a list control's link base when it is read.
+  int Asked = 0;
+  void LinkByID(TObject* Sender) {
+    ++Asked;
+    Cast<TDBListControl>(Sender)->SetLinkBase(lbLinkID);
+  }
   static void Register() {
     static const bool done = [] {
       DefineClass<TRowWatch>()
           .Method("Changed", &TRowWatch::Changed)
           .Method("Calc", &TRowWatch::Calc)
-          .Method("CalcThrough", &TRowWatch::CalcThrough);
+          .Method("CalcThrough", &TRowWatch::CalcThrough)
+          .Method("LinkByID", &TRowWatch::LinkByID);
       return true;
     }();
     (void)done;
@@ -1375,6 +1382,35 @@ TEST_F(DictionaryTest, TheProcessWideDictionaryBelongsToTheApplication) {
   RootEnv->App = saved;
   app->Free();
   FreeDescList();
+}
+
+}  // namespace
+}  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+// The link base is asked of its handler whenever it is read: a handler that says lbLinkID
+// gives a control set to lbNone its master list.
+TEST_F(DictionaryTest, TheLinkBaseHandlerDecidesTheMasterList) {
+  TRowWatch::Register();
+  for (const char* n : {"M", "D"}) Dict->AddListDesc(n);
+  TMemDataSet* v = MakeDataSet(Root, PropColumns({{"LISTIDFIELDNAME", ftString, 20}}));
+  AddRow(v, Prop("D", "DOCID", 0, {{"LINKLISTID", "M"}, {"LINKID", "K"}, {"LISTIDFIELDNAME", "MLIST"}}));
+  Dict->LoadPropsFrom(v);
+  Dict->UpdateLinks();
+  TMemDataSet* ds = MakeDataSet(Root, {{"MLIST", ftString, 10}});
+  AddRow(ds, {{"MLIST", "M"}});
+  TListControl* c = TListControl::Create(ds);
+  c->SetDescList(Dict);
+  c->Bind("D");
+  c->SetLinkID("K");
+  EXPECT_EQ(c->FindMasterList(), nullptr);  // lbNone
+  TAutoFree<TRowWatch> watch(New<TRowWatch>());
+  c->OnGetLinkBase = MethodOf(watch.get(), "LinkByID");
+  EXPECT_EQ(c->FindMasterList(), Dict->FindListDesc("M"));
+  EXPECT_GT(watch->Asked, 0);
+  c->OnGetLinkBase = TNotifyEvent();
 }
 
 }  // namespace
