@@ -221,7 +221,7 @@ void TQORDataListDesc::Loaded() {
 }
 
 void TQORListDesc::DefineProperties(TFiler* Filer) {
-  TQORDataListDesc::DefineProperties(Filer);
+  TQORDBListDesc::DefineProperties(Filer);
   TListDesc* list = ListDesc();
   if (list && !ReadDelegatedProperty(Filer, list)) ReadDelegatedProperty(Filer, list->EntryDesc());
 }
@@ -850,6 +850,7 @@ void InitQorDBListsUnit() {
       .Prop("OnCalcFields", &TQORDataListDesc::OnCalcFields, &TQORDataListDesc::OnCalcFields)
       .Prop("OnFieldChange", &TQORDataListDesc::OnFieldChange, &TQORDataListDesc::OnFieldChange)
       .Prop("OnLoadMasterKeys", &TQORDataListDesc::OnLoadMasterKeys, &TQORDataListDesc::OnLoadMasterKeys);
+  DefineClass<TQORDBListDesc>();
   DefineClass<TQORListDesc>();
   DefineClass<TQORPropDesc>()
       .Prop("ObjectDesc", &TQORPropDesc::ObjectDesc)

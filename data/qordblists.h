@@ -247,9 +247,14 @@ class TQORDataListDesc : public TCoItemComponent {
   void Loaded() override;
 };
 
-class TQORListDesc : public TQORDataListDesc {
-  QOR_CLASS(TQORListDesc, TQORDataListDesc)
-  explicit TQORListDesc(TComponent* AOwner) : TQORDataListDesc(AOwner) {}
+class TQORDBListDesc : public TQORDataListDesc {
+  QOR_CLASS(TQORDBListDesc, TQORDataListDesc)
+  explicit TQORDBListDesc(TComponent* AOwner) : TQORDataListDesc(AOwner) {}
+};
+
+class TQORListDesc : public TQORDBListDesc {
+  QOR_CLASS(TQORListDesc, TQORDBListDesc)
+  explicit TQORListDesc(TComponent* AOwner) : TQORDBListDesc(AOwner) {}
   // A property the component lacks is the list's, else its entry descriptor's.
   void DefineProperties(TFiler* Filer) override;
 };

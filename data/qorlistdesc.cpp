@@ -418,6 +418,12 @@ void InitQorListDescUnit() {
       .Stored(&TDisplayedFieldDesc::IsFieldHintStored)
       .Prop("ImageDisplay", &TDisplayedFieldDesc::ImageDisplay, &TDisplayedFieldDesc::SetImageDisplay).Default(0)
       .Prop("TitleColor", &TDisplayedFieldDesc::TitleColor, &TDisplayedFieldDesc::SetTitleColor).Default(0);
+  // The four style names, by index.
+  const char* styles[4] = {"TitleStyleName", "StandardStyleName", "SelectedRowStyleName", "SelectedCellStyleName"};
+  for (int i = 0; i < 4; ++i)
+    TClassBuilder<TDisplayedFieldDesc>(displayed)
+        .Prop(styles[i], [i](TDisplayedFieldDesc* d) { return d->StyleName(i); },
+              [i](TDisplayedFieldDesc* d, const std::string& v) { d->SetStyleName(i, v); });
 }
 
 }  // namespace qor

@@ -1117,6 +1117,10 @@ TEST_F(DictionaryTest, EachGridReadsItsOwnCellOfAField) {
   EXPECT_EQ(d->GetCellDesc(false)->GetCaption(), "Имя~клиента");
   EXPECT_EQ(d->GetCellDesc(true)->GetCaption(), "Имя");
   EXPECT_EQ(d->GetParamValues(), f->ParamValues());
+  // The style names are published by index.
+  SetPropValue(f, "SelectedCellStyleName", "Выбор");
+  EXPECT_EQ(f->StyleName(3), "Выбор");
+  EXPECT_EQ(GetPropValue(f, "TitleStyleName").AsString(), "Плоский;Жирный;Поиск");
 }
 
 }  // namespace
