@@ -405,6 +405,9 @@ struct IrListControl : IrFieldList {
 struct IListControl : IrListControl {
   static constexpr TGUID IID = IrListControl::IID;
   static constexpr const char* Name = "IListControl";
+  // The list control object and its bound list description (nil while unbound).
+  virtual TObject* GetListControl() = 0;
+  virtual TObject* GetListDescObject() = 0;
 
  protected:
   ~IListControl() = default;

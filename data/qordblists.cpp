@@ -13,7 +13,15 @@
 #include "data/qordb.h"
 #include "data/qordbdesc.h"
 #include "data/qortextconv.h"
+#include "data/qorappserverintf.h"
+#include "data/qordocblobs.h"
+#include "data/qordsroutines.h"
+#include "data/qorprgs.h"
+#include "core/qordummy.h"
+#include "core/qormessages.h"
+#include "platform/rtl/files.h"
 #include "platform/classes/classbuilder.h"
+#include "platform/classes/filer.h"
 #include "platform/classes/typinfo.h"
 #include "platform/db/db.h"
 #include "platform/rtl/ustrings.h"
@@ -37,6 +45,37 @@ TField* FirstOf(TDataSet* DS, std::initializer_list<const char*> Names) {
 
 std::string LineBreaks(const std::string& S) { return StringReplace(S, "~'", "\r", rfReplaceAll); }
 
+void Trace(const std::string& Text) { DebugProc(Text.c_str()); }
+
+// The progress of a load, shown by whoever watches the innermost progress item: one " ." for
+// every new first letter of the identifiers (letter case aside).
+class TLoadProgress {
+ public:
+  explicit TLoadProgress(const char* Caption) : FCaption(Caption) {}
+  void Row(const std::string& ID) {
+    std::string first = ID.substr(0, FirstCharSize(ID));
+    if (first == FLast) return;
+    FLast = first;
+    if (!FSeen.insert(UpperCase(first)).second) return;
+    FText += " .";
+    Show(FCaption + FText);
+  }
+  static void Show(const std::string& Text) {
+    TCollection* items = ProgressItems();
+    if (items->Count() > 0) static_cast<TProgressItem*>(items->Items(items->Count() - 1))->Caption = Text;
+  }
+
+ private:
+  static std::size_t FirstCharSize(const std::string& S) {
+    if (S.empty()) return 0;
+    auto c = static_cast<unsigned char>(S[0]);
+    std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    return std::min(n, S.size());
+  }
+  std::string FCaption, FText, FLast;
+  std::set<std::string> FSeen;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -54,7 +93,7 @@ void TPropDesc::SetEditFormat(const std::string& Value) {
   }
 }
 
-TListDesc* TPropDesc::List() const { return Cast<TListDesc>(GetListDesc()); }
+TListDesc* TPropDesc::GetListDesc() const { return Cast<TListDesc>(TDBPropDesc::GetListDesc()); }
 
 void TPropDesc::SetName(const std::string& NewName) {
   TDisplayedFieldDesc::SetName(NewName);
@@ -151,11 +190,41 @@ void TListDesc::EqualizeTitleLines() {
 
 TFieldDescList* TListDesc::CreateProps() { return New<TPropDescList>(this, TPropDesc::StaticClass()); }
 
+TObjectControls* TListDesc::CreateObjectControls() { return New<TListControls>(this, TListControl::StaticClass()); }
+
+void TListDesc::MarkField(TObject* AObject) {
+  if (TPropDesc* p = GetControlPropDesc(AObject)) p->SetMarked(true);
+}
+
 TComponent* TDescList::GetItemComponentOwner() const { return FOwner; }
 TPersistent* TDescList::GetOwner() const { return FOwner; }
 
 // ---------------------------------------------------------------------------------------------
 // Row components
+
+namespace {
+// A dictionary owns every list row component.
+TComponent* DictionaryOwner(TComponent* AOwner) { return Cast<TQORDescList>(AOwner) ? AOwner : GetDescList(); }
+}  // namespace
+
+TQORDataListDesc::TQORDataListDesc(TComponent* AOwner) : TCoItemComponent(DictionaryOwner(AOwner)) {}
+
+void TQORDataListDesc::GetChildren(const TGetChildProc& Proc, TComponent*) {
+  TListDesc* list = ListDesc();
+  for (int i = 0; list && i < list->Props()->Count(); ++i)
+    if (TComponent* c = list->Props()->Items(i)->ItemComponent()) Proc(c);
+}
+
+void TQORDataListDesc::Loaded() {
+  TCoItemComponent::Loaded();
+  if (auto* dict = Cast<TQORDescList>(Owner())) dict->SetLinksUpdated(false);
+}
+
+void TQORListDesc::DefineProperties(TFiler* Filer) {
+  TQORDBListDesc::DefineProperties(Filer);
+  TListDesc* list = ListDesc();
+  if (list && !ReadDelegatedProperty(Filer, list)) ReadDelegatedProperty(Filer, list->EntryDesc());
+}
 
 // Only the component's own owner (or a first one) is its parent: the insert broadcast of an owner
 // reaches every row component below it, and a sibling list must not take a field over.
@@ -179,12 +248,20 @@ TPropDesc* TQORDataListDesc::FindOrAddProp(const std::string& Name) {
   return p;
 }
 
-void TQORDataListDesc::DoFieldChange(TField* Field) {
-  TListDesc* list = ListDesc();
-  TDataSet* ds = Field ? Field->DataSet() : nullptr;
-  if (!list || !ds) return;
-  TPropDesc* desc = list->Props()->Find(Field->FieldName());
-  if (!desc || !SameText(desc->ParamName(), "INC") || !IsPublishedProp(ds, "CopyDataInProgress") ||
+void TQORDataListDesc::DoCalcFields(TDataSet* DataSet) {
+  if (OnCalcFields.Assigned()) OnCalcFields(DataSet);
+}
+
+void TQORDataListDesc::DoLoadMasterKeys(TObject* Sender, TStrings* Keys) {
+  if (OnLoadMasterKeys.Assigned()) OnLoadMasterKeys(Sender, Keys);
+}
+
+namespace {
+
+// An "INC" field of a record being copied counts one up.
+void IncCopiedCounter(TField* Field, TPropDesc* Desc) {
+  TDataSet* ds = Field->DataSet();
+  if (!Desc || !SameText(Desc->ParamName(), "INC") || !IsPublishedProp(ds, "CopyDataInProgress") ||
       !GetPropValue(ds, "CopyDataInProgress").AsBoolean())
     return;
   switch (Field->DataType()) {
@@ -200,8 +277,44 @@ void TQORDataListDesc::DoFieldChange(TField* Field) {
   }
 }
 
+// A FILEPATH... text field stores the file it names into the field its control names as parent
+// (an empty path clears it); then the dependent controls' fields take the value.
+void FollowFieldChange(TField* Field, TPropControl* Control) {
+  if (Field->FieldKind() != fkData && Field->IsNull()) return;
+  if (!Control) return;
+  TDataSet* ds = Field->DataSet();
+  const std::string parent = Control->GetParentFieldName();
+  if (Cast<TStringField>(Field) && !parent.empty() && StartsText("FILEPATH", Field->FieldName())) {
+    if (TField* body = ds->FindField(parent)) {
+      std::string path = Field->AsString();
+      if (path.empty())
+        SetFieldVariant(body, Null());
+      else if (FileExists(path))
+        LoadBlobFromFile(path, body, -1);
+    }
+  }
+  if (TItemList* deps = Control->HasDependents() ? Control->Dependents() : nullptr)
+    for (int i = 0; i < deps->Count(); ++i)
+      if (TField* d = static_cast<TPropControl*>(deps->GetItem(i))->GetField(); d && d != Field) CopyFieldValue(d, Field);
+}
+
+}  // namespace
+
+void TQORDataListDesc::DoFieldChange(TField* Field) {
+  TDataSet* ds = Field ? Field->DataSet() : nullptr;
+  if (ds) {
+    TPropControl* control = GetPropControl(Field);
+    TPropDesc* desc = control ? control->PropDesc() : nullptr;
+    if (!desc && ListDesc()) desc = ListDesc()->Props()->Find(Field->FieldName());
+    IncCopiedCounter(Field, desc);
+    FollowFieldChange(Field, control);
+  }
+  if (OnFieldChange.Assigned()) OnFieldChange(Field);
+}
+
 TCoCollection* TQORPropDesc::GetParentCollection(TComponent* Parent) {
-  if (Owner() && Parent != Owner()) return nullptr;
+  // A parent the stream names explicitly counts too.
+  if (Owner() && Parent != Owner() && !FParentGiven) return nullptr;
   auto* row = Cast<TQORDataListDesc>(Parent);
   return row && row->ListDesc() ? row->ListDesc()->Props() : nullptr;
 }
@@ -209,6 +322,91 @@ TCoCollection* TQORPropDesc::GetParentCollection(TComponent* Parent) {
 void TQORPropDesc::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation == opInsert && Owner() && Item()) return;
   TCoItemComponent::Notification(AComponent, Operation);
+}
+
+void TQORPropDesc::PlaceLast() {
+  TPropDesc* p = ObjectDesc();
+  TListDesc* list = p ? p->GetListDesc() : nullptr;
+  if (list && p->DefaultView()->GetIndex() == 0 && list->Props()->Count() > 0)
+    p->DefaultView()->SetIndex(list->Props()->Count() - 1);
+}
+
+void TQORPropDesc::SetName(const std::string& NewName) {
+  TCoItemComponent::SetName(NewName);
+  TPropDesc* p = ObjectDesc();
+  if (!p || p->GetName() == NewName) return;
+  p->Rename(NewName);
+  PlaceLast();
+}
+
+void TQORPropDesc::SetParentComponent(TComponent* Value) {
+  FParentGiven = Cast<TQORDataListDesc>(Value) != nullptr;
+  struct TReset {
+    bool& Flag;
+    ~TReset() { Flag = false; }
+  } reset{FParentGiven};
+  TCoItemComponent::SetParentComponent(Value);
+  auto* row = Cast<TQORDataListDesc>(Value);
+  TPropDesc* p = ObjectDesc();
+  if (!row || !p || !row->ListDesc()) return;
+  p->SetCustomField(p->CustomField() || CheckNameList(p->GetName(), row->ListDesc()->CustomFields()));
+  PlaceLast();
+}
+
+void TQORPropDesc::DefineProperties(TFiler* Filer) {
+  TCoItemComponent::DefineProperties(Filer);
+  TPropDesc* p = ObjectDesc();
+  if (p && !ReadDelegatedProperty(Filer, p) && !ReadDelegatedProperty(Filer, p->LinkDesc()))
+    ReadDelegatedProperty(Filer, p->DefaultView());
+}
+
+void TQORPropDesc::Loaded() {
+  TCoItemComponent::Loaded();
+  TPropDesc* p = ObjectDesc();
+  TListDesc* list = p ? p->GetListDesc() : nullptr;
+  if (auto* dict = list && list->ItemComponent() ? Cast<TQORDescList>(list->ItemComponent()->Owner()) : nullptr)
+    dict->SetLinksUpdated(false);
+}
+
+TLinkDesc* TQORPropDesc::Link() const { return ObjectDesc() ? ObjectDesc()->LinkDesc() : nullptr; }
+void TQORPropDesc::SetLink(TLinkDesc* Value) {
+  if (TLinkDesc* l = Link(); l && Value) l->Assign(Value);
+}
+std::int32_t TQORPropDesc::DisplayWidth() const { return ObjectDesc() ? ObjectDesc()->DefaultView()->DisplayWidth() : 0; }
+void TQORPropDesc::SetDisplayWidth(std::int32_t Value) {
+  if (TPropDesc* p = ObjectDesc()) p->DefaultView()->SetDisplayWidth(Value);
+}
+bool TQORPropDesc::Visible() const { return !ObjectDesc() || ObjectDesc()->DefaultView()->Visible(); }
+void TQORPropDesc::SetVisible(bool Value) {
+  if (TPropDesc* p = ObjectDesc()) p->DefaultView()->SetVisible(Value);
+}
+bool TQORPropDesc::PropertyVisible() const { return !ObjectDesc() || ObjectDesc()->DefaultView()->PropertyVisible(); }
+void TQORPropDesc::SetPropertyVisible(bool Value) {
+  if (TPropDesc* p = ObjectDesc()) p->DefaultView()->SetPropertyVisible(Value);
+}
+std::string TQORPropDesc::FieldCaption() const { return ObjectDesc() ? ObjectDesc()->Caption() : std::string(); }
+void TQORPropDesc::SetFieldCaption(const std::string& Value) {
+  if (TPropDesc* p = ObjectDesc()) p->SetCaption(Value);
+}
+std::string TQORPropDesc::DisplayLabel() const { return ObjectDesc() ? ObjectDesc()->DisplayLabel() : std::string(); }
+void TQORPropDesc::SetDisplayLabel(const std::string& Value) {
+  if (TPropDesc* p = ObjectDesc()) p->SetDisplayLabel(Value);
+}
+std::string TQORPropDesc::DisplayFormat() const { return ObjectDesc() ? ObjectDesc()->DisplayFormat() : std::string(); }
+void TQORPropDesc::SetDisplayFormat(const std::string& Value) {
+  if (TPropDesc* p = ObjectDesc()) p->SetDisplayFormat(Value);
+}
+std::string TQORPropDesc::EditFormat() const { return ObjectDesc() ? ObjectDesc()->EditFormat() : std::string(); }
+void TQORPropDesc::SetEditFormat(const std::string& Value) {
+  if (TPropDesc* p = ObjectDesc()) p->SetEditFormat(Value);
+}
+bool TQORPropDesc::CustomField() const { return ObjectDesc() && ObjectDesc()->CustomField(); }
+void TQORPropDesc::SetCustomField(bool Value) {
+  if (TPropDesc* p = ObjectDesc()) p->SetCustomField(Value);
+}
+std::string TQORPropDesc::SelfFieldName() const { return ObjectDesc() ? ObjectDesc()->SelfFieldName() : std::string(); }
+void TQORPropDesc::SetSelfFieldName(const std::string& Value) {
+  if (TPropDesc* p = ObjectDesc()) p->SetSelfFieldName(Value);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -230,10 +428,13 @@ void TQORDescList::BeforeDestruction() {
 TListDesc* TQORDescList::FindListDesc(const std::string& Name) const { return FLists->Find(Name); }
 
 TListDesc* TQORDescList::AddListDesc(const std::string& Name) {
+  const bool trace = IsDebugOn();
+  if (trace) Trace("TQORDescList.AddListDesc('" + Name + "').1");
   if (TListDesc* l = FindListDesc(Name)) return l;
   auto* l = Cast<TListDesc>(FLists->Add());
   l->SetName(Name);
   if (AnsiCompareText(Name, "фп_гриднастройки") == 0) FHasGridSetups = true;
+  if (trace) Trace("TQORDescList.AddListDesc('" + Name + "').2");
   return l;
 }
 
@@ -275,12 +476,16 @@ void TQORDescList::LoadListsFrom(TDataSet* DS) {
   TField* ins = DS->FindField("INSERTSQL");
   TField* mod = DS->FindField("MODIFYSQL");
   TField* del = DS->FindField("DELETESQL");
+  TLoadProgress progress("Загружаются списки");
   for (DS->First(); !DS->Eof(); DS->Next()) {
-    TListDesc* l = AddListDesc(TextOf(rootId));
+    std::string id = TextOf(rootId);
+    progress.Row(id);
+    TListDesc* l = AddListDesc(id);
     InitList(l, TextOf(compName), TextOf(clsName), TextOf(clsParent), TextOf(name), TextOf(key), TextOf(custom),
              IntOf(parentId), TextOf(alias), TextOf(table), TextOf(options), TextOf(primary), TextOf(ins),
              TextOf(mod), TextOf(del));
   }
+  TLoadProgress::Show("Списки загружены");
   FLinksUpdated = false;
 }
 
@@ -421,6 +626,8 @@ void TQORDescList::ReadPropRow(TListDesc* List, TPropDesc* Prop, TDataSet* DS) {
 }
 
 void TQORDescList::LoadPropsFrom(TDataSet* DS) {
+  const bool trace = IsDebugOn();
+  if (trace) Trace("TQORDescList.LoadPropsFrom.1");
   TPropColumns columns(DS);
   CurrentColumns = &columns;
   struct TReset {
@@ -429,8 +636,10 @@ void TQORDescList::LoadPropsFrom(TDataSet* DS) {
   std::string lastId;
   TListDesc* list = nullptr;
   bool first = true;
+  TLoadProgress progress("Загружаются поля");
   for (DS->First(); !DS->Eof(); DS->Next()) {
     std::string id = TextOf(columns.RootID);
+    progress.Row(id);
     if (first || id != lastId) {
       list = FindListDesc(id);
       lastId = id;
@@ -439,9 +648,13 @@ void TQORDescList::LoadPropsFrom(TDataSet* DS) {
     if (!list) continue;
     auto* row = Cast<TQORDataListDesc>(list->ItemComponent());
     if (!row) continue;
-    TPropDesc* p = row->FindOrAddProp(TextOf(columns.FieldName));
+    std::string fieldName = TextOf(columns.FieldName);
+    if (trace) Trace("TQORDescList.LoadPropsFrom.2 ... '" + id + "', '" + fieldName + "'");
+    TPropDesc* p = row->FindOrAddProp(fieldName);
     ReadPropRow(list, p, DS);
   }
+  if (trace) Trace("TQORDescList.LoadPropsFrom.3 ... complete");
+  TLoadProgress::Show("Поля загружены");
   FLinksUpdated = false;
 }
 
@@ -477,9 +690,21 @@ void TQORDescList::UpdateLinks() {
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+// The application object's component: the process-wide dictionary belongs to it.
+TComponent* AppComponent() {
+  IPtr<IInterfaceComponentReference> ref;
+  return RootEnv && RootEnv->App && QueryIntf(RootEnv->App.get(), ref) && ref ? ref->GetComponent() : nullptr;
+}
+}  // namespace
+
 TQORDescList* GetDescList() {
-  if (GDescList) return GDescList;
-  auto* d = New<TQORDescList>(nullptr);
+  if (GDescList) {
+    if (!GDescList->Owner())
+      if (TComponent* app = AppComponent()) app->InsertComponent(GDescList);
+    return GDescList;
+  }
+  auto* d = New<TQORDescList>(AppComponent());
   d->SetName("Lists");
   GDescList = d;
   if (RootEnv) RootEnv->Lists = IPtr<IrLists>(static_cast<IrLists*>(d));
@@ -510,6 +735,44 @@ IPtr<IDescListRef> GetDescListRef(TObject* AObject) {
   return IPtr<IDescListRef>(static_cast<IDescListRef*>(GetDescList()));
 }
 
+TPropControl* GetPropControl(TObject* AObject) {
+  IPtr<IPropControl> c;
+  return AObject && GetIntfEx(AObject, c) && c ? Cast<TPropControl>(c->GetPropControl()) : nullptr;
+}
+
+TPropDesc* GetControlPropDesc(TObject* AObject) {
+  TPropControl* c = GetPropControl(AObject);
+  return c ? c->PropDesc() : nullptr;
+}
+
+TListDesc* GetListDescOf(TObject* AObject) {
+  if (auto* c = Cast<TListControl>(AObject)) return c->ListDescObject();
+  IPtr<IListDesc> l;
+  return AObject && GetIntfEx(AObject, l) && l ? l->GetListDesc() : nullptr;
+}
+
+// Through the component's chain of controls, not by interface: an object answering only the
+// IrListControl part of the shared table must not be read as a whole list control.
+TListControl* ListControlOf(TObject* AObject) {
+  if (auto* c = Cast<TListControl>(AObject)) return c;
+  auto* comp = Cast<TComponent>(AObject);
+  for (IInterface* cur = comp ? comp->VCLComObject() : nullptr; cur;) {
+    if (auto* c = dynamic_cast<TListControl*>(cur)) return c;
+    auto* ctl = dynamic_cast<TObjectControl*>(cur);
+    if (!ctl) break;
+    cur = ctl->PrevComObject();
+  }
+  return nullptr;
+}
+
+void SetProcQueryText(TDataSet* DataSet) {
+  if (!DataSet || !IsAppServerMode()) return;
+  if (!IsOracle()) return SetQuerySQL(DataSet, "EXEC " + GetProcText(DataSet));
+  std::string proc = GetProcName(DataSet);
+  TListDesc* list = GetDescListRef(DataSet)->GetDescList()->FindListDesc(proc);
+  SetQuerySQL(DataSet, "SELECT * FROM TABLE(" + (list ? list->TableName() : proc) + "(" + GetProcParams(DataSet) + "))");
+}
+
 void FreeDescList() {
   if (GDescList && !GDescList->Owner()) GDescList->Free();
   GDescList = nullptr;
@@ -529,7 +792,7 @@ void TListControl::CopyBracket(bool Append) {
     TFields* fields = ds->Fields();
     for (int i = 0; i < fields->Count() && !ownRecordCopy; ++i) ownRecordCopy = !fields->Fields(i)->IsNull();
   }
-  const bool open = ListDesc() && !FCopying && !ownRecordCopy;
+  const bool open = ListDescObject() && !FCopying && !ownRecordCopy;
   if (open) {
     FCopying = true;
     SaveRecordCopy(FCopyList);
@@ -557,10 +820,10 @@ void InitQorDBListsUnit() {
   done = true;
   InitQorListDescUnit();
   DefineClass<TPropDesc>()
-      .Prop("CustomField", &TPropDesc::CustomField, &TPropDesc::SetCustomField)
+      .Prop("CustomField", &TPropDesc::CustomField, &TPropDesc::SetCustomField).Default(1)
       .Prop("EditFormat", &TPropDesc::EditFormat, &TPropDesc::SetEditFormat)
-      .Prop("Required", &TPropDesc::Required, &TPropDesc::SetRequired)
-      .Prop("ReadOnly", &TPropDesc::ReadOnly, &TPropDesc::SetReadOnly)
+      .Prop("Required", &TPropDesc::Required, &TPropDesc::SetRequired).Default(0)
+      .Prop("ReadOnly", &TPropDesc::ReadOnly, &TPropDesc::SetReadOnly).Default(0)
       .Method("DefaultValueGetText", &TPropDesc::DefaultValueGetText)
       .Implements<IrPropDesc>();
   DefineClass<TPropDescList>();
@@ -577,26 +840,50 @@ void InitQorDBListsUnit() {
       .Prop("IsTemplate", &TListDesc::IsTemplate)
       .Prop("ParentID", &TListDesc::ParentID, &TListDesc::SetParentID)
       .Prop("HasSumTitle", &TListDesc::HasSumTitle)
-      .Implements<IrListDesc>();
+      .Prop("RootPropDesc", &TListDesc::RootPropDesc)
+      .Implements<IrListDesc>()
+      .Implements<IListDesc>();
   DefineClass<TDescList>();
-  DefineClass<TQORDataListDesc>();
+  RegisterMethodType<TLoadMasterKeysEvent>("TLoadMasterKeysEvent", mkProcedure,
+                                           {{0, "Sender", "TObject"}, {0, "Keys", "TStrings"}});
+  DefineClass<TQORDataListDesc>()
+      .Prop("OnCalcFields", &TQORDataListDesc::OnCalcFields, &TQORDataListDesc::OnCalcFields)
+      .Prop("OnFieldChange", &TQORDataListDesc::OnFieldChange, &TQORDataListDesc::OnFieldChange)
+      .Prop("OnLoadMasterKeys", &TQORDataListDesc::OnLoadMasterKeys, &TQORDataListDesc::OnLoadMasterKeys);
+  DefineClass<TQORDBListDesc>();
   DefineClass<TQORListDesc>();
-  DefineClass<TQORPropDesc>();
+  DefineClass<TQORPropDesc>()
+      .Prop("ObjectDesc", &TQORPropDesc::ObjectDesc)
+      .Prop("Link", &TQORPropDesc::Link, &TQORPropDesc::SetLink)
+      .Prop("DisplayWidth", &TQORPropDesc::DisplayWidth, &TQORPropDesc::SetDisplayWidth).Stored(false)
+      .Prop("Visible", &TQORPropDesc::Visible, &TQORPropDesc::SetVisible).Stored(false)
+      .Prop("PropertyVisible", &TQORPropDesc::PropertyVisible, &TQORPropDesc::SetPropertyVisible).Stored(false)
+      .Prop("FieldCaption", &TQORPropDesc::FieldCaption, &TQORPropDesc::SetFieldCaption).Stored(false)
+      .Prop("DisplayLabel", &TQORPropDesc::DisplayLabel, &TQORPropDesc::SetDisplayLabel).Stored(false)
+      .Prop("DisplayFormat", &TQORPropDesc::DisplayFormat, &TQORPropDesc::SetDisplayFormat).Stored(false)
+      .Prop("EditFormat", &TQORPropDesc::EditFormat, &TQORPropDesc::SetEditFormat).Stored(false)
+      .Prop("CustomField", &TQORPropDesc::CustomField, &TQORPropDesc::SetCustomField).Stored(false)
+      .Prop("SelfFieldName", &TQORPropDesc::SelfFieldName, &TQORPropDesc::SetSelfFieldName).Stored(false);
+  RegisterClassOnce(TQORListDesc::StaticClass());
+  RegisterClassOnce(TQORPropDesc::StaticClass());
   DefineClass<TQORDescList>().Implements<IrLists>().Implements<IDescListRef>();
-  DefineClass<TPropControl>().Implements<IrPropControl>();
+  DefineClass<TPropControl>().Implements<IrPropControl>().Implements<IPropControl>();
   DefineClass<TClsListControl>()
       .Prop("AssignTitles", &TClsListControl::AssignTitles, &TClsListControl::SetAssignTitles)
       .Prop("SubList", &TClsListControl::SubList, &TClsListControl::SetSubList)
       .Prop("ListID", &TClsListControl::ListID)
       .Prop("ListKey", &TClsListControl::ListKey)
       .Prop("ListName", &TClsListControl::ListName)
+      .Prop("SubListField", &TClsListControl::GetSubListField)
       .Implements<IDescListRef>();
   RegisterEnumType<TQORLinkBase>("TQORLinkBase", {"lbNone", "lbCustom", "lbField", "lbSource", "lbMaster", "lbLinkID", "lbLink"});
   DefineClass<TDBListControl>()
       .Prop("LinkBase", &TDBListControl::LinkBase, &TDBListControl::SetLinkBase)
       .Prop("LinkID", &TDBListControl::LinkID, &TDBListControl::SetLinkID)
-      .Prop("LinkIDTail", &TDBListControl::LinkIDTail, &TDBListControl::SetLinkIDTail);
-  DefineClass<TListControl>().Implements<IListControlObject>();
+      .Prop("LinkIDTail", &TDBListControl::LinkIDTail, &TDBListControl::SetLinkIDTail).Stored(false)
+      .Prop("OnGetLinkBase", &TDBListControl::OnGetLinkBase, &TDBListControl::OnGetLinkBase);
+  DefineClass<TListControl>().Implements<IListControl>().Implements<ISearchDataSet>().Implements<IrRunner>();
+  DefineClass<TListControls>();
 }
 
 }  // namespace qor
@@ -681,9 +968,8 @@ bool TPropControl::GetSearch() {
 }
 
 IPtr<IrFieldDesc> TPropControl::GetFieldDesc() {
-  IPtr<IrFieldDesc> d;
-  if (TPropDesc* p = StoredDesc()) GetIntfEx(p, d);
-  return d;
+  TPropDesc* p = StoredDesc();
+  return IPtr<IrFieldDesc>(p ? static_cast<IrDisplayedFieldDesc*>(p) : nullptr);
 }
 
 bool TPropControl::HasStoredDesc() { return StoredDesc() != nullptr; }
@@ -796,6 +1082,24 @@ void TClsListControl::SetObjectDescSource(TObject* Source) {
   SetObjectDesc(nullptr);
 }
 
+TPropControl* TClsListControl::BindPropControl(TField* Field) {
+  auto* pc = Cast<TPropControl>(FindFieldControl(Field->FieldName()));
+  if (pc && pc->GetField() != Field) pc = nullptr;
+  if (!pc) pc = TFieldControl::CreateFieldControl<TPropControl>(this, Field);
+  TListDesc* list = ListDesc();
+  pc->SetObjectDesc(list ? list->Props()->Find(Field->FieldName()) : nullptr);
+  return pc;
+}
+
+void TClsListControl::BeforeDestruction() {
+  TFastStringList* controls = FieldControls();
+  for (int i = controls ? controls->Count() - 1 : -1; i >= 0; --i) {
+    if (i >= controls->Count()) continue;
+    if (auto* pc = Cast<TPropControl>(controls->Objects(i))) pc->Free();  // leaves the list itself
+  }
+  TQORLocationControl::BeforeDestruction();
+}
+
 void TClsListControl::Notification(TComponent* AComponent, TOperation Operation) {
   TQORLocationControl::Notification(AComponent, Operation);
   if (Operation == opRemove && AComponent == FSubListField) FSubListField = nullptr;
@@ -818,15 +1122,38 @@ void TClsListControl::ListEvent(std::int32_t Event, std::intptr_t Info) {
       ApplyFieldSettings();
     }
     ListEvent(4, 0);
-  } else if (Event == 9 && ListDesc()) {
-    for (int i = 0; i < ds->FieldCount(); ++i) {
-      TField* f = ds->Fields()->Fields(i);
-      if (!FSubListField && SameText(f->FieldName(), "-LISTID-") && ListDesc()->Props()->Find(f->FieldName())) {
-        FSubListField = f;
-        f->FreeNotification(Component());
-      }
-    }
+  } else if (Event == 9) {
+    LinkPropControls();
     ListEvent(4, 0);
+  }
+}
+
+void TClsListControl::LinkPropControls() {
+  TDataSet* ds = GetDataSet();
+  for (int i = 0; i < ds->FieldCount(); ++i) {
+    TField* f = ds->Fields()->Fields(i);
+    if (f->FieldName().empty()) continue;
+    TPropControl* pc = BindPropControl(f);
+    TPropDesc* p = pc->PropDesc();
+    if (!p) continue;
+    if (!FSubListField && SameText(f->FieldName(), "-LISTID-")) {
+      FSubListField = f;
+      FreeNotifyObjectComponent(this, f);
+    }
+    const std::string& self = p->SelfFieldName();
+    if (self.find('.') != std::string::npos && !p->ParentFieldName().empty()) {
+      // The parent's value comes from this field.
+      TField* pf = ds->FindField(p->ParentFieldName());
+      if (pf && pf != f) {
+        TPropControl* parent = BindPropControl(pf);
+        if (!pc->SourceControl()) pc->SetSourceControl(parent);
+        parent->SetTargetControl(pc);
+      }
+    } else if (!self.empty() && !pc->TargetControl()) {
+      // A change of the own field is copied into this one.
+      TField* sf = ds->FindField(self);
+      if (sf && sf != f) pc->SetTargetControl(BindPropControl(sf));
+    }
   }
 }
 
@@ -845,7 +1172,7 @@ void TClsListControl::ApplyFieldSettings() {
   // Field settings.
   for (int i = 0; i < ds->FieldCount(); ++i) {
     TField* f = ds->Fields()->Fields(i);
-    TPropDesc* p = props->Find(f->FieldName());
+    TPropDesc* p = BindPropControl(f)->PropDesc();
     if (p) {
       if (p->DisplayFormat() > " ") SetPropValue(f, IsPublishedProp(f, "DisplayFormat") ? "DisplayFormat" : "DisplayValues", p->DisplayFormat());
       if (p->EditFormat() > " " && p->DisplayFormat() != "dd.mm.yyyy")
@@ -872,7 +1199,8 @@ void TDBListControl::SetDefaults(const std::string& FieldNames) {
   for (int i = 0; i < props->Count(); ++i) {
     TPropDesc* p = props->Items(i);
     TField* f = ds->FindField(p->GetName());
-    if (!f) continue;
+    // A calculated or lookup field holds no value of its own to default.
+    if (!f || f->FieldKind() != fkData) continue;
     if (all ? f->IsNull() : CheckNameList(p->GetName(), FieldNames)) ApplyDefault(f, p);
   }
 }
@@ -880,16 +1208,15 @@ void TDBListControl::SetDefaults(const std::string& FieldNames) {
 void TDBListControl::ApplyDefault(TField* Field, TPropDesc* PropDesc) {
   const std::string& param = PropDesc->ParamName();
   if (!PropDesc->ParentFieldName().empty()) {
-    if (TField* m = FindFieldInMasters(Field->DataSet(), PropDesc->ParentFieldName(), PropDesc->ParentFieldLevel())) {
-      switch (m->DataType()) {
-        case ftDate: case ftTime: case ftDateTime: SetFieldDateTime(Field, m->AsDateTime()); break;
-        case ftFloat: case ftCurrency: case ftBCD: SetFieldFloat(Field, m->AsFloat()); break;
-        default: SetFieldString(Field, m->AsString());
-      }
-    }
+    if (TField* m = FindFieldInMasters(Field->DataSet(), PropDesc->ParentFieldName(), PropDesc->ParentFieldLevel()))
+      CopyFieldValue(Field, m);
   } else if (!param.empty() && param[0] == '@') {
-    // The shared values datasets (the owners' IrAppRoot values dataset is not asked yet).
-    SetFieldString(Field, GetDBValueText(nullptr, param.substr(1, 98), PropDesc->DefaultValue()));
+    // The values dataset of the opened object the dataset belongs to, then the shared ones.
+    IPtr<IrAppRoot> root;
+    for (TComponent* o = Field->DataSet() ? Field->DataSet()->Owner() : nullptr; o && !root; o = o->Owner())
+      GetIntfEx(o, root);
+    TDataSet* values = root ? root->GetValuesDataSet() : nullptr;
+    SetFieldString(Field, GetDBValueText(values, param.substr(1, 98), PropDesc->DefaultValue()));
   } else if (!param.empty()) {
     ApplyMacro(Field, param);
     if (!PropDesc->DefaultValue().empty()) SetFieldString(Field, PropDesc->DefaultValue());
@@ -946,11 +1273,6 @@ void TDBListControl::ApplyMacro(TField* Field, const std::string& Macro) {
 
 namespace {
 
-TListControl* ListControlOf(TDataSet* DataSet) {
-  IPtr<IListControlObject> c;
-  return DataSet && GetIntf(DataSet, IListControlObject::IID, reinterpret_cast<void**>(&c)) && c ? c->GetListControl() : nullptr;
-}
-
 TDataSet* MasterOf(TDataSet* DataSet) {
   return DataSet && DataSet->DataSource() ? DataSet->DataSource()->DataSet() : nullptr;
 }
@@ -958,6 +1280,11 @@ TDataSet* MasterOf(TDataSet* DataSet) {
 std::string JoinChain(const std::string& A, const std::string& B) { return JoinBySemicolon(A, B); }
 
 }  // namespace
+
+TQORLinkBase TDBListControl::LinkBase() {
+  if (OnGetLinkBase.Assigned()) OnGetLinkBase(this);
+  return FLinkBase;
+}
 
 void TDBListControl::SetLinkID(const std::string& Value) {
   std::string v = Trim(Value);
@@ -976,10 +1303,11 @@ void TDBListControl::SetLinkIDTail(const std::string& Value) {
 TListDesc* TDBListControl::FindMasterList() {
   TDataSet* ds = GetDataSet();
   TListDesc* found = nullptr;
-  if (FLinkBase == lbLink) {
+  const TQORLinkBase base = LinkBase();
+  if (base == lbLink) {
     TListControl* mc = ListControlOf(MasterOf(ds));
     found = mc ? mc->ListDesc() : nullptr;
-  } else if (FLinkBase == lbLinkID && ds && ds->Active() && !ds->IsEmpty() && ListDesc()) {
+  } else if (base == lbLinkID && ds && ds->Active() && !ds->IsEmpty() && ListDesc()) {
     TLinkedPropDesc* p = ListDesc()->FindLinkedProp(FLinkID);
     TField* f = p ? ds->FindField(p->LinkDesc()->ListIDFieldName()) : nullptr;
     if (f) {
@@ -1007,7 +1335,8 @@ TPropDesc* TDBListControl::FindLink(const std::string& Tail) {
 }
 
 TPropDesc* TDBListControl::ListLink() {
-  if (FLinkBase != lbLinkID && FLinkBase != lbLink) return nullptr;
+  const TQORLinkBase base = LinkBase();
+  if (base != lbLinkID && base != lbLink) return nullptr;
   TPropDesc* r = FindLink(FLinkIDTail);
   if (!r && !FLinkIDTail.empty()) {
     r = FindLink("");
@@ -1018,7 +1347,7 @@ TPropDesc* TDBListControl::ListLink() {
 
 bool TDBListControl::Acceptable(TPropDesc* R) {
   if (!R) return false;
-  if (FLinkBase != lbLink) return true;
+  if (LinkBase() != lbLink) return true;
   TListControl* mc = ListControlOf(MasterOf(GetDataSet()));
   return mc && R->LinkDesc()->ListDesc() == mc->ListDesc();
 }
@@ -1058,7 +1387,7 @@ bool TDBListControl::ReevaluateList() {
       }
       r = Cast<TPropDesc>(master->Links()->FindLinkSource(JoinChain(FLinkID, tail), 0));
     }
-    if (Acceptable(r)) taken = r->List();
+    if (Acceptable(r)) taken = r->GetListDesc();
   }
   if (taken == ListDesc()) return false;
   SetObjectDesc(taken);
@@ -1085,8 +1414,12 @@ void TListControl::ListEvent(std::int32_t Event, std::intptr_t Info) {
   TDBListControl::ListEvent(Event, Info);
   if (Event != 8 || Info != reinterpret_cast<std::intptr_t>(static_cast<TObject*>(this))) return;
   TPropDesc* link = ListLink();
-  TListDesc* owner = link ? link->List() : nullptr;
-  if (owner && !owner->GetName().empty()) SetObjectDescName(owner->GetName());
+  TListDesc* owner = link ? link->GetListDesc() : nullptr;
+  if (!owner || owner->GetName().empty() || owner == ListDesc()) return;
+  TDataSet* ds = GetDataSet();
+  const bool open = (ds && ds->Active()) || ActiveList();
+  SetObjectDescName(owner->GetName());
+  BindDataSet(open);
 }
 
 void TDBListControl::Assign(TPersistent* Source) {
@@ -1094,18 +1427,22 @@ void TDBListControl::Assign(TPersistent* Source) {
   TClsListControl::Assign(Source);
 }
 
+// The field of the field control registered under the name; a dataset whose fields have not
+// been announced yet (no field-list event) answers with its own field.
 TField* TListControl::FindField(const std::string& Name) {
+  if (TFieldControl* fc = FindFieldControl(Name))
+    if (TField* f = fc->GetField()) return f;
   TDataSet* ds = GetDataSet();
   return ds ? ds->FindField(Name) : nullptr;
 }
 
-bool TListControl::OpenList(const std::string& Name) {
+std::string TListControl::ReplacementName(IPtr<IrAppRoot>& Root) {
   TDataSet* ds = GetDataSet();
-  IPtr<IrAppRoot> root;
-  if (RootEnv && RootEnv->App && ds) root = RootEnv->App->GetRootFor(ds);
+  if (RootEnv && RootEnv->App && ds) Root = RootEnv->App->GetRootFor(ds);
+  IPtr<IrAppRoot>& root = Root;
   std::string n;
   if (TPropDesc* link = ListLink()) {
-    if (TListDesc* owner = link->List()) n = owner->GetName();
+    if (TListDesc* owner = link->GetListDesc()) n = owner->GetName();
   } else if (root && ds && ds->ComponentState().Contains(csLoading) && ds->Tag() >= 0 && !ds->Name().empty()) {
     const std::string& d = ds->Name();
     std::string t = d;
@@ -1118,6 +1455,13 @@ bool TListControl::OpenList(const std::string& Name) {
       if (n.empty()) n = lists->Values(t);
     }
   }
+  return n;
+}
+
+bool TListControl::OpenList(const std::string& Name) {
+  TDataSet* ds = GetDataSet();
+  IPtr<IrAppRoot> root;
+  std::string n = ReplacementName(root);
   if (n.empty() || !root) return TDBListControl::OpenList(Name);
   if (root->GetMasterListActive()) return TDBListControl::OpenList(n);
   if (ds) ds->Close();
@@ -1129,8 +1473,65 @@ TField* TListControl::FieldByName(const std::string& Name) {
   throw Exception("Поле/свойство '" + Name + "' не найдено");
 }
 
+TListDesc* TListControl::ListDescObject() {
+  if (TListDesc* l = ListDesc()) return l;
+  IPtr<IrAppRoot> root;
+  std::string n = ReplacementName(root);
+  if (n.empty()) n = ListID();
+  if (root && !n.empty()) {
+    SetObjectDescName(n);
+    RefreshBinding();
+  }
+  return ListDesc();
+}
+
+IPtr<IrListDesc> TListControl::GetListDesc() {
+  TListDesc* l = ListDescObject();
+  return IPtr<IrListDesc>(l ? static_cast<IrListDesc*>(l) : nullptr);
+}
+
+bool TListControl::HasListDesc() {
+  TListDesc* l = ListDescObject();
+  return l && l->ItemComponent();
+}
+
+void TListControl::SetDefaults(const std::string& FieldNames) {
+  ListDescObject();
+  TDBListControl::SetDefaults(FieldNames);
+}
+
+void TListControl::SetLinkedComponent(TComponent* Component) {
+  FLinkedComponent = Component;
+  if (Component) FreeNotifyObjectComponent(this, Component);
+}
+
+void TListControl::Notification(TComponent* AComponent, TOperation Operation) {
+  TDBListControl::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FLinkedComponent) FLinkedComponent = nullptr;
+}
+
+void TListControl::FieldChanged(TField* Field) {
+  SetLinkedComponent(Field);
+  if (TListDesc* l = ListDescObject()) l->MarkField(Field);
+}
+
+void TListControl::CalcFields() {
+  TDataSet* ds = GetDataSet();
+  if (!ds || ds->State() == dsInternalCalc || ds->IsUniDirectional()) return;
+  for (int i = 0; i < ds->FieldCount(); ++i) {
+    TField* f = ds->Fields()->Fields(i);
+    if (f->FieldKind() != fkCalculated) continue;
+    if (TPropDesc* p = GetControlPropDesc(f)) SetFieldString(f, p->DefaultValue());
+  }
+}
+
+void TListControl::ClearLookupCache() {
+  TListDesc* l = ListDescObject();
+  if (l && l->ItemComponent() && l->LookupList()) l->LookupList()->Clear();
+}
+
 void TListControl::ApplyCurrentSearch() {
-  TListDesc* l = ListDesc();
+  TListDesc* l = ListDescObject();
   if (!l) return;
   TQORSearchObjects* s = l->SearchObjects();
   if (s->HasPredefined() > 0 || s->FixFilter())
@@ -1138,7 +1539,7 @@ void TListControl::ApplyCurrentSearch() {
 }
 
 std::string TListControl::GetKeyFieldNames(const std::string& Name) {
-  if (TListDesc* l = ListDesc()) {
+  if (TListDesc* l = ListDescObject()) {
     if (!l->PrimaryFields().empty()) return l->PrimaryFields();
     std::string best;
     for (int i = 0; i < l->Links()->Count(); ++i)

@@ -15,6 +15,36 @@ namespace qor {
 class TDataSet;
 class TQORDescList;
 class TListDesc;
+class TPropDescList;
+class TPropControl;
+class TListControl;
+
+// A list of the dictionary: its parameter text, its fields and the list object itself.
+struct IListDesc : IInterface {
+  static constexpr TGUID IID = TGUID::Parse("{6B0E3C52-8F1A-4D27-A5E9-2C71D04B9F63}");
+  static constexpr const char* Name = "IListDesc";
+  virtual std::string GetParams() = 0;
+  virtual TPropDescList* GetProps() = 0;
+  virtual TListDesc* GetListDesc() = 0;
+
+ protected:
+  ~IListDesc() = default;
+};
+
+// A property control as such. It has an identifier of its own: one shared with the connection
+// control's interface would hand a caller of either the other's method table.
+struct IPropControl : IrPropControl {
+  static constexpr TGUID IID = TGUID::Parse("{A3F27D19-64C8-4B0E-9E15-7D2B8C40E6A1}");
+  static constexpr const char* Name = "IPropControl";
+
+ protected:
+  ~IPropControl() = default;
+};
+
+// Arguments handed on unchanged to the list's handler.
+struct TLoadMasterKeysEvent : TEvent<void(TObject*, TStrings*)> {
+  using TEvent::TEvent;
+};
 
 class TPropDesc : public TDisplayedFieldDesc, public IrPropDesc {
   QOR_CLASS(TPropDesc, TDisplayedFieldDesc)
@@ -36,7 +66,8 @@ class TPropDesc : public TDisplayedFieldDesc, public IrPropDesc {
   void SetReadOnly(bool Value) noexcept { FReadOnly = Value; }
   std::uint16_t Role() const noexcept { return FRole; }
   void SetRole(std::uint16_t Value) noexcept { FRole = Value; }
-  TListDesc* List() const;
+  // The list owning the field's collection.
+  TListDesc* GetListDesc() const;
   // A title field: its name begins with "-".
   bool IsTitle() const { const std::string& n = TNamedCollectionItem::GetName(); return !n.empty() && n[0] == '-'; }
   // "-LISTID-" becomes its list's ListIDProp.
@@ -115,7 +146,7 @@ class TMovesListDesc : public TViewedListDesc {
   std::string FVCSDSTFieldNames, FVCSGRPFieldNames, FVCSSRCFieldNames, FVCSSUMFieldNames;
 };
 
-class TListDesc : public TMovesListDesc, public IrListDesc {
+class TListDesc : public TMovesListDesc, public IrListDesc, public IListDesc {
   QOR_CLASS(TListDesc, TMovesListDesc)
   explicit TListDesc(TCollection* Collection);
   ~TListDesc() override;
@@ -131,10 +162,21 @@ class TListDesc : public TMovesListDesc, public IrListDesc {
   std::int32_t ParentID() const noexcept { return FParentID; }
   void SetParentID(std::int32_t Value) noexcept { FParentID = Value; }
   bool HasSumTitle() const noexcept { return FParentID == 777; }
+  // Nothing in the program sets it; the grids leave out their setup handling when it is.
+  bool HideSetupMenu() const noexcept { return FHideSetupMenu; }
+  void SetHideSetupMenu(bool Value) noexcept { FHideSetupMenu = Value; }
+  // The stored grid setups were read (cleared when they must be read again).
+  bool SetupsLoaded() const noexcept { return FSetupsLoaded; }
+  void SetSetupsLoaded(bool Value) noexcept { FSetupsLoaded = Value; }
+  // Nothing in the data layer sets it.
+  TPropDesc* RootPropDesc() const noexcept { return nullptr; }
   TPropDescList* Props() const { return static_cast<TPropDescList*>(TViewedListDesc::Props()); }
   // Pads the fields' display labels with line breaks so the cells of each title level have the
   // same number of lines.
   void EqualizeTitleLines();
+  // The field descriptor behind AObject (a field, a property control) is marked, whichever
+  // list it belongs to.
+  void MarkField(TObject* AObject);
 
   // IrListDesc: a list is captioned by its Name.
   std::string GetKey() override;
@@ -145,10 +187,15 @@ class TListDesc : public TMovesListDesc, public IrListDesc {
   std::string GetName() override { return TViewedListDesc::GetName(); }
   std::string GetCaption() override { return TViewedListDesc::GetName(); }
   bool HasCaption() override { return false; }
+  // IListDesc.
+  std::string GetParams() override { return Params(); }
+  TPropDescList* GetProps() override { return Props(); }
+  TListDesc* GetListDesc() override { return this; }
   QOR_IINTERFACE_FORWARD(TViewedListDesc)
 
  protected:
   TFieldDescList* CreateProps() override;
+  TObjectControls* CreateObjectControls() override;
 
  private:
   std::string FCustomFields;
@@ -156,6 +203,7 @@ class TListDesc : public TMovesListDesc, public IrListDesc {
   std::int32_t FListTag = 0;
   bool FIsTemplate = false;
   std::int32_t FParentID = 0;
+  bool FHideSetupMenu = false, FSetupsLoaded = false;
 };
 
 class TDescList : public TLinkedDescList {
@@ -170,10 +218,11 @@ class TDescList : public TLinkedDescList {
   TQORDescList* FOwner;
 };
 
-// The row component of a list.
+// The row component of a list. Its owner is always a dictionary: the process-wide one when the
+// caller gives another owner (a list read from a stored form joins the dictionary).
 class TQORDataListDesc : public TCoItemComponent {
   QOR_CLASS(TQORDataListDesc, TCoItemComponent)
-  explicit TQORDataListDesc(TComponent* AOwner) : TCoItemComponent(AOwner) {}
+  explicit TQORDataListDesc(TComponent* AOwner);
   TListDesc* ListDesc() const { return Cast<TListDesc>(Item()); }
   TCoCollection* GetParentCollection(TComponent* Parent) override;
   // An owned row component attaches to its owner only: another component's insertion is not
@@ -181,14 +230,33 @@ class TQORDataListDesc : public TCoItemComponent {
   void Notification(TComponent* AComponent, TOperation Operation) override;
   // The field of that name, or a new one (with its row component under this one).
   TPropDesc* FindOrAddProp(const std::string& Name);
+  // When a dataset of the list calculates its fields.
+  virtual void DoCalcFields(TDataSet* DataSet);
   // After a data field's value changed: the counter copy (an "INC" field of a record being
-  // copied counts one up).
+  // copied counts one up), the document path, the dependent fields; then OnFieldChange.
   virtual void DoFieldChange(TField* Field);
+  virtual void DoLoadMasterKeys(TObject* Sender, TStrings* Keys);
+
+  TDataSetNotifyEvent OnCalcFields;
+  TFieldNotifyEvent OnFieldChange;
+  TLoadMasterKeysEvent OnLoadMasterKeys;
+
+  // Streamed: the fields' row components are its children, in field order; a finished load
+  // makes the links be resolved again.
+  void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+  void Loaded() override;
 };
 
-class TQORListDesc : public TQORDataListDesc {
-  QOR_CLASS(TQORListDesc, TQORDataListDesc)
-  explicit TQORListDesc(TComponent* AOwner) : TQORDataListDesc(AOwner) {}
+class TQORDBListDesc : public TQORDataListDesc {
+  QOR_CLASS(TQORDBListDesc, TQORDataListDesc)
+  explicit TQORDBListDesc(TComponent* AOwner) : TQORDataListDesc(AOwner) {}
+};
+
+class TQORListDesc : public TQORDBListDesc {
+  QOR_CLASS(TQORListDesc, TQORDBListDesc)
+  explicit TQORListDesc(TComponent* AOwner) : TQORDBListDesc(AOwner) {}
+  // A property the component lacks is the list's, else its entry descriptor's.
+  void DefineProperties(TFiler* Filer) override;
 };
 
 // The row component of a field; its Tag numbers the procedure parameters.
@@ -200,6 +268,40 @@ class TQORPropDesc : public TCoItemComponent {
   // An owned row component attaches to its owner only: another component's insertion is not
   // passed on (thousands of sibling rows would each hear every new one).
   void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  // Streaming. The descriptor takes the component's name; a list row component read as parent
+  // takes the field in (a field named in the list's CustomFields becomes custom); a field without
+  // a place goes last. A property the component lacks is the descriptor's, else its link's, else
+  // its default view's.
+  void SetName(const std::string& NewName) override;
+  void SetParentComponent(TComponent* Value) override;
+  void DefineProperties(TFiler* Filer) override;
+  void Loaded() override;
+  TLinkDesc* Link() const;
+  void SetLink(TLinkDesc* Value);
+  // Written through to the descriptor (nothing without one); never stored themselves.
+  std::int32_t DisplayWidth() const;
+  void SetDisplayWidth(std::int32_t Value);
+  bool Visible() const;
+  void SetVisible(bool Value);
+  bool PropertyVisible() const;
+  void SetPropertyVisible(bool Value);
+  std::string FieldCaption() const;
+  void SetFieldCaption(const std::string& Value);
+  std::string DisplayLabel() const;
+  void SetDisplayLabel(const std::string& Value);
+  std::string DisplayFormat() const;
+  void SetDisplayFormat(const std::string& Value);
+  std::string EditFormat() const;
+  void SetEditFormat(const std::string& Value);
+  bool CustomField() const;
+  void SetCustomField(bool Value);
+  std::string SelfFieldName() const;
+  void SetSelfFieldName(const std::string& Value);
+
+ private:
+  void PlaceLast();
+  bool FParentGiven = false;
 };
 
 // Hands out a dictionary: the process-wide one, or one a component keeps for its own datasets.
@@ -258,8 +360,20 @@ TQORDescList* GetDescList();
 void FreeDescList();
 // The IDescListRef AObject offers (or its com-object partner), else the process-wide dictionary's.
 IPtr<IDescListRef> GetDescListRef(TObject* AObject);
+// The property control behind AObject (a dataset field, the control itself), else nil.
+TPropControl* GetPropControl(TObject* AObject);
+// That control's field descriptor, else nil.
+TPropDesc* GetControlPropDesc(TObject* AObject);
+// The list behind AObject (a list, a list control or its dataset), else nil.
+TListDesc* GetListDescOf(TObject* AObject);
+// The list control of a dataset (through its controls), else nil.
+TListControl* ListControlOf(TObject* AObject);
 // The field's name as a row gives it: upper case; off Oracle a single trailing "_" cut off.
 std::string DictionaryFieldName(const std::string& FieldName, bool Oracle);
+// In application-server mode the dataset's statement becomes a select of its procedure (Oracle:
+// "SELECT * FROM TABLE(name(args))", name the TableName of the list its procedure names) or an
+// "EXEC" of its procedure text; nothing otherwise.
+void SetProcQueryText(TDataSet* DataSet);
 // SELFFIELDNAME "-N rest" relative to the field's name.
 std::string ResolveSelfFieldName(const std::string& Value, const std::string& FieldName);
 
@@ -271,7 +385,7 @@ namespace qor {
 
 // A field control bound to a dataset field and, when there is one, to the field's descriptor.
 // Source and target controls are held with free notification; Dependents owns the list only.
-class TPropControl : public TFieldControl, public IrPropControl {
+class TPropControl : public TFieldControl, public IPropControl {
   QOR_CLASS(TPropControl, TFieldControl)
   explicit TPropControl(TCollection* Collection) : TFieldControl(Collection) {}
   void BeforeDestruction() override;
@@ -281,6 +395,7 @@ class TPropControl : public TFieldControl, public IrPropControl {
   TPropControl* TargetControl() const noexcept { return FTargetControl; }
   // The controls that receive this field's value when it changes (made on first use).
   TItemList* Dependents();
+  bool HasDependents() const noexcept { return FDependents && FDependents->Count() > 0; }
   void SetSourceControl(TPropControl* C);
   // Also adds this control to C's Dependents.
   void SetTargetControl(TPropControl* C);
@@ -347,13 +462,20 @@ class TClsListControl : public TQORLocationControl, public IDescListRef {
   // for each typed descriptor the dataset lacks. Answers the number of fields added; a hidden
   // dataset (IHidenDataSet) gets none.
   int CreateDescFields();
-  // 8: field order and settings from the list; 9: the "-LISTID-" field.
+  // 8: field order and settings from the list; 9: the property controls, the "-LISTID-" field
+  // and the links between the fields' controls.
   void ListEvent(std::int32_t Event, std::intptr_t Info) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  // The property controls the control made go with it.
+  void BeforeDestruction() override;
+  // The field's property control, made when missing, bound to the list's field of its name
+  // (unbound when the list has none).
+  TPropControl* BindPropControl(TField* Field);
   QOR_IINTERFACE_FORWARD(TQORLocationControl)
 
  protected:
   void ApplyFieldSettings();
+  void LinkPropControls();
 
  private:
   bool FAssignTitles = true;
@@ -365,25 +487,14 @@ class TClsListControl : public TQORLocationControl, public IDescListRef {
 
 enum TQORLinkBase : std::uint8_t { lbNone, lbCustom, lbField, lbSource, lbMaster, lbLinkID, lbLink };
 
-class TListControl;
-
-// The list control object a dataset answers with (through its control chain), until the list
-// control answers the whole IListControl table.
-struct IListControlObject : IInterface {
-  static constexpr TGUID IID = TGUID::Parse("{4C2B7E90-1D5A-4F36-B8E1-9A07C3D62F15}");
-  static constexpr const char* Name = "IListControlObject";
-  virtual TListControl* GetListControl() = 0;
-
- protected:
-  ~IListControlObject() = default;
-};
-
 class TDBListControl : public TClsListControl {
   QOR_CLASS(TDBListControl, TClsListControl)
   explicit TDBListControl(TCollection* Collection) : TClsListControl(Collection) {}
   static TDBListControl* Create(TDataSet* DataSet) { return CreateFor<TDBListControl>(DataSet); }
-  TQORLinkBase LinkBase() const noexcept { return FLinkBase; }
+  // OnGetLinkBase is asked first, and may set it.
+  TQORLinkBase LinkBase();
   void SetLinkBase(TQORLinkBase Value) noexcept { FLinkBase = Value; }
+  TNotifyEvent OnGetLinkBase;
   const std::string& LinkID() const noexcept { return FLinkID; }
   // A changed value makes the control look for its list again (event 8 with the control).
   void SetLinkID(const std::string& Value);
@@ -416,12 +527,10 @@ class TDBListControl : public TClsListControl {
   bool FEvaluating = false;
 };
 
-class TListControl : public TDBListControl, public IListControlObject {
+// The list control of a dataset: the whole list-control table for grids, forms and scripts,
+// the search filter text, and the list's switching and copying.
+class TListControl : public TDBListControl, public IListControl, public ISearchDataSet, public IrRunner {
   QOR_CLASS(TListControl, TDBListControl)
-  TListControl* GetListControl() override { return this; }
-  // 8 with the control itself: bound to the list that owns the link's source field.
-  void ListEvent(std::int32_t Event, std::intptr_t Info) override;
-  QOR_IINTERFACE_FORWARD(TDBListControl)
   explicit TListControl(TCollection* Collection) : TDBListControl(Collection) {}
   ~TListControl() override { FreeRecordCopy(FCopyList); }
   static TListControl* Create(TDataSet* DataSet) { return CreateFor<TListControl>(DataSet); }
@@ -432,34 +541,74 @@ class TListControl : public TDBListControl, public IListControlObject {
   }
   // Cut from the end of the dataset's name before it is looked up in the root's master lists.
   const std::string& NameSuffix() const noexcept { return FNameSuffix; }
+  // The bound list; an unbound control first binds itself by the name the opened object's root
+  // gives its dataset (the dataset is bound, not opened).
+  TListDesc* ListDescObject();
+  // 8 with the control itself: bound to the list that owns the link's source field.
+  void ListEvent(std::int32_t Event, std::intptr_t Info) override;
   // The name passes the replacements first: the list of the link, else (while the dataset is
   // read from a stream) the master lists of the opened object's root; an inactive master list
   // closes the dataset instead.
   bool OpenList(const std::string& Name) override;
   const std::string& FilterText() const noexcept { return FFilterText; }
-  void SetFilterText(const std::string& Value) { FFilterText = Value; }
-  // The dataset field of that name; "Поле/свойство '%s' не найдено" when none.
-  TField* FieldByName(const std::string& Name);
-  TField* FindField(const std::string& Name);
+  void SetFilterText(const std::string& Value) override { FFilterText = Value; }
+  TComponent* LinkedComponent() const noexcept { return FLinkedComponent; }
   void ApplyCurrentSearch();
   // PrimaryFields, else the longest lookup key of the links into the list, else Name (or the
   // first field of an open dataset that lacks it).
   std::string GetKeyFieldNames(const std::string& Name);
-  bool HasListDesc() const { return ListDesc() && ListDesc()->ItemComponent(); }
-  // A copy of the current record appended / inserted: its copyable fields are saved, the dataset
-  // appends / inserts (its new-record step runs as usual), the saved values fill the new record.
-  void AppendCopy() { CopyBracket(true); }
-  void InsertCopy() { CopyBracket(false); }
+  // A field's value changed: the field becomes the linked component and its descriptor is
+  // marked.
+  void FieldChanged(TField* Field);
+  // Calculated fields with a descriptor show its DefaultValue.
+  void CalcFields();
+  // The lookup cache of the list, when it has one.
+  void ClearLookupCache();
   bool GetCopyDataInProgress() const override { return FCopying || TDBListControl::GetCopyDataInProgress(); }
   // Not a null field, nor one whose descriptor is a custom field.
   bool IsCopyableField(TField* Field) override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  // IListControl. FieldByName raises "Поле/свойство '%s' не найдено".
+  TField* FieldByName(const std::string& Name) override;
+  TField* FindField(const std::string& Name) override;
+  IPtr<IrListDesc> GetListDesc() override;
+  TObject* GetEventInfo() override { return EventInfo(); }
+  void SetLinkedComponent(TComponent* Component) override;
+  void SetDefaults(const std::string& FieldNames) override;
+  bool HasListDesc() override;
+  // A copy of the current record appended / inserted: its copyable fields are saved, the dataset
+  // appends / inserts (its new-record step runs as usual), the saved values fill the new record.
+  void AppendCopy() override { CopyBracket(true); }
+  void InsertCopy() override { CopyBracket(false); }
+  TObject* GetEventInfo2() override { return EventInfo(); }
+  TObject* GetListControl() override { return this; }
+  TObject* GetListDescObject() override { return ListDescObject(); }
+  // ISearchDataSet.
+  std::string GetFilterText() override { return FFilterText; }
+  // IrRunner: a list control runs no scripts.
+  void RunObjScript(TObject*, const std::string&, const std::string&, TObject*, Variant& Result) override {
+    Result = Variant();
+  }
+  QOR_IINTERFACE_FORWARD(TDBListControl)
 
  private:
-  std::string FNameSuffix;
+  // The replacement name of the dataset's list (the link of the list, the root's master lists);
+  // empty when none applies.
+  std::string ReplacementName(IPtr<IrAppRoot>& Root);
   void CopyBracket(bool Append);
+  std::string FNameSuffix;
   std::vector<TQORRegularFieldData> FCopyList;
   bool FCopying = false;
   std::string FFilterText;
+  TComponent* FLinkedComponent = nullptr;
+};
+
+// The list controls of a list.
+class TListControls : public TObjectControls {
+  QOR_CLASS(TListControls, TObjectControls)
+  TListControls(TObjectDesc* AObjectDesc, TClass ControlClass) : TObjectControls(AObjectDesc, ControlClass) {}
+  TListControl* Items(int Index) const { return Cast<TListControl>(TObjectControls::Items(Index)); }
 };
 
 }  // namespace qor

@@ -350,6 +350,24 @@ void TDisplayedFieldDesc::SetDisplayName(const std::string& Value) {
   TViewedFieldDesc::SetDisplayName(Value);
 }
 
+IrCellDesc* TFieldCellDesc::AsCellDesc() {
+  if (FKind == ckSearch) return static_cast<IrSearchCellDesc*>(this);
+  return static_cast<IrFlippedCellDesc*>(this);
+}
+
+HRESULT TFieldCellDesc::QueryInterface(const TGUID& iid, void** obj) {
+  const TGUID& own = FKind == ckFlipped ? IrFlippedCellDesc::IID : FKind == ckSearch ? IrSearchCellDesc::IID : IrCellDesc::IID;
+  if (iid == own) {
+    *obj = AsCellDesc();
+    return S_OK;
+  }
+  return FOwner->QueryInterface(iid, obj);
+}
+
+std::string TFieldCellDesc::GetName() { return FOwner->TNamedCollectionItem::GetName(); }
+std::string TFieldCellDesc::GetCaption() { return FOwner->CellCaption(FKind); }
+std::string TFieldCellDesc::GetCellStyle(std::int32_t StyleIndex) { return FOwner->CellStyle(FKind, StyleIndex); }
+
 std::string TDisplayedFieldDesc::CellStyle(TCellKind Kind, std::int32_t StyleIndex) const {
   return GetWord(StyleName(StyleIndex), ";", std::int32_t(Kind));
 }
@@ -360,19 +378,52 @@ void InitQorListDescUnit() {
   done = true;
   InitQorLinkDescUnit();
   DefineClass<TFieldView>();
-  DefineClass<TDefaultFieldView>();
+  // The record a dictionary row fills, as a stored form gives it.
+  DefineClass<TDefaultFieldView>()
+      .Prop("Index", &TDefaultFieldView::GetIndex, &TDefaultFieldView::SetIndex).Stored(false)
+      .Prop("Visible", &TDefaultFieldView::Visible, &TDefaultFieldView::SetVisible).Default(1)
+      .Prop("PropertyVisible", &TDefaultFieldView::PropertyVisible, &TDefaultFieldView::SetPropertyVisible).Default(1)
+      .Prop("DisplayWidth", &TDefaultFieldView::DisplayWidth, &TDefaultFieldView::SetDisplayWidth).Default(0);
   DefineClass<TListDescView>();
   DefineClass<TListDescViews>();
-  DefineClass<TViewedFieldDesc>().Prop("GroupFieldNames", &TViewedFieldDesc::GroupFieldNames);
+  DefineClass<TViewedFieldDesc>()
+      .Prop("Field", &TViewedFieldDesc::GetField)
+      .Prop("GroupFieldNames", &TViewedFieldDesc::GroupFieldNames);
   DefineClass<TViewedFieldDescList>();
   DefineClass<TViewedListDesc>().Prop("Views", &TViewedListDesc::Views);
+  DefineClass<TDisplayedFieldDesc>().Implements<IrDisplayedFieldDesc>();
+  // The cells answer for the descriptor, one object a grid.
+  TClassInfo* displayed = TDisplayedFieldDesc::StaticClassInfo();
+  displayed->AddInterface({IrCellDesc::IID, "IrCellDesc", [](TObject* o, void** out) -> IInterface* {
+                             IrCellDesc* c = static_cast<TDisplayedFieldDesc*>(o)->CellDesc(ckStandard);
+                             *out = c;
+                             return c;
+                           }});
+  displayed->AddInterface({IrFlippedCellDesc::IID, "IrFlippedCellDesc", [](TObject* o, void** out) -> IInterface* {
+                             IrCellDesc* c = static_cast<TDisplayedFieldDesc*>(o)->CellDesc(ckFlipped);
+                             *out = c;
+                             return c;
+                           }});
+  displayed->AddInterface({IrSearchCellDesc::IID, "IrSearchCellDesc", [](TObject* o, void** out) -> IInterface* {
+                             IrCellDesc* c = static_cast<TDisplayedFieldDesc*>(o)->CellDesc(ckSearch);
+                             *out = c;
+                             return c;
+                           }});
   DefineClass<TDisplayedFieldDesc>()
-      .Prop("Color", &TDisplayedFieldDesc::Color, &TDisplayedFieldDesc::SetColor)
+      .Prop("Color", &TDisplayedFieldDesc::Color, &TDisplayedFieldDesc::SetColor).Default(0)
       .Prop("DisplayFormat", &TDisplayedFieldDesc::DisplayFormat, &TDisplayedFieldDesc::SetDisplayFormat)
       .Prop("DisplayLabel", &TDisplayedFieldDesc::DisplayLabel, &TDisplayedFieldDesc::SetDisplayLabel)
+      .Stored(&TDisplayedFieldDesc::IsDisplayLabelStored)
       .Prop("FieldHint", &TDisplayedFieldDesc::FieldHint, &TDisplayedFieldDesc::SetFieldHint)
-      .Prop("ImageDisplay", &TDisplayedFieldDesc::ImageDisplay, &TDisplayedFieldDesc::SetImageDisplay)
-      .Prop("TitleColor", &TDisplayedFieldDesc::TitleColor, &TDisplayedFieldDesc::SetTitleColor);
+      .Stored(&TDisplayedFieldDesc::IsFieldHintStored)
+      .Prop("ImageDisplay", &TDisplayedFieldDesc::ImageDisplay, &TDisplayedFieldDesc::SetImageDisplay).Default(0)
+      .Prop("TitleColor", &TDisplayedFieldDesc::TitleColor, &TDisplayedFieldDesc::SetTitleColor).Default(0);
+  // The four style names, by index.
+  const char* styles[4] = {"TitleStyleName", "StandardStyleName", "SelectedRowStyleName", "SelectedCellStyleName"};
+  for (int i = 0; i < 4; ++i)
+    TClassBuilder<TDisplayedFieldDesc>(displayed)
+        .Prop(styles[i], [i](TDisplayedFieldDesc* d) { return d->StyleName(i); },
+              [i](TDisplayedFieldDesc* d, const std::string& v) { d->SetStyleName(i, v); });
 }
 
 }  // namespace qor

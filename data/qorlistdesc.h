@@ -202,7 +202,30 @@ class TViewedListDesc : public TLinkedListDesc {
 // Which grid reads a cell description: word 1, 2 or 3 of a style name.
 enum TCellKind : std::uint8_t { ckFlipped = 1, ckStandard = 2, ckSearch = 3 };
 
-class TDisplayedFieldDesc : public TViewedFieldDesc {
+class TDisplayedFieldDesc;
+
+// A field's cell as one grid reads it (the flipped, the ordinary or the search grid): the three
+// interfaces name the same methods with different answers, so each has an object of its own,
+// living in the field descriptor. Other interfaces are the descriptor's.
+class TFieldCellDesc final : public IrFlippedCellDesc, public IrSearchCellDesc {
+ public:
+  TFieldCellDesc(TDisplayedFieldDesc* AOwner, TCellKind AKind) : FOwner(AOwner), FKind(AKind) {}
+  // The interface of its kind.
+  IrCellDesc* AsCellDesc();
+  HRESULT QueryInterface(const TGUID& iid, void** obj) override;
+  std::int32_t _AddRef() override { return -1; }
+  std::int32_t _Release() override { return -1; }
+  std::string GetName() override;
+  std::string GetCaption() override;
+  std::string GetTitle() override { return GetCaption(); }
+  std::string GetCellStyle(std::int32_t StyleIndex) override;
+
+ private:
+  TDisplayedFieldDesc* FOwner;
+  TCellKind FKind;
+};
+
+class TDisplayedFieldDesc : public TViewedFieldDesc, public IrDisplayedFieldDesc {
   QOR_CLASS(TDisplayedFieldDesc, TViewedFieldDesc)
   explicit TDisplayedFieldDesc(TCollection* Collection) : TViewedFieldDesc(Collection) {}
 
@@ -233,8 +256,20 @@ class TDisplayedFieldDesc : public TViewedFieldDesc {
   // The cell description's answers for each grid.
   std::string CellCaption(TCellKind Kind) const { return Kind == ckStandard ? DisplayLabel() : GetDisplayName(); }
   std::string CellStyle(TCellKind Kind, std::int32_t StyleIndex) const;
+  IrCellDesc* CellDesc(TCellKind Kind) { return FCells[Kind - 1].AsCellDesc(); }
+
+  // IrDisplayedFieldDesc.
+  using TViewedFieldDesc::GetName;
+  std::string GetName() override { return TViewedFieldDesc::GetName(); }
+  std::string GetCaption() override { return GetDisplayName(); }
+  IPtr<IrCellDesc> GetCellDesc(bool Flipped) override { return IPtr<IrCellDesc>(CellDesc(Flipped ? ckFlipped : ckStandard)); }
+  std::string GetFieldHint() override { return FieldHint(); }
+  std::int32_t GetImageDisplay() override { return FImageDisplay ? 1 : 0; }
+  TStrings* GetParamValues() override { return ParamValues(); }
+  QOR_IINTERFACE_FORWARD(TViewedFieldDesc)
 
  private:
+  TFieldCellDesc FCells[3] = {{this, ckFlipped}, {this, ckStandard}, {this, ckSearch}};
   std::int32_t FColor = 0;
   std::string FDisplayFormat, FDisplayLabel, FFieldHint;
   bool FImageDisplay = false;

@@ -168,6 +168,40 @@ CREATE TABLE IF NOT EXISTS cities (
   name     text NOT NULL CHECK (btrim(name) <> '')
 );
 
+-- Clients' further data, added to a database loaded before they existed: the contract date, a
+-- note, the VIP mark, the day the client was entered (the server's, read-only in the program)
+-- and the place as a chain country > region > city.
+ALTER TABLE clients
+  ADD COLUMN IF NOT EXISTS adate     date,
+  ADD COLUMN IF NOT EXISTS note      text NOT NULL DEFAULT '',
+  ADD COLUMN IF NOT EXISTS isvip     boolean NOT NULL DEFAULT false,
+  ADD COLUMN IF NOT EXISTS created   date NOT NULL DEFAULT current_date,
+  ADD COLUMN IF NOT EXISTS countryid integer REFERENCES countries (id),
+  ADD COLUMN IF NOT EXISTS regionid  integer REFERENCES regions (id),
+  ADD COLUMN IF NOT EXISTS cityid    integer REFERENCES cities (id);
+
+-- Orders of clients: the detail list "заказы". A client with orders cannot be deleted.
+CREATE TABLE IF NOT EXISTS orders (
+  id           integer PRIMARY KEY,
+  clientid     integer NOT NULL REFERENCES clients (id),
+  num          text NOT NULL CHECK (btrim(num) <> ''),
+  orderdate    date NOT NULL DEFAULT current_date,
+  contractdate date,
+  amount       numeric(14, 2) NOT NULL DEFAULT 0 CHECK (amount >= 0),
+  note         text NOT NULL DEFAULT ''
+);
+
+-- The user menu: one row per command; ADMINONLY rows are shown to administrators only.
+CREATE TABLE IF NOT EXISTS usermenu (
+  "ROOTID"    text PRIMARY KEY,
+  "NAME"      text NOT NULL CHECK (btrim("NAME") <> ''),
+  "KEY"       text NOT NULL DEFAULT '',
+  "SHORTCUT"  text NOT NULL DEFAULT '',
+  "SORTORDER" integer NOT NULL DEFAULT 0,
+  "ADMINONLY" boolean NOT NULL DEFAULT false,
+  "ENABLED"   boolean NOT NULL DEFAULT true
+);
+
 ------------------------------------------------------------------------------------------------
 -- Views the settings load reads. Rows come grouped by list: the field loader looks a list up
 -- again whenever ROOTID changes from one row to the next.
@@ -326,15 +360,20 @@ $$;
 ------------------------------------------------------------------------------------------------
 DROP FUNCTION IF EXISTS fp_clients(text, text);
 CREATE FUNCTION fp_clients(filter text, ord text)
-  RETURNS TABLE ("ID" integer, "NAME" text, "CODE" text, "KINDID" integer)
+  RETURNS TABLE ("ID" integer, "NAME" text, "CODE" text, "KINDID" integer, "ADATE" date,
+                 "NOTE" text, "ISVIP" boolean, "CREATED" date, "COUNTRYID" integer,
+                 "REGIONID" integer, "CITYID" integer)
   LANGUAGE plpgsql
   STABLE
   SECURITY INVOKER
 AS $$
 DECLARE
-  q text := 'SELECT r.id, r.name, r.code, r.kindid'
-            ' FROM (SELECT c.id, c.name, c.code, c.kindid FROM public.clients c) AS r';
-  order_by text := sf_order_clause(ord, ARRAY['id', 'name', 'code', 'kindid']);
+  q text := 'SELECT r.id, r.name, r.code, r.kindid, r.adate, r.note, r.isvip, r.created,'
+            ' r.countryid, r.regionid, r.cityid'
+            ' FROM (SELECT c.id, c.name, c.code, c.kindid, c.adate, c.note, c.isvip, c.created,'
+            ' c.countryid, c.regionid, c.cityid FROM public.clients c) AS r';
+  order_by text := sf_order_clause(ord, ARRAY['id', 'name', 'code', 'kindid', 'adate', 'note',
+                                              'isvip', 'created', 'countryid', 'regionid', 'cityid']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
     q := q || E' WHERE (\n' || filter || E'\n)';
@@ -361,48 +400,104 @@ BEGIN
 END
 $$;
 
--- Insert: "EXEC FP_CLIENTS_I :1, :2, :3, :4" (ID, NAME, CODE, KINDID). Without an ID the next
--- number of counter 0 is taken. Returns the stored row.
+-- The place of a client: each link of the chain country > region > city must exist and belong
+-- to the one before it.
+DROP FUNCTION IF EXISTS fp_clients_check_place(integer, integer, integer);
+CREATE FUNCTION fp_clients_check_place(new_countryid integer, new_regionid integer,
+                                       new_cityid integer)
+  RETURNS void
+  LANGUAGE plpgsql
+  STABLE
+AS $$
+BEGIN
+  IF new_countryid IS NOT NULL AND NOT EXISTS (SELECT 1 FROM countries WHERE id = new_countryid) THEN
+    RAISE EXCEPTION 'Страна % не найдена', new_countryid USING ERRCODE = 'foreign_key_violation';
+  END IF;
+  IF new_regionid IS NOT NULL AND NOT EXISTS (
+       SELECT 1 FROM regions
+        WHERE id = new_regionid AND (new_countryid IS NULL OR countryid = new_countryid)) THEN
+    RAISE EXCEPTION 'Регион % не найден в стране %', new_regionid, coalesce(new_countryid::text, '-')
+      USING ERRCODE = 'foreign_key_violation';
+  END IF;
+  IF new_cityid IS NOT NULL AND NOT EXISTS (
+       SELECT 1 FROM cities
+        WHERE id = new_cityid AND (new_regionid IS NULL OR regionid = new_regionid)) THEN
+    RAISE EXCEPTION 'Город % не найден в регионе %', new_cityid, coalesce(new_regionid::text, '-')
+      USING ERRCODE = 'foreign_key_violation';
+  END IF;
+END
+$$;
+
+-- Insert: "EXEC FP_CLIENTS_I :1, ..., :10" (ID, NAME, CODE, KINDID, ADATE, NOTE, ISVIP,
+-- COUNTRYID, REGIONID, CITYID; the short form with the first four leaves the rest empty).
+-- Without an ID the next number of counter 0 is taken. Returns the stored row.
 DROP FUNCTION IF EXISTS fp_clients_i(integer, text, text, integer);
-CREATE FUNCTION fp_clients_i(new_id integer, new_name text, new_code text, new_kindid integer)
-  RETURNS TABLE ("ID" integer, "NAME" text, "CODE" text, "KINDID" integer)
+DROP FUNCTION IF EXISTS fp_clients_i(integer, text, text, integer, date, text, boolean, integer,
+                                     integer, integer);
+CREATE FUNCTION fp_clients_i(new_id integer, new_name text, new_code text, new_kindid integer,
+                             new_adate date DEFAULT NULL, new_note text DEFAULT NULL,
+                             new_isvip boolean DEFAULT NULL, new_countryid integer DEFAULT NULL,
+                             new_regionid integer DEFAULT NULL, new_cityid integer DEFAULT NULL)
+  RETURNS TABLE ("ID" integer, "NAME" text, "CODE" text, "KINDID" integer, "ADATE" date,
+                 "NOTE" text, "ISVIP" boolean, "CREATED" date, "COUNTRYID" integer,
+                 "REGIONID" integer, "CITYID" integer)
   LANGUAGE plpgsql
 AS $$
 BEGIN
   PERFORM fp_clients_check(new_name, new_kindid);
+  PERFORM fp_clients_check_place(new_countryid, new_regionid, new_cityid);
   IF new_id IS NULL THEN
     SELECT s."VALUE" INTO new_id FROM sf_counter(0) s;
   END IF;
   BEGIN
     RETURN QUERY
-      INSERT INTO clients AS c (id, name, code, kindid)
-      VALUES (new_id, btrim(new_name), coalesce(new_code, ''), new_kindid)
-      RETURNING c.id, c.name, c.code, c.kindid;
+      INSERT INTO clients AS c (id, name, code, kindid, adate, note, isvip, countryid, regionid, cityid)
+      VALUES (new_id, btrim(new_name), coalesce(new_code, ''), new_kindid, new_adate,
+              coalesce(new_note, ''), coalesce(new_isvip, false), new_countryid, new_regionid,
+              new_cityid)
+      RETURNING c.id, c.name, c.code, c.kindid, c.adate, c.note, c.isvip, c.created,
+                c.countryid, c.regionid, c.cityid;
   EXCEPTION WHEN unique_violation THEN
     RAISE EXCEPTION 'Клиент с номером % уже есть', new_id USING ERRCODE = 'unique_violation';
   END;
 END
 $$;
 
--- Modify: "EXEC FP_CLIENTS_U :-1, :1, :2, :3, :4" (old ID, then the new values). A row that is
--- gone (deleted by someone else meanwhile) is an error, not a silent success.
+-- Modify: "EXEC FP_CLIENTS_U :-1, :1, ..., :10" (old ID, then the new values; the short form
+-- with the first five empties the rest). A row that is gone (deleted by someone else meanwhile)
+-- is an error, not a silent success.
 DROP FUNCTION IF EXISTS fp_clients_u(integer, integer, text, text, integer);
+DROP FUNCTION IF EXISTS fp_clients_u(integer, integer, text, text, integer, date, text, boolean,
+                                     integer, integer, integer);
 CREATE FUNCTION fp_clients_u(old_id integer, new_id integer, new_name text, new_code text,
-                             new_kindid integer)
-  RETURNS TABLE ("ID" integer, "NAME" text, "CODE" text, "KINDID" integer)
+                             new_kindid integer, new_adate date DEFAULT NULL,
+                             new_note text DEFAULT NULL, new_isvip boolean DEFAULT NULL,
+                             new_countryid integer DEFAULT NULL, new_regionid integer DEFAULT NULL,
+                             new_cityid integer DEFAULT NULL)
+  RETURNS TABLE ("ID" integer, "NAME" text, "CODE" text, "KINDID" integer, "ADATE" date,
+                 "NOTE" text, "ISVIP" boolean, "CREATED" date, "COUNTRYID" integer,
+                 "REGIONID" integer, "CITYID" integer)
   LANGUAGE plpgsql
 AS $$
 BEGIN
   PERFORM fp_clients_check(new_name, new_kindid);
+  PERFORM fp_clients_check_place(new_countryid, new_regionid, new_cityid);
   BEGIN
     RETURN QUERY
       UPDATE clients AS c
          SET id = coalesce(new_id, old_id), name = btrim(new_name),
-             code = coalesce(new_code, ''), kindid = new_kindid
+             code = coalesce(new_code, ''), kindid = new_kindid, adate = new_adate,
+             note = coalesce(new_note, ''), isvip = coalesce(new_isvip, false),
+             countryid = new_countryid, regionid = new_regionid, cityid = new_cityid
        WHERE c.id = old_id
-      RETURNING c.id, c.name, c.code, c.kindid;
-  EXCEPTION WHEN unique_violation THEN
-    RAISE EXCEPTION 'Клиент с номером % уже есть', new_id USING ERRCODE = 'unique_violation';
+      RETURNING c.id, c.name, c.code, c.kindid, c.adate, c.note, c.isvip, c.created,
+                c.countryid, c.regionid, c.cityid;
+  EXCEPTION
+    WHEN unique_violation THEN
+      RAISE EXCEPTION 'Клиент с номером % уже есть', new_id USING ERRCODE = 'unique_violation';
+    WHEN foreign_key_violation THEN
+      RAISE EXCEPTION 'У клиента % есть заказы: номер не меняется', old_id
+        USING ERRCODE = 'foreign_key_violation';
   END;
   IF NOT FOUND THEN
     RAISE EXCEPTION 'Клиент с номером % не найден', old_id USING ERRCODE = 'no_data_found';
@@ -410,16 +505,25 @@ BEGIN
 END
 $$;
 
--- Delete: "EXEC FP_CLIENTS_D :-1" (old ID). Returns the deleted row; a missing row is an error.
+-- Delete: "EXEC FP_CLIENTS_D :-1" (old ID). Returns the deleted row; a missing row is an error,
+-- and so is a client with orders.
 DROP FUNCTION IF EXISTS fp_clients_d(integer);
 CREATE FUNCTION fp_clients_d(old_id integer)
-  RETURNS TABLE ("ID" integer, "NAME" text, "CODE" text, "KINDID" integer)
+  RETURNS TABLE ("ID" integer, "NAME" text, "CODE" text, "KINDID" integer, "ADATE" date,
+                 "NOTE" text, "ISVIP" boolean, "CREATED" date, "COUNTRYID" integer,
+                 "REGIONID" integer, "CITYID" integer)
   LANGUAGE plpgsql
 AS $$
 BEGIN
-  RETURN QUERY
-    DELETE FROM clients AS c WHERE c.id = old_id
-    RETURNING c.id, c.name, c.code, c.kindid;
+  BEGIN
+    RETURN QUERY
+      DELETE FROM clients AS c WHERE c.id = old_id
+      RETURNING c.id, c.name, c.code, c.kindid, c.adate, c.note, c.isvip, c.created,
+                c.countryid, c.regionid, c.cityid;
+  EXCEPTION WHEN foreign_key_violation THEN
+    RAISE EXCEPTION 'У клиента % есть заказы: сначала удалите их', old_id
+      USING ERRCODE = 'foreign_key_violation';
+  END;
   IF NOT FOUND THEN
     RAISE EXCEPTION 'Клиент с номером % не найден', old_id USING ERRCODE = 'no_data_found';
   END IF;
@@ -532,6 +636,495 @@ BEGIN
 END
 $$;
 
+-- Insert, modify and delete of the chain's lists, as for the clients: "EXEC FP_COUNTRIES_I :1,
+-- :2" (ID, NAME; no ID: the next of counter 3), "EXEC FP_COUNTRIES_U :-1, :1, :2",
+-- "EXEC FP_COUNTRIES_D :-1"; regions (ID, COUNTRYID, NAME; counter 4) and cities (ID, REGIONID,
+-- NAME; counter 5) alike. A row still used by another (a region of a country, a client in a
+-- city) is not deleted.
+DROP FUNCTION IF EXISTS fp_countries_i(integer, text);
+CREATE FUNCTION fp_countries_i(new_id integer, new_name text)
+  RETURNS TABLE ("ID" integer, "NAME" text)
+  LANGUAGE plpgsql
+AS $$
+BEGIN
+  IF coalesce(btrim(new_name), '') = '' THEN
+    RAISE EXCEPTION 'Не задано название страны' USING ERRCODE = 'not_null_violation';
+  END IF;
+  IF new_id IS NULL THEN
+    SELECT s."VALUE" INTO new_id FROM sf_counter(3) s;
+  END IF;
+  BEGIN
+    RETURN QUERY INSERT INTO countries AS c (id, name) VALUES (new_id, btrim(new_name))
+                 RETURNING c.id, c.name;
+  EXCEPTION WHEN unique_violation THEN
+    RAISE EXCEPTION 'Страна с номером % уже есть', new_id USING ERRCODE = 'unique_violation';
+  END;
+END
+$$;
+
+DROP FUNCTION IF EXISTS fp_countries_u(integer, integer, text);
+CREATE FUNCTION fp_countries_u(old_id integer, new_id integer, new_name text)
+  RETURNS TABLE ("ID" integer, "NAME" text)
+  LANGUAGE plpgsql
+AS $$
+BEGIN
+  IF coalesce(btrim(new_name), '') = '' THEN
+    RAISE EXCEPTION 'Не задано название страны' USING ERRCODE = 'not_null_violation';
+  END IF;
+  BEGIN
+    RETURN QUERY UPDATE countries AS c SET id = coalesce(new_id, old_id), name = btrim(new_name)
+                  WHERE c.id = old_id RETURNING c.id, c.name;
+  EXCEPTION
+    WHEN unique_violation THEN
+      RAISE EXCEPTION 'Страна с номером % уже есть', new_id USING ERRCODE = 'unique_violation';
+    WHEN foreign_key_violation THEN
+      RAISE EXCEPTION 'Страна % используется: номер не меняется', old_id
+        USING ERRCODE = 'foreign_key_violation';
+  END;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'Страна с номером % не найдена', old_id USING ERRCODE = 'no_data_found';
+  END IF;
+END
+$$;
+
+DROP FUNCTION IF EXISTS fp_countries_d(integer);
+CREATE FUNCTION fp_countries_d(old_id integer)
+  RETURNS TABLE ("ID" integer, "NAME" text)
+  LANGUAGE plpgsql
+AS $$
+BEGIN
+  BEGIN
+    RETURN QUERY DELETE FROM countries AS c WHERE c.id = old_id RETURNING c.id, c.name;
+  EXCEPTION WHEN foreign_key_violation THEN
+    RAISE EXCEPTION 'Страна % используется: сначала удалите её регионы и клиентов', old_id
+      USING ERRCODE = 'foreign_key_violation';
+  END;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'Страна с номером % не найдена', old_id USING ERRCODE = 'no_data_found';
+  END IF;
+END
+$$;
+
+DROP FUNCTION IF EXISTS fp_regions_i(integer, integer, text);
+CREATE FUNCTION fp_regions_i(new_id integer, new_countryid integer, new_name text)
+  RETURNS TABLE ("ID" integer, "COUNTRYID" integer, "NAME" text)
+  LANGUAGE plpgsql
+AS $$
+BEGIN
+  IF coalesce(btrim(new_name), '') = '' THEN
+    RAISE EXCEPTION 'Не задано название региона' USING ERRCODE = 'not_null_violation';
+  END IF;
+  IF new_countryid IS NULL OR NOT EXISTS (SELECT 1 FROM countries WHERE id = new_countryid) THEN
+    RAISE EXCEPTION 'Страна % не найдена', coalesce(new_countryid::text, '-')
+      USING ERRCODE = 'foreign_key_violation';
+  END IF;
+  IF new_id IS NULL THEN
+    SELECT s."VALUE" INTO new_id FROM sf_counter(4) s;
+  END IF;
+  BEGIN
+    RETURN QUERY INSERT INTO regions AS g (id, countryid, name)
+                 VALUES (new_id, new_countryid, btrim(new_name))
+                 RETURNING g.id, g.countryid, g.name;
+  EXCEPTION WHEN unique_violation THEN
+    RAISE EXCEPTION 'Регион с номером % уже есть', new_id USING ERRCODE = 'unique_violation';
+  END;
+END
+$$;
+
+DROP FUNCTION IF EXISTS fp_regions_u(integer, integer, integer, text);
+CREATE FUNCTION fp_regions_u(old_id integer, new_id integer, new_countryid integer, new_name text)
+  RETURNS TABLE ("ID" integer, "COUNTRYID" integer, "NAME" text)
+  LANGUAGE plpgsql
+AS $$
+BEGIN
+  IF coalesce(btrim(new_name), '') = '' THEN
+    RAISE EXCEPTION 'Не задано название региона' USING ERRCODE = 'not_null_violation';
+  END IF;
+  IF new_countryid IS NULL OR NOT EXISTS (SELECT 1 FROM countries WHERE id = new_countryid) THEN
+    RAISE EXCEPTION 'Страна % не найдена', coalesce(new_countryid::text, '-')
+      USING ERRCODE = 'foreign_key_violation';
+  END IF;
+  BEGIN
+    RETURN QUERY UPDATE regions AS g
+                    SET id = coalesce(new_id, old_id), countryid = new_countryid, name = btrim(new_name)
+                  WHERE g.id = old_id RETURNING g.id, g.countryid, g.name;
+  EXCEPTION
+    WHEN unique_violation THEN
+      RAISE EXCEPTION 'Регион с номером % уже есть', new_id USING ERRCODE = 'unique_violation';
+    WHEN foreign_key_violation THEN
+      RAISE EXCEPTION 'Регион % используется: номер не меняется', old_id
+        USING ERRCODE = 'foreign_key_violation';
+  END;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'Регион с номером % не найден', old_id USING ERRCODE = 'no_data_found';
+  END IF;
+END
+$$;
+
+DROP FUNCTION IF EXISTS fp_regions_d(integer);
+CREATE FUNCTION fp_regions_d(old_id integer)
+  RETURNS TABLE ("ID" integer, "COUNTRYID" integer, "NAME" text)
+  LANGUAGE plpgsql
+AS $$
+BEGIN
+  BEGIN
+    RETURN QUERY DELETE FROM regions AS g WHERE g.id = old_id RETURNING g.id, g.countryid, g.name;
+  EXCEPTION WHEN foreign_key_violation THEN
+    RAISE EXCEPTION 'Регион % используется: сначала удалите его города и клиентов', old_id
+      USING ERRCODE = 'foreign_key_violation';
+  END;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'Регион с номером % не найден', old_id USING ERRCODE = 'no_data_found';
+  END IF;
+END
+$$;
+
+DROP FUNCTION IF EXISTS fp_cities_i(integer, integer, text);
+CREATE FUNCTION fp_cities_i(new_id integer, new_regionid integer, new_name text)
+  RETURNS TABLE ("ID" integer, "REGIONID" integer, "NAME" text)
+  LANGUAGE plpgsql
+AS $$
+BEGIN
+  IF coalesce(btrim(new_name), '') = '' THEN
+    RAISE EXCEPTION 'Не задано название города' USING ERRCODE = 'not_null_violation';
+  END IF;
+  IF new_regionid IS NULL OR NOT EXISTS (SELECT 1 FROM regions WHERE id = new_regionid) THEN
+    RAISE EXCEPTION 'Регион % не найден', coalesce(new_regionid::text, '-')
+      USING ERRCODE = 'foreign_key_violation';
+  END IF;
+  IF new_id IS NULL THEN
+    SELECT s."VALUE" INTO new_id FROM sf_counter(5) s;
+  END IF;
+  BEGIN
+    RETURN QUERY INSERT INTO cities AS t (id, regionid, name)
+                 VALUES (new_id, new_regionid, btrim(new_name))
+                 RETURNING t.id, t.regionid, t.name;
+  EXCEPTION WHEN unique_violation THEN
+    RAISE EXCEPTION 'Город с номером % уже есть', new_id USING ERRCODE = 'unique_violation';
+  END;
+END
+$$;
+
+DROP FUNCTION IF EXISTS fp_cities_u(integer, integer, integer, text);
+CREATE FUNCTION fp_cities_u(old_id integer, new_id integer, new_regionid integer, new_name text)
+  RETURNS TABLE ("ID" integer, "REGIONID" integer, "NAME" text)
+  LANGUAGE plpgsql
+AS $$
+BEGIN
+  IF coalesce(btrim(new_name), '') = '' THEN
+    RAISE EXCEPTION 'Не задано название города' USING ERRCODE = 'not_null_violation';
+  END IF;
+  IF new_regionid IS NULL OR NOT EXISTS (SELECT 1 FROM regions WHERE id = new_regionid) THEN
+    RAISE EXCEPTION 'Регион % не найден', coalesce(new_regionid::text, '-')
+      USING ERRCODE = 'foreign_key_violation';
+  END IF;
+  BEGIN
+    RETURN QUERY UPDATE cities AS t
+                    SET id = coalesce(new_id, old_id), regionid = new_regionid, name = btrim(new_name)
+                  WHERE t.id = old_id RETURNING t.id, t.regionid, t.name;
+  EXCEPTION
+    WHEN unique_violation THEN
+      RAISE EXCEPTION 'Город с номером % уже есть', new_id USING ERRCODE = 'unique_violation';
+    WHEN foreign_key_violation THEN
+      RAISE EXCEPTION 'Город % используется: номер не меняется', old_id
+        USING ERRCODE = 'foreign_key_violation';
+  END;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'Город с номером % не найден', old_id USING ERRCODE = 'no_data_found';
+  END IF;
+END
+$$;
+
+DROP FUNCTION IF EXISTS fp_cities_d(integer);
+CREATE FUNCTION fp_cities_d(old_id integer)
+  RETURNS TABLE ("ID" integer, "REGIONID" integer, "NAME" text)
+  LANGUAGE plpgsql
+AS $$
+BEGIN
+  BEGIN
+    RETURN QUERY DELETE FROM cities AS t WHERE t.id = old_id RETURNING t.id, t.regionid, t.name;
+  EXCEPTION WHEN foreign_key_violation THEN
+    RAISE EXCEPTION 'Город % используется: сначала смените город у его клиентов', old_id
+      USING ERRCODE = 'foreign_key_violation';
+  END;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'Город с номером % не найден', old_id USING ERRCODE = 'no_data_found';
+  END IF;
+END
+$$;
+
+------------------------------------------------------------------------------------------------
+-- Detail list "заказы": the orders of a client. "SELECT * FROM FP_ORDERS(:1, :FILTER, :ORDER)":
+-- the first argument takes the master's field tagged 1, the client's ID (NULL: every order).
+-- FILTER and ORDER as for the clients; without an order the newest come first.
+------------------------------------------------------------------------------------------------
+DROP FUNCTION IF EXISTS fp_orders(integer, text, text);
+CREATE FUNCTION fp_orders(client_id integer, filter text, ord text)
+  RETURNS TABLE ("ID" integer, "CLIENTID" integer, "NUM" text, "ORDERDATE" date,
+                 "CONTRACTDATE" date, "AMOUNT" numeric, "NOTE" text)
+  LANGUAGE plpgsql
+  STABLE
+  SECURITY INVOKER
+AS $$
+DECLARE
+  q text := 'SELECT r.id, r.clientid, r.num, r.orderdate, r.contractdate, r.amount, r.note'
+            ' FROM (SELECT o.id, o.clientid, o.num, o.orderdate, o.contractdate, o.amount, o.note'
+            ' FROM public.orders o) AS r WHERE ($1 IS NULL OR r.clientid = $1)';
+  order_by text := sf_order_clause(ord, ARRAY['id', 'clientid', 'num', 'orderdate', 'contractdate',
+                                              'amount', 'note']);
+BEGIN
+  IF coalesce(btrim(filter), '') <> '' THEN
+    q := q || E' AND (\n' || filter || E'\n)';
+  END IF;
+  q := q || ' ORDER BY ' || concat_ws(', ', coalesce(order_by, 'orderdate DESC'), 'r.id');
+  RETURN QUERY EXECUTE q USING client_id;
+END
+$$;
+
+-- Checks shared by insert and modify.
+DROP FUNCTION IF EXISTS fp_orders_check(integer, text, numeric);
+CREATE FUNCTION fp_orders_check(new_clientid integer, new_num text, new_amount numeric)
+  RETURNS void
+  LANGUAGE plpgsql
+  STABLE
+AS $$
+BEGIN
+  IF new_clientid IS NULL OR NOT EXISTS (SELECT 1 FROM clients WHERE id = new_clientid) THEN
+    RAISE EXCEPTION 'Клиент % не найден', coalesce(new_clientid::text, '-')
+      USING ERRCODE = 'foreign_key_violation';
+  END IF;
+  IF coalesce(btrim(new_num), '') = '' THEN
+    RAISE EXCEPTION 'Не задан номер заказа' USING ERRCODE = 'not_null_violation';
+  END IF;
+  IF new_amount < 0 THEN
+    RAISE EXCEPTION 'Сумма заказа не может быть отрицательной' USING ERRCODE = 'check_violation';
+  END IF;
+END
+$$;
+
+-- Insert: "EXEC FP_ORDERS_I :1, :2, :3, :4, :5, :6, :7" (ID, CLIENTID, NUM, ORDERDATE,
+-- CONTRACTDATE, AMOUNT, NOTE). Without an ID the next number of counter 1 is taken.
+DROP FUNCTION IF EXISTS fp_orders_i(integer, integer, text, date, date, numeric, text);
+CREATE FUNCTION fp_orders_i(new_id integer, new_clientid integer, new_num text, new_orderdate date,
+                            new_contractdate date, new_amount numeric, new_note text)
+  RETURNS TABLE ("ID" integer, "CLIENTID" integer, "NUM" text, "ORDERDATE" date,
+                 "CONTRACTDATE" date, "AMOUNT" numeric, "NOTE" text)
+  LANGUAGE plpgsql
+AS $$
+BEGIN
+  PERFORM fp_orders_check(new_clientid, new_num, new_amount);
+  IF new_id IS NULL THEN
+    SELECT s."VALUE" INTO new_id FROM sf_counter(1) s;
+  END IF;
+  BEGIN
+    RETURN QUERY
+      INSERT INTO orders AS o (id, clientid, num, orderdate, contractdate, amount, note)
+      VALUES (new_id, new_clientid, btrim(new_num), coalesce(new_orderdate, current_date),
+              new_contractdate, coalesce(new_amount, 0), coalesce(new_note, ''))
+      RETURNING o.id, o.clientid, o.num, o.orderdate, o.contractdate, o.amount, o.note;
+  EXCEPTION WHEN unique_violation THEN
+    RAISE EXCEPTION 'Заказ с номером % уже есть', new_id USING ERRCODE = 'unique_violation';
+  END;
+END
+$$;
+
+-- Modify: "EXEC FP_ORDERS_U :-1, :1, ..., :7" (old ID, then the new values).
+DROP FUNCTION IF EXISTS fp_orders_u(integer, integer, integer, text, date, date, numeric, text);
+CREATE FUNCTION fp_orders_u(old_id integer, new_id integer, new_clientid integer, new_num text,
+                            new_orderdate date, new_contractdate date, new_amount numeric,
+                            new_note text)
+  RETURNS TABLE ("ID" integer, "CLIENTID" integer, "NUM" text, "ORDERDATE" date,
+                 "CONTRACTDATE" date, "AMOUNT" numeric, "NOTE" text)
+  LANGUAGE plpgsql
+AS $$
+BEGIN
+  PERFORM fp_orders_check(new_clientid, new_num, new_amount);
+  BEGIN
+    RETURN QUERY
+      UPDATE orders AS o
+         SET id = coalesce(new_id, old_id), clientid = new_clientid, num = btrim(new_num),
+             orderdate = coalesce(new_orderdate, o.orderdate), contractdate = new_contractdate,
+             amount = coalesce(new_amount, 0), note = coalesce(new_note, '')
+       WHERE o.id = old_id
+      RETURNING o.id, o.clientid, o.num, o.orderdate, o.contractdate, o.amount, o.note;
+  EXCEPTION WHEN unique_violation THEN
+    RAISE EXCEPTION 'Заказ с номером % уже есть', new_id USING ERRCODE = 'unique_violation';
+  END;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'Заказ с номером % не найден', old_id USING ERRCODE = 'no_data_found';
+  END IF;
+END
+$$;
+
+-- Delete: "EXEC FP_ORDERS_D :-1".
+DROP FUNCTION IF EXISTS fp_orders_d(integer);
+CREATE FUNCTION fp_orders_d(old_id integer)
+  RETURNS TABLE ("ID" integer, "CLIENTID" integer, "NUM" text, "ORDERDATE" date,
+                 "CONTRACTDATE" date, "AMOUNT" numeric, "NOTE" text)
+  LANGUAGE plpgsql
+AS $$
+BEGIN
+  RETURN QUERY
+    DELETE FROM orders AS o WHERE o.id = old_id
+    RETURNING o.id, o.clientid, o.num, o.orderdate, o.contractdate, o.amount, o.note;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'Заказ с номером % не найден', old_id USING ERRCODE = 'no_data_found';
+  END IF;
+END
+$$;
+
+------------------------------------------------------------------------------------------------
+-- List "файлы" over the documents table: "SELECT * FROM FP_FILES(:FILTER, :ORDER)". The table's
+-- columns are upper case; the filter sees them under lower-case names as it writes them.
+------------------------------------------------------------------------------------------------
+DROP FUNCTION IF EXISTS fp_files(text, text);
+CREATE FUNCTION fp_files(filter text, ord text)
+  RETURNS TABLE ("ID" integer, "NAME" text, "FILEPATH" text, "BODY" bytea)
+  LANGUAGE plpgsql
+  STABLE
+  SECURITY INVOKER
+AS $$
+DECLARE
+  q text := 'SELECT r.id, r.name, r.filepath, r.body'
+            ' FROM (SELECT f."ID" AS id, f."NAME" AS name, f."FILEPATH" AS filepath,'
+            ' f."BODY" AS body FROM public.files f) AS r';
+  order_by text := sf_order_clause(ord, ARRAY['id', 'name', 'filepath']);
+BEGIN
+  IF coalesce(btrim(filter), '') <> '' THEN
+    q := q || E' WHERE (\n' || filter || E'\n)';
+  END IF;
+  q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.id');
+  RETURN QUERY EXECUTE q;
+END
+$$;
+
+-- Insert: "EXEC FP_FILES_I :1, :2, :3, :4" (ID, NAME, FILEPATH, BODY). Without an ID the next
+-- number of counter 2 is taken.
+DROP FUNCTION IF EXISTS fp_files_i(integer, text, text, bytea);
+CREATE FUNCTION fp_files_i(new_id integer, new_name text, new_filepath text, new_body bytea)
+  RETURNS TABLE ("ID" integer, "NAME" text, "FILEPATH" text, "BODY" bytea)
+  LANGUAGE plpgsql
+AS $$
+BEGIN
+  IF coalesce(btrim(new_name), '') = '' THEN
+    RAISE EXCEPTION 'Не задано наименование документа' USING ERRCODE = 'not_null_violation';
+  END IF;
+  IF new_id IS NULL THEN
+    SELECT s."VALUE" INTO new_id FROM sf_counter(2) s;
+  END IF;
+  BEGIN
+    RETURN QUERY
+      INSERT INTO files AS f ("ID", "NAME", "FILEPATH", "BODY")
+      VALUES (new_id, btrim(new_name), coalesce(new_filepath, ''), new_body)
+      RETURNING f."ID", f."NAME", f."FILEPATH", f."BODY";
+  EXCEPTION WHEN unique_violation THEN
+    RAISE EXCEPTION 'Документ с номером % уже есть', new_id USING ERRCODE = 'unique_violation';
+  END;
+END
+$$;
+
+-- Modify: "EXEC FP_FILES_U :-1, :1, :2, :3, :4".
+DROP FUNCTION IF EXISTS fp_files_u(integer, integer, text, text, bytea);
+CREATE FUNCTION fp_files_u(old_id integer, new_id integer, new_name text, new_filepath text,
+                           new_body bytea)
+  RETURNS TABLE ("ID" integer, "NAME" text, "FILEPATH" text, "BODY" bytea)
+  LANGUAGE plpgsql
+AS $$
+BEGIN
+  IF coalesce(btrim(new_name), '') = '' THEN
+    RAISE EXCEPTION 'Не задано наименование документа' USING ERRCODE = 'not_null_violation';
+  END IF;
+  BEGIN
+    RETURN QUERY
+      UPDATE files AS f
+         SET "ID" = coalesce(new_id, old_id), "NAME" = btrim(new_name),
+             "FILEPATH" = coalesce(new_filepath, ''), "BODY" = new_body
+       WHERE f."ID" = old_id
+      RETURNING f."ID", f."NAME", f."FILEPATH", f."BODY";
+  EXCEPTION WHEN unique_violation THEN
+    RAISE EXCEPTION 'Документ с номером % уже есть', new_id USING ERRCODE = 'unique_violation';
+  END;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'Документ с номером % не найден', old_id USING ERRCODE = 'no_data_found';
+  END IF;
+END
+$$;
+
+-- Delete: "EXEC FP_FILES_D :-1".
+DROP FUNCTION IF EXISTS fp_files_d(integer);
+CREATE FUNCTION fp_files_d(old_id integer)
+  RETURNS TABLE ("ID" integer, "NAME" text, "FILEPATH" text, "BODY" bytea)
+  LANGUAGE plpgsql
+AS $$
+BEGIN
+  RETURN QUERY
+    DELETE FROM files AS f WHERE f."ID" = old_id
+    RETURNING f."ID", f."NAME", f."FILEPATH", f."BODY";
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'Документ с номером % не найден', old_id USING ERRCODE = 'no_data_found';
+  END IF;
+END
+$$;
+
+------------------------------------------------------------------------------------------------
+-- The user menu of the shell: "SELECT * FROM DP_USERMENU(:ID)", ID the user's number that the
+-- login returned. One row per command in menu order: ROOTID (the item's hint), NAME, the flags
+-- VISIBLE, ENABLED, CHECKED, RADIOITEM, SHORTCUT as text and KEY, the script the item runs.
+-- Administrators also get the ADMINONLY commands; an unknown or inactive user gets none. Runs
+-- as the owner: the users table is not readable by other roles.
+------------------------------------------------------------------------------------------------
+DROP FUNCTION IF EXISTS dp_usermenu(integer);
+CREATE FUNCTION dp_usermenu(id integer)
+  RETURNS TABLE ("ROOTID" text, "NAME" text, "VISIBLE" boolean, "ENABLED" boolean,
+                 "CHECKED" boolean, "RADIOITEM" boolean, "SHORTCUT" text, "KEY" text)
+  LANGUAGE sql
+  STABLE
+  SECURITY DEFINER
+  SET search_path = pg_catalog, pg_temp
+AS $$
+  SELECT m."ROOTID", m."NAME", true, m."ENABLED", false, false, m."SHORTCUT", m."KEY"
+    FROM public.usermenu m, public.users u
+   WHERE u."ID" = dp_usermenu.id AND u."ACTIVE" AND (u."ISADMIN" OR NOT m."ADMINONLY")
+   ORDER BY m."SORTORDER", m."ROOTID"
+$$;
+
+------------------------------------------------------------------------------------------------
+-- Password change: "SELECT * FROM SP_CHANGEPASSWORD(:UNAME, :OLDPASS, :NEWPASS)". The old
+-- password must be right and the new one not empty; answers one row ("RESULT" 1). A refusal is
+-- an error with a Russian message, and a wrong old password costs as much as a right one. Runs
+-- as the owner, like the login.
+------------------------------------------------------------------------------------------------
+DROP FUNCTION IF EXISTS sp_changepassword(text, text, text);
+CREATE FUNCTION sp_changepassword(uname text, oldpass text, newpass text)
+  RETURNS TABLE ("RESULT" integer)
+  LANGUAGE plpgsql
+  SECURITY DEFINER
+  SET search_path = pg_catalog, pg_temp
+AS $$
+#variable_conflict use_column
+DECLARE
+  found_id integer;
+  found_hash text;
+BEGIN
+  SELECT u."ID", u."UPASS" INTO found_id, found_hash
+    FROM public.users u
+   WHERE lower(u."UNAME") = lower(btrim(uname)) AND u."ACTIVE";
+  IF found_id IS NULL THEN
+    PERFORM public.crypt(coalesce(oldpass, ''), public.gen_salt('bf', 8));
+    RAISE EXCEPTION 'Неверное имя пользователя или пароль' USING ERRCODE = 'invalid_password';
+  END IF;
+  IF oldpass IS NULL OR public.crypt(oldpass, found_hash) <> found_hash THEN
+    RAISE EXCEPTION 'Неверное имя пользователя или пароль' USING ERRCODE = 'invalid_password';
+  END IF;
+  IF coalesce(btrim(newpass), '') = '' THEN
+    RAISE EXCEPTION 'Новый пароль не может быть пустым' USING ERRCODE = 'invalid_parameter_value';
+  END IF;
+  UPDATE public.users SET "UPASS" = public.crypt(newpass, public.gen_salt('bf', 8))
+   WHERE "ID" = found_id;
+  RETURN QUERY SELECT 1;
+END
+$$;
+
 ------------------------------------------------------------------------------------------------
 -- Rows. The demo's aliases, dictionary rows and scripts are rewritten on every load; sample data,
 -- users and values already present are kept.
@@ -544,40 +1137,125 @@ VALUES
   -- would otherwise read a second time.
   ('VALS V+ F- S-', 'Значения', 'qor_PGS', '', '', '', '');
 
-DELETE FROM lists WHERE "ROOTID" IN ('клиенты', 'виды', 'страны', 'регионы', 'города');
+DELETE FROM lists WHERE "ROOTID" IN ('клиенты', 'виды', 'страны', 'регионы', 'города', 'заказы',
+                                      'файлы');
 INSERT INTO lists ("ROOTID", "NAME", "COMPONENTNAME", "ALIASID", "TABLENAME", "TTLALIASES",
                    "PRIMARYFIELDS", "INSERTSQL", "MODIFYSQL", "DELETESQL")
 VALUES
   ('клиенты', 'Клиенты', 'ClientsList', 'QOR', 'FP_CLIENTS :FILTER, :ORDER', 'ORD=(NAME)', 'ID',
-   'EXEC FP_CLIENTS_I :1, :2, :3, :4',
-   'EXEC FP_CLIENTS_U :-1, :1, :2, :3, :4',
+   'EXEC FP_CLIENTS_I :1, :2, :3, :4, :5, :6, :7, :8, :9, :10',
+   'EXEC FP_CLIENTS_U :-1, :1, :2, :3, :4, :5, :6, :7, :8, :9, :10',
    'EXEC FP_CLIENTS_D :-1'),
+  -- The orders of the current client ("заказы" of a client's card): ":1" takes the master's
+  -- field tagged 1, the client's ID. The newest first; the default search shows the last month.
+  ('заказы', 'Заказы', 'OrdersList', 'QOR', 'FP_ORDERS :1, :FILTER, :ORDER',
+   'ORD=(ORDERDATE DESC) ~ORDERDATE>=@30M@;За месяц~', 'ID',
+   'EXEC FP_ORDERS_I :1, :2, :3, :4, :5, :6, :7',
+   'EXEC FP_ORDERS_U :-1, :1, :2, :3, :4, :5, :6, :7',
+   'EXEC FP_ORDERS_D :-1'),
+  ('файлы', 'Документы', 'FilesList', 'QOR', 'FP_FILES :FILTER, :ORDER', 'ORD=(NAME)', 'ID',
+   'EXEC FP_FILES_I :1, :2, :3, :4',
+   'EXEC FP_FILES_U :-1, :1, :2, :3, :4',
+   'EXEC FP_FILES_D :-1'),
   -- No component name: the program names the row component after the MD5 of the list's name.
   ('виды', 'Виды клиентов', '', 'QOR', 'FP_KINDS', 'ORD=(NAME)', 'ROOTID', '', '', ''),
-  -- The lookup chain country > region > city (reference lists, read-only here).
-  ('страны', 'Страны', 'CountriesList', 'QOR', 'FP_COUNTRIES :FILTER, :ORDER', 'ORD=(NAME)', 'ID', '', '', ''),
-  ('регионы', 'Регионы', 'RegionsList', 'QOR', 'FP_REGIONS :FILTER, :ORDER', 'ORD=(NAME)', 'ID', '', '', ''),
-  ('города', 'Города', 'CitiesList', 'QOR', 'FP_CITIES :FILTER, :ORDER', 'ORD=(NAME)', 'ID', '', '', '');
+  -- The lookup chain country > region > city.
+  ('страны', 'Страны', 'CountriesList', 'QOR', 'FP_COUNTRIES :FILTER, :ORDER', 'ORD=(NAME)', 'ID',
+   'EXEC FP_COUNTRIES_I :1, :2', 'EXEC FP_COUNTRIES_U :-1, :1, :2', 'EXEC FP_COUNTRIES_D :-1'),
+  ('регионы', 'Регионы', 'RegionsList', 'QOR', 'FP_REGIONS :FILTER, :ORDER', 'ORD=(NAME)', 'ID',
+   'EXEC FP_REGIONS_I :1, :2, :3', 'EXEC FP_REGIONS_U :-1, :1, :2, :3', 'EXEC FP_REGIONS_D :-1'),
+  ('города', 'Города', 'CitiesList', 'QOR', 'FP_CITIES :FILTER, :ORDER', 'ORD=(NAME)', 'ID',
+   'EXEC FP_CITIES_I :1, :2, :3', 'EXEC FP_CITIES_U :-1, :1, :2, :3', 'EXEC FP_CITIES_D :-1');
+
+-- PARENTID 777: a list with sum titles, every field with a title cell of its own.
+UPDATE lists SET "PARENTID" = 777 WHERE "ROOTID" = 'заказы';
+
+INSERT INTO listfld ("ROOTID", "FIELDNAME", "INDEX", "TAG", "NAME", "DISPLAYWIDTH", "VISIBLE",
+                     "SEARCH", "REQUIRED", "CUSTOMFIELD", "PARAMNAME", "DEFAULTVALUE",
+                     "LINKLISTID", "LOOKUPKEYFIELDS", "SELFFIELDNAME", "HINT", "DISPLAYFORMAT",
+                     "EDITFORMAT", "NEXTFIELDNAME", "PARENTFIELDNAME")
+VALUES
+  -- TAG numbers the procedure parameters: ":1" is ID, ":-1" its old value. "~'" breaks a
+  -- caption into two lines. A field named "-..." is a title over the fields before it, centred
+  -- by the "C" at the end of its name; a title right after another title is the upper level
+  -- over the titles before it (here "-3C" over "-1C" and "-2C").
+  ('клиенты', 'ID',          0, 1, 'Номер',            6, true,  false, false, true,  'COUNTER', '',
+   '', '', '', 'Номер клиента, выдаётся счётчиком', '', '', '', ''),
+  ('клиенты', 'NAME',        1, 2, 'Наименование',    40, true,  true,  true,  false, '', '',
+   '', '', '', 'Полное наименование клиента', '', '', '', ''),
+  ('клиенты', 'CODE',        2, 3, 'Код',             10, true,  true,  false, false, '', '0000',
+   '', '', '', 'Краткий код клиента', '', '', '', ''),
+  ('клиенты', '-1C',         3, 0, 'Клиент',           0, true,  false, false, false, '', '',
+   '', '', '', '', '', '', '', ''),
+  ('клиенты', 'KINDID',      4, 4, 'Вид (номер)',      6, false, false, false, false, '', '',
+   'виды', 'ROOTID', '', '', '', '', '', ''),
+  ('клиенты', 'KINDNAME',    5, 0, 'Вид~''клиента',   20, true,  false, false, false, '', '',
+   '', '', 'KINDID.NAME', 'Вид клиента из справочника', '', '', '', ''),
+  -- A Boolean shown as "Да" or "Нет".
+  ('клиенты', 'ISVIP',       6, 7, 'VIP',              5, true,  true,  false, false, '', '',
+   '', '', '', 'Особо важный клиент', 'Да;Нет', '', '', ''),
+  ('клиенты', '-2C',         7, 0, 'Вид и статус',     0, true,  false, false, false, '', '',
+   '', '', '', '', '', '', '', ''),
+  ('клиенты', '-3C',         8, 0, 'Сведения~''о клиенте', 0, true, false, false, false, '', '',
+   '', '', '', '', '', '', '', ''),
+  -- ADATE takes the working date on a new record.
+  ('клиенты', 'ADATE',       9, 5, 'Дата~''договора', 10, true,  true,  false, false, '', '',
+   '', '', '', 'Дата договора с клиентом', 'dd.mm.yyyy', '', '', ''),
+  -- "@key": a new record takes the value stored under the key (VALLIST), else DEFAULTVALUE.
+  ('клиенты', 'NOTE',       10, 6, 'Примечание',      30, true,  false, false, false,
+   '@ПРИМЕЧАНИЕ_КЛИЕНТА', 'нет', '', '', '', '', '', '', '', ''),
+  -- ";;": shown, never edited (the server fills it).
+  ('клиенты', 'CREATED',    11, 0, 'Заведён',         10, true,  false, false, false, '', '',
+   '', '', '', 'День, когда клиент заведён', 'dd.mm.yyyy', ';;', '', ''),
+  -- "=A20": a text field of 20 characters that only the dictionary has; it shows DEFAULTVALUE.
+  ('клиенты', 'STATUS',     12, 0, 'Состояние',       12, true,  false, false, false, '=A20',
+   'Действует', '', '', '', '', '', '', '', ''),
+  -- The place: the link chain country > region > city (NEXTFIELDNAME), each shown by name.
+  ('клиенты', 'COUNTRYID',  13, 8, 'Страна (номер)',   6, false, false, false, false, '', '',
+   'страны', 'ID', '', '', '', '', 'REGIONID', ''),
+  ('клиенты', 'COUNTRYNAME', 14, 0, 'Страна',         16, true,  false, false, false, '', '',
+   '', '', 'COUNTRYID.NAME', '', '', '', '', ''),
+  ('клиенты', 'REGIONID',   15, 9, 'Регион (номер)',   6, false, false, false, false, '', '',
+   'регионы', 'ID', '', '', '', '', 'CITYID', ''),
+  ('клиенты', 'REGIONNAME', 16, 0, 'Регион',          24, true,  false, false, false, '', '',
+   '', '', 'REGIONID.NAME', '', '', '', '', ''),
+  ('клиенты', 'CITYID',     17, 10, 'Город (номер)',   6, false, false, false, false, '', '',
+   'города', 'ID', '', '', '', '', '', ''),
+  ('клиенты', 'CITYNAME',   18, 0, 'Город',           16, true,  false, false, false, '', '',
+   '', '', 'CITYID.NAME', '', '', '', '', ''),
+  ('клиенты', '-4C',        19, 0, 'Адрес',            0, true,  false, false, false, '', '',
+   '', '', '', '', '', '', '', ''),
+  -- Orders (PARENTID 777: every field gets a title cell of its own). ID draws from counter 1;
+  -- CLIENTID takes the master's ID; a copied order's NUM counts one up (INC); ORDERDATE takes
+  -- the working date, CONTRACTDATE the client's contract date (PARENTDATE).
+  ('заказы',  'ID',          0, 1, 'Номер',            6, true,  false, false, true,  'COUNTER1', '',
+   '', '', '', '', '', '', '', ''),
+  ('заказы',  'CLIENTID',    1, 2, 'Клиент',           6, false, false, true,  false, '', '',
+   'клиенты', 'ID', '', '', '', '', '', 'ID'),
+  ('заказы',  'NUM',         2, 3, 'Номер~''заказа',  10, true,  true,  true,  false, 'INC', '0001',
+   '', '', '', 'Номер заказа у клиента', '', '', '', ''),
+  ('заказы',  'ORDERDATE',   3, 4, 'Дата',            10, true,  true,  true,  false, 'DATE', '',
+   '', '', '', '', 'dd.mm.yyyy', '', '', ''),
+  ('заказы',  'CONTRACTDATE', 4, 5, 'Дата~''договора', 10, true, false, false, false, 'PARENTDATE', '',
+   '', '', '', '', 'dd.mm.yyyy', '', '', ''),
+  ('заказы',  'AMOUNT',      5, 6, 'Сумма',           12, true,  true,  false, false, '', '',
+   '', '', '', '', '#,##0.00', '', '', ''),
+  ('заказы',  'NOTE',        6, 7, 'Примечание',      30, true,  false, false, false, '', '',
+   '', '', '', '', '', '', '', ''),
+  -- Documents: a path typed into FILEPATH loads that file into BODY (its parent field).
+  ('файлы',   'ID',          0, 1, 'Номер',            6, true,  false, false, true,  'COUNTER2', '',
+   '', '', '', '', '', '', '', ''),
+  ('файлы',   'NAME',        1, 2, 'Документ',        40, true,  true,  true,  false, '', '',
+   '', '', '', '', '', '', '', ''),
+  ('файлы',   'FILEPATH',    2, 3, 'Файл',            40, true,  true,  false, false, '', '',
+   '', '', '', 'Путь к файлу: документ загружается в базу', '', '', '', 'BODY'),
+  ('файлы',   'BODY',        3, 4, 'Содержимое',      10, false, false, false, false, '', '',
+   '', '', '', '', '', '', '', '');
 
 INSERT INTO listfld ("ROOTID", "FIELDNAME", "INDEX", "TAG", "NAME", "DISPLAYWIDTH", "VISIBLE",
                      "SEARCH", "REQUIRED", "CUSTOMFIELD", "PARAMNAME", "DEFAULTVALUE",
                      "LINKLISTID", "LOOKUPKEYFIELDS", "SELFFIELDNAME", "HINT")
 VALUES
-  -- TAG numbers the procedure parameters: ":1" is ID, ":-1" its old value.
-  ('клиенты', 'ID',       0, 1, 'Номер',          6,  true,  false, false, true,  'COUNTER', '',
-   '', '', '', 'Номер клиента, выдаётся счётчиком'),
-  ('клиенты', 'NAME',     1, 2, 'Наименование',  40,  true,  true,  true,  false, '', '',
-   '', '', '', 'Полное наименование клиента'),
-  ('клиенты', 'CODE',     2, 3, 'Код',           10,  true,  true,  false, false, '', '0000',
-   '', '', '', 'Краткий код клиента'),
-  ('клиенты', 'KINDID',   3, 4, 'Вид (номер)',    6,  false, false, false, false, '', '',
-   'виды', 'ROOTID', '', ''),
-  -- "~'" breaks the caption into two lines.
-  ('клиенты', 'KINDNAME', 4, 0, 'Вид~''клиента',  20,  true,  false, false, false, '', '',
-   '', '', 'KINDID.NAME', 'Вид клиента из справочника'),
-  -- A title over the fields before it, centred ("C" at the end of the name).
-  ('клиенты', '-1C',      5, 0, 'Клиент',         0,  true,  false, false, false, '', '',
-   '', '', '', ''),
   ('виды',    'ROOTID',   0, 1, 'Номер',          6,  true,  false, false, true,  '', '',
    '', '', '', ''),
   ('виды',    'NAME',     1, 2, 'Вид клиента',   30,  true,  true,  true,  false, '', '',
@@ -614,8 +1292,18 @@ VALUES
   ('ЧИСЛО_КОПИЙ',      NULL,                    2,    NULL, NULL,         NULL,       NULL),
   ('НАЧАЛО_ПЕРИОДА',   NULL,                    NULL, NULL, '2024-01-01', NULL,       NULL),
   ('НАЧАЛО_ДНЯ',       NULL,                    NULL, NULL, NULL,         '09:00:00', NULL),
-  ('ПОКАЗЫВАТЬ_СОВЕТЫ', NULL,                   NULL, NULL, NULL,         NULL,       true)
+  ('ПОКАЗЫВАТЬ_СОВЕТЫ', NULL,                   NULL, NULL, NULL,         NULL,       true),
+  -- The note a new client starts with ("@ПРИМЕЧАНИЕ_КЛИЕНТА" of the list "клиенты").
+  ('ПРИМЕЧАНИЕ_КЛИЕНТА', 'Новый клиент',        NULL, NULL, NULL,         NULL,       NULL)
 ON CONFLICT ("ROOTID") DO NOTHING;
+
+-- The user menu is rewritten on every load.
+DELETE FROM usermenu WHERE "ROOTID" IN ('КЛИЕНТЫ', 'ЗАКАЗЫ', 'ДОКУМЕНТЫ', 'ПОЛЬЗОВАТЕЛИ');
+INSERT INTO usermenu ("ROOTID", "NAME", "KEY", "SHORTCUT", "SORTORDER", "ADMINONLY") VALUES
+  ('КЛИЕНТЫ',      'Клиенты',      'клиенты', 'Ctrl+K', 1, false),
+  ('ЗАКАЗЫ',       'Заказы',       'заказы',  'Ctrl+Z', 2, false),
+  ('ДОКУМЕНТЫ',    'Документы',    'файлы',   '',       3, false),
+  ('ПОЛЬЗОВАТЕЛИ', 'Пользователи', ':пользователи', '', 9, true);
 
 INSERT INTO users ("ID", "UNAME", "UPASS", "FULLNAME", "ISADMIN")
 VALUES
@@ -671,11 +1359,44 @@ INSERT INTO cities (id, regionid, name) VALUES
   (4, 3, 'Талдыкорган')
 ON CONFLICT (id) DO NOTHING;
 
+-- The sample clients' further data, given once (a client that has a contract date keeps its
+-- own): a contract date, the VIP mark for a few, and a place for every third.
+UPDATE clients AS c
+   SET adate = date '2023-01-10' + c.id * 17,
+       isvip = c.id IN (2, 9, 14),
+       countryid = p.countryid, regionid = p.regionid, cityid = p.cityid
+  FROM (SELECT s.id,
+               CASE WHEN s.id % 3 = 0 THEN t.countryid END AS countryid,
+               CASE WHEN s.id % 3 = 0 THEN t.regionid END AS regionid,
+               CASE WHEN s.id % 3 = 0 THEN t.id END AS cityid
+          FROM generate_series(1, 20) AS s(id)
+          JOIN (SELECT t.id, t.regionid, g.countryid FROM cities t JOIN regions g ON g.id = t.regionid) t
+            ON t.id = 1 + (s.id / 3) % 4) AS p
+ WHERE c.id = p.id AND c.adate IS NULL;
+
+INSERT INTO orders (id, clientid, num, orderdate, contractdate, amount, note) VALUES
+  (1, 1, '0001', date '2024-02-01', date '2023-01-27', 15000.00, 'Первая поставка'),
+  (2, 1, '0002', date '2024-03-15', date '2023-01-27', 8200.50,  ''),
+  (3, 2, '0001', date '2024-02-20', date '2023-02-13', 120000.00, 'Оптовый заказ'),
+  (4, 3, '0001', date '2024-04-02', date '2023-03-02', 990.00,   'Образцы'),
+  (5, 9, '0001', date '2024-05-12', date '2023-06-12', 560000.00, 'Трубы, 2 вагона')
+ON CONFLICT (id) DO NOTHING;
+
 -- Document 1 was stored by another tool, uncompressed.
 INSERT INTO files ("ID", "NAME", "FILEPATH", "BODY") VALUES
   (1, 'Памятка клиенту', 'памятка.txt',
    convert_to('Памятка клиенту: договор подписывается в двух экземплярах, по одному для каждой стороны.', 'UTF8'))
 ON CONFLICT ("ID") DO NOTHING;
+
+-- Counters 1 to 5 number the orders, documents, countries, regions and cities: they never restart
+-- below the numbers already used.
+INSERT INTO counters ("ID", "VALUE")
+SELECT 1, coalesce(max(id), 0) FROM orders
+UNION ALL SELECT 2, coalesce(max("ID"), 0) FROM files
+UNION ALL SELECT 3, coalesce(max(id), 0) FROM countries
+UNION ALL SELECT 4, coalesce(max(id), 0) FROM regions
+UNION ALL SELECT 5, coalesce(max(id), 0) FROM cities
+ON CONFLICT ("ID") DO UPDATE SET "VALUE" = greatest(counters."VALUE", EXCLUDED."VALUE");
 
 -- Counter 0 numbers the clients: it never restarts below the numbers already used.
 INSERT INTO counters ("ID", "VALUE")

@@ -2,12 +2,19 @@
 
 #include <map>
 
+#include "core/qormessages.h"
+#include "data/qorappserverintf.h"
 #include "data/qordblists.h"
+#include "data/qordocblobs.h"
+#include "data/qorprgs.h"
 #include "data/qortextconv.h"
 #include "platform/classes/classbuilder.h"
+#include "platform/classes/formtext.h"
 #include "script/qorroutines.h"
 #include "platform/db/memds.h"
+#include "tests/data/connfixtures.h"
 #include "tests/data/fixtures.h"
+#include "tests/data/tempdir.h"
 
 namespace qor::test {
 namespace {
@@ -291,6 +298,10 @@ TEST(DescList, TheProcessWideDictionaryStartsWithAliasesAndProcedureLists) {
   EXPECT_EQ(menu->Caption(), "Пользовательское меню");
   EXPECT_EQ(menu->TableName(), "DP_USERMENU");
   EXPECT_NE(d->FindListDesc("QOR"), nullptr);
+  // A list row component made for another owner (a stored form) joins this dictionary.
+  auto* row = New<TQORListDesc>(nullptr);
+  EXPECT_EQ(row->Owner(), d);
+  EXPECT_EQ(row->ListDesc()->Collection(), d->Lists());
   FreeDescList();
   EXPECT_EQ(DefaultDBDescList(), nullptr);
 }
@@ -482,6 +493,13 @@ TEST_F(ListControlTest, CreateDescFieldsAddsTypedDescriptorsAsCalculatedFields) 
   EXPECT_EQ(t->DisplayText(), "0,00");
   EXPECT_EQ(w->Text(), "");
   EXPECT_EQ(Ctl->CreateDescFields(), 0);  // once made, they are the dataset's
+  // A new record's defaults pass the calculated fields by: they hold nothing to write.
+  DS->Open();
+  DS->Append();
+  Ctl->SetDefaults("*");
+  EXPECT_EQ(DS->FieldByName("CODE")->AsString(), "0000");
+  EXPECT_EQ(t->Text(), "0,00");
+  DS->Cancel();
 }
 
 // Lookup datasets of the link targets: ROOTID and a required NAME.
@@ -808,6 +826,595 @@ TEST_F(DictionaryTest, LabelsHintsAndCellStylesOfAField) {
   EXPECT_EQ(f->EditFormat(), "");
   f->SetEditFormat("0.00");
   EXPECT_FALSE(f->ReadOnly());
+}
+
+}  // namespace
+}  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+// Hears the events of a list's row.
+class TRowWatch : public TObject {
+  QOR_CLASS(TRowWatch, TObject)
+ public:
+  std::vector<std::string> Seen;
+  TDataSet* Calculated = nullptr;
+  void Changed(TField* F) { Seen.push_back(F->FieldName() + "=" + F->AsString()); }
+  void Calc(TDataSet* D) { Calculated = D; }
+  // The dataset's calculation handler of a stored-procedure list: the list control first.
+  TListControl* Control = nullptr;
+  void CalcThrough(TDataSet*) { Control->CalcFields(); }
+  // A handler deciding a list control's link base when it is read.
+  int Asked = 0;
+  void LinkByID(TObject* Sender) {
+    ++Asked;
+    Cast<TDBListControl>(Sender)->SetLinkBase(lbLinkID);
+  }
+  static void Register() {
+    static const bool done = [] {
+      DefineClass<TRowWatch>()
+          .Method("Changed", &TRowWatch::Changed)
+          .Method("Calc", &TRowWatch::Calc)
+          .Method("CalcThrough", &TRowWatch::CalcThrough)
+          .Method("LinkByID", &TRowWatch::LinkByID);
+      return true;
+    }();
+    (void)done;
+  }
+};
+
+// A list whose fields copy values into one another and store files into a blob.
+class PropControlTest : public DictionaryTest {
+ protected:
+  void SetUp() override {
+    DictionaryTest::SetUp();
+    TRowWatch::Register();
+    Dict->AddListDesc("файлы");
+    TMemDataSet* v = MakeDataSet(Root, PropColumns());
+    AddRow(v, Prop("файлы", "ID", 0));
+    AddRow(v, Prop("файлы", "NAME", 1, {{"SELFFIELDNAME", "TITLE"}}));  // takes TITLE's changes
+    AddRow(v, Prop("файлы", "TITLE", 2));
+    AddRow(v, Prop("файлы", "FILEPATH", 3, {{"PARENTFIELDNAME", "BODY"}}));
+    AddRow(v, Prop("файлы", "BODY", 4));
+    AddRow(v, Prop("файлы", "CITY", 5, {{"SELFFIELDNAME", "CITYID.NAME"}, {"PARENTFIELDNAME", "CITYNAME"}}));
+    AddRow(v, Prop("файлы", "CITYNAME", 6));
+    AddRow(v, Prop("файлы", "TOTAL", 7, {{"DEFAULTVALUE", "12,50"}}));
+    Dict->LoadPropsFrom(v);
+    DS = MakeDataSet(Root, {{"ID", ftInteger}, {"NAME", ftString, 40}, {"TITLE", ftString, 40},
+                            {"FILEPATH", ftString, 200}, {"BODY", ftBlob}, {"CITY", ftString, 40},
+                            {"CITYNAME", ftString, 40}, {"EXTRA", ftString, 10}});
+    Ctl = TListControl::Create(DS);
+    Ctl->SetDescList(Dict);
+    Ctl->Bind("файлы");
+    Ctl->ListEvent(9, 0);
+  }
+  TListDesc* List() { return Dict->FindListDesc("файлы"); }
+  TQORDataListDesc* Row() { return Cast<TQORDataListDesc>(List()->ItemComponent()); }
+  TMemDataSet* DS = nullptr;
+  TListControl* Ctl = nullptr;
+};
+
+// Every named dataset field gets its property control, bound to the list's field of its name;
+// the lookups go from a field, a control or a dataset to the descriptors.
+TEST_F(PropControlTest, TheFieldListEventGivesEveryFieldItsPropertyControl) {
+  for (int i = 0; i < DS->FieldCount(); ++i) {
+    TField* f = DS->Fields()->Fields(i);
+    TPropControl* pc = GetPropControl(f);
+    ASSERT_NE(pc, nullptr) << f->FieldName();
+    EXPECT_EQ(pc->GetField(), f);
+    EXPECT_EQ(Ctl->FindFieldControl(f->FieldName()), pc);
+    EXPECT_EQ(GetControlPropDesc(f), List()->Props()->Find(f->FieldName())) << f->FieldName();
+  }
+  EXPECT_EQ(GetControlPropDesc(DS->FieldByName("EXTRA")), nullptr);
+  EXPECT_EQ(GetPropControl(GetPropControl(DS->FieldByName("ID"))), GetPropControl(DS->FieldByName("ID")));
+  EXPECT_EQ(GetPropControl(DS), nullptr);
+  EXPECT_EQ(GetListDescOf(DS), List());
+  EXPECT_EQ(GetListDescOf(Ctl), List());
+  EXPECT_EQ(GetListDescOf(List()), List());
+  EXPECT_EQ(GetListDescOf(Root), nullptr);
+  EXPECT_EQ(GetControlPropDesc(DS->FieldByName("ID"))->GetListDesc(), List());
+  // The events again: the same controls.
+  TPropControl* id = GetPropControl(DS->FieldByName("ID"));
+  Ctl->ListEvent(9, 0);
+  Ctl->ListEvent(8, reinterpret_cast<std::intptr_t>(static_cast<TDataSet*>(DS)));
+  EXPECT_EQ(GetPropControl(DS->FieldByName("ID")), id);
+  // Another list: the controls follow it.
+  TListDesc* other = Dict->AddListDesc("другой");
+  Cast<TQORDataListDesc>(other->ItemComponent())->FindOrAddProp("ID");
+  Ctl->Bind("другой");
+  Ctl->ListEvent(9, 0);
+  EXPECT_EQ(GetControlPropDesc(DS->FieldByName("ID")), other->Props()->Find("ID"));
+  EXPECT_EQ(GetControlPropDesc(DS->FieldByName("NAME")), nullptr);
+  Ctl->Bind("файлы");  // the fixture's dictionary frees the control with the list
+}
+
+// A field named by SELFFIELDNAME passes its changes on; a Key.Result field with a parent passes
+// its own to the parent; a FILEPATH field stores the file into its parent blob; OnFieldChange
+// follows the reactions.
+TEST_F(PropControlTest, FieldChangesReachDependentFieldsAndDocuments) {
+  TPropControl* name = GetPropControl(DS->FieldByName("NAME"));
+  TPropControl* title = GetPropControl(DS->FieldByName("TITLE"));
+  TPropControl* city = GetPropControl(DS->FieldByName("CITY"));
+  TPropControl* cityName = GetPropControl(DS->FieldByName("CITYNAME"));
+  EXPECT_EQ(name->TargetControl(), title);
+  EXPECT_EQ(city->SourceControl(), cityName);
+  EXPECT_EQ(cityName->TargetControl(), city);
+  EXPECT_EQ(name->SourceControl(), nullptr);
+
+  TAutoFree<TRowWatch> watch(New<TRowWatch>());
+  Row()->OnFieldChange = MethodOf(watch.get(), "Changed");
+
+  TTempDir dir;
+  std::string file = dir.Path + "/договор.txt";
+  { std::ofstream(file) << "Договор поставки"; }
+  DS->Append();
+  DS->FieldByName("TITLE")->SetAsString("Договор");
+  Row()->DoFieldChange(DS->FieldByName("TITLE"));
+  EXPECT_EQ(DS->FieldByName("NAME")->AsString(), "Договор");
+  DS->FieldByName("CITY")->SetAsString("Тверь");
+  Row()->DoFieldChange(DS->FieldByName("CITY"));
+  EXPECT_EQ(DS->FieldByName("CITYNAME")->AsString(), "Тверь");
+  DS->FieldByName("FILEPATH")->SetAsString(file);
+  Row()->DoFieldChange(DS->FieldByName("FILEPATH"));
+  EXPECT_EQ(ReadBlobText(DS->FieldByName("BODY")), "Договор поставки");
+  DS->FieldByName("FILEPATH")->SetAsString(dir.Path + "/нет.txt");  // no such file: kept
+  Row()->DoFieldChange(DS->FieldByName("FILEPATH"));
+  EXPECT_FALSE(DS->FieldByName("BODY")->IsNull());
+  DS->FieldByName("FILEPATH")->SetAsString("");
+  Row()->DoFieldChange(DS->FieldByName("FILEPATH"));
+  EXPECT_TRUE(DS->FieldByName("BODY")->IsNull());
+  EXPECT_EQ(watch->Seen, (std::vector<std::string>{"TITLE=Договор", "CITY=Тверь", "FILEPATH=" + file,
+                                                  "FILEPATH=" + dir.Path + "/нет.txt", "FILEPATH="}));
+  Row()->OnFieldChange = TFieldNotifyEvent();
+  DS->Cancel();
+}
+
+// The dataset answers the list-control table through its control: fields by their controls,
+// the list, defaults, copies, the search filter; a changed field is marked in the dictionary.
+TEST_F(PropControlTest, TheDatasetAnswersTheListControlTable) {
+  IPtr<IListControl> lc;
+  ASSERT_TRUE(GetIntfEx(DS, lc));
+  EXPECT_EQ(lc->GetListControl(), Ctl);
+  EXPECT_EQ(lc->GetListDescObject(), List());
+  EXPECT_EQ(lc->GetListDesc().get(), static_cast<IrListDesc*>(List()));
+  EXPECT_TRUE(lc->HasListDesc());
+  EXPECT_EQ(lc->FieldByName("title"), DS->FieldByName("TITLE"));
+  EXPECT_EQ(lc->FindField("NONE"), nullptr);
+  try {
+    lc->FieldByName("NONE");
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Поле/свойство 'NONE' не найдено");
+  }
+  EXPECT_EQ(ListControlOf(DS), Ctl);
+  EXPECT_EQ(ListControlOf(Root), nullptr);
+  IPtr<IListDesc> ld;
+  ASSERT_TRUE(GetIntfEx(DS, ld));
+  EXPECT_EQ(ld->GetProps(), List()->Props());
+  IPtr<ISearchDataSet> search;
+  ASSERT_TRUE(GetIntfEx(DS, search));
+  search->SetFilterText("NAME like 'Д%'");
+  EXPECT_EQ(Ctl->FilterText(), "NAME like 'Д%'");
+  IPtr<IrRunner> runner;
+  ASSERT_TRUE(GetIntfEx(DS, runner));
+  Variant result = 5;
+  runner->RunObjScript(nullptr, "X", "", nullptr, result);
+  EXPECT_TRUE(result.IsEmpty());
+
+  TField* title = DS->FieldByName("TITLE");
+  EXPECT_FALSE(List()->Props()->Find("TITLE")->Marked());
+  Ctl->FieldChanged(title);
+  EXPECT_TRUE(List()->Props()->Find("TITLE")->Marked());
+  EXPECT_EQ(Ctl->LinkedComponent(), title);
+  Ctl->FieldChanged(DS->FieldByName("EXTRA"));  // no descriptor: nothing to mark
+  EXPECT_EQ(Ctl->LinkedComponent(), DS->FieldByName("EXTRA"));
+}
+
+// Calculated fields with a descriptor show its default value; the list's row hears its
+// datasets' calculations.
+TEST_F(PropControlTest, CalculatedFieldsShowTheirDefaultValue) {
+  DS->Close();
+  TField* total = DS->FieldDefs()->Add("TOTAL", ftString, 20)->CreateField(DS);
+  total->SetFieldKind(fkCalculated);
+  TField* other = DS->FieldDefs()->Add("OTHER", ftString, 20)->CreateField(DS);
+  other->SetFieldKind(fkCalculated);
+  Ctl->ListEvent(9, 0);
+  TAutoFree<TRowWatch> watch(New<TRowWatch>());
+  watch->Control = Ctl;
+  DS->OnCalcFields = MethodOf(watch.get(), "CalcThrough");
+  DS->Open();
+  DS->Append();
+  DS->FieldByName("ID")->SetAsInteger(1);
+  DS->Post();
+  EXPECT_EQ(total->AsString(), "12,50");
+  EXPECT_TRUE(other->IsNull());
+  DS->OnCalcFields = TDataSetNotifyEvent();
+
+  Row()->DoCalcFields(DS);  // no handler: nothing
+  Row()->OnCalcFields = MethodOf(watch.get(), "Calc");
+  Row()->DoCalcFields(DS);
+  EXPECT_EQ(watch->Calculated, DS);
+  Row()->OnCalcFields = TDataSetNotifyEvent();
+}
+
+}  // namespace
+}  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+// An unbound control takes the list the opened object's root gives its dataset's name, at its
+// first use; without a root it stays unbound.
+TEST_F(ListControlTest, AnUnboundControlBindsItselfByTheRootsName) {
+  Dict->AddListDesc("счета");
+  DS->Close();
+  DS->SetName("DocsQ");
+  DS->IncludeState(csLoading);
+  Ctl->Free();
+  Ctl = TListControl::Create(DS, "Q");
+  Ctl->SetDescList(Dict);
+  IPtr<IListControl> lc;
+  ASSERT_TRUE(GetIntfEx(DS, lc));
+  EXPECT_EQ(lc->GetListDescObject(), nullptr);  // no application object: no root
+  EXPECT_FALSE(lc->HasListDesc());
+
+  IPtr<IrApp> saved = RootEnv->App;
+  auto* app = New<TFakeApp>(Root);
+  auto* root = New<TFakeRoot>();
+  app->Root = IPtr<IrAppRoot>(static_cast<IrAppRoot*>(root));
+  RootEnv->App = IPtr<IrApp>(static_cast<IrApp*>(app));
+  root->Lists.Add("Docs=счета");
+  EXPECT_EQ(lc->GetListDescObject(), Dict->FindListDesc("счета"));
+  EXPECT_EQ(Ctl->ListID(), "счета");
+  EXPECT_FALSE(DS->Active());  // bound, not opened
+  EXPECT_TRUE(lc->HasListDesc());
+  DS->ExcludeState(csLoading);
+  RootEnv->App = saved;
+  app->Root = nullptr;
+  app->Free();
+}
+
+}  // namespace
+}  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+// Each grid reads a field's cell through its own interface: label or caption, and its word of
+// each style name; the descriptor itself answers as a displayed field.
+TEST_F(DictionaryTest, EachGridReadsItsOwnCellOfAField) {
+  TPropDesc* f = Cast<TQORDataListDesc>(Dict->AddListDesc("L")->ItemComponent())->FindOrAddProp("NAME");
+  f->SetCaptions("Имя", "Имя~клиента", "Подсказка");
+  f->SetStyleName(0, "Плоский;Жирный;Поиск");
+  f->SetStyleName(1, "Один");
+  f->SetImageDisplay(true);
+  struct TCase {
+    TGUID IID;
+    std::string Caption, Title0, Standard1;
+  };
+  for (const TCase& c : {TCase{IrCellDesc::IID, "Имя~клиента", "Жирный", ""},
+                         TCase{IrFlippedCellDesc::IID, "Имя", "Плоский", "Один"},
+                         TCase{IrSearchCellDesc::IID, "Имя", "Поиск", ""}}) {
+    void* p = nullptr;
+    ASSERT_TRUE(GetIntfEx(f, c.IID, &p)) << c.Caption;
+    auto* cell = static_cast<IrCellDesc*>(p);
+    EXPECT_EQ(cell->GetName(), "NAME");
+    EXPECT_EQ(cell->GetCaption(), c.Caption);
+    EXPECT_EQ(cell->GetTitle(), c.Caption);
+    EXPECT_EQ(cell->GetCellStyle(0), c.Title0);
+    EXPECT_EQ(cell->GetCellStyle(1), c.Standard1);
+    // Back to the descriptor's other interfaces.
+    IPtr<IrPropDesc> prop;
+    ASSERT_EQ(cell->QueryInterface(IrPropDesc::IID, reinterpret_cast<void**>(&prop)), S_OK);
+    EXPECT_EQ(prop.get(), static_cast<IrPropDesc*>(f));
+  }
+  IPtr<IrDisplayedFieldDesc> d;
+  ASSERT_TRUE(GetIntfEx(f, d));
+  EXPECT_EQ(d->GetCaption(), "Имя");
+  EXPECT_EQ(d->GetFieldHint(), "Подсказка");
+  EXPECT_EQ(d->GetImageDisplay(), 1);
+  EXPECT_EQ(d->GetCellDesc(false)->GetCaption(), "Имя~клиента");
+  EXPECT_EQ(d->GetCellDesc(true)->GetCaption(), "Имя");
+  EXPECT_EQ(d->GetParamValues(), f->ParamValues());
+  // The style names are published by index.
+  SetPropValue(f, "SelectedCellStyleName", "Выбор");
+  EXPECT_EQ(f->StyleName(3), "Выбор");
+  EXPECT_EQ(GetPropValue(f, "TitleStyleName").AsString(), "Плоский;Жирный;Поиск");
+}
+
+}  // namespace
+}  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+std::vector<std::string>* TraceLines = nullptr;
+void CollectTrace(const char* Text) { TraceLines->push_back(Text); }
+
+// The loaders report through the innermost progress item and the debug trace.
+TEST_F(DictionaryTest, LoadingShowsItsProgressAndTraces) {
+  std::vector<std::string> lines;
+  TraceLines = &lines;
+  TDebugProc saved = DebugProc;
+  DebugProc = CollectTrace;
+  NewProgress("Загрузка", 0);
+  TMemDataSet* lists = ListView();
+  for (const char* id : {"а1", "а2", "Б1", "б2", "в"}) AddRow(lists, {{"ROOTID", id}});
+  Dict->LoadListsFrom(lists);
+  auto* item = static_cast<TProgressItem*>(ProgressItems()->Items(ProgressItems()->Count() - 1));
+  EXPECT_EQ(item->Caption, "Списки загружены");
+  TMemDataSet* v = MakeDataSet(Root, PropColumns());
+  AddRow(v, Prop("а1", "NAME", 0));
+  AddRow(v, Prop("нет", "X", 0));  // an unknown list: skipped
+  Dict->LoadPropsFrom(v);
+  EXPECT_EQ(item->Caption, "Поля загружены");
+  FreeProgress();
+  DebugProc = saved;
+  TraceLines = nullptr;
+  std::erase_if(lines, [](const std::string& l) { return l.find("AddListDesc('а1')") == std::string::npos &&
+                                                          l.find("LoadPropsFrom") == std::string::npos; });
+  EXPECT_EQ(lines, (std::vector<std::string>{"TQORDescList.AddListDesc('а1').1", "TQORDescList.AddListDesc('а1').2",
+                                             "TQORDescList.LoadPropsFrom.1",
+                                             "TQORDescList.LoadPropsFrom.2 ... 'а1', 'NAME'",
+                                             "TQORDescList.LoadPropsFrom.3 ... complete"}));
+}
+
+}  // namespace
+}  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+// A component of an opened object: its root's values dataset.
+class TValuesOwner : public TComponent, public IrAppRoot {
+  QOR_CLASS(TValuesOwner, TComponent)
+ public:
+  explicit TValuesOwner(TComponent* AOwner) : TComponent(AOwner) {}
+  void RunObjScript(TObject*, const std::string&, const std::string&, TObject*, Variant&) override {}
+  TField* GetMasterField() override { return nullptr; }
+  TObject* GetMasterSender() override { return nullptr; }
+  TDataSet* GetValuesDataSet() override { return Values; }
+  std::string GetMasterInfo(std::int32_t) override { return ""; }
+  TStrings* GetMasterLists() override { return nullptr; }
+  bool GetMasterListActive() override { return true; }
+  QOR_IINTERFACE_FORWARD(TComponent)
+  TDataSet* Values = nullptr;
+};
+
+// "@key" reads the values dataset of the opened object the dataset belongs to (through its
+// owners), and the default value where that has no such key.
+TEST_F(ListControlTest, AtKeyDefaultsReadTheOpenedObjectsValues) {
+  static const bool registered = [] {
+    DefineClass<TValuesOwner>().Implements<IrAppRoot>();
+    return true;
+  }();
+  (void)registered;
+  Ctl->Bind("клиенты");  // the fixture's dictionary frees it
+  auto* root = New<TValuesOwner>(Root);
+  auto* form = New<TComponent>(root);
+  root->Values = MakeDataSet(root, {{"ROOTID", ftString, 40}, {"VSTRING", ftString, 40}, {"VINTEGER", ftInteger},
+                                    {"VDATE", ftDate}});
+  AddRow(static_cast<TMemDataSet*>(root->Values), {{"ROOTID", "ПРИМЕЧАНИЕ_НЕТ"}, {"VSTRING", "из объекта"}});
+  TMemDataSet* ds = MakeDataSet(form, {{"NOTE", ftString, 40}});
+  TListControl* c = TListControl::Create(ds);
+  c->SetDescList(Dict);
+  c->Bind("клиенты");
+  ds->Append();
+  c->SetDefaults("*");
+  EXPECT_EQ(ds->FieldByName("NOTE")->AsString(), "из объекта");
+  ds->Cancel();
+  root->Values->Delete();
+  ds->Append();
+  c->SetDefaults("*");
+  EXPECT_EQ(ds->FieldByName("NOTE")->AsString(), "нет");
+  ds->Cancel();
+}
+
+}  // namespace
+}  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+// A list row component writes its fields' row components as children, in field order, and a
+// stored form reads them back into a list of the dictionary.
+TEST_F(DictionaryTest, ListRowsStreamTheirFieldsAsChildren) {
+  TListDesc* l = Dict->AddListDesc("L");
+  Dict->InitList(l, "ListL", "", "", "Список", "", "", 0, "", "", "", "", "", "", "");
+  auto* row = Cast<TQORDataListDesc>(l->ItemComponent());
+  TPropDesc* name = row->FindOrAddProp("NAME");
+  name->SetCaptions("Имя", "Имя~клиента", "");
+  name->DefaultView()->SetDisplayWidth(12);
+  name->DefaultView()->SetVisible(false);
+  row->FindOrAddProp("CODE")->SetCaptions("Код", "", "");
+  name->DefaultView()->SetIndex(1);  // the view's order changes nothing of the field order
+  std::string text = WriteComponentToText(row);
+  EXPECT_LT(text.find("object NAME: TQORPropDesc"), text.find("object CODE: TQORPropDesc")) << text;
+  EXPECT_NE(text.find("ObjectDesc.DisplayLabel = 'Имя~клиента'"), std::string::npos) << text;
+  EXPECT_NE(text.find("ObjectDesc.Field.DisplayWidth = 12"), std::string::npos) << text;
+
+  TListDesc* copy = Dict->AddListDesc("L2");
+  ReadComponentFromText(StringReplace(text, "object ListL:", "object ListL2:", {}), copy->ItemComponent());
+  ASSERT_EQ(copy->Props()->Count(), 2);
+  TPropDesc* n2 = copy->Props()->Find("NAME");
+  ASSERT_NE(n2, nullptr);
+  EXPECT_EQ(n2->Caption(), "Имя");
+  EXPECT_EQ(n2->DisplayLabel(), "Имя~клиента");
+  EXPECT_EQ(n2->DefaultView()->DisplayWidth(), 12);
+  EXPECT_FALSE(n2->DefaultView()->Visible());
+  EXPECT_EQ(n2->ItemComponent()->Owner(), copy->ItemComponent());
+  EXPECT_EQ(copy->Props()->Find("CODE")->Caption(), "Код");
+
+  // A hand-written form: the list's and its entry's properties, the fields' write-through
+  // properties and their links'; a field named in CustomFields is custom; unplaced fields go last.
+  Dict->UpdateLinks();
+  TListDesc* bills = Dict->AddListDesc("счета");
+  ReadComponentFromText("object BillsList: TQORListDesc\r\n"
+                        "  Caption = 'Счета'\r\n"
+                        "  TableName = 'FP_BILLS'\r\n"
+                        "  CustomFields = 'NOTE'\r\n"
+                        "  Key = 'K1'\r\n"
+                        "  object NUM: TQORPropDesc\r\n"
+                        "    FieldCaption = 'Номер'\r\n"
+                        "    DisplayWidth = 8\r\n"
+                        "    Visible = False\r\n"
+                        "    EditFormat = ';;'\r\n"
+                        "    CustomField = False\r\n"
+                        "    ListID = 'L'\r\n"
+                        "  end\r\n"
+                        "  object NOTE: TQORPropDesc\r\n"
+                        "    CustomField = False\r\n"
+                        "    PropertyVisible = False\r\n"
+                        "  end\r\n"
+                        "end\r\n",
+                        bills->ItemComponent());
+  EXPECT_EQ(bills->Caption(), "Счета");
+  EXPECT_EQ(bills->TableName(), "FP_BILLS");
+  EXPECT_EQ(bills->EntryDesc()->Key(), "K1");
+  TPropDesc* num = bills->Props()->Find("NUM");
+  TPropDesc* note = bills->Props()->Find("NOTE");
+  ASSERT_TRUE(num && note);
+  EXPECT_EQ(num->Caption(), "Номер");
+  EXPECT_EQ(num->DefaultView()->DisplayWidth(), 8);
+  EXPECT_FALSE(num->DefaultView()->Visible());
+  EXPECT_TRUE(num->ReadOnly());
+  EXPECT_FALSE(num->CustomField());
+  EXPECT_EQ(num->LinkDesc()->ListID(), "L");
+  EXPECT_FALSE(note->DefaultView()->PropertyVisible());
+  EXPECT_EQ(note->DefaultView()->GetIndex(), 1);
+  EXPECT_FALSE(Dict->LinksUpdated());  // read again: the links are resolved anew
+  // An unknown property names itself.
+  try {
+    ReadComponentFromText("object BillsList: TQORListDesc\r\n  NoSuchThing = 1\r\nend\r\n", bills->ItemComponent());
+    FAIL();
+  } catch (const EReadError& e) {
+    EXPECT_NE(e.Message().find("NoSuchThing"), std::string::npos) << e.Message();
+  }
+}
+
+}  // namespace
+}  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+// A dataset over a selected procedure whose statement can be set.
+class TProcQueryDS : public TMemDataSet, public ISelectProc, public IQueryControl {
+  QOR_CLASS(TProcQueryDS, TMemDataSet)
+ public:
+  explicit TProcQueryDS(TComponent* AOwner) : TMemDataSet(AOwner) {}
+  std::string Name_, Text, Args, SQL;
+  std::string GetData() override { return Text; }
+  void SetData(const std::string& V) override { Text = V; }
+  std::string GetName() override { return Name_; }
+  void SetName(const std::string& V) override { Name_ = V; }
+  std::string GetParams() override { return Args; }
+  void SetParams(const std::string& V) override { Args = V; }
+  std::string GetSQLText() override { return SQL; }
+  void SetSQLText(const std::string& V) override { SQL = V; }
+  void SetParamCheck(bool) override {}
+  void Prepare() override {}
+  void ExecSQL() override {}
+  void PrepareSQL() override {}
+  QOR_IINTERFACE_FORWARD(TMemDataSet)
+};
+
+// Only in application-server mode: Oracle selects from the table function the list names,
+// the other servers execute the procedure text.
+TEST_F(DictionaryTest, ProcedureQueriesOfTheApplicationServer) {
+  static const bool registered = [] {
+    DefineClass<TProcQueryDS>().Implements<ISelectProc>().Implements<IQueryControl>();
+    return true;
+  }();
+  (void)registered;
+  const std::int32_t savedMode = AppServerMode;
+  auto* ds = New<TProcQueryDS>(Root);
+  ds->Name_ = "FP_BILLS";
+  ds->Text = "FP_BILLS :FILTER, :ORDER";
+  ds->Args = ":FILTER, :ORDER";
+  TQORDescList* process = GetDescList();
+  process->AddListDesc("FP_BILLS")->SetListSQL("BILLS.LIST", "", "", "", "");
+  struct TCase {
+    std::int32_t Mode;
+    TDBKind Kind;
+    std::string Expected;
+  };
+  for (const TCase& c : {TCase{0, dbkORA, ""}, TCase{1, dbkPGS, "EXEC FP_BILLS :FILTER, :ORDER"},
+                         TCase{1, dbkORA, "SELECT * FROM TABLE(BILLS.LIST(:FILTER, :ORDER))"}}) {
+    TKindScope kind(c.Kind);
+    AppServerMode = c.Mode;
+    ds->SQL.clear();
+    SetProcQueryText(ds);
+    EXPECT_EQ(ds->SQL, c.Expected) << c.Mode << " " << int(c.Kind);
+  }
+  // A procedure no list names is called by its own name.
+  TKindScope kind(dbkORA);
+  AppServerMode = 1;
+  ds->Name_ = "FP_OTHER";
+  SetProcQueryText(ds);
+  EXPECT_EQ(ds->SQL, "SELECT * FROM TABLE(FP_OTHER(:FILTER, :ORDER))");
+  AppServerMode = savedMode;
+  FreeDescList();
+}
+
+}  // namespace
+}  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+// The process-wide dictionary belongs to the application object's component: made under it, or
+// taken in by it once it exists; it goes with it.
+TEST_F(DictionaryTest, TheProcessWideDictionaryBelongsToTheApplication) {
+  FreeDescList();
+  TQORDescList* loose = GetDescList();
+  EXPECT_EQ(loose->Owner(), nullptr);
+  IPtr<IrApp> saved = RootEnv->App;
+  auto* app = New<TFakeApp>(nullptr);
+  RootEnv->App = IPtr<IrApp>(static_cast<IrApp*>(app));
+  EXPECT_EQ(GetDescList(), loose);
+  EXPECT_EQ(loose->Owner(), app);
+  RootEnv->App = saved;
+  app->Free();  // the dictionary with it
+  EXPECT_EQ(RootEnv->Lists.get(), nullptr);
+  app = New<TFakeApp>(nullptr);
+  RootEnv->App = IPtr<IrApp>(static_cast<IrApp*>(app));
+  TQORDescList* owned = GetDescList();
+  EXPECT_EQ(owned->Owner(), app);
+  EXPECT_EQ(RootEnv->Lists.get(), static_cast<IrLists*>(owned));
+  RootEnv->App = saved;
+  app->Free();
+  FreeDescList();
+}
+
+}  // namespace
+}  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+// The link base is asked of its handler whenever it is read: a handler that says lbLinkID
+// gives a control set to lbNone its master list.
+TEST_F(DictionaryTest, TheLinkBaseHandlerDecidesTheMasterList) {
+  TRowWatch::Register();
+  for (const char* n : {"M", "D"}) Dict->AddListDesc(n);
+  TMemDataSet* v = MakeDataSet(Root, PropColumns({{"LISTIDFIELDNAME", ftString, 20}}));
+  AddRow(v, Prop("D", "DOCID", 0, {{"LINKLISTID", "M"}, {"LINKID", "K"}, {"LISTIDFIELDNAME", "MLIST"}}));
+  Dict->LoadPropsFrom(v);
+  Dict->UpdateLinks();
+  TMemDataSet* ds = MakeDataSet(Root, {{"MLIST", ftString, 10}});
+  AddRow(ds, {{"MLIST", "M"}});
+  TListControl* c = TListControl::Create(ds);
+  c->SetDescList(Dict);
+  c->Bind("D");
+  c->SetLinkID("K");
+  EXPECT_EQ(c->FindMasterList(), nullptr);  // lbNone
+  TAutoFree<TRowWatch> watch(New<TRowWatch>());
+  c->OnGetLinkBase = MethodOf(watch.get(), "LinkByID");
+  EXPECT_EQ(c->FindMasterList(), Dict->FindListDesc("M"));
+  EXPECT_GT(watch->Asked, 0);
+  c->OnGetLinkBase = TNotifyEvent();
 }
 
 }  // namespace

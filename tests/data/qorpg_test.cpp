@@ -8,6 +8,7 @@
 
 #include <deque>
 
+#include "core/qordbvalues.h"
 #include "core/qormessages.h"
 #include "data/qordb.h"
 #include "data/qordblists.h"
@@ -16,7 +17,10 @@
 #include "data/qorzeos.h"
 #include "data/qorzeosdb.h"
 #include "platform/classes/strings.h"
+#include "platform/db/memds.h"
 #include "platform/db/params.h"
+#include "platform/rtl/datetime.h"
+#include "script/qorroutines.h"
 #include "platform/rtl/clock.h"
 #include "platform/sql/zdataset.h"
 #include "tests/data/connfixtures.h"
@@ -286,14 +290,155 @@ TEST_F(PgData, TheDictionaryLoadsFromTheDemoViews) {
   EXPECT_EQ(clients->Props()->Find("KINDNAME")->Caption(), "Вид\rклиента");
   EXPECT_EQ(clients->Props()->Find("ID")->ParamName(), "COUNTER");
   clients->PrepareProcSQL();
-  EXPECT_EQ(clients->ModifySQL(), "EXEC FP_CLIENTS_U :OLD_ID, :ID, :NAME, :CODE, :KINDID");
+  EXPECT_EQ(clients->ModifySQL(),
+            "EXEC FP_CLIENTS_U :OLD_ID, :ID, :NAME, :CODE, :KINDID, :ADATE, :NOTE, :ISVIP, :COUNTRYID, :REGIONID, "
+            ":CITYID");
   EXPECT_EQ(dict->FindListDesc("виды")->ItemComponent()->TComponent::Name(), "MD5_" + StrToMD5Hex("виды"));
   // The lookup chain: each reference list knows the field that points at it.
   TListDesc* regions = dict->FindListDesc("регионы");
   ASSERT_NE(regions, nullptr);
   EXPECT_EQ(regions->Links()->FindLinkSource("*", 0), dict->FindListDesc("города")->Props()->Find("REGIONID"));
-  EXPECT_EQ(dict->FindListDesc("страны")->Links()->FindLinkSource("*", 0), regions->Props()->Find("COUNTRYID"));
   EXPECT_EQ(regions->Props()->Find("COUNTRYID")->LinkDesc()->LookupKeyFields(), "ID");
+  // The clients' place: the chain country > region > city by NEXTFIELDNAME.
+  TLinkDesc* country = clients->Props()->Find("COUNTRYID")->LinkDesc();
+  EXPECT_EQ(country->LinkIDChain(), "COUNTRYID;REGIONID;CITYID");
+  EXPECT_EQ(country->NextPropDesc(), clients->Props()->Find("REGIONID"));
+  EXPECT_EQ(clients->Props()->Find("REGIONID")->LinkDesc()->NextPropDesc(), clients->Props()->Find("CITYID"));
+  EXPECT_EQ(dict->FindListDesc("страны")->Links()->FindLinkSource("COUNTRYID;REGIONID;CITYID", 0),
+            clients->Props()->Find("COUNTRYID"));
+  // Orders: sum titles, the default search of the last month.
+  TListDesc* orders = dict->FindListDesc("заказы");
+  ASSERT_NE(orders, nullptr);
+  EXPECT_TRUE(orders->HasSumTitle());
+  EXPECT_EQ(orders->OrderBy(), "ORDERDATE DESC");
+  EXPECT_EQ(orders->SearchObjects()->HasPredefined(), 1);
+  EXPECT_EQ(orders->Props()->Find("-6C")->DisplayLabel(), orders->Props()->Find("ORDERDATE")->DisplayLabel());
+}
+
+// The list "клиенты" as a grid shows it: the dictionary's fields in their view order with their
+// labels (line breaks equalised per title level), widths, visibility and titles; then a dataset
+// of the list's function bound by a list control, and a new record's defaults and macros.
+TEST_F(PgData, TheClientsListAsAGridShowsIt) {
+  auto open = [&](const std::string& Sql) {
+    auto* q = New<TZQuery>(Root);
+    q->SetConnection(Conn);
+    q->SQL()->SetText(Sql);
+    q->Open();
+    return q;
+  };
+  TAutoFree<TQORDescList> dict(New<TQORDescList>(nullptr));
+  dict->LoadListsFrom(open("SELECT * FROM lists_v"));
+  dict->LoadPropsFrom(open("SELECT * FROM listfld_v"));
+  dict->UpdateLinks();
+  TListDesc* clients = dict->FindListDesc("клиенты");
+  ASSERT_NE(clients, nullptr);
+  clients->EqualizeTitleLines();
+  auto label = [](std::string s) { return StringReplace(s, "\r", "/", rfReplaceAll); };
+  std::string listing;
+  TViewFields* view = clients->Views()->GetView(0)->ViewFields();
+  for (int i = 0; i < view->Count(); ++i) {
+    auto* p = Cast<TPropDesc>(view->GetView(i)->FieldDesc());
+    TFieldView* v = p->DefaultView();
+    listing += std::to_string(v->GetIndex()) + " " + p->GetName() + " \"" + label(p->DisplayLabel()) + "\" " +
+               std::to_string(v->DisplayWidth()) + (v->Visible() ? " +" : " -");
+    if (p->IsTitle()) listing += " [" + p->GroupFieldNames() + "]" + (p->Alignment() == taCenter ? " C" : "");
+    listing += "\n";
+  }
+  // Reviewed: the titles "-1C" and "-2C" stand over the fields before them, "-3C" over both
+  // titles (a second level); the cells under one title have as many lines as its tallest label.
+  EXPECT_EQ(listing,
+            "0 ID \"Номер\" 6 +\n"
+            "1 NAME \"Наименование\" 40 +\n"
+            "2 CODE \"Код\" 10 +\n"
+            "3 -1C \"Клиент\" 0 + [] C\n"
+            "4 KINDID \"Вид (номер)/\" 6 -\n"
+            "5 KINDNAME \"Вид/клиента\" 20 +\n"
+            "6 ISVIP \"VIP/\" 5 +\n"
+            "7 -2C \"Вид и статус\" 0 + [] C\n"
+            "8 -3C \"Сведения/о клиенте\" 0 + [-2C;-1C] C\n"
+            "9 ADATE \"Дата/договора\" 10 +\n"
+            "10 NOTE \"Примечание/\" 30 +\n"
+            "11 CREATED \"Заведён/\" 10 +\n"
+            "12 STATUS \"Состояние/\" 12 +\n"
+            "13 COUNTRYID \"Страна (номер)/\" 6 -\n"
+            "14 COUNTRYNAME \"Страна/\" 16 +\n"
+            "15 REGIONID \"Регион (номер)/\" 6 -\n"
+            "16 REGIONNAME \"Регион/\" 24 +\n"
+            "17 CITYID \"Город (номер)/\" 6 -\n"
+            "18 CITYNAME \"Город/\" 16 +\n"
+            "19 -4C \"Адрес\" 0 + [] C\n");
+  EXPECT_TRUE(clients->Props()->Find("CREATED")->ReadOnly());
+  EXPECT_EQ(clients->Props()->Find("STATUS")->FieldType(), ftString);
+
+  // The list's function through a list control: the dictionary-only field is calculated, the
+  // fields take the dictionary's order, labels, widths and visibility.
+  auto* q = New<TZQuery>(Root);
+  q->SetConnection(Conn);
+  q->SQL()->SetText("SELECT * FROM fp_clients(NULL, 'ID')");
+  TListControl* ctl = TListControl::Create(q);
+  ctl->SetDescList(dict.get());
+  ctl->Bind("клиенты");
+  q->InitFieldDefs();
+  q->CreateFields();
+  EXPECT_EQ(ctl->CreateDescFields(), 1);  // STATUS; the lookups need the lookup datasets' factory
+  q->Open();
+  ctl->ListEvent(9, 0);
+  ctl->ListEvent(8, reinterpret_cast<std::intptr_t>(static_cast<TDataSet*>(q)));
+  std::string fields;
+  for (int i = 0; i < q->FieldCount(); ++i) {
+    TField* f = q->Fields()->Fields(i);
+    if (!f->Visible()) continue;
+    // The day a client was entered is the day the demo was loaded.
+    std::string text = f->FieldName() == "CREATED" ? std::string("*") : f->DisplayText();
+    fields += f->FieldName() + " \"" + label(f->DisplayLabel()) + "\" " + std::to_string(f->DisplayWidth()) +
+              " \"" + text + "\"\n";
+  }
+  EXPECT_EQ(fields,
+            "ID \"Номер\" 6 \"1\"\n"
+            "NAME \"Наименование\" 40 \"ООО «Ромашка»\"\n"
+            "CODE \"Код\" 10 \"РОМ-001\"\n"
+            "ISVIP \"VIP/\" 5 \"Нет\"\n"
+            "ADATE \"Дата/договора\" 10 \"27.01.2023\"\n"
+            "NOTE \"Примечание/\" 30 \"\"\n"
+            "CREATED \"Заведён/\" 10 \"*\"\n"
+            "STATUS \"Состояние/\" 12 \"Действует\"\n");
+  EXPECT_EQ(GetControlPropDesc(q->FieldByName("COUNTRYID")), clients->Props()->Find("COUNTRYID"));
+  EXPECT_FALSE(q->FieldByName("COUNTRYID")->Visible());
+
+  // New records: a client takes its counter number, code, stored note and the working date; an
+  // order of that client its client, dates and first number.
+  AddValuesDataSet(open("SELECT * FROM vallist"));
+  TMemDataSet* client = MakeDataSet(Root, {{"ID", ftInteger}, {"NAME", ftString, 40}, {"CODE", ftString, 10},
+                                           {"NOTE", ftString, 40}, {"ADATE", ftDate}, {"ISVIP", ftBoolean}});
+  TListControl* cc = TListControl::Create(client);
+  cc->SetDescList(dict.get());
+  cc->Bind("клиенты");
+  client->Append();
+  cc->SetDefaults("*");
+  EXPECT_GT(client->FieldByName("ID")->AsInteger(), 20);  // counter 0 goes on after the samples
+  EXPECT_EQ(client->FieldByName("CODE")->AsString(), "0000");
+  EXPECT_EQ(client->FieldByName("NOTE")->AsString(), "Новый клиент");
+  EXPECT_EQ(client->FieldByName("ADATE")->AsDateTime(), QORDefaultDate());
+  client->FieldByName("ADATE")->SetAsDateTime(EncodeDate(2024, 5, 6));
+  client->Post();
+  TMemDataSet* order = MakeDataSet(Root, {{"ID", ftInteger}, {"CLIENTID", ftInteger}, {"NUM", ftString, 10},
+                                          {"ORDERDATE", ftDate}, {"CONTRACTDATE", ftDate}});
+  auto* src = New<TDataSource>(Root);
+  src->SetDataSet(client);
+  order->SetDataSource(src);
+  TListControl* oc = TListControl::Create(order);
+  oc->SetDescList(dict.get());
+  oc->Bind("заказы");
+  order->Append();
+  oc->SetDefaults("*");
+  EXPECT_GT(order->FieldByName("ID")->AsInteger(), 5);  // counter 1
+  EXPECT_EQ(order->FieldByName("CLIENTID")->AsInteger(), client->FieldByName("ID")->AsInteger());
+  EXPECT_EQ(order->FieldByName("NUM")->AsString(), "0001");
+  EXPECT_EQ(order->FieldByName("ORDERDATE")->AsDateTime(), QORDefaultDate());
+  EXPECT_EQ(order->FieldByName("CONTRACTDATE")->AsDateTime(), EncodeDate(2024, 5, 6));
+  order->Cancel();
+  for (TListControl* c : {ctl, cc, oc}) c->Bind(static_cast<TObject*>(nullptr));
+  for (TListControl* c : {ctl, cc, oc}) c->Free();
 }
 
 }  // namespace

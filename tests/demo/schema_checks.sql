@@ -41,8 +41,8 @@ END $$;
 -- The sample rows (ID up to 20) that fp_clients returns for a filter and an order, in order.
 CREATE FUNCTION pg_temp.sample_ids(filter text, ord text) RETURNS integer[]
 LANGUAGE sql AS $$
-  SELECT coalesce(array_agg(r."ID" ORDER BY r.n), '{}')
-    FROM fp_clients(filter, ord) WITH ORDINALITY AS r("ID", "NAME", "CODE", "KINDID", n)
+  SELECT coalesce(array_agg(r."ID" ORDER BY r.ordinality), '{}')
+    FROM fp_clients(filter, ord) WITH ORDINALITY AS r
    WHERE r."ID" <= 20
 $$;
 
@@ -121,7 +121,9 @@ BEGIN
     SELECT 1 FROM pg_proc p, unnest(p.proargnames, p.proargmodes) AS a(name, mode)
      WHERE p.pronamespace = 'public'::regnamespace
        AND p.proname IN ('xp_user', 'sf_counter', 'fp_kinds', 'fp_clients', 'fp_clients_i',
-                         'fp_clients_u', 'fp_clients_d', 'vallist_put')
+                         'fp_clients_u', 'fp_clients_d', 'vallist_put', 'fp_orders',
+                         'fp_orders_i', 'fp_orders_u', 'fp_orders_d', 'fp_files', 'fp_files_i',
+                         'fp_files_u', 'fp_files_d', 'dp_usermenu', 'sp_changepassword')
        AND a.mode = 't' AND a.name <> upper(a.name)),
     'function result columns are upper case');
 END $$;
@@ -131,6 +133,16 @@ PREPARE chk_xp_user AS SELECT * FROM XP_USER($1, $2, $3, $4);
 PREPARE chk_select AS SELECT * FROM FP_CLIENTS($1, $2);
 PREPARE chk_insert AS select * from FP_CLIENTS_I($1, $2, $3, $4);
 PREPARE chk_modify AS select * from FP_CLIENTS_U($1, $2, $3, $4, $5);
+PREPARE chk_insert10 AS select * from FP_CLIENTS_I($1, $2, $3, $4, $5, $6, $7, $8, $9, $10);
+PREPARE chk_modify11 AS select * from FP_CLIENTS_U($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11);
+PREPARE chk_orders AS SELECT * FROM FP_ORDERS($1, $2, $3);
+PREPARE chk_orders_i AS select * from FP_ORDERS_I($1, $2, $3, $4, $5, $6, $7);
+PREPARE chk_orders_u AS select * from FP_ORDERS_U($1, $2, $3, $4, $5, $6, $7, $8);
+PREPARE chk_files AS SELECT * FROM FP_FILES($1, $2);
+PREPARE chk_files_i AS select * from FP_FILES_I($1, $2, $3, $4);
+PREPARE chk_files_u AS select * from FP_FILES_U($1, $2, $3, $4, $5);
+PREPARE chk_menu AS SELECT * FROM DP_USERMENU($1);
+PREPARE chk_password AS SELECT * FROM SP_CHANGEPASSWORD($1, $2, $3);
 PREPARE chk_delete AS select * from FP_CLIENTS_D($1);
 PREPARE chk_vallist AS select * from VALLIST_PUT($1, $2, $3, $4, $5, $6, $7, $8);
 DO $$
@@ -143,6 +155,16 @@ BEGIN
       ('chk_select',  '{text,text}'),
       ('chk_insert',  '{integer,text,text,integer}'),
       ('chk_modify',  '{integer,integer,text,text,integer}'),
+      ('chk_insert10', '{integer,text,text,integer,date,text,boolean,integer,integer,integer}'),
+      ('chk_modify11', '{integer,integer,text,text,integer,date,text,boolean,integer,integer,integer}'),
+      ('chk_orders',   '{integer,text,text}'),
+      ('chk_orders_i', '{integer,integer,text,date,date,numeric,text}'),
+      ('chk_orders_u', '{integer,integer,integer,text,date,date,numeric,text}'),
+      ('chk_files',    '{text,text}'),
+      ('chk_files_i',  '{integer,text,text,bytea}'),
+      ('chk_files_u',  '{integer,integer,text,text,bytea}'),
+      ('chk_menu',     '{integer}'),
+      ('chk_password', '{text,text,text}'),
       ('chk_delete',  '{integer}'),
       ('chk_vallist', '{text,text,text,integer,float8,date,time,boolean}'))
       AS t(name, types)
@@ -174,8 +196,9 @@ BEGIN
     'list клиенты reads FP_CLIENTS with FILTER and ORDER');
   PERFORM pg_temp.check(
     (SELECT string_agg("FIELDNAME", ',' ORDER BY "TAG") FROM listfld_v
-      WHERE "ROOTID" = 'клиенты' AND "TAG" > 0) = 'ID,NAME,CODE,KINDID',
-    'tags 1 to 4 number ID, NAME, CODE, KINDID');
+      WHERE "ROOTID" = 'клиенты' AND "TAG" > 0)
+    = 'ID,NAME,CODE,KINDID,ADATE,NOTE,ISVIP,COUNTRYID,REGIONID,CITYID',
+    'tags 1 to 10 number the procedure parameters');
   PERFORM pg_temp.check(
     (SELECT ("PARAMNAME", "CUSTOMFIELD") FROM listfld_v
       WHERE "ROOTID" = 'клиенты' AND "FIELDNAME" = 'ID') = ('COUNTER'::text, true),
@@ -455,6 +478,220 @@ EXCEPTION WHEN SQLSTATE 'QR000' THEN NULL;
 END $$;
 
 ------------------------------------------------------------------------------------------------
+-- The clients' further fields: their dictionary rows, their values, the place chain.
+------------------------------------------------------------------------------------------------
+DO $$
+DECLARE
+  new_id integer;
+  r record;
+BEGIN
+  PERFORM pg_temp.check(
+    (SELECT string_agg("FIELDNAME", ',' ORDER BY "INDEX") FROM listfld_v WHERE "ROOTID" = 'клиенты')
+    = 'ID,NAME,CODE,-1C,KINDID,KINDNAME,ISVIP,-2C,-3C,ADATE,NOTE,CREATED,STATUS,COUNTRYID,'
+      'COUNTRYNAME,REGIONID,REGIONNAME,CITYID,CITYNAME,-4C',
+    'the fields of клиенты in their order');
+  PERFORM pg_temp.check(
+    (SELECT array_agg(row("FIELDNAME", "PARAMNAME", "DEFAULTVALUE", "DISPLAYFORMAT", "EDITFORMAT",
+                          "NEXTFIELDNAME", "SELFFIELDNAME")::text ORDER BY "INDEX")
+       FROM listfld_v WHERE "ROOTID" = 'клиенты'
+        AND "FIELDNAME" IN ('ISVIP', 'ADATE', 'NOTE', 'CREATED', 'STATUS', 'COUNTRYID', 'REGIONID',
+                            'CITYNAME'))
+    = ARRAY['(ISVIP,"","",Да;Нет,"","","")', '(ADATE,"","",dd.mm.yyyy,"","","")',
+            '(NOTE,@ПРИМЕЧАНИЕ_КЛИЕНТА,нет,"","","","")', '(CREATED,"","",dd.mm.yyyy,;;,"","")',
+            '(STATUS,=A20,Действует,"","","","")', '(COUNTRYID,"","","","",REGIONID,"")',
+            '(REGIONID,"","","","",CITYID,"")', '(CITYNAME,"","","","","",CITYID.NAME)'],
+    'the special fields of клиенты');
+  -- The "@key" of NOTE has its stored value.
+  PERFORM pg_temp.check(
+    (SELECT "VSTRING" FROM vallist WHERE "ROOTID" = 'ПРИМЕЧАНИЕ_КЛИЕНТА') = 'Новый клиент',
+    'the stored note for new clients');
+  -- Every sample client has a contract date; every third a consistent place.
+  PERFORM pg_temp.check(NOT EXISTS (SELECT 1 FROM fp_clients('id <= 20 and adate is null', NULL)),
+                        'sample clients have contract dates');
+  PERFORM pg_temp.check(
+    (SELECT count(*) FROM fp_clients('id <= 20 and cityid is not null', NULL) c
+       JOIN cities t ON t.id = c."CITYID" JOIN regions g ON g.id = t.regionid
+      WHERE c."REGIONID" = g.id AND c."COUNTRYID" = g.countryid) = 6,
+    'six sample clients with a place');
+  PERFORM pg_temp.check(pg_temp.sample_ids('isvip', 'ADATE DESC') = ARRAY[14, 9, 2],
+                        'filter and order by the new columns');
+
+  -- The long forms of insert and modify carry the new columns; a broken chain is refused.
+  BEGIN
+    EXECUTE pg_temp.dictionary_call('клиенты', 'insert',
+      '{"ID": null, "NAME": "ООО «Полный»", "CODE": "ПОЛ", "KINDID": 1, "ADATE": "2024-03-01",
+        "NOTE": "заметка", "ISVIP": "true", "COUNTRYID": 1, "REGIONID": 2, "CITYID": 3}', '{}')
+      INTO new_id;
+    SELECT * INTO r FROM fp_clients(format('id = %s', new_id), NULL);
+    PERFORM pg_temp.check(
+      (r."ADATE", r."NOTE", r."ISVIP", r."CREATED", r."COUNTRYID", r."REGIONID", r."CITYID")
+      = ('2024-03-01'::date, 'заметка'::text, true, current_date, 1, 2, 3), 'long insert');
+    EXECUTE pg_temp.dictionary_call('клиенты', 'modify',
+      jsonb_build_object('ID', new_id, 'NAME', 'ООО «Полный»', 'ISVIP', false, 'COUNTRYID', 2,
+                         'REGIONID', 3, 'CITYID', 4),
+      jsonb_build_object('ID', new_id));
+    SELECT * INTO r FROM fp_clients(format('id = %s', new_id), NULL);
+    PERFORM pg_temp.check((r."ADATE", r."ISVIP", r."CITYID") IS NOT DISTINCT FROM (NULL::date, false, 4),
+                          'long modify');
+    PERFORM pg_temp.expect_error(format(
+      'SELECT * FROM fp_clients_u(%s, NULL, ''x'', '''', 1, NULL, NULL, NULL, 1, 3, NULL)', new_id),
+      '23503', 'Регион 3 не найден в стране 1');
+    PERFORM pg_temp.expect_error(
+      'SELECT * FROM fp_clients_i(NULL, ''x'', '''', 1, NULL, NULL, NULL, NULL, 1, 4)', '23503',
+      'Город 4 не найден в регионе 1');
+    PERFORM pg_temp.expect_error(
+      'SELECT * FROM fp_clients_i(NULL, ''x'', '''', 1, NULL, NULL, NULL, 7)', '23503',
+      'Страна 7 не найдена');
+    RAISE EXCEPTION 'undo' USING ERRCODE = 'QR000';
+  EXCEPTION WHEN SQLSTATE 'QR000' THEN NULL;
+  END;
+END $$;
+
+------------------------------------------------------------------------------------------------
+-- Orders: the detail list of a client, with its own counter, options and procedures.
+------------------------------------------------------------------------------------------------
+DO $$
+DECLARE
+  new_id integer;
+  next_id integer;
+  r record;
+BEGIN
+  PERFORM pg_temp.check(
+    (SELECT ("PARENTID", "TABLENAME", "TTLALIASES", "PRIMARYFIELDS") FROM lists_v
+      WHERE "ROOTID" = 'заказы')
+    = (777, 'FP_ORDERS :1, :FILTER, :ORDER'::text,
+       'ORD=(ORDERDATE DESC) ~ORDERDATE>=@30M@;За месяц~'::text, 'ID'::text),
+    'list заказы: sum titles, the master''s ID, order and default search');
+  PERFORM pg_temp.check(
+    (SELECT string_agg("FIELDNAME" || ':' || "PARAMNAME", ',' ORDER BY "INDEX") FROM listfld_v
+      WHERE "ROOTID" = 'заказы')
+    = 'ID:COUNTER1,CLIENTID:,NUM:INC,ORDERDATE:DATE,CONTRACTDATE:PARENTDATE,AMOUNT:,NOTE:',
+    'the fields of заказы and their macros');
+  PERFORM pg_temp.check(
+    (SELECT ("PARENTFIELDNAME", "LINKLISTID") FROM listfld_v
+      WHERE "ROOTID" = 'заказы' AND "FIELDNAME" = 'CLIENTID') = ('ID'::text, 'клиенты'::text),
+    'an order takes its client from the master');
+  PERFORM pg_temp.check((SELECT array_agg("ID") FROM fp_orders(1, NULL, NULL)) = ARRAY[2, 1],
+                        'a client''s orders, newest first');
+  PERFORM pg_temp.check((SELECT count(*) FROM fp_orders(NULL, 'id <= 5', NULL)) = 5,
+                        'every order without a client');
+  PERFORM pg_temp.check(
+    (SELECT array_agg("ID") FROM fp_orders(NULL, 'id <= 5 and amount > 10000', 'AMOUNT DESC'))
+    = ARRAY[5, 3, 1], 'orders filtered and ordered');
+  PERFORM pg_temp.expect_error($x$SELECT * FROM fp_orders(1, NULL, 'AMOUNT; DELETE FROM orders')$x$,
+                               '22023', 'Неверный порядок сортировки');
+
+  BEGIN
+    next_id := (SELECT "VALUE" + 1 FROM counters WHERE "ID" = 1);
+    EXECUTE pg_temp.dictionary_call('заказы', 'insert',
+      '{"ID": null, "CLIENTID": 4, "NUM": " 0001 ", "ORDERDATE": "2024-06-01", "AMOUNT": "10.50"}', '{}')
+      INTO new_id;
+    PERFORM pg_temp.check(new_id = next_id, 'counter 1 numbers the orders');
+    SELECT * INTO r FROM fp_orders(4, format('id = %s', new_id), NULL);
+    PERFORM pg_temp.check((r."NUM", r."AMOUNT", r."NOTE") = ('0001'::text, 10.50, ''::text), 'inserted order');
+    EXECUTE pg_temp.dictionary_call('заказы', 'modify',
+      jsonb_build_object('ID', new_id, 'CLIENTID', 4, 'NUM', '0002', 'AMOUNT', 11),
+      jsonb_build_object('ID', new_id));
+    PERFORM pg_temp.check((SELECT num FROM orders WHERE id = new_id) = '0002', 'modified order');
+    PERFORM pg_temp.expect_error('SELECT * FROM fp_clients_d(4)', '23503', 'есть заказы');
+    EXECUTE pg_temp.dictionary_call('заказы', 'delete', '{}', jsonb_build_object('ID', new_id));
+    PERFORM pg_temp.expect_error(format('SELECT * FROM fp_orders_d(%s)', new_id), 'P0002', 'не найден');
+    PERFORM pg_temp.expect_error(format('SELECT * FROM fp_orders_u(%s, NULL, 4, ''1'', NULL, NULL, 0, '''')',
+                                        new_id), 'P0002', 'Заказ с номером');
+    PERFORM pg_temp.expect_error('SELECT * FROM fp_orders_i(NULL, 999999, ''1'', NULL, NULL, 0, '''')',
+                                 '23503', 'Клиент 999999 не найден');
+    PERFORM pg_temp.expect_error('SELECT * FROM fp_orders_i(NULL, 1, '' '', NULL, NULL, 0, '''')',
+                                 '23502', 'Не задан номер заказа');
+    PERFORM pg_temp.expect_error('SELECT * FROM fp_orders_i(NULL, 1, ''1'', NULL, NULL, -1, '''')',
+                                 '23514', 'отрицательной');
+    PERFORM pg_temp.expect_error('SELECT * FROM fp_orders_i(1, 1, ''1'', NULL, NULL, 0, '''')',
+                                 '23505', 'уже есть');
+    RAISE EXCEPTION 'undo' USING ERRCODE = 'QR000';
+  EXCEPTION WHEN SQLSTATE 'QR000' THEN NULL;
+  END;
+END $$;
+
+------------------------------------------------------------------------------------------------
+-- Documents: the list "файлы" over FILES, its path field feeding the body.
+------------------------------------------------------------------------------------------------
+DO $$
+DECLARE
+  new_id integer;
+BEGIN
+  PERFORM pg_temp.check(
+    (SELECT "PARENTFIELDNAME" FROM listfld_v WHERE "ROOTID" = 'файлы' AND "FIELDNAME" = 'FILEPATH')
+    = 'BODY', 'FILEPATH feeds BODY');
+  PERFORM pg_temp.check(
+    (SELECT ("NAME", "FILEPATH") FROM fp_files('name like ''Памятка%'' and id = 1', 'NAME'))
+    = ('Памятка клиенту'::text, 'памятка.txt'::text), 'fp_files filters by lower-case names');
+  BEGIN
+    EXECUTE pg_temp.dictionary_call('файлы', 'insert',
+      '{"ID": null, "NAME": "Договор", "FILEPATH": "договор.txt", "BODY": "текст договора"}', '{}')
+      INTO new_id;
+    PERFORM pg_temp.check((SELECT "BODY" FROM files WHERE "ID" = new_id)
+                          = convert_to('текст договора', 'UTF8'), 'a document''s body is stored');
+    EXECUTE pg_temp.dictionary_call('файлы', 'modify',
+      jsonb_build_object('ID', new_id, 'NAME', 'Договор 2', 'FILEPATH', '', 'BODY', NULL),
+      jsonb_build_object('ID', new_id));
+    PERFORM pg_temp.check((SELECT ("NAME", "BODY" IS NULL) FROM files WHERE "ID" = new_id)
+                          = ('Договор 2'::text, true), 'modified document');
+    EXECUTE pg_temp.dictionary_call('файлы', 'delete', '{}', jsonb_build_object('ID', new_id));
+    PERFORM pg_temp.expect_error(format('SELECT * FROM fp_files_d(%s)', new_id), 'P0002', 'не найден');
+    PERFORM pg_temp.expect_error(format('SELECT * FROM fp_files_u(%s, NULL, ''x'', '''', NULL)', new_id),
+                                 'P0002', 'Документ с номером');
+    PERFORM pg_temp.expect_error('SELECT * FROM fp_files_i(NULL, '' '', '''', NULL)', '23502',
+                                 'наименование документа');
+    PERFORM pg_temp.expect_error('SELECT * FROM fp_files_i(1, ''x'', '''', NULL)', '23505', 'уже есть');
+    RAISE EXCEPTION 'undo' USING ERRCODE = 'QR000';
+  EXCEPTION WHEN SQLSTATE 'QR000' THEN NULL;
+  END;
+END $$;
+
+------------------------------------------------------------------------------------------------
+-- The shell's user menu and password change.
+------------------------------------------------------------------------------------------------
+DO $$
+BEGIN
+  PERFORM pg_temp.check(
+    (SELECT array_agg("ROOTID" || '=' || "KEY" || '/' || "SHORTCUT") FROM dp_usermenu(2))
+    = ARRAY['КЛИЕНТЫ=клиенты/Ctrl+K', 'ЗАКАЗЫ=заказы/Ctrl+Z', 'ДОКУМЕНТЫ=файлы/'],
+    'a user''s menu in order');
+  PERFORM pg_temp.check(
+    (SELECT array_agg("ROOTID") FROM dp_usermenu(1))
+    = ARRAY['КЛИЕНТЫ', 'ЗАКАЗЫ', 'ДОКУМЕНТЫ', 'ПОЛЬЗОВАТЕЛИ'], 'the administrator''s menu');
+  PERFORM pg_temp.check(
+    (SELECT bool_and("VISIBLE" AND "ENABLED" AND NOT "CHECKED" AND NOT "RADIOITEM") FROM dp_usermenu(1)),
+    'menu flags');
+  PERFORM pg_temp.check(NOT EXISTS (SELECT 1 FROM dp_usermenu(0)) AND NOT EXISTS (SELECT 1 FROM dp_usermenu(NULL)),
+                        'no menu for an unknown user');
+
+  BEGIN
+    PERFORM pg_temp.check((SELECT "RESULT" FROM sp_changepassword('USER', 'user', 'новый')) = 1,
+                          'password changed');
+    PERFORM pg_temp.check((SELECT "ID" FROM xp_user('user', 'новый', 0, '')) = 2, 'login with the new password');
+    PERFORM pg_temp.check((SELECT "ID" FROM xp_user('user', 'user', 0, '')) = 0, 'the old one refused');
+    PERFORM pg_temp.expect_error($q$SELECT * FROM sp_changepassword('user', 'user', 'x')$q$, '28P01',
+                                 'Неверное имя пользователя или пароль');
+    PERFORM pg_temp.expect_error($q$SELECT * FROM sp_changepassword('nobody', 'x', 'y')$q$, '28P01',
+                                 'Неверное имя пользователя или пароль');
+    PERFORM pg_temp.expect_error($q$SELECT * FROM sp_changepassword('user', NULL, 'y')$q$, '28P01');
+    PERFORM pg_temp.expect_error($q$SELECT * FROM sp_changepassword('user', 'новый', '  ')$q$, '22023',
+                                 'Новый пароль не может быть пустым');
+    RAISE EXCEPTION 'undo' USING ERRCODE = 'QR000';
+  EXCEPTION WHEN SQLSTATE 'QR000' THEN NULL;
+  END;
+  PERFORM pg_temp.check(
+    (SELECT bool_and(prosecdef AND proconfig::text LIKE '%search_path=pg_catalog, pg_temp%')
+       FROM pg_proc WHERE proname IN ('dp_usermenu', 'sp_changepassword')
+        AND pronamespace = 'public'::regnamespace),
+    'menu and password change run as their owner with a fixed search path');
+  PERFORM pg_temp.check(NOT EXISTS (
+    SELECT 1 FROM pg_proc WHERE pronamespace = 'public'::regnamespace
+       AND proname IN ('fp_orders', 'fp_files') AND (prosecdef OR provolatile <> 's')),
+    'the new select functions run with the caller''s rights and are STABLE');
+END $$;
+
+------------------------------------------------------------------------------------------------
 -- Loading the schema again keeps data, users and counters and doubles no dictionary row.
 ------------------------------------------------------------------------------------------------
 -- Documents: document 1 is stored uncompressed and reads back as its text.
@@ -511,9 +748,11 @@ BEGIN
       WHERE "ROOTID" IN ('страны', 'регионы', 'города')) = ARRAY['города', 'регионы', 'страны'],
     'the chain lists are in the dictionary');
   PERFORM pg_temp.check(
-    (SELECT array_agg("ROOTID" || '.' || "FIELDNAME" || '>' || "LINKLISTID" ORDER BY "ROOTID")
-       FROM listfld_v WHERE "LINKLISTID" IN ('страны', 'регионы'))
-    = ARRAY['города.REGIONID>регионы', 'регионы.COUNTRYID>страны'],
+    (SELECT array_agg("ROOTID" || '.' || "FIELDNAME" || '>' || "LINKLISTID"
+                      ORDER BY "ROOTID", "FIELDNAME")
+       FROM listfld_v WHERE "LINKLISTID" IN ('страны', 'регионы', 'города'))
+    = ARRAY['города.REGIONID>регионы', 'клиенты.CITYID>города', 'клиенты.COUNTRYID>страны',
+            'клиенты.REGIONID>регионы', 'регионы.COUNTRYID>страны'],
     'the chain links');
   PERFORM pg_temp.check(NOT EXISTS (
     SELECT 1 FROM listfld_v f WHERE f."LINKLISTID" <> ''
@@ -533,10 +772,53 @@ BEGIN
     'a city row carries its values');
   PERFORM pg_temp.expect_error($x$SELECT * FROM fp_regions(NULL, 'NAME; DROP TABLE regions')$x$,
                                '22023', 'Неверный порядок сортировки');
+  -- Their insert, modify and delete through the dictionary's texts; refusals name the row.
+  DECLARE
+    c integer;
+    g integer;
+    t integer;
+  BEGIN
+    EXECUTE pg_temp.dictionary_call('страны', 'insert', '{"ID": null, "NAME": " Беларусь "}', '{}') INTO c;
+    PERFORM pg_temp.check(c = (SELECT "VALUE" FROM counters WHERE "ID" = 3), 'counter 3 numbers the countries');
+    EXECUTE pg_temp.dictionary_call('регионы', 'insert',
+      jsonb_build_object('ID', NULL, 'COUNTRYID', c, 'NAME', 'Минская область'), '{}') INTO g;
+    EXECUTE pg_temp.dictionary_call('города', 'insert',
+      jsonb_build_object('ID', NULL, 'REGIONID', g, 'NAME', 'Борисов'), '{}') INTO t;
+    PERFORM pg_temp.check(
+      (SELECT ("NAME", "REGIONID") FROM fp_cities(format('id = %s', t), NULL)) = ('Борисов'::text, g),
+      'a new city in a new region of a new country');
+    EXECUTE pg_temp.dictionary_call('города', 'modify',
+      jsonb_build_object('ID', t, 'REGIONID', g, 'NAME', 'Жодино'), jsonb_build_object('ID', t));
+    EXECUTE pg_temp.dictionary_call('страны', 'modify',
+      jsonb_build_object('ID', c, 'NAME', 'Республика Беларусь'), jsonb_build_object('ID', c));
+    PERFORM pg_temp.check((SELECT name FROM cities WHERE id = t) = 'Жодино'
+                          AND (SELECT name FROM countries WHERE id = c) = 'Республика Беларусь',
+                          'chain rows modified');
+    PERFORM pg_temp.expect_error(format('SELECT * FROM fp_countries_d(%s)', c), '23503',
+                                 'используется');
+    PERFORM pg_temp.expect_error(format('SELECT * FROM fp_regions_d(%s)', g), '23503', 'используется');
+    PERFORM pg_temp.expect_error('SELECT * FROM fp_cities_d(1)', '23503', 'используется');
+    PERFORM pg_temp.expect_error('SELECT * FROM fp_regions_i(NULL, 999999, ''x'')', '23503',
+                                 'Страна 999999 не найдена');
+    PERFORM pg_temp.expect_error('SELECT * FROM fp_cities_u(1, 1, NULL, ''x'')', '23503', 'Регион - не найден');
+    PERFORM pg_temp.expect_error('SELECT * FROM fp_countries_i(1, ''x'')', '23505', 'уже есть');
+    PERFORM pg_temp.expect_error('SELECT * FROM fp_countries_u(1, 1, '' '')', '23502', 'Не задано название');
+    EXECUTE pg_temp.dictionary_call('города', 'delete', '{}', jsonb_build_object('ID', t));
+    EXECUTE pg_temp.dictionary_call('регионы', 'delete', '{}', jsonb_build_object('ID', g));
+    EXECUTE pg_temp.dictionary_call('страны', 'delete', '{}', jsonb_build_object('ID', c));
+    PERFORM pg_temp.expect_error(format('SELECT * FROM fp_countries_d(%s)', c), 'P0002', 'не найдена');
+    PERFORM pg_temp.expect_error(format('SELECT * FROM fp_regions_u(%s, NULL, 1, ''x'')', g), 'P0002',
+                                 'не найден');
+    PERFORM pg_temp.expect_error(format('SELECT * FROM fp_cities_d(%s)', t), 'P0002', 'не найден');
+    RAISE EXCEPTION 'undo' USING ERRCODE = 'QR000';
+  EXCEPTION WHEN SQLSTATE 'QR000' THEN NULL;
+  END;
   PERFORM pg_temp.check(NOT EXISTS (
     SELECT 1 FROM pg_proc p, unnest(p.proargnames, p.proargmodes) AS a(name, mode)
      WHERE p.pronamespace = 'public'::regnamespace
-       AND p.proname IN ('fp_countries', 'fp_regions', 'fp_cities')
+       AND p.proname IN ('fp_countries', 'fp_regions', 'fp_cities', 'fp_countries_i',
+                         'fp_countries_u', 'fp_countries_d', 'fp_regions_i', 'fp_regions_u',
+                         'fp_regions_d', 'fp_cities_i', 'fp_cities_u', 'fp_cities_d')
        AND a.mode = 't' AND a.name <> upper(a.name)),
     'chain function result columns are upper case');
 END $$;
