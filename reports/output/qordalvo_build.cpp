@@ -262,7 +262,8 @@ void FormatRowCellTexts(TRF* rf, TReportPart* part, int row) {
   for (int i = 0; i < cols->Count(); ++i) {
     TCol* c = cols->GetItem(i);
     if (!c->Exists) continue;
-    c->OutText = ApplyCase(part, ColValueText(rf, c, DView(), c->Width, row));
+    ColValueTextTo(c->OutText, rf, c, DView(), c->Width, row);
+    if (part->LetterCase != 0) c->OutText = ApplyCase(part, std::move(c->OutText));
   }
 }
 
