@@ -188,7 +188,9 @@ std::size_t Utf8ToCodePageBuffer(std::string_view utf8, int codePage, char* out)
     // Two-byte characters (Cyrillic among them) decoded in place: a lead of C2..DF and one
     // continuation byte is always a valid, shortest form.
     if (b >= 0xC2 && b <= 0xDF && i + 1 < n && (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) {
-      *out++ = EncodeChar((char32_t(b & 0x1F) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F), r);
+      const char32_t c = (char32_t(b & 0x1F) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F);
+      const unsigned char direct = c < DirectLimit ? r.Direct[c] : 0;
+      *out++ = direct ? char(direct) : EncodeChar(c, r);
       i += 2;
       continue;
     }
