@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -39,20 +40,13 @@ struct TTimedBuilder : TReportBuilder {
   }
 };
 
-// The process's peak resident set in bytes since the last reset (VmHWM).
-std::int64_t PeakResidentBytes() {
+// A memory figure of /proc/self/status in bytes ("VmHWM:" the peak resident set since the last
+// reset, "VmRSS:" the present one); -1 when it is missing.
+std::int64_t StatusBytes(const std::string& key) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
-  return -1;
-}
-
-std::int64_t ResidentBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+    if (line.rfind(key, 0) == 0) return std::stoll(line.substr(key.size())) * 1024;
   return -1;
 }
 
@@ -85,12 +79,12 @@ void BM_ReportBuild_text(benchmark::State& state) {
     state.PauseTiming();
     std::filesystem::remove(out);
     if (!ResetPeakResident()) state.SkipWithError("cannot reset the peak resident set");
-    base = ResidentBytes();
+    base = StatusBytes("VmRSS:");
     state.ResumeTiming();
     TReports* reports = nullptr;
     const bool ok = RunDalvoScriptText(script, reports, {});
     state.PauseTiming();
-    peak = PeakResidentBytes();
+    peak = StatusBytes("VmHWM:");
     if (reports) reports->Free();
     if (!ok) state.SkipWithError("the report did not build");
     bytes = static_cast<std::int64_t>(std::filesystem::file_size(out));
@@ -107,6 +101,9 @@ void BM_ReportBuild_text(benchmark::State& state) {
   state.counters["prepare_ms"] = static_cast<double>(timed.Prepare);
   state.counters["preview_ms"] = static_cast<double>(timed.Preview);
   state.counters["build_ms"] = static_cast<double>(timed.Build);
+  // QOR_BENCH_REPORT names a file to keep the built report in (to compare two builds' output).
+  if (const char* keep = std::getenv("QOR_BENCH_REPORT"); keep && *keep && std::filesystem::exists(out))
+    std::filesystem::copy_file(out, keep, std::filesystem::copy_options::overwrite_existing);
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_ReportBuild_text)
