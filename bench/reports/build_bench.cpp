@@ -68,7 +68,7 @@ void BM_ReportBuild_text(benchmark::State& state) {
   const DStr script = ToDStr(
       "-RepFormat Text -File " + out + " -RepQ \"" + std::to_string(records) +
       "\" -Total A.N Sum -Total A.PRICE Sum -Total A.QTY Sum -Total A.CODE Sum -Total A.RATE Sum -Tail"
-      " -GroupBy A.REG -Head -Tail -GroupBy A.CITY -Head -Tail -RepBuild");
+      " -GroupBy A.REG Head Showing Off Tail -GroupBy A.CITY Head Showing Off Tail -Head -RepBuild");
   IPtr<IrDataSets> savedFactory = RootEnv->DataSets;
   RootEnv->DataSets = nullptr;
   RootEnv->SetDataSets(New<TGeneratingFactory>());

@@ -1,53 +1,316 @@
 #include "reports/language/qordalvo_groupkeys.h"
 
 #include "reports/language/qordalvo_keys.h"
-#include "reports/language/qordalvo_lib.h"
 #include "reports/language/qordalvo_keytypes.h"
+#include "reports/language/qordalvo_keyvalues.h"
+#include "reports/language/qordalvo_lib.h"
 #include "reports/language/qordalvo_main.h"
+#include "reports/language/qordalvo_runner.h"
+#include "reports/language/qordalvo_runtime.h"
 #include "reports/model/qordalvo_groups.h"
+#include "reports/model/qordalvo_repclasses.h"
 
 namespace qor {
 
 namespace {
-TGroupBy* LastLevel(TRF* rf) {
-  TGroupBys* g = rf->CurPart->GroupBys;
-  return g->GetItem(g->Count() - 1);
+
+// A key written at the top of the script acts on level 0; inside GROUPBY on the level it added.
+bool AtTopLevel(TRF* rf) {
+  const TDalvoPar* p = CurrentPar(rf->Pars);
+  return !p || p->Level == 0;
 }
+
+TGroupBy* CurLevel(TRF* rf) {
+  TGroupBys* g = rf->CurPart->GroupBys;
+  if (rf->KeyLevel < 0 || rf->KeyLevel >= g->Count()) rf->KeyLevel = g->Count() - 1;
+  return g->GetItem(rf->KeyLevel);
+}
+
+TGroupBy* ChooseLevel(TRF* rf) {
+  if (AtTopLevel(rf)) rf->KeyLevel = 0;
+  return CurLevel(rf);
+}
+
+bool OnOff(TRF* rf) { return BoolArgWordToBool(rf->NextArg(), true); }
+
+void ReadSeps(TRF* rf, std::array<DStr, 2>& seps) {
+  seps[0] = rf->NextArg();
+  seps[1] = rf->NextArg();
+}
+
+int ReadInt(TRF* rf) { return DStrToInt(rf->NextArg()); }
+
 }  // namespace
 
 void DoGroupBy(TRF* rf) {
-  TGroupBy* level = rf->CurPart->GroupBys->Add();
+  TGroupBys* levels = rf->CurPart->GroupBys;
+  TGroupBy* level = levels->Add();
+  rf->KeyLevel = level->Index();
   level->KeyFields = rf->NextArg();
+  if (levels->EachRowLevel < 0 && EqualText(level->KeyFields, "EACHROW")) levels->EachRowLevel = level->Index();
+  level->SetDefaults();
 }
 
-// HEAD sets the standard group text ("caption: value" of the key fields) of its level.
 void DoHead(TRF* rf) {
-  TGroupBy* level = LastLevel(rf);
+  TGroupBy* level = ChooseLevel(rf);
+  rf->KeyLayerKind = 0;
   level->ShowHead = true;
+  level->ShowHeadTotal = level->ShowNumCols = false;
   level->DefaultHeadText = true;
+  level->HeadSeps = {"--", "--"};
+  level->NumColsSeps = {"", "--"};
 }
 
-void DoTail(TRF* rf) { LastLevel(rf)->ShowTail = true; }
+void DoTail(TRF* rf) {
+  TGroupBy* level = ChooseLevel(rf);
+  rf->KeyLayerKind = 1;
+  level->ShowTail = true;
+  level->ShowTailHead = false;
+  level->TailSeps = {"--", "--"};
+  rf->TailTextsGiven = false;
+}
 
-// MIN <measure> <count>: a group of the last level shorter than count is padded with blank rows.
+void FinishTail(TRF* rf) {
+  TGroupBy* level = CurLevel(rf);
+  if (!level->LegendGiven) level->Legend = ToDStr("Итого:");
+}
+
+namespace {
+void DefaultLegend(TGroupBy* level) {
+  if (!level->LegendGiven) level->Legend = ToDStr("Итого:");
+}
+void SetCountMeasure(TRF* rf, TGroupBy* level) { rf->CurPart->GroupState->SubRowLevel = level->Index(); }
+}  // namespace
+
+void DoHeadShowing(TRF* rf) { CurLevel(rf)->ShowHead = OnOff(rf); }
+void DoHeadHide(TRF* rf) { CurLevel(rf)->ShowHead = false; }
+void DoHeadShowingTotal(TRF* rf) {
+  TGroupBy* level = CurLevel(rf);
+  level->ShowHeadTotal = OnOff(rf);
+  if (level->ShowHeadTotal) DefaultLegend(level);
+}
+void DoHeadShowTotal(TRF* rf) {
+  TGroupBy* level = CurLevel(rf);
+  level->ShowHeadTotal = true;
+  DefaultLegend(level);
+}
+void DoHeadSeps(TRF* rf) { ReadSeps(rf, CurLevel(rf)->HeadSeps); }
+void DoHeadNumCols(TRF* rf) { CurLevel(rf)->ShowNumCols = true; }
+void DoNumColsSeps(TRF* rf) { ReadSeps(rf, CurLevel(rf)->NumColsSeps); }
+
+// COPY <level>: the groups of the level are written again, DOWN times in all.
+void DoCopy(TRF* rf) {
+  TReportPart* part = rf->CurPart;
+  part->CopyOn = true;
+  part->CopyLevel = ReadInt(rf);
+  part->CopyCount = 2;
+  part->CopyTextFirst.clear();
+  part->CopyTextBetween.clear();
+  part->CopyTextLast.clear();
+}
+void DoCopyDown(TRF* rf) { rf->CurPart->CopyCount = ReadInt(rf); }
+void DoCopyTextFirst(TRF* rf) { rf->CurPart->CopyTextFirst = rf->NextArgRaw(); }
+void DoCopyTextBetween(TRF* rf) { rf->CurPart->CopyTextBetween = rf->NextArgRaw(); }
+void DoCopyTextLast(TRF* rf) { rf->CurPart->CopyTextLast = rf->NextArgRaw(); }
+void DoHeadShowingGroup(TRF* rf) { CurLevel(rf)->DefaultHeadText = OnOff(rf); }
+void DoHeadShowGroup(TRF* rf) { CurLevel(rf)->DefaultHeadText = true; }
+void DoHeadHideGroup(TRF* rf) { CurLevel(rf)->DefaultHeadText = false; }
+void DoHeadUseTotal(TRF* rf) {
+  const DStr w = UpperStr(rf->NextArg());
+  CurLevel(rf)->UseTotals = w == "TRUE" || w == "ON" || w == "YES";
+}
+
+void DoTailShowing(TRF* rf) { CurLevel(rf)->ShowTail = OnOff(rf); }
+void DoTailHide(TRF* rf) { CurLevel(rf)->ShowTail = false; }
+void DoTailSeps(TRF* rf) { ReadSeps(rf, CurLevel(rf)->TailSeps); }
+void DoTailShowingHead(TRF* rf) { CurLevel(rf)->ShowTailHead = OnOff(rf); }
+void DoTailShowHead(TRF* rf) { CurLevel(rf)->ShowTailHead = true; }
+
+void DoLegend(TRF* rf) {
+  TGroupBy* level = CurLevel(rf);
+  level->Legend = rf->NextArgRaw();
+  level->LegendGiven = true;
+  level->LegendFrom = level->LegendTo = 0;
+}
+void DoLegendFrom(TRF* rf) { CurLevel(rf)->LegendFrom = ReadInt(rf); }
+void DoLegendTo(TRF* rf) { CurLevel(rf)->LegendTo = ReadInt(rf); }
+
+// TEXTS and FRAMES: the before and after texts of the head or tail at the chosen sequel positions.
+void DoTexts(TRF* rf) {
+  rf->PendingSequel = 0;
+  rf->PendingBefore = rf->NextArgRaw();
+  rf->PendingAfter = rf->NextArgRaw();
+}
+void DoSequelFirst(TRF* rf) { rf->PendingSequel |= 1; }
+void DoSequelNext(TRF* rf) { rf->PendingSequel |= 2; }
+void DoSequelLast(TRF* rf) { rf->PendingSequel |= 4; }
+
+void PutTexts(TRF* rf, bool frames) {
+  TGroupBy* level = CurLevel(rf);
+  const bool head = rf->KeyLayerKind == 0;
+  const int mask = rf->PendingSequel == 0 ? 7 : rf->PendingSequel;
+  const TGroupTextKind before = head ? gtkBeforeHead : gtkBeforeTail;
+  const TGroupTextKind after = head ? gtkAfterHead : gtkAfterTail;
+  for (int bit = 0; bit < 3; ++bit) {
+    if (!(mask & (1 << bit))) continue;
+    const auto sequel = static_cast<TSequelType>(stFirst + bit);
+    for (const auto& [kind, text] : {std::pair{before, &rf->PendingBefore}, std::pair{after, &rf->PendingAfter}}) {
+      if (text->empty()) continue;
+      TFrmTextOrFrame& slot = level->Text(kind, sequel);
+      slot.Empty();
+      slot.Text = *text;
+      slot.IsFrameName = frames;
+    }
+  }
+  if (head)
+    level->DefaultHeadText = false;
+  else if (!frames || !rf->PendingBefore.empty() || !rf->PendingAfter.empty())
+    rf->TailTextsGiven = true;
+}
+void FinishTexts(TRF* rf) { PutTexts(rf, false); }
+void FinishFrames(TRF* rf) { PutTexts(rf, true); }
+
+// ROWSLESS <count> <hide type>, with FORROWS and FORPARTS: a rule of the head or the tail.
+void DoRowsLess(TRF* rf) {
+  rf->PendingLessKind = rekVisible;
+  rf->PendingLess = TLessCond{};
+  rf->PendingLess.RowCount = ReadInt(rf);
+  rf->PendingLess.HideType = ResolveRowHideType(rf->RepType, StrToRowHideType(rf->NextArg()));
+}
+void DoRowsLessForRows(TRF* rf) {
+  rf->PendingLessKind = StrToRowExistKind(rf->NextArg()) == rekExist ? rekExist : rekVisible;
+}
+void DoRowsLessForParts(TRF* rf) {
+  std::vector<DStr> words;
+  SplitToStrings(words, rf->NextArg(), ',');
+  for (DStr& w : words) {
+    TrimBlanks(w);
+    int offset = 0;
+    const TGroupLayer layer = StrToGroupLayer(w, offset);
+    if (layer != glNone) rf->PendingLess.Layers.Include(layer);
+  }
+}
+void FinishRowsLess(TRF* rf) {
+  TGroupBy* level = CurLevel(rf);
+  // Head: existing rows (two slots), visible rows (two); then the same for the tail.
+  const std::size_t first = (rf->KeyLayerKind == 0 ? 0 : 4) + (rf->PendingLessKind == rekVisible ? 2 : 0);
+  TLessCond& a = level->LessConds[first];
+  (a.HideType == rhtNone ? a : level->LessConds[first + 1]) = rf->PendingLess;
+}
+
+// MIN and MAX: Rows or SubRows and a count (MAX: and an action); the level restarts the sub-row
+// counter.
+
+void DoMax(TRF* rf) {
+  TGroupBy* level = CurLevel(rf);
+  level->MaxMeasure = KeyArgWordToOrd(parGroupByMax, 0, rf->NextArg()) == 1 ? rgmSubRows : rgmRows;
+  level->MaxCount = ReadInt(rf);
+  const int action = KeyArgWordToOrd(parGroupByMax, 2, rf->NextArg());
+  level->MaxAction = action >= rgaNewGroup && action <= rgaShow ? static_cast<TRowGrpConstrAction>(action) : rgaNewGroup;
+  SetCountMeasure(rf, level);
+}
+
+void DoContinue(TRF* rf) {
+  TGroupBy* level = CurLevel(rf);
+  level->ContinueNextPart = KeyArgWordToBool(parGroupByContinue, 0, rf->NextArg());
+  if (level->ContinueNextPart) rf->GroupContinuation = rf->ContinuedPart = true;
+}
+
+// LEVEL and its sub-keys: the outline flag, the hide type of the level's rows, the conditions that
+// hide rows of chosen levels, and the range of the level's layers.
+void DoLevel(TRF* rf) { ChooseLevel(rf)->Outline = true; }
+void DoLevelRows(TRF* rf) {
+  CurLevel(rf)->RowsHide = ResolveRowHideType(rf->RepType, StrToRowHideType(rf->NextArg()));
+}
+void DoLevelHide(TRF* rf) { CurLevel(rf)->RowsHide = rhtHide; }
+void DoLevelRowsIf(TRF* rf) {
+  TLevelHideCond cond;
+  cond.Code = ShareCode(CompileExpression(rf, rf->NextArg()));
+  CurLevel(rf)->LevelHideConds.push_back(std::move(cond));
+  rf->CurPart->GroupState->HasLevelHideConds = true;
+}
+void DoRowsIfInLevel(TRF* rf) {
+  TGroupBy* level = CurLevel(rf);
+  const DStr which = rf->NextArg();
+  TLevelAndHide pair;
+  if (EqualText(which, "BODY"))
+    pair.Level = -1;
+  else if (EqualText(which, "CURLEVEL"))
+    pair.Level = level->Index();
+  else
+    pair.Level = DStrToIntDef(which, -2);
+  pair.HideType = ResolveRowHideType(rf->RepType, StrToRowHideType(rf->NextArg()));
+  if (!level->LevelHideConds.empty()) level->LevelHideConds.back().Pairs.push_back(pair);
+}
+void DoLevelFrom(TRF* rf) {
+  TGroupBy* level = CurLevel(rf);
+  DStr word = rf->NextArg();
+  TrimBlanks(word);
+  // "Body:n": the first n body rows of each group stay outside the level's outline.
+  if (DStartsText("BODY:", word)) {
+    level->FromLayer = glBody;
+    level->FromBodySkip = DStrToIntDef(word.substr(5), 0);
+    return;
+  }
+  int offset = 0;
+  const TGroupLayer layer = StrToGroupLayer(word, offset);
+  if (layer != glNone) level->FromLayer = layer;
+  level->FromBodySkip = layer == glBody ? offset : 0;
+}
+void DoLevelTo(TRF* rf) {
+  int offset = 0;
+  const TGroupLayer layer = StrToGroupLayer(rf->NextArg(), offset);
+  if (layer != glNone) CurLevel(rf)->ToLayer = layer;
+}
+
+// FRAME, FRAMECOVER, FRAMENO, FRAMECOVERNO <name> <style> <text>: a named text insert that heads,
+// tails and samples use (the text first, the style second; the old keys and the cover marked).
+void SetFrameKey(TRF* rf, bool oldKey, bool cover) {
+  const DStr name = rf->NextArg();
+  const DStr style = rf->NextArgRaw();
+  const DStr text = rf->NextArgRaw();
+  rf->Frames->SetFrame(name, text, style, oldKey, cover);
+}
+void DoFrame(TRF* rf) { SetFrameKey(rf, true, false); }
+void DoFrameCover(TRF* rf) { SetFrameKey(rf, true, true); }
+void DoFrameNo(TRF* rf) { SetFrameKey(rf, false, false); }
+void DoFrameCoverNo(TRF* rf) { SetFrameKey(rf, false, true); }
+
+void DoNewHeadBy(TRF* rf) { rf->CurPart->GroupState->NewTableLevel = UpperStr(rf->NextArg()); }
+
 void DoMin(TRF* rf) {
-  const DStr measure = rf->NextArg();
-  const DStr count = rf->NextArg();
-  TGroupBy* level = LastLevel(rf);
-  level->MinMeasure = KeyArgWordOrInt(keyMin, 0, measure) == 1 ? rgmSubRows : rgmRows;
-  level->MinCount = DStrToIntDef(count, 0);
-  if (level->MinCount < 0) level->MinCount = 0;
+  TGroupBy* level = ChooseLevel(rf);
+  level->MinMeasure = KeyArgWordToOrd(keyMin, 0, rf->NextArg()) == 1 ? rgmSubRows : rgmRows;
+  level->MinCount = ReadInt(rf);
+  SetCountMeasure(rf, level);
 }
 
-// BREAK <when> <how>: the kind of break written after each group of the last level.
+// BREAK <when> <how>: None, or AfterAll with an offset, and the kind of break after each group.
 void DoBreak(TRF* rf) {
-  const DStr when = rf->NextArg();
-  const DStr how = rf->NextArg();
+  TGroupBy* level = ChooseLevel(rf);
+  level->SheetNameText.reset();
   DStr rest;
-  (void)KeyArgWordOrPrefix(keyBreak, 0, when, rest);
-  const int kind = KeyArgWordOrPrefix(keyBreak, 1, how, rest);
-  TGroupBy* level = LastLevel(rf);
+  const int when = KeyArgWordOrPrefix(keyBreak, 0, rf->NextArg(), rest);
+  if (when != 1) {
+    level->BreakType = btNone;
+    rf->SkipArgs(1);
+    return;
+  }
+  TrimBlanks(rest);
+  int sign = 1;
+  if (!rest.empty() && (rest[0] == '+' || rest[0] == '-')) {
+    sign = rest[0] == '-' ? -1 : 1;
+    rest.erase(0, 1);
+    TrimBlanks(rest);
+  }
+  // A bare number is taken as positive.
+  level->BreakOffset = sign * DStrToIntDef(rest, 0);
+  DStr name;
+  const DStr how = rf->NextArgRaw();
+  const int kind = KeyArgWordOrPrefix(keyBreak, 1, how, name);
   level->BreakType = kind >= btNone && kind <= btFile ? static_cast<TBreakType>(kind) : btNone;
+  if (level->BreakType == btSheet && rf->CurPart->GroupState->Hooks.CompileFrame)
+    level->SheetNameText = rf->CurPart->GroupState->Hooks.CompileFrame(name.empty() ? ToDStr("Лист[?SheetNum]") : name);
 }
 
 }  // namespace qor

@@ -1,11 +1,62 @@
 #pragma once
-// Grouping, head and tail keys: GROUPBY adds a level, HEAD and TAIL act on the last one.
+// Grouping, head and tail keys: GROUPBY adds a level and makes it current; HEAD, TAIL, MIN and
+// BREAK act on level 0 at the top of the script and on the current level inside GROUPBY.
 
 namespace qor {
 class TRF;
+
 void DoGroupBy(TRF* rf);
 void DoHead(TRF* rf);
 void DoTail(TRF* rf);
+void FinishTail(TRF* rf);
 void DoBreak(TRF* rf);
 void DoMin(TRF* rf);
+void DoMax(TRF* rf);
+void DoContinue(TRF* rf);
+void DoNewHeadBy(TRF* rf);
+void DoFrame(TRF* rf);
+void DoFrameCover(TRF* rf);
+void DoFrameNo(TRF* rf);
+void DoFrameCoverNo(TRF* rf);
+void DoLevel(TRF* rf);
+void DoLevelRows(TRF* rf);
+void DoLevelHide(TRF* rf);
+void DoLevelRowsIf(TRF* rf);
+void DoRowsIfInLevel(TRF* rf);
+void DoLevelFrom(TRF* rf);
+void DoLevelTo(TRF* rf);
+void DoHeadShowing(TRF* rf);
+void DoHeadHide(TRF* rf);
+void DoHeadShowingTotal(TRF* rf);
+void DoHeadShowTotal(TRF* rf);
+void DoHeadSeps(TRF* rf);
+void DoHeadNumCols(TRF* rf);
+void DoNumColsSeps(TRF* rf);
+void DoCopy(TRF* rf);
+void DoCopyDown(TRF* rf);
+void DoCopyTextFirst(TRF* rf);
+void DoCopyTextBetween(TRF* rf);
+void DoCopyTextLast(TRF* rf);
+void DoHeadShowingGroup(TRF* rf);
+void DoHeadShowGroup(TRF* rf);
+void DoHeadHideGroup(TRF* rf);
+void DoHeadUseTotal(TRF* rf);
+void DoTexts(TRF* rf);
+void FinishTexts(TRF* rf);
+void FinishFrames(TRF* rf);
+void DoSequelFirst(TRF* rf);
+void DoSequelNext(TRF* rf);
+void DoSequelLast(TRF* rf);
+void DoRowsLess(TRF* rf);
+void FinishRowsLess(TRF* rf);
+void DoRowsLessForRows(TRF* rf);
+void DoRowsLessForParts(TRF* rf);
+void DoTailShowing(TRF* rf);
+void DoTailHide(TRF* rf);
+void DoTailSeps(TRF* rf);
+void DoTailShowingHead(TRF* rf);
+void DoTailShowHead(TRF* rf);
+void DoLegend(TRF* rf);
+void DoLegendFrom(TRF* rf);
+void DoLegendTo(TRF* rf);
 }  // namespace qor

@@ -137,6 +137,12 @@ void TReportPart::Assign(TPersistent* Source) {
   StickTail = p->StickTail;
   UnderlineCount = p->UnderlineCount;
   UnderlineMask = p->UnderlineMask;
+  CopyOn = p->CopyOn;
+  CopyLevel = p->CopyLevel;
+  CopyCount = p->CopyCount;
+  CopyTextFirst = p->CopyTextFirst;
+  CopyTextBetween = p->CopyTextBetween;
+  CopyTextLast = p->CopyTextLast;
   LastOfFile = p->LastOfFile;
   FinishState = p->FinishState;
 }
@@ -150,6 +156,12 @@ void TReportPart::ResetSettings() {
   LineEndEveryPiece = true;
   UnderlineCount = 0;
   UnderlineMask = "-";
+  CopyOn = false;
+  CopyLevel = 0;
+  CopyCount = 2;
+  CopyTextFirst.clear();
+  CopyTextBetween.clear();
+  CopyTextLast.clear();
 }
 
 void TReportParts::DeleteAllBut(TReportPart* keep) {
@@ -304,6 +316,8 @@ void TRF::ResetSettings() {
   TryExecText = "TryExec error";
   CurPart->ResetSettings();
   CurPart->ResetModel();
+  KeyLevel = KeyLayerKind = 0;
+  TailTextsGiven = false;
   AppendToFile = false;
   ReplaceOnEmpty = false;
   ContentIsFrame = false;

@@ -5,6 +5,7 @@
 // display.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,11 @@ class TReportPart : public TCollectionItem {
   bool StickTail = false;
   std::int32_t UnderlineCount = 0;
   DStr UnderlineMask = "-";
+  // COPY: the level whose groups are written again, the number of copies in all and the texts
+  // before the first, between two and after the last copy (format strings as written).
+  bool CopyOn = false;
+  std::int32_t CopyLevel = 0, CopyCount = 2;
+  DStr CopyTextFirst, CopyTextBetween, CopyTextLast;
   bool LastOfFile = false;
   TRepPartFinishState FinishState = fsInBuild;
 
@@ -175,6 +181,8 @@ class TReportPart : public TCollectionItem {
     std::int32_t Width = 0;
   };
   std::vector<TPageEntry> PageEntries;
+  // The build passes' state of the part (theirs to make and read), freed with the part.
+  std::shared_ptr<void> BuildOutput;
   // Empties the columns, keeps level 0 only (with its defaults) and clears the part's rules.
   void ResetModel();
 };
@@ -360,6 +368,15 @@ class TRF : public TComponent {
   bool ReportShown = true;
   TInputParams* InputParams = nullptr;  // owned, made on first use
   DStr SepStr = " ";
+
+  // ---- head, tail and level keys: the level they act on, head (0) or tail (1), and the pending
+  // values of the occurrence being run
+  std::int32_t KeyLevel = 0, KeyLayerKind = 0;
+  bool TailTextsGiven = false;
+  std::int32_t PendingSequel = 0;
+  DStr PendingBefore, PendingAfter;
+  TLessCond PendingLess;
+  TRowExistKind PendingLessKind = rekVisible;
 
   // ---- time totals, milliseconds
   std::uint32_t ParseTicks = 0, BuildTicks = 0, OpenTicks = 0, QueryTicks = 0, ExecTicks = 0;

@@ -32,6 +32,11 @@ void TGroupBy::SetDefaults() {
   for (auto& t : Texts) t.Empty();
   SaveTotals = ShowHead = ShowNumCols = ShowHeadTotal = false;
   ContinueNextPart = Outline = DefaultHeadText = HasTailTexts = ShowTail = false;
+  ShowTailHead = UseTotals = LegendGiven = false;
+  HeadSeps = {"--", "--"};
+  TailSeps = {"--", "--"};
+  NumColsSeps = {"", "--"};
+  Legend.clear();
   LessConds.fill(TLessCond{});
   GP = ExistGP = VisibleGP = PP = ExistPP = VisiblePP = 0;
   GroupExists = GroupVisible = false;

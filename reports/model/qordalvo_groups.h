@@ -26,9 +26,11 @@ enum TInTableType : std::uint8_t { ittNoTableNoRow, ittInTableInRow, ittInTableN
 struct TFrmTextOrFrame {
   DStr Text;
   std::shared_ptr<TFormatCommands> Frame;
+  bool IsFrameName = false;  // Text names a report frame (FRAMES), resolved by the prepare pass
   void Empty() {
     Text.clear();
     Frame.reset();
+    IsFrameName = false;
   }
   bool IsSet() const { return !Text.empty() || Frame; }
 };
@@ -126,6 +128,12 @@ struct TGroupByFields {
   bool HasTailTexts = false;
   // TAIL was given: the level writes its tail (its totals row) when a group ends.
   bool ShowTail = false;
+  bool ShowTailHead = false, UseTotals = false;
+  // Separator patterns of text output above and below the head row, the totals row of the tail.
+  std::array<DStr, 2> HeadSeps{"--", "--"}, TailSeps{"--", "--"}, NumColsSeps{"", "--"};
+  // The totals legend as written (a format string) and whether LEGEND gave it.
+  DStr Legend;
+  bool LegendGiven = false;
   std::vector<TGrpProp> GivenKeys;
   // The totals legend: FROM-th and TO-th existing columns (TO below 1: up to the first totals
   // column), found by the layout.

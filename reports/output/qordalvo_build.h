@@ -1,55 +1,27 @@
 #pragma once
 // The passes that turn a described report part into output: prepare, preview and build, with
-// the document writer that streams the pieces of a plain-text report into its file.
+// the run form's build steps and the writers of heads, tails, rows and files.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "reports/language/qordalvo_main.h"
+#include "reports/output/qordalvo_docwriter.h"
 
 namespace qor {
-
-// The output of one report file: pieces go to a spool file in the run's temporary output folder
-// (only the last piece stays in memory); the head, known at the end, is written first into the
-// report file and the spool copied after it. A spool never outlives its writer.
-class TDocWriter {
- public:
-  TDocWriter() = default;
-  ~TDocWriter();
-  TDocWriter(const TDocWriter&) = delete;
-  TDocWriter& operator=(const TDocWriter&) = delete;
-
-  // Opens a new spool; EFCreateError when the temporary folder or file cannot be made.
-  void Open();
-  bool IsOpen() const { return Fd >= 0; }
-  // One piece of output followed by its line end (CR LF).
-  void WritePiece(DView piece);
-  // Writes head + spool into fileName (appending when append is set) and deletes the spool.
-  // False with the platform's reason when the report file cannot be written.
-  bool FinishInto(const std::string& fileName, DView head, bool append, std::string& error);
-  // Drops the spool without writing anything (a run ended by an error).
-  void Abandon();
-  const std::string& SpoolName() const { return Spool; }
-  std::uint64_t Bytes() const { return Written; }
-
- private:
-  void Flush(bool all);
-  void Put(DView bytes);
-  int Fd = -1;
-  std::string Spool;
-  DStr Buffer;   // bytes waiting for the spool (written in large blocks)
-  DStr Last;     // the last piece, kept back for a sticking tail
-  bool HasLast = false;
-  std::uint64_t Written = 0;
-};
 
 // The report builder the run form's driver calls (installed by InitReportUnits).
 class TDalvoBuilder : public TReportBuilder {
  public:
+  // Called when a build ends by an error: every spool of the run is deleted.
+  static void AbandonOutput(TRF* rf);
   void PrepareReport(TRF* rf, TReportPart* part) override;
   void RunPreviewPass(TRF* rf, TReportPart* part) override;
   void BuildPart(TRF* rf, TReportPart* part, bool readFirst) override;
+
+ private:
+  static void Prepare(TRF* rf, TReportPart* part);
 };
 
 TDalvoBuilder* DalvoBuilder();

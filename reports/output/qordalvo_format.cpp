@@ -1200,7 +1200,12 @@ void ColValueTextTo(DStr& out, TRF* form, TCol* col, DView format, int cellWidth
   (void)cellWidth;
   (void)rowIndex;
   const Variant& v = *col->ValueRef;
-  if (v.IsEmpty() || v.IsNull()) {
+  // No value at all (a blank row) shows nothing; a Null value its NULL text.
+  if (v.IsEmpty()) {
+    out.clear();
+    return;
+  }
+  if (v.IsNull()) {
     out = col->NullText;
     return;
   }

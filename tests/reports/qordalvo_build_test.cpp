@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "reports/language/qordalvo_libfile.h"
+#include "reports/model/qordalvo_data.h"
 #include "reports/output/qordalvo_build.h"
 #include "reports/output/qordalvo_format.h"
 #include "tests/reports/dalvo_fixtures.h"
@@ -77,7 +78,8 @@ TEST(ReportBuild, AFlatTableFromValsRows) {
   TBuildFixture b;
   const std::string out =
       b.Build("-RepQ \"\" Fields \"N I,NAME,SUM F\" Vals \"1,Болты,10.5\" Vals \"2,Гайки,2\" "
-              "Vals \"3,Шайбы,0.25\" -Width A.N 3 -Width A.NAME 12 -Width A.SUM 8 -Total A.SUM Sum -Tail -RepBuild");
+              "Vals \"3,Шайбы,0.25\" -Width A.N 3 -Width A.NAME 12 -Width A.SUM 8 -NoTotal A.N -Total A.SUM Sum "
+              "-Head -Tail -RepBuild");
   ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
   ExpectGolden("flat", out);
   EXPECT_EQ(b.SpoolsLeft(), 0);
@@ -85,11 +87,10 @@ TEST(ReportBuild, AFlatTableFromValsRows) {
 
 TEST(ReportBuild, FloatsWithoutAFormatAsAPersonWritesThem) {
   TBuildFixture b;
-  const std::string out = b.Build("-RepQ \"\" Fields \"V F\" Vals \"12345678.91\" Vals \"0.1\" Vals \"0.2\" "
-                                  "-Width A.V 16 -Total A.V Sum -Tail -RepBuild");
+  const std::string out = b.Build("-RepQ \"\" Fields \"G,V F\" Vals \"x,12345678.91\" Vals \"y,0.1\" Vals \"y,0.2\" "
+                                  "-Width A.G 6 -Width A.V 12 -Total A.V Sum -GroupBy A.G Tail -RepBuild");
   ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
-  const std::string text = FromDStr(DStr(out.data(), out.size()));
-  EXPECT_NE(text.find("12345678.91"), std::string::npos) << text << b.F.Log();
+  ExpectGolden("floats", out);
   EXPECT_EQ(ReportFloatText(0.1 + 0.2), "0.3");
   EXPECT_EQ(ReportFloatText(12345678.91), "12345678.91");
 }
@@ -109,25 +110,126 @@ TEST(ReportBuild, TwoGroupingLevelsWithHeadsAndTails) {
       "-RepQ \"\" Fields \"REG,CITY,NAME,SUM F\" Vals \"Север,Мурманск,Болты,10\" Vals \"Север,Мурманск,Гайки,2.5\" "
       "Vals \"Север,Архангельск,Шайбы,1\" Vals \"Юг,Сочи,Болты,0.1\" Vals \"Юг,Сочи,Гайки,0.2\" "
       "-Width A.REG 6 -Width A.CITY 11 -Width A.NAME 6 -Width A.SUM 6 -Total A.SUM Sum -Tail "
-      "-GroupBy A.REG -Head -Tail -GroupBy A.CITY -Head -Tail -RepBuild");
+      "-GroupBy A.REG Head Showing Off Tail -GroupBy A.CITY Head Showing Off Tail -Head -RepBuild");
   ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
   ExpectGolden("groups", out);
+}
+
+// Texts and frames before and after heads and tails, legends over chosen columns, separators of the head and
+// tail rows, and totals of every kind at two levels.
+TEST(ReportBuild, TextsLegendsSeparatorsAndTotalsOfEveryKind) {
+  TBuildFixture b;
+  const std::string out = b.Build(
+      "-RepQ \"\" Fields \"REG,NAME,Q I,P F,Z F\" Vals \"Север,Болты,3,10.5,0\" Vals \"Север,Гайки,5,2,4\" "
+      "Vals \"Юг,Шайбы,1,0.25,0\" Vals \"Юг,Винты,2,1,2\" Vals \"Юг,Скобы,4,4.75,0\" "
+      "-Width A.REG 6 -Width A.NAME 6 -Width A.Q 4 -Width A.P 7 -Width A.Z 5 "
+      "-Total A.Q Count -Total A.P Average -Total A.Z AverageNotZero "
+      "-Head Seps \"=\" \"-\" -Tail Seps \"=\" \"\" Legend \"Всего:\" From 1 To 2 "
+      "-FrameNo Регион \"\" \"Регион [*A.REG]\" -GroupBy A.REG Head Showing Off Frames Регион \"\" "
+      "Tail Texts \"\" \"конец [*A.REG]\" Legend \"Итого [*A.REG]:\" "
+      "-RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  ExpectGolden("texts", out);
+}
+
+// The grouping keys one golden file each: MAX starts a new group after two rows, ROWSLESS drops
+// the tail of groups shorter than two rows (read ahead by the preview), NEWHEADBY gives every
+// group its own table head with the widths of its own rows, STICK Tail joins each tail to the
+// line before it.
+TEST(ReportBuild, GroupingKeysEachGiveTheirOwnReport) {
+  const std::string data =
+      "-RepQ \"\" Fields \"G,NAME,N I\" Vals \"a,Болты,1\" Vals \"a,Гайки,2\" Vals \"a,Шайбы,3\" "
+      "Vals \"b,Винты,4\" Vals \"c,Скобы длинные,5\" Vals \"c,Оси,6\" -Width A.G 2 -Width A.N 3 -Total A.N Sum ";
+  const struct {
+    const char* golden;
+    const char* script;
+  } cases[] = {
+      {"max", "-Width A.NAME 8 -GroupBy A.G Max Rows 2 NewGroup Tail -RepBuild"},
+      {"rowsless", "-Width A.NAME 8 -GroupBy A.G Tail RowsLess 2 Del -RepBuild"},
+      {"newheadby", "-AutoWidth A.NAME 100 -NewHeadBy 1 -GroupBy A.G Head -RepBuild"},
+      {"stick", "-Width A.NAME 8 -Stick Tail -GroupBy A.G Tail Seps \"\" \"\" Legend \" =\" -RepBuild"},
+      {"stickall", "-Width A.NAME 8 -Stick All -GroupBy A.G Head Showing Off Texts \"[*A.G]:\" \"\" -RepBuild"},
+      {"headtotal", "-Width A.NAME 8 -GroupBy A.G Head Showing Off ShowTotal Texts \"[*A.G] [*A.N]\" \"\" -RepBuild"},
+      {"numcols", "-Width A.NAME 8 -Head NumCols NCSeps \"\" \"=\" -Underline 2 \"~\" -RepBuild"},
+      {"rowsif", "-Width A.NAME 8 -GroupBy A.G Head Showing Off Tail Level RowsIf \"1 = 1\" InLevel Body Del "
+                 "-RepBuild"},
+      {"levelrows", "-Width A.NAME 8 -Head -GroupBy A.G Tail Level Rows Del -RepBuild"},
+      {"upper", "-Width A.NAME 8 -Upper -Head -GroupBy A.G Head Showing Off Tail Legend \"Итого, шт.:\" -RepBuild"},
+      {"copy", "-Width A.NAME 8 -Copy 1 Down 3 TextBetween \"...\" TextLast \"[*A.G] end\" -GroupBy A.G Tail -RepBuild"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.golden);
+    TBuildFixture b;
+    const std::string out = b.Build(data + c.script);
+    ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+    ExpectGolden(c.golden, out);
+  }
+}
+
+// BREAK File: every group of the level goes into a file of its own, named by the FILE pattern.
+TEST(ReportBuild, BreakFileWritesAFilePerGroup) {
+  TBuildFixture b;
+  b.F.Run("-RepFormat Text -File " + (b.Dir / "g[*A.G].txt") +
+          " -RepQ \"\" Fields \"G,N I\" Vals \"a,1\" Vals \"a,2\" Vals \"b,3\" -Width A.G 2 -Width A.N 3 "
+          "-GroupBy A.G Break AfterAll File -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  EXPECT_EQ(ReadAll(b.Dir / "ga.txt"), "a    1\r\na    2\r\n");
+  EXPECT_EQ(ReadAll(b.Dir / "gb.txt"), "b    3\r\n");
+  ASSERT_NE(b.F.RF->Reports, nullptr);
+  EXPECT_EQ(b.F.RF->Reports->Count(), 2);
+  EXPECT_EQ(b.SpoolsLeft(), 0);
+}
+
+TEST(ReportBuild, ARefreshLevelBeyondTheGroupingLevelsStopsThePrepare) {
+  TBuildFixture b;
+  b.F.Run("-RepFormat Text -RepQ \"\" Fields \"G\" Vals \"a\" -GroupBy A.G");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  // A source opened again for every group of level 2, of which there is none.
+  TDalvoData* d = b.F.RF->CurPart->Datas->GetItem(0);
+  d->RefreshSQL = CompileFormatString("select [?1]", b.F.RF, false, false, false, true, false);
+  d->RefreshLevel = 2;
+  EXPECT_ANY_THROW(DalvoBuilder()->PrepareReport(b.F.RF, b.F.RF->CurPart));
+  ASSERT_FALSE(b.F.Errors().empty());
+  EXPECT_EQ(b.F.Errors()[0], "Индекс номера группировки 2 в RefreshBy выходит за пределы массива");
+}
+
+// A composite report: the first part hands over to the second at the end of each group of its
+// CONTINUE NextPart level and goes on with the next group afterwards, all in one file.
+TEST(ReportBuild, ACompositeReportHandsOverAtAContinueNextPartLevel) {
+  TBuildFixture b;
+  const std::string out = b.Build(
+      "-RepQ \"\" Fields \"G,N I\" Vals \"a,1\" Vals \"a,2\" Vals \"b,3\" -Width A.G 7 -Width A.N 3 "
+      "-Total A.N Sum -Tail Legend \"Всего:\" -GroupBy A.G Continue NextPart Tail -RepNew "
+      "-RepQ \"\" Fields \"X\" Vals \"вставка\" -Width A.X 8 -Head -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  ExpectGolden("continue", out);
+  EXPECT_EQ(b.SpoolsLeft(), 0);
+}
+
+// REPNEW ends one report; with REPBUILD NoLast the next report continues the same file.
+TEST(ReportBuild, RepNewContinuesTheFileOfTheReportBefore) {
+  TBuildFixture b;
+  const std::string out = b.Build(
+      "-RepQ \"\" Fields \"A I\" Vals \"1\" -Width A.A 3 -Head -RepBuild NoLast -RepNew "
+      "-RepQ \"\" Fields \"B\" Vals \"два\" -Width A.B 4 -Head -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  EXPECT_EQ(FromDStr(DStr(out.data(), out.size())), "---\r\n A \r\n---\r\n  1\r\n----\r\n B  \r\n----\r\nдва \r\n");
 }
 
 TEST(ReportBuild, BreakPageWritesOneFormFeedBetweenGroups) {
   TBuildFixture b;
   const std::string out = b.Build(
       "-RepQ \"\" Fields \"G,N I\" Vals \"a,1\" Vals \"a,2\" Vals \"b,3\" Vals \"c,4\" "
-      "-Width A.G 3 -Width A.N 3 -NoTotal A.N -GroupBy A.G -Break None Page -RepBuild");
+      "-Width A.G 3 -Width A.N 3 -NoTotal A.N -Head -GroupBy A.G Break AfterAll Page -RepBuild");
   ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
-  EXPECT_EQ(out, " G   N \r\n-------\r\na     1\r\na     2\r\n\fb     3\r\n\fc     4\r\n");
+  EXPECT_EQ(out, "-------\r\n G   N \r\n-------\r\na     1\r\na     2\r\n\fb     3\r\n\fc     4\r\n");
 }
 
 TEST(ReportBuild, MinPadsShortGroupsWithBlankRowsCountedInTotals) {
   TBuildFixture b;
   const std::string out = b.Build(
       "-RepQ \"\" Fields \"G,N I\" Vals \"a,1\" Vals \"b,2\" Vals \"b,3\" Vals \"b,4\" "
-      "-Width A.G 3 -Width A.N 3 -Total A.N Count -GroupBy A.G -Min Rows 3 -Tail -RepBuild");
+      "-Width A.G 3 -Width A.N 3 -Total A.N Count -Head -GroupBy A.G Min Rows 3 Tail -RepBuild");
   ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
   ExpectGolden("min", out);
 }
@@ -141,7 +243,7 @@ TEST(ReportBuild, AnEmptyMainSourceIsReplacedWithREPLACEREPOnEmpty) {
   TBuildFixture c;
   const std::string full = c.Build("-RepQ \"\" Fields \"A I\" Vals \"7\" -ReplaceRep OnEmpty Text \"Данных нет\" -RepBuild",
                                    "full.txt");
-  EXPECT_EQ(full, "A\r\n-\r\n7\r\n");
+  EXPECT_EQ(full, "7\r\n");
 }
 
 TEST(ReportBuild, WithoutADataSourceTheBuildStopsWithItsError) {
@@ -170,6 +272,67 @@ TEST(ReportBuild, AReportFolderThatCannotBeMadeStopsTheRunAndLeavesNoSpool) {
   EXPECT_EQ(b.SpoolsLeft(), 0);
 }
 
+// The passes of the real builder with what each left: records read from the main source, the
+// source's record and the end-of-data flag.
+struct TPassProbe : TReportBuilder {
+  std::vector<std::string> Steps;
+  TReportBuilder* Previous = ReportBuilder();
+  TPassProbe() { SetReportBuilder(this); }
+  ~TPassProbe() override { SetReportBuilder(Previous); }
+  void Note(const char* pass, TReportPart* p) {
+    const TDalvoData* main = p->Datas->GetItem(0);
+    Steps.push_back(std::string(pass) + " read " + std::to_string(p->MainRecordsRead) + " at " +
+                    std::to_string(main->RecNo) + (p->EndOfData ? " end" : ""));
+  }
+  void PrepareReport(TRF* rf, TReportPart* p) override {
+    DalvoBuilder()->PrepareReport(rf, p);
+    Note("prepare", p);
+  }
+  void RunPreviewPass(TRF* rf, TReportPart* p) override {
+    DalvoBuilder()->RunPreviewPass(rf, p);
+    Note("preview", p);
+  }
+  void BuildPart(TRF* rf, TReportPart* p, bool first) override {
+    DalvoBuilder()->BuildPart(rf, p, first);
+    Note("build", p);
+  }
+};
+
+// Without anything to read ahead the preview reads nothing and the build reads each record once;
+// rows-less rules need the groups' row counts first: the preview reads every record, the source
+// goes back to its first record and the build reads them all again, in the same order.
+TEST(ReportBuild, ThePreviewRunsOnlyWhenNeededAndLeavesTheSourcesWhereTheyWere) {
+  const std::string data = "-RepQ \"\" Fields \"G,N I\" Vals \"a,1\" Vals \"a,2\" Vals \"b,3\" -Width A.G 2 -Width A.N 3 ";
+  {
+    TBuildFixture b;
+    TPassProbe probe;
+    const std::string out = b.Build(data + "-GroupBy A.G Tail -RepBuild");
+    ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+    EXPECT_EQ(probe.Steps, (std::vector<std::string>{"prepare read 0 at 0", "preview read 0 at 0", "build read 3 at 2 end"}));
+  }
+  {
+    TBuildFixture b;
+    TPassProbe probe;
+    const std::string out = b.Build(data + "-GroupBy A.G Tail RowsLess 2 Del -RepBuild");
+    ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+    EXPECT_EQ(probe.Steps, (std::vector<std::string>{"prepare read 0 at 0", "preview read 3 at 0", "build read 6 at 2 end"}));
+    EXPECT_EQ(FromDStr(DStr(out.data(), out.size())),
+              "a    1\r\na    2\r\n------\r\nИт   3\r\nог    \r\nо:    \r\n------\r\nb    3\r\n");
+  }
+}
+
+// A run stopped by an error in the middle of its records (the first group's tail text names a
+// field that does not exist) writes no report file and leaves no spool behind.
+TEST(ReportBuild, ARunStoppedInTheMiddleOfTheBuildLeavesNoSpool) {
+  TBuildFixture b;
+  const std::string out = b.Build("-RepQ \"\" Fields \"G,N I\" Vals \"a,1\" Vals \"b,2\" -Width A.G 2 -GroupBy A.G "
+                                  "Tail Texts \"\" \"[*A.NOSUCH]\" -RepBuild");
+  ASSERT_FALSE(b.F.Errors().empty());
+  EXPECT_EQ(b.F.Errors()[0], "В форматированной строке не найдено поле A.NOSUCH");
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(b.SpoolsLeft(), 0);
+}
+
 TEST(DocWriter, TheSpoolIsGoneAfterFinishAndAfterAbandon) {
   TBuildFixture b;
   {
@@ -190,6 +353,24 @@ TEST(DocWriter, TheSpoolIsGoneAfterFinishAndAfterAbandon) {
     w.WritePiece("x");
   }
   EXPECT_EQ(b.SpoolsLeft(), 0);
+  {
+    // Pages are joined in page order; a piece without a line end runs into the next page's
+    // first piece, and the joined page is gone.
+    TDocWriter first, second;
+    first.Open();
+    second.Open();
+    const std::string secondSpool = second.SpoolName();
+    first.WritePiece("1a");
+    second.WritePiece("2a");
+    second.WritePiece("2b", false);
+    first.AppendFrom(second);
+    EXPECT_FALSE(second.IsOpen());
+    EXPECT_FALSE(std::filesystem::exists(secondSpool));
+    first.WritePiece("1b");
+    std::string err;
+    ASSERT_TRUE(first.FinishInto(b.Dir / "m.txt", "", false, err)) << err;
+    EXPECT_EQ(ReadAll(b.Dir / "m.txt"), "1a\r\n2a\r\n2b1b\r\n");
+  }
   TDocWriter w;
   w.Open();
   std::string err;

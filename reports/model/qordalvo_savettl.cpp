@@ -1,0 +1,119 @@
+#include "reports/model/qordalvo_savettl.h"
+
+#include "reports/model/qordalvo_groups.h"
+
+namespace qor {
+
+namespace {
+bool ShowsTotal(const TCol* c) { return c->TotalType != ttNone && c->TotalType != ttCalcNotShow; }
+}  // namespace
+
+void TSaveTotals::Clear() {
+  Ttls.clear();
+  Heads.clear();
+  Pos = 0;
+  CurHead = -1;
+  FShowing = false;
+}
+
+void TSaveTotals::SaveCurrentTotals(TGroupBys* levels, TCols* cols, int breakLevel) {
+  const int deepest = levels->Count() - 1;
+  const TGroupBy* g = levels->GetItem(deepest);
+  TSaveTtl t;
+  t.BreakLevel = breakLevel;
+  t.RowCount = g->PP;
+  t.ExistRows = g->ExistPP;
+  t.VisibleRows = g->VisiblePP;
+  const auto d = static_cast<std::size_t>(deepest);
+  for (int i = 0; i < cols->Count(); ++i) {
+    TCol* c = cols->GetItem(i);
+    if (c->TotalType == ttNone || d >= c->Totals.size()) continue;
+    const TTtlSum& s = c->Totals[d];
+    if (s.Sum != 0 || s.ExistCount != 0 || s.NotNullCount != 0 || s.NotZeroCount != 0) t.Entries.emplace_back(c, s);
+  }
+  Ttls.push_back(std::move(t));
+}
+
+void TSaveTotals::LoadSavedTotals(TCols* cols, int level) {
+  const auto L = static_cast<std::size_t>(level);
+  FRefs.clear();
+  for (int i = 0; i < cols->Count(); ++i) {
+    TCol* c = cols->GetItem(i);
+    FRefs.push_back(c->ValueRef);
+    if (c->TotalType != ttNone && L < c->Totals.size()) {
+      c->TotalBackup = c->Totals[L];
+      c->Totals[L] = TTtlSum{};
+    }
+  }
+  FLoadedRows = 0;
+  for (std::size_t k = Pos; k < Ttls.size(); ++k) {
+    const TSaveTtl& t = Ttls[k];
+    for (const auto& [c, s] : t.Entries) {
+      if (L >= c->Totals.size()) continue;
+      TTtlSum& sum = c->Totals[L];
+      sum.Sum += s.Sum;
+      sum.ExistCount += s.ExistCount;
+      sum.NotNullCount += s.NotNullCount;
+      sum.NotZeroCount += s.NotZeroCount;
+    }
+    FLoadedRows += t.RowCount;
+    if (t.BreakLevel <= level) break;  // the entry that closed the level's group
+  }
+  for (int i = 0; i < cols->Count(); ++i) {
+    TCol* c = cols->GetItem(i);
+    if (!ShowsTotal(c)) continue;
+    c->TotalValue = c->GetOwnTotal(level, FLoadedRows);
+    c->ValueRef = &c->TotalValue;
+  }
+  FShowing = true;
+}
+
+void TSaveTotals::RestoreRunningTotals(TCols* cols, int level) {
+  const auto L = static_cast<std::size_t>(level);
+  for (int i = 0; i < cols->Count(); ++i) {
+    TCol* c = cols->GetItem(i);
+    if (c->TotalType != ttNone && L < c->Totals.size()) c->Totals[L] = c->TotalBackup;
+    if (static_cast<std::size_t>(i) < FRefs.size()) c->ValueRef = FRefs[static_cast<std::size_t>(i)];
+  }
+  FShowing = false;
+}
+
+void TSaveTotals::SavedRowCounts(int level, int& exist, int& visible) const {
+  exist = visible = 0;
+  for (std::size_t k = Pos; k < Ttls.size(); ++k) {
+    exist += Ttls[k].ExistRows;
+    visible += Ttls[k].VisibleRows;
+    if (Ttls[k].BreakLevel <= level) break;
+  }
+}
+
+void TSaveTotals::StartSavedHead(TCols* cols) {
+  TSaveHead h;
+  for (int i = 0; i < cols->Count(); ++i) {
+    TCol* c = cols->GetItem(i);
+    if (!c->Exists || !c->AutoWidth) continue;
+    c->MeasuredMax = 0;
+    if (c->WidthStats) c->WidthStats->Clear();
+    h.Cols.emplace_back(c, c->Width);
+  }
+  Heads.push_back(std::move(h));
+  CurHead = static_cast<int>(Heads.size()) - 1;
+}
+
+void TSaveTotals::UpdateAutoWidths(int rowCount) {
+  if (CurHead < 0) return;
+  for (auto& [c, width] : Heads[static_cast<std::size_t>(CurHead)].Cols) {
+    c->MeasureTotalWidths(0, rowCount);
+    if (c->Exists) width = c->GetAutoWidth();
+  }
+}
+
+void TSaveTotals::ApplyHeadWidths() {
+  if (CurHead < 0 || static_cast<std::size_t>(CurHead) >= Heads.size()) return;
+  for (auto& [c, width] : Heads[static_cast<std::size_t>(CurHead)].Cols) {
+    c->Width = width;
+    c->ClampWidth();
+  }
+}
+
+}  // namespace qor

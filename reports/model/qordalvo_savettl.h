@@ -1,0 +1,72 @@
+#pragma once
+// Saved totals and heads of a report part: the preview keeps, for every group of the deepest
+// level, its totals and row counts, and for every group of the new-table level the columns it
+// shows with their automatic widths; the build reads them in the same order, so a head can show
+// its group's totals and a group's rows-less rules can count its rows before they are written.
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "platform/rtl/variant.h"
+#include "reports/model/qordalvo_cols.h"
+
+namespace qor {
+
+class TGroupBys;
+
+// One group of the deepest level: the break level that closed it, its row counts and the
+// totals of the columns whose total was not empty.
+struct TSaveTtl {
+  int BreakLevel = 0, RowCount = 0, ExistRows = 0, VisibleRows = 0;
+  std::vector<std::pair<TCol*, TTtlSum>> Entries;
+};
+
+// The columns a group of the new-table level lists, with their automatic widths.
+struct TSaveHead {
+  std::vector<std::pair<TCol*, int>> Cols;
+};
+
+class TSaveTotals {
+ public:
+  void Clear();
+  // Preview, at each group change: the deepest level's totals and counts of the closing group.
+  void SaveCurrentTotals(TGroupBys* levels, TCols* cols, int breakLevel);
+  // The totals of the group of level that starts at the read position into the columns' level
+  // entry and their shown value; RestoreRunningTotals puts the running ones back.
+  void LoadSavedTotals(TCols* cols, int level);
+  void RestoreRunningTotals(TCols* cols, int level);
+  // The existing and visible rows of the level's group at the read position.
+  void SavedRowCounts(int level, int& exist, int& visible) const;
+  // The build passed a group of the deepest level.
+  void Advance() {
+    if (Pos < Ttls.size()) ++Pos;
+  }
+  void Rewind() { Pos = 0; }
+
+  // Preview: a new saved head lists the existing columns with automatic width, whose measuring
+  // starts again; UpdateAutoWidths takes their widths into the current head.
+  void StartSavedHead(TCols* cols);
+  void UpdateAutoWidths(int rowCount);
+  // Build: the next group's head becomes current; its widths go to the columns.
+  void NextSavedHead() {
+    if (CurHead + 1 < static_cast<int>(Heads.size())) ++CurHead;
+  }
+  void FirstSavedHead() { CurHead = Heads.empty() ? -1 : 0; }
+  void ApplyHeadWidths();
+
+  bool Showing() const { return FShowing; }
+  int LoadedRows() const { return FLoadedRows; }
+  std::size_t Count() const { return Ttls.size(); }
+
+ private:
+  std::vector<TSaveTtl> Ttls;
+  std::size_t Pos = 0;
+  std::vector<TSaveHead> Heads;
+  int CurHead = -1;
+  int FLoadedRows = 0;
+  bool FShowing = false;
+  std::vector<Variant*> FRefs;
+};
+
+}  // namespace qor

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include "reports/model/qordalvo_groups.h"
+#include "tests/reports/dalvo_fixtures.h"
+
+namespace qor {
+namespace {
+
+using test::TRunFixture;
+
+TGroupBy* Level(TRunFixture& f, int i) { return f.RF->CurPart->GroupBys->GetItem(i); }
+
+TEST(GroupKeys, HeadAndTailActOnLevelZeroAtTheTopAndOnTheNewLevelInsideGroupBy) {
+  TRunFixture f;
+  f.Run("-GroupBy A.G Head Showing Off Tail Seps \"=\" \"\" -Head -Tail");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  EXPECT_TRUE(Level(f, 0)->ShowHead);
+  EXPECT_TRUE(Level(f, 0)->ShowTail);
+  EXPECT_FALSE(Level(f, 1)->ShowHead);
+  EXPECT_TRUE(Level(f, 1)->DefaultHeadText);
+  EXPECT_EQ(Level(f, 1)->TailSeps[0], "=");
+  EXPECT_EQ(Level(f, 1)->TailSeps[1], "");
+  // TAIL without LEGEND gets "Итого:"; SHOWTOTAL under HEAD gives the head's totals row the same.
+  EXPECT_EQ(FromDStr(Level(f, 1)->Legend), "Итого:");
+  TRunFixture g;
+  g.Run("-GroupBy A.G Head ShowTotal Tail Legend \"Всего [*A.G]\" From 2 To 3");
+  EXPECT_TRUE(Level(g, 1)->ShowHeadTotal);
+  EXPECT_EQ(FromDStr(Level(g, 1)->Legend), "Всего [*A.G]");
+  EXPECT_EQ(Level(g, 1)->LegendFrom, 2);
+  EXPECT_EQ(Level(g, 1)->LegendTo, 3);
+}
+
+TEST(GroupKeys, TextsGoToTheChosenSequelPositionsAndClearTheGroupText) {
+  TRunFixture f;
+  f.Run("-GroupBy A.G Head Texts \"до\" \"после\" HSequel Tail Texts \"\" \"конец\" "
+        "-GroupBy A.H Head ShowingGroup Off ShowGroup Frames \"F1\" \"\"");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  TGroupBy* g = Level(f, 1);
+  EXPECT_FALSE(g->Text(gtkBeforeHead, stFirst).IsSet());
+  EXPECT_EQ(FromDStr(g->Text(gtkBeforeHead, stSequel).Text), "до");
+  EXPECT_EQ(FromDStr(g->Text(gtkAfterHead, stSequel).Text), "после");
+  EXPECT_FALSE(g->Text(gtkAfterHead, stLast).IsSet());
+  EXPECT_FALSE(g->DefaultHeadText);
+  for (TSequelType s : {stFirst, stSequel, stLast}) {
+    EXPECT_EQ(FromDStr(g->Text(gtkAfterTail, s).Text), "конец");
+    EXPECT_FALSE(g->Text(gtkBeforeTail, s).IsSet());
+  }
+  EXPECT_TRUE(f.RF->TailTextsGiven);
+  TGroupBy* h = Level(f, 2);
+  EXPECT_TRUE(h->Text(gtkBeforeHead, stLast).IsFrameName);
+  EXPECT_FALSE(h->DefaultHeadText);  // FRAMES after SHOWGROUP clears it again
+}
+
+TEST(GroupKeys, BreakMinMaxContinueAndEachRow) {
+  const struct {
+    const char* script;
+    TBreakType type;
+    int offset;
+  } breaks[] = {
+      {"-GroupBy A.G Break None Page", btNone, 0},
+      {"-GroupBy A.G Break AfterAll+2 Page", btPage, 2},
+      {"-GroupBy A.G Break AfterAll-1 Page", btPage, -1},
+      {"-GroupBy A.G Break AfterAll3 File", btFile, 3},
+      {"-GroupBy A.G Break AfterAll Sheet", btSheet, 0},
+  };
+  for (const auto& c : breaks) {
+    SCOPED_TRACE(c.script);
+    TRunFixture f;
+    f.Run(c.script);
+    ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+    EXPECT_EQ(Level(f, 1)->BreakType, c.type);
+    EXPECT_EQ(Level(f, 1)->BreakOffset, c.offset);
+  }
+  TRunFixture f;
+  f.Run("-GroupBy EachRow -GroupBy eachrow Max SubRows 5 Del Continue NextPart -Min Rows 4");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  EXPECT_EQ(f.RF->CurPart->GroupBys->EachRowLevel, 1);
+  EXPECT_EQ(Level(f, 2)->MaxMeasure, rgmSubRows);
+  EXPECT_EQ(Level(f, 2)->MaxCount, 5);
+  EXPECT_EQ(Level(f, 2)->MaxAction, rgaDel);
+  EXPECT_TRUE(Level(f, 2)->ContinueNextPart);
+  EXPECT_TRUE(f.RF->GroupContinuation);
+  EXPECT_EQ(Level(f, 0)->MinCount, 4);  // MIN at the top of the script: level 0
+  EXPECT_EQ(Level(f, 2)->MinCount, 0);
+}
+
+TEST(GroupKeys, RowsLessRulesFillTheirSlotsAndAThirdReplacesTheSecond) {
+  TRunFixture f;
+  f.Run("-GroupBy A.G Tail RowsLess 2 Del RowsLess 3 Hide ForParts \"TTotal, nothing, TText2\" "
+        "RowsLess 4 Show Head RowsLess 5 Del ForRows Exist");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  const auto& r = Level(f, 1)->LessConds;
+  EXPECT_EQ(r[0].HideType, rhtDel);  // head, existing rows
+  EXPECT_EQ(r[0].RowCount, 5);
+  EXPECT_EQ(r[6].HideType, rhtDel);  // tail, visible rows: first slot
+  EXPECT_EQ(r[6].RowCount, 2);
+  EXPECT_EQ(r[7].HideType, rhtShow);  // the third rule replaced the second
+  EXPECT_EQ(r[7].RowCount, 4);
+  EXPECT_FALSE(r[7].Layers.Contains(glTTotal));
+}
+
+TEST(GroupKeys, ACountThatIsNoIntegerStopsTheRun) {
+  TRunFixture f;
+  f.Run("-GroupBy A.G Min Rows many");
+  ASSERT_FALSE(f.Errors().empty());
+  EXPECT_NE(f.Errors()[0].find("many"), std::string::npos) << f.Errors()[0];
+}
+
+}  // namespace
+}  // namespace qor
