@@ -1,42 +1,36 @@
-// A plain-text report built headless through the script entry: two sorted grouping fields (50 and
-// 5,000 groups), Cyrillic texts, integers and floats, TAIL totals on both levels and the table.
-// The records are put into the table source just before the prepare pass (a stand-in until the
-// generating dataset of the dataset framework exists), so the figure is the build itself.
+// A report built headless through the script entry: REPFORMAT, FILE, REPQ over a generating
+// dataset (1,000,000 records x 10 columns: two sorted grouping fields of about 50 and 5,000
+// groups, Cyrillic texts, integers, floats, a date), GROUPBY twice, each with a TAIL of the
+// totals of the numeric columns, and REPBUILD. Counters: source records per second over the
+// whole run, output bytes, peak resident memory of the run (VmHWM after resetting it) and the
+// milliseconds of the prepare, preview and build passes.
+// Only the plain-text writer exists so far: the HTML and flat-ODS variants join with theirs.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "platform/rtl/files.h"
+#include "bench/reports/generating_dataset.h"
+#include "core/qorcls.h"
 #include "reports/language/qordalvo_init.h"
 #include "reports/language/qordalvo_main.h"
+#include "reports/language/qordalvo_outclasses.h"
 #include "reports/language/qordalvo_run.h"
-#include "reports/model/qordalvo_data.h"
 #include "reports/output/qordalvo_build.h"
 
 namespace qor::bench {
 namespace {
 
-// Fills the main source with Records rows, then hands every pass to the real builder.
-struct TFillingBuilder : TReportBuilder {
-  int Records = 0;
+// Hands every pass to the real builder and keeps the run form's pass timers, which go with
+// the form when the run ends.
+struct TTimedBuilder : TReportBuilder {
   std::uint64_t Prepare = 0, Preview = 0, Build = 0;
-  void PrepareReport(TRF* rf, TReportPart* part) override {
-    TDalvoData* a = part->Datas->GetItem(0);
-    std::string row;
-    for (int i = 0; i < Records; ++i) {
-      row = "Регион " + std::to_string(i / (Records / 50)) + ",Город " + std::to_string(i / (Records / 5000)) +
-            ",Товар номер " + std::to_string(i % 997) + "," + std::to_string(i) + "," + std::to_string(i % 1000) +
-            ".25," + std::to_string(i % 7) + "," + std::to_string(i * 3) + ",Склад " + std::to_string(i % 13) +
-            "," + std::to_string(i % 100) + ".5,Примечание";
-      a->AddRecordValues(ToDStr(row));
-    }
-    a->First();
-    DalvoBuilder()->PrepareReport(rf, part);
-  }
+  void PrepareReport(TRF* rf, TReportPart* part) override { DalvoBuilder()->PrepareReport(rf, part); }
   void RunPreviewPass(TRF* rf, TReportPart* part) override { DalvoBuilder()->RunPreviewPass(rf, part); }
   void BuildPart(TRF* rf, TReportPart* part, bool readFirst) override {
     DalvoBuilder()->BuildPart(rf, part, readFirst);
@@ -46,35 +40,79 @@ struct TFillingBuilder : TReportBuilder {
   }
 };
 
+// A memory figure of /proc/self/status in bytes ("VmHWM:" the peak resident set since the last
+// reset, "VmRSS:" the present one); -1 when it is missing.
+std::int64_t StatusBytes(const std::string& key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(key, 0) == 0) return std::stoll(line.substr(key.size())) * 1024;
+  return -1;
+}
+
+// Resets the peak to the present resident set (writing 5 to clear_refs).
+bool ResetPeakResident() {
+  std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+  if (!f) return false;
+  const bool ok = std::fputs("5", f) >= 0;
+  return std::fclose(f) == 0 && ok;
+}
+
 void BM_ReportBuild_text(benchmark::State& state) {
   InitReportUnits();
-  const int records = static_cast<int>(state.range(0));
-  const std::string dir = std::filesystem::temp_directory_path() / "qor-build-bench";
+  DefineGeneratingClasses();
+  const std::int64_t records = state.range(0);
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "qor-build-bench";
   std::filesystem::create_directories(dir);
-  const std::string out = dir + "/report.txt";
+  const std::string out = (dir / "report.txt").string();
   const DStr script = ToDStr(
-      "-RepFormat Text -File " + out +
-      " -RepQ \"\" Fields \"REG,CITY,NAME,N I,P F,Q I,R I,STORE,W F,NOTE\""
-      " -Total A.N Sum -Total A.P Sum -Total A.Q Sum -Total A.R Sum -Total A.W Sum -Tail"
-      " -GroupBy A.REG -Head -Tail -GroupBy A.CITY -Head -Tail -RepBuild");
-  TFillingBuilder filler;
-  filler.Records = records;
-  SetReportBuilder(&filler);
-  std::uint64_t bytes = 0, buildMs = 0;
+      "-RepFormat Text -File " + out + " -RepQ \"" + std::to_string(records) +
+      "\" -Total A.N Sum -Total A.PRICE Sum -Total A.QTY Sum -Total A.CODE Sum -Total A.RATE Sum -Tail"
+      " -GroupBy A.REG Head Showing Off Tail -GroupBy A.CITY Head Showing Off Tail -Head -RepBuild");
+  IPtr<IrDataSets> savedFactory = RootEnv->DataSets;
+  RootEnv->DataSets = nullptr;
+  RootEnv->SetDataSets(New<TGeneratingFactory>());
+  TTimedBuilder timed;
+  SetReportBuilder(&timed);
+  std::int64_t bytes = 0, peak = 0, base = 0;
   for (auto _ : state) {
-    if (!RunDalvo(script)) state.SkipWithError("the report did not build");
-    bytes = std::filesystem::file_size(out);
-    buildMs = filler.Prepare + filler.Preview + filler.Build;
+    state.PauseTiming();
+    std::filesystem::remove(out);
+    if (!ResetPeakResident()) state.SkipWithError("cannot reset the peak resident set");
+    base = StatusBytes("VmRSS:");
+    state.ResumeTiming();
+    TReports* reports = nullptr;
+    const bool ok = RunDalvoScriptText(script, reports, {});
+    state.PauseTiming();
+    peak = StatusBytes("VmHWM:");
+    if (reports) reports->Free();
+    if (!ok) state.SkipWithError("the report did not build");
+    bytes = static_cast<std::int64_t>(std::filesystem::file_size(out));
+    state.ResumeTiming();
   }
   SetReportBuilder(DalvoBuilder());
-  state.counters["records_per_s"] = buildMs ? records * 1000.0 / static_cast<double>(buildMs) : 0;
+  RootEnv->DataSets = savedFactory;
+  state.counters["records_per_s"] =
+      benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["output_bytes"] = static_cast<double>(bytes);
-  state.counters["prepare_ms"] = static_cast<double>(filler.Prepare);
-  state.counters["preview_ms"] = static_cast<double>(filler.Preview);
-  state.counters["build_ms"] = static_cast<double>(filler.Build);
+  state.counters["peak_rss_bytes"] = static_cast<double>(peak);
+  state.counters["rss_before_bytes"] = static_cast<double>(base);
+  state.counters["peak_per_output"] = bytes ? static_cast<double>(peak) / static_cast<double>(bytes) : 0;
+  state.counters["prepare_ms"] = static_cast<double>(timed.Prepare);
+  state.counters["preview_ms"] = static_cast<double>(timed.Preview);
+  state.counters["build_ms"] = static_cast<double>(timed.Build);
+  // QOR_BENCH_REPORT names a file to keep the built report in (to compare two builds' output).
+  if (const char* keep = std::getenv("QOR_BENCH_REPORT"); keep && *keep && std::filesystem::exists(out))
+    std::filesystem::copy_file(out, keep, std::filesystem::copy_options::overwrite_existing);
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_ReportBuild_text)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReportBuild_text)
+    ->Name("BM_ReportBuild/text")
+    ->Arg(1000000)
+    ->ArgName("records")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace qor::bench

@@ -494,7 +494,7 @@ Variant TField::GetVariantNative() const {
   switch (Native()) {
     case TNativeKind::Str: {
       std::string s;
-      return GetData(&s) ? Variant(s) : Null();
+      return GetData(&s) ? Variant(std::move(s)) : Null();
     }
     case TNativeKind::Var: {
       Variant v;
@@ -648,7 +648,7 @@ void TStringField::SetAsString(const std::string& v) {
 
 Variant TStringField::GetAsVariant() const {
   std::string s;
-  return GetData(&s) ? Variant(s) : Null();
+  return GetData(&s) ? Variant(std::move(s)) : Null();
 }
 
 void TStringField::SetAsVariant(const Variant& v) {

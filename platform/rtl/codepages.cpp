@@ -115,13 +115,22 @@ const std::array<char16_t, 128>* TableOf(int codePage) noexcept {
   }
 }
 
-// The reverse of a table: (character, byte) sorted by character, for a binary search.
-using Reverse = std::array<std::pair<char16_t, unsigned char>, 128>;
+// The reverse of a table: the bytes of the characters below U+0480 (Latin-1 and Cyrillic, where
+// nearly every character of a text falls) by direct look-up, 0 for none; the others as
+// (character, byte) sorted by character, for a binary search.
+constexpr char32_t DirectLimit = 0x480;
+struct Reverse {
+  std::array<unsigned char, DirectLimit> Direct;
+  std::array<std::pair<char16_t, unsigned char>, 128> Sorted;
+};
 
 Reverse MakeReverse(const std::array<char16_t, 128>& t) {
   Reverse r{};
-  for (std::size_t i = 0; i < 128; ++i) r[i] = {t[i], static_cast<unsigned char>(0x80 + i)};
-  std::sort(r.begin(), r.end());
+  for (std::size_t i = 0; i < 128; ++i) {
+    r.Sorted[i] = {t[i], static_cast<unsigned char>(0x80 + i)};
+    if (t[i] >= 0x80 && t[i] < DirectLimit) r.Direct[t[i]] = static_cast<unsigned char>(0x80 + i);
+  }
+  std::sort(r.Sorted.begin(), r.Sorted.end());
   return r;
 }
 
@@ -146,9 +155,10 @@ void CheckSupported(int codePage) {
 
 char EncodeChar(char32_t c, const Reverse& r) {
   if (c < 0x80) return char(c);
+  if (c < DirectLimit) return r.Direct[c] ? char(r.Direct[c]) : '?';
   if (c > 0xFFFF) return '?';
-  const auto it = std::lower_bound(r.begin(), r.end(), std::pair<char16_t, unsigned char>(char16_t(c), 0));
-  if (it == r.end() || it->first != c) return '?';
+  const auto it = std::lower_bound(r.Sorted.begin(), r.Sorted.end(), std::pair<char16_t, unsigned char>(char16_t(c), 0));
+  if (it == r.Sorted.end() || it->first != c) return '?';
   return char(it->second);
 }
 
@@ -162,25 +172,41 @@ char32_t CodePageCharToUnicode(unsigned char byte, int codePage) {
   return byte < 0x80 ? char32_t(byte) : char32_t((*t)[byte - 0x80]);
 }
 
-std::string Utf8ToCodePage(std::string_view utf8, int codePage) {
-  CheckSupported(codePage);
-  if (codePage == CP_UTF8) return CodePageToUtf8(utf8, CP_UTF8);
+std::size_t Utf8ToCodePageBuffer(std::string_view utf8, int codePage, char* out) {
+  if (!TableOf(codePage)) Unsupported(codePage);
   const Reverse& r = ReverseOf(codePage);
-  std::string out;
-  out.reserve(utf8.size());
+  char* const start = out;
   std::size_t i = 0;
-  while (i < utf8.size()) {
+  const std::size_t n = utf8.size();
+  while (i < n) {
     const auto b = static_cast<unsigned char>(utf8[i]);
     if (b < 0x80) {
-      out.push_back(char(b));
+      *out++ = char(b);
       ++i;
+      continue;
+    }
+    // Two-byte characters (Cyrillic among them) decoded in place: a lead of C2..DF and one
+    // continuation byte is always a valid, shortest form.
+    if (b >= 0xC2 && b <= 0xDF && i + 1 < n && (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) {
+      const char32_t c = (char32_t(b & 0x1F) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F);
+      const unsigned char direct = c < DirectLimit ? r.Direct[c] : 0;
+      *out++ = direct ? char(direct) : EncodeChar(c, r);
+      i += 2;
       continue;
     }
     const std::size_t len = CharByteLength(utf8, i);
     const char32_t c = NextChar(utf8, i);
     // U+FFFD itself is never in these code pages, so an invalid byte also lands on '?'.
-    out.push_back(len == 1 ? '?' : EncodeChar(c, r));
+    *out++ = len == 1 ? '?' : EncodeChar(c, r);
   }
+  return static_cast<std::size_t>(out - start);
+}
+
+std::string Utf8ToCodePage(std::string_view utf8, int codePage) {
+  CheckSupported(codePage);
+  if (codePage == CP_UTF8) return CodePageToUtf8(utf8, CP_UTF8);
+  std::string out(utf8.size(), '\0');
+  out.resize(Utf8ToCodePageBuffer(utf8, codePage, out.data()));
   return out;
 }
 

@@ -19,6 +19,10 @@ bool IsSupportedCodePage(int codePage);
 // UTF-8 text to the bytes of a code page. Characters the code page lacks, and invalid UTF-8 bytes,
 // become '?'. EConvertError for a code page not supported.
 std::string Utf8ToCodePage(std::string_view utf8, int codePage);
+// The bytes of Utf8ToCodePage for a single-byte code page, written to out, which has room for
+// utf8.size() bytes (one byte a character at most); answers how many were written. For callers
+// that keep their own buffer.
+std::size_t Utf8ToCodePageBuffer(std::string_view utf8, int codePage, char* out);
 // Bytes of a code page to UTF-8. Every byte has a character (an unassigned one keeps its C1 code
 // point, so Windows-1251 byte 0x98 comes back as it went). UTF-8 input is checked: invalid bytes
 // become U+FFFD.

@@ -454,6 +454,7 @@ void Variant::Release() noexcept {
 }
 
 Variant::Variant(std::string_view s) : FType(varString), FPayload(pkPlain), FStr(new TVarStrRep(s)) {}
+Variant::Variant(std::string&& s) : FType(varString), FPayload(pkPlain), FStr(new TVarStrRep(std::move(s))) {}
 
 Variant::Variant(IInterface* intf) noexcept : FType(varUnknown), FPayload(pkPlain), FIntf(intf) {
   if (FIntf) FIntf->_AddRef();

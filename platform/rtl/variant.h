@@ -130,6 +130,8 @@ class Variant {
   Variant(float v) noexcept : FType(varSingle), FPayload(pkPlain), FDouble(v) {}
   Variant(std::string_view s);
   Variant(const std::string& s) : Variant(std::string_view(s)) {}
+  // Takes the text's buffer over: a value read into a string (a dataset's field) is not copied.
+  Variant(std::string&& s);
   Variant(const char* s) : Variant(std::string_view(s ? s : "")) {}
   Variant(std::nullptr_t) = delete;  // say Null() or Unassigned()
   // varUnknown and varDispatch: the Variant holds one reference.

@@ -14,7 +14,16 @@ std::string_view Plain(DView s) { return std::string_view(s.data(), s.size()); }
 
 }  // namespace
 
-DStr ToDStr(std::string_view utf8) { return Bytes(Utf8ToCodePage(utf8, CP_WIN1251)); }
+DStr ToDStr(std::string_view utf8) {
+  DStr d;
+  AssignToDStr(d, utf8);
+  return d;
+}
+
+void AssignToDStr(DStr& d, std::string_view utf8) {
+  d.resize(utf8.size());
+  d.resize(Utf8ToCodePageBuffer(utf8, CP_WIN1251, d.data()));
+}
 
 std::string FromDStr(DView cp1251) { return CodePageToUtf8(Plain(cp1251), CP_WIN1251); }
 

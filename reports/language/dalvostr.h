@@ -28,6 +28,8 @@ using DView = std::basic_string_view<char, DCharTraits>;  // a view of Windows-1
 
 // UTF-8 to Windows-1251; a character the code page lacks becomes "?".
 DStr ToDStr(std::string_view utf8);
+// d := ToDStr(utf8), in d's own buffer (a text written for every record reuses it).
+void AssignToDStr(DStr& d, std::string_view utf8);
 // Windows-1251 to UTF-8, every byte mapped.
 std::string FromDStr(DView cp1251);
 

@@ -533,15 +533,16 @@ void WordWrapTo(DStr& d, DView prefix, DView text, int width) {
   }
 }
 
-void WrapToLines(TStrings* lines, DView text, int width, bool byWords, int maxLines) {
-  lines->Clear();
+void WrapToPlaces(std::vector<TTextLine>& lines, DView text, int width, bool byWords, int maxLines) {
+  lines.clear();
   if (text.empty() || width < 1) {
-    lines->Add(std::string());
+    lines.push_back({});
     return;
   }
   const std::size_t w = static_cast<std::size_t>(width);
   const std::size_t n = text.size();
-  auto full = [&] { return maxLines >= 1 && lines->Count() >= maxLines; };
+  auto full = [&] { return maxLines >= 1 && static_cast<int>(lines.size()) >= maxLines; };
+  auto add = [&](std::size_t from, std::size_t length) { lines.push_back({from, length}); };
   // Past a line break: CR LF counts once.
   auto skipBreak = [&](std::size_t i) {
     if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') return i + 2;
@@ -563,34 +564,41 @@ void WrapToLines(TStrings* lines, DView text, int width, bool byWords, int maxLi
       if (CharClasses[static_cast<U8>(text[k])] == 2) lastPunct = k;
     }
     if (brk != DView::npos) {
-      lines->Add(FromDStr(text.substr(i, brk - i)));
+      add(i, brk - i);
       i = skipBreak(brk);
       continue;
     }
     if (end == n) {
-      lines->Add(FromDStr(text.substr(i)));
+      add(i, n - i);
       break;
     }
     if (!byWords) {
-      lines->Add(FromDStr(text.substr(i, w)));
+      add(i, w);
       i = end;
       continue;
     }
     char after = text[end];
     if (after == ' ' || IsLineBreak(after)) {
-      lines->Add(FromDStr(text.substr(i, w)));
+      add(i, w);
       i = after == ' ' ? end + 1 : skipBreak(end);
     } else if (lastBlank != DView::npos) {
-      lines->Add(FromDStr(text.substr(i, lastBlank - i)));
+      add(i, lastBlank - i);
       i = lastBlank + 1;
     } else if (lastPunct != DView::npos) {
-      lines->Add(FromDStr(text.substr(i, lastPunct + 1 - i)));
+      add(i, lastPunct + 1 - i);
       i = lastPunct + 1;
     } else {
-      lines->Add(FromDStr(text.substr(i, w)));
+      add(i, w);
       i = end;
     }
   }
+}
+
+void WrapToLines(TStrings* lines, DView text, int width, bool byWords, int maxLines) {
+  std::vector<TTextLine> places;
+  WrapToPlaces(places, text, width, byWords, maxLines);
+  lines->Clear();
+  for (const TTextLine& l : places) lines->Add(FromDStr(text.substr(l.From, l.Length)));
 }
 
 namespace {

@@ -132,6 +132,13 @@ int SplitToArray(std::vector<Variant>& values, DView s, char sep, int max);
 
 void WordWrapTo(DStr& d, DView prefix, DView text, int width);
 void WrapToLines(TStrings* lines, DView text, int width, bool byWords, int maxLines);
+// A wrapped line: where its bytes stand in the wrapped text.
+struct TTextLine {
+  std::size_t From = 0, Length = 0;
+};
+// The lines of WrapToLines as places in text: the row writers lay them out without a copy or a
+// conversion. lines keeps its capacity from call to call.
+void WrapToPlaces(std::vector<TTextLine>& lines, DView text, int width, bool byWords, int maxLines);
 void CutLine(DStr& line, DStr& text, int& width, bool byWords);
 
 }  // namespace qor

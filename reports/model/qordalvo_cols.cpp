@@ -191,7 +191,10 @@ void TCol::AddToTotals(int breakLevel, bool rowExists, bool rowVisible) {
     }
   } else {
     exist = notNull = 1;
-    if (!(Value.IsString() && IsBlank(ToDStr(Value.AsString())))) notZero = 1;
+    // Read in place: only ASCII bytes are 32 or less, in UTF-8 as in the Windows-1251 form.
+    if (!(Value.IsString() && std::all_of(Value.StringRef().begin(), Value.StringRef().end(),
+                                          [](char c) { return static_cast<unsigned char>(c) <= 32; })))
+      notZero = 1;
   }
   for (TTtlSum& t : Totals) {
     t.Sum += add;

@@ -150,11 +150,9 @@ void BeginRecordRead(TRF* rf) {
   TCols* cols = part->Cols;
   for (int i = 0; i < cols->Count(); ++i) {
     TCol* c = cols->GetItem(i);
-    c->PrevValue = c->Value;
-    c->Value = Variant();
+    c->PrevValue = std::move(c->Value);  // the value leaves Empty (no copy of its text)
     // Held-back records and pack variables come with packing; without it the row slot is read.
     c->ValueRef = &c->Value;
-    *c->ValueRef = Variant();
     c->HasRecordValue = false;
   }
 }

@@ -391,7 +391,7 @@ void FormatRowCellTexts(TRF* rf, TReportPart* part, int row) {
   for (int i = 0; i < cols->Count(); ++i) {
     TCol* c = cols->GetItem(i);
     if (!c->Exists) continue;
-    c->OutText = ColValueText(rf, c, DView(), c->Width, row);
+    ColValueTextTo(c->OutText, rf, c, DView(), c->Width, row);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "reports/output/qordalvo_format.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <string>
 
@@ -1182,40 +1183,76 @@ DStr ExpandArgFormatString(TRF* form, DView text) {
 }
 
 std::string ReportFloatText(double v) {
-  TFormatSettings fs;
-  fs.DecimalSeparator = '.';
+  // Made once: the settings carry the month and day names, too dear to build for every cell.
+  static const TFormatSettings fs = [] {
+    TFormatSettings s;
+    s.DecimalSeparator = '.';
+    return s;
+  }();
   return FloatToStrF(v, TFloatFormat::ffGeneral, 15, 0, fs);
 }
 
-DStr ColValueText(TRF* form, TCol* col, DView format, int cellWidth, int rowIndex) {
+void ColValueTextTo(DStr& out, TRF* form, TCol* col, DView format, int cellWidth, int rowIndex) {
   // Packed texts, body display formats and totals of heads and tails come with their writers;
-  // here: the value itself by the column's keys and type.
+  // here: the value itself by the column's keys and type. Written for every cell of every
+  // record: the value is converted once, into out's own buffer.
   (void)form;
   (void)cellWidth;
   (void)rowIndex;
   const Variant& v = *col->ValueRef;
   // No value at all (a blank row) shows nothing; a Null value its NULL text.
-  if (v.IsEmpty()) return DStr();
-  if (v.IsNull()) return col->NullText;
-  const DStr text = VarToText(v);
-  for (const auto& [value, replacement] : col->Replaces)
-    if (value == text) return replacement;
+  if (v.IsEmpty()) {
+    out.clear();
+    return;
+  }
+  if (v.IsNull()) {
+    out = col->NullText;
+    return;
+  }
+  if (!col->Replaces.empty()) {
+    const DStr text = VarToText(v);
+    for (const auto& [value, replacement] : col->Replaces)
+      if (value == text) {
+        out = replacement;
+        return;
+      }
+  }
   switch (FieldTypeKind(col->FieldKind)) {
-    case ftInteger: return ToDStr(std::to_string(v.AsInt64()));
-    case ftBoolean: return v.AsBoolean() ? col->TrueText : col->FalseText;
+    case ftInteger: {
+      char digits[24];
+      const char* end = std::to_chars(digits, digits + sizeof digits, v.AsInt64()).ptr;
+      out.assign(digits, static_cast<std::size_t>(end - digits));
+      return;
+    }
+    case ftBoolean: out = v.AsBoolean() ? col->TrueText : col->FalseText; return;
     case ftFloat: {
-      const DStr f = format.empty() ? col->FloatFormat : DStr(format);
-      if (!f.empty()) return ToDStr(FormatFloat(Utf8(f), v.AsDouble()));
+      const DView f = format.empty() ? DView(col->FloatFormat) : format;
+      if (!f.empty()) {
+        AssignToDStr(out, FormatFloat(Utf8(f), v.AsDouble()));
+        return;
+      }
       // Without a format: the general form with 15 significant digits and "." (a money column
       // keeps 12345678.91; a total of 0.1 and 0.2 reads 0.3).
-      return ToDStr(ReportFloatText(v.AsDouble()));
+      AssignToDStr(out, ReportFloatText(v.AsDouble()));
+      return;
     }
     case ftDateTime: {
-      const DStr f = format.empty() ? col->DateFormat : DStr(format);
-      return ToDStr(f.empty() ? DateTimeToStr(v.AsDateTime()) : FormatDateTime(Utf8(f), v.AsDateTime()));
+      const DView f = format.empty() ? DView(col->DateFormat) : format;
+      AssignToDStr(out, f.empty() ? DateTimeToStr(v.AsDateTime()) : FormatDateTime(Utf8(f), v.AsDateTime()));
+      return;
     }
-    default: return text;
+    default:
+      if (v.IsString())
+        AssignToDStr(out, v.StringRef());
+      else
+        out = VarToText(v);
   }
+}
+
+DStr ColValueText(TRF* form, TCol* col, DView format, int cellWidth, int rowIndex) {
+  DStr text;
+  ColValueTextTo(text, form, col, format, cellWidth, rowIndex);
+  return text;
 }
 
 void InitDalvoFormatUnit() { SetFormatExpander(ExpandArgFormatString); }

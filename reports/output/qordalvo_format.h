@@ -149,6 +149,8 @@ DStr ExpandArgFormatString(TRF* form, DView text);
 
 // The text of a report column's value as a cell shows it.
 DStr ColValueText(TRF* form, TCol* col, DView format, int cellWidth, int rowIndex);
+// The same text written into out (its buffer reused: the form for every cell of a record).
+void ColValueTextTo(DStr& out, TRF* form, TCol* col, DView format, int cellWidth, int rowIndex);
 // A float without a display format, as a person writes it: the general form with 15
 // significant digits and ".".
 std::string ReportFloatText(double v);

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/classes/classbuilder.h"
-#include "platform/classes/strings.h"
 #include "reports/language/qordalvo_lib.h"
 
 namespace qor {
@@ -169,6 +168,7 @@ TVirCell* TVirRow::AddCell(const TVirCellArgs& a) {
 
 void TVirRow::FinishCells() {
   if (OutputFormat == rtText) {
+    LineBytes = PageWidth();
     TopSep = PageSeparator(TopSep);
     BottomSep = PageSeparator(BottomSep);
     SubRowHeights.assign(static_cast<std::size_t>(MaxSubRow) + 1, 0);
@@ -217,12 +217,14 @@ void PrepareTextCell(TVirCell* cell) {
     cell->VOffset = cell->SkipLines;  // a running span goes on with the lines it kept
   } else {
     const TCellProp* p = cell->CellProp();
-    // The library wraps into UTF-8 lines; the writer pads and cuts the engine's bytes.
-    TAutoFree<TStringList> lines(New<TStringList>());
-    WrapToLines(lines.get(), cell->CellText(), cell->TextWidth, p && p->Wrap == wWrap,
-                cell->MaxLines);
-    cell->Lines.clear();
-    for (int i = 0; i < lines->Count(); ++i) cell->Lines.push_back(ToDStr(lines->Strings(i)));
+    // Wrapped in the engine's bytes; the cell's lines keep their buffers from row to row, so a
+    // row written for every record allocates nothing once its lines have grown.
+    static thread_local std::vector<TTextLine> places;
+    const DView text = cell->CellText();
+    WrapToPlaces(places, text, cell->TextWidth, p && p->Wrap == wWrap, cell->MaxLines);
+    cell->Lines.resize(places.size());
+    for (std::size_t i = 0; i < places.size(); ++i)
+      cell->Lines[i].assign(text.data() + places[i].From, places[i].Length);
   }
   cell->Height = Running(cell) ? 0 : LineCount(cell);
   if (cell->HasTopLine) ++cell->Height;
@@ -322,6 +324,21 @@ int LayoutTextRow(TVirRow* row) {
 
 namespace {
 
+// The text padded with blanks (or cut) to width as AlignLeft, AlignRight and AlignCenter give it,
+// appended in place.
+void AppendAligned(DStr& out, DView text, int width, THAlign h) {
+  const std::size_t w = width > 0 ? static_cast<std::size_t>(width) : 0;
+  if (text.size() >= w) {
+    out.append(text.data(), w);
+    return;
+  }
+  const std::size_t pad = w - text.size();
+  const std::size_t before = h == haCenter ? pad / 2 : h == haRight ? pad : 0;
+  out.append(before, ' ');
+  out.append(text);
+  out.append(pad - before, ' ');
+}
+
 void AppendSegment(DStr& out, const TVirCell* c, int line) {
   const int d = line - c->Top;
   const DStr& left = c->UseAltSides ? c->AltLeftSide : c->LeftSide;
@@ -331,9 +348,7 @@ void AppendSegment(DStr& out, const TVirCell* c, int line) {
     const TCellProp* p = c->CellProp();
     const THAlign h = p ? p->HAlign : haNoSet;
     out += left;
-    out += h == haCenter ? AlignCenter(text, c->TextWidth)
-           : h == haRight ? AlignRight(text, c->TextWidth)
-                          : AlignLeft(text, c->TextWidth);
+    AppendAligned(out, text, c->TextWidth, h);
     out += right;
     return;
   }
@@ -385,6 +400,8 @@ void RenderTextRow(TVirRow* row, DStr& result, int height) {
     if (const DStr* sep = LongTextSeparator(row, true)) result += *sep + "\r\n";
   }
   const int maskCount = row->MaskCols ? row->MaskCols->Count() : 0;
+  // One growth for the whole row: its lines are about a page wide.
+  result.reserve(result.size() + static_cast<std::size_t>(height) * (static_cast<std::size_t>(row->LineBytes) + 2));
   for (int line = 0; line < height; ++line) {
     if (line > 0) result += "\r\n";
     if (row->AllInFirstSubRow) {

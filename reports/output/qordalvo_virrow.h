@@ -132,6 +132,7 @@ class TVirRow : public TCollection {
   bool HasSepCells = false;
   bool HasTopSep = false, HasBottomSep = false;
   DStr TopSep, BottomSep;
+  int LineBytes = 0;  // the page width, kept by FinishCells for the text writer's buffer
 };
 
 // ---- the plain-text row writer

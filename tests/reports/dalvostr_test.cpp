@@ -30,6 +30,11 @@ TEST(DStr, CrossesTheBoundaryInWindows1251) {
   EXPECT_EQ(static_cast<unsigned char>(d[6]), 0xB9);  // №
   EXPECT_EQ(FromDStr(d), "Отчёт №1");
   EXPECT_EQ(ToDStr("日本"), "??");  // the one known limit, and only on the way into the layout
+  // Written into a text that held more: the old bytes leave with its length.
+  DStr reused = ToDStr("a much longer text than the next one");
+  AssignToDStr(reused, "Ёж 日");
+  EXPECT_EQ(reused, ToDStr("Ёж ?"));
+  EXPECT_EQ(reused.size(), 4u);
 }
 
 TEST(DStr, ContentDecidesTheCodePageOfFileText) {

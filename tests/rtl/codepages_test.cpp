@@ -90,6 +90,10 @@ TEST(CodePages, MissingCharactersAndBrokenUtf8BecomeQuestionMarks) {
   EXPECT_EQ(Utf8ToAnsi("日本 ĳ 😀"), "?? ? ?");
   EXPECT_EQ(Utf8ToOem("€"), "?");  // 866 has no euro sign
   EXPECT_EQ(Utf8ToAnsi("a\xFF\xD0я"), "a??\xFF");
+  // A two-byte lead cut off at the end or before a plain byte, and an overlong form.
+  EXPECT_EQ(Utf8ToAnsi("я\xD0"), "\xFF?");
+  EXPECT_EQ(Utf8ToAnsi("\xD0" "A§"), "?A\xA7");
+  EXPECT_EQ(Utf8ToAnsi("\xC0\xAF"), "??");
   EXPECT_EQ(Utf8ToOem("╬"), "\xCE");  // box drawing exists in 866 only
   EXPECT_EQ(Utf8ToAnsi("╬"), "?");
 }
