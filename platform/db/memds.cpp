@@ -600,6 +600,16 @@ TGetResult TMemDataSet::GetRecord(TRecBuffer* Buffer, TGetMode GetMode, bool) {
   }
   auto* mb = static_cast<TMemBuffer*>(Buffer);
   mb->Row = v[std::size_t(FCursor)];
+  // A walk in index order reads blocks scattered over the heap: the records a few steps ahead
+  // are asked for now, so their memory arrives while this one is read.
+  constexpr int Ahead = 6;
+  const int next = GetMode == gmPrior ? FCursor - Ahead : FCursor + Ahead;
+  if (GetMode != gmCurrent && next >= 0 && next < n) {
+    const char* r = v[std::size_t(next)];
+    __builtin_prefetch(r);
+    __builtin_prefetch(r + 64);
+    __builtin_prefetch(r + 128);
+  }
   mb->Editing = false;
   mb->BookmarkFlag = bfCurrent;
   GetCalcFields(mb);
