@@ -237,8 +237,10 @@ class TPgResultSet final : public ISqlResultSet {
     // Texts straight into the caller's Variant, the common numbers parsed here; everything else,
     // Null and a value that does not parse (for its error) as Value reads it.
     const TRead kind = FReads[std::size_t(column)];
-    if (kind != rkOther && !PQgetisnull(FRes, FRow, column)) {
-      const std::string_view v(PQgetvalue(FRes, FRow, column), std::size_t(PQgetlength(FRes, FRow, column)));
+    // Only an empty value can be a Null: one call fewer into the library for every other one.
+    const int len = kind != rkOther ? PQgetlength(FRes, FRow, column) : 0;
+    if (kind != rkOther && (len > 0 || !PQgetisnull(FRes, FRow, column))) {
+      const std::string_view v(PQgetvalue(FRes, FRow, column), std::size_t(len));
       switch (kind) {
         case rkText:
           VarSetText(into, v);
