@@ -157,6 +157,7 @@ void TRowSequence::Renumber(std::size_t fromOrd) noexcept {
 
 void TRowSequence::Shift(std::size_t fromOrd, bool grow) noexcept {
   // The rest of fromOrd's block, then the later blocks.
+  FWinCount = 0;
   const std::size_t n = FStart.size();
   if (fromOrd >= n) return;
   const std::size_t block = fromOrd >> BlockBits;
@@ -194,9 +195,13 @@ std::uint32_t TRowSequence::OrdOf(std::size_t k) const {
   return FHint = std::uint32_t(it - FStart.begin() - 1);
 }
 
-TRowSequence::TRow TRowSequence::operator[](std::size_t k) const {
+TRowSequence::TRow TRowSequence::Find(std::size_t k) const {
   const std::uint32_t o = OrdOf(k);
-  return ChunkAt(o).Items[k - StartOf(o)];
+  const TChunk& c = ChunkAt(o);
+  FWinItems = c.Items.data();
+  FWinStart = StartOf(o);
+  FWinCount = c.Items.size();
+  return FWinItems[k - FWinStart];
 }
 
 int TRowSequence::Position(const char* row) const {
@@ -210,6 +215,7 @@ int TRowSequence::Position(const char* row) const {
 }
 
 std::uint32_t TRowSequence::NewChunk(std::size_t ord, std::size_t start) {
+  FWinCount = 0;
   std::uint32_t serial;
   if (!FFreeSerials.empty()) {
     serial = FFreeSerials.back();
@@ -236,6 +242,7 @@ std::uint32_t TRowSequence::NewChunk(std::size_t ord, std::size_t start) {
 }
 
 void TRowSequence::DropChunk(std::size_t ord) {
+  FWinCount = 0;
   const std::uint32_t serial = FChunkOrder[ord];
   FPool[serial].reset();
   FFreeSerials.push_back(serial);
@@ -274,6 +281,7 @@ void TRowSequence::Split(std::size_t ord) {
 }
 
 void TRowSequence::push_back(TRow row, const TSortKey* key) {
+  FWinCount = 0;
   // A bulk load notes no chunk per record while the notes are not made yet: the first question
   // that needs them (an edit, a position) makes them all at once.
   if (FChunkOrder.empty() || ChunkAt(FChunkOrder.size() - 1).Items.size() >= ChunkFill) {
@@ -384,6 +392,7 @@ void TRowSequence::clear() noexcept {
   FFirstKey.clear();
   FKeyed = false;
   FHint = 0;
+  FWinCount = 0;
   FSize = 0;
   FChunkOfValid = false;
 }

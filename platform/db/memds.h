@@ -47,7 +47,10 @@ class TRowSequence {
   bool empty() const noexcept { return FSize == 0; }
   bool Keyed() const noexcept { return FKeyed; }
   // Walking the positions in order costs a constant each (the last chunk is remembered).
-  TRow operator[](std::size_t k) const;
+  TRow operator[](std::size_t k) const {
+    if (k - FWinStart < FWinCount) return FWinItems[k - FWinStart];
+    return Find(k);
+  }
   TRow back() const { return (*this)[FSize - 1]; }
   int Position(const char* row) const;  // -1 when the record is not in this order
   // The first position whose record is not Less: Less(row, key) must hold for a leading run of
@@ -105,6 +108,7 @@ class TRowSequence {
   static constexpr std::uint32_t NoChunk = 0xFFFFFFFFu;
   TChunk& ChunkAt(std::size_t ord) const { return *FPool[FChunkOrder[ord]]; }
   std::uint32_t OrdOf(std::size_t k) const;
+  TRow Find(std::size_t k) const;  // operator[] outside the remembered chunk
   std::uint32_t NewChunk(std::size_t ord, std::size_t start);
   // One more (grow) or one fewer record before the chunks from fromOrd on.
   void Shift(std::size_t fromOrd, bool grow) noexcept;
@@ -135,6 +139,9 @@ class TRowSequence {
   std::vector<TSortKey> FFirstKey;            // its sort key, in a keyed order
   bool FKeyed = false;
   mutable std::uint32_t FHint = 0;
+  // The chunk operator[] read last: its records and first position (none after any change).
+  mutable const TRow* FWinItems = nullptr;
+  mutable std::size_t FWinStart = 0, FWinCount = 0;
   std::size_t FSize = 0;
 };
 
