@@ -610,10 +610,11 @@ TGetResult TMemDataSet::GetRecord(TRecBuffer* Buffer, TGetMode GetMode, bool) {
   auto* mb = static_cast<TMemBuffer*>(Buffer);
   mb->Row = v[std::size_t(FCursor)];
   // A walk in index order reads blocks scattered over the heap: the records a few steps ahead
-  // are asked for now, so their memory arrives while this one is read.
+  // are asked for now, so their memory arrives while this one is read. (In arrival order the
+  // blocks follow each other and the processor fetches them ahead by itself.)
   constexpr int Ahead = 6;
   const int next = GetMode == gmPrior ? FCursor - Ahead : FCursor + Ahead;
-  if (GetMode != gmCurrent && next >= 0 && next < n) {
+  if (GetMode != gmCurrent && &v != &FRows && next >= 0 && next < n) {
     const char* r = v[std::size_t(next)];
     __builtin_prefetch(r);
     __builtin_prefetch(r + 64);
