@@ -491,6 +491,11 @@ void TMemDataSet::FreeRows() {
   FArena.Clear();
   FRows.clear();
   FOrder.clear();
+  if (!FIndex.empty()) {
+    // An emptied index order stays keyed: records posted into it are placed by their keys.
+    const std::vector<TSortKey> none;
+    FOrder.Assign({}, nullptr, &none);
+  }
   FView.clear();
   FById.clear();
   FById.shrink_to_fit();
