@@ -20,6 +20,7 @@
 #include "platform/db/db.h"
 #include "platform/rtl/memory.h"
 #include "platform/rtl/variant.h"
+#include "platform/sql/sqlparse.h"
 #include "platform/sql/zconnection.h"
 #include "platform/sql/zdataset.h"
 
@@ -210,6 +211,16 @@ void BM_Fetch1M_ZQueryOpenAndScan(benchmark::State& state) {
   state.counters["peakRSS_MB"] = PeakRssMB();
 }
 BENCHMARK(BM_Fetch1M_ZQueryOpenAndScan)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime()->UseRealTime();
+
+// A generated statement of many distinct parameters (an insert of many rows built by a program),
+// each marker given its number: the cost per marker must not grow with their count.
+void BM_ParseSqlParams_DistinctMarkers(benchmark::State& state) {
+  std::string sql = "insert into t (a, b) values ";
+  for (int i = 0; i < state.range(0); ++i) sql += (i ? ", (:A" : "(:A") + std::to_string(i) + ", :B" + std::to_string(i) + ")";
+  for (auto _ : state) benchmark::DoNotOptimize(ParseSqlParams(sql, TSqlMarkerStyle::Dollar));
+  state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
+}
+BENCHMARK(BM_ParseSqlParams_DistinctMarkers)->Arg(100)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

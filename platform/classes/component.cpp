@@ -269,6 +269,9 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
 }
 
 void TComponent::DestroyComponents() {
+  // Every component goes: the name index is not kept up one by one (a look-up meanwhile makes it
+  // again from those left).
+  FNameIndex.reset();
   while (!FComponents.empty()) {
     TComponent* c = FComponents.back();
     Remove(c);

@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/classes/component.h"
@@ -212,8 +211,18 @@ class TReader : public TFiler {
   int FDepth = 0;
   TComponent* FDefaultOwner = nullptr;
   std::vector<TWeakRef> FLoaded;
-  // The addresses in FLoaded, so that a form of many components is not checked pair by pair.
-  std::unordered_set<const void*> FLoadedSet;
+  // The addresses in FLoaded, so that a form of many components is not checked pair by pair: an
+  // open-addressed table (no allocation per component).
+  class TAddressSet {
+   public:
+    bool Insert(const void* p);  // false when p is there already
+    void Clear() noexcept;
+
+   private:
+    std::vector<const void*> FSlots;  // a power of two in size, at most half full
+    std::size_t FCount = 0;
+  };
+  TAddressSet FLoadedSet;
   std::vector<TFixup> FFixups;
 };
 

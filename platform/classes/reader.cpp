@@ -754,10 +754,32 @@ void TReader::ReadCollection(TCollection* Collection) {
 // ---------------------------------------------------------------------------------------------
 // Components.
 
+bool TReader::TAddressSet::Insert(const void* p) {
+  if ((FCount + 1) * 2 > FSlots.size()) {
+    std::vector<const void*> old(FSlots.empty() ? 64 : FSlots.size() * 2, nullptr);
+    old.swap(FSlots);
+    FCount = 0;
+    for (const void* q : old)
+      if (q) Insert(q);
+  }
+  const std::size_t mask = FSlots.size() - 1;
+  std::size_t i = std::size_t((std::uintptr_t(p) >> 4) * 0x9E3779B97F4A7C15ull >> 20) & mask;
+  for (; FSlots[i]; i = (i + 1) & mask)
+    if (FSlots[i] == p) return false;
+  FSlots[i] = p;
+  ++FCount;
+  return true;
+}
+
+void TReader::TAddressSet::Clear() noexcept {
+  FSlots.clear();
+  FCount = 0;
+}
+
 void TReader::AddLoaded(TComponent* c) {
   // A known address may belong to a component freed since (its weak reference is empty): then
   // the list itself decides.
-  if (!FLoadedSet.insert(c).second)
+  if (!FLoadedSet.Insert(c))
     for (auto& w : FLoaded)
       if (w.Get() == static_cast<TWeakTarget*>(c)) return;
   FLoaded.emplace_back(c);
@@ -869,7 +891,7 @@ void TReader::ReadComponents(TComponent* AOwner, TComponent* AParent, const std:
   for (auto& w : FLoaded)
     if (auto* c = static_cast<TComponent*>(static_cast<TObject*>(w.Get()))) c->Loaded();
   FLoaded.clear();
-  FLoadedSet.clear();
+  FLoadedSet.Clear();
 }
 
 void TReader::FixupReferences() {
@@ -932,14 +954,14 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
       }
     }
     FLoaded.clear();
-    FLoadedSet.clear();
+    FLoadedSet.Clear();
     if (created && rootAlive.Get()) created->Free();
     throw;
   }
   // Loaded once everything is read and every reference is set.
   std::vector<TWeakRef> loaded;
   loaded.swap(FLoaded);
-  FLoadedSet.clear();
+  FLoadedSet.Clear();
   for (auto& w : loaded)
     if (auto* c = static_cast<TComponent*>(static_cast<TObject*>(w.Get()))) c->ExcludeState(csReading);
   std::size_t i = 0;

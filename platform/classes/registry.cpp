@@ -1,6 +1,6 @@
 #include "platform/classes/registry.h"
 
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/classes/object.h"
@@ -10,12 +10,11 @@ namespace qor {
 
 namespace {
 
-struct TTextLess {
-  bool operator()(const std::string& a, const std::string& b) const { return CompareText(a, b) < 0; }
-};
+// Every component of a stored form names its class: hashed, and looked up without a copy.
+using TClassMap = std::unordered_map<std::string, TClass, TextHash, TextEqual>;
 
-std::map<std::string, TClass, TTextLess>& Classes() {
-  static auto* m = new std::map<std::string, TClass, TTextLess>;
+TClassMap& Classes() {
+  static auto* m = new TClassMap;
   return *m;
 }
 
@@ -63,7 +62,7 @@ void UnRegisterClass(TClass cls) {
 
 TClass GetClass(std::string_view name) {
   auto& m = Classes();
-  auto it = m.find(std::string(name));
+  auto it = m.find(name);
   return it == m.end() ? nullptr : it->second;
 }
 

@@ -156,28 +156,52 @@ void TRowSequence::Renumber(std::size_t fromOrd) noexcept {
 }
 
 void TRowSequence::Shift(std::size_t fromOrd, bool grow) noexcept {
-  // The starts of the chunks after a changed one: a tight loop over one array.
-  std::size_t* p = FStart.data();
+  // The rest of fromOrd's block, then the later blocks.
+  FWinCount = 0;
   const std::size_t n = FStart.size();
-  if (grow)
-    for (std::size_t o = fromOrd; o < n; ++o) ++p[o];
-  else
-    for (std::size_t o = fromOrd; o < n; ++o) --p[o];
+  if (fromOrd >= n) return;
+  const std::size_t block = fromOrd >> BlockBits;
+  const std::size_t blockEnd = std::min(n, (block + 1) << BlockBits);
+  const std::uint32_t d = grow ? 1u : std::uint32_t(-1);
+  for (std::size_t o = fromOrd; o < blockEnd; ++o) FStart[o] += d;
+  for (std::size_t b = block + 1; b < FBlockStart.size(); ++b) FBlockStart[b] += grow ? 1 : std::size_t(-1);
+}
+
+std::vector<std::size_t> TRowSequence::Starts() const {
+  std::vector<std::size_t> out(FStart.size());
+  for (std::size_t o = 0; o < out.size(); ++o) out[o] = StartOf(o);
+  return out;
+}
+
+void TRowSequence::SetStarts(const std::vector<std::size_t>& starts) {
+  FStart.resize(starts.size());
+  FBlockStart.resize((starts.size() + (std::size_t(1) << BlockBits) - 1) >> BlockBits);
+  for (std::size_t o = 0; o < starts.size(); ++o) {
+    if ((o & ((std::size_t(1) << BlockBits) - 1)) == 0) FBlockStart[o >> BlockBits] = starts[o];
+    FStart[o] = std::uint32_t(starts[o] - FBlockStart[o >> BlockBits]);
+  }
 }
 
 std::uint32_t TRowSequence::OrdOf(std::size_t k) const {
   std::uint32_t h = FHint;
-  if (h < FChunkOrder.size() && k >= FStart[h] && k - FStart[h] < ChunkAt(h).Items.size()) return h;
+  if (h < FChunkOrder.size() && k >= StartOf(h) && k - StartOf(h) < ChunkAt(h).Items.size()) return h;
   // The next chunk first: the cursor walks forward.
-  if (h + 1 < FChunkOrder.size() && k >= FStart[h + 1] && k - FStart[h + 1] < ChunkAt(h + 1).Items.size())
+  if (h + 1 < FChunkOrder.size() && k >= StartOf(h + 1) && k - StartOf(h + 1) < ChunkAt(h + 1).Items.size())
     return FHint = h + 1;
-  const auto it = std::upper_bound(FStart.begin(), FStart.end(), k);
+  const std::size_t b = std::size_t(std::upper_bound(FBlockStart.begin(), FBlockStart.end(), k) - FBlockStart.begin() - 1);
+  const auto first = FStart.begin() + std::ptrdiff_t(b << BlockBits);
+  const auto last = FStart.begin() + std::ptrdiff_t(std::min(FStart.size(), (b + 1) << BlockBits));
+  const auto it = std::upper_bound(first, last, std::uint32_t(k - FBlockStart[b]));
   return FHint = std::uint32_t(it - FStart.begin() - 1);
 }
 
-TRowSequence::TRow TRowSequence::operator[](std::size_t k) const {
+TRowSequence::TRow TRowSequence::Find(std::size_t k) const {
   const std::uint32_t o = OrdOf(k);
-  return ChunkAt(o).Items[k - FStart[o]];
+  const TChunk& c = ChunkAt(o);
+  FWinItems = c.Items.data();
+  FWinStart = StartOf(o);
+  FWinCount = c.Items.size();
+  return FWinItems[k - FWinStart];
 }
 
 int TRowSequence::Position(const char* row) const {
@@ -187,10 +211,11 @@ int TRowSequence::Position(const char* row) const {
   const TChunk& c = *FPool[serial];
   const auto it = std::find(c.Items.begin(), c.Items.end(), row);
   if (it == c.Items.end()) return -1;
-  return int(FStart[c.Ord] + std::size_t(it - c.Items.begin()));
+  return int(StartOf(c.Ord) + std::size_t(it - c.Items.begin()));
 }
 
 std::uint32_t TRowSequence::NewChunk(std::size_t ord, std::size_t start) {
+  FWinCount = 0;
   std::uint32_t serial;
   if (!FFreeSerials.empty()) {
     serial = FFreeSerials.back();
@@ -201,57 +226,86 @@ std::uint32_t TRowSequence::NewChunk(std::size_t ord, std::size_t start) {
     FPool.push_back(std::make_unique<TChunk>());
   }
   FChunkOrder.insert(FChunkOrder.begin() + std::ptrdiff_t(ord), serial);
-  FStart.insert(FStart.begin() + std::ptrdiff_t(ord), start);
+  if (ord == FStart.size()) {
+    // At the end (loads): no start moves.
+    if ((ord & ((std::size_t(1) << BlockBits) - 1)) == 0) FBlockStart.push_back(start);
+    FStart.push_back(std::uint32_t(start - FBlockStart[ord >> BlockBits]));
+  } else {
+    std::vector<std::size_t> starts = Starts();
+    starts.insert(starts.begin() + std::ptrdiff_t(ord), start);
+    SetStarts(starts);
+  }
   FFirst.insert(FFirst.begin() + std::ptrdiff_t(ord), nullptr);  // set by the caller
+  FFirstKey.insert(FFirstKey.begin() + std::ptrdiff_t(ord), TSortKey{});
   Renumber(ord);
   return serial;
 }
 
 void TRowSequence::DropChunk(std::size_t ord) {
+  FWinCount = 0;
   const std::uint32_t serial = FChunkOrder[ord];
   FPool[serial].reset();
   FFreeSerials.push_back(serial);
   FChunkOrder.erase(FChunkOrder.begin() + std::ptrdiff_t(ord));
-  FStart.erase(FStart.begin() + std::ptrdiff_t(ord));
+  std::vector<std::size_t> starts = Starts();
+  starts.erase(starts.begin() + std::ptrdiff_t(ord));
+  SetStarts(starts);
   FFirst.erase(FFirst.begin() + std::ptrdiff_t(ord));
+  FFirstKey.erase(FFirstKey.begin() + std::ptrdiff_t(ord));
   Renumber(ord);
   FHint = 0;
+}
+
+void TRowSequence::SetFirst(std::size_t ord) {
+  const TChunk& c = ChunkAt(ord);
+  FFirst[ord] = c.Items.front();
+  if (FKeyed) FFirstKey[ord] = c.Keys.front();
 }
 
 void TRowSequence::Split(std::size_t ord) {
   EnsureChunkOf();
   const std::size_t half = ChunkAt(ord).Items.size() / 2;
-  const std::uint32_t serial = NewChunk(ord + 1, FStart[ord] + half);
+  const std::uint32_t serial = NewChunk(ord + 1, StartOf(ord) + half);
   TChunk& from = ChunkAt(ord);
   TChunk& to = *FPool[serial];
   to.Items.reserve(ChunkFill);
   to.Items.assign(from.Items.begin() + std::ptrdiff_t(half), from.Items.end());
   from.Items.resize(half);
-  FFirst[ord + 1] = to.Items.front();
+  if (FKeyed) {
+    to.Keys.reserve(ChunkFill);
+    to.Keys.assign(from.Keys.begin() + std::ptrdiff_t(half), from.Keys.end());
+    from.Keys.resize(half);
+  }
+  SetFirst(ord + 1);
   for (TRow r : to.Items) SetChunkOf(r, serial);
 }
 
-void TRowSequence::push_back(TRow row) {
+void TRowSequence::push_back(TRow row, const TSortKey* key) {
+  FWinCount = 0;
   // A bulk load notes no chunk per record while the notes are not made yet: the first question
   // that needs them (an edit, a position) makes them all at once.
   if (FChunkOrder.empty() || ChunkAt(FChunkOrder.size() - 1).Items.size() >= ChunkFill) {
     NewChunk(FChunkOrder.size(), FSize);
     ChunkAt(FChunkOrder.size() - 1).Items.reserve(ChunkFill);
+    if (FKeyed) ChunkAt(FChunkOrder.size() - 1).Keys.reserve(ChunkFill);
   }
   const std::size_t last = FChunkOrder.size() - 1;
   ChunkAt(last).Items.push_back(row);
-  if (ChunkAt(last).Items.size() == 1) FFirst[last] = row;
+  if (FKeyed) ChunkAt(last).Keys.push_back(*key);
+  if (ChunkAt(last).Items.size() == 1) SetFirst(last);
   if (FChunkOfValid) SetChunkOf(row, FChunkOrder[last]);
   ++FSize;
 }
 
-void TRowSequence::Insert(std::size_t pos, TRow row) {
-  if (pos >= FSize) return push_back(row);
+void TRowSequence::Insert(std::size_t pos, TRow row, const TSortKey* key) {
+  if (pos >= FSize) return push_back(row, key);
   EnsureChunkOf();
   const std::uint32_t o = OrdOf(pos);
   TChunk& c = ChunkAt(o);
-  c.Items.insert(c.Items.begin() + std::ptrdiff_t(pos - FStart[o]), row);
-  if (pos == FStart[o]) FFirst[o] = row;
+  const std::size_t at = pos - StartOf(o);
+  c.Items.insert(c.Items.begin() + std::ptrdiff_t(at), row);
+  if (FKeyed) c.Keys.insert(c.Keys.begin() + std::ptrdiff_t(at), *key);
+  if (at == 0) SetFirst(o);
   SetChunkOf(row, FChunkOrder[o]);
   ++FSize;
   Shift(std::size_t(o) + 1, true);
@@ -265,8 +319,9 @@ bool TRowSequence::EraseRow(TRow row) {
   const auto it = std::find(c.Items.begin(), c.Items.end(), row);
   if (it == c.Items.end()) return false;
   const bool first = it == c.Items.begin();
+  if (FKeyed) c.Keys.erase(c.Keys.begin() + (it - c.Items.begin()));
   c.Items.erase(it);
-  if (first && !c.Items.empty()) FFirst[c.Ord] = c.Items.front();
+  if (first && !c.Items.empty()) SetFirst(c.Ord);
   FChunkOf[RowId(row)] = NoChunk;
   --FSize;
   Shift(std::size_t(c.Ord) + 1, false);
@@ -291,21 +346,27 @@ void TRowSequence::Replace(TRow old, TRow now) {
   auto& items = FPool[serial]->Items;
   const auto it = std::find(items.begin(), items.end(), old);
   if (it == items.end()) return;
-  if (it == items.begin()) FFirst[FPool[serial]->Ord] = now;
   *it = now;
+  if (it == items.begin()) FFirst[FPool[serial]->Ord] = now;
 }
 
-void TRowSequence::Assign(const std::vector<TRow>& rows, const std::vector<std::uint32_t>* ids) {
+void TRowSequence::Assign(const std::vector<TRow>& rows, const std::vector<std::uint32_t>* ids,
+                          const std::vector<TSortKey>* keys) {
   // Full chunks in one go; the chunk of each record is noted when first asked for (a sorted
   // order's records come in no order of their ids).
   clear();
+  FKeyed = keys && keys->size() == rows.size();
   for (std::size_t at = 0; at < rows.size(); at += ChunkFill) {
     const std::size_t n = std::min(ChunkFill, rows.size() - at);
     NewChunk(FChunkOrder.size(), at);
-    auto& items = ChunkAt(FChunkOrder.size() - 1).Items;
-    items.reserve(ChunkFill);
-    items.assign(rows.begin() + std::ptrdiff_t(at), rows.begin() + std::ptrdiff_t(at + n));
-    FFirst.back() = items.front();
+    TChunk& c = ChunkAt(FChunkOrder.size() - 1);
+    c.Items.reserve(ChunkFill);
+    c.Items.assign(rows.begin() + std::ptrdiff_t(at), rows.begin() + std::ptrdiff_t(at + n));
+    if (FKeyed) {
+      c.Keys.reserve(ChunkFill);
+      c.Keys.assign(keys->begin() + std::ptrdiff_t(at), keys->begin() + std::ptrdiff_t(at + n));
+    }
+    SetFirst(FChunkOrder.size() - 1);
   }
   FSize = rows.size();
   FChunkOfValid = FSize == 0;
@@ -326,18 +387,22 @@ void TRowSequence::clear() noexcept {
   FChunkOf.clear();
   FChunkOf.shrink_to_fit();
   FStart.clear();
+  FBlockStart.clear();
   FFirst.clear();
+  FFirstKey.clear();
+  FKeyed = false;
   FHint = 0;
+  FWinCount = 0;
   FSize = 0;
   FChunkOfValid = false;
 }
 
 std::size_t TRowSequence::Bytes() const noexcept {
   std::size_t total = FChunkOf.capacity() * sizeof(std::uint32_t) + FChunkOrder.capacity() * sizeof(std::uint32_t) +
-                      FStart.capacity() * sizeof(std::size_t) + FPool.capacity() * sizeof(void*) +
-                      FFirst.capacity() * sizeof(TRow);
+                      FStart.capacity() * sizeof(std::uint32_t) + FBlockStart.capacity() * sizeof(std::size_t) + FPool.capacity() * sizeof(void*) +
+                      FFirst.capacity() * sizeof(TRow) + FFirstKey.capacity() * sizeof(TSortKey);
   for (const auto& c : FPool)
-    if (c) total += sizeof(TChunk) + c->Items.capacity() * sizeof(TRow);
+    if (c) total += sizeof(TChunk) + c->Items.capacity() * sizeof(TRow) + c->Keys.capacity() * sizeof(TSortKey);
   return total;
 }
 
@@ -426,6 +491,11 @@ void TMemDataSet::FreeRows() {
   FArena.Clear();
   FRows.clear();
   FOrder.clear();
+  if (!FIndex.empty()) {
+    // An emptied index order stays keyed: records posted into it are placed by their keys.
+    const std::vector<TSortKey> none;
+    FOrder.Assign({}, nullptr, &none);
+  }
   FView.clear();
   FById.clear();
   FById.shrink_to_fit();
@@ -544,6 +614,17 @@ TGetResult TMemDataSet::GetRecord(TRecBuffer* Buffer, TGetMode GetMode, bool) {
   }
   auto* mb = static_cast<TMemBuffer*>(Buffer);
   mb->Row = v[std::size_t(FCursor)];
+  // A walk in index order reads blocks scattered over the heap: the records a few steps ahead
+  // are asked for now, so their memory arrives while this one is read. (In arrival order the
+  // blocks follow each other and the processor fetches them ahead by itself.)
+  constexpr int Ahead = 6;
+  const int next = GetMode == gmPrior ? FCursor - Ahead : FCursor + Ahead;
+  if (GetMode != gmCurrent && &v != &FRows && next >= 0 && next < n) {
+    const char* r = v[std::size_t(next)];
+    __builtin_prefetch(r);
+    __builtin_prefetch(r + 64);
+    __builtin_prefetch(r + 128);
+  }
   mb->Editing = false;
   mb->BookmarkFlag = bfCurrent;
   GetCalcFields(mb);
@@ -677,12 +758,18 @@ void TMemDataSet::InsertIntoIndexedView(TRow row) {
 
 std::size_t TMemDataSet::InsertOrdered(TRow row) {
   // Among equal keys the order of arrival decides, as a fresh sort would have it: one search by
-  // key, then arrival (each step reads a record the cache seldom holds).
-  const std::size_t at = FOrder.LowerBound([&](TRow other) {
-    const int c = CompareRows(other, row);
+  // the packed keys beside the order (the records are read only for two long keys that share
+  // their packed part), then by arrival.
+  const TSortKey key = SortKeyOf(row);
+  const std::size_t at = FOrder.LowerBound([&](TRow other, const TSortKey* k) {
+    int c;
+    if (k && (*k != key || key.Whole()))
+      c = *k < key ? -1 : (*k == key ? 0 : 1);
+    else
+      c = CompareRows(other, row);
     return c < 0 || (c == 0 && FRows.Before(other, row));
   });
-  FOrder.Insert(at, row);
+  FOrder.Insert(at, row, &key);
   return at;
 }
 
@@ -1201,16 +1288,79 @@ void PutTextKey(std::string& out, std::string_view s) {
   out.push_back('\0');  // the end: a shorter text sorts first
 }
 
-// A key's first 16 bytes as two numbers (most comparisons end there), the rest in the arena.
+TSortKey PackSortKey(const char* key, std::size_t len) {
+  TSortKey k;
+  for (std::size_t i = 0; i < 15; ++i) {
+    const std::uint64_t byte = i < len ? static_cast<unsigned char>(key[i]) : 0u;
+    if (i < 8)
+      k.Hi = (k.Hi << 8) | byte;
+    else
+      k.Lo = (k.Lo << 8) | byte;
+  }
+  k.Lo = (k.Lo << 8) | std::min<std::size_t>(len, 16);
+  return k;
+}
+
+// A key's packed start (most comparisons end there), the rest in the arena.
 struct TKeyEntry {
-  std::uint64_t Prefix;
-  std::uint64_t Prefix2;
+  TSortKey Key;
   std::uint32_t Off;
   std::uint32_t Len;
   std::uint32_t Index;  // in arrival order
 };
 
 }  // namespace
+
+void TMemDataSet::AppendSortKey(std::string& out, const char* row) const {
+  for (const TIndexPart& part : FIndex) {
+    const std::size_t partStart = out.size();
+    const std::size_t slot = std::size_t(part.Slot);
+    const auto& s = FLayout->Slots[slot];
+    if (FLayout->IsNull(row, slot)) {
+      out.push_back('\0');
+    } else {
+      out.push_back('\1');
+      const char* p = row + s.Offset;
+      switch (s.Kind) {
+        case TNativeKind::Str: PutTextKey(out, FLayout->Text(row, s)); break;
+        case TNativeKind::I32: {
+          std::int32_t x;
+          std::memcpy(&x, p, 4);
+          PutBE(out, std::uint32_t(x) ^ 0x80000000u, 4);
+          break;
+        }
+        case TNativeKind::I64:
+        case TNativeKind::Cur: {
+          std::int64_t x;
+          std::memcpy(&x, p, 8);
+          PutBE(out, std::uint64_t(x) ^ 0x8000000000000000ull, 8);
+          break;
+        }
+        case TNativeKind::Dbl: {
+          double x;
+          std::memcpy(&x, p, 8);
+          if (x == 0) x = 0;  // -0 equals 0
+          // Every NaN (whatever its sign and payload) one key, after +Inf.
+          if (std::isnan(x)) x = std::numeric_limits<double>::quiet_NaN();
+          std::uint64_t bits;
+          std::memcpy(&bits, &x, 8);
+          PutBE(out, (bits >> 63) ? ~bits : bits | 0x8000000000000000ull, 8);
+          break;
+        }
+        case TNativeKind::Bool: out.push_back(*p ? '\1' : '\0'); break;
+        default: break;
+      }
+    }
+    if (part.Descending)
+      for (std::size_t i = partStart; i < out.size(); ++i) out[i] = char(~static_cast<unsigned char>(out[i]));
+  }
+}
+
+TSortKey TMemDataSet::SortKeyOf(const char* row) const {
+  FKeyBuf.clear();
+  AppendSortKey(FKeyBuf, row);
+  return PackSortKey(FKeyBuf.data(), FKeyBuf.size());
+}
 
 void TMemDataSet::SortRows() {
   if (!FIndex.empty()) {
@@ -1236,82 +1386,34 @@ void TMemDataSet::SortRows() {
     for (TRow r : rows) {
       ids.push_back(RowId(r));
       const std::size_t start = arena.size();
-      for (const TIndexPart& part : FIndex) {
-        const std::size_t partStart = arena.size();
-        const std::size_t slot = std::size_t(part.Slot);
-        const auto& s = FLayout->Slots[slot];
-        if (FLayout->IsNull(r, slot)) {
-          arena.push_back('\0');
-        } else {
-          arena.push_back('\1');
-          const char* p = r + s.Offset;
-          switch (s.Kind) {
-            case TNativeKind::Str: PutTextKey(arena, FLayout->Text(r, s)); break;
-            case TNativeKind::I32: {
-              std::int32_t x;
-              std::memcpy(&x, p, 4);
-              PutBE(arena, std::uint32_t(x) ^ 0x80000000u, 4);
-              break;
-            }
-            case TNativeKind::I64:
-            case TNativeKind::Cur: {
-              std::int64_t x;
-              std::memcpy(&x, p, 8);
-              PutBE(arena, std::uint64_t(x) ^ 0x8000000000000000ull, 8);
-              break;
-            }
-            case TNativeKind::Dbl: {
-              double x;
-              std::memcpy(&x, p, 8);
-              if (x == 0) x = 0;  // -0 equals 0
-              // Every NaN (whatever its sign and payload) one key, after +Inf.
-              if (std::isnan(x)) x = std::numeric_limits<double>::quiet_NaN();
-              std::uint64_t bits;
-              std::memcpy(&bits, &x, 8);
-              PutBE(arena, (bits >> 63) ? ~bits : bits | 0x8000000000000000ull, 8);
-              break;
-            }
-            case TNativeKind::Bool: arena.push_back(*p ? '\1' : '\0'); break;
-            default: break;
-          }
-        }
-        if (part.Descending)
-          for (std::size_t i = partStart; i < arena.size(); ++i) arena[i] = char(~static_cast<unsigned char>(arena[i]));
-      }
-      TKeyEntry e{0, 0, std::uint32_t(start), std::uint32_t(arena.size() - start), std::uint32_t(keys.size())};
-      for (std::size_t i = 0; i < 16; ++i) {
-        const std::uint64_t byte = i < e.Len ? static_cast<unsigned char>(arena[start + i]) : 0u;
-        if (i < 8)
-          e.Prefix = (e.Prefix << 8) | byte;
-        else
-          e.Prefix2 = (e.Prefix2 << 8) | byte;
-      }
-      keys.push_back(e);
+      AppendSortKey(arena, r);
+      keys.push_back(TKeyEntry{PackSortKey(arena.data() + start, arena.size() - start), std::uint32_t(start),
+                               std::uint32_t(arena.size() - start), std::uint32_t(keys.size())});
     }
     const char* base = arena.data();
     // Equal keys keep the order of arrival.
     std::sort(keys.begin(), keys.end(), [base](const TKeyEntry& a, const TKeyEntry& b) {
-      if (a.Prefix != b.Prefix) return a.Prefix < b.Prefix;
-      if (a.Prefix2 != b.Prefix2) return a.Prefix2 < b.Prefix2;
-      const std::uint32_t la = a.Len > 16 ? a.Len - 16 : 0, lb = b.Len > 16 ? b.Len - 16 : 0;
-      if (const std::uint32_t common = std::min(la, lb)) {
-        const int c = std::memcmp(base + a.Off + 16, base + b.Off + 16, common);
+      if (a.Key != b.Key) return a.Key < b.Key;
+      if (!a.Key.Whole()) {  // both longer than the packed part, which they share
+        const int c = std::memcmp(base + a.Off + 15, base + b.Off + 15, std::min(a.Len, b.Len) - 15);
         if (c != 0) return c < 0;
+        if (a.Len != b.Len) return a.Len < b.Len;
       }
-      if (a.Len != b.Len) return a.Len < b.Len;
       return a.Index < b.Index;
     });
     // The keys go before the order is made: the two are not held at once.
     std::string().swap(arena);
     std::vector<TRow> order(keys.size());
     std::vector<std::uint32_t> orderIds(keys.size());
+    std::vector<TSortKey> orderKeys(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
       order[i] = rows[keys[i].Index];
       orderIds[i] = ids[keys[i].Index];
+      orderKeys[i] = keys[i].Key;
     }
     std::vector<TKeyEntry>().swap(keys);
     std::vector<TRow>().swap(rows);
-    FOrder.Assign(order, &orderIds);
+    FOrder.Assign(order, &orderIds, &orderKeys);
   } else {
     FOrder.clear();
   }

@@ -21,9 +21,21 @@
 
 namespace qor {
 
+// The first bytes of a record's sort key in two numbers: fifteen bytes of the key, then its
+// length (16 for any longer key). Keys of up to fifteen bytes compare whole this way (a shorter key
+// that matches the padded bytes of a longer one is its prefix and sorts first); only two longer
+// keys that share their first fifteen bytes need the records themselves.
+struct TSortKey {
+  std::uint64_t Hi = 0, Lo = 0;
+  auto operator<=>(const TSortKey&) const = default;
+  bool Whole() const noexcept { return (Lo & 0xFF) < 16; }
+};
+
 // The records of one order (arrival, index, filter) in chunks of a few hundred: a record is
 // inserted or erased, or its position found, at the cost of one chunk and one pass over the
 // chunks' start positions, not of every following record. Each record's chunk is kept by its id.
+// An index order also keeps each record's sort key beside it, so that finding a record's place
+// reads the keys packed in the chunks instead of records scattered over the heap.
 class TRowSequence {
  public:
   using TRow = char*;
@@ -33,36 +45,52 @@ class TRowSequence {
 
   std::size_t size() const noexcept { return FSize; }
   bool empty() const noexcept { return FSize == 0; }
+  bool Keyed() const noexcept { return FKeyed; }
   // Walking the positions in order costs a constant each (the last chunk is remembered).
-  TRow operator[](std::size_t k) const;
+  TRow operator[](std::size_t k) const {
+    if (k - FWinStart < FWinCount) return FWinItems[k - FWinStart];
+    return Find(k);
+  }
   TRow back() const { return (*this)[FSize - 1]; }
   int Position(const char* row) const;  // -1 when the record is not in this order
-  // The first position whose record is not Less: Less must hold for a leading run of records
-  // only. Searches the chunks by their first records (kept beside the order), then one chunk:
-  // one record read per step and no positions counted.
+  // The first position whose record is not Less: Less(row, key) must hold for a leading run of
+  // records only; key is the record's sort key in a keyed order, nil otherwise. Searches the
+  // chunks by their first records (kept beside the order), then one chunk: one record (or key)
+  // read per step and no positions counted.
   template <class Less>
   std::size_t LowerBound(Less&& less) const {
     std::size_t a = 0, b = FChunkOrder.size();
     while (a < b) {
       const std::size_t m = a + (b - a) / 2;
-      if (less(FFirst[m]))
+      if (less(FFirst[m], FKeyed ? &FFirstKey[m] : nullptr))
         a = m + 1;
       else
         b = m;
     }
     if (a == 0) return 0;
-    const auto& items = ChunkAt(a - 1).Items;
-    return FStart[a - 1] + std::size_t(std::partition_point(items.begin(), items.end(), less) - items.begin());
+    const TChunk& c = ChunkAt(a - 1);
+    std::size_t lo = 0, hi = c.Items.size();
+    while (lo < hi) {
+      const std::size_t m = lo + (hi - lo) / 2;
+      if (less(c.Items[m], FKeyed ? &c.Keys[m] : nullptr))
+        lo = m + 1;
+      else
+        hi = m;
+    }
+    return StartOf(a - 1) + lo;
   }
   // a comes before b (both in this order): one chunk's walk at most, no position counted.
   bool Before(const char* a, const char* b) const;
-  void Insert(std::size_t pos, TRow row);
-  void push_back(TRow row);
+  // key: the record's sort key, for a keyed order.
+  void Insert(std::size_t pos, TRow row, const TSortKey* key = nullptr);
+  void push_back(TRow row, const TSortKey* key = nullptr);
   bool EraseRow(TRow row);
-  // The block of a record replaced by a new one of the same id.
+  // The block of a record replaced by a new one of the same id (and the same sort key).
   void Replace(TRow old, TRow now);
-  // ids: the records' ids in the same order, when the caller has them at hand.
-  void Assign(const std::vector<TRow>& rows, const std::vector<std::uint32_t>* ids = nullptr);
+  // ids: the records' ids in the same order, when the caller has them at hand; keys: their sort
+  // keys, which makes the order keyed.
+  void Assign(const std::vector<TRow>& rows, const std::vector<std::uint32_t>* ids = nullptr,
+              const std::vector<TSortKey>* keys = nullptr);
   void clear() noexcept;
   std::size_t Bytes() const noexcept;
   template <class F>
@@ -74,16 +102,23 @@ class TRowSequence {
  private:
   struct TChunk {
     std::vector<TRow> Items;
-    std::uint32_t Ord = 0;  // place in FChunkOrder
+    std::vector<TSortKey> Keys;  // beside Items, in a keyed order
+    std::uint32_t Ord = 0;       // place in FChunkOrder
   };
   static constexpr std::uint32_t NoChunk = 0xFFFFFFFFu;
   TChunk& ChunkAt(std::size_t ord) const { return *FPool[FChunkOrder[ord]]; }
   std::uint32_t OrdOf(std::size_t k) const;
+  TRow Find(std::size_t k) const;  // operator[] outside the remembered chunk
   std::uint32_t NewChunk(std::size_t ord, std::size_t start);
   // One more (grow) or one fewer record before the chunks from fromOrd on.
   void Shift(std::size_t fromOrd, bool grow) noexcept;
+  std::size_t StartOf(std::size_t ord) const noexcept { return FBlockStart[ord >> BlockBits] + FStart[ord]; }
+  // The starts made again from absolute ones (after a chunk came or went).
+  void SetStarts(const std::vector<std::size_t>& starts);
+  std::vector<std::size_t> Starts() const;
   void DropChunk(std::size_t ord);
   void Split(std::size_t ord);
+  void SetFirst(std::size_t ord);
   void SetChunkOf(const char* row, std::uint32_t serial);
   std::uint32_t ChunkOf(const char* row) const;
   void EnsureChunkOf() const;
@@ -94,9 +129,19 @@ class TRowSequence {
   std::vector<std::uint32_t> FChunkOrder;     // serials in order
   std::vector<std::uint32_t> FChunkOf;        // serial by record id (made when first needed)
   mutable bool FChunkOfValid = true;
-  std::vector<std::size_t> FStart;            // first position of each chunk, by order
+  // The first position of each chunk, by order: a block's start for every 64 chunks and each
+  // chunk's start inside its block, so that one record more or less updates a block's chunks and
+  // the blocks' starts, not every chunk's.
+  static constexpr std::size_t BlockBits = 6;
+  std::vector<std::uint32_t> FStart;
+  std::vector<std::size_t> FBlockStart;
   std::vector<TRow> FFirst;                   // first record of each chunk, by order (searches)
+  std::vector<TSortKey> FFirstKey;            // its sort key, in a keyed order
+  bool FKeyed = false;
   mutable std::uint32_t FHint = 0;
+  // The chunk operator[] read last: its records and first position (none after any change).
+  mutable const TRow* FWinItems = nullptr;
+  mutable std::size_t FWinStart = 0, FWinCount = 0;
   std::size_t FSize = 0;
 };
 
@@ -214,6 +259,10 @@ class TMemDataSet : public TDataSet {
   bool AcceptRow(TRow row);
   int FindRow(const std::vector<TField*>& fields, const Variant& values, TLocateOptions options);
   int CompareRows(TRow a, TRow b) const;
+  // The record's key in the index order as bytes (comparing them as bytes gives the order).
+  void AppendSortKey(std::string& out, const char* row) const;
+  TSortKey SortKeyOf(const char* row) const;
+  mutable std::string FKeyBuf;
   void PlaceRow(TRow row, int viewPos);
   // Puts the record into the index order; answers where it went.
   std::size_t InsertOrdered(TRow row);

@@ -233,12 +233,39 @@ class TPgResultSet final : public ISqlResultSet {
   }
   void ReadValue(int column, Variant& into) const override {
     CheckRow(column);
+    ReadCell(column, into);
+  }
+  void ReadRow(std::span<Variant> into) const override {
+    if (!into.empty()) CheckRow(int(into.size()) - 1);
+    for (std::size_t i = 0; i < into.size(); ++i) ReadCell(int(i), into[i]);
+  }
+  bool IsNull(int column) const override {
+    CheckRow(column);
+    return PQgetisnull(FRes, FRow, column) != 0;
+  }
+  std::int64_t RowCount() const override { return FRows; }
+
+  Variant ValueAt(int row, int column) const { return PgValue(FRes, row, column, FColumns[std::size_t(column)]); }
+
+ private:
+  void CheckColumn(int index) const {
+    if (index < 0 || index >= int(FColumns.size()))
+      throw EDatabaseError(Format("Column index %d out of range (0..%d)", {index, int(FColumns.size()) - 1}));
+  }
+  void CheckRow(int column) const {
+    CheckColumn(column);
+    if (FRow < 0 || FRow >= FRows) throw EDatabaseError("The result set has no current row");
+  }
+  // ReadValue once the row and the column are checked.
+  void ReadCell(int column, Variant& into) const {
     const TSqlColumn& c = FColumns[std::size_t(column)];
     // Texts straight into the caller's Variant, the common numbers parsed here; everything else,
     // Null and a value that does not parse (for its error) as Value reads it.
     const TRead kind = FReads[std::size_t(column)];
-    if (kind != rkOther && !PQgetisnull(FRes, FRow, column)) {
-      const std::string_view v(PQgetvalue(FRes, FRow, column), std::size_t(PQgetlength(FRes, FRow, column)));
+    // Only an empty value can be a Null: one call fewer into the library for every other one.
+    const int len = kind != rkOther ? PQgetlength(FRes, FRow, column) : 0;
+    if (kind != rkOther && (len > 0 || !PQgetisnull(FRes, FRow, column))) {
+      const std::string_view v(PQgetvalue(FRes, FRow, column), std::size_t(len));
       switch (kind) {
         case rkText:
           VarSetText(into, v);
@@ -259,23 +286,6 @@ class TPgResultSet final : public ISqlResultSet {
       }
     }
     into = PgValue(FRes, FRow, column, c);
-  }
-  bool IsNull(int column) const override {
-    CheckRow(column);
-    return PQgetisnull(FRes, FRow, column) != 0;
-  }
-  std::int64_t RowCount() const override { return FRows; }
-
-  Variant ValueAt(int row, int column) const { return PgValue(FRes, row, column, FColumns[std::size_t(column)]); }
-
- private:
-  void CheckColumn(int index) const {
-    if (index < 0 || index >= int(FColumns.size()))
-      throw EDatabaseError(Format("Column index %d out of range (0..%d)", {index, int(FColumns.size()) - 1}));
-  }
-  void CheckRow(int column) const {
-    CheckColumn(column);
-    if (FRow < 0 || FRow >= FRows) throw EDatabaseError("The result set has no current row");
   }
 
   PGresult* FRes;

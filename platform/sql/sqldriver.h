@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,10 @@ class ISqlResultSet {
   virtual bool IsNull(int column) const = 0;
   // Value(column) into a Variant the caller keeps from row to row (a driver may reuse its text).
   virtual void ReadValue(int column, Variant& into) const { into = Value(column); }
+  // Every column of the current row at once: into holds ColumnCount() Variants.
+  virtual void ReadRow(std::span<Variant> into) const {
+    for (std::size_t i = 0; i < into.size(); ++i) ReadValue(int(i), into[i]);
+  }
   // The number of rows when the driver fetched them all at once, -1 when it streams them.
   virtual std::int64_t RowCount() const { return -1; }
 

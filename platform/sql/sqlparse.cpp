@@ -1,5 +1,7 @@
 #include "platform/sql/sqlparse.h"
 
+#include <unordered_map>
+
 #include "platform/rtl/ustrings.h"
 
 namespace qor {
@@ -82,6 +84,9 @@ std::size_t SkipOpaque(std::string_view s, std::size_t i) {
 
 TSqlParsed ParseSqlParams(std::string_view sql, TSqlMarkerStyle style) {
   TSqlParsed out;
+  // The number of each distinct name (letter case ignored), so that a statement of thousands of
+  // markers costs a look-up each, not a walk over the names seen so far.
+  std::unordered_map<std::string, std::size_t, TextHash, TextEqual> numbers;
   out.Text.reserve(sql.size() + 8);
   const std::size_t n = sql.size();
   std::size_t i = 0;
@@ -143,8 +148,7 @@ TSqlParsed ParseSqlParams(std::string_view sql, TSqlMarkerStyle style) {
       out.Names.push_back(std::move(name));
       out.Text.push_back('?');
     } else {
-      std::size_t number = 0;
-      while (number < out.Names.size() && !SameText(out.Names[number], name)) ++number;
+      const std::size_t number = numbers.try_emplace(name, out.Names.size()).first->second;
       if (number == out.Names.size()) out.Names.push_back(std::move(name));
       out.Text.push_back(style == TSqlMarkerStyle::Dollar ? '$' : ':');
       out.Text.append(std::to_string(number + 1));

@@ -279,9 +279,9 @@ void TZAbstractRODataset::LoadRows(ISqlResultSet& Rows) {
   }
   std::vector<std::pair<int, std::string>> texts;
   while (Rows.Next()) {
+    Rows.ReadRow(values);
     for (int i = 0; i < n; ++i) {
       Variant& v = values[std::size_t(i)];
-      Rows.ReadValue(i, v);
       if (dated[std::size_t(i)] && v.IsString()) {
         texts.emplace_back(i, v.AsString());
         v = Null();

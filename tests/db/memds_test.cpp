@@ -284,14 +284,22 @@ TEST(MemDataSetModelTest, IndexFilterPositionsAndBookmarksStayConsistentUnderRan
 }
 
 // Thousands of records: inserts piling up at one place and deletes emptying whole stretches,
-// checked against a plain model, with and without an index.
+// checked against a plain model, with and without an index. The text index mixes short names with
+// long ones that share their first letters, so records are placed both by their packed keys and
+// by the texts themselves.
 TEST(MemDataSetModelTest, ManyRecordsKeepTheirOrderAndPositionsUnderPilesOfEdits) {
-  for (const char* index : {"", "K"}) {
+  auto text = [](int k) {
+    return (k % 3 == 0 ? std::string() : std::string(k % 3 == 1 ? "Общее начало имени " : "ОБЩЕЕ начало имени ")) +
+           std::to_string(k % 11);
+  };
+  for (const char* index : {"", "K", "T;K DESC"}) {
     SCOPED_TRACE(index);
+    const bool byText = index[0] == 'T';
     auto* root = New<TComponent>(nullptr);
     auto* ds = New<TMemDataSet>(root);
     ds->FieldDefs()->Add("K", ftInteger);
     ds->FieldDefs()->Add("ID", ftInteger);
+    ds->FieldDefs()->Add("T", ftString, 40);
     ds->CreateDataSet();
     struct Rec {
       int k, id;
@@ -300,12 +308,18 @@ TEST(MemDataSetModelTest, ManyRecordsKeepTheirOrderAndPositionsUnderPilesOfEdits
     int nextId = 0;
     for (int i = 0; i < 5000; ++i) {
       model.push_back({(i * 7919) % 97, nextId});
-      ds->AppendRowValues({Variant(model.back().k), Variant(nextId++)});
+      ds->AppendRowValues({Variant(model.back().k), Variant(nextId++), Variant(text(model.back().k))});
     }
     ds->SetIndexFieldNames(index);
     auto expected = [&] {
       std::vector<Rec> v = model;
-      if (*index) std::stable_sort(v.begin(), v.end(), [](const Rec& a, const Rec& b) { return a.k < b.k; });
+      if (byText)
+        std::stable_sort(v.begin(), v.end(), [&](const Rec& a, const Rec& b) {
+          const int c = CompareText(text(a.k), text(b.k));
+          return c != 0 ? c < 0 : a.k > b.k;
+        });
+      else if (*index)
+        std::stable_sort(v.begin(), v.end(), [](const Rec& a, const Rec& b) { return a.k < b.k; });
       std::vector<int> ids;
       for (const Rec& r : v) ids.push_back(r.id);
       return ids;
@@ -330,7 +344,7 @@ TEST(MemDataSetModelTest, ManyRecordsKeepTheirOrderAndPositionsUnderPilesOfEdits
       ds->SetRecNo(2500);
       const int before = ds->FieldByName("ID")->AsInteger();
       const int k = *index ? 50 : i;
-      ds->InsertRecord({Variant(k), Variant(nextId)});
+      ds->InsertRecord({Variant(k), Variant(nextId), Variant(text(k))});
       model.insert(std::find_if(model.begin(), model.end(), [&](const Rec& r) { return r.id == before; }),
                    {k, nextId++});
     }
@@ -349,6 +363,7 @@ TEST(MemDataSetModelTest, ManyRecordsKeepTheirOrderAndPositionsUnderPilesOfEdits
       const int id = ds->FieldByName("ID")->AsInteger(), k = (i * 13) % 97;
       ds->Edit();
       ds->FieldByName("K")->SetAsInteger(k);
+      ds->FieldByName("T")->SetAsString(text(k));
       ds->Post();
       for (Rec& r : model)
         if (r.id == id) r.k = k;

@@ -147,6 +147,25 @@ TEST_F(PgOdbc, TheEndOfTheDayReadsAsTheServersTextAndGoesBackAsIt) {
   EXPECT_EQ(Scalar("select t::text from tt where i = 3").AsString(), "24:00:00");
 }
 
+TEST_F(PgOdbc, DatesPastTheYear9999OrBeforeChristArriveWholeOnlyAsText) {
+  // The PostgreSQL ODBC driver converts a date column itself, into a date struct or a text alike,
+  // turning such years into other dates without an error (and refuses it as bytes); a text cast in
+  // the statement hands over the server's own text, which goes back unchanged as an untyped value.
+  Db.Execute("create temp table td(i int, d date, ts timestamp)");
+  Db.Execute("insert into td values (1, '10000-01-01', '12000-05-06 07:08:09'), (2, '0044-03-15 BC', null)");
+  TSqlExecResult r = Db.Execute("select d::text, ts::text from td order by i");
+  ISqlResultSet& rs = *r.ResultSet;
+  ASSERT_TRUE(rs.Next());
+  EXPECT_EQ(rs.Value(0).AsString(), "10000-01-01");
+  EXPECT_EQ(rs.Value(1).AsString(), "12000-05-06 07:08:09");
+  ASSERT_TRUE(rs.Next());
+  EXPECT_EQ(rs.Value(0).AsString(), "0044-03-15 BC");
+  EXPECT_TRUE(rs.Value(1).IsNull());
+  TSqlParams back = {{"d", "0044-03-15 BC", TSqlType::Unknown}, {"ts", "12000-05-06 07:08:09", TSqlType::Unknown}};
+  Db.Execute("update td set d = :d, ts = :ts where i = 2", back);
+  EXPECT_EQ(Scalar("select d::text || ' ' || ts::text from td where i = 2").AsString(), "0044-03-15 BC 12000-05-06 07:08:09");
+}
+
 TEST_F(PgOdbc, LongTextsArriveWhole) {
   std::string text;
   for (int i = 0; i < 5000; ++i) text += "Ёж№" + std::to_string(i);
