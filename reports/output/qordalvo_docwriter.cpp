@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/files.h"
 #include "reports/language/qordalvo_libfile.h"
 
 namespace qor {
@@ -23,7 +25,8 @@ void TDocWriter::Open() {
   std::string dir;
   TempFolderPath(dir);
   MakeTempFile(dir, "QORDalvo", "spool", Spool, ".tmp");
-  Fd = ::open(Spool.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+  // Read and write: the finished spool is copied out through the same descriptor.
+  Fd = ::open(Spool.c_str(), O_RDWR | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
   if (Fd < 0) {
     const std::string reason = std::strerror(errno);
     ::unlink(Spool.c_str());
@@ -36,96 +39,101 @@ void TDocWriter::Open() {
 void TDocWriter::Put(DView bytes) {
   Buffer.append(bytes.data(), bytes.size());
   Written += bytes.size();
-  if (Buffer.size() >= SpoolBlock) Flush(false);
+  if (Buffer.size() >= SpoolBlock) Flush();
 }
 
-void TDocWriter::Flush(bool all) {
-  (void)all;
-  std::size_t done = 0;
-  while (Fd >= 0 && done < Buffer.size()) {
-    const ssize_t n = ::write(Fd, Buffer.data() + done, Buffer.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw EInOutError(std::string("Cannot write the spool file: ") + std::strerror(errno));
+namespace {
+
+bool WriteAll(int fd, const char* p, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      if (w == 0) errno = EIO;
+      return false;
     }
-    done += static_cast<std::size_t>(n);
+    p += w;
+    n -= static_cast<std::size_t>(w);
   }
+  return true;
+}
+
+// Copies the first size bytes of the spool behind in to out's position, in the kernel where it
+// can (a report is written once, not read back through the process); false with errno set.
+bool CopySpool(int in, std::uint64_t size, int out) {
+  loff_t from = 0;
+  bool kernel = true;
+  while (static_cast<std::uint64_t>(from) < size) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size - from, 1u << 30));
+    if (kernel) {
+      const ssize_t n = ::copy_file_range(in, &from, out, nullptr, want, 0);
+      if (n > 0) continue;
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP && errno != EBADF)
+        return false;
+      kernel = false;  // another file system, or none that copies: through a buffer
+      continue;
+    }
+    std::string block(SpoolBlock, '\0');
+    const ssize_t r = ::pread(in, block.data(), std::min(block.size(), want), from);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      if (r == 0) errno = EIO;  // the spool is shorter than what was written to it
+      return false;
+    }
+    if (!WriteAll(out, block.data(), static_cast<std::size_t>(r))) return false;
+    from += r;
+  }
+  return true;
+}
+
+}  // namespace
+
+void TDocWriter::Flush() {
+  if (Fd >= 0 && !Buffer.empty() && !WriteAll(Fd, Buffer.data(), Buffer.size()))
+    throw EInOutError(std::string("Cannot write the spool file: ") + std::strerror(errno));
   Buffer.clear();
 }
 
+void TDocWriter::PutLast() {
+  if (!HasLast) return;
+  Put(Last);
+  if (LastLineEnd) Put(LineEnd);
+  HasLast = false;
+}
+
 void TDocWriter::WritePiece(DView piece, bool lineEnd) {
-  if (HasLast) {
-    Put(Last);
-    if (LastLineEnd) Put(LineEnd);
-  }
+  PutLast();
   Last.assign(piece.data(), piece.size());
   HasLast = true;
   LastLineEnd = lineEnd;
 }
 
 void TDocWriter::AppendFrom(TDocWriter& other) {
-  if (other.HasLast) {
-    other.Put(other.Last);
-    if (other.LastLineEnd) other.Put(LineEnd);
-    other.HasLast = false;
-  }
-  other.Flush(true);
-  if (HasLast) {
-    Put(Last);
-    if (LastLineEnd) Put(LineEnd);
-    HasLast = false;
-  }
-  if (other.Fd >= 0) {
-    const int in = ::open(other.Spool.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (in < 0) throw EInOutError(std::string("Cannot read the spool file: ") + std::strerror(errno));
-    std::string block(SpoolBlock, '\0');
-    for (;;) {
-      const ssize_t r = ::read(in, block.data(), block.size());
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) break;
-      Put(DView(block.data(), static_cast<std::size_t>(r)));
-    }
-    ::close(in);
+  other.PutLast();
+  other.Flush();
+  PutLast();
+  Flush();
+  if (other.Fd >= 0 && other.Written > 0) {
+    if (Fd < 0 || !CopySpool(other.Fd, other.Written, Fd))
+      throw EInOutError(std::string("Cannot copy the spool file: ") + std::strerror(Fd < 0 ? EBADF : errno));
+    Written += other.Written;
   }
   other.Abandon();
 }
 
 bool TDocWriter::FinishInto(const std::string& fileName, DView head, bool append, std::string& error) {
-  if (HasLast) {
-    Put(Last);
-    if (LastLineEnd) Put(LineEnd);
-    HasLast = false;
-  }
-  Flush(true);
-  const int out = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0644);
+  PutLast();
+  Flush();
+  // A report file may lie in a folder other users write to: no link is followed, a pipe at the
+  // name does not block, and only a regular file of this user is truncated or appended to.
+  const int out = OpenOwnFile(fileName, O_WRONLY | O_CREAT, 0600);
   bool ok = out >= 0;
-  auto writeAll = [&](const char* p, std::size_t n) {
-    while (ok && n > 0) {
-      const ssize_t w = ::write(out, p, n);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        ok = false;
-        break;
-      }
-      p += w;
-      n -= static_cast<std::size_t>(w);
-    }
-  };
-  if (ok) writeAll(head.data(), head.size());
-  if (ok && Fd >= 0) {
-    const int in = ::open(Spool.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    ok = in >= 0;
-    std::string block(SpoolBlock, '\0');
-    while (ok) {
-      const ssize_t r = ::read(in, block.data(), block.size());
-      if (r < 0 && errno == EINTR) continue;
-      if (r < 0) ok = false;
-      if (r <= 0) break;
-      writeAll(block.data(), static_cast<std::size_t>(r));
-    }
-    if (in >= 0) ::close(in);
-  }
-  if (!ok) error = std::strerror(errno);
+  if (ok) ok = append ? ::lseek(out, 0, SEEK_END) >= 0 : ::ftruncate(out, 0) == 0;
+  if (ok) ok = WriteAll(out, head.data(), head.size());
+  if (ok && Fd >= 0 && Written > 0) ok = CopySpool(Fd, Written, out);
+  // ENXIO: a pipe nobody reads (the open does not wait for one).
+  if (!ok) error = errno == EPERM || errno == ELOOP || errno == ENXIO ? "not a regular file of this user" : std::strerror(errno);
   if (out >= 0 && ::close(out) != 0 && ok) {
     ok = false;
     error = std::strerror(errno);

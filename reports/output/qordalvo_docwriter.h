@@ -37,8 +37,9 @@ class TDocWriter {
   std::uint64_t Bytes() const { return Written; }
 
  private:
-  void Flush(bool all);
+  void Flush();
   void Put(DView bytes);
+  void PutLast();
   int Fd = -1;
   std::string Spool;
   DStr Buffer;   // bytes waiting for the spool (written in large blocks)

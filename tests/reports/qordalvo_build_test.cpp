@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -376,6 +379,46 @@ TEST(DocWriter, TheSpoolIsGoneAfterFinishAndAfterAbandon) {
   std::string err;
   EXPECT_FALSE(w.FinishInto(b.Dir / "no/such/folder/r.txt", "", false, err));
   EXPECT_EQ(err, "No such file or directory");
+  EXPECT_EQ(b.SpoolsLeft(), 0);
+}
+
+TEST(DocWriter, AReportFileIsWrittenOnlyAsARegularFileOfThisUser) {
+  TBuildFixture b;
+  // A long spool (several blocks) is copied whole, and appending continues the file.
+  std::string want;
+  {
+    TDocWriter w;
+    w.Open();
+    for (int i = 0; i < 8000; ++i) {
+      const DStr line = ToDStr("строка " + std::to_string(i));
+      w.WritePiece(line);
+      want.append(line.data(), line.size()).append("\r\n");
+    }
+    std::string err;
+    ASSERT_TRUE(w.FinishInto(b.Dir / "big.txt", "", false, err)) << err;
+    TDocWriter more;
+    more.Open();
+    more.WritePiece(ToDStr("конец"));
+    ASSERT_TRUE(more.FinishInto(b.Dir / "big.txt", "", true, err)) << err;
+  }
+  const DStr end = ToDStr("конец");
+  want.append(end.data(), end.size()).append("\r\n");
+  EXPECT_TRUE(ReadAll(b.Dir / "big.txt") == want);
+  // A pipe, or a link, at the name is refused at once instead of blocking or being followed.
+  const std::string fifo = b.Dir / "pipe.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string target = b.Dir / "target.txt";
+  const std::string link = b.Dir / "link.txt";
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  for (const std::string& name : {fifo, link}) {
+    TDocWriter w;
+    w.Open();
+    w.WritePiece("x");
+    std::string err;
+    EXPECT_FALSE(w.FinishInto(name, "", false, err)) << name;
+    EXPECT_EQ(err, "not a regular file of this user") << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(target));
   EXPECT_EQ(b.SpoolsLeft(), 0);
 }
 
