@@ -10,11 +10,18 @@
 #include "data/qordbdesc.h"
 #include "data/qordbclasses.h"
 #include "data/qordbintf.h"
+#include "data/qordatasource.h"
+#include "data/qordatasets.h"
+#include "data/qordbparams.h"
+#include "data/qordsproc.h"
 #include "data/qorfields.h"
+#include "data/qorlookup.h"
+#include "data/qorsqlclasses.h"
 #include "data/qormenus.h"
 #include "data/qorprgs.h"
 #include "data/qorzeos.h"
 #include "data/qorzeosdb.h"
+#include "data/qorzeossetup.h"
 #include "platform/sql/zdataset.h"
 #include "script/qorscriptinit.h"
 
@@ -38,8 +45,15 @@ void InitDataUnits() {
   InitQorLinkDescUnit();
   InitQorListDescUnit();
   InitQorDBListsUnit();
+  InitQorDataSourceUnit();
   InitQorZeosUnit();
   InitQorZeosDBUnit();
+  InitQorSQLClassesUnit();
+  InitQorDSProcUnit();
+  InitQorLookupUnit();
+  InitQorDBParamsUnit();
+  InitQorDataSetsUnit();
+  InitQorZeosSetupUnit();
   InitQorAppServerIntfUnit();
   InitQorAppIntfUnit();
   InitQorFieldsUnit();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/qorcounter.h"
+#include "data/qordatasource.h"
 #include "data/qordbdesc.h"
 #include "platform/sql/zconnection.h"
 
@@ -81,6 +82,23 @@ class TQORZeosCounter : public TQORCounter {
 
  private:
   TZQuery* FCounterQuery;
+};
+
+// The list control of one query dataset: its parameters are the query's, and binding finds the
+// query a connection (one already bound to the connection description, else the alias's CONNSTR).
+class TQORZeosControl : public TDBParamsControl {
+  QOR_CLASS(TQORZeosControl, TDBParamsControl)
+  explicit TQORZeosControl(TCollection* Collection) : TDBParamsControl(Collection) {}
+  static TQORZeosControl* Create(TDataSet* DataSet) { return CreateFor<TQORZeosControl>(DataSet); }
+  // The query's connection; nil without a query.
+  TZAbstractConnection* Conn() const;
+  TComponent* GetConnection() override { return Conn(); }
+  void Connect() override;
+  TCollection* GetParams() override;
+  // The statement's ":name" references become parameters when DoCreate; answers the text with
+  // the driver's markers.
+  std::string ParamText(const std::string& Text, bool DoCreate);
+  void SetParamText(const std::string& Text, bool DoCreate) override { ParamText(Text, DoCreate); }
 };
 
 // Unit start-up: registers the classes.
