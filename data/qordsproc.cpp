@@ -218,7 +218,12 @@ std::string TQORZeosSPList::DefaultKeyFields() const { return ListControl()->Get
 
 bool TQORZeosSPList::HasListDesc() { return ListControl()->ListDesc() != nullptr; }
 
-bool TQORZeosSPList::CanModify() const { return TZQuery::CanModify() || UpdateObject() != nullptr; }
+bool TQORZeosSPList::CanModify() const {
+  if (TZQuery::CanModify() || UpdateObject()) return true;
+  // The update object is made at the first edit, from the list's three statements.
+  TListDesc* l = ListControl()->ListDesc();
+  return l && !l->InsertSQL().empty() && !l->ModifySQL().empty() && !l->DeleteSQL().empty();
+}
 
 void TQORZeosSPList::DoListEvent(std::int32_t Event, std::intptr_t Info) {
   TQORZeosSelectProc::DoListEvent(Event, Info);
