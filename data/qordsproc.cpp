@@ -26,7 +26,9 @@ namespace qor {
 void TCustomSPExec::SetData(const std::string& Value) {
   FData = Value;
   std::string name, params;
-  const std::size_t blank = FData.find(' ');
+  // Leading blanks are not the separator: they would leave the name empty.
+  const std::size_t start = FData.find_first_not_of(' ');
+  const std::size_t blank = start == std::string::npos ? std::string::npos : FData.find(' ', start);
   if (blank == std::string::npos) {
     name = Trim(FData);
   } else {
@@ -98,9 +100,9 @@ void TZSPExec::Rebuild() {
       const std::string a1 = RemoveAll(Params(), {",:ORDER", ", :ORDER"});
       const std::string a2 = RemoveAll(a1, {",:FILTER", ", :FILTER"});
       if (e.find('?') != std::string::npos)
-        stmt = "SELECT " + StringReplace(e, "?", "(" + a1 + ")", rfReplaceAll) + " ; SELECT * FROM ";
+        stmt = "SELECT " + StringReplace(e, "?", "(" + a1 + ") ; SELECT * FROM ", rfReplaceAll);
       else if (e.find('/') != std::string::npos)
-        stmt = "SELECT " + StringReplace(e, "/", "(" + a2 + ")", rfReplaceAll) + " ; SELECT * FROM ";
+        stmt = "SELECT " + StringReplace(e, "/", "(" + a2 + ") ; SELECT * FROM ", rfReplaceAll);
       else
         stmt = "SELECT * FROM " + e + "(" + Params() + ")";
       built = true;

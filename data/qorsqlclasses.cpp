@@ -21,14 +21,29 @@ bool SetSQLTextIfChanged(TStrings* Strings, const std::string& Text) {
   return true;
 }
 
-TQORZeosQLocation::TQORZeosQLocation(TComponent* AOwner)
-    : TInterfacedZQuery(AOwner), FListControl(TQORZeosControl::Create(this)) {
-  // An owner with an alias list of its own binds the dataset's aliases in it.
-  IPtr<IAliasListRef> ref;
-  if (AOwner && GetIntfEx(AOwner, ref)) FListControl->SetAliasListRef(ref);
+TQORZeosQLocation::TQORZeosQLocation(TComponent* AOwner) : TInterfacedZQuery(AOwner), FListControl(nullptr) {
+  MakeListControl();
 }
 
 TQORZeosQLocation::~TQORZeosQLocation() { FreeAndNil(FListControl); }
+
+void TQORZeosQLocation::MakeListControl() {
+  FListControl = TQORZeosControl::Create(this);
+  FreeNotifyObjectComponent(FListControl, this);
+  // An owner with an alias list of its own binds the dataset's aliases in it.
+  IPtr<IAliasListRef> ref;
+  if (Owner() && GetIntfEx(Owner(), ref)) FListControl->SetAliasListRef(ref);
+}
+
+void TQORZeosQLocation::Notification(TComponent* AComponent, TOperation Operation) {
+  TInterfacedZQuery::Notification(AComponent, Operation);
+  // A bound control belongs to its list's description and goes with it (a dictionary freed
+  // first): the dataset takes a new, unbound one.
+  if (Operation == opRemove && FListControl && ComponentIsObject(AComponent, FListControl)) {
+    FListControl = nullptr;
+    if (!ComponentState().Contains(csDestroying)) MakeListControl();
+  }
+}
 
 void TQORZeosQLocation::SetListControl(TQORZeosControl* Value) {
   if (Value && Value != FListControl) FListControl->Assign(Value);
@@ -52,6 +67,10 @@ void TQORZeosQLocation::DefineProperties(TFiler* Filer) {
 }
 
 void TQORZeosQLocation::DataEvent(TDataEvent Event, std::intptr_t Info) {
+  if (!FListControl) {
+    TInterfacedZQuery::DataEvent(Event, Info);
+    return;
+  }
   if (Event == deFieldChange) {
     auto* field = reinterpret_cast<TField*>(Info);
     TrackObject(field);

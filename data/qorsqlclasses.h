@@ -37,6 +37,7 @@ class TQORZeosQLocation : public TInterfacedZQuery, public ILocationControl, pub
   // Bound to an alias description.
   virtual bool HasListDesc();
   void DataEvent(TDataEvent Event, std::intptr_t Info) override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
   // On Oracle, on the main list: an "EXEC name args" of a known list becomes "CALL table(args)";
   // blob and memo parameters go through the staging tables.
   void PrepareSQL() override;
@@ -69,6 +70,7 @@ class TQORZeosQLocation : public TInterfacedZQuery, public ILocationControl, pub
   const std::string& PreparedSQLText() const noexcept { return FSQLText; }
 
  private:
+  void MakeListControl();
   TQORZeosControl* FListControl;
   bool FLoadParams = false;
   std::string FSQLText;

@@ -1,0 +1,309 @@
+// The list-bound datasets over the scripted fake driver: the statement each dialect gets from a
+// procedure name and its arguments, when it is rebuilt, the table location's statement, the
+// stored-procedure list's key, relocation, lookups and batch switch, the lookup datasets and the
+// dataset factory.
+
+#include <gtest/gtest.h>
+
+#include "core/qorcls.h"
+#include "data/qordb.h"
+#include "data/qordblists.h"
+#include "data/qordbparams.h"
+#include "data/qordsproc.h"
+#include "data/qorlookup.h"
+#include "data/qorsqlclasses.h"
+#include "platform/classes/strings.h"
+#include "platform/db/params.h"
+#include "tests/data/connfixtures.h"
+#include "tests/data/fixtures.h"
+#include "tests/sql/zfixtures.h"
+
+namespace qor::test {
+namespace {
+
+// A dictionary of its own owning the datasets (so their list controls look lists up in it), the
+// main alias's connection description with a procedure form set per test, and a fake connection.
+class ListDataSetTest : public DataTest {
+ protected:
+  void SetUp() override {
+    DataTest::SetUp();
+    Kind = new TKindScope(dbkPGS);
+    Dict = New<TQORDescList>(nullptr);
+    Desc = GetAliasList(nullptr)->FindAlias(MainAliasName)->GetConnDesc();
+    SavedKind = Desc->SelectProcKind();
+    Conn = NewFakeConnection(Root);
+  }
+  void TearDown() override {
+    FreeAndNil(Dict);
+    Desc->SetSelectProcKind(SavedKind);
+    delete Kind;
+    DataTest::TearDown();
+  }
+  TListDesc* AddList(const std::string& Name, const std::string& Table = "", const std::string& Ins = "",
+                     const std::string& Mod = "", const std::string& Del = "") {
+    TListDesc* l = Dict->AddListDesc(Name);
+    Dict->InitList(l, "", "", "", Name, "", "", 0, MainAliasName, Table, "", "", Ins, Mod, Del);
+    return l;
+  }
+  template <class T>
+  T* NewDataSet(const std::string& ListID) {
+    auto* ds = New<T>(Dict);
+    ds->SetConnection(Conn);
+    if (!ListID.empty()) ds->SetListID(ListID);
+    return ds;
+  }
+  TFakeConnection& Fake() { return FakeOf(Conn); }
+  TKindScope* Kind = nullptr;
+  TQORDescList* Dict = nullptr;
+  TConnDesc* Desc = nullptr;
+  TSelectProcKind SavedKind = spkUnknown;
+  TZConnection* Conn = nullptr;
+};
+
+TEST_F(ListDataSetTest, TheProcedureCallFollowsTheDialect) {
+  AddList("L");
+  struct TCase {
+    TDBKind Kind;
+    TSelectProcKind Form;
+    std::string Exec, Filter, Expected;
+  };
+  const TCase cases[] = {
+      {dbkMSS, spkExec, "LIST_X :ID, :FILTER", "", "EXEC LIST_X :ID, :FILTER"},
+      {dbkPGS, spkSelect, "LIST_X :ID, :FILTER", "", "SELECT * FROM LIST_X(:ID, :FILTER)"},
+      {dbkORA, spkCursor, "LIST_X :ID, :FILTER", "NAME LIKE 'A%'",
+       "SELECT * FROM TABLE(LIST_X(:ID, :FILTER)) RES where NAME LIKE 'A%'"},
+      {dbkORA, spkCursor, "LIST_X :ID, :FILTER", "", "SELECT * FROM TABLE(LIST_X(:ID, :FILTER))"},
+      // No blank: no arguments, and the trailing blank stays.
+      {dbkMSS, spkExec, "LIST_X", "", "EXEC LIST_X "},
+      // A starred name reads as a function on every kind.
+      {dbkMSS, spkExec, "*FN :A", "", "SELECT * FROM FN(:A)"},
+  };
+  for (const TCase& c : cases) {
+    DBConnInfo.Kind = c.Kind;
+    Desc->SetSelectProcKind(c.Form);
+    auto* ds = NewDataSet<TQORZeosSelectProc>("L");
+    ds->SetProcExec("LIST_X :ID, :FILTER");
+    if (!c.Filter.empty()) ds->Params()->ParamByName("FILTER")->SetAsString(c.Filter);
+    ds->SetProcExec(c.Exec);
+    EXPECT_EQ(ds->SQL()->Text(), c.Expected + "\r\n") << c.Exec << " / " << int(c.Form);
+    ds->Free();
+  }
+  // Unknown and CALL forms build nothing: the statement stays.
+  Desc->SetSelectProcKind(spkCall);
+  auto* ds = NewDataSet<TQORZeosSelectProc>("L");
+  ds->SQL()->SetText("KEPT");
+  ds->SetProcExec("LIST_X :ID");
+  EXPECT_EQ(Trim(ds->SQL()->Text()), "KEPT");
+}
+
+TEST_F(ListDataSetTest, AListWithItsOwnExpressionReadsThroughItOnPostgreSQL) {
+  TListDesc* l = AddList("L");
+  Desc->SetSelectProcKind(spkSelect);
+  const std::pair<std::string, std::string> cases[] = {
+      {"prepare?result", "SELECT prepare(:ID, :FILTER) ; SELECT * FROM result"},
+      {"fill/result", "SELECT fill(:ID) ; SELECT * FROM result"},
+      {"plain", "SELECT * FROM plain(:ID, :FILTER, :ORDER)"},
+  };
+  for (const auto& [expr, expected] : cases) {
+    l->SetExecName(expr);
+    auto* ds = NewDataSet<TQORZeosSelectProc>("L");
+    ds->SetProcExec("LIST_X :ID, :FILTER, :ORDER");
+    EXPECT_EQ(Trim(ds->SQL()->Text()), expected) << expr;
+    ds->Free();
+  }
+  DBConnInfo.Kind = dbkMSS;
+  auto* ds = NewDataSet<TQORZeosSelectProc>("L");
+  ds->SetProcExec("LIST_X :ID");
+  EXPECT_EQ(Trim(ds->SQL()->Text()), "") << "no statement form on the other kinds";
+}
+
+TEST_F(ListDataSetTest, TheExecutorSplitsItsTextAndRebuildsOnlyOnChange) {
+  AddList("L");
+  Desc->SetSelectProcKind(spkSelect);
+  auto* ds = NewDataSet<TQORZeosSelectProc>("L");
+  ds->SetProcExec("  P_A   :X, :Y  ");
+  EXPECT_EQ(ds->ObjectName(), "P_A");
+  EXPECT_EQ(ds->SPExec()->Params(), ":X, :Y");
+  ds->SQL()->SetText("CHANGED");
+  ds->SetObjectName("P_A");
+  EXPECT_EQ(Trim(ds->SQL()->Text()), "CHANGED") << "the same name does not rebuild";
+  ds->SetProcExec(ds->ProcExec());
+  EXPECT_EQ(Trim(ds->SQL()->Text()), "SELECT * FROM P_A(:X, :Y)") << "the same text does";
+  // A parameter without a type reaches the server as an integer Null.
+  EXPECT_EQ(ds->Params()->ParamByName("X")->DataType(), ftInteger);
+  EXPECT_TRUE(ds->Params()->ParamByName("X")->IsNull());
+  // ISelectProc is the executor's.
+  IPtr<ISelectProc> sp;
+  ASSERT_TRUE(GetIntfEx(ds, sp));
+  EXPECT_EQ(sp->GetName(), "P_A");
+}
+
+// A change of name or arguments on an open dataset keeps the open statement and is built before
+// the next open.
+TEST_F(ListDataSetTest, AChangeWhileOpenIsBuiltBeforeTheNextOpen) {
+  AddList("L");
+  Desc->SetSelectProcKind(spkSelect);
+  Fake().AddAnswer({.Match = "", .Columns = {TFakeAnswer::Col("ID", TSqlType::Integer)}, .Rows = {{1}}, .Persistent = true});
+  auto* ds = NewDataSet<TQORZeosSelectProc>("L");
+  ds->SetProcExec("P_A :X");
+  ds->Open();
+  ds->SetObjectName("P_B");
+  EXPECT_EQ(Trim(ds->SQL()->Text()), "SELECT * FROM P_A(:X)");
+  ds->Close();
+  Fake().ClearLog();
+  ds->Open();
+  EXPECT_EQ(Fake().StatementTexts(), (std::vector<std::string>{"SELECT * FROM P_B(:X)\r\n"}));
+}
+
+TEST_F(ListDataSetTest, ATableLocationOrdersByItsIndexFields) {
+  AddList("L");
+  for (TDBKind kind : {dbkPGS, dbkMSS}) {
+    DBConnInfo.Kind = kind;
+    auto* t = NewDataSet<TQORZeosTLocation>("L");
+    t->SetIndexFieldNames("NAME ASC;ID DESC");
+    t->SetTableName("T");
+    EXPECT_EQ(Trim(t->SQL()->Text()), kind == dbkMSS ? "SELECT * FROM T WITH (NOLOCK) ORDER BY NAME,ID DESC"
+                                                      : "SELECT * FROM T ORDER BY NAME,ID DESC");
+    t->SQL()->SetText("X");
+    t->SetTableName("T");
+    EXPECT_EQ(Trim(t->SQL()->Text()), "X") << "the same table leaves the statement";
+    EXPECT_TRUE(t->ReadOnly());
+    EXPECT_FALSE(t->CanModify());
+    t->Free();
+  }
+}
+
+TEST_F(ListDataSetTest, AFieldChangeMadeByTheHandlerDoesNotFireAgain) {
+  auto* ds = New<TQORZeosQLocation>(Root);
+  ds->SetConnection(Conn);
+  Fake().AddAnswer({.Match = "", .Columns = {TFakeAnswer::Col("A", TSqlType::Integer), TFakeAnswer::Col("B", TSqlType::Integer)},
+                    .Rows = {{1, 2}}, .Persistent = true});
+  ds->SQL()->SetText("SELECT A, B FROM T");
+  ds->SetUpdateObject(New<TZUpdateSQL>(Root));
+  ds->Open();
+  int calls = 0;
+  ds->OnFieldChange = Handler<TFieldNotifyEvent>([&](TField* F) {
+    ++calls;
+    if (F->FieldName() == "A") F->DataSet()->FieldByName("B")->SetAsInteger(F->AsInteger() * 10);
+  });
+  ds->Edit();
+  ds->FieldByName("A")->SetAsInteger(3);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(ds->FieldByName("B")->AsInteger(), 30);
+  ds->Cancel();
+}
+
+class SPListTest : public ListDataSetTest {
+ protected:
+  TQORZeosSPList* OpenList(std::vector<std::vector<Variant>> Rows) {
+    Fake().AddAnswer({.Match = "SELECT * FROM P_L",
+                      .Columns = {TFakeAnswer::Col("ID", TSqlType::Integer), TFakeAnswer::Col("SUB", TSqlType::String, 10),
+                                  TFakeAnswer::Col("NAME", TSqlType::String, 20)},
+                      .Rows = std::move(Rows)});
+    auto* ds = NewDataSet<TQORZeosSPList>("L");
+    ds->SetProcExec("P_L :ID");
+    ds->Open();
+    return ds;
+  }
+};
+
+TEST_F(SPListTest, TheKeyDefaultsToIDThenTheFirstField) {
+  AddList("L");
+  Desc->SetSelectProcKind(spkSelect);
+  TQORZeosSPList* ds = OpenList({{1, "a", "x"}});
+  EXPECT_EQ(ds->UniqueKeyFields(), "ID");
+  ds->SetUniqueKeyFields("SUB");
+  EXPECT_EQ(ds->UniqueKeyFields(), "SUB");
+  EXPECT_EQ(GetPrimaryKeyFields(ds), "SUB");
+}
+
+TEST_F(SPListTest, APostedRowIsFoundByItsKeyOrByTheKeyWithoutItsLastField) {
+  AddList("L");
+  Desc->SetSelectProcKind(spkSelect);
+  TQORZeosSPList* ds = OpenList({{1, "a", "x"}, {5, "b", "y"}});
+  ds->SetUniqueKeyFields("ID;SUB");
+  auto* upd = New<TZUpdateSQL>(Root);
+  upd->ModifySQL()->SetText("UPD :ID, :SUB, :NAME");
+  ds->SetUpdateObject(upd);
+  // The server changes the row's second key field: the full key is gone after the re-read.
+  Fake().AddAnswer({.Match = "SELECT * FROM P_L",
+                    .Columns = {TFakeAnswer::Col("ID", TSqlType::Integer), TFakeAnswer::Col("SUB", TSqlType::String, 10),
+                                TFakeAnswer::Col("NAME", TSqlType::String, 20)},
+                    .Rows = {{1, "a", "x"}, {3, "q", "q"}, {5, "c", "z"}}});
+  ASSERT_TRUE(ds->Locate("ID;SUB", VarArrayOf({5, "b"}), {}));
+  ds->Edit();
+  ds->FieldByName("NAME")->SetAsString("z");
+  ds->Post();
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 5);
+  EXPECT_EQ(ds->FieldByName("SUB")->AsString(), "c");
+  EXPECT_FALSE(ds->ControlsDisabled());
+  EXPECT_FALSE(ds->Locate("ID;SUB", Null(), {}));
+  EXPECT_FALSE(ds->Locate("ID;SUB", VarArrayOf({9, "z"}), {}));
+  EXPECT_EQ(ds->RecNo(), 1) << "a key not found goes back to the first row";
+}
+
+TEST_F(SPListTest, LookupsPushLeadingParametersAndReadOnlyOnChange) {
+  AddList("L");
+  Desc->SetSelectProcKind(spkSelect);
+  TQORZeosSPList* ds = OpenList({{1, "a", "x"}});
+  Fake().AddAnswer({.Match = "SELECT * FROM P_L",
+                    .Columns = {TFakeAnswer::Col("ID", TSqlType::Integer), TFakeAnswer::Col("SUB", TSqlType::String, 10),
+                                TFakeAnswer::Col("NAME", TSqlType::String, 20)},
+                    .Rows = {{7, "s", "x"}}, .Persistent = true});
+  Fake().ClearLog();
+  std::string fields = "ID;NAME";
+  Variant values = VarArrayOf({7, "x"});
+  ds->Lookup(fields, values, Variant());
+  EXPECT_EQ(fields, "NAME");
+  EXPECT_EQ(VarToStr(values), "x");
+  EXPECT_EQ(ds->Params()->ParamByName("ID")->AsInteger(), 7);
+  fields = "ID";
+  values = 7;
+  ds->Lookup(fields, values, Variant());
+  EXPECT_EQ(fields, "");
+  EXPECT_EQ(Fake().Statements().size(), 1u) << "the same values read once";
+  // Switching the batch off reads again, with or without a handler.
+  ds->SetBatchUpdate(true);
+  ds->SetBatchUpdate(false);
+  EXPECT_EQ(Fake().Statements().size(), 2u);
+  EXPECT_FALSE(ds->HasPendingUpdates());
+}
+
+TEST_F(ListDataSetTest, TheFactoryMakesEachKindAndListsGetTheirLookupDataSet) {
+  IPtr<IrDataSets> f = RootEnv->DataSets;
+  ASSERT_NE(f.get(), nullptr);
+  const std::pair<int, TClass> kinds[] = {{0, TQORZeosTLocation::StaticClass()}, {1, TQORZeosTLocation::StaticClass()},
+                                          {2, TQORZeosSPList::StaticClass()},    {3, TQORZeosQLocation::StaticClass()},
+                                          {4, TQORZeosSelectProc::StaticClass()}, {5, TQORZeosSPList::StaticClass()}};
+  for (const auto& [kind, cls] : kinds) {
+    TDataSet* ds = f->CreateDataSet(kind, Root);
+    ASSERT_NE(ds, nullptr) << kind;
+    EXPECT_EQ(ds->ClassType(), cls) << kind;
+    EXPECT_EQ(ds->Owner(), Root);
+  }
+  EXPECT_EQ(f->CreateDataSet(6, Root), nullptr);
+
+  // Lookup datasets belong to the process-wide dictionary's lists and take the connection bound to
+  // the alias's connection description.
+  BindZConnection(Conn, Desc);
+  TQORDescList* global = GetDescList();
+  TListDesc* kinds2 = global->AddListDesc("виды_26");
+  global->InitList(kinds2, "", "", "", "виды", "", "", 0, MainAliasName, "FP_KINDS", "", "", "", "", "");
+  TDataSet* lookup = f->CreateDataSet(5, kinds2->ItemComponent());
+  ASSERT_NE(lookup, nullptr);
+  EXPECT_EQ(lookup->ClassType(), TQORLookupZeos::StaticClass());
+  EXPECT_EQ(lookup->Owner(), DefaultLookup);
+  EXPECT_EQ(lookup->Name(), "LU_" + ObjToStr(kinds2));
+  EXPECT_TRUE(lookup->ReadOnly());
+  auto* lz = static_cast<TQORLookupZeos*>(lookup);
+  EXPECT_TRUE(lz->LookupValue("ROOTID", Null(), "NAME").IsNull());
+  EXPECT_FALSE(lookup->Active()) << "a Null key touches nothing";
+  Fake().ClearLog();
+  lz->RequeryIfFields();
+  EXPECT_TRUE(Fake().Statements().empty()) << "no parameters: nothing read";
+  lookup->Free();
+  kinds2->Free();
+}
+
+}  // namespace
+}  // namespace qor::test
