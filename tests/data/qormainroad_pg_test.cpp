@@ -74,6 +74,8 @@ class PgMainRoad : public DataTest {
     if (TQORApp* app = QORAppOrNil())
       if (app->ScriptSources) app->ScriptSources->Clear();
     TQORAliasList* list = Owner->List;
+    // The dictionary first: its lists' controls refer to the owner's alias list.
+    FreeDescList();
     FreeAndNil(Owner);
     Free(list);
     RootEnv->Aliases = nullptr;
@@ -94,6 +96,9 @@ class PgMainRoad : public DataTest {
     ApplyConnectionText(Check, PgText(P));
     Check->Connect();
     Conn = GetZConnection(PgText(P));
+    // Other suites open connections of their own meanwhile: numbers come from this one's counter.
+    for (int i = 0; i < Conn->ComponentCount(); ++i)
+      if (auto* c = Cast<TQORZeosCounter>(Conn->Components(i))) SharedCounter = c;
   }
   void TearDown() override {
     if (Conn) {
