@@ -78,6 +78,11 @@ namespace {
 TParam* P(TCollectionItem* Item) { return static_cast<TParam*>(Item); }
 }  // namespace
 
+TCollection* TDBParamsControl::GetParams() {
+  TDataSet* ds = GetDataSet();
+  return ds ? ds->GetParams() : nullptr;
+}
+
 TFieldType TDBParamsControl::GetParamDataType(TCollectionItem* Param) { return P(Param)->DataType(); }
 std::string TDBParamsControl::GetParamName(TCollectionItem* Param) { return P(Param)->Name(); }
 std::int32_t TDBParamsControl::GetParamSize(TCollectionItem* Param) { return P(Param)->Size(); }

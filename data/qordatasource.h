@@ -54,6 +54,8 @@ class TQORDataSource : public TDataSource, public IDataActions {
 class TDBParamsControl : public TListControl {
   QOR_CLASS(TDBParamsControl, TListControl)
   explicit TDBParamsControl(TCollection* Collection) : TListControl(Collection) {}
+  // The dataset's parameter list.
+  TCollection* GetParams() override;
   TFieldType GetParamDataType(TCollectionItem* Param) override;
   std::string GetParamName(TCollectionItem* Param) override;
   // The slot of the parameter type answers the size.

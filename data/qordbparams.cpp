@@ -27,7 +27,12 @@ Variant ConvertParamValue(const Variant& Value, TFieldType FieldType) {
 void SetParamValueTyped(TParam* Param, const Variant& Value, TFieldType FieldType) {
   const TFieldType t = VarTypeToFieldType(Value, FieldType);
   if (t != ftUnknown && t != Param->DataType()) Param->SetDataType(t);
-  Param->SetValue(Value);
+  // An empty text cannot be a date or a number: the parameter is left empty (Null) instead.
+  const bool text = t == ftString || t == ftMemo || t == ftFixedChar || t == ftWideString || t == ftUnknown;
+  if (!text && Value.IsString() && VarToStr(Value).empty())
+    Param->Clear();
+  else
+    Param->SetValue(Value);
 }
 
 void SetQueryParamValue(TDataSet* DataSet, const std::string& Name, const Variant& Value, TFieldType FieldType) {

@@ -124,7 +124,7 @@ void TZSPExec::Rebuild() {
         break;
       case spkCursor: {
         if (d->ListID() == MainAliasName)
-          if (TListDesc* named = GetDescList()->FindListDesc(p)) p = named->TableName();
+          if (TListDesc* named = lc->DescList()->FindListDesc(p)) p = named->TableName();
         if (l && !l->GetTempTableName(0).empty()) {
           stmt = "CALL " + p + "(" + Params() + ")";
         } else {

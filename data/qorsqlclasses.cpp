@@ -122,7 +122,7 @@ void TQORZeosQLocation::PrepareSQL() {
   if (!StartsText("CALL ", Trim(text))) {
     std::string name, args;
     SplitExecSQL(text, name, args);
-    if (TListDesc* l = GetDescList()->FindListDesc(name))
+    if (TListDesc* l = FListControl->DescList()->FindListDesc(name))
       SetSQLTextIfChanged(SQL(), "CALL " + l->TableName() + "(" + Trim(args) + ")");
   }
   StageBlobParams(this, nullptr);

@@ -12,6 +12,7 @@
 #include "data/qordsproc.h"
 #include "data/qorlookup.h"
 #include "data/qorsqlclasses.h"
+#include "data/qorzeossetup.h"
 #include "platform/classes/strings.h"
 #include "platform/db/params.h"
 #include "tests/data/connfixtures.h"
@@ -303,6 +304,60 @@ TEST_F(ListDataSetTest, TheFactoryMakesEachKindAndListsGetTheirLookupDataSet) {
   EXPECT_TRUE(Fake().Statements().empty()) << "no parameters: nothing read";
   lookup->Free();
   kinds2->Free();
+}
+
+}  // namespace
+}  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+TEST_F(ListDataSetTest, SqlServerReadsADictionaryViewOnlyWhenItExists) {
+  DBConnInfo.Kind = dbkMSS;
+  Fake().AddAnswer({.Match = "SETUP_LISTS_V", .Columns = {TFakeAnswer::Col("TABLE_NAME", TSqlType::String, 40)}, .Rows = {{"SETUP_LISTS_V"}}});
+  Fake().AddAnswer({.Match = "SETUP_LISTFLD_V", .Columns = {TFakeAnswer::Col("TABLE_NAME", TSqlType::String, 40)}});
+  EXPECT_EQ(DescViewName(Conn, "LISTS"), "LISTS_V");
+  EXPECT_EQ(DescViewName(Conn, "LISTFLD"), "LISTFLD") << "no row: the table itself";
+  EXPECT_EQ(Fake().StatementTexts()[1], "EXEC SP_TABLES 'SETUP_LISTFLD_V','dbo',NULL,\"'VIEW'\"\r\n");
+  DBConnInfo.Kind = dbkPGS;
+  EXPECT_EQ(DescViewName(Conn, "LISTS"), "LISTS_V");
+  EXPECT_EQ(DescViewName(Conn, "LISTS_V"), "LISTS_V") << "named once, however often opened";
+}
+
+TEST_F(ListDataSetTest, TheAliasesStatementFollowsTheConnectionText) {
+  auto* t = New<TQORAliasesTable>(Root);
+  EXPECT_EQ(Trim(t->SQL()->Text()), "select * from ALIASES");
+  EXPECT_EQ(t->Name(), "_" + ObjToStr(t));
+  EXPECT_TRUE(t->ReadOnly());
+  t->SetConnection(Conn);
+  t->SetConnectionString("Protocol=mssql;Provider=SQLOLEDB;Database=x");
+  t->PrepareSQL();
+  EXPECT_EQ(Trim(t->SQL()->Text()), "set nocount on; set dateformat ymd; set ansi_warnings off; select * from ALIASES");
+  t->SetConnectionString("Protocol=mssql;Database=x");
+  t->PrepareSQL();
+  EXPECT_EQ(Trim(t->SQL()->Text()), "set dateformat ymd; set ansi_warnings off; select * from ALIASES");
+}
+
+TEST_F(ListDataSetTest, OracleCallsKnownListsAndStagesBlobs) {
+  DBConnInfo.Kind = dbkORA;
+  TListDesc* l = AddList("X", "PKG.X");
+  ASSERT_EQ(l->TableName(), "PKG.X");
+  AddList(MainAliasName);
+  auto* q = NewDataSet<TQORZeosQLocation>(MainAliasName);
+  q->SQL()->SetText("EXEC X 1,2");
+  q->PrepareSQL();
+  EXPECT_EQ(Trim(q->SQL()->Text()), "CALL PKG.X(1,2)");
+  q->SQL()->SetText("CALL Y(:7, :8)");
+  q->Params()->ParamByName("7")->SetAsBlob("bytes");
+  q->Params()->ParamByName("8")->SetAsMemo("text");
+  Fake().ClearLog();
+  q->PrepareSQL();
+  EXPECT_EQ(Trim(q->SQL()->Text()), "CALL Y(:7, :8)");
+  ASSERT_EQ(Fake().Statements().size(), 2u);
+  EXPECT_EQ(Fake().Statements()[0].Sql, "Insert Into ImagesTemp Values(:TYPEID,:DATA)\r\n");
+  EXPECT_EQ(Fake().Statements()[1].Sql, "Insert Into TextsTemp Values(:TYPEID,:DATA)\r\n");
+  EXPECT_EQ(VarToStr(Fake().Statements()[1].Params[0].Value), "8");
+  EXPECT_TRUE(q->Params()->ParamByName("7")->IsNull());
 }
 
 }  // namespace
