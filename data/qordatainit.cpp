@@ -1,5 +1,6 @@
 #include "data/qordatainit.h"
 
+#include "data/qoraccessobj.h"
 #include "data/qorappintf.h"
 #include "data/qorappserverintf.h"
 #include "data/qordb.h"
@@ -56,6 +57,7 @@ void InitDataUnits() {
   InitQorZeosSetupUnit();
   InitQorAppServerIntfUnit();
   InitQorAppIntfUnit();
+  InitQorAccessObjUnit();
   InitQorFieldsUnit();
   InitQorMenusUnit();
   InitQorPrgsUnit();
