@@ -681,3 +681,70 @@ ON CONFLICT ("ID") DO NOTHING;
 INSERT INTO counters ("ID", "VALUE")
 SELECT 0, coalesce(max(id), 0) FROM clients
 ON CONFLICT ("ID") DO UPDATE SET "VALUE" = greatest(counters."VALUE", EXCLUDED."VALUE");
+
+------------------------------------------------------------------------------------------------
+-- Parameter hints of the list editor and the benchmark list.
+--
+-- "поле_по_тэгу" answers, for a list and a tag, the field the tag numbers (FIELDNAME) and the
+-- name of the procedure's parameter at a position (PARMNAME, from the server's catalogue; NULL
+-- when the procedure or the position is unknown).
+--
+-- "большой_список" reads 100,000 generated rows through the same FILTER and ORDER contract as the
+-- clients: the benchmark opens it through the whole stack.
+------------------------------------------------------------------------------------------------
+DROP FUNCTION IF EXISTS fp_fieldbytag(text, integer, text, integer);
+CREATE FUNCTION fp_fieldbytag(rootid text, tag integer, proc text, number integer)
+  RETURNS TABLE ("FIELDNAME" text, "PARMNAME" text)
+  LANGUAGE sql
+  STABLE
+AS $$
+  SELECT f."FIELDNAME",
+         (SELECT p.proargnames[number]
+            FROM pg_proc p
+           WHERE p.pronamespace = 'public'::regnamespace AND p.proname = lower(proc)
+           ORDER BY p.oid LIMIT 1)
+    FROM listfld f
+   WHERE f."ROOTID" = rootid AND f."TAG" = tag
+   ORDER BY f."FIELDNAME"
+   LIMIT 1
+$$;
+
+DROP FUNCTION IF EXISTS fp_bigrows(text, text);
+CREATE FUNCTION fp_bigrows(filter text, ord text)
+  RETURNS TABLE ("ID" integer, "NAME" text, "CODE" text, "AMOUNT" numeric(12, 2), "ADATE" date)
+  LANGUAGE plpgsql
+  STABLE
+  SECURITY INVOKER
+AS $$
+DECLARE
+  q text := 'SELECT r.id, r.name, r.code, r.amount, r.adate FROM ('
+            'SELECT g AS id, ''Строка '' || g AS name, lpad((g % 10000)::text, 4, ''0'') AS code,'
+            ' round((g * 1.37) % 100000, 2)::numeric(12, 2) AS amount,'
+            ' (date ''2024-01-01'' + g % 366) AS adate'
+            ' FROM generate_series(1, 100000) AS g) AS r';
+  order_by text := sf_order_clause(ord, ARRAY['id', 'name', 'code', 'amount', 'adate']);
+BEGIN
+  IF coalesce(btrim(filter), '') <> '' THEN
+    q := q || E' WHERE (\n' || filter || E'\n)';
+  END IF;
+  q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.id');
+  RETURN QUERY EXECUTE q;
+END
+$$;
+
+DELETE FROM lists WHERE "ROOTID" IN ('поле_по_тэгу', 'большой_список');
+INSERT INTO lists ("ROOTID", "NAME", "COMPONENTNAME", "ALIASID", "TABLENAME", "PRIMARYFIELDS")
+VALUES
+  ('поле_по_тэгу', 'Поле по тэгу', 'FieldByTagList', 'QOR', 'FP_FIELDBYTAG :ROOTID, :TAG, :PROC, :NUMBER', ''),
+  ('большой_список', 'Большой список', 'BigRowsList', 'QOR', 'FP_BIGROWS :FILTER, :ORDER', 'ID');
+
+INSERT INTO listfld ("ROOTID", "FIELDNAME", "INDEX", "TAG", "NAME", "DISPLAYWIDTH", "VISIBLE", "SEARCH",
+                     "DISPLAYFORMAT")
+VALUES
+  ('поле_по_тэгу',   'FIELDNAME', 0, 0, 'Поле',        20, true, false, ''),
+  ('поле_по_тэгу',   'PARMNAME',  1, 0, 'Параметр',    20, true, false, ''),
+  ('большой_список', 'ID',        0, 1, 'Номер',        8, true, false, ''),
+  ('большой_список', 'NAME',      1, 2, 'Наименование', 30, true, true, ''),
+  ('большой_список', 'CODE',      2, 3, 'Код',          6, true, true, ''),
+  ('большой_список', 'AMOUNT',    3, 4, 'Сумма',       12, true, false, '0.00'),
+  ('большой_список', 'ADATE',     4, 5, 'Дата',        10, true, false, 'dd.mm.yyyy');

@@ -10,6 +10,7 @@
 #include "core/qormessages.h"
 #include "data/qordb.h"
 #include "data/qordblists.h"
+#include "data/qordbparams.h"
 #include "data/qordsproc.h"
 #include "data/qordsroutines.h"
 #include "data/qorlookup.h"
@@ -260,6 +261,15 @@ TEST_F(PgMainRoad, ManualModeCommitsAndRollsBackAtTheUsersWord) {
   RollbackAliases(Owner->List);
   EXPECT_FALSE(Conn->InTransaction());
   EXPECT_EQ(Count("name = 'Проба-26 третий'"), 0);
+}
+
+TEST_F(PgMainRoad, TheListEditorsHintNamesTheFieldAndTheParameterOfATag) {
+  TMemDataSet* row = MakeDataSet(Root, {{"INSERTSQL", ftString, 80}});
+  row->AppendRecord({"EXEC FP_CLIENTS_I :1, :2, :3, :4"});
+  ASSERT_NE(ParamHintHook, nullptr);
+  EXPECT_EQ(ParamHintHook(row->FieldByName("INSERTSQL"), "клиенты", -3, 3), ":-3   CODE, параметр № -3 - new_code");
+  EXPECT_EQ(ParamHintByTag(row->FieldByName("INSERTSQL"), "клиенты", 2, 9), ":2   NAME, параметр № 2 - ?");
+  EXPECT_EQ(ParamHintByTag(row->FieldByName("INSERTSQL"), "клиенты", 77, 1), "");
 }
 
 TEST_F(PgMainRoad, AStoredValueIsWrittenThroughTheValuesTable) {

@@ -541,5 +541,28 @@ BEGIN
     'chain function result columns are upper case');
 END $$;
 
+-- Parameter hints and the benchmark list.
+DO $$
+BEGIN
+  PERFORM pg_temp.check(
+    (SELECT ("FIELDNAME", "PARMNAME") FROM fp_fieldbytag('клиенты', 3, 'FP_CLIENTS_I', 3))
+      = ('CODE'::text, 'new_code'::text),
+    'the field a tag numbers and the procedure parameter at a position');
+  PERFORM pg_temp.check(
+    (SELECT "PARMNAME" FROM fp_fieldbytag('клиенты', 2, 'NO_SUCH_PROC', 1)) IS NULL,
+    'an unknown procedure names no parameter');
+  PERFORM pg_temp.check(NOT EXISTS (SELECT 1 FROM fp_fieldbytag('клиенты', 99, 'FP_CLIENTS_I', 1)),
+    'an unknown tag gives no row');
+  PERFORM pg_temp.check((SELECT count(*) FROM fp_bigrows(NULL, NULL)) = 100000, 'the benchmark list has 100,000 rows');
+  PERFORM pg_temp.check(
+    (SELECT array_agg("ID") FROM fp_bigrows('id <= 3', 'NAME DESC')) = ARRAY[3, 2, 1],
+    'the benchmark list filters and orders');
+  PERFORM pg_temp.expect_error($x$SELECT * FROM fp_bigrows(NULL, 'ID; DROP TABLE clients')$x$,
+                               '22023', 'Неверный порядок сортировки');
+  PERFORM pg_temp.check(
+    (SELECT count(*) FROM lists_v WHERE "ROOTID" IN ('поле_по_тэгу', 'большой_список')) = 2,
+    'the hint and benchmark lists are in the dictionary');
+END $$;
+
 ROLLBACK;
 \echo demo schema checks passed
