@@ -22,7 +22,9 @@
 #include "platform/sql/zconnection.h"
 #include "platform/sql/zdataset.h"
 #include "platform/widgets/menus.h"
+#include "script/qorlib96.h"
 #include "script/qorlib99.h"
+#include "script/qorty.h"
 #include "tests/data/connfixtures.h"
 #include "tests/data/fixtures.h"
 #include "tests/sql/pgenv.h"
@@ -270,6 +272,32 @@ TEST_F(PgMainRoad, TheListEditorsHintNamesTheFieldAndTheParameterOfATag) {
   EXPECT_EQ(ParamHintHook(row->FieldByName("INSERTSQL"), "клиенты", -3, 3), ":-3   CODE, параметр № -3 - new_code");
   EXPECT_EQ(ParamHintByTag(row->FieldByName("INSERTSQL"), "клиенты", 2, 9), ":2   NAME, параметр № 2 - ?");
   EXPECT_EQ(ParamHintByTag(row->FieldByName("INSERTSQL"), "клиенты", 77, 1), "");
+}
+
+TEST_F(PgMainRoad, DatasetStepsCopyAndDefaultThroughTheListControl) {
+  TQORZeosSPList* ds = OpenClients("", "");
+  ds->Append();
+  ds->FieldByName("NAME")->SetAsString("Проба-26 образец");
+  ds->FieldByName("CODE")->SetAsString("ОБР");
+  ds->Post();
+  TAutoFree<TYA> args(New<TYA>(nullptr));
+  auto* copy = New<tyDS>(Root);
+  copy->SetDataSet(ds);
+  copy->Action = nbAppendCopy;
+  EXPECT_EQ(copy->AcceptIt(args.get()), 0);
+  EXPECT_EQ(ds->State(), dsInsert);
+  EXPECT_EQ(ds->FieldByName("CODE")->AsString(), "ОБР") << "copied";
+  EXPECT_NE(ds->FieldByName("ID")->AsInteger(), 0) << "a new number";
+  ds->FieldByName("NAME")->SetAsString("Проба-26 копия");
+  copy->Action = nbPost;
+  copy->AcceptIt(args.get());
+  EXPECT_EQ(Count("name = 'Проба-26 копия' AND code = 'ОБР'"), 1);
+  // The list's default code written back to the current row through its modify function.
+  auto* defaults = New<tyDSDefVal>(Root);
+  defaults->SetDataSet(ds);
+  defaults->FieldNames = "CODE";
+  EXPECT_EQ(defaults->AcceptIt(args.get()), 0);
+  EXPECT_EQ(Count("name = 'Проба-26 копия' AND code = '0000'"), 1);
 }
 
 TEST_F(PgMainRoad, AStoredValueIsWrittenThroughTheValuesTable) {
