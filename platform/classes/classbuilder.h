@@ -5,6 +5,7 @@
 //       .Prop("Count", &TDemo::GetCount, &TDemo::SetCount).Default(0)
 //       .Prop("Caption", &TDemo::FCaption, &TDemo::SetCaption)
 //       .Prop("OnChange", &TDemo::FOnChange, &TDemo::FOnChange)
+//       .WriteOnlyProp<std::string>("Script", &TDemo::SetScript)
 //       .Method("Click", &TDemo::Click)
 //       .Field("Button1", &TDemo::Button1)
 //       .Implements<IDemo>();
@@ -120,6 +121,22 @@ class TClassBuilder {
   template <class G>
   TClassBuilder& Prop(std::string name, G getter) {
     return Prop(std::move(name), getter, nullptr);
+  }
+
+  // A write-only property of value type V: a setter (member function or data member) and no
+  // getter. Property lists name it; reading it raises; the form text writer skips it.
+  template <class V, class S>
+  TClassBuilder& WriteOnlyProp(std::string name, S setter) {
+    static_assert(!std::is_same_v<S, std::nullptr_t>, "a write-only property needs a setter");
+    using St = detail::StorageT<V>;
+    typename TFuncPropAccessor<St>::TSetter set;
+    if constexpr (std::is_member_object_pointer_v<S>)
+      set = [setter](TObject* o, const St& v) { std::invoke(setter, static_cast<T*>(o)) = detail::FromStorage<V>(v); };
+    else
+      set = [setter](TObject* o, const St& v) { std::invoke(setter, static_cast<T*>(o), detail::FromStorage<V>(v)); };
+    FLast = &FClass->AddProp(std::move(name), TypeInfo<V>(),
+                             std::make_shared<TFuncPropAccessor<St>>(nullptr, std::move(set)));
+    return *this;
   }
 
   // Modifiers of the property added last.
