@@ -1,6 +1,7 @@
 #include "controls/qorrefs.h"
 
 #include "core/qorsys.h"
+#include "data/qordbintf.h"
 #include "data/qordblists.h"
 #include "data/qorlinkdesc.h"
 #include "platform/classes/classbuilder.h"
@@ -9,6 +10,7 @@
 #include "platform/rtl/ustrings.h"
 #include "platform/widgets/commdlg.h"
 #include "platform/widgets/graphics.h"
+#include "script/qorty.h"
 
 namespace qor {
 
@@ -119,14 +121,19 @@ void TXQORFormRefs::Link(TComponent* C, TComponent*& Slot, TComponent* Value) {
   if (Value) Value->FreeNotification(C);
 }
 
-void TXQORFormRefs::ClearSelection() {
+void TXQORFormRefs::SetPropControl(TPropControl* Control) {
   TComponent* c = GetComponent();
-  Link(c, FSelectionSource, nullptr);
-  if (FPropControl) {
+  if (FPropControl && FPropControl != Control)
     if (TComponent* pc = FPropControl->GetComponent()) pc->RemoveFreeNotification(c);
-    FPropControl = nullptr;
-  }
-  Link(c, FPropComponent, nullptr);
+  FPropControl = Control;
+  if (Control)
+    if (TComponent* pc = Control->GetComponent()) pc->FreeNotification(c);
+  Link(c, FPropComponent, Control ? Control->Component() : nullptr);
+}
+
+void TXQORFormRefs::ClearSelection() {
+  Link(GetComponent(), FSelectionSource, nullptr);
+  SetPropControl(nullptr);
 }
 
 void TXQORFormRefs::Notification(TComponent* AComponent, TOperation Operation) {
@@ -172,17 +179,54 @@ bool TXQORFormRefs::BindSelectTo(TField* ColumnField, TPropControl* Control, TCo
   if (!ColumnField || !Control || !FActions[2]) return false;
   TNotifyEvent handler;
   switch (ChooseSelectHandler(ColumnField, Control)) {
+    case TSelectHandler::FromList: handler = BindNotify<&TXQORFormRefs::SelectFromList>(this); break;
     case TSelectHandler::FilePath: handler = BindNotify<&TXQORFormRefs::SelectFilePath>(this); break;
-    default: return false;
+    default: return false;  // the calculator and the calendar go through the data grid
   }
-  TComponent* c = GetComponent();
   FActions[2]->SetOnExecute(handler);
-  FPropControl = Control;
-  if (TComponent* pc = Control->GetComponent()) pc->FreeNotification(c);
-  Link(c, FPropComponent, Control->Component());
-  Link(c, FSelectionSource, Source);
+  SetPropControl(Control);
+  Link(GetComponent(), FSelectionSource, Source);
   FActions[2]->SetEnabled(FSelectionSource && FPropControl);
   return true;
+}
+
+void TXQORFormRefs::SelectFromList(TObject*) {
+  for (TPropControl* pc = FPropControl; pc;) {
+    TDataSet* ds = pc->GetDataSet();
+    auto* prop = Cast<TLinkedPropDesc>(pc->PropDesc());
+    TLinkDesc* link = prop ? prop->LinkDesc() : nullptr;
+    TLinkedListDesc* list = link ? link->ListDesc() : nullptr;
+    if (!ds || !list) return;
+    const TDataSetState before = ds->State();
+    ds->Edit();
+    auto* entries = Cast<TListDesc>(list);
+    std::string key = entries ? entries->GetKey() : std::string();
+    std::string script = !key.empty() && key[0] == ' ' ? key : std::string(".Выбор");
+    // What the selection window leaves behind is the answer: nothing from an earlier call counts.
+    SetNextRootArgs(nullptr);
+    Variant result;
+    if (RootEnv && RootEnv->App) RootEnv->App->RunObjScript(this, script, link->ListID(), pc, result);
+    TYA* chosen = NextRootArgs;
+    if (!chosen || chosen->Count() == 0) {
+      if (before != dsEdit && before != dsInsert) ds->Cancel();
+      SetNextRootArgs(nullptr);
+      return;
+    }
+    if (!SourceAcceptsValue()) {
+      SetNextRootArgs(nullptr);
+      return;
+    }
+    try {
+      pc->Assign(chosen->LastArg());
+    } catch (...) {
+      SetNextRootArgs(nullptr);
+      throw;
+    }
+    SetNextRootArgs(nullptr);
+    TField* next = link->NextFieldName().empty() ? nullptr : ds->FindField(link->NextFieldName());
+    IPtr<IrPropControl> nextControl;
+    pc = next && FindPropControl(next, nextControl) ? Cast<TPropControl>(nextControl->GetPropControl()) : nullptr;
+  }
 }
 
 int TXQORFormRefs::FileFilterIndex(const std::string& FileName) {

@@ -145,12 +145,21 @@ class TXQORFormRefs : public TCoInterfacedObject, public IXQORSelection {
   static int FileFilterIndex(const std::string& FileName);
 
   // The handlers Select runs (Sender: the action).
+  // The list's selection script, along the chain of links while values are chosen.
+  void SelectFromList(TObject* Sender);
   void SelectFilePath(TObject* Sender);
+
+ protected:
+  // Whether a chosen value may be written through the selection source: the data grid answers by
+  // its current column; until then any source accepts.
+  virtual bool SourceAcceptsValue() { return FSelectionSource != nullptr; }
 
   QOR_IINTERFACE_FORWARD(TCoInterfacedObject)
 
  private:
   void ClearSelection();
+  // Points the property control (nil clears it) at Control with free notification.
+  void SetPropControl(TPropControl* Control);
   void Link(TComponent* C, TComponent*& Slot, TComponent* Value);
   TCustomForm* FForm = nullptr;
   TComponent* FSelectionSource = nullptr;
