@@ -22,6 +22,7 @@
 #include "data/qorprgs.h"
 #include "data/qorzeos.h"
 #include "data/qorzeosdb.h"
+#include "data/qorusersetup.h"
 #include "data/qorzeossetup.h"
 #include "platform/sql/zdataset.h"
 #include "script/qorscriptinit.h"
@@ -55,6 +56,7 @@ void InitDataUnits() {
   InitQorDBParamsUnit();
   InitQorDataSetsUnit();
   InitQorZeosSetupUnit();
+  InitQorUserSetupUnit();
   InitQorAppServerIntfUnit();
   InitQorAppIntfUnit();
   InitQorAccessObjUnit();
