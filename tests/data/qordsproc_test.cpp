@@ -371,23 +371,10 @@ TEST_F(ListDataSetTest, OracleCallsKnownListsAndStagesBlobs) {
 namespace qor::test {
 namespace {
 
-// The login's owner with an alias list of its own (the settings load reads the owner's list).
-class TLoginOwner : public TComponent, public IAliasListRef {
-  QOR_CLASS(TLoginOwner, TComponent)
-  explicit TLoginOwner(TComponent* AOwner) : TComponent(AOwner) {}
-  TQORAliasList* List = nullptr;
-  TQORAliasList* GetAliasList() override { return List; }
-  QOR_IINTERFACE_FORWARD(TComponent)
-};
 
 // A settings load that fails shows why and raises to the login, which then fails: nothing counts
 // as loaded, and the next login tries again.
 TEST(SettingsLoad, AFailureIsShownAndRaisedAndLeavesTheSettingsUnloaded) {
-  static bool defined = false;
-  if (!defined) {
-    defined = true;
-    DefineClass<TLoginOwner>().Implements<IAliasListRef>();
-  }
   TKindScope kind(dbkPGS);
   std::vector<std::string> boxes;
   TMessageBoxFunc saved = SetMessageBoxHandler([&](const std::string& Text, const std::string&, int) {
@@ -395,7 +382,7 @@ TEST(SettingsLoad, AFailureIsShownAndRaisedAndLeavesTheSettingsUnloaded) {
     return 1;
   });
   SetupLoaded = false;
-  TAutoFree<TLoginOwner> owner(New<TLoginOwner>(nullptr));
+  TAutoFree<TAliasListOwner> owner(New<TAliasListOwner>(nullptr));
   TAutoFree<TQORAliasList> list(New<TQORAliasList>());
   owner->List = list.get();
   auto* system = New<TMenuItem>(owner.get());

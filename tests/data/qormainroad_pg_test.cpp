@@ -33,15 +33,6 @@
 namespace qor::test {
 namespace {
 
-// The login form's part: the owner of the settings' tables, with an alias list of its own and a
-// system menu.
-class TSetupOwner : public TComponent, public IAliasListRef {
-  QOR_CLASS(TSetupOwner, TComponent)
-  explicit TSetupOwner(TComponent* AOwner) : TComponent(AOwner) {}
-  TQORAliasList* List = nullptr;
-  TQORAliasList* GetAliasList() override { return List; }
-  QOR_IINTERFACE_FORWARD(TComponent)
-};
 
 std::string PgText(const TSqlConnectParams& p) {
   return "HostName=" + p.HostName + ";Port=" + std::to_string(p.Port) + ";Database=" + p.Database +
@@ -55,16 +46,11 @@ class PgMainRoad : public DataTest {
   static void SetUpTestSuite() {
     TSqlConnectParams p;
     if (!PgTestParams(p)) return;
-    static bool defined = false;
-    if (!defined) {
-      defined = true;
-      DefineClass<TSetupOwner>().Implements<IAliasListRef>();
-    }
     SavedKind = DBConnInfo.Kind;
     DBConnInfo.Kind = dbkPGS;
     SetupLoaded = false;
     FreeDescList();
-    Owner = New<TSetupOwner>(nullptr);
+    Owner = New<TAliasListOwner>(nullptr);
     Owner->List = New<TQORAliasList>();
     System = New<TMenuItem>(Owner);
     System->SetName("SystemMI");
@@ -129,7 +115,7 @@ class PgMainRoad : public DataTest {
     ds->Open();
     return ds;
   }
-  static inline TSetupOwner* Owner = nullptr;
+  static inline TAliasListOwner* Owner = nullptr;
   static inline TMenuItem* System = nullptr;
   static inline TDBKind SavedKind = dbkUnknown;
   TSqlConnectParams P;
