@@ -16,12 +16,14 @@
 #include "data/qordbparams.h"
 #include "data/qordsproc.h"
 #include "data/qorfields.h"
+#include "data/qorgridsetup.h"
 #include "data/qorlookup.h"
 #include "data/qorsqlclasses.h"
 #include "data/qormenus.h"
 #include "data/qorprgs.h"
 #include "data/qorzeos.h"
 #include "data/qorzeosdb.h"
+#include "data/qorusersetup.h"
 #include "data/qorzeossetup.h"
 #include "platform/sql/zdataset.h"
 #include "script/qorscriptinit.h"
@@ -55,6 +57,8 @@ void InitDataUnits() {
   InitQorDBParamsUnit();
   InitQorDataSetsUnit();
   InitQorZeosSetupUnit();
+  InitQorUserSetupUnit();
+  InitQorGridSetupUnit();
   InitQorAppServerIntfUnit();
   InitQorAppIntfUnit();
   InitQorAccessObjUnit();

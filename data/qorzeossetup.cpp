@@ -78,7 +78,7 @@ void TQORSetupAliasesTable::DoAfterOpen() {
     LoadSettings(Owner(), Connection());
   } catch (const Exception& e) {
     // The user sees why; the login then fails instead of going on with half a dictionary.
-    ShowMessage(e.Message());
+    MessageBoxLogged(e.Message(), "", MB_OK);
     throw;
   }
 }

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "core/qorcls.h"
+#include "core/qormessages.h"
+#include "platform/classes/classbuilder.h"
+#include "platform/widgets/menus.h"
 #include "data/qordb.h"
 #include "data/qordblists.h"
 #include "data/qordbparams.h"
@@ -358,6 +361,59 @@ TEST_F(ListDataSetTest, OracleCallsKnownListsAndStagesBlobs) {
   EXPECT_EQ(Fake().Statements()[1].Sql, "Insert Into TextsTemp Values(:TYPEID,:DATA)\r\n");
   EXPECT_EQ(VarToStr(Fake().Statements()[1].Params[0].Value), "8");
   EXPECT_TRUE(q->Params()->ParamByName("7")->IsNull());
+  // The staging query looked its list up in the process-wide dictionary, made here for Oracle.
+  FreeDescList();
+}
+
+}  // namespace
+}  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+
+// A settings load that fails shows why and raises to the login, which then fails: nothing counts
+// as loaded, and the next login tries again.
+TEST(SettingsLoad, AFailureIsShownAndRaisedAndLeavesTheSettingsUnloaded) {
+  TKindScope kind(dbkPGS);
+  std::vector<std::string> boxes;
+  TMessageBoxFunc saved = SetMessageBoxHandler([&](const std::string& Text, const std::string&, int) {
+    boxes.push_back(Text);
+    return 1;
+  });
+  SetupLoaded = false;
+  TAutoFree<TAliasListOwner> owner(New<TAliasListOwner>(nullptr));
+  TAutoFree<TQORAliasList> list(New<TQORAliasList>());
+  owner->List = list.get();
+  auto* system = New<TMenuItem>(owner.get());
+  system->SetName("SystemMI");
+  TZConnection* conn = NewFakeConnection(owner.get());
+  FakeOf(conn).AddAnswer({.Match = "from ALIASES",
+                          .Columns = {TFakeAnswer::Col("ROOTID", TSqlType::String, 40), TFakeAnswer::Col("NAME", TSqlType::String, 40),
+                                      TFakeAnswer::Col("DATABASE", TSqlType::String, 40)},
+                          .Rows = {{" СКРЫТЫЙ", "Скрытый", "x_PGS"}, {"ДАННЫЕ", "Данные", "x_PGS"}},
+                          .Persistent = true});
+  FakeOf(conn).AddAnswer({.Match = "LISTS_V", .Error = "relation \"lists_v\" does not exist", .Persistent = true});
+  try {
+    LoadSetup(owner.get(), conn);
+    FAIL() << "the load went on";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("lists_v"), std::string::npos) << e.what();
+  }
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("lists_v"), std::string::npos);
+  EXPECT_FALSE(SetupLoaded);
+  ASSERT_EQ(system->Count(), 1) << "the load stopped at the first alias";
+  EXPECT_EQ(system->Items(0)->Caption(), "+ Основные данные ");
+  // The next login tries again.
+  FakeOf(conn).ClearLog();
+  EXPECT_ANY_THROW(LoadSetup(owner.get(), conn));
+  EXPECT_FALSE(FakeOf(conn).Statements().empty());
+  SetMessageBoxHandler(saved);
+  FreeDescList();
+  RootEnv->Aliases = nullptr;
+  RootEnv->TrnCtrl = nullptr;
+  RootEnv->VerCtrl = nullptr;
 }
 
 }  // namespace
