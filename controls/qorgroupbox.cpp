@@ -165,20 +165,18 @@ void TQORSplitter::Paint() {
 }
 
 void TQORSplitter::MoveBy(int Delta) {
-  // A neighbour that a collapse snapped away comes back with no size, so the drag finds it again.
-  if (!FindControl() && Parent()) {
-    for (int i = Parent()->ControlCount() - 1; i >= 0; --i) {
-      TControl* c = Parent()->Controls(i);
-      if (c == this || c->Visible() || c->Align() != Align()) continue;
-      bool across = Align() == alLeft || Align() == alRight;
+  const bool across = Align() == alLeft || Align() == alRight;
+  // The neighbour that a collapse snapped away (hid) comes back with no size, so that the drag
+  // finds it again; a control hidden by anything else stays hidden.
+  if (!FindControl())
+    if (auto* c = static_cast<TControl*>(static_cast<TObject*>(FSnapped.Get())); c && !c->Visible()) {
       if (across) c->SetWidth(0);
       else c->SetHeight(0);
       c->SetVisible(true);
-      break;
     }
-  }
-  bool across = Align() == alLeft || Align() == alRight;
-  int x0 = across ? Width() / 2 : Width() / 2, y0 = Height() / 2;
+  FSnapped = TWeakRef();
+  TControl* before = FindControl();
+  int x0 = Width() / 2, y0 = Height() / 2;
   int x1 = across ? x0 + Delta : x0, y1 = across ? y0 : y0 + Delta;
   FMoving = true;
   try {
@@ -190,6 +188,7 @@ void TQORSplitter::MoveBy(int Delta) {
     throw;
   }
   FMoving = false;
+  if (before && !before->Visible()) FSnapped = TWeakRef(before);
 }
 
 void TQORSplitter::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {

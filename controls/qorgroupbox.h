@@ -95,6 +95,7 @@ class TQORSplitter : public TSplitter {
  private:
   void MoveBy(int Delta);
   int FSaved = 0;
+  TWeakRef FSnapped;  // the neighbour the last move collapsed out of sight
   bool FMoving = false;
 };
 

@@ -108,14 +108,8 @@ class TClassBuilder {
     typename TFuncPropAccessor<St>::TGetter get = [getter](TObject* o) -> St {
       return detail::ToStorage<V>(std::invoke(getter, static_cast<T*>(o)));
     };
-    typename TFuncPropAccessor<St>::TSetter set;
-    if constexpr (std::is_member_object_pointer_v<S>) {
-      set = [setter](TObject* o, const St& v) { std::invoke(setter, static_cast<T*>(o)) = detail::FromStorage<V>(v); };
-    } else if constexpr (!std::is_same_v<S, std::nullptr_t>) {
-      set = [setter](TObject* o, const St& v) { std::invoke(setter, static_cast<T*>(o), detail::FromStorage<V>(v)); };
-    }
     FLast = &FClass->AddProp(std::move(name), TypeInfo<V>(),
-                             std::make_shared<TFuncPropAccessor<St>>(std::move(get), std::move(set)));
+                             std::make_shared<TFuncPropAccessor<St>>(std::move(get), MakeSetter<V>(setter)));
     return *this;
   }
   template <class G>
@@ -129,13 +123,8 @@ class TClassBuilder {
   TClassBuilder& WriteOnlyProp(std::string name, S setter) {
     static_assert(!std::is_same_v<S, std::nullptr_t>, "a write-only property needs a setter");
     using St = detail::StorageT<V>;
-    typename TFuncPropAccessor<St>::TSetter set;
-    if constexpr (std::is_member_object_pointer_v<S>)
-      set = [setter](TObject* o, const St& v) { std::invoke(setter, static_cast<T*>(o)) = detail::FromStorage<V>(v); };
-    else
-      set = [setter](TObject* o, const St& v) { std::invoke(setter, static_cast<T*>(o), detail::FromStorage<V>(v)); };
     FLast = &FClass->AddProp(std::move(name), TypeInfo<V>(),
-                             std::make_shared<TFuncPropAccessor<St>>(nullptr, std::move(set)));
+                             std::make_shared<TFuncPropAccessor<St>>(nullptr, MakeSetter<V>(setter)));
     return *this;
   }
 
@@ -208,6 +197,17 @@ class TClassBuilder {
   }
 
  private:
+  // The accessor's setter over a member function taking V, a data member, or none (nullptr).
+  template <class V, class S>
+  static typename TFuncPropAccessor<detail::StorageT<V>>::TSetter MakeSetter(S setter) {
+    using St = detail::StorageT<V>;
+    if constexpr (std::is_member_object_pointer_v<S>)
+      return [setter](TObject* o, const St& v) { std::invoke(setter, static_cast<T*>(o)) = detail::FromStorage<V>(v); };
+    else if constexpr (!std::is_same_v<S, std::nullptr_t>)
+      return [setter](TObject* o, const St& v) { std::invoke(setter, static_cast<T*>(o), detail::FromStorage<V>(v)); };
+    else
+      return {};
+  }
   TPropInfo& Last() {
     if (!FLast) throw EInvalidOperation("No property to modify");
     return *FLast;

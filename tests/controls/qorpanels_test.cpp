@@ -329,6 +329,12 @@ class ClickZones : public Splitters {
 };
 
 TEST_F(ClickZones, StartZoneCollapsesAndRestores) {
+  // A hidden control on the same side is no neighbour to bring back.
+  auto* other = New<TPanel>(Form);
+  other->SetParent(Form);
+  other->SetWidth(40);
+  other->SetAlign(alLeft);
+  other->SetVisible(false);
   EXPECT_EQ(Split->ResizeStyle(), rsUpdate);
   ASSERT_EQ(Split->Left(), 150);
   Click(5);  // 5 < 4 × 3
@@ -337,6 +343,7 @@ TEST_F(ClickZones, StartZoneCollapsesAndRestores) {
   Click(5);
   EXPECT_EQ(Split->Left(), 150);
   EXPECT_TRUE(Left->Visible());
+  EXPECT_FALSE(other->Visible());
   EXPECT_EQ(Left->Width(), 150);
   EXPECT_EQ(Split->SavedPosition(), 0);
   // Collapsed again, a click in the middle restores as well.
