@@ -592,23 +592,27 @@ TEST_F(AccessControls, FormTextPlacesTheControlsThroughPublishedFields) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The filter group box over a list, a splitter panel beside it, the access-aware controls.
+// The filter group box over a list beside a tree pane that a splitter collapses and restores, a
+// splitter panel inside it, the access-aware controls following their entries.
 TEST_F(AccessControls, GrabbedFormLooksRight) {
   TAutoFree<TSearchMemDataSet> data(New<TSearchMemDataSet>(nullptr));
   data->FieldDefs()->Add("NAME", ftString, 20);
   data->CreateDataSet();
   for (const char* n : {"Иванов", "Петров"}) data->AppendRowValues({Variant(std::string(n))});
+  data->First();
   data->Filter = "Фамилия на И, П";
   TAutoFree<TDataSource> src(New<TDataSource>(nullptr));
   src->SetDataSet(data.get());
-  Form->SetBounds(40, 40, 520, 260);
+  Form->SetBounds(40, 40, 560, 260);
   Form->SetCaption("Группы и разделители");
-  auto* side = New<TSplitterPanel>(Form);
-  side->SetWidth(140);
-  side->SetAlign(alLeft);
-  side->SetCaption("Панель");
+  auto* tree = New<TPanel>(Form);
+  tree->SetParent(Form);
+  tree->SetWidth(120);
+  tree->SetAlign(alLeft);
+  tree->SetCaption("Дерево");
   auto* split = New<TQORSplitter>(Form);
   split->SetParent(Form);
+  split->SetWidth(6);
   split->SetLeft(300);
   split->SetAlign(alLeft);
   auto* box = New<TQORFilterGroupBox>(Form);
@@ -616,9 +620,14 @@ TEST_F(AccessControls, GrabbedFormLooksRight) {
   box->SetAlign(alClient);
   box->SetCaption("Перечень");
   box->SetDataSource(src.get());
+  auto* side = New<TSplitterPanel>(Form);
+  side->SetParent(box);
+  side->SetWidth(130);
+  side->SetAlign(alRight);
+  side->SetCaption("Панель");
   auto* pc = New<TQORPageControl>(Form);
   pc->SetParent(box);
-  pc->SetBounds(10, 24, 300, 120);
+  pc->SetBounds(10, 24, 240, 120);
   for (const char* c : {"Общие", "Секретные"}) {
     auto* s = New<TQORTabSheet>(Form);
     s->SetPageControl(pc);
@@ -633,9 +642,21 @@ TEST_F(AccessControls, GrabbedFormLooksRight) {
   Deny("Удал", atSpeedButton, 11, 0);
   UpdateAccessControls(Form);
   EXPECT_EQ(box->GetText(), "Перечень [2]  Фамилия на И, П");
+  EXPECT_FALSE(pc->Pages(1)->TabVisible());
+  EXPECT_FALSE(b->Enabled());
+  ASSERT_NE(side->Splitter(), nullptr);
+  EXPECT_EQ(side->Splitter()->Parent(), box);
   Form->Show();
   std::filesystem::create_directories("grabs");
   EXPECT_TRUE(qor::testing::SaveFormImage(Form, "grabs/groupboxes.png"));
+  split->MouseDown(mbLeft, TShiftState(), 2, 5);
+  split->MouseUp(mbLeft, TShiftState(), 2, 5);
+  EXPECT_EQ(split->Left(), 0);
+  EXPECT_TRUE(qor::testing::SaveFormImage(Form, "grabs/groupboxes_collapsed.png"));
+  split->MouseDown(mbLeft, TShiftState(), 2, 5);
+  split->MouseUp(mbLeft, TShiftState(), 2, 5);
+  EXPECT_EQ(split->Left(), 120);
+  EXPECT_EQ(tree->Width(), 120);
   Form->Hide();
 }
 
