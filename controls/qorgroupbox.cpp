@@ -22,9 +22,16 @@ TQORFilterGroupBox::TQORFilterGroupBox(TComponent* AOwner) : TQORGroupBox(AOwner
 
 TQORFilterGroupBox::~TQORFilterGroupBox() { FreeAndNil(FDataLink); }
 
+void TQORFilterGroupBox::BeforeDestruction() {
+  // No dataset event may reach a box whose children are already going.
+  FreeAndNil(FDataLink);
+  TQORGroupBox::BeforeDestruction();
+}
+
 TDataSource* TQORFilterGroupBox::DataSource() const { return FDataLink ? FDataLink->DataSource() : nullptr; }
 
 void TQORFilterGroupBox::SetDataSource(TDataSource* v) {
+  if (!FDataLink) return;
   if (FDataLink->DataSource() != v) FDataLink->SetDataSource(v);
   if (v) v->FreeNotification(this);
 }
@@ -43,7 +50,7 @@ void TQORFilterGroupBox::RefreshCaption() {
     if (data && data->Active()) {
       if (FRecCountVisible) text += " [" + std::to_string(data->RecordCount()) + "]";
       IPtr<ISearchDataSet> search;
-      if (FFilterVisible && GetIntfEx(FDataLink->DataSet(), search)) text += "  " + search->GetFilterText();
+      if (FFilterVisible && GetIntfEx(data, search)) text += "  " + search->GetFilterText();
     }
   }
   if (GetText() != text) SetText(text);
@@ -83,7 +90,8 @@ void TSplitterPanel::UpdateSplitter() {
   if (ComponentState().Contains(csDesigning)) return;
   TAlign a = Align();
   if (a != alTop && a != alBottom && a != alLeft && a != alRight) return;
-  if (!FSplitter && Visible() && Sized()) {
+  // Without a parent the splitter would have nowhere to stand and nobody to free it.
+  if (!FSplitter && Visible() && Sized() && Parent()) {
     SetParentColor(true);
     FSplitter = New<TSplitter>(Owner());
     FSplitter->FreeNotification(this);

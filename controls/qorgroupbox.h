@@ -42,6 +42,7 @@ class TQORFilterGroupBox : public TQORGroupBox {
   QOR_CLASS(TQORFilterGroupBox, TQORGroupBox)
   explicit TQORFilterGroupBox(TComponent* AOwner);
   ~TQORFilterGroupBox() override;
+  void BeforeDestruction() override;
 
   TDataSource* DataSource() const;
   void SetDataSource(TDataSource* v);

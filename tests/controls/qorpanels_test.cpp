@@ -266,6 +266,11 @@ TEST_F(Splitters, PanelGetsItsSplitterOnlyWhenShownWithSize) {
   EXPECT_EQ(p->Splitter()->Align(), alTop);
   EXPECT_EQ(p->Splitter()->Height(), 4);
   EXPECT_EQ(p->Splitter()->Top(), p->Top() + p->Height());
+  // Aligned without a parent: no splitter (it would stand nowhere and belong to nobody).
+  TAutoFree<TSplitterPanel> loose(New<TSplitterPanel>(nullptr));
+  loose->SetWidth(50);
+  loose->SetAlign(alLeft);
+  EXPECT_EQ(loose->Splitter(), nullptr);
   // A freed splitter is forgotten.
   p->Splitter()->Free();
   EXPECT_EQ(p->Splitter(), nullptr);
