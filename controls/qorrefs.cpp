@@ -61,6 +61,11 @@ void TXQORRefs::SetOwner(TComponent* AOwner) {
   if (FForm) FForm->FreeNotification(GetComponent());
   if (FForm) GetIntfEx(FForm, FActionLists);
   FindOwnerIntf(AOwner, FActionBar);
+  HearRemovalOf(FActionBar.get());
+}
+
+void TXQORRefs::HearRemovalOf(IInterface* Intf) {
+  if (TComponent* c = ImplementingComponent(Intf)) c->FreeNotification(GetComponent());
 }
 
 void TXQORRefs::RegisterActions(TCustomActionList* List) {
@@ -89,7 +94,7 @@ void TXQORRefs::Notification(TComponent* AComponent, TOperation Operation) {
 void TXQORFrameRefs::SetOwner(TComponent* AOwner) {
   TXQORRefs::SetOwner(AOwner);
   FSelection = nullptr;
-  if (AOwner) FindOwnerIntf(AOwner, FSelection);
+  if (AOwner && FindOwnerIntf(AOwner, FSelection)) HearRemovalOf(FSelection.get());
 }
 
 void TXQORFrameRefs::Notification(TComponent* AComponent, TOperation Operation) {

@@ -89,6 +89,8 @@ class TXQORRefs : public TCoPersistent {
   // Releases a held interface whose implementing component is AComponent.
   template <class I>
   static void ReleaseIf(IPtr<I>& Intf, TComponent* AComponent);
+  // Registers for the free notification of the component behind a held interface.
+  void HearRemovalOf(IInterface* Intf);
 
  private:
   TComponent* FOwner = nullptr;

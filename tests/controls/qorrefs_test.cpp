@@ -192,6 +192,44 @@ TEST_F(Refs, ModuleActionsReachTheHostsListsAndBar) {
   module->Refs = nullptr;
 }
 
+// A tool bar of a frame between the window and the module: the references let go of it when
+// it is freed.
+class TBarFrame : public TComponent, public IXQORActionBar {
+  QOR_CLASS(TBarFrame, TComponent)
+  explicit TBarFrame(TComponent* AOwner) : TComponent(AOwner) {}
+  void UpdateActionItem(TContainedAction*, TObjectList* List) override {
+    ++Items;
+    List->Add(New<TObject>());
+  }
+  int Items = 0;
+  QOR_IINTERFACE_FORWARD(TComponent)
+};
+
+TEST_F(Refs, ActionBarGoingAwayIsReleased) {
+  static bool defined = false;
+  if (!defined) {
+    defined = true;
+    DefineClass<TBarFrame>().Implements<IXQORActionBar>();
+  }
+  TAutoFree<THostForm> host(New<THostForm>(nullptr, 0));
+  auto* frame = New<TBarFrame>(host.get());
+  auto* module = New<TModule>(frame);
+  auto* list = New<TActionList>(module);
+  New<TAction>(module)->SetActionList(list);
+  TAutoFree<TXQORRefs> refs(New<TXQORRefs>());
+  refs->SetOwner(module);
+  ASSERT_EQ(refs->ActionBar(), static_cast<IXQORActionBar*>(frame));
+  refs->RegisterActions(list);
+  EXPECT_EQ(frame->Items, 1);
+  frame->RemoveComponent(module);  // the module outlives the frame
+  host->InsertComponent(module);
+  frame->Free();
+  EXPECT_EQ(refs->ActionBar(), nullptr);
+  EXPECT_NE(refs->ActionLists(), nullptr);
+  refs->RegisterActions(list);  // no bar: nothing
+  EXPECT_EQ(refs->Items()->Count(), 1);
+}
+
 TEST_F(Refs, WithoutAHostNothingIsRegistered) {
   TAutoFree<TForm> plain(New<TForm>(nullptr, 0));
   auto* module = New<TModule>(plain.get());
