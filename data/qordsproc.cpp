@@ -384,12 +384,6 @@ void TQORZeosSPList::DoAfterDelete() {
 
 void TQORZeosSPList::DoOnNewRecord() { ListControl()->InitNewRecord(); }
 
-void TQORZeosSPList::DoOnCalcFields() {
-  TQORZeosSelectProc::DoOnCalcFields();
-  if (TListDesc* l = ListControl()->ListDesc())
-    if (auto* row = Cast<TQORDataListDesc>(l->ItemComponent())) (void)row;
-}
-
 namespace {
 
 // The values of Fields of the current record (one value, or an array for "A;B").
@@ -467,16 +461,13 @@ bool TQORZeosSPList::Locate(const std::string& KeyFields, const Variant& KeyValu
 }
 
 void TQORZeosSPList::InternalRefresh() {
-  const std::string k = FUniqueKeyFields.empty() ? std::string() : UniqueKeyFields();
-  if (k.empty()) {
-    TQORZeosSelectProc::InternalRefresh();
-    return;
-  }
+  // The rows are read again in place (closing inside a refresh would leave the framework's
+  // refresh on a closed cursor); then the record with the same key is current again.
+  const std::string k = UniqueKeyFields();
   Variant v;
-  Relocate(v);
-  Close();
-  Open();
-  Locate(k, v, {});
+  if (!k.empty()) Relocate(v);
+  TQORZeosSelectProc::InternalRefresh();
+  if (!k.empty() && !EmptyKey(v)) Locate(k, v, {});
 }
 
 void TQORZeosSPList::AfterReopen() {

@@ -246,6 +246,21 @@ TEST_F(SPListTest, APostedRowIsFoundByItsKeyOrByTheKeyWithoutItsLastField) {
   EXPECT_EQ(ds->RecNo(), 1) << "a key not found goes back to the first row";
 }
 
+TEST_F(SPListTest, ARefreshKeepsTheRecordWithTheSameKey) {
+  AddList("L");
+  Desc->SetSelectProcKind(spkSelect);
+  TQORZeosSPList* ds = OpenList({{1, "a", "x"}, {5, "b", "y"}});
+  ASSERT_TRUE(ds->Locate("ID", 5, {}));
+  Fake().AddAnswer({.Match = "SELECT * FROM P_L",
+                    .Columns = {TFakeAnswer::Col("ID", TSqlType::Integer), TFakeAnswer::Col("SUB", TSqlType::String, 10),
+                                TFakeAnswer::Col("NAME", TSqlType::String, 20)},
+                    .Rows = {{5, "b", "y2"}, {0, "n", "new"}, {1, "a", "x"}}});
+  ds->Refresh();
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 5);
+  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "y2");
+  EXPECT_EQ(ds->RecordCount(), 3);
+}
+
 TEST_F(SPListTest, LookupsPushLeadingParametersAndReadOnlyOnChange) {
   AddList("L");
   Desc->SetSelectProcKind(spkSelect);
