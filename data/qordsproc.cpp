@@ -243,6 +243,9 @@ void TQORZeosSPList::DoBeforeOpen() {
   TQORZeosSelectProc::DoBeforeOpen();
   TListDesc* l = ListControl()->ListDesc();
   std::string filterText, orderText;
+  // The statement parser makes input parameters where no direction was given: those take the
+  // list's direction as untyped ones would.
+  auto untyped = [](TParam* P) { return P->ParamType() == ptUnknown || P->ParamType() == ptInput; };
   TParam* filter = nullptr;
   TParam* order = nullptr;
   for (int i = 0; i < Params()->Count(); ++i) {
@@ -250,11 +253,11 @@ void TQORZeosSPList::DoBeforeOpen() {
     if (SameText(p->Name(), "FILTER")) {
       filter = p;
       filterText = p->IsNull() ? std::string() : p->AsString();
-      if (l && p->ParamType() == ptUnknown) p->SetParamType(l->FilterParamType());
+      if (l && untyped(p)) p->SetParamType(l->FilterParamType());
     } else if (SameText(p->Name(), "ORDER")) {
       order = p;
       orderText = p->IsNull() ? std::string() : p->AsString();
-      if (l && p->ParamType() == ptUnknown) p->SetParamType(l->OrderParamType());
+      if (l && untyped(p)) p->SetParamType(l->OrderParamType());
     }
   }
   if (sql->Count() > 1 && StartsText("-- ; ", sql->Strings(1))) sql->Put(1, sql->Strings(1).substr(3));

@@ -246,6 +246,29 @@ TEST_F(SPListTest, APostedRowIsFoundByItsKeyOrByTheKeyWithoutItsLastField) {
   EXPECT_EQ(ds->RecNo(), 1) << "a key not found goes back to the first row";
 }
 
+// On Oracle a list with a staging table runs its procedure into it first, then reads the table
+// with the list's search condition and the order the procedure returned.
+TEST_F(SPListTest, OracleReadsTheStagingTableInTheReturnedOrder) {
+  DBConnInfo.Kind = dbkORA;
+  TListDesc* l = AddList("L");
+  l->SetTempTableNames("TMP_L");
+  l->SetOrderParamType(ptInputOutput);
+  Desc->SetSelectProcKind(spkCursor);
+  auto* ds = NewDataSet<TQORZeosSPList>("L");
+  ds->SetProcExec("P_L :FILTER, :ORDER");
+  EXPECT_EQ(Trim(ds->SQL()->Text()), "CALL P_L(:FILTER, :ORDER)");
+  ds->Params()->ParamByName("FILTER")->SetAsString("ID > 1");
+  ds->Params()->ParamByName("ORDER")->SetAsString("");
+  Fake().AddAnswer({.Match = "CALL P_L", .Outputs = {{"ORDER", std::string("NAME DESC")}}});
+  Fake().AddAnswer({.Match = "TMP_L", .Columns = {TFakeAnswer::Col("ID", TSqlType::Integer)}, .Rows = {{5}}});
+  ds->Open();
+  const std::vector<std::string> sent = Fake().StatementTexts();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(Trim(sent[1]), "SELECT * FROM TMP_L RES where ID > 1 order by NAME DESC");
+  ds->Close();
+  EXPECT_EQ(Trim(ds->SQL()->Text()), "CALL P_L(:FILTER, :ORDER)") << "the procedure form again after closing";
+}
+
 TEST_F(SPListTest, ARefreshKeepsTheRecordWithTheSameKey) {
   AddList("L");
   Desc->SetSelectProcKind(spkSelect);
