@@ -16,6 +16,7 @@
 #include "data/qorlookup.h"
 #include "data/qorsqlclasses.h"
 #include "data/qorzeossetup.h"
+#include "platform/classes/formtext.h"
 #include "platform/classes/strings.h"
 #include "platform/db/params.h"
 #include "tests/data/connfixtures.h"
@@ -157,6 +158,26 @@ TEST_F(ListDataSetTest, AChangeWhileOpenIsBuiltBeforeTheNextOpen) {
   Fake().ClearLog();
   ds->Open();
   EXPECT_EQ(Fake().StatementTexts(), (std::vector<std::string>{"SELECT * FROM P_B(:X)\r\n"}));
+}
+
+// A stored form writes the list control's settings on the dataset itself.
+TEST_F(ListDataSetTest, AStoredFormSetsTheListControlThroughTheDataset) {
+  AddList("L");
+  Desc->SetSelectProcKind(spkSelect);
+  const std::string text =
+      "object Root: TComponent\n"
+      "  object Clients: TQORZeosSPList\n"
+      "    ProcExec = 'P_L :ID'\n"
+      "    UniqueKeyFields = 'ID;SUB'\n"
+      "    CopyRecord = True\n"
+      "  end\n"
+      "end\n";
+  ReadComponentFromText(text, Dict);
+  auto* ds = Cast<TQORZeosSPList>(Dict->FindComponent("Clients"));
+  ASSERT_NE(ds, nullptr);
+  EXPECT_EQ(ds->ProcExec(), "P_L :ID");
+  EXPECT_EQ(ds->UniqueKeyFields(), "ID;SUB");
+  EXPECT_TRUE(ds->ListControl()->CopyRecord()) << "read into the list control";
 }
 
 TEST_F(ListDataSetTest, ATableLocationOrdersByItsIndexFields) {
@@ -343,6 +364,18 @@ TEST_F(ListDataSetTest, TheFactoryMakesEachKindAndListsGetTheirLookupDataSet) {
   Fake().ClearLog();
   lz->RequeryIfFields();
   EXPECT_TRUE(Fake().Statements().empty()) << "no parameters: nothing read";
+  // A key that is the procedure's parameter answers from the first row and reads again only when
+  // it changes; all-Null remaining keys answer Null without searching.
+  lz->SPExec()->SetParams(":ROOTID");
+  Fake().AddAnswer({.Match = "FP_KINDS", .Columns = {TFakeAnswer::Col("ROOTID", TSqlType::Integer), TFakeAnswer::Col("NAME", TSqlType::String, 20)},
+                    .Rows = {{2, "Поставщик"}}, .Persistent = true});
+  Fake().ClearLog();
+  EXPECT_EQ(VarToStr(lz->LookupValue("ROOTID", 2, "NAME")), "Поставщик");
+  EXPECT_EQ(VarToStr(lz->LookupValue("ROOTID", 2, "NAME")), "Поставщик");
+  EXPECT_EQ(Fake().Statements().size(), 1u) << "the same key reads once";
+  EXPECT_EQ(lz->Params()->ParamByName("ROOTID")->ParamType(), ptInput);
+  EXPECT_TRUE(lz->LookupValue("ROOTID;NAME", VarArrayOf({3, Null()}), "NAME").IsNull());
+  EXPECT_EQ(Fake().Statements().size(), 2u);
   lookup->Free();
   kinds2->Free();
 }
