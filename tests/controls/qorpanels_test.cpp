@@ -19,19 +19,12 @@
 #include "platform/db/memds.h"
 #include "platform/widgets/forms.h"
 #include "platform/widgets/qt/testing.h"
+#include "tests/testing/errors.h"
 
 namespace qor {
 namespace {
 
-template <class E, class F>
-std::string ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.Message();
-  }
-  return "(nothing raised)";
-}
+using test::ErrorOf;
 
 // A form that keeps a panel list, as the base forms do.
 class TPanelHostForm : public TForm, public IQORPanelList {

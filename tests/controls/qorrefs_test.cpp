@@ -21,20 +21,13 @@
 #include "platform/rtl/files.h"
 #include "platform/widgets/commdlg.h"
 #include "platform/widgets/qt/testing.h"
+#include "tests/testing/errors.h"
 #include "script/qorty.h"
 
 namespace qor {
 namespace {
 
-template <class E, class F>
-std::string ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.Message();
-  }
-  return "(nothing raised)";
-}
+using test::ErrorOf;
 
 // A window that offers action lists and an action bar and records what reaches them.
 class THostForm : public TForm, public IXQORActionLists, public IXQORActionBar {
