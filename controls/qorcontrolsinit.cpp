@@ -9,7 +9,9 @@
 #include "controls/selectbox.h"
 #include "controls/qortextgrid.h"
 #include "controls/qortextstyles.h"
-#include "script/qorscriptinit.h"
+#include "controls/qoraccessctrls.h"
+#include "controls/qorrefs.h"
+#include "data/qordatainit.h"
 
 namespace qor {
 
@@ -19,7 +21,7 @@ bool Started = false;
 
 void InitControlsUnits() {
   if (Started) return;
-  InitScriptUnits();
+  InitDataUnits();
   InitQorTextStylesUnit();
   InitQorFirstGridUnit();
   // Draws the glyphs: needs the graphics backend.
@@ -30,6 +32,10 @@ void InitControlsUnits() {
   InitPanelGradUnit();
   InitSelectBoxUnit();
   InitRadioGroupExUnit();
+  InitQorPanelsUnit();
+  InitQorGroupBoxUnit();
+  InitQorAccessCtrlsUnit();
+  InitQorRefsUnit();
   Started = true;
 }
 
@@ -38,7 +44,7 @@ void DoneControlsUnits() {
   Started = false;
   DoneQorTextGridUnit();
   DoneQorTextStylesUnit();
-  DoneScriptUnits();
+  DoneDataUnits();
 }
 
 }  // namespace qor

@@ -13,6 +13,7 @@ namespace qor {
 TRootEnv* RootEnv = nullptr;
 bool OwnsRootEnv = false;
 IPtr<IRootApp> RootAppIntf;
+TAccessObjectsFactory AccessObjectsFactory = nullptr;
 
 TObjectToVariantProc ObjectToVariantHook = nullptr;
 TVariantToObjectFunc VariantToObjectHook = nullptr;

@@ -413,11 +413,17 @@ struct IListControl : IrListControl {
   ~IListControl() = default;
 };
 
-// FindAccess, IsGranted, FindByKey, IsGrantedInContainer and IsGrantedByName come with the
-// access-objects issue.
+// The user's rights on controls: entries by form, identifier (a prefix), operation and control
+// kind; a missing entry grants.
 struct IAccessObjects : IInterface {
   static constexpr TGUID IID = TGUID::Parse("{853AAE6B-7983-4889-9520-B3BCCF5D9ED8}");
   static constexpr const char* Name = "IAccessObjects";
+  virtual TObject* FindAccess(TComponent* Component, const std::string& Ident, std::int32_t Operation) = 0;
+  virtual bool IsGranted(TComponent* Component, const std::string& Ident, std::int32_t Operation) = 0;
+  virtual TObject* FindByKey(TObject* Entry, const std::string& Ident, std::int32_t Operation) = 0;
+  virtual bool IsGrantedInContainer(TComponent* Component, const std::string& Ident, std::int32_t Operation) = 0;
+  virtual bool IsGrantedByName(const std::string& ContainerIdent, const std::string& Ident, std::int32_t Operation,
+                               std::int32_t TypeCode) = 0;
 
  protected:
   ~IAccessObjects() = default;
@@ -435,6 +441,10 @@ struct IRootApp : IInterface {
 // The application object as IRootApp, which the access-controlled controls read; the application
 // object sets it, the data layer's finalisation clears it.
 extern IPtr<IRootApp> RootAppIntf;
+// Makes the application object's list of access entries (owned by the caller); the data layer
+// installs it. Nil: the application object has none.
+using TAccessObjectsFactory = TObject* (*)();
+extern TAccessObjectsFactory AccessObjectsFactory;
 
 class TRootEnv;
 

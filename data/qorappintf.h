@@ -3,6 +3,8 @@
 // process-wide RootAppIntf, live in core/qorcls.h.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/qorcls.h"
 
@@ -25,6 +27,20 @@ struct IAccessControl : IInterface {
  protected:
   ~IAccessControl() = default;
 };
+
+class TControl;
+class TWinControl;
+
+// The control classes that count as containers for GetContainerCaption (filled by the unit of the
+// access-controlled controls); made by the unit's start-up, freed by its end.
+std::vector<TClass>& ContainerClasses();
+// ApplyAccessRights of every child that answers IAccessControl, children of children included.
+void UpdateAccessControls(TWinControl* Control);
+// The visibility of the first parent of the class (or a descendant); nothing when none.
+void SetParentVisible(TControl* Control, TClass Cls, bool Visible);
+// The caption (its first "&" removed) of the nearest container parent with a caption; empty when
+// none.
+std::string GetContainerCaption(TControl* Control);
 
 void InitQorAppIntfUnit();
 // Clears RootAppIntf.

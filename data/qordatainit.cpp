@@ -1,5 +1,6 @@
 #include "data/qordatainit.h"
 
+#include "data/qoraccessobj.h"
 #include "data/qorappintf.h"
 #include "data/qorappserverintf.h"
 #include "data/qordb.h"
@@ -10,11 +11,20 @@
 #include "data/qordbdesc.h"
 #include "data/qordbclasses.h"
 #include "data/qordbintf.h"
+#include "data/qordatasource.h"
+#include "data/qordatasets.h"
+#include "data/qordbparams.h"
+#include "data/qordsproc.h"
 #include "data/qorfields.h"
+#include "data/qorgridsetup.h"
+#include "data/qorlookup.h"
+#include "data/qorsqlclasses.h"
 #include "data/qormenus.h"
 #include "data/qorprgs.h"
 #include "data/qorzeos.h"
 #include "data/qorzeosdb.h"
+#include "data/qorusersetup.h"
+#include "data/qorzeossetup.h"
 #include "platform/sql/zdataset.h"
 #include "script/qorscriptinit.h"
 
@@ -38,10 +48,20 @@ void InitDataUnits() {
   InitQorLinkDescUnit();
   InitQorListDescUnit();
   InitQorDBListsUnit();
+  InitQorDataSourceUnit();
   InitQorZeosUnit();
   InitQorZeosDBUnit();
+  InitQorSQLClassesUnit();
+  InitQorDSProcUnit();
+  InitQorLookupUnit();
+  InitQorDBParamsUnit();
+  InitQorDataSetsUnit();
+  InitQorZeosSetupUnit();
+  InitQorUserSetupUnit();
+  InitQorGridSetupUnit();
   InitQorAppServerIntfUnit();
   InitQorAppIntfUnit();
+  InitQorAccessObjUnit();
   InitQorFieldsUnit();
   InitQorMenusUnit();
   InitQorPrgsUnit();

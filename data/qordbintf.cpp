@@ -8,6 +8,9 @@
 
 namespace qor {
 
+TParamHintFunc ParamHintHook = nullptr;
+
+
 // ---------------------------------------------------------------------------------------------
 // The transaction guard.
 

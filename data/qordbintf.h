@@ -592,6 +592,11 @@ void BeginTrnAutoSave(TObject* Obj, IPtr<ITrnAutoSave>& Guard);
 // Commits through the guard and drops it; nothing for a nil guard.
 void EndTrnAutoSave(IPtr<ITrnAutoSave>& Guard);
 
+// The hint of a procedure statement cell of the list editor (field, list, tag, number); nil until
+// the parameter helpers install theirs.
+using TParamHintFunc = std::string (*)(TField* CallField, const std::string& ListID, std::int32_t Tag, std::int32_t Number);
+extern TParamHintFunc ParamHintHook;
+
 // Unit start-up: registers the classes.
 void InitQorDBIntfUnit();
 

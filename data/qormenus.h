@@ -7,6 +7,7 @@
 
 #include "core/qorclasses.h"
 #include "core/qorcls.h"
+#include "platform/widgets/menus.h"
 #include "platform/widgets/shortcuts.h"
 
 namespace qor {
@@ -57,6 +58,28 @@ class TQOREntryDesc : public TCoPersistent, public IrEntryDesc {
  private:
   TQOREntries* FEntries;
 };
+
+class TDataSet;
+
+// A menu item that carries the key of the script it runs and can fill itself from a menu row.
+class TQORMenuItem : public TMenuItem {
+  QOR_CLASS(TQORMenuItem, TMenuItem)
+  explicit TQORMenuItem(TComponent* AOwner) : TMenuItem(AOwner) {}
+  const std::string& ScriptID() const noexcept { return FScriptID; }
+  void SetScriptID(const std::string& Value) { FScriptID = Value; }
+  // The shortcut as text; a text the conversion does not know gives 0.
+  std::string ShortCutText() const;
+  void SetShortCutText(const std::string& Value);
+  // Hint (OBJLISTID, else ROOTID), Caption (NAME, which must exist), Visible, Enabled, Checked,
+  // RadioItem, ShortCut and ScriptID (KEY, else SCRIPTID) from the current row.
+  void LoadFromDataSet(TDataSet* DataSet);
+
+ private:
+  std::string FScriptID;
+};
+
+// Frees every descendant of the item, depth first; the item stays.
+void FreeMenuTree(TMenuItem* Item);
 
 void InitQorMenusUnit();
 

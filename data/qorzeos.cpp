@@ -223,11 +223,52 @@ std::int32_t TQORZeosCounter::GetNextValue(std::int32_t ID) {
   return FCounterQuery->Fields()->Fields(0)->AsInteger();
 }
 
+// ---------------------------------------------------------------------------------------------
+// TQORZeosControl
+
+TZAbstractConnection* TQORZeosControl::Conn() const {
+  auto* q = Cast<TZAbstractRODataset>(GetDataSet());
+  return q ? q->Connection() : nullptr;
+}
+
+IPtr<IrListDesc> TQORZeosControl::GetListDesc() {
+  TListDesc* l = ListDesc();
+  return l ? IPtr<IrListDesc>(static_cast<IrListDesc*>(l)) : nullptr;
+}
+
+TCollection* TQORZeosControl::GetParams() {
+  auto* q = Cast<TZAbstractRODataset>(GetDataSet());
+  return q ? q->Params() : nullptr;
+}
+
+std::string TQORZeosControl::ParamText(const std::string& Text, bool DoCreate) {
+  auto* q = Cast<TZAbstractRODataset>(GetDataSet());
+  return q ? q->Params()->ParseSQL(Text, DoCreate) : Text;
+}
+
+void TQORZeosControl::Connect() {
+  TDBParamsControl::Connect();
+  auto* q = Cast<TZAbstractRODataset>(GetDataSet());
+  if (!q) return;
+  TZAbstractConnection* conn = q->Connection();
+  if (!Options().Contains(dcoFixedDatabaseName) && !conn) {
+    if (TConnectionDesc* cd = GetConnDesc())
+      conn = Cast<TZAbstractConnection>(cd->FindConnectionOfClass(TZAbstractConnection::StaticClass()));
+    if (!conn) {
+      TDBAliasDesc* alias = GetDBAliasDesc();
+      conn = GetZConnection(alias ? alias->GetParamValue("CONNSTR") : std::string());
+    }
+    q->SetConnection(conn);
+  }
+  if (conn) BindZConnection(conn, Cast<TConnDesc>(GetConnDesc()));
+}
+
 void InitQorZeosUnit() {
   static bool done = false;
   if (done) return;
   done = true;
   DefineClass<TZConnectionControl>().Implements<ITrnControl>().Implements<IConnectionRef>();
+  DefineClass<TQORZeosControl>().Implements<IListControl>().Prop("Conn", &TQORZeosControl::Conn);
   DefineClass<TQORZeosCounter>().Prop("CounterQuery", &TQORZeosCounter::CounterQuery);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/qorcounter.h"
+#include "data/qordatasource.h"
 #include "data/qordbdesc.h"
 #include "platform/sql/zconnection.h"
 
@@ -81,6 +82,37 @@ class TQORZeosCounter : public TQORCounter {
 
  private:
   TZQuery* FCounterQuery;
+};
+
+// The list control of one query dataset: its parameters are the query's, and binding finds the
+// query a connection (one already bound to the connection description, else the alias's CONNSTR).
+class TQORZeosControl : public TDBParamsControl, public IListControl {
+  QOR_CLASS(TQORZeosControl, TDBParamsControl)
+  explicit TQORZeosControl(TCollection* Collection) : TDBParamsControl(Collection) {}
+  static TQORZeosControl* Create(TDataSet* DataSet) { return CreateFor<TQORZeosControl>(DataSet); }
+  // The query's connection; nil without a query.
+  TZAbstractConnection* Conn() const;
+  TComponent* GetConnection() override { return Conn(); }
+  void Connect() override;
+  TCollection* GetParams() override;
+  // The statement's ":name" references become parameters when DoCreate; answers the text with
+  // the driver's markers.
+  std::string ParamText(const std::string& Text, bool DoCreate);
+  void SetParamText(const std::string& Text, bool DoCreate) override { ParamText(Text, DoCreate); }
+
+  // IListControl: the dataset steps reach the defaults and the copy bracket through it.
+  TField* FieldByName(const std::string& Name) override { return TDBParamsControl::FieldByName(Name); }
+  TField* FindField(const std::string& Name) override { return TDBParamsControl::FindField(Name); }
+  IPtr<IrListDesc> GetListDesc() override;
+  TObject* GetEventInfo() override { return EventInfo(); }
+  void SetLinkedComponent(TComponent*) override {}
+  void SetDefaults(const std::string& FieldNames) override { TDBParamsControl::SetDefaults(FieldNames); }
+  bool HasListDesc() override { return TDBParamsControl::HasListDesc(); }
+  void AppendCopy() override { TDBParamsControl::AppendCopy(); }
+  void InsertCopy() override { TDBParamsControl::InsertCopy(); }
+  TObject* GetEventInfo2() override { return nullptr; }
+  void ListEvent(std::int32_t Event, std::intptr_t Info) override { TDBParamsControl::ListEvent(Event, Info); }
+  QOR_IINTERFACE_FORWARD(TDBParamsControl)
 };
 
 // Unit start-up: registers the classes.

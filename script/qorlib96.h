@@ -1,7 +1,7 @@
 #pragma once
-// Steps tied to a dataset: the trigger that runs a step when a field of the dataset changes, and
-// the link-tail step. The dataset actions (tyDS) and walks come with the data layer's list
-// controls and guards; their action type is declared here.
+// Steps tied to a dataset: the trigger that runs a step when a field of the dataset changes, the
+// link-tail step, the dataset actions guarded by the actions of the dataset's data source, the
+// walks over a dataset and the default values of a list's fields.
 
 #include <cstdint>
 #include <string>
@@ -53,6 +53,72 @@ class tyLinkIDTail : public TY {
   TDataSet* DataSet() const noexcept { return FDataSet; }
   void SetDataSet(TDataSet* Value);
   std::string LinkIDTail;
+  std::int32_t AcceptIt(TYA* Args) override;
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ private:
+  TDataSet* FDataSet = nullptr;
+};
+
+class TDataSource;
+
+// One dataset action by Action. Insert, append, edit and delete (and the copies) need the data
+// source's action to be visible; a refused one warns and the accept phase returns 1. Commit and
+// rollback are the environment's, with or without a dataset.
+class tyDS : public TY {
+  QOR_CLASS(tyDS, TY)
+  explicit tyDS(TComponent* AOwner) : TY(AOwner) {}
+  TDSActionType Action = nbFirst;
+  TDataSet* DataSet() const noexcept { return FDataSet; }
+  // Looks for the data source of the dataset among the components of the dataset's owner.
+  void SetDataSet(TDataSet* Value);
+  TDataSource* DataSource() const noexcept { return FDataSource; }
+  std::int32_t AcceptIt(TYA* Args) override;
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ private:
+  bool Allowed(const char* ActionName);
+  TDataSet* FDataSet = nullptr;
+  TDataSource* FDataSource = nullptr;
+};
+
+// The nested steps run once per record, from the first to the last (tyDSBackward: the other way);
+// the result is that of the last record. ControlsDisabled keeps the controls still meanwhile.
+class tyDSForward : public TY {
+  QOR_CLASS(tyDSForward, TY)
+  explicit tyDSForward(TComponent* AOwner) : TY(AOwner) {}
+  bool ControlsDisabled = false;
+  TDataSet* DataSet() const noexcept { return FDataSet; }
+  void SetDataSet(TDataSet* Value);
+  std::int32_t ScanIt(TYA* Args, std::int32_t Res) override;
+
+ protected:
+  virtual bool Backward() const { return false; }
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ private:
+  TDataSet* FDataSet = nullptr;
+};
+
+class tyDSBackward : public tyDSForward {
+  QOR_CLASS(tyDSBackward, tyDSForward)
+  explicit tyDSBackward(TComponent* AOwner) : tyDSForward(AOwner) {}
+
+ protected:
+  bool Backward() const override { return true; }
+};
+
+// Edit, the list's default values for FieldNames, post; only for a non-empty dataset with a list.
+class tyDSDefVal : public TY {
+  QOR_CLASS(tyDSDefVal, TY)
+  explicit tyDSDefVal(TComponent* AOwner) : TY(AOwner) {}
+  std::string FieldNames;
+  TDataSet* DataSet() const noexcept { return FDataSet; }
+  void SetDataSet(TDataSet* Value);
   std::int32_t AcceptIt(TYA* Args) override;
 
  protected:

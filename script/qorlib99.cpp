@@ -268,7 +268,15 @@ TComponent* TQORRoot::FindMemberOfClassName(const std::string& Name) const {
 
 TQORApp::TQORApp(TComponent* AOwner) : TQORCustomApp(AOwner) { CallStack = New<TStringList>(); }
 
+IPtr<IAccessObjects> TQORApp::GetAccessObjects() {
+  if (!FAccessObjects && AccessObjectsFactory) FAccessObjects = AccessObjectsFactory();
+  IPtr<IAccessObjects> list;
+  GetIntf(FAccessObjects, list);
+  return list;
+}
+
 void TQORApp::BeforeDestruction() {
+  FreeAndNil(FAccessObjects);
   FDoomed.clear();
   FreeAndNil(Roots);
   FreeAndNil(ScriptSources);

@@ -167,7 +167,8 @@ class TQORApp : public TQORCustomApp, public IrApp, public IRootApp {
   IPtr<IrAppRoot> GetLastRoot() override;
   IPtr<IrAppRoot> GetRootFor(TComponent* Component) override;
   TComponent* RunScript(TComponent* Component, const std::string& Name) override;
-  IPtr<IAccessObjects> GetAccessObjects() override { return nullptr; }
+  // Made on first use by the data layer's factory; freed with the application object.
+  IPtr<IAccessObjects> GetAccessObjects() override;
 
   // The root of a component (walking its owners; nil: the last root), made the last root.
   TQORRoot* RootFor(TComponent* Component);
@@ -188,6 +189,7 @@ class TQORApp : public TQORCustomApp, public IrApp, public IRootApp {
   TControl* FReaper = nullptr;
   std::int32_t FRunDepth = 0;
   std::uint32_t FRootSerial = 0;
+  TObject* FAccessObjects = nullptr;
 };
 
 // The instance, created on first use (named "QORApp", installed in the root environment and in

@@ -5,6 +5,7 @@
 //       .Prop("Count", &TDemo::GetCount, &TDemo::SetCount).Default(0)
 //       .Prop("Caption", &TDemo::FCaption, &TDemo::SetCaption)
 //       .Prop("OnChange", &TDemo::FOnChange, &TDemo::FOnChange)
+//       .WriteOnlyProp<std::string>("Script", &TDemo::SetScript)
 //       .Method("Click", &TDemo::Click)
 //       .Field("Button1", &TDemo::Button1)
 //       .Implements<IDemo>();
@@ -107,19 +108,24 @@ class TClassBuilder {
     typename TFuncPropAccessor<St>::TGetter get = [getter](TObject* o) -> St {
       return detail::ToStorage<V>(std::invoke(getter, static_cast<T*>(o)));
     };
-    typename TFuncPropAccessor<St>::TSetter set;
-    if constexpr (std::is_member_object_pointer_v<S>) {
-      set = [setter](TObject* o, const St& v) { std::invoke(setter, static_cast<T*>(o)) = detail::FromStorage<V>(v); };
-    } else if constexpr (!std::is_same_v<S, std::nullptr_t>) {
-      set = [setter](TObject* o, const St& v) { std::invoke(setter, static_cast<T*>(o), detail::FromStorage<V>(v)); };
-    }
     FLast = &FClass->AddProp(std::move(name), TypeInfo<V>(),
-                             std::make_shared<TFuncPropAccessor<St>>(std::move(get), std::move(set)));
+                             std::make_shared<TFuncPropAccessor<St>>(std::move(get), MakeSetter<V>(setter)));
     return *this;
   }
   template <class G>
   TClassBuilder& Prop(std::string name, G getter) {
     return Prop(std::move(name), getter, nullptr);
+  }
+
+  // A write-only property of value type V: a setter (member function or data member) and no
+  // getter. Property lists name it; reading it raises; the form text writer skips it.
+  template <class V, class S>
+  TClassBuilder& WriteOnlyProp(std::string name, S setter) {
+    static_assert(!std::is_same_v<S, std::nullptr_t>, "a write-only property needs a setter");
+    using St = detail::StorageT<V>;
+    FLast = &FClass->AddProp(std::move(name), TypeInfo<V>(),
+                             std::make_shared<TFuncPropAccessor<St>>(nullptr, MakeSetter<V>(setter)));
+    return *this;
   }
 
   // Modifiers of the property added last.
@@ -191,6 +197,17 @@ class TClassBuilder {
   }
 
  private:
+  // The accessor's setter over a member function taking V, a data member, or none (nullptr).
+  template <class V, class S>
+  static typename TFuncPropAccessor<detail::StorageT<V>>::TSetter MakeSetter(S setter) {
+    using St = detail::StorageT<V>;
+    if constexpr (std::is_member_object_pointer_v<S>)
+      return [setter](TObject* o, const St& v) { std::invoke(setter, static_cast<T*>(o)) = detail::FromStorage<V>(v); };
+    else if constexpr (!std::is_same_v<S, std::nullptr_t>)
+      return [setter](TObject* o, const St& v) { std::invoke(setter, static_cast<T*>(o), detail::FromStorage<V>(v)); };
+    else
+      return {};
+  }
   TPropInfo& Last() {
     if (!FLast) throw EInvalidOperation("No property to modify");
     return *FLast;

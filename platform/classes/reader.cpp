@@ -577,7 +577,17 @@ TMethod TReader::FindMethodInstance(TComponent* Root, const std::string& MethodN
 }
 
 TClass TReader::FindComponentClass(const std::string& ClassName) {
-  TClass cls = GetClass(ClassName);
+  // The declared classes of the root's published fields come first, nearest class first: a form
+  // text may place a class that no unit registers by name as long as its form declares it.
+  TClass cls = nullptr;
+  if (FRoot)
+    for (TClass c = FRoot->ClassType(); c && !cls; c = c->ClassParent())
+      for (const auto& f : c->OwnFields())
+        if (f->FieldClass && f->FieldClass->ClassNameIs(ClassName)) {
+          cls = f->FieldClass;
+          break;
+        }
+  if (!cls) cls = GetClass(ClassName);
   if (!cls) throw EClassNotFound("Class " + ClassName + " not found" + Where(FPropStart));
   if (!cls->InheritsFrom(TComponent::StaticClass()))
     ReadError("Class " + ClassName + " is not a component class");

@@ -1,5 +1,6 @@
 #include "platform/sql/zdataset.h"
 
+#include <utility>
 #include <algorithm>
 #include <cstring>
 
@@ -356,8 +357,12 @@ void TZAbstractRODataset::DefineProperties(TFiler* Filer) {
 // ---- TZAbstractDataset --------------------------------------------------------------------------
 
 void TZAbstractDataset::BeforeDestruction() {
+  // Let go of the update object first: one the dataset owns is freed with its components below.
+  if (TZUpdateSQL* upd = std::exchange(FUpdateObject, nullptr)) {
+    if (upd->DataSet() == this) upd->SetDataSet(nullptr);
+    upd->RemoveFreeNotification(this);
+  }
   TZAbstractRODataset::BeforeDestruction();
-  if (FUpdateObject && FUpdateObject->DataSet() == this) FUpdateObject->SetDataSet(nullptr);
 }
 
 void TZAbstractDataset::Notification(TComponent* AComponent, TOperation Operation) {

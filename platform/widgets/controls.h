@@ -198,7 +198,8 @@ class TControl : public TComponent {
   TPoint ClientToParent(TPoint p, TWinControl* AParent = nullptr) const;
 
   TAlign Align() const noexcept { return FAlign; }
-  void SetAlign(TAlign v);
+  // Overridable: a descendant may act after the inherited change (the splitter panel does).
+  virtual void SetAlign(TAlign v);
   TAnchors Anchors() const noexcept { return FAnchors; }
   void SetAnchors(TAnchors v);
   TSizeConstraints* Constraints() const noexcept { return FConstraints; }

@@ -95,3 +95,39 @@ TEST(EntryDesc, AssigningAnEntryTakesItsCaptionScriptAndShortcut) {
 
 }  // namespace
 }  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+TEST(QORMenuItem, FillsItselfFromAMenuRowWithColumnFallbacks) {
+  TAutoFree<TComponent> root(New<TComponent>(nullptr));
+  TMemDataSet* rows = MakeDataSet(root.get(), {{"ROOTID", ftString, 20}, {"NAME", ftString, 40}, {"SCRIPTID", ftString, 20},
+                                              {"Visible", ftFloat}, {"Checked", ftBoolean}, {"ShortCut", ftString, 20}});
+  rows->AppendRecord({"R1", "Открыть", "S1", 0.0, true, "нет такой"});
+  auto* item = New<TQORMenuItem>(root.get());
+  item->LoadFromDataSet(rows);
+  EXPECT_EQ(item->Hint(), "R1");
+  EXPECT_EQ(item->Caption(), "Открыть");
+  EXPECT_EQ(item->ScriptID(), "S1");
+  EXPECT_FALSE(item->Visible()) << "a float 0 reads False";
+  EXPECT_TRUE(item->Enabled()) << "missing column: default";
+  EXPECT_TRUE(item->Checked());
+  EXPECT_EQ(item->ShortCut(), 0) << "an unknown shortcut text gives none";
+  item->SetShortCutText("Ctrl+S");
+  EXPECT_EQ(item->ShortCutText(), "Ctrl+S");
+}
+
+TEST(QORMenuItem, FreeMenuTreeFreesEveryDescendant) {
+  TAutoFree<TMenuItem> top(New<TMenuItem>(nullptr));
+  auto* a = New<TMenuItem>(nullptr);
+  auto* b = New<TMenuItem>(nullptr);
+  top->Add(a);
+  a->Add(b);
+  b->Add(New<TMenuItem>(nullptr));
+  top->Add(New<TMenuItem>(nullptr));
+  FreeMenuTree(top.get());
+  EXPECT_EQ(top->Count(), 0);
+}
+
+}  // namespace
+}  // namespace qor::test

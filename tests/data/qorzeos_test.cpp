@@ -125,9 +125,17 @@ TEST(ConnectionText, IfClosedOnlyForATextAndAClosedConnection) {
 
 class ConnectionListTest : public ::testing::Test {
  protected:
-  void SetUp() override { SavedLogin = ZLoginDialogProc(); }
-  void TearDown() override { SetZLoginDialogProc(SavedLogin); }
+  void SetUp() override {
+    SavedLogin = ZLoginDialogProc();
+    SavedCounter = SharedCounter;
+  }
+  // The fake connections' counters answer nothing: later tests must not draw from them.
+  void TearDown() override {
+    SetZLoginDialogProc(SavedLogin);
+    SharedCounter = SavedCounter;
+  }
   TZLoginDialogProc SavedLogin;
+  TQORZeosCounter* SavedCounter = nullptr;
   TKindScope Kind{DBConnInfo.Kind};
 };
 

@@ -255,6 +255,11 @@ TEST_F(ZFake, TheUpdateObjectWritesEachRowAtPostAndDelete) {
   upd->Free();
   EXPECT_EQ(Query->UpdateObject(), nullptr);
   EXPECT_FALSE(Query->CanModify());
+
+  // An update object the query owns goes with it.
+  auto* owned = New<TZQuery>(nullptr);
+  owned->SetUpdateObject(New<TZUpdateSQL>(owned));
+  owned->Free();
 }
 
 TEST_F(ZFake, TheConnectionKnowsItsDatasetsAndClosesThemOnDisconnect) {

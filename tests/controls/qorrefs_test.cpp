@@ -1,0 +1,473 @@
+// Action references: the host window's action lists and action bar, the form's selection actions,
+// the choice of the Select handler by field, the list selection through the application object and
+// the file dialog.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "controls/qorrefs.h"
+#include "core/qorcls.h"
+#include "core/qorsys.h"
+#include "data/qordbclasses.h"
+#include "data/qordblists.h"
+#include "data/qorlinkdesc.h"
+#include "platform/classes/classbuilder.h"
+#include "platform/classes/formtext.h"
+#include "platform/db/memds.h"
+#include "platform/rtl/files.h"
+#include "platform/widgets/commdlg.h"
+#include "platform/widgets/qt/testing.h"
+#include "tests/testing/errors.h"
+#include "script/qorty.h"
+
+namespace qor {
+namespace {
+
+using test::ErrorOf;
+
+// A window that offers action lists and an action bar and records what reaches them.
+class THostForm : public TForm, public IXQORActionLists, public IXQORActionBar {
+  QOR_CLASS(THostForm, TForm)
+  using TForm::TForm;
+  void AddActionList(TCustomActionList* L) override { Log.push_back("add " + L->Name()); }
+  void RemoveActionList(TCustomActionList* L) override { Log.push_back("remove " + L->Name()); }
+  void UpdateActionItem(TContainedAction* A, TObjectList* Items) override {
+    Log.push_back("item " + A->Name());
+    Items->Add(New<TObject>());
+  }
+  std::vector<std::string> Log;
+  QOR_IINTERFACE_FORWARD(TForm)
+};
+
+// A data module of the host: it passes the notifications it hears on to its references.
+class TModule : public TComponent {
+  QOR_CLASS(TModule, TComponent)
+  explicit TModule(TComponent* AOwner) : TComponent(AOwner) {}
+  void Notification(TComponent* C, TOperation Op) override {
+    TComponent::Notification(C, Op);
+    if (Refs) Refs->Notification(C, Op);
+  }
+  TXQORRefs* Refs = nullptr;
+};
+
+// A base form in small: the references made in the constructor, before the form text, bound after.
+class TSelForm : public TForm {
+  QOR_CLASS(TSelForm, TForm)
+  TSelForm(TComponent* AOwner, int Dummy) : TForm(AOwner, Dummy) {
+    Refs = New<TXQORFormRefs>();
+    Keep = IPtr<IXQORSelection>(static_cast<IXQORSelection*>(Refs));
+  }
+  ~TSelForm() override { Keep = nullptr; }
+  void Notification(TComponent* C, TOperation Op) override {
+    TForm::Notification(C, Op);
+    if (Keep) Keep->Notification(C, Op);
+  }
+  TXQORFormRefs* Refs = nullptr;
+  IPtr<IXQORSelection> Keep;
+};
+
+constexpr const char* ActionsText =
+    "object SF: TSelForm\n"
+    "  object Actions: TActionList\n"
+    "    object SearchAction: TAction\n    end\n"
+    "    object CopyRecAction: TAction\n    end\n"
+    "    object SelectAction: TAction\n    end\n"
+    "    object CopyContAction: TAction\n    end\n"
+    "  end\n"
+    "end\n";
+
+// The application object's script runner: answers the selection scripts from a queue of values
+// (an empty entry chooses nothing) and records what it was asked.
+class TStubApp : public TInterfacedObject, public IrApp {
+  QOR_CLASS(TStubApp, TInterfacedObject)
+  void RunObjScript(TObject*, const std::string& ScriptID, const std::string& ListChain, TObject* Master,
+                    Variant& Result) override {
+    Calls.push_back(ScriptID + " " + ListChain);
+    Masters.push_back(Master);
+    Result = Variant();
+    if (Answers.empty()) return;
+    std::string v = Answers.front();
+    Answers.erase(Answers.begin());
+    if (v.empty()) return;
+    auto* args = New<TYA>();
+    args->AddVariant(Variant(std::string("ignored")));
+    args->AddVariant(Variant(v));
+    SetNextRootArgs(args);
+  }
+  std::string GetScriptText(const std::string&) override { return ""; }
+  TStrings* GetCallStack() override { return nullptr; }
+  std::int32_t GetLastResult() override { return 0; }
+  IPtr<IrAppRoot> GetLastRoot() override { return nullptr; }
+  IPtr<IrAppRoot> GetRootFor(TComponent*) override { return nullptr; }
+  TComponent* RunScript(TComponent*, const std::string&) override { return nullptr; }
+  std::vector<std::string> Answers, Calls;
+  std::vector<TObject*> Masters;
+  QOR_IINTERFACE_FORWARD(TInterfacedObject)
+};
+
+// Records the file dialog it is asked to show (and wanders off to another folder, as a dialog
+// may), then lets the scripted answer decide.
+class TRecordingExecutor : public TDialogExecutor {
+ public:
+  explicit TRecordingExecutor(TDialogExecutor* Next) : FNext(Next) {}
+  bool Execute(TCommonDialog* D) override {
+    auto* o = Cast<TOpenDialog>(D);
+    FilterIndex = o ? o->FilterIndex() : -1;
+    FileName = o ? o->FileName() : "";
+    Filter = o ? o->Filter() : "";
+    SetCurrentDir("/");
+    return FNext ? FNext->Execute(D) : false;
+  }
+  TDialogExecutor* Next() const { return FNext; }
+  int FilterIndex = 0;
+  std::string FileName, Filter;
+
+ private:
+  TDialogExecutor* FNext;
+};
+
+void DefineTestClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  DefineClass<THostForm>().Implements<IXQORActionLists>().Implements<IXQORActionBar>();
+  DefineClass<TModule>();
+  // The form answers IXQORSelection with its references, as the base form does.
+  TInterfaceEntry e;
+  e.IID = IXQORSelection::IID;
+  e.Name = "IXQORSelection";
+  e.Get = [](TObject* o, void** out) -> IInterface* {
+    IXQORSelection* s = static_cast<TSelForm*>(o)->Refs;
+    *out = s;
+    return s;
+  };
+  DefineClass<TSelForm>().Class()->AddInterface(std::move(e));
+  DefineClass<TStubApp>().Implements<IrApp>().Implements<IrRunner>();
+}
+
+class Refs : public ::testing::Test {
+ protected:
+  void SetUp() override { DefineTestClasses(); }
+};
+
+// ---------------------------------------------------------------------------------------------
+TEST_F(Refs, ModuleActionsReachTheHostsListsAndBar) {
+  TAutoFree<THostForm> host(New<THostForm>(nullptr, 0));
+  auto* module = New<TModule>(host.get());
+  auto* list = New<TActionList>(module);
+  list->SetName("ModuleActions");
+  for (const char* n : {"A1", "A2"}) {
+    auto* a = New<TAction>(module);
+    a->SetName(n);
+    a->SetActionList(list);
+  }
+  TAutoFree<TXQORRefs> refs(New<TXQORRefs>());
+  module->Refs = refs.get();
+  refs->SetOwner(module);
+  EXPECT_EQ(refs->Form(), host.get());
+  EXPECT_EQ(refs->GetOwner(), module);
+  ASSERT_NE(refs->ActionLists(), nullptr);
+  ASSERT_NE(refs->ActionBar(), nullptr);
+  refs->RegisterActions(list);
+  ASSERT_NE(refs->Items(), nullptr);
+  EXPECT_EQ(refs->Items()->Count(), 2);
+  auto* later = New<TActionList>(nullptr);
+  later->SetName("Later");
+  module->InsertComponent(later);
+  refs->UnregisterActions(list);
+  later->Free();
+  EXPECT_EQ(host->Log, (std::vector<std::string>{"item A1", "item A2", "add Later", "remove ModuleActions",
+                                                  "remove Later"}));
+  module->Refs = nullptr;
+}
+
+// A tool bar of a frame between the window and the module: the references let go of it when
+// it is freed.
+class TBarFrame : public TComponent, public IXQORActionBar {
+  QOR_CLASS(TBarFrame, TComponent)
+  explicit TBarFrame(TComponent* AOwner) : TComponent(AOwner) {}
+  void UpdateActionItem(TContainedAction*, TObjectList* List) override {
+    ++Items;
+    List->Add(New<TObject>());
+  }
+  int Items = 0;
+  QOR_IINTERFACE_FORWARD(TComponent)
+};
+
+TEST_F(Refs, ActionBarGoingAwayIsReleased) {
+  static bool defined = false;
+  if (!defined) {
+    defined = true;
+    DefineClass<TBarFrame>().Implements<IXQORActionBar>();
+  }
+  TAutoFree<THostForm> host(New<THostForm>(nullptr, 0));
+  auto* frame = New<TBarFrame>(host.get());
+  auto* module = New<TModule>(frame);
+  auto* list = New<TActionList>(module);
+  New<TAction>(module)->SetActionList(list);
+  TAutoFree<TXQORRefs> refs(New<TXQORRefs>());
+  refs->SetOwner(module);
+  ASSERT_EQ(refs->ActionBar(), static_cast<IXQORActionBar*>(frame));
+  refs->RegisterActions(list);
+  EXPECT_EQ(frame->Items, 1);
+  frame->RemoveComponent(module);  // the module outlives the frame
+  host->InsertComponent(module);
+  frame->Free();
+  EXPECT_EQ(refs->ActionBar(), nullptr);
+  EXPECT_NE(refs->ActionLists(), nullptr);
+  refs->RegisterActions(list);  // no bar: nothing
+  EXPECT_EQ(refs->Items()->Count(), 1);
+}
+
+TEST_F(Refs, WithoutAHostNothingIsRegistered) {
+  TAutoFree<TForm> plain(New<TForm>(nullptr, 0));
+  auto* module = New<TModule>(plain.get());
+  auto* list = New<TActionList>(module);
+  New<TAction>(module)->SetActionList(list);
+  TAutoFree<TXQORFrameRefs> refs(New<TXQORFrameRefs>());
+  refs->SetOwner(module);
+  EXPECT_EQ(refs->Form(), plain.get());
+  EXPECT_EQ(refs->ActionLists(), nullptr);
+  EXPECT_EQ(refs->Selection(), nullptr);
+  refs->RegisterActions(list);
+  EXPECT_EQ(refs->Items(), nullptr);
+  EXPECT_NO_THROW(refs->UnregisterActions(list));
+}
+
+TEST_F(Refs, FrameFindsTheSelectionOfItsForm) {
+  TAutoFree<TSelForm> form(New<TSelForm>(nullptr, 0));
+  auto* frame = New<TComponent>(form.get());
+  TAutoFree<TXQORFrameRefs> refs(New<TXQORFrameRefs>());
+  refs->SetOwner(frame);
+  EXPECT_EQ(refs->Selection(), static_cast<IXQORSelection*>(form->Refs));
+}
+
+// ---------------------------------------------------------------------------------------------
+class FormRefs : public Refs {
+ protected:
+  void SetUp() override {
+    Refs::SetUp();
+    Form = New<TSelForm>(nullptr, 0);
+    ReadComponentFromText(ActionsText, Form);
+    Form->Refs->SetOwner(Form);
+    Sel = Form->Refs;
+  }
+  void TearDown() override { Form->Free(); }
+  TSelForm* Form = nullptr;
+  TXQORFormRefs* Sel = nullptr;
+};
+
+TEST_F(FormRefs, ActionsAreFoundByNameAndAllForgottenWhenOneGoes) {
+  const char* names[] = {"SearchAction", "CopyRecAction", "SelectAction", "CopyContAction"};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_NE(Sel->GetAction(i), nullptr) << i;
+    EXPECT_EQ(Sel->GetAction(i)->Name(), names[i]);
+  }
+  EXPECT_EQ(Sel->GetAction(4), nullptr);
+  EXPECT_EQ(Sel->GetAction(-1), nullptr);
+  Form->FindComponent("CopyContAction")->Free();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Sel->GetAction(i), nullptr) << i;
+  // Bound again: the copy-content action is optional.
+  Sel->SetOwner(Form);
+  EXPECT_NE(Sel->GetAction(2), nullptr);
+  EXPECT_EQ(Sel->GetAction(3), nullptr);
+}
+
+TEST_F(FormRefs, MissingRequiredActionFailsWithTheClassCheck) {
+  TAutoFree<TSelForm> bare(New<TSelForm>(nullptr, 0));
+  EXPECT_NE(ErrorOf<Exception>([&] { bare->Refs->SetOwner(bare.get()); }).find("CheckClass"), std::string::npos);
+  auto* wrong = New<TComponent>(bare.get());
+  wrong->SetName("SearchAction");
+  std::string msg = ErrorOf<Exception>([&] { bare->Refs->SetOwner(bare.get()); });
+  EXPECT_NE(msg.find("CheckClass"), std::string::npos) << msg;
+  EXPECT_NE(msg.find("TAction"), std::string::npos) << msg;
+}
+
+TEST_F(FormRefs, WithoutAGridSearchIsDisabledAndCopyContentFollowsCopyRecord) {
+  TAction* search = Sel->GetAction(0);
+  TAction* copyRec = Sel->GetAction(1);
+  TAction* copyCont = Sel->GetAction(3);
+  copyRec->SetEnabled(false);
+  Sel->UpdateActions();
+  EXPECT_FALSE(search->Enabled());
+  EXPECT_FALSE(copyRec->Enabled());  // keeps its state
+  EXPECT_FALSE(copyCont->Enabled());
+  copyRec->SetEnabled(true);
+  Sel->UpdateActions();
+  EXPECT_TRUE(copyRec->Enabled());
+  EXPECT_TRUE(copyCont->Enabled());
+}
+
+TEST(FileFilterIndex, ByTheExtensionOfTheFieldsText) {
+  struct Case {
+    const char* name;
+    int index;
+  } cases[] = {{"отчёт.xls", 1}, {"письмо.doc", 2}, {"ПИСЬМО.DOC", 2}, {"заметки.txt", 3}, {"", 3},
+               {"папка/без_расширения", 3}, {"a.docx", 3}, {"a.xl", 3}};
+  for (const Case& c : cases) EXPECT_EQ(TXQORFormRefs::FileFilterIndex(c.name), c.index) << c.name;
+}
+
+// A list dataset over the dictionary, with property controls bound to read descriptors.
+class SelectTest : public FormRefs {
+ protected:
+  void SetUp() override {
+    FormRefs::SetUp();
+    Dict = New<TQORDescList>(nullptr);
+    for (const char* n : {"клиенты", "регионы", "города"}) Dict->AddListDesc(n);
+    Data = New<TMemDataSet>(nullptr);
+    Data->FieldDefs()->Add("REGION", ftString, 20);
+    Data->FieldDefs()->Add("CITY", ftString, 20);
+    Data->FieldDefs()->Add("AMOUNT", ftFloat);
+    Data->FieldDefs()->Add("ADATE", ftDateTime);
+    Data->FieldDefs()->Add("FILEPATH2", ftString, 200);
+    Data->FieldDefs()->Add("FILE_PATH", ftString, 200);
+    Data->FieldDefs()->Add("NOTE", ftString, 20);
+    Data->CreateDataSet();
+    Data->AppendRowValues({Variant(std::string("Север")), Variant(std::string("Архангельск")), Variant(1.5), Variant(),
+                           Variant(std::string("отчёт.doc")), Variant(), Variant()});
+    Data->First();
+    Ctl = TListControl::Create(Data);
+    Ctl->SetDescList(Dict);
+    Ctl->Bind("клиенты");
+    Source = New<TComponent>(nullptr);
+    App = New<TStubApp>();
+    KeepApp = IPtr<IrApp>(static_cast<IrApp*>(App));
+    SavedApp = RootEnv->App;
+    RootEnv->App = KeepApp;
+  }
+  void TearDown() override {
+    RootEnv->App = SavedApp;
+    KeepApp = nullptr;
+    FreeAndNil(Source);
+    Data->Free();
+    FreeAndNil(Dict);
+    FormRefs::TearDown();
+  }
+  // The field's property control, bound to its descriptor in the list (linked to Target when set).
+  // One control per field: the data layer keeps one field control per field.
+  TPropControl* Control(const std::string& Field, const std::string& Target = "", const std::string& Next = "") {
+    if (auto it = Controls.find(Field); it != Controls.end()) return it->second;
+    TPropDesc* d = Dict->FindListDesc("клиенты")->Props()->FindOrAdd(Field);
+    if (!Target.empty()) {
+      auto* linked = Cast<TLinkedPropDesc>(d);
+      linked->LinkDesc()->SetListID(Target);
+      linked->LinkDesc()->SetNextFieldName(Next);
+    }
+    auto* pc = TFieldControl::CreateFieldControl<TPropControl>(Ctl, Data->FieldByName(Field));
+    pc->SetObjectDesc(d);
+    Controls[Field] = pc;
+    return pc;
+  }
+  std::map<std::string, TPropControl*> Controls;
+  TQORDescList* Dict = nullptr;
+  TMemDataSet* Data = nullptr;
+  TListControl* Ctl = nullptr;
+  TComponent* Source = nullptr;
+  TStubApp* App = nullptr;
+  IPtr<IrApp> KeepApp, SavedApp;
+};
+
+TEST_F(SelectTest, HandlersAreChosenByLinkTypeAndName) {
+  TPropControl* region = Control("REGION", "регионы");
+  EXPECT_EQ(TXQORFormRefs::ChooseSelectHandler(Data->FieldByName("REGION"), region), TSelectHandler::FromList);
+  struct Case {
+    const char* field;
+    TSelectHandler want;
+  } cases[] = {{"CITY", TSelectHandler::None},
+               {"AMOUNT", TSelectHandler::Number},
+               {"ADATE", TSelectHandler::Date},
+               {"FILEPATH2", TSelectHandler::FilePath},
+               {"FILE_PATH", TSelectHandler::None}};
+  for (const Case& c : cases)
+    EXPECT_EQ(TXQORFormRefs::ChooseSelectHandler(Data->FieldByName(c.field), Control(c.field)), c.want) << c.field;
+  // A control not bound to its descriptor offers no link.
+  Dict->FindListDesc("клиенты")->Props()->FindOrAdd("NOTE");
+  auto* loose = TFieldControl::CreateFieldControl<TPropControl>(Ctl, Data->FieldByName("NOTE"));
+  Cast<TLinkedPropDesc>(Dict->FindListDesc("клиенты")->Props()->Find("NOTE"))->LinkDesc()->SetListID("регионы");
+  EXPECT_EQ(TXQORFormRefs::ChooseSelectHandler(Data->FieldByName("NOTE"), loose), TSelectHandler::None);
+  // Select is enabled only while a handler is bound.
+  TAction* select = Sel->GetAction(2);
+  EXPECT_FALSE(Sel->BindSelectTo(Data->FieldByName("FILE_PATH"), Control("FILE_PATH"), Source));
+  EXPECT_TRUE(Sel->BindSelectTo(Data->FieldByName("FILEPATH2"), Control("FILEPATH2"), Source));
+  EXPECT_TRUE(select->Enabled());
+  EXPECT_EQ(Sel->SelectionSource(), Source);
+  Sel->SetSelectionSource(nullptr);
+  EXPECT_FALSE(select->Enabled());
+  EXPECT_EQ(Sel->PropControl(), nullptr);
+  // The source going away clears the selection.
+  EXPECT_TRUE(Sel->BindSelectTo(Data->FieldByName("REGION"), region, Source));
+  FreeAndNil(Source);
+  EXPECT_EQ(Sel->SelectionSource(), nullptr);
+  EXPECT_EQ(Sel->PropControl(), nullptr);
+  EXPECT_FALSE(select->Enabled());
+}
+
+TEST_F(SelectTest, ListSelectionWritesTheChoiceAndFollowsTheChain) {
+  Dict->FindListDesc("города")->EntryDesc()->SetKey(" .ГородВыбор");
+  TPropControl* region = Control("REGION", "регионы", "CITY");
+  Control("CITY", "города");
+  ASSERT_TRUE(Sel->BindSelectTo(Data->FieldByName("REGION"), region, Source));
+  App->Answers = {"Юг", "Сочи"};
+  Sel->ExecuteSelect();
+  EXPECT_EQ(App->Calls, (std::vector<std::string>{".Выбор регионы", " .ГородВыбор города"}));
+  EXPECT_EQ(App->Masters.at(0), region);
+  EXPECT_EQ(Data->FieldByName("REGION")->AsString(), "Юг");
+  EXPECT_EQ(Data->FieldByName("CITY")->AsString(), "Сочи");
+  EXPECT_EQ(Data->State(), dsEdit);
+  EXPECT_EQ(NextRootArgs, nullptr);
+  // Nothing chosen for the second link: the first value stays, the chain ends.
+  Data->Post();
+  App->Calls.clear();
+  App->Answers = {"Запад", ""};
+  Sel->ExecuteSelect();
+  EXPECT_EQ(App->Calls.size(), 2u);
+  EXPECT_EQ(Data->FieldByName("REGION")->AsString(), "Запад");
+  EXPECT_EQ(Data->FieldByName("CITY")->AsString(), "Сочи");
+  Data->Post();
+}
+
+TEST_F(SelectTest, NothingChosenCancelsOnlyTheEditItOpened) {
+  TPropControl* region = Control("REGION", "регионы");
+  ASSERT_TRUE(Sel->BindSelectTo(Data->FieldByName("REGION"), region, Source));
+  App->Answers = {""};
+  Sel->ExecuteSelect();
+  EXPECT_EQ(Data->State(), dsBrowse);
+  Data->Edit();
+  Data->FieldByName("CITY")->SetAsString("Мурманск");
+  App->Answers = {""};
+  Sel->ExecuteSelect();
+  EXPECT_EQ(Data->State(), dsEdit);
+  EXPECT_EQ(Data->FieldByName("CITY")->AsString(), "Мурманск");
+  EXPECT_EQ(Data->FieldByName("REGION")->AsString(), "Север");
+  Data->Cancel();
+}
+
+TEST_F(SelectTest, FilePathGoesThroughTheDialogAndKeepsTheCurrentFolder) {
+  std::string here = GetCurrentDir();
+  TRecordingExecutor rec(DialogExecutor());
+  SetDialogExecutor(&rec);
+  ASSERT_TRUE(Sel->BindSelectTo(Data->FieldByName("FILEPATH2"), Control("FILEPATH2"), Source));
+  qor::testing::AnswerFiles({"/tmp/новый.xls"});
+  Sel->ExecuteSelect();
+  EXPECT_EQ(rec.FilterIndex, 2);  // .doc
+  EXPECT_EQ(rec.FileName, "отчёт.doc");
+  EXPECT_EQ(rec.Filter, "Файлы Excel (*.xls)|*.xls|Файлы Word (*.doc)|*.doc|Все файлы (*.*)|*.*");
+  EXPECT_EQ(Data->FieldByName("FILEPATH2")->AsString(), "/tmp/новый.xls");
+  EXPECT_EQ(GetCurrentDir(), here);
+  Data->Post();
+  // Cancelled: nothing written, no edit opened, the folder restored again.
+  qor::testing::AnswerDialogCancel();
+  Sel->ExecuteSelect();
+  EXPECT_EQ(rec.FilterIndex, 1);
+  EXPECT_EQ(Data->State(), dsBrowse);
+  EXPECT_EQ(Data->FieldByName("FILEPATH2")->AsString(), "/tmp/новый.xls");
+  EXPECT_EQ(GetCurrentDir(), here);
+  SetDialogExecutor(rec.Next());
+}
+
+}  // namespace
+}  // namespace qor

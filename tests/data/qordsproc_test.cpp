@@ -1,0 +1,492 @@
+// The list-bound datasets over the scripted fake driver: the statement each dialect gets from a
+// procedure name and its arguments, when it is rebuilt, the table location's statement, the
+// stored-procedure list's key, relocation, lookups and batch switch, the lookup datasets and the
+// dataset factory.
+
+#include <gtest/gtest.h>
+
+#include "core/qorcls.h"
+#include "core/qormessages.h"
+#include "platform/classes/classbuilder.h"
+#include "platform/widgets/menus.h"
+#include "data/qordb.h"
+#include "data/qordblists.h"
+#include "data/qordbparams.h"
+#include "data/qordsproc.h"
+#include "data/qorlookup.h"
+#include "data/qorsqlclasses.h"
+#include "data/qorzeossetup.h"
+#include "platform/classes/formtext.h"
+#include "platform/classes/strings.h"
+#include "platform/db/params.h"
+#include "tests/data/connfixtures.h"
+#include "tests/data/fixtures.h"
+#include "tests/sql/zfixtures.h"
+
+namespace qor::test {
+namespace {
+
+// A dictionary of its own owning the datasets (so their list controls look lists up in it), the
+// main alias's connection description with a procedure form set per test, and a fake connection.
+class ListDataSetTest : public DataTest {
+ protected:
+  void SetUp() override {
+    DataTest::SetUp();
+    Kind = new TKindScope(dbkPGS);
+    Dict = New<TQORDescList>(nullptr);
+    Desc = GetAliasList(nullptr)->FindAlias(MainAliasName)->GetConnDesc();
+    SavedKind = Desc->SelectProcKind();
+    Conn = NewFakeConnection(Root);
+  }
+  void TearDown() override {
+    FreeAndNil(Dict);
+    Desc->SetSelectProcKind(SavedKind);
+    delete Kind;
+    DataTest::TearDown();
+  }
+  TListDesc* AddList(const std::string& Name, const std::string& Table = "", const std::string& Ins = "",
+                     const std::string& Mod = "", const std::string& Del = "") {
+    TListDesc* l = Dict->AddListDesc(Name);
+    Dict->InitList(l, "", "", "", Name, "", "", 0, MainAliasName, Table, "", "", Ins, Mod, Del);
+    return l;
+  }
+  template <class T>
+  T* NewDataSet(const std::string& ListID) {
+    auto* ds = New<T>(Dict);
+    ds->SetConnection(Conn);
+    if (!ListID.empty()) ds->SetListID(ListID);
+    return ds;
+  }
+  TFakeConnection& Fake() { return FakeOf(Conn); }
+  TKindScope* Kind = nullptr;
+  TQORDescList* Dict = nullptr;
+  TConnDesc* Desc = nullptr;
+  TSelectProcKind SavedKind = spkUnknown;
+  TZConnection* Conn = nullptr;
+};
+
+TEST_F(ListDataSetTest, TheProcedureCallFollowsTheDialect) {
+  AddList("L");
+  struct TCase {
+    TDBKind Kind;
+    TSelectProcKind Form;
+    std::string Exec, Filter, Expected;
+  };
+  const TCase cases[] = {
+      {dbkMSS, spkExec, "LIST_X :ID, :FILTER", "", "EXEC LIST_X :ID, :FILTER"},
+      {dbkPGS, spkSelect, "LIST_X :ID, :FILTER", "", "SELECT * FROM LIST_X(:ID, :FILTER)"},
+      {dbkORA, spkCursor, "LIST_X :ID, :FILTER", "NAME LIKE 'A%'",
+       "SELECT * FROM TABLE(LIST_X(:ID, :FILTER)) RES where NAME LIKE 'A%'"},
+      {dbkORA, spkCursor, "LIST_X :ID, :FILTER", "", "SELECT * FROM TABLE(LIST_X(:ID, :FILTER))"},
+      // No blank: no arguments, and the trailing blank stays.
+      {dbkMSS, spkExec, "LIST_X", "", "EXEC LIST_X "},
+      // A starred name reads as a function on every kind.
+      {dbkMSS, spkExec, "*FN :A", "", "SELECT * FROM FN(:A)"},
+  };
+  for (const TCase& c : cases) {
+    DBConnInfo.Kind = c.Kind;
+    Desc->SetSelectProcKind(c.Form);
+    auto* ds = NewDataSet<TQORZeosSelectProc>("L");
+    ds->SetProcExec("LIST_X :ID, :FILTER");
+    if (!c.Filter.empty()) ds->Params()->ParamByName("FILTER")->SetAsString(c.Filter);
+    ds->SetProcExec(c.Exec);
+    EXPECT_EQ(ds->SQL()->Text(), c.Expected + "\r\n") << c.Exec << " / " << int(c.Form);
+    ds->Free();
+  }
+  // Unknown and CALL forms build nothing: the statement stays.
+  Desc->SetSelectProcKind(spkCall);
+  auto* ds = NewDataSet<TQORZeosSelectProc>("L");
+  ds->SQL()->SetText("KEPT");
+  ds->SetProcExec("LIST_X :ID");
+  EXPECT_EQ(Trim(ds->SQL()->Text()), "KEPT");
+}
+
+TEST_F(ListDataSetTest, AListWithItsOwnExpressionReadsThroughItOnPostgreSQL) {
+  TListDesc* l = AddList("L");
+  Desc->SetSelectProcKind(spkSelect);
+  const std::pair<std::string, std::string> cases[] = {
+      {"prepare?result", "SELECT prepare(:ID, :FILTER) ; SELECT * FROM result"},
+      {"fill/result", "SELECT fill(:ID) ; SELECT * FROM result"},
+      {"plain", "SELECT * FROM plain(:ID, :FILTER, :ORDER)"},
+  };
+  for (const auto& [expr, expected] : cases) {
+    l->SetExecName(expr);
+    auto* ds = NewDataSet<TQORZeosSelectProc>("L");
+    ds->SetProcExec("LIST_X :ID, :FILTER, :ORDER");
+    EXPECT_EQ(Trim(ds->SQL()->Text()), expected) << expr;
+    ds->Free();
+  }
+  DBConnInfo.Kind = dbkMSS;
+  auto* ds = NewDataSet<TQORZeosSelectProc>("L");
+  ds->SetProcExec("LIST_X :ID");
+  EXPECT_EQ(Trim(ds->SQL()->Text()), "") << "no statement form on the other kinds";
+}
+
+TEST_F(ListDataSetTest, TheExecutorSplitsItsTextAndRebuildsOnlyOnChange) {
+  AddList("L");
+  Desc->SetSelectProcKind(spkSelect);
+  auto* ds = NewDataSet<TQORZeosSelectProc>("L");
+  ds->SetProcExec("  P_A   :X, :Y  ");
+  EXPECT_EQ(ds->ObjectName(), "P_A");
+  EXPECT_EQ(ds->SPExec()->Params(), ":X, :Y");
+  ds->SQL()->SetText("CHANGED");
+  ds->SetObjectName("P_A");
+  EXPECT_EQ(Trim(ds->SQL()->Text()), "CHANGED") << "the same name does not rebuild";
+  ds->SetProcExec(ds->ProcExec());
+  EXPECT_EQ(Trim(ds->SQL()->Text()), "SELECT * FROM P_A(:X, :Y)") << "the same text does";
+  // A parameter without a type reaches the server as an integer Null.
+  EXPECT_EQ(ds->Params()->ParamByName("X")->DataType(), ftInteger);
+  EXPECT_TRUE(ds->Params()->ParamByName("X")->IsNull());
+  // ISelectProc is the executor's.
+  IPtr<ISelectProc> sp;
+  ASSERT_TRUE(GetIntfEx(ds, sp));
+  EXPECT_EQ(sp->GetName(), "P_A");
+}
+
+// A change of name or arguments on an open dataset keeps the open statement and is built before
+// the next open.
+TEST_F(ListDataSetTest, AChangeWhileOpenIsBuiltBeforeTheNextOpen) {
+  AddList("L");
+  Desc->SetSelectProcKind(spkSelect);
+  Fake().AddAnswer({.Match = "", .Columns = {TFakeAnswer::Col("ID", TSqlType::Integer)}, .Rows = {{1}}, .Persistent = true});
+  auto* ds = NewDataSet<TQORZeosSelectProc>("L");
+  ds->SetProcExec("P_A :X");
+  ds->Open();
+  ds->SetObjectName("P_B");
+  EXPECT_EQ(Trim(ds->SQL()->Text()), "SELECT * FROM P_A(:X)");
+  ds->Close();
+  Fake().ClearLog();
+  ds->Open();
+  EXPECT_EQ(Fake().StatementTexts(), (std::vector<std::string>{"SELECT * FROM P_B(:X)\r\n"}));
+}
+
+// A stored form writes the list control's settings on the dataset itself.
+TEST_F(ListDataSetTest, AStoredFormSetsTheListControlThroughTheDataset) {
+  AddList("L");
+  Desc->SetSelectProcKind(spkSelect);
+  const std::string text =
+      "object Root: TComponent\n"
+      "  object Clients: TQORZeosSPList\n"
+      "    ProcExec = 'P_L :ID'\n"
+      "    UniqueKeyFields = 'ID;SUB'\n"
+      "    CopyRecord = True\n"
+      "  end\n"
+      "end\n";
+  ReadComponentFromText(text, Dict);
+  auto* ds = Cast<TQORZeosSPList>(Dict->FindComponent("Clients"));
+  ASSERT_NE(ds, nullptr);
+  EXPECT_EQ(ds->ProcExec(), "P_L :ID");
+  EXPECT_EQ(ds->UniqueKeyFields(), "ID;SUB");
+  EXPECT_TRUE(ds->ListControl()->CopyRecord()) << "read into the list control";
+}
+
+TEST_F(ListDataSetTest, ATableLocationOrdersByItsIndexFields) {
+  AddList("L");
+  for (TDBKind kind : {dbkPGS, dbkMSS}) {
+    DBConnInfo.Kind = kind;
+    auto* t = NewDataSet<TQORZeosTLocation>("L");
+    t->SetIndexFieldNames("NAME ASC;ID DESC");
+    t->SetTableName("T");
+    EXPECT_EQ(Trim(t->SQL()->Text()), kind == dbkMSS ? "SELECT * FROM T WITH (NOLOCK) ORDER BY NAME,ID DESC"
+                                                      : "SELECT * FROM T ORDER BY NAME,ID DESC");
+    t->SQL()->SetText("X");
+    t->SetTableName("T");
+    EXPECT_EQ(Trim(t->SQL()->Text()), "X") << "the same table leaves the statement";
+    EXPECT_TRUE(t->ReadOnly());
+    EXPECT_FALSE(t->CanModify());
+    t->Free();
+  }
+}
+
+TEST_F(ListDataSetTest, AFieldChangeMadeByTheHandlerDoesNotFireAgain) {
+  auto* ds = New<TQORZeosQLocation>(Root);
+  ds->SetConnection(Conn);
+  Fake().AddAnswer({.Match = "", .Columns = {TFakeAnswer::Col("A", TSqlType::Integer), TFakeAnswer::Col("B", TSqlType::Integer)},
+                    .Rows = {{1, 2}}, .Persistent = true});
+  ds->SQL()->SetText("SELECT A, B FROM T");
+  ds->SetUpdateObject(New<TZUpdateSQL>(Root));
+  ds->Open();
+  int calls = 0;
+  ds->OnFieldChange = Handler<TFieldNotifyEvent>([&](TField* F) {
+    ++calls;
+    if (F->FieldName() == "A") F->DataSet()->FieldByName("B")->SetAsInteger(F->AsInteger() * 10);
+  });
+  ds->Edit();
+  ds->FieldByName("A")->SetAsInteger(3);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(ds->FieldByName("B")->AsInteger(), 30);
+  ds->Cancel();
+}
+
+class SPListTest : public ListDataSetTest {
+ protected:
+  TQORZeosSPList* OpenList(std::vector<std::vector<Variant>> Rows) {
+    Fake().AddAnswer({.Match = "SELECT * FROM P_L",
+                      .Columns = {TFakeAnswer::Col("ID", TSqlType::Integer), TFakeAnswer::Col("SUB", TSqlType::String, 10),
+                                  TFakeAnswer::Col("NAME", TSqlType::String, 20)},
+                      .Rows = std::move(Rows)});
+    auto* ds = NewDataSet<TQORZeosSPList>("L");
+    ds->SetProcExec("P_L :ID");
+    ds->Open();
+    return ds;
+  }
+};
+
+TEST_F(SPListTest, TheKeyDefaultsToIDThenTheFirstField) {
+  AddList("L");
+  Desc->SetSelectProcKind(spkSelect);
+  TQORZeosSPList* ds = OpenList({{1, "a", "x"}});
+  EXPECT_EQ(ds->UniqueKeyFields(), "ID");
+  ds->SetUniqueKeyFields("SUB");
+  EXPECT_EQ(ds->UniqueKeyFields(), "SUB");
+  EXPECT_EQ(GetPrimaryKeyFields(ds), "SUB");
+}
+
+TEST_F(SPListTest, APostedRowIsFoundByItsKeyOrByTheKeyWithoutItsLastField) {
+  AddList("L");
+  Desc->SetSelectProcKind(spkSelect);
+  TQORZeosSPList* ds = OpenList({{1, "a", "x"}, {5, "b", "y"}});
+  ds->SetUniqueKeyFields("ID;SUB");
+  auto* upd = New<TZUpdateSQL>(Root);
+  upd->ModifySQL()->SetText("UPD :ID, :SUB, :NAME");
+  ds->SetUpdateObject(upd);
+  // The server changes the row's second key field: the full key is gone after the re-read.
+  Fake().AddAnswer({.Match = "SELECT * FROM P_L",
+                    .Columns = {TFakeAnswer::Col("ID", TSqlType::Integer), TFakeAnswer::Col("SUB", TSqlType::String, 10),
+                                TFakeAnswer::Col("NAME", TSqlType::String, 20)},
+                    .Rows = {{1, "a", "x"}, {3, "q", "q"}, {5, "c", "z"}}});
+  ASSERT_TRUE(ds->Locate("ID;SUB", VarArrayOf({5, "b"}), {}));
+  ds->Edit();
+  ds->FieldByName("NAME")->SetAsString("z");
+  ds->Post();
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 5);
+  EXPECT_EQ(ds->FieldByName("SUB")->AsString(), "c");
+  EXPECT_FALSE(ds->ControlsDisabled());
+  EXPECT_FALSE(ds->Locate("ID;SUB", Null(), {}));
+  EXPECT_FALSE(ds->Locate("ID;SUB", VarArrayOf({9, "z"}), {}));
+  EXPECT_EQ(ds->RecNo(), 1) << "a key not found goes back to the first row";
+}
+
+// On Oracle a list with a staging table runs its procedure into it first, then reads the table
+// with the list's search condition and the order the procedure returned.
+TEST_F(SPListTest, OracleReadsTheStagingTableInTheReturnedOrder) {
+  DBConnInfo.Kind = dbkORA;
+  TListDesc* l = AddList("L");
+  l->SetTempTableNames("TMP_L");
+  l->SetOrderParamType(ptInputOutput);
+  Desc->SetSelectProcKind(spkCursor);
+  auto* ds = NewDataSet<TQORZeosSPList>("L");
+  ds->SetProcExec("P_L :FILTER, :ORDER");
+  EXPECT_EQ(Trim(ds->SQL()->Text()), "CALL P_L(:FILTER, :ORDER)");
+  ds->Params()->ParamByName("FILTER")->SetAsString("ID > 1");
+  ds->Params()->ParamByName("ORDER")->SetAsString("");
+  Fake().AddAnswer({.Match = "CALL P_L", .Outputs = {{"ORDER", std::string("NAME DESC")}}});
+  Fake().AddAnswer({.Match = "TMP_L", .Columns = {TFakeAnswer::Col("ID", TSqlType::Integer)}, .Rows = {{5}}});
+  ds->Open();
+  const std::vector<std::string> sent = Fake().StatementTexts();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(Trim(sent[1]), "SELECT * FROM TMP_L RES where ID > 1 order by NAME DESC");
+  ds->Close();
+  EXPECT_EQ(Trim(ds->SQL()->Text()), "CALL P_L(:FILTER, :ORDER)") << "the procedure form again after closing";
+}
+
+TEST_F(SPListTest, ARefreshKeepsTheRecordWithTheSameKey) {
+  AddList("L");
+  Desc->SetSelectProcKind(spkSelect);
+  TQORZeosSPList* ds = OpenList({{1, "a", "x"}, {5, "b", "y"}});
+  ASSERT_TRUE(ds->Locate("ID", 5, {}));
+  Fake().AddAnswer({.Match = "SELECT * FROM P_L",
+                    .Columns = {TFakeAnswer::Col("ID", TSqlType::Integer), TFakeAnswer::Col("SUB", TSqlType::String, 10),
+                                TFakeAnswer::Col("NAME", TSqlType::String, 20)},
+                    .Rows = {{5, "b", "y2"}, {0, "n", "new"}, {1, "a", "x"}}});
+  ds->Refresh();
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 5);
+  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "y2");
+  EXPECT_EQ(ds->RecordCount(), 3);
+}
+
+TEST_F(SPListTest, LookupsPushLeadingParametersAndReadOnlyOnChange) {
+  AddList("L");
+  Desc->SetSelectProcKind(spkSelect);
+  TQORZeosSPList* ds = OpenList({{1, "a", "x"}});
+  Fake().AddAnswer({.Match = "SELECT * FROM P_L",
+                    .Columns = {TFakeAnswer::Col("ID", TSqlType::Integer), TFakeAnswer::Col("SUB", TSqlType::String, 10),
+                                TFakeAnswer::Col("NAME", TSqlType::String, 20)},
+                    .Rows = {{7, "s", "x"}}, .Persistent = true});
+  Fake().ClearLog();
+  std::string fields = "ID;NAME";
+  Variant values = VarArrayOf({7, "x"});
+  ds->Lookup(fields, values, Variant());
+  EXPECT_EQ(fields, "NAME");
+  EXPECT_EQ(VarToStr(values), "x");
+  EXPECT_EQ(ds->Params()->ParamByName("ID")->AsInteger(), 7);
+  fields = "ID";
+  values = 7;
+  ds->Lookup(fields, values, Variant());
+  EXPECT_EQ(fields, "");
+  EXPECT_EQ(Fake().Statements().size(), 1u) << "the same values read once";
+  // Switching the batch off reads again, with or without a handler.
+  ds->SetBatchUpdate(true);
+  ds->SetBatchUpdate(false);
+  EXPECT_EQ(Fake().Statements().size(), 2u);
+  EXPECT_FALSE(ds->HasPendingUpdates());
+}
+
+TEST_F(ListDataSetTest, TheFactoryMakesEachKindAndListsGetTheirLookupDataSet) {
+  IPtr<IrDataSets> f = RootEnv->DataSets;
+  ASSERT_NE(f.get(), nullptr);
+  const std::pair<int, TClass> kinds[] = {{0, TQORZeosTLocation::StaticClass()}, {1, TQORZeosTLocation::StaticClass()},
+                                          {2, TQORZeosSPList::StaticClass()},    {3, TQORZeosQLocation::StaticClass()},
+                                          {4, TQORZeosSelectProc::StaticClass()}, {5, TQORZeosSPList::StaticClass()}};
+  for (const auto& [kind, cls] : kinds) {
+    TDataSet* ds = f->CreateDataSet(kind, Root);
+    ASSERT_NE(ds, nullptr) << kind;
+    EXPECT_EQ(ds->ClassType(), cls) << kind;
+    EXPECT_EQ(ds->Owner(), Root);
+  }
+  EXPECT_EQ(f->CreateDataSet(6, Root), nullptr);
+
+  // Lookup datasets belong to the process-wide dictionary's lists and take the connection bound to
+  // the alias's connection description.
+  BindZConnection(Conn, Desc);
+  Desc->SetSelectProcKind(spkSelect);
+  TQORDescList* global = GetDescList();
+  TListDesc* kinds2 = global->AddListDesc("виды_26");
+  global->InitList(kinds2, "", "", "", "виды", "", "", 0, MainAliasName, "FP_KINDS", "", "", "", "", "");
+  TDataSet* lookup = f->CreateDataSet(5, kinds2->ItemComponent());
+  ASSERT_NE(lookup, nullptr);
+  EXPECT_EQ(lookup->ClassType(), TQORLookupZeos::StaticClass());
+  EXPECT_EQ(lookup->Owner(), DefaultLookup);
+  EXPECT_EQ(lookup->Name(), "LU_" + ObjToStr(kinds2));
+  EXPECT_TRUE(lookup->ReadOnly());
+  auto* lz = static_cast<TQORLookupZeos*>(lookup);
+  EXPECT_TRUE(lz->LookupValue("ROOTID", Null(), "NAME").IsNull());
+  EXPECT_FALSE(lookup->Active()) << "a Null key touches nothing";
+  Fake().ClearLog();
+  lz->RequeryIfFields();
+  EXPECT_TRUE(Fake().Statements().empty()) << "no parameters: nothing read";
+  // A key that is the procedure's parameter answers from the first row and reads again only when
+  // it changes; all-Null remaining keys answer Null without searching.
+  lz->SPExec()->SetParams(":ROOTID");
+  Fake().AddAnswer({.Match = "FP_KINDS", .Columns = {TFakeAnswer::Col("ROOTID", TSqlType::Integer), TFakeAnswer::Col("NAME", TSqlType::String, 20)},
+                    .Rows = {{2, "Поставщик"}}, .Persistent = true});
+  Fake().ClearLog();
+  EXPECT_EQ(VarToStr(lz->LookupValue("ROOTID", 2, "NAME")), "Поставщик");
+  EXPECT_EQ(VarToStr(lz->LookupValue("ROOTID", 2, "NAME")), "Поставщик");
+  EXPECT_EQ(Fake().Statements().size(), 1u) << "the same key reads once";
+  EXPECT_EQ(lz->Params()->ParamByName("ROOTID")->ParamType(), ptInput);
+  EXPECT_TRUE(lz->LookupValue("ROOTID;NAME", VarArrayOf({3, Null()}), "NAME").IsNull());
+  EXPECT_EQ(Fake().Statements().size(), 2u);
+  lookup->Free();
+  kinds2->Free();
+}
+
+}  // namespace
+}  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+TEST_F(ListDataSetTest, SqlServerReadsADictionaryViewOnlyWhenItExists) {
+  DBConnInfo.Kind = dbkMSS;
+  Fake().AddAnswer({.Match = "SETUP_LISTS_V", .Columns = {TFakeAnswer::Col("TABLE_NAME", TSqlType::String, 40)}, .Rows = {{"SETUP_LISTS_V"}}});
+  Fake().AddAnswer({.Match = "SETUP_LISTFLD_V", .Columns = {TFakeAnswer::Col("TABLE_NAME", TSqlType::String, 40)}});
+  EXPECT_EQ(DescViewName(Conn, "LISTS"), "LISTS_V");
+  EXPECT_EQ(DescViewName(Conn, "LISTFLD"), "LISTFLD") << "no row: the table itself";
+  EXPECT_EQ(Fake().StatementTexts()[1], "EXEC SP_TABLES 'SETUP_LISTFLD_V','dbo',NULL,\"'VIEW'\"\r\n");
+  DBConnInfo.Kind = dbkPGS;
+  EXPECT_EQ(DescViewName(Conn, "LISTS"), "LISTS_V");
+  EXPECT_EQ(DescViewName(Conn, "LISTS_V"), "LISTS_V") << "named once, however often opened";
+}
+
+TEST_F(ListDataSetTest, TheAliasesStatementFollowsTheConnectionText) {
+  auto* t = New<TQORAliasesTable>(Root);
+  EXPECT_EQ(Trim(t->SQL()->Text()), "select * from ALIASES");
+  EXPECT_EQ(t->Name(), "_" + ObjToStr(t));
+  EXPECT_TRUE(t->ReadOnly());
+  t->SetConnection(Conn);
+  t->SetConnectionString("Protocol=mssql;Provider=SQLOLEDB;Database=x");
+  t->PrepareSQL();
+  EXPECT_EQ(Trim(t->SQL()->Text()), "set nocount on; set dateformat ymd; set ansi_warnings off; select * from ALIASES");
+  t->SetConnectionString("Protocol=mssql;Database=x");
+  t->PrepareSQL();
+  EXPECT_EQ(Trim(t->SQL()->Text()), "set dateformat ymd; set ansi_warnings off; select * from ALIASES");
+}
+
+TEST_F(ListDataSetTest, OracleCallsKnownListsAndStagesBlobs) {
+  DBConnInfo.Kind = dbkORA;
+  TListDesc* l = AddList("X", "PKG.X");
+  ASSERT_EQ(l->TableName(), "PKG.X");
+  AddList(MainAliasName);
+  auto* q = NewDataSet<TQORZeosQLocation>(MainAliasName);
+  q->SQL()->SetText("EXEC X 1,2");
+  q->PrepareSQL();
+  EXPECT_EQ(Trim(q->SQL()->Text()), "CALL PKG.X(1,2)");
+  q->SQL()->SetText("CALL Y(:7, :8)");
+  q->Params()->ParamByName("7")->SetAsBlob("bytes");
+  q->Params()->ParamByName("8")->SetAsMemo("text");
+  Fake().ClearLog();
+  q->PrepareSQL();
+  EXPECT_EQ(Trim(q->SQL()->Text()), "CALL Y(:7, :8)");
+  ASSERT_EQ(Fake().Statements().size(), 2u);
+  EXPECT_EQ(Fake().Statements()[0].Sql, "Insert Into ImagesTemp Values(:TYPEID,:DATA)\r\n");
+  EXPECT_EQ(Fake().Statements()[1].Sql, "Insert Into TextsTemp Values(:TYPEID,:DATA)\r\n");
+  EXPECT_EQ(VarToStr(Fake().Statements()[1].Params[0].Value), "8");
+  EXPECT_TRUE(q->Params()->ParamByName("7")->IsNull());
+  // The staging query looked its list up in the process-wide dictionary, made here for Oracle.
+  FreeDescList();
+}
+
+}  // namespace
+}  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+
+// A settings load that fails shows why and raises to the login, which then fails: nothing counts
+// as loaded, and the next login tries again.
+TEST(SettingsLoad, AFailureIsShownAndRaisedAndLeavesTheSettingsUnloaded) {
+  TKindScope kind(dbkPGS);
+  std::vector<std::string> boxes;
+  TMessageBoxFunc saved = SetMessageBoxHandler([&](const std::string& Text, const std::string&, int) {
+    boxes.push_back(Text);
+    return 1;
+  });
+  SetupLoaded = false;
+  TAutoFree<TAliasListOwner> owner(New<TAliasListOwner>(nullptr));
+  TAutoFree<TQORAliasList> list(New<TQORAliasList>());
+  owner->List = list.get();
+  auto* system = New<TMenuItem>(owner.get());
+  system->SetName("SystemMI");
+  TZConnection* conn = NewFakeConnection(owner.get());
+  FakeOf(conn).AddAnswer({.Match = "from ALIASES",
+                          .Columns = {TFakeAnswer::Col("ROOTID", TSqlType::String, 40), TFakeAnswer::Col("NAME", TSqlType::String, 40),
+                                      TFakeAnswer::Col("DATABASE", TSqlType::String, 40)},
+                          .Rows = {{" СКРЫТЫЙ", "Скрытый", "x_PGS"}, {"ДАННЫЕ", "Данные", "x_PGS"}},
+                          .Persistent = true});
+  FakeOf(conn).AddAnswer({.Match = "LISTS_V", .Error = "relation \"lists_v\" does not exist", .Persistent = true});
+  try {
+    LoadSetup(owner.get(), conn);
+    FAIL() << "the load went on";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("lists_v"), std::string::npos) << e.what();
+  }
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("lists_v"), std::string::npos);
+  EXPECT_FALSE(SetupLoaded);
+  ASSERT_EQ(system->Count(), 1) << "the load stopped at the first alias";
+  EXPECT_EQ(system->Items(0)->Caption(), "+ Основные данные ");
+  // The next login tries again.
+  FakeOf(conn).ClearLog();
+  EXPECT_ANY_THROW(LoadSetup(owner.get(), conn));
+  EXPECT_FALSE(FakeOf(conn).Statements().empty());
+  SetMessageBoxHandler(saved);
+  FreeDescList();
+  RootEnv->Aliases = nullptr;
+  RootEnv->TrnCtrl = nullptr;
+  RootEnv->VerCtrl = nullptr;
+}
+
+}  // namespace
+}  // namespace qor::test

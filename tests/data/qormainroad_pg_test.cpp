@@ -1,0 +1,377 @@
+// The data layer's main road on the test cluster's demo database: the settings load after login,
+// the login procedure, the list "клиенты" opened through its function with FILTER and ORDER,
+// edited through its insert, modify and delete functions in both transaction modes (checked from
+// a second session), a refused row, a stored value written through the values table, and the
+// alias entries under the owner's system menu.
+
+#include <gtest/gtest.h>
+
+#include "core/qordbvalues.h"
+#include "core/qormessages.h"
+#include "data/qordb.h"
+#include "data/qordblists.h"
+#include "data/qordbparams.h"
+#include "data/qorgridsetup.h"
+#include "data/qordsproc.h"
+#include "data/qordsroutines.h"
+#include "data/qorlookup.h"
+#include "data/qorzeos.h"
+#include "data/qorzeossetup.h"
+#include "platform/classes/classbuilder.h"
+#include "platform/classes/strings.h"
+#include "platform/db/params.h"
+#include "platform/sql/zconnection.h"
+#include "platform/sql/zdataset.h"
+#include "platform/widgets/menus.h"
+#include "script/qorlib96.h"
+#include "script/qorlib99.h"
+#include "script/qorty.h"
+#include "tests/data/connfixtures.h"
+#include "tests/data/fixtures.h"
+#include "tests/sql/pgenv.h"
+
+namespace qor::test {
+namespace {
+
+
+std::string PgText(const TSqlConnectParams& p) {
+  return "HostName=" + p.HostName + ";Port=" + std::to_string(p.Port) + ";Database=" + p.Database +
+         ";User=" + p.User + ";Password=" + p.Password + ";Protocol=postgresql";
+}
+
+// The settings are loaded once for the suite, as once per process in the program (the scripts
+// they compile cannot be declared twice).
+class PgMainRoad : public DataTest {
+ protected:
+  static void SetUpTestSuite() {
+    TSqlConnectParams p;
+    if (!PgTestParams(p)) return;
+    SavedKind = DBConnInfo.Kind;
+    DBConnInfo.Kind = dbkPGS;
+    SetupLoaded = false;
+    FreeDescList();
+    Owner = New<TAliasListOwner>(nullptr);
+    Owner->List = New<TQORAliasList>();
+    System = New<TMenuItem>(Owner);
+    System->SetName("SystemMI");
+    auto* values = New<TMenuItem>(Owner);
+    values->SetName("SysValuesMI");
+    values->SetCaption("Значения");
+    LoadSetupForConnection(Owner, PgText(p));
+  }
+  static void TearDownTestSuite() {
+    if (!Owner) return;
+    if (TQORApp* app = QORAppOrNil())
+      if (app->ScriptSources) app->ScriptSources->Clear();
+    TQORAliasList* list = Owner->List;
+    // The dictionary first: its lists' controls refer to the owner's alias list.
+    FreeDescList();
+    FreeAndNil(Owner);
+    Free(list);
+    RootEnv->Aliases = nullptr;
+    RootEnv->TrnCtrl = nullptr;
+    RootEnv->VerCtrl = nullptr;
+    FreeDescList();
+    SetupLoaded = false;
+    DBConnInfo.Kind = SavedKind;
+  }
+  void SetUp() override {
+    QOR_REQUIRE_PG(P);
+    DataTest::SetUp();
+    ASSERT_NE(Owner, nullptr);
+    DBConnInfo.Kind = dbkPGS;
+    Stub = New<TStubTrnCtrl>(Root);
+    Scope = new TEnvTrnScope(Stub);
+    Check = New<TZConnection>(Root);
+    ApplyConnectionText(Check, PgText(P));
+    Check->Connect();
+    Conn = GetZConnection(PgText(P));
+    // Other suites open connections of their own meanwhile: numbers come from this one's counter.
+    for (int i = 0; i < Conn->ComponentCount(); ++i)
+      if (auto* c = Cast<TQORZeosCounter>(Conn->Components(i))) SharedCounter = c;
+  }
+  void TearDown() override {
+    if (Conn) {
+      if (Conn->InTransaction()) Conn->Rollback();
+      Conn->ExecuteDirect("DELETE FROM clients WHERE name LIKE 'Проба-26%'");
+      Conn->ExecuteDirect("DELETE FROM vallist WHERE \"ROOTID\" = 'ПРОБА_26'");
+    }
+    if (TComponent* c = Owner ? Owner->FindComponent("Clients") : nullptr) c->Free();
+    delete Scope;
+    DataTest::TearDown();
+  }
+  std::int64_t Count(const std::string& Where) {
+    TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
+    q->SetConnection(Check);
+    q->SQL()->SetText("SELECT count(*) AS N FROM clients WHERE " + Where);
+    q->Open();
+    return q->Fields()->Fields(0)->AsLargeInt();
+  }
+  TQORZeosSPList* OpenClients(const std::string& Filter, const std::string& Order) {
+    auto* ds = Cast<TQORZeosSPList>(CreateListDataSet(Owner, "Clients", "клиенты", GetDescList()->FindListDesc("клиенты")->Params(), "", nullptr));
+    EXPECT_NE(ds, nullptr);
+    ds->Params()->ParamByName("FILTER")->SetAsString(Filter);
+    ds->Params()->ParamByName("ORDER")->SetAsString(Order);
+    ds->Open();
+    return ds;
+  }
+  static inline TAliasListOwner* Owner = nullptr;
+  static inline TMenuItem* System = nullptr;
+  static inline TDBKind SavedKind = dbkUnknown;
+  TSqlConnectParams P;
+  TStubTrnCtrl* Stub = nullptr;
+  TEnvTrnScope* Scope = nullptr;
+  TZConnection* Conn = nullptr;
+  TZConnection* Check = nullptr;
+};
+
+TEST_F(PgMainRoad, TheSettingsLoadReadsAliasesListsFieldsValuesAndScripts) {
+  EXPECT_TRUE(SetupLoaded);
+  TListDesc* clients = GetDescList()->FindListDesc("клиенты");
+  ASSERT_NE(clients, nullptr);
+  EXPECT_EQ(clients->TableName(), "FP_CLIENTS");
+  EXPECT_EQ(clients->Params(), ":FILTER, :ORDER");
+  EXPECT_NE(clients->Props()->Find("KINDNAME"), nullptr);
+  // One entry per alias whose name does not begin with a blank; the values command is enabled
+  // under the alias that loads values only.
+  ASSERT_EQ(System->Count(), 2);
+  std::string entries;
+  for (int i = 0; i < System->Count(); ++i) {
+    TMenuItem* e = System->Items(i);
+    entries += e->Caption() + "|" + e->Hint() + "|";
+    ASSERT_EQ(e->Count(), 1);
+    entries += e->Items(0)->Caption() + (e->Items(0)->Enabled() ? "+" : "-") + "\n";
+  }
+  EXPECT_EQ(entries,
+            "+ Основные данные |QOR|Значения-\n"
+            "+ Значения |VALS V+ F- S-|Значения+\n");
+  // The scripts table is the application object's script source.
+  ASSERT_NE(QORApp()->ScriptSources, nullptr);
+  EXPECT_EQ(QORApp()->ScriptSources->Count(), 1);
+  // A second load in the same process reads nothing.
+  LoadSetupForConnection(Owner, PgText(P));
+  EXPECT_EQ(System->Count(), 2);
+}
+
+TEST_F(PgMainRoad, TheLoginProcedureRunsThroughItsList) {
+  auto* q = New<TQORZeosSelectProc>(Root);
+  q->ListControl()->SetAliasListRef(IPtr<IAliasListRef>(static_cast<IAliasListRef*>(Owner)));
+  q->SetListID("XP_USER");
+  q->SetProcExec("XP_USER :UNAME, :UPASS, :ID, :LICNAME");
+  EXPECT_EQ(q->SQL()->Text(), "SELECT * FROM XP_USER(:UNAME, :UPASS, :ID, :LICNAME)\r\n");
+  q->Params()->ParamByName("UNAME")->SetAsString("admin");
+  q->Params()->ParamByName("UPASS")->SetAsString("admin");
+  q->Params()->ParamByName("LICNAME")->SetAsString("");
+  q->Open();
+  EXPECT_GT(q->FieldByName("ID")->AsInteger(), 0);
+  EXPECT_EQ(q->FieldByName("UPASS")->AsString(), "1");
+}
+
+TEST_F(PgMainRoad, AListOpensThroughItsFunctionWithFilterOrderAndLookups) {
+  TQORZeosSPList* ds = OpenClients("name LIKE 'ООО%'", "NAME DESC");
+  EXPECT_EQ(ds->SQL()->Text(), "SELECT * FROM FP_CLIENTS(:FILTER, :ORDER)\r\n");
+  EXPECT_EQ(ds->RecordCount(), Count("name LIKE 'ООО%'"));
+  TAutoFree<TZQuery> first(New<TZQuery>(nullptr));
+  first->SetConnection(Check);
+  first->SQL()->SetText("SELECT name FROM clients WHERE name LIKE 'ООО%' ORDER BY name DESC, id LIMIT 1");
+  first->Open();
+  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), first->Fields()->Fields(0)->AsString());
+  // Labels from the dictionary, the lookup field over the kinds' shared lookup dataset.
+  EXPECT_EQ(ds->FieldByName("NAME")->DisplayLabel(), "Наименование\r") << "a title line above it";
+  ASSERT_NE(ds->FindField("KINDNAME"), nullptr);
+  EXPECT_EQ(ds->FieldByName("KINDNAME")->AsString(), "Покупатель");
+  EXPECT_EQ(ds->UniqueKeyFields(), "ID");
+  EXPECT_TRUE(ds->Locate("ID", 4, {}));
+  EXPECT_EQ(ds->FieldByName("KINDNAME")->AsString(), "Партнёр");
+  // A server error names the bad order.
+  ds->Close();
+  ds->Params()->ParamByName("ORDER")->SetAsString("NAME; DROP TABLE clients");
+  try {
+    ds->Open();
+    FAIL() << "the order was accepted";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("Неверный порядок сортировки"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(PgMainRoad, RowsAreWrittenThroughTheListsFunctionsAndFoundAgain) {
+  TQORZeosSPList* ds = OpenClients("", "");
+  ds->Append();
+  EXPECT_FALSE(ds->FieldByName("ID")->IsNull()) << "the COUNTER default numbers a new row";
+  EXPECT_EQ(ds->FieldByName("CODE")->AsString(), "0000");
+  const std::int32_t id = ds->FieldByName("ID")->AsInteger();
+  ds->FieldByName("NAME")->SetAsString("Проба-26 новый");
+  ds->FieldByName("KINDID")->SetAsInteger(2);
+  ds->Post();
+  EXPECT_EQ(Count("id = " + std::to_string(id) + " AND name = 'Проба-26 новый'"), 1) << "committed at once";
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), id) << "found again after the data was read anew";
+  EXPECT_EQ(ds->FieldByName("KINDNAME")->AsString(), "Поставщик");
+  ds->Edit();
+  ds->FieldByName("NAME")->SetAsString("Проба-26 изменён");
+  ds->Post();
+  EXPECT_EQ(Count("id = " + std::to_string(id) + " AND name = 'Проба-26 изменён'"), 1);
+  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "Проба-26 изменён");
+  ds->Delete();
+  EXPECT_EQ(Count("id = " + std::to_string(id)), 0);
+  EXPECT_FALSE(Conn->InTransaction());
+}
+
+TEST_F(PgMainRoad, ManualModeCommitsAndRollsBackAtTheUsersWord) {
+  Stub->Active = true;
+  TQORZeosSPList* ds = OpenClients("", "");
+  ds->Append();
+  ds->FieldByName("NAME")->SetAsString("Проба-26 первый");
+  ds->Post();
+  EXPECT_TRUE(Conn->InTransaction());
+  EXPECT_EQ(Count("name = 'Проба-26 первый'"), 0) << "not before the user's commit";
+  // The server refuses the second row: the user's edit and the first row stay.
+  ds->Append();
+  ds->FieldByName("NAME")->SetAsString("Проба-26 второй");
+  ds->FieldByName("CODE")->SetAsString("Б-2");
+  ds->FieldByName("KINDID")->SetAsInteger(99);
+  try {
+    ds->Post();
+    FAIL() << "a row of an unknown kind was accepted";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("Вид клиента 99 не найден"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(ds->State(), dsInsert);
+  EXPECT_EQ(ds->FieldByName("CODE")->AsString(), "Б-2");
+  EXPECT_TRUE(Conn->InTransaction());
+  ds->FieldByName("KINDID")->SetAsInteger(1);
+  ds->Post();
+  CommitAliases(Owner->List);
+  EXPECT_FALSE(Conn->InTransaction());
+  EXPECT_EQ(Count("name IN ('Проба-26 первый', 'Проба-26 второй')"), 2);
+
+  ds->Append();
+  ds->FieldByName("NAME")->SetAsString("Проба-26 третий");
+  ds->Post();
+  RollbackAliases(Owner->List);
+  EXPECT_FALSE(Conn->InTransaction());
+  EXPECT_EQ(Count("name = 'Проба-26 третий'"), 0);
+}
+
+TEST_F(PgMainRoad, TheListEditorsHintNamesTheFieldAndTheParameterOfATag) {
+  TMemDataSet* row = MakeDataSet(Root, {{"INSERTSQL", ftString, 80}});
+  row->AppendRecord({"EXEC FP_CLIENTS_I :1, :2, :3, :4"});
+  ASSERT_NE(ParamHintHook, nullptr);
+  EXPECT_EQ(ParamHintHook(row->FieldByName("INSERTSQL"), "клиенты", -3, 3), ":-3   CODE, параметр № -3 - new_code");
+  EXPECT_EQ(ParamHintByTag(row->FieldByName("INSERTSQL"), "клиенты", 2, 9), ":2   NAME, параметр № 2 - ?");
+  EXPECT_EQ(ParamHintByTag(row->FieldByName("INSERTSQL"), "клиенты", 77, 1), "");
+}
+
+TEST_F(PgMainRoad, DatasetStepsCopyAndDefaultThroughTheListControl) {
+  TQORZeosSPList* ds = OpenClients("", "");
+  ds->Append();
+  ds->FieldByName("NAME")->SetAsString("Проба-26 образец");
+  ds->FieldByName("CODE")->SetAsString("ОБР");
+  ds->Post();
+  TAutoFree<TYA> args(New<TYA>(nullptr));
+  auto* copy = New<tyDS>(Root);
+  copy->SetDataSet(ds);
+  copy->Action = nbAppendCopy;
+  EXPECT_EQ(copy->AcceptIt(args.get()), 0);
+  EXPECT_EQ(ds->State(), dsInsert);
+  EXPECT_EQ(ds->FieldByName("CODE")->AsString(), "ОБР") << "copied";
+  EXPECT_NE(ds->FieldByName("ID")->AsInteger(), 0) << "a new number";
+  ds->FieldByName("NAME")->SetAsString("Проба-26 копия");
+  copy->Action = nbPost;
+  copy->AcceptIt(args.get());
+  EXPECT_EQ(Count("name = 'Проба-26 копия' AND code = 'ОБР'"), 1);
+  // The list's default code written back to the current row through its modify function.
+  auto* defaults = New<tyDSDefVal>(Root);
+  defaults->SetDataSet(ds);
+  defaults->FieldNames = "CODE";
+  EXPECT_EQ(defaults->AcceptIt(args.get()), 0);
+  EXPECT_EQ(Count("name = 'Проба-26 копия' AND code = '0000'"), 1);
+}
+
+// A window of the shell as the grid setups see it: its object's identifier and text.
+class TClientWindow : public TComponent, public IXQORClientForm {
+  QOR_CLASS(TClientWindow, TComponent)
+  explicit TClientWindow(TComponent* AOwner) : TComponent(AOwner) {}
+  TRootEnv* GetRootEnv() override { return RootEnv; }
+  void HostHook1() override {}
+  void HostHook2() override {}
+  void HostHook3() override {}
+  void HostHook4() override {}
+  std::int64_t GetObjectID() override { return 5000000001; }
+  std::string GetObjectIdent() override { return "Окно клиентов"; }
+  void RefreshView() override {}
+  void RebuildTree() override {}
+  QOR_IINTERFACE_FORWARD(TComponent)
+};
+
+// A grid as the grid setups see it: a component with a data source.
+class TSetupGrid : public TComponent {
+  QOR_CLASS(TSetupGrid, TComponent)
+  explicit TSetupGrid(TComponent* AOwner) : TComponent(AOwner) {}
+  TDataSource* DataSource = nullptr;
+};
+
+TEST_F(PgMainRoad, AGridSetupIsSavedFoundAppliedAndDeleted) {
+  static bool defined = false;
+  if (!defined) {
+    defined = true;
+    DefineClass<TClientWindow>().Implements<IXQORClientForm>();
+    DefineClass<TSetupGrid>().Prop("DataSource", &TSetupGrid::DataSource, &TSetupGrid::DataSource);
+  }
+  Conn->ExecuteDirect("SELECT fp_item_dr(id) FROM codes WHERE typeid = -42 AND valc = 'клиенты'");
+  TQORZeosSPList* ds = OpenClients("", "");
+  auto* window = New<TClientWindow>(Root);
+  window->SetName("ClientsWindow");
+  auto* source = New<TDataSource>(window);
+  source->SetDataSet(ds);
+  auto* grid = New<TSetupGrid>(window);
+  grid->DataSource = source;
+  TListDesc* list = GridListDesc(grid);
+  ASSERT_EQ(list, GetDescList()->FindListDesc("клиенты"));
+  SetGridSetupsLoaded(list, false);
+  EXPECT_EQ(FindGridSetup(grid, window, 1, false), nullptr) << "nothing stored";
+
+  list->Views()->GetView(1);
+  auto* setup = New<TGridSetup>(list->Views());
+  ASSERT_NE(setup->GetPropView("NAME"), nullptr);
+  setup->GetPropView("NAME")->SetDisplayWidth(55);
+  SaveGridSetup(grid, window, 1, setup);
+  const std::int32_t id = setup->SetupID();
+  EXPECT_NE(id, 0) << "numbered by the counter";
+  EXPECT_FALSE(Conn->InTransaction()) << "committed";
+  TAutoFree<TZQuery> stored(New<TZQuery>(nullptr));
+  stored->SetConnection(Check);
+  stored->SQL()->SetText("SELECT valn FROM numbers WHERE typeid = -45110 AND id = " + std::to_string(id));
+  stored->Open();
+  EXPECT_EQ(stored->Fields()->Fields(0)->AsLargeInt(), 5000000001) << "the full 64-bit identifier";
+
+  SetGridSetupsLoaded(list, false);
+  TGridSetup* found = FindGridSetup(grid, window, 1, false);
+  ASSERT_NE(found, nullptr);
+  EXPECT_NE(found, setup) << "read anew from the database";
+  EXPECT_EQ(found->SetupID(), id);
+  EXPECT_EQ(found->GetPropView("NAME")->DisplayWidth(), 55);
+  EXPECT_EQ(FindGridSetup(grid, window, 2, false), nullptr) << "another grid of the window";
+  EXPECT_EQ(FindGridSetup(grid, window, 1, true), nullptr) << "not a flagged setup";
+
+  DeleteGridSetup(found);
+  stored->Close();
+  stored->SQL()->SetText("SELECT count(*) FROM codes WHERE id = " + std::to_string(id));
+  stored->Open();
+  EXPECT_EQ(stored->Fields()->Fields(0)->AsInteger(), 0);
+  SetGridSetupsLoaded(list, false);
+  EXPECT_EQ(FindGridSetup(grid, window, 1, false), nullptr);
+}
+
+TEST_F(PgMainRoad, AStoredValueIsWrittenThroughTheValuesTable) {
+  SetDBValueA("ПРОБА_26", "записано");
+  TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
+  q->SetConnection(Check);
+  q->SQL()->SetText("SELECT \"VSTRING\" FROM vallist WHERE \"ROOTID\" = 'ПРОБА_26'");
+  q->Open();
+  ASSERT_FALSE(q->IsEmpty());
+  EXPECT_EQ(q->Fields()->Fields(0)->AsString(), "записано");
+  EXPECT_EQ(GetDBValueA("ОРГАНИЗАЦИЯ"), "ООО «Северная звезда»");
+}
+
+}  // namespace
+}  // namespace qor::test
