@@ -125,9 +125,8 @@ bool IsNumeric(std::int32_t ID) { return ID == gcObjectID || ID == gcBaseID || I
 TListDesc* GridListDesc(TComponent* Grid) {
   auto* source = Grid && IsPublishedProp(Grid, "DataSource") ? Cast<TDataSource>(GetObjectProp(Grid, "DataSource")) : nullptr;
   TDataSet* ds = source ? source->DataSet() : nullptr;
-  void* p = nullptr;
-  if (!ds || !GetIntfEx(ds, IListControlObject::IID, &p) || !p) return nullptr;
-  return static_cast<IListControlObject*>(p)->GetListControl()->ListDesc();
+  TListControl* control = ListControlOf(ds);
+  return control ? control->ListDesc() : nullptr;
 }
 
 bool GridSetupsLoaded(TListDesc* List) {

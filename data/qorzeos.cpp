@@ -231,11 +231,6 @@ TZAbstractConnection* TQORZeosControl::Conn() const {
   return q ? q->Connection() : nullptr;
 }
 
-IPtr<IrListDesc> TQORZeosControl::GetListDesc() {
-  TListDesc* l = ListDesc();
-  return l ? IPtr<IrListDesc>(static_cast<IrListDesc*>(l)) : nullptr;
-}
-
 TCollection* TQORZeosControl::GetParams() {
   auto* q = Cast<TZAbstractRODataset>(GetDataSet());
   return q ? q->Params() : nullptr;
@@ -268,7 +263,7 @@ void InitQorZeosUnit() {
   if (done) return;
   done = true;
   DefineClass<TZConnectionControl>().Implements<ITrnControl>().Implements<IConnectionRef>();
-  DefineClass<TQORZeosControl>().Implements<IListControl>().Prop("Conn", &TQORZeosControl::Conn);
+  DefineClass<TQORZeosControl>().Prop("Conn", &TQORZeosControl::Conn);
   DefineClass<TQORZeosCounter>().Prop("CounterQuery", &TQORZeosCounter::CounterQuery);
 }
 

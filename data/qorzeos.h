@@ -86,7 +86,7 @@ class TQORZeosCounter : public TQORCounter {
 
 // The list control of one query dataset: its parameters are the query's, and binding finds the
 // query a connection (one already bound to the connection description, else the alias's CONNSTR).
-class TQORZeosControl : public TDBParamsControl, public IListControl {
+class TQORZeosControl : public TDBParamsControl {
   QOR_CLASS(TQORZeosControl, TDBParamsControl)
   explicit TQORZeosControl(TCollection* Collection) : TDBParamsControl(Collection) {}
   static TQORZeosControl* Create(TDataSet* DataSet) { return CreateFor<TQORZeosControl>(DataSet); }
@@ -100,19 +100,6 @@ class TQORZeosControl : public TDBParamsControl, public IListControl {
   std::string ParamText(const std::string& Text, bool DoCreate);
   void SetParamText(const std::string& Text, bool DoCreate) override { ParamText(Text, DoCreate); }
 
-  // IListControl: the dataset steps reach the defaults and the copy bracket through it.
-  TField* FieldByName(const std::string& Name) override { return TDBParamsControl::FieldByName(Name); }
-  TField* FindField(const std::string& Name) override { return TDBParamsControl::FindField(Name); }
-  IPtr<IrListDesc> GetListDesc() override;
-  TObject* GetEventInfo() override { return EventInfo(); }
-  void SetLinkedComponent(TComponent*) override {}
-  void SetDefaults(const std::string& FieldNames) override { TDBParamsControl::SetDefaults(FieldNames); }
-  bool HasListDesc() override { return TDBParamsControl::HasListDesc(); }
-  void AppendCopy() override { TDBParamsControl::AppendCopy(); }
-  void InsertCopy() override { TDBParamsControl::InsertCopy(); }
-  TObject* GetEventInfo2() override { return nullptr; }
-  void ListEvent(std::int32_t Event, std::intptr_t Info) override { TDBParamsControl::ListEvent(Event, Info); }
-  QOR_IINTERFACE_FORWARD(TDBParamsControl)
 };
 
 // Unit start-up: registers the classes.
