@@ -335,7 +335,7 @@ TEST_F(SPListTest, LookupsPushLeadingParametersAndReadOnlyOnChange) {
 TEST_F(ListDataSetTest, TheFactoryMakesEachKindAndListsGetTheirLookupDataSet) {
   IPtr<IrDataSets> f = RootEnv->DataSets;
   ASSERT_NE(f.get(), nullptr);
-  const std::pair<int, TClass> kinds[] = {{0, TQORZeosTLocation::StaticClass()}, {1, TQORZeosTLocation::StaticClass()},
+  const std::pair<int, TClass> kinds[] = {{0, TQORZeosTLocation::StaticClass()}, {1, TQORZeosSelectProc::StaticClass()},
                                           {2, TQORZeosSPList::StaticClass()},    {3, TQORZeosQLocation::StaticClass()},
                                           {4, TQORZeosSelectProc::StaticClass()}, {5, TQORZeosSPList::StaticClass()}};
   for (const auto& [kind, cls] : kinds) {
