@@ -21,13 +21,13 @@ struct TFakeStatement {
 struct TFakeAnswer {
   // The answer is for the first statement whose text contains Match (case-insensitive); an empty
   // Match answers any statement.
-  std::string Match;
-  std::vector<TSqlColumn> Columns;  // a result set when not empty
-  std::vector<std::vector<Variant>> Rows;
+  std::string Match{};
+  std::vector<TSqlColumn> Columns{};  // a result set when not empty
+  std::vector<std::vector<Variant>> Rows{};
   std::int64_t RowsAffected = -1;
-  std::vector<std::pair<std::string, Variant>> Outputs;  // written into output parameters by name
-  std::string Error;  // raises ESqlError with this text (and SqlState) when not empty
-  std::string SqlState;
+  std::vector<std::pair<std::string, Variant>> Outputs{};  // written into output parameters by name
+  std::string Error{};  // raises ESqlError with this text (and SqlState) when not empty
+  std::string SqlState{};
   bool Persistent = false;  // answers every matching statement instead of the first one only
 
   // A column description for Columns.
