@@ -32,6 +32,25 @@ std::int32_t tiSetArray::Execute(TStackFrame* S) {
   return 0;
 }
 
+bool WideOp(TFastOp Op, Variant& A, const Variant& B) noexcept {
+  auto wide = [](const Variant& V) { return V.VType() == varInt64 && !V.IsObject(); };
+  if (!(wide(A) && (wide(B) || B.IsPlainInteger())) && !(wide(B) && A.IsPlainInteger())) return false;
+  const std::int64_t x = A.AsInt64(), y = B.AsInt64();
+  if (IsCompare(Op)) {
+    A = Variant(IntCompare(Op, x, y));
+    return true;
+  }
+  std::int64_t r;
+  switch (Op) {
+    case TFastOp::Add: if (__builtin_add_overflow(x, y, &r)) return false; break;
+    case TFastOp::Sub: if (__builtin_sub_overflow(x, y, &r)) return false; break;
+    case TFastOp::Mul: if (__builtin_mul_overflow(x, y, &r)) return false; break;
+    default: return false;
+  }
+  A = Variant(r);
+  return true;
+}
+
 void tiEntry::SetItem(TEntryItem* Value) {
   FItem = Value;
   FParams.clear();
