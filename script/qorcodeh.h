@@ -429,22 +429,24 @@ class TSysPropItem : public TPropItem {
   const TPropInfo* FPropInfo = nullptr;
 };
 
-#define QOR_SYSPROP_CLASS(Name)                                                           \
+// The rest of the declaration follows the name: a class whose items find their type another way
+// declares its own GetTypeCls there.
+#define QOR_SYSPROP_CLASS(Name, ...)                                                      \
   class Name : public TSysPropItem {                                                      \
     QOR_CLASS(Name, TSysPropItem)                                                         \
     explicit Name(TComponent* AOwner) : TSysPropItem(AOwner) {}                           \
     void GetValue(TObject* Instance, Variant& Value) override;                            \
     void SetValue(TObject* Instance, const Variant& Value) override;                      \
-    TCls* GetTypeCls(const TTypeInfo* TI) override;                                       \
+    __VA_ARGS__                                                                           \
   };
 QOR_SYSPROP_CLASS(TOrdSysPropItem)
 QOR_SYSPROP_CLASS(TInt64SysPropItem)
 QOR_SYSPROP_CLASS(TFloatSysPropItem)
 QOR_SYSPROP_CLASS(TStrSysPropItem)
 QOR_SYSPROP_CLASS(TVariantSysPropItem)
-QOR_SYSPROP_CLASS(TClassSysPropItem)
+QOR_SYSPROP_CLASS(TClassSysPropItem, TCls* GetTypeCls(const TTypeInfo* TI) override;)
 QOR_SYSPROP_CLASS(TIntfSysPropItem)
-QOR_SYSPROP_CLASS(TMethodSysPropItem)
+QOR_SYSPROP_CLASS(TMethodSysPropItem, TCls* GetTypeCls(const TTypeInfo* TI) override;)
 #undef QOR_SYSPROP_CLASS
 
 // The item class for a property type kind; nil for kinds scripts cannot use.
