@@ -33,9 +33,9 @@ std::int32_t tiSetArray::Execute(TStackFrame* S) {
 }
 
 bool WideOp(TFastOp Op, Variant& A, const Variant& B) noexcept {
-  auto wide = [](const Variant& V) { return V.VType() == varInt64 && !V.IsObject(); };
-  if (!(wide(A) && (wide(B) || B.IsPlainInteger())) && !(wide(B) && A.IsPlainInteger())) return false;
-  const std::int64_t x = A.AsInt64(), y = B.AsInt64();
+  if (!(A.IsPlainInt64() && (B.IsPlainInt64() || B.IsPlainInteger())) && !(B.IsPlainInt64() && A.IsPlainInteger()))
+    return false;
+  const std::int64_t x = A.PlainWhole(), y = B.PlainWhole();
   if (IsCompare(Op)) {
     A = Variant(IntCompare(Op, x, y));
     return true;

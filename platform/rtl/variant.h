@@ -162,6 +162,9 @@ class Variant {
   // any conversion.
   bool IsPlainInteger() const noexcept { return FType == varInteger && FPayload == pkPlain; }
   std::int32_t PlainInteger() const noexcept { return static_cast<std::int32_t>(FInt); }
+  // The same for a plain integer of either width: varInteger (as above) or varInt64.
+  bool IsPlainInt64() const noexcept { return FType == varInt64 && FPayload == pkPlain; }
+  std::int64_t PlainWhole() const noexcept { return FInt; }
   bool IsPlainBoolean() const noexcept { return FType == varBoolean; }
   bool PlainBoolean() const noexcept { return FBool; }
   // Becomes the plain integer v. The type and payload kind go in one word: the next type test
