@@ -482,7 +482,7 @@ class TEntryItem : public TCompItem, public IEntryItem {
   }
   // A compiled routine is run straight from here (a script calling a script takes no other hop).
   void Call(TObject* Instance, Variant* Args, std::int32_t ArgsHigh, Variant& Result) {
-    if (!Wrapper && OnCall.Code == DirectRun.Code && OnCall.Code) [[likely]]
+    if (RunsCode()) [[likely]]
       DirectRun.Run(OnCall.Data, Instance, Args, ArgsHigh, Result);
     else
       CallOther(Instance, Args, ArgsHigh, Result);
@@ -496,6 +496,8 @@ class TEntryItem : public TCompItem, public IEntryItem {
   }
   TEntryCls* EntryCls() const;
   void SetCls(TCls* Value) override;
+  // A call runs a compiled routine's code, which sets the result only once the code is done.
+  bool RunsCode() const noexcept { return !Wrapper && OnCall.Code == DirectRun.Code && OnCall.Code; }
 
   TCallNotify OnCall;
   TClsProcEntry Wrapper = nullptr;

@@ -1,6 +1,7 @@
 #include "script/qorcodew.h"
 
 #include "platform/classes/classbuilder.h"
+#include "script/qorcodei.h"
 #include "script/qorroutines.h"
 
 namespace qor {
@@ -74,8 +75,16 @@ void tiConstEntry::CallFor(TStackFrame* S, TObject* Instance) {
   // The arguments are the top n slots, as Execute's parameter frame sees them.
   if (n < 0 || S->Top < n) TInternalParamFrame(FItem->Cls(), n, S);
   S->Top -= n;
+  Variant* args = S->Data + S->Top;
+  if (n > 0 && FItem->RunsCode() && static_cast<TCodeItem*>(static_cast<TObject*>(FItem->OnCall.Data))->ResultItem()) {
+    // A compiled function sets its result when its code is done with the parameters: straight
+    // into the slot the result is pushed to, the first argument's.
+    FItem->Call(Instance, args, n - 1, args[0]);
+    ++S->Top;
+    return;
+  }
   Variant r;
-  FItem->Call(Instance, S->Data + S->Top, n - 1, r);
+  FItem->Call(Instance, args, n - 1, r);
   S->Push(std::move(r));
 }
 
