@@ -247,8 +247,8 @@ TParamItem* TCls::AddParam(const std::string& Name, std::uint8_t Flags) {
 
 namespace {
 template <class Intf, class Obj>
-IPtr<Intf> IntfOf(Obj* obj) {
-  return IPtr<Intf>(static_cast<Intf*>(obj));
+IPtr<Intf> AsIntf(Obj* obj) {
+  return obj ? IPtr<Intf>(static_cast<Intf*>(obj)) : IPtr<Intf>();
 }
 
 // A property item under Name ("Member:Type"), its handlers set by Handlers.
@@ -260,7 +260,7 @@ void AddPropItem(TCls* Cls, const std::string& Name, IPtr<ICompItem>& Item, F&& 
   Handlers(p);
   p->SetClsName(type);
   Cls->PutItem(member, p);
-  Item = IntfOf<ICompItem>(static_cast<TCompItem*>(p));
+  Item = AsIntf<ICompItem>(static_cast<TCompItem*>(p));
 }
 }  // namespace
 
@@ -1157,13 +1157,6 @@ HRESULT TRootCls::QueryInterface(const TGUID& iid, void** obj) {
   }
   return TCls::QueryInterface(iid, obj);
 }
-
-namespace {
-template <class Intf, class Obj>
-IPtr<Intf> AsIntf(Obj* obj) {
-  return obj ? IPtr<Intf>(static_cast<Intf*>(obj)) : IPtr<Intf>();
-}
-}  // namespace
 
 void TRootCls::GetClassItem(TClass AClass, IPtr<IComp>& Cls) { Cls = AsIntf<IComp>(static_cast<TComp*>(GetClsForClass(AClass))); }
 
