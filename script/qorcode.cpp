@@ -628,13 +628,15 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
 #undef QOR_NEXT
 
 std::int32_t TICode::Execute(TStackFrame* S) {
+  return Execute(S, S ? detail::LocalFrame(S) : nullptr, S ? detail::ParamFrame(S) : nullptr);
+}
+
+std::int32_t TICode::Execute(TStackFrame* S, TValueFrame* lf, TValueFrame* af) {
   if (!FRunValid) Prepare();
   std::int32_t P = 0;
   try {
     // The combined steps read the frames of their items directly: only when this call's frames
     // are those frames, with every slot the steps use.
-    TValueFrame* lf = S ? detail::LocalFrame(S) : nullptr;
-    TValueFrame* af = S ? detail::ParamFrame(S) : nullptr;
     const bool fast = UseCombinedSteps && S && (!FLocalOwner || (lf && lf->Owner == FLocalOwner && FLocalNeed <= lf->Limit)) &&
                       (!FParamOwner || (af && af->Owner == FParamOwner && FParamNeed <= af->Limit));
     return fast ? Run<true>(S, lf, af, P) : Run<false>(S, lf, af, P);

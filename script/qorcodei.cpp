@@ -310,11 +310,13 @@ void TCodeItem::Run(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Varian
   // outlives it until the last run returns).
   TRunState* st = FState;
   ++st->Runs;
-  // The slots for the locals and the stack (each with its spare slot), after the caller's.
-  const std::size_t used = std::size_t(vars) + 1 + std::size_t(stack) + 1;
+  // The slots for the locals, then the stack, after the caller's; the stack's spare slot follows.
+  // Nothing writes a frame's spare (the locals' is the stack's first), so only the used ones are
+  // cleared.
+  const std::size_t used = std::size_t(vars) + std::size_t(stack);
   TValueStack& vs = Values;
   TValueStack::TMark mark;
-  Variant* slots = vs.Take(used, mark);
+  Variant* slots = vs.Take(used + 1, mark);
   // The slots go back (cleared) however the call ends.
   struct TGive {
     TValueStack& VS;
@@ -335,7 +337,7 @@ void TCodeItem::Run(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Varian
   f.VF.Data = slots;
   f.VF.Limit = vars;
   f.SF.Owner = AObject;
-  f.SF.Data = slots + vars + 1;
+  f.SF.Data = slots + vars;
   f.SF.Size = stack;
   f.SF.Top = 0;
   struct TFinish {
@@ -346,7 +348,7 @@ void TCodeItem::Run(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Varian
       if (Slot >= 0 && Slot < VF.Count()) Result = std::move(VF.Data[Slot]);
     }
   } finish{resultSlot, f.VF, AResult};
-  code->Execute(&f.SF);
+  code->Execute(&f.SF, &f.VF, &f.PF);
 }
 
 Variant TCodeItem::RunCall(TObject* AObject, std::span<Variant> AArgs) {

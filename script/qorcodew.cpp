@@ -76,12 +76,15 @@ void tiConstEntry::CallFor(TStackFrame* S, TObject* Instance) {
   if (n < 0 || S->Top < n) TInternalParamFrame(FItem->Cls(), n, S);
   S->Top -= n;
   Variant* args = S->Data + S->Top;
-  if (n > 0 && FItem->RunsCode() && static_cast<TCodeItem*>(static_cast<TObject*>(FItem->OnCall.Data))->ResultItem()) {
+  if (FItem->RunsCode()) {
     // A compiled function sets its result when its code is done with the parameters: straight
     // into the slot the result is pushed to, the first argument's.
-    FItem->Call(Instance, args, n - 1, args[0]);
-    ++S->Top;
-    return;
+    auto* code = static_cast<TCodeItem*>(static_cast<TObject*>(FItem->OnCall.Data));
+    if (n > 0 && code->ResultItem()) {
+      code->Run(Instance, args, n - 1, args[0]);
+      ++S->Top;
+      return;
+    }
   }
   Variant r;
   FItem->Call(Instance, args, n - 1, r);
