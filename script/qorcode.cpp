@@ -4,7 +4,6 @@
 #include "script/qorcodew.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace qor {
 
@@ -83,43 +82,9 @@ enum : std::uint8_t {
 };
 enum : std::uint8_t { okLocal, okParam, okConst };
 
-// Values that own nothing may be overwritten in place without releasing them.
-[[gnu::always_inline]] inline bool OwnsNothing(const Variant& V) noexcept {
-  return V.IsPlainInteger() || V.IsPlainBoolean() || V.IsEmpty();
-}
-// An integer written as two whole words: the type word of a plain integer, then the value. Built
-// field by field, the next read of the type would wait for the narrow stores to retire.
-std::uint64_t IntHead = 0;
-bool IntRaw = false;
-void ProbeIntLayout() noexcept {
-  static_assert(sizeof(Variant) >= 16);
-  const Variant a(std::int32_t(0));
-  std::memcpy(&IntHead, static_cast<const void*>(&a), 8);
-  Variant b;
-  const std::int64_t w = -5;
-  std::memcpy(static_cast<void*>(&b), &IntHead, 8);
-  std::memcpy(reinterpret_cast<unsigned char*>(&b) + 8, &w, 8);
-  IntRaw = b.IsPlainInteger() && b.PlainInteger() == -5 && b.AsInt64() == -5;
-  if (!IntRaw) b = Variant();
-}
-[[gnu::always_inline]] inline void Store(Variant& D, std::int32_t V) noexcept {
-  if (IntRaw && OwnsNothing(D)) {
-    const std::int64_t w = V;
-    std::memcpy(static_cast<void*>(&D), &IntHead, 8);
-    std::memcpy(reinterpret_cast<unsigned char*>(&D) + 8, &w, 8);
-  } else {
-    D = Variant(V);
-  }
-}
-[[gnu::always_inline]] inline void Store(Variant& D, bool V) noexcept {
-  if (OwnsNothing(D))
-    ::new (static_cast<void*>(&D)) Variant(V);
-  else
-    D = Variant(V);
-}
 [[gnu::always_inline]] inline void Copy(Variant& D, const Variant& V) {
-  if (V.IsPlainInteger() && OwnsNothing(D))
-    ::new (static_cast<void*>(&D)) Variant(V);
+  if (V.IsPlainInteger())
+    D.SetPlainInteger(V.PlainInteger());
   else
     D = V;
 }
@@ -143,60 +108,6 @@ inline bool AppendInPlace(TStackFrame* S, Variant& D) {
 [[gnu::always_inline]] inline bool PlainObjects() noexcept {
   return (!ObjectToVariantHook || ObjectToVariantHook == DefaultObjectToVariant) &&
          (!VariantToObjectHook || VariantToObjectHook == DefaultVariantToObject);
-}
-
-bool IsCompare(TFastOp Op) noexcept { return Op >= TFastOp::Eq && Op <= TFastOp::Ge; }
-
-// x op y for two plain integers when op is arithmetic, as the operator routine gives it; false
-// when the routine must decide (division by zero, a result beyond 32 bits). Division is done in
-// 32 bits: the 64-bit divide costs several times more.
-[[gnu::always_inline]] inline bool IntArith(TFastOp Op, std::int32_t x, std::int32_t y, std::int32_t& R) noexcept {
-  std::int64_t r;
-  switch (Op) {
-    case TFastOp::Add: r = std::int64_t(x) + y; break;
-    case TFastOp::Sub: r = std::int64_t(x) - y; break;
-    case TFastOp::Mul: r = std::int64_t(x) * y; break;
-    case TFastOp::IntDiv:
-      if (y == 0) return false;
-      if (y == -1) {
-        r = -std::int64_t(x);
-        break;
-      }
-      R = x / y;
-      return true;
-    case TFastOp::Mod:
-      if (y == 0) return false;
-      R = y == -1 ? 0 : x % y;
-      return true;
-    default: return false;
-  }
-  if (r < INT32_MIN || r > INT32_MAX) return false;
-  R = static_cast<std::int32_t>(r);
-  return true;
-}
-
-[[gnu::always_inline]] inline bool IntCompare(TFastOp Op, std::int32_t x, std::int32_t y) noexcept {
-  switch (Op) {
-    case TFastOp::Eq: return x == y;
-    case TFastOp::Ne: return x != y;
-    case TFastOp::Lt: return x < y;
-    case TFastOp::Le: return x <= y;
-    case TFastOp::Gt: return x > y;
-    default: return x >= y;
-  }
-}
-
-// x op y for two plain integers into R, as the operator routine gives it; false when the routine
-// must decide.
-[[gnu::always_inline]] inline bool IntOp(TFastOp Op, std::int32_t x, std::int32_t y, Variant& R) noexcept {
-  if (IsCompare(Op)) {
-    Store(R, IntCompare(Op, x, y));
-    return true;
-  }
-  std::int32_t r;
-  if (!IntArith(Op, x, y, r)) return false;
-  Store(R, r);
-  return true;
 }
 
 }  // namespace
@@ -512,13 +423,9 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
           goto single;
         L_skStep: {
           Variant& v = L[stp->Dest];
-          if (S->Top < S->Size && v.IsPlainInteger()) {
-            const std::int64_t r = std::int64_t(v.PlainInteger()) + (TFastOp(stp->Op) == TFastOp::Inc ? 1 : -1);
-            if (r >= INT32_MIN && r <= INT32_MAX) {
-              Store(v, static_cast<std::int32_t>(r));
-              P += 3;
-              QOR_NEXT();
-            }
+          if (S->Top < S->Size && FastOne(TFastOp(stp->Op), v)) {
+            P += 3;
+            QOR_NEXT();
           }
           goto single;
         }
@@ -534,20 +441,15 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
         }
         L_skStepJump: {
           Variant& v = L[stp->Dest];
-          if (S->Top < S->Size && v.IsPlainInteger()) {
-            const std::int64_t r = std::int64_t(v.PlainInteger()) + (TFastOp(stp->Op) == TFastOp::Inc ? 1 : -1);
-            if (r >= INT32_MIN && r <= INT32_MAX) {
-              Store(v, static_cast<std::int32_t>(r));
-              P = stp->Label->Place;
-              // The loop's test, usually waiting there.
-              if (P >= 0 && P < n) {
-                const TStep& c = steps[P];
-                if (c.Kind == skCmpJump && S->Top + 2 <= S->Size && operand(c.XKind, c.X, x) &&
-                    operand(c.YKind, c.Y, y))
-                  P = IntCompare(TFastOp(c.Op), x, y) ? P + 4 : c.Label->Place;
-              }
-              QOR_NEXT();
+          if (S->Top < S->Size && FastOne(TFastOp(stp->Op), v)) {
+            P = stp->Label->Place;
+            // The loop's test, usually waiting there.
+            if (P >= 0 && P < n) {
+              const TStep& c = steps[P];
+              if (c.Kind == skCmpJump && S->Top + 2 <= S->Size && operand(c.XKind, c.X, x) && operand(c.YKind, c.Y, y))
+                P = IntCompare(TFastOp(c.Op), x, y) ? P + 4 : c.Label->Place;
             }
+            QOR_NEXT();
           }
           goto single;
         }
@@ -562,7 +464,7 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
             if (S->Top + 3 > S->Size || !operand(stp->XKind, stp->X, x) || !operand(stp->YKind, stp->Y, y) ||
                 !IntArith(TFastOp(stp->Op), x, y, r))
               goto single;
-            Store(S->Data[S->Top], r);
+            S->Data[S->Top].SetPlainInteger(r);
           }
           ++S->Top;
           // At the call's own place: its errors name it.
@@ -726,13 +628,15 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
 #undef QOR_NEXT
 
 std::int32_t TICode::Execute(TStackFrame* S) {
+  return Execute(S, S ? detail::LocalFrame(S) : nullptr, S ? detail::ParamFrame(S) : nullptr);
+}
+
+std::int32_t TICode::Execute(TStackFrame* S, TValueFrame* lf, TValueFrame* af) {
   if (!FRunValid) Prepare();
   std::int32_t P = 0;
   try {
     // The combined steps read the frames of their items directly: only when this call's frames
     // are those frames, with every slot the steps use.
-    TValueFrame* lf = S ? detail::LocalFrame(S) : nullptr;
-    TValueFrame* af = S ? detail::ParamFrame(S) : nullptr;
     const bool fast = UseCombinedSteps && S && (!FLocalOwner || (lf && lf->Owner == FLocalOwner && FLocalNeed <= lf->Limit)) &&
                       (!FParamOwner || (af && af->Owner == FParamOwner && FParamNeed <= af->Limit));
     return fast ? Run<true>(S, lf, af, P) : Run<false>(S, lf, af, P);
@@ -786,7 +690,6 @@ void AddErrorPlace(Exception& E, const std::string& Place) {
 }
 
 void InitQorCodeUnit() {
-  ProbeIntLayout();
   DefineClass<TI>().Prop("Line", &TI::Line, &TI::Line);
   DefineClass<TLabelItem>()
       .Prop("Exists", &TLabelItem::Exists)

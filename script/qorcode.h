@@ -87,6 +87,8 @@ class TICode : public TCollection {
   // Runs the instructions over the operand stack. A failing instruction adds its place to the
   // error: a line feed, the routine's name, ".", the index, ":" and the instruction's class.
   std::int32_t Execute(TStackFrame* AStack);
+  // The same for a caller that knows the stack's local and parameter frames.
+  std::int32_t Execute(TStackFrame* AStack, TValueFrame* Locals, TValueFrame* Params);
   TLabelList* Labels() const noexcept { return FLabels; }
   TComponent* Owner() const noexcept { return FOwner; }
   // The code's routine was freed while this code ran (a handler freed its own form): the code

@@ -42,7 +42,8 @@ long double NumberOf(const Variant& V) {
 
 enum TCmp { cmpEq, cmpNe, cmpLt, cmpLe, cmpGt, cmpGe };
 
-bool IsPlainInteger(const Variant& V) noexcept {
+// An integer of any width up to 64 bits that came from no object.
+bool IsWholeNumber(const Variant& V) noexcept {
   switch (V.VType()) {
     case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord: case varInt64:
       return !V.IsObject();
@@ -65,7 +66,7 @@ template <TCmp K>
 void Compare(const Variant& A, const Variant& B, Variant& R) {
   // Two integers differ by at least 1 or not at all: the tolerance cannot change the answer, so
   // loop conditions compare them directly.
-  if (IsPlainInteger(A) && IsPlainInteger(B)) {
+  if (IsWholeNumber(A) && IsWholeNumber(B)) {
     std::int64_t a = A.AsInt64(), b = B.AsInt64();
     R = Variant(Decide<K>(a < b ? -1 : a > b ? 1 : 0));
     return;
@@ -105,13 +106,7 @@ bool IsComparedAsNumber(TVarType T) noexcept {
 
 void OpAdd(const Variant& A, const Variant& B, Variant& R) {
   // The loop counters of scripts are plain integers: spare them the general promotion.
-  if (A.VType() == varInteger && B.VType() == varInteger && !A.IsObject() && !B.IsObject()) {
-    std::int64_t s = A.AsInt64() + B.AsInt64();
-    if (s >= INT32_MIN && s <= INT32_MAX) {
-      R = Variant(static_cast<std::int32_t>(s));
-      return;
-    }
-  }
+  if (A.IsPlainInteger() && B.IsPlainInteger() && IntOp(TFastOp::Add, A.PlainInteger(), B.PlainInteger(), R)) return;
   R = VarAdd(A, B);
 }
 void OpSub(const Variant& A, const Variant& B, Variant& R) { R = VarSub(A, B); }

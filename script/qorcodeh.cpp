@@ -247,33 +247,37 @@ TParamItem* TCls::AddParam(const std::string& Name, std::uint8_t Flags) {
 
 namespace {
 template <class Intf, class Obj>
-IPtr<Intf> IntfOf(Obj* obj) {
-  return IPtr<Intf>(static_cast<Intf*>(obj));
+IPtr<Intf> AsIntf(Obj* obj) {
+  return obj ? IPtr<Intf>(static_cast<Intf*>(obj)) : IPtr<Intf>();
+}
+
+// A property item under Name ("Member:Type"), its handlers set by Handlers.
+template <class F>
+void AddPropItem(TCls* Cls, const std::string& Name, IPtr<ICompItem>& Item, F&& Handlers) {
+  std::string member, type;
+  SplitTypedName(Name, member, type);
+  auto* p = New<TPropItem>(Cls);
+  Handlers(p);
+  p->SetClsName(type);
+  Cls->PutItem(member, p);
+  Item = AsIntf<ICompItem>(static_cast<TCompItem*>(p));
 }
 }  // namespace
 
 void TCls::AddCallProperty(const std::string& Name, const TCallNotify& Getter, const TCallNotify& Setter,
                            IPtr<ICompItem>& Item) {
-  std::string member, type;
-  SplitTypedName(Name, member, type);
-  auto* p = New<TPropItem>(this);
-  p->OnGetValueCall = Getter;
-  p->OnSetValueCall = Setter;
-  p->SetClsName(type);
-  PutItem(member, p);
-  Item = IntfOf<ICompItem>(static_cast<TCompItem*>(p));
+  AddPropItem(this, Name, Item, [&](TPropItem* p) {
+    p->OnGetValueCall = Getter;
+    p->OnSetValueCall = Setter;
+  });
 }
 
 void TCls::AddNotifyProperty(const std::string& Name, const TGetValueNotify& Getter, const TSetValueNotify& Setter,
                              IPtr<ICompItem>& Item) {
-  std::string member, type;
-  SplitTypedName(Name, member, type);
-  auto* p = New<TPropItem>(this);
-  p->OnGetValue = Getter;
-  p->OnSetValue = Setter;
-  p->SetClsName(type);
-  PutItem(member, p);
-  Item = IntfOf<ICompItem>(static_cast<TCompItem*>(p));
+  AddPropItem(this, Name, Item, [&](TPropItem* p) {
+    p->OnGetValue = Getter;
+    p->OnSetValue = Setter;
+  });
 }
 
 void TCls::SetNativeClass(TClass AClass) {
@@ -725,7 +729,6 @@ void TOrdSysPropItem::SetValue(TObject* I, const Variant& V) {
   // A Boolean's ordinal is 0 or 1, while the Variant True reads as the integer -1.
   Access(I, [&](const TPropInfo& p) { SetOrdProp(I, p, p.Kind() == tkBool ? std::int64_t(V.AsBoolean()) : V.AsInt64()); });
 }
-TCls* TOrdSysPropItem::GetTypeCls(const TTypeInfo* TI) { return TSysPropItem::GetTypeCls(TI); }
 
 void TInt64SysPropItem::GetValue(TObject* I, Variant& V) {
   Access(I, [&](const TPropInfo& p) { V = Variant(std::int64_t(GetOrdProp(I, p))); });
@@ -733,7 +736,6 @@ void TInt64SysPropItem::GetValue(TObject* I, Variant& V) {
 void TInt64SysPropItem::SetValue(TObject* I, const Variant& V) {
   Access(I, [&](const TPropInfo& p) { SetOrdProp(I, p, V.AsInt64()); });
 }
-TCls* TInt64SysPropItem::GetTypeCls(const TTypeInfo* TI) { return TSysPropItem::GetTypeCls(TI); }
 
 void TFloatSysPropItem::GetValue(TObject* I, Variant& V) {
   Access(I, [&](const TPropInfo& p) { V = Variant(GetFloatProp(I, p)); });
@@ -741,7 +743,6 @@ void TFloatSysPropItem::GetValue(TObject* I, Variant& V) {
 void TFloatSysPropItem::SetValue(TObject* I, const Variant& V) {
   Access(I, [&](const TPropInfo& p) { SetFloatProp(I, p, V.AsDouble()); });
 }
-TCls* TFloatSysPropItem::GetTypeCls(const TTypeInfo* TI) { return TSysPropItem::GetTypeCls(TI); }
 
 void TStrSysPropItem::GetValue(TObject* I, Variant& V) {
   Access(I, [&](const TPropInfo& p) { V = Variant(GetStrProp(I, p)); });
@@ -749,7 +750,6 @@ void TStrSysPropItem::GetValue(TObject* I, Variant& V) {
 void TStrSysPropItem::SetValue(TObject* I, const Variant& V) {
   Access(I, [&](const TPropInfo& p) { SetStrProp(I, p, V.AsString()); });
 }
-TCls* TStrSysPropItem::GetTypeCls(const TTypeInfo* TI) { return TSysPropItem::GetTypeCls(TI); }
 
 void TVariantSysPropItem::GetValue(TObject* I, Variant& V) {
   Access(I, [&](const TPropInfo& p) { V = GetVariantProp(I, p); });
@@ -757,7 +757,6 @@ void TVariantSysPropItem::GetValue(TObject* I, Variant& V) {
 void TVariantSysPropItem::SetValue(TObject* I, const Variant& V) {
   Access(I, [&](const TPropInfo& p) { SetVariantProp(I, p, V); });
 }
-TCls* TVariantSysPropItem::GetTypeCls(const TTypeInfo* TI) { return TSysPropItem::GetTypeCls(TI); }
 
 void TClassSysPropItem::GetValue(TObject* I, Variant& V) {
   Access(I, [&](const TPropInfo& p) { ObjectToVariant(GetObjectProp(I, p), V); });
@@ -775,7 +774,6 @@ void TIntfSysPropItem::GetValue(TObject* I, Variant& V) {
 void TIntfSysPropItem::SetValue(TObject* I, const Variant& V) {
   Access(I, [&](const TPropInfo& p) { SetInterfaceProp(I, p, V.AsInterface()); });
 }
-TCls* TIntfSysPropItem::GetTypeCls(const TTypeInfo* TI) { return TSysPropItem::GetTypeCls(TI); }
 
 void TMethodSysPropItem::GetValue(TObject* I, Variant& V) {
   Access(I, [&](const TPropInfo& p) { MethodToVariant(GetMethodProp(I, p), V); });
@@ -1159,13 +1157,6 @@ HRESULT TRootCls::QueryInterface(const TGUID& iid, void** obj) {
   }
   return TCls::QueryInterface(iid, obj);
 }
-
-namespace {
-template <class Intf, class Obj>
-IPtr<Intf> AsIntf(Obj* obj) {
-  return obj ? IPtr<Intf>(static_cast<Intf*>(obj)) : IPtr<Intf>();
-}
-}  // namespace
 
 void TRootCls::GetClassItem(TClass AClass, IPtr<IComp>& Cls) { Cls = AsIntf<IComp>(static_cast<TComp*>(GetClsForClass(AClass))); }
 

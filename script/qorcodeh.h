@@ -429,22 +429,24 @@ class TSysPropItem : public TPropItem {
   const TPropInfo* FPropInfo = nullptr;
 };
 
-#define QOR_SYSPROP_CLASS(Name)                                                           \
+// The rest of the declaration follows the name: a class whose items find their type another way
+// declares its own GetTypeCls there.
+#define QOR_SYSPROP_CLASS(Name, ...)                                                      \
   class Name : public TSysPropItem {                                                      \
     QOR_CLASS(Name, TSysPropItem)                                                         \
     explicit Name(TComponent* AOwner) : TSysPropItem(AOwner) {}                           \
     void GetValue(TObject* Instance, Variant& Value) override;                            \
     void SetValue(TObject* Instance, const Variant& Value) override;                      \
-    TCls* GetTypeCls(const TTypeInfo* TI) override;                                       \
+    __VA_ARGS__                                                                           \
   };
 QOR_SYSPROP_CLASS(TOrdSysPropItem)
 QOR_SYSPROP_CLASS(TInt64SysPropItem)
 QOR_SYSPROP_CLASS(TFloatSysPropItem)
 QOR_SYSPROP_CLASS(TStrSysPropItem)
 QOR_SYSPROP_CLASS(TVariantSysPropItem)
-QOR_SYSPROP_CLASS(TClassSysPropItem)
+QOR_SYSPROP_CLASS(TClassSysPropItem, TCls* GetTypeCls(const TTypeInfo* TI) override;)
 QOR_SYSPROP_CLASS(TIntfSysPropItem)
-QOR_SYSPROP_CLASS(TMethodSysPropItem)
+QOR_SYSPROP_CLASS(TMethodSysPropItem, TCls* GetTypeCls(const TTypeInfo* TI) override;)
 #undef QOR_SYSPROP_CLASS
 
 // The item class for a property type kind; nil for kinds scripts cannot use.
@@ -480,7 +482,7 @@ class TEntryItem : public TCompItem, public IEntryItem {
   }
   // A compiled routine is run straight from here (a script calling a script takes no other hop).
   void Call(TObject* Instance, Variant* Args, std::int32_t ArgsHigh, Variant& Result) {
-    if (!Wrapper && OnCall.Code == DirectRun.Code && OnCall.Code) [[likely]]
+    if (RunsCode()) [[likely]]
       DirectRun.Run(OnCall.Data, Instance, Args, ArgsHigh, Result);
     else
       CallOther(Instance, Args, ArgsHigh, Result);
@@ -494,6 +496,8 @@ class TEntryItem : public TCompItem, public IEntryItem {
   }
   TEntryCls* EntryCls() const;
   void SetCls(TCls* Value) override;
+  // A call runs a compiled routine's code, which sets the result only once the code is done.
+  bool RunsCode() const noexcept { return !Wrapper && OnCall.Code == DirectRun.Code && OnCall.Code; }
 
   TCallNotify OnCall;
   TClsProcEntry Wrapper = nullptr;

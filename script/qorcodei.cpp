@@ -173,6 +173,9 @@ struct TStackArea {
   bool Has(const char* P) const noexcept { return P >= Low && P < High; }
 };
 thread_local TStackArea ThreadStack;
+// The part of the thread's stack where a call needs no more checks than its depth (set with
+// ThreadStack).
+thread_local TStackArea Roomy;
 struct TScriptStack : TStackArea {
   char* Base = nullptr;  // the mapping, its lowest GuardSize bytes a guard
   char* Deepest = nullptr;  // the lowest frame of calls since the last switch
@@ -182,6 +185,8 @@ struct TScriptStack : TStackArea {
 };
 thread_local TScriptStack ScriptStack;
 constexpr std::size_t GuardSize = 64 << 10;
+// Below this much of the thread's stack, calls move to the script stack.
+constexpr std::size_t SwitchBelow = 2 * ScriptStackReserve;
 
 const TStackArea& ThreadStackArea() noexcept {
   if (!ThreadStack.High) {
@@ -194,6 +199,7 @@ const TStackArea& ThreadStackArea() noexcept {
     }
     ThreadStack.Low = static_cast<char*>(addr);
     ThreadStack.High = static_cast<char*>(addr) + size;
+    if (size > SwitchBelow) Roomy = {ThreadStack.Low + SwitchBelow, ThreadStack.High};
   }
   return ThreadStack;
 }
@@ -258,9 +264,6 @@ void RunOnScriptStack(const std::function<void()>& Work) {
   if (sw.Error) std::rethrow_exception(sw.Error);
 }
 
-// Below this much of the thread's stack, calls move to the script stack.
-constexpr std::size_t SwitchBelow = 2 * ScriptStackReserve;
-
 struct TDepthGuard {
   // MayBeDeep: the caller is not sure it runs well inside the thread's stack.
   explicit TDepthGuard(bool MayBeDeep) {
@@ -291,8 +294,8 @@ void RaiseNestedTooDeeply(std::int32_t Depth) {
 void TCodeItem::Run(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Variant& AResult) {
   // Well inside the thread's own stack (the usual case) only the count is checked.
   const char* sp = static_cast<const char*>(__builtin_frame_address(0));
-  const TStackArea& ts = ThreadStackArea();
-  const bool roomy = ts.High && sp < ts.High && sp >= ts.Low && std::size_t(sp - ts.Low) >= SwitchBelow;
+  if (!Roomy.High) ThreadStackArea();
+  const bool roomy = Roomy.Has(sp);
   if (!roomy && StackLeft() < SwitchBelow && !OnScriptStack()) {
     const std::function<void()> work = [&] { Run(AObject, AArgs, AHigh, AResult); };
     RunOnScriptStack(work);
@@ -307,11 +310,13 @@ void TCodeItem::Run(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Varian
   // outlives it until the last run returns).
   TRunState* st = FState;
   ++st->Runs;
-  // The slots for the locals and the stack (each with its spare slot), after the caller's.
-  const std::size_t used = std::size_t(vars) + 1 + std::size_t(stack) + 1;
+  // The slots for the locals, then the stack, after the caller's; the stack's spare slot follows.
+  // Nothing writes a frame's spare (the locals' is the stack's first), so only the used ones are
+  // cleared.
+  const std::size_t used = std::size_t(vars) + std::size_t(stack);
   TValueStack& vs = Values;
   TValueStack::TMark mark;
-  Variant* slots = vs.Take(used, mark);
+  Variant* slots = vs.Take(used + 1, mark);
   // The slots go back (cleared) however the call ends.
   struct TGive {
     TValueStack& VS;
@@ -332,7 +337,7 @@ void TCodeItem::Run(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Varian
   f.VF.Data = slots;
   f.VF.Limit = vars;
   f.SF.Owner = AObject;
-  f.SF.Data = slots + vars + 1;
+  f.SF.Data = slots + vars;
   f.SF.Size = stack;
   f.SF.Top = 0;
   struct TFinish {
@@ -343,7 +348,7 @@ void TCodeItem::Run(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Varian
       if (Slot >= 0 && Slot < VF.Count()) Result = std::move(VF.Data[Slot]);
     }
   } finish{resultSlot, f.VF, AResult};
-  code->Execute(&f.SF);
+  code->Execute(&f.SF, &f.VF, &f.PF);
 }
 
 Variant TCodeItem::RunCall(TObject* AObject, std::span<Variant> AArgs) {

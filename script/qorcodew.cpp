@@ -1,6 +1,7 @@
 #include "script/qorcodew.h"
 
 #include "platform/classes/classbuilder.h"
+#include "script/qorcodei.h"
 #include "script/qorroutines.h"
 
 namespace qor {
@@ -32,6 +33,25 @@ std::int32_t tiSetArray::Execute(TStackFrame* S) {
   return 0;
 }
 
+bool WideOp(TFastOp Op, Variant& A, const Variant& B) noexcept {
+  if (!(A.IsPlainInt64() && (B.IsPlainInt64() || B.IsPlainInteger())) && !(B.IsPlainInt64() && A.IsPlainInteger()))
+    return false;
+  const std::int64_t x = A.PlainWhole(), y = B.PlainWhole();
+  if (IsCompare(Op)) {
+    A = Variant(IntCompare(Op, x, y));
+    return true;
+  }
+  std::int64_t r;
+  switch (Op) {
+    case TFastOp::Add: if (__builtin_add_overflow(x, y, &r)) return false; break;
+    case TFastOp::Sub: if (__builtin_sub_overflow(x, y, &r)) return false; break;
+    case TFastOp::Mul: if (__builtin_mul_overflow(x, y, &r)) return false; break;
+    default: return false;
+  }
+  A = Variant(r);
+  return true;
+}
+
 void tiEntry::SetItem(TEntryItem* Value) {
   FItem = Value;
   FParams.clear();
@@ -55,8 +75,19 @@ void tiConstEntry::CallFor(TStackFrame* S, TObject* Instance) {
   // The arguments are the top n slots, as Execute's parameter frame sees them.
   if (n < 0 || S->Top < n) TInternalParamFrame(FItem->Cls(), n, S);
   S->Top -= n;
+  Variant* args = S->Data + S->Top;
+  if (FItem->RunsCode()) {
+    // A compiled function sets its result when its code is done with the parameters: straight
+    // into the slot the result is pushed to, the first argument's.
+    auto* code = static_cast<TCodeItem*>(static_cast<TObject*>(FItem->OnCall.Data));
+    if (n > 0 && code->ResultItem()) {
+      code->Run(Instance, args, n - 1, args[0]);
+      ++S->Top;
+      return;
+    }
+  }
   Variant r;
-  FItem->Call(Instance, S->Data + S->Top, n - 1, r);
+  FItem->Call(Instance, args, n - 1, r);
   S->Push(std::move(r));
 }
 

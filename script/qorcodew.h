@@ -56,42 +56,71 @@ class tiTwo : public TI {
   TFastOp Fast = TFastOp::None;
 };
 
-// The fast path of tiTwo: true when it computed the result into A.
-inline bool FastTwo(TFastOp Op, Variant& A, const Variant& B) noexcept {
-  if (!A.IsPlainInteger() || !B.IsPlainInteger()) return false;
-  const std::int64_t x = A.PlainInteger(), y = B.PlainInteger();
+// The one integer path of the operators: x op y for two plain 32-bit integers, as the operator
+// routine gives it. False when the routine must decide (division by zero, a result beyond 32
+// bits). Division is done in 32 bits: the 64-bit divide costs several times more.
+[[gnu::always_inline]] inline bool IntArith(TFastOp Op, std::int32_t x, std::int32_t y, std::int32_t& R) noexcept {
   std::int64_t r;
   switch (Op) {
-    case TFastOp::Add: r = x + y; break;
-    case TFastOp::Sub: r = x - y; break;
-    case TFastOp::Mul: r = x * y; break;
+    case TFastOp::Add: r = std::int64_t(x) + y; break;
+    case TFastOp::Sub: r = std::int64_t(x) - y; break;
+    case TFastOp::Mul: r = std::int64_t(x) * y; break;
     case TFastOp::IntDiv:
       if (y == 0) return false;
-      r = x / y;
-      break;
+      if (y == -1) {
+        r = -std::int64_t(x);
+        break;
+      }
+      R = x / y;
+      return true;
     case TFastOp::Mod:
       if (y == 0) return false;
-      r = x % y;
-      break;
-    case TFastOp::Eq: A = Variant(x == y); return true;
-    case TFastOp::Ne: A = Variant(x != y); return true;
-    case TFastOp::Lt: A = Variant(x < y); return true;
-    case TFastOp::Le: A = Variant(x <= y); return true;
-    case TFastOp::Gt: A = Variant(x > y); return true;
-    case TFastOp::Ge: A = Variant(x >= y); return true;
+      R = y == -1 ? 0 : x % y;
+      return true;
     default: return false;
   }
   if (r < INT32_MIN || r > INT32_MAX) return false;
-  A = Variant(static_cast<std::int32_t>(r));
+  R = static_cast<std::int32_t>(r);
   return true;
 }
-
-inline bool FastOne(TFastOp Op, Variant& A) noexcept {
-  if (!A.IsPlainInteger()) return false;
-  const std::int64_t x = A.PlainInteger();
-  const std::int64_t r = Op == TFastOp::Inc ? x + 1 : Op == TFastOp::Dec ? x - 1 : INT64_MAX;
-  if (r < INT32_MIN || r > INT32_MAX) return false;
-  A = Variant(static_cast<std::int32_t>(r));
+[[gnu::always_inline]] inline bool IsCompare(TFastOp Op) noexcept { return Op >= TFastOp::Eq && Op <= TFastOp::Ge; }
+template <class T>
+[[gnu::always_inline]] inline bool IntCompare(TFastOp Op, T x, T y) noexcept {
+  switch (Op) {
+    case TFastOp::Eq: return x == y;
+    case TFastOp::Ne: return x != y;
+    case TFastOp::Lt: return x < y;
+    case TFastOp::Le: return x <= y;
+    case TFastOp::Gt: return x > y;
+    default: return x >= y;
+  }
+}
+// x op y into R (which may be one of the operands' slots); false when the routine must decide.
+[[gnu::always_inline]] inline bool IntOp(TFastOp Op, std::int32_t x, std::int32_t y, Variant& R) noexcept {
+  if (IsCompare(Op)) {
+    R = Variant(IntCompare(Op, x, y));
+    return true;
+  }
+  std::int32_t r;
+  if (!IntArith(Op, x, y, r)) return false;
+  R.SetPlainInteger(r);
+  return true;
+}
+// The 64-bit lane of the same path, for a 64-bit integer (an Int64 property) with a 32- or 64-bit
+// one: the result is 64-bit, as the routine gives it. False when the routine must decide.
+bool WideOp(TFastOp Op, Variant& A, const Variant& B) noexcept;
+// The fast path of tiTwo: true when it computed the result into A.
+[[gnu::always_inline]] inline bool FastTwo(TFastOp Op, Variant& A, const Variant& B) noexcept {
+  if (A.IsPlainInteger() && B.IsPlainInteger()) return IntOp(Op, A.PlainInteger(), B.PlainInteger(), A);
+  return WideOp(Op, A, B);
+}
+// The fast path of tiOne (Inc, Dec).
+[[gnu::always_inline]] inline bool FastOne(TFastOp Op, Variant& A) noexcept {
+  std::int32_t r;
+  if ((Op != TFastOp::Inc && Op != TFastOp::Dec) || !A.IsPlainInteger() ||
+      !IntArith(TFastOp::Add, A.PlainInteger(), Op == TFastOp::Inc ? 1 : -1, r))
+    return false;
+  A.SetPlainInteger(r);
   return true;
 }
 

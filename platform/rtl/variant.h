@@ -9,6 +9,8 @@
 // method unpacks back to one: a number a script makes up never becomes a reference. The object is
 // held weakly, so a Variant that outlives its object unpacks to nil.
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -162,8 +164,21 @@ class Variant {
   // any conversion.
   bool IsPlainInteger() const noexcept { return FType == varInteger && FPayload == pkPlain; }
   std::int32_t PlainInteger() const noexcept { return static_cast<std::int32_t>(FInt); }
+  // The same for a plain integer of either width: varInteger (as above) or varInt64.
+  bool IsPlainInt64() const noexcept { return FType == varInt64 && FPayload == pkPlain; }
+  std::int64_t PlainWhole() const noexcept { return FInt; }
   bool IsPlainBoolean() const noexcept { return FType == varBoolean; }
   bool PlainBoolean() const noexcept { return FBool; }
+  // Becomes the plain integer v. The type and payload kind go in one word: the next type test
+  // reads them with one load, which a pair of narrow stores could not serve until they retire.
+  [[gnu::always_inline]] void SetPlainInteger(std::int32_t v) noexcept {
+    if (!IsPlainInteger() && Owns()) Release();
+    static_assert(std::endian::native == std::endian::little && offsetof(Variant, FType) == 0 &&
+                  offsetof(Variant, FPayload) == sizeof(TVarType) && offsetof(Variant, FInt) == 8);
+    const std::uint64_t head = varInteger | std::uint64_t(pkPlain) << 8 * sizeof(TVarType);
+    std::memcpy(static_cast<void*>(this), &head, sizeof head);
+    FInt = v;
+  }
 
   void Clear() noexcept {  // back to Empty
     if (Owns()) Release();

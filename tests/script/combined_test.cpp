@@ -60,6 +60,17 @@ TEST_P(CombinedSteps, SameAsTheSingleInstructions) {
 INSTANTIATE_TEST_SUITE_P(
     RunLoop, CombinedSteps,
     ::testing::Values(
+        // A function's result takes its first argument's slot: one that never sets it answers
+        // unassigned, never the argument; a procedure's call leaves nothing behind.
+        TCombinedCase{"ResultSlot",
+                      "function Keep(X: Integer): Integer; var y: Integer; begin y := X end;\n"
+                      "function Twice(X: Integer): Integer; begin Result := X * 2 end;\n"
+                      "function Join(A, B: String): String; begin Result := A + B end;\n"
+                      "function Nothing(X: Integer): Integer; begin end;\n"
+                      "procedure Show(X: Integer); begin TestOut(X) end;\n"
+                      "var k: Integer; begin k := Keep(7); TestOut(k = 7); k := Nothing(5); TestOut(k = 5); TestOut(Twice(21) + Twice(1)); TestOut(Join('a', Join('b', 'c')));"
+                      " Show(3) end.",
+                      "False False 44 abc 3"},
         TCombinedCase{"LoopSum", "var i, s: Integer; begin s := 0; for i := 1 to 100 do s := s + i mod 7; TestOut(s) end.",
                       "297"},
         TCombinedCase{"DownTo", "var i, s: Integer; begin s := 0; for i := 10 downto 1 do s := s + i * 2; TestOut(s); TestOut(i) end.",

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/rtl/exceptions.h"
 #include "script/qorcode1.h"
 #include "script/qorcodew.h"
@@ -138,21 +141,27 @@ TEST(Routines, CompareFloatAndNullCheck) {
 namespace qor::test {
 namespace {
 
-// The run loop's own integer arithmetic gives exactly what the operator routines give.
+// The run loop's own integer arithmetic gives exactly what the operator routines give, in the
+// 32-bit lane and in the 64-bit one (an Int64 property with a number).
 TEST(FastOps, AgreeWithTheOperatorRoutines) {
   const std::int32_t values[] = {0, 1, -1, 2, 7, -7, 100, 46341, INT32_MAX, INT32_MIN, INT32_MAX - 1, INT32_MIN + 1};
+  std::vector<Variant> operands;
+  for (std::int32_t v : values) operands.emplace_back(v);
+  for (std::int64_t v : {std::int64_t(0), std::int64_t(5), std::int64_t(-3), std::int64_t(INT32_MAX) + 1,
+                         std::int64_t(1) << 40, INT64_MAX, INT64_MIN, INT64_MAX - 1})
+    operands.emplace_back(v);
   const TBinaryOp ops[] = {OpAdd, OpSub, OpMul, OpIntDiv, OpMod, OpEqual, OpNotEqual,
                            OpLess, OpLessEqual, OpGreater, OpGreaterEqual};
   for (TBinaryOp op : ops) {
     ASSERT_NE(FastOpOf(op), TFastOp::None);
-    for (std::int32_t x : values)
-      for (std::int32_t y : values) {
+    for (const Variant& x : operands)
+      for (const Variant& y : operands) {
         Variant fast(x);
-        if (!FastTwo(FastOpOf(op), fast, Variant(y))) continue;
+        if (!FastTwo(FastOpOf(op), fast, y)) continue;
         Variant slow;
-        op(Variant(x), Variant(y), slow);
-        EXPECT_EQ(fast.VType(), slow.VType()) << x << " " << y;
-        EXPECT_EQ(fast.AsString(), slow.AsString()) << x << " " << y;
+        op(x, y, slow);
+        EXPECT_EQ(fast.VType(), slow.VType()) << x.AsString() << " " << y.AsString();
+        EXPECT_EQ(fast.AsString(), slow.AsString()) << x.AsString() << " " << y.AsString();
       }
   }
   for (TUnaryOp op : {OpInc, OpDec})
@@ -168,6 +177,13 @@ TEST(FastOps, AgreeWithTheOperatorRoutines) {
   EXPECT_FALSE(FastTwo(TFastOp::Add, big, Variant(1)));
   EXPECT_FALSE(FastTwo(TFastOp::Mod, big, Variant(0)));
   EXPECT_FALSE(FastOne(TFastOp::Inc, big));
+  Variant wide(std::int64_t(INT32_MAX));
+  ASSERT_TRUE(FastTwo(TFastOp::Add, wide, Variant(1)));
+  EXPECT_EQ(wide.VType(), varInt64);
+  EXPECT_EQ(wide.AsInt64(), std::int64_t(INT32_MAX) + 1);
+  Variant widest(INT64_MAX);
+  EXPECT_FALSE(FastTwo(TFastOp::Add, widest, Variant(1)));
+  EXPECT_FALSE(FastTwo(TFastOp::Mod, widest, Variant(2)));
 }
 
 }  // namespace
