@@ -699,12 +699,19 @@ TComponent* AppComponent() {
 }  // namespace
 
 TQORDescList* GetDescList() {
+  TComponent* app = AppComponent();
+  // An application object made while a dictionary existed already belongs to that dictionary:
+  // then the dictionary stays without an owner rather than owning its owner.
+  auto ownedBy = [](TComponent* c, TComponent* owner) {
+    for (; c; c = c->Owner())
+      if (c == owner) return true;
+    return false;
+  };
   if (GDescList) {
-    if (!GDescList->Owner())
-      if (TComponent* app = AppComponent()) app->InsertComponent(GDescList);
+    if (!GDescList->Owner() && app && !ownedBy(app, GDescList)) app->InsertComponent(GDescList);
     return GDescList;
   }
-  auto* d = New<TQORDescList>(AppComponent());
+  auto* d = New<TQORDescList>(app);
   d->SetName("Lists");
   GDescList = d;
   if (RootEnv) RootEnv->Lists = IPtr<IrLists>(static_cast<IrLists*>(d));
@@ -774,7 +781,9 @@ void SetProcQueryText(TDataSet* DataSet) {
 }
 
 void FreeDescList() {
-  if (GDescList && !GDescList->Owner()) GDescList->Free();
+  // Owned by the application object or not, the process-wide dictionary goes: a dictionary left
+  // with its owner would keep the name "Lists" from the next one.
+  if (TQORDescList* d = GDescList) d->Free();
   GDescList = nullptr;
 }
 

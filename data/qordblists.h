@@ -356,7 +356,7 @@ class TQORDescList : public TComponent, public IrLists, public IDescListRef {
 
 // The process-wide dictionary, made on first use with the alias lists and the procedure lists.
 TQORDescList* GetDescList();
-// Frees the process-wide dictionary when it has no owner.
+// Frees the process-wide dictionary (its owner, the application object, lets it go).
 void FreeDescList();
 // The IDescListRef AObject offers (or its com-object partner), else the process-wide dictionary's.
 IPtr<IDescListRef> GetDescListRef(TObject* AObject);

@@ -1420,7 +1420,7 @@ CREATE FUNCTION fp_fieldbytag(rootid text, tag integer, proc text, number intege
   STABLE
 AS $$
   SELECT f."FIELDNAME",
-         (SELECT p.proargnames[number]
+         (SELECT CASE WHEN number BETWEEN 1 AND p.pronargs THEN p.proargnames[number] END
             FROM pg_proc p
            WHERE p.pronamespace = 'public'::regnamespace AND p.proname = lower(proc)
            ORDER BY p.oid LIMIT 1)

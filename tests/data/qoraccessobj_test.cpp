@@ -6,6 +6,7 @@
 
 #include "data/qoraccessobj.h"
 #include "data/qorappintf.h"
+#include "data/qordblists.h"
 #include "platform/classes/classbuilder.h"
 #include "platform/widgets/forms.h"
 #include "platform/widgets/stdctrls.h"
@@ -55,6 +56,10 @@ class AccessTest : public DataTest {
   void TearDown() override {
     ContainerClasses().pop_back();
     DataTest::TearDown();
+    // The application object asked for here is process-wide: it goes with the test, and the
+    // dictionary it may own with it.
+    FreeDescList();
+    FreeQORApp();
   }
   TQORAccessObject* Entry(std::int32_t Key, std::int32_t OwnerKey, const std::string& Name, std::int32_t Op, bool Granted,
                           std::int32_t Type = atDBGrid) {

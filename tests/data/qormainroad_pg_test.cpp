@@ -177,7 +177,7 @@ TEST_F(PgMainRoad, AListOpensThroughItsFunctionWithFilterOrderAndLookups) {
   first->Open();
   EXPECT_EQ(ds->FieldByName("NAME")->AsString(), first->Fields()->Fields(0)->AsString());
   // Labels from the dictionary, the lookup field over the kinds' shared lookup dataset.
-  EXPECT_EQ(ds->FieldByName("NAME")->DisplayLabel(), "Наименование\r") << "a title line above it";
+  EXPECT_EQ(ds->FieldByName("NAME")->DisplayLabel(), "Наименование");
   ASSERT_NE(ds->FindField("KINDNAME"), nullptr);
   EXPECT_EQ(ds->FieldByName("KINDNAME")->AsString(), "Покупатель");
   EXPECT_EQ(ds->UniqueKeyFields(), "ID");
@@ -257,7 +257,8 @@ TEST_F(PgMainRoad, TheListEditorsHintNamesTheFieldAndTheParameterOfATag) {
   row->AppendRecord({"EXEC FP_CLIENTS_I :1, :2, :3, :4"});
   ASSERT_NE(ParamHintHook, nullptr);
   EXPECT_EQ(ParamHintHook(row->FieldByName("INSERTSQL"), "клиенты", -3, 3), ":-3   CODE, параметр № -3 - new_code");
-  EXPECT_EQ(ParamHintByTag(row->FieldByName("INSERTSQL"), "клиенты", 2, 9), ":2   NAME, параметр № 2 - ?");
+  EXPECT_EQ(ParamHintByTag(row->FieldByName("INSERTSQL"), "клиенты", 2, 11), ":2   NAME, параметр № 2 - ?")
+      << "past the function's last argument";
   EXPECT_EQ(ParamHintByTag(row->FieldByName("INSERTSQL"), "клиенты", 77, 1), "");
 }
 

@@ -326,6 +326,14 @@ TEST_F(PgData, TheClientsListAsAGridShowsIt) {
     q->Open();
     return q;
   };
+  // The dictionary alone, loaded without the settings (no aliases, so no connection for lookup
+  // datasets): the lookup fields are left to the settings-load test, the data layer's factory
+  // stays out of the way here.
+  struct TNoFactory {
+    IPtr<IrDataSets> Saved = RootEnv->DataSets;
+    TNoFactory() { RootEnv->SetDataSets(nullptr); }
+    ~TNoFactory() { RootEnv->SetDataSets(Saved.get()); }
+  } noFactory;
   TAutoFree<TQORDescList> dict(New<TQORDescList>(nullptr));
   dict->LoadListsFrom(open("SELECT * FROM lists_v"));
   dict->LoadPropsFrom(open("SELECT * FROM listfld_v"));

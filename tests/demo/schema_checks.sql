@@ -833,6 +833,9 @@ BEGIN
   PERFORM pg_temp.check(
     (SELECT "PARMNAME" FROM fp_fieldbytag('клиенты', 2, 'NO_SUCH_PROC', 1)) IS NULL,
     'an unknown procedure names no parameter');
+  PERFORM pg_temp.check(
+    (SELECT "PARMNAME" FROM fp_fieldbytag('клиенты', 2, 'FP_CLIENTS_I', 11)) IS NULL,
+    'a position past the last argument names no parameter, not a result column');
   PERFORM pg_temp.check(NOT EXISTS (SELECT 1 FROM fp_fieldbytag('клиенты', 99, 'FP_CLIENTS_I', 1)),
     'an unknown tag gives no row');
   PERFORM pg_temp.check((SELECT count(*) FROM fp_bigrows(NULL, NULL)) = 100000, 'the benchmark list has 100,000 rows');
