@@ -1,5 +1,6 @@
 #include "controls/qorcontrolsinit.h"
 
+#include "controls/qordbgrid.h"
 #include "controls/qorfirstgrid.h"
 #include "controls/qorgrid.h"
 #include "controls/qorsimplegrid.h"
@@ -9,6 +10,7 @@
 #include "controls/selectbox.h"
 #include "controls/qortextgrid.h"
 #include "controls/qortextstyles.h"
+#include "data/qordatainit.h"
 #include "script/qorscriptinit.h"
 
 namespace qor {
@@ -26,6 +28,8 @@ void InitControlsUnits() {
   InitQorTextGridUnit();
   InitQorSimpleGridUnit();
   InitQorGridUnit();
+  InitDataUnits();
+  InitQorDBGridUnit();
   InitQorUtilsLibUnit();
   InitPanelGradUnit();
   InitSelectBoxUnit();
@@ -38,6 +42,7 @@ void DoneControlsUnits() {
   Started = false;
   DoneQorTextGridUnit();
   DoneQorTextStylesUnit();
+  DoneDataUnits();
   DoneScriptUnits();
 }
 
