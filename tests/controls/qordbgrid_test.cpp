@@ -553,6 +553,35 @@ TEST_F(DBGridTest, CellHints) {
   EXPECT_EQ(ask(2, 1), "2:1");
 }
 
+// The pointer resting over a grid without a Hint of its own: the cell's text after HintPause on the
+// test clock, asked again on another cell and not on the same one.
+TEST_F(DBGridTest, CellHintsOnPointerRest) {
+  Open(3);
+  Grid->SetShowHint(true);
+  int asked = 0;
+  Grid->HintRequest = Handler<THintRequestEvent>([&](TObject*, int c, int r, std::string& h) {
+    ++asked;
+    h = "ячейка " + std::to_string(c) + ":" + std::to_string(r);
+  });
+  auto at = [&](int col, int row, int dx = 3) {
+    TRect r = Grid->CellRect(col, row);
+    return TPoint{r.Left + dx, r.Top + 3};
+  };
+  qor::testing::MouseMoveTo(Grid, at(2, 1));
+  EXPECT_EQ(Application->CurrentHint(), "");
+  qor::testing::TestClock().Advance(Application->HintPause - 1);
+  EXPECT_EQ(Application->CurrentHint(), "") << "not before the pause";
+  qor::testing::TestClock().Advance(1);
+  EXPECT_EQ(Application->CurrentHint(), "ячейка 2:1");
+  EXPECT_EQ(Application->HintControl(), Grid);
+  qor::testing::MouseMoveTo(Grid, at(2, 1, 6));
+  EXPECT_EQ(asked, 1) << "the same cell";
+  qor::testing::MouseMoveTo(Grid, at(3, 2));
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(Application->CurrentHint(), "ячейка 3:2");
+  Application->CancelHint();
+}
+
 // Freeing what the grid refers to clears the reference (run under AddressSanitizer).
 TEST_F(DBGridTest, FreeNotification) {
   Open(3);
