@@ -24,6 +24,7 @@ namespace {
 constexpr const char* EmptyText = "(пусто)";
 constexpr const char* Nbsp = "\xC2\xA0";
 constexpr int MaxMappedFields = 268435454;
+constexpr int ThumbRange = 32767;
 
 std::string Upper(const std::string& s) { return UpperCase(s); }
 
@@ -1334,9 +1335,11 @@ void TQORCustomDBGrid::UpdateScrollBar() {
     // RecNo once per refresh: after an insert or a delete its first reading walks the positions.
     const int n = ds->RecordCount();
     if (n > FDataLink->RecordCount()) {
+      const int at = std::clamp(ds->RecNo() - 1, 0, n - 1);
       info.Visible = true;
-      info.Max = n - 1;
-      info.Position = std::clamp(ds->RecNo() - 1, 0, n - 1);
+      // The thumb travels in 16 bits: longer lists map onto 0..32767.
+      info.Max = std::min(n - 1, ThumbRange);
+      info.Position = n - 1 <= ThumbRange ? at : int(std::int64_t(at) * ThumbRange / (n - 1));
       info.LargeChange = std::max(1, FDataLink->BufferCount());
     }
   }
@@ -1353,7 +1356,11 @@ void TQORCustomDBGrid::WMVScroll(TMessage& Msg) {
     case SB_PAGEUP: MoveBy(-page); break;
     case SB_PAGEDOWN: MoveBy(page); break;
     case SB_THUMBPOSITION:
-      if (ds->IsSequenced()) ds->SetRecNo(ScrollPos(Msg.WParam) + 1);
+      if (ds->IsSequenced()) {
+        const int n = ds->RecordCount();
+        const int pos = std::clamp(ScrollPos(Msg.WParam), 0, ThumbRange);
+        ds->SetRecNo((n - 1 <= ThumbRange ? pos : int(std::int64_t(pos) * (n - 1) / ThumbRange)) + 1);
+      }
       break;
     case SB_TOP: ds->First(); break;
     case SB_BOTTOM: ds->Last(); break;

@@ -236,6 +236,16 @@ TEST_F(DBGridTest, RecordWindowWhileScrolling) {
   EXPECT_EQ(Grid->NativeScrollBar(1).Position, 499);
   Grid->Perform(WM_VSCROLL, SB_THUMBPOSITION | (900 << 16), 0);
   EXPECT_EQ(DS->RecNo(), 901);
+  // Past 32,767 records the 16-bit thumb maps proportionally.
+  Fill(100000);
+  DS->SetRecNo(50001);
+  Grid->UpdateScrollBar();
+  EXPECT_EQ(Grid->NativeScrollBar(1).Max, 32767);
+  EXPECT_EQ(Grid->NativeScrollBar(1).Position, 16383);
+  Grid->Perform(WM_VSCROLL, SB_THUMBPOSITION | (32767 << 16), 0);
+  EXPECT_EQ(DS->RecNo(), 100000);
+  Grid->Perform(WM_VSCROLL, SB_THUMBPOSITION | (16384 << 16), 0);
+  EXPECT_EQ(DS->RecNo(), 50002);
 }
 
 TEST_F(DBGridTest, AnEmptyDatasetStillGivesOneRow) {
