@@ -16,6 +16,7 @@
 #include "data/qordbparams.h"
 #include "data/qordsproc.h"
 #include "data/qorfields.h"
+#include "data/qorgridsetup.h"
 #include "data/qorlookup.h"
 #include "data/qorsqlclasses.h"
 #include "data/qormenus.h"
@@ -57,6 +58,7 @@ void InitDataUnits() {
   InitQorDataSetsUnit();
   InitQorZeosSetupUnit();
   InitQorUserSetupUnit();
+  InitQorGridSetupUnit();
   InitQorAppServerIntfUnit();
   InitQorAppIntfUnit();
   InitQorAccessObjUnit();

@@ -243,6 +243,9 @@ void TQORZeosSPList::DoBeforeOpen() {
   TQORZeosSelectProc::DoBeforeOpen();
   TListDesc* l = ListControl()->ListDesc();
   std::string filterText, orderText;
+  // The statement parser makes input parameters where no direction was given: those take the
+  // list's direction as untyped ones would.
+  auto untyped = [](TParam* P) { return P->ParamType() == ptUnknown || P->ParamType() == ptInput; };
   TParam* filter = nullptr;
   TParam* order = nullptr;
   for (int i = 0; i < Params()->Count(); ++i) {
@@ -250,11 +253,11 @@ void TQORZeosSPList::DoBeforeOpen() {
     if (SameText(p->Name(), "FILTER")) {
       filter = p;
       filterText = p->IsNull() ? std::string() : p->AsString();
-      if (l && p->ParamType() == ptUnknown) p->SetParamType(l->FilterParamType());
+      if (l && untyped(p)) p->SetParamType(l->FilterParamType());
     } else if (SameText(p->Name(), "ORDER")) {
       order = p;
       orderText = p->IsNull() ? std::string() : p->AsString();
-      if (l && p->ParamType() == ptUnknown) p->SetParamType(l->OrderParamType());
+      if (l && untyped(p)) p->SetParamType(l->OrderParamType());
     }
   }
   if (sql->Count() > 1 && StartsText("-- ; ", sql->Strings(1))) sql->Put(1, sql->Strings(1).substr(3));
@@ -384,12 +387,6 @@ void TQORZeosSPList::DoAfterDelete() {
 
 void TQORZeosSPList::DoOnNewRecord() { ListControl()->InitNewRecord(); }
 
-void TQORZeosSPList::DoOnCalcFields() {
-  TQORZeosSelectProc::DoOnCalcFields();
-  if (TListDesc* l = ListControl()->ListDesc())
-    if (auto* row = Cast<TQORDataListDesc>(l->ItemComponent())) (void)row;
-}
-
 namespace {
 
 // The values of Fields of the current record (one value, or an array for "A;B").
@@ -467,16 +464,13 @@ bool TQORZeosSPList::Locate(const std::string& KeyFields, const Variant& KeyValu
 }
 
 void TQORZeosSPList::InternalRefresh() {
-  const std::string k = FUniqueKeyFields.empty() ? std::string() : UniqueKeyFields();
-  if (k.empty()) {
-    TQORZeosSelectProc::InternalRefresh();
-    return;
-  }
+  // The rows are read again in place (closing inside a refresh would leave the framework's
+  // refresh on a closed cursor); then the record with the same key is current again.
+  const std::string k = UniqueKeyFields();
   Variant v;
-  Relocate(v);
-  Close();
-  Open();
-  Locate(k, v, {});
+  if (!k.empty()) Relocate(v);
+  TQORZeosSelectProc::InternalRefresh();
+  if (!k.empty() && !EmptyKey(v)) Locate(k, v, {});
 }
 
 void TQORZeosSPList::AfterReopen() {

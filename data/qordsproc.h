@@ -164,7 +164,6 @@ class TQORZeosSPList : public TQORZeosSelectProc,
   void DoAfterPost() override;
   void DoAfterDelete() override;
   void DoOnNewRecord() override;
-  void DoOnCalcFields() override;
   void InternalOpen() override;
   void InternalRefresh() override;
   void CreateFields() override;

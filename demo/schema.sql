@@ -748,3 +748,142 @@ VALUES
   ('большой_список', 'CODE',      2, 3, 'Код',          6, true, true, ''),
   ('большой_список', 'AMOUNT',    3, 4, 'Сумма',       12, true, false, '0.00'),
   ('большой_список', 'ADATE',     4, 5, 'Дата',        10, true, false, 'dd.mm.yyyy');
+
+------------------------------------------------------------------------------------------------
+-- Stored grid setups. A setup is an identifier (from counter 0 of the program) with condition
+-- rows: texts in codes, numbers in numbers, keyed by (id, typeid). The list a setup belongs to is
+-- its codes row -42 (kept when the conditions are rewritten), the user flag its numbers row -43.
+-- The field settings of a setup are rows of gridsetupfields. Column names stay lower case: the
+-- program deletes condition rows with plain statements ("Delete From Codes where TYPEID <> -42 and
+-- ID = :ID"). Every value reaches these functions as a bound parameter.
+------------------------------------------------------------------------------------------------
+CREATE TABLE IF NOT EXISTS codes (
+  id     bigint  NOT NULL,
+  typeid integer NOT NULL,
+  valc   text    NOT NULL DEFAULT '',
+  PRIMARY KEY (id, typeid)
+);
+
+CREATE TABLE IF NOT EXISTS numbers (
+  id     bigint  NOT NULL,
+  typeid integer NOT NULL,
+  valn   bigint,
+  PRIMARY KEY (id, typeid)
+);
+
+CREATE TABLE IF NOT EXISTS gridsetupfields (
+  id                   bigint  NOT NULL,
+  fieldname            text    NOT NULL,
+  fieldindex           integer NOT NULL DEFAULT 0,
+  fieldvisible         integer NOT NULL DEFAULT 1,
+  fieldcolumnwidth     integer NOT NULL DEFAULT 10,
+  fieldpropertyvisible integer NOT NULL DEFAULT 1,
+  PRIMARY KEY (id, fieldname)
+);
+
+DROP FUNCTION IF EXISTS fp_gridsetup_u(bigint, bigint, integer, integer, text, text);
+CREATE FUNCTION fp_gridsetup_u(p_id bigint, p_setupid bigint, p_kind integer, p_class integer, p_name text,
+                               p_list text)
+  RETURNS void LANGUAGE sql AS $$
+  INSERT INTO codes VALUES (p_setupid, -42, coalesce(p_list, ''))
+    ON CONFLICT (id, typeid) DO UPDATE SET valc = EXCLUDED.valc;
+  INSERT INTO numbers VALUES (p_setupid, -43, 1) ON CONFLICT (id, typeid) DO NOTHING;
+$$;
+
+DROP FUNCTION IF EXISTS upf_number(bigint, bigint, integer);
+CREATE FUNCTION upf_number(p_id bigint, p_val bigint, p_typeid integer)
+  RETURNS void LANGUAGE sql AS $$
+  INSERT INTO numbers VALUES (p_id, p_typeid, p_val) ON CONFLICT (id, typeid) DO UPDATE SET valn = EXCLUDED.valn;
+$$;
+
+DROP FUNCTION IF EXISTS fp_gridsetupbid(bigint);
+-- The base object of a window's object: in the demo every object is its own base.
+CREATE FUNCTION fp_gridsetupbid(p_objid bigint)
+  RETURNS TABLE ("BASEID" bigint) LANGUAGE sql STABLE AS $$
+  SELECT p_objid
+$$;
+
+DROP FUNCTION IF EXISTS up_nbaseid(bigint, bigint, integer);
+CREATE FUNCTION up_nbaseid(p_id bigint, p_val bigint, p_typeid integer)
+  RETURNS void LANGUAGE sql AS $$
+  SELECT upf_number(p_id, (SELECT b."BASEID" FROM fp_gridsetupbid(p_val) b), p_typeid);
+$$;
+
+DROP FUNCTION IF EXISTS upf_code(bigint, text, integer);
+CREATE FUNCTION upf_code(p_id bigint, p_val text, p_typeid integer)
+  RETURNS void LANGUAGE sql AS $$
+  INSERT INTO codes VALUES (p_id, p_typeid, coalesce(p_val, '')) ON CONFLICT (id, typeid) DO UPDATE SET valc = EXCLUDED.valc;
+$$;
+
+DROP FUNCTION IF EXISTS fp_gridsetupfield_i(bigint, text, integer, integer, integer, integer);
+CREATE FUNCTION fp_gridsetupfield_i(p_id bigint, p_field text, p_index integer, p_visible integer, p_width integer,
+                                    p_propvisible integer)
+  RETURNS void LANGUAGE sql AS $$
+  INSERT INTO gridsetupfields VALUES (p_id, p_field, p_index, p_visible, p_width, p_propvisible)
+    ON CONFLICT (id, fieldname) DO UPDATE
+       SET fieldindex = EXCLUDED.fieldindex, fieldvisible = EXCLUDED.fieldvisible,
+           fieldcolumnwidth = EXCLUDED.fieldcolumnwidth, fieldpropertyvisible = EXCLUDED.fieldpropertyvisible;
+$$;
+
+DROP FUNCTION IF EXISTS fp_gridsetupfields_d(bigint);
+CREATE FUNCTION fp_gridsetupfields_d(p_id bigint)
+  RETURNS void LANGUAGE sql AS $$
+  DELETE FROM gridsetupfields WHERE id = p_id;
+$$;
+
+DROP FUNCTION IF EXISTS fp_item_dr(bigint);
+CREATE FUNCTION fp_item_dr(p_id bigint)
+  RETURNS void LANGUAGE sql AS $$
+  DELETE FROM gridsetupfields WHERE id = p_id;
+  DELETE FROM codes WHERE id = p_id;
+  DELETE FROM numbers WHERE id = p_id;
+$$;
+
+DROP FUNCTION IF EXISTS fp_gridsetups(integer, integer, integer, integer, text);
+CREATE FUNCTION fp_gridsetups(p_kind integer, p_a integer, p_b integer, p_c integer, p_list text)
+  RETURNS TABLE ("ID" bigint, "USERFLAG" integer) LANGUAGE sql STABLE AS $$
+  SELECT c.id, coalesce(n.valn, 0)::integer
+    FROM codes c LEFT JOIN numbers n ON n.id = c.id AND n.typeid = -43
+   WHERE c.typeid = -42 AND c.valc = p_list
+   ORDER BY c.id
+$$;
+
+DROP FUNCTION IF EXISTS fp_gridsetupitemcs(bigint);
+-- The stored conditions of a setup, in the order of their identifiers.
+CREATE FUNCTION fp_gridsetupitemcs(p_id bigint)
+  RETURNS TABLE ("TYPEID" integer, "VAL" text) LANGUAGE sql STABLE AS $$
+  SELECT t.typeid, t.val FROM (
+    SELECT typeid, valc AS val FROM codes WHERE id = p_id AND typeid NOT IN (-42)
+    UNION ALL
+    SELECT typeid, valn::text FROM numbers WHERE id = p_id AND typeid NOT IN (-43)) t
+   ORDER BY t.typeid DESC
+$$;
+
+DROP FUNCTION IF EXISTS fp_gridsetupfields(bigint);
+CREATE FUNCTION fp_gridsetupfields(p_id bigint)
+  RETURNS TABLE ("ROOTID" text, "FIELDINDEX" integer, "FIELDVISIBLE" integer, "FIELDPROPERTYVISIBLE" integer,
+                 "FIELDCOLUMNWIDTH" integer) LANGUAGE sql STABLE AS $$
+  SELECT fieldname, fieldindex, fieldvisible, fieldpropertyvisible, fieldcolumnwidth
+    FROM gridsetupfields WHERE id = p_id ORDER BY fieldindex, fieldname
+$$;
+
+DROP FUNCTION IF EXISTS fp_gridsetupitems(bigint);
+-- The conditions offered for a setup, with the values it holds.
+CREATE FUNCTION fp_gridsetupitems(p_id bigint)
+  RETURNS TABLE ("ID" integer, "TYPEP" text, "NAME" text, "VALC" text, "VALN" bigint) LANGUAGE sql STABLE AS $$
+  SELECT o.id, o.typep, o.name, c.valc, n.valn
+    FROM (VALUES (-45160, 'N', 'Номер таблицы в окне'), (-45150, 'N', 'Отмеченная настройка'),
+                 (-45140, 'C', 'Владелец таблицы'), (-45130, 'C', 'Объект окна (текст)'),
+                 (-45120, 'N', 'Основа объекта окна'), (-45110, 'N', 'Объект окна')) AS o(id, typep, name)
+    LEFT JOIN codes c ON c.id = p_id AND c.typeid = o.id
+    LEFT JOIN numbers n ON n.id = p_id AND n.typeid = o.id
+   ORDER BY o.id DESC
+$$;
+
+DELETE FROM lists WHERE "ROOTID" IN ('фп_гриднастройки');
+INSERT INTO lists ("ROOTID", "NAME", "COMPONENTNAME", "ALIASID", "TABLENAME", "PRIMARYFIELDS")
+VALUES ('фп_гриднастройки', 'Настройки таблиц', 'GridSetupsList', 'QOR', 'FP_GRIDSETUPS :KIND, :A, :B, :C, :LIST', 'ID');
+INSERT INTO listfld ("ROOTID", "FIELDNAME", "INDEX", "TAG", "NAME", "DISPLAYWIDTH", "VISIBLE")
+VALUES
+  ('фп_гриднастройки', 'ID',       0, 1, 'Номер',        8, true),
+  ('фп_гриднастройки', 'USERFLAG', 1, 2, 'Своя',         4, true);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/qorcls.h"
+#include "data/qordb.h"
 #include "data/qordbdesc.h"
 #include "data/qorzeos.h"
 #include "tests/sql/zfixtures.h"
@@ -37,6 +38,15 @@ class TEnvTrnScope {
 
  private:
   IPtr<IrTrnCtrl> FSaved;
+};
+
+// An owner that hands an alias list of its own to what it owns, as the login form does.
+class TAliasListOwner : public TComponent, public IAliasListRef {
+  QOR_CLASS(TAliasListOwner, TComponent)
+  explicit TAliasListOwner(TComponent* AOwner) : TComponent(AOwner) {}
+  TQORAliasList* List = nullptr;
+  TQORAliasList* GetAliasList() override { return List; }
+  QOR_IINTERFACE_FORWARD(TComponent)
 };
 
 class TKindScope {

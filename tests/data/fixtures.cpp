@@ -1,5 +1,7 @@
 #include "tests/data/fixtures.h"
 
+#include "tests/data/connfixtures.h"
+
 #include <algorithm>
 
 #include "platform/classes/classbuilder.h"
@@ -47,6 +49,7 @@ void InitDataFixtures() {
   DefineClass<TFakeTrn>().Implements<ITransactionControl>().Implements<ITrnSavepoints>();
   DefineClass<TBareTrn>().Implements<ITransactionControl>();
   DefineClass<TParamsControl>();
+  DefineClass<TAliasListOwner>().Implements<IAliasListRef>();
   DefineClass<TParamFieldDesc>().Implements<IrFieldDesc>().Implements<IrDisplayedFieldDesc>();
 }
 

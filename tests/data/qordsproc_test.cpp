@@ -16,6 +16,7 @@
 #include "data/qorlookup.h"
 #include "data/qorsqlclasses.h"
 #include "data/qorzeossetup.h"
+#include "platform/classes/formtext.h"
 #include "platform/classes/strings.h"
 #include "platform/db/params.h"
 #include "tests/data/connfixtures.h"
@@ -159,6 +160,26 @@ TEST_F(ListDataSetTest, AChangeWhileOpenIsBuiltBeforeTheNextOpen) {
   EXPECT_EQ(Fake().StatementTexts(), (std::vector<std::string>{"SELECT * FROM P_B(:X)\r\n"}));
 }
 
+// A stored form writes the list control's settings on the dataset itself.
+TEST_F(ListDataSetTest, AStoredFormSetsTheListControlThroughTheDataset) {
+  AddList("L");
+  Desc->SetSelectProcKind(spkSelect);
+  const std::string text =
+      "object Root: TComponent\n"
+      "  object Clients: TQORZeosSPList\n"
+      "    ProcExec = 'P_L :ID'\n"
+      "    UniqueKeyFields = 'ID;SUB'\n"
+      "    CopyRecord = True\n"
+      "  end\n"
+      "end\n";
+  ReadComponentFromText(text, Dict);
+  auto* ds = Cast<TQORZeosSPList>(Dict->FindComponent("Clients"));
+  ASSERT_NE(ds, nullptr);
+  EXPECT_EQ(ds->ProcExec(), "P_L :ID");
+  EXPECT_EQ(ds->UniqueKeyFields(), "ID;SUB");
+  EXPECT_TRUE(ds->ListControl()->CopyRecord()) << "read into the list control";
+}
+
 TEST_F(ListDataSetTest, ATableLocationOrdersByItsIndexFields) {
   AddList("L");
   for (TDBKind kind : {dbkPGS, dbkMSS}) {
@@ -246,6 +267,44 @@ TEST_F(SPListTest, APostedRowIsFoundByItsKeyOrByTheKeyWithoutItsLastField) {
   EXPECT_EQ(ds->RecNo(), 1) << "a key not found goes back to the first row";
 }
 
+// On Oracle a list with a staging table runs its procedure into it first, then reads the table
+// with the list's search condition and the order the procedure returned.
+TEST_F(SPListTest, OracleReadsTheStagingTableInTheReturnedOrder) {
+  DBConnInfo.Kind = dbkORA;
+  TListDesc* l = AddList("L");
+  l->SetTempTableNames("TMP_L");
+  l->SetOrderParamType(ptInputOutput);
+  Desc->SetSelectProcKind(spkCursor);
+  auto* ds = NewDataSet<TQORZeosSPList>("L");
+  ds->SetProcExec("P_L :FILTER, :ORDER");
+  EXPECT_EQ(Trim(ds->SQL()->Text()), "CALL P_L(:FILTER, :ORDER)");
+  ds->Params()->ParamByName("FILTER")->SetAsString("ID > 1");
+  ds->Params()->ParamByName("ORDER")->SetAsString("");
+  Fake().AddAnswer({.Match = "CALL P_L", .Outputs = {{"ORDER", std::string("NAME DESC")}}});
+  Fake().AddAnswer({.Match = "TMP_L", .Columns = {TFakeAnswer::Col("ID", TSqlType::Integer)}, .Rows = {{5}}});
+  ds->Open();
+  const std::vector<std::string> sent = Fake().StatementTexts();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(Trim(sent[1]), "SELECT * FROM TMP_L RES where ID > 1 order by NAME DESC");
+  ds->Close();
+  EXPECT_EQ(Trim(ds->SQL()->Text()), "CALL P_L(:FILTER, :ORDER)") << "the procedure form again after closing";
+}
+
+TEST_F(SPListTest, ARefreshKeepsTheRecordWithTheSameKey) {
+  AddList("L");
+  Desc->SetSelectProcKind(spkSelect);
+  TQORZeosSPList* ds = OpenList({{1, "a", "x"}, {5, "b", "y"}});
+  ASSERT_TRUE(ds->Locate("ID", 5, {}));
+  Fake().AddAnswer({.Match = "SELECT * FROM P_L",
+                    .Columns = {TFakeAnswer::Col("ID", TSqlType::Integer), TFakeAnswer::Col("SUB", TSqlType::String, 10),
+                                TFakeAnswer::Col("NAME", TSqlType::String, 20)},
+                    .Rows = {{5, "b", "y2"}, {0, "n", "new"}, {1, "a", "x"}}});
+  ds->Refresh();
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 5);
+  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "y2");
+  EXPECT_EQ(ds->RecordCount(), 3);
+}
+
 TEST_F(SPListTest, LookupsPushLeadingParametersAndReadOnlyOnChange) {
   AddList("L");
   Desc->SetSelectProcKind(spkSelect);
@@ -305,6 +364,18 @@ TEST_F(ListDataSetTest, TheFactoryMakesEachKindAndListsGetTheirLookupDataSet) {
   Fake().ClearLog();
   lz->RequeryIfFields();
   EXPECT_TRUE(Fake().Statements().empty()) << "no parameters: nothing read";
+  // A key that is the procedure's parameter answers from the first row and reads again only when
+  // it changes; all-Null remaining keys answer Null without searching.
+  lz->SPExec()->SetParams(":ROOTID");
+  Fake().AddAnswer({.Match = "FP_KINDS", .Columns = {TFakeAnswer::Col("ROOTID", TSqlType::Integer), TFakeAnswer::Col("NAME", TSqlType::String, 20)},
+                    .Rows = {{2, "Поставщик"}}, .Persistent = true});
+  Fake().ClearLog();
+  EXPECT_EQ(VarToStr(lz->LookupValue("ROOTID", 2, "NAME")), "Поставщик");
+  EXPECT_EQ(VarToStr(lz->LookupValue("ROOTID", 2, "NAME")), "Поставщик");
+  EXPECT_EQ(Fake().Statements().size(), 1u) << "the same key reads once";
+  EXPECT_EQ(lz->Params()->ParamByName("ROOTID")->ParamType(), ptInput);
+  EXPECT_TRUE(lz->LookupValue("ROOTID;NAME", VarArrayOf({3, Null()}), "NAME").IsNull());
+  EXPECT_EQ(Fake().Statements().size(), 2u);
   lookup->Free();
   kinds2->Free();
 }
@@ -371,23 +442,10 @@ TEST_F(ListDataSetTest, OracleCallsKnownListsAndStagesBlobs) {
 namespace qor::test {
 namespace {
 
-// The login's owner with an alias list of its own (the settings load reads the owner's list).
-class TLoginOwner : public TComponent, public IAliasListRef {
-  QOR_CLASS(TLoginOwner, TComponent)
-  explicit TLoginOwner(TComponent* AOwner) : TComponent(AOwner) {}
-  TQORAliasList* List = nullptr;
-  TQORAliasList* GetAliasList() override { return List; }
-  QOR_IINTERFACE_FORWARD(TComponent)
-};
 
 // A settings load that fails shows why and raises to the login, which then fails: nothing counts
 // as loaded, and the next login tries again.
 TEST(SettingsLoad, AFailureIsShownAndRaisedAndLeavesTheSettingsUnloaded) {
-  static bool defined = false;
-  if (!defined) {
-    defined = true;
-    DefineClass<TLoginOwner>().Implements<IAliasListRef>();
-  }
   TKindScope kind(dbkPGS);
   std::vector<std::string> boxes;
   TMessageBoxFunc saved = SetMessageBoxHandler([&](const std::string& Text, const std::string&, int) {
@@ -395,7 +453,7 @@ TEST(SettingsLoad, AFailureIsShownAndRaisedAndLeavesTheSettingsUnloaded) {
     return 1;
   });
   SetupLoaded = false;
-  TAutoFree<TLoginOwner> owner(New<TLoginOwner>(nullptr));
+  TAutoFree<TAliasListOwner> owner(New<TAliasListOwner>(nullptr));
   TAutoFree<TQORAliasList> list(New<TQORAliasList>());
   owner->List = list.get();
   auto* system = New<TMenuItem>(owner.get());

@@ -11,6 +11,7 @@
 #include "data/qordb.h"
 #include "data/qordblists.h"
 #include "data/qordbparams.h"
+#include "data/qorgridsetup.h"
 #include "data/qordsproc.h"
 #include "data/qordsroutines.h"
 #include "data/qorlookup.h"
@@ -32,15 +33,6 @@
 namespace qor::test {
 namespace {
 
-// The login form's part: the owner of the settings' tables, with an alias list of its own and a
-// system menu.
-class TSetupOwner : public TComponent, public IAliasListRef {
-  QOR_CLASS(TSetupOwner, TComponent)
-  explicit TSetupOwner(TComponent* AOwner) : TComponent(AOwner) {}
-  TQORAliasList* List = nullptr;
-  TQORAliasList* GetAliasList() override { return List; }
-  QOR_IINTERFACE_FORWARD(TComponent)
-};
 
 std::string PgText(const TSqlConnectParams& p) {
   return "HostName=" + p.HostName + ";Port=" + std::to_string(p.Port) + ";Database=" + p.Database +
@@ -54,16 +46,11 @@ class PgMainRoad : public DataTest {
   static void SetUpTestSuite() {
     TSqlConnectParams p;
     if (!PgTestParams(p)) return;
-    static bool defined = false;
-    if (!defined) {
-      defined = true;
-      DefineClass<TSetupOwner>().Implements<IAliasListRef>();
-    }
     SavedKind = DBConnInfo.Kind;
     DBConnInfo.Kind = dbkPGS;
     SetupLoaded = false;
     FreeDescList();
-    Owner = New<TSetupOwner>(nullptr);
+    Owner = New<TAliasListOwner>(nullptr);
     Owner->List = New<TQORAliasList>();
     System = New<TMenuItem>(Owner);
     System->SetName("SystemMI");
@@ -128,7 +115,7 @@ class PgMainRoad : public DataTest {
     ds->Open();
     return ds;
   }
-  static inline TSetupOwner* Owner = nullptr;
+  static inline TAliasListOwner* Owner = nullptr;
   static inline TMenuItem* System = nullptr;
   static inline TDBKind SavedKind = dbkUnknown;
   TSqlConnectParams P;
@@ -298,6 +285,81 @@ TEST_F(PgMainRoad, DatasetStepsCopyAndDefaultThroughTheListControl) {
   defaults->FieldNames = "CODE";
   EXPECT_EQ(defaults->AcceptIt(args.get()), 0);
   EXPECT_EQ(Count("name = 'Проба-26 копия' AND code = '0000'"), 1);
+}
+
+// A window of the shell as the grid setups see it: its object's identifier and text.
+class TClientWindow : public TComponent, public IXQORClientForm {
+  QOR_CLASS(TClientWindow, TComponent)
+  explicit TClientWindow(TComponent* AOwner) : TComponent(AOwner) {}
+  TRootEnv* GetRootEnv() override { return RootEnv; }
+  void HostHook1() override {}
+  void HostHook2() override {}
+  void HostHook3() override {}
+  void HostHook4() override {}
+  std::int64_t GetObjectID() override { return 5000000001; }
+  std::string GetObjectIdent() override { return "Окно клиентов"; }
+  void RefreshView() override {}
+  void RebuildTree() override {}
+  QOR_IINTERFACE_FORWARD(TComponent)
+};
+
+// A grid as the grid setups see it: a component with a data source.
+class TSetupGrid : public TComponent {
+  QOR_CLASS(TSetupGrid, TComponent)
+  explicit TSetupGrid(TComponent* AOwner) : TComponent(AOwner) {}
+  TDataSource* DataSource = nullptr;
+};
+
+TEST_F(PgMainRoad, AGridSetupIsSavedFoundAppliedAndDeleted) {
+  static bool defined = false;
+  if (!defined) {
+    defined = true;
+    DefineClass<TClientWindow>().Implements<IXQORClientForm>();
+    DefineClass<TSetupGrid>().Prop("DataSource", &TSetupGrid::DataSource, &TSetupGrid::DataSource);
+  }
+  Conn->ExecuteDirect("SELECT fp_item_dr(id) FROM codes WHERE typeid = -42 AND valc = 'клиенты'");
+  TQORZeosSPList* ds = OpenClients("", "");
+  auto* window = New<TClientWindow>(Root);
+  window->SetName("ClientsWindow");
+  auto* source = New<TDataSource>(window);
+  source->SetDataSet(ds);
+  auto* grid = New<TSetupGrid>(window);
+  grid->DataSource = source;
+  TListDesc* list = GridListDesc(grid);
+  ASSERT_EQ(list, GetDescList()->FindListDesc("клиенты"));
+  SetGridSetupsLoaded(list, false);
+  EXPECT_EQ(FindGridSetup(grid, window, 1, false), nullptr) << "nothing stored";
+
+  list->Views()->GetView(1);
+  auto* setup = New<TGridSetup>(list->Views());
+  ASSERT_NE(setup->GetPropView("NAME"), nullptr);
+  setup->GetPropView("NAME")->SetDisplayWidth(55);
+  SaveGridSetup(grid, window, 1, setup);
+  const std::int32_t id = setup->SetupID();
+  EXPECT_NE(id, 0) << "numbered by the counter";
+  EXPECT_FALSE(Conn->InTransaction()) << "committed";
+  TAutoFree<TZQuery> stored(New<TZQuery>(nullptr));
+  stored->SetConnection(Check);
+  stored->SQL()->SetText("SELECT valn FROM numbers WHERE typeid = -45110 AND id = " + std::to_string(id));
+  stored->Open();
+  EXPECT_EQ(stored->Fields()->Fields(0)->AsLargeInt(), 5000000001) << "the full 64-bit identifier";
+
+  SetGridSetupsLoaded(list, false);
+  TGridSetup* found = FindGridSetup(grid, window, 1, false);
+  ASSERT_NE(found, nullptr);
+  EXPECT_NE(found, setup) << "read anew from the database";
+  EXPECT_EQ(found->SetupID(), id);
+  EXPECT_EQ(found->GetPropView("NAME")->DisplayWidth(), 55);
+  EXPECT_EQ(FindGridSetup(grid, window, 2, false), nullptr) << "another grid of the window";
+  EXPECT_EQ(FindGridSetup(grid, window, 1, true), nullptr) << "not a flagged setup";
+
+  DeleteGridSetup(found);
+  stored->Close();
+  stored->SQL()->SetText("SELECT count(*) FROM codes WHERE id = " + std::to_string(id));
+  stored->Open();
+  EXPECT_EQ(stored->Fields()->Fields(0)->AsInteger(), 0);
+  SetGridSetupsLoaded(list, false);
+  EXPECT_EQ(FindGridSetup(grid, window, 1, false), nullptr);
 }
 
 TEST_F(PgMainRoad, AStoredValueIsWrittenThroughTheValuesTable) {
