@@ -101,6 +101,32 @@ void BM_PaintScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintScreen)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// The data side of one screen alone: every visible cell's text and colour, with the record
+// switch each drawn cell makes; the rest of a screen's time is painting.
+void BM_ScreenCellTexts(benchmark::State& state) {
+  TScreen& s = Screen1();
+  s.DS->SetRecNo(s.Position(1));
+  TQORGridDataLink* link = s.Grid->DataLink();
+  const int rows = link->RecordCount(), cols = s.Grid->Columns()->Count();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const int keep = link->ActiveRecord();
+    for (int r = 0; r < rows; ++r) {
+      s.Grid->SetActiveRecord(r);
+      for (int c = 0; c < cols; ++c) {
+        TQORDBVector* v = s.Grid->Columns()->Items(c);
+        std::string text;
+        s.Grid->GetCellText(v, r, text, c);
+        bytes += text.size() + std::size_t(s.Grid->GetCellFontColor(v));
+      }
+    }
+    s.Grid->SetActiveRecord(keep);
+  }
+  benchmark::DoNotOptimize(bytes);
+  state.counters["cells"] = rows * cols;
+}
+BENCHMARK(BM_ScreenCellTexts)->Unit(benchmark::kMillisecond);
+
 // Arg 0: the key (0 Page Down, 1 Page Up, 2 Ctrl+End, 3 thumb to the middle); arg 1: the start
 // (0 top, 1 middle, 2 end).
 void BM_Move(benchmark::State& state) {
