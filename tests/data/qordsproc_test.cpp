@@ -349,6 +349,7 @@ TEST_F(ListDataSetTest, TheFactoryMakesEachKindAndListsGetTheirLookupDataSet) {
   // Lookup datasets belong to the process-wide dictionary's lists and take the connection bound to
   // the alias's connection description.
   BindZConnection(Conn, Desc);
+  Desc->SetSelectProcKind(spkSelect);
   TQORDescList* global = GetDescList();
   TListDesc* kinds2 = global->AddListDesc("виды_26");
   global->InitList(kinds2, "", "", "", "виды", "", "", 0, MainAliasName, "FP_KINDS", "", "", "", "", "");
