@@ -1268,6 +1268,18 @@ void TQORCustomDBGrid::KeyDown(std::uint16_t& Key, TShiftState Shift) {
 }
 
 void TQORCustomDBGrid::KeyUp(std::uint16_t& Key, TShiftState Shift) {
+  TDataSet* ds = FDataLink ? FDataLink->DataSet() : nullptr;
+  if (Key == VK_F9 && ds && ds->State() == dsBrowse) {
+    // Read again, back on the same record by its key; with Ctrl the cached state goes first.
+    IPtr<IPrimaryKeyControl> pk;
+    if (GetIntfEx(ds, pk) && pk) {
+      if (Shift.Contains(ssCtrl)) pk->KeyChanged();
+      pk->ReopenAtBookmark();
+      EditRow = 0;
+      Key = 0;
+      return;
+    }
+  }
   inherited::KeyUp(Key, Shift);
 }
 

@@ -4,6 +4,8 @@
 
 #include "controls/qordbgrid.h"
 #include "core/qorcls.h"
+#include "data/qordbintf.h"
+#include "platform/classes/classbuilder.h"
 #include "platform/db/memds.h"
 #include "platform/rtl/datetime.h"
 #include "platform/widgets/canvas.h"
@@ -33,6 +35,32 @@ class TFakeParams : public TInterfacedObject, public IrParams {
   QOR_IINTERFACE_FORWARD(TInterfacedObject)
 };
 
+// A list dataset as the grid sees it: its key control and its cancel flags, each call logged.
+class TKeyedDataSet : public TMemDataSet, public IPrimaryKeyControl, public ICanceledDataSet {
+  QOR_CLASS(TKeyedDataSet, TMemDataSet)
+  explicit TKeyedDataSet(TComponent* AOwner) : TMemDataSet(AOwner) {}
+  std::vector<std::string> Log;
+  TDataSet* GetDataSet() override { return this; }
+  void CancelUpdates() override {}
+  void Requery() override {}
+  void AfterReopen() override {}
+  void ResetCache() override {}
+  std::string GetKeyFields() override { return "ID"; }
+  void Relocate(Variant&) override {}
+  void RefreshRecord() override {}
+  void ReopenAtBookmark() override { Log.push_back("reopen@" + std::to_string(RecNo())); }
+  void KeyChanged() override { Log.push_back("reset"); }
+  bool GetCanceling() override { return false; }
+  bool GetCancelingInsert() override { return false; }
+  void SetCanceling(bool v) override { Log.push_back(std::string("canceling ") + (v ? "on" : "off")); }
+  void SetCancelingInsert(bool v) override { Log.push_back(std::string("insert ") + (v ? "on" : "off")); }
+  void DoBeforeCancel() override {
+    Log.push_back("cancel");
+    TMemDataSet::DoBeforeCancel();
+  }
+  QOR_IINTERFACE_FORWARD(TMemDataSet)
+};
+
 // A form with a grid over an in-memory list of clients.
 class DBGridTest : public ::testing::Test {
  protected:
@@ -41,7 +69,12 @@ class DBGridTest : public ::testing::Test {
     SetDateTimeSource(&FixedToday);
     Form = New<TForm>(Application, 0);
     Form->SetBounds(0, 0, 640, 300);
-    DS = New<TMemDataSet>(Form);
+    static bool defined = false;
+    if (!defined) {
+      defined = true;
+      DefineClass<TKeyedDataSet>().Implements<IPrimaryKeyControl>().Implements<ICanceledDataSet>();
+    }
+    DS = Keyed = New<TKeyedDataSet>(Form);
     DS->FieldDefs()->Add("ID", ftInteger);
     DS->FieldDefs()->Add("NAME", ftString, 30);
     DS->FieldDefs()->Add("AMOUNT", ftFloat);
@@ -91,6 +124,7 @@ class DBGridTest : public ::testing::Test {
 
   TForm* Form = nullptr;
   TMemDataSet* DS = nullptr;
+  TKeyedDataSet* Keyed = nullptr;
   TDataSource* Source = nullptr;
   TQORDBGrid* Grid = nullptr;
 };
@@ -200,6 +234,29 @@ TEST_F(DBGridTest, KeysByDatasetState) {
   Press(VK_TAB, {ssShift});
   EXPECT_EQ(Grid->VectorIndex(), Grid->Columns()->Count() - 1);
   EXPECT_EQ(DS->RecNo(), 3);
+}
+
+// F9 reads the list again through its key control (Ctrl: its cached state first); Escape cancels
+// inside the dataset's cancel flags.
+TEST_F(DBGridTest, RefreshAndCancelThroughTheListsControls) {
+  Open(10);
+  DS->SetRecNo(4);
+  Keyed->Log.clear();
+  std::uint16_t key = VK_F9;
+  Grid->KeyUp(key, {});
+  EXPECT_EQ(key, 0);
+  key = VK_F9;
+  Grid->KeyUp(key, {ssCtrl});
+  EXPECT_EQ(Keyed->Log, (std::vector<std::string>{"reopen@4", "reset", "reopen@4"}));
+  DS->Edit();
+  key = VK_F9;
+  Grid->KeyUp(key, {});
+  EXPECT_EQ(key, VK_F9) << "not while editing";
+  DS->Cancel();
+  Keyed->Log.clear();
+  Press(VK_INSERT);
+  Press(VK_ESCAPE);
+  EXPECT_EQ(Keyed->Log, (std::vector<std::string>{"canceling on", "insert on", "cancel", "canceling off", "insert off"}));
 }
 
 // The grid's rows are the link's window: as many records as rows fit, the current row following
