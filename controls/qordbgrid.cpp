@@ -707,8 +707,6 @@ bool TQORDBBookmarkList::IsValidBookmark(const std::string& Bookmark) {
 void TQORDBBookmarkList::EndBatch() {
   if (TDataSet* ds = DataSet()) ds->EnableControls();
 }
-void TQORDBBookmarkList::UpdateCursor() {
-}
 void TQORDBBookmarkList::BeginBatch() {
   if (TDataSet* ds = DataSet()) ds->DisableControls();
 }

@@ -177,7 +177,6 @@ class TQORDBBookmarkList : public TQORBookmarkList {
   explicit TQORDBBookmarkList(TQORCustomDBGrid* AGrid);
   bool IsValidBookmark(const std::string& Bookmark) override;
   void EndBatch() override;
-  void UpdateCursor() override;
   void BeginBatch() override;
   void CheckBrowseMode() override;
   void DeleteAt(const std::string& Bookmark) override;
