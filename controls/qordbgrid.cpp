@@ -6,6 +6,8 @@
 #include "core/qorcls.h"
 #include "core/qorsys.h"
 #include "data/qordbintf.h"
+#include "data/qordblists.h"
+#include "data/qorlistdesc.h"
 #include "platform/classes/classbuilder.h"
 #include "platform/classes/registry.h"
 #include "platform/rtl/datetime.h"
@@ -62,6 +64,21 @@ bool DigitPart(std::string s, int& Out) {
     if (c < '0' || c > '9') return false;
   Out = std::stoi(s);
   return true;
+}
+
+// The field names of the list's first view, in its order; empty for a dataset without a list or
+// a view without fields.
+std::vector<std::string> ListViewFieldNames(TDataSet* DataSet) {
+  void* p = nullptr;
+  if (!DataSet || !GetIntfEx(DataSet, IListControlObject::IID, &p) || !p) return {};
+  TListControl* lc = static_cast<IListControlObject*>(p)->GetListControl();
+  TListDesc* ld = lc ? lc->ListDesc() : nullptr;
+  if (!ld || !ld->Views() || ld->Views()->Count() == 0) return {};
+  std::vector<std::string> names;
+  TViewFields* fields = ld->Views()->Items(0)->ViewFields();
+  for (int i = 0; fields && i < fields->Count(); ++i)
+    if (TFieldView* fv = fields->GetView(i); fv && fv->FieldDesc()) names.push_back(static_cast<TNamedCollectionItem*>(fv->FieldDesc())->GetName());
+  return names;
 }
 
 }  // namespace
@@ -943,10 +960,14 @@ void TQORCustomDBGrid::BuildFieldMap() {
   if (persistent) {
     for (int i = 0; i < Columns()->Count(); ++i) FDataLink->AddMapping(Columns()->Items(i)->FieldName());
   } else {
-    for (int i = 0; i < ds->Fields()->Count(); ++i) {
-      TField* f = ds->Fields()->Fields(i);
-      if (Upper(f->FieldName()) == "TEXTCOLOR") continue;
-      if (Columns()->ShowsField(f)) FDataLink->AddMapping(f);
+    // A list's fields in the order of its view; other datasets' in field order.
+    std::vector<std::string> names = ListViewFieldNames(ds);
+    if (names.empty())
+      for (int i = 0; i < ds->Fields()->Count(); ++i) names.push_back(ds->Fields()->Fields(i)->FieldName());
+    for (const std::string& name : names) {
+      if (Upper(name) == "TEXTCOLOR") continue;
+      TField* f = FindDataSetField(ds, name);
+      if (f && Columns()->ShowsField(f)) FDataLink->AddMapping(f);
     }
   }
   const std::string colourName = TextColorFieldName.empty() ? std::string("TEXTCOLOR") : TextColorFieldName;

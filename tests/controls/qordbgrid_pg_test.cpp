@@ -138,7 +138,9 @@ TEST_F(PgDBGrid, TheClientsListScrollsEditsAppendsAndPastesInAGrid) {
   const int records = ds->RecordCount();
   ASSERT_GT(records, 3);
   ASSERT_NE(Col(grid, "NAME"), nullptr);
-  ASSERT_NE(Col(grid, "KINDNAME"), nullptr);
+  std::vector<std::string> columns;
+  for (int i = 0; i < grid->Columns()->Count(); ++i) columns.push_back(grid->Columns()->Items(i)->FieldName());
+  EXPECT_EQ(columns, (std::vector<std::string>{"ID", "NAME", "CODE", "KINDNAME"})) << "the list's view, shown fields";
   EXPECT_EQ(Col(grid, "NAME")->Title()->Caption(), "Наименование\r");
 
   // Scrolling keeps the current row on the current record.
