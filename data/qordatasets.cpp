@@ -1,6 +1,7 @@
 #include "data/qordatasets.h"
 
 #include "core/qorcls.h"
+#include "data/qordbdesc.h"
 #include "data/qordblists.h"
 #include "platform/classes/classbuilder.h"
 #include "platform/classes/strings.h"
@@ -10,14 +11,16 @@
 
 namespace qor {
 
-std::string DescViewName(TZAbstractConnection* Connection, const std::string& TableName) {
+std::string DescViewName(TZAbstractConnection* Connection, const std::string& TableName, const std::string& Prefix,
+                         const std::string& Suffix) {
   if (EndsText("_V", TableName)) return TableName;
   if (DBConnInfo.Kind == dbkORA || DBConnInfo.Kind == dbkPGS) return TableName + "_V";
   if (DBConnInfo.Kind != dbkMSS || !Connection) return TableName;
   TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
   q->SetConnection(Connection);
   q->SetParamCheck(false);
-  q->SQL()->SetText("EXEC SP_TABLES 'SETUP_" + TableName + "_V','dbo',NULL,\"'VIEW'\"");
+  const std::string prefix = StartsText("dbo.", Prefix) ? Prefix.substr(4) : Prefix;
+  q->SQL()->SetText("EXEC SP_TABLES '" + prefix + TableName + "_V" + Suffix + "','dbo',NULL,\"'VIEW'\"");
   q->Open();
   return q->IsEmpty() ? TableName : TableName + "_V";
 }
@@ -25,7 +28,9 @@ std::string DescViewName(TZAbstractConnection* Connection, const std::string& Ta
 void TQORDescTable::DoBeforeOpen() {
   // Named before the statement is remembered, so a reopen reads the same view.
   if (!ComponentState().Contains(csDesigning)) {
-    const std::string view = DescViewName(Connection(), TableName());
+    auto* alias = Cast<TAliasDesc>(ListControl()->GetDBAliasDesc());
+    const std::string view = DescViewName(Connection(), TableName(), alias ? alias->ObjectPrefix() : std::string(),
+                                          alias ? alias->ObjectSuffix() : std::string());
     if (view != TableName()) SetTableName(view);
   }
   TDescTable::DoBeforeOpen();

@@ -49,8 +49,11 @@ class TQORListFieldsTable : public TQORDescTable {
   void LoadRows() override;
 };
 
-// The name the dictionary table is read under on this connection (before the alias's prefix).
-std::string DescViewName(TZAbstractConnection* Connection, const std::string& TableName);
+// The name the dictionary table is read under on this connection (before the alias's prefix and
+// suffix). SQL Server reads the view only when it exists under the name that will be read: the
+// prefix (without its "dbo." owner) and suffix around it.
+std::string DescViewName(TZAbstractConnection* Connection, const std::string& TableName,
+                         const std::string& Prefix = "", const std::string& Suffix = "");
 
 void InitQorDataSetsUnit();
 

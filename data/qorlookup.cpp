@@ -115,15 +115,16 @@ TDataSet* TDataSetFactory::CreateDataSet(std::int32_t Kind, TComponent* Owner) {
   if (IsAppServerMode()) return nullptr;
   switch (Kind) {
     case 0:
-    case 1:
       return New<TQORZeosTLocation>(Owner);
+    // The report runtime's stored procedure, named through IDataSetControl.
+    case 1:
+    case 4:
+      return New<TQORZeosSelectProc>(Owner);
     case 2:
     case 5:
       return New<TQORZeosSPList>(Owner);
     case 3:
       return New<TQORZeosQLocation>(Owner);
-    case 4:
-      return New<TQORZeosSelectProc>(Owner);
     default:
       return nullptr;
   }

@@ -64,8 +64,8 @@ class TQORLookupZeos : public TQORZeosSPList, public IHidenDataSet, public ILook
 // the list's object reference.
 TDataSet* CreateLookupDataSet(TDBListDesc* ListDesc, TComponent* Owner);
 
-// Kinds 0 and 1 table locations, 2 and 5 stored-procedure lists, 3 query locations, 4 select
-// procedures; a list's row component as owner gets the list's lookup dataset. Nil in
+// Kind 0 table locations, 1 and 4 select procedures, 2 and 5 stored-procedure lists, 3 query
+// locations; a list's row component as owner gets the list's lookup dataset. Nil in
 // application-server mode and for other kinds.
 class TDataSetFactory : public TInterfacedObject, public IrDataSets {
   QOR_CLASS(TDataSetFactory, TInterfacedObject)

@@ -53,21 +53,7 @@ TEST(AliasList, BuiltInAliasesFollowTheDatabaseKind) {
   }
 }
 
-// A data module that hands out an alias list of its own.
-class TListOwner : public TComponent, public IAliasListRef {
-  QOR_CLASS(TListOwner, TComponent)
-  explicit TListOwner(TComponent* AOwner) : TComponent(AOwner) {}
-  TQORAliasList* List = nullptr;
-  TQORAliasList* GetAliasList() override { return List; }
-  QOR_IINTERFACE_FORWARD(TComponent)
-};
-
 TEST(AliasList, OwnerOfferingAListMakesItTheCurrentOne) {
-  static const bool defined = [] {
-    DefineClass<TListOwner>().Implements<IAliasListRef>();
-    return true;
-  }();
-  (void)defined;
   TQORAliasList* first = GetAliasList(nullptr);
   EXPECT_EQ(GetAliasList(nullptr), first);
   EXPECT_EQ(DefaultAliasList(), first);
@@ -75,7 +61,7 @@ TEST(AliasList, OwnerOfferingAListMakesItTheCurrentOne) {
   IPtr<IrTrnCtrl> savedTrn = RootEnv->TrnCtrl;
   IPtr<IrVerCtrl> savedVer = RootEnv->VerCtrl;
   IPtr<IrAliases> savedAliases = RootEnv->Aliases;
-  auto* owner = New<TListOwner>(nullptr);
+  auto* owner = New<TAliasListOwner>(nullptr);
   owner->List = New<TQORAliasList>();
   auto* child = New<TComponent>(owner);
   EXPECT_EQ(GetAliasList(child), owner->List);

@@ -335,7 +335,7 @@ TEST_F(SPListTest, LookupsPushLeadingParametersAndReadOnlyOnChange) {
 TEST_F(ListDataSetTest, TheFactoryMakesEachKindAndListsGetTheirLookupDataSet) {
   IPtr<IrDataSets> f = RootEnv->DataSets;
   ASSERT_NE(f.get(), nullptr);
-  const std::pair<int, TClass> kinds[] = {{0, TQORZeosTLocation::StaticClass()}, {1, TQORZeosTLocation::StaticClass()},
+  const std::pair<int, TClass> kinds[] = {{0, TQORZeosTLocation::StaticClass()}, {1, TQORZeosSelectProc::StaticClass()},
                                           {2, TQORZeosSPList::StaticClass()},    {3, TQORZeosQLocation::StaticClass()},
                                           {4, TQORZeosSelectProc::StaticClass()}, {5, TQORZeosSPList::StaticClass()}};
   for (const auto& [kind, cls] : kinds) {
@@ -391,9 +391,12 @@ TEST_F(ListDataSetTest, SqlServerReadsADictionaryViewOnlyWhenItExists) {
   DBConnInfo.Kind = dbkMSS;
   Fake().AddAnswer({.Match = "SETUP_LISTS_V", .Columns = {TFakeAnswer::Col("TABLE_NAME", TSqlType::String, 40)}, .Rows = {{"SETUP_LISTS_V"}}});
   Fake().AddAnswer({.Match = "SETUP_LISTFLD_V", .Columns = {TFakeAnswer::Col("TABLE_NAME", TSqlType::String, 40)}});
-  EXPECT_EQ(DescViewName(Conn, "LISTS"), "LISTS_V");
-  EXPECT_EQ(DescViewName(Conn, "LISTFLD"), "LISTFLD") << "no row: the table itself";
+  // The name checked is the one that will be read: the alias's prefix without its owner.
+  EXPECT_EQ(DescViewName(Conn, "LISTS", "dbo.SETUP_"), "LISTS_V");
+  EXPECT_EQ(DescViewName(Conn, "LISTFLD", "dbo.SETUP_"), "LISTFLD") << "no row: the table itself";
   EXPECT_EQ(Fake().StatementTexts()[1], "EXEC SP_TABLES 'SETUP_LISTFLD_V','dbo',NULL,\"'VIEW'\"\r\n");
+  Fake().AddAnswer({.Match = "'LISTS_V'", .Columns = {TFakeAnswer::Col("TABLE_NAME", TSqlType::String, 40)}});
+  EXPECT_EQ(DescViewName(Conn, "LISTS", "dbo."), "LISTS") << "the main alias has no view of that name";
   DBConnInfo.Kind = dbkPGS;
   EXPECT_EQ(DescViewName(Conn, "LISTS"), "LISTS_V");
   EXPECT_EQ(DescViewName(Conn, "LISTS_V"), "LISTS_V") << "named once, however often opened";
