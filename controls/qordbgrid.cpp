@@ -1609,6 +1609,12 @@ void TQORCustomDBGrid::DrawFieldText(TRect Rect, TField* Field) {
   c->TextRect(Rect, x, Rect.Top + 2, text);
 }
 
+void SetGridsVisibleFields(TComponent* Owner, const std::string& List) {
+  if (!Owner) return;
+  for (int i = 0; i < Owner->ComponentCount(); ++i)
+    if (auto* g = Cast<TQORCustomDBGrid>(Owner->Components(i))) g->SetVisibleFields(List);
+}
+
 void TQORCustomDBGrid::RegisterHandlers() {
   RegisterMessageHandler<TQORCustomDBGrid>(WM_VSCROLL, &TQORCustomDBGrid::WMVScroll);
 }

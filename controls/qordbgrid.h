@@ -203,6 +203,9 @@ enum class TGridKeyAction : std::uint8_t {
 // The key table: one row per (key, Ctrl, Shift, Alt) that does something.
 TGridKeyAction GridKeyAction(std::uint16_t Key, TShiftState Shift, bool TabOnReturn);
 
+// Sets the shown-field list of every data-aware grid among Owner's components.
+void SetGridsVisibleFields(TComponent* Owner, const std::string& List);
+
 // The text colour of a record's colour value V (16 entries, then colour values as they are).
 TColor RecordTextColor(std::int32_t V);
 // A typed date (and time) made whole: missing parts from today, a two-digit year in the current

@@ -328,7 +328,8 @@ TEST_F(DBGridTest, ColumnLayout) {
   Grid->SetHiddenFields("");
   Grid->SetVisibleFields("*");
   EXPECT_EQ(ColumnNames(), all) << "\"*\" shows hidden fields too";
-  Grid->SetVisibleFields("");
+  SetGridsVisibleFields(Form, "");
+  EXPECT_EQ(Grid->VisibleFields(), "");
   EXPECT_EQ(ColumnNames(), (std::vector<std::string>{"NAME", "AMOUNT", "DAY", "PHONE", "PASSWORD"}));
   DS->FieldByName("ID")->SetVisible(true);
   Grid->Columns()->Reset();
