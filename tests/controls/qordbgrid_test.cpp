@@ -305,6 +305,18 @@ TEST_F(DBGridTest, RecordWindowWhileScrolling) {
   EXPECT_EQ(DS->RecNo(), 50002);
 }
 
+// A click on a data cell moves the dataset by the row distance and makes the column current.
+TEST_F(DBGridTest, AClickMovesToTheRecordAndColumn) {
+  Open(20);
+  const int first = DS->RecNo() - Grid->DataLink()->ActiveRecord();
+  TRect r = Grid->CellRect(Grid->VectorToLine(Col("NAME")->Index()), Grid->RecordToLine(3));
+  ASSERT_GT(r.Width(), 0);
+  qor::testing::ClickAt(Grid, TPoint{r.Left + 4, r.Top + 4});
+  EXPECT_EQ(DS->RecNo(), first + 3);
+  EXPECT_EQ(Grid->VectorIndex(), Col("NAME")->Index());
+  EXPECT_EQ(Grid->SelectedField(), DS->FieldByName("NAME"));
+}
+
 TEST_F(DBGridTest, AnEmptyDatasetStillGivesOneRow) {
   Open(0);
   EXPECT_EQ(Grid->RecordCount(), 1);
