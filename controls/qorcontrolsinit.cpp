@@ -1,5 +1,6 @@
 #include "controls/qorcontrolsinit.h"
 
+#include "controls/qordbgrid.h"
 #include "controls/qorfirstgrid.h"
 #include "controls/qorgrid.h"
 #include "controls/qorsimplegrid.h"
@@ -28,6 +29,7 @@ void InitControlsUnits() {
   InitQorTextGridUnit();
   InitQorSimpleGridUnit();
   InitQorGridUnit();
+  InitQorDBGridUnit();
   InitQorUtilsLibUnit();
   InitPanelGradUnit();
   InitSelectBoxUnit();

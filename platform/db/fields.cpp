@@ -481,7 +481,8 @@ void TField::Change() {
 void TField::SetLookupValue(const Variant& v) {
   if (!FLookupDataSet || FKeyFields.empty())
     DatabaseError(Format("Field '%s' cannot be modified", {DisplayName()}), FDataSet);
-  if (v.IsNull() || v.IsEmpty()) {
+  // No value, or an empty text (a cleared cell, a pasted blank): the record refers to nothing.
+  if (v.IsNull() || v.IsEmpty() || (v.IsString() && VarToStr(v).empty())) {
     for (const std::string& n : SplitFieldNames(FKeyFields)) FDataSet->FieldByName(n)->Clear();
     return;
   }

@@ -1367,6 +1367,7 @@ void TWinControl::NativeMouse(std::uint32_t Msg, TShiftState Shift, int X, int Y
       return;
     }
   }
+  if (Msg == WM_MOUSEMOVE && Application) Application->HintMouseMove(screen);
   TControl* target = this;
   if (gCapture && gCapture != this && gCapture->FParent == this && !Is<TWinControl>(gCapture)) {
     target = gCapture;

@@ -13,6 +13,7 @@
 #include "platform/widgets/actions.h"
 #include "platform/widgets/clock.h"
 #include "platform/widgets/dialogs.h"
+#include "platform/widgets/graphics.h"
 
 namespace qor {
 
@@ -650,7 +651,9 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
   FTitle = slash == std::string::npos ? exe : exe.substr(slash + 1);
 }
 
-TApplication::~TApplication() = default;
+TApplication::~TApplication() {
+  if (FHintTimer) FHintTimer->Free();
+}
 
 void TApplication::Initialize() {}
 
@@ -808,17 +811,19 @@ std::string LongHint(const std::string& h) {
 
 void TApplication::ActivateHint(TPoint CursorPos) {
   TControl* c = FindControlAtScreen(CursorPos);
-  while (c && c->Hint().empty()) c = c->Parent();
+  TControl* owner = c;
+  while (owner && owner->Hint().empty()) owner = owner->Parent();
   if (!c || !c->ShowHint() || !FShowHint) {
     CancelHint();
     return;
   }
+  const std::string hint = owner ? owner->Hint() : std::string();
   THintInfo info;
   info.HintControl = c;
   info.CursorPos = c->ScreenToClient(CursorPos);
   info.HintPos = Point(CursorPos.X, CursorPos.Y + 20);
   info.CursorRect = c->ClientRect();
-  info.HintStr = ShortHint(c->Hint());
+  info.HintStr = ShortHint(hint);
   info.HideTimeout = HintHidePause;
   if (c->Perform(CM_HINTSHOW, 0, reinterpret_cast<std::intptr_t>(&info)) != 0 || info.HintStr.empty()) {
     CancelHint();
@@ -826,8 +831,33 @@ void TApplication::ActivateHint(TPoint CursorPos) {
   }
   FHintControl = c;
   FCurrentHint = info.HintStr;
-  SetHint(LongHint(c->Hint()));
+  const TPoint tl = c->ClientToScreen(Point(info.CursorRect.Left, info.CursorRect.Top));
+  FHintRect = Rect(tl.X, tl.Y, tl.X + info.CursorRect.Width(), tl.Y + info.CursorRect.Height());
+  SetHint(LongHint(hint));
   if (WidgetBackend()) WidgetBackend()->ShowHint(FCurrentHint, info.HintPos);
+}
+
+void TApplication::HintMouseMove(TPoint ScreenPos) {
+  FHintPos = ScreenPos;
+  if (FHintControl) {
+    if (FHintRect.Contains(ScreenPos) && FindControlAtScreen(ScreenPos) == FHintControl) return;
+    ActivateHint(ScreenPos);
+    return;
+  }
+  if (!FShowHint) return;
+  if (!FHintTimer) {
+    // Not owned: the application's components are freed wholesale between sessions.
+    FHintTimer = New<TTimer>(nullptr);
+    FHintTimer->SetOnTimer(BindNotify<&TApplication::HintTimerFired>(this));
+  }
+  FHintTimer->SetEnabled(false);
+  FHintTimer->SetInterval(std::uint32_t(std::max(1, HintPause)));
+  FHintTimer->SetEnabled(true);
+}
+
+void TApplication::HintTimerFired(TObject*) {
+  FHintTimer->SetEnabled(false);
+  ActivateHint(FHintPos);
 }
 
 void TApplication::CancelHint() {

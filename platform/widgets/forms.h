@@ -278,8 +278,12 @@ class TApplication : public TComponent {
   int HintHidePause = 2500;
   bool ShowHint() const noexcept { return FShowHint; }
   void SetShowHint(bool v) { FShowHint = v; }
-  // Shows the hint of the control under a screen point (CM_HINTSHOW may change or refuse it).
+  // Shows the hint of the control under a screen point: CM_HINTSHOW goes to that control with the
+  // nearest non-empty Hint upwards as the text, and may change or refuse it.
   void ActivateHint(TPoint CursorPos);
+  // The pointer moved: a shown hint is asked again once the pointer leaves its CursorRect (or its
+  // control); otherwise the hint comes after HintPause of rest.
+  void HintMouseMove(TPoint ScreenPos);
   void CancelHint();
   // The hint being shown ("" when none) and its control.
   const std::string& CurrentHint() const noexcept { return FCurrentHint; }
@@ -323,6 +327,10 @@ class TApplication : public TComponent {
   bool FShowHint = true;
   std::string FCurrentHint;
   TControl* FHintControl = nullptr;
+  class TTimer* FHintTimer = nullptr;
+  TPoint FHintPos;
+  TRect FHintRect;  // screen
+  void HintTimerFired(TObject* Sender);
   std::deque<TPosted> FPosted;
   int FModalLevel = 0;
   int FHandling = 0;

@@ -1061,9 +1061,6 @@ void TCustomGrid::MouseMove(TShiftState Shift, int X, int Y) {
     }
     default: break;
   }
-  // The hint shown for one cell is asked again once the pointer is over another.
-  if (Application && Application->HintControl() == this && !(MouseCoord(X, Y) == FHintCell))
-    Application->ActivateHint(ClientToScreen(Point(X, Y)));
   TCustomControl::MouseMove(Shift, X, Y);
 }
 

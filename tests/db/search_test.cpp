@@ -142,7 +142,16 @@ TEST_F(SearchTest, LookupFieldShowsTheOtherDatasetsValueAndWritesTheKeys) {
   EXPECT_EQ(orders->FieldByName("CITY")->AsString(), "Москва");
   EXPECT_EQ(orders->FieldByName("CODE")->AsInteger(), 1);
   EXPECT_EQ(who->AsString(), "Ёлкин");
-  EXPECT_THROW(who->SetAsString("Никто"), EDatabaseError);
+  try {
+    who->SetAsString("Никто");
+    ADD_FAILURE() << "a name the lookup dataset lacks";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), "Value 'Никто' not found in the lookup dataset");
+  }
+  // An empty text (a cleared or pasted blank cell) refers to nothing.
+  who->SetAsString("");
+  EXPECT_TRUE(orders->FieldByName("CITY")->IsNull());
+  EXPECT_TRUE(orders->FieldByName("CODE")->IsNull());
   orders->Post();
   EXPECT_EQ(GetObjectProp(who, "LookupDataSet"), ds);
   // The lookup dataset going away clears the link instead of leaving it dangling.

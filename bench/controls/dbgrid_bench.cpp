@@ -1,0 +1,167 @@
+// The data-aware grid over a million records of forty fields, about fifty rows on screen: one
+// screen painted into an image, and Page Down, Page Up, Ctrl+End and a thumb jump to the middle,
+// each from the top, the middle and the end of the list, repaint included.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFont>
+#include <QImage>
+#include <cstdlib>
+
+#include "controls/qorcontrolsinit.h"
+#include "controls/qordbgrid.h"
+#include "platform/db/memds.h"
+#include "platform/rtl/datetime.h"
+#include "platform/widgets/canvas.h"
+#include "platform/widgets/forms.h"
+#include "platform/widgets/messages.h"
+#include "platform/widgets/qt/qtgraphics.h"
+#include "platform/widgets/qt/qtpainter.h"
+#include "platform/widgets/qt/testing.h"
+
+namespace qor {
+namespace {
+
+constexpr int Rows = 1000000;
+constexpr int Fields = 40;
+
+// Paints the grid into an image, as its paint event would.
+void PaintInto(TControl* control, QImage& image) {
+  auto* c = static_cast<TCustomControl*>(control);
+  TQtPainter* painter = new TQtPainter(&image);
+  c->Canvas()->SetPainter(painter, true);
+  c->Paint();
+  c->Canvas()->FreeHandle();
+}
+
+// One form with the grid over the list, made once for every benchmark.
+struct TScreen {
+  TForm* Form = nullptr;
+  TMemDataSet* DS = nullptr;
+  TDataSource* Source = nullptr;
+  TQORDBGrid* Grid = nullptr;
+  QImage Image;
+
+  TScreen() {
+    Form = New<TForm>(Application, 0);
+    DS = New<TMemDataSet>(Form);
+    // Mixed fields: integers, texts, amounts and dates in turn.
+    for (int f = 0; f < Fields; ++f) {
+      const std::string name = "F" + std::to_string(f);
+      switch (f % 4) {
+        case 0: DS->FieldDefs()->Add(name, ftInteger); break;
+        case 1: DS->FieldDefs()->Add(name, ftString, 24); break;
+        case 2: DS->FieldDefs()->Add(name, ftFloat); break;
+        default: DS->FieldDefs()->Add(name, ftDateTime); break;
+      }
+    }
+    DS->CreateDataSet();
+    std::vector<Variant> row(Fields);
+    const TDateTime day = EncodeDate(2024, 1, 1);
+    for (int r = 0; r < Rows; ++r) {
+      for (int f = 0; f < Fields; ++f) {
+        switch (f % 4) {
+          case 0: row[f] = Variant(r * Fields + f); break;
+          case 1: row[f] = Variant("Клиент " + std::to_string(r) + "/" + std::to_string(f)); break;
+          case 2: row[f] = Variant((r % 1000) * 1.25 - f); break;
+          default: row[f] = Variant::FromDateTime(day + (r + f) % 3000); break;
+        }
+      }
+      DS->AppendRowValues(std::span<const Variant>(row.data(), row.size()));
+    }
+    DS->First();
+    for (int f = 0; f < Fields; ++f) DS->Fields()->Fields(f)->SetDisplayWidth(8);
+    Source = New<TDataSource>(Form);
+    Source->SetDataSet(DS);
+    Grid = New<TQORDBGrid>(Form);
+    Grid->SetParent(Form);
+    Grid->SetScrollBars(ssVertical);
+    Form->SetBounds(0, 0, 2700, 1300);
+    Grid->SetBounds(0, 0, 2650, 1254);
+    Grid->SetDataSource(Source);
+    Form->Show();
+    qor::testing::ProcessEvents();
+    Image = QImage(Grid->Width(), Grid->Height(), QImage::Format_RGB32);
+  }
+  int Position(int which) const { return which == 0 ? 1 : which == 1 ? Rows / 2 : Rows - 10; }
+};
+
+TScreen& Screen1() {
+  static TScreen* s = new TScreen();
+  return *s;
+}
+
+void BM_PaintScreen(benchmark::State& state) {
+  TScreen& s = Screen1();
+  s.DS->SetRecNo(s.Position(int(state.range(0))));
+  for (auto _ : state) PaintInto(s.Grid, s.Image);
+  state.counters["rows"] = s.Grid->DataLink()->BufferCount();
+  state.counters["cols"] = s.Grid->Columns()->Count();
+}
+BENCHMARK(BM_PaintScreen)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The data side of one screen alone: every visible cell's text and colour, with the record
+// switch each drawn cell makes; the rest of a screen's time is painting.
+void BM_ScreenCellTexts(benchmark::State& state) {
+  TScreen& s = Screen1();
+  s.DS->SetRecNo(s.Position(1));
+  TQORGridDataLink* link = s.Grid->DataLink();
+  const int rows = link->RecordCount(), cols = s.Grid->Columns()->Count();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const int keep = link->ActiveRecord();
+    for (int r = 0; r < rows; ++r) {
+      s.Grid->SetActiveRecord(r);
+      for (int c = 0; c < cols; ++c) {
+        TQORDBVector* v = s.Grid->Columns()->Items(c);
+        std::string text;
+        s.Grid->GetCellText(v, r, text, c);
+        bytes += text.size() + std::size_t(s.Grid->GetCellFontColor(v));
+      }
+    }
+    s.Grid->SetActiveRecord(keep);
+  }
+  benchmark::DoNotOptimize(bytes);
+  state.counters["cells"] = rows * cols;
+}
+BENCHMARK(BM_ScreenCellTexts)->Unit(benchmark::kMillisecond);
+
+// Arg 0: the key (0 Page Down, 1 Page Up, 2 Ctrl+End, 3 thumb to the middle); arg 1: the start
+// (0 top, 1 middle, 2 end).
+void BM_Move(benchmark::State& state) {
+  TScreen& s = Screen1();
+  const int what = int(state.range(0));
+  const int start = s.Position(int(state.range(1)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    s.DS->SetRecNo(start);
+    PaintInto(s.Grid, s.Image);
+    state.ResumeTiming();
+    switch (what) {
+      case 0: s.Grid->PressKey(VK_NEXT, {}); break;
+      case 1: s.Grid->PressKey(VK_PRIOR, {}); break;
+      case 2: s.Grid->PressKey(VK_END, {ssCtrl}); break;
+      default: s.Grid->Perform(WM_VSCROLL, SB_THUMBPOSITION | (16384 << 16), 0); break;
+    }
+    PaintInto(s.Grid, s.Image);
+  }
+  state.counters["recno"] = s.DS->RecNo();
+}
+BENCHMARK(BM_Move)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace qor
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  QApplication::setFont(QFont("DejaVu Sans", 9));
+  qor::InitQtGraphics();
+  qor::InitControlsUnits();
+  qor::testing::StartTestApplication();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

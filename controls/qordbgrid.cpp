@@ -1,0 +1,1654 @@
+#include "controls/qordbgrid.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "core/qorcls.h"
+#include "core/qorsys.h"
+#include "data/qordbintf.h"
+#include "data/qordblists.h"
+#include "data/qorlistdesc.h"
+#include "platform/classes/classbuilder.h"
+#include "platform/classes/registry.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/formatsettings.h"
+#include "platform/rtl/ustrings.h"
+#include "platform/widgets/canvas.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/forms.h"
+#include "platform/widgets/graphics.h"
+#include "platform/widgets/messages.h"
+
+namespace qor {
+
+namespace {
+
+constexpr const char* EmptyText = "(пусто)";
+constexpr const char* Nbsp = "\xC2\xA0";
+constexpr int MaxMappedFields = 268435454;
+constexpr int ThumbRange = 32767;
+
+std::string Upper(const std::string& s) { return UpperCase(s); }
+
+bool IsNumericField(const TField* f) { return Is<TNumericField>(f); }
+
+std::string RemoveAll(std::string s, const std::string& what) {
+  for (std::size_t p = s.find(what); p != std::string::npos; p = s.find(what, p)) s.erase(p, what.size());
+  return s;
+}
+
+std::vector<std::string> Split(const std::string& s, const std::string& sep) {
+  std::vector<std::string> parts;
+  std::size_t from = 0;
+  for (std::size_t p = s.find(sep); p != std::string::npos; p = s.find(sep, from)) {
+    parts.push_back(s.substr(from, p - from));
+    from = p + sep.size();
+  }
+  parts.push_back(s.substr(from));
+  return parts;
+}
+
+// The names of a ";"-list, trimmed; "*" stays a name of its own.
+bool ListHas(const std::string& List, const std::string& Name) {
+  const std::string name = Upper(Name);
+  for (const std::string& n : Split(List, ";"))
+    if (Upper(Trim(n)) == name) return true;
+  return false;
+}
+
+// Digits only and not empty, spaces removed first.
+bool DigitPart(std::string s, int& Out) {
+  s = RemoveAll(std::move(s), " ");
+  if (s.empty() || s.size() > 9) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  Out = std::stoi(s);
+  return true;
+}
+
+// The field names of the list's first view, in its order; empty for a dataset without a list or
+// a view without fields.
+std::vector<std::string> ListViewFieldNames(TDataSet* DataSet) {
+  TListControl* lc = DataSet ? ListControlOf(DataSet) : nullptr;
+  TListDesc* ld = lc ? lc->ListDesc() : nullptr;
+  if (!ld || !ld->Views() || ld->Views()->Count() == 0) return {};
+  std::vector<std::string> names;
+  TViewFields* fields = ld->Views()->Items(0)->ViewFields();
+  for (int i = 0; fields && i < fields->Count(); ++i)
+    if (TFieldView* fv = fields->GetView(i); fv && fv->FieldDesc()) names.push_back(static_cast<TNamedCollectionItem*>(fv->FieldDesc())->GetName());
+  return names;
+}
+
+}  // namespace
+
+bool NameListed(const std::string& List, const std::string& Name) {
+  return ListHas(List, "*") || ListHas(List, Name);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text colours and date entry.
+
+TColor RecordTextColor(std::int32_t V) {
+  static constexpr std::uint8_t Table[16][3] = {
+      {0, 0, 0},       {0, 0, 128},   {0, 128, 0},     {0, 255, 255}, {255, 0, 0},     {128, 0, 128},
+      {128, 0, 0},     {192, 192, 192}, {128, 128, 128}, {0, 0, 255},   {0, 255, 0},     {0, 255, 255},
+      {255, 136, 136}, {255, 0, 255}, {255, 255, 0},   {255, 255, 255}};
+  if (V >= 16) return TColor(V);
+  if (V == -1) return TColor(-1);
+  const std::int64_t a = V < 0 ? -std::int64_t(V) : V;
+  const auto& c = Table[a % 16];
+  return TColor(c[0] | (c[1] << 8) | (c[2] << 16));
+}
+
+bool NormaliseDateText(const std::string& Text, std::string& Result) {
+  const TFormatSettings& fs = FormatSettings;
+  const char ds = fs.DateSeparator, ts = fs.TimeSeparator;
+  // Day and month up to the first and second date separators; the rest holds year and time.
+  std::size_t p1 = Text.find(ds);
+  std::string day = p1 == std::string::npos ? std::string() : Text.substr(0, p1);
+  std::string s = p1 == std::string::npos ? Text : Text.substr(p1 + 1);
+  std::size_t p2 = s.find(ds);
+  std::string month = p2 == std::string::npos ? std::string() : s.substr(0, p2);
+  std::string rest = p2 == std::string::npos ? s : s.substr(p2 + 1);
+  rest.erase(0, std::min(rest.find_first_not_of(' '), rest.size()));
+  std::string year, time;
+  if (rest.empty() || rest[0] != ts) {
+    const std::size_t sp = rest.find(' '), tp = rest.find(ts);
+    if (sp == std::string::npos && tp == std::string::npos) {
+      year = rest;
+    } else if (sp != std::string::npos && (tp == std::string::npos || sp < tp)) {
+      year = rest.substr(0, sp);
+      time = rest.substr(sp + 1);
+    } else {
+      time = rest;
+    }
+  } else {
+    time = rest;
+  }
+  std::vector<std::string> tparts = Split(time, std::string(1, ts));
+  auto tpart = [&](std::size_t i) { return i < tparts.size() ? tparts[i] : std::string(); };
+
+  int todayY = 0, todayM = 0, todayD = 0;
+  {
+    int y = 0, m = 0, d = 0;
+    DecodeDate(Date(), y, m, d);
+    todayY = y;
+    todayM = m;
+    todayD = d;
+  }
+  int d = todayD, m = todayM, y = todayY, hh = 0, nn = 0, ss = 0;
+  DigitPart(day, d);
+  DigitPart(month, m);
+  if (DigitPart(year, y) && y < 100) y += todayY / 100 * 100;
+  DigitPart(tpart(0), hh);
+  DigitPart(tpart(1), nn);
+  DigitPart(tpart(2), ss);
+  TDateTime dd, tt;
+  if (!TryEncodeDate(y, m, d, dd) || !TryEncodeTime(hh, nn, ss, 0, tt)) return false;
+  Result = FormatDateTime("dd.mm.yyyy hh:nn:ss", dd + tt, fs);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The key table.
+
+TGridKeyAction GridKeyAction(std::uint16_t Key, TShiftState Shift, bool TabOnReturn) {
+  using A = TGridKeyAction;
+  const bool ctrl = Shift.Contains(ssCtrl), shift = Shift.Contains(ssShift), alt = Shift.Contains(ssAlt);
+  if ((shift && !ctrl && Key == VK_INSERT) || (ctrl && Key == 'V')) return A::Paste;
+  if (ctrl) {
+    switch (Key) {
+      case VK_PRIOR: case VK_UP: return A::WindowFirst;
+      case VK_NEXT: case VK_DOWN: return A::WindowLast;
+      case VK_END: return A::LastRecord;
+      case VK_HOME: return A::FirstRecord;
+      case VK_LEFT: return A::FirstVector;
+      case VK_RIGHT: return A::LastVector;
+      case VK_INSERT: case 'C': return A::CopyCell;
+      case VK_DELETE: return A::Delete;
+      case 'A': return A::SelectAll;
+      case 'I': return A::InvertSelection;
+      case 'O': return A::DeselectAll;
+      case 'D': return A::PasteAllRows;
+      case 'S': return A::Post;
+      default: return A::None;
+    }
+  }
+  switch (Key) {
+    case VK_TAB: return alt ? A::None : shift ? A::PriorVector : A::NextVector;
+    case VK_RETURN: return TabOnReturn ? (shift ? A::PriorVector : A::NextVector) : A::None;
+    case VK_ESCAPE: return A::Cancel;
+    case VK_PRIOR: return A::PageUp;
+    case VK_NEXT: return A::PageDown;
+    case VK_END: return A::End;
+    case VK_HOME: return A::Home;
+    case VK_LEFT: return A::Left;
+    case VK_RIGHT: return A::Right;
+    case VK_UP: return A::Prior;
+    case VK_DOWN: return alt ? A::OpenEditor : A::Next;
+    case VK_INSERT: return A::Insert;
+    case VK_F2: return A::OpenEditor;
+    default: return A::None;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TQORDBVector
+
+TQORCustomDBGrid* TQORDBVector::DBGrid() const { return Cast<TQORCustomDBGrid>(Grid()); }
+TQORDBGridVectors* TQORDBVector::DBVectors() const { return Cast<TQORDBGridVectors>(Collection()); }
+
+TDataSet* TQORDBVector::DataSet() const {
+  TQORCustomDBGrid* g = DBGrid();
+  return g && g->DataLink() ? g->DataLink()->DataSet() : nullptr;
+}
+
+void TQORDBVector::BeforeDestruction() {
+  FField = nullptr;
+  FDisplayField = nullptr;
+  inherited::BeforeDestruction();
+}
+
+std::string TQORDBVector::GetDisplayName() const {
+  return FFieldName.empty() ? inherited::GetDisplayName() : FFieldName;
+}
+
+void TQORDBVector::SetName(const std::string& Value) {
+  TQORCustomDBGrid* g = DBGrid();
+  TField* f = nullptr;
+  TDataSet* ds = DataSet();
+  if (g && ds && !g->ComponentState().Contains(csLoading) && !Value.empty()) f = FindDataSetField(ds, Value);
+  FFieldName = Value;
+  if (f != FField) {
+    FField = f;
+    FDisplayField = nullptr;
+    if (f && g) f->FreeNotification(g);
+  }
+  Changed(false);
+}
+
+void TQORDBVector::SetField(TField* Value) {
+  if (Value == FField) return;
+  FField = Value;
+  FDisplayField = nullptr;
+  if (Value) {
+    if (TQORCustomDBGrid* g = DBGrid()) Value->FreeNotification(g);
+    FFieldName = Value->FieldName();
+  }
+  Changed(false);
+}
+
+void TQORDBVector::SetDisplayField(TField* Value) {
+  if (Value == FDisplayField) return;
+  FDisplayField = Value;
+  if (Value)
+    if (TQORCustomDBGrid* g = DBGrid()) Value->FreeNotification(g);
+}
+
+void TQORDBVector::FieldFreed(TComponent* AComponent) {
+  if (AComponent == FField) FField = nullptr;
+  if (AComponent == FDisplayField) FDisplayField = nullptr;
+}
+
+TField* TQORDBVector::GetField() {
+  TDataSet* ds = DataSet();
+  if (!FField && !FFieldName.empty() && ds && (ds->Active() || !ds->DefaultFields())) {
+    if (TField* f = FindDataSetField(ds, FFieldName)) {
+      FField = f;
+      if (TQORCustomDBGrid* g = DBGrid()) f->FreeNotification(g);
+    }
+  }
+  if (!FField) return nullptr;
+  if (!FDisplayField) {
+    // A link field name "*NAME": the column shows, record by record, the field NAME names.
+    IPtr<IrPropControl> pc;
+    if (FindPropControl(FField, pc) && pc) {
+      IPtr<IrPropDesc> pd = pc->GetPropDesc();
+      const std::string link = pd ? pd->GetLinkFieldName() : std::string();
+      if (link.size() > 1 && link[0] == '*')
+        if (TField* df = ds ? ds->FindField(link.substr(1, 99)) : nullptr) SetDisplayField(df);
+    }
+  }
+  if (FDisplayField && FDisplayField->DataSet() && FDisplayField != FField) {
+    std::string name;
+    try {
+      name = FDisplayField->AsString();
+    } catch (...) {
+    }
+    if (TField* shown = name.empty() ? nullptr : FDisplayField->DataSet()->FindField(name)) return shown;
+    return FField;
+  }
+  if (!FDisplayField) SetDisplayField(FField);
+  return FField;
+}
+
+TTextFormat* TQORDBVector::GetCellFormat(int Kind) {
+  if (Kind < 0 || Kind >= 8) return inherited::GetCellFormat(Kind);
+  if (!FCellFormatsMade[Kind]) {
+    TTextFormat* fmt = nullptr;
+    if (TField* f = GetField()) {
+      TQORCustomDBGrid* g = DBGrid();
+      IPtr<IrCellDesc> cd;
+      bool found = false;
+      if (g && g->Flipped()) {
+        IPtr<IrFlippedCellDesc> fcd;
+        if (GetIntfEx(f, fcd) && fcd) {
+          cd = IPtr<IrCellDesc>(fcd.get());
+          found = true;
+        }
+      }
+      if (!found) GetIntfEx(f, cd);
+      if (cd && TextStyles)
+        if (TTextStyle* st = TextStyles->FindStyle(cd->GetCellStyle(Kind))) fmt = st->Format();
+    }
+    FCellFormats[Kind] = fmt;
+    FCellFormatsMade[Kind] = true;
+  }
+  return FCellFormats[Kind] ? FCellFormats[Kind] : inherited::GetCellFormat(Kind);
+}
+
+TAlignment TQORDBVector::GetDefaultAlignment() const {
+  TField* f = FieldForRead();
+  return f ? f->Alignment() : taLeftJustify;
+}
+
+std::string TQORDBVector::GetDefaultCaption() const {
+  TQORCustomDBGrid* g = DBGrid();
+  TField* f = FieldForRead();
+  if (!f || !g) return FFieldName;
+  return g->GetFieldCaption(f);
+}
+
+bool TQORDBVector::GetDefaultImageDisplay() const {
+  TField* f = FieldForRead();
+  if (!f) return false;
+  IPtr<IrDisplayedFieldDesc> dd;
+  if (GetIntfEx(f, dd) && dd && dd->GetImageDisplay() != 0) return true;
+  TQORDBGridVectors* vs = DBVectors();
+  return vs && vs->IsImageField(f);
+}
+
+bool TQORDBVector::ReadOnlyByField() const {
+  TField* f = FieldForRead();
+  if (!f) return false;
+  // A calculated cell is the dataset's to fill: typing or pasting into it would only be refused.
+  if (f->ReadOnly() || f->FieldKind() == fkCalculated) return true;
+  if (TQORDBGridVectors* vs = DBVectors(); vs && vs->ReadOnlyListed(f)) return true;
+  if (TQORCustomDBGrid* g = DBGrid(); g && g->DataSource() && !DataSourceCanEdit(g->DataSource())) return true;
+  if (f->Lookup()) {
+    std::vector<std::string> keys = SplitFieldNames(f->KeyFields());
+    TField* key = keys.empty() || !f->DataSet() ? nullptr : f->DataSet()->FindField(keys.back());
+    if (!key || key->ReadOnly()) return true;
+  }
+  return false;
+}
+
+bool TQORDBVector::GetReadOnly() const { return inherited::GetReadOnly() || ReadOnlyByField(); }
+
+bool TQORDBVector::GetDefaultReadOnly() const {
+  TQORCustomDBGrid* g = DBGrid();
+  return inherited::GetDefaultReadOnly() || (g && !g->Options().Contains(dgEditing)) || ReadOnlyByField();
+}
+
+void TQORDBVector::AssignVector(TTextVector* Source) {
+  inherited::AssignVector(Source);
+  if (auto* v = Cast<TQORDBVector>(Source)) SetFieldName(v->FieldName());
+}
+
+int TQORDBVector::GetDefaultWidth() const {
+  TQORCustomDBGrid* g = DBGrid();
+  if (!g) return 64;
+  TField* f = FieldForRead();
+  if (!f) return g->DefaultColWidth();
+  if (f->DisplayWidth() == 0) return 64;
+  TCanvas* c = const_cast<TQORCustomDBGrid*>(g)->MeasuringCanvas();
+  if (!c) return 64;
+  TAutoFree<TFont> saved(New<TFont>());
+  saved->Assign(c->Font());
+  c->Font()->Assign(g->Font());
+  const int charWidth = c->TextWidth("0") + 1;
+  const std::string title = Title() ? Title()->Caption() : std::string();
+  int w = std::max<int>(f->DisplayWidth(), int(Utf8ToUtf32(title).size())) * charWidth;
+  if (g->Options().Contains(dgTitles)) {
+    c->Font()->Assign(g->TitleFont());
+    w = std::max(w, c->TextWidth(title) + 6);
+  }
+  c->Font()->Assign(saved.get());
+  return w;
+}
+
+bool TQORDBVector::CanEdit() {
+  TField* f = GetField();
+  return inherited::CanEdit() && f && f->CanModify() && (!f->IsBlob() || f->OnSetText.Assigned());
+}
+
+int TQORDBVector::GetEditorStyle() {
+  TField* f = GetField();
+  return inherited::GetEditorStyle() | (f && f->Lookup() ? 1 : 0);
+}
+
+int TQORDBVector::GetMaxLength() {
+  TField* f = GetField();
+  return Is<TStringField>(f) ? f->Size() : 0;
+}
+
+std::string TQORDBVector::GetEditMask() {
+  TField* f = GetField();
+  return f ? f->EditMask() : std::string();
+}
+
+std::string TQORDBVector::GetEditText() {
+  TField* f = GetField();
+  if (!f) return EmptyText;
+  try {
+    return f->Text();
+  } catch (...) {
+    return EmptyText;
+  }
+}
+
+std::string TQORDBVector::GetDisplayText() {
+  TField* f = GetField();
+  if (!f) return EmptyText;
+  try {
+    return f->DisplayText();
+  } catch (...) {
+    return EmptyText;
+  }
+}
+
+bool TQORDBVector::IsValidChar(char32_t Ch) {
+  TField* f = GetField();
+  return f && f->IsValidChar(Ch);
+}
+
+char32_t TQORDBVector::GetPasswordChar() { return Upper(FFieldName) == "PASSWORD" ? U'*' : 0; }
+
+void TQORDBVector::SetEditText(const std::string& Text) {
+  TField* f = GetField();
+  if (!f) return;
+  if (Is<TDateTimeField>(f) && !f->EditMask().empty()) {
+    if (std::none_of(Text.begin(), Text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      f->Clear();
+      return;
+    }
+    std::string normal;
+    if (!NormaliseDateText(Text, normal)) {
+      MessageDlg("Такой даты не существует", mtError, TMsgDlgButtons{mbOK});
+      return;
+    }
+    f->SetText(normal);
+    return;
+  }
+  if (Is<TBooleanField>(f)) {
+    const std::string t = Trim(Text);
+    if (t.empty()) {
+      if (!f->Required()) f->Clear();
+      return;
+    }
+    switch (t[0]) {
+      case '+': case '1': case 'T': case 'Y': case 't': case 'y': f->SetAsBoolean(true); return;
+      case '-': case '0': case 'F': case 'N': case 'f': case 'n': f->SetAsBoolean(false); return;
+      default: break;
+    }
+  }
+  f->SetText(Text);
+}
+
+int TQORDBVector::GetDataType() {
+  TField* f = GetField();
+  return f ? int(f->DataType()) : 0;
+}
+
+bool TQORDBVector::IsNull() {
+  TField* f = GetField();
+  return !f || f->IsNull();
+}
+
+Variant TQORDBVector::GetValue() {
+  TField* f = GetField();
+  return f ? f->Value() : Variant();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Passthrough columns
+
+bool TQORDBPassthroughVector::PassesThrough() {
+  TQORCustomDBGrid* g = DBGrid();
+  return g && g->HasData() && GetField();
+}
+
+TTextTitle* TQORDBPassthroughVector::CreateTitle(TCollection* ACollection) {
+  return New<TQORDBPassthroughColumnTitle>(ACollection, this);
+}
+
+void TQORDBPassthroughVector::SetAlignment(TAlignment Value) {
+  if (PassesThrough()) GetField()->SetAlignment(Value);
+  else inherited::SetAlignment(Value);
+}
+
+void TQORDBPassthroughVector::SetReadOnly(bool Value) {
+  if (PassesThrough()) GetField()->SetReadOnly(Value);
+  else inherited::SetReadOnly(Value);
+}
+
+void TQORDBPassthroughVector::SetWidth(int Value) {
+  TQORCustomDBGrid* g = DBGrid();
+  if (g && g->VectorsUpdateDepth() > 0 && !IsWidthStored()) return;
+  inherited::SetWidth(Value);
+}
+
+void TQORDBPassthroughVector::SetField(TField* Value) {
+  inherited::SetField(Value);
+  if (!Value) {
+    SetFieldName({});
+    RestoreDefaults();
+  }
+}
+
+void TQORDBPassthroughColumnTitle::SetCaption(const std::string& Value) {
+  auto* v = Cast<TQORDBPassthroughVector>(Vector());
+  if (v && v->PassesThrough()) v->GetField()->SetDisplayLabel(Value);
+  else inherited::SetCaption(Value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TQORDBGridVectors
+
+TQORCustomDBGrid* TQORDBGridVectors::DBGrid() const { return Cast<TQORCustomDBGrid>(Grid()); }
+
+TField* TQORDBGridVectors::FieldOf(int I) const {
+  TQORDBVector* v = I >= 0 && I < Count() ? Items(I) : nullptr;
+  return v ? v->GetField() : nullptr;
+}
+
+void TQORDBGridVectors::SetItem(int I, TQORDBVector* Source) {
+  if (TQORDBVector* v = I >= 0 && I < Count() ? Items(I) : nullptr) v->Assign(Source);
+}
+
+void TQORDBGridVectors::SetHidden(const std::string& Value) {
+  if (Value == FHidden) return;
+  FHidden = Value;
+  Reset();
+}
+
+void TQORDBGridVectors::SetImageListFields(const std::string& Value) {
+  if (Value == FImageListFields) return;
+  FImageListFields = Value;
+  Reset();
+}
+
+void TQORDBGridVectors::SetReadOnly(const std::string& Value) {
+  if (Value == FReadOnly) return;
+  FReadOnly = Value;
+  if (TQORCustomDBGrid* g = DBGrid()) {
+    g->LayoutChanged();
+    g->Invalidate();
+  }
+}
+
+void TQORDBGridVectors::SetVisible(const std::string& Value) {
+  if (Value == FVisible) return;
+  FVisible = Value;
+  Reset();
+}
+
+bool TQORDBGridVectors::ShowsField(TField* Field) const {
+  if (!Field) return false;
+  if (NameListed(FVisible, Field->FieldName())) return true;
+  if (NameListed(FHidden, Field->FieldName())) return false;
+  TQORCustomDBGrid* g = DBGrid();
+  return g ? g->IsFieldVisible(Field) : Field->Visible();
+}
+
+bool TQORDBGridVectors::IsImageField(TField* Field) const {
+  return Field && NameListed(FImageListFields, Field->FieldName());
+}
+
+bool TQORDBGridVectors::ReadOnlyListed(TField* Field) const {
+  // "*" with a name: every field but that one.
+  return Field && ListHas(FReadOnly, "*") != ListHas(FReadOnly, Field->FieldName());
+}
+
+void TQORDBGridVectors::Reset() {
+  TQORCustomDBGrid* g = DBGrid();
+  if (!g) return;
+  g->BeginVectorsUpdate();
+  try {
+    Clear();
+  } catch (...) {
+    g->CancelVectorsUpdate();
+    throw;
+  }
+  g->EndVectorsUpdate();
+}
+
+void TQORDBGridVectors::RebuildColumns() {
+  TQORCustomDBGrid* g = DBGrid();
+  TDataSet* ds = g ? g->DataLink()->DataSet() : nullptr;
+  if (!ds) return;
+  g->BeginVectorsUpdate();
+  try {
+    Clear();
+    for (int i = 0; i < ds->Fields()->Count(); ++i)
+      New<TQORDBVector>(this)->SetFieldName(ds->Fields()->Fields(i)->FieldName());
+  } catch (...) {
+    g->CancelVectorsUpdate();
+    throw;
+  }
+  g->EndVectorsUpdate();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TQORGridDataLink
+
+int TQORGridDataLink::AddMapping(TField* Field) {
+  if (FieldCount >= MaxMappedFields) throw EQORDBGridError("Too many columns");
+  FieldMap.push_back(Field ? Field->Index() : -1);
+  if (Field) Field->FreeNotification(Grid);
+  return FieldCount++;
+}
+
+int TQORGridDataLink::AddMapping(const std::string& FieldName) {
+  TDataSet* ds = DataSet();
+  TField* f = nullptr;
+  if (ds) f = SparseMap ? FindDataSetField(ds, FieldName) : DataSetFieldByName(ds, FieldName);
+  return AddMapping(f);
+}
+
+void TQORGridDataLink::ClearMapping() {
+  FieldMap.clear();
+  FieldCount = 0;
+}
+
+TField* TQORGridDataLink::Fields(int I) const {
+  const int idx = MappedIndex(I);
+  TDataSet* ds = DataSet();
+  return idx >= 0 && ds && idx < ds->Fields()->Count() ? ds->Fields()->Fields(idx) : nullptr;
+}
+
+bool TQORGridDataLink::DefaultFields() const {
+  TDataSet* ds = DataSet();
+  if (!ds) return true;
+  if (SparseMap && std::find(FieldMap.begin(), FieldMap.end(), -1) != FieldMap.end()) return false;
+  return ds->DefaultFields();
+}
+
+void TQORGridDataLink::Reset() {
+  if (Modified) {
+    Grid->RecordChanged(nullptr);
+    return;
+  }
+  TDataSet* ds = DataSet();
+  if (!ds) return;
+  IPtr<ICanceledDataSet> cd;
+  GetIntfEx(ds, cd);
+  if (cd) {
+    cd->SetCanceling(true);
+    if (ds->State() == dsInsert) cd->SetCancelingInsert(true);
+  }
+  try {
+    ds->Cancel();
+  } catch (...) {
+    if (cd) {
+      cd->SetCanceling(false);
+      cd->SetCancelingInsert(false);
+    }
+    throw;
+  }
+  if (cd) {
+    cd->SetCanceling(false);
+    cd->SetCancelingInsert(false);
+  }
+}
+
+void TQORGridDataLink::ActiveChanged() { Grid->LinkActive(Active()); }
+
+void TQORGridDataLink::DataSetChanged() {
+  Grid->DataChanged();
+  Modified = false;
+  Grid->SyncWithData();
+  if (Active() && Grid->Focused() && Grid->EditorMode() && Grid->InplaceEditor())
+    Grid->InplaceEditor()->UpdateContents();
+}
+
+void TQORGridDataLink::DataSetScrolled(int Distance) { Grid->Scroll(Distance); }
+
+void TQORGridDataLink::FocusControl(TField* Field) {
+  for (int i = 0; Grid->Columns() && i < Grid->Columns()->Count(); ++i)
+    if (Grid->Columns()->FieldOf(i) == Field) {
+      Grid->SelectVector(i);
+      return;
+    }
+}
+
+void TQORGridDataLink::EditingChanged() { Grid->EditingChanged(); }
+
+void TQORGridDataLink::LayoutChanged() {
+  Grid->LayoutChanged();
+  TDataLink::LayoutChanged();
+}
+
+void TQORGridDataLink::RecordChanged(TField* Field) {
+  Grid->RecordChanged(Field);
+  Modified = false;
+}
+
+void TQORGridDataLink::UpdateData() {
+  InUpdateData = true;
+  try {
+    if (Modified) Grid->StoreEditText();
+  } catch (...) {
+    InUpdateData = false;
+    throw;
+  }
+  Modified = false;
+  InUpdateData = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TQORDBBookmarkList
+
+TQORDBBookmarkList::TQORDBBookmarkList(TQORCustomDBGrid* AGrid) : TQORBookmarkList(AGrid) {}
+
+TDataSet* TQORDBBookmarkList::DataSet() const {
+  auto* g = static_cast<TQORCustomDBGrid*>(Grid);
+  return g->DataLink() ? g->DataLink()->DataSet() : nullptr;
+}
+
+bool TQORDBBookmarkList::IsValidBookmark(const std::string& Bookmark) {
+  TDataSet* ds = DataSet();
+  return ds && ds->BookmarkValid(Bookmark);
+}
+void TQORDBBookmarkList::EndBatch() {
+  if (TDataSet* ds = DataSet()) ds->EnableControls();
+}
+void TQORDBBookmarkList::BeginBatch() {
+  if (TDataSet* ds = DataSet()) ds->DisableControls();
+}
+void TQORDBBookmarkList::CheckBrowseMode() {
+  if (TDataSet* ds = DataSet()) ds->CheckBrowseMode();
+}
+void TQORDBBookmarkList::DeleteAt(const std::string& Bookmark) {
+  if (TDataSet* ds = DataSet()) {
+    ds->SetBookmark(Bookmark);
+    ds->Delete();
+  }
+}
+int TQORDBBookmarkList::Compare(const std::string& A, const std::string& B) {
+  TDataSet* ds = DataSet();
+  return ds ? ds->CompareBookmarks(A, B) : A.compare(B);
+}
+std::string TQORDBBookmarkList::CurrentRow() {
+  TQORBookmarkList::CurrentRow();
+  TDataSet* ds = DataSet();
+  return ds ? ds->Bookmark() : std::string();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TQORCustomDBGrid
+
+namespace {
+int GFastScroll = 0;  // 0: not read yet; -1 off; else the number
+}  // namespace
+
+int TQORCustomDBGrid::FastScrollSetting() {
+  if (GFastScroll != 0) return GFastScroll;
+  std::string v;
+  if (RootEnv && RootEnv->Params) {
+    v = RootEnv->Params->GetValue("FASTSCROLL");
+    if (v.empty()) v = RootEnv->Params->ReadString("SYSTEM", "FASTSCROLL", "Y");
+  } else {
+    v = "Y";
+  }
+  v = Trim(v);
+  if (v == "N" || v == "n" || v == "0") {
+    GFastScroll = -1;
+  } else if (!v.empty() && v[0] >= '0' && v[0] <= '9') {
+    std::size_t n = 0;
+    while (n < v.size() && n < 9 && v[n] >= '0' && v[n] <= '9') ++n;
+    GFastScroll = std::max(1, std::stoi(v.substr(0, n)));
+  } else {
+    GFastScroll = 1;
+  }
+  return GFastScroll;
+}
+
+void TQORCustomDBGrid::ResetFastScrollSetting() { GFastScroll = 0; }
+
+TQORCustomDBGrid::TQORCustomDBGrid(TComponent* AOwner) : TQORCustomGrid(AOwner) {}
+
+void TQORCustomDBGrid::AfterConstruction() {
+  inherited::AfterConstruction();
+  FDataLink = New<TQORGridDataLink>(this);
+  FBookmarks = New<TQORDBBookmarkList>(this);
+  FocusOnMouseDown = true;
+  SetScrollBars(ssNone);
+  SetFixedRecordCount(1);
+  SetFixedVectorCount(1);
+  SummaRedColor = true;
+  SetFixedDataVecs(0);
+  LastHintCol = LastHintRow = -1;
+  GridSetupNumber = 0;
+  FScrollTimer = New<TTimer>(this);
+  FScrollTimer->SetEnabled(false);
+  FScrollTimer->SetOnTimer(BindNotify<&TQORCustomDBGrid::ScrollTimerFired>(this));
+}
+
+void TQORCustomDBGrid::BeforeDestruction() {
+  EndFastScroll();
+  if (FDataLink) FDataLink->SetDataSource(nullptr);
+  inherited::BeforeDestruction();
+  FreeAndNil(FBookmarks);
+  FreeAndNil(FDataLink);
+}
+
+TTextVectors* TQORCustomDBGrid::CreateVectors() {
+  return New<TQORDBGridVectors>(TQORDBVector::StaticClass(), this);
+}
+
+std::string TQORCustomDBGrid::HiddenFields() const { return Columns() ? Columns()->Hidden() : std::string(); }
+void TQORCustomDBGrid::SetHiddenFields(const std::string& v) { Columns()->SetHidden(v); }
+std::string TQORCustomDBGrid::ImageListFields() const { return Columns() ? Columns()->ImageListFields() : std::string(); }
+void TQORCustomDBGrid::SetImageListFields(const std::string& v) { Columns()->SetImageListFields(v); }
+std::string TQORCustomDBGrid::ReadOnlyFields() const { return Columns() ? Columns()->ReadOnly() : std::string(); }
+void TQORCustomDBGrid::SetReadOnlyFields(const std::string& v) { Columns()->SetReadOnly(v); }
+std::string TQORCustomDBGrid::VisibleFields() const { return Columns() ? Columns()->Visible() : std::string(); }
+void TQORCustomDBGrid::SetVisibleFields(const std::string& v) { Columns()->SetVisible(v); }
+
+void TQORCustomDBGrid::SetScrollDisableInterval(int Value) {
+  const int setting = FastScrollSetting();
+  if (setting < 0) return;
+  FScrollDisableInterval = setting > 1 && Value > 0 ? setting : Value;
+}
+
+void TQORCustomDBGrid::SetGridSetup(TComponent* Value) {
+  if (Value == FGridSetup) return;
+  if (FGridSetup) FGridSetup->RemoveFreeNotification(this);
+  FGridSetup = Value;
+  if (Value) Value->FreeNotification(this);
+  LayoutChanged();
+}
+
+void TQORCustomDBGrid::SetDataSource(TDataSource* Value) {
+  if (Value == DataSource()) return;
+  EndFastScroll();
+  ClearSelection();
+  FDataLink->SetDataSource(Value);
+  if (Value) Value->FreeNotification(this);
+  LinkActive(FDataLink->HasData());
+}
+
+TField* TQORCustomDBGrid::SelectedField() {
+  if (!Columns()) return nullptr;
+  return Columns()->FieldOf(VectorIndex());
+}
+
+void TQORCustomDBGrid::Notification(TComponent* AComponent, TOperation Operation) {
+  inherited::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  if (AComponent == FGridSetup) FGridSetup = nullptr;
+  if (AComponent == FFastScrollDataSet) {
+    FFastScrollDataSet = nullptr;
+    FFastScrollDisabled = false;
+  }
+  if (FDataLink && AComponent == FDataLink->DataSource()) SetDataSource(nullptr);
+  if (FDataLink && AComponent == FDataLink->TextColorField) FDataLink->TextColorField = nullptr;
+  if (Is<TField>(AComponent) && Columns())
+    for (int i = 0; i < Columns()->Count(); ++i) Columns()->Items(i)->FieldFreed(AComponent);
+}
+
+// -- Notices of the link ------------------------------------------------------------------------
+
+void TQORCustomDBGrid::DoRowEnter() {
+  if (OnRowEnter.Assigned()) OnRowEnter(this);
+}
+
+void TQORCustomDBGrid::DoRowExit() {
+  IncrementalSearchText.clear();
+  if (OnRowExit.Assigned()) OnRowExit(this);
+}
+
+void TQORCustomDBGrid::DataChanged() {
+  if (!HandleAllocated()) return;
+  LayoutChanged();
+  UpdateRowCount();
+  UpdateScrollBar();
+  Invalidate();
+}
+
+void TQORCustomDBGrid::EditingChanged() {
+  if (FDataLink->Editing()) EditRow = RecordLine();
+  if (Options().Contains(dgIndicator)) Invalidate();
+}
+
+std::string TQORCustomDBGrid::GetFieldCaption(TField* Field) {
+  if (!Field) return {};
+  IPtr<IrCellDesc> cd;
+  if (GetIntfEx(Field, cd) && cd) return cd->GetTitle();
+  return Field->DisplayLabel();
+}
+
+bool TQORCustomDBGrid::IsFieldVisible(TField* Field) {
+  if (!Field) return false;
+  IPtr<IrPropControl> pc;
+  if (FindPropControl(Field, pc) && pc) return pc->GetVisible();
+  return Field->Visible();
+}
+
+void TQORCustomDBGrid::LinkActive(bool Value) {
+  if (!Value && EditorMode()) HideEditor();
+  if (FBookmarks) FBookmarks->SetLinkActive(Value);
+  LayoutChanged();
+  UpdateScrollBar();
+  if (Value && Options().Contains(dgAlwaysShowEditor)) ShowEditor();
+  if (Value) Invalidate();
+}
+
+void TQORCustomDBGrid::RecordChanged(TField* Field) {
+  Invalidate();
+  if (!EditorMode() || !InplaceEditor() || FDataLink->InUpdateData) return;
+  if (!Field || Field == SelectedField()) InplaceEditor()->UpdateContents();
+}
+
+void TQORCustomDBGrid::Scroll(int Distance) {
+  if (!FDataLink->Active() || Distance == 0) return;
+  if (!Options().Contains(dgAlwaysShowEditor)) HideEditor();
+  const int line = RecordToLine(FDataLink->ActiveRecord());
+  if (line < RecordLineCount()) SetRecordLine(line);
+  // A move within the window repaints the moved lines; a longer one the data area: one
+  // invalidation serves both here.
+  Invalidate();
+  UpdateScrollBar();
+}
+
+void TQORCustomDBGrid::UpdateVectorWidths() {
+  if (!Columns()) return;
+  for (int i = 0; i < Columns()->Count() && i < VectorCount(); ++i) {
+    const int w = Columns()->Items(i)->Width();
+    const int line = VectorToLine(i);
+    if (Flipped()) continue;
+    if (line >= 0 && line < ColCount()) SetColWidths(line, w < 0 ? 0 : w);
+  }
+  if (Options().Contains(dgIndicator) && !Flipped() && ColCount() > 0) SetColWidths(0, 12);
+}
+
+void TQORCustomDBGrid::UpdateRowCount() {
+  if (RecordCount() <= 0) SetRecordCount(1);
+  TDataSet* ds = FDataLink->DataSet();
+  if (FDataLink->Active() && ds && !ds->IsEmpty() && HandleAllocated()) {
+    SetRecordCount(1000);
+    const int rows = std::max(1, VisibleRecordLineCount());
+    FDataLink->SetBufferCount(rows);
+    SetRecordCount(std::max(1, FDataLink->RecordCount()));
+    if (Options().Contains(dgRowSelect)) GoToVector(0);
+  } else {
+    SetRecordCount(1);
+  }
+  const int line = RecordToLine(std::max(0, GetCurrentRecord()));
+  if (line < RecordLineCount() && line != RecordLine()) SetRecordLine(line);
+}
+
+void TQORCustomDBGrid::BuildFieldMap() {
+  TDataSet* ds = FDataLink->DataSet();
+  bool persistent = false;
+  for (int i = 0; i < Columns()->Count(); ++i)
+    if (!Is<TQORDBPassthroughVector>(Columns()->Items(i))) persistent = true;
+  FDataLink->SparseMap = persistent;
+  FDataLink->TextColorField = nullptr;
+  if (persistent) {
+    for (int i = 0; i < Columns()->Count(); ++i) FDataLink->AddMapping(Columns()->Items(i)->FieldName());
+  } else {
+    // A list's fields in the order of its view; other datasets' in field order.
+    std::vector<std::string> names = ListViewFieldNames(ds);
+    if (names.empty())
+      for (int i = 0; i < ds->Fields()->Count(); ++i) names.push_back(ds->Fields()->Fields(i)->FieldName());
+    for (const std::string& name : names) {
+      if (Upper(name) == "TEXTCOLOR") continue;
+      TField* f = FindDataSetField(ds, name);
+      if (f && Columns()->ShowsField(f)) FDataLink->AddMapping(f);
+    }
+  }
+  const std::string colourName = TextColorFieldName.empty() ? std::string("TEXTCOLOR") : TextColorFieldName;
+  if (TField* tc = FindDataSetField(ds, colourName)) {
+    FDataLink->TextColorField = tc;
+    tc->FreeNotification(this);
+  }
+}
+
+void TQORCustomDBGrid::UpdateLayout() {
+  if (ComponentState().Contains(csLoading) || ComponentState().Contains(csDestroying) || !Columns()) return;
+  TQORDBGridVectors* cols = Columns();
+  // Stored columns and passthrough ones together: the stored columns win.
+  bool ordinary = false, mixed = false;
+  for (int i = 0; i < cols->Count(); ++i) {
+    const bool pass = Is<TQORDBPassthroughVector>(cols->Items(i));
+    if (!pass) ordinary = true;
+    else if (ordinary) mixed = true;
+  }
+  if (mixed || ordinary)
+    for (int i = cols->Count() - 1; i >= 0; --i)
+      if (Is<TQORDBPassthroughVector>(cols->Items(i))) cols->Items(i)->Free();
+  FDataLink->ClearMapping();
+  const bool data = FDataLink->HasData();
+  if (data) BuildFieldMap();
+  const bool persistent = FDataLink->SparseMap && cols->Count() > 0;
+  if (persistent) {
+    for (int i = 0; i < cols->Count(); ++i) cols->Items(i)->FieldFreed(cols->Items(i)->BoundField());
+  } else if (!data) {
+    cols->Clear();
+  } else {
+    for (int i = cols->Count() - 1; i >= 0; --i) {
+      TField* f = cols->Items(i)->BoundField();
+      bool mapped = false;
+      for (int m = 0; f && m < FDataLink->FieldCount; ++m) mapped = mapped || FDataLink->Fields(m) == f;
+      if (!mapped) cols->Items(i)->Free();
+    }
+    for (int m = 0; m < FDataLink->FieldCount; ++m) {
+      TField* f = FDataLink->Fields(m);
+      int found = -1;
+      for (int i = m; i < cols->Count() && found < 0; ++i)
+        if (cols->Items(i)->BoundField() == f) found = i;
+      if (found >= 0) {
+        if (found != m) cols->Items(found)->SetIndex(m);
+      } else {
+        auto* v = New<TQORDBPassthroughVector>(cols);
+        v->SetIndex(m);
+        v->SetField(f);
+      }
+    }
+  }
+  const int fixedVectors = Options().Contains(dgIndicator) ? 1 : 0;
+  SetFixedDataVecs(0);
+  SetFixedVectorCount(fixedVectors);
+  SetFixedRecordCount(Options().Contains(dgTitles) ? 1 : 0);
+  SetVectorCount(std::max(1, cols->Count()));
+  UpdateVectorWidths();
+  UpdateRowCount();
+  UpdateScrollBar();
+  Invalidate();
+}
+
+void TQORCustomDBGrid::CreateWnd() {
+  inherited::CreateWnd();
+  LayoutChanged();
+}
+
+void TQORCustomDBGrid::Loaded() {
+  inherited::Loaded();
+  if (Columns() && Columns()->Count() > 0) SetVectorCount(Columns()->Count());
+  LayoutChanged();
+}
+
+// -- Data contract -----------------------------------------------------------------------------
+
+int TQORCustomDBGrid::GetRecordState() {
+  TDataSet* ds = FDataLink->DataSet();
+  if (!ds) return 0;
+  switch (ds->State()) {
+    case dsBrowse: return 1;
+    case dsEdit: return 2;
+    case dsInsert: return 3;
+    default: return 0;
+  }
+}
+
+int TQORCustomDBGrid::GetIndicatorGlyph() {
+  TDataSet* ds = FDataLink->DataSet();
+  if (!ds) return gGlyphArrow;
+  return ds->State() == dsEdit ? gGlyphEdit : ds->State() == dsInsert ? gGlyphInsert : gGlyphArrow;
+}
+
+void TQORCustomDBGrid::SetActiveRecord(int Index) {
+  // The window's filled part only: an empty dataset still shows one (empty) row.
+  if (Index >= 0 && Index < FDataLink->RecordCount()) FDataLink->SetActiveRecord(Index);
+}
+
+bool TQORCustomDBGrid::IsRecordSelected() {
+  if (!Options().Contains(dgMultiSelect) || !HasData() || FBookmarks->Count() == 0) return false;
+  TDataSet* ds = FDataLink->DataSet();
+  if (ds->Eof() && ds->IsEmpty()) return false;
+  int at = 0;
+  return FBookmarks->Find(ds->Bookmark(), at);
+}
+
+void TQORCustomDBGrid::ClearSelection() {
+  if (FBookmarks && FBookmarks->Count() > 0) {
+    FBookmarks->Clear();
+    Invalidate();
+  }
+}
+
+bool TQORCustomDBGrid::CanEditVector(int I) {
+  TQORDBVector* v = Columns() ? (I >= 0 && I < Columns()->Count() ? Columns()->Items(I) : nullptr) : nullptr;
+  TField* f = v ? v->GetField() : nullptr;
+  return f && !v->GetReadOnly() && f->CanModify() && !GetReadOnly() && Options().Contains(dgEditing);
+}
+
+bool TQORCustomDBGrid::CanEditCell() {
+  if (!inherited::CanEditCell() || FDataLink->ReadOnly()) return false;
+  if (RootAppIntf)
+    if (IPtr<IAccessObjects> ao = RootAppIntf->GetAccessObjects(); ao && !ao->IsGranted(this, "", -9997526))
+      return false;
+  if (TDataSet* ds = FDataLink->DataSet()) {
+    IPtr<IrListControl> lc;
+    if (FindListControl(ds, lc) && lc) lc->SetLinkedComponent(SelectedField());
+  }
+  if (!FDataLink->ReadOnly()) FDataLink->Edit();
+  if (FDataLink->Editing()) FDataLink->SetModified();
+  return FDataLink->Editing();
+}
+
+TColor TQORCustomDBGrid::GetCellFontColor(TGridVector* Vector) {
+  TColor colour = TColor(0);
+  TDataSet* ds = FDataLink->DataSet();
+  if (FDataLink->TextColorField && ds && ds->Active() && !FDataLink->TextColorField->IsNull())
+    colour = RecordTextColor(FDataLink->TextColorField->AsInteger());
+  if (SummaRedColor)
+    if (auto* v = Cast<TQORDBVector>(Vector))
+      if (TField* f = v->GetField(); f && IsNumericField(f) && !f->IsNull() && f->AsFloat() < 0) colour = TColor(255);
+  return colour;
+}
+
+void TQORCustomDBGrid::PostData() {
+  TDataSet* ds = FDataLink->DataSet();
+  if (ds && (ds->State() == dsEdit || ds->State() == dsInsert)) ds->Post();
+}
+
+void TQORCustomDBGrid::EditData() {
+  TDataSet* ds = FDataLink->DataSet();
+  if (ds && ds->State() != dsEdit && ds->State() != dsInsert) ds->Edit();
+}
+
+void TQORCustomDBGrid::SelectVector(int Index) {
+  const int n = VectorCount();
+  if (n <= 0) return;
+  Index = std::clamp(Index, 0, n - 1);
+  if (Flipped()) DoRowExit();
+  GoToVector(Index);
+  if (Flipped()) DoRowEnter();
+}
+
+// -- Moves and keys ----------------------------------------------------------------------------
+
+void TQORCustomDBGrid::MoveBy(int Distance) {
+  TDataSet* ds = FDataLink->DataSet();
+  if (!ds || Distance == 0) return;
+  if (FScrollDisableInterval <= 0) {
+    ds->MoveBy(Distance);
+    return;
+  }
+  // One level of disabling for a burst of moves, ended by the timer (or focus loss, a new source,
+  // the grid's end).
+  if (!FFastScrollDisabled) {
+    ds->DisableControls();
+    FFastScrollDisabled = true;
+    FFastScrollDataSet = ds;
+    ds->FreeNotification(this);
+  }
+  ds->MoveBy(Distance);
+  FDataLink->ForceDataSetChanged();
+  FScrollTimer->SetEnabled(false);
+  FScrollTimer->SetInterval(std::uint32_t(FScrollDisableInterval));
+  FScrollTimer->SetEnabled(true);
+}
+
+void TQORCustomDBGrid::EndFastScroll(TObject*) {
+  if (FScrollTimer) FScrollTimer->SetEnabled(false);
+  if (!FFastScrollDisabled) return;
+  FFastScrollDisabled = false;
+  TDataSet* ds = FFastScrollDataSet;
+  FFastScrollDataSet = nullptr;
+  if (ds) {
+    ds->RemoveFreeNotification(this);
+    ds->EnableControls();
+  }
+}
+
+bool TQORCustomDBGrid::CanInsertRecord() {
+  TDataSet* ds = FDataLink->DataSet();
+  return ds && Options().Contains(dgEditing) && !GetReadOnly() && !FDataLink->ReadOnly() && ds->CanModify() &&
+         DataSourceCanInsert(DataSource());
+}
+
+bool TQORCustomDBGrid::CanEditCurrentVector() {
+  return CanEditVector(VectorIndex()) && DataSourceCanEdit(DataSource());
+}
+
+void TQORCustomDBGrid::MovePrior() {
+  TDataSet* ds = FDataLink->DataSet();
+  if (ds->State() == dsInsert && !ds->Modified() && !FDataLink->Modified && ds->Eof()) {
+    ds->Cancel();
+    return;
+  }
+  MoveBy(-1);
+}
+
+void TQORCustomDBGrid::MoveNext() {
+  TDataSet* ds = FDataLink->DataSet();
+  if (ds->State() == dsInsert && !ds->Modified() && !FDataLink->Modified) {
+    if (ds->Eof()) SelectVector(0);
+    else ds->Cancel();
+    return;
+  }
+  MoveBy(1);
+  if (ds->Eof() && CanInsertRecord()) ds->Append();
+}
+
+void TQORCustomDBGrid::NextOrPriorVector(bool Forward) {
+  const int n = VectorCount();
+  const int i = VectorIndex();
+  if (Forward) {
+    if (i + 1 < n) {
+      SelectVector(i + 1);
+    } else {
+      MoveNext();
+      SelectVector(0);
+    }
+  } else if (i > 0) {
+    SelectVector(i - 1);
+  } else {
+    MovePrior();
+    SelectVector(n - 1);
+  }
+}
+
+void TQORCustomDBGrid::DoKeyAction(TGridKeyAction Action, std::uint16_t& Key, TShiftState Shift) {
+  using A = TGridKeyAction;
+  TDataSet* ds = FDataLink->DataSet();
+  const bool ctrl = Shift.Contains(ssCtrl);
+  const int last = VectorCount() - 1;
+  const bool rowSelect = Options().Contains(dgRowSelect);
+  auto moveKey = [&] {
+    if (ctrl || !Shift.Contains(ssShift)) ClearSelection();
+  };
+  switch (Action) {
+    case A::Paste: if (!GetReadOnly()) PasteFromClipboard(Shift); break;
+    case A::WindowFirst: moveKey(); MoveBy(-FDataLink->ActiveRecord()); break;
+    case A::WindowLast: moveKey(); MoveBy(FDataLink->RecordCount() - 1 - FDataLink->ActiveRecord()); break;
+    case A::LastRecord: moveKey(); ds->Last(); break;
+    case A::FirstRecord: moveKey(); ds->First(); break;
+    case A::FirstVector: moveKey(); SelectVector(0); break;
+    case A::LastVector: moveKey(); SelectVector(last); break;
+    case A::CopyCell: CopyToClipboard(false, false, false, '.'); break;
+    // Deleting and the selection walks are the selection actions' rows of this table.
+    case A::Delete: case A::SelectAll: case A::InvertSelection: case A::DeselectAll: break;
+    case A::PasteAllRows: if (!GetReadOnly()) PasteFromClipboard(TShiftState{ssAlt, ssCtrl}); break;
+    case A::Post: PostData(); break;
+    case A::NextVector: NextOrPriorVector(true); break;
+    case A::PriorVector: NextOrPriorVector(false); break;
+    case A::Cancel:
+      FDataLink->Reset();
+      ClearSelection();
+      if (!Options().Contains(dgAlwaysShowEditor)) HideEditor();
+      break;
+    case A::PageUp: ClearSelection(); MoveBy(-std::max(1, FDataLink->BufferCount())); break;
+    case A::PageDown: ClearSelection(); MoveBy(std::max(1, FDataLink->BufferCount())); break;
+    case A::End:
+      moveKey();
+      if (VectorIndex() == last || rowSelect) ds->Last();
+      else SelectVector(last);
+      break;
+    case A::Home:
+      moveKey();
+      if (VectorIndex() == 0 || rowSelect) ds->First();
+      else SelectVector(0);
+      break;
+    case A::Left: if (rowSelect) { moveKey(); MovePrior(); } else SelectVector(VectorIndex() - 1); break;
+    case A::Right: if (rowSelect) { moveKey(); MoveNext(); } else SelectVector(VectorIndex() + 1); break;
+    case A::Prior: moveKey(); MovePrior(); break;
+    case A::Next: moveKey(); MoveNext(); break;
+    case A::OpenEditor: if (CanEditCurrentVector()) ShowEditor(); break;
+    case A::Insert:
+      ClearSelection();
+      if (CanInsertRecord()) ds->Insert();
+      break;
+    case A::None: return;
+  }
+  Key = 0;
+}
+
+void TQORCustomDBGrid::KeyDown(std::uint16_t& Key, TShiftState Shift) {
+  if (!HasData()) {
+    inherited::KeyDown(Key, Shift);
+    return;
+  }
+  switch (Key) {
+    case VK_PRIOR: case VK_NEXT: case VK_END: case VK_HOME: case VK_UP: case VK_DOWN: IncrementalSearchText.clear(); break;
+    default: break;
+  }
+  const TGridKeyAction a = GridKeyAction(Key, Shift, TabOnReturn);
+  if (a == TGridKeyAction::None) {
+    inherited::KeyDown(Key, Shift);
+    return;
+  }
+  DoKeyAction(a, Key, Shift);
+}
+
+void TQORCustomDBGrid::KeyUp(std::uint16_t& Key, TShiftState Shift) {
+  TDataSet* ds = FDataLink ? FDataLink->DataSet() : nullptr;
+  if (Key == VK_F9 && ds && ds->State() == dsBrowse) {
+    // Read again, back on the same record by its key; with Ctrl the cached state goes first.
+    IPtr<IPrimaryKeyControl> pk;
+    if (GetIntfEx(ds, pk) && pk) {
+      if (Shift.Contains(ssCtrl)) pk->KeyChanged();
+      pk->ReopenAtBookmark();
+      EditRow = 0;
+      Key = 0;
+      return;
+    }
+  }
+  inherited::KeyUp(Key, Shift);
+}
+
+void TQORCustomDBGrid::PressKey(std::uint16_t Key, TShiftState Shift) { KeyDown(Key, Shift); }
+
+void TQORCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (FocusOnMouseDown && CanFocus() && !Focused()) SetFocus();
+  if (Shift.Contains(ssDouble) || !HasData()) {
+    inherited::MouseDown(Button, Shift, X, Y);
+    return;
+  }
+  TGridDataCoord d = MouseToDataCoord(X, Y);
+  if (Button == mbLeft && d.RecordIndex >= 0 && d.VectorIndex >= 0) {
+    const int distance = d.RecordIndex - FDataLink->ActiveRecord();
+    if (distance != 0) MoveBy(distance);
+    SelectVector(d.VectorIndex);
+    MouseDownOnCell = true;
+    return;
+  }
+  inherited::MouseDown(Button, Shift, X, Y);
+}
+
+bool TQORCustomDBGrid::DoMouseWheelDown(TShiftState, TPoint) {
+  if (FDataLink->Active()) MoveBy(1);
+  return true;
+}
+
+bool TQORCustomDBGrid::DoMouseWheelUp(TShiftState, TPoint) {
+  if (FDataLink->Active()) MoveBy(-1);
+  return true;
+}
+
+void TQORCustomDBGrid::DoExit() {
+  EndFastScroll();
+  if (HasData()) {
+    TDataSet* ds = FDataLink->DataSet();
+    try {
+      if (ds->State() == dsInsert && !ds->Modified() && !FDataLink->Modified && Options().Contains(dgCancelOnExit))
+        ds->Cancel();
+      else
+        FDataLink->UpdateRecord();
+    } catch (...) {
+      if (CanFocus()) SetFocus();
+      throw;
+    }
+  }
+  inherited::DoExit();
+}
+
+void TQORCustomDBGrid::Resize() {
+  inherited::Resize();
+  LayoutChanged();
+  UpdateScrollBar();
+  UpdateRowCount();
+}
+
+void TQORCustomDBGrid::UpdateScrollBar() {
+  inherited::UpdateScrollBar();
+  if (ComponentState().Contains(csDestroying) || ComponentState().Contains(csLoading) || !FDataLink) return;
+  TScrollBarInfo info;
+  info.Vertical = true;
+  const bool wanted = ScrollBars() == ssVertical || ScrollBars() == ssBoth;
+  TDataSet* ds = FDataLink->DataSet();
+  if (wanted && FDataLink->Active() && ds && ds->IsSequenced()) {
+    // RecNo once per refresh: after an insert or a delete its first reading walks the positions.
+    const int n = ds->RecordCount();
+    if (n > FDataLink->RecordCount()) {
+      const int at = std::clamp(ds->RecNo() - 1, 0, n - 1);
+      info.Visible = true;
+      // The thumb travels in 16 bits: longer lists map onto 0..32767.
+      info.Max = std::min(n - 1, ThumbRange);
+      info.Position = n - 1 <= ThumbRange ? at : int(std::int64_t(at) * ThumbRange / (n - 1));
+      info.LargeChange = std::max(1, FDataLink->BufferCount());
+    }
+  }
+  SetNativeScrollBar(1, info);
+}
+
+void TQORCustomDBGrid::WMVScroll(TMessage& Msg) {
+  if (!FDataLink->Active()) return;
+  TDataSet* ds = FDataLink->DataSet();
+  const int page = std::max(1, FDataLink->BufferCount());
+  switch (ScrollCode(Msg.WParam)) {
+    case SB_LINEUP: MoveBy(-1); break;
+    case SB_LINEDOWN: MoveBy(1); break;
+    case SB_PAGEUP: MoveBy(-page); break;
+    case SB_PAGEDOWN: MoveBy(page); break;
+    case SB_THUMBPOSITION:
+      if (ds->IsSequenced()) {
+        const int n = ds->RecordCount();
+        const int pos = std::clamp(ScrollPos(Msg.WParam), 0, ThumbRange);
+        ds->SetRecNo((n - 1 <= ThumbRange ? pos : int(std::int64_t(pos) * (n - 1) / ThumbRange)) + 1);
+      }
+      break;
+    case SB_TOP: ds->First(); break;
+    case SB_BOTTOM: ds->Last(); break;
+    default: break;
+  }
+}
+
+// -- Hints -------------------------------------------------------------------------------------
+
+std::string TQORCustomDBGrid::GetCellHint(int ACol, int ARow) {
+  std::string text;
+  if (HintRequest.Assigned()) {
+    HintRequest(this, ACol, ARow, text);
+    return text;
+  }
+  int vl = 0, rl = 0;
+  CellToLines(ACol, ARow, vl, rl);
+  TQORDBVector* v = Columns() ? Columns()->Items(LineToVector(vl)) : nullptr;
+  if (!v) return {};
+  if (rl < FixedRecordCount()) return v->Title() ? v->Title()->Caption() : std::string();
+  if (!HasData()) return {};
+  const int rec = LineToRecord(rl);
+  if (rec < 0 || rec >= FDataLink->RecordCount()) return {};
+  const int keep = FDataLink->ActiveRecord();
+  FDataLink->SetActiveRecord(rec);
+  try {
+    IPtr<IrDisplayedFieldDesc> dd;
+    TField* f = v->GetField();
+    if (f && GetIntfEx(f, dd) && dd && !dd->GetFieldHint().empty()) text = dd->GetFieldHint();
+    else GetCellText(v, rec, text, LineToVector(vl));
+  } catch (...) {
+    FDataLink->SetActiveRecord(keep);
+    throw;
+  }
+  FDataLink->SetActiveRecord(keep);
+  return text;
+}
+
+bool TQORCustomDBGrid::CellHint(int ACol, int ARow, std::string& HintStr) {
+  HintStr = GetCellHint(ACol, ARow);
+  LastHintCol = ACol;
+  LastHintRow = ARow;
+  return !HintStr.empty();
+}
+
+// -- Clipboard ---------------------------------------------------------------------------------
+
+std::string TQORCustomDBGrid::ClipboardText(TQORDBVector* V) {
+  std::string text;
+  GetCellText(V, FDataLink->ActiveRecord(), text, V->Index());
+  return text;
+}
+
+std::string TQORCustomDBGrid::TitleLine() {
+  std::string line;
+  for (int i = 0; Columns() && i < Columns()->Count(); ++i) {
+    TQORDBVector* v = Columns()->Items(i);
+    std::string t = v->Title() ? v->Title()->Caption() : std::string();
+    t = RemoveAll(RemoveAll(RemoveAll(std::move(t), "-\r"), "\r"), "\n");
+    line += t + "\t";
+  }
+  return line;
+}
+
+void TQORCustomDBGrid::CopyToClipboard(bool AllRows, bool Titles, bool SelectedOnly, char DecimalChar) {
+  if (!HasData() || !Columns()) return;
+  if (!AllRows) {
+    TQORDBVector* v = Columns()->Items(VectorIndex());
+    if (!v) return;
+    std::string text = ClipboardText(v);
+    if (IsNumericField(v->GetField())) text = RemoveAll(std::move(text), Nbsp);
+    Clipboard()->SetAsText(text);
+    return;
+  }
+  TDataSet* ds = FDataLink->DataSet();
+  std::string out;
+  if (Titles) out += TitleLine() + "\r\n";
+  const bool none = SelectedOnly && !Options().Contains(dgMultiSelect);
+  ds->DisableControls();
+  try {
+    if (!none) {
+      ds->First();
+      while (!ds->Eof()) {
+        int at = 0;
+        if (!SelectedOnly || FBookmarks->Find(ds->Bookmark(), at)) {
+          for (int i = 0; i < Columns()->Count(); ++i) {
+            TQORDBVector* v = Columns()->Items(i);
+            TField* f = v->GetField();
+            std::string t;
+            GetCellText(v, 0, t, i);
+            if (IsNumericField(f)) {
+              t = RemoveAll(std::move(t), Nbsp);
+              if (DecimalChar != '.') std::replace(t.begin(), t.end(), '.', DecimalChar);
+            } else if (Is<TStringField>(f) && t.size() >= 12 &&
+                       std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+              // A long digit string stays text in a spreadsheet.
+              t += Nbsp;
+            }
+            out += t + "\t";
+          }
+          out += "\r\n";
+        }
+        ds->Next();
+      }
+    }
+    ds->First();
+  } catch (...) {
+    ds->EnableControls();
+    throw;
+  }
+  ds->EnableControls();
+  Clipboard()->SetAsText(out);
+}
+
+void TQORCustomDBGrid::PasteFromClipboard(TShiftState Mode) {
+  if (!HasData() || !Columns()) return;
+  if (Mode.Contains(ssShift) && Mode.Contains(ssCtrl)) return;
+  const std::string text = Clipboard()->AsText();
+  TDataSet* ds = FDataLink->DataSet();
+  auto normal = [](TQORDBVector* v, std::string s) {
+    if (IsNumericField(v->GetField())) s = RemoveAll(RemoveAll(std::move(s), Nbsp), " ");
+    return s;
+  };
+  IPtr<IBatchUpdateControl> batch;
+  GetIntfEx(ds, batch);
+  const bool wasBatch = batch ? batch->GetBatchUpdate() : false;
+  auto begin = [&] {
+    if (batch) batch->SetBatchUpdate(true);
+    ds->DisableControls();
+  };
+  auto end = [&] {
+    ds->EnableControls();
+    if (batch) batch->SetBatchUpdate(wasBatch);
+  };
+  if (Mode.Contains(ssAlt) && Mode.Contains(ssCtrl)) {
+    const int vi = VectorIndex();
+    TQORDBVector* v = Columns()->Items(vi);
+    if (!v || !CanEditCurrentVector()) return;
+    const std::string value = normal(v, Trim(RemoveAll(RemoveAll(text, "\r"), "\n")));
+    begin();
+    try {
+      ds->First();
+      while (!ds->Eof()) {
+        ds->Edit();
+        v->SetEditText(value);
+        ds->Post();
+        ds->Next();
+      }
+    } catch (...) {
+      end();
+      throw;
+    }
+    end();
+    return;
+  }
+  if (text.find("\r\n") == std::string::npos) {
+    // One value: the current cell takes it as if typed.
+    TQORDBVector* v = Columns()->Items(VectorIndex());
+    if (!v || !CanEditCurrentVector()) return;
+    EditData();
+    v->SetEditText(normal(v, text));
+    return;
+  }
+  std::vector<std::string> lines = Split(text, "\r\n");
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  std::size_t first = 0;
+  if (!lines.empty()) {
+    const std::string titles = TitleLine();
+    if (lines[0] == titles || lines[0] + "\t" == titles) first = 1;
+  }
+  const int from = Mode.Contains(ssShift) || Mode.Contains(ssCtrl) ? VectorIndex() : 0;
+  begin();
+  try {
+    for (std::size_t l = first; l < lines.size(); ++l) {
+      std::vector<std::string> values = Split(lines[l], "\t");
+      ds->Append();
+      for (std::size_t k = 0; k < values.size(); ++k) {
+        TQORDBVector* v = Columns()->Items(from + int(k));
+        if (!v) break;  // surplus values are dropped
+        if (v->GetField() && !v->GetReadOnly()) v->SetEditText(normal(v, values[k]));
+      }
+      ds->Post();
+    }
+  } catch (...) {
+    // The refused row stays with the user: a dataset that re-reads itself when its batch ends
+    // would drop the row, so its values are kept and put back into a new record.
+    std::vector<std::pair<std::string, Variant>> kept;
+    if (ds->State() == dsInsert)
+      for (int i = 0; i < ds->Fields()->Count(); ++i)
+        if (TField* f = ds->Fields()->Fields(i); f->FieldKind() == fkData && !f->ReadOnly())
+          kept.emplace_back(f->FieldName(), f->Value());
+    end();
+    if (!kept.empty() && ds->State() != dsInsert && ds->Active()) {
+      try {
+        ds->Append();
+        for (auto& [name, v] : kept)
+          if (TField* f = ds->FindField(name)) f->SetValue(v);
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+  end();
+}
+
+void TQORCustomDBGrid::DrawFieldText(TRect Rect, TField* Field) {
+  const std::string text = Field ? Field->DisplayText() : std::string();
+  TCanvas* c = Canvas();
+  const TAlignment a = Field ? Field->Alignment() : taLeftJustify;
+  int x = Rect.Left + 2;
+  if (a != taLeftJustify) {
+    const int w = c->TextWidth(text);
+    x = a == taRightJustify ? Rect.Right - w - 2 : Rect.Left + (Rect.Width() - w) / 2;
+  }
+  c->TextRect(Rect, x, Rect.Top + 2, text);
+}
+
+void SetGridsVisibleFields(TComponent* Owner, const std::string& List) {
+  if (!Owner) return;
+  for (int i = 0; i < Owner->ComponentCount(); ++i)
+    if (auto* g = Cast<TQORCustomDBGrid>(Owner->Components(i))) g->SetVisibleFields(List);
+}
+
+void TQORCustomDBGrid::RegisterHandlers() {
+  RegisterMessageHandler<TQORCustomDBGrid>(WM_VSCROLL, &TQORCustomDBGrid::WMVScroll);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void InitQorDBGridUnit() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  TQORCustomDBGrid::RegisterHandlers();
+  RegisterMethodType<THintRequestEvent>(
+      "THintRequest", mkProcedure,
+      {{0, "Sender", "TObject"}, {0, "ACol", "Integer"}, {0, "ARow", "Integer"}, {pfVar, "Hint", "string"}});
+  DefineClass<TQORDBVector>().Prop("FieldName", &TQORDBVector::FieldName, &TQORDBVector::SetFieldName);
+  DefineClass<TQORDBPassthroughColumnTitle>();
+  DefineClass<TQORDBPassthroughVector>();
+  DefineClass<TQORDBGridVectors>()
+      .Prop("Hidden", &TQORDBGridVectors::Hidden, &TQORDBGridVectors::SetHidden)
+      .Prop("ImageListFields", &TQORDBGridVectors::ImageListFields, &TQORDBGridVectors::SetImageListFields)
+      .Prop("ReadOnly", &TQORDBGridVectors::ReadOnly, &TQORDBGridVectors::SetReadOnly)
+      .Prop("Visible", &TQORDBGridVectors::Visible, &TQORDBGridVectors::SetVisible);
+  DefineClass<TQORCustomDBGrid>()
+      .Prop("HiddenFields", &TQORCustomDBGrid::HiddenFields, &TQORCustomDBGrid::SetHiddenFields)
+      .Prop("HintFieldName", &TQORCustomDBGrid::HintFieldName, &TQORCustomDBGrid::HintFieldName)
+      .Prop("ImageListFields", &TQORCustomDBGrid::ImageListFields, &TQORCustomDBGrid::SetImageListFields)
+      .Prop("ReadOnlyFields", &TQORCustomDBGrid::ReadOnlyFields, &TQORCustomDBGrid::SetReadOnlyFields)
+      .Prop("SummaRedColor", &TQORCustomDBGrid::SummaRedColor, &TQORCustomDBGrid::SummaRedColor).Default(1)
+      .Prop("VisibleFields", &TQORCustomDBGrid::VisibleFields, &TQORCustomDBGrid::SetVisibleFields)
+      .Prop("HintRequest", &TQORCustomDBGrid::HintRequest, &TQORCustomDBGrid::HintRequest)
+      .Prop("ScrollDisableInterval", &TQORCustomDBGrid::ScrollDisableInterval,
+            &TQORCustomDBGrid::SetScrollDisableInterval).Default(0)
+      .Prop("NotKeyLocate", &TQORCustomDBGrid::NotKeyLocate, &TQORCustomDBGrid::NotKeyLocate).Default(0);
+  DefineClass<TQORDBGrid>().Prop("DataSource", &TQORDBGrid::DataSource, &TQORDBGrid::SetDataSource);
+  RegisterClasses({TQORDBGrid::StaticClass(), TQORDBVector::StaticClass(), TQORDBPassthroughVector::StaticClass()});
+}
+
+}  // namespace qor

@@ -1,0 +1,351 @@
+#pragma once
+// The data-aware grid and its columns. The grid holds no record data: its data rows are the data
+// link's record window (as many records as rows fit), and drawing a cell points the link's active
+// record at the drawn row and back. Columns answer from their field and the field's descriptors
+// in the data dictionary; which fields are shown, hidden, read-only or drawn as images comes from
+// the column collection's field-name lists.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "controls/qorgrid.h"
+#include "platform/db/db.h"
+#include "platform/widgets/clock.h"
+#include "platform/widgets/controls.h"
+
+namespace qor {
+
+class TQORCustomDBGrid;
+class TQORDBGridVectors;
+
+QOR_DECLARE_EXCEPTION(EQORDBGridError, Exception);
+
+// ---------------------------------------------------------------------------------------------
+// Columns.
+
+class TQORDBVector : public TQORVector {
+  QOR_CLASS(TQORDBVector, TQORVector)
+  explicit TQORDBVector(TCollection* ACollection) : TQORVector(ACollection) {}
+  void BeforeDestruction() override;
+
+  const std::string& FieldName() const noexcept { return FFieldName; }
+  void SetFieldName(const std::string& Value) { SetName(Value); }
+  TDataSet* DataSet() const;
+  TQORCustomDBGrid* DBGrid() const;
+  TQORDBGridVectors* DBVectors() const;
+  TField* Field() { return GetField(); }
+  TField* BoundField() const noexcept { return FField; }
+  TField* DisplayField() const noexcept { return FDisplayField; }
+
+  std::string GetDisplayName() const override;
+  TTextFormat* GetCellFormat(int Kind) override;
+  TAlignment GetDefaultAlignment() const override;
+  std::string GetDefaultCaption() const override;
+  bool GetDefaultImageDisplay() const override;
+  bool GetReadOnly() const override;
+  void AssignVector(TTextVector* Source) override;
+  bool GetDefaultReadOnly() const override;
+  int GetDefaultWidth() const override;
+  bool CanEdit() override;
+  int GetEditorStyle() override;
+  int GetMaxLength() override;
+  std::string GetEditMask() override;
+  std::string GetEditText() override;
+  std::string GetDisplayText() override;
+  bool IsValidChar(char32_t Ch) override;
+  char32_t GetPasswordChar() override;
+  void SetEditText(const std::string& Text) override;
+  int GetDataType() override;
+  bool IsNull() override;
+  Variant GetValue() override;
+
+  virtual TField* GetField();
+  virtual void SetField(TField* Value);
+  virtual void SetDisplayField(TField* Value);
+  // The field freed: the binding that pointed at it is dropped.
+  void FieldFreed(TComponent* AComponent);
+  // The column is read-only because of its field (the field, the collection's list, the lookup key).
+  bool ReadOnlyByField() const;
+
+ protected:
+  virtual void SetName(const std::string& Value);
+
+ private:
+  TField* FieldForRead() const { return const_cast<TQORDBVector*>(this)->GetField(); }
+  std::string FFieldName;
+  TField* FField = nullptr;
+  TField* FDisplayField = nullptr;
+  TTextFormat* FCellFormats[8] = {};
+  bool FCellFormatsMade[8] = {};
+};
+
+class TQORDBPassthroughColumnTitle : public TPassthroughVectorTitle {
+  QOR_CLASS(TQORDBPassthroughColumnTitle, TPassthroughVectorTitle)
+  using TPassthroughVectorTitle::TPassthroughVectorTitle;
+  void SetCaption(const std::string& Value) override;
+};
+
+// The column the grid makes by itself for a dataset without stored columns: alignment, read-only
+// flag and caption pass through to the field.
+class TQORDBPassthroughVector : public TQORDBVector {
+  QOR_CLASS(TQORDBPassthroughVector, TQORDBVector)
+  explicit TQORDBPassthroughVector(TCollection* ACollection) : TQORDBVector(ACollection) {}
+  TTextTitle* CreateTitle(TCollection* ACollection) override;
+  void SetAlignment(TAlignment Value) override;
+  void SetReadOnly(bool Value) override;
+  void SetWidth(int Value) override;
+  void SetField(TField* Value) override;
+  // True while the column's settings go to its field.
+  bool PassesThrough();
+};
+
+class TQORDBGridVectors : public TQORGridVectors {
+  QOR_CLASS(TQORDBGridVectors, TQORGridVectors)
+  TQORDBGridVectors(TClass ItemClass, TTextGrid* AGrid) : TQORGridVectors(ItemClass, AGrid) {}
+  TQORCustomDBGrid* DBGrid() const;
+  TQORDBVector* Items(int I) const { return Cast<TQORDBVector>(TTextVectors::GetItem(I)); }
+  TField* FieldOf(int I) const;
+  void SetItem(int I, TQORDBVector* Source);
+
+  const std::string& Hidden() const noexcept { return FHidden; }
+  void SetHidden(const std::string& Value);
+  const std::string& ImageListFields() const noexcept { return FImageListFields; }
+  void SetImageListFields(const std::string& Value);
+  const std::string& ReadOnly() const noexcept { return FReadOnly; }
+  void SetReadOnly(const std::string& Value);
+  const std::string& Visible() const noexcept { return FVisible; }
+  void SetVisible(const std::string& Value);
+
+  bool ShowsField(TField* Field) const;
+  bool IsImageField(TField* Field) const;
+  // True when the collection's read-only list makes the field read-only.
+  bool ReadOnlyListed(TField* Field) const;
+  // Clears the columns and lays the grid out again.
+  void Reset();
+  virtual void RebuildColumns();
+
+ private:
+  std::string FHidden, FImageListFields, FReadOnly, FVisible;
+};
+
+// ";"-separated names (or "*" for all), letter case ignored.
+bool NameListed(const std::string& List, const std::string& Name);
+
+// ---------------------------------------------------------------------------------------------
+// The data link.
+
+class TQORGridDataLink : public TDataLink {
+  QOR_CLASS(TQORGridDataLink, TDataLink)
+  explicit TQORGridDataLink(TQORCustomDBGrid* AGrid) : Grid(AGrid) {}
+
+  int AddMapping(TField* Field);
+  // With SparseMap a missing field maps to -1; without it the name must name a field.
+  int AddMapping(const std::string& FieldName);
+  void ClearMapping();
+  TField* Fields(int I) const;
+  int MappedIndex(int I) const { return I >= 0 && I < FieldCount ? FieldMap[std::size_t(I)] : -1; }
+  bool DefaultFields() const;
+  void SetModified() { Modified = true; }
+  void Reset();
+  bool HasData() const { return Active() && DataSet(); }
+  // The explicit data-set-changed event of a move made while the dataset's controls are off.
+  void ForceDataSetChanged() { DataEvent(deDataSetChange, 0); }
+
+  int FieldCount = 0;
+  std::vector<int> FieldMap;
+  TQORCustomDBGrid* Grid;
+  bool InUpdateData = false;
+  bool Modified = false;
+  bool SparseMap = false;
+  TField* TextColorField = nullptr;
+
+ protected:
+  void ActiveChanged() override;
+  void DataSetChanged() override;
+  void DataSetScrolled(int Distance) override;
+  void FocusControl(TField* Field) override;
+  void EditingChanged() override;
+  void LayoutChanged() override;
+  void RecordChanged(TField* Field) override;
+  void UpdateData() override;
+};
+
+// The grid's selected records; selection walks and deletions come with the selection actions.
+class TQORDBBookmarkList : public TQORBookmarkList {
+  QOR_CLASS(TQORDBBookmarkList, TQORBookmarkList)
+  explicit TQORDBBookmarkList(TQORCustomDBGrid* AGrid);
+  bool IsValidBookmark(const std::string& Bookmark) override;
+  void EndBatch() override;
+  void BeginBatch() override;
+  void CheckBrowseMode() override;
+  void DeleteAt(const std::string& Bookmark) override;
+  int Compare(const std::string& A, const std::string& B) override;
+  std::string CurrentRow() override;
+
+ private:
+  TDataSet* DataSet() const;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The grid.
+
+struct THintRequestEvent : TEvent<void(TObject*, int, int, std::string&)> {
+  using TEvent::TEvent;
+};
+
+// What a key does, before the dataset's state and the options decide whether it may.
+enum class TGridKeyAction : std::uint8_t {
+  None, Paste, WindowFirst, WindowLast, LastRecord, FirstRecord, FirstVector, LastVector, CopyCell, Delete,
+  SelectAll, InvertSelection, DeselectAll, PasteAllRows, Post, NextVector, PriorVector, Cancel, PageUp, PageDown,
+  End, Home, Left, Right, Prior, Next, OpenEditor, Insert
+};
+// The key table: one row per (key, Ctrl, Shift, Alt) that does something.
+TGridKeyAction GridKeyAction(std::uint16_t Key, TShiftState Shift, bool TabOnReturn);
+
+// Sets the shown-field list of every data-aware grid among Owner's components.
+void SetGridsVisibleFields(TComponent* Owner, const std::string& List);
+
+// The text colour of a record's colour value V (16 entries, then colour values as they are).
+TColor RecordTextColor(std::int32_t V);
+// A typed date (and time) made whole: missing parts from today, a two-digit year in the current
+// century; false for a date or time that does not exist.
+bool NormaliseDateText(const std::string& Text, std::string& Result);
+
+class TQORCustomDBGrid : public TQORCustomGrid {
+  QOR_CLASS(TQORCustomDBGrid, TQORCustomGrid)
+  explicit TQORCustomDBGrid(TComponent* AOwner);
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+
+  TQORDBGridVectors* Columns() const { return Cast<TQORDBGridVectors>(TTextGrid::Vectors()); }
+  void SetColumns(TQORDBGridVectors*) {}
+  TQORGridDataLink* DataLink() const noexcept { return FDataLink; }
+  TDataSource* DataSource() const { return FDataLink ? FDataLink->DataSource() : nullptr; }
+  void SetDataSource(TDataSource* Value);
+  TField* SelectedField();
+  TQORDBBookmarkList* Bookmarks() const noexcept { return FBookmarks; }
+
+  std::string HiddenFields() const;
+  void SetHiddenFields(const std::string& v);
+  std::string ImageListFields() const;
+  void SetImageListFields(const std::string& v);
+  std::string ReadOnlyFields() const;
+  void SetReadOnlyFields(const std::string& v);
+  std::string VisibleFields() const;
+  void SetVisibleFields(const std::string& v);
+  int ScrollDisableInterval() const noexcept { return FScrollDisableInterval; }
+  void SetScrollDisableInterval(int Value);
+  TComponent* GridSetup() const noexcept { return FGridSetup; }
+  void SetGridSetup(TComponent* Value);
+
+  std::string HintFieldName;
+  bool SummaRedColor = true;
+  bool NotKeyLocate = false;
+  THintRequestEvent HintRequest;
+  TNotifyEvent OnRowEnter, OnRowExit;
+  std::string TextColorFieldName;
+  std::string IncrementalSearchText;
+  int EditRow = 0;
+  bool FocusOnMouseDown = true;
+  bool MeasureWithColumnFont = true;
+  int GridSetupNumber = 0;
+  int LastHintCol = -1, LastHintRow = -1;
+
+  virtual void DoRowEnter();
+  virtual void DoRowExit();
+  virtual void DataChanged();
+  virtual void EditingChanged();
+  virtual std::string GetFieldCaption(TField* Field);
+  virtual bool IsFieldVisible(TField* Field);
+  virtual int DataVectorWidth() { return 1; }
+  virtual void LinkActive(bool Value);
+  virtual void RecordChanged(TField* Field);
+  virtual void Scroll(int Distance);
+  virtual void UpdateVectorWidths();
+  virtual void UpdateRowCount();
+  virtual std::string GetCellHint(int ACol, int ARow);
+
+  bool FieldVisible(TField* Field) { return IsFieldVisible(Field); }
+  void SelectVector(int Index);
+  void CopyToClipboard(bool AllRows, bool Titles, bool SelectedOnly, char DecimalChar);
+  // Mode: the keys' shift state (Alt+Ctrl all rows; Shift+Ctrl nothing).
+  void PasteFromClipboard(TShiftState Mode);
+  void PressKey(std::uint16_t Key, TShiftState Shift);
+  void DrawFieldText(TRect Rect, TField* Field);
+  // Moves the dataset by Distance through the fast-scroll mode when it is on.
+  void MoveBy(int Distance);
+  // The fast-scroll timer is running (the dataset's controls stay disabled until it fires).
+  bool FastScrollPending() const { return FFastScrollDisabled; }
+  // The grid's title line as copied: titles each followed by a tab.
+  std::string TitleLine();
+
+  // The simple grid's data contract.
+  bool HasData() override { return FDataLink && FDataLink->HasData(); }
+  int GetRecordState() override;
+  int GetIndicatorGlyph() override;
+  int GetCurrentRecord() override { return FDataLink && FDataLink->Active() ? FDataLink->ActiveRecord() : -1; }
+  void SetActiveRecord(int Index) override;
+  bool IsRecordSelected() override;
+  bool CanEditCell() override;
+  TColor GetCellFontColor(TGridVector* Vector) override;
+  void PostData() override;
+  void EditData() override;
+  void ClearSelection() override;
+  void UpdateLayout() override;
+  bool CanEditVector(int I);
+
+  // Class-library steps.
+  void KeyDown(std::uint16_t& Key, TShiftState Shift) override;
+  void KeyUp(std::uint16_t& Key, TShiftState Shift) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
+  bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
+  void DoExit() override;
+  void Resize() override;
+  void UpdateScrollBar() override;
+  bool CellHint(int ACol, int ARow, std::string& HintStr) override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  void Loaded() override;
+  TTextVectors* CreateVectors() override;
+  static void RegisterHandlers();
+
+  // The process-wide FASTSCROLL setting: -1 off, else its number (1 for anything not a number).
+  static int FastScrollSetting();
+  static void ResetFastScrollSetting();
+
+ protected:
+  void WMVScroll(TMessage& Msg);
+  // The record window needs the window: it is laid out once the window exists.
+  void CreateWnd() override;
+
+ private:
+  void BuildFieldMap();
+  void DoKeyAction(TGridKeyAction Action, std::uint16_t& Key, TShiftState Shift);
+  void MoveNext();
+  void MovePrior();
+  void NextOrPriorVector(bool Forward);
+  bool CanInsertRecord();
+  bool CanEditCurrentVector();
+  void EndFastScroll(TObject* Sender = nullptr);
+  void ScrollTimerFired(TObject*) { EndFastScroll(); }
+  std::string ClipboardText(TQORDBVector* V);
+
+  TQORGridDataLink* FDataLink = nullptr;
+  TQORDBBookmarkList* FBookmarks = nullptr;
+  TComponent* FGridSetup = nullptr;
+  TTimer* FScrollTimer = nullptr;
+  int FScrollDisableInterval = 0;
+  bool FFastScrollDisabled = false;
+  TDataSet* FFastScrollDataSet = nullptr;
+  bool FDeleting = false;
+};
+
+class TQORDBGrid : public TQORCustomDBGrid {
+  QOR_CLASS(TQORDBGrid, TQORCustomDBGrid)
+  using TQORCustomDBGrid::TQORCustomDBGrid;
+};
+
+void InitQorDBGridUnit();
+
+}  // namespace qor

@@ -1,0 +1,704 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "controls/qordbgrid.h"
+#include "core/qorcls.h"
+#include "data/qordbintf.h"
+#include "platform/classes/classbuilder.h"
+#include "platform/db/memds.h"
+#include "platform/rtl/datetime.h"
+#include "platform/widgets/canvas.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/forms.h"
+#include "platform/widgets/messages.h"
+#include "platform/widgets/qt/testing.h"
+#include "tests/testing/errors.h"
+#include "tests/testing/handlers.h"
+
+namespace qor::test {
+namespace {
+
+using A = TGridKeyAction;
+const char* const Nbsp = "\xC2\xA0";
+
+TDateTime FixedToday() { return EncodeDate(2024, 6, 10) + 0.5; }
+
+class TFakeParams : public TInterfacedObject, public IrParams {
+  QOR_CLASS(TFakeParams, TInterfacedObject)
+  std::string Command, Ini = "Y";
+  std::string ReadString(const std::string& Section, const std::string& Name, const std::string& Default) override {
+    return Section == "SYSTEM" && Name == "FASTSCROLL" ? Ini : Default;
+  }
+  std::string GetValue(const std::string& Name) override { return Name == "FASTSCROLL" ? Command : std::string(); }
+  std::int32_t ReadInteger(const std::string&, const std::string&, std::int32_t Default) override { return Default; }
+  QOR_IINTERFACE_FORWARD(TInterfacedObject)
+};
+
+// A list dataset as the grid sees it: its key control and its cancel flags, each call logged.
+class TKeyedDataSet : public TMemDataSet, public IPrimaryKeyControl, public ICanceledDataSet {
+  QOR_CLASS(TKeyedDataSet, TMemDataSet)
+  explicit TKeyedDataSet(TComponent* AOwner) : TMemDataSet(AOwner) {}
+  std::vector<std::string> Log;
+  TDataSet* GetDataSet() override { return this; }
+  void CancelUpdates() override {}
+  void Requery() override {}
+  void AfterReopen() override {}
+  void ResetCache() override {}
+  std::string GetKeyFields() override { return "ID"; }
+  void Relocate(Variant&) override {}
+  void RefreshRecord() override {}
+  void ReopenAtBookmark() override { Log.push_back("reopen@" + std::to_string(RecNo())); }
+  void KeyChanged() override { Log.push_back("reset"); }
+  bool GetCanceling() override { return false; }
+  bool GetCancelingInsert() override { return false; }
+  void SetCanceling(bool v) override { Log.push_back(std::string("canceling ") + (v ? "on" : "off")); }
+  void SetCancelingInsert(bool v) override { Log.push_back(std::string("insert ") + (v ? "on" : "off")); }
+  void DoBeforeCancel() override {
+    Log.push_back("cancel");
+    TMemDataSet::DoBeforeCancel();
+  }
+  QOR_IINTERFACE_FORWARD(TMemDataSet)
+};
+
+// A form with a grid over an in-memory list of clients.
+class DBGridTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qor::testing::ResetApplication();
+    SetDateTimeSource(&FixedToday);
+    Form = New<TForm>(Application, 0);
+    Form->SetBounds(0, 0, 640, 300);
+    static bool defined = false;
+    if (!defined) {
+      defined = true;
+      DefineClass<TKeyedDataSet>().Implements<IPrimaryKeyControl>().Implements<ICanceledDataSet>();
+    }
+    DS = Keyed = New<TKeyedDataSet>(Form);
+    DS->FieldDefs()->Add("ID", ftInteger);
+    DS->FieldDefs()->Add("NAME", ftString, 30);
+    DS->FieldDefs()->Add("AMOUNT", ftFloat);
+    DS->FieldDefs()->Add("DAY", ftDateTime);
+    DS->FieldDefs()->Add("PHONE", ftString, 20);
+    DS->FieldDefs()->Add("PASSWORD", ftString, 20);
+    DS->FieldDefs()->Add("TEXTCOLOR", ftInteger);
+    Source = New<TDataSource>(Form);
+    Source->SetDataSet(DS);
+    Grid = New<TQORDBGrid>(Form);
+    Grid->SetParent(Form);
+    Grid->SetBounds(0, 0, 600, 260);
+  }
+  void TearDown() override {
+    qor::testing::ResetApplication();
+    SetDateTimeSource(nullptr);
+    TQORCustomDBGrid::ResetFastScrollSetting();
+  }
+
+  void Fill(int n) {
+    if (DS->Active()) DS->EmptyDataSet();
+    else DS->CreateDataSet();
+    for (int i = 1; i <= n; ++i)
+      DS->AppendRowValues({Variant(i), Variant("Клиент " + std::to_string(i)), Variant(i * 1.5),
+                           Variant::FromDateTime(EncodeDate(2024, 1, 1) + i), Variant("7900" + std::to_string(i)),
+                           Variant("тайна"), Variant(0)});
+    DS->First();
+  }
+  void Open(int n = 5) {
+    Fill(n);
+    Grid->SetDataSource(Source);
+    Form->Show();
+    qor::testing::ProcessEvents();
+  }
+  TQORDBVector* Col(const std::string& name) {
+    for (int i = 0; i < Grid->Columns()->Count(); ++i)
+      if (Grid->Columns()->Items(i)->FieldName() == name) return Grid->Columns()->Items(i);
+    return nullptr;
+  }
+  std::vector<std::string> ColumnNames() {
+    std::vector<std::string> names;
+    for (int i = 0; i < Grid->Columns()->Count(); ++i) names.push_back(Grid->Columns()->Items(i)->FieldName());
+    return names;
+  }
+  void Press(std::uint16_t key, TShiftState shift = {}) { Grid->PressKey(key, shift); }
+  void GoToColumn(const std::string& name) { Grid->SelectVector(Col(name)->Index()); }
+
+  TForm* Form = nullptr;
+  TMemDataSet* DS = nullptr;
+  TKeyedDataSet* Keyed = nullptr;
+  TDataSource* Source = nullptr;
+  TQORDBGrid* Grid = nullptr;
+};
+
+// The key table: what each key does before the dataset's state decides.
+TEST(DBGridKeys, KeyTable) {
+  struct Row {
+    std::uint16_t key;
+    TShiftState shift;
+    bool tabOnReturn;
+    A action;
+  };
+  const TShiftState C{ssCtrl}, S{ssShift}, Al{ssAlt}, N{};
+  const Row rows[] = {
+      {VK_INSERT, S, false, A::Paste},        {'V', C, false, A::Paste},
+      {VK_PRIOR, C, false, A::WindowFirst},   {VK_UP, C, false, A::WindowFirst},
+      {VK_NEXT, C, false, A::WindowLast},     {VK_DOWN, C, false, A::WindowLast},
+      {VK_END, C, false, A::LastRecord},      {VK_HOME, C, false, A::FirstRecord},
+      {VK_LEFT, C, false, A::FirstVector},    {VK_RIGHT, C, false, A::LastVector},
+      {VK_INSERT, C, false, A::CopyCell},     {'C', C, false, A::CopyCell},
+      {VK_DELETE, C, false, A::Delete},       {'A', C, false, A::SelectAll},
+      {'I', C, false, A::InvertSelection},    {'O', C, false, A::DeselectAll},
+      {'D', C, false, A::PasteAllRows},       {'S', C, false, A::Post},
+      {'X', C, false, A::None},               {VK_TAB, N, false, A::NextVector},
+      {VK_TAB, S, false, A::PriorVector},     {VK_TAB, Al, false, A::None},
+      {VK_RETURN, N, false, A::None},         {VK_RETURN, N, true, A::NextVector},
+      {VK_ESCAPE, N, false, A::Cancel},       {VK_PRIOR, N, false, A::PageUp},
+      {VK_NEXT, N, false, A::PageDown},       {VK_END, N, false, A::End},
+      {VK_HOME, N, false, A::Home},           {VK_LEFT, N, false, A::Left},
+      {VK_RIGHT, N, false, A::Right},         {VK_UP, N, false, A::Prior},
+      {VK_DOWN, N, false, A::Next},           {VK_DOWN, Al, false, A::OpenEditor},
+      {VK_INSERT, N, false, A::Insert},       {VK_F2, N, false, A::OpenEditor},
+      {'Q', N, false, A::None},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << "key " << r.key);
+    EXPECT_EQ(GridKeyAction(r.key, r.shift, r.tabOnReturn), r.action);
+  }
+}
+
+// The effects of the moving keys, by dataset state and options: the insert and cancel rules.
+TEST_F(DBGridTest, KeysByDatasetState) {
+  struct Case {
+    const char* name;
+    int startRecNo;          // 0: append first
+    bool readOnly;
+    std::vector<std::uint16_t> keys;
+    TDataSetState state;     // afterwards
+    int recNo;               // afterwards (-1: not checked)
+    int records;
+  };
+  const Case cases[] = {
+      {"Down on the last record appends", 5, false, {VK_DOWN}, dsInsert, -1, 5},
+      {"then Up cancels the unchanged record", 5, false, {VK_DOWN, VK_UP}, dsBrowse, 5, 5},
+      {"Down again stays on the new record", 5, false, {VK_DOWN, VK_DOWN}, dsInsert, -1, 5},
+      {"read-only grid: Down on the last record stays", 5, true, {VK_DOWN}, dsBrowse, 5, 5},
+      {"Down in the middle moves", 2, false, {VK_DOWN}, dsBrowse, 3, 5},
+      {"Insert inserts", 2, false, {VK_INSERT}, dsInsert, -1, 5},
+      {"Insert then Escape cancels", 2, false, {VK_INSERT, VK_ESCAPE}, dsBrowse, 2, 5},
+      {"Insert then Down cancels away from the end", 2, false, {VK_INSERT, VK_DOWN}, dsBrowse, -1, 5},
+      {"read-only grid: Insert does nothing", 2, true, {VK_INSERT}, dsBrowse, 2, 5},
+  };
+  Open(5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (DS->State() != dsBrowse) DS->Cancel();
+    Grid->SetReadOnly(c.readOnly);
+    DS->SetRecNo(c.startRecNo);
+    for (std::uint16_t k : c.keys) Press(k);
+    EXPECT_EQ(DS->State(), c.state);
+    if (c.recNo >= 0) {
+      EXPECT_EQ(DS->RecNo(), c.recNo);
+    }
+    EXPECT_EQ(DS->RecordCount(), c.records);
+  }
+  DS->Cancel();
+  Grid->SetReadOnly(false);
+
+  // The navigation keys, from the second record.
+  struct Nav {
+    std::uint16_t key;
+    TShiftState shift;
+    int recNo;
+  };
+  Fill(100);
+  qor::testing::ProcessEvents();
+  const int page = Grid->DataLink()->BufferCount();
+  ASSERT_GT(page, 3);
+  const Nav navs[] = {{VK_NEXT, {}, 2 + page}, {VK_END, {ssCtrl}, 100}, {VK_HOME, {ssCtrl}, 1}, {VK_UP, {}, 1}};
+  for (const Nav& n : navs) {
+    DS->SetRecNo(2);
+    Press(n.key, n.shift);
+    EXPECT_EQ(DS->RecNo(), n.recNo) << n.key;
+  }
+  // Editing, then Escape: the record goes back.
+  DS->SetRecNo(3);
+  DS->Edit();
+  DS->FieldByName("NAME")->SetAsString("правка");
+  Press(VK_ESCAPE);
+  EXPECT_EQ(DS->State(), dsBrowse);
+  EXPECT_EQ(DS->FieldByName("NAME")->AsString(), "Клиент 3");
+  // Tab walks the columns and wraps onto the next record.
+  GoToColumn("PASSWORD");
+  Press(VK_TAB);
+  EXPECT_EQ(Grid->VectorIndex(), 0);
+  EXPECT_EQ(DS->RecNo(), 4);
+  Press(VK_TAB, {ssShift});
+  EXPECT_EQ(Grid->VectorIndex(), Grid->Columns()->Count() - 1);
+  EXPECT_EQ(DS->RecNo(), 3);
+}
+
+// F9 reads the list again through its key control (Ctrl: its cached state first); Escape cancels
+// inside the dataset's cancel flags.
+TEST_F(DBGridTest, RefreshAndCancelThroughTheListsControls) {
+  Open(10);
+  DS->SetRecNo(4);
+  Keyed->Log.clear();
+  std::uint16_t key = VK_F9;
+  Grid->KeyUp(key, {});
+  EXPECT_EQ(key, 0);
+  key = VK_F9;
+  Grid->KeyUp(key, {ssCtrl});
+  EXPECT_EQ(Keyed->Log, (std::vector<std::string>{"reopen@4", "reset", "reopen@4"}));
+  DS->Edit();
+  key = VK_F9;
+  Grid->KeyUp(key, {});
+  EXPECT_EQ(key, VK_F9) << "not while editing";
+  DS->Cancel();
+  Keyed->Log.clear();
+  Press(VK_INSERT);
+  Press(VK_ESCAPE);
+  EXPECT_EQ(Keyed->Log, (std::vector<std::string>{"canceling on", "insert on", "cancel", "canceling off", "insert off"}));
+}
+
+// The grid's rows are the link's window: as many records as rows fit, the current row following
+// the dataset's position wherever it is.
+TEST_F(DBGridTest, RecordWindowWhileScrolling) {
+  Open(1000);
+  TQORGridDataLink* link = Grid->DataLink();
+  const int rows = link->BufferCount();
+  EXPECT_GT(rows, 3);
+  EXPECT_LT(rows, 20);
+  EXPECT_EQ(Grid->RecordCount(), rows);
+  for (int step = 0; step < 30; ++step) {
+    Press(step % 7 == 6 ? VK_PRIOR : VK_NEXT);
+    SCOPED_TRACE(step);
+    EXPECT_EQ(Grid->RecordCount(), rows);
+    EXPECT_EQ(Grid->RecordIndex(), link->ActiveRecord());
+    // The drawn row of the current record shows the current record.
+    const int keep = link->ActiveRecord();
+    Grid->SetActiveRecord(Grid->RecordIndex());
+    EXPECT_EQ(Col("ID")->GetDisplayText(), std::to_string(DS->RecNo()));
+    Grid->SetActiveRecord(keep);
+  }
+  DS->SetRecNo(500);
+  qor::testing::ProcessEvents();
+  EXPECT_EQ(Grid->RecordIndex(), link->ActiveRecord());
+  Grid->SetActiveRecord(Grid->RecordIndex());
+  EXPECT_EQ(Col("ID")->GetDisplayText(), "500");
+
+  // The scroll bar shows the dataset's position; the thumb sets it.
+  Grid->SetScrollBars(ssVertical);
+  Grid->UpdateScrollBar();
+  EXPECT_TRUE(Grid->NativeScrollBar(1).Visible);
+  EXPECT_EQ(Grid->NativeScrollBar(1).Max, 999);
+  EXPECT_EQ(Grid->NativeScrollBar(1).Position, 499);
+  Grid->Perform(WM_VSCROLL, SB_THUMBPOSITION | (900 << 16), 0);
+  EXPECT_EQ(DS->RecNo(), 901);
+  // Past 32,767 records the 16-bit thumb maps proportionally.
+  Fill(100000);
+  DS->SetRecNo(50001);
+  Grid->UpdateScrollBar();
+  EXPECT_EQ(Grid->NativeScrollBar(1).Max, 32767);
+  EXPECT_EQ(Grid->NativeScrollBar(1).Position, 16383);
+  Grid->Perform(WM_VSCROLL, SB_THUMBPOSITION | (32767 << 16), 0);
+  EXPECT_EQ(DS->RecNo(), 100000);
+  Grid->Perform(WM_VSCROLL, SB_THUMBPOSITION | (16384 << 16), 0);
+  EXPECT_EQ(DS->RecNo(), 50002);
+}
+
+// A click on a data cell moves the dataset by the row distance and makes the column current.
+TEST_F(DBGridTest, AClickMovesToTheRecordAndColumn) {
+  Open(20);
+  const int first = DS->RecNo() - Grid->DataLink()->ActiveRecord();
+  TRect r = Grid->CellRect(Grid->VectorToLine(Col("NAME")->Index()), Grid->RecordToLine(3));
+  ASSERT_GT(r.Width(), 0);
+  qor::testing::ClickAt(Grid, TPoint{r.Left + 4, r.Top + 4});
+  EXPECT_EQ(DS->RecNo(), first + 3);
+  EXPECT_EQ(Grid->VectorIndex(), Col("NAME")->Index());
+  EXPECT_EQ(Grid->SelectedField(), DS->FieldByName("NAME"));
+}
+
+TEST_F(DBGridTest, AnEmptyDatasetStillGivesOneRow) {
+  Open(0);
+  EXPECT_EQ(Grid->RecordCount(), 1);
+  EXPECT_EQ(Col("NAME")->GetDisplayText(), "");
+  QImage img = qor::testing::GrabForm(Form);
+  EXPECT_FALSE(img.isNull());
+}
+
+// Default columns follow the shown fields and the lists; stored columns are kept as they are.
+TEST_F(DBGridTest, ColumnLayout) {
+  Open(3);
+  const std::vector<std::string> all{"ID", "NAME", "AMOUNT", "DAY", "PHONE", "PASSWORD"};
+  EXPECT_EQ(ColumnNames(), all);  // TEXTCOLOR colours the rows instead
+  EXPECT_TRUE(Is<TQORDBPassthroughVector>(Grid->Columns()->Items(0)));
+
+  Grid->SetHiddenFields("amount;Phone");
+  EXPECT_EQ(ColumnNames(), (std::vector<std::string>{"ID", "NAME", "DAY", "PASSWORD"}));
+  Grid->SetVisibleFields("PHONE");
+  EXPECT_EQ(ColumnNames(), (std::vector<std::string>{"ID", "NAME", "DAY", "PHONE", "PASSWORD"}));
+  DS->FieldByName("ID")->SetVisible(false);
+  Grid->SetHiddenFields("");
+  Grid->SetVisibleFields("*");
+  EXPECT_EQ(ColumnNames(), all) << "\"*\" shows hidden fields too";
+  SetGridsVisibleFields(Form, "");
+  EXPECT_EQ(Grid->VisibleFields(), "");
+  EXPECT_EQ(ColumnNames(), (std::vector<std::string>{"NAME", "AMOUNT", "DAY", "PHONE", "PASSWORD"}));
+  DS->FieldByName("ID")->SetVisible(true);
+  Grid->Columns()->Reset();
+
+  // Passthrough columns pass their settings to the field.
+  Col("NAME")->SetAlignment(taRightJustify);
+  EXPECT_EQ(DS->FieldByName("NAME")->Alignment(), taRightJustify);
+  Col("NAME")->Title()->SetCaption("Клиент");
+  EXPECT_EQ(DS->FieldByName("NAME")->DisplayLabel(), "Клиент");
+  EXPECT_EQ(Col("NAME")->Title()->Caption(), "Клиент");
+
+  // A stored column: the passthrough ones go, the map becomes sparse, a missing field shows empty.
+  Grid->BeginVectorsUpdate();
+  auto* v = New<TQORDBVector>(Grid->Columns());
+  v->SetFieldName("PHONE");
+  auto* missing = New<TQORDBVector>(Grid->Columns());
+  missing->SetFieldName("NOSUCH");
+  Grid->EndVectorsUpdate();
+  EXPECT_EQ(ColumnNames(), (std::vector<std::string>{"PHONE", "NOSUCH"}));
+  EXPECT_TRUE(Grid->DataLink()->SparseMap);
+  EXPECT_EQ(Grid->DataLink()->MappedIndex(1), -1);
+  EXPECT_EQ(missing->GetDisplayText(), "(пусто)");
+  EXPECT_EQ(missing->GetDefaultCaption(), "NOSUCH");
+  EXPECT_FALSE(missing->CanEdit());
+  EXPECT_EQ(v->GetDisplayText(), "79001");
+}
+
+TEST_F(DBGridTest, CaptionsAndWidths) {
+  Open(3);
+  TField* name = DS->FieldByName("NAME");
+  name->SetDisplayLabel("ФИО");
+  EXPECT_EQ(Col("NAME")->GetDefaultCaption(), "ФИО");
+  // Width: the larger of display width and title length, in widths of "0" plus one.
+  name->SetDisplayWidth(10);
+  TCanvas* c = Grid->MeasuringCanvas();
+  c->Font()->Assign(Grid->Font());
+  const int zero = c->TextWidth("0") + 1;
+  Grid->SetOptions(Grid->Options() - TQORDBGridOptions{dgTitles});
+  EXPECT_EQ(Col("NAME")->GetDefaultWidth(), 10 * zero);
+  name->SetDisplayLabel("Очень длинный заголовок");
+  EXPECT_EQ(Col("NAME")->GetDefaultWidth(), 23 * zero);
+}
+
+// Read-only by field, by the list (with "*" the listed names are the exceptions), by the grid.
+TEST_F(DBGridTest, ReadOnlyRules) {
+  Open(3);
+  struct Case {
+    const char* list;
+    bool nameRO, phoneRO;
+  };
+  const Case cases[] = {{"", false, false}, {"NAME", true, false}, {"*", true, true}, {"*;name", false, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.list);
+    Grid->SetReadOnlyFields(k.list);
+    EXPECT_EQ(Col("NAME")->GetReadOnly(), k.nameRO);
+    EXPECT_EQ(Col("PHONE")->GetReadOnly(), k.phoneRO);
+  }
+  Grid->SetReadOnlyFields("");
+  DS->FieldByName("PHONE")->SetReadOnly(true);
+  EXPECT_TRUE(Col("PHONE")->GetReadOnly());
+  EXPECT_FALSE(Grid->CanEditVector(Col("PHONE")->Index()));
+  EXPECT_TRUE(Grid->CanEditVector(Col("NAME")->Index()));
+  Grid->SetReadOnly(true);
+  EXPECT_FALSE(Grid->CanEditVector(Col("NAME")->Index()));
+}
+
+// Date entry with today fixed at 10 June 2024.
+TEST_F(DBGridTest, DateEntry) {
+  struct Case {
+    const char* typed;
+    const char* written;  // nullptr: refused
+  };
+  const Case cases[] = {
+      {"05.03.", "05.03.2024 00:00:00"},   {"5.3.24 14:30", "05.03.2024 14:30:00"},
+      {"5.3", "05.06.2003 00:00:00"},      {"31.12.1999 23:59:59", "31.12.1999 23:59:59"},
+      {"31.2.2024", nullptr},              {"1.1.2024 25:00", nullptr},
+      {" 7 . 8 . 2025", "07.08.2025 00:00:00"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.typed);
+    std::string out;
+    EXPECT_EQ(NormaliseDateText(k.typed, out), k.written != nullptr);
+    if (k.written) {
+      EXPECT_EQ(out, k.written);
+    }
+  }
+  // Through the column: a refused date leaves the field and says so; the mask's empty template
+  // clears it.
+  Open(2);
+  TField* day = DS->FieldByName("DAY");
+  day->SetEditMask("!99.99.9999;1;_");
+  const std::string before = day->AsString();
+  DS->Edit();
+  std::string said;
+  qor::testing::AnswerModal([&](TCustomForm* f) {
+    said = qor::testing::DescribeForm(f);
+    f->SetModalResult(mrOk);
+  });
+  Col("DAY")->SetEditText("31.2.2024");
+  EXPECT_NE(said.find("Такой даты не существует"), std::string::npos) << said;
+  EXPECT_EQ(day->AsString(), before);
+  Col("DAY")->SetEditText("5.3.24 14:30");
+  EXPECT_EQ(FormatDateTime("dd.mm.yyyy hh:nn:ss", day->AsDateTime()), "05.03.2024 14:30:00");
+  Col("DAY")->SetEditText("  .  .    ");
+  EXPECT_TRUE(day->IsNull());
+}
+
+TEST(DBGridColours, TextColourTable) {
+  const int rgb[16][3] = {{0, 0, 0},       {0, 0, 128},   {0, 128, 0},     {0, 255, 255},
+                          {255, 0, 0},     {128, 0, 128}, {128, 0, 0},     {192, 192, 192},
+                          {128, 128, 128}, {0, 0, 255},   {0, 255, 0},     {0, 255, 255},
+                          {255, 136, 136}, {255, 0, 255}, {255, 255, 0},   {255, 255, 255}};
+  for (int i = 0; i < 16; ++i) {
+    const TColor want = TColor(rgb[i][0] | rgb[i][1] << 8 | rgb[i][2] << 16);
+    EXPECT_EQ(RecordTextColor(i), want) << i;
+    if (i > 1) {
+      EXPECT_EQ(RecordTextColor(-i), want) << -i;
+    }
+  }
+  EXPECT_EQ(RecordTextColor(3), RecordTextColor(11));
+  EXPECT_EQ(RecordTextColor(-1), TColor(-1));
+  EXPECT_EQ(RecordTextColor(16), TColor(16));
+  EXPECT_EQ(RecordTextColor(0x00FF00), TColor(0x00FF00));
+  EXPECT_EQ(RecordTextColor(-20), RecordTextColor(4));
+}
+
+TEST_F(DBGridTest, RecordColourAndRedNegatives) {
+  Open(3);
+  DS->Edit();
+  DS->FieldByName("TEXTCOLOR")->SetAsInteger(4);
+  DS->Post();
+  EXPECT_EQ(Grid->GetCellFontColor(Col("NAME")), TColor(0x0000FF));
+  DS->Edit();
+  DS->FieldByName("AMOUNT")->SetAsFloat(-2);
+  DS->FieldByName("TEXTCOLOR")->SetAsInteger(2);
+  DS->Post();
+  EXPECT_EQ(Grid->GetCellFontColor(Col("NAME")), RecordTextColor(2));
+  EXPECT_EQ(Grid->GetCellFontColor(Col("AMOUNT")), TColor(255));
+  Grid->SummaRedColor = false;
+  EXPECT_EQ(Grid->GetCellFontColor(Col("AMOUNT")), RecordTextColor(2));
+}
+
+// A password column masks one character per character, and copies the mask.
+TEST_F(DBGridTest, PasswordColumns) {
+  Open(2);
+  TQORDBVector* p = Col("PASSWORD");
+  EXPECT_EQ(p->GetPasswordChar(), U'*');
+  std::string shown;
+  Grid->GetCellText(p, 0, shown, p->Index());
+  EXPECT_EQ(shown, "*****");
+  GoToColumn("PASSWORD");
+  Grid->CopyToClipboard(false, false, false, '.');
+  EXPECT_EQ(Clipboard()->AsText(), "*****");
+  p->SetFieldName("password2");
+  EXPECT_EQ(p->GetPasswordChar(), 0u);
+  p->SetFieldName("Password");
+  EXPECT_EQ(p->GetPasswordChar(), U'*');
+}
+
+TEST_F(DBGridTest, CopyOneCellAllRowsAndTitles) {
+  Open(0);
+  DS->AppendRowValues({Variant(1), Variant("Один"), Variant(1234.5), Null(), Variant("123456789012"), Variant("x"),
+                       Variant(0)});
+  DS->AppendRowValues({Variant(2), Variant("Два"), Variant(-2.25), Null(), Variant("12345678901"), Variant("yy"),
+                       Variant(0)});
+  DS->First();
+  qor::testing::ProcessEvents();
+  GoToColumn("NAME");
+  Grid->CopyToClipboard(false, false, false, '.');
+  EXPECT_EQ(Clipboard()->AsText(), "Один");
+
+  Grid->CopyToClipboard(true, false, false, ',');
+  EXPECT_EQ(Clipboard()->AsText(), std::string("1\tОдин\t1234,5\t\t123456789012") + Nbsp +
+                                       "\t*\t\r\n2\tДва\t-2,25\t\t12345678901\t**\t\r\n");
+  Grid->CopyToClipboard(true, true, false, '.');
+  EXPECT_EQ(Clipboard()->AsText().rfind("ID\tNAME\tAMOUNT\tDAY\tPHONE\tPASSWORD\t\r\n1\tОдин\t", 0), 0u);
+  Grid->CopyToClipboard(true, false, true, '.');
+  EXPECT_EQ(Clipboard()->AsText(), "") << "selected rows without multi-selection: none";
+}
+
+// Rows copied from another grid are appended and posted one by one; a refused row stops the paste
+// with the dataset's message, the rows before it posted, and the dataset's controls back on.
+TEST_F(DBGridTest, PasteRowsFromAnotherGrid) {
+  Open(2);
+  Grid->CopyToClipboard(true, true, false, '.');
+  const std::string copied = Clipboard()->AsText();
+  DS->BeforePost = TDataSetNotifyEvent();
+  Grid->PasteFromClipboard({});
+  EXPECT_EQ(DS->RecordCount(), 4);
+  DS->Last();
+  EXPECT_EQ(DS->FieldByName("NAME")->AsString(), "Клиент 2");
+
+  // One value: the current cell takes it.
+  GoToColumn("NAME");
+  Clipboard()->SetAsText("Новое");
+  Grid->PasteFromClipboard({ssShift});
+  EXPECT_EQ(DS->State(), dsEdit);
+  EXPECT_EQ(DS->FieldByName("NAME")->AsString(), "Новое");
+  DS->Cancel();
+
+  int posts = 0;
+  DS->BeforePost = Handler<TDataSetNotifyEvent>([&](TDataSet* ds) {
+    if (++posts == 2) throw EDatabaseError("Строка отклонена: " + ds->FieldByName("NAME")->AsString());
+  });
+  Clipboard()->SetAsText(copied + "9\tТретий\t1\t\t\t\t\r\n");
+  EXPECT_EQ(ErrorOf<EDatabaseError>([&] { Grid->PasteFromClipboard({}); }), "Строка отклонена: Клиент 2");
+  EXPECT_EQ(DS->RecordCount(), 5);
+  EXPECT_EQ(DS->State(), dsInsert);
+  EXPECT_FALSE(DS->ControlsDisabled());
+  DS->Cancel();
+  DS->BeforePost = TDataSetNotifyEvent();
+}
+
+// FASTSCROLL, read once; a burst of moves disables the dataset's controls once until the interval
+// passes without a move, the grid loses focus or goes away.
+TEST_F(DBGridTest, FastScroll) {
+  IPtr<IrParams> saved = RootEnv->Params;
+  IPtr<TFakeParams> params(New<TFakeParams>());
+  RootEnv->Params = IPtr<IrParams>(params.get());
+  struct Case {
+    const char* command;
+    const char* ini;
+    int stored;   // assigned 150
+    int setting;
+  };
+  const Case cases[] = {{"", "Y", 150, 1}, {"N", "Y", 0, -1}, {"", "0", 0, -1}, {"300", "N", 300, 300},
+                        {"", "1", 150, 1}, {"x", "", 150, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + "/" + c.ini);
+    TQORCustomDBGrid::ResetFastScrollSetting();
+    params->Command = c.command;
+    params->Ini = c.ini;
+    TAutoFree<TQORDBGrid> g(New<TQORDBGrid>(nullptr));
+    g->SetScrollDisableInterval(150);
+    EXPECT_EQ(g->ScrollDisableInterval(), c.stored);
+    EXPECT_EQ(TQORCustomDBGrid::FastScrollSetting(), c.setting);
+    params->Command = "N";  // read once: a later change is not seen
+    EXPECT_EQ(TQORCustomDBGrid::FastScrollSetting(), c.setting);
+  }
+  TQORCustomDBGrid::ResetFastScrollSetting();
+  params->Command = "";
+  params->Ini = "Y";
+
+  Open(100);
+  Grid->SetScrollDisableInterval(200);
+  Press(VK_NEXT);
+  Press(VK_DOWN);
+  EXPECT_TRUE(DS->ControlsDisabled());
+  qor::testing::TestClock().Advance(150);
+  Press(VK_DOWN);
+  qor::testing::TestClock().Advance(150);
+  EXPECT_TRUE(DS->ControlsDisabled()) << "each move restarts the interval";
+  qor::testing::TestClock().Advance(60);
+  EXPECT_FALSE(DS->ControlsDisabled());
+  EXPECT_EQ(Grid->RecordIndex(), Grid->DataLink()->ActiveRecord());
+  // One level only: a single EnableControls ends it.
+  Press(VK_DOWN);
+  Grid->DoExit();
+  EXPECT_FALSE(DS->ControlsDisabled());
+  Press(VK_DOWN);
+  Grid->Free();
+  Grid = nullptr;
+  EXPECT_FALSE(DS->ControlsDisabled());
+  RootEnv->Params = saved;
+}
+
+// Cell hints through CM_HINTSHOW: the cell's text over the cell's rectangle, asked anew per cell.
+TEST_F(DBGridTest, CellHints) {
+  Open(3);
+  EXPECT_TRUE(Grid->Hint().empty());
+  auto ask = [&](int col, int row) {
+    THintInfo info;
+    info.HintControl = Grid;
+    TRect r = Grid->CellRect(col, row);
+    info.CursorPos = TPoint{r.Left + 3, r.Top + 3};
+    const std::intptr_t refused = Grid->Perform(CM_HINTSHOW, 0, reinterpret_cast<std::intptr_t>(&info));
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(info.CursorRect, r);
+    return info.HintStr;
+  };
+  const int name = Grid->VectorToLine(Col("NAME")->Index());
+  EXPECT_EQ(ask(name, 2), "Клиент 2");
+  EXPECT_EQ(Grid->LastHintRow, 2);
+  EXPECT_EQ(ask(name, 3), "Клиент 3");
+  EXPECT_EQ(ask(name, 0), "NAME");
+  Grid->HintRequest = Handler<THintRequestEvent>([](TObject*, int c, int r, std::string& h) {
+    h = std::to_string(c) + ":" + std::to_string(r);
+  });
+  EXPECT_EQ(ask(2, 1), "2:1");
+}
+
+// The pointer resting over a grid without a Hint of its own: the cell's text after HintPause on the
+// test clock, asked again on another cell and not on the same one.
+TEST_F(DBGridTest, CellHintsOnPointerRest) {
+  Open(3);
+  Grid->SetShowHint(true);
+  int asked = 0;
+  Grid->HintRequest = Handler<THintRequestEvent>([&](TObject*, int c, int r, std::string& h) {
+    ++asked;
+    h = "ячейка " + std::to_string(c) + ":" + std::to_string(r);
+  });
+  auto at = [&](int col, int row, int dx = 3) {
+    TRect r = Grid->CellRect(col, row);
+    return TPoint{r.Left + dx, r.Top + 3};
+  };
+  qor::testing::MouseMoveTo(Grid, at(2, 1));
+  EXPECT_EQ(Application->CurrentHint(), "");
+  qor::testing::TestClock().Advance(Application->HintPause - 1);
+  EXPECT_EQ(Application->CurrentHint(), "") << "not before the pause";
+  qor::testing::TestClock().Advance(1);
+  EXPECT_EQ(Application->CurrentHint(), "ячейка 2:1");
+  EXPECT_EQ(Application->HintControl(), Grid);
+  qor::testing::MouseMoveTo(Grid, at(2, 1, 6));
+  EXPECT_EQ(asked, 1) << "the same cell";
+  qor::testing::MouseMoveTo(Grid, at(3, 2));
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(Application->CurrentHint(), "ячейка 3:2");
+  Application->CancelHint();
+}
+
+// Freeing what the grid refers to clears the reference (run under AddressSanitizer).
+TEST_F(DBGridTest, FreeNotification) {
+  Open(3);
+  auto* setup = New<TComponent>(nullptr);
+  Grid->SetGridSetup(setup);
+  setup->Free();
+  EXPECT_EQ(Grid->GridSetup(), nullptr);
+
+  Grid->BeginVectorsUpdate();
+  auto* v = New<TQORDBVector>(Grid->Columns());
+  v->SetFieldName("NAME");
+  Grid->EndVectorsUpdate();
+  ASSERT_EQ(v->GetField(), DS->FieldByName("NAME"));
+  DS->Close();  // the default fields go with it
+  EXPECT_EQ(v->BoundField(), nullptr);
+  EXPECT_EQ(v->DisplayField(), nullptr);
+
+  Source->Free();
+  Source = nullptr;
+  EXPECT_EQ(Grid->DataSource(), nullptr);
+  QImage img = qor::testing::GrabForm(Form);
+  EXPECT_FALSE(img.isNull());
+}
+
+// The form grabbed into an image for a look.
+TEST_F(DBGridTest, FormImage) {
+  Open(30);
+  DS->SetRecNo(3);
+  DS->Edit();
+  DS->FieldByName("TEXTCOLOR")->SetAsInteger(4);
+  DS->FieldByName("AMOUNT")->SetAsFloat(-7.5);
+  DS->Post();
+  qor::testing::ProcessEvents();
+  QImage img = qor::testing::GrabForm(Form);
+  ASSERT_FALSE(img.isNull());
+  img.save("/tmp/i29_dbgrid.png");
+}
+
+}  // namespace
+}  // namespace qor::test
