@@ -1,5 +1,6 @@
 #include "controls/qorrefs.h"
 
+#include "controls/qordbgrid.h"
 #include "core/qorsys.h"
 #include "data/qordbintf.h"
 #include "data/qordblists.h"
@@ -10,6 +11,8 @@
 #include "platform/rtl/ustrings.h"
 #include "platform/widgets/commdlg.h"
 #include "platform/widgets/graphics.h"
+#include "platform/widgets/images.h"
+#include "script/qorroutines.h"
 #include "script/qorty.h"
 
 namespace qor {
@@ -97,9 +100,28 @@ void TXQORFrameRefs::SetOwner(TComponent* AOwner) {
   if (AOwner && FindOwnerIntf(AOwner, FSelection)) HearRemovalOf(FSelection.get());
 }
 
+void HookDataGrid(TQORCustomDBGrid* Grid, const TNotifyEvent& Enter, const TNotifyEvent& Ellipsis) {
+  if (!Grid) return;
+  Grid->OnEnter = Enter;
+  Grid->OnRowEnter = Enter;
+  Grid->OnEllipsisClick = Ellipsis;
+  if (auto* images = Cast<TImageList>(FindComponentByPath(nullptr, BrowserHotImagesPath))) Grid->SetImages(images);
+}
+
 void TXQORFrameRefs::Notification(TComponent* AComponent, TOperation Operation) {
   TXQORRefs::Notification(AComponent, Operation);
   if (Operation == opRemove) ReleaseIf(FSelection, AComponent);
+  if (Operation == opInsert)
+    HookDataGrid(Cast<TQORCustomDBGrid>(AComponent), BindNotify<&TXQORFrameRefs::GridEntered>(this),
+             BindNotify<&TXQORFrameRefs::GridEllipsisClick>(this));
+}
+
+void TXQORFrameRefs::GridEntered(TObject* Sender) {
+  if (FSelection) FSelection->SetSelectionSource(Sender);
+}
+
+void TXQORFrameRefs::GridEllipsisClick(TObject*) {
+  if (FSelection) FSelection->ExecuteSelect();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -142,7 +164,11 @@ void TXQORFormRefs::ClearSelection() {
 }
 
 void TXQORFormRefs::Notification(TComponent* AComponent, TOperation Operation) {
-  if (Operation != opRemove) return;
+  if (Operation == opInsert) {
+    HookDataGrid(Cast<TQORCustomDBGrid>(AComponent), BindNotify<&TXQORFormRefs::GridEntered>(this),
+             BindNotify<&TXQORFormRefs::GridEllipsisClick>(this));
+    return;
+  }
   bool propGone = FPropControl && (AComponent == FPropControl->GetComponent() || AComponent == FPropComponent);
   if (propGone) FPropControl = nullptr;
   if (propGone || (AComponent && AComponent == FSelectionSource)) {
@@ -153,15 +179,45 @@ void TXQORFormRefs::Notification(TComponent* AComponent, TOperation Operation) {
   if (Is<TAction>(AComponent)) FActions = {};
 }
 
-void TXQORFormRefs::UpdateActions() {
-  if (!FForm) return;
-  // Without the data grid on the form nothing is active to search in.
-  if (FActions[0]) FActions[0]->SetEnabled(false);
-  if (FActions[3] && FActions[1]) FActions[3]->SetEnabled(FActions[1]->Enabled());
+namespace {
+
+TDataSet* GridDataSet(TQORCustomDBGrid* Grid) {
+  TDataSource* src = Grid ? Grid->DataSource() : nullptr;
+  return src ? src->DataSet() : nullptr;
 }
 
-void TXQORFormRefs::SetSelectionSource(TObject*) {
+bool GridEditable(TQORCustomDBGrid* Grid) { return !Grid->GetReadOnly() && Grid->GridOptions().Contains(goEditing); }
+
+}  // namespace
+
+TQORCustomDBGrid* TXQORFormRefs::ActiveDataGrid() const {
+  auto* grid = FForm ? Cast<TQORCustomDBGrid>(FForm->ActiveControl()) : nullptr;
+  return GridDataSet(grid) ? grid : nullptr;
+}
+
+void TXQORFormRefs::UpdateActions() {
+  if (!FForm) return;
+  TAction *search = FActions[0], *copyRec = FActions[1];
+  auto* grid = Cast<TQORCustomDBGrid>(FForm->ActiveControl());
+  if (search) search->SetEnabled(grid != nullptr);
+  if (grid) {
+    TDataSet* data = GridDataSet(grid);
+    if (search) search->SetEnabled(data != nullptr);
+    if (copyRec) {
+      bool enabled = data != nullptr;
+      IPtr<IListControl> list;
+      if (enabled) enabled = GetIntfEx(data, list);
+      if (enabled && copyRec->Visible()) enabled = GridEditable(grid);
+      copyRec->SetEnabled(enabled);
+    }
+    SetSelectionSource(grid);
+  }
+  if (FActions[3] && copyRec) FActions[3]->SetEnabled(copyRec->Enabled());
+}
+
+void TXQORFormRefs::SetSelectionSource(TObject* Source) {
   ClearSelection();
+  if (auto* grid = Cast<TQORCustomDBGrid>(Source)) BindSelect(grid);
   if (FActions[2]) FActions[2]->SetEnabled(FSelectionSource && FPropControl);
 }
 
@@ -180,19 +236,37 @@ TSelectHandler TXQORFormRefs::ChooseSelectHandler(TField* ColumnField, TPropCont
   return TSelectHandler::None;
 }
 
-bool TXQORFormRefs::BindSelectTo(TField* ColumnField, TPropControl* Control, TComponent* Source) {
-  if (!ColumnField || !Control || !FActions[2]) return false;
+bool TXQORFormRefs::BindSelect(TQORCustomDBGrid* Grid) {
+  auto* column = Grid ? Cast<TQORDBVector>(Grid->CurrentVector()) : nullptr;
+  TField* field = column ? column->Field() : nullptr;
+  if (!field || !FActions[2]) return false;
+  TField* target = field;
+  if (field->FieldKind() == fkLookup) {
+    const std::string& keys = field->KeyFields();
+    std::size_t semi = keys.rfind(';');
+    std::string last = Trim(semi == std::string::npos ? keys : keys.substr(semi + 1));
+    target = field->DataSet() && !last.empty() ? field->DataSet()->FindField(last) : nullptr;
+  }
+  TPropControl* control = target ? GetPropControl(target) : nullptr;
+  if (!control) return false;
   TNotifyEvent handler;
-  switch (ChooseSelectHandler(ColumnField, Control)) {
+  switch (ChooseSelectHandler(field, control)) {
     case TSelectHandler::FromList: handler = BindNotify<&TXQORFormRefs::SelectFromList>(this); break;
+    case TSelectHandler::Number: handler = BindNotify<&TXQORFormRefs::SelectNumber>(this); break;
+    case TSelectHandler::Date: handler = BindNotify<&TXQORFormRefs::SelectDate>(this); break;
     case TSelectHandler::FilePath: handler = BindNotify<&TXQORFormRefs::SelectFilePath>(this); break;
-    default: return false;  // the calculator and the calendar go through the data grid
+    case TSelectHandler::None: return false;
   }
   FActions[2]->SetOnExecute(handler);
-  SetPropControl(Control);
-  Link(GetComponent(), FSelectionSource, Source);
-  FActions[2]->SetEnabled(FSelectionSource && FPropControl);
+  SetPropControl(control);
+  Link(GetComponent(), FSelectionSource, Grid);
   return true;
+}
+
+TQORCustomDBGrid* TXQORFormRefs::EditableSource() {
+  auto* grid = Cast<TQORCustomDBGrid>(FSelectionSource);
+  TGridVector* column = grid ? grid->CurrentVector() : nullptr;
+  return column && !column->GetReadOnly() ? grid : nullptr;
 }
 
 void TXQORFormRefs::SelectFromList(TObject*) {
@@ -217,7 +291,7 @@ void TXQORFormRefs::SelectFromList(TObject*) {
       SetNextRootArgs(nullptr);
       return;
     }
-    if (!SourceAcceptsValue()) {
+    if (!EditableSource()) {
       SetNextRootArgs(nullptr);
       return;
     }
@@ -232,6 +306,57 @@ void TXQORFormRefs::SelectFromList(TObject*) {
     IPtr<IrPropControl> nextControl;
     pc = next && FindPropControl(next, nextControl) ? Cast<TPropControl>(nextControl->GetPropControl()) : nullptr;
   }
+}
+
+void TXQORFormRefs::SelectThroughDialog(TClass FormClass, TCustomForm** FormRef, const Variant& Value,
+                                        bool WithFalse) {
+  TQORCustomDBGrid* grid = EditableSource();
+  TField* field = FPropControl ? FPropControl->GetField() : nullptr;
+  if (!grid || !field || grid->SelectedField() != field || !FormClass || !FormRef) return;
+  // Marked as the references' own: a list still owned by them afterwards was never taken.
+  auto* args = New<TYA>(this, std::initializer_list<TVarRec>{static_cast<TObject*>(this), static_cast<TObject*>(grid), Value});
+  if (WithFalse) args->AddVarRec(false);
+  SetNextRootArgs(args);
+  try {
+    RunModalForm(FormClass, *FormRef);
+  } catch (...) {
+    if (NextRootArgs && NextRootArgs->ListOwner() == this) SetNextRootArgs(nullptr);
+    throw;
+  }
+  TYA* chosen = NextRootArgs;
+  bool confirmed = chosen && chosen->ListOwner() != this && chosen->Count() > 0;
+  try {
+    if (confirmed) FPropControl->Assign(chosen->LastArg());
+  } catch (...) {
+    SetNextRootArgs(nullptr);
+    throw;
+  }
+  SetNextRootArgs(nullptr);
+}
+
+void TXQORFormRefs::SelectNumber(TObject*) {
+  TField* field = FPropControl ? FPropControl->GetField() : nullptr;
+  if (field) SelectThroughDialog(CalcFormClass, CalcFormRef, Variant(field->AsFloat()), false);
+}
+
+void TXQORFormRefs::SelectDate(TObject*) {
+  TField* field = FPropControl ? FPropControl->GetField() : nullptr;
+  if (field) SelectThroughDialog(DateFormClass, DateFormRef, Variant(double(field->AsDateTime())), true);
+}
+
+void TXQORFormRefs::Search() {
+  TQORCustomDBGrid* grid = ActiveDataGrid();
+  if (!grid || !SearchFormClass || !SearchFormRef) return;
+  SetNextRootArgs(New<TYA>(nullptr, std::initializer_list<TVarRec>{static_cast<TObject*>(this), static_cast<TObject*>(grid)}));
+  RunModalFormOnce(SearchFormClass, *SearchFormRef);
+}
+
+void TXQORFormRefs::CopyRecord() {
+  TQORCustomDBGrid* grid = ActiveDataGrid();
+  if (!grid || !GridEditable(grid)) return;
+  // A dataset without a list control has no record copy: nothing to do.
+  IPtr<IListControl> list;
+  if (GetIntfEx(GridDataSet(grid), list)) list->InsertCopy();
 }
 
 int TXQORFormRefs::FileFilterIndex(const std::string& FileName) {

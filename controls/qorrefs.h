@@ -15,6 +15,7 @@ namespace qor {
 
 class TField;
 class TPropControl;
+class TQORCustomDBGrid;
 
 // The host window's action lists: their shortcuts work in the window.
 struct IXQORActionLists : IInterface {
@@ -65,6 +66,12 @@ extern TCustomForm** DateFormRef;
 extern TClass SearchFormClass;
 extern TCustomForm** SearchFormRef;
 
+// The path of the shared image list the data grids show their hot images from.
+inline constexpr const char* BrowserHotImagesPath = "QORMainDM.BrowserHotImages";
+// A grid met on a form or a frame: its entry and row changes report to Enter, its ellipsis
+// button to Ellipsis, and it shows the shared hot images (left as they are without that list).
+void HookDataGrid(TQORCustomDBGrid* Grid, const TNotifyEvent& Enter, const TNotifyEvent& Ellipsis);
+
 // The references of a data module: its action lists reach the host window and its action bar.
 // The owner passes its notifications on (Notification below).
 class TXQORRefs : public TCoPersistent {
@@ -109,6 +116,9 @@ class TXQORFrameRefs : public TXQORRefs {
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
+  // The grids' events, passed on to the selection while there is one.
+  void GridEntered(TObject* Sender);
+  void GridEllipsisClick(TObject* Sender);
   IPtr<IXQORSelection> FSelection;
 };
 
@@ -132,33 +142,42 @@ class TXQORFormRefs : public TCoInterfacedObject, public IXQORSelection {
   void UpdateActions() override;
   void SetSelectionSource(TObject* Source) override;
   void ExecuteSelect() override;
-  void Search() override {}
-  void CopyRecord() override {}
+  // The search form over the active grid's dataset.
+  void Search() override;
+  // A new record copied from the current one, in the active grid (editable, over a list).
+  void CopyRecord() override;
   void BuildExcel() override {}
   TAction* GetAction(int Index) override;
 
   // The Select handler a column's field gets: its property control's link, then the field's type
   // and name; Control may be nil.
   static TSelectHandler ChooseSelectHandler(TField* ColumnField, TPropControl* Control);
-  // Binds Select to the field's handler through its property control (what a grid's current
-  // column does); False when no handler applies.
-  bool BindSelectTo(TField* ColumnField, TPropControl* Control, TComponent* Source);
+  // Binds Select to the handler of the grid's current column (through the property control of
+  // its field, or of a lookup field's last key field); False when none applies.
+  bool BindSelect(TQORCustomDBGrid* Grid);
   // The file dialog's filter index for a file name: 1 .xls, 2 .doc, 3 anything else.
   static int FileFilterIndex(const std::string& FileName);
 
   // The handlers Select runs (Sender: the action).
   // The list's selection script, along the chain of links while values are chosen.
   void SelectFromList(TObject* Sender);
+  // The calculator and the calendar with the field's value.
+  void SelectNumber(TObject* Sender);
+  void SelectDate(TObject* Sender);
   void SelectFilePath(TObject* Sender);
 
  protected:
-  // Whether a chosen value may be written through the selection source: the data grid answers by
-  // its current column; until then any source accepts.
-  virtual bool SourceAcceptsValue() { return FSelectionSource != nullptr; }
-
   QOR_IINTERFACE_FORWARD(TCoInterfacedObject)
 
  private:
+  void GridEntered(TObject* Sender) { SetSelectionSource(Sender); }
+  void GridEllipsisClick(TObject*) { ExecuteSelect(); }
+  // The selection source as a data grid whose current column is not read-only, else nil.
+  TQORCustomDBGrid* EditableSource();
+  // The form's active control as a data grid over a dataset, else nil.
+  TQORCustomDBGrid* ActiveDataGrid() const;
+  // The calculator or the calendar over the field's value (the calendar's arguments end in False).
+  void SelectThroughDialog(TClass FormClass, TCustomForm** FormRef, const Variant& Value, bool WithFalse);
   void ClearSelection();
   // Points the property control (nil clears it) at Control with free notification.
   void SetPropControl(TPropControl* Control);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/qordbgrid.h"
 #include "controls/qorrefs.h"
 #include "core/qorcls.h"
 #include "core/qorsys.h"
@@ -18,8 +19,10 @@
 #include "platform/classes/classbuilder.h"
 #include "platform/classes/formtext.h"
 #include "platform/db/memds.h"
+#include "platform/rtl/datetime.h"
 #include "platform/rtl/files.h"
 #include "platform/widgets/commdlg.h"
+#include "platform/widgets/images.h"
 #include "platform/widgets/qt/testing.h"
 #include "tests/testing/errors.h"
 #include "script/qorty.h"
@@ -333,7 +336,16 @@ class SelectTest : public FormRefs {
     Ctl = TListControl::Create(Data);
     Ctl->SetDescList(Dict);
     Ctl->Bind("клиенты");
-    Source = New<TComponent>(nullptr);
+    // The grid enters the form after its references exist: they hear it and take its events.
+    Form->SetBounds(0, 0, 640, 240);
+    auto* src = New<TDataSource>(Form);
+    src->SetDataSet(Data);
+    Grid = New<TQORDBGrid>(Form);
+    Grid->SetParent(Form);
+    Grid->SetBounds(0, 0, 600, 200);
+    Grid->SetDataSource(src);
+    Form->Show();
+    qor::testing::ProcessEvents();
     App = New<TStubApp>();
     KeepApp = IPtr<IrApp>(static_cast<IrApp*>(App));
     SavedApp = RootEnv->App;
@@ -342,7 +354,8 @@ class SelectTest : public FormRefs {
   void TearDown() override {
     RootEnv->App = SavedApp;
     KeepApp = nullptr;
-    FreeAndNil(Source);
+    Form->Hide();
+    FreeAndNil(Grid);
     Data->Free();
     FreeAndNil(Dict);
     FormRefs::TearDown();
@@ -362,11 +375,18 @@ class SelectTest : public FormRefs {
     Controls[Field] = pc;
     return pc;
   }
+  // The grid's cursor on the field's column, then the grid reports itself as the source.
+  void At(const std::string& Field) {
+    for (int i = 0; i < Grid->Columns()->Count(); ++i)
+      if (Grid->Columns()->Items(i)->FieldName() == Field) Grid->SelectVector(i);
+    ASSERT_EQ(Grid->SelectedField(), Data->FieldByName(Field));
+    Grid->OnRowEnter(Grid);
+  }
   std::map<std::string, TPropControl*> Controls;
   TQORDescList* Dict = nullptr;
   TMemDataSet* Data = nullptr;
   TListControl* Ctl = nullptr;
-  TComponent* Source = nullptr;
+  TQORDBGrid* Grid = nullptr;
   TStubApp* App = nullptr;
   IPtr<IrApp> KeepApp, SavedApp;
 };
@@ -389,18 +409,25 @@ TEST_F(SelectTest, HandlersAreChosenByLinkTypeAndName) {
   auto* loose = TFieldControl::CreateFieldControl<TPropControl>(Ctl, Data->FieldByName("NOTE"));
   Cast<TLinkedPropDesc>(Dict->FindListDesc("клиенты")->Props()->Find("NOTE"))->LinkDesc()->SetListID("регионы");
   EXPECT_EQ(TXQORFormRefs::ChooseSelectHandler(Data->FieldByName("NOTE"), loose), TSelectHandler::None);
-  // Select is enabled only while a handler is bound.
+  // Select is enabled only while the grid's current column has a handler.
   TAction* select = Sel->GetAction(2);
-  EXPECT_FALSE(Sel->BindSelectTo(Data->FieldByName("FILE_PATH"), Control("FILE_PATH"), Source));
-  EXPECT_TRUE(Sel->BindSelectTo(Data->FieldByName("FILEPATH2"), Control("FILEPATH2"), Source));
-  EXPECT_TRUE(select->Enabled());
-  EXPECT_EQ(Sel->SelectionSource(), Source);
+  At("FILE_PATH");
+  EXPECT_FALSE(select->Enabled());
+  EXPECT_EQ(Sel->SelectionSource(), nullptr);
+  for (const char* f : {"FILEPATH2", "AMOUNT", "ADATE", "REGION"}) {
+    At(f);
+    EXPECT_TRUE(select->Enabled()) << f;
+    EXPECT_EQ(Sel->SelectionSource(), Grid) << f;
+    EXPECT_EQ(Sel->PropControl(), Control(f)) << f;
+  }
   Sel->SetSelectionSource(nullptr);
   EXPECT_FALSE(select->Enabled());
   EXPECT_EQ(Sel->PropControl(), nullptr);
-  // The source going away clears the selection.
-  EXPECT_TRUE(Sel->BindSelectTo(Data->FieldByName("REGION"), region, Source));
-  FreeAndNil(Source);
+  At("CITY");  // a plain string field: no handler
+  EXPECT_FALSE(select->Enabled());
+  // The grid going away clears the selection.
+  At("REGION");
+  FreeAndNil(Grid);
   EXPECT_EQ(Sel->SelectionSource(), nullptr);
   EXPECT_EQ(Sel->PropControl(), nullptr);
   EXPECT_FALSE(select->Enabled());
@@ -410,7 +437,7 @@ TEST_F(SelectTest, ListSelectionWritesTheChoiceAndFollowsTheChain) {
   Dict->FindListDesc("города")->EntryDesc()->SetKey(" .ГородВыбор");
   TPropControl* region = Control("REGION", "регионы", "CITY");
   Control("CITY", "города");
-  ASSERT_TRUE(Sel->BindSelectTo(Data->FieldByName("REGION"), region, Source));
+  At("REGION");
   App->Answers = {"Юг", "Сочи"};
   Sel->ExecuteSelect();
   EXPECT_EQ(App->Calls, (std::vector<std::string>{".Выбор регионы", " .ГородВыбор города"}));
@@ -431,8 +458,8 @@ TEST_F(SelectTest, ListSelectionWritesTheChoiceAndFollowsTheChain) {
 }
 
 TEST_F(SelectTest, NothingChosenCancelsOnlyTheEditItOpened) {
-  TPropControl* region = Control("REGION", "регионы");
-  ASSERT_TRUE(Sel->BindSelectTo(Data->FieldByName("REGION"), region, Source));
+  Control("REGION", "регионы");
+  At("REGION");
   App->Answers = {""};
   Sel->ExecuteSelect();
   EXPECT_EQ(Data->State(), dsBrowse);
@@ -450,7 +477,8 @@ TEST_F(SelectTest, FilePathGoesThroughTheDialogAndKeepsTheCurrentFolder) {
   std::string here = GetCurrentDir();
   TRecordingExecutor rec(DialogExecutor());
   SetDialogExecutor(&rec);
-  ASSERT_TRUE(Sel->BindSelectTo(Data->FieldByName("FILEPATH2"), Control("FILEPATH2"), Source));
+  Control("FILEPATH2");
+  At("FILEPATH2");
   qor::testing::AnswerFiles({"/tmp/новый.xls"});
   Sel->ExecuteSelect();
   EXPECT_EQ(rec.FilterIndex, 2);  // .doc
@@ -467,6 +495,242 @@ TEST_F(SelectTest, FilePathGoesThroughTheDialogAndKeepsTheCurrentFolder) {
   EXPECT_EQ(Data->FieldByName("FILEPATH2")->AsString(), "/tmp/новый.xls");
   EXPECT_EQ(GetCurrentDir(), here);
   SetDialogExecutor(rec.Next());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Grids met by the references: events and the shared hot images.
+
+// The image-list module of the shell in small: one list under the name the grids look for.
+struct THotImages {
+  THotImages() {
+    Module = New<TDataModule>(nullptr, 0);
+    Module->SetName("QORMainDM");
+    Images = New<TImageList>(Module);
+    Images->SetName("BrowserHotImages");
+  }
+  ~THotImages() { Module->Free(); }
+  TDataModule* Module;
+  TImageList* Images;
+};
+
+TEST_F(SelectTest, GridsOnTheFormAndOnAFrameReportToTheSelection) {
+  // The grid of the fixture came without the module: its images stay as they were.
+  EXPECT_EQ(Grid->Images(), nullptr);
+  THotImages hot;
+  auto* own = New<TImageList>(Form);
+  auto* second = New<TQORDBGrid>(nullptr);
+  second->SetImages(own);
+  Form->InsertComponent(second);
+  EXPECT_EQ(second->Images(), hot.Images);
+  // Entering a grid or moving its row makes it the source; its ellipsis button runs Select.
+  Control("FILEPATH2");
+  for (int i = 0; i < Grid->Columns()->Count(); ++i)
+    if (Grid->Columns()->Items(i)->FieldName() == "FILEPATH2") Grid->SelectVector(i);
+  ASSERT_TRUE(Grid->OnEnter.Assigned());
+  Grid->OnEnter(Grid);
+  EXPECT_EQ(Sel->SelectionSource(), Grid);
+  qor::testing::AnswerDialogCancel();
+  Grid->OnEllipsisClick(Grid);
+  EXPECT_EQ(qor::testing::PendingAnswers(), 0);
+
+  // A frame's grid reports to the selection of the form above the frame.
+  auto* frame = New<TModule>(Form);
+  TAutoFree<TXQORFrameRefs> refs(New<TXQORFrameRefs>());
+  frame->Refs = refs.get();
+  refs->SetOwner(frame);
+  auto* src = New<TDataSource>(frame);
+  src->SetDataSet(Data);
+  auto* inFrame = New<TQORDBGrid>(frame);
+  inFrame->SetParent(Form);
+  inFrame->SetBounds(0, 0, 300, 100);
+  inFrame->SetDataSource(src);
+  EXPECT_EQ(inFrame->Images(), hot.Images);
+  ASSERT_TRUE(inFrame->OnRowEnter.Assigned());
+  inFrame->SelectVector(Grid->CurrentVector()->Index());
+  inFrame->OnRowEnter(inFrame);
+  EXPECT_EQ(Sel->SelectionSource(), inFrame);
+  // Without a selection the forwarders do nothing.
+  TAutoFree<TXQORFrameRefs> lone(New<TXQORFrameRefs>());
+  auto* bare = New<TModule>(nullptr);
+  bare->Refs = lone.get();
+  auto* loose = New<TQORDBGrid>(bare);
+  EXPECT_NO_THROW(loose->OnEnter(loose));
+  EXPECT_NO_THROW(loose->OnEllipsisClick(loose));
+  bare->Refs = nullptr;
+  bare->Free();
+  frame->Refs = nullptr;
+  inFrame->Free();
+}
+
+TEST_F(SelectTest, ActionsFollowTheActiveGrid) {
+  TAction *search = Sel->GetAction(0), *copyRec = Sel->GetAction(1), *copyCont = Sel->GetAction(3);
+  Control("AMOUNT");
+  At("AMOUNT");
+  Form->SetActiveControl(Grid);
+  Sel->UpdateActions();
+  EXPECT_TRUE(search->Enabled());
+  EXPECT_TRUE(copyRec->Enabled());
+  EXPECT_TRUE(copyCont->Enabled());
+  EXPECT_EQ(Sel->SelectionSource(), Grid);
+  // A read-only grid copies no records, unless the copy action is hidden.
+  Grid->SetReadOnly(true);
+  Sel->UpdateActions();
+  EXPECT_FALSE(copyRec->Enabled());
+  EXPECT_FALSE(copyCont->Enabled());
+  copyRec->SetVisible(false);
+  Sel->UpdateActions();
+  EXPECT_TRUE(copyRec->Enabled());
+  copyRec->SetVisible(true);
+  Grid->SetReadOnly(false);
+  // A dataset without a list control: searchable, no record copy.
+  TAutoFree<TMemDataSet> plain(New<TMemDataSet>(nullptr));
+  plain->FieldDefs()->Add("NAME", ftString, 10);
+  plain->CreateDataSet();
+  auto* src = New<TDataSource>(Form);
+  src->SetDataSet(plain.get());
+  Grid->SetDataSource(src);
+  Sel->UpdateActions();
+  EXPECT_TRUE(search->Enabled());
+  EXPECT_FALSE(copyRec->Enabled());
+  EXPECT_NO_THROW(Sel->CopyRecord());
+  EXPECT_EQ(plain->State(), dsBrowse);
+  // No data source: nothing to search in.
+  Grid->SetDataSource(nullptr);
+  Sel->UpdateActions();
+  EXPECT_FALSE(search->Enabled());
+  EXPECT_FALSE(copyRec->Enabled());
+  Grid->SetDataSource(nullptr);
+  FreeAndNil(Grid);  // before the plain dataset goes
+}
+
+TEST_F(SelectTest, CopyRecordInsertsACopyOfTheCurrentRecord) {
+  Form->SetActiveControl(Grid);
+  Sel->CopyRecord();
+  ASSERT_EQ(Data->State(), dsInsert);
+  EXPECT_EQ(Data->FieldByName("REGION")->AsString(), "Север");
+  EXPECT_EQ(Data->FieldByName("FILEPATH2")->AsString(), "отчёт.doc");
+  Data->Cancel();
+  // Not on a grid that may not edit.
+  Grid->SetReadOnly(true);
+  Sel->CopyRecord();
+  EXPECT_EQ(Data->State(), dsBrowse);
+}
+
+// Stands in for the calculator, the calendar and the search form: a form of its own class.
+class TDialogForm : public TForm {
+  QOR_CLASS(TDialogForm, TForm)
+  explicit TDialogForm(TComponent* AOwner) : TForm(AOwner, 0) {}
+};
+
+// The dialog's side of the hand-over: takes the arguments it was given, and leaves Answer (when
+// set) as the chosen value.
+qor::testing::TModalAnswer DialogAnswer(std::vector<std::string>& Seen, const Variant& Answer) {
+  return [&Seen, Answer](TCustomForm* f) {
+    TYA* given = std::exchange(NextRootArgs, nullptr);
+    Seen.clear();
+    for (int i = 0; given && i < given->Count(); ++i) {
+      TYR* r = given->GetArg(i);
+      if (auto* o = Cast<tyrObject>(r)) Seen.push_back(o->Value()->ClassName());
+      else if (auto* b = Cast<tyrBoolean>(r)) Seen.push_back(b->Value ? "True" : "False");
+      else Seen.push_back(VarToStr(r->GetAsVariant()));
+    }
+    Free(given);
+    if (!Answer.IsEmpty()) {
+      auto* result = New<TYA>();
+      result->AddVariant(Answer);
+      SetNextRootArgs(result);
+    }
+    f->SetModalResult(Answer.IsEmpty() ? mrCancel : mrOk);
+  };
+}
+
+TEST_F(SelectTest, NumbersAndDatesGoThroughTheirDialogs) {
+  static bool defined = false;
+  if (!defined) DefineClass<TDialogForm>();
+  defined = true;
+  TCustomForm *calc = nullptr, *date = nullptr;
+  Control("AMOUNT");
+  Control("ADATE");
+  At("AMOUNT");
+  // Empty slots: nothing happens.
+  Sel->ExecuteSelect();
+  EXPECT_EQ(qor::testing::PendingAnswers(), 0);
+  CalcFormClass = DateFormClass = TDialogForm::StaticClass();
+  CalcFormRef = &calc;
+  DateFormRef = &date;
+  std::vector<std::string> seen;
+  qor::testing::AnswerModal(DialogAnswer(seen, Variant(42.25)));
+  Sel->ExecuteSelect();
+  EXPECT_EQ(seen, (std::vector<std::string>{"TXQORFormRefs", "TQORDBGrid", "1,5"}));
+  EXPECT_EQ(Data->FieldByName("AMOUNT")->AsFloat(), 42.25);
+  ASSERT_NE(calc, nullptr);  // kept for the next call
+  TCustomForm* kept = calc;
+  Data->Post();
+  // Cancelled: the field keeps its value.
+  qor::testing::AnswerModal(DialogAnswer(seen, Variant()));
+  Sel->ExecuteSelect();
+  EXPECT_EQ(calc, kept);
+  EXPECT_EQ(Data->FieldByName("AMOUNT")->AsFloat(), 42.25);
+  EXPECT_EQ(NextRootArgs, nullptr);
+  // A dialog that never takes its arguments chose nothing.
+  qor::testing::AnswerModal([](TCustomForm* f) { f->SetModalResult(mrOk); });
+  Sel->ExecuteSelect();
+  EXPECT_EQ(Data->FieldByName("AMOUNT")->AsFloat(), 42.25);
+  EXPECT_EQ(NextRootArgs, nullptr);
+  // The calendar gets the date as a number and False after it.
+  At("ADATE");
+  const TDateTime day = EncodeDate(2024, 3, 8);
+  qor::testing::AnswerModal(DialogAnswer(seen, Variant::FromDateTime(day)));
+  Sel->ExecuteSelect();
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[3], "False");
+  EXPECT_EQ(Data->FieldByName("ADATE")->AsDateTime(), day);
+  Data->Post();
+  // A read-only column: no dialog.
+  Grid->SetReadOnlyFields("ADATE");
+  At("ADATE");
+  Sel->ExecuteSelect();
+  EXPECT_EQ(qor::testing::PendingAnswers(), 0);
+  CalcFormClass = DateFormClass = nullptr;
+  CalcFormRef = DateFormRef = nullptr;
+  FreeAndNil(calc);
+  FreeAndNil(date);
+}
+
+TEST_F(SelectTest, ReadOnlyColumnTakesNoChosenValue) {
+  Control("REGION", "регионы");
+  Grid->SetReadOnlyFields("REGION");
+  At("REGION");
+  App->Answers = {"Юг"};
+  Sel->ExecuteSelect();
+  EXPECT_EQ(App->Calls.size(), 1u);
+  EXPECT_EQ(Data->FieldByName("REGION")->AsString(), "Север");
+  EXPECT_EQ(NextRootArgs, nullptr);
+  Data->Cancel();
+}
+
+TEST_F(SelectTest, SearchShowsTheSearchFormOverTheActiveGridAndFreesIt) {
+  static bool defined = false;
+  if (!defined) DefineClass<TDialogForm>();
+  defined = true;
+  TCustomForm* search = nullptr;
+  Form->SetActiveControl(Grid);
+  Sel->Search();  // empty slots
+  EXPECT_EQ(qor::testing::PendingAnswers(), 0);
+  SearchFormClass = TDialogForm::StaticClass();
+  SearchFormRef = &search;
+  std::vector<std::string> seen;
+  qor::testing::AnswerModal(DialogAnswer(seen, Variant()));
+  Sel->Search();
+  EXPECT_EQ(seen, (std::vector<std::string>{"TXQORFormRefs", "TQORDBGrid"}));
+  EXPECT_EQ(search, nullptr);
+  // A failing search form is freed as well.
+  qor::testing::AnswerModal([](TCustomForm*) { throw EInvalidOperation("поиск сломан"); });
+  EXPECT_EQ(ErrorOf<EInvalidOperation>([&] { Sel->Search(); }), "поиск сломан");
+  EXPECT_EQ(search, nullptr);
+  SetNextRootArgs(nullptr);
+  SearchFormClass = nullptr;
+  SearchFormRef = nullptr;
 }
 
 }  // namespace
