@@ -1,0 +1,305 @@
+// A base form in small on the test cluster's demo database: the list "клиенты" in a data grid
+// inside a filter group box, a splitter panel beside it that a splitter collapses and restores,
+// a page control and a speed button following the application's access entries, and Select on
+// the lookup column of the client's kind filling the kind through the list's selection script.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "controls/qoraccessctrls.h"
+#include "controls/qordbgrid.h"
+#include "controls/qorgroupbox.h"
+#include "controls/qorrefs.h"
+#include "data/qoraccessobj.h"
+#include "data/qordb.h"
+#include "data/qordblists.h"
+#include "data/qordbintf.h"
+#include "data/qordsproc.h"
+#include "data/qordsroutines.h"
+#include "data/qorzeossetup.h"
+#include "platform/classes/classbuilder.h"
+#include "platform/sql/zconnection.h"
+#include "platform/sql/zdataset.h"
+#include "platform/widgets/forms.h"
+#include "platform/widgets/qt/testing.h"
+#include "script/qorlib99.h"
+#include "script/qorty.h"
+#include "tests/data/connfixtures.h"
+#include "tests/sql/pgenv.h"
+
+namespace qor::test {
+namespace {
+
+// The form's references made before anything enters the form, as the base forms make them.
+class TClientsForm : public TForm {
+  QOR_CLASS(TClientsForm, TForm)
+  TClientsForm(TComponent* AOwner, int Dummy) : TForm(AOwner, Dummy) {
+    Refs = New<TXQORFormRefs>();
+    Keep = IPtr<IXQORSelection>(static_cast<IXQORSelection*>(Refs));
+    auto* list = New<TActionList>(this);
+    for (const char* n : {"SearchAction", "CopyRecAction", "SelectAction", "CopyContAction"}) {
+      auto* a = New<TAction>(this);
+      a->SetName(n);
+      a->SetActionList(list);
+    }
+    Refs->SetOwner(this);
+  }
+  ~TClientsForm() override { Keep = nullptr; }
+  void Notification(TComponent* C, TOperation Op) override {
+    TForm::Notification(C, Op);
+    if (Keep) Keep->Notification(C, Op);
+  }
+  TXQORFormRefs* Refs = nullptr;
+  IPtr<IXQORSelection> Keep;
+};
+
+// The list's selection script: leaves the kind it was told to choose.
+class TKindChooser : public TInterfacedObject, public IrApp {
+  QOR_CLASS(TKindChooser, TInterfacedObject)
+  void RunObjScript(TObject*, const std::string& ScriptID, const std::string& ListChain, TObject*,
+                    Variant& Result) override {
+    Calls.push_back(ScriptID + " " + ListChain);
+    Result = Variant();
+    auto* args = New<TYA>();
+    args->AddVariant(Variant(Kind));
+    SetNextRootArgs(args);
+  }
+  std::string GetScriptText(const std::string&) override { return ""; }
+  TStrings* GetCallStack() override { return nullptr; }
+  std::int32_t GetLastResult() override { return 0; }
+  IPtr<IrAppRoot> GetLastRoot() override { return nullptr; }
+  IPtr<IrAppRoot> GetRootFor(TComponent*) override { return nullptr; }
+  TComponent* RunScript(TComponent*, const std::string&) override { return nullptr; }
+  int Kind = 0;
+  std::vector<std::string> Calls;
+  QOR_IINTERFACE_FORWARD(TInterfacedObject)
+};
+
+std::string PgText(const TSqlConnectParams& p) {
+  return "HostName=" + p.HostName + ";Port=" + std::to_string(p.Port) + ";Database=" + p.Database +
+         ";User=" + p.User + ";Password=" + p.Password + ";Protocol=postgresql";
+}
+
+class PgFormRefs : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    TSqlConnectParams p;
+    if (!PgTestParams(p)) return;
+    static bool defined = false;
+    if (!defined) {
+      defined = true;
+      DefineClass<TAliasListOwner>().Implements<IAliasListRef>();
+      DefineClass<TClientsForm>();
+      DefineClass<TKindChooser>().Implements<IrApp>().Implements<IrRunner>();
+    }
+    SavedKind = DBConnInfo.Kind;
+    DBConnInfo.Kind = dbkPGS;
+    SetupLoaded = false;
+    FreeDescList();
+    Owner = New<TAliasListOwner>(nullptr);
+    Owner->List = New<TQORAliasList>();
+    LoadSetupForConnection(Owner, PgText(p));
+  }
+  static void TearDownTestSuite() {
+    if (!Owner) return;
+    if (TQORApp* app = QORAppOrNil())
+      if (app->ScriptSources) app->ScriptSources->Clear();
+    TQORAliasList* list = Owner->List;
+    FreeDescList();
+    FreeAndNil(Owner);
+    Free(list);
+    RootEnv->Aliases = nullptr;
+    FreeDescList();
+    SetupLoaded = false;
+    DBConnInfo.Kind = SavedKind;
+  }
+  void SetUp() override {
+    QOR_REQUIRE_PG(P);
+    ASSERT_NE(Owner, nullptr);
+    qor::testing::ResetApplication();
+    DBConnInfo.Kind = dbkPGS;
+    Stub = New<TStubTrnCtrl>(nullptr);
+    Scope = new TEnvTrnScope(Stub);
+    Check = New<TZConnection>(nullptr);
+    ApplyConnectionText(Check, PgText(P));
+    Check->Connect();
+  }
+  void TearDown() override {
+    qor::testing::ResetApplication();
+    if (TComponent* c = Owner ? Owner->FindComponent("Clients") : nullptr) c->Free();
+    FreeAndNil(Check);
+    delete Scope;
+    FreeAndNil(Stub);
+  }
+  std::string Scalar(const std::string& Sql) {
+    TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
+    q->SetConnection(Check);
+    q->SQL()->SetText(Sql);
+    q->Open();
+    return q->Fields()->Fields(0)->AsString();
+  }
+
+  static inline TAliasListOwner* Owner = nullptr;
+  static inline TDBKind SavedKind = dbkUnknown;
+  TSqlConnectParams P;
+  TStubTrnCtrl* Stub = nullptr;
+  TEnvTrnScope* Scope = nullptr;
+  TZConnection* Check = nullptr;
+};
+
+TEST_F(PgFormRefs, ClientsFormGroupsSplitsFollowsAccessAndSelectsTheKind) {
+  // The application's access list: the secret sheet hidden, deleting forbidden in the list's box.
+  IPtr<IAccessObjects> access = QORApp()->GetAccessObjects();
+  auto* entries = dynamic_cast<TQORAccessObjects*>(access.get());
+  ASSERT_NE(entries, nullptr);
+  const int entriesBefore = entries->Count();
+  struct TDropEntries {
+    TQORAccessObjects* List;
+    int Keep;
+    ~TDropEntries() {
+      while (List->Count() > Keep) {
+        List->Items(List->Count() - 1)->Free();
+        List->Delete(List->Count() - 1);
+      }
+    }
+  } drop{entries, entriesBefore};
+  auto deny = [&](const std::string& Name, std::int32_t Type, std::int32_t Key, std::int32_t OwnerKey,
+                  std::int32_t Op, bool Granted) {
+    TQORAccessObject* e = entries->Add();
+    e->Name = Name;
+    e->TypeID = Type;
+    e->Key = Key;
+    e->OwnerKey = OwnerKey;
+    e->Operation = Op;
+    e->Granted = Granted;
+  };
+  deny("Секрет", atTabSheet, 0, 0, aoVisible, false);
+  deny("Действия", atSpeedButton, 10, 11, 0, true);
+  deny("Удал", atSpeedButton, 11, 0, aoVisible, false);
+
+  auto* ds = Cast<TQORZeosSPList>(
+      CreateListDataSet(Owner, "Clients", "клиенты", GetDescList()->FindListDesc("клиенты")->Params(), "", nullptr));
+  ASSERT_NE(ds, nullptr);
+  ds->Params()->ParamByName("ORDER")->SetAsString("ID");
+  // The search in force: its text is the list's condition.
+  TListControl* list = ListControlOf(ds);
+  ASSERT_NE(list, nullptr);
+  list->SetFilterText("kindid IS NOT NULL");
+  ds->Open();
+
+  auto* form = New<TClientsForm>(Application, 0);
+  form->SetBounds(0, 0, 820, 340);
+  form->SetCaption("Клиенты");
+  // The splitter panel on the left, made with a width of 1 so that it makes no splitter of its
+  // own: the form's splitter stands beside it.
+  auto* side = New<TSplitterPanel>(form);
+  side->SetWidth(1);
+  side->SetAlign(alLeft);
+  side->SetWidth(220);
+  side->SetCaption("");
+  auto* split = New<TQORSplitter>(form);
+  split->SetParent(form);
+  split->SetWidth(6);
+  split->SetLeft(300);
+  split->SetAlign(alLeft);
+  auto* box = New<TQORFilterGroupBox>(form);
+  box->SetParent(form);
+  box->SetAlign(alClient);
+  box->SetCaption("Перечень");
+  auto* src = New<TDataSource>(form);
+  src->SetDataSet(ds);
+  box->SetDataSource(src);
+  auto* grid = New<TQORDBGrid>(form);
+  grid->SetParent(box);
+  grid->SetAlign(alClient);
+  grid->SetDataSource(src);
+  // The page control and the action buttons in the splitter panel.
+  auto* pc = New<TQORPageControl>(form);
+  pc->SetParent(side);
+  pc->SetBounds(4, 4, 210, 200);
+  for (const char* c : {"Общие", "Секретные"}) {
+    auto* s = New<TQORTabSheet>(form);
+    s->SetPageControl(pc);
+    s->SetCaption(c);
+  }
+  auto* actions = New<TQORGroupBox>(form);
+  actions->SetParent(side);
+  actions->SetBounds(4, 210, 210, 70);
+  actions->SetCaption("Действия");
+  TQORSpeedButton* buttons[2];
+  const char* captions[2] = {"Удалить", "Печать"};
+  for (int i = 0; i < 2; ++i) {
+    buttons[i] = New<TQORSpeedButton>(form);
+    buttons[i]->SetParent(actions);
+    buttons[i]->SetBounds(8 + i * 100, 24, 92, 26);
+    buttons[i]->SetCaption(captions[i]);
+  }
+  UpdateAccessControls(form);
+  form->Show();
+  qor::testing::ProcessEvents();
+
+  const std::string count = Scalar("SELECT count(*) FROM clients WHERE kindid IS NOT NULL");
+  EXPECT_EQ(box->GetText(), "Перечень [" + count + "]  kindid IS NOT NULL");
+  EXPECT_EQ(side->Splitter(), nullptr);
+  EXPECT_TRUE(pc->Pages(0)->TabVisible());
+  EXPECT_FALSE(pc->Pages(1)->TabVisible());
+  EXPECT_FALSE(buttons[0]->Enabled());
+  EXPECT_TRUE(buttons[1]->Enabled());
+
+  // The grid entered the form after its references: it reports to them.
+  ASSERT_TRUE(grid->OnRowEnter.Assigned());
+  TQORDBVector* kindName = nullptr;
+  for (int i = 0; i < grid->Columns()->Count(); ++i)
+    if (grid->Columns()->Items(i)->FieldName() == "KINDNAME") kindName = grid->Columns()->Items(i);
+  ASSERT_NE(kindName, nullptr);
+  ASSERT_TRUE(kindName->Field()->Lookup());
+  form->SetActiveControl(grid);
+  grid->SelectVector(kindName->Index());
+  grid->OnRowEnter(grid);
+  TAction* select = form->Refs->GetAction(2);
+  EXPECT_TRUE(select->Enabled());
+  ASSERT_NE(form->Refs->PropControl(), nullptr);
+  EXPECT_EQ(form->Refs->PropControl()->GetField(), ds->FieldByName("KINDID"));
+  form->Refs->UpdateActions();
+  EXPECT_TRUE(form->Refs->GetAction(0)->Enabled());
+  EXPECT_TRUE(form->Refs->GetAction(1)->Enabled());
+
+  // Select on the kind's column: the list's selection script chooses a kind, the key is written
+  // and the column shows the kind's name.
+  const int before = ds->FieldByName("KINDID")->AsInteger();
+  const int other = before == 2 ? 3 : 2;
+  auto* chooser = New<TKindChooser>();
+  IPtr<IrApp> keep(static_cast<IrApp*>(chooser));
+  IPtr<IrApp> saved = RootEnv->App;
+  RootEnv->App = keep;
+  chooser->Kind = other;
+  form->Refs->ExecuteSelect();
+  RootEnv->App = saved;
+  EXPECT_EQ(chooser->Calls, (std::vector<std::string>{".Выбор виды"}));
+  EXPECT_EQ(ds->State(), dsEdit);
+  EXPECT_EQ(ds->FieldByName("KINDID")->AsInteger(), other);
+  EXPECT_EQ(ds->FieldByName("KINDNAME")->AsString(),
+            Scalar("SELECT name FROM kinds WHERE id = " + std::to_string(other)));
+  qor::testing::ProcessEvents();
+  std::filesystem::create_directories("grabs");
+  EXPECT_TRUE(qor::testing::SaveFormImage(form, "grabs/clients_form.png"));
+  ds->Cancel();
+
+  // The splitter's clicks near its top collapse the splitter panel and bring it back.
+  split->MouseDown(mbLeft, TShiftState(), 2, 5);
+  split->MouseUp(mbLeft, TShiftState(), 2, 5);
+  EXPECT_EQ(split->Left(), 0);
+  EXPECT_EQ(side->Width(), 0);
+  qor::testing::ProcessEvents();
+  EXPECT_TRUE(qor::testing::SaveFormImage(form, "grabs/clients_form_collapsed.png"));
+  split->MouseDown(mbLeft, TShiftState(), 2, 5);
+  split->MouseUp(mbLeft, TShiftState(), 2, 5);
+  EXPECT_EQ(side->Width(), 220);
+  EXPECT_EQ(split->Left(), 220);
+
+  form->Free();
+}
+
+}  // namespace
+}  // namespace qor::test
