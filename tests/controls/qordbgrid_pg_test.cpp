@@ -23,89 +23,25 @@
 #include "platform/widgets/messages.h"
 #include "platform/widgets/qt/testing.h"
 #include "script/qorlib99.h"
-#include "tests/data/connfixtures.h"
-#include "tests/sql/pgenv.h"
+#include "tests/controls/pgfixture.h"
 #include "tests/testing/errors.h"
 
 namespace qor::test {
 namespace {
 
-std::string PgText(const TSqlConnectParams& p) {
-  return "HostName=" + p.HostName + ";Port=" + std::to_string(p.Port) + ";Database=" + p.Database +
-         ";User=" + p.User + ";Password=" + p.Password + ";Protocol=postgresql";
-}
-
-class PgDBGrid : public ::testing::Test {
+class PgDBGrid : public PgListFixture {
  protected:
-  static void SetUpTestSuite() {
-    TSqlConnectParams p;
-    if (!PgTestParams(p)) return;
-    static bool defined = false;
-    if (!defined) {
-      defined = true;
-      DefineClass<TAliasListOwner>().Implements<IAliasListRef>();
-    }
-    SavedKind = DBConnInfo.Kind;
-    DBConnInfo.Kind = dbkPGS;
-    SetupLoaded = false;
-    FreeDescList();
-    Owner = New<TAliasListOwner>(nullptr);
-    Owner->List = New<TQORAliasList>();
-    LoadSetupForConnection(Owner, PgText(p));
-  }
-  static void TearDownTestSuite() {
-    if (!Owner) return;
-    if (TQORApp* app = QORAppOrNil())
-      if (app->ScriptSources) app->ScriptSources->Clear();
-    TQORAliasList* list = Owner->List;
-    FreeDescList();
-    FreeAndNil(Owner);
-    Free(list);
-    RootEnv->Aliases = nullptr;
-    FreeDescList();
-    SetupLoaded = false;
-    DBConnInfo.Kind = SavedKind;
-  }
   void SetUp() override {
-    QOR_REQUIRE_PG(P);
-    ASSERT_NE(Owner, nullptr);
-    qor::testing::ResetApplication();
-    DBConnInfo.Kind = dbkPGS;
-    Stub = New<TStubTrnCtrl>(nullptr);
-    Scope = new TEnvTrnScope(Stub);
-    Check = New<TZConnection>(nullptr);
-    ApplyConnectionText(Check, PgText(P));
-    Check->Connect();
+    PgListFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     Form = New<TForm>(Application, 0);
     Form->SetBounds(0, 0, 700, 320);
   }
-  void TearDown() override {
-    qor::testing::ResetApplication();
-    for (const char* name : {"Clients", "Others"})
-      if (TComponent* c = Owner ? Owner->FindComponent(name) : nullptr) c->Free();
-    if (Check) {
-      Check->ExecuteDirect("DELETE FROM clients WHERE name LIKE 'Проба-29%'");
-      FreeAndNil(Check);
-    }
-    delete Scope;
-    FreeAndNil(Stub);
-  }
+  void Cleanup() override { Check->ExecuteDirect("DELETE FROM clients WHERE name LIKE 'Проба-29%'"); }
   std::int64_t Count(const std::string& Where) {
-    TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
-    q->SetConnection(Check);
-    q->SQL()->SetText("SELECT count(*) AS N FROM clients WHERE " + Where);
-    q->Open();
-    return q->Fields()->Fields(0)->AsLargeInt();
+    return std::stoll(Scalar("SELECT count(*) AS N FROM clients WHERE " + Where));
   }
-  TDataSet* OpenList(const char* Name, const std::string& Filter) {
-    auto* ds = Cast<TQORZeosSPList>(
-        CreateListDataSet(Owner, Name, "клиенты", GetDescList()->FindListDesc("клиенты")->Params(), "", nullptr));
-    EXPECT_NE(ds, nullptr);
-    ds->Params()->ParamByName("FILTER")->SetAsString(Filter);
-    ds->Params()->ParamByName("ORDER")->SetAsString("ID");
-    ds->Open();
-    return ds;
-  }
+  TDataSet* OpenList(const char* Name, const std::string& Filter) { return OpenClients(Name, Filter); }
   TQORDBGrid* GridOn(TDataSet* ds, int top) {
     auto* source = New<TDataSource>(Form);
     source->SetDataSet(ds);
@@ -121,12 +57,6 @@ class PgDBGrid : public ::testing::Test {
     return nullptr;
   }
 
-  static inline TAliasListOwner* Owner = nullptr;
-  static inline TDBKind SavedKind = dbkUnknown;
-  TSqlConnectParams P;
-  TStubTrnCtrl* Stub = nullptr;
-  TEnvTrnScope* Scope = nullptr;
-  TZConnection* Check = nullptr;
   TForm* Form = nullptr;
 };
 

@@ -12,21 +12,10 @@
 #include "controls/qorgroupbox.h"
 #include "controls/qorrefs.h"
 #include "data/qoraccessobj.h"
-#include "data/qordb.h"
-#include "data/qordblists.h"
-#include "data/qordbintf.h"
-#include "data/qordsproc.h"
-#include "data/qordsroutines.h"
-#include "data/qorzeossetup.h"
-#include "platform/classes/classbuilder.h"
-#include "platform/sql/zconnection.h"
-#include "platform/sql/zdataset.h"
 #include "platform/widgets/forms.h"
-#include "platform/widgets/qt/testing.h"
-#include "script/qorlib99.h"
 #include "script/qorty.h"
-#include "tests/data/connfixtures.h"
-#include "tests/sql/pgenv.h"
+#include "tests/controls/pgfixture.h"
+#include "tests/controls/stubapp.h"
 
 namespace qor::test {
 namespace {
@@ -54,103 +43,26 @@ class TClientsForm : public TForm {
   IPtr<IXQORSelection> Keep;
 };
 
-// The list's selection script: leaves the kind it was told to choose.
-class TKindChooser : public TInterfacedObject, public IrApp {
-  QOR_CLASS(TKindChooser, TInterfacedObject)
-  void RunObjScript(TObject*, const std::string& ScriptID, const std::string& ListChain, TObject*,
-                    Variant& Result) override {
-    Calls.push_back(ScriptID + " " + ListChain);
-    Result = Variant();
-    auto* args = New<TYA>();
-    args->AddVariant(Variant(Kind));
-    SetNextRootArgs(args);
-  }
-  std::string GetScriptText(const std::string&) override { return ""; }
-  TStrings* GetCallStack() override { return nullptr; }
-  std::int32_t GetLastResult() override { return 0; }
-  IPtr<IrAppRoot> GetLastRoot() override { return nullptr; }
-  IPtr<IrAppRoot> GetRootFor(TComponent*) override { return nullptr; }
-  TComponent* RunScript(TComponent*, const std::string&) override { return nullptr; }
-  int Kind = 0;
-  std::vector<std::string> Calls;
-  QOR_IINTERFACE_FORWARD(TInterfacedObject)
-};
-
-std::string PgText(const TSqlConnectParams& p) {
-  return "HostName=" + p.HostName + ";Port=" + std::to_string(p.Port) + ";Database=" + p.Database +
-         ";User=" + p.User + ";Password=" + p.Password + ";Protocol=postgresql";
-}
-
-class PgFormRefs : public ::testing::Test {
+class PgFormRefs : public PgListFixture {
  protected:
-  static void SetUpTestSuite() {
-    TSqlConnectParams p;
-    if (!PgTestParams(p)) return;
-    static bool defined = false;
-    if (!defined) {
-      defined = true;
-      DefineClass<TAliasListOwner>().Implements<IAliasListRef>();
-      DefineClass<TClientsForm>();
-      DefineClass<TKindChooser>().Implements<IrApp>().Implements<IrRunner>();
-    }
-    SavedKind = DBConnInfo.Kind;
-    DBConnInfo.Kind = dbkPGS;
-    SetupLoaded = false;
-    FreeDescList();
-    Owner = New<TAliasListOwner>(nullptr);
-    Owner->List = New<TQORAliasList>();
-    LoadSetupForConnection(Owner, PgText(p));
-  }
-  static void TearDownTestSuite() {
-    if (!Owner) return;
-    if (TQORApp* app = QORAppOrNil())
-      if (app->ScriptSources) app->ScriptSources->Clear();
-    TQORAliasList* list = Owner->List;
-    FreeDescList();
-    FreeAndNil(Owner);
-    Free(list);
-    RootEnv->Aliases = nullptr;
-    FreeDescList();
-    SetupLoaded = false;
-    DBConnInfo.Kind = SavedKind;
-  }
   void SetUp() override {
-    QOR_REQUIRE_PG(P);
-    ASSERT_NE(Owner, nullptr);
-    qor::testing::ResetApplication();
-    DBConnInfo.Kind = dbkPGS;
-    Stub = New<TStubTrnCtrl>(nullptr);
-    Scope = new TEnvTrnScope(Stub);
-    Check = New<TZConnection>(nullptr);
-    ApplyConnectionText(Check, PgText(P));
-    Check->Connect();
+    PgListFixture::SetUp();
+    static bool defined = false;
+    if (!defined) DefineClass<TClientsForm>();
+    defined = true;
+    DefineStubApp();
   }
-  void TearDown() override {
-    qor::testing::ResetApplication();
-    if (TComponent* c = Owner ? Owner->FindComponent("Clients") : nullptr) c->Free();
-    FreeAndNil(Check);
-    delete Scope;
-    FreeAndNil(Stub);
-  }
-  std::string Scalar(const std::string& Sql) {
-    TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
-    q->SetConnection(Check);
-    q->SQL()->SetText(Sql);
-    q->Open();
-    return q->Fields()->Fields(0)->AsString();
-  }
-
-  static inline TAliasListOwner* Owner = nullptr;
-  static inline TDBKind SavedKind = dbkUnknown;
-  TSqlConnectParams P;
-  TStubTrnCtrl* Stub = nullptr;
-  TEnvTrnScope* Scope = nullptr;
-  TZConnection* Check = nullptr;
 };
 
 TEST_F(PgFormRefs, ClientsFormGroupsSplitsFollowsAccessAndSelectsTheKind) {
   // The application's access list: the secret sheet hidden, deleting forbidden in the list's box.
-  IPtr<IAccessObjects> access = QORApp()->GetAccessObjects();
+  IPtr<IRootApp> savedRoot = RootAppIntf;
+  RootAppIntf = IPtr<IRootApp>(static_cast<IRootApp*>(QORApp()));
+  struct TRestoreRoot {
+    IPtr<IRootApp>& Saved;
+    ~TRestoreRoot() { RootAppIntf = Saved; }
+  } restoreRoot{savedRoot};
+  IPtr<IAccessObjects> access = RootAppIntf->GetAccessObjects();
   auto* entries = dynamic_cast<TQORAccessObjects*>(access.get());
   ASSERT_NE(entries, nullptr);
   const int entriesBefore = entries->Count();
@@ -178,15 +90,9 @@ TEST_F(PgFormRefs, ClientsFormGroupsSplitsFollowsAccessAndSelectsTheKind) {
   deny("Действия", atSpeedButton, 10, 11, 0, true);
   deny("Удал", atSpeedButton, 11, 0, aoVisible, false);
 
-  auto* ds = Cast<TQORZeosSPList>(
-      CreateListDataSet(Owner, "Clients", "клиенты", GetDescList()->FindListDesc("клиенты")->Params(), "", nullptr));
-  ASSERT_NE(ds, nullptr);
-  ds->Params()->ParamByName("ORDER")->SetAsString("ID");
   // The search in force: its text is the list's condition.
-  TListControl* list = ListControlOf(ds);
-  ASSERT_NE(list, nullptr);
-  list->SetFilterText("kindid IS NOT NULL");
-  ds->Open();
+  TDataSet* ds = OpenClients("Clients", "", "kindid IS NOT NULL");
+  ASSERT_NE(ds, nullptr);
 
   auto* form = New<TClientsForm>(Application, 0);
   form->SetBounds(0, 0, 820, 340);
@@ -269,11 +175,11 @@ TEST_F(PgFormRefs, ClientsFormGroupsSplitsFollowsAccessAndSelectsTheKind) {
   // and the column shows the kind's name.
   const int before = ds->FieldByName("KINDID")->AsInteger();
   const int other = before == 2 ? 3 : 2;
-  auto* chooser = New<TKindChooser>();
+  auto* chooser = New<TStubApp>();
   IPtr<IrApp> keep(static_cast<IrApp*>(chooser));
   IPtr<IrApp> saved = RootEnv->App;
   RootEnv->App = keep;
-  chooser->Kind = other;
+  chooser->Answers = {std::to_string(other)};
   form->Refs->ExecuteSelect();
   RootEnv->App = saved;
   EXPECT_EQ(chooser->Calls, (std::vector<std::string>{".Выбор виды"}));

@@ -24,6 +24,7 @@
 #include "platform/widgets/commdlg.h"
 #include "platform/widgets/images.h"
 #include "platform/widgets/qt/testing.h"
+#include "tests/controls/stubapp.h"
 #include "tests/testing/errors.h"
 #include "script/qorty.h"
 
@@ -31,6 +32,7 @@ namespace qor {
 namespace {
 
 using test::ErrorOf;
+using test::TStubApp;
 
 // A window that offers action lists and an action bar and records what reaches them.
 class THostForm : public TForm, public IXQORActionLists, public IXQORActionBar {
@@ -83,35 +85,6 @@ constexpr const char* ActionsText =
     "  end\n"
     "end\n";
 
-// The application object's script runner: answers the selection scripts from a queue of values
-// (an empty entry chooses nothing) and records what it was asked.
-class TStubApp : public TInterfacedObject, public IrApp {
-  QOR_CLASS(TStubApp, TInterfacedObject)
-  void RunObjScript(TObject*, const std::string& ScriptID, const std::string& ListChain, TObject* Master,
-                    Variant& Result) override {
-    Calls.push_back(ScriptID + " " + ListChain);
-    Masters.push_back(Master);
-    Result = Variant();
-    if (Answers.empty()) return;
-    std::string v = Answers.front();
-    Answers.erase(Answers.begin());
-    if (v.empty()) return;
-    auto* args = New<TYA>();
-    args->AddVariant(Variant(std::string("ignored")));
-    args->AddVariant(Variant(v));
-    SetNextRootArgs(args);
-  }
-  std::string GetScriptText(const std::string&) override { return ""; }
-  TStrings* GetCallStack() override { return nullptr; }
-  std::int32_t GetLastResult() override { return 0; }
-  IPtr<IrAppRoot> GetLastRoot() override { return nullptr; }
-  IPtr<IrAppRoot> GetRootFor(TComponent*) override { return nullptr; }
-  TComponent* RunScript(TComponent*, const std::string&) override { return nullptr; }
-  std::vector<std::string> Answers, Calls;
-  std::vector<TObject*> Masters;
-  QOR_IINTERFACE_FORWARD(TInterfacedObject)
-};
-
 // Records the file dialog it is asked to show (and wanders off to another folder, as a dialog
 // may), then lets the scripted answer decide.
 class TRecordingExecutor : public TDialogExecutor {
@@ -149,7 +122,7 @@ void DefineTestClasses() {
     return s;
   };
   DefineClass<TSelForm>().Class()->AddInterface(std::move(e));
-  DefineClass<TStubApp>().Implements<IrApp>().Implements<IrRunner>();
+  test::DefineStubApp();
 }
 
 class Refs : public ::testing::Test {

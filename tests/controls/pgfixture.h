@@ -1,0 +1,123 @@
+#pragma once
+// The controls' tests on the test cluster's demo database: the dictionary read once per suite
+// through an alias list of the suite's own, a stub transaction control in the environment, a
+// checking connection of the test's own, and the demo lists opened as list datasets.
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "data/qordb.h"
+#include "data/qordblists.h"
+#include "data/qordsproc.h"
+#include "data/qordsroutines.h"
+#include "data/qorzeossetup.h"
+#include "platform/classes/classbuilder.h"
+#include "platform/sql/zconnection.h"
+#include "platform/sql/zdataset.h"
+#include "platform/widgets/qt/testing.h"
+#include "script/qorlib99.h"
+#include "tests/data/connfixtures.h"
+#include "tests/sql/pgenv.h"
+
+namespace qor::test {
+
+inline std::string PgConnectionText(const TSqlConnectParams& p) {
+  return "HostName=" + p.HostName + ";Port=" + std::to_string(p.Port) + ";Database=" + p.Database +
+         ";User=" + p.User + ";Password=" + p.Password + ";Protocol=postgresql";
+}
+
+class PgListFixture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    TSqlConnectParams p;
+    if (!PgTestParams(p)) return;
+    static bool defined = false;
+    if (!defined) {
+      defined = true;
+      DefineClass<TAliasListOwner>().Implements<IAliasListRef>();
+    }
+    SavedKind = DBConnInfo.Kind;
+    DBConnInfo.Kind = dbkPGS;
+    SetupLoaded = false;
+    FreeDescList();
+    Owner = New<TAliasListOwner>(nullptr);
+    Owner->List = New<TQORAliasList>();
+    // The setup's scripts compile into the process-wide script root, which keeps them and refuses
+    // them a second time with a warning box: a later suite dismisses it and uses the first ones.
+    static int loads = 0;
+    if (loads++ > 0) qor::testing::AnswerModalResult(mrOk);
+    LoadSetupForConnection(Owner, PgConnectionText(p));
+  }
+  static void TearDownTestSuite() {
+    if (!Owner) return;
+    if (TQORApp* app = QORAppOrNil())
+      if (app->ScriptSources) app->ScriptSources->Clear();
+    TQORAliasList* list = Owner->List;
+    FreeDescList();
+    FreeAndNil(Owner);
+    Free(list);
+    RootEnv->Aliases = nullptr;
+    FreeDescList();
+    SetupLoaded = false;
+    DBConnInfo.Kind = SavedKind;
+  }
+  // Derived set-ups go on only when this one was not skipped (IsSkipped()).
+  void SetUp() override {
+    QOR_REQUIRE_PG(P);
+    ASSERT_NE(Owner, nullptr);
+    qor::testing::ResetApplication();
+    DBConnInfo.Kind = dbkPGS;
+    Stub = New<TStubTrnCtrl>(nullptr);
+    Scope = new TEnvTrnScope(Stub);
+    Check = New<TZConnection>(nullptr);
+    ApplyConnectionText(Check, PgConnectionText(P));
+    Check->Connect();
+  }
+  // The forms go, then the named list datasets, then Cleanup runs on the checking connection.
+  void TearDown() override {
+    qor::testing::ResetApplication();
+    for (const std::string& name : Lists)
+      if (TComponent* c = Owner ? Owner->FindComponent(name) : nullptr) c->Free();
+    if (Check) Cleanup();
+    FreeAndNil(Check);
+    delete Scope;
+    Scope = nullptr;
+    FreeAndNil(Stub);
+  }
+  virtual void Cleanup() {}
+
+  // The demo list "клиенты" opened as the list dataset Name with a condition, or with the search
+  // in force given by its text.
+  TDataSet* OpenClients(const char* Name, const std::string& Filter, const std::string& SearchText = "") {
+    auto* ds = Cast<TQORZeosSPList>(
+        CreateListDataSet(Owner, Name, "клиенты", GetDescList()->FindListDesc("клиенты")->Params(), "", nullptr));
+    EXPECT_NE(ds, nullptr);
+    if (!ds) return nullptr;
+    Lists.push_back(Name);
+    ds->Params()->ParamByName("FILTER")->SetAsString(Filter);
+    ds->Params()->ParamByName("ORDER")->SetAsString("ID");
+    if (!SearchText.empty()) ListControlOf(ds)->SetFilterText(SearchText);
+    ds->Open();
+    return ds;
+  }
+  // The first field of the first row a query answers.
+  std::string Scalar(const std::string& Sql) {
+    TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
+    q->SetConnection(Check);
+    q->SQL()->SetText(Sql);
+    q->Open();
+    return q->Fields()->Fields(0)->AsString();
+  }
+
+  static inline TAliasListOwner* Owner = nullptr;
+  static inline TDBKind SavedKind = dbkUnknown;
+  TSqlConnectParams P;
+  TStubTrnCtrl* Stub = nullptr;
+  TEnvTrnScope* Scope = nullptr;
+  TZConnection* Check = nullptr;
+  std::vector<std::string> Lists;
+};
+
+}  // namespace qor::test
