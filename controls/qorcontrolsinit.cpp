@@ -3,6 +3,7 @@
 #include "controls/qorfirstgrid.h"
 #include "controls/qorgrid.h"
 #include "controls/qorsimplegrid.h"
+#include "controls/qorsearchgrid.h"
 #include "controls/panelgrad.h"
 #include "controls/qorutilslib.h"
 #include "controls/radiogroupex.h"
@@ -26,6 +27,7 @@ void InitControlsUnits() {
   InitQorTextGridUnit();
   InitQorSimpleGridUnit();
   InitQorGridUnit();
+  InitQorSearchGridUnit();
   InitQorUtilsLibUnit();
   InitPanelGradUnit();
   InitSelectBoxUnit();
