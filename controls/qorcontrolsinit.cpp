@@ -9,6 +9,10 @@
 #include "controls/selectbox.h"
 #include "controls/qortextgrid.h"
 #include "controls/qortextstyles.h"
+#include "controls/qordbmemo.h"
+#include "controls/qordbnavigator.h"
+#include "controls/qordbtreeview.h"
+#include "data/qordatainit.h"
 #include "script/qorscriptinit.h"
 
 namespace qor {
@@ -19,7 +23,7 @@ bool Started = false;
 
 void InitControlsUnits() {
   if (Started) return;
-  InitScriptUnits();
+  InitDataUnits();
   InitQorTextStylesUnit();
   InitQorFirstGridUnit();
   // Draws the glyphs: needs the graphics backend.
@@ -30,6 +34,9 @@ void InitControlsUnits() {
   InitPanelGradUnit();
   InitSelectBoxUnit();
   InitRadioGroupExUnit();
+  InitQorDBTreeViewUnit();
+  InitQorDBNavigatorUnit();
+  InitQorDBMemoUnit();
   Started = true;
 }
 
@@ -38,7 +45,7 @@ void DoneControlsUnits() {
   Started = false;
   DoneQorTextGridUnit();
   DoneQorTextStylesUnit();
-  DoneScriptUnits();
+  DoneDataUnits();
 }
 
 }  // namespace qor
