@@ -10,6 +10,10 @@
 #include "controls/selectbox.h"
 #include "controls/qortextgrid.h"
 #include "controls/qortextstyles.h"
+#include "controls/qordbmemo.h"
+#include "controls/qordbnavigator.h"
+#include "controls/qordbtreeview.h"
+#include "data/qordatainit.h"
 #include "script/qorscriptinit.h"
 
 namespace qor {
@@ -20,7 +24,7 @@ bool Started = false;
 
 void InitControlsUnits() {
   if (Started) return;
-  InitScriptUnits();
+  InitDataUnits();
   InitQorTextStylesUnit();
   InitQorFirstGridUnit();
   // Draws the glyphs: needs the graphics backend.
@@ -32,6 +36,9 @@ void InitControlsUnits() {
   InitPanelGradUnit();
   InitSelectBoxUnit();
   InitRadioGroupExUnit();
+  InitQorDBTreeViewUnit();
+  InitQorDBNavigatorUnit();
+  InitQorDBMemoUnit();
   Started = true;
 }
 
@@ -40,7 +47,7 @@ void DoneControlsUnits() {
   Started = false;
   DoneQorTextGridUnit();
   DoneQorTextStylesUnit();
-  DoneScriptUnits();
+  DoneDataUnits();
 }
 
 }  // namespace qor
