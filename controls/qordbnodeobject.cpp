@@ -4,10 +4,13 @@
 #include <utility>
 
 #include "core/qorcls.h"
+#include "core/qormessages.h"
 #include "core/qorsys.h"
 #include "data/qordsroutines.h"
 #include "platform/classes/classbuilder.h"
 #include "platform/db/db.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/format.h"
 #include "platform/rtl/ustrings.h"
 
 namespace qor {
@@ -263,6 +266,88 @@ std::string IDKey(const Variant& ID) {
   }
   return key;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Value texts of conditions
+
+namespace {
+
+// An optional sign, digits with at most one ".", an optional exponent; blanks around allowed.
+bool IsPlainDecimal(const std::string& Text) {
+  const std::string t = Trim(Text);
+  size_t i = 0, n = t.size();
+  if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+  size_t digits = 0;
+  bool point = false;
+  for (; i < n; ++i) {
+    if (t[i] >= '0' && t[i] <= '9') ++digits;
+    else if (t[i] == '.' && !point) point = true;
+    else break;
+  }
+  if (digits == 0) return false;
+  if (i < n && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+    size_t exp = 0;
+    for (; i < n && t[i] >= '0' && t[i] <= '9'; ++i) ++exp;
+    if (exp == 0) return false;
+  }
+  return i == n;
+}
+
+}  // namespace
+
+bool IsValidDateText(const std::string& Text) {
+  TDateTime d;
+  if (TryStrToDate(Text, d)) return true;
+  ShowWarning(Format("Неверное значение даты \"%s\"", {Text}));
+  return false;
+}
+
+bool IsValidDateTimeText(const std::string& Text) {
+  const std::string t = Trim(Text);
+  if (t.find(' ') == std::string::npos) return IsValidDateText(t);
+  TDateTime d;
+  if (TryStrToDateTime(t, d)) return true;
+  ShowWarning(Format("Неверное значение даты/времени \"%s\"", {t}));
+  return false;
+}
+
+bool IsValidNumberText(const std::string& Text) {
+  if (IsPlainDecimal(Text)) return true;
+  std::string tried = Text;
+  if (auto p = tried.find(','); p != std::string::npos) tried[p] = '.';
+  else if (auto q = tried.find('.'); q != std::string::npos) tried[q] = ',';
+  if (IsPlainDecimal(tried)) return true;
+  ShowWarning(Format("Неверное числовое значение \"%s\"", {tried}));
+  return false;
+}
+
+void DateToSQLText(const std::string& Text, bool Quoted, std::string& Result) {
+  TDateTime d;
+  if (!TryStrToDate(Text, d)) {
+    ShowWarning(Format("Неверное значение даты \"%s\"", {Text}));
+    Result = Text;
+    return;
+  }
+  Result = FormatDateTime("yyyy-mm-dd", d);
+  if (Quoted) Result = QuoteText(Result, '\'', false);
+}
+
+void DateTimeToSQLText(const std::string& Text, bool Quoted, std::string& Result) {
+  const std::string t = Trim(Text);
+  if (t.find(' ') == std::string::npos) return DateToSQLText(t, true, Result);
+  TDateTime d;
+  if (!TryStrToDateTime(t, d)) {
+    ShowWarning(Format("Неверное значение даты \"%s\"", {t}));
+    Result = Text;
+    return;
+  }
+  Result = FormatDateTime("yyyy-mm-dd hh:nn:ss", d);
+  if (Quoted) Result = QuoteText(Result, '\'', false);
+}
+
+std::string QuoteValue(const std::string& Text) { return QuoteText(Text, '\'', false); }
 
 void InitQorDBNodeObjectUnit() {
   static bool done = false;

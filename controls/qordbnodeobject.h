@@ -127,6 +127,21 @@ void SetParamsFromID(TDataSet* DataSet, const Variant& ID);
 // key of the trees' identifier indexes, whose candidates are confirmed with VarsEqual.
 std::string IDKey(const Variant& ID);
 
+// ---------------------------------------------------------------------------------------------
+// Value texts of conditions. Each check shows its warning (ShowWarning) and answers False.
+
+bool IsValidDateText(const std::string& Text);
+bool IsValidDateTimeText(const std::string& Text);
+// A number reaches SQL only as a plain decimal literal ("1.5", "-2", "3e5"), after the first ","
+// became "."; whatever else a float conversion takes (NaN, INF, hexadecimal) is refused.
+bool IsValidNumberText(const std::string& Text);
+// The date "yyyy-mm-dd", quoted when asked; the text unchanged (and a warning) when no date.
+void DateToSQLText(const std::string& Text, bool Quoted, std::string& Result);
+// With a time "yyyy-mm-dd hh:nn:ss"; without one as DateToSQLText (always quoted).
+void DateTimeToSQLText(const std::string& Text, bool Quoted, std::string& Result);
+// A string value for SQL: between apostrophes, inner apostrophes doubled.
+std::string QuoteValue(const std::string& Text);
+
 void InitQorDBNodeObjectUnit();
 
 }  // namespace qor
