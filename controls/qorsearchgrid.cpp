@@ -176,9 +176,14 @@ void TQORSearchGrid::SetTitleColumnWidth(int Value) {
   RebuildRows();
 }
 
+// The dataset's own answer, else the list descriptor's behind it.
 TQORSearchObjects* TQORSearchGrid::SearchObjects() const {
+  if (!FDataSet) return nullptr;
   IPtr<ISearchObjects> so;
-  return FDataSet && GetIntfEx(FDataSet, so) ? so->GetSearchObjects() : nullptr;
+  if (GetIntfEx(FDataSet, so)) return so->GetSearchObjects();
+  IPtr<IListDesc> ld;
+  TListDesc* list = GetIntfEx(FDataSet, ld) ? ld->GetListDesc() : nullptr;
+  return list ? list->SearchObjects() : nullptr;
 }
 
 void TQORSearchGrid::SetDataSet(TDataSet* Value) {
@@ -668,7 +673,7 @@ void TQORSearchGrid::ApplyFilter() {
   }
   if (FDataSet) {
     if (TQORSearchObjects* objs = SearchObjects())
-      if (TQORSearchObject* o = CreateSearchObject()) FCurrentSearchObject = objs->AddSearchObject(o);
+      objs->AddSearchObject(CreateSearchObject());
     IPtr<ISearchDataSet> sds;
     if (GetIntfEx(FDataSet, sds)) sds->SetFilterText(FDisplayText);
   }
