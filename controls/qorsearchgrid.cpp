@@ -199,6 +199,7 @@ void TQORSearchGrid::SetDataSet(TDataSet* Value) {
     Variant v = param->GetValue();
     if (!VarIsNull(v) && !VarIsEmpty(v)) filter = VarToStr(v);
   }
+  if (filter.empty() && Value->Filtered()) filter = Value->Filter();
   if (FComboBox && FComboBox->Items()->Count() == 0) FComboBox->Items()->Add("");
   if (!filter.empty()) {
     SelectSearchObjectByFilter(filter);
@@ -694,6 +695,14 @@ void TQORSearchGrid::ApplyFilter() {
     ClearDataSetCache(FDataSet);
     RefreshDataSet(FDataSet);
     UpdateDataSetView(FDataSet);
+    return;
+  }
+  // A dataset of its own records filters them itself, by the expression's wildcard.
+  std::replace(filter.begin(), filter.end(), '%', '*');
+  const bool on = !filter.empty();
+  if (FDataSet->Filter() != filter || FDataSet->Filtered() != on) {
+    FDataSet->SetFilter(filter);
+    FDataSet->SetFiltered(on);
   }
 }
 

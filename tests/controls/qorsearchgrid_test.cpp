@@ -643,3 +643,42 @@ TEST_F(SearchGridTest, GrabbedGridWithThreeConditionColumns) {
 
 }  // namespace
 }  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+// A dataset without a "FILTER" parameter gets the filter as its own Filter text, which nothing
+// evaluates yet: switching Filtered on over it is refused, so no list claims a search it did not
+// make.
+TEST_F(SearchGridTest, ADatasetWithoutTheParameterRefusesAFilterNothingEvaluates) {
+  TSearchDS* ds = MakeDataSet(StdRows, false);
+  TQORSearchGrid* g = MakeGrid(ds);
+  g->SetCellText(0, 1, "Ив%*");
+  const char* message = "Filter expressions are not evaluated: '( B  like 'Ив**')' cannot filter the records";
+  try {
+    g->ApplyFilter();
+    ADD_FAILURE() << "applied";
+  } catch (const EDatabaseError& e) {
+    EXPECT_STREQ(e.what(), message);
+  }
+  EXPECT_EQ(ds->Filter(), "( B  like 'Ив**')");
+  EXPECT_FALSE(ds->Filtered());
+  // The other way round: a Filter text while Filtered is on.
+  ds->SetFilter("");
+  ds->SetFiltered(true);
+  try {
+    ds->SetFilter("A = 1");
+    ADD_FAILURE() << "set";
+  } catch (const EDatabaseError& e) {
+    EXPECT_STREQ(e.what(), "Filter expressions are not evaluated: 'A = 1' cannot filter the records");
+  }
+  EXPECT_EQ(ds->Filter(), "");
+  // An empty search switches the filter off.
+  g->ClearConditions();
+  g->ApplyFilter();
+  EXPECT_FALSE(ds->Filtered());
+  EXPECT_EQ(ds->Filter(), "");
+}
+
+}  // namespace
+}  // namespace qor::test
