@@ -780,6 +780,7 @@ void InitQorSearchGridUnit() {
       .Prop("DataColumnWidth", &TQORSearchGrid::DataColumnWidth, &TQORSearchGrid::SetDataColumnWidth)
       .Prop("TitleColumnWidth", &TQORSearchGrid::TitleColumnWidth, &TQORSearchGrid::SetTitleColumnWidth)
       .Prop("InSeparator", &TQORSearchGrid::InSeparator, &TQORSearchGrid::SetInSeparator);
+  RegisterRootClasses({TQORSearchGrid::StaticClass()});
 }
 
 }  // namespace qor

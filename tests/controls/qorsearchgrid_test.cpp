@@ -24,24 +24,11 @@
 #include "platform/widgets/shortcuts.h"
 #include "platform/widgets/stdctrls.h"
 #include "platform/widgets/qt/testing.h"
+#include "tests/data/fixtures.h"
 #include "tests/testing/handlers.h"
 
 namespace qor::test {
 namespace {
-
-// The parameters of the dataset, as the list control hands them out.
-class TSearchParams : public TDBControl {
-  QOR_CLASS(TSearchParams, TDBControl)
-  explicit TSearchParams(TCollection* Collection) : TDBControl(Collection) {}
-  static TSearchParams* Create(TDataSet* DataSet) { return CreateFor<TSearchParams>(DataSet); }
-  TCollection* GetParams() override { return GetDataSet() ? GetDataSet()->GetParams() : nullptr; }
-  TFieldType GetParamDataType(TCollectionItem* P) override { return static_cast<TParam*>(P)->DataType(); }
-  std::string GetParamName(TCollectionItem* P) override { return static_cast<TParam*>(P)->Name(); }
-  std::int32_t GetParamSize(TCollectionItem* P) override { return static_cast<TParam*>(P)->Size(); }
-  Variant GetParamValue(TCollectionItem* P) override { return static_cast<TParam*>(P)->Value(); }
-  void SetParamDataType(TCollectionItem* P, TFieldType V) override { static_cast<TParam*>(P)->SetDataType(V); }
-  void SetParamValue(TCollectionItem* P, const Variant& V) override { static_cast<TParam*>(P)->SetValue(V); }
-};
 
 // A list dataset: its fields described by a list descriptor (which keeps the search objects), a
 // "FILTER" parameter, and a log of what re-reads it.
@@ -49,7 +36,7 @@ class TSearchDS : public TMemDataSet, public IrParamDataSet, public IrDataSet, p
   QOR_CLASS(TSearchDS, TMemDataSet)
   explicit TSearchDS(TComponent* AOwner) : TMemDataSet(AOwner) {}
   void Attach() {
-    Control = TSearchParams::Create(this);
+    Control = TParamsControl::Create(this);
     List = New<TListDesc>(nullptr);
     // The descriptor answers IListDesc for the dataset, as the list control does.
     SetVCLComObject(static_cast<IListDesc*>(List));
@@ -60,7 +47,7 @@ class TSearchDS : public TMemDataSet, public IrParamDataSet, public IrDataSet, p
     FreeAndNil(List);
     TMemDataSet::BeforeDestruction();
   }
-  TSearchParams* Control = nullptr;
+  TParamsControl* Control = nullptr;
   TListDesc* List = nullptr;
   std::vector<std::string> Log;
   std::string FilterCaption;
@@ -96,7 +83,7 @@ class SearchGridTest : public ::testing::Test {
   static void SetUpTestSuite() {
     static const bool defined = [] {
       InitDataUnits();
-      DefineClass<TSearchParams>();
+      DefineClass<TParamsControl>();
       DefineClass<TSearchDS>().Implements<IrParamDataSet>().Implements<IrDataSet>().Implements<ISearchDataSet>();
       return true;
     }();
@@ -186,12 +173,15 @@ TEST_F(SearchGridTest, RowsAreTheSearchableFieldsOfTheDataset) {
   EXPECT_EQ(g->ColWidths(0), 140);
   EXPECT_EQ(g->GetCellText(0, 1), "");
   // No dataset: no rows, and an empty filter that leaves the last one.
-  std::string filter = "kept";
+  g->SetCellText(0, 1, "x");
+  std::string filter;
+  g->BuildFilter(filter);
+  EXPECT_EQ(g->FilterText(), "( B  like 'x')");
   g->SetDataSet(nullptr);
   EXPECT_EQ(g->RowsCount(), 0);
   g->BuildFilter(filter);
   EXPECT_EQ(filter, "");
-  EXPECT_EQ(g->FilterText(), "");
+  EXPECT_EQ(g->FilterText(), "( B  like 'x')");
 }
 
 struct TCellText {
