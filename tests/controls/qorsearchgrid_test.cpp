@@ -433,6 +433,18 @@ TEST_F(SearchGridTest, ApplyingTheFilterReReadsTheListOnlyWhenItChanged) {
   EXPECT_EQ(objs->Items(1)->Filter(), "");
 }
 
+// The owner's handler has the last word on what the list receives; the history keeps the grid's
+// own filter.
+TEST_F(SearchGridTest, TheFilterUpdateHandlerHasTheLastWord) {
+  TSearchDS* ds = MakeDataSet(StdRows);
+  TQORSearchGrid* g = MakeGrid(ds);
+  g->OnFilterUpdate = Handler<TNotifyFilterUpdateEvent>([](TQORSearchGrid*, std::string& F) { F += " and (KINDID=2)"; });
+  g->SetCellText(0, 0, "5");
+  g->ApplyFilter();
+  EXPECT_EQ(VarToStr(ds->FilterParam()), "( A  = 5) and (KINDID=2)");
+  EXPECT_EQ(ds->List->SearchObjects()->Items(0)->Filter(), "( A  = 5)");
+}
+
 // A dataset whose "FILTER" is set opens the grid on the search of that filter; choosing a caption
 // loads its cells back, onto the rows of the same fields.
 TEST_F(SearchGridTest, SearchesLoadBackIntoTheGrid) {
