@@ -4,6 +4,7 @@
 #include "controls/qorfirstgrid.h"
 #include "controls/qorgrid.h"
 #include "controls/qorsimplegrid.h"
+#include "controls/qorsearchgrid.h"
 #include "controls/panelgrad.h"
 #include "controls/qorutilslib.h"
 #include "controls/radiogroupex.h"
@@ -12,6 +13,9 @@
 #include "controls/qortextstyles.h"
 #include "controls/qoraccessctrls.h"
 #include "controls/qorrefs.h"
+#include "controls/qordbmemo.h"
+#include "controls/qordbnavigator.h"
+#include "controls/qordbtreeview.h"
 #include "data/qordatainit.h"
 
 namespace qor {
@@ -30,6 +34,7 @@ void InitControlsUnits() {
   InitQorSimpleGridUnit();
   InitQorGridUnit();
   InitQorDBGridUnit();
+  InitQorSearchGridUnit();
   InitQorUtilsLibUnit();
   InitPanelGradUnit();
   InitSelectBoxUnit();
@@ -38,6 +43,9 @@ void InitControlsUnits() {
   InitQorGroupBoxUnit();
   InitQorAccessCtrlsUnit();
   InitQorRefsUnit();
+  InitQorDBTreeViewUnit();
+  InitQorDBNavigatorUnit();
+  InitQorDBMemoUnit();
   Started = true;
 }
 

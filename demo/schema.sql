@@ -348,7 +348,7 @@ $$;
 --
 -- FILTER is an SQL condition by design, not a value: the program composes it from the
 -- dictionary's default searches and from the search grid, which quotes the values a user types
--- and checks numbers and dates, and which also lets a user write a condition of his own. It is
+-- and checks numbers and dates; a condition of his own only an administrator may type. It is
 -- therefore taken as a condition over the list's columns (id, name, code, kindid, unquoted as
 -- the program writes them). The text is trusted only because it can do no more than the caller
 -- could do directly on the same connection: the function runs with the caller's rights and must

@@ -1015,8 +1015,21 @@ bool TDataSet::RecordFilter(TRecBuffer* Buffer) {
   return accept;
 }
 
+namespace {
+[[noreturn]] void FilterNotEvaluated(const std::string& Filter, TComponent* DataSet) {
+  DatabaseError("Filter expressions are not evaluated: '" + Filter + "' cannot filter the records", DataSet);
+}
+}  // namespace
+
+void TDataSet::SetFilter(const std::string& v) {
+  if (FFilter == v) return;
+  if (FFiltered && !v.empty()) FilterNotEvaluated(v, this);
+  FFilter = v;
+}
+
 void TDataSet::SetFiltered(bool v) {
   if (FFiltered == v) return;
+  if (v && !FFilter.empty()) FilterNotEvaluated(FFilter, this);
   FFiltered = v;
   if (Active()) {
     CheckBrowseMode();

@@ -837,7 +837,12 @@ class TDataSet : public TComponent {
 
   // ---- filtering through OnFilterRecord
   bool Filtered() const noexcept { return FFiltered; }
+  // Nothing evaluates a filter expression yet: switching on with a Filter text raises
+  // EDatabaseError rather than report a filtered dataset that is not.
   void SetFiltered(bool v);
+  // The filter expression ("*" for any text), kept as written.
+  const std::string& Filter() const noexcept { return FFilter; }
+  void SetFilter(const std::string& v);
 
   // ---- controls and events
   void DisableControls();
@@ -1008,6 +1013,7 @@ class TDataSet : public TComponent {
   bool FDefaultFields = false;
   bool FAutoCalcFields = true;
   bool FFiltered = false;
+  std::string FFilter;
   bool FStreamedActive = false;
   bool FInternalOpenComplete = false;
   int FCalcCount = 0;

@@ -157,6 +157,7 @@ void InitDBUnit() {
       .Prop("AutoCalcFields", &TDataSet::AutoCalcFields, &TDataSet::SetAutoCalcFields)
       .Default(1)
       .Prop("DataSource", &TDataSet::GetDataSource, &TDataSet::SetDataSource)
+      .Prop("Filter", &TDataSet::Filter, &TDataSet::SetFilter)
       .Prop("Filtered", &TDataSet::Filtered, &TDataSet::SetFiltered)
       .Default(0)
       .Prop("ReadOnly", &TDataSet::ReadOnly, &TDataSet::SetReadOnly)
