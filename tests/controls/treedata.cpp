@@ -48,20 +48,18 @@ TTreeData::TTreeData(TComponent* Owner) {
   make(Roots, RootSrc, {"Root"});
   make(Children, ChildSrc, {"Ident"});
   make(Path, PathSrc, {"Root", "Ident"});
-  Roots->Query = [this](TTreeDS*) {
+  auto childrenOf = [this](int id) {
+    Index();
     std::vector<const TTreeRow*> out;
-    for (const TTreeRow& r : Rows)
-      if (r.Parent == 0) out.push_back(&r);
+    auto it = FByParent.find(id);
+    if (it != FByParent.end())
+      for (std::size_t i : it->second) out.push_back(&Rows[i]);
     return out;
   };
-  Children->Query = [this](TTreeDS* ds) {
-    std::vector<const TTreeRow*> out;
+  Roots->Query = [childrenOf](TTreeDS*) { return childrenOf(0); };
+  Children->Query = [childrenOf](TTreeDS* ds) {
     const Variant p = ds->Params()->Items(0)->Value();
-    if (p.IsEmpty() || p.IsNull()) return out;
-    const int id = p.AsInteger();
-    for (const TTreeRow& r : Rows)
-      if (r.Parent == id) out.push_back(&r);
-    return out;
+    return p.IsEmpty() || p.IsNull() ? std::vector<const TTreeRow*>{} : childrenOf(p.AsInteger());
   };
   Path->Query = [this](TTreeDS* ds) {
     std::vector<const TTreeRow*> out;
@@ -73,10 +71,21 @@ TTreeData::TTreeData(TComponent* Owner) {
   };
 }
 
+void TTreeData::Index() const {
+  if (FIndexed == Rows.size()) return;
+  FById.clear();
+  FByParent.clear();
+  for (std::size_t i = 0; i < Rows.size(); ++i) {
+    FById.emplace(Rows[i].ID, i);
+    FByParent[Rows[i].Parent].push_back(i);
+  }
+  FIndexed = Rows.size();
+}
+
 const TTreeRow* TTreeData::Find(int ID) const {
-  for (const TTreeRow& r : Rows)
-    if (r.ID == ID) return &r;
-  return nullptr;
+  Index();
+  auto it = FById.find(ID);
+  return it == FById.end() ? nullptr : &Rows[it->second];
 }
 
 void InitTreeFixtures() {

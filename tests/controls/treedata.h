@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "data/qordbclasses.h"
@@ -64,6 +65,13 @@ class TTreeData {
   TTreeDS *Roots, *Children, *Path;
   TDataSource *RootSrc, *ChildSrc, *PathSrc;
   const TTreeRow* Find(int ID) const;
+
+ private:
+  // Positions of the rows by identifier and by parent, made again when rows were added.
+  void Index() const;
+  mutable std::unordered_map<int, std::size_t> FById;
+  mutable std::unordered_map<int, std::vector<std::size_t>> FByParent;
+  mutable std::size_t FIndexed = std::size_t(-1);
 };
 
 void InitTreeFixtures();
