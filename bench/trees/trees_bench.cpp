@@ -22,10 +22,10 @@ namespace {
 
 using test::TTreeData;
 
-void PaintInto(TControl* control, QImage& image) {
+void PaintInto(TCustomTreeView* control, QImage& image) {
   auto* painter = new TQtPainter(&image);
   control->Canvas()->SetPainter(painter, true);
-  static_cast<TCustomTreeView*>(control)->Paint();
+  control->Paint();
   control->Canvas()->FreeHandle();
 }
 
