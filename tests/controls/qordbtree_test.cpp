@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <filesystem>
 
 #include "controls/qordbmemo.h"
@@ -380,6 +381,43 @@ TEST_F(DBTreeLists, CollapsingMinimisesWhenAsked) {
   EXPECT_EQ(ten->Count(), 0);
   EXPECT_TRUE(ten->HasChildren());
   EXPECT_FALSE(static_cast<TDBTreeNode*>(ten)->NodeObject()->Loaded);
+}
+
+TEST_F(DBTreeLists, LevelsRootExpandAfterChangeAndVanishedNodes) {
+  std::vector<int> after;
+  Tree->OnAfterChange = Handler<TDBTreeAfterChange>([&](TDBTreeView*, const Variant& id) { after.push_back(id.AsInteger()); });
+  Tree->SetAutoRootMinimized(false);
+  Tree->SetAutoCollapsed(false);
+  Tree->SetLevelExpand(2);
+  Tree->SelectID(1);
+  // The first top-level node and its children are expanded when the top level is built.
+  TTreeNode* one = Tree->FindNodeByID(1);
+  EXPECT_TRUE(one->Expanded());
+  EXPECT_TRUE(Tree->FindNodeByID(10)->Expanded());
+  EXPECT_FALSE(Tree->FindNodeByID(100)->Expanded());
+  EXPECT_EQ(after, std::vector<int>{1});
+  Tree->SetAutoCollapsed(true);
+  EXPECT_FALSE(one->Expanded());
+  Tree->SetRootExpand(true);
+  Tree->SelectID(100);
+  EXPECT_TRUE(one->Expanded());
+  EXPECT_EQ(after, (std::vector<int>{1, 100}));
+  // The selected node and its parent vanish from the database: a blank identifier climbs to the
+  // nearest node that still exists and drops the rest.
+  Data->Rows.erase(std::remove_if(Data->Rows.begin(), Data->Rows.end(),
+                                  [](const TTreeRow& r) { return r.ID == 100 || r.ID == 10; }),
+                   Data->Rows.end());
+  Tree->SelectID(Null());
+  EXPECT_EQ(SelectedID(), 1);
+  EXPECT_EQ(Tree->LastID.AsInteger(), 1);
+  EXPECT_EQ(Tree->FindNodeByID(100), nullptr);
+  EXPECT_EQ(Tree->FindNodeByID(10), nullptr);
+  EXPECT_FALSE(Data->Path->Active());
+  // A blank identifier on an empty tree does nothing.
+  Tree->Items()->Clear();
+  const int opens = Data->Roots->Opens;
+  Tree->SelectID(Unassigned());
+  EXPECT_EQ(Data->Roots->Opens, opens);
 }
 
 // --- Node styles, the list view, the right button ---
