@@ -289,6 +289,15 @@ TEST_F(DBTreeLists, DuplicateChildrenAndDisabledNodes) {
   n21->Expand(false);
   EXPECT_EQ(n21->Count(), 0);
   EXPECT_EQ(Data->Children->Opens, 1);
+  // The same object under two parents: the lookup answers the first in display order, whichever
+  // was loaded first.
+  Data->Rows.push_back({20, 1, "Двадцать под единицей"});
+  TTreeNode* one = Tree->FindNodeByID(1);
+  one->Expand(false);
+  ASSERT_EQ(one->Count(), 3);
+  EXPECT_EQ(Tree->FindNodeByID(20), one->Item(2));
+  one->Item(2)->Delete();
+  EXPECT_EQ(Tree->FindNodeByID(20), two->Item(0));
   auto* tv2 = New<TDBTreeView>(Root);
   tv2->SetRootSource(Data->RootSrc);
   tv2->SetNodeDataSource(Data->ChildSrc);
@@ -423,7 +432,7 @@ TEST_F(DBTreeLists, LevelsRootExpandAfterChangeAndVanishedNodes) {
 // --- Node styles, the list view, the right button ---
 
 TEST_F(DBTreeLists, NodeStylesAndGrabbedImage) {
-  for (TTreeRow& r : Data->Rows) r.Style = r.ID == 10 ? 3 : (r.ID == 11 ? 2 : 0);
+  for (TTreeRow& r : Data->Rows) r.Style = r.ID == 10 ? 3 : (r.ID == 11 ? 2 : (r.ID == 2 ? 1 : 0));
   auto* form = New<TForm>(Root);
   form->SetBounds(0, 0, 420, 260);
   Tree->SetParent(form);
@@ -456,9 +465,11 @@ TEST_F(DBTreeLists, NodeStylesAndGrabbedImage) {
   c->Font()->SetColor(clHighlightText);
   Tree->DrawNodeStyle(Tree->FindNodeByID(10), {}, dd);
   EXPECT_EQ(c->Font()->Color(), TextStyles->FindStyle("TreeS3")->Format()->Font()->Color());
-  // Style 0 leaves the font alone.
+  // Style 0, and the drop target whatever its style, leave the font alone.
   c->Font()->SetColor(clRed);
   Tree->DrawNodeStyle(Tree->FindNodeByID(1), {}, dd);
+  EXPECT_EQ(c->Font()->Color(), clRed);
+  Tree->DrawNodeStyle(Tree->DropTargetNode, {}, dd);
   EXPECT_EQ(c->Font()->Color(), clRed);
   form->Free();
 }
