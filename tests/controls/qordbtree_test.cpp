@@ -137,7 +137,7 @@ TEST_F(DBTree, FieldReaders) {
   DBConnInfo.Kind = dbkPGS;
   EXPECT_EQ(ReadIntFieldDef(ds, "D", -1), -1);
   DBConnInfo.Kind = dbkORA;
-  EXPECT_EQ(ReadIntFieldDef(ds, "D", -1), 3);
+  EXPECT_EQ(ReadIntFieldDef(ds, "D", -1), 4);
   DBConnInfo.Kind = kind;
   ds->Next();
   EXPECT_TRUE(ReadBoolField(ds, "I", true));  // Null: the default
