@@ -558,6 +558,17 @@ TEST_F(DBTreeLists, RightPressMarksTheNodeWhileHandled) {
   EXPECT_EQ(marked, two);  // marked while the platform's handling selected it
   EXPECT_EQ(Tree->MarkedNode, nullptr);
   EXPECT_EQ(Tree->RightClickPoint.X, r.Left + 30);
+  // Without the right-click selection, a drag started after a right press drags the pressed node
+  // (taken from the remembered point; the pointer is not moved there).
+  Tree->SetRightClickSelect(false);
+  Tree->OnChange = {};
+  TTreeNode* one = Tree->FindNodeByID(1);
+  Tree->SetSelected(one);
+  Tree->Perform(WM_RBUTTONDOWN, 0, MakeLParam(r.Left + 30, r.Top + 2));
+  EXPECT_EQ(Tree->Selected(), one);
+  Tree->BeginDrag(true);
+  EXPECT_EQ(Tree->Selected(), two);
+  Tree->EndDrag(false);
   two->Delete();
   EXPECT_EQ(Tree->RightClickNode, nullptr);
   form->Free();
