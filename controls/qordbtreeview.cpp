@@ -1,7 +1,6 @@
 #include "controls/qordbtreeview.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "controls/qordbtreelistview.h"
 #include "controls/qortextstyles.h"
