@@ -201,7 +201,8 @@ int ReadIntFieldDef(TDataSet* DataSet, const std::string& FieldName, int Default
   if (FieldName.empty()) return Default;
   Variant v = DataSet->FieldByName(FieldName)->Value();
   if (v.VType() == varInteger) return v.AsInteger();
-  if (v.VType() == varDouble && IsOracle()) return int(v.AsDouble());
+  // The Variant conversion rounds, as the Variant conversions of the classic runtime do.
+  if (v.VType() == varDouble && IsOracle()) return v.AsInteger();
   return Default;
 }
 
@@ -212,7 +213,7 @@ bool ReadBoolField(TDataSet* DataSet, const std::string& FieldName, bool Default
     case varBoolean: return v.AsBoolean();
     case varSmallint:
     case varInteger: return v.AsInteger() != 0;
-    case varDouble: return std::int64_t(v.AsDouble()) != 0;
+    case varDouble: return v.AsInt64() != 0;
     default: return Default;
   }
 }

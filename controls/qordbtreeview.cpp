@@ -1,7 +1,6 @@
 #include "controls/qordbtreeview.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "controls/qordbtreelistview.h"
 #include "controls/qortextstyles.h"
@@ -688,6 +687,9 @@ void TDBTreeView::DrawNodeStyle(TTreeNode* Node, TCustomDrawState, bool&) {
   if (!st || !st->Format()) return;
   c->Font()->Assign(st->Format()->Font());
   if (c->Font()->Color() != clHighlightText) c->Brush()->SetColor(Color());
+  // A marked node gets the selected look whole: its highlight text on the platform's unselected
+  // background would not show.
+  else if (Node == MarkedNode && Node != Selected()) c->Brush()->SetColor(clHighlight);
 }
 
 // --- Right button and dragging ---

@@ -1608,3 +1608,126 @@ INSERT INTO listfld ("ROOTID", "FIELDNAME", "INDEX", "TAG", "NAME", "DISPLAYWIDT
 VALUES
   ('фп_гриднастройки', 'ID',       0, 1, 'Номер',        8, true),
   ('фп_гриднастройки', 'USERFLAG', 1, 2, 'Своя',         4, true);
+
+------------------------------------------------------------------------------------------------
+-- The object tree: objects (items) and their places under other objects (nodes), read by the
+-- data-aware tree through four lists. Every list returns the same upper-case columns: NAME,
+-- IMAGEINDEX, SELECTEDINDEX, STATEINDEX, COUNT (number of children), TEXTSTYLE, ID, PARENTID and
+-- TYPEID. The sample tree is seven levels deep under "Объекты" (1).
+------------------------------------------------------------------------------------------------
+CREATE TABLE IF NOT EXISTS items (
+  id            integer PRIMARY KEY,
+  name          text NOT NULL,
+  typeid        integer NOT NULL DEFAULT 0,
+  imageindex    integer NOT NULL DEFAULT 0,
+  selectedindex integer NOT NULL DEFAULT 1,
+  stateindex    integer NOT NULL DEFAULT -1,
+  textstyle     integer NOT NULL DEFAULT 0
+);
+
+CREATE TABLE IF NOT EXISTS nodes (
+  parentid integer NOT NULL REFERENCES items (id) ON DELETE CASCADE,
+  itemid   integer NOT NULL REFERENCES items (id) ON DELETE CASCADE,
+  ord      integer NOT NULL DEFAULT 0,
+  PRIMARY KEY (parentid, itemid),
+  CHECK (parentid <> itemid)
+);
+CREATE INDEX IF NOT EXISTS nodes_itemid ON nodes (itemid);
+
+INSERT INTO items (id, name, typeid, imageindex, selectedindex, textstyle) VALUES
+  (1,  'Объекты',            1, 0, 1, 1),
+  (2,  'Справочники',        2, 2, 3, 0),
+  (3,  'Документы',          2, 2, 3, 0),
+  (4,  'Клиенты',            3, 4, 4, 0),
+  (5,  'Страны',             3, 4, 4, 0),
+  (6,  '2024 год',           2, 2, 3, 2),
+  (7,  'Первый квартал',     2, 2, 3, 0),
+  (8,  'Январь',             2, 2, 3, 0),
+  (9,  'Февраль',            2, 2, 3, 0),
+  (10, 'Накладная № 1',      4, 5, 5, 3),
+  (11, 'Накладная № 2',      4, 5, 5, 0),
+  (12, 'Строка 1',           5, 6, 6, 0),
+  (13, 'Строка 2',           5, 6, 6, 0),
+  (14, 'Второй квартал',     2, 2, 3, 0),
+  (15, 'Архив',              2, 2, 3, 4)
+ON CONFLICT (id) DO NOTHING;
+
+INSERT INTO nodes (parentid, itemid, ord) VALUES
+  (1, 2, 1), (1, 3, 2), (1, 15, 3),
+  (2, 4, 1), (2, 5, 2),
+  (3, 6, 1),
+  (6, 7, 1), (6, 14, 2),
+  (7, 8, 1), (7, 9, 2),
+  (8, 10, 1), (8, 11, 2),
+  (10, 12, 1), (10, 13, 2)
+ON CONFLICT (parentid, itemid) DO NOTHING;
+
+-- The rows of some items in the lists' shape, each under the given parent.
+DROP FUNCTION IF EXISTS sf_tree_rows(integer[], integer);
+CREATE FUNCTION sf_tree_rows(ids integer[], parent integer)
+  RETURNS TABLE ("NAME" text, "IMAGEINDEX" integer, "SELECTEDINDEX" integer, "STATEINDEX" integer,
+                 "COUNT" integer, "TEXTSTYLE" integer, "ID" integer, "PARENTID" integer, "TYPEID" integer)
+  LANGUAGE sql STABLE AS $$
+  SELECT i.name, i.imageindex, i.selectedindex, i.stateindex,
+         (SELECT count(*) FROM nodes n WHERE n.parentid = i.id)::integer, i.textstyle, i.id, parent, i.typeid
+    FROM unnest(ids) WITH ORDINALITY AS k(id, pos) JOIN items i ON i.id = k.id
+   ORDER BY k.pos
+$$;
+
+-- "дерево_корни": the root item (no root: every item that is nobody's child).
+DROP FUNCTION IF EXISTS fp_tree_roots(integer);
+CREATE FUNCTION fp_tree_roots(root integer)
+  RETURNS TABLE ("NAME" text, "IMAGEINDEX" integer, "SELECTEDINDEX" integer, "STATEINDEX" integer,
+                 "COUNT" integer, "TEXTSTYLE" integer, "ID" integer, "PARENTID" integer, "TYPEID" integer)
+  LANGUAGE sql STABLE AS $$
+  SELECT * FROM sf_tree_rows(
+    CASE WHEN coalesce(root, 0) <> 0 THEN ARRAY[root]
+         ELSE ARRAY(SELECT i.id FROM items i WHERE NOT EXISTS (SELECT 1 FROM nodes n WHERE n.itemid = i.id)
+                     ORDER BY i.id) END, NULL)
+$$;
+
+-- "дерево_потомки": the children of an item in their order.
+DROP FUNCTION IF EXISTS fp_tree_children(integer);
+CREATE FUNCTION fp_tree_children(ident integer)
+  RETURNS TABLE ("NAME" text, "IMAGEINDEX" integer, "SELECTEDINDEX" integer, "STATEINDEX" integer,
+                 "COUNT" integer, "TEXTSTYLE" integer, "ID" integer, "PARENTID" integer, "TYPEID" integer)
+  LANGUAGE sql STABLE AS $$
+  SELECT * FROM sf_tree_rows(
+    ARRAY(SELECT n.itemid FROM nodes n JOIN items i ON i.id = n.itemid WHERE n.parentid = ident
+           ORDER BY n.ord, i.name, i.id), ident)
+$$;
+
+-- "дерево_путь": the path from the top (the root, when it is on the way) down to an item, one row
+-- per item, top first; an item under several parents goes up through the smallest parent number.
+DROP FUNCTION IF EXISTS fp_tree_path(integer, integer);
+CREATE FUNCTION fp_tree_path(root integer, ident integer)
+  RETURNS TABLE ("NAME" text, "IMAGEINDEX" integer, "SELECTEDINDEX" integer, "STATEINDEX" integer,
+                 "COUNT" integer, "TEXTSTYLE" integer, "ID" integer, "PARENTID" integer, "TYPEID" integer)
+  LANGUAGE sql STABLE AS $$
+  WITH RECURSIVE up(id, parentid, depth) AS (
+    SELECT i.id, (SELECT min(n.parentid) FROM nodes n WHERE n.itemid = i.id), 0
+      FROM items i WHERE i.id = ident
+    UNION ALL
+    SELECT u.parentid, (SELECT min(n.parentid) FROM nodes n WHERE n.itemid = u.parentid), u.depth + 1
+      FROM up u
+     WHERE u.parentid IS NOT NULL AND u.id IS DISTINCT FROM root AND u.depth < 64)
+  SELECT r.* FROM up u, LATERAL sf_tree_rows(ARRAY[u.id], u.parentid) r ORDER BY u.depth DESC
+$$;
+
+-- "дерево_элемент": the object of the selected node (FILTER, TOP and ID are kept for the object
+-- modules).
+DROP FUNCTION IF EXISTS fp_tree_item(integer, text, integer, integer);
+CREATE FUNCTION fp_tree_item(ident integer, filter text, top integer, id integer)
+  RETURNS TABLE ("NAME" text, "IMAGEINDEX" integer, "SELECTEDINDEX" integer, "STATEINDEX" integer,
+                 "COUNT" integer, "TEXTSTYLE" integer, "ID" integer, "PARENTID" integer, "TYPEID" integer)
+  LANGUAGE sql STABLE AS $$
+  SELECT * FROM sf_tree_rows(ARRAY[ident], (SELECT min(n.parentid) FROM nodes n WHERE n.itemid = ident))
+$$;
+
+DELETE FROM lists WHERE "ROOTID" IN ('дерево_корни', 'дерево_потомки', 'дерево_путь', 'дерево_элемент');
+INSERT INTO lists ("ROOTID", "NAME", "COMPONENTNAME", "ALIASID", "TABLENAME", "PRIMARYFIELDS")
+VALUES
+  ('дерево_корни',   'Дерево: корни',   'TreeRootsList',    'QOR', 'FP_TREE_ROOTS :Root',                    'ID'),
+  ('дерево_потомки', 'Дерево: потомки', 'TreeChildrenList', 'QOR', 'FP_TREE_CHILDREN :Ident',                'ID'),
+  ('дерево_путь',    'Дерево: путь',    'TreePathList',     'QOR', 'FP_TREE_PATH :Root, :Ident',             'ID'),
+  ('дерево_элемент', 'Дерево: элемент', 'TreeItemList',     'QOR', 'FP_TREE_ITEM :Ident, :FILTER, :TOP, :ID', 'ID');

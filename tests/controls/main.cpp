@@ -8,6 +8,7 @@
 #include "platform/widgets/qt/qtgraphics.h"
 #include "platform/widgets/qt/testing.h"
 #include "tests/controls/fixture.h"
+#include "tests/controls/treedata.h"
 
 int main(int argc, char** argv) {
   // Grids are real windows painted through Qt, on its offscreen platform.
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
   qor::InitQtGraphics();
   qor::InitControlsUnits();
   qor::test::InitControlsFixtures();
+  qor::test::InitTreeFixtures();
   qor::testing::StartTestApplication();
   ::testing::InitGoogleTest(&argc, argv);
   int rc = RUN_ALL_TESTS();

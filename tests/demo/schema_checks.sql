@@ -882,5 +882,29 @@ BEGIN
   PERFORM pg_temp.check((SELECT "BASEID" FROM fp_gridsetupbid(42)) = 42, 'an object is its own base');
 END $$;
 
+------------------------------------------------------------------------------------------------
+-- The object tree's lists: the path runs top first, six levels and more; children come in their
+-- order with their counts; the roots and the current object give one row; an unknown object none.
+------------------------------------------------------------------------------------------------
+DO $$
+BEGIN
+  PERFORM pg_temp.check((SELECT array_agg("ID" ORDER BY o) FROM fp_tree_path(1, 12) WITH ORDINALITY AS r(a, b, c, d, e, f, "ID", g, h, o))
+                        = ARRAY[1, 3, 6, 7, 8, 10, 12], 'tree path top first, seven levels');
+  PERFORM pg_temp.check((SELECT array_agg("PARENTID" ORDER BY o) FROM fp_tree_path(1, 12) WITH ORDINALITY AS r(a, b, c, d, e, f, g, "PARENTID", h, o))
+                        IS NOT DISTINCT FROM ARRAY[NULL, 1, 3, 6, 7, 8, 10]::integer[], 'tree path parents');
+  PERFORM pg_temp.check((SELECT array_agg("ID") FROM fp_tree_path(3, 8)) = ARRAY[3, 6, 7, 8],
+                        'the path stops at its root');
+  PERFORM pg_temp.check(NOT EXISTS (SELECT 1 FROM fp_tree_path(1, -5)), 'no path for an unknown object');
+  PERFORM pg_temp.check((SELECT array_agg(("ID", "COUNT")::text) FROM fp_tree_children(1))
+                        = ARRAY['(2,2)', '(3,1)', '(15,0)'], 'tree children in order with counts');
+  PERFORM pg_temp.check((SELECT array_agg("ID") FROM fp_tree_roots(1)) = ARRAY[1], 'the given root');
+  PERFORM pg_temp.check(1 = ANY (SELECT "ID" FROM fp_tree_roots(NULL)), 'roots without a root');
+  PERFORM pg_temp.check((SELECT ("NAME", "TEXTSTYLE", "PARENTID", "TYPEID")::text FROM fp_tree_item(10, '', 0, 0))
+                        = '("Накладная № 1",3,8,4)', 'the current object');
+  PERFORM pg_temp.check((SELECT array_agg("ROOTID" ORDER BY "ROOTID") FROM lists_v WHERE "ROOTID" LIKE 'дерево\_%')
+                        = ARRAY['дерево_корни', 'дерево_потомки', 'дерево_путь', 'дерево_элемент'],
+                        'the four tree lists');
+END $$;
+
 ROLLBACK;
 \echo demo schema checks passed
