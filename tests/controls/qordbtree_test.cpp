@@ -14,6 +14,7 @@
 #include "core/qorsys.h"
 #include "data/qordsroutines.h"
 #include "platform/classes/classbuilder.h"
+#include "platform/classes/formtext.h"
 #include "platform/classes/registry.h"
 #include "platform/db/params.h"
 #include "platform/rtl/exceptions.h"
@@ -623,6 +624,42 @@ TEST_F(DBTree, NavigatorAsksItsDataSource) {
 TEST(DBTreeClasses, StoredTextsFindTheRegisteredClasses) {
   for (const char* name : {"TQORDBNavigator", "TQORDBMemo", "TSynDBMemo"}) EXPECT_NE(GetClass(name), nullptr) << name;
   for (const char* name : {"TDBTreeView", "TDBTreeListView"}) EXPECT_EQ(GetClass(name), nullptr) << name;
+}
+
+// A frame that declares the tree and its list view as published fields: its form text places
+// them by those declarations alone, while a form that declares nothing cannot name them.
+class TTreeFrameForm : public TForm {
+  QOR_CLASS(TTreeFrameForm, TForm)
+  using TForm::TForm;
+  TDBTreeView* Tree = nullptr;
+  TDBTreeListView* Items = nullptr;
+};
+
+TEST(DBTreeClasses, AFormTextPlacesTheTreeAndTheListViewThroughPublishedFields) {
+  static bool defined = false;
+  if (!defined) {
+    DefineClass<TTreeFrameForm>().Field("Tree", &TTreeFrameForm::Tree).Field("Items", &TTreeFrameForm::Items);
+    defined = true;
+  }
+  const char* text =
+      "object TF: TTreeFrameForm\n"
+      "  object Tree: TDBTreeView\n    Left = 0\n    Width = 200\n  end\n"
+      "  object Items: TDBTreeListView\n    Left = 200\n    Width = 300\n  end\n"
+      "end\n";
+  TAutoFree<TTreeFrameForm> form(New<TTreeFrameForm>(nullptr, 0));
+  ReadComponentFromText(text, form.get());
+  ASSERT_NE(form->Tree, nullptr);
+  ASSERT_NE(form->Items, nullptr);
+  EXPECT_EQ(form->Tree->Parent(), form.get());
+  EXPECT_EQ(form->Items->Left(), 200);
+  EXPECT_EQ(form->Items->Width(), 300);
+  TAutoFree<TForm> plain(New<TForm>(nullptr, 0));
+  try {
+    ReadComponentFromText("object F: TForm\n  object Tree: TDBTreeView\n  end\nend\n", plain.get());
+    ADD_FAILURE() << "a form that declares no tree";
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message().find("Class TDBTreeView not found"), std::string::npos) << e.Message();
+  }
 }
 
 }  // namespace
