@@ -6,6 +6,7 @@
 #include "core/qorcls.h"
 #include "core/qorsys.h"
 #include "data/qordbintf.h"
+#include "data/qoraccessobj.h"
 #include "data/qordblists.h"
 #include "data/qorlistdesc.h"
 #include "platform/classes/classbuilder.h"
@@ -744,6 +745,49 @@ std::string TQORDBBookmarkList::CurrentRow() {
   TDataSet* ds = DataSet();
   return ds ? ds->Bookmark() : std::string();
 }
+void TQORDBBookmarkList::UpdateCursor() {
+  if (TDataSet* ds = DataSet()) ds->UpdateCursorPos();
+}
+
+void TQORDBBookmarkList::Walk(TWalk How) {
+  TDataSet* ds = DataSet();
+  if (!ds || !ds->Active()) return;
+  std::vector<std::string> chosen;
+  ds->DisableControls();
+  try {
+    ds->First();
+    while (!ds->Eof()) {
+      if (How != TWalk::DeselectAll) {
+        std::string b = ds->Bookmark();
+        int at = 0;
+        if (How == TWalk::SelectAll || !Find(b, at)) chosen.push_back(std::move(b));
+      }
+      ds->Next();
+    }
+    ds->First();
+  } catch (...) {
+    ds->EnableControls();
+    throw;
+  }
+  ds->EnableControls();
+  // The walk's order is the bookmarks' order for the usual datasets; others are sorted here.
+  auto less = [this](const std::string& a, const std::string& b) { return Compare(a, b) < 0; };
+  if (!std::is_sorted(chosen.begin(), chosen.end(), less)) std::sort(chosen.begin(), chosen.end(), less);
+  List->BeginUpdate();
+  try {
+    List->Clear();
+    for (std::string& b : chosen) List->Add(b);
+  } catch (...) {
+    List->EndUpdate();
+    throw;
+  }
+  List->EndUpdate();
+  Cache.clear();
+  CacheIndex = -1;
+  if (Grid) Grid->Invalidate();
+}
+
+HRESULT TDBGridMultiSelect::QueryInterface(const TGUID& iid, void** obj) { return FGrid->QueryInterface(iid, obj); }
 
 // ---------------------------------------------------------------------------------------------
 // TQORCustomDBGrid
@@ -1073,6 +1117,9 @@ bool TQORCustomDBGrid::IsRecordSelected() {
 }
 
 void TQORCustomDBGrid::ClearSelection() {
+  // The anchor goes with the selection: it may name a record that is deleted next.
+  FSelecting = false;
+  FSelectionAnchor.clear();
   if (FBookmarks && FBookmarks->Count() > 0) {
     FBookmarks->Clear();
     Invalidate();
@@ -1127,6 +1174,145 @@ void TQORCustomDBGrid::SelectVector(int Index) {
   if (Flipped()) DoRowExit();
   GoToVector(Index);
   if (Flipped()) DoRowEnter();
+}
+
+// -- Selection, data actions and access rights -------------------------------------------------
+
+HRESULT TQORCustomDBGrid::QueryInterface(const TGUID& iid, void** obj) {
+  if (obj && iid == IrMultiSelect::IID) {
+    *obj = static_cast<IrMultiSelect*>(&FMultiSelect);
+    return S_OK;
+  }
+  return TQORCustomGrid::QueryInterface(iid, obj);
+}
+
+void TQORCustomDBGrid::SelectionMove(bool Forward, TShiftState Shift) {
+  TDataSet* ds = FDataLink->DataSet();
+  const bool extend = Shift.Contains(ssShift) && !Shift.Contains(ssCtrl) && Options().Contains(dgMultiSelect) &&
+                      FDataLink->HasData() && !ds->IsEmpty() && ds->State() == dsBrowse;
+  if (!extend) {
+    ClearSelection();
+    if (Forward) MoveNext();
+    else MovePrior();
+    return;
+  }
+  // A plain move: Shift+Down on the last record extends nothing and appends nothing.
+  const int step = Forward ? 1 : -1;
+  if (!FSelecting) {
+    FSelectionAnchor = ds->Bookmark();
+    FBookmarks->SetCurrentRowSelected(true);
+    FSelecting = true;
+    MoveBy(step);
+    FBookmarks->SetCurrentRowSelected(true);
+    return;
+  }
+  const int side = FBookmarks->Compare(ds->Bookmark(), FSelectionAnchor);
+  if ((Forward && side < 0) || (!Forward && side > 0)) {
+    // Back toward the anchor: the record being left drops out.
+    FBookmarks->SetCurrentRowSelected(false);
+    MoveBy(step);
+  } else {
+    MoveBy(step);
+    FBookmarks->SetCurrentRowSelected(true);
+  }
+}
+
+void TQORCustomDBGrid::WalkSelection(TQORDBBookmarkList::TWalk How) {
+  if (!Options().Contains(dgMultiSelect) || !HasData()) return;
+  FSelecting = false;
+  FSelectionAnchor.clear();
+  FBookmarks->Walk(How);
+}
+
+void TQORCustomDBGrid::SelectAll() { WalkSelection(TQORDBBookmarkList::TWalk::SelectAll); }
+void TQORCustomDBGrid::InvertSelection() { WalkSelection(TQORDBBookmarkList::TWalk::Invert); }
+void TQORCustomDBGrid::DeselectAll() { WalkSelection(TQORDBBookmarkList::TWalk::DeselectAll); }
+
+bool TQORCustomDBGrid::CanEdit() { return FDataLink && DataSource() && DataSourceCanEdit(DataSource()); }
+
+bool TQORCustomDBGrid::CanInsert() { return FDataLink && DataSource() && CanInsertRecord(); }
+
+bool TQORCustomDBGrid::CanDelete() {
+  if (!FDataLink || !DataSource() || !DataSourceCanDelete(DataSource())) return false;
+  TDataSet* ds = FDataLink->DataSet();
+  if (GetReadOnly() || !ds || !ds->Active() || ds->IsEmpty() || !ds->CanModify()) return false;
+  if (RootAppIntf)
+    if (IPtr<IAccessObjects> ao = RootAppIntf->GetAccessObjects()) return ao->IsGranted(this, FAccessIdent, aoGridDelete);
+  return true;
+}
+
+void TQORCustomDBGrid::DeleteRecords() {
+  if (!CanDelete()) return;
+  const int selected = FBookmarks->Count();
+  if (Options().Contains(dgConfirmDelete) &&
+      MessageDlg(selected > 1 ? "Удалить элементы?" : "Удалить элемент?", mtConfirmation,
+                 TMsgDlgButtons{mbYes, mbNo}) != mrYes)
+    return;
+  TDataSet* ds = FDataLink->DataSet();
+  FSelecting = false;
+  FSelectionAnchor.clear();
+  FDeleting = true;
+  try {
+    if (selected == 0) {
+      EditRow = RecordLine();
+      ds->Delete();
+    } else {
+      FBookmarks->DeleteAll();
+    }
+  } catch (...) {
+    FDeleting = false;
+    UpdateRowCount();
+    Invalidate();
+    throw;
+  }
+  FDeleting = false;
+  UpdateRowCount();
+  Invalidate();
+}
+
+void TQORCustomDBGrid::SetAccessIdent(const std::string& Value) {
+  if (!FAccessIdent.empty() || Value.empty()) return;
+  FAccessIdent = Value;
+  ApplyAccessRights();
+}
+
+void TQORCustomDBGrid::ApplyAccessRights() {
+  IPtr<IAccessObjects> ao = RootAppIntf ? RootAppIntf->GetAccessObjects() : nullptr;
+  if (!ao || FAccessApplying || !Columns()) return;
+  FAccessApplying = true;
+  try {
+    TDataSet* ds = FDataLink->DataSet();
+    if (ds && FAccessIdent.empty()) FAccessIdent = GetContainerCaption(this);
+    auto* entry = Cast<TQORAccessObject>(ao->FindAccess(this, FAccessIdent, aoGridVisible));
+    if (!entry) {
+      SetVisible(true);
+    } else {
+      TQORDBGridVectors* cols = Columns();
+      for (int i = 0; i < cols->Count(); ++i) {
+        TQORDBVector* v = cols->Items(i);
+        const std::string key = v->GetDefaultCaption() + "@" + v->FieldName();
+        if (auto* e = Cast<TQORAccessObject>(ao->FindByKey(entry, key, aoGridEditable))) v->SetReadOnly(!e->Granted);
+        TField* f = v->GetField();
+        auto* e = f ? Cast<TQORAccessObject>(ao->FindByKey(entry, key, aoGridVisible)) : nullptr;
+        if (!e) continue;
+        if (!e->Granted) {
+          IPtr<IrPropControl> pc;
+          if (FindPropControl(f, pc) && pc)
+            if (IPtr<IrPropDesc> pd = pc->GetPropDesc()) pd->SetChanged(true);
+        }
+        const int before = cols->Count();
+        f->SetVisible(e->Granted);
+        // The column went with its field: the next one now stands at this index.
+        if (cols->Count() < before) --i;
+      }
+      cols->Reset();
+      SetVisible(entry->Granted);
+    }
+  } catch (...) {
+    FAccessApplying = false;
+    throw;
+  }
+  FAccessApplying = false;
 }
 
 // -- Moves and keys ----------------------------------------------------------------------------
@@ -1231,8 +1417,10 @@ void TQORCustomDBGrid::DoKeyAction(TGridKeyAction Action, std::uint16_t& Key, TS
     case A::FirstVector: moveKey(); SelectVector(0); break;
     case A::LastVector: moveKey(); SelectVector(last); break;
     case A::CopyCell: CopyToClipboard(false, false, false, '.'); break;
-    // Deleting and the selection walks are the selection actions' rows of this table.
-    case A::Delete: case A::SelectAll: case A::InvertSelection: case A::DeselectAll: break;
+    case A::Delete: DeleteRecords(); break;
+    case A::SelectAll: SelectAll(); break;
+    case A::InvertSelection: InvertSelection(); break;
+    case A::DeselectAll: DeselectAll(); break;
     case A::PasteAllRows: if (!GetReadOnly()) PasteFromClipboard(TShiftState{ssAlt, ssCtrl}); break;
     case A::Post: PostData(); break;
     case A::NextVector: NextOrPriorVector(true); break;
@@ -1254,10 +1442,10 @@ void TQORCustomDBGrid::DoKeyAction(TGridKeyAction Action, std::uint16_t& Key, TS
       if (VectorIndex() == 0 || rowSelect) ds->First();
       else SelectVector(0);
       break;
-    case A::Left: if (rowSelect) { moveKey(); MovePrior(); } else SelectVector(VectorIndex() - 1); break;
-    case A::Right: if (rowSelect) { moveKey(); MoveNext(); } else SelectVector(VectorIndex() + 1); break;
-    case A::Prior: moveKey(); MovePrior(); break;
-    case A::Next: moveKey(); MoveNext(); break;
+    case A::Left: if (rowSelect) SelectionMove(false, Shift); else SelectVector(VectorIndex() - 1); break;
+    case A::Right: if (rowSelect) SelectionMove(true, Shift); else SelectVector(VectorIndex() + 1); break;
+    case A::Prior: SelectionMove(false, Shift); break;
+    case A::Next: SelectionMove(true, Shift); break;
     case A::OpenEditor: if (CanEditCurrentVector()) ShowEditor(); break;
     case A::Insert:
       ClearSelection();
@@ -1314,6 +1502,14 @@ void TQORCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, 
     const int distance = d.RecordIndex - FDataLink->ActiveRecord();
     if (distance != 0) MoveBy(distance);
     SelectVector(d.VectorIndex);
+    if (Options().Contains(dgMultiSelect) && FDataLink->Active() && !FDataLink->DataSet()->IsEmpty()) {
+      if (Shift.Contains(ssCtrl)) {
+        FBookmarks->SetCurrentRowSelected(!FBookmarks->CurrentRowSelected());
+      } else {
+        ClearSelection();
+        FBookmarks->SetCurrentRowSelected(true);
+      }
+    }
     MouseDownOnCell = true;
     return;
   }
@@ -1637,6 +1833,9 @@ void InitQorDBGridUnit() {
       .Prop("ReadOnly", &TQORDBGridVectors::ReadOnly, &TQORDBGridVectors::SetReadOnly)
       .Prop("Visible", &TQORDBGridVectors::Visible, &TQORDBGridVectors::SetVisible);
   DefineClass<TQORCustomDBGrid>()
+      .Implements<IDataActions>()
+      .Implements<IAccessControl>()
+      .Prop("AccessIdent", &TQORCustomDBGrid::AccessIdent, &TQORCustomDBGrid::SetAccessIdent)
       .Prop("HiddenFields", &TQORCustomDBGrid::HiddenFields, &TQORCustomDBGrid::SetHiddenFields)
       .Prop("HintFieldName", &TQORCustomDBGrid::HintFieldName, &TQORCustomDBGrid::HintFieldName)
       .Prop("ImageListFields", &TQORCustomDBGrid::ImageListFields, &TQORCustomDBGrid::SetImageListFields)
@@ -1647,6 +1846,17 @@ void InitQorDBGridUnit() {
       .Prop("ScrollDisableInterval", &TQORCustomDBGrid::ScrollDisableInterval,
             &TQORCustomDBGrid::SetScrollDisableInterval).Default(0)
       .Prop("NotKeyLocate", &TQORCustomDBGrid::NotKeyLocate, &TQORCustomDBGrid::NotKeyLocate).Default(0);
+  {
+    TInterfaceEntry e;
+    e.IID = IrMultiSelect::IID;
+    e.Name = IrMultiSelect::Name;
+    e.Get = [](TObject* o, void** out) -> IInterface* {
+      IrMultiSelect* i = static_cast<TQORCustomDBGrid*>(o)->MultiSelect();
+      *out = i;
+      return i;
+    };
+    TQORCustomDBGrid::StaticClassInfo()->AddInterface(std::move(e));
+  }
   DefineClass<TQORDBGrid>().Prop("DataSource", &TQORDBGrid::DataSource, &TQORDBGrid::SetDataSource);
   RegisterClasses({TQORDBGrid::StaticClass(), TQORDBVector::StaticClass(), TQORDBPassthroughVector::StaticClass()});
 }

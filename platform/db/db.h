@@ -848,6 +848,8 @@ class TDataSet : public TComponent {
   // address for deFieldChange/deFocusControl, a count for deDataSetScroll.
   virtual void DataEvent(TDataEvent Event, std::intptr_t Info);
   void CursorPosChanged() noexcept { FCurrentRecord = -1; }
+  // Puts the underlying cursor back on the active record.
+  void UpdateCursorPos();
 
   // ---- the record window (data links and grids)
   int BufferCount() const noexcept { return FBufferCount; }
@@ -983,7 +985,6 @@ class TDataSet : public TComponent {
   int GetPriorRecords();
   void MoveBuffer(int CurIndex, int NewIndex);
   void SetCurrentRecord(int Index);
-  void UpdateCursorPos();
   void BeginInsertAppend();
   void EndInsertAppend();
   void CheckOperation(void (TDataSet::*Operation)(), TDataSetErrorEvent& ErrorEvent);
