@@ -1,6 +1,7 @@
 #include "controls/qorcontrolsinit.h"
 
 #include "controls/qordbgrid.h"
+#include "controls/qorflatdbgrid.h"
 #include "controls/qorfirstgrid.h"
 #include "controls/qorgrid.h"
 #include "controls/qorsimplegrid.h"
@@ -30,6 +31,7 @@ void InitControlsUnits() {
   InitQorSimpleGridUnit();
   InitQorGridUnit();
   InitQorDBGridUnit();
+  InitQorFlatDBGridUnit();
   InitQorUtilsLibUnit();
   InitPanelGradUnit();
   InitSelectBoxUnit();

@@ -1489,6 +1489,16 @@ void TQORCustomDBGrid::KeyUp(std::uint16_t& Key, TShiftState Shift) {
   inherited::KeyUp(Key, Shift);
 }
 
+void TQORCustomDBGrid::KeyPress(std::string& Key) {
+  TGridVector* v = CurrentVector();
+  if (!Key.empty() && v && v->GetReadOnly() && HasData()) {
+    IncrementalSearch(Key);
+    Key.clear();
+    return;
+  }
+  inherited::KeyPress(Key);
+}
+
 void TQORCustomDBGrid::PressKey(std::uint16_t Key, TShiftState Shift) { KeyDown(Key, Shift); }
 
 void TQORCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {

@@ -355,6 +355,8 @@ class TQORCustomDBGrid : public TQORCustomGrid, public IDataActions, public IAcc
   // Class-library steps.
   void KeyDown(std::uint16_t& Key, TShiftState Shift) override;
   void KeyUp(std::uint16_t& Key, TShiftState Shift) override;
+  // A character typed into a read-only column searches instead (IncrementalSearch) and is dropped.
+  void KeyPress(std::string& Key) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
   bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
