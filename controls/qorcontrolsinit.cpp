@@ -2,6 +2,7 @@
 
 #include "controls/qordbgrid.h"
 #include "controls/qorflatdbgrid.h"
+#include "controls/qordbrecgrid.h"
 #include "controls/qorfirstgrid.h"
 #include "controls/qorgrid.h"
 #include "controls/qorsimplegrid.h"
@@ -32,6 +33,7 @@ void InitControlsUnits() {
   InitQorGridUnit();
   InitQorDBGridUnit();
   InitQorFlatDBGridUnit();
+  InitQorDBRecGridUnit();
   InitQorUtilsLibUnit();
   InitPanelGradUnit();
   InitSelectBoxUnit();
@@ -46,6 +48,7 @@ void InitControlsUnits() {
 void DoneControlsUnits() {
   if (!Started) return;
   Started = false;
+  DoneQorDBRecGridUnit();
   DoneQorTextGridUnit();
   DoneQorTextStylesUnit();
   DoneDataUnits();

@@ -1587,8 +1587,8 @@ void TQORCustomDBGrid::WMVScroll(TMessage& Msg) {
   TDataSet* ds = FDataLink->DataSet();
   const int page = std::max(1, FDataLink->BufferCount());
   switch (ScrollCode(Msg.WParam)) {
-    case SB_LINEUP: MoveBy(-1); break;
-    case SB_LINEDOWN: MoveBy(1); break;
+    case SB_LINEUP: MoveBy(LineStep(false)); break;
+    case SB_LINEDOWN: MoveBy(LineStep(true)); break;
     case SB_PAGEUP: MoveBy(-page); break;
     case SB_PAGEDOWN: MoveBy(page); break;
     case SB_THUMBPOSITION:

@@ -374,7 +374,10 @@ class TQORCustomDBGrid : public TQORCustomGrid, public IDataActions, public IAcc
   static void ResetFastScrollSetting();
 
  protected:
+  // The scroll messages move the dataset: a line by LineStep, a page by the window, the thumb to
+  // a record number.
   void WMVScroll(TMessage& Msg);
+  virtual int LineStep(bool Forward) { return Forward ? 1 : -1; }
   // The record window needs the window: it is laid out once the window exists.
   void CreateWnd() override;
 
