@@ -3,6 +3,7 @@
 #include "controls/qordbgrid.h"
 #include "controls/qorflatdbgrid.h"
 #include "controls/qordbrecgrid.h"
+#include "controls/qordbgrids.h"
 #include "controls/qorfirstgrid.h"
 #include "controls/qorgrid.h"
 #include "controls/qorsimplegrid.h"
@@ -34,6 +35,7 @@ void InitControlsUnits() {
   InitQorDBGridUnit();
   InitQorFlatDBGridUnit();
   InitQorDBRecGridUnit();
+  InitQorDBGridsUnit();
   InitQorUtilsLibUnit();
   InitPanelGradUnit();
   InitSelectBoxUnit();

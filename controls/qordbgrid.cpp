@@ -1065,7 +1065,9 @@ void TQORCustomDBGrid::UpdateLayout() {
   const int fixedVectors = Options().Contains(dgIndicator) ? 1 : 0;
   SetFixedDataVecs(0);
   SetFixedVectorCount(fixedVectors);
-  SetFixedRecordCount(Options().Contains(dgTitles) ? 1 : 0);
+  // The title line, with the extended titles' levels above it.
+  const int levels = ExtendedTitles() ? ExtendedTitles()->LevelCount() + 1 : 0;
+  SetFixedRecordCount(Options().Contains(dgTitles) ? 1 + levels : 0);
   SetVectorCount(std::max(1, cols->Count()));
   UpdateVectorWidths();
   UpdateRowCount();
@@ -1867,8 +1869,7 @@ void InitQorDBGridUnit() {
     };
     TQORCustomDBGrid::StaticClassInfo()->AddInterface(std::move(e));
   }
-  DefineClass<TQORDBGrid>().Prop("DataSource", &TQORDBGrid::DataSource, &TQORDBGrid::SetDataSource);
-  RegisterClasses({TQORDBGrid::StaticClass(), TQORDBVector::StaticClass(), TQORDBPassthroughVector::StaticClass()});
+  RegisterClasses({TQORDBVector::StaticClass(), TQORDBPassthroughVector::StaticClass()});
 }
 
 }  // namespace qor

@@ -412,11 +412,6 @@ class TQORCustomDBGrid : public TQORCustomGrid, public IDataActions, public IAcc
   TDBGridMultiSelect FMultiSelect{this};
 };
 
-class TQORDBGrid : public TQORCustomDBGrid {
-  QOR_CLASS(TQORDBGrid, TQORCustomDBGrid)
-  using TQORCustomDBGrid::TQORCustomDBGrid;
-};
-
 void InitQorDBGridUnit();
 
 }  // namespace qor

@@ -75,7 +75,7 @@ void TQORDBRecordGrid::SetFirstColWidth(int Value) {
   FFirstColWidth = Value;
   TQORDBGridOptions o = Options();
   if (Value > 0) o.Include(dgTitles);
-  else if (Value < 0) o.Exclude(dgTitles);
+  else o.Exclude(dgTitles);
   if (o != Options()) SetOptions(o);
   else LayoutChanged();
 }

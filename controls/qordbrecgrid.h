@@ -16,7 +16,8 @@ class TQORDBRecordGrid : public TQORCustomDBGrid {
   void AfterConstruction() override;
 
   int FirstColWidth() const noexcept { return FFirstColWidth; }
-  // 0 or less hides the captions (drops dgTitles); 0 sizes the caption column to its captions.
+  // Assigned: a positive width shows the captions (dgTitles), 0 or less hides them. Without
+  // an assignment the captions follow dgTitles, and a width below 1 fits the widest caption.
   void SetFirstColWidth(int Value);
   int SecondColWidth() const noexcept { return FSecondColWidth; }
   void SetSecondColWidth(int Value);

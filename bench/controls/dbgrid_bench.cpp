@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "controls/qorcontrolsinit.h"
-#include "controls/qordbgrid.h"
+#include "controls/qordbgrids.h"
 #include "platform/db/memds.h"
 #include "platform/rtl/datetime.h"
 #include "platform/widgets/canvas.h"

@@ -9,7 +9,7 @@
 
 #include <QImage>
 
-#include "controls/qordbgrid.h"
+#include "controls/qordbgrids.h"
 #include "data/qordb.h"
 #include "data/qordblists.h"
 #include "data/qordbintf.h"

@@ -3,7 +3,7 @@
 #include <map>
 #include <set>
 
-#include "controls/qordbgrid.h"
+#include "controls/qordbgrids.h"
 #include "core/qorcls.h"
 #include "data/qoraccessobj.h"
 #include "data/qorappintf.h"
