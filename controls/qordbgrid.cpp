@@ -556,6 +556,7 @@ void TQORDBGridVectors::SetVisible(const std::string& Value) {
 
 bool TQORDBGridVectors::ShowsField(TField* Field) const {
   if (!Field) return false;
+  if (TQORCustomDBGrid* g = DBGrid(); g && g->AccessHidden(Field)) return false;
   if (NameListed(FVisible, Field->FieldName())) return true;
   if (NameListed(FHidden, Field->FieldName())) return false;
   TQORCustomDBGrid* g = DBGrid();
@@ -1272,6 +1273,11 @@ void TQORCustomDBGrid::DeleteRecords() {
   Invalidate();
 }
 
+bool TQORCustomDBGrid::AccessHidden(TField* Field) const {
+  return Field && !FAccessHidden.empty() &&
+         std::find(FAccessHidden.begin(), FAccessHidden.end(), Upper(Field->FieldName())) != FAccessHidden.end();
+}
+
 void TQORCustomDBGrid::SetAccessIdent(const std::string& Value) {
   if (!FAccessIdent.empty() || Value.empty()) return;
   FAccessIdent = Value;
@@ -1302,6 +1308,10 @@ void TQORCustomDBGrid::ApplyAccessRights() {
           if (FindPropControl(f, pc) && pc)
             if (IPtr<IrPropDesc> pd = pc->GetPropDesc()) pd->SetChanged(true);
         }
+        const std::string name = Upper(f->FieldName());
+        auto at = std::find(FAccessHidden.begin(), FAccessHidden.end(), name);
+        if (!e->Granted && at == FAccessHidden.end()) FAccessHidden.push_back(name);
+        if (e->Granted && at != FAccessHidden.end()) FAccessHidden.erase(at);
         const int before = cols->Count();
         f->SetVisible(e->Granted);
         // The column went with its field: the next one now stands at this index.

@@ -282,6 +282,8 @@ class TQORCustomDBGrid : public TQORCustomGrid, public IDataActions, public IAcc
   // application's access entries (a column's key: its default caption, "@", its field name).
   void ApplyAccessRights() override;
   std::int32_t GetAccessTypeID() override { return atDBGrid; }
+  // The field's column is hidden by an access entry (a list's view cannot show it again).
+  bool AccessHidden(TField* Field) const;
   HRESULT QueryInterface(const TGUID& iid, void** obj) override;
   std::int32_t _AddRef() override { return TQORCustomGrid::_AddRef(); }
   std::int32_t _Release() override { return TQORCustomGrid::_Release(); }
@@ -409,6 +411,7 @@ class TQORCustomDBGrid : public TQORCustomGrid, public IDataActions, public IAcc
   std::string FSelectionAnchor;
   std::string FAccessIdent;
   bool FAccessApplying = false;
+  std::vector<std::string> FAccessHidden;  // field names, upper case
   TDBGridMultiSelect FMultiSelect{this};
 };
 

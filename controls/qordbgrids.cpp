@@ -14,20 +14,6 @@ namespace qor {
 
 namespace {
 
-std::vector<std::string> CaptionLines(const std::string& Caption) {
-  std::vector<std::string> lines;
-  std::size_t from = 0;
-  while (true) {
-    const std::size_t p = Caption.find('\r', from);
-    std::string line = Caption.substr(from, p == std::string::npos ? std::string::npos : p - from);
-    if (!line.empty() && line[0] == '\n') line.erase(0, 1);
-    lines.push_back(line);
-    if (p == std::string::npos) break;
-    from = p + 1;
-  }
-  return lines;
-}
-
 // The list descriptor's properties as a layout; empty without a descriptor.
 std::vector<TTitleLayoutItem> DescriptorLayout(TDataSet* DataSet) {
   std::vector<TTitleLayoutItem> layout;
@@ -46,51 +32,101 @@ int BuildLayoutTitles(TQORCustomDBGrid* Grid, const std::vector<TTitleLayoutItem
   TQORDBGridVectors* cols = Grid->Columns();
   TExtendedTitles* et = Grid->ExtendedTitles();
   if (!cols || !et) return 0;
-  // The heading of each column, by its field name (-1: none).
-  std::vector<std::vector<std::string>> headings;
-  std::vector<int> headingOf(std::size_t(cols->Count()), -1);
-  int current = -1;
+  // The titles: one over the fields before it back to the previous title; one right after other
+  // titles the upper level over every earlier title that has none yet.
+  struct TNode {
+    std::string Caption;
+    int Parent = -1;
+    int Level = 0;
+  };
+  std::vector<TNode> nodes;
+  std::vector<std::pair<std::string, int>> fieldTitle;
+  std::vector<std::string> pending;
+  bool afterTitle = false;
   for (const TTitleLayoutItem& item : Layout) {
-    if (!item.Name.empty() && item.Name[0] == '-') {
-      headings.push_back(CaptionLines(item.Caption));
-      current = int(headings.size()) - 1;
+    if (item.Name.empty() || item.Name[0] != '-') {
+      pending.push_back(item.Name);
+      afterTitle = false;
       continue;
     }
-    for (int i = 0; i < cols->Count(); ++i)
-      if (SameText(cols->Items(i)->FieldName(), item.Name) && cols->Items(i)->GetField()) headingOf[std::size_t(i)] = current;
+    const int n = int(nodes.size());
+    nodes.push_back({item.Caption});
+    if (afterTitle) {
+      for (int k = 0; k < n; ++k)
+        if (nodes[std::size_t(k)].Parent < 0) {
+          nodes[std::size_t(k)].Parent = n;
+          nodes[std::size_t(n)].Level = std::max(nodes[std::size_t(n)].Level, nodes[std::size_t(k)].Level + 1);
+        }
+    } else {
+      for (const std::string& f : pending) fieldTitle.emplace_back(f, n);
+      pending.clear();
+    }
+    afterTitle = true;
+  }
+  // Each column's title at every level: the first title of its chain standing at that level or
+  // above (-1: none).
+  auto directTitle = [&](int col) {
+    TQORDBVector* v = cols->Items(col);
+    if (!v->GetField()) return -1;
+    for (auto& [name, node] : fieldTitle)
+      if (SameText(name, v->FieldName())) return node;
+    return -1;
+  };
+  int levels = 0;
+  std::vector<int> direct(std::size_t(cols->Count()));
+  for (int i = 0; i < cols->Count(); ++i) {
+    direct[std::size_t(i)] = directTitle(i);
+    for (int t = direct[std::size_t(i)]; t >= 0; t = nodes[std::size_t(t)].Parent)
+      levels = std::max(levels, nodes[std::size_t(t)].Level + 1);
   }
   et->Clear();
-  int levels = 0;
-  for (const auto& h : headings) levels = std::max(levels, int(h.size()));
-  if (headings.empty() || levels == 0) return 0;
-  // Runs of neighbouring columns under the same heading; every other column is a run of its own.
-  struct TRun {
-    int Heading;
-    int Count;
-  };
-  std::vector<TRun> runs;
-  for (int i = 0; i < cols->Count(); ++i) {
-    const int h = headingOf[std::size_t(i)];
-    if (h >= 0 && !runs.empty() && runs.back().Heading == h) ++runs.back().Count;
-    else runs.push_back({h, 1});
+  if (levels == 0) {
+    Grid->SetFixedRecordCount(Grid->Options().Contains(dgTitles) ? 1 : 0);
+    return 0;
   }
+  auto titleAt = [&](int col, int level) {
+    int t = direct[std::size_t(col)];
+    while (t >= 0 && nodes[std::size_t(t)].Level < level) t = nodes[std::size_t(t)].Parent;
+    return t;
+  };
+  // Runs of columns per level: neighbours under the same title share a cell; a column without a
+  // title at a level keeps the cell of the run below it.
+  std::vector<int> below(std::size_t(cols->Count()));
+  for (int i = 0; i < cols->Count(); ++i) below[std::size_t(i)] = i;
   TFont* font = Grid->TitleFont();
-  for (int level = 0; level < levels; ++level)
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-      std::string caption;
-      if (runs[r].Heading >= 0) {
-        const auto& lines = headings[std::size_t(runs[r].Heading)];
-        // The last line stands lowest; a heading of fewer lines leaves the upper levels empty.
-        const int line = int(lines.size()) - 1 - level;
-        if (line >= 0) caption = lines[std::size_t(line)];
+  for (int level = 0; level < levels; ++level) {
+    std::vector<int> runOf(std::size_t(cols->Count()));
+    int runs = -1;
+    std::pair<int, int> lastKey{-2, -2};
+    std::vector<std::pair<int, int>> spans;  // (title, units of the level below)
+    int lastBelow = -1;
+    for (int i = 0; i < cols->Count(); ++i) {
+      const int t = titleAt(i, level);
+      const std::pair<int, int> key = t >= 0 ? std::make_pair(0, t) : std::make_pair(1, below[std::size_t(i)]);
+      if (key != lastKey) {
+        ++runs;
+        spans.emplace_back(t, 0);
+        lastKey = key;
+        lastBelow = -1;
       }
-      auto* t = New<TExtendedTitle>(caption, taCenter, level == 0 ? runs[r].Count : 1);
-      if (font) {
-        t->FontStyle = font->Style();
-        t->SetFontSize(font->Size());
+      if (below[std::size_t(i)] != lastBelow) {
+        ++spans.back().second;
+        lastBelow = below[std::size_t(i)];
       }
-      et->AddTitle(level, int(r), t);
+      runOf[std::size_t(i)] = runs;
     }
+    for (std::size_t r = 0; r < spans.size(); ++r) {
+      const int t = spans[r].first;
+      const std::string caption = t >= 0 && nodes[std::size_t(t)].Level == level ? nodes[std::size_t(t)].Caption : "";
+      auto* title = New<TExtendedTitle>(caption, taCenter, spans[r].second);
+      if (font) {
+        title->FontStyle = font->Style();
+        title->SetFontSize(font->Size());
+      }
+      et->AddTitle(level, int(r), title);
+    }
+    below = runOf;
+  }
   Grid->SetFixedRecordCount(levels + 1);
   return levels;
 }

@@ -13,16 +13,17 @@
 
 namespace qor {
 
-// One entry of a list descriptor's property list: a field, or a heading when the name begins
-// with "-" (its caption the heading text, CR starting a further line).
+// One entry of a list descriptor's property list: a field, or a title when the name begins with
+// "-" (its caption the title's text).
 struct TTitleLayoutItem {
   std::string Name;
   std::string Caption;
 };
 
-// Builds the extended titles of Grid from the layout: every heading spans the columns after it up
-// to the next heading; a heading of n lines takes n levels. Columns not under a heading get title
-// cells over every level. Returns the number of heading levels.
+// Builds the extended titles of Grid from the layout, as the dictionary writes it: a title stands
+// over the fields before it back to the previous title; a title right after other titles is the
+// upper level over every earlier title that has none yet. Columns under no title get title cells
+// over every level. Returns the number of title levels.
 int BuildLayoutTitles(TQORCustomDBGrid* Grid, const std::vector<TTitleLayoutItem>& Layout);
 
 // A string column named FILEPATH... that may be edited: it offers the ellipsis button.

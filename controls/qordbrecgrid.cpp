@@ -104,12 +104,15 @@ void TQORDBRecordGrid::UpdateVectorWidths() {
       if (c && Columns()) {
         TAutoFree<TFont> saved(New<TFont>());
         saved->Assign(c->Font());
-        c->Font()->Assign(TitleFont());
+        // The captions are drawn in the fixed cells' format: measured with its font.
+        TTextFormat* fixed = GridFormat(1);
+        c->Font()->Assign(fixed && fixed->Font() ? fixed->Font() : TitleFont());
         for (int i = 0; i < Columns()->Count(); ++i)
           if (TTextTitle* t = Columns()->Items(i)->Title()) first = std::max(first, c->TextWidth(t->Caption()));
         c->Font()->Assign(saved.get());
       }
-      first += 4;
+      // The title cell keeps margins of its own on both sides of the text.
+      first += 10;
     }
     SetColWidths(0, first);
     const int rest = ClientWidth() - first - 4 * GridLineWidth() - lines;

@@ -54,34 +54,38 @@ class PublishedGrids : public ::testing::Test {
 
 using Titles = std::vector<std::pair<std::string, int>>;
 
-// Headings named with a leading "-" stand over the columns up to the next heading; a caption with
-// a line break takes one more level; columns before the first heading stay under no heading.
+// Titles as the dictionary writes them: a "-" field stands over the fields before it, a title
+// right after titles over those titles; columns under no title keep cells over every level.
 TEST_F(PublishedGrids, MultiLevelTitlesFromTheLayout) {
   Open({{"ID", ftInteger}, {"CITY", ftString}, {"STREET", ftString}, {"PHONE", ftString}});
   auto* g = Place<TQORDBGrid>();
-  const std::vector<TTitleLayoutItem> layout{
-      {"ID", "Номер"}, {"-1", "Адрес"}, {"CITY", "Город"}, {"STREET", "Улица"}, {"-2", "Контакт"}, {"PHONE", "Телефон"}};
-  g->BeginVectorsUpdate();
-  EXPECT_EQ(BuildLayoutTitles(g, layout), 1);
-  g->EndVectorsUpdate();
+  auto build = [&](const std::vector<TTitleLayoutItem>& layout) {
+    g->BeginVectorsUpdate();
+    const int levels = BuildLayoutTitles(g, layout);
+    g->EndVectorsUpdate();
+    return levels;
+  };
+  const std::vector<TTitleLayoutItem> layout{{"CITY", "Город"},   {"STREET", "Улица"},     {"-1C", "Адрес"},
+                                             {"PHONE", "Телефон"}, {"-2C", "Контакт"}, {"ID", "Номер"}};
+  EXPECT_EQ(build(layout), 1);
   EXPECT_EQ(g->FixedRecordCount(), 2);
   EXPECT_EQ(Level(g, 0), (Titles{{"", 1}, {"Адрес", 2}, {"Контакт", 1}}));
 
-  std::vector<TTitleLayoutItem> twoLines = layout;
-  twoLines[1].Caption = "Адрес\rклиента";
-  g->BeginVectorsUpdate();
-  EXPECT_EQ(BuildLayoutTitles(g, twoLines), 2);
-  g->EndVectorsUpdate();
+  std::vector<TTitleLayoutItem> upper = layout;
+  upper.insert(upper.begin() + 5, {"-3C", "Клиент\rи связь"});
+  EXPECT_EQ(build(upper), 2);
   EXPECT_EQ(g->FixedRecordCount(), 3);
-  EXPECT_EQ(Level(g, 0), (Titles{{"", 1}, {"клиента", 2}, {"Контакт", 1}}));
-  EXPECT_EQ(Level(g, 1), (Titles{{"", 1}, {"Адрес", 1}, {"", 1}}));
+  EXPECT_EQ(Level(g, 0), (Titles{{"", 1}, {"Адрес", 2}, {"Контакт", 1}}));
+  EXPECT_EQ(Level(g, 1), (Titles{{"", 1}, {"Клиент\rи связь", 2}}));
+  // The title line stays under the levels through a relayout.
+  g->LayoutChanged();
+  EXPECT_EQ(g->FixedRecordCount(), 3);
   std::filesystem::create_directories("grabs");
   qor::testing::SaveFormImage(Form, "grabs/dbgrid_titles.png");
 
-  // A layout without headings builds no levels.
-  g->BeginVectorsUpdate();
-  EXPECT_EQ(BuildLayoutTitles(g, {{"ID", ""}, {"CITY", ""}}), 0);
-  g->EndVectorsUpdate();
+  // A layout without titles builds no levels.
+  EXPECT_EQ(build({{"ID", ""}, {"CITY", ""}}), 0);
+  EXPECT_EQ(g->FixedRecordCount(), 1);
 }
 
 TEST_F(PublishedGrids, FilePathColumnsOfferTheEllipsis) {

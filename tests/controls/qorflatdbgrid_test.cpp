@@ -105,7 +105,6 @@ class FlatDBGrid : public ::testing::Test {
           .Implements<IrParamDataSet>()
           .Implements<IrDataParams>();
     }
-    SetClock(&Clock);
     ResetIncrementalSearchClock();
     Form = New<TForm>(Application, 0);
     Form->SetBounds(0, 0, 640, 300);
@@ -128,7 +127,6 @@ class FlatDBGrid : public ::testing::Test {
   }
   void TearDown() override {
     qor::testing::ResetApplication();
-    SetClock(nullptr);
     ResetIncrementalSearchClock();
   }
   TQORDBVector* Col(const std::string& name) {
@@ -153,7 +151,6 @@ class FlatDBGrid : public ::testing::Test {
   }
   std::string Name() { return DS->FieldByName("NAME")->AsString(); }
 
-  TTestClock Clock;
   TForm* Form = nullptr;
   TOrderedList* DS = nullptr;
   TDataSource* Source = nullptr;
@@ -183,7 +180,7 @@ TEST(FlatDBGridOrder, NextOrder) {
 // key; the sort marks follow the order text; a click right after a layout is ignored.
 TEST_F(FlatDBGrid, SortingByTitleClicks) {
   DS->Locate("ID", Variant(4), {});
-  Clock.Advance(100);
+  qor::testing::TestClock().Advance(100);
   Grid->SortByVector(Col("NAME"), false);
   EXPECT_EQ(DS->Order->Value.AsString(), "NAME");
   EXPECT_EQ(DS->Opens, 2);
@@ -192,27 +189,27 @@ TEST_F(FlatDBGrid, SortingByTitleClicks) {
   EXPECT_EQ(Col("NAME")->Title()->IndIndex(), 8);
   EXPECT_EQ(Col("NAME")->Title()->IndOffset(), 0);
   // Right after the layout the click does nothing.
-  Clock.Advance(99);
+  qor::testing::TestClock().Advance(99);
   Grid->SortByVector(Col("NAME"), false);
   EXPECT_EQ(DS->Order->Value.AsString(), "NAME");
-  Clock.Advance(1);
+  qor::testing::TestClock().Advance(1);
   Grid->SortByVector(Col("NAME"), false);
   EXPECT_EQ(DS->Order->Value.AsString(), "NAME DESC");
   EXPECT_EQ(Col("NAME")->Title()->IndIndex(), 9);
   EXPECT_EQ(DS->FieldByName("ID")->AsInteger(), 4);
-  Clock.Advance(100);
+  qor::testing::TestClock().Advance(100);
   Grid->SortByVector(Col("CODE"), true);
   EXPECT_EQ(DS->Order->Value.AsString(), "NAME DESC,CODE");
   EXPECT_EQ(Col("NAME")->Title()->IndIndex(), 9);
   EXPECT_EQ(Col("CODE")->Title()->IndIndex(), 8);
   EXPECT_EQ(Col("ID")->Title()->IndIndex(), -1);
   // A plain click on another column starts over.
-  Clock.Advance(100);
+  qor::testing::TestClock().Advance(100);
   Grid->SortByVector(Col("CODE"), false);
   EXPECT_EQ(DS->Order->Value.AsString(), "CODE DESC");
   EXPECT_EQ(Col("NAME")->Title()->IndIndex(), -1);
   // Editing: no sort.
-  Clock.Advance(100);
+  qor::testing::TestClock().Advance(100);
   DS->Edit();
   Grid->SortByVector(Col("ID"), false);
   EXPECT_EQ(DS->Order->Value.AsString(), "CODE DESC");
@@ -243,7 +240,7 @@ TEST_F(FlatDBGrid, IncrementalSearch) {
   int n = 0;
   for (const Step& s : steps) {
     SCOPED_TRACE(::testing::Message() << "step " << ++n);
-    Clock.Advance(s.pauseBefore);
+    qor::testing::TestClock().Advance(s.pauseBefore);
     Type(s.typed);
     EXPECT_EQ(Name(), s.name);
     EXPECT_TRUE(SameText(Grid->SearchText(), s.text)) << Grid->SearchText();
