@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 #include "core/qorcls.h"
 #include "core/qorsys.h"
@@ -78,6 +79,22 @@ std::vector<std::string> ListViewFieldNames(TDataSet* DataSet) {
   for (int i = 0; fields && i < fields->Count(); ++i)
     if (TFieldView* fv = fields->GetView(i); fv && fv->FieldDesc()) names.push_back(static_cast<TNamedCollectionItem*>(fv->FieldDesc())->GetName());
   return names;
+}
+
+// Each record from the first, with the dataset's controls off; back on the first record and the
+// controls on again on every path. Without Each only the return to the first record happens.
+void WalkRecords(TDataSet* DataSet, const std::function<void()>& Each) {
+  DataSet->DisableControls();
+  try {
+    DataSet->First();
+    if (Each)
+      for (; !DataSet->Eof(); DataSet->Next()) Each();
+    DataSet->First();
+  } catch (...) {
+    DataSet->EnableControls();
+    throw;
+  }
+  DataSet->EnableControls();
 }
 
 }  // namespace
@@ -754,23 +771,12 @@ void TQORDBBookmarkList::Walk(TWalk How) {
   TDataSet* ds = DataSet();
   if (!ds || !ds->Active()) return;
   std::vector<std::string> chosen;
-  ds->DisableControls();
-  try {
-    ds->First();
-    while (!ds->Eof()) {
-      if (How != TWalk::DeselectAll) {
-        std::string b = ds->Bookmark();
-        int at = 0;
-        if (How == TWalk::SelectAll || !Find(b, at)) chosen.push_back(std::move(b));
-      }
-      ds->Next();
-    }
-    ds->First();
-  } catch (...) {
-    ds->EnableControls();
-    throw;
-  }
-  ds->EnableControls();
+  WalkRecords(ds, [&] {
+    if (How == TWalk::DeselectAll) return;
+    std::string b = ds->Bookmark();
+    int at = 0;
+    if (How == TWalk::SelectAll || !Find(b, at)) chosen.push_back(std::move(b));
+  });
   // The walk's order is the bookmarks' order for the usual datasets; others are sorted here.
   auto less = [this](const std::string& a, const std::string& b) { return Compare(a, b) < 0; };
   if (!std::is_sorted(chosen.begin(), chosen.end(), less)) std::sort(chosen.begin(), chosen.end(), less);
@@ -1687,39 +1693,29 @@ void TQORCustomDBGrid::CopyToClipboard(bool AllRows, bool Titles, bool SelectedO
   std::string out;
   if (Titles) out += TitleLine() + "\r\n";
   const bool none = SelectedOnly && !Options().Contains(dgMultiSelect);
-  ds->DisableControls();
-  try {
-    if (!none) {
-      ds->First();
-      while (!ds->Eof()) {
-        int at = 0;
-        if (!SelectedOnly || FBookmarks->Find(ds->Bookmark(), at)) {
-          for (int i = 0; i < Columns()->Count(); ++i) {
-            TQORDBVector* v = Columns()->Items(i);
-            TField* f = v->GetField();
-            std::string t;
-            GetCellText(v, 0, t, i);
-            if (IsNumericField(f)) {
-              t = RemoveAll(std::move(t), Nbsp);
-              if (DecimalChar != '.') std::replace(t.begin(), t.end(), '.', DecimalChar);
-            } else if (Is<TStringField>(f) && t.size() >= 12 &&
-                       std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-              // A long digit string stays text in a spreadsheet.
-              t += Nbsp;
-            }
-            out += t + "\t";
-          }
-          out += "\r\n";
+  std::function<void()> each;
+  if (!none)
+    each = [&] {
+      int at = 0;
+      if (SelectedOnly && !FBookmarks->Find(ds->Bookmark(), at)) return;
+      for (int i = 0; i < Columns()->Count(); ++i) {
+        TQORDBVector* v = Columns()->Items(i);
+        TField* f = v->GetField();
+        std::string t;
+        GetCellText(v, 0, t, i);
+        if (IsNumericField(f)) {
+          t = RemoveAll(std::move(t), Nbsp);
+          if (DecimalChar != '.') std::replace(t.begin(), t.end(), '.', DecimalChar);
+        } else if (Is<TStringField>(f) && t.size() >= 12 &&
+                   std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+          // A long digit string stays text in a spreadsheet.
+          t += Nbsp;
         }
-        ds->Next();
+        out += t + "\t";
       }
-    }
-    ds->First();
-  } catch (...) {
-    ds->EnableControls();
-    throw;
-  }
-  ds->EnableControls();
+      out += "\r\n";
+    };
+  WalkRecords(ds, each);
   Clipboard()->SetAsText(out);
 }
 
