@@ -771,11 +771,29 @@ void TQORDBBookmarkList::Walk(TWalk How) {
   TDataSet* ds = DataSet();
   if (!ds || !ds->Active()) return;
   std::vector<std::string> chosen;
+  // While the walk comes in the bookmarks' order the old selection is read alongside it, one step
+  // at a time; otherwise each record is looked up.
+  bool ordered = true;
+  int next = 0;
+  std::string last;
   WalkRecords(ds, [&] {
     if (How == TWalk::DeselectAll) return;
     std::string b = ds->Bookmark();
-    int at = 0;
-    if (How == TWalk::SelectAll || !Find(b, at)) chosen.push_back(std::move(b));
+    if (How == TWalk::SelectAll) {
+      chosen.push_back(std::move(b));
+      return;
+    }
+    if (ordered && !last.empty() && Compare(last, b) > 0) ordered = false;
+    bool selected = false;
+    if (ordered) {
+      while (next < List->Count() && Compare(List->Strings(next), b) < 0) ++next;
+      selected = next < List->Count() && Compare(List->Strings(next), b) == 0;
+    } else {
+      int at = 0;
+      selected = Find(b, at);
+    }
+    last = b;
+    if (!selected) chosen.push_back(std::move(b));
   });
   // The walk's order is the bookmarks' order for the usual datasets; others are sorted here.
   auto less = [this](const std::string& a, const std::string& b) { return Compare(a, b) < 0; };

@@ -151,6 +151,23 @@ void BM_Move(benchmark::State& state) {
 }
 BENCHMARK(BM_Move)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
+// Page Down and the thumb jump (arg 0: 0 or 3 as above) from the top, the middle and the end
+// (arg 1) without the repaint: the move and the record window alone.
+void BM_MoveWithoutPaint(benchmark::State& state) {
+  TScreen& s = Screen1();
+  const int what = int(state.range(0));
+  const int start = s.Position(int(state.range(1)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    s.DS->SetRecNo(start);
+    state.ResumeTiming();
+    if (what == 0) s.Grid->PressKey(VK_NEXT, {});
+    else s.Grid->Perform(WM_VSCROLL, SB_THUMBPOSITION | (16384 << 16), 0);
+  }
+  state.counters["recno"] = s.DS->RecNo();
+}
+BENCHMARK(BM_MoveWithoutPaint)->ArgsProduct({{0, 3}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+
 // One incremental-search step in the text column: the first letters of a record near the end
 // typed at once, the search starting from a fresh text each time.
 void BM_IncrementalSearchStep(benchmark::State& state) {

@@ -97,6 +97,8 @@ std::vector<std::string> SplitFieldNames(std::string_view names);
 // True when the field's value (in the dataset's current state) matches a key by the rules of
 // Locate: Null matches null; texts compare whole or by prefix, with or without letter case.
 bool LocateMatches(TField* f, const Variant& key, TLocateOptions options);
+// The same with the key's text made once by the caller (VarToStr of the key), for scans.
+bool LocateMatches(TField* f, const Variant& key, const std::string& keyText, TLocateOptions options);
 
 // ---------------------------------------------------------------------------------------------
 // Field definitions: what the cursor offers, from which default fields are made.

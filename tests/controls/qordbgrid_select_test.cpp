@@ -216,6 +216,19 @@ TEST_F(DBGridSelection, WalksAndClicks) {
     EXPECT_FALSE(DS->ControlsDisabled());
   }
 
+  // A walk in another order than the bookmarks' (a descending index) inverts the same.
+  DS->SetIndexFieldNames("ID DESC");
+  Grid->ClearSelection();
+  for (int id : {2, 5}) {
+    DS->Locate("ID", Variant(id), {});
+    Grid->Bookmarks()->SetCurrentRowSelected(true);
+  }
+  Press('I', TShiftState{ssCtrl});
+  EXPECT_EQ(Selected(), (std::set<int>{1, 3, 4, 6}));
+  Press('I', TShiftState{ssCtrl});
+  EXPECT_EQ(Selected(), (std::set<int>{2, 5}));
+  DS->SetIndexFieldNames("");
+
   // Clicks on the data rows: the first row is the title line.
   Grid->ClearSelection();
   DS->First();
