@@ -1,6 +1,9 @@
 #include "controls/qorcontrolsinit.h"
 
 #include "controls/qordbgrid.h"
+#include "controls/qorflatdbgrid.h"
+#include "controls/qordbrecgrid.h"
+#include "controls/qordbgrids.h"
 #include "controls/qorfirstgrid.h"
 #include "controls/qorgrid.h"
 #include "controls/qorsimplegrid.h"
@@ -34,6 +37,9 @@ void InitControlsUnits() {
   InitQorSimpleGridUnit();
   InitQorGridUnit();
   InitQorDBGridUnit();
+  InitQorFlatDBGridUnit();
+  InitQorDBRecGridUnit();
+  InitQorDBGridsUnit();
   InitQorSearchGridUnit();
   InitQorUtilsLibUnit();
   InitPanelGradUnit();
@@ -52,6 +58,7 @@ void InitControlsUnits() {
 void DoneControlsUnits() {
   if (!Started) return;
   Started = false;
+  DoneQorDBRecGridUnit();
   DoneQorTextGridUnit();
   DoneQorTextStylesUnit();
   DoneDataUnits();

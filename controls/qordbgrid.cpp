@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 #include "core/qorcls.h"
 #include "core/qorsys.h"
 #include "data/qordbintf.h"
+#include "data/qoraccessobj.h"
 #include "data/qordblists.h"
 #include "data/qorlistdesc.h"
 #include "platform/classes/classbuilder.h"
@@ -77,6 +79,22 @@ std::vector<std::string> ListViewFieldNames(TDataSet* DataSet) {
   for (int i = 0; fields && i < fields->Count(); ++i)
     if (TFieldView* fv = fields->GetView(i); fv && fv->FieldDesc()) names.push_back(static_cast<TNamedCollectionItem*>(fv->FieldDesc())->GetName());
   return names;
+}
+
+// Each record from the first, with the dataset's controls off; back on the first record and the
+// controls on again on every path. Without Each only the return to the first record happens.
+void WalkRecords(TDataSet* DataSet, const std::function<void()>& Each) {
+  DataSet->DisableControls();
+  try {
+    DataSet->First();
+    if (Each)
+      for (; !DataSet->Eof(); DataSet->Next()) Each();
+    DataSet->First();
+  } catch (...) {
+    DataSet->EnableControls();
+    throw;
+  }
+  DataSet->EnableControls();
 }
 
 }  // namespace
@@ -555,6 +573,7 @@ void TQORDBGridVectors::SetVisible(const std::string& Value) {
 
 bool TQORDBGridVectors::ShowsField(TField* Field) const {
   if (!Field) return false;
+  if (TQORCustomDBGrid* g = DBGrid(); g && g->AccessHidden(Field)) return false;
   if (NameListed(FVisible, Field->FieldName())) return true;
   if (NameListed(FHidden, Field->FieldName())) return false;
   TQORCustomDBGrid* g = DBGrid();
@@ -744,6 +763,56 @@ std::string TQORDBBookmarkList::CurrentRow() {
   TDataSet* ds = DataSet();
   return ds ? ds->Bookmark() : std::string();
 }
+void TQORDBBookmarkList::UpdateCursor() {
+  if (TDataSet* ds = DataSet()) ds->UpdateCursorPos();
+}
+
+void TQORDBBookmarkList::Walk(TWalk How) {
+  TDataSet* ds = DataSet();
+  if (!ds || !ds->Active()) return;
+  std::vector<std::string> chosen;
+  // While the walk comes in the bookmarks' order the old selection is read alongside it, one step
+  // at a time; otherwise each record is looked up.
+  bool ordered = true;
+  int next = 0;
+  std::string last;
+  WalkRecords(ds, [&] {
+    if (How == TWalk::DeselectAll) return;
+    std::string b = ds->Bookmark();
+    if (How == TWalk::SelectAll) {
+      chosen.push_back(std::move(b));
+      return;
+    }
+    if (ordered && !last.empty() && Compare(last, b) > 0) ordered = false;
+    bool selected = false;
+    if (ordered) {
+      while (next < List->Count() && Compare(List->Strings(next), b) < 0) ++next;
+      selected = next < List->Count() && Compare(List->Strings(next), b) == 0;
+    } else {
+      int at = 0;
+      selected = Find(b, at);
+    }
+    last = b;
+    if (!selected) chosen.push_back(std::move(b));
+  });
+  // The walk's order is the bookmarks' order for the usual datasets; others are sorted here.
+  auto less = [this](const std::string& a, const std::string& b) { return Compare(a, b) < 0; };
+  if (!std::is_sorted(chosen.begin(), chosen.end(), less)) std::sort(chosen.begin(), chosen.end(), less);
+  List->BeginUpdate();
+  try {
+    List->Clear();
+    for (std::string& b : chosen) List->Add(b);
+  } catch (...) {
+    List->EndUpdate();
+    throw;
+  }
+  List->EndUpdate();
+  Cache.clear();
+  CacheIndex = -1;
+  if (Grid) Grid->Invalidate();
+}
+
+HRESULT TDBGridMultiSelect::QueryInterface(const TGUID& iid, void** obj) { return FGrid->QueryInterface(iid, obj); }
 
 // ---------------------------------------------------------------------------------------------
 // TQORCustomDBGrid
@@ -1021,7 +1090,9 @@ void TQORCustomDBGrid::UpdateLayout() {
   const int fixedVectors = Options().Contains(dgIndicator) ? 1 : 0;
   SetFixedDataVecs(0);
   SetFixedVectorCount(fixedVectors);
-  SetFixedRecordCount(Options().Contains(dgTitles) ? 1 : 0);
+  // The title line, with the extended titles' levels above it.
+  const int levels = ExtendedTitles() ? ExtendedTitles()->LevelCount() + 1 : 0;
+  SetFixedRecordCount(Options().Contains(dgTitles) ? 1 + levels : 0);
   SetVectorCount(std::max(1, cols->Count()));
   UpdateVectorWidths();
   UpdateRowCount();
@@ -1073,6 +1144,9 @@ bool TQORCustomDBGrid::IsRecordSelected() {
 }
 
 void TQORCustomDBGrid::ClearSelection() {
+  // The anchor goes with the selection: it may name a record that is deleted next.
+  FSelecting = false;
+  FSelectionAnchor.clear();
   if (FBookmarks && FBookmarks->Count() > 0) {
     FBookmarks->Clear();
     Invalidate();
@@ -1127,6 +1201,154 @@ void TQORCustomDBGrid::SelectVector(int Index) {
   if (Flipped()) DoRowExit();
   GoToVector(Index);
   if (Flipped()) DoRowEnter();
+}
+
+// -- Selection, data actions and access rights -------------------------------------------------
+
+HRESULT TQORCustomDBGrid::QueryInterface(const TGUID& iid, void** obj) {
+  if (obj && iid == IrMultiSelect::IID) {
+    *obj = static_cast<IrMultiSelect*>(&FMultiSelect);
+    return S_OK;
+  }
+  return TQORCustomGrid::QueryInterface(iid, obj);
+}
+
+void TQORCustomDBGrid::SelectionMove(bool Forward, TShiftState Shift) {
+  TDataSet* ds = FDataLink->DataSet();
+  const bool extend = Shift.Contains(ssShift) && !Shift.Contains(ssCtrl) && Options().Contains(dgMultiSelect) &&
+                      FDataLink->HasData() && !ds->IsEmpty() && ds->State() == dsBrowse;
+  if (!extend) {
+    ClearSelection();
+    if (Forward) MoveNext();
+    else MovePrior();
+    return;
+  }
+  // A plain move: Shift+Down on the last record extends nothing and appends nothing.
+  const int step = Forward ? 1 : -1;
+  if (!FSelecting) {
+    FSelectionAnchor = ds->Bookmark();
+    FBookmarks->SetCurrentRowSelected(true);
+    FSelecting = true;
+    MoveBy(step);
+    FBookmarks->SetCurrentRowSelected(true);
+    return;
+  }
+  const int side = FBookmarks->Compare(ds->Bookmark(), FSelectionAnchor);
+  if ((Forward && side < 0) || (!Forward && side > 0)) {
+    // Back toward the anchor: the record being left drops out.
+    FBookmarks->SetCurrentRowSelected(false);
+    MoveBy(step);
+  } else {
+    MoveBy(step);
+    FBookmarks->SetCurrentRowSelected(true);
+  }
+}
+
+void TQORCustomDBGrid::WalkSelection(TQORDBBookmarkList::TWalk How) {
+  if (!Options().Contains(dgMultiSelect) || !HasData()) return;
+  FSelecting = false;
+  FSelectionAnchor.clear();
+  FBookmarks->Walk(How);
+}
+
+void TQORCustomDBGrid::SelectAll() { WalkSelection(TQORDBBookmarkList::TWalk::SelectAll); }
+void TQORCustomDBGrid::InvertSelection() { WalkSelection(TQORDBBookmarkList::TWalk::Invert); }
+void TQORCustomDBGrid::DeselectAll() { WalkSelection(TQORDBBookmarkList::TWalk::DeselectAll); }
+
+bool TQORCustomDBGrid::CanEdit() { return FDataLink && DataSource() && DataSourceCanEdit(DataSource()); }
+
+bool TQORCustomDBGrid::CanInsert() { return FDataLink && DataSource() && CanInsertRecord(); }
+
+bool TQORCustomDBGrid::CanDelete() {
+  if (!FDataLink || !DataSource() || !DataSourceCanDelete(DataSource())) return false;
+  TDataSet* ds = FDataLink->DataSet();
+  if (GetReadOnly() || !ds || !ds->Active() || ds->IsEmpty() || !ds->CanModify()) return false;
+  if (RootAppIntf)
+    if (IPtr<IAccessObjects> ao = RootAppIntf->GetAccessObjects()) return ao->IsGranted(this, FAccessIdent, aoGridDelete);
+  return true;
+}
+
+void TQORCustomDBGrid::DeleteRecords() {
+  if (!CanDelete()) return;
+  const int selected = FBookmarks->Count();
+  if (Options().Contains(dgConfirmDelete) &&
+      MessageDlg(selected > 1 ? "Удалить элементы?" : "Удалить элемент?", mtConfirmation,
+                 TMsgDlgButtons{mbYes, mbNo}) != mrYes)
+    return;
+  TDataSet* ds = FDataLink->DataSet();
+  FSelecting = false;
+  FSelectionAnchor.clear();
+  FDeleting = true;
+  try {
+    if (selected == 0) {
+      EditRow = RecordLine();
+      ds->Delete();
+    } else {
+      FBookmarks->DeleteAll();
+    }
+  } catch (...) {
+    FDeleting = false;
+    UpdateRowCount();
+    Invalidate();
+    throw;
+  }
+  FDeleting = false;
+  UpdateRowCount();
+  Invalidate();
+}
+
+bool TQORCustomDBGrid::AccessHidden(TField* Field) const {
+  return Field && !FAccessHidden.empty() &&
+         std::find(FAccessHidden.begin(), FAccessHidden.end(), Upper(Field->FieldName())) != FAccessHidden.end();
+}
+
+void TQORCustomDBGrid::SetAccessIdent(const std::string& Value) {
+  if (!FAccessIdent.empty() || Value.empty()) return;
+  FAccessIdent = Value;
+  ApplyAccessRights();
+}
+
+void TQORCustomDBGrid::ApplyAccessRights() {
+  IPtr<IAccessObjects> ao = RootAppIntf ? RootAppIntf->GetAccessObjects() : nullptr;
+  if (!ao || FAccessApplying || !Columns()) return;
+  FAccessApplying = true;
+  try {
+    TDataSet* ds = FDataLink->DataSet();
+    if (ds && FAccessIdent.empty()) FAccessIdent = GetContainerCaption(this);
+    auto* entry = Cast<TQORAccessObject>(ao->FindAccess(this, FAccessIdent, aoGridVisible));
+    if (!entry) {
+      SetVisible(true);
+    } else {
+      TQORDBGridVectors* cols = Columns();
+      for (int i = 0; i < cols->Count(); ++i) {
+        TQORDBVector* v = cols->Items(i);
+        const std::string key = v->GetDefaultCaption() + "@" + v->FieldName();
+        if (auto* e = Cast<TQORAccessObject>(ao->FindByKey(entry, key, aoGridEditable))) v->SetReadOnly(!e->Granted);
+        TField* f = v->GetField();
+        auto* e = f ? Cast<TQORAccessObject>(ao->FindByKey(entry, key, aoGridVisible)) : nullptr;
+        if (!e) continue;
+        if (!e->Granted) {
+          IPtr<IrPropControl> pc;
+          if (FindPropControl(f, pc) && pc)
+            if (IPtr<IrPropDesc> pd = pc->GetPropDesc()) pd->SetChanged(true);
+        }
+        const std::string name = Upper(f->FieldName());
+        auto at = std::find(FAccessHidden.begin(), FAccessHidden.end(), name);
+        if (!e->Granted && at == FAccessHidden.end()) FAccessHidden.push_back(name);
+        if (e->Granted && at != FAccessHidden.end()) FAccessHidden.erase(at);
+        const int before = cols->Count();
+        f->SetVisible(e->Granted);
+        // The column went with its field: the next one now stands at this index.
+        if (cols->Count() < before) --i;
+      }
+      cols->Reset();
+      SetVisible(entry->Granted);
+    }
+  } catch (...) {
+    FAccessApplying = false;
+    throw;
+  }
+  FAccessApplying = false;
 }
 
 // -- Moves and keys ----------------------------------------------------------------------------
@@ -1231,8 +1453,10 @@ void TQORCustomDBGrid::DoKeyAction(TGridKeyAction Action, std::uint16_t& Key, TS
     case A::FirstVector: moveKey(); SelectVector(0); break;
     case A::LastVector: moveKey(); SelectVector(last); break;
     case A::CopyCell: CopyToClipboard(false, false, false, '.'); break;
-    // Deleting and the selection walks are the selection actions' rows of this table.
-    case A::Delete: case A::SelectAll: case A::InvertSelection: case A::DeselectAll: break;
+    case A::Delete: DeleteRecords(); break;
+    case A::SelectAll: SelectAll(); break;
+    case A::InvertSelection: InvertSelection(); break;
+    case A::DeselectAll: DeselectAll(); break;
     case A::PasteAllRows: if (!GetReadOnly()) PasteFromClipboard(TShiftState{ssAlt, ssCtrl}); break;
     case A::Post: PostData(); break;
     case A::NextVector: NextOrPriorVector(true); break;
@@ -1254,10 +1478,10 @@ void TQORCustomDBGrid::DoKeyAction(TGridKeyAction Action, std::uint16_t& Key, TS
       if (VectorIndex() == 0 || rowSelect) ds->First();
       else SelectVector(0);
       break;
-    case A::Left: if (rowSelect) { moveKey(); MovePrior(); } else SelectVector(VectorIndex() - 1); break;
-    case A::Right: if (rowSelect) { moveKey(); MoveNext(); } else SelectVector(VectorIndex() + 1); break;
-    case A::Prior: moveKey(); MovePrior(); break;
-    case A::Next: moveKey(); MoveNext(); break;
+    case A::Left: if (rowSelect) SelectionMove(false, Shift); else SelectVector(VectorIndex() - 1); break;
+    case A::Right: if (rowSelect) SelectionMove(true, Shift); else SelectVector(VectorIndex() + 1); break;
+    case A::Prior: SelectionMove(false, Shift); break;
+    case A::Next: SelectionMove(true, Shift); break;
     case A::OpenEditor: if (CanEditCurrentVector()) ShowEditor(); break;
     case A::Insert:
       ClearSelection();
@@ -1301,6 +1525,16 @@ void TQORCustomDBGrid::KeyUp(std::uint16_t& Key, TShiftState Shift) {
   inherited::KeyUp(Key, Shift);
 }
 
+void TQORCustomDBGrid::KeyPress(std::string& Key) {
+  TGridVector* v = CurrentVector();
+  if (!Key.empty() && v && v->GetReadOnly() && HasData()) {
+    IncrementalSearch(Key);
+    Key.clear();
+    return;
+  }
+  inherited::KeyPress(Key);
+}
+
 void TQORCustomDBGrid::PressKey(std::uint16_t Key, TShiftState Shift) { KeyDown(Key, Shift); }
 
 void TQORCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -1314,6 +1548,14 @@ void TQORCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, 
     const int distance = d.RecordIndex - FDataLink->ActiveRecord();
     if (distance != 0) MoveBy(distance);
     SelectVector(d.VectorIndex);
+    if (Options().Contains(dgMultiSelect) && FDataLink->Active() && !FDataLink->DataSet()->IsEmpty()) {
+      if (Shift.Contains(ssCtrl)) {
+        FBookmarks->SetCurrentRowSelected(!FBookmarks->CurrentRowSelected());
+      } else {
+        ClearSelection();
+        FBookmarks->SetCurrentRowSelected(true);
+      }
+    }
     MouseDownOnCell = true;
     return;
   }
@@ -1381,8 +1623,8 @@ void TQORCustomDBGrid::WMVScroll(TMessage& Msg) {
   TDataSet* ds = FDataLink->DataSet();
   const int page = std::max(1, FDataLink->BufferCount());
   switch (ScrollCode(Msg.WParam)) {
-    case SB_LINEUP: MoveBy(-1); break;
-    case SB_LINEDOWN: MoveBy(1); break;
+    case SB_LINEUP: MoveBy(LineStep(false)); break;
+    case SB_LINEDOWN: MoveBy(LineStep(true)); break;
     case SB_PAGEUP: MoveBy(-page); break;
     case SB_PAGEDOWN: MoveBy(page); break;
     case SB_THUMBPOSITION:
@@ -1469,39 +1711,29 @@ void TQORCustomDBGrid::CopyToClipboard(bool AllRows, bool Titles, bool SelectedO
   std::string out;
   if (Titles) out += TitleLine() + "\r\n";
   const bool none = SelectedOnly && !Options().Contains(dgMultiSelect);
-  ds->DisableControls();
-  try {
-    if (!none) {
-      ds->First();
-      while (!ds->Eof()) {
-        int at = 0;
-        if (!SelectedOnly || FBookmarks->Find(ds->Bookmark(), at)) {
-          for (int i = 0; i < Columns()->Count(); ++i) {
-            TQORDBVector* v = Columns()->Items(i);
-            TField* f = v->GetField();
-            std::string t;
-            GetCellText(v, 0, t, i);
-            if (IsNumericField(f)) {
-              t = RemoveAll(std::move(t), Nbsp);
-              if (DecimalChar != '.') std::replace(t.begin(), t.end(), '.', DecimalChar);
-            } else if (Is<TStringField>(f) && t.size() >= 12 &&
-                       std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-              // A long digit string stays text in a spreadsheet.
-              t += Nbsp;
-            }
-            out += t + "\t";
-          }
-          out += "\r\n";
+  std::function<void()> each;
+  if (!none)
+    each = [&] {
+      int at = 0;
+      if (SelectedOnly && !FBookmarks->Find(ds->Bookmark(), at)) return;
+      for (int i = 0; i < Columns()->Count(); ++i) {
+        TQORDBVector* v = Columns()->Items(i);
+        TField* f = v->GetField();
+        std::string t;
+        GetCellText(v, 0, t, i);
+        if (IsNumericField(f)) {
+          t = RemoveAll(std::move(t), Nbsp);
+          if (DecimalChar != '.') std::replace(t.begin(), t.end(), '.', DecimalChar);
+        } else if (Is<TStringField>(f) && t.size() >= 12 &&
+                   std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+          // A long digit string stays text in a spreadsheet.
+          t += Nbsp;
         }
-        ds->Next();
+        out += t + "\t";
       }
-    }
-    ds->First();
-  } catch (...) {
-    ds->EnableControls();
-    throw;
-  }
-  ds->EnableControls();
+      out += "\r\n";
+    };
+  WalkRecords(ds, each);
   Clipboard()->SetAsText(out);
 }
 
@@ -1637,6 +1869,9 @@ void InitQorDBGridUnit() {
       .Prop("ReadOnly", &TQORDBGridVectors::ReadOnly, &TQORDBGridVectors::SetReadOnly)
       .Prop("Visible", &TQORDBGridVectors::Visible, &TQORDBGridVectors::SetVisible);
   DefineClass<TQORCustomDBGrid>()
+      .Implements<IDataActions>()
+      .Implements<IAccessControl>()
+      .Prop("AccessIdent", &TQORCustomDBGrid::AccessIdent, &TQORCustomDBGrid::SetAccessIdent)
       .Prop("HiddenFields", &TQORCustomDBGrid::HiddenFields, &TQORCustomDBGrid::SetHiddenFields)
       .Prop("HintFieldName", &TQORCustomDBGrid::HintFieldName, &TQORCustomDBGrid::HintFieldName)
       .Prop("ImageListFields", &TQORCustomDBGrid::ImageListFields, &TQORCustomDBGrid::SetImageListFields)
@@ -1647,8 +1882,18 @@ void InitQorDBGridUnit() {
       .Prop("ScrollDisableInterval", &TQORCustomDBGrid::ScrollDisableInterval,
             &TQORCustomDBGrid::SetScrollDisableInterval).Default(0)
       .Prop("NotKeyLocate", &TQORCustomDBGrid::NotKeyLocate, &TQORCustomDBGrid::NotKeyLocate).Default(0);
-  DefineClass<TQORDBGrid>().Prop("DataSource", &TQORDBGrid::DataSource, &TQORDBGrid::SetDataSource);
-  RegisterClasses({TQORDBGrid::StaticClass(), TQORDBVector::StaticClass(), TQORDBPassthroughVector::StaticClass()});
+  {
+    TInterfaceEntry e;
+    e.IID = IrMultiSelect::IID;
+    e.Name = IrMultiSelect::Name;
+    e.Get = [](TObject* o, void** out) -> IInterface* {
+      IrMultiSelect* i = static_cast<TQORCustomDBGrid*>(o)->MultiSelect();
+      *out = i;
+      return i;
+    };
+    TQORCustomDBGrid::StaticClassInfo()->AddInterface(std::move(e));
+  }
+  RegisterClasses({TQORDBVector::StaticClass(), TQORDBPassthroughVector::StaticClass()});
 }
 
 }  // namespace qor

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "controls/qorgrid.h"
+#include "core/qorcls.h"
+#include "data/qorappintf.h"
+#include "data/qordbintf.h"
 #include "platform/db/db.h"
 #include "platform/widgets/clock.h"
 #include "platform/widgets/controls.h"
@@ -171,7 +174,7 @@ class TQORGridDataLink : public TDataLink {
   void UpdateData() override;
 };
 
-// The grid's selected records; selection walks and deletions come with the selection actions.
+// The grid's selected records, as the dataset's bookmarks in the dataset's order.
 class TQORDBBookmarkList : public TQORBookmarkList {
   QOR_CLASS(TQORDBBookmarkList, TQORBookmarkList)
   explicit TQORDBBookmarkList(TQORCustomDBGrid* AGrid);
@@ -182,9 +185,32 @@ class TQORDBBookmarkList : public TQORBookmarkList {
   void DeleteAt(const std::string& Bookmark) override;
   int Compare(const std::string& A, const std::string& B) override;
   std::string CurrentRow() override;
+  void UpdateCursor() override;
+
+  // Every record of the dataset walked once (controls off, back on the first record): selected,
+  // toggled or deselected. The list is rebuilt in one piece rather than record by record.
+  enum class TWalk : std::uint8_t { SelectAll, Invert, DeselectAll };
+  void Walk(TWalk How);
 
  private:
   TDataSet* DataSet() const;
+};
+
+class TQORCustomDBGrid;
+
+// The grid's multi-select contract. A companion answers it, because its ClearSelection leaves the
+// grid's selection alone while the grid's own ClearSelection empties it.
+class TDBGridMultiSelect final : public IrMultiSelect {
+ public:
+  explicit TDBGridMultiSelect(TQORCustomDBGrid* AGrid) : FGrid(AGrid) {}
+  HRESULT QueryInterface(const TGUID& iid, void** obj) override;
+  std::int32_t _AddRef() override { return -1; }
+  std::int32_t _Release() override { return -1; }
+  void GetSelectedText(std::string& Text) override { Text.clear(); }
+  void ClearSelection() override {}
+
+ private:
+  TQORCustomDBGrid* FGrid;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -212,7 +238,12 @@ TColor RecordTextColor(std::int32_t V);
 // century; false for a date or time that does not exist.
 bool NormaliseDateText(const std::string& Text, std::string& Result);
 
-class TQORCustomDBGrid : public TQORCustomGrid {
+// Operation codes of the access entries the grid reads.
+constexpr std::int32_t aoGridVisible = -9997521;
+constexpr std::int32_t aoGridEditable = -9997526;
+constexpr std::int32_t aoGridDelete = -9997527;
+
+class TQORCustomDBGrid : public TQORCustomGrid, public IDataActions, public IAccessControl {
   QOR_CLASS(TQORCustomDBGrid, TQORCustomGrid)
   explicit TQORCustomDBGrid(TComponent* AOwner);
   void AfterConstruction() override;
@@ -238,6 +269,34 @@ class TQORCustomDBGrid : public TQORCustomGrid {
   void SetScrollDisableInterval(int Value);
   TComponent* GridSetup() const noexcept { return FGridSetup; }
   void SetGridSetup(TComponent* Value);
+  // The first non-empty value is kept and the rights are applied at once; later ones are ignored.
+  const std::string& AccessIdent() const noexcept { return FAccessIdent; }
+  void SetAccessIdent(const std::string& Value);
+  IrMultiSelect* MultiSelect() noexcept { return &FMultiSelect; }
+
+  // IDataActions
+  bool CanDelete() override;
+  bool CanEdit() override;
+  bool CanInsert() override;
+  // IAccessControl: hides the grid, hides columns' fields and makes columns read-only by the
+  // application's access entries (a column's key: its default caption, "@", its field name).
+  void ApplyAccessRights() override;
+  std::int32_t GetAccessTypeID() override { return atDBGrid; }
+  // The field's column is hidden by an access entry (a list's view cannot show it again).
+  bool AccessHidden(TField* Field) const;
+  HRESULT QueryInterface(const TGUID& iid, void** obj) override;
+  std::int32_t _AddRef() override { return TQORCustomGrid::_AddRef(); }
+  std::int32_t _Release() override { return TQORCustomGrid::_Release(); }
+
+  // The selection walks of Ctrl+A, Ctrl+I and Ctrl+O (only with dgMultiSelect).
+  void SelectAll();
+  void InvertSelection();
+  void DeselectAll();
+  // Ctrl+Delete: the selected records, or the current one, after the confirmation.
+  void DeleteRecords();
+  // True while a Shift-selection has an anchor.
+  bool Selecting() const noexcept { return FSelecting; }
+  const std::string& SelectionAnchor() const noexcept { return FSelectionAnchor; }
 
   std::string HintFieldName;
   bool SummaRedColor = true;
@@ -298,6 +357,8 @@ class TQORCustomDBGrid : public TQORCustomGrid {
   // Class-library steps.
   void KeyDown(std::uint16_t& Key, TShiftState Shift) override;
   void KeyUp(std::uint16_t& Key, TShiftState Shift) override;
+  // A character typed into a read-only column searches instead (IncrementalSearch) and is dropped.
+  void KeyPress(std::string& Key) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
   bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
@@ -315,7 +376,10 @@ class TQORCustomDBGrid : public TQORCustomGrid {
   static void ResetFastScrollSetting();
 
  protected:
+  // The scroll messages move the dataset: a line by LineStep, a page by the window, the thumb to
+  // a record number.
   void WMVScroll(TMessage& Msg);
+  virtual int LineStep(bool Forward) { return Forward ? 1 : -1; }
   // The record window needs the window: it is laid out once the window exists.
   void CreateWnd() override;
 
@@ -327,6 +391,10 @@ class TQORCustomDBGrid : public TQORCustomGrid {
   void NextOrPriorVector(bool Forward);
   bool CanInsertRecord();
   bool CanEditCurrentVector();
+  // Up or Down (Left or Right in row-select mode): with Shift and dgMultiSelect the selection
+  // grows from the anchor or shrinks back toward it; otherwise it is cleared.
+  void SelectionMove(bool Forward, TShiftState Shift);
+  void WalkSelection(TQORDBBookmarkList::TWalk How);
   void EndFastScroll(TObject* Sender = nullptr);
   void ScrollTimerFired(TObject*) { EndFastScroll(); }
   std::string ClipboardText(TQORDBVector* V);
@@ -339,11 +407,12 @@ class TQORCustomDBGrid : public TQORCustomGrid {
   bool FFastScrollDisabled = false;
   TDataSet* FFastScrollDataSet = nullptr;
   bool FDeleting = false;
-};
-
-class TQORDBGrid : public TQORCustomDBGrid {
-  QOR_CLASS(TQORDBGrid, TQORCustomDBGrid)
-  using TQORCustomDBGrid::TQORCustomDBGrid;
+  bool FSelecting = false;
+  std::string FSelectionAnchor;
+  std::string FAccessIdent;
+  bool FAccessApplying = false;
+  std::vector<std::string> FAccessHidden;  // field names, upper case
+  TDBGridMultiSelect FMultiSelect{this};
 };
 
 void InitQorDBGridUnit();

@@ -1,6 +1,7 @@
-// The data-aware grid over a million records of forty fields, about fifty rows on screen: one
-// screen painted into an image, and Page Down, Page Up, Ctrl+End and a thumb jump to the middle,
-// each from the top, the middle and the end of the list, repaint included.
+// The list grid over a million records of forty fields, about fifty rows on screen: one screen
+// painted into an image, and Page Down, Page Up, Ctrl+End and a thumb jump to the middle, each
+// from the top, the middle and the end of the list, repaint included; one incremental-search step
+// with its match near the end; and the selection walks over 100,000 records.
 
 #include <benchmark/benchmark.h>
 
@@ -10,7 +11,7 @@
 #include <cstdlib>
 
 #include "controls/qorcontrolsinit.h"
-#include "controls/qordbgrid.h"
+#include "controls/qordbgrids.h"
 #include "platform/db/memds.h"
 #include "platform/rtl/datetime.h"
 #include "platform/widgets/canvas.h"
@@ -149,6 +150,80 @@ void BM_Move(benchmark::State& state) {
   state.counters["recno"] = s.DS->RecNo();
 }
 BENCHMARK(BM_Move)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+
+// Page Down and the thumb jump (arg 0: 0 or 3 as above) from the top, the middle and the end
+// (arg 1) without the repaint: the move and the record window alone.
+void BM_MoveWithoutPaint(benchmark::State& state) {
+  TScreen& s = Screen1();
+  const int what = int(state.range(0));
+  const int start = s.Position(int(state.range(1)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    s.DS->SetRecNo(start);
+    state.ResumeTiming();
+    if (what == 0) s.Grid->PressKey(VK_NEXT, {});
+    else s.Grid->Perform(WM_VSCROLL, SB_THUMBPOSITION | (16384 << 16), 0);
+  }
+  state.counters["recno"] = s.DS->RecNo();
+}
+BENCHMARK(BM_MoveWithoutPaint)->ArgsProduct({{0, 3}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+
+// One incremental-search step in the text column: the first letters of a record near the end
+// typed at once, the search starting from a fresh text each time.
+void BM_IncrementalSearchStep(benchmark::State& state) {
+  TScreen& s = Screen1();
+  s.Grid->SelectVector(1);
+  const std::string wanted = "клиент " + std::to_string(Rows - 5) + "/1";
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string esc = "\x1b";
+    s.Grid->IncrementalSearch(esc);
+    s.DS->First();
+    state.ResumeTiming();
+    s.Grid->IncrementalSearch(wanted);
+  }
+  state.counters["recno"] = s.DS->RecNo();
+}
+BENCHMARK(BM_IncrementalSearchStep)->Unit(benchmark::kMillisecond);
+
+// Select all (from none), invert and deselect all (from all) over 100,000 records: arg 0, 1, 2.
+void BM_SelectionWalk(benchmark::State& state) {
+  static TQORDBGrid* grid = nullptr;
+  static TMemDataSet* ds = nullptr;
+  constexpr int Records = 100000;
+  if (!grid) {
+    TForm* form = New<TForm>(Application, 0);
+    ds = New<TMemDataSet>(form);
+    ds->FieldDefs()->Add("ID", ftInteger);
+    ds->FieldDefs()->Add("NAME", ftString, 24);
+    ds->CreateDataSet();
+    for (int r = 0; r < Records; ++r) ds->AppendRowValues({Variant(r), Variant("Клиент " + std::to_string(r))});
+    ds->First();
+    auto* source = New<TDataSource>(form);
+    source->SetDataSet(ds);
+    grid = New<TQORDBGrid>(form);
+    grid->SetParent(form);
+    grid->SetBounds(0, 0, 600, 400);
+    grid->SetOptions(grid->Options() + TQORDBGridOptions{dgMultiSelect});
+    grid->SetDataSource(source);
+    form->Show();
+    qor::testing::ProcessEvents();
+  }
+  const int what = int(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (what == 0) grid->DeselectAll();
+    else grid->SelectAll();
+    state.ResumeTiming();
+    switch (what) {
+      case 0: grid->SelectAll(); break;
+      case 1: grid->InvertSelection(); break;
+      default: grid->DeselectAll(); break;
+    }
+  }
+  state.counters["selected"] = grid->Bookmarks()->Count();
+}
+BENCHMARK(BM_SelectionWalk)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qor

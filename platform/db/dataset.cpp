@@ -50,12 +50,15 @@ std::vector<std::string> SplitFieldNames(std::string_view names) { return SplitN
 
 // True when the field's value in the current state matches the key by the locate rules.
 bool LocateMatches(TField* f, const Variant& key, TLocateOptions options) {
+  return LocateMatches(f, key, key.IsNull() || key.IsEmpty() ? std::string() : VarToStr(key), options);
+}
+
+bool LocateMatches(TField* f, const Variant& key, const std::string& k, TLocateOptions options) {
   if (key.IsNull() || key.IsEmpty()) return f->IsNull();
   if (f->IsNull()) return false;
   const bool textual = key.IsString() || NativeKindOf(f->DataType()) == TNativeKind::Str;
   if (textual && (options.Contains(loCaseInsensitive) || options.Contains(loPartialKey) || key.IsString())) {
     const std::string value = f->AsString();
-    const std::string k = VarToStr(key);
     if (options.Contains(loPartialKey)) {
       if (value.size() < k.size()) return false;
       const std::string_view head(value.data(), k.size());

@@ -97,6 +97,8 @@ std::vector<std::string> SplitFieldNames(std::string_view names);
 // True when the field's value (in the dataset's current state) matches a key by the rules of
 // Locate: Null matches null; texts compare whole or by prefix, with or without letter case.
 bool LocateMatches(TField* f, const Variant& key, TLocateOptions options);
+// The same with the key's text made once by the caller (VarToStr of the key), for scans.
+bool LocateMatches(TField* f, const Variant& key, const std::string& keyText, TLocateOptions options);
 
 // ---------------------------------------------------------------------------------------------
 // Field definitions: what the cursor offers, from which default fields are made.
@@ -853,6 +855,8 @@ class TDataSet : public TComponent {
   // address for deFieldChange/deFocusControl, a count for deDataSetScroll.
   virtual void DataEvent(TDataEvent Event, std::intptr_t Info);
   void CursorPosChanged() noexcept { FCurrentRecord = -1; }
+  // Puts the underlying cursor back on the active record.
+  void UpdateCursorPos();
 
   // ---- the record window (data links and grids)
   int BufferCount() const noexcept { return FBufferCount; }
@@ -988,7 +992,6 @@ class TDataSet : public TComponent {
   int GetPriorRecords();
   void MoveBuffer(int CurIndex, int NewIndex);
   void SetCurrentRecord(int Index);
-  void UpdateCursorPos();
   void BeginInsertAppend();
   void EndInsertAppend();
   void CheckOperation(void (TDataSet::*Operation)(), TDataSetErrorEvent& ErrorEvent);

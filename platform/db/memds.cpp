@@ -1455,6 +1455,9 @@ int TMemDataSet::FindRow(const std::vector<TField*>& fields, const Variant& valu
       DatabaseError("The number of key values does not match the key fields", this);
     for (int i = VarArrayLowBound(values, 1); i <= VarArrayHighBound(values, 1); ++i) keys.push_back(values[i]);
   }
+  // The keys' texts once, not once a row.
+  std::vector<std::string> texts;
+  for (const Variant& k : keys) texts.push_back(k.IsNull() || k.IsEmpty() ? std::string() : VarToStr(k));
   bool needCalc = false;
   for (TField* f : fields) needCalc = needCalc || f->FieldKind() != fkData;
   TMemBuffer tmp;
@@ -1468,7 +1471,7 @@ int TMemDataSet::FindRow(const std::vector<TField*>& fields, const Variant& valu
       tmp.Row = v[r];
       if (needCalc) GetCalcFields(&tmp);
       bool match = true;
-      for (std::size_t i = 0; i < fields.size() && match; ++i) match = LocateMatches(fields[i], keys[i], options);
+      for (std::size_t i = 0; i < fields.size() && match; ++i) match = LocateMatches(fields[i], keys[i], texts[i], options);
       if (match) found = int(r);
     }
   } catch (...) {

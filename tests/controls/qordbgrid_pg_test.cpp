@@ -9,7 +9,9 @@
 
 #include <QImage>
 
-#include "controls/qordbgrid.h"
+#include "controls/qordbgrids.h"
+#include "data/qoraccessobj.h"
+#include "data/qorappintf.h"
 #include "data/qordb.h"
 #include "data/qordblists.h"
 #include "data/qordbintf.h"
@@ -19,6 +21,8 @@
 #include "platform/classes/classbuilder.h"
 #include "platform/sql/zconnection.h"
 #include "platform/sql/zdataset.h"
+#include "platform/rtl/ustrings.h"
+#include "platform/widgets/clock.h"
 #include "platform/widgets/forms.h"
 #include "platform/widgets/messages.h"
 #include "platform/widgets/qt/testing.h"
@@ -29,8 +33,24 @@
 namespace qor::test {
 namespace {
 
+// The application object as far as the grid asks it: the access entries the test puts in.
+class TEntriesApp : public TInterfacedObject, public IRootApp {
+  QOR_CLASS(TEntriesApp, TInterfacedObject)
+  IPtr<IAccessObjects> GetAccessObjects() override { return IPtr<IAccessObjects>(&Entries); }
+  TQORAccessObjects Entries;
+  QOR_IINTERFACE_FORWARD(TInterfacedObject)
+};
+
 class PgDBGrid : public PgListFixture {
  protected:
+  static void SetUpTestSuite() {
+    static bool defined = false;
+    if (!defined) {
+      defined = true;
+      DefineClass<TEntriesApp>().Implements<IRootApp>();
+    }
+    PgListFixture::SetUpTestSuite();
+  }
   void SetUp() override {
     PgListFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
@@ -146,6 +166,146 @@ TEST_F(PgDBGrid, TheClientsListScrollsEditsAppendsAndPastesInAGrid) {
   ASSERT_FALSE(img.isNull());
   img.save("/tmp/i29_clients.png");
   ds->Cancel();
+}
+
+// The list grid over "клиенты": a title click sorts (the list re-opens with the new ORDER and
+// stays on the record), Ctrl+click adds a key, typing finds a name, two columns freeze, and access
+// entries hide one column and make another read-only.
+TEST_F(PgDBGrid, TheClientsListSortsSearchesFreezesAndFollowsAccessRights) {
+  TDataSet* ds = OpenList("Clients", "");
+  TQORDBGrid* grid = GridOn(ds, 0);
+  grid->SetBounds(0, 0, 690, 300);
+  Form->Show();
+  qor::testing::ProcessEvents();
+  ASSERT_GT(ds->RecordCount(), 5);
+  ds->SetRecNo(4);
+  const int id = ds->FieldByName("ID")->AsInteger();
+  auto clickTitle = [&](const char* name, TShiftState shift) {
+    qor::testing::TestClock().Advance(100);
+    const TRect r = grid->CellRect(grid->VectorToLine(Col(grid, name)->Index()), 0);
+    qor::testing::ClickAt(grid, TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}, mbLeft, shift);
+    qor::testing::ProcessEvents();
+  };
+  auto order = [&] {
+    IPtr<IrDataItem> item;
+    return GetDataSetParam(ds, "ORDER", item) ? item->GetValue().AsString() : std::string("(none)");
+  };
+  auto names = [&] {
+    std::vector<std::string> out;
+    ds->DisableControls();
+    const std::string at = ds->Bookmark();
+    for (ds->First(); !ds->Eof(); ds->Next()) out.push_back(ds->FieldByName("NAME")->AsString());
+    ds->SetBookmark(at);
+    ds->EnableControls();
+    return out;
+  };
+
+  clickTitle("NAME", {});
+  EXPECT_EQ(order(), "NAME");
+  EXPECT_TRUE(ds->Active());
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), id) << "the same record after the re-open";
+  EXPECT_EQ(Col(grid, "NAME")->Title()->IndIndex(), 8);
+  const std::vector<std::string> ascending = names();
+  clickTitle("NAME", {});
+  EXPECT_EQ(order(), "NAME DESC");
+  std::vector<std::string> descending = names();
+  std::reverse(descending.begin(), descending.end());
+  EXPECT_EQ(descending.front(), ascending.front());
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), id);
+  clickTitle("CODE", {ssCtrl});
+  EXPECT_EQ(order(), "NAME DESC,CODE");
+  EXPECT_EQ(Col(grid, "NAME")->Title()->IndIndex(), 9);
+  EXPECT_EQ(Col(grid, "CODE")->Title()->IndIndex(), 8);
+
+  // Typing the first letters of a name in its read-only column finds it.
+  const std::string wanted = ascending[ascending.size() / 2];
+  Col(grid, "NAME")->SetReadOnly(true);
+  grid->SelectVector(Col(grid, "NAME")->Index());
+  ds->First();
+  qor::testing::TestClock().Advance(3000);
+  const std::u32string letters = Utf8ToUtf32(LowerCase(wanted)).substr(0, 4);
+  for (char32_t c : letters) {
+    std::string k = Utf32ToUtf8(std::u32string(1, c));
+    grid->KeyPress(k);
+  }
+  EXPECT_TRUE(StartsText(Utf32ToUtf8(letters), ds->FieldByName("NAME")->AsString())) << ds->FieldByName("NAME")->AsString();
+  EXPECT_EQ(grid->SearchText(), Utf32ToUtf8(letters));
+
+  // Two frozen columns beside the indicator.
+  grid->SetFixedDataVecs(2);
+  EXPECT_EQ(grid->FixedCols(), 3);
+
+  // Access entries: the grid's entry and, under it, one column hidden and one read-only.
+  IPtr<IRootApp> saved = RootAppIntf;
+  auto* app = New<TEntriesApp>();
+  RootAppIntf = IPtr<IRootApp>(app);
+  auto entry = [&](const std::string& name, std::int32_t op, bool granted, std::int32_t key, std::int32_t owner) {
+    TQORAccessObject* e = app->Entries.Add();
+    e->Name = name;
+    e->TypeID = -300200;
+    e->Operation = op;
+    e->Granted = granted;
+    e->Key = key;
+    e->OwnerKey = owner;
+  };
+  entry("Клиенты", -9997521, true, 1, 7);
+  entry(Col(grid, "NOTE")->GetDefaultCaption() + "@NOTE", -9997521, false, 7, 0);
+  entry(Col(grid, "CODE")->GetDefaultCaption() + "@CODE", -9997526, false, 7, 0);
+  grid->SetAccessIdent("Клиенты");
+  EXPECT_TRUE(grid->Visible());
+  EXPECT_EQ(Col(grid, "NOTE"), nullptr);
+  ASSERT_NE(Col(grid, "CODE"), nullptr);
+  EXPECT_TRUE(Col(grid, "CODE")->GetReadOnly());
+  EXPECT_FALSE(Col(grid, "ID")->GetReadOnly() && Col(grid, "CREATED")->GetReadOnly());
+  qor::testing::ProcessEvents();
+  QImage img = qor::testing::GrabForm(Form);
+  img.save("/tmp/i30_flat.png");
+  RootAppIntf = saved;
+}
+
+// The record grid over the same list: a card of one record, then several side by side; a list
+// grid with a heading put into the list's descriptor shows it over its columns.
+TEST_F(PgDBGrid, RecordGridAndDescriptorHeadings) {
+  TDataSet* ds = OpenList("Clients", "");
+  auto* source = New<TDataSource>(Form);
+  source->SetDataSet(ds);
+  auto* card = New<TQORDBRecGrid>(Form);
+  card->SetParent(Form);
+  card->SetBounds(0, 0, 690, 300);
+  card->SetDataSource(source);
+  Form->Show();
+  qor::testing::ProcessEvents();
+  EXPECT_EQ(card->RecordCount(), 1);
+  EXPECT_GT(card->VectorCount(), 5);
+  EXPECT_EQ(card->Columns()->Items(1)->FieldName(), "NAME");
+  qor::testing::GrabForm(Form).save("/tmp/i30_card.png");
+  card->SetSecondColWidth(150);
+  qor::testing::ProcessEvents();
+  EXPECT_GT(card->RecordCount(), 2);
+  const int first = ds->FieldByName("ID")->AsInteger();
+  card->PressKey(VK_RIGHT, {});
+  EXPECT_NE(ds->FieldByName("ID")->AsInteger(), first);
+  qor::testing::GrabForm(Form).save("/tmp/i30_cards.png");
+  card->Free();
+
+  // The list's dictionary titles: "Клиент" over ID to CODE, "Вид и статус" over the kind and VIP,
+  // both under "Сведения о клиенте", and "Адрес" over the rest.
+  TQORDBGrid* grid = GridOn(ds, 0);
+  grid->SetBounds(0, 0, 690, 300);
+  qor::testing::ProcessEvents();
+  EXPECT_EQ(grid->TitleLevels(), 2);
+  EXPECT_EQ(grid->FixedRecordCount(), 3);
+  TExtendedTitles* et = grid->ExtendedTitles();
+  std::vector<std::pair<std::string, int>> level0, level1;
+  for (int i = 0; i <= et->TitleCount(0); ++i) level0.emplace_back(et->Title(0, i)->Caption, et->Title(0, i)->SubCount);
+  for (int i = 0; i <= et->TitleCount(1); ++i) level1.emplace_back(et->Title(1, i)->Caption, et->Title(1, i)->SubCount);
+  EXPECT_EQ(level0, (std::vector<std::pair<std::string, int>>{{"Клиент", 3}, {"Вид и статус", 2}, {"Адрес", 7}}));
+  ASSERT_EQ(level1.size(), 2u);
+  EXPECT_EQ(level1[0].second, 2);
+  EXPECT_NE(level1[0].first.find("Сведения"), std::string::npos);
+  EXPECT_EQ(level1[1], (std::pair<std::string, int>{"", 1}));
+  qor::testing::GrabForm(Form).save("/tmp/i30_headings.png");
+  grid->Free();
 }
 
 }  // namespace

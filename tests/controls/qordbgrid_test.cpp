@@ -2,7 +2,7 @@
 
 #include <QImage>
 
-#include "controls/qordbgrid.h"
+#include "controls/qordbgrids.h"
 #include "core/qorcls.h"
 #include "data/qordbintf.h"
 #include "platform/classes/classbuilder.h"

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "controls/qordbgrids.h"
 #include "controls/qoraccessctrls.h"
 #include "controls/qordbgrid.h"
 #include "controls/qorgroupbox.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/qordbgrids.h"
 #include "controls/qordbgrid.h"
 #include "controls/qorrefs.h"
 #include "core/qorcls.h"

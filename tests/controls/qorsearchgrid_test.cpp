@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "controls/qordbgrids.h"
 #include "controls/qordbnodeobject.h"
 #include "controls/qorsearchgrid.h"
 #include "core/qorcls.h"
@@ -681,14 +682,6 @@ TEST_F(SearchGridTest, ADatasetWithoutTheParameterRefusesAFilterNothingEvaluates
   EXPECT_FALSE(ds->Filtered());
   EXPECT_EQ(ds->Filter(), "");
 }
-
-}  // namespace
-}  // namespace qor::test
-
-#include "controls/qordbgrid.h"
-
-namespace qor::test {
-namespace {
 
 // The search dialog starts an empty search from the data grid's current cell.
 TEST_F(SearchGridTest, AnEmptySearchStartsFromTheDataGridsCurrentCell) {

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "controls/qordbgrids.h"
+#include "platform/classes/formtext.h"
+#include "platform/classes/registry.h"
+#include "platform/db/memds.h"
+#include "platform/widgets/forms.h"
+#include "platform/widgets/qt/testing.h"
+
+namespace qor::test {
+namespace {
+
+class PublishedGrids : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qor::testing::ResetApplication();
+    Form = New<TForm>(Application, 0);
+    Form->SetBounds(0, 0, 640, 300);
+    DS = New<TMemDataSet>(Form);
+    Source = New<TDataSource>(Form);
+    Source->SetDataSet(DS);
+  }
+  void TearDown() override { qor::testing::ResetApplication(); }
+  void Open(std::initializer_list<std::pair<const char*, TFieldType>> fields) {
+    for (auto& [name, type] : fields) DS->FieldDefs()->Add(name, type, type == ftString ? 20 : 0);
+    DS->CreateDataSet();
+    DS->Append();
+    DS->Post();
+  }
+  template <class G>
+  G* Place() {
+    auto* g = New<G>(Form);
+    g->SetParent(Form);
+    g->SetBounds(0, 0, 600, 260);
+    g->SetDataSource(Source);
+    Form->Show();
+    qor::testing::ProcessEvents();
+    return g;
+  }
+  // The captions of an extended-title level, with each title's span.
+  static std::vector<std::pair<std::string, int>> Level(TQORDBGrid* g, int level) {
+    std::vector<std::pair<std::string, int>> out;
+    TExtendedTitles* et = g->ExtendedTitles();
+    for (int i = 0; i <= et->TitleCount(level); ++i) out.emplace_back(et->Title(level, i)->Caption, et->Title(level, i)->SubCount);
+    return out;
+  }
+
+  TForm* Form = nullptr;
+  TMemDataSet* DS = nullptr;
+  TDataSource* Source = nullptr;
+};
+
+using Titles = std::vector<std::pair<std::string, int>>;
+
+// Titles as the dictionary writes them: a "-" field stands over the fields before it, a title
+// right after titles over those titles; columns under no title keep cells over every level.
+TEST_F(PublishedGrids, MultiLevelTitlesFromTheLayout) {
+  Open({{"ID", ftInteger}, {"CITY", ftString}, {"STREET", ftString}, {"PHONE", ftString}});
+  auto* g = Place<TQORDBGrid>();
+  auto build = [&](const std::vector<TTitleLayoutItem>& layout) {
+    g->BeginVectorsUpdate();
+    const int levels = BuildLayoutTitles(g, layout);
+    g->EndVectorsUpdate();
+    return levels;
+  };
+  const std::vector<TTitleLayoutItem> layout{{"CITY", "Город"},   {"STREET", "Улица"},     {"-1C", "Адрес"},
+                                             {"PHONE", "Телефон"}, {"-2C", "Контакт"}, {"ID", "Номер"}};
+  EXPECT_EQ(build(layout), 1);
+  EXPECT_EQ(g->FixedRecordCount(), 2);
+  EXPECT_EQ(Level(g, 0), (Titles{{"", 1}, {"Адрес", 2}, {"Контакт", 1}}));
+
+  std::vector<TTitleLayoutItem> upper = layout;
+  upper.insert(upper.begin() + 5, {"-3C", "Клиент\rи связь"});
+  EXPECT_EQ(build(upper), 2);
+  EXPECT_EQ(g->FixedRecordCount(), 3);
+  EXPECT_EQ(Level(g, 0), (Titles{{"", 1}, {"Адрес", 2}, {"Контакт", 1}}));
+  EXPECT_EQ(Level(g, 1), (Titles{{"", 1}, {"Клиент\rи связь", 2}}));
+  // The title line stays under the levels through a relayout.
+  g->LayoutChanged();
+  EXPECT_EQ(g->FixedRecordCount(), 3);
+  std::filesystem::create_directories("grabs");
+  qor::testing::SaveFormImage(Form, "grabs/dbgrid_titles.png");
+
+  // A layout without titles builds no levels.
+  EXPECT_EQ(build({{"ID", ""}, {"CITY", ""}}), 0);
+  EXPECT_EQ(g->FixedRecordCount(), 1);
+}
+
+TEST_F(PublishedGrids, FilePathColumnsOfferTheEllipsis) {
+  Open({{"FILEPATH_DOC", ftString}, {"DOC_FILEPATH", ftString}, {"filepath", ftString}, {"FILEPATHNO", ftInteger}});
+  auto* g = Place<TQORDBGrid>();
+  const std::vector<bool> expected{true, false, true, false};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(IsFilePathVector(g, g->Columns()->Items(i)), expected[std::size_t(i)]) << i;
+  EXPECT_TRUE(g->HasEditButton(0));
+  EXPECT_FALSE(g->HasEditButton(1));
+  g->SetReadOnly(true);
+  EXPECT_FALSE(g->HasEditButton(0));
+  g->SetReadOnly(false);
+  g->SetOptions(g->Options() - TQORDBGridOptions{dgEditing});
+  EXPECT_FALSE(g->HasEditButton(0));
+}
+
+TEST(ObjGridOptions, Mapping) {
+  struct Case {
+    TGridOptions grid;
+    TQORDBGridOptions db;
+  };
+  const Case cases[] = {
+      {{goVertLine, goEditing}, {dgColLines, dgEditing}},
+      {{goFixedVertLine}, {dgColLines}},
+      {{goFixedHorzLine, goHorzLine}, {dgRowLines}},
+      {{goColSizing}, {dgColumnResize}},
+      {{goColMoving}, {dgColumnResize}},
+      {{goTabs, goRowSelect, goAlwaysShowEditor}, {dgTabs, dgRowSelect, dgAlwaysShowEditor}},
+      {{goRangeSelect, goRowSizing, goThumbTracking}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TQORObjGrid::MapGridOptions(c.grid).Bits(), c.db.Bits()) << c.grid.Bits();
+}
+
+// The platform options replace the grid's; dgTitles follows FirstColWidth; ConfirmDelete drops the
+// indicator.
+TEST_F(PublishedGrids, ObjGridOptions) {
+  Open({{"ID", ftInteger}, {"NAME", ftString}});
+  auto* g = Place<TQORObjGrid>();
+  g->SetObjOptions({goVertLine, goEditing});
+  EXPECT_EQ(g->Options(), (TQORDBGridOptions{dgColLines, dgEditing}));
+  g->SetFirstColWidth(80);
+  g->SetObjOptions({goHorzLine});
+  EXPECT_EQ(g->Options(), (TQORDBGridOptions{dgRowLines, dgTitles}));
+  g->SetOptions(g->Options() + TQORDBGridOptions{dgIndicator});
+  g->SetConfirmDelete(true);
+  EXPECT_TRUE(g->ConfirmDelete());
+  EXPECT_FALSE(g->Options().Contains(dgIndicator));
+  g->SetConfirmDelete(false);
+  EXPECT_FALSE(g->ConfirmDelete());
+  EXPECT_EQ(g->DBOptions(), g->Options());
+}
+
+// Form texts place the three grids; a stored object grid's platform Options load through the
+// mapping and write back as one Options line.
+TEST_F(PublishedGrids, FormTexts) {
+  for (const char* name : {"TQORDBGrid", "TQORDBRecGrid", "TQORObjGrid"}) EXPECT_NE(GetClass(name), nullptr) << name;
+  Open({{"ID", ftInteger}, {"NAME", ftString}});
+  const std::string text =
+      "object F: TForm\n"
+      "  object List: TQORDBGrid\n"
+      "    Left = 0\n    Top = 0\n    Width = 300\n    Height = 120\n"
+      "    FixedDataVecs = 1\n"
+      "  end\n"
+      "  object Card: TQORDBRecGrid\n"
+      "    Left = 0\n    Top = 130\n    Width = 300\n    Height = 120\n"
+      "    SecondColWidth = 90\n"
+      "  end\n"
+      "  object Obj: TQORObjGrid\n"
+      "    Left = 310\n    Top = 0\n    Width = 300\n    Height = 120\n"
+      "    Options = [goVertLine, goEditing]\n"
+      "  end\n"
+      "end\n";
+  TAutoFree<TForm> form(New<TForm>(nullptr, 0));
+  ReadComponentFromText(text, form.get());
+  auto* list = Cast<TQORDBGrid>(form->FindComponent("List"));
+  auto* card = Cast<TQORDBRecGrid>(form->FindComponent("Card"));
+  auto* obj = Cast<TQORObjGrid>(form->FindComponent("Obj"));
+  ASSERT_TRUE(list && card && obj);
+  EXPECT_EQ(list->FixedDataVecs(), 1);
+  EXPECT_EQ(card->SecondColWidth(), 90);
+  EXPECT_EQ(obj->Options(), (TQORDBGridOptions{dgColLines, dgEditing}));
+  const std::string written = WriteComponentToText(obj);
+  std::size_t lines = 0;
+  for (std::size_t p = written.find("Options ="); p != std::string::npos; p = written.find("Options =", p + 1)) ++lines;
+  EXPECT_EQ(lines, 1u) << written;
+  EXPECT_EQ(written.find("DBOptions"), std::string::npos) << written;
+}
+
+}  // namespace
+}  // namespace qor::test
