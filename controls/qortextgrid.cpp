@@ -627,7 +627,34 @@ void TTextGrid::DrawTitleCell(TRect Rect, TTextFormat* AFormat, TAlignment Align
   }
   c->SetFont(AFormat->Font());
   SetCanvasColors(AFormat, FontColor);
-  DrawCenteredText(Rect, AFormat, Alignment, Text);
+  // Dictionary titles break their lines with CR: each line on a line of its own where the cell
+  // is tall enough, else the lines joined by a blank rather than run together.
+  std::vector<std::string> lines;
+  for (std::size_t from = 0;;) {
+    const std::size_t at = Text.find_first_of("\r\n", from);
+    lines.push_back(Text.substr(from, at == std::string::npos ? std::string::npos : at - from));
+    if (at == std::string::npos) break;
+    from = at + (Text.compare(at, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  if (lines.size() == 1) {
+    DrawCenteredText(Rect, AFormat, Alignment, Text);
+    return;
+  }
+  const int lh = c->TextHeight("Fj");
+  const int n = int(lines.size());
+  if (lh * n <= Rect.Bottom - Rect.Top) {
+    int top = Rect.Top + (Rect.Bottom - Rect.Top - lh * n) / 2;
+    for (const std::string& line : lines) {
+      DrawAlignedText(c, TRect{Rect.Left, top, Rect.Right, top + lh}, line, Flipped() ? taLeftJustify : Alignment,
+                      AFormat->Layout());
+      top += lh;
+    }
+    return;
+  }
+  std::string joined;
+  for (const std::string& line : lines)
+    if (!line.empty()) joined += (joined.empty() ? "" : " ") + line;
+  DrawCenteredText(Rect, AFormat, Alignment, joined);
 }
 
 // ---------------------------------------------------------------------------------------------

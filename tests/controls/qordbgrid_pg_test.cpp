@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <unistd.h>
 
 #include <QImage>
@@ -164,7 +166,8 @@ TEST_F(PgDBGrid, TheClientsListScrollsEditsAppendsAndPastesInAGrid) {
   qor::testing::ProcessEvents();
   QImage img = qor::testing::GrabForm(Form);
   ASSERT_FALSE(img.isNull());
-  img.save("/tmp/i29_clients.png");
+  std::filesystem::create_directories("grabs");
+  img.save("grabs/clients.png");
   ds->Cancel();
 }
 
@@ -259,7 +262,8 @@ TEST_F(PgDBGrid, TheClientsListSortsSearchesFreezesAndFollowsAccessRights) {
   EXPECT_FALSE(Col(grid, "ID")->GetReadOnly() && Col(grid, "CREATED")->GetReadOnly());
   qor::testing::ProcessEvents();
   QImage img = qor::testing::GrabForm(Form);
-  img.save("/tmp/i30_flat.png");
+  std::filesystem::create_directories("grabs");
+  img.save("grabs/dbgrid_flat.png");
   RootAppIntf = saved;
 }
 
@@ -278,14 +282,16 @@ TEST_F(PgDBGrid, RecordGridAndDescriptorHeadings) {
   EXPECT_EQ(card->RecordCount(), 1);
   EXPECT_GT(card->VectorCount(), 5);
   EXPECT_EQ(card->Columns()->Items(1)->FieldName(), "NAME");
-  qor::testing::GrabForm(Form).save("/tmp/i30_card.png");
+  std::filesystem::create_directories("grabs");
+  qor::testing::GrabForm(Form).save("grabs/dbgrid_card.png");
   card->SetSecondColWidth(150);
   qor::testing::ProcessEvents();
   EXPECT_GT(card->RecordCount(), 2);
   const int first = ds->FieldByName("ID")->AsInteger();
   card->PressKey(VK_RIGHT, {});
   EXPECT_NE(ds->FieldByName("ID")->AsInteger(), first);
-  qor::testing::GrabForm(Form).save("/tmp/i30_cards.png");
+  std::filesystem::create_directories("grabs");
+  qor::testing::GrabForm(Form).save("grabs/dbgrid_cards.png");
   card->Free();
 
   // The list's dictionary titles: "Клиент" over ID to CODE, "Вид и статус" over the kind and VIP,
@@ -304,7 +310,8 @@ TEST_F(PgDBGrid, RecordGridAndDescriptorHeadings) {
   EXPECT_EQ(level1[0].second, 2);
   EXPECT_NE(level1[0].first.find("Сведения"), std::string::npos);
   EXPECT_EQ(level1[1], (std::pair<std::string, int>{"", 1}));
-  qor::testing::GrabForm(Form).save("/tmp/i30_headings.png");
+  std::filesystem::create_directories("grabs");
+  qor::testing::GrabForm(Form).save("grabs/dbgrid_headings.png");
   grid->Free();
 }
 

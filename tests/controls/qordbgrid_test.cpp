@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QImage>
 
 #include "controls/qordbgrids.h"
@@ -697,7 +699,8 @@ TEST_F(DBGridTest, FormImage) {
   qor::testing::ProcessEvents();
   QImage img = qor::testing::GrabForm(Form);
   ASSERT_FALSE(img.isNull());
-  img.save("/tmp/i29_dbgrid.png");
+  std::filesystem::create_directories("grabs");
+  img.save("grabs/dbgrid.png");
 }
 
 }  // namespace

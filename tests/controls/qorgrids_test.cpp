@@ -573,6 +573,32 @@ TEST_F(GridTest, GrabbedGridsLookRight) {
 }
 
 
+// A title broken with CR, as dictionary labels are, in a one-line title row reads as its words
+// joined by a blank, not run together.
+TEST_F(GridTest, ATitleLineBreakInAOneLineTitleShowsAsABlank) {
+  auto* f = New<TForm>(Application, 0);
+  f->SetBounds(50, 50, 420, 120);
+  auto make = [&](int top, const std::string& title) {
+    auto* g = New<TTestGrid>(f);
+    g->SetParent(f);
+    g->SetBounds(4, top, 300, 50);
+    g->Rows = {{"1"}};
+    g->BeginVectorsUpdate();
+    g->AddVector(title, 200);
+    g->EndVectorsUpdate();
+    return g;
+  };
+  TTestGrid* broken = make(4, "Вид\rклиента");
+  TTestGrid* plain = make(60, "Вид клиента");
+  f->Show();
+  QImage img = qor::testing::GrabForm(f);
+  const TRect a = broken->CellRect(1, 0), b = plain->CellRect(1, 0);
+  ASSERT_GT(a.Height(), 0);
+  ASSERT_EQ(a.Height(), b.Height());
+  EXPECT_EQ(img.copy(broken->Left() + a.Left, broken->Top() + a.Top, a.Width(), a.Height()),
+            img.copy(plain->Left() + b.Left, plain->Top() + b.Top, b.Width(), b.Height()));
+}
+
 // Records the cell kind each data cell was drawn with.
 class TKindGrid : public TTestGrid {
   QOR_CLASS(TKindGrid, TTestGrid)
