@@ -45,14 +45,15 @@ void TMainTrnCtrl::SetShown(bool Value) {
 }
 
 bool TMainTrnCtrl::Commit() {
-  if (!DM || !DM->CommitAction) return false;
-  if (DM->CommitAction->Enabled()) DM->ExecuteHere(DM->CommitAction);
+  // Nothing pending: nothing done, and nothing to report as committed.
+  if (!DM || !DM->CommitAction || !DM->CommitAction->Enabled()) return false;
+  DM->ExecuteHere(DM->CommitAction);
   return !DM->CommitAction->Enabled();
 }
 
 bool TMainTrnCtrl::Rollback() {
-  if (!DM || !DM->RollbackAction) return false;
-  if (DM->RollbackAction->Enabled()) DM->ExecuteHere(DM->RollbackAction);
+  if (!DM || !DM->RollbackAction || !DM->RollbackAction->Enabled()) return false;
+  DM->ExecuteHere(DM->RollbackAction);
   return !DM->RollbackAction->Enabled();
 }
 

@@ -71,9 +71,9 @@ TEST_F(MainModule, TransactionStateDrivesTheActions) {
   EXPECT_TRUE(DM->VerCtrlAction->Enabled());
   EXPECT_TRUE(Ver->GetActive());
   EXPECT_FALSE(Trn->GetActive()) << "the options save automatically";
-  // Commit and rollback with nothing pending do nothing and ask nothing.
-  EXPECT_TRUE(Trn->Commit());
-  EXPECT_TRUE(Trn->Rollback());
+  // Commit and rollback with nothing pending do nothing, ask nothing and answer False.
+  EXPECT_FALSE(Trn->Commit());
+  EXPECT_FALSE(Trn->Rollback());
   Trn->SetInTransaction(true);
   EXPECT_TRUE(DM->CommitAction->Enabled());
   EXPECT_TRUE(DM->RollbackAction->Enabled());
