@@ -65,8 +65,8 @@ HBA
   as_owner "${psql[@]}" -d postgres -c "CREATE ROLE qor LOGIN PASSWORD '$pass';" \
     -c "CREATE DATABASE qor OWNER qor ENCODING 'UTF8' TEMPLATE template0;" >/dev/null
   if [ -f "$root/demo/schema.sql" ]; then
-    PGPASSWORD="$pass" "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U qor -d qor \
-      -f "$root/demo/schema.sql" >"$dir/schema.log" 2>&1 || fail "$dir" "$dir/schema.log"
+    PGPASSWORD="$pass" "$root/scripts/load-demo.sh" -h 127.0.0.1 -p "$port" -U qor -d qor \
+      >"$dir/schema.log" 2>&1 || fail "$dir" "$dir/schema.log"
   fi
 
   echo "QOR_PG_DIR=$dir"
