@@ -10,15 +10,8 @@
 # folder under that user's home. A folder that holds a database is never removed or made anew.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bin=/usr/lib/postgresql/15/bin
-
-as_owner() {
-  if [ "$(id -u)" -eq 0 ]; then
-    runuser -u postgres -- "$@"
-  else
-    "$@"
-  fi
-}
+# shellcheck source=scripts/pg-common.sh
+. "$root/scripts/pg-common.sh"
 
 default_dir() {
   if [ "$(id -u)" -eq 0 ]; then

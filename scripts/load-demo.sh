@@ -4,5 +4,5 @@
 # demo/schema.sql is written to load again over an earlier load and keeps data, users and counters.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bin=/usr/lib/postgresql/15/bin
+. "$root/scripts/pg-common.sh"
 exec "$bin/psql" -X -q -v ON_ERROR_STOP=1 --single-transaction "$@" -f "$root/demo/schema.sql"

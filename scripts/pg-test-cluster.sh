@@ -6,15 +6,8 @@
 # root, so under root initdb and the server run as the unprivileged "postgres" user.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bin=/usr/lib/postgresql/15/bin
-
-as_owner() {
-  if [ "$(id -u)" -eq 0 ]; then
-    runuser -u postgres -- "$@"
-  else
-    "$@"
-  fi
-}
+# shellcheck source=scripts/pg-common.sh
+. "$root/scripts/pg-common.sh"
 
 # A port nobody listens on, starting at a random place so that clusters started side by side
 # (several checkouts on one machine) rarely pick the same one.

@@ -8,8 +8,9 @@ namespace qor {
 
 namespace {
 
+// The Russian defaults with the program's own separators, formats and names where they differ.
 TFormatSettings ProgramFormatSettings() {
-  TFormatSettings f;
+  TFormatSettings f = TFormatSettings::Russian();
   f.CurrencyFormat = 1;
   f.NegCurrFormat = 5;
   f.ThousandSeparator = ' ';
@@ -22,14 +23,9 @@ TFormatSettings ProgramFormatSettings() {
   // Four-digit years: a date shown with two would lose its century when read back.
   f.ShortDateFormat = "dd/mm/yyyy";
   f.LongDateFormat = "dd\" \"mmmm\" \"yyyy";
-  f.TimeAMString = "AM";
-  f.TimePMString = "PM";
   f.ShortTimeFormat = "hh:nn";
   f.LongTimeFormat = "hh:nn:ss";
   f.ShortMonthNames = {"Янв", "Фев", "Мар", "Апр", "Май", "Июн", "Июл", "Авл", "Сен", "Окт", "Ноя", "Дек"};
-  f.LongMonthNames = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
-                      "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
-  f.ShortDayNames = {"Вс", "Пн", "Вт", "Ср", "Чт", "Пт", "Сб"};
   f.LongDayNames = {"Воскресенье", "Понедельник", "Вторник", "Среда", "Четверг", "Пятница", "Суббота"};
   f.TwoDigitYearCenturyWindow = 50;
   return f;
