@@ -39,3 +39,26 @@ function(qor_test name label)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock)
   qor_gtest_shards(${name} ${label} "${label}" "*" 4)
 endfunction()
+
+# qor_form_texts(<target> <namespace>): every *.dfm form text beside the sources becomes a generated
+# source holding it as qor::<namespace>::<file name>, declared in "<folder>/formtexts.h" (generated
+# too), so the program reads no form text from disk.
+function(qor_form_texts target ns)
+  file(GLOB _texts CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.dfm)
+  file(RELATIVE_PATH _folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(_gen ${PROJECT_BINARY_DIR}/gen)
+  set(_decls "")
+  foreach(_text ${_texts})
+    get_filename_component(_name ${_text} NAME_WE)
+    set(_out ${CMAKE_CURRENT_BINARY_DIR}/formtexts/${_name}.cpp)
+    add_custom_command(OUTPUT ${_out}
+      COMMAND ${CMAKE_COMMAND} -DIN=${_text} -DOUT=${_out} -DNS=${ns} -DNAME=${_name}
+              -P ${PROJECT_SOURCE_DIR}/cmake/embedtext.cmake
+      DEPENDS ${_text} ${PROJECT_SOURCE_DIR}/cmake/embedtext.cmake VERBATIM)
+    target_sources(${target} PRIVATE ${_out})
+    string(APPEND _decls "extern const char ${_name}[];\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${_gen}/${_folder}/formtexts.h
+       CONTENT "#pragma once\n// Generated from the form texts of ${_folder}/.\nnamespace qor::${ns} {\n${_decls}}\n" @ONLY)
+  target_include_directories(${target} PUBLIC ${_gen})
+endfunction()

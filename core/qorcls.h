@@ -231,8 +231,9 @@ struct IrActionCtrl : IInterface {
 struct IrTrnCtrl : IrActionCtrl {
   static constexpr TGUID IID = TGUID::Parse("{665D75A0-9DCB-4B8D-B5DE-29572C5D1272}");
   static constexpr const char* Name = "IrTrnCtrl";
-  virtual void Commit() = 0;
-  virtual void Rollback() = 0;
+  // True when nothing is left to commit (roll back) afterwards.
+  virtual bool Commit() = 0;
+  virtual bool Rollback() = 0;
   virtual void SetInTransaction(bool Value) = 0;
 
  protected:

@@ -148,8 +148,9 @@ void TQORAliasList::AfterConstruction() {
   TAliasDescList::AfterConstruction();
   if (RootEnv) {
     RootEnv->Aliases = static_cast<IrAliases*>(this);
-    RootEnv->TrnCtrl = static_cast<IrTrnCtrl*>(this);
-    RootEnv->VerCtrl = static_cast<IrVerCtrl*>(this);
+    // Placeholders only: the main data module, when there is one, holds these slots for the run.
+    if (!RootEnv->TrnCtrl) RootEnv->TrnCtrl = static_cast<IrTrnCtrl*>(this);
+    if (!RootEnv->VerCtrl) RootEnv->VerCtrl = static_cast<IrVerCtrl*>(this);
   }
   const bool mss = DBConnInfo.Kind == dbkMSS;
   TAliasDesc* setup = FindOrAdd(SetupAliasName);
@@ -162,8 +163,8 @@ void TQORAliasList::AfterConstruction() {
 
 void TQORAliasList::BeforeDestruction() {
   if (RootEnv) {
-    RootEnv->VerCtrl = nullptr;
-    RootEnv->TrnCtrl = nullptr;
+    if (RootEnv->VerCtrl.get() == static_cast<IrVerCtrl*>(this)) RootEnv->VerCtrl = nullptr;
+    if (RootEnv->TrnCtrl.get() == static_cast<IrTrnCtrl*>(this)) RootEnv->TrnCtrl = nullptr;
     RootEnv->Aliases = nullptr;
   }
   if (GCurrentAliasList == this) GCurrentAliasList = nullptr;

@@ -71,8 +71,8 @@ class TQORAliasList : public TAliasDescList, public IrAliases, public IrTrnCtrl,
   bool TurnOff() override { return false; }
   bool TurnOn() override { return false; }
   void SetShown(bool) override {}
-  void Commit() override {}
-  void Rollback() override {}
+  bool Commit() override { return false; }
+  bool Rollback() override { return false; }
   void SetInTransaction(bool) override {}
   TQORAliasList* GetAliasList() override { return this; }
   QOR_IINTERFACE_FORWARD(TAliasDescList)

@@ -6,15 +6,8 @@
 # root, so under root initdb and the server run as the unprivileged "postgres" user.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bin=/usr/lib/postgresql/15/bin
-
-as_owner() {
-  if [ "$(id -u)" -eq 0 ]; then
-    runuser -u postgres -- "$@"
-  else
-    "$@"
-  fi
-}
+# shellcheck source=scripts/pg-common.sh
+. "$root/scripts/pg-common.sh"
 
 # A port nobody listens on, starting at a random place so that clusters started side by side
 # (several checkouts on one machine) rarely pick the same one.
@@ -65,8 +58,8 @@ HBA
   as_owner "${psql[@]}" -d postgres -c "CREATE ROLE qor LOGIN PASSWORD '$pass';" \
     -c "CREATE DATABASE qor OWNER qor ENCODING 'UTF8' TEMPLATE template0;" >/dev/null
   if [ -f "$root/demo/schema.sql" ]; then
-    PGPASSWORD="$pass" "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U qor -d qor \
-      -f "$root/demo/schema.sql" >"$dir/schema.log" 2>&1 || fail "$dir" "$dir/schema.log"
+    PGPASSWORD="$pass" "$root/scripts/load-demo.sh" -h 127.0.0.1 -p "$port" -U qor -d qor \
+      >"$dir/schema.log" 2>&1 || fail "$dir" "$dir/schema.log"
   fi
 
   echo "QOR_PG_DIR=$dir"

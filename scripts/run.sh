@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing and builds the program. Once the program exists, this also creates and
-# starts the local demo database and starts the program on it.
+# Installs what is missing, builds the program, creates and starts the local demo database
+# (scripts/demo-db.sh: kept between runs in a per-user folder) and starts the program on it. The
+# server this run started stops when the last program using it has ended.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -18,7 +19,8 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build" -j "$(nproc)"
 
-if [ -x "$build/app/qor" ]; then
-  exec "$build/app/qor" "$@"
-fi
-echo "run: the libraries are built; the program itself is not part of the build yet."
+export QOR_DEMO_CLIENT=$$
+trap 'scripts/demo-db.sh stop' EXIT
+conn=$(scripts/demo-db.sh start) || exit 1
+echo "run: the demo database: $conn"
+"$build/app/qor" "$@"

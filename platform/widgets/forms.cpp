@@ -48,7 +48,11 @@ const std::string* FindFormText(TClass cls) {
 
 void SetFormTextReader(TFormTextReader reader) { Reader() = std::move(reader); }
 
+bool RequireDerivedFormResource = false;
+
 bool InitInheritedComponent(TComponent* instance, TClass rootAncestor) {
+  if (RequireDerivedFormResource && !FindFormText(instance->ClassType()))
+    throw EResNotFound("Resource " + instance->ClassName() + " not found");
   std::vector<TClass> chain;
   for (TClass c = instance->ClassType(); c && c != rootAncestor; c = c->ClassParent()) chain.push_back(c);
   bool any = false;
@@ -205,9 +209,14 @@ void TCustomForm::SetVisible(bool v) {
 
 void TCustomForm::SetWindowState(TWindowState v) {
   if (FWindowState == v) return;
+  const TWindowState old = FWindowState;
+  // The normal bounds are kept while the window is maximised and come back when it returns.
+  if (old == wsNormal) FNormalBounds = BoundsRect();
   FWindowState = v;
   if (v == wsMaximized && Screen) {
     SetBounds(0, 0, Screen->Width(), Screen->Height());
+  } else if (v == wsNormal && old == wsMaximized && FNormalBounds.Width() > 0) {
+    SetBoundsRect(FNormalBounds);
   }
 }
 

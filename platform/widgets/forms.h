@@ -67,6 +67,9 @@ const std::string* FindFormText(TClass cls);
 using TFormTextReader = std::function<void(TComponent* instance, const std::string& text)>;
 void SetFormTextReader(TFormTextReader reader);
 bool InitInheritedComponent(TComponent* instance, TClass rootAncestor);
+// With the switch set, a class derived from a form, frame or data module must have a form text of
+// its own: one that only inherits its ancestors' fails with EResNotFound naming it.
+extern bool RequireDerivedFormResource;
 
 class TCustomForm : public TWinControl {
   QOR_CLASS(TCustomForm, TWinControl)
@@ -181,6 +184,7 @@ class TCustomForm : public TWinControl {
   TBorderIcons FBorderIcons{biSystemMenu, biMinimize, biMaximize};
   TPosition FPosition = poDesigned;
   TWindowState FWindowState = wsNormal;
+  TRect FNormalBounds;
   bool FKeyPreview = false;
   bool FShowInTaskBar = true;
   TFormState FFormState;

@@ -19,8 +19,8 @@ class TFakeMainDM : public TComponent, public IrTrnCtrl, public IrVerCtrl {
   bool TurnOff() override { return false; }
   bool TurnOn() override { return false; }
   void SetShown(bool v) override { Shown = v; }
-  void Commit() override { ++Commits; }
-  void Rollback() override { ++Rollbacks; }
+  bool Commit() override { return ++Commits > 0; }
+  bool Rollback() override { return ++Rollbacks > 0; }
   void SetInTransaction(bool v) override { InTransaction = v; }
   bool Manual = true, Shown = false, InTransaction = false;
   int Commits = 0, Rollbacks = 0;

@@ -24,8 +24,14 @@ class TStubTrnCtrl : public TComponent, public IrTrnCtrl {
   bool TurnOff() override { return false; }
   bool TurnOn() override { return false; }
   void SetShown(bool) override {}
-  void Commit() override { Log.push_back("commit"); }
-  void Rollback() override { Log.push_back("rollback"); }
+  bool Commit() override {
+    Log.push_back("commit");
+    return true;
+  }
+  bool Rollback() override {
+    Log.push_back("rollback");
+    return true;
+  }
   void SetInTransaction(bool Value) override { Log.push_back(Value ? "in" : "out"); }
   QOR_IINTERFACE_FORWARD(TComponent)
 };

@@ -29,6 +29,9 @@ TEST(AliasList, BuiltInAliasesFollowTheDatabaseKind) {
     SCOPED_TRACE(int(c.Kind));
     TKindScope kind(c.Kind);
     IPtr<IrTrnCtrl> saved = RootEnv->TrnCtrl;
+    IPtr<IrVerCtrl> savedVer = RootEnv->VerCtrl;
+    RootEnv->TrnCtrl = nullptr;
+    RootEnv->VerCtrl = nullptr;
     auto* list = New<TQORAliasList>();
     ASSERT_EQ(list->Count(), 2);
     TAliasDesc* setup = list->Items(0);
@@ -50,7 +53,19 @@ TEST(AliasList, BuiltInAliasesFollowTheDatabaseKind) {
     EXPECT_EQ(RootEnv->VerCtrl.get(), nullptr);
     EXPECT_EQ(RootEnv->Aliases.get(), nullptr);
     RootEnv->TrnCtrl = saved;
+    RootEnv->VerCtrl = savedVer;
   }
+}
+
+TEST(AliasList, SlotsHeldByTheMainModuleStayWithIt) {
+  IPtr<IrTrnCtrl> saved = RootEnv->TrnCtrl;
+  TAutoFree<TStubTrnCtrl> stub(New<TStubTrnCtrl>(nullptr));
+  RootEnv->TrnCtrl = static_cast<IrTrnCtrl*>(stub.get());
+  auto* list = New<TQORAliasList>();
+  EXPECT_EQ(RootEnv->TrnCtrl.get(), static_cast<IrTrnCtrl*>(stub.get()));
+  Free(list);
+  EXPECT_EQ(RootEnv->TrnCtrl.get(), static_cast<IrTrnCtrl*>(stub.get())) << "the list clears only its own pair";
+  RootEnv->TrnCtrl = saved;
 }
 
 TEST(AliasList, OwnerOfferingAListMakesItTheCurrentOne) {

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# The program's own demo database: a PostgreSQL 15 cluster in a per-user folder, kept between runs.
+#   demo-db.sh start [DIR]       creates it on first use, starts the server when it is not running,
+#                                loads demo/ again when a file of demo/ changed since the last load,
+#                                registers the calling run (QOR_DEMO_CLIENT, default: the parent's
+#                                process id) and prints the connection text for the program
+#   demo-db.sh stop [DIR]        the run ended: the server stops when no other run still uses it
+# The server listens on no TCP port, only on a socket in its folder (owner-only, trust), so the
+# connection text holds no password. Run as root, initdb and the server run as "postgres", with the
+# folder under that user's home. A folder that holds a database is never removed or made anew.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/pg-common.sh
+. "$root/scripts/pg-common.sh"
+
+default_dir() {
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "$(getent passwd postgres | cut -d: -f6)/qor-demo"
+  else
+    echo "${XDG_DATA_HOME:-$HOME/.local/share}/qor/demo-db"
+  fi
+}
+
+die() {
+  echo "demo-db: $*" >&2
+  exit 1
+}
+
+# The demo files' fingerprint: a reload follows any change of them.
+demo_stamp() {
+  (cd "$root" && find demo -type f ! -name '*.md' -print0 | sort -z | xargs -0 sha256sum | sha256sum | cut -d' ' -f1)
+}
+
+server_running() { as_owner "$bin/pg_ctl" -D "$1/data" status >/dev/null 2>&1; }
+
+start_server() {
+  local dir=$1
+  # The server must not inherit the lock's descriptor, or it would hold the lock for its life.
+  as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
+    -o "-c listen_addresses='' -k $dir -p 5432" start >/dev/null 9>&- && return 0
+  cat "$dir/server.log" >&2
+  echo "demo-db: the server did not start (log above: $dir/server.log)" >&2
+  return 1
+}
+
+psql_admin() {
+  local dir=$1
+  shift
+  # Root reaches the owner-only socket folder of the server's user.
+  "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir" -p 5432 -U postgres "$@"
+}
+
+# A first creation that fails leaves no folder behind.
+create() {
+  local dir=$1 new="$1.new"
+  rm -rf "$new"
+  mkdir -p "$(dirname "$dir")"
+  mkdir -m 700 "$new"
+  [ "$(id -u)" -eq 0 ] && chown postgres: "$new"
+  if ! as_owner "$bin/initdb" -D "$new/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >"$new/initdb.log" 2>&1; then
+    cat "$new/initdb.log" >&2
+    rm -rf "$new"
+    die "initdb failed"
+  fi
+  printf 'local all all trust\n' >"$new/data/pg_hba.conf"
+  [ "$(id -u)" -eq 0 ] && chown postgres: "$new/data/pg_hba.conf"
+  mv "$new" "$dir"
+  if ! start_server "$dir" || ! psql_admin "$dir" -d postgres -c "CREATE ROLE qor LOGIN;" \
+      -c "CREATE DATABASE qor OWNER qor ENCODING 'UTF8' TEMPLATE template0;" >/dev/null; then
+    as_owner "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
+    rm -rf "$dir"
+    die "the demo database could not be created"
+  fi
+}
+
+load_if_changed() {
+  local dir=$1 stamp
+  stamp=$(demo_stamp)
+  [ -f "$dir/demo.stamp" ] && [ "$(cat "$dir/demo.stamp")" = "$stamp" ] && return 0
+  local out
+  if ! out=$("$root/scripts/load-demo.sh" -h "$dir" -p 5432 -U qor -d qor 2>&1); then
+    echo "$out" >&2
+    die "loading demo/ failed; the database is left as it was and the load is tried again next time"
+  fi
+  echo "$stamp" >"$dir/demo.stamp"
+}
+
+start() {
+  local dir=${1:-$(default_dir)} client=${QOR_DEMO_CLIENT:-$PPID}
+  [ ${#dir} -le 90 ] || die "the folder's path is too long for a socket: $dir"
+  mkdir -p "$(dirname "$dir")"
+  exec 9>"$dir.lock"
+  flock 9
+  [ -d "$dir/data" ] || create "$dir"
+  server_running "$dir" || start_server "$dir" || exit 1
+  load_if_changed "$dir"
+  mkdir -p "$dir/runs"
+  touch "$dir/runs/$client"
+  echo "HostName=$dir;Port=5432;Database=qor;User=qor;Protocol=postgresql"
+}
+
+stop() {
+  local dir=${1:-$(default_dir)} client=${QOR_DEMO_CLIENT:-$PPID} run
+  [ -d "$dir/data" ] || return 0
+  exec 9>"$dir.lock"
+  flock 9
+  rm -f "$dir/runs/$client"
+  # Runs that ended without saying so do not keep the server.
+  for run in "$dir"/runs/*; do
+    [ -e "$run" ] || continue
+    kill -0 "$(basename "$run")" 2>/dev/null || rm -f "$run"
+  done
+  if [ -z "$(ls -A "$dir/runs" 2>/dev/null)" ] && server_running "$dir"; then
+    as_owner "$bin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null
+  fi
+}
+
+case "${1:-}" in
+  start) start "${2:-}" ;;
+  stop) stop "${2:-}" ;;
+  *) echo "usage: $0 start [DIR] | stop [DIR]" >&2; exit 2 ;;
+esac

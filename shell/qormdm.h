@@ -1,0 +1,111 @@
+#pragma once
+// The main data module: the application-wide actions (commit, rollback, version control, the
+// designer, access rights, calculator, calendar, options, help) and the environment's transaction
+// and version control for the whole run. The alias list does the real commit and rollback; this
+// module decides when, asks the user, runs the script's commit statement and tells the windows.
+
+#include "core/qorcls.h"
+#include "platform/widgets/actions.h"
+#include "platform/widgets/forms.h"
+
+namespace qor {
+
+class TDataSet;
+class TMainDM;
+
+// The environment's two slots answered for the module (IrTrnCtrl and IrVerCtrl share the names of
+// their operations, so each has an object of its own).
+class TMainTrnCtrl : public TComponent, public IrTrnCtrl {
+  QOR_CLASS(TMainTrnCtrl, TComponent)
+  explicit TMainTrnCtrl(TComponent* AOwner) : TComponent(AOwner) {}
+  TMainDM* DM = nullptr;
+  bool GetActive() override;
+  bool TurnOff() override { return false; }
+  bool TurnOn() override { return false; }
+  void SetShown(bool Value) override;
+  bool Commit() override;
+  bool Rollback() override;
+  void SetInTransaction(bool Value) override;
+  QOR_IINTERFACE_FORWARD(TComponent)
+};
+
+class TMainVerCtrl : public TComponent, public IrVerCtrl {
+  QOR_CLASS(TMainVerCtrl, TComponent)
+  explicit TMainVerCtrl(TComponent* AOwner) : TComponent(AOwner) {}
+  TMainDM* DM = nullptr;
+  bool GetActive() override;
+  bool TurnOff() override;
+  bool TurnOn() override;
+  void SetShown(bool Value) override;
+  QOR_IINTERFACE_FORWARD(TComponent)
+};
+
+class TMainDM : public TDataModule {
+  QOR_CLASS(TMainDM, TDataModule)
+  explicit TMainDM(TComponent* AOwner);
+  ~TMainDM() override;
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+
+  TActionList* ActionList = nullptr;
+  TAction* DesignAction = nullptr;
+  TAction* RefreshSetupAction = nullptr;
+  TAction* CommitAction = nullptr;
+  TAction* RollbackAction = nullptr;
+  TAction* VerCtrlAction = nullptr;
+  TAction* SaveTranBeforePrint = nullptr;
+  TAction* AccessFormAction = nullptr;
+  TAction* AboutAction = nullptr;
+  TAction* HelpAction = nullptr;
+  TAction* CalcAction = nullptr;
+  TAction* CalendarAction = nullptr;
+  TAction* OpAction = nullptr;
+  TAction* JScriptAction = nullptr;
+
+  IrTrnCtrl* TrnCtrl() const noexcept { return FTrn; }
+  IrVerCtrl* VerCtrl() const noexcept { return FVer; }
+  TDataSet* CommitQ() const noexcept { return FCommitQ; }
+  // Makes the commit query on the first call (owned by Owner), moves it to Owner later.
+  void PrepareCommitQ(TComponent* Owner);
+  // The commit text as it runs on a server other than SQL Server.
+  static std::string CommitTextFor(const std::string& SQL, bool MSSQL);
+
+  void DesignActionExecute(TObject* Sender);
+  void RefreshSetupActionExecute(TObject*) {}
+  void CommitActionExecute(TObject* Sender);
+  void RollbackActionExecute(TObject* Sender);
+  void VerCtrlActionExecute(TObject* Sender);
+  void AccessFormActionExecute(TObject* Sender);
+  void AboutActionExecute(TObject*) {}
+  void HelpActionExecute(TObject* Sender);
+  void CalcActionExecute(TObject* Sender);
+  void CalendarActionExecute(TObject* Sender);
+  void OpActionExecute(TObject* Sender);
+  void JScriptActionExecute(TObject*) {}
+  void CloseAllActionExecute(TObject* Sender);
+
+  // Runs the action's handler with this module as Sender, or lets the action run itself.
+  void ExecuteHere(TAction* Action);
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ private:
+  // Commit step 6 and rollback step 5: the windows refresh what the options ask for.
+  void SendRefreshMessages();
+  void RunUtilityDialog(TObject* Sender, const char* ClassName, TCustomForm*& Form);
+  TMainTrnCtrl* FTrn = nullptr;
+  TMainVerCtrl* FVer = nullptr;
+  TDataSet* FCommitQ = nullptr;
+  bool FCommitting = false;
+  bool FInTranStep = false;
+};
+
+extern TMainDM* MainDM;
+extern TCustomForm* AccessForm;
+extern TCustomForm* CalculatorForm;
+extern TCustomForm* CalendarForm;
+
+void InitQorMDMUnit();
+
+}  // namespace qor

@@ -1,0 +1,26 @@
+#pragma once
+// The program's start-up in one place, called by the program and by the shell's tests alike: the
+// unit initialisations of every layer in dependency order (platform, core, script, data, controls,
+// then the shell's own units), and the program's first steps up to the main data module.
+
+#include <string>
+#include <vector>
+
+namespace qor {
+
+// Idempotent: a second call does nothing until DoneShellUnits. The graphics backend must be up
+// (the grid unit draws its glyphs at start).
+void InitShellUnits();
+// The shell units' finalisations in reverse order, then the layers below.
+void DoneShellUnits();
+// The shell units in the order InitShellUnits ran them.
+const std::vector<std::string>& ShellUnitsStarted();
+
+// The program's steps after the units: the application's title, the switch that demands a form
+// text of every derived form class, the application's initialisation, the image-list module and
+// the main data module.
+void StartProgram();
+// Frees what StartProgram made, newest first.
+void StopProgram();
+
+}  // namespace qor

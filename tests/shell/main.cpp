@@ -1,0 +1,28 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdlib>
+
+#include "platform/rtl/files.h"
+#include "platform/rtl/memory.h"
+#include "platform/widgets/qt/qtgraphics.h"
+#include "platform/widgets/qt/testing.h"
+#include "shell/qorshellinit.h"
+
+int main(int argc, char** argv) {
+  qor::SetUpMemoryManager();
+  // The shell's windows are real windows painted through Qt, on its offscreen platform.
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  qor::SetCommandLine(argc, argv);
+  // The graphics backend first: the grid unit draws its glyphs at start-up.
+  qor::InitQtGraphics();
+  // The program's own start-up routine: the order the tests check is the order the program runs.
+  qor::InitShellUnits();
+  qor::testing::StartTestApplication();
+  ::testing::InitGoogleTest(&argc, argv);
+  int rc = RUN_ALL_TESTS();
+  qor::StopProgram();
+  qor::DoneShellUnits();
+  return rc;
+}

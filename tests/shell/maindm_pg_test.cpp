@@ -1,0 +1,159 @@
+// The main data module against the test cluster's demo database: the alias transaction of the
+// demo list "клиенты" committed, rolled back or kept pending through the module's actions with
+// scripted answers, and the data layer's own commit through the environment.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/qorcls.h"
+#include "data/qordb.h"
+#include "data/qordbdesc.h"
+#include "data/qordblists.h"
+#include "data/qorzeos.h"
+#include "data/qorzeossetup.h"
+#include "platform/classes/classbuilder.h"
+#include "platform/sql/zconnection.h"
+#include "platform/sql/zdataset.h"
+#include "platform/widgets/qt/testing.h"
+#include "script/qorlib99.h"
+#include "shell/qormdm.h"
+#include "shell/qoropf.h"
+#include "shell/qorshellinit.h"
+#include "tests/data/connfixtures.h"
+#include "tests/sql/pgenv.h"
+
+namespace qor {
+namespace {
+
+std::string ConnText(const TSqlConnectParams& p) {
+  return "HostName=" + p.HostName + ";Port=" + std::to_string(p.Port) + ";Database=" + p.Database +
+         ";User=" + p.User + ";Password=" + p.Password + ";Protocol=postgresql";
+}
+
+void AnswerBox(int Result, std::string* Text = nullptr) {
+  testing::AnswerModal([Result, Text](TCustomForm* f) {
+    if (Text) *Text = testing::DescribeForm(f);
+    f->SetModalResult(Result);
+  });
+}
+
+class PgMainModule : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QOR_REQUIRE_PG(P);
+    static bool defined = false;
+    if (!defined) {
+      defined = true;
+      DefineClass<test::TAliasListOwner>().Implements<IAliasListRef>();
+    }
+    testing::ResetApplication();
+    StartProgram();
+    Application->CreateForm(OpForm);
+    SavedKind = DBConnInfo.Kind;
+    DBConnInfo.Kind = dbkPGS;
+    FreeDescList();
+    Owner = New<test::TAliasListOwner>(nullptr);
+    Owner->List = New<TQORAliasList>();
+    static int loads = 0;
+    // The setup's scripts compile into the process-wide script root once: a later load is refused
+    // with a warning box that is dismissed.
+    if (loads++ > 0) testing::AnswerModalResult(mrOk);
+    LoadSetupForConnection(Owner, ConnText(P));
+    Desc = Owner->List->FindItem("QOR")->GetConnDesc();
+    Conn = GetZConnection(ConnText(P));
+    Check = New<TZConnection>(nullptr);
+    ApplyConnectionText(Check, ConnText(P));
+    Check->Connect();
+    Original = Name(1);
+  }
+  void TearDown() override {
+    if (IsSkipped()) return;
+    if (Conn && Conn->InTransaction()) Conn->Rollback();
+    if (Check) Check->ExecuteDirect("UPDATE clients SET name = '" + Original + "' WHERE id = 1");
+    FreeAndNil(Check);
+    if (TQORApp* app = QORAppOrNil())
+      if (app->ScriptSources) app->ScriptSources->Clear();
+    TQORAliasList* list = Owner->List;
+    FreeDescList();
+    FreeAndNil(Owner);
+    Free(list);
+    FreeDescList();
+    SetupLoaded = false;
+    DBConnInfo.Kind = SavedKind;
+    StopProgram();
+    testing::ResetApplication();
+  }
+  std::string Name(int Id) {
+    TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
+    q->SetConnection(Check);
+    q->SQL()->SetText("SELECT name FROM clients WHERE id = " + std::to_string(Id));
+    q->Open();
+    return q->Fields()->Fields(0)->AsString();
+  }
+  // A pending change of client 1 in the alias's transaction.
+  void EditPending(const std::string& NewName) {
+    Desc->StartTransaction();
+    Conn->ExecuteDirect("UPDATE clients SET name = '" + NewName + "' WHERE id = 1");
+  }
+
+  TSqlConnectParams P;
+  TDBKind SavedKind = dbkUnknown;
+  test::TAliasListOwner* Owner = nullptr;
+  TConnDesc* Desc = nullptr;
+  TZConnection* Conn = nullptr;
+  TZConnection* Check = nullptr;
+  std::string Original;
+};
+
+TEST_F(PgMainModule, ActionsCommitRollbackOrKeepThePendingEdit) {
+  ASSERT_NE(Desc, nullptr);
+  ASSERT_NE(Conn, nullptr);
+  // The settings load made the alias list; the environment's control is still the module's.
+  EXPECT_EQ(RootEnv->TrnCtrl.get(), MainDM->TrnCtrl());
+  EXPECT_FALSE(MainDM->CommitAction->Enabled());
+  EXPECT_FALSE(MainDM->TrnCtrl()->Commit()) << "nothing to commit";
+  OpForm->AutosaveCB->SetChecked(false);  // manual saving: the user commits
+  EditPending("Изменённый клиент");
+  EXPECT_TRUE(MainDM->CommitAction->Enabled()) << "the alias transaction enables the commit action";
+  EXPECT_FALSE(MainDM->TrnCtrl()->Commit()) << "the data layer's commit in the manual mode waits for the user";
+
+  // Close all, Cancel: everything stays pending.
+  AnswerBox(mrCancel);
+  MainDM->CloseAllActionExecute(nullptr);
+  EXPECT_TRUE(MainDM->CommitAction->Enabled());
+  EXPECT_TRUE(Conn->InTransaction());
+  EXPECT_EQ(Name(1), Original);
+
+  // Rollback from the menu, Yes: the edit is gone.
+  AnswerBox(mrYes);
+  MainDM->RollbackAction->Execute();
+  EXPECT_FALSE(Conn->InTransaction());
+  EXPECT_FALSE(MainDM->CommitAction->Enabled());
+  EXPECT_EQ(Name(1), Original);
+
+  // Commit from the menu, Yes: the edit is kept.
+  EditPending("Изменённый клиент");
+  std::string text;
+  AnswerBox(mrYes, &text);
+  MainDM->CommitAction->Execute();
+  EXPECT_NE(text.find("Сохранить изменения?"), std::string::npos);
+  EXPECT_FALSE(Conn->InTransaction());
+  EXPECT_FALSE(MainDM->CommitAction->Enabled());
+  EXPECT_EQ(Name(1), "Изменённый клиент");
+}
+
+TEST_F(PgMainModule, DataLayersCommitAsksNothingAndCommitsOnce) {
+  ASSERT_NE(Desc, nullptr);
+  OpForm->AutosaveCB->SetChecked(true);  // automatic saving: the data layer commits
+  EditPending("Сохранено без вопроса");
+  EXPECT_TRUE(MainDM->CommitAction->Enabled());
+  Desc->Commit();
+  EXPECT_EQ(testing::PendingAnswers(), 0);
+  EXPECT_FALSE(Conn->InTransaction());
+  EXPECT_FALSE(MainDM->CommitAction->Enabled());
+  EXPECT_EQ(Name(1), "Сохранено без вопроса");
+}
+
+}  // namespace
+}  // namespace qor

@@ -1,0 +1,210 @@
+// The main data module's transaction and version control with scripted answers, and the options
+// form with its timers on the test clock.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/qorcls.h"
+#include "platform/classes/classbuilder.h"
+#include "platform/widgets/qt/testing.h"
+#include "shell/qormdm.h"
+#include "shell/qoropf.h"
+#include "shell/qorshellinit.h"
+
+namespace qor {
+namespace {
+
+// The main window as far as the timers and the refreshes reach it: the messages it gets.
+class TMsgForm : public TForm {
+  QOR_CLASS(TMsgForm, TForm)
+  using TForm::TForm;
+  void WndProc(TMessage& M) override {
+    if (M.Msg >= WM_QOR_REFRESHTREE && M.Msg <= WM_QOR_AUTOSAVE) Got.push_back(int(M.Msg));
+    TForm::WndProc(M);
+  }
+  std::vector<int> Got;
+};
+
+// Answers the next message box with the button and records its text.
+void AnswerBox(int Result, std::string* Text) {
+  testing::AnswerModal([Result, Text](TCustomForm* f) {
+    if (Text) *Text = testing::DescribeForm(f);
+    f->SetModalResult(Result);
+  });
+}
+
+class MainModule : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static bool defined = false;
+    if (!defined) {
+      defined = true;
+      DefineClass<TMsgForm>();
+    }
+    testing::ResetApplication();
+    StartProgram();
+    Main = New<TMsgForm>(Application, 0);
+    Application->SetMainForm(Main);
+    Main->Show();
+    Application->CreateForm(OpForm);
+    DM = MainDM;
+    Trn = RootEnv->TrnCtrl.get();
+    Ver = RootEnv->VerCtrl.get();
+  }
+  void TearDown() override {
+    EXPECT_EQ(testing::PendingAnswers(), 0);
+    StopProgram();
+    testing::ResetApplication();
+  }
+  TMsgForm* Main = nullptr;
+  TMainDM* DM = nullptr;
+  IrTrnCtrl* Trn = nullptr;
+  IrVerCtrl* Ver = nullptr;
+};
+
+TEST_F(MainModule, TransactionStateDrivesTheActions) {
+  EXPECT_FALSE(DM->CommitAction->Enabled());
+  EXPECT_FALSE(DM->CommitAction->Visible()) << "saving is automatic at start";
+  EXPECT_FALSE(DM->RollbackAction->Enabled());
+  EXPECT_TRUE(DM->VerCtrlAction->Enabled());
+  EXPECT_TRUE(Ver->GetActive());
+  EXPECT_FALSE(Trn->GetActive()) << "the options save automatically";
+  // Commit and rollback with nothing pending do nothing, ask nothing and answer False.
+  EXPECT_FALSE(Trn->Commit());
+  EXPECT_FALSE(Trn->Rollback());
+  Trn->SetInTransaction(true);
+  EXPECT_TRUE(DM->CommitAction->Enabled());
+  EXPECT_TRUE(DM->RollbackAction->Enabled());
+  EXPECT_FALSE(DM->VerCtrlAction->Enabled());
+  // Version control cannot change while changes are pending.
+  std::string text;
+  AnswerBox(mrOk, &text);
+  EXPECT_FALSE(Ver->TurnOn());
+  EXPECT_NE(text.find("Необходимо сохранить или отменить сделанные изменения!"), std::string::npos) << text;
+  EXPECT_TRUE(DM->VerCtrlAction->Checked());
+  Trn->SetInTransaction(false);
+  EXPECT_TRUE(Ver->TurnOn());
+  EXPECT_FALSE(Ver->GetActive());
+  EXPECT_TRUE(Ver->TurnOff());
+  EXPECT_TRUE(Ver->GetActive());
+}
+
+TEST_F(MainModule, CloseAllWithCancelKeepsEverythingPending) {
+  Trn->SetInTransaction(true);
+  std::string text;
+  AnswerBox(mrCancel, &text);
+  DM->CloseAllActionExecute(nullptr);
+  EXPECT_NE(text.find("Сохранить изменения?"), std::string::npos) << text;
+  EXPECT_TRUE(DM->CommitAction->Enabled());
+  // Nothing pending: the question is whether to close.
+  Trn->SetInTransaction(false);
+  AnswerBox(mrNo, &text);
+  DM->CloseAllActionExecute(nullptr);
+  EXPECT_NE(text.find("Закрыть все окна?"), std::string::npos) << text;
+}
+
+TEST_F(MainModule, CommitFromTheMenuAsksAndTheAnswerNoKeepsIt) {
+  Trn->SetInTransaction(true);
+  std::string text;
+  AnswerBox(mrNo, &text);
+  DM->CommitAction->Execute();
+  EXPECT_NE(text.find("Сохранить изменения?"), std::string::npos) << text;
+  EXPECT_TRUE(DM->CommitAction->Enabled());
+  AnswerBox(mrNo, &text);
+  DM->RollbackAction->Execute();
+  EXPECT_NE(text.find("Отменить изменения?"), std::string::npos) << text;
+  EXPECT_TRUE(DM->RollbackAction->Enabled());
+  // Showing the commit action with changes pending saves as the action does: it asks.
+  AnswerBox(mrNo, &text);
+  Trn->SetShown(true);
+  EXPECT_NE(text.find("Сохранить изменения?"), std::string::npos) << text;
+  EXPECT_TRUE(DM->CommitAction->Visible());
+}
+
+TEST_F(MainModule, CommitTextFollowsTheServer) {
+  struct {
+    const char* In;
+    bool MSSQL;
+    const char* Out;
+  } rows[] = {
+      {"while @@trancount > 0 commit transaction EXEC XP_AFTER_SAVE_TRAN", false, "COMMIT "},
+      {"WHILE @@TRANCOUNT > 0 COMMIT TRANSACTION", false, "COMMIT"},
+      {"exec xp_after_save_tran", false, ""},
+      {"while @@trancount > 0 commit transaction EXEC XP_AFTER_SAVE_TRAN", true,
+       "while @@trancount > 0 commit transaction EXEC XP_AFTER_SAVE_TRAN"},
+  };
+  for (auto& r : rows) EXPECT_EQ(TMainDM::CommitTextFor(r.In, r.MSSQL), r.Out) << r.In;
+}
+
+TEST_F(MainModule, OptionsLoadApplyAndTheTimersFire) {
+  TOpForm* op = OpForm;
+  ASSERT_NE(op, nullptr);
+  EXPECT_EQ(op->Caption(), "Параметры");
+  EXPECT_EQ(op->Color(), TColor(16250312));
+  EXPECT_TRUE(op->Autosave());
+  EXPECT_EQ(op->AutosaveConfirmCB->State(), cbUnchecked);
+  EXPECT_EQ(op->RefreshTreeCB->State(), cbUnchecked);
+  EXPECT_EQ(op->RefreshLookupsCB->State(), cbUnchecked);
+  for (TTimer* t : {op->RefreshTreeTimer, op->RefreshLookupsTimer, op->AutosaveTimer}) EXPECT_FALSE(t->Enabled());
+  // The intervals of the items; outside 1..5 no timer.
+  const std::pair<int, std::uint32_t> intervals[] = {{-1, 0},      {0, 0},       {1, 60000}, {2, 300000},
+                                                      {3, 600000}, {4, 1800000}, {5, 3600000}, {6, 0}};
+  for (auto [index, ms] : intervals) EXPECT_EQ(OptionInterval(index), ms) << index;
+
+  op->RefreshTreeRG->SetItemIndex(1);
+  op->RefreshLookupsRG->SetItemIndex(2);
+  op->AutosaveRG->SetItemIndex(5);
+  op->OkBtnClick(nullptr);
+  EXPECT_TRUE(op->RefreshTreeTimer->Enabled());
+  EXPECT_EQ(op->RefreshTreeTimer->Interval(), 60000u);
+  EXPECT_EQ(op->RefreshLookupsTimer->Interval(), 300000u);
+  EXPECT_EQ(op->AutosaveTimer->Interval(), 3600000u);
+  testing::TestClock().Advance(60000);
+  FireDueTimers();
+  EXPECT_EQ(Main->Got, (std::vector<int>{11064}));
+  testing::TestClock().Advance(240000);
+  FireDueTimers();
+  EXPECT_EQ(Main->Got, (std::vector<int>{11064, 11064, 11064, 11064, 11064, 11065}));
+
+  // Cancel shows the load table again; the timers keep what the last OK gave them.
+  op->AutosaveRG->SetItemIndex(3);
+  op->CancelBtnClick(nullptr);
+  EXPECT_EQ(op->AutosaveRG->ItemIndex(), 0);
+  EXPECT_TRUE(op->AutosaveTimer->Enabled());
+  op->OkBtnClick(nullptr);
+  EXPECT_FALSE(op->AutosaveTimer->Enabled());
+  EXPECT_FALSE(op->RefreshTreeTimer->Enabled());
+
+  // The confirmation box: grayed asks, unchecked does not; a grayed refresh box refreshes nothing.
+  op->AutosaveConfirmCB->SetState(cbGrayed);
+  EXPECT_TRUE(op->ConfirmAutosave());
+  op->RefreshTreeCB->SetState(cbGrayed);
+  EXPECT_FALSE(op->RefreshTreeOnSave());
+  // Manual saving shows the commit action.
+  op->AutosaveCB->SetState(cbUnchecked);
+  op->OkBtnClick(nullptr);
+  EXPECT_TRUE(DM->CommitAction->Visible());
+  EXPECT_TRUE(Trn->GetActive());
+}
+
+TEST_F(MainModule, TickBeforeTheMainWindowHasAHandleDoesNothing) {
+  Application->SetMainForm(nullptr);
+  OpForm->AutosaveTimerTimer(nullptr);
+  auto* hidden = New<TMsgForm>(Application, 0);
+  Application->SetMainForm(hidden);
+  ASSERT_FALSE(hidden->HandleAllocated());
+  OpForm->RefreshTreeTimerTimer(nullptr);
+  EXPECT_TRUE(hidden->Got.empty());
+  EXPECT_TRUE(Main->Got.empty());
+}
+
+TEST_F(MainModule, OptionsDialogGrabbed) {
+  Main->Hide();
+  OpForm->Show();
+  EXPECT_TRUE(testing::SaveFormImage(OpForm, "options_form.png"));
+}
+
+}  // namespace
+}  // namespace qor
