@@ -1,0 +1,180 @@
+// The search grid on a form over the demo list "клиенты" on the test cluster: the rows are the
+// searchable fields, each typed search applied with Enter re-reads the list with exactly the rows
+// a plain query counts, and the history combo box brings an earlier search back into the grid.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "controls/qorsearchgrid.h"
+#include "core/qormessages.h"
+#include "platform/rtl/formatsettings.h"
+#include "platform/widgets/forms.h"
+#include "platform/widgets/shortcuts.h"
+#include "platform/widgets/stdctrls.h"
+#include "tests/controls/pgfixture.h"
+#include "tests/testing/handlers.h"
+
+namespace qor::test {
+namespace {
+
+class PgSearchGrid : public PgListFixture {
+ protected:
+  void SetUp() override {
+    PgListFixture::SetUp();
+    if (IsSkipped()) return;
+    SavedSettings = FormatSettings;
+    FormatSettings.DecimalSeparator = '.';
+    FormatSettings.ShortDateFormat = "dd.mm.yyyy";
+    FormatSettings.DateSeparator = '.';
+    BoxSet = true;
+    SavedBox = SetMessageBoxHandler([this](const std::string& Text, const std::string&, int) {
+      Warnings.push_back(Text);
+      return 1;
+    });
+    // The demo has no numeric searchable field and no groups: the kind's number becomes one, and
+    // the name and the code fall into two groups, for this test only.
+    Desc = GetDescList()->FindListDesc("клиенты");
+    ASSERT_NE(Desc, nullptr);
+    Kind = static_cast<TPropDesc*>(Desc->Props()->Find("KINDID"));
+    Name = static_cast<TPropDesc*>(Desc->Props()->Find("NAME"));
+    Code = static_cast<TPropDesc*>(Desc->Props()->Find("CODE"));
+    ASSERT_TRUE(Kind && Name && Code);
+    Kind->SetSearch(true);
+    // Contract dates on three clients and a name with an apostrophe, undone in Cleanup.
+    Exec("UPDATE clients SET adate = DATE '2020-01-10' WHERE id = 3");
+    Exec("UPDATE clients SET adate = DATE '2020-01-31' WHERE id = 5");
+    Exec("UPDATE clients SET adate = DATE '2020-02-01' WHERE id = 8");
+    Exec("INSERT INTO clients (id, name, code, kindid) VALUES (9031, 'ООО «Д''Артаньян»', 'ДАР-931', 1)");
+  }
+  void Cleanup() override {
+    Exec("DELETE FROM clients WHERE id = 9031");
+    Exec("UPDATE clients SET adate = NULL WHERE id IN (3, 5, 8)");
+  }
+  void TearDown() override {
+    PgListFixture::TearDown();
+    if (Kind) Kind->SetSearch(false);
+    if (Name) Name->SetRole(0);
+    if (Code) Code->SetRole(0);
+    if (!BoxSet) return;
+    SetMessageBoxHandler(SavedBox);
+    FormatSettings = SavedSettings;
+  }
+  void Exec(const std::string& Sql) {
+    TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
+    q->SetConnection(Check);
+    q->SQL()->SetText(Sql);
+    q->ExecSQL();
+  }
+  static int RowsOf(TDataSet* DS) {
+    int n = 0;
+    for (DS->First(); !DS->Eof(); DS->Next()) ++n;
+    return n;
+  }
+  int RowOf(TQORSearchGrid* G, const std::string& Field) {
+    for (int i = 0; i < G->RowsCount(); ++i)
+      if (G->SearchRow(i)->PropDesc->GetName() == Field) return i;
+    ADD_FAILURE() << "no search row for " << Field;
+    return 0;
+  }
+
+  TListDesc* Desc = nullptr;
+  TPropDesc* Kind = nullptr;
+  TPropDesc* Name = nullptr;
+  TPropDesc* Code = nullptr;
+  std::vector<std::string> Warnings;
+  TFormatSettings SavedSettings;
+  TMessageBoxFunc SavedBox;
+  bool BoxSet = false;
+};
+
+TEST_F(PgSearchGrid, TypedSearchesReReadTheClientsAndComeBackFromTheHistory) {
+  Name->SetRole(1);
+  Code->SetRole(2);
+  TDataSet* ds = OpenClients("Clients", "");
+  ASSERT_NE(ds, nullptr);
+  const std::string all = Scalar("SELECT count(*) FROM clients");
+  EXPECT_EQ(std::to_string(RowsOf(ds)), all);
+
+  auto* form = New<TForm>(Application, 0);
+  form->SetCaption("Поиск клиентов");
+  form->SetBounds(40, 40, 520, 260);
+  auto* combo = New<TComboBox>(form);
+  combo->SetParent(form);
+  combo->SetBounds(4, 4, 500, 24);
+  auto* g = New<TQORSearchGrid>(form);
+  g->SetParent(form);
+  g->SetBounds(4, 32, 500, 200);
+  g->SetComboBox(combo);
+  g->SetDataSet(ds);
+  // The list dataset opens on its control's FilterText as the condition in force, while the grid
+  // writes its description there: until the two agree, the form hands the list the condition.
+  g->OnFilterUpdate = Handler<TNotifyFilterUpdateEvent>(
+      [ds](TQORSearchGrid*, std::string& F) { ListControlOf(ds)->SetFilterText(F); });
+
+  // The searchable fields of the list, captioned by their titles.
+  std::vector<std::string> fields;
+  for (int i = 0; i < g->RowsCount(); ++i) fields.push_back(g->SearchRow(i)->PropDesc->GetName());
+  EXPECT_EQ(fields, (std::vector<std::string>{"NAME", "CODE", "KINDID", "ISVIP", "ADATE"}));
+  EXPECT_EQ(g->SearchRow(RowOf(g, "NAME"))->Title()->Caption(), "Наименование");
+  const int name = RowOf(g, "NAME"), code = RowOf(g, "CODE"), kind = RowOf(g, "KINDID"),
+            adate = RowOf(g, "ADATE");
+
+  struct TCase {
+    const char* Name;
+    std::vector<std::tuple<int, int, std::string>> Cells;  // column, row, text
+    std::string Where;                                     // the same search in plain SQL
+  };
+  const std::vector<TCase> cases = {
+      {"a name with *", {{0, name, "ООО*"}}, "name LIKE 'ООО%'"},
+      {"a name with an apostrophe", {{0, name, "*Д'Арт*"}}, "name LIKE '%Д''Арт%'"},
+      {"a list of numbers", {{0, kind, "2;4"}}, "kindid IN (2, 4)"},
+      {"NULL", {{0, adate, "NULL"}}, "adate IS NULL"},
+      {"a date range", {{0, adate, "10.01.2020..31.01.2020"}}, "adate BETWEEN DATE '2020-01-10' AND DATE '2020-01-31'"},
+      {"two conditions in one row", {{0, kind, "1"}, {1, kind, "3"}}, "kindid IN (1, 3)"},
+      {"a condition in each of two groups", {{0, name, "ООО*"}, {0, code, "Б*"}},
+       "name LIKE 'ООО%' AND code LIKE 'Б%'"},
+  };
+  std::vector<std::string> captions;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    g->ClearConditions();
+    for (const auto& [col, row, text] : c.Cells) g->SetCellText(col, row, text);
+    std::uint16_t key = VK_RETURN;
+    g->KeyDown(key, TShiftState());
+    EXPECT_FALSE(g->HasError());
+    EXPECT_TRUE(ds->Active());
+    const std::string expected = Scalar("SELECT count(*) FROM clients WHERE " + c.Where);
+    EXPECT_NE(expected, "0");
+    EXPECT_NE(expected, all);
+    EXPECT_EQ(std::to_string(RowsOf(ds)), expected) << g->FilterText();
+    captions.push_back(g->DisplayText());
+  }
+  EXPECT_EQ(Warnings, std::vector<std::string>{});
+
+  // The history offers the earlier searches; choosing one (as the form does on the combo box's
+  // change) loads its cells, and Enter reads its rows again.
+  for (const std::string& c : captions) EXPECT_GE(combo->Items()->IndexOf(c), 0) << c;
+  g->ClearConditions();
+  g->SetDisplayText(captions[2]);
+  EXPECT_EQ(g->GetCellText(0, kind), "2;4");
+  EXPECT_EQ(g->GetCellText(0, name), "");
+  std::uint16_t key = VK_RETURN;
+  g->KeyDown(key, TShiftState());
+  EXPECT_EQ(std::to_string(RowsOf(ds)), Scalar("SELECT count(*) FROM clients WHERE kindid IN (2, 4)"));
+
+  // Three condition columns for the grab.
+  g->SetDisplayText(captions[5]);
+  g->SetCellText(2, kind, "4");
+  g->SetCellText(0, name, "ООО*");
+  g->SetCellText(0, adate, "10.01.2020..31.01.2020");
+  form->Show();
+  g->SetFocus();
+  qor::testing::ProcessEvents();
+  EXPECT_EQ(g->ColCount(), 4);
+  std::filesystem::create_directories("grabs");
+  EXPECT_TRUE(qor::testing::SaveFormImage(form, "grabs/searchgrid_clients.png"));
+}
+
+}  // namespace
+}  // namespace qor::test
