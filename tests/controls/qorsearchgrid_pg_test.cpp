@@ -41,16 +41,15 @@ class PgSearchGrid : public PgListFixture {
     Code = static_cast<TPropDesc*>(Desc->Props()->Find("CODE"));
     ASSERT_TRUE(Kind && Name && Code);
     Kind->SetSearch(true);
-    // Contract dates on three clients and a name with an apostrophe, undone in Cleanup.
-    Exec("UPDATE clients SET adate = DATE '2020-01-10' WHERE id = 3");
-    Exec("UPDATE clients SET adate = DATE '2020-01-31' WHERE id = 5");
-    Exec("UPDATE clients SET adate = DATE '2020-02-01' WHERE id = 8");
+    // Clients of the test's own (the samples stay as other tests and the schema checks expect
+    // them): three contract dates around a range's ends, a name with an apostrophe and no date.
+    Exec("INSERT INTO clients (id, name, code, kindid, adate) VALUES "
+         "(9032, 'Проба-31 первый', 'ПР-932', 2, DATE '2020-01-10'), "
+         "(9033, 'Проба-31 второй', 'ПР-933', 2, DATE '2020-01-31'), "
+         "(9034, 'Проба-31 третий', 'ПР-934', 2, DATE '2020-02-01')");
     Exec("INSERT INTO clients (id, name, code, kindid) VALUES (9031, 'ООО «Д''Артаньян»', 'ДАР-931', 1)");
   }
-  void Cleanup() override {
-    Exec("DELETE FROM clients WHERE id = 9031");
-    Exec("UPDATE clients SET adate = NULL WHERE id IN (3, 5, 8)");
-  }
+  void Cleanup() override { Exec("DELETE FROM clients WHERE id BETWEEN 9031 AND 9034"); }
   void TearDown() override {
     PgListFixture::TearDown();
     if (Kind) Kind->SetSearch(false);
