@@ -20,6 +20,7 @@
 #include "platform/widgets/qt/qtgraphics.h"
 #include "platform/widgets/qt/qtpainter.h"
 #include "platform/widgets/qt/testing.h"
+#include "bench/qtmain.h"
 
 namespace qor {
 namespace {
@@ -229,14 +230,8 @@ BENCHMARK(BM_SelectionWalk)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecon
 }  // namespace qor
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  QApplication::setFont(QFont("DejaVu Sans", 9));
-  qor::InitQtGraphics();
-  qor::InitControlsUnits();
-  qor::testing::StartTestApplication();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return qor::bench::RunPaintingBenchmarks(argc, argv, [] {
+    qor::InitQtGraphics();
+    qor::InitControlsUnits();
+  });
 }

@@ -16,6 +16,7 @@
 #include "platform/widgets/qt/qtpainter.h"
 #include "platform/widgets/qt/testing.h"
 #include "tests/controls/treedata.h"
+#include "bench/qtmain.h"
 
 namespace qor {
 namespace {
@@ -94,16 +95,9 @@ BENCHMARK(BM_SelectIDTwentyDeepAmongHundredThousand)->Unit(benchmark::kMilliseco
 }  // namespace qor
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  QApplication::setFont(QFont("DejaVu Sans", 9));
-  qor::InitQtGraphics();
-  qor::InitControlsUnits();
-  qor::test::InitTreeFixtures();
-  qor::testing::StartTestApplication();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  qor::DoneControlsUnits();
-  return 0;
+  return qor::bench::RunPaintingBenchmarks(argc, argv, [] {
+    qor::InitQtGraphics();
+    qor::InitControlsUnits();
+    qor::test::InitTreeFixtures();
+  });
 }

@@ -18,6 +18,7 @@
 #include "platform/widgets/qt/testing.h"
 #include "platform/widgets/shortcuts.h"
 #include "platform/widgets/treeview.h"
+#include "bench/qtmain.h"
 
 namespace qor {
 namespace {
@@ -119,16 +120,10 @@ BENCHMARK(BM_ExpandTenThousandAndPaint)->Unit(benchmark::kMillisecond);
 }  // namespace qor
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  QApplication::setFont(QFont("DejaVu Sans", 9));
-  qor::InitVariants();
-  qor::InitClassesUnit();
-  qor::InitGraphicsUnit();
-  qor::InitQtGraphics();
-  qor::testing::StartTestApplication();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return qor::bench::RunPaintingBenchmarks(argc, argv, [] {
+    qor::InitVariants();
+    qor::InitClassesUnit();
+    qor::InitGraphicsUnit();
+    qor::InitQtGraphics();
+  });
 }
