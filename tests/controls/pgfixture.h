@@ -19,14 +19,10 @@
 #include "platform/widgets/qt/testing.h"
 #include "script/qorlib99.h"
 #include "tests/data/connfixtures.h"
+#include "tests/data/demosetup.h"
 #include "tests/sql/pgenv.h"
 
 namespace qor::test {
-
-inline std::string PgConnectionText(const TSqlConnectParams& p) {
-  return "HostName=" + p.HostName + ";Port=" + std::to_string(p.Port) + ";Database=" + p.Database +
-         ";User=" + p.User + ";Password=" + p.Password + ";Protocol=postgresql";
-}
 
 class PgListFixture : public ::testing::Test {
  protected:
@@ -38,30 +34,16 @@ class PgListFixture : public ::testing::Test {
       defined = true;
       DefineClass<TAliasListOwner>().Implements<IAliasListRef>();
     }
-    SavedKind = DBConnInfo.Kind;
-    DBConnInfo.Kind = dbkPGS;
-    SetupLoaded = false;
-    FreeDescList();
-    Owner = New<TAliasListOwner>(nullptr);
-    Owner->List = New<TQORAliasList>();
     // The setup's scripts compile into the process-wide script root, which keeps them and refuses
     // them a second time with a warning box: a later suite dismisses it and uses the first ones.
     static int loads = 0;
-    if (loads++ > 0) qor::testing::AnswerModalResult(mrOk);
-    LoadSetupForConnection(Owner, PgConnectionText(p));
+    Owner = LoadDemoSetup(p, SavedKind, [](TAliasListOwner*) {
+      if (loads++ > 0) qor::testing::AnswerModalResult(mrOk);
+    });
   }
   static void TearDownTestSuite() {
     if (!Owner) return;
-    if (TQORApp* app = QORAppOrNil())
-      if (app->ScriptSources) app->ScriptSources->Clear();
-    TQORAliasList* list = Owner->List;
-    FreeDescList();
-    FreeAndNil(Owner);
-    Free(list);
-    RootEnv->Aliases = nullptr;
-    FreeDescList();
-    SetupLoaded = false;
-    DBConnInfo.Kind = SavedKind;
+    UnloadDemoSetup(Owner, SavedKind);
   }
   // Derived set-ups go on only when this one was not skipped (IsSkipped()).
   void SetUp() override {

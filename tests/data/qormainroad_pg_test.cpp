@@ -27,17 +27,12 @@
 #include "script/qorlib99.h"
 #include "script/qorty.h"
 #include "tests/data/connfixtures.h"
+#include "tests/data/demosetup.h"
 #include "tests/data/fixtures.h"
 #include "tests/sql/pgenv.h"
 
 namespace qor::test {
 namespace {
-
-
-std::string PgText(const TSqlConnectParams& p) {
-  return "HostName=" + p.HostName + ";Port=" + std::to_string(p.Port) + ";Database=" + p.Database +
-         ";User=" + p.User + ";Password=" + p.Password + ";Protocol=postgresql";
-}
 
 // The settings are loaded once for the suite, as once per process in the program (the scripts
 // they compile cannot be declared twice).
@@ -46,34 +41,19 @@ class PgMainRoad : public DataTest {
   static void SetUpTestSuite() {
     TSqlConnectParams p;
     if (!PgTestParams(p)) return;
-    SavedKind = DBConnInfo.Kind;
-    DBConnInfo.Kind = dbkPGS;
-    SetupLoaded = false;
-    FreeDescList();
-    Owner = New<TAliasListOwner>(nullptr);
-    Owner->List = New<TQORAliasList>();
-    System = New<TMenuItem>(Owner);
-    System->SetName("SystemMI");
-    auto* values = New<TMenuItem>(Owner);
-    values->SetName("SysValuesMI");
-    values->SetCaption("Значения");
-    LoadSetupForConnection(Owner, PgText(p));
+    Owner = LoadDemoSetup(p, SavedKind, [](TAliasListOwner* owner) {
+      System = New<TMenuItem>(owner);
+      System->SetName("SystemMI");
+      auto* values = New<TMenuItem>(owner);
+      values->SetName("SysValuesMI");
+      values->SetCaption("Значения");
+    });
   }
   static void TearDownTestSuite() {
     if (!Owner) return;
-    if (TQORApp* app = QORAppOrNil())
-      if (app->ScriptSources) app->ScriptSources->Clear();
-    TQORAliasList* list = Owner->List;
-    // The dictionary first: its lists' controls refer to the owner's alias list.
-    FreeDescList();
-    FreeAndNil(Owner);
-    Free(list);
-    RootEnv->Aliases = nullptr;
+    UnloadDemoSetup(Owner, SavedKind);
     RootEnv->TrnCtrl = nullptr;
     RootEnv->VerCtrl = nullptr;
-    FreeDescList();
-    SetupLoaded = false;
-    DBConnInfo.Kind = SavedKind;
   }
   void SetUp() override {
     QOR_REQUIRE_PG(P);
@@ -83,9 +63,9 @@ class PgMainRoad : public DataTest {
     Stub = New<TStubTrnCtrl>(Root);
     Scope = new TEnvTrnScope(Stub);
     Check = New<TZConnection>(Root);
-    ApplyConnectionText(Check, PgText(P));
+    ApplyConnectionText(Check, PgConnectionText(P));
     Check->Connect();
-    Conn = GetZConnection(PgText(P));
+    Conn = GetZConnection(PgConnectionText(P));
     // Other suites open connections of their own meanwhile: numbers come from this one's counter.
     for (int i = 0; i < Conn->ComponentCount(); ++i)
       if (auto* c = Cast<TQORZeosCounter>(Conn->Components(i))) SharedCounter = c;
@@ -149,7 +129,7 @@ TEST_F(PgMainRoad, TheSettingsLoadReadsAliasesListsFieldsValuesAndScripts) {
   ASSERT_NE(QORApp()->ScriptSources, nullptr);
   EXPECT_EQ(QORApp()->ScriptSources->Count(), 1);
   // A second load in the same process reads nothing.
-  LoadSetupForConnection(Owner, PgText(P));
+  LoadSetupForConnection(Owner, PgConnectionText(P));
   EXPECT_EQ(System->Count(), 2);
 }
 

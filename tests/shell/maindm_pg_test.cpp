@@ -21,15 +21,11 @@
 #include "shell/qoropf.h"
 #include "shell/qorshellinit.h"
 #include "tests/data/connfixtures.h"
+#include "tests/data/demosetup.h"
 #include "tests/sql/pgenv.h"
 
 namespace qor {
 namespace {
-
-std::string ConnText(const TSqlConnectParams& p) {
-  return "HostName=" + p.HostName + ";Port=" + std::to_string(p.Port) + ";Database=" + p.Database +
-         ";User=" + p.User + ";Password=" + p.Password + ";Protocol=postgresql";
-}
 
 void AnswerBox(int Result, std::string* Text = nullptr) {
   testing::AnswerModal([Result, Text](TCustomForm* f) {
@@ -50,20 +46,16 @@ class PgMainModule : public ::testing::Test {
     testing::ResetApplication();
     StartProgram();
     Application->CreateForm(OpForm);
-    SavedKind = DBConnInfo.Kind;
-    DBConnInfo.Kind = dbkPGS;
-    FreeDescList();
-    Owner = New<test::TAliasListOwner>(nullptr);
-    Owner->List = New<TQORAliasList>();
     static int loads = 0;
     // The setup's scripts compile into the process-wide script root once: a later load is refused
     // with a warning box that is dismissed.
-    if (loads++ > 0) testing::AnswerModalResult(mrOk);
-    LoadSetupForConnection(Owner, ConnText(P));
+    Owner = test::LoadDemoSetup(P, SavedKind, [](test::TAliasListOwner*) {
+      if (loads++ > 0) testing::AnswerModalResult(mrOk);
+    });
     Desc = Owner->List->FindItem("QOR")->GetConnDesc();
-    Conn = GetZConnection(ConnText(P));
+    Conn = GetZConnection(test::PgConnectionText(P));
     Check = New<TZConnection>(nullptr);
-    ApplyConnectionText(Check, ConnText(P));
+    ApplyConnectionText(Check, test::PgConnectionText(P));
     Check->Connect();
     Original = Name(1);
   }
@@ -72,15 +64,7 @@ class PgMainModule : public ::testing::Test {
     if (Conn && Conn->InTransaction()) Conn->Rollback();
     if (Check) Check->ExecuteDirect("UPDATE clients SET name = '" + Original + "' WHERE id = 1");
     FreeAndNil(Check);
-    if (TQORApp* app = QORAppOrNil())
-      if (app->ScriptSources) app->ScriptSources->Clear();
-    TQORAliasList* list = Owner->List;
-    FreeDescList();
-    FreeAndNil(Owner);
-    Free(list);
-    FreeDescList();
-    SetupLoaded = false;
-    DBConnInfo.Kind = SavedKind;
+    test::UnloadDemoSetup(Owner, SavedKind);
     StopProgram();
     testing::ResetApplication();
   }
