@@ -1277,13 +1277,7 @@ VALUES
   ('города',  'NAME',     2, 3, 'Город',         30,  true,  true,  true,  false, '', '',
    '', '', '', '');
 
-DELETE FROM scripts WHERE "ROOTID" IN (':демо');
-INSERT INTO scripts ("ROOTID", "SCRIPT") VALUES
-  (':демо', $script$function DemoGreeting(UserName: string): string;
-begin
-  Result := 'Здравствуйте, ' + UserName + '!';
-end;
-$script$);
+-- The stored scripts are files of demo/scripts/, stored by scripts/load-demo.sh after this file.
 
 INSERT INTO vallist ("ROOTID", "VSTRING", "VINTEGER", "VFLOAT", "VDATE", "VTIME", "VBOOLEAN")
 VALUES

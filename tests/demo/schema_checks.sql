@@ -2,7 +2,7 @@
 -- Every check raises on a wrong result. Everything runs in one transaction that is rolled back,
 -- so the database is left as loaded and other tests may use it at the same time. Checks look at
 -- the sample rows (ID 1 to 20) only, so rows other tests add do not disturb them.
--- psql variable "schema": the path of demo/schema.sql (loaded again at the end).
+-- psql variable "schema": the psql script of the whole demo load (run again at the end).
 
 \set ON_ERROR_STOP 1
 SET client_min_messages = warning;

@@ -1,0 +1,5 @@
+-- key: :демо
+function DemoGreeting(UserName: string): string;
+begin
+  Result := 'Здравствуйте, ' + UserName + '!';
+end;
