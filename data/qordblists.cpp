@@ -1539,12 +1539,15 @@ void TListControl::ClearLookupCache() {
   if (l && l->ItemComponent() && l->LookupList()) l->LookupList()->Clear();
 }
 
-void TListControl::ApplyCurrentSearch() {
+std::string TListControl::ApplyCurrentSearch() {
   TListDesc* l = ListDescObject();
-  if (!l) return;
+  if (!l) return {};
   TQORSearchObjects* s = l->SearchObjects();
-  if (s->HasPredefined() > 0 || s->FixFilter())
-    if (TQORSearchObject* cur = s->GetCurrent()) FFilterText = cur->Caption();
+  if (s->HasPredefined() <= 0 && !s->FixFilter()) return {};
+  TQORSearchObject* cur = s->GetCurrent();
+  if (!cur) return {};
+  FFilterText = cur->Caption();
+  return cur->Filter();
 }
 
 std::string TListControl::GetKeyFieldNames(const std::string& Name) {

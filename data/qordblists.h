@@ -550,10 +550,15 @@ class TListControl : public TDBListControl, public IListControl, public ISearchD
   // read from a stream) the master lists of the opened object's root; an inactive master list
   // closes the dataset instead.
   bool OpenList(const std::string& Name) override;
+  // The readable description of the search in force (what the filter group box shows); never
+  // sent to the server.
   const std::string& FilterText() const noexcept { return FFilterText; }
   void SetFilterText(const std::string& Value) override { FFilterText = Value; }
   TComponent* LinkedComponent() const noexcept { return FLinkedComponent; }
-  void ApplyCurrentSearch();
+  // When the list keeps a saved search in force (a default one, or the user fixed it), its
+  // description becomes FilterText and its condition text is returned for the list's "FILTER";
+  // otherwise an empty text, and FilterText stays.
+  std::string ApplyCurrentSearch();
   // PrimaryFields, else the longest lookup key of the links into the list, else Name (or the
   // first field of an open dataset that lacks it).
   std::string GetKeyFieldNames(const std::string& Name);

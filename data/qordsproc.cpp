@@ -278,8 +278,8 @@ void TQORZeosSPList::DoBeforeOpen() {
   if (l) {
     if (DBConnInfo.Kind == dbkORA && FUniqueKeyFields == "UID") FUniqueKeyFields = "UIDT";
     if (ComponentState().Contains(csDesigning)) return;
-    ListControl()->ApplyCurrentSearch();
-    const std::string search = ListControl()->FilterText();
+    // The saved search's condition, never the description the list control shows for it.
+    const std::string search = ListControl()->ApplyCurrentSearch();
     if (!search.empty()) {
       filterText = search;
       if (filter && !staged && (filter->IsNull() || filter->AsString() != search)) filter->SetAsString(search);

@@ -70,8 +70,8 @@ class PgListFixture : public ::testing::Test {
   }
   virtual void Cleanup() {}
 
-  // The demo list "клиенты" opened as the list dataset Name with a condition, or with the search
-  // in force given by its text.
+  // The demo list "клиенты" opened as the list dataset Name with a condition, and the description
+  // its list control shows for the search in force.
   TDataSet* OpenClients(const char* Name, const std::string& Filter, const std::string& SearchText = "") {
     auto* ds = Cast<TQORZeosSPList>(
         CreateListDataSet(Owner, Name, "клиенты", GetDescList()->FindListDesc("клиенты")->Params(), "", nullptr));

@@ -91,8 +91,8 @@ TEST_F(PgFormRefs, ClientsFormGroupsSplitsFollowsAccessAndSelectsTheKind) {
   deny("Действия", atSpeedButton, 10, 11, 0, true);
   deny("Удал", atSpeedButton, 11, 0, aoVisible, false);
 
-  // The search in force: its text is the list's condition.
-  TDataSet* ds = OpenClients("Clients", "", "kindid IS NOT NULL");
+  // The search in force: its condition filters the rows, its description is shown.
+  TDataSet* ds = OpenClients("Clients", "kindid IS NOT NULL", "Вид (номер) IS NOT NULL");
   ASSERT_NE(ds, nullptr);
 
   auto* form = New<TClientsForm>(Application, 0);
@@ -147,7 +147,7 @@ TEST_F(PgFormRefs, ClientsFormGroupsSplitsFollowsAccessAndSelectsTheKind) {
   qor::testing::ProcessEvents();
 
   const std::string count = Scalar("SELECT count(*) FROM clients WHERE kindid IS NOT NULL");
-  EXPECT_EQ(box->GetText(), "Перечень [" + count + "]  kindid IS NOT NULL");
+  EXPECT_EQ(box->GetText(), "Перечень [" + count + "]  Вид (номер) IS NOT NULL");
   EXPECT_EQ(side->Splitter(), nullptr);
   EXPECT_TRUE(pc->Pages(0)->TabVisible());
   EXPECT_FALSE(pc->Pages(1)->TabVisible());

@@ -49,9 +49,13 @@ class PgSearchGrid : public PgListFixture {
          "(9034, 'Проба-31 третий', 'ПР-934', 2, DATE '2020-02-01')");
     Exec("INSERT INTO clients (id, name, code, kindid) VALUES (9031, 'ООО «Д''Артаньян»', 'ДАР-931', 1)");
   }
-  void Cleanup() override { Exec("DELETE FROM clients WHERE id BETWEEN 9031 AND 9034"); }
+  void Cleanup() override {
+    Exec("DELETE FROM orders WHERE id BETWEEN 9031 AND 9034");
+    Exec("DELETE FROM clients WHERE id BETWEEN 9031 AND 9034");
+  }
   void TearDown() override {
     PgListFixture::TearDown();
+    if (Desc) Desc->SearchObjects()->SetFixFilter(false);
     if (Kind) Kind->SetSearch(false);
     if (Name) Name->SetRole(0);
     if (Code) Code->SetRole(0);
@@ -106,10 +110,6 @@ TEST_F(PgSearchGrid, TypedSearchesReReadTheClientsAndComeBackFromTheHistory) {
   g->SetBounds(4, 32, 500, 200);
   g->SetComboBox(combo);
   g->SetDataSet(ds);
-  // The list dataset opens on its control's FilterText as the condition in force, while the grid
-  // writes its description there: until the two agree, the form hands the list the condition.
-  g->OnFilterUpdate = Handler<TNotifyFilterUpdateEvent>(
-      [ds](TQORSearchGrid*, std::string& F) { ListControlOf(ds)->SetFilterText(F); });
 
   // The searchable fields of the list, captioned by their titles.
   std::vector<std::string> fields;
@@ -160,7 +160,20 @@ TEST_F(PgSearchGrid, TypedSearchesReReadTheClientsAndComeBackFromTheHistory) {
   EXPECT_EQ(g->GetCellText(0, name), "");
   std::uint16_t key = VK_RETURN;
   g->KeyDown(key, TShiftState());
-  EXPECT_EQ(std::to_string(RowsOf(ds)), Scalar("SELECT count(*) FROM clients WHERE kindid IN (2, 4)"));
+  const std::string kinds = Scalar("SELECT count(*) FROM clients WHERE kindid IN (2, 4)");
+  EXPECT_EQ(std::to_string(RowsOf(ds)), kinds);
+
+  // A search the user fixed stays in force when the list opens again without a condition: the
+  // server gets its condition, the list shows its description.
+  Desc->SearchObjects()->SetFixFilter(true);
+  ds->Close();
+  Cast<TQORZeosSPList>(ds)->Params()->ParamByName("FILTER")->Clear();
+  ListControlOf(ds)->SetFilterText("");
+  ds->Open();
+  EXPECT_EQ(std::to_string(RowsOf(ds)), kinds);
+  EXPECT_EQ(Cast<TQORZeosSPList>(ds)->Params()->ParamByName("FILTER")->AsString(), g->FilterText());
+  EXPECT_EQ(ListControlOf(ds)->FilterText(), captions[2]);
+  Desc->SearchObjects()->SetFixFilter(false);
 
   // Three condition columns for the grab.
   g->SetDisplayText(captions[5]);
@@ -173,6 +186,28 @@ TEST_F(PgSearchGrid, TypedSearchesReReadTheClientsAndComeBackFromTheHistory) {
   EXPECT_EQ(g->ColCount(), 4);
   std::filesystem::create_directories("grabs");
   EXPECT_TRUE(qor::testing::SaveFormImage(form, "grabs/searchgrid_clients.png"));
+}
+
+// The demo's orders keep the default search "За месяц" of their options: the list opens on its
+// condition and shows its name.
+TEST_F(PgSearchGrid, TheOrdersOpenOnTheirDefaultSearch) {
+  TListDesc* orders = GetDescList()->FindListDesc("заказы");
+  ASSERT_NE(orders, nullptr);
+  TQORSearchObject* month = orders->SearchObjects()->GetCurrent();
+  ASSERT_NE(month, nullptr);
+  EXPECT_EQ(month->Caption(), "За месяц");
+  // One order of today among the samples of years ago.
+  Exec("INSERT INTO orders (id, clientid, num, orderdate) VALUES (9031, 9032, 'ПР-31', current_date)");
+  auto* ds = Cast<TQORZeosSPList>(CreateListDataSet(Owner, "Orders", "заказы", orders->Params(), "", nullptr));
+  ASSERT_NE(ds, nullptr);
+  Lists.push_back("Orders");
+  for (int i = 0; i < ds->Params()->Count(); ++i) ds->Params()->Items(i)->Clear();  // every client's
+  ds->Open();
+  const std::string expected = Scalar("SELECT count(*) FROM orders WHERE " + month->Filter());
+  EXPECT_EQ(expected, "1");
+  EXPECT_EQ(std::to_string(RowsOf(ds)), expected);
+  EXPECT_EQ(ds->Params()->ParamByName("FILTER")->AsString(), month->Filter());
+  EXPECT_EQ(ListControlOf(ds)->FilterText(), "За месяц");
 }
 
 }  // namespace

@@ -683,8 +683,13 @@ TEST_F(ListControlTest, FieldsKeysAndTheDefaultSearch) {
   EXPECT_EQ(Ctl->GetKeyFieldNames("ROOTID"), "EXTRA");
   Dict->FindListDesc("клиенты")->SetPrimaryFields("ID");
   EXPECT_EQ(Ctl->GetKeyFieldNames("ROOTID"), "ID");
+  // No saved search in force: the description a search grid wrote stays, nothing is sent.
+  Ctl->SetFilterText("Код = '1'");
+  EXPECT_EQ(Ctl->ApplyCurrentSearch(), "");
+  EXPECT_EQ(Ctl->FilterText(), "Код = '1'");
   Dict->FindListDesc("клиенты")->SetListSQL("T", "", "", "", "~A>0;Положительные~");
-  Ctl->ApplyCurrentSearch();
+  // The default search: its condition goes to the server, its description is shown.
+  EXPECT_EQ(Ctl->ApplyCurrentSearch(), "A>0");
   EXPECT_EQ(Ctl->FilterText(), "Положительные");
 }
 
