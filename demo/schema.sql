@@ -169,16 +169,20 @@ CREATE TABLE IF NOT EXISTS cities (
 );
 
 -- Clients' further data, added to a database loaded before they existed: the contract date, a
--- note, the VIP mark, the day the client was entered (the server's, read-only in the program)
--- and the place as a chain country > region > city.
+-- note, the VIP mark, the moment the client was entered (the server's, to the second, read-only
+-- in the program) and the place as a chain country > region > city.
 ALTER TABLE clients
   ADD COLUMN IF NOT EXISTS adate     date,
   ADD COLUMN IF NOT EXISTS note      text NOT NULL DEFAULT '',
   ADD COLUMN IF NOT EXISTS isvip     boolean NOT NULL DEFAULT false,
-  ADD COLUMN IF NOT EXISTS created   date NOT NULL DEFAULT current_date,
+  ADD COLUMN IF NOT EXISTS created   timestamp(0) NOT NULL DEFAULT localtimestamp(0),
   ADD COLUMN IF NOT EXISTS countryid integer REFERENCES countries (id),
   ADD COLUMN IF NOT EXISTS regionid  integer REFERENCES regions (id),
   ADD COLUMN IF NOT EXISTS cityid    integer REFERENCES cities (id);
+-- An earlier load kept only the day.
+ALTER TABLE clients
+  ALTER COLUMN created TYPE timestamp(0) USING created::timestamp(0),
+  ALTER COLUMN created SET DEFAULT localtimestamp(0);
 
 -- Orders of clients: the detail list "заказы". A client with orders cannot be deleted.
 CREATE TABLE IF NOT EXISTS orders (
@@ -361,7 +365,7 @@ $$;
 DROP FUNCTION IF EXISTS fp_clients(text, text);
 CREATE FUNCTION fp_clients(filter text, ord text)
   RETURNS TABLE ("ID" integer, "NAME" text, "CODE" text, "KINDID" integer, "ADATE" date,
-                 "NOTE" text, "ISVIP" boolean, "CREATED" date, "COUNTRYID" integer,
+                 "NOTE" text, "ISVIP" boolean, "CREATED" timestamp, "COUNTRYID" integer,
                  "REGIONID" integer, "CITYID" integer)
   LANGUAGE plpgsql
   STABLE
@@ -439,7 +443,7 @@ CREATE FUNCTION fp_clients_i(new_id integer, new_name text, new_code text, new_k
                              new_isvip boolean DEFAULT NULL, new_countryid integer DEFAULT NULL,
                              new_regionid integer DEFAULT NULL, new_cityid integer DEFAULT NULL)
   RETURNS TABLE ("ID" integer, "NAME" text, "CODE" text, "KINDID" integer, "ADATE" date,
-                 "NOTE" text, "ISVIP" boolean, "CREATED" date, "COUNTRYID" integer,
+                 "NOTE" text, "ISVIP" boolean, "CREATED" timestamp, "COUNTRYID" integer,
                  "REGIONID" integer, "CITYID" integer)
   LANGUAGE plpgsql
 AS $$
@@ -475,7 +479,7 @@ CREATE FUNCTION fp_clients_u(old_id integer, new_id integer, new_name text, new_
                              new_countryid integer DEFAULT NULL, new_regionid integer DEFAULT NULL,
                              new_cityid integer DEFAULT NULL)
   RETURNS TABLE ("ID" integer, "NAME" text, "CODE" text, "KINDID" integer, "ADATE" date,
-                 "NOTE" text, "ISVIP" boolean, "CREATED" date, "COUNTRYID" integer,
+                 "NOTE" text, "ISVIP" boolean, "CREATED" timestamp, "COUNTRYID" integer,
                  "REGIONID" integer, "CITYID" integer)
   LANGUAGE plpgsql
 AS $$
@@ -510,7 +514,7 @@ $$;
 DROP FUNCTION IF EXISTS fp_clients_d(integer);
 CREATE FUNCTION fp_clients_d(old_id integer)
   RETURNS TABLE ("ID" integer, "NAME" text, "CODE" text, "KINDID" integer, "ADATE" date,
-                 "NOTE" text, "ISVIP" boolean, "CREATED" date, "COUNTRYID" integer,
+                 "NOTE" text, "ISVIP" boolean, "CREATED" timestamp, "COUNTRYID" integer,
                  "REGIONID" integer, "CITYID" integer)
   LANGUAGE plpgsql
 AS $$
@@ -1204,9 +1208,10 @@ VALUES
   -- "@key": a new record takes the value stored under the key (VALLIST), else DEFAULTVALUE.
   ('клиенты', 'NOTE',       10, 6, 'Примечание',      30, true,  false, false, false,
    '@ПРИМЕЧАНИЕ_КЛИЕНТА', 'нет', '', '', '', '', '', '', '', ''),
-  -- ";;": shown, never edited (the server fills it).
-  ('клиенты', 'CREATED',    11, 0, 'Заведён',         10, true,  false, false, false, '', '',
-   '', '', '', 'День, когда клиент заведён', 'dd.mm.yyyy', ';;', '', ''),
+  -- ";;": shown, never edited (the server fills it). Shown with its time, so a search by days
+  -- compares whole days.
+  ('клиенты', 'CREATED',    11, 0, 'Заведён',         16, true,  true,  false, false, '', '',
+   '', '', '', 'Когда клиент заведён', 'dd.mm.yyyy hh:nn', ';;', '', ''),
   -- "=A20": a text field of 20 characters that only the dictionary has; it shows DEFAULTVALUE.
   ('клиенты', 'STATUS',     12, 0, 'Состояние',       12, true,  false, false, false, '=A20',
    'Действует', '', '', '', '', '', '', '', ''),

@@ -42,11 +42,12 @@ class PgSearchGrid : public PgListFixture {
     ASSERT_TRUE(Kind && Name && Code);
     Kind->SetSearch(true);
     // Clients of the test's own (the samples stay as other tests and the schema checks expect
-    // them): three contract dates around a range's ends, a name with an apostrophe and no date.
-    Exec("INSERT INTO clients (id, name, code, kindid, adate) VALUES "
-         "(9032, 'Проба-31 первый', 'ПР-932', 2, DATE '2020-01-10'), "
-         "(9033, 'Проба-31 второй', 'ПР-933', 2, DATE '2020-01-31'), "
-         "(9034, 'Проба-31 третий', 'ПР-934', 2, DATE '2020-02-01')");
+    // them): three contract dates around a range's ends and three moments of entry around a
+    // day's, a name with an apostrophe and no date.
+    Exec("INSERT INTO clients (id, name, code, kindid, adate, created) VALUES "
+         "(9032, 'Проба-31 первый', 'ПР-932', 2, DATE '2020-01-10', TIMESTAMP '2020-01-10 09:30'), "
+         "(9033, 'Проба-31 второй', 'ПР-933', 2, DATE '2020-01-31', TIMESTAMP '2020-01-10 18:00'), "
+         "(9034, 'Проба-31 третий', 'ПР-934', 2, DATE '2020-02-01', TIMESTAMP '2020-01-11 08:00')");
     Exec("INSERT INTO clients (id, name, code, kindid) VALUES (9031, 'ООО «Д''Артаньян»', 'ДАР-931', 1)");
   }
   void Cleanup() override {
@@ -114,10 +115,10 @@ TEST_F(PgSearchGrid, TypedSearchesReReadTheClientsAndComeBackFromTheHistory) {
   // The searchable fields of the list, captioned by their titles.
   std::vector<std::string> fields;
   for (int i = 0; i < g->RowsCount(); ++i) fields.push_back(g->SearchRow(i)->PropDesc->GetName());
-  EXPECT_EQ(fields, (std::vector<std::string>{"NAME", "CODE", "KINDID", "ISVIP", "ADATE"}));
+  EXPECT_EQ(fields, (std::vector<std::string>{"NAME", "CODE", "KINDID", "ISVIP", "ADATE", "CREATED"}));
   EXPECT_EQ(g->SearchRow(RowOf(g, "NAME"))->Title()->Caption(), "Наименование");
   const int name = RowOf(g, "NAME"), code = RowOf(g, "CODE"), kind = RowOf(g, "KINDID"),
-            adate = RowOf(g, "ADATE");
+            adate = RowOf(g, "ADATE"), created = RowOf(g, "CREATED");
 
   struct TCase {
     const char* Name;
@@ -130,6 +131,14 @@ TEST_F(PgSearchGrid, TypedSearchesReReadTheClientsAndComeBackFromTheHistory) {
       {"a list of numbers", {{0, kind, "2;4"}}, "kindid IN (2, 4)"},
       {"NULL", {{0, adate, "NULL"}}, "adate IS NULL"},
       {"a date range", {{0, adate, "10.01.2020..31.01.2020"}}, "adate BETWEEN DATE '2020-01-10' AND DATE '2020-01-31'"},
+      // The entry moment is shown with hours: days without a time compare whole days.
+      {"whole days on a date-time field", {{0, created, "10.01.2020..10.01.2020"}},
+       "created >= TIMESTAMP '2020-01-10' AND created < TIMESTAMP '2020-01-11'"},
+      {"a time on the lower bound only", {{0, created, "10.01.2020 12:00..11.01.2020"}},
+       "created >= TIMESTAMP '2020-01-10 12:00' AND created < TIMESTAMP '2020-01-12'"},
+      {"times within one day", {{0, created, "10.01.2020 09:00..10:00"}},
+       "created BETWEEN TIMESTAMP '2020-01-10 09:00' AND TIMESTAMP '2020-01-10 10:00'"},
+      {"one day on a date-time field", {{0, created, "11.01.2020"}}, "created::date = DATE '2020-01-11'"},
       {"two conditions in one row", {{0, kind, "1"}, {1, kind, "3"}}, "kindid IN (1, 3)"},
       {"a condition in each of two groups", {{0, name, "ООО*"}, {0, code, "Б*"}},
        "name LIKE 'ООО%' AND code LIKE 'Б%'"},
@@ -176,7 +185,7 @@ TEST_F(PgSearchGrid, TypedSearchesReReadTheClientsAndComeBackFromTheHistory) {
   Desc->SearchObjects()->SetFixFilter(false);
 
   // Three condition columns for the grab.
-  g->SetDisplayText(captions[5]);
+  g->SetDisplayText(captions[9]);  // two conditions in one row
   g->SetCellText(2, kind, "4");
   g->SetCellText(0, name, "ООО*");
   g->SetCellText(0, adate, "10.01.2020..31.01.2020");

@@ -361,7 +361,25 @@ TEST_F(SearchGridTest, ValueTexts) {
   for (const char* bad : {"", "-", ".", "1e", "1,5,5", "nan", "inf", "1 2", "1;2"})
     EXPECT_FALSE(IsValidNumberText(bad)) << bad;
   EXPECT_EQ(Warnings.size(), 9u);
+  Warnings.clear();
   EXPECT_TRUE(IsValidDateTimeText(" 01.01.2020 "));
+  // Times to the second, each written back exactly (no second lost to rounding).
+  const std::pair<const char*, const char*> times[] = {
+      {"01.03.2020 10:00", "'2020-03-01 10:00:00'"},   {"31.12.2020 23:59:59", "'2020-12-31 23:59:59'"},
+      {"15.06.2021 13:45:30", "'2021-06-15 13:45:30'"}, {"01.01.2020 00:00:01", "'2020-01-01 00:00:01'"},
+      {"01.01.2020 9:05", "'2020-01-01 09:05:00'"},     {"29.02.2024 12:00:59", "'2024-02-29 12:00:59'"}};
+  for (const auto& [text, sql] : times) {
+    EXPECT_TRUE(IsValidDateTimeText(text)) << text;
+    DateTimeToSQLText(text, true, r);
+    EXPECT_EQ(r, sql) << text;
+  }
+  EXPECT_TRUE(Warnings.empty());
+  for (const char* bad : {"01.01.2020 24:00", "01.01.2020 10:60", "01.01.2020 10:00:60", "01.01.2020 10:00 x",
+                          "32.01.2020 10:00", "29.02.2021 10:00", "01.01.2020 10", "01.01.2020 -1:00"}) {
+    Warnings.clear();
+    EXPECT_FALSE(IsValidDateTimeText(bad)) << bad;
+    EXPECT_EQ(Warnings, std::vector<std::string>{"Неверное значение даты/времени \"" + std::string(bad) + "\""});
+  }
   EXPECT_EQ(QuoteValue("a'b''c"), "'a''b''''c'");
 }
 

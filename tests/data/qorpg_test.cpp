@@ -366,7 +366,7 @@ TEST_F(PgData, TheClientsListAsAGridShowsIt) {
             "8 -3C \"Сведения/о клиенте\" 0 + [-2C;-1C] C\n"
             "9 ADATE \"Дата/договора\" 10 +\n"
             "10 NOTE \"Примечание/\" 30 +\n"
-            "11 CREATED \"Заведён/\" 10 +\n"
+            "11 CREATED \"Заведён/\" 16 +\n"
             "12 STATUS \"Состояние/\" 12 +\n"
             "13 COUNTRYID \"Страна (номер)/\" 6 -\n"
             "14 COUNTRYNAME \"Страна/\" 16 +\n"
@@ -396,7 +396,7 @@ TEST_F(PgData, TheClientsListAsAGridShowsIt) {
   for (int i = 0; i < q->FieldCount(); ++i) {
     TField* f = q->Fields()->Fields(i);
     if (!f->Visible()) continue;
-    // The day a client was entered is the day the demo was loaded.
+    // The moment a client was entered is when the demo was loaded.
     std::string text = f->FieldName() == "CREATED" ? std::string("*") : f->DisplayText();
     fields += f->FieldName() + " \"" + label(f->DisplayLabel()) + "\" " + std::to_string(f->DisplayWidth()) +
               " \"" + text + "\"\n";
@@ -408,7 +408,7 @@ TEST_F(PgData, TheClientsListAsAGridShowsIt) {
             "ISVIP \"VIP/\" 5 \"Нет\"\n"
             "ADATE \"Дата/договора\" 10 \"27.01.2023\"\n"
             "NOTE \"Примечание/\" 30 \"\"\n"
-            "CREATED \"Заведён/\" 10 \"*\"\n"
+            "CREATED \"Заведён/\" 16 \"*\"\n"
             "STATUS \"Состояние/\" 12 \"Действует\"\n");
   EXPECT_EQ(GetControlPropDesc(q->FieldByName("COUNTRYID")), clients->Props()->Find("COUNTRYID"));
   EXPECT_FALSE(q->FieldByName("COUNTRYID")->Visible());

@@ -497,7 +497,7 @@ BEGIN
         AND "FIELDNAME" IN ('ISVIP', 'ADATE', 'NOTE', 'CREATED', 'STATUS', 'COUNTRYID', 'REGIONID',
                             'CITYNAME'))
     = ARRAY['(ISVIP,"","",Да;Нет,"","","")', '(ADATE,"","",dd.mm.yyyy,"","","")',
-            '(NOTE,@ПРИМЕЧАНИЕ_КЛИЕНТА,нет,"","","","")', '(CREATED,"","",dd.mm.yyyy,;;,"","")',
+            '(NOTE,@ПРИМЕЧАНИЕ_КЛИЕНТА,нет,"","","","")', '(CREATED,"","","dd.mm.yyyy hh:nn",;;,"","")',
             '(STATUS,=A20,Действует,"","","","")', '(COUNTRYID,"","","","",REGIONID,"")',
             '(REGIONID,"","","","",CITYID,"")', '(CITYNAME,"","","","","",CITYID.NAME)'],
     'the special fields of клиенты');
@@ -524,7 +524,7 @@ BEGIN
       INTO new_id;
     SELECT * INTO r FROM fp_clients(format('id = %s', new_id), NULL);
     PERFORM pg_temp.check(
-      (r."ADATE", r."NOTE", r."ISVIP", r."CREATED", r."COUNTRYID", r."REGIONID", r."CITYID")
+      (r."ADATE", r."NOTE", r."ISVIP", r."CREATED"::date, r."COUNTRYID", r."REGIONID", r."CITYID")
       = ('2024-03-01'::date, 'заметка'::text, true, current_date, 1, 2, 3), 'long insert');
     EXECUTE pg_temp.dictionary_call('клиенты', 'modify',
       jsonb_build_object('ID', new_id, 'NAME', 'ООО «Полный»', 'ISVIP', false, 'COUNTRYID', 2,
