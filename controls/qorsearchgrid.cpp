@@ -618,6 +618,7 @@ void TQORSearchGrid::BuildGroupCondition(int Group, std::string& Text) {
 
 void TQORSearchGrid::BuildFilter(std::string& Filter) {
   FHasError = false;
+  FKeptPredefined = false;
   FDisplayText.clear();
   Filter.clear();
   if (RowsCount() == 0) return;
@@ -654,6 +655,7 @@ void TQORSearchGrid::BuildFilter(std::string& Filter) {
     FDisplayText = FCurrentSearchObject->Caption();
     if (FComboBox && FComboBox->Items()->IndexOf(FDisplayText) >= 0) ComboSelect(FDisplayText);
     Filter = FCurrentSearchObject->Filter();
+    FKeptPredefined = true;
   }
 }
 
@@ -674,7 +676,9 @@ void TQORSearchGrid::ApplyFilter() {
     ComboSelect(FDisplayText);
   }
   if (FDataSet) {
-    if (TQORSearchObjects* objs = SearchObjects())
+    // The empty search that kept the predefined one is recorded already: recording it again
+    // would make it, not the predefined one, the search the list reopens on.
+    if (TQORSearchObjects* objs = SearchObjects(); objs && !FKeptPredefined)
       objs->AddSearchObject(CreateSearchObject());
     IPtr<ISearchDataSet> sds;
     if (GetIntfEx(FDataSet, sds)) sds->SetFilterText(FDisplayText);

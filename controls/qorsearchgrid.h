@@ -164,6 +164,8 @@ class TQORSearchGrid : public TQORCustomGrid {
   std::string FFilterText;
   std::string FStateFlags, FStatesFilter, FStatesDisplay;
   bool FHasError = false;
+  // The last BuildFilter kept the predefined search in force for an empty grid.
+  bool FKeptPredefined = false;
   TQORSearchObject* FCurrentSearchObject = nullptr;
 };
 

@@ -75,6 +75,20 @@ class PgSearchGrid : public PgListFixture {
     for (DS->First(); !DS->Eof(); DS->Next()) ++n;
     return n;
   }
+  // A form with the history combo box above a search grid.
+  static TQORSearchGrid* GridOnForm(const char* Caption, TForm*& Form, TComboBox*& Combo) {
+    Form = New<TForm>(Application, 0);
+    Form->SetCaption(Caption);
+    Form->SetBounds(40, 40, 520, 260);
+    Combo = New<TComboBox>(Form);
+    Combo->SetParent(Form);
+    Combo->SetBounds(4, 4, 500, 24);
+    auto* g = New<TQORSearchGrid>(Form);
+    g->SetParent(Form);
+    g->SetBounds(4, 32, 500, 200);
+    g->SetComboBox(Combo);
+    return g;
+  }
   int RowOf(TQORSearchGrid* G, const std::string& Field) {
     for (int i = 0; i < G->RowsCount(); ++i)
       if (G->SearchRow(i)->PropDesc->GetName() == Field) return i;
@@ -100,16 +114,9 @@ TEST_F(PgSearchGrid, TypedSearchesReReadTheClientsAndComeBackFromTheHistory) {
   const std::string all = Scalar("SELECT count(*) FROM clients");
   EXPECT_EQ(std::to_string(RowsOf(ds)), all);
 
-  auto* form = New<TForm>(Application, 0);
-  form->SetCaption("Поиск клиентов");
-  form->SetBounds(40, 40, 520, 260);
-  auto* combo = New<TComboBox>(form);
-  combo->SetParent(form);
-  combo->SetBounds(4, 4, 500, 24);
-  auto* g = New<TQORSearchGrid>(form);
-  g->SetParent(form);
-  g->SetBounds(4, 32, 500, 200);
-  g->SetComboBox(combo);
+  TForm* form = nullptr;
+  TComboBox* combo = nullptr;
+  TQORSearchGrid* g = GridOnForm("Поиск клиентов", form, combo);
   g->SetDataSet(ds);
 
   // The searchable fields of the list, captioned by their titles.
@@ -189,6 +196,7 @@ TEST_F(PgSearchGrid, TypedSearchesReReadTheClientsAndComeBackFromTheHistory) {
   g->SetCellText(2, kind, "4");
   g->SetCellText(0, name, "ООО*");
   g->SetCellText(0, adate, "10.01.2020..31.01.2020");
+  g->SetCellText(0, created, "10.01.2020 09:00..10:00");
   form->Show();
   g->SetFocus();
   qor::testing::ProcessEvents();
@@ -217,6 +225,26 @@ TEST_F(PgSearchGrid, TheOrdersOpenOnTheirDefaultSearch) {
   EXPECT_EQ(std::to_string(RowsOf(ds)), expected);
   EXPECT_EQ(ds->Params()->ParamByName("FILTER")->AsString(), month->Filter());
   EXPECT_EQ(ListControlOf(ds)->FilterText(), "За месяц");
+
+  // A search grid set on the list finds the search in force by its condition: the history shows
+  // its name, and applying the empty grid keeps it without reading the list again.
+  TForm* form = nullptr;
+  TComboBox* combo = nullptr;
+  TQORSearchGrid* g = GridOnForm("Поиск заказов", form, combo);
+  int reads = 0;
+  ds->AfterOpen = Handler<TDataSetNotifyEvent>([&reads](TDataSet*) { ++reads; });
+  g->SetDataSet(ds);
+  // (The list may hold the search twice: each reading of its options adds it once more.)
+  TQORSearchObject* current = orders->SearchObjects()->GetCurrent();
+  ASSERT_NE(current, nullptr);
+  EXPECT_TRUE(current->Predefined());
+  EXPECT_EQ(current->Filter(), month->Filter());
+  EXPECT_EQ(g->CurrentSearchObject()->Filter(), month->Filter());
+  EXPECT_EQ(g->DisplayText(), "За месяц");
+  ASSERT_GE(combo->ItemIndex(), 0);
+  EXPECT_EQ(combo->Items()->Strings(combo->ItemIndex()), "За месяц");
+  EXPECT_EQ(reads, 0);
+  EXPECT_EQ(ds->Params()->ParamByName("FILTER")->AsString(), month->Filter());
 }
 
 }  // namespace

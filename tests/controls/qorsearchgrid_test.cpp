@@ -541,13 +541,21 @@ TEST_F(SearchGridTest, AnEmptySearchKeepsThePredefinedOne) {
   ds->Params()->ParamByName("FILTER")->SetValue(Variant(std::string("OWNER=1")));
   TQORSearchGrid* g = MakeGrid(ds);
   ASSERT_EQ(g->CurrentSearchObject(), pre);
+  // Setting the dataset applied the empty grid: the predefined search stays the list's current
+  // one, which the list reopens on.
+  ASSERT_EQ(objs->Count(), 2);
+  EXPECT_EQ(objs->GetCurrent(), pre);
+  EXPECT_EQ(objs->Items(1)->Filter(), "");
   std::string filter;
   g->BuildFilter(filter);
   EXPECT_EQ(filter, "OWNER=1");
   EXPECT_EQ(g->DisplayText(), "мои");
-  ASSERT_EQ(objs->Count(), 2);
+  EXPECT_EQ(objs->Count(), 2);
   EXPECT_EQ(objs->GetCurrent(), pre);
-  EXPECT_EQ(objs->Items(1)->Filter(), "");
+  g->ApplyFilter();
+  EXPECT_EQ(objs->Count(), 2);
+  EXPECT_EQ(objs->GetCurrent(), pre);
+  EXPECT_EQ(ds->FilterCaption, "мои");
 }
 
 // Condition columns follow the cursor: Right opens one after a non-empty last column, moving
