@@ -487,8 +487,9 @@ bool TQORSearchGrid::TranslateCell(TPass& P, TQORSearchVector* Row, int DataInde
     }
     return true;
   }
-  // 8. List.
-  if (!FInSeparator.empty() && text.find(FInSeparator) != std::string::npos) {
+  // 8. List; after an operator the rest is one value, as for a range (an operator before a
+  // list would make " = IN (...)", which no server takes).
+  if (!hasOp && !FInSeparator.empty() && text.find(FInSeparator) != std::string::npos) {
     S += " IN (";
     D += " из (";
     size_t from = 0;

@@ -236,6 +236,12 @@ const std::vector<TGrammarCase> GrammarCases = {
     {"date list", {{2, 0, "01.01.2020;02.01.2020"}}, "( D  IN ('2020-01-01','2020-01-02'))",
      "(CD из ('01.01.2020','02.01.2020'))"},
     {"string list", {{1, 0, "a;b'c"}}, "( B  IN ('a','b''c'))", "(CB из ('a','b'c'))"},
+    // After an operator the rest is one value, as it is for a range mark: no list.
+    {"an operator before a separator", {{1, 0, "=a;b"}}, "( B  = 'a;b')", "(CB = 'a;b')"},
+    {"an operator before a number list", {{0, 0, "=1;2"}}, "", "", {}, 0, false, dbkUnknown, 1, 0,
+     {"Неверное числовое значение \"1;2\""}},
+    {"an operator before a date list", {{2, 0, "#01.01.2020;02.01.2020"}}, "", "", {}, 0, false, dbkUnknown, 1, 2,
+     {"Неверное значение даты \"01.01.2020;02.01.2020\""}},
     {"NaN is no number", {{0, 0, "NaN"}}, "", "", {}, 0, false, dbkUnknown, 1, 0,
      {"Неверное числовое значение \"NaN\""}},
     {"INF is no number", {{4, 1, "INF"}, {4, 0, "1"}}, "", "", {}, 0, false, dbkUnknown, 2, 4,
