@@ -213,11 +213,21 @@ void TCustomForm::SetWindowState(TWindowState v) {
   // The normal bounds are kept while the window is maximised and come back when it returns.
   if (old == wsNormal) FNormalBounds = BoundsRect();
   FWindowState = v;
+  // The window manager restores first, so the normal bounds are not taken for maximised ones;
+  // a maximised window gets the screen's bounds first and then what the window manager gives.
+  if (v == wsNormal && FPeer) FPeer->SetWindowState(v);
   if (v == wsMaximized && Screen) {
     SetBounds(0, 0, Screen->Width(), Screen->Height());
   } else if (v == wsNormal && old == wsMaximized && FNormalBounds.Width() > 0) {
     SetBoundsRect(FNormalBounds);
   }
+  if (v != wsNormal && FPeer) FPeer->SetWindowState(v);
+}
+
+void TCustomForm::NativeWindowStateChanged(TWindowState state, const TRect& normalBounds) {
+  if (FWindowState == state) return;
+  if (FWindowState == wsNormal && normalBounds.Width() > 0) FNormalBounds = normalBounds;
+  FWindowState = state;
 }
 
 void TCustomForm::DefineProperties(TFiler* Filer) {
@@ -262,6 +272,8 @@ void TCustomForm::MenuChanged() {
 void TCustomForm::InitializePeer() {
   TWinControl::InitializePeer();
   if (MenuBarHeight() > 0) FPeer->SetMenuBar(FMenu, MenuBarHeight());
+  // A window maximised before it had a handle opens maximised.
+  if (FWindowState != wsNormal) FPeer->SetWindowState(FWindowState);
 }
 
 void TCustomForm::Activate() {
