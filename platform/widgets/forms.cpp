@@ -9,6 +9,7 @@
 
 #include "platform/classes/registry.h"
 #include "platform/rtl/files.h"
+#include "platform/rtl/launcher.h"
 #include "platform/rtl/ustrings.h"
 #include "platform/widgets/actions.h"
 #include "platform/widgets/clock.h"
@@ -888,7 +889,16 @@ void TApplication::CancelHint() {
   if (shown && WidgetBackend()) WidgetBackend()->HideHint();
 }
 
-bool TApplication::HelpContext(int) { return false; }
+bool TApplication::HelpContext(int) {
+  // The help file opens whole with the desktop's opener (it has no topics to go to); a relative
+  // name is looked for in the program's folder. Without an existing file nothing happens.
+  if (HelpFile.empty()) return false;
+  std::string name = HelpFile;
+  if (name[0] != '/') name = ExtractFilePath(ExpandFileName(ExeName())) + name;
+  if (!FileExists(name)) return false;
+  Launcher()->OpenDocument(name);
+  return true;
+}
 bool TApplication::HelpCommand(int, std::intptr_t) { return false; }
 
 void TApplication::PostMessage(TControl* Control, std::uint32_t Msg, std::intptr_t WParam, std::intptr_t LParam) {

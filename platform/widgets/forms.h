@@ -314,6 +314,8 @@ class TApplication : public TComponent {
 
   bool ShowMainForm = true;
   std::string HelpFile = "QOR.CHM";
+  // Opens HelpFile (a relative name: in the program's folder) with the desktop's opener; false,
+  // and nothing done, when there is no such file.
   bool HelpContext(int Context);
   bool HelpCommand(int Command, std::intptr_t Data);
 

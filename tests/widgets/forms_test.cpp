@@ -1,6 +1,11 @@
 #include "platform/classes/classbuilder.h"
 #include "platform/classes/registry.h"
+#include "platform/rtl/files.h"
+#include "tests/rtl/recordinglauncher.h"
 #include "tests/widgets/fixture.h"
+
+#include <cstdio>
+#include <fstream>
 
 #include <QWidget>
 
@@ -285,6 +290,40 @@ TEST_F(FormTest, BorderIconsAndTaskBarEntryReachTheWindowManager) {
   EXPECT_EQ(w->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(w->windowTitle(), QString("Меняется"));
+}
+
+// Help opens the help file with the desktop's opener: a relative name is in the program's
+// folder; a missing file or none set opens nothing.
+TEST_F(FormTest, HelpOpensAnExistingHelpFileWithTheDesktopsOpener) {
+  TRecordingLauncher launcher;
+  const std::string dir = ExtractFilePath(ExpandFileName(Application->ExeName()));
+  const std::string file = dir + "qor-help-test.html";
+  {
+    std::ofstream(file) << "<p>Справка</p>";
+  }
+  const std::string saved = Application->HelpFile;
+  struct Case {
+    std::string helpFile;
+    bool opens;
+    std::string opened;
+  };
+  const Case cases[] = {
+      {"qor-help-test.html", true, file},
+      {file, true, file},
+      {"no-such-help.html", false, ""},
+      {dir + "no-such-help.html", false, ""},
+      {"", false, ""},
+      {dir, false, ""},  // a folder is no help file
+  };
+  for (const Case& c : cases) {
+    launcher.Opened.clear();
+    Application->HelpFile = c.helpFile;
+    EXPECT_EQ(Application->HelpContext(0), c.opens) << c.helpFile;
+    EXPECT_EQ(launcher.Opened, c.opens ? std::vector<std::string>{c.opened} : std::vector<std::string>{})
+        << c.helpFile;
+  }
+  Application->HelpFile = saved;
+  std::remove(file.c_str());
 }
 
 TEST_F(FormTest, CreateFormSetsTheReferenceFirstAndTheFirstFormIsMain) {
