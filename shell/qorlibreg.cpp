@@ -1,6 +1,9 @@
 #include "shell/qorlibreg.h"
 
 #include "data/qorzeossetup.h"
+#include "scriptlib/h_qorglobals.h"
+#include "scriptlib/h_qorprgs.h"
+#include "scriptlib/qorscriptlib.h"
 
 namespace qor {
 
@@ -8,8 +11,11 @@ void InitQorLibRegUnit() {
   static bool done = false;
   if (done) return;
   done = true;
-  // The hub (RegisterScriptLibrary), RegisterProgressBindings, RegisterGlobalsBindings,
-  // RegisterAppBindings and RegisterPanelClasses come first, in this order, as they land.
+  // The hub of the bound libraries (RegisterScriptLibrary) comes first as it lands, and
+  // RegisterAppBindings between the globals and the panels.
+  RegisterProgressBindings();
+  RegisterGlobalsBindings();
+  RegisterPanelClasses();
   RegisterDescDataSets();
 }
 
