@@ -1,6 +1,7 @@
 #include "shell/qorlibreg.h"
 
 #include "data/qorzeossetup.h"
+#include "scriptlib/h_qordsproc.h"
 #include "scriptlib/h_qorglobals.h"
 #include "scriptlib/h_qorprgs.h"
 #include "scriptlib/qorscriptlib.h"
@@ -11,10 +12,10 @@ void InitQorLibRegUnit() {
   static bool done = false;
   if (done) return;
   done = true;
-  // The hub of the bound libraries (RegisterScriptLibrary) comes first as it lands, and
-  // RegisterAppBindings between the globals and the panels.
+  // The hub of the bound libraries (RegisterScriptLibrary) comes first as it lands.
   RegisterProgressBindings();
   RegisterGlobalsBindings();
+  RegisterAppBindings();
   RegisterPanelClasses();
   RegisterDescDataSets();
 }

@@ -3,11 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "core/qorcls.h"
 #include "core/qorglobals.h"
 #include "data/qorprgs.h"
+#include "data/qorsqlclasses.h"
+#include "platform/db/params.h"
+#include "platform/rtl/datetime.h"
+#include "script/qorlib99.h"
+#include "scriptlib/h_qordsproc.h"
 #include "platform/classes/classbuilder.h"
 #include "platform/widgets/forms.h"
 
@@ -22,6 +28,9 @@ class TLibHost : public TComponent {
   TComponent* Obj = nullptr;
   TGV* GV = nullptr;
   TProgressItem* Item = nullptr;
+  TDataSet* DS = nullptr;
+  TZAbstractRODataset* ZDS = nullptr;
+  TField* Fld = nullptr;
   Variant Out;
 };
 
@@ -36,6 +45,9 @@ class ScriptLibrary : public ::testing::Test {
           .Prop("Obj", &TLibHost::Obj, &TLibHost::Obj)
           .Prop("GV", &TLibHost::GV, &TLibHost::GV)
           .Prop("Item", &TLibHost::Item, &TLibHost::Item)
+          .Prop("DS", &TLibHost::DS, &TLibHost::DS)
+          .Prop("ZDS", &TLibHost::ZDS, &TLibHost::ZDS)
+          .Prop("Fld", &TLibHost::Fld, &TLibHost::Fld)
           .Prop("Out", &TLibHost::Out, &TLibHost::Out);
       RegisterRootClasses({TLibHost::StaticClass()});
     }
@@ -141,10 +153,105 @@ TEST_F(ScriptLibrary, GlobalsKeepValuesAndObjectsPerScope) {
   form->Free();
 }
 
-TEST_F(ScriptLibrary, PanelClassesAreKnownToScripts) {
+TEST_F(ScriptLibrary, ClassesAndEventPackagesAreKnownToScripts) {
   for (const char* name : {"TQORPanel", "TQORGroupBox", "TQORFilterGroupBox", "TSplitterPanel", "TProgressItem",
-                           "TObjList", "TGV"})
+                           "TObjList", "TGV", "TQORZeosSPList", "TQORApp", "TQORRoot", "TTextStyles", "TTextStyle",
+                           "TQORListDesc", "TQORPropDesc", "TQORDescList", "tyUpdateLinks", "TY", "TQORLookup",
+                           "TQORLookupZeos"})
     EXPECT_NE(FindRootClass(name), nullptr) << name;
+  for (TClass package : {TQORListEventPackage::StaticClass(), TYEventPackage::StaticClass()})
+    EXPECT_NE(std::find(EventPackages.begin(), EventPackages.end(), package), EventPackages.end())
+        << package->ClassName();
+}
+
+// A parameter key of a number kind is a position, anything else a name.
+TEST_F(ScriptLibrary, ParameterKeysAddressPositionsOrNames) {
+  struct {
+    Variant Key;
+    bool Position;
+    std::int32_t Index;
+  } rows[] = {
+      {Variant(2), true, 2},         {Variant(2.0), true, 2},
+      {Variant(true), true, -1},     {Variant(std::int64_t(1)), true, 1},
+      {Variant("2"), false, 0},      {Variant::FromDateTime(EncodeDate(2024, 3, 5)), false, 0},
+      {Null(), false, 0},
+  };
+  for (auto& r : rows) {
+    std::int32_t index = 0;
+    EXPECT_EQ(ParamKeyIsPosition(r.Key, index), r.Position) << VarToStr(r.Key);
+    if (r.Position) {
+      EXPECT_EQ(index, r.Index) << VarToStr(r.Key);
+    }
+  }
+
+  auto* ds = New<TQORZeosQLocation>(Host);
+  ds->SQL()->SetText("SELECT * FROM T WHERE A = :A AND B = :B");
+  Host->DS = ds;
+  Host->ZDS = ds;
+  Run("DS.SetParVal(1, 5); DS.SetParVal('A', 'текст'); Out := DS.GetParVal(1.0);");
+  EXPECT_EQ(Host->Out.AsInteger(), 5);
+  EXPECT_EQ(VarToStr(ds->Params()->ParamByName("A")->Value()), "текст");
+  Run("DS.SetParam('B', 9, False); Out := DS.GetParam('B', 0);");
+  EXPECT_EQ(Host->Out.AsInteger(), 9);
+  // The text '1' is a name: no parameter is called so.
+  std::string msg = ErrorOf("Out := DS.GetParVal('1');");
+  EXPECT_NE(msg.find("Parameter '1' not found"), std::string::npos) << msg;
+  // The dataset framework's own parameters.
+  Run("ZDS.SetParam('A', 7, False); Out := ZDS.GetParam('A', 0);");
+  EXPECT_EQ(Host->Out.AsInteger(), 7);
+  msg = ErrorOf("ZDS.SetParam('C', 1, False);");
+  EXPECT_NE(msg.find("Parameter 'C' not found"), std::string::npos) << msg;
+  Host->ZDS = nullptr;
+  msg = ErrorOf("Out := ZDS.GetParam('A', 0);");
+  EXPECT_NE(msg.find("Slf = nil"), std::string::npos) << msg;
+  Host->DS = nullptr;
+  msg = ErrorOf("DS.SetParVal(0, 1);");
+  EXPECT_NE(msg.find("Slf = nil"), std::string::npos) << msg;
+}
+
+// A script routine handles a step's after-event through the steps' event package; the step that
+// resolves the dictionary's links runs it first and keeps its result.
+TEST_F(ScriptLibrary, StepEventsRunScriptRoutines) {
+  Host->SetName("Form1");
+  auto* step = New<tyUpdateLinks>(Host);
+  step->SetName("Step1");
+  auto* holder = static_cast<TMethodNameHolder*>(RootEnv->ClsRoot->AddPendingEvent(Host, "Step1After"));
+  SetMethodProp(step, "AfterIt", holder->Placeholder());
+  TAutoFree<TStringList> code(New<TStringList>());
+  code->SetText(R"(
+function TForm1.Step1After(Sender: TY; Args: TYA; Res: Integer): Integer;
+begin Out := Sender.Name; Result := Res + 40 end;
+begin end.)");
+  std::string msg;
+  RootEnv->ClsRoot->BindEvents(code.get(), Host, true, "", msg);
+  EXPECT_EQ(msg, "");
+  EXPECT_EQ(step->DoAfterIt(nullptr), 40);
+  EXPECT_EQ(VarToStr(Host->Out), "Step1");
+}
+
+TEST_F(ScriptLibrary, DictionaryAndApplicationReachScripts) {
+  // A field without a property control has no descriptor: nil, not an error.
+  auto* field = New<TStringField>(Host);
+  Host->Fld = field;
+  Host->Obj = Host;
+  Run("Obj := Fld.PropDesc;");
+  EXPECT_EQ(Host->Obj, nullptr);
+  Host->Obj = Host;
+  Run("Obj := Fld.PropControl;");
+  EXPECT_EQ(Host->Obj, nullptr);
+  Host->Obj = Host;
+  Run("Obj := FindListDesc('нет такого списка');");
+  EXPECT_EQ(Host->Obj, nullptr);
+  // A value never stored: today's date, and empty text.
+  Run("Out := GetValueD('нет_такого_значения');");
+  EXPECT_EQ(Host->Out.VType(), varDate);
+  EXPECT_EQ(Host->Out.AsDateTime(), Date());
+  Run("Out := GetValueA('нет_такого_значения');");
+  EXPECT_EQ(VarToStr(Host->Out), "");
+  Run("Obj := QORApp;");
+  EXPECT_EQ(Host->Obj, QORApp());
+  Host->Obj = nullptr;
+  Host->Fld = nullptr;
 }
 
 }  // namespace
