@@ -9,6 +9,7 @@
 #include "core/qorcls.h"
 #include "core/qorglobals.h"
 #include "data/qorprgs.h"
+#include "data/qordsproc.h"
 #include "data/qorsqlclasses.h"
 #include "platform/db/params.h"
 #include "platform/rtl/datetime.h"
@@ -204,6 +205,14 @@ TEST_F(ScriptLibrary, ParameterKeysAddressPositionsOrNames) {
   Host->ZDS = nullptr;
   msg = ErrorOf("Out := ZDS.GetParam('A', 0);");
   EXPECT_NE(msg.find("Slf = nil"), std::string::npos) << msg;
+  // The key lookup of a procedure list: the i-th value to the i-th key field's parameter.
+  auto* list = New<TQORZeosSPList>(Host);
+  list->Params()->CreateParam(ftUnknown, "A", ptInput);
+  list->Params()->CreateParam(ftUnknown, "B", ptInput);
+  Host->DS = list;
+  Run("DS.SetParVals('A;B', [1, 2]);");
+  EXPECT_EQ(list->Params()->ParamByName("A")->Value().AsInteger(), 1);
+  EXPECT_EQ(list->Params()->ParamByName("B")->Value().AsInteger(), 2);
   Host->DS = nullptr;
   msg = ErrorOf("DS.SetParVal(0, 1);");
   EXPECT_NE(msg.find("Slf = nil"), std::string::npos) << msg;
