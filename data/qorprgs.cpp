@@ -1,6 +1,5 @@
 #include "data/qorprgs.h"
 
-#include "core/qorcls.h"
 #include "platform/classes/classbuilder.h"
 
 namespace qor {
@@ -9,20 +8,6 @@ namespace {
 
 TCollection* Items = nullptr;
 bool Enabled = false;
-
-void NewProgressFunc(TObject*, Variant* Args, std::int32_t, Variant& Result) {
-  Result = VarFromObject(NewProgress(VarToStr(Args[0]), Args[1].AsInteger()));
-}
-
-void FreeProgressProc(TObject*, Variant*, std::int32_t, Variant&) { FreeProgress(); }
-
-void IncProgressProc(TObject* Slf, Variant*, std::int32_t, Variant&) {
-  if (auto* item = Cast<TProgressItem>(Slf)) item->IncProgress();
-}
-
-void BreakProgressProc(TObject* Slf, Variant*, std::int32_t, Variant&) {
-  if (auto* item = Cast<TProgressItem>(Slf)) item->breakProgress();
-}
 
 }  // namespace
 
@@ -79,11 +64,6 @@ void InitQorPrgsUnit() {
         .Prop("ProgressEnabled", &TProgressItem::GetProgressEnabled)
         .Method("IncProgress", &TProgressItem::IncProgress)
         .Method("breakProgress", &TProgressItem::breakProgress);
-    RegisterRootClass(TProgressItem::StaticClass());
-    RegisterScriptFunc("NewProgress:TProgressItem", &NewProgressFunc, {0, 0});
-    RegisterScriptProc("FreeProgress", &FreeProgressProc, {});
-    RegisterScriptProc("TProgressItem.IncProgress", &IncProgressProc, {});
-    RegisterScriptProc("TProgressItem.breakProgress", &BreakProgressProc, {});
   }
   ProgressItems();
 }

@@ -40,7 +40,8 @@ void ClearProgress();
 void PulseProgress(const std::string& Caption);
 bool IsProgressEnabled();
 
-// Unit start-up (the stack, the script routines) and close.
+// Unit start-up (the class, the stack) and close. Scripts reach the stack through the bindings of
+// the script library (RegisterProgressBindings).
 void InitQorPrgsUnit();
 void DoneQorPrgsUnit();
 

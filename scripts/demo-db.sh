@@ -31,13 +31,58 @@ demo_stamp() {
   (cd "$root" && find demo -type f ! -name '*.md' -print0 | sort -z | xargs -0 sha256sum | sha256sum | cut -d' ' -f1)
 }
 
+# The uid that owns the folder: the server's user.
+folder_owner() {
+  if [ "$(id -u)" -eq 0 ]; then id -u postgres; else id -u; fi
+}
+
+# The folder, its lock and the socket inside it must be safe before anything is opened there:
+# another user must not be able to plant a link that the lock (opened by root, under root) would
+# follow, nor own the folder the server keeps its data and trusted socket in.
+check_folder() {
+  local dir=$1 parent owner mode
+  # The socket's path ("$dir/.s.PGSQL.5432") must fit the 107 bytes a socket address holds.
+  [ ${#dir} -le 90 ] || die "the folder's path is too long for a socket: $dir"
+  # The path goes into the server's command line inside single quotes.
+  case $dir in
+    *\'* | *$'\n'*) die "the folder's path holds a quote or a line break: $dir" ;;
+  esac
+  parent=$(dirname "$dir")
+  mkdir -p "$parent"
+  # Only its owner (this user, the server's user or root) may add names beside the folder.
+  owner=$(stat -c %u "$parent")
+  mode=$(stat -c %A "$parent")
+  if { [ "$owner" != "$(id -u)" ] && [ "$owner" != 0 ] && [ "$owner" != "$(folder_owner)" ]; } \
+      || [ "${mode:5:1}" = w ] || [ "${mode:8:1}" = w ]; then
+    die "the parent folder may be changed by other users: $parent"
+  fi
+  if [ -L "$dir" ]; then die "the folder is a link: $dir"; fi
+  if [ -e "$dir" ]; then
+    [ -d "$dir" ] || die "not a folder: $dir"
+    [ "$(stat -c %u "$dir")" = "$(folder_owner)" ] || die "the folder belongs to another user: $dir"
+    [ "$(stat -c %a "$dir")" = 700 ] || die "the folder is open to other users (owner-only expected): $dir"
+  fi
+  [ -L "$dir.lock" ] && die "the lock is a link: $dir.lock"
+  if [ -e "$dir.lock" ] && { [ ! -f "$dir.lock" ] || [ ! -O "$dir.lock" ]; }; then
+    die "the lock is not a regular file of this user: $dir.lock"
+  fi
+  return 0
+}
+
+# Takes the folder's lock on descriptor 9 (appended to, never truncated).
+lock_folder() {
+  check_folder "$1"
+  exec 9>>"$1.lock"
+  flock 9
+}
+
 server_running() { as_owner "$bin/pg_ctl" -D "$1/data" status >/dev/null 2>&1; }
 
 start_server() {
   local dir=$1
   # The server must not inherit the lock's descriptor, or it would hold the lock for its life.
   as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-    -o "-c listen_addresses='' -k $dir -p 5432" start >/dev/null 9>&- && return 0
+    -o "-c listen_addresses='' -k '$dir' -p 5432" start >/dev/null 9>&- && return 0
   cat "$dir/server.log" >&2
   echo "demo-db: the server did not start (log above: $dir/server.log)" >&2
   return 1
@@ -53,6 +98,10 @@ psql_admin() {
 # A first creation that fails leaves no folder behind.
 create() {
   local dir=$1 new="$1.new"
+  # An empty folder (made by hand, say) is taken; one that holds anything else is not ours to fill.
+  if [ -d "$dir" ]; then
+    rmdir "$dir" 2>/dev/null || die "the folder holds no database but is not empty: $dir"
+  fi
   rm -rf "$new"
   mkdir -p "$(dirname "$dir")"
   mkdir -m 700 "$new"
@@ -85,12 +134,25 @@ load_if_changed() {
   echo "$stamp" >"$dir/demo.stamp"
 }
 
+# The folder as an absolute path: the server's socket and the connection text need one.
+folder_path() {
+  local dir=${1:-$(default_dir)}
+  [[ $dir == /* ]] || dir=$PWD/$dir
+  echo "$dir"
+}
+
+# The run's name in runs/: a process id, so that runs which ended without saying so are found.
+run_id() {
+  local client=${QOR_DEMO_CLIENT:-$PPID}
+  [[ $client =~ ^[0-9]+$ ]] || die "QOR_DEMO_CLIENT must be a process id: $client"
+  echo "$client"
+}
+
 start() {
-  local dir=${1:-$(default_dir)} client=${QOR_DEMO_CLIENT:-$PPID}
-  [ ${#dir} -le 90 ] || die "the folder's path is too long for a socket: $dir"
-  mkdir -p "$(dirname "$dir")"
-  exec 9>"$dir.lock"
-  flock 9
+  local dir client
+  dir=$(folder_path "${1:-}")
+  client=$(run_id)
+  lock_folder "$dir"
   [ -d "$dir/data" ] || create "$dir"
   server_running "$dir" || start_server "$dir" || exit 1
   load_if_changed "$dir"
@@ -100,10 +162,11 @@ start() {
 }
 
 stop() {
-  local dir=${1:-$(default_dir)} client=${QOR_DEMO_CLIENT:-$PPID} run
+  local dir client run
+  dir=$(folder_path "${1:-}")
+  client=$(run_id)
   [ -d "$dir/data" ] || return 0
-  exec 9>"$dir.lock"
-  flock 9
+  lock_folder "$dir"
   rm -f "$dir/runs/$client"
   # Runs that ended without saying so do not keep the server.
   for run in "$dir"/runs/*; do

@@ -1,6 +1,10 @@
 #include "shell/qorlibreg.h"
 
 #include "data/qorzeossetup.h"
+#include "scriptlib/h_qordsproc.h"
+#include "scriptlib/h_qorglobals.h"
+#include "scriptlib/h_qorprgs.h"
+#include "scriptlib/qorscriptlib.h"
 
 namespace qor {
 
@@ -8,8 +12,11 @@ void InitQorLibRegUnit() {
   static bool done = false;
   if (done) return;
   done = true;
-  // The hub (RegisterScriptLibrary), RegisterProgressBindings, RegisterGlobalsBindings,
-  // RegisterAppBindings and RegisterPanelClasses come first, in this order, as they land.
+  // The hub of the bound libraries (RegisterScriptLibrary) comes first as it lands.
+  RegisterProgressBindings();
+  RegisterGlobalsBindings();
+  RegisterAppBindings();
+  RegisterPanelClasses();
   RegisterDescDataSets();
 }
 

@@ -73,6 +73,10 @@ class TWidgetPeer {
   virtual void SendToBack() = 0;
   // Top-level windows: raise and activate.
   virtual void Activate() = 0;
+  // Top-level windows: the window manager's state (a TWindowState: 0 normal, 1 minimised,
+  // 2 maximised), and the title bar's buttons and task-bar entry read from the form again.
+  virtual void SetWindowState(int /*TWindowState*/) {}
+  virtual void WindowStyleChanged() {}
   // Edits.
   virtual void SetReadOnly(bool) {}
   virtual void SetMaxLength(int) {}

@@ -9,6 +9,7 @@
 
 #include "platform/classes/registry.h"
 #include "platform/rtl/files.h"
+#include "platform/rtl/launcher.h"
 #include "platform/rtl/ustrings.h"
 #include "platform/widgets/actions.h"
 #include "platform/widgets/clock.h"
@@ -213,11 +214,21 @@ void TCustomForm::SetWindowState(TWindowState v) {
   // The normal bounds are kept while the window is maximised and come back when it returns.
   if (old == wsNormal) FNormalBounds = BoundsRect();
   FWindowState = v;
+  // The window manager restores first, so the normal bounds are not taken for maximised ones;
+  // a maximised window gets the screen's bounds first and then what the window manager gives.
+  if (v == wsNormal && FPeer) FPeer->SetWindowState(v);
   if (v == wsMaximized && Screen) {
     SetBounds(0, 0, Screen->Width(), Screen->Height());
   } else if (v == wsNormal && old == wsMaximized && FNormalBounds.Width() > 0) {
     SetBoundsRect(FNormalBounds);
   }
+  if (v != wsNormal && FPeer) FPeer->SetWindowState(v);
+}
+
+void TCustomForm::NativeWindowStateChanged(TWindowState state, const TRect& normalBounds) {
+  if (FWindowState == state) return;
+  if (FWindowState == wsNormal && normalBounds.Width() > 0) FNormalBounds = normalBounds;
+  FWindowState = state;
 }
 
 void TCustomForm::DefineProperties(TFiler* Filer) {
@@ -262,6 +273,8 @@ void TCustomForm::MenuChanged() {
 void TCustomForm::InitializePeer() {
   TWinControl::InitializePeer();
   if (MenuBarHeight() > 0) FPeer->SetMenuBar(FMenu, MenuBarHeight());
+  // A window maximised before it had a handle opens maximised.
+  if (FWindowState != wsNormal) FPeer->SetWindowState(FWindowState);
 }
 
 void TCustomForm::Activate() {
@@ -876,7 +889,16 @@ void TApplication::CancelHint() {
   if (shown && WidgetBackend()) WidgetBackend()->HideHint();
 }
 
-bool TApplication::HelpContext(int) { return false; }
+bool TApplication::HelpContext(int) {
+  // The help file opens whole with the desktop's opener (it has no topics to go to); a relative
+  // name is looked for in the program's folder. Without an existing file nothing happens.
+  if (HelpFile.empty()) return false;
+  std::string name = HelpFile;
+  if (name[0] != '/') name = ExtractFilePath(ExpandFileName(ExeName())) + name;
+  if (!FileExists(name)) return false;
+  Launcher()->OpenDocument(name);
+  return true;
+}
 bool TApplication::HelpCommand(int, std::intptr_t) { return false; }
 
 void TApplication::PostMessage(TControl* Control, std::uint32_t Msg, std::intptr_t WParam, std::intptr_t LParam) {

@@ -96,11 +96,20 @@ class TCustomForm : public TWinControl {
   TModalResult ModalResult() const noexcept { return FModalResult; }
   void SetModalResult(TModalResult v) { FModalResult = v; }
   TFormStyle FormStyle() const noexcept { return FFormStyle; }
-  void SetFormStyle(TFormStyle v) { FFormStyle = v; }
+  void SetFormStyle(TFormStyle v) {
+    FFormStyle = v;
+    StyleChanged();
+  }
   TFormBorderStyle BorderStyle() const noexcept { return FBorderStyle; }
-  void SetBorderStyle(TFormBorderStyle v) { FBorderStyle = v; }
+  void SetBorderStyle(TFormBorderStyle v) {
+    FBorderStyle = v;
+    StyleChanged();
+  }
   TBorderIcons BorderIcons() const noexcept { return FBorderIcons; }
-  void SetBorderIcons(TBorderIcons v) { FBorderIcons = v; }
+  void SetBorderIcons(TBorderIcons v) {
+    FBorderIcons = v;
+    StyleChanged();
+  }
   TPosition Position() const noexcept { return FPosition; }
   void SetPosition(TPosition v) { FPosition = v; }
   TWindowState WindowState() const noexcept { return FWindowState; }
@@ -108,7 +117,10 @@ class TCustomForm : public TWinControl {
   bool KeyPreview() const noexcept { return FKeyPreview; }
   void SetKeyPreview(bool v) { FKeyPreview = v; }
   bool ShowInTaskBar() const noexcept { return FShowInTaskBar; }
-  void SetShowInTaskBar(bool v) { FShowInTaskBar = v; }
+  void SetShowInTaskBar(bool v) {
+    FShowInTaskBar = v;
+    StyleChanged();
+  }
   TFormState FormState() const noexcept { return FFormState; }
   TMainMenu* Menu() const noexcept { return FMenu; }
   void SetMenu(TMainMenu* v);
@@ -149,6 +161,9 @@ class TCustomForm : public TWinControl {
   TShortCutEvent OnShortCut;
 
   void NativeClose() override;
+  // The window manager changed the window's state (the user maximised, minimised or restored
+  // it); normalBounds are its bounds when normal. The window manager sets the bounds itself.
+  void NativeWindowStateChanged(TWindowState state, const TRect& normalBounds);
   // Activation from the window system or Show.
   void Activate();
   // A control leaves the form (removed or freed): the active control is dropped.
@@ -177,6 +192,10 @@ class TCustomForm : public TWinControl {
  private:
   void CloseModal();
   void SetActiveFlag(bool v);
+  // The title bar and task-bar entry follow the style properties on a window that has a handle.
+  void StyleChanged() {
+    if (FPeer) FPeer->WindowStyleChanged();
+  }
   bool FCreatedNew = false;
   TModalResult FModalResult = mrNone;
   TFormStyle FFormStyle = fsNormal;
@@ -295,6 +314,8 @@ class TApplication : public TComponent {
 
   bool ShowMainForm = true;
   std::string HelpFile = "QOR.CHM";
+  // Opens HelpFile (a relative name: in the program's folder) with the desktop's opener; false,
+  // and nothing done, when there is no such file.
   bool HelpContext(int Context);
   bool HelpCommand(int Command, std::intptr_t Data);
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "core/qorcls.h"
 #include "data/qorprgs.h"
 
 namespace qor::test {
@@ -38,17 +37,6 @@ TEST_F(ProgressTest, OnlyTheOutermostOperationSwitchesTheFlagOn) {
   EXPECT_EQ(ProgressItems()->Count(), 0);
   PulseProgress("Снова");
   EXPECT_TRUE(IsProgressEnabled());
-  EXPECT_EQ(ProgressItems()->Count(), 0);
-}
-
-TEST_F(ProgressTest, ScriptsMakeAndFreeProgressItems) {
-  Variant v;
-  RootEnv->ClsRoot->Execute(nullptr, "NewProgress('Скрипт', 5).IncProgress;", v);
-  ASSERT_EQ(ProgressItems()->Count(), 1);
-  auto* item = static_cast<TProgressItem*>(ProgressItems()->Items(0));
-  EXPECT_EQ(item->Caption, "Скрипт");
-  EXPECT_EQ(item->CurValue, 1);
-  RootEnv->ClsRoot->Execute(nullptr, "FreeProgress;", v);
   EXPECT_EQ(ProgressItems()->Count(), 0);
 }
 

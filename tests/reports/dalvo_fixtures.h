@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/rtl/clock.h"
-#include "platform/rtl/launcher.h"
+#include "tests/rtl/recordinglauncher.h"
 #include "reports/language/qordalvo_defs.h"
 #include "reports/language/qordalvo_main.h"
 #include "reports/language/qordalvo_run.h"
@@ -25,22 +25,6 @@ struct TRunFixture {
   std::string Var(const char* name) const { return FromDStr(RF->Pars->Defs->GetValue(name)); }
   // The messages of the script's error list, in order.
   std::vector<std::string> Errors() const;
-};
-
-struct TRecordingLauncher : TLauncher {
-  struct TCall {
-    std::string Program;
-    std::vector<std::string> Args;
-    std::string Dir;
-  };
-  std::vector<TCall> Calls;
-  std::vector<std::string> Opened;
-  TRecordingLauncher() { SetLauncher(this); }
-  ~TRecordingLauncher() override { SetLauncher(nullptr); }
-  void Start(const std::string& p, const std::vector<std::string>& a, const std::string& d) override {
-    Calls.push_back({p, a, d});
-  }
-  void OpenDocument(const std::string& f) override { Opened.push_back(f); }
 };
 
 struct TFakeClock : TClock {

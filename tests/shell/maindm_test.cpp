@@ -8,10 +8,12 @@
 
 #include "core/qorcls.h"
 #include "platform/classes/classbuilder.h"
+#include "platform/rtl/files.h"
 #include "platform/widgets/qt/testing.h"
 #include "shell/qormdm.h"
 #include "shell/qoropf.h"
 #include "shell/qorshellinit.h"
+#include "tests/rtl/recordinglauncher.h"
 
 namespace qor {
 namespace {
@@ -121,6 +123,19 @@ TEST_F(MainModule, CommitFromTheMenuAsksAndTheAnswerNoKeepsIt) {
   Trn->SetShown(true);
   EXPECT_NE(text.find("Сохранить изменения?"), std::string::npos) << text;
   EXPECT_TRUE(DM->CommitAction->Visible());
+}
+
+TEST_F(MainModule, HelpActionOpensTheHelpFileWhenThereIsOne) {
+  test::TRecordingLauncher launcher;
+  const std::string saved = Application->HelpFile;
+  Application->HelpFile = "no-such-help.chm";
+  DM->HelpAction->Execute();
+  EXPECT_TRUE(launcher.Opened.empty());
+  // The program's own binary stands for a help file that exists.
+  Application->HelpFile = ExpandFileName(Application->ExeName());
+  DM->HelpAction->Execute();
+  EXPECT_EQ(launcher.Opened, std::vector<std::string>{Application->HelpFile});
+  Application->HelpFile = saved;
 }
 
 TEST_F(MainModule, CommitTextFollowsTheServer) {

@@ -1,6 +1,13 @@
 #include "platform/classes/classbuilder.h"
 #include "platform/classes/registry.h"
+#include "platform/rtl/files.h"
+#include "tests/rtl/recordinglauncher.h"
 #include "tests/widgets/fixture.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include <QWidget>
 
 namespace qor::test {
 namespace {
@@ -184,6 +191,140 @@ struct TMainForm : TForm {
 };
 TMainForm* gMainRef = nullptr;
 void TMainForm::DoCreate() { SeenInOnCreate = gMainRef; }
+
+// The window manager's side of a form's state: what the model asks reaches the native window,
+// what the window manager does (the user's title-bar buttons) reaches the model, and the normal
+// bounds come back either way.
+TEST_F(FormTest, WindowStateGoesThroughTheWindowManagerBothWays) {
+  TForm* f = NewForm("Окно", 320, 200);
+  f->Show();
+  ProcessEvents();
+  QWidget* w = WidgetOf(f);
+  const TRect normal = f->BoundsRect();
+
+  f->SetWindowState(wsMaximized);
+  ProcessEvents();
+  EXPECT_TRUE(w->windowState() & Qt::WindowMaximized);
+  EXPECT_EQ(f->Width(), w->width());
+  EXPECT_GT(f->Width(), normal.Width());
+  f->SetWindowState(wsNormal);
+  ProcessEvents();
+  EXPECT_EQ(w->windowState() & Qt::WindowMaximized, Qt::WindowStates{});
+  EXPECT_EQ(f->BoundsRect(), normal);
+  EXPECT_EQ(w->geometry(), QRect(normal.Left, normal.Top, normal.Width(), normal.Height()));
+
+  // The user maximises and restores through the window manager.
+  w->setWindowState(Qt::WindowMaximized);
+  ProcessEvents();
+  EXPECT_EQ(f->WindowState(), wsMaximized);
+  EXPECT_EQ(f->Width(), w->width());
+  w->setWindowState(Qt::WindowNoState);
+  ProcessEvents();
+  EXPECT_EQ(f->WindowState(), wsNormal);
+  EXPECT_EQ(f->BoundsRect(), normal);
+  // Maximised by the user, restored by the program: the bounds before the user's maximise.
+  w->setWindowState(Qt::WindowMaximized);
+  ProcessEvents();
+  f->SetWindowState(wsNormal);
+  ProcessEvents();
+  EXPECT_EQ(f->BoundsRect(), normal);
+  EXPECT_EQ(w->width(), normal.Width());
+
+  f->SetWindowState(wsMinimized);
+  EXPECT_TRUE(w->windowState() & Qt::WindowMinimized);
+
+  // A window maximised before it has a handle opens maximised.
+  TForm* g = NewForm("Второе", 300, 200);
+  g->SetWindowState(wsMaximized);
+  g->Show();
+  ProcessEvents();
+  EXPECT_TRUE(WidgetOf(g)->windowState() & Qt::WindowMaximized);
+  EXPECT_EQ(g->Width(), WidgetOf(g)->width());
+}
+
+// Title-bar buttons and the task-bar entry: one button for each border icon, none when there are
+// none; "never on the task bar" is a tool window; a shown window follows a change and stays shown.
+TEST_F(FormTest, BorderIconsAndTaskBarEntryReachTheWindowManager) {
+  // (The toolkit adds the system menu hint to any button's.)
+  const Qt::WindowFlags buttons = Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
+                                  Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint;
+  struct Case {
+    const char* what;
+    TBorderIcons icons;
+    TFormBorderStyle border;
+    bool taskBar;
+    Qt::WindowFlags expectButtons;
+    Qt::WindowType expectType;
+  };
+  const Case cases[] = {
+      {"default", TBorderIcons{biSystemMenu, biMinimize, biMaximize}, fbsSizeable, true,
+       Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint,
+       Qt::Window},
+      {"none", TBorderIcons{}, fbsSingle, true, {}, Qt::Window},
+      {"maximise only", TBorderIcons{biMaximize}, fbsSizeable, true, Qt::WindowMaximizeButtonHint, Qt::Window},
+      {"close only, off the task bar", TBorderIcons{biSystemMenu}, fbsSingle, false,
+       Qt::WindowCloseButtonHint, Qt::Tool},
+      {"dialog keeps no minimise or maximise", TBorderIcons{biSystemMenu, biMinimize, biMaximize}, fbsDialog, true,
+       Qt::WindowCloseButtonHint, Qt::Dialog},
+  };
+  for (const Case& c : cases) {
+    TForm* f = NewForm(c.what);
+    f->SetBorderStyle(c.border);
+    f->SetBorderIcons(c.icons);
+    f->SetShowInTaskBar(c.taskBar);
+    f->Show();
+    Qt::WindowFlags flags = WidgetOf(f)->windowFlags();
+    EXPECT_EQ(flags & buttons, c.expectButtons) << c.what;
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint) << c.what;
+    EXPECT_TRUE(flags & Qt::WindowTitleHint) << c.what;
+    EXPECT_EQ(flags & Qt::WindowType_Mask, c.expectType) << c.what;
+    f->Free();
+  }
+
+  TForm* f = NewForm("Меняется");
+  f->Show();
+  f->SetBorderIcons(TBorderIcons{});
+  f->SetShowInTaskBar(false);
+  QWidget* w = WidgetOf(f);
+  EXPECT_EQ(w->windowFlags() & buttons, Qt::WindowFlags{});
+  EXPECT_EQ(w->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(w->windowTitle(), QString("Меняется"));
+}
+
+// Help opens the help file with the desktop's opener: a relative name is in the program's
+// folder; a missing file or none set opens nothing.
+TEST_F(FormTest, HelpOpensAnExistingHelpFileWithTheDesktopsOpener) {
+  TRecordingLauncher launcher;
+  const std::string dir = ExtractFilePath(ExpandFileName(Application->ExeName()));
+  const std::string file = dir + "qor-help-test.html";
+  {
+    std::ofstream(file) << "<p>Справка</p>";
+  }
+  const std::string saved = Application->HelpFile;
+  struct Case {
+    std::string helpFile;
+    bool opens;
+    std::string opened;
+  };
+  const Case cases[] = {
+      {"qor-help-test.html", true, file},
+      {file, true, file},
+      {"no-such-help.html", false, ""},
+      {dir + "no-such-help.html", false, ""},
+      {"", false, ""},
+      {dir, false, ""},  // a folder is no help file
+  };
+  for (const Case& c : cases) {
+    launcher.Opened.clear();
+    Application->HelpFile = c.helpFile;
+    EXPECT_EQ(Application->HelpContext(0), c.opens) << c.helpFile;
+    EXPECT_EQ(launcher.Opened, c.opens ? std::vector<std::string>{c.opened} : std::vector<std::string>{})
+        << c.helpFile;
+  }
+  Application->HelpFile = saved;
+  std::remove(file.c_str());
+}
 
 TEST_F(FormTest, CreateFormSetsTheReferenceFirstAndTheFirstFormIsMain) {
   static bool reg = false;

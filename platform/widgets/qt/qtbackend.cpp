@@ -99,6 +99,45 @@ Qt::CursorShape CursorShape(TCursor c) {
 
 void PaintModel(QWidget* w, QPaintEvent* e);
 
+// What the window manager is asked for a form: the kind of window, its title-bar buttons (one
+// for each border icon, so none or the maximise button alone can be asked for) and whether it
+// has a task-bar entry (tool windows have none).
+Qt::WindowFlags WindowFlagsOf(const TCustomForm* f) {
+  Qt::WindowType type = Qt::Window;
+  TBorderIcons icons = f->BorderIcons();
+  switch (f->BorderStyle()) {
+    case fbsDialog:
+      type = Qt::Dialog;
+      icons.Exclude(biMinimize);
+      icons.Exclude(biMaximize);
+      break;
+    case fbsToolWindow:
+    case fbsSizeToolWin:
+      type = Qt::Tool;
+      icons.Exclude(biMinimize);
+      icons.Exclude(biMaximize);
+      break;
+    default: break;
+  }
+  if (!f->ShowInTaskBar()) type = Qt::Tool;
+  Qt::WindowFlags flags(type);
+  if (f->FormStyle() == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
+  if (f->BorderStyle() == fbsNone) return flags | Qt::FramelessWindowHint;
+  // Without the customize hint the window manager would add the buttons it likes.
+  flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  if (icons.Contains(biSystemMenu)) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (icons.Contains(biMinimize)) flags |= Qt::WindowMinimizeButtonHint;
+  if (icons.Contains(biMaximize)) flags |= Qt::WindowMaximizeButtonHint;
+  if (icons.Contains(biHelp)) flags |= Qt::WindowContextHelpButtonHint;
+  return flags;
+}
+
+TWindowState WindowStateOf(Qt::WindowStates s) {
+  if (s & Qt::WindowMinimized) return wsMinimized;
+  if (s & (Qt::WindowMaximized | Qt::WindowFullScreen)) return wsMaximized;
+  return wsNormal;
+}
+
 // Plain widgets the model paints: forms, panels, custom controls, frames.
 class QorWidget : public QWidget {
  public:
@@ -206,6 +245,10 @@ class TQtPeer : public TWidgetPeer {
   TWidgetKind Kind() const { return FKind; }
 
   void SetBounds(const TRect& r) override {
+    // A maximised or minimised window's geometry is the window manager's; the model follows it.
+    if (FKind == TWidgetKind::Window &&
+        (FWidget->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+      return;
     // Children of a window with a menu bar sit below the bar.
     int dy = 0;
     if (QWidget* p = FWidget->parentWidget())
@@ -314,6 +357,24 @@ class TQtPeer : public TWidgetPeer {
   void Update() override { FWidget->repaint(); }
   void BringToFront() override { FWidget->raise(); }
   void SendToBack() override { FWidget->lower(); }
+  void SetWindowState(int state) override {
+    if (FKind != TWidgetKind::Window) return;
+    Qt::WindowStates s = FWidget->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
+    if (state == wsMinimized) s |= Qt::WindowMinimized;
+    else if (state == wsMaximized) s |= Qt::WindowMaximized;
+    // A hidden window takes the state when it is shown.
+    if (s != FWidget->windowState()) FWidget->setWindowState(s);
+  }
+  void WindowStyleChanged() override {
+    auto* f = FKind == TWidgetKind::Window ? Cast<TCustomForm>(FControl) : nullptr;
+    if (!f) return;
+    Qt::WindowFlags flags = WindowFlagsOf(f);
+    if (FWidget->windowFlags() == flags) return;
+    // New flags hide a shown window: it is shown again as it was.
+    bool shown = FWidget->isVisible();
+    FWidget->setWindowFlags(flags);
+    if (shown) FWidget->show();
+  }
   void Activate() override {
     if (!FWidget->isVisible()) return;
     QWidget* top = FWidget->window();
@@ -831,6 +892,13 @@ bool TInputFilter::eventFilter(QObject* o, QEvent* e) {
     case QEvent::Move:
       if (w->isWindow()) Guarded(c, [&] { c->NativeMoved(w->geometry().x(), w->geometry().y()); });
       break;
+    case QEvent::WindowStateChange:
+      if (auto* f = peer->Kind() == TWidgetKind::Window ? Cast<TCustomForm>(c) : nullptr) {
+        QRect n = w->normalGeometry();
+        TRect normal = n.isValid() ? Rect(n.x(), n.y(), n.x() + n.width(), n.y() + n.height()) : TRect{};
+        Guarded(c, [&] { f->NativeWindowStateChanged(WindowStateOf(w->windowState()), normal); });
+      }
+      break;
     case QEvent::WindowActivate:
       if (auto* f = Cast<TCustomForm>(c)) Guarded(c, [&] { f->Activate(); });
       break;
@@ -856,18 +924,8 @@ class TQtBackend : public TWidgetBackend {
     QWidget* w = nullptr;
     switch (kind) {
       case TWidgetKind::Window: {
-        Qt::WindowFlags flags = Qt::Window;
-        if (auto* f = Cast<TCustomForm>(control)) {
-          switch (f->BorderStyle()) {
-            case fbsNone: flags |= Qt::FramelessWindowHint; break;
-            case fbsDialog: flags = Qt::Dialog; break;
-            case fbsToolWindow:
-            case fbsSizeToolWin: flags = Qt::Tool; break;
-            default: break;
-          }
-          if (f->FormStyle() == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
-        }
-        w = new QorWidget(parent, flags);
+        auto* f = Cast<TCustomForm>(control);
+        w = new QorWidget(parent, f ? WindowFlagsOf(f) : Qt::WindowFlags(Qt::Window));
         break;
       }
       case TWidgetKind::Button: {

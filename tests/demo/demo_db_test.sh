@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# The demo database of run.sh end to end: scripts/demo-db.sh and scripts/load-demo.sh run from a
+# copy of the checkout's scripts/ and demo/ (so demo/ files can be changed), with the database in
+# a folder under WORK. Usage: demo_db_test.sh SOURCE-ROOT WORK
+# Skipped (77) without the PostgreSQL 15 binaries.
+set -uo pipefail
+src=$1
+work=$2
+bin=/usr/lib/postgresql/15/bin
+if [ ! -x "$bin/initdb" ] || [ ! -x "$bin/pg_ctl" ]; then
+  echo "No PostgreSQL 15 binaries in $bin: the demo database test is skipped."
+  exit 77
+fi
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+# expect_text WHAT TEXT EXPECTED: EXPECTED must occur in TEXT.
+expect_text() {
+  [[ $2 == *"$3"* ]] || fail "$1: expected \"$3\" in: $2"
+}
+
+# The database folder's path must stay short enough for its socket: a deep build tree gives way
+# to a folder of its own under /tmp (open to the server's user, who must reach the folder).
+if [ ${#work} -gt 80 ]; then
+  work=$(mktemp -d /tmp/qor-demo-test.XXXXXX)
+  chmod 755 "$work"
+else
+  rm -rf "$work"
+fi
+mkdir -p "$work/tree"
+cp -r "$src/scripts" "$src/demo" "$work/tree/"
+mkdir -p "$work/tree/demo/sql" "$work/tree/demo/scripts"
+tree=$work/tree
+db=$work/db
+demodb=$tree/scripts/demo-db.sh
+
+# Runs of the program stand for themselves by process ids that live while the test needs them.
+sleep 600 &
+run_a=$!
+sleep 600 &
+run_b=$!
+as_server() {
+  if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+}
+cleanup() {
+  kill "$run_a" "$run_b" 2>/dev/null
+  # Every server a start made under the work folder, also one a refused case should not have made.
+  local pid
+  find "$work" -name postmaster.pid 2>/dev/null | while read -r pid; do
+    as_server "$bin/pg_ctl" -D "$(dirname "$pid")" -m immediate -w stop >/dev/null 2>&1
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+sql() { "$bin/psql" -X -q -At -v ON_ERROR_STOP=1 -h "$db" -p 5432 -U qor -d qor -c "$1" 2>&1; }
+start() { QOR_DEMO_CLIENT=$1 "$demodb" start "$db" 2>&1; }
+stop() { QOR_DEMO_CLIENT=$1 "$demodb" stop "$db" 2>&1; }
+server_up() { as_server "$bin/pg_ctl" -D "$db/data" status >/dev/null 2>&1; }
+# Every load of demo/ adds a row here: the test's own demo/sql file counts the loads.
+cat >"$tree/demo/sql/zz_load_count.sql" <<'SQL'
+CREATE TABLE IF NOT EXISTS test_loads (n serial PRIMARY KEY);
+INSERT INTO test_loads DEFAULT VALUES;
+SQL
+loads() { sql "SELECT count(*) FROM test_loads"; }
+
+# --- First start: creates the folder, loads demo/, prints a connection text without a password.
+out=$(start "$run_a") || fail "first start: $out"
+conn=$(tail -n 1 <<<"$out")
+[ "$conn" = "HostName=$db;Port=5432;Database=qor;User=qor;Protocol=postgresql" ] ||
+  fail "first start: connection text $conn"
+[ "$(stat -c %a "$db")" = 700 ] || fail "the folder is not owner-only: $(stat -c %a "$db")"
+[ "$(loads)" = 1 ] || fail "first start: loads $(loads)"
+[ -z "$(sql "SHOW listen_addresses")" ] || fail "the server listens on TCP: $(sql "SHOW listen_addresses")"
+[ "$(sql "SELECT count(*) FROM clients")" = 20 ] || fail "first start: clients $(sql "SELECT count(*) FROM clients")"
+
+# The stored scripts of demo/scripts/ are stored under their key, without the key line.
+greeting=$(sql "SELECT \"SCRIPT\" FROM scripts WHERE \"ROOTID\" = ':демо'")
+expect_text "stored script" "$greeting" "function DemoGreeting"
+[[ $greeting != *"-- key:"* ]] || fail "the key line was stored: $greeting"
+
+# --- A user's edit survives later starts; an unchanged demo/ is not loaded again.
+sql "UPDATE clients SET name = 'Правка пользователя' WHERE id = 1" >/dev/null
+out=$(start "$run_b") || fail "second start: $out"
+[ "$(loads)" = 1 ] || fail "second start with demo/ unchanged loaded again: loads $(loads)"
+
+# --- A changed demo/ file loads demo/ again, keeping the edited row.
+echo "-- changed" >>"$tree/demo/sql/zz_load_count.sql"
+out=$(start "$run_b") || fail "start after a change: $out"
+[ "$(loads)" = 2 ] || fail "a changed demo/ file did not reload: loads $(loads)"
+[ "$(sql "SELECT name FROM clients WHERE id = 1")" = "Правка пользователя" ] ||
+  fail "the reload lost the user's edit: $(sql "SELECT name FROM clients WHERE id = 1")"
+
+# --- A reload that fails: psql's message, non-zero exit, the database as it was, tried again.
+cat >"$tree/demo/sql/zz_broken.sql" <<'SQL'
+UPDATE clients SET name = 'Из сломанной загрузки' WHERE id = 1;
+SELECT no_such_column FROM clients;
+SQL
+if out=$(start "$run_b"); then fail "a failing load reported success: $out"; fi
+expect_text "failing load" "$out" 'column "no_such_column" does not exist'
+expect_text "failing load" "$out" "loading demo/ failed; the database is left as it was"
+[ -d "$db/data" ] || fail "a failing load removed the folder"
+[ "$(sql "SELECT name FROM clients WHERE id = 1")" = "Правка пользователя" ] ||
+  fail "a failing load changed a row: $(sql "SELECT name FROM clients WHERE id = 1")"
+[ "$(loads)" = 2 ] || fail "a failing load left rows behind: loads $(loads)"
+if out=$(start "$run_b"); then fail "the failed load was not tried again: $out"; fi
+rm "$tree/demo/sql/zz_broken.sql"
+
+# --- The loader refuses a stored script without its key line, naming the file.
+printf 'procedure NoKey;\nbegin\nend;\n' >"$tree/demo/scripts/nokey.pas"
+if out=$(start "$run_b"); then fail "a script without a key line was loaded: $out"; fi
+expect_text "script without key" "$out" "$tree/demo/scripts/nokey.pas: the first line must be \"-- key: NAME\""
+expect_text "script without key" "$out" "loading demo/ failed"
+rm "$tree/demo/scripts/nokey.pas"
+# A new script with its key loads under that key; the key line is not part of the text.
+printf -- '-- key: тест_скрипт\nprocedure T;\nbegin\nend;\n' >"$tree/demo/scripts/test.pas"
+out=$(start "$run_b") || fail "start with a new stored script: $out"
+stored=$(sql "SELECT \"SCRIPT\" FROM scripts WHERE \"ROOTID\" = 'тест_скрипт'")
+[ "$stored" = $'procedure T;\nbegin\nend;' ] || fail "stored script text: $stored"
+
+# --- Overlapping runs share the server; it stops only when the last has ended.
+out=$(stop "$run_b") || fail "stop of run b: $out"
+server_up || fail "the server stopped while run a still uses it"
+# A run that ended without saying so does not keep the server.
+kill "$run_b" 2>/dev/null
+wait "$run_b" 2>/dev/null
+QOR_DEMO_CLIENT=$run_b "$demodb" start "$db" >/dev/null 2>&1 || fail "restart of run b"
+out=$(stop "$run_a") || fail "stop of run a: $out"
+server_up && fail "the server kept running after the last run ended"
+# The next start finds the stopped server and starts it again, without a load.
+out=$(start "$run_a") || fail "start after a stop: $out"
+[ "$(loads)" = 3 ] || fail "start after a stop: loads $(loads)"
+[ "$(sql "SELECT name FROM clients WHERE id = 1")" = "Правка пользователя" ] || fail "the edit was lost over a stop"
+stop "$run_a" >/dev/null || fail "final stop"
+server_up && fail "the server kept running after the final stop"
+
+# --- The folder, its lock and its socket: unsafe places are refused with a message, untouched.
+expect_refusal() {
+  local what=$1 dir=$2 message=$3 out
+  if out=$(QOR_DEMO_CLIENT=$run_a "$demodb" start "$dir" 2>&1); then
+    fail "$what: started: $out"
+  fi
+  expect_text "$what" "$out" "$message"
+}
+long=$work/$(printf 'x%.0s' $(seq 1 90))/db
+expect_refusal "over-long path" "$long" "demo-db: the folder's path is too long for a socket: $long"
+[ -e "$long" ] && fail "over-long path: a folder was made"
+mkdir -p "$work/elsewhere"
+ln -s "$work/elsewhere" "$work/linked"
+expect_refusal "folder link" "$work/linked" "demo-db: the folder is a link: $work/linked"
+[ -e "$work/elsewhere/data" ] && fail "folder link: the link was followed"
+echo "keep" >"$work/target"
+mkdir -p "$work/lk"
+ln -s "$work/target" "$work/lk/db.lock"
+expect_refusal "lock link" "$work/lk/db" "demo-db: the lock is a link: $work/lk/db.lock"
+[ "$(cat "$work/target")" = keep ] || fail "lock link: the linked file changed"
+mkdir -p "$work/open/db"
+chmod 755 "$work/open/db"
+[ "$(id -u)" -eq 0 ] && chown postgres: "$work/open/db"
+expect_refusal "open folder" "$work/open/db" "demo-db: the folder is open to other users (owner-only expected): $work/open/db"
+mkdir -p "$work/full/db"
+chmod 700 "$work/full/db"
+[ "$(id -u)" -eq 0 ] && chown postgres: "$work/full/db"
+echo "the user's own" >"$work/full/db/notes.txt"
+expect_refusal "folder with other files" "$work/full/db" "demo-db: the folder holds no database but is not empty: $work/full/db"
+[ "$(cat "$work/full/db/notes.txt")" = "the user's own" ] || fail "folder with other files: a file was lost"
+mkdir -p "$work/empty/db"
+chmod 700 "$work/empty/db"
+[ "$(id -u)" -eq 0 ] && chown postgres: "$work/empty/db"
+out=$(QOR_DEMO_CLIENT=$run_a "$demodb" start "$work/empty/db" 2>&1) || fail "an empty folder was not taken: $out"
+[ -d "$work/empty/db/data" ] || fail "an empty folder: no database made in it"
+QOR_DEMO_CLIENT=$run_a "$demodb" stop "$work/empty/db" >/dev/null 2>&1 || fail "stop of the empty folder's server"
+mkdir -m 777 "$work/shared"
+expect_refusal "shared parent" "$work/shared/db" "demo-db: the parent folder may be changed by other users: $work/shared"
+[ -e "$work/shared/db" ] && fail "shared parent: a folder was made"
+if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
+  mkdir -p "$work/theirs/db"
+  chmod 700 "$work/theirs/db"
+  chown nobody "$work/theirs/db"
+  expect_refusal "other user's folder" "$work/theirs/db" "demo-db: the folder belongs to another user: $work/theirs/db"
+  mkdir -p "$work/theirlock"
+  echo "theirs" >"$work/theirlock/db.lock"
+  chown nobody "$work/theirlock/db.lock"
+  expect_refusal "other user's lock" "$work/theirlock/db" "demo-db: the lock is not a regular file of this user: $work/theirlock/db.lock"
+  [ "$(cat "$work/theirlock/db.lock")" = theirs ] || fail "other user's lock: the file changed"
+fi
+out=$(QOR_DEMO_CLIENT="../x" "$demodb" start "$db" 2>&1) && fail "a run name that is no process id was taken"
+expect_text "run name" "$out" "demo-db: QOR_DEMO_CLIENT must be a process id: ../x"
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "demo database: all checks passed"
