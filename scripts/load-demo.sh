@@ -11,6 +11,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 # psql quoting of a path: inside single quotes, a quote is doubled.
 quoted() { printf "'%s'" "${1//\'/\'\'}"; }
+# Shell quoting of a path for the command inside a backquoted psql argument.
+shell_quoted() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
 
 script() {
   local f key
@@ -25,7 +27,7 @@ script() {
     key=${key#-- key: }
     echo "\\set qor_script_key $(quoted "$key")"
     # The shell command of a backquoted psql argument: the file without its key line.
-    echo "\\set qor_script_text \`tail -n +2 $(quoted "$f")\`"
+    echo "\\set qor_script_text \`tail -n +2 $(shell_quoted "$f")\`"
     echo "INSERT INTO scripts (\"ROOTID\", \"SCRIPT\") VALUES (:'qor_script_key', :'qor_script_text')"
     echo "  ON CONFLICT (\"ROOTID\") DO UPDATE SET \"SCRIPT\" = EXCLUDED.\"SCRIPT\";"
   done
