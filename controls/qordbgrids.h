@@ -62,6 +62,12 @@ class TQORObjGrid : public TQORDBRecGrid {
   static TQORDBGridOptions MapGridOptions(TGridOptions Value);
 };
 
+// A plain platform grid, declared for the code that expects it; it adds nothing.
+class TDummyCustomGrid : public TCustomGrid {
+  QOR_CLASS(TDummyCustomGrid, TCustomGrid)
+  using TCustomGrid::TCustomGrid;
+};
+
 void InitQorDBGridsUnit();
 
 }  // namespace qor
