@@ -563,14 +563,31 @@ void TQORDBPassthroughVector::SetField(TField* Value) {
 }
 
 void TQORDBPassthroughVector::SetIndex(int Value) {
-  const int from = Index();
-  inherited::SetIndex(Value);
   TQORCustomDBGrid* g = DBGrid();
   TQORDBGridVectors* cols = DBVectors();
   TField* f = BoundField();
-  if (!g || !cols || !f || from == Index() || g->VectorsUpdateDepth() > 0 || !g->HasData()) return;
+  TDataSet* ds = g && g->HasData() ? g->DataLink()->DataSet() : nullptr;
+  if (!g || !cols || !f || Value == Index() || g->VectorsUpdateDepth() > 0 || !GridSetupsEnabled(ds)) {
+    inherited::SetIndex(Value);
+    return;
+  }
+  // The relayout the move starts waits until the field and the setup follow it.
+  g->BeginVectorsUpdate();
+  try {
+    inherited::SetIndex(Value);
+    FollowColumnOrder();
+  } catch (...) {
+    g->CancelVectorsUpdate();
+    throw;
+  }
+  g->EndVectorsUpdate();
+}
+
+void TQORDBPassthroughVector::FollowColumnOrder() {
+  TQORCustomDBGrid* g = DBGrid();
+  TQORDBGridVectors* cols = DBVectors();
+  TField* f = BoundField();
   TDataSet* ds = g->DataLink()->DataSet();
-  if (!GridSetupsEnabled(ds)) return;
   // The field goes right after the field of the column before it (before the next one's when
   // it is first), so the dataset's order among the columns' fields is the columns' order.
   const int at = Index();
@@ -1319,7 +1336,8 @@ bool TQORCustomDBGrid::HasPickList(int ACol, int ARow) {
   IPtr<IrPropControl> pc;
   if (!FindPropControl(f, pc) || !pc) return false;
   IPtr<IrPropDesc> pd = pc->GetPropDesc();
-  return pd && pd->GetLinkDesc();
+  IPtr<IrLinkDesc> link = pd ? pd->GetLinkDesc() : nullptr;
+  return link && !Trim(link->GetListID()).empty();
 }
 
 int TQORCustomDBGrid::TitleLineCount() {

@@ -106,6 +106,9 @@ class TQORDBPassthroughVector : public TQORDBVector {
   // A column the user moved: with grid setups in use its field's place in the dataset and in
   // the setup in force follow the column order (a layout's own moves leave them alone).
   void SetIndex(int Value) override;
+
+ private:
+  void FollowColumnOrder();
 };
 
 class TQORDBGridVectors : public TQORGridVectors {
