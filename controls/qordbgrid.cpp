@@ -86,6 +86,20 @@ void WalkRecords(TDataSet* DataSet, const std::function<void()>& Each) {
   DataSet->EnableControls();
 }
 
+// Work inside one update of the grid's vectors: the layout runs once at its end, and not at all
+// when the work fails.
+template <class F>
+void InVectorsUpdate(TQORCustomDBGrid* Grid, F&& Work) {
+  Grid->BeginVectorsUpdate();
+  try {
+    Work();
+  } catch (...) {
+    Grid->CancelVectorsUpdate();
+    throw;
+  }
+  Grid->EndVectorsUpdate();
+}
+
 }  // namespace
 
 bool NameListed(const std::string& List, const std::string& Name) {
@@ -572,15 +586,10 @@ void TQORDBPassthroughVector::SetIndex(int Value) {
     return;
   }
   // The relayout the move starts waits until the field and the setup follow it.
-  g->BeginVectorsUpdate();
-  try {
+  InVectorsUpdate(g, [&] {
     inherited::SetIndex(Value);
     FollowColumnOrder();
-  } catch (...) {
-    g->CancelVectorsUpdate();
-    throw;
-  }
-  g->EndVectorsUpdate();
+  });
 }
 
 void TQORDBPassthroughVector::FollowColumnOrder() {
@@ -684,15 +693,7 @@ bool TQORDBGridVectors::ReadOnlyListed(TField* Field) const {
 
 void TQORDBGridVectors::Reset() {
   TQORCustomDBGrid* g = DBGrid();
-  if (!g) return;
-  g->BeginVectorsUpdate();
-  try {
-    Clear();
-  } catch (...) {
-    g->CancelVectorsUpdate();
-    throw;
-  }
-  g->EndVectorsUpdate();
+  if (g) InVectorsUpdate(g, [&] { Clear(); });
 }
 
 void TQORDBGridVectors::RebuildColumns() {
@@ -703,15 +704,10 @@ void TQORDBGridVectors::RebuildColumns() {
   if (TListDescView* setup = g->GridSetupView()) names = ViewFieldNames(DataSetListDesc(ds), setup);
   if (names.empty())
     for (int i = 0; i < ds->Fields()->Count(); ++i) names.push_back(ds->Fields()->Fields(i)->FieldName());
-  g->BeginVectorsUpdate();
-  try {
+  InVectorsUpdate(g, [&] {
     Clear();
     for (const std::string& name : names) New<TQORDBVector>(this)->SetFieldName(name);
-  } catch (...) {
-    g->CancelVectorsUpdate();
-    throw;
-  }
-  g->EndVectorsUpdate();
+  });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "platform/widgets/forms.h"
 #include "platform/widgets/qt/testing.h"
 #include "platform/classes/registry.h"
+#include "tests/controls/accessfakes.h"
 #include "tests/testing/handlers.h"
 
 namespace qor::test {
@@ -24,35 +25,12 @@ namespace {
 
 constexpr std::int32_t GridNumberCondition = -45160;
 
-class TNoAccess : public TInterfacedObject, public IAccessObjects {
-  QOR_CLASS(TNoAccess, TInterfacedObject)
-  TObject* FindAccess(TComponent*, const std::string&, std::int32_t) override { return nullptr; }
-  bool IsGranted(TComponent*, const std::string&, std::int32_t) override { return true; }
-  TObject* FindByKey(TObject*, const std::string&, std::int32_t) override { return nullptr; }
-  bool IsGrantedInContainer(TComponent*, const std::string&, std::int32_t) override { return true; }
-  bool IsGrantedByName(const std::string&, const std::string&, std::int32_t, std::int32_t) override { return true; }
-  QOR_IINTERFACE_FORWARD(TInterfacedObject)
-};
-
-class TAccessApp : public TInterfacedObject, public IRootApp {
-  QOR_CLASS(TAccessApp, TInterfacedObject)
-  IPtr<IAccessObjects> GetAccessObjects() override { return Access; }
-  IPtr<IAccessObjects> Access;
-  QOR_IINTERFACE_FORWARD(TInterfacedObject)
-};
-
 // A grid over an in-memory list bound to a dictionary list "клиенты" whose fields each have a
 // property control; the dictionary keeps grid setups when it holds the setups' own list.
 class DBGridSetup : public ::testing::Test {
  protected:
   void SetUp() override {
     qor::testing::ResetApplication();
-    static bool defined = false;
-    if (!defined) {
-      defined = true;
-      DefineClass<TNoAccess>().Implements<IAccessObjects>();
-      DefineClass<TAccessApp>().Implements<IRootApp>();
-    }
     Form = New<TForm>(Application, 0);
     Form->SetBounds(0, 0, 700, 300);
     Dict = New<TQORDescList>(nullptr);
@@ -177,10 +155,9 @@ TEST_F(DBGridSetup, AccessRightsSelectTheSetupFirst) {
   TGridSetup* setup = AddSetup(3, {"NAME", "ID", "CODE", "PHONE"});
   Show();
   Grid->GridSetupNumber = 3;
-  auto* app = New<TAccessApp>();
-  app->Access = IPtr<IAccessObjects>(New<TNoAccess>());
-  RootAppIntf = IPtr<IRootApp>(app);
+  TFakeAccess* access = InstallFakeAccess();
   Grid->ApplyAccessRights();
+  EXPECT_EQ(access->Log, (std::vector<std::string>{"grid " + Grid->AccessIdent() + " -9997521"}));
   EXPECT_EQ(Grid->GridSetup(), setup);
   EXPECT_EQ(Columns(), (Names{"NAME", "ID", "CODE", "PHONE"}));
 }
