@@ -430,7 +430,11 @@ int TQORDBVector::GetDefaultWidth() const {
   if (!g) return 64;
   TField* f = FieldForRead();
   if (!f) return g->DefaultColWidth();
-  if (f->DisplayWidth() == 0) return 64;
+  // A stored grid setup in force keeps its own widths, in characters.
+  int chars = f->DisplayWidth();
+  if (TListDescView* view = g->GridSetupView(); view && view->Index() > 0)
+    if (TPropControl* pc = GetPropControl(f)) chars = pc->DisplayWidth(view);
+  if (chars == 0) return 64;
   TCanvas* c = const_cast<TQORCustomDBGrid*>(g)->MeasuringCanvas();
   if (!c) return 64;
   TAutoFree<TFont> saved(New<TFont>());
@@ -438,7 +442,7 @@ int TQORDBVector::GetDefaultWidth() const {
   c->Font()->Assign(g->Font());
   const int charWidth = c->TextWidth("0") + 1;
   const std::string title = Title() ? Title()->Caption() : std::string();
-  int w = std::max<int>(f->DisplayWidth(), int(Utf8ToUtf32(title).size())) * charWidth;
+  int w = std::max<int>(chars, int(Utf8ToUtf32(title).size())) * charWidth;
   if (g->Options().Contains(dgTitles)) {
     c->Font()->Assign(g->TitleFont());
     w = std::max(w, c->TextWidth(title) + 6);
@@ -1334,6 +1338,21 @@ bool TQORCustomDBGrid::HasPickList(int ACol, int ARow) {
   IPtr<IrPropDesc> pd = pc->GetPropDesc();
   IPtr<IrLinkDesc> link = pd ? pd->GetLinkDesc() : nullptr;
   return link && !Trim(link->GetListID()).empty();
+}
+
+void TQORCustomDBGrid::StoreSetupWidth(TQORDBVector* Vector) {
+  TListDescView* view = GridSetupView();
+  TField* f = Vector ? Vector->GetField() : nullptr;
+  TFieldView* record = view && view->Index() > 0 && f ? view->GetPropView(f->FieldName()) : nullptr;
+  TCanvas* c = record ? MeasuringCanvas() : nullptr;
+  if (!c) return;
+  TAutoFree<TFont> saved(New<TFont>());
+  saved->Assign(c->Font());
+  c->Font()->Assign(Font());
+  const int charWidth = std::max(1, c->TextWidth("0") + 1);
+  c->Font()->Assign(saved.get());
+  // Rounded up, so that the width read back is not narrower than the one the user gave.
+  record->SetDisplayWidth(std::max(1, (Vector->Width() + charWidth - 1) / charWidth));
 }
 
 int TQORCustomDBGrid::TitleLineCount() {

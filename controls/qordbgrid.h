@@ -395,6 +395,8 @@ class TQORCustomDBGrid : public TQORCustomGrid, public IDataActions, public IAcc
   void FitTitleHeight();
   // Lines of the tallest column title.
   int TitleLineCount();
+  // A column resized by the user: the stored setup in force keeps its width, in characters.
+  void StoreSetupWidth(TQORDBVector* Vector);
 
   // Class-library steps.
   void KeyDown(std::uint16_t& Key, TShiftState Shift) override;

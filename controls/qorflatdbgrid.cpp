@@ -126,7 +126,9 @@ void TQORFlatDBGrid::ColWidthsChanged() {
       const int line = VectorToLine(i);
       if (line < 0 || line >= ColCount()) continue;
       TQORDBVector* v = Columns()->Items(i);
-      if (v->Width() != ColWidths(line)) v->SetWidth(ColWidths(line));
+      if (v->Width() == ColWidths(line)) continue;
+      v->SetWidth(ColWidths(line));
+      StoreSetupWidth(v);
     }
   } catch (...) {
     FStoringWidths = false;

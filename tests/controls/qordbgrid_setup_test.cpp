@@ -217,6 +217,34 @@ TEST_F(DBGridSetup, MovedColumnMovesItsFieldAndSetupRecord) {
   EXPECT_EQ(Columns(), (Names{"PHONE", "NAME", "ID", "CODE"}));
 }
 
+// A setup in force keeps its own column widths in characters; a column the user resizes writes
+// its width back into it, and the list's first view is left alone.
+TEST_F(DBGridSetup, SetupWidthsBothWays) {
+  EnableSetups();
+  TGridSetup* setup = AddSetup(1, {"ID", "NAME", "CODE", "PHONE"});
+  setup->GetPropView("NAME")->SetDisplayWidth(25);
+  auto* g = Show<TQORDBGrid>();
+  TCanvas* c = g->Canvas();
+  c->Font()->Assign(g->Font());
+  const int cw = c->TextWidth("0") + 1;
+  auto name = [&] { return g->Columns()->Items(1); };
+  const int before = name()->Width();
+  g->GridSetupNumber = 1;
+  g->SelectGridSetup();
+  ASSERT_EQ(name()->FieldName(), "NAME");
+  EXPECT_EQ(name()->GetDefaultWidth(), 25 * cw);
+  EXPECT_NE(before, 25 * cw);
+  g->SetColWidths(g->VectorToLine(1), 10 * cw + 1);
+  EXPECT_EQ(name()->Width(), 10 * cw + 1);
+  EXPECT_EQ(setup->GetPropView("NAME")->DisplayWidth(), 11) << "rounded up";
+  // Without a stored setup in force nothing is written.
+  g->GridSetupNumber = 0;
+  g->SelectGridSetup();
+  const int first = List->Props()->Find("CODE")->GetField()->DisplayWidth();
+  g->SetColWidths(g->VectorToLine(2), 9 * cw);
+  EXPECT_EQ(List->Props()->Find("CODE")->GetField()->DisplayWidth(), first);
+}
+
 // Titles from the data: NAME_ holds the caption of NAME, numbers and dates in the column's
 // picture; a field its descriptor marks has no caption without a companion.
 TEST_F(DBGridSetup, CompanionCaptions) {
