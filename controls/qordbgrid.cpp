@@ -106,6 +106,13 @@ bool NameListed(const std::string& List, const std::string& Name) {
   return ListHas(List, "*") || ListHas(List, Name);
 }
 
+bool IsFilePathVector(TQORCustomDBGrid* Grid, TQORDBVector* Vector) {
+  TField* f = Vector ? Vector->GetField() : nullptr;
+  if (!f || !Is<TStringField>(f) || !StartsText("FILEPATH", f->FieldName())) return false;
+  return !Vector->GetReadOnly() && f->CanModify() && !Grid->GetReadOnly() && Grid->Options().Contains(dgEditing);
+}
+
+
 TListDesc* DataSetListDesc(TDataSet* DataSet) {
   TListControl* lc = DataSet ? ListControlOf(DataSet) : nullptr;
   return lc ? lc->ListDesc() : nullptr;
@@ -1331,7 +1338,7 @@ bool TQORCustomDBGrid::HasPickList(int ACol, int ARow) {
   TField* f = v ? v->GetField() : nullptr;
   if (!f) return false;
   // A file-path column's button picks a file: its descriptor's list is not offered.
-  if (Is<TStringField>(f) && StartsText("FILEPATH", f->FieldName()) && CanEditVector(vector)) return false;
+  if (IsFilePathVector(this, v)) return false;
   if (f->Lookup()) return true;
   IPtr<IrPropControl> pc;
   if (!FindPropControl(f, pc) || !pc) return false;

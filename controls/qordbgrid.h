@@ -145,6 +145,9 @@ class TQORDBGridVectors : public TQORGridVectors {
 // ";"-separated names (or "*" for all), letter case ignored.
 bool NameListed(const std::string& List, const std::string& Name);
 
+// A string column named FILEPATH... that may be edited: it offers the ellipsis button.
+bool IsFilePathVector(TQORCustomDBGrid* Grid, TQORDBVector* Vector);
+
 // The list behind a dataset (nil without one) and whether its dictionary keeps per-user grid
 // setups.
 TListDesc* DataSetListDesc(TDataSet* DataSet);

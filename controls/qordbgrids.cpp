@@ -131,12 +131,6 @@ int BuildLayoutTitles(TQORCustomDBGrid* Grid, const std::vector<TTitleLayoutItem
   return levels;
 }
 
-bool IsFilePathVector(TQORCustomDBGrid* Grid, TQORDBVector* Vector) {
-  TField* f = Vector ? Vector->GetField() : nullptr;
-  if (!f || !Is<TStringField>(f) || !StartsText("FILEPATH", f->FieldName())) return false;
-  return !Vector->GetReadOnly() && f->CanModify() && !Grid->GetReadOnly() && Grid->Options().Contains(dgEditing);
-}
-
 void TQORDBGrid::UpdateLayout() {
   inherited::UpdateLayout();
   if (FBuildingTitles || ComponentState().Contains(csLoading) || ComponentState().Contains(csDestroying)) return;

@@ -26,9 +26,6 @@ struct TTitleLayoutItem {
 // over every level. Returns the number of title levels.
 int BuildLayoutTitles(TQORCustomDBGrid* Grid, const std::vector<TTitleLayoutItem>& Layout);
 
-// A string column named FILEPATH... that may be edited: it offers the ellipsis button.
-bool IsFilePathVector(TQORCustomDBGrid* Grid, TQORDBVector* Vector);
-
 class TQORDBGrid : public TQORFlatDBGrid {
   QOR_CLASS(TQORDBGrid, TQORFlatDBGrid)
   using TQORFlatDBGrid::TQORFlatDBGrid;
