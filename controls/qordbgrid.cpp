@@ -9,10 +9,12 @@
 #include "data/qordbintf.h"
 #include "data/qoraccessobj.h"
 #include "data/qordblists.h"
+#include "data/qorgridsetup.h"
 #include "data/qorlistdesc.h"
 #include "platform/classes/classbuilder.h"
 #include "platform/classes/registry.h"
 #include "platform/rtl/datetime.h"
+#include "platform/rtl/format.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/ustrings.h"
 #include "platform/widgets/canvas.h"
@@ -68,19 +70,6 @@ bool DigitPart(std::string s, int& Out) {
   return true;
 }
 
-// The field names of the list's first view, in its order; empty for a dataset without a list or
-// a view without fields.
-std::vector<std::string> ListViewFieldNames(TDataSet* DataSet) {
-  TListControl* lc = DataSet ? ListControlOf(DataSet) : nullptr;
-  TListDesc* ld = lc ? lc->ListDesc() : nullptr;
-  if (!ld || !ld->Views() || ld->Views()->Count() == 0) return {};
-  std::vector<std::string> names;
-  TViewFields* fields = ld->Views()->Items(0)->ViewFields();
-  for (int i = 0; fields && i < fields->Count(); ++i)
-    if (TFieldView* fv = fields->GetView(i); fv && fv->FieldDesc()) names.push_back(static_cast<TNamedCollectionItem*>(fv->FieldDesc())->GetName());
-  return names;
-}
-
 // Each record from the first, with the dataset's controls off; back on the first record and the
 // controls on again on every path. Without Each only the return to the first record happens.
 void WalkRecords(TDataSet* DataSet, const std::function<void()>& Each) {
@@ -97,10 +86,59 @@ void WalkRecords(TDataSet* DataSet, const std::function<void()>& Each) {
   DataSet->EnableControls();
 }
 
+// Work inside one update of the grid's vectors: the layout runs once at its end, and not at all
+// when the work fails.
+template <class F>
+void InVectorsUpdate(TQORCustomDBGrid* Grid, F&& Work) {
+  Grid->BeginVectorsUpdate();
+  try {
+    Work();
+  } catch (...) {
+    Grid->CancelVectorsUpdate();
+    throw;
+  }
+  Grid->EndVectorsUpdate();
+}
+
 }  // namespace
 
 bool NameListed(const std::string& List, const std::string& Name) {
   return ListHas(List, "*") || ListHas(List, Name);
+}
+
+bool IsFilePathVector(TQORCustomDBGrid* Grid, TQORDBVector* Vector) {
+  TField* f = Vector ? Vector->GetField() : nullptr;
+  if (!f || !Is<TStringField>(f) || !StartsText("FILEPATH", f->FieldName())) return false;
+  return !Vector->GetReadOnly() && f->CanModify() && !Grid->GetReadOnly() && Grid->Options().Contains(dgEditing);
+}
+
+
+TListDesc* DataSetListDesc(TDataSet* DataSet) {
+  TListControl* lc = DataSet ? ListControlOf(DataSet) : nullptr;
+  return lc ? lc->ListDesc() : nullptr;
+}
+
+bool GridSetupsEnabled(TDataSet* DataSet) {
+  TListControl* lc = DataSet ? ListControlOf(DataSet) : nullptr;
+  TQORDescList* dict = lc && lc->ListDesc() ? lc->DescList() : nullptr;
+  return dict && dict->HasGridSetups();
+}
+
+std::vector<std::string> ViewFieldNames(TListDesc* List, TListDescView* View) {
+  std::vector<std::string> names;
+  if (!List || !List->Views() || List->Views()->Count() == 0) return names;
+  if (!View || View->Collection() != List->Views()) View = List->Views()->Items(0);
+  // A later view's records are made on first asking: every field asks once, so that the view
+  // holds them all (a record it lacked is placed last).
+  TViewedFieldDescList* props = static_cast<TViewedListDesc*>(List)->Props();
+  if (View->Index() > 0)
+    for (int i = 0; props && i < props->Count(); ++i)
+      if (TViewedFieldDesc* d = props->Items(i)) d->GetFieldView(View);
+  TViewFields* fields = View->ViewFields();
+  for (int i = 0; fields && i < fields->Count(); ++i)
+    if (TFieldView* fv = fields->GetView(i); fv && fv->FieldDesc())
+      names.push_back(static_cast<TNamedCollectionItem*>(fv->FieldDesc())->GetName());
+  return names;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -334,6 +372,27 @@ std::string TQORDBVector::GetDefaultCaption() const {
   TQORCustomDBGrid* g = DBGrid();
   TField* f = FieldForRead();
   if (!f || !g) return FFieldName;
+  TDataSet* ds = f->DataSet();
+  if (!g->TitlesFromData() || !ds || !DataSetListDesc(ds)) return g->GetFieldCaption(f);
+  // Titles from the data: the companion field NAME_ of column NAME holds the caption, numbers
+  // and dates shown with the column's own picture.
+  if (TField* c = ds->FindField(f->FieldName() + "_")) {
+    try {
+      if (c->IsNull()) return {};
+      if (Is<TIntegerField>(c) || Is<TLargeintField>(c)) return c->AsString();
+      if (auto* n = Cast<TNumericField>(f); n && Is<TNumericField>(c) && !n->DisplayFormat().empty())
+        return FormatFloat(n->DisplayFormat(), c->AsFloat());
+      if (auto* d = Cast<TDateTimeField>(f); d && Is<TDateTimeField>(c) && !d->DisplayFormat().empty())
+        return FormatDateTime(d->DisplayFormat(), c->AsDateTime());
+      return c->AsString();
+    } catch (...) {
+      return EmptyText;
+    }
+  }
+  // A field its descriptor marks takes its title from the data only: without a companion none.
+  IPtr<IrPropControl> pc;
+  if (FindPropControl(f, pc) && pc)
+    if (IPtr<IrPropDesc> pd = pc->GetPropDesc(); pd && pd->GetMarked()) return {};
   return g->GetFieldCaption(f);
 }
 
@@ -378,7 +437,11 @@ int TQORDBVector::GetDefaultWidth() const {
   if (!g) return 64;
   TField* f = FieldForRead();
   if (!f) return g->DefaultColWidth();
-  if (f->DisplayWidth() == 0) return 64;
+  // A stored grid setup in force keeps its own widths, in characters.
+  int chars = f->DisplayWidth();
+  if (TListDescView* view = g->GridSetupView(); view && view->Index() > 0)
+    if (TPropControl* pc = GetPropControl(f)) chars = pc->DisplayWidth(view);
+  if (chars == 0) return 64;
   TCanvas* c = const_cast<TQORCustomDBGrid*>(g)->MeasuringCanvas();
   if (!c) return 64;
   TAutoFree<TFont> saved(New<TFont>());
@@ -386,7 +449,7 @@ int TQORDBVector::GetDefaultWidth() const {
   c->Font()->Assign(g->Font());
   const int charWidth = c->TextWidth("0") + 1;
   const std::string title = Title() ? Title()->Caption() : std::string();
-  int w = std::max<int>(f->DisplayWidth(), int(Utf8ToUtf32(title).size())) * charWidth;
+  int w = std::max<int>(chars, int(Utf8ToUtf32(title).size())) * charWidth;
   if (g->Options().Contains(dgTitles)) {
     c->Font()->Assign(g->TitleFont());
     w = std::max(w, c->TextWidth(title) + 6);
@@ -524,6 +587,56 @@ void TQORDBPassthroughVector::SetField(TField* Value) {
   }
 }
 
+void TQORDBPassthroughVector::SetIndex(int Value) {
+  TQORCustomDBGrid* g = DBGrid();
+  TQORDBGridVectors* cols = DBVectors();
+  TField* f = BoundField();
+  TDataSet* ds = g && g->HasData() ? g->DataLink()->DataSet() : nullptr;
+  if (!g || !cols || !f || Value == Index() || g->VectorsUpdateDepth() > 0 || !GridSetupsEnabled(ds)) {
+    inherited::SetIndex(Value);
+    return;
+  }
+  // The relayout the move starts waits until the field and the setup follow it.
+  InVectorsUpdate(g, [&] {
+    inherited::SetIndex(Value);
+    FollowColumnOrder();
+  });
+}
+
+void TQORDBPassthroughVector::FollowColumnOrder() {
+  TQORCustomDBGrid* g = DBGrid();
+  TQORDBGridVectors* cols = DBVectors();
+  TField* f = BoundField();
+  TDataSet* ds = g->DataLink()->DataSet();
+  // The field goes right after the field of the column before it (before the next one's when
+  // it is first), so the dataset's order among the columns' fields is the columns' order.
+  const int at = Index();
+  TField* prev = at > 0 ? cols->Items(at - 1)->BoundField() : nullptr;
+  TField* next = at + 1 < cols->Count() ? cols->Items(at + 1)->BoundField() : nullptr;
+  if (prev && prev->DataSet() == ds)
+    f->SetIndex(prev->Index() + (f->Index() > prev->Index() ? 1 : 0));
+  else if (next && next->DataSet() == ds)
+    f->SetIndex(next->Index() - (f->Index() < next->Index() ? 1 : 0));
+  // The same in the setup in force: its record of the field follows its neighbour's.
+  TListDescView* view = g->GridSetupView();
+  TListDesc* list = DataSetListDesc(ds);
+  if (!view || !list || view->Index() == 0) return;
+  auto record = [&](TField* field) -> TFieldView* {
+    return field ? view->GetPropView(field->FieldName()) : nullptr;
+  };
+  TFieldView* mine = record(f);
+  TViewFields* fields = view->ViewFields();
+  if (!mine || !fields) return;
+  const int own = fields->IndexOf(mine);
+  if (TFieldView* p = record(prev); p && fields->IndexOf(p) >= 0) {
+    const int pi = fields->IndexOf(p);
+    mine->SetIndex(pi + (own > pi ? 1 : 0));
+  } else if (TFieldView* n = record(next); n && fields->IndexOf(n) >= 0) {
+    const int ni = fields->IndexOf(n);
+    mine->SetIndex(ni - (own < ni ? 1 : 0));
+  }
+}
+
 void TQORDBPassthroughColumnTitle::SetCaption(const std::string& Value) {
   auto* v = Cast<TQORDBPassthroughVector>(Vector());
   if (v && v->PassesThrough()) v->GetField()->SetDisplayLabel(Value);
@@ -591,31 +704,21 @@ bool TQORDBGridVectors::ReadOnlyListed(TField* Field) const {
 
 void TQORDBGridVectors::Reset() {
   TQORCustomDBGrid* g = DBGrid();
-  if (!g) return;
-  g->BeginVectorsUpdate();
-  try {
-    Clear();
-  } catch (...) {
-    g->CancelVectorsUpdate();
-    throw;
-  }
-  g->EndVectorsUpdate();
+  if (g) InVectorsUpdate(g, [&] { Clear(); });
 }
 
 void TQORDBGridVectors::RebuildColumns() {
   TQORCustomDBGrid* g = DBGrid();
   TDataSet* ds = g ? g->DataLink()->DataSet() : nullptr;
   if (!ds) return;
-  g->BeginVectorsUpdate();
-  try {
+  std::vector<std::string> names;
+  if (TListDescView* setup = g->GridSetupView()) names = ViewFieldNames(DataSetListDesc(ds), setup);
+  if (names.empty())
+    for (int i = 0; i < ds->Fields()->Count(); ++i) names.push_back(ds->Fields()->Fields(i)->FieldName());
+  InVectorsUpdate(g, [&] {
     Clear();
-    for (int i = 0; i < ds->Fields()->Count(); ++i)
-      New<TQORDBVector>(this)->SetFieldName(ds->Fields()->Fields(i)->FieldName());
-  } catch (...) {
-    g->CancelVectorsUpdate();
-    throw;
-  }
-  g->EndVectorsUpdate();
+    for (const std::string& name : names) New<TQORDBVector>(this)->SetFieldName(name);
+  });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -891,11 +994,29 @@ void TQORCustomDBGrid::SetScrollDisableInterval(int Value) {
   FScrollDisableInterval = setting > 1 && Value > 0 ? setting : Value;
 }
 
-void TQORCustomDBGrid::SetGridSetup(TComponent* Value) {
-  if (Value == FGridSetup) return;
-  if (FGridSetup) FGridSetup->RemoveFreeNotification(this);
-  FGridSetup = Value;
-  if (Value) Value->FreeNotification(this);
+TListDescView* TQORCustomDBGrid::GridSetupView() const { return Cast<TListDescView>(GridSetup()); }
+
+void TQORCustomDBGrid::SetGridSetup(TObject* Value) {
+  if (Value == GridSetup()) return;
+  FGridSetup = Value ? TWeakRef(Value) : TWeakRef();
+  LayoutChanged();
+}
+
+void TQORCustomDBGrid::SelectGridSetup() {
+  TDataSet* ds = FDataLink ? FDataLink->DataSet() : nullptr;
+  if (!GridSetupsEnabled(ds)) return;
+  SetGridSetup(FindGridSetup(this, this, GridSetupNumber, false));
+}
+
+void TQORCustomDBGrid::SelectGridSetupView(int Number) {
+  TListDesc* list = DataSetListDesc(FDataLink ? FDataLink->DataSet() : nullptr);
+  if (!list || !list->Views() || Number < 0) return;
+  SetGridSetup(list->Views()->GetView(Number));
+}
+
+void TQORCustomDBGrid::SetTitlesFromData(bool Value) {
+  if (Value == FTitlesFromData) return;
+  FTitlesFromData = Value;
   LayoutChanged();
 }
 
@@ -916,7 +1037,6 @@ TField* TQORCustomDBGrid::SelectedField() {
 void TQORCustomDBGrid::Notification(TComponent* AComponent, TOperation Operation) {
   inherited::Notification(AComponent, Operation);
   if (Operation != opRemove) return;
-  if (AComponent == FGridSetup) FGridSetup = nullptr;
   if (AComponent == FFastScrollDataSet) {
     FFastScrollDataSet = nullptr;
     FFastScrollDisabled = false;
@@ -961,7 +1081,11 @@ std::string TQORCustomDBGrid::GetFieldCaption(TField* Field) {
 bool TQORCustomDBGrid::IsFieldVisible(TField* Field) {
   if (!Field) return false;
   IPtr<IrPropControl> pc;
-  if (FindPropControl(Field, pc) && pc) return pc->GetVisible();
+  if (FindPropControl(Field, pc) && pc) {
+    // The data layer's control answers for the view in force; the interface knows the first one.
+    if (auto* c = Cast<TPropControl>(pc->GetPropControl())) return c->Visible(GridSetupView());
+    return pc->GetVisible();
+  }
   return Field->Visible();
 }
 
@@ -1029,7 +1153,7 @@ void TQORCustomDBGrid::BuildFieldMap() {
     for (int i = 0; i < Columns()->Count(); ++i) FDataLink->AddMapping(Columns()->Items(i)->FieldName());
   } else {
     // A list's fields in the order of its view; other datasets' in field order.
-    std::vector<std::string> names = ListViewFieldNames(ds);
+    std::vector<std::string> names = ViewFieldNames(DataSetListDesc(ds), GridSetupView());
     if (names.empty())
       for (int i = 0; i < ds->Fields()->Count(); ++i) names.push_back(ds->Fields()->Fields(i)->FieldName());
     for (const std::string& name : names) {
@@ -1095,6 +1219,7 @@ void TQORCustomDBGrid::UpdateLayout() {
   SetFixedRecordCount(Options().Contains(dgTitles) ? 1 + levels : 0);
   SetVectorCount(std::max(1, cols->Count()));
   UpdateVectorWidths();
+  FitTitleHeight();
   UpdateRowCount();
   UpdateScrollBar();
   Invalidate();
@@ -1198,9 +1323,77 @@ void TQORCustomDBGrid::SelectVector(int Index) {
   const int n = VectorCount();
   if (n <= 0) return;
   Index = std::clamp(Index, 0, n - 1);
+  const bool moves = Index != VectorIndex();
+  if (moves && OnColExit.Assigned()) OnColExit(this);
   if (Flipped()) DoRowExit();
   GoToVector(Index);
   if (Flipped()) DoRowEnter();
+  if (moves && OnColEnter.Assigned()) OnColEnter(this);
+}
+
+bool TQORCustomDBGrid::HasPickList(int ACol, int ARow) {
+  if (!Columns()) return false;
+  const int vector = LineToVector(Flipped() ? ARow : ACol);
+  TQORDBVector* v = vector >= 0 && vector < Columns()->Count() ? Columns()->Items(vector) : nullptr;
+  TField* f = v ? v->GetField() : nullptr;
+  if (!f) return false;
+  // A file-path column's button picks a file: its descriptor's list is not offered.
+  if (IsFilePathVector(this, v)) return false;
+  if (f->Lookup()) return true;
+  IPtr<IrPropControl> pc;
+  if (!FindPropControl(f, pc) || !pc) return false;
+  IPtr<IrPropDesc> pd = pc->GetPropDesc();
+  IPtr<IrLinkDesc> link = pd ? pd->GetLinkDesc() : nullptr;
+  return link && !Trim(link->GetListID()).empty();
+}
+
+void TQORCustomDBGrid::StoreSetupWidth(TQORDBVector* Vector) {
+  TListDescView* view = GridSetupView();
+  TField* f = Vector ? Vector->GetField() : nullptr;
+  TFieldView* record = view && view->Index() > 0 && f ? view->GetPropView(f->FieldName()) : nullptr;
+  TCanvas* c = record ? MeasuringCanvas() : nullptr;
+  if (!c) return;
+  TAutoFree<TFont> saved(New<TFont>());
+  saved->Assign(c->Font());
+  c->Font()->Assign(Font());
+  const int charWidth = std::max(1, c->TextWidth("0") + 1);
+  c->Font()->Assign(saved.get());
+  // Rounded up, so that the width read back is not narrower than the one the user gave.
+  record->SetDisplayWidth(std::max(1, (Vector->Width() + charWidth - 1) / charWidth));
+}
+
+int TQORCustomDBGrid::TitleLineCount() {
+  int lines = 1;
+  for (int i = 0; Columns() && i < Columns()->Count(); ++i) {
+    TTextTitle* t = Columns()->Items(i)->Title();
+    if (!t) continue;
+    const std::string caption = t->Caption();
+    int n = 1;
+    for (std::size_t p = caption.find_first_of("\r\n"); p != std::string::npos;
+         p = caption.find_first_of("\r\n", p + 1)) {
+      if (caption[p] == '\n' && p > 0 && caption[p - 1] == '\r') continue;
+      ++n;
+    }
+    lines = std::max(lines, n);
+  }
+  return lines;
+}
+
+void TQORCustomDBGrid::FitTitleHeight() {
+  if (Flipped() || !Options().Contains(dgTitles) || FixedRecordCount() <= 0 || !Columns()) return;
+  const int lines = TitleLineCount();
+  TCanvas* c = MeasuringCanvas();
+  if (!c) return;
+  TAutoFree<TFont> saved(New<TFont>());
+  saved->Assign(c->Font());
+  c->Font()->Assign(TitleFont());
+  int h = c->TextHeight("Fj") * lines + 5;
+  c->Font()->Assign(saved.get());
+  if (Options().Contains(dgRowLines)) h += GridLineWidth();
+  const int line = FixedRecordCount() - 1;
+  // One line keeps the default height; more lines never make the title lower than it.
+  const int want = lines > 1 ? std::max(h, DefaultRowHeight()) : DefaultRowHeight();
+  if (line < RowCount() && RowHeights(line) != want) SetRowHeights(line, want);
 }
 
 // -- Selection, data actions and access rights -------------------------------------------------
@@ -1310,7 +1503,10 @@ void TQORCustomDBGrid::SetAccessIdent(const std::string& Value) {
 
 void TQORCustomDBGrid::ApplyAccessRights() {
   IPtr<IAccessObjects> ao = RootAppIntf ? RootAppIntf->GetAccessObjects() : nullptr;
-  if (!ao || FAccessApplying || !Columns()) return;
+  if (!ao) return;
+  // The setup decides the columns the entries are read for.
+  SelectGridSetup();
+  if (FAccessApplying || !Columns()) return;
   FAccessApplying = true;
   try {
     TDataSet* ds = FDataLink->DataSet();
@@ -1525,7 +1721,32 @@ void TQORCustomDBGrid::KeyUp(std::uint16_t& Key, TShiftState Shift) {
   inherited::KeyUp(Key, Shift);
 }
 
+bool TQORCustomDBGrid::LookupKeyPress(const std::string& Key) {
+  if (NotKeyLocate || Key.empty() || static_cast<unsigned char>(Key[0]) < 32 || !HasData()) return false;
+  TField* f = SelectedField();
+  TDataSet* lookup = f && f->Lookup() ? f->LookupDataSet() : nullptr;
+  if (!lookup || f->LookupResultField().empty() || f->LookupKeyFields().empty()) return false;
+  const int vector = VectorIndex();
+  if (!CanEditVector(vector) || Columns()->Items(vector)->GetReadOnly()) return false;
+  IPtr<ILookupQuery> query;
+  if (GetIntfEx(lookup, query) && query) query->RequeryIfFields();
+  if (!lookup->Active()) return false;
+  const std::string text = IncrementalSearchText + Key;
+  if (!lookup->Locate(f->LookupResultField(), Variant(text), TLocateOptions{loCaseInsensitive, loPartialKey}))
+    return true;
+  IncrementalSearchText = text;
+  TDataSet* ds = FDataLink->DataSet();
+  const Variant key = lookup->FieldValues(f->LookupKeyFields());
+  if (ds->State() != dsEdit && ds->State() != dsInsert) EditData();
+  ds->SetFieldValues(f->KeyFields(), key);
+  return true;
+}
+
 void TQORCustomDBGrid::KeyPress(std::string& Key) {
+  if (!EditorMode() && LookupKeyPress(Key)) {
+    Key.clear();
+    return;
+  }
   TGridVector* v = CurrentVector();
   if (!Key.empty() && v && v->GetReadOnly() && HasData()) {
     IncrementalSearch(Key);
@@ -1881,7 +2102,16 @@ void InitQorDBGridUnit() {
       .Prop("HintRequest", &TQORCustomDBGrid::HintRequest, &TQORCustomDBGrid::HintRequest)
       .Prop("ScrollDisableInterval", &TQORCustomDBGrid::ScrollDisableInterval,
             &TQORCustomDBGrid::SetScrollDisableInterval).Default(0)
-      .Prop("NotKeyLocate", &TQORCustomDBGrid::NotKeyLocate, &TQORCustomDBGrid::NotKeyLocate).Default(0);
+      .Prop("NotKeyLocate", &TQORCustomDBGrid::NotKeyLocate, &TQORCustomDBGrid::NotKeyLocate).Default(0)
+      .Prop("Columns", &TQORCustomDBGrid::Columns, &TQORCustomDBGrid::SetColumns).Stored(false)
+      .Prop("ScrollBars", &TQORCustomDBGrid::ScrollBars, &TQORCustomDBGrid::SetScrollBars).Default(ssBoth)
+      .Prop("OnColEnter", &TQORCustomDBGrid::OnColEnter, &TQORCustomDBGrid::OnColEnter)
+      .Prop("OnColExit", &TQORCustomDBGrid::OnColExit, &TQORCustomDBGrid::OnColExit);
+  DefineClass<TBookmarkDataSet>().Prop(
+      "Bookmark", [](TBookmarkDataSet* d) { return d->Bookmark(); },
+      [](TBookmarkDataSet* d, const std::string& b) { d->SetBookmark(b); });
+  DefineClass<TMyDataSet>();
+  DefineClass<TMyDataLink>();
   {
     TInterfaceEntry e;
     e.IID = IrMultiSelect::IID;

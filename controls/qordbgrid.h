@@ -21,6 +21,8 @@ namespace qor {
 
 class TQORCustomDBGrid;
 class TQORDBGridVectors;
+class TListDesc;
+class TListDescView;
 
 QOR_DECLARE_EXCEPTION(EQORDBGridError, Exception);
 
@@ -101,6 +103,12 @@ class TQORDBPassthroughVector : public TQORDBVector {
   void SetField(TField* Value) override;
   // True while the column's settings go to its field.
   bool PassesThrough();
+  // A column the user moved: with grid setups in use its field's place in the dataset and in
+  // the setup in force follow the column order (a layout's own moves leave them alone).
+  void SetIndex(int Value) override;
+
+ private:
+  void FollowColumnOrder();
 };
 
 class TQORDBGridVectors : public TQORGridVectors {
@@ -126,6 +134,8 @@ class TQORDBGridVectors : public TQORGridVectors {
   bool ReadOnlyListed(TField* Field) const;
   // Clears the columns and lays the grid out again.
   void Reset();
+  // One column per field of the grid setup in force, in its order; without a setup one per
+  // dataset field.
   virtual void RebuildColumns();
 
  private:
@@ -134,6 +144,17 @@ class TQORDBGridVectors : public TQORGridVectors {
 
 // ";"-separated names (or "*" for all), letter case ignored.
 bool NameListed(const std::string& List, const std::string& Name);
+
+// A string column named FILEPATH... that may be edited: it offers the ellipsis button.
+bool IsFilePathVector(TQORCustomDBGrid* Grid, TQORDBVector* Vector);
+
+// The list behind a dataset (nil without one) and whether its dictionary keeps per-user grid
+// setups.
+TListDesc* DataSetListDesc(TDataSet* DataSet);
+bool GridSetupsEnabled(TDataSet* DataSet);
+// The field names of a view of the list in the view's order (a view's records are made on first
+// asking); nil View: the list's first view.
+std::vector<std::string> ViewFieldNames(TListDesc* List, TListDescView* View);
 
 // ---------------------------------------------------------------------------------------------
 // The data link.
@@ -267,8 +288,22 @@ class TQORCustomDBGrid : public TQORCustomGrid, public IDataActions, public IAcc
   void SetVisibleFields(const std::string& v);
   int ScrollDisableInterval() const noexcept { return FScrollDisableInterval; }
   void SetScrollDisableInterval(int Value);
-  TComponent* GridSetup() const noexcept { return FGridSetup; }
-  void SetGridSetup(TComponent* Value);
+  // A view of the list (a TListDescView, kept weakly: views are collection items) or any object a
+  // caller sets; nil when it is freed.
+  TObject* GridSetup() const noexcept { return static_cast<TObject*>(FGridSetup.Get()); }
+  // The view in force: the grid setup when it is a view of the list, else nil (the first view).
+  TListDescView* GridSetupView() const;
+  // Lays the grid out again when the setup changes.
+  void SetGridSetup(TObject* Value);
+  // With grid setups in use: the stored setup for this grid, its owner, the window and
+  // GridSetupNumber becomes the grid setup (nil when none matches).
+  void SelectGridSetup();
+  // The list's view Number (made, empty, when the list has fewer) becomes the grid setup.
+  void SelectGridSetupView(int Number);
+  // Whether column captions come from companion fields ("NAME_" for NAME): off here, the flat
+  // grid asks the list.
+  virtual bool TitlesFromData() { return FTitlesFromData; }
+  void SetTitlesFromData(bool Value);
   // The first non-empty value is kept and the rights are applied at once; later ones are ignored.
   const std::string& AccessIdent() const noexcept { return FAccessIdent; }
   void SetAccessIdent(const std::string& Value);
@@ -303,6 +338,8 @@ class TQORCustomDBGrid : public TQORCustomGrid, public IDataActions, public IAcc
   bool NotKeyLocate = false;
   THintRequestEvent HintRequest;
   TNotifyEvent OnRowEnter, OnRowExit;
+  // The current column changed through SelectVector (exit from the old one, entry into the new).
+  TNotifyEvent OnColEnter, OnColExit;
   std::string TextColorFieldName;
   std::string IncrementalSearchText;
   int EditRow = 0;
@@ -353,6 +390,16 @@ class TQORCustomDBGrid : public TQORCustomGrid, public IDataActions, public IAcc
   void ClearSelection() override;
   void UpdateLayout() override;
   bool CanEditVector(int I);
+  // The column under a cell offers a pick list from its field (a lookup, a linked descriptor);
+  // a file-path column never does: its button is the ellipsis.
+  bool HasPickList(int ACol, int ARow) override;
+  // The title line is as tall as the most lines a column title breaks into (dictionary titles
+  // are padded with CRs to the same count per level).
+  void FitTitleHeight();
+  // Lines of the tallest column title.
+  int TitleLineCount();
+  // A column resized by the user: the stored setup in force keeps its width, in characters.
+  void StoreSetupWidth(TQORDBVector* Vector);
 
   // Class-library steps.
   void KeyDown(std::uint16_t& Key, TShiftState Shift) override;
@@ -398,10 +445,13 @@ class TQORCustomDBGrid : public TQORCustomGrid, public IDataActions, public IAcc
   void EndFastScroll(TObject* Sender = nullptr);
   void ScrollTimerFired(TObject*) { EndFastScroll(); }
   std::string ClipboardText(TQORDBVector* V);
+  // A character typed into a lookup column: the typed text is located in the lookup dataset
+  // and its key written into the key field; false when the column is no lookup.
+  bool LookupKeyPress(const std::string& Key);
 
   TQORGridDataLink* FDataLink = nullptr;
   TQORDBBookmarkList* FBookmarks = nullptr;
-  TComponent* FGridSetup = nullptr;
+  TWeakRef FGridSetup;
   TTimer* FScrollTimer = nullptr;
   int FScrollDisableInterval = 0;
   bool FFastScrollDisabled = false;
@@ -411,8 +461,22 @@ class TQORCustomDBGrid : public TQORCustomGrid, public IDataActions, public IAcc
   std::string FSelectionAnchor;
   std::string FAccessIdent;
   bool FAccessApplying = false;
+  bool FTitlesFromData = false;
   std::vector<std::string> FAccessHidden;  // field names, upper case
   TDBGridMultiSelect FMultiSelect{this};
+};
+
+// Declared for the classes that expect them; they add nothing.
+class TBookmarkDataSet : public TDataSet {
+  QOR_CLASS(TBookmarkDataSet, TDataSet)
+  using TDataSet::TDataSet;
+};
+class TMyDataSet : public TDataSet {
+  QOR_CLASS(TMyDataSet, TDataSet)
+  using TDataSet::TDataSet;
+};
+class TMyDataLink : public TDataLink {
+  QOR_CLASS(TMyDataLink, TDataLink)
 };
 
 void InitQorDBGridUnit();

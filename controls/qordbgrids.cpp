@@ -131,12 +131,6 @@ int BuildLayoutTitles(TQORCustomDBGrid* Grid, const std::vector<TTitleLayoutItem
   return levels;
 }
 
-bool IsFilePathVector(TQORCustomDBGrid* Grid, TQORDBVector* Vector) {
-  TField* f = Vector ? Vector->GetField() : nullptr;
-  if (!f || !Is<TStringField>(f) || !StartsText("FILEPATH", f->FieldName())) return false;
-  return !Vector->GetReadOnly() && f->CanModify() && !Grid->GetReadOnly() && Grid->Options().Contains(dgEditing);
-}
-
 void TQORDBGrid::UpdateLayout() {
   inherited::UpdateLayout();
   if (FBuildingTitles || ComponentState().Contains(csLoading) || ComponentState().Contains(csDestroying)) return;
@@ -148,6 +142,7 @@ void TQORDBGrid::UpdateLayout() {
     BeginVectorsUpdate();
     FTitleLevels = BuildLayoutTitles(this, layout);
     EndVectorsUpdate();
+    FitTitleHeight();
   } catch (...) {
     FBuildingTitles = false;
     throw;
@@ -192,6 +187,8 @@ void InitQorDBGridsUnit() {
   if (done) return;
   done = true;
   DefineClass<TQORDBGrid>()
+      .Prop("BorderStyle", &TQORDBGrid::BorderStyle, &TQORDBGrid::SetBorderStyle).Default(bsSingle)
+      .Prop("DefaultDrawing", &TQORDBGrid::DefaultDrawing, &TQORDBGrid::SetDefaultDrawing).Default(1)
       .Prop("DataSource", &TQORDBGrid::DataSource, &TQORDBGrid::SetDataSource)
       .Prop("Options", &TQORDBGrid::Options, &TQORDBGrid::SetOptions).Default(DefaultQORDBGridOptions.Bits())
       .Prop("ReadOnly", &TQORDBGrid::GetReadOnly, &TQORDBGrid::SetReadOnly).Default(0)
@@ -206,6 +203,8 @@ void InitQorDBGridsUnit() {
       .Prop("OnRowExit", &TQORDBGrid::OnRowExit, &TQORDBGrid::OnRowExit)
       .Prop("OnTitleClick", &TQORDBGrid::OnTitleClick, &TQORDBGrid::OnTitleClick);
   DefineClass<TQORDBRecGrid>()
+      .Prop("BorderStyle", &TQORDBRecGrid::BorderStyle, &TQORDBRecGrid::SetBorderStyle).Default(bsSingle)
+      .Prop("DefaultDrawing", &TQORDBRecGrid::DefaultDrawing, &TQORDBRecGrid::SetDefaultDrawing).Default(1)
       .Prop("DataSource", &TQORDBRecGrid::DataSource, &TQORDBRecGrid::SetDataSource)
       .Prop("Options", &TQORDBRecGrid::Options, &TQORDBRecGrid::SetOptions).Default(DefaultQORDBGridOptions.Bits())
       .Prop("ReadOnly", &TQORDBRecGrid::GetReadOnly, &TQORDBRecGrid::SetReadOnly).Default(0)
@@ -221,6 +220,7 @@ void InitQorDBGridsUnit() {
       .Prop("ConfirmDelete", &TQORObjGrid::ConfirmDelete, &TQORObjGrid::SetConfirmDelete).Stored(false)
       .Prop("DBOptions", &TQORObjGrid::DBOptions, &TQORObjGrid::SetDBOptions).Stored(false)
       .Prop("Options", &TQORObjGrid::ObjOptions, &TQORObjGrid::SetObjOptions);
+  DefineClass<TDummyCustomGrid>();
   for (TClass c : {TQORDBGrid::StaticClass(), TQORDBRecGrid::StaticClass(), TQORObjGrid::StaticClass()}) {
     RegisterClassOnce(c);
     RegisterRootClasses({c});

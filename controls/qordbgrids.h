@@ -26,9 +26,6 @@ struct TTitleLayoutItem {
 // over every level. Returns the number of title levels.
 int BuildLayoutTitles(TQORCustomDBGrid* Grid, const std::vector<TTitleLayoutItem>& Layout);
 
-// A string column named FILEPATH... that may be edited: it offers the ellipsis button.
-bool IsFilePathVector(TQORCustomDBGrid* Grid, TQORDBVector* Vector);
-
 class TQORDBGrid : public TQORFlatDBGrid {
   QOR_CLASS(TQORDBGrid, TQORFlatDBGrid)
   using TQORFlatDBGrid::TQORFlatDBGrid;
@@ -60,6 +57,12 @@ class TQORObjGrid : public TQORDBRecGrid {
   // The platform options mapped onto the grid's: the new set replaces them all.
   void SetObjOptions(TGridOptions Value);
   static TQORDBGridOptions MapGridOptions(TGridOptions Value);
+};
+
+// A plain platform grid, declared for the code that expects it; it adds nothing.
+class TDummyCustomGrid : public TCustomGrid {
+  QOR_CLASS(TDummyCustomGrid, TCustomGrid)
+  using TCustomGrid::TCustomGrid;
 };
 
 void InitQorDBGridsUnit();

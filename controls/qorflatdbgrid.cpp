@@ -5,6 +5,7 @@
 
 #include "core/qorsys.h"
 #include "data/qordbintf.h"
+#include "data/qordblists.h"
 #include "platform/classes/classbuilder.h"
 #include "platform/classes/registry.h"
 #include "platform/rtl/clock.h"
@@ -81,6 +82,8 @@ void TQORFlatDBGrid::UpdateLayout() {
   inherited::UpdateLayout();
   if (ComponentState().Contains(csLoading) || ComponentState().Contains(csDestroying) || !Columns()) return;
   TDataSet* ds = DataLink()->DataSet();
+  // A list that names its frozen columns decides them for every grid over it.
+  if (TListDesc* list = DataSetListDesc(ds); list && list->FixedCols() > 0) FFixedDataVecs = list->FixedCols();
   if (ds && ds->Active()) ApplyFixedDataVecs();
   if (HandleAllocated())
     if (TCanvas* c = MeasuringCanvas()) {
@@ -89,9 +92,15 @@ void TQORFlatDBGrid::UpdateLayout() {
       c->Font()->Assign(Font());
       SetDefaultRowHeight(c->TextHeight("Fj") + 5);
       c->Font()->Assign(saved.get());
+      FitTitleHeight();
       UpdateRowCount();
     }
   FLastLayoutTime = GetTickCount();
+}
+
+bool TQORFlatDBGrid::TitlesFromData() {
+  TListDesc* list = DataSetListDesc(DataLink() ? DataLink()->DataSet() : nullptr);
+  return list ? list->TitlesFromData() : inherited::TitlesFromData();
 }
 
 void TQORFlatDBGrid::UpdateVectorWidths() {
@@ -117,7 +126,9 @@ void TQORFlatDBGrid::ColWidthsChanged() {
       const int line = VectorToLine(i);
       if (line < 0 || line >= ColCount()) continue;
       TQORDBVector* v = Columns()->Items(i);
-      if (v->Width() != ColWidths(line)) v->SetWidth(ColWidths(line));
+      if (v->Width() == ColWidths(line)) continue;
+      v->SetWidth(ColWidths(line));
+      StoreSetupWidth(v);
     }
   } catch (...) {
     FStoringWidths = false;

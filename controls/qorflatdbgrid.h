@@ -31,6 +31,8 @@ class TQORFlatDBGrid : public TQORCustomDBGrid {
   void DoTitleClick(TGridVector* Vector) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void ColWidthsChanged() override;
+  // The list's setting (off without a list).
+  bool TitlesFromData() override;
 
   // The order text after a click on a column named Name: alone, or with Ctrl kept in place.
   static std::string NextOrder(const std::string& Order, const std::string& Name, bool Descending, bool Ctrl);

@@ -644,9 +644,10 @@ void TTextGrid::DrawTitleCell(TRect Rect, TTextFormat* AFormat, TAlignment Align
   const int n = int(lines.size());
   if (lh * n <= Rect.Bottom - Rect.Top) {
     int top = Rect.Top + (Rect.Bottom - Rect.Top - lh * n) / 2;
+    // Each line fills its own line box: a top or bottom layout's margin would cut the descenders.
     for (const std::string& line : lines) {
       DrawAlignedText(c, TRect{Rect.Left, top, Rect.Right, top + lh}, line, Flipped() ? taLeftJustify : Alignment,
-                      AFormat->Layout());
+                      tlCenter);
       top += lh;
     }
     return;

@@ -170,6 +170,12 @@ class TListDesc : public TMovesListDesc, public IrListDesc, public IListDesc {
   void SetSetupsLoaded(bool Value) noexcept { FSetupsLoaded = Value; }
   // Nothing in the data layer sets it.
   TPropDesc* RootPropDesc() const noexcept { return nullptr; }
+  // For the list's flat grids: frozen leading columns (0: the grid's own setting) and titles
+  // taken from companion fields. The dictionary rows carry neither; descriptors set them.
+  std::int32_t FixedCols() const noexcept { return FFixedCols; }
+  void SetFixedCols(std::int32_t Value) noexcept { FFixedCols = Value; }
+  bool TitlesFromData() const noexcept { return FTitlesFromData; }
+  void SetTitlesFromData(bool Value) noexcept { FTitlesFromData = Value; }
   TPropDescList* Props() const { return static_cast<TPropDescList*>(TViewedListDesc::Props()); }
   // Pads the fields' display labels with line breaks so the cells of each title level have the
   // same number of lines.
@@ -204,6 +210,8 @@ class TListDesc : public TMovesListDesc, public IrListDesc, public IListDesc {
   bool FIsTemplate = false;
   std::int32_t FParentID = 0;
   bool FHideSetupMenu = false, FSetupsLoaded = false;
+  std::int32_t FFixedCols = 0;
+  bool FTitlesFromData = false;
 };
 
 class TDescList : public TLinkedDescList {

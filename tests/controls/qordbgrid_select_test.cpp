@@ -13,6 +13,7 @@
 #include "platform/widgets/forms.h"
 #include "platform/widgets/messages.h"
 #include "platform/widgets/qt/testing.h"
+#include "tests/controls/accessfakes.h"
 
 namespace qor::test {
 namespace {
@@ -30,47 +31,6 @@ class TLoggedDataSet : public TMemDataSet {
   }
 };
 
-// Access entries by (name, operation); every question is logged.
-class TFakeAccess : public TInterfacedObject, public IAccessObjects {
-  QOR_CLASS(TFakeAccess, TInterfacedObject)
-  ~TFakeAccess() override {
-    for (auto& [k, e] : Entries) e->Free();
-  }
-  void Put(const std::string& Name, std::int32_t Op, bool Granted) {
-    auto*& e = Entries[{Name, Op}];
-    if (!e) e = New<TQORAccessObject>();
-    e->Name = Name;
-    e->Operation = Op;
-    e->Granted = Granted;
-  }
-  TObject* FindAccess(TComponent*, const std::string& Ident, std::int32_t Op) override {
-    Log.push_back("grid " + Ident + " " + std::to_string(Op));
-    auto it = Entries.find({Ident, Op});
-    return it == Entries.end() ? nullptr : it->second;
-  }
-  bool IsGranted(TComponent* C, const std::string& Ident, std::int32_t Op) override {
-    auto* e = static_cast<TQORAccessObject*>(FindAccess(C, Ident, Op));
-    return !e || e->Granted;
-  }
-  TObject* FindByKey(TObject*, const std::string& Ident, std::int32_t Op) override {
-    Log.push_back("column " + Ident + " " + std::to_string(Op));
-    auto it = Entries.find({Ident, Op});
-    return it == Entries.end() ? nullptr : it->second;
-  }
-  bool IsGrantedInContainer(TComponent*, const std::string&, std::int32_t) override { return true; }
-  bool IsGrantedByName(const std::string&, const std::string&, std::int32_t, std::int32_t) override { return true; }
-  std::map<std::pair<std::string, std::int32_t>, TQORAccessObject*> Entries;
-  std::vector<std::string> Log;
-  QOR_IINTERFACE_FORWARD(TInterfacedObject)
-};
-
-class TFakeApp : public TInterfacedObject, public IRootApp {
-  QOR_CLASS(TFakeApp, TInterfacedObject)
-  IPtr<IAccessObjects> GetAccessObjects() override { return Access; }
-  IPtr<IAccessObjects> Access;
-  QOR_IINTERFACE_FORWARD(TInterfacedObject)
-};
-
 class DBGridSelection : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -79,8 +39,6 @@ class DBGridSelection : public ::testing::Test {
     if (!defined) {
       defined = true;
       DefineClass<TLoggedDataSet>();
-      DefineClass<TFakeAccess>().Implements<IAccessObjects>();
-      DefineClass<TFakeApp>().Implements<IRootApp>();
     }
     Form = New<TForm>(Application, 0);
     Form->SetBounds(0, 0, 640, 300);
@@ -125,13 +83,7 @@ class DBGridSelection : public ::testing::Test {
     return ids;
   }
   void Press(std::uint16_t key, TShiftState shift = {}) { Grid->PressKey(key, shift); }
-  TFakeAccess* InstallAccess() {
-    auto* app = New<TFakeApp>();
-    auto* access = New<TFakeAccess>();
-    app->Access = IPtr<IAccessObjects>(access);
-    RootAppIntf = IPtr<IRootApp>(app);
-    return access;
-  }
+  TFakeAccess* InstallAccess() { return InstallFakeAccess(); }
 
   TForm* Form = nullptr;
   TLoggedDataSet* DS = nullptr;

@@ -599,6 +599,40 @@ TEST_F(GridTest, ATitleLineBreakInAOneLineTitleShowsAsABlank) {
             img.copy(plain->Left() + b.Left, plain->Top() + b.Top, b.Width(), b.Height()));
 }
 
+// A title of two lines in a row tall enough shows both lines whole: its text pixels are those of
+// the two lines drawn as one-line titles (a cut line loses its descenders, "договора").
+TEST_F(GridTest, ATwoLineTitleShowsBothLinesWhole) {
+  auto* f = New<TForm>(Application, 0);
+  f->SetBounds(50, 50, 420, 260);
+  auto make = [&](int top, const std::string& title) {
+    auto* g = New<TTestGrid>(f);
+    g->SetParent(f);
+    g->SetBounds(4, top, 300, 70);
+    g->Rows = {{"1"}};
+    g->BeginVectorsUpdate();
+    g->AddVector(title, 200);
+    g->EndVectorsUpdate();
+    g->Canvas()->SetFont(g->FixedFormat()->Font());
+    g->SetRowHeights(0, 2 * g->Canvas()->TextHeight("Fj") + 6);
+    return g;
+  };
+  TTestGrid* both = make(4, "Дата\rдоговора");
+  TTestGrid* first = make(84, "Дата");
+  TTestGrid* second = make(164, "договора");
+  f->Show();
+  QImage img = qor::testing::GrabForm(f);
+  auto inked = [&](TTestGrid* g) {
+    const TRect r = g->CellRect(1, 0);
+    int n = 0;
+    for (int y = r.Top + 2; y < r.Bottom - 2; ++y)
+      for (int x = r.Left + 2; x < r.Right - 2; ++x)
+        if (qGray(img.pixel(g->Left() + x, g->Top() + y)) < 100) ++n;
+    return n;
+  };
+  ASSERT_GT(inked(second), 0);
+  EXPECT_EQ(inked(both), inked(first) + inked(second));
+}
+
 // Records the cell kind each data cell was drawn with.
 class TKindGrid : public TTestGrid {
   QOR_CLASS(TKindGrid, TTestGrid)
