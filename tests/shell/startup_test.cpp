@@ -34,7 +34,8 @@ class StartUp : public ::testing::Test {
 };
 
 TEST_F(StartUp, UnitsModulesAndFormatSettings) {
-  EXPECT_EQ(ShellUnitsStarted(), (std::vector<std::string>{"qormaindm", "qorrootf", "qorbasef", "qorutilf", "qorresf",
+  EXPECT_EQ(ShellUnitsStarted(), (std::vector<std::string>{"qormaindm", "qorrootf", "qorbasef", "qorutilf", "qordm",
+                                                            "qoradm", "qorobjdm", "qorcompdm", "qortreedm", "qorresf",
                                                             "qoropf", "qormdm", "qormainf", "qorlibreg"}));
   StartProgram();
   EXPECT_EQ(Application->Title(), "QOR");
