@@ -32,6 +32,9 @@ void TCompDM::AfterConstruction() {
   TObjDM::AfterConstruction();
   TDataSet* table = ObjTable();
   if (!table) return;
+  // Not the root's master dataset, though named like it: the form text's list must not be
+  // replaced by the root's master list while it is read.
+  table->SetTag(-1);
   SetMasterSource(table, FMaster, false);
   table->AfterOpen = Handler(this, "CompTableAfterOpen");
   table->AfterPost = Handler(this, "ObjTableAfterPost");
