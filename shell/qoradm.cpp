@@ -11,6 +11,9 @@ namespace qor {
 // Made before the form text is read, so that they see the components it creates.
 TActionDM::TActionDM(TComponent* AOwner) : TQORDataModule(AOwner), FRefs(New<TXQORRefs>()) {}
 
+// Normally gone with BeforeDestruction already.
+TActionDM::~TActionDM() { FreeAndNil(FRefs); }
+
 void TActionDM::AfterConstruction() {
   TQORDataModule::AfterConstruction();
   FRefs->SetOwner(this);

@@ -15,6 +15,7 @@ class TXQORRefs;
 class TActionDM : public TQORDataModule, public IrRunner {
   QOR_CLASS(TActionDM, TQORDataModule)
   explicit TActionDM(TComponent* AOwner);
+  ~TActionDM() override;
   void AfterConstruction() override;
   void BeforeDestruction() override;
   void Loaded() override;

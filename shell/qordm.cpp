@@ -27,7 +27,10 @@ void InitQorDMUnit() {
   static bool done = false;
   if (done) return;
   done = true;
-  DefineClass<TQORDataModule>().Prop("StatusText", &TQORDataModule::StatusText, &TQORDataModule::SetStatusText);
+  // Not stored: the root environment holds the text.
+  DefineClass<TQORDataModule>()
+      .Prop("StatusText", &TQORDataModule::StatusText, &TQORDataModule::SetStatusText)
+      .Stored(false);
   RegisterFormText(TQORDataModule::StaticClass(), shellres::qordm);
   RegisterRootClass(TQORDataModule::StaticClass());
 }

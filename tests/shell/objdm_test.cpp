@@ -110,6 +110,30 @@ class TCountingLink : public TDataLink {
   void DataSetChanged() override { ++Changes; }
 };
 
+// An application object whose named scripts fail: the runs it was asked for are recorded.
+class TFailingApp : public TComponent, public IrApp {
+  QOR_CLASS(TFailingApp, TComponent)
+  explicit TFailingApp(TComponent* AOwner) : TComponent(AOwner) {}
+  QOR_IINTERFACE_FORWARD(TComponent)
+  using TComponent::Name;
+  std::vector<std::string> Runs, Failing;
+  TStringList* Stack = New<TStringList>();
+  ~TFailingApp() override { Stack->Free(); }
+  void RunObjScript(TObject*, const std::string&, const std::string&, TObject*, Variant&) override {}
+  std::string GetScriptText(const std::string&) override { return {}; }
+  TStrings* GetCallStack() override { return Stack; }
+  std::int32_t GetLastResult() override { return 0; }
+  IPtr<IrAppRoot> GetLastRoot() override { return nullptr; }
+  IPtr<IrAppRoot> GetRootFor(TComponent*) override { return nullptr; }
+  TComponent* RunScript(TComponent* Component, const std::string& ScriptName) override {
+    Runs.push_back(ScriptName);
+    Stack->Add(ScriptName);
+    if (std::find(Failing.begin(), Failing.end(), ScriptName) != Failing.end())
+      throw Exception("Скрипт " + ScriptName + " не выполнен");
+    return Component;
+  }
+};
+
 void InitClasses() {
   static bool done = false;
   if (done) return;
@@ -119,6 +143,7 @@ void InitClasses() {
   DefineClass<TClientTestForm>();
   DefineClass<TDetailRows>();
   DefineClass<TScriptRows>();
+  DefineClass<TFailingApp>().Implements<IrApp>().Implements<IrRunner>();
 }
 
 // The records of an object dataset: the three identifiers and the parent.
@@ -189,6 +214,7 @@ class ObjectView : public ::testing::Test {
   void SetUp() override {
     InitClasses();
     testing::ResetApplication();
+    SavedProc = DebugProc;  // a warning box switches the trace on
     App = QORApp();
     Saved = SetMessageBoxHandler([this](const std::string& Text, const std::string&, int) {
       Boxes.push_back(Text);
@@ -228,6 +254,7 @@ class ObjectView : public ::testing::Test {
     if (!Given) FreeAndNil(Scripts);
     App->CallStack->Clear();
     SetMessageBoxHandler(Saved);
+    DebugProc = SavedProc;
     EXPECT_EQ(testing::TakeFailures(), std::vector<std::string>{});
     testing::ResetApplication();
   }
@@ -244,6 +271,7 @@ class ObjectView : public ::testing::Test {
   }
   TQORApp* App = nullptr;
   TMessageBoxFunc Saved;
+  TDebugProc SavedProc = nullptr;
   std::vector<std::string> Boxes;
   TScriptRows* Scripts = nullptr;
   bool Given = false;
@@ -351,6 +379,33 @@ TEST_F(ObjectView, FailingPanelScriptWarnsAndTheFormStillLoads) {
   // Nothing was placed: the panel host stays hidden.
   ASSERT_NE(DM->PanelHost(), nullptr);
   EXPECT_FALSE(DM->PanelHost()->Visible());
+}
+
+TEST_F(ObjectView, FailuresOfTheLoadingStepsAreShownWithTheirContext) {
+  TAutoFree<TFailingApp> app(New<TFailingApp>(nullptr));
+  RootEnv->App = IPtr<IrApp>(static_cast<IrApp*>(app.get()));
+  struct TRestore {
+    ~TRestore() { RootEnv->App = nullptr; }
+  } restore;
+  TAutoFree<TMemDataSet> ds(ObjectRows(nullptr, {{"Клиенты", "клиенты", "ФормаКлиенты", "..ПанельКлиенты", 110},
+                                                 {"Виды", "виды", "ФормаВиды", "..ПанельВиды", 110}}));
+  DM->ViewClientAction->SetChecked(true);
+  // The object's panel fails: the panel after it is not run, the form still loads.
+  app->Failing = {"..ПанельКлиенты", "ФормаВиды"};
+  Screen->SetCursor(crDefault);
+  EXPECT_TRUE(DM->UpdateClients(ds.get(), true));
+  EXPECT_EQ(app->Runs, (std::vector<std::string>{"..ПанельПеред", "..ПанельКлиенты", "ФормаКлиенты"}));
+  EXPECT_EQ(Boxes, std::vector<std::string>{"Ошибка загрузки панели: Скрипт ..ПанельКлиенты не выполнен"});
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+  // Each step starts with an empty call stack.
+  EXPECT_EQ(app->Stack->Count(), 1);
+  // The form fails: shown with its own context.
+  app->Runs.clear();
+  Boxes.clear();
+  ds->Next();
+  EXPECT_TRUE(DM->UpdateClients(ds.get(), true));
+  EXPECT_EQ(app->Runs, (std::vector<std::string>{"..ПанельПеред", "..ПанельВиды", "..ПанельПосле", "ФормаВиды"}));
+  EXPECT_EQ(Boxes, std::vector<std::string>{"Ошибка загрузки формы: Скрипт ФормаВиды не выполнен"});
 }
 
 TEST_F(ObjectView, ListReadOnlyWhileShownOrInAnUpdate) {
@@ -489,6 +544,29 @@ TEST_F(ObjectView, RefreshRepaintsAGridOverTheDataSet) {
   ds->Close();
   DM->RefreshDataSetControls(ds.get());
   EXPECT_EQ(link.Changes, 0);
+}
+
+TEST(TreeDM, RefreshEnablesControlsDisabledOnceMore) {
+  TAutoFree<TTreeDM> dm(New<TTreeDM>(nullptr));
+  EXPECT_EQ(TreeDM, dm.get());
+  TAutoFree<TMemDataSet> ds(ObjectRows(nullptr, {{"Первый", "a", Null(), Null(), 1}}));
+  ds->DisableControls();
+  ds->DisableControls();
+  dm->RefreshDataSetControls(ds.get());
+  EXPECT_EQ(ds->DisableCount(), 1);
+  dm->RefreshDataSetControls(ds.get());
+  EXPECT_EQ(ds->DisableCount(), 0);
+  dm->RefreshDataSetControls(ds.get());
+  EXPECT_EQ(ds->DisableCount(), 0);
+  // The object list itself is left alone.
+  dm->SetObjTable(ds.get());
+  ds->DisableControls();
+  dm->RefreshDataSetControls(ds.get());
+  EXPECT_EQ(ds->DisableCount(), 1);
+  ds->EnableControls();
+  dm->SetObjTable(nullptr);
+  dm.reset();
+  EXPECT_EQ(TreeDM, nullptr);
 }
 
 }  // namespace

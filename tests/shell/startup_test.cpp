@@ -108,7 +108,7 @@ TEST(StartUpDebug, OnlyExactlyYSwitchesTheTraceOn) {
     auto* p = New<TDebugParams>();
     p->Value = v;
     RootEnv->Params = IPtr<IrParams>(static_cast<IrParams*>(p));
-    if (off) DebugProc = off;
+    DebugProc = off;
     InitQorMainFUnit();
     EXPECT_EQ(DebugProc == DebugLog, std::string(v) == "Y");
   }

@@ -66,6 +66,7 @@ class PgTreeModules : public ::testing::Test {
       DefineClass<TTreeTestForm>();
     }
     testing::ResetApplication();
+    SavedProc = DebugProc;  // a warning box switches the trace on
     Saved = SetMessageBoxHandler([this](const std::string& Text, const std::string&, int) {
       Boxes.push_back(Text);
       return 1;
@@ -84,6 +85,7 @@ class PgTreeModules : public ::testing::Test {
     while (app && app->RootCount() > 0) app->GetRoot(0)->Free();
     test::UnloadDemoSetup(Owner, SavedKind);
     SetMessageBoxHandler(Saved);
+    DebugProc = SavedProc;
     EXPECT_EQ(testing::TakeFailures(), std::vector<std::string>{});
     testing::ResetApplication();
   }
@@ -106,6 +108,7 @@ class PgTreeModules : public ::testing::Test {
   TDBKind SavedKind = dbkUnknown;
   test::TAliasListOwner* Owner = nullptr;
   TMessageBoxFunc Saved;
+  TDebugProc SavedProc = nullptr;
   std::vector<std::string> Boxes;
   TQORRoot* Root = nullptr;
   TOpenCounter* Counter = nullptr;
@@ -250,6 +253,7 @@ TEST_F(PgTreeModules, ChosenNodesLoadTheirStoredPanelsAndForm) {
   auto* objectForm = Cast<TForm>(Root->FindComponent("ObjectForm"));
   ASSERT_NE(objectForm, nullptr);
   EXPECT_TRUE(objectForm->Visible());
+  EXPECT_EQ(objectForm->Caption(), "Справочник");
   EXPECT_TRUE(testing::SaveFormImage(Form, "tree_object_view.png"));
   TControl* note = dm->PanelHost()->Controls(1);
   dm->GoToIdent(142, false);
@@ -261,6 +265,26 @@ TEST_F(PgTreeModules, ChosenNodesLoadTheirStoredPanelsAndForm) {
   testing::ProcessEvents();
   EXPECT_EQ(dm->CurrentIDs(), (TObjectIDs{"фп_справочник", "..ЭлементыДоступа", ""}));
   EXPECT_EQ(names(), (std::vector<std::string>{"ObjectHeading", "AccessElements", "ObjectFoot"}));
+
+  // Hidden content: the list reads empty, so another node builds no view until the action shows
+  // it again or a wizard opens an update.
+  dm->ViewClientAction->SetChecked(false);
+  dm->GoToIdent(112, false);
+  testing::ProcessEvents();
+  EXPECT_EQ(dm->CurrentIDs(), (TObjectIDs{"", "..Панель.Список", "Форма.Список"}));
+  EXPECT_FALSE(dm->PanelHost()->Visible());
+  dm->BeginViewUpdate();
+  EXPECT_EQ(dm->CurrentIDs(), (TObjectIDs{"виды", "..Панель.Список", "Форма.Список"}));
+  EXPECT_EQ(dm->PanelHost()->ControlCount(), 3);
+  EXPECT_FALSE(dm->PanelHost()->Visible());
+  dm->EndViewUpdate();
+  EXPECT_EQ(dm->CurrentIDs(), (TObjectIDs{"", "..Панель.Список", "Форма.Список"}));
+  EXPECT_FALSE(dm->PanelHost()->Visible());
+  dm->ViewClientAction->Execute();  // checks itself, then shows the view
+  EXPECT_TRUE(dm->ViewClientAction->Checked());
+  EXPECT_TRUE(dm->ViewClientAction->Enabled());
+  EXPECT_EQ(dm->CurrentIDs().ListID, "виды");
+  EXPECT_TRUE(dm->PanelHost()->Visible());
 
   // The user's rights: every flag true in the demo.
   for (TAction* a : {dm->ObjDA, dm->ObjEA, dm->ObjIA}) {
