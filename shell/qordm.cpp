@@ -13,7 +13,10 @@ void TQORDataModule::AfterConstruction() {
 }
 
 void TQORDataModule::BeforeDestruction() {
-  DetachFromRoot(this);
+  // Without the application object there is no root to leave (and none is made while the
+  // program ends).
+  if (TQORApp* app = QORAppOrNil())
+    if (TQORRoot* root = app->FindQORRoot(this)) root->RemoveMember(this);
   TDataModule::BeforeDestruction();
 }
 

@@ -342,6 +342,43 @@ TEST_F(ObjectView, StoredPanelsAndFormLoadOncePerIdentifiers) {
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
 }
 
+TEST_F(ObjectView, ModulesJoinTheirRootsMembersAndLeaveThem) {
+  EXPECT_EQ(Root->Members->IndexOf(DM), 0);
+  EXPECT_EQ(Root->FindMemberOfClass(TObjDM::StaticClass()), DM);
+  auto* second = New<TActionDM>(Root);
+  EXPECT_EQ(Root->Members->Count(), 2);
+  DM->Free();
+  EXPECT_EQ(Root->Members->Count(), 1);
+  EXPECT_EQ(Root->Members->IndexOf(second), 0);
+  // Outside a root nothing is joined.
+  TAutoFree<TObjDM> alone(New<TObjDM>(nullptr));
+  EXPECT_EQ(Root->Members->Count(), 1);
+}
+
+TEST_F(ObjectView, SplitterPanelClientTakesThePanelsAtItsBottom) {
+  Source({kPanels[0], kPanels[1], kPanels[2]});
+  auto* splitter = New<TSplitterPanel>(Form);
+  splitter->SetParent(Form);
+  splitter->SetAlign(alClient);
+  auto* tree = New<TPanel>(Form);
+  tree->SetParent(splitter);
+  DM->SetClientControl(splitter);
+  DM->ViewClientAction->SetChecked(true);
+  TAutoFree<TMemDataSet> ds(ObjectRows(nullptr, {{"Клиенты", "клиенты", Null(), "..ПанельКлиенты", 110}}));
+  EXPECT_TRUE(DM->UpdateClients(ds.get(), true));
+  ASSERT_NE(DM->PanelHost(), nullptr);
+  EXPECT_EQ(DM->PanelHost()->Parent(), splitter);
+  EXPECT_EQ(DM->PanelHost()->Owner(), splitter);
+  EXPECT_EQ(DM->PanelHost()->Align(), alBottom);
+  EXPECT_EQ(DM->PanelHost()->Height(), 300);
+  EXPECT_TRUE(tree->Visible());  // a splitter panel's other controls stay
+  // The client goes first: the module forgets it and its panel host.
+  splitter->Free();
+  EXPECT_EQ(DM->ClientControl(), nullptr);
+  EXPECT_EQ(DM->PanelHost(), nullptr);
+  EXPECT_FALSE(DM->UpdateClients(ds.get(), true));
+}
+
 TEST_F(ObjectView, AccessElementsNodeShowsItsReferenceList) {
   Source({kPanels[0], kPanels[2], kPanels[3]});
   TAutoFree<TMemDataSet> ds(ObjectRows(nullptr, {{"Элементы", "элементы", Null(), "..ПанельЭлементы", -300000}}));
