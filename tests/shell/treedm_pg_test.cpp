@@ -316,13 +316,20 @@ TEST_F(PgTreeModules, ComponentModuleFollowsTheObjectModuleOfTheLastRoot) {
   EXPECT_EQ(TCompDM::ListBindingText("CompDM"),
             "inherited CompDM: TComponent  inherited ObjTable: TDataSet  ListID = "
             "#1092#1087'_'#1101#1083#1077#1084#1077#1085#1090#1099  end end");
-  // The object's identifier is the list's ":ID" (the data layer binds an untyped parameter to
-  // Null when it builds the call, so it is given here rather than taken from the master).
-  SetDataParamValue(table, "ID", master->FieldByName("ID")->AsVariant(), ftUnknown);
+  // The list's ":ID" is the master object's identifier, at every opening.
+  auto names = [&] {
+    std::vector<std::string> r;
+    for (table->First(); !table->Eof(); table->Next()) r.push_back(table->FieldByName("NAME")->AsString());
+    return r;
+  };
   table->Open();
-  std::vector<std::string> names;
-  for (table->First(); !table->Eof(); table->Next()) names.push_back(table->FieldByName("NAME")->AsString());
-  EXPECT_EQ(names, (std::vector<std::string>{"Документы", "Справочники", "Реестры", "Отчёты", "Администрирование"}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"Документы", "Справочники", "Реестры", "Отчёты", "Администрирование"}));
+  master->Close();
+  SetDataParamValueByIndex(master, 0, 110, ftUnknown);
+  master->Open();
+  table->Close();
+  table->Open();
+  EXPECT_EQ(names(), (std::vector<std::string>{"Контрагенты", "Виды"}));
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
 }
 
