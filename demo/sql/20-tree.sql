@@ -40,16 +40,21 @@ INSERT INTO nodes (parentid, itemid, ord) VALUES
   (140, -300000, 1), (-300000, 141, 1)
 ON CONFLICT (parentid, itemid) DO NOTHING;
 
+-- The object row of an item, as "дерево_элемент" and its editing procedures return it. Made anew
+-- on every load: the functions that return it are dropped with it and made again below.
+DROP TYPE IF EXISTS tree_item_row CASCADE;
+CREATE TYPE tree_item_row AS (
+  "ID" integer, "PARENTID" integer, "BASEID" integer, "TYPEID" integer, "NAME" text, "OBJLISTID" text,
+  "SCRIPTID" text, "PANELSCRIPTID" text, "DA" boolean, "EA" boolean, "IA" boolean, "IMAGEINDEX" integer,
+  "SELECTEDINDEX" integer, "STATEINDEX" integer, "COUNT" integer, "TEXTSTYLE" integer);
+
 -- "дерево_элемент": the object row of a node. With FILTER set (an SQL condition over id, name,
 -- typeid, objlistid, run with the caller's rights like the clients' filter), TOP 0 gives the first
 -- matching item, 1 the next after Ident and -1 the previous one. Without Ident, ID names the item.
 -- DA, EA and IA: the user's rights to delete, edit and insert (all granted until access rights).
 DROP FUNCTION IF EXISTS fp_tree_item(integer, text, integer, integer);
 CREATE FUNCTION fp_tree_item(ident integer, filter text, top integer, id integer)
-  RETURNS TABLE ("ID" integer, "PARENTID" integer, "BASEID" integer, "TYPEID" integer, "NAME" text,
-                 "OBJLISTID" text, "SCRIPTID" text, "PANELSCRIPTID" text, "DA" boolean, "EA" boolean,
-                 "IA" boolean, "IMAGEINDEX" integer, "SELECTEDINDEX" integer, "STATEINDEX" integer,
-                 "COUNT" integer, "TEXTSTYLE" integer)
+  RETURNS SETOF tree_item_row
   LANGUAGE plpgsql
   STABLE
   SECURITY INVOKER
@@ -82,10 +87,7 @@ $$;
 -- Appends an item under a parent (a shortcut when it has a base) and returns its row.
 DROP FUNCTION IF EXISTS fp_tree_item_i(integer, integer, integer, text);
 CREATE FUNCTION fp_tree_item_i(parentid integer, typeid integer, baseid integer, name text)
-  RETURNS TABLE ("ID" integer, "PARENTID" integer, "BASEID" integer, "TYPEID" integer, "NAME" text,
-                 "OBJLISTID" text, "SCRIPTID" text, "PANELSCRIPTID" text, "DA" boolean, "EA" boolean,
-                 "IA" boolean, "IMAGEINDEX" integer, "SELECTEDINDEX" integer, "STATEINDEX" integer,
-                 "COUNT" integer, "TEXTSTYLE" integer)
+  RETURNS SETOF tree_item_row
   LANGUAGE plpgsql
 AS $$
 #variable_conflict use_variable
@@ -113,10 +115,7 @@ $$;
 -- Moves an item to another parent and changes its type and base.
 DROP FUNCTION IF EXISTS fp_tree_item_u(integer, integer, integer, integer, integer, text);
 CREATE FUNCTION fp_tree_item_u(old_id integer, id integer, parentid integer, typeid integer, baseid integer, name text)
-  RETURNS TABLE ("ID" integer, "PARENTID" integer, "BASEID" integer, "TYPEID" integer, "NAME" text,
-                 "OBJLISTID" text, "SCRIPTID" text, "PANELSCRIPTID" text, "DA" boolean, "EA" boolean,
-                 "IA" boolean, "IMAGEINDEX" integer, "SELECTEDINDEX" integer, "STATEINDEX" integer,
-                 "COUNT" integer, "TEXTSTYLE" integer)
+  RETURNS SETOF tree_item_row
   LANGUAGE plpgsql
 AS $$
 #variable_conflict use_variable
@@ -140,10 +139,7 @@ $$;
 
 DROP FUNCTION IF EXISTS fp_tree_item_d(integer);
 CREATE FUNCTION fp_tree_item_d(old_id integer)
-  RETURNS TABLE ("ID" integer, "PARENTID" integer, "BASEID" integer, "TYPEID" integer, "NAME" text,
-                 "OBJLISTID" text, "SCRIPTID" text, "PANELSCRIPTID" text, "DA" boolean, "EA" boolean,
-                 "IA" boolean, "IMAGEINDEX" integer, "SELECTEDINDEX" integer, "STATEINDEX" integer,
-                 "COUNT" integer, "TEXTSTYLE" integer)
+  RETURNS SETOF tree_item_row
   LANGUAGE plpgsql
 AS $$
 #variable_conflict use_variable

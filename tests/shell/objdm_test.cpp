@@ -21,12 +21,12 @@
 #include "platform/widgets/stdctrls.h"
 #include "script/qorcodes.h"
 #include "script/qorlib99.h"
-#include "script/qorty.h"
 #include "shell/qoradm.h"
 #include "shell/qorcompdm.h"
 #include "shell/qordm.h"
 #include "shell/qorobjdm.h"
 #include "shell/qortreedm.h"
+#include "tests/shell/objview.h"
 
 namespace qor {
 namespace {
@@ -60,24 +60,6 @@ class THostForm : public TForm, public IXQORActionLists, public IXQORActionBar {
   std::vector<std::string> Bar;
   void UpdateActionItem(TContainedAction* Action, TObjectList*) override {
     if (std::find(Bar.begin(), Bar.end(), Action->Name()) == Bar.end()) Bar.push_back(Action->Name());
-  }
-};
-
-// A test form with a client panel: it records the update-clients messages and handles them as the
-// main window does, only for a module and a dataset that still live.
-class TClientTestForm : public TForm {
-  QOR_CLASS(TClientTestForm, TForm)
-  explicit TClientTestForm(TComponent* AOwner) : TForm(AOwner, 0) {}
-  int Received = 0;
-  void WndProc(TMessage& Message) override {
-    if (Message.Msg == WM_QOR_UPDATECLIENTS) {
-      ++Received;
-      auto* dm = Cast<TObjDM>(TrackedObjectOrNil(reinterpret_cast<TObject*>(Message.WParam)));
-      auto* ds = Cast<TDataSet>(TrackedObjectOrNil(reinterpret_cast<TObject*>(Message.LParam)));
-      if (dm && ds) dm->UpdateClients(ds, true);
-      return;
-    }
-    TForm::WndProc(Message);
   }
 };
 
@@ -140,7 +122,7 @@ void InitClasses() {
   done = true;
   DefineClass<TAskedRunner>().Implements<IrRunner>();
   DefineClass<THostForm>().Implements<IXQORActionLists>().Implements<IXQORActionBar>();
-  DefineClass<TClientTestForm>();
+  test::DefineClientTestForm();
   DefineClass<TDetailRows>();
   DefineClass<TScriptRows>();
   DefineClass<TFailingApp>().Implements<IrApp>().Implements<IrRunner>();
@@ -223,7 +205,7 @@ class ObjectView : public ::testing::Test {
     Scripts = New<TScriptRows>(nullptr);
     Scripts->FieldDefs()->Add("ROOTID", ftString, 60);
     Scripts->FieldDefs()->Add("SCRIPT", ftMemo);
-    Form = New<TClientTestForm>(nullptr);
+    Form = New<test::TClientTestForm>(nullptr);
     Form->SetBounds(0, 0, 480, 320);
     Form->SetCaption("Объект");
     Client = New<TPanel>(Form);
@@ -237,12 +219,7 @@ class ObjectView : public ::testing::Test {
     FormHost->SetName("TreeViewPanel");
     FormHost->SetParent(Form);
     FormHost->SetAlign(alRight);
-    // A root opened for a node, with the master values of an object's opening.
-    TObject* none = nullptr;
-    SetNextRootArgs(New<TYA>(nullptr, std::initializer_list<TVarRec>{none, none, std::string("дерево_элемент"),
-                                                                     std::string("ObjTable"), std::string(".Дерево"),
-                                                                     std::string("дерево_элемент"), std::string()}));
-    Root = New<TQORRoot>(nullptr);
+    Root = test::NewObjectRoot();
     DM = New<TObjDM>(Root);
     DM->SetName("TreeDM");
     DM->SetClientControl(Client);
@@ -275,7 +252,7 @@ class ObjectView : public ::testing::Test {
   std::vector<std::string> Boxes;
   TScriptRows* Scripts = nullptr;
   bool Given = false;
-  TClientTestForm* Form = nullptr;
+  test::TClientTestForm* Form = nullptr;
   TPanel* Client = nullptr;
   TLabel* Other = nullptr;
   TPanel* FormHost = nullptr;

@@ -19,11 +19,11 @@
 #include "platform/widgets/qt/testing.h"
 #include "platform/widgets/stdctrls.h"
 #include "script/qorlib99.h"
-#include "script/qorty.h"
 #include "shell/qorcompdm.h"
 #include "shell/qortreedm.h"
 #include "tests/data/connfixtures.h"
 #include "tests/data/demosetup.h"
+#include "tests/shell/objview.h"
 #include "tests/sql/pgenv.h"
 
 namespace qor {
@@ -37,23 +37,6 @@ class TOpenCounter : public TComponent {
   void Opened(TDataSet*) { ++Opens; }
 };
 
-// A form with a client panel that handles the update-clients message as the main window does.
-class TTreeTestForm : public TForm {
-  QOR_CLASS(TTreeTestForm, TForm)
-  explicit TTreeTestForm(TComponent* AOwner) : TForm(AOwner, 0) {}
-  int Received = 0;
-  void WndProc(TMessage& Message) override {
-    if (Message.Msg == WM_QOR_UPDATECLIENTS) {
-      ++Received;
-      auto* dm = Cast<TObjDM>(TrackedObjectOrNil(reinterpret_cast<TObject*>(Message.WParam)));
-      auto* ds = Cast<TDataSet>(TrackedObjectOrNil(reinterpret_cast<TObject*>(Message.LParam)));
-      if (dm && ds) dm->UpdateClients(ds, true);
-      return;
-    }
-    TForm::WndProc(Message);
-  }
-};
-
 class PgTreeModules : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -63,7 +46,7 @@ class PgTreeModules : public ::testing::Test {
       defined = true;
       DefineClass<test::TAliasListOwner>().Implements<IAliasListRef>();
       DefineClass<TOpenCounter>().Method("Opened", &TOpenCounter::Opened);
-      DefineClass<TTreeTestForm>();
+      test::DefineClientTestForm();
     }
     testing::ResetApplication();
     SavedProc = DebugProc;  // a warning box switches the trace on
@@ -74,7 +57,7 @@ class PgTreeModules : public ::testing::Test {
     Owner = test::LoadDemoSetup(P, SavedKind);
     // A second load in the process refuses to compile the setup's scripts again with a box.
     Boxes.clear();
-    Root = NewRoot();
+    Root = test::NewObjectRoot();
     Counter = New<TOpenCounter>(nullptr);
   }
   void TearDown() override {
@@ -88,14 +71,6 @@ class PgTreeModules : public ::testing::Test {
     DebugProc = SavedProc;
     EXPECT_EQ(testing::TakeFailures(), std::vector<std::string>{});
     testing::ResetApplication();
-  }
-  // A root with the master values of an opened object.
-  static TQORRoot* NewRoot() {
-    TObject* none = nullptr;
-    SetNextRootArgs(New<TYA>(nullptr, std::initializer_list<TVarRec>{none, none, std::string("дерево_элемент"),
-                                                                     std::string("ObjTable"), std::string(".Дерево"),
-                                                                     std::string("дерево_элемент"), std::string()}));
-    return New<TQORRoot>(nullptr);
   }
   TTreeDM* NewTree() {
     auto* dm = New<TTreeDM>(Root);
@@ -112,7 +87,7 @@ class PgTreeModules : public ::testing::Test {
   std::vector<std::string> Boxes;
   TQORRoot* Root = nullptr;
   TOpenCounter* Counter = nullptr;
-  TTreeTestForm* Form = nullptr;
+  test::TClientTestForm* Form = nullptr;
 };
 
 TEST_F(PgTreeModules, TreeListsAndTheObjectListFollowTheIdentifier) {
@@ -220,7 +195,7 @@ TEST_F(PgTreeModules, TreeListsAndTheObjectListFollowTheIdentifier) {
 }
 
 TEST_F(PgTreeModules, ChosenNodesLoadTheirStoredPanelsAndForm) {
-  Form = New<TTreeTestForm>(nullptr);
+  Form = New<test::TClientTestForm>(nullptr);
   Form->SetBounds(0, 0, 520, 360);
   Form->SetCaption("Дерево");
   auto* client = New<TPanel>(Form);
