@@ -156,6 +156,15 @@ void DefaultUntypedParams(TDataSet* DataSet) {
     if (!p->Name().empty() && p->Name()[0] == '_') {
       FillParamFromMaster(DataSet, p);
     } else if (p->DataType() == ftUnknown) {
+      // Named like a field of an open master: left unbound, so every opening takes the master's
+      // current value (binding it to Null here would cut the detail off its master).
+      TDataSource* src = DataSet->DataSource();
+      TDataSet* master = src ? src->DataSet() : nullptr;
+      if (TField* f = master && master->Active() ? master->FindField(p->Name()) : nullptr) {
+        p->AssignField(f);
+        p->SetBound(false);
+        continue;
+      }
       p->SetDataType(ftInteger);
       p->SetValue(Null());
     }

@@ -91,7 +91,8 @@ class TQORZeosSelectProc : public TQORZeosQLocation, public IDataSetControl {
 };
 
 // Parameters named "_KEY" take the stored value or the script expression KEY; any other
-// parameter without a type becomes an integer Null.
+// parameter without a type becomes an integer Null, unless an open master has a field of its name:
+// then it takes that field's value and stays unbound, so every opening takes it again.
 void DefaultUntypedParams(TDataSet* DataSet);
 
 class TQORZeosSPList : public TQORZeosSelectProc,

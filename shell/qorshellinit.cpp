@@ -3,13 +3,18 @@
 #include "controls/qorcontrolsinit.h"
 #include "platform/widgets/forms.h"
 #include "shell/qorbasef.h"
+#include "shell/qoradm.h"
+#include "shell/qorcompdm.h"
+#include "shell/qordm.h"
 #include "shell/qorlibreg.h"
 #include "shell/qormaindm.h"
 #include "shell/qormainf.h"
 #include "shell/qormdm.h"
+#include "shell/qorobjdm.h"
 #include "shell/qoropf.h"
 #include "shell/qorresf.h"
 #include "shell/qorrootf.h"
+#include "shell/qortreedm.h"
 #include "shell/qorutilf.h"
 
 namespace qor {
@@ -32,6 +37,11 @@ void InitShellUnits() {
   Run("qorrootf", InitQorRootFUnit);
   Run("qorbasef", InitQorBaseFUnit);
   Run("qorutilf", InitQorUtilFUnit);
+  Run("qordm", InitQorDMUnit);
+  Run("qoradm", InitQorADMUnit);
+  Run("qorobjdm", InitQorObjDMUnit);
+  Run("qorcompdm", InitQorCompDMUnit);
+  Run("qortreedm", InitQorTreeDMUnit);
   Run("qorresf", InitQorResFUnit);
   Run("qoropf", InitQorOpFUnit);
   Run("qormdm", InitQorMDMUnit);

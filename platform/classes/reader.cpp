@@ -944,7 +944,17 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
   TWeakRef rootAlive(Root);
   try {
     FPropStart = start;
-    SetComponentName(Root, name);
+    // Another component of the owner with that name: the root takes a unique one ("Name_1",
+    // "Name_2", ...), as a second module of a class, or one whose ancestor's text names it as
+    // a sibling is named, is read next to it.
+    std::string unique = name;
+    if (TComponent* owner = Root->Owner(); owner && !name.empty() && !Root->ComponentState().Contains(csDesigning))
+      for (int i = 1;; ++i) {
+        TComponent* other = owner->FindComponent(unique);
+        if (!other || other == Root) break;
+        unique = name + "_" + std::to_string(i);
+      }
+    SetComponentName(Root, unique);
     FRoot = Root;
     FLookupRoot = Root;
     FDefaultOwner = Root;

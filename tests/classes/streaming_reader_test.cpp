@@ -191,6 +191,23 @@ TEST(StreamingReader, ExistingRootInheritedChildrenAndFrames) {
             "  end\r\n"
             "end\r\n");
 
+  // A root read next to a sibling of the text's name takes a unique one; the same name as its
+  // own stays.
+  {
+    TOwnedPtr<TComponent> owner(New<TComponent>(nullptr));
+    auto* sibling = New<TComponent>(owner.get());
+    sibling->SetName("ObjDM");
+    auto* first = New<TTestDataModule>(owner.get());
+    ReadComponentFromText("inherited ObjDM: TComponent end", first);
+    EXPECT_EQ(first->Name(), "ObjDM_1");
+    auto* second = New<TTestDataModule>(owner.get());
+    ReadComponentFromText("inherited ObjDM: TComponent end", second);
+    EXPECT_EQ(second->Name(), "ObjDM_2");
+    ReadComponentFromText("inherited ObjDM_2: TComponent end", second);
+    EXPECT_EQ(second->Name(), "ObjDM_2");
+    EXPECT_EQ(sibling->Name(), "ObjDM");
+  }
+
   // A nameless wrapper leaves the name empty (the caller puts its own back).
   ReadComponentFromText("INHERITED TCOMPONENT\r\nInherited ObjTable: TTestTable\r\nActive = True\r\nEND\r\nEND", dm.get());
   EXPECT_EQ(dm->Name(), "");

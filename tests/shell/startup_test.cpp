@@ -34,7 +34,8 @@ class StartUp : public ::testing::Test {
 };
 
 TEST_F(StartUp, UnitsModulesAndFormatSettings) {
-  EXPECT_EQ(ShellUnitsStarted(), (std::vector<std::string>{"qormaindm", "qorrootf", "qorbasef", "qorutilf", "qorresf",
+  EXPECT_EQ(ShellUnitsStarted(), (std::vector<std::string>{"qormaindm", "qorrootf", "qorbasef", "qorutilf", "qordm",
+                                                            "qoradm", "qorobjdm", "qorcompdm", "qortreedm", "qorresf",
                                                             "qoropf", "qormdm", "qormainf", "qorlibreg"}));
   StartProgram();
   EXPECT_EQ(Application->Title(), "QOR");
@@ -107,7 +108,7 @@ TEST(StartUpDebug, OnlyExactlyYSwitchesTheTraceOn) {
     auto* p = New<TDebugParams>();
     p->Value = v;
     RootEnv->Params = IPtr<IrParams>(static_cast<IrParams*>(p));
-    if (off) DebugProc = off;
+    DebugProc = off;
     InitQorMainFUnit();
     EXPECT_EQ(DebugProc == DebugLog, std::string(v) == "Y");
   }

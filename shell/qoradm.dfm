@@ -1,0 +1,5 @@
+inherited ActionDM: TActionDM
+  object ActionList: TActionList
+    Images = QORMainDM.BrowserHotImages
+  end
+end

@@ -1,0 +1,2 @@
+inherited CompDM: TCompDM
+end

@@ -1,0 +1,2 @@
+object QORDataModule: TQORDataModule
+end

@@ -1,0 +1,104 @@
+#pragma once
+// The object data module: binds one opened business object to the screen. Its object dataset's
+// current record names the object's list, the stored script that builds its form and the stored
+// panel script; when those change, the stored panels and the form are loaded anew into the client
+// control through the application's script runner. Flags of the object's data drive the delete,
+// edit and insert actions of its data source.
+
+#include <cstdint>
+#include <string>
+
+#include "shell/qoradm.h"
+
+namespace qor {
+
+class TCustomForm;
+class TDataSet;
+class TField;
+class TQORDataSource;
+class TSplitterPanel;
+class TWinControl;
+
+// Posted to the form that owns an object module's client control: WParam the module, LParam the
+// dataset whose record changed. At most one waits for a form.
+constexpr std::uint32_t WM_QOR_UPDATECLIENTS = 22374;
+// Sent to the main window after an object opened a window of its own; nobody handles it.
+constexpr std::uint32_t WM_QOR_OBJWINDOWOPENED = 22384;
+
+// The three identifiers that decide what an object's view shows.
+struct TObjectIDs {
+  std::string ListID, PanelScriptID, ScriptID;
+  bool operator==(const TObjectIDs&) const = default;
+};
+
+class TObjDM : public TActionDM {
+  QOR_CLASS(TObjDM, TActionDM)
+  using TActionDM::TActionDM;
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+
+  TQORDataSource* ObjDS = nullptr;
+  TAction* ObjDA = nullptr;
+  TAction* ObjEA = nullptr;
+  TAction* ObjIA = nullptr;
+  TAction* ViewClientAction = nullptr;
+
+  TDataSet* ObjTable() const noexcept { return FObjTable; }
+  // Replaces the object dataset (nil forgets it) with free notification.
+  void SetObjTable(TDataSet* Value);
+  TWinControl* ClientControl() const noexcept { return FClient; }
+  void SetClientControl(TWinControl* Control);
+  void SetParentComponent(TComponent* Value) override;
+  // The form that holds the client control (nil without one).
+  TCustomForm* OwningForm();
+  TSplitterPanel* PanelHost() const noexcept { return FPanelHost; }
+  // The identifiers of the view now shown.
+  const TObjectIDs& CurrentIDs() const noexcept { return FCurrent; }
+  const std::string& PanelScriptID() const noexcept { return FCurrent.PanelScriptID; }
+  int UpdateDepth() const noexcept { return FUpdateDepth; }
+
+  // The identifiers of DataSet's current record; the list only while the view is shown or an
+  // update is open.
+  TObjectIDs ReadObjectIDs(TDataSet* DataSet) const;
+  // Brings the view in step with DataSet's current record; with Refresh false only answers
+  // whether a view would be built.
+  bool UpdateClients(TDataSet* DataSet, bool Refresh);
+  // Makes DataSet's linked controls repaint from the data.
+  virtual void RefreshDataSetControls(TDataSet* DataSet);
+  // Wizards bracket their steps with these.
+  void BeginViewUpdate();
+  void EndViewUpdate();
+
+  // Event handlers (published).
+  void ObjTableAfterOpen(TDataSet* DataSet);
+  void ViewClientActionExecute(TObject* Sender);
+  void ObjDAUpdate(TObject* Sender);
+  void ObjEAUpdate(TObject* Sender);
+  void ObjIAUpdate(TObject* Sender);
+  void ObjActionExecute(TObject*) {}
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  // UpdateClients for the module's own dataset.
+  void UpdateOwnClients();
+
+ private:
+  // A permission field: looked up once, "none" remembered.
+  struct TPermission {
+    TField* Field = nullptr;
+    bool Looked = false;
+  };
+  void UpdatePermission(TObject* Sender, TPermission& P, const char* Name, bool FromMaster);
+  void Link(TComponent*& Slot, TComponent* Value);
+  TDataSet* FObjTable = nullptr;
+  TWinControl* FClient = nullptr;
+  TCustomForm* FForm = nullptr;
+  TSplitterPanel* FPanelHost = nullptr;
+  TObjectIDs FCurrent;
+  TPermission FDA, FEA, FIA;
+  int FUpdateDepth = 0;
+};
+
+void InitQorObjDMUnit();
+
+}  // namespace qor

@@ -1,0 +1,133 @@
+#include "shell/qortreedm.h"
+
+#include "core/qorsys.h"
+#include "data/qordatasource.h"
+#include "data/qordsroutines.h"
+#include "platform/classes/classbuilder.h"
+#include "platform/db/db.h"
+#include "script/qorroutines.h"
+#include "shell/formtexts.h"
+
+namespace qor {
+
+TTreeDM* TreeDM = nullptr;
+
+namespace {
+TDataSet* DataSetOf(TDataSource* Source) { return Source ? Source->DataSet() : nullptr; }
+
+void Reopen(TDataSet* DataSet) {
+  DataSet->Close();
+  DataSet->Open();
+}
+}  // namespace
+
+TTreeDM::TTreeDM(TComponent* AOwner) : TObjDM(AOwner) { TreeDM = this; }
+
+void TTreeDM::AfterConstruction() {
+  TObjDM::AfterConstruction();
+  if (ComponentState().Contains(csDesigning)) return;
+  if (TDataSet* obj = ObjTable()) {
+    obj->SetTag(-1);
+    SetDataSetListID(obj, "дерево_элемент");
+    SetProcParams(obj, ":Ident, :FILTER, :TOP, :ID");
+    SetStrPropByName("UniqueKeyFields", obj, "ID");
+  }
+  if (TDataSet* q = CreateListDataSetFor(NodesDS, "NodesQ", "дерево_потомки", ":Ident", "", nullptr)) q->SetTag(-1);
+  if (TDataSet* q = CreateListDataSetFor(PathDS, "PathQ", "дерево_путь", ":Root, :Ident", "", nullptr)) q->SetTag(-1);
+  if (TDataSet* q = CreateListDataSetFor(RootDS, "RootQ", "дерево_корни", ":Root", "", nullptr)) {
+    q->SetTag(-1);
+    q->BeforeScroll = TDataSetNotifyEvent(MethodOf(this, "RootQBeforeScroll"));
+    q->AfterScroll = TDataSetNotifyEvent(MethodOf(this, "RootQAfterScroll"));
+  }
+}
+
+void TTreeDM::BeforeDestruction() {
+  if (TreeDM == this) TreeDM = nullptr;
+  TObjDM::BeforeDestruction();
+}
+
+TDataSet* TTreeDM::NodesQ() const { return DataSetOf(NodesDS); }
+TDataSet* TTreeDM::PathQ() const { return DataSetOf(PathDS); }
+TDataSet* TTreeDM::RootQ() const { return DataSetOf(RootDS); }
+
+void TTreeDM::GoToIdent(const Variant& Ident, bool FromCode) {
+  TDataSet* obj = ObjTable();
+  if (!ObjDS || !obj || VarIsAllNull(Ident)) return;
+  // Cleared on every way out: a find's direction applies to one opening only.
+  struct TClearTop {
+    TDataSet* DataSet;
+    ~TClearTop() { SetDataParamValue(DataSet, "TOP", Null(), ftUnknown); }
+  } clearTop{obj};
+  if (GetParamCount(obj) == 0 || GetParamName(obj, 0).empty()) return;
+  if (!VarIsArray(Ident)) {
+    if (!VarsEqual(Ident, Variant(0))) {
+      if (!FromCode && VarsEqual(GetParamValueByIndex(obj, 0), Ident)) return;
+      SetDataParamValueByIndex(obj, 0, Ident, ftUnknown);
+    }
+    Reopen(obj);
+    return;
+  }
+  const std::int32_t low = VarArrayLowBound(Ident, 1), high = VarArrayHighBound(Ident, 1);
+  const std::int32_t n = high - low;
+  if (GetParamCount(obj) < n + 1) return;
+  std::vector<Variant> current;
+  for (std::int32_t i = 0; i <= n; ++i) current.push_back(GetParamValueByIndex(obj, i));
+  if (!FromCode && VarsEqual(VarArrayOf(std::span<const Variant>(current)), Ident)) return;
+  for (std::int32_t i = 0; i <= n; ++i) SetDataParamValueByIndex(obj, i, Ident[low + i], ftUnknown);
+  Reopen(obj);
+}
+
+std::int32_t TTreeDM::RootIdent() {
+  TDataSet* q = RootQ();
+  if (!q) return 0;
+  if (!q->Active()) q->Open();
+  const Variant v = GetParamValueByIndex(q, 0);
+  return v.IsNull() || v.IsEmpty() ? 0 : v.AsInteger();
+}
+
+void TTreeDM::SetRootIdent(std::int32_t Value) {
+  if (Value != 0) {
+    if (TDataSet* q = RootQ()) SetDataParamValueByIndex(q, 0, Value, ftUnknown);
+    if (TDataSet* q = PathQ()) SetDataParamValueByIndex(q, 0, Value, ftUnknown);
+  } else {
+    Value = RootIdent();
+  }
+  if (TDataSet* obj = ObjTable()) SetDataParamValueByIndex(obj, 0, Null(), ftUnknown);
+  GoToIdent(Value, false);
+}
+
+void TTreeDM::RootQBeforeScroll(TDataSet* DataSet) {
+  TField* f = DataSet ? DataSet->FindField("ID") : nullptr;
+  FScrollRoot = f && !f->IsNull() ? f->AsInteger() : 0;
+}
+
+void TTreeDM::RootQAfterScroll(TDataSet* DataSet) {
+  TField* f = DataSet ? DataSet->FindField("ID") : nullptr;
+  const std::int32_t id = f && !f->IsNull() ? f->AsInteger() : 0;
+  if (FScrollRoot != 0 && FScrollRoot != id) GoToIdent(id, false);
+  FScrollRoot = id;
+}
+
+void TTreeDM::RefreshDataSetControls(TDataSet* DataSet) {
+  if (DataSet && DataSet != ObjTable() && DataSet->ControlsDisabled()) DataSet->EnableControls();
+}
+
+void InitQorTreeDMUnit() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  DefineClass<TTreeDM>()
+      .Field("RootDS", &TTreeDM::RootDS)
+      .Field("PathDS", &TTreeDM::PathDS)
+      .Field("NodesDS", &TTreeDM::NodesDS)
+      .Prop("NodesQ", &TTreeDM::NodesQ)
+      .Prop("PathQ", &TTreeDM::PathQ)
+      .Prop("RootQ", &TTreeDM::RootQ)
+      .Prop("RootIdent", &TTreeDM::RootIdent, &TTreeDM::SetRootIdent)
+      .Method("RootQBeforeScroll", &TTreeDM::RootQBeforeScroll)
+      .Method("RootQAfterScroll", &TTreeDM::RootQAfterScroll);
+  RegisterFormText(TTreeDM::StaticClass(), shellres::qortreedm);
+  RegisterRootClasses({TTreeDM::StaticClass()});
+}
+
+}  // namespace qor
