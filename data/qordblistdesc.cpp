@@ -318,9 +318,17 @@ void TDBListDesc::SetListSQL(const std::string& TableText, const std::string& AI
 }
 
 void TDBListDesc::AddDefaultSearch(std::string Text, const std::string& Filter) {
-  TQORSearchObject* obj = FSearchObjects->Add();
   FSearchObjects->SetHasPredefined(1);
   Text = ReplaceSearchDateMacros(std::move(Text), Now());
+  // A list read again (the settings of a second alias) keeps one copy of its default search.
+  for (int i = 0; i < FSearchObjects->Count(); ++i) {
+    TQORSearchObject* old = FSearchObjects->Items(i);
+    if (old->Predefined() && old->Filter() == Text && old->Caption() == Filter) {
+      old->SetCurrent(true);
+      return;
+    }
+  }
+  TQORSearchObject* obj = FSearchObjects->Add();
   obj->SetFilter(Text);
   obj->SetCaption(Filter);
   obj->SetCurrent(true);

@@ -57,6 +57,11 @@ TEST(DBListDesc, OptionsGiveOrderDefaultSearchAndLeaveTheRest) {
   EXPECT_EQ(s->Caption(), "Год");
   EXPECT_TRUE(s->Current());
   EXPECT_TRUE(s->Predefined());
+  // Read again (a second alias's settings): still one default search, and it stays current.
+  s->SetCurrent(false);
+  d->SetListSQL("T", "", "", "", "ORD=(NAME, (DATE)) ~X>=@1Y@;Год~ REST");
+  ASSERT_EQ(d->SearchObjects()->Count(), 1);
+  EXPECT_EQ(d->SearchObjects()->GetCurrent(), s);
 
   TDBListDesc* star = l.Add("L2");
   star->SetListSQL("T", "", "", "", "ORD=(*NAME)");
