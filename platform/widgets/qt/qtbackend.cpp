@@ -317,6 +317,9 @@ class TQtPeer : public TWidgetPeer {
   void Activate() override {
     if (!FWidget->isVisible()) return;
     QWidget* top = FWidget->window();
+    // Already the window system's active one (this call answers its own activation event): asking
+    // again queues another activation, and two forms shown together bounced it between them.
+    if (QApplication::activeWindow() == top) return;
     top->raise();
     top->activateWindow();
     QApplication::setActiveWindow(top);
