@@ -18,6 +18,7 @@ TBrowForm* BrowForm = nullptr;
 TBrowForm::TBrowForm(TComponent* AOwner) : TCustomBrowForm(AOwner) {
   SetName("BrowForm");
   BrowForm = this;
+  FFirstForm = Application && !Application->MainForm();
 }
 
 void TBrowForm::AfterConstruction() {
@@ -28,7 +29,8 @@ void TBrowForm::AfterConstruction() {
     WinToolMenu->Items()->Insert(WinToolMenu->Items()->IndexOf(SizeMenuItem), DesignMI);
   }
   if (MainDM && MainDM->DesignAction) MainDM->DesignAction->SetEnabled(IsAdmin);
-  if (!Application->MainForm()) Application->SetMainForm(this);
+  // The options form made on the way must not become the main form in this window's place.
+  if (FFirstForm) Application->SetMainForm(this);
 }
 
 void TBrowForm::BeforeDestruction() {

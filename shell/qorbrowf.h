@@ -15,6 +15,7 @@ class TBrowForm : public TCustomBrowForm, public IXQORActionLists {
   void AfterConstruction() override;
   void BeforeDestruction() override;
   QOR_IINTERFACE_FORWARD(TCustomBrowForm)
+  using TComponent::Name;
 
   TAction* PrintSetupAction = nullptr;
   TAction* CloseAction = nullptr;
@@ -52,6 +53,9 @@ class TBrowForm : public TCustomBrowForm, public IXQORActionLists {
   void ClearStartMenuMIClick(TObject*) {}
   void FormActivate(TObject*) {}
   void FormDestroy(TObject*) {}
+
+ private:
+  bool FFirstForm = false;
 };
 
 // The one main window (nil before it is made and after it goes).

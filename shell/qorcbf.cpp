@@ -64,25 +64,29 @@ void TCustomBrowForm::ShowBrowserHalf() {
 }
 
 TTabSheet* TCustomBrowForm::DockWindow(TWinControl* Window, const std::string& Caption) {
-  auto* page = New<TTabSheet>(this);
-  page->SetPageControl(PageControl);
-  page->SetCaption(Caption);
   auto* item = New<TMenuItem>(this);
   item->SetCaption(Caption);
   item->SetTag(reinterpret_cast<std::intptr_t>(Window));
   item->SetRadioItem(true);
   item->OnClick = TNotifyEvent(MethodOf(this, "WindowMenuItemClick"));
   WinToolMenu->Items()->Add(item);
+  auto* page = New<TTabSheet>(this);
+  page->SetCaption(Caption);
   page->SetTag(reinterpret_cast<std::intptr_t>(item));
+  page->OnShow = TNotifyEvent(MethodOf(this, "PageShow"));
+  page->OnHide = TNotifyEvent(MethodOf(this, "PageHide"));
   Window->SetTag(reinterpret_cast<std::intptr_t>(page));
   Window->FreeNotification(this);
   FDocked.push_back(Window);
   Window->SetParent(page);
   Window->SetAlign(alClient);
-  page->OnShow = TNotifyEvent(MethodOf(this, "PageShow"));
-  page->OnHide = TNotifyEvent(MethodOf(this, "PageHide"));
+  page->SetPageControl(PageControl);
   ShowBrowserHalf();
-  PageControl->SetActivePage(page);
+  // The first page becomes the active one as it is placed, without a show of its own.
+  if (PageControl->ActivePage() == page)
+    PageShow(page);
+  else
+    PageControl->SetActivePage(page);
   return page;
 }
 

@@ -21,6 +21,7 @@ class TCustomBrowForm : public TMainForm, public IrStatusPanel {
   void AfterConstruction() override;
   void BeforeDestruction() override;
   QOR_IINTERFACE_FORWARD(TMainForm)
+  using TComponent::Name;
 
   TPanel* BrowFormPanel = nullptr;
   TPageControl* PageControl = nullptr;

@@ -45,6 +45,7 @@ class TMainForm : public TPassForm, public IrMainF {
   void AfterConstruction() override;
   void BeforeDestruction() override;
   QOR_IINTERFACE_FORWARD(TPassForm)
+  using TComponent::Name;
 
   // Refused logins of this window (never reset).
   int FailureCount() const noexcept { return FFailureCount; }

@@ -7,24 +7,28 @@
 namespace qor {
 
 void TStatusForm::AddLine(const std::string& Text) {
+  FLog.push_front(FormatDateTime("dd.mm.yyyy hh:nn:ss.zzz", Now()) + " : " + Text);
+  while (FLog.size() > std::size_t(StatusLogLines)) FLog.pop_back();
+  if (Visible()) ShowLog();
+}
+
+void TStatusForm::FormShow(TObject*) { ShowLog(); }
+
+void TStatusForm::ShowLog() {
   if (!Memo) return;
-  TStrings* lines = Memo->Lines();
-  lines->BeginUpdate();
-  try {
-    lines->Insert(0, FormatDateTime("dd.mm.yyyy hh:nn:ss.zzz", Now()) + " : " + Text);
-    while (lines->Count() > StatusLogLines) lines->Delete(lines->Count() - 1);
-  } catch (...) {
-    lines->EndUpdate();
-    throw;
+  std::string text;
+  for (const std::string& line : FLog) {
+    text += line;
+    text += "\r\n";
   }
-  lines->EndUpdate();
+  Memo->Lines()->SetText(text);
 }
 
 void InitQorStatFUnit() {
   static bool done = false;
   if (done) return;
   done = true;
-  DefineClass<TStatusForm>().Field("Memo", &TStatusForm::Memo);
+  DefineClass<TStatusForm>().Field("Memo", &TStatusForm::Memo).Method("FormShow", &TStatusForm::FormShow);
   RegisterFormText(TStatusForm::StaticClass(), shellres::qorstatf);
 }
 

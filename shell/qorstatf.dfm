@@ -7,6 +7,7 @@ object StatusForm: TStatusForm
   ClientWidth = 800
   Position = poScreenCenter
   ShowInTaskBar = False
+  OnShow = FormShow
   object Memo: TMemo
     Left = 0
     Top = 0
