@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,12 @@
 
 namespace qor {
 namespace {
+
+// Saved under the build's grabs folder, to be looked at.
+bool Grab(TCustomForm* Form, const std::string& Name) {
+  std::filesystem::create_directories("grabs");
+  return testing::SaveFormImage(Form, "grabs/" + Name);
+}
 
 class MainWindow : public ::testing::Test {
  protected:
@@ -80,7 +87,7 @@ TEST_F(MainWindow, TheLoginPanelShowsFirstAt400By320WithoutBorder) {
   // The options form is made with the window; the application's exception hook is the window's.
   EXPECT_NE(OpForm, nullptr);
   EXPECT_TRUE(Application->OnException.Assigned());
-  EXPECT_TRUE(testing::SaveFormImage(W, "login_panel.png"));
+  EXPECT_TRUE(Grab(W, "login_panel.png"));
 }
 
 TEST_F(MainWindow, TheCommandLineFillsTheBoxesAndTheConnectionTextInEitherOrder) {
@@ -293,7 +300,7 @@ TEST_F(MainWindow, TheBrowserHalfTakesOverWhenAWindowDocks) {
   W->SizeMenuItemClick(W->SizeMenuItem);
   EXPECT_EQ(W->ClientWidth(), width);
   testing::ProcessEvents();
-  EXPECT_TRUE(testing::SaveFormImage(W, "browser_half.png"));
+  EXPECT_TRUE(Grab(W, "browser_half.png"));
   // A page closed by its button goes with its window and its menu entry.
   TWeakRef gone(second);
   const int items = W->WinToolMenu->Items()->Count();
