@@ -3,6 +3,7 @@
 #include "core/qorco.h"
 #include "core/qormessages.h"
 #include "core/qorparam.h"
+#include "data/qordblists.h"
 #include "data/qordsproc.h"
 #include "data/qordsroutines.h"
 #include "data/qorzeossetup.h"
@@ -114,10 +115,17 @@ void TMainForm::AfterConstruction() {
 
 void TMainForm::BeforeDestruction() {
   if (AccessForm) FreeAndNil(AccessForm);
+  // Before the window's components go: a list control it lost meanwhile would be made anew.
+  FreeAndNil(FActiveQuery);
+  // The dictionary read through the window's alias list goes before the window: its lists' controls
+  // refer to the window.
+  FreeDescList();
   if (FHooked && Application) Application->OnException = TExceptionEvent();
   FHooked = false;
   FSetupPanel = nullptr;
   TPassForm::BeforeDestruction();
+  FreeDescList();
+  FreeAndNil(FAliasList);
 }
 
 void TMainForm::Notification(TComponent* AComponent, TOperation Operation) {
@@ -141,6 +149,11 @@ void TMainForm::ReadCommandLine(const std::vector<std::string>& Args) {
     if (slash > 0 && UserNameComboBox) UserNameComboBox->SetText(a.substr(0, slash));
     if (PasswordEdit) PasswordEdit->SetText(Copy(a.substr(slash + 1), 1, 999));
   }
+}
+
+TQORAliasList* TMainForm::GetAliasList() {
+  if (!FAliasList && !ComponentState().Contains(csDestroying)) FAliasList = New<TQORAliasList>();
+  return FAliasList;
 }
 
 TQORZeosSPList* TMainForm::ActiveQuery() {
@@ -328,6 +341,7 @@ void InitQorMainFUnit() {
   done = true;
   DefineClass<TMainForm>()
       .Implements<IrMainF>()
+      .Implements<IAliasListRef>()
       .Method("NewWinActionExecute", &TMainForm::NewWinActionExecute)
       .Method("SelectActionExecute", &TMainForm::SelectActionExecute)
       .Method("ApplicationException", &TMainForm::ApplicationException);

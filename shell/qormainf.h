@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "core/qorcls.h"
+#include "data/qordb.h"
 #include "platform/widgets/messages.h"
 #include "shell/qorpassf.h"
 
 namespace qor {
 
 class TDataSet;
+class TQORAliasList;
 class TQORZeosSPList;
 
 // Application messages of the main window.
@@ -39,7 +41,7 @@ extern TUpdateClientsProc UpdateClientsHook;
 // The text with ";User ID=;" and ";Password=;" filled when it holds both, else unchanged.
 std::string FillLoginPlaceholders(const std::string& ConnText, const std::string& User, const std::string& Password);
 
-class TMainForm : public TPassForm, public IrMainF {
+class TMainForm : public TPassForm, public IrMainF, public IAliasListRef {
   QOR_CLASS(TMainForm, TPassForm)
   explicit TMainForm(TComponent* AOwner);
   void AfterConstruction() override;
@@ -70,6 +72,10 @@ class TMainForm : public TPassForm, public IrMainF {
   void SelectActionExecute(TObject*) {}
   void ApplicationException(TObject* Sender, Exception& E);
 
+  // The window's own alias list, which the settings of its login fill (made on first use); it goes
+  // with the window, after the dictionary read through it.
+  TQORAliasList* GetAliasList() override;
+
   // IrMainF
   void SetSetupPanel(IrSetupFr* Panel) override;
   void ClearSetupPanel(IrSetupFr* Panel) override;
@@ -93,6 +99,7 @@ class TMainForm : public TPassForm, public IrMainF {
   IPtr<IrSetupFr> FSetupPanel;
   TComponent* FLinkedComponent = nullptr;
   TQORZeosSPList* FActiveQuery = nullptr;
+  TQORAliasList* FAliasList = nullptr;
   bool FHooked = false;
 };
 
