@@ -88,7 +88,8 @@ bool TBrowForm::CloseQuery() {
   if (!MainDM || !MainDM->CommitAction || !MainDM->CommitAction->Enabled()) return true;
   const int answer = AskYesNoCancel("Сохранить изменения?");
   if (answer == mrCancel) return false;
-  IrTrnCtrl* trn = MainDM->TrnCtrl();
+  IrTrnCtrl* trn = RootEnv ? RootEnv->TrnCtrl.get() : nullptr;
+  if (!trn) return true;
   if (answer == mrYes)
     trn->Commit();
   else

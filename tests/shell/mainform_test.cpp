@@ -414,5 +414,106 @@ TEST_F(MainWindow, UpdateClientsNamesWhatWentInTheLog) {
   EXPECT_NE(log.find("AMUpdateClients"), std::string::npos) << log;
 }
 
+
+// A docked stand-in that records the tree ticks it gets.
+class TTickPanel : public TPanel {
+  QOR_CLASS(TTickPanel, TPanel)
+  using TPanel::TPanel;
+  void WndProc(TMessage& M) override {
+    if (M.Msg == WM_QOR_REFRESHTREE) ++Ticks;
+    TPanel::WndProc(M);
+  }
+  int Ticks = 0;
+};
+
+// Answers the next box with the button and records its text.
+void AnswerBox(int Result, std::string* Text) {
+  testing::AnswerModal([Result, Text](TCustomForm* f) {
+    if (Text) *Text = testing::DescribeForm(f);
+    f->SetModalResult(Result);
+  });
+}
+
+TEST_F(MainWindow, ClosingWithPendingChangesAsksToSaveThem) {
+  test::TStubTrnCtrl* trn = New<test::TStubTrnCtrl>(W);
+  test::TEnvTrnScope scope(trn);
+  W->Show();
+  // Nothing pending: no question.
+  EXPECT_TRUE(W->CloseQuery());
+  MainDM->CommitAction->SetEnabled(true);
+  std::string asked;
+  AnswerBox(mrCancel, &asked);
+  EXPECT_FALSE(W->CloseQuery());
+  EXPECT_NE(asked.find("Сохранить изменения?"), std::string::npos) << asked;
+  EXPECT_TRUE(trn->Log.empty());
+  AnswerBox(mrNo, nullptr);
+  EXPECT_TRUE(W->CloseQuery());
+  AnswerBox(mrYes, nullptr);
+  EXPECT_TRUE(W->CloseQuery());
+  EXPECT_EQ(trn->Log, (std::vector<std::string>{"rollback", "commit"}));
+  MainDM->CommitAction->SetEnabled(false);
+}
+
+TEST_F(MainWindow, TheAutosaveTickCommitsPendingChangesAndTheTreeTickReachesEveryPage) {
+  static bool defined = false;
+  if (!defined) {
+    defined = true;
+    DefineClass<TTickPanel>();
+  }
+  W->Show();
+  auto* a = New<TTickPanel>(W);
+  auto* b = New<TTickPanel>(W);
+  W->DockWindow(a, "А");
+  W->DockWindow(b, "Б");
+  W->Perform(WM_QOR_REFRESHTREE, 0, 0);
+  EXPECT_EQ(a->Ticks, 1);
+  EXPECT_EQ(b->Ticks, 1);
+  // Nothing pending: the autosave tick asks nothing.
+  W->Perform(WM_QOR_AUTOSAVE, 0, 0);
+  MainDM->CommitAction->SetEnabled(true);
+  OpForm->AutosaveConfirmCB->SetChecked(true);
+  std::string asked;
+  AnswerBox(mrNo, &asked);
+  W->Perform(WM_QOR_AUTOSAVE, 0, 0);
+  EXPECT_NE(asked.find("Сохранить изменения?"), std::string::npos) << asked;
+  MainDM->CommitAction->SetEnabled(false);
+}
+
+TEST_F(MainWindow, ShortcutsOfRegisteredActionListsWorkInTheWindow) {
+  auto* holder = New<TComponent>(nullptr);
+  TAutoFree<TComponent> keep(holder);
+  auto* list = New<TActionList>(holder);
+  auto* action = New<TAction>(holder);
+  action->SetActionList(list);
+  action->SetShortCut(TextToShortCut("Ctrl+Q"));
+  static int runs = 0;
+  runs = 0;
+  struct TRunner : TComponent {
+    QOR_CLASS(TRunner, TComponent)
+    using TComponent::TComponent;
+    void Run(TObject*) { ++runs; }
+  };
+  static bool defined = false;
+  if (!defined) {
+    defined = true;
+    DefineClass<TRunner>().Method("Run", &TRunner::Run);
+  }
+  auto* runner = New<TRunner>(holder);
+  action->SetOnExecute(TNotifyEvent(MethodOf(runner, "Run")));
+  IPtr<IXQORActionLists> lists;
+  ASSERT_TRUE(GetIntf(W, lists));
+  W->Show();
+  testing::ProcessEvents();
+  testing::PressKey(W->PasswordEdit, 'Q', TShiftState{ssCtrl});
+  EXPECT_EQ(runs, 0);
+  lists->AddActionList(list);
+  lists->AddActionList(list);
+  testing::PressKey(W->PasswordEdit, 'Q', TShiftState{ssCtrl});
+  EXPECT_EQ(runs, 1);
+  lists->RemoveActionList(list);
+  testing::PressKey(W->PasswordEdit, 'Q', TShiftState{ssCtrl});
+  EXPECT_EQ(runs, 1);
+}
+
 }  // namespace
 }  // namespace qor
