@@ -52,8 +52,7 @@ TDataSource* TBrowForm::FullCopySource(bool Update) {
     source = EditableDBGridSource(focused);
   }
   TDataSet* ds = source ? source->DataSet() : nullptr;
-  IPtr<IListControl> list;
-  if (!ds || !GetIntf(ds, list)) return nullptr;
+  if (!ds || !ListControlOf(ds)) return nullptr;
   return source;
 }
 
