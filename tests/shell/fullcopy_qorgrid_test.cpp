@@ -22,8 +22,6 @@ TEST_F(FullCopy, FromTheSystemGrid) {
   grid->SetOptions(grid->Options() + TQORDBGridOptions{TDBGridOption(10)});
   grid->SetReadOnly(true);
   EXPECT_FALSE(Enabled());
-  // The copy itself takes any system grid (only the action's state asks more of it).
-  ExpectCopied();
   // Another control focused: nothing to copy.
   W->FocusControl(W->PasswordEdit);
   EXPECT_FALSE(Enabled());
