@@ -64,6 +64,18 @@ class FullCopy : public ::testing::Test {
     Desc->SetSelectProcKind(SavedForm);
     delete Kind;
   }
+  // A grid of the kind on the docked page over the list, focused.
+  template <class TGrid>
+  TGrid* PlaceGrid() {
+    auto* grid = New<TGrid>(W);
+    grid->SetParent(Page);
+    grid->SetAlign(alClient);
+    grid->SetDataSource(Source);
+    testing::ProcessEvents();
+    W->FocusControl(grid);
+    EXPECT_EQ(W->ActiveControl(), grid);
+    return grid;
+  }
   // The focused grid's state of the action, and what a full copy leaves in the record.
   bool Enabled() {
     W->UpdateActions();

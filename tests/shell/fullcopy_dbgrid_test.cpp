@@ -8,13 +8,7 @@ namespace qor::test {
 namespace {
 
 TEST_F(FullCopy, FromTheClassLibraryGrid) {
-  auto* grid = New<TDBGrid>(W);
-  grid->SetParent(Page);
-  grid->SetAlign(alClient);
-  grid->SetDataSource(Source);
-  testing::ProcessEvents();
-  W->FocusControl(grid);
-  ASSERT_EQ(W->ActiveControl(), grid);
+  auto* grid = PlaceGrid<TDBGrid>();
   EXPECT_TRUE(Enabled());
   ExpectCopied();
   grid->SetDBOptions(grid->DBOptions() - TDBGridOptions{dgEditing});

@@ -8,13 +8,7 @@ namespace qor::test {
 namespace {
 
 TEST_F(FullCopy, FromTheSystemGrid) {
-  auto* grid = New<TQORDBGrid>(W);
-  grid->SetParent(Page);
-  grid->SetAlign(alClient);
-  grid->SetDataSource(Source);
-  testing::ProcessEvents();
-  W->FocusControl(grid);
-  ASSERT_EQ(W->ActiveControl(), grid);
+  auto* grid = PlaceGrid<TQORDBGrid>();
   EXPECT_TRUE(Enabled());
   ExpectCopied();
   grid->SetOptions(grid->Options() - TQORDBGridOptions{TDBGridOption(10)});
