@@ -31,11 +31,12 @@ void Trace(const char* Step) {
   std::fprintf(stderr, "qor-startup %s %lld\n", Step, static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec);
 }
 
-// Notes the first paint of a top-level window once it is done, and ends the traced run there.
+// Notes the first paint of a window once the paint pass it starts is done (the window's widgets
+// paint together), and ends the traced run there.
 class TFirstPaint : public QObject {
  public:
   bool eventFilter(QObject* Obj, QEvent* E) override {
-    if (!FDone && E->type() == QEvent::Paint && Obj->isWidgetType() && static_cast<QWidget*>(Obj)->isWindow()) {
+    if (!FDone && E->type() == QEvent::Paint && Obj->isWidgetType() && static_cast<QWidget*>(Obj)->isVisible()) {
       FDone = true;
       QTimer::singleShot(0, qApp, [] {
         Trace("painted");

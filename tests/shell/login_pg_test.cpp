@@ -157,6 +157,26 @@ TEST_F(PgLogin, RefusalsWarnAndTheThirdWaitsSevenSeconds) {
   EXPECT_FALSE(IsAdmin);
 }
 
+// The statement trace (DEBUG=Y) sees the user procedure's markers, never the password.
+TEST_F(PgLogin, ThePasswordNeverReachesTheTrace) {
+  static std::vector<std::string> traced;
+  traced.clear();
+  const TDebugProc saved = DebugProc;
+  DebugProc = [](const char* Text) { traced.emplace_back(Text); };
+  W->UserNameComboBox->SetText("sokolova");
+  W->PasswordEdit->SetText("sokolova-Тайна");
+  testing::AnswerModalResult(mrOk);
+  W->Login();
+  DebugProc = saved;
+  EXPECT_EQ(W->FailureCount(), 1);
+  bool called = false;
+  for (const std::string& line : traced) {
+    EXPECT_EQ(line.find("Тайна"), std::string::npos) << line;
+    called = called || line.find("XP_USER(:UNAME, :UPASS, :ID, :LICNAME)") != std::string::npos;
+  }
+  EXPECT_TRUE(called) << "the procedure's call was not traced";
+}
+
 TEST_F(PgLogin, KwtOpensTheBrowserHalfWithAdministratorRights) {
   // On PostgreSQL the flag of the procedure is never read: "admin" gets no rights.
   W->UserNameComboBox->SetText("admin");
