@@ -109,7 +109,9 @@ class PgLogin : public ::testing::Test {
     std::string shown;
     testing::AnswerModal([&shown, Grab](TCustomForm* f) {
       shown = testing::DescribeForm(f);
-      if (!Grab.empty()) EXPECT_TRUE(PgLogin::Grab(f, Grab));
+      if (!Grab.empty()) {
+        EXPECT_TRUE(PgLogin::Grab(f, Grab));
+      }
       f->SetModalResult(mrOk);
     });
     testing::Click(W->OKBtn);

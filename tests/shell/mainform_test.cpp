@@ -20,6 +20,7 @@
 #include "shell/qoropf.h"
 #include "shell/qorshellinit.h"
 #include "shell/qorstatf.h"
+#include "script/qorlib99.h"
 #include "tests/data/connfixtures.h"
 #include "tests/data/tempdir.h"
 #include "tests/sql/zfixtures.h"
@@ -479,6 +480,14 @@ TEST_F(MainWindow, TheAutosaveTickCommitsPendingChangesAndTheTreeTickReachesEver
   MainDM->CommitAction->SetEnabled(false);
 }
 
+// Counts the runs of the action it handles.
+struct TRunner : TComponent {
+  QOR_CLASS(TRunner, TComponent)
+  using TComponent::TComponent;
+  void Run(TObject*) { ++Runs; }
+  int Runs = 0;
+};
+
 TEST_F(MainWindow, ShortcutsOfRegisteredActionListsWorkInTheWindow) {
   auto* holder = New<TComponent>(nullptr);
   TAutoFree<TComponent> keep(holder);
@@ -486,13 +495,6 @@ TEST_F(MainWindow, ShortcutsOfRegisteredActionListsWorkInTheWindow) {
   auto* action = New<TAction>(holder);
   action->SetActionList(list);
   action->SetShortCut(TextToShortCut("Ctrl+Q"));
-  static int runs = 0;
-  runs = 0;
-  struct TRunner : TComponent {
-    QOR_CLASS(TRunner, TComponent)
-    using TComponent::TComponent;
-    void Run(TObject*) { ++runs; }
-  };
   static bool defined = false;
   if (!defined) {
     defined = true;
@@ -505,14 +507,50 @@ TEST_F(MainWindow, ShortcutsOfRegisteredActionListsWorkInTheWindow) {
   W->Show();
   testing::ProcessEvents();
   testing::PressKey(W->PasswordEdit, 'Q', TShiftState{ssCtrl});
-  EXPECT_EQ(runs, 0);
+  EXPECT_EQ(runner->Runs, 0);
   lists->AddActionList(list);
   lists->AddActionList(list);
   testing::PressKey(W->PasswordEdit, 'Q', TShiftState{ssCtrl});
-  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(runner->Runs, 1);
   lists->RemoveActionList(list);
   testing::PressKey(W->PasswordEdit, 'Q', TShiftState{ssCtrl});
-  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(runner->Runs, 1);
+}
+
+
+TEST_F(MainWindow, CloseAllAsksAndFreesTheRootsNewestFirst) {
+  SetNextRootArgs(nullptr);
+  auto* first = New<TQORRoot>(nullptr);
+  auto* second = New<TQORRoot>(nullptr);
+  TWeakRef a(first), b(second);
+  std::string asked;
+  AnswerBox(mrNo, &asked);
+  W->CloseAllAction->Execute();
+  EXPECT_NE(asked.find("Закрыть все окна?"), std::string::npos) << asked;
+  EXPECT_NE(a.Get(), nullptr);
+  AnswerBox(mrYes, nullptr);
+  W->CloseAllAction->Execute();
+  EXPECT_EQ(a.Get(), nullptr);
+  EXPECT_EQ(b.Get(), nullptr);
+  EXPECT_EQ(QORApp()->RootCount(), 0);
+}
+
+TEST_F(MainWindow, ARightClickOnTheStatusBarShowsTheLogModally) {
+  // No status window yet: nothing to show.
+  W->StatusBarMouseDown(W->StatusBar, mbRight, {}, 0, 0);
+  W->SetText("первая");
+  W->SetText("вторая");
+  std::string shown;
+  testing::AnswerModal([&shown](TCustomForm* f) {
+    auto* log = static_cast<TStatusForm*>(f);
+    shown = f->Caption() + "|" + std::to_string(log->Memo->Lines()->Count()) + "|" +
+            log->Memo->Lines()->Strings(0).substr(23);
+    f->SetModalResult(mrCancel);
+  });
+  W->StatusBarMouseDown(W->StatusBar, mbLeft, {}, 0, 0);
+  EXPECT_EQ(testing::PendingAnswers(), 1);
+  W->StatusBarMouseDown(W->StatusBar, mbRight, {}, 0, 0);
+  EXPECT_EQ(shown, "Строка состояния|2| : вторая");
 }
 
 }  // namespace
