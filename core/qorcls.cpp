@@ -92,8 +92,13 @@ void TRootEnv::SetDataSets(IrDataSets* ADataSets) {
   if (DataSets.get() != ADataSets) DataSets = ADataSets;
 }
 
+IrStatusPanel* StatusTextReceiver = nullptr;
+
 std::string GetStatusText() { return " "; }
-void SetStatusText(const std::string&) {}
+void SetStatusText(const std::string& Text) {
+  if (StatusTextReceiver) StatusTextReceiver->SetText(Text);
+}
+void TRootEnv::SetStatusText(const std::string& Text) { qor::SetStatusText(Text); }
 
 // ---------------------------------------------------------------------------------------------
 // Packing. The payload is pointer-sized and weak: the Variant reads nil once the object is gone.

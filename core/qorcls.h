@@ -486,9 +486,10 @@ class TRootEnv : public TObject {
   void SetClsRoot(IClsRoot* AClsRoot);
   void SetDataSets(IrDataSets* ADataSets);
 
-  // Back the StatusText property of data modules and action frames: always one blank.
+  // Back the StatusText property of data modules and action frames: reading gives one blank;
+  // a text written goes to StatusTextReceiver when one is installed.
   std::string GetStatusText() const { return " "; }
-  void SetStatusText(const std::string&) {}
+  void SetStatusText(const std::string& Text);
 
   TRootEnv* Root;
   TRootEnv* Master = nullptr;
@@ -509,6 +510,9 @@ class TRootEnv : public TObject {
 // The plain twins of GetStatusText/SetStatusText.
 std::string GetStatusText();
 void SetStatusText(const std::string& Text);
+// Where status texts are shown: the shell's main window installs itself (its SetText) and removes
+// itself as it goes; nil: a status text goes nowhere.
+extern IrStatusPanel* StatusTextReceiver;
 
 extern TRootEnv* RootEnv;
 extern bool OwnsRootEnv;

@@ -53,9 +53,32 @@ void TrParams::PublishArgs() {
     std::size_t eq = line.find('=');
     if (eq == std::string::npos || eq == 0) continue;
     std::string name = line.substr(0, eq);
-    IPtr<ICompItem> item = RegisterScriptConst("qor" + name, Variant(GetValue(name)));
+    // A connection text (several keys) is published without its password: no stored script reads it.
+    const bool conn = line.find(';') != std::string::npos;
+    std::string value = GetValue(name);
+    if (conn) {
+      value = WithoutPassword(value);
+      line = WithoutPassword(line);
+    }
+    IPtr<ICompItem> item = RegisterScriptConst("qor" + name, Variant(value));
     if (item) item->SetCaption("ParamStr(" + std::to_string(i) + ") = '" + line + "'");
   }
+}
+
+std::string WithoutPassword(const std::string& ConnText) {
+  std::string out;
+  std::size_t start = 0;
+  while (start <= ConnText.size()) {
+    std::size_t end = ConnText.find(';', start);
+    if (end == std::string::npos) end = ConnText.size();
+    std::string part = ConnText.substr(start, end - start);
+    std::size_t eq = part.find('=');
+    if (eq != std::string::npos && SameText(Trim(part.substr(0, eq)), "Password")) part.resize(eq + 1);
+    out += part;
+    if (end < ConnText.size()) out += ';';
+    start = end + 1;
+  }
+  return out;
 }
 
 std::string TrParams::FindSettingsFile() { return FindSettingsFile(GetCurrentDir(), ProgramDir()); }

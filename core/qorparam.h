@@ -47,6 +47,9 @@ class TrParams : public TInterfacedObject, public IrParams {
   std::unique_ptr<TIniFile> FIni;
 };
 
+// The connection text with the value of every "Password" key emptied (keys and order kept).
+std::string WithoutPassword(const std::string& ConnText);
+
 // The last created TrParams; nil after its destruction.
 extern TrParams* ParamsInstance;
 

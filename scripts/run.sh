@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program, creates and starts the local demo database
-# (scripts/demo-db.sh: kept between runs in a per-user folder) and starts the program on it. The
+# (scripts/demo-db.sh: kept between runs in a per-user folder) and starts the program on it with
+# the demo's connection text and the arguments given here ("kwt/kwt" fills the login panel). The
 # server this run started stops when the last program using it has ended.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,4 +24,10 @@ export QOR_DEMO_CLIENT=$$
 trap 'scripts/demo-db.sh stop' EXIT
 conn=$(scripts/demo-db.sh start) || exit 1
 echo "run: the demo database: $conn"
-"$build/app/qor" "$@"
+# Without a graphical session the toolkit would abort with a core dump: say so in one line.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "run: the program needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set)" >&2
+  exit 1
+fi
+# The connection text first (it holds "=" and ";"), then what the user gave, such as "kwt/kwt".
+"$build/app/qor" "$conn" "$@"

@@ -1,8 +1,111 @@
 #pragma once
-// The main window's unit. Its window comes later; today it holds the unit's start-up: the debug
-// switch and the program's format settings over the process default.
+// The main window's logic of the process's start: the command line read into the login panel and
+// the connection text, the application's exception hook, the login through the server's user
+// procedure in the server's dialect, the first browser window; the IrMainF services. Also the
+// unit's start-up: the debug switch and the program's format settings over the process default.
+
+#include <string>
+#include <vector>
+
+#include "core/qorcls.h"
+#include "data/qordb.h"
+#include "platform/widgets/messages.h"
+#include "shell/qorpassf.h"
 
 namespace qor {
+
+class TDataSet;
+class TQORAliasList;
+class TQORZeosSPList;
+
+// Application messages of the main window.
+constexpr std::uint32_t WM_QOR_OPENWINDOW = 22369;
+constexpr std::uint32_t WM_QOR_GOTONODE = 22371;
+constexpr std::uint32_t WM_QOR_UPDATECLIENTS = 22374;
+
+// The connection text of the login: the initial one, replaced by a command-line argument that is a
+// connection text. Its empty "User ID=" and "Password=" are placeholders each attempt fills.
+extern std::string LoginConnectionText;
+std::string DefaultLoginConnectionText();
+// The built-in administrator's name, compared without regard to letter case.
+inline constexpr const char* BuiltInUserName = "KWT";
+// The stored object script that opens a browser window, and its object.
+inline constexpr const char* TreeScriptID = ".Дерево";
+inline constexpr const char* TreeScriptObject = "дерево_элемент";
+
+// Update clients (22374): the object data module's unit installs what asks it to update the clients
+// of a dataset (with the refresh flag); nil: nothing is asked.
+using TUpdateClientsProc = void (*)(TObject* ObjDM, TDataSet* DataSet, bool Refresh);
+extern TUpdateClientsProc UpdateClientsHook;
+
+// The text with ";User ID=;" and ";Password=;" filled when it holds both, else unchanged.
+std::string FillLoginPlaceholders(const std::string& ConnText, const std::string& User, const std::string& Password);
+
+class TMainForm : public TPassForm, public IrMainF, public IAliasListRef {
+  QOR_CLASS(TMainForm, TPassForm)
+  explicit TMainForm(TComponent* AOwner);
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+  QOR_IINTERFACE_FORWARD(TPassForm)
+  using TComponent::Name;
+
+  // Refused logins of this window (never reset).
+  int FailureCount() const noexcept { return FFailureCount; }
+  // The dataset that calls the user procedure, made on first use.
+  TQORZeosSPList* ActiveQuery();
+
+  // Fills the connection text and the login panel from the program's arguments, in order: an
+  // argument with "=" and ";" is a connection text (a later one wins), "user/password" fills the
+  // boxes ("/password" the password alone); the rest (Name=Value parameters) are left.
+  void ReadCommandLine(const std::vector<std::string>& Args);
+  // The user procedure of the current database kind: the identifier (0: refused) and the flag text.
+  int CallUserProc(const std::string& User, const std::string& Password, std::string& Flag);
+  // The whole login of the OK button: refused, or accepted and the first browser window opened.
+  void Login();
+  // Runs the stored object script that builds a new root whose tree frame docks here.
+  void OpenBrowserWindow();
+
+  void CancelBtnClick(TObject* Sender) override;
+  void OKBtnClick(TObject* Sender) override;
+  void FormClose(TObject* Sender, TCloseAction& Action) override;
+  void NewWinActionExecute(TObject* Sender);
+  void SelectActionExecute(TObject*) {}
+  void ApplicationException(TObject* Sender, Exception& E);
+
+  // The window's own alias list, which the settings of its login fill (made on first use); it goes
+  // with the window, after the dictionary read through it.
+  TQORAliasList* GetAliasList() override;
+
+  // IrMainF
+  void SetSetupPanel(IrSetupFr* Panel) override;
+  void ClearSetupPanel(IrSetupFr* Panel) override;
+  bool HasSetupPanel() override { return FSetupPanel.get() != nullptr; }
+  IPtr<IrSetupFr> GetSetupPanel() override;
+  IPtr<IrSetupFr> RequireSetupPanel() override;
+  TComponent* GetActiveWindow() override;
+  TComponent* GetLinkedComponent() override { return FLinkedComponent; }
+  void SetLinkedComponent(TComponent* Component) override;
+
+  void WMOpenWindow(TMessage& Message);
+  void AMUpdateClients(TMessage& Message);
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  // A refused login: the count, the warning (from the third on after the wait), no modal result.
+  void Refuse();
+
+ private:
+  int FFailureCount = 0;
+  IPtr<IrSetupFr> FSetupPanel;
+  TComponent* FLinkedComponent = nullptr;
+  TQORZeosSPList* FActiveQuery = nullptr;
+  TQORAliasList* FAliasList = nullptr;
+  bool FHooked = false;
+};
+
+// The program's arguments as the login reads them: those of the program parameters, without the
+// program's path and the closing "REG=DEFAULT".
+std::vector<std::string> ProgramArguments();
 
 // With the program parameter DEBUG exactly "Y" the debug trace goes to the log; then the program's
 // format settings (MsgFormatSettings) are filled and copied over the process default, whatever the

@@ -336,6 +336,10 @@ void InitQorObjDMUnit() {
   static bool done = false;
   if (done) return;
   done = true;
+  // The main window's update-clients message reaches the module through this.
+  UpdateClientsHook = [](TObject* DM, TDataSet* DataSet, bool Refresh) {
+    if (auto* dm = Cast<TObjDM>(DM)) dm->UpdateClients(DataSet, Refresh);
+  };
   DefineClass<TObjDM>()
       .Field("ObjDS", &TObjDM::ObjDS)
       .Field("ObjDA", &TObjDM::ObjDA)

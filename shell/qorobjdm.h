@@ -9,6 +9,7 @@
 #include <string>
 
 #include "shell/qoradm.h"
+#include "shell/qormainf.h"
 
 namespace qor {
 
@@ -19,9 +20,9 @@ class TQORDataSource;
 class TSplitterPanel;
 class TWinControl;
 
-// Posted to the form that owns an object module's client control: WParam the module, LParam the
-// dataset whose record changed. At most one waits for a form.
-constexpr std::uint32_t WM_QOR_UPDATECLIENTS = 22374;
+// WM_QOR_UPDATECLIENTS (shell/qormainf.h) is posted to the form that owns an object module's
+// client control: WParam the module, LParam the dataset whose record changed. At most one waits
+// for a form.
 // Sent to the main window after an object opened a window of its own; nobody handles it.
 constexpr std::uint32_t WM_QOR_OBJWINDOWOPENED = 22384;
 

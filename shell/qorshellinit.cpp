@@ -2,8 +2,10 @@
 
 #include "controls/qorcontrolsinit.h"
 #include "platform/widgets/forms.h"
-#include "shell/qorbasef.h"
 #include "shell/qoradm.h"
+#include "shell/qorbasef.h"
+#include "shell/qorbrowf.h"
+#include "shell/qorcbf.h"
 #include "shell/qorcompdm.h"
 #include "shell/qordm.h"
 #include "shell/qorlibreg.h"
@@ -12,8 +14,10 @@
 #include "shell/qormdm.h"
 #include "shell/qorobjdm.h"
 #include "shell/qoropf.h"
+#include "shell/qorpassf.h"
 #include "shell/qorresf.h"
 #include "shell/qorrootf.h"
+#include "shell/qorstatf.h"
 #include "shell/qortreedm.h"
 #include "shell/qorutilf.h"
 
@@ -45,7 +49,11 @@ void InitShellUnits() {
   Run("qorresf", InitQorResFUnit);
   Run("qoropf", InitQorOpFUnit);
   Run("qormdm", InitQorMDMUnit);
+  Run("qorpassf", InitQorPassFUnit);
   Run("qormainf", InitQorMainFUnit);
+  Run("qorstatf", InitQorStatFUnit);
+  Run("qorcbf", InitQorCBFUnit);
+  Run("qorbrowf", InitQorBrowFUnit);
   // After the main window's units, before the dialogs, frames, wizards and cards.
   Run("qorlibreg", InitQorLibRegUnit);
   Started = true;
@@ -60,17 +68,21 @@ void DoneShellUnits() {
 
 const std::vector<std::string>& ShellUnitsStarted() { return Order; }
 
-void StartProgram() {
+void StartProgram(void (*Step)(const char* Name)) {
   InitShellUnits();
   Application->SetTitle("QOR");
   RequireDerivedFormResource = true;
   Application->Initialize();
   // First: the forms made later find their images as "QORMainDM.BrowserHotImages".
   Application->CreateForm(QORMainDM);
+  if (Step) Step("QORMainDM");
   Application->CreateForm(MainDM);
+  if (Step) Step("MainDM");
 }
 
 void StopProgram() {
+  Free(BrowForm);
+  Free(OpForm);
   Free(MainDM);
   Free(QORMainDM);
   RequireDerivedFormResource = false;

@@ -18,8 +18,9 @@ const std::vector<std::string>& ShellUnitsStarted();
 
 // The program's steps after the units: the application's title, the switch that demands a form
 // text of every derived form class, the application's initialisation, the image-list module and
-// the main data module.
-void StartProgram();
+// the main data module. Step, when given, hears the name of each module made (the start-up's
+// timing names the slow one).
+void StartProgram(void (*Step)(const char* Name) = nullptr);
 // Frees what StartProgram made, newest first.
 void StopProgram();
 

@@ -718,4 +718,10 @@ void InitDBGridsUnit() {
   RegisterClasses({TDBGrid::StaticClass(), TColumn::StaticClass()});
 }
 
+TDataSource* EditableDBGridSource(TControl* Control) {
+  auto* grid = Cast<TCustomDBGrid>(Control);
+  if (!grid || grid->ReadOnly() || !grid->DBOptions().Contains(dgEditing)) return nullptr;
+  return grid->DataSource();
+}
+
 }  // namespace qor

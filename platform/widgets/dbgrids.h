@@ -218,4 +218,8 @@ class TDBGrid : public TCustomDBGrid {
 
 void InitDBGridsUnit();
 
+// The data source of a data grid that is not read-only and allows editing; nil for anything else
+// (for callers that cannot include this header beside the system's own grid options).
+TDataSource* EditableDBGridSource(TControl* Control);
+
 }  // namespace qor

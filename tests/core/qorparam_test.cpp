@@ -46,6 +46,34 @@ TEST(Params, ArgumentsAreLookedUpAndPublishedToScripts) {
   EXPECT_EQ(ParamsInstance, nullptr);
 }
 
+// A connection text on the command line is published with an empty password: stored scripts read
+// the constant, the login reads the whole text from the arguments.
+TEST(Params, AConnectionTextIsPublishedWithoutItsPassword) {
+  TFakeRootScope scope;
+  const std::string conn = "HostName=/run/qor;Database=qor;User=qor;Password=geheim;Protocol=postgresql";
+  IPtr<IrParams> p = MakeParams({"qor", conn, "DEBUG=Y"});
+  EXPECT_EQ(p->GetValue("HostName"), "/run/qor;Database=qor;User=qor;Password=geheim;Protocol=postgresql");
+  TFakeItem* item = scope.Root->FindItem("qorHostName");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->Value.AsString(), "/run/qor;Database=qor;User=qor;Password=;Protocol=postgresql");
+  EXPECT_EQ(item->GetCaption(),
+            "ParamStr(1) = 'HostName=/run/qor;Database=qor;User=qor;Password=;Protocol=postgresql'");
+  EXPECT_EQ(scope.Root->FindItem("qorDEBUG")->Value.AsString(), "Y");
+  EXPECT_EQ(ParamsInstance->GetArgs()->Strings(1), conn);
+  p = nullptr;
+
+  const struct {
+    std::string Text, Expected;
+  } cases[] = {
+      {"a=1;password=x;b=2", "a=1;password=;b=2"},
+      {"Password=x", "Password="},
+      {"a=1; PASSWORD =x;", "a=1; PASSWORD =;"},
+      {"a=1;Password=;User ID=", "a=1;Password=;User ID="},
+      {"PasswordHint=x;b", "PasswordHint=x;b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WithoutPassword(c.Text), c.Expected) << c.Text;
+}
+
 TEST(Params, ACommandLineRegWinsOverTheDefault) {
   TFakeRootScope scope;  // the arguments are published to scripts
   IPtr<IrParams> p = MakeParams({"qor", "REG=TEST"});

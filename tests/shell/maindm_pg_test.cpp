@@ -22,6 +22,7 @@
 #include "shell/qorshellinit.h"
 #include "tests/data/connfixtures.h"
 #include "tests/data/demosetup.h"
+#include "tests/shell/redefined.h"
 #include "tests/sql/pgenv.h"
 
 namespace qor {
@@ -46,12 +47,7 @@ class PgMainModule : public ::testing::Test {
     testing::ResetApplication();
     StartProgram();
     Application->CreateForm(OpForm);
-    static int loads = 0;
-    // The setup's scripts compile into the process-wide script root once: a later load is refused
-    // with a warning box that is dismissed.
-    Owner = test::LoadDemoSetup(P, SavedKind, [](test::TAliasListOwner*) {
-      if (loads++ > 0) testing::AnswerModalResult(mrOk);
-    });
+    Owner = test::LoadDemoSetup(P, SavedKind);
     Desc = Owner->List->FindItem("QOR")->GetConnDesc();
     Conn = GetZConnection(test::PgConnectionText(P));
     Check = New<TZConnection>(nullptr);
@@ -82,6 +78,7 @@ class PgMainModule : public ::testing::Test {
   }
 
   TSqlConnectParams P;
+  test::TDismissRedefinedScripts Redefined;
   TDBKind SavedKind = dbkUnknown;
   test::TAliasListOwner* Owner = nullptr;
   TConnDesc* Desc = nullptr;

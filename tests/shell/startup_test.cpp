@@ -36,7 +36,8 @@ class StartUp : public ::testing::Test {
 TEST_F(StartUp, UnitsModulesAndFormatSettings) {
   EXPECT_EQ(ShellUnitsStarted(), (std::vector<std::string>{"qormaindm", "qorrootf", "qorbasef", "qorutilf", "qordm",
                                                             "qoradm", "qorobjdm", "qorcompdm", "qortreedm", "qorresf",
-                                                            "qoropf", "qormdm", "qormainf", "qorlibreg"}));
+                                                            "qoropf", "qormdm", "qorpassf", "qormainf", "qorstatf",
+                                                            "qorcbf", "qorbrowf", "qorlibreg"}));
   StartProgram();
   EXPECT_EQ(Application->Title(), "QOR");
   EXPECT_TRUE(RequireDerivedFormResource);

@@ -65,6 +65,55 @@ class FormTest : public WidgetTest {
   Recorder* rec = nullptr;
 };
 
+// The window system's activation of a form that is already the active one goes no further: a
+// second form shown while the first one shows used to bounce the activation between the two for
+// ever. A breaker hides the first form after 50 activations so that a relapse fails instead of
+// hanging.
+struct ActivationCounter : TComponent {
+  QOR_CLASS(ActivationCounter, TComponent)
+  using TComponent::TComponent;
+  int Count = 0;
+  TForm* Breaker = nullptr;
+  void Activated(TObject*) {
+    if (++Count == 50 && Breaker) Breaker->Hide();
+  }
+};
+
+TEST_F(FormTest, ASecondFormShownOrModalSettlesTheActivation) {
+  static bool defined = false;
+  if (!defined) {
+    defined = true;
+    DefineClass<ActivationCounter>().Method("Activated", &ActivationCounter::Activated);
+  }
+  auto* counter = New<ActivationCounter>(Application);
+  TForm* a = NewForm("Первая");
+  a->SetName("A");
+  TForm* b = NewForm("Вторая", 200, 150);
+  b->SetName("B");
+  a->OnActivate = MethodOf(counter, "Activated");
+  b->OnActivate = MethodOf(counter, "Activated");
+  counter->Breaker = a;
+  a->Show();
+  ProcessEvents();
+  b->Show();
+  for (int i = 0; i < 5; ++i) ProcessEvents();
+  EXPECT_LT(counter->Count, 10);
+  EXPECT_EQ(Screen->ActiveForm(), b);
+  EXPECT_TRUE(a->Visible());
+  b->Hide();
+  TForm* c = NewForm("Диалог", 200, 150);
+  c->OnActivate = MethodOf(counter, "Activated");
+  counter->Count = 0;
+  AnswerModal([](TCustomForm* f) {
+    for (int i = 0; i < 5; ++i) ProcessEvents();
+    f->SetModalResult(mrOk);
+  });
+  c->ShowModal();
+  for (int i = 0; i < 5; ++i) ProcessEvents();
+  EXPECT_LT(counter->Count, 10);
+  EXPECT_TRUE(a->Visible());
+}
+
 TEST_F(FormTest, ShowModalRunsUntilAScriptedAnswerSetsTheResult) {
   TForm* main = NewForm("Главная");
   main->SetName("MainWin");

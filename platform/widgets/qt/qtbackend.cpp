@@ -378,6 +378,9 @@ class TQtPeer : public TWidgetPeer {
   void Activate() override {
     if (!FWidget->isVisible()) return;
     QWidget* top = FWidget->window();
+    // Already the window system's active one (this call answers its own activation event): asking
+    // again queues another activation, and two forms shown together bounced it between them.
+    if (QApplication::activeWindow() == top) return;
     top->raise();
     top->activateWindow();
     QApplication::setActiveWindow(top);
@@ -645,8 +648,9 @@ void TQtPeer::SetTabs(const std::vector<TTabInfo>& tabs, int current, int height
     if (int(i) < t->count()) t->setTabText(int(i), cap);
     else t->addTab(cap);
     t->setTabIcon(int(i), tabs[i].Image ? QIcon(QPixmap::fromImage(QtImageOf(*tabs[i].Image))) : QIcon());
-    if (closable && !tabs[i].Closable)
-      if (QWidget* b = t->tabButton(int(i), QTabBar::RightSide)) b->hide();
+    // A tab reused for another page (the add-page tab moves on) shows or hides its button anew.
+    if (closable)
+      if (QWidget* b = t->tabButton(int(i), QTabBar::RightSide)) b->setVisible(tabs[i].Closable);
   }
   t->setCurrentIndex(current);
   t->setGeometry(0, 0, FWidget->width(), height);

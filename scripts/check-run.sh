@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Checks scripts/run.sh on a machine without a screen: installs a virtual X display and the
+# screenshot tools when missing, runs run.sh twice on that display (the second run reuses the demo
+# database) and once without any display, and saves a screenshot of the login panel of each run.
+# Not part of CI.
+#   scripts/check-run.sh [OUTDIR]      (default: build/check-run)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=${1:-build/check-run}
+mkdir -p "$out"
+
+need=()
+command -v Xvfb >/dev/null || need+=(xvfb)
+command -v xwd >/dev/null || need+=(x11-apps)
+command -v xdotool >/dev/null || need+=(xdotool)
+[ -x /usr/bin/convert ] || need+=(imagemagick)
+if [ ${#need[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get update -q >/dev/null
+  $sudo apt-get install -y -q "${need[@]}" >/dev/null
+fi
+
+# A display number nobody uses.
+display=99
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null || true' EXIT
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+
+# One run: run.sh with the arguments, a screenshot once the login panel shows, then the window
+# closed through the window system.
+run_once() {
+  local name=$1
+  shift
+  local start=$SECONDS
+  DISPLAY=":$display" scripts/run.sh "$@" >"$out/$name.log" 2>&1 &
+  local pid=$!
+  local win=""
+  for _ in $(seq 600); do
+    win=$(DISPLAY=":$display" xdotool search --name "Идентификация пользователя" 2>/dev/null | head -n 1 || true)
+    [ -n "$win" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.5
+  done
+  if [ -z "$win" ]; then
+    echo "check-run: $name: no login panel (log: $out/$name.log)" >&2
+    return 1
+  fi
+  sleep 1
+  DISPLAY=":$display" xwd -root -silent | convert xwd:- "$out/$name.png"
+  echo "check-run: $name: login panel after $((SECONDS - start)) s, screenshot $out/$name.png"
+  # Escape is the panel's Cancel, which ends the program.
+  DISPLAY=":$display" xdotool windowactivate --sync "$win" key Escape 2>/dev/null ||
+    DISPLAY=":$display" xdotool key --window "$win" Escape 2>/dev/null || true
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "check-run: $name: the program did not end on Escape" >&2
+    pkill -TERM -P "$pid" 2>/dev/null || true
+  fi
+  wait "$pid" 2>/dev/null || true
+}
+
+run_once first kwt/kwt
+run_once second
+# Without a display: one line, a non-zero exit, no core dump.
+if env -u DISPLAY -u WAYLAND_DISPLAY scripts/run.sh >"$out/nodisplay.log" 2>&1; then
+  echo "check-run: the run without a display succeeded" >&2
+  exit 1
+fi
+echo "check-run: without a display: $(tail -n 1 "$out/nodisplay.log")"

@@ -1,0 +1,3 @@
+inherited MainForm: TMainForm
+  Caption = 'Идентификация пользователя'
+end

@@ -1,0 +1,235 @@
+// The login on the test cluster's demo database: refused attempts with their warnings (the third
+// after seven seconds of the test clock), administrator rights on PostgreSQL from the built-in
+// name alone, and the browser half after "kwt" logs in, with a stand-in for the tree script that
+// docks a page as the tree frame will.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/qorcls.h"
+#include "core/qormessages.h"
+#include "data/qordb.h"
+#include "data/qordblists.h"
+#include "data/qorzeos.h"
+#include "data/qorzeossetup.h"
+#include "platform/classes/classbuilder.h"
+#include "platform/sql/zdataset.h"
+#include "platform/widgets/qt/testing.h"
+#include "script/qorlib99.h"
+#include "shell/qorbrowf.h"
+#include "shell/qormdm.h"
+#include "shell/qorshellinit.h"
+#include "tests/data/demosetup.h"
+#include "tests/shell/redefined.h"
+#include "tests/sql/pgenv.h"
+
+namespace qor {
+namespace {
+
+// The application object as far as the login reaches it: the object scripts asked for; the tree
+// script docks a stand-in page into the window that asked.
+class TAppStandIn : public TComponent, public IrApp {
+  QOR_CLASS(TAppStandIn, TComponent)
+  explicit TAppStandIn(TComponent* AOwner) : TComponent(AOwner) {}
+  QOR_IINTERFACE_FORWARD(TComponent)
+  using TComponent::Name;
+  std::vector<std::string> Runs;
+  void RunObjScript(TObject* Sender, const std::string& ScriptID, const std::string& ListChain, TObject*,
+                    Variant&) override {
+    Runs.push_back(ScriptID + "|" + ListChain);
+    if (auto* w = Cast<TCustomBrowForm>(Sender)) {
+      auto* page = New<TPanel>(w);
+      page->SetCaption("Объекты");
+      w->DockWindow(page, "Объекты");
+    }
+  }
+  std::string GetScriptText(const std::string&) override { return {}; }
+  TStrings* GetCallStack() override { return nullptr; }
+  std::int32_t GetLastResult() override { return 0; }
+  IPtr<IrAppRoot> GetLastRoot() override { return {}; }
+  IPtr<IrAppRoot> GetRootFor(TComponent*) override { return {}; }
+  TComponent* RunScript(TComponent*, const std::string&) override { return nullptr; }
+};
+
+bool Grab(TCustomForm* Form, const std::string& Name) {
+  std::filesystem::create_directories("grabs");
+  return testing::SaveFormImage(Form, "grabs/" + Name);
+}
+
+class PgLogin : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QOR_REQUIRE_PG(P);
+    static bool defined = false;
+    if (!defined) {
+      defined = true;
+      DefineClass<TAppStandIn>().Implements<IrApp>();
+    }
+    testing::ResetApplication();
+    SavedKind = DBConnInfo.Kind;
+    SetupLoaded = false;
+    FreeDescList();
+    StartProgram();
+    LoginConnectionText = test::PgConnectionText(P);
+    Application->CreateForm(BrowForm);
+    W = BrowForm;
+    App = New<TAppStandIn>(nullptr);
+    // Made first: made during the settings load it would install itself over the stand-in.
+    QORApp();
+    SavedApp = RootEnv->App;
+    RootEnv->App = IPtr<IrApp>(static_cast<IrApp*>(App));
+    W->Show();
+    testing::ProcessEvents();
+  }
+  void TearDown() override {
+    if (IsSkipped()) return;
+    for (const std::string& f : testing::TakeFailures()) ADD_FAILURE() << f;
+    EXPECT_EQ(testing::PendingAnswers(), 0);
+    if (TQORApp* app = QORAppOrNil())
+      if (app->ScriptSources) app->ScriptSources->Clear();
+    StopProgram();
+    testing::ResetApplication();
+    // The window took its alias list and the dictionary read through it along; the stand-in,
+    // owner of a dictionary made while it was the application object, goes after them.
+    FreeDescList();
+    RootEnv->App = SavedApp;
+    FreeAndNil(App);
+    SetupLoaded = false;
+    DBConnInfo.Kind = SavedKind;
+    IsAdmin = false;
+    IsBuiltInUser = false;
+  }
+  // OK pressed with the name and password; the box a refusal shows is answered and described.
+  std::string Attempt(const std::string& User, const std::string& Password, const std::string& Grab = "") {
+    W->UserNameComboBox->SetText(User);
+    W->PasswordEdit->SetText(Password);
+    std::string shown;
+    testing::AnswerModal([&shown, Grab](TCustomForm* f) {
+      shown = testing::DescribeForm(f);
+      if (!Grab.empty()) {
+        EXPECT_TRUE(PgLogin::Grab(f, Grab));
+      }
+      f->SetModalResult(mrOk);
+    });
+    testing::Click(W->OKBtn);
+    testing::ProcessEvents();
+    if (testing::PendingAnswers() > 0) testing::ResetApplication();
+    return shown;
+  }
+  static bool Grab(TCustomForm* Form, const std::string& Name) { return qor::Grab(Form, Name); }
+  std::string ServerSetting(const std::string& Name) {
+    TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
+    q->SetConnection(GetZConnection(test::PgConnectionText(P)));
+    q->SQL()->SetText("SELECT current_setting('" + Name + "', true)");
+    q->Open();
+    return q->Fields()->Fields(0)->AsString();
+  }
+
+  TSqlConnectParams P;
+  TDBKind SavedKind = dbkUnknown;
+  test::TDismissRedefinedScripts Redefined;
+  TBrowForm* W = nullptr;
+  TAppStandIn* App = nullptr;
+  IPtr<IrApp> SavedApp;
+};
+
+TEST_F(PgLogin, RefusalsWarnAndTheThirdWaitsSevenSeconds) {
+  EXPECT_TRUE(Grab(W, "login_demo.png"));
+  const std::string first = Attempt("kwt", "неверный", "login_refused.png");
+  EXPECT_NE(first.find("Пользователь или пароль не определен!"), std::string::npos) << first;
+  EXPECT_EQ(W->FailureCount(), 1);
+  EXPECT_EQ(ServerSetting("qor.user_name"), "");
+  EXPECT_NE(Attempt("nobody", "x").find("Пользователь или пароль не определен!"), std::string::npos);
+  const std::uint64_t before = testing::TestClock().Ticks();
+  const std::string third = Attempt("kwt", "KWT", "login_break_in.png");
+  EXPECT_NE(third.find("Попытка взлома системы! Послано сообщение Главному системному администратору!"),
+            std::string::npos)
+      << third;
+  EXPECT_EQ(testing::TestClock().Ticks() - before, 7000u);
+  // A ";" is never spliced into a connection text: refused as an unknown user, after the wait.
+  EXPECT_NE(Attempt("kwt;Password=", "kwt").find("Попытка взлома"), std::string::npos);
+  EXPECT_EQ(W->FailureCount(), 4);
+  EXPECT_EQ(testing::TestClock().Ticks() - before, 14000u);
+  EXPECT_EQ(W->ModalResult(), mrNone);
+  EXPECT_TRUE(W->LoginShowing());
+  EXPECT_TRUE(App->Runs.empty());
+  EXPECT_FALSE(IsAdmin);
+}
+
+// The statement trace (DEBUG=Y) sees the user procedure's markers, never the password.
+TEST_F(PgLogin, ThePasswordNeverReachesTheTrace) {
+  static std::vector<std::string> traced;
+  traced.clear();
+  const TDebugProc saved = DebugProc;
+  DebugProc = [](const char* Text) { traced.emplace_back(Text); };
+  W->UserNameComboBox->SetText("sokolova");
+  W->PasswordEdit->SetText("sokolova-Тайна");
+  testing::AnswerModalResult(mrOk);
+  W->Login();
+  DebugProc = saved;
+  EXPECT_EQ(W->FailureCount(), 1);
+  bool called = false;
+  for (const std::string& line : traced) {
+    EXPECT_EQ(line.find("Тайна"), std::string::npos) << line;
+    called = called || line.find("XP_USER(:UNAME, :UPASS, :ID, :LICNAME)") != std::string::npos;
+  }
+  EXPECT_TRUE(called) << "the procedure's call was not traced";
+}
+
+TEST_F(PgLogin, KwtOpensTheBrowserHalfWithAdministratorRights) {
+  // On PostgreSQL the flag of the procedure is never read: "admin" gets no rights.
+  W->UserNameComboBox->SetText("admin");
+  W->PasswordEdit->SetText("admin");
+  W->Login();
+  EXPECT_FALSE(IsAdmin);
+  EXPECT_FALSE(IsBuiltInUser);
+  EXPECT_EQ(Application->Title(), "admin@QOR");
+  EXPECT_EQ(ServerSetting("qor.user_name"), "admin");
+  ASSERT_EQ(App->Runs, (std::vector<std::string>{".Дерево|дерево_элемент"}));
+  App->Runs.clear();
+  // The built-in name in any letter case.
+  W->UserNameComboBox->SetText("KWT");
+  W->PasswordEdit->SetText("kwt");
+  W->Login();
+  EXPECT_TRUE(IsAdmin);
+  EXPECT_TRUE(IsBuiltInUser);
+  EXPECT_EQ(Application->Title(), "KWT@QOR");
+  EXPECT_EQ(W->Caption(), "KWT@QOR");
+  EXPECT_EQ(ServerSetting("qor.user_id"), "3");
+  EXPECT_EQ(App->Runs, (std::vector<std::string>{".Дерево|дерево_элемент"}));
+  EXPECT_EQ(W->FailureCount(), 0);
+}
+
+TEST_F(PgLogin, TheBrowserHalfAfterKwtLogsIn) {
+  W->UserNameComboBox->SetText("kwt");
+  W->PasswordEdit->SetText("kwt");
+  testing::Click(W->OKBtn);
+  testing::ProcessEvents();
+  EXPECT_EQ(W->Caption(), "kwt@QOR");
+  EXPECT_TRUE(IsAdmin);
+  EXPECT_FALSE(W->LoginShowing());
+  EXPECT_EQ(W->PageControl->PageCount(), 1);
+  EXPECT_EQ(W->WindowState(), wsMaximized);
+  W->ClockTimerTimer(nullptr);
+  EXPECT_EQ(W->GetPanelText(0).size(), 10u);
+  W->SetText("Открытие узла Объекты");
+  testing::ProcessEvents();
+  EXPECT_TRUE(Grab(W, "browser_kwt_maximised.png"));
+  W->SizeMenuItemClick(W->FindComponent("SizeMI5"));
+  testing::ProcessEvents();
+  EXPECT_EQ(W->WindowState(), wsNormal);
+  EXPECT_EQ(W->ClientWidth(), 1136);
+  EXPECT_EQ(W->ClientHeight(), 640);
+  EXPECT_TRUE(Grab(W, "browser_kwt_1136x640.png"));
+  // The window menu: the tools, the sizes and the docked window's entry, checked.
+  testing::AnswerMenuDismiss();
+  W->WinToolMenu->Popup(W->Left() + 40, W->Top() + 60);
+  ASSERT_NE(W->WindowMenuItem(Cast<TWinControl>(W->PageControl->Pages(0)->Controls(0))), nullptr);
+  EXPECT_TRUE(W->WindowMenuItem(Cast<TWinControl>(W->PageControl->Pages(0)->Controls(0)))->Checked());
+}
+
+}  // namespace
+}  // namespace qor
