@@ -35,7 +35,9 @@ class StartUp : public ::testing::Test {
 
 TEST_F(StartUp, UnitsModulesAndFormatSettings) {
   EXPECT_EQ(ShellUnitsStarted(), (std::vector<std::string>{"qormaindm", "qorrootf", "qorbasef", "qorutilf", "qorresf",
-                                                            "qoropf", "qormdm", "qormainf", "qorlibreg"}));
+                                                            "qoropf", "qormdm", "qormainf", "qorlibreg", "qorgbfr",
+                                                            "qordbgbfr", "qorgridfr", "qorparamfr", "qorrecgridfr",
+                                                            "qorbasedfr"}));
   StartProgram();
   EXPECT_EQ(Application->Title(), "QOR");
   EXPECT_TRUE(RequireDerivedFormResource);
