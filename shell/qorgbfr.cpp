@@ -27,8 +27,29 @@ TActionFrame::TActionFrame(TComponent* AOwner) : TFrame(AOwner), FRefs(New<TXQOR
 
 TActionFrame::~TActionFrame() { FreeAndNil(FRefs); }
 
+std::string UniqueComponentName(TComponent* Owner, TComponent* Comp, const std::string& Name) {
+  if (!Owner || Name.empty()) return Name;
+  std::string name = Name;
+  for (int i = 1;; ++i) {
+    TComponent* held = Owner->FindComponent(name);
+    if (!held || held == Comp) return name;
+    name = Name + "_" + std::to_string(i);
+  }
+}
+
+void TActionFrame::SetName(const std::string& NewName) {
+  TFrame::SetName(FReadingOwnText ? UniqueComponentName(Owner(), this, NewName) : NewName);
+}
+
 void TActionFrame::AfterConstruction() {
-  TFrame::AfterConstruction();
+  FReadingOwnText = true;
+  try {
+    TFrame::AfterConstruction();
+  } catch (...) {
+    FReadingOwnText = false;
+    throw;
+  }
+  FReadingOwnText = false;
   AttachToRoot(this);
   if (Align() == alNone) SetAlign(alClient);
   FRefs->SetOwner(this);
@@ -63,9 +84,8 @@ void TActionFrame::SetStatusText(const std::string& Value) {
   if (RootEnv) RootEnv->SetStatusText(Value);
 }
 
-void TActionFrame::DBGridCellClick(TObject* Sender) {
-  auto* grid = Cast<TQORCustomDBGrid>(Sender);
-  CellAction(Sender, grid ? Cast<TQORDBVector>(grid->CurrentVector()) : nullptr);
+void TActionFrame::DBGridCellClick(TGridVector* Vector) {
+  CellAction(Vector ? Vector->Grid() : nullptr, Cast<TQORDBVector>(Vector));
 }
 
 void TActionFrame::DBGridKeyPress(TObject* Sender, std::string& Key) {
@@ -165,7 +185,10 @@ void TGroupBoxFrame::SetParentComponent(TComponent* Value) {
     FTabSheet = sheet;
     sheet->FreeNotification(this);
     sheet->OnShow = BindNotify<&TGroupBoxFrame::TabSheetShow>(this);
-    if (Owner() != pages->Owner()) ChangeOwner(this, pages->Owner());
+    if (Owner() != pages->Owner()) {
+      SetName(UniqueComponentName(pages->Owner(), this, Name()));
+      ChangeOwner(this, pages->Owner());
+    }
     TActionFrame::SetParentComponent(sheet);
     SetCaption(Caption());
     SetImageIndex(-1);

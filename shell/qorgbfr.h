@@ -15,6 +15,7 @@ namespace qor {
 class TAction;
 class TActionList;
 class TDataSet;
+class TGridVector;
 class TDataSource;
 class TMenuItem;
 class TPageControl;
@@ -44,11 +45,14 @@ class TActionFrame : public TFrame {
   TMenuItem* ViewAllMI = nullptr;
 
   TXQORFrameRefs* Refs() const noexcept { return FRefs; }
+  // The name its own form text gives a frame is made unique among its owner's components (a
+  // second frame of a class on one window would clash otherwise).
+  void SetName(const std::string& NewName) override;
   std::string StatusText() const;
   void SetStatusText(const std::string& Value);
 
   // Handlers that form texts bind by name.
-  void DBGridCellClick(TObject* Sender);
+  void DBGridCellClick(TGridVector* Vector);
   void DBGridKeyPress(TObject* Sender, std::string& Key);
   void ViewAllActionExecute(TObject* Sender);
   void ViewAllActionUpdate(TObject*) {}
@@ -72,7 +76,11 @@ class TActionFrame : public TFrame {
 
  private:
   TXQORFrameRefs* FRefs = nullptr;
+  bool FReadingOwnText = false;
 };
+
+// Name, else Name_1, Name_2 ... whichever no other component of Owner holds.
+std::string UniqueComponentName(TComponent* Owner, TComponent* Comp, const std::string& Name);
 
 class TGroupBoxFrame : public TActionFrame {
   QOR_CLASS(TGroupBoxFrame, TActionFrame)

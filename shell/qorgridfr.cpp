@@ -333,15 +333,21 @@ void TGridFrame::ShowGridColumnsMIClick(TObject*) {
       const std::string name = p->GetName();
       if (IsGroupMarker(name)) {
         if (depth == 0) continue;
+        // After fields a marker opens a sibling group: below a full stack it takes the deepest
+        // place (shifting the stack up would put it under its sibling); under consecutive markers
+        // the outermost gives way.
         if (lastWasField && stack.size() < depth) stack.clear();
-        if (stack.size() >= depth) stack.erase(stack.begin());
+        if (stack.size() >= depth) {
+          if (lastWasField) stack.pop_back();
+          else stack.erase(stack.begin());
+        }
         stack.push_back(p);
         lastWasField = false;
         continue;
       }
       lastWasField = true;
       TField* field = ds->FindField(name);
-      if (!field || DBGrid->FieldVisible(field) || !p->GetField() || !p->GetField()->Visible() || p->Changed()) continue;
+      if (!field || DBGrid->Columns()->ShowsField(field) || !p->GetField() || !p->GetField()->Visible() || p->Changed()) continue;
       // Items go first in their group; on the menu itself after the placeholder.
       TMenuItem* parent = menu;
       for (TPropDesc* marker : stack) {
