@@ -13,6 +13,7 @@
 #include "controls/qorgroupbox.h"
 #include "controls/qorrefs.h"
 #include "core/qorcls.h"
+#include "core/qordbvalues.h"
 #include "core/qorsys.h"
 #include "data/qordatasource.h"
 #include "data/qordblists.h"
@@ -22,6 +23,8 @@
 #include "platform/widgets/actions.h"
 #include "platform/widgets/comctrls.h"
 #include "platform/widgets/menus.h"
+#include "platform/widgets/extctrls.h"
+#include "script/qorlib99.h"
 #include "platform/widgets/qt/testing.h"
 #include "tests/testing/handlers.h"
 #include "shell/qorbasedfr.h"
@@ -627,6 +630,211 @@ TEST_F(Frames, GridGesturesReachTheHostSelection) {
   auto* lone = New<TGridFrame>(bare.get());
   EXPECT_EQ(lone->Refs()->Selection(), nullptr);
   EXPECT_NO_THROW(lone->DBGridSearchClick(lone->DBGrid));
+}
+
+}  // namespace
+}  // namespace qor
+
+namespace qor {
+namespace {
+
+// The environment's dataset factory for the list datasets of the frames: in-memory datasets with
+// the columns of the node parameters and of the references.
+class TMemDataSets : public TComponent, public IrDataSets {
+  QOR_CLASS(TMemDataSets, TComponent)
+  using TComponent::TComponent;
+  QOR_IINTERFACE_FORWARD(TComponent)
+  TDataSet* CreateDataSet(std::int32_t, TComponent* Owner) override {
+    auto* ds = New<TMemDataSet>(Owner);
+    for (const char* name : {"ROOTID", "VSTRING", "REF_NAME"}) ds->FieldDefs()->Add(name, ftString, 40);
+    for (const char* name : {"ID", "PARENTID", "BASEID", "VINTEGER", "TreeEnabled"}) ds->FieldDefs()->Add(name, ftInteger, 0);
+    ds->FieldDefs()->Add("VDATE", ftDate, 0);
+    Made.push_back(ds);
+    return ds;
+  }
+  std::vector<TDataSet*> Made;
+};
+
+class SmallFrames : public Frames {
+ protected:
+  static void SetUpTestSuite() {
+    Frames::SetUpTestSuite();
+    static const bool defined = [] {
+      DefineClass<TMemDataSets>().Implements<IrDataSets>();
+      return true;
+    }();
+    (void)defined;
+  }
+  void SetUp() override {
+    Frames::SetUp();
+    Factory = New<TMemDataSets>(nullptr);
+    SavedDataSets = RootEnv->DataSets;
+    RootEnv->DataSets = IPtr<IrDataSets>(static_cast<IrDataSets*>(Factory));
+  }
+  void TearDown() override {
+    RootEnv->DataSets = SavedDataSets;
+    Frames::TearDown();
+    FreeAndNil(Factory);
+  }
+  TMemDataSets* Factory = nullptr;
+  IPtr<IrDataSets> SavedDataSets;
+};
+
+TEST_F(SmallFrames, ParamFrameMakesTheNodeParametersTheRootsValues) {
+  TQORRoot* root = New<TQORRoot>(nullptr);
+  ASSERT_EQ(GetQORRoot(root), root);  // the last root now
+  MakeHost();
+  auto* panel = New<TPanel>(Host);
+  panel->SetParent(Host);
+  panel->SetBounds(0, 0, 500, 300);
+  auto* frame = New<TParamFrame>(Host);
+  frame->SetParent(panel);
+  EXPECT_EQ(frame->GroupBox->Caption(), "Параметры");
+  EXPECT_EQ(frame->DBGrid->DataSource(), frame->ParamDS);
+  EXPECT_EQ(frame->GroupBox->DataSource(), frame->ParamDS);
+  EXPECT_EQ(frame->DBGrid->ReadOnlyFields(), "*;VSTRING;VINTEGER;VDATE;REF_NAME");
+  TDataSet* table = frame->ParamTable();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->Name(), "ParamTable");
+  EXPECT_EQ(table->Tag(), -1);
+  EXPECT_EQ(table->Owner(), frame);
+  EXPECT_EQ(root->ValuesDataSet(), table);
+  // Rows may be edited and deleted, not inserted.
+  EXPECT_TRUE(frame->ParamDA->Enabled());
+  EXPECT_TRUE(frame->ParamEA->Enabled());
+  EXPECT_FALSE(frame->ParamIA->Enabled());
+  EXPECT_EQ(frame->ViewParamAction->Caption(), "Параметры");
+  EXPECT_EQ(frame->ViewParamAction->Category(), "*\\Вид");
+  // The view: the list opens, the panel toggles, the check follows.
+  frame->ViewParamAction->Execute();
+  EXPECT_TRUE(table->Active());
+  EXPECT_FALSE(panel->Visible());
+  EXPECT_FALSE(frame->ViewParamAction->Checked());
+  frame->ViewParamAction->Execute();
+  EXPECT_TRUE(panel->Visible());
+  EXPECT_TRUE(frame->ViewParamAction->Checked());
+  // The stored-value routines read the node's parameters from it.
+  table->Append();
+  table->FieldByName("ROOTID")->SetAsString("Шаблон номера");
+  table->FieldByName("VSTRING")->SetAsString("НК-{N}");
+  table->Post();
+  EXPECT_EQ(GetDBValueA("Шаблон номера"), "НК-{N}");
+  // Read-only columns in the grid: only the four value columns can be edited.
+  TQORDBVector* rootid = nullptr;
+  TQORDBVector* vstring = nullptr;
+  for (int i = 0; i < frame->DBGrid->Columns()->Count(); ++i) {
+    TQORDBVector* v = frame->DBGrid->Columns()->Items(i);
+    if (v->FieldName() == "ROOTID") rootid = v;
+    if (v->FieldName() == "VSTRING") vstring = v;
+  }
+  ASSERT_TRUE(rootid && vstring);
+  EXPECT_FALSE(frame->DBGrid->CanEditVector(rootid->Index()));
+  EXPECT_TRUE(frame->DBGrid->CanEditVector(vstring->Index()));
+  root->SetValuesDataSet(nullptr);
+  FreeAndNil(Host);
+  root->Free();
+}
+
+TEST_F(SmallFrames, ParamViewIsForAdministratorsInAForm) {
+  struct {
+    bool InForm, Admin, Enabled;
+  } cases[] = {{true, true, true}, {true, false, false}, {false, false, true}};
+  for (auto& c : cases) {
+    IsAdmin = c.Admin;
+    TAutoFree<TComponent> owner(c.InForm ? static_cast<TComponent*>(New<TForm>(nullptr, 0)) : New<TComponent>(nullptr));
+    auto* frame = New<TParamFrame>(owner.get());
+    EXPECT_EQ(frame->ViewParamAction->Enabled(), c.Enabled) << c.InForm << c.Admin;
+  }
+}
+
+TEST_F(SmallFrames, RecGridFrameOnTheObjectsDataSource) {
+  // A data module "ObjDM" with "ObjDS", as the object data module offers it.
+  auto* dm = New<TDataModule>(Application, 0);
+  dm->SetName("ObjDM");
+  auto* ds = MakeList(dm, {{"ID", "Номер", ftInteger}, {"NAME", "Наименование", ftString}});
+  ds->AppendRowValues({Variant(7), Variant("Ромашка")});
+  auto* objds = New<TDataSource>(dm);
+  objds->SetName("ObjDS");
+  objds->SetDataSet(ds);
+  MakeHost();
+  // Placed by a stored form: loaded without a data source it binds to the object's.
+  TextToComponent("object F: TBaseForm\n  inline Card: TRecGridFrame\n  end\nend\n", Host);
+  auto* card = Cast<TRecGridFrame>(Host->FindComponent("Card"));
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->DBGrid->DataSource(), objds);
+  EXPECT_EQ(card->GroupBox->Caption(), "Элемент");
+  EXPECT_FALSE(card->GroupBox->FilterVisible());
+  EXPECT_FALSE(card->GroupBox->RecCountVisible());
+  EXPECT_EQ(card->DBGrid->FirstColWidth(), 160);
+  EXPECT_TRUE(card->DBGrid->ConfirmDelete());
+  // The go-to entries for the built-in administrator only.
+  for (bool builtIn : {true, false}) {
+    IsBuiltInUser = builtIn;
+    card->GridPopupMenuPopup(card->GridPopupMenu);
+    EXPECT_EQ(card->GoSetupMI->Visible(), builtIn);
+    EXPECT_FALSE(card->GoScriptMI->Visible()) << "no client window above";
+  }
+  Host->SetParent(nullptr);
+  Host->Show();
+  testing::ProcessEvents();
+  std::filesystem::create_directories("grabs");
+  testing::SaveFormImage(Host, "grabs/recgridframe.png");
+  FreeAndNil(Host);
+  dm->Free();
+}
+
+TEST_F(SmallFrames, BasedFrameMenuFollowsTheRow) {
+  TAutoFree<TFakeClient> client(New<TFakeClient>(nullptr));
+  auto* frame = New<TBasedFrame>(client.get());
+  auto* panel = New<TPanel>(client.get());
+  panel->SetParent(client.get());
+  frame->SetParent(panel);
+  EXPECT_EQ(Captions(frame->DBGridPopupMenu->Items()).at(0), "Открыть");
+  EXPECT_EQ(Captions(frame->DBGridPopupMenu->Items()).at(3), "Открыть в новом окне");
+  EXPECT_EQ(Captions(frame->DBGridPopupMenu->Items()).at(6), "Отменить");
+  EXPECT_EQ(frame->GroupBox->Caption(), "Ссылки");
+  EXPECT_TRUE(frame->DBGrid->GetReadOnly());
+  TDataSet* table = frame->BasedTable();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->Name(), "BasedTable");
+  EXPECT_EQ(table->Tag(), -1);
+  // Hidden: the view shows the panel and opens the list; an empty list disables the folder items.
+  panel->SetVisible(false);
+  frame->ViewRefsAction->Execute();
+  EXPECT_TRUE(panel->Visible());
+  EXPECT_TRUE(table->Active());
+  EXPECT_TRUE(frame->ViewRefsAction->Checked());
+  EXPECT_FALSE(frame->OpenParentItemMi->Enabled());
+  EXPECT_FALSE(frame->OpenParentItemWinMi->Enabled());
+  EXPECT_FALSE(frame->OpenItemMi->Enabled());
+  // Rows: "TreeEnabled" decides both "Открыть" items.
+  struct {
+    int ID, Parent, Tree;
+  } rows[] = {{11, 3, 1}, {12, 3, 0}};
+  for (auto& r : rows) {
+    table->Append();
+    table->FieldByName("ID")->SetAsInteger(r.ID);
+    table->FieldByName("PARENTID")->SetAsInteger(r.Parent);
+    table->FieldByName("TreeEnabled")->SetAsInteger(r.Tree);
+    table->Post();
+  }
+  table->First();
+  EXPECT_TRUE(frame->OpenItemMi->Enabled());
+  EXPECT_TRUE(frame->OpenItemWinMi->Enabled());
+  EXPECT_TRUE(frame->OpenParentItemMi->Enabled());
+  // Open in place: the client window goes to the item or its folder.
+  frame->OpenItemMi->Click();
+  frame->OpenParentItemMi->Click();
+  frame->DBGridDblClick(frame->DBGrid);
+  table->Next();
+  EXPECT_FALSE(frame->OpenItemMi->Enabled());
+  EXPECT_FALSE(frame->OpenItemWinMi->Enabled());
+  frame->DBGridDblClick(frame->DBGrid);  // refused: the item cannot be opened
+  EXPECT_EQ(client->Nodes, (std::vector<std::intptr_t>{11, 3, 11}));
+  // The view again hides the panel and closes the list.
+  frame->ViewRefsAction->Execute();
+  EXPECT_FALSE(panel->Visible());
+  EXPECT_FALSE(table->Active());
 }
 
 }  // namespace
