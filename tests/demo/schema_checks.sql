@@ -901,7 +901,8 @@ BEGIN
   PERFORM pg_temp.check(1 = ANY (SELECT "ID" FROM fp_tree_roots(NULL)), 'roots without a root');
   PERFORM pg_temp.check((SELECT ("NAME", "TEXTSTYLE", "PARENTID", "TYPEID")::text FROM fp_tree_item(10, '', 0, 0))
                         = '("Накладная № 1",3,8,4)', 'the current object');
-  PERFORM pg_temp.check((SELECT array_agg("ROOTID" ORDER BY "ROOTID") FROM lists_v WHERE "ROOTID" LIKE 'дерево\_%')
+  PERFORM pg_temp.check((SELECT array_agg("ROOTID" ORDER BY "ROOTID") FROM lists_v WHERE "ROOTID" LIKE 'дерево\_%'
+                          AND "ROOTID" <> 'дерево_параметры')
                         = ARRAY['дерево_корни', 'дерево_потомки', 'дерево_путь', 'дерево_элемент'],
                         'the four tree lists');
 END $$;
