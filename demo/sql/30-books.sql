@@ -535,8 +535,9 @@ INSERT INTO events (id, name, stateid) VALUES
   (5, 'Вернуть на доработку', 2)
 ON CONFLICT (id) DO NOTHING;
 
--- Counters 6 to 10 number new rows of the books; each starts after its sample rows.
-INSERT INTO counters ("ID", "VALUE") VALUES (6, 5), (7, 25), (8, 4), (9, 5), (10, 5)
+-- Counters 6 to 10 number new rows of the books, 11 new node parameters; each starts after its
+-- sample rows.
+INSERT INTO counters ("ID", "VALUE") VALUES (6, 5), (7, 25), (8, 4), (9, 5), (10, 5), (11, 13)
 ON CONFLICT ("ID") DO UPDATE SET "VALUE" = greatest(counters."VALUE", EXCLUDED."VALUE");
 
 -- Twenty further counterparties (21 to 40), so the lists scroll.
@@ -639,6 +640,36 @@ BEGIN
 END
 $$;
 
+-- Insert: "EXEC FP_TREE_PARAMS_I :1, :2, :3, :4, :5, :6, :7, :8" (no BASEID: the next of counter
+-- 11); a node holds a key once.
+DROP FUNCTION IF EXISTS fp_tree_params_i(integer, integer, text, text, text, integer, date, text);
+CREATE FUNCTION fp_tree_params_i(new_baseid integer, new_itemid integer, new_rootid text, new_caption text,
+                                 new_vstring text, new_vinteger integer, new_vdate date, new_ref_name text)
+  RETURNS TABLE ("BASEID" integer, "ITEMID" integer, "ROOTID" text, "NAME" text, "VSTRING" text,
+                 "VINTEGER" integer, "VDATE" date, "REF_NAME" text)
+  LANGUAGE plpgsql
+AS $$
+BEGIN
+  IF coalesce(btrim(new_rootid), '') = '' THEN
+    RAISE EXCEPTION 'Не задан ключ параметра' USING ERRCODE = 'not_null_violation';
+  END IF;
+  IF new_baseid IS NULL THEN
+    SELECT s."VALUE" INTO new_baseid FROM sf_counter(11) s;
+  END IF;
+  BEGIN
+    RETURN QUERY INSERT INTO nodeparams AS p (baseid, itemid, rootid, caption, vstring, vinteger, vdate, ref_name)
+                 VALUES (new_baseid, new_itemid, btrim(new_rootid), coalesce(new_caption, ''), new_vstring,
+                         new_vinteger, new_vdate, new_ref_name)
+              RETURNING p.baseid, p.itemid, p.rootid, p.caption, p.vstring, p.vinteger, p.vdate, p.ref_name;
+  EXCEPTION
+    WHEN unique_violation THEN
+      RAISE EXCEPTION 'Параметр % уже есть у узла %', new_rootid, new_itemid USING ERRCODE = 'unique_violation';
+    WHEN foreign_key_violation THEN
+      RAISE EXCEPTION 'Нет узла %', new_itemid USING ERRCODE = 'foreign_key_violation';
+  END;
+END
+$$;
+
 -- Modify: "EXEC FP_TREE_PARAMS_U :-1, :5, :6, :7, :8": only the values change.
 DROP FUNCTION IF EXISTS fp_tree_params_u(integer, text, integer, date, text);
 CREATE FUNCTION fp_tree_params_u(old_baseid integer, new_vstring text, new_vinteger integer,
@@ -717,7 +748,7 @@ VALUES
   ('события', 'События', 'EventsList', 'QOR', 'FP_EVENTS :FILTER, :ORDER', 'ORD=(NAME)', 'ID',
    'EXEC FP_EVENTS_I :1, :2, :3', 'EXEC FP_EVENTS_U :-1, :1, :2, :3', 'EXEC FP_EVENTS_D :-1'),
   ('дерево_параметры', 'Параметры узла', 'TreeParamsList', 'QOR', 'FP_TREE_PARAMS :ID, NULL, :FILTER, :ORDER', '', 'BASEID',
-   '', 'EXEC FP_TREE_PARAMS_U :-1, :5, :6, :7, :8', 'EXEC FP_TREE_PARAMS_D :-1'),
+   'EXEC FP_TREE_PARAMS_I :1, :2, :3, :4, :5, :6, :7, :8', 'EXEC FP_TREE_PARAMS_U :-1, :5, :6, :7, :8', 'EXEC FP_TREE_PARAMS_D :-1'),
   ('фп_ссылки', 'Ссылки на объект', 'RefsList', 'QOR', 'FP_REFS :BASEID, null, :FILTER, :ORDER', 'ORD=(NAME)', 'ID',
    '', '', '');
 
