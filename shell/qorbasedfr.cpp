@@ -27,10 +27,8 @@ void TBasedFrame::AfterConstruction() {
   TDataSet* table = CreateListDataSetFor(BasedDS, "BasedTable", "фп_ссылки", ":BASEID, null, :FILTER, :ORDER", "", master);
   if (!table) return;
   table->SetTag(-1);
-  static const std::unique_ptr<TMethodCode> code =
-      MakeMethodCode<TBasedFrame>("", &TBasedFrame::BasedTableADOAfterScroll);
-  table->AfterScroll.Code = code.get();
-  table->AfterScroll.Data = static_cast<TObject*>(this);
+  table->AfterScroll = BindDataSetNotify<&TBasedFrame::BasedTableADOAfterScroll>(this);
+  table->BeforeOpen = BindDataSetNotify<&TBasedFrame::MasterListBeforeOpen>(this);
 }
 
 TDataSet* TBasedFrame::BasedTable() const { return GetSourceDataSet(BasedDS); }

@@ -9,6 +9,7 @@
 #include "controls/qorrefs.h"
 #include "core/qorcls.h"
 #include "core/qorsys.h"
+#include "data/qordb.h"
 #include "data/qordblists.h"
 #include "data/qordsroutines.h"
 #include "data/qorlistdesc.h"
@@ -30,6 +31,14 @@ TComponent* FindFromLastRoot(const std::string& Path) {
     if (root && QueryIntf(root.get(), ref)) start = ref->GetComponent();
   }
   return FindComponentByPath(start, Path);
+}
+
+void FillParamsFromMasterFields(TDataSet* List) {
+  TParams* params = List ? List->GetParams() : nullptr;
+  TDataSet* master = List && List->DataSource() ? List->DataSource()->DataSet() : nullptr;
+  if (!params || !master || !master->Active()) return;
+  for (int i = 0; i < params->Count(); ++i)
+    if (TField* f = master->FindField(params->Items(i)->Name())) AssignFieldValueToParam(params->Items(i), f);
 }
 
 std::string RoundingFormat(int Tag) {

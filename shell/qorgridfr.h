@@ -7,6 +7,7 @@
 #include <string>
 
 #include "controls/qorgrid.h"
+#include "platform/db/db.h"
 #include "shell/qordbgbfr.h"
 
 namespace qor {
@@ -20,6 +21,20 @@ inline constexpr const char* TreeDataSourcePath = "TreeDM.ObjDS";
 
 // The component at Path, looked up from the application's last root.
 TComponent* FindFromLastRoot(const std::string& Path);
+
+// The parameters of a list named after a field of its master take that field's current value
+// (":ID" from the tree's node, ":BASEID" from the opened object).
+void FillParamsFromMasterFields(TDataSet* List);
+
+// A dataset event bound to a member function without publishing it.
+template <auto PM, class C>
+TDataSetNotifyEvent BindDataSetNotify(C* self) {
+  static const std::unique_ptr<TMethodCode> code = MakeMethodCode<C>("", static_cast<void (C::*)(TDataSet*)>(PM));
+  TDataSetNotifyEvent ev;
+  ev.Code = code.get();
+  ev.Data = static_cast<TObject*>(self);
+  return ev;
+}
 
 // The rounding format of a "до ..." item's Tag: "0" for 1, "0.0" for 10 ... "0.000000" for 1000000.
 std::string RoundingFormat(int Tag);
@@ -81,6 +96,8 @@ class TGridFrame : public TDBGroupBoxFrame {
 
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  // A list made on the master's data source: its parameters follow the master's fields.
+  void MasterListBeforeOpen(TDataSet* DataSet) { FillParamsFromMasterFields(DataSet); }
 
  private:
   // The caption of the column for the row clicked, with the titles above it when the grid has

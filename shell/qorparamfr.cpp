@@ -19,7 +19,10 @@ void TParamFrame::AfterConstruction() {
   if (DBGrid) DBGrid->SetReadOnlyFields("*;VSTRING;VINTEGER;VDATE;REF_NAME");
   TDataSet* table = CreateListDataSetFor(ParamDS, "ParamTable", "дерево_параметры", ":ID, NULL, :FILTER, :ORDER", "BASEID",
                                          master);
-  if (table) table->SetTag(-1);
+  if (table) {
+    table->SetTag(-1);
+    table->BeforeOpen = BindDataSetNotify<&TParamFrame::MasterListBeforeOpen>(this);
+  }
   if (QORAppOrNil() && RootEnv && RootEnv->App)
     if (IPtr<IrAppRoot> root = RootEnv->App->GetLastRoot()) {
       IPtr<IInterfaceComponentReference> ref;

@@ -36,9 +36,8 @@ class PgListFixture : public ::testing::Test {
     }
     // The setup's scripts compile into the process-wide script root, which keeps them and refuses
     // them a second time with a warning box: a later suite dismisses it and uses the first ones.
-    static int loads = 0;
     Owner = LoadDemoSetup(p, SavedKind, [](TAliasListOwner*) {
-      if (loads++ > 0) qor::testing::AnswerModalResult(mrOk);
+      if (DemoSetupLoads++ > 0) qor::testing::AnswerModalResult(mrOk);
     });
   }
   static void TearDownTestSuite() {

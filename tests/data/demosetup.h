@@ -14,6 +14,10 @@
 
 namespace qor::test {
 
+// Loads in this program so far: the scripts a load compiles stay in the process-wide script root,
+// which refuses them a second time with a warning box that later loads dismiss.
+inline int DemoSetupLoads = 0;
+
 inline std::string PgConnectionText(const TSqlConnectParams& p) {
   return "HostName=" + p.HostName + ";Port=" + std::to_string(p.Port) + ";Database=" + p.Database +
          ";User=" + p.User + ";Password=" + p.Password + ";Protocol=postgresql";

@@ -273,3 +273,52 @@ TEST_F(PgFrames, ReferencesFrameOpensTheReferringItem) {
 
 }  // namespace
 }  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+// The object-view scripts of the books place their frames into the panel they run in, bound to
+// the opened object's list.
+TEST_F(PgFrames, StoredScriptsPlaceTheFrames) {
+  auto* dm = New<TDataModule>(Application, 0);
+  Modules.push_back(dm);
+  TDataSet* list = OpenList(dm, "Employees", "сотрудники", "");
+  ASSERT_TRUE(list && list->Active());
+  dm->SetName("ObjDM");
+  auto* source = New<TDataSource>(dm);
+  source->SetName("ObjDS");
+  source->SetDataSet(list);
+  Host = New<TBaseForm>(nullptr);
+  Host->SetBounds(0, 0, 1000, 600);
+  struct {
+    const char* Key;
+    const char* Grid;
+    const char* Other;
+  } cases[] = {{"..Сотрудники", "EmployeesGrid", "EmployeeRefs"}, {"..Подразделения", "DepartmentsGrid", ""},
+               {"..ВидыДокументов", "DocTypesGrid", "DocTypeParams"}, {"..Состояния", "StatesGrid", ""},
+               {"..События", "EventsGrid", ""}, {"..Контрагенты", "ClientsGrid", "ClientCard"},
+               {"..Виды", "KindsGrid", ""}};
+  for (auto& c : cases) {
+    auto* panel = New<TPanel>(Host);
+    panel->SetParent(Host);
+    panel->SetAlign(alClient);
+    ASSERT_FALSE(QORApp()->GetScriptText(c.Key).empty()) << c.Key;
+    QORApp()->RunScript(panel, c.Key);
+    auto* grid = Cast<TGridFrame>(panel->FindComponent(c.Grid));
+    ASSERT_NE(grid, nullptr) << c.Key;
+    EXPECT_EQ(grid->DBGrid->DataSource(), source) << c.Key;
+    EXPECT_TRUE(grid->Parent() != nullptr) << c.Key;
+    if (*c.Other) {
+      EXPECT_NE(panel->FindComponent(c.Other), nullptr) << c.Key;
+    }
+    if (std::string(c.Key) == "..Сотрудники") {
+      Host->Show();
+      qor::testing::ProcessEvents();
+      qor::testing::SaveFormImage(Host, "grabs/books_employees_script.png");
+    }
+    panel->Free();
+  }
+}
+
+}  // namespace
+}  // namespace qor::test

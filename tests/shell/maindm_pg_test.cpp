@@ -46,11 +46,10 @@ class PgMainModule : public ::testing::Test {
     testing::ResetApplication();
     StartProgram();
     Application->CreateForm(OpForm);
-    static int loads = 0;
     // The setup's scripts compile into the process-wide script root once: a later load is refused
     // with a warning box that is dismissed.
     Owner = test::LoadDemoSetup(P, SavedKind, [](test::TAliasListOwner*) {
-      if (loads++ > 0) testing::AnswerModalResult(mrOk);
+      if (test::DemoSetupLoads++ > 0) testing::AnswerModalResult(mrOk);
     });
     Desc = Owner->List->FindItem("QOR")->GetConnDesc();
     Conn = GetZConnection(test::PgConnectionText(P));
