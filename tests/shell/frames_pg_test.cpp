@@ -90,6 +90,12 @@ class PgFrames : public PgListFixture {
     ds->Open();
     return ds;
   }
+  // The employees as the opened object's list: "ObjDM.ObjDS".
+  TDataSource* ObjectList(const std::string& Filter) {
+    TDataSource* source = Module("ObjDM", nullptr);
+    source->SetDataSet(OpenList(source->Owner(), "Employees", "сотрудники", Filter));
+    return source;
+  }
   // A master row in memory: the identifier fields a list's parameters take from it.
   TDataSet* MasterRow(TComponent* Owner, const char* Field, int Value) {
     auto* ds = New<TMemDataSet>(Owner);
@@ -113,14 +119,9 @@ class PgFrames : public PgListFixture {
 };
 
 TEST_F(PgFrames, GridFrameOnEmployees) {
-  auto* dm = New<TDataModule>(Application, 0);
-  Modules.push_back(dm);
-  TDataSet* list = OpenList(dm, "Employees", "сотрудники", "deptid = 5");
+  TDataSource* source = ObjectList("deptid = 5");
+  TDataSet* list = source->DataSet();
   ASSERT_TRUE(list && list->Active());
-  dm->SetName("ObjDM");
-  auto* source = New<TDataSource>(dm);
-  source->SetName("ObjDS");
-  source->SetDataSet(list);
   ShowHost("object F: TBaseForm\n"
            "  inline EmployeesGrid: TGridFrame\n    Caption = 'Сотрудники'\n  end\n"
            "end\n");
@@ -280,14 +281,8 @@ namespace {
 // The object-view scripts of the books place their frames into the panel they run in, bound to
 // the opened object's list.
 TEST_F(PgFrames, StoredScriptsPlaceTheFrames) {
-  auto* dm = New<TDataModule>(Application, 0);
-  Modules.push_back(dm);
-  TDataSet* list = OpenList(dm, "Employees", "сотрудники", "");
-  ASSERT_TRUE(list && list->Active());
-  dm->SetName("ObjDM");
-  auto* source = New<TDataSource>(dm);
-  source->SetName("ObjDS");
-  source->SetDataSet(list);
+  TDataSource* source = ObjectList("");
+  ASSERT_TRUE(source->DataSet() && source->DataSet()->Active());
   Host = New<TBaseForm>(nullptr);
   Host->SetBounds(0, 0, 1000, 600);
   struct {
