@@ -106,8 +106,6 @@ bool FillParamFromMaster(TDataSet* DataSet, TParam* Param) {
     f = FindMasterField(DataSet, name);
   else if (name[0] == '+')
     f = FindMasterField(DataSet, name.substr(1, 100));
-  else
-    f = FindMasterField(DataSet, name);  // the master's field of the same name
   if (!f) return false;
   AssignFieldValueToParam(Param, f);
   return true;

@@ -43,8 +43,7 @@ void AssignFieldToParam(TParam* Param, TField* Field, const Variant& Value);
 // The same with the field's own value; a blob goes through a blob stream (empty: Null, ftBlob).
 void AssignFieldValueToParam(TParam* Param, TField* Field);
 // Fills the parameter by its name; true when the name follows a rule (and a field rule's field
-// was found); a plain name takes the master's field of that name. Otherwise the parameter is
-// left alone.
+// was found); otherwise the parameter is left alone.
 bool FillParamFromMaster(TDataSet* DataSet, TParam* Param);
 // Moves the field to Index (at or past the end: last); a negative index leaves it.
 void SetFieldIndex(TField* Field, std::int32_t Index);

@@ -155,8 +155,6 @@ void DefaultUntypedParams(TDataSet* DataSet) {
     TParam* p = params->Items(i);
     if (!p->Name().empty() && p->Name()[0] == '_') {
       FillParamFromMaster(DataSet, p);
-    } else if (FillParamFromMaster(DataSet, p)) {
-      // ":NAME" (or a tag) taken from the master's current record, so the list follows it.
     } else if (p->DataType() == ftUnknown) {
       p->SetDataType(ftInteger);
       p->SetValue(Null());
