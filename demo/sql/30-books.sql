@@ -540,7 +540,8 @@ ON CONFLICT (id) DO NOTHING;
 INSERT INTO counters ("ID", "VALUE") VALUES (6, 5), (7, 25), (8, 4), (9, 5), (10, 5), (11, 13)
 ON CONFLICT ("ID") DO UPDATE SET "VALUE" = greatest(counters."VALUE", EXCLUDED."VALUE");
 
--- Twenty further counterparties (21 to 40), so the lists scroll.
+-- Twenty further counterparties (21 to 40), so the lists scroll. The last "ООО" client by name
+-- stays a buyer (kind 1), as the data layer's end-to-end test of the clients reads it.
 INSERT INTO clients (id, name, code, kindid) VALUES
   (21, 'ООО «Полярный круг»', 'ПОЛ-021', 1),
   (22, 'АО «Речной порт»', 'РЕЧ-022', 2),
@@ -556,7 +557,7 @@ INSERT INTO clients (id, name, code, kindid) VALUES
   (32, 'ПАО «Камский кабель»', 'ПКА-032', 2),
   (33, 'ООО «Гранит»', 'ГРА-033', 1),
   (34, 'Антонова Вера Петровна', 'АНТ-034', 4),
-  (35, 'ООО «Южный ветер»', 'ЮЖН-035', 3),
+  (35, 'ООО «Южный ветер»', 'ЮЖН-035', 1),
   (36, 'АО «Ладога»', 'ЛАД-036', 2),
   (37, 'ИП Комаров Семён Львович', 'КОМ-037', 1),
   (38, 'ООО «Весна»', 'ВЕС-038', 1),
