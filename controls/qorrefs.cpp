@@ -97,7 +97,9 @@ void TXQORRefs::Notification(TComponent* AComponent, TOperation Operation) {
 void TXQORFrameRefs::SetOwner(TComponent* AOwner) {
   TXQORRefs::SetOwner(AOwner);
   FSelection = nullptr;
+  FClientForm = nullptr;
   if (AOwner && FindOwnerIntf(AOwner, FSelection)) HearRemovalOf(FSelection.get());
+  if (AOwner && FindOwnerIntf(AOwner, FClientForm)) HearRemovalOf(FClientForm.get());
 }
 
 void HookDataGrid(TQORCustomDBGrid* Grid, const TNotifyEvent& Enter, const TNotifyEvent& Ellipsis) {
@@ -110,7 +112,10 @@ void HookDataGrid(TQORCustomDBGrid* Grid, const TNotifyEvent& Enter, const TNoti
 
 void TXQORFrameRefs::Notification(TComponent* AComponent, TOperation Operation) {
   TXQORRefs::Notification(AComponent, Operation);
-  if (Operation == opRemove) ReleaseIf(FSelection, AComponent);
+  if (Operation == opRemove) {
+    ReleaseIf(FSelection, AComponent);
+    ReleaseIf(FClientForm, AComponent);
+  }
   if (Operation == opInsert)
     HookDataGrid(Cast<TQORCustomDBGrid>(AComponent), BindNotify<&TXQORFrameRefs::GridEntered>(this),
              BindNotify<&TXQORFrameRefs::GridEllipsisClick>(this));
@@ -123,6 +128,18 @@ void TXQORFrameRefs::GridEntered(TObject* Sender) {
 void TXQORFrameRefs::GridEllipsisClick(TObject*) {
   if (FSelection) FSelection->ExecuteSelect();
 }
+
+void TXQORFrameRefs::DBGridEllipsisClick(TObject* Sender) { GridEllipsisClick(Sender); }
+
+void TXQORFrameRefs::DBGridSearchClick(TObject*) {
+  if (FSelection) FSelection->Search();
+}
+
+void TXQORFrameRefs::DBGridCopyRecClick(TObject*) {
+  if (FSelection) FSelection->CopyRecord();
+}
+
+void TXQORFrameRefs::SelectionChanged(TObject* Sender) { GridEntered(Sender); }
 
 // ---------------------------------------------------------------------------------------------
 TXQORFormRefs::~TXQORFormRefs() = default;

@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "core/qorcls.h"
 #include "core/qorco.h"
 #include "platform/classes/lists.h"
 #include "platform/widgets/actions.h"
@@ -113,13 +114,24 @@ class TXQORFrameRefs : public TXQORRefs {
   TXQORFrameRefs() = default;
   void SetOwner(TComponent* AOwner) override;
   IXQORSelection* Selection() const noexcept { return FSelection.get(); }
+  // The client window (a browser frame) above the owner, or nil.
+  IXQORClientForm* ClientForm() const noexcept { return FClientForm.get(); }
   void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  // A frame's grid gestures, passed on to the selection while there is one: the ellipsis selects,
+  // the search and copy-record gestures run the selection's search and record copy, and a
+  // control that gains the focus becomes the selection's source.
+  void DBGridEllipsisClick(TObject* Sender);
+  void DBGridSearchClick(TObject* Sender);
+  void DBGridCopyRecClick(TObject* Sender);
+  void SelectionChanged(TObject* Sender);
 
  private:
   // The grids' events, passed on to the selection while there is one.
   void GridEntered(TObject* Sender);
   void GridEllipsisClick(TObject* Sender);
   IPtr<IXQORSelection> FSelection;
+  IPtr<IXQORClientForm> FClientForm;
 };
 
 // How Select fills the field under the cursor.

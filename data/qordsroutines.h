@@ -95,4 +95,14 @@ TDataSet* CreateListDataSetByPath(TDataSource* DataSource, const std::string& Na
                                   const std::string& MasterPath);
 TDataSet* GetSourceDataSet(TDataSource* DataSource);
 
+// A pair of key values: a selected record handed between list controls, frames and object
+// scripts (a folder and an item in it, or an unassigned first key and the item alone).
+class TTwoKeys : public TObject {
+  QOR_CLASS(TTwoKeys, TObject)
+  TTwoKeys() = default;
+  TTwoKeys(const Variant& AKey1, const Variant& AKey2) : Key1(AKey1), Key2(AKey2) {}
+  Variant Key1;
+  Variant Key2;
+};
+
 }  // namespace qor

@@ -3,18 +3,24 @@
 #include "controls/qorcontrolsinit.h"
 #include "platform/widgets/forms.h"
 #include "shell/qoradm.h"
+#include "shell/qorbasedfr.h"
 #include "shell/qorbasef.h"
 #include "shell/qorbrowf.h"
 #include "shell/qorcbf.h"
 #include "shell/qorcompdm.h"
+#include "shell/qordbgbfr.h"
 #include "shell/qordm.h"
+#include "shell/qorgbfr.h"
+#include "shell/qorgridfr.h"
 #include "shell/qorlibreg.h"
 #include "shell/qormaindm.h"
 #include "shell/qormainf.h"
 #include "shell/qormdm.h"
 #include "shell/qorobjdm.h"
 #include "shell/qoropf.h"
+#include "shell/qorparamfr.h"
 #include "shell/qorpassf.h"
+#include "shell/qorrecgridfr.h"
 #include "shell/qorresf.h"
 #include "shell/qorrootf.h"
 #include "shell/qorstatf.h"
@@ -56,6 +62,13 @@ void InitShellUnits() {
   Run("qorbrowf", InitQorBrowFUnit);
   // After the main window's units, before the dialogs, frames, wizards and cards.
   Run("qorlibreg", InitQorLibRegUnit);
+  // The frames every stored form may place.
+  Run("qorgbfr", InitQorGBFrUnit);
+  Run("qordbgbfr", InitQorDBGBFrUnit);
+  Run("qorgridfr", InitQorGridFrUnit);
+  Run("qorparamfr", InitQorParamFrUnit);
+  Run("qorrecgridfr", InitQorRecGridFrUnit);
+  Run("qorbasedfr", InitQorBasedFrUnit);
   Started = true;
 }
 

@@ -34,12 +34,9 @@ class PgListFixture : public ::testing::Test {
       defined = true;
       DefineClass<TAliasListOwner>().Implements<IAliasListRef>();
     }
-    // The setup's scripts compile into the process-wide script root, which keeps them and refuses
-    // them a second time with a warning box: a later suite dismisses it and uses the first ones.
-    static int loads = 0;
-    Owner = LoadDemoSetup(p, SavedKind, [](TAliasListOwner*) {
-      if (loads++ > 0) qor::testing::AnswerModalResult(mrOk);
-    });
+    // A later suite's load keeps the scripts the first one compiled (LoadDemoSetup dismisses the
+    // warning of their second compile).
+    Owner = LoadDemoSetup(p, SavedKind);
   }
   static void TearDownTestSuite() {
     if (!Owner) return;

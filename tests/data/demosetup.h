@@ -5,14 +5,35 @@
 #include <functional>
 #include <string>
 
+#include "core/qormessages.h"
 #include "data/qordb.h"
 #include "data/qordblists.h"
 #include "data/qorzeossetup.h"
+#include "platform/widgets/msgboxflags.h"
 #include "script/qorlib99.h"
 #include "tests/data/connfixtures.h"
 #include "tests/sql/pgenv.h"
 
 namespace qor::test {
+
+// The stored scripts of the demo settings compile into the process-wide script root once: a
+// second load in the same test program (another suite's, in any order) is refused with a warning
+// naming the method already defined. For its life the scope dismisses that warning, and only it.
+class TDismissRedefinedScripts {
+ public:
+  TDismissRedefinedScripts() {
+    FSaved = SetMessageBoxHandler([this](const std::string& Text, const std::string& Caption, int Flags) {
+      if (Text.find("Такой метод уже определен") != std::string::npos) return IDOK;
+      return FSaved(Text, Caption, Flags);
+    });
+  }
+  ~TDismissRedefinedScripts() { SetMessageBoxHandler(FSaved); }
+  TDismissRedefinedScripts(const TDismissRedefinedScripts&) = delete;
+  TDismissRedefinedScripts& operator=(const TDismissRedefinedScripts&) = delete;
+
+ private:
+  TMessageBoxFunc FSaved;
+};
 
 inline std::string PgConnectionText(const TSqlConnectParams& p) {
   return "HostName=" + p.HostName + ";Port=" + std::to_string(p.Port) + ";Database=" + p.Database +
@@ -31,6 +52,7 @@ inline TAliasListOwner* LoadDemoSetup(const TSqlConnectParams& p, TDBKind& Saved
   auto* owner = New<TAliasListOwner>(nullptr);
   owner->List = New<TQORAliasList>();
   if (Before) Before(owner);
+  TDismissRedefinedScripts redefined;
   LoadSetupForConnection(owner, PgConnectionText(p));
   return owner;
 }

@@ -8,35 +8,7 @@
 SET client_min_messages = warning;
 BEGIN;
 
-CREATE FUNCTION pg_temp.check(ok boolean, what text) RETURNS void LANGUAGE plpgsql AS $$
-BEGIN
-  IF ok IS NOT TRUE THEN
-    RAISE EXCEPTION 'check failed: %', what;
-  END IF;
-END $$;
-
--- Runs stmt and demands that it fails with the given SQLSTATE (and, when given, a message
--- containing msg); nothing it did survives.
-CREATE FUNCTION pg_temp.expect_error(stmt text, state text, msg text DEFAULT NULL)
-RETURNS void LANGUAGE plpgsql AS $$
-DECLARE
-  got_state text;
-  got_msg text;
-BEGIN
-  BEGIN
-    EXECUTE stmt;
-  EXCEPTION WHEN OTHERS THEN
-    got_state := SQLSTATE;
-    got_msg := SQLERRM;
-  END;
-  IF got_state IS NULL THEN
-    RAISE EXCEPTION 'check failed: no error from %', stmt;
-  END IF;
-  IF got_state <> state OR (msg IS NOT NULL AND position(msg IN got_msg) = 0) THEN
-    RAISE EXCEPTION 'check failed: % gave % "%", expected % "%"', stmt, got_state, got_msg,
-      state, coalesce(msg, '');
-  END IF;
-END $$;
+\ir check_helpers.sql
 
 -- The sample rows (ID up to 20) that fp_clients returns for a filter and an order, in order.
 CREATE FUNCTION pg_temp.sample_ids(filter text, ord text) RETURNS integer[]
@@ -896,12 +868,13 @@ BEGIN
                         'the path stops at its root');
   PERFORM pg_temp.check(NOT EXISTS (SELECT 1 FROM fp_tree_path(1, -5)), 'no path for an unknown object');
   PERFORM pg_temp.check((SELECT array_agg(("ID", "COUNT")::text) FROM fp_tree_children(1))
-                        = ARRAY['(2,2)', '(3,1)', '(15,0)'], 'tree children in order with counts');
+                        = ARRAY['(2,7)', '(3,1)', '(15,0)'], 'tree children in order with counts (the books of demo/sql/30-books.sql under 2)');
   PERFORM pg_temp.check((SELECT array_agg("ID") FROM fp_tree_roots(1)) = ARRAY[1], 'the given root');
   PERFORM pg_temp.check(1 = ANY (SELECT "ID" FROM fp_tree_roots(NULL)), 'roots without a root');
   PERFORM pg_temp.check((SELECT ("NAME", "TEXTSTYLE", "PARENTID", "TYPEID")::text FROM fp_tree_item(10, '', 0, 0))
                         = '("Накладная № 1",3,8,4)', 'the current object');
-  PERFORM pg_temp.check((SELECT array_agg("ROOTID" ORDER BY "ROOTID") FROM lists_v WHERE "ROOTID" LIKE 'дерево\_%')
+  PERFORM pg_temp.check((SELECT array_agg("ROOTID" ORDER BY "ROOTID") FROM lists_v WHERE "ROOTID" LIKE 'дерево\_%'
+                          AND "ROOTID" <> 'дерево_параметры')
                         = ARRAY['дерево_корни', 'дерево_потомки', 'дерево_путь', 'дерево_элемент'],
                         'the four tree lists');
 END $$;

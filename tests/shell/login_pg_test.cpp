@@ -23,7 +23,7 @@
 #include "shell/qormdm.h"
 #include "shell/qorshellinit.h"
 #include "tests/data/demosetup.h"
-#include "tests/shell/redefined.h"
+#include "tests/data/demosetup.h"
 #include "tests/sql/pgenv.h"
 
 namespace qor {

@@ -22,7 +22,7 @@
 #include "shell/qorshellinit.h"
 #include "tests/data/connfixtures.h"
 #include "tests/data/demosetup.h"
-#include "tests/shell/redefined.h"
+#include "tests/data/demosetup.h"
 #include "tests/sql/pgenv.h"
 
 namespace qor {

@@ -37,7 +37,8 @@ TEST_F(StartUp, UnitsModulesAndFormatSettings) {
   EXPECT_EQ(ShellUnitsStarted(), (std::vector<std::string>{"qormaindm", "qorrootf", "qorbasef", "qorutilf", "qordm",
                                                             "qoradm", "qorobjdm", "qorcompdm", "qortreedm", "qorresf",
                                                             "qoropf", "qormdm", "qorpassf", "qormainf", "qorstatf",
-                                                            "qorcbf", "qorbrowf", "qorlibreg"}));
+                                                            "qorcbf", "qorbrowf", "qorlibreg", "qorgbfr", "qordbgbfr",
+                                                            "qorgridfr", "qorparamfr", "qorrecgridfr", "qorbasedfr"}));
   StartProgram();
   EXPECT_EQ(Application->Title(), "QOR");
   EXPECT_TRUE(RequireDerivedFormResource);

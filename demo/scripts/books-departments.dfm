@@ -1,0 +1,6 @@
+-- key: ..Подразделения
+object BooksPanel: TPanel
+  inline DepartmentsGrid: TGridFrame
+    Caption = 'Подразделения'
+  end
+end

@@ -1,0 +1,6 @@
+-- key: ..События
+object BooksPanel: TPanel
+  inline EventsGrid: TGridFrame
+    Caption = 'События'
+  end
+end

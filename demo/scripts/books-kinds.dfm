@@ -1,0 +1,6 @@
+-- key: ..Виды
+object BooksPanel: TPanel
+  inline KindsGrid: TGridFrame
+    Caption = 'Виды клиентов'
+  end
+end

@@ -1,0 +1,6 @@
+-- key: ..Состояния
+object BooksPanel: TPanel
+  inline StatesGrid: TGridFrame
+    Caption = 'Состояния'
+  end
+end

@@ -1,0 +1,5 @@
+inherited DBGroupBoxFrame: TDBGroupBoxFrame
+  inherited GroupBox: TQORFilterGroupBox
+    Caption = '&'
+  end
+end
