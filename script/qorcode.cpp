@@ -419,6 +419,11 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
               P += 2;
               QOR_NEXT();
             }
+            // A 64-bit integer (an Int64 property read just now) takes the wide lane, as Two would.
+            if (a.IsPlainInt64() && WideOp(TFastOp(stp->Op), a, base[stp->YKind][stp->Y])) {
+              P += 2;
+              QOR_NEXT();
+            }
           }
           goto single;
         L_skStep: {

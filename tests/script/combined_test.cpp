@@ -124,6 +124,13 @@ INSTANTIATE_TEST_SUITE_P(
         TCombinedCase{"Members", "var h, n: TScriptHost; s: Integer; begin h := NewHost; h.Count := 7; s := h.Count; TestOut(s);"
                                  " h.Caption := 'c'; TestOut(h.Caption); h.Count := s; TestOut(h.Count + 1); s := n.Count end.",
                       "error: TScriptHost.Count: no object (nil)\nProgram.32:tiGetExt 7 c 8"},
+        // An Int64 property with a number: the wide lane while the result fits, the routine after.
+        TCombinedCase{"WideMembers", "var h: TScriptHost; v: Variant; begin h := NewHost; h.Big := 2147483647;"
+                                     " h.Big := h.Big + 1; TestOut(h.Big); v := h.Big - 5; TestOut(v); TestOut(h.Big * 2);"
+                                     " TestOut(h.Big > 3); h.Big := h.Big * 65536; TestOut(h.Big); v := h.Big * 1099511627776; TestOut(v > h.Big);"
+                                     " v := h.Big + 'x' end.",
+                      "error: Could not convert variant of type (String) into type (Double)\nProgram.66:tiTwo 2147483648 2147483643"
+                      " 4294967296 True 140737488355328 True"},
         TCombinedCase{"ErrorPlace", "var a, b: Variant; begin a := 'x'; b := a mod 2; TestOut(b) end.",
                       "error: Could not convert variant of type (String) into type (Int64)\nProgram.4:tiTwo"},
         // v := v + x appends in place: a text shared with another variable stays as it was.
