@@ -1,6 +1,7 @@
 #include "script/qorcode.h"
 
 #include "platform/classes/classbuilder.h"
+#include "script/qorcodei.h"
 #include "script/qorcodew.h"
 
 #include <algorithm>

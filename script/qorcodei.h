@@ -64,6 +64,22 @@ class TCodeItem : public TCodeWriter {
   TRunState* FState;
 };
 
+inline void tiConstEntry::CallFor(TStackFrame* S, TObject* Instance) {
+  const std::int32_t n = ParamCount();
+  if (n > 0 && S->Top >= n && FItem->RunsCode()) {
+    // A compiled function sets its result when its code is done with the parameters: straight
+    // into the slot the result is pushed to, the first argument's.
+    auto* code = static_cast<TCodeItem*>(static_cast<TObject*>(FItem->OnCall.Data));
+    if (code->ResultItem()) {
+      S->Top -= n;
+      code->Run(Instance, S->Data + S->Top, n - 1, S->Data[S->Top]);
+      ++S->Top;
+      return;
+    }
+  }
+  CallOther(S, Instance);
+}
+
 void InitQorCodeiUnit();
 
 }  // namespace qor
