@@ -54,6 +54,7 @@ class TCodeItem : public TCodeWriter {
   struct TRunState;
 
  private:
+  [[gnu::noinline]] void RunSwitched(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Variant& AResult);
   TEntryItem* FEntryItem = nullptr;
   TFastStringList* FLabelNames;
   TVarItem* FResultItem = nullptr;
