@@ -311,8 +311,8 @@ void TICode::Prepare() {
   }
 
 template <bool Fast>
-std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::int32_t& Place) {
-  // The place lives in a register; the caller learns it only when an instruction fails.
+std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF) {
+  // The place lives in a register; the error learns it only when an instruction fails.
   std::int32_t P = 0;
   try {
   TI* const* code = FRun.data();
@@ -625,8 +625,10 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
   // Also where the run without steps ends (it has no other jump here).
   goto finished;
   finished:;
-  } catch (...) {
-    Place = P;
+  } catch (Exception& e) {
+    std::string where = FOrphaned ? FOwnerName : std::string();
+    if (FOwner && FOwner->Owner()) where = FOwner->Owner()->Name();
+    AddErrorPlace(e, where + "." + std::to_string(P) + ":" + FRun[std::size_t(P)]->ClassName());
     throw;
   }
   return 0;
@@ -639,19 +641,12 @@ std::int32_t TICode::Execute(TStackFrame* S) {
 
 std::int32_t TICode::Execute(TStackFrame* S, TValueFrame* lf, TValueFrame* af) {
   if (!FRunValid) Prepare();
-  std::int32_t P = 0;
-  try {
-    // The combined steps read the frames of their items directly: only when this call's frames
-    // are those frames, with every slot the steps use.
-    const bool fast = UseCombinedSteps && S && (!FLocalOwner || (lf && lf->Owner == FLocalOwner && FLocalNeed <= lf->Limit)) &&
-                      (!FParamOwner || (af && af->Owner == FParamOwner && FParamNeed <= af->Limit));
-    return fast ? Run<true>(S, lf, af, P) : Run<false>(S, lf, af, P);
-  } catch (Exception& e) {
-    std::string where = FOrphaned ? FOwnerName : std::string();
-    if (FOwner && FOwner->Owner()) where = FOwner->Owner()->Name();
-    AddErrorPlace(e, where + "." + std::to_string(P) + ":" + FRun[std::size_t(P)]->ClassName());
-    throw;
-  }
+  // The combined steps read the frames of their items directly: only when this call's frames
+  // are those frames, with every slot the steps use. The run adds the failing place to an error
+  // itself, so this call ends in a plain jump to it.
+  const bool fast = UseCombinedSteps && S && (!FLocalOwner || (lf && lf->Owner == FLocalOwner && FLocalNeed <= lf->Limit)) &&
+                    (!FParamOwner || (af && af->Owner == FParamOwner && FParamNeed <= af->Limit));
+  return fast ? Run<true>(S, lf, af) : Run<false>(S, lf, af);
 }
 
 namespace {

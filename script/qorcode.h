@@ -121,7 +121,7 @@ class TICode : public TCollection {
     TLabelItem* Label = nullptr;        // where a compare-and-jump goes when the test fails
   };
   template <bool Fast>
-  std::int32_t Run(TStackFrame* S, TValueFrame* L, TValueFrame* A, std::int32_t& Place);
+  std::int32_t Run(TStackFrame* S, TValueFrame* L, TValueFrame* A);
   std::vector<TI*> FRun;
   std::vector<TStep> FSteps;
   std::vector<Variant> FConsts;  // the constants the steps read
