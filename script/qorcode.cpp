@@ -64,14 +64,20 @@ enum : std::uint8_t {
   skPushLocal = std::uint8_t(TIKind::If) + 1,  // GetVar: push a local slot
   skSetLocal,        // SetVar: pop into a local slot
   skPushOp,          // x, y, Two: push x op y
-  skCmpJump,         // x, y, Two (comparison), If: jump unless x op y
+  skCmpEq,           // x, y, Two (=), If: jump unless x = y; the five after it for the other comparisons
+  skCmpNe,
+  skCmpLt,
+  skCmpLe,
+  skCmpGt,
+  skCmpGe,
   skOpStore,         // x, y, Two, SetVar: local := x op y
   skTopOpStore,      // Two, SetVar: local := (the two values on the stack) op
   skTopOp,           // y, Two: top := top op y
   skStep,            // GetVar v, One (Inc or Dec), SetVar v
   skCopy,            // x, SetVar: local := x (any value)
   skOpOpStore,       // x, y, z, Two, Two, SetVar: local := x op2 (y op z)
-  skStepJump,        // GetVar v, One (Inc or Dec), SetVar v, Goto: and the compare-and-jump there
+  skStepUp,          // GetVar v, One (Inc), SetVar v, Goto
+  skStepDown,        // GetVar v, One (Dec), SetVar v, Goto
   skSelfCall,        // Self, x, y, Two, ConstEntry of one parameter: the call for Self of x op y
   skJump,            // Goto
   skArgsCall,        // Self, up to four operands, ConstEntry of that many parameters
@@ -245,7 +251,8 @@ void TICode::Prepare() {
     } else if (operandOf(i, t.XKind, t.X) && operandOf(i + 1, t.YKind, t.Y) && twoAt(i + 2) != TFastOp::None) {
       t.Op = std::uint8_t(twoAt(i + 2));
       if (IsCompare(twoAt(i + 2)) && kindAt(i + 3) == TIKind::If && static_cast<tiIf*>(FRun[i + 3])->LabelItem) {
-        t.Kind = skCmpJump;
+        // The comparison is the kind: the step's code tests it without a switch.
+        t.Kind = std::uint8_t(skCmpEq + (std::uint8_t(twoAt(i + 2)) - std::uint8_t(TFastOp::Eq)));
         t.Label = static_cast<tiIf*>(FRun[i + 3])->LabelItem;
       } else if (kindAt(i + 3) == TIKind::SetVar && localOf(i + 3, t.Dest)) {
         t.Kind = skOpStore;
@@ -257,11 +264,12 @@ void TICode::Prepare() {
                static_cast<tiOne*>(FRun[i + 1])->Fast != TFastOp::None && kindAt(i + 2) == TIKind::SetVar &&
                localOf(i + 2, b) && a == b) {
       t.Kind = skStep;
-      if (kindAt(i + 3) == TIKind::Goto && static_cast<tiGoto*>(FRun[i + 3])->LabelItem) {
-        t.Kind = skStepJump;
+      t.Op = std::uint8_t(static_cast<tiOne*>(FRun[i + 1])->Fast);
+      if (kindAt(i + 3) == TIKind::Goto && static_cast<tiGoto*>(FRun[i + 3])->LabelItem &&
+          (TFastOp(t.Op) == TFastOp::Inc || TFastOp(t.Op) == TFastOp::Dec)) {
+        t.Kind = TFastOp(t.Op) == TFastOp::Inc ? skStepUp : skStepDown;
         t.Label = static_cast<tiGoto*>(FRun[i + 3])->LabelItem;
       }
-      t.Op = std::uint8_t(static_cast<tiOne*>(FRun[i + 1])->Fast);
       t.Dest = a;
       st = t;
     } else if (twoAt(i) != TFastOp::None && kindAt(i + 1) == TIKind::SetVar && localOf(i + 1, t.Dest)) {
@@ -335,8 +343,9 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF) {
   static void* const Jump[] = {
       &&single, &&single, &&single, &&single, &&single, &&single, &&single, &&single, &&single, &&single,
       &&single, &&single, &&single, &&single, &&single, &&single, &&single, &&single, &&single,
-      &&L_skPushLocal, &&L_skSetLocal, &&L_skPushOp, &&L_skCmpJump, &&L_skOpStore, &&L_skTopOpStore,
-      &&L_skTopOp, &&L_skStep, &&L_skCopy, &&L_skOpOpStore, &&L_skStepJump, &&L_skSelfCall, &&L_skJump,
+      &&L_skPushLocal, &&L_skSetLocal, &&L_skPushOp, &&L_skCmpEq, &&L_skCmpNe, &&L_skCmpLt, &&L_skCmpLe,
+      &&L_skCmpGt, &&L_skCmpGe, &&L_skOpStore, &&L_skTopOpStore, &&L_skTopOp, &&L_skStep, &&L_skCopy,
+      &&L_skOpOpStore, &&L_skStepUp, &&L_skStepDown, &&L_skSelfCall, &&L_skJump,
       &&L_skArgsCall, &&L_skGetMember, &&L_skSetMember, &&L_skSelfMember, &&L_skSelfNamedMember, &&L_skAppend};
   static_assert(sizeof(Jump) / sizeof(Jump[0]) == skAppend + 1);
   while (P < n) {
@@ -358,12 +367,21 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF) {
             QOR_NEXT();
           }
           goto single;
-        L_skCmpJump:
-          if (S->Top + 2 <= S->Size && operand(stp->XKind, stp->X, x) && operand(stp->YKind, stp->Y, y)) {
-            P = IntCompare(TFastOp(stp->Op), x, y) ? P + 4 : stp->Label->Place;
-            QOR_NEXT();
-          }
-          goto single;
+// Compare-and-jump for one comparison.
+#define QOR_CMP_JUMP(Op)                                                                          \
+  L_skCmp##Op:                                                                                    \
+  if (S->Top + 2 <= S->Size && operand(stp->XKind, stp->X, x) && operand(stp->YKind, stp->Y, y)) { \
+    P = IntCompare(TFastOp::Op, x, y) ? P + 4 : stp->Label->Place;                               \
+    QOR_NEXT();                                                                                   \
+  }                                                                                               \
+  goto single;
+        QOR_CMP_JUMP(Eq)
+        QOR_CMP_JUMP(Ne)
+        QOR_CMP_JUMP(Lt)
+        QOR_CMP_JUMP(Le)
+        QOR_CMP_JUMP(Gt)
+        QOR_CMP_JUMP(Ge)
+#undef QOR_CMP_JUMP
         L_skPushOp:
           if (S->Top + 2 <= S->Size && operand(stp->XKind, stp->X, x) && operand(stp->YKind, stp->Y, y) &&
               IntOp(TFastOp(stp->Op), x, y, S->Data[S->Top])) {
@@ -445,20 +463,19 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF) {
           }
           goto single;
         }
-        L_skStepJump: {
-          Variant& v = L[stp->Dest];
-          if (S->Top < S->Size && FastOne(TFastOp(stp->Op), v)) {
+        // A loop's step, then its jump back (to the loop's test, usually a compare-and-jump).
+        L_skStepUp:
+          if (S->Top < S->Size && FastOne(TFastOp::Inc, L[stp->Dest])) {
             P = stp->Label->Place;
-            // The loop's test, usually waiting there.
-            if (P >= 0 && P < n) {
-              const TStep& c = steps[P];
-              if (c.Kind == skCmpJump && S->Top + 2 <= S->Size && operand(c.XKind, c.X, x) && operand(c.YKind, c.Y, y))
-                P = IntCompare(TFastOp(c.Op), x, y) ? P + 4 : c.Label->Place;
-            }
             QOR_NEXT();
           }
           goto single;
-        }
+        L_skStepDown:
+          if (S->Top < S->Size && FastOne(TFastOp::Dec, L[stp->Dest])) {
+            P = stp->Label->Place;
+            QOR_NEXT();
+          }
+          goto single;
         L_skJump:
           P = stp->Label->Place;
           QOR_NEXT();

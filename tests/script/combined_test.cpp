@@ -102,6 +102,14 @@ INSTANTIATE_TEST_SUITE_P(
         TCombinedCase{"Comparisons", "var a, b: Integer; c: Variant; begin a := 3; b := 4; c := a < b; TestOut(c); c := a = b;"
                                      " TestOut(c); c := a >= 3; TestOut(c); if a <> b then TestOut('ne') end.",
                       "True False True ne"},
+        // Each comparison as a compare-and-jump, true and false, and loops stepping both ways.
+        TCombinedCase{"ComparisonJumps", "var a, b, i, k: Integer; begin k := 0; for a := 2 to 4 do begin b := 3;"
+                                         " if a = b then k := k + 1; if a <> b then k := k + 10; if a < b then k := k + 100;"
+                                         " if a <= b then k := k + 1000; if a > b then k := k + 10000;"
+                                         " if a >= b then k := k + 100000 end; TestOut(k); i := 0;"
+                                         " for a := 5 downto -2 do i := i + a; TestOut(i); TestOut(a); while b > 0 do b := b - 1;"
+                                         " TestOut(b) end.",
+                      "212121 12 -3 0"},
         TCombinedCase{"Copies", "var a, b: Variant; begin a := 'text'; b := a; a := a; TestOut(b); TestOut(a); b := 5; a := b;"
                                 " TestOut(a) end.",
                       "text text 5"},
