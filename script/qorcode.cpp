@@ -86,6 +86,8 @@ enum : std::uint8_t {
   skSelfMember,      // Self, GetExt: push the member of Self
   skSelfNamedMember,  // Self, GetExt (a component of Self's by name), GetExt: push that component's member
   skAppend,          // Two (+), SetVar or SetParam (a value parameter): the text grows in place
+  skHoldMember,      // Self, GetExt (a component of Self's by name) read only by the store below: nothing packed
+  skSetHeldMember,   // SetExt whose object a held member is: the component looked up where it is written
 };
 enum : std::uint8_t { okLocal, okParam, okConst };
 
@@ -172,6 +174,8 @@ void TICode::Prepare() {
   auto twoAt = [&](std::size_t i) {
     return kindAt(i) == TIKind::Two ? static_cast<tiTwo*>(FRun[i])->Fast : TFastOp::None;
   };
+  // The stores of held members: their place and the component field they write to.
+  std::vector<std::pair<std::size_t, TObject*>> held;
   for (std::size_t i = 0; i < n; ++i) {
     TStep& st = FSteps[i];
     st.Kind = std::uint8_t(FRun[i]->Kind);
@@ -215,9 +219,51 @@ void TICode::Prepare() {
       return false;
     };
     auto getExt = [&](std::size_t j) { return kindAt(j) == TIKind::GetExt ? static_cast<tiGetExt*>(FRun[j])->Item : nullptr; };
+    // The store into a member of the object pushed just before From: its place when the value
+    // between is made only of instructions that run no script code (so nothing can free or rename
+    // the component meanwhile) and leave exactly that value; else 0.
+    auto heldStore = [&](std::size_t From) -> std::size_t {
+      std::int32_t depth = 0;
+      for (std::size_t j = From; j < n && j < From + 32; ++j) {
+        switch (kindAt(j)) {
+          case TIKind::Self:
+          case TIKind::Value:
+          case TIKind::GetVar:
+            ++depth;
+            break;
+          case TIKind::GetParam: {
+            TParamItem* p = static_cast<tiGetParam*>(FRun[j])->Item;
+            if (!p || (p->Flags & pfVar)) return 0;
+            ++depth;
+            break;
+          }
+          case TIKind::GetExt: {
+            TObject* item = getExt(j);
+            if (depth < 1 || !(Is<TComponentFieldItem>(item) || Is<TSysPropItem>(item))) return 0;
+            break;
+          }
+          case TIKind::One:
+            if (depth < 1) return 0;
+            break;
+          case TIKind::Two:
+            if (depth < 2) return 0;
+            --depth;
+            break;
+          case TIKind::SetExt:
+            return depth == 1 && static_cast<tiSetExt*>(FRun[j])->Item ? j : 0;
+          default:
+            return 0;
+        }
+      }
+      return 0;
+    };
     if (kindAt(i) == TIKind::Self && Cast<TComponentFieldItem>(getExt(i + 1)) && getExt(i + 2)) {
       t.Kind = skSelfNamedMember;
       st = t;
+    } else if (std::size_t j = kindAt(i) == TIKind::Self && Cast<TComponentFieldItem>(getExt(i + 1)) ? heldStore(i + 2) : 0) {
+      t.Kind = skHoldMember;
+      st = t;
+      held.push_back({j, getExt(i + 1)});
     } else if (kindAt(i) == TIKind::Self && getExt(i + 1)) {
       t.Kind = skSelfMember;
       st = t;
@@ -303,6 +349,12 @@ void TICode::Prepare() {
       st = t;
     }
   }
+  // No other step starts at a store (a lone SetExt).
+  for (const auto& [j, field] : held) {
+    FSteps[j] = TStep{};
+    FSteps[j].Kind = skSetHeldMember;
+    FSteps[j].Field = field;
+  }
   FRunValid = true;
 }
 
@@ -346,8 +398,9 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF) {
       &&L_skPushLocal, &&L_skSetLocal, &&L_skPushOp, &&L_skCmpEq, &&L_skCmpNe, &&L_skCmpLt, &&L_skCmpLe,
       &&L_skCmpGt, &&L_skCmpGe, &&L_skOpStore, &&L_skTopOpStore, &&L_skTopOp, &&L_skStep, &&L_skCopy,
       &&L_skOpOpStore, &&L_skStepUp, &&L_skStepDown, &&L_skSelfCall, &&L_skJump,
-      &&L_skArgsCall, &&L_skGetMember, &&L_skSetMember, &&L_skSelfMember, &&L_skSelfNamedMember, &&L_skAppend};
-  static_assert(sizeof(Jump) / sizeof(Jump[0]) == skAppend + 1);
+      &&L_skArgsCall, &&L_skGetMember, &&L_skSetMember, &&L_skSelfMember, &&L_skSelfNamedMember, &&L_skAppend,
+      &&L_skHoldMember, &&L_skSetHeldMember};
+  static_assert(sizeof(Jump) / sizeof(Jump[0]) == skSetHeldMember + 1);
   while (P < n) {
     // A plain if: the table above reaches into this block (never taken in the run without steps).
     if (Fast) {
@@ -563,6 +616,31 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF) {
             TObject* o = VariantToObject(base[stp->XKind][stp->X]);
             static_cast<tiSetExt*>(code[P])->Item->SetValue(o, base[stp->YKind][stp->Y]);
             if (FOrphaned) [[unlikely]] return 0;
+            ++P;
+            QOR_NEXT();
+          }
+          goto single;
+        // The component a held member names is not packed into a Variant: the store looks it up.
+        L_skHoldMember:
+          if (S->Top < S->Size && PlainObjects()) {
+            S->Data[S->Top++].Clear();
+            P += 2;
+            QOR_NEXT();
+          }
+          goto single;
+        // Its object slot is empty when the held member's step ran; else the single instructions
+        // pushed the object itself.
+        L_skSetHeldMember:
+          if (S->Top > 1) {
+            {
+              // Gone before the next step's jump.
+              Variant v = std::move(S->Data[--S->Top]);
+              const Variant& o = S->Data[--S->Top];
+              TObject* obj =
+                  o.IsEmpty() ? static_cast<TComponentFieldItem*>(stp->Field)->ComponentFor(S->Owner) : VariantToObject(o);
+              static_cast<tiSetExt*>(code[P])->Item->SetValue(obj, v);
+              if (FOrphaned) [[unlikely]] return 0;
+            }
             ++P;
             QOR_NEXT();
           }

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "core/qorcls.h"
+#include "platform/classes/strings.h"
+#include "script/qorcodeh.h"
+#include "script/qorlib99.h"
 #include "script/qorcode.h"
 #include "tests/script/fixtures.h"
+#include "tests/testing/errors.h"
 
 namespace qor::test {
 namespace {
@@ -158,6 +162,48 @@ INSTANTIATE_TEST_SUITE_P(
                                             " TestOut(v); v := '1'; v := v + '2'; TestOut(v); s := '4'; s := s + 1; TestOut(s);"
                                             " v := 'x'; v := v + 1; TestOut(v) end; begin P end.",
                       "error: Could not convert variant of type (String) into type (Double)\nP.80:tiTwo\nProgram.1:tiConstEntry 15 True True 12 3,5 12 5"}));
+
+// Stores into members of components that form code names: the component is looked up where the
+// value is written, as the single instructions find it. A renamed component is no longer found.
+TEST(CombinedStepsOnForms, StoresIntoNamedComponents) {
+  const bool was = UseCombinedSteps;
+  std::vector<std::string> runs;
+  for (bool combined : {false, true}) {
+    UseCombinedSteps = combined;
+    TScriptSandbox sandbox;
+    TAutoFree<TComponent> owner(New<TComponent>(nullptr));
+    TAutoFree<TStringList> lines(New<TStringList>());
+    lines->SetText(
+        ".Holder:TComponent\n"
+        "object Comp1: TComponent\nend\n"
+        "object Comp2: TComponent\n  Tag = 4\nend\n"
+        ":\n"
+        "procedure THolder.Bump(N: Integer);\n"
+        "var i: Integer;\n"
+        "begin\n"
+        "  for i := 1 to N do Comp1.Tag := Comp1.Tag + 1;\n"
+        "  Comp2.Tag := Comp1.Tag * 3 - Comp2.Tag; TestOut(Comp2.Tag);\n"
+        "  Comp1.Tag := N; TestOut(Comp1.Tag); Comp1.Tag := Comp2.Tag; TestOut(Comp1.Tag);\n"
+        "  Comp2.Name := 'Other' + Comp1.Name; TestOut(Comp1.Name);\n"
+        "  Comp2.Tag := 1\n"
+        "end;\n"
+        "begin end.\n"
+        ":\n");
+    RunScriptObject(lines.get(), owner.get());
+    TComponent* obj = owner->FindComponent("Holder");
+    TCls* cls = obj ? FindInstanceCls(obj) : nullptr;
+    auto* bump = cls ? Cast<TEntryItem>(cls->FindItem("Bump")) : nullptr;
+    ASSERT_NE(bump, nullptr);
+    Variant args[2] = {Variant(5), Variant()};
+    Variant r;
+    std::string s = ErrorOf<Exception>([&] { bump->Call(obj, args, 0, r); });
+    for (const std::string& o : Out()) s += " " + o;
+    runs.push_back(s);
+  }
+  UseCombinedSteps = was;
+  EXPECT_EQ(runs[1], runs[0]);
+  EXPECT_EQ(runs[1], "TComponent.Tag: no object (nil)\nBump.75:tiSetExt 11 5 11 Comp1");
+}
 
 }  // namespace
 }  // namespace qor::test
