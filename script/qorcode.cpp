@@ -569,13 +569,12 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF) {
         L_skGetMember:
           if (S->Top + 1 <= S->Size) {
             ++P;
-            {
-              // Gone before the next step's jump (which must leave no value to destroy behind).
-              Variant v;
-              static_cast<tiGetExt*>(code[P])->Item->GetValue(VariantToObject(base[stp->XKind][stp->X]), v);
-              if (FOrphaned) [[unlikely]] return 0;
-              S->Data[S->Top++] = std::move(v);
-            }
+            // Read straight into the free slot above the top (emptied first: a getter is handed an
+            // empty value); it counts as pushed once the read is done.
+            S->Data[S->Top].Clear();
+            static_cast<tiGetExt*>(code[P])->Item->GetValue(VariantToObject(base[stp->XKind][stp->X]), S->Data[S->Top]);
+            if (FOrphaned) [[unlikely]] return 0;
+            ++S->Top;
             ++P;
             QOR_NEXT();
           }
@@ -584,12 +583,10 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF) {
         L_skSelfMember:
           if (S->Top + 1 <= S->Size && PlainObjects()) {
             ++P;
-            {
-              Variant v;
-              static_cast<tiGetExt*>(code[P])->Item->GetValue(S->Owner, v);
-              if (FOrphaned) [[unlikely]] return 0;
-              S->Data[S->Top++] = std::move(v);
-            }
+            S->Data[S->Top].Clear();
+            static_cast<tiGetExt*>(code[P])->Item->GetValue(S->Owner, S->Data[S->Top]);
+            if (FOrphaned) [[unlikely]] return 0;
+            ++S->Top;
             ++P;
             QOR_NEXT();
           }
@@ -600,12 +597,10 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF) {
             TComponent* c = static_cast<TComponentFieldItem*>(static_cast<tiGetExt*>(code[P])->Item)->ComponentFor(S->Owner);
             if (FOrphaned) [[unlikely]] return 0;
             ++P;
-            {
-              Variant v;
-              static_cast<tiGetExt*>(code[P])->Item->GetValue(c, v);
-              if (FOrphaned) [[unlikely]] return 0;
-              S->Data[S->Top++] = std::move(v);
-            }
+            S->Data[S->Top].Clear();
+            static_cast<tiGetExt*>(code[P])->Item->GetValue(c, S->Data[S->Top]);
+            if (FOrphaned) [[unlikely]] return 0;
+            ++S->Top;
             ++P;
             QOR_NEXT();
           }
