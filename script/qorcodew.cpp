@@ -48,7 +48,7 @@ bool WideOp(TFastOp Op, Variant& A, const Variant& B) noexcept {
     case TFastOp::Mul: if (__builtin_mul_overflow(x, y, &r)) return false; break;
     default: return false;
   }
-  A = Variant(r);
+  A.SetPlainInt64(r);
   return true;
 }
 

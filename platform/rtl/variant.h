@@ -180,6 +180,14 @@ class Variant {
     FInt = v;
   }
 
+  // The same for a plain 64-bit integer (varInt64).
+  [[gnu::always_inline]] void SetPlainInt64(std::int64_t v) noexcept {
+    if (Owns()) Release();
+    const std::uint64_t head = varInt64 | std::uint64_t(pkPlain) << 8 * sizeof(TVarType);
+    std::memcpy(static_cast<void*>(this), &head, sizeof head);
+    FInt = v;
+  }
+
   void Clear() noexcept {  // back to Empty
     if (Owns()) Release();
     Reset();
