@@ -88,6 +88,14 @@ enum : std::uint8_t {
   skAppend,          // Two (+), SetVar or SetParam (a value parameter): the text grows in place
   skHoldMember,      // Self, GetExt (a component of Self's by name) read only by the store below: nothing packed
   skSetHeldMember,   // SetExt whose object a held member is: the component looked up where it is written
+  // Three steps again for the two commonest operators (the outer one of skOpOpStore): the operator
+  // is the kind, so the step tests no operator at run time.
+  skTopOpStoreAdd,
+  skTopOpStoreSub,
+  skOpOpStoreAdd,
+  skOpOpStoreSub,
+  skSelfCallAdd,
+  skSelfCallSub,
 };
 enum : std::uint8_t { okLocal, okParam, okConst };
 
@@ -349,6 +357,14 @@ void TICode::Prepare() {
       st = t;
     }
   }
+  for (TStep& st : FSteps) {
+    const TFastOp op = TFastOp(st.Kind == skOpOpStore ? st.Op2 : st.Op);
+    if (op != TFastOp::Add && op != TFastOp::Sub) continue;
+    const int sub = op == TFastOp::Sub ? 1 : 0;
+    if (st.Kind == skTopOpStore) st.Kind = std::uint8_t(skTopOpStoreAdd + sub);
+    else if (st.Kind == skOpOpStore) st.Kind = std::uint8_t(skOpOpStoreAdd + sub);
+    else if (st.Kind == skSelfCall) st.Kind = std::uint8_t(skSelfCallAdd + sub);
+  }
   // No other step starts at a store (a lone SetExt).
   for (const auto& [j, field] : held) {
     FSteps[j] = TStep{};
@@ -399,8 +415,9 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF) {
       &&L_skCmpGt, &&L_skCmpGe, &&L_skOpStore, &&L_skTopOpStore, &&L_skTopOp, &&L_skStep, &&L_skCopy,
       &&L_skOpOpStore, &&L_skStepUp, &&L_skStepDown, &&L_skSelfCall, &&L_skJump,
       &&L_skArgsCall, &&L_skGetMember, &&L_skSetMember, &&L_skSelfMember, &&L_skSelfNamedMember, &&L_skAppend,
-      &&L_skHoldMember, &&L_skSetHeldMember};
-  static_assert(sizeof(Jump) / sizeof(Jump[0]) == skSetHeldMember + 1);
+      &&L_skHoldMember, &&L_skSetHeldMember, &&L_skTopOpStoreAdd, &&L_skTopOpStoreSub, &&L_skOpOpStoreAdd,
+      &&L_skOpOpStoreSub, &&L_skSelfCallAdd, &&L_skSelfCallSub};
+  static_assert(sizeof(Jump) / sizeof(Jump[0]) == skSelfCallSub + 1);
   while (P < n) {
     // A plain if: the table above reaches into this block (never taken in the run without steps).
     if (Fast) {
@@ -450,22 +467,30 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF) {
             QOR_NEXT();
           }
           goto single;
-        L_skTopOpStore:
-          if (S->Top > 1) {
-            const Variant& a = S->Data[S->Top - 2];
-            const Variant& b = S->Data[S->Top - 1];
-            if (a.IsPlainInteger() && b.IsPlainInteger() &&
-                IntOp(TFastOp(stp->Op), a.PlainInteger(), b.PlainInteger(), L[stp->Dest])) {
-              S->Top -= 2;
-              P += 2;
-              QOR_NEXT();
-            }
-            if (TFastOp(stp->Op) == TFastOp::Add && AppendInPlace(S, L[stp->Dest])) {
-              P += 2;
-              QOR_NEXT();
-            }
-          }
+// local := (the two values on the stack) op.
+#define QOR_TOP_OP_STORE(OP) \
+          if (S->Top > 1) { \
+            const Variant& a = S->Data[S->Top - 2]; \
+            const Variant& b = S->Data[S->Top - 1]; \
+            if (a.IsPlainInteger() && b.IsPlainInteger() && \
+                IntOp((OP), a.PlainInteger(), b.PlainInteger(), L[stp->Dest])) { \
+              S->Top -= 2; \
+              P += 2; \
+              QOR_NEXT(); \
+            } \
+            if ((OP) == TFastOp::Add && AppendInPlace(S, L[stp->Dest])) { \
+              P += 2; \
+              QOR_NEXT(); \
+            } \
+          } \
           goto single;
+        L_skTopOpStore:
+        QOR_TOP_OP_STORE(TFastOp(stp->Op))
+        L_skTopOpStoreAdd:
+        QOR_TOP_OP_STORE(TFastOp::Add)
+        L_skTopOpStoreSub:
+        QOR_TOP_OP_STORE(TFastOp::Sub)
+#undef QOR_TOP_OP_STORE
         L_skAppend:
           if (S->Top > 1 && S->Data[S->Top - 1].IsString() && S->Data[S->Top - 2].IsString()) {
             // The variable is found at the store's place: an error there names the store.
@@ -506,16 +531,25 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF) {
           }
           goto single;
         }
-        L_skOpOpStore: {
-          std::int32_t z, r;
-          if (S->Top + 3 <= S->Size && operand(stp->XKind, stp->X, x) && operand(stp->YKind, stp->Y, y) &&
-              operand(stp->ZKind, stp->Z, z) && IntArith(TFastOp(stp->Op), y, z, r) &&
-              IntOp(TFastOp(stp->Op2), x, r, L[stp->Dest])) {
-            P += 6;
-            QOR_NEXT();
-          }
-          goto single;
+// local := x op2 (y op z).
+#define QOR_OP_OP_STORE(OP2) \
+        { \
+          std::int32_t z, r; \
+          if (S->Top + 3 <= S->Size && operand(stp->XKind, stp->X, x) && operand(stp->YKind, stp->Y, y) && \
+              operand(stp->ZKind, stp->Z, z) && IntArith(TFastOp(stp->Op), y, z, r) && \
+              IntOp((OP2), x, r, L[stp->Dest])) { \
+            P += 6; \
+            QOR_NEXT(); \
+          } \
+          goto single; \
         }
+        L_skOpOpStore:
+        QOR_OP_OP_STORE(TFastOp(stp->Op2))
+        L_skOpOpStoreAdd:
+        QOR_OP_OP_STORE(TFastOp::Add)
+        L_skOpOpStoreSub:
+        QOR_OP_OP_STORE(TFastOp::Sub)
+#undef QOR_OP_OP_STORE
         // A loop's step, then its jump back (to the loop's test, usually a compare-and-jump).
         L_skStepUp:
           if (S->Top < S->Size && FastOne(TFastOp::Inc, L[stp->Dest])) {
@@ -532,24 +566,33 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF) {
         L_skJump:
           P = stp->Label->Place;
           QOR_NEXT();
-        L_skSelfCall: {
-          // The packing of Self is skipped only while objects travel in Variants the plain way.
-          if (!PlainObjects()) goto single;
-          {
-            std::int32_t r;
-            if (S->Top + 3 > S->Size || !operand(stp->XKind, stp->X, x) || !operand(stp->YKind, stp->Y, y) ||
-                !IntArith(TFastOp(stp->Op), x, y, r))
-              goto single;
-            S->Data[S->Top].SetPlainInteger(r);
-          }
-          ++S->Top;
-          // At the call's own place: its errors name it.
-          P += stp->Dest;
-          static_cast<tiConstEntry*>(code[P])->CallFor(S, S->Owner);
-          if (FOrphaned) [[unlikely]] return 0;
-          ++P;
-          QOR_NEXT();
+// The call for Self of x op y.
+#define QOR_SELF_CALL(OP) \
+        { \
+          /* The packing of Self is skipped only while objects travel in Variants the plain way. */ \
+          if (!PlainObjects()) goto single; \
+          { \
+            std::int32_t r; \
+            if (S->Top + 3 > S->Size || !operand(stp->XKind, stp->X, x) || !operand(stp->YKind, stp->Y, y) || \
+                !IntArith((OP), x, y, r)) \
+              goto single; \
+            S->Data[S->Top].SetPlainInteger(r); \
+          } \
+          ++S->Top; \
+          /* At the call's own place: its errors name it. */ \
+          P += stp->Dest; \
+          static_cast<tiConstEntry*>(code[P])->CallFor(S, S->Owner); \
+          if (FOrphaned) [[unlikely]] return 0; \
+          ++P; \
+          QOR_NEXT(); \
         }
+        L_skSelfCall:
+        QOR_SELF_CALL(TFastOp(stp->Op))
+        L_skSelfCallAdd:
+        QOR_SELF_CALL(TFastOp::Add)
+        L_skSelfCallSub:
+        QOR_SELF_CALL(TFastOp::Sub)
+#undef QOR_SELF_CALL
         L_skArgsCall: {
           if (!PlainObjects()) goto single;
           // Room as the single instructions need it (Self's slot included): else they raise.

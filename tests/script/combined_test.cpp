@@ -114,6 +114,14 @@ INSTANTIATE_TEST_SUITE_P(
                                          " for a := 5 downto -2 do i := i + a; TestOut(i); TestOut(a); while b > 0 do b := b - 1;"
                                          " TestOut(b) end.",
                       "212121 12 -3 0"},
+        // The steps made for + and - alone, at the 32-bit limits too (the routine takes over there).
+        TCombinedCase{"SumsAndDifferences", "function G(N: Integer): Integer; begin Result := N * 2 end;"
+                                            " function H(N: Integer): Integer; begin Result := G(N + 1) - G(N - 1) end;"
+                                            " var i, s, t: Integer; begin s := 100; for i := 1 to 10 do s := s - i mod 3;"
+                                            " TestOut(s); TestOut(H(5)); TestOut(G(-3) + G(4)); t := -2147483647;"
+                                            " t := t - 7 mod 4; TestOut(t); t := 2147483647; t := t + 9 div 2; TestOut(t);"
+                                            " TestOut(G(1073741824)); TestOut(H(1073741823)) end.",
+                      "90 4 2 -2147483650 2147483651 2147483648 4"},
         TCombinedCase{"Copies", "var a, b: Variant; begin a := 'text'; b := a; a := a; TestOut(b); TestOut(a); b := 5; a := b;"
                                 " TestOut(a) end.",
                       "text text 5"},
