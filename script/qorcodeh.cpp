@@ -1318,6 +1318,11 @@ TObject* TRootCls::AddPendingEvent(TObject* Instance, const std::string& MethodN
 
 TCls* FindInstanceCls(const TObject* Instance) { return Instance ? FindCls(InstanceClsName(Instance)) : nullptr; }
 
+TEntryItem* FindInstanceEntry(const TObject* Instance, std::string_view Name) {
+  TCls* cls = FindInstanceCls(Instance);
+  return cls ? Cast<TEntryItem>(cls->FindItem(Name)) : nullptr;
+}
+
 void DeclareChildComponents(TCls* Cls, TComponent* Instance) {
   if (!Cls || !Instance) return;
   for (TComponent* c : std::vector<TComponent*>(Instance->ComponentList())) {

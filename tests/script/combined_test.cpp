@@ -199,8 +199,7 @@ TEST(CombinedStepsOnForms, StoresIntoNamedComponents) {
         ":\n");
     RunScriptObject(lines.get(), owner.get());
     TComponent* obj = owner->FindComponent("Holder");
-    TCls* cls = obj ? FindInstanceCls(obj) : nullptr;
-    auto* bump = cls ? Cast<TEntryItem>(cls->FindItem("Bump")) : nullptr;
+    TEntryItem* bump = FindInstanceEntry(obj, "Bump");
     ASSERT_NE(bump, nullptr);
     Variant args[2] = {Variant(5), Variant()};
     Variant r;
