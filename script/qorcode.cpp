@@ -1,6 +1,7 @@
 #include "script/qorcode.h"
 
 #include "platform/classes/classbuilder.h"
+#include "script/qorcodei.h"
 #include "script/qorcodew.h"
 
 #include <algorithm>
@@ -63,14 +64,20 @@ enum : std::uint8_t {
   skPushLocal = std::uint8_t(TIKind::If) + 1,  // GetVar: push a local slot
   skSetLocal,        // SetVar: pop into a local slot
   skPushOp,          // x, y, Two: push x op y
-  skCmpJump,         // x, y, Two (comparison), If: jump unless x op y
+  skCmpEq,           // x, y, Two (=), If: jump unless x = y; the five after it for the other comparisons
+  skCmpNe,
+  skCmpLt,
+  skCmpLe,
+  skCmpGt,
+  skCmpGe,
   skOpStore,         // x, y, Two, SetVar: local := x op y
   skTopOpStore,      // Two, SetVar: local := (the two values on the stack) op
   skTopOp,           // y, Two: top := top op y
   skStep,            // GetVar v, One (Inc or Dec), SetVar v
   skCopy,            // x, SetVar: local := x (any value)
   skOpOpStore,       // x, y, z, Two, Two, SetVar: local := x op2 (y op z)
-  skStepJump,        // GetVar v, One (Inc or Dec), SetVar v, Goto: and the compare-and-jump there
+  skStepUp,          // GetVar v, One (Inc), SetVar v, Goto
+  skStepDown,        // GetVar v, One (Dec), SetVar v, Goto
   skSelfCall,        // Self, x, y, Two, ConstEntry of one parameter: the call for Self of x op y
   skJump,            // Goto
   skArgsCall,        // Self, up to four operands, ConstEntry of that many parameters
@@ -79,6 +86,16 @@ enum : std::uint8_t {
   skSelfMember,      // Self, GetExt: push the member of Self
   skSelfNamedMember,  // Self, GetExt (a component of Self's by name), GetExt: push that component's member
   skAppend,          // Two (+), SetVar or SetParam (a value parameter): the text grows in place
+  skHoldMember,      // Self, GetExt (a component of Self's by name) read only by the store below: nothing packed
+  skSetHeldMember,   // SetExt whose object a held member is: the component looked up where it is written
+  // Three steps again for the two commonest operators (the outer one of skOpOpStore): the operator
+  // is the kind, so the step tests no operator at run time.
+  skTopOpStoreAdd,
+  skTopOpStoreSub,
+  skOpOpStoreAdd,
+  skOpOpStoreSub,
+  skSelfCallAdd,
+  skSelfCallSub,
 };
 enum : std::uint8_t { okLocal, okParam, okConst };
 
@@ -165,6 +182,8 @@ void TICode::Prepare() {
   auto twoAt = [&](std::size_t i) {
     return kindAt(i) == TIKind::Two ? static_cast<tiTwo*>(FRun[i])->Fast : TFastOp::None;
   };
+  // The stores of held members: their place and the component field they write to.
+  std::vector<std::pair<std::size_t, TObject*>> held;
   for (std::size_t i = 0; i < n; ++i) {
     TStep& st = FSteps[i];
     st.Kind = std::uint8_t(FRun[i]->Kind);
@@ -208,9 +227,51 @@ void TICode::Prepare() {
       return false;
     };
     auto getExt = [&](std::size_t j) { return kindAt(j) == TIKind::GetExt ? static_cast<tiGetExt*>(FRun[j])->Item : nullptr; };
+    // The store into a member of the object pushed just before From: its place when the value
+    // between is made only of instructions that run no script code (so nothing can free or rename
+    // the component meanwhile) and leave exactly that value; else 0.
+    auto heldStore = [&](std::size_t From) -> std::size_t {
+      std::int32_t depth = 0;
+      for (std::size_t j = From; j < n && j < From + 32; ++j) {
+        switch (kindAt(j)) {
+          case TIKind::Self:
+          case TIKind::Value:
+          case TIKind::GetVar:
+            ++depth;
+            break;
+          case TIKind::GetParam: {
+            TParamItem* p = static_cast<tiGetParam*>(FRun[j])->Item;
+            if (!p || (p->Flags & pfVar)) return 0;
+            ++depth;
+            break;
+          }
+          case TIKind::GetExt: {
+            TObject* item = getExt(j);
+            if (depth < 1 || !(Is<TComponentFieldItem>(item) || Is<TSysPropItem>(item))) return 0;
+            break;
+          }
+          case TIKind::One:
+            if (depth < 1) return 0;
+            break;
+          case TIKind::Two:
+            if (depth < 2) return 0;
+            --depth;
+            break;
+          case TIKind::SetExt:
+            return depth == 1 && static_cast<tiSetExt*>(FRun[j])->Item ? j : 0;
+          default:
+            return 0;
+        }
+      }
+      return 0;
+    };
     if (kindAt(i) == TIKind::Self && Cast<TComponentFieldItem>(getExt(i + 1)) && getExt(i + 2)) {
       t.Kind = skSelfNamedMember;
       st = t;
+    } else if (std::size_t j = kindAt(i) == TIKind::Self && Cast<TComponentFieldItem>(getExt(i + 1)) ? heldStore(i + 2) : 0) {
+      t.Kind = skHoldMember;
+      st = t;
+      held.push_back({j, getExt(i + 1)});
     } else if (kindAt(i) == TIKind::Self && getExt(i + 1)) {
       t.Kind = skSelfMember;
       st = t;
@@ -244,7 +305,8 @@ void TICode::Prepare() {
     } else if (operandOf(i, t.XKind, t.X) && operandOf(i + 1, t.YKind, t.Y) && twoAt(i + 2) != TFastOp::None) {
       t.Op = std::uint8_t(twoAt(i + 2));
       if (IsCompare(twoAt(i + 2)) && kindAt(i + 3) == TIKind::If && static_cast<tiIf*>(FRun[i + 3])->LabelItem) {
-        t.Kind = skCmpJump;
+        // The comparison is the kind: the step's code tests it without a switch.
+        t.Kind = std::uint8_t(skCmpEq + (std::uint8_t(twoAt(i + 2)) - std::uint8_t(TFastOp::Eq)));
         t.Label = static_cast<tiIf*>(FRun[i + 3])->LabelItem;
       } else if (kindAt(i + 3) == TIKind::SetVar && localOf(i + 3, t.Dest)) {
         t.Kind = skOpStore;
@@ -256,11 +318,12 @@ void TICode::Prepare() {
                static_cast<tiOne*>(FRun[i + 1])->Fast != TFastOp::None && kindAt(i + 2) == TIKind::SetVar &&
                localOf(i + 2, b) && a == b) {
       t.Kind = skStep;
-      if (kindAt(i + 3) == TIKind::Goto && static_cast<tiGoto*>(FRun[i + 3])->LabelItem) {
-        t.Kind = skStepJump;
+      t.Op = std::uint8_t(static_cast<tiOne*>(FRun[i + 1])->Fast);
+      if (kindAt(i + 3) == TIKind::Goto && static_cast<tiGoto*>(FRun[i + 3])->LabelItem &&
+          (TFastOp(t.Op) == TFastOp::Inc || TFastOp(t.Op) == TFastOp::Dec)) {
+        t.Kind = TFastOp(t.Op) == TFastOp::Inc ? skStepUp : skStepDown;
         t.Label = static_cast<tiGoto*>(FRun[i + 3])->LabelItem;
       }
-      t.Op = std::uint8_t(static_cast<tiOne*>(FRun[i + 1])->Fast);
       t.Dest = a;
       st = t;
     } else if (twoAt(i) != TFastOp::None && kindAt(i + 1) == TIKind::SetVar && localOf(i + 1, t.Dest)) {
@@ -294,6 +357,20 @@ void TICode::Prepare() {
       st = t;
     }
   }
+  for (TStep& st : FSteps) {
+    const TFastOp op = TFastOp(st.Kind == skOpOpStore ? st.Op2 : st.Op);
+    if (op != TFastOp::Add && op != TFastOp::Sub) continue;
+    const int sub = op == TFastOp::Sub ? 1 : 0;
+    if (st.Kind == skTopOpStore) st.Kind = std::uint8_t(skTopOpStoreAdd + sub);
+    else if (st.Kind == skOpOpStore) st.Kind = std::uint8_t(skOpOpStoreAdd + sub);
+    else if (st.Kind == skSelfCall) st.Kind = std::uint8_t(skSelfCallAdd + sub);
+  }
+  // No other step starts at a store (a lone SetExt).
+  for (const auto& [j, field] : held) {
+    FSteps[j] = TStep{};
+    FSteps[j].Kind = skSetHeldMember;
+    FSteps[j].Field = field;
+  }
   FRunValid = true;
 }
 
@@ -310,8 +387,8 @@ void TICode::Prepare() {
   }
 
 template <bool Fast>
-std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::int32_t& Place) {
-  // The place lives in a register; the caller learns it only when an instruction fails.
+std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF) {
+  // The place lives in a register; the error learns it only when an instruction fails.
   std::int32_t P = 0;
   try {
   TI* const* code = FRun.data();
@@ -334,10 +411,13 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
   static void* const Jump[] = {
       &&single, &&single, &&single, &&single, &&single, &&single, &&single, &&single, &&single, &&single,
       &&single, &&single, &&single, &&single, &&single, &&single, &&single, &&single, &&single,
-      &&L_skPushLocal, &&L_skSetLocal, &&L_skPushOp, &&L_skCmpJump, &&L_skOpStore, &&L_skTopOpStore,
-      &&L_skTopOp, &&L_skStep, &&L_skCopy, &&L_skOpOpStore, &&L_skStepJump, &&L_skSelfCall, &&L_skJump,
-      &&L_skArgsCall, &&L_skGetMember, &&L_skSetMember, &&L_skSelfMember, &&L_skSelfNamedMember, &&L_skAppend};
-  static_assert(sizeof(Jump) / sizeof(Jump[0]) == skAppend + 1);
+      &&L_skPushLocal, &&L_skSetLocal, &&L_skPushOp, &&L_skCmpEq, &&L_skCmpNe, &&L_skCmpLt, &&L_skCmpLe,
+      &&L_skCmpGt, &&L_skCmpGe, &&L_skOpStore, &&L_skTopOpStore, &&L_skTopOp, &&L_skStep, &&L_skCopy,
+      &&L_skOpOpStore, &&L_skStepUp, &&L_skStepDown, &&L_skSelfCall, &&L_skJump,
+      &&L_skArgsCall, &&L_skGetMember, &&L_skSetMember, &&L_skSelfMember, &&L_skSelfNamedMember, &&L_skAppend,
+      &&L_skHoldMember, &&L_skSetHeldMember, &&L_skTopOpStoreAdd, &&L_skTopOpStoreSub, &&L_skOpOpStoreAdd,
+      &&L_skOpOpStoreSub, &&L_skSelfCallAdd, &&L_skSelfCallSub};
+  static_assert(sizeof(Jump) / sizeof(Jump[0]) == skSelfCallSub + 1);
   while (P < n) {
     // A plain if: the table above reaches into this block (never taken in the run without steps).
     if (Fast) {
@@ -357,12 +437,21 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
             QOR_NEXT();
           }
           goto single;
-        L_skCmpJump:
-          if (S->Top + 2 <= S->Size && operand(stp->XKind, stp->X, x) && operand(stp->YKind, stp->Y, y)) {
-            P = IntCompare(TFastOp(stp->Op), x, y) ? P + 4 : stp->Label->Place;
-            QOR_NEXT();
-          }
-          goto single;
+// Compare-and-jump for one comparison.
+#define QOR_CMP_JUMP(Op)                                                                          \
+  L_skCmp##Op:                                                                                    \
+  if (S->Top + 2 <= S->Size && operand(stp->XKind, stp->X, x) && operand(stp->YKind, stp->Y, y)) { \
+    P = IntCompare(TFastOp::Op, x, y) ? P + 4 : stp->Label->Place;                               \
+    QOR_NEXT();                                                                                   \
+  }                                                                                               \
+  goto single;
+        QOR_CMP_JUMP(Eq)
+        QOR_CMP_JUMP(Ne)
+        QOR_CMP_JUMP(Lt)
+        QOR_CMP_JUMP(Le)
+        QOR_CMP_JUMP(Gt)
+        QOR_CMP_JUMP(Ge)
+#undef QOR_CMP_JUMP
         L_skPushOp:
           if (S->Top + 2 <= S->Size && operand(stp->XKind, stp->X, x) && operand(stp->YKind, stp->Y, y) &&
               IntOp(TFastOp(stp->Op), x, y, S->Data[S->Top])) {
@@ -378,22 +467,30 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
             QOR_NEXT();
           }
           goto single;
-        L_skTopOpStore:
-          if (S->Top > 1) {
-            const Variant& a = S->Data[S->Top - 2];
-            const Variant& b = S->Data[S->Top - 1];
-            if (a.IsPlainInteger() && b.IsPlainInteger() &&
-                IntOp(TFastOp(stp->Op), a.PlainInteger(), b.PlainInteger(), L[stp->Dest])) {
-              S->Top -= 2;
-              P += 2;
-              QOR_NEXT();
-            }
-            if (TFastOp(stp->Op) == TFastOp::Add && AppendInPlace(S, L[stp->Dest])) {
-              P += 2;
-              QOR_NEXT();
-            }
-          }
+// local := (the two values on the stack) op.
+#define QOR_TOP_OP_STORE(OP) \
+          if (S->Top > 1) { \
+            const Variant& a = S->Data[S->Top - 2]; \
+            const Variant& b = S->Data[S->Top - 1]; \
+            if (a.IsPlainInteger() && b.IsPlainInteger() && \
+                IntOp((OP), a.PlainInteger(), b.PlainInteger(), L[stp->Dest])) { \
+              S->Top -= 2; \
+              P += 2; \
+              QOR_NEXT(); \
+            } \
+            if ((OP) == TFastOp::Add && AppendInPlace(S, L[stp->Dest])) { \
+              P += 2; \
+              QOR_NEXT(); \
+            } \
+          } \
           goto single;
+        L_skTopOpStore:
+        QOR_TOP_OP_STORE(TFastOp(stp->Op))
+        L_skTopOpStoreAdd:
+        QOR_TOP_OP_STORE(TFastOp::Add)
+        L_skTopOpStoreSub:
+        QOR_TOP_OP_STORE(TFastOp::Sub)
+#undef QOR_TOP_OP_STORE
         L_skAppend:
           if (S->Top > 1 && S->Data[S->Top - 1].IsString() && S->Data[S->Top - 2].IsString()) {
             // The variable is found at the store's place: an error there names the store.
@@ -419,6 +516,11 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
               P += 2;
               QOR_NEXT();
             }
+            // A 64-bit integer (an Int64 property read just now) takes the wide lane, as Two would.
+            if (a.IsPlainInt64() && WideOp(TFastOp(stp->Op), a, base[stp->YKind][stp->Y])) {
+              P += 2;
+              QOR_NEXT();
+            }
           }
           goto single;
         L_skStep: {
@@ -429,51 +531,68 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
           }
           goto single;
         }
-        L_skOpOpStore: {
-          std::int32_t z, r;
-          if (S->Top + 3 <= S->Size && operand(stp->XKind, stp->X, x) && operand(stp->YKind, stp->Y, y) &&
-              operand(stp->ZKind, stp->Z, z) && IntArith(TFastOp(stp->Op), y, z, r) &&
-              IntOp(TFastOp(stp->Op2), x, r, L[stp->Dest])) {
-            P += 6;
-            QOR_NEXT();
-          }
-          goto single;
+// local := x op2 (y op z).
+#define QOR_OP_OP_STORE(OP2) \
+        { \
+          std::int32_t z, r; \
+          if (S->Top + 3 <= S->Size && operand(stp->XKind, stp->X, x) && operand(stp->YKind, stp->Y, y) && \
+              operand(stp->ZKind, stp->Z, z) && IntArith(TFastOp(stp->Op), y, z, r) && \
+              IntOp((OP2), x, r, L[stp->Dest])) { \
+            P += 6; \
+            QOR_NEXT(); \
+          } \
+          goto single; \
         }
-        L_skStepJump: {
-          Variant& v = L[stp->Dest];
-          if (S->Top < S->Size && FastOne(TFastOp(stp->Op), v)) {
+        L_skOpOpStore:
+        QOR_OP_OP_STORE(TFastOp(stp->Op2))
+        L_skOpOpStoreAdd:
+        QOR_OP_OP_STORE(TFastOp::Add)
+        L_skOpOpStoreSub:
+        QOR_OP_OP_STORE(TFastOp::Sub)
+#undef QOR_OP_OP_STORE
+        // A loop's step, then its jump back (to the loop's test, usually a compare-and-jump).
+        L_skStepUp:
+          if (S->Top < S->Size && FastOne(TFastOp::Inc, L[stp->Dest])) {
             P = stp->Label->Place;
-            // The loop's test, usually waiting there.
-            if (P >= 0 && P < n) {
-              const TStep& c = steps[P];
-              if (c.Kind == skCmpJump && S->Top + 2 <= S->Size && operand(c.XKind, c.X, x) && operand(c.YKind, c.Y, y))
-                P = IntCompare(TFastOp(c.Op), x, y) ? P + 4 : c.Label->Place;
-            }
             QOR_NEXT();
           }
           goto single;
-        }
+        L_skStepDown:
+          if (S->Top < S->Size && FastOne(TFastOp::Dec, L[stp->Dest])) {
+            P = stp->Label->Place;
+            QOR_NEXT();
+          }
+          goto single;
         L_skJump:
           P = stp->Label->Place;
           QOR_NEXT();
-        L_skSelfCall: {
-          // The packing of Self is skipped only while objects travel in Variants the plain way.
-          if (!PlainObjects()) goto single;
-          {
-            std::int32_t r;
-            if (S->Top + 3 > S->Size || !operand(stp->XKind, stp->X, x) || !operand(stp->YKind, stp->Y, y) ||
-                !IntArith(TFastOp(stp->Op), x, y, r))
-              goto single;
-            S->Data[S->Top].SetPlainInteger(r);
-          }
-          ++S->Top;
-          // At the call's own place: its errors name it.
-          P += stp->Dest;
-          static_cast<tiConstEntry*>(code[P])->CallFor(S, S->Owner);
-          if (FOrphaned) [[unlikely]] return 0;
-          ++P;
-          QOR_NEXT();
+// The call for Self of x op y.
+#define QOR_SELF_CALL(OP) \
+        { \
+          /* The packing of Self is skipped only while objects travel in Variants the plain way. */ \
+          if (!PlainObjects()) goto single; \
+          { \
+            std::int32_t r; \
+            if (S->Top + 3 > S->Size || !operand(stp->XKind, stp->X, x) || !operand(stp->YKind, stp->Y, y) || \
+                !IntArith((OP), x, y, r)) \
+              goto single; \
+            S->Data[S->Top].SetPlainInteger(r); \
+          } \
+          ++S->Top; \
+          /* At the call's own place: its errors name it. */ \
+          P += stp->Dest; \
+          static_cast<tiConstEntry*>(code[P])->CallFor(S, S->Owner); \
+          if (FOrphaned) [[unlikely]] return 0; \
+          ++P; \
+          QOR_NEXT(); \
         }
+        L_skSelfCall:
+        QOR_SELF_CALL(TFastOp(stp->Op))
+        L_skSelfCallAdd:
+        QOR_SELF_CALL(TFastOp::Add)
+        L_skSelfCallSub:
+        QOR_SELF_CALL(TFastOp::Sub)
+#undef QOR_SELF_CALL
         L_skArgsCall: {
           if (!PlainObjects()) goto single;
           // Room as the single instructions need it (Self's slot included): else they raise.
@@ -493,13 +612,12 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
         L_skGetMember:
           if (S->Top + 1 <= S->Size) {
             ++P;
-            {
-              // Gone before the next step's jump (which must leave no value to destroy behind).
-              Variant v;
-              static_cast<tiGetExt*>(code[P])->Item->GetValue(VariantToObject(base[stp->XKind][stp->X]), v);
-              if (FOrphaned) [[unlikely]] return 0;
-              S->Data[S->Top++] = std::move(v);
-            }
+            // Read straight into the free slot above the top (emptied first: a getter is handed an
+            // empty value); it counts as pushed once the read is done.
+            S->Data[S->Top].Clear();
+            static_cast<tiGetExt*>(code[P])->Item->GetValue(VariantToObject(base[stp->XKind][stp->X]), S->Data[S->Top]);
+            if (FOrphaned) [[unlikely]] return 0;
+            ++S->Top;
             ++P;
             QOR_NEXT();
           }
@@ -508,12 +626,10 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
         L_skSelfMember:
           if (S->Top + 1 <= S->Size && PlainObjects()) {
             ++P;
-            {
-              Variant v;
-              static_cast<tiGetExt*>(code[P])->Item->GetValue(S->Owner, v);
-              if (FOrphaned) [[unlikely]] return 0;
-              S->Data[S->Top++] = std::move(v);
-            }
+            S->Data[S->Top].Clear();
+            static_cast<tiGetExt*>(code[P])->Item->GetValue(S->Owner, S->Data[S->Top]);
+            if (FOrphaned) [[unlikely]] return 0;
+            ++S->Top;
             ++P;
             QOR_NEXT();
           }
@@ -524,12 +640,10 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
             TComponent* c = static_cast<TComponentFieldItem*>(static_cast<tiGetExt*>(code[P])->Item)->ComponentFor(S->Owner);
             if (FOrphaned) [[unlikely]] return 0;
             ++P;
-            {
-              Variant v;
-              static_cast<tiGetExt*>(code[P])->Item->GetValue(c, v);
-              if (FOrphaned) [[unlikely]] return 0;
-              S->Data[S->Top++] = std::move(v);
-            }
+            S->Data[S->Top].Clear();
+            static_cast<tiGetExt*>(code[P])->Item->GetValue(c, S->Data[S->Top]);
+            if (FOrphaned) [[unlikely]] return 0;
+            ++S->Top;
             ++P;
             QOR_NEXT();
           }
@@ -540,6 +654,31 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
             TObject* o = VariantToObject(base[stp->XKind][stp->X]);
             static_cast<tiSetExt*>(code[P])->Item->SetValue(o, base[stp->YKind][stp->Y]);
             if (FOrphaned) [[unlikely]] return 0;
+            ++P;
+            QOR_NEXT();
+          }
+          goto single;
+        // The component a held member names is not packed into a Variant: the store looks it up.
+        L_skHoldMember:
+          if (S->Top < S->Size && PlainObjects()) {
+            S->Data[S->Top++].Clear();
+            P += 2;
+            QOR_NEXT();
+          }
+          goto single;
+        // Its object slot is empty when the held member's step ran; else the single instructions
+        // pushed the object itself.
+        L_skSetHeldMember:
+          if (S->Top > 1) {
+            {
+              // Gone before the next step's jump.
+              Variant v = std::move(S->Data[--S->Top]);
+              const Variant& o = S->Data[--S->Top];
+              TObject* obj =
+                  o.IsEmpty() ? static_cast<TComponentFieldItem*>(stp->Field)->ComponentFor(S->Owner) : VariantToObject(o);
+              static_cast<tiSetExt*>(code[P])->Item->SetValue(obj, v);
+              if (FOrphaned) [[unlikely]] return 0;
+            }
             ++P;
             QOR_NEXT();
           }
@@ -619,8 +758,10 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF, std::
   // Also where the run without steps ends (it has no other jump here).
   goto finished;
   finished:;
-  } catch (...) {
-    Place = P;
+  } catch (Exception& e) {
+    std::string where = FOrphaned ? FOwnerName : std::string();
+    if (FOwner && FOwner->Owner()) where = FOwner->Owner()->Name();
+    AddErrorPlace(e, where + "." + std::to_string(P) + ":" + FRun[std::size_t(P)]->ClassName());
     throw;
   }
   return 0;
@@ -633,19 +774,12 @@ std::int32_t TICode::Execute(TStackFrame* S) {
 
 std::int32_t TICode::Execute(TStackFrame* S, TValueFrame* lf, TValueFrame* af) {
   if (!FRunValid) Prepare();
-  std::int32_t P = 0;
-  try {
-    // The combined steps read the frames of their items directly: only when this call's frames
-    // are those frames, with every slot the steps use.
-    const bool fast = UseCombinedSteps && S && (!FLocalOwner || (lf && lf->Owner == FLocalOwner && FLocalNeed <= lf->Limit)) &&
-                      (!FParamOwner || (af && af->Owner == FParamOwner && FParamNeed <= af->Limit));
-    return fast ? Run<true>(S, lf, af, P) : Run<false>(S, lf, af, P);
-  } catch (Exception& e) {
-    std::string where = FOrphaned ? FOwnerName : std::string();
-    if (FOwner && FOwner->Owner()) where = FOwner->Owner()->Name();
-    AddErrorPlace(e, where + "." + std::to_string(P) + ":" + FRun[std::size_t(P)]->ClassName());
-    throw;
-  }
+  // The combined steps read the frames of their items directly: only when this call's frames
+  // are those frames, with every slot the steps use. The run adds the failing place to an error
+  // itself, so this call ends in a plain jump to it.
+  const bool fast = UseCombinedSteps && S && (!FLocalOwner || (lf && lf->Owner == FLocalOwner && FLocalNeed <= lf->Limit)) &&
+                    (!FParamOwner || (af && af->Owner == FParamOwner && FParamNeed <= af->Limit));
+  return fast ? Run<true>(S, lf, af) : Run<false>(S, lf, af);
 }
 
 namespace {

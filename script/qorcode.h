@@ -118,10 +118,13 @@ class TICode : public TCollection {
     std::uint8_t XKind = 0, YKind = 0, ZKind = 0;  // operands: local slot, parameter slot, integer constant
     std::int32_t X = 0, Y = 0, Z = 0;              // slot index, or index among the constants
     std::int32_t Dest = 0;              // local slot written
-    TLabelItem* Label = nullptr;        // where a compare-and-jump goes when the test fails
+    union {
+      TLabelItem* Label = nullptr;  // where a compare-and-jump goes when the test fails
+      TObject* Field;               // the component field of a held-member store
+    };
   };
   template <bool Fast>
-  std::int32_t Run(TStackFrame* S, TValueFrame* L, TValueFrame* A, std::int32_t& Place);
+  std::int32_t Run(TStackFrame* S, TValueFrame* L, TValueFrame* A);
   std::vector<TI*> FRun;
   std::vector<TStep> FSteps;
   std::vector<Variant> FConsts;  // the constants the steps read

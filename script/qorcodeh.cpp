@@ -723,7 +723,7 @@ bool TSysPropItem::IsStored(TObject* Instance) {
 }
 
 void TOrdSysPropItem::GetValue(TObject* I, Variant& V) {
-  Access(I, [&](const TPropInfo& p) { V = Variant(std::int64_t(GetOrdProp(I, p))); });
+  Access(I, [&](const TPropInfo& p) { V.SetPlainInt64(GetOrdProp(I, p)); });
 }
 void TOrdSysPropItem::SetValue(TObject* I, const Variant& V) {
   // A Boolean's ordinal is 0 or 1, while the Variant True reads as the integer -1.
@@ -731,10 +731,10 @@ void TOrdSysPropItem::SetValue(TObject* I, const Variant& V) {
 }
 
 void TInt64SysPropItem::GetValue(TObject* I, Variant& V) {
-  Access(I, [&](const TPropInfo& p) { V = Variant(std::int64_t(GetOrdProp(I, p))); });
+  Access(I, [&](const TPropInfo& p) { V.SetPlainInt64(GetOrdProp(I, p)); });
 }
 void TInt64SysPropItem::SetValue(TObject* I, const Variant& V) {
-  Access(I, [&](const TPropInfo& p) { SetOrdProp(I, p, V.AsInt64()); });
+  Access(I, [&](const TPropInfo& p) { SetOrdProp(I, p, V.IsPlainInt64() ? V.PlainWhole() : V.AsInt64()); });
 }
 
 void TFloatSysPropItem::GetValue(TObject* I, Variant& V) {
@@ -1317,6 +1317,11 @@ TObject* TRootCls::AddPendingEvent(TObject* Instance, const std::string& MethodN
 }
 
 TCls* FindInstanceCls(const TObject* Instance) { return Instance ? FindCls(InstanceClsName(Instance)) : nullptr; }
+
+TEntryItem* FindInstanceEntry(const TObject* Instance, std::string_view Name) {
+  TCls* cls = FindInstanceCls(Instance);
+  return cls ? Cast<TEntryItem>(cls->FindItem(Name)) : nullptr;
+}
 
 void DeclareChildComponents(TCls* Cls, TComponent* Instance) {
   if (!Cls || !Instance) return;

@@ -781,6 +781,8 @@ extern TShowTextProc ShowPlainMessage;
 
 // The per-instance class of an object, nil when it has none.
 TCls* FindInstanceCls(const TObject* Instance);
+// The routine Name of that class (nil without the class or the routine).
+TEntryItem* FindInstanceEntry(const TObject* Instance, std::string_view Name);
 // The component (Instance or one of its owners) in whose class Name is found, with the item.
 TComponent* FindInstanceItem(TComponent* Instance, const std::string& Name, TCompItem*& Item);
 // Field items for the named components Instance owns that Cls does not reach yet.

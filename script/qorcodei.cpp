@@ -297,8 +297,7 @@ void TCodeItem::Run(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Varian
   if (!Roomy.High) ThreadStackArea();
   const bool roomy = Roomy.Has(sp);
   if (!roomy && StackLeft() < SwitchBelow && !OnScriptStack()) {
-    const std::function<void()> work = [&] { Run(AObject, AArgs, AHigh, AResult); };
-    RunOnScriptStack(work);
+    RunSwitched(AObject, AArgs, AHigh, AResult);
     return;
   }
   TDepthGuard depth(!roomy);
@@ -349,6 +348,13 @@ void TCodeItem::Run(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Varian
     }
   } finish{resultSlot, f.VF, AResult};
   code->Execute(&f.SF, &f.VF, &f.PF);
+}
+
+// Out of line: the call that moves to the script stack keeps its closure out of every other
+// call's frame.
+void TCodeItem::RunSwitched(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Variant& AResult) {
+  const std::function<void()> work = [&] { Run(AObject, AArgs, AHigh, AResult); };
+  RunOnScriptStack(work);
 }
 
 Variant TCodeItem::RunCall(TObject* AObject, std::span<Variant> AArgs) {

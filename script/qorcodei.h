@@ -54,6 +54,7 @@ class TCodeItem : public TCodeWriter {
   struct TRunState;
 
  private:
+  [[gnu::noinline]] void RunSwitched(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Variant& AResult);
   TEntryItem* FEntryItem = nullptr;
   TFastStringList* FLabelNames;
   TVarItem* FResultItem = nullptr;
@@ -63,6 +64,22 @@ class TCodeItem : public TCodeWriter {
   // the slot runs and, once the item is freed, the instructions. The last call frees it then.
   TRunState* FState;
 };
+
+inline void tiConstEntry::CallFor(TStackFrame* S, TObject* Instance) {
+  const std::int32_t n = ParamCount();
+  if (n > 0 && S->Top >= n && FItem->RunsCode()) {
+    // A compiled function sets its result when its code is done with the parameters: straight
+    // into the slot the result is pushed to, the first argument's.
+    auto* code = static_cast<TCodeItem*>(static_cast<TObject*>(FItem->OnCall.Data));
+    if (code->ResultItem()) {
+      S->Top -= n;
+      code->Run(Instance, S->Data + S->Top, n - 1, S->Data[S->Top]);
+      ++S->Top;
+      return;
+    }
+  }
+  CallOther(S, Instance);
+}
 
 void InitQorCodeiUnit();
 

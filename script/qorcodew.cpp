@@ -48,7 +48,7 @@ bool WideOp(TFastOp Op, Variant& A, const Variant& B) noexcept {
     case TFastOp::Mul: if (__builtin_mul_overflow(x, y, &r)) return false; break;
     default: return false;
   }
-  A = Variant(r);
+  A.SetPlainInt64(r);
   return true;
 }
 
@@ -70,22 +70,12 @@ std::int32_t tiConstEntry::Execute(TStackFrame* S) {
   return 0;
 }
 
-void tiConstEntry::CallFor(TStackFrame* S, TObject* Instance) {
+void tiConstEntry::CallOther(TStackFrame* S, TObject* Instance) {
   const std::int32_t n = ParamCount();
   // The arguments are the top n slots, as Execute's parameter frame sees them.
   if (n < 0 || S->Top < n) TInternalParamFrame(FItem->Cls(), n, S);
   S->Top -= n;
   Variant* args = S->Data + S->Top;
-  if (FItem->RunsCode()) {
-    // A compiled function sets its result when its code is done with the parameters: straight
-    // into the slot the result is pushed to, the first argument's.
-    auto* code = static_cast<TCodeItem*>(static_cast<TObject*>(FItem->OnCall.Data));
-    if (n > 0 && code->ResultItem()) {
-      code->Run(Instance, args, n - 1, args[0]);
-      ++S->Top;
-      return;
-    }
-  }
   Variant r;
   FItem->Call(Instance, args, n - 1, r);
   S->Push(std::move(r));

@@ -58,19 +58,17 @@ class tiTwo : public TI {
 
 // The one integer path of the operators: x op y for two plain 32-bit integers, as the operator
 // routine gives it. False when the routine must decide (division by zero, a result beyond 32
-// bits). Division is done in 32 bits: the 64-bit divide costs several times more.
+// bits; R then holds no useful value). Division is done in 32 bits: the 64-bit divide costs
+// several times more; the overflow tests compile to the processor's overflow flag.
 [[gnu::always_inline]] inline bool IntArith(TFastOp Op, std::int32_t x, std::int32_t y, std::int32_t& R) noexcept {
-  std::int64_t r;
   switch (Op) {
-    case TFastOp::Add: r = std::int64_t(x) + y; break;
-    case TFastOp::Sub: r = std::int64_t(x) - y; break;
-    case TFastOp::Mul: r = std::int64_t(x) * y; break;
+    case TFastOp::Add: return !__builtin_add_overflow(x, y, &R);
+    case TFastOp::Sub: return !__builtin_sub_overflow(x, y, &R);
+    case TFastOp::Mul: return !__builtin_mul_overflow(x, y, &R);
     case TFastOp::IntDiv:
       if (y == 0) return false;
-      if (y == -1) {
-        r = -std::int64_t(x);
-        break;
-      }
+      // -x for y = -1: beyond 32 bits only for the smallest integer.
+      if (y == -1) return !__builtin_sub_overflow(0, x, &R);
       R = x / y;
       return true;
     case TFastOp::Mod:
@@ -79,9 +77,6 @@ class tiTwo : public TI {
       return true;
     default: return false;
   }
-  if (r < INT32_MIN || r > INT32_MAX) return false;
-  R = static_cast<std::int32_t>(r);
-  return true;
 }
 [[gnu::always_inline]] inline bool IsCompare(TFastOp Op) noexcept { return Op >= TFastOp::Eq && Op <= TFastOp::Ge; }
 template <class T>
@@ -213,7 +208,12 @@ class tiConstEntry : public tiEntry {
   explicit tiConstEntry(TCollection* C) : tiEntry(C) { Kind = TIKind::ConstEntry; }
   std::int32_t Execute(TStackFrame* S) override;
   // The call for Instance, with the arguments on the stack (the instance's slot already taken).
-  void CallFor(TStackFrame* S, TObject* Instance);
+  // Inline (qorcodei.h) where it runs a compiled function.
+  inline void CallFor(TStackFrame* S, TObject* Instance);
+
+ private:
+  // Every other call: a procedure, a native routine, a stack short of the arguments.
+  void CallOther(TStackFrame* S, TObject* Instance);
 };
 class tiVarEntry : public tiEntry {
   QOR_CLASS(tiVarEntry, tiEntry)

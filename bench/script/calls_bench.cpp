@@ -130,8 +130,7 @@ void BM_NamedMember(benchmark::State& state) {
       ":\n");
   RunScriptObject(lines.get(), owner.get());
   TComponent* obj = owner->FindComponent("Bench");
-  TCls* cls = obj ? FindInstanceCls(obj) : nullptr;
-  auto* bump = cls ? Cast<TEntryItem>(cls->FindItem("Bump")) : nullptr;
+  TEntryItem* bump = FindInstanceEntry(obj, "Bump");
   TComponent* comp = obj ? obj->FindComponent("Comp1") : nullptr;
   if (!bump || !comp) {
     state.SkipWithError("the stored object did not come alive");

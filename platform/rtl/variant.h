@@ -180,6 +180,14 @@ class Variant {
     FInt = v;
   }
 
+  // The same for a plain 64-bit integer (varInt64).
+  [[gnu::always_inline]] void SetPlainInt64(std::int64_t v) noexcept {
+    if (Owns()) Release();
+    const std::uint64_t head = varInt64 | std::uint64_t(pkPlain) << 8 * sizeof(TVarType);
+    std::memcpy(static_cast<void*>(this), &head, sizeof head);
+    FInt = v;
+  }
+
   void Clear() noexcept {  // back to Empty
     if (Owns()) Release();
     Reset();
@@ -232,9 +240,14 @@ class Variant {
   TWeakRef& ObjectRef() noexcept { return *reinterpret_cast<TWeakRef*>(FObject); }
   const TWeakRef& ObjectRef() const noexcept { return *reinterpret_cast<const TWeakRef*>(FObject); }
   // True when the value holds something counted: a text, an array, an interface or an object.
+  // Asked for every value a slot drops: the plain kinds (Empty, the numbers) answer after two
+  // compares and a bit test, not a chain of six.
   bool Owns() const noexcept {
-    return FPayload == pkObject || (FType & varArray) != 0 || FType == varString || FType == varOleStr ||
-           FType == varUnknown || FType == varDispatch;
+    if (FPayload != pkPlain) return FPayload == pkObject;
+    constexpr std::uint64_t counted = std::uint64_t(1) << varOleStr | std::uint64_t(1) << varDispatch |
+                                      std::uint64_t(1) << varUnknown;
+    if (FType < 64) return (counted >> FType) & 1;
+    return FType == varString || (FType & varArray) != 0;
   }
   // Every payload, the object's weak reference included, may be moved as plain bytes.
   void Relocate(const Variant& o) noexcept { std::memcpy(static_cast<void*>(this), static_cast<const void*>(&o), sizeof(Variant)); }

@@ -525,6 +525,28 @@ TEST(Variant, PlainNumbersNeverBecomeObjects) {
   EXPECT_FALSE(v.AsMethod().Assigned());
 }
 
+// The run loop writes integers over whatever a slot held: a counted value is released (a leak or
+// a double release shows under the sanitizers), the copy it was made from keeps its own.
+TEST(Variant, PlainIntegerWritesReleaseWhatTheValueHeld) {
+  auto obj = std::make_unique<TTestObject>();
+  const Variant kinds[] = {Variant("text"), Variant::OleStr("ole"), VarArrayOf({1, "a"}), Variant::FromObject(obj.get()),
+                           Variant::FromMethod({obj.get(), obj.get()}), Null(), Variant(), Variant(2.5), Variant(true),
+                           Variant(std::int64_t(1) << 40), Variant(5)};
+  for (const Variant& k : kinds) {
+    const std::string before = VarTypeAsText(k.VType());
+    Variant a = k, b = k;
+    a.SetPlainInt64(std::int64_t(3) << 33);
+    b.SetPlainInteger(-7);
+    EXPECT_EQ(a.VType(), varInt64) << before;
+    EXPECT_EQ(a.AsInt64(), std::int64_t(3) << 33) << before;
+    EXPECT_TRUE(b.IsPlainInteger()) << before;
+    EXPECT_EQ(b.AsInteger(), -7) << before;
+    EXPECT_EQ(VarTypeAsText(k.VType()), before);
+  }
+  EXPECT_EQ(kinds[0].AsString(), "text");
+  EXPECT_EQ(kinds[3].AsObjectTarget(), obj.get());
+}
+
 TEST(Variant, MethodPayloadRoundTripsAndReadsAsDouble) {
   int code = 0, data = 0;
   TMethod m{&code, &data};

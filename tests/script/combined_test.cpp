@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "core/qorcls.h"
+#include "platform/classes/strings.h"
+#include "script/qorcodeh.h"
+#include "script/qorlib99.h"
 #include "script/qorcode.h"
 #include "tests/script/fixtures.h"
+#include "tests/testing/errors.h"
 
 namespace qor::test {
 namespace {
@@ -102,6 +106,22 @@ INSTANTIATE_TEST_SUITE_P(
         TCombinedCase{"Comparisons", "var a, b: Integer; c: Variant; begin a := 3; b := 4; c := a < b; TestOut(c); c := a = b;"
                                      " TestOut(c); c := a >= 3; TestOut(c); if a <> b then TestOut('ne') end.",
                       "True False True ne"},
+        // Each comparison as a compare-and-jump, true and false, and loops stepping both ways.
+        TCombinedCase{"ComparisonJumps", "var a, b, i, k: Integer; begin k := 0; for a := 2 to 4 do begin b := 3;"
+                                         " if a = b then k := k + 1; if a <> b then k := k + 10; if a < b then k := k + 100;"
+                                         " if a <= b then k := k + 1000; if a > b then k := k + 10000;"
+                                         " if a >= b then k := k + 100000 end; TestOut(k); i := 0;"
+                                         " for a := 5 downto -2 do i := i + a; TestOut(i); TestOut(a); while b > 0 do b := b - 1;"
+                                         " TestOut(b) end.",
+                      "212121 12 -3 0"},
+        // The steps made for + and - alone, at the 32-bit limits too (the routine takes over there).
+        TCombinedCase{"SumsAndDifferences", "function G(N: Integer): Integer; begin Result := N * 2 end;"
+                                            " function H(N: Integer): Integer; begin Result := G(N + 1) - G(N - 1) end;"
+                                            " var i, s, t: Integer; begin s := 100; for i := 1 to 10 do s := s - i mod 3;"
+                                            " TestOut(s); TestOut(H(5)); TestOut(G(-3) + G(4)); t := -2147483647;"
+                                            " t := t - 7 mod 4; TestOut(t); t := 2147483647; t := t + 9 div 2; TestOut(t);"
+                                            " TestOut(G(1073741824)); TestOut(H(1073741823)) end.",
+                      "90 4 2 -2147483650 2147483651 2147483648 4"},
         TCombinedCase{"Copies", "var a, b: Variant; begin a := 'text'; b := a; a := a; TestOut(b); TestOut(a); b := 5; a := b;"
                                 " TestOut(a) end.",
                       "text text 5"},
@@ -124,6 +144,13 @@ INSTANTIATE_TEST_SUITE_P(
         TCombinedCase{"Members", "var h, n: TScriptHost; s: Integer; begin h := NewHost; h.Count := 7; s := h.Count; TestOut(s);"
                                  " h.Caption := 'c'; TestOut(h.Caption); h.Count := s; TestOut(h.Count + 1); s := n.Count end.",
                       "error: TScriptHost.Count: no object (nil)\nProgram.32:tiGetExt 7 c 8"},
+        // An Int64 property with a number: the wide lane while the result fits, the routine after.
+        TCombinedCase{"WideMembers", "var h: TScriptHost; v: Variant; begin h := NewHost; h.Big := 2147483647;"
+                                     " h.Big := h.Big + 1; TestOut(h.Big); v := h.Big - 5; TestOut(v); TestOut(h.Big * 2);"
+                                     " TestOut(h.Big > 3); h.Big := h.Big * 65536; TestOut(h.Big); v := h.Big * 1099511627776; TestOut(v > h.Big);"
+                                     " v := h.Big + 'x' end.",
+                      "error: Could not convert variant of type (String) into type (Double)\nProgram.66:tiTwo 2147483648 2147483643"
+                      " 4294967296 True 140737488355328 True"},
         TCombinedCase{"ErrorPlace", "var a, b: Variant; begin a := 'x'; b := a mod 2; TestOut(b) end.",
                       "error: Could not convert variant of type (String) into type (Int64)\nProgram.4:tiTwo"},
         // v := v + x appends in place: a text shared with another variable stays as it was.
@@ -143,6 +170,47 @@ INSTANTIATE_TEST_SUITE_P(
                                             " TestOut(v); v := '1'; v := v + '2'; TestOut(v); s := '4'; s := s + 1; TestOut(s);"
                                             " v := 'x'; v := v + 1; TestOut(v) end; begin P end.",
                       "error: Could not convert variant of type (String) into type (Double)\nP.80:tiTwo\nProgram.1:tiConstEntry 15 True True 12 3,5 12 5"}));
+
+// Stores into members of components that form code names: the component is looked up where the
+// value is written, as the single instructions find it. A renamed component is no longer found.
+TEST(CombinedStepsOnForms, StoresIntoNamedComponents) {
+  const bool was = UseCombinedSteps;
+  std::vector<std::string> runs;
+  for (bool combined : {false, true}) {
+    UseCombinedSteps = combined;
+    TScriptSandbox sandbox;
+    TAutoFree<TComponent> owner(New<TComponent>(nullptr));
+    TAutoFree<TStringList> lines(New<TStringList>());
+    lines->SetText(
+        ".Holder:TComponent\n"
+        "object Comp1: TComponent\nend\n"
+        "object Comp2: TComponent\n  Tag = 4\nend\n"
+        ":\n"
+        "procedure THolder.Bump(N: Integer);\n"
+        "var i: Integer;\n"
+        "begin\n"
+        "  for i := 1 to N do Comp1.Tag := Comp1.Tag + 1;\n"
+        "  Comp2.Tag := Comp1.Tag * 3 - Comp2.Tag; TestOut(Comp2.Tag);\n"
+        "  Comp1.Tag := N; TestOut(Comp1.Tag); Comp1.Tag := Comp2.Tag; TestOut(Comp1.Tag);\n"
+        "  Comp2.Name := 'Other' + Comp1.Name; TestOut(Comp1.Name);\n"
+        "  Comp2.Tag := 1\n"
+        "end;\n"
+        "begin end.\n"
+        ":\n");
+    RunScriptObject(lines.get(), owner.get());
+    TComponent* obj = owner->FindComponent("Holder");
+    TEntryItem* bump = FindInstanceEntry(obj, "Bump");
+    ASSERT_NE(bump, nullptr);
+    Variant args[2] = {Variant(5), Variant()};
+    Variant r;
+    std::string s = ErrorOf<Exception>([&] { bump->Call(obj, args, 0, r); });
+    for (const std::string& o : Out()) s += " " + o;
+    runs.push_back(s);
+  }
+  UseCombinedSteps = was;
+  EXPECT_EQ(runs[1], runs[0]);
+  EXPECT_EQ(runs[1], "TComponent.Tag: no object (nil)\nBump.75:tiSetExt 11 5 11 Comp1");
+}
 
 }  // namespace
 }  // namespace qor::test
