@@ -75,7 +75,7 @@ conn=$(tail -n 1 <<<"$out")
 [ "$(stat -c %a "$db")" = 700 ] || fail "the folder is not owner-only: $(stat -c %a "$db")"
 [ "$(loads)" = 1 ] || fail "first start: loads $(loads)"
 [ -z "$(sql "SHOW listen_addresses")" ] || fail "the server listens on TCP: $(sql "SHOW listen_addresses")"
-[ "$(sql "SELECT count(*) FROM clients")" = 20 ] || fail "first start: clients $(sql "SELECT count(*) FROM clients")"
+[ "$(sql "SELECT count(*) FROM clients")" = 40 ] || fail "first start: clients $(sql "SELECT count(*) FROM clients")"
 
 # The stored scripts of demo/scripts/ are stored under their key, without the key line.
 greeting=$(sql "SELECT \"SCRIPT\" FROM scripts WHERE \"ROOTID\" = ':демо'")

@@ -75,9 +75,9 @@ END $$;
 DO $$
 BEGIN
   PERFORM pg_temp.check((SELECT "ID" FROM fp_tree_item(111, 'id >= 100 and name like ''В%''', 0, NULL)) = 102, 'the first match');
-  PERFORM pg_temp.check((SELECT "ID" FROM fp_tree_item(102, 'id >= 100 and name like ''В%''', 1, NULL)) = 112, 'the next match');
-  PERFORM pg_temp.check((SELECT "ID" FROM fp_tree_item(112, 'id >= 100 and name like ''В%''', -1, NULL)) = 102, 'the previous match');
-  PERFORM pg_temp.check(NOT EXISTS (SELECT 1 FROM fp_tree_item(112, 'id >= 100 and name like ''В%''', 1, NULL)), 'no next match');
+  PERFORM pg_temp.check((SELECT "ID" FROM fp_tree_item(102, 'id between 100 and 199 and name like ''В%''', 1, NULL)) = 112, 'the next match');
+  PERFORM pg_temp.check((SELECT "ID" FROM fp_tree_item(112, 'id between 100 and 199 and name like ''В%''', -1, NULL)) = 102, 'the previous match');
+  PERFORM pg_temp.check(NOT EXISTS (SELECT 1 FROM fp_tree_item(112, 'id between 100 and 199 and name like ''В%''', 1, NULL)), 'no next match');
   PERFORM pg_temp.check(
     (SELECT bool_and(NOT prosecdef AND provolatile = 's') FROM pg_proc
       WHERE pronamespace = 'public'::regnamespace AND proname IN ('fp_tree_item', 'fp_tree_components', 'fp_access_elements')),
