@@ -29,3 +29,18 @@ BEGIN
       state, coalesce(msg, '');
   END IF;
 END $$;
+
+-- Runs stmt and demands that it fails with a message containing msg, whatever its SQLSTATE.
+CREATE FUNCTION pg_temp.expect_message(stmt text, msg text) RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+  got text;
+BEGIN
+  BEGIN
+    EXECUTE stmt;
+  EXCEPTION WHEN OTHERS THEN
+    got := SQLERRM;
+  END;
+  IF got IS NULL OR position(msg IN got) = 0 THEN
+    RAISE EXCEPTION 'check failed: % gave "%", expected "%"', stmt, coalesce(got, 'no error'), msg;
+  END IF;
+END $$;

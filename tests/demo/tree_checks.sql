@@ -7,26 +7,7 @@
 SET client_min_messages = warning;
 BEGIN;
 
-CREATE FUNCTION pg_temp.check(ok boolean, what text) RETURNS void LANGUAGE plpgsql AS $$
-BEGIN
-  IF ok IS NOT TRUE THEN
-    RAISE EXCEPTION 'check failed: %', what;
-  END IF;
-END $$;
-
-CREATE FUNCTION pg_temp.expect_error(stmt text, msg text) RETURNS void LANGUAGE plpgsql AS $$
-DECLARE
-  got text;
-BEGIN
-  BEGIN
-    EXECUTE stmt;
-  EXCEPTION WHEN OTHERS THEN
-    got := SQLERRM;
-  END;
-  IF got IS NULL OR position(msg IN got) = 0 THEN
-    RAISE EXCEPTION 'check failed: % gave "%", expected "%"', stmt, coalesce(got, 'no error'), msg;
-  END IF;
-END $$;
+\ir check_helpers.sql
 
 ------------------------------------------------------------------------------------------------
 -- The company's tree: its sections in order, the reference books on their lists, the
@@ -84,7 +65,7 @@ BEGIN
     'the filtered lists run with the caller''s rights and are STABLE');
   PERFORM pg_temp.check((SELECT array_agg("NAME") FROM fp_tree_components(101, NULL, 'name <> ''Приказы''', 'NAME DESC'))
                         = ARRAY['Исходящие', 'Договоры', 'Входящие'], 'components filtered and sorted');
-  PERFORM pg_temp.expect_error($q$SELECT * FROM fp_tree_components(101, NULL, '', 'name; drop table items')$q$, '');
+  PERFORM pg_temp.expect_message($q$SELECT * FROM fp_tree_components(101, NULL, '', 'name; drop table items')$q$, '');
 END $$;
 
 ------------------------------------------------------------------------------------------------
@@ -102,11 +83,11 @@ BEGIN
   PERFORM pg_temp.check((SELECT ("PARENTID", "NAME")::text FROM fp_tree_item(new_id, NULL, 0, NULL))
                         = '(130,"Виды (ярлык)")', 'moved and renamed');
   PERFORM pg_temp.check((SELECT "ID" FROM fp_tree_item_d(new_id)) = new_id, 'deleted');
-  PERFORM pg_temp.expect_error('SELECT * FROM fp_tree_item_d(100)', 'не пуст');
-  PERFORM pg_temp.expect_error('SELECT * FROM fp_tree_item_d(-5)', 'не найден');
-  PERFORM pg_temp.expect_error('SELECT * FROM fp_tree_item_u(-5, -5, 100, 1, NULL, '''')', 'не найден');
-  PERFORM pg_temp.expect_error('SELECT * FROM fp_tree_item_i(-5, 1, NULL, ''x'')', 'не найдена');
-  PERFORM pg_temp.expect_error('SELECT * FROM fp_tree_item_u(110, 110, 110, 2, NULL, '''')', 'самого себя');
+  PERFORM pg_temp.expect_message('SELECT * FROM fp_tree_item_d(100)', 'не пуст');
+  PERFORM pg_temp.expect_message('SELECT * FROM fp_tree_item_d(-5)', 'не найден');
+  PERFORM pg_temp.expect_message('SELECT * FROM fp_tree_item_u(-5, -5, 100, 1, NULL, '''')', 'не найден');
+  PERFORM pg_temp.expect_message('SELECT * FROM fp_tree_item_i(-5, 1, NULL, ''x'')', 'не найдена');
+  PERFORM pg_temp.expect_message('SELECT * FROM fp_tree_item_u(110, 110, 110, 2, NULL, '''')', 'самого себя');
 END $$;
 
 -- Loading again keeps the tree as it is.

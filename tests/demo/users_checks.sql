@@ -5,12 +5,7 @@
 SET client_min_messages = warning;
 BEGIN;
 
-CREATE FUNCTION pg_temp.check(ok boolean, what text) RETURNS void LANGUAGE plpgsql AS $$
-BEGIN
-  IF ok IS NOT TRUE THEN
-    RAISE EXCEPTION 'check failed: %', what;
-  END IF;
-END $$;
+\ir check_helpers.sql
 
 DO $$
 DECLARE
