@@ -161,6 +161,25 @@ void BM_Move(benchmark::State& state) {
 }
 BENCHMARK(BM_Move)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
+// Page Down after Page Down with the repaint, from the top on: every page shows rows never shown
+// before, so no text of it has been measured or laid out yet (BM_Move repeats one move, whose
+// texts the painter keeps from the first time).
+void BM_PageDownFresh(benchmark::State& state) {
+  TScreen& s = Screen1();
+  s.DS->SetRecNo(s.Position(0));
+  for (auto _ : state) {
+    if (s.DS->RecNo() > Rows - 200) {
+      state.PauseTiming();
+      s.DS->SetRecNo(s.Position(0));
+      state.ResumeTiming();
+    }
+    s.Grid->PressKey(VK_NEXT, {});
+    PaintInto(s.Grid, s.Image);
+  }
+  state.counters["recno"] = s.DS->RecNo();
+}
+BENCHMARK(BM_PageDownFresh)->Unit(benchmark::kMillisecond);
+
 // Page Down and the thumb jump (arg 0: 0 or 3 as above) from the top, the middle and the end
 // (arg 1) without the repaint: the move and the record window alone.
 void BM_MoveWithoutPaint(benchmark::State& state) {
