@@ -556,7 +556,9 @@ struct TTextGrid::TFittedTexts {
   };
   struct THash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    // Not noexcept: the standard library then keeps each text's hash beside it and compares
+    // hashes while walking a bucket instead of hashing the stored texts again.
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   std::unordered_map<std::string, TCut, THash, std::equal_to<>> Cuts;
   std::string Probe;  // a prefix with "..." being measured
@@ -634,9 +636,9 @@ bool WholeNumber(const std::string& s, int& v) {
 void TTextGrid::DrawDataCell(TRect Rect, TTextFormat* AFormat, TAlignment Alignment, TColor FontColor, int Level,
                              int GlyphIndex, const std::string& Text, TTextFormat* Vector) {
   if (!CanPaint()) return;
-  auto* vec = Cast<TTextVector>(Vector);
   int image = 0;
-  if (FImages && vec && vec->ImageDisplay() && WholeNumber(Text, image)) {
+  TTextVector* vec = FImages ? Cast<TTextVector>(Vector) : nullptr;
+  if (vec && vec->ImageDisplay() && WholeNumber(Text, image)) {
     int mw = 0;
     DrawCellImage(Rect, AFormat, image, 0, FImages, mw, 0, 0);
     return;

@@ -351,7 +351,9 @@ void TQtPainter::Ellipse(const TRect& r, const TPenData& pen, const TBrushData& 
 // before the application object goes (Qt's fonts must not outlive it).
 struct TTextHash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  // Not noexcept: the standard library then keeps each text's hash beside it and compares
+  // hashes while walking a bucket instead of hashing the stored texts again.
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 struct TFaceTexts {
   TFontData Face;
