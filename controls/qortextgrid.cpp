@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/classes/classbuilder.h"
@@ -545,19 +546,57 @@ std::vector<std::size_t> CharStarts(const std::string& s) {
 
 }  // namespace
 
+// Texts cut lately, by the text: a cut takes several measures of prefixes, and a repaint or a
+// scroll back cuts the same texts again. Emptied when full.
+struct TTextGrid::TFittedTexts {
+  struct TCut {
+    TFontData Font;  // the face it was measured in
+    int Width;
+    std::string Result;
+  };
+  struct THash {
+    using is_transparent = void;
+    // Not noexcept: the standard library then keeps each text's hash beside it and compares
+    // hashes while walking a bucket instead of hashing the stored texts again.
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, TCut, THash, std::equal_to<>> Cuts;
+  std::string Probe;  // a prefix with "..." being measured
+};
+
+TTextGrid::TTextGrid(TComponent* AOwner) : TFlippedGrid(AOwner) {}
+TTextGrid::~TTextGrid() = default;
+
 void TTextGrid::FitText(const std::string& Text, int Width, std::string& Result, bool& Truncated, int& Gap, int Extra) {
+  Result = FittedText(Text, Width, Truncated, Gap, Extra);
+}
+
+const std::string& TTextGrid::FittedText(const std::string& Text, int Width, bool& Truncated, int& Gap, int Extra) {
   TCanvas* c = HandleAllocated() ? Canvas() : MeasuringCanvas();
-  Result = Text;
   Truncated = false;
   int tw = c->TextWidth(Text);
   if (tw + Extra + Gap + 3 > Width) {
     Width -= Extra + 2;
     Gap = 0;
   }
-  if (tw + 3 <= Width) return;
+  if (tw + 3 <= Width) return Text;
+  Truncated = true;
+  if (!FFitted) FFitted = std::make_unique<TFittedTexts>();
+  const TFontData& font = c->Font()->Data();
+  auto sameFace = [&](const TFontData& f) {
+    return f.Height == font.Height && f.Style == font.Style && f.Pitch == font.Pitch && f.Name == font.Name;
+  };
+  auto& cuts = FFitted->Cuts;
+  auto it = cuts.find(std::string_view(Text));
+  if (it != cuts.end() && it->second.Width == Width && sameFace(it->second.Font)) return it->second.Result;
   const std::vector<std::size_t> starts = CharStarts(Text);
   const int n = int(starts.size()) - 1;
-  auto fits = [&](int k) { return c->TextWidth(Text.substr(0, starts[k]) + "...") <= Width - 3; };
+  std::string& probe = FFitted->Probe;
+  auto fits = [&](int k) {
+    probe.assign(Text, 0, starts[k]);
+    probe += "...";
+    return c->TextWidth(probe) <= Width - 3;
+  };
   // The widest prefix that fits with "..." (widths grow with the prefix), but never below one
   // character: the same cut as dropping one character at a time from the end.
   int lo = 2, hi = n, k = 1;
@@ -570,13 +609,18 @@ void TTextGrid::FitText(const std::string& Text, int Width, std::string& Result,
       hi = mid - 1;
     }
   }
-  Result = Text.substr(0, starts[std::max(k, std::min(n, 1))]) + "...";
-  Truncated = true;
-  std::vector<std::size_t> rs = CharStarts(Result);
-  while (rs.size() - 1 <= 4 && rs.size() > 1 && c->TextWidth(Result) > Width - 3) {
-    Result.resize(rs[rs.size() - 2]);
+  std::string result = Text.substr(0, starts[std::max(k, std::min(n, 1))]) + "...";
+  std::vector<std::size_t> rs = CharStarts(result);
+  while (rs.size() - 1 <= 4 && rs.size() > 1 && c->TextWidth(result) > Width - 3) {
+    result.resize(rs[rs.size() - 2]);
     rs.pop_back();
   }
+  if (it == cuts.end()) {
+    if (cuts.size() >= 4096) cuts.clear();
+    it = cuts.emplace(Text, TFittedTexts::TCut{}).first;
+  }
+  it->second = TFittedTexts::TCut{font, Width, std::move(result)};
+  return it->second.Result;
 }
 
 namespace {
@@ -592,19 +636,18 @@ bool WholeNumber(const std::string& s, int& v) {
 void TTextGrid::DrawDataCell(TRect Rect, TTextFormat* AFormat, TAlignment Alignment, TColor FontColor, int Level,
                              int GlyphIndex, const std::string& Text, TTextFormat* Vector) {
   if (!CanPaint()) return;
-  auto* vec = Cast<TTextVector>(Vector);
   int image = 0;
-  if (vec && vec->ImageDisplay() && FImages && WholeNumber(Text, image)) {
+  TTextVector* vec = FImages ? Cast<TTextVector>(Vector) : nullptr;
+  if (vec && vec->ImageDisplay() && WholeNumber(Text, image)) {
     int mw = 0;
     DrawCellImage(Rect, AFormat, image, 0, FImages, mw, 0, 0);
     return;
   }
   TCanvas* c = Canvas();
   c->SetFont(AFormat->Font());
-  std::string shown;
   bool truncated = false;
   int gap = 10;
-  FitText(Text, Rect.Right - Rect.Left + 1, shown, truncated, gap, 0);
+  const std::string& shown = FittedText(Text, Rect.Right - Rect.Left + 1, truncated, gap, 0);
   int mw = 0;
   DrawCellImage(Rect, AFormat, GlyphIndex, Level, FGlyphs, mw, 0, 0);
   SetCanvasColors(AFormat, FontColor);

@@ -4,6 +4,7 @@
 // terms only; the text grid gives every grid seven cell formats, a collection of vectors with a
 // title each, ten built-in glyphs and the primitives that paint data, title and fixed cells.
 
+#include <memory>
 #include <string>
 
 #include "controls/qorfirstgrid.h"
@@ -192,7 +193,8 @@ extern const char* const GlyphResourceNames[10];
 
 class TTextGrid : public TFlippedGrid {
   QOR_CLASS(TTextGrid, TFlippedGrid)
-  explicit TTextGrid(TComponent* AOwner) : TFlippedGrid(AOwner) {}
+  explicit TTextGrid(TComponent* AOwner);
+  ~TTextGrid() override;
   void AfterConstruction() override;
   void BeforeDestruction() override;
 
@@ -263,6 +265,10 @@ class TTextGrid : public TFlippedGrid {
   void AddGlyph(const char* ResourceName);
 
  private:
+  // FitText's cut, as Text itself or as the cut text kept for the next paint.
+  const std::string& FittedText(const std::string& Text, int Width, bool& Truncated, int& Gap, int Extra);
+  struct TFittedTexts;
+  std::unique_ptr<TFittedTexts> FFitted;
   void MakeFormat(TTextStyle* Style);
   TTextFormats* FFormats = nullptr;
   TImageList* FImages = nullptr;

@@ -94,12 +94,20 @@ TScreen& Screen1() {
   return *s;
 }
 
+// With QOR_BENCH_GRABS naming a folder, the painted screens are saved there as PNG files, so that
+// the pictures of two builds can be compared pixel for pixel.
+void SaveGrab(const QImage& image, const std::string& name) {
+  if (const char* dir = std::getenv("QOR_BENCH_GRABS"))
+    image.save(QString::fromStdString(std::string(dir) + "/" + name + ".png"), "PNG");
+}
+
 void BM_PaintScreen(benchmark::State& state) {
   TScreen& s = Screen1();
   s.DS->SetRecNo(s.Position(int(state.range(0))));
   for (auto _ : state) PaintInto(s.Grid, s.Image);
   state.counters["rows"] = s.Grid->DataLink()->BufferCount();
   state.counters["cols"] = s.Grid->Columns()->Count();
+  SaveGrab(s.Image, "screen" + std::to_string(state.range(0)));
 }
 BENCHMARK(BM_PaintScreen)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
@@ -149,8 +157,28 @@ void BM_Move(benchmark::State& state) {
     PaintInto(s.Grid, s.Image);
   }
   state.counters["recno"] = s.DS->RecNo();
+  SaveGrab(s.Image, "move" + std::to_string(what) + "-" + std::to_string(state.range(1)));
 }
 BENCHMARK(BM_Move)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+
+// Page Down after Page Down with the repaint, from the top on: every page shows rows never shown
+// before, so no text of it has been measured or laid out yet (BM_Move repeats one move, whose
+// texts the painter keeps from the first time).
+void BM_PageDownFresh(benchmark::State& state) {
+  TScreen& s = Screen1();
+  s.DS->SetRecNo(s.Position(0));
+  for (auto _ : state) {
+    if (s.DS->RecNo() > Rows - 200) {
+      state.PauseTiming();
+      s.DS->SetRecNo(s.Position(0));
+      state.ResumeTiming();
+    }
+    s.Grid->PressKey(VK_NEXT, {});
+    PaintInto(s.Grid, s.Image);
+  }
+  state.counters["recno"] = s.DS->RecNo();
+}
+BENCHMARK(BM_PageDownFresh)->Unit(benchmark::kMillisecond);
 
 // Page Down and the thumb jump (arg 0: 0 or 3 as above) from the top, the middle and the end
 // (arg 1) without the repaint: the move and the record window alone.

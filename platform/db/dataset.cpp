@@ -55,10 +55,19 @@ bool LocateMatches(TField* f, const Variant& key, TLocateOptions options) {
 
 bool LocateMatches(TField* f, const Variant& key, const std::string& k, TLocateOptions options) {
   if (key.IsNull() || key.IsEmpty()) return f->IsNull();
-  if (f->IsNull()) return false;
   const bool textual = key.IsString() || NativeKindOf(f->DataType()) == TNativeKind::Str;
   if (textual && (options.Contains(loCaseInsensitive) || options.Contains(loPartialKey) || key.IsString())) {
-    const std::string value = f->AsString();
+    // A plain text field's value is its stored bytes: compared where they lie, not copied a row.
+    std::string_view value;
+    std::string copy;
+    bool null = false;
+    if (!Is<TStringField>(f) || !f->PeekText(value, null)) {
+      if (f->IsNull()) return false;
+      copy = f->AsString();
+      value = copy;
+    } else if (null) {
+      return false;
+    }
     if (options.Contains(loPartialKey)) {
       if (value.size() < k.size()) return false;
       const std::string_view head(value.data(), k.size());
@@ -66,6 +75,7 @@ bool LocateMatches(TField* f, const Variant& key, const std::string& k, TLocateO
     }
     return options.Contains(loCaseInsensitive) ? SameText(value, k) : value == k;
   }
+  if (f->IsNull()) return false;
   return VarCompareValue(f->GetAsVariant(), key) == vrEqual;
 }
 

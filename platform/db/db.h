@@ -309,6 +309,9 @@ class TField : public TComponent {
 
   // The native value of the current record (false for null); buffer: see TNativeKind.
   bool GetData(void* Buffer) const;
+  // A text field's stored bytes in the current record, lent without a copy (valid until the record
+  // or its buffer changes; Null sets IsNull); false where the dataset lends none: read the value.
+  bool PeekText(std::string_view& Text, bool& IsNull) const;
   // nil writes null.
   void SetData(const void* Buffer);
   // Called by the dataset before a value is written; OnValidate reads the new value.
@@ -955,6 +958,10 @@ class TDataSet : public TComponent {
   // The data of a data field in a record buffer.
   virtual bool GetRecordData(TRecBuffer* Buffer, TField* Field, void* Data) const = 0;
   virtual void SetRecordData(TRecBuffer* Buffer, TField* Field, const void* Data) = 0;
+  // GetRecordData's text lent as the bytes the buffer holds (Null: IsNull set), for scans that
+  // compare texts; false where there are none to lend. A dataset that reads texts in its own way
+  // in GetRecordData lends nothing here (the base lends nothing).
+  virtual bool GetRecordText(TRecBuffer*, TField*, std::string_view&, bool&) const { return false; }
   // Called when the filter or its handler changes.
   virtual void FilterChanged();
 

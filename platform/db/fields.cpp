@@ -447,6 +447,13 @@ bool TField::GetData(void* Buffer) const {
   return FDataSet->GetFieldData(const_cast<TField*>(this), Buffer);
 }
 
+bool TField::PeekText(std::string_view& Text, bool& IsNull) const {
+  if (!FDataSet || FInValidate || FFieldKind != fkData || FFieldNo <= 0 || Native() != TNativeKind::Str) return false;
+  TRecBuffer* b = FDataSet->GetActiveRecBuf();
+  if (!b) return false;
+  return FDataSet->GetRecordText(b, const_cast<TField*>(this), Text, IsNull);
+}
+
 void TField::SetData(const void* Buffer) {
   if (!FDataSet) DatabaseError(Format("Field '%s' has no dataset", {DisplayName()}));
   if (FFieldKind == fkLookup && FDataSet->State() != dsCalcFields && FDataSet->State() != dsInternalCalc) {

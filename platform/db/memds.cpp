@@ -1011,40 +1011,50 @@ void TMemDataSet::CopyFrom(TDataSet* Source) {
 
 // ---- field data ---------------------------------------------------------------------------------
 
+const char* TMemDataSet::RecordBase(const TMemBuffer* mb, bool& FromEdit) const {
+  FromEdit = mb->Editing;
+  const TDataSetState st = State();
+  if (st == dsOldValue || st == dsCurValue) {
+    if (mb->Editing && mb->BookmarkFlag != bfCurrent) return nullptr;  // a new record has no old value
+    FromEdit = false;
+  }
+  return FromEdit ? mb->Edit.Fixed.data() : mb->Row;
+}
+
+bool TMemDataSet::GetRecordText(TRecBuffer* Buffer, TField* Field, std::string_view& Text, bool& IsNull) const {
+  auto* mb = static_cast<TMemBuffer*>(Buffer);
+  const std::size_t slot = std::size_t(Field->FieldNo() - 1);
+  if (!FLayout || slot >= FLayout->Slots.size()) return false;
+  const auto& s = FLayout->Slots[slot];
+  if (s.VarIndex < 0) return false;
+  bool fromEdit = false;
+  const char* base = RecordBase(mb, fromEdit);
+  IsNull = !base || FLayout->IsNull(base, slot);
+  if (!IsNull) Text = fromEdit ? std::string_view(mb->Edit.Vars[std::size_t(s.VarIndex)]) : FLayout->Text(base, s);
+  return true;
+}
+
 bool TMemDataSet::GetRecordData(TRecBuffer* Buffer, TField* Field, void* Data) const {
   auto* mb = static_cast<TMemBuffer*>(Buffer);
   const std::size_t slot = std::size_t(Field->FieldNo() - 1);
   if (!FLayout || slot >= FLayout->Slots.size()) return false;
   const auto& s = FLayout->Slots[slot];
-  bool fromEdit = mb->Editing;
-  const TDataSetState st = State();
-  if (st == dsOldValue || st == dsCurValue) {
-    if (mb->Editing && mb->BookmarkFlag != bfCurrent) return false;  // a new record has no old value
-    fromEdit = false;
-  }
-  if (fromEdit) {
-    const char* base = mb->Edit.Fixed.data();
-    if (FLayout->IsNull(base, slot)) return false;
-    if (!Data) return true;
-    if (s.VarIndex >= 0)
-      *static_cast<std::string*>(Data) = mb->Edit.Vars[std::size_t(s.VarIndex)];
-    else
-      ReadNative(s.Kind, base + s.Offset, Data);
-    return true;
-  }
-  const char* row = mb->Row;
-  if (!row || FLayout->IsNull(row, slot)) return false;
+  bool fromEdit = false;
+  const char* base = RecordBase(mb, fromEdit);
+  if (!base || FLayout->IsNull(base, slot)) return false;
   if (!Data) return true;
-  if (s.VarIndex >= 0) {
+  if (s.VarIndex < 0) {
+    ReadNative(s.Kind, base + s.Offset, Data);
+  } else if (fromEdit) {
+    *static_cast<std::string*>(Data) = mb->Edit.Vars[std::size_t(s.VarIndex)];
+  } else {
     auto* text = static_cast<std::string*>(Data);
-    const std::string_view v = FLayout->Text(row, s);
+    const std::string_view v = FLayout->Text(base, s);
     // An empty string (a field's AsString) made at its size at once, no growth step.
     if (text->capacity() < v.size())
       *text = std::string(v);
     else
       text->assign(v);
-  } else {
-    ReadNative(s.Kind, row + s.Offset, Data);
   }
   return true;
 }

@@ -213,6 +213,9 @@ class TMemDataSet : public TDataSet {
   struct TLayout;
   struct TEditRow;
   struct TMemBuffer;
+  // Where the buffer's values are read in the current state: its editable copy (FromEdit) or its
+  // stored row; nil when there is none (no row, or the old value of a new record).
+  const char* RecordBase(const TMemBuffer* mb, bool& FromEdit) const;
 
   TRecBuffer* AllocRecordBuffer() override;
   void InternalOpen() override;
@@ -234,6 +237,7 @@ class TMemDataSet : public TDataSet {
   void SetBookmarkData(TRecBuffer* Buffer, const TBookmark& Data) override;
   void InternalGotoBookmark(const TBookmark& Bookmark) override;
   bool GetRecordData(TRecBuffer* Buffer, TField* Field, void* Data) const override;
+  bool GetRecordText(TRecBuffer* Buffer, TField* Field, std::string_view& Text, bool& IsNull) const override;
   void SetRecordData(TRecBuffer* Buffer, TField* Field, const void* Data) override;
   void FilterChanged() override;
   // Replaces every record by those Load appends through AppendRowValues, without events, the

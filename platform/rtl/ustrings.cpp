@@ -200,6 +200,12 @@ bool SameText(std::string_view a, std::string_view b) noexcept {
       ++i;
       continue;
     }
+    // The same two-byte character (Cyrillic, Latin-1) in both: equal without decoding.
+    if (ca == cb && ca >= 0xC2 && ca < 0xE0 && i + 1 < a.size() && a[i + 1] == b[i + 1] &&
+        (static_cast<unsigned char>(a[i + 1]) & 0xC0) == 0x80) {
+      i += 2;
+      continue;
+    }
     const Decoded da = Decode(a, i), db = Decode(b, i);
     if (da.len != db.len || da.ok != db.ok) return false;
     if (da.ok ? (da.c != db.c && FoldFast(da.c) != FoldFast(db.c)) : ca != cb) return false;

@@ -153,14 +153,15 @@ void TCanvas::TextRect(const TRect& r, int x, int y, std::string_view text, cons
   Changed();
 }
 
-TSize TCanvas::TextExtent(std::string_view text) {
+template <typename Measure>
+auto TCanvas::Measured(Measure&& measure) {
   HandleNeeded();
   if (!FPainter && MeasuresWithoutSurface()) {
     TCanvas* m = MeasureCanvas();
     m->Lock();
     try {
       m->Font()->Assign(FFont);
-      TSize r = m->TextExtent(text);
+      auto r = measure(m->RequirePainter(), ResolvedFont(m->Font()));
       m->Unlock();
       return r;
     } catch (...) {
@@ -168,7 +169,15 @@ TSize TCanvas::TextExtent(std::string_view text) {
       throw;
     }
   }
-  return RequirePainter().TextExtent(text, ResolvedFont(FFont));
+  return measure(RequirePainter(), ResolvedFont(FFont));
+}
+
+TSize TCanvas::TextExtent(std::string_view text) {
+  return Measured([text](TCanvasPainter& p, const TFontData& f) { return p.TextExtent(text, f); });
+}
+
+int TCanvas::TextHeight(std::string_view text) {
+  return Measured([text](TCanvasPainter& p, const TFontData& f) { return p.TextHeight(text, f); });
 }
 
 void TCanvas::DrawFocusRect(const TRect& r) {

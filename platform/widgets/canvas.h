@@ -63,6 +63,8 @@ class TCanvasPainter {
   virtual void TextInRect(const TRect& r, const TRect* clip, std::string_view text, const TTextRectStyle& style,
                           const TFontData& font) = 0;
   virtual TSize TextExtent(std::string_view text, const TFontData& font) = 0;
+  // TextExtent's height alone, where a painter can give it without laying the text out.
+  virtual int TextHeight(std::string_view text, const TFontData& font) { return TextExtent(text, font).cy; }
   // The classic dotted focus frame: every other border pixel inverted, so drawing it twice undoes it.
   virtual void DrawFocusRect(const TRect& r) = 0;
   // Part src of image into dest, scaled; pixels of transparentColor left out when it is not clNone.
@@ -113,7 +115,7 @@ class TCanvas : public TPersistent {
   void TextRect(const TRect& r, int x, int y, std::string_view text, const TTextRectStyle& style);
   TSize TextExtent(std::string_view text);
   int TextWidth(std::string_view text) { return TextExtent(text).cx; }
-  int TextHeight(std::string_view text) { return TextExtent(text).cy; }
+  int TextHeight(std::string_view text);
   void DrawFocusRect(const TRect& r);
   // A push button's face (as the toolkit's style draws it) and a combo box's arrow button.
   void DrawButtonFace(const TRect& r, const TThemedState& state);
@@ -156,6 +158,10 @@ class TCanvas : public TPersistent {
 
  private:
   void ToolChanged(TObject* Sender);
+  // measure(painter, font) on this canvas's surface, or on the shared measuring canvas with this
+  // canvas's font where this one measures without a surface.
+  template <typename Measure>
+  auto Measured(Measure&& measure);
   TFont* FFont;
   TPen* FPen;
   TBrush* FBrush;

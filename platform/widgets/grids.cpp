@@ -636,11 +636,33 @@ void TCustomGrid::Paint() {
   int gridBottom = rows.empty() ? in.Top : std::min(rows.back().second + FRows.Extent(rows.back().first), in.Bottom);
   c->Brush()->SetStyle(bsSolid);
   c->Brush()->SetColor(Color());
-  if (FDefaultDrawing) {
-    c->FillRect(Rect(gridRight, in.Top, in.Right, in.Bottom));
-    c->FillRect(Rect(in.Left, gridBottom, gridRight, in.Bottom));
-  } else {
-    c->FillRect(all);
+  c->FillRect(Rect(gridRight, in.Top, in.Right, in.Bottom));
+  c->FillRect(Rect(in.Left, gridBottom, gridRight, in.Bottom));
+  if (!FDefaultDrawing) {
+    // The background behind what the cells draw. Each cell gets its part just before it is drawn
+    // (below), so that a cell which fills itself in the same colour finds it there and does not
+    // fill a second time; here the border and the lines between the cells.
+    auto fillIn = [&](TRect r) {
+      r.Left = std::max(r.Left, in.Left);
+      r.Top = std::max(r.Top, in.Top);
+      r.Right = std::min(r.Right, in.Right);
+      r.Bottom = std::min(r.Bottom, in.Bottom);
+      c->FillRect(r);
+    };
+    c->FillRect(Rect(all.Left, all.Top, all.Right, in.Top));
+    c->FillRect(Rect(all.Left, in.Bottom, all.Right, all.Bottom));
+    c->FillRect(Rect(all.Left, in.Top, in.Left, in.Bottom));
+    c->FillRect(Rect(in.Right, in.Top, all.Right, in.Bottom));
+    if (lw > 0) {
+      for (auto [col, x] : cols) {
+        const int right = x + FCols.Size(col);
+        fillIn(Rect(right, in.Top, right + lw, gridBottom));
+      }
+      for (auto [r, y] : rows) {
+        const int bottom = y + FRows.Size(r);
+        fillIn(Rect(in.Left, bottom, gridRight, bottom + lw));
+      }
+    }
   }
   if (FBorderStyle == bsSingle) {
     TRect fr = all;
@@ -684,6 +706,8 @@ void TCustomGrid::Paint() {
         if (st.Contains(gdSelected)) c->Font()->SetColor(clHighlightText);
         c->FillRect(cell);
       } else {
+        c->Brush()->SetColor(Color());
+        c->FillRect(clip);
         c->Brush()->SetColor(fixed ? FFixedColor : Color());
       }
       DrawCell(col, r, cell, st);

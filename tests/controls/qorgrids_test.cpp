@@ -443,6 +443,13 @@ TEST_F(GridTest, FitTextCutsCharactersNotBytes) {
   g->FitText("Да", 400, out, truncated, gap, 0);
   EXPECT_FALSE(truncated);
   EXPECT_EQ(gap, 10);
+  // A cut is kept for the next paint: the same text in a wider face is cut anew.
+  for (TFontStyles style : {TFontStyles{fsBold}, TFontStyles{}}) {
+    c->Font()->SetStyle(style);
+    gap = 0;
+    g->FitText("Очень длинная строка текста", 90, out, truncated, gap, 0);
+    EXPECT_EQ(out, reference("Очень длинная строка текста", 90)) << int(style.Contains(fsBold));
+  }
 }
 
 TEST_F(GridTest, CellTextsPasswordsAndIndicatorGlyphs) {

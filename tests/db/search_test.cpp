@@ -65,6 +65,50 @@ TEST_F(SearchTest, LocateFindsCompoundKeysWithTheClassicOptions) {
   EXPECT_THROW(ds->Locate("NOPE", Variant(1), {}), EDatabaseError);
 }
 
+// Scans compare a text field's stored bytes where they lie: what is lent is what AsString reads,
+// in every state the scan may meet.
+TEST_F(SearchTest, PeekTextLendsWhatAsStringReads) {
+  TField* name = ds->FieldByName("NAME");
+  auto peek = [&](std::string& text) {
+    std::string_view v;
+    bool null = false;
+    if (!name->PeekText(v, null)) return std::string("not lent");
+    text = std::string(v);
+    return std::string(null ? "null" : "text");
+  };
+  std::string text;
+  EXPECT_EQ(peek(text), "text");
+  EXPECT_EQ(text, "Ёлкин");
+  ds->Last();
+  EXPECT_EQ(peek(text), "null");
+  ds->First();
+  ds->Edit();
+  name->SetAsStringValue("Ёлкина");
+  EXPECT_EQ(peek(text), "text");
+  EXPECT_EQ(text, "Ёлкина");  // the edited value, not the stored one
+  ds->Cancel();
+  ds->Append();
+  EXPECT_EQ(peek(text), "null");
+  name->SetAsStringValue("Новиков");
+  EXPECT_EQ(peek(text), "text");
+  EXPECT_EQ(text, "Новиков");
+  ds->Cancel();
+  std::string_view v;
+  bool null = false;
+  EXPECT_FALSE(ds->FieldByName("CODE")->PeekText(v, null));  // not a text: read the value
+  // A partial, case-blind search passes the null name, then finds the text written in its place.
+  const TLocateOptions partial{loPartialKey, loCaseInsensitive};
+  ds->First();
+  EXPECT_FALSE(ds->Locate("NAME", Variant("сИД"), partial));
+  ds->Last();
+  ds->Edit();
+  name->SetAsStringValue("Сидоров");
+  ds->Post();
+  ds->First();
+  EXPECT_TRUE(ds->Locate("NAME", Variant("сИД"), partial));
+  EXPECT_EQ(ds->RecNo(), 4);
+}
+
 TEST_F(SearchTest, LocateScrollsOnceAndLookupDoesNotMove) {
   ds->Journal.clear();
   ASSERT_TRUE(ds->Locate("NAME", Variant("Петров"), {}));

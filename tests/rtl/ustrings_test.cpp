@@ -111,6 +111,26 @@ TEST(CompareText, OrdersAndMatchesAcrossCase) {
   }
   EXPECT_FALSE(SameText("\xD0", "\xD1"));
   EXPECT_TRUE(SameText("\xD0x", "\xD0X"));
+  // Equal two-byte characters are passed over without decoding: the bytes around them still count.
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } pairs[] = {
+      {"Клиент 5", "клиент 5", true},
+      {"Клиент 5", "клиенТ 6", false},
+      {"\xD0\x9A\xD0\x9A", "\xD0\x9A\xD0\xBA", true},  // КК / Кк
+      {"\xD0\x9A", "\xD0\x9B", false},                    // К / Л: same lead byte
+      {"\xD0\x41", "\xD0\x61", true},                     // a broken lead byte, then Latin letters
+      {"\xD0\xD0", "\xD0\xD0", true},                     // two broken lead bytes
+      {"\xD0\x9A\xD0", "\xD0\x9A\xD1", false},            // a cut character at the end
+      {"\xC1\x81", "\xC1\x81", true},                     // an overlong form compares as bytes
+      {"\xC1\x81", "\xC1\x82", false},
+  };
+  for (const auto& p : pairs) {
+    EXPECT_EQ(SameText(p.a, p.b), p.same) << p.a << " vs " << p.b;
+    EXPECT_EQ(SameText(p.b, p.a), p.same) << p.b << " vs " << p.a;
+  }
   EXPECT_EQ(CompareStr("a", "B"), 1);
   EXPECT_EQ(CompareStr("Б", "Б"), 0);
 }

@@ -117,6 +117,16 @@ TEST_F(CanvasTest, RepeatedFillCoversWhatChangedSinceTheLastOne) {
   EXPECT_GT(Count(clBlack), 0);
   c->FillRect(Rect(0, 0, 40, 30));
   EXPECT_EQ(Count(clBlue), 40 * 30);
+
+  // Lines along the bottom and right edges of a fill (a grid cell's) leave the rest of it known.
+  c->MoveTo(0, 29);
+  c->LineTo(40, 29);
+  c->MoveTo(39, 0);
+  c->LineTo(39, 30);
+  c->FillRect(Rect(0, 0, 39, 29));
+  EXPECT_EQ(Count(clWhite), 40 + 29);
+  c->FillRect(Rect(0, 0, 40, 30));
+  EXPECT_EQ(Count(clBlue), 40 * 30) << "the lines are filled over";
 }
 
 TEST_F(CanvasTest, TextOverAFillGivesTheSamePixelsEveryTime) {
@@ -256,6 +266,12 @@ TEST_F(CanvasTest, CyrillicTextIsDrawnAndMeasured) {
   // The shared measuring canvas agrees with a drawing canvas.
   c->Font()->SetStyle({});
   EXPECT_EQ(MeasureCanvas()->TextWidth("Привет"), long_.cx);
+  // Widths are kept per face: a larger size measures anew, and the first size again as before.
+  c->Font()->SetSize(c->Font()->Size() * 2);
+  EXPECT_GT(c->TextWidth("Привет"), long_.cx * 3 / 2);
+  EXPECT_GT(c->TextHeight("Привет"), long_.cy);
+  c->Font()->SetSize(c->Font()->Size() / 2);
+  EXPECT_EQ(c->TextExtent("Привет"), long_);
 }
 
 TEST_F(CanvasTest, TextOutFillsItsCellWithAnOpaqueBrush) {

@@ -152,6 +152,24 @@ TEST_F(GridTest, PaintingVisitsTheVisibleCellsOnlyAndDrawsTheTexts) {
   EXPECT_TRUE(dark);
 }
 
+TEST_F(GridTest, AGridThatDrawsItsOwnCellsHasItsColourBehindThemAndBetweenThem) {
+  // Without default drawing the grid fills each cell just before drawing it and the lines between
+  // the cells apart: together the whole inside, whatever the cells draw.
+  grid->SetDefaultDrawing(false);
+  grid->SetColor(clAqua);
+  grid->SetOptions(TGridOptions{goFixedVertLine, goFixedHorzLine});  // no lines between data cells
+  QImage img = GrabForm(form);
+  int other = 0, aqua = 0;
+  for (int x = 67; x < 398; ++x)
+    for (int y = 27; y < 198; ++y) {
+      if (img.pixelColor(x, y) == QColor(0, 255, 255)) ++aqua;
+      else ++other;
+    }
+  EXPECT_EQ(other, 0) << aqua;
+  // The fixed lines are still drawn over it.
+  EXPECT_EQ(img.pixelColor(66, 100), QColor(0, 0, 0));
+}
+
 TEST_F(GridTest, ArrowsMoveThroughSelectCellWhichMayRefuse) {
   grid->SetFocus();
   PressKey(grid, VK_RIGHT);

@@ -15,6 +15,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -177,7 +178,9 @@ void TQtPainter::FillRect(const TRect& r, const TBrushData& brush) {
   if (idempotent && FFilledValid && FFilledColor == brush.Color && effective.Left >= FFilled.Left &&
       effective.Top >= FFilled.Top && effective.Right <= FFilled.Right && effective.Bottom <= FFilled.Bottom)
     return;
-  FPainter->fillRect(QR(r), QBrush(ToQColor(brush.Color), BrushStyleOf(brush.Style)));
+  // A solid fill by colour: the engine fills the memory directly instead of blending span by span.
+  if (brush.Style == bsSolid) FPainter->fillRect(QR(r), ToQColor(brush.Color));
+  else FPainter->fillRect(QR(r), QBrush(ToQColor(brush.Color), BrushStyleOf(brush.Style)));
   FFilledValid = idempotent;
   FFilled = effective;
   FFilledColor = brush.Color;
@@ -234,7 +237,29 @@ void TQtPainter::Line(TPoint from, TPoint to, const TPenData& pen) {
   Polyline(pts, pen);
 }
 
+void TQtPainter::KeepFilledBeside(const QRect& drawn) {
+  if (!FFilledValid) return;
+  QRect d = drawn;
+  if (FHasClip) d = d.intersected(QR(FClip));
+  const QRect f = QR(FFilled);
+  if (!d.intersects(f)) return;
+  // A strip along one whole edge of the filled area leaves the rest of it filled.
+  if (d.left() <= f.left() && d.right() >= f.right()) {
+    if (d.top() <= f.top()) FFilled.Top = d.bottom() + 1;
+    else if (d.bottom() >= f.bottom()) FFilled.Bottom = d.top();
+    else FFilledValid = false;
+  } else if (d.top() <= f.top() && d.bottom() >= f.bottom()) {
+    if (d.left() <= f.left()) FFilled.Left = d.right() + 1;
+    else if (d.right() >= f.right()) FFilled.Right = d.left();
+    else FFilledValid = false;
+  } else {
+    FFilledValid = false;
+  }
+  if (FFilled.IsEmpty()) FFilledValid = false;
+}
+
 void TQtPainter::Polyline(std::span<const TPoint> points, const TPenData& pen) {
+  const bool wasFilled = FFilledValid;
   FFilledValid = false;
   if (!Active() || points.size() < 2) return;
   if (pen.Width <= 1 && (pen.Style == psSolid || pen.Style == psInsideFrame) &&
@@ -249,12 +274,19 @@ void TQtPainter::Polyline(std::span<const TPoint> points, const TPenData& pen) {
       straight = points[i].X == points[i - 1].X || points[i].Y == points[i - 1].Y;
     if (straight && FPainter->compositionMode() == QPainter::CompositionMode_SourceOver &&
         FPainter->transform().type() <= QTransform::TxTranslate) {
+      // A grid's cell lines run along the edges of the cell just filled: the rest stays known.
+      FFilledValid = wasFilled;
       for (std::size_t i = 1; i < points.size(); ++i) {
         TPoint a = points[i - 1], b = points[i];
+        QRect drawn;
         if (a.Y == b.Y && a.X != b.X)
-          FPainter->fillRect(a.X < b.X ? QRect(a.X, a.Y, b.X - a.X, 1) : QRect(b.X + 1, a.Y, a.X - b.X, 1), c);
+          drawn = a.X < b.X ? QRect(a.X, a.Y, b.X - a.X, 1) : QRect(b.X + 1, a.Y, a.X - b.X, 1);
         else if (a.X == b.X && a.Y != b.Y)
-          FPainter->fillRect(a.Y < b.Y ? QRect(a.X, a.Y, 1, b.Y - a.Y) : QRect(a.X, b.Y + 1, 1, a.Y - b.Y), c);
+          drawn = a.Y < b.Y ? QRect(a.X, a.Y, 1, b.Y - a.Y) : QRect(a.X, b.Y + 1, 1, a.Y - b.Y);
+        else
+          continue;
+        FPainter->fillRect(drawn, c);
+        KeepFilledBeside(drawn);
       }
       return;
     }
@@ -312,26 +344,30 @@ void TQtPainter::Ellipse(const TRect& r, const TPenData& pen, const TBrushData& 
   FPainter->drawEllipse(QRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1));
 }
 
-namespace {
-
-// Texts drawn lately, laid out once: a grid repaints the same cell texts whenever its current
-// cell moves, and laying a text out costs more than drawing its glyphs. Kept per face (colour
-// aside) and looked up by the UTF-8 text itself, so a text drawn again costs no conversion and no
-// allocation. GUI thread only; emptied when full and before the application object goes (Qt's
-// fonts must not outlive it).
+// Texts drawn or measured lately: a grid repaints the same cell texts whenever its current cell
+// moves, and laying a text out (or measuring it, which shapes it again) costs more than drawing
+// its glyphs. Kept per face (colour aside) and looked up by the UTF-8 text itself, so a text
+// drawn again costs no conversion and no allocation. GUI thread only; emptied when full and
+// before the application object goes (Qt's fonts must not outlive it).
 struct TTextHash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  // Not noexcept: the standard library then keeps each text's hash beside it and compares
+  // hashes while walking a bucket instead of hashing the stored texts again.
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 struct TFaceTexts {
   TFontData Face;
   std::unordered_map<std::string, TLaidOutText, TTextHash, std::equal_to<>> Texts;
 };
+
+namespace {
+
 struct TStaticTexts {
   std::vector<std::unique_ptr<TFaceTexts>> Faces;
-  std::size_t Count = 0;
+  std::size_t Count = 0;     // texts kept
+  std::size_t Laid = 0;      // of them laid out
   std::size_t InkBytes = 0;  // of every TInk kept
-  unsigned Generation = 1;  // a face looked up under another generation is looked up again
+  unsigned Generation = 1;   // a face looked up under another generation is looked up again
 };
 TStaticTexts* gStaticTexts = nullptr;
 
@@ -356,12 +392,14 @@ struct TInk {
   QPoint Offset;              // of Pixels from the text's origin
 };
 struct TLaidOutText {
-  QStaticText Text;
+  // Laid out when first drawn: a text only measured (a grid fitting a cell's text) keeps its width.
+  std::optional<QStaticText> Text;
+  int Width = -1;  // the advance, once measured
   std::vector<TInk> Inks;
   bool OverFill = false;  // drawn over a fill before: a text shown once (scrolled past) keeps no ink
 };
 
-TLaidOutText* TQtPainter::StaticText(std::string_view text, TFontEntry& fe) {
+TFaceTexts* TQtPainter::FaceTexts(std::string_view text, TFontEntry& fe) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app || QThread::currentThread() != app->thread()) return nullptr;
   if (text.find_first_of("\n\r\t") != std::string_view::npos) return nullptr;
@@ -380,23 +418,48 @@ TLaidOutText* TQtPainter::StaticText(std::string_view text, TFontEntry& fe) {
     }
     fe.TextsGeneration = gStaticTexts->Generation;
   }
-  auto& texts = static_cast<TFaceTexts*>(fe.Texts)->Texts;
-  auto it = texts.find(text);
-  if (it != texts.end()) return &it->second;
-  if (gStaticTexts->Count >= 8192 || gStaticTexts->InkBytes >= (32u << 20)) {
-    // Full: start again (faces too, so that their list stays short).
-    gStaticTexts->Faces.clear();
-    gStaticTexts->Count = 0;
-    gStaticTexts->InkBytes = 0;
-    ++gStaticTexts->Generation;
-    return StaticText(text, fe);
+  return static_cast<TFaceTexts*>(fe.Texts);
+}
+
+TLaidOutText* TQtPainter::KeptText(std::string_view text, TFontEntry& fe) {
+  // A cell's text is measured, aligned and drawn in turn: the one found last is asked again.
+  if (FLastText && gStaticTexts && FLastGeneration == gStaticTexts->Generation && FLastFace == fe.Texts &&
+      fe.TextsGeneration == FLastGeneration && *FLastKey == text)
+    return FLastText;
+  TFaceTexts* face = FaceTexts(text, fe);
+  if (!face) return nullptr;
+  auto it = face->Texts.find(text);
+  if (it == face->Texts.end()) {
+    if (gStaticTexts->Count >= 65536 || gStaticTexts->Laid >= 8192 || gStaticTexts->InkBytes >= (32u << 20)) {
+      // Full: start again (faces too, so that their list stays short).
+      gStaticTexts->Faces.clear();
+      gStaticTexts->Count = 0;
+      gStaticTexts->Laid = 0;
+      gStaticTexts->InkBytes = 0;
+      ++gStaticTexts->Generation;
+      FLastText = nullptr;
+      return KeptText(text, fe);
+    }
+    it = face->Texts.emplace(std::string(text), TLaidOutText{}).first;
+    ++gStaticTexts->Count;
   }
+  FLastFace = face;
+  FLastKey = &it->first;
+  FLastText = &it->second;
+  FLastGeneration = gStaticTexts->Generation;
+  return FLastText;
+}
+
+TLaidOutText* TQtPainter::StaticText(std::string_view text, TFontEntry& fe) {
+  TLaidOutText* laid = KeptText(text, fe);
+  if (!laid || laid->Text) return laid;
   QStaticText st(QStr(text));
   st.setTextFormat(Qt::PlainText);
   st.setPerformanceHint(QStaticText::AggressiveCaching);
   st.prepare(QTransform(), fe.Font);
-  ++gStaticTexts->Count;
-  return &texts.emplace(std::string(text), TLaidOutText{std::move(st), {}, false}).first->second;
+  laid->Text = std::move(st);
+  ++gStaticTexts->Laid;
+  return laid;
 }
 
 bool TQtPainter::DrawInk(int x, int y, TLaidOutText& laid, const TFontEntry& fe, TColor color, TColor back,
@@ -435,7 +498,7 @@ bool TQtPainter::DrawInk(int x, int y, TLaidOutText& laid, const TFontEntry& fe,
       p.setRenderHints(FPainter->renderHints());
       p.setFont(fe.Font);
       p.setPen(ToQColor(color));
-      p.drawStaticText(QPoint(dx, dy), laid.Text);
+      p.drawStaticText(QPoint(dx, dy), *laid.Text);
     }
     int left = area.Width(), top = area.Height(), right = -1, bottom = -1;
     for (int py = 0; py < scratch.height(); ++py) {
@@ -462,9 +525,6 @@ bool TQtPainter::DrawInk(int x, int y, TLaidOutText& laid, const TFontEntry& fe,
   return true;
 }
 
-namespace {
-}  // namespace
-
 TQtPainter::TFontEntry& TQtPainter::CachedFont(const TFontData& font) {
   // The colour does not change the face or its metrics.
   auto same = [&](const TFontData& k) {
@@ -476,7 +536,9 @@ TQtPainter::TFontEntry& TQtPainter::CachedFont(const TFontData& font) {
       return *FFonts[0];
     }
   QFont f = ToQFont(font);
-  FFonts.insert(FFonts.begin(), std::make_unique<TFontEntry>(TFontEntry{font, f, QFontMetrics(f), nullptr, 0}));
+  QFontMetrics metrics(f);
+  const int height = metrics.height();
+  FFonts.insert(FFonts.begin(), std::make_unique<TFontEntry>(TFontEntry{font, f, metrics, height, nullptr, 0}));
   if (FFonts.size() > 16) {
     if (FPainterFont == FFonts.back().get()) FPainterFont = nullptr;
     FFonts.pop_back();
@@ -492,6 +554,7 @@ void TQtPainter::UseFont(const TFontEntry& fe) {
 }
 
 void TQtPainter::ClipForText(const TRect* clip) {
+  if (FTextClipped) return;  // once a call
   // Nothing to do when the canvas clip already lies inside the text's (a grid clips each cell).
   FTextClipped = clip && !(FHasClip && clip->Left <= FClip.Left && clip->Top <= FClip.Top &&
                            clip->Right >= FClip.Right && clip->Bottom >= FClip.Bottom);
@@ -517,10 +580,9 @@ void TQtPainter::TextOut(int x, int y, std::string_view text, const TFontData& f
   FFilledValid = false;
   if (!Active()) return;
   TFontEntry& fe = CachedFont(font);
-  ClipForText(clip);
   if (brush.Style != bsClear && brush.Color != clNone) {
-    FPainter->fillRect(QRect(x, y, fe.Metrics.horizontalAdvance(QStr(text)), fe.Metrics.height()),
-                       ToQColor(brush.Color));
+    ClipForText(clip);
+    FPainter->fillRect(QRect(x, y, TextWidthIn(text, fe), fe.Height), ToQColor(brush.Color));
     onFill = false;
   }
   if (font.Color != clNone) {
@@ -536,12 +598,15 @@ void TQtPainter::TextOut(int x, int y, std::string_view text, const TFontData& f
       }
       bool inFill = onFill && bounded && area.Left >= FFilled.Left && area.Top >= FFilled.Top &&
                     area.Right <= FFilled.Right && area.Bottom <= FFilled.Bottom;
+      // Ink lies inside the area by its making: it needs no clip of its own.
       if (!inFill || !DrawInk(x, y, *laid, fe, font.Color, FFilledColor, area)) {
+        ClipForText(clip);
         UseFont(fe);
         FPainter->setPen(ToQColor(font.Color));
-        FPainter->drawStaticText(QPoint(x, y), laid->Text);
+        FPainter->drawStaticText(QPoint(x, y), *laid->Text);
       }
     } else {
+      ClipForText(clip);
       UseFont(fe);
       FPainter->setPen(ToQColor(font.Color));
       FPainter->drawText(QPoint(x, y + fe.Metrics.ascent()), QStr(text));
@@ -575,9 +640,19 @@ void TQtPainter::TextInRect(const TRect& r, const TRect* clip, std::string_view 
 }
 
 TSize TQtPainter::TextExtent(std::string_view text, const TFontData& font) {
-  const TFontEntry& fe = CachedFont(font);
-  return TSize{fe.Metrics.horizontalAdvance(QStr(text)), fe.Metrics.height()};
+  TFontEntry& fe = CachedFont(font);
+  return TSize{TextWidthIn(text, fe), fe.Height};
 }
+
+int TQtPainter::TextWidthIn(std::string_view text, TFontEntry& fe) {
+  TLaidOutText* kept = KeptText(text, fe);
+  if (!kept) return fe.Metrics.horizontalAdvance(QStr(text));
+  if (kept->Width < 0) kept->Width = fe.Metrics.horizontalAdvance(QStr(text));
+  return kept->Width;
+}
+
+// Every text of a face has the face's line height: nothing to lay out.
+int TQtPainter::TextHeight(std::string_view, const TFontData& font) { return CachedFont(font).Height; }
 
 void TQtPainter::DrawFocusRect(const TRect& r) {
   FFilledValid = false;

@@ -16,6 +16,7 @@
 
 namespace qor {
 struct TLaidOutText;  // a text laid out once, with the pixels it gave (qtpainter.cpp)
+struct TFaceTexts;    // a face's laid-out texts and measured widths (qtpainter.cpp)
 
 QColor ToQColor(TColor rgb);  // rgb already resolved
 TColor FromQColor(const QColor& c);
@@ -45,6 +46,7 @@ class TQtPainter : public TCanvasPainter {
   void TextInRect(const TRect& r, const TRect* clip, std::string_view text, const TTextRectStyle& style,
                   const TFontData& font) override;
   TSize TextExtent(std::string_view text, const TFontData& font) override;
+  int TextHeight(std::string_view text, const TFontData& font) override;
   void DrawFocusRect(const TRect& r) override;
   void DrawImage(const TRect& dest, const TRasterImage& image, const TRect& src, TColor transparentColor) override;
   TColor GetPixel(int x, int y) override;
@@ -61,14 +63,27 @@ class TQtPainter : public TCanvasPainter {
     TFontData Key;
     QFont Font;
     QFontMetrics Metrics;
+    int Height;  // Metrics.height(), which asks the face each time
     void* Texts = nullptr;  // this face's laid-out texts, valid under TextsGeneration
     unsigned TextsGeneration = 0;
   };
   TFontEntry& CachedFont(const TFontData& font);
   // The painter's font set to fe's unless it already is.
   void UseFont(const TFontEntry& fe);
+  // fe's face's kept texts, where text may be kept (GUI thread, one line); else null.
+  TFaceTexts* FaceTexts(std::string_view text, TFontEntry& fe);
+  // What is kept of text in fe's face across paints (made empty when new); null where it cannot
+  // be kept.
+  TLaidOutText* KeptText(std::string_view text, TFontEntry& fe);
   // text laid out once in fe's face, kept across paints; null where it cannot be kept.
-  struct TLaidOutText* StaticText(std::string_view text, TFontEntry& fe);
+  TLaidOutText* StaticText(std::string_view text, TFontEntry& fe);
+  // text's advance in fe's face, kept across paints.
+  int TextWidthIn(std::string_view text, TFontEntry& fe);
+  // The kept text found last, valid under its generation.
+  TFaceTexts* FLastFace = nullptr;
+  const std::string* FLastKey = nullptr;
+  TLaidOutText* FLastText = nullptr;
+  unsigned FLastGeneration = 0;
   // Draws a laid-out text over a solid background by copying the pixels it gave there before;
   // false when that would not give the same pixels (then it is drawn).
   bool DrawInk(int x, int y, TLaidOutText& laid, const TFontEntry& fe, TColor color, TColor back,
@@ -86,6 +101,9 @@ class TQtPainter : public TCanvasPainter {
   TRect FFilled;
   TColor FFilledColor = clNone;
   bool FFilledValid = false;
+  // After drawn was painted over: what is left of the filled area where it stays one rectangle,
+  // else nothing known.
+  void KeepFilledBeside(const QRect& drawn);
   bool ApplyPen(const TPenData& pen);      // false: the pen draws nothing
   bool ApplyBrush(const TBrushData& brush); // false: the brush fills nothing
   void ResetMode();
