@@ -148,12 +148,14 @@ TEST_F(PgMainRoad, TheLoginProcedureRunsThroughItsList) {
 }
 
 TEST_F(PgMainRoad, AListOpensThroughItsFunctionWithFilterOrderAndLookups) {
-  TQORZeosSPList* ds = OpenClients("name LIKE 'ООО%'", "NAME DESC");
+  // The demo's own rows only: tests running beside this one add clients of their own.
+  const std::string filter = "name LIKE 'ООО%' AND id <= 40";
+  TQORZeosSPList* ds = OpenClients(filter, "NAME DESC");
   EXPECT_EQ(ds->SQL()->Text(), "SELECT * FROM FP_CLIENTS(:FILTER, :ORDER)\r\n");
-  EXPECT_EQ(ds->RecordCount(), Count("name LIKE 'ООО%'"));
+  EXPECT_EQ(ds->RecordCount(), Count(filter));
   TAutoFree<TZQuery> first(New<TZQuery>(nullptr));
   first->SetConnection(Check);
-  first->SQL()->SetText("SELECT name FROM clients WHERE name LIKE 'ООО%' ORDER BY name DESC, id LIMIT 1");
+  first->SQL()->SetText("SELECT name FROM clients WHERE " + filter + " ORDER BY name DESC, id LIMIT 1");
   first->Open();
   EXPECT_EQ(ds->FieldByName("NAME")->AsString(), first->Fields()->Fields(0)->AsString());
   // Labels from the dictionary, the lookup field over the kinds' shared lookup dataset.
