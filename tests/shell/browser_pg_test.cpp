@@ -1,0 +1,218 @@
+// The main road on the test cluster's demo database: "kwt" logs in, the stored ".Дерево" docks the
+// browser frame into the main window with the company tree; nodes open, a node chosen while
+// another opens waits, the tree is rebuilt with its expanded nodes.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "controls/qordbnodeobject.h"
+#include "controls/qordbtreelistview.h"
+#include "controls/qordbtreeview.h"
+#include "core/qorcls.h"
+#include "data/qordb.h"
+#include "data/qordblists.h"
+#include "data/qorzeossetup.h"
+#include "platform/widgets/actions.h"
+#include "platform/widgets/qt/testing.h"
+#include "script/qorlib99.h"
+#include "shell/qorbrowf.h"
+#include "shell/qorclnfr.h"
+#include "shell/qormdm.h"
+#include "shell/qorshellinit.h"
+#include "shell/qortreedm.h"
+#include "tests/data/demosetup.h"
+#include "tests/sql/pgenv.h"
+
+namespace qor {
+namespace {
+
+bool Grab(TCustomForm* Form, const std::string& Name) {
+  std::filesystem::create_directories("grabs");
+  return testing::SaveFormImage(Form, "grabs/" + Name);
+}
+
+class PgBrowser : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QOR_REQUIRE_PG(P);
+    testing::ResetApplication();
+    SavedKind = DBConnInfo.Kind;
+    SetupLoaded = false;
+    FreeDescList();
+    StartProgram();
+    LoginConnectionText = test::PgConnectionText(P);
+    Application->CreateForm(BrowForm);
+    W = BrowForm;
+    QORApp();
+    W->Show();
+    testing::ProcessEvents();
+  }
+  void TearDown() override {
+    if (IsSkipped()) return;
+    for (const std::string& f : testing::TakeFailures()) ADD_FAILURE() << f;
+    EXPECT_EQ(testing::PendingAnswers(), 0);
+    if (TQORApp* app = QORAppOrNil()) {
+      while (app->LastRoot()) app->LastRoot()->Free();
+      if (app->ScriptSources) app->ScriptSources->Clear();
+    }
+    StopProgram();
+    testing::ResetApplication();
+    FreeDescList();
+    SetupLoaded = false;
+    DBConnInfo.Kind = SavedKind;
+    IsAdmin = false;
+    IsBuiltInUser = false;
+  }
+  void LogIn(const std::string& User) {
+    W->UserNameComboBox->SetText(User);
+    W->PasswordEdit->SetText(User);
+    W->Login();
+    testing::ProcessEvents();
+  }
+  TClientForm* Frame() const {
+    if (!W->PageControl || W->PageControl->PageCount() == 0) return nullptr;
+    TTabSheet* page = W->PageControl->Pages(W->PageControl->PageCount() - 1);
+    return page->ControlCount() > 0 ? Cast<TClientForm>(page->Controls(0)) : nullptr;
+  }
+  static std::string Selected(TClientForm* F) {
+    TTreeNode* n = F->DBTreeView->Selected();
+    return n ? n->Text() : std::string("-");
+  }
+  static TTreeNode* Find(TClientForm* F, const std::string& Text) {
+    for (TTreeNode* n = F->DBTreeView->Items()->GetFirstNode(); n; n = n->GetNext())
+      if (n->Text() == Text) return n;
+    return nullptr;
+  }
+
+  TSqlConnectParams P;
+  TDBKind SavedKind = dbkUnknown;
+  test::TDismissRedefinedScripts Redefined;
+  TBrowForm* W = nullptr;
+};
+
+TEST_F(PgBrowser, KwtLogsInToTheCompanyTree) {
+  EXPECT_TRUE(Grab(W, "road_1_login.png"));
+  LogIn("kwt");
+  EXPECT_FALSE(W->LoginShowing());
+  ASSERT_EQ(W->PageControl->PageCount(), 1);
+  TClientForm* f = Frame();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->Owner(), W->PageControl->Pages(0));
+  EXPECT_EQ(f->ChangeState(), 3);
+  EXPECT_TRUE(MainDM->DesignAction->Enabled());
+  // The company's root and its sections.
+  TTreeNode* top = f->DBTreeView->Items()->GetFirstNode();
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->Text(), "ООО «Демо-Трейд»");
+  ASSERT_NE(Find(f, "Справочники"), nullptr);
+  // The window menu entry follows the page.
+  EXPECT_NE(W->WindowMenuItem(f), nullptr);
+  testing::ProcessEvents();
+  EXPECT_TRUE(Grab(W, "road_2_tree.png"));
+}
+
+TEST_F(PgBrowser, NodesOpenAndTheWindowFollows) {
+  LogIn("kwt");
+  TClientForm* f = Frame();
+  ASSERT_NE(f, nullptr);
+  TTreeNode* books = Find(f, "Справочники");
+  ASSERT_NE(books, nullptr);
+  f->DBTreeView->SetSelected(books);
+  testing::ProcessEvents();
+  EXPECT_EQ(Selected(f), "Справочники");
+  EXPECT_EQ(f->ChangeState(), 3);
+  EXPECT_EQ(W->PageControl->Pages(0)->Caption(), "Справочники");
+  EXPECT_EQ(W->Caption(), "Справочники");
+  EXPECT_EQ(W->WindowMenuItem(f)->Caption(), "Справочники");
+  EXPECT_EQ(f->GetObjectID(), DBNodeID(books).AsInteger());
+  // The list beside the tree shows the section's children.
+  std::vector<std::string> items;
+  for (int i = 0; i < f->DBTreeListView->Items()->Count(); ++i) items.push_back(f->DBTreeListView->Items()->Item(i)->Caption());
+  EXPECT_NE(std::find(items.begin(), items.end(), "Контрагенты"), items.end()) << ::testing::PrintToString(items);
+  // Up goes to the parent, home to the top.
+  f->TreeUpAction->Execute();
+  EXPECT_EQ(Selected(f), "ООО «Демо-Трейд»");
+  EXPECT_TRUE(f->TreeViewAction->Enabled());
+  EXPECT_TRUE(f->TreeViewAction->Checked());
+  EXPECT_TRUE(f->TreeViewAction->Execute());
+  EXPECT_FALSE(f->TreeViewPanel->Visible());
+  EXPECT_FALSE(f->TreeViewAction->Checked());
+  f->TreeViewAction->Execute();
+  EXPECT_TRUE(f->TreeViewPanel->Visible());
+  testing::ProcessEvents();
+  EXPECT_TRUE(Grab(W, "road_3_books.png"));
+}
+
+TEST_F(PgBrowser, ANodeChosenWhileAnotherOpensWaitsAndOnlyTheLastIsKept) {
+  LogIn("kwt");
+  TClientForm* f = Frame();
+  ASSERT_NE(f, nullptr);
+  TTreeNode* books = Find(f, "Справочники");
+  ASSERT_NE(books, nullptr);
+  books->Expand(false);
+  TTreeNode* clients = Find(f, "Контрагенты");
+  TTreeNode* docs = Find(f, "Документы");
+  ASSERT_NE(clients, nullptr);
+  ASSERT_NE(docs, nullptr);
+  // While the first node's scripts run (state 0), two more are chosen: both refused, the last kept.
+  std::vector<int> states;
+  // The status text step processes messages: choose the others there.
+  IrStatusPanel* saved = StatusTextReceiver;
+  struct TChooser : IrStatusPanel {
+    std::function<void()> Step;
+    std::int32_t GetPanelCount() override { return 0; }
+    std::string GetPanelText(std::int32_t) override { return {}; }
+    void SetPanelText(std::int32_t, const std::string&) override {}
+    std::string GetText() override { return {}; }
+    void SetText(const std::string&) override {
+      if (Step) {
+        auto s = std::move(Step);
+        Step = nullptr;
+        s();
+      }
+    }
+    HRESULT QueryInterface(const TGUID&, void**) override { return E_NOINTERFACE; }
+    std::int32_t _AddRef() override { return -1; }
+    std::int32_t _Release() override { return -1; }
+  } chooser;
+  chooser.Step = [&] {
+    states.push_back(f->ChangeState());
+    f->DBTreeView->SetSelected(docs);
+    f->DBTreeView->SetSelected(books);
+    states.push_back(f->ChangeState());
+  };
+  StatusTextReceiver = &chooser;
+  f->DBTreeView->SetSelected(clients);
+  StatusTextReceiver = saved;
+  EXPECT_EQ(states, (std::vector<int>{0, 0}));
+  EXPECT_EQ(Selected(f), "Контрагенты");
+  EXPECT_EQ(f->ChangeState(), 2);
+  EXPECT_EQ(DBNodeID(books).AsInteger(), f->PendingID().AsInteger());
+  // The deferred message opens the last one.
+  testing::ProcessEvents();
+  EXPECT_EQ(f->ChangeState(), 3);
+  EXPECT_EQ(Selected(f), "Справочники");
+}
+
+TEST_F(PgBrowser, RebuildKeepsExpandedNodesAndTicksInTheLog) {
+  LogIn("kwt");
+  TClientForm* f = Frame();
+  ASSERT_NE(f, nullptr);
+  TTreeNode* books = Find(f, "Справочники");
+  ASSERT_NE(books, nullptr);
+  books->Expand(false);
+  f->DBTreeView->SetSelected(Find(f, "Контрагенты"));
+  testing::ProcessEvents();
+  f->RebuildTree();
+  ASSERT_NE(Find(f, "Справочники"), nullptr);
+  EXPECT_TRUE(Find(f, "Справочники")->Expanded());
+  EXPECT_EQ(Selected(f), "Контрагенты");
+  EXPECT_TRUE(f->TreeGroupBox->Visible());
+  EXPECT_FALSE(f->TreeReCreateTimer->Enabled());
+}
+
+}  // namespace
+}  // namespace qor
