@@ -5,26 +5,7 @@
 SET client_min_messages = warning;
 BEGIN;
 
-CREATE FUNCTION pg_temp.check(ok boolean, what text) RETURNS void LANGUAGE plpgsql AS $$
-BEGIN
-  IF ok IS NOT TRUE THEN
-    RAISE EXCEPTION 'check failed: %', what;
-  END IF;
-END $$;
-
-CREATE FUNCTION pg_temp.expect_error(stmt text, msg text) RETURNS void LANGUAGE plpgsql AS $$
-DECLARE
-  got text;
-BEGIN
-  BEGIN
-    EXECUTE stmt;
-  EXCEPTION WHEN OTHERS THEN
-    got := SQLERRM;
-  END;
-  IF got IS NULL OR position(msg IN got) = 0 THEN
-    RAISE EXCEPTION 'check failed: % gave "%", expected "%"', stmt, coalesce(got, 'no error'), msg;
-  END IF;
-END $$;
+\ir check_helpers.sql
 
 -- A move: the item leaves its folder and comes last under the new one; the tree lists follow.
 DO $$
@@ -39,12 +20,12 @@ END $$;
 -- Refusals: into the item itself, into its own branch (any depth), missing items.
 DO $$
 BEGIN
-  PERFORM pg_temp.expect_error('SELECT * FROM sp_movetreeitem(101, 101)',
+  PERFORM pg_temp.expect_error('SELECT * FROM sp_movetreeitem(101, 101)', 'P0001',
                                'Нельзя переместить объект 101 в его собственную ветвь');
-  PERFORM pg_temp.expect_error('SELECT * FROM sp_movetreeitem(101, 106)',
+  PERFORM pg_temp.expect_error('SELECT * FROM sp_movetreeitem(101, 106)', 'P0001',
                                'Нельзя переместить объект 101 в его собственную ветвь');
-  PERFORM pg_temp.expect_error('SELECT * FROM sp_movetreeitem(999999, 100)', 'Объект с номером 999999 не найден');
-  PERFORM pg_temp.expect_error('SELECT * FROM sp_movetreeitem(101, 999999)', 'Объект с номером 999999 не найден');
+  PERFORM pg_temp.expect_error('SELECT * FROM sp_movetreeitem(999999, 100)', 'P0002', 'Объект с номером 999999 не найден');
+  PERFORM pg_temp.expect_error('SELECT * FROM sp_movetreeitem(101, 999999)', 'P0002', 'Объект с номером 999999 не найден');
 END $$;
 
 -- The child types under a folder: the types met under folders of its type, named.

@@ -77,12 +77,19 @@ class PgBrowser : public ::testing::Test {
     TTabSheet* page = W->PageControl->Pages(W->PageControl->PageCount() - 1);
     return page->ControlCount() > 0 ? Cast<TClientForm>(page->Controls(0)) : nullptr;
   }
-  static std::string Selected(TClientForm* F) {
-    TTreeNode* n = F->DBTreeView->Selected();
+  // "kwt" logged in, the browser frame and its "Справочники" node found.
+  bool LogInToBooks() {
+    LogIn("kwt");
+    F = Frame();
+    Books = F ? Find(F, "Справочники") : nullptr;
+    return Books != nullptr;
+  }
+  static std::string Selected(TClientForm* Form) {
+    TTreeNode* n = Form->DBTreeView->Selected();
     return n ? n->Text() : std::string("-");
   }
-  static TTreeNode* Find(TClientForm* F, const std::string& Text) {
-    for (TTreeNode* n = F->DBTreeView->Items()->GetFirstNode(); n; n = n->GetNext())
+  static TTreeNode* Find(TClientForm* Form, const std::string& Text) {
+    for (TTreeNode* n = Form->DBTreeView->Items()->GetFirstNode(); n; n = n->GetNext())
       if (n->Text() == Text) return n;
     return nullptr;
   }
@@ -91,6 +98,8 @@ class PgBrowser : public ::testing::Test {
   TDBKind SavedKind = dbkUnknown;
   test::TDismissRedefinedScripts Redefined;
   TBrowForm* W = nullptr;
+  TClientForm* F = nullptr;
+  TTreeNode* Books = nullptr;
 };
 
 TEST_F(PgBrowser, KwtLogsInToTheCompanyTree) {
@@ -115,11 +124,9 @@ TEST_F(PgBrowser, KwtLogsInToTheCompanyTree) {
 }
 
 TEST_F(PgBrowser, NodesOpenAndTheWindowFollows) {
-  LogIn("kwt");
-  TClientForm* f = Frame();
-  ASSERT_NE(f, nullptr);
-  TTreeNode* books = Find(f, "Справочники");
-  ASSERT_NE(books, nullptr);
+  ASSERT_TRUE(LogInToBooks());
+  TClientForm* f = F;
+  TTreeNode* books = Books;
   f->DBTreeView->SetSelected(books);
   testing::ProcessEvents();
   EXPECT_EQ(Selected(f), "Справочники");
@@ -147,11 +154,9 @@ TEST_F(PgBrowser, NodesOpenAndTheWindowFollows) {
 }
 
 TEST_F(PgBrowser, ANodeChosenWhileAnotherOpensWaitsAndOnlyTheLastIsKept) {
-  LogIn("kwt");
-  TClientForm* f = Frame();
-  ASSERT_NE(f, nullptr);
-  TTreeNode* books = Find(f, "Справочники");
-  ASSERT_NE(books, nullptr);
+  ASSERT_TRUE(LogInToBooks());
+  TClientForm* f = F;
+  TTreeNode* books = Books;
   books->Expand(false);
   TTreeNode* clients = Find(f, "Контрагенты");
   TTreeNode* docs = Find(f, "Документы");
@@ -198,11 +203,9 @@ TEST_F(PgBrowser, ANodeChosenWhileAnotherOpensWaitsAndOnlyTheLastIsKept) {
 }
 
 TEST_F(PgBrowser, RebuildKeepsExpandedNodesAndTicksInTheLog) {
-  LogIn("kwt");
-  TClientForm* f = Frame();
-  ASSERT_NE(f, nullptr);
-  TTreeNode* books = Find(f, "Справочники");
-  ASSERT_NE(books, nullptr);
+  ASSERT_TRUE(LogInToBooks());
+  TClientForm* f = F;
+  TTreeNode* books = Books;
   books->Expand(false);
   f->DBTreeView->SetSelected(Find(f, "Контрагенты"));
   testing::ProcessEvents();
