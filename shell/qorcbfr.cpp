@@ -20,6 +20,8 @@
 #include "shell/qormdm.h"
 #include "shell/qortreedm.h"
 #include "data/qordatasource.h"
+#include "data/qordbintf.h"
+#include "data/qordsroutines.h"
 
 namespace qor {
 
@@ -189,6 +191,94 @@ void TCustomBrowFrame::WMGoToNode(TMessage& Msg) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Drag and drop
+
+namespace {
+bool HasID(const Variant& ID) { return !ID.IsNull() && !ID.IsEmpty(); }
+}  // namespace
+
+void TCustomBrowFrame::DBTreeViewMouseMove(TObject*, TShiftState Shift, int X, int Y) {
+  if (!IsAdmin || !DBTreeView || !Shift.Contains(ssRight) || DBTreeView->Dragging()) return;
+  TTreeNode* node = DBTreeView->GetNodeAt(X, Y);
+  if (!node) return;
+  FDragID = DBNodeID(node);
+  FDropID = Variant();
+  FDropped = false;
+  DBTreeView->SetDropTarget(node);
+  DBTreeView->BeginDrag(true);
+}
+
+void TCustomBrowFrame::DBTreeViewDragOver(TObject*, TObject*, int X, int Y, TDragState, bool& Accept) {
+  TTreeNode* node = DBTreeView ? DBTreeView->GetNodeAt(X, Y) : nullptr;
+  FDropID = node ? DBNodeID(node) : Variant();
+  Accept = HasID(FDragID) && HasID(FDropID) && !VarsEqual(FDragID, FDropID);
+  if (node) DBTreeView->SetDropTarget(node);
+}
+
+void TCustomBrowFrame::DBTreeViewDragDrop(TObject*, TObject*, int X, int Y) {
+  FDropped = true;
+  if (!HasID(FDragID) || !HasID(FDropID) || VarsEqual(FDragID, FDropID) || !TreeDragDropMenu) return;
+  const TPoint p = DBTreeView->ClientToScreen(TPoint{X, Y});
+  TreeDragDropMenu->Popup(p.X, p.Y);
+}
+
+void TCustomBrowFrame::DBTreeViewEndDrag(TObject*, TObject*, int, int) {
+  if (!DBTreeView) return;
+  DBTreeView->SetDropTarget(nullptr);
+  DBTreeView->Invalidate();
+}
+
+void TCustomBrowFrame::TreeDragDropMenuPopup(TObject*) {
+  if (!TreeDragDropMenu) return;
+  TMenuItem* items = TreeDragDropMenu->Items();
+  TTreeNode* sel = DBTreeView ? DBTreeView->Selected() : nullptr;
+  for (int i = 0; i < items->Count(); ++i) {
+    TMenuItem* item = items->Items(i);
+    const std::string& name = item->Name();
+    if (name == "TreeMoveMI" || name == "TreeLinkMI") item->SetEnabled(FDropped);
+    else if (name == "TreeOpenMI") item->SetEnabled(sel && HasID(DBNodeID(sel)) && DBNodeID(sel).AsInteger() != 0);
+    else if (name == "TreeGoClassMI" || name == "TreeGoDocMI") item->SetVisible(IsAdmin);
+    else if (name.rfind("TreeProject", 0) == 0) item->SetVisible(false);
+  }
+}
+
+void TCustomBrowFrame::TreeMoveMIClick(TObject*) {
+  TTreeDM* dm = TreeData();
+  if (!dm || !DBTreeView || !HasID(FDragID) || !HasID(FDropID) || VarsEqual(FDragID, FDropID)) return;
+  TTreeNode* drag = DBTreeView->FindNodeByID(FDragID);
+  TTreeNode* drop = DBTreeView->FindNodeByID(FDropID);
+  IPtr<IInterface> controls;
+  BeginDisableControls(dm->ObjTable(), true, controls);
+  TDataSet* obj = dm->ObjTable();
+  if (drag && drag == DBTreeView->Selected() && obj && obj->Active()) {
+    TField* parent = obj->FieldByName("PARENTID");
+    if (VarsEqual(parent->Value(), FDropID)) return;
+    obj->Edit();
+    try {
+      parent->SetValue(FDropID);
+      obj->Post();
+    } catch (...) {
+      obj->Cancel();  // a refused move leaves the object as it was
+      throw;
+    }
+  } else {
+    TAutoFree<TDataSet> q(CreateQueryDataSet(nullptr));
+    if (!q) return;
+    q->SetName("TreeMoveItem");
+    SetDataSetListID(q.get(), "QOR");
+    SetQuerySQL(q.get(), "EXEC SP_MOVETREEITEM :DRAG, :DROP");
+    SetDataParamValue(q.get(), "DRAG", FDragID, ftInteger);
+    SetDataParamValue(q.get(), "DROP", FDropID, ftInteger);
+    IPtr<ITrnAutoSave> guard;
+    BeginTrnAutoSave(q.get(), guard);
+    ExecQuerySQL(q.get());  // a failure releases the guard uncommitted: rolled back
+    EndTrnAutoSave(guard);
+  }
+  if (drag && drop) drag->MoveTo(drop, naAddChild);
+  FDropped = false;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Actions
 
 void TCustomBrowFrame::TreeHomeActionExecute(TObject*) {
@@ -346,7 +436,13 @@ void InitQorCBFrUnit() {
       .Method("TreeViewActionExecute", &T::TreeViewActionExecute)
       .Method("TreeReCreateTimerTimer", &T::TreeReCreateTimerTimer)
       .Method("TreeReCreateMIClick", &T::TreeReCreateMIClick)
-      .Method("NoActionClick", &T::NoActionClick);
+      .Method("NoActionClick", &T::NoActionClick)
+      .Method("DBTreeViewMouseMove", &T::DBTreeViewMouseMove)
+      .Method("DBTreeViewDragOver", &T::DBTreeViewDragOver)
+      .Method("DBTreeViewDragDrop", &T::DBTreeViewDragDrop)
+      .Method("DBTreeViewEndDrag", &T::DBTreeViewEndDrag)
+      .Method("TreeDragDropMenuPopup", &T::TreeDragDropMenuPopup)
+      .Method("TreeMoveMIClick", &T::TreeMoveMIClick);
   RegisterMessageHandler<T>(WM_GOTONODE, &T::WMGoToNode);
   RegisterMessageHandler<T>(WM_DEFERREDNODE, &T::WMDeferredNode);
   RegisterMessageHandler<T>(WM_REBUILDTREE, &T::WMRebuildTree);

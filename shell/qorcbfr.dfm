@@ -74,6 +74,10 @@ inherited CustomBrowFrame: TCustomBrowFrame
         OnChange = DBTreeViewChange
         OnChanging = DBTreeViewChanging
         OnDblClick = DBTreeViewDblClick
+        OnDragDrop = DBTreeViewDragDrop
+        OnDragOver = DBTreeViewDragOver
+        OnEndDrag = DBTreeViewEndDrag
+        OnMouseMove = DBTreeViewMouseMove
       end
     end
   end
@@ -157,6 +161,7 @@ inherited CustomBrowFrame: TCustomBrowFrame
   end
   object TreeDragDropMenu: TPopupMenu
     Images = QORMainDM.BrowserHotImages
+    OnPopup = TreeDragDropMenuPopup
     object TreeCancelMI: TMenuItem
       Caption = 'Отменить'
       Default = True
@@ -171,6 +176,7 @@ inherited CustomBrowFrame: TCustomBrowFrame
     end
     object TreeMoveMI: TMenuItem
       Caption = 'Переместить'
+      OnClick = TreeMoveMIClick
     end
     object TreeLinkMI: TMenuItem
       Caption = 'Создать ярлык'

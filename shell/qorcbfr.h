@@ -70,6 +70,22 @@ class TCustomBrowFrame : public TToolFrame, public IXQORClientForm, public IXQOR
   void TreeReCreateTimerTimer(TObject* Sender);
   void TreeReCreateMIClick(TObject* Sender);
   void NoActionClick(TObject*) {}
+  // Drag and drop, administrators only: a right-button move over the tree starts it at once.
+  void DBTreeViewMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  void DBTreeViewDragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
+  void DBTreeViewDragDrop(TObject* Sender, TObject* Source, int X, int Y);
+  void DBTreeViewEndDrag(TObject* Sender, TObject* Target, int X, int Y);
+  void TreeDragDropMenuPopup(TObject* Sender);
+  // "Переместить": the drag node goes under the drop node.
+  void TreeMoveMIClick(TObject* Sender);
+  // The nodes of the current drag by identifier (Null when none).
+  const Variant& DragID() const noexcept { return FDragID; }
+  const Variant& DropID() const noexcept { return FDropID; }
+  void SetDragDrop(const Variant& Drag, const Variant& Drop) {
+    FDragID = Drag;
+    FDropID = Drop;
+    FDropped = true;
+  }
 
   // IXQORClientForm
   TRootEnv* GetRootEnv() override { return RootEnv; }
@@ -98,6 +114,9 @@ class TCustomBrowFrame : public TToolFrame, public IXQORClientForm, public IXQOR
   void BindTree();
   int FChangeState = 3;
   Variant FPendingID;
+  Variant FDragID;
+  Variant FDropID;
+  bool FDropped = false;
   TTreeDM* FTreeDM = nullptr;
   TCustomBrowForm* FHost = nullptr;
   TTabSheet* FPage = nullptr;

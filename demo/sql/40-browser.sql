@@ -1,8 +1,28 @@
 -- The tree browser's server side: moving an item by drag and drop, and the node types that may be
 -- made under a node ("Создать потомка"). Loaded after the tree and the reference books.
 
--- Moves the item drag under the item drop (its only place afterwards, last among drop's items).
--- A move into the item's own branch, the item itself included, is refused.
+-- An item never comes under itself or under an item of its own branch: the tree would hold a
+-- cycle and its path and children lists would never end. Every way of placing an item meets this.
+CREATE OR REPLACE FUNCTION sf_nodes_no_cycle() RETURNS trigger
+  LANGUAGE plpgsql
+AS $$
+BEGIN
+  IF NEW.parentid = NEW.itemid OR NEW.parentid IN (
+      WITH RECURSIVE branch(id) AS (
+        SELECT n.itemid FROM nodes n WHERE n.parentid = NEW.itemid
+        UNION
+        SELECT n.itemid FROM nodes n JOIN branch b ON n.parentid = b.id)
+      SELECT id FROM branch) THEN
+    RAISE EXCEPTION 'Нельзя переместить объект % в его собственную ветвь', NEW.itemid;
+  END IF;
+  RETURN NEW;
+END
+$$;
+DROP TRIGGER IF EXISTS nodes_no_cycle ON nodes;
+CREATE TRIGGER nodes_no_cycle BEFORE INSERT OR UPDATE ON nodes FOR EACH ROW EXECUTE FUNCTION sf_nodes_no_cycle();
+
+-- Moves the item drag under the item drop (its only place afterwards, last among drop's items);
+-- a move into its own branch is refused (the trigger above).
 DROP FUNCTION IF EXISTS sp_movetreeitem(integer, integer);
 CREATE FUNCTION sp_movetreeitem(drag integer, drop integer)
   RETURNS TABLE ("RESULT" integer)
@@ -15,14 +35,6 @@ BEGIN
   END IF;
   IF NOT EXISTS (SELECT 1 FROM items i WHERE i.id = drop) THEN
     RAISE EXCEPTION 'Объект с номером % не найден', drop USING ERRCODE = 'no_data_found';
-  END IF;
-  IF drop = drag OR drop IN (
-      WITH RECURSIVE branch(id) AS (
-        SELECT n.itemid FROM nodes n WHERE n.parentid = drag
-        UNION
-        SELECT n.itemid FROM nodes n JOIN branch b ON n.parentid = b.id)
-      SELECT id FROM branch) THEN
-    RAISE EXCEPTION 'Нельзя переместить объект % в его собственную ветвь', drag;
   END IF;
   DELETE FROM nodes n WHERE n.itemid = drag;
   INSERT INTO nodes (parentid, itemid, ord)

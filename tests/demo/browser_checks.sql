@@ -24,6 +24,9 @@ BEGIN
                                'Нельзя переместить объект 101 в его собственную ветвь');
   PERFORM pg_temp.expect_error('SELECT * FROM sp_movetreeitem(101, 106)', 'P0001',
                                'Нельзя переместить объект 101 в его собственную ветвь');
+  -- The object list's modify procedure meets the same refusal.
+  PERFORM pg_temp.expect_error('SELECT * FROM fp_tree_item_u(101, 101, 106, NULL, NULL, '''')', 'P0001',
+                               'Нельзя переместить объект 101 в его собственную ветвь');
   PERFORM pg_temp.expect_error('SELECT * FROM sp_movetreeitem(999999, 100)', 'P0002', 'Объект с номером 999999 не найден');
   PERFORM pg_temp.expect_error('SELECT * FROM sp_movetreeitem(101, 999999)', 'P0002', 'Объект с номером 999999 не найден');
 END $$;

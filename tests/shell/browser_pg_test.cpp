@@ -14,7 +14,9 @@
 #include "core/qorcls.h"
 #include "data/qordb.h"
 #include "data/qordblists.h"
+#include "data/qorzeos.h"
 #include "data/qorzeossetup.h"
+#include "platform/sql/zdataset.h"
 #include "platform/widgets/actions.h"
 #include "platform/widgets/qt/testing.h"
 #include "script/qorlib99.h"
@@ -215,6 +217,54 @@ TEST_F(PgBrowser, RebuildKeepsExpandedNodesAndTicksInTheLog) {
   EXPECT_EQ(Selected(f), "Контрагенты");
   EXPECT_TRUE(f->TreeGroupBox->Visible());
   EXPECT_FALSE(f->TreeReCreateTimer->Enabled());
+}
+
+TEST_F(PgBrowser, KwtMovesANodeByDragAndDropAndAnotherUserCannotDrag) {
+  ASSERT_TRUE(LogInToBooks());
+  Books->Expand(false);
+  TTreeNode* kinds = Find(F, "Виды");
+  TTreeNode* registers = Find(F, "Реестры");
+  ASSERT_NE(kinds, nullptr);
+  ASSERT_NE(registers, nullptr);
+  const Variant kindsID = DBNodeID(kinds), registersID = DBNodeID(registers), booksID = DBNodeID(Books);
+  // The children of a node as a second connection reads them.
+  auto children = [&](const Variant& ID) {
+    TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
+    q->SetConnection(GetZConnection(test::PgConnectionText(P)));
+    q->SQL()->SetText("SELECT string_agg(\"NAME\", ',' ORDER BY \"NAME\") FROM fp_tree_children(" +
+                      std::to_string(ID.AsInteger()) + ")");
+    q->Open();
+    return q->Fields()->Fields(0)->AsString();
+  };
+  // The drop menu: the move offered right after a drop.
+  F->SetDragDrop(kindsID, registersID);
+  F->TreeDragDropMenuPopup(nullptr);
+  auto* move = Cast<TMenuItem>(F->FindComponent("TreeMoveMI"));
+  ASSERT_NE(move, nullptr);
+  EXPECT_TRUE(move->Enabled());
+  F->TreeMoveMIClick(nullptr);
+  EXPECT_EQ(kinds->Parent(), registers);
+  EXPECT_NE(children(registersID).find("Виды"), std::string::npos);
+  EXPECT_EQ(children(booksID).find("Виды"), std::string::npos);
+  // Into its own branch: refused by the server with its text, nothing moves.
+  F->SetDragDrop(DBNodeID(Find(F, "ООО «Демо-Трейд»")), registersID);
+  try {
+    F->TreeMoveMIClick(nullptr);
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& E) {
+    EXPECT_NE(std::string(E.Message()).find("собственную ветвь"), std::string::npos) << E.Message();
+  }
+  // Back where it was.
+  F->SetDragDrop(kindsID, booksID);
+  F->TreeMoveMIClick(nullptr);
+  EXPECT_NE(children(booksID).find("Виды"), std::string::npos);
+  EXPECT_EQ(kinds->Parent(), Books);
+
+  // Without administrator rights a right-button move starts no drag.
+  IsAdmin = false;
+  const TRect r = Books->DisplayRect(true);
+  F->DBTreeViewMouseMove(F->DBTreeView, TShiftState{ssRight}, r.Left + 2, r.Top + 2);
+  EXPECT_FALSE(F->DBTreeView->Dragging());
 }
 
 }  // namespace
