@@ -35,7 +35,9 @@ std::string NodeText(TTreeNode* Node) { return Node ? Node->Text() : std::string
 TComponent* TCustomBrowFrame::DockOwner(TComponent* AOwner) {
   auto* root = Cast<TQORRoot>(AOwner);
   auto* form = Cast<TCustomBrowForm>(AOwner);
-  if (!form && root) form = Cast<TCustomBrowForm>(root->MasterSender());
+  // Opened from a window docked there (a browser frame's "Открыть"), the frame docks beside it.
+  if (!form && root)
+    for (auto* c = Cast<TComponent>(root->MasterSender()); c && !form; c = c->Owner()) form = Cast<TCustomBrowForm>(c);
   DockingRoot = root;
   if (!form || !form->PageControl) return AOwner;
   return New<TTabSheet>(form);
@@ -184,8 +186,24 @@ void TCustomBrowFrame::DBTreeViewDblClick(TObject*) { DBTreeViewChange(nullptr, 
 void TCustomBrowFrame::WMGoToNode(TMessage& Msg) {
   if (Msg.WParam == 0 || !DBTreeView) return;
   const Variant id(static_cast<std::int32_t>(Msg.WParam));
-  DBTreeView->SelectID(id);
+  // The tree selects its way there (an empty tree selects its first node on the way): only the
+  // node reached at the end is opened.
+  TTreeNode* before = DBTreeView->Selected();
+  TTVChangedEvent change = DBTreeView->OnChange;
+  TTVChangingEvent changing = DBTreeView->OnChanging;
+  DBTreeView->OnChange = {};
+  DBTreeView->OnChanging = {};
+  try {
+    DBTreeView->SelectID(id);
+  } catch (...) {
+    DBTreeView->OnChange = change;
+    DBTreeView->OnChanging = changing;
+    throw;
+  }
+  DBTreeView->OnChange = change;
+  DBTreeView->OnChanging = changing;
   TTreeNode* sel = DBTreeView->Selected();
+  if (sel && sel != before && change.Assigned()) change(DBTreeView, sel);
   if (Msg.WParam == NoStartNode && sel && VarsEqual(DBNodeID(sel), id)) sel->Collapse(false);
   if ((Msg.LParam & 1) && TreeListViewPanel && TreeListViewPanel->Visible()) TreeViewActionExecute(this);
 }
@@ -240,6 +258,13 @@ void TCustomBrowFrame::TreeDragDropMenuPopup(TObject*) {
     else if (name == "TreeGoClassMI" || name == "TreeGoDocMI") item->SetVisible(IsAdmin);
     else if (name.rfind("TreeProject", 0) == 0) item->SetVisible(false);
   }
+}
+
+void TCustomBrowFrame::TreeOpenMIClick(TObject*) {
+  auto* node = Cast<TDBTreeNode>(DBTreeView ? DBTreeView->Selected() : nullptr);
+  if (!node || !node->NodeObject() || !RootEnv || !RootEnv->App) return;
+  Variant result;
+  RootEnv->App->RunObjScript(this, ".Дерево", "дерево_элемент", node->NodeObject(), result);
 }
 
 void TCustomBrowFrame::TreeMoveMIClick(TObject*) {
@@ -442,7 +467,8 @@ void InitQorCBFrUnit() {
       .Method("DBTreeViewDragDrop", &T::DBTreeViewDragDrop)
       .Method("DBTreeViewEndDrag", &T::DBTreeViewEndDrag)
       .Method("TreeDragDropMenuPopup", &T::TreeDragDropMenuPopup)
-      .Method("TreeMoveMIClick", &T::TreeMoveMIClick);
+      .Method("TreeMoveMIClick", &T::TreeMoveMIClick)
+      .Method("TreeOpenMIClick", &T::TreeOpenMIClick);
   RegisterMessageHandler<T>(WM_GOTONODE, &T::WMGoToNode);
   RegisterMessageHandler<T>(WM_DEFERREDNODE, &T::WMDeferredNode);
   RegisterMessageHandler<T>(WM_REBUILDTREE, &T::WMRebuildTree);

@@ -170,6 +170,7 @@ inherited CustomBrowFrame: TCustomBrowFrame
     object TreeOpenMI: TMenuItem
       Caption = 'Открыть'
       Hint = 'Открыть элемент в новом окне'
+      OnClick = TreeOpenMIClick
     end
     object TreeDiv1MI: TMenuItem
       Caption = '-'

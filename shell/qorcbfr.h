@@ -76,6 +76,8 @@ class TCustomBrowFrame : public TToolFrame, public IXQORClientForm, public IXQOR
   void DBTreeViewDragDrop(TObject* Sender, TObject* Source, int X, int Y);
   void DBTreeViewEndDrag(TObject* Sender, TObject* Target, int X, int Y);
   void TreeDragDropMenuPopup(TObject* Sender);
+  // "Открыть": the right-clicked (selected) node in a new browser window.
+  void TreeOpenMIClick(TObject* Sender);
   // "Переместить": the drag node goes under the drop node.
   void TreeMoveMIClick(TObject* Sender);
   // The nodes of the current drag by identifier (Null when none).

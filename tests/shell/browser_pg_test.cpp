@@ -219,6 +219,33 @@ TEST_F(PgBrowser, RebuildKeepsExpandedNodesAndTicksInTheLog) {
   EXPECT_FALSE(f->TreeReCreateTimer->Enabled());
 }
 
+TEST_F(PgBrowser, OpenDocksANewWindowAndClosingItsTabFreesIt) {
+  ASSERT_TRUE(LogInToBooks());
+  TClientForm* first = F;
+  first->DBTreeView->SetSelected(Books);
+  testing::ProcessEvents();
+  first->TreeOpenMIClick(nullptr);
+  testing::ProcessEvents();
+  ASSERT_EQ(W->PageControl->PageCount(), 2);
+  TClientForm* second = Frame();
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(second->Owner(), W->PageControl->Pages(1));
+  EXPECT_EQ(W->PageControl->ActivePage(), W->PageControl->Pages(1));
+  EXPECT_NE(W->WindowMenuItem(second), nullptr);
+  // The new window starts on the top node: going to a node below the top of a tree just built
+  // over the tree data module's path list does not reach it yet (the path list comes back empty).
+  EXPECT_EQ(Selected(second), "ООО «Демо-Трейд»");
+  // A page closed from its tab frees its frame; the first window stays.
+  TWeakRef gone(second);
+  W->PageControlCloseTabClicked(W->PageControl->Pages(1));
+  testing::ProcessEvents();
+  EXPECT_EQ(gone.Get(), nullptr);
+  EXPECT_EQ(W->PageControl->PageCount(), 1);
+  EXPECT_EQ(W->WindowMenuItem(second), nullptr);
+  EXPECT_EQ(Selected(first), "Справочники");
+}
+
 TEST_F(PgBrowser, KwtMovesANodeByDragAndDropAndAnotherUserCannotDrag) {
   ASSERT_TRUE(LogInToBooks());
   Books->Expand(false);
