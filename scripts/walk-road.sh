@@ -69,13 +69,20 @@ win=$(window "@QOR|Демо-Трейд")
 [ -n "$win" ] || { echo "walk-road: no browser after the login (log: $out/run.log)" >&2; shot failed; exit 1; }
 shot browser
 xdotool windowactivate --sync "$win"
-# The tree has the focus on its page: the company's root, then its sections.
-xdotool key --window "$win" Right Down Down Return
+# A click on the tree's top node gives the tree the focus; the keys then open the root and walk
+# down to its second section ("Справочники"), which opens as the selection moves.
+xdotool mousemove --window "$win" 100 72 click 1
+sleep 0.5
+xdotool key Right Down Down
 shot books
-xdotool key --window "$win" F11
+# F11 hides the tree and shows it again.
+xdotool key F11
 shot tree-hidden
-xdotool key --window "$win" F11
+xdotool key F11
 shot tree-shown
-xdotool key --window "$win" alt+F4
+# The window menu's tool button drops its menu down.
+xdotool mousemove --window "$win" 1200 34 click 1
+shot menu
+xdotool key Escape
+xdotool windowclose "$win" 2>/dev/null || true
 for _ in $(seq 50); do kill -0 "$prog" 2>/dev/null || break; sleep 0.1; done
-shot closed
