@@ -63,14 +63,14 @@ void TCustomBrowForm::ShowBrowserHalf() {
   SetWindowState(wsMaximized);
 }
 
-TTabSheet* TCustomBrowForm::DockWindow(TWinControl* Window, const std::string& Caption) {
+TTabSheet* TCustomBrowForm::DockWindow(TWinControl* Window, const std::string& Caption, TTabSheet* Page) {
   auto* item = New<TMenuItem>(this);
   item->SetCaption(Caption);
   item->SetTag(reinterpret_cast<std::intptr_t>(Window));
   item->SetRadioItem(true);
   item->OnClick = TNotifyEvent(MethodOf(this, "WindowMenuItemClick"));
   WinToolMenu->Items()->Add(item);
-  auto* page = New<TTabSheet>(this);
+  TTabSheet* page = Page ? Page : New<TTabSheet>(this);
   page->SetCaption(Caption);
   page->SetTag(reinterpret_cast<std::intptr_t>(item));
   page->OnShow = TNotifyEvent(MethodOf(this, "PageShow"));

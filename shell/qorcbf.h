@@ -47,7 +47,8 @@ class TCustomBrowForm : public TMainForm, public IrStatusPanel {
   // Docks a window as a new page with an entry of the window menu (owned by this window, its Tag
   // the window; choosing it shows the page); the page shown checks the entry and takes its caption
   // as the window's. Switches to the browser half while the login panel shows. Answers the page.
-  TTabSheet* DockWindow(TWinControl* Window, const std::string& Caption);
+  // The page may be given (made by the window's owner choice, owned by this window).
+  TTabSheet* DockWindow(TWinControl* Window, const std::string& Caption, TTabSheet* Page = nullptr);
   // The window menu's entry of a docked window; nil when none.
   TMenuItem* WindowMenuItem(TWinControl* Window) const;
 

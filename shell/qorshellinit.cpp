@@ -5,6 +5,9 @@
 #include "shell/qoradm.h"
 #include "shell/qorbasedfr.h"
 #include "shell/qorbasef.h"
+#include "shell/qorbfr.h"
+#include "shell/qorcbfr.h"
+#include "shell/qorclnfr.h"
 #include "shell/qorbrowf.h"
 #include "shell/qorcbf.h"
 #include "shell/qorcompdm.h"
@@ -24,6 +27,8 @@
 #include "shell/qorresf.h"
 #include "shell/qorrootf.h"
 #include "shell/qorstatf.h"
+#include "shell/qortabfr.h"
+#include "shell/qortoolfr.h"
 #include "shell/qortreedm.h"
 #include "shell/qorutilf.h"
 
@@ -69,6 +74,12 @@ void InitShellUnits() {
   Run("qorparamfr", InitQorParamFrUnit);
   Run("qorrecgridfr", InitQorRecGridFrUnit);
   Run("qorbasedfr", InitQorBasedFrUnit);
+  // The browser frames, then the tab frame.
+  Run("qortoolfr", InitQorToolFrUnit);
+  Run("qorcbfr", InitQorCBFrUnit);
+  Run("qorbfr", InitQorBFrUnit);
+  Run("qorclnfr", InitQorClnFrUnit);
+  Run("qortabfr", InitQorTabFrUnit);
   Started = true;
 }
 

@@ -38,7 +38,8 @@ TEST_F(StartUp, UnitsModulesAndFormatSettings) {
                                                             "qoradm", "qorobjdm", "qorcompdm", "qortreedm", "qorresf",
                                                             "qoropf", "qormdm", "qorpassf", "qormainf", "qorstatf",
                                                             "qorcbf", "qorbrowf", "qorlibreg", "qorgbfr", "qordbgbfr",
-                                                            "qorgridfr", "qorparamfr", "qorrecgridfr", "qorbasedfr"}));
+                                                            "qorgridfr", "qorparamfr", "qorrecgridfr", "qorbasedfr", "qortoolfr", "qorcbfr", "qorbfr", "qorclnfr",
+                                                            "qortabfr"}));
   StartProgram();
   EXPECT_EQ(Application->Title(), "QOR");
   EXPECT_TRUE(RequireDerivedFormResource);

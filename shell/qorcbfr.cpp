@@ -1,0 +1,478 @@
+#include "shell/qorcbfr.h"
+
+#include "controls/qordbnodeobject.h"
+#include "controls/qordbtreeview.h"
+#include "core/qormessages.h"
+#include "core/qorsys.h"
+#include "platform/classes/classbuilder.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/widgets/actions.h"
+#include "platform/widgets/clock.h"
+#include "platform/widgets/comctrls.h"
+#include "platform/widgets/extctrls.h"
+#include "platform/widgets/menus.h"
+#include "platform/widgets/messages.h"
+#include "platform/widgets/stdctrls.h"
+#include "script/qorlib99.h"
+#include "shell/formtexts.h"
+#include "shell/qorbasedfr.h"
+#include "shell/qorcbf.h"
+#include "shell/qormdm.h"
+#include "shell/qortreedm.h"
+#include "data/qordatasource.h"
+#include "data/qordbintf.h"
+#include "data/qordsroutines.h"
+
+namespace qor {
+
+namespace {
+// The root the frame is being made for: the constructor's owner choice hands it to the body.
+TQORRoot* DockingRoot = nullptr;
+
+std::string NodeText(TTreeNode* Node) { return Node ? Node->Text() : std::string(); }
+}  // namespace
+
+TComponent* TCustomBrowFrame::DockOwner(TComponent* AOwner) {
+  auto* root = Cast<TQORRoot>(AOwner);
+  auto* form = Cast<TCustomBrowForm>(AOwner);
+  // Opened from a window docked there (a browser frame's "Открыть"), the frame docks beside it.
+  if (!form && root)
+    for (auto* c = Cast<TComponent>(root->MasterSender()); c && !form; c = c->Owner()) form = Cast<TCustomBrowForm>(c);
+  DockingRoot = root;
+  if (!form || !form->PageControl) return AOwner;
+  return New<TTabSheet>(form);
+}
+
+TCustomBrowFrame::TCustomBrowFrame(TComponent* AOwner) : TToolFrame(DockOwner(AOwner)), FRoot(DockingRoot) {
+  DockingRoot = nullptr;
+}
+
+void TCustomBrowFrame::AfterConstruction() {
+  TToolFrame::AfterConstruction();
+  if (auto* page = Cast<TTabSheet>(Owner()))
+    if (auto* form = Cast<TCustomBrowForm>(page->Owner())) {
+      FHost = form;
+      FPage = page;
+      page->FreeNotification(this);
+      form->DockWindow(this, TreeGroupBox ? TreeGroupBox->Caption() : TComponent::Name(), page);
+    }
+  if (TQORRoot* root = Root()) root->AddMember(this);
+  FChangeState = 3;
+  // The host of a node's own form, under the tree: the object data module looks for the first
+  // named panel owned by the tree's panel, and would hide the tree's panel itself without one.
+  if (TreeViewPanel && TreeViewPanel->ComponentCount() == 0) {
+    auto* formPanel = New<TPanel>(TreeViewPanel);
+    formPanel->SetName("TreeFormPanel");
+    formPanel->SetVisible(false);
+    formPanel->SetBevelOuter(bvNone);
+    formPanel->SetHeight(200);
+    formPanel->SetAlign(alBottom);
+    formPanel->SetParent(TreeViewPanel);
+  }
+  BindTree();
+  if (MainDM && MainDM->DesignAction) MainDM->DesignAction->SetEnabled(IsAdmin);
+  // The first node: the one the opener passed (a property control's value, a tree node, a key
+  // pair's second key), otherwise none in particular.
+  std::intptr_t first = NoStartNode;
+  if (TQORRoot* root = Root())
+    if (TPersistent* master = root->MasterField()) {
+      if (auto* node = Cast<TDBNodeObject>(master)) first = node->ID.IsNull() || node->ID.IsEmpty() ? NoStartNode : node->ID.AsInteger();
+      else if (auto* field = Cast<TField>(master)) first = field->IsNull() ? NoStartNode : field->AsInteger();
+    }
+  Perform(WM_GOTONODE, first, 0);
+}
+
+void TCustomBrowFrame::BeforeDestruction() {
+  if (TQORRoot* root = Root()) root->RemoveMember(this);
+  if (FTreeDM && FTreeDM->ClientControl() == TreeListViewPanel) FTreeDM->SetClientControl(nullptr);
+  if (DBTreeView) {
+    DBTreeView->OnChange = {};
+    DBTreeView->OnChanging = {};
+  }
+  TToolFrame::BeforeDestruction();
+}
+
+void TCustomBrowFrame::Notification(TComponent* AComponent, TOperation Operation) {
+  TToolFrame::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  if (AComponent == FTreeDM) FTreeDM = nullptr;
+  if (AComponent == FPage) FPage = nullptr;
+}
+
+TQORRoot* TCustomBrowFrame::Root() const { return static_cast<TQORRoot*>(static_cast<TObject*>(FRoot.Get())); }
+
+TTreeDM* TCustomBrowFrame::TreeData() {
+  if (!FTreeDM && TreeDM) {
+    FTreeDM = TreeDM;
+    FTreeDM->FreeNotification(this);
+    FTreeDM->SetClientControl(TreeListViewPanel);
+  }
+  return FTreeDM;
+}
+
+void TCustomBrowFrame::BindTree() {
+  TTreeDM* dm = TreeData();
+  if (!dm || !DBTreeView) return;
+  DBTreeView->SetRootSource(dm->RootDS);
+  DBTreeView->SetNodeDataSource(dm->NodesDS);
+  DBTreeView->SetDataSetSource(dm->PathDS);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening nodes
+
+void TCustomBrowFrame::DBTreeViewChange(TObject* Sender, TTreeNode* Node) {
+  TTreeDM* dm = TreeData();
+  if (!dm) return;
+  if (!Sender) Sender = DBTreeView;
+  if (!Node && DBTreeView) Node = DBTreeView->Selected();
+  if (FChangeState == 3) {
+    FChangeState = 1;
+    FPendingID = Null();
+  }
+  TWeakRef self(this);
+  const TCursor cursor = Screen ? Screen->Cursor() : crDefault;
+  if (Node) {
+    if (FPage) {
+      FPage->SetCaption(Node->Text());
+      FPage->SetImageIndex(Node->ImageIndex());
+    }
+    if (FHost) {
+      FHost->SetCaption(Node->Text());
+      if (TMenuItem* item = FHost->WindowMenuItem(this)) {
+        item->SetCaption(Node->Text());
+        item->SetImageIndex(Node->ImageIndex());
+      }
+    }
+  }
+  if (Screen) Screen->SetCursor(crSQLWait);
+  try {
+    IPtr<IInterface> guard;
+    BeginDisableControls(dm->ObjTable(), true, guard);
+    dm->GoToIdent(DBNodeID(Node), Sender == DBTreeView && !Node);
+    FChangeState = 0;
+    SetStatusText("Открытие узла \"" + NodeText(Node) + "\"");
+    Application->ProcessMessages();
+  } catch (const EAbort&) {
+  } catch (const Exception& E) {
+    ShowExceptionWarning("", &E);
+  }
+  if (!self.Get()) return;
+  if (Screen) Screen->SetCursor(cursor);
+  if (!FPendingID.IsNull() && !FPendingID.IsEmpty()) {
+    FChangeState = 2;
+    Application->PostMessage(this, WM_DEFERREDNODE);
+  } else {
+    FChangeState = 3;
+  }
+}
+
+void TCustomBrowFrame::DBTreeViewChanging(TObject*, TTreeNode* Node, bool& AllowChange) {
+  AllowChange = FChangeState == 3;
+  if (FChangeState == 0) FPendingID = DBNodeID(Node);
+}
+
+void TCustomBrowFrame::WMDeferredNode(TMessage&) {
+  if (FChangeState != 2 || FPendingID.IsNull() || FPendingID.IsEmpty()) return;
+  FChangeState = 3;
+  const Variant id = FPendingID;
+  FPendingID = Null();
+  if (DBTreeView && !(DBTreeView->Selected() && VarsEqual(DBNodeID(DBTreeView->Selected()), id)))
+    DBTreeView->SelectID(id);
+}
+
+void TCustomBrowFrame::DBTreeViewDblClick(TObject*) { DBTreeViewChange(nullptr, nullptr); }
+
+void TCustomBrowFrame::WMGoToNode(TMessage& Msg) {
+  if (Msg.WParam == 0 || !DBTreeView) return;
+  const Variant id(static_cast<std::int32_t>(Msg.WParam));
+  // The tree selects its way there (an empty tree selects its first node on the way): only the
+  // node reached at the end is opened.
+  TTreeNode* before = DBTreeView->Selected();
+  TTVChangedEvent change = DBTreeView->OnChange;
+  TTVChangingEvent changing = DBTreeView->OnChanging;
+  DBTreeView->OnChange = {};
+  DBTreeView->OnChanging = {};
+  try {
+    DBTreeView->SelectID(id);
+  } catch (...) {
+    DBTreeView->OnChange = change;
+    DBTreeView->OnChanging = changing;
+    throw;
+  }
+  DBTreeView->OnChange = change;
+  DBTreeView->OnChanging = changing;
+  TTreeNode* sel = DBTreeView->Selected();
+  if (sel && sel != before && change.Assigned()) change(DBTreeView, sel);
+  if (Msg.WParam == NoStartNode && sel && VarsEqual(DBNodeID(sel), id)) sel->Collapse(false);
+  if ((Msg.LParam & 1) && TreeListViewPanel && TreeListViewPanel->Visible()) TreeViewActionExecute(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drag and drop
+
+namespace {
+bool HasID(const Variant& ID) { return !ID.IsNull() && !ID.IsEmpty(); }
+}  // namespace
+
+void TCustomBrowFrame::DBTreeViewMouseMove(TObject*, TShiftState Shift, int X, int Y) {
+  if (!IsAdmin || !DBTreeView || !Shift.Contains(ssRight) || DBTreeView->Dragging()) return;
+  TTreeNode* node = DBTreeView->GetNodeAt(X, Y);
+  if (!node) return;
+  FDragID = DBNodeID(node);
+  FDropID = Variant();
+  FDropped = false;
+  DBTreeView->SetDropTarget(node);
+  DBTreeView->BeginDrag(true);
+}
+
+void TCustomBrowFrame::DBTreeViewDragOver(TObject*, TObject*, int X, int Y, TDragState, bool& Accept) {
+  TTreeNode* node = DBTreeView ? DBTreeView->GetNodeAt(X, Y) : nullptr;
+  FDropID = node ? DBNodeID(node) : Variant();
+  Accept = HasID(FDragID) && HasID(FDropID) && !VarsEqual(FDragID, FDropID);
+  if (node) DBTreeView->SetDropTarget(node);
+}
+
+void TCustomBrowFrame::DBTreeViewDragDrop(TObject*, TObject*, int X, int Y) {
+  FDropped = true;
+  if (!HasID(FDragID) || !HasID(FDropID) || VarsEqual(FDragID, FDropID) || !TreeDragDropMenu) return;
+  const TPoint p = DBTreeView->ClientToScreen(TPoint{X, Y});
+  TreeDragDropMenu->Popup(p.X, p.Y);
+}
+
+void TCustomBrowFrame::DBTreeViewEndDrag(TObject*, TObject*, int, int) {
+  if (!DBTreeView) return;
+  DBTreeView->SetDropTarget(nullptr);
+  DBTreeView->Invalidate();
+}
+
+void TCustomBrowFrame::TreeDragDropMenuPopup(TObject*) {
+  if (!TreeDragDropMenu) return;
+  TMenuItem* items = TreeDragDropMenu->Items();
+  TTreeNode* sel = DBTreeView ? DBTreeView->Selected() : nullptr;
+  for (int i = 0; i < items->Count(); ++i) {
+    TMenuItem* item = items->Items(i);
+    const std::string& name = item->Name();
+    if (name == "TreeMoveMI" || name == "TreeLinkMI") item->SetEnabled(FDropped);
+    else if (name == "TreeOpenMI") item->SetEnabled(sel && HasID(DBNodeID(sel)) && DBNodeID(sel).AsInteger() != 0);
+    else if (name == "TreeGoClassMI" || name == "TreeGoDocMI") item->SetVisible(IsAdmin);
+    else if (name.rfind("TreeProject", 0) == 0) item->SetVisible(false);
+  }
+}
+
+void TCustomBrowFrame::TreeOpenMIClick(TObject*) {
+  auto* node = Cast<TDBTreeNode>(DBTreeView ? DBTreeView->Selected() : nullptr);
+  if (!node || !node->NodeObject() || !RootEnv || !RootEnv->App) return;
+  Variant result;
+  RootEnv->App->RunObjScript(this, ".Дерево", "дерево_элемент", node->NodeObject(), result);
+}
+
+void TCustomBrowFrame::TreeMoveMIClick(TObject*) {
+  TTreeDM* dm = TreeData();
+  if (!dm || !DBTreeView || !HasID(FDragID) || !HasID(FDropID) || VarsEqual(FDragID, FDropID)) return;
+  TTreeNode* drag = DBTreeView->FindNodeByID(FDragID);
+  TTreeNode* drop = DBTreeView->FindNodeByID(FDropID);
+  IPtr<IInterface> controls;
+  BeginDisableControls(dm->ObjTable(), true, controls);
+  TDataSet* obj = dm->ObjTable();
+  if (drag && drag == DBTreeView->Selected() && obj && obj->Active()) {
+    TField* parent = obj->FieldByName("PARENTID");
+    if (VarsEqual(parent->Value(), FDropID)) return;
+    obj->Edit();
+    try {
+      parent->SetValue(FDropID);
+      obj->Post();
+    } catch (...) {
+      obj->Cancel();  // a refused move leaves the object as it was
+      throw;
+    }
+  } else {
+    TAutoFree<TDataSet> q(CreateQueryDataSet(nullptr));
+    if (!q) return;
+    q->SetName("TreeMoveItem");
+    SetDataSetListID(q.get(), "QOR");
+    SetQuerySQL(q.get(), "EXEC SP_MOVETREEITEM :DRAG, :DROP");
+    SetDataParamValue(q.get(), "DRAG", FDragID, ftInteger);
+    SetDataParamValue(q.get(), "DROP", FDropID, ftInteger);
+    IPtr<ITrnAutoSave> guard;
+    BeginTrnAutoSave(q.get(), guard);
+    ExecQuerySQL(q.get());  // a failure releases the guard uncommitted: rolled back
+    EndTrnAutoSave(guard);
+  }
+  if (drag && drop) drag->MoveTo(drop, naAddChild);
+  FDropped = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Actions
+
+void TCustomBrowFrame::TreeHomeActionExecute(TObject*) {
+  if (DBTreeView) DBTreeView->SelectID(Variant(-1));
+}
+
+void TCustomBrowFrame::TreeUpActionExecute(TObject*) {
+  TTreeNode* sel = DBTreeView ? DBTreeView->Selected() : nullptr;
+  if (sel && sel->Parent()) DBTreeView->SetSelected(sel->Parent());
+}
+
+void TCustomBrowFrame::TreeViewActionExecute(TObject*) {
+  if (!TreeViewPanel || !TreeListViewSplitter) return;
+  TreeViewPanel->SetVisible(!TreeViewPanel->Visible());
+  TreeListViewSplitter->SetVisible(!TreeListViewSplitter->Visible());
+  if (TreeViewAction) TreeViewAction->SetChecked(TreeListViewSplitter->Visible());
+}
+
+// "Обновить": the tree is built anew, the expanded nodes and the selected one come back; ticks in
+// the status text show it works.
+void TCustomBrowFrame::TreeReCreateMIClick(TObject*) { RebuildTree(); }
+
+void TCustomBrowFrame::TreeReCreateTimerTimer(TObject*) { SetStatusText(" ."); }
+
+void TCustomBrowFrame::RebuildTree() {
+  if (!DBTreeView) return;
+  TreeGroupBox->SetVisible(false);
+  SetStatusText("Обновление дерева ...");
+  if (TreeReCreateTimer) TreeReCreateTimer->SetEnabled(true);
+  TTVChangedEvent change = DBTreeView->OnChange;
+  TTVChangingEvent changing = DBTreeView->OnChanging;
+  DBTreeView->OnChange = {};
+  DBTreeView->OnChanging = {};
+  std::vector<Variant> expanded;
+  for (TTreeNode* n = DBTreeView->Items()->GetFirstNode(); n; n = n->GetNext())
+    if (n->Expanded()) expanded.push_back(DBNodeID(n));
+  const Variant selected = DBTreeView->Selected() ? DBNodeID(DBTreeView->Selected()) : Variant();
+  auto restore = [&] {
+    DBTreeView->OnChange = change;
+    DBTreeView->OnChanging = changing;
+    if (TreeReCreateTimer) TreeReCreateTimer->SetEnabled(false);
+    TreeGroupBox->SetVisible(true);
+  };
+  try {
+    DBTreeView->Items()->Clear();
+    if (TDataSet* roots = DBTreeView->RootSource() ? DBTreeView->RootSource()->DataSet() : nullptr) {
+      roots->Close();
+      roots->Open();
+    }
+    for (const Variant& id : expanded) {
+      DBTreeView->SelectID(id);
+      if (TTreeNode* n = DBTreeView->FindNodeByID(id)) n->Expand(false);
+    }
+    if (!selected.IsEmpty()) DBTreeView->SelectID(selected);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  SetStatusText(" Окончено.");
+}
+
+void TCustomBrowFrame::WMRebuildTree(TMessage&) { RebuildTree(); }
+
+// ---------------------------------------------------------------------------------------------
+// IXQORClientForm
+
+std::int64_t TCustomBrowFrame::GetObjectID() {
+  TTreeDM* dm = TreeData();
+  TDataSet* obj = dm ? dm->ObjTable() : nullptr;
+  TField* f = obj && obj->Active() ? obj->FindField("ID") : nullptr;
+  return f && !f->IsNull() ? f->AsInteger() : 0;
+}
+
+std::string TCustomBrowFrame::GetObjectIdent() {
+  TTreeDM* dm = TreeData();
+  return dm ? dm->PanelScriptID() : std::string();
+}
+
+void TCustomBrowFrame::RefreshView() {
+  if (FPage && FPage->PageControl()) FPage->PageControl()->SetActivePage(FPage);
+  BringToFront();
+  Show();
+  Repaint();
+  Application->ProcessMessages();
+}
+
+// The category names the place: "*\" a button on the left tool bar too, "1\" on the right one, "0\"
+// a menu item only; the rest names the menu ("Вид" the view item, others a submenu of that name).
+void TCustomBrowFrame::UpdateActionItem(TContainedAction* Action, TObjectList* Items) {
+  auto* action = Cast<TAction>(Action);
+  if (!action || action->Category().size() < 2 || action->Category()[1] != '\\') return;
+  const char kind = action->Category()[0];
+  if (kind != '*' && kind != '0' && kind != '1') return;
+  for (int i = 0; Items && i < Items->Count(); ++i)
+    if (auto* item = Cast<TMenuItem>(Items->Items(i)); item && item->Action() == action) return;
+  const std::string menuName = action->Category().substr(2);
+  TMenuItem* parent = nullptr;
+  if (menuName == "Вид" && ViewMI) parent = ViewMI;
+  else if (MainToolMenu) {
+    TMenuItem* items = MainToolMenu->Items();
+    for (int i = 0; i < items->Count() && !parent; ++i)
+      if (items->Items(i)->Caption() == menuName) parent = items->Items(i);
+    if (!parent) {
+      parent = New<TMenuItem>(this);
+      parent->SetCaption(menuName);
+      items->Insert(0, parent);
+      if (Items) Items->Add(parent);
+    }
+  }
+  if (parent) {
+    auto* item = New<TMenuItem>(this);
+    item->SetAction(action);
+    parent->Add(item);
+    if (Items) Items->Add(item);
+  }
+  TToolBar* bar = kind == '*' ? ToolBar : kind == '1' ? RightToolBar : nullptr;
+  if (bar) {
+    auto* button = New<TToolButton>(this);
+    button->SetParent(bar);
+    button->SetAction(action);
+    if (Items) Items->Add(button);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+void InitQorCBFrUnit() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  using T = TCustomBrowFrame;
+  DefineClass<TCustomBrowFrame>()
+      .Implements<IXQORClientForm>()
+      .Implements<IXQORActionBar>()
+      .Field("TreeGroupBox", &T::TreeGroupBox)
+      .Field("DBTreeView", &T::DBTreeView)
+      .Field("TreeViewPanel", &T::TreeViewPanel)
+      .Field("TreeListViewSplitter", &T::TreeListViewSplitter)
+      .Field("TreeListViewPanel", &T::TreeListViewPanel)
+      .Field("StartMenuTB", &T::StartMenuTB)
+      .Field("TreeViewTB", &T::TreeViewTB)
+      .Field("MainMenuTB", &T::MainMenuTB)
+      .Field("WinMenuTB", &T::WinMenuTB)
+      .Field("MainToolMenu", &T::MainToolMenu)
+      .Field("TreeDragDropMenu", &T::TreeDragDropMenu)
+      .Field("TreeReCreateTimer", &T::TreeReCreateTimer)
+      .Field("TreeHomeAction", &T::TreeHomeAction)
+      .Field("TreeUpAction", &T::TreeUpAction)
+      .Field("TreeViewAction", &T::TreeViewAction)
+      .Method("DBTreeViewChange", &T::DBTreeViewChange)
+      .Method("DBTreeViewChanging", &T::DBTreeViewChanging)
+      .Method("DBTreeViewDblClick", &T::DBTreeViewDblClick)
+      .Method("TreeHomeActionExecute", &T::TreeHomeActionExecute)
+      .Method("TreeUpActionExecute", &T::TreeUpActionExecute)
+      .Method("TreeViewActionExecute", &T::TreeViewActionExecute)
+      .Method("TreeReCreateTimerTimer", &T::TreeReCreateTimerTimer)
+      .Method("TreeReCreateMIClick", &T::TreeReCreateMIClick)
+      .Method("NoActionClick", &T::NoActionClick)
+      .Method("DBTreeViewMouseMove", &T::DBTreeViewMouseMove)
+      .Method("DBTreeViewDragOver", &T::DBTreeViewDragOver)
+      .Method("DBTreeViewDragDrop", &T::DBTreeViewDragDrop)
+      .Method("DBTreeViewEndDrag", &T::DBTreeViewEndDrag)
+      .Method("TreeDragDropMenuPopup", &T::TreeDragDropMenuPopup)
+      .Method("TreeMoveMIClick", &T::TreeMoveMIClick)
+      .Method("TreeOpenMIClick", &T::TreeOpenMIClick);
+  RegisterMessageHandler<T>(WM_GOTONODE, &T::WMGoToNode);
+  RegisterMessageHandler<T>(WM_DEFERREDNODE, &T::WMDeferredNode);
+  RegisterMessageHandler<T>(WM_REBUILDTREE, &T::WMRebuildTree);
+  RegisterFormText(T::StaticClass(), shellres::qorcbfr);
+}
+
+}  // namespace qor

@@ -1,0 +1,132 @@
+#pragma once
+// TCustomBrowFrame: the tree browser. It docks into a page of the main window (the first one
+// switches the window to its browser half), shows the tree of business objects over the tree data
+// module on the left and the opened object's view on the right, opens the chosen node, follows
+// requests to go to a node, and offers the navigation actions.
+
+#include <cstdint>
+
+#include "controls/qorrefs.h"
+#include "core/qorcls.h"
+#include "shell/qortoolfr.h"
+
+namespace qor {
+
+class TDBTreeView;
+class TGroupBox;
+class TSplitter;
+class TTimer;
+class TTreeDM;
+class TTreeNode;
+class TToolButton;
+class TQORRoot;
+class TCustomBrowForm;
+
+// Message numbers the frame answers (the go-to-node one is WM_GOTONODE of the based frame).
+inline constexpr std::uint32_t WM_DEFERREDNODE = 11063;
+inline constexpr std::uint32_t WM_REBUILDTREE = 11064;
+// The node the tree collapses when asked to go to it while selected: "no particular node".
+inline constexpr std::int32_t NoStartNode = 131099;
+
+class TCustomBrowFrame : public TToolFrame, public IXQORClientForm, public IXQORActionBar {
+  QOR_CLASS(TCustomBrowFrame, TToolFrame)
+  explicit TCustomBrowFrame(TComponent* AOwner);
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+  QOR_IINTERFACE_FORWARD(TToolFrame)
+
+  TGroupBox* TreeGroupBox = nullptr;
+  TDBTreeView* DBTreeView = nullptr;
+  TPanel* TreeViewPanel = nullptr;
+  TSplitter* TreeListViewSplitter = nullptr;
+  TPanel* TreeListViewPanel = nullptr;
+  TToolButton* StartMenuTB = nullptr;
+  TToolButton* TreeViewTB = nullptr;
+  TToolButton* MainMenuTB = nullptr;
+  TToolButton* WinMenuTB = nullptr;
+  TPopupMenu* MainToolMenu = nullptr;
+  TPopupMenu* TreeDragDropMenu = nullptr;
+  TTimer* TreeReCreateTimer = nullptr;
+  TAction* TreeHomeAction = nullptr;
+  TAction* TreeUpAction = nullptr;
+  TAction* TreeViewAction = nullptr;
+
+  // 3 idle, 1 opening a node, 0 opened and its scripts running, 2 a chosen node waits.
+  int ChangeState() const noexcept { return FChangeState; }
+  // The identifier of the node chosen while another opened; Null when none waits.
+  const Variant& PendingID() const noexcept { return FPendingID; }
+  // The tree data module, bound on first need (the newest one made); nil when none exists.
+  TTreeDM* TreeData();
+  // The window the frame docked into and its page there; nil when not docked.
+  TCustomBrowForm* Host() const noexcept { return FHost; }
+  TTabSheet* Page() const noexcept { return FPage; }
+
+  void DBTreeViewChange(TObject* Sender, TTreeNode* Node);
+  void DBTreeViewChanging(TObject* Sender, TTreeNode* Node, bool& AllowChange);
+  void DBTreeViewDblClick(TObject* Sender);
+  void TreeHomeActionExecute(TObject* Sender);
+  void TreeUpActionExecute(TObject* Sender);
+  void TreeViewActionExecute(TObject* Sender);
+  void TreeReCreateTimerTimer(TObject* Sender);
+  void TreeReCreateMIClick(TObject* Sender);
+  void NoActionClick(TObject*) {}
+  // Drag and drop, administrators only: a right-button move over the tree starts it at once.
+  void DBTreeViewMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  void DBTreeViewDragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
+  void DBTreeViewDragDrop(TObject* Sender, TObject* Source, int X, int Y);
+  void DBTreeViewEndDrag(TObject* Sender, TObject* Target, int X, int Y);
+  void TreeDragDropMenuPopup(TObject* Sender);
+  // "Открыть": the right-clicked (selected) node in a new browser window.
+  void TreeOpenMIClick(TObject* Sender);
+  // "Переместить": the drag node goes under the drop node.
+  void TreeMoveMIClick(TObject* Sender);
+  // The nodes of the current drag by identifier (Null when none).
+  const Variant& DragID() const noexcept { return FDragID; }
+  const Variant& DropID() const noexcept { return FDropID; }
+  void SetDragDrop(const Variant& Drag, const Variant& Drop) {
+    FDragID = Drag;
+    FDropID = Drop;
+    FDropped = true;
+  }
+
+  // IXQORClientForm
+  TRootEnv* GetRootEnv() override { return RootEnv; }
+  void HostHook1() override {}
+  void HostHook2() override {}
+  void HostHook3() override {}
+  void HostHook4() override {}
+  std::int64_t GetObjectID() override;
+  std::string GetObjectIdent() override;
+  void RefreshView() override;
+  void RebuildTree() override;
+  // IXQORActionBar
+  void UpdateActionItem(TContainedAction* Action, TObjectList* Items) override;
+
+  void WMGoToNode(TMessage& Msg);
+  void WMDeferredNode(TMessage& Msg);
+  void WMRebuildTree(TMessage& Msg);
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ private:
+  // The owner the frame is made with: a new page of the browser window it docks into, when the
+  // owner is that window or a root opened from it.
+  static TComponent* DockOwner(TComponent* AOwner);
+  void BindTree();
+  int FChangeState = 3;
+  Variant FPendingID;
+  Variant FDragID;
+  Variant FDropID;
+  bool FDropped = false;
+  TTreeDM* FTreeDM = nullptr;
+  TCustomBrowForm* FHost = nullptr;
+  TTabSheet* FPage = nullptr;
+  // The root the frame was opened in: it may go first (closing every window frees the roots).
+  TWeakRef FRoot;
+  TQORRoot* Root() const;
+};
+
+void InitQorCBFrUnit();
+
+}  // namespace qor

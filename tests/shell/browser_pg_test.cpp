@@ -1,0 +1,298 @@
+// The main road on the test cluster's demo database: "kwt" logs in, the stored ".Дерево" docks the
+// browser frame into the main window with the company tree; nodes open, a node chosen while
+// another opens waits, the tree is rebuilt with its expanded nodes.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "controls/qordbnodeobject.h"
+#include "controls/qordbtreelistview.h"
+#include "controls/qordbtreeview.h"
+#include "core/qorcls.h"
+#include "data/qordb.h"
+#include "data/qordblists.h"
+#include "data/qorzeos.h"
+#include "data/qorzeossetup.h"
+#include "platform/sql/zdataset.h"
+#include "platform/widgets/actions.h"
+#include "platform/widgets/qt/testing.h"
+#include "script/qorlib99.h"
+#include "shell/qorbrowf.h"
+#include "shell/qorclnfr.h"
+#include "shell/qormdm.h"
+#include "shell/qorshellinit.h"
+#include "shell/qortreedm.h"
+#include "tests/data/demosetup.h"
+#include "tests/sql/pgenv.h"
+
+namespace qor {
+namespace {
+
+bool Grab(TCustomForm* Form, const std::string& Name) {
+  std::filesystem::create_directories("grabs");
+  return testing::SaveFormImage(Form, "grabs/" + Name);
+}
+
+class PgBrowser : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QOR_REQUIRE_PG(P);
+    testing::ResetApplication();
+    SavedKind = DBConnInfo.Kind;
+    SetupLoaded = false;
+    FreeDescList();
+    StartProgram();
+    LoginConnectionText = test::PgConnectionText(P);
+    Application->CreateForm(BrowForm);
+    W = BrowForm;
+    QORApp();
+    W->Show();
+    testing::ProcessEvents();
+  }
+  void TearDown() override {
+    if (IsSkipped()) return;
+    for (const std::string& f : testing::TakeFailures()) ADD_FAILURE() << f;
+    EXPECT_EQ(testing::PendingAnswers(), 0);
+    if (TQORApp* app = QORAppOrNil()) {
+      while (app->LastRoot()) app->LastRoot()->Free();
+      if (app->ScriptSources) app->ScriptSources->Clear();
+    }
+    StopProgram();
+    testing::ResetApplication();
+    FreeDescList();
+    SetupLoaded = false;
+    DBConnInfo.Kind = SavedKind;
+    IsAdmin = false;
+    IsBuiltInUser = false;
+  }
+  void LogIn(const std::string& User) {
+    W->UserNameComboBox->SetText(User);
+    W->PasswordEdit->SetText(User);
+    W->Login();
+    testing::ProcessEvents();
+  }
+  TClientForm* Frame() const {
+    if (!W->PageControl || W->PageControl->PageCount() == 0) return nullptr;
+    TTabSheet* page = W->PageControl->Pages(W->PageControl->PageCount() - 1);
+    return page->ControlCount() > 0 ? Cast<TClientForm>(page->Controls(0)) : nullptr;
+  }
+  // "kwt" logged in, the browser frame and its "Справочники" node found.
+  bool LogInToBooks() {
+    LogIn("kwt");
+    F = Frame();
+    Books = F ? Find(F, "Справочники") : nullptr;
+    return Books != nullptr;
+  }
+  static std::string Selected(TClientForm* Form) {
+    TTreeNode* n = Form->DBTreeView->Selected();
+    return n ? n->Text() : std::string("-");
+  }
+  static TTreeNode* Find(TClientForm* Form, const std::string& Text) {
+    for (TTreeNode* n = Form->DBTreeView->Items()->GetFirstNode(); n; n = n->GetNext())
+      if (n->Text() == Text) return n;
+    return nullptr;
+  }
+
+  TSqlConnectParams P;
+  TDBKind SavedKind = dbkUnknown;
+  test::TDismissRedefinedScripts Redefined;
+  TBrowForm* W = nullptr;
+  TClientForm* F = nullptr;
+  TTreeNode* Books = nullptr;
+};
+
+TEST_F(PgBrowser, KwtLogsInToTheCompanyTree) {
+  EXPECT_TRUE(Grab(W, "road_1_login.png"));
+  LogIn("kwt");
+  EXPECT_FALSE(W->LoginShowing());
+  ASSERT_EQ(W->PageControl->PageCount(), 1);
+  TClientForm* f = Frame();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->Owner(), W->PageControl->Pages(0));
+  EXPECT_EQ(f->ChangeState(), 3);
+  EXPECT_TRUE(MainDM->DesignAction->Enabled());
+  // The company's root and its sections.
+  TTreeNode* top = f->DBTreeView->Items()->GetFirstNode();
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->Text(), "ООО «Демо-Трейд»");
+  ASSERT_NE(Find(f, "Справочники"), nullptr);
+  // The window menu entry follows the page.
+  EXPECT_NE(W->WindowMenuItem(f), nullptr);
+  testing::ProcessEvents();
+  EXPECT_TRUE(Grab(W, "road_2_tree.png"));
+}
+
+TEST_F(PgBrowser, NodesOpenAndTheWindowFollows) {
+  ASSERT_TRUE(LogInToBooks());
+  TClientForm* f = F;
+  TTreeNode* books = Books;
+  f->DBTreeView->SetSelected(books);
+  testing::ProcessEvents();
+  EXPECT_EQ(Selected(f), "Справочники");
+  EXPECT_EQ(f->ChangeState(), 3);
+  EXPECT_EQ(W->PageControl->Pages(0)->Caption(), "Справочники");
+  EXPECT_EQ(W->Caption(), "Справочники");
+  EXPECT_EQ(W->WindowMenuItem(f)->Caption(), "Справочники");
+  EXPECT_EQ(f->GetObjectID(), DBNodeID(books).AsInteger());
+  // The list beside the tree shows the section's children.
+  std::vector<std::string> items;
+  for (int i = 0; i < f->DBTreeListView->Items()->Count(); ++i) items.push_back(f->DBTreeListView->Items()->Item(i)->Caption());
+  EXPECT_NE(std::find(items.begin(), items.end(), "Контрагенты"), items.end()) << ::testing::PrintToString(items);
+  // Up goes to the parent, home to the top.
+  f->TreeUpAction->Execute();
+  EXPECT_EQ(Selected(f), "ООО «Демо-Трейд»");
+  EXPECT_TRUE(f->TreeViewAction->Enabled());
+  EXPECT_TRUE(f->TreeViewAction->Checked());
+  EXPECT_TRUE(f->TreeViewAction->Execute());
+  EXPECT_FALSE(f->TreeViewPanel->Visible());
+  EXPECT_FALSE(f->TreeViewAction->Checked());
+  f->TreeViewAction->Execute();
+  EXPECT_TRUE(f->TreeViewPanel->Visible());
+  testing::ProcessEvents();
+  EXPECT_TRUE(Grab(W, "road_3_books.png"));
+}
+
+TEST_F(PgBrowser, ANodeChosenWhileAnotherOpensWaitsAndOnlyTheLastIsKept) {
+  ASSERT_TRUE(LogInToBooks());
+  TClientForm* f = F;
+  TTreeNode* books = Books;
+  books->Expand(false);
+  TTreeNode* clients = Find(f, "Контрагенты");
+  TTreeNode* docs = Find(f, "Документы");
+  ASSERT_NE(clients, nullptr);
+  ASSERT_NE(docs, nullptr);
+  // While the first node's scripts run (state 0), two more are chosen: both refused, the last kept.
+  std::vector<int> states;
+  // The status text step processes messages: choose the others there.
+  IrStatusPanel* saved = StatusTextReceiver;
+  struct TChooser : IrStatusPanel {
+    std::function<void()> Step;
+    std::int32_t GetPanelCount() override { return 0; }
+    std::string GetPanelText(std::int32_t) override { return {}; }
+    void SetPanelText(std::int32_t, const std::string&) override {}
+    std::string GetText() override { return {}; }
+    void SetText(const std::string&) override {
+      if (Step) {
+        auto s = std::move(Step);
+        Step = nullptr;
+        s();
+      }
+    }
+    HRESULT QueryInterface(const TGUID&, void**) override { return E_NOINTERFACE; }
+    std::int32_t _AddRef() override { return -1; }
+    std::int32_t _Release() override { return -1; }
+  } chooser;
+  chooser.Step = [&] {
+    states.push_back(f->ChangeState());
+    f->DBTreeView->SetSelected(docs);
+    f->DBTreeView->SetSelected(books);
+    states.push_back(f->ChangeState());
+  };
+  StatusTextReceiver = &chooser;
+  f->DBTreeView->SetSelected(clients);
+  StatusTextReceiver = saved;
+  EXPECT_EQ(states, (std::vector<int>{0, 0}));
+  EXPECT_EQ(Selected(f), "Контрагенты");
+  EXPECT_EQ(f->ChangeState(), 2);
+  EXPECT_EQ(DBNodeID(books).AsInteger(), f->PendingID().AsInteger());
+  // The deferred message opens the last one.
+  testing::ProcessEvents();
+  EXPECT_EQ(f->ChangeState(), 3);
+  EXPECT_EQ(Selected(f), "Справочники");
+}
+
+TEST_F(PgBrowser, RebuildKeepsExpandedNodesAndTicksInTheLog) {
+  ASSERT_TRUE(LogInToBooks());
+  TClientForm* f = F;
+  TTreeNode* books = Books;
+  books->Expand(false);
+  f->DBTreeView->SetSelected(Find(f, "Контрагенты"));
+  testing::ProcessEvents();
+  f->RebuildTree();
+  ASSERT_NE(Find(f, "Справочники"), nullptr);
+  EXPECT_TRUE(Find(f, "Справочники")->Expanded());
+  EXPECT_EQ(Selected(f), "Контрагенты");
+  EXPECT_TRUE(f->TreeGroupBox->Visible());
+  EXPECT_FALSE(f->TreeReCreateTimer->Enabled());
+}
+
+TEST_F(PgBrowser, OpenDocksANewWindowAndClosingItsTabFreesIt) {
+  ASSERT_TRUE(LogInToBooks());
+  TClientForm* first = F;
+  first->DBTreeView->SetSelected(Books);
+  testing::ProcessEvents();
+  first->TreeOpenMIClick(nullptr);
+  testing::ProcessEvents();
+  ASSERT_EQ(W->PageControl->PageCount(), 2);
+  TClientForm* second = Frame();
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(second->Owner(), W->PageControl->Pages(1));
+  EXPECT_EQ(W->PageControl->ActivePage(), W->PageControl->Pages(1));
+  EXPECT_NE(W->WindowMenuItem(second), nullptr);
+  // The new window starts on the top node: going to a node below the top of a tree just built
+  // over the tree data module's path list does not reach it yet (the path list comes back empty).
+  EXPECT_EQ(Selected(second), "ООО «Демо-Трейд»");
+  // A page closed from its tab frees its frame; the first window stays.
+  TWeakRef gone(second);
+  W->PageControlCloseTabClicked(W->PageControl->Pages(1));
+  testing::ProcessEvents();
+  EXPECT_EQ(gone.Get(), nullptr);
+  EXPECT_EQ(W->PageControl->PageCount(), 1);
+  EXPECT_EQ(W->WindowMenuItem(second), nullptr);
+  EXPECT_EQ(Selected(first), "Справочники");
+}
+
+TEST_F(PgBrowser, KwtMovesANodeByDragAndDropAndAnotherUserCannotDrag) {
+  ASSERT_TRUE(LogInToBooks());
+  Books->Expand(false);
+  TTreeNode* kinds = Find(F, "Виды");
+  TTreeNode* registers = Find(F, "Реестры");
+  ASSERT_NE(kinds, nullptr);
+  ASSERT_NE(registers, nullptr);
+  const Variant kindsID = DBNodeID(kinds), registersID = DBNodeID(registers), booksID = DBNodeID(Books);
+  // The children of a node as a second connection reads them.
+  auto children = [&](const Variant& ID) {
+    TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
+    q->SetConnection(GetZConnection(test::PgConnectionText(P)));
+    q->SQL()->SetText("SELECT string_agg(\"NAME\", ',' ORDER BY \"NAME\") FROM fp_tree_children(" +
+                      std::to_string(ID.AsInteger()) + ")");
+    q->Open();
+    return q->Fields()->Fields(0)->AsString();
+  };
+  // The drop menu: the move offered right after a drop.
+  F->SetDragDrop(kindsID, registersID);
+  F->TreeDragDropMenuPopup(nullptr);
+  auto* move = Cast<TMenuItem>(F->FindComponent("TreeMoveMI"));
+  ASSERT_NE(move, nullptr);
+  EXPECT_TRUE(move->Enabled());
+  F->TreeMoveMIClick(nullptr);
+  EXPECT_EQ(kinds->Parent(), registers);
+  EXPECT_NE(children(registersID).find("Виды"), std::string::npos);
+  EXPECT_EQ(children(booksID).find("Виды"), std::string::npos);
+  // Into its own branch: refused by the server with its text, nothing moves.
+  F->SetDragDrop(DBNodeID(Find(F, "ООО «Демо-Трейд»")), registersID);
+  try {
+    F->TreeMoveMIClick(nullptr);
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& E) {
+    EXPECT_NE(std::string(E.Message()).find("собственную ветвь"), std::string::npos) << E.Message();
+  }
+  // Back where it was.
+  F->SetDragDrop(kindsID, booksID);
+  F->TreeMoveMIClick(nullptr);
+  EXPECT_NE(children(booksID).find("Виды"), std::string::npos);
+  EXPECT_EQ(kinds->Parent(), Books);
+
+  // Without administrator rights a right-button move starts no drag.
+  IsAdmin = false;
+  const TRect r = Books->DisplayRect(true);
+  F->DBTreeViewMouseMove(F->DBTreeView, TShiftState{ssRight}, r.Left + 2, r.Top + 2);
+  EXPECT_FALSE(F->DBTreeView->Dragging());
+}
+
+}  // namespace
+}  // namespace qor
