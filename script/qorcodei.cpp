@@ -75,11 +75,16 @@ struct TValueStack {
   Variant* Cur = nullptr;   // its first free slot
   Variant* End = nullptr;   // past its last slot
   std::vector<std::unique_ptr<TFrames>> Frames;
+  // The same frames, read through a plain pointer and count.
+  std::vector<TFrames*> FrameRefs;
+  TFrames* const* FrameList = nullptr;
+  std::size_t FrameCount = 0;
 
   // Size unassigned slots; Mark is where the stack stood before.
   Variant* Take(std::size_t Size, Variant*& Mark) {
     Mark = Cur;
-    if (std::size_t(End - Cur) < Size) [[unlikely]]
+    // In bytes: the count of slots left would take a division.
+    if (reinterpret_cast<std::uintptr_t>(End) - reinterpret_cast<std::uintptr_t>(Cur) < Size * sizeof(Variant)) [[unlikely]]
       return TakeBlock(Size, Mark);
     Variant* v = Cur;
     Cur += Size;
@@ -116,8 +121,17 @@ struct TValueStack {
     }
   }
   TFrames& FramesAt(std::size_t Depth) {
-    while (Frames.size() <= Depth) Frames.push_back(std::make_unique<TFrames>());
-    return *Frames[Depth];
+    if (Depth >= FrameCount) [[unlikely]]
+      AddFrames(Depth);
+    return *FrameList[Depth];
+  }
+  void AddFrames(std::size_t Depth) {
+    while (Frames.size() <= Depth) {
+      Frames.push_back(std::make_unique<TFrames>());
+      FrameRefs.push_back(Frames.back().get());
+    }
+    FrameList = FrameRefs.data();
+    FrameCount = FrameRefs.size();
   }
 };
 thread_local TValueStack Values;
