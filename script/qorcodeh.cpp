@@ -621,9 +621,8 @@ void TComponentFieldItem::SetComponent(TComponent* Value) {
 
 void TComponentFieldItem::GetValue(TObject* Instance, Variant& Value) { ObjectToVariant(ComponentFor(Instance), Value); }
 
-TComponent* TComponentFieldItem::ComponentFor(TObject* Instance) {
-  // The instance of the last read again: its component while that is still its holder's under
-  // this name (a freed component clears FComponent; a moved or renamed one fails the checks).
+TComponent* TComponentFieldItem::FindComponentFor(TObject* Instance) {
+  // The name as the cache's inline test does not see it: in other letter case.
   if (FComponent && Instance == FLastInstance && FComponent->Owner() == FLastHolder &&
       (FComponent->Name() == Name() || SameText(FComponent->Name(), Name())))
     return FComponent;

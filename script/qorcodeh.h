@@ -359,13 +359,22 @@ class TComponentFieldItem : public TConstItem {
   explicit TComponentFieldItem(TComponent* AOwner) : TConstItem(AOwner) {}
   void GetValue(TObject* Instance, Variant& Value) override;
   // The component GetValue answers for Instance (nil when there is none), not packed into a Variant.
-  TComponent* ComponentFor(TObject* Instance);
+  // The instance of the last read again: its component while that is still its holder's under
+  // this name (a freed component clears FComponent; a moved or renamed one fails the checks),
+  // answered inline.
+  TComponent* ComponentFor(TObject* Instance) {
+    if (FComponent && Instance == FLastInstance && FComponent->Owner() == FLastHolder &&
+        FComponent->Name() == Name())
+      return FComponent;
+    return FindComponentFor(Instance);
+  }
   void Notification(TComponent* AComponent, TOperation Operation) override;
   // The component last found (a cache: an instance only ever gets its own component).
   TComponent* Component() const noexcept { return FComponent; }
   void SetComponent(TComponent* Value);
 
  private:
+  TComponent* FindComponentFor(TObject* Instance);
   TComponent* FComponent = nullptr;
   // The instance FComponent was last found for, and the component that owns it there.
   TObject* FLastInstance = nullptr;

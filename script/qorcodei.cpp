@@ -61,51 +61,77 @@ struct TFrames {
 
 // The slots of the script calls in progress on this thread, in call order: a call takes its
 // locals and operand stack right after its caller's and gives them back, cleared, on return.
-// Kept in blocks that never move (the frames of calls in progress point into them).
+// Kept in blocks that never move (the frames of calls in progress point into them); the block in
+// use is read through two pointers, so a call takes and gives its slots with one compare each.
 struct TValueStack {
   struct TBlock {
     std::unique_ptr<Variant[]> Data;
     std::size_t Size = 0;
   };
-  struct TMark {
-    std::size_t Block, Top;
-  };
   static constexpr std::size_t BlockSlots = 4096;
   std::vector<TBlock> Blocks;
-  std::size_t Block = 0;  // the block calls take from now
-  std::size_t Top = 0;    // the slots taken in it
+  std::size_t Block = 0;   // the block calls take from now
+  Variant* Base = nullptr;  // its first slot
+  Variant* Cur = nullptr;   // its first free slot
+  Variant* End = nullptr;   // past its last slot
   std::vector<std::unique_ptr<TFrames>> Frames;
+  // The same frames, read through a plain pointer and count.
+  std::vector<TFrames*> FrameRefs;
+  TFrames* const* FrameList = nullptr;
+  std::size_t FrameCount = 0;
 
   // Size unassigned slots; Mark is where the stack stood before.
-  Variant* Take(std::size_t Size, TMark& Mark) {
-    Mark = {Block, Top};
-    if (Blocks.empty() || Top + Size > Blocks[Block].Size) {
-      const std::size_t next = Blocks.empty() ? 0 : Block + 1;
-      if (next == Blocks.size()) Blocks.emplace_back();
-      TBlock& b = Blocks[next];
-      // A block beyond the one in use serves no call now: one too small is made anew.
-      if (b.Size < Size) {
-        b.Size = std::max(BlockSlots, Size);
-        b.Data = std::make_unique<Variant[]>(b.Size);
-      }
-      Block = next;
-      Top = 0;
-    }
-    Variant* v = Blocks[Block].Data.get() + Top;
-    Top += Size;
+  Variant* Take(std::size_t Size, Variant*& Mark) {
+    Mark = Cur;
+    // In bytes: the count of slots left would take a division.
+    if (reinterpret_cast<std::uintptr_t>(End) - reinterpret_cast<std::uintptr_t>(Cur) < Size * sizeof(Variant)) [[unlikely]]
+      return TakeBlock(Size, Mark);
+    Variant* v = Cur;
+    Cur += Size;
     return v;
   }
+  // The next block, made first when there is none or it is too small: a block beyond the one in
+  // use serves no call now. The first call of all goes back to the first block's start.
+  Variant* TakeBlock(std::size_t Size, Variant*& Mark) {
+    const std::size_t next = Base ? Block + 1 : 0;
+    if (next == Blocks.size()) Blocks.emplace_back();
+    TBlock& b = Blocks[next];
+    if (b.Size < Size) {
+      b.Size = std::max(BlockSlots, Size);
+      b.Data = std::make_unique<Variant[]>(b.Size);
+    }
+    Block = next;
+    Base = b.Data.get();
+    if (next == 0) Mark = Base;
+    End = Base + b.Size;
+    Cur = Base + Size;
+    return Base;
+  }
   // Clears the Used slots at V and goes back to Mark.
-  void Give(Variant* V, std::size_t Used, const TMark& Mark) noexcept {
+  void Give(Variant* V, std::size_t Used, Variant* Mark) noexcept {
     // Most slots hold plain numbers by now, which need no release.
-    for (std::size_t i = 0; i < Used; ++i)
-      if (!V[i].IsEmpty()) V[i].Clear();
-    Block = Mark.Block;
-    Top = Mark.Top;
+    for (Variant *p = V, *e = V + Used; p != e; ++p)
+      if (!p->IsEmpty()) p->Clear();
+    Cur = Mark;
+    // The call that took a new block gives it back: the one before is in use again.
+    if (V == Base && Block > 0) [[unlikely]] {
+      --Block;
+      Base = Blocks[Block].Data.get();
+      End = Base + Blocks[Block].Size;
+    }
   }
   TFrames& FramesAt(std::size_t Depth) {
-    while (Frames.size() <= Depth) Frames.push_back(std::make_unique<TFrames>());
-    return *Frames[Depth];
+    if (Depth >= FrameCount) [[unlikely]]
+      AddFrames(Depth);
+    return *FrameList[Depth];
+  }
+  void AddFrames(std::size_t Depth) {
+    while (Frames.size() <= Depth) {
+      Frames.push_back(std::make_unique<TFrames>());
+      FrameRefs.push_back(Frames.back().get());
+    }
+    FrameList = FrameRefs.data();
+    FrameCount = FrameRefs.size();
   }
 };
 thread_local TValueStack Values;
@@ -293,8 +319,8 @@ void RaiseNestedTooDeeply(std::int32_t Depth) {
 
 void TCodeItem::Run(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Variant& AResult) {
   // Well inside the thread's own stack (the usual case) only the count is checked.
+  // (Until the thread's stack is known Roomy is empty: the first call's StackLeft learns it.)
   const char* sp = static_cast<const char*>(__builtin_frame_address(0));
-  if (!Roomy.High) ThreadStackArea();
   const bool roomy = Roomy.Has(sp);
   if (!roomy && StackLeft() < SwitchBelow && !OnScriptStack()) {
     RunSwitched(AObject, AArgs, AHigh, AResult);
@@ -314,7 +340,7 @@ void TCodeItem::Run(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Varian
   // cleared.
   const std::size_t used = std::size_t(vars) + std::size_t(stack);
   TValueStack& vs = Values;
-  TValueStack::TMark mark;
+  Variant* mark;
   Variant* slots = vs.Take(used + 1, mark);
   // The slots go back (cleared) however the call ends.
   struct TGive {
@@ -322,7 +348,7 @@ void TCodeItem::Run(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Varian
     TRunState* St;
     Variant* Slots;
     std::size_t Used;
-    TValueStack::TMark Mark;
+    Variant* Mark;
     ~TGive() {
       VS.Give(Slots, Used, Mark);
       if (--St->Runs == 0 && St->Code) delete St;

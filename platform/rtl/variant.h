@@ -242,7 +242,7 @@ class Variant {
   // True when the value holds something counted: a text, an array, an interface or an object.
   // Asked for every value a slot drops: the plain kinds (Empty, the numbers) answer after two
   // compares and a bit test, not a chain of six.
-  bool Owns() const noexcept {
+  [[gnu::always_inline]] bool Owns() const noexcept {
     if (FPayload != pkPlain) return FPayload == pkObject;
     constexpr std::uint64_t counted = std::uint64_t(1) << varOleStr | std::uint64_t(1) << varDispatch |
                                       std::uint64_t(1) << varUnknown;
