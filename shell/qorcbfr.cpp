@@ -201,6 +201,9 @@ void TCustomBrowFrame::WMGoToNode(TMessage& Msg) {
   DBTreeView->OnChanging = {};
   try {
     DBTreeView->SelectID(id);
+    // A tree built by that call stops on its first node: a second call walks the path down.
+    if (Msg.WParam != NoStartNode && DBTreeView->Selected() && !VarsEqual(DBNodeID(DBTreeView->Selected()), id))
+      DBTreeView->SelectID(id);
   } catch (...) {
     DBTreeView->OnChange = change;
     DBTreeView->OnChanging = changing;
