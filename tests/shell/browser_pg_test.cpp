@@ -176,6 +176,10 @@ TEST_F(PgBrowser, KeysWalkTheTreeAndF11HidesIt) {
   EXPECT_EQ(F->ChangeState(), 3);
   EXPECT_EQ(F->GetObjectID(), DBNodeID(target).AsInteger());
   EXPECT_EQ(W->Caption(), target->Text());
+  // The object view's heading shows the node reached.
+  auto* heading = Cast<TCustomLabel>(testing::FindControl(W, "ObjectName"));
+  ASSERT_NE(heading, nullptr);
+  EXPECT_EQ(heading->Caption(), target->Text());
   EXPECT_TRUE(top->Expanded());
   EXPECT_TRUE(F->TreeViewPanel->Visible());
   testing::PressKey(F->DBTreeView, VK_F11);
