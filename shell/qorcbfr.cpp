@@ -55,6 +55,12 @@ void TCustomBrowFrame::AfterConstruction() {
       FPage = page;
       page->FreeNotification(this);
       form->DockWindow(this, TreeGroupBox ? TreeGroupBox->Caption() : TComponent::Name(), page);
+      // The window looks for shortcuts only in the lists it or its own frames own; a frame on a
+      // page hands its lists over, or its keys (F11, Alt+Home) never reach an action.
+      IPtr<IXQORActionLists> lists;
+      if (GetIntfEx(form, lists))
+        for (TComponent* c : ComponentList())
+          if (auto* list = Cast<TCustomActionList>(c)) lists->AddActionList(list);
     }
   if (TQORRoot* root = Root()) root->AddMember(this);
   FChangeState = 3;
@@ -195,6 +201,9 @@ void TCustomBrowFrame::WMGoToNode(TMessage& Msg) {
   DBTreeView->OnChanging = {};
   try {
     DBTreeView->SelectID(id);
+    // A tree built by that call stops on its first node: a second call walks the path down.
+    if (Msg.WParam != NoStartNode && DBTreeView->Selected() && !VarsEqual(DBNodeID(DBTreeView->Selected()), id))
+      DBTreeView->SelectID(id);
   } catch (...) {
     DBTreeView->OnChange = change;
     DBTreeView->OnChanging = changing;

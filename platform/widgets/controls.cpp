@@ -535,6 +535,12 @@ void TControl::Loaded() {
 
 // --- Painting and order ---
 void TControl::Invalidate() {
+  // A control with a window of its own is redrawn through it: the toolkit does not always repaint
+  // a child window for an area marked on its parent.
+  if (auto* w = Cast<TWinControl>(this); w && w->FPeer) {
+    if (FVisible) w->FPeer->Invalidate(nullptr);
+    return;
+  }
   if (FParent && FParent->FPeer && FVisible) {
     TRect r = BoundsRect();
     FParent->FPeer->Invalidate(&r);

@@ -39,10 +39,15 @@ void TFieldDataLink::SetField(TField* v) {
 void TFieldDataLink::UpdateField() {
   // A closed dataset or a missing name leaves no field; an unknown name raises the dataset's
   // own "Field 'X' not found".
-  if (Active() && !FFieldName.empty())
-    SetField(DataSet()->FieldByName(FFieldName));
-  else
-    SetField(nullptr);
+  TField* field = Active() && !FFieldName.empty() ? DataSet()->FieldByName(FFieldName) : nullptr;
+  // The same field back after a layout change (a dataset reopened while its controls were off):
+  // the control still shows the record again.
+  if (field && field == FField) {
+    EditingChanged();
+    RecordChanged(nullptr);
+    return;
+  }
+  SetField(field);
 }
 
 void TFieldDataLink::SetEditing(bool v) {

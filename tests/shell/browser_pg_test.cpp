@@ -155,6 +155,39 @@ TEST_F(PgBrowser, NodesOpenAndTheWindowFollows) {
   EXPECT_TRUE(Grab(W, "road_3_books.png"));
 }
 
+// The keys of a real window: arrows walk and open the tree, F11 (an action of the frame, which
+// sits on a page and not on the window) hides it.
+TEST_F(PgBrowser, KeysWalkTheTreeAndF11HidesIt) {
+  ASSERT_TRUE(LogInToBooks());
+  TTreeNode* top = F->DBTreeView->Items()->GetFirstNode();
+  F->DBTreeView->SetFocus();
+  testing::ProcessEvents();
+  testing::PressKey(F->DBTreeView, VK_RIGHT);
+  testing::ProcessEvents();
+  EXPECT_TRUE(top->Expanded());
+  EXPECT_EQ(Selected(F), "ООО «Демо-Трейд»");
+  TTreeNode* target = top->GetFirstChild() ? top->GetFirstChild()->GetNextSibling() : nullptr;
+  ASSERT_NE(target, nullptr);
+  testing::PressKey(F->DBTreeView, VK_DOWN);
+  testing::ProcessEvents();
+  testing::PressKey(F->DBTreeView, VK_DOWN);
+  testing::ProcessEvents();
+  EXPECT_EQ(Selected(F), target->Text());
+  EXPECT_EQ(F->ChangeState(), 3);
+  EXPECT_EQ(F->GetObjectID(), DBNodeID(target).AsInteger());
+  EXPECT_EQ(W->Caption(), target->Text());
+  // The object view's heading shows the node reached.
+  auto* heading = Cast<TCustomLabel>(testing::FindControl(W, "ObjectName"));
+  ASSERT_NE(heading, nullptr);
+  EXPECT_EQ(heading->Caption(), target->Text());
+  EXPECT_TRUE(top->Expanded());
+  EXPECT_TRUE(F->TreeViewPanel->Visible());
+  testing::PressKey(F->DBTreeView, VK_F11);
+  testing::ProcessEvents();
+  EXPECT_FALSE(F->TreeViewPanel->Visible());
+  EXPECT_FALSE(F->TreeViewAction->Checked());
+}
+
 TEST_F(PgBrowser, ANodeChosenWhileAnotherOpensWaitsAndOnlyTheLastIsKept) {
   ASSERT_TRUE(LogInToBooks());
   TClientForm* f = F;
@@ -233,9 +266,10 @@ TEST_F(PgBrowser, OpenDocksANewWindowAndClosingItsTabFreesIt) {
   EXPECT_EQ(second->Owner(), W->PageControl->Pages(1));
   EXPECT_EQ(W->PageControl->ActivePage(), W->PageControl->Pages(1));
   EXPECT_NE(W->WindowMenuItem(second), nullptr);
-  // The new window starts on the top node: going to a node below the top of a tree just built
-  // over the tree data module's path list does not reach it yet (the path list comes back empty).
-  EXPECT_EQ(Selected(second), "ООО «Демо-Трейд»");
+  // The new window starts on the node it was opened for: a tree just built reaches a node below
+  // its top through the tree data module's path list.
+  EXPECT_EQ(Selected(second), "Справочники");
+  EXPECT_EQ(second->GetObjectID(), DBNodeID(Books).AsInteger());
   // A page closed from its tab frees its frame; the first window stays.
   TWeakRef gone(second);
   W->PageControlCloseTabClicked(W->PageControl->Pages(1));

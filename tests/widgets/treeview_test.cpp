@@ -118,6 +118,36 @@ class TreeTest : public WidgetTest {
   LazyTree* tree = nullptr;
 };
 
+// A view on a panel (its parent is no form) paints again when its nodes change: a control with a
+// window of its own is redrawn through that window.
+struct PaintCountTree : TTreeView {
+  QOR_CLASS(PaintCountTree, TTreeView)
+  using TTreeView::TTreeView;
+  int Paints = 0;
+  void Paint() override {
+    ++Paints;
+    TTreeView::Paint();
+  }
+};
+
+TEST_F(TreeTest, AViewOnAPanelPaintsAgainWhenItsNodesChange) {
+  auto* panel = Add<TPanel>(form, "Panel");
+  panel->SetBounds(210, 0, 200, 250);
+  auto* view = Add<PaintCountTree>(panel, "Counted");
+  view->SetBounds(5, 5, 180, 200);
+  TTreeNode* top = view->Items()->Add(nullptr, "Верх");
+  view->Items()->AddChild(top, "Низ");
+  ProcessEvents();
+  view->Paints = 0;
+  top->Expand(false);
+  ProcessEvents();
+  EXPECT_GT(view->Paints, 0);
+  view->Paints = 0;
+  view->SetSelected(top->GetFirstChild());
+  ProcessEvents();
+  EXPECT_GT(view->Paints, 0);
+}
+
 TEST_F(TreeTest, NodesComeFromTheFactoryAndAreCountedInDisplayOrder) {
   TTreeNodes* items = tree->Items();
   TTreeNode* a = items->Add(nullptr, "A");
