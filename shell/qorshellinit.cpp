@@ -26,6 +26,7 @@
 #include "shell/qorrecgridfr.h"
 #include "shell/qorresf.h"
 #include "shell/qorrootf.h"
+#include "shell/qorselectf.h"
 #include "shell/qorstatf.h"
 #include "shell/qortabfr.h"
 #include "shell/qortoolfr.h"
@@ -80,6 +81,8 @@ void InitShellUnits() {
   Run("qorbfr", InitQorBFrUnit);
   Run("qorclnfr", InitQorClnFrUnit);
   Run("qortabfr", InitQorTabFrUnit);
+  // The selection dialog places a grid frame.
+  Run("qorselectf", InitQorSelectFUnit);
   Started = true;
 }
 

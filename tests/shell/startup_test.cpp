@@ -39,7 +39,7 @@ TEST_F(StartUp, UnitsModulesAndFormatSettings) {
                                                             "qoropf", "qormdm", "qorpassf", "qormainf", "qorstatf",
                                                             "qorcbf", "qorbrowf", "qorlibreg", "qorgbfr", "qordbgbfr",
                                                             "qorgridfr", "qorparamfr", "qorrecgridfr", "qorbasedfr", "qortoolfr", "qorcbfr", "qorbfr", "qorclnfr",
-                                                            "qortabfr"}));
+                                                            "qortabfr", "qorselectf"}));
   StartProgram();
   EXPECT_EQ(Application->Title(), "QOR");
   EXPECT_TRUE(RequireDerivedFormResource);

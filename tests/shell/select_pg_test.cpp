@@ -1,0 +1,134 @@
+// The selection dialog on the test cluster's demo database: F7 on a lookup column of a list opened
+// in the browser runs the stored ".Выбор", which shows the looked-up list on the current value;
+// the key chosen there is written into the record, a cancel leaves it, a failed save keeps the
+// dialog open.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "controls/qordbgrid.h"
+#include "controls/qordbgrids.h"
+#include "core/qorcls.h"
+#include "core/qormessages.h"
+#include "data/qordb.h"
+#include "data/qordblists.h"
+#include "data/qorzeossetup.h"
+#include "platform/widgets/actions.h"
+#include "platform/widgets/qt/testing.h"
+#include "platform/widgets/shortcuts.h"
+#include "script/qorlib99.h"
+#include "shell/qorbasef.h"
+#include "shell/qorgridfr.h"
+#include "shell/qorselectf.h"
+#include "tests/controls/pgfixture.h"
+
+namespace qor {
+namespace {
+
+// The data grid of the window whose dataset has the field, searched through the whole window.
+TQORCustomDBGrid* GridWithField(TWinControl* Root, const std::string& Field) {
+  for (int i = 0; i < Root->ControlCount(); ++i) {
+    TControl* c = Root->Controls(i);
+    if (auto* g = Cast<TQORCustomDBGrid>(c))
+      if (g->DataSource() && g->DataSource()->DataSet() && g->DataSource()->DataSet()->FindField(Field)) return g;
+    if (auto* w = Cast<TWinControl>(c))
+      if (TQORCustomDBGrid* g = GridWithField(w, Field)) return g;
+  }
+  return nullptr;
+}
+
+class PgSelect : public test::PgListFixture {
+ protected:
+  void SetUp() override {
+    PgListFixture::SetUp();
+    if (IsSkipped()) return;
+    SavedBox = SetMessageBoxHandler([this](const std::string& Text, const std::string&, int) {
+      Boxes.push_back(Text);
+      return 1;
+    });
+  }
+  void TearDown() override {
+    if (IsSkipped()) return;
+    SetMessageBoxHandler(SavedBox);
+    for (const std::string& f : testing::TakeFailures()) ADD_FAILURE() << f;
+    EXPECT_EQ(testing::PendingAnswers(), 0);
+    FreeAndNil(Host);
+    FreeAndNil(Module);
+    PgListFixture::TearDown();
+  }
+  // The book's object-view script on a window of the system, over the list as the opened
+  // object's "ObjDM.ObjDS"; the grid focused on the lookup's column.
+  TQORCustomDBGrid* OpenBook(const char* Script, const char* List, const std::string& Column) {
+    Module = New<TDataModule>(Application, 0);
+    Module->SetName("ObjDM");
+    auto* source = New<TDataSource>(Module);
+    source->SetName("ObjDS");
+    auto* ds = CreateListDataSet(Module, "Book", List, GetDescList()->FindListDesc(List)->Params(), "", nullptr);
+    if (!ds) return nullptr;
+    ds->Open();
+    source->SetDataSet(ds);
+    Host = New<TBaseForm>(nullptr);
+    Host->SetBounds(0, 0, 1000, 600);
+    auto* panel = New<TPanel>(Host);
+    panel->SetParent(Host);
+    panel->SetAlign(alClient);
+    QORApp()->RunScript(panel, Script);
+    Host->Show();
+    testing::ProcessEvents();
+    TQORCustomDBGrid* grid = GridWithField(Host, Column);
+    if (!grid) return nullptr;
+    for (int i = 0; i < grid->Columns()->Count(); ++i)
+      if (grid->Columns()->Items(i)->FieldName() == Column) grid->SelectVector(i);
+    grid->SetFocus();
+    testing::ProcessEvents();
+    return grid;
+  }
+  static TSelectForm* Dialog(TCustomForm* Form) { return Cast<TSelectForm>(Form); }
+
+  TMessageBoxFunc SavedBox;
+  std::vector<std::string> Boxes;
+  TDataModule* Module = nullptr;
+  TBaseForm* Host = nullptr;
+};
+
+TEST_F(PgSelect, F7OnTheKindOpensTheKindsOnTheCurrentValueAndWritesTheChosenKey) {
+  TQORCustomDBGrid* grid = OpenBook("..Контрагенты", "клиенты", "KINDNAME");
+  ASSERT_NE(grid, nullptr);
+  TDataSet* clients = grid->DataSource()->DataSet();
+  const int before = clients->FieldByName("KINDID")->AsInteger();
+  ASSERT_GT(before, 0);
+  std::string shownOn, caption, chosenName;
+  int chosen = 0;
+  testing::AnswerModal([&](TCustomForm* f) {
+    TSelectForm* d = Dialog(f);
+    ASSERT_NE(d, nullptr) << testing::DescribeForm(f);
+    TDataSet* kinds = d->ObjTable();
+    ASSERT_TRUE(kinds->Active());
+    shownOn = kinds->FieldByName("ROOTID")->AsString();
+    caption = d->Caption();
+    std::filesystem::create_directories("grabs");
+    EXPECT_TRUE(testing::SaveFormImage(d, "grabs/select_kinds.png"));
+    // Another kind, chosen by a double click on its row.
+    kinds->First();
+    if (kinds->FieldByName("ROOTID")->AsInteger() == before) kinds->Next();
+    chosen = kinds->FieldByName("ROOTID")->AsInteger();
+    chosenName = kinds->FieldByName("NAME")->AsString();
+    d->DBGridDblClick(d->DBGrid->DBGrid);
+  });
+  testing::PressKey(grid, VK_F7);
+  testing::ProcessEvents();
+  EXPECT_EQ(shownOn, std::to_string(before));
+  EXPECT_EQ(caption, "Клиенты");
+  EXPECT_NE(chosen, before);
+  EXPECT_EQ(clients->State(), dsEdit);
+  EXPECT_EQ(clients->FieldByName("KINDID")->AsInteger(), chosen);
+  EXPECT_EQ(clients->FieldByName("KINDNAME")->AsString(), chosenName);
+  clients->Cancel();
+  EXPECT_EQ(clients->FieldByName("KINDID")->AsInteger(), before);
+}
+
+}  // namespace
+}  // namespace qor
