@@ -84,6 +84,8 @@ class PgSelect : public test::PgListFixture {
       if (grid->Columns()->Items(i)->FieldName() == Column) grid->SelectVector(i);
     grid->SetFocus();
     testing::ProcessEvents();
+    // The window's idle update binds Select to the column now current, as between two key presses.
+    Application->Idle();
     return grid;
   }
   static TSelectForm* Dialog(TCustomForm* Form) { return Cast<TSelectForm>(Form); }
@@ -128,6 +130,74 @@ TEST_F(PgSelect, F7OnTheKindOpensTheKindsOnTheCurrentValueAndWritesTheChosenKey)
   EXPECT_EQ(clients->FieldByName("KINDNAME")->AsString(), chosenName);
   clients->Cancel();
   EXPECT_EQ(clients->FieldByName("KINDID")->AsInteger(), before);
+}
+
+// The employee's department: a save that fails on OK is shown once and keeps the dialog open; the
+// next OK closes it with the department chosen.
+TEST_F(PgSelect, AFailedSaveOnOkKeepsTheDialogOpen) {
+  TQORCustomDBGrid* grid = OpenBook("..Сотрудники", "сотрудники", "DEPTNAME");
+  ASSERT_NE(grid, nullptr);
+  TDataSet* employees = grid->DataSource()->DataSet();
+  const int before = employees->FieldByName("DEPTID")->AsInteger();
+  int answers = 0, chosen = 0;
+  bool openAfterFailure = false;
+  std::string shownOn;
+  testing::AnswerModal([&](TCustomForm* f) {
+    ++answers;
+    TSelectForm* d = Dialog(f);
+    ASSERT_NE(d, nullptr) << testing::DescribeForm(f);
+    TDataSet* departments = d->ObjTable();
+    shownOn = departments->FieldByName("ID")->AsString();
+    // A department's name emptied in the list: the list refuses to save it.
+    departments->Edit();
+    departments->FieldByName("NAME")->Clear();
+    testing::Click(d->OkBtn);
+  });
+  testing::AnswerModal([&](TCustomForm* f) {
+    ++answers;
+    TSelectForm* d = Dialog(f);
+    ASSERT_NE(d, nullptr);
+    openAfterFailure = d->Visible() && d->ModalResult() == mrNone;
+    EXPECT_FALSE(d->ErrorFlag());
+    TDataSet* departments = d->ObjTable();
+    departments->Cancel();
+    departments->Last();
+    chosen = departments->FieldByName("ID")->AsInteger();
+    testing::Click(d->OkBtn);
+  });
+  testing::PressKey(grid, VK_F7);
+  testing::ProcessEvents();
+  EXPECT_EQ(answers, 2);
+  EXPECT_EQ(shownOn, std::to_string(before));
+  EXPECT_TRUE(openAfterFailure);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].rfind("Ошибка обновления данных !", 0), 0u) << Boxes[0];
+  EXPECT_NE(Boxes[0].find("Field 'Подразделение' must have a value"), std::string::npos) << Boxes[0];
+  EXPECT_EQ(employees->State(), dsEdit);
+  EXPECT_EQ(employees->FieldByName("DEPTID")->AsInteger(), chosen);
+  employees->Cancel();
+}
+
+// Cancel leaves the record as it was, out of editing.
+TEST_F(PgSelect, CancelLeavesTheValue) {
+  TQORCustomDBGrid* grid = OpenBook("..Контрагенты", "клиенты", "KINDNAME");
+  ASSERT_NE(grid, nullptr);
+  TDataSet* clients = grid->DataSource()->DataSet();
+  const Variant before = clients->FieldByName("KINDID")->Value();
+  const std::string name = clients->FieldByName("KINDNAME")->AsString();
+  testing::AnswerModal([&](TCustomForm* f) {
+    TSelectForm* d = Dialog(f);
+    ASSERT_NE(d, nullptr);
+    d->ObjTable()->Last();
+    testing::Click(d->CancelBtn);
+  });
+  testing::PressKey(grid, VK_F7);
+  testing::ProcessEvents();
+  EXPECT_EQ(testing::PendingAnswers(), 0);
+  EXPECT_EQ(clients->State(), dsBrowse);
+  EXPECT_EQ(clients->FieldByName("KINDID")->AsInteger(), before.AsInteger());
+  EXPECT_EQ(clients->FieldByName("KINDNAME")->AsString(), name);
+  EXPECT_EQ(NextRootArgs, nullptr);
 }
 
 }  // namespace
