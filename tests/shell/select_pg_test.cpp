@@ -40,11 +40,30 @@ TQORCustomDBGrid* GridWithField(TWinControl* Root, const std::string& Field) {
   return nullptr;
 }
 
+// The window whose list is being filled, as the dialog finds it above the field.
+class TListWindow : public TComponent, public IXQORClientForm {
+  QOR_CLASS(TListWindow, TComponent)
+  explicit TListWindow(TComponent* AOwner) : TComponent(AOwner) {}
+  QOR_IINTERFACE_FORWARD(TComponent)
+  TRootEnv* GetRootEnv() override { return RootEnv; }
+  void HostHook1() override {}
+  void HostHook2() override {}
+  void HostHook3() override {}
+  void HostHook4() override {}
+  std::int64_t GetObjectID() override { return 305; }
+  std::string GetObjectIdent() override { return "305"; }
+  void RefreshView() override {}
+  void RebuildTree() override {}
+};
+
 class PgSelect : public test::PgListFixture {
  protected:
   void SetUp() override {
     PgListFixture::SetUp();
     if (IsSkipped()) return;
+    static bool defined = false;
+    if (!defined) DefineClass<TListWindow>().Implements<IXQORClientForm>();
+    defined = true;
     SavedBox = SetMessageBoxHandler([this](const std::string& Text, const std::string&, int) {
       Boxes.push_back(Text);
       return 1;
@@ -56,13 +75,14 @@ class PgSelect : public test::PgListFixture {
     for (const std::string& f : testing::TakeFailures()) ADD_FAILURE() << f;
     EXPECT_EQ(testing::PendingAnswers(), 0);
     FreeAndNil(Host);
-    FreeAndNil(Module);
+    FreeAndNil(Window);
     PgListFixture::TearDown();
   }
   // The book's object-view script on a window of the system, over the list as the opened
   // object's "ObjDM.ObjDS"; the grid focused on the lookup's column.
   TQORCustomDBGrid* OpenBook(const char* Script, const char* List, const std::string& Column) {
-    Module = New<TDataModule>(Application, 0);
+    Window = New<TListWindow>(nullptr);
+    auto* Module = New<TDataModule>(Window, 0);
     Module->SetName("ObjDM");
     auto* source = New<TDataSource>(Module);
     source->SetName("ObjDS");
@@ -92,7 +112,7 @@ class PgSelect : public test::PgListFixture {
 
   TMessageBoxFunc SavedBox;
   std::vector<std::string> Boxes;
-  TDataModule* Module = nullptr;
+  TListWindow* Window = nullptr;
   TBaseForm* Host = nullptr;
 };
 
@@ -111,6 +131,9 @@ TEST_F(PgSelect, F7OnTheKindOpensTheKindsOnTheCurrentValueAndWritesTheChosenKey)
     ASSERT_TRUE(kinds->Active());
     shownOn = kinds->FieldByName("ROOTID")->AsString();
     caption = d->Caption();
+    IPtr<IXQORClientForm> client;
+    EXPECT_TRUE(GetIntfEx(d, client));
+    EXPECT_EQ(client.get(), static_cast<IXQORClientForm*>(Window));
     std::filesystem::create_directories("grabs");
     EXPECT_TRUE(testing::SaveFormImage(d, "grabs/select_kinds.png"));
     // Another kind, chosen by a double click on its row.
@@ -118,7 +141,7 @@ TEST_F(PgSelect, F7OnTheKindOpensTheKindsOnTheCurrentValueAndWritesTheChosenKey)
     if (kinds->FieldByName("ROOTID")->AsInteger() == before) kinds->Next();
     chosen = kinds->FieldByName("ROOTID")->AsInteger();
     chosenName = kinds->FieldByName("NAME")->AsString();
-    d->DBGridDblClick(d->DBGrid->DBGrid);
+    testing::DblClick(d->DBGrid->DBGrid);
   });
   testing::PressKey(grid, VK_F7);
   testing::ProcessEvents();
@@ -159,6 +182,7 @@ TEST_F(PgSelect, AFailedSaveOnOkKeepsTheDialogOpen) {
     ASSERT_NE(d, nullptr);
     openAfterFailure = d->Visible() && d->ModalResult() == mrNone;
     EXPECT_FALSE(d->ErrorFlag());
+    EXPECT_TRUE(testing::SaveFormImage(d, "grabs/select_departments.png"));
     TDataSet* departments = d->ObjTable();
     departments->Cancel();
     departments->Last();
@@ -198,6 +222,31 @@ TEST_F(PgSelect, CancelLeavesTheValue) {
   EXPECT_EQ(clients->FieldByName("KINDID")->AsInteger(), before.AsInteger());
   EXPECT_EQ(clients->FieldByName("KINDNAME")->AsString(), name);
   EXPECT_EQ(NextRootArgs, nullptr);
+}
+
+// Asked for a list without a field to fill: the list stays closed under the form's own caption, a
+// double click chooses nothing, and the dialog's root goes once it is closed.
+TEST_F(PgSelect, WithoutAPropertyControlNothingIsShownOrChosen) {
+  const int roots = QORApp()->Roots ? QORApp()->Roots->Count() : 0;
+  std::string caption;
+  bool active = true, openAfterDblClick = false;
+  testing::AnswerModal([&](TCustomForm* f) {
+    TSelectForm* d = Dialog(f);
+    ASSERT_NE(d, nullptr) << testing::DescribeForm(f);
+    caption = d->Caption();
+    active = d->ObjTable()->Active();
+    testing::DblClick(d->DBGrid->DBGrid);
+    openAfterDblClick = d->ModalResult() == mrNone;
+    testing::Click(d->CancelBtn);
+  });
+  Variant result;
+  QORApp()->RunObjScript(nullptr, ".Выбор", "виды", nullptr, result);
+  testing::ProcessEvents();
+  EXPECT_EQ(caption, "SelectForm");
+  EXPECT_FALSE(active);
+  EXPECT_TRUE(openAfterDblClick);
+  EXPECT_EQ(NextRootArgs, nullptr);
+  EXPECT_EQ(QORApp()->Roots ? QORApp()->Roots->Count() : 0, roots);
 }
 
 }  // namespace
