@@ -8,21 +8,26 @@
 #include <string>
 #include <vector>
 
+#include "controls/qordbgrids.h"
 #include "controls/qordbnodeobject.h"
 #include "controls/qordbtreelistview.h"
 #include "controls/qordbtreeview.h"
 #include "core/qorcls.h"
 #include "data/qordb.h"
 #include "data/qordblists.h"
+#include "data/qordsroutines.h"
 #include "data/qorzeos.h"
 #include "data/qorzeossetup.h"
 #include "platform/sql/zdataset.h"
 #include "platform/widgets/actions.h"
 #include "platform/widgets/qt/testing.h"
+#include "platform/widgets/shortcuts.h"
 #include "script/qorlib99.h"
 #include "shell/qorbrowf.h"
 #include "shell/qorclnfr.h"
+#include "shell/qorgridfr.h"
 #include "shell/qormdm.h"
+#include "shell/qorselectf.h"
 #include "shell/qorshellinit.h"
 #include "shell/qortreedm.h"
 #include "tests/data/demosetup.h"
@@ -326,6 +331,51 @@ TEST_F(PgBrowser, KwtMovesANodeByDragAndDropAndAnotherUserCannotDrag) {
   const TRect r = Books->DisplayRect(true);
   F->DBTreeViewMouseMove(F->DBTreeView, TShiftState{ssRight}, r.Left + 2, r.Top + 2);
   EXPECT_FALSE(F->DBTreeView->Dragging());
+}
+
+// The frame of a book placed beside the company tree: its grid's F7 reaches the main window's
+// Select through the frames above it, and the dialog answers as in any other window.
+TEST_F(PgBrowser, F7InAFrameBesideTheTreeOpensTheSelectionDialog) {
+  LogIn("kwt");
+  TClientForm* frame = Frame();
+  ASSERT_NE(frame, nullptr);
+  auto* panel = New<TPanel>(frame);
+  panel->SetParent(frame->TreeListViewPanel);
+  panel->SetAlign(alClient);
+  QORApp()->RunScript(panel, "..Контрагенты");
+  auto* clientsGrid = Cast<TGridFrame>(panel->FindComponent("ClientsGrid"));
+  ASSERT_NE(clientsGrid, nullptr);
+  auto* source = New<TDataSource>(panel);
+  TDataSet* clients =
+      CreateListDataSet(panel, "Clients", "клиенты", GetDescList()->FindListDesc("клиенты")->Params(), "", nullptr);
+  ASSERT_NE(clients, nullptr);
+  clients->Open();
+  source->SetDataSet(clients);
+  clientsGrid->SetDataSource(source);
+  TQORDBGrid* grid = clientsGrid->DBGrid;
+  for (int i = 0; i < grid->Columns()->Count(); ++i)
+    if (grid->Columns()->Items(i)->FieldName() == "KINDNAME") grid->SelectVector(i);
+  grid->SetFocus();
+  testing::ProcessEvents();
+  Application->Idle();
+  const int before = clients->FieldByName("KINDID")->AsInteger();
+  int shownOn = 0, chosen = 0;
+  testing::AnswerModal([&](TCustomForm* f) {
+    TSelectForm* d = Cast<TSelectForm>(f);
+    ASSERT_NE(d, nullptr) << testing::DescribeForm(f);
+    shownOn = d->ObjTable()->FieldByName("ROOTID")->AsInteger();
+    d->ObjTable()->Last();
+    if (d->ObjTable()->FieldByName("ROOTID")->AsInteger() == before) d->ObjTable()->Prior();
+    chosen = d->ObjTable()->FieldByName("ROOTID")->AsInteger();
+    testing::Click(d->OkBtn);
+  });
+  testing::PressKey(grid, VK_F7);
+  testing::ProcessEvents();
+  EXPECT_EQ(shownOn, before);
+  EXPECT_NE(chosen, before);
+  EXPECT_EQ(clients->State(), dsEdit);
+  EXPECT_EQ(clients->FieldByName("KINDID")->AsInteger(), chosen);
+  clients->Cancel();
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The selection dialog on the test cluster's demo database: F7 on a lookup column of a book's list
-// (in a window of the system, and in a frame beside the company tree in the main window) runs the
-// stored ".Выбор", which shows the looked-up list on the current value; the key chosen there is
-// written into the record, a cancel leaves it, a failed save keeps the dialog open.
+// in a window of the system runs the stored ".Выбор", which shows the looked-up list on the
+// current value; the key chosen there is written into the record, a cancel leaves it, a failed
+// save keeps the dialog open.
 
 #include <gtest/gtest.h>
 
@@ -21,11 +21,8 @@
 #include "platform/widgets/shortcuts.h"
 #include "script/qorlib99.h"
 #include "shell/qorbasef.h"
-#include "shell/qorbrowf.h"
-#include "shell/qorclnfr.h"
 #include "shell/qorgridfr.h"
 #include "shell/qorselectf.h"
-#include "shell/qorshellinit.h"
 #include "tests/controls/pgfixture.h"
 
 namespace qor {
@@ -250,92 +247,6 @@ TEST_F(PgSelect, WithoutAPropertyControlNothingIsShownOrChosen) {
   EXPECT_TRUE(openAfterDblClick);
   EXPECT_EQ(NextRootArgs, nullptr);
   EXPECT_EQ(QORApp()->Roots ? QORApp()->Roots->Count() : 0, roots);
-}
-
-// In the main window: the list of the node opened in the docked browser frame, F7 on a lookup
-// column there reaches the main window's Select.
-class PgSelectInBrowser : public ::testing::Test {
- protected:
-  void SetUp() override {
-    QOR_REQUIRE_PG(P);
-    testing::ResetApplication();
-    SavedKind = DBConnInfo.Kind;
-    SetupLoaded = false;
-    FreeDescList();
-    StartProgram();
-    LoginConnectionText = test::PgConnectionText(P);
-    Application->CreateForm(BrowForm);
-    QORApp();
-    BrowForm->Show();
-    testing::ProcessEvents();
-  }
-  void TearDown() override {
-    if (IsSkipped()) return;
-    for (const std::string& f : testing::TakeFailures()) ADD_FAILURE() << f;
-    EXPECT_EQ(testing::PendingAnswers(), 0);
-    if (TQORApp* app = QORAppOrNil()) {
-      while (app->LastRoot()) app->LastRoot()->Free();
-      if (app->ScriptSources) app->ScriptSources->Clear();
-    }
-    StopProgram();
-    testing::ResetApplication();
-    FreeDescList();
-    SetupLoaded = false;
-    DBConnInfo.Kind = SavedKind;
-    IsAdmin = false;
-    IsBuiltInUser = false;
-  }
-  TSqlConnectParams P;
-  TDBKind SavedKind = dbkUnknown;
-  test::TDismissRedefinedScripts Redefined;
-};
-
-// The frame of a book placed beside the company tree: its grid's F7 reaches the main window's
-// Select through the frames above it, and the dialog answers as in any other window.
-TEST_F(PgSelectInBrowser, F7InAFrameOnTheMainWindowOpensTheDialog) {
-  BrowForm->UserNameComboBox->SetText("kwt");
-  BrowForm->PasswordEdit->SetText("kwt");
-  BrowForm->Login();
-  testing::ProcessEvents();
-  ASSERT_GT(BrowForm->PageControl->PageCount(), 0);
-  auto* frame = Cast<TClientForm>(BrowForm->PageControl->Pages(0)->Controls(0));
-  ASSERT_NE(frame, nullptr);
-  auto* panel = New<TPanel>(frame);
-  panel->SetParent(frame->TreeListViewPanel);
-  panel->SetAlign(alClient);
-  QORApp()->RunScript(panel, "..Контрагенты");
-  auto* clientsGrid = Cast<TGridFrame>(panel->FindComponent("ClientsGrid"));
-  ASSERT_NE(clientsGrid, nullptr);
-  auto* source = New<TDataSource>(panel);
-  TDataSet* clients = CreateListDataSet(panel, "Clients", "клиенты", GetDescList()->FindListDesc("клиенты")->Params(), "", nullptr);
-  ASSERT_NE(clients, nullptr);
-  clients->Open();
-  source->SetDataSet(clients);
-  clientsGrid->SetDataSource(source);
-  TQORCustomDBGrid* grid = clientsGrid->DBGrid;
-  for (int i = 0; i < grid->Columns()->Count(); ++i)
-    if (grid->Columns()->Items(i)->FieldName() == "KINDNAME") grid->SelectVector(i);
-  grid->SetFocus();
-  testing::ProcessEvents();
-  Application->Idle();
-  const int before = clients->FieldByName("KINDID")->AsInteger();
-  int shownOn = 0, chosen = 0;
-  testing::AnswerModal([&](TCustomForm* f) {
-    TSelectForm* d = Cast<TSelectForm>(f);
-    ASSERT_NE(d, nullptr) << testing::DescribeForm(f);
-    shownOn = d->ObjTable()->FieldByName("ROOTID")->AsInteger();
-    d->ObjTable()->Last();
-    if (d->ObjTable()->FieldByName("ROOTID")->AsInteger() == before) d->ObjTable()->Prior();
-    chosen = d->ObjTable()->FieldByName("ROOTID")->AsInteger();
-    testing::Click(d->OkBtn);
-  });
-  testing::PressKey(grid, VK_F7);
-  testing::ProcessEvents();
-  EXPECT_EQ(shownOn, before);
-  EXPECT_NE(chosen, before);
-  EXPECT_EQ(clients->State(), dsEdit);
-  EXPECT_EQ(clients->FieldByName("KINDID")->AsInteger(), chosen);
-  clients->Cancel();
 }
 
 }  // namespace
