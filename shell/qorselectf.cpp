@@ -100,7 +100,8 @@ void TSelectForm::DBGridDblClick(TObject* Sender) {
   // Owned by nobody: the caller takes it over once the dialog is gone.
   SetNextRootArgs(New<TYA>(nullptr, std::initializer_list<TVarRec>{static_cast<TObject*>(this), Sender, value}));
   SetModalResult(mrOk);
-  Close();
+  // A modal showing ends on the result itself: closing it would turn the answer into Cancel.
+  if (!FormState().Contains(fsModal)) Close();
 }
 
 void TSelectForm::OkBtnClick(TObject* Sender) {

@@ -123,7 +123,7 @@ TEST_F(PgSelect, F7OnTheKindOpensTheKindsOnTheCurrentValueAndWritesTheChosenKey)
   const int before = clients->FieldByName("KINDID")->AsInteger();
   ASSERT_GT(before, 0);
   std::string shownOn, caption, chosenName;
-  int chosen = 0;
+  int chosen = 0, result = mrNone;
   testing::AnswerModal([&](TCustomForm* f) {
     TSelectForm* d = Dialog(f);
     ASSERT_NE(d, nullptr) << testing::DescribeForm(f);
@@ -142,10 +142,12 @@ TEST_F(PgSelect, F7OnTheKindOpensTheKindsOnTheCurrentValueAndWritesTheChosenKey)
     chosen = kinds->FieldByName("ROOTID")->AsInteger();
     chosenName = kinds->FieldByName("NAME")->AsString();
     testing::DblClick(d->DBGrid->DBGrid);
+    result = d->ModalResult();
   });
   testing::PressKey(grid, VK_F7);
   testing::ProcessEvents();
   EXPECT_EQ(shownOn, std::to_string(before));
+  EXPECT_EQ(result, mrOk);
   EXPECT_EQ(caption, "Клиенты");
   EXPECT_NE(chosen, before);
   EXPECT_EQ(clients->State(), dsEdit);
