@@ -17,6 +17,7 @@
 #include "data/qordblists.h"
 #include "data/qorzeossetup.h"
 #include "platform/widgets/actions.h"
+#include "platform/widgets/menus.h"
 #include "platform/widgets/qt/testing.h"
 #include "platform/widgets/shortcuts.h"
 #include "script/qorlib99.h"
@@ -131,6 +132,13 @@ TEST_F(PgSelect, F7OnTheKindOpensTheKindsOnTheCurrentValueAndWritesTheChosenKey)
     ASSERT_TRUE(kinds->Active());
     shownOn = kinds->FieldByName("ROOTID")->AsString();
     caption = d->Caption();
+    // The form text: the title panel hidden, the wizard's next step as the pop-up menu's "OK".
+    EXPECT_FALSE(d->TopPanel->Visible());
+    EXPECT_TRUE(d->WizNextAction->Enabled());
+    auto* next = Cast<TMenuItem>(d->FindComponent("WizNextMI"));
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->Caption(), "OK");
+    EXPECT_TRUE(d->DBGrid->ReadOnly());
     IPtr<IXQORClientForm> client;
     EXPECT_TRUE(GetIntfEx(d, client));
     EXPECT_EQ(client.get(), static_cast<IXQORClientForm*>(Window));
@@ -158,7 +166,7 @@ TEST_F(PgSelect, F7OnTheKindOpensTheKindsOnTheCurrentValueAndWritesTheChosenKey)
 }
 
 // The employee's department: a save that fails on OK is shown once and keeps the dialog open; the
-// next OK closes it with the department chosen.
+// next OK, by its key, closes it with the department chosen.
 TEST_F(PgSelect, AFailedSaveOnOkKeepsTheDialogOpen) {
   TQORCustomDBGrid* grid = OpenBook("..Сотрудники", "сотрудники", "DEPTNAME");
   ASSERT_NE(grid, nullptr);
@@ -189,7 +197,8 @@ TEST_F(PgSelect, AFailedSaveOnOkKeepsTheDialogOpen) {
     departments->Cancel();
     departments->Last();
     chosen = departments->FieldByName("ID")->AsInteger();
-    testing::Click(d->OkBtn);
+    // OK by its key (Ctrl+Enter, the pop-up menu's "OK").
+    testing::PressKey(d->DBGrid->DBGrid, VK_RETURN, TShiftState{ssCtrl});
   });
   testing::PressKey(grid, VK_F7);
   testing::ProcessEvents();
