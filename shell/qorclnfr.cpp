@@ -12,9 +12,21 @@
 #include "script/qorroutines.h"
 #include "shell/formtexts.h"
 #include "shell/qortreedm.h"
+#include "data/qorappserverintf.h"
 #include "data/qordatasource.h"
 
 namespace qor {
+
+HRESULT TClientFrame::QueryInterface(const TGUID& iid, void** obj) {
+  if (iid == IXQORGetAppData::IID) {
+    IPtr<IXQORGetAppData> data = GetAppData();
+    if (!obj || !data) return E_NOINTERFACE;
+    data->_AddRef();
+    *obj = data.get();
+    return S_OK;
+  }
+  return TBrowFrame::QueryInterface(iid, obj);
+}
 
 TDataSet* TClientFrame::FindList() {
   TTreeDM* dm = TreeData();

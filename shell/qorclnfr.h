@@ -10,7 +10,10 @@ namespace qor {
 class TClientFrame : public TBrowFrame, public IrRunner {
   QOR_CLASS(TClientFrame, TBrowFrame)
   using TBrowFrame::TBrowFrame;
-  QOR_IINTERFACE_FORWARD(TBrowFrame)
+  // IXQORGetAppData is the process-wide application-data object's.
+  HRESULT QueryInterface(const TGUID& iid, void** obj) override;
+  std::int32_t _AddRef() override { return TBrowFrame::_AddRef(); }
+  std::int32_t _Release() override { return TBrowFrame::_Release(); }
 
   TToolButton* SearchTB = nullptr;
   TToolButton* SelectTB = nullptr;
