@@ -1,5 +1,8 @@
 #include "shell/qorcbfr.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "controls/qordbnodeobject.h"
 #include "controls/qordbtreeview.h"
 #include "core/qormessages.h"
@@ -109,14 +112,10 @@ void TCustomBrowFrame::Notification(TComponent* AComponent, TOperation Operation
   if (AComponent == TreeChildTypeList) TreeChildTypeList = nullptr;
 }
 
-HRESULT TCustomBrowFrame::QueryInterface(const TGUID& iid, void** obj) {
-  if (iid == IrAppRoot::IID) {
-    if (obj) *obj = nullptr;
-    for (TComponent* c = FTreeDM ? FTreeDM : TreeDM; c; c = c->Owner())
-      if (auto* root = Cast<TQORRoot>(c)) return root->QueryInterface(iid, obj);
-    return E_NOINTERFACE;
-  }
-  return TToolFrame::QueryInterface(iid, obj);
+IrAppRoot* TCustomBrowFrame::AppRoot() const {
+  for (TComponent* c = FTreeDM ? FTreeDM : TreeDM; c; c = c->Owner())
+    if (auto* root = Cast<TQORRoot>(c)) return root;
+  return nullptr;
 }
 
 TQORRoot* TCustomBrowFrame::Root() const { return static_cast<TQORRoot*>(static_cast<TObject*>(FRoot.Get())); }
@@ -294,7 +293,7 @@ void TCustomBrowFrame::FillChildTypes() {
   TTreeNode* sel = DBTreeView ? DBTreeView->Selected() : nullptr;
   if (!menu || !TreeChildTypeList) return;
   // The cancel item and its separator stay; the types are listed anew for the node.
-  while (menu->Count() > 2) delete menu->Items(menu->Count() - 1);
+  while (menu->Count() > 2) menu->Items(menu->Count() - 1)->Free();
   if (!sel || !HasID(DBNodeID(sel))) return;
   TreeChildTypeList->Close();
   SetDataParamValue(TreeChildTypeList, "PARENTID", DBNodeID(sel), ftInteger);
@@ -427,16 +426,28 @@ void TCustomBrowFrame::TreeChildTypeMIClick(TObject* Sender) {
   TTreeNode* sel = DBTreeView ? DBTreeView->Selected() : nullptr;
   if (!dm || !item || !sel || !HasID(DBNodeID(sel))) return;
   const Variant parent = DBNodeID(sel);
-  Variant made;
+  // The children known before: the new one is the child that was not there (the list reads its
+  // record back by the node it stands on, not by the number the procedure gave).
+  std::vector<Variant> before;
+  auto children = [&](std::vector<Variant>& IDs) {
+    if (TTreeNode* p = DBTreeView->FindNodeByID(parent))
+      for (TTreeNode* n = p->GetFirstChild(); n; n = n->GetNextSibling()) IDs.push_back(DBNodeID(n));
+  };
+  if (TTreeNode* p = DBTreeView->FindNodeByID(parent)) p->Expand(false);
+  children(before);
   {
     IPtr<IInterface> controls;
     BeginDisableControls(dm->ObjTable(), true, controls);
     PostObject(true, {{"TYPEID", Variant(static_cast<std::int32_t>(item->Tag()))}, {"PARENTID", parent}});
-    made = dm->ObjTable()->FieldByName("ID")->Value();
   }
   DBTreeView->RefreshNode(parent, true);
-  // Selecting the new child opens it (the tree's change handler).
-  if (HasID(made)) DBTreeView->SelectID(made);
+  std::vector<Variant> after;
+  children(after);
+  Variant made;
+  for (const Variant& id : after)
+    if (std::none_of(before.begin(), before.end(), [&](const Variant& b) { return VarsEqual(b, id); })) made = id;
+  // The tree goes there as a go-to-node request does, which opens the new child.
+  if (HasID(made)) Perform(WM_GOTONODE, made.AsInteger(), 0);
 }
 
 void TCustomBrowFrame::TreeGoClassMIClick(TObject* Sender) {
@@ -511,8 +522,9 @@ void TCustomBrowFrame::TreeReCreateTimerTimer(TObject*) { SetStatusText(" ."); }
 void TCustomBrowFrame::RebuildTree() {
   if (!DBTreeView) return;
   TreeGroupBox->SetVisible(false);
-  SetStatusText("Обновление дерева ...");
+  // Ticking from the first text on: a status window that lets time pass shows the ticks after it.
   if (TreeReCreateTimer) TreeReCreateTimer->SetEnabled(true);
+  SetStatusText("Обновление дерева ...");
   TTVChangedEvent change = DBTreeView->OnChange;
   TTVChangingEvent changing = DBTreeView->OnChanging;
   DBTreeView->OnChange = {};
@@ -615,6 +627,15 @@ void InitQorCBFrUnit() {
   if (done) return;
   done = true;
   using T = TCustomBrowFrame;
+  TInterfaceEntry root;
+  root.IID = IrAppRoot::IID;
+  root.Name = IrAppRoot::Name;
+  root.Get = [](TObject* o, void** out) -> IInterface* {
+    IrAppRoot* r = static_cast<T*>(o)->AppRoot();
+    *out = r;
+    return r;
+  };
+  DefineClass<TCustomBrowFrame>().Class()->AddInterface(std::move(root));
   DefineClass<TCustomBrowFrame>()
       .Implements<IXQORClientForm>()
       .Implements<IXQORActionBar>()

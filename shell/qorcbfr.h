@@ -36,10 +36,9 @@ class TCustomBrowFrame : public TToolFrame, public IXQORClientForm, public IXQOR
   explicit TCustomBrowFrame(TComponent* AOwner);
   void AfterConstruction() override;
   void BeforeDestruction() override;
-  // IrAppRoot is the root of the tree data module's owners: the frame speaks for that root.
-  HRESULT QueryInterface(const TGUID& iid, void** obj) override;
-  std::int32_t _AddRef() override { return TToolFrame::_AddRef(); }
-  std::int32_t _Release() override { return TToolFrame::_Release(); }
+  QOR_IINTERFACE_FORWARD(TToolFrame)
+  // The frame answers IrAppRoot with the root of the tree data module's owners; nil when none.
+  IrAppRoot* AppRoot() const;
 
   TGroupBox* TreeGroupBox = nullptr;
   TDBTreeView* DBTreeView = nullptr;

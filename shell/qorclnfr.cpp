@@ -17,17 +17,6 @@
 
 namespace qor {
 
-HRESULT TClientFrame::QueryInterface(const TGUID& iid, void** obj) {
-  if (iid == IXQORGetAppData::IID) {
-    IPtr<IXQORGetAppData> data = GetAppData();
-    if (!obj || !data) return E_NOINTERFACE;
-    data->_AddRef();
-    *obj = data.get();
-    return S_OK;
-  }
-  return TBrowFrame::QueryInterface(iid, obj);
-}
-
 TDataSet* TClientFrame::FindList() {
   TTreeDM* dm = TreeData();
   return dm ? dm->ObjTable() : nullptr;
@@ -111,6 +100,16 @@ void InitQorClnFrUnit() {
   if (done) return;
   done = true;
   using T = TClientFrame;
+  TInterfaceEntry data;
+  data.IID = IXQORGetAppData::IID;
+  data.Name = IXQORGetAppData::Name;
+  data.Get = [](TObject*, void** out) -> IInterface* {
+    // The object lives as long as the process's data: the slot keeps its own reference.
+    IXQORGetAppData* d = GetAppData().get();
+    *out = d;
+    return d;
+  };
+  DefineClass<TClientFrame>().Class()->AddInterface(std::move(data));
   DefineClass<TClientFrame>()
       .Implements<IrRunner>()
       .Field("SearchTB", &T::SearchTB)

@@ -10,10 +10,8 @@ namespace qor {
 class TClientFrame : public TBrowFrame, public IrRunner {
   QOR_CLASS(TClientFrame, TBrowFrame)
   using TBrowFrame::TBrowFrame;
-  // IXQORGetAppData is the process-wide application-data object's.
-  HRESULT QueryInterface(const TGUID& iid, void** obj) override;
-  std::int32_t _AddRef() override { return TBrowFrame::_AddRef(); }
-  std::int32_t _Release() override { return TBrowFrame::_Release(); }
+  // IXQORGetAppData is answered by the process-wide application-data object.
+  QOR_IINTERFACE_FORWARD(TBrowFrame)
 
   TToolButton* SearchTB = nullptr;
   TToolButton* SelectTB = nullptr;
