@@ -47,6 +47,8 @@ class TClientFrame : public TBrowFrame, public IrRunner {
  private:
   TDataSet* FindList();
   void FindStep(int Top);
+  // The condition of the last successful find first, when the list had none of its own.
+  std::string FFindFilter;
 };
 
 class TClientForm : public TClientFrame {

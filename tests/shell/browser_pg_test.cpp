@@ -9,6 +9,12 @@
 #include <vector>
 
 #include "controls/qordbnodeobject.h"
+#include "platform/classes/classbuilder.h"
+#include "platform/db/db.h"
+#include "platform/widgets/stdctrls.h"
+#include "data/qordsroutines.h"
+#include "core/qormessages.h"
+#include "controls/qorrefs.h"
 #include "controls/qordbtreelistview.h"
 #include "controls/qordbtreeview.h"
 #include "core/qorcls.h"
@@ -35,6 +41,45 @@
 
 namespace qor {
 namespace {
+
+// A search dialog for the search slot: its "grid" takes the list (a data source has the DataSet
+// the frame sets), its condition box the text the status bar shows.
+class TFindTestForm : public TForm {
+  QOR_CLASS(TFindTestForm, TForm)
+  explicit TFindTestForm(TComponent* AOwner) : TForm(AOwner, 0) {
+    SearchGrid = New<TDataSource>(this);
+    SearchGrid->SetName("SearchGrid");
+    Condition = New<TComboBox>(this);
+    Condition->SetName("ConditionComboBox");
+    Condition->SetParent(this);
+  }
+  TDataSource* SearchGrid = nullptr;
+  TComboBox* Condition = nullptr;
+};
+
+// The search slot holding the test dialog while it lives (empty until Fill), as it was afterwards.
+struct TFindSlot {
+  TClass Class = SearchFormClass;
+  TCustomForm** Ref = SearchFormRef;
+  TCustomForm* Form = nullptr;
+  TFindSlot() {
+    static bool defined = false;
+    if (!defined) {
+      defined = true;
+      DefineClass<TFindTestForm>();
+    }
+    SearchFormClass = nullptr;
+    SearchFormRef = nullptr;
+  }
+  void Fill() {
+    SearchFormClass = TFindTestForm::StaticClass();
+    SearchFormRef = &Form;
+  }
+  ~TFindSlot() {
+    SearchFormClass = Class;
+    SearchFormRef = Ref;
+  }
+};
 
 bool Grab(TCustomForm* Form, const std::string& Name) {
   std::filesystem::create_directories("grabs");
@@ -694,6 +739,111 @@ TEST_F(PgBrowser, AnotherUsersRightButtonDragNeverStarts) {
   testing::ProcessEvents();
   // Nor are the administrators' go-to items offered.
   EXPECT_FALSE(Item("TreeGoClassMI")->Visible());
+}
+
+// Find first, next and previous over the opened object's list, with a dialog in the search slot:
+// its OK sets the condition and reads the list again, as the search dialog does.
+TEST_F(PgBrowser, FindFirstNextAndPreviousWithADialogInTheSearchSlot) {
+  ASSERT_TRUE(LogInToBooks());
+  TFindSlot find;
+  TCustomForm*& slot = find.Form;
+  std::vector<std::string> boxes;
+  TMessageBoxFunc savedBoxes = SetMessageBoxHandler([&](const std::string& Text, const std::string&, int) {
+    boxes.push_back(Text);
+    return 1;
+  });
+  struct TBoxes {
+    TMessageBoxFunc Saved;
+    ~TBoxes() { SetMessageBoxHandler(Saved); }
+  } restoreBoxes{savedBoxes};
+  TAutoFree<TAction> next(New<TAction>(nullptr)), prev(New<TAction>(nullptr));
+  F->FindNextAction = next.get();
+  F->FindPrevAction = prev.get();
+  TDataSet* list = F->TreeData()->ObjTable();
+  ASSERT_NE(list, nullptr);
+
+  // An empty slot: nothing happens.
+  const std::int64_t shown = F->GetObjectID();
+  F->FindFirstActionExecute(nullptr);
+  EXPECT_EQ(F->GetObjectID(), shown);
+  EXPECT_TRUE(GetParamValue(list, "FILTER").IsNull());
+
+  find.Fill();
+  TDataSet* searched = nullptr;
+  testing::AnswerModal([&](TCustomForm* M) {
+    auto* form = Cast<TFindTestForm>(M);
+    searched = form->SearchGrid->DataSet();
+    // The dialog finds from the start: Ident 0, TOP 0.
+    EXPECT_EQ(GetParamValue(searched, "TOP").AsInteger(), 0);
+    EXPECT_EQ(GetParamValue(searched, "Ident").AsInteger(), 0);
+    form->Condition->SetText("Наименование = Договор № 7*");
+    SetDataParamValue(searched, "FILTER", Variant("name LIKE 'Договор № 7%'"), ftString);
+    searched->Close();
+    searched->Open();
+    M->SetModalResult(mrOk);
+  });
+  F->FindFirstActionExecute(nullptr);
+  EXPECT_EQ(searched, list);
+  EXPECT_EQ(F->GetObjectID(), 106);
+  EXPECT_TRUE(next->Enabled());
+  EXPECT_TRUE(prev->Enabled());
+  EXPECT_EQ(W->GetPanelText(-1), "Наименование = Договор № 7*");
+  // The dialog is gone and the list is back on its own terms: no filter, on the item found.
+  EXPECT_EQ(slot, nullptr);
+  EXPECT_TRUE(GetParamValue(list, "FILTER").IsNull());
+  EXPECT_TRUE(GetParamValue(list, "TOP").IsNull());
+  EXPECT_EQ(GetParamValue(list, "Ident").AsInteger(), 106);
+
+  F->FindNextActionExecute(nullptr);
+  EXPECT_EQ(F->GetObjectID(), 181);
+  F->FindPrevActionExecute(nullptr);
+  EXPECT_EQ(F->GetObjectID(), 106);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(GetParamValue(list, "FILTER").IsNull());
+  // Before the first match: the warning, the direction forgotten, the list not read again.
+  F->FindPrevActionExecute(nullptr);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Элемент не найден!"});
+  EXPECT_TRUE(GetParamValue(list, "TOP").IsNull());
+  EXPECT_EQ(F->GetObjectID(), 0);
+
+  // Nothing matches: the warning, the next and previous steps switched off.
+  boxes.clear();
+  testing::AnswerModal([&](TCustomForm* M) {
+    auto* form = Cast<TFindTestForm>(M);
+    SetDataParamValue(form->SearchGrid->DataSet(), "FILTER", Variant("name = 'Нет такого'"), ftString);
+    form->SearchGrid->DataSet()->Close();
+    form->SearchGrid->DataSet()->Open();
+    M->SetModalResult(mrOk);
+  });
+  F->FindFirstActionExecute(nullptr);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Элемент не найден!"});
+  EXPECT_FALSE(next->Enabled());
+  EXPECT_FALSE(prev->Enabled());
+  EXPECT_EQ(slot, nullptr);
+}
+
+// A filter of the list's own stays as the search left it, and the steps use it as it is.
+TEST_F(PgBrowser, FindWithAFilterSetBeforeKeepsIt) {
+  ASSERT_TRUE(LogInToBooks());
+  TFindSlot find;
+  find.Fill();
+  TDataSet* list = F->TreeData()->ObjTable();
+  SetDataParamValue(list, "FILTER", Variant("name LIKE 'Договор%'"), ftString);
+  testing::AnswerModal([&](TCustomForm* M) {
+    auto* form = Cast<TFindTestForm>(M);
+    SetDataParamValue(form->SearchGrid->DataSet(), "FILTER", Variant("name LIKE 'Договор № 7%'"), ftString);
+    form->SearchGrid->DataSet()->Close();
+    form->SearchGrid->DataSet()->Open();
+    M->SetModalResult(mrOk);
+  });
+  F->FindFirstActionExecute(nullptr);
+  EXPECT_EQ(F->GetObjectID(), 106);
+  EXPECT_EQ(VarToStr(GetParamValue(list, "FILTER")), "name LIKE 'Договор № 7%'");
+  EXPECT_EQ(GetParamValue(list, "TOP").AsInteger(), 0);
+  EXPECT_EQ(GetParamValue(list, "Ident").AsInteger(), 0);
+  F->FindNextActionExecute(nullptr);
+  EXPECT_EQ(F->GetObjectID(), 181);
+  SetDataParamValue(list, "FILTER", Null(), ftUnknown);
 }
 
 }  // namespace
