@@ -364,6 +364,8 @@ void TCustomBrowFrame::PostObject(bool Append, std::initializer_list<std::pair<c
   TTreeDM* dm = TreeData();
   TDataSet* obj = dm ? dm->ObjTable() : nullptr;
   if (!obj || !obj->Active()) return;
+  IPtr<IInterface> controls;
+  BeginDisableControls(obj, true, controls);
   if (Append) obj->Append();
   else obj->Edit();
   try {
@@ -375,49 +377,25 @@ void TCustomBrowFrame::PostObject(bool Append, std::initializer_list<std::pair<c
   }
 }
 
-namespace {
-// The object list goes back to the selected node after a record of another item was posted on it.
-void ReopenSelected(TTreeDM* DM, TDBTreeView* Tree) {
-  if (DM && Tree && Tree->Selected()) DM->GoToIdent(DBNodeID(Tree->Selected()), true);
-}
-}  // namespace
-
-void TCustomBrowFrame::TreeLinkMIClick(TObject*) {
+void TCustomBrowFrame::AppendUnderDrop(const char* DragField) {
   TTreeDM* dm = TreeData();
   if (!dm || !DBTreeView || !HasID(FDragID) || !HasID(FDropID)) return;
-  IPtr<IInterface> controls;
-  BeginDisableControls(dm->ObjTable(), true, controls);
-  PostObject(true, {{"BASEID", FDragID}, {"PARENTID", FDropID}});
-  ReopenSelected(dm, DBTreeView);
+  PostObject(true, {{DragField, FDragID}, {"PARENTID", FDropID}});
+  // The list reads its record back by the node it stands on: back to the selected one.
+  if (TTreeNode* sel = DBTreeView->Selected()) dm->GoToIdent(DBNodeID(sel), true);
   DBTreeView->RefreshNode(FDropID, true);
   FDropped = false;
 }
 
-void TCustomBrowFrame::TreeCreateMIClick(TObject*) {
-  TTreeDM* dm = TreeData();
-  if (!dm || !DBTreeView || !HasID(FDragID) || !HasID(FDropID)) return;
-  IPtr<IInterface> controls;
-  BeginDisableControls(dm->ObjTable(), true, controls);
-  PostObject(true, {{"TYPEID", FDragID}, {"PARENTID", FDropID}});
-  ReopenSelected(dm, DBTreeView);
-  DBTreeView->RefreshNode(FDropID, true);
-  FDropped = false;
-}
+void TCustomBrowFrame::TreeLinkMIClick(TObject*) { AppendUnderDrop("BASEID"); }
+void TCustomBrowFrame::TreeCreateMIClick(TObject*) { AppendUnderDrop("TYPEID"); }
 
 void TCustomBrowFrame::TreeChangeTypeMIClick(TObject*) {
-  TTreeDM* dm = TreeData();
-  if (!dm || !HasID(FMenuID)) return;
-  IPtr<IInterface> controls;
-  BeginDisableControls(dm->ObjTable(), true, controls);
-  PostObject(false, {{"TYPEID", FMenuID}});
+  if (HasID(FMenuID)) PostObject(false, {{"TYPEID", FMenuID}});
 }
 
 void TCustomBrowFrame::TreeChangeLinkMIClick(TObject*) {
-  TTreeDM* dm = TreeData();
-  if (!dm || !HasID(FMenuID)) return;
-  IPtr<IInterface> controls;
-  BeginDisableControls(dm->ObjTable(), true, controls);
-  PostObject(false, {{"BASEID", FMenuID}});
+  if (HasID(FMenuID)) PostObject(false, {{"BASEID", FMenuID}});
 }
 
 void TCustomBrowFrame::TreeChildTypeMIClick(TObject* Sender) {
@@ -435,11 +413,7 @@ void TCustomBrowFrame::TreeChildTypeMIClick(TObject* Sender) {
   };
   if (TTreeNode* p = DBTreeView->FindNodeByID(parent)) p->Expand(false);
   children(before);
-  {
-    IPtr<IInterface> controls;
-    BeginDisableControls(dm->ObjTable(), true, controls);
-    PostObject(true, {{"TYPEID", Variant(static_cast<std::int32_t>(item->Tag()))}, {"PARENTID", parent}});
-  }
+  PostObject(true, {{"TYPEID", Variant(static_cast<std::int32_t>(item->Tag()))}, {"PARENTID", parent}});
   DBTreeView->RefreshNode(parent, true);
   std::vector<Variant> after;
   children(after);

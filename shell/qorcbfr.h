@@ -140,8 +140,10 @@ class TCustomBrowFrame : public TToolFrame, public IXQORClientForm, public IXQOR
   static TComponent* DockOwner(TComponent* AOwner);
   void BindTree();
   // A record of the tree's object list, appended (Append) or the current one edited, with the
-  // fields set and posted; a refused post is cancelled and raised.
+  // fields set and posted, its controls off meanwhile; a refused post is cancelled and raised.
   void PostObject(bool Append, std::initializer_list<std::pair<const char*, Variant>> Values);
+  // An object under the drop node with the drag node in DragField; the drop node's branch shows it.
+  void AppendUnderDrop(const char* DragField);
   // The child types of the selected node as items of "Создать потомка".
   void FillChildTypes();
   void GoToStatement(TObject* Sender, const std::string& SQL);

@@ -75,9 +75,56 @@ struct TFindSlot {
     SearchFormClass = TFindTestForm::StaticClass();
     SearchFormRef = &Form;
   }
+  // The dialog's OK as the search dialog gives it: the condition set and the list read again.
+  static void Answer(const std::string& Condition, const std::string& Caption = {}) {
+    testing::AnswerModal([=](TCustomForm* M) {
+      auto* form = Cast<TFindTestForm>(M);
+      TDataSet* list = form->SearchGrid->DataSet();
+      form->Condition->SetText(Caption);
+      SetDataParamValue(list, "FILTER", Variant(Condition), ftString);
+      list->Close();
+      list->Open();
+      M->SetModalResult(mrOk);
+    });
+  }
   ~TFindSlot() {
     SearchFormClass = Class;
     SearchFormRef = Ref;
+  }
+};
+
+// Stands in as the receiver of status texts while it lives: each text goes on to the window it
+// replaced (when asked) and then to Step.
+struct TStatusSpy : IrStatusPanel {
+  explicit TStatusSpy(bool Forward) : Window(StatusTextReceiver), Forward(Forward) { StatusTextReceiver = this; }
+  ~TStatusSpy() { StatusTextReceiver = Window; }
+  IrStatusPanel* Window;
+  bool Forward;
+  std::function<void(const std::string&)> Step;
+  std::int32_t GetPanelCount() override { return Forward ? Window->GetPanelCount() : 0; }
+  std::string GetPanelText(std::int32_t I) override { return Forward ? Window->GetPanelText(I) : std::string(); }
+  void SetPanelText(std::int32_t I, const std::string& T) override {
+    if (Forward) Window->SetPanelText(I, T);
+  }
+  std::string GetText() override { return Forward ? Window->GetText() : std::string(); }
+  void SetText(const std::string& T) override {
+    if (Forward) Window->SetText(T);
+    // A copy runs: a step may clear or replace Step.
+    if (auto step = Step) step(T);
+  }
+  HRESULT QueryInterface(const TGUID&, void**) override { return E_NOINTERFACE; }
+  std::int32_t _AddRef() override { return -1; }
+  std::int32_t _Release() override { return -1; }
+};
+
+// Runs at the end of a test's scope, failed or not (the database keeps what a test made).
+struct TAtEnd {
+  std::function<void()> Run;
+  ~TAtEnd() {
+    try {
+      Run();
+    } catch (...) {
+    }
   }
 };
 
@@ -152,6 +199,14 @@ class PgBrowser : public ::testing::Test {
     testing::ProcessEvents();
   }
   TMenuItem* Item(const char* Name) const { return Cast<TMenuItem>(F->FindComponent(Name)); }
+  // "Открыть" on "Справочники": a second window docked beside the first (nil when none came).
+  TClientForm* OpenSecondWindow() {
+    F->DBTreeView->SetSelected(Books);
+    testing::ProcessEvents();
+    F->TreeOpenMIClick(nullptr);
+    testing::ProcessEvents();
+    return W->PageControl->PageCount() == 2 ? Frame() : nullptr;
+  }
   // One value a second connection reads (the first column of the first row).
   std::string Read(const std::string& SQL) const {
     TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
@@ -271,33 +326,17 @@ TEST_F(PgBrowser, ANodeChosenWhileAnotherOpensWaitsAndOnlyTheLastIsKept) {
   // While the first node's scripts run (state 0), two more are chosen: both refused, the last kept.
   std::vector<int> states;
   // The status text step processes messages: choose the others there.
-  IrStatusPanel* saved = StatusTextReceiver;
-  struct TChooser : IrStatusPanel {
-    std::function<void()> Step;
-    std::int32_t GetPanelCount() override { return 0; }
-    std::string GetPanelText(std::int32_t) override { return {}; }
-    void SetPanelText(std::int32_t, const std::string&) override {}
-    std::string GetText() override { return {}; }
-    void SetText(const std::string&) override {
-      if (Step) {
-        auto s = std::move(Step);
-        Step = nullptr;
-        s();
-      }
-    }
-    HRESULT QueryInterface(const TGUID&, void**) override { return E_NOINTERFACE; }
-    std::int32_t _AddRef() override { return -1; }
-    std::int32_t _Release() override { return -1; }
-  } chooser;
-  chooser.Step = [&] {
-    states.push_back(f->ChangeState());
-    f->DBTreeView->SetSelected(docs);
-    f->DBTreeView->SetSelected(books);
-    states.push_back(f->ChangeState());
-  };
-  StatusTextReceiver = &chooser;
-  f->DBTreeView->SetSelected(clients);
-  StatusTextReceiver = saved;
+  {
+    TStatusSpy chooser(false);
+    chooser.Step = [&](const std::string&) {
+      chooser.Step = nullptr;  // the first text only
+      states.push_back(f->ChangeState());
+      f->DBTreeView->SetSelected(docs);
+      f->DBTreeView->SetSelected(books);
+      states.push_back(f->ChangeState());
+    };
+    f->DBTreeView->SetSelected(clients);
+  }
   EXPECT_EQ(states, (std::vector<int>{0, 0}));
   EXPECT_EQ(Selected(f), "Контрагенты");
   EXPECT_EQ(f->ChangeState(), 2);
@@ -316,25 +355,13 @@ TEST_F(PgBrowser, RebuildKeepsExpandedNodesAndTicksInTheLog) {
   f->DBTreeView->SetSelected(Find(f, "Контрагенты"));
   testing::ProcessEvents();
   // The status texts reach the window; a second passes (two ticks) while the tree is rebuilt.
-  IrStatusPanel* saved = StatusTextReceiver;
-  struct TSlowWindow : IrStatusPanel {
-    IrStatusPanel* Window = nullptr;
-    std::int32_t GetPanelCount() override { return Window->GetPanelCount(); }
-    std::string GetPanelText(std::int32_t I) override { return Window->GetPanelText(I); }
-    void SetPanelText(std::int32_t I, const std::string& T) override { Window->SetPanelText(I, T); }
-    std::string GetText() override { return Window->GetText(); }
-    void SetText(const std::string& T) override {
-      Window->SetText(T);
+  {
+    TStatusSpy slow(true);
+    slow.Step = [](const std::string& T) {
       if (T == "Обновление дерева ...") testing::TestClock().Advance(1000);
-    }
-    HRESULT QueryInterface(const TGUID&, void**) override { return E_NOINTERFACE; }
-    std::int32_t _AddRef() override { return -1; }
-    std::int32_t _Release() override { return -1; }
-  } slow;
-  slow.Window = saved;
-  StatusTextReceiver = &slow;
-  Item("TreeReCreateMI")->Click();
-  StatusTextReceiver = saved;
+    };
+    Item("TreeReCreateMI")->Click();
+  }
   ASSERT_NE(Find(f, "Справочники"), nullptr);
   EXPECT_TRUE(Find(f, "Справочники")->Expanded());
   EXPECT_EQ(Selected(f), "Контрагенты");
@@ -354,12 +381,7 @@ TEST_F(PgBrowser, RebuildKeepsExpandedNodesAndTicksInTheLog) {
 TEST_F(PgBrowser, OpenDocksANewWindowAndClosingItsTabFreesIt) {
   ASSERT_TRUE(LogInToBooks());
   TClientForm* first = F;
-  first->DBTreeView->SetSelected(Books);
-  testing::ProcessEvents();
-  first->TreeOpenMIClick(nullptr);
-  testing::ProcessEvents();
-  ASSERT_EQ(W->PageControl->PageCount(), 2);
-  TClientForm* second = Frame();
+  TClientForm* second = OpenSecondWindow();
   ASSERT_NE(second, nullptr);
   EXPECT_NE(second, first);
   EXPECT_EQ(second->Owner(), W->PageControl->Pages(1));
@@ -480,15 +502,7 @@ TEST_F(PgBrowser, GoToClassAndDocumentDescription) {
 // demo, read by no other test) and removed afterwards.
 TEST_F(PgBrowser, DropMenuRecordsArePostedBeforeTheBranchIsReloaded) {
   ASSERT_TRUE(LogInToBooks());
-  struct TCleanUp {
-    std::function<void()> Run;
-    ~TCleanUp() {
-      try {
-        Run();
-      } catch (...) {
-      }
-    }
-  } cleanUp{[this] { Exec("DELETE FROM items WHERE id IN (SELECT itemid FROM nodes WHERE parentid = 130) AND id > 1000"); }};
+  TAtEnd cleanUp{[this] { Exec("DELETE FROM items WHERE id IN (SELECT itemid FROM nodes WHERE parentid = 130) AND id > 1000"); }};
   cleanUp.Run();  // what a run that crashed may have left
   GoTo(F, 130);
   ASSERT_EQ(Selected(F), "Отчёты");
@@ -576,24 +590,13 @@ TEST_F(PgBrowser, TheFrameAnswersForItsRootAndOpensUpdatedClients) {
   EXPECT_EQ(data.get(), GetAppData().get());
   // Opening a node marks the root as changing while it opens.
   std::vector<bool> marks;
-  IrStatusPanel* saved = StatusTextReceiver;
-  struct TWatch : IrStatusPanel {
-    std::function<void()> Step;
-    std::int32_t GetPanelCount() override { return 0; }
-    std::string GetPanelText(std::int32_t) override { return {}; }
-    void SetPanelText(std::int32_t, const std::string&) override {}
-    std::string GetText() override { return {}; }
-    void SetText(const std::string&) override { Step(); }
-    HRESULT QueryInterface(const TGUID&, void**) override { return E_NOINTERFACE; }
-    std::int32_t _AddRef() override { return -1; }
-    std::int32_t _Release() override { return -1; }
-  } watch;
   auto* qroot = Cast<TQORRoot>(dm->Owner());
   ASSERT_NE(qroot, nullptr);
-  watch.Step = [&] { marks.push_back(qroot->NowChangeNode()); };
-  StatusTextReceiver = &watch;
-  F->DBTreeView->SetSelected(Books);
-  StatusTextReceiver = saved;
+  {
+    TStatusSpy watch(false);
+    watch.Step = [&](const std::string&) { marks.push_back(qroot->NowChangeNode()); };
+    F->DBTreeView->SetSelected(Books);
+  }
   EXPECT_EQ(marks, std::vector<bool>{true});
   EXPECT_FALSE(qroot->NowChangeNode());
   // A module of this root that would build another view (its object list moved on, its view not
@@ -618,12 +621,8 @@ TEST_F(PgBrowser, TheFrameAnswersForItsRootAndOpensUpdatedClients) {
 TEST_F(PgBrowser, KeysActOnTheWindowInFront) {
   ASSERT_TRUE(LogInToBooks());
   TClientForm* first = F;
-  first->DBTreeView->SetSelected(Books);
-  testing::ProcessEvents();
-  first->TreeOpenMIClick(nullptr);
-  testing::ProcessEvents();
-  ASSERT_EQ(W->PageControl->PageCount(), 2);
-  TClientForm* second = Frame();
+  TClientForm* second = OpenSecondWindow();
+  ASSERT_NE(second, nullptr);
   ASSERT_EQ(W->PageControl->ActivePage(), W->PageControl->Pages(1));
   second->DBTreeView->SetFocus();
   testing::ProcessEvents();
@@ -671,15 +670,7 @@ TEST_F(PgBrowser, ToolButtonsAndMainMenuReachTheirActions) {
 // its own window over the tree.)
 TEST_F(PgBrowser, ARightButtonDragMovesANodeForKwt) {
   ASSERT_TRUE(LogInToBooks());
-  struct TCleanUp {
-    std::function<void()> Run;
-    ~TCleanUp() {
-      try {
-        Run();
-      } catch (...) {
-      }
-    }
-  } cleanUp{[this] {
+  TAtEnd cleanUp{[this] {
     // Back in its place among the sections, which other tests read in order.
     Exec("DELETE FROM nodes WHERE itemid = 130 AND parentid <> 100");
     Exec("INSERT INTO nodes (parentid, itemid, ord) VALUES (100, 130, 4) ON CONFLICT (parentid, itemid) DO UPDATE SET ord = 4");
@@ -808,13 +799,7 @@ TEST_F(PgBrowser, FindFirstNextAndPreviousWithADialogInTheSearchSlot) {
 
   // Nothing matches: the warning, the next and previous steps switched off.
   boxes.clear();
-  testing::AnswerModal([&](TCustomForm* M) {
-    auto* form = Cast<TFindTestForm>(M);
-    SetDataParamValue(form->SearchGrid->DataSet(), "FILTER", Variant("name = 'Нет такого'"), ftString);
-    form->SearchGrid->DataSet()->Close();
-    form->SearchGrid->DataSet()->Open();
-    M->SetModalResult(mrOk);
-  });
+  TFindSlot::Answer("name = 'Нет такого'");
   F->FindFirstActionExecute(nullptr);
   EXPECT_EQ(boxes, std::vector<std::string>{"Элемент не найден!"});
   EXPECT_FALSE(next->Enabled());
@@ -829,13 +814,7 @@ TEST_F(PgBrowser, FindWithAFilterSetBeforeKeepsIt) {
   find.Fill();
   TDataSet* list = F->TreeData()->ObjTable();
   SetDataParamValue(list, "FILTER", Variant("name LIKE 'Договор%'"), ftString);
-  testing::AnswerModal([&](TCustomForm* M) {
-    auto* form = Cast<TFindTestForm>(M);
-    SetDataParamValue(form->SearchGrid->DataSet(), "FILTER", Variant("name LIKE 'Договор № 7%'"), ftString);
-    form->SearchGrid->DataSet()->Close();
-    form->SearchGrid->DataSet()->Open();
-    M->SetModalResult(mrOk);
-  });
+  TFindSlot::Answer("name LIKE 'Договор № 7%'");
   F->FindFirstActionExecute(nullptr);
   EXPECT_EQ(F->GetObjectID(), 106);
   EXPECT_EQ(VarToStr(GetParamValue(list, "FILTER")), "name LIKE 'Договор № 7%'");
