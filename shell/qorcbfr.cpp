@@ -292,9 +292,10 @@ void TCustomBrowFrame::FillChildTypes() {
   auto* menu = Cast<TMenuItem>(FindComponent("TreeCreateChildMI"));
   TTreeNode* sel = DBTreeView ? DBTreeView->Selected() : nullptr;
   if (!menu || !TreeChildTypeList) return;
-  // The cancel item and its separator stay; the types are listed anew for the node.
+  // The cancel item and its separator stay; the types are listed anew for the node. The item is
+  // hidden in this window: no reading of the list for it then.
   while (menu->Count() > 2) menu->Items(menu->Count() - 1)->Free();
-  if (!sel || !HasID(DBNodeID(sel))) return;
+  if (!menu->Visible() || !sel || !HasID(DBNodeID(sel))) return;
   TreeChildTypeList->Close();
   SetDataParamValue(TreeChildTypeList, "PARENTID", DBNodeID(sel), ftInteger);
   TreeChildTypeList->Open();

@@ -530,9 +530,13 @@ TEST_F(PgBrowser, DropMenuRecordsArePostedBeforeTheBranchIsReloaded) {
             "1");
   EXPECT_EQ(childrenOnTree().size(), 2u);
   EXPECT_EQ(F->GetObjectID(), 130);
-  // "Создать потомка": the node's child types, from "типы_потомков".
-  F->TreeDragDropMenuPopup(nullptr);
+  // "Создать потомка": the node's child types, from "типы_потомков" (the item is hidden in this
+  // window; shown, it lists them).
   TMenuItem* child = Item("TreeCreateChildMI");
+  F->TreeDragDropMenuPopup(nullptr);
+  EXPECT_EQ(child->Count(), 2);
+  child->SetVisible(true);
+  F->TreeDragDropMenuPopup(nullptr);
   ASSERT_GT(child->Count(), 2);
   EXPECT_EQ(child->Items(0)->Caption(), "Отменить");
   EXPECT_EQ(child->Count() - 2, std::stoi(Read("SELECT count(*) FROM fp_tree_child_types(130)")));
