@@ -5,15 +5,40 @@
 -- and "Перейти на описание документа" reads
 --   Select I1.ParentID, I1.BASEID From Items I1, Items I2 where I1.ID = I2.BASEID and I2.ID = <node>
 -- and goes to the first column's node, then to the second's. The tables answer them here: an item
--- keeps its folder (items.parentid, following nodes), a place in the tree is named by the item it
--- places (nodes.id) and may name the class the placed object belongs to (nodes.typeid).
+-- keeps its folder (items.parentid, following nodes) and the class it belongs to (items.classid);
+-- a place in the tree is named by the item it places (nodes.id) and carries that item's class
+-- (nodes.typeid), so a move, which places the item anew, keeps it.
 -- The company's classes and document descriptions sit under "Администрирование"; a contract and
 -- its shortcut in "Реестры" lead to both.
 ------------------------------------------------------------------------------------------------
 ALTER TABLE items ADD COLUMN IF NOT EXISTS parentid integer;
 ALTER TABLE nodes ADD COLUMN IF NOT EXISTS id integer GENERATED ALWAYS AS (itemid) STORED;
 ALTER TABLE nodes ADD COLUMN IF NOT EXISTS typeid integer;
+ALTER TABLE items ADD COLUMN IF NOT EXISTS classid integer;
 CREATE INDEX IF NOT EXISTS nodes_id ON nodes (id);
+
+-- A place carries its item's class.
+CREATE OR REPLACE FUNCTION sf_nodes_typeid() RETURNS trigger
+  LANGUAGE plpgsql
+AS $$
+BEGIN
+  NEW.typeid := (SELECT i.classid FROM items i WHERE i.id = NEW.itemid);
+  RETURN NEW;
+END
+$$;
+DROP TRIGGER IF EXISTS nodes_typeid ON nodes;
+CREATE TRIGGER nodes_typeid BEFORE INSERT OR UPDATE ON nodes FOR EACH ROW EXECUTE FUNCTION sf_nodes_typeid();
+
+CREATE OR REPLACE FUNCTION sf_items_classid() RETURNS trigger
+  LANGUAGE plpgsql
+AS $$
+BEGIN
+  UPDATE nodes n SET typeid = NEW.classid WHERE n.itemid = NEW.id;
+  RETURN NULL;
+END
+$$;
+DROP TRIGGER IF EXISTS items_classid ON items;
+CREATE TRIGGER items_classid AFTER UPDATE OF classid ON items FOR EACH ROW EXECUTE FUNCTION sf_items_classid();
 
 -- An item's folder is its first place's parent, as the object list "дерево_элемент" reads it.
 CREATE OR REPLACE FUNCTION sf_items_parentid() RETURNS trigger
@@ -59,10 +84,10 @@ INSERT INTO nodes (parentid, itemid, ord) VALUES
   (120, 181, 2)
 ON CONFLICT (parentid, itemid) DO NOTHING;
 
--- The classes of the placed objects: the contract and its description are contracts, the
--- company's reference books are reference books.
-UPDATE nodes SET typeid = 186 WHERE itemid IN (106, 189) AND typeid IS NULL;
-UPDATE nodes SET typeid = 187 WHERE itemid IN (111, 112) AND typeid IS NULL;
+-- The classes: the contract and its description are contracts, the company's reference books
+-- are reference books.
+UPDATE items SET classid = 186 WHERE id IN (106, 189) AND classid IS NULL;
+UPDATE items SET classid = 187 WHERE id IN (111, 112) AND classid IS NULL;
 
 -- Every item's folder, the earlier files' items included.
 UPDATE items i SET parentid = (SELECT min(n.parentid) FROM nodes n WHERE n.itemid = i.id)

@@ -49,5 +49,15 @@ BEGIN
   PERFORM pg_temp.check((SELECT id FROM nodes WHERE itemid = 189) = 189, 'a place is named by its item');
 END $$;
 
+-- A place carries its item's class: through a move, and when the class changes.
+DO $$
+BEGIN
+  PERFORM sp_movetreeitem(106, 104);
+  PERFORM pg_temp.check(pg_temp.go_class(181) = '(185,186)', 'a moved contract keeps its class');
+  PERFORM pg_temp.check(pg_temp.go_doc(181) = '(104,189)', 'and its new folder');
+  UPDATE items SET classid = 187 WHERE id = 106;
+  PERFORM pg_temp.check((SELECT typeid FROM nodes WHERE itemid = 106) = 187, 'a new class reaches the place');
+END $$;
+
 ROLLBACK;
 \echo demo browser menu checks passed
