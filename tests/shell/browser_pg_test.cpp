@@ -19,6 +19,7 @@
 #include "controls/qordbtreeview.h"
 #include "core/qorcls.h"
 #include "core/qorco.h"
+#include "data/qorappintf.h"
 #include "data/qorappserverintf.h"
 #include "data/qordb.h"
 #include "data/qordblists.h"
@@ -41,6 +42,16 @@
 
 namespace qor {
 namespace {
+
+// A panel the access rights govern; it counts the requests to apply them.
+class TRightsPanel : public TPanel, public IAccessControl {
+  QOR_CLASS(TRightsPanel, TPanel)
+  explicit TRightsPanel(TComponent* AOwner) : TPanel(AOwner) {}
+  int Applied = 0;
+  void ApplyAccessRights() override { ++Applied; }
+  std::int32_t GetAccessTypeID() override { return 0; }
+  QOR_IINTERFACE_FORWARD(TPanel)
+};
 
 // A search dialog for the search slot: its "grid" takes the list (a data source has the DataSet
 // the frame sets), its condition box the text the status bar shows.
@@ -592,7 +603,14 @@ TEST_F(PgBrowser, TheFrameAnswersForItsRootAndOpensUpdatedClients) {
   ASSERT_TRUE(GetIntfEx(F, data));
   EXPECT_TRUE(data->GetIsAdmin());
   EXPECT_EQ(data.get(), GetAppData().get());
-  // Opening a node marks the root as changing while it opens.
+  // Opening a node marks the root as changing while it opens, and applies the rights after.
+  static bool defined = false;
+  if (!defined) {
+    defined = true;
+    DefineClass<TRightsPanel>().Implements<IAccessControl>();
+  }
+  auto* rights = New<TRightsPanel>(F);
+  rights->SetParent(F->TreeViewPanel);
   std::vector<bool> marks;
   auto* qroot = Cast<TQORRoot>(dm->Owner());
   ASSERT_NE(qroot, nullptr);
@@ -603,6 +621,7 @@ TEST_F(PgBrowser, TheFrameAnswersForItsRootAndOpensUpdatedClients) {
   }
   EXPECT_EQ(marks, std::vector<bool>{true});
   EXPECT_FALSE(qroot->NowChangeNode());
+  EXPECT_EQ(rights->Applied, 1);
   // A module of this root that would build another view (its object list moved on, its view not
   // yet): a new window on the selected node.
   GoTo(F, 111);
