@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "controls/qorrefs.h"
 #include "core/qormessages.h"
 #include "core/qorparam.h"
 #include "platform/classes/classbuilder.h"
@@ -9,6 +10,7 @@
 #include "platform/rtl/files.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/ustrings.h"
+#include "platform/widgets/actions.h"
 #include "platform/widgets/canvas.h"
 #include "script/qorlib99.h"
 #include "shell/formtexts.h"
@@ -98,6 +100,18 @@ TMenuItem* TCustomBrowForm::WindowMenuItem(TWinControl* Window) const {
   return nullptr;
 }
 
+// The window looks for shortcuts only in the lists it holds: a docked window's lists are handed
+// over while its page shows, so its keys (F11, Alt+Home) act on the window in front only.
+void TCustomBrowForm::ShareActionLists(TWinControl* Window, bool Share) {
+  IPtr<IXQORActionLists> lists;
+  if (!Window || !GetIntfEx(this, lists)) return;
+  for (TComponent* c : Window->ComponentList())
+    if (auto* list = Cast<TCustomActionList>(c)) {
+      if (Share) lists->AddActionList(list);
+      else lists->RemoveActionList(list);
+    }
+}
+
 void TCustomBrowForm::PageShow(TObject* Sender) {
   auto* page = static_cast<TTabSheet*>(Sender);
   if (page->ControlCount() == 0) return;
@@ -106,12 +120,15 @@ void TCustomBrowForm::PageShow(TObject* Sender) {
     item->SetChecked(true);
     SetCaption(item->Caption());
   }
+  ShareActionLists(window, true);
 }
 
 void TCustomBrowForm::PageHide(TObject* Sender) {
   auto* page = static_cast<TTabSheet*>(Sender);
   if (page->ControlCount() == 0) return;
-  if (TMenuItem* item = WindowMenuItem(Cast<TWinControl>(page->Controls(0)))) item->SetChecked(false);
+  auto* window = Cast<TWinControl>(page->Controls(0));
+  if (TMenuItem* item = WindowMenuItem(window)) item->SetChecked(false);
+  ShareActionLists(window, false);
 }
 
 void TCustomBrowForm::WindowMenuItemClick(TObject* Sender) {

@@ -71,6 +71,8 @@ class TCustomBrowForm : public TMainForm, public IrStatusPanel {
   void WindowMenuItemClick(TObject* Sender);
   void PageShow(TObject* Sender);
   void PageHide(TObject* Sender);
+  // Hands a docked window's action lists to this window (or takes them back).
+  void ShareActionLists(TWinControl* Window, bool Share);
 
   void WMAutosave(TMessage& Message);
   void WMRefreshTree(TMessage& Message);

@@ -1,5 +1,8 @@
 #include "shell/qorcbfr.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "controls/qordbnodeobject.h"
 #include "controls/qordbtreeview.h"
 #include "core/qormessages.h"
@@ -17,8 +20,10 @@
 #include "shell/formtexts.h"
 #include "shell/qorbasedfr.h"
 #include "shell/qorcbf.h"
+#include "shell/qormainf.h"
 #include "shell/qormdm.h"
 #include "shell/qortreedm.h"
+#include "data/qorappintf.h"
 #include "data/qordatasource.h"
 #include "data/qordbintf.h"
 #include "data/qordsroutines.h"
@@ -54,13 +59,8 @@ void TCustomBrowFrame::AfterConstruction() {
       FHost = form;
       FPage = page;
       page->FreeNotification(this);
+      // Its page's showing hands the frame's action lists to the window.
       form->DockWindow(this, TreeGroupBox ? TreeGroupBox->Caption() : TComponent::Name(), page);
-      // The window looks for shortcuts only in the lists it or its own frames own; a frame on a
-      // page hands its lists over, or its keys (F11, Alt+Home) never reach an action.
-      IPtr<IXQORActionLists> lists;
-      if (GetIntfEx(form, lists))
-        for (TComponent* c : ComponentList())
-          if (auto* list = Cast<TCustomActionList>(c)) lists->AddActionList(list);
     }
   if (TQORRoot* root = Root()) root->AddMember(this);
   FChangeState = 3;
@@ -77,6 +77,12 @@ void TCustomBrowFrame::AfterConstruction() {
   }
   BindTree();
   if (MainDM && MainDM->DesignAction) MainDM->DesignAction->SetEnabled(IsAdmin);
+  for (const char* name : {"TreeGoClassMI", "TreeGoDocMI"})
+    if (auto* item = Cast<TMenuItem>(FindComponent(name))) item->SetVisible(IsAdmin);
+  if (!TreeChildTypeList) {
+    TreeChildTypeList = CreateListDataSet(this, "TreeChildTypeList", "типы_потомков", ":PARENTID", "", nullptr);
+    if (TreeChildTypeList) TreeChildTypeList->SetTag(-1);
+  }
   // The first node: the one the opener passed (a property control's value, a tree node, a key
   // pair's second key), otherwise none in particular.
   std::intptr_t first = NoStartNode;
@@ -103,6 +109,13 @@ void TCustomBrowFrame::Notification(TComponent* AComponent, TOperation Operation
   if (Operation != opRemove) return;
   if (AComponent == FTreeDM) FTreeDM = nullptr;
   if (AComponent == FPage) FPage = nullptr;
+  if (AComponent == TreeChildTypeList) TreeChildTypeList = nullptr;
+}
+
+IrAppRoot* TCustomBrowFrame::AppRoot() const {
+  for (TComponent* c = FTreeDM ? FTreeDM : TreeDM; c; c = c->Owner())
+    if (auto* root = Cast<TQORRoot>(c)) return root;
+  return nullptr;
 }
 
 TQORRoot* TCustomBrowFrame::Root() const { return static_cast<TQORRoot*>(static_cast<TObject*>(FRoot.Get())); }
@@ -138,6 +151,8 @@ void TCustomBrowFrame::DBTreeViewChange(TObject* Sender, TTreeNode* Node) {
   }
   TWeakRef self(this);
   const TCursor cursor = Screen ? Screen->Cursor() : crDefault;
+  TWeakRef rootRef(Root());
+  if (TQORRoot* root = Root()) root->SetNowChangeNode(true);
   if (Node) {
     if (FPage) {
       FPage->SetCaption(Node->Text());
@@ -163,6 +178,7 @@ void TCustomBrowFrame::DBTreeViewChange(TObject* Sender, TTreeNode* Node) {
   } catch (const Exception& E) {
     ShowExceptionWarning("", &E);
   }
+  if (auto* root = static_cast<TQORRoot*>(static_cast<TObject*>(rootRef.Get()))) root->SetNowChangeNode(false);
   if (!self.Get()) return;
   if (Screen) Screen->SetCursor(cursor);
   if (!FPendingID.IsNull() && !FPendingID.IsEmpty()) {
@@ -171,6 +187,7 @@ void TCustomBrowFrame::DBTreeViewChange(TObject* Sender, TTreeNode* Node) {
   } else {
     FChangeState = 3;
   }
+  UpdateAccessControls(this);
 }
 
 void TCustomBrowFrame::DBTreeViewChanging(TObject*, TTreeNode* Node, bool& AllowChange) {
@@ -229,6 +246,7 @@ void TCustomBrowFrame::DBTreeViewMouseMove(TObject*, TShiftState Shift, int X, i
   TTreeNode* node = DBTreeView->GetNodeAt(X, Y);
   if (!node) return;
   FDragID = DBNodeID(node);
+  FMenuID = FDragID;
   FDropID = Variant();
   FDropped = false;
   DBTreeView->SetDropTarget(node);
@@ -267,13 +285,52 @@ void TCustomBrowFrame::TreeDragDropMenuPopup(TObject*) {
     else if (name == "TreeGoClassMI" || name == "TreeGoDocMI") item->SetVisible(IsAdmin);
     else if (name.rfind("TreeProject", 0) == 0) item->SetVisible(false);
   }
+  FillChildTypes();
 }
 
-void TCustomBrowFrame::TreeOpenMIClick(TObject*) {
+void TCustomBrowFrame::FillChildTypes() {
+  auto* menu = Cast<TMenuItem>(FindComponent("TreeCreateChildMI"));
+  TTreeNode* sel = DBTreeView ? DBTreeView->Selected() : nullptr;
+  if (!menu || !TreeChildTypeList) return;
+  // The cancel item and its separator stay; the types are listed anew for the node. The item is
+  // hidden in this window: no reading of the list for it then.
+  while (menu->Count() > 2) menu->Items(menu->Count() - 1)->Free();
+  if (!menu->Visible() || !sel || !HasID(DBNodeID(sel))) return;
+  TreeChildTypeList->Close();
+  SetDataParamValue(TreeChildTypeList, "PARENTID", DBNodeID(sel), ftInteger);
+  TreeChildTypeList->Open();
+  for (TreeChildTypeList->First(); !TreeChildTypeList->Eof(); TreeChildTypeList->Next()) {
+    auto* item = New<TMenuItem>(this);
+    item->SetCaption(TreeChildTypeList->FieldByName("NAME")->AsString());
+    item->SetTag(TreeChildTypeList->FieldByName("ID")->AsInteger());
+    item->OnClick = TNotifyEvent(MethodOf(this, "TreeChildTypeMIClick"));
+    menu->Add(item);
+  }
+  TreeChildTypeList->Close();
+}
+
+void TCustomBrowFrame::TreeOpenMIClick(TObject*) { OpenNodeWindow(); }
+
+void TCustomBrowFrame::OpenNodeWindow() {
   auto* node = Cast<TDBTreeNode>(DBTreeView ? DBTreeView->Selected() : nullptr);
   if (!node || !node->NodeObject() || !RootEnv || !RootEnv->App) return;
   Variant result;
-  RootEnv->App->RunObjScript(this, ".Дерево", "дерево_элемент", node->NodeObject(), result);
+  RootEnv->App->RunObjScript(this, TreeScriptID, TreeScriptObject, node->NodeObject(), result);
+}
+
+void TCustomBrowFrame::WMUpdateClients(TMessage& Msg) {
+  if (ComponentState().Contains(csDestroying)) return;
+  TObject* module = nullptr;
+  TDataSet* ds = nullptr;
+  if (!UpdateClientsTargets(Msg, module, ds)) return;
+  auto* dm = Cast<TObjDM>(module);
+  TQORRoot* root = Root();
+  if (!dm || !root || !root->Members) return;
+  bool member = false;
+  for (int i = 0; i < root->Members->Count() && !member; ++i) member = root->Members->GetItem(i) == dm;
+  // A module of another window is that window's business.
+  if (!member || !dm->UpdateClients(ds, false)) return;
+  OpenNodeWindow();
 }
 
 void TCustomBrowFrame::TreeMoveMIClick(TObject*) {
@@ -285,16 +342,8 @@ void TCustomBrowFrame::TreeMoveMIClick(TObject*) {
   BeginDisableControls(dm->ObjTable(), true, controls);
   TDataSet* obj = dm->ObjTable();
   if (drag && drag == DBTreeView->Selected() && obj && obj->Active()) {
-    TField* parent = obj->FieldByName("PARENTID");
-    if (VarsEqual(parent->Value(), FDropID)) return;
-    obj->Edit();
-    try {
-      parent->SetValue(FDropID);
-      obj->Post();
-    } catch (...) {
-      obj->Cancel();  // a refused move leaves the object as it was
-      throw;
-    }
+    if (VarsEqual(obj->FieldByName("PARENTID")->Value(), FDropID)) return;
+    PostObject(false, {{"PARENTID", FDropID}});
   } else {
     TAutoFree<TDataSet> q(CreateQueryDataSet(nullptr));
     if (!q) return;
@@ -310,6 +359,114 @@ void TCustomBrowFrame::TreeMoveMIClick(TObject*) {
   }
   if (drag && drop) drag->MoveTo(drop, naAddChild);
   FDropped = false;
+}
+
+void TCustomBrowFrame::PostObject(bool Append, std::initializer_list<std::pair<const char*, Variant>> Values) {
+  TTreeDM* dm = TreeData();
+  TDataSet* obj = dm ? dm->ObjTable() : nullptr;
+  if (!obj || !obj->Active()) return;
+  IPtr<IInterface> controls;
+  BeginDisableControls(obj, true, controls);
+  if (Append) obj->Append();
+  else obj->Edit();
+  try {
+    for (const auto& [name, value] : Values) obj->FieldByName(name)->SetValue(value);
+    obj->Post();
+  } catch (...) {
+    obj->Cancel();  // a refused record leaves the object as it was
+    throw;
+  }
+}
+
+void TCustomBrowFrame::AppendUnderDrop(const char* DragField) {
+  TTreeDM* dm = TreeData();
+  if (!dm || !DBTreeView || !HasID(FDragID) || !HasID(FDropID)) return;
+  PostObject(true, {{DragField, FDragID}, {"PARENTID", FDropID}});
+  // The list reads its record back by the node it stands on: back to the selected one.
+  if (TTreeNode* sel = DBTreeView->Selected()) dm->GoToIdent(DBNodeID(sel), true);
+  DBTreeView->RefreshNode(FDropID, true);
+  FDropped = false;
+}
+
+void TCustomBrowFrame::TreeLinkMIClick(TObject*) { AppendUnderDrop("BASEID"); }
+void TCustomBrowFrame::TreeCreateMIClick(TObject*) { AppendUnderDrop("TYPEID"); }
+
+void TCustomBrowFrame::TreeChangeTypeMIClick(TObject*) {
+  if (HasID(FMenuID)) PostObject(false, {{"TYPEID", FMenuID}});
+}
+
+void TCustomBrowFrame::TreeChangeLinkMIClick(TObject*) {
+  if (HasID(FMenuID)) PostObject(false, {{"BASEID", FMenuID}});
+}
+
+void TCustomBrowFrame::TreeChildTypeMIClick(TObject* Sender) {
+  TTreeDM* dm = TreeData();
+  auto* item = Cast<TMenuItem>(Sender);
+  TTreeNode* sel = DBTreeView ? DBTreeView->Selected() : nullptr;
+  if (!dm || !item || !sel || !HasID(DBNodeID(sel))) return;
+  const Variant parent = DBNodeID(sel);
+  // The children known before: the new one is the child that was not there (the list reads its
+  // record back by the node it stands on, not by the number the procedure gave).
+  std::vector<Variant> before;
+  auto children = [&](std::vector<Variant>& IDs) {
+    if (TTreeNode* p = DBTreeView->FindNodeByID(parent))
+      for (TTreeNode* n = p->GetFirstChild(); n; n = n->GetNextSibling()) IDs.push_back(DBNodeID(n));
+  };
+  if (TTreeNode* p = DBTreeView->FindNodeByID(parent)) p->Expand(false);
+  children(before);
+  PostObject(true, {{"TYPEID", Variant(static_cast<std::int32_t>(item->Tag()))}, {"PARENTID", parent}});
+  DBTreeView->RefreshNode(parent, true);
+  std::vector<Variant> after;
+  children(after);
+  Variant made;
+  for (const Variant& id : after)
+    if (std::none_of(before.begin(), before.end(), [&](const Variant& b) { return VarsEqual(b, id); })) made = id;
+  // The tree goes there as a go-to-node request does, which opens the new child.
+  if (HasID(made)) Perform(WM_GOTONODE, made.AsInteger(), 0);
+}
+
+void TCustomBrowFrame::TreeGoClassMIClick(TObject* Sender) {
+  GoToStatement(Sender,
+                "Select I1.ParentID, N.TypeID From Items I1, Nodes N, Items I2 where I1.ID = N.TypeID and N.ID = I2.BaseID "
+                "and I2.ID = ");
+}
+
+void TCustomBrowFrame::TreeGoDocMIClick(TObject* Sender) {
+  GoToStatement(Sender, "Select I1.ParentID, I1.BASEID From Items I1, Items I2 where I1.ID = I2.BASEID and I2.ID = ");
+}
+
+void TCustomBrowFrame::GoToStatement(TObject* Sender, const std::string& SQL) {
+  TTreeNode* sel = DBTreeView ? DBTreeView->Selected() : nullptr;
+  if (!sel || !HasID(DBNodeID(sel))) return;
+  Variant parent, target;
+  {
+    TAutoFree<TDataSet> q(CreateQueryDataSet(nullptr));
+    if (!q) return;
+    SetDataSetListID(q.get(), "QOR");
+    // The identifier is a number the tree read: nothing of the user's text enters the statement.
+    SetQuerySQL(q.get(), SQL + std::to_string(DBNodeID(sel).AsInteger()));
+    q->Open();
+    if (q->Eof()) return;
+    parent = q->Fields()->Fields(0)->Value();
+    target = q->Fields()->Fields(1)->Value();
+  }
+  TControl* to = this;
+  if (auto* item = Cast<TMenuItem>(Sender); item && item->Tag() == 1) {
+    // The last form of a browser window opened for the purpose.
+    if (!RootEnv || !RootEnv->App) return;
+    Variant result;
+    RootEnv->App->RunObjScript(this, TreeScriptID, TreeScriptObject, nullptr, result);
+    TQORApp* app = QORAppOrNil();
+    TQORRoot* root = app ? app->LastRoot() : nullptr;
+    auto* frame = root ? Cast<TCustomBrowFrame>(root->FindMemberOfClass(TCustomBrowFrame::StaticClass())) : nullptr;
+    if (!frame) return;
+    to = frame;
+  }
+  TWeakRef alive(to);
+  auto id = [](const Variant& V) -> std::intptr_t { return HasID(V) ? V.AsInteger() : 0; };
+  to->Perform(WM_GOTONODE, id(parent), 0);
+  Application->ProcessMessages();
+  if (alive.Get()) to->Perform(WM_GOTONODE, id(target), 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -340,8 +497,9 @@ void TCustomBrowFrame::TreeReCreateTimerTimer(TObject*) { SetStatusText(" ."); }
 void TCustomBrowFrame::RebuildTree() {
   if (!DBTreeView) return;
   TreeGroupBox->SetVisible(false);
-  SetStatusText("Обновление дерева ...");
+  // Ticking from the first text on: a status window that lets time pass shows the ticks after it.
   if (TreeReCreateTimer) TreeReCreateTimer->SetEnabled(true);
+  SetStatusText("Обновление дерева ...");
   TTVChangedEvent change = DBTreeView->OnChange;
   TTVChangingEvent changing = DBTreeView->OnChanging;
   DBTreeView->OnChange = {};
@@ -444,6 +602,15 @@ void InitQorCBFrUnit() {
   if (done) return;
   done = true;
   using T = TCustomBrowFrame;
+  TInterfaceEntry root;
+  root.IID = IrAppRoot::IID;
+  root.Name = IrAppRoot::Name;
+  root.Get = [](TObject* o, void** out) -> IInterface* {
+    IrAppRoot* r = static_cast<T*>(o)->AppRoot();
+    *out = r;
+    return r;
+  };
+  DefineClass<TCustomBrowFrame>().Class()->AddInterface(std::move(root));
   DefineClass<TCustomBrowFrame>()
       .Implements<IXQORClientForm>()
       .Implements<IXQORActionBar>()
@@ -462,6 +629,7 @@ void InitQorCBFrUnit() {
       .Field("TreeHomeAction", &T::TreeHomeAction)
       .Field("TreeUpAction", &T::TreeUpAction)
       .Field("TreeViewAction", &T::TreeViewAction)
+      .Field("TreeChildTypeList", &T::TreeChildTypeList)
       .Method("DBTreeViewChange", &T::DBTreeViewChange)
       .Method("DBTreeViewChanging", &T::DBTreeViewChanging)
       .Method("DBTreeViewDblClick", &T::DBTreeViewDblClick)
@@ -477,10 +645,18 @@ void InitQorCBFrUnit() {
       .Method("DBTreeViewEndDrag", &T::DBTreeViewEndDrag)
       .Method("TreeDragDropMenuPopup", &T::TreeDragDropMenuPopup)
       .Method("TreeMoveMIClick", &T::TreeMoveMIClick)
-      .Method("TreeOpenMIClick", &T::TreeOpenMIClick);
+      .Method("TreeOpenMIClick", &T::TreeOpenMIClick)
+      .Method("TreeLinkMIClick", &T::TreeLinkMIClick)
+      .Method("TreeCreateMIClick", &T::TreeCreateMIClick)
+      .Method("TreeChangeTypeMIClick", &T::TreeChangeTypeMIClick)
+      .Method("TreeChangeLinkMIClick", &T::TreeChangeLinkMIClick)
+      .Method("TreeChildTypeMIClick", &T::TreeChildTypeMIClick)
+      .Method("TreeGoClassMIClick", &T::TreeGoClassMIClick)
+      .Method("TreeGoDocMIClick", &T::TreeGoDocMIClick);
   RegisterMessageHandler<T>(WM_GOTONODE, &T::WMGoToNode);
   RegisterMessageHandler<T>(WM_DEFERREDNODE, &T::WMDeferredNode);
   RegisterMessageHandler<T>(WM_REBUILDTREE, &T::WMRebuildTree);
+  RegisterMessageHandler<T>(WM_QOR_UPDATECLIENTS, &T::WMUpdateClients);
   RegisterFormText(T::StaticClass(), shellres::qorcbfr);
 }
 

@@ -181,6 +181,7 @@ inherited CustomBrowFrame: TCustomBrowFrame
     end
     object TreeLinkMI: TMenuItem
       Caption = 'Создать ярлык'
+      OnClick = TreeLinkMIClick
     end
     object TreeDiv2MI: TMenuItem
       Caption = '-'
@@ -189,11 +190,13 @@ inherited CustomBrowFrame: TCustomBrowFrame
     object TreeChangeTypeMI: TMenuItem
       Caption = 'Изменить тип'
       Visible = False
+      OnClick = TreeChangeTypeMIClick
     end
     object TreeChangeLinkMI: TMenuItem
       Caption = 'Изменить ярлык'
       Enabled = False
       Visible = False
+      OnClick = TreeChangeLinkMIClick
     end
     object TreeDiv3MI: TMenuItem
       Caption = '-'
@@ -202,6 +205,7 @@ inherited CustomBrowFrame: TCustomBrowFrame
     object TreeCreateMI: TMenuItem
       Caption = 'Создать'
       Visible = False
+      OnClick = TreeCreateMIClick
     end
     object TreeCreateChildMI: TMenuItem
       Caption = 'Создать потомка'
@@ -258,20 +262,24 @@ inherited CustomBrowFrame: TCustomBrowFrame
       Caption = 'Перейти на класс: typeid->parentid(typeid)'
       object TreeGoClassHereMI: TMenuItem
         Caption = 'в текущем окне'
+        OnClick = TreeGoClassMIClick
       end
       object TreeGoClassNewMI: TMenuItem
         Tag = 1
         Caption = 'в новом окне'
+        OnClick = TreeGoClassMIClick
       end
     end
     object TreeGoDocMI: TMenuItem
       Caption = 'Перейти на описание документа: baseid->parentid(baseid)'
       object TreeGoDocHereMI: TMenuItem
         Caption = 'в текущем окне'
+        OnClick = TreeGoDocMIClick
       end
       object TreeGoDocNewMI: TMenuItem
         Tag = 1
         Caption = 'в новом окне'
+        OnClick = TreeGoDocMIClick
       end
     end
   end

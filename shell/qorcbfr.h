@@ -5,6 +5,8 @@
 // requests to go to a node, and offers the navigation actions.
 
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 
 #include "controls/qorrefs.h"
 #include "core/qorcls.h"
@@ -16,6 +18,7 @@ class TDBTreeView;
 class TGroupBox;
 class TSplitter;
 class TTimer;
+class TDataSet;
 class TTreeDM;
 class TTreeNode;
 class TToolButton;
@@ -34,6 +37,8 @@ class TCustomBrowFrame : public TToolFrame, public IXQORClientForm, public IXQOR
   void AfterConstruction() override;
   void BeforeDestruction() override;
   QOR_IINTERFACE_FORWARD(TToolFrame)
+  // The frame answers IrAppRoot with the root of the tree data module's owners; nil when none.
+  IrAppRoot* AppRoot() const;
 
   TGroupBox* TreeGroupBox = nullptr;
   TDBTreeView* DBTreeView = nullptr;
@@ -50,6 +55,8 @@ class TCustomBrowFrame : public TToolFrame, public IXQORClientForm, public IXQOR
   TAction* TreeHomeAction = nullptr;
   TAction* TreeUpAction = nullptr;
   TAction* TreeViewAction = nullptr;
+  // "типы_потомков" (":PARENTID"): the node types "Создать потомка" offers under a node.
+  TDataSet* TreeChildTypeList = nullptr;
 
   // 3 idle, 1 opening a node, 0 opened and its scripts running, 2 a chosen node waits.
   int ChangeState() const noexcept { return FChangeState; }
@@ -80,14 +87,31 @@ class TCustomBrowFrame : public TToolFrame, public IXQORClientForm, public IXQOR
   void TreeOpenMIClick(TObject* Sender);
   // "Переместить": the drag node goes under the drop node.
   void TreeMoveMIClick(TObject* Sender);
+  // The drop menu's records, each posted through the object list's procedures before the tree
+  // shows it: a shortcut to the drag node under the drop node, an object of the drag node's type
+  // there, the selected object's type or base changed to the menu node.
+  void TreeLinkMIClick(TObject* Sender);
+  void TreeCreateMIClick(TObject* Sender);
+  void TreeChangeTypeMIClick(TObject* Sender);
+  void TreeChangeLinkMIClick(TObject* Sender);
+  // An item of "Создать потомка" (its Tag the node type): a child of that type under the selected
+  // node, which the tree then opens.
+  void TreeChildTypeMIClick(TObject* Sender);
+  // Administrators: the class (typeid) or the document description (baseid) of the selected node,
+  // in this window or (Tag 1) in a new one.
+  void TreeGoClassMIClick(TObject* Sender);
+  void TreeGoDocMIClick(TObject* Sender);
   // The nodes of the current drag by identifier (Null when none).
   const Variant& DragID() const noexcept { return FDragID; }
   const Variant& DropID() const noexcept { return FDropID; }
   void SetDragDrop(const Variant& Drag, const Variant& Drop) {
     FDragID = Drag;
     FDropID = Drop;
+    FMenuID = Drag;
     FDropped = true;
   }
+  // The node the drop menu's type and base items take (the dragged one).
+  const Variant& MenuID() const noexcept { return FMenuID; }
 
   // IXQORClientForm
   TRootEnv* GetRootEnv() override { return RootEnv; }
@@ -105,6 +129,7 @@ class TCustomBrowFrame : public TToolFrame, public IXQORClientForm, public IXQOR
   void WMGoToNode(TMessage& Msg);
   void WMDeferredNode(TMessage& Msg);
   void WMRebuildTree(TMessage& Msg);
+  void WMUpdateClients(TMessage& Msg);
 
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -114,10 +139,21 @@ class TCustomBrowFrame : public TToolFrame, public IXQORClientForm, public IXQOR
   // owner is that window or a root opened from it.
   static TComponent* DockOwner(TComponent* AOwner);
   void BindTree();
+  // A record of the tree's object list, appended (Append) or the current one edited, with the
+  // fields set and posted, its controls off meanwhile; a refused post is cancelled and raised.
+  void PostObject(bool Append, std::initializer_list<std::pair<const char*, Variant>> Values);
+  // An object under the drop node with the drag node in DragField; the drop node's branch shows it.
+  void AppendUnderDrop(const char* DragField);
+  // The child types of the selected node as items of "Создать потомка".
+  void FillChildTypes();
+  void GoToStatement(TObject* Sender, const std::string& SQL);
+  // The selected node in a new browser window (".Дерево" on "дерево_элемент").
+  void OpenNodeWindow();
   int FChangeState = 3;
   Variant FPendingID;
   Variant FDragID;
   Variant FDropID;
+  Variant FMenuID;
   bool FDropped = false;
   TTreeDM* FTreeDM = nullptr;
   TCustomBrowForm* FHost = nullptr;

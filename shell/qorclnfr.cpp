@@ -12,6 +12,7 @@
 #include "script/qorroutines.h"
 #include "shell/formtexts.h"
 #include "shell/qortreedm.h"
+#include "data/qorappserverintf.h"
 #include "data/qordatasource.h"
 
 namespace qor {
@@ -26,6 +27,7 @@ Variant CurrentID(TDataSet* List) {
   TField* f = List && List->Active() ? List->FindField("ID") : nullptr;
   return f ? f->Value() : Variant();
 }
+bool NoText(const Variant& V) { return V.IsNull() || V.IsEmpty() || VarToStr(V).empty(); }
 }  // namespace
 
 bool TClientFrame::FindCheck(bool Reopened) {
@@ -57,7 +59,7 @@ void TClientFrame::FindFirstActionExecute(TObject*) {
   const Variant filter = GetParamValue(list, "FILTER");
   auto finish = [&] {
     if (*SearchFormRef) FreeAndNil(*SearchFormRef);
-    if (filter.IsNull() || filter.IsEmpty() || VarToStr(filter).empty()) {
+    if (NoText(filter)) {
       SetDataParamValue(list, "Ident", CurrentID(list), ftUnknown);
       SetDataParamValue(list, "TOP", Null(), ftUnknown);
       SetDataParamValue(list, "FILTER", Null(), ftUnknown);
@@ -70,6 +72,9 @@ void TClientFrame::FindFirstActionExecute(TObject*) {
     SetDataParamValue(list, "TOP", Variant(0), ftUnknown);
     if (form) ShowModalForm(form);
     const bool found = FindCheck(true);
+    // The condition the dialog left: next and previous look for it again.
+    const Variant applied = GetParamValue(list, "FILTER");
+    FFindFilter = found && !NoText(applied) ? VarToStr(applied) : std::string();
     if (FindNextAction) FindNextAction->SetEnabled(found);
     if (FindPrevAction) FindPrevAction->SetEnabled(found);
     std::string condition;
@@ -86,9 +91,27 @@ void TClientFrame::FindFirstActionExecute(TObject*) {
 void TClientFrame::FindStep(int Top) {
   TDataSet* list = FindList();
   if (!list) return;
+  // A find first on a list without a filter of its own gave the filter back when it ended (the
+  // tree opens its nodes through the same list): the step takes the find's condition again and
+  // gives it back the same way, or it would read the same item and call it found.
+  const bool borrowed = NoText(GetParamValue(list, "FILTER")) && !FFindFilter.empty();
+  if (borrowed) SetDataParamValue(list, "FILTER", Variant(FFindFilter), ftString);
+  auto giveBack = [&] {
+    if (!borrowed) return;
+    const Variant id = CurrentID(list);
+    if (!NoText(id)) SetDataParamValue(list, "Ident", id, ftUnknown);
+    SetDataParamValue(list, "TOP", Null(), ftUnknown);
+    SetDataParamValue(list, "FILTER", Null(), ftUnknown);
+  };
   SetDataParamValue(list, "Ident", CurrentID(list), ftUnknown);
   SetDataParamValue(list, "TOP", Variant(Top), ftUnknown);
-  FindCheck(false);
+  try {
+    FindCheck(false);
+  } catch (...) {
+    giveBack();
+    throw;
+  }
+  giveBack();
 }
 
 void TClientFrame::FindNextActionExecute(TObject*) { FindStep(1); }
@@ -99,6 +122,16 @@ void InitQorClnFrUnit() {
   if (done) return;
   done = true;
   using T = TClientFrame;
+  TInterfaceEntry data;
+  data.IID = IXQORGetAppData::IID;
+  data.Name = IXQORGetAppData::Name;
+  data.Get = [](TObject*, void** out) -> IInterface* {
+    // The object lives as long as the process's data: the slot keeps its own reference.
+    IXQORGetAppData* d = GetAppData().get();
+    *out = d;
+    return d;
+  };
+  DefineClass<TClientFrame>().Class()->AddInterface(std::move(data));
   DefineClass<TClientFrame>()
       .Implements<IrRunner>()
       .Field("SearchTB", &T::SearchTB)

@@ -8,20 +8,19 @@ inherited ClientFrame: TClientFrame
         object SearchTB: TToolButton
           Left = 80
           Top = 0
+          Action = BrowForm.SearchAction
           AutoSize = True
-          Caption = 'Поиск'
-          ImageIndex = 12
-          Visible = False
         end
         object SelectTB: TToolButton
           Left = 120
           Top = 0
-          Visible = False
+          Action = BrowForm.SelectAction
+          Caption = ''
         end
         object BuildExcelTB: TToolButton
           Left = 160
           Top = 0
-          Visible = False
+          Action = BrowForm.BuildExcelAction
         end
         object CopyTB: TToolButton
           Left = 200

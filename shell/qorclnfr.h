@@ -10,6 +10,7 @@ namespace qor {
 class TClientFrame : public TBrowFrame, public IrRunner {
   QOR_CLASS(TClientFrame, TBrowFrame)
   using TBrowFrame::TBrowFrame;
+  // IXQORGetAppData is answered by the process-wide application-data object.
   QOR_IINTERFACE_FORWARD(TBrowFrame)
 
   TToolButton* SearchTB = nullptr;
@@ -46,6 +47,8 @@ class TClientFrame : public TBrowFrame, public IrRunner {
  private:
   TDataSet* FindList();
   void FindStep(int Top);
+  // The condition of the last successful find first, when the list had none of its own.
+  std::string FFindFilter;
 };
 
 class TClientForm : public TClientFrame {

@@ -268,19 +268,27 @@ void TMainForm::NewWinActionExecute(TObject*) { OpenBrowserWindow(); }
 
 void TMainForm::WMOpenWindow(TMessage&) { OpenBrowserWindow(); }
 
-void TMainForm::AMUpdateClients(TMessage& Message) {
-  if (ComponentState().Contains(csDestroying)) return;
+bool UpdateClientsTargets(const TMessage& Message, TObject*& ObjDM, TDataSet*& DataSet) {
   auto* dm = reinterpret_cast<TObject*>(Message.WParam);
   auto* ds = reinterpret_cast<TObject*>(Message.LParam);
   if (!dm || !IsObjectTracked(dm)) {
     LogText("ObjDM is not exists", "AMUpdateClients");
-    return;
+    return false;
   }
   if (!ds || !IsObjectTracked(ds)) {
     LogText("DataSet is not exists", "AMUpdateClients");
-    return;
+    return false;
   }
-  if (UpdateClientsHook) UpdateClientsHook(dm, static_cast<TDataSet*>(ds), true);
+  ObjDM = dm;
+  DataSet = static_cast<TDataSet*>(ds);
+  return true;
+}
+
+void TMainForm::AMUpdateClients(TMessage& Message) {
+  if (ComponentState().Contains(csDestroying)) return;
+  TObject* dm = nullptr;
+  TDataSet* ds = nullptr;
+  if (UpdateClientsTargets(Message, dm, ds) && UpdateClientsHook) UpdateClientsHook(dm, ds, true);
 }
 
 void TMainForm::CancelBtnClick(TObject* Sender) {

@@ -37,6 +37,10 @@ inline constexpr const char* TreeScriptObject = "дерево_элемент";
 // of a dataset (with the refresh flag); nil: nothing is asked.
 using TUpdateClientsProc = void (*)(TObject* ObjDM, TDataSet* DataSet, bool Refresh);
 extern TUpdateClientsProc UpdateClientsHook;
+// The module and dataset an update-clients message names, when both still exist; otherwise the
+// log says which is gone ("ObjDM is not exists", "DataSet is not exists") and the answer is false.
+struct TMessage;
+bool UpdateClientsTargets(const TMessage& Message, TObject*& ObjDM, TDataSet*& DataSet);
 
 // The text with ";User ID=;" and ";Password=;" filled when it holds both, else unchanged.
 std::string FillLoginPlaceholders(const std::string& ConnText, const std::string& User, const std::string& Password);

@@ -1363,10 +1363,11 @@ void TWinControl::NativeMouse(std::uint32_t Msg, TShiftState Shift, int X, int Y
         DragMoveTo(screen);
         return;
       }
-    } else if (Msg == WM_LBUTTONUP && gDrag.Started) {
+    } else if ((Msg == WM_LBUTTONUP || Msg == WM_RBUTTONUP) && gDrag.Started) {
+      // Either button drops: a drag may be begun from code while the right one is held.
       DragFinish(true, screen);
       return;
-    } else if (Msg == WM_LBUTTONUP) {
+    } else if (Msg == WM_LBUTTONUP || Msg == WM_RBUTTONUP) {
       DragFinish(false, screen);
     } else if (Msg == WM_RBUTTONDOWN && gDrag.Started) {
       DragFinish(false, screen);

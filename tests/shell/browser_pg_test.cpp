@@ -10,9 +10,18 @@
 
 #include "controls/qordbgrids.h"
 #include "controls/qordbnodeobject.h"
+#include "platform/classes/classbuilder.h"
+#include "platform/db/db.h"
+#include "platform/widgets/stdctrls.h"
+#include "data/qordsroutines.h"
+#include "core/qormessages.h"
+#include "controls/qorrefs.h"
 #include "controls/qordbtreelistview.h"
 #include "controls/qordbtreeview.h"
 #include "core/qorcls.h"
+#include "core/qorco.h"
+#include "data/qorappintf.h"
+#include "data/qorappserverintf.h"
 #include "data/qordb.h"
 #include "data/qordblists.h"
 #include "data/qordsroutines.h"
@@ -23,18 +32,117 @@
 #include "platform/widgets/qt/testing.h"
 #include "platform/widgets/shortcuts.h"
 #include "script/qorlib99.h"
+#include "shell/qorbasedfr.h"
 #include "shell/qorbrowf.h"
 #include "shell/qorclnfr.h"
 #include "shell/qorgridfr.h"
+#include "shell/qormainf.h"
 #include "shell/qormdm.h"
 #include "shell/qorselectf.h"
 #include "shell/qorshellinit.h"
+#include "shell/qorstatf.h"
 #include "shell/qortreedm.h"
 #include "tests/data/demosetup.h"
 #include "tests/sql/pgenv.h"
 
 namespace qor {
 namespace {
+
+// A panel the access rights govern; it counts the requests to apply them.
+class TRightsPanel : public TPanel, public IAccessControl {
+  QOR_CLASS(TRightsPanel, TPanel)
+  explicit TRightsPanel(TComponent* AOwner) : TPanel(AOwner) {}
+  int Applied = 0;
+  void ApplyAccessRights() override { ++Applied; }
+  std::int32_t GetAccessTypeID() override { return 0; }
+  QOR_IINTERFACE_FORWARD(TPanel)
+};
+
+// A search dialog for the search slot: its "grid" takes the list (a data source has the DataSet
+// the frame sets), its condition box the text the status bar shows.
+class TFindTestForm : public TForm {
+  QOR_CLASS(TFindTestForm, TForm)
+  explicit TFindTestForm(TComponent* AOwner) : TForm(AOwner, 0) {
+    SearchGrid = New<TDataSource>(this);
+    SearchGrid->SetName("SearchGrid");
+    Condition = New<TComboBox>(this);
+    Condition->SetName("ConditionComboBox");
+    Condition->SetParent(this);
+  }
+  TDataSource* SearchGrid = nullptr;
+  TComboBox* Condition = nullptr;
+};
+
+// The search slot holding the test dialog while it lives (empty until Fill), as it was afterwards.
+struct TFindSlot {
+  TClass Class = SearchFormClass;
+  TCustomForm** Ref = SearchFormRef;
+  TCustomForm* Form = nullptr;
+  TFindSlot() {
+    static bool defined = false;
+    if (!defined) {
+      defined = true;
+      DefineClass<TFindTestForm>();
+    }
+    SearchFormClass = nullptr;
+    SearchFormRef = nullptr;
+  }
+  void Fill() {
+    SearchFormClass = TFindTestForm::StaticClass();
+    SearchFormRef = &Form;
+  }
+  // The dialog's OK as the search dialog gives it: the condition set and the list read again.
+  static void Answer(const std::string& Condition, const std::string& Caption = {}) {
+    testing::AnswerModal([=](TCustomForm* M) {
+      auto* form = Cast<TFindTestForm>(M);
+      TDataSet* list = form->SearchGrid->DataSet();
+      form->Condition->SetText(Caption);
+      SetDataParamValue(list, "FILTER", Variant(Condition), ftString);
+      list->Close();
+      list->Open();
+      M->SetModalResult(mrOk);
+    });
+  }
+  ~TFindSlot() {
+    SearchFormClass = Class;
+    SearchFormRef = Ref;
+  }
+};
+
+// Stands in as the receiver of status texts while it lives: each text goes on to the window it
+// replaced (when asked) and then to Step.
+struct TStatusSpy : IrStatusPanel {
+  explicit TStatusSpy(bool Forward) : Window(StatusTextReceiver), Forward(Forward) { StatusTextReceiver = this; }
+  ~TStatusSpy() { StatusTextReceiver = Window; }
+  IrStatusPanel* Window;
+  bool Forward;
+  std::function<void(const std::string&)> Step;
+  std::int32_t GetPanelCount() override { return Forward ? Window->GetPanelCount() : 0; }
+  std::string GetPanelText(std::int32_t I) override { return Forward ? Window->GetPanelText(I) : std::string(); }
+  void SetPanelText(std::int32_t I, const std::string& T) override {
+    if (Forward) Window->SetPanelText(I, T);
+  }
+  std::string GetText() override { return Forward ? Window->GetText() : std::string(); }
+  void SetText(const std::string& T) override {
+    if (Forward) Window->SetText(T);
+    // A copy runs: a step may clear or replace Step.
+    if (auto step = Step) step(T);
+  }
+  HRESULT QueryInterface(const TGUID&, void**) override { return E_NOINTERFACE; }
+  std::int32_t _AddRef() override { return -1; }
+  std::int32_t _Release() override { return -1; }
+};
+
+// Runs at the end of a test's scope, failed or not (the database keeps what a test made).
+struct TAtEnd {
+  std::function<void()> Run;
+  ~TAtEnd() {
+    try {
+      Run();
+    } catch (...) {
+    }
+  }
+};
 
 bool Grab(TCustomForm* Form, const std::string& Name) {
   std::filesystem::create_directories("grabs");
@@ -99,6 +207,35 @@ class PgBrowser : public ::testing::Test {
     for (TTreeNode* n = Form->DBTreeView->Items()->GetFirstNode(); n; n = n->GetNext())
       if (n->Text() == Text) return n;
     return nullptr;
+  }
+
+  // The tree goes to a node as a go-to-node message asks.
+  static void GoTo(TClientForm* Form, int ID) {
+    Form->Perform(WM_GOTONODE, ID, 0);
+    testing::ProcessEvents();
+  }
+  TMenuItem* Item(const char* Name) const { return Cast<TMenuItem>(F->FindComponent(Name)); }
+  // "Открыть" on "Справочники": a second window docked beside the first (nil when none came).
+  TClientForm* OpenSecondWindow() {
+    F->DBTreeView->SetSelected(Books);
+    testing::ProcessEvents();
+    F->TreeOpenMIClick(nullptr);
+    testing::ProcessEvents();
+    return W->PageControl->PageCount() == 2 ? Frame() : nullptr;
+  }
+  // One value a second connection reads (the first column of the first row).
+  std::string Read(const std::string& SQL) const {
+    TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
+    q->SetConnection(GetZConnection(test::PgConnectionText(P)));
+    q->SQL()->SetText(SQL);
+    q->Open();
+    return q->Eof() ? std::string("-") : q->Fields()->Fields(0)->AsString();
+  }
+  void Exec(const std::string& SQL) const {
+    TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
+    q->SetConnection(GetZConnection(test::PgConnectionText(P)));
+    q->SQL()->SetText(SQL);
+    q->ExecSQL();
   }
 
   TSqlConnectParams P;
@@ -205,33 +342,17 @@ TEST_F(PgBrowser, ANodeChosenWhileAnotherOpensWaitsAndOnlyTheLastIsKept) {
   // While the first node's scripts run (state 0), two more are chosen: both refused, the last kept.
   std::vector<int> states;
   // The status text step processes messages: choose the others there.
-  IrStatusPanel* saved = StatusTextReceiver;
-  struct TChooser : IrStatusPanel {
-    std::function<void()> Step;
-    std::int32_t GetPanelCount() override { return 0; }
-    std::string GetPanelText(std::int32_t) override { return {}; }
-    void SetPanelText(std::int32_t, const std::string&) override {}
-    std::string GetText() override { return {}; }
-    void SetText(const std::string&) override {
-      if (Step) {
-        auto s = std::move(Step);
-        Step = nullptr;
-        s();
-      }
-    }
-    HRESULT QueryInterface(const TGUID&, void**) override { return E_NOINTERFACE; }
-    std::int32_t _AddRef() override { return -1; }
-    std::int32_t _Release() override { return -1; }
-  } chooser;
-  chooser.Step = [&] {
-    states.push_back(f->ChangeState());
-    f->DBTreeView->SetSelected(docs);
-    f->DBTreeView->SetSelected(books);
-    states.push_back(f->ChangeState());
-  };
-  StatusTextReceiver = &chooser;
-  f->DBTreeView->SetSelected(clients);
-  StatusTextReceiver = saved;
+  {
+    TStatusSpy chooser(false);
+    chooser.Step = [&](const std::string&) {
+      chooser.Step = nullptr;  // the first text only
+      states.push_back(f->ChangeState());
+      f->DBTreeView->SetSelected(docs);
+      f->DBTreeView->SetSelected(books);
+      states.push_back(f->ChangeState());
+    };
+    f->DBTreeView->SetSelected(clients);
+  }
   EXPECT_EQ(states, (std::vector<int>{0, 0}));
   EXPECT_EQ(Selected(f), "Контрагенты");
   EXPECT_EQ(f->ChangeState(), 2);
@@ -249,23 +370,34 @@ TEST_F(PgBrowser, RebuildKeepsExpandedNodesAndTicksInTheLog) {
   books->Expand(false);
   f->DBTreeView->SetSelected(Find(f, "Контрагенты"));
   testing::ProcessEvents();
-  f->RebuildTree();
+  // The status texts reach the window; a second passes (two ticks) while the tree is rebuilt.
+  {
+    TStatusSpy slow(true);
+    slow.Step = [](const std::string& T) {
+      if (T == "Обновление дерева ...") testing::TestClock().Advance(1000);
+    };
+    Item("TreeReCreateMI")->Click();
+  }
   ASSERT_NE(Find(f, "Справочники"), nullptr);
   EXPECT_TRUE(Find(f, "Справочники")->Expanded());
   EXPECT_EQ(Selected(f), "Контрагенты");
   EXPECT_TRUE(f->TreeGroupBox->Visible());
   EXPECT_FALSE(f->TreeReCreateTimer->Enabled());
+  // The log, newest first: the end, two ticks, the start.
+  ASSERT_NE(W->StatusForm(), nullptr);
+  std::vector<std::string> texts;
+  for (const std::string& line : W->StatusForm()->Log()) {
+    texts.push_back(line.substr(line.find(" : ") + 3));
+    if (texts.size() == 4) break;
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{" Окончено.", " .", " .", "Обновление дерева ..."}));
+  EXPECT_EQ(W->GetPanelText(-1), " Окончено.");
 }
 
 TEST_F(PgBrowser, OpenDocksANewWindowAndClosingItsTabFreesIt) {
   ASSERT_TRUE(LogInToBooks());
   TClientForm* first = F;
-  first->DBTreeView->SetSelected(Books);
-  testing::ProcessEvents();
-  first->TreeOpenMIClick(nullptr);
-  testing::ProcessEvents();
-  ASSERT_EQ(W->PageControl->PageCount(), 2);
-  TClientForm* second = Frame();
+  TClientForm* second = OpenSecondWindow();
   ASSERT_NE(second, nullptr);
   EXPECT_NE(second, first);
   EXPECT_EQ(second->Owner(), W->PageControl->Pages(1));
@@ -376,6 +508,394 @@ TEST_F(PgBrowser, F7InAFrameBesideTheTreeOpensTheSelectionDialog) {
   EXPECT_EQ(clients->State(), dsEdit);
   EXPECT_EQ(clients->FieldByName("KINDID")->AsInteger(), chosen);
   clients->Cancel();
+}
+
+// Administrators go from a node to its class and to its document's description, in this window or
+// in a new one; the statements' rows are the demo's (a contract, its description, its shortcut).
+TEST_F(PgBrowser, GoToClassAndDocumentDescription) {
+  ASSERT_TRUE(LogInToBooks());
+  F->SetDragDrop(Variant(181), Variant(120));
+  F->TreeDragDropMenuPopup(nullptr);
+  EXPECT_TRUE(Item("TreeGoClassMI")->Visible());
+  EXPECT_TRUE(Item("TreeGoDocMI")->Visible());
+  // From the contract's shortcut: the contracts' class, then the contract's description.
+  GoTo(F, 181);
+  ASSERT_EQ(Selected(F), "Договор № 7 (ярлык)");
+  Item("TreeGoClassHereMI")->Click();
+  testing::ProcessEvents();
+  EXPECT_EQ(Selected(F), "Класс «Договор»");
+  EXPECT_EQ(F->GetObjectID(), 186);
+  EXPECT_EQ(F->ChangeState(), 3);
+  GoTo(F, 181);
+  Item("TreeGoDocHereMI")->Click();
+  testing::ProcessEvents();
+  EXPECT_EQ(Selected(F), "Описание договора");
+  EXPECT_EQ(F->GetObjectID(), 189);
+  // The contract itself leads to its class through its description's place.
+  GoTo(F, 106);
+  Item("TreeGoClassHereMI")->Click();
+  testing::ProcessEvents();
+  EXPECT_EQ(Selected(F), "Класс «Договор»");
+  // A folder has no class: nothing moves.
+  GoTo(F, 101);
+  Item("TreeGoClassHereMI")->Click();
+  EXPECT_EQ(Selected(F), "Документы");
+  // In a new window: it docks beside and goes there; this one stays.
+  GoTo(F, 181);
+  TClientForm* first = F;
+  Item("TreeGoDocNewMI")->Click();
+  testing::ProcessEvents();
+  ASSERT_EQ(W->PageControl->PageCount(), 2);
+  TClientForm* second = Frame();
+  ASSERT_NE(second, first);
+  EXPECT_EQ(Selected(second), "Описание договора");
+  EXPECT_EQ(second->GetObjectID(), 189);
+  EXPECT_EQ(Selected(first), "Договор № 7 (ярлык)");
+  // Others do not see the items.
+  IsAdmin = false;
+  first->TreeDragDropMenuPopup(nullptr);
+  EXPECT_FALSE(Item("TreeGoClassMI")->Visible());
+  EXPECT_FALSE(Item("TreeGoDocMI")->Visible());
+}
+
+// The drop menu's records go to the server through the object list's procedures before the tree
+// shows them; the object list comes back to the selected node. Made under "Отчёты" (empty in the
+// demo, read by no other test) and removed afterwards.
+TEST_F(PgBrowser, DropMenuRecordsArePostedBeforeTheBranchIsReloaded) {
+  ASSERT_TRUE(LogInToBooks());
+  TAtEnd cleanUp{[this] { Exec("DELETE FROM items WHERE id IN (SELECT itemid FROM nodes WHERE parentid = 130) AND id > 1000"); }};
+  cleanUp.Run();  // what a run that crashed may have left
+  GoTo(F, 130);
+  ASSERT_EQ(Selected(F), "Отчёты");
+  TTreeNode* reports = Find(F, "Отчёты");
+  ASSERT_NE(reports, nullptr);
+  auto childrenOnTree = [&] {
+    std::vector<std::string> r;
+    for (TTreeNode* n = reports->GetFirstChild(); n; n = n->GetNextSibling()) r.push_back(n->Text());
+    return r;
+  };
+  // "Создать ярлык": a shortcut to the dragged "Контрагенты" under the node dropped on.
+  F->SetDragDrop(Variant(111), Variant(130));
+  F->TreeDragDropMenuPopup(nullptr);
+  ASSERT_TRUE(Item("TreeLinkMI")->Enabled());
+  Item("TreeLinkMI")->Click();
+  EXPECT_EQ(Read("SELECT string_agg(name || '/' || baseid, ',') FROM items i JOIN nodes n ON n.itemid = i.id "
+                 "WHERE n.parentid = 130"),
+            "Контрагенты/111");
+  EXPECT_EQ(childrenOnTree(), (std::vector<std::string>{"Контрагенты"}));
+  EXPECT_EQ(F->GetObjectID(), 130);
+  // "Создать": an object of the dragged node's type.
+  F->SetDragDrop(Variant(112), Variant(130));
+  Item("TreeCreateMI")->Click();
+  EXPECT_EQ(Read("SELECT count(*) FROM items i JOIN nodes n ON n.itemid = i.id WHERE n.parentid = 130 AND i.typeid = 112"),
+            "1");
+  EXPECT_EQ(childrenOnTree().size(), 2u);
+  EXPECT_EQ(F->GetObjectID(), 130);
+  // "Создать потомка": the node's child types, from "типы_потомков" (the item is hidden in this
+  // window; shown, it lists them).
+  TMenuItem* child = Item("TreeCreateChildMI");
+  F->TreeDragDropMenuPopup(nullptr);
+  EXPECT_EQ(child->Count(), 2);
+  child->SetVisible(true);
+  F->TreeDragDropMenuPopup(nullptr);
+  ASSERT_GT(child->Count(), 2);
+  EXPECT_EQ(child->Items(0)->Caption(), "Отменить");
+  EXPECT_EQ(child->Count() - 2, std::stoi(Read("SELECT count(*) FROM fp_tree_child_types(130)")));
+  // A second popup lists them once.
+  const int types = child->Count();
+  F->TreeDragDropMenuPopup(nullptr);
+  EXPECT_EQ(child->Count(), types);
+  TMenuItem* listType = nullptr;
+  for (int i = 2; i < child->Count(); ++i)
+    if (child->Items(i)->Tag() == 3) listType = child->Items(i);
+  ASSERT_NE(listType, nullptr);
+  EXPECT_EQ(listType->Caption(), Read("SELECT \"NAME\" FROM fp_tree_child_types(130) WHERE \"ID\" = 3"));
+  listType->Click();
+  testing::ProcessEvents();
+  const std::string made = Read("SELECT max(i.id) FROM items i JOIN nodes n ON n.itemid = i.id WHERE n.parentid = 130");
+  EXPECT_EQ(Read("SELECT typeid FROM items WHERE id = " + made), "3");
+  EXPECT_EQ(childrenOnTree().size(), 3u);
+  // The next items edit the selected object: stop unless it is the new one.
+  ASSERT_EQ(std::to_string(F->GetObjectID()), made);
+  EXPECT_EQ(Selected(F), Read("SELECT name FROM items WHERE id = " + made));
+  EXPECT_EQ(F->ChangeState(), 3);
+  // "Изменить тип" and "Изменить ярлык": the selected object takes the menu node's number.
+  F->SetDragDrop(Variant(112), Variant(130));
+  Item("TreeChangeTypeMI")->Click();
+  EXPECT_EQ(Read("SELECT typeid FROM items WHERE id = " + made), "112");
+  // (The base item is disabled in the menu; its handler is what an enabled one runs.)
+  EXPECT_FALSE(Item("TreeChangeLinkMI")->Enabled());
+  F->TreeChangeLinkMIClick(Item("TreeChangeLinkMI"));
+  EXPECT_EQ(Read("SELECT baseid FROM items WHERE id = " + made), "112");
+  // A refused record: the server's text, nothing made, the object list on its node again.
+  F->SetDragDrop(Variant(111), Variant(999999));
+  F->TreeDragDropMenuPopup(nullptr);
+  try {
+    Item("TreeLinkMI")->Click();
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& E) {
+    EXPECT_NE(std::string(E.Message()).find("Папка с номером 999999 не найдена"), std::string::npos) << E.Message();
+  }
+  EXPECT_EQ(Read("SELECT count(*) FROM nodes WHERE parentid = 130"), "3");
+  EXPECT_EQ(std::to_string(F->GetObjectID()), made);
+}
+
+// The frame speaks for its root and hands out the application's data; the update-clients message
+// of a module of its own root opens the node in a new window, of a freed one only logs.
+TEST_F(PgBrowser, TheFrameAnswersForItsRootAndOpensUpdatedClients) {
+  ASSERT_TRUE(LogInToBooks());
+  IPtr<IrAppRoot> root;
+  ASSERT_TRUE(GetIntfEx(F, root));
+  TTreeDM* dm = F->TreeData();
+  ASSERT_NE(dm, nullptr);
+  EXPECT_EQ(root.get(), static_cast<IrAppRoot*>(Cast<TQORRoot>(dm->Owner())));
+  IPtr<IXQORGetAppData> data;
+  ASSERT_TRUE(GetIntfEx(F, data));
+  EXPECT_TRUE(data->GetIsAdmin());
+  EXPECT_EQ(data.get(), GetAppData().get());
+  // Opening a node marks the root as changing while it opens, and applies the rights after.
+  static bool defined = false;
+  if (!defined) {
+    defined = true;
+    DefineClass<TRightsPanel>().Implements<IAccessControl>();
+  }
+  auto* rights = New<TRightsPanel>(F);
+  rights->SetParent(F->TreeViewPanel);
+  std::vector<bool> marks;
+  auto* qroot = Cast<TQORRoot>(dm->Owner());
+  ASSERT_NE(qroot, nullptr);
+  {
+    TStatusSpy watch(false);
+    watch.Step = [&](const std::string&) { marks.push_back(qroot->NowChangeNode()); };
+    F->DBTreeView->SetSelected(Books);
+  }
+  EXPECT_EQ(marks, std::vector<bool>{true});
+  EXPECT_FALSE(qroot->NowChangeNode());
+  EXPECT_EQ(rights->Applied, 1);
+  // A module of this root that would build another view (its object list moved on, its view not
+  // yet): a new window on the selected node.
+  GoTo(F, 111);
+  ASSERT_EQ(Selected(F), "Контрагенты");
+  dm->GoToIdent(Variant(112), true);
+  TrackObject(dm);
+  TrackObject(dm->ObjTable());
+  F->Perform(WM_QOR_UPDATECLIENTS, reinterpret_cast<std::intptr_t>(static_cast<TObject*>(dm)),
+             reinterpret_cast<std::intptr_t>(static_cast<TObject*>(dm->ObjTable())));
+  testing::ProcessEvents();
+  ASSERT_EQ(W->PageControl->PageCount(), 2);
+  EXPECT_EQ(Selected(Frame()), "Контрагенты");
+  // A module that is gone: the log says so, nothing opens.
+  F->Perform(WM_QOR_UPDATECLIENTS, 0, 0);
+  EXPECT_EQ(W->PageControl->PageCount(), 2);
+}
+
+// With two windows docked, the keys act on the window in front: F11 hides the tree of the page
+// shown, not of the first one.
+TEST_F(PgBrowser, KeysActOnTheWindowInFront) {
+  ASSERT_TRUE(LogInToBooks());
+  TClientForm* first = F;
+  TClientForm* second = OpenSecondWindow();
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(W->PageControl->ActivePage(), W->PageControl->Pages(1));
+  second->DBTreeView->SetFocus();
+  testing::ProcessEvents();
+  testing::PressKey(second->DBTreeView, VK_F11);
+  testing::ProcessEvents();
+  EXPECT_FALSE(second->TreeViewPanel->Visible());
+  EXPECT_TRUE(first->TreeViewPanel->Visible());
+  // Back on the first page its own keys work again.
+  W->PageControl->SetActivePage(W->PageControl->Pages(0));
+  testing::ProcessEvents();
+  first->DBTreeView->SetFocus();
+  testing::ProcessEvents();
+  testing::PressKey(first->DBTreeView, VK_F11);
+  testing::ProcessEvents();
+  EXPECT_FALSE(first->TreeViewPanel->Visible());
+  EXPECT_FALSE(second->TreeViewPanel->Visible());
+}
+
+// The client frame's buttons and the main tool menu reach the window's and the main module's
+// actions by name.
+TEST_F(PgBrowser, ToolButtonsAndMainMenuReachTheirActions) {
+  LogIn("kwt");
+  TClientForm* f = Frame();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->SearchTB->Action(), W->SearchAction);
+  EXPECT_EQ(f->SelectTB->Action(), W->SelectAction);
+  EXPECT_EQ(f->BuildExcelTB->Action(), W->BuildExcelAction);
+  EXPECT_EQ(f->SearchTB->Caption(), "Отбор");
+  // The export is hidden in the main window, and so is its button.
+  EXPECT_FALSE(f->BuildExcelTB->Visible());
+  EXPECT_EQ(f->CommitTB->Action(), MainDM->CommitAction);
+  EXPECT_EQ(f->CopyContTB->Action(), W->CopyContAction);
+  auto* help = Cast<TMenuItem>(f->FindComponent("HelpMI"));
+  auto* about = Cast<TMenuItem>(f->FindComponent("AboutMI"));
+  auto* exit = Cast<TMenuItem>(f->FindComponent("ExitMI"));
+  ASSERT_TRUE(help && about && exit);
+  EXPECT_EQ(help->Action(), MainDM->HelpAction);
+  EXPECT_EQ(about->Action(), MainDM->AboutAction);
+  EXPECT_EQ(exit->Action(), W->ExitAction);
+  EXPECT_EQ(exit->Caption(), "Выйти");
+}
+
+// The drag as a user makes it: "kwt" holds the right button on "Отчёты", moves onto "Реестры" and
+// lets go; the drop menu's "Переместить" moves it on the server. (A folder: a list node would open
+// its own window over the tree.)
+TEST_F(PgBrowser, ARightButtonDragMovesANodeForKwt) {
+  ASSERT_TRUE(LogInToBooks());
+  TAtEnd cleanUp{[this] {
+    // Back in its place among the sections, which other tests read in order.
+    Exec("DELETE FROM nodes WHERE itemid = 130 AND parentid <> 100");
+    Exec("INSERT INTO nodes (parentid, itemid, ord) VALUES (100, 130, 4) ON CONFLICT (parentid, itemid) DO UPDATE SET ord = 4");
+  }};
+  F->DBTreeView->Items()->GetFirstNode()->Expand(false);
+  testing::ProcessEvents();
+  TTreeNode* reports = Find(F, "Отчёты");
+  TTreeNode* registers = Find(F, "Реестры");
+  ASSERT_TRUE(reports && registers);
+  auto at = [this](TTreeNode* N) {
+    int row = 0;
+    for (TTreeNode* n = F->DBTreeView->Items()->GetFirstNode(); n && n != N; n = n->GetNextVisible()) ++row;
+    const int h = F->DBTreeView->ItemHeight();
+    return TPoint{40, row * h + h / 2};
+  };
+  const TPoint from = at(reports), to = at(registers);
+  ASSERT_EQ(F->DBTreeView->GetNodeAt(from.X, from.Y), reports);
+  ASSERT_EQ(F->DBTreeView->GetNodeAt(to.X, to.Y), registers);
+  testing::MouseDownAt(F->DBTreeView, from, mbRight);
+  testing::ProcessEvents();
+  EXPECT_EQ(Selected(F), "Отчёты");  // a right click selects
+  testing::MouseMoveTo(F->DBTreeView, TPoint{from.X + 3, from.Y}, TShiftState{ssRight});
+  EXPECT_TRUE(F->DBTreeView->Dragging());
+  EXPECT_TRUE(VarsEqual(F->DragID(), Variant(130)));
+  testing::MouseMoveTo(F->DBTreeView, to, TShiftState{ssRight});
+  EXPECT_TRUE(VarsEqual(F->DropID(), Variant(120)));
+  testing::AnswerMenu("Переместить");
+  testing::MouseUpAt(F->DBTreeView, to, mbRight);
+  testing::ProcessEvents();
+  EXPECT_FALSE(F->DBTreeView->Dragging());
+  EXPECT_EQ(Read("SELECT min(parentid) FROM nodes WHERE itemid = 130"), "120");
+  EXPECT_EQ(Find(F, "Отчёты")->Parent(), Find(F, "Реестры"));
+}
+
+TEST_F(PgBrowser, AnotherUsersRightButtonDragNeverStarts) {
+  LogIn("petrov");
+  F = Frame();
+  ASSERT_NE(F, nullptr);
+  EXPECT_FALSE(IsAdmin);
+  EXPECT_FALSE(MainDM->DesignAction->Enabled());
+  TTreeNode* top = F->DBTreeView->Items()->GetFirstNode();
+  ASSERT_NE(top, nullptr);
+  top->Expand(false);
+  testing::ProcessEvents();
+  TTreeNode* books = Find(F, "Справочники");
+  ASSERT_NE(books, nullptr);
+  const int h = F->DBTreeView->ItemHeight();
+  const TPoint from{40, 2 * h + h / 2};  // the second section, "Справочники"
+  ASSERT_EQ(F->DBTreeView->GetNodeAt(from.X, from.Y), books);
+  testing::MouseDownAt(F->DBTreeView, from, mbRight);
+  testing::MouseMoveTo(F->DBTreeView, TPoint{from.X + 3, from.Y + h}, TShiftState{ssRight});
+  EXPECT_FALSE(F->DBTreeView->Dragging());
+  EXPECT_TRUE(F->DragID().IsNull() || F->DragID().IsEmpty());
+  // Letting go is a plain right click: the window's context menu, dismissed.
+  testing::AnswerMenuDismiss();
+  testing::MouseUpAt(F->DBTreeView, TPoint{from.X + 3, from.Y + h}, mbRight);
+  testing::ProcessEvents();
+  // Nor are the administrators' go-to items offered.
+  EXPECT_FALSE(Item("TreeGoClassMI")->Visible());
+}
+
+// Find first, next and previous over the opened object's list, with a dialog in the search slot:
+// its OK sets the condition and reads the list again, as the search dialog does.
+TEST_F(PgBrowser, FindFirstNextAndPreviousWithADialogInTheSearchSlot) {
+  ASSERT_TRUE(LogInToBooks());
+  TFindSlot find;
+  TCustomForm*& slot = find.Form;
+  std::vector<std::string> boxes;
+  TMessageBoxFunc savedBoxes = SetMessageBoxHandler([&](const std::string& Text, const std::string&, int) {
+    boxes.push_back(Text);
+    return 1;
+  });
+  struct TBoxes {
+    TMessageBoxFunc Saved;
+    ~TBoxes() { SetMessageBoxHandler(Saved); }
+  } restoreBoxes{savedBoxes};
+  TAutoFree<TAction> next(New<TAction>(nullptr)), prev(New<TAction>(nullptr));
+  F->FindNextAction = next.get();
+  F->FindPrevAction = prev.get();
+  TDataSet* list = F->TreeData()->ObjTable();
+  ASSERT_NE(list, nullptr);
+
+  // An empty slot: nothing happens.
+  const std::int64_t shown = F->GetObjectID();
+  F->FindFirstActionExecute(nullptr);
+  EXPECT_EQ(F->GetObjectID(), shown);
+  EXPECT_TRUE(GetParamValue(list, "FILTER").IsNull());
+
+  find.Fill();
+  TDataSet* searched = nullptr;
+  testing::AnswerModal([&](TCustomForm* M) {
+    auto* form = Cast<TFindTestForm>(M);
+    searched = form->SearchGrid->DataSet();
+    // The dialog finds from the start: Ident 0, TOP 0.
+    EXPECT_EQ(GetParamValue(searched, "TOP").AsInteger(), 0);
+    EXPECT_EQ(GetParamValue(searched, "Ident").AsInteger(), 0);
+    form->Condition->SetText("Наименование = Договор № 7*");
+    SetDataParamValue(searched, "FILTER", Variant("name LIKE 'Договор № 7%'"), ftString);
+    searched->Close();
+    searched->Open();
+    M->SetModalResult(mrOk);
+  });
+  F->FindFirstActionExecute(nullptr);
+  EXPECT_EQ(searched, list);
+  EXPECT_EQ(F->GetObjectID(), 106);
+  EXPECT_TRUE(next->Enabled());
+  EXPECT_TRUE(prev->Enabled());
+  EXPECT_EQ(W->GetPanelText(-1), "Наименование = Договор № 7*");
+  // The dialog is gone and the list is back on its own terms: no filter, on the item found.
+  EXPECT_EQ(slot, nullptr);
+  EXPECT_TRUE(GetParamValue(list, "FILTER").IsNull());
+  EXPECT_TRUE(GetParamValue(list, "TOP").IsNull());
+  EXPECT_EQ(GetParamValue(list, "Ident").AsInteger(), 106);
+
+  F->FindNextActionExecute(nullptr);
+  EXPECT_EQ(F->GetObjectID(), 181);
+  F->FindPrevActionExecute(nullptr);
+  EXPECT_EQ(F->GetObjectID(), 106);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(GetParamValue(list, "FILTER").IsNull());
+  // Before the first match: the warning, the direction forgotten, the list not read again.
+  F->FindPrevActionExecute(nullptr);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Элемент не найден!"});
+  EXPECT_TRUE(GetParamValue(list, "TOP").IsNull());
+  EXPECT_EQ(F->GetObjectID(), 0);
+
+  // Nothing matches: the warning, the next and previous steps switched off.
+  boxes.clear();
+  TFindSlot::Answer("name = 'Нет такого'");
+  F->FindFirstActionExecute(nullptr);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Элемент не найден!"});
+  EXPECT_FALSE(next->Enabled());
+  EXPECT_FALSE(prev->Enabled());
+  EXPECT_EQ(slot, nullptr);
+}
+
+// A filter of the list's own stays as the search left it, and the steps use it as it is.
+TEST_F(PgBrowser, FindWithAFilterSetBeforeKeepsIt) {
+  ASSERT_TRUE(LogInToBooks());
+  TFindSlot find;
+  find.Fill();
+  TDataSet* list = F->TreeData()->ObjTable();
+  SetDataParamValue(list, "FILTER", Variant("name LIKE 'Договор%'"), ftString);
+  TFindSlot::Answer("name LIKE 'Договор № 7%'");
+  F->FindFirstActionExecute(nullptr);
+  EXPECT_EQ(F->GetObjectID(), 106);
+  EXPECT_EQ(VarToStr(GetParamValue(list, "FILTER")), "name LIKE 'Договор № 7%'");
+  EXPECT_EQ(GetParamValue(list, "TOP").AsInteger(), 0);
+  EXPECT_EQ(GetParamValue(list, "Ident").AsInteger(), 0);
+  F->FindNextActionExecute(nullptr);
+  EXPECT_EQ(F->GetObjectID(), 181);
+  SetDataParamValue(list, "FILTER", Null(), ftUnknown);
 }
 
 }  // namespace

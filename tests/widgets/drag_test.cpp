@@ -84,6 +84,20 @@ TEST_F(DragTest, ARefusingTargetGetsNoDropAndAShortPressStaysAClick) {
   EXPECT_FALSE(source->Dragging());
 }
 
+// A drag begun from code while the right button is held ends where the right button is let go:
+// the drop, not the context menu of a right click.
+TEST_F(DragTest, ARightButtonDragDropsWhereTheRightButtonIsReleased) {
+  MouseDownAt(source, Point(50, 50), mbRight);
+  source->BeginDrag(true);
+  MouseMoveTo(source, Point(210, 50), TShiftState{ssRight});
+  EXPECT_TRUE(source->Dragging());
+  MouseUpAt(source, Point(210, 50), mbRight);
+  EXPECT_FALSE(source->Dragging());
+  ASSERT_GE(log->Log.size(), 2u);
+  EXPECT_EQ(log->Log[log->Log.size() - 2], "drop Target 20,50 from Source");
+  EXPECT_EQ(log->Log.back(), "end Source on Target");
+}
+
 // A grid-like control that shows a hint per cell of 10 pixels.
 struct CellHints : TPanel {
   QOR_CLASS(CellHints, TPanel)
