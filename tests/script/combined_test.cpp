@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "core/qorcls.h"
 #include "platform/classes/strings.h"
 #include "script/qorcodeh.h"
@@ -21,6 +23,7 @@ struct TCombinedCase {
 
 void NullFunc(TObject*, Variant*, std::int32_t, Variant& Result) { Result = Null(); }
 void IsNullFunc(TObject*, Variant* Args, std::int32_t, Variant& Result) { Result = Variant(Args[0].IsNull()); }
+void ThrowStdProc(TObject*, Variant*, std::int32_t, Variant&) { throw std::runtime_error("no script error"); }
 
 class CombinedSteps : public ::testing::TestWithParam<TCombinedCase> {
  protected:
@@ -151,6 +154,29 @@ INSTANTIATE_TEST_SUITE_P(
                                      " v := h.Big + 'x' end.",
                       "error: Could not convert variant of type (String) into type (Double)\nProgram.66:tiTwo 2147483648 2147483643"
                       " 4294967296 True 140737488355328 True"},
+        // Calls of compiled functions run flat in the caller's loop: a failure deep inside names
+        // every call's place, innermost first, as calls nested on the C++ stack do.
+        TCombinedCase{"FlatCallChain", "function C3(N: Integer): Integer; begin Result := 100 mod N end;"
+                                       " function C2(N: Integer): Integer; begin Result := C3(N - 1) + 1 end;"
+                                       " function C1(N: Integer): Integer; begin Result := C2(N + 1) * 2 end;"
+                                       " begin TestOut(C1(3)); TestOut(C1(0)) end.",
+                      "error: Division by zero\nC3.2:tiTwo\nC2.4:tiConstEntry\nC1.4:tiConstEntry\nProgram.9:tiConstEntry 4"},
+        // Texts in the locals and on the stacks of the calls between: released as each call ends,
+        // also when a failure ends them all.
+        TCombinedCase{"FlatTexts", "function R(N: Integer): String; var s: String; begin s := 'ab';"
+                                   " if N = 0 then Result := s else Result := R(N - 1) + s end;"
+                                   " function F(N: Integer): String; var s: String; begin s := 'q';"
+                                   " if N = 0 then Result := s + (N mod N) else Result := s + F(N - 1) end;"
+                                   " begin TestOut(R(3)); TestOut(F(3)) end.",
+                      "error: Division by zero\nF.9:tiTwo\nF.18:tiConstEntry\nF.18:tiConstEntry\nF.18:tiConstEntry\nProgram.9:tiConstEntry"
+                      " abababab"},
+        // A function run flat calls a procedure, a native with a var argument and functions again.
+        TCombinedCase{"FlatCallsOthers", "procedure Show(X: Integer); begin TestOut(X) end;"
+                                         " function Inc2(N: Integer): Integer; var k: Integer; begin k := N; TestIncr(k); Show(k);"
+                                         " Result := k + 1 end;"
+                                         " function Outer(N: Integer): Integer; begin Result := Inc2(N) + Inc2(N + 10) end;"
+                                         " begin TestOut(Outer(1)) end.",
+                      "2 12 16"},
         TCombinedCase{"ErrorPlace", "var a, b: Variant; begin a := 'x'; b := a mod 2; TestOut(b) end.",
                       "error: Could not convert variant of type (String) into type (Int64)\nProgram.4:tiTwo"},
         // v := v + x appends in place: a text shared with another variable stays as it was.
@@ -210,6 +236,36 @@ TEST(CombinedStepsOnForms, StoresIntoNamedComponents) {
   UseCombinedSteps = was;
   EXPECT_EQ(runs[1], runs[0]);
   EXPECT_EQ(runs[1], "TComponent.Tag: no object (nil)\nBump.75:tiSetExt 11 5 11 Comp1");
+}
+
+// However a call ends, it gives its depth back: after failures deep inside calls (a script error,
+// and one that is no Exception) a runaway recursion still fails after as many calls as before.
+TEST(CallEnds, AFailureGivesTheDepthBack) {
+  static const bool registered = [] {
+    RegisterScriptProc("TestThrowStd", &ThrowStdProc, {0});
+    return true;
+  }();
+  (void)registered;
+  // In the way the suite runs (fast paths on, or off in its second run).
+  TScriptSandbox sandbox;
+  ASSERT_EQ(CompileMessage("function T(N: Integer): Integer; begin if N = 0 then TestThrowStd(N); Result := T(N - 1) + 1 end;\n"
+                           "function E(N: Integer): Integer; begin if N = 0 then Result := N mod N else Result := E(N - 1) + 1 end;\n"
+                           "procedure Deep(N: Integer); begin Deep(N + 1) end;\n"
+                           "begin end."),
+            "");
+  auto runaway = [] {
+    return ErrorOf<Exception>([] {
+      Variant r;
+      RootEnv->ClsRoot->Execute(nullptr, "Deep(0);", r);
+    });
+  };
+  const std::string before = runaway();
+  ASSERT_NE(before.find(" more ..."), std::string::npos) << before.substr(0, 200);
+  Variant r;
+  EXPECT_THROW(RootEnv->ClsRoot->Execute(nullptr, "Result := T(5);", r), std::runtime_error);
+  const std::string msg = ErrorOf<Exception>([&] { RootEnv->ClsRoot->Execute(nullptr, "Result := E(3);", r); });
+  EXPECT_EQ(msg.substr(0, msg.find('\n', msg.find("E.") + 1)), "Division by zero\nE.6:tiTwo");
+  EXPECT_EQ(runaway(), before);
 }
 
 }  // namespace
