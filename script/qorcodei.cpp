@@ -97,8 +97,10 @@ struct TValueStack {
     if (next == Blocks.size()) Blocks.emplace_back();
     TBlock& b = Blocks[next];
     if (b.Size < Size) {
-      b.Size = std::max(BlockSlots, Size);
-      b.Data = std::make_unique<Variant[]>(b.Size);
+      // Allocated before the size is kept: a failed allocation leaves the block as it was.
+      const std::size_t n = std::max(BlockSlots, Size);
+      b.Data = std::make_unique<Variant[]>(n);
+      b.Size = n;
     }
     Block = next;
     Base = b.Data.get();
