@@ -392,11 +392,15 @@ struct TInk {
   QPoint Offset;              // of Pixels from the text's origin
 };
 struct TLaidOutText {
-  // Laid out when first drawn: a text only measured (a grid fitting a cell's text) keeps its width.
+  // Laid out when drawn again where no ink serves: a text only measured (a grid fitting a cell's
+  // text) keeps its width.
   std::optional<QStaticText> Text;
   int Width = -1;  // the advance, once measured
   std::vector<TInk> Inks;
   bool OverFill = false;  // drawn over a fill before: a text shown once (scrolled past) keeps no ink
+  // Drawn once before: a text shown once (a page scrolled past) is drawn plainly, since laying it
+  // out to keep costs more than drawing it; only a text drawn again is laid out or inked.
+  bool Shown = false;
 };
 
 TFaceTexts* TQtPainter::FaceTexts(std::string_view text, TFontEntry& fe) {
@@ -462,8 +466,8 @@ TLaidOutText* TQtPainter::StaticText(std::string_view text, TFontEntry& fe) {
   return laid;
 }
 
-bool TQtPainter::DrawInk(int x, int y, TLaidOutText& laid, const TFontEntry& fe, TColor color, TColor back,
-                         const TRect& area) {
+bool TQtPainter::DrawInk(int x, int y, std::string_view text, TLaidOutText& laid, const TFontEntry& fe, TColor color,
+                         TColor back, const TRect& area) {
   // Only where the copy gives the very pixels drawing would: the same pixel format, whole-pixel
   // placement, plain source-over, and an area small enough to keep.
   if (area.IsEmpty() || area.Width() > 1024 || area.Height() > 256) return false;
@@ -498,7 +502,7 @@ bool TQtPainter::DrawInk(int x, int y, TLaidOutText& laid, const TFontEntry& fe,
       p.setRenderHints(FPainter->renderHints());
       p.setFont(fe.Font);
       p.setPen(ToQColor(color));
-      p.drawStaticText(QPoint(dx, dy), *laid.Text);
+      p.drawText(QPoint(dx, dy + fe.Ascent), QStr(text));
     }
     int left = area.Width(), top = area.Height(), right = -1, bottom = -1;
     for (int py = 0; py < scratch.height(); ++py) {
@@ -537,8 +541,8 @@ TQtPainter::TFontEntry& TQtPainter::CachedFont(const TFontData& font) {
     }
   QFont f = ToQFont(font);
   QFontMetrics metrics(f);
-  const int height = metrics.height();
-  FFonts.insert(FFonts.begin(), std::make_unique<TFontEntry>(TFontEntry{font, f, metrics, height, nullptr, 0}));
+  const int height = metrics.height(), ascent = metrics.ascent();
+  FFonts.insert(FFonts.begin(), std::make_unique<TFontEntry>(TFontEntry{font, f, metrics, height, ascent, nullptr, 0}));
   if (FFonts.size() > 16) {
     if (FPainterFont == FFonts.back().get()) FPainterFont = nullptr;
     FFonts.pop_back();
@@ -586,7 +590,7 @@ void TQtPainter::TextOut(int x, int y, std::string_view text, const TFontData& f
     onFill = false;
   }
   if (font.Color != clNone) {
-    if (TLaidOutText* laid = StaticText(text, fe)) {
+    if (TLaidOutText* laid = KeptText(text, fe)) {
       // The area the text may touch: its own clip inside the canvas clip.
       TRect area = FClip;
       bool bounded = FHasClip;
@@ -598,8 +602,16 @@ void TQtPainter::TextOut(int x, int y, std::string_view text, const TFontData& f
       }
       bool inFill = onFill && bounded && area.Left >= FFilled.Left && area.Top >= FFilled.Top &&
                     area.Right <= FFilled.Right && area.Bottom <= FFilled.Bottom;
-      // Ink lies inside the area by its making: it needs no clip of its own.
-      if (!inFill || !DrawInk(x, y, *laid, fe, font.Color, FFilledColor, area)) {
+      if (!laid->Shown && !laid->Text) {
+        laid->Shown = true;
+        laid->OverFill = inFill;
+        ClipForText(clip);
+        UseFont(fe);
+        FPainter->setPen(ToQColor(font.Color));
+        FPainter->drawText(QPoint(x, y + fe.Ascent), QStr(text));
+      } else if (!inFill || !DrawInk(x, y, text, *laid, fe, font.Color, FFilledColor, area)) {
+        // Ink lies inside the area by its making: it needs no clip of its own.
+        StaticText(text, fe);
         ClipForText(clip);
         UseFont(fe);
         FPainter->setPen(ToQColor(font.Color));
@@ -609,7 +621,7 @@ void TQtPainter::TextOut(int x, int y, std::string_view text, const TFontData& f
       ClipForText(clip);
       UseFont(fe);
       FPainter->setPen(ToQColor(font.Color));
-      FPainter->drawText(QPoint(x, y + fe.Metrics.ascent()), QStr(text));
+      FPainter->drawText(QPoint(x, y + fe.Ascent), QStr(text));
     }
   }
   UnclipForText(clip);

@@ -64,6 +64,7 @@ class TQtPainter : public TCanvasPainter {
     QFont Font;
     QFontMetrics Metrics;
     int Height;  // Metrics.height(), which asks the face each time
+    int Ascent;  // Metrics.ascent(), the same
     void* Texts = nullptr;  // this face's laid-out texts, valid under TextsGeneration
     unsigned TextsGeneration = 0;
   };
@@ -86,8 +87,8 @@ class TQtPainter : public TCanvasPainter {
   unsigned FLastGeneration = 0;
   // Draws a laid-out text over a solid background by copying the pixels it gave there before;
   // false when that would not give the same pixels (then it is drawn).
-  bool DrawInk(int x, int y, TLaidOutText& laid, const TFontEntry& fe, TColor color, TColor back,
-               const TRect& area);
+  bool DrawInk(int x, int y, std::string_view text, TLaidOutText& laid, const TFontEntry& fe, TColor color,
+               TColor back, const TRect& area);
   const TFontEntry* FPainterFont = nullptr;
   // A text's own clip, inside the one SetClipRect gave, and back.
   void ClipForText(const TRect* clip);
