@@ -157,6 +157,20 @@ TEST_F(CanvasTest, TextOverAFillGivesTheSamePixelsEveryTime) {
   }
 }
 
+TEST_F(CanvasTest, TextsMeasureTheSameWhenMoreAreMeasuredThanAreKept) {
+  // More texts than the painter keeps, of many widths: each is measured again after the store
+  // has emptied and refilled, and must find its own width, not another text's.
+  constexpr int N = 70000;
+  auto text = [](int i) { return std::string(std::size_t(1 + i % 23), 'm') + std::to_string(i); };
+  std::vector<int> widths;
+  for (int i = 0; i < N; ++i) widths.push_back(c->TextWidth(text(i)));
+  for (int i = 0; i < N; i += 7) ASSERT_EQ(c->TextWidth(text(i)), widths[std::size_t(i)]) << text(i);
+  // A text too long to keep is measured each time, the same way.
+  const std::string long_(20000, 'm');
+  EXPECT_EQ(c->TextWidth(long_), c->TextWidth(long_));
+  EXPECT_GT(c->TextWidth(long_), 1000 * widths[0]);
+}
+
 TEST_F(CanvasTest, RectangleOutlineWithPenAndInsideWithBrush) {
   c->Pen()->SetColor(clRed);
   c->Brush()->SetColor(clYellow);

@@ -17,7 +17,6 @@
 #include <cmath>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace qor {
@@ -344,44 +343,6 @@ void TQtPainter::Ellipse(const TRect& r, const TPenData& pen, const TBrushData& 
   FPainter->drawEllipse(QRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1));
 }
 
-// Texts drawn or measured lately: a grid repaints the same cell texts whenever its current cell
-// moves, and laying a text out (or measuring it, which shapes it again) costs more than drawing
-// its glyphs. Kept per face (colour aside) and looked up by the UTF-8 text itself, so a text
-// drawn again costs no conversion and no allocation. GUI thread only; emptied when full and
-// before the application object goes (Qt's fonts must not outlive it).
-struct TTextHash {
-  using is_transparent = void;
-  // Not noexcept: the standard library then keeps each text's hash beside it and compares
-  // hashes while walking a bucket instead of hashing the stored texts again.
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-struct TFaceTexts {
-  TFontData Face;
-  std::unordered_map<std::string, TLaidOutText, TTextHash, std::equal_to<>> Texts;
-};
-
-namespace {
-
-struct TStaticTexts {
-  std::vector<std::unique_ptr<TFaceTexts>> Faces;
-  std::size_t Count = 0;     // texts kept
-  std::size_t Laid = 0;      // of them laid out
-  std::size_t InkBytes = 0;  // of every TInk kept
-  unsigned Generation = 1;   // a face looked up under another generation is looked up again
-};
-TStaticTexts* gStaticTexts = nullptr;
-
-void DropStaticTexts() {
-  delete gStaticTexts;
-  gStaticTexts = nullptr;
-}
-
-bool SameFace(const TFontData& a, const TFontData& b) {
-  return a.Height == b.Height && a.Style == b.Style && a.Pitch == b.Pitch && a.Name == b.Name;
-}
-
-}  // namespace
-
 // A text drawn in one colour over one solid background, as the pixels it changed: drawn again over
 // the same background it is copied, not blended glyph by glyph. Kept with the laid-out text.
 struct TInk {
@@ -403,10 +364,106 @@ struct TLaidOutText {
   bool Shown = false;
 };
 
+// Texts drawn or measured lately: a grid repaints the same cell texts whenever its current cell
+// moves, and laying a text out (or measuring it, which shapes it again) costs more than drawing
+// its glyphs. Kept per face (colour aside) and looked up by the UTF-8 text itself, so a text
+// drawn again costs no conversion and no allocation. GUI thread only; emptied when full and
+// before the application object goes (Qt's fonts must not outlive it).
+namespace {
+
+struct TKeptText {
+  std::string_view Key;  // in the store's character blocks
+  TLaidOutText Laid;
+};
+
+}  // namespace
+
+// A face's texts in an open-addressed table of hashes and places: a look-up reads one slot and,
+// when its hash matches, one text. A page of texts never shown is mostly look-ups that find
+// nothing, and a node-based map walked nodes scattered over the heap for each.
+struct TFaceTexts {
+  struct TSlot {
+    std::size_t Hash = 0;
+    TKeptText* Text = nullptr;
+  };
+  TFontData Face;
+  std::vector<TSlot> Slots;  // a power of two long, at most half used
+  std::size_t Used = 0;
+};
+
+namespace {
+
+// The texts of every face, in blocks kept when the store empties: a new text costs no allocation
+// of its own (its characters go into a character block, its record into a record block).
+struct TStaticTexts {
+  static constexpr std::size_t RecordBlock = 4096, CharBlock = 64 << 10;
+  static constexpr std::size_t MaxTexts = 65536, MaxCharBlocks = 64, MaxLaid = 8192, MaxInkBytes = 32u << 20;
+  static constexpr std::size_t LongestText = CharBlock / 4;  // longer ones are not kept
+  std::vector<std::unique_ptr<TFaceTexts>> Faces;
+  std::vector<std::unique_ptr<TKeptText[]>> Records;
+  std::vector<std::unique_ptr<char[]>> Chars;
+  std::size_t Count = 0;      // texts kept: records in use
+  std::size_t CharBlocks = 0; // character blocks in use, the last one filled up to CharsUsed
+  std::size_t CharsUsed = CharBlock;
+  std::size_t Laid = 0;       // of them laid out
+  std::size_t InkBytes = 0;   // of every TInk kept
+  unsigned Generation = 1;    // a face looked up under another generation is looked up again
+
+  bool Full(std::size_t chars) const {
+    return Count >= MaxTexts || Laid >= MaxLaid || InkBytes >= MaxInkBytes ||
+           (CharsUsed + chars > CharBlock && CharBlocks >= MaxCharBlocks);
+  }
+  // Starts again, faces too, so that their list stays short.
+  void Empty() {
+    Faces.clear();
+    for (std::size_t i = 0; i < Count; ++i) Records[i / RecordBlock][i % RecordBlock].Laid = TLaidOutText{};
+    Count = Laid = InkBytes = CharBlocks = 0;
+    CharsUsed = CharBlock;
+    ++Generation;
+  }
+  TKeptText* Add(std::string_view text) {
+    if (CharsUsed + text.size() > CharBlock) {
+      if (CharBlocks == Chars.size()) Chars.push_back(std::make_unique<char[]>(CharBlock));
+      ++CharBlocks;
+      CharsUsed = 0;
+    }
+    char* chars = Chars[CharBlocks - 1].get() + CharsUsed;
+    std::copy(text.begin(), text.end(), chars);
+    CharsUsed += text.size();
+    if (Count / RecordBlock == Records.size()) Records.push_back(std::make_unique<TKeptText[]>(RecordBlock));
+    TKeptText* k = &Records[Count / RecordBlock][Count % RecordBlock];
+    ++Count;
+    k->Key = std::string_view(chars, text.size());
+    return k;
+  }
+};
+TStaticTexts* gStaticTexts = nullptr;
+
+void DropStaticTexts() {
+  delete gStaticTexts;
+  gStaticTexts = nullptr;
+}
+
+bool SameFace(const TFontData& a, const TFontData& b) {
+  return a.Height == b.Height && a.Style == b.Style && a.Pitch == b.Pitch && a.Name == b.Name;
+}
+
+// The slot of text in face: where it lies, or the empty one where it would go.
+TFaceTexts::TSlot& SlotOf(TFaceTexts& face, std::string_view text, std::size_t hash) {
+  const std::size_t mask = face.Slots.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    TFaceTexts::TSlot& s = face.Slots[i];
+    if (!s.Text || (s.Hash == hash && s.Text->Key == text)) return s;
+  }
+}
+
+}  // namespace
+
 TFaceTexts* TQtPainter::FaceTexts(std::string_view text, TFontEntry& fe) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app || QThread::currentThread() != app->thread()) return nullptr;
-  if (text.find_first_of("\n\r\t") != std::string_view::npos) return nullptr;
+  if (text.size() > TStaticTexts::LongestText || text.find_first_of("\n\r\t") != std::string_view::npos)
+    return nullptr;
   if (!gStaticTexts) {
     gStaticTexts = new TStaticTexts();
     qAddPostRoutine(DropStaticTexts);
@@ -418,6 +475,7 @@ TFaceTexts* TQtPainter::FaceTexts(std::string_view text, TFontEntry& fe) {
     if (!fe.Texts) {
       gStaticTexts->Faces.push_back(std::make_unique<TFaceTexts>());
       gStaticTexts->Faces.back()->Face = fe.Key;
+      gStaticTexts->Faces.back()->Slots.resize(1024);
       fe.Texts = gStaticTexts->Faces.back().get();
     }
     fe.TextsGeneration = gStaticTexts->Generation;
@@ -428,28 +486,31 @@ TFaceTexts* TQtPainter::FaceTexts(std::string_view text, TFontEntry& fe) {
 TLaidOutText* TQtPainter::KeptText(std::string_view text, TFontEntry& fe) {
   // A cell's text is measured, aligned and drawn in turn: the one found last is asked again.
   if (FLastText && gStaticTexts && FLastGeneration == gStaticTexts->Generation && FLastFace == fe.Texts &&
-      fe.TextsGeneration == FLastGeneration && *FLastKey == text)
+      fe.TextsGeneration == FLastGeneration && FLastKey == text)
     return FLastText;
   TFaceTexts* face = FaceTexts(text, fe);
   if (!face) return nullptr;
-  auto it = face->Texts.find(text);
-  if (it == face->Texts.end()) {
-    if (gStaticTexts->Count >= 65536 || gStaticTexts->Laid >= 8192 || gStaticTexts->InkBytes >= (32u << 20)) {
-      // Full: start again (faces too, so that their list stays short).
-      gStaticTexts->Faces.clear();
-      gStaticTexts->Count = 0;
-      gStaticTexts->Laid = 0;
-      gStaticTexts->InkBytes = 0;
-      ++gStaticTexts->Generation;
+  const std::size_t hash = std::hash<std::string_view>{}(text);
+  TFaceTexts::TSlot* slot = &SlotOf(*face, text, hash);
+  if (!slot->Text) {
+    if (gStaticTexts->Full(text.size())) {
+      gStaticTexts->Empty();
       FLastText = nullptr;
       return KeptText(text, fe);
     }
-    it = face->Texts.emplace(std::string(text), TLaidOutText{}).first;
-    ++gStaticTexts->Count;
+    if ((face->Used + 1) * 2 > face->Slots.size()) {
+      std::vector<TFaceTexts::TSlot> old(face->Slots.size() * 2);
+      old.swap(face->Slots);
+      for (const TFaceTexts::TSlot& s : old)
+        if (s.Text) SlotOf(*face, s.Text->Key, s.Hash) = s;
+      slot = &SlotOf(*face, text, hash);
+    }
+    *slot = {hash, gStaticTexts->Add(text)};
+    ++face->Used;
   }
   FLastFace = face;
-  FLastKey = &it->first;
-  FLastText = &it->second;
+  FLastKey = slot->Text->Key;
+  FLastText = &slot->Text->Laid;
   FLastGeneration = gStaticTexts->Generation;
   return FLastText;
 }

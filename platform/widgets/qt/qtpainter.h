@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QStaticText>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/widgets/canvas.h"
@@ -82,7 +83,7 @@ class TQtPainter : public TCanvasPainter {
   int TextWidthIn(std::string_view text, TFontEntry& fe);
   // The kept text found last, valid under its generation.
   TFaceTexts* FLastFace = nullptr;
-  const std::string* FLastKey = nullptr;
+  std::string_view FLastKey;
   TLaidOutText* FLastText = nullptr;
   unsigned FLastGeneration = 0;
   // Draws a laid-out text over a solid background by copying the pixels it gave there before;
