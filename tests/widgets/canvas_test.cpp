@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,44 @@ TEST_F(CanvasTest, TextsMeasureTheSameWhenMoreAreMeasuredThanAreKept) {
   const std::string long_(20000, 'm');
   EXPECT_EQ(c->TextWidth(long_), c->TextWidth(long_));
   EXPECT_GT(c->TextWidth(long_), 1000 * widths[0]);
+}
+
+TEST_F(CanvasTest, AFillOverWhatWasDrawnSinceALargerFillStillFills) {
+  // The painter skips a fill of pixels a larger fill in the same colour left untouched (a grid
+  // fills its cells' area once); whatever any call drew inside them since must still be filled over.
+  const TRect cell = Rect(4, 4, 24, 20);
+  auto other = New<TBitmap>();
+  other->SetSize(6, 6);
+  other->Canvas()->Brush()->SetColor(clRed);
+  other->Canvas()->FillRect(Rect(0, 0, 6, 6));
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"text in a rectangle", [&] { c->TextRect(cell, 5, 5, "Щит"); }},
+      {"text without a clip", [&] { c->TextOut(5, 5, "Щит"); }},
+      {"text inside the canvas clip", [&] { c->SetClipRect(cell); c->TextOut(5, 5, "Щит"); c->SetClipRect(Rect(0, 0, 0, 0)); }},
+      {"a solid line", [&] { c->MoveTo(5, 10); c->LineTo(20, 10); }},
+      {"a dashed line", [&] { c->Pen()->SetStyle(psDot); c->MoveTo(5, 10); c->LineTo(20, 10); c->Pen()->SetStyle(psSolid); }},
+      {"another colour's fill", [&] { c->Brush()->SetColor(clRed); c->FillRect(Rect(8, 8, 12, 12)); }},
+      {"a rectangle", [&] { c->Rectangle(6, 6, 14, 14); }},
+      {"an ellipse", [&] { c->Ellipse(6, 6, 14, 14); }},
+      {"a polygon", [&] { const TPoint p[] = {{6, 6}, {16, 6}, {10, 14}}; c->Polygon(p); }},
+      {"a focus rectangle", [&] { c->DrawFocusRect(Rect(6, 6, 14, 14)); }},
+      {"a pixel", [&] { c->SetPixel(9, 9, clRed); }},
+      {"an image", [&] { c->Draw(8, 8, other); }},
+  };
+  for (const auto& [name, draw] : cases) {
+    c->Brush()->SetColor(clWhite);
+    c->FillRect(Rect(0, 0, 40, 30));
+    c->FillRect(Rect(30, 2, 36, 8));  // a smaller fill inside does not change what is known
+    c->Pen()->SetColor(clBlack);
+    c->Brush()->SetColor(clYellow);
+    c->Font()->SetColor(clBlack);
+    draw();
+    ASSERT_GT(Ink(cell), 0) << name;
+    c->Brush()->SetColor(clWhite);
+    c->FillRect(cell);
+    EXPECT_EQ(Ink(cell), 0) << name;
+  }
+  other->Free();
 }
 
 TEST_F(CanvasTest, RectangleOutlineWithPenAndInsideWithBrush) {

@@ -177,12 +177,61 @@ void TQtPainter::FillRect(const TRect& r, const TBrushData& brush) {
   if (idempotent && FFilledValid && FFilledColor == brush.Color && effective.Left >= FFilled.Left &&
       effective.Top >= FFilled.Top && effective.Right <= FFilled.Right && effective.Bottom <= FFilled.Bottom)
     return;
-  // A solid fill by colour: the engine fills the memory directly instead of blending span by span.
-  if (brush.Style == bsSolid) FPainter->fillRect(QR(r), ToQColor(brush.Color));
-  else FPainter->fillRect(QR(r), QBrush(ToQColor(brush.Color), BrushStyleOf(brush.Style)));
+  if (!idempotent || !OnBackground(effective, brush.Color)) {
+    // A solid fill by colour: the engine fills the memory directly instead of blending span by span.
+    if (brush.Style == bsSolid) FPainter->fillRect(QR(r), ToQColor(brush.Color));
+    else FPainter->fillRect(QR(r), QBrush(ToQColor(brush.Color), BrushStyleOf(brush.Style)));
+    const auto area = [](const TRect& a) { return std::int64_t(a.Width()) * a.Height(); };
+    if (idempotent && (!FBackValid || area(effective) >= area(FBack))) {
+      // The largest solid fill so far becomes the background (what the one before knew is let go).
+      FBack = effective;
+      FBackColor = brush.Color;
+      FBackValid = true;
+      FBackDamage.clear();
+    } else if (!idempotent || brush.Color != FBackColor) {
+      Damage(effective);
+    }
+  }
   FFilledValid = idempotent;
   FFilled = effective;
   FFilledColor = brush.Color;
+}
+
+bool TQtPainter::OnBackground(const TRect& r, TColor color) const {
+  if (!FBackValid || color != FBackColor || r.Left < FBack.Left || r.Top < FBack.Top || r.Right > FBack.Right ||
+      r.Bottom > FBack.Bottom)
+    return false;
+  for (const TRect& d : FBackDamage)
+    if (d.Left < r.Right && r.Left < d.Right && d.Top < r.Bottom && r.Top < d.Bottom) return false;
+  return true;
+}
+
+void TQtPainter::Damage() {
+  if (FHasClip) Damage(FClip);
+  else FBackValid = false;
+}
+
+void TQtPainter::Damage(const TRect& r) {
+  if (!FBackValid) return;
+  TRect d = Rect(std::max(r.Left, FBack.Left), std::max(r.Top, FBack.Top), std::min(r.Right, FBack.Right),
+                 std::min(r.Bottom, FBack.Bottom));
+  if (FHasClip)
+    d = Rect(std::max(d.Left, FClip.Left), std::max(d.Top, FClip.Top), std::min(d.Right, FClip.Right),
+             std::min(d.Bottom, FClip.Bottom));
+  if (d.Left >= d.Right || d.Top >= d.Bottom) return;
+  // Cells are drawn along a row: damage within the band of a recent rectangle widens it (marking
+  // more than was drawn only costs a fill), so a row of cells keeps a couple of rectangles.
+  const std::size_t n = FBackDamage.size();
+  for (std::size_t i = n; i > 0 && i + 4 > n; --i) {
+    TRect& e = FBackDamage[i - 1];
+    if (d.Top >= e.Top && d.Bottom <= e.Bottom) {
+      e.Left = std::min(e.Left, d.Left);
+      e.Right = std::max(e.Right, d.Right);
+      return;
+    }
+  }
+  if (n >= 512) FBackValid = false;
+  else FBackDamage.push_back(d);
 }
 
 namespace {
@@ -286,10 +335,12 @@ void TQtPainter::Polyline(std::span<const TPoint> points, const TPenData& pen) {
           continue;
         FPainter->fillRect(drawn, c);
         KeepFilledBeside(drawn);
+        Damage(Bounds(drawn.left(), drawn.top(), drawn.width(), drawn.height()));
       }
       return;
     }
   }
+  Damage();
   TStateGuard g(FPainter);
   if (!ApplyPen(pen)) return;
   if (pen.Width > 1) {
@@ -309,6 +360,7 @@ void TQtPainter::Polyline(std::span<const TPoint> points, const TPenData& pen) {
 
 void TQtPainter::Polygon(std::span<const TPoint> points, const TPenData& pen, const TBrushData& brush) {
   FFilledValid = false;
+  Damage();
   if (!Active() || points.size() < 2) return;
   TStateGuard g(FPainter);
   bool filled = ApplyBrush(brush);
@@ -321,6 +373,7 @@ void TQtPainter::Polygon(std::span<const TPoint> points, const TPenData& pen, co
 
 void TQtPainter::Rectangle(const TRect& r, const TPenData& pen, const TBrushData& brush) {
   FFilledValid = false;
+  Damage();
   if (!Active() || r.IsEmpty()) return;
   TStateGuard g(FPainter);
   bool filled = ApplyBrush(brush);
@@ -334,6 +387,7 @@ void TQtPainter::Rectangle(const TRect& r, const TPenData& pen, const TBrushData
 
 void TQtPainter::Ellipse(const TRect& r, const TPenData& pen, const TBrushData& brush) {
   FFilledValid = false;
+  Damage();
   if (!Active() || r.IsEmpty()) return;
   TStateGuard g(FPainter);
   bool filled = ApplyBrush(brush);
@@ -643,6 +697,8 @@ void TQtPainter::TextOut(int x, int y, std::string_view text, const TFontData& f
   // What the last fill left: a text inside it lies on a known solid background.
   bool onFill = FFilledValid;
   FFilledValid = false;
+  if (clip) Damage(*clip);
+  else Damage();
   if (!Active()) return;
   TFontEntry& fe = CachedFont(font);
   if (brush.Style != bsClear && brush.Color != clNone) {
@@ -691,6 +747,8 @@ void TQtPainter::TextOut(int x, int y, std::string_view text, const TFontData& f
 void TQtPainter::TextInRect(const TRect& r, const TRect* clip, std::string_view text, const TTextRectStyle& style,
                             const TFontData& font) {
   FFilledValid = false;
+  if (clip) Damage(*clip);
+  else Damage();
   if (!Active() || font.Color == clNone) return;
   const TFontEntry& fe = CachedFont(font);
   QString s = QStr(text);
@@ -729,6 +787,7 @@ int TQtPainter::TextHeight(std::string_view, const TFontData& font) { return Cac
 
 void TQtPainter::DrawFocusRect(const TRect& r) {
   FFilledValid = false;
+  Damage(r);
   if (!Active() || r.IsEmpty()) return;
   std::vector<QPoint> pts;
   auto add = [&](int x, int y) {
@@ -750,6 +809,7 @@ void TQtPainter::DrawFocusRect(const TRect& r) {
 
 void TQtPainter::DrawImage(const TRect& dest, const TRasterImage& image, const TRect& src, TColor transparentColor) {
   FFilledValid = false;
+  Damage(dest);
   if (!Active() || dest.IsEmpty() || src.IsEmpty()) return;
   const QImage& qi = QtImageOf(image);
   TStateGuard g(FPainter);
@@ -774,6 +834,7 @@ TColor TQtPainter::GetPixel(int x, int y) {
 
 void TQtPainter::SetPixel(int x, int y, TColor rgb) {
   FFilledValid = false;
+  Damage(Bounds(x, y, 1, 1));
   if (!Active() || rgb == clNone) return;
   TStateGuard g(FPainter);
   FPainter->setCompositionMode(QPainter::CompositionMode_Source);
@@ -925,6 +986,7 @@ QImage& QtImageOf(TBitmap* bitmap) {
 
 bool TQtPainter::DrawThemedButton(const TRect& r, TThemedState state) {
   FFilledValid = false;
+  Damage();
   if (!Active()) return true;
   if (state.Flat && !state.Hot && !state.Down) return true;
   QStyleOptionButton opt;
@@ -943,6 +1005,7 @@ bool TQtPainter::DrawThemedButton(const TRect& r, TThemedState state) {
 
 bool TQtPainter::DrawThemedComboButton(const TRect& r, TThemedState state) {
   FFilledValid = false;
+  Damage();
   if (!Active()) return true;
   QStyleOption opt;
   opt.rect = QRect(r.Left, r.Top, r.Width(), r.Height());

@@ -106,6 +106,17 @@ class TQtPainter : public TCanvasPainter {
   // After drawn was painted over: what is left of the filled area where it stays one rectangle,
   // else nothing known.
   void KeepFilledBeside(const QRect& drawn);
+  // A larger solid fill that later drawing has only partly painted over: its pixels outside the
+  // damaged rectangles still hold its colour, so a fill of them in that colour is skipped (a grid
+  // fills its cell area once instead of each cell). Every drawing call damages what it may touch;
+  // one whose reach is not known here forgets the background.
+  TRect FBack;
+  TColor FBackColor = clNone;
+  bool FBackValid = false;
+  std::vector<TRect> FBackDamage;
+  void Damage(const TRect& r);  // r inside the canvas clip may have changed
+  void Damage();                 // anything inside the canvas clip may have changed
+  bool OnBackground(const TRect& r, TColor color) const;
   bool ApplyPen(const TPenData& pen);      // false: the pen draws nothing
   bool ApplyBrush(const TBrushData& brush); // false: the brush fills nothing
   void ResetMode();
