@@ -639,9 +639,9 @@ void TCustomGrid::Paint() {
   c->FillRect(Rect(gridRight, in.Top, in.Right, in.Bottom));
   c->FillRect(Rect(in.Left, gridBottom, gridRight, in.Bottom));
   if (!FDefaultDrawing) {
-    // The background behind what the cells draw. Each cell gets its part just before it is drawn
-    // (below), so that a cell which fills itself in the same colour finds it there and does not
-    // fill a second time; here the border and the lines between the cells.
+    // The background behind what the cells draw. Each cell gets its part again just before it is
+    // drawn (below), so that a cell which fills itself in the same colour finds it there and does
+    // not fill a second time; here the border, the lines between the cells and the cells' area.
     auto fillIn = [&](TRect r) {
       r.Left = std::max(r.Left, in.Left);
       r.Top = std::max(r.Top, in.Top);
@@ -653,6 +653,9 @@ void TCustomGrid::Paint() {
     c->FillRect(Rect(all.Left, in.Bottom, all.Right, all.Bottom));
     c->FillRect(Rect(all.Left, in.Top, in.Left, in.Bottom));
     c->FillRect(Rect(in.Right, in.Top, all.Right, in.Bottom));
+    // The cells' area in one fill: the painter then skips a cell's fill in the same colour where
+    // nothing has drawn since, one pass over the memory instead of a call per cell.
+    fillIn(Rect(in.Left, in.Top, gridRight, gridBottom));
     if (lw > 0) {
       for (auto [col, x] : cols) {
         const int right = x + FCols.Size(col);

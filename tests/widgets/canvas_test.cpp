@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,58 @@ TEST_F(CanvasTest, TextOverAFillGivesTheSamePixelsEveryTime) {
     for (int n = 1; n <= 3; ++n)
       EXPECT_EQ(draw(back, ink, true), drawn) << "over a fill, time " << n << ", " << back << "/" << ink;
   }
+}
+
+TEST_F(CanvasTest, TextsMeasureTheSameWhenMoreAreMeasuredThanAreKept) {
+  // More texts than the painter keeps, of many widths: each is measured again after the store
+  // has emptied and refilled, and must find its own width, not another text's.
+  constexpr int N = 70000;
+  auto text = [](int i) { return std::string(std::size_t(1 + i % 23), 'm') + std::to_string(i); };
+  std::vector<int> widths;
+  for (int i = 0; i < N; ++i) widths.push_back(c->TextWidth(text(i)));
+  for (int i = 0; i < N; i += 7) ASSERT_EQ(c->TextWidth(text(i)), widths[std::size_t(i)]) << text(i);
+  // A text too long to keep is measured each time, the same way.
+  const std::string long_(20000, 'm');
+  EXPECT_EQ(c->TextWidth(long_), c->TextWidth(long_));
+  EXPECT_GT(c->TextWidth(long_), 1000 * widths[0]);
+}
+
+TEST_F(CanvasTest, AFillOverWhatWasDrawnSinceALargerFillStillFills) {
+  // The painter skips a fill of pixels a larger fill in the same colour left untouched (a grid
+  // fills its cells' area once); whatever any call drew inside them since must still be filled over.
+  const TRect cell = Rect(4, 4, 24, 20);
+  auto other = New<TBitmap>();
+  other->SetSize(6, 6);
+  other->Canvas()->Brush()->SetColor(clRed);
+  other->Canvas()->FillRect(Rect(0, 0, 6, 6));
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"text in a rectangle", [&] { c->TextRect(cell, 5, 5, "Щит"); }},
+      {"text without a clip", [&] { c->TextOut(5, 5, "Щит"); }},
+      {"text inside the canvas clip", [&] { c->SetClipRect(cell); c->TextOut(5, 5, "Щит"); c->SetClipRect(Rect(0, 0, 0, 0)); }},
+      {"a solid line", [&] { c->MoveTo(5, 10); c->LineTo(20, 10); }},
+      {"a dashed line", [&] { c->Pen()->SetStyle(psDot); c->MoveTo(5, 10); c->LineTo(20, 10); c->Pen()->SetStyle(psSolid); }},
+      {"another colour's fill", [&] { c->Brush()->SetColor(clRed); c->FillRect(Rect(8, 8, 12, 12)); }},
+      {"a rectangle", [&] { c->Rectangle(6, 6, 14, 14); }},
+      {"an ellipse", [&] { c->Ellipse(6, 6, 14, 14); }},
+      {"a polygon", [&] { const TPoint p[] = {{6, 6}, {16, 6}, {10, 14}}; c->Polygon(p); }},
+      {"a focus rectangle", [&] { c->DrawFocusRect(Rect(6, 6, 14, 14)); }},
+      {"a pixel", [&] { c->SetPixel(9, 9, clRed); }},
+      {"an image", [&] { c->Draw(8, 8, other); }},
+  };
+  for (const auto& [name, draw] : cases) {
+    c->Brush()->SetColor(clWhite);
+    c->FillRect(Rect(0, 0, 40, 30));
+    c->FillRect(Rect(30, 2, 36, 8));  // a smaller fill inside does not change what is known
+    c->Pen()->SetColor(clBlack);
+    c->Brush()->SetColor(clYellow);
+    c->Font()->SetColor(clBlack);
+    draw();
+    ASSERT_GT(Ink(cell), 0) << name;
+    c->Brush()->SetColor(clWhite);
+    c->FillRect(cell);
+    EXPECT_EQ(Ink(cell), 0) << name;
+  }
+  other->Free();
 }
 
 TEST_F(CanvasTest, RectangleOutlineWithPenAndInsideWithBrush) {

@@ -17,7 +17,6 @@
 #include <cmath>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace qor {
@@ -178,12 +177,61 @@ void TQtPainter::FillRect(const TRect& r, const TBrushData& brush) {
   if (idempotent && FFilledValid && FFilledColor == brush.Color && effective.Left >= FFilled.Left &&
       effective.Top >= FFilled.Top && effective.Right <= FFilled.Right && effective.Bottom <= FFilled.Bottom)
     return;
-  // A solid fill by colour: the engine fills the memory directly instead of blending span by span.
-  if (brush.Style == bsSolid) FPainter->fillRect(QR(r), ToQColor(brush.Color));
-  else FPainter->fillRect(QR(r), QBrush(ToQColor(brush.Color), BrushStyleOf(brush.Style)));
+  if (!idempotent || !OnBackground(effective, brush.Color)) {
+    // A solid fill by colour: the engine fills the memory directly instead of blending span by span.
+    if (brush.Style == bsSolid) FPainter->fillRect(QR(r), ToQColor(brush.Color));
+    else FPainter->fillRect(QR(r), QBrush(ToQColor(brush.Color), BrushStyleOf(brush.Style)));
+    const auto area = [](const TRect& a) { return std::int64_t(a.Width()) * a.Height(); };
+    if (idempotent && (!FBackValid || area(effective) >= area(FBack))) {
+      // The largest solid fill so far becomes the background (what the one before knew is let go).
+      FBack = effective;
+      FBackColor = brush.Color;
+      FBackValid = true;
+      FBackDamage.clear();
+    } else if (!idempotent || brush.Color != FBackColor) {
+      Damage(effective);
+    }
+  }
   FFilledValid = idempotent;
   FFilled = effective;
   FFilledColor = brush.Color;
+}
+
+bool TQtPainter::OnBackground(const TRect& r, TColor color) const {
+  if (!FBackValid || color != FBackColor || r.Left < FBack.Left || r.Top < FBack.Top || r.Right > FBack.Right ||
+      r.Bottom > FBack.Bottom)
+    return false;
+  for (const TRect& d : FBackDamage)
+    if (d.Left < r.Right && r.Left < d.Right && d.Top < r.Bottom && r.Top < d.Bottom) return false;
+  return true;
+}
+
+void TQtPainter::Damage() {
+  if (FHasClip) Damage(FClip);
+  else FBackValid = false;
+}
+
+void TQtPainter::Damage(const TRect& r) {
+  if (!FBackValid) return;
+  TRect d = Rect(std::max(r.Left, FBack.Left), std::max(r.Top, FBack.Top), std::min(r.Right, FBack.Right),
+                 std::min(r.Bottom, FBack.Bottom));
+  if (FHasClip)
+    d = Rect(std::max(d.Left, FClip.Left), std::max(d.Top, FClip.Top), std::min(d.Right, FClip.Right),
+             std::min(d.Bottom, FClip.Bottom));
+  if (d.Left >= d.Right || d.Top >= d.Bottom) return;
+  // Cells are drawn along a row: damage within the band of a recent rectangle widens it (marking
+  // more than was drawn only costs a fill), so a row of cells keeps a couple of rectangles.
+  const std::size_t n = FBackDamage.size();
+  for (std::size_t i = n; i > 0 && i + 4 > n; --i) {
+    TRect& e = FBackDamage[i - 1];
+    if (d.Top >= e.Top && d.Bottom <= e.Bottom) {
+      e.Left = std::min(e.Left, d.Left);
+      e.Right = std::max(e.Right, d.Right);
+      return;
+    }
+  }
+  if (n >= 512) FBackValid = false;
+  else FBackDamage.push_back(d);
 }
 
 namespace {
@@ -287,10 +335,12 @@ void TQtPainter::Polyline(std::span<const TPoint> points, const TPenData& pen) {
           continue;
         FPainter->fillRect(drawn, c);
         KeepFilledBeside(drawn);
+        Damage(Bounds(drawn.left(), drawn.top(), drawn.width(), drawn.height()));
       }
       return;
     }
   }
+  Damage();
   TStateGuard g(FPainter);
   if (!ApplyPen(pen)) return;
   if (pen.Width > 1) {
@@ -310,6 +360,7 @@ void TQtPainter::Polyline(std::span<const TPoint> points, const TPenData& pen) {
 
 void TQtPainter::Polygon(std::span<const TPoint> points, const TPenData& pen, const TBrushData& brush) {
   FFilledValid = false;
+  Damage();
   if (!Active() || points.size() < 2) return;
   TStateGuard g(FPainter);
   bool filled = ApplyBrush(brush);
@@ -322,6 +373,7 @@ void TQtPainter::Polygon(std::span<const TPoint> points, const TPenData& pen, co
 
 void TQtPainter::Rectangle(const TRect& r, const TPenData& pen, const TBrushData& brush) {
   FFilledValid = false;
+  Damage();
   if (!Active() || r.IsEmpty()) return;
   TStateGuard g(FPainter);
   bool filled = ApplyBrush(brush);
@@ -335,6 +387,7 @@ void TQtPainter::Rectangle(const TRect& r, const TPenData& pen, const TBrushData
 
 void TQtPainter::Ellipse(const TRect& r, const TPenData& pen, const TBrushData& brush) {
   FFilledValid = false;
+  Damage();
   if (!Active() || r.IsEmpty()) return;
   TStateGuard g(FPainter);
   bool filled = ApplyBrush(brush);
@@ -344,30 +397,99 @@ void TQtPainter::Ellipse(const TRect& r, const TPenData& pen, const TBrushData& 
   FPainter->drawEllipse(QRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1));
 }
 
+// A text drawn in one colour over one solid background, as the pixels it changed: drawn again over
+// the same background it is copied, not blended glyph by glyph. Kept with the laid-out text.
+struct TInk {
+  TColor Color, Back;
+  QImage::Format Format;
+  int Dx, Dy, Width, Height;  // the text's origin in its clip area, and the area's size
+  QImage Pixels;              // the changed pixels' bounding box; null when none changed
+  QPoint Offset;              // of Pixels from the text's origin
+};
+struct TLaidOutText {
+  // Laid out when drawn again where no ink serves: a text only measured (a grid fitting a cell's
+  // text) keeps its width.
+  std::optional<QStaticText> Text;
+  int Width = -1;  // the advance, once measured
+  std::vector<TInk> Inks;
+  bool OverFill = false;  // drawn over a fill before: a text shown once (scrolled past) keeps no ink
+  // Drawn once before: a text shown once (a page scrolled past) is drawn plainly, since laying it
+  // out to keep costs more than drawing it; only a text drawn again is laid out or inked.
+  bool Shown = false;
+};
+
 // Texts drawn or measured lately: a grid repaints the same cell texts whenever its current cell
 // moves, and laying a text out (or measuring it, which shapes it again) costs more than drawing
 // its glyphs. Kept per face (colour aside) and looked up by the UTF-8 text itself, so a text
 // drawn again costs no conversion and no allocation. GUI thread only; emptied when full and
 // before the application object goes (Qt's fonts must not outlive it).
-struct TTextHash {
-  using is_transparent = void;
-  // Not noexcept: the standard library then keeps each text's hash beside it and compares
-  // hashes while walking a bucket instead of hashing the stored texts again.
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+namespace {
+
+struct TKeptText {
+  std::string_view Key;  // in the store's character blocks
+  TLaidOutText Laid;
 };
+
+}  // namespace
+
+// A face's texts in an open-addressed table of hashes and places: a look-up reads one slot and,
+// when its hash matches, one text. A page of texts never shown is mostly look-ups that find
+// nothing, and a node-based map walked nodes scattered over the heap for each.
 struct TFaceTexts {
+  struct TSlot {
+    std::size_t Hash = 0;
+    TKeptText* Text = nullptr;
+  };
   TFontData Face;
-  std::unordered_map<std::string, TLaidOutText, TTextHash, std::equal_to<>> Texts;
+  std::vector<TSlot> Slots;  // a power of two long, at most half used
+  std::size_t Used = 0;
 };
 
 namespace {
 
+// The texts of every face, in blocks kept when the store empties: a new text costs no allocation
+// of its own (its characters go into a character block, its record into a record block).
 struct TStaticTexts {
+  static constexpr std::size_t RecordBlock = 4096, CharBlock = 64 << 10;
+  static constexpr std::size_t MaxTexts = 65536, MaxCharBlocks = 64, MaxLaid = 8192, MaxInkBytes = 32u << 20;
+  static constexpr std::size_t LongestText = CharBlock / 4;  // longer ones are not kept
   std::vector<std::unique_ptr<TFaceTexts>> Faces;
-  std::size_t Count = 0;     // texts kept
-  std::size_t Laid = 0;      // of them laid out
-  std::size_t InkBytes = 0;  // of every TInk kept
-  unsigned Generation = 1;   // a face looked up under another generation is looked up again
+  std::vector<std::unique_ptr<TKeptText[]>> Records;
+  std::vector<std::unique_ptr<char[]>> Chars;
+  std::size_t Count = 0;      // texts kept: records in use
+  std::size_t CharBlocks = 0; // character blocks in use, the last one filled up to CharsUsed
+  std::size_t CharsUsed = CharBlock;
+  std::size_t Laid = 0;       // of them laid out
+  std::size_t InkBytes = 0;   // of every TInk kept
+  unsigned Generation = 1;    // a face looked up under another generation is looked up again
+
+  bool Full(std::size_t chars) const {
+    return Count >= MaxTexts || Laid >= MaxLaid || InkBytes >= MaxInkBytes ||
+           (CharsUsed + chars > CharBlock && CharBlocks >= MaxCharBlocks);
+  }
+  // Starts again, faces too, so that their list stays short.
+  void Empty() {
+    Faces.clear();
+    for (std::size_t i = 0; i < Count; ++i) Records[i / RecordBlock][i % RecordBlock].Laid = TLaidOutText{};
+    Count = Laid = InkBytes = CharBlocks = 0;
+    CharsUsed = CharBlock;
+    ++Generation;
+  }
+  TKeptText* Add(std::string_view text) {
+    if (CharsUsed + text.size() > CharBlock) {
+      if (CharBlocks == Chars.size()) Chars.push_back(std::make_unique<char[]>(CharBlock));
+      ++CharBlocks;
+      CharsUsed = 0;
+    }
+    char* chars = Chars[CharBlocks - 1].get() + CharsUsed;
+    std::copy(text.begin(), text.end(), chars);
+    CharsUsed += text.size();
+    if (Count / RecordBlock == Records.size()) Records.push_back(std::make_unique<TKeptText[]>(RecordBlock));
+    TKeptText* k = &Records[Count / RecordBlock][Count % RecordBlock];
+    ++Count;
+    k->Key = std::string_view(chars, text.size());
+    return k;
+  }
 };
 TStaticTexts* gStaticTexts = nullptr;
 
@@ -380,29 +502,22 @@ bool SameFace(const TFontData& a, const TFontData& b) {
   return a.Height == b.Height && a.Style == b.Style && a.Pitch == b.Pitch && a.Name == b.Name;
 }
 
-}  // namespace
+// The slot of text in face: where it lies, or the empty one where it would go.
+TFaceTexts::TSlot& SlotOf(TFaceTexts& face, std::string_view text, std::size_t hash) {
+  const std::size_t mask = face.Slots.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    TFaceTexts::TSlot& s = face.Slots[i];
+    if (!s.Text || (s.Hash == hash && s.Text->Key == text)) return s;
+  }
+}
 
-// A text drawn in one colour over one solid background, as the pixels it changed: drawn again over
-// the same background it is copied, not blended glyph by glyph. Kept with the laid-out text.
-struct TInk {
-  TColor Color, Back;
-  QImage::Format Format;
-  int Dx, Dy, Width, Height;  // the text's origin in its clip area, and the area's size
-  QImage Pixels;              // the changed pixels' bounding box; null when none changed
-  QPoint Offset;              // of Pixels from the text's origin
-};
-struct TLaidOutText {
-  // Laid out when first drawn: a text only measured (a grid fitting a cell's text) keeps its width.
-  std::optional<QStaticText> Text;
-  int Width = -1;  // the advance, once measured
-  std::vector<TInk> Inks;
-  bool OverFill = false;  // drawn over a fill before: a text shown once (scrolled past) keeps no ink
-};
+}  // namespace
 
 TFaceTexts* TQtPainter::FaceTexts(std::string_view text, TFontEntry& fe) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app || QThread::currentThread() != app->thread()) return nullptr;
-  if (text.find_first_of("\n\r\t") != std::string_view::npos) return nullptr;
+  if (text.size() > TStaticTexts::LongestText || text.find_first_of("\n\r\t") != std::string_view::npos)
+    return nullptr;
   if (!gStaticTexts) {
     gStaticTexts = new TStaticTexts();
     qAddPostRoutine(DropStaticTexts);
@@ -414,6 +529,7 @@ TFaceTexts* TQtPainter::FaceTexts(std::string_view text, TFontEntry& fe) {
     if (!fe.Texts) {
       gStaticTexts->Faces.push_back(std::make_unique<TFaceTexts>());
       gStaticTexts->Faces.back()->Face = fe.Key;
+      gStaticTexts->Faces.back()->Slots.resize(1024);
       fe.Texts = gStaticTexts->Faces.back().get();
     }
     fe.TextsGeneration = gStaticTexts->Generation;
@@ -424,28 +540,31 @@ TFaceTexts* TQtPainter::FaceTexts(std::string_view text, TFontEntry& fe) {
 TLaidOutText* TQtPainter::KeptText(std::string_view text, TFontEntry& fe) {
   // A cell's text is measured, aligned and drawn in turn: the one found last is asked again.
   if (FLastText && gStaticTexts && FLastGeneration == gStaticTexts->Generation && FLastFace == fe.Texts &&
-      fe.TextsGeneration == FLastGeneration && *FLastKey == text)
+      fe.TextsGeneration == FLastGeneration && FLastKey == text)
     return FLastText;
   TFaceTexts* face = FaceTexts(text, fe);
   if (!face) return nullptr;
-  auto it = face->Texts.find(text);
-  if (it == face->Texts.end()) {
-    if (gStaticTexts->Count >= 65536 || gStaticTexts->Laid >= 8192 || gStaticTexts->InkBytes >= (32u << 20)) {
-      // Full: start again (faces too, so that their list stays short).
-      gStaticTexts->Faces.clear();
-      gStaticTexts->Count = 0;
-      gStaticTexts->Laid = 0;
-      gStaticTexts->InkBytes = 0;
-      ++gStaticTexts->Generation;
+  const std::size_t hash = std::hash<std::string_view>{}(text);
+  TFaceTexts::TSlot* slot = &SlotOf(*face, text, hash);
+  if (!slot->Text) {
+    if (gStaticTexts->Full(text.size())) {
+      gStaticTexts->Empty();
       FLastText = nullptr;
       return KeptText(text, fe);
     }
-    it = face->Texts.emplace(std::string(text), TLaidOutText{}).first;
-    ++gStaticTexts->Count;
+    if ((face->Used + 1) * 2 > face->Slots.size()) {
+      std::vector<TFaceTexts::TSlot> old(face->Slots.size() * 2);
+      old.swap(face->Slots);
+      for (const TFaceTexts::TSlot& s : old)
+        if (s.Text) SlotOf(*face, s.Text->Key, s.Hash) = s;
+      slot = &SlotOf(*face, text, hash);
+    }
+    *slot = {hash, gStaticTexts->Add(text)};
+    ++face->Used;
   }
   FLastFace = face;
-  FLastKey = &it->first;
-  FLastText = &it->second;
+  FLastKey = slot->Text->Key;
+  FLastText = &slot->Text->Laid;
   FLastGeneration = gStaticTexts->Generation;
   return FLastText;
 }
@@ -462,8 +581,8 @@ TLaidOutText* TQtPainter::StaticText(std::string_view text, TFontEntry& fe) {
   return laid;
 }
 
-bool TQtPainter::DrawInk(int x, int y, TLaidOutText& laid, const TFontEntry& fe, TColor color, TColor back,
-                         const TRect& area) {
+bool TQtPainter::DrawInk(int x, int y, std::string_view text, TLaidOutText& laid, const TFontEntry& fe, TColor color,
+                         TColor back, const TRect& area) {
   // Only where the copy gives the very pixels drawing would: the same pixel format, whole-pixel
   // placement, plain source-over, and an area small enough to keep.
   if (area.IsEmpty() || area.Width() > 1024 || area.Height() > 256) return false;
@@ -498,7 +617,7 @@ bool TQtPainter::DrawInk(int x, int y, TLaidOutText& laid, const TFontEntry& fe,
       p.setRenderHints(FPainter->renderHints());
       p.setFont(fe.Font);
       p.setPen(ToQColor(color));
-      p.drawStaticText(QPoint(dx, dy), *laid.Text);
+      p.drawText(QPoint(dx, dy + fe.Ascent), QStr(text));
     }
     int left = area.Width(), top = area.Height(), right = -1, bottom = -1;
     for (int py = 0; py < scratch.height(); ++py) {
@@ -537,8 +656,8 @@ TQtPainter::TFontEntry& TQtPainter::CachedFont(const TFontData& font) {
     }
   QFont f = ToQFont(font);
   QFontMetrics metrics(f);
-  const int height = metrics.height();
-  FFonts.insert(FFonts.begin(), std::make_unique<TFontEntry>(TFontEntry{font, f, metrics, height, nullptr, 0}));
+  const int height = metrics.height(), ascent = metrics.ascent();
+  FFonts.insert(FFonts.begin(), std::make_unique<TFontEntry>(TFontEntry{font, f, metrics, height, ascent, nullptr, 0}));
   if (FFonts.size() > 16) {
     if (FPainterFont == FFonts.back().get()) FPainterFont = nullptr;
     FFonts.pop_back();
@@ -578,6 +697,8 @@ void TQtPainter::TextOut(int x, int y, std::string_view text, const TFontData& f
   // What the last fill left: a text inside it lies on a known solid background.
   bool onFill = FFilledValid;
   FFilledValid = false;
+  if (clip) Damage(*clip);
+  else Damage();
   if (!Active()) return;
   TFontEntry& fe = CachedFont(font);
   if (brush.Style != bsClear && brush.Color != clNone) {
@@ -586,7 +707,7 @@ void TQtPainter::TextOut(int x, int y, std::string_view text, const TFontData& f
     onFill = false;
   }
   if (font.Color != clNone) {
-    if (TLaidOutText* laid = StaticText(text, fe)) {
+    if (TLaidOutText* laid = KeptText(text, fe)) {
       // The area the text may touch: its own clip inside the canvas clip.
       TRect area = FClip;
       bool bounded = FHasClip;
@@ -598,8 +719,16 @@ void TQtPainter::TextOut(int x, int y, std::string_view text, const TFontData& f
       }
       bool inFill = onFill && bounded && area.Left >= FFilled.Left && area.Top >= FFilled.Top &&
                     area.Right <= FFilled.Right && area.Bottom <= FFilled.Bottom;
-      // Ink lies inside the area by its making: it needs no clip of its own.
-      if (!inFill || !DrawInk(x, y, *laid, fe, font.Color, FFilledColor, area)) {
+      if (!laid->Shown && !laid->Text) {
+        laid->Shown = true;
+        laid->OverFill = inFill;
+        ClipForText(clip);
+        UseFont(fe);
+        FPainter->setPen(ToQColor(font.Color));
+        FPainter->drawText(QPoint(x, y + fe.Ascent), QStr(text));
+      } else if (!inFill || !DrawInk(x, y, text, *laid, fe, font.Color, FFilledColor, area)) {
+        // Ink lies inside the area by its making: it needs no clip of its own.
+        StaticText(text, fe);
         ClipForText(clip);
         UseFont(fe);
         FPainter->setPen(ToQColor(font.Color));
@@ -609,7 +738,7 @@ void TQtPainter::TextOut(int x, int y, std::string_view text, const TFontData& f
       ClipForText(clip);
       UseFont(fe);
       FPainter->setPen(ToQColor(font.Color));
-      FPainter->drawText(QPoint(x, y + fe.Metrics.ascent()), QStr(text));
+      FPainter->drawText(QPoint(x, y + fe.Ascent), QStr(text));
     }
   }
   UnclipForText(clip);
@@ -618,6 +747,8 @@ void TQtPainter::TextOut(int x, int y, std::string_view text, const TFontData& f
 void TQtPainter::TextInRect(const TRect& r, const TRect* clip, std::string_view text, const TTextRectStyle& style,
                             const TFontData& font) {
   FFilledValid = false;
+  if (clip) Damage(*clip);
+  else Damage();
   if (!Active() || font.Color == clNone) return;
   const TFontEntry& fe = CachedFont(font);
   QString s = QStr(text);
@@ -656,6 +787,7 @@ int TQtPainter::TextHeight(std::string_view, const TFontData& font) { return Cac
 
 void TQtPainter::DrawFocusRect(const TRect& r) {
   FFilledValid = false;
+  Damage(r);
   if (!Active() || r.IsEmpty()) return;
   std::vector<QPoint> pts;
   auto add = [&](int x, int y) {
@@ -677,6 +809,7 @@ void TQtPainter::DrawFocusRect(const TRect& r) {
 
 void TQtPainter::DrawImage(const TRect& dest, const TRasterImage& image, const TRect& src, TColor transparentColor) {
   FFilledValid = false;
+  Damage(dest);
   if (!Active() || dest.IsEmpty() || src.IsEmpty()) return;
   const QImage& qi = QtImageOf(image);
   TStateGuard g(FPainter);
@@ -701,6 +834,7 @@ TColor TQtPainter::GetPixel(int x, int y) {
 
 void TQtPainter::SetPixel(int x, int y, TColor rgb) {
   FFilledValid = false;
+  Damage(Bounds(x, y, 1, 1));
   if (!Active() || rgb == clNone) return;
   TStateGuard g(FPainter);
   FPainter->setCompositionMode(QPainter::CompositionMode_Source);
@@ -852,6 +986,7 @@ QImage& QtImageOf(TBitmap* bitmap) {
 
 bool TQtPainter::DrawThemedButton(const TRect& r, TThemedState state) {
   FFilledValid = false;
+  Damage();
   if (!Active()) return true;
   if (state.Flat && !state.Hot && !state.Down) return true;
   QStyleOptionButton opt;
@@ -870,6 +1005,7 @@ bool TQtPainter::DrawThemedButton(const TRect& r, TThemedState state) {
 
 bool TQtPainter::DrawThemedComboButton(const TRect& r, TThemedState state) {
   FFilledValid = false;
+  Damage();
   if (!Active()) return true;
   QStyleOption opt;
   opt.rect = QRect(r.Left, r.Top, r.Width(), r.Height());

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QStaticText>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/widgets/canvas.h"
@@ -64,6 +65,7 @@ class TQtPainter : public TCanvasPainter {
     QFont Font;
     QFontMetrics Metrics;
     int Height;  // Metrics.height(), which asks the face each time
+    int Ascent;  // Metrics.ascent(), the same
     void* Texts = nullptr;  // this face's laid-out texts, valid under TextsGeneration
     unsigned TextsGeneration = 0;
   };
@@ -81,13 +83,13 @@ class TQtPainter : public TCanvasPainter {
   int TextWidthIn(std::string_view text, TFontEntry& fe);
   // The kept text found last, valid under its generation.
   TFaceTexts* FLastFace = nullptr;
-  const std::string* FLastKey = nullptr;
+  std::string_view FLastKey;
   TLaidOutText* FLastText = nullptr;
   unsigned FLastGeneration = 0;
   // Draws a laid-out text over a solid background by copying the pixels it gave there before;
   // false when that would not give the same pixels (then it is drawn).
-  bool DrawInk(int x, int y, TLaidOutText& laid, const TFontEntry& fe, TColor color, TColor back,
-               const TRect& area);
+  bool DrawInk(int x, int y, std::string_view text, TLaidOutText& laid, const TFontEntry& fe, TColor color,
+               TColor back, const TRect& area);
   const TFontEntry* FPainterFont = nullptr;
   // A text's own clip, inside the one SetClipRect gave, and back.
   void ClipForText(const TRect* clip);
@@ -104,6 +106,17 @@ class TQtPainter : public TCanvasPainter {
   // After drawn was painted over: what is left of the filled area where it stays one rectangle,
   // else nothing known.
   void KeepFilledBeside(const QRect& drawn);
+  // A larger solid fill that later drawing has only partly painted over: its pixels outside the
+  // damaged rectangles still hold its colour, so a fill of them in that colour is skipped (a grid
+  // fills its cell area once instead of each cell). Every drawing call damages what it may touch;
+  // one whose reach is not known here forgets the background.
+  TRect FBack;
+  TColor FBackColor = clNone;
+  bool FBackValid = false;
+  std::vector<TRect> FBackDamage;
+  void Damage(const TRect& r);  // r inside the canvas clip may have changed
+  void Damage();                 // anything inside the canvas clip may have changed
+  bool OnBackground(const TRect& r, TColor color) const;
   bool ApplyPen(const TPenData& pen);      // false: the pen draws nothing
   bool ApplyBrush(const TBrushData& brush); // false: the brush fills nothing
   void ResetMode();
