@@ -284,6 +284,45 @@ TEST_F(PgMainRoad, ListCardEditsAndTheCommitEndToEnd) {
   EXPECT_TRUE(Grab(W, "mainroad_6_committed.png"));
 }
 
+// Every book shows its own list in a grid, reached through the tree or a shortcut of
+// "Избранное"; a folder chosen afterwards takes the book's object module away again.
+TEST_F(PgBrowser, BooksAndShortcutsShowTheirListsInAGrid) {
+  ASSERT_TRUE(LogInToBooks());
+  Books->Expand(false);
+  TTreeNode* favourites = Find(F, "Избранное");
+  ASSERT_NE(favourites, nullptr);
+  favourites->Expand(false);
+  struct {
+    const char* Node;
+    const char* Grid;
+    const char* List;
+  } cases[] = {{"Виды", "KindsGrid", "виды"},
+               {"Сотрудники (ярлык)", "EmployeesGrid", "сотрудники"},
+               {"Контрагенты (ярлык)", "ClientsGrid", "клиенты"}};
+  for (auto& c : cases) {
+    TTreeNode* node = Find(F, c.Node);
+    ASSERT_NE(node, nullptr) << c.Node;
+    F->DBTreeView->SetSelected(node);
+    testing::ProcessEvents();
+    auto* grid = Cast<TGridFrame>(testing::FindControl(W, c.Grid));
+    ASSERT_NE(grid, nullptr) << c.Node;
+    TDataSet* ds = grid->DBGrid->DataSource() ? grid->DBGrid->DataSource()->DataSet() : nullptr;
+    ASSERT_NE(ds, nullptr) << c.Node;
+    EXPECT_TRUE(ds->Active()) << c.Node;
+    EXPECT_EQ(GetDataSetListID(ds), c.List) << c.Node;
+    EXPECT_GT(ds->RecordCount(), 3) << c.Node;
+    EXPECT_TRUE(grid->DBGrid->Showing()) << c.Node;
+  }
+  EXPECT_TRUE(Grab(W, "mainroad_shortcut.png"));
+  TWeakRef objectDM(Cast<TGridFrame>(testing::FindControl(W, "ClientsGrid"))->DBGrid->DataSource());
+  F->DBTreeView->SetSelected(favourites);
+  testing::ProcessEvents();
+  EXPECT_EQ(objectDM.Get(), nullptr);
+  EXPECT_EQ(testing::FindControl(W, "ClientsGrid"), nullptr);
+  EXPECT_NE(testing::FindControl(W, "FolderNote"), nullptr);
+  EXPECT_EQ(F->ChangeState(), 3);
+}
+
 TEST_F(PgBrowser, KwtLogsInToTheCompanyTree) {
   EXPECT_TRUE(Grab(W, "road_1_login.png"));
   LogIn("kwt");
