@@ -4,11 +4,18 @@
 # each step. Installs what is missing (quick when present). Not part of CI.
 #   scripts/walk-road.sh [OUTDIR]      (default: build/walk-road)
 # Steps: the login panel filled with kwt/kwt; Enter: the browser with the company tree; the tree's
-# "Справочники" opened (Down, then Enter on the tree); its list shown; the window menu dropped down.
+# "Справочники" opened by keys; F11 hides and shows the tree; "Контрагенты" opened, its list in a
+# grid; the card's tab clicked; manual saving chosen in the options (Ctrl+Alt+Shift+Space); the
+# first counterparty's name edited in the card, the second one's code in the list, each posted by
+# Ctrl+S; the commit button clicked and the question answered Yes; psql on the demo database reads
+# both; the window menu dropped down.
+# The demo database is one of the walk's own (QOR_DEMO_DB_DIR, default OUTDIR/demo-db, kept between
+# walks): the edits it commits stay there and reach no other user's demo database.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build/walk-road}
 mkdir -p "$out"
+export QOR_DEMO_DB_DIR=${QOR_DEMO_DB_DIR:-$(cd "$out" && pwd)/demo-db}
 
 need=()
 command -v Xvfb >/dev/null || need+=(xvfb)
@@ -80,6 +87,56 @@ xdotool key F11
 shot tree-hidden
 xdotool key F11
 shot tree-shown
+# "Контрагенты", the first book under "Справочники": its list in a grid beside the tree.
+xdotool key Right Down
+shot clients
+# The card of the current counterparty on its own page: the tab beside the list's.
+xdotool mousemove --window "$win" 455 89 click 1
+shot card
+# Manual saving in the options: the autosave box (its group's place in the dialog), then OK.
+xdotool key ctrl+alt+shift+space
+opts=$(window "Параметры")
+if [ -n "$opts" ]; then
+  xdotool windowactivate --sync "$opts"
+  xdotool mousemove --window "$opts" 20 278 click 1
+  shot options
+  xdotool mousemove --window "$opts" 268 418 click 1
+else
+  echo "walk-road: no options dialog" >&2
+fi
+xdotool windowactivate --sync "$win"
+# The name in the card: the cell beside "Наименование", F2 edits it, Ctrl+S posts.
+xdotool mousemove --window "$win" 620 146 click 1
+xdotool key F2 End
+xdotool type --delay 40 " (проверено)"
+xdotool key ctrl+s
+shot card-edited
+# The second counterparty's code in the list.
+xdotool mousemove --window "$win" 360 89 click 1
+sleep 0.5
+xdotool mousemove --window "$win" 770 219 click 1
+xdotool key F2 End
+xdotool type --delay 40 "-Р"
+xdotool key ctrl+s
+shot list-edited
+# The commit button of the tool bar; the question answered Yes.
+xdotool mousemove --window "$win" 253 34 click 1
+ask=$(window "Подтверждение|Внимание|Вопрос")
+shot commit-question
+[ -n "$ask" ] && xdotool windowactivate --sync "$ask" key Return
+shot committed
+# A second connection reads both changes.
+conn=$(sed -n 's/^run: the demo database: //p' "$out/run.log" | head -n 1)
+host=$(printf '%s' "$conn" | tr ';' '\n' | sed -n 's/^HostName=//p')
+port=$(printf '%s' "$conn" | tr ';' '\n' | sed -n 's/^Port=//p')
+db=$(printf '%s' "$conn" | tr ';' '\n' | sed -n 's/^Database=//p')
+user=$(printf '%s' "$conn" | tr ';' '\n' | sed -n 's/^User=//p')
+psql=$(command -v psql || echo /usr/lib/postgresql/15/bin/psql)
+"$psql" -X -h "$host" ${port:+-p "$port"} -U "${user:-$(id -un)}" -d "$db" -A -t \
+  -c "SELECT id || ': ' || name || ' / ' || code FROM clients WHERE id IN (1, 2) ORDER BY id" \
+  >"$out/second-connection.txt" 2>&1 || true
+echo "walk-road: a second connection reads:"
+cat "$out/second-connection.txt"
 # The window menu's tool button drops its menu down.
 xdotool mousemove --window "$win" 1200 34 click 1
 shot menu
