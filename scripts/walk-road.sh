@@ -105,19 +105,20 @@ else
   echo "walk-road: no options dialog" >&2
 fi
 xdotool windowactivate --sync "$win"
-# The name in the card: the cell beside "Наименование", F2 edits it, Ctrl+S posts.
-xdotool mousemove --window "$win" 620 146 click 1
-xdotool key F2 End
-xdotool type --delay 40 " (проверено)"
-xdotool key ctrl+s
+# A cell clicked at X Y of the browser, F2 edits it, TEXT typed at its end, Ctrl+S posts.
+edit_cell() {
+  xdotool mousemove --window "$win" "$1" "$2" click 1
+  xdotool key F2 End
+  xdotool type --delay 40 "$3"
+  xdotool key ctrl+s
+}
+# The name in the card: the cell beside "Наименование".
+edit_cell 620 146 " (проверено)"
 shot card-edited
 # The second counterparty's code in the list.
 xdotool mousemove --window "$win" 360 89 click 1
 sleep 0.5
-xdotool mousemove --window "$win" 770 219 click 1
-xdotool key F2 End
-xdotool type --delay 40 "-Р"
-xdotool key ctrl+s
+edit_cell 770 219 "-Р"
 shot list-edited
 # The commit button of the tool bar; the question answered Yes.
 xdotool mousemove --window "$win" 253 34 click 1

@@ -154,6 +154,18 @@ class PgMainRoad : public PgBrowser {
       if (Grid->Columns()->Items(i)->FieldName() == Field) return Grid->Columns()->Items(i);
     return nullptr;
   }
+  // The field's cell of the current record edited in the grid and posted by Ctrl+S, as a user
+  // does; false when the grid cannot edit it.
+  static bool EditAndPost(TQORCustomDBGrid* Grid, const std::string& Field, const std::string& Text) {
+    TQORDBVector* v = Vector(Grid, Field);
+    if (!v) return false;
+    Grid->SetFocus();
+    Grid->SelectVector(v->Index());
+    if (!Grid->CanEditCell()) return false;
+    v->SetEditText(Text);
+    Grid->PressKey('S', {ssCtrl});
+    return true;
+  }
   // The demo's own clients in the list (other shards may add rows of their own meanwhile).
   static int DemoRows(TDataSet* DataSet) {
     int n = 0;
@@ -234,13 +246,7 @@ TEST_F(PgMainRoad, ListCardEditsAndTheCommitEndToEnd) {
   EXPECT_TRUE(F->CommitTB->Visible());
   EXPECT_FALSE(MainDM->CommitAction->Enabled());
   const std::string newName = ds->FieldByName("NAME")->AsString() + " (проверено)";
-  TQORDBVector* nameRow = Vector(card->DBGrid, "NAME");
-  ASSERT_NE(nameRow, nullptr);
-  card->DBGrid->SetFocus();
-  card->DBGrid->SelectVector(nameRow->Index());
-  ASSERT_TRUE(card->DBGrid->CanEditCell());
-  nameRow->SetEditText(newName);
-  card->DBGrid->PressKey('S', {ssCtrl});
+  ASSERT_TRUE(EditAndPost(card->DBGrid, "NAME", newName));
   EXPECT_EQ(ds->State(), dsBrowse);
 
   // Another counterparty's code in the grid.
@@ -249,13 +255,7 @@ TEST_F(PgMainRoad, ListCardEditsAndTheCommitEndToEnd) {
   EXPECT_EQ(tabs->PageControl->ActivePage()->Caption(), "Контрагенты");
   ASSERT_TRUE(ds->Locate("ID", kGridClient, {}));
   const std::string newCode = ds->FieldByName("CODE")->AsString() + "-Р";
-  TQORDBVector* codeColumn = Vector(list->DBGrid, "CODE");
-  ASSERT_NE(codeColumn, nullptr);
-  list->DBGrid->SetFocus();
-  list->DBGrid->SelectVector(codeColumn->Index());
-  ASSERT_TRUE(list->DBGrid->CanEditCell());
-  codeColumn->SetEditText(newCode);
-  list->DBGrid->PressKey('S', {ssCtrl});
+  ASSERT_TRUE(EditAndPost(list->DBGrid, "CODE", newCode));
   EXPECT_EQ(ds->State(), dsBrowse);
   testing::ProcessEvents();
   // The list shows the new name; the edits wait for the user's commit.
