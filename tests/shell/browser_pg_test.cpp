@@ -489,9 +489,9 @@ TEST_F(PgBrowser, OpenDocksANewWindowAndClosingItsTabFreesIt) {
   // its top through the tree data module's path list.
   EXPECT_EQ(Selected(second), "Справочники");
   EXPECT_EQ(second->GetObjectID(), DBNodeID(Books).AsInteger());
-  // A page closed from its tab frees its frame; the first window stays.
+  // A page closed by a click on its tab's close button frees its frame; the first window stays.
   TWeakRef gone(second);
-  W->PageControlCloseTabClicked(W->PageControl->Pages(1));
+  testing::ClickTabCloseButton(W->PageControl, 1);
   testing::ProcessEvents();
   EXPECT_EQ(gone.Get(), nullptr);
   EXPECT_EQ(W->PageControl->PageCount(), 1);
