@@ -1105,9 +1105,17 @@ void TQORCustomDBGrid::RecordChanged(TField* Field) {
 }
 
 void TQORCustomDBGrid::Scroll(int Distance) {
-  if (!FDataLink->Active() || Distance == 0) return;
-  if (!Options().Contains(dgAlwaysShowEditor)) HideEditor();
+  if (!FDataLink->Active()) return;
   const int line = RecordToLine(FDataLink->ActiveRecord());
+  if (Distance == 0) {
+    // A move inside the window (a click on another row): the window stays, the current line
+    // follows the record, and the editor with it.
+    if (line >= RecordLineCount() || line == RecordLine()) return;
+    if (!Options().Contains(dgAlwaysShowEditor)) HideEditor();
+    SetRecordLine(line);
+    return;
+  }
+  if (!Options().Contains(dgAlwaysShowEditor)) HideEditor();
   if (line < RecordLineCount()) SetRecordLine(line);
   // A move within the window repaints the moved lines; a longer one the data area: one
   // invalidation serves both here.

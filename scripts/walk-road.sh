@@ -98,18 +98,21 @@ xdotool key ctrl+alt+shift+space
 opts=$(window "Параметры")
 if [ -n "$opts" ]; then
   xdotool windowactivate --sync "$opts"
-  xdotool mousemove --window "$opts" 20 278 click 1
   shot options
+  xdotool mousemove --window "$opts" 20 278 click 1
+  shot options-manual
   xdotool mousemove --window "$opts" 268 418 click 1
 else
   echo "walk-road: no options dialog" >&2
 fi
 xdotool windowactivate --sync "$win"
-# A cell clicked at X Y of the browser, F2 edits it, TEXT typed at its end, Ctrl+S posts.
+# A cell clicked at X Y of the browser, F2 edits it, TEXT typed at its end, Ctrl+S posts. TEXT
+# ends in a Latin character: xdotool types a Cyrillic one through a key it maps for the moment, and
+# a Ctrl+S right after it did not reach the program as Ctrl+S.
 edit_cell() {
   xdotool mousemove --window "$win" "$1" "$2" click 1
   xdotool key F2 End
-  xdotool type --delay 40 "$3"
+  xdotool type --delay 40 -- "$3"
   xdotool key ctrl+s
 }
 # The name in the card: the cell beside "Наименование".
@@ -118,7 +121,7 @@ shot card-edited
 # The second counterparty's code in the list.
 xdotool mousemove --window "$win" 360 89 click 1
 sleep 0.5
-edit_cell 770 219 "-Р"
+edit_cell 770 219 "-Р1"
 shot list-edited
 # The commit button of the tool bar; the question answered Yes.
 xdotool mousemove --window "$win" 253 34 click 1

@@ -307,7 +307,9 @@ TEST_F(DBGridTest, RecordWindowWhileScrolling) {
   EXPECT_EQ(DS->RecNo(), 50002);
 }
 
-// A click on a data cell moves the dataset by the row distance and makes the column current.
+// A click on a data cell moves the dataset by the row distance and makes the column current; the
+// grid's current line follows inside the window too, so the editor opens on the clicked cell
+// (it opened on the line left behind, over another record's value).
 TEST_F(DBGridTest, AClickMovesToTheRecordAndColumn) {
   Open(20);
   const int first = DS->RecNo() - Grid->DataLink()->ActiveRecord();
@@ -317,6 +319,15 @@ TEST_F(DBGridTest, AClickMovesToTheRecordAndColumn) {
   EXPECT_EQ(DS->RecNo(), first + 3);
   EXPECT_EQ(Grid->VectorIndex(), Col("NAME")->Index());
   EXPECT_EQ(Grid->SelectedField(), DS->FieldByName("NAME"));
+  EXPECT_EQ(Grid->RecordLine(), Grid->RecordToLine(3));
+  Grid->PressKey(VK_F2, {});
+  ASSERT_NE(Grid->InplaceEditor(), nullptr);
+  EXPECT_EQ(Grid->InplaceEditor()->BoundsRect(), r);
+  // Back up by a click as well.
+  TRect up = Grid->CellRect(Grid->VectorToLine(Col("NAME")->Index()), Grid->RecordToLine(1));
+  qor::testing::ClickAt(Grid, TPoint{up.Left + 4, up.Top + 4});
+  EXPECT_EQ(DS->RecNo(), first + 1);
+  EXPECT_EQ(Grid->RecordLine(), Grid->RecordToLine(1));
 }
 
 TEST_F(DBGridTest, AnEmptyDatasetStillGivesOneRow) {
