@@ -6,8 +6,8 @@
 # Steps: the login panel filled with kwt/kwt; Enter: the browser with the company tree; the tree's
 # "Справочники" opened by keys; F11 hides and shows the tree; "Контрагенты" opened, its list in a
 # grid; the card's tab clicked; manual saving chosen in the options (Ctrl+Alt+Shift+Space); the
-# first counterparty's name edited in the card, the second one's code in the list, each posted by
-# Ctrl+S; the commit button clicked and the question answered Yes; psql on the demo database reads
+# first counterparty's name edited in the card, the second one's code in the list (each posted by
+# moving to another record); the commit button clicked and the question answered Yes; psql on the demo database reads
 # both; the window menu dropped down.
 # The demo database is one of the walk's own (QOR_DEMO_DB_DIR, default OUTDIR/demo-db, kept between
 # walks): the edits it commits stay there and reach no other user's demo database.
@@ -106,13 +106,15 @@ else
   echo "walk-road: no options dialog" >&2
 fi
 xdotool windowactivate --sync "$win"
-# A cell clicked at X Y of the browser, F2 edits it, TEXT typed at its end, Ctrl+S posts. TEXT
-# ends in a Latin character: xdotool types a Cyrillic one through a key it maps for the moment, and
-# a Ctrl+S right after it did not reach the program as Ctrl+S.
+# A cell clicked at X Y of the browser, F2 edits it, TEXT typed at its end, Ctrl+S. In a real
+# window Ctrl+S left the record in edit (the offscreen tests post with it); moving to another
+# record posts it, and Down in the card's editor wrote the text into the next field (not done here).
 edit_cell() {
   xdotool mousemove --window "$win" "$1" "$2" click 1
+  sleep 0.3
   xdotool key F2 End
-  xdotool type --delay 40 -- "$3"
+  xdotool type --delay 60 -- "$3"
+  sleep 0.3
   xdotool key ctrl+s
 }
 # The name in the card: the cell beside "Наименование".
@@ -121,7 +123,9 @@ shot card-edited
 # The second counterparty's code in the list.
 xdotool mousemove --window "$win" 360 89 click 1
 sleep 0.5
-edit_cell 770 219 "-Р1"
+edit_cell 770 219 "-Р"
+# Leaving the row posts the list's edit.
+xdotool key Down
 shot list-edited
 # The commit button of the tool bar; the question answered Yes.
 xdotool mousemove --window "$win" 253 34 click 1
