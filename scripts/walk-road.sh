@@ -6,8 +6,8 @@
 # Steps: the login panel filled with kwt/kwt; Enter: the browser with the company tree; the tree's
 # "Справочники" opened by keys; F11 hides and shows the tree; "Контрагенты" opened, its list in a
 # grid; the card's tab clicked; manual saving chosen in the options (Ctrl+Alt+Shift+Space); the
-# first counterparty's name edited in the card, the second one's code in the list (each posted by
-# moving to another record); the commit button clicked and the question answered Yes; psql on the demo database reads
+# first counterparty's name edited in the card, the second one's code in the list, each posted by
+# Ctrl+S; the commit button clicked and the question answered Yes; psql on the demo database reads
 # both; the window menu dropped down.
 # The demo database is one of the walk's own (QOR_DEMO_DB_DIR, default OUTDIR/demo-db, kept between
 # walks): the edits it commits stay there and reach no other user's demo database.
@@ -106,9 +106,7 @@ else
   echo "walk-road: no options dialog" >&2
 fi
 xdotool windowactivate --sync "$win"
-# A cell clicked at X Y of the browser, F2 edits it, TEXT typed at its end, Ctrl+S. In a real
-# window Ctrl+S left the record in edit (the offscreen tests post with it); moving to another
-# record posts it, and Down in the card's editor wrote the text into the next field (not done here).
+# A cell clicked at X Y of the browser, F2 edits it, TEXT typed at its end, Ctrl+S posts.
 edit_cell() {
   xdotool mousemove --window "$win" "$1" "$2" click 1
   sleep 0.3
@@ -124,8 +122,6 @@ shot card-edited
 xdotool mousemove --window "$win" 360 89 click 1
 sleep 0.5
 edit_cell 770 219 "-Р"
-# Leaving the row posts the list's edit.
-xdotool key Down
 shot list-edited
 # The commit button of the tool bar; the question answered Yes.
 xdotool mousemove --window "$win" 253 34 click 1
