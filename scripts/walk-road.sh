@@ -54,6 +54,13 @@ shot() {
   xwd -root -silent | convert xwd:- "$out/$(printf '%02d' "$step")-$1.png"
   echo "walk-road: step $step: $1 -> $out/$(printf '%02d' "$step")-$1.png"
 }
+# A dialog by itself: on the whole screen's picture a dialog (a window of another visual, with no
+# compositing manager) comes out black although it is drawn.
+shot_window() {
+  step=$((step + 1))
+  xwd -id "$2" -silent | convert xwd:- "$out/$(printf '%02d' "$step")-$1.png" || true
+  echo "walk-road: step $step: $1 -> $out/$(printf '%02d' "$step")-$1.png"
+}
 # The first window whose title matches, waited for up to a minute.
 window() {
   local w=""
@@ -99,6 +106,7 @@ opts=$(window "Параметры")
 if [ -n "$opts" ]; then
   xdotool windowactivate --sync "$opts"
   shot options
+  shot_window options-dialog "$opts"
   xdotool mousemove --window "$opts" 20 278 click 1
   shot options-manual
   xdotool mousemove --window "$opts" 268 418 click 1
@@ -127,6 +135,7 @@ shot list-edited
 xdotool mousemove --window "$win" 253 34 click 1
 ask=$(window "Подтверждение|Внимание|Вопрос")
 shot commit-question
+[ -n "$ask" ] && sleep 0.5 && shot_window commit-question-dialog "$ask"
 [ -n "$ask" ] && xdotool windowactivate --sync "$ask" key Return
 shot committed
 # A second connection reads both changes.
