@@ -20,6 +20,7 @@
 #include "data/qorzeossetup.h"
 #include "platform/sql/zdataset.h"
 #include "platform/widgets/actions.h"
+#include "platform/widgets/grids.h"
 #include "platform/widgets/qt/testing.h"
 #include "script/qorlib99.h"
 #include "shell/qorbrowf.h"
@@ -154,16 +155,20 @@ class PgMainRoad : public PgBrowser {
       if (Grid->Columns()->Items(i)->FieldName() == Field) return Grid->Columns()->Items(i);
     return nullptr;
   }
-  // The field's cell of the current record edited in the grid and posted by Ctrl+S, as a user
-  // does; false when the grid cannot edit it.
-  static bool EditAndPost(TQORCustomDBGrid* Grid, const std::string& Field, const std::string& Text) {
+  // The field's cell of the current record edited as a user does: F2, End, the text typed at the
+  // end, Ctrl+S with the character a real window sends with it; false when the grid cannot edit.
+  static bool TypeAndPost(TQORCustomDBGrid* Grid, const std::string& Field, const std::string& Tail) {
     TQORDBVector* v = Vector(Grid, Field);
     if (!v) return false;
     Grid->SetFocus();
     Grid->SelectVector(v->Index());
     if (!Grid->CanEditCell()) return false;
-    v->SetEditText(Text);
-    Grid->PressKey('S', {ssCtrl});
+    testing::PressKey(Grid, VK_F2);
+    TInplaceEdit* editor = Grid->InplaceEditor();
+    if (!editor || !editor->Visible()) return false;
+    testing::PressKey(editor, VK_END);
+    testing::TypeText(editor, Tail);
+    testing::PressKey(editor, 'S', {ssCtrl}, "\x13");
     return true;
   }
   // The demo's own clients in the list (other shards may add rows of their own meanwhile).
@@ -246,7 +251,7 @@ TEST_F(PgMainRoad, ListCardEditsAndTheCommitEndToEnd) {
   EXPECT_TRUE(F->CommitTB->Visible());
   EXPECT_FALSE(MainDM->CommitAction->Enabled());
   const std::string newName = ds->FieldByName("NAME")->AsString() + " (проверено)";
-  ASSERT_TRUE(EditAndPost(card->DBGrid, "NAME", newName));
+  ASSERT_TRUE(TypeAndPost(card->DBGrid, "NAME", " (проверено)"));
   EXPECT_EQ(ds->State(), dsBrowse);
 
   // Another counterparty's code in the grid.
@@ -255,7 +260,7 @@ TEST_F(PgMainRoad, ListCardEditsAndTheCommitEndToEnd) {
   EXPECT_EQ(tabs->PageControl->ActivePage()->Caption(), "Контрагенты");
   ASSERT_TRUE(ds->Locate("ID", kGridClient, {}));
   const std::string newCode = ds->FieldByName("CODE")->AsString() + "-Р";
-  ASSERT_TRUE(EditAndPost(list->DBGrid, "CODE", newCode));
+  ASSERT_TRUE(TypeAndPost(list->DBGrid, "CODE", "-Р"));
   EXPECT_EQ(ds->State(), dsBrowse);
   testing::ProcessEvents();
   // The list shows the new name; the edits wait for the user's commit.
