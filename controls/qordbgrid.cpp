@@ -1105,9 +1105,17 @@ void TQORCustomDBGrid::RecordChanged(TField* Field) {
 }
 
 void TQORCustomDBGrid::Scroll(int Distance) {
-  if (!FDataLink->Active() || Distance == 0) return;
-  if (!Options().Contains(dgAlwaysShowEditor)) HideEditor();
+  if (!FDataLink->Active()) return;
   const int line = RecordToLine(FDataLink->ActiveRecord());
+  if (Distance == 0) {
+    // A move inside the window (a click on another row): the window stays, the current line
+    // follows the record, and the editor with it.
+    if (line >= RecordLineCount() || line == RecordLine()) return;
+    if (!Options().Contains(dgAlwaysShowEditor)) HideEditor();
+    SetRecordLine(line);
+    return;
+  }
+  if (!Options().Contains(dgAlwaysShowEditor)) HideEditor();
   if (line < RecordLineCount()) SetRecordLine(line);
   // A move within the window repaints the moved lines; a longer one the data area: one
   // invalidation serves both here.
@@ -1324,6 +1332,9 @@ void TQORCustomDBGrid::SelectVector(int Index) {
   if (n <= 0) return;
   Index = std::clamp(Index, 0, n - 1);
   const bool moves = Index != VectorIndex();
+  // The text typed into the cell being left goes to its own field first: stored later, it went
+  // to the field of the cell moved to (in a record grid Down moves to the next field).
+  if (moves && FDataLink->Active() && FDataLink->Modified) FDataLink->UpdateRecord();
   if (moves && OnColExit.Assigned()) OnColExit(this);
   if (Flipped()) DoRowExit();
   GoToVector(Index);
@@ -1703,6 +1714,10 @@ void TQORCustomDBGrid::KeyDown(std::uint16_t& Key, TShiftState Shift) {
     return;
   }
   DoKeyAction(a, Key, Shift);
+}
+
+bool TQORCustomDBGrid::EditorKeyToGrid(std::uint16_t Key, TShiftState Shift) {
+  return GridKeyAction(Key, Shift, TabOnReturn) == TGridKeyAction::Post;
 }
 
 void TQORCustomDBGrid::KeyUp(std::uint16_t& Key, TShiftState Shift) {

@@ -403,6 +403,8 @@ class TQORCustomDBGrid : public TQORCustomGrid, public IDataActions, public IAcc
 
   // Class-library steps.
   void KeyDown(std::uint16_t& Key, TShiftState Shift) override;
+  // Ctrl+S posts from the cell's editor as from the grid.
+  bool EditorKeyToGrid(std::uint16_t Key, TShiftState Shift) override;
   void KeyUp(std::uint16_t& Key, TShiftState Shift) override;
   // A character typed into a read-only column searches instead (IncrementalSearch) and is dropped.
   void KeyPress(std::string& Key) override;

@@ -14,7 +14,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/pg-common.sh"
 
 default_dir() {
-  if [ "$(id -u)" -eq 0 ]; then
+  # A walk through the program keeps a database of its own when it names one.
+  if [ -n "${QOR_DEMO_DB_DIR:-}" ]; then
+    echo "$QOR_DEMO_DB_DIR"
+  elif [ "$(id -u)" -eq 0 ]; then
     echo "$(getent passwd postgres | cut -d: -f6)/qor-demo"
   else
     echo "${XDG_DATA_HOME:-$HOME/.local/share}/qor/demo-db"

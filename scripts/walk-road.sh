@@ -4,11 +4,18 @@
 # each step. Installs what is missing (quick when present). Not part of CI.
 #   scripts/walk-road.sh [OUTDIR]      (default: build/walk-road)
 # Steps: the login panel filled with kwt/kwt; Enter: the browser with the company tree; the tree's
-# "Справочники" opened (Down, then Enter on the tree); its list shown; the window menu dropped down.
+# "Справочники" opened by keys; F11 hides and shows the tree; "Контрагенты" opened, its list in a
+# grid; the card's tab clicked; manual saving chosen in the options (Ctrl+Alt+Shift+Space); the
+# first counterparty's name edited in the card, the second one's code in the list, each posted by
+# Ctrl+S; the commit button clicked and the question answered Yes; psql on the demo database reads
+# both; the window menu dropped down.
+# The demo database is one of the walk's own (QOR_DEMO_DB_DIR, default OUTDIR/demo-db, kept between
+# walks): the edits it commits stay there and reach no other user's demo database.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build/walk-road}
 mkdir -p "$out"
+export QOR_DEMO_DB_DIR=${QOR_DEMO_DB_DIR:-$(cd "$out" && pwd)/demo-db}
 
 need=()
 command -v Xvfb >/dev/null || need+=(xvfb)
@@ -47,6 +54,13 @@ shot() {
   xwd -root -silent | convert xwd:- "$out/$(printf '%02d' "$step")-$1.png"
   echo "walk-road: step $step: $1 -> $out/$(printf '%02d' "$step")-$1.png"
 }
+# A dialog by itself: on the whole screen's picture a dialog (a window of another visual, with no
+# compositing manager) comes out black although it is drawn.
+shot_window() {
+  step=$((step + 1))
+  xwd -id "$2" -silent | convert xwd:- "$out/$(printf '%02d' "$step")-$1.png" || true
+  echo "walk-road: step $step: $1 -> $out/$(printf '%02d' "$step")-$1.png"
+}
 # The first window whose title matches, waited for up to a minute.
 window() {
   local w=""
@@ -80,6 +94,62 @@ xdotool key F11
 shot tree-hidden
 xdotool key F11
 shot tree-shown
+# "Контрагенты", the first book under "Справочники": its list in a grid beside the tree.
+xdotool key Right Down
+shot clients
+# The card of the current counterparty on its own page: the tab beside the list's.
+xdotool mousemove --window "$win" 455 89 click 1
+shot card
+# Manual saving in the options: the autosave box (its group's place in the dialog), then OK.
+xdotool key ctrl+alt+shift+space
+opts=$(window "Параметры")
+if [ -n "$opts" ]; then
+  xdotool windowactivate --sync "$opts"
+  shot options
+  shot_window options-dialog "$opts"
+  xdotool mousemove --window "$opts" 20 278 click 1
+  shot options-manual
+  xdotool mousemove --window "$opts" 268 418 click 1
+else
+  echo "walk-road: no options dialog" >&2
+fi
+xdotool windowactivate --sync "$win"
+# A cell clicked at X Y of the browser, F2 edits it, TEXT typed at its end, Ctrl+S posts.
+edit_cell() {
+  xdotool mousemove --window "$win" "$1" "$2" click 1
+  sleep 0.3
+  xdotool key F2 End
+  xdotool type --delay 60 -- "$3"
+  sleep 0.3
+  xdotool key ctrl+s
+}
+# The name in the card: the cell beside "Наименование".
+edit_cell 620 146 " (проверено)"
+shot card-edited
+# The second counterparty's code in the list.
+xdotool mousemove --window "$win" 360 89 click 1
+sleep 0.5
+edit_cell 770 219 "-Р"
+shot list-edited
+# The commit button of the tool bar; the question answered Yes.
+xdotool mousemove --window "$win" 253 34 click 1
+ask=$(window "Подтверждение|Внимание|Вопрос")
+shot commit-question
+[ -n "$ask" ] && sleep 0.5 && shot_window commit-question-dialog "$ask"
+[ -n "$ask" ] && xdotool windowactivate --sync "$ask" key Return
+shot committed
+# A second connection reads both changes.
+conn=$(sed -n 's/^run: the demo database: //p' "$out/run.log" | head -n 1)
+host=$(printf '%s' "$conn" | tr ';' '\n' | sed -n 's/^HostName=//p')
+port=$(printf '%s' "$conn" | tr ';' '\n' | sed -n 's/^Port=//p')
+db=$(printf '%s' "$conn" | tr ';' '\n' | sed -n 's/^Database=//p')
+user=$(printf '%s' "$conn" | tr ';' '\n' | sed -n 's/^User=//p')
+psql=$(command -v psql || echo /usr/lib/postgresql/15/bin/psql)
+"$psql" -X -h "$host" ${port:+-p "$port"} -U "${user:-$(id -un)}" -d "$db" -A -t \
+  -c "SELECT id || ': ' || name || ' / ' || code FROM clients WHERE id IN (1, 2) ORDER BY id" \
+  >"$out/second-connection.txt" 2>&1 || true
+echo "walk-road: a second connection reads:"
+cat "$out/second-connection.txt"
 # The window menu's tool button drops its menu down.
 xdotool mousemove --window "$win" 1200 34 click 1
 shot menu

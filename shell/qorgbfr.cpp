@@ -147,9 +147,12 @@ bool IsTabFrame(TObject* Obj) {
 }
 
 namespace {
-// The page control of a tab frame (its published "PageControl").
+// The page control of a tab frame: its published "PageControl", else the component of that name
+// its form text made (the tab frame declares it as a field, which is no property).
 TPageControl* TabFramePages(TObject* TabFrame) {
-  return Cast<TPageControl>(GetObjectPropByName("PageControl", TabFrame, TPageControl::StaticClass()));
+  if (auto* p = Cast<TPageControl>(GetObjectPropByName("PageControl", TabFrame, TPageControl::StaticClass()))) return p;
+  auto* frame = Cast<TComponent>(TabFrame);
+  return frame ? Cast<TPageControl>(frame->FindComponent("PageControl")) : nullptr;
 }
 }  // namespace
 

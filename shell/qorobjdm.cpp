@@ -1,11 +1,14 @@
 #include "shell/qorobjdm.h"
 
+#include <utility>
+
 #include "controls/qorgroupbox.h"
 #include "core/qorco.h"
 #include "core/qormessages.h"
 #include "core/qorsys.h"
 #include "data/qorappintf.h"
 #include "data/qordatasource.h"
+#include "data/qordblists.h"
 #include "data/qordsroutines.h"
 #include "platform/classes/classbuilder.h"
 #include "platform/classes/strings.h"
@@ -60,6 +63,7 @@ void TObjDM::AfterConstruction() {
   if (!table) return;
   table->SetName("ObjTable");
   table->AfterOpen = TDataSetNotifyEvent(MethodOf(this, "ObjTableAfterOpen"));
+  table->BeforeOpen = TDataSetNotifyEvent(MethodOf(this, "ObjTableBeforeOpen"));
   if (ObjDS) ObjDS->SetDataSet(table);
   SetObjTable(table);
 }
@@ -71,6 +75,7 @@ void TObjDM::BeforeDestruction() {
     host->Free();
   }
   SetClientControl(nullptr);
+  for (TComponent* c : std::exchange(FFormParts, {})) c->RemoveFreeNotification(this);
   if (FForm) FForm->RemoveFreeNotification(this);
   FForm = nullptr;
   TActionDM::BeforeDestruction();
@@ -115,6 +120,7 @@ void TObjDM::Notification(TComponent* AComponent, TOperation Operation) {
   if (AComponent == FPanelHost) FPanelHost = nullptr;
   if (AComponent == FForm) FForm = nullptr;
   if (AComponent == FObjTable) SetObjTable(nullptr);
+  std::erase(FFormParts, AComponent);
   if (AComponent == ObjDS) ObjDS = nullptr;
   if (AComponent == ObjDA) ObjDA = nullptr;
   if (AComponent == ObjEA) ObjEA = nullptr;
@@ -149,6 +155,13 @@ void TObjDM::ObjTableAfterOpen(TDataSet* DataSet) {
   }
   if (Application && !Application->IsMessagePosted(form, WM_QOR_UPDATECLIENTS))
     Application->PostMessage(form, WM_QOR_UPDATECLIENTS, w, l);
+}
+
+void TObjDM::ObjTableBeforeOpen(TDataSet* DataSet) {
+  if (!DataSet || !Trim(GetProcParams(DataSet)).empty()) return;
+  IPtr<IListDesc> list;
+  if (!GetIntfEx(DataSet, list)) return;
+  if (std::string params = Trim(list->GetParams()); !params.empty()) SetProcParams(DataSet, params);
 }
 
 void TObjDM::RefreshDataSetControls(TDataSet* DataSet) {
@@ -257,8 +270,9 @@ bool TObjDM::UpdateClients(TDataSet* DataSet, bool Refresh) {
     if (!Host) return;
     while (Host->ComponentCount() > 0) Host->Components(Host->ComponentCount() - 1)->Free();
   };
-  freeOwned(formHost);
   freeOwned(FPanelHost);
+  freeOwned(formHost);
+  FreeFormParts();
   auto* formPanel = Cast<TControl>(formHost);
   const bool namedFormHost = formPanel && !formPanel->Name().empty();
   if (!hasForm && namedFormHost) formPanel->SetVisible(false);
@@ -272,6 +286,27 @@ bool TObjDM::UpdateClients(TDataSet* DataSet, bool Refresh) {
     return false;
   }
   root->SetMasterListID(FCurrent.ListID);
+
+  // The form first: it makes the object module over the object's list in the root, and the
+  // panels bind to that module ("ObjDM.ObjDS") while they are read.
+  if (hasForm) {
+    try {
+      ClearCallStack();
+      if (app && rootRef.Get()) {
+        const int before = root->ComponentCount();
+        app->RunScript(root, FCurrent.ScriptID);
+        for (int i = before; rootRef.Get() && i < root->ComponentCount(); ++i) {
+          TComponent* c = root->Components(i);
+          c->FreeNotification(this);
+          FFormParts.push_back(c);
+        }
+      }
+      if (namedFormHost && Is<TCustomPanel>(formPanel))
+        formPanel->SetVisible(static_cast<TWinControl*>(formPanel)->ControlCount() > 0 && checked);
+    } catch (const Exception& E) {
+      ShowExceptionWarning("Ошибка загрузки формы:", &E);
+    }
+  }
 
   if (hasPanel) {
     if (!FPanelHost) {
@@ -298,17 +333,23 @@ bool TObjDM::UpdateClients(TDataSet* DataSet, bool Refresh) {
       ShowExceptionWarning("Ошибка загрузки панели:", &E);
     }
   }
-  if (hasForm) {
-    try {
-      ClearCallStack();
-      if (app && rootRef.Get()) app->RunScript(root, FCurrent.ScriptID);
-      if (namedFormHost && Is<TCustomPanel>(formPanel))
-        formPanel->SetVisible(static_cast<TWinControl*>(formPanel)->ControlCount() > 0 && checked);
-    } catch (const Exception& E) {
-      ShowExceptionWarning("Ошибка загрузки формы:", &E);
-    }
-  }
   return true;
+}
+
+void TObjDM::FreeFormParts() {
+  // The last made first; one freed meanwhile has left the list through Notification. Each leaves
+  // its root first: the application ends a root whose script-made component goes (its window
+  // closed), and a view replaced is not the end of the tree's root.
+  while (!FFormParts.empty()) {
+    TComponent* c = FFormParts.back();
+    FFormParts.pop_back();
+    c->RemoveFreeNotification(this);
+    if (auto* root = Cast<TQORRoot>(c->Owner())) {
+      root->RemoveMember(c);
+      ChangeOwner(c, nullptr);
+    }
+    c->Free();
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -348,6 +389,7 @@ void InitQorObjDMUnit() {
       .Field("ViewClientAction", &TObjDM::ViewClientAction)
       .Prop("ObjTable", &TObjDM::ObjTable)
       .Method("ObjTableAfterOpen", &TObjDM::ObjTableAfterOpen)
+      .Method("ObjTableBeforeOpen", &TObjDM::ObjTableBeforeOpen)
       .Method("ViewClientActionExecute", &TObjDM::ViewClientActionExecute)
       .Method("ObjDAUpdate", &TObjDM::ObjDAUpdate)
       .Method("ObjEAUpdate", &TObjDM::ObjEAUpdate)

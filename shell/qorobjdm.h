@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "shell/qoradm.h"
 #include "shell/qormainf.h"
@@ -72,6 +73,9 @@ class TObjDM : public TActionDM {
 
   // Event handlers (published).
   void ObjTableAfterOpen(TDataSet* DataSet);
+  // An object dataset bound by list alone (a form text in a root names no parameters) calls its
+  // procedure with the list's parameter text, as every list dataset made in code does.
+  void ObjTableBeforeOpen(TDataSet* DataSet);
   void ViewClientActionExecute(TObject* Sender);
   void ObjDAUpdate(TObject* Sender);
   void ObjEAUpdate(TObject* Sender);
@@ -96,6 +100,10 @@ class TObjDM : public TActionDM {
   TCustomForm* FForm = nullptr;
   TSplitterPanel* FPanelHost = nullptr;
   TObjectIDs FCurrent;
+  // What the object's form script made in the root (its object module over the object's list):
+  // it goes with the view, as the components of the form host do.
+  std::vector<TComponent*> FFormParts;
+  void FreeFormParts();
   TPermission FDA, FEA, FIA;
   int FUpdateDepth = 0;
 };

@@ -1,12 +1,12 @@
 -- key: ..Контрагенты
 object BooksPanel: TPanel
-  object CardPanel: TPanel
-    Align = alRight
-    Width = 380
-    inline ClientCard: TRecGridFrame
+  object ClientsTabs: TTabFrame
+    Align = alClient
+    inline ClientsGrid: TGridFrame
+      Caption = 'Контрагенты'
     end
-  end
-  inline ClientsGrid: TGridFrame
-    Caption = 'Контрагенты'
+    inline ClientCard: TRecGridFrame
+      Caption = 'Карточка'
+    end
   end
 end

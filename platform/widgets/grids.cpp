@@ -156,6 +156,13 @@ void TInplaceEdit::KeyDown(std::uint16_t& Key, TShiftState Shift) {
       Key = 0;
       return;
     default:
+      // A real key event carries its character (Ctrl+S: "\x13"), which the edit control takes: a
+      // grid command must reach the grid here, not after the edit control had the key.
+      if (FGrid->EditorKeyToGrid(Key, Shift)) {
+        FGrid->KeyDown(Key, Shift);
+        Key = 0;
+        return;
+      }
       TCustomMaskEdit::KeyDown(Key, Shift);
   }
 }
@@ -513,6 +520,8 @@ void TCustomGrid::SetEditText(int, int, const std::string&) {}
 int TCustomGrid::GetEditLimit() { return 0; }
 
 TInplaceEdit* TCustomGrid::CreateEditor() { return New<TInplaceEdit>(this); }
+
+bool TCustomGrid::EditorKeyToGrid(std::uint16_t, TShiftState) { return false; }
 
 void TCustomGrid::UpdateEdit() {
   if (!FEditorMode || !FInplaceEdit) return;

@@ -182,6 +182,9 @@ class TCustomGrid : public TCustomControl {
   virtual bool SelectCell(int ACol, int ARow);
   virtual bool CanEditShow();
   virtual bool CanEditAcceptKey(const std::string& Key);
+  // A key the editor hands to the grid before the edit control sees it (a grid command that
+  // means the same while a cell is edited); none by default.
+  virtual bool EditorKeyToGrid(std::uint16_t Key, TShiftState Shift);
   virtual bool CanEditModify();
   virtual std::string GetEditMask(int ACol, int ARow);
   virtual std::string GetEditText(int ACol, int ARow);

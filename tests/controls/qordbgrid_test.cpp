@@ -307,7 +307,9 @@ TEST_F(DBGridTest, RecordWindowWhileScrolling) {
   EXPECT_EQ(DS->RecNo(), 50002);
 }
 
-// A click on a data cell moves the dataset by the row distance and makes the column current.
+// A click on a data cell moves the dataset by the row distance and makes the column current; the
+// grid's current line follows inside the window too, so the editor opens on the clicked cell
+// (it opened on the line left behind, over another record's value).
 TEST_F(DBGridTest, AClickMovesToTheRecordAndColumn) {
   Open(20);
   const int first = DS->RecNo() - Grid->DataLink()->ActiveRecord();
@@ -317,6 +319,54 @@ TEST_F(DBGridTest, AClickMovesToTheRecordAndColumn) {
   EXPECT_EQ(DS->RecNo(), first + 3);
   EXPECT_EQ(Grid->VectorIndex(), Col("NAME")->Index());
   EXPECT_EQ(Grid->SelectedField(), DS->FieldByName("NAME"));
+  EXPECT_EQ(Grid->RecordLine(), Grid->RecordToLine(3));
+  Grid->PressKey(VK_F2, {});
+  ASSERT_NE(Grid->InplaceEditor(), nullptr);
+  EXPECT_EQ(Grid->InplaceEditor()->BoundsRect(), r);
+  // Back up by a click as well.
+  TRect up = Grid->CellRect(Grid->VectorToLine(Col("NAME")->Index()), Grid->RecordToLine(1));
+  qor::testing::ClickAt(Grid, TPoint{up.Left + 4, up.Top + 4});
+  EXPECT_EQ(DS->RecNo(), first + 1);
+  EXPECT_EQ(Grid->RecordLine(), Grid->RecordToLine(1));
+}
+
+// A record grid (fields as rows) edited through its cell editor with the keys of a real window,
+// whose Ctrl+S carries its character "\x13": Ctrl+S posts; text typed and then Down (the next
+// field) stays with the field it was typed for (it was stored into the field moved to).
+TEST_F(DBGridTest, EditorKeysPostAndKeepTheTextWithItsField) {
+  Open(5);
+  Grid->SetVisible(false);
+  auto* card = New<TQORDBRecGrid>(Form);
+  card->SetParent(Form);
+  card->SetBounds(0, 0, 600, 260);
+  card->SetDataSource(Source);
+  qor::testing::ProcessEvents();
+  auto vectorOf = [&](const char* Field) {
+    for (int i = 0; i < card->Columns()->Count(); ++i)
+      if (card->Columns()->Items(i)->FieldName() == Field) return i;
+    return -1;
+  };
+  auto type = [&](const char* Field, const char* Text) {
+    card->SetFocus();
+    card->SelectVector(vectorOf(Field));
+    card->PressKey(VK_F2, {});
+    ASSERT_NE(card->InplaceEditor(), nullptr);
+    qor::testing::PressKey(card->InplaceEditor(), VK_END);
+    qor::testing::TypeText(card->InplaceEditor(), Text);
+  };
+  ASSERT_GE(vectorOf("NAME"), 0);
+  type("NAME", " изм");
+  qor::testing::PressKey(card->InplaceEditor(), 'S', {ssCtrl}, "\x13");
+  EXPECT_EQ(DS->State(), dsBrowse);
+  EXPECT_EQ(DS->FieldByName("NAME")->AsString(), "Клиент 1 изм");
+
+  type("PHONE", "99");
+  qor::testing::PressKey(card->InplaceEditor(), VK_DOWN);
+  EXPECT_EQ(card->VectorIndex(), vectorOf("PHONE") + 1);
+  EXPECT_EQ(DS->FieldByName("PHONE")->AsString(), "7900199");
+  DS->Post();
+  EXPECT_EQ(DS->FieldByName("PHONE")->AsString(), "7900199");
+  EXPECT_EQ(DS->FieldByName("PASSWORD")->AsString(), "тайна");
 }
 
 TEST_F(DBGridTest, AnEmptyDatasetStillGivesOneRow) {

@@ -18,7 +18,7 @@ BEGIN
   PERFORM pg_temp.check((SELECT "NAME" FROM fp_tree_roots(100)) = 'ООО «Демо-Трейд»', 'the company root');
   PERFORM pg_temp.check(100 = ANY (SELECT "ID" FROM fp_tree_roots(NULL)), 'the company is a root');
   PERFORM pg_temp.check((SELECT array_agg("NAME") FROM fp_tree_children(100))
-                        = ARRAY['Документы', 'Справочники', 'Реестры', 'Отчёты', 'Администрирование'],
+                        = ARRAY['Документы', 'Справочники', 'Реестры', 'Отчёты', 'Администрирование', 'Избранное'],
                         'the sections in order');
   PERFORM pg_temp.check((SELECT array_agg("NAME") FROM fp_tree_children(101))
                         = ARRAY['Входящие', 'Исходящие', 'Приказы', 'Договоры'], 'the document folders');
@@ -26,8 +26,9 @@ BEGIN
                         = ARRAY['(Контрагенты,клиенты)', '(Виды,виды)'], 'the reference books on their lists');
   PERFORM pg_temp.check((SELECT ("PARENTID", "OBJLISTID", "PANELSCRIPTID")::text FROM fp_tree_item(141, NULL, 0, NULL))
                         = '(-300000,фп_справочник,..ЭлементыДоступа)', 'the access-elements node');
-  PERFORM pg_temp.check((SELECT ("BASEID", "OBJLISTID", "SCRIPTID")::text FROM fp_tree_item(142, NULL, 0, NULL))
-                        = '(111,клиенты,Форма.Список)', 'a shortcut keeps its base');
+  PERFORM pg_temp.check((SELECT ("BASEID", "OBJLISTID", "SCRIPTID", "PANELSCRIPTID")::text FROM fp_tree_item(142, NULL, 0, NULL))
+                        = (SELECT (111, "OBJLISTID", "SCRIPTID", "PANELSCRIPTID")::text FROM fp_tree_item(111, NULL, 0, NULL)),
+                        'a shortcut keeps its base');
   PERFORM pg_temp.check((SELECT "TEXTSTYLE" FROM fp_tree_item(101, NULL, 0, NULL)) = 1, 'folders bold');
   PERFORM pg_temp.check((SELECT "TEXTSTYLE" FROM fp_tree_item(106, NULL, 0, NULL)) = 3, 'an overdue document red');
   PERFORM pg_temp.check((SELECT ("DA", "EA", "IA")::text FROM fp_tree_item(111, NULL, 0, NULL)) = '(t,t,t)',

@@ -13,6 +13,8 @@
 #include "platform/widgets/qt/testing.h"
 #include "shell/qorclnfr.h"
 #include "shell/qortabfr.h"
+#include "shell/qorgridfr.h"
+#include "core/qorsys.h"
 
 namespace qor {
 namespace {
@@ -87,6 +89,29 @@ TEST_F(BrowFrames, AStripCollapsedBeforeAnyHeightWasKeptComesBackAtZero) {
   auto* tabs = New<TTabFrame>(panel);
   EXPECT_EQ(tabs->RememberedHeight(), 0);
   EXPECT_EQ(panel->Height(), 0);
+}
+
+// A form text places group-box frames written inside a tab frame on pages of their own, captioned
+// by the frames (the tab frame names its page control by a field, not a property).
+TEST_F(BrowFrames, FramesWrittenInsideATabFrameBecomeItsPages) {
+  auto* panel = New<TPanel>(Host);
+  panel->SetParent(Host);
+  TextToComponent(
+      "object P: TPanel\n  object Tabs: TTabFrame\n    Align = alClient\n"
+      "    inline ListGrid: TGridFrame\n      Caption = 'Список'\n    end\n"
+      "    inline OtherGrid: TGridFrame\n      Caption = 'Карточка'\n    end\n  end\nend\n",
+      panel);
+  auto* tabs = Cast<TTabFrame>(panel->FindComponent("Tabs"));
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_EQ(tabs->PageControl->PageCount(), 2);
+  EXPECT_EQ(tabs->PageControl->Pages(0)->Caption(), "Список");
+  EXPECT_EQ(tabs->PageControl->Pages(1)->Caption(), "Карточка");
+  auto* card = Cast<TGridFrame>(testing::FindControl(panel, "OtherGrid"));
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->Parent(), tabs->PageControl->Pages(1));
+  // Showing a page's frame chooses its page.
+  card->ViewFrameAction->Execute();
+  EXPECT_EQ(tabs->PageControl->ActivePage(), tabs->PageControl->Pages(1));
 }
 
 TEST_F(BrowFrames, ActionsArePlacedByCategory) {

@@ -1,6 +1,7 @@
 // The main road on the test cluster's demo database: "kwt" logs in, the stored ".Дерево" docks the
 // browser frame into the main window with the company tree; nodes open, a node chosen while
-// another opens waits, the tree is rebuilt with its expanded nodes.
+// another opens waits, the tree is rebuilt with its expanded nodes; the counterparties open in a
+// grid beside the tree with their card on a page of its own, edits in both are committed.
 
 #include <gtest/gtest.h>
 
@@ -29,16 +30,22 @@
 #include "data/qorzeossetup.h"
 #include "platform/sql/zdataset.h"
 #include "platform/widgets/actions.h"
+#include "platform/widgets/grids.h"
 #include "platform/widgets/qt/testing.h"
 #include "platform/widgets/shortcuts.h"
 #include "script/qorlib99.h"
 #include "shell/qorbasedfr.h"
 #include "shell/qorbrowf.h"
+#include "controls/qordbgrids.h"
 #include "shell/qorclnfr.h"
 #include "shell/qorgridfr.h"
 #include "shell/qormainf.h"
 #include "shell/qormdm.h"
+#include "shell/qorobjdm.h"
+#include "shell/qoropf.h"
+#include "shell/qorrecgridfr.h"
 #include "shell/qorselectf.h"
+#include "shell/qortabfr.h"
 #include "shell/qorshellinit.h"
 #include "shell/qorstatf.h"
 #include "shell/qortreedm.h"
@@ -246,6 +253,221 @@ class PgBrowser : public ::testing::Test {
   TTreeNode* Books = nullptr;
 };
 
+// The clients the road edits: neither begins with "ООО" nor holds a code the search tests of other
+// shards count, so a parallel reader of the demo's rows is not disturbed.
+constexpr int kCardClient = 37, kGridClient = 36;
+
+class PgMainRoad : public PgBrowser {
+ protected:
+  void SetUp() override {
+    PgBrowser::SetUp();
+    if (IsSkipped()) return;
+    Check = New<TZConnection>(nullptr);
+    ApplyConnectionText(Check, test::PgConnectionText(P));
+    Check->Connect();
+    Original = Read("name || '|' || code", kCardClient) + "|" + Read("name || '|' || code", kGridClient);
+  }
+  void TearDown() override {
+    // The program goes first: an edit it left pending would hold the rows' locks.
+    PgBrowser::TearDown();
+    if (Check) {
+      const auto part = [this](int i) {
+        std::size_t from = 0;
+        for (int k = 0; k < i; ++k) from = Original.find('|', from) + 1;
+        return Original.substr(from, Original.find('|', from) - from);
+      };
+      for (auto [id, first] : {std::pair{kCardClient, 0}, std::pair{kGridClient, 2}})
+        Check->ExecuteDirect("UPDATE clients SET name = '" + part(first) + "', code = '" + part(first + 1) +
+                             "' WHERE id = " + std::to_string(id));
+      FreeAndNil(Check);
+    }
+  }
+  // A column of a client as the second connection reads it.
+  std::string Read(const std::string& Column, int Id) {
+    TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
+    q->SetConnection(Check);
+    q->SQL()->SetText("SELECT " + Column + " FROM clients WHERE id = " + std::to_string(Id));
+    q->Open();
+    return q->Fields()->Fields(0)->AsString();
+  }
+  static TQORDBVector* Vector(TQORCustomDBGrid* Grid, const std::string& Field) {
+    for (int i = 0; i < Grid->Columns()->Count(); ++i)
+      if (Grid->Columns()->Items(i)->FieldName() == Field) return Grid->Columns()->Items(i);
+    return nullptr;
+  }
+  // The field's cell of the current record edited as a user does: F2, End, the text typed at the
+  // end, Ctrl+S with the character a real window sends with it; false when the grid cannot edit.
+  static bool TypeAndPost(TQORCustomDBGrid* Grid, const std::string& Field, const std::string& Tail) {
+    TQORDBVector* v = Vector(Grid, Field);
+    if (!v) return false;
+    Grid->SetFocus();
+    Grid->SelectVector(v->Index());
+    if (!Grid->CanEditCell()) return false;
+    testing::PressKey(Grid, VK_F2);
+    TInplaceEdit* editor = Grid->InplaceEditor();
+    if (!editor || !editor->Visible()) return false;
+    testing::PressKey(editor, VK_END);
+    testing::TypeText(editor, Tail);
+    testing::PressKey(editor, 'S', {ssCtrl}, "\x13");
+    return true;
+  }
+  // The demo's own clients in the list (other shards may add rows of their own meanwhile).
+  static int DemoRows(TDataSet* DataSet) {
+    int n = 0;
+    TBookmark at = DataSet->GetBookmark();
+    for (DataSet->First(); !DataSet->Eof(); DataSet->Next())
+      if (DataSet->FieldByName("ID")->AsInteger() <= 40) ++n;
+    DataSet->GotoBookmark(at);
+    DataSet->FreeBookmark(at);
+    return n;
+  }
+
+  TZConnection* Check = nullptr;
+  std::string Original;
+};
+
+// The road end to end: the login panel; "kwt" logged in, the company tree; "Справочники" /
+// "Контрагенты" opened, the list in a grid beside the tree; a counterparty's card on its page;
+// with manual saving, the name edited in the card and another counterparty's code in the grid,
+// both posted; the commit from the tool button answered Yes; a second connection reads both.
+TEST_F(PgMainRoad, ListCardEditsAndTheCommitEndToEnd) {
+  EXPECT_TRUE(Grab(W, "mainroad_1_login.png"));
+  ASSERT_TRUE(W->LoginShowing());
+  ASSERT_TRUE(LogInToBooks());
+  testing::ProcessEvents();
+  EXPECT_TRUE(Grab(W, "mainroad_2_tree.png"));
+
+  Books->Expand(false);
+  TTreeNode* clients = Find(F, "Контрагенты");
+  ASSERT_NE(clients, nullptr);
+  F->DBTreeView->SetSelected(clients);
+  testing::ProcessEvents();
+  EXPECT_EQ(Selected(F), "Контрагенты");
+  EXPECT_EQ(F->ChangeState(), 3);
+  // The node's own object module over its list, beside the tree's.
+  auto* list = Cast<TGridFrame>(testing::FindControl(W, "ClientsGrid"));
+  auto* card = Cast<TRecGridFrame>(testing::FindControl(W, "ClientCard"));
+  auto* tabs = Cast<TTabFrame>(testing::FindControl(W, "ClientsTabs"));
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(card, nullptr);
+  ASSERT_NE(tabs, nullptr);
+  TDataSource* source = list->DBGrid->DataSource();
+  ASSERT_NE(source, nullptr);
+  auto* objectDM = Cast<TObjDM>(source->Owner());
+  ASSERT_NE(objectDM, nullptr);
+  EXPECT_NE(objectDM, TreeDM);
+  TDataSet* ds = source->DataSet();
+  ASSERT_TRUE(ds && ds->Active());
+  EXPECT_EQ(GetDataSetListID(ds), "клиенты");
+  EXPECT_EQ(DemoRows(ds), 40);
+  EXPECT_EQ(card->DBGrid->DataSource(), source);
+  EXPECT_TRUE(list->DBGrid->Showing());
+  EXPECT_EQ(tabs->PageControl->PageCount(), 2);
+  EXPECT_EQ(tabs->PageControl->ActivePage()->Caption(), "Контрагенты");
+  EXPECT_NE(Vector(list->DBGrid, "NAME"), nullptr);
+  EXPECT_TRUE(Grab(W, "mainroad_3_clients.png"));
+
+  // The card of a counterparty: chosen in the list, opened on its page by its tab.
+  ASSERT_TRUE(ds->Locate("ID", kCardClient, {}));
+  testing::ClickTab(tabs->PageControl, 1);
+  testing::ProcessEvents();
+  EXPECT_EQ(tabs->PageControl->ActivePage()->Caption(), "Карточка");
+  EXPECT_TRUE(card->DBGrid->Showing());
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), kCardClient);
+  EXPECT_TRUE(Grab(W, "mainroad_4_card.png"));
+
+  // Manual saving, chosen in the options: the user commits, and the commit button shows.
+  ASSERT_NE(OpForm, nullptr);
+  EXPECT_FALSE(F->CommitTB->Visible());
+  testing::AnswerModal([](TCustomForm* f) {
+    auto* options = Cast<TOpForm>(f);
+    ASSERT_NE(options, nullptr);
+    options->AutosaveCB->SetChecked(false);
+    testing::Click(options->OkBtn);
+  });
+  MainDM->OpAction->Execute();
+  testing::ProcessEvents();
+  EXPECT_FALSE(OpForm->Autosave());
+  EXPECT_TRUE(F->CommitTB->Visible());
+  EXPECT_FALSE(MainDM->CommitAction->Enabled());
+  const std::string newName = ds->FieldByName("NAME")->AsString() + " (проверено)";
+  ASSERT_TRUE(TypeAndPost(card->DBGrid, "NAME", " (проверено)"));
+  EXPECT_EQ(ds->State(), dsBrowse);
+
+  // Another counterparty's code in the grid.
+  testing::ClickTab(tabs->PageControl, 0);
+  testing::ProcessEvents();
+  EXPECT_EQ(tabs->PageControl->ActivePage()->Caption(), "Контрагенты");
+  ASSERT_TRUE(ds->Locate("ID", kGridClient, {}));
+  const std::string newCode = ds->FieldByName("CODE")->AsString() + "-Р";
+  ASSERT_TRUE(TypeAndPost(list->DBGrid, "CODE", "-Р"));
+  EXPECT_EQ(ds->State(), dsBrowse);
+  testing::ProcessEvents();
+  // The list shows the new name; the edits wait for the user's commit.
+  ASSERT_TRUE(ds->Locate("ID", kCardClient, {}));
+  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), newName);
+  EXPECT_EQ(Vector(list->DBGrid, "NAME")->GetDisplayText(), newName);
+  EXPECT_TRUE(MainDM->CommitAction->Enabled());
+  EXPECT_TRUE(F->CommitTB->Enabled());
+  EXPECT_NE(Read("name", kCardClient), newName) << "not committed yet";
+  list->DBGrid->SelectVector(Vector(list->DBGrid, "NAME")->Index());
+  testing::ProcessEvents();
+  EXPECT_TRUE(Grab(W, "mainroad_5_edited.png"));
+
+  // The commit from the tool button, answered Yes.
+  std::string question;
+  testing::AnswerModal([&question](TCustomForm* f) {
+    question = testing::DescribeForm(f);
+    f->SetModalResult(mrYes);
+  });
+  testing::Click(F->CommitTB);
+  testing::ProcessEvents();
+  EXPECT_NE(question.find("Сохранить изменения?"), std::string::npos) << question;
+  EXPECT_FALSE(MainDM->CommitAction->Enabled());
+  EXPECT_EQ(Read("name", kCardClient), newName);
+  EXPECT_EQ(Read("code", kGridClient), newCode);
+  EXPECT_TRUE(Grab(W, "mainroad_6_committed.png"));
+}
+
+// Every book shows its own list in a grid, reached through the tree or a shortcut of
+// "Избранное"; a folder chosen afterwards takes the book's object module away again.
+TEST_F(PgBrowser, BooksAndShortcutsShowTheirListsInAGrid) {
+  ASSERT_TRUE(LogInToBooks());
+  Books->Expand(false);
+  TTreeNode* favourites = Find(F, "Избранное");
+  ASSERT_NE(favourites, nullptr);
+  favourites->Expand(false);
+  struct {
+    const char* Node;
+    const char* Grid;
+    const char* List;
+  } cases[] = {{"Виды", "KindsGrid", "виды"},
+               {"Сотрудники (ярлык)", "EmployeesGrid", "сотрудники"},
+               {"Контрагенты (ярлык)", "ClientsGrid", "клиенты"}};
+  for (auto& c : cases) {
+    TTreeNode* node = Find(F, c.Node);
+    ASSERT_NE(node, nullptr) << c.Node;
+    F->DBTreeView->SetSelected(node);
+    testing::ProcessEvents();
+    auto* grid = Cast<TGridFrame>(testing::FindControl(W, c.Grid));
+    ASSERT_NE(grid, nullptr) << c.Node;
+    TDataSet* ds = grid->DBGrid->DataSource() ? grid->DBGrid->DataSource()->DataSet() : nullptr;
+    ASSERT_NE(ds, nullptr) << c.Node;
+    EXPECT_TRUE(ds->Active()) << c.Node;
+    EXPECT_EQ(GetDataSetListID(ds), c.List) << c.Node;
+    EXPECT_GT(ds->RecordCount(), 3) << c.Node;
+    EXPECT_TRUE(grid->DBGrid->Showing()) << c.Node;
+  }
+  EXPECT_TRUE(Grab(W, "mainroad_shortcut.png"));
+  TWeakRef objectDM(Cast<TGridFrame>(testing::FindControl(W, "ClientsGrid"))->DBGrid->DataSource());
+  F->DBTreeView->SetSelected(favourites);
+  testing::ProcessEvents();
+  EXPECT_EQ(objectDM.Get(), nullptr);
+  EXPECT_EQ(testing::FindControl(W, "ClientsGrid"), nullptr);
+  EXPECT_NE(testing::FindControl(W, "FolderNote"), nullptr);
+  EXPECT_EQ(F->ChangeState(), 3);
+}
+
 TEST_F(PgBrowser, KwtLogsInToTheCompanyTree) {
   EXPECT_TRUE(Grab(W, "road_1_login.png"));
   LogIn("kwt");
@@ -407,9 +629,9 @@ TEST_F(PgBrowser, OpenDocksANewWindowAndClosingItsTabFreesIt) {
   // its top through the tree data module's path list.
   EXPECT_EQ(Selected(second), "Справочники");
   EXPECT_EQ(second->GetObjectID(), DBNodeID(Books).AsInteger());
-  // A page closed from its tab frees its frame; the first window stays.
+  // A page closed by a click on its tab's close button frees its frame; the first window stays.
   TWeakRef gone(second);
-  W->PageControlCloseTabClicked(W->PageControl->Pages(1));
+  testing::ClickTabCloseButton(W->PageControl, 1);
   testing::ProcessEvents();
   EXPECT_EQ(gone.Get(), nullptr);
   EXPECT_EQ(W->PageControl->PageCount(), 1);

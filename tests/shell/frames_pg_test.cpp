@@ -299,12 +299,13 @@ TEST_F(PgFrames, StoredScriptsPlaceTheFrames) {
     panel->SetAlign(alClient);
     ASSERT_FALSE(QORApp()->GetScriptText(c.Key).empty()) << c.Key;
     QORApp()->RunScript(panel, c.Key);
-    auto* grid = Cast<TGridFrame>(panel->FindComponent(c.Grid));
+    // A frame on a tab frame's page belongs to the tab frame: looked for by control.
+    auto* grid = Cast<TGridFrame>(testing::FindControl(panel, c.Grid));
     ASSERT_NE(grid, nullptr) << c.Key;
     EXPECT_EQ(grid->DBGrid->DataSource(), source) << c.Key;
     EXPECT_TRUE(grid->Parent() != nullptr) << c.Key;
     if (*c.Other) {
-      EXPECT_NE(panel->FindComponent(c.Other), nullptr) << c.Key;
+      EXPECT_NE(testing::FindControl(panel, c.Other), nullptr) << c.Key;
     }
     if (std::string(c.Key) == "..Сотрудники") {
       Host->Show();

@@ -404,21 +404,22 @@ TEST_F(ObjectView, FailuresOfTheLoadingStepsAreShownWithTheirContext) {
   TAutoFree<TMemDataSet> ds(ObjectRows(nullptr, {{"Клиенты", "клиенты", "ФормаКлиенты", "..ПанельКлиенты", 110},
                                                  {"Виды", "виды", "ФормаВиды", "..ПанельВиды", 110}}));
   DM->ViewClientAction->SetChecked(true);
-  // The object's panel fails: the panel after it is not run, the form still loads.
+  // The object's panel fails: the panel after it is not run; the form loaded first (it makes what
+  // the panels bind to).
   app->Failing = {"..ПанельКлиенты", "ФормаВиды"};
   Screen->SetCursor(crDefault);
   EXPECT_TRUE(DM->UpdateClients(ds.get(), true));
-  EXPECT_EQ(app->Runs, (std::vector<std::string>{"..ПанельПеред", "..ПанельКлиенты", "ФормаКлиенты"}));
+  EXPECT_EQ(app->Runs, (std::vector<std::string>{"ФормаКлиенты", "..ПанельПеред", "..ПанельКлиенты"}));
   EXPECT_EQ(Boxes, std::vector<std::string>{"Ошибка загрузки панели: Скрипт ..ПанельКлиенты не выполнен"});
   EXPECT_EQ(Screen->Cursor(), crDefault);
-  // Each step starts with an empty call stack.
-  EXPECT_EQ(app->Stack->Count(), 1);
-  // The form fails: shown with its own context.
+  // Each step starts with an empty call stack: the panels' holds their two runs, not the form's.
+  EXPECT_EQ(app->Stack->Count(), 2);
+  // The form fails: shown with its own context, and the panels still load.
   app->Runs.clear();
   Boxes.clear();
   ds->Next();
   EXPECT_TRUE(DM->UpdateClients(ds.get(), true));
-  EXPECT_EQ(app->Runs, (std::vector<std::string>{"..ПанельПеред", "..ПанельВиды", "..ПанельПосле", "ФормаВиды"}));
+  EXPECT_EQ(app->Runs, (std::vector<std::string>{"ФормаВиды", "..ПанельПеред", "..ПанельВиды", "..ПанельПосле"}));
   EXPECT_EQ(Boxes, std::vector<std::string>{"Ошибка загрузки формы: Скрипт ФормаВиды не выполнен"});
 }
 

@@ -19,7 +19,9 @@
 #include "platform/widgets/qt/testing.h"
 #include "platform/widgets/stdctrls.h"
 #include "script/qorlib99.h"
+#include "controls/qordbgrids.h"
 #include "shell/qorcompdm.h"
+#include "shell/qorgridfr.h"
 #include "shell/qortreedm.h"
 #include "tests/data/connfixtures.h"
 #include "tests/data/demosetup.h"
@@ -220,24 +222,38 @@ TEST_F(PgTreeModules, ChosenNodesLoadTheirStoredPanelsAndForm) {
   EXPECT_EQ(heading->Caption(), "ООО «Демо-Трейд»");
   EXPECT_EQ(Root->MasterListID(), "фп_компоненты");
 
-  // A list node: its panel and its form; the shortcut to the same list loads nothing again.
+  // A list node: its form makes the object module over the node's own list in the root, and the
+  // book's panel shows that list; the shortcut to the same list loads nothing again.
   dm->GoToIdent(111, false);
   testing::ProcessEvents();
-  EXPECT_EQ(names(), (std::vector<std::string>{"ObjectHeading", "ListNote", "ObjectFoot"}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"ObjectHeading", "ClientsTabs", "ObjectFoot"}));
   EXPECT_EQ(heading = Cast<TDBText>(testing::FindControl(dm->PanelHost(), "ObjectName")), heading);
-  auto* objectForm = Cast<TForm>(Root->FindComponent("ObjectForm"));
-  ASSERT_NE(objectForm, nullptr);
-  EXPECT_TRUE(objectForm->Visible());
-  EXPECT_EQ(objectForm->Caption(), "Справочник");
+  auto* objectDM = Cast<TObjDM>(Root->FindComponent("ObjDM"));
+  ASSERT_NE(objectDM, nullptr);
+  EXPECT_EQ(Root->FindMemberOfClass(TObjDM::StaticClass()), objectDM);
+  ASSERT_NE(objectDM->ObjTable(), nullptr);
+  EXPECT_EQ(GetDataSetListID(objectDM->ObjTable()), "клиенты");
+  EXPECT_TRUE(objectDM->ObjTable()->Active());
+  EXPECT_NE(objectDM->ObjTable()->FindField("CODE"), nullptr);
+  auto* clientsGrid = Cast<TGridFrame>(testing::FindControl(dm->PanelHost(), "ClientsGrid"));
+  ASSERT_NE(clientsGrid, nullptr);
+  EXPECT_EQ(clientsGrid->DBGrid->DataSource(), objectDM->ObjDS);
+  // The tree's own object row stays with the tree.
+  EXPECT_EQ(GetDataSetListID(dm->ObjTable()), "дерево_элемент");
   EXPECT_TRUE(testing::SaveFormImage(Form, "tree_object_view.png"));
-  TControl* note = dm->PanelHost()->Controls(1);
+  TControl* tabs = dm->PanelHost()->Controls(1);
   dm->GoToIdent(142, false);
   testing::ProcessEvents();
-  EXPECT_EQ(dm->PanelHost()->Controls(1), note);
+  EXPECT_EQ(dm->PanelHost()->Controls(1), tabs);
+  EXPECT_EQ(Root->FindComponent("ObjDM"), objectDM);
 
   // The access-elements node shows the reference list whatever its row names.
+  TWeakRef objectGone(objectDM);
   dm->GoToIdent(141, false);
   testing::ProcessEvents();
+  // The object module goes with the view it was made for.
+  EXPECT_EQ(objectGone.Get(), nullptr);
+  EXPECT_EQ(Root->FindMemberOfClass(TObjDM::StaticClass()), dm);
   EXPECT_EQ(dm->CurrentIDs(), (TObjectIDs{"фп_справочник", "..ЭлементыДоступа", ""}));
   EXPECT_EQ(names(), (std::vector<std::string>{"ObjectHeading", "AccessElements", "ObjectFoot"}));
 
@@ -246,14 +262,14 @@ TEST_F(PgTreeModules, ChosenNodesLoadTheirStoredPanelsAndForm) {
   dm->ViewClientAction->SetChecked(false);
   dm->GoToIdent(112, false);
   testing::ProcessEvents();
-  EXPECT_EQ(dm->CurrentIDs(), (TObjectIDs{"", "..Панель.Список", "Форма.Список"}));
+  EXPECT_EQ(dm->CurrentIDs(), (TObjectIDs{"", "..Виды", "Форма.Объект"}));
   EXPECT_FALSE(dm->PanelHost()->Visible());
   dm->BeginViewUpdate();
-  EXPECT_EQ(dm->CurrentIDs(), (TObjectIDs{"виды", "..Панель.Список", "Форма.Список"}));
+  EXPECT_EQ(dm->CurrentIDs(), (TObjectIDs{"виды", "..Виды", "Форма.Объект"}));
   EXPECT_EQ(dm->PanelHost()->ControlCount(), 3);
   EXPECT_FALSE(dm->PanelHost()->Visible());
   dm->EndViewUpdate();
-  EXPECT_EQ(dm->CurrentIDs(), (TObjectIDs{"", "..Панель.Список", "Форма.Список"}));
+  EXPECT_EQ(dm->CurrentIDs(), (TObjectIDs{"", "..Виды", "Форма.Объект"}));
   EXPECT_FALSE(dm->PanelHost()->Visible());
   dm->ViewClientAction->Execute();  // checks itself, then shows the view
   EXPECT_TRUE(dm->ViewClientAction->Checked());
@@ -298,7 +314,8 @@ TEST_F(PgTreeModules, ComponentModuleFollowsTheObjectModuleOfTheLastRoot) {
     return r;
   };
   table->Open();
-  EXPECT_EQ(names(), (std::vector<std::string>{"Документы", "Справочники", "Реестры", "Отчёты", "Администрирование"}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"Документы", "Справочники", "Реестры", "Отчёты", "Администрирование",
+                                              "Избранное"}));
   master->Close();
   SetDataParamValueByIndex(master, 0, 110, ftUnknown);
   master->Open();
