@@ -517,6 +517,11 @@ void TToolButton::TextChanged() {
   TGraphicControl::TextChanged();
   if (TToolBar* b = ToolBar()) b->ArrangeButtons();
 }
+// A hidden button leaves no gap and a shown one takes its place back.
+void TToolButton::VisibleChanged() {
+  TGraphicControl::VisibleChanged();
+  if (TToolBar* b = ToolBar()) b->ArrangeButtons();
+}
 
 void TToolButton::SetDropdownMenu(TPopupMenu* v) {
   if (FDropdownMenu) FDropdownMenu->RemoveFreeNotification(this);

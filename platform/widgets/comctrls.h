@@ -253,6 +253,7 @@ class TToolButton : public TGraphicControl {
   TControlActionLink* CreateActionLink() override { return New<TToolButtonActionLink>(this); }
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void TextChanged() override;
+  void VisibleChanged() override;
 
  private:
   TToolButtonStyle FStyle = tbsButton;

@@ -697,7 +697,7 @@ TEST_F(PgBrowser, F7InAFrameBesideTheTreeOpensTheSelectionDialog) {
   panel->SetParent(frame->TreeListViewPanel);
   panel->SetAlign(alClient);
   QORApp()->RunScript(panel, "..Контрагенты");
-  auto* clientsGrid = Cast<TGridFrame>(panel->FindComponent("ClientsGrid"));
+  auto* clientsGrid = Cast<TGridFrame>(testing::FindControl(panel, "ClientsGrid"));
   ASSERT_NE(clientsGrid, nullptr);
   auto* source = New<TDataSource>(panel);
   TDataSet* clients =

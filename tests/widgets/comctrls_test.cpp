@@ -153,6 +153,20 @@ TEST_F(WidgetTest, ToolBarsLayOutButtonsInOrderAndRunTimeButtonsGoLast) {
   EXPECT_LT(first->Left(), drop->Left());
   EXPECT_LT(drop->Left(), late->Left());
   EXPECT_EQ(drop->Left(), first->Left() + first->Width());
+  // A button hidden and shown again (an action's Visible) takes its place back: the buttons after
+  // it move, and a click at its place reaches it.
+  drop->SetVisible(false);
+  EXPECT_EQ(late->Left(), first->Left() + first->Width());
+  drop->SetVisible(true);
+  EXPECT_EQ(drop->Left(), first->Left() + first->Width());
+  EXPECT_EQ(late->Left(), drop->Left() + drop->Width());
+  action->SetVisible(false);
+  EXPECT_FALSE(late->Visible());
+  first->SetVisible(false);
+  action->SetVisible(true);
+  EXPECT_EQ(late->Left(), drop->Left() + drop->Width());
+  EXPECT_EQ(drop->Left(), bar->Indent());
+  first->SetVisible(true);
   f->Show();
   // The arrow part pops the menu under the button; the item's OnClick runs after it closed.
   AnswerMenu("Из меню");
