@@ -622,10 +622,13 @@ void TComponentFieldItem::SetComponent(TComponent* Value) {
 void TComponentFieldItem::GetValue(TObject* Instance, Variant& Value) { ObjectToVariant(ComponentFor(Instance), Value); }
 
 TComponent* TComponentFieldItem::FindComponentFor(TObject* Instance) {
-  // The name as the cache's inline test does not see it: in other letter case.
+  // A rename or move since the last look: the cached component still serves when it is where it
+  // was under this name (letter case ignored).
   if (FComponent && Instance == FLastInstance && FComponent->Owner() == FLastHolder &&
-      (FComponent->Name() == Name() || SameText(FComponent->Name(), Name())))
+      SameText(FComponent->Name(), Name())) {
+    FNameMoves = TComponent::NameMoves();
     return FComponent;
+  }
   auto* inst = Cast<TComponent>(Instance);
   // An item of a per-instance class names a component of the instance that owns the class, also
   // when other code reads it (form code naming a module's component runs with the form as Self).
@@ -642,6 +645,7 @@ TComponent* TComponentFieldItem::FindComponentFor(TObject* Instance) {
       SetComponent(found);
       FLastInstance = Instance;
       FLastHolder = inst;
+      FNameMoves = TComponent::NameMoves();
     }
   }
   return found;
