@@ -693,6 +693,7 @@ void TArrayItem::SetValue(TObject* Instance, std::span<const Variant> Indexes, c
 
 void TSysPropItem::SetPropInfo(const TPropInfo* Value) {
   FPropInfo = Value;
+  FReadClass = FWriteClass = nullptr;
   SetCls(Value ? GetTypeCls(Value->PropType) : nullptr);
 }
 
@@ -708,9 +709,7 @@ std::string TSysPropItem::Place() const {
 }
 
 template <class F>
-void TSysPropItem::Access(TObject* Instance, F&& f) {
-  if (!FPropInfo) throw EPropertyError(Place() + ": no property record");
-  if (!Instance) throw EPropertyError(Place() + ": no object (nil)");
+void TSysPropItem::Guarded(F&& f) {
   try {
     f(*FPropInfo);
   } catch (Exception& e) {
@@ -719,25 +718,52 @@ void TSysPropItem::Access(TObject* Instance, F&& f) {
   }
 }
 
+template <class F>
+void TSysPropItem::Access(TObject* Instance, F&& f) {
+  if (!FPropInfo) throw EPropertyError(Place() + ": no property record");
+  if (!Instance) throw EPropertyError(Place() + ": no object (nil)");
+  Guarded(std::forward<F>(f));
+}
+
+void TSysPropItem::ReadOrd(TObject* I, Variant& V) {
+  // A class is kept only once its instance passed with this record (a new record forgets it).
+  if (I && I->ClassType() == FReadClass) {
+    Guarded([&](const TPropInfo& p) { V.SetPlainInt64(GetCheckedOrdProp(I, p)); });
+    return;
+  }
+  Access(I, [&](const TPropInfo& p) {
+    V.SetPlainInt64(GetOrdProp(I, p));
+    FReadClass = I->ClassType();
+  });
+}
+
+template <class F>
+void TSysPropItem::WriteOrd(TObject* I, F&& ValueOf) {
+  if (I && I->ClassType() == FWriteClass) {
+    Guarded([&](const TPropInfo& p) { SetCheckedOrdProp(I, p, ValueOf(p)); });
+    return;
+  }
+  Access(I, [&](const TPropInfo& p) {
+    SetOrdProp(I, p, ValueOf(p));
+    FWriteClass = I->ClassType();
+  });
+}
+
 bool TSysPropItem::IsStored(TObject* Instance) {
   bool r = false;
   Access(Instance, [&](const TPropInfo& p) { r = IsStoredProp(Instance, p); });
   return r;
 }
 
-void TOrdSysPropItem::GetValue(TObject* I, Variant& V) {
-  Access(I, [&](const TPropInfo& p) { V.SetPlainInt64(GetOrdProp(I, p)); });
-}
+void TOrdSysPropItem::GetValue(TObject* I, Variant& V) { ReadOrd(I, V); }
 void TOrdSysPropItem::SetValue(TObject* I, const Variant& V) {
   // A Boolean's ordinal is 0 or 1, while the Variant True reads as the integer -1.
-  Access(I, [&](const TPropInfo& p) { SetOrdProp(I, p, p.Kind() == tkBool ? std::int64_t(V.AsBoolean()) : V.AsInt64()); });
+  WriteOrd(I, [&](const TPropInfo& p) { return p.Kind() == tkBool ? std::int64_t(V.AsBoolean()) : V.AsInt64(); });
 }
 
-void TInt64SysPropItem::GetValue(TObject* I, Variant& V) {
-  Access(I, [&](const TPropInfo& p) { V.SetPlainInt64(GetOrdProp(I, p)); });
-}
+void TInt64SysPropItem::GetValue(TObject* I, Variant& V) { ReadOrd(I, V); }
 void TInt64SysPropItem::SetValue(TObject* I, const Variant& V) {
-  Access(I, [&](const TPropInfo& p) { SetOrdProp(I, p, V.IsPlainInt64() ? V.PlainWhole() : V.AsInt64()); });
+  WriteOrd(I, [&](const TPropInfo&) { return V.IsPlainInt64() ? V.PlainWhole() : V.AsInt64(); });
 }
 
 void TFloatSysPropItem::GetValue(TObject* I, Variant& V) {

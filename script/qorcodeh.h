@@ -432,9 +432,20 @@ class TSysPropItem : public TPropItem {
   // are reported with the property's place.
   template <class F>
   void Access(TObject* Instance, F&& f);
+  // An ordinal property read into Value, and written with ValueOf(property record) converted
+  // inside the access. The property routine's checks (the class publishes the property, its kind,
+  // read or write access) depend on the instance's class alone: an instance of the class that
+  // last passed them goes to the accessor directly, errors reported as by Access.
+  void ReadOrd(TObject* Instance, Variant& Value);
+  template <class F>
+  void WriteOrd(TObject* Instance, F&& ValueOf);
 
  private:
+  template <class F>
+  void Guarded(F&& f);
   const TPropInfo* FPropInfo = nullptr;
+  TClass FReadClass = nullptr;
+  TClass FWriteClass = nullptr;
 };
 
 // The rest of the declaration follows the name: a class whose items find their type another way

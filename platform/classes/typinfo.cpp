@@ -431,6 +431,9 @@ std::int64_t GetOrdProp(TObject* obj, const TPropInfo& p) {
 std::int64_t GetOrdProp(TObject* obj, std::string_view name) { return GetOrdProp(obj, FindPropInfo(obj, name)); }
 void SetOrdProp(TObject* obj, const TPropInfo& p, std::int64_t value) {
   ForWrite(obj, p, TPropStorage::Ord);
+  SetCheckedOrdProp(obj, p, value);
+}
+void SetCheckedOrdProp(TObject* obj, const TPropInfo& p, std::int64_t value) {
   CheckOrdRange(p, value);
   p.Access->SetOrd(obj, value);
 }
