@@ -135,8 +135,9 @@ inline bool AppendInPlace(TStackFrame* S, Variant& D) {
 // Objects travel in Variants the plain way (no hook installed): an object packed and unpacked
 // again is the same object, so steps may skip the packing.
 [[gnu::always_inline]] inline bool PlainObjects() noexcept {
-  return (!ObjectToVariantHook || ObjectToVariantHook == DefaultObjectToVariant) &&
-         (!VariantToObjectHook || VariantToObjectHook == DefaultVariantToObject);
+  // The installed defaults first: the usual case answers after one compare each.
+  return (ObjectToVariantHook == DefaultObjectToVariant || !ObjectToVariantHook) &&
+         (VariantToObjectHook == DefaultVariantToObject || !VariantToObjectHook);
 }
 
 }  // namespace

@@ -709,7 +709,7 @@ std::string TSysPropItem::Place() const {
 }
 
 template <class F>
-void TSysPropItem::Guarded(F&& f) {
+[[gnu::always_inline]] inline void TSysPropItem::Guarded(F&& f) {
   try {
     f(*FPropInfo);
   } catch (Exception& e) {
@@ -725,28 +725,34 @@ void TSysPropItem::Access(TObject* Instance, F&& f) {
   Guarded(std::forward<F>(f));
 }
 
-void TSysPropItem::ReadOrd(TObject* I, Variant& V) {
-  // A class is kept only once its instance passed with this record (a new record forgets it).
-  if (I && I->ClassType() == FReadClass) {
-    Guarded([&](const TPropInfo& p) { V.SetPlainInt64(GetCheckedOrdProp(I, p)); });
-    return;
-  }
+// The checked reads and writes are out of line: the accessor's path keeps a small frame.
+[[gnu::noinline]] void TSysPropItem::ReadCheckedOrd(TObject* I, Variant& V) {
   Access(I, [&](const TPropInfo& p) {
     V.SetPlainInt64(GetOrdProp(I, p));
     FReadClass = I->ClassType();
   });
 }
 
+[[gnu::always_inline]] inline void TSysPropItem::ReadOrd(TObject* I, Variant& V) {
+  // A class is kept only once its instance passed with this record (a new record forgets it).
+  if (I && I->ClassType() == FReadClass) [[likely]]
+    Guarded([&](const TPropInfo& p) { V.SetPlainInt64(GetCheckedOrdProp(I, p)); });
+  else
+    ReadCheckedOrd(I, V);
+}
+
 template <class F>
-void TSysPropItem::WriteOrd(TObject* I, F&& ValueOf) {
-  if (I && I->ClassType() == FWriteClass) {
+[[gnu::always_inline]] inline void TSysPropItem::WriteOrd(TObject* I, F&& ValueOf) {
+  if (I && I->ClassType() == FWriteClass) [[likely]] {
     Guarded([&](const TPropInfo& p) { SetCheckedOrdProp(I, p, ValueOf(p)); });
     return;
   }
-  Access(I, [&](const TPropInfo& p) {
-    SetOrdProp(I, p, ValueOf(p));
-    FWriteClass = I->ClassType();
-  });
+  [&]() __attribute__((noinline)) {
+    Access(I, [&](const TPropInfo& p) {
+      SetOrdProp(I, p, ValueOf(p));
+      FWriteClass = I->ClassType();
+    });
+  }();
 }
 
 bool TSysPropItem::IsStored(TObject* Instance) {

@@ -439,6 +439,7 @@ class TSysPropItem : public TPropItem {
   void ReadOrd(TObject* Instance, Variant& Value);
   template <class F>
   void WriteOrd(TObject* Instance, F&& ValueOf);
+  void ReadCheckedOrd(TObject* Instance, Variant& Value);
 
  private:
   template <class F>

@@ -383,7 +383,9 @@ const TPropInfo& ForWrite(const TObject* obj, const TPropInfo& p, TPropStorage s
   return p;
 }
 
-void CheckOrdRange(const TPropInfo& p, std::int64_t v) {
+}  // namespace
+
+void CheckOrdPropRange(const TPropInfo& p, std::int64_t v) {
   const TTypeInfo* t = p.PropType;
   bool ok = true;
   switch (t->Kind) {
@@ -403,8 +405,6 @@ void CheckOrdRange(const TPropInfo& p, std::int64_t v) {
   }
   if (!ok) throw ERangeError("Value " + std::to_string(v) + " is out of the range of property " + p.Name);
 }
-
-}  // namespace
 
 const TPropInfo* GetPropInfo(const TObject* obj, std::string_view name) {
   return obj ? obj->ClassType()->FindProp(name) : nullptr;
@@ -432,10 +432,6 @@ std::int64_t GetOrdProp(TObject* obj, std::string_view name) { return GetOrdProp
 void SetOrdProp(TObject* obj, const TPropInfo& p, std::int64_t value) {
   ForWrite(obj, p, TPropStorage::Ord);
   SetCheckedOrdProp(obj, p, value);
-}
-void SetCheckedOrdProp(TObject* obj, const TPropInfo& p, std::int64_t value) {
-  CheckOrdRange(p, value);
-  p.Access->SetOrd(obj, value);
 }
 void SetOrdProp(TObject* obj, std::string_view name, std::int64_t value) {
   SetOrdProp(obj, FindPropInfo(obj, name), value);
