@@ -708,12 +708,15 @@ std::string TSysPropItem::Place() const {
   return cls + "." + Name();
 }
 
+// Out of line: the accesses that catch keep no room for its texts.
+[[gnu::noinline, gnu::cold]] void TSysPropItem::AddPlace(Exception& E) const { E.SetMessage(Place() + ": " + E.Message()); }
+
 template <class F>
 [[gnu::always_inline]] inline void TSysPropItem::Guarded(F&& f) {
   try {
     f(*FPropInfo);
   } catch (Exception& e) {
-    e.SetMessage(Place() + ": " + e.Message());
+    AddPlace(e);
     throw;
   }
 }

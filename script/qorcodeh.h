@@ -444,6 +444,7 @@ class TSysPropItem : public TPropItem {
  private:
   template <class F>
   void Guarded(F&& f);
+  void AddPlace(Exception& E) const;
   const TPropInfo* FPropInfo = nullptr;
   TClass FReadClass = nullptr;
   TClass FWriteClass = nullptr;
