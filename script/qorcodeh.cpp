@@ -764,15 +764,23 @@ bool TSysPropItem::IsStored(TObject* Instance) {
   return r;
 }
 
+namespace {
+// The value written to an ordinal property: a plain integer of either width as it is, the rest
+// converted.
+[[gnu::always_inline]] inline std::int64_t OrdinalOf(const Variant& V) {
+  return V.IsPlainInteger() || V.IsPlainInt64() ? V.PlainWhole() : V.AsInt64();
+}
+}  // namespace
+
 void TOrdSysPropItem::GetValue(TObject* I, Variant& V) { ReadOrd(I, V); }
 void TOrdSysPropItem::SetValue(TObject* I, const Variant& V) {
   // A Boolean's ordinal is 0 or 1, while the Variant True reads as the integer -1.
-  WriteOrd(I, [&](const TPropInfo& p) { return p.Kind() == tkBool ? std::int64_t(V.AsBoolean()) : V.AsInt64(); });
+  WriteOrd(I, [&](const TPropInfo& p) { return p.Kind() == tkBool ? std::int64_t(V.AsBoolean()) : OrdinalOf(V); });
 }
 
 void TInt64SysPropItem::GetValue(TObject* I, Variant& V) { ReadOrd(I, V); }
 void TInt64SysPropItem::SetValue(TObject* I, const Variant& V) {
-  WriteOrd(I, [&](const TPropInfo&) { return V.IsPlainInt64() ? V.PlainWhole() : V.AsInt64(); });
+  WriteOrd(I, [&](const TPropInfo&) { return OrdinalOf(V); });
 }
 
 void TFloatSysPropItem::GetValue(TObject* I, Variant& V) {

@@ -66,6 +66,11 @@ TEST_F(Props, ItemClassFollowsThePropertyKind) {
 TEST_F(Props, ReadsAndWritesThroughTheItems) {
   Set("Count", Obj, Variant("12"));
   EXPECT_EQ(Obj->Count, 12);
+  // A plain integer is written as it is, its sign kept; an Int64 property takes it too.
+  Set("Count", Obj, Variant(-5));
+  EXPECT_EQ(Obj->Count, -5);
+  Set("Big", Obj, Variant(-7));
+  EXPECT_EQ(Get("Big", Obj).AsInt64(), -7);
   Set("Shade", Obj, Variant(2));
   EXPECT_EQ(Obj->Shade, shDark);
   Variant shade = Get("Shade", Obj);  // an ordinal, not a name
