@@ -122,7 +122,9 @@ void ObjectToVariant(TObject* Obj, Variant& V) {
 }
 void PointerToVariant(TObject* P, Variant& V) { ObjectToVariant(P, V); }
 TObject* VariantToObject(const Variant& V) {
-  return (VariantToObjectHook ? VariantToObjectHook : DefaultVariantToObject)(V);
+  // The installed default is called directly: no indirect call for every object a script reads.
+  if (VariantToObjectHook == DefaultVariantToObject || !VariantToObjectHook) return VarToObject(V);
+  return VariantToObjectHook(V);
 }
 void MethodToVariant(const TMethod& M, Variant& V) {
   (MethodToVariantHook ? MethodToVariantHook : DefaultMethodToVariant)(M, V);

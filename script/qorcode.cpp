@@ -5,6 +5,7 @@
 #include "script/qorcodew.h"
 
 #include <algorithm>
+#include <new>
 
 namespace qor {
 
@@ -120,11 +121,23 @@ inline bool AppendInPlace(TStackFrame* S, Variant& D) {
   return true;
 }
 
+// Empties a slot: one compare for a slot that is empty already (as the free ones above the
+// stack's top mostly are), plain bytes for an integer, the out-of-line clear for the rest.
+[[gnu::always_inline]] inline void Empty(Variant& V) noexcept {
+  if (V.IsEmpty()) return;
+  // An integer owns nothing: a new empty value is made over it.
+  if (V.IsPlainInteger() || V.IsPlainInt64())
+    ::new (static_cast<void*>(&V)) Variant();
+  else
+    V.Clear();
+}
+
 // Objects travel in Variants the plain way (no hook installed): an object packed and unpacked
 // again is the same object, so steps may skip the packing.
 [[gnu::always_inline]] inline bool PlainObjects() noexcept {
-  return (!ObjectToVariantHook || ObjectToVariantHook == DefaultObjectToVariant) &&
-         (!VariantToObjectHook || VariantToObjectHook == DefaultVariantToObject);
+  // The installed defaults first: the usual case answers after one compare each.
+  return (ObjectToVariantHook == DefaultObjectToVariant || !ObjectToVariantHook) &&
+         (VariantToObjectHook == DefaultVariantToObject || !VariantToObjectHook);
 }
 
 }  // namespace
@@ -614,7 +627,7 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF) {
             ++P;
             // Read straight into the free slot above the top (emptied first: a getter is handed an
             // empty value); it counts as pushed once the read is done.
-            S->Data[S->Top].Clear();
+            Empty(S->Data[S->Top]);
             static_cast<tiGetExt*>(code[P])->Item->GetValue(VariantToObject(base[stp->XKind][stp->X]), S->Data[S->Top]);
             if (FOrphaned) [[unlikely]] return 0;
             ++S->Top;
@@ -626,7 +639,7 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF) {
         L_skSelfMember:
           if (S->Top + 1 <= S->Size && PlainObjects()) {
             ++P;
-            S->Data[S->Top].Clear();
+            Empty(S->Data[S->Top]);
             static_cast<tiGetExt*>(code[P])->Item->GetValue(S->Owner, S->Data[S->Top]);
             if (FOrphaned) [[unlikely]] return 0;
             ++S->Top;
@@ -640,7 +653,7 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF) {
             TComponent* c = static_cast<TComponentFieldItem*>(static_cast<tiGetExt*>(code[P])->Item)->ComponentFor(S->Owner);
             if (FOrphaned) [[unlikely]] return 0;
             ++P;
-            S->Data[S->Top].Clear();
+            Empty(S->Data[S->Top]);
             static_cast<tiGetExt*>(code[P])->Item->GetValue(c, S->Data[S->Top]);
             if (FOrphaned) [[unlikely]] return 0;
             ++S->Top;
@@ -661,23 +674,27 @@ std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF) {
         // The component a held member names is not packed into a Variant: the store looks it up.
         L_skHoldMember:
           if (S->Top < S->Size && PlainObjects()) {
-            S->Data[S->Top++].Clear();
+            Empty(S->Data[S->Top++]);
             P += 2;
             QOR_NEXT();
           }
           goto single;
         // Its object slot is empty when the held member's step ran; else the single instructions
         // pushed the object itself.
+        // The value is written from its slot, not moved out first (a move reads the value just
+        // made back in one piece, which waits for the stores that made it); both slots stay on
+        // the stack while the setter runs and are emptied after it.
         L_skSetHeldMember:
           if (S->Top > 1) {
             {
-              // Gone before the next step's jump.
-              Variant v = std::move(S->Data[--S->Top]);
-              const Variant& o = S->Data[--S->Top];
-              TObject* obj =
-                  o.IsEmpty() ? static_cast<TComponentFieldItem*>(stp->Field)->ComponentFor(S->Owner) : VariantToObject(o);
-              static_cast<tiSetExt*>(code[P])->Item->SetValue(obj, v);
+              Variant* const top = S->Data + S->Top;
+              TObject* obj = top[-2].IsEmpty() ? static_cast<TComponentFieldItem*>(stp->Field)->ComponentFor(S->Owner)
+                                               : VariantToObject(top[-2]);
+              static_cast<tiSetExt*>(code[P])->Item->SetValue(obj, top[-1]);
               if (FOrphaned) [[unlikely]] return 0;
+              S->Top -= 2;
+              Empty(top[-1]);
+              Empty(top[-2]);
             }
             ++P;
             QOR_NEXT();

@@ -622,10 +622,13 @@ void TComponentFieldItem::SetComponent(TComponent* Value) {
 void TComponentFieldItem::GetValue(TObject* Instance, Variant& Value) { ObjectToVariant(ComponentFor(Instance), Value); }
 
 TComponent* TComponentFieldItem::FindComponentFor(TObject* Instance) {
-  // The name as the cache's inline test does not see it: in other letter case.
+  // A rename or move since the last look: the cached component still serves when it is where it
+  // was under this name (letter case ignored).
   if (FComponent && Instance == FLastInstance && FComponent->Owner() == FLastHolder &&
-      (FComponent->Name() == Name() || SameText(FComponent->Name(), Name())))
+      SameText(FComponent->Name(), Name())) {
+    FNameMoves = TComponent::NameMoves();
     return FComponent;
+  }
   auto* inst = Cast<TComponent>(Instance);
   // An item of a per-instance class names a component of the instance that owns the class, also
   // when other code reads it (form code naming a module's component runs with the form as Self).
@@ -642,6 +645,7 @@ TComponent* TComponentFieldItem::FindComponentFor(TObject* Instance) {
       SetComponent(found);
       FLastInstance = Instance;
       FLastHolder = inst;
+      FNameMoves = TComponent::NameMoves();
     }
   }
   return found;
@@ -689,6 +693,7 @@ void TArrayItem::SetValue(TObject* Instance, std::span<const Variant> Indexes, c
 
 void TSysPropItem::SetPropInfo(const TPropInfo* Value) {
   FPropInfo = Value;
+  FReadClass = FWriteClass = nullptr;
   SetCls(Value ? GetTypeCls(Value->PropType) : nullptr);
 }
 
@@ -703,16 +708,54 @@ std::string TSysPropItem::Place() const {
   return cls + "." + Name();
 }
 
+// Out of line: the accesses that catch keep no room for its texts.
+[[gnu::noinline, gnu::cold]] void TSysPropItem::AddPlace(Exception& E) const { E.SetMessage(Place() + ": " + E.Message()); }
+
+template <class F>
+[[gnu::always_inline]] inline void TSysPropItem::Guarded(F&& f) {
+  try {
+    f(*FPropInfo);
+  } catch (Exception& e) {
+    AddPlace(e);
+    throw;
+  }
+}
+
 template <class F>
 void TSysPropItem::Access(TObject* Instance, F&& f) {
   if (!FPropInfo) throw EPropertyError(Place() + ": no property record");
   if (!Instance) throw EPropertyError(Place() + ": no object (nil)");
-  try {
-    f(*FPropInfo);
-  } catch (Exception& e) {
-    e.SetMessage(Place() + ": " + e.Message());
-    throw;
+  Guarded(std::forward<F>(f));
+}
+
+// The checked reads and writes are out of line: the accessor's path keeps a small frame.
+[[gnu::noinline]] void TSysPropItem::ReadCheckedOrd(TObject* I, Variant& V) {
+  Access(I, [&](const TPropInfo& p) {
+    V.SetPlainInt64(GetOrdProp(I, p));
+    FReadClass = I->ClassType();
+  });
+}
+
+[[gnu::always_inline]] inline void TSysPropItem::ReadOrd(TObject* I, Variant& V) {
+  // A class is kept only once its instance passed with this record (a new record forgets it).
+  if (I && I->ClassType() == FReadClass) [[likely]]
+    Guarded([&](const TPropInfo& p) { V.SetPlainInt64(GetCheckedOrdProp(I, p)); });
+  else
+    ReadCheckedOrd(I, V);
+}
+
+template <class F>
+[[gnu::always_inline]] inline void TSysPropItem::WriteOrd(TObject* I, F&& ValueOf) {
+  if (I && I->ClassType() == FWriteClass) [[likely]] {
+    Guarded([&](const TPropInfo& p) { SetCheckedOrdProp(I, p, ValueOf(p)); });
+    return;
   }
+  [&]() __attribute__((noinline)) {
+    Access(I, [&](const TPropInfo& p) {
+      SetOrdProp(I, p, ValueOf(p));
+      FWriteClass = I->ClassType();
+    });
+  }();
 }
 
 bool TSysPropItem::IsStored(TObject* Instance) {
@@ -721,19 +764,23 @@ bool TSysPropItem::IsStored(TObject* Instance) {
   return r;
 }
 
-void TOrdSysPropItem::GetValue(TObject* I, Variant& V) {
-  Access(I, [&](const TPropInfo& p) { V.SetPlainInt64(GetOrdProp(I, p)); });
+namespace {
+// The value written to an ordinal property: a plain integer of either width as it is, the rest
+// converted.
+[[gnu::always_inline]] inline std::int64_t OrdinalOf(const Variant& V) {
+  return V.IsPlainInteger() || V.IsPlainInt64() ? V.PlainWhole() : V.AsInt64();
 }
+}  // namespace
+
+void TOrdSysPropItem::GetValue(TObject* I, Variant& V) { ReadOrd(I, V); }
 void TOrdSysPropItem::SetValue(TObject* I, const Variant& V) {
   // A Boolean's ordinal is 0 or 1, while the Variant True reads as the integer -1.
-  Access(I, [&](const TPropInfo& p) { SetOrdProp(I, p, p.Kind() == tkBool ? std::int64_t(V.AsBoolean()) : V.AsInt64()); });
+  WriteOrd(I, [&](const TPropInfo& p) { return p.Kind() == tkBool ? std::int64_t(V.AsBoolean()) : OrdinalOf(V); });
 }
 
-void TInt64SysPropItem::GetValue(TObject* I, Variant& V) {
-  Access(I, [&](const TPropInfo& p) { V.SetPlainInt64(GetOrdProp(I, p)); });
-}
+void TInt64SysPropItem::GetValue(TObject* I, Variant& V) { ReadOrd(I, V); }
 void TInt64SysPropItem::SetValue(TObject* I, const Variant& V) {
-  Access(I, [&](const TPropInfo& p) { SetOrdProp(I, p, V.IsPlainInt64() ? V.PlainWhole() : V.AsInt64()); });
+  WriteOrd(I, [&](const TPropInfo&) { return OrdinalOf(V); });
 }
 
 void TFloatSysPropItem::GetValue(TObject* I, Variant& V) {

@@ -359,13 +359,10 @@ class TComponentFieldItem : public TConstItem {
   explicit TComponentFieldItem(TComponent* AOwner) : TConstItem(AOwner) {}
   void GetValue(TObject* Instance, Variant& Value) override;
   // The component GetValue answers for Instance (nil when there is none), not packed into a Variant.
-  // The instance of the last read again: its component while that is still its holder's under
-  // this name (a freed component clears FComponent; a moved or renamed one fails the checks),
-  // answered inline.
+  // The instance of the last read again, while no component was renamed or left its owner since
+  // (a freed component clears FComponent): its component, answered inline without a name test.
   TComponent* ComponentFor(TObject* Instance) {
-    if (FComponent && Instance == FLastInstance && FComponent->Owner() == FLastHolder &&
-        FComponent->Name() == Name())
-      return FComponent;
+    if (FComponent && Instance == FLastInstance && FNameMoves == TComponent::NameMoves()) return FComponent;
     return FindComponentFor(Instance);
   }
   void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -376,9 +373,11 @@ class TComponentFieldItem : public TConstItem {
  private:
   TComponent* FindComponentFor(TObject* Instance);
   TComponent* FComponent = nullptr;
-  // The instance FComponent was last found for, and the component that owns it there.
+  // The instance FComponent was last found for, the component that owns it there, and the
+  // count of renames and moves when it was.
   TObject* FLastInstance = nullptr;
   TComponent* FLastHolder = nullptr;
+  std::uint64_t FNameMoves = 0;
 };
 
 class TConstArrayItem : public TDataItem, public IConstArrayItem {
@@ -433,9 +432,22 @@ class TSysPropItem : public TPropItem {
   // are reported with the property's place.
   template <class F>
   void Access(TObject* Instance, F&& f);
+  // An ordinal property read into Value, and written with ValueOf(property record) converted
+  // inside the access. The property routine's checks (the class publishes the property, its kind,
+  // read or write access) depend on the instance's class alone: an instance of the class that
+  // last passed them goes to the accessor directly, errors reported as by Access.
+  void ReadOrd(TObject* Instance, Variant& Value);
+  template <class F>
+  void WriteOrd(TObject* Instance, F&& ValueOf);
+  void ReadCheckedOrd(TObject* Instance, Variant& Value);
 
  private:
+  template <class F>
+  void Guarded(F&& f);
+  void AddPlace(Exception& E) const;
   const TPropInfo* FPropInfo = nullptr;
+  TClass FReadClass = nullptr;
+  TClass FWriteClass = nullptr;
 };
 
 // The rest of the declaration follows the name: a class whose items find their type another way

@@ -91,6 +91,32 @@ V FromStorage(const StorageT<V>& s) {
   }
 }
 
+inline void DeleteAccessor(const TPropAccessor* a) { delete a; }
+
+// An ordinal property over a getter and a setter of T (member functions or data members; the
+// setter nullptr for a read-only property), called directly: the commonest properties skip the
+// function objects of TFuncPropAccessor (two indirect calls a read and write).
+template <class T, class V, class G, class S>
+class TOrdMemberAccessor final : public TPropAccessor {
+ public:
+  TOrdMemberAccessor(G getter, S setter) : FGet(getter), FSet(setter) {}
+  bool CanRead() const override { return true; }
+  bool CanWrite() const override { return !std::is_same_v<S, std::nullptr_t>; }
+  std::int64_t GetOrd(TObject* o) const override { return ToStorage<V>(std::invoke(FGet, static_cast<T*>(o))); }
+  void SetOrd(TObject* o, std::int64_t v) const override {
+    if constexpr (std::is_same_v<S, std::nullptr_t>)
+      TPropAccessor::SetOrd(o, v);
+    else if constexpr (std::is_member_object_pointer_v<S>)
+      std::invoke(FSet, static_cast<T*>(o)) = FromStorage<V>(v);
+    else
+      std::invoke(FSet, static_cast<T*>(o), FromStorage<V>(v));
+  }
+
+ private:
+  G FGet;
+  S FSet;
+};
+
 }  // namespace detail
 
 template <class T>
@@ -105,11 +131,18 @@ class TClassBuilder {
   TClassBuilder& Prop(std::string name, G getter, S setter) {
     using V = std::remove_cvref_t<std::invoke_result_t<G, T*>>;
     using St = detail::StorageT<V>;
-    typename TFuncPropAccessor<St>::TGetter get = [getter](TObject* o) -> St {
-      return detail::ToStorage<V>(std::invoke(getter, static_cast<T*>(o)));
-    };
-    FLast = &FClass->AddProp(std::move(name), TypeInfo<V>(),
-                             std::make_shared<TFuncPropAccessor<St>>(std::move(get), MakeSetter<V>(setter)));
+    if constexpr (std::is_same_v<St, std::int64_t>) {
+      // One shared deleter for every accessor type: no reference-count block per type.
+      const TPropAccessor* made = new detail::TOrdMemberAccessor<T, V, G, S>(getter, setter);
+      std::shared_ptr<const TPropAccessor> access(made, &detail::DeleteAccessor);
+      FLast = &FClass->AddProp(std::move(name), TypeInfo<V>(), std::move(access));
+    } else {
+      typename TFuncPropAccessor<St>::TGetter get = [getter](TObject* o) -> St {
+        return detail::ToStorage<V>(std::invoke(getter, static_cast<T*>(o)));
+      };
+      FLast = &FClass->AddProp(std::move(name), TypeInfo<V>(),
+                               std::make_shared<TFuncPropAccessor<St>>(std::move(get), MakeSetter<V>(setter)));
+    }
     return *this;
   }
   template <class G>

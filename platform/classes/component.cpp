@@ -200,6 +200,7 @@ void TComponent::ChangeName(const std::string& NewName) {
   if (FOwner) FOwner->UnindexName(this);
   FName = NewName;
   if (FOwner) FOwner->IndexName(this);
+  NameMoved();
 }
 
 void TComponent::Insert(TComponent* AComponent) {
@@ -244,6 +245,7 @@ void TComponent::Remove(TComponent* AComponent) {
   if (AComponent->RoutesInsertions()) DropInsertRoute(AComponent);
   AComponent->FOwner = nullptr;
   AComponent->FInsertPending = false;
+  NameMoved();
 }
 
 void TComponent::InsertComponent(TComponent* AComponent) {

@@ -2,6 +2,7 @@
 // TComponent: ownership, names, free notification and the interfaces every component answers
 // without counting references.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -71,6 +72,10 @@ class TComponent : public TPersistent, public IInterfaceComponentReference {
   virtual void SetName(const std::string& NewName);
   // Direct rename without checks.
   void ChangeName(const std::string& NewName);
+  // Changes whenever any component is renamed or leaves its owner: a cache of "the component
+  // named N of owner O" stays good while this reads as it did when the cache was filled (a freed
+  // component also leaves its owner).
+  static std::uint64_t NameMoves() noexcept { return FNameMoves.load(std::memory_order_relaxed); }
   std::intptr_t Tag() const noexcept { return FTag; }
   void SetTag(std::intptr_t v) noexcept { FTag = v; }
   std::string GetNamePath() const override { return FName; }
@@ -142,6 +147,9 @@ class TComponent : public TPersistent, public IInterfaceComponentReference {
   bool RoutesInsertions() const noexcept { return FHearsInsertions || !FInsertRoutes.empty(); }
   void AddInsertRoute(TComponent* AComponent);
   void DropInsertRoute(TComponent* AComponent) noexcept;
+
+  static void NameMoved() noexcept { FNameMoves.fetch_add(1, std::memory_order_relaxed); }
+  static inline std::atomic<std::uint64_t> FNameMoves{0};
 
   TComponent* FOwner = nullptr;
   std::string FName;

@@ -383,7 +383,9 @@ const TPropInfo& ForWrite(const TObject* obj, const TPropInfo& p, TPropStorage s
   return p;
 }
 
-void CheckOrdRange(const TPropInfo& p, std::int64_t v) {
+}  // namespace
+
+void CheckOrdPropRange(const TPropInfo& p, std::int64_t v) {
   const TTypeInfo* t = p.PropType;
   bool ok = true;
   switch (t->Kind) {
@@ -403,8 +405,6 @@ void CheckOrdRange(const TPropInfo& p, std::int64_t v) {
   }
   if (!ok) throw ERangeError("Value " + std::to_string(v) + " is out of the range of property " + p.Name);
 }
-
-}  // namespace
 
 const TPropInfo* GetPropInfo(const TObject* obj, std::string_view name) {
   return obj ? obj->ClassType()->FindProp(name) : nullptr;
@@ -431,8 +431,7 @@ std::int64_t GetOrdProp(TObject* obj, const TPropInfo& p) {
 std::int64_t GetOrdProp(TObject* obj, std::string_view name) { return GetOrdProp(obj, FindPropInfo(obj, name)); }
 void SetOrdProp(TObject* obj, const TPropInfo& p, std::int64_t value) {
   ForWrite(obj, p, TPropStorage::Ord);
-  CheckOrdRange(p, value);
-  p.Access->SetOrd(obj, value);
+  SetCheckedOrdProp(obj, p, value);
 }
 void SetOrdProp(TObject* obj, std::string_view name, std::int64_t value) {
   SetOrdProp(obj, FindPropInfo(obj, name), value);

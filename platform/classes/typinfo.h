@@ -365,6 +365,19 @@ std::int64_t GetOrdProp(TObject* obj, const TPropInfo& p);
 std::int64_t GetOrdProp(TObject* obj, std::string_view name);
 void SetOrdProp(TObject* obj, const TPropInfo& p, std::int64_t value);
 void SetOrdProp(TObject* obj, std::string_view name, std::int64_t value);
+// The same for an object whose class has passed GetOrdProp's or SetOrdProp's checks for p before
+// (they depend on the class alone: a caller that reads or writes one property of many objects
+// checks once per class). The value written is still checked against the property's range.
+inline std::int64_t GetCheckedOrdProp(TObject* obj, const TPropInfo& p) { return p.Access->GetOrd(obj); }
+// Raises ERangeError when value is outside the property's type (a set: a bit of no element).
+void CheckOrdPropRange(const TPropInfo& p, std::int64_t value);
+inline void SetCheckedOrdProp(TObject* obj, const TPropInfo& p, std::int64_t value) {
+  // A value within the bounds of a type other than a set needs no call.
+  const TTypeInfo* t = p.PropType;
+  if (t->Kind == tkSet || (t->Kind != tkInt64 && t->Kind != tkQWord && (value < t->MinValue || value > t->MaxValue)))
+    CheckOrdPropRange(p, value);
+  p.Access->SetOrd(obj, value);
+}
 std::int64_t GetInt64Prop(TObject* obj, std::string_view name);
 void SetInt64Prop(TObject* obj, std::string_view name, std::int64_t value);
 std::string GetEnumProp(TObject* obj, std::string_view name);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <functional>
 #include <random>
 
 #include "platform/classes/classbuilder.h"
@@ -66,6 +67,39 @@ TEST_F(ComponentTest, NamesAreValidatedUnlessChangedDirectly) {
   SetStrProp(a, "Name", "Gamma");
   EXPECT_EQ(GetStrProp(a, "name"), "Gamma");
   root->Free();
+}
+
+// A cache of "the component named N of owner O" stays good while NameMoves reads the same:
+// every rename and every component leaving its owner (freed ones too) changes it, an insertion
+// or a refused rename does not.
+TEST_F(ComponentTest, NameMovesCountRenamesAndRemovals) {
+  TLogged* root = Make(nullptr, "Root");
+  TLogged* a = Make(root, "Alpha");
+  TLogged* other = Make(nullptr, "Other");
+  struct Step {
+    const char* What;
+    std::function<void()> Do;
+    bool Moves;
+  };
+  const Step steps[] = {
+      {"a new component", [&] { New<TLogged>(root); }, false},
+      {"the tag", [&] { a->SetTag(5); }, false},
+      {"the same name", [&] { a->SetName("Alpha"); }, false},
+      {"a refused rename", [&] { EXPECT_THROW(a->SetName("1a"), EComponentError); }, false},
+      {"a rename", [&] { a->SetName("Beta"); }, true},
+      {"a case change", [&] { a->SetName("BETA"); }, true},
+      {"a direct rename", [&] { a->ChangeName("Gamma"); }, true},
+      {"a removal", [&] { root->RemoveComponent(a); }, true},
+      {"an insertion", [&] { other->InsertComponent(a); }, false},
+      {"a free", [&] { a->Free(); }, true},
+  };
+  for (const Step& s : steps) {
+    const std::uint64_t before = TComponent::NameMoves();
+    s.Do();
+    EXPECT_EQ(TComponent::NameMoves() != before, s.Moves) << s.What;
+  }
+  root->Free();
+  other->Free();
 }
 
 TEST_F(ComponentTest, AnOwnerOfManyFindsNamesThroughRenamesRemovalsAndEqualNames) {

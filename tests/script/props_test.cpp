@@ -2,6 +2,7 @@
 
 #include "core/qorcls.h"
 #include "tests/script/fixtures.h"
+#include "tests/testing/errors.h"
 
 namespace qor::test {
 namespace {
@@ -65,6 +66,11 @@ TEST_F(Props, ItemClassFollowsThePropertyKind) {
 TEST_F(Props, ReadsAndWritesThroughTheItems) {
   Set("Count", Obj, Variant("12"));
   EXPECT_EQ(Obj->Count, 12);
+  // A plain integer is written as it is, its sign kept; an Int64 property takes it too.
+  Set("Count", Obj, Variant(-5));
+  EXPECT_EQ(Obj->Count, -5);
+  Set("Big", Obj, Variant(-7));
+  EXPECT_EQ(Get("Big", Obj).AsInt64(), -7);
   Set("Shade", Obj, Variant(2));
   EXPECT_EQ(Obj->Shade, shDark);
   Variant shade = Get("Shade", Obj);  // an ordinal, not a name
@@ -108,7 +114,9 @@ TEST_F(Props, FailuresNameThePropertyAndTouchNothing) {
     Variant Value;
     const char* Expect;
   };
-  Obj->Small = 9;
+  // Written once through the item first: the range is still checked for an object whose class
+  // passed the other checks before.
+  Set("Small", Obj, Variant(9));
   for (const Row& r : {Row{"Count", nullptr, false, {}, "TScriptHost.Count: no object (nil)"},
                        Row{"Caption", nullptr, true, Variant("x"), "TScriptHost.Caption: no object (nil)"},
                        Row{"Small", Obj, true, Variant(300), "TScriptHost.Small: "},
@@ -130,10 +138,17 @@ TEST_F(Props, FailuresNameThePropertyAndTouchNothing) {
     }
   }
   EXPECT_EQ(Obj->Small, 9);
-  // A property of another class's record on this object is refused by the class library.
+  // A property of another class's record on this object is refused by the class library, also
+  // after the item read and wrote it for an object of its own class.
+  Set("Count", Obj, Variant(3));
+  EXPECT_EQ(Get("Count", Obj).AsInteger(), 3);
   auto* plain = New<TComponent>(nullptr);
   Variant v;
-  EXPECT_THROW(Item("Count")->GetValue(plain, v), Exception);
+  EXPECT_EQ(ErrorOf<Exception>([&] { Item("Count")->GetValue(plain, v); }),
+            "TScriptHost.Count: Property Count does not belong to a TComponent");
+  EXPECT_EQ(ErrorOf<Exception>([&] { Item("Count")->SetValue(plain, Variant(4)); }),
+            "TScriptHost.Count: Property Count does not belong to a TComponent");
+  EXPECT_EQ(Get("Count", Obj).AsInteger(), 3);
   plain->Free();
   // The write-only property still writes.
   Set("WriteOnly", Obj, Variant("w"));
