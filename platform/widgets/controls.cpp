@@ -179,23 +179,24 @@ TDragObject* DragObject() { return gDrag.Started ? gDrag.Object : nullptr; }
 
 TControl* FindControlAtScreen(TPoint screen) {
   if (!Screen) return nullptr;
-  for (int i = 0; i < Screen->FormCount(); ++i) {
-    TCustomForm* f = Screen->Forms(i);
-    if (!f->Visible()) continue;
-    TPoint p = f->ScreenToClient(screen);
-    if (!f->HitTest(p)) continue;
-    TControl* c = f;
-    for (;;) {
-      auto* w = Cast<TWinControl>(c);
-      if (!w) break;
-      TPoint lp = w->ScreenToClient(screen);
-      TControl* child = w->ControlAtPos(lp, true, true);
-      if (!child) break;
-      c = child;
+  // The screen lists its forms in front first; one that stays on top is in front of all the rest.
+  auto formAt = [&](bool onTop) -> TCustomForm* {
+    for (int i = 0; i < Screen->FormCount(); ++i) {
+      TCustomForm* f = Screen->Forms(i);
+      if (f->Visible() && (f->FormStyle() == fsStayOnTop) == onTop && f->HitTest(f->ScreenToClient(screen))) return f;
     }
-    return c;
+    return nullptr;
+  };
+  TCustomForm* f = formAt(true);
+  if (!f) f = formAt(false);
+  if (!f) return nullptr;
+  TControl* c = f;
+  while (auto* w = Cast<TWinControl>(c)) {
+    TControl* child = w->ControlAtPos(w->ScreenToClient(screen), true, true);
+    if (!child) break;
+    c = child;
   }
-  return nullptr;
+  return c;
 }
 
 TControl* FindDragTarget(TPoint screen, bool allowDisabled) {
@@ -562,6 +563,7 @@ void TControl::SendToBack() { SetZOrder(false); }
 void TControl::SetZOrder(bool topMost) {
   if (!FParent) {
     if (auto* w = Cast<TWinControl>(this); w && w->FPeer) topMost ? w->FPeer->BringToFront() : w->FPeer->SendToBack();
+    if (auto* f = Cast<TCustomForm>(this); f && Screen) Screen->Restack(f, topMost);
     return;
   }
   auto move = [&](auto& list) {

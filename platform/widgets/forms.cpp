@@ -969,6 +969,14 @@ void TScreen::RemoveForm(TCustomForm* f) {
   if (FActiveForm == f) FActiveForm = nullptr;
 }
 
+void TScreen::Restack(TCustomForm* f, bool top) {
+  auto it = std::find(FForms.begin(), FForms.end(), f);
+  if (it == FForms.end()) return;
+  FForms.erase(it);
+  if (top) FForms.insert(FForms.begin(), f);
+  else FForms.push_back(f);
+}
+
 void TScreen::SetActiveForm(TCustomForm* f) {
   if (f == FActiveForm) return;
   TCustomForm* old = FActiveForm;

@@ -384,10 +384,14 @@ class TScreen : public TComponent {
   friend class TCustomForm;
   friend class TDataModule;
   friend class TApplication;
+  friend class TControl;
   void AddForm(TCustomForm* f);
   void RemoveForm(TCustomForm* f);
   void SetActiveForm(TCustomForm* f);
-  std::vector<TCustomForm*> FForms;  // most recently activated first
+  void Restack(TCustomForm* f, bool top);
+  // In front first: the most recently activated or brought to the front. The window system may
+  // not tell its stacking (the offscreen platform has none), so the screen keeps its own.
+  std::vector<TCustomForm*> FForms;
   std::vector<TDataModule*> FDataModules;
   TCustomForm* FActiveForm = nullptr;
   TCursor FCursor = crDefault;

@@ -397,10 +397,12 @@ TEST_F(ObjectView, FailingPanelScriptWarnsAndTheFormStillLoads) {
 
 TEST_F(ObjectView, FailuresOfTheLoadingStepsAreShownWithTheirContext) {
   TAutoFree<TFailingApp> app(New<TFailingApp>(nullptr));
-  RootEnv->App = IPtr<IrApp>(static_cast<IrApp*>(app.get()));
+  // The program's own application object comes back after the test: tests that run later use it.
   struct TRestore {
-    ~TRestore() { RootEnv->App = nullptr; }
+    IPtr<IrApp> Saved = RootEnv->App;
+    ~TRestore() { RootEnv->App = Saved; }
   } restore;
+  RootEnv->App = IPtr<IrApp>(static_cast<IrApp*>(app.get()));
   TAutoFree<TMemDataSet> ds(ObjectRows(nullptr, {{"Клиенты", "клиенты", "ФормаКлиенты", "..ПанельКлиенты", 110},
                                                  {"Виды", "виды", "ФормаВиды", "..ПанельВиды", 110}}));
   DM->ViewClientAction->SetChecked(true);

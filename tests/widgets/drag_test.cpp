@@ -98,6 +98,35 @@ TEST_F(DragTest, ARightButtonDragDropsWhereTheRightButtonIsReleased) {
   EXPECT_EQ(log->Log.back(), "end Source on Target");
 }
 
+// Windows over one another: the drop goes to the control in the window in front under the
+// pointer, whichever window was made first; a window that stays on top is in front of the rest.
+TEST_F(DragTest, TheDropGoesToTheWindowInFrontUnderThePointer) {
+  TForm* over = NewForm("Список", 400, 200);  // on the same place as the dragging form
+  auto* list = Add<TPanel>(over, "List");
+  list->SetAlign(alClient);
+  list->OnDragOver = MethodOf(log, "Over");
+  list->OnDragDrop = MethodOf(log, "Drop");
+  auto drop = [&] {
+    log->Log.clear();
+    source->BeginDrag(true);
+    MouseMoveTo(source, Point(210, 50), TShiftState{ssLeft});
+    MouseUpAt(source, Point(210, 50));
+    return log->Log.size() >= 2 ? log->Log[log->Log.size() - 2] + "; " + log->Log.back() : std::string("nothing");
+  };
+  over->Show();
+  EXPECT_EQ(drop(), "drop List 220,60 from Source; end Source on List") << "the window shown last is in front";
+  form->Show();  // shown again, the dragging form comes to the front
+  EXPECT_EQ(drop(), "drop Target 20,50 from Source; end Source on Target");
+  form->SendToBack();
+  EXPECT_EQ(drop(), "drop List 220,60 from Source; end Source on List");
+  over->Hide();
+  EXPECT_EQ(drop(), "drop Target 20,50 from Source; end Source on Target");
+  over->SetFormStyle(fsStayOnTop);
+  over->Show();
+  form->BringToFront();
+  EXPECT_EQ(drop(), "drop List 220,60 from Source; end Source on List") << "the window that stays on top";
+}
+
 // A grid-like control that shows a hint per cell of 10 pixels.
 struct CellHints : TPanel {
   QOR_CLASS(CellHints, TPanel)
