@@ -527,21 +527,36 @@ void TSimpleGrid::DrawExtendedTitle(TGridVector* Vector, int ACol, int ARow, int
     }
     return;
   }
-  if (title->Offset > 1) {
-    // Not the title's first vector: the first vector's cell draws the whole title.
-    int firstCol = ACol - (title->Offset - 1);
-    if (firstCol >= 0) {
-      TGridDrawState st = State;
-      Merge(CellRect(firstCol, ARow), [this, firstCol, ARow, st] { DrawCell(firstCol, ARow, CellRect(firstCol, ARow), st); });
+  // What shows of the title starts at this cell; the title is drawn over its whole span, clipped.
+  const int visibleLeft = Rect.Left;
+  const int firstV = V - (title->Offset - 1);
+  if (firstV < V) {
+    // Not the title's first vector: the first of its cells that shows draws the whole title. That
+    // is the first vector's cell while it shows; when it is scrolled off or hidden, the first
+    // shown cell after it draws instead, so that the caption does not go with it.
+    const int firstCol = ACol - (V - firstV);
+    for (int k = firstV; k < V; ++k) {
+      const int col = firstCol + (k - firstV);
+      TGridVector* prev = Vectors()->GetItem(k);
+      if ((col >= FixedCols() && col < LeftCol()) || !prev || !prev->Visible()) continue;
+      if (k == firstV) {
+        TGridDrawState st = State;
+        Merge(CellRect(firstCol, ARow), [this, firstCol, ARow, st] { DrawCell(firstCol, ARow, CellRect(firstCol, ARow), st); });
+      }
+      return;
     }
-    return;
+    for (int k = firstV; k < V; ++k) {
+      TGridVector* prev = Vectors()->GetItem(k);
+      if (prev && prev->Visible()) Rect.Left -= ColWidths(firstCol + (k - firstV)) + GridLineWidth();
+    }
+    if (TGridVector* first = Vectors()->GetItem(firstV)) Vector = first;
   }
-  // The first vector of the title: up over the empty levels above, right over the title's vectors.
-  int up = et->EmptyLevelsAbove(R, V);
+  // Up over the empty levels above, right over the title's vectors after this one.
+  int up = et->EmptyLevelsAbove(R, firstV);
   if (up > 0) Rect.Top -= SumRowHeights(ARow - up, ARow - 1, 1);
-  for (int k = 1; k < title->FieldCount; ++k) {
-    TGridVector* next = Vectors()->GetItem(V + k);
-    if (next && next->Visible()) Rect.Right += ColWidths(ACol + k) + GridLineWidth();
+  for (int k = V + 1; k < firstV + title->FieldCount; ++k) {
+    TGridVector* next = Vectors()->GetItem(k);
+    if (next && next->Visible()) Rect.Right += ColWidths(ACol + (k - V)) + GridLineWidth();
   }
   TTextFormat* f = Vector->GetCellFormat(0);
   TFontStyles savedStyle = f->Font()->Style();
@@ -557,11 +572,13 @@ void TSimpleGrid::DrawExtendedTitle(TGridVector* Vector, int ACol, int ARow, int
       DrawTitleCell(Rect, f, title->Alignment, TColor(-1), glyph, caption);
     } else {
       TRect big = Rect;
+      TRect shown = Rect;
+      shown.Left = visibleLeft;
       std::string cap = caption;
       TAlignment al = title->Alignment;
       TFontStyles fs = title->FontStyle;
       int size = title->FontSize();
-      Merge(big, [this, big, Vector, cap, al, fs, size] {
+      Merge(shown, [this, big, Vector, cap, al, fs, size] {
         TTextFormat* ff = Vector->GetCellFormat(0);
         TFontStyles s0 = ff->Font()->Style();
         int z0 = ff->Font()->Size();

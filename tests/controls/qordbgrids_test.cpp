@@ -88,6 +88,62 @@ TEST_F(PublishedGrids, MultiLevelTitlesFromTheLayout) {
   EXPECT_EQ(g->FixedRecordCount(), 1);
 }
 
+// A group title whose first column is scrolled off or hidden still shows over the columns of it
+// that show: its cells there have the title's face and ink, as over a column that starts its title.
+TEST_F(PublishedGrids, AGroupTitleShowsOverTheVisiblePartOfItsSpan) {
+  Open({{"ID", ftInteger}, {"CITY", ftString}, {"STREET", ftString}, {"PHONE", ftString}});
+  auto* g = Place<TQORDBGrid>();
+  g->BeginVectorsUpdate();
+  BuildLayoutTitles(g, {{"CITY", "Город"},
+                        {"STREET", "Улица"},
+                        {"-1C", "Адрес"},
+                        {"PHONE", "Телефон"},
+                        {"-2C", "Контакт"},
+                        {"-3C", "Клиент и связь"},
+                        {"ID", "Номер"}});
+  g->EndVectorsUpdate();
+  ASSERT_EQ(g->FixedRecordCount(), 3);
+  ASSERT_EQ(g->Columns()->Items(1)->FieldName(), "CITY");
+  g->SetWidth(440);  // narrower than the columns from CITY on, wide enough for those from STREET on
+  const int city = g->VectorToLine(1), street = city + 1, phone = city + 2;
+  // Rows 0 and 1 hold the levels "Клиент и связь" (over CITY to PHONE) and "Адрес" (over CITY and
+  // STREET); row 2 the columns' own titles, whose face the levels share.
+  auto look = [&](const char* grab) {
+    qor::testing::ProcessEvents();
+    QImage img = qor::testing::GrabForm(Form);
+    std::filesystem::create_directories("grabs");
+    img.save(grab);
+    auto at = [&](int x, int y) { return img.pixelColor(g->Left() + x, g->Top() + y); };
+    const TRect own = g->CellRect(street, 2);
+    const QColor face = at(own.Right - 4, own.Top + 3);
+    std::vector<std::string> faults;
+    for (int row = 0; row < 2; ++row) {
+      const TRect r = g->CellRect(street, row);
+      const TRect end = g->CellRect(row == 0 ? phone : street, row);
+      if (r.Width() <= 0) {
+        faults.push_back("row " + std::to_string(row) + " not shown");
+        continue;
+      }
+      int ink = 0;
+      for (int y = r.Top + 2; y < r.Bottom - 2; ++y)
+        for (int x = r.Left; x < std::max(r.Right, end.Right) - 2; ++x)
+          if (qGray(at(x, y).rgb()) < 100) ++ink;
+      if (ink == 0) faults.push_back("row " + std::to_string(row) + " has no caption");
+      if (at(r.Right - 4, r.Top + 3) != face) faults.push_back("row " + std::to_string(row) + " has not the title's face");
+    }
+    return faults;
+  };
+  EXPECT_EQ(look("grabs/dbgrid_titles_start.png"), std::vector<std::string>{});
+
+  g->SetLeftCol(street);  // ID and CITY scroll off
+  ASSERT_EQ(g->LeftCol(), street);
+  EXPECT_EQ(look("grabs/dbgrid_titles_scrolled.png"), std::vector<std::string>{});
+
+  g->SetLeftCol(city - 1);
+  g->Columns()->Items(1)->SetVisible(false);  // CITY hidden
+  EXPECT_EQ(look("grabs/dbgrid_titles_hidden.png"), std::vector<std::string>{});
+}
+
 TEST_F(PublishedGrids, FilePathColumnsOfferTheEllipsis) {
   Open({{"FILEPATH_DOC", ftString}, {"DOC_FILEPATH", ftString}, {"filepath", ftString}, {"FILEPATHNO", ftInteger}});
   auto* g = Place<TQORDBGrid>();
