@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 
 #include "controls/qordbgrids.h"
@@ -88,9 +89,10 @@ TEST_F(PublishedGrids, MultiLevelTitlesFromTheLayout) {
   EXPECT_EQ(g->FixedRecordCount(), 1);
 }
 
-// A group title whose first column is scrolled off or hidden still shows over the columns of it
-// that show: its cells there have the title's face and ink, as over a column that starts its title.
-TEST_F(PublishedGrids, AGroupTitleShowsOverTheVisiblePartOfItsSpan) {
+// A group title shows over the columns of its span that show, with the face and ink of a title:
+// centred over them while the span shows whole, over its whole span clipped while its first
+// column is scrolled off; hidden columns take no room in it.
+TEST_F(PublishedGrids, AGroupTitleShowsOverTheShownPartOfItsSpan) {
   Open({{"ID", ftInteger}, {"CITY", ftString}, {"STREET", ftString}, {"PHONE", ftString}});
   auto* g = Place<TQORDBGrid>();
   g->BeginVectorsUpdate();
@@ -105,43 +107,70 @@ TEST_F(PublishedGrids, AGroupTitleShowsOverTheVisiblePartOfItsSpan) {
   ASSERT_EQ(g->FixedRecordCount(), 3);
   ASSERT_EQ(g->Columns()->Items(1)->FieldName(), "CITY");
   g->SetWidth(440);  // narrower than the columns from CITY on, wide enough for those from STREET on
-  const int city = g->VectorToLine(1), street = city + 1, phone = city + 2;
-  // Rows 0 and 1 hold the levels "Клиент и связь" (over CITY to PHONE) and "Адрес" (over CITY and
-  // STREET); row 2 the columns' own titles, whose face the levels share.
-  auto look = [&](const char* grab) {
+  const int city = g->VectorToLine(1), street = city + 1;
+  // Row 0 holds "Клиент и связь" (over CITY, STREET and PHONE), row 1 "Адрес" (over CITY and
+  // STREET), row 2 the columns' own titles, whose face the levels share.
+  auto look = [&](const std::string& grab, bool clipped) {
     qor::testing::ProcessEvents();
     QImage img = qor::testing::GrabForm(Form);
     std::filesystem::create_directories("grabs");
-    img.save(grab);
+    img.save(("grabs/dbgrid_titles_" + grab + ".png").c_str());
     auto at = [&](int x, int y) { return img.pixelColor(g->Left() + x, g->Top() + y); };
-    const TRect own = g->CellRect(street, 2);
-    const QColor face = at(own.Right - 4, own.Top + 3);
     std::vector<std::string> faults;
     for (int row = 0; row < 2; ++row) {
-      const TRect r = g->CellRect(street, row);
-      const TRect end = g->CellRect(row == 0 ? phone : street, row);
-      if (r.Width() <= 0) {
-        faults.push_back("row " + std::to_string(row) + " not shown");
+      const std::string name = "row " + std::to_string(row);
+      // The shown cells of the span.
+      int left = INT_MAX, right = INT_MIN, top = 0, bottom = 0, width = -g->GridLineWidth();
+      for (int col = city; col < city + (row == 0 ? 3 : 2); ++col) {
+        const TRect r = g->CellRect(col, row);
+        if (r.Width() <= 0) continue;
+        left = std::min(left, r.Left);
+        right = std::max(right, r.Right);
+        width += g->ColWidths(col) + g->GridLineWidth();
+        top = r.Top;
+        bottom = r.Bottom;
+        const TRect own = g->CellRect(col, 2);
+        if (at(r.Right - 4, r.Top + 3) != at(own.Right - 4, own.Top + 3))
+          faults.push_back(name + " has not the title's face");
+      }
+      if (left > right) {
+        faults.push_back(name + " not shown");
         continue;
       }
-      int ink = 0;
-      for (int y = r.Top + 2; y < r.Bottom - 2; ++y)
-        for (int x = r.Left; x < std::max(r.Right, end.Right) - 2; ++x)
-          if (qGray(at(x, y).rgb()) < 100) ++ink;
-      if (ink == 0) faults.push_back("row " + std::to_string(row) + " has no caption");
-      if (at(r.Right - 4, r.Top + 3) != face) faults.push_back("row " + std::to_string(row) + " has not the title's face");
+      int inkLeft = INT_MAX, inkRight = INT_MIN;
+      for (int y = top + 2; y < bottom - 2; ++y)
+        for (int x = left; x < right - 2; ++x)
+          if (qGray(at(x, y).rgb()) < 100) {
+            inkLeft = std::min(inkLeft, x);
+            inkRight = std::max(inkRight, x);
+          }
+      const int inkMiddle = (inkLeft + inkRight) / 2, spanMiddle = left + width / 2;
+      if (inkLeft > inkRight) {
+        faults.push_back(name + " has no caption");
+      } else if (!clipped && row == 1 && std::abs(inkMiddle - spanMiddle) > 3) {
+        faults.push_back(name + " is not centred over its shown columns: " + std::to_string(inkMiddle) + " for " +
+                         std::to_string(spanMiddle));
+      }
     }
     return faults;
   };
-  EXPECT_EQ(look("grabs/dbgrid_titles_start.png"), std::vector<std::string>{});
-
-  g->SetLeftCol(street);  // ID and CITY scroll off
-  ASSERT_EQ(g->LeftCol(), street);
-  EXPECT_EQ(look("grabs/dbgrid_titles_scrolled.png"), std::vector<std::string>{});
-
-  g->SetLeftCol(city - 1);
-  g->Columns()->Items(1)->SetVisible(false);  // CITY hidden
-  EXPECT_EQ(look("grabs/dbgrid_titles_hidden.png"), std::vector<std::string>{});
+  struct Case {
+    std::string grab;
+    int hidden;  // the vector hidden, -1 for none
+    int leftCol;
+  };
+  const Case cases[] = {
+      {"start", -1, city - 1},
+      {"scrolled", -1, street},  // ID and CITY scroll off
+      {"first_hidden", 1, city - 1},
+      {"second_hidden", 2, city - 1},
+  };
+  for (const Case& c : cases) {
+    for (int i = 0; i < 4; ++i) g->Columns()->Items(i)->SetVisible(i != c.hidden);
+    g->SetLeftCol(c.leftCol);
+    ASSERT_EQ(g->LeftCol(), c.leftCol) << c.grab;
+    EXPECT_EQ(look(c.grab, c.leftCol > city), std::vector<std::string>{}) << c.grab;
+  }
 }
 
 TEST_F(PublishedGrids, FilePathColumnsOfferTheEllipsis) {
