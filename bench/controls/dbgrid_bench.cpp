@@ -1,7 +1,8 @@
 // The list grid over a million records of forty fields, about fifty rows on screen: one screen
 // painted into an image, and Page Down, Page Up, Ctrl+End and a thumb jump to the middle, each
 // from the top, the middle and the end of the list, repaint included; one incremental-search step
-// with its match near the end; and the selection walks over 100,000 records.
+// with its match near the end; the selection walks over 100,000 records; and one screen under
+// group titles.
 
 #include <benchmark/benchmark.h>
 
@@ -110,6 +111,37 @@ void BM_PaintScreen(benchmark::State& state) {
   SaveGrab(s.Image, "screen" + std::to_string(state.range(0)));
 }
 BENCHMARK(BM_PaintScreen)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// One screen under group titles: the layout puts a group title after every four columns and a
+// section title after every eight, which the layout's rule (a title right after titles stands over
+// every earlier title without one) stacks into six levels; with Arg 1 the first column of every
+// group is hidden, so that each caption is drawn by the first of its columns that shows.
+void BM_PaintGroupTitles(benchmark::State& state) {
+  TScreen& s = Screen1();
+  s.DS->SetRecNo(s.Position(0));
+  std::vector<TTitleLayoutItem> layout;
+  for (int f = 0; f < Fields; ++f) {
+    layout.push_back({"F" + std::to_string(f), ""});
+    if (f % 4 == 3) layout.push_back({"-G" + std::to_string(f / 4), "Группа " + std::to_string(f / 4)});
+    if (f % 8 == 7) layout.push_back({"-S" + std::to_string(f / 8), "Раздел " + std::to_string(f / 8)});
+  }
+  auto build = [&](const std::vector<TTitleLayoutItem>& l) {
+    s.Grid->BeginVectorsUpdate();
+    BuildLayoutTitles(s.Grid, l);
+    s.Grid->EndVectorsUpdate();
+  };
+  build(layout);
+  const bool hide = state.range(0) == 1;
+  if (hide)
+    for (int f = 0; f < Fields; f += 4) s.Grid->Columns()->Items(f)->SetVisible(false);
+  for (auto _ : state) PaintInto(s.Grid, s.Image);
+  state.counters["titlerows"] = s.Grid->FixedRecordCount();
+  SaveGrab(s.Image, "grouptitles" + std::to_string(state.range(0)));
+  if (hide)
+    for (int f = 0; f < Fields; f += 4) s.Grid->Columns()->Items(f)->SetVisible(true);
+  build({});
+}
+BENCHMARK(BM_PaintGroupTitles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The data side of one screen alone: every visible cell's text and colour, with the record
 // switch each drawn cell makes; the rest of a screen's time is painting.
