@@ -83,6 +83,24 @@ TEST_F(KeyTest, HandlersConsumeOrChangeKeysBeforeTheWidget) {
   EXPECT_EQ(edit->GetText(), "ab");
 }
 
+// Ctrl+letter carries its control character, as an X11 keyboard delivers it; the edit types none
+// of them. An explicit empty text sends the key alone.
+TEST_F(KeyTest, CtrlLetterCarriesItsControlCharacter) {
+  TypeText(edit, "ab");
+  log->Log.clear();
+  PressKey(edit, 'S', TShiftState{ssCtrl});
+  PressKey(edit, 'A', TShiftState{ssCtrl, ssShift});
+  PressKey(edit, 'Q', TShiftState{ssCtrl}, "");
+  PressKey(edit, 'S');  // no Ctrl, no text given: nothing typed
+  std::vector<std::string> seen;
+  for (auto& e : log->Log)
+    if (e.rfind("Edit ", 0) == 0) seen.push_back(e);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Edit down 83", "Edit press \x13", "Edit up 83", "Edit down 65",
+                                            "Edit press \x01", "Edit up 65", "Edit down 81", "Edit up 81",
+                                            "Edit down 83", "Edit up 83"}));
+  EXPECT_EQ(edit->GetText(), "ab");
+}
+
 TEST_F(KeyTest, KeyPreviewGivesTheFormTheKeysFirst) {
   form->SetKeyPreview(true);
   log->Log.clear();
