@@ -84,7 +84,8 @@ TEST_F(KeyTest, HandlersConsumeOrChangeKeysBeforeTheWidget) {
 }
 
 // Ctrl+letter carries its control character, as an X11 keyboard delivers it; the edit types none
-// of them. An explicit empty text sends the key alone.
+// of them. An explicit empty text sends the key alone. Keys the edit leaves are not heard again by
+// the form's handlers on their way up.
 TEST_F(KeyTest, CtrlLetterCarriesItsControlCharacter) {
   TypeText(edit, "ab");
   log->Log.clear();
@@ -92,12 +93,9 @@ TEST_F(KeyTest, CtrlLetterCarriesItsControlCharacter) {
   PressKey(edit, 'A', TShiftState{ssCtrl, ssShift});
   PressKey(edit, 'Q', TShiftState{ssCtrl}, "");
   PressKey(edit, 'S');  // no Ctrl, no text given: nothing typed
-  std::vector<std::string> seen;
-  for (auto& e : log->Log)
-    if (e.rfind("Edit ", 0) == 0) seen.push_back(e);
-  EXPECT_EQ(seen, (std::vector<std::string>{"Edit down 83", "Edit press \x13", "Edit up 83", "Edit down 65",
-                                            "Edit press \x01", "Edit up 65", "Edit down 81", "Edit up 81",
-                                            "Edit down 83", "Edit up 83"}));
+  EXPECT_EQ(log->Log, (std::vector<std::string>{"Edit down 83", "Edit press \x13", "Edit up 83", "Edit down 65",
+                                                "Edit press \x01", "Edit up 65", "Edit down 81", "Edit up 81",
+                                                "Edit down 83", "Edit up 83"}));
   EXPECT_EQ(edit->GetText(), "ab");
 }
 
