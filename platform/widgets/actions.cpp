@@ -318,7 +318,9 @@ void TControl::SetAction(TBasicAction* v) {
 void TControl::ActionChange(TObject* Sender, bool CheckDefaults) {
   auto* a = Cast<TCustomAction>(Sender);
   if (!a) return;
-  if (!CheckDefaults || FText.empty()) SetCaption(a->Caption());
+  // A caption a form text stores beside the action is that text's choice (an empty one hides
+  // the caption of a tool button), not the default.
+  if (!CheckDefaults || (FText.empty() && !FTextRead)) SetCaption(a->Caption());
   if (!CheckDefaults || FEnabled) SetEnabled(a->Enabled());
   if (!CheckDefaults || FHint.empty()) SetHint(a->Hint());
   if (!CheckDefaults || FVisible) SetVisible(a->Visible());

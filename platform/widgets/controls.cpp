@@ -413,6 +413,7 @@ void TControl::SetEnabled(bool v) {
 void TControl::EnabledChanged() { Invalidate(); }
 
 void TControl::SetText(const std::string& v) {
+  if (ComponentState().Contains(csReading)) FTextRead = true;
   if (GetText() == v) return;
   FText = v;
   TextChanged();

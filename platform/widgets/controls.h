@@ -375,6 +375,8 @@ class TControl : public TComponent {
 
   TColor FColor = clBtnFace;
   std::string FText;
+  // The caption came from a form text: an action linked while loading leaves it, even empty.
+  bool FTextRead = false;
   TControlStyle FControlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
   TControlState FControlState;
 

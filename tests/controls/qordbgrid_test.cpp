@@ -356,7 +356,7 @@ TEST_F(DBGridTest, EditorKeysPostAndKeepTheTextWithItsField) {
   };
   ASSERT_GE(vectorOf("NAME"), 0);
   type("NAME", " изм");
-  qor::testing::PressKey(card->InplaceEditor(), 'S', {ssCtrl}, "\x13");
+  qor::testing::PressKey(card->InplaceEditor(), 'S', {ssCtrl});
   EXPECT_EQ(DS->State(), dsBrowse);
   EXPECT_EQ(DS->FieldByName("NAME")->AsString(), "Клиент 1 изм");
 

@@ -308,7 +308,7 @@ class PgMainRoad : public PgBrowser {
     if (!editor || !editor->Visible()) return false;
     testing::PressKey(editor, VK_END);
     testing::TypeText(editor, Tail);
-    testing::PressKey(editor, 'S', {ssCtrl}, "\x13");
+    testing::PressKey(editor, 'S', {ssCtrl});
     return true;
   }
   // The demo's own clients in the list (other shards may add rows of their own meanwhile).

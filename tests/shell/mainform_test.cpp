@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/qorcls.h"
@@ -16,6 +17,7 @@
 #include "platform/sql/zdataset.h"
 #include "platform/widgets/qt/testing.h"
 #include "shell/qorbrowf.h"
+#include "shell/qorclnfr.h"
 #include "shell/qormdm.h"
 #include "shell/qoropf.h"
 #include "shell/qorshellinit.h"
@@ -552,6 +554,35 @@ TEST_F(MainWindow, ARightClickOnTheStatusBarShowsTheLogModally) {
   EXPECT_EQ(testing::PendingAnswers(), 1);
   W->StatusBarMouseDown(W->StatusBar, mbRight, {}, 0, 0);
   EXPECT_EQ(shown, "Строка состояния|2| : вторая");
+}
+
+// The client frame's tool buttons take their actions from the main window and the main data
+// module when the frame loads; a caption stored empty beside the action stays empty.
+TEST_F(MainWindow, ClientFrameToolButtonsKeepTheirStoredCaptions) {
+  auto* frame = New<TClientForm>(W);
+  auto action = [&](const char* Name) -> TCustomAction* {
+    TComponent* c = W->FindComponent(Name);
+    if (!c) c = MainDM->FindComponent(Name);
+    return Cast<TCustomAction>(c);
+  };
+  // Button, its action, whether it shows the action's caption.
+  const std::tuple<const char*, const char*, bool> cases[] = {
+      {"SearchTB", "SearchAction", true},      {"SelectTB", "SelectAction", false},
+      {"BuildExcelTB", "BuildExcelAction", true}, {"CopyTB", "CopyAction", false},
+      {"CommitTB", "CommitAction", true},      {"RollbackTB", "RollbackAction", false},
+      {"CopyContTB", "CopyContAction", false},
+  };
+  for (const auto& [button, name, captioned] : cases) {
+    auto* b = Cast<TToolButton>(frame->FindComponent(button));
+    TCustomAction* a = action(name);
+    ASSERT_NE(b, nullptr) << button;
+    ASSERT_NE(a, nullptr) << name;
+    ASSERT_FALSE(a->Caption().empty()) << name;
+    EXPECT_EQ(b->Action(), a) << button;
+    EXPECT_EQ(b->Caption(), captioned ? a->Caption() : "") << button;
+  }
+  EXPECT_EQ(MainDM->RollbackAction->Caption(), "Отменить");
+  frame->Free();
 }
 
 }  // namespace

@@ -83,6 +83,22 @@ TEST_F(KeyTest, HandlersConsumeOrChangeKeysBeforeTheWidget) {
   EXPECT_EQ(edit->GetText(), "ab");
 }
 
+// Ctrl+letter carries its control character, as an X11 keyboard delivers it; the edit types none
+// of them. An explicit empty text sends the key alone. Keys the edit leaves are not heard again by
+// the form's handlers on their way up.
+TEST_F(KeyTest, CtrlLetterCarriesItsControlCharacter) {
+  TypeText(edit, "ab");
+  log->Log.clear();
+  PressKey(edit, 'S', TShiftState{ssCtrl});
+  PressKey(edit, 'A', TShiftState{ssCtrl, ssShift});
+  PressKey(edit, 'Q', TShiftState{ssCtrl}, "");
+  PressKey(edit, 'S');  // no Ctrl, no text given: nothing typed
+  EXPECT_EQ(log->Log, (std::vector<std::string>{"Edit down 83", "Edit press \x13", "Edit up 83", "Edit down 65",
+                                                "Edit press \x01", "Edit up 65", "Edit down 81", "Edit up 81",
+                                                "Edit down 83", "Edit up 83"}));
+  EXPECT_EQ(edit->GetText(), "ab");
+}
+
 TEST_F(KeyTest, KeyPreviewGivesTheFormTheKeysFirst) {
   form->SetKeyPreview(true);
   log->Log.clear();

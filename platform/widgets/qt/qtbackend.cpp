@@ -859,11 +859,19 @@ bool TInputFilter::eventFilter(QObject* o, QEvent* e) {
           forward = true;
         }
       });
-      if (forward && PeerOf(w)) {
-        QKeyEvent again(QEvent::KeyPress, ke->key(), ke->modifiers(), QString::fromStdString(changed));
+      // The widget gets the key here, and a key it leaves goes up its parents natively only: the
+      // key went through the model's path once already, and the parents' handlers must not hear
+      // it again.
+      if (!consumed && PeerOf(w)) {
         ++gForwarding;
-        QCoreApplication::sendEvent(w, &again);
+        if (forward) {
+          QKeyEvent again(QEvent::KeyPress, ke->key(), ke->modifiers(), QString::fromStdString(changed));
+          QCoreApplication::sendEvent(w, &again);
+        } else {
+          QCoreApplication::sendEvent(w, ke);
+        }
         --gForwarding;
+        e->accept();
         consumed = true;
       }
       if (!PeerOf(w)) consumed = true;

@@ -249,15 +249,18 @@ void PressQtKey(TWinControl* control, int qtKey, Qt::KeyboardModifiers mods, con
   QCoreApplication::sendEvent(w, &release);
 }
 
-void PressKey(TWinControl* control, std::uint16_t vk, TShiftState shift, const std::string& text) {
-  QString t = QString::fromStdString(text);
-  if (t.isEmpty()) {
+void PressKey(TWinControl* control, std::uint16_t vk, TShiftState shift, const std::optional<std::string>& text) {
+  QString t = QString::fromStdString(text.value_or(""));
+  if (!text) {
     switch (vk) {
       case VK_RETURN: t = "\r"; break;
       case VK_ESCAPE: t = QString(QChar(27)); break;
       case VK_TAB: t = "\t"; break;
       case VK_BACK: t = QString(QChar(8)); break;
-      default: break;
+      default:
+        // Control turns a letter into its control character, whatever else is held.
+        if (shift.Contains(ssCtrl) && vk >= 'A' && vk <= 'Z') t = QString(QChar(vk - 'A' + 1));
+        break;
     }
   }
   int key = VirtualKeyToQtKey(vk);

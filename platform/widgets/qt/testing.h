@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,8 +34,11 @@ void ProcessEvents();
 
 // Typing: key events carrying the text, one per character (Cyrillic included).
 void TypeText(TWinControl* control, std::string_view utf8);
-// A key press and release with a virtual key code (text: what the key types, if anything).
-void PressKey(TWinControl* control, std::uint16_t vk, TShiftState shift = {}, const std::string& text = "");
+// A key press and release with a virtual key code. Without a text the key carries what an X11
+// keyboard types with it: "\r", Esc, Tab, Backspace, and Ctrl+A..Z their control characters
+// "\x01".."\x1a"; an explicit text, empty included, is sent as it stands.
+void PressKey(TWinControl* control, std::uint16_t vk, TShiftState shift = {},
+              const std::optional<std::string>& text = std::nullopt);
 // A key as a keyboard of another layout reports it: Qt's key code and the text it types.
 void PressQtKey(TWinControl* control, int qtKey, Qt::KeyboardModifiers mods, const QString& text);
 // A mouse click (press and release) at a client point of the control (default: its centre).
