@@ -551,12 +551,15 @@ void TSimpleGrid::DrawExtendedTitle(TGridVector* Vector, int ACol, int ARow, int
     }
     if (TGridVector* first = Vectors()->GetItem(firstV)) Vector = first;
   }
-  // Up over the empty levels above, right over the title's vectors after this one.
+  // Up over the empty levels above, right over the title's vectors after this one. A title that
+  // starts in a frozen column goes on past the scrolled-off ones: they take no room on screen.
   int up = et->EmptyLevelsAbove(R, firstV);
   if (up > 0) Rect.Top -= SumRowHeights(ARow - up, ARow - 1, 1);
   for (int k = V + 1; k < firstV + title->FieldCount; ++k) {
+    const int col = ACol + (k - V);
+    if (col >= FixedCols() && col < LeftCol()) continue;
     TGridVector* next = Vectors()->GetItem(k);
-    if (next && next->Visible()) Rect.Right += ColWidths(ACol + (k - V)) + GridLineWidth();
+    if (next && next->Visible()) Rect.Right += ColWidths(col) + GridLineWidth();
   }
   TTextFormat* f = Vector->GetCellFormat(0);
   TFontStyles savedStyle = f->Font()->Style();

@@ -151,10 +151,13 @@ bool TCustomAction::Execute() {
   for (auto* l : std::vector<TBasicActionLink*>(FClients)) l->call; \
   Change()
 
+// The links hear a new caption or hint before the action keeps it: each compares its client's
+// with the one it replaces, and only a client that still shows the action's takes the new one.
 void TCustomAction::SetCaption(const std::string& v) {
   if (FCaption == v) return;
+  for (auto* l : std::vector<TBasicActionLink*>(FClients)) l->SetCaption(v);
   FCaption = v;
-  QOR_ACTION_PUSH(SetCaption(v));
+  Change();
 }
 void TCustomAction::SetEnabled(bool v) {
   if (FEnabled == v) return;
@@ -185,8 +188,9 @@ void TCustomAction::SetGroupIndex(int v) {
 }
 void TCustomAction::SetHint(const std::string& v) {
   if (FHint == v) return;
+  for (auto* l : std::vector<TBasicActionLink*>(FClients)) l->SetHint(v);
   FHint = v;
-  QOR_ACTION_PUSH(SetHint(v));
+  Change();
 }
 void TCustomAction::SetImageIndex(int v) {
   if (FImageIndex == v) return;
@@ -286,10 +290,25 @@ void TCustomActionList::GetChildren(const TGetChildProc& Proc, TComponent* Root)
 }
 
 // ---------------------------------------------------------------------------------------------
-void TControlActionLink::SetCaption(const std::string& v) { FControl->SetCaption(v); }
+bool TBasicActionLink::IsCaptionLinked(const std::string& ClientCaption) const {
+  auto* a = Cast<TCustomAction>(FAction);
+  return a && a->Caption() == ClientCaption;
+}
+bool TBasicActionLink::IsHintLinked(const std::string& ClientHint) const {
+  auto* a = Cast<TCustomAction>(FAction);
+  return a && a->Hint() == ClientHint;
+}
+
+void TControlActionLink::SetCaption(const std::string& v) {
+  // A caption a form text stored empty keeps a tool button bare even beside an action without one.
+  if (IsCaptionLinked(FControl->Caption()) && !(FControl->FTextRead && FControl->Caption().empty()))
+    FControl->SetCaption(v);
+}
 void TControlActionLink::SetEnabled(bool v) { FControl->SetEnabled(v); }
 void TControlActionLink::SetVisible(bool v) { FControl->SetVisible(v); }
-void TControlActionLink::SetHint(const std::string& v) { FControl->SetHint(v); }
+void TControlActionLink::SetHint(const std::string& v) {
+  if (IsHintLinked(FControl->Hint())) FControl->SetHint(v);
+}
 void TControlActionLink::SetHelpContext(int v) { FControl->SetHelpContext(v); }
 
 // TControl's side of actions.

@@ -45,6 +45,10 @@ class TBasicActionLink : public TObject {
  protected:
   friend class TBasicAction;
   virtual void Change() {}
+  // Whether the client's caption (hint) is still the action's: only then does a new one reach it.
+  // The action asks its links before it keeps the new value.
+  bool IsCaptionLinked(const std::string& ClientCaption) const;
+  bool IsHintLinked(const std::string& ClientHint) const;
   TObject* FClient;
   TBasicAction* FAction = nullptr;
 };

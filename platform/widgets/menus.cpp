@@ -46,11 +46,15 @@ void OpenSubMenu(TMenuItem* Item) {
 
 // ---------------------------------------------------------------------------------------------
 TMenuActionLink::TMenuActionLink(TMenuItem* AClient) : TBasicActionLink(AClient), FItem(AClient) {}
-void TMenuActionLink::SetCaption(const std::string& v) { FItem->SetCaption(v); }
+void TMenuActionLink::SetCaption(const std::string& v) {
+  if (IsCaptionLinked(FItem->Caption())) FItem->SetCaption(v);
+}
 void TMenuActionLink::SetEnabled(bool v) { FItem->SetEnabled(v); }
 void TMenuActionLink::SetVisible(bool v) { FItem->SetVisible(v); }
 void TMenuActionLink::SetChecked(bool v) { FItem->SetChecked(v); }
-void TMenuActionLink::SetHint(const std::string& v) { FItem->SetHint(v); }
+void TMenuActionLink::SetHint(const std::string& v) {
+  if (IsHintLinked(FItem->Hint())) FItem->SetHint(v);
+}
 void TMenuActionLink::SetImageIndex(int v) { FItem->SetImageIndex(v); }
 void TMenuActionLink::SetShortCut(TShortCut v) { FItem->SetShortCut(v); }
 void TMenuActionLink::SetHelpContext(int v) { FItem->SetHelpContext(v); }

@@ -157,19 +157,23 @@ TEST_F(PublishedGrids, AGroupTitleShowsOverTheShownPartOfItsSpan) {
   struct Case {
     std::string grab;
     int hidden;  // the vector hidden, -1 for none
+    int frozen;  // the grid's frozen data columns
     int leftCol;
   };
   const Case cases[] = {
-      {"start", -1, city - 1},
-      {"scrolled", -1, street},  // ID and CITY scroll off
-      {"first_hidden", 1, city - 1},
-      {"second_hidden", 2, city - 1},
+      {"start", -1, 0, city - 1},
+      {"scrolled", -1, 0, street},  // ID and CITY scroll off
+      {"first_hidden", 1, 0, city - 1},
+      {"second_hidden", 2, 0, city - 1},
+      // ID and CITY stay, STREET scrolls off: the titles over CITY take in nothing of STREET.
+      {"frozen_scrolled", -1, 2, street + 1},
   };
   for (const Case& c : cases) {
     for (int i = 0; i < 4; ++i) g->Columns()->Items(i)->SetVisible(i != c.hidden);
+    g->SetFixedDataVecs(c.frozen);
     g->SetLeftCol(c.leftCol);
     ASSERT_EQ(g->LeftCol(), c.leftCol) << c.grab;
-    EXPECT_EQ(look(c.grab, c.leftCol > city), std::vector<std::string>{}) << c.grab;
+    EXPECT_EQ(look(c.grab, g->CellRect(city, 0).Width() <= 0), std::vector<std::string>{}) << c.grab;
   }
 }
 

@@ -1,4 +1,5 @@
 #include "platform/classes/classbuilder.h"
+#include "platform/classes/formtext.h"
 #include "tests/widgets/fixture.h"
 
 namespace qor::test {
@@ -79,6 +80,77 @@ TEST_F(ActionTest, TheLinkKeepsTheButtonInStepAndItsClickExecutes) {
   EXPECT_EQ(list->ActionCount(), 0);
   Click(button);
   EXPECT_EQ(log->Executed, 1);
+}
+
+// A new caption or hint of the action reaches a control only where it still shows the action's;
+// one of its own, stored in a form text (an empty caption keeps a tool button bare) or set in code,
+// stays.
+TEST_F(WidgetTest, ACaptionOrHintOfItsOwnStaysWhenTheActionsChanges) {
+  auto* f = New<TForm>(Application, 0);
+  ReadComponentFromText(R"(object LinkForm: TForm
+  Caption = 'Связи'
+  object Follows: TButton
+    Action = CopyAction
+  end
+  object Bare: TButton
+    Action = CopyAction
+    Caption = ''
+  end
+  object Own: TButton
+    Action = CopyAction
+    Caption = 'Своя'
+    Hint = 'Своя подсказка'
+  end
+  object Same: TButton
+    Action = CopyAction
+    Caption = 'Копировать'
+  end
+  object FollowsBlank: TButton
+    Action = BlankAction
+  end
+  object BareBlank: TButton
+    Action = BlankAction
+    Caption = ''
+  end
+  object Actions: TActionList
+    object CopyAction: TAction
+      Caption = 'Копировать'
+      Hint = 'Копировать в буфер'
+    end
+    object BlankAction: TAction
+    end
+  end
+end
+)",
+                        f);
+  auto* copy = Cast<TAction>(f->FindComponent("CopyAction"));
+  ASSERT_NE(copy, nullptr);
+  auto* late = Add<TButton>(f, "Late");  // linked in code: shows the action's caption
+  late->SetAction(copy);
+  auto* renamed = Add<TButton>(f, "Renamed");  // linked in code, then given its own caption and hint
+  renamed->SetAction(copy);
+  renamed->SetCaption("Другая");
+  renamed->SetHint("");
+  copy->SetCaption("Копия");
+  copy->SetHint("Копия в буфер");
+  Cast<TAction>(f->FindComponent("BlankAction"))->SetCaption("Пусто");
+  struct Case {
+    const char* button;
+    const char* caption;
+    const char* hint;
+  };
+  const Case cases[] = {
+      {"Follows", "Копия", "Копия в буфер"}, {"Bare", "", "Копия в буфер"},
+      {"Own", "Своя", "Своя подсказка"},     {"Same", "Копия", "Копия в буфер"},
+      {"Late", "Копия", "Копия в буфер"},    {"Renamed", "Другая", ""},
+      {"FollowsBlank", "Пусто", ""},         {"BareBlank", "", ""},
+  };
+  for (const Case& c : cases) {
+    auto* b = Cast<TButton>(f->FindComponent(c.button));
+    ASSERT_NE(b, nullptr) << c.button;
+    EXPECT_EQ(b->Caption(), c.caption) << c.button;
+    EXPECT_EQ(b->Hint(), c.hint) << c.button;
+  }
 }
 
 TEST_F(ActionTest, ShortcutsRunEnabledActionsAlsoUnderARussianLayout) {

@@ -386,6 +386,12 @@ TEST_F(WidgetTest, MenuItemsFollowTheirActions) {
   a->SetEnabled(false);
   EXPECT_FALSE(it->Enabled());
   a->SetEnabled(true);
+  // A new caption reaches the item while it shows the action's, not once it has its own.
+  a->SetCaption("Показать всё снова");
+  EXPECT_EQ(it->Caption(), "Показать всё снова");
+  it->SetCaption("Своё");
+  a->SetCaption("Показать");
+  EXPECT_EQ(it->Caption(), "Своё");
   it->Click();
   EXPECT_EQ(runs, 1);
   EXPECT_TRUE(a->Checked());
