@@ -609,7 +609,7 @@ const std::string& TTextGrid::FittedText(const std::string& Text, int Width, boo
       hi = mid - 1;
     }
   }
-  std::string result = Text.substr(0, starts[std::max(k, std::min(n, 1))]) + "...";
+  std::string result = Text.substr(0, starts[std::min(k, n)]) + "...";
   std::vector<std::size_t> rs = CharStarts(result);
   while (rs.size() - 1 <= 4 && rs.size() > 1 && c->TextWidth(result) > Width - 3) {
     result.resize(rs[rs.size() - 2]);
