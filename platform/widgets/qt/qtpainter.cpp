@@ -453,6 +453,7 @@ struct TStaticTexts {
   static constexpr std::size_t RecordBlock = 4096, CharBlock = 64 << 10;
   static constexpr std::size_t MaxTexts = 65536, MaxCharBlocks = 64, MaxLaid = 8192, MaxInkBytes = 32u << 20;
   static constexpr std::size_t LongestText = CharBlock / 4;  // longer ones are not kept
+  static constexpr int MaxInkWidth = 1024, MaxInkHeight = 256;  // the largest area ink is made for
   std::vector<std::unique_ptr<TFaceTexts>> Faces;
   std::vector<std::unique_ptr<TKeptText[]>> Records;
   std::vector<std::unique_ptr<char[]>> Chars;
@@ -462,6 +463,21 @@ struct TStaticTexts {
   std::size_t Laid = 0;       // of them laid out
   std::size_t InkBytes = 0;   // of every TInk kept
   unsigned Generation = 1;    // a face looked up under another generation is looked up again
+  // Where ink is made: one image as large as any area ink is kept for, with its painter kept begun,
+  // since an image and a painter made for each text cost more than drawing it.
+  QImage Scratch;
+  std::unique_ptr<QPainter> ScratchOn;
+  QPainter::RenderHints ScratchHints;  // a new painter's own, which every ink is made with
+
+  QPainter& ScratchPainter(QImage::Format format) {
+    if (!ScratchOn || Scratch.format() != format) {
+      ScratchOn.reset();
+      Scratch = QImage(MaxInkWidth, MaxInkHeight, format);
+      ScratchOn = std::make_unique<QPainter>(&Scratch);
+      ScratchHints = ScratchOn->renderHints();
+    }
+    return *ScratchOn;
+  }
 
   bool Full(std::size_t chars) const {
     return Count >= MaxTexts || Laid >= MaxLaid || InkBytes >= MaxInkBytes ||
@@ -585,7 +601,8 @@ bool TQtPainter::DrawInk(int x, int y, std::string_view text, TLaidOutText& laid
                          TColor back, const TRect& area) {
   // Only where the copy gives the very pixels drawing would: the same pixel format, whole-pixel
   // placement, plain source-over, and an area small enough to keep.
-  if (area.IsEmpty() || area.Width() > 1024 || area.Height() > 256) return false;
+  if (area.IsEmpty() || area.Width() > TStaticTexts::MaxInkWidth || area.Height() > TStaticTexts::MaxInkHeight)
+    return false;
   if (FPainter->compositionMode() != QPainter::CompositionMode_SourceOver) return false;
   const QTransform& t = FPainter->deviceTransform();
   if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
@@ -607,22 +624,23 @@ bool TQtPainter::DrawInk(int x, int y, std::string_view text, TLaidOutText& laid
     return false;
   }
   if (!ink) {
-    // Drawn once over the background in an image of the target's format, then cut to what changed.
-    QImage scratch(area.Width(), area.Height(), format);
-    QColor bg = ToQColor(back);
-    scratch.fill(bg);
+    // Drawn once over the background in the corner of the scratch image, then cut to what changed.
+    const int w = area.Width(), h = area.Height();
+    QPainter& p = gStaticTexts->ScratchPainter(format);
+    const QRect box(0, 0, w, h);
+    p.setClipRect(box);
+    p.fillRect(box, ToQColor(back));
+    const QImage& scratch = gStaticTexts->Scratch;
     const QRgb bgPixel = reinterpret_cast<const QRgb*>(scratch.constScanLine(0))[0];
-    {
-      QPainter p(&scratch);
-      p.setRenderHints(FPainter->renderHints());
-      p.setFont(fe.Font);
-      p.setPen(ToQColor(color));
-      p.drawText(QPoint(dx, dy + fe.Ascent), QStr(text));
-    }
-    int left = area.Width(), top = area.Height(), right = -1, bottom = -1;
-    for (int py = 0; py < scratch.height(); ++py) {
+    p.setRenderHints(~gStaticTexts->ScratchHints, false);
+    p.setRenderHints(gStaticTexts->ScratchHints | FPainter->renderHints());
+    p.setFont(fe.Font);
+    p.setPen(ToQColor(color));
+    p.drawText(QPoint(dx, dy + fe.Ascent), QStr(text));
+    int left = w, top = h, right = -1, bottom = -1;
+    for (int py = 0; py < h; ++py) {
       const QRgb* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(py));
-      for (int px = 0; px < scratch.width(); ++px)
+      for (int px = 0; px < w; ++px)
         if (line[px] != bgPixel) {
           left = std::min(left, px);
           right = std::max(right, px);
