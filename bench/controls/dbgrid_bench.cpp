@@ -199,6 +199,10 @@ BENCHMARK(BM_Move)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})->Unit(benchmark::kMil
 void BM_PageDownFresh(benchmark::State& state) {
   TScreen& s = Screen1();
   s.DS->SetRecNo(s.Position(0));
+  // The second page of a run that has one (the first Page Down only moves to the last row on the
+  // screen), grabbed once: the same rows, never shown before, in every build.
+  static bool grabbed = false;
+  int pages = 0;
   for (auto _ : state) {
     if (s.DS->RecNo() > Rows - 200) {
       state.PauseTiming();
@@ -207,6 +211,10 @@ void BM_PageDownFresh(benchmark::State& state) {
     }
     s.Grid->PressKey(VK_NEXT, {});
     PaintInto(s.Grid, s.Image);
+    if (++pages == 2 && !grabbed) {
+      grabbed = true;
+      SaveGrab(s.Image, "pagedownfresh");
+    }
   }
   state.counters["recno"] = s.DS->RecNo();
 }
