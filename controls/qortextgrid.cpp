@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -535,13 +536,12 @@ void TTextGrid::DrawCenteredText(TRect Rect, TTextFormat* AFormat, TAlignment Al
 
 namespace {
 
-// Byte offsets where the UTF-8 characters of s start, and s.size() at the end.
-std::vector<std::size_t> CharStarts(const std::string& s) {
-  std::vector<std::size_t> out;
+// Byte offsets where the UTF-8 characters of s start, and s.size() at the end, into out.
+void CharStarts(std::string_view s, std::vector<std::size_t>& out) {
+  out.clear();
   for (std::size_t i = 0; i < s.size(); ++i)
     if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) out.push_back(i);
   out.push_back(s.size());
-  return out;
 }
 
 }  // namespace
@@ -561,7 +561,8 @@ struct TTextGrid::TFittedTexts {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   std::unordered_map<std::string, TCut, THash, std::equal_to<>> Cuts;
-  std::string Probe;  // a prefix with "..." being measured
+  std::string Probe;                // a prefix with "..." being measured
+  std::vector<std::size_t> Starts;  // of the characters of the text being cut, and of its cut
 };
 
 TTextGrid::TTextGrid(TComponent* AOwner) : TFlippedGrid(AOwner) {}
@@ -589,7 +590,8 @@ const std::string& TTextGrid::FittedText(const std::string& Text, int Width, boo
   auto& cuts = FFitted->Cuts;
   auto it = cuts.find(std::string_view(Text));
   if (it != cuts.end() && it->second.Width == Width && sameFace(it->second.Font)) return it->second.Result;
-  const std::vector<std::size_t> starts = CharStarts(Text);
+  std::vector<std::size_t>& starts = FFitted->Starts;
+  CharStarts(Text, starts);
   const int n = int(starts.size()) - 1;
   std::string& probe = FFitted->Probe;
   auto fits = [&](int k) {
@@ -598,22 +600,29 @@ const std::string& TTextGrid::FittedText(const std::string& Text, int Width, boo
     return c->TextWidth(probe) <= Width - 3;
   };
   // The widest prefix that fits with "..." (widths grow with the prefix), but never below one
-  // character: the same cut as dropping one character at a time from the end.
-  int lo = 2, hi = n, k = 1;
-  while (lo <= hi) {
-    int mid = (lo + hi) / 2;
-    if (fits(mid)) {
-      k = mid;
-      lo = mid + 1;
+  // character: the same cut as dropping one character at a time from the end. The search starts
+  // where the text's mean character width puts the cut, and steps from there: each measure shapes
+  // a text anew, and the guess is mostly right or one off.
+  int k = 1;
+  if (n >= 2) {
+    const int room = Width - 3 - c->TextWidth("...");
+    int guess = tw > 0 ? int(std::int64_t(std::max(room, 0)) * n / tw) : n;
+    guess = std::clamp(guess, 2, n);
+    if (fits(guess)) {
+      k = guess;
+      while (k < n && fits(k + 1)) ++k;
     } else {
-      hi = mid - 1;
+      k = guess - 1;
+      while (k >= 2 && !fits(k)) --k;
+      k = std::max(k, 1);
     }
   }
-  std::string result = Text.substr(0, starts[std::max(k, std::min(n, 1))]) + "...";
-  std::vector<std::size_t> rs = CharStarts(result);
-  while (rs.size() - 1 <= 4 && rs.size() > 1 && c->TextWidth(result) > Width - 3) {
-    result.resize(rs[rs.size() - 2]);
-    rs.pop_back();
+  std::string result = Text.substr(0, starts[std::min(k, n)]);
+  result += "...";
+  CharStarts(result, starts);
+  while (starts.size() - 1 <= 4 && starts.size() > 1 && c->TextWidth(result) > Width - 3) {
+    result.resize(starts[starts.size() - 2]);
+    starts.pop_back();
   }
   if (it == cuts.end()) {
     if (cuts.size() >= 4096) cuts.clear();

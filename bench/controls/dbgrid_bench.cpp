@@ -195,20 +195,37 @@ BENCHMARK(BM_Move)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})->Unit(benchmark::kMil
 
 // Page Down after Page Down with the repaint, from the top on: every page shows rows never shown
 // before, so no text of it has been measured or laid out yet (BM_Move repeats one move, whose
-// texts the painter keeps from the first time).
+// texts the painter keeps from the first time). Each run goes on where the one before stopped, since
+// a run starting from the top again would page through the rows the runs before showed; the first
+// Page Down from the top only moves to the last row on the screen, so it is made beforehand.
 void BM_PageDownFresh(benchmark::State& state) {
   TScreen& s = Screen1();
-  s.DS->SetRecNo(s.Position(0));
+  static int next = 0;  // the record the last run stopped on
+  if (next == 0) {
+    s.DS->SetRecNo(s.Position(0));
+    s.Grid->PressKey(VK_NEXT, {});
+    PaintInto(s.Grid, s.Image);
+  } else {
+    s.DS->SetRecNo(next);
+  }
+  static bool grabbed = false;  // the first page of rows never shown, the same in every build
   for (auto _ : state) {
     if (s.DS->RecNo() > Rows - 200) {
       state.PauseTiming();
       s.DS->SetRecNo(s.Position(0));
+      s.Grid->PressKey(VK_NEXT, {});
+      PaintInto(s.Grid, s.Image);
       state.ResumeTiming();
     }
     s.Grid->PressKey(VK_NEXT, {});
     PaintInto(s.Grid, s.Image);
+    if (!grabbed) {
+      grabbed = true;
+      SaveGrab(s.Image, "pagedownfresh");
+    }
   }
-  state.counters["recno"] = s.DS->RecNo();
+  next = s.DS->RecNo();
+  state.counters["recno"] = next;
 }
 BENCHMARK(BM_PageDownFresh)->Unit(benchmark::kMillisecond);
 

@@ -424,8 +424,9 @@ TEST_F(GridTest, FitTextCutsCharactersNotBytes) {
     while (r.size() <= 4 && !r.empty() && c->TextWidth(Utf32ToUtf8(r)) > width - 3) r.pop_back();
     return Utf32ToUtf8(r);
   };
-  for (const std::string text : {"Сидоров Иван Петрович", "Ёж", "abc", "Очень длинная строка текста", "Щ"}) {
-    for (int width : {4, 10, 20, 35, 60, 90, 400}) {
+  // An empty text in a column narrower than the gap rule: cut to nothing, no character to keep.
+  for (const std::string text : {"Сидоров Иван Петрович", "Ёж", "abc", "Очень длинная строка текста", "Щ", ""}) {
+    for (int width : {1, 4, 10, 20, 35, 60, 90, 400}) {
       std::string out;
       bool truncated = false;
       int gap = 0;

@@ -453,6 +453,7 @@ struct TStaticTexts {
   static constexpr std::size_t RecordBlock = 4096, CharBlock = 64 << 10;
   static constexpr std::size_t MaxTexts = 65536, MaxCharBlocks = 64, MaxLaid = 8192, MaxInkBytes = 32u << 20;
   static constexpr std::size_t LongestText = CharBlock / 4;  // longer ones are not kept
+  static constexpr int MaxInkWidth = 1024, MaxInkHeight = 256;  // the largest area ink is made for
   std::vector<std::unique_ptr<TFaceTexts>> Faces;
   std::vector<std::unique_ptr<TKeptText[]>> Records;
   std::vector<std::unique_ptr<char[]>> Chars;
@@ -462,6 +463,21 @@ struct TStaticTexts {
   std::size_t Laid = 0;       // of them laid out
   std::size_t InkBytes = 0;   // of every TInk kept
   unsigned Generation = 1;    // a face looked up under another generation is looked up again
+  // Where ink is made: one image as large as any area ink is kept for, with its painter kept begun,
+  // since an image and a painter made for each text cost more than drawing it.
+  QImage Scratch;
+  std::unique_ptr<QPainter> ScratchOn;
+  QPainter::RenderHints ScratchHints;  // a new painter's own, which every ink is made with
+
+  QPainter& ScratchPainter(QImage::Format format) {
+    if (!ScratchOn || Scratch.format() != format) {
+      ScratchOn.reset();
+      Scratch = QImage(MaxInkWidth, MaxInkHeight, format);
+      ScratchOn = std::make_unique<QPainter>(&Scratch);
+      ScratchHints = ScratchOn->renderHints();
+    }
+    return *ScratchOn;
+  }
 
   bool Full(std::size_t chars) const {
     return Count >= MaxTexts || Laid >= MaxLaid || InkBytes >= MaxInkBytes ||
@@ -581,11 +597,11 @@ TLaidOutText* TQtPainter::StaticText(std::string_view text, TFontEntry& fe) {
   return laid;
 }
 
-bool TQtPainter::DrawInk(int x, int y, std::string_view text, TLaidOutText& laid, const TFontEntry& fe, TColor color,
-                         TColor back, const TRect& area) {
+bool TQtPainter::InkFormat(const TRect& area, QImage::Format& format) const {
   // Only where the copy gives the very pixels drawing would: the same pixel format, whole-pixel
-  // placement, plain source-over, and an area small enough to keep.
-  if (area.IsEmpty() || area.Width() > 1024 || area.Height() > 256) return false;
+  // placement, plain source-over, and an area small enough for the scratch image.
+  if (area.IsEmpty() || area.Width() > TStaticTexts::MaxInkWidth || area.Height() > TStaticTexts::MaxInkHeight)
+    return false;
   if (FPainter->compositionMode() != QPainter::CompositionMode_SourceOver) return false;
   const QTransform& t = FPainter->deviceTransform();
   if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
@@ -594,8 +610,27 @@ bool TQtPainter::DrawInk(int x, int y, std::string_view text, TLaidOutText& laid
   if (!target && FPainter->paintEngine() && FPainter->paintEngine()->type() == QPaintEngine::Raster)
     target = FPainter->paintEngine()->paintDevice();
   if (!target || target->devType() != QInternal::Image) return false;
-  QImage::Format format = static_cast<QImage*>(target)->format();
-  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) return false;
+  format = static_cast<QImage*>(target)->format();
+  return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied;
+}
+
+const QImage& TQtPainter::DrawnInScratch(int dx, int dy, std::string_view text, const TFontEntry& fe, TColor color,
+                                         TColor back, const TRect& area, QImage::Format format) {
+  // In the scratch image's corner, unclipped: what falls outside the area is never read.
+  QPainter& p = gStaticTexts->ScratchPainter(format);
+  p.fillRect(QRect(0, 0, area.Width(), area.Height()), ToQColor(back));
+  p.setRenderHints(~gStaticTexts->ScratchHints, false);
+  p.setRenderHints(gStaticTexts->ScratchHints | FPainter->renderHints());
+  p.setFont(fe.Font);
+  p.setPen(ToQColor(color));
+  p.drawText(QPoint(dx, dy + fe.Ascent), QStr(text));
+  return gStaticTexts->Scratch;
+}
+
+bool TQtPainter::DrawInk(int x, int y, std::string_view text, TLaidOutText& laid, const TFontEntry& fe, TColor color,
+                         TColor back, const TRect& area) {
+  QImage::Format format;
+  if (!InkFormat(area, format)) return false;
   int dx = x - area.Left, dy = y - area.Top;
   const TInk* ink = nullptr;
   for (const TInk& k : laid.Inks)
@@ -607,28 +642,23 @@ bool TQtPainter::DrawInk(int x, int y, std::string_view text, TLaidOutText& laid
     return false;
   }
   if (!ink) {
-    // Drawn once over the background in an image of the target's format, then cut to what changed.
-    QImage scratch(area.Width(), area.Height(), format);
-    QColor bg = ToQColor(back);
-    scratch.fill(bg);
+    // Drawn once over the background, then cut to what changed.
+    const int w = area.Width(), h = area.Height();
+    const QImage& scratch = DrawnInScratch(dx, dy, text, fe, color, back, area, format);
     const QRgb bgPixel = reinterpret_cast<const QRgb*>(scratch.constScanLine(0))[0];
-    {
-      QPainter p(&scratch);
-      p.setRenderHints(FPainter->renderHints());
-      p.setFont(fe.Font);
-      p.setPen(ToQColor(color));
-      p.drawText(QPoint(dx, dy + fe.Ascent), QStr(text));
-    }
-    int left = area.Width(), top = area.Height(), right = -1, bottom = -1;
-    for (int py = 0; py < scratch.height(); ++py) {
+    int left = w, top = h, right = -1, bottom = -1;
+    for (int py = 0; py < h; ++py) {
+      // A line's first changed pixel from the left, and its last from the right.
       const QRgb* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(py));
-      for (int px = 0; px < scratch.width(); ++px)
-        if (line[px] != bgPixel) {
-          left = std::min(left, px);
-          right = std::max(right, px);
-          top = std::min(top, py);
-          bottom = std::max(bottom, py);
-        }
+      int first = 0;
+      while (first < w && line[first] == bgPixel) ++first;
+      if (first == w) continue;
+      int last = w - 1;
+      while (line[last] == bgPixel) --last;
+      left = std::min(left, first);
+      right = std::max(right, last);
+      top = std::min(top, py);
+      bottom = py;
     }
     if (laid.Inks.size() >= 4) laid.Inks.erase(laid.Inks.begin());
     TInk k{color, back, format, dx, dy, area.Width(), area.Height(), QImage(), QPoint()};
@@ -719,7 +749,17 @@ void TQtPainter::TextOut(int x, int y, std::string_view text, const TFontData& f
       }
       bool inFill = onFill && bounded && area.Left >= FFilled.Left && area.Top >= FFilled.Top &&
                     area.Right <= FFilled.Right && area.Bottom <= FFilled.Bottom;
-      if (!laid->Shown && !laid->Text) {
+      QImage::Format format;
+      if (!laid->Shown && !laid->Text && inFill && InkFormat(area, format)) {
+        // A text shown the first time over a known background: drawn with its background in the
+        // scratch image and copied whole, since glyphs drawn under a clip make the raster engine
+        // set up that clip line by line over the whole device height, once for every new clip.
+        laid->Shown = true;
+        laid->OverFill = true;
+        FPainter->drawImage(QPoint(area.Left, area.Top),
+                            DrawnInScratch(x - area.Left, y - area.Top, text, fe, font.Color, FFilledColor, area, format),
+                            QRect(0, 0, area.Width(), area.Height()));
+      } else if (!laid->Shown && !laid->Text) {
         laid->Shown = true;
         laid->OverFill = inFill;
         ClipForText(clip);

@@ -90,6 +90,11 @@ class TQtPainter : public TCanvasPainter {
   // false when that would not give the same pixels (then it is drawn).
   bool DrawInk(int x, int y, std::string_view text, TLaidOutText& laid, const TFontEntry& fe, TColor color,
                TColor back, const TRect& area);
+  // Whether area of the target may be drawn by copying from the scratch image, and in which format.
+  bool InkFormat(const TRect& area, QImage::Format& format) const;
+  // text drawn in color over back at (dx, dy) of the scratch image's corner of area's size.
+  const QImage& DrawnInScratch(int dx, int dy, std::string_view text, const TFontEntry& fe, TColor color, TColor back,
+                               const TRect& area, QImage::Format format);
   const TFontEntry* FPainterFont = nullptr;
   // A text's own clip, inside the one SetClipRect gave, and back.
   void ClipForText(const TRect* clip);
