@@ -530,6 +530,7 @@ void TSimpleGrid::DrawExtendedTitle(TGridVector* Vector, int ACol, int ARow, int
   // What shows of the title starts at this cell; the title is drawn over its whole span, clipped.
   const int visibleLeft = Rect.Left;
   const int firstV = V - (title->Offset - 1);
+  auto scrolledOff = [this](int col) { return col >= FixedCols() && col < LeftCol(); };
   if (firstV < V) {
     // Not the title's first vector: the first of its cells that shows draws the whole title. That
     // is the first vector's cell while it shows; when it is scrolled off or hidden, the first
@@ -538,7 +539,7 @@ void TSimpleGrid::DrawExtendedTitle(TGridVector* Vector, int ACol, int ARow, int
     for (int k = firstV; k < V; ++k) {
       const int col = firstCol + (k - firstV);
       TGridVector* prev = Vectors()->GetItem(k);
-      if ((col >= FixedCols() && col < LeftCol()) || !prev || !prev->Visible()) continue;
+      if (scrolledOff(col) || !prev || !prev->Visible()) continue;
       if (k == firstV) {
         TGridDrawState st = State;
         Merge(CellRect(firstCol, ARow), [this, firstCol, ARow, st] { DrawCell(firstCol, ARow, CellRect(firstCol, ARow), st); });
@@ -557,7 +558,7 @@ void TSimpleGrid::DrawExtendedTitle(TGridVector* Vector, int ACol, int ARow, int
   if (up > 0) Rect.Top -= SumRowHeights(ARow - up, ARow - 1, 1);
   for (int k = V + 1; k < firstV + title->FieldCount; ++k) {
     const int col = ACol + (k - V);
-    if (col >= FixedCols() && col < LeftCol()) continue;
+    if (scrolledOff(col)) continue;
     TGridVector* next = Vectors()->GetItem(k);
     if (next && next->Visible()) Rect.Right += ColWidths(col) + GridLineWidth();
   }
