@@ -75,6 +75,8 @@ window() {
 
 scripts/run.sh kwt/kwt >"$out/run.log" 2>&1 &
 prog=$!
+# The build and the demo database come first: the wait for the window starts when the program does.
+while kill -0 "$prog" 2>/dev/null && ! grep -q '^run: the demo database' "$out/run.log"; do sleep 1; done
 win=$(window "Идентификация пользователя")
 [ -n "$win" ] || { echo "walk-road: no login panel (log: $out/run.log)" >&2; exit 1; }
 shot login
@@ -150,9 +152,13 @@ psql=$(command -v psql || echo /usr/lib/postgresql/15/bin/psql)
   >"$out/second-connection.txt" 2>&1 || true
 echo "walk-road: a second connection reads:"
 cat "$out/second-connection.txt"
-# The window menu's tool button drops its menu down.
-xdotool mousemove --window "$win" 1200 34 click 1
+# The window menu's tool button drops its menu down (from its arrow: the button itself runs its action).
+xdotool mousemove --window "$win" 1229 34 click 1
 shot menu
+# The menu by itself (a window of another visual too): the window under the pointer moved onto it.
+sleep 0.5
+pop=$(xdotool mousemove --window "$win" 1180 70 getmouselocation --shell | sed -n 's/^WINDOW=//p')
+[ -n "$pop" ] && shot_window menu-popup "$pop"
 xdotool key Escape
 xdotool windowclose "$win" 2>/dev/null || true
 for _ in $(seq 50); do kill -0 "$prog" 2>/dev/null || break; sleep 0.1; done
