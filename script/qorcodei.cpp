@@ -178,6 +178,27 @@ inline Variant* TakeSlots(TCallStack& C, std::size_t Size, Variant*& Mark) {
     default: break;
   }
 }
+// To := std::move(From), in whole words. The code has just written From in pieces (a type, then
+// a number), and a read wider than the pieces it spans waits until those stores are done; so does
+// the next call's test of the emptied slot after narrow stores.
+[[gnu::always_inline]] inline void MoveResult(Variant& To, Variant& From) noexcept {
+  static_assert(sizeof(Variant) == 24);
+  if (&To == &From) return;
+  To.Clear();
+  auto* from = reinterpret_cast<unsigned char*>(&From);
+  std::uint64_t w0, w1, w2;
+  std::memcpy(&w0, from, 8);
+  std::memcpy(&w1, from + 8, 8);
+  std::memcpy(&w2, from + 16, 8);
+  // Kept in three registers: merged into one wide load they would span the pieces again.
+  asm("" : "+r"(w0), "+r"(w1), "+r"(w2));
+  auto* to = reinterpret_cast<unsigned char*>(&To);
+  std::memcpy(to, &w0, 8);
+  std::memcpy(to + 8, &w1, 8);
+  std::memcpy(to + 16, &w2, 8);
+  // Empty: a zero type, the plain payload and a zero number.
+  std::memset(from, 0, 16);
+}
 // Gives back the N slots at V, taken when the stack stood at Mark.
 [[gnu::always_inline]] inline void GiveSlots(TCallStack& C, Variant* V, std::size_t N, Variant* Mark) noexcept {
   if (MayOwn(V, N)) [[unlikely]]
@@ -420,7 +441,7 @@ void TCodeItem::Run(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Varian
     std::size_t Vars;
     Variant& Result;
     [[gnu::always_inline]] ~TFinish() {
-      if (ResultSlot < Vars) Result = std::move(Slots[ResultSlot]);
+      if (ResultSlot < Vars) MoveResult(Result, Slots[ResultSlot]);
       GiveSlots(CS, Slots, Used, Mark);
       --CS.Depth;
       if (--St->Runs == 0 && St->Code) [[unlikely]]
