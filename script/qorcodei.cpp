@@ -58,6 +58,13 @@ struct TFrames {
   TExternalParamFrame PF{nullptr, nullptr, -1, nullptr};
   TVarFrame VF{nullptr, 0, &PF, nullptr};
   TStackFrame SF{nullptr, 0, &VF, nullptr};
+  // What the call needs again when it ends, kept here rather than held across the run (its
+  // locals are VF's slots).
+  Variant* Mark = nullptr;      // where the value stack stood before
+  std::size_t Used = 0;         // the slots taken
+  std::size_t ResultSlot = 0;   // the result's local; beyond the locals when there is none
+  Variant* Result = nullptr;
+  TCodeItem::TRunState* State = nullptr;
 };
 
 // The slots of the script calls in progress on this thread, in call order: a call takes its
@@ -163,7 +170,9 @@ inline Variant* TakeSlots(TCallStack& C, std::size_t Size, Variant*& Mark) {
 }
 // N locals at V made empty (the free slots own nothing, so nothing is released).
 [[gnu::always_inline]] inline void EmptyLocals(Variant* V, std::size_t N) noexcept {
-  auto empty = [](Variant* P) { ::new (static_cast<void*>(P)) Variant(); };
+  // All bytes zero: the empty type, the plain payload, a zero number; one wide store (the slot's
+  // next reader may read its opening word whole).
+  auto empty = [](Variant* P) { std::memset(static_cast<void*>(P), 0, 16); };
   for (; N > 4; N -= 4, V += 4) {
     empty(V);
     empty(V + 1);
@@ -184,7 +193,7 @@ inline Variant* TakeSlots(TCallStack& C, std::size_t Size, Variant*& Mark) {
 [[gnu::always_inline]] inline void MoveResult(Variant& To, Variant& From) noexcept {
   static_assert(sizeof(Variant) == 24);
   if (&To == &From) return;
-  To.Clear();
+  if (MayOwn(&To, 1)) To.Clear();
   auto* from = reinterpret_cast<unsigned char*>(&From);
   std::uint64_t w0, w1, w2;
   std::memcpy(&w0, from, 8);
@@ -414,41 +423,22 @@ void TCodeItem::Run(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Varian
   }
   if (cs.Depth >= MaxScriptCallDepth) [[unlikely]]
     RaiseNestedTooDeeply(cs.Depth);
+  TFrames& f = FramesAt(cs, std::size_t(cs.Depth) + 1);
   const std::int32_t vc = VarCount();
   const std::size_t vars = vc < 0 ? 0 : std::size_t(vc);
   const std::int32_t stack = StackSize() < 0 ? 0 : StackSize();
   const int resultSlot = FResultItem ? FResultItem->SlotIndex() : -1;
-  TICode* code = Code();
   // The slots for the locals, then the stack, after the caller's; the stack's spare slot follows.
-  const std::size_t used = vars + std::size_t(stack) + 1;
-  Variant* mark;
-  Variant* slots = TakeSlots(cs, used, mark);
+  f.Used = vars + std::size_t(stack) + 1;
+  Variant* slots = TakeSlots(cs, f.Used, f.Mark);
   EmptyLocals(slots, vars);
+  f.ResultSlot = resultSlot < 0 ? vars : std::size_t(resultSlot);
+  f.Result = &AResult;
   // From here on the run reads only its state: the code may free this item (and the state then
   // outlives it until the last run returns).
-  TRunState* st = FState;
-  ++st->Runs;
+  f.State = FState;
+  ++f.State->Runs;
   ++cs.Depth;
-  // However the call ends: a function's result goes out of its slot, the slots go back, the depth
-  // and the run count down.
-  struct TFinish {
-    TCallStack& CS;
-    TRunState* St;
-    Variant* Slots;
-    std::size_t Used;
-    Variant* Mark;
-    std::size_t ResultSlot;  // beyond the locals when there is none
-    std::size_t Vars;
-    Variant& Result;
-    [[gnu::always_inline]] ~TFinish() {
-      if (ResultSlot < Vars) MoveResult(Result, Slots[ResultSlot]);
-      GiveSlots(CS, Slots, Used, Mark);
-      --CS.Depth;
-      if (--St->Runs == 0 && St->Code) [[unlikely]]
-        delete St;
-    }
-  } finish{cs, st, slots, used, mark, resultSlot < 0 ? vars : std::size_t(resultSlot), vars, AResult};
-  TFrames& f = FramesAt(cs, std::size_t(cs.Depth));
   f.PF.Owner = FEntryItem ? FEntryItem->Cls() : nullptr;
   f.PF.Data = AArgs;
   f.PF.Limit = AArgs && AHigh >= 0 ? AHigh + 1 : 0;
@@ -459,7 +449,22 @@ void TCodeItem::Run(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Varian
   f.SF.Data = slots + vars;
   f.SF.Size = stack;
   f.SF.Top = 0;
-  code->Execute(&f.SF, &f.VF, &f.PF);
+  // However the call ends: a function's result goes out of its slot, the slots go back, the depth
+  // and the run count down.
+  struct TFinish {
+    TFrames& F;
+    [[gnu::always_inline]] ~TFinish() {
+      TCallStack& c = Calls;
+      Variant* slots = F.VF.Data;
+      if (F.ResultSlot < std::size_t(F.VF.Limit)) MoveResult(*F.Result, slots[F.ResultSlot]);
+      GiveSlots(c, slots, F.Used, F.Mark);
+      --c.Depth;
+      TRunState* st = F.State;
+      if (--st->Runs == 0 && st->Code) [[unlikely]]
+        delete st;
+    }
+  } finish{f};
+  Code()->Execute(&f.SF, &f.VF, &f.PF);
 }
 
 // Out of line: the call that moves to the script stack keeps its closure out of every other
