@@ -97,6 +97,9 @@ struct TCallStore {
     std::size_t Size = 0;
   };
   static constexpr std::size_t BlockSlots = 4096;
+  // Free slots past a block's end: a call's slots are tested and emptied a group at a time, past
+  // its last one too (free slots own nothing, so reading or emptying them changes nothing).
+  static constexpr std::size_t Group = 8;
   std::vector<TBlock> Blocks;
   std::vector<std::unique_ptr<TFrames>> Frames;
   std::vector<TFrames*> FrameRefs;  // the same, read through Calls.FrameList
@@ -115,7 +118,7 @@ thread_local TCallStore CallStore;
   if (b.Size < Size) {
     // Allocated before the size is kept: a failed allocation leaves the block as it was.
     const std::size_t n = std::max(TCallStore::BlockSlots, Size);
-    b.Data = std::make_unique<Variant[]>(n);
+    b.Data = std::make_unique<Variant[]>(n + TCallStore::Group);
     b.Size = n;
   }
   C.Block = next;
@@ -148,44 +151,29 @@ inline Variant* TakeSlots(TCallStack& C, std::size_t Size, Variant*& Mark) {
 }
 // Any of the N slots at V may own something. The words that open them are or-ed and tested once:
 // a type up to varDate with the plain payload owns nothing (the word's other bytes are padding).
-// Unrolled: a call's slots are a handful, one instruction each.
+// Eight slots at a time, with no branch: the slots past the call's are free ones (the block has
+// some spare at its end), which own nothing.
 [[gnu::always_inline]] inline bool MayOwn(const Variant* V, std::size_t N) noexcept {
-  static_assert(sizeof(TVarType) == 2 && sizeof(Variant) % 8 == 0);
+  static_assert(sizeof(TVarType) == 2 && sizeof(Variant) % 8 == 0 && TCallStore::Group == 8);
   std::uint64_t acc = 0;
-  for (; N > 8; N -= 8, V += 8)
-    acc |= HeadOf(V) | HeadOf(V + 1) | HeadOf(V + 2) | HeadOf(V + 3) | HeadOf(V + 4) | HeadOf(V + 5) |
-           HeadOf(V + 6) | HeadOf(V + 7);
-  switch (N) {
-    case 8: acc |= HeadOf(V + 7); [[fallthrough]];
-    case 7: acc |= HeadOf(V + 6); [[fallthrough]];
-    case 6: acc |= HeadOf(V + 5); [[fallthrough]];
-    case 5: acc |= HeadOf(V + 4); [[fallthrough]];
-    case 4: acc |= HeadOf(V + 3); [[fallthrough]];
-    case 3: acc |= HeadOf(V + 2); [[fallthrough]];
-    case 2: acc |= HeadOf(V + 1); [[fallthrough]];
-    case 1: acc |= HeadOf(V); [[fallthrough]];
-    default: break;
-  }
+  do {
+    acc |= HeadOf(V) | HeadOf(V + 1) | HeadOf(V + 2) | HeadOf(V + 3) | HeadOf(V + 4) | HeadOf(V + 5) | HeadOf(V + 6) |
+           HeadOf(V + 7);
+    V += 8;
+  } while (N > 8 && (N -= 8));
   return (acc & 0xFFFFF8u) != 0;
 }
-// N locals at V made empty (the free slots own nothing, so nothing is released).
+// The one slot at V may own something.
+[[gnu::always_inline]] inline bool MayOwn(const Variant* V) noexcept { return (HeadOf(V) & 0xFFFFF8u) != 0; }
+// N locals at V made empty; the first slot always (a call's first slot is a local, or its stack's
+// first or spare slot, where an empty value changes nothing). The free slots own nothing, so
+// nothing is released.
 [[gnu::always_inline]] inline void EmptyLocals(Variant* V, std::size_t N) noexcept {
   // All bytes zero: the empty type, the plain payload, a zero number; one wide store (the slot's
   // next reader may read its opening word whole).
   auto empty = [](Variant* P) { std::memset(static_cast<void*>(P), 0, 16); };
-  for (; N > 4; N -= 4, V += 4) {
-    empty(V);
-    empty(V + 1);
-    empty(V + 2);
-    empty(V + 3);
-  }
-  switch (N) {
-    case 4: empty(V + 3); [[fallthrough]];
-    case 3: empty(V + 2); [[fallthrough]];
-    case 2: empty(V + 1); [[fallthrough]];
-    case 1: empty(V); [[fallthrough]];
-    default: break;
-  }
+  empty(V);
+  for (std::size_t i = 1; i < N; ++i) empty(V + i);
 }
 // To := std::move(From), in whole words. The code has just written From in pieces (a type, then
 // a number), and a read wider than the pieces it spans waits until those stores are done; so does
@@ -193,7 +181,7 @@ inline Variant* TakeSlots(TCallStack& C, std::size_t Size, Variant*& Mark) {
 [[gnu::always_inline]] inline void MoveResult(Variant& To, Variant& From) noexcept {
   static_assert(sizeof(Variant) == 24);
   if (&To == &From) return;
-  if (MayOwn(&To, 1)) To.Clear();
+  if (MayOwn(&To)) To.Clear();
   auto* from = reinterpret_cast<unsigned char*>(&From);
   std::uint64_t w0, w1, w2;
   std::memcpy(&w0, from, 8);
@@ -410,19 +398,10 @@ void RaiseNestedTooDeeply(std::int32_t Depth) {
   throw Exception("Script calls nested too deeply (" + std::to_string(Depth) + " calls)");
 }
 
-void TCodeItem::Run(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Variant& AResult) {
-  // Well inside the thread's own stack (the usual case) only the count is checked.
-  // (Until the thread's stack is known Roomy is empty: the first call's StackLeft learns it.)
+// Inline in the two callers below: the usual call makes no other call before the run's.
+[[gnu::always_inline]] inline void TCodeItem::RunHere(TObject* AObject, Variant* AArgs, std::int32_t AHigh,
+                                                      Variant& AResult) {
   TCallStack& cs = Calls;
-  if (!Roomy.Has(static_cast<const char*>(__builtin_frame_address(0)))) [[unlikely]] {
-    if (StackLeft() < SwitchBelow && !OnScriptStack()) {
-      RunSwitched(AObject, AArgs, AHigh, AResult);
-      return;
-    }
-    CheckScriptStack(cs.Depth);
-  }
-  if (cs.Depth >= MaxScriptCallDepth) [[unlikely]]
-    RaiseNestedTooDeeply(cs.Depth);
   TFrames& f = FramesAt(cs, std::size_t(cs.Depth) + 1);
   const std::int32_t vc = VarCount();
   const std::size_t vars = vc < 0 ? 0 : std::size_t(vc);
@@ -465,6 +444,27 @@ void TCodeItem::Run(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Varian
     }
   } finish{f};
   Code()->Execute(&f.SF, &f.VF, &f.PF);
+}
+
+void TCodeItem::Run(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Variant& AResult) {
+  // Well inside the thread's own stack (the usual case) only the count is checked.
+  // (Until the thread's stack is known Roomy is empty: the first call's StackLeft learns it.)
+  if (!Roomy.Has(static_cast<const char*>(__builtin_frame_address(0))) || Calls.Depth >= MaxScriptCallDepth) [[unlikely]]
+    RunChecked(AObject, AArgs, AHigh, AResult);
+  else
+    RunHere(AObject, AArgs, AHigh, AResult);
+}
+
+void TCodeItem::RunChecked(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Variant& AResult) {
+  if (!Roomy.Has(static_cast<const char*>(__builtin_frame_address(0)))) {
+    if (StackLeft() < SwitchBelow && !OnScriptStack()) {
+      RunSwitched(AObject, AArgs, AHigh, AResult);
+      return;
+    }
+    CheckScriptStack(Calls.Depth);
+  }
+  if (Calls.Depth >= MaxScriptCallDepth) RaiseNestedTooDeeply(Calls.Depth);
+  RunHere(AObject, AArgs, AHigh, AResult);
 }
 
 // Out of line: the call that moves to the script stack keeps its closure out of every other

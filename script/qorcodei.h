@@ -54,6 +54,11 @@ class TCodeItem : public TCodeWriter {
   struct TRunState;
 
  private:
+  // The run once the stack's room and the call depth are known to be good.
+  void RunHere(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Variant& AResult);
+  // The stack's room and the depth checked in full (near the thread stack's end, on the script
+  // stack, too deep).
+  [[gnu::noinline]] void RunChecked(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Variant& AResult);
   [[gnu::noinline]] void RunSwitched(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Variant& AResult);
   TEntryItem* FEntryItem = nullptr;
   TFastStringList* FLabelNames;
