@@ -72,16 +72,23 @@ class TCodeItem : public TCodeWriter {
 
 inline void tiConstEntry::CallFor(TStackFrame* S, TObject* Instance) {
   const std::int32_t n = ParamCount();
-  if (n > 0 && S->Top >= n && FItem->RunsCode()) {
-    // A compiled function sets its result when its code is done with the parameters: straight
-    // into the slot the result is pushed to, the first argument's.
+  if (S->Top >= n && FItem->RunsCode()) {
+    // A compiled routine is run straight from here, on the caller's stack slots.
     auto* code = static_cast<TCodeItem*>(static_cast<TObject*>(FItem->OnCall.Data));
-    if (code->ResultItem()) {
-      S->Top -= n;
-      code->Run(Instance, S->Data + S->Top, n - 1, S->Data[S->Top]);
+    S->Top -= n;
+    Variant* args = S->Data + S->Top;
+    if (n > 0 && code->ResultItem()) {
+      // A compiled function sets its result when its code is done with the parameters: straight
+      // into the slot the result is pushed to, the first argument's.
+      code->Run(Instance, args, n - 1, *args);
       ++S->Top;
-      return;
+    } else {
+      // A procedure (which leaves the value alone), or a function without parameters.
+      Variant r;
+      code->Run(Instance, args, n - 1, r);
+      S->Push(std::move(r));
     }
+    return;
   }
   CallOther(S, Instance);
 }

@@ -212,7 +212,7 @@ class tiConstEntry : public tiEntry {
   inline void CallFor(TStackFrame* S, TObject* Instance);
 
  private:
-  // Every other call: a procedure, a native routine, a stack short of the arguments.
+  // Every other call: a native routine, a stack short of the arguments.
   void CallOther(TStackFrame* S, TObject* Instance);
 };
 class tiVarEntry : public tiEntry {

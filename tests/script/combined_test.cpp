@@ -188,6 +188,15 @@ INSTANTIATE_TEST_SUITE_P(
                                                " begin TestOut(Probe(5)); TestOut(Probe(0)); TestOut(Txt(1)); TestOut(Txt(0));"
                                                " TestOut(D(3)); TestOut(D(0)) end.",
                       "5 0 x. . 106 100"},
+        // Procedures and functions without parameters called straight from the steps, recursing
+        // too: a failure inside names every call's place.
+        TCombinedCase{"ProcedureCalls", "procedure Show(N: Integer); begin TestOut(N) end;"
+                                        " procedure Walk(N: Integer); begin if N > 0 then begin Show(N); Walk(N - 1) end end;"
+                                        " function Seven: Integer; begin Result := 7 end;"
+                                        " procedure Fail(N: Integer); var k: Integer; begin k := 100 mod N; Show(k) end;"
+                                        " procedure Outer(N: Integer); begin Fail(N - 1) end;"
+                                        " begin Walk(3); TestOut(Seven + Seven); Outer(4); Outer(1) end.",
+                      "error: Division by zero\nFail.2:tiTwo\nOuter.4:tiConstEntry\nProgram.18:tiConstEntry 3 2 1 14 1"},
         TCombinedCase{"ErrorPlace", "var a, b: Variant; begin a := 'x'; b := a mod 2; TestOut(b) end.",
                       "error: Could not convert variant of type (String) into type (Int64)\nProgram.4:tiTwo"},
         // v := v + x appends in place: a text shared with another variable stays as it was.
