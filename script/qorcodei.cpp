@@ -467,6 +467,33 @@ void TCodeItem::RunChecked(TObject* AObject, Variant* AArgs, std::int32_t AHigh,
   RunHere(AObject, AArgs, AHigh, AResult);
 }
 
+void tiConstEntry::CallFor(TStackFrame* S, TObject* Instance) {
+  const std::int32_t n = ParamCount();
+  if (S->Top >= n && FItem->RunsCode()) [[likely]] {
+    // A compiled routine is run straight from here, on the caller's stack slots.
+    auto* code = static_cast<TCodeItem*>(static_cast<TObject*>(FItem->OnCall.Data));
+    S->Top -= n;
+    Variant* args = S->Data + S->Top;
+    if (n > 0 && code->ResultItem()) [[likely]] {
+      // A compiled function sets its result when its code is done with the parameters: straight
+      // into the slot the result is pushed to, the first argument's. Its run is set up here.
+      if (!Roomy.Has(static_cast<const char*>(__builtin_frame_address(0))) || Calls.Depth >= MaxScriptCallDepth)
+          [[unlikely]]
+        code->RunChecked(Instance, args, n - 1, *args);
+      else
+        code->RunHere(Instance, args, n - 1, *args);
+      ++S->Top;
+    } else {
+      // A procedure (which leaves the value alone), or a function without parameters.
+      Variant r;
+      code->Run(Instance, args, n - 1, r);
+      S->Push(std::move(r));
+    }
+    return;
+  }
+  CallOther(S, Instance);
+}
+
 // Out of line: the call that moves to the script stack keeps its closure out of every other
 // call's frame.
 void TCodeItem::RunSwitched(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Variant& AResult) {

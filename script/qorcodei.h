@@ -54,6 +54,8 @@ class TCodeItem : public TCodeWriter {
   struct TRunState;
 
  private:
+  // Its call of a compiled function runs the code with the frame set-up inline.
+  friend class tiConstEntry;
   // The run once the stack's room and the call depth are known to be good.
   void RunHere(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Variant& AResult);
   // The stack's room and the depth checked in full (near the thread stack's end, on the script
@@ -69,29 +71,6 @@ class TCodeItem : public TCodeWriter {
   // the slot runs and, once the item is freed, the instructions. The last call frees it then.
   TRunState* FState;
 };
-
-inline void tiConstEntry::CallFor(TStackFrame* S, TObject* Instance) {
-  const std::int32_t n = ParamCount();
-  if (S->Top >= n && FItem->RunsCode()) {
-    // A compiled routine is run straight from here, on the caller's stack slots.
-    auto* code = static_cast<TCodeItem*>(static_cast<TObject*>(FItem->OnCall.Data));
-    S->Top -= n;
-    Variant* args = S->Data + S->Top;
-    if (n > 0 && code->ResultItem()) {
-      // A compiled function sets its result when its code is done with the parameters: straight
-      // into the slot the result is pushed to, the first argument's.
-      code->Run(Instance, args, n - 1, *args);
-      ++S->Top;
-    } else {
-      // A procedure (which leaves the value alone), or a function without parameters.
-      Variant r;
-      code->Run(Instance, args, n - 1, r);
-      S->Push(std::move(r));
-    }
-    return;
-  }
-  CallOther(S, Instance);
-}
 
 void InitQorCodeiUnit();
 
