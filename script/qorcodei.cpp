@@ -467,31 +467,46 @@ void TCodeItem::RunChecked(TObject* AObject, Variant* AArgs, std::int32_t AHigh,
   RunHere(AObject, AArgs, AHigh, AResult);
 }
 
-void tiConstEntry::CallFor(TStackFrame* S, TObject* Instance) {
-  const std::int32_t n = ParamCount();
-  if (S->Top >= n && FItem->RunsCode()) [[likely]] {
-    // A compiled routine is run straight from here, on the caller's stack slots.
-    auto* code = static_cast<TCodeItem*>(static_cast<TObject*>(FItem->OnCall.Data));
-    S->Top -= n;
-    Variant* args = S->Data + S->Top;
-    if (n > 0 && code->ResultItem()) [[likely]] {
-      // A compiled function sets its result when its code is done with the parameters: straight
-      // into the slot the result is pushed to, the first argument's. Its run is set up here.
-      if (!Roomy.Has(static_cast<const char*>(__builtin_frame_address(0))) || Calls.Depth >= MaxScriptCallDepth)
-          [[unlikely]]
-        code->RunChecked(Instance, args, n - 1, *args);
-      else
-        code->RunHere(Instance, args, n - 1, *args);
-      ++S->Top;
-    } else {
-      // A procedure (which leaves the value alone), or a function without parameters.
-      Variant r;
-      code->Run(Instance, args, n - 1, r);
-      S->Push(std::move(r));
-    }
+namespace {
+// The compiled routines CallFor does not set up itself: a procedure, a function without
+// parameters, a function run near the thread stack's end, on the script stack or too deep.
+[[gnu::noinline]] void RunOther(TCodeItem* Code, TStackFrame* S, TObject* Instance, std::int32_t N) {
+  S->Top -= N;
+  Variant* args = S->Data + S->Top;
+  if (N > 0 && Code->ResultItem()) {
+    Code->Run(Instance, args, N - 1, *args);
+    ++S->Top;
     return;
   }
-  CallOther(S, Instance);
+  // A procedure leaves the value alone.
+  Variant r;
+  Code->Run(Instance, args, N - 1, r);
+  S->Push(std::move(r));
+}
+}  // namespace
+
+// Every other call leaves before anything is set up for the run (natives cost no more here).
+void tiConstEntry::CallFor(TStackFrame* S, TObject* Instance) {
+  const std::int32_t n = ParamCount();
+  if (S->Top < n || !FItem->RunsCode()) [[unlikely]]
+    return CallOther(S, Instance);
+  // A compiled routine is run straight from here, on the caller's stack slots.
+  auto* code = static_cast<TCodeItem*>(static_cast<TObject*>(FItem->OnCall.Data));
+  if (n <= 0 || !code->ResultItem()) [[unlikely]]
+    return RunOther(code, S, Instance, n);
+  code->RunFunction(S, Instance, n);
+}
+
+// A compiled function sets its result when its code is done with the parameters: straight into
+// the slot the result is pushed to, the first argument's. Its run is set up here.
+void TCodeItem::RunFunction(TStackFrame* S, TObject* Instance, std::int32_t N) {
+  S->Top -= N;
+  Variant* args = S->Data + S->Top;
+  if (!Roomy.Has(static_cast<const char*>(__builtin_frame_address(0))) || Calls.Depth >= MaxScriptCallDepth) [[unlikely]]
+    RunChecked(Instance, args, N - 1, *args);
+  else
+    RunHere(Instance, args, N - 1, *args);
+  ++S->Top;
 }
 
 // Out of line: the call that moves to the script stack keeps its closure out of every other

@@ -56,6 +56,9 @@ class TCodeItem : public TCodeWriter {
  private:
   // Its call of a compiled function runs the code with the frame set-up inline.
   friend class tiConstEntry;
+  // The call of a compiled function from script code: its N arguments on top of S, the result
+  // into the first one's slot.
+  [[gnu::noinline]] void RunFunction(TStackFrame* S, TObject* Instance, std::int32_t N);
   // The run once the stack's room and the call depth are known to be good.
   void RunHere(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Variant& AResult);
   // The stack's room and the depth checked in full (near the thread stack's end, on the script
