@@ -54,6 +54,16 @@ class TCodeItem : public TCodeWriter {
   struct TRunState;
 
  private:
+  // Its call of a compiled function runs the code with the frame set-up inline.
+  friend class tiConstEntry;
+  // The call of a compiled function from script code: its N arguments on top of S, the result
+  // into the first one's slot.
+  [[gnu::noinline]] void RunFunction(TStackFrame* S, TObject* Instance, std::int32_t N);
+  // The run once the stack's room and the call depth are known to be good.
+  void RunHere(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Variant& AResult);
+  // The stack's room and the depth checked in full (near the thread stack's end, on the script
+  // stack, too deep).
+  [[gnu::noinline]] void RunChecked(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Variant& AResult);
   [[gnu::noinline]] void RunSwitched(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Variant& AResult);
   TEntryItem* FEntryItem = nullptr;
   TFastStringList* FLabelNames;
@@ -64,22 +74,6 @@ class TCodeItem : public TCodeWriter {
   // the slot runs and, once the item is freed, the instructions. The last call frees it then.
   TRunState* FState;
 };
-
-inline void tiConstEntry::CallFor(TStackFrame* S, TObject* Instance) {
-  const std::int32_t n = ParamCount();
-  if (n > 0 && S->Top >= n && FItem->RunsCode()) {
-    // A compiled function sets its result when its code is done with the parameters: straight
-    // into the slot the result is pushed to, the first argument's.
-    auto* code = static_cast<TCodeItem*>(static_cast<TObject*>(FItem->OnCall.Data));
-    if (code->ResultItem()) {
-      S->Top -= n;
-      code->Run(Instance, S->Data + S->Top, n - 1, S->Data[S->Top]);
-      ++S->Top;
-      return;
-    }
-  }
-  CallOther(S, Instance);
-}
 
 void InitQorCodeiUnit();
 

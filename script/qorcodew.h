@@ -208,11 +208,11 @@ class tiConstEntry : public tiEntry {
   explicit tiConstEntry(TCollection* C) : tiEntry(C) { Kind = TIKind::ConstEntry; }
   std::int32_t Execute(TStackFrame* S) override;
   // The call for Instance, with the arguments on the stack (the instance's slot already taken).
-  // Inline (qorcodei.h) where it runs a compiled function.
-  inline void CallFor(TStackFrame* S, TObject* Instance);
+  // A compiled routine is run straight from here (qorcodei.cpp).
+  void CallFor(TStackFrame* S, TObject* Instance);
 
  private:
-  // Every other call: a procedure, a native routine, a stack short of the arguments.
+  // Every other call: a native routine, a stack short of the arguments.
   void CallOther(TStackFrame* S, TObject* Instance);
 };
 class tiVarEntry : public tiEntry {

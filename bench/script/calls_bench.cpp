@@ -1,6 +1,7 @@
 // The cost of one call or one member access from script code, each measured as a script loop of
 // 1,000,000 passes doing it (ns_per_op includes the loop's own step and compare):
 //   Call2:      a script function of two arguments called from script
+//   ProcCall2:  a script procedure of two arguments called from script
 //   NativeCall: a native function of two arguments called from script
 //   PropRead:   an integer property (Tag) of a component read
 //   PropWrite:  the same property written
@@ -38,6 +39,12 @@ bool CompileCalls() {
         "function BenchCall2(N: Integer): Integer;\n"
         "var i, s: Integer;\n"
         "begin s := 0; for i := 1 to N do s := BenchAdd(i, 1); Result := s end;\n"
+        "procedure BenchProc(A, B: Integer);\n"
+        "var k: Integer;\n"
+        "begin k := A + B end;\n"
+        "function BenchProcCall2(N: Integer): Integer;\n"
+        "var i: Integer;\n"
+        "begin for i := 1 to N do BenchProc(i, 1); Result := N + 1 end;\n"
         "function BenchNativeCall(N: Integer): Integer;\n"
         "var i, s: Integer;\n"
         "begin s := 0; for i := 1 to N do s := BenchNativeAdd(i, 1); Result := s end;\n"
@@ -86,12 +93,14 @@ void RunCalls(benchmark::State& state, const char* Name, bool WithComponent, std
 }
 
 void BM_Call2(benchmark::State& s) { RunCalls(s, "BenchCall2", false, Passes + 1); }
+void BM_ProcCall2(benchmark::State& s) { RunCalls(s, "BenchProcCall2", false, Passes + 1); }
 void BM_NativeCall(benchmark::State& s) { RunCalls(s, "BenchNativeCall", false, Passes + 1); }
 void BM_PropRead(benchmark::State& s) { RunCalls(s, "BenchPropRead", true, 7); }
 void BM_PropWrite(benchmark::State& s) { RunCalls(s, "BenchPropWrite", true, Passes); }
 void BM_Baseline(benchmark::State& s) { RunCalls(s, "BenchBaseline", false, Passes); }
 
 BENCHMARK(BM_Call2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcCall2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NativeCall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PropRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PropWrite)->Unit(benchmark::kMillisecond);

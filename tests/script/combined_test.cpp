@@ -177,6 +177,26 @@ INSTANTIATE_TEST_SUITE_P(
                                          " function Outer(N: Integer): Integer; begin Result := Inc2(N) + Inc2(N + 10) end;"
                                          " begin TestOut(Outer(1)) end.",
                       "2 12 16"},
+        // A call's locals start unassigned, also where an earlier call at the same depth (or a
+        // deeper one of a recursion) left numbers or texts in the same slots.
+        TCombinedCase{"LocalsStartUnassigned", "function Probe(Put: Integer): Integer; var v: Integer; begin if Put > 0 then v := Put;"
+                                               " Result := v + 0 end;"
+                                               " function Txt(Put: Integer): String; var s: String; begin if Put > 0 then s := 'x';"
+                                               " Result := s + '.' end;"
+                                               " function D(N: Integer): Integer; var v: Integer; begin if N > 0 then begin v := N;"
+                                               " Result := D(N - 1) + v end else Result := v + 100 end;"
+                                               " begin TestOut(Probe(5)); TestOut(Probe(0)); TestOut(Txt(1)); TestOut(Txt(0));"
+                                               " TestOut(D(3)); TestOut(D(0)) end.",
+                      "5 0 x. . 106 100"},
+        // Procedures and functions without parameters called straight from the steps, recursing
+        // too: a failure inside names every call's place.
+        TCombinedCase{"ProcedureCalls", "procedure Show(N: Integer); begin TestOut(N) end;"
+                                        " procedure Walk(N: Integer); begin if N > 0 then begin Show(N); Walk(N - 1) end end;"
+                                        " function Seven: Integer; begin Result := 7 end;"
+                                        " procedure Fail(N: Integer); var k: Integer; begin k := 100 mod N; Show(k) end;"
+                                        " procedure Outer(N: Integer); begin Fail(N - 1) end;"
+                                        " begin Walk(3); TestOut(Seven + Seven); Outer(4); Outer(1) end.",
+                      "error: Division by zero\nFail.2:tiTwo\nOuter.4:tiConstEntry\nProgram.18:tiConstEntry 3 2 1 14 1"},
         TCombinedCase{"ErrorPlace", "var a, b: Variant; begin a := 'x'; b := a mod 2; TestOut(b) end.",
                       "error: Could not convert variant of type (String) into type (Int64)\nProgram.4:tiTwo"},
         // v := v + x appends in place: a text shared with another variable stays as it was.
