@@ -100,6 +100,22 @@ enum : std::uint8_t {
 };
 enum : std::uint8_t { okLocal, okParam, okConst };
 
+bool IntCompare(TFastOp Op, std::int32_t x, std::int32_t y) {
+  Variant r;
+  IntLane(Op, Variant(x), Variant(y), r);
+  return r.PlainBoolean();
+}
+bool IntOp(TFastOp Op, std::int32_t x, std::int32_t y, Variant& R) { return IntLane(Op, Variant(x), Variant(y), R); }
+bool IntArith(TFastOp Op, std::int32_t x, std::int32_t y, std::int32_t& R) {
+  Variant r;
+  if (!IntLane(Op, Variant(x), Variant(y), r) || !r.IsPlainInteger()) return false;
+  R = r.PlainInteger();
+  return true;
+}
+bool FastOne(TFastOp Op, Variant& A) { return IntLane(Op, A, A, A); }
+bool FastTwo(TFastOp Op, Variant& A, const Variant& B) { return IntLane(Op, A, B, A); }
+bool WideOp(TFastOp Op, Variant& A, const Variant& B) { return IntLane(Op, A, B, A); }
+
 [[gnu::always_inline]] inline void Copy(Variant& D, const Variant& V) {
   if (V.IsPlainInteger())
     D.SetPlainInteger(V.PlainInteger());

@@ -33,14 +33,40 @@ std::int32_t tiSetArray::Execute(TStackFrame* S) {
   return 0;
 }
 
-bool WideOp(TFastOp Op, Variant& A, const Variant& B) noexcept {
+namespace {
+// An integer of any width up to 64 bits that came from no object.
+bool IsWholeNumber(const Variant& V) noexcept {
+  switch (V.VType()) {
+    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord: case varInt64:
+      return !V.IsObject();
+    default:
+      return false;
+  }
+}
+template <TFastOp Op>
+bool WideCompare(const Variant& A, const Variant& B, Variant& R) noexcept {
+  // Two integers differ by at least 1 or not at all: the comparison's tolerance cannot change
+  // the answer.
+  if (!IsWholeNumber(A) || !IsWholeNumber(B)) return false;
+  R = Variant(IntCompare<Op>(A.AsInt64(), B.AsInt64()));
+  return true;
+}
+}  // namespace
+
+bool WideLane(TFastOp Op, const Variant& A, const Variant& B, Variant& R) noexcept {
+  switch (Op) {
+    case TFastOp::Eq: return WideCompare<TFastOp::Eq>(A, B, R);
+    case TFastOp::Ne: return WideCompare<TFastOp::Ne>(A, B, R);
+    case TFastOp::Lt: return WideCompare<TFastOp::Lt>(A, B, R);
+    case TFastOp::Le: return WideCompare<TFastOp::Le>(A, B, R);
+    case TFastOp::Gt: return WideCompare<TFastOp::Gt>(A, B, R);
+    case TFastOp::Ge: return WideCompare<TFastOp::Ge>(A, B, R);
+    default: break;
+  }
+  // Arithmetic: a 64-bit integer with an integer of either width gives a 64-bit one.
   if (!(A.IsPlainInt64() && (B.IsPlainInt64() || B.IsPlainInteger())) && !(B.IsPlainInt64() && A.IsPlainInteger()))
     return false;
   const std::int64_t x = A.PlainWhole(), y = B.PlainWhole();
-  if (IsCompare(Op)) {
-    A = Variant(IntCompare(Op, x, y));
-    return true;
-  }
   std::int64_t r;
   switch (Op) {
     case TFastOp::Add: if (__builtin_add_overflow(x, y, &r)) return false; break;
@@ -48,8 +74,27 @@ bool WideOp(TFastOp Op, Variant& A, const Variant& B) noexcept {
     case TFastOp::Mul: if (__builtin_mul_overflow(x, y, &r)) return false; break;
     default: return false;
   }
-  A.SetPlainInt64(r);
+  R.SetPlainInt64(r);
   return true;
+}
+
+bool IntLane(TFastOp Op, const Variant& A, const Variant& B, Variant& R) noexcept {
+  switch (Op) {
+    case TFastOp::Add: return IntLane<TFastOp::Add>(A, B, R);
+    case TFastOp::Sub: return IntLane<TFastOp::Sub>(A, B, R);
+    case TFastOp::Mul: return IntLane<TFastOp::Mul>(A, B, R);
+    case TFastOp::IntDiv: return IntLane<TFastOp::IntDiv>(A, B, R);
+    case TFastOp::Mod: return IntLane<TFastOp::Mod>(A, B, R);
+    case TFastOp::Eq: return IntLane<TFastOp::Eq>(A, B, R);
+    case TFastOp::Ne: return IntLane<TFastOp::Ne>(A, B, R);
+    case TFastOp::Lt: return IntLane<TFastOp::Lt>(A, B, R);
+    case TFastOp::Le: return IntLane<TFastOp::Le>(A, B, R);
+    case TFastOp::Gt: return IntLane<TFastOp::Gt>(A, B, R);
+    case TFastOp::Ge: return IntLane<TFastOp::Ge>(A, B, R);
+    case TFastOp::Inc: return IntLane<TFastOp::Add>(A, Variant(1), R);
+    case TFastOp::Dec: return IntLane<TFastOp::Sub>(A, Variant(1), R);
+    default: return false;
+  }
 }
 
 void tiEntry::SetItem(TEntryItem* Value) {

@@ -56,68 +56,59 @@ class tiTwo : public TI {
   TFastOp Fast = TFastOp::None;
 };
 
-// The one integer path of the operators: x op y for two plain 32-bit integers, as the operator
-// routine gives it. False when the routine must decide (division by zero, a result beyond 32
-// bits; R then holds no useful value). Division is done in 32 bits: the 64-bit divide costs
-// several times more; the overflow tests compile to the processor's overflow flag.
-[[gnu::always_inline]] inline bool IntArith(TFastOp Op, std::int32_t x, std::int32_t y, std::int32_t& R) noexcept {
-  switch (Op) {
-    case TFastOp::Add: return !__builtin_add_overflow(x, y, &R);
-    case TFastOp::Sub: return !__builtin_sub_overflow(x, y, &R);
-    case TFastOp::Mul: return !__builtin_mul_overflow(x, y, &R);
-    case TFastOp::IntDiv:
+// The one integer path of the operators: x op y for two plain 32-bit integers (tested with one
+// compare of their type words), or for a 64-bit integer (an Int64 property) with an integer; the
+// result is the one the operator's Variant routine gives. False when that routine must decide
+// (division by zero, a result beyond its width, every other type). R may be A or B. Division is
+// done in 32 bits where it can: the 64-bit divide costs several times more.
+constexpr bool IsCompare(TFastOp Op) noexcept { return Op >= TFastOp::Eq && Op <= TFastOp::Ge; }
+template <TFastOp Op, class T>
+[[gnu::always_inline]] inline bool IntCompare(T x, T y) noexcept {
+  if constexpr (Op == TFastOp::Eq) return x == y;
+  else if constexpr (Op == TFastOp::Ne) return x != y;
+  else if constexpr (Op == TFastOp::Lt) return x < y;
+  else if constexpr (Op == TFastOp::Le) return x <= y;
+  else if constexpr (Op == TFastOp::Gt) return x > y;
+  else return x >= y;
+}
+// The lane for everything but two plain 32-bit integers (out of line: the rare case).
+bool WideLane(TFastOp Op, const Variant& A, const Variant& B, Variant& R) noexcept;
+template <TFastOp Op>
+[[gnu::always_inline]] inline bool IntLane(const Variant& A, const Variant& B, Variant& R) noexcept {
+  if (!Variant::BothPlainIntegers(A, B)) [[unlikely]]
+    return WideLane(Op, A, B, R);
+  const std::int32_t x = A.PlainInteger(), y = B.PlainInteger();
+  std::int32_t r;
+  if constexpr (IsCompare(Op)) {
+    R = Variant(IntCompare<Op>(x, y));
+    return true;
+  } else {
+    if constexpr (Op == TFastOp::Add) {
+      if (__builtin_add_overflow(x, y, &r)) return false;
+    } else if constexpr (Op == TFastOp::Sub) {
+      if (__builtin_sub_overflow(x, y, &r)) return false;
+    } else if constexpr (Op == TFastOp::Mul) {
+      if (__builtin_mul_overflow(x, y, &r)) return false;
+    } else if constexpr (Op == TFastOp::IntDiv) {
       if (y == 0) return false;
       // -x for y = -1: beyond 32 bits only for the smallest integer.
-      if (y == -1) return !__builtin_sub_overflow(0, x, &R);
-      R = x / y;
-      return true;
-    case TFastOp::Mod:
+      if (y == -1) {
+        if (__builtin_sub_overflow(0, x, &r)) return false;
+      } else {
+        r = x / y;
+      }
+    } else if constexpr (Op == TFastOp::Mod) {
       if (y == 0) return false;
-      R = y == -1 ? 0 : x % y;
-      return true;
-    default: return false;
-  }
-}
-[[gnu::always_inline]] inline bool IsCompare(TFastOp Op) noexcept { return Op >= TFastOp::Eq && Op <= TFastOp::Ge; }
-template <class T>
-[[gnu::always_inline]] inline bool IntCompare(TFastOp Op, T x, T y) noexcept {
-  switch (Op) {
-    case TFastOp::Eq: return x == y;
-    case TFastOp::Ne: return x != y;
-    case TFastOp::Lt: return x < y;
-    case TFastOp::Le: return x <= y;
-    case TFastOp::Gt: return x > y;
-    default: return x >= y;
-  }
-}
-// x op y into R (which may be one of the operands' slots); false when the routine must decide.
-[[gnu::always_inline]] inline bool IntOp(TFastOp Op, std::int32_t x, std::int32_t y, Variant& R) noexcept {
-  if (IsCompare(Op)) {
-    R = Variant(IntCompare(Op, x, y));
+      r = y == -1 ? 0 : x % y;
+    } else {
+      return false;
+    }
+    R.SetPlainInteger(r);
     return true;
   }
-  std::int32_t r;
-  if (!IntArith(Op, x, y, r)) return false;
-  R.SetPlainInteger(r);
-  return true;
 }
-// The 64-bit lane of the same path, for a 64-bit integer (an Int64 property) with a 32- or 64-bit
-// one: the result is 64-bit, as the routine gives it. False when the routine must decide.
-bool WideOp(TFastOp Op, Variant& A, const Variant& B) noexcept;
-// The fast path of tiTwo: true when it computed the result into A.
-[[gnu::always_inline]] inline bool FastTwo(TFastOp Op, Variant& A, const Variant& B) noexcept {
-  if (A.IsPlainInteger() && B.IsPlainInteger()) return IntOp(Op, A.PlainInteger(), B.PlainInteger(), A);
-  return WideOp(Op, A, B);
-}
-// The fast path of tiOne (Inc, Dec).
-[[gnu::always_inline]] inline bool FastOne(TFastOp Op, Variant& A) noexcept {
-  std::int32_t r;
-  if ((Op != TFastOp::Inc && Op != TFastOp::Dec) || !A.IsPlainInteger() ||
-      !IntArith(TFastOp::Add, A.PlainInteger(), Op == TFastOp::Inc ? 1 : -1, r))
-    return false;
-  A.SetPlainInteger(r);
-  return true;
-}
+// The same for an operator known only at run time.
+bool IntLane(TFastOp Op, const Variant& A, const Variant& B, Variant& R) noexcept;
 
 class tiArray : public TI {
   QOR_CLASS(tiArray, TI)
@@ -305,7 +296,6 @@ inline std::int32_t tiPop::Execute(TStackFrame* S) {
 inline std::int32_t tiOne::Execute(TStackFrame* S) {
   if (S->Top <= 0) S->Underflow();
   Variant& x = S->Data[S->Top - 1];
-  if (Fast != TFastOp::None && FastOne(Fast, x)) return 0;
   Variant r;
   Proc(x, r);
   x = std::move(r);
@@ -314,10 +304,6 @@ inline std::int32_t tiOne::Execute(TStackFrame* S) {
 
 inline std::int32_t tiTwo::Execute(TStackFrame* S) {
   if (S->Top <= 1) S->Underflow();
-  if (Fast != TFastOp::None && FastTwo(Fast, S->Data[S->Top - 2], S->Data[S->Top - 1])) {
-    --S->Top;
-    return 0;
-  }
   Variant r;
   Proc(S->Data[S->Top - 2], S->Data[S->Top - 1], r);
   --S->Top;

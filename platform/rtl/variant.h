@@ -164,6 +164,16 @@ class Variant {
   // any conversion.
   bool IsPlainInteger() const noexcept { return FType == varInteger && FPayload == pkPlain; }
   std::int32_t PlainInteger() const noexcept { return static_cast<std::int32_t>(FInt); }
+  // Both plain 32-bit integers, with one compare of their type words.
+  [[gnu::always_inline]] static bool BothPlainIntegers(const Variant& A, const Variant& B) noexcept {
+    constexpr unsigned TypeBits = 8 * sizeof(TVarType);
+    constexpr std::uint32_t want = varInteger | std::uint32_t(pkPlain) << TypeBits;
+    constexpr std::uint32_t mask = (std::uint32_t(1) << (TypeBits + 8)) - 1;
+    std::uint32_t a, b;
+    std::memcpy(&a, static_cast<const void*>(&A), sizeof a);
+    std::memcpy(&b, static_cast<const void*>(&B), sizeof b);
+    return (((a ^ want) | (b ^ want)) & mask) == 0;
+  }
   // The same for a plain integer of either width: varInteger (as above) or varInt64.
   bool IsPlainInt64() const noexcept { return FType == varInt64 && FPayload == pkPlain; }
   std::int64_t PlainWhole() const noexcept { return FInt; }
