@@ -43,26 +43,25 @@ bool IsWholeNumber(const Variant& V) noexcept {
       return false;
   }
 }
-template <TFastOp Op>
-bool WideCompare(const Variant& A, const Variant& B, Variant& R) noexcept {
+}  // namespace
+
+bool WideTest(TFastOp Op, const Variant& A, const Variant& B, bool& T) noexcept {
   // Two integers differ by at least 1 or not at all: the comparison's tolerance cannot change
   // the answer.
   if (!IsWholeNumber(A) || !IsWholeNumber(B)) return false;
-  R = Variant(IntCompare<Op>(A.AsInt64(), B.AsInt64()));
-  return true;
+  const std::int64_t x = A.AsInt64(), y = B.AsInt64();
+  switch (Op) {
+    case TFastOp::Eq: T = IntCompare<TFastOp::Eq>(x, y); return true;
+    case TFastOp::Ne: T = IntCompare<TFastOp::Ne>(x, y); return true;
+    case TFastOp::Lt: T = IntCompare<TFastOp::Lt>(x, y); return true;
+    case TFastOp::Le: T = IntCompare<TFastOp::Le>(x, y); return true;
+    case TFastOp::Gt: T = IntCompare<TFastOp::Gt>(x, y); return true;
+    case TFastOp::Ge: T = IntCompare<TFastOp::Ge>(x, y); return true;
+    default: return false;
+  }
 }
-}  // namespace
 
 bool WideLane(TFastOp Op, const Variant& A, const Variant& B, Variant& R) noexcept {
-  switch (Op) {
-    case TFastOp::Eq: return WideCompare<TFastOp::Eq>(A, B, R);
-    case TFastOp::Ne: return WideCompare<TFastOp::Ne>(A, B, R);
-    case TFastOp::Lt: return WideCompare<TFastOp::Lt>(A, B, R);
-    case TFastOp::Le: return WideCompare<TFastOp::Le>(A, B, R);
-    case TFastOp::Gt: return WideCompare<TFastOp::Gt>(A, B, R);
-    case TFastOp::Ge: return WideCompare<TFastOp::Ge>(A, B, R);
-    default: break;
-  }
   // Arithmetic: a 64-bit integer with an integer of either width gives a 64-bit one.
   if (!(A.IsPlainInt64() && (B.IsPlainInt64() || B.IsPlainInteger())) && !(B.IsPlainInt64() && A.IsPlainInteger()))
     return false;

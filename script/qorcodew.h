@@ -71,18 +71,29 @@ template <TFastOp Op, class T>
   else if constexpr (Op == TFastOp::Gt) return x > y;
   else return x >= y;
 }
-// The lane for everything but two plain 32-bit integers (out of line: the rare case).
+// The lanes for everything but two plain 32-bit integers (out of line: the rare case).
+bool WideTest(TFastOp Op, const Variant& A, const Variant& B, bool& T) noexcept;
 bool WideLane(TFastOp Op, const Variant& A, const Variant& B, Variant& R) noexcept;
+// A comparison's answer into T.
+template <TFastOp Op>
+[[gnu::always_inline]] inline bool IntTest(const Variant& A, const Variant& B, bool& T) noexcept {
+  if (!Variant::BothPlainIntegers(A, B)) [[unlikely]]
+    return WideTest(Op, A, B, T);
+  T = IntCompare<Op>(A.PlainInteger(), B.PlainInteger());
+  return true;
+}
 template <TFastOp Op>
 [[gnu::always_inline]] inline bool IntLane(const Variant& A, const Variant& B, Variant& R) noexcept {
-  if (!Variant::BothPlainIntegers(A, B)) [[unlikely]]
-    return WideLane(Op, A, B, R);
-  const std::int32_t x = A.PlainInteger(), y = B.PlainInteger();
-  std::int32_t r;
   if constexpr (IsCompare(Op)) {
-    R = Variant(IntCompare<Op>(x, y));
+    bool t;
+    if (!IntTest<Op>(A, B, t)) return false;
+    R = Variant(t);
     return true;
   } else {
+    if (!Variant::BothPlainIntegers(A, B)) [[unlikely]]
+      return WideLane(Op, A, B, R);
+    const std::int32_t x = A.PlainInteger(), y = B.PlainInteger();
+    std::int32_t r;
     if constexpr (Op == TFastOp::Add) {
       if (__builtin_add_overflow(x, y, &r)) return false;
     } else if constexpr (Op == TFastOp::Sub) {
