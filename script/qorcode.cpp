@@ -147,6 +147,12 @@ TOpCode BinaryOp(TFastOp Op) {
     V.Clear();
 }
 
+// D := the value of V, which is left empty; inline, as the move assignment is not.
+[[gnu::always_inline]] inline void MoveOver(Variant& D, Variant& V) noexcept {
+  Empty(D);
+  ::new (static_cast<void*>(&D)) Variant(std::move(V));
+}
+
 // Objects travel in Variants the plain way (no hook installed): an object packed and unpacked
 // again is the same object, so ops may skip the packing.
 [[gnu::always_inline]] inline bool PlainObjects() noexcept {
@@ -187,6 +193,21 @@ TOpCode BinaryOp(TFastOp Op) {
 }
 
 }  // namespace
+
+// The object an op reads or writes a member of: its operand, Self, or the component of Self it
+// names (whose errors name that component's instruction).
+[[gnu::always_inline]] inline TObject* TICode::ObjectOf(const TOp* Op, TStackFrame* S, Variant* const* Base, std::int32_t& ErrAt) {
+  switch (Op->XK) {
+    case okSelf: return Travelled(S->Owner);
+    case okField: {
+      ErrAt = Op->Next;
+      TObject* c = static_cast<TComponentFieldItem*>(Op->Field)->ComponentFor(Travelled(S->Owner));
+      ErrAt = -1;
+      return Travelled(c);
+    }
+    default: return VariantToObject(Base[Op->XK][Op->X]);
+  }
+}
 
 // The one-op-per-instruction form is made for every code; the register form when the code's
 // stack heights are known before it runs.
@@ -271,6 +292,7 @@ bool TICode::Lower() {
     std::int32_t X = 0;
     std::int32_t At = 0;  // the instruction that pushed it
     TObject* Field = nullptr;
+    std::int32_t Maker = -1;  // the op that made it in its slot, while no jump lands between
   };
   std::vector<TEntry> vs;
   std::vector<std::int32_t> opAt(std::size_t(n) + 1, 0);
@@ -288,10 +310,13 @@ bool TICode::Lower() {
     if (e.Kind == okStack) return;
     const std::int32_t h = std::int32_t(H);
     if (e.Kind == okSelf) {
-      emit(rSelf, e.At, h).R = h;
+      TOp& o = emit(rSelf, e.At, h);
+      o.RK = okStack;
+      o.R = h;
     } else if (e.Kind == okField) {
       TOp& o = emit(rGetMember, e.At, h);
       o.XK = okSelf;
+      o.RK = okStack;
       o.R = h;
     } else {
       TOp& o = emit(rCopy, e.At, h);
@@ -300,14 +325,22 @@ bool TICode::Lower() {
       o.XK = e.Kind;
       o.X = e.X;
     }
-    e = TEntry{okStack, h, e.At, nullptr};
+    e = TEntry{okStack, h, e.At, nullptr, std::int32_t(FOps.size()) - 1};
   };
   auto flush = [&](std::size_t Below) {
     for (std::size_t h = 0; h < Below && h < vs.size(); ++h) materialize(h);
   };
-  auto isOperand = [](const TEntry& e) { return e.Kind <= okStack; };
+  auto operand = [&](std::size_t H) {
+    if (vs[H].Kind > okStack) materialize(H);
+  };
   auto isObject = [](const TEntry& e) { return e.Kind == okLocal || e.Kind == okParam || e.Kind == okSelf || e.Kind == okField; };
-  auto pushStack = [&](std::int32_t At) { vs.push_back(TEntry{okStack, std::int32_t(vs.size()), At, nullptr}); };
+  auto pushStack = [&](std::int32_t At) {
+    const auto h = std::int32_t(vs.size());
+    const bool made = !FOps.empty() && FOps.back().RK == okStack && FOps.back().R == h &&
+                      ((FOps.back().Code >= rCopy && FOps.back().Code <= rBin) || FOps.back().Code == rInc ||
+                       FOps.back().Code == rDec || FOps.back().Code == rOne || FOps.back().Code == rGetMember);
+    vs.push_back(TEntry{okStack, h, At, nullptr, made ? std::int32_t(FOps.size()) - 1 : -1});
+  };
   auto constant = [&](const Variant& V) {
     FConsts.push_back(V);
     return std::int32_t(FConsts.size() - 1);
@@ -317,11 +350,14 @@ bool TICode::Lower() {
   for (std::int32_t i = 0; i < n; ++i) {
     TI* I = Items(i);
     const auto D = std::size_t(depth[std::size_t(i)]);
-    if (target[std::size_t(i)]) flush(vs.size());
+    if (target[std::size_t(i)]) {
+      flush(vs.size());
+      for (TEntry& e : vs) e.Maker = -1;
+    }
     // After a jump away: the values its target's jumps leave, all in their slots.
     if (vs.size() != D) {
       vs.resize(D);
-      for (std::size_t h = 0; h < D; ++h) vs[h] = TEntry{okStack, std::int32_t(h), i, nullptr};
+      for (std::size_t h = 0; h < D; ++h) vs[h] = TEntry{okStack, std::int32_t(h), i, nullptr, -1};
     }
     opAt[std::size_t(i)] = std::int32_t(FOps.size());
     std::int32_t slot = 0;
@@ -348,8 +384,9 @@ bool TICode::Lower() {
       case TIKind::Two: {
         const bool two = I->Kind == TIKind::Two;
         const std::size_t h = D - (two ? 2 : 1);
-        materialize(h);  // an object is no operand (Self, a component)
-        if (two) materialize(h + 1);
+        // An object (Self, a component) is no operand: it goes to its slot first.
+        operand(h);
+        if (two) operand(h + 1);
         const TFastOp f = two ? static_cast<tiTwo*>(I)->Fast : static_cast<tiOne*>(I)->Fast;
         std::uint8_t code = two ? BinaryOp(f) : f == TFastOp::Inc ? rInc : f == TFastOp::Dec ? rDec : rOne;
         TOp o;
@@ -418,6 +455,7 @@ bool TICode::Lower() {
         if (!isObject(top)) break;
         if (!pure) flush(D - 1);
         TOp& o = emit(rGetMember, i, std::int32_t(D - 1));
+        o.RK = okStack;
         o.XK = top.Kind;
         o.X = top.X;
         o.Field = top.Field;
@@ -431,7 +469,7 @@ bool TICode::Lower() {
         if (!static_cast<tiSetExt*>(I)->Item) break;
         flush(D - 2);
         if (!isObject(vs[D - 2])) break;
-        if (!isOperand(vs[D - 1])) materialize(D - 1);
+        operand(D - 1);
         TOp& o = emit(rSetMember, i, std::int32_t(D - 2));
         o.XK = vs[D - 2].Kind;
         o.X = vs[D - 2].X;
@@ -449,7 +487,7 @@ bool TICode::Lower() {
         const std::uint8_t kind = var ? okLocal : okParam;
         for (std::size_t k = 0; k + 1 < D; ++k)
           if (vs[k].Kind == kind && vs[k].X == slot) materialize(k);
-        if (!isOperand(vs.back())) materialize(D - 1);
+        operand(D - 1);
         TOp& o = emit(vs.back().Kind == okStack ? rMove : rCopy, i, std::int32_t(D - 1));
         o.RK = kind;
         o.R = slot;
@@ -464,7 +502,7 @@ bool TICode::Lower() {
         continue;
       case TIKind::If: {
         flush(D - 1);
-        if (!isOperand(vs.back())) materialize(D - 1);
+        operand(D - 1);
         TOp& o = emit(rIf, i, std::int32_t(D - 1));
         o.XK = vs.back().Kind;
         o.X = vs.back().X;
@@ -478,13 +516,22 @@ bool TICode::Lower() {
         const std::size_t h = D - std::size_t(k) - 1;
         flush(h);
         if (vs[h].Kind != okSelf) break;
+        for (std::size_t a = h + 1; a < D; ++a) operand(a);
+        // The arguments go to the slots from Self's on, where the result comes: unless one was
+        // made in its own slot (after Self's) already. The op that made a lone argument last
+        // makes it in Self's slot instead.
+        bool shifted = false;
+        for (std::size_t a = h + 1; a < D; ++a) shifted = shifted || vs[a].Kind == okStack;
+        if (k == 1 && shifted && vs[D - 1].Maker >= 0 && vs[D - 1].Maker == std::int32_t(FOps.size()) - 1) {
+          FOps.back().R = std::int32_t(h);
+          vs[D - 1].X = std::int32_t(h);
+          shifted = false;
+        }
         TOp& o = emit(rCall, i, std::int32_t(h));
         o.X = std::int32_t(FArgs.size());
         o.Y = k;
-        for (std::size_t a = h + 1; a < D; ++a) {
-          if (!isOperand(vs[a])) materialize(a);
-          FArgs.push_back(TArg{vs[a].Kind, vs[a].X});
-        }
+        o.R = std::int32_t(h + (shifted ? 1 : 0));
+        for (std::size_t a = h + 1; a < D; ++a) FArgs.push_back(TArg{vs[a].Kind, vs[a].X});
         vs.resize(h);
         pushStack(i);
         continue;
@@ -558,19 +605,6 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, TValueFrame* LF, TValue
     Variant* const K = base[okStack];
     const TArg* const args = FArgs.data();
     static const Variant One(1);
-    // The object an op reads a member of: its operand, Self, or the component of Self it names.
-    auto object = [&](std::uint8_t Kind, std::int32_t X) -> TObject* {
-      switch (Kind) {
-        case okSelf: return Travelled(S->Owner);
-        case okField: {
-          errAt = op->Next;
-          TObject* c = static_cast<TComponentFieldItem*>(op->Field)->ComponentFor(Travelled(S->Owner));
-          errAt = -1;
-          return Travelled(c);
-        }
-        default: return VariantToObject(base[Kind][X]);
-      }
-    };
 #if defined(__GNUC__)
 #define QOR_LABEL(Name) &&L_##Name,
     static void* const Jump[] = {QOR_OPCODES(QOR_LABEL)};
@@ -611,7 +645,7 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, TValueFrame* LF, TValue
       QOR_NEXT()
     }
     QOR_OP(rCopy) { Copy(QOR_SLOT(op->RK, op->R), QOR_SLOT(op->XK, op->X)); QOR_NEXT() }
-    QOR_OP(rMove) { QOR_SLOT(op->RK, op->R) = std::move(QOR_SLOT(op->XK, op->X)); QOR_NEXT() }
+    QOR_OP(rMove) { MoveOver(QOR_SLOT(op->RK, op->R), QOR_SLOT(op->XK, op->X)); QOR_NEXT() }
     QOR_OP(rSelf) {
       Variant v;
       ObjectToVariant(S->Owner, v);
@@ -683,21 +717,20 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, TValueFrame* LF, TValue
     // Self's call: its arguments copied to the slots after Self's, Self never packed. The result
     // comes in the first argument's slot and goes to Self's.
     QOR_OP(rCall) {
-      Variant* const a = K + op->Depth + 1;
+      Variant* const a = K + op->R;
       const TArg* const from = args + op->X;
       for (std::int32_t j = 0; j < op->Y; ++j)
         if (from[j].Kind != okStack) Copy(a[j], QOR_SLOT(from[j].Kind, from[j].X));
-      // Without arguments the result is pushed where Self's slot is.
-      S->Top = T0 + op->Depth + (op->Y > 0 ? 1 + op->Y : 0);
+      S->Top = T0 + op->R + op->Y;
       static_cast<tiConstEntry*>(op->I)->CallFor(S, Travelled(S->Owner));
       QOR_ALIVE();
-      if (op->Y > 0) a[-1] = std::move(a[0]);
+      if (op->R != op->Depth) MoveOver(K[op->Depth], *a);
       QOR_NEXT()
     }
     // The object is read where it is kept, not copied to the stack first. The result goes to a
     // slot emptied first (a getter is handed an empty value).
     QOR_OP(rGetMember) {
-      TObject* o = object(op->XK, op->X);
+      TObject* o = ObjectOf(op, S, base, errAt);
       QOR_ALIVE();
       Variant& r = K[op->R];
       Empty(r);
@@ -708,7 +741,7 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, TValueFrame* LF, TValue
     // The value is written from its slot, not moved out first (a move reads the value just made
     // back in one piece, which waits for the stores that made it); a stack slot is emptied after.
     QOR_OP(rSetMember) {
-      TObject* o = object(op->XK, op->X);
+      TObject* o = ObjectOf(op, S, base, errAt);
       QOR_ALIVE();
       static_cast<tiSetExt*>(op->I)->Item->SetValue(o, QOR_SLOT(op->YK, op->Y));
       QOR_ALIVE();

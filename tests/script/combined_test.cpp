@@ -177,6 +177,12 @@ INSTANTIATE_TEST_SUITE_P(
                                          " function Outer(N: Integer): Integer; begin Result := Inc2(N) + Inc2(N + 10) end;"
                                          " begin TestOut(Outer(1)) end.",
                       "2 12 16"},
+        // Arguments made in their slots, read from variables and constants, and results of calls.
+        TCombinedCase{"CallArgumentMix", "function F3(A, B, C: Integer): Integer; begin Result := A * 100 + B * 10 + C end;"
+                                         " function G(N: Integer): Integer; begin Result := N + 1 end;"
+                                         " var x: Integer; begin x := 2; TestOut(F3(x * 2, x, 3)); TestOut(F3(G(x), G(G(x)) - 1, x));"
+                                         " TestOut(G(F3(1, 2, 3) + G(0))); TestOut(G(G(G(x)) * G(x))) end.",
+                      "423 332 125 13"},
         TCombinedCase{"ErrorPlace", "var a, b: Variant; begin a := 'x'; b := a mod 2; TestOut(b) end.",
                       "error: Could not convert variant of type (String) into type (Int64)\nProgram.4:tiTwo"},
         // v := v + x appends in place: a text shared with another variable stays as it was.
