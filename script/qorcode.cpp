@@ -129,6 +129,8 @@ TOpCode BinaryOp(TFastOp Op) {
   }
 }
 
+const Variant One(1);
+
 [[gnu::always_inline]] inline void Copy(Variant& D, const Variant& V) {
   if (V.IsPlainInteger())
     D.SetPlainInteger(V.PlainInteger());
@@ -417,8 +419,9 @@ bool TICode::Lower() {
           o.R = slot;
           consumed = 1;
         } else if (two && f == TFastOp::Add &&
-                   (follows(i, TIKind::SetVar) || (follows(i, TIKind::SetParam) &&
-                                                   !(static_cast<tiSetParam*>(Items(i + 1))->Item->Flags & pfVar)))) {
+                   ((follows(i, TIKind::SetVar) && static_cast<tiSetVar*>(Items(i + 1))->Item) ||
+                    (follows(i, TIKind::SetParam) && static_cast<tiSetParam*>(Items(i + 1))->Item &&
+                     !(static_cast<tiSetParam*>(Items(i + 1))->Item->Flags & pfVar)))) {
           // v := v + text for a variable of another frame (a global) or a parameter's own slot.
           flush(D);
           code = rAddSetItem;
@@ -548,10 +551,11 @@ bool TICode::Lower() {
     vs.resize(D - std::size_t(pops));
     for (std::int32_t k = 0; k < pushes; ++k) pushStack(i);
   }
+  // The end: the values left on the stack go to their slots.
+  if (vs.size() != std::size_t(depth[std::size_t(n)])) vs.assign(std::size_t(depth[std::size_t(n)]), TEntry{});
   flush(vs.size());
   opAt[std::size_t(n)] = std::int32_t(FOps.size());
-  TOp& end = emit(oEnd, n, std::int32_t(vs.size()));
-  (void)end;
+  emit(oEnd, n, depth[std::size_t(n)]);
   // Jumps go to ops.
   for (TOp& o : FOps)
     switch (o.Code) {
@@ -604,7 +608,6 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, TValueFrame* LF, TValue
                               Reg ? S->Data + T0 : nullptr};
     Variant* const K = base[okStack];
     const TArg* const args = FArgs.data();
-    static const Variant One(1);
 #if defined(__GNUC__)
 #define QOR_LABEL(Name) &&L_##Name,
     static void* const Jump[] = {QOR_OPCODES(QOR_LABEL)};

@@ -118,7 +118,7 @@ template <TFastOp Op>
     return true;
   }
 }
-// The same for an operator known only at run time.
+// The same for an operator known only at run time (Inc and Dec take A alone).
 bool IntLane(TFastOp Op, const Variant& A, const Variant& B, Variant& R) noexcept;
 
 class tiArray : public TI {
