@@ -71,7 +71,7 @@ enum : std::uint8_t { okLocal, okParam, okConst, okStack, okSelf, okField };
   X(gSetParam) X(gGetExt) X(gSetExt) X(gGetArray) X(gSetArray) X(gCall) X(gVarCall) X(gIf) X(gOther)             \
   X(rCopy) X(rMove) X(rSelf) X(rAdd) X(rSub) X(rMul) X(rIntDiv) X(rMod) X(rEq) X(rNe) X(rLt) X(rLe) X(rGt)       \
   X(rGe) X(rBin) X(rJEq) X(rJNe) X(rJLt) X(rJLe) X(rJGt) X(rJGe) X(rIf) X(rInc) X(rDec) X(rOne) X(rIncGoto)     \
-  X(rDecGoto) X(rCall) X(rGetMember) X(rSetMember) X(rAddSetItem)
+  X(rDecGoto) X(rIncLoop) X(rDecLoop) X(rCall) X(rGetMember) X(rSetMember) X(rAddSetItem)
 #define QOR_ENUM(Name) Name,
 enum TOpCode : std::uint8_t { QOR_OPCODES(QOR_ENUM) };
 #undef QOR_ENUM
@@ -534,7 +534,10 @@ bool TICode::Lower() {
         o.X = std::int32_t(FArgs.size());
         o.Y = k;
         o.R = std::int32_t(h + (shifted ? 1 : 0));
-        for (std::size_t a = h + 1; a < D; ++a) FArgs.push_back(TArg{vs[a].Kind, vs[a].X});
+        // The arguments read from elsewhere than their slots: Next of them.
+        for (std::size_t a = h + 1; a < D; ++a)
+          if (vs[a].Kind != okStack) FArgs.push_back(TArg{vs[a].Kind, vs[a].X, std::int32_t(a - h - 1)});
+        o.Next = std::int32_t(FArgs.size()) - o.X;
         vs.resize(h);
         pushStack(i);
         continue;
@@ -566,6 +569,16 @@ bool TICode::Lower() {
       default:
         break;
     }
+  // A for loop's step that jumps back to the loop's test of the same counter: the test is made
+  // at once (the loop ops; the test's op runs only when the integer path cannot decide).
+  for (TOp& o : FOps) {
+    if (o.Code != rIncGoto && o.Code != rDecGoto) continue;
+    const TOp& t = FOps[std::size_t(o.Next)];
+    if (t.Code != (o.Code == rIncGoto ? rJLe : rJGe) || t.XK != o.RK || t.X != o.R || o.XK != o.RK || o.X != o.R) continue;
+    o.Code = o.Code == rIncGoto ? rIncLoop : rDecLoop;
+    o.YK = t.YK;
+    o.Y = t.Y;
+  }
   return true;
 }
 
@@ -713,6 +726,26 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, TValueFrame* LF, TValue
     QOR_STEP(rIncGoto, Add, true)
     QOR_STEP(rDecGoto, Sub, true)
 #undef QOR_STEP
+// The loop's step, then its test: on into the body (after the test's op) or out of the loop.
+#define QOR_LOOP(Name, Fast, Test)                                  \
+  QOR_OP(Name) {                                                    \
+    const Variant& x = QOR_SLOT(op->XK, op->X);                     \
+    Variant& r = QOR_SLOT(op->RK, op->R);                           \
+    const TOp* const test = Ops + op->Next;                         \
+    bool t;                                                         \
+    if (!IntLane<TFastOp::Fast>(x, One, r)) {                       \
+      Unary(op->I, x, r);                                           \
+      op = test;                                                    \
+    } else if (IntTest<TFastOp::Test>(r, QOR_SLOT(op->YK, op->Y), t)) { \
+      op = t ? test + 1 : Ops + test->Next;                         \
+    } else {                                                        \
+      op = test;                                                    \
+    }                                                               \
+    QOR_DISPATCH();                                                 \
+  }
+    QOR_LOOP(rIncLoop, Add, Le)
+    QOR_LOOP(rDecLoop, Sub, Ge)
+#undef QOR_LOOP
     QOR_OP(rOne) {
       Unary(op->I, QOR_SLOT(op->XK, op->X), QOR_SLOT(op->RK, op->R));
       QOR_NEXT()
@@ -722,8 +755,7 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, TValueFrame* LF, TValue
     QOR_OP(rCall) {
       Variant* const a = K + op->R;
       const TArg* const from = args + op->X;
-      for (std::int32_t j = 0; j < op->Y; ++j)
-        if (from[j].Kind != okStack) Copy(a[j], QOR_SLOT(from[j].Kind, from[j].X));
+      for (std::int32_t j = 0; j < op->Next; ++j) Copy(a[from[j].To], QOR_SLOT(from[j].Kind, from[j].X));
       S->Top = T0 + op->R + op->Y;
       static_cast<tiConstEntry*>(op->I)->CallFor(S, Travelled(S->Owner));
       QOR_ALIVE();

@@ -125,10 +125,12 @@ class TICode : public TCollection {
     TI* I = nullptr;                      // the instruction at At
     TObject* Field = nullptr;             // the component field of Self an operand names
   };
-  // An argument of a call made by an op: the slot it is read from.
+  // An argument of a call made by an op: the slot it is read from, and its place among the
+  // arguments.
   struct TArg {
     std::uint8_t Kind = 0;
     std::int32_t X = 0;
+    std::int32_t To = 0;
   };
   static TObject* ObjectOf(const TOp* Op, TStackFrame* S, Variant* const* Base, std::int32_t& ErrAt);
   template <bool Reg>

@@ -61,22 +61,6 @@ bool WideTest(TFastOp Op, const Variant& A, const Variant& B, bool& T) noexcept 
   }
 }
 
-bool WideLane(TFastOp Op, const Variant& A, const Variant& B, Variant& R) noexcept {
-  // Arithmetic: a 64-bit integer with an integer of either width gives a 64-bit one.
-  if (!(A.IsPlainInt64() && (B.IsPlainInt64() || B.IsPlainInteger())) && !(B.IsPlainInt64() && A.IsPlainInteger()))
-    return false;
-  const std::int64_t x = A.PlainWhole(), y = B.PlainWhole();
-  std::int64_t r;
-  switch (Op) {
-    case TFastOp::Add: if (__builtin_add_overflow(x, y, &r)) return false; break;
-    case TFastOp::Sub: if (__builtin_sub_overflow(x, y, &r)) return false; break;
-    case TFastOp::Mul: if (__builtin_mul_overflow(x, y, &r)) return false; break;
-    default: return false;
-  }
-  R.SetPlainInt64(r);
-  return true;
-}
-
 bool IntLane(TFastOp Op, const Variant& A, const Variant& B, Variant& R) noexcept {
   switch (Op) {
     case TFastOp::Add: return IntLane<TFastOp::Add>(A, B, R);

@@ -71,9 +71,30 @@ template <TFastOp Op, class T>
   else if constexpr (Op == TFastOp::Gt) return x > y;
   else return x >= y;
 }
-// The lanes for everything but two plain 32-bit integers (out of line: the rare case).
+// The comparisons of integers of other widths (out of line: the rare case).
 bool WideTest(TFastOp Op, const Variant& A, const Variant& B, bool& T) noexcept;
-bool WideLane(TFastOp Op, const Variant& A, const Variant& B, Variant& R) noexcept;
+// The 64-bit lane of the arithmetic: a 64-bit integer with an integer of either width gives a
+// 64-bit one.
+template <TFastOp Op>
+[[gnu::always_inline]] inline bool WideLane(const Variant& A, const Variant& B, Variant& R) noexcept {
+  if constexpr (Op != TFastOp::Add && Op != TFastOp::Sub && Op != TFastOp::Mul) {
+    return false;
+  } else {
+    if (!(A.IsPlainInt64() && (B.IsPlainInt64() || B.IsPlainInteger())) && !(B.IsPlainInt64() && A.IsPlainInteger()))
+      return false;
+    const std::int64_t x = A.PlainWhole(), y = B.PlainWhole();
+    std::int64_t r;
+    if constexpr (Op == TFastOp::Add) {
+      if (__builtin_add_overflow(x, y, &r)) return false;
+    } else if constexpr (Op == TFastOp::Sub) {
+      if (__builtin_sub_overflow(x, y, &r)) return false;
+    } else {
+      if (__builtin_mul_overflow(x, y, &r)) return false;
+    }
+    R.SetPlainInt64(r);
+    return true;
+  }
+}
 // A comparison's answer into T.
 template <TFastOp Op>
 [[gnu::always_inline]] inline bool IntTest(const Variant& A, const Variant& B, bool& T) noexcept {
@@ -91,7 +112,7 @@ template <TFastOp Op>
     return true;
   } else {
     if (!Variant::BothPlainIntegers(A, B)) [[unlikely]]
-      return WideLane(Op, A, B, R);
+      return WideLane<Op>(A, B, R);
     const std::int32_t x = A.PlainInteger(), y = B.PlainInteger();
     std::int32_t r;
     if constexpr (Op == TFastOp::Add) {

@@ -183,6 +183,11 @@ INSTANTIATE_TEST_SUITE_P(
                                          " var x: Integer; begin x := 2; TestOut(F3(x * 2, x, 3)); TestOut(F3(G(x), G(G(x)) - 1, x));"
                                          " TestOut(G(F3(1, 2, 3) + G(0))); TestOut(G(G(G(x)) * G(x))) end.",
                       "423 332 125 13"},
+        // A loop's limit of another type: the loop's test is the comparison's, with its tolerance.
+        TCombinedCase{"LoopLimits", "procedure P; var v: Variant; i: Integer; begin v := 3.5; for i := 1 to v do TestOut(i);"
+                                    " v := '2'; for i := 1 to v do TestOut(i); for i := 3 downto v do TestOut(i);"
+                                    " v := 1.99995; for i := 1 to v do TestOut(i) end; begin P end.",
+                      "1 2 3 1 2 3 2 1 2"},
         TCombinedCase{"ErrorPlace", "var a, b: Variant; begin a := 'x'; b := a mod 2; TestOut(b) end.",
                       "error: Could not convert variant of type (String) into type (Int64)\nProgram.4:tiTwo"},
         // v := v + x appends in place: a text shared with another variable stays as it was.
