@@ -129,8 +129,6 @@ TOpCode BinaryOp(TFastOp Op) {
   }
 }
 
-const Variant One(1);
-
 [[gnu::always_inline]] inline void Copy(Variant& D, const Variant& V) {
   if (V.IsPlainInteger())
     D.SetPlainInteger(V.PlainInteger());
@@ -714,26 +712,26 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, TValueFrame* LF, TValue
       QOR_JUMP(!(v.IsPlainBoolean() ? v.PlainBoolean() : v.AsBoolean()))
     }
 // R := X + 1 or X - 1, and the loop's jump back after it.
-#define QOR_STEP(Name, Fast, Jumps)                                 \
+#define QOR_STEP(Name, Delta, Jumps)                                \
   QOR_OP(Name) {                                                    \
     const Variant& x = QOR_SLOT(op->XK, op->X);                     \
     Variant& r = QOR_SLOT(op->RK, op->R);                           \
-    if (!IntLane<TFastOp::Fast>(x, One, r)) Unary(op->I, x, r);     \
+    if (!IntStep<Delta>(x, r)) Unary(op->I, x, r);                  \
     QOR_JUMP(Jumps)                                                 \
   }
-    QOR_STEP(rInc, Add, false)
-    QOR_STEP(rDec, Sub, false)
-    QOR_STEP(rIncGoto, Add, true)
-    QOR_STEP(rDecGoto, Sub, true)
+    QOR_STEP(rInc, 1, false)
+    QOR_STEP(rDec, -1, false)
+    QOR_STEP(rIncGoto, 1, true)
+    QOR_STEP(rDecGoto, -1, true)
 #undef QOR_STEP
 // The loop's step, then its test: on into the body (after the test's op) or out of the loop.
-#define QOR_LOOP(Name, Fast, Test)                                  \
+#define QOR_LOOP(Name, Delta, Test)                                 \
   QOR_OP(Name) {                                                    \
     const Variant& x = QOR_SLOT(op->XK, op->X);                     \
     Variant& r = QOR_SLOT(op->RK, op->R);                           \
     const TOp* const test = Ops + op->Next;                         \
     bool t;                                                         \
-    if (!IntLane<TFastOp::Fast>(x, One, r)) {                       \
+    if (!IntStep<Delta>(x, r)) {                                    \
       Unary(op->I, x, r);                                           \
       op = test;                                                    \
     } else if (IntTest<TFastOp::Test>(r, QOR_SLOT(op->YK, op->Y), t)) { \
@@ -743,8 +741,8 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, TValueFrame* LF, TValue
     }                                                               \
     QOR_DISPATCH();                                                 \
   }
-    QOR_LOOP(rIncLoop, Add, Le)
-    QOR_LOOP(rDecLoop, Sub, Ge)
+    QOR_LOOP(rIncLoop, 1, Le)
+    QOR_LOOP(rDecLoop, -1, Ge)
 #undef QOR_LOOP
     QOR_OP(rOne) {
       Unary(op->I, QOR_SLOT(op->XK, op->X), QOR_SLOT(op->RK, op->R));

@@ -116,8 +116,12 @@ void OpLess(const Variant& A, const Variant& B, Variant& R) { Compare<cmpLt>(A, 
 void OpLessEqual(const Variant& A, const Variant& B, Variant& R) { Compare<cmpLe>(A, B, R); }
 void OpGreater(const Variant& A, const Variant& B, Variant& R) { Compare<cmpGt>(A, B, R); }
 void OpGreaterEqual(const Variant& A, const Variant& B, Variant& R) { Compare<cmpGe>(A, B, R); }
-void OpInc(const Variant& A, Variant& R) { OpAdd(A, Variant(1), R); }
-void OpDec(const Variant& A, Variant& R) { OpSub(A, Variant(1), R); }
+void OpInc(const Variant& A, Variant& R) {
+  if (!IntStep<1>(A, R)) R = VarAdd(A, Variant(1));
+}
+void OpDec(const Variant& A, Variant& R) {
+  if (!IntStep<-1>(A, R)) R = VarSub(A, Variant(1));
+}
 
 // ---------------------------------------------------------------------------------------------
 // TPrimCompiler

@@ -74,8 +74,8 @@ bool IntLane(TFastOp Op, const Variant& A, const Variant& B, Variant& R) noexcep
     case TFastOp::Le: return IntLane<TFastOp::Le>(A, B, R);
     case TFastOp::Gt: return IntLane<TFastOp::Gt>(A, B, R);
     case TFastOp::Ge: return IntLane<TFastOp::Ge>(A, B, R);
-    case TFastOp::Inc: return IntLane<TFastOp::Add>(A, Variant(1), R);
-    case TFastOp::Dec: return IntLane<TFastOp::Sub>(A, Variant(1), R);
+    case TFastOp::Inc: return IntStep<1>(A, R);
+    case TFastOp::Dec: return IntStep<-1>(A, R);
     default: return false;
   }
 }

@@ -73,15 +73,15 @@ template <TFastOp Op, class T>
 }
 // The comparisons of integers of other widths (out of line: the rare case).
 bool WideTest(TFastOp Op, const Variant& A, const Variant& B, bool& T) noexcept;
-// The 64-bit lane of the arithmetic: a 64-bit integer with an integer of either width gives a
-// 64-bit one.
+// The 64-bit lane of the arithmetic, for operands that are not both plain 32-bit integers: a
+// 64-bit integer with an integer of either width gives a 64-bit one.
 template <TFastOp Op>
 [[gnu::always_inline]] inline bool WideLane(const Variant& A, const Variant& B, Variant& R) noexcept {
   if constexpr (Op != TFastOp::Add && Op != TFastOp::Sub && Op != TFastOp::Mul) {
     return false;
   } else {
-    if (!(A.IsPlainInt64() && (B.IsPlainInt64() || B.IsPlainInteger())) && !(B.IsPlainInt64() && A.IsPlainInteger()))
-      return false;
+    // Not both 32-bit ones: taken when both are plain integers of either width.
+    if (!(A.IsPlainInt64() || A.IsPlainInteger()) || !(B.IsPlainInt64() || B.IsPlainInteger())) return false;
     const std::int64_t x = A.PlainWhole(), y = B.PlainWhole();
     std::int64_t r;
     if constexpr (Op == TFastOp::Add) {
@@ -138,6 +138,16 @@ template <TFastOp Op>
     R.SetPlainInteger(r);
     return true;
   }
+}
+// A + 1 (Delta 1) or A - 1 (Delta -1): the path of the step operators (Inc, Dec).
+template <int Delta>
+[[gnu::always_inline]] inline bool IntStep(const Variant& A, Variant& R) noexcept {
+  if (!A.IsPlainInteger()) [[unlikely]]
+    return WideLane<(Delta > 0 ? TFastOp::Add : TFastOp::Sub)>(A, Variant(1), R);
+  std::int32_t r;
+  if (__builtin_add_overflow(A.PlainInteger(), Delta, &r)) return false;
+  R.SetPlainInteger(r);
+  return true;
 }
 // The same for an operator known only at run time (Inc and Dec take A alone).
 bool IntLane(TFastOp Op, const Variant& A, const Variant& B, Variant& R) noexcept;
