@@ -117,6 +117,16 @@ bool EffectOf(TI* I, std::int32_t& Pops, std::int32_t& Pushes) {
   return Pops >= 0;
 }
 
+bool IsJumpOp(std::uint8_t Code) {
+  switch (Code) {
+    case oGoto: case gIf: case gOther: case rJEq: case rJNe: case rJLt: case rJLe: case rJGt: case rJGe:
+    case rIf: case rIncGoto: case rDecGoto: case rIncLoop: case rDecLoop:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The op of an operator for two operands, and of a comparison that decides a jump.
 TOpCode BinaryOp(TFastOp Op) {
   switch (Op) {
@@ -227,6 +237,8 @@ void TICode::Prepare() {
   }
   FPlain[std::size_t(n)].Code = oEnd;
   FPlain[std::size_t(n)].At = n;
+  for (TOp& o : FPlain)
+    if (o.I && o.I->IsJump) o.To = &FPlain[std::size_t(o.Next)];
   FLowered = Lower();
   FRunValid = true;
 }
@@ -559,14 +571,7 @@ bool TICode::Lower() {
   emit(oEnd, n, depth[std::size_t(n)]);
   // Jumps go to ops.
   for (TOp& o : FOps)
-    switch (o.Code) {
-      case oGoto: case gIf: case gOther: case rJEq: case rJNe: case rJLt: case rJLe: case rJGt: case rJGe:
-      case rIf: case rIncGoto: case rDecGoto:
-        o.Next = opAt[std::size_t(o.Next)];
-        break;
-      default:
-        break;
-    }
+    if (IsJumpOp(o.Code)) o.Next = opAt[std::size_t(o.Next)];
   // A for loop's step that jumps back to the loop's test of the same counter: the test is made
   // at once (the loop ops; the test's op runs only when the integer path cannot decide).
   for (TOp& o : FOps) {
@@ -577,6 +582,7 @@ bool TICode::Lower() {
     o.YK = t.YK;
     o.Y = t.Y;
   }
+  for (TOp& o : FOps) o.To = IsJumpOp(o.Code) ? &FOps[std::size_t(o.Next)] : nullptr;
   return true;
 }
 
@@ -596,7 +602,7 @@ bool TICode::Lower() {
   }
 #define QOR_JUMP(Taken) \
   {                     \
-    op = (Taken) ? Ops + op->Next : op + 1; \
+    op = (Taken) ? op->To : op + 1; \
     QOR_DISPATCH();     \
   }
 // A g-op in the register form: the stack's top is where the code has it before the instruction.
@@ -729,13 +735,13 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, TValueFrame* LF, TValue
   QOR_OP(Name) {                                                    \
     const Variant& x = QOR_SLOT(op->XK, op->X);                     \
     Variant& r = QOR_SLOT(op->RK, op->R);                           \
-    const TOp* const test = Ops + op->Next;                         \
+    const TOp* const test = op->To;                                 \
     bool t;                                                         \
     if (!IntStep<Delta>(x, r)) {                                    \
       Unary(op->I, x, r);                                           \
       op = test;                                                    \
     } else if (IntTest<TFastOp::Test>(r, QOR_SLOT(op->YK, op->Y), t)) { \
-      op = t ? test + 1 : Ops + test->Next;                         \
+      op = t ? test + 1 : test->To;                                 \
     } else {                                                        \
       op = test;                                                    \
     }                                                               \

@@ -124,6 +124,7 @@ class TICode : public TCollection {
     std::int32_t Next = 0;                // where a jump goes (an op); the component's instruction
     TI* I = nullptr;                      // the instruction at At
     TObject* Field = nullptr;             // the component field of Self an operand names
+    const TOp* To = nullptr;              // the op at Next, for a jump
   };
   // An argument of a call made by an op: the slot it is read from, and its place among the
   // arguments.
