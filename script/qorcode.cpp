@@ -157,6 +157,11 @@ TOpCode BinaryOp(TFastOp Op) {
     V.Clear();
 }
 
+// The slot Offset bytes from Base: the ops hold their slots' offsets, not their indexes.
+[[gnu::always_inline]] inline Variant& SlotAt(Variant* Base, std::int32_t Offset) noexcept {
+  return *reinterpret_cast<Variant*>(reinterpret_cast<char*>(Base) + Offset);
+}
+
 // D := the value of V, which is left empty; inline, as the move assignment is not.
 [[gnu::always_inline]] inline void MoveOver(Variant& D, Variant& V) noexcept {
   Empty(D);
@@ -215,7 +220,7 @@ TOpCode BinaryOp(TFastOp Op) {
       ErrAt = -1;
       return Travelled(c);
     }
-    default: return VariantToObject(Base[Op->XK][Op->X]);
+    default: return VariantToObject(SlotAt(Base[Op->XK], Op->X));
   }
 }
 
@@ -583,6 +588,19 @@ bool TICode::Lower() {
     o.Y = t.Y;
   }
   for (TOp& o : FOps) o.To = IsJumpOp(o.Code) ? &FOps[std::size_t(o.Next)] : nullptr;
+  // Slots by their offsets in bytes (a call's X and Y count its arguments).
+  constexpr auto size = std::int32_t(sizeof(Variant));
+  for (TOp& o : FOps) {
+    if (o.Code == rCall) {
+      o.R *= size;
+      continue;
+    }
+    if (o.XK <= okStack) o.X *= size;
+    if (o.YK <= okStack) o.Y *= size;
+    if (o.RK <= okStack) o.R *= size;
+  }
+  for (TArg& a : FArgs)
+    if (a.Kind <= okStack) a.X *= size;
   return true;
 }
 
@@ -612,7 +630,7 @@ bool TICode::Lower() {
 // freed its form); the rest of the code names items that are gone, so the run ends.
 #define QOR_ALIVE() \
   if (FOrphaned) [[unlikely]] return 0
-#define QOR_SLOT(K, X) base[K][X]
+#define QOR_SLOT(K, X) SlotAt(base[K], X)
 
 template <bool Reg>
 std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, TValueFrame* LF, TValueFrame* AF) {
@@ -669,7 +687,7 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, TValueFrame* LF, TValue
     QOR_OP(rSelf) {
       Variant v;
       ObjectToVariant(S->Owner, v);
-      K[op->R] = std::move(v);
+      QOR_SLOT(okStack, op->R) = std::move(v);
       QOR_NEXT()
     }
 // R := X op Y: the integer path, else the operator.
@@ -757,13 +775,13 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, TValueFrame* LF, TValue
     // Self's call: its arguments copied to the slots after Self's, Self never packed. The result
     // comes in the first argument's slot and goes to Self's.
     QOR_OP(rCall) {
-      Variant* const a = K + op->R;
+      Variant* const a = &QOR_SLOT(okStack, op->R);
       const TArg* const from = args + op->X;
       for (std::int32_t j = 0; j < op->Next; ++j) Copy(a[from[j].To], QOR_SLOT(from[j].Kind, from[j].X));
-      S->Top = T0 + op->R + op->Y;
+      S->Top = T0 + std::int32_t(a - K) + op->Y;
       static_cast<tiConstEntry*>(op->I)->CallFor(S, Travelled(S->Owner));
       QOR_ALIVE();
-      if (op->R != op->Depth) MoveOver(K[op->Depth], *a);
+      if (a != K + op->Depth) MoveOver(K[op->Depth], *a);
       QOR_NEXT()
     }
     // The object is read where it is kept, not copied to the stack first. The result goes to a
@@ -771,7 +789,7 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, TValueFrame* LF, TValue
     QOR_OP(rGetMember) {
       TObject* o = ObjectOf(op, S, base, errAt);
       QOR_ALIVE();
-      Variant& r = K[op->R];
+      Variant& r = QOR_SLOT(okStack, op->R);
       Empty(r);
       static_cast<tiGetExt*>(op->I)->Item->GetValue(o, r);
       QOR_ALIVE();
@@ -784,14 +802,14 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, TValueFrame* LF, TValue
       QOR_ALIVE();
       static_cast<tiSetExt*>(op->I)->Item->SetValue(o, QOR_SLOT(op->YK, op->Y));
       QOR_ALIVE();
-      if (op->YK == okStack) Empty(K[op->Y]);
+      if (op->YK == okStack) Empty(QOR_SLOT(okStack, op->Y));
       QOR_NEXT()
     }
     // v := v + text for a variable the ops do not read directly: v's copy on the stack is dropped
     // first, so v's text is no longer shared and grows where it is. Else the sum, then the store.
     QOR_OP(rAddSetItem) {
-      Variant& a = K[op->X];
-      const Variant& b = K[op->Y];
+      Variant& a = QOR_SLOT(okStack, op->X);
+      const Variant& b = QOR_SLOT(okStack, op->Y);
       TI* const st = Items(op->Next);
       if (a.IsString() && b.IsString()) {
         errAt = op->Next;
@@ -806,7 +824,7 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, TValueFrame* LF, TValue
       }
       if (!IntLane<TFastOp::Add>(a, b, a)) Binary(op->I, a, b, a);
       errAt = op->Next;
-      S->Top = T0 + op->X + 1;
+      S->Top = T0 + op->Depth + 1;
       if (st->Kind == TIKind::SetVar)
         static_cast<tiSetVar*>(st)->tiSetVar::Execute(S);
       else
