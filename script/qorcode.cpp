@@ -587,7 +587,14 @@ bool TICode::Lower() {
     o.YK = t.YK;
     o.Y = t.Y;
   }
-  for (TOp& o : FOps) o.To = IsJumpOp(o.Code) ? &FOps[std::size_t(o.Next)] : nullptr;
+  for (TOp& o : FOps) {
+    o.To = IsJumpOp(o.Code) ? &FOps[std::size_t(o.Next)] : nullptr;
+    // A jump to the end ends there.
+    if (o.Code == oGoto && o.To->Code == oEnd) {
+      o.Code = oEnd;
+      o.Depth = o.To->Depth;
+    }
+  }
   // Slots by their offsets in bytes (a call's X and Y count its arguments).
   constexpr auto size = std::int32_t(sizeof(Variant));
   for (TOp& o : FOps) {
