@@ -446,6 +446,9 @@ bool TICode::Lower() {
           o.Next = i + 1;
           consumed = 1;
         }
+        // A jump leaves the values below in their slots, where its target has them.
+        if (code >= rJEq && code <= rJGe) flush(h);
+        if (code == rIncGoto || code == rDecGoto) flush(h);
         // The stores write operands the entries below may still read.
         if (consumed && o.RK != okStack)
           for (std::size_t k = 0; k < h; ++k)

@@ -188,6 +188,13 @@ INSTANTIATE_TEST_SUITE_P(
                                     " v := '2'; for i := 1 to v do TestOut(i); for i := 3 downto v do TestOut(i);"
                                     " v := 1.99995; for i := 1 to v do TestOut(i) end; begin P end.",
                       "1 2 3 1 2 3 2 1 2"},
+        // Conditions joined by and/or, and the loops that test them.
+        TCombinedCase{"ConditionsAndLoops", "var a, b, k: Integer; s: String; begin a := 2; b := 3;"
+                                           " if a + 1 = 3 then s := 'three' else s := 'other'; TestOut(s);"
+                                           " TestOut((a < b) and (b < 4)); TestOut((a > b) or (b = 3)); TestOut(a + b * (a - b));"
+                                           " k := 0; repeat k := k + a until k >= 7; TestOut(k);"
+                                           " while (k > 0) and (k mod 5 <> 0) do k := k - 1; TestOut(k) end.",
+                      "three True True -1 8 5"},
         TCombinedCase{"ErrorPlace", "var a, b: Variant; begin a := 'x'; b := a mod 2; TestOut(b) end.",
                       "error: Could not convert variant of type (String) into type (Int64)\nProgram.4:tiTwo"},
         // v := v + x appends in place: a text shared with another variable stays as it was.
