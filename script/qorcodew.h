@@ -34,8 +34,8 @@ class tiPop : public TI {
   std::int32_t Execute(TStackFrame* S) override;
 };
 
-// The operator routines the run loop computes itself for two plain 32-bit integers (the result
-// is the one the routine gives; anything else, and every overflow, goes to the routine).
+// The operators with an integer path (IntLane, IntTest, IntStep below): the routines and the run
+// loop's ops take it first; anything else, and every overflow, goes to the Variant routine.
 enum class TFastOp : std::uint8_t { None, Add, Sub, Mul, IntDiv, Mod, Eq, Ne, Lt, Le, Gt, Ge, Inc, Dec };
 TFastOp FastOpOf(TBinaryOp Proc) noexcept;
 TFastOp FastOpOf(TUnaryOp Proc) noexcept;
