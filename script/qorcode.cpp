@@ -866,7 +866,10 @@ std::int32_t TICode::Execute(TStackFrame* S) {
 }
 
 std::int32_t TICode::Execute(TStackFrame* S, TValueFrame* lf, TValueFrame* af) {
-  if (!FRunValid) Prepare();
+  if (!FRunValid) [[unlikely]] {
+    Prepare();
+    return Execute(S, lf, af);
+  }
   // The register form reads the frames of its items directly, and the stack slots it uses: only
   // when this call's frames are those frames, with every slot it needs.
   const bool reg = UseCombinedSteps && FLowered && S && S->Top + FStackNeed <= S->Size &&
