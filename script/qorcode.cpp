@@ -60,45 +60,84 @@ void TICode::Notify(TCollectionItem* Item, TCollectionNotification Action) {
 
 namespace {
 
-// Combined step kinds, after the TIKind values.
-enum : std::uint8_t {
-  skPushLocal = std::uint8_t(TIKind::If) + 1,  // GetVar: push a local slot
-  skSetLocal,        // SetVar: pop into a local slot
-  skPushOp,          // x, y, Two: push x op y
-  skCmpEq,           // x, y, Two (=), If: jump unless x = y; the five after it for the other comparisons
-  skCmpNe,
-  skCmpLt,
-  skCmpLe,
-  skCmpGt,
-  skCmpGe,
-  skOpStore,         // x, y, Two, SetVar: local := x op y
-  skTopOpStore,      // Two, SetVar: local := (the two values on the stack) op
-  skTopOp,           // y, Two: top := top op y
-  skStep,            // GetVar v, One (Inc or Dec), SetVar v
-  skCopy,            // x, SetVar: local := x (any value)
-  skOpOpStore,       // x, y, z, Two, Two, SetVar: local := x op2 (y op z)
-  skStepUp,          // GetVar v, One (Inc), SetVar v, Goto
-  skStepDown,        // GetVar v, One (Dec), SetVar v, Goto
-  skSelfCall,        // Self, x, y, Two, ConstEntry of one parameter: the call for Self of x op y
-  skJump,            // Goto
-  skArgsCall,        // Self, up to four operands, ConstEntry of that many parameters
-  skGetMember,       // x, GetExt: push the member of the object in x
-  skSetMember,       // x, y, SetExt: the member of the object in x := y
-  skSelfMember,      // Self, GetExt: push the member of Self
-  skSelfNamedMember,  // Self, GetExt (a component of Self's by name), GetExt: push that component's member
-  skAppend,          // Two (+), SetVar or SetParam (a value parameter): the text grows in place
-  skHoldMember,      // Self, GetExt (a component of Self's by name) read only by the store below: nothing packed
-  skSetHeldMember,   // SetExt whose object a held member is: the component looked up where it is written
-  // Three steps again for the two commonest operators (the outer one of skOpOpStore): the operator
-  // is the kind, so the step tests no operator at run time.
-  skTopOpStoreAdd,
-  skTopOpStoreSub,
-  skOpOpStoreAdd,
-  skOpOpStoreSub,
-  skSelfCallAdd,
-  skSelfCallSub,
-};
-enum : std::uint8_t { okLocal, okParam, okConst };
+// The operand kinds of ops (TICode::TOp): the first four read a slot of their run's frames.
+enum : std::uint8_t { okLocal, okParam, okConst, okStack, okSelf, okField };
+
+// The opcodes. The g-ops run one instruction of their kind as its Execute does (over the stack's
+// top as it stands: in the register form the op sets the top first); the r-ops are the register
+// form.
+#define QOR_OPCODES(X)                                                                                           \
+  X(oEnd) X(oGoto) X(gValue) X(gSelf) X(gPop) X(gOne) X(gTwo) X(gArray) X(gGetVar) X(gSetVar) X(gGetParam)       \
+  X(gSetParam) X(gGetExt) X(gSetExt) X(gGetArray) X(gSetArray) X(gCall) X(gVarCall) X(gIf) X(gOther)             \
+  X(rCopy) X(rMove) X(rSelf) X(rAdd) X(rSub) X(rMul) X(rIntDiv) X(rMod) X(rEq) X(rNe) X(rLt) X(rLe) X(rGt)       \
+  X(rGe) X(rBin) X(rJEq) X(rJNe) X(rJLt) X(rJLe) X(rJGt) X(rJGe) X(rIf) X(rInc) X(rDec) X(rOne) X(rIncGoto)     \
+  X(rDecGoto) X(rIncLoop) X(rDecLoop) X(rCall) X(rGetMember) X(rSetMember) X(rAddSetItem)
+#define QOR_ENUM(Name) Name,
+enum TOpCode : std::uint8_t { QOR_OPCODES(QOR_ENUM) };
+#undef QOR_ENUM
+
+// The g-op of each instruction kind (in TIKind's order).
+constexpr TOpCode GenericOp[] = {gOther, gValue,  gSelf,     gPop,     gOne,   gTwo,     gArray,
+                                 gGetVar, gSetVar, gGetParam, gSetParam, gGetExt, gSetExt, gGetArray,
+                                 gSetArray, gCall, gVarCall,  oGoto,     gIf};
+static_assert(sizeof(GenericOp) == std::size_t(TIKind::If) + 1);
+
+// The values an instruction takes from the stack and leaves on it; false for a kind of its own.
+bool EffectOf(TI* I, std::int32_t& Pops, std::int32_t& Pushes) {
+  Pushes = 0;
+  switch (I->Kind) {
+    case TIKind::Value: case TIKind::Self: case TIKind::GetVar: case TIKind::GetParam: Pops = 0; Pushes = 1; break;
+    case TIKind::Pop: case TIKind::SetVar: case TIKind::SetParam: case TIKind::If: Pops = 1; break;
+    case TIKind::One: case TIKind::GetExt: Pops = 1; Pushes = 1; break;
+    case TIKind::Two: Pops = 2; Pushes = 1; break;
+    case TIKind::SetExt: Pops = 2; break;
+    case TIKind::Goto: Pops = 0; break;
+    case TIKind::Array: Pops = std::max(static_cast<tiArray*>(I)->Size, 0); Pushes = 1; break;
+    case TIKind::GetArray: {
+      auto* a = static_cast<tiGetArray*>(I);
+      if (!a->Item) return false;
+      Pops = a->Item->DimCount + 1;
+      Pushes = 1;
+      break;
+    }
+    case TIKind::SetArray: {
+      auto* a = static_cast<tiSetArray*>(I);
+      if (!a->Item) return false;
+      Pops = a->Item->DimCount + 2;
+      break;
+    }
+    case TIKind::ConstEntry: case TIKind::VarEntry:
+      if (!static_cast<tiEntry*>(I)->Item()) return false;
+      Pops = static_cast<tiEntry*>(I)->ParamCount() + 1;
+      Pushes = 1;
+      break;
+    default:
+      return false;
+  }
+  return Pops >= 0;
+}
+
+bool IsJumpOp(std::uint8_t Code) {
+  switch (Code) {
+    case oGoto: case gIf: case gOther: case rJEq: case rJNe: case rJLt: case rJLe: case rJGt: case rJGe:
+    case rIf: case rIncGoto: case rDecGoto: case rIncLoop: case rDecLoop:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The op of an operator for two operands, and of a comparison that decides a jump.
+TOpCode BinaryOp(TFastOp Op) {
+  switch (Op) {
+    case TFastOp::Add: return rAdd;
+    case TFastOp::Sub: return rSub;
+    case TFastOp::Mul: return rMul;
+    case TFastOp::IntDiv: return rIntDiv;
+    case TFastOp::Mod: return rMod;
+    default: return IsCompare(Op) ? TOpCode(rEq + (std::uint8_t(Op) - std::uint8_t(TFastOp::Eq))) : rBin;
+  }
+}
 
 [[gnu::always_inline]] inline void Copy(Variant& D, const Variant& V) {
   if (V.IsPlainInteger())
@@ -107,22 +146,8 @@ enum : std::uint8_t { okLocal, okParam, okConst };
     D = V;
 }
 
-// v := v + text, where the value under the top is the copy of v pushed for the sum: v's copy
-// on the stack is dropped first, so v's text is no longer shared and the text is appended where
-// it is (VarAddTo: the operator's result, made in place). False when this is not that case.
-// The slot below the top ends empty and the top keeps the right operand, as after Two, SetVar.
-inline bool AppendInPlace(TStackFrame* S, Variant& D) {
-  Variant& a = S->Data[S->Top - 2];
-  const Variant& b = S->Data[S->Top - 1];
-  if (!b.IsString() || !a.IsString() || a.VType() != D.VType() || &a.StringRef() != &D.StringRef()) return false;
-  a.Clear();
-  VarAddTo(D, b);
-  S->Top -= 2;
-  return true;
-}
-
-// Empties a slot: one compare for a slot that is empty already (as the free ones above the
-// stack's top mostly are), plain bytes for an integer, the out-of-line clear for the rest.
+// Empties a slot: one compare for a slot that is empty already, plain bytes for an integer, the
+// out-of-line clear for the rest.
 [[gnu::always_inline]] inline void Empty(Variant& V) noexcept {
   if (V.IsEmpty()) return;
   // An integer owns nothing: a new empty value is made over it.
@@ -132,671 +157,725 @@ inline bool AppendInPlace(TStackFrame* S, Variant& D) {
     V.Clear();
 }
 
+// The slot Offset bytes from Base: the ops hold their slots' offsets, not their indexes.
+[[gnu::always_inline]] inline Variant& SlotAt(Variant* Base, std::int32_t Offset) noexcept {
+  return *reinterpret_cast<Variant*>(reinterpret_cast<char*>(Base) + Offset);
+}
+
+// D := the value of V, which is left empty; inline, as the move assignment is not.
+[[gnu::always_inline]] inline void MoveOver(Variant& D, Variant& V) noexcept {
+  Empty(D);
+  ::new (static_cast<void*>(&D)) Variant(std::move(V));
+}
+
 // Objects travel in Variants the plain way (no hook installed): an object packed and unpacked
-// again is the same object, so steps may skip the packing.
+// again is the same object, so ops may skip the packing.
 [[gnu::always_inline]] inline bool PlainObjects() noexcept {
   // The installed defaults first: the usual case answers after one compare each.
   return (ObjectToVariantHook == DefaultObjectToVariant || !ObjectToVariantHook) &&
          (VariantToObjectHook == DefaultVariantToObject || !VariantToObjectHook);
 }
 
+// An object as it comes back from its trip through a Variant on the stack.
+[[gnu::noinline]] TObject* Repacked(TObject* O) {
+  Variant v;
+  ObjectToVariant(O, v);
+  return VariantToObject(v);
+}
+[[gnu::always_inline]] inline TObject* Travelled(TObject* O) { return PlainObjects() ? O : Repacked(O); }
+
+// The operator of an op for values the integer path leaves alone, into R (which may be one of
+// them). v := v + text appends to v's text where it is, when v's text is v's alone.
+[[gnu::noinline]] void Binary(const TI* I, const Variant& X, const Variant& Y, Variant& R) {
+  if (&R == &X && &R != &Y && X.IsString() && Y.IsString() && static_cast<const tiTwo*>(I)->Proc == OpAdd) {
+    VarAddTo(R, Y);
+    return;
+  }
+  Variant r;
+  static_cast<const tiTwo*>(I)->Proc(X, Y, r);
+  R = std::move(r);
+}
+[[gnu::noinline]] void Unary(const TI* I, const Variant& X, Variant& R) {
+  Variant r;
+  static_cast<const tiOne*>(I)->Proc(X, r);
+  R = std::move(r);
+}
+// The test of a comparison that decides a jump, as the comparison and the jump give it.
+[[gnu::noinline]] bool Test(const TI* I, const Variant& X, const Variant& Y) {
+  Variant r;
+  static_cast<const tiTwo*>(I)->Proc(X, Y, r);
+  return r.IsPlainBoolean() ? r.PlainBoolean() : r.AsBoolean();
+}
+
 }  // namespace
 
+// The object an op reads or writes a member of: its operand, Self, or the component of Self it
+// names (whose errors name that component's instruction).
+[[gnu::always_inline]] inline TObject* TICode::ObjectOf(const TOp* Op, TStackFrame* S, Variant* const* Base, std::int32_t& ErrAt) {
+  switch (Op->XK) {
+    case okSelf: return Travelled(S->Owner);
+    case okField: {
+      ErrAt = Op->Next;
+      TObject* c = static_cast<TComponentFieldItem*>(Op->Field)->ComponentFor(Travelled(S->Owner));
+      ErrAt = -1;
+      return Travelled(c);
+    }
+    default: return VariantToObject(SlotAt(Base[Op->XK], Op->X));
+  }
+}
+
+// The one-op-per-instruction form is made for every code; the register form when the code's
+// stack heights are known before it runs.
 void TICode::Prepare() {
-  FRun.clear();
-  FRun.reserve(std::size_t(Count()));
-  for (int i = 0; i < Count(); ++i) FRun.push_back(Items(i));
-  FSteps.assign(FRun.size(), TStep{});
-  FLocalOwner = FParamOwner = nullptr;
-  FLocalNeed = FParamNeed = 0;
-  FConsts.clear();
-  FArgs.clear();
-  const std::size_t n = FRun.size();
-  auto kindAt = [&](std::size_t i) { return i < n ? FRun[i]->Kind : TIKind::Other; };
-  // A local slot of the one frame all steps read locals from.
-  auto localOf = [&](std::size_t i, std::int32_t& Slot) {
-    if (kindAt(i) != TIKind::GetVar && kindAt(i) != TIKind::SetVar) return false;
-    TVarItem* v = static_cast<tiVar*>(FRun[i])->Item;
-    if (!v || !v->Master() || v->SlotIndex() < 0) return false;
-    if (FLocalOwner && FLocalOwner != v->Master()) return false;
-    FLocalOwner = v->Master();
-    Slot = v->SlotIndex();
-    FLocalNeed = std::max(FLocalNeed, Slot + 1);
-    return true;
-  };
-  // An operand: a local, a value parameter, or an integer constant.
-  auto operandOf = [&](std::size_t i, std::uint8_t& Kind, std::int32_t& X) {
-    switch (kindAt(i)) {
-      case TIKind::GetVar:
-        Kind = okLocal;
-        return localOf(i, X);
-      case TIKind::GetParam: {
-        TParamItem* p = static_cast<tiGetParam*>(FRun[i])->Item;
-        if (!p || (p->Flags & pfVar) || !p->Master() || p->SlotIndex() < 0) return false;
-        if (FParamOwner && FParamOwner != p->Master()) return false;
-        FParamOwner = p->Master();
-        Kind = okParam;
-        X = p->SlotIndex();
-        FParamNeed = std::max(FParamNeed, X + 1);
-        return true;
-      }
-      case TIKind::Value: {
-        const Variant& v = static_cast<tiValue*>(FRun[i])->Value;
-        if (!v.IsPlainInteger()) return false;
-        Kind = okConst;
-        X = std::int32_t(FConsts.size());
-        FConsts.push_back(v);
-        return true;
-      }
-      default:
-        return false;
-    }
-  };
-  auto twoAt = [&](std::size_t i) {
-    return kindAt(i) == TIKind::Two ? static_cast<tiTwo*>(FRun[i])->Fast : TFastOp::None;
-  };
-  // The stores of held members: their place and the component field they write to.
-  std::vector<std::pair<std::size_t, TObject*>> held;
-  for (std::size_t i = 0; i < n; ++i) {
-    TStep& st = FSteps[i];
-    st.Kind = std::uint8_t(FRun[i]->Kind);
-    TStep t;
-    std::int32_t a = 0, b = 0;
-    std::uint8_t zk = 0;
-    std::int32_t z = 0;
-    // Self, then one argument, then the call: the instance needs no packing into a Variant.
-    auto oneParamCall = [&](std::size_t k) {
-      return kindAt(k) == TIKind::ConstEntry && static_cast<tiConstEntry*>(FRun[k])->ParamCount() == 1 &&
-             static_cast<tiConstEntry*>(FRun[k])->Item();
-    };
-    // A value of any type: a local, a value parameter or a constant.
-    auto anyOf = [&](std::size_t j, std::uint8_t& Kind, std::int32_t& X) {
-      if (kindAt(j) != TIKind::Value) return operandOf(j, Kind, X);
-      Kind = okConst;
-      X = std::int32_t(FConsts.size());
-      FConsts.push_back(static_cast<tiValue*>(FRun[j])->Value);
-      return true;
-    };
-    // The object of a member access: a local or a value parameter.
-    auto objectOf = [&](std::size_t j, std::uint8_t& Kind, std::int32_t& X) {
-      return (kindAt(j) == TIKind::GetVar || kindAt(j) == TIKind::GetParam) && operandOf(j, Kind, X);
-    };
-    // Self, then up to four arguments each read from a local, a value parameter or a constant,
-    // then the call taking them: the arguments are copied straight to the stack, no packing.
-    auto argsCall = [&](std::size_t From, std::int32_t& K) {
-      const std::size_t mark = FArgs.size();
-      for (std::size_t j = From; j < From + 5; ++j) {
-        if (kindAt(j) == TIKind::ConstEntry) {
-          auto* c = static_cast<tiConstEntry*>(FRun[j]);
-          K = std::int32_t(j - From);
-          if (c->ParamCount() == K && c->Item()) return true;
-          break;
-        }
-        TArg a;
-        if (!anyOf(j, a.Kind, a.X)) break;
-        FArgs.push_back(a);
-      }
-      FArgs.resize(mark);
-      return false;
-    };
-    auto getExt = [&](std::size_t j) { return kindAt(j) == TIKind::GetExt ? static_cast<tiGetExt*>(FRun[j])->Item : nullptr; };
-    // The store into a member of the object pushed just before From: its place when the value
-    // between is made only of instructions that run no script code (so nothing can free or rename
-    // the component meanwhile) and leave exactly that value; else 0.
-    auto heldStore = [&](std::size_t From) -> std::size_t {
-      std::int32_t depth = 0;
-      for (std::size_t j = From; j < n && j < From + 32; ++j) {
-        switch (kindAt(j)) {
-          case TIKind::Self:
-          case TIKind::Value:
-          case TIKind::GetVar:
-            ++depth;
-            break;
-          case TIKind::GetParam: {
-            TParamItem* p = static_cast<tiGetParam*>(FRun[j])->Item;
-            if (!p || (p->Flags & pfVar)) return 0;
-            ++depth;
-            break;
-          }
-          case TIKind::GetExt: {
-            TObject* item = getExt(j);
-            if (depth < 1 || !(Is<TComponentFieldItem>(item) || Is<TSysPropItem>(item))) return 0;
-            break;
-          }
-          case TIKind::One:
-            if (depth < 1) return 0;
-            break;
-          case TIKind::Two:
-            if (depth < 2) return 0;
-            --depth;
-            break;
-          case TIKind::SetExt:
-            return depth == 1 && static_cast<tiSetExt*>(FRun[j])->Item ? j : 0;
-          default:
-            return 0;
-        }
-      }
-      return 0;
-    };
-    if (kindAt(i) == TIKind::Self && Cast<TComponentFieldItem>(getExt(i + 1)) && getExt(i + 2)) {
-      t.Kind = skSelfNamedMember;
-      st = t;
-    } else if (std::size_t j = kindAt(i) == TIKind::Self && Cast<TComponentFieldItem>(getExt(i + 1)) ? heldStore(i + 2) : 0) {
-      t.Kind = skHoldMember;
-      st = t;
-      held.push_back({j, getExt(i + 1)});
-    } else if (kindAt(i) == TIKind::Self && getExt(i + 1)) {
-      t.Kind = skSelfMember;
-      st = t;
-    } else if (kindAt(i + 1) == TIKind::GetExt && static_cast<tiGetExt*>(FRun[i + 1])->Item && objectOf(i, t.XKind, t.X)) {
-      t.Kind = skGetMember;
-      st = t;
-    } else if (kindAt(i + 2) == TIKind::SetExt && static_cast<tiSetExt*>(FRun[i + 2])->Item && objectOf(i, t.XKind, t.X) &&
-               anyOf(i + 1, t.YKind, t.Y)) {
-      t.Kind = skSetMember;
-      st = t;
-    } else if (kindAt(i) == TIKind::Self && operandOf(i + 1, t.XKind, t.X) && operandOf(i + 2, t.YKind, t.Y) &&
-        twoAt(i + 3) != TFastOp::None && !IsCompare(twoAt(i + 3)) && oneParamCall(i + 4)) {
-      t.Kind = skSelfCall;
-      t.Op = std::uint8_t(twoAt(i + 3));
-      t.Dest = 4;
-      st = t;
-    } else if (std::int32_t k = 0; kindAt(i) == TIKind::Self && argsCall(i + 1, k)) {
-      t.Kind = skArgsCall;
-      t.X = std::int32_t(FArgs.size()) - k;
-      t.Y = k;
-      st = t;
-    } else if (operandOf(i, t.XKind, t.X) && operandOf(i + 1, t.YKind, t.Y) && operandOf(i + 2, zk, z) &&
-        twoAt(i + 3) != TFastOp::None && !IsCompare(twoAt(i + 3)) && twoAt(i + 4) != TFastOp::None && kindAt(i + 5) == TIKind::SetVar &&
-        localOf(i + 5, t.Dest)) {
-      t.Kind = skOpOpStore;
-      t.Op = std::uint8_t(twoAt(i + 3));
-      t.Op2 = std::uint8_t(twoAt(i + 4));
-      t.ZKind = zk;
-      t.Z = z;
-      st = t;
-    } else if (operandOf(i, t.XKind, t.X) && operandOf(i + 1, t.YKind, t.Y) && twoAt(i + 2) != TFastOp::None) {
-      t.Op = std::uint8_t(twoAt(i + 2));
-      if (IsCompare(twoAt(i + 2)) && kindAt(i + 3) == TIKind::If && static_cast<tiIf*>(FRun[i + 3])->LabelItem) {
-        // The comparison is the kind: the step's code tests it without a switch.
-        t.Kind = std::uint8_t(skCmpEq + (std::uint8_t(twoAt(i + 2)) - std::uint8_t(TFastOp::Eq)));
-        t.Label = static_cast<tiIf*>(FRun[i + 3])->LabelItem;
-      } else if (kindAt(i + 3) == TIKind::SetVar && localOf(i + 3, t.Dest)) {
-        t.Kind = skOpStore;
-      } else {
-        t.Kind = skPushOp;
-      }
-      st = t;
-    } else if (kindAt(i) == TIKind::GetVar && localOf(i, a) && kindAt(i + 1) == TIKind::One &&
-               static_cast<tiOne*>(FRun[i + 1])->Fast != TFastOp::None && kindAt(i + 2) == TIKind::SetVar &&
-               localOf(i + 2, b) && a == b) {
-      t.Kind = skStep;
-      t.Op = std::uint8_t(static_cast<tiOne*>(FRun[i + 1])->Fast);
-      if (kindAt(i + 3) == TIKind::Goto && static_cast<tiGoto*>(FRun[i + 3])->LabelItem &&
-          (TFastOp(t.Op) == TFastOp::Inc || TFastOp(t.Op) == TFastOp::Dec)) {
-        t.Kind = TFastOp(t.Op) == TFastOp::Inc ? skStepUp : skStepDown;
-        t.Label = static_cast<tiGoto*>(FRun[i + 3])->LabelItem;
-      }
-      t.Dest = a;
-      st = t;
-    } else if (twoAt(i) != TFastOp::None && kindAt(i + 1) == TIKind::SetVar && localOf(i + 1, t.Dest)) {
-      t.Kind = skTopOpStore;
-      t.Op = std::uint8_t(twoAt(i));
-      st = t;
-    } else if (twoAt(i) == TFastOp::Add &&
-               ((kindAt(i + 1) == TIKind::SetVar && static_cast<tiSetVar*>(FRun[i + 1])->Item) ||
-                (kindAt(i + 1) == TIKind::SetParam && static_cast<tiSetParam*>(FRun[i + 1])->Item &&
-                 !(static_cast<tiSetParam*>(FRun[i + 1])->Item->Flags & pfVar)))) {
-      // A global, a parameter, or a local of another frame.
-      t.Kind = skAppend;
-      st = t;
-    } else if ((kindAt(i) == TIKind::GetVar || kindAt(i) == TIKind::GetParam) && operandOf(i, t.XKind, t.X) &&
-               kindAt(i + 1) == TIKind::SetVar && localOf(i + 1, t.Dest)) {
-      t.Kind = skCopy;
-      st = t;
-    } else if (operandOf(i, t.YKind, t.Y) && twoAt(i + 1) != TFastOp::None) {
-      t.Kind = skTopOp;
-      t.Op = std::uint8_t(twoAt(i + 1));
-      st = t;
-    } else if (kindAt(i) == TIKind::GetVar && localOf(i, t.X)) {
-      t.Kind = skPushLocal;
-      st = t;
-    } else if (kindAt(i) == TIKind::SetVar && localOf(i, t.Dest)) {
-      t.Kind = skSetLocal;
-      st = t;
-    } else if (kindAt(i) == TIKind::Goto && static_cast<tiGoto*>(FRun[i])->LabelItem) {
-      t.Kind = skJump;
-      t.Label = static_cast<tiGoto*>(FRun[i])->LabelItem;
-      st = t;
+  const std::int32_t n = Count();
+  FPlain.assign(std::size_t(n) + 1, TOp{});
+  for (std::int32_t i = 0; i < n; ++i) {
+    TOp& o = FPlain[std::size_t(i)];
+    o.I = Items(i);
+    o.Code = GenericOp[std::size_t(o.I->Kind)];
+    o.At = o.Next = i;
+    if (o.I->IsJump) {
+      // A jump without a label goes on, as the instruction's protocol has it.
+      TLabelItem* l = static_cast<tiJump*>(o.I)->LabelItem;
+      o.Next = l ? std::clamp(l->Place, 0, n) : i + 1;
     }
   }
-  for (TStep& st : FSteps) {
-    const TFastOp op = TFastOp(st.Kind == skOpOpStore ? st.Op2 : st.Op);
-    if (op != TFastOp::Add && op != TFastOp::Sub) continue;
-    const int sub = op == TFastOp::Sub ? 1 : 0;
-    if (st.Kind == skTopOpStore) st.Kind = std::uint8_t(skTopOpStoreAdd + sub);
-    else if (st.Kind == skOpOpStore) st.Kind = std::uint8_t(skOpOpStoreAdd + sub);
-    else if (st.Kind == skSelfCall) st.Kind = std::uint8_t(skSelfCallAdd + sub);
-  }
-  // No other step starts at a store (a lone SetExt).
-  for (const auto& [j, field] : held) {
-    FSteps[j] = TStep{};
-    FSteps[j].Kind = skSetHeldMember;
-    FSteps[j].Field = field;
-  }
+  FPlain[std::size_t(n)].Code = oEnd;
+  FPlain[std::size_t(n)].At = n;
+  for (TOp& o : FPlain)
+    if (o.I && o.I->IsJump) o.To = &FPlain[std::size_t(o.Next)];
+  FLowered = Lower();
   FRunValid = true;
 }
 
-// The end of a step: in the fast run the next step's dispatch, else back to the loop.
-#define QOR_NEXT()                                  \
-  {                                                 \
-    if constexpr (Fast) {                           \
-      if (P >= n) goto finished;                    \
-      stp = &steps[P];                              \
-      goto *Jump[stp->Kind];                        \
-    } else {                                        \
-      continue;                                     \
-    }                                               \
-  }
-
-template <bool Fast>
-std::int32_t TICode::Run(TStackFrame* S, TValueFrame* LF, TValueFrame* AF) {
-  // The place lives in a register; the error learns it only when an instruction fails.
-  std::int32_t P = 0;
-  try {
-  TI* const* code = FRun.data();
-  const TStep* steps = FSteps.data();
-  const std::int32_t n = std::int32_t(FRun.size());
-  Variant* const L = Fast && LF ? LF->Data : nullptr;
-  const Variant* const A = Fast && AF ? AF->Data : nullptr;
-  // The integer value of an operand; false when it is no plain integer.
-  const Variant* const base[3] = {L, A, FConsts.data()};
-  auto operand = [&](std::uint8_t Kind, std::int32_t X, std::int32_t& V) {
-    const Variant& v = base[Kind][X];
-    if (!v.IsPlainInteger()) return false;
-    V = v.PlainInteger();
+bool TICode::Lower() {
+  const std::int32_t n = Count();
+  FOps.clear();
+  FConsts.clear();
+  FArgs.clear();
+  FLocalOwner = FParamOwner = nullptr;
+  FLocalNeed = FParamNeed = FStackNeed = 0;
+  // The stack's height before each instruction, from the code alone: the same on every path.
+  std::vector<std::int32_t> depth(std::size_t(n) + 1, -1);
+  std::vector<bool> target(std::size_t(n) + 1, false);
+  std::int32_t d = 0;
+  bool live = true;
+  auto reach = [&](std::int32_t At, std::int32_t D) {
+    if (depth[std::size_t(At)] >= 0) return depth[std::size_t(At)] == D;
+    depth[std::size_t(At)] = D;
     return true;
   };
-  std::int32_t x, y;
-  const TStep* stp = steps;
-  // One indirect jump per step kind: each step ends with the dispatch of the next, so the
-  // processor learns which step follows which.
-  static void* const Jump[] = {
-      &&single, &&single, &&single, &&single, &&single, &&single, &&single, &&single, &&single, &&single,
-      &&single, &&single, &&single, &&single, &&single, &&single, &&single, &&single, &&single,
-      &&L_skPushLocal, &&L_skSetLocal, &&L_skPushOp, &&L_skCmpEq, &&L_skCmpNe, &&L_skCmpLt, &&L_skCmpLe,
-      &&L_skCmpGt, &&L_skCmpGe, &&L_skOpStore, &&L_skTopOpStore, &&L_skTopOp, &&L_skStep, &&L_skCopy,
-      &&L_skOpOpStore, &&L_skStepUp, &&L_skStepDown, &&L_skSelfCall, &&L_skJump,
-      &&L_skArgsCall, &&L_skGetMember, &&L_skSetMember, &&L_skSelfMember, &&L_skSelfNamedMember, &&L_skAppend,
-      &&L_skHoldMember, &&L_skSetHeldMember, &&L_skTopOpStoreAdd, &&L_skTopOpStoreSub, &&L_skOpOpStoreAdd,
-      &&L_skOpOpStoreSub, &&L_skSelfCallAdd, &&L_skSelfCallSub};
-  static_assert(sizeof(Jump) / sizeof(Jump[0]) == skSelfCallSub + 1);
-  while (P < n) {
-    // A plain if: the table above reaches into this block (never taken in the run without steps).
-    if (Fast) {
-      stp = &steps[P];
-      goto *Jump[stp->Kind];
-        L_skPushLocal:
-          if (S->Top < S->Size) {
-            Copy(S->Data[S->Top++], L[stp->X]);
-            ++P;
-            QOR_NEXT();
-          }
-          goto single;
-        L_skSetLocal:
-          if (S->Top > 0) {
-            L[stp->Dest] = std::move(S->Data[--S->Top]);
-            ++P;
-            QOR_NEXT();
-          }
-          goto single;
-// Compare-and-jump for one comparison.
-#define QOR_CMP_JUMP(Op)                                                                          \
-  L_skCmp##Op:                                                                                    \
-  if (S->Top + 2 <= S->Size && operand(stp->XKind, stp->X, x) && operand(stp->YKind, stp->Y, y)) { \
-    P = IntCompare(TFastOp::Op, x, y) ? P + 4 : stp->Label->Place;                               \
-    QOR_NEXT();                                                                                   \
-  }                                                                                               \
-  goto single;
-        QOR_CMP_JUMP(Eq)
-        QOR_CMP_JUMP(Ne)
-        QOR_CMP_JUMP(Lt)
-        QOR_CMP_JUMP(Le)
-        QOR_CMP_JUMP(Gt)
-        QOR_CMP_JUMP(Ge)
-#undef QOR_CMP_JUMP
-        L_skPushOp:
-          if (S->Top + 2 <= S->Size && operand(stp->XKind, stp->X, x) && operand(stp->YKind, stp->Y, y) &&
-              IntOp(TFastOp(stp->Op), x, y, S->Data[S->Top])) {
-            ++S->Top;
-            P += 3;
-            QOR_NEXT();
-          }
-          goto single;
-        L_skOpStore:
-          if (S->Top + 2 <= S->Size && operand(stp->XKind, stp->X, x) && operand(stp->YKind, stp->Y, y) &&
-              IntOp(TFastOp(stp->Op), x, y, L[stp->Dest])) {
-            P += 4;
-            QOR_NEXT();
-          }
-          goto single;
-// local := (the two values on the stack) op.
-#define QOR_TOP_OP_STORE(OP) \
-          if (S->Top > 1) { \
-            const Variant& a = S->Data[S->Top - 2]; \
-            const Variant& b = S->Data[S->Top - 1]; \
-            if (a.IsPlainInteger() && b.IsPlainInteger() && \
-                IntOp((OP), a.PlainInteger(), b.PlainInteger(), L[stp->Dest])) { \
-              S->Top -= 2; \
-              P += 2; \
-              QOR_NEXT(); \
-            } \
-            if ((OP) == TFastOp::Add && AppendInPlace(S, L[stp->Dest])) { \
-              P += 2; \
-              QOR_NEXT(); \
-            } \
-          } \
-          goto single;
-        L_skTopOpStore:
-        QOR_TOP_OP_STORE(TFastOp(stp->Op))
-        L_skTopOpStoreAdd:
-        QOR_TOP_OP_STORE(TFastOp::Add)
-        L_skTopOpStoreSub:
-        QOR_TOP_OP_STORE(TFastOp::Sub)
-#undef QOR_TOP_OP_STORE
-        L_skAppend:
-          if (S->Top > 1 && S->Data[S->Top - 1].IsString() && S->Data[S->Top - 2].IsString()) {
-            // The variable is found at the store's place: an error there names the store.
-            ++P;
-            {
-              TI* st = code[P];
-              Variant& d = st->Kind == TIKind::SetVar
-                               ? static_cast<tiSetVar*>(st)->Item->FrameSlot(detail::LocalFrame(S))
-                               : static_cast<tiSetParam*>(st)->Item->FrameSlot(detail::ParamFrame(S));
-              if (!AppendInPlace(S, d)) {
-                --P;
-                goto single;
-              }
-            }
-            ++P;
-            QOR_NEXT();
-          }
-          goto single;
-        L_skTopOp:
-          if (S->Top > 0 && S->Top < S->Size) {
-            Variant& a = S->Data[S->Top - 1];
-            if (a.IsPlainInteger() && operand(stp->YKind, stp->Y, y) && IntOp(TFastOp(stp->Op), a.PlainInteger(), y, a)) {
-              P += 2;
-              QOR_NEXT();
-            }
-            // A 64-bit integer (an Int64 property read just now) takes the wide lane, as Two would.
-            if (a.IsPlainInt64() && WideOp(TFastOp(stp->Op), a, base[stp->YKind][stp->Y])) {
-              P += 2;
-              QOR_NEXT();
-            }
-          }
-          goto single;
-        L_skStep: {
-          Variant& v = L[stp->Dest];
-          if (S->Top < S->Size && FastOne(TFastOp(stp->Op), v)) {
-            P += 3;
-            QOR_NEXT();
-          }
-          goto single;
-        }
-// local := x op2 (y op z).
-#define QOR_OP_OP_STORE(OP2) \
-        { \
-          std::int32_t z, r; \
-          if (S->Top + 3 <= S->Size && operand(stp->XKind, stp->X, x) && operand(stp->YKind, stp->Y, y) && \
-              operand(stp->ZKind, stp->Z, z) && IntArith(TFastOp(stp->Op), y, z, r) && \
-              IntOp((OP2), x, r, L[stp->Dest])) { \
-            P += 6; \
-            QOR_NEXT(); \
-          } \
-          goto single; \
-        }
-        L_skOpOpStore:
-        QOR_OP_OP_STORE(TFastOp(stp->Op2))
-        L_skOpOpStoreAdd:
-        QOR_OP_OP_STORE(TFastOp::Add)
-        L_skOpOpStoreSub:
-        QOR_OP_OP_STORE(TFastOp::Sub)
-#undef QOR_OP_OP_STORE
-        // A loop's step, then its jump back (to the loop's test, usually a compare-and-jump).
-        L_skStepUp:
-          if (S->Top < S->Size && FastOne(TFastOp::Inc, L[stp->Dest])) {
-            P = stp->Label->Place;
-            QOR_NEXT();
-          }
-          goto single;
-        L_skStepDown:
-          if (S->Top < S->Size && FastOne(TFastOp::Dec, L[stp->Dest])) {
-            P = stp->Label->Place;
-            QOR_NEXT();
-          }
-          goto single;
-        L_skJump:
-          P = stp->Label->Place;
-          QOR_NEXT();
-// The call for Self of x op y.
-#define QOR_SELF_CALL(OP) \
-        { \
-          /* The packing of Self is skipped only while objects travel in Variants the plain way. */ \
-          if (!PlainObjects()) goto single; \
-          { \
-            std::int32_t r; \
-            if (S->Top + 3 > S->Size || !operand(stp->XKind, stp->X, x) || !operand(stp->YKind, stp->Y, y) || \
-                !IntArith((OP), x, y, r)) \
-              goto single; \
-            S->Data[S->Top].SetPlainInteger(r); \
-          } \
-          ++S->Top; \
-          /* At the call's own place: its errors name it. */ \
-          P += stp->Dest; \
-          static_cast<tiConstEntry*>(code[P])->CallFor(S, S->Owner); \
-          if (FOrphaned) [[unlikely]] return 0; \
-          ++P; \
-          QOR_NEXT(); \
-        }
-        L_skSelfCall:
-        QOR_SELF_CALL(TFastOp(stp->Op))
-        L_skSelfCallAdd:
-        QOR_SELF_CALL(TFastOp::Add)
-        L_skSelfCallSub:
-        QOR_SELF_CALL(TFastOp::Sub)
-#undef QOR_SELF_CALL
-        L_skArgsCall: {
-          if (!PlainObjects()) goto single;
-          // Room as the single instructions need it (Self's slot included): else they raise.
-          const std::int32_t k = stp->Y;
-          if (S->Top + k + 1 > S->Size) goto single;
-          const TArg* a = FArgs.data() + stp->X;
-          for (std::int32_t j = 0; j < k; ++j) Copy(S->Data[S->Top + j], base[a[j].Kind][a[j].X]);
-          S->Top += k;
-          P += k + 1;
-          static_cast<tiConstEntry*>(code[P])->CallFor(S, S->Owner);
-          if (FOrphaned) [[unlikely]] return 0;
-          ++P;
-          QOR_NEXT();
-        }
-        // The object is read where it is kept, not copied to the stack first; the member's
-        // errors name the member instruction's place.
-        L_skGetMember:
-          if (S->Top + 1 <= S->Size) {
-            ++P;
-            // Read straight into the free slot above the top (emptied first: a getter is handed an
-            // empty value); it counts as pushed once the read is done.
-            Empty(S->Data[S->Top]);
-            static_cast<tiGetExt*>(code[P])->Item->GetValue(VariantToObject(base[stp->XKind][stp->X]), S->Data[S->Top]);
-            if (FOrphaned) [[unlikely]] return 0;
-            ++S->Top;
-            ++P;
-            QOR_NEXT();
-          }
-          goto single;
-        // Self (and the component it names) are used as they are, never packed into a Variant.
-        L_skSelfMember:
-          if (S->Top + 1 <= S->Size && PlainObjects()) {
-            ++P;
-            Empty(S->Data[S->Top]);
-            static_cast<tiGetExt*>(code[P])->Item->GetValue(S->Owner, S->Data[S->Top]);
-            if (FOrphaned) [[unlikely]] return 0;
-            ++S->Top;
-            ++P;
-            QOR_NEXT();
-          }
-          goto single;
-        L_skSelfNamedMember:
-          if (S->Top + 1 <= S->Size && PlainObjects()) {
-            ++P;
-            TComponent* c = static_cast<TComponentFieldItem*>(static_cast<tiGetExt*>(code[P])->Item)->ComponentFor(S->Owner);
-            if (FOrphaned) [[unlikely]] return 0;
-            ++P;
-            Empty(S->Data[S->Top]);
-            static_cast<tiGetExt*>(code[P])->Item->GetValue(c, S->Data[S->Top]);
-            if (FOrphaned) [[unlikely]] return 0;
-            ++S->Top;
-            ++P;
-            QOR_NEXT();
-          }
-          goto single;
-        L_skSetMember:
-          if (S->Top + 2 <= S->Size) {
-            P += 2;
-            TObject* o = VariantToObject(base[stp->XKind][stp->X]);
-            static_cast<tiSetExt*>(code[P])->Item->SetValue(o, base[stp->YKind][stp->Y]);
-            if (FOrphaned) [[unlikely]] return 0;
-            ++P;
-            QOR_NEXT();
-          }
-          goto single;
-        // The component a held member names is not packed into a Variant: the store looks it up.
-        L_skHoldMember:
-          if (S->Top < S->Size && PlainObjects()) {
-            Empty(S->Data[S->Top++]);
-            P += 2;
-            QOR_NEXT();
-          }
-          goto single;
-        // Its object slot is empty when the held member's step ran; else the single instructions
-        // pushed the object itself.
-        // The value is written from its slot, not moved out first (a move reads the value just
-        // made back in one piece, which waits for the stores that made it); both slots stay on
-        // the stack while the setter runs and are emptied after it.
-        L_skSetHeldMember:
-          if (S->Top > 1) {
-            {
-              Variant* const top = S->Data + S->Top;
-              TObject* obj = top[-2].IsEmpty() ? static_cast<TComponentFieldItem*>(stp->Field)->ComponentFor(S->Owner)
-                                               : VariantToObject(top[-2]);
-              static_cast<tiSetExt*>(code[P])->Item->SetValue(obj, top[-1]);
-              if (FOrphaned) [[unlikely]] return 0;
-              S->Top -= 2;
-              Empty(top[-1]);
-              Empty(top[-2]);
-            }
-            ++P;
-            QOR_NEXT();
-          }
-          goto single;
-        L_skCopy:
-          if (S->Top < S->Size) {
-            if (stp->XKind != okLocal || stp->X != stp->Dest) Copy(L[stp->Dest], base[stp->XKind][stp->X]);
-            P += 2;
-            QOR_NEXT();
-          }
-          goto single;
+  for (std::int32_t i = 0; i <= n; ++i) {
+    if (depth[std::size_t(i)] >= 0) {
+      if (live && depth[std::size_t(i)] != d) return false;
+      d = depth[std::size_t(i)];
+    } else {
+      depth[std::size_t(i)] = d;
     }
-  single:
-    TI* I = code[P];
+    live = true;
+    if (i == n) break;
+    TI* I = Items(i);
+    std::int32_t pops, pushes;
+    if (!EffectOf(I, pops, pushes) || d < pops) return false;
+    d += pushes - pops;
+    FStackNeed = std::max(FStackNeed, d);
+    if (I->IsJump) {
+      TLabelItem* l = static_cast<tiJump*>(I)->LabelItem;
+      if (!l || l->Place < 0 || l->Place > n || !reach(l->Place, d)) return false;
+      target[std::size_t(l->Place)] = true;
+      live = I->Kind != TIKind::Goto;
+    }
+  }
+  // A slot of the one local frame (or parameter frame) all ops read.
+  auto frameSlot = [](TFrameItem* Item, TObject*& Owner, std::int32_t& Need, std::int32_t& Slot) {
+    if (!Item || !Item->Master() || Item->SlotIndex() < 0) return false;
+    if (Owner && Owner != Item->Master()) return false;
+    Owner = Item->Master();
+    Slot = Item->SlotIndex();
+    Need = std::max(Need, Slot + 1);
+    return true;
+  };
+  auto localOf = [&](TI* I, std::int32_t& Slot) {
+    return frameSlot(static_cast<tiVar*>(I)->Item, FLocalOwner, FLocalNeed, Slot);
+  };
+  auto paramOf = [&](TI* I, std::int32_t& Slot) {
+    TParamItem* p = static_cast<tiParam*>(I)->Item;
+    return p && !(p->Flags & pfVar) && frameSlot(p, FParamOwner, FParamNeed, Slot);
+  };
+  // The values on the stack as the ops see them: a stack slot at its height, or an operand read
+  // only when the op that takes it runs (what comes between runs no script code).
+  struct TEntry {
+    std::uint8_t Kind = okStack;
+    std::int32_t X = 0;
+    std::int32_t At = 0;  // the instruction that pushed it
+    TObject* Field = nullptr;
+    std::int32_t Maker = -1;  // the op that made it in its slot, while no jump lands between
+  };
+  std::vector<TEntry> vs;
+  std::vector<std::int32_t> opAt(std::size_t(n) + 1, 0);
+  auto emit = [&](std::uint8_t Code, std::int32_t At, std::int32_t Depth) -> TOp& {
+    TOp& o = FOps.emplace_back();
+    o.Code = Code;
+    o.At = At;
+    o.I = At < n ? Items(At) : nullptr;
+    o.Depth = Depth;
+    return o;
+  };
+  // The entry at height H into its stack slot.
+  auto materialize = [&](std::size_t H) {
+    TEntry& e = vs[H];
+    if (e.Kind == okStack) return;
+    const std::int32_t h = std::int32_t(H);
+    if (e.Kind == okSelf) {
+      TOp& o = emit(rSelf, e.At, h);
+      o.RK = okStack;
+      o.R = h;
+    } else if (e.Kind == okField) {
+      TOp& o = emit(rGetMember, e.At, h);
+      o.XK = okSelf;
+      o.RK = okStack;
+      o.R = h;
+    } else {
+      TOp& o = emit(rCopy, e.At, h);
+      o.RK = okStack;
+      o.R = h;
+      o.XK = e.Kind;
+      o.X = e.X;
+    }
+    e = TEntry{okStack, h, e.At, nullptr, std::int32_t(FOps.size()) - 1};
+  };
+  auto flush = [&](std::size_t Below) {
+    for (std::size_t h = 0; h < Below && h < vs.size(); ++h) materialize(h);
+  };
+  auto operand = [&](std::size_t H) {
+    if (vs[H].Kind > okStack) materialize(H);
+  };
+  auto isObject = [](const TEntry& e) { return e.Kind == okLocal || e.Kind == okParam || e.Kind == okSelf || e.Kind == okField; };
+  auto pushStack = [&](std::int32_t At) {
+    const auto h = std::int32_t(vs.size());
+    const bool made = !FOps.empty() && FOps.back().RK == okStack && FOps.back().R == h &&
+                      ((FOps.back().Code >= rCopy && FOps.back().Code <= rBin) || FOps.back().Code == rInc ||
+                       FOps.back().Code == rDec || FOps.back().Code == rOne || FOps.back().Code == rGetMember);
+    vs.push_back(TEntry{okStack, h, At, nullptr, made ? std::int32_t(FOps.size()) - 1 : -1});
+  };
+  auto constant = [&](const Variant& V) {
+    FConsts.push_back(V);
+    return std::int32_t(FConsts.size() - 1);
+  };
+  // The instruction after I, when it is of that kind and no jump lands on it.
+  auto follows = [&](std::int32_t I, TIKind K) { return I + 1 < n && !target[std::size_t(I + 1)] && Items(I + 1)->Kind == K; };
+  for (std::int32_t i = 0; i < n; ++i) {
+    TI* I = Items(i);
+    const auto D = std::size_t(depth[std::size_t(i)]);
+    if (target[std::size_t(i)]) {
+      flush(vs.size());
+      for (TEntry& e : vs) e.Maker = -1;
+    }
+    // After a jump away: the values its target's jumps leave, all in their slots.
+    if (vs.size() != D) {
+      vs.resize(D);
+      for (std::size_t h = 0; h < D; ++h) vs[h] = TEntry{okStack, std::int32_t(h), i, nullptr, -1};
+    }
+    opAt[std::size_t(i)] = std::int32_t(FOps.size());
+    std::int32_t slot = 0;
     switch (I->Kind) {
-      case TIKind::Value: static_cast<tiValue*>(I)->tiValue::Execute(S); ++P; QOR_NEXT();
-      case TIKind::Self: static_cast<tiSelf*>(I)->tiSelf::Execute(S); ++P; QOR_NEXT();
-      case TIKind::Pop: static_cast<tiPop*>(I)->tiPop::Execute(S); ++P; QOR_NEXT();
-      case TIKind::One: {
-        auto* o = static_cast<tiOne*>(I);
-        if (!(o->Fast != TFastOp::None && S->Top > 0 && FastOne(o->Fast, S->Data[S->Top - 1]))) o->Execute(S);
-        ++P;
-        QOR_NEXT();
-      }
+      case TIKind::Value:
+        vs.push_back(TEntry{okConst, constant(static_cast<tiValue*>(I)->Value), i, nullptr});
+        continue;
+      case TIKind::Self:
+        vs.push_back(TEntry{okSelf, 0, i, nullptr});
+        continue;
+      case TIKind::GetVar:
+        if (!localOf(I, slot)) break;
+        vs.push_back(TEntry{okLocal, slot, i, nullptr});
+        continue;
+      case TIKind::GetParam:
+        if (!paramOf(I, slot)) break;
+        vs.push_back(TEntry{okParam, slot, i, nullptr});
+        continue;
+      case TIKind::Pop:
+        if (vs.back().Kind >= okSelf) materialize(D - 1);
+        vs.pop_back();
+        continue;
+      case TIKind::One:
       case TIKind::Two: {
-        // Integer arithmetic stays here; everything else goes through the routine.
-        auto* t = static_cast<tiTwo*>(I);
-        if (t->Fast != TFastOp::None && S->Top > 1 && FastTwo(t->Fast, S->Data[S->Top - 2], S->Data[S->Top - 1]))
-          --S->Top;
-        else
-          t->Execute(S);
-        ++P;
-        QOR_NEXT();
+        const bool two = I->Kind == TIKind::Two;
+        const std::size_t h = D - (two ? 2 : 1);
+        // An object (Self, a component) is no operand: it goes to its slot first.
+        operand(h);
+        if (two) operand(h + 1);
+        const TFastOp f = two ? static_cast<tiTwo*>(I)->Fast : static_cast<tiOne*>(I)->Fast;
+        std::uint8_t code = two ? BinaryOp(f) : f == TFastOp::Inc ? rInc : f == TFastOp::Dec ? rDec : rOne;
+        TOp o;
+        o.XK = vs[h].Kind;
+        o.X = vs[h].X;
+        if (two) {
+          o.YK = vs[h + 1].Kind;
+          o.Y = vs[h + 1].X;
+        }
+        o.RK = okStack;
+        o.R = std::int32_t(h);
+        std::int32_t consumed = 0;
+        if (two && IsCompare(f) && follows(i, TIKind::If)) {
+          code = rJEq + (code - rEq);
+          o.Next = static_cast<tiIf*>(Items(i + 1))->LabelItem->Place;
+          consumed = 1;
+        } else if (follows(i, TIKind::SetVar) && localOf(Items(i + 1), slot)) {
+          o.RK = okLocal;
+          o.R = slot;
+          consumed = 1;
+          if (!two && (f == TFastOp::Inc || f == TFastOp::Dec) && follows(i + 1, TIKind::Goto)) {
+            code = f == TFastOp::Inc ? rIncGoto : rDecGoto;
+            o.Next = static_cast<tiGoto*>(Items(i + 2))->LabelItem->Place;
+            consumed = 2;
+          }
+        } else if (follows(i, TIKind::SetParam) && paramOf(Items(i + 1), slot)) {
+          o.RK = okParam;
+          o.R = slot;
+          consumed = 1;
+        } else if (two && f == TFastOp::Add &&
+                   ((follows(i, TIKind::SetVar) && static_cast<tiSetVar*>(Items(i + 1))->Item) ||
+                    (follows(i, TIKind::SetParam) && static_cast<tiSetParam*>(Items(i + 1))->Item &&
+                     !(static_cast<tiSetParam*>(Items(i + 1))->Item->Flags & pfVar)))) {
+          // v := v + text for a variable of another frame (a global) or a parameter's own slot.
+          flush(D);
+          code = rAddSetItem;
+          o.XK = o.YK = okStack;
+          o.X = std::int32_t(h);
+          o.Y = std::int32_t(h + 1);
+          o.Next = i + 1;
+          consumed = 1;
+        }
+        // A jump leaves the values below in their slots, where its target has them.
+        if (code >= rJEq && code <= rJGe) flush(h);
+        if (code == rIncGoto || code == rDecGoto) flush(h);
+        // The stores write operands the entries below may still read.
+        if (consumed && o.RK != okStack)
+          for (std::size_t k = 0; k < h; ++k)
+            if (vs[k].Kind == o.RK && vs[k].X == o.R) materialize(k);
+        o.Code = code;
+        o.At = i;
+        o.I = I;
+        o.Depth = std::int32_t(h);
+        FOps.push_back(o);
+        vs.resize(h);
+        if (consumed == 0) pushStack(i);
+        for (std::int32_t k = 1; k <= consumed; ++k) opAt[std::size_t(i + k)] = std::int32_t(FOps.size()) - 1;
+        i += consumed;
+        continue;
       }
-      case TIKind::GetVar: static_cast<tiGetVar*>(I)->tiGetVar::Execute(S); ++P; QOR_NEXT();
-      case TIKind::SetVar: static_cast<tiSetVar*>(I)->tiSetVar::Execute(S); ++P; QOR_NEXT();
-      case TIKind::GetParam: static_cast<tiGetParam*>(I)->tiGetParam::Execute(S); ++P; QOR_NEXT();
-      case TIKind::SetParam: static_cast<tiSetParam*>(I)->tiSetParam::Execute(S); ++P; QOR_NEXT();
-      // An item read or written for an object may run code that frees this code's routine.
-      case TIKind::GetExt:
-        static_cast<tiGetExt*>(I)->tiGetExt::Execute(S);
-        if (FOrphaned) [[unlikely]] return 0;
-        ++P;
-        QOR_NEXT();
-      case TIKind::SetExt:
-        static_cast<tiSetExt*>(I)->tiSetExt::Execute(S);
-        if (FOrphaned) [[unlikely]] return 0;
-        ++P;
-        QOR_NEXT();
-      case TIKind::Goto: P = static_cast<tiJump*>(I)->LabelItem->Place; QOR_NEXT();
-      case TIKind::If:
-        if (static_cast<tiIf*>(I)->tiIf::Execute(S) == 0)
-          P = static_cast<tiJump*>(I)->LabelItem->Place;
-        else
-          ++P;
-        QOR_NEXT();
+      case TIKind::GetExt: {
+        TObject* item = static_cast<tiGetExt*>(I)->Item;
+        if (!item) break;
+        const bool pure = Is<TComponentFieldItem>(item) || Is<TSysPropItem>(item);
+        TEntry& top = vs.back();
+        if (top.Kind == okSelf && Is<TComponentFieldItem>(item)) {
+          top = TEntry{okField, 0, i, item};
+          continue;
+        }
+        if (!isObject(top)) break;
+        if (!pure) flush(D - 1);
+        TOp& o = emit(rGetMember, i, std::int32_t(D - 1));
+        o.RK = okStack;
+        o.XK = top.Kind;
+        o.X = top.X;
+        o.Field = top.Field;
+        o.Next = top.At;
+        o.R = std::int32_t(D - 1);
+        vs.pop_back();
+        pushStack(i);
+        continue;
+      }
+      case TIKind::SetExt: {
+        if (!static_cast<tiSetExt*>(I)->Item) break;
+        flush(D - 2);
+        if (!isObject(vs[D - 2])) break;
+        operand(D - 1);
+        TOp& o = emit(rSetMember, i, std::int32_t(D - 2));
+        o.XK = vs[D - 2].Kind;
+        o.X = vs[D - 2].X;
+        o.Field = vs[D - 2].Field;
+        o.Next = vs[D - 2].At;
+        o.YK = vs[D - 1].Kind;
+        o.Y = vs[D - 1].X;
+        vs.resize(D - 2);
+        continue;
+      }
+      case TIKind::SetVar:
+      case TIKind::SetParam: {
+        const bool var = I->Kind == TIKind::SetVar;
+        if (!(var ? localOf(I, slot) : paramOf(I, slot))) break;
+        const std::uint8_t kind = var ? okLocal : okParam;
+        for (std::size_t k = 0; k + 1 < D; ++k)
+          if (vs[k].Kind == kind && vs[k].X == slot) materialize(k);
+        operand(D - 1);
+        TOp& o = emit(vs.back().Kind == okStack ? rMove : rCopy, i, std::int32_t(D - 1));
+        o.RK = kind;
+        o.R = slot;
+        o.XK = vs.back().Kind;
+        o.X = vs.back().X;
+        vs.pop_back();
+        continue;
+      }
+      case TIKind::Goto:
+        flush(D);
+        emit(oGoto, i, std::int32_t(D)).Next = static_cast<tiGoto*>(I)->LabelItem->Place;
+        continue;
+      case TIKind::If: {
+        flush(D - 1);
+        operand(D - 1);
+        TOp& o = emit(rIf, i, std::int32_t(D - 1));
+        o.XK = vs.back().Kind;
+        o.X = vs.back().X;
+        o.Next = static_cast<tiIf*>(I)->LabelItem->Place;
+        vs.pop_back();
+        continue;
+      }
+      case TIKind::ConstEntry: {
+        // Self's call: the arguments go straight to their slots and Self is never packed.
+        const std::int32_t k = static_cast<tiConstEntry*>(I)->ParamCount();
+        const std::size_t h = D - std::size_t(k) - 1;
+        flush(h);
+        if (vs[h].Kind != okSelf) break;
+        for (std::size_t a = h + 1; a < D; ++a) operand(a);
+        // The arguments go to the slots from Self's on, where the result comes: unless one was
+        // made in its own slot (after Self's) already. The op that made a lone argument last
+        // makes it in Self's slot instead.
+        bool shifted = false;
+        for (std::size_t a = h + 1; a < D; ++a) shifted = shifted || vs[a].Kind == okStack;
+        if (k == 1 && shifted && vs[D - 1].Maker >= 0 && vs[D - 1].Maker == std::int32_t(FOps.size()) - 1) {
+          FOps.back().R = std::int32_t(h);
+          vs[D - 1].X = std::int32_t(h);
+          shifted = false;
+        }
+        TOp& o = emit(rCall, i, std::int32_t(h));
+        o.X = std::int32_t(FArgs.size());
+        o.Y = k;
+        o.R = std::int32_t(h + (shifted ? 1 : 0));
+        // The arguments read from elsewhere than their slots: Next of them.
+        for (std::size_t a = h + 1; a < D; ++a)
+          if (vs[a].Kind != okStack) FArgs.push_back(TArg{vs[a].Kind, vs[a].X, std::int32_t(a - h - 1)});
+        o.Next = std::int32_t(FArgs.size()) - o.X;
+        vs.resize(h);
+        pushStack(i);
+        continue;
+      }
       default:
         break;
     }
-    std::int32_t R = I->Execute(S);
-    // The routine of this code went while the instruction ran (its form was freed): the rest of
-    // the code names items that are gone, so the run ends here.
-    if (FOrphaned) [[unlikely]] return 0;
-    if (I->IsJump) {
-      if (R == 0) {
-        TLabelItem* l = static_cast<tiJump*>(I)->LabelItem;
-        P = l ? l->Place : P + 1;
-      } else {
-        ++P;
-      }
-    } else if (R == 0) {
-      ++P;
-    } else {
-      return R > 0 ? R : R + 1;
+    // Any other instruction runs by its generic op over the stack as it stands.
+    std::int32_t pops, pushes;
+    EffectOf(I, pops, pushes);
+    flush(D);
+    TOp& o = emit(GenericOp[std::size_t(I->Kind)], i, std::int32_t(D));
+    o.Next = FPlain[std::size_t(i)].Next;
+    vs.resize(D - std::size_t(pops));
+    for (std::int32_t k = 0; k < pushes; ++k) pushStack(i);
+  }
+  // The end: the values left on the stack go to their slots.
+  if (vs.size() != std::size_t(depth[std::size_t(n)])) vs.assign(std::size_t(depth[std::size_t(n)]), TEntry{});
+  flush(vs.size());
+  opAt[std::size_t(n)] = std::int32_t(FOps.size());
+  emit(oEnd, n, depth[std::size_t(n)]);
+  // Jumps go to ops.
+  for (TOp& o : FOps)
+    if (IsJumpOp(o.Code)) o.Next = opAt[std::size_t(o.Next)];
+  // A for loop's step that jumps back to the loop's test of the same counter: the test is made
+  // at once (the loop ops; the test's op runs only when the integer path cannot decide).
+  for (TOp& o : FOps) {
+    if (o.Code != rIncGoto && o.Code != rDecGoto) continue;
+    const TOp& t = FOps[std::size_t(o.Next)];
+    if (t.Code != (o.Code == rIncGoto ? rJLe : rJGe) || t.XK != o.RK || t.X != o.R || o.XK != o.RK || o.X != o.R) continue;
+    o.Code = o.Code == rIncGoto ? rIncLoop : rDecLoop;
+    o.YK = t.YK;
+    o.Y = t.Y;
+  }
+  for (TOp& o : FOps) {
+    o.To = IsJumpOp(o.Code) ? &FOps[std::size_t(o.Next)] : nullptr;
+    // A jump to the end ends there.
+    if (o.Code == oGoto && o.To->Code == oEnd) {
+      o.Code = oEnd;
+      o.Depth = o.To->Depth;
     }
   }
-  // Also where the run without steps ends (it has no other jump here).
-  goto finished;
-  finished:;
+  // Slots by their offsets in bytes (a call's X and Y count its arguments).
+  constexpr auto size = std::int32_t(sizeof(Variant));
+  for (TOp& o : FOps) {
+    if (o.Code == rCall) {
+      o.R *= size;
+      continue;
+    }
+    if (o.XK <= okStack) o.X *= size;
+    if (o.YK <= okStack) o.Y *= size;
+    if (o.RK <= okStack) o.R *= size;
+  }
+  for (TArg& a : FArgs)
+    if (a.Kind <= okStack) a.X *= size;
+  return true;
+}
+
+// The end of an op: the dispatch of the next (one indirect jump per op kind, so the processor
+// learns which op follows which), or back to the switch.
+#if defined(__GNUC__)
+#define QOR_OP(Name) L_##Name:
+#define QOR_DISPATCH() goto* Jump[op->Code]
+#else
+#define QOR_OP(Name) case Name:
+#define QOR_DISPATCH() continue
+#endif
+#define QOR_NEXT() \
+  {                \
+    ++op;          \
+    QOR_DISPATCH(); \
+  }
+#define QOR_JUMP(Taken) \
+  {                     \
+    op = (Taken) ? op->To : op + 1; \
+    QOR_DISPATCH();     \
+  }
+// A g-op in the register form: the stack's top is where the code has it before the instruction.
+#define QOR_SYNC() \
+  if constexpr (Reg) S->Top = T0 + op->Depth
+// Ops that may run script code: the routine of this code may have gone meanwhile (a handler
+// freed its form); the rest of the code names items that are gone, so the run ends.
+#define QOR_ALIVE() \
+  if (FOrphaned) [[unlikely]] return 0
+#define QOR_SLOT(K, X) SlotAt(base[K], X)
+
+template <bool Reg>
+std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, TValueFrame* LF, TValueFrame* AF) {
+  const TOp* op = Ops;
+  // The place an error names when it is not the op's own (an op that does two instructions' work).
+  std::int32_t errAt = -1;
+  try {
+    const std::int32_t T0 = S ? S->Top : 0;
+    Variant* const base[4] = {Reg && LF ? LF->Data : nullptr, Reg && AF ? AF->Data : nullptr, FConsts.data(),
+                              Reg ? S->Data + T0 : nullptr};
+    Variant* const K = base[okStack];
+    const TArg* const args = FArgs.data();
+#if defined(__GNUC__)
+#define QOR_LABEL(Name) &&L_##Name,
+    static void* const Jump[] = {QOR_OPCODES(QOR_LABEL)};
+#undef QOR_LABEL
+    QOR_DISPATCH();
+#else
+    for (;;) switch (op->Code) {
+#endif
+    QOR_OP(oEnd) {
+      if constexpr (Reg) S->Top = T0 + op->Depth;
+      return 0;
+    }
+    QOR_OP(oGoto) QOR_JUMP(true)
+    QOR_OP(gValue) { QOR_SYNC(); static_cast<tiValue*>(op->I)->tiValue::Execute(S); QOR_NEXT() }
+    QOR_OP(gSelf) { QOR_SYNC(); static_cast<tiSelf*>(op->I)->tiSelf::Execute(S); QOR_NEXT() }
+    QOR_OP(gPop) { QOR_SYNC(); static_cast<tiPop*>(op->I)->tiPop::Execute(S); QOR_NEXT() }
+    QOR_OP(gOne) { QOR_SYNC(); static_cast<tiOne*>(op->I)->tiOne::Execute(S); QOR_NEXT() }
+    QOR_OP(gTwo) { QOR_SYNC(); static_cast<tiTwo*>(op->I)->tiTwo::Execute(S); QOR_NEXT() }
+    QOR_OP(gGetVar) { QOR_SYNC(); static_cast<tiGetVar*>(op->I)->tiGetVar::Execute(S); QOR_NEXT() }
+    QOR_OP(gSetVar) { QOR_SYNC(); static_cast<tiSetVar*>(op->I)->tiSetVar::Execute(S); QOR_NEXT() }
+    QOR_OP(gGetParam) { QOR_SYNC(); static_cast<tiGetParam*>(op->I)->tiGetParam::Execute(S); QOR_NEXT() }
+    QOR_OP(gSetParam) { QOR_SYNC(); static_cast<tiSetParam*>(op->I)->tiSetParam::Execute(S); QOR_NEXT() }
+    QOR_OP(gGetExt) { QOR_SYNC(); static_cast<tiGetExt*>(op->I)->tiGetExt::Execute(S); QOR_ALIVE(); QOR_NEXT() }
+    QOR_OP(gSetExt) { QOR_SYNC(); static_cast<tiSetExt*>(op->I)->tiSetExt::Execute(S); QOR_ALIVE(); QOR_NEXT() }
+    QOR_OP(gArray) { QOR_SYNC(); static_cast<tiArray*>(op->I)->tiArray::Execute(S); QOR_NEXT() }
+    QOR_OP(gGetArray) { QOR_SYNC(); static_cast<tiGetArray*>(op->I)->tiGetArray::Execute(S); QOR_ALIVE(); QOR_NEXT() }
+    QOR_OP(gSetArray) { QOR_SYNC(); static_cast<tiSetArray*>(op->I)->tiSetArray::Execute(S); QOR_ALIVE(); QOR_NEXT() }
+    QOR_OP(gCall) { QOR_SYNC(); static_cast<tiConstEntry*>(op->I)->tiConstEntry::Execute(S); QOR_ALIVE(); QOR_NEXT() }
+    QOR_OP(gVarCall) { QOR_SYNC(); static_cast<tiVarEntry*>(op->I)->tiVarEntry::Execute(S); QOR_ALIVE(); QOR_NEXT() }
+    QOR_OP(gIf) { QOR_SYNC(); QOR_JUMP(static_cast<tiIf*>(op->I)->tiIf::Execute(S) == 0) }
+    // An instruction class of its own: its Execute, by the protocol of TI::Execute.
+    QOR_OP(gOther) {
+      QOR_SYNC();
+      const std::int32_t r = op->I->Execute(S);
+      QOR_ALIVE();
+      if (op->I->IsJump) QOR_JUMP(r == 0)
+      if (r != 0) return r > 0 ? r : r + 1;
+      QOR_NEXT()
+    }
+    QOR_OP(rCopy) { Copy(QOR_SLOT(op->RK, op->R), QOR_SLOT(op->XK, op->X)); QOR_NEXT() }
+    QOR_OP(rMove) { MoveOver(QOR_SLOT(op->RK, op->R), QOR_SLOT(op->XK, op->X)); QOR_NEXT() }
+    QOR_OP(rSelf) {
+      Variant v;
+      ObjectToVariant(S->Owner, v);
+      QOR_SLOT(okStack, op->R) = std::move(v);
+      QOR_NEXT()
+    }
+// R := X op Y: the integer path, else the operator.
+#define QOR_BINARY(Name, Fast)                                                             \
+  QOR_OP(Name) {                                                                           \
+    const Variant& x = QOR_SLOT(op->XK, op->X);                                            \
+    const Variant& y = QOR_SLOT(op->YK, op->Y);                                            \
+    Variant& r = QOR_SLOT(op->RK, op->R);                                                  \
+    if (!IntLane<TFastOp::Fast>(x, y, r)) Binary(op->I, x, y, r);                          \
+    QOR_NEXT()                                                                             \
+  }
+    QOR_BINARY(rAdd, Add)
+    QOR_BINARY(rSub, Sub)
+    QOR_BINARY(rMul, Mul)
+    QOR_BINARY(rIntDiv, IntDiv)
+    QOR_BINARY(rMod, Mod)
+    QOR_BINARY(rEq, Eq)
+    QOR_BINARY(rNe, Ne)
+    QOR_BINARY(rLt, Lt)
+    QOR_BINARY(rLe, Le)
+    QOR_BINARY(rGt, Gt)
+    QOR_BINARY(rGe, Ge)
+#undef QOR_BINARY
+    QOR_OP(rBin) {
+      Binary(op->I, QOR_SLOT(op->XK, op->X), QOR_SLOT(op->YK, op->Y), QOR_SLOT(op->RK, op->R));
+      QOR_NEXT()
+    }
+// A comparison and the jump taken when it fails.
+#define QOR_TEST(Name, Fast)                                    \
+  QOR_OP(Name) {                                                \
+    const Variant& x = QOR_SLOT(op->XK, op->X);                 \
+    const Variant& y = QOR_SLOT(op->YK, op->Y);                 \
+    bool t;                                                     \
+    if (!IntTest<TFastOp::Fast>(x, y, t)) t = Test(op->I, x, y); \
+    QOR_JUMP(!t)                                                \
+  }
+    QOR_TEST(rJEq, Eq)
+    QOR_TEST(rJNe, Ne)
+    QOR_TEST(rJLt, Lt)
+    QOR_TEST(rJLe, Le)
+    QOR_TEST(rJGt, Gt)
+    QOR_TEST(rJGe, Ge)
+#undef QOR_TEST
+    QOR_OP(rIf) {
+      const Variant& v = QOR_SLOT(op->XK, op->X);
+      QOR_JUMP(!(v.IsPlainBoolean() ? v.PlainBoolean() : v.AsBoolean()))
+    }
+// R := X + 1 or X - 1, and the loop's jump back after it.
+#define QOR_STEP(Name, Delta, Jumps)                                \
+  QOR_OP(Name) {                                                    \
+    const Variant& x = QOR_SLOT(op->XK, op->X);                     \
+    Variant& r = QOR_SLOT(op->RK, op->R);                           \
+    if (!IntStep<Delta>(x, r)) Unary(op->I, x, r);                  \
+    QOR_JUMP(Jumps)                                                 \
+  }
+    QOR_STEP(rInc, 1, false)
+    QOR_STEP(rDec, -1, false)
+    QOR_STEP(rIncGoto, 1, true)
+    QOR_STEP(rDecGoto, -1, true)
+#undef QOR_STEP
+// The loop's step, then its test: on into the body (after the test's op) or out of the loop.
+#define QOR_LOOP(Name, Delta, Test)                                 \
+  QOR_OP(Name) {                                                    \
+    const Variant& x = QOR_SLOT(op->XK, op->X);                     \
+    Variant& r = QOR_SLOT(op->RK, op->R);                           \
+    const TOp* const test = op->To;                                 \
+    bool t;                                                         \
+    if (!IntStep<Delta>(x, r)) {                                    \
+      Unary(op->I, x, r);                                           \
+      op = test;                                                    \
+    } else if (IntTest<TFastOp::Test>(r, QOR_SLOT(op->YK, op->Y), t)) { \
+      op = t ? test + 1 : test->To;                                 \
+    } else {                                                        \
+      op = test;                                                    \
+    }                                                               \
+    QOR_DISPATCH();                                                 \
+  }
+    QOR_LOOP(rIncLoop, 1, Le)
+    QOR_LOOP(rDecLoop, -1, Ge)
+#undef QOR_LOOP
+    QOR_OP(rOne) {
+      Unary(op->I, QOR_SLOT(op->XK, op->X), QOR_SLOT(op->RK, op->R));
+      QOR_NEXT()
+    }
+    // Self's call: its arguments copied to the slots after Self's, Self never packed. The result
+    // comes in the first argument's slot and goes to Self's.
+    QOR_OP(rCall) {
+      Variant* const a = &QOR_SLOT(okStack, op->R);
+      const TArg* const from = args + op->X;
+      for (std::int32_t j = 0; j < op->Next; ++j) Copy(a[from[j].To], QOR_SLOT(from[j].Kind, from[j].X));
+      S->Top = T0 + std::int32_t(a - K) + op->Y;
+      static_cast<tiConstEntry*>(op->I)->CallFor(S, Travelled(S->Owner));
+      QOR_ALIVE();
+      if (a != K + op->Depth) MoveOver(K[op->Depth], *a);
+      QOR_NEXT()
+    }
+    // The object is read where it is kept, not copied to the stack first. The result goes to a
+    // slot emptied first (a getter is handed an empty value).
+    QOR_OP(rGetMember) {
+      TObject* o = ObjectOf(op, S, base, errAt);
+      QOR_ALIVE();
+      Variant& r = QOR_SLOT(okStack, op->R);
+      Empty(r);
+      static_cast<tiGetExt*>(op->I)->Item->GetValue(o, r);
+      QOR_ALIVE();
+      QOR_NEXT()
+    }
+    // The value is written from its slot, not moved out first (a move reads the value just made
+    // back in one piece, which waits for the stores that made it); a stack slot is emptied after.
+    QOR_OP(rSetMember) {
+      TObject* o = ObjectOf(op, S, base, errAt);
+      QOR_ALIVE();
+      static_cast<tiSetExt*>(op->I)->Item->SetValue(o, QOR_SLOT(op->YK, op->Y));
+      QOR_ALIVE();
+      if (op->YK == okStack) Empty(QOR_SLOT(okStack, op->Y));
+      QOR_NEXT()
+    }
+    // v := v + text for a variable the ops do not read directly: v's copy on the stack is dropped
+    // first, so v's text is no longer shared and grows where it is. Else the sum, then the store.
+    QOR_OP(rAddSetItem) {
+      Variant& a = QOR_SLOT(okStack, op->X);
+      const Variant& b = QOR_SLOT(okStack, op->Y);
+      TI* const st = Items(op->Next);
+      if (a.IsString() && b.IsString()) {
+        errAt = op->Next;
+        Variant& d = st->Kind == TIKind::SetVar ? static_cast<tiSetVar*>(st)->Item->FrameSlot(detail::LocalFrame(S))
+                                                : static_cast<tiSetParam*>(st)->Item->FrameSlot(detail::ParamFrame(S));
+        errAt = -1;
+        if (a.VType() == d.VType() && &a.StringRef() == &d.StringRef()) {
+          a.Clear();
+          VarAddTo(d, b);
+          QOR_NEXT()
+        }
+      }
+      if (!IntLane<TFastOp::Add>(a, b, a)) Binary(op->I, a, b, a);
+      errAt = op->Next;
+      S->Top = T0 + op->Depth + 1;
+      if (st->Kind == TIKind::SetVar)
+        static_cast<tiSetVar*>(st)->tiSetVar::Execute(S);
+      else
+        static_cast<tiSetParam*>(st)->tiSetParam::Execute(S);
+      errAt = -1;
+      QOR_NEXT()
+    }
+#if !defined(__GNUC__)
+    }
+#endif
   } catch (Exception& e) {
+    const std::int32_t at = errAt >= 0 ? errAt : op->At;
     std::string where = FOrphaned ? FOwnerName : std::string();
     if (FOwner && FOwner->Owner()) where = FOwner->Owner()->Name();
-    AddErrorPlace(e, where + "." + std::to_string(P) + ":" + FRun[std::size_t(P)]->ClassName());
+    AddErrorPlace(e, where + "." + std::to_string(at) + ":" + Items(at)->ClassName());
     throw;
   }
-  return 0;
 }
+#undef QOR_OP
+#undef QOR_DISPATCH
 #undef QOR_NEXT
+#undef QOR_JUMP
+#undef QOR_SYNC
+#undef QOR_ALIVE
+#undef QOR_SLOT
 
 std::int32_t TICode::Execute(TStackFrame* S) {
   return Execute(S, S ? detail::LocalFrame(S) : nullptr, S ? detail::ParamFrame(S) : nullptr);
 }
 
 std::int32_t TICode::Execute(TStackFrame* S, TValueFrame* lf, TValueFrame* af) {
-  if (!FRunValid) Prepare();
-  // The combined steps read the frames of their items directly: only when this call's frames
-  // are those frames, with every slot the steps use. The run adds the failing place to an error
-  // itself, so this call ends in a plain jump to it.
-  const bool fast = UseCombinedSteps && S && (!FLocalOwner || (lf && lf->Owner == FLocalOwner && FLocalNeed <= lf->Limit)) &&
-                    (!FParamOwner || (af && af->Owner == FParamOwner && FParamNeed <= af->Limit));
-  return fast ? Run<true>(S, lf, af) : Run<false>(S, lf, af);
+  if (!FRunValid) [[unlikely]] {
+    Prepare();
+    return Execute(S, lf, af);
+  }
+  // The register form reads the frames of its items directly, and the stack slots it uses: only
+  // when this call's frames are those frames, with every slot it needs.
+  const bool reg = UseCombinedSteps && FLowered && S && S->Top + FStackNeed <= S->Size &&
+                   (!FLocalOwner || (lf && lf->Owner == FLocalOwner && FLocalNeed <= lf->Limit)) &&
+                   (!FParamOwner || (af && af->Owner == FParamOwner && FParamNeed <= af->Limit));
+  return reg ? Run<true>(FOps.data(), S, lf, af) : Run<false>(FPlain.data(), S, lf, af);
 }
 
 namespace {

@@ -1,8 +1,9 @@
 #pragma once
 // Compiled code: the instruction list of one routine (TICode), its jump labels and the run loop.
-// An instruction is an object with a virtual Execute over the operand stack; the run loop also
-// knows the common instruction kinds by a tag and runs them inline, so the hot path of every
-// script costs one switch per instruction and no allocation.
+// An instruction is an object with an Execute over the operand stack: the compiler's and the
+// tests' view of the code. The run loop runs a flat form made from the list: ops in register form
+// (destination and source slots: locals, parameters, stack slots, constants), one opcode table
+// and one dispatch, no allocation.
 
 #include <cstdint>
 #include <string>
@@ -107,38 +108,46 @@ class TICode : public TCollection {
   TComponent* FOwner;
   std::string FOwnerName;  // the routine's name once it is gone
   bool FOrphaned = false;
-  // The run loop's copy of the order, made again after the compiler changed the list.
+  // The flat forms the run loop runs, made again after the compiler changed the list.
   void Prepare();
-  // A combined step that may start at an instruction: it does the work of the next Span
-  // instructions at once when all its operands are plain integers in the frames it was made for;
-  // otherwise the instruction at that place runs alone, as if there were no step.
-  struct TStep {
-    std::uint8_t Kind = 0;  // a TIKind, or one of the combined kinds (qorcode.cpp)
-    std::uint8_t Op = 0, Op2 = 0;  // TFastOp
-    std::uint8_t XKind = 0, YKind = 0, ZKind = 0;  // operands: local slot, parameter slot, integer constant
-    std::int32_t X = 0, Y = 0, Z = 0;              // slot index, or index among the constants
-    std::int32_t Dest = 0;              // local slot written
-    union {
-      TLabelItem* Label = nullptr;  // where a compare-and-jump goes when the test fails
-      TObject* Field;               // the component field of a held-member store
-    };
+  // The register form; false when the code's stack heights cannot be known before it runs (then
+  // only the one-op-per-instruction form runs).
+  bool Lower();
+  // One op of a flat form. Its operands are slots: a local, a parameter, a constant, a stack
+  // slot (by its height, fixed for every run), Self, or a component of Self by name.
+  struct TOp {
+    std::uint8_t Code = 0;                // the opcode (qorcode.cpp)
+    std::uint8_t XK = 0, YK = 0, RK = 0;  // the kinds of the operands and of the result
+    std::int32_t X = 0, Y = 0, R = 0;     // their slots
+    std::int32_t At = 0;                  // the instruction whose place an error of the op names
+    std::int32_t Depth = 0;               // the stack's height before the op (register form)
+    std::int32_t Next = 0;                // where a jump goes (an op); the component's instruction
+    TI* I = nullptr;                      // the instruction at At
+    TObject* Field = nullptr;             // the component field of Self an operand names
+    const TOp* To = nullptr;              // the op at Next, for a jump
   };
-  template <bool Fast>
-  std::int32_t Run(TStackFrame* S, TValueFrame* L, TValueFrame* A);
-  std::vector<TI*> FRun;
-  std::vector<TStep> FSteps;
-  std::vector<Variant> FConsts;  // the constants the steps read
-  // The arguments of the calls made by steps: where each is read (a local, a parameter, a constant).
+  // An argument of a call made by an op: the slot it is read from, and its place among the
+  // arguments.
   struct TArg {
     std::uint8_t Kind = 0;
     std::int32_t X = 0;
+    std::int32_t To = 0;
   };
+  static TObject* ObjectOf(const TOp* Op, TStackFrame* S, Variant* const* Base, std::int32_t& ErrAt);
+  template <bool Reg>
+  std::int32_t Run(const TOp* Ops, TStackFrame* S, TValueFrame* L, TValueFrame* A);
+  std::vector<TOp> FPlain;   // one op for each instruction: the generic handler of its kind
+  std::vector<TOp> FOps;     // the register form
+  std::vector<Variant> FConsts;
   std::vector<TArg> FArgs;
-  // The frames whose slots the steps read: the owner of each and how many slots it must have.
+  // The frames whose slots the register form reads: the owner of each and how many slots it
+  // must have; and the stack slots it uses.
   TObject* FLocalOwner = nullptr;
   TObject* FParamOwner = nullptr;
   std::int32_t FLocalNeed = 0;
   std::int32_t FParamNeed = 0;
+  std::int32_t FStackNeed = 0;
+  bool FLowered = false;
   bool FRunValid = false;
 };
 
@@ -146,7 +155,8 @@ class TICode : public TCollection {
 // line. Past the first few, only the latest few places are kept, with the count of those left out.
 void AddErrorPlace(Exception& E, const std::string& Place);
 
-// When false the run loop never takes its combined steps (tests compare both ways; true by default).
+// When false the run loop runs every instruction by the generic handler of its kind, never the
+// register form (tests compare both ways; true by default).
 extern bool UseCombinedSteps;
 
 void InitQorCodeUnit();

@@ -41,16 +41,8 @@ long double NumberOf(const Variant& V) {
 }
 
 enum TCmp { cmpEq, cmpNe, cmpLt, cmpLe, cmpGt, cmpGe };
-
-// An integer of any width up to 64 bits that came from no object.
-bool IsWholeNumber(const Variant& V) noexcept {
-  switch (V.VType()) {
-    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord: case varInt64:
-      return !V.IsObject();
-    default:
-      return false;
-  }
-}
+template <TCmp K>
+constexpr TFastOp FastCmp = TFastOp(std::uint8_t(TFastOp::Eq) + K);
 
 template <TCmp K>
 bool Decide(int c) noexcept {
@@ -64,23 +56,12 @@ bool Decide(int c) noexcept {
 
 template <TCmp K>
 void Compare(const Variant& A, const Variant& B, Variant& R) {
-  // Two integers differ by at least 1 or not at all: the tolerance cannot change the answer, so
-  // loop conditions compare them directly.
-  if (IsWholeNumber(A) && IsWholeNumber(B)) {
-    std::int64_t a = A.AsInt64(), b = B.AsInt64();
-    R = Variant(Decide<K>(a < b ? -1 : a > b ? 1 : 0));
-    return;
-  }
+  // Integers of any width compare in the integer path.
+  if (IntLane<FastCmp<K>>(A, B, R)) return;
   CheckNullOperands(A, B);
   bool res;
   if (IsComparedAsNumber(A.VType()) || IsComparedAsNumber(B.VType())) {
-    int c = CompareFloat(NumberOf(A), NumberOf(B));
-    if constexpr (K == cmpEq) res = c == 0;
-    else if constexpr (K == cmpNe) res = c != 0;
-    else if constexpr (K == cmpLt) res = c < 0;
-    else if constexpr (K == cmpLe) res = c <= 0;
-    else if constexpr (K == cmpGt) res = c > 0;
-    else res = c >= 0;
+    res = Decide<K>(CompareFloat(NumberOf(A), NumberOf(B)));
   } else {
     if constexpr (K == cmpEq) res = VarEq(A, B);
     else if constexpr (K == cmpNe) res = !VarEq(A, B);
@@ -104,16 +85,24 @@ bool IsComparedAsNumber(TVarType T) noexcept {
   }
 }
 
+// The integer operators take the integer path first: the loop counters of scripts are plain
+// integers, spared the general promotion.
 void OpAdd(const Variant& A, const Variant& B, Variant& R) {
-  // The loop counters of scripts are plain integers: spare them the general promotion.
-  if (A.IsPlainInteger() && B.IsPlainInteger() && IntOp(TFastOp::Add, A.PlainInteger(), B.PlainInteger(), R)) return;
-  R = VarAdd(A, B);
+  if (!IntLane<TFastOp::Add>(A, B, R)) R = VarAdd(A, B);
 }
-void OpSub(const Variant& A, const Variant& B, Variant& R) { R = VarSub(A, B); }
-void OpMul(const Variant& A, const Variant& B, Variant& R) { R = VarMul(A, B); }
+void OpSub(const Variant& A, const Variant& B, Variant& R) {
+  if (!IntLane<TFastOp::Sub>(A, B, R)) R = VarSub(A, B);
+}
+void OpMul(const Variant& A, const Variant& B, Variant& R) {
+  if (!IntLane<TFastOp::Mul>(A, B, R)) R = VarMul(A, B);
+}
 void OpDivide(const Variant& A, const Variant& B, Variant& R) { R = IsZero(B) ? A : VarDiv(A, B); }
-void OpIntDiv(const Variant& A, const Variant& B, Variant& R) { R = IsZero(B) ? A : VarIntDiv(A, B); }
-void OpMod(const Variant& A, const Variant& B, Variant& R) { R = VarMod(A, B); }
+void OpIntDiv(const Variant& A, const Variant& B, Variant& R) {
+  if (!IntLane<TFastOp::IntDiv>(A, B, R)) R = IsZero(B) ? A : VarIntDiv(A, B);
+}
+void OpMod(const Variant& A, const Variant& B, Variant& R) {
+  if (!IntLane<TFastOp::Mod>(A, B, R)) R = VarMod(A, B);
+}
 void OpShl(const Variant& A, const Variant& B, Variant& R) { R = VarShl(A, B); }
 void OpShr(const Variant& A, const Variant& B, Variant& R) { R = VarShr(A, B); }
 void OpAnd(const Variant& A, const Variant& B, Variant& R) { R = VarAnd(A, B); }
@@ -127,8 +116,12 @@ void OpLess(const Variant& A, const Variant& B, Variant& R) { Compare<cmpLt>(A, 
 void OpLessEqual(const Variant& A, const Variant& B, Variant& R) { Compare<cmpLe>(A, B, R); }
 void OpGreater(const Variant& A, const Variant& B, Variant& R) { Compare<cmpGt>(A, B, R); }
 void OpGreaterEqual(const Variant& A, const Variant& B, Variant& R) { Compare<cmpGe>(A, B, R); }
-void OpInc(const Variant& A, Variant& R) { OpAdd(A, Variant(1), R); }
-void OpDec(const Variant& A, Variant& R) { R = VarSub(A, Variant(1)); }
+void OpInc(const Variant& A, Variant& R) {
+  if (!IntStep<1>(A, R)) R = VarAdd(A, Variant(1));
+}
+void OpDec(const Variant& A, Variant& R) {
+  if (!IntStep<-1>(A, R)) R = VarSub(A, Variant(1));
+}
 
 // ---------------------------------------------------------------------------------------------
 // TPrimCompiler

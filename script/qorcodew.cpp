@@ -33,23 +33,51 @@ std::int32_t tiSetArray::Execute(TStackFrame* S) {
   return 0;
 }
 
-bool WideOp(TFastOp Op, Variant& A, const Variant& B) noexcept {
-  if (!(A.IsPlainInt64() && (B.IsPlainInt64() || B.IsPlainInteger())) && !(B.IsPlainInt64() && A.IsPlainInteger()))
-    return false;
-  const std::int64_t x = A.PlainWhole(), y = B.PlainWhole();
-  if (IsCompare(Op)) {
-    A = Variant(IntCompare(Op, x, y));
-    return true;
+namespace {
+// An integer of any width up to 64 bits that came from no object.
+bool IsWholeNumber(const Variant& V) noexcept {
+  switch (V.VType()) {
+    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord: case varInt64:
+      return !V.IsObject();
+    default:
+      return false;
   }
-  std::int64_t r;
+}
+}  // namespace
+
+bool WideTest(TFastOp Op, const Variant& A, const Variant& B, bool& T) noexcept {
+  // Two integers differ by at least 1 or not at all: the comparison's tolerance cannot change
+  // the answer.
+  if (!IsWholeNumber(A) || !IsWholeNumber(B)) return false;
+  const std::int64_t x = A.AsInt64(), y = B.AsInt64();
   switch (Op) {
-    case TFastOp::Add: if (__builtin_add_overflow(x, y, &r)) return false; break;
-    case TFastOp::Sub: if (__builtin_sub_overflow(x, y, &r)) return false; break;
-    case TFastOp::Mul: if (__builtin_mul_overflow(x, y, &r)) return false; break;
+    case TFastOp::Eq: T = IntCompare<TFastOp::Eq>(x, y); return true;
+    case TFastOp::Ne: T = IntCompare<TFastOp::Ne>(x, y); return true;
+    case TFastOp::Lt: T = IntCompare<TFastOp::Lt>(x, y); return true;
+    case TFastOp::Le: T = IntCompare<TFastOp::Le>(x, y); return true;
+    case TFastOp::Gt: T = IntCompare<TFastOp::Gt>(x, y); return true;
+    case TFastOp::Ge: T = IntCompare<TFastOp::Ge>(x, y); return true;
     default: return false;
   }
-  A.SetPlainInt64(r);
-  return true;
+}
+
+bool IntLane(TFastOp Op, const Variant& A, const Variant& B, Variant& R) noexcept {
+  switch (Op) {
+    case TFastOp::Add: return IntLane<TFastOp::Add>(A, B, R);
+    case TFastOp::Sub: return IntLane<TFastOp::Sub>(A, B, R);
+    case TFastOp::Mul: return IntLane<TFastOp::Mul>(A, B, R);
+    case TFastOp::IntDiv: return IntLane<TFastOp::IntDiv>(A, B, R);
+    case TFastOp::Mod: return IntLane<TFastOp::Mod>(A, B, R);
+    case TFastOp::Eq: return IntLane<TFastOp::Eq>(A, B, R);
+    case TFastOp::Ne: return IntLane<TFastOp::Ne>(A, B, R);
+    case TFastOp::Lt: return IntLane<TFastOp::Lt>(A, B, R);
+    case TFastOp::Le: return IntLane<TFastOp::Le>(A, B, R);
+    case TFastOp::Gt: return IntLane<TFastOp::Gt>(A, B, R);
+    case TFastOp::Ge: return IntLane<TFastOp::Ge>(A, B, R);
+    case TFastOp::Inc: return IntStep<1>(A, R);
+    case TFastOp::Dec: return IntStep<-1>(A, R);
+    default: return false;
+  }
 }
 
 void tiEntry::SetItem(TEntryItem* Value) {

@@ -34,8 +34,8 @@ class tiPop : public TI {
   std::int32_t Execute(TStackFrame* S) override;
 };
 
-// The operator routines the run loop computes itself for two plain 32-bit integers (the result
-// is the one the routine gives; anything else, and every overflow, goes to the routine).
+// The operators with an integer path (IntLane, IntTest, IntStep below): the routines and the run
+// loop's ops take it first; anything else, and every overflow, goes to the Variant routine.
 enum class TFastOp : std::uint8_t { None, Add, Sub, Mul, IntDiv, Mod, Eq, Ne, Lt, Le, Gt, Ge, Inc, Dec };
 TFastOp FastOpOf(TBinaryOp Proc) noexcept;
 TFastOp FastOpOf(TUnaryOp Proc) noexcept;
@@ -56,68 +56,101 @@ class tiTwo : public TI {
   TFastOp Fast = TFastOp::None;
 };
 
-// The one integer path of the operators: x op y for two plain 32-bit integers, as the operator
-// routine gives it. False when the routine must decide (division by zero, a result beyond 32
-// bits; R then holds no useful value). Division is done in 32 bits: the 64-bit divide costs
-// several times more; the overflow tests compile to the processor's overflow flag.
-[[gnu::always_inline]] inline bool IntArith(TFastOp Op, std::int32_t x, std::int32_t y, std::int32_t& R) noexcept {
-  switch (Op) {
-    case TFastOp::Add: return !__builtin_add_overflow(x, y, &R);
-    case TFastOp::Sub: return !__builtin_sub_overflow(x, y, &R);
-    case TFastOp::Mul: return !__builtin_mul_overflow(x, y, &R);
-    case TFastOp::IntDiv:
-      if (y == 0) return false;
-      // -x for y = -1: beyond 32 bits only for the smallest integer.
-      if (y == -1) return !__builtin_sub_overflow(0, x, &R);
-      R = x / y;
-      return true;
-    case TFastOp::Mod:
-      if (y == 0) return false;
-      R = y == -1 ? 0 : x % y;
-      return true;
-    default: return false;
-  }
+// The one integer path of the operators: x op y for two plain 32-bit integers (tested with one
+// compare of their type words), or for a 64-bit integer (an Int64 property) with an integer; the
+// result is the one the operator's Variant routine gives. False when that routine must decide
+// (division by zero, a result beyond its width, every other type). R may be A or B. Division is
+// done in 32 bits where it can: the 64-bit divide costs several times more.
+constexpr bool IsCompare(TFastOp Op) noexcept { return Op >= TFastOp::Eq && Op <= TFastOp::Ge; }
+template <TFastOp Op, class T>
+[[gnu::always_inline]] inline bool IntCompare(T x, T y) noexcept {
+  if constexpr (Op == TFastOp::Eq) return x == y;
+  else if constexpr (Op == TFastOp::Ne) return x != y;
+  else if constexpr (Op == TFastOp::Lt) return x < y;
+  else if constexpr (Op == TFastOp::Le) return x <= y;
+  else if constexpr (Op == TFastOp::Gt) return x > y;
+  else return x >= y;
 }
-[[gnu::always_inline]] inline bool IsCompare(TFastOp Op) noexcept { return Op >= TFastOp::Eq && Op <= TFastOp::Ge; }
-template <class T>
-[[gnu::always_inline]] inline bool IntCompare(TFastOp Op, T x, T y) noexcept {
-  switch (Op) {
-    case TFastOp::Eq: return x == y;
-    case TFastOp::Ne: return x != y;
-    case TFastOp::Lt: return x < y;
-    case TFastOp::Le: return x <= y;
-    case TFastOp::Gt: return x > y;
-    default: return x >= y;
-  }
-}
-// x op y into R (which may be one of the operands' slots); false when the routine must decide.
-[[gnu::always_inline]] inline bool IntOp(TFastOp Op, std::int32_t x, std::int32_t y, Variant& R) noexcept {
-  if (IsCompare(Op)) {
-    R = Variant(IntCompare(Op, x, y));
+// The comparisons of integers of other widths (out of line: the rare case).
+bool WideTest(TFastOp Op, const Variant& A, const Variant& B, bool& T) noexcept;
+// The 64-bit lane of the arithmetic, for operands that are not both plain 32-bit integers: a
+// 64-bit integer with an integer of either width gives a 64-bit one.
+template <TFastOp Op>
+[[gnu::always_inline]] inline bool WideLane(const Variant& A, const Variant& B, Variant& R) noexcept {
+  if constexpr (Op != TFastOp::Add && Op != TFastOp::Sub && Op != TFastOp::Mul) {
+    return false;
+  } else {
+    // Not both 32-bit ones: taken when both are plain integers of either width.
+    if (!(A.IsPlainInt64() || A.IsPlainInteger()) || !(B.IsPlainInt64() || B.IsPlainInteger())) return false;
+    const std::int64_t x = A.PlainWhole(), y = B.PlainWhole();
+    std::int64_t r;
+    if constexpr (Op == TFastOp::Add) {
+      if (__builtin_add_overflow(x, y, &r)) return false;
+    } else if constexpr (Op == TFastOp::Sub) {
+      if (__builtin_sub_overflow(x, y, &r)) return false;
+    } else {
+      if (__builtin_mul_overflow(x, y, &r)) return false;
+    }
+    R.SetPlainInt64(r);
     return true;
   }
+}
+// A comparison's answer into T.
+template <TFastOp Op>
+[[gnu::always_inline]] inline bool IntTest(const Variant& A, const Variant& B, bool& T) noexcept {
+  if (!Variant::BothPlainIntegers(A, B)) [[unlikely]]
+    return WideTest(Op, A, B, T);
+  T = IntCompare<Op>(A.PlainInteger(), B.PlainInteger());
+  return true;
+}
+template <TFastOp Op>
+[[gnu::always_inline]] inline bool IntLane(const Variant& A, const Variant& B, Variant& R) noexcept {
+  if constexpr (IsCompare(Op)) {
+    bool t;
+    if (!IntTest<Op>(A, B, t)) return false;
+    R = Variant(t);
+    return true;
+  } else {
+    if (!Variant::BothPlainIntegers(A, B)) [[unlikely]]
+      return WideLane<Op>(A, B, R);
+    const std::int32_t x = A.PlainInteger(), y = B.PlainInteger();
+    std::int32_t r;
+    if constexpr (Op == TFastOp::Add) {
+      if (__builtin_add_overflow(x, y, &r)) return false;
+    } else if constexpr (Op == TFastOp::Sub) {
+      if (__builtin_sub_overflow(x, y, &r)) return false;
+    } else if constexpr (Op == TFastOp::Mul) {
+      if (__builtin_mul_overflow(x, y, &r)) return false;
+    } else if constexpr (Op == TFastOp::IntDiv) {
+      if (y == 0) return false;
+      // -x for y = -1: beyond 32 bits only for the smallest integer.
+      if (y == -1) {
+        if (__builtin_sub_overflow(0, x, &r)) return false;
+      } else {
+        r = x / y;
+      }
+    } else if constexpr (Op == TFastOp::Mod) {
+      if (y == 0) return false;
+      r = y == -1 ? 0 : x % y;
+    } else {
+      return false;
+    }
+    R.SetPlainInteger(r);
+    return true;
+  }
+}
+// A + 1 (Delta 1) or A - 1 (Delta -1): the path of the step operators (Inc, Dec).
+template <int Delta>
+[[gnu::always_inline]] inline bool IntStep(const Variant& A, Variant& R) noexcept {
+  if (!A.IsPlainInteger()) [[unlikely]]
+    return WideLane<(Delta > 0 ? TFastOp::Add : TFastOp::Sub)>(A, Variant(1), R);
   std::int32_t r;
-  if (!IntArith(Op, x, y, r)) return false;
+  if (__builtin_add_overflow(A.PlainInteger(), Delta, &r)) return false;
   R.SetPlainInteger(r);
   return true;
 }
-// The 64-bit lane of the same path, for a 64-bit integer (an Int64 property) with a 32- or 64-bit
-// one: the result is 64-bit, as the routine gives it. False when the routine must decide.
-bool WideOp(TFastOp Op, Variant& A, const Variant& B) noexcept;
-// The fast path of tiTwo: true when it computed the result into A.
-[[gnu::always_inline]] inline bool FastTwo(TFastOp Op, Variant& A, const Variant& B) noexcept {
-  if (A.IsPlainInteger() && B.IsPlainInteger()) return IntOp(Op, A.PlainInteger(), B.PlainInteger(), A);
-  return WideOp(Op, A, B);
-}
-// The fast path of tiOne (Inc, Dec).
-[[gnu::always_inline]] inline bool FastOne(TFastOp Op, Variant& A) noexcept {
-  std::int32_t r;
-  if ((Op != TFastOp::Inc && Op != TFastOp::Dec) || !A.IsPlainInteger() ||
-      !IntArith(TFastOp::Add, A.PlainInteger(), Op == TFastOp::Inc ? 1 : -1, r))
-    return false;
-  A.SetPlainInteger(r);
-  return true;
-}
+// The same for an operator known only at run time (Inc and Dec take A alone).
+bool IntLane(TFastOp Op, const Variant& A, const Variant& B, Variant& R) noexcept;
 
 class tiArray : public TI {
   QOR_CLASS(tiArray, TI)
@@ -305,7 +338,6 @@ inline std::int32_t tiPop::Execute(TStackFrame* S) {
 inline std::int32_t tiOne::Execute(TStackFrame* S) {
   if (S->Top <= 0) S->Underflow();
   Variant& x = S->Data[S->Top - 1];
-  if (Fast != TFastOp::None && FastOne(Fast, x)) return 0;
   Variant r;
   Proc(x, r);
   x = std::move(r);
@@ -314,10 +346,6 @@ inline std::int32_t tiOne::Execute(TStackFrame* S) {
 
 inline std::int32_t tiTwo::Execute(TStackFrame* S) {
   if (S->Top <= 1) S->Underflow();
-  if (Fast != TFastOp::None && FastTwo(Fast, S->Data[S->Top - 2], S->Data[S->Top - 1])) {
-    --S->Top;
-    return 0;
-  }
   Variant r;
   Proc(S->Data[S->Top - 2], S->Data[S->Top - 1], r);
   --S->Top;

@@ -877,12 +877,7 @@ Variant IntOp(TIntOp op, const Variant& a, const Variant& b) {
 
 }  // namespace
 
-Variant VarAdd(const Variant& a, const Variant& b) {
-  // The interpreter's most frequent case first.
-  if (a.VType() == varInteger && b.VType() == varInteger && VA::Plain(a) && VA::Plain(b))
-    return IntResult(VA::RawInt(a) + VA::RawInt(b), false);
-  return Arith(arAdd, a, b);
-}
+Variant VarAdd(const Variant& a, const Variant& b) { return Arith(arAdd, a, b); }
 void VarAddTo(Variant& a, const Variant& b) {
   if (b.IsString() && ClassOf(a) == ocText) {
     if (std::string* own = VA::OwnText(a)) {

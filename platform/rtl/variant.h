@@ -162,10 +162,14 @@ class Variant {
   bool IsMethod() const noexcept { return FPayload == pkMethod; }
   // Fast paths of the script engine's run loop: a plain 32-bit integer or a Boolean, read without
   // any conversion.
-  bool IsPlainInteger() const noexcept { return FType == varInteger && FPayload == pkPlain; }
+  bool IsPlainInteger() const noexcept { return NotPlain(*this, varInteger) == 0; }
   std::int32_t PlainInteger() const noexcept { return static_cast<std::int32_t>(FInt); }
+  // Both plain 32-bit integers, with one compare.
+  [[gnu::always_inline]] static bool BothPlainIntegers(const Variant& A, const Variant& B) noexcept {
+    return (NotPlain(A, varInteger) | NotPlain(B, varInteger)) == 0;
+  }
   // The same for a plain integer of either width: varInteger (as above) or varInt64.
-  bool IsPlainInt64() const noexcept { return FType == varInt64 && FPayload == pkPlain; }
+  bool IsPlainInt64() const noexcept { return NotPlain(*this, varInt64) == 0; }
   std::int64_t PlainWhole() const noexcept { return FInt; }
   bool IsPlainBoolean() const noexcept { return FType == varBoolean; }
   bool PlainBoolean() const noexcept { return FBool; }
@@ -186,6 +190,17 @@ class Variant {
     const std::uint64_t head = varInt64 | std::uint64_t(pkPlain) << 8 * sizeof(TVarType);
     std::memcpy(static_cast<void*>(this), &head, sizeof head);
     FInt = v;
+  }
+
+  // The type and the payload kind read as one word (the byte after them masked off), less those
+  // of a plain value of type T: zero exactly for such a value.
+  [[gnu::always_inline]] static std::uint32_t NotPlain(const Variant& V, TVarType T) noexcept {
+    constexpr unsigned bits = 8 * sizeof(TVarType);
+    const std::uint32_t want = T | std::uint32_t(pkPlain) << bits;
+    constexpr std::uint32_t mask = (std::uint32_t(1) << (bits + 8)) - 1;
+    std::uint32_t w;
+    std::memcpy(&w, static_cast<const void*>(&V), sizeof w);
+    return (w ^ want) & mask;
   }
 
   void Clear() noexcept {  // back to Empty

@@ -126,6 +126,30 @@ TEST_F(Code, LoopWithLocalsLabelsAndJumps) {
   EXPECT_EQ(static_cast<tiJump*>(c->Code()->Items(7))->Place(), done->Place);
 }
 
+TEST_F(Code, ValuesStayOnTheStackAcrossJumps) {
+  // Result := A + (if B < 5 then 100 else 200): A's value waits on the stack while the comparison
+  // jumps, and both paths join with it.
+  TRoutine r = MakeRoutine(Scope, "Join", FuncCls);
+  TCodeItem* c = r.Code;
+  TLabelItem* other = c->NewLabel();
+  TLabelItem* join = c->NewLabel();
+  c->EmitGet(r.Param(0));
+  c->EmitGet(r.Param(1));
+  c->EmitValue(Variant(5));
+  c->EmitTwo(OpLess);
+  c->EmitIf(other);
+  c->EmitValue(Variant(100));
+  c->EmitGoto(join);
+  other->Define();
+  c->EmitValue(Variant(200));
+  join->Define();
+  c->EmitTwo(OpAdd);
+  c->EmitSet(c->ResultItem());
+  ASSERT_TRUE(c->Link());
+  EXPECT_EQ(Call(r, {Variant(1), Variant(3)}).AsInteger(), 101);
+  EXPECT_EQ(Call(r, {Variant(1), Variant(7)}).AsInteger(), 201);
+}
+
 TEST_F(Code, LabelsLinkOnlyWhenPlacedAndUsedTogether) {
   TRoutine r = MakeRoutine(Scope, "Labels", ProcCls);
   TCodeItem* c = r.Code;

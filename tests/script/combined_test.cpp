@@ -197,6 +197,24 @@ INSTANTIATE_TEST_SUITE_P(
                                         " procedure Outer(N: Integer); begin Fail(N - 1) end;"
                                         " begin Walk(3); TestOut(Seven + Seven); Outer(4); Outer(1) end.",
                       "error: Division by zero\nFail.2:tiTwo\nOuter.4:tiConstEntry\nProgram.18:tiConstEntry 3 2 1 14 1"},
+        // Arguments made in their slots, read from variables and constants, and results of calls.
+        TCombinedCase{"CallArgumentMix", "function F3(A, B, C: Integer): Integer; begin Result := A * 100 + B * 10 + C end;"
+                                         " function G(N: Integer): Integer; begin Result := N + 1 end;"
+                                         " var x: Integer; begin x := 2; TestOut(F3(x * 2, x, 3)); TestOut(F3(G(x), G(G(x)) - 1, x));"
+                                         " TestOut(G(F3(1, 2, 3) + G(0))); TestOut(G(G(G(x)) * G(x))) end.",
+                      "423 332 125 13"},
+        // A loop's limit of another type: the loop's test is the comparison's, with its tolerance.
+        TCombinedCase{"LoopLimits", "procedure P; var v: Variant; i: Integer; begin v := 3.5; for i := 1 to v do TestOut(i);"
+                                    " v := '2'; for i := 1 to v do TestOut(i); for i := 3 downto v do TestOut(i);"
+                                    " v := 1.99995; for i := 1 to v do TestOut(i) end; begin P end.",
+                      "1 2 3 1 2 3 2 1 2"},
+        // Conditions joined by and/or, and the loops that test them.
+        TCombinedCase{"ConditionsAndLoops", "var a, b, k: Integer; s: String; begin a := 2; b := 3;"
+                                           " if a + 1 = 3 then s := 'three' else s := 'other'; TestOut(s);"
+                                           " TestOut((a < b) and (b < 4)); TestOut((a > b) or (b = 3)); TestOut(a + b * (a - b));"
+                                           " k := 0; repeat k := k + a until k >= 7; TestOut(k);"
+                                           " while (k > 0) and (k mod 5 <> 0) do k := k - 1; TestOut(k) end.",
+                      "three True True -1 8 5"},
         TCombinedCase{"ErrorPlace", "var a, b: Variant; begin a := 'x'; b := a mod 2; TestOut(b) end.",
                       "error: Could not convert variant of type (String) into type (Int64)\nProgram.4:tiTwo"},
         // v := v + x appends in place: a text shared with another variable stays as it was.

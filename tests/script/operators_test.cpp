@@ -141,8 +141,8 @@ TEST(Routines, CompareFloatAndNullCheck) {
 namespace qor::test {
 namespace {
 
-// The run loop's own integer arithmetic gives exactly what the operator routines give, in the
-// 32-bit lane and in the 64-bit one (an Int64 property with a number).
+// The integer path gives exactly what the Variant operators give, in the 32-bit lane and in the
+// 64-bit one (an Int64 property with a number).
 TEST(FastOps, AgreeWithTheOperatorRoutines) {
   const std::int32_t values[] = {0, 1, -1, 2, 7, -7, 100, 46341, INT32_MAX, INT32_MIN, INT32_MAX - 1, INT32_MIN + 1};
   std::vector<Variant> operands;
@@ -150,40 +150,52 @@ TEST(FastOps, AgreeWithTheOperatorRoutines) {
   for (std::int64_t v : {std::int64_t(0), std::int64_t(5), std::int64_t(-3), std::int64_t(INT32_MAX) + 1,
                          std::int64_t(1) << 40, INT64_MAX, INT64_MIN, INT64_MAX - 1})
     operands.emplace_back(v);
-  const TBinaryOp ops[] = {OpAdd, OpSub, OpMul, OpIntDiv, OpMod, OpEqual, OpNotEqual,
-                           OpLess, OpLessEqual, OpGreater, OpGreaterEqual};
-  for (TBinaryOp op : ops) {
+  // The Variant operators themselves, and the comparison the operators make of two numbers.
+  using TSlow = Variant (*)(const Variant&, const Variant&);
+  const std::pair<TBinaryOp, TSlow> ops[] = {
+      {OpAdd, VarAdd}, {OpSub, VarSub}, {OpMul, VarMul}, {OpIntDiv, VarIntDiv}, {OpMod, VarMod},
+      {OpEqual, [](const Variant& x, const Variant& y) { return Variant(x.AsInt64() == y.AsInt64()); }},
+      {OpNotEqual, [](const Variant& x, const Variant& y) { return Variant(x.AsInt64() != y.AsInt64()); }},
+      {OpLess, [](const Variant& x, const Variant& y) { return Variant(x.AsInt64() < y.AsInt64()); }},
+      {OpLessEqual, [](const Variant& x, const Variant& y) { return Variant(x.AsInt64() <= y.AsInt64()); }},
+      {OpGreater, [](const Variant& x, const Variant& y) { return Variant(x.AsInt64() > y.AsInt64()); }},
+      {OpGreaterEqual, [](const Variant& x, const Variant& y) { return Variant(x.AsInt64() >= y.AsInt64()); }}};
+  for (const auto& [op, var] : ops) {
     ASSERT_NE(FastOpOf(op), TFastOp::None);
     for (const Variant& x : operands)
       for (const Variant& y : operands) {
-        Variant fast(x);
-        if (!FastTwo(FastOpOf(op), fast, y)) continue;
-        Variant slow;
-        op(x, y, slow);
+        Variant fast;
+        if (!IntLane(FastOpOf(op), x, y, fast)) continue;
+        Variant slow = var(x, y);
         EXPECT_EQ(fast.VType(), slow.VType()) << x.AsString() << " " << y.AsString();
         EXPECT_EQ(fast.AsString(), slow.AsString()) << x.AsString() << " " << y.AsString();
       }
   }
   for (TUnaryOp op : {OpInc, OpDec})
     for (std::int32_t x : values) {
-      Variant fast(x), slow;
-      if (!FastOne(FastOpOf(op), fast)) continue;
-      op(Variant(x), slow);
+      Variant fast, slow;
+      if (!IntLane(FastOpOf(op), Variant(x), Variant(1), fast)) continue;
+      slow = op == OpInc ? VarAdd(Variant(x), Variant(1)) : VarSub(Variant(x), Variant(1));
       EXPECT_EQ(fast.VType(), slow.VType()) << x;
       EXPECT_EQ(fast.AsString(), slow.AsString()) << x;
     }
   // Overflow and division by zero are left to the routines.
-  Variant big(INT32_MAX);
-  EXPECT_FALSE(FastTwo(TFastOp::Add, big, Variant(1)));
-  EXPECT_FALSE(FastTwo(TFastOp::Mod, big, Variant(0)));
-  EXPECT_FALSE(FastOne(TFastOp::Inc, big));
+  Variant big(INT32_MAX), r;
+  EXPECT_FALSE(IntLane(TFastOp::Add, big, Variant(1), r));
+  EXPECT_FALSE(IntLane(TFastOp::Mod, big, Variant(0), r));
+  EXPECT_FALSE(IntLane(TFastOp::IntDiv, Variant(10), Variant(0), r));
+  EXPECT_FALSE(IntLane(TFastOp::Inc, big, Variant(1), r));
   Variant wide(std::int64_t(INT32_MAX));
-  ASSERT_TRUE(FastTwo(TFastOp::Add, wide, Variant(1)));
+  ASSERT_TRUE(IntLane(TFastOp::Add, wide, Variant(1), wide));
   EXPECT_EQ(wide.VType(), varInt64);
   EXPECT_EQ(wide.AsInt64(), std::int64_t(INT32_MAX) + 1);
   Variant widest(INT64_MAX);
-  EXPECT_FALSE(FastTwo(TFastOp::Add, widest, Variant(1)));
-  EXPECT_FALSE(FastTwo(TFastOp::Mod, widest, Variant(2)));
+  EXPECT_FALSE(IntLane(TFastOp::Add, widest, Variant(1), r));
+  EXPECT_FALSE(IntLane(TFastOp::Mod, widest, Variant(2), r));
+  // Text, Null and other types are never the integer path's.
+  EXPECT_FALSE(IntLane(TFastOp::Add, Variant("1"), Variant(1), r));
+  EXPECT_FALSE(IntLane(TFastOp::Eq, Null(), Variant(1), r));
+  EXPECT_FALSE(IntLane(TFastOp::Lt, Variant(1.5), Variant(1), r));
 }
 
 }  // namespace
