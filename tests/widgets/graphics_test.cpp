@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 #include <QPalette>
 
 #include "platform/widgets/graphics.h"
@@ -156,6 +159,52 @@ TEST(Font, PublishedPropertiesAsFormTextsSetThem) {
   EXPECT_EQ(b->Style(), bsSolid);
   EXPECT_EQ(b->Data().Color, ColorToRGB(clBtnFace));
   b->Free();
+}
+
+TEST(QtPainter, TextsMeasureAndDrawAsQtLaysThemOut) {
+  // A text of plain characters is measured by summing their advances and drawn as a glyph run;
+  // where the shaper would change it (kerning, ligatures, marks, other scripts, fallback faces,
+  // lines along the text, bad UTF-8) it is laid out by Qt. Either way the width and the pixels
+  // are Qt's own: drawn the first time, and over a fill the first time, when its ink is made and
+  // when the ink is copied (each face once each way, so that every text is new to it).
+  const char* texts[] = {"Клиент 120345/7", "0123456789", "31.12.2024 23:59", "-1 234,75", "x",
+                         "AV", "Ta", "Г.", "LT", "fi", "ffi", "office", "e\xCC\x81t\xC3\xA9", "a\xC2\xA0" "b",
+                         "€ 100", "→", "中文", "עברית", "ab\xFF" "cd", "soft\xC2\xAD" "hyphen", ""};
+  struct Case {
+    TFontData Font;
+    bool OverFill;
+  };
+  const Case cases[] = {{{"DejaVu Sans", -12, {}, clBlack, fpDefault}, false},
+                        {{"DejaVu Sans", -13, {}, clBlack, fpDefault}, true},
+                        {{"DejaVu Sans", -11, {fsBold}, clNavy, fpDefault}, false},
+                        {{"DejaVu Sans", -10, {fsBold}, clNavy, fpDefault}, true},
+                        {{"DejaVu Sans", -12, {fsUnderline}, clMaroon, fpDefault}, false},
+                        {{"DejaVu Sans", -13, {fsUnderline}, clMaroon, fpDefault}, true}};
+  const TBrushData clear{clWhite, bsClear}, white{clWhite, bsSolid};
+  for (const Case& k : cases)
+    for (const char* text : texts) {
+      const QFont qf = ToQFont(k.Font);
+      const QString qs = QString::fromUtf8(text);
+      TQtPainter measuring;
+      EXPECT_EQ(measuring.TextExtent(text, k.Font).cx, QFontMetrics(qf).horizontalAdvance(qs)) << text;
+      QImage expected(140, 30, QImage::Format_RGB32);
+      expected.fill(Qt::white);
+      {
+        QPainter p(&expected);
+        p.setFont(qf);
+        p.setPen(ToQColor(k.Font.Color));
+        p.drawText(QPoint(4, 5 + QFontMetrics(qf).ascent()), qs);
+      }
+      for (int time = 1; time <= (k.OverFill ? 3 : 1); ++time) {
+        QImage image(140, 30, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        TQtPainter painter(&image);
+        const TRect cell = Rect(0, 0, 140, 30);
+        painter.FillRect(cell, white);
+        painter.TextOut(4, 5, text, k.Font, clear, k.OverFill ? &cell : nullptr);
+        EXPECT_TRUE(image == expected) << text << ", " << k.Font.Height << ", time " << time;
+      }
+    }
 }
 
 }  // namespace

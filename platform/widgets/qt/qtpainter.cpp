@@ -9,12 +9,18 @@
 #include <QFontMetrics>
 #include <QPaintEngine>
 #include <QPolygon>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QHash>
 #include <QStaticText>
 #include <QString>
 #include <QThread>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <span>
 #include <optional>
 #include <string>
 #include <vector>
@@ -445,6 +451,131 @@ struct TFaceTexts {
   std::size_t Used = 0;
 };
 
+// A face's plain characters: below U+0500, neither controls nor marks, each with its own glyph and
+// advance as the shaper gives them alone, and the pairs of them seen side by side. A text of plain
+// characters whose every pair of neighbours the shaper leaves alone (no kerning, no ligature) is
+// its characters' glyphs placed one advance after another, which is what shaping it gives: it is
+// measured by summing and drawn as a glyph run, not shaped twice (once to measure, once to draw;
+// Qt keeps no shaping). Each character and each pair is shaped once to learn whether it is plain.
+struct TPlainFace {
+  static constexpr char32_t Range = 0x500;
+  static constexpr int MaxChars = 254;
+  static constexpr std::uint8_t Unseen = 0, NotPlain = 255;
+  enum : std::uint8_t { PairUnseen, PairPlain, PairShaped };
+  TFontData Face;
+  QFont Font;
+  QRawFont Raw;
+  std::array<std::uint8_t, Range> Index{};  // a character's place below, from 1; or Unseen, NotPlain
+  int Count = 0;
+  std::array<char16_t, MaxChars + 1> Chars{};
+  std::array<quint32, MaxChars + 1> Glyphs{};
+  std::array<int, MaxChars + 1> Advances{};  // in 64ths of a pixel, the engine's fixed point
+  std::vector<std::uint8_t> Pairs;           // (MaxChars + 1) squared, by the two places
+  // The run drawn last, over the two buffers.
+  std::vector<quint32> RunGlyphs;
+  std::vector<QPointF> RunPositions;
+  QGlyphRun Run;
+};
+
+namespace {
+
+// Whether s, shaped as Qt measures and draws it, gives glyphs in one run placed at offsets from
+// its start (in 64ths of a pixel), and width in all: then the shaper changed nothing.
+bool ShapedAsPlaced(const QString& s, const QFont& font, std::span<const quint32> glyphs, std::span<const int> offsets,
+                    int width) {
+  QTextLayout layout(s, font);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (!line.isValid()) return false;
+  line.setLineWidth(1 << 20);
+  layout.endLayout();
+  const QList<QGlyphRun> runs = layout.glyphRuns();
+  if (runs.size() != 1 || runs[0].glyphIndexes() != QList<quint32>(glyphs.begin(), glyphs.end())) return false;
+  const QList<QPointF> positions = runs[0].positions();
+  for (qsizetype i = 0; i < positions.size(); ++i)
+    if (positions[i].x() - positions[0].x() != offsets[std::size_t(i)] / 64.0) return false;
+  return QFontMetricsF(font).horizontalAdvance(s) == width / 64.0;
+}
+
+// c's place in face, learnt the first time it is met.
+std::uint8_t PlainIndex(TPlainFace& face, char32_t c) {
+  if (c >= TPlainFace::Range) return TPlainFace::NotPlain;
+  std::uint8_t& index = face.Index[c];
+  if (index != TPlainFace::Unseen) return index;
+  index = TPlainFace::NotPlain;
+  // Controls, the soft hyphen and the no-break space (which Qt treats apart), combining marks.
+  if (c < 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD || (c >= 0x300 && c < 0x370) || (c >= 0x483 && c < 0x48A))
+    return index;
+  if (face.Count >= TPlainFace::MaxChars) return index;
+  const QString s{QChar(char16_t(c))};
+  const QList<quint32> glyphs = face.Raw.glyphIndexesForString(s);
+  if (glyphs.size() != 1 || glyphs[0] == 0) return index;
+  const QList<QPointF> advances = face.Raw.advancesForGlyphIndexes(glyphs);
+  if (advances.size() != 1) return index;
+  const double advance = advances[0].x() * 64;
+  if (advance != std::floor(advance) || advance < 0 || advance > (1 << 20)) return index;
+  const int place = face.Count + 1;
+  face.Chars[place] = char16_t(c);
+  face.Glyphs[place] = glyphs[0];
+  face.Advances[place] = int(advance);
+  const int start = 0;
+  if (!ShapedAsPlaced(s, face.Font, std::span(&face.Glyphs[place], 1), std::span(&start, 1), face.Advances[place]))
+    return index;
+  face.Count = place;
+  index = std::uint8_t(place);
+  return index;
+}
+
+// Whether the shaper leaves the neighbours at places a and b alone.
+bool PlainPair(TPlainFace& face, int a, int b) {
+  if (face.Pairs.empty()) face.Pairs.resize((TPlainFace::MaxChars + 1) * (TPlainFace::MaxChars + 1));
+  std::uint8_t& pair = face.Pairs[std::size_t(a) * (TPlainFace::MaxChars + 1) + std::size_t(b)];
+  if (pair == TPlainFace::PairUnseen) {
+    const quint32 glyphs[] = {face.Glyphs[a], face.Glyphs[b]};
+    const int offsets[] = {0, face.Advances[a]};
+    const char16_t chars[] = {face.Chars[a], face.Chars[b]};
+    pair = ShapedAsPlaced(QString(reinterpret_cast<const QChar*>(chars), 2), face.Font, glyphs, offsets,
+                          face.Advances[a] + face.Advances[b])
+               ? TPlainFace::PairPlain
+               : TPlainFace::PairShaped;
+  }
+  return pair == TPlainFace::PairPlain;
+}
+
+// text's advance width in face, rounded as Qt rounds a text's, and with run its glyphs placed in
+// the face's run buffers; false when text is not plain in face.
+bool Place(TPlainFace& face, std::string_view text, int& width, bool run) {
+  if (run) {
+    face.RunGlyphs.clear();
+    face.RunPositions.clear();
+  }
+  int x = 0, last = 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  while (p < end) {
+    // Plain characters take one or two UTF-8 bytes.
+    char32_t c = *p++;
+    if (c >= 0x80) {
+      if (c < 0xC2 || c >= 0xE0 || p == end || (*p & 0xC0) != 0x80) return false;
+      c = ((c & 0x1F) << 6) | (*p++ & 0x3F);
+    }
+    const std::uint8_t place = PlainIndex(face, c);
+    if (place == TPlainFace::NotPlain) return false;
+    if (last != 0 && !PlainPair(face, last, place)) return false;
+    if (run) {
+      face.RunGlyphs.push_back(face.Glyphs[place]);
+      face.RunPositions.emplace_back(x / 64.0, 0.0);
+    }
+    x += face.Advances[place];
+    if (x > (1 << 28)) return false;
+    last = place;
+  }
+  width = ((x + 32) & -64) >> 6;
+  return true;
+}
+
+}  // namespace
+
 namespace {
 
 // The texts of every face, in blocks kept when the store empties: a new text costs no allocation
@@ -455,6 +586,9 @@ struct TStaticTexts {
   static constexpr std::size_t LongestText = CharBlock / 4;  // longer ones are not kept
   static constexpr int MaxInkWidth = 1024, MaxInkHeight = 256;  // the largest area ink is made for
   std::vector<std::unique_ptr<TFaceTexts>> Faces;
+  std::vector<std::unique_ptr<TPlainFace>> PlainFaces;  // kept when the store empties
+  unsigned Serial = 0;                                 // of the store, for the painters' font entries
+  static constexpr std::size_t MaxPlainFaces = 32;
   std::vector<std::unique_ptr<TKeptText[]>> Records;
   std::vector<std::unique_ptr<char[]>> Chars;
   std::size_t Count = 0;      // texts kept: records in use
@@ -508,6 +642,7 @@ struct TStaticTexts {
   }
 };
 TStaticTexts* gStaticTexts = nullptr;
+unsigned gStoreSerial = 0;
 
 void DropStaticTexts() {
   delete gStaticTexts;
@@ -536,6 +671,7 @@ TFaceTexts* TQtPainter::FaceTexts(std::string_view text, TFontEntry& fe) {
     return nullptr;
   if (!gStaticTexts) {
     gStaticTexts = new TStaticTexts();
+    gStaticTexts->Serial = ++gStoreSerial;
     qAddPostRoutine(DropStaticTexts);
   }
   if (!fe.Texts || fe.TextsGeneration != gStaticTexts->Generation) {
@@ -551,6 +687,45 @@ TFaceTexts* TQtPainter::FaceTexts(std::string_view text, TFontEntry& fe) {
     fe.TextsGeneration = gStaticTexts->Generation;
   }
   return static_cast<TFaceTexts*>(fe.Texts);
+}
+
+TPlainFace* TQtPainter::PlainFace(TFontEntry& fe) {
+  if (gStaticTexts && fe.PlainStore == gStaticTexts->Serial) return fe.Plain;
+  if (!FaceTexts(std::string_view(), fe)) return nullptr;
+  fe.PlainStore = gStaticTexts->Serial;
+  fe.Plain = nullptr;
+  // Texts with lines drawn along them, or spaced apart, are laid out by Qt.
+  const QFont& f = fe.Font;
+  if (f.underline() || f.overline() || f.strikeOut() || f.letterSpacing() != 0 || f.wordSpacing() != 0 ||
+      f.capitalization() != QFont::MixedCase)
+    return nullptr;
+  for (auto& p : gStaticTexts->PlainFaces)
+    if (SameFace(p->Face, fe.Key)) fe.Plain = p.get();
+  if (!fe.Plain && gStaticTexts->PlainFaces.size() < TStaticTexts::MaxPlainFaces) {
+    auto p = std::make_unique<TPlainFace>();
+    p->Face = fe.Key;
+    p->Font = fe.Font;
+    p->Raw = QRawFont::fromFont(fe.Font);
+    if (p->Raw.isValid()) {
+      p->Run.setRawFont(p->Raw);
+      fe.Plain = p.get();
+      gStaticTexts->PlainFaces.push_back(std::move(p));
+    }
+  }
+  return fe.Plain;
+}
+
+void TQtPainter::DrawTextAt(QPainter& p, int x, int y, std::string_view text, TFontEntry& fe) {
+  int width;
+  if (TPlainFace* plain = PlainFace(fe); plain && Place(*plain, text, width, true)) {
+    if (plain->RunGlyphs.empty()) return;
+    plain->Run.setRawData(plain->RunGlyphs.data(), plain->RunPositions.data(), int(plain->RunGlyphs.size()));
+    p.drawGlyphRun(QPointF(x, y + fe.Ascent), plain->Run);
+    return;
+  }
+  if (&p == FPainter) UseFont(fe);
+  else p.setFont(fe.Font);
+  p.drawText(QPoint(x, y + fe.Ascent), QStr(text));
 }
 
 TLaidOutText* TQtPainter::KeptText(std::string_view text, TFontEntry& fe) {
@@ -614,20 +789,19 @@ bool TQtPainter::InkFormat(const TRect& area, QImage::Format& format) const {
   return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied;
 }
 
-const QImage& TQtPainter::DrawnInScratch(int dx, int dy, std::string_view text, const TFontEntry& fe, TColor color,
+const QImage& TQtPainter::DrawnInScratch(int dx, int dy, std::string_view text, TFontEntry& fe, TColor color,
                                          TColor back, const TRect& area, QImage::Format format) {
   // In the scratch image's corner, unclipped: what falls outside the area is never read.
   QPainter& p = gStaticTexts->ScratchPainter(format);
   p.fillRect(QRect(0, 0, area.Width(), area.Height()), ToQColor(back));
   p.setRenderHints(~gStaticTexts->ScratchHints, false);
   p.setRenderHints(gStaticTexts->ScratchHints | FPainter->renderHints());
-  p.setFont(fe.Font);
   p.setPen(ToQColor(color));
-  p.drawText(QPoint(dx, dy + fe.Ascent), QStr(text));
+  DrawTextAt(p, dx, dy, text, fe);
   return gStaticTexts->Scratch;
 }
 
-bool TQtPainter::DrawInk(int x, int y, std::string_view text, TLaidOutText& laid, const TFontEntry& fe, TColor color,
+bool TQtPainter::DrawInk(int x, int y, std::string_view text, TLaidOutText& laid, TFontEntry& fe, TColor color,
                          TColor back, const TRect& area) {
   QImage::Format format;
   if (!InkFormat(area, format)) return false;
@@ -763,9 +937,8 @@ void TQtPainter::TextOut(int x, int y, std::string_view text, const TFontData& f
         laid->Shown = true;
         laid->OverFill = inFill;
         ClipForText(clip);
-        UseFont(fe);
         FPainter->setPen(ToQColor(font.Color));
-        FPainter->drawText(QPoint(x, y + fe.Ascent), QStr(text));
+        DrawTextAt(*FPainter, x, y, text, fe);
       } else if (!inFill || !DrawInk(x, y, text, *laid, fe, font.Color, FFilledColor, area)) {
         // Ink lies inside the area by its making: it needs no clip of its own.
         StaticText(text, fe);
@@ -776,9 +949,8 @@ void TQtPainter::TextOut(int x, int y, std::string_view text, const TFontData& f
       }
     } else {
       ClipForText(clip);
-      UseFont(fe);
       FPainter->setPen(ToQColor(font.Color));
-      FPainter->drawText(QPoint(x, y + fe.Ascent), QStr(text));
+      DrawTextAt(*FPainter, x, y, text, fe);
     }
   }
   UnclipForText(clip);
@@ -816,6 +988,11 @@ TSize TQtPainter::TextExtent(std::string_view text, const TFontData& font) {
 }
 
 int TQtPainter::TextWidthIn(std::string_view text, TFontEntry& fe) {
+  // A plain text is summed faster than it is looked up.
+  if (TPlainFace* plain = PlainFace(fe)) {
+    int width;
+    if (Place(*plain, text, width, false)) return width;
+  }
   TLaidOutText* kept = KeptText(text, fe);
   if (!kept) return fe.Metrics.horizontalAdvance(QStr(text));
   if (kept->Width < 0) kept->Width = fe.Metrics.horizontalAdvance(QStr(text));

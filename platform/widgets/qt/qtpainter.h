@@ -18,6 +18,7 @@
 namespace qor {
 struct TLaidOutText;  // a text laid out once, with the pixels it gave (qtpainter.cpp)
 struct TFaceTexts;    // a face's laid-out texts and measured widths (qtpainter.cpp)
+struct TPlainFace;    // a face's plain characters, placed without the shaper (qtpainter.cpp)
 
 QColor ToQColor(TColor rgb);  // rgb already resolved
 TColor FromQColor(const QColor& c);
@@ -68,6 +69,8 @@ class TQtPainter : public TCanvasPainter {
     int Ascent;  // Metrics.ascent(), the same
     void* Texts = nullptr;  // this face's laid-out texts, valid under TextsGeneration
     unsigned TextsGeneration = 0;
+    TPlainFace* Plain = nullptr;  // valid under PlainStore
+    unsigned PlainStore = 0;
   };
   TFontEntry& CachedFont(const TFontData& font);
   // The painter's font set to fe's unless it already is.
@@ -81,6 +84,11 @@ class TQtPainter : public TCanvasPainter {
   TLaidOutText* StaticText(std::string_view text, TFontEntry& fe);
   // text's advance in fe's face, kept across paints.
   int TextWidthIn(std::string_view text, TFontEntry& fe);
+  // fe's face's plain characters, where text may be placed without the shaper; else null.
+  TPlainFace* PlainFace(TFontEntry& fe);
+  // text drawn on p with its baseline's start at (x, y): placed from its characters' own advances
+  // where it is plain in fe's face, else laid out by Qt.
+  void DrawTextAt(QPainter& p, int x, int y, std::string_view text, TFontEntry& fe);
   // The kept text found last, valid under its generation.
   TFaceTexts* FLastFace = nullptr;
   std::string_view FLastKey;
@@ -88,12 +96,12 @@ class TQtPainter : public TCanvasPainter {
   unsigned FLastGeneration = 0;
   // Draws a laid-out text over a solid background by copying the pixels it gave there before;
   // false when that would not give the same pixels (then it is drawn).
-  bool DrawInk(int x, int y, std::string_view text, TLaidOutText& laid, const TFontEntry& fe, TColor color,
+  bool DrawInk(int x, int y, std::string_view text, TLaidOutText& laid, TFontEntry& fe, TColor color,
                TColor back, const TRect& area);
   // Whether area of the target may be drawn by copying from the scratch image, and in which format.
   bool InkFormat(const TRect& area, QImage::Format& format) const;
   // text drawn in color over back at (dx, dy) of the scratch image's corner of area's size.
-  const QImage& DrawnInScratch(int dx, int dy, std::string_view text, const TFontEntry& fe, TColor color, TColor back,
+  const QImage& DrawnInScratch(int dx, int dy, std::string_view text, TFontEntry& fe, TColor color, TColor back,
                                const TRect& area, QImage::Format format);
   const TFontEntry* FPainterFont = nullptr;
   // A text's own clip, inside the one SetClipRect gave, and back.
