@@ -94,6 +94,38 @@ TEST_F(CanvasTest, FillRectCoversLeftTopUpToRightBottomExclusive) {
   EXPECT_EQ(c->Brush()->Style(), bsSolid);
 }
 
+TEST_F(CanvasTest, NarrowFillsAndLinesKeepInsideTheClipAndTheImage) {
+  // Narrow solid fills and one-pixel lines are written into the image's pixels directly: they
+  // must stop at its edges and at the clip as Qt's own fill does.
+  struct Case {
+    const char* Name;
+    TRect Clip;  // empty: none
+    std::function<void()> Draw;
+    int Red;
+  };
+  const Case cases[] = {
+      {"fill over the top left corner", {}, [&] { c->FillRect(Rect(-5, -5, 3, 4)); }, 3 * 4},
+      {"fill over the bottom right corner", {}, [&] { c->FillRect(Rect(35, 25, 50, 40)); }, 5 * 5},
+      {"fill across the clip", Rect(10, 10, 20, 20), [&] { c->FillRect(Rect(5, 12, 25, 14)); }, 10 * 2},
+      {"upright fill through the clip", Rect(10, 10, 20, 20), [&] { c->FillRect(Rect(15, 0, 16, 30)); }, 10},
+      {"level line through the clip", Rect(0, 0, 20, 30), [&] { c->MoveTo(-3, 15); c->LineTo(50, 15); }, 20},
+      {"upright line past both edges", {}, [&] { c->MoveTo(39, -10); c->LineTo(39, 40); }, 30},
+      {"upright line outside the image", {}, [&] { c->MoveTo(45, 0); c->LineTo(45, 30); }, 0},
+  };
+  for (const Case& k : cases) {
+    c->SetClipRect(TRect{});
+    c->Brush()->SetColor(clWhite);
+    c->FillRect(Rect(0, 0, 40, 30));
+    c->SetClipRect(k.Clip);
+    c->Brush()->SetColor(clRed);
+    c->Pen()->SetColor(clRed);
+    k.Draw();
+    c->SetClipRect(TRect{});
+    EXPECT_EQ(Count(clRed), k.Red) << k.Name;
+    EXPECT_EQ(Count(clWhite), 40 * 30 - k.Red) << k.Name;
+  }
+}
+
 TEST_F(CanvasTest, RepeatedFillCoversWhatChangedSinceTheLastOne) {
   // The painter leaves out a fill of pixels the last fill gave the same colour; the clip growing
   // or anything drawn in between must still be filled over.

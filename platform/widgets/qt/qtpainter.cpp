@@ -23,6 +23,7 @@
 #include <span>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qor {
@@ -133,7 +134,50 @@ TQtPainter::TQtPainter(QImage* image) {
     FPainter = FOwn.get();
     FPainter->setRenderHint(QPainter::Antialiasing, false);
     FPainter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // The painter detached the image when it began and draws into these pixels.
+    if (FPainter->isActive() &&
+        (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32_Premultiplied)) {
+      FBits = const_cast<uchar*>(std::as_const(*image).constBits());
+      FStride = image->bytesPerLine();
+    }
   }
+}
+
+namespace {
+
+// r (inside the image) of 32-bit pixels at bits filled with the opaque colour, as Qt fills it.
+void FillPixels(uchar* bits, qsizetype stride, const QRect& r, const QColor& color) {
+  const quint32 pixel = 0xFF000000u | color.rgb();
+  if (r.width() == 1) {  // an upright line
+    uchar* p = bits + r.top() * stride + r.left() * 4;
+    for (int n = r.height(); n > 0; --n, p += stride) *reinterpret_cast<quint32*>(p) = pixel;
+    return;
+  }
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    auto* line = reinterpret_cast<quint32*>(bits + y * stride) + r.left();
+    std::fill(line, line + r.width(), pixel);
+  }
+}
+
+}  // namespace
+
+bool TQtPainter::DirectFill(const QRect& r, const QColor& color) {
+  // Qt's fill of a few pixels (a cell's line) costs far more than writing them; wide fills it
+  // makes with vector stores.
+  if (!FBits || r.width() > 32 || FTextClipped ||
+      FPainter->compositionMode() != QPainter::CompositionMode_SourceOver || FPainter->opacity() != 1.0 ||
+      FPainter->transform().type() != QTransform::TxNone)
+    return false;
+  int left = std::max(r.left(), 0), top = std::max(r.top(), 0);
+  int right = std::min(r.left() + r.width(), FImage->width()), bottom = std::min(r.top() + r.height(), FImage->height());
+  if (FHasClip) {
+    left = std::max(left, FClip.Left);
+    top = std::max(top, FClip.Top);
+    right = std::min(right, FClip.Right);
+    bottom = std::min(bottom, FClip.Bottom);
+  }
+  if (left < right && top < bottom) FillPixels(FBits, FStride, QRect(left, top, right - left, bottom - top), color);
+  return true;
 }
 
 TQtPainter::TQtPainter() = default;
@@ -185,8 +229,10 @@ void TQtPainter::FillRect(const TRect& r, const TBrushData& brush) {
     return;
   if (!idempotent || !OnBackground(effective, brush.Color)) {
     // A solid fill by colour: the engine fills the memory directly instead of blending span by span.
-    if (brush.Style == bsSolid) FPainter->fillRect(QR(r), ToQColor(brush.Color));
-    else FPainter->fillRect(QR(r), QBrush(ToQColor(brush.Color), BrushStyleOf(brush.Style)));
+    if (brush.Style == bsSolid) {
+      const QColor color = ToQColor(brush.Color);
+      if (!DirectFill(QR(r), color)) FPainter->fillRect(QR(r), color);
+    } else FPainter->fillRect(QR(r), QBrush(ToQColor(brush.Color), BrushStyleOf(brush.Style)));
     const auto area = [](const TRect& a) { return std::int64_t(a.Width()) * a.Height(); };
     if (idempotent && (!FBackValid || area(effective) >= area(FBack))) {
       // The largest solid fill so far becomes the background (what the one before knew is let go).
@@ -339,7 +385,7 @@ void TQtPainter::Polyline(std::span<const TPoint> points, const TPenData& pen) {
           drawn = a.Y < b.Y ? QRect(a.X, a.Y, 1, b.Y - a.Y) : QRect(a.X, b.Y + 1, 1, a.Y - b.Y);
         else
           continue;
-        FPainter->fillRect(drawn, c);
+        if (!DirectFill(drawn, c)) FPainter->fillRect(drawn, c);
         KeepFilledBeside(drawn);
         Damage(Bounds(drawn.left(), drawn.top(), drawn.width(), drawn.height()));
       }
@@ -602,6 +648,7 @@ struct TStaticTexts {
   QImage Scratch;
   std::unique_ptr<QPainter> ScratchOn;
   QPainter::RenderHints ScratchHints;  // a new painter's own, which every ink is made with
+  uchar* ScratchBits = nullptr;        // what its painter draws into: filled directly
 
   QPainter& ScratchPainter(QImage::Format format) {
     if (!ScratchOn || Scratch.format() != format) {
@@ -609,6 +656,7 @@ struct TStaticTexts {
       Scratch = QImage(MaxInkWidth, MaxInkHeight, format);
       ScratchOn = std::make_unique<QPainter>(&Scratch);
       ScratchHints = ScratchOn->renderHints();
+      ScratchBits = const_cast<uchar*>(std::as_const(Scratch).constBits());
     }
     return *ScratchOn;
   }
@@ -793,7 +841,8 @@ const QImage& TQtPainter::DrawnInScratch(int dx, int dy, std::string_view text, 
                                          TColor back, const TRect& area, QImage::Format format) {
   // In the scratch image's corner, unclipped: what falls outside the area is never read.
   QPainter& p = gStaticTexts->ScratchPainter(format);
-  p.fillRect(QRect(0, 0, area.Width(), area.Height()), ToQColor(back));
+  FillPixels(gStaticTexts->ScratchBits, gStaticTexts->Scratch.bytesPerLine(), QRect(0, 0, area.Width(), area.Height()),
+             ToQColor(back));
   p.setRenderHints(~gStaticTexts->ScratchHints, false);
   p.setRenderHints(gStaticTexts->ScratchHints | FPainter->renderHints());
   p.setPen(ToQColor(color));

@@ -133,9 +133,15 @@ class TQtPainter : public TCanvasPainter {
   bool ApplyPen(const TPenData& pen);      // false: the pen draws nothing
   bool ApplyBrush(const TBrushData& brush); // false: the brush fills nothing
   void ResetMode();
+  // r filled with an opaque colour by writing the pixels of an own painter's image, inside the
+  // canvas clip; false when the painter is not in a state where that gives Qt's very pixels.
+  bool DirectFill(const QRect& r, const QColor& color);
   QPainter* FPainter = nullptr;
   std::unique_ptr<QPainter> FOwn;
   QImage* FImage = nullptr;
+  // The pixels an own painter draws into (taken when it began), 32 bits each; else null.
+  uchar* FBits = nullptr;
+  qsizetype FStride = 0;
 };
 
 // The image behind a TBitmap.
