@@ -204,6 +204,25 @@ TEST_F(CanvasTest, TextsMeasureTheSameWhenMoreAreMeasuredThanAreKept) {
   EXPECT_GT(c->TextWidth(long_), 1000 * widths[0]);
 }
 
+TEST_F(CanvasTest, AFillBesideTheBackgroundBecomesItAndTheOldOneIsFilledAgain) {
+  // A grid fills each row's band just before its cells: the band beside the last one becomes the
+  // background, and what was drawn in the band before must still be filled over.
+  c->Brush()->SetColor(clBlue);
+  c->FillRect(Rect(0, 0, 40, 10));
+  c->Font()->SetColor(clBlack);
+  c->Brush()->SetStyle(bsClear);
+  c->TextOut(2, 0, "Жж");
+  c->Brush()->SetColor(clBlue);
+  c->FillRect(Rect(0, 10, 40, 15));  // smaller, beside it
+  c->FillRect(Rect(0, 0, 40, 10));
+  EXPECT_EQ(Count(clBlue, Rect(0, 0, 40, 15)), 40 * 15) << "the first band after the second";
+  c->TextOut(2, 8, "Жж");
+  c->Brush()->SetColor(clBlue);
+  c->FillRect(Rect(0, 10, 40, 15));
+  c->FillRect(Rect(0, 0, 40, 10));
+  EXPECT_EQ(Count(clBlue, Rect(0, 0, 40, 15)), 40 * 15) << "a text across both bands";
+}
+
 TEST_F(CanvasTest, AFillOverWhatWasDrawnSinceALargerFillStillFills) {
   // The painter skips a fill of pixels a larger fill in the same colour left untouched (a grid
   // fills its cells' area once); whatever any call drew inside them since must still be filled over.

@@ -20,6 +20,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <optional>
 #include <string>
@@ -161,22 +162,46 @@ void FillPixels(uchar* bits, qsizetype stride, const QRect& r, const QColor& col
 
 }  // namespace
 
-bool TQtPainter::DirectFill(const QRect& r, const QColor& color) {
-  // Qt's fill of a few pixels (a cell's line) costs far more than writing them; wide fills it
-  // makes with vector stores.
-  if (!FBits || r.width() > 32 || FTextClipped ||
-      FPainter->compositionMode() != QPainter::CompositionMode_SourceOver || FPainter->opacity() != 1.0 ||
-      FPainter->transform().type() != QTransform::TxNone)
-    return false;
+bool TQtPainter::DirectState() const {
+  return FBits && !FTextClipped && FPainter->compositionMode() == QPainter::CompositionMode_SourceOver &&
+         FPainter->opacity() == 1.0 && FPainter->transform().type() == QTransform::TxNone;
+}
+
+namespace {
+
+// r cut to the image's w x h and, when there is one, to clip.
+QRect Visible(const QRect& r, int w, int h, const TRect* clip) {
   int left = std::max(r.left(), 0), top = std::max(r.top(), 0);
-  int right = std::min(r.left() + r.width(), FImage->width()), bottom = std::min(r.top() + r.height(), FImage->height());
-  if (FHasClip) {
-    left = std::max(left, FClip.Left);
-    top = std::max(top, FClip.Top);
-    right = std::min(right, FClip.Right);
-    bottom = std::min(bottom, FClip.Bottom);
+  int right = std::min(r.left() + r.width(), w), bottom = std::min(r.top() + r.height(), h);
+  if (clip) {
+    left = std::max(left, clip->Left);
+    top = std::max(top, clip->Top);
+    right = std::min(right, clip->Right);
+    bottom = std::min(bottom, clip->Bottom);
   }
-  if (left < right && top < bottom) FillPixels(FBits, FStride, QRect(left, top, right - left, bottom - top), color);
+  return left < right && top < bottom ? QRect(left, top, right - left, bottom - top) : QRect();
+}
+
+}  // namespace
+
+bool TQtPainter::DirectFill(const QRect& r, const QColor& color) {
+  // Qt's fill of a few pixels (a cell's line) costs far more than writing them; large fills it
+  // makes with vector stores.
+  if (std::int64_t(r.width()) * r.height() > 4096 || !DirectState()) return false;
+  const QRect d = Visible(r, FImage->width(), FImage->height(), FHasClip ? &FClip : nullptr);
+  if (!d.isEmpty()) FillPixels(FBits, FStride, d, color);
+  return true;
+}
+
+bool TQtPainter::DirectCopy(QPoint at, const QImage& src, const QRect& from) {
+  // Opaque pixels of the same format land as they are: a copy of each line.
+  if (!DirectState() || src.format() != FImage->format()) return false;
+  const QRect d =
+      Visible(QRect(at, from.size()), FImage->width(), FImage->height(), FHasClip ? &FClip : nullptr);
+  for (int y = d.top(); y <= d.bottom(); ++y)
+    std::memcpy(FBits + y * FStride + d.left() * 4,
+                src.constScanLine(from.top() + y - at.y()) + (from.left() + d.left() - at.x()) * 4,
+                std::size_t(d.width()) * 4);
   return true;
 }
 
@@ -234,8 +259,11 @@ void TQtPainter::FillRect(const TRect& r, const TBrushData& brush) {
       if (!DirectFill(QR(r), color)) FPainter->fillRect(QR(r), color);
     } else FPainter->fillRect(QR(r), QBrush(ToQColor(brush.Color), BrushStyleOf(brush.Style)));
     const auto area = [](const TRect& a) { return std::int64_t(a.Width()) * a.Height(); };
-    if (idempotent && (!FBackValid || area(effective) >= area(FBack))) {
-      // The largest solid fill so far becomes the background (what the one before knew is let go).
+    const bool apart = FBackValid && (effective.Left >= FBack.Right || FBack.Left >= effective.Right ||
+                                      effective.Top >= FBack.Bottom || FBack.Top >= effective.Bottom);
+    if (idempotent && (!FBackValid || apart || area(effective) >= area(FBack))) {
+      // The largest solid fill so far, or one beside it (a grid's next row), becomes the
+      // background (what the one before knew is let go).
       FBack = effective;
       FBackColor = brush.Color;
       FBackValid = true;
@@ -893,7 +921,10 @@ bool TQtPainter::DrawInk(int x, int y, std::string_view text, TLaidOutText& laid
     laid.Inks.push_back(std::move(k));
     ink = &laid.Inks.back();
   }
-  if (!ink->Pixels.isNull()) FPainter->drawImage(QPoint(x + ink->Offset.x(), y + ink->Offset.y()), ink->Pixels);
+  if (!ink->Pixels.isNull()) {
+    const QPoint at(x + ink->Offset.x(), y + ink->Offset.y());
+    if (!DirectCopy(at, ink->Pixels, ink->Pixels.rect())) FPainter->drawImage(at, ink->Pixels);
+  }
   return true;
 }
 
@@ -979,9 +1010,11 @@ void TQtPainter::TextOut(int x, int y, std::string_view text, const TFontData& f
         // set up that clip line by line over the whole device height, once for every new clip.
         laid->Shown = true;
         laid->OverFill = true;
-        FPainter->drawImage(QPoint(area.Left, area.Top),
-                            DrawnInScratch(x - area.Left, y - area.Top, text, fe, font.Color, FFilledColor, area, format),
-                            QRect(0, 0, area.Width(), area.Height()));
+        const QImage& drawn =
+            DrawnInScratch(x - area.Left, y - area.Top, text, fe, font.Color, FFilledColor, area, format);
+        const QPoint at(area.Left, area.Top);
+        const QRect from(0, 0, area.Width(), area.Height());
+        if (!DirectCopy(at, drawn, from)) FPainter->drawImage(at, drawn, from);
       } else if (!laid->Shown && !laid->Text) {
         laid->Shown = true;
         laid->OverFill = inFill;

@@ -136,6 +136,10 @@ class TQtPainter : public TCanvasPainter {
   // r filled with an opaque colour by writing the pixels of an own painter's image, inside the
   // canvas clip; false when the painter is not in a state where that gives Qt's very pixels.
   bool DirectFill(const QRect& r, const QColor& color);
+  // The part from of opaque pixels src (of the image's format) copied to at in the same way.
+  bool DirectCopy(QPoint at, const QImage& src, const QRect& from);
+  // Whether the own painter's pixels may be written directly, as it would draw them.
+  bool DirectState() const;
   QPainter* FPainter = nullptr;
   std::unique_ptr<QPainter> FOwn;
   QImage* FImage = nullptr;
