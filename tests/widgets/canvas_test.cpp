@@ -126,6 +126,50 @@ TEST_F(CanvasTest, NarrowFillsAndLinesKeepInsideTheClipAndTheImage) {
   }
 }
 
+TEST_F(CanvasTest, EveryKindOfDrawingKeepsInsideTheClip) {
+  // The clip reaches Qt only when it draws (most of a grid's cells are written directly): each
+  // kind of drawing, after the clip changed, must still stop at it.
+  auto other = New<TBitmap>();
+  other->SetSize(40, 30);
+  other->Canvas()->Brush()->SetColor(clRed);
+  other->Canvas()->FillRect(Rect(0, 0, 40, 30));
+  const TPoint corners[] = {{0, 0}, {39, 0}, {39, 29}, {0, 29}};
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"wide fill", [&] { c->FillRect(Rect(0, 0, 40, 30)); }},
+      {"hatched fill", [&] { c->Brush()->SetStyle(bsCross); c->FillRect(Rect(0, 0, 40, 30)); }},
+      {"rectangle", [&] { c->Rectangle(0, 0, 40, 30); }},
+      {"ellipse", [&] { c->Ellipse(-10, -10, 50, 40); }},
+      {"polygon", [&] { c->Polygon(corners); }},
+      {"slanted line", [&] { c->MoveTo(0, 0); c->LineTo(40, 30); }},
+      {"dashed line", [&] { c->Pen()->SetStyle(psDash); c->MoveTo(0, 15); c->LineTo(40, 15); }},
+      {"text", [&] { c->Font()->SetHeight(-30); c->TextOut(0, 0, "ЖЖЖЖ"); }},
+      {"text in a rectangle", [&] { c->Font()->SetHeight(-30); c->TextRect(Rect(0, 0, 40, 30), 0, 0, "ЖЖЖЖ"); }},
+      {"image", [&] { c->Draw(0, 0, other); }},
+      {"focus rectangle", [&] { c->DrawFocusRect(Rect(0, 0, 40, 30)); }},
+  };
+  const TRect clip = Rect(10, 10, 20, 20);
+  for (const auto& [name, draw] : cases) {
+    for (bool clipped : {true, false}) {
+      c->SetClipRect(TRect{});
+      c->Pen()->SetStyle(psSolid);
+      c->Brush()->SetStyle(bsSolid);
+      c->Brush()->SetColor(clWhite);
+      c->FillRect(Rect(0, 0, 40, 30));
+      c->SetClipRect(Rect(0, 0, 5, 5));  // a clip given up before anything is drawn
+      c->SetClipRect(clipped ? clip : TRect{});
+      c->Pen()->SetColor(clRed);
+      c->Brush()->SetColor(clRed);
+      c->Font()->SetColor(clRed);
+      draw();
+      c->SetClipRect(TRect{});
+      const int outside = Ink(Rect(0, 0, 40, 30)) - Ink(clip);
+      if (clipped) EXPECT_EQ(outside, 0) << name;
+      else EXPECT_GT(outside, 0) << name << " unclipped";
+    }
+  }
+  other->Free();
+}
+
 TEST_F(CanvasTest, RepeatedFillCoversWhatChangedSinceTheLastOne) {
   // The painter leaves out a fill of pixels the last fill gave the same colour; the clip growing
   // or anything drawn in between must still be filled over.

@@ -256,8 +256,14 @@ void TQtPainter::FillRect(const TRect& r, const TBrushData& brush) {
     // A solid fill by colour: the engine fills the memory directly instead of blending span by span.
     if (brush.Style == bsSolid) {
       const QColor color = ToQColor(brush.Color);
-      if (!DirectFill(QR(r), color)) FPainter->fillRect(QR(r), color);
-    } else FPainter->fillRect(QR(r), QBrush(ToQColor(brush.Color), BrushStyleOf(brush.Style)));
+      if (!DirectFill(QR(r), color)) {
+        SyncClip();
+        FPainter->fillRect(QR(r), color);
+      }
+    } else {
+      SyncClip();
+      FPainter->fillRect(QR(r), QBrush(ToQColor(brush.Color), BrushStyleOf(brush.Style)));
+    }
     const auto area = [](const TRect& a) { return std::int64_t(a.Width()) * a.Height(); };
     const bool apart = FBackValid && (effective.Left >= FBack.Right || FBack.Left >= effective.Right ||
                                       effective.Top >= FBack.Bottom || FBack.Top >= effective.Bottom);
@@ -413,7 +419,10 @@ void TQtPainter::Polyline(std::span<const TPoint> points, const TPenData& pen) {
           drawn = a.Y < b.Y ? QRect(a.X, a.Y, 1, b.Y - a.Y) : QRect(a.X, b.Y + 1, 1, a.Y - b.Y);
         else
           continue;
-        if (!DirectFill(drawn, c)) FPainter->fillRect(drawn, c);
+        if (!DirectFill(drawn, c)) {
+          SyncClip();
+          FPainter->fillRect(drawn, c);
+        }
         KeepFilledBeside(drawn);
         Damage(Bounds(drawn.left(), drawn.top(), drawn.width(), drawn.height()));
       }
@@ -421,6 +430,7 @@ void TQtPainter::Polyline(std::span<const TPoint> points, const TPenData& pen) {
     }
   }
   Damage();
+  SyncClip();
   TStateGuard g(FPainter);
   if (!ApplyPen(pen)) return;
   if (pen.Width > 1) {
@@ -442,6 +452,7 @@ void TQtPainter::Polygon(std::span<const TPoint> points, const TPenData& pen, co
   FFilledValid = false;
   Damage();
   if (!Active() || points.size() < 2) return;
+  SyncClip();
   TStateGuard g(FPainter);
   bool filled = ApplyBrush(brush);
   bool outlined = ApplyPen(pen);
@@ -455,6 +466,7 @@ void TQtPainter::Rectangle(const TRect& r, const TPenData& pen, const TBrushData
   FFilledValid = false;
   Damage();
   if (!Active() || r.IsEmpty()) return;
+  SyncClip();
   TStateGuard g(FPainter);
   bool filled = ApplyBrush(brush);
   if (!ApplyPen(pen)) {
@@ -469,6 +481,7 @@ void TQtPainter::Ellipse(const TRect& r, const TPenData& pen, const TBrushData& 
   FFilledValid = false;
   Damage();
   if (!Active() || r.IsEmpty()) return;
+  SyncClip();
   TStateGuard g(FPainter);
   bool filled = ApplyBrush(brush);
   bool outlined = ApplyPen(pen);
@@ -923,7 +936,10 @@ bool TQtPainter::DrawInk(int x, int y, std::string_view text, TLaidOutText& laid
   }
   if (!ink->Pixels.isNull()) {
     const QPoint at(x + ink->Offset.x(), y + ink->Offset.y());
-    if (!DirectCopy(at, ink->Pixels, ink->Pixels.rect())) FPainter->drawImage(at, ink->Pixels);
+    if (!DirectCopy(at, ink->Pixels, ink->Pixels.rect())) {
+      SyncClip();
+      FPainter->drawImage(at, ink->Pixels);
+    }
   }
   return true;
 }
@@ -957,6 +973,7 @@ void TQtPainter::UseFont(const TFontEntry& fe) {
 }
 
 void TQtPainter::ClipForText(const TRect* clip) {
+  SyncClip();
   if (FTextClipped) return;  // once a call
   // Nothing to do when the canvas clip already lies inside the text's (a grid clips each cell).
   FTextClipped = clip && !(FHasClip && clip->Left <= FClip.Left && clip->Top <= FClip.Top &&
@@ -1014,7 +1031,10 @@ void TQtPainter::TextOut(int x, int y, std::string_view text, const TFontData& f
             DrawnInScratch(x - area.Left, y - area.Top, text, fe, font.Color, FFilledColor, area, format);
         const QPoint at(area.Left, area.Top);
         const QRect from(0, 0, area.Width(), area.Height());
-        if (!DirectCopy(at, drawn, from)) FPainter->drawImage(at, drawn, from);
+        if (!DirectCopy(at, drawn, from)) {
+          SyncClip();
+          FPainter->drawImage(at, drawn, from);
+        }
       } else if (!laid->Shown && !laid->Text) {
         laid->Shown = true;
         laid->OverFill = inFill;
@@ -1098,6 +1118,7 @@ void TQtPainter::DrawFocusRect(const TRect& r) {
   for (int y = r.Top + 1; y < r.Bottom - 1; ++y) add(r.Left, y);
   if (r.Right - 1 > r.Left)
     for (int y = r.Top + 1; y < r.Bottom - 1; ++y) add(r.Right - 1, y);
+  SyncClip();
   TStateGuard g(FPainter);
   QPen p(Qt::white);
   p.setWidth(0);
@@ -1111,6 +1132,7 @@ void TQtPainter::DrawImage(const TRect& dest, const TRasterImage& image, const T
   Damage(dest);
   if (!Active() || dest.IsEmpty() || src.IsEmpty()) return;
   const QImage& qi = QtImageOf(image);
+  SyncClip();
   TStateGuard g(FPainter);
   if (transparentColor == clNone) {
     FPainter->drawImage(QR(dest), qi, QR(src));
@@ -1135,6 +1157,7 @@ void TQtPainter::SetPixel(int x, int y, TColor rgb) {
   FFilledValid = false;
   Damage(Bounds(x, y, 1, 1));
   if (!Active() || rgb == clNone) return;
+  SyncClip();
   TStateGuard g(FPainter);
   FPainter->setCompositionMode(QPainter::CompositionMode_Source);
   FPainter->fillRect(QRect(x, y, 1, 1), ToQColor(rgb));
@@ -1143,12 +1166,16 @@ void TQtPainter::SetPixel(int x, int y, TColor rgb) {
 void TQtPainter::SetClipRect(const TRect* r) {
   if (!Active()) return;
   FHasClip = r != nullptr;
-  if (r) {
-    FClip = *r;
-    FPainter->setClipRect(QR(*r));
-  } else {
-    FPainter->setClipping(false);
-  }
+  if (r) FClip = *r;
+  // Given to Qt when it next draws: a grid clips each cell, and most cells are written directly.
+  FClipPending = true;
+}
+
+void TQtPainter::SyncClip() {
+  if (!FClipPending) return;
+  FClipPending = false;
+  if (FHasClip) FPainter->setClipRect(QR(FClip));
+  else FPainter->setClipping(false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1296,6 +1323,7 @@ bool TQtPainter::DrawThemedButton(const TRect& r, TThemedState state) {
   if (state.Hot) opt.state |= QStyle::State_MouseOver;
   if (state.Focused) opt.state |= QStyle::State_HasFocus;
   if (state.Flat) opt.features |= QStyleOptionButton::Flat;
+  SyncClip();
   FPainter->save();
   QApplication::style()->drawControl(QStyle::CE_PushButtonBevel, &opt, FPainter, nullptr);
   FPainter->restore();
@@ -1310,6 +1338,7 @@ bool TQtPainter::DrawThemedComboButton(const TRect& r, TThemedState state) {
   opt.rect = QRect(r.Left, r.Top, r.Width(), r.Height());
   opt.state = state.Enabled ? QStyle::State_Enabled : QStyle::State_None;
   if (state.Down) opt.state |= QStyle::State_Sunken;
+  SyncClip();
   FPainter->save();
   DrawThemedButton(r, state);
   QApplication::style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &opt, FPainter, nullptr);

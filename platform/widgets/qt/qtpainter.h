@@ -110,6 +110,8 @@ class TQtPainter : public TCanvasPainter {
   std::vector<std::unique_ptr<TFontEntry>> FFonts;
   TRect FClip;
   bool FHasClip = false;
+  bool FClipPending = false;  // FClip not yet given to the QPainter
+  void SyncClip();            // before the QPainter draws or saves its state
   bool FTextClipped = false;
   // What the last call filled (inside the clip) when it was a solid opaque fill and nothing has
   // drawn since; every other drawing call clears it.
