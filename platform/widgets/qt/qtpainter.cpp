@@ -21,8 +21,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <span>
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -562,6 +564,24 @@ struct TPlainFace {
   std::vector<quint32> RunGlyphs;
   std::vector<QPointF> RunPositions;
   QGlyphRun Run;
+  // A glyph drawn in one colour over one solid background at one fraction of a pixel, as the
+  // pixels it changed: a new text over a known background is these copied side by side, not its
+  // glyphs blended pixel by pixel, where no two of them share a pixel.
+  struct TStamp {
+    QImage Pixels;  // the changed pixels' bounding box; null when none changed
+    int Dx = 0, Dy = 0;  // of Pixels from the pen position on the baseline
+  };
+  struct TStamps {
+    TColor Color, Back;
+    QImage::Format Format;
+    QPainter::RenderHints Hints;
+    std::unordered_map<std::uint64_t, TStamp> ByGlyph;  // by glyph and 64ths of a pixel
+  };
+  static constexpr std::size_t MaxStamps = 8192;
+  static constexpr int MaxStampHeight = 40;  // of the face's line: larger faces are drawn
+  std::vector<TStamps> Stamps;
+  std::size_t StampCount = 0;
+  std::vector<const TStamp*> Placed;  // the stamps of the text being stamped
 };
 
 namespace {
@@ -690,6 +710,21 @@ struct TStaticTexts {
   std::unique_ptr<QPainter> ScratchOn;
   QPainter::RenderHints ScratchHints;  // a new painter's own, which every ink is made with
   uchar* ScratchBits = nullptr;        // what its painter draws into: filled directly
+  // Where a glyph's stamp is made, the same way.
+  static constexpr int StampSide = 128, StampX = 40, StampBaseline = 80;
+  QImage StampScratch;
+  std::unique_ptr<QPainter> StampOn;
+  uchar* StampBits = nullptr;
+
+  QPainter& StampPainter(QImage::Format format) {
+    if (!StampOn || StampScratch.format() != format) {
+      StampOn.reset();
+      StampScratch = QImage(StampSide, StampSide, format);
+      StampOn = std::make_unique<QPainter>(&StampScratch);
+      StampBits = const_cast<uchar*>(std::as_const(StampScratch).constBits());
+    }
+    return *StampOn;
+  }
 
   QPainter& ScratchPainter(QImage::Format format) {
     if (!ScratchOn || Scratch.format() != format) {
@@ -884,11 +919,100 @@ const QImage& TQtPainter::DrawnInScratch(int dx, int dy, std::string_view text, 
   QPainter& p = gStaticTexts->ScratchPainter(format);
   FillPixels(gStaticTexts->ScratchBits, gStaticTexts->Scratch.bytesPerLine(), QRect(0, 0, area.Width(), area.Height()),
              ToQColor(back));
+  const QPainter::RenderHints hints = gStaticTexts->ScratchHints | FPainter->renderHints();
+  if (Stamped(gStaticTexts->ScratchBits, gStaticTexts->Scratch.bytesPerLine(), QRect(0, 0, area.Width(), area.Height()),
+              dx, dy + fe.Ascent, text, fe, color, back, format, hints))
+    return gStaticTexts->Scratch;
   p.setRenderHints(~gStaticTexts->ScratchHints, false);
-  p.setRenderHints(gStaticTexts->ScratchHints | FPainter->renderHints());
+  p.setRenderHints(hints);
   p.setPen(ToQColor(color));
   DrawTextAt(p, dx, dy, text, fe);
   return gStaticTexts->Scratch;
+}
+
+bool TQtPainter::Stamped(uchar* bits, qsizetype stride, const QRect& region, int px, int py, std::string_view text,
+                         TFontEntry& fe, TColor color, TColor back, QImage::Format format,
+                         QPainter::RenderHints hints) {
+  TPlainFace* face = PlainFace(fe);
+  int width;
+  if (!face || fe.Height > TPlainFace::MaxStampHeight || color == back || !Place(*face, text, width, true))
+    return false;
+  if (face->StampCount + face->RunGlyphs.size() > TPlainFace::MaxStamps) {
+    face->Stamps.clear();
+    face->StampCount = 0;
+  }
+  TPlainFace::TStamps* set = nullptr;
+  for (TPlainFace::TStamps& k : face->Stamps)
+    if (k.Color == color && k.Back == back && k.Format == format && k.Hints == hints) set = &k;
+  if (!set) set = &face->Stamps.emplace_back(TPlainFace::TStamps{color, back, format, hints, {}});
+  // Each glyph's stamp, made the first time; none may reach left of where the one before ended.
+  std::vector<const TPlainFace::TStamp*>& placed = face->Placed;
+  placed.clear();
+  int reached = std::numeric_limits<int>::min();
+  for (std::size_t i = 0; i < face->RunGlyphs.size(); ++i) {
+    const int at = int(face->RunPositions[i].x() * 64);
+    const std::uint64_t key = (std::uint64_t(face->RunGlyphs[i]) << 6) | std::uint64_t(at & 63);
+    auto it = set->ByGlyph.find(key);
+    if (it == set->ByGlyph.end()) {
+      // The glyph alone over the background in the stamp scratch, cut to what changed.
+      QPainter& p = gStaticTexts->StampPainter(format);
+      const int side = TStaticTexts::StampSide;
+      const qsizetype sstride = gStaticTexts->StampScratch.bytesPerLine();
+      FillPixels(gStaticTexts->StampBits, sstride, QRect(0, 0, side, side), ToQColor(back));
+      p.setRenderHints(~p.renderHints(), false);
+      p.setRenderHints(hints);
+      p.setPen(ToQColor(color));
+      const quint32 glyph = face->RunGlyphs[i];
+      const QPointF position((at & 63) / 64.0, 0.0);
+      QGlyphRun one;
+      one.setRawFont(face->Raw);
+      one.setRawData(&glyph, &position, 1);
+      p.drawGlyphRun(QPointF(TStaticTexts::StampX, TStaticTexts::StampBaseline), one);
+      const QImage& scratch = gStaticTexts->StampScratch;
+      const QRgb bgPixel = reinterpret_cast<const QRgb*>(scratch.constScanLine(0))[0];
+      int left = side, top = side, right = -1, bottom = -1;
+      for (int y = 0; y < side; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+        int first = 0;
+        while (first < side && line[first] == bgPixel) ++first;
+        if (first == side) continue;
+        int last = side - 1;
+        while (line[last] == bgPixel) --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = y;
+      }
+      // Ink at the scratch's edge may have been cut off: such a glyph is drawn.
+      if (right >= 0 && (left == 0 || top == 0 || right == side - 1 || bottom == side - 1)) return false;
+      TPlainFace::TStamp stamp;
+      if (right >= 0) {
+        stamp.Pixels = scratch.copy(left, top, right - left + 1, bottom - top + 1);
+        stamp.Dx = left - TStaticTexts::StampX;
+        stamp.Dy = top - TStaticTexts::StampBaseline;
+      }
+      it = set->ByGlyph.emplace(key, std::move(stamp)).first;
+      ++face->StampCount;
+    }
+    const TPlainFace::TStamp& stamp = it->second;
+    if (!stamp.Pixels.isNull()) {
+      const int left = px + (at >> 6) + stamp.Dx;
+      if (left < reached) return false;  // two glyphs would blend in one pixel
+      reached = left + stamp.Pixels.width();
+    }
+    placed.push_back(&stamp);
+  }
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    const QImage& pixels = placed[i]->Pixels;
+    if (pixels.isNull()) continue;
+    const int at = int(face->RunPositions[i].x() * 64);
+    const QRect box(px + (at >> 6) + placed[i]->Dx, py + placed[i]->Dy, pixels.width(), pixels.height());
+    const QRect d = box.intersected(region);
+    for (int y = d.top(); y <= d.bottom(); ++y)
+      std::memcpy(bits + y * stride + d.left() * 4,
+                  pixels.constScanLine(y - box.top()) + (d.left() - box.left()) * 4, std::size_t(d.width()) * 4);
+  }
+  return true;
 }
 
 bool TQtPainter::DrawInk(int x, int y, std::string_view text, TLaidOutText& laid, TFontEntry& fe, TColor color,
@@ -1027,13 +1151,20 @@ void TQtPainter::TextOut(int x, int y, std::string_view text, const TFontData& f
         // set up that clip line by line over the whole device height, once for every new clip.
         laid->Shown = true;
         laid->OverFill = true;
-        const QImage& drawn =
-            DrawnInScratch(x - area.Left, y - area.Top, text, fe, font.Color, FFilledColor, area, format);
-        const QPoint at(area.Left, area.Top);
-        const QRect from(0, 0, area.Width(), area.Height());
-        if (!DirectCopy(at, drawn, from)) {
-          SyncClip();
-          FPainter->drawImage(at, drawn, from);
+        // Its glyphs' stamps go straight onto the known background where they may.
+        gStaticTexts->ScratchPainter(format);
+        const QPainter::RenderHints hints = gStaticTexts->ScratchHints | FPainter->renderHints();
+        if (!DirectState() || FImage->format() != format ||
+            !Stamped(FBits, FStride, QR(area).intersected(FImage->rect()), x, y + fe.Ascent, text, fe, font.Color,
+                     FFilledColor, format, hints)) {
+          const QImage& drawn =
+              DrawnInScratch(x - area.Left, y - area.Top, text, fe, font.Color, FFilledColor, area, format);
+          const QPoint at(area.Left, area.Top);
+          const QRect from(0, 0, area.Width(), area.Height());
+          if (!DirectCopy(at, drawn, from)) {
+            SyncClip();
+            FPainter->drawImage(at, drawn, from);
+          }
         }
       } else if (!laid->Shown && !laid->Text) {
         laid->Shown = true;

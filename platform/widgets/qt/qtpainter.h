@@ -101,6 +101,11 @@ class TQtPainter : public TCanvasPainter {
   // Whether area of the target may be drawn by copying from the scratch image, and in which format.
   bool InkFormat(const TRect& area, QImage::Format& format) const;
   // text drawn in color over back at (dx, dy) of the scratch image's corner of area's size.
+  // text over the solid back written into region of the 32-bit pixels at bits, its baseline
+  // starting at (px, py), from the kept stamps of its glyphs; false where that would not give the
+  // pixels drawing gives (then nothing is written).
+  bool Stamped(uchar* bits, qsizetype stride, const QRect& region, int px, int py, std::string_view text,
+               TFontEntry& fe, TColor color, TColor back, QImage::Format format, QPainter::RenderHints hints);
   const QImage& DrawnInScratch(int dx, int dy, std::string_view text, TFontEntry& fe, TColor color, TColor back,
                                const TRect& area, QImage::Format format);
   const TFontEntry* FPainterFont = nullptr;
