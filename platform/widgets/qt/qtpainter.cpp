@@ -148,6 +148,27 @@ TQtPainter::TQtPainter(QImage* image) {
 
 namespace {
 
+// The bounding box of the pixels in image's w x h corner that differ from its first pixel (the
+// background a text was drawn over); empty when none does.
+QRect ChangedBox(const QImage& image, int w, int h) {
+  const QRgb back = reinterpret_cast<const QRgb*>(image.constScanLine(0))[0];
+  int left = w, top = h, right = -1, bottom = -1;
+  for (int y = 0; y < h; ++y) {
+    // A line's first changed pixel from the left, and its last from the right.
+    const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    int first = 0;
+    while (first < w && line[first] == back) ++first;
+    if (first == w) continue;
+    int last = w - 1;
+    while (line[last] == back) --last;
+    left = std::min(left, first);
+    right = std::max(right, last);
+    top = std::min(top, y);
+    bottom = y;
+  }
+  return right < 0 ? QRect() : QRect(left, top, right - left + 1, bottom - top + 1);
+}
+
 // r (inside the image) of 32-bit pixels at bits filled with the opaque colour, as Qt fills it.
 void FillPixels(uchar* bits, qsizetype stride, const QRect& r, const QColor& color) {
   const quint32 pixel = 0xFF000000u | color.rgb();
@@ -969,27 +990,15 @@ bool TQtPainter::Stamped(uchar* bits, qsizetype stride, const QRect& region, int
       one.setRawData(&glyph, &position, 1);
       p.drawGlyphRun(QPointF(TStaticTexts::StampX, TStaticTexts::StampBaseline), one);
       const QImage& scratch = gStaticTexts->StampScratch;
-      const QRgb bgPixel = reinterpret_cast<const QRgb*>(scratch.constScanLine(0))[0];
-      int left = side, top = side, right = -1, bottom = -1;
-      for (int y = 0; y < side; ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
-        int first = 0;
-        while (first < side && line[first] == bgPixel) ++first;
-        if (first == side) continue;
-        int last = side - 1;
-        while (line[last] == bgPixel) --last;
-        left = std::min(left, first);
-        right = std::max(right, last);
-        top = std::min(top, y);
-        bottom = y;
-      }
+      const QRect box = ChangedBox(scratch, side, side);
       // Ink at the scratch's edge may have been cut off: such a glyph is drawn.
-      if (right >= 0 && (left == 0 || top == 0 || right == side - 1 || bottom == side - 1)) return false;
+      if (!box.isEmpty() && (box.left() == 0 || box.top() == 0 || box.right() == side - 1 || box.bottom() == side - 1))
+        return false;
       TPlainFace::TStamp stamp;
-      if (right >= 0) {
-        stamp.Pixels = scratch.copy(left, top, right - left + 1, bottom - top + 1);
-        stamp.Dx = left - TStaticTexts::StampX;
-        stamp.Dy = top - TStaticTexts::StampBaseline;
+      if (!box.isEmpty()) {
+        stamp.Pixels = scratch.copy(box);
+        stamp.Dx = box.left() - TStaticTexts::StampX;
+        stamp.Dy = box.top() - TStaticTexts::StampBaseline;
       }
       it = set->ByGlyph.emplace(key, std::move(stamp)).first;
       ++face->StampCount;
@@ -1033,26 +1042,12 @@ bool TQtPainter::DrawInk(int x, int y, std::string_view text, TLaidOutText& laid
     // Drawn once over the background, then cut to what changed.
     const int w = area.Width(), h = area.Height();
     const QImage& scratch = DrawnInScratch(dx, dy, text, fe, color, back, area, format);
-    const QRgb bgPixel = reinterpret_cast<const QRgb*>(scratch.constScanLine(0))[0];
-    int left = w, top = h, right = -1, bottom = -1;
-    for (int py = 0; py < h; ++py) {
-      // A line's first changed pixel from the left, and its last from the right.
-      const QRgb* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(py));
-      int first = 0;
-      while (first < w && line[first] == bgPixel) ++first;
-      if (first == w) continue;
-      int last = w - 1;
-      while (line[last] == bgPixel) --last;
-      left = std::min(left, first);
-      right = std::max(right, last);
-      top = std::min(top, py);
-      bottom = py;
-    }
+    const QRect box = ChangedBox(scratch, w, h);
     if (laid.Inks.size() >= 4) laid.Inks.erase(laid.Inks.begin());
     TInk k{color, back, format, dx, dy, area.Width(), area.Height(), QImage(), QPoint()};
-    if (right >= 0) {
-      k.Pixels = scratch.copy(left, top, right - left + 1, bottom - top + 1);
-      k.Offset = QPoint(left - dx, top - dy);
+    if (!box.isEmpty()) {
+      k.Pixels = scratch.copy(box);
+      k.Offset = QPoint(box.left() - dx, box.top() - dy);
       gStaticTexts->InkBytes += std::size_t(k.Pixels.sizeInBytes());
     }
     laid.Inks.push_back(std::move(k));
