@@ -24,7 +24,6 @@
 #include <limits>
 #include <span>
 #include <optional>
-#include <unordered_map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -186,8 +185,9 @@ void FillPixels(uchar* bits, qsizetype stride, const QRect& r, const QColor& col
 }  // namespace
 
 bool TQtPainter::DirectState() const {
-  return FBits && !FTextClipped && FPainter->compositionMode() == QPainter::CompositionMode_SourceOver &&
-         FPainter->opacity() == 1.0 && FPainter->transform().type() == QTransform::TxNone;
+  // An own painter keeps its first state (plain source-over, no transform, full opacity) outside
+  // the calls that change it and give it back; only a text's own clip is not in FClip.
+  return FBits && !FTextClipped;
 }
 
 namespace {
@@ -271,7 +271,8 @@ void TQtPainter::FillRect(const TRect& r, const TBrushData& brush) {
     effective.Bottom = std::min(r.Bottom, FClip.Bottom);
     if (effective.Left >= effective.Right || effective.Top >= effective.Bottom) return;
   }
-  bool idempotent = brush.Style == bsSolid && FPainter->compositionMode() == QPainter::CompositionMode_SourceOver;
+  bool idempotent =
+      brush.Style == bsSolid && (FBits || FPainter->compositionMode() == QPainter::CompositionMode_SourceOver);
   if (idempotent && FFilledValid && FFilledColor == brush.Color && effective.Left >= FFilled.Left &&
       effective.Top >= FFilled.Top && effective.Right <= FFilled.Right && effective.Bottom <= FFilled.Bottom)
     return;
@@ -429,8 +430,8 @@ void TQtPainter::Polyline(std::span<const TPoint> points, const TPenData& pen) {
     bool straight = true;
     for (std::size_t i = 1; i < points.size() && straight; ++i)
       straight = points[i].X == points[i - 1].X || points[i].Y == points[i - 1].Y;
-    if (straight && FPainter->compositionMode() == QPainter::CompositionMode_SourceOver &&
-        FPainter->transform().type() <= QTransform::TxTranslate) {
+    if (straight && (FBits || (FPainter->compositionMode() == QPainter::CompositionMode_SourceOver &&
+                              FPainter->transform().type() <= QTransform::TxTranslate))) {
       // A grid's cell lines run along the edges of the cell just filled: the rest stays known.
       FFilledValid = wasFilled;
       for (std::size_t i = 1; i < points.size(); ++i) {
@@ -584,19 +585,26 @@ struct TPlainFace {
   // The run drawn last, over the two buffers.
   std::vector<quint32> RunGlyphs;
   std::vector<QPointF> RunPositions;
+  std::vector<std::uint8_t> RunPlaces;  // of the characters
+  std::vector<int> RunAt;               // the positions in 64ths of a pixel
   QGlyphRun Run;
   // A glyph drawn in one colour over one solid background at one fraction of a pixel, as the
   // pixels it changed: a new text over a known background is these copied side by side, not its
   // glyphs blended pixel by pixel, where no two of them share a pixel.
   struct TStamp {
+    bool Made = false;
     QImage Pixels;  // the changed pixels' bounding box; null when none changed
     int Dx = 0, Dy = 0;  // of Pixels from the pen position on the baseline
+    const uchar* Bits = nullptr;  // Pixels' own, its line length and its size
+    qsizetype Stride = 0;
+    int Width = 0, Height = 0;
   };
+  using TGlyphStamps = std::array<TStamp, 64>;  // by the 64ths of a pixel the glyph starts at
   struct TStamps {
     TColor Color, Back;
     QImage::Format Format;
     QPainter::RenderHints Hints;
-    std::unordered_map<std::uint64_t, TStamp> ByGlyph;  // by glyph and 64ths of a pixel
+    std::array<std::unique_ptr<TGlyphStamps>, MaxChars + 1> ByPlace;  // by the character's place
   };
   static constexpr std::size_t MaxStamps = 8192;
   static constexpr int MaxStampHeight = 40;  // of the face's line: larger faces are drawn
@@ -656,7 +664,6 @@ std::uint8_t PlainIndex(TPlainFace& face, char32_t c) {
 
 // Whether the shaper leaves the neighbours at places a and b alone.
 bool PlainPair(TPlainFace& face, int a, int b) {
-  if (face.Pairs.empty()) face.Pairs.resize((TPlainFace::MaxChars + 1) * (TPlainFace::MaxChars + 1));
   std::uint8_t& pair = face.Pairs[std::size_t(a) * (TPlainFace::MaxChars + 1) + std::size_t(b)];
   if (pair == TPlainFace::PairUnseen) {
     const quint32 glyphs[] = {face.Glyphs[a], face.Glyphs[b]};
@@ -676,7 +683,10 @@ bool Place(TPlainFace& face, std::string_view text, int& width, bool run) {
   if (run) {
     face.RunGlyphs.clear();
     face.RunPositions.clear();
+    face.RunPlaces.clear();
+    face.RunAt.clear();
   }
+  if (face.Pairs.empty()) face.Pairs.resize((TPlainFace::MaxChars + 1) * (TPlainFace::MaxChars + 1));
   int x = 0, last = 0;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = p + text.size();
@@ -687,12 +697,19 @@ bool Place(TPlainFace& face, std::string_view text, int& width, bool run) {
       if (c < 0xC2 || c >= 0xE0 || p == end || (*p & 0xC0) != 0x80) return false;
       c = ((c & 0x1F) << 6) | (*p++ & 0x3F);
     }
-    const std::uint8_t place = PlainIndex(face, c);
+    std::uint8_t place = c < TPlainFace::Range ? face.Index[c] : TPlainFace::NotPlain;
+    if (place == TPlainFace::Unseen) place = PlainIndex(face, c);
     if (place == TPlainFace::NotPlain) return false;
-    if (last != 0 && !PlainPair(face, last, place)) return false;
+    if (last != 0) {
+      const std::uint8_t pair = face.Pairs[std::size_t(last) * (TPlainFace::MaxChars + 1) + place];
+      if (pair != TPlainFace::PairPlain && (pair == TPlainFace::PairShaped || !PlainPair(face, last, place)))
+        return false;
+    }
     if (run) {
       face.RunGlyphs.push_back(face.Glyphs[place]);
       face.RunPositions.emplace_back(x / 64.0, 0.0);
+      face.RunPlaces.push_back(place);
+      face.RunAt.push_back(x);
     }
     x += face.Advances[place];
     if (x > (1 << 28)) return false;
@@ -971,10 +988,11 @@ bool TQtPainter::Stamped(uchar* bits, qsizetype stride, const QRect& region, int
   placed.clear();
   int reached = std::numeric_limits<int>::min();
   for (std::size_t i = 0; i < face->RunGlyphs.size(); ++i) {
-    const int at = int(face->RunPositions[i].x() * 64);
-    const std::uint64_t key = (std::uint64_t(face->RunGlyphs[i]) << 6) | std::uint64_t(at & 63);
-    auto it = set->ByGlyph.find(key);
-    if (it == set->ByGlyph.end()) {
+    const int at = face->RunAt[i];
+    std::unique_ptr<TPlainFace::TGlyphStamps>& glyphStamps = set->ByPlace[face->RunPlaces[i]];
+    if (!glyphStamps) glyphStamps = std::make_unique<TPlainFace::TGlyphStamps>();
+    TPlainFace::TStamp& stamp = (*glyphStamps)[std::size_t(at & 63)];
+    if (!stamp.Made) {
       // The glyph alone over the background in the stamp scratch, cut to what changed.
       QPainter& p = gStaticTexts->StampPainter(format);
       const int side = TStaticTexts::StampSide;
@@ -994,32 +1012,36 @@ bool TQtPainter::Stamped(uchar* bits, qsizetype stride, const QRect& region, int
       // Ink at the scratch's edge may have been cut off: such a glyph is drawn.
       if (!box.isEmpty() && (box.left() == 0 || box.top() == 0 || box.right() == side - 1 || box.bottom() == side - 1))
         return false;
-      TPlainFace::TStamp stamp;
       if (!box.isEmpty()) {
         stamp.Pixels = scratch.copy(box);
         stamp.Dx = box.left() - TStaticTexts::StampX;
         stamp.Dy = box.top() - TStaticTexts::StampBaseline;
+        stamp.Bits = stamp.Pixels.constBits();
+        stamp.Stride = stamp.Pixels.bytesPerLine();
+        stamp.Width = box.width();
+        stamp.Height = box.height();
       }
-      it = set->ByGlyph.emplace(key, std::move(stamp)).first;
+      stamp.Made = true;
       ++face->StampCount;
     }
-    const TPlainFace::TStamp& stamp = it->second;
-    if (!stamp.Pixels.isNull()) {
+    if (stamp.Bits) {
       const int left = px + (at >> 6) + stamp.Dx;
       if (left < reached) return false;  // two glyphs would blend in one pixel
-      reached = left + stamp.Pixels.width();
+      reached = left + stamp.Width;
     }
     placed.push_back(&stamp);
   }
   for (std::size_t i = 0; i < placed.size(); ++i) {
-    const QImage& pixels = placed[i]->Pixels;
-    if (pixels.isNull()) continue;
-    const int at = int(face->RunPositions[i].x() * 64);
-    const QRect box(px + (at >> 6) + placed[i]->Dx, py + placed[i]->Dy, pixels.width(), pixels.height());
-    const QRect d = box.intersected(region);
-    for (int y = d.top(); y <= d.bottom(); ++y)
-      std::memcpy(bits + y * stride + d.left() * 4,
-                  pixels.constScanLine(y - box.top()) + (d.left() - box.left()) * 4, std::size_t(d.width()) * 4);
+    const TPlainFace::TStamp& stamp = *placed[i];
+    if (!stamp.Bits) continue;
+    const int left = px + (face->RunAt[i] >> 6) + stamp.Dx, top = py + stamp.Dy;
+    const int x0 = std::max(left, region.left()), x1 = std::min(left + stamp.Width, region.right() + 1);
+    const int y0 = std::max(top, region.top()), y1 = std::min(top + stamp.Height, region.bottom() + 1);
+    for (int y = y0; y < y1; ++y) {
+      auto* to = reinterpret_cast<quint32*>(bits + y * stride) + x0;
+      const auto* from = reinterpret_cast<const quint32*>(stamp.Bits + (y - top) * stamp.Stride) + (x0 - left);
+      for (int n = x1 - x0; n > 0; --n) *to++ = *from++;
+    }
   }
   return true;
 }
