@@ -141,6 +141,9 @@ TQtPainter::TQtPainter(QImage* image) {
         (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32_Premultiplied)) {
       FBits = const_cast<uchar*>(std::as_const(*image).constBits());
       FStride = image->bytesPerLine();
+      FWidth = image->width();
+      FHeight = image->height();
+      FFormat = image->format();
     }
   }
 }
@@ -211,16 +214,16 @@ bool TQtPainter::DirectFill(const QRect& r, const QColor& color) {
   // Qt's fill of a few pixels (a cell's line) costs far more than writing them; large fills it
   // makes with vector stores.
   if (std::int64_t(r.width()) * r.height() > 4096 || !DirectState()) return false;
-  const QRect d = Visible(r, FImage->width(), FImage->height(), FHasClip ? &FClip : nullptr);
+  const QRect d = Visible(r, FWidth, FHeight, FHasClip ? &FClip : nullptr);
   if (!d.isEmpty()) FillPixels(FBits, FStride, d, color);
   return true;
 }
 
 bool TQtPainter::DirectCopy(QPoint at, const QImage& src, const QRect& from) {
   // Opaque pixels of the same format land as they are: a copy of each line.
-  if (!DirectState() || src.format() != FImage->format()) return false;
+  if (!DirectState() || src.format() != FFormat) return false;
   const QRect d =
-      Visible(QRect(at, from.size()), FImage->width(), FImage->height(), FHasClip ? &FClip : nullptr);
+      Visible(QRect(at, from.size()), FWidth, FHeight, FHasClip ? &FClip : nullptr);
   for (int y = d.top(); y <= d.bottom(); ++y)
     std::memcpy(FBits + y * FStride + d.left() * 4,
                 src.constScanLine(from.top() + y - at.y()) + (from.left() + d.left() - at.x()) * 4,
@@ -1171,8 +1174,8 @@ void TQtPainter::TextOut(int x, int y, std::string_view text, const TFontData& f
         // Its glyphs' stamps go straight onto the known background where they may.
         gStaticTexts->ScratchPainter(format);
         const QPainter::RenderHints hints = gStaticTexts->ScratchHints | FPainter->renderHints();
-        if (!DirectState() || FImage->format() != format ||
-            !Stamped(FBits, FStride, QR(area).intersected(FImage->rect()), x, y + fe.Ascent, text, fe, font.Color,
+        if (!DirectState() || FFormat != format ||
+            !Stamped(FBits, FStride, QR(area).intersected(QRect(0, 0, FWidth, FHeight)), x, y + fe.Ascent, text, fe, font.Color,
                      FFilledColor, format, hints)) {
           const QImage& drawn =
               DrawnInScratch(x - area.Left, y - area.Top, text, fe, font.Color, FFilledColor, area, format);

@@ -153,6 +153,8 @@ class TQtPainter : public TCanvasPainter {
   // The pixels an own painter draws into (taken when it began), 32 bits each; else null.
   uchar* FBits = nullptr;
   qsizetype FStride = 0;
+  int FWidth = 0, FHeight = 0;
+  QImage::Format FFormat = QImage::Format_Invalid;
 };
 
 // The image behind a TBitmap.
