@@ -18,6 +18,9 @@
 #include <QThread>
 #include <algorithm>
 #include <array>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -181,7 +184,13 @@ void FillPixels(uchar* bits, qsizetype stride, const QRect& r, const QColor& col
   }
   for (int y = r.top(); y <= r.bottom(); ++y) {
     auto* line = reinterpret_cast<quint32*>(bits + y * stride) + r.left();
-    std::fill(line, line + r.width(), pixel);
+    int n = r.width();
+#if defined(__SSE2__)
+    // Four pixels a store: a cell's level line or a text's background is a few dozen.
+    const __m128i four = _mm_set1_epi32(int(pixel));
+    for (; n >= 4; n -= 4, line += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(line), four);
+#endif
+    for (; n > 0; --n) *line++ = pixel;
   }
 }
 
@@ -400,18 +409,25 @@ void TQtPainter::Line(TPoint from, TPoint to, const TPenData& pen) {
 
 void TQtPainter::KeepFilledBeside(const QRect& drawn) {
   if (!FFilledValid) return;
-  QRect d = drawn;
-  if (FHasClip) d = d.intersected(QR(FClip));
-  const QRect f = QR(FFilled);
-  if (!d.intersects(f)) return;
+  // In right- and bottom-exclusive bounds, as FFilled keeps them.
+  int left = drawn.left(), top = drawn.top(), right = left + drawn.width(), bottom = top + drawn.height();
+  if (FHasClip) {
+    left = std::max(left, FClip.Left);
+    top = std::max(top, FClip.Top);
+    right = std::min(right, FClip.Right);
+    bottom = std::min(bottom, FClip.Bottom);
+  }
+  const TRect& f = FFilled;
+  if (left >= right || top >= bottom || left >= f.Right || f.Left >= right || top >= f.Bottom || f.Top >= bottom)
+    return;
   // A strip along one whole edge of the filled area leaves the rest of it filled.
-  if (d.left() <= f.left() && d.right() >= f.right()) {
-    if (d.top() <= f.top()) FFilled.Top = d.bottom() + 1;
-    else if (d.bottom() >= f.bottom()) FFilled.Bottom = d.top();
+  if (left <= f.Left && right >= f.Right) {
+    if (top <= f.Top) FFilled.Top = bottom;
+    else if (bottom >= f.Bottom) FFilled.Bottom = top;
     else FFilledValid = false;
-  } else if (d.top() <= f.top() && d.bottom() >= f.bottom()) {
-    if (d.left() <= f.left()) FFilled.Left = d.right() + 1;
-    else if (d.right() >= f.right()) FFilled.Right = d.left();
+  } else if (top <= f.Top && bottom >= f.Bottom) {
+    if (left <= f.Left) FFilled.Left = right;
+    else if (right >= f.Right) FFilled.Right = left;
     else FFilledValid = false;
   } else {
     FFilledValid = false;
