@@ -625,7 +625,7 @@ struct TPlainFace {
     QPainter::RenderHints Hints;
     std::array<std::unique_ptr<TGlyphStamps>, MaxChars + 1> ByPlace;  // by the character's place
   };
-  static constexpr std::size_t MaxStamps = 8192;
+  static constexpr std::size_t MaxStamps = 8192, MaxStampSets = 64;
   static constexpr int MaxStampHeight = 40;  // of the face's line: larger faces are drawn
   std::vector<TStamps> Stamps;
   std::size_t StampCount = 0;
@@ -994,6 +994,7 @@ bool TQtPainter::Stamped(uchar* bits, qsizetype stride, const QRect& region, int
   int width;
   if (!face || fe.Height > TPlainFace::MaxStampHeight || color == back || !Place(*face, text, width, true))
     return false;
+  if (face->RunGlyphs.empty()) return true;  // nothing to write
   if (face->StampCount + face->RunGlyphs.size() > TPlainFace::MaxStamps) {
     face->Stamps.clear();
     face->StampCount = 0;
@@ -1001,7 +1002,13 @@ bool TQtPainter::Stamped(uchar* bits, qsizetype stride, const QRect& region, int
   TPlainFace::TStamps* set = nullptr;
   for (TPlainFace::TStamps& k : face->Stamps)
     if (k.Color == color && k.Back == back && k.Format == format && k.Hints == hints) set = &k;
-  if (!set) set = &face->Stamps.emplace_back(TPlainFace::TStamps{color, back, format, hints, {}});
+  if (!set) {
+    if (face->Stamps.size() >= TPlainFace::MaxStampSets) {
+      face->Stamps.clear();
+      face->StampCount = 0;
+    }
+    set = &face->Stamps.emplace_back(TPlainFace::TStamps{color, back, format, hints, {}});
+  }
   // Each glyph's stamp, made the first time; none may reach left of where the one before ended.
   std::vector<const TPlainFace::TStamp*>& placed = face->Placed;
   placed.clear();
