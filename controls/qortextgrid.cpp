@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/classes/classbuilder.h"
@@ -546,22 +545,21 @@ void CharStarts(std::string_view s, std::vector<std::size_t>& out) {
 
 }  // namespace
 
-// Texts cut lately, by the text: a cut takes several measures of prefixes, and a repaint or a
-// scroll back cuts the same texts again. Emptied when full.
+// Texts cut lately, by the text's hash: a cut takes several measures of prefixes, and a repaint or
+// a scroll back cuts the same texts again. A new cut takes the place of the one there, in strings
+// whose room is kept: paging through texts never shown allocates nothing for them.
 struct TTextGrid::TFittedTexts {
   struct TCut {
+    std::size_t Hash = 0;
+    std::string Text;
     TFontData Font;  // the face it was measured in
-    int Width;
+    int Width = -1;  // none yet
     std::string Result;
   };
-  struct THash {
-    using is_transparent = void;
-    // Not noexcept: the standard library then keeps each text's hash beside it and compares
-    // hashes while walking a bucket instead of hashing the stored texts again.
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  std::unordered_map<std::string, TCut, THash, std::equal_to<>> Cuts;
+  static constexpr std::size_t Places = 4096;
+  std::vector<TCut> Cuts = std::vector<TCut>(Places);
   std::string Probe;                // a prefix with "..." being measured
+  std::string Cut;                  // the cut being made
   std::vector<std::size_t> Starts;  // of the characters of the text being cut, and of its cut
 };
 
@@ -587,9 +585,9 @@ const std::string& TTextGrid::FittedText(const std::string& Text, int Width, boo
   auto sameFace = [&](const TFontData& f) {
     return f.Height == font.Height && f.Style == font.Style && f.Pitch == font.Pitch && f.Name == font.Name;
   };
-  auto& cuts = FFitted->Cuts;
-  auto it = cuts.find(std::string_view(Text));
-  if (it != cuts.end() && it->second.Width == Width && sameFace(it->second.Font)) return it->second.Result;
+  const std::size_t hash = std::hash<std::string_view>{}(Text);
+  TFittedTexts::TCut& cut = FFitted->Cuts[hash % TFittedTexts::Places];
+  if (cut.Width == Width && cut.Hash == hash && cut.Text == Text && sameFace(cut.Font)) return cut.Result;
   std::vector<std::size_t>& starts = FFitted->Starts;
   CharStarts(Text, starts);
   const int n = int(starts.size()) - 1;
@@ -617,19 +615,20 @@ const std::string& TTextGrid::FittedText(const std::string& Text, int Width, boo
       k = std::max(k, 1);
     }
   }
-  std::string result = Text.substr(0, starts[std::min(k, n)]);
+  std::string& result = FFitted->Cut;
+  result.assign(Text, 0, starts[std::min(k, n)]);
   result += "...";
   CharStarts(result, starts);
   while (starts.size() - 1 <= 4 && starts.size() > 1 && c->TextWidth(result) > Width - 3) {
     result.resize(starts[starts.size() - 2]);
     starts.pop_back();
   }
-  if (it == cuts.end()) {
-    if (cuts.size() >= 4096) cuts.clear();
-    it = cuts.emplace(Text, TFittedTexts::TCut{}).first;
-  }
-  it->second = TFittedTexts::TCut{font, Width, std::move(result)};
-  return it->second.Result;
+  cut.Hash = hash;
+  cut.Text = Text;
+  cut.Font = font;
+  cut.Width = Width;
+  cut.Result = result;
+  return cut.Result;
 }
 
 namespace {

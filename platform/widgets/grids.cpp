@@ -648,33 +648,13 @@ void TCustomGrid::Paint() {
   c->FillRect(Rect(gridRight, in.Top, in.Right, in.Bottom));
   c->FillRect(Rect(in.Left, gridBottom, gridRight, in.Bottom));
   if (!FDefaultDrawing) {
-    // The background behind what the cells draw. Each cell gets its part again just before it is
-    // drawn (below), so that a cell which fills itself in the same colour finds it there and does
-    // not fill a second time; here the border, the lines between the cells and the cells' area.
-    auto fillIn = [&](TRect r) {
-      r.Left = std::max(r.Left, in.Left);
-      r.Top = std::max(r.Top, in.Top);
-      r.Right = std::min(r.Right, in.Right);
-      r.Bottom = std::min(r.Bottom, in.Bottom);
-      c->FillRect(r);
-    };
+    // The background behind what the cells draw, the border here and each row's band below. Each
+    // cell gets its part again just before it is drawn, so that a cell which fills itself in the
+    // same colour finds it there and does not fill a second time.
     c->FillRect(Rect(all.Left, all.Top, all.Right, in.Top));
     c->FillRect(Rect(all.Left, in.Bottom, all.Right, all.Bottom));
     c->FillRect(Rect(all.Left, in.Top, in.Left, in.Bottom));
     c->FillRect(Rect(in.Right, in.Top, all.Right, in.Bottom));
-    // The cells' area in one fill: the painter then skips a cell's fill in the same colour where
-    // nothing has drawn since, one pass over the memory instead of a call per cell.
-    fillIn(Rect(in.Left, in.Top, gridRight, gridBottom));
-    if (lw > 0) {
-      for (auto [col, x] : cols) {
-        const int right = x + FCols.Size(col);
-        fillIn(Rect(right, in.Top, right + lw, gridBottom));
-      }
-      for (auto [r, y] : rows) {
-        const int bottom = y + FRows.Size(r);
-        fillIn(Rect(in.Left, bottom, gridRight, bottom + lw));
-      }
-    }
   }
   if (FBorderStyle == bsSingle) {
     TRect fr = all;
@@ -690,6 +670,15 @@ void TCustomGrid::Paint() {
   TColor fontColor = Font()->Color();
   for (auto [r, y] : rows) {
     int h = FRows.Size(r);
+    if (!FDefaultDrawing) {
+      // The row's band with the grid lines in it in one fill, just before its cells: the painter
+      // then skips a cell's fill in the same colour where nothing has drawn since, and the cells
+      // draw into pixels just written rather than ones a fill of the whole area left far behind.
+      c->SetClipRect(TRect{});
+      c->Brush()->SetStyle(bsSolid);
+      c->Brush()->SetColor(Color());
+      c->FillRect(Rect(in.Left, std::max(y, in.Top), gridRight, std::min(y + FRows.Extent(r), gridBottom)));
+    }
     for (auto [col, x] : cols) {
       int w = FCols.Size(col);
       TRect cell = Rect(x, y, x + w, y + h);

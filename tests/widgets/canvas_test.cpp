@@ -94,6 +94,82 @@ TEST_F(CanvasTest, FillRectCoversLeftTopUpToRightBottomExclusive) {
   EXPECT_EQ(c->Brush()->Style(), bsSolid);
 }
 
+TEST_F(CanvasTest, NarrowFillsAndLinesKeepInsideTheClipAndTheImage) {
+  // Narrow solid fills and one-pixel lines are written into the image's pixels directly: they
+  // must stop at its edges and at the clip as Qt's own fill does.
+  struct Case {
+    const char* Name;
+    TRect Clip;  // empty: none
+    std::function<void()> Draw;
+    int Red;
+  };
+  const Case cases[] = {
+      {"fill over the top left corner", {}, [&] { c->FillRect(Rect(-5, -5, 3, 4)); }, 3 * 4},
+      {"fill over the bottom right corner", {}, [&] { c->FillRect(Rect(35, 25, 50, 40)); }, 5 * 5},
+      {"fill across the clip", Rect(10, 10, 20, 20), [&] { c->FillRect(Rect(5, 12, 25, 14)); }, 10 * 2},
+      {"upright fill through the clip", Rect(10, 10, 20, 20), [&] { c->FillRect(Rect(15, 0, 16, 30)); }, 10},
+      {"level line through the clip", Rect(0, 0, 20, 30), [&] { c->MoveTo(-3, 15); c->LineTo(50, 15); }, 20},
+      {"upright line past both edges", {}, [&] { c->MoveTo(39, -10); c->LineTo(39, 40); }, 30},
+      {"upright line outside the image", {}, [&] { c->MoveTo(45, 0); c->LineTo(45, 30); }, 0},
+  };
+  for (const Case& k : cases) {
+    c->SetClipRect(TRect{});
+    c->Brush()->SetColor(clWhite);
+    c->FillRect(Rect(0, 0, 40, 30));
+    c->SetClipRect(k.Clip);
+    c->Brush()->SetColor(clRed);
+    c->Pen()->SetColor(clRed);
+    k.Draw();
+    c->SetClipRect(TRect{});
+    EXPECT_EQ(Count(clRed), k.Red) << k.Name;
+    EXPECT_EQ(Count(clWhite), 40 * 30 - k.Red) << k.Name;
+  }
+}
+
+TEST_F(CanvasTest, EveryKindOfDrawingKeepsInsideTheClip) {
+  // The clip reaches Qt only when it draws (most of a grid's cells are written directly): each
+  // kind of drawing, after the clip changed, must still stop at it.
+  auto other = New<TBitmap>();
+  other->SetSize(40, 30);
+  other->Canvas()->Brush()->SetColor(clRed);
+  other->Canvas()->FillRect(Rect(0, 0, 40, 30));
+  const TPoint corners[] = {{0, 0}, {39, 0}, {39, 29}, {0, 29}};
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"wide fill", [&] { c->FillRect(Rect(0, 0, 40, 30)); }},
+      {"hatched fill", [&] { c->Brush()->SetStyle(bsCross); c->FillRect(Rect(0, 0, 40, 30)); }},
+      {"rectangle", [&] { c->Rectangle(0, 0, 40, 30); }},
+      {"ellipse", [&] { c->Ellipse(-10, -10, 50, 40); }},
+      {"polygon", [&] { c->Polygon(corners); }},
+      {"slanted line", [&] { c->MoveTo(0, 0); c->LineTo(40, 30); }},
+      {"dashed line", [&] { c->Pen()->SetStyle(psDash); c->MoveTo(0, 15); c->LineTo(40, 15); }},
+      {"text", [&] { c->Font()->SetHeight(-30); c->TextOut(0, 0, "ЖЖЖЖ"); }},
+      {"text in a rectangle", [&] { c->Font()->SetHeight(-30); c->TextRect(Rect(0, 0, 40, 30), 0, 0, "ЖЖЖЖ"); }},
+      {"image", [&] { c->Draw(0, 0, other); }},
+      {"focus rectangle", [&] { c->DrawFocusRect(Rect(0, 0, 40, 30)); }},
+  };
+  const TRect clip = Rect(10, 10, 20, 20);
+  for (const auto& [name, draw] : cases) {
+    for (bool clipped : {true, false}) {
+      c->SetClipRect(TRect{});
+      c->Pen()->SetStyle(psSolid);
+      c->Brush()->SetStyle(bsSolid);
+      c->Brush()->SetColor(clWhite);
+      c->FillRect(Rect(0, 0, 40, 30));
+      c->SetClipRect(Rect(0, 0, 5, 5));  // a clip given up before anything is drawn
+      c->SetClipRect(clipped ? clip : TRect{});
+      c->Pen()->SetColor(clRed);
+      c->Brush()->SetColor(clRed);
+      c->Font()->SetColor(clRed);
+      draw();
+      c->SetClipRect(TRect{});
+      const int outside = Ink(Rect(0, 0, 40, 30)) - Ink(clip);
+      if (clipped) EXPECT_EQ(outside, 0) << name;
+      else EXPECT_GT(outside, 0) << name << " unclipped";
+    }
+  }
+  other->Free();
+}
+
 TEST_F(CanvasTest, RepeatedFillCoversWhatChangedSinceTheLastOne) {
   // The painter leaves out a fill of pixels the last fill gave the same colour; the clip growing
   // or anything drawn in between must still be filled over.
@@ -170,6 +246,25 @@ TEST_F(CanvasTest, TextsMeasureTheSameWhenMoreAreMeasuredThanAreKept) {
   const std::string long_(20000, 'm');
   EXPECT_EQ(c->TextWidth(long_), c->TextWidth(long_));
   EXPECT_GT(c->TextWidth(long_), 1000 * widths[0]);
+}
+
+TEST_F(CanvasTest, AFillBesideTheBackgroundBecomesItAndTheOldOneIsFilledAgain) {
+  // A grid fills each row's band just before its cells: the band beside the last one becomes the
+  // background, and what was drawn in the band before must still be filled over.
+  c->Brush()->SetColor(clBlue);
+  c->FillRect(Rect(0, 0, 40, 10));
+  c->Font()->SetColor(clBlack);
+  c->Brush()->SetStyle(bsClear);
+  c->TextOut(2, 0, "Жж");
+  c->Brush()->SetColor(clBlue);
+  c->FillRect(Rect(0, 10, 40, 15));  // smaller, beside it
+  c->FillRect(Rect(0, 0, 40, 10));
+  EXPECT_EQ(Count(clBlue, Rect(0, 0, 40, 15)), 40 * 15) << "the first band after the second";
+  c->TextOut(2, 8, "Жж");
+  c->Brush()->SetColor(clBlue);
+  c->FillRect(Rect(0, 10, 40, 15));
+  c->FillRect(Rect(0, 0, 40, 10));
+  EXPECT_EQ(Count(clBlue, Rect(0, 0, 40, 15)), 40 * 15) << "a text across both bands";
 }
 
 TEST_F(CanvasTest, AFillOverWhatWasDrawnSinceALargerFillStillFills) {

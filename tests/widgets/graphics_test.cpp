@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 #include <QPalette>
 
 #include "platform/widgets/graphics.h"
@@ -156,6 +159,59 @@ TEST(Font, PublishedPropertiesAsFormTextsSetThem) {
   EXPECT_EQ(b->Style(), bsSolid);
   EXPECT_EQ(b->Data().Color, ColorToRGB(clBtnFace));
   b->Free();
+}
+
+TEST(QtPainter, TextsMeasureAndDrawAsQtLaysThemOut) {
+  // A text of plain characters is measured by summing their advances and drawn as a glyph run,
+  // and over a known background from kept stamps of its glyphs; where the shaper would change it
+  // (kerning, ligatures, marks, other scripts, fallback faces, lines along the text, bad UTF-8)
+  // or glyphs would share a pixel (italics) it is laid out and drawn by Qt. Either way the width
+  // and the pixels are Qt's own: drawn the first time, and over a fill the first time, when its
+  // ink is made and when the ink is copied (each face once each way, so that every text is new
+  // to it), inside a clip that cuts it or not.
+  const char* texts[] = {"Клиент 120345/7", "0123456789", "31.12.2024 23:59", "-1 234,75", "x",
+                         "AV", "Ta", "Г.", "LT", "fi", "ffi", "office", "e\xCC\x81t\xC3\xA9", "a\xC2\xA0" "b",
+                         "€ 100", "→", "中文", "עברית", "ab\xFF" "cd", "soft\xC2\xAD" "hyphen", "jjfjyj", ""};
+  struct Case {
+    TFontData Font;
+    bool OverFill;
+    TColor Back;
+    TRect Clip;
+  };
+  const TRect whole = Rect(0, 0, 140, 30), cut = Rect(9, 8, 60, 21);
+  const Case cases[] = {{{"DejaVu Sans", -12, {}, clBlack, fpDefault}, false, clWhite, whole},
+                        {{"DejaVu Sans", -13, {}, clBlack, fpDefault}, true, clWhite, whole},
+                        {{"DejaVu Sans", -14, {}, clYellow, fpDefault}, true, clNavy, cut},
+                        {{"DejaVu Sans", -11, {fsBold}, clNavy, fpDefault}, false, clWhite, whole},
+                        {{"DejaVu Sans", -10, {fsBold}, clNavy, fpDefault}, true, clSilver, whole},
+                        {{"DejaVu Sans", -15, {fsItalic}, clBlack, fpDefault}, true, clWhite, cut},
+                        {{"DejaVu Sans", -12, {fsUnderline}, clMaroon, fpDefault}, false, clWhite, whole},
+                        {{"DejaVu Sans", -13, {fsUnderline}, clMaroon, fpDefault}, true, clWhite, whole}};
+  const TBrushData clear{clWhite, bsClear};
+  for (const Case& k : cases)
+    for (const char* text : texts) {
+      const QFont qf = ToQFont(k.Font);
+      const QString qs = QString::fromUtf8(text);
+      TQtPainter measuring;
+      EXPECT_EQ(measuring.TextExtent(text, k.Font).cx, QFontMetrics(qf).horizontalAdvance(qs)) << text;
+      QImage expected(140, 30, QImage::Format_RGB32);
+      expected.fill(ToQColor(k.Back));
+      {
+        QPainter p(&expected);
+        p.setClipRect(QRect(k.Clip.Left, k.Clip.Top, k.Clip.Width(), k.Clip.Height()));
+        p.setFont(qf);
+        p.setPen(ToQColor(k.Font.Color));
+        p.drawText(QPoint(4, 5 + QFontMetrics(qf).ascent()), qs);
+      }
+      for (int time = 1; time <= (k.OverFill ? 3 : 1); ++time) {
+        QImage image(140, 30, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        TQtPainter painter(&image);
+        painter.FillRect(whole, TBrushData{k.Back, bsSolid});
+        painter.TextOut(4, 5, text, k.Font, clear, k.OverFill ? &k.Clip : nullptr);
+        EXPECT_TRUE(image == expected) << text << ", " << k.Font.Height << ", time " << time;
+      }
+    }
 }
 
 }  // namespace

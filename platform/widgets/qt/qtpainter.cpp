@@ -9,14 +9,26 @@
 #include <QFontMetrics>
 #include <QPaintEngine>
 #include <QPolygon>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QHash>
 #include <QStaticText>
 #include <QString>
 #include <QThread>
 #include <algorithm>
+#include <array>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <span>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qor {
@@ -127,7 +139,105 @@ TQtPainter::TQtPainter(QImage* image) {
     FPainter = FOwn.get();
     FPainter->setRenderHint(QPainter::Antialiasing, false);
     FPainter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // The painter detached the image when it began and draws into these pixels.
+    if (FPainter->isActive() &&
+        (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32_Premultiplied)) {
+      FBits = const_cast<uchar*>(std::as_const(*image).constBits());
+      FStride = image->bytesPerLine();
+      FWidth = image->width();
+      FHeight = image->height();
+      FFormat = image->format();
+    }
   }
+}
+
+namespace {
+
+// The bounding box of the pixels in image's w x h corner that differ from its first pixel (the
+// background a text was drawn over); empty when none does.
+QRect ChangedBox(const QImage& image, int w, int h) {
+  const QRgb back = reinterpret_cast<const QRgb*>(image.constScanLine(0))[0];
+  int left = w, top = h, right = -1, bottom = -1;
+  for (int y = 0; y < h; ++y) {
+    // A line's first changed pixel from the left, and its last from the right.
+    const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    int first = 0;
+    while (first < w && line[first] == back) ++first;
+    if (first == w) continue;
+    int last = w - 1;
+    while (line[last] == back) --last;
+    left = std::min(left, first);
+    right = std::max(right, last);
+    top = std::min(top, y);
+    bottom = y;
+  }
+  return right < 0 ? QRect() : QRect(left, top, right - left + 1, bottom - top + 1);
+}
+
+// r (inside the image) of 32-bit pixels at bits filled with the opaque colour, as Qt fills it.
+void FillPixels(uchar* bits, qsizetype stride, const QRect& r, const QColor& color) {
+  const quint32 pixel = 0xFF000000u | color.rgb();
+  if (r.width() == 1) {  // an upright line
+    uchar* p = bits + r.top() * stride + r.left() * 4;
+    for (int n = r.height(); n > 0; --n, p += stride) *reinterpret_cast<quint32*>(p) = pixel;
+    return;
+  }
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    auto* line = reinterpret_cast<quint32*>(bits + y * stride) + r.left();
+    int n = r.width();
+#if defined(__SSE2__)
+    // Four pixels a store: a cell's level line or a text's background is a few dozen.
+    const __m128i four = _mm_set1_epi32(int(pixel));
+    for (; n >= 4; n -= 4, line += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(line), four);
+#endif
+    for (; n > 0; --n) *line++ = pixel;
+  }
+}
+
+}  // namespace
+
+bool TQtPainter::DirectState() const {
+  // An own painter keeps its first state (plain source-over, no transform, full opacity) outside
+  // the calls that change it and give it back; only a text's own clip is not in FClip.
+  return FBits && !FTextClipped;
+}
+
+namespace {
+
+// r cut to the image's w x h and, when there is one, to clip.
+QRect Visible(const QRect& r, int w, int h, const TRect* clip) {
+  int left = std::max(r.left(), 0), top = std::max(r.top(), 0);
+  int right = std::min(r.left() + r.width(), w), bottom = std::min(r.top() + r.height(), h);
+  if (clip) {
+    left = std::max(left, clip->Left);
+    top = std::max(top, clip->Top);
+    right = std::min(right, clip->Right);
+    bottom = std::min(bottom, clip->Bottom);
+  }
+  return left < right && top < bottom ? QRect(left, top, right - left, bottom - top) : QRect();
+}
+
+}  // namespace
+
+bool TQtPainter::DirectFill(const QRect& r, const QColor& color) {
+  // Qt's fill of a few pixels (a cell's line) costs far more than writing them; large fills it
+  // makes with vector stores.
+  if (std::int64_t(r.width()) * r.height() > 4096 || !DirectState()) return false;
+  const QRect d = Visible(r, FWidth, FHeight, FHasClip ? &FClip : nullptr);
+  if (!d.isEmpty()) FillPixels(FBits, FStride, d, color);
+  return true;
+}
+
+bool TQtPainter::DirectCopy(QPoint at, const QImage& src, const QRect& from) {
+  // Opaque pixels of the same format land as they are: a copy of each line.
+  if (!DirectState() || src.format() != FFormat) return false;
+  const QRect d =
+      Visible(QRect(at, from.size()), FWidth, FHeight, FHasClip ? &FClip : nullptr);
+  for (int y = d.top(); y <= d.bottom(); ++y)
+    std::memcpy(FBits + y * FStride + d.left() * 4,
+                src.constScanLine(from.top() + y - at.y()) + (from.left() + d.left() - at.x()) * 4,
+                std::size_t(d.width()) * 4);
+  return true;
 }
 
 TQtPainter::TQtPainter() = default;
@@ -173,17 +283,29 @@ void TQtPainter::FillRect(const TRect& r, const TBrushData& brush) {
     effective.Bottom = std::min(r.Bottom, FClip.Bottom);
     if (effective.Left >= effective.Right || effective.Top >= effective.Bottom) return;
   }
-  bool idempotent = brush.Style == bsSolid && FPainter->compositionMode() == QPainter::CompositionMode_SourceOver;
+  bool idempotent =
+      brush.Style == bsSolid && (FBits || FPainter->compositionMode() == QPainter::CompositionMode_SourceOver);
   if (idempotent && FFilledValid && FFilledColor == brush.Color && effective.Left >= FFilled.Left &&
       effective.Top >= FFilled.Top && effective.Right <= FFilled.Right && effective.Bottom <= FFilled.Bottom)
     return;
   if (!idempotent || !OnBackground(effective, brush.Color)) {
     // A solid fill by colour: the engine fills the memory directly instead of blending span by span.
-    if (brush.Style == bsSolid) FPainter->fillRect(QR(r), ToQColor(brush.Color));
-    else FPainter->fillRect(QR(r), QBrush(ToQColor(brush.Color), BrushStyleOf(brush.Style)));
+    if (brush.Style == bsSolid) {
+      const QColor color = ToQColor(brush.Color);
+      if (!DirectFill(QR(r), color)) {
+        SyncClip();
+        FPainter->fillRect(QR(r), color);
+      }
+    } else {
+      SyncClip();
+      FPainter->fillRect(QR(r), QBrush(ToQColor(brush.Color), BrushStyleOf(brush.Style)));
+    }
     const auto area = [](const TRect& a) { return std::int64_t(a.Width()) * a.Height(); };
-    if (idempotent && (!FBackValid || area(effective) >= area(FBack))) {
-      // The largest solid fill so far becomes the background (what the one before knew is let go).
+    const bool apart = FBackValid && (effective.Left >= FBack.Right || FBack.Left >= effective.Right ||
+                                      effective.Top >= FBack.Bottom || FBack.Top >= effective.Bottom);
+    if (idempotent && (!FBackValid || apart || area(effective) >= area(FBack))) {
+      // The largest solid fill so far, or one beside it (a grid's next row), becomes the
+      // background (what the one before knew is let go).
       FBack = effective;
       FBackColor = brush.Color;
       FBackValid = true;
@@ -287,18 +409,25 @@ void TQtPainter::Line(TPoint from, TPoint to, const TPenData& pen) {
 
 void TQtPainter::KeepFilledBeside(const QRect& drawn) {
   if (!FFilledValid) return;
-  QRect d = drawn;
-  if (FHasClip) d = d.intersected(QR(FClip));
-  const QRect f = QR(FFilled);
-  if (!d.intersects(f)) return;
+  // In right- and bottom-exclusive bounds, as FFilled keeps them.
+  int left = drawn.left(), top = drawn.top(), right = left + drawn.width(), bottom = top + drawn.height();
+  if (FHasClip) {
+    left = std::max(left, FClip.Left);
+    top = std::max(top, FClip.Top);
+    right = std::min(right, FClip.Right);
+    bottom = std::min(bottom, FClip.Bottom);
+  }
+  const TRect& f = FFilled;
+  if (left >= right || top >= bottom || left >= f.Right || f.Left >= right || top >= f.Bottom || f.Top >= bottom)
+    return;
   // A strip along one whole edge of the filled area leaves the rest of it filled.
-  if (d.left() <= f.left() && d.right() >= f.right()) {
-    if (d.top() <= f.top()) FFilled.Top = d.bottom() + 1;
-    else if (d.bottom() >= f.bottom()) FFilled.Bottom = d.top();
+  if (left <= f.Left && right >= f.Right) {
+    if (top <= f.Top) FFilled.Top = bottom;
+    else if (bottom >= f.Bottom) FFilled.Bottom = top;
     else FFilledValid = false;
-  } else if (d.top() <= f.top() && d.bottom() >= f.bottom()) {
-    if (d.left() <= f.left()) FFilled.Left = d.right() + 1;
-    else if (d.right() >= f.right()) FFilled.Right = d.left();
+  } else if (top <= f.Top && bottom >= f.Bottom) {
+    if (left <= f.Left) FFilled.Left = right;
+    else if (right >= f.Right) FFilled.Right = left;
     else FFilledValid = false;
   } else {
     FFilledValid = false;
@@ -320,8 +449,8 @@ void TQtPainter::Polyline(std::span<const TPoint> points, const TPenData& pen) {
     bool straight = true;
     for (std::size_t i = 1; i < points.size() && straight; ++i)
       straight = points[i].X == points[i - 1].X || points[i].Y == points[i - 1].Y;
-    if (straight && FPainter->compositionMode() == QPainter::CompositionMode_SourceOver &&
-        FPainter->transform().type() <= QTransform::TxTranslate) {
+    if (straight && (FBits || (FPainter->compositionMode() == QPainter::CompositionMode_SourceOver &&
+                              FPainter->transform().type() <= QTransform::TxTranslate))) {
       // A grid's cell lines run along the edges of the cell just filled: the rest stays known.
       FFilledValid = wasFilled;
       for (std::size_t i = 1; i < points.size(); ++i) {
@@ -333,7 +462,10 @@ void TQtPainter::Polyline(std::span<const TPoint> points, const TPenData& pen) {
           drawn = a.Y < b.Y ? QRect(a.X, a.Y, 1, b.Y - a.Y) : QRect(a.X, b.Y + 1, 1, a.Y - b.Y);
         else
           continue;
-        FPainter->fillRect(drawn, c);
+        if (!DirectFill(drawn, c)) {
+          SyncClip();
+          FPainter->fillRect(drawn, c);
+        }
         KeepFilledBeside(drawn);
         Damage(Bounds(drawn.left(), drawn.top(), drawn.width(), drawn.height()));
       }
@@ -341,6 +473,7 @@ void TQtPainter::Polyline(std::span<const TPoint> points, const TPenData& pen) {
     }
   }
   Damage();
+  SyncClip();
   TStateGuard g(FPainter);
   if (!ApplyPen(pen)) return;
   if (pen.Width > 1) {
@@ -362,6 +495,7 @@ void TQtPainter::Polygon(std::span<const TPoint> points, const TPenData& pen, co
   FFilledValid = false;
   Damage();
   if (!Active() || points.size() < 2) return;
+  SyncClip();
   TStateGuard g(FPainter);
   bool filled = ApplyBrush(brush);
   bool outlined = ApplyPen(pen);
@@ -375,6 +509,7 @@ void TQtPainter::Rectangle(const TRect& r, const TPenData& pen, const TBrushData
   FFilledValid = false;
   Damage();
   if (!Active() || r.IsEmpty()) return;
+  SyncClip();
   TStateGuard g(FPainter);
   bool filled = ApplyBrush(brush);
   if (!ApplyPen(pen)) {
@@ -389,6 +524,7 @@ void TQtPainter::Ellipse(const TRect& r, const TPenData& pen, const TBrushData& 
   FFilledValid = false;
   Damage();
   if (!Active() || r.IsEmpty()) return;
+  SyncClip();
   TStateGuard g(FPainter);
   bool filled = ApplyBrush(brush);
   bool outlined = ApplyPen(pen);
@@ -445,6 +581,165 @@ struct TFaceTexts {
   std::size_t Used = 0;
 };
 
+// A face's plain characters: below U+0500, neither controls nor marks, each with its own glyph and
+// advance as the shaper gives them alone, and the pairs of them seen side by side. A text of plain
+// characters whose every pair of neighbours the shaper leaves alone (no kerning, no ligature) is
+// its characters' glyphs placed one advance after another, which is what shaping it gives: it is
+// measured by summing and drawn as a glyph run, not shaped twice (once to measure, once to draw;
+// Qt keeps no shaping). Each character and each pair is shaped once to learn whether it is plain.
+struct TPlainFace {
+  static constexpr char32_t Range = 0x500;
+  static constexpr int MaxChars = 254;
+  static constexpr std::uint8_t Unseen = 0, NotPlain = 255;
+  enum : std::uint8_t { PairUnseen, PairPlain, PairShaped };
+  TFontData Face;
+  QFont Font;
+  QRawFont Raw;
+  std::array<std::uint8_t, Range> Index{};  // a character's place below, from 1; or Unseen, NotPlain
+  int Count = 0;
+  std::array<char16_t, MaxChars + 1> Chars{};
+  std::array<quint32, MaxChars + 1> Glyphs{};
+  std::array<int, MaxChars + 1> Advances{};  // in 64ths of a pixel, the engine's fixed point
+  std::vector<std::uint8_t> Pairs;           // (MaxChars + 1) squared, by the two places
+  // The run drawn last, over the two buffers.
+  std::vector<quint32> RunGlyphs;
+  std::vector<QPointF> RunPositions;
+  std::vector<std::uint8_t> RunPlaces;  // of the characters
+  std::vector<int> RunAt;               // the positions in 64ths of a pixel
+  QGlyphRun Run;
+  // A glyph drawn in one colour over one solid background at one fraction of a pixel, as the
+  // pixels it changed: a new text over a known background is these copied side by side, not its
+  // glyphs blended pixel by pixel, where no two of them share a pixel.
+  struct TStamp {
+    bool Made = false;
+    QImage Pixels;  // the changed pixels' bounding box; null when none changed
+    int Dx = 0, Dy = 0;  // of Pixels from the pen position on the baseline
+    const uchar* Bits = nullptr;  // Pixels' own, its line length and its size
+    qsizetype Stride = 0;
+    int Width = 0, Height = 0;
+  };
+  using TGlyphStamps = std::array<TStamp, 64>;  // by the 64ths of a pixel the glyph starts at
+  struct TStamps {
+    TColor Color, Back;
+    QImage::Format Format;
+    QPainter::RenderHints Hints;
+    std::array<std::unique_ptr<TGlyphStamps>, MaxChars + 1> ByPlace;  // by the character's place
+  };
+  static constexpr std::size_t MaxStamps = 8192, MaxStampSets = 64;
+  static constexpr int MaxStampHeight = 40;  // of the face's line: larger faces are drawn
+  std::vector<TStamps> Stamps;
+  std::size_t StampCount = 0;
+  std::vector<const TStamp*> Placed;  // the stamps of the text being stamped
+};
+
+namespace {
+
+// Whether s, shaped as Qt measures and draws it, gives glyphs in one run placed at offsets from
+// its start (in 64ths of a pixel), and width in all: then the shaper changed nothing.
+bool ShapedAsPlaced(const QString& s, const QFont& font, std::span<const quint32> glyphs, std::span<const int> offsets,
+                    int width) {
+  QTextLayout layout(s, font);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (!line.isValid()) return false;
+  line.setLineWidth(1 << 20);
+  layout.endLayout();
+  const QList<QGlyphRun> runs = layout.glyphRuns();
+  if (runs.size() != 1 || runs[0].glyphIndexes() != QList<quint32>(glyphs.begin(), glyphs.end())) return false;
+  const QList<QPointF> positions = runs[0].positions();
+  for (qsizetype i = 0; i < positions.size(); ++i)
+    if (positions[i].x() - positions[0].x() != offsets[std::size_t(i)] / 64.0) return false;
+  return QFontMetricsF(font).horizontalAdvance(s) == width / 64.0;
+}
+
+// c's place in face, learnt the first time it is met.
+std::uint8_t PlainIndex(TPlainFace& face, char32_t c) {
+  if (c >= TPlainFace::Range) return TPlainFace::NotPlain;
+  std::uint8_t& index = face.Index[c];
+  if (index != TPlainFace::Unseen) return index;
+  index = TPlainFace::NotPlain;
+  // Controls, the soft hyphen and the no-break space (which Qt treats apart), combining marks.
+  if (c < 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD || (c >= 0x300 && c < 0x370) || (c >= 0x483 && c < 0x48A))
+    return index;
+  if (face.Count >= TPlainFace::MaxChars) return index;
+  const QString s{QChar(char16_t(c))};
+  const QList<quint32> glyphs = face.Raw.glyphIndexesForString(s);
+  if (glyphs.size() != 1 || glyphs[0] == 0) return index;
+  const QList<QPointF> advances = face.Raw.advancesForGlyphIndexes(glyphs);
+  if (advances.size() != 1) return index;
+  const double advance = advances[0].x() * 64;
+  if (advance != std::floor(advance) || advance < 0 || advance > (1 << 20)) return index;
+  const int place = face.Count + 1;
+  face.Chars[place] = char16_t(c);
+  face.Glyphs[place] = glyphs[0];
+  face.Advances[place] = int(advance);
+  const int start = 0;
+  if (!ShapedAsPlaced(s, face.Font, std::span(&face.Glyphs[place], 1), std::span(&start, 1), face.Advances[place]))
+    return index;
+  face.Count = place;
+  index = std::uint8_t(place);
+  return index;
+}
+
+// Whether the shaper leaves the neighbours at places a and b alone.
+bool PlainPair(TPlainFace& face, int a, int b) {
+  std::uint8_t& pair = face.Pairs[std::size_t(a) * (TPlainFace::MaxChars + 1) + std::size_t(b)];
+  if (pair == TPlainFace::PairUnseen) {
+    const quint32 glyphs[] = {face.Glyphs[a], face.Glyphs[b]};
+    const int offsets[] = {0, face.Advances[a]};
+    const char16_t chars[] = {face.Chars[a], face.Chars[b]};
+    pair = ShapedAsPlaced(QString(reinterpret_cast<const QChar*>(chars), 2), face.Font, glyphs, offsets,
+                          face.Advances[a] + face.Advances[b])
+               ? TPlainFace::PairPlain
+               : TPlainFace::PairShaped;
+  }
+  return pair == TPlainFace::PairPlain;
+}
+
+// text's advance width in face, rounded as Qt rounds a text's, and with run its glyphs placed in
+// the face's run buffers; false when text is not plain in face.
+bool Place(TPlainFace& face, std::string_view text, int& width, bool run) {
+  if (run) {
+    face.RunGlyphs.clear();
+    face.RunPositions.clear();
+    face.RunPlaces.clear();
+    face.RunAt.clear();
+  }
+  if (face.Pairs.empty()) face.Pairs.resize((TPlainFace::MaxChars + 1) * (TPlainFace::MaxChars + 1));
+  int x = 0, last = 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  while (p < end) {
+    // Plain characters take one or two UTF-8 bytes.
+    char32_t c = *p++;
+    if (c >= 0x80) {
+      if (c < 0xC2 || c >= 0xE0 || p == end || (*p & 0xC0) != 0x80) return false;
+      c = ((c & 0x1F) << 6) | (*p++ & 0x3F);
+    }
+    std::uint8_t place = c < TPlainFace::Range ? face.Index[c] : TPlainFace::NotPlain;
+    if (place == TPlainFace::Unseen) place = PlainIndex(face, c);
+    if (place == TPlainFace::NotPlain) return false;
+    if (last != 0) {
+      const std::uint8_t pair = face.Pairs[std::size_t(last) * (TPlainFace::MaxChars + 1) + place];
+      if (pair != TPlainFace::PairPlain && (pair == TPlainFace::PairShaped || !PlainPair(face, last, place)))
+        return false;
+    }
+    if (run) {
+      face.RunGlyphs.push_back(face.Glyphs[place]);
+      face.RunPositions.emplace_back(x / 64.0, 0.0);
+      face.RunPlaces.push_back(place);
+      face.RunAt.push_back(x);
+    }
+    x += face.Advances[place];
+    if (x > (1 << 28)) return false;
+    last = place;
+  }
+  width = ((x + 32) & -64) >> 6;
+  return true;
+}
+
+}  // namespace
+
 namespace {
 
 // The texts of every face, in blocks kept when the store empties: a new text costs no allocation
@@ -455,6 +750,9 @@ struct TStaticTexts {
   static constexpr std::size_t LongestText = CharBlock / 4;  // longer ones are not kept
   static constexpr int MaxInkWidth = 1024, MaxInkHeight = 256;  // the largest area ink is made for
   std::vector<std::unique_ptr<TFaceTexts>> Faces;
+  std::vector<std::unique_ptr<TPlainFace>> PlainFaces;  // kept when the store empties
+  unsigned Serial = 0;                                 // of the store, for the painters' font entries
+  static constexpr std::size_t MaxPlainFaces = 32;
   std::vector<std::unique_ptr<TKeptText[]>> Records;
   std::vector<std::unique_ptr<char[]>> Chars;
   std::size_t Count = 0;      // texts kept: records in use
@@ -468,6 +766,22 @@ struct TStaticTexts {
   QImage Scratch;
   std::unique_ptr<QPainter> ScratchOn;
   QPainter::RenderHints ScratchHints;  // a new painter's own, which every ink is made with
+  uchar* ScratchBits = nullptr;        // what its painter draws into: filled directly
+  // Where a glyph's stamp is made, the same way.
+  static constexpr int StampSide = 128, StampX = 40, StampBaseline = 80;
+  QImage StampScratch;
+  std::unique_ptr<QPainter> StampOn;
+  uchar* StampBits = nullptr;
+
+  QPainter& StampPainter(QImage::Format format) {
+    if (!StampOn || StampScratch.format() != format) {
+      StampOn.reset();
+      StampScratch = QImage(StampSide, StampSide, format);
+      StampOn = std::make_unique<QPainter>(&StampScratch);
+      StampBits = const_cast<uchar*>(std::as_const(StampScratch).constBits());
+    }
+    return *StampOn;
+  }
 
   QPainter& ScratchPainter(QImage::Format format) {
     if (!ScratchOn || Scratch.format() != format) {
@@ -475,6 +789,7 @@ struct TStaticTexts {
       Scratch = QImage(MaxInkWidth, MaxInkHeight, format);
       ScratchOn = std::make_unique<QPainter>(&Scratch);
       ScratchHints = ScratchOn->renderHints();
+      ScratchBits = const_cast<uchar*>(std::as_const(Scratch).constBits());
     }
     return *ScratchOn;
   }
@@ -508,6 +823,7 @@ struct TStaticTexts {
   }
 };
 TStaticTexts* gStaticTexts = nullptr;
+unsigned gStoreSerial = 0;
 
 void DropStaticTexts() {
   delete gStaticTexts;
@@ -536,6 +852,7 @@ TFaceTexts* TQtPainter::FaceTexts(std::string_view text, TFontEntry& fe) {
     return nullptr;
   if (!gStaticTexts) {
     gStaticTexts = new TStaticTexts();
+    gStaticTexts->Serial = ++gStoreSerial;
     qAddPostRoutine(DropStaticTexts);
   }
   if (!fe.Texts || fe.TextsGeneration != gStaticTexts->Generation) {
@@ -551,6 +868,45 @@ TFaceTexts* TQtPainter::FaceTexts(std::string_view text, TFontEntry& fe) {
     fe.TextsGeneration = gStaticTexts->Generation;
   }
   return static_cast<TFaceTexts*>(fe.Texts);
+}
+
+TPlainFace* TQtPainter::PlainFace(TFontEntry& fe) {
+  if (gStaticTexts && fe.PlainStore == gStaticTexts->Serial) return fe.Plain;
+  if (!FaceTexts(std::string_view(), fe)) return nullptr;
+  fe.PlainStore = gStaticTexts->Serial;
+  fe.Plain = nullptr;
+  // Texts with lines drawn along them, or spaced apart, are laid out by Qt.
+  const QFont& f = fe.Font;
+  if (f.underline() || f.overline() || f.strikeOut() || f.letterSpacing() != 0 || f.wordSpacing() != 0 ||
+      f.capitalization() != QFont::MixedCase)
+    return nullptr;
+  for (auto& p : gStaticTexts->PlainFaces)
+    if (SameFace(p->Face, fe.Key)) fe.Plain = p.get();
+  if (!fe.Plain && gStaticTexts->PlainFaces.size() < TStaticTexts::MaxPlainFaces) {
+    auto p = std::make_unique<TPlainFace>();
+    p->Face = fe.Key;
+    p->Font = fe.Font;
+    p->Raw = QRawFont::fromFont(fe.Font);
+    if (p->Raw.isValid()) {
+      p->Run.setRawFont(p->Raw);
+      fe.Plain = p.get();
+      gStaticTexts->PlainFaces.push_back(std::move(p));
+    }
+  }
+  return fe.Plain;
+}
+
+void TQtPainter::DrawTextAt(QPainter& p, int x, int y, std::string_view text, TFontEntry& fe) {
+  int width;
+  if (TPlainFace* plain = PlainFace(fe); plain && Place(*plain, text, width, true)) {
+    if (plain->RunGlyphs.empty()) return;
+    plain->Run.setRawData(plain->RunGlyphs.data(), plain->RunPositions.data(), int(plain->RunGlyphs.size()));
+    p.drawGlyphRun(QPointF(x, y + fe.Ascent), plain->Run);
+    return;
+  }
+  if (&p == FPainter) UseFont(fe);
+  else p.setFont(fe.Font);
+  p.drawText(QPoint(x, y + fe.Ascent), QStr(text));
 }
 
 TLaidOutText* TQtPainter::KeptText(std::string_view text, TFontEntry& fe) {
@@ -614,20 +970,109 @@ bool TQtPainter::InkFormat(const TRect& area, QImage::Format& format) const {
   return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied;
 }
 
-const QImage& TQtPainter::DrawnInScratch(int dx, int dy, std::string_view text, const TFontEntry& fe, TColor color,
+const QImage& TQtPainter::DrawnInScratch(int dx, int dy, std::string_view text, TFontEntry& fe, TColor color,
                                          TColor back, const TRect& area, QImage::Format format) {
   // In the scratch image's corner, unclipped: what falls outside the area is never read.
   QPainter& p = gStaticTexts->ScratchPainter(format);
-  p.fillRect(QRect(0, 0, area.Width(), area.Height()), ToQColor(back));
+  FillPixels(gStaticTexts->ScratchBits, gStaticTexts->Scratch.bytesPerLine(), QRect(0, 0, area.Width(), area.Height()),
+             ToQColor(back));
+  const QPainter::RenderHints hints = gStaticTexts->ScratchHints | FPainter->renderHints();
+  if (Stamped(gStaticTexts->ScratchBits, gStaticTexts->Scratch.bytesPerLine(), QRect(0, 0, area.Width(), area.Height()),
+              dx, dy + fe.Ascent, text, fe, color, back, format, hints))
+    return gStaticTexts->Scratch;
   p.setRenderHints(~gStaticTexts->ScratchHints, false);
-  p.setRenderHints(gStaticTexts->ScratchHints | FPainter->renderHints());
-  p.setFont(fe.Font);
+  p.setRenderHints(hints);
   p.setPen(ToQColor(color));
-  p.drawText(QPoint(dx, dy + fe.Ascent), QStr(text));
+  DrawTextAt(p, dx, dy, text, fe);
   return gStaticTexts->Scratch;
 }
 
-bool TQtPainter::DrawInk(int x, int y, std::string_view text, TLaidOutText& laid, const TFontEntry& fe, TColor color,
+bool TQtPainter::Stamped(uchar* bits, qsizetype stride, const QRect& region, int px, int py, std::string_view text,
+                         TFontEntry& fe, TColor color, TColor back, QImage::Format format,
+                         QPainter::RenderHints hints) {
+  TPlainFace* face = PlainFace(fe);
+  int width;
+  if (!face || fe.Height > TPlainFace::MaxStampHeight || color == back || !Place(*face, text, width, true))
+    return false;
+  if (face->RunGlyphs.empty()) return true;  // nothing to write
+  if (face->StampCount + face->RunGlyphs.size() > TPlainFace::MaxStamps) {
+    face->Stamps.clear();
+    face->StampCount = 0;
+  }
+  TPlainFace::TStamps* set = nullptr;
+  for (TPlainFace::TStamps& k : face->Stamps)
+    if (k.Color == color && k.Back == back && k.Format == format && k.Hints == hints) set = &k;
+  if (!set) {
+    if (face->Stamps.size() >= TPlainFace::MaxStampSets) {
+      face->Stamps.clear();
+      face->StampCount = 0;
+    }
+    set = &face->Stamps.emplace_back(TPlainFace::TStamps{color, back, format, hints, {}});
+  }
+  // Each glyph's stamp, made the first time; none may reach left of where the one before ended.
+  std::vector<const TPlainFace::TStamp*>& placed = face->Placed;
+  placed.clear();
+  int reached = std::numeric_limits<int>::min();
+  for (std::size_t i = 0; i < face->RunGlyphs.size(); ++i) {
+    const int at = face->RunAt[i];
+    std::unique_ptr<TPlainFace::TGlyphStamps>& glyphStamps = set->ByPlace[face->RunPlaces[i]];
+    if (!glyphStamps) glyphStamps = std::make_unique<TPlainFace::TGlyphStamps>();
+    TPlainFace::TStamp& stamp = (*glyphStamps)[std::size_t(at & 63)];
+    if (!stamp.Made) {
+      // The glyph alone over the background in the stamp scratch, cut to what changed.
+      QPainter& p = gStaticTexts->StampPainter(format);
+      const int side = TStaticTexts::StampSide;
+      const qsizetype sstride = gStaticTexts->StampScratch.bytesPerLine();
+      FillPixels(gStaticTexts->StampBits, sstride, QRect(0, 0, side, side), ToQColor(back));
+      p.setRenderHints(~p.renderHints(), false);
+      p.setRenderHints(hints);
+      p.setPen(ToQColor(color));
+      const quint32 glyph = face->RunGlyphs[i];
+      const QPointF position((at & 63) / 64.0, 0.0);
+      QGlyphRun one;
+      one.setRawFont(face->Raw);
+      one.setRawData(&glyph, &position, 1);
+      p.drawGlyphRun(QPointF(TStaticTexts::StampX, TStaticTexts::StampBaseline), one);
+      const QImage& scratch = gStaticTexts->StampScratch;
+      const QRect box = ChangedBox(scratch, side, side);
+      // Ink at the scratch's edge may have been cut off: such a glyph is drawn.
+      if (!box.isEmpty() && (box.left() == 0 || box.top() == 0 || box.right() == side - 1 || box.bottom() == side - 1))
+        return false;
+      if (!box.isEmpty()) {
+        stamp.Pixels = scratch.copy(box);
+        stamp.Dx = box.left() - TStaticTexts::StampX;
+        stamp.Dy = box.top() - TStaticTexts::StampBaseline;
+        stamp.Bits = stamp.Pixels.constBits();
+        stamp.Stride = stamp.Pixels.bytesPerLine();
+        stamp.Width = box.width();
+        stamp.Height = box.height();
+      }
+      stamp.Made = true;
+      ++face->StampCount;
+    }
+    if (stamp.Bits) {
+      const int left = px + (at >> 6) + stamp.Dx;
+      if (left < reached) return false;  // two glyphs would blend in one pixel
+      reached = left + stamp.Width;
+    }
+    placed.push_back(&stamp);
+  }
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    const TPlainFace::TStamp& stamp = *placed[i];
+    if (!stamp.Bits) continue;
+    const int left = px + (face->RunAt[i] >> 6) + stamp.Dx, top = py + stamp.Dy;
+    const int x0 = std::max(left, region.left()), x1 = std::min(left + stamp.Width, region.right() + 1);
+    const int y0 = std::max(top, region.top()), y1 = std::min(top + stamp.Height, region.bottom() + 1);
+    for (int y = y0; y < y1; ++y) {
+      auto* to = reinterpret_cast<quint32*>(bits + y * stride) + x0;
+      const auto* from = reinterpret_cast<const quint32*>(stamp.Bits + (y - top) * stamp.Stride) + (x0 - left);
+      for (int n = x1 - x0; n > 0; --n) *to++ = *from++;
+    }
+  }
+  return true;
+}
+
+bool TQtPainter::DrawInk(int x, int y, std::string_view text, TLaidOutText& laid, TFontEntry& fe, TColor color,
                          TColor back, const TRect& area) {
   QImage::Format format;
   if (!InkFormat(area, format)) return false;
@@ -645,32 +1090,24 @@ bool TQtPainter::DrawInk(int x, int y, std::string_view text, TLaidOutText& laid
     // Drawn once over the background, then cut to what changed.
     const int w = area.Width(), h = area.Height();
     const QImage& scratch = DrawnInScratch(dx, dy, text, fe, color, back, area, format);
-    const QRgb bgPixel = reinterpret_cast<const QRgb*>(scratch.constScanLine(0))[0];
-    int left = w, top = h, right = -1, bottom = -1;
-    for (int py = 0; py < h; ++py) {
-      // A line's first changed pixel from the left, and its last from the right.
-      const QRgb* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(py));
-      int first = 0;
-      while (first < w && line[first] == bgPixel) ++first;
-      if (first == w) continue;
-      int last = w - 1;
-      while (line[last] == bgPixel) --last;
-      left = std::min(left, first);
-      right = std::max(right, last);
-      top = std::min(top, py);
-      bottom = py;
-    }
+    const QRect box = ChangedBox(scratch, w, h);
     if (laid.Inks.size() >= 4) laid.Inks.erase(laid.Inks.begin());
     TInk k{color, back, format, dx, dy, area.Width(), area.Height(), QImage(), QPoint()};
-    if (right >= 0) {
-      k.Pixels = scratch.copy(left, top, right - left + 1, bottom - top + 1);
-      k.Offset = QPoint(left - dx, top - dy);
+    if (!box.isEmpty()) {
+      k.Pixels = scratch.copy(box);
+      k.Offset = QPoint(box.left() - dx, box.top() - dy);
       gStaticTexts->InkBytes += std::size_t(k.Pixels.sizeInBytes());
     }
     laid.Inks.push_back(std::move(k));
     ink = &laid.Inks.back();
   }
-  if (!ink->Pixels.isNull()) FPainter->drawImage(QPoint(x + ink->Offset.x(), y + ink->Offset.y()), ink->Pixels);
+  if (!ink->Pixels.isNull()) {
+    const QPoint at(x + ink->Offset.x(), y + ink->Offset.y());
+    if (!DirectCopy(at, ink->Pixels, ink->Pixels.rect())) {
+      SyncClip();
+      FPainter->drawImage(at, ink->Pixels);
+    }
+  }
   return true;
 }
 
@@ -703,6 +1140,7 @@ void TQtPainter::UseFont(const TFontEntry& fe) {
 }
 
 void TQtPainter::ClipForText(const TRect* clip) {
+  SyncClip();
   if (FTextClipped) return;  // once a call
   // Nothing to do when the canvas clip already lies inside the text's (a grid clips each cell).
   FTextClipped = clip && !(FHasClip && clip->Left <= FClip.Left && clip->Top <= FClip.Top &&
@@ -756,16 +1194,27 @@ void TQtPainter::TextOut(int x, int y, std::string_view text, const TFontData& f
         // set up that clip line by line over the whole device height, once for every new clip.
         laid->Shown = true;
         laid->OverFill = true;
-        FPainter->drawImage(QPoint(area.Left, area.Top),
-                            DrawnInScratch(x - area.Left, y - area.Top, text, fe, font.Color, FFilledColor, area, format),
-                            QRect(0, 0, area.Width(), area.Height()));
+        // Its glyphs' stamps go straight onto the known background where they may.
+        gStaticTexts->ScratchPainter(format);
+        const QPainter::RenderHints hints = gStaticTexts->ScratchHints | FPainter->renderHints();
+        if (!DirectState() || FFormat != format ||
+            !Stamped(FBits, FStride, QR(area).intersected(QRect(0, 0, FWidth, FHeight)), x, y + fe.Ascent, text, fe, font.Color,
+                     FFilledColor, format, hints)) {
+          const QImage& drawn =
+              DrawnInScratch(x - area.Left, y - area.Top, text, fe, font.Color, FFilledColor, area, format);
+          const QPoint at(area.Left, area.Top);
+          const QRect from(0, 0, area.Width(), area.Height());
+          if (!DirectCopy(at, drawn, from)) {
+            SyncClip();
+            FPainter->drawImage(at, drawn, from);
+          }
+        }
       } else if (!laid->Shown && !laid->Text) {
         laid->Shown = true;
         laid->OverFill = inFill;
         ClipForText(clip);
-        UseFont(fe);
         FPainter->setPen(ToQColor(font.Color));
-        FPainter->drawText(QPoint(x, y + fe.Ascent), QStr(text));
+        DrawTextAt(*FPainter, x, y, text, fe);
       } else if (!inFill || !DrawInk(x, y, text, *laid, fe, font.Color, FFilledColor, area)) {
         // Ink lies inside the area by its making: it needs no clip of its own.
         StaticText(text, fe);
@@ -776,9 +1225,8 @@ void TQtPainter::TextOut(int x, int y, std::string_view text, const TFontData& f
       }
     } else {
       ClipForText(clip);
-      UseFont(fe);
       FPainter->setPen(ToQColor(font.Color));
-      FPainter->drawText(QPoint(x, y + fe.Ascent), QStr(text));
+      DrawTextAt(*FPainter, x, y, text, fe);
     }
   }
   UnclipForText(clip);
@@ -816,6 +1264,11 @@ TSize TQtPainter::TextExtent(std::string_view text, const TFontData& font) {
 }
 
 int TQtPainter::TextWidthIn(std::string_view text, TFontEntry& fe) {
+  // A plain text is summed faster than it is looked up.
+  if (TPlainFace* plain = PlainFace(fe)) {
+    int width;
+    if (Place(*plain, text, width, false)) return width;
+  }
   TLaidOutText* kept = KeptText(text, fe);
   if (!kept) return fe.Metrics.horizontalAdvance(QStr(text));
   if (kept->Width < 0) kept->Width = fe.Metrics.horizontalAdvance(QStr(text));
@@ -839,6 +1292,7 @@ void TQtPainter::DrawFocusRect(const TRect& r) {
   for (int y = r.Top + 1; y < r.Bottom - 1; ++y) add(r.Left, y);
   if (r.Right - 1 > r.Left)
     for (int y = r.Top + 1; y < r.Bottom - 1; ++y) add(r.Right - 1, y);
+  SyncClip();
   TStateGuard g(FPainter);
   QPen p(Qt::white);
   p.setWidth(0);
@@ -852,6 +1306,7 @@ void TQtPainter::DrawImage(const TRect& dest, const TRasterImage& image, const T
   Damage(dest);
   if (!Active() || dest.IsEmpty() || src.IsEmpty()) return;
   const QImage& qi = QtImageOf(image);
+  SyncClip();
   TStateGuard g(FPainter);
   if (transparentColor == clNone) {
     FPainter->drawImage(QR(dest), qi, QR(src));
@@ -876,6 +1331,7 @@ void TQtPainter::SetPixel(int x, int y, TColor rgb) {
   FFilledValid = false;
   Damage(Bounds(x, y, 1, 1));
   if (!Active() || rgb == clNone) return;
+  SyncClip();
   TStateGuard g(FPainter);
   FPainter->setCompositionMode(QPainter::CompositionMode_Source);
   FPainter->fillRect(QRect(x, y, 1, 1), ToQColor(rgb));
@@ -884,12 +1340,16 @@ void TQtPainter::SetPixel(int x, int y, TColor rgb) {
 void TQtPainter::SetClipRect(const TRect* r) {
   if (!Active()) return;
   FHasClip = r != nullptr;
-  if (r) {
-    FClip = *r;
-    FPainter->setClipRect(QR(*r));
-  } else {
-    FPainter->setClipping(false);
-  }
+  if (r) FClip = *r;
+  // Given to Qt when it next draws: a grid clips each cell, and most cells are written directly.
+  FClipPending = true;
+}
+
+void TQtPainter::SyncClip() {
+  if (!FClipPending) return;
+  FClipPending = false;
+  if (FHasClip) FPainter->setClipRect(QR(FClip));
+  else FPainter->setClipping(false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1037,6 +1497,7 @@ bool TQtPainter::DrawThemedButton(const TRect& r, TThemedState state) {
   if (state.Hot) opt.state |= QStyle::State_MouseOver;
   if (state.Focused) opt.state |= QStyle::State_HasFocus;
   if (state.Flat) opt.features |= QStyleOptionButton::Flat;
+  SyncClip();
   FPainter->save();
   QApplication::style()->drawControl(QStyle::CE_PushButtonBevel, &opt, FPainter, nullptr);
   FPainter->restore();
@@ -1051,6 +1512,7 @@ bool TQtPainter::DrawThemedComboButton(const TRect& r, TThemedState state) {
   opt.rect = QRect(r.Left, r.Top, r.Width(), r.Height());
   opt.state = state.Enabled ? QStyle::State_Enabled : QStyle::State_None;
   if (state.Down) opt.state |= QStyle::State_Sunken;
+  SyncClip();
   FPainter->save();
   DrawThemedButton(r, state);
   QApplication::style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &opt, FPainter, nullptr);

@@ -18,6 +18,7 @@
 namespace qor {
 struct TLaidOutText;  // a text laid out once, with the pixels it gave (qtpainter.cpp)
 struct TFaceTexts;    // a face's laid-out texts and measured widths (qtpainter.cpp)
+struct TPlainFace;    // a face's plain characters, placed without the shaper (qtpainter.cpp)
 
 QColor ToQColor(TColor rgb);  // rgb already resolved
 TColor FromQColor(const QColor& c);
@@ -68,6 +69,8 @@ class TQtPainter : public TCanvasPainter {
     int Ascent;  // Metrics.ascent(), the same
     void* Texts = nullptr;  // this face's laid-out texts, valid under TextsGeneration
     unsigned TextsGeneration = 0;
+    TPlainFace* Plain = nullptr;  // valid under PlainStore
+    unsigned PlainStore = 0;
   };
   TFontEntry& CachedFont(const TFontData& font);
   // The painter's font set to fe's unless it already is.
@@ -81,6 +84,11 @@ class TQtPainter : public TCanvasPainter {
   TLaidOutText* StaticText(std::string_view text, TFontEntry& fe);
   // text's advance in fe's face, kept across paints.
   int TextWidthIn(std::string_view text, TFontEntry& fe);
+  // fe's face's plain characters, where text may be placed without the shaper; else null.
+  TPlainFace* PlainFace(TFontEntry& fe);
+  // text drawn on p with its baseline's start at (x, y): placed from its characters' own advances
+  // where it is plain in fe's face, else laid out by Qt.
+  void DrawTextAt(QPainter& p, int x, int y, std::string_view text, TFontEntry& fe);
   // The kept text found last, valid under its generation.
   TFaceTexts* FLastFace = nullptr;
   std::string_view FLastKey;
@@ -88,12 +96,17 @@ class TQtPainter : public TCanvasPainter {
   unsigned FLastGeneration = 0;
   // Draws a laid-out text over a solid background by copying the pixels it gave there before;
   // false when that would not give the same pixels (then it is drawn).
-  bool DrawInk(int x, int y, std::string_view text, TLaidOutText& laid, const TFontEntry& fe, TColor color,
+  bool DrawInk(int x, int y, std::string_view text, TLaidOutText& laid, TFontEntry& fe, TColor color,
                TColor back, const TRect& area);
   // Whether area of the target may be drawn by copying from the scratch image, and in which format.
   bool InkFormat(const TRect& area, QImage::Format& format) const;
   // text drawn in color over back at (dx, dy) of the scratch image's corner of area's size.
-  const QImage& DrawnInScratch(int dx, int dy, std::string_view text, const TFontEntry& fe, TColor color, TColor back,
+  // text over the solid back written into region of the 32-bit pixels at bits, its baseline
+  // starting at (px, py), from the kept stamps of its glyphs; false where that would not give the
+  // pixels drawing gives (then nothing is written).
+  bool Stamped(uchar* bits, qsizetype stride, const QRect& region, int px, int py, std::string_view text,
+               TFontEntry& fe, TColor color, TColor back, QImage::Format format, QPainter::RenderHints hints);
+  const QImage& DrawnInScratch(int dx, int dy, std::string_view text, TFontEntry& fe, TColor color, TColor back,
                                const TRect& area, QImage::Format format);
   const TFontEntry* FPainterFont = nullptr;
   // A text's own clip, inside the one SetClipRect gave, and back.
@@ -102,6 +115,8 @@ class TQtPainter : public TCanvasPainter {
   std::vector<std::unique_ptr<TFontEntry>> FFonts;
   TRect FClip;
   bool FHasClip = false;
+  bool FClipPending = false;  // FClip not yet given to the QPainter
+  void SyncClip();            // before the QPainter draws or saves its state
   bool FTextClipped = false;
   // What the last call filled (inside the clip) when it was a solid opaque fill and nothing has
   // drawn since; every other drawing call clears it.
@@ -125,9 +140,21 @@ class TQtPainter : public TCanvasPainter {
   bool ApplyPen(const TPenData& pen);      // false: the pen draws nothing
   bool ApplyBrush(const TBrushData& brush); // false: the brush fills nothing
   void ResetMode();
+  // r filled with an opaque colour by writing the pixels of an own painter's image, inside the
+  // canvas clip; false when the painter is not in a state where that gives Qt's very pixels.
+  bool DirectFill(const QRect& r, const QColor& color);
+  // The part from of opaque pixels src (of the image's format) copied to at in the same way.
+  bool DirectCopy(QPoint at, const QImage& src, const QRect& from);
+  // Whether the own painter's pixels may be written directly, as it would draw them.
+  bool DirectState() const;
   QPainter* FPainter = nullptr;
   std::unique_ptr<QPainter> FOwn;
   QImage* FImage = nullptr;
+  // The pixels an own painter draws into (taken when it began), 32 bits each; else null.
+  uchar* FBits = nullptr;
+  qsizetype FStride = 0;
+  int FWidth = 0, FHeight = 0;
+  QImage::Format FFormat = QImage::Format_Invalid;
 };
 
 // The image behind a TBitmap.
