@@ -443,7 +443,7 @@ void RaiseNestedTooDeeply(std::int32_t Depth) {
         delete st;
     }
   } finish{f};
-  Code()->Execute(&f.SF, &f.VF, &f.PF);
+  Code()->ExecuteCall(&f.SF, &f.VF, &f.PF, f.PF.Limit);
 }
 
 void TCodeItem::Run(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Variant& AResult) {
