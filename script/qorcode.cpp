@@ -57,6 +57,7 @@ void TICode::Notify(TCollectionItem* Item, TCollectionNotification Action) {
   TCollection::Notify(Item, Action);
   FRunValid = false;
   FFits = 0;
+  CallShape.Vars = -1;
 }
 
 namespace {

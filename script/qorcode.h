@@ -98,6 +98,15 @@ class TICode : public TCollection {
   // every call, and their sizes only grow while the routine is compiled, so whether the register
   // form fits them is known after the first call (again after the list changed), but for the
   // count of parameters, ParamCount. The stack is empty.
+  // The sizes of the frames of the routine's calls, with the local that holds a function's result
+  // (-1: none): known after the first call, made again after the list changed (a local added to
+  // the routine since is read only by instructions added since).
+  struct TCallShape {
+    std::int32_t Vars = -1;  // -1: not known
+    std::int32_t Stack = 0;
+    std::int32_t Result = -1;
+  };
+  TCallShape CallShape;
   std::int32_t ExecuteCall(TStackFrame* AStack, TValueFrame* Locals, TValueFrame* Params, std::int32_t ParamCount) {
     if (FFits > 0 && UseCombinedSteps && FParamNeed <= ParamCount) [[likely]]
       return Run<true>(FOps.data(), AStack, Locals, Params);
