@@ -94,10 +94,6 @@ class TICode : public TCollection {
   std::int32_t Execute(TStackFrame* AStack);
   // The same for a caller that knows the stack's local and parameter frames.
   std::int32_t Execute(TStackFrame* AStack, TValueFrame* Locals, TValueFrame* Params);
-  // The same for the frames a call of the code's routine sets up: their owners are the same for
-  // every call, and their sizes only grow while the routine is compiled, so whether the register
-  // form fits them is known after the first call (again after the list changed), but for the
-  // count of parameters, ParamCount. The stack is empty.
   // The sizes of the frames of the routine's calls, with the local that holds a function's result
   // (-1: none): known after the first call, made again after the list changed (a local added to
   // the routine since is read only by instructions added since).
@@ -107,6 +103,10 @@ class TICode : public TCollection {
     std::int32_t Result = -1;
   };
   TCallShape CallShape;
+  // Execute for the frames a call of the code's routine sets up: their owners are the same for
+  // every call, and their sizes only grow while the routine is compiled, so whether the register
+  // form fits them is known after the first call (again after the list changed), but for the
+  // count of parameters, ParamCount. The stack is empty.
   std::int32_t ExecuteCall(TStackFrame* AStack, TValueFrame* Locals, TValueFrame* Params, std::int32_t ParamCount) {
     if (FFits > 0 && UseCombinedSteps && FParamNeed <= ParamCount) [[likely]]
       return Run<true>(FOps.data(), AStack, Locals, Params);
@@ -178,7 +178,6 @@ class TICode : public TCollection {
 // Adds the place of a failing instruction ("<routine>.<index>:<class>") to an error on its own
 // line. Past the first few, only the latest few places are kept, with the count of those left out.
 void AddErrorPlace(Exception& E, const std::string& Place);
-
 
 void InitQorCodeUnit();
 
