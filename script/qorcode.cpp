@@ -56,6 +56,8 @@ void TICode::Orphan(const std::string& Name) {
 void TICode::Notify(TCollectionItem* Item, TCollectionNotification Action) {
   TCollection::Notify(Item, Action);
   FRunValid = false;
+  FFits = 0;
+  CallShape.Vars = -1;
 }
 
 namespace {
@@ -877,6 +879,18 @@ std::int32_t TICode::Execute(TStackFrame* S, TValueFrame* lf, TValueFrame* af) {
                    (!FParamOwner || (af && af->Owner == FParamOwner && FParamNeed <= af->Limit));
   return reg ? Run<true>(FOps.data(), S, lf, af) : Run<false>(FPlain.data(), S, lf, af);
 }
+
+std::int32_t TICode::ExecuteCallFirst(TStackFrame* S, TValueFrame* lf, TValueFrame* af) {
+  if (!FRunValid) Prepare();
+  if (FFits == 0)
+    FFits = FLowered && FStackNeed <= S->Size - S->Top && (!FLocalOwner || (lf->Owner == FLocalOwner && FLocalNeed <= lf->Limit)) &&
+                    (!FParamOwner || af->Owner == FParamOwner)
+                ? 1
+                : -1;
+  return Execute(S, lf, af);
+}
+
+template std::int32_t TICode::Run<true>(const TOp*, TStackFrame*, TValueFrame*, TValueFrame*);
 
 namespace {
 // The places an error has passed through so far: the first few and the last few are shown, with

@@ -28,6 +28,10 @@ enum class TIKind : std::uint8_t {
   GetArray, SetArray, ConstEntry, VarEntry, Goto, If
 };
 
+// When false the run loop runs every instruction by the generic handler of its kind, never the
+// register form (tests compare both ways; true by default).
+extern bool UseCombinedSteps;
+
 class TI : public TCollectionItem {
   QOR_CLASS(TI, TCollectionItem)
   // Takes the statement counter of its code as its Line.
@@ -90,6 +94,24 @@ class TICode : public TCollection {
   std::int32_t Execute(TStackFrame* AStack);
   // The same for a caller that knows the stack's local and parameter frames.
   std::int32_t Execute(TStackFrame* AStack, TValueFrame* Locals, TValueFrame* Params);
+  // The sizes of the frames of the routine's calls, with the local that holds a function's result
+  // (-1: none): known after the first call, made again after the list changed (a local added to
+  // the routine since is read only by instructions added since).
+  struct TCallShape {
+    std::int32_t Vars = -1;  // -1: not known
+    std::int32_t Stack = 0;
+    std::int32_t Result = -1;
+  };
+  TCallShape CallShape;
+  // Execute for the frames a call of the code's routine sets up: their owners are the same for
+  // every call, and their sizes only grow while the routine is compiled, so whether the register
+  // form fits them is known after the first call (again after the list changed), but for the
+  // count of parameters, ParamCount. The stack is empty.
+  std::int32_t ExecuteCall(TStackFrame* AStack, TValueFrame* Locals, TValueFrame* Params, std::int32_t ParamCount) {
+    if (FFits > 0 && UseCombinedSteps && FParamNeed <= ParamCount) [[likely]]
+      return Run<true>(FOps.data(), AStack, Locals, Params);
+    return ExecuteCallFirst(AStack, Locals, Params);
+  }
   TLabelList* Labels() const noexcept { return FLabels; }
   TComponent* Owner() const noexcept { return FOwner; }
   // The code's routine was freed while this code ran (a handler freed its own form): the code
@@ -149,15 +171,13 @@ class TICode : public TCollection {
   std::int32_t FStackNeed = 0;
   bool FLowered = false;
   bool FRunValid = false;
+  std::int8_t FFits = 0;  // ExecuteCall's frames fit the register form: 1 yes, -1 no, 0 not known
+  std::int32_t ExecuteCallFirst(TStackFrame* AStack, TValueFrame* Locals, TValueFrame* Params);
 };
 
 // Adds the place of a failing instruction ("<routine>.<index>:<class>") to an error on its own
 // line. Past the first few, only the latest few places are kept, with the count of those left out.
 void AddErrorPlace(Exception& E, const std::string& Place);
-
-// When false the run loop runs every instruction by the generic handler of its kind, never the
-// register form (tests compare both ways; true by default).
-extern bool UseCombinedSteps;
 
 void InitQorCodeUnit();
 

@@ -403,10 +403,13 @@ void RaiseNestedTooDeeply(std::int32_t Depth) {
                                                       Variant& AResult) {
   TCallStack& cs = Calls;
   TFrames& f = FramesAt(cs, std::size_t(cs.Depth) + 1);
-  const std::int32_t vc = VarCount();
-  const std::size_t vars = vc < 0 ? 0 : std::size_t(vc);
-  const std::int32_t stack = StackSize() < 0 ? 0 : StackSize();
-  const int resultSlot = FResultItem ? FResultItem->SlotIndex() : -1;
+  TICode* code = Code();
+  TICode::TCallShape& sh = code->CallShape;
+  if (sh.Vars < 0) [[unlikely]]
+    sh = {std::max(VarCount(), 0), std::max(StackSize(), 0), FResultItem ? FResultItem->SlotIndex() : -1};
+  const std::size_t vars = std::size_t(sh.Vars);
+  const std::int32_t stack = sh.Stack;
+  const int resultSlot = sh.Result;
   // The slots for the locals, then the stack, after the caller's; the stack's spare slot follows.
   f.Used = vars + std::size_t(stack) + 1;
   Variant* slots = TakeSlots(cs, f.Used, f.Mark);
@@ -443,7 +446,7 @@ void RaiseNestedTooDeeply(std::int32_t Depth) {
         delete st;
     }
   } finish{f};
-  Code()->Execute(&f.SF, &f.VF, &f.PF);
+  code->ExecuteCall(&f.SF, &f.VF, &f.PF, f.PF.Limit);
 }
 
 void TCodeItem::Run(TObject* AObject, Variant* AArgs, std::int32_t AHigh, Variant& AResult) {

@@ -126,6 +126,33 @@ TEST_F(Code, LoopWithLocalsLabelsAndJumps) {
   EXPECT_EQ(static_cast<tiJump*>(c->Code()->Items(7))->Place(), done->Place);
 }
 
+// A routine's calls learn once whether their frames fit the code's register form: code added
+// after a call (a new local, a deeper stack) is run in full by the next call.
+TEST_F(Code, CodeAddedAfterACallRunsInFull) {
+  TRoutine r = MakeRoutine(Scope, "Grow", FuncCls);
+  TCodeItem* c = r.Code;
+  c->EmitGet(r.Param(0));
+  c->EmitSet(c->ResultItem());
+  EXPECT_EQ(Call(r, {Variant(3), Variant(4)}).AsInteger(), 3);
+  // x := A + B; Result := Result * (x + (A * B))
+  TVarItem* x = r.AddVar("x");
+  c->EmitGet(r.Param(0));
+  c->EmitGet(r.Param(1));
+  c->EmitTwo(OpAdd);
+  c->EmitSet(x);
+  c->EmitGet(c->ResultItem());
+  c->EmitGet(x);
+  c->EmitGet(r.Param(0));
+  c->EmitGet(r.Param(1));
+  c->EmitTwo(OpMul);
+  c->EmitTwo(OpAdd);
+  c->EmitTwo(OpMul);
+  c->EmitSet(c->ResultItem());
+  EXPECT_EQ(c->StackSize(), 4);
+  EXPECT_EQ(Call(r, {Variant(3), Variant(4)}).AsInteger(), 3 * (7 + 12));
+  EXPECT_EQ(Call(r, {Variant(2), Variant(5)}).AsInteger(), 2 * (7 + 10));
+}
+
 TEST_F(Code, ValuesStayOnTheStackAcrossJumps) {
   // Result := A + (if B < 5 then 100 else 200): A's value waits on the stack while the comparison
   // jumps, and both paths join with it.
