@@ -546,6 +546,9 @@ struct TLaidOutText {
   // Laid out when drawn again where no ink serves: a text only measured (a grid fitting a cell's
   // text) keeps its width.
   std::optional<QStaticText> Text;
+  // Its laid-out text would not give the pixels of its first drawing (a fallback face moves the
+  // baseline, a line along the text ends elsewhere): drawn the first way every time.
+  bool DrawnAsFirst = false;
   int Width = -1;  // the advance, once measured
   std::vector<TInk> Inks;
   bool OverFill = false;  // drawn over a fill before: a text shown once (scrolled past) keeps no ink
@@ -943,14 +946,40 @@ TLaidOutText* TQtPainter::KeptText(std::string_view text, TFontEntry& fe) {
 
 TLaidOutText* TQtPainter::StaticText(std::string_view text, TFontEntry& fe) {
   TLaidOutText* laid = KeptText(text, fe);
-  if (!laid || laid->Text) return laid;
+  if (!laid || laid->Text || laid->DrawnAsFirst) return laid;
   QStaticText st(QStr(text));
   st.setTextFormat(Qt::PlainText);
   st.setPerformanceHint(QStaticText::AggressiveCaching);
   st.prepare(QTransform(), fe.Font);
-  laid->Text = std::move(st);
   ++gStaticTexts->Laid;
+  if (DrawsAsFirst(text, st, fe)) laid->Text = std::move(st);
+  else laid->DrawnAsFirst = true;
   return laid;
+}
+
+bool TQtPainter::DrawsAsFirst(std::string_view text, const QStaticText& st, TFontEntry& fe) {
+  // Both ways one above the other in the scratch image, black over white, each in its own band
+  // with room around the text for what reaches out of its line (italics, taller fallback glyphs).
+  const int margin = fe.Height, w = TextWidthIn(text, fe) + 2 * margin, h = 3 * fe.Height;
+  if (w > TStaticTexts::MaxInkWidth || 2 * h > TStaticTexts::MaxInkHeight) return false;
+  QPainter& p = gStaticTexts->ScratchPainter(gStaticTexts->ScratchOn ? gStaticTexts->Scratch.format()
+                                                                      : QImage::Format_RGB32);
+  const qsizetype stride = gStaticTexts->Scratch.bytesPerLine();
+  FillPixels(gStaticTexts->ScratchBits, stride, QRect(0, 0, w, 2 * h), Qt::white);
+  p.setRenderHints(~gStaticTexts->ScratchHints, false);
+  p.setRenderHints(gStaticTexts->ScratchHints | FPainter->renderHints());
+  p.setPen(Qt::black);
+  p.setClipRect(QRect(0, 0, w, h));
+  DrawTextAt(p, margin, margin, text, fe);
+  p.setClipRect(QRect(0, h, w, h));
+  p.setFont(fe.Font);
+  p.drawStaticText(QPoint(margin, h + margin), st);
+  p.setClipping(false);  // the scratch is drawn unclipped
+  const std::size_t bytes = std::size_t(w) * 4;
+  for (int y = 0; y < h; ++y)
+    if (std::memcmp(gStaticTexts->ScratchBits + y * stride, gStaticTexts->ScratchBits + (y + h) * stride, bytes) != 0)
+      return false;
+  return true;
 }
 
 bool TQtPainter::InkFormat(const TRect& area, QImage::Format& format) const {
@@ -1219,9 +1248,13 @@ void TQtPainter::TextOut(int x, int y, std::string_view text, const TFontData& f
         // Ink lies inside the area by its making: it needs no clip of its own.
         StaticText(text, fe);
         ClipForText(clip);
-        UseFont(fe);
         FPainter->setPen(ToQColor(font.Color));
-        FPainter->drawStaticText(QPoint(x, y), *laid->Text);
+        if (laid->Text) {
+          UseFont(fe);
+          FPainter->drawStaticText(QPoint(x, y), *laid->Text);
+        } else {
+          DrawTextAt(*FPainter, x, y, text, fe);
+        }
       }
     } else {
       ClipForText(clip);
