@@ -240,21 +240,25 @@ TEST(QtPainter, TextDrawnAgainGivesTheFirstDrawingsPixels) {
                         {{"DejaVu Sans", -27, {fsStrikeOut}, clBlack, fpDefault}, true, clCream, false}};
   const TRect whole = Rect(0, 0, 160, 40), cut = Rect(9, 8, 60, 21);
   const TBrushData clear{clWhite, bsClear};
-  auto draw = [&](const Case& k, const char* text) {
+  auto draw = [&](const Case& k, const char* text, bool overFill) {
     QImage image(160, 40, QImage::Format_RGB32);
     image.fill(ToQColor(k.Back));
     TQtPainter painter(&image);
-    if (k.OverFill) painter.FillRect(whole, TBrushData{k.Back, bsSolid});
+    if (overFill) painter.FillRect(whole, TBrushData{k.Back, bsSolid});
     painter.TextOut(4, 5, text, k.Font, clear, k.Cut ? &cut : nullptr);
     return image;
   };
   for (const Case& k : cases)
     for (const char* text : kTexts) {
-      const QImage first = draw(k, text);
-      // Kept on the second drawing (laid out, or inked over the fill), drawn from the store after.
-      for (int time = 2; time <= 4; ++time)
-        EXPECT_TRUE(draw(k, text) == first) << text << ", " << k.Font.Height << (k.OverFill ? ", over a fill" : "")
-                                            << (k.Cut ? ", cut" : "") << ", time " << time;
+      const QImage first = draw(k, text, k.OverFill);
+      // Kept on the second drawing (laid out, or inked over the fill), drawn from the store after;
+      // then the other way round (the fill is the background's colour: the pixels stay the same).
+      for (int time = 2; time <= 6; ++time) {
+        const bool overFill = time <= 4 ? k.OverFill : !k.OverFill;
+        EXPECT_TRUE(draw(k, text, overFill) == first)
+            << text << ", " << k.Font.Height << (overFill ? ", over a fill" : "") << (k.Cut ? ", cut" : "")
+            << ", time " << time;
+      }
     }
 }
 

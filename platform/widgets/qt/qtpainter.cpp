@@ -153,10 +153,12 @@ TQtPainter::TQtPainter(QImage* image) {
 
 namespace {
 
-// The bounding box of the pixels in image's w x h corner that differ from its first pixel (the
-// background a text was drawn over); empty when none does.
-QRect ChangedBox(const QImage& image, int w, int h) {
-  const QRgb back = reinterpret_cast<const QRgb*>(image.constScanLine(0))[0];
+// The 32-bit pixel of the opaque colour, as Qt fills it.
+quint32 OpaquePixel(const QColor& color) { return 0xFF000000u | color.rgb(); }
+
+// The bounding box of the pixels in image's w x h corner that differ from back (the background's
+// pixel a text was drawn over; not the corner's, which the text may cover); empty when none does.
+QRect ChangedBox(const QImage& image, int w, int h, QRgb back) {
   int left = w, top = h, right = -1, bottom = -1;
   for (int y = 0; y < h; ++y) {
     // A line's first changed pixel from the left, and its last from the right.
@@ -176,7 +178,7 @@ QRect ChangedBox(const QImage& image, int w, int h) {
 
 // r (inside the image) of 32-bit pixels at bits filled with the opaque colour, as Qt fills it.
 void FillPixels(uchar* bits, qsizetype stride, const QRect& r, const QColor& color) {
-  const quint32 pixel = 0xFF000000u | color.rgb();
+  const quint32 pixel = OpaquePixel(color);
   if (r.width() == 1) {  // an upright line
     uchar* p = bits + r.top() * stride + r.left() * 4;
     for (int n = r.height(); n > 0; --n, p += stride) *reinterpret_cast<quint32*>(p) = pixel;
@@ -1063,7 +1065,7 @@ bool TQtPainter::Stamped(uchar* bits, qsizetype stride, const QRect& region, int
       one.setRawData(&glyph, &position, 1);
       p.drawGlyphRun(QPointF(TStaticTexts::StampX, TStaticTexts::StampBaseline), one);
       const QImage& scratch = gStaticTexts->StampScratch;
-      const QRect box = ChangedBox(scratch, side, side);
+      const QRect box = ChangedBox(scratch, side, side, OpaquePixel(ToQColor(back)));
       // Ink at the scratch's edge may have been cut off: such a glyph is drawn.
       if (!box.isEmpty() && (box.left() == 0 || box.top() == 0 || box.right() == side - 1 || box.bottom() == side - 1))
         return false;
@@ -1119,7 +1121,7 @@ bool TQtPainter::DrawInk(int x, int y, std::string_view text, TLaidOutText& laid
     // Drawn once over the background, then cut to what changed.
     const int w = area.Width(), h = area.Height();
     const QImage& scratch = DrawnInScratch(dx, dy, text, fe, color, back, area, format);
-    const QRect box = ChangedBox(scratch, w, h);
+    const QRect box = ChangedBox(scratch, w, h, OpaquePixel(ToQColor(back)));
     if (laid.Inks.size() >= 4) laid.Inks.erase(laid.Inks.begin());
     TInk k{color, back, format, dx, dy, area.Width(), area.Height(), QImage(), QPoint()};
     if (!box.isEmpty()) {
