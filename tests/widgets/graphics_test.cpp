@@ -161,6 +161,11 @@ TEST(Font, PublishedPropertiesAsFormTextsSetThem) {
   b->Free();
 }
 
+// Plain, kerned, ligated, accented, other scripts drawn in fallback faces, bad UTF-8, empty.
+const char* const kTexts[] = {"Клиент 120345/7", "0123456789", "31.12.2024 23:59", "-1 234,75", "x",
+                              "AV", "Ta", "Г.", "LT", "fi", "ffi", "office", "e\xCC\x81t\xC3\xA9", "a\xC2\xA0" "b",
+                              "€ 100", "→", "中文", "עברית", "ab\xFF" "cd", "soft\xC2\xAD" "hyphen", "jjfjyj", ""};
+
 TEST(QtPainter, TextsMeasureAndDrawAsQtLaysThemOut) {
   // A text of plain characters is measured by summing their advances and drawn as a glyph run,
   // and over a known background from kept stamps of its glyphs; where the shaper would change it
@@ -169,9 +174,6 @@ TEST(QtPainter, TextsMeasureAndDrawAsQtLaysThemOut) {
   // and the pixels are Qt's own: drawn the first time, and over a fill the first time, when its
   // ink is made and when the ink is copied (each face once each way, so that every text is new
   // to it), inside a clip that cuts it or not.
-  const char* texts[] = {"Клиент 120345/7", "0123456789", "31.12.2024 23:59", "-1 234,75", "x",
-                         "AV", "Ta", "Г.", "LT", "fi", "ffi", "office", "e\xCC\x81t\xC3\xA9", "a\xC2\xA0" "b",
-                         "€ 100", "→", "中文", "עברית", "ab\xFF" "cd", "soft\xC2\xAD" "hyphen", "jjfjyj", ""};
   struct Case {
     TFontData Font;
     bool OverFill;
@@ -189,7 +191,7 @@ TEST(QtPainter, TextsMeasureAndDrawAsQtLaysThemOut) {
                         {{"DejaVu Sans", -13, {fsUnderline}, clMaroon, fpDefault}, true, clWhite, whole}};
   const TBrushData clear{clWhite, bsClear};
   for (const Case& k : cases)
-    for (const char* text : texts) {
+    for (const char* text : kTexts) {
       const QFont qf = ToQFont(k.Font);
       const QString qs = QString::fromUtf8(text);
       TQtPainter measuring;
@@ -210,6 +212,52 @@ TEST(QtPainter, TextsMeasureAndDrawAsQtLaysThemOut) {
         painter.FillRect(whole, TBrushData{k.Back, bsSolid});
         painter.TextOut(4, 5, text, k.Font, clear, k.OverFill ? &k.Clip : nullptr);
         EXPECT_TRUE(image == expected) << text << ", " << k.Font.Height << ", time " << time;
+      }
+    }
+}
+
+TEST(QtPainter, TextDrawnAgainGivesTheFirstDrawingsPixels) {
+  // A text drawn again is drawn from what the store kept of it (a laid-out text, its ink): the
+  // pixels must be the first drawing's, whatever the text and its lines, over a known fill or
+  // not, cut by a clip or not. Each case a face of its own, so that every text is new to the store.
+  struct Case {
+    TFontData Font;
+    bool OverFill;
+    TColor Back;
+    bool Cut;
+  };
+  const Case cases[] = {{{"DejaVu Sans", -16, {}, clBlack, fpDefault}, false, clWhite, false},
+                        {{"DejaVu Sans", -17, {}, clBlack, fpDefault}, false, clWhite, true},
+                        {{"DejaVu Sans", -18, {}, clYellow, fpDefault}, true, clNavy, false},
+                        {{"DejaVu Sans", -19, {}, clBlack, fpDefault}, true, clWhite, true},
+                        {{"DejaVu Sans", -20, {fsBold}, clNavy, fpDefault}, false, clSilver, false},
+                        {{"DejaVu Sans", -21, {fsItalic}, clBlack, fpDefault}, false, clWhite, true},
+                        {{"DejaVu Sans", -22, {fsItalic}, clBlack, fpDefault}, true, clWhite, false},
+                        {{"DejaVu Sans", -23, {fsUnderline}, clMaroon, fpDefault}, false, clWhite, false},
+                        {{"DejaVu Sans", -24, {fsUnderline}, clMaroon, fpDefault}, false, clWhite, true},
+                        {{"DejaVu Sans", -25, {fsUnderline}, clMaroon, fpDefault}, true, clWhite, true},
+                        {{"DejaVu Sans", -26, {fsStrikeOut}, clBlack, fpDefault}, false, clWhite, false},
+                        {{"DejaVu Sans", -27, {fsStrikeOut}, clBlack, fpDefault}, true, clCream, false}};
+  const TRect whole = Rect(0, 0, 160, 40), cut = Rect(9, 8, 60, 21);
+  const TBrushData clear{clWhite, bsClear};
+  auto draw = [&](const Case& k, const char* text, bool overFill) {
+    QImage image(160, 40, QImage::Format_RGB32);
+    image.fill(ToQColor(k.Back));
+    TQtPainter painter(&image);
+    if (overFill) painter.FillRect(whole, TBrushData{k.Back, bsSolid});
+    painter.TextOut(4, 5, text, k.Font, clear, k.Cut ? &cut : nullptr);
+    return image;
+  };
+  for (const Case& k : cases)
+    for (const char* text : kTexts) {
+      const QImage first = draw(k, text, k.OverFill);
+      // Kept on the second drawing (laid out, or inked over the fill), drawn from the store after;
+      // then the other way round (the fill is the background's colour: the pixels stay the same).
+      for (int time = 2; time <= 6; ++time) {
+        const bool overFill = time <= 4 ? k.OverFill : !k.OverFill;
+        EXPECT_TRUE(draw(k, text, overFill) == first)
+            << text << ", " << k.Font.Height << (overFill ? ", over a fill" : "") << (k.Cut ? ", cut" : "")
+            << ", time " << time;
       }
     }
 }

@@ -153,10 +153,12 @@ TQtPainter::TQtPainter(QImage* image) {
 
 namespace {
 
-// The bounding box of the pixels in image's w x h corner that differ from its first pixel (the
-// background a text was drawn over); empty when none does.
-QRect ChangedBox(const QImage& image, int w, int h) {
-  const QRgb back = reinterpret_cast<const QRgb*>(image.constScanLine(0))[0];
+// The 32-bit pixel of the opaque colour, as Qt fills it.
+quint32 OpaquePixel(const QColor& color) { return 0xFF000000u | color.rgb(); }
+
+// The bounding box of the pixels in image's w x h corner that differ from back (the background's
+// pixel a text was drawn over; not the corner's, which the text may cover); empty when none does.
+QRect ChangedBox(const QImage& image, int w, int h, QRgb back) {
   int left = w, top = h, right = -1, bottom = -1;
   for (int y = 0; y < h; ++y) {
     // A line's first changed pixel from the left, and its last from the right.
@@ -176,7 +178,7 @@ QRect ChangedBox(const QImage& image, int w, int h) {
 
 // r (inside the image) of 32-bit pixels at bits filled with the opaque colour, as Qt fills it.
 void FillPixels(uchar* bits, qsizetype stride, const QRect& r, const QColor& color) {
-  const quint32 pixel = 0xFF000000u | color.rgb();
+  const quint32 pixel = OpaquePixel(color);
   if (r.width() == 1) {  // an upright line
     uchar* p = bits + r.top() * stride + r.left() * 4;
     for (int n = r.height(); n > 0; --n, p += stride) *reinterpret_cast<quint32*>(p) = pixel;
@@ -546,6 +548,9 @@ struct TLaidOutText {
   // Laid out when drawn again where no ink serves: a text only measured (a grid fitting a cell's
   // text) keeps its width.
   std::optional<QStaticText> Text;
+  // Its laid-out text would not give the pixels of its first drawing (a fallback face moves the
+  // baseline, a line along the text ends elsewhere): drawn the first way every time.
+  bool DrawnAsFirst = false;
   int Width = -1;  // the advance, once measured
   std::vector<TInk> Inks;
   bool OverFill = false;  // drawn over a fill before: a text shown once (scrolled past) keeps no ink
@@ -943,14 +948,40 @@ TLaidOutText* TQtPainter::KeptText(std::string_view text, TFontEntry& fe) {
 
 TLaidOutText* TQtPainter::StaticText(std::string_view text, TFontEntry& fe) {
   TLaidOutText* laid = KeptText(text, fe);
-  if (!laid || laid->Text) return laid;
+  if (!laid || laid->Text || laid->DrawnAsFirst) return laid;
   QStaticText st(QStr(text));
   st.setTextFormat(Qt::PlainText);
   st.setPerformanceHint(QStaticText::AggressiveCaching);
   st.prepare(QTransform(), fe.Font);
-  laid->Text = std::move(st);
   ++gStaticTexts->Laid;
+  if (DrawsAsFirst(text, st, fe)) laid->Text = std::move(st);
+  else laid->DrawnAsFirst = true;
   return laid;
+}
+
+bool TQtPainter::DrawsAsFirst(std::string_view text, const QStaticText& st, TFontEntry& fe) {
+  // Both ways one above the other in the scratch image, black over white, each in its own band
+  // with room around the text for what reaches out of its line (italics, taller fallback glyphs).
+  const int margin = fe.Height, w = TextWidthIn(text, fe) + 2 * margin, h = 3 * fe.Height;
+  if (w > TStaticTexts::MaxInkWidth || 2 * h > TStaticTexts::MaxInkHeight) return false;
+  QPainter& p = gStaticTexts->ScratchPainter(gStaticTexts->ScratchOn ? gStaticTexts->Scratch.format()
+                                                                      : QImage::Format_RGB32);
+  const qsizetype stride = gStaticTexts->Scratch.bytesPerLine();
+  FillPixels(gStaticTexts->ScratchBits, stride, QRect(0, 0, w, 2 * h), Qt::white);
+  p.setRenderHints(~gStaticTexts->ScratchHints, false);
+  p.setRenderHints(gStaticTexts->ScratchHints | FPainter->renderHints());
+  p.setPen(Qt::black);
+  p.setClipRect(QRect(0, 0, w, h));
+  DrawTextAt(p, margin, margin, text, fe);
+  p.setClipRect(QRect(0, h, w, h));
+  p.setFont(fe.Font);
+  p.drawStaticText(QPoint(margin, h + margin), st);
+  p.setClipping(false);  // the scratch is drawn unclipped
+  const std::size_t bytes = std::size_t(w) * 4;
+  for (int y = 0; y < h; ++y)
+    if (std::memcmp(gStaticTexts->ScratchBits + y * stride, gStaticTexts->ScratchBits + (y + h) * stride, bytes) != 0)
+      return false;
+  return true;
 }
 
 bool TQtPainter::InkFormat(const TRect& area, QImage::Format& format) const {
@@ -1034,7 +1065,7 @@ bool TQtPainter::Stamped(uchar* bits, qsizetype stride, const QRect& region, int
       one.setRawData(&glyph, &position, 1);
       p.drawGlyphRun(QPointF(TStaticTexts::StampX, TStaticTexts::StampBaseline), one);
       const QImage& scratch = gStaticTexts->StampScratch;
-      const QRect box = ChangedBox(scratch, side, side);
+      const QRect box = ChangedBox(scratch, side, side, OpaquePixel(ToQColor(back)));
       // Ink at the scratch's edge may have been cut off: such a glyph is drawn.
       if (!box.isEmpty() && (box.left() == 0 || box.top() == 0 || box.right() == side - 1 || box.bottom() == side - 1))
         return false;
@@ -1090,7 +1121,7 @@ bool TQtPainter::DrawInk(int x, int y, std::string_view text, TLaidOutText& laid
     // Drawn once over the background, then cut to what changed.
     const int w = area.Width(), h = area.Height();
     const QImage& scratch = DrawnInScratch(dx, dy, text, fe, color, back, area, format);
-    const QRect box = ChangedBox(scratch, w, h);
+    const QRect box = ChangedBox(scratch, w, h, OpaquePixel(ToQColor(back)));
     if (laid.Inks.size() >= 4) laid.Inks.erase(laid.Inks.begin());
     TInk k{color, back, format, dx, dy, area.Width(), area.Height(), QImage(), QPoint()};
     if (!box.isEmpty()) {
@@ -1219,9 +1250,13 @@ void TQtPainter::TextOut(int x, int y, std::string_view text, const TFontData& f
         // Ink lies inside the area by its making: it needs no clip of its own.
         StaticText(text, fe);
         ClipForText(clip);
-        UseFont(fe);
         FPainter->setPen(ToQColor(font.Color));
-        FPainter->drawStaticText(QPoint(x, y), *laid->Text);
+        if (laid->Text) {
+          UseFont(fe);
+          FPainter->drawStaticText(QPoint(x, y), *laid->Text);
+        } else {
+          DrawTextAt(*FPainter, x, y, text, fe);
+        }
       }
     } else {
       ClipForText(clip);

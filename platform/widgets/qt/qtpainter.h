@@ -82,6 +82,8 @@ class TQtPainter : public TCanvasPainter {
   TLaidOutText* KeptText(std::string_view text, TFontEntry& fe);
   // text laid out once in fe's face, kept across paints; null where it cannot be kept.
   TLaidOutText* StaticText(std::string_view text, TFontEntry& fe);
+  // Whether st, text laid out in fe's face, draws the pixels DrawTextAt draws.
+  bool DrawsAsFirst(std::string_view text, const QStaticText& st, TFontEntry& fe);
   // text's advance in fe's face, kept across paints.
   int TextWidthIn(std::string_view text, TFontEntry& fe);
   // fe's face's plain characters, where text may be placed without the shaper; else null.
