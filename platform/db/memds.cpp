@@ -1533,15 +1533,7 @@ int TMemDataSet::FindTextRow(const std::vector<TField*>& fields, const std::vect
     return folded ? StartsWithFolded(v, p.Key) : std::memcmp(v.data(), p.Key.data(), p.Key.size()) == 0;
   };
   const auto& v = View();
-  // The walk is bound by memory, not by the compare: the rows ahead are asked for early, their
-  // heads sixteen rows ahead and the first key's text (whose place the head holds) eight ahead.
-  const TProbe& lead = probes.front();
   for (std::size_t r = 0; r < v.size(); ++r) {
-    if (r + 16 < v.size()) __builtin_prefetch(v[r + 16]);
-    if (r + 8 < v.size()) {
-      const char* ahead = v[r + 8];
-      __builtin_prefetch(FLayout->Text(ahead, *lead.S).data());
-    }
     const char* row = v[r];
     bool match = true;
     for (std::size_t i = 0; i < probes.size() && match; ++i) match = matches(row, probes[i]);
