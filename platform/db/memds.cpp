@@ -1470,6 +1470,8 @@ int TMemDataSet::FindRow(const std::vector<TField*>& fields, const Variant& valu
   for (const Variant& k : keys) texts.push_back(k.IsNull() || k.IsEmpty() ? std::string() : VarToStr(k));
   bool needCalc = false;
   for (TField* f : fields) needCalc = needCalc || f->FieldKind() != fkData;
+  const int direct = FindTextRow(fields, keys, options);
+  if (direct != NoDirectFind) return direct;
   TMemBuffer tmp;
   tmp.Calc.resize(std::size_t(CalcFieldsCount()));
   const TDataSetState old = SetTempState(dsFilter);
@@ -1492,6 +1494,52 @@ int TMemDataSet::FindRow(const std::vector<TField*>& fields, const Variant& valu
   SetFilterBuffer(oldFilter);
   RestoreState(old);
   return found;
+}
+
+// Text keys on stored text fields (what an incremental search types) are matched on the rows'
+// bytes, with a case-blind key folded once: no field read, state switch or fold of the key a row.
+// The answers are LocateMatches' own; NoDirectFind when a field or key needs the general scan.
+int TMemDataSet::FindTextRow(const std::vector<TField*>& fields, const std::vector<Variant>& keys,
+                             TLocateOptions options) const {
+  struct TProbe {
+    std::size_t Slot;
+    const TLayout::TSlot* S;
+    std::string Key;
+  };
+  const bool folded = options.Contains(loCaseInsensitive);
+  const bool partial = options.Contains(loPartialKey);
+  if (!FLayout || fields.size() != keys.size()) return NoDirectFind;
+  std::vector<TProbe> probes;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    TField* f = fields[i];
+    const Variant& k = keys[i];
+    if (f->FieldKind() != fkData || !Is<TStringField>(f) || f->FieldNo() <= 0 || k.IsNull() || k.IsEmpty())
+      return NoDirectFind;
+    if (!folded && !partial && !k.IsString()) return NoDirectFind;
+    const std::size_t slot = std::size_t(f->FieldNo() - 1);
+    if (slot >= FLayout->Slots.size() || FLayout->Slots[slot].VarIndex < 0) return NoDirectFind;
+    std::string text = VarToStr(k);
+    if (folded) {
+      if (!IsValidUtf8(text)) return NoDirectFind;
+      text = LowerCase(text);
+    }
+    probes.push_back({slot, &FLayout->Slots[slot], std::move(text)});
+  }
+  if (probes.empty()) return NoDirectFind;
+  const auto matches = [&](const char* row, const TProbe& p) {
+    if (FLayout->IsNull(row, p.Slot)) return false;
+    const std::string_view v = FLayout->Text(row, *p.S);
+    if (partial ? v.size() < p.Key.size() : v.size() != p.Key.size()) return false;
+    return folded ? StartsWithFolded(v, p.Key) : std::memcmp(v.data(), p.Key.data(), p.Key.size()) == 0;
+  };
+  const auto& v = View();
+  for (std::size_t r = 0; r < v.size(); ++r) {
+    const char* row = v[r];
+    bool match = true;
+    for (std::size_t i = 0; i < probes.size() && match; ++i) match = matches(row, probes[i]);
+    if (match) return int(r);
+  }
+  return -1;
 }
 
 bool TMemDataSet::Locate(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options) {

@@ -262,6 +262,8 @@ class TMemDataSet : public TDataSet {
   void RebuildView();
   bool AcceptRow(TRow row);
   int FindRow(const std::vector<TField*>& fields, const Variant& values, TLocateOptions options);
+  static constexpr int NoDirectFind = -2;
+  int FindTextRow(const std::vector<TField*>& fields, const std::vector<Variant>& keys, TLocateOptions options) const;
   int CompareRows(TRow a, TRow b) const;
   // The record's key in the index order as bytes (comparing them as bytes gives the order).
   void AppendSortKey(std::string& out, const char* row) const;

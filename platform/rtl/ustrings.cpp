@@ -1,5 +1,7 @@
 #include "platform/rtl/ustrings.h"
 
+#include <cstring>
+
 namespace qor {
 
 namespace {
@@ -159,6 +161,45 @@ std::string LowerCase(std::string_view s) {
     return out;
   }
   return MapCase(s, FoldCase);
+}
+
+bool StartsWithFolded(std::string_view s, std::string_view folded) noexcept {
+  if (s.size() < folded.size()) return false;
+  const std::size_t n = folded.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // Equal bytes pass, eight at a time where they can: a character whose bytes all equal the
+    // folded one's is that character.
+    if (i + 8 <= n) {
+      std::uint64_t a, b;
+      std::memcpy(&a, s.data() + i, 8);
+      std::memcpy(&b, folded.data() + i, 8);
+      if (a == b) {
+        i += 8;
+        continue;
+      }
+    }
+    if (s[i] == folded[i]) {
+      ++i;
+      continue;
+    }
+    const auto cf = static_cast<unsigned char>(folded[i]);
+    if (cf < 0x80) {
+      // A byte of s past 0x7F stays itself under AsciiLower, so it never equals an ASCII letter.
+      if (AsciiLower(s[i]) != char(cf)) return false;
+      ++i;
+      continue;
+    }
+    // A difference inside a character: back to its first byte (the bytes before it are equal),
+    // then s's character there must be as long and fold to the folded one.
+    std::size_t p = i;
+    while ((static_cast<unsigned char>(folded[p]) & 0xC0) == 0x80) --p;
+    const Decoded a = Decode(s, p);
+    const Decoded f = Decode(folded, p);
+    if (!a.ok || a.len != f.len || FoldFast(a.c) != f.c) return false;
+    i = p + f.len;
+  }
+  return true;
 }
 
 int CompareText(std::string_view a, std::string_view b) noexcept {

@@ -18,6 +18,10 @@ std::string LowerCase(std::string_view s);
 // <0, 0, >0 comparing the folded texts. Ё sorts right after Е, as in the Russian alphabet.
 int CompareText(std::string_view a, std::string_view b) noexcept;
 bool SameText(std::string_view a, std::string_view b) noexcept;
+// True when s begins with a text whose fold is folded: SameText of s's first folded.size() bytes
+// and the original text. folded must be LowerCase of valid UTF-8; a search folds its key once and
+// then compares many values without folding it again.
+bool StartsWithFolded(std::string_view s, std::string_view folded) noexcept;
 // Case-sensitive comparison by bytes (equals by code points in UTF-8).
 int CompareStr(std::string_view a, std::string_view b) noexcept;
 

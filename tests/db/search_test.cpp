@@ -47,6 +47,17 @@ TEST_F(SearchTest, LocateFindsCompoundKeysWithTheClassicOptions) {
       {"NAME", Null(), {}, true, 4},
       {"CODE", Variant("2"), {}, true, 2},
       {"CODE;NAME", VarArrayOf({Variant(1), Variant("Петров")}), {}, true, 3},
+      // What an incremental search types: partial, case-blind, the key folded once.
+      {"NAME", Variant("иВА"), TLocateOptions{loPartialKey, loCaseInsensitive}, true, 2},
+      {"NAME", Variant("п"), TLocateOptions{loPartialKey, loCaseInsensitive}, true, 3},
+      {"NAME", Variant("ПЕТРОВЫ"), TLocateOptions{loPartialKey, loCaseInsensitive}, false, 0},
+      {"NAME", Variant("ПЕТРОВ"), {loCaseInsensitive}, true, 3},
+      {"NAME", Variant("ПЕТРО"), {loCaseInsensitive}, false, 0},
+      {"NAME", Variant("ел"), TLocateOptions{loPartialKey, loCaseInsensitive}, false, 0},  // Е is not Ё
+      {"NAME", Variant(""), TLocateOptions{loPartialKey, loCaseInsensitive}, true, 1},
+      {"NAME", Variant("\xFF"), TLocateOptions{loPartialKey, loCaseInsensitive}, false, 0},
+      {"CITY;NAME", VarArrayOf({Variant("тВ"), Variant("пЕт")}), TLocateOptions{loPartialKey, loCaseInsensitive}, true, 3},
+      {"CITY;NAME", VarArrayOf({Variant("тВ"), Variant("и")}), TLocateOptions{loPartialKey, loCaseInsensitive}, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys + std::string(" ") + VarToStr(c.values.IsArray() ? c.values[0] : c.values));

@@ -135,6 +135,42 @@ TEST(CompareText, OrdersAndMatchesAcrossCase) {
   EXPECT_EQ(CompareStr("Б", "Б"), 0);
 }
 
+// The prefix test with a key folded once answers as SameText does on the value's head, broken
+// bytes in the value and a value cut inside a character included.
+TEST(StartsWithFolded, AgreesWithSameTextOnTheHead) {
+  const struct {
+    const char* value;
+    const char* key;
+    bool starts;
+  } cases[] = {
+      {"Клиент 999995/1", "клиент 99999", true},
+      {"Клиент 123/1", "КЛИЕНТ 9", false},
+      {"ЁЛКИН", "ёл", true},
+      {"Елкин", "ёл", false},               // Е and Ё stay apart
+      {"ПЕТРОВ Иван", "петров и", true},
+      {"Ivanov", "IVA", true},
+      {"ÀÉ Straße", "àé s", true},            // Latin-1 capitals
+      {"Łódź", "łÓ", true},                   // Latin Extended-A
+      {"Ив", "Ива", false},                    // shorter than the key
+      {"", "", true},
+      {"Абв", "", true},
+      {"\xD0\x9A\xD0x", "ка", false},  // the value's second character cut short
+      {"\xD0\x41", "а", false},         // a broken lead byte in the value
+      {"\xD0\x9A\xFF", "к", true},      // a broken byte past the key is not looked at
+      {"\xFF\xD0\x9A", "ык", false},
+      {"12345678Абвгдежз", "12345678абвгд", true},  // past a run of eight equal bytes
+      {"12345678Абвгдежз", "12345678абвгдеЖ", true},
+      {"12345679абвгдежз", "12345678абвгд", false},
+  };
+  for (const auto& c : cases) {
+    const std::string key = c.key;
+    const std::string value = c.value;
+    const bool same = value.size() >= key.size() && SameText(std::string_view(value).substr(0, key.size()), key);
+    EXPECT_EQ(same, c.starts) << c.value << " / " << c.key;
+    EXPECT_EQ(StartsWithFolded(value, LowerCase(key)), c.starts) << c.value << " / " << c.key;
+  }
+}
+
 TEST(CompareText, SortsRussianWordsInAlphabetOrder) {
   std::vector<std::string> words = {"жук", "Ель", "ёлка", "Ежевика", "ЯБЛОКО", "арбуз", "Зима"};
   std::sort(words.begin(), words.end(), TextLess{});
