@@ -71,6 +71,13 @@ template <TFastOp Op, class T>
   else if constexpr (Op == TFastOp::Gt) return x > y;
   else return x >= y;
 }
+// x op y for the three operators whose result can leave the width: false when it does.
+template <TFastOp Op, class T>
+[[gnu::always_inline]] inline bool CheckedArith(T x, T y, T& r) noexcept {
+  if constexpr (Op == TFastOp::Add) return !__builtin_add_overflow(x, y, &r);
+  else if constexpr (Op == TFastOp::Sub) return !__builtin_sub_overflow(x, y, &r);
+  else return !__builtin_mul_overflow(x, y, &r);
+}
 // The comparisons of integers of other widths (out of line: the rare case).
 bool WideTest(TFastOp Op, const Variant& A, const Variant& B, bool& T) noexcept;
 // The 64-bit lane of the arithmetic, for operands that are not both plain 32-bit integers: a
@@ -82,15 +89,8 @@ template <TFastOp Op>
   } else {
     // Not both 32-bit ones: taken when both are plain integers of either width.
     if (!(A.IsPlainInt64() || A.IsPlainInteger()) || !(B.IsPlainInt64() || B.IsPlainInteger())) return false;
-    const std::int64_t x = A.PlainWhole(), y = B.PlainWhole();
     std::int64_t r;
-    if constexpr (Op == TFastOp::Add) {
-      if (__builtin_add_overflow(x, y, &r)) return false;
-    } else if constexpr (Op == TFastOp::Sub) {
-      if (__builtin_sub_overflow(x, y, &r)) return false;
-    } else {
-      if (__builtin_mul_overflow(x, y, &r)) return false;
-    }
+    if (!CheckedArith<Op>(A.PlainWhole(), B.PlainWhole(), r)) return false;
     R.SetPlainInt64(r);
     return true;
   }
@@ -115,12 +115,8 @@ template <TFastOp Op>
       return WideLane<Op>(A, B, R);
     const std::int32_t x = A.PlainInteger(), y = B.PlainInteger();
     std::int32_t r;
-    if constexpr (Op == TFastOp::Add) {
-      if (__builtin_add_overflow(x, y, &r)) return false;
-    } else if constexpr (Op == TFastOp::Sub) {
-      if (__builtin_sub_overflow(x, y, &r)) return false;
-    } else if constexpr (Op == TFastOp::Mul) {
-      if (__builtin_mul_overflow(x, y, &r)) return false;
+    if constexpr (Op == TFastOp::Add || Op == TFastOp::Sub || Op == TFastOp::Mul) {
+      if (!CheckedArith<Op>(x, y, r)) return false;
     } else if constexpr (Op == TFastOp::IntDiv) {
       if (y == 0) return false;
       // -x for y = -1: beyond 32 bits only for the smallest integer.
