@@ -297,6 +297,9 @@ TEST(CallEnds, AFailureGivesTheDepthBack) {
       RootEnv->ClsRoot->Execute(nullptr, "Deep(0);", r);
     });
   };
+  // The first run of a routine learns its frames' shape on a path of its own, which can move the
+  // stack's end by a call: the depth compared is a later run's.
+  runaway();
   const std::string before = runaway();
   ASSERT_NE(before.find(" more ..."), std::string::npos) << before.substr(0, 200);
   Variant r;
