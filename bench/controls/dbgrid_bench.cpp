@@ -1,8 +1,8 @@
 // The list grid over a million records of forty fields, about fifty rows on screen: one screen
 // painted into an image, and Page Down, Page Up, Ctrl+End and a thumb jump to the middle, each
 // from the top, the middle and the end of the list, repaint included; one incremental-search step
-// with its match near the end; the selection walks over 100,000 records; and one screen under
-// group titles.
+// with its match near the end (repeated, and first after a change); the selection walks over
+// 100,000 records; and one screen under group titles.
 
 #include <benchmark/benchmark.h>
 
@@ -263,6 +263,28 @@ void BM_IncrementalSearchStep(benchmark::State& state) {
   state.counters["recno"] = s.DS->RecNo();
 }
 BENCHMARK(BM_IncrementalSearchStep)->Unit(benchmark::kMillisecond);
+
+// The same step right after a record was posted: the search keeps no heads of an older view, so
+// it reads every record's block on its way to the match.
+void BM_IncrementalSearchFirstStep(benchmark::State& state) {
+  TScreen& s = Screen1();
+  s.Grid->SelectVector(1);
+  const std::string wanted = "клиент " + std::to_string(Rows - 5) + "/1";
+  int n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string esc = "\x1b";
+    s.Grid->IncrementalSearch(esc);
+    s.DS->First();
+    s.DS->Edit();
+    s.DS->Fields()->Fields(0)->SetAsInteger(++n);
+    s.DS->Post();
+    state.ResumeTiming();
+    s.Grid->IncrementalSearch(wanted);
+  }
+  state.counters["recno"] = s.DS->RecNo();
+}
+BENCHMARK(BM_IncrementalSearchFirstStep)->Unit(benchmark::kMillisecond);
 
 // Select all (from none), invert and deselect all (from all) over 100,000 records: arg 0, 1, 2.
 void BM_SelectionWalk(benchmark::State& state) {

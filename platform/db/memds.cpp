@@ -281,6 +281,7 @@ void TRowSequence::Split(std::size_t ord) {
 }
 
 void TRowSequence::push_back(TRow row, const TSortKey* key) {
+  ++FStamp;
   FWinCount = 0;
   // A bulk load notes no chunk per record while the notes are not made yet: the first question
   // that needs them (an edit, a position) makes them all at once.
@@ -298,6 +299,7 @@ void TRowSequence::push_back(TRow row, const TSortKey* key) {
 }
 
 void TRowSequence::Insert(std::size_t pos, TRow row, const TSortKey* key) {
+  ++FStamp;
   if (pos >= FSize) return push_back(row, key);
   EnsureChunkOf();
   const std::uint32_t o = OrdOf(pos);
@@ -313,6 +315,7 @@ void TRowSequence::Insert(std::size_t pos, TRow row, const TSortKey* key) {
 }
 
 bool TRowSequence::EraseRow(TRow row) {
+  ++FStamp;
   const std::uint32_t serial = ChunkOf(row);
   if (serial >= FPool.size() || !FPool[serial]) return false;
   TChunk& c = *FPool[serial];
@@ -341,6 +344,7 @@ bool TRowSequence::Before(const char* a, const char* b) const {
 }
 
 void TRowSequence::Replace(TRow old, TRow now) {
+  ++FStamp;
   const std::uint32_t serial = ChunkOf(old);
   if (serial >= FPool.size() || !FPool[serial]) return;
   auto& items = FPool[serial]->Items;
@@ -352,6 +356,7 @@ void TRowSequence::Replace(TRow old, TRow now) {
 
 void TRowSequence::Assign(const std::vector<TRow>& rows, const std::vector<std::uint32_t>* ids,
                           const std::vector<TSortKey>* keys) {
+  ++FStamp;
   // Full chunks in one go; the chunk of each record is noted when first asked for (a sorted
   // order's records come in no order of their ids).
   clear();
@@ -381,6 +386,7 @@ void TRowSequence::Assign(const std::vector<TRow>& rows, const std::vector<std::
 }
 
 void TRowSequence::clear() noexcept {
+  ++FStamp;
   FPool.clear();
   FFreeSerials.clear();
   FChunkOrder.clear();
@@ -501,6 +507,7 @@ void TMemDataSet::FreeRows() {
   FById.shrink_to_fit();
   FByIdBuilt = false;
   FServerTexts.clear();
+  FTextHeads.reset();
 }
 
 std::size_t TMemDataSet::DataBytes() const noexcept {
@@ -1496,6 +1503,23 @@ int TMemDataSet::FindRow(const std::vector<TField*>& fields, const Variant& valu
   return found;
 }
 
+// What text searches keep of the field they last read: each record's first 16 bytes and its
+// length, by view position, for the leading records read so far, so that a search reads 17
+// packed bytes a record instead of the record's scattered block. Stored records never change (an
+// edit posts a new block), so the heads hold while the view's records and order do.
+struct TMemDataSet::TTextHeads {
+  struct THead {
+    std::uint64_t W[2];
+  };
+  static constexpr std::uint8_t Longer = 254;  // the length when it is 254 bytes or more
+  static constexpr std::uint8_t NullLen = 255;
+  const TRowSequence* View = nullptr;
+  std::uint64_t Stamp = 0;
+  std::size_t Slot = 0;
+  std::vector<THead> Heads;
+  std::vector<std::uint8_t> Lens;
+};
+
 // Text keys on stored text fields (what an incremental search types) are matched on the rows'
 // bytes, with a case-blind key folded once: no field read, state switch or fold of the key a row.
 // The answers are LocateMatches' own; NoDirectFind when a field or key needs the general scan.
@@ -1532,12 +1556,57 @@ int TMemDataSet::FindTextRow(const std::vector<TField*>& fields, const std::vect
     if (partial ? v.size() < p.Key.size() : v.size() != p.Key.size()) return false;
     return folded ? StartsWithFolded(v, p.Key) : std::memcmp(v.data(), p.Key.data(), p.Key.size()) == 0;
   };
+  const auto matchesAll = [&](const char* row) {
+    for (const TProbe& p : probes)
+      if (!matches(row, p)) return false;
+    return true;
+  };
   const auto& v = View();
-  for (std::size_t r = 0; r < v.size(); ++r) {
+  const TProbe& lead = probes.front();
+  const std::size_t n = lead.Key.size();
+  if (n >= TTextHeads::Longer) {
+    for (std::size_t r = 0; r < v.size(); ++r)
+      if (matchesAll(v[r])) return int(r);
+    return -1;
+  }
+  // The first key's field: the kept heads answer most records without reading them.
+  if (!FTextHeads) FTextHeads = std::make_unique<TTextHeads>();
+  TTextHeads& h = *FTextHeads;
+  if (h.View != &v || h.Stamp != v.Stamp() || h.Slot != lead.Slot) {
+    h.View = &v;
+    h.Stamp = v.Stamp();
+    h.Slot = lead.Slot;
+    h.Heads.clear();
+    h.Lens.clear();
+    h.Heads.reserve(v.size());
+    h.Lens.reserve(v.size());
+  }
+  TFoldedPrefixTest test;
+  if (folded) {
+    test = FoldedPrefixTest(lead.Key);
+  } else {
+    // The same bytes.
+    std::memcpy(test.Bits, lead.Key.data(), std::min<std::size_t>(n, 16));
+    std::memset(test.Mask, 0xFF, std::min<std::size_t>(n, 16));
+  }
+  const auto mayMatch = [&](std::uint8_t len, const TTextHeads::THead& head) {
+    return len != TTextHeads::NullLen && (partial ? len >= n : len == n) && test.MayMatch(head.W);
+  };
+  const std::size_t known = std::min(h.Lens.size(), v.size());
+  for (std::size_t r = 0; r < known; ++r)
+    if (mayMatch(h.Lens[r], h.Heads[r]) && matchesAll(v[r])) return int(r);
+  for (std::size_t r = known; r < v.size(); ++r) {
     const char* row = v[r];
-    bool match = true;
-    for (std::size_t i = 0; i < probes.size() && match; ++i) match = matches(row, probes[i]);
-    if (match) return int(r);
+    TTextHeads::THead head{};
+    std::uint8_t len = TTextHeads::NullLen;
+    if (!FLayout->IsNull(row, lead.Slot)) {
+      const std::string_view text = FLayout->Text(row, *lead.S);
+      std::memcpy(head.W, text.data(), std::min<std::size_t>(text.size(), 16));
+      len = std::uint8_t(std::min<std::size_t>(text.size(), TTextHeads::Longer));
+    }
+    h.Heads.push_back(head);
+    h.Lens.push_back(len);
+    if (mayMatch(len, head) && matchesAll(row)) return int(r);
   }
   return -1;
 }

@@ -93,6 +93,8 @@ class TRowSequence {
               const std::vector<TSortKey>* keys = nullptr);
   void clear() noexcept;
   std::size_t Bytes() const noexcept;
+  // Changes with every change of the records or their order (never back to an earlier value).
+  std::uint64_t Stamp() const noexcept { return FStamp; }
   template <class F>
   void ForEach(F&& f) const {
     for (std::uint32_t serial : FChunkOrder)
@@ -143,6 +145,7 @@ class TRowSequence {
   mutable const TRow* FWinItems = nullptr;
   mutable std::size_t FWinStart = 0, FWinCount = 0;
   std::size_t FSize = 0;
+  std::uint64_t FStamp = 0;
 };
 
 // Record blocks cut from slabs: a million records cost no allocator header each, and emptying the
@@ -264,6 +267,10 @@ class TMemDataSet : public TDataSet {
   int FindRow(const std::vector<TField*>& fields, const Variant& values, TLocateOptions options);
   static constexpr int NoDirectFind = -2;
   int FindTextRow(const std::vector<TField*>& fields, const std::vector<Variant>& keys, TLocateOptions options) const;
+  // The first bytes of one text field's values in view order, as far as a text search has read
+  // the records (see FindTextRow).
+  struct TTextHeads;
+  mutable std::unique_ptr<TTextHeads> FTextHeads;
   int CompareRows(TRow a, TRow b) const;
   // The record's key in the index order as bytes (comparing them as bytes gives the order).
   void AppendSortKey(std::string& out, const char* row) const;

@@ -202,6 +202,48 @@ bool StartsWithFolded(std::string_view s, std::string_view folded) noexcept {
   return true;
 }
 
+TFoldedPrefixTest FoldedPrefixTest(std::string_view folded) noexcept {
+  // Each byte keeps the bits on which every byte StartsWithFolded lets stand there agrees.
+  unsigned char mask[16] = {}, bits[16] = {};
+  const auto keep = [&](std::size_t at, unsigned char want, unsigned char differ) {
+    if (at >= 16) return;
+    mask[at] = static_cast<unsigned char>(~differ);
+    bits[at] = static_cast<unsigned char>(want & mask[at]);
+  };
+  std::size_t i = 0;
+  while (i < folded.size() && i < 16) {
+    const Decoded f = Decode(folded, i);
+    const auto k0 = static_cast<unsigned char>(folded[i]);
+    if (f.ok && f.len == 1) {
+      // The byte itself, or one that AsciiLower makes it.
+      unsigned char differ = 0;
+      for (unsigned b = 0; b < 256; ++b)
+        if (AsciiLower(char(b)) == char(k0)) differ = static_cast<unsigned char>(differ | (b ^ k0));
+      keep(i, k0, differ);
+    } else if (f.ok && f.len == 2) {
+      // The character's own bytes, or those of any two-byte character folding to it.
+      const auto k1 = static_cast<unsigned char>(folded[i + 1]);
+      unsigned char differ0 = 0, differ1 = 0;
+      for (unsigned b0 = 0xC0; b0 < 0xE0; ++b0)
+        for (unsigned b1 = 0x80; b1 < 0xC0; ++b1) {
+          const char pair[2] = {char(b0), char(b1)};
+          const Decoded a = Decode(std::string_view(pair, 2), 0);
+          if (!a.ok || a.len != 2 || FoldFast(a.c) != f.c) continue;
+          differ0 = static_cast<unsigned char>(differ0 | (b0 ^ k0));
+          differ1 = static_cast<unsigned char>(differ1 | (b1 ^ k1));
+        }
+      keep(i, k0, differ0);
+      keep(i + 1, k1, differ1);
+    }
+    // Longer characters (and a broken byte, which a valid key does not have) ask nothing.
+    i += f.len;
+  }
+  TFoldedPrefixTest t;
+  std::memcpy(t.Mask, mask, 16);
+  std::memcpy(t.Bits, bits, 16);
+  return t;
+}
+
 int CompareText(std::string_view a, std::string_view b) noexcept {
   std::size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {

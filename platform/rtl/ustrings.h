@@ -22,6 +22,18 @@ bool SameText(std::string_view a, std::string_view b) noexcept;
 // and the original text. folded must be LowerCase of valid UTF-8; a search folds its key once and
 // then compares many values without folding it again.
 bool StartsWithFolded(std::string_view s, std::string_view folded) noexcept;
+// A quick test to run before StartsWithFolded over many values: the bits every value that
+// matches folded has in its first 16 bytes. A value without them never matches; one with them
+// may, and still needs StartsWithFolded. The bytes past a value's end are taken as zeros; the
+// test does not look at them for values at least as long as folded.
+struct TFoldedPrefixTest {
+  std::uint64_t Mask[2] = {0, 0};
+  std::uint64_t Bits[2] = {0, 0};
+  bool MayMatch(const std::uint64_t (&head)[2]) const noexcept {
+    return ((head[0] & Mask[0]) == Bits[0]) & ((head[1] & Mask[1]) == Bits[1]);
+  }
+};
+TFoldedPrefixTest FoldedPrefixTest(std::string_view folded) noexcept;
 // Case-sensitive comparison by bytes (equals by code points in UTF-8).
 int CompareStr(std::string_view a, std::string_view b) noexcept;
 

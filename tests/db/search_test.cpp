@@ -76,6 +76,86 @@ TEST_F(SearchTest, LocateFindsCompoundKeysWithTheClassicOptions) {
   EXPECT_THROW(ds->Locate("NOPE", Variant(1), {}), EDatabaseError);
 }
 
+// A text search keeps the first bytes of the field it read; every change of the records, their
+// order or the view makes it read them again. After each change the searches agree with the
+// framework's scan, the searched field switching between keys.
+TEST_F(SearchTest, KeptHeadsOfATextFieldFollowEveryChange) {
+  ds->AppendRowValues({Variant("Тверь"), Variant(3), Variant("Константинопольский А")});
+  ds->AppendRowValues({Variant("Тверь"), Variant(4), Variant("Константинопольский Б")});
+  const TLocateOptions partial{loPartialKey, loCaseInsensitive};
+  const struct {
+    const char* field;
+    const char* key;
+    TLocateOptions options;
+  } keys[] = {
+      {"NAME", "сид", partial},
+      {"NAME", "ИВА", partial},
+      {"NAME", "ёл", partial},
+      {"NAME", "константинопольский б", partial},  // past the first sixteen bytes
+      {"NAME", "Константинопольский А", {}},
+      {"NAME", "КОНСТАНТИНОПОЛЬСКИЙ А", {loCaseInsensitive}},
+      {"NAME", "Андреев", {}},
+      {"NAME", "", partial},
+      {"CITY", "тв", partial},
+      {"NAME", "п", partial},
+      {"CITY", "Москва", {}},
+  };
+  const auto agree = [&](const std::string& after) {
+    for (const auto& k : keys) {
+      SCOPED_TRACE(after + ": " + k.field + " " + k.key);
+      ds->First();
+      const bool found = ds->Locate(k.field, Variant(k.key), k.options);
+      const int at = ds->RecNo();
+      ds->First();
+      EXPECT_EQ(ds->TDataSet::Locate(k.field, Variant(k.key), k.options), found);
+      EXPECT_EQ(ds->RecNo(), at);
+      if (k.options.Empty()) {
+        EXPECT_EQ(VarToStr(ds->Lookup(k.field, Variant(k.key), "CODE")),
+                  VarToStr(ds->TDataSet::Lookup(k.field, Variant(k.key), "CODE")));
+      }
+    }
+    // Read every record's head of the name again before the next change.
+    EXPECT_FALSE(ds->Locate("NAME", Variant("нет такого"), partial));
+  };
+  const auto setName = [&](const char* from, const char* to) {
+    ASSERT_TRUE(ds->Locate("NAME", Variant(from), {}));
+    ds->Edit();
+    ds->FieldByName("NAME")->SetAsString(to);
+    ds->Post();
+  };
+  agree("start");
+  setName("Иванов", "Сидоров");
+  agree("an edit");
+  ds->First();
+  ds->Insert();
+  ds->FieldByName("NAME")->SetAsString("Андреев");
+  ds->Post();
+  agree("an insert");
+  ASSERT_TRUE(ds->Locate("NAME", Variant("Петров"), {}));
+  ds->Delete();
+  agree("a delete");
+  ds->SetIndexFieldNames("NAME DESC");
+  agree("a sort");
+  setName("Андреев", "Иванова");
+  agree("an edit that moves the record");
+  ds->OnFilterRecord = Handler<TFilterRecordEvent>(
+      [](TDataSet* d, bool& accept) { accept = d->FieldByName("CODE")->AsInteger() != 2; });
+  ds->SetFiltered(true);
+  agree("a filter");
+  setName("Ёлкин", "Сидоренко");
+  agree("an edit under the filter");
+  ds->SetFiltered(false);
+  ds->SetIndexFieldNames("");
+  agree("no filter and no sort");
+  ds->EmptyDataSet();
+  ds->AppendRowValues({Variant("Москва"), Variant(1), Variant("Иванов")});
+  ds->AppendRowValues({Variant("Тверь"), Variant(2), Variant("Сидоров")});
+  agree("new records");
+  ds->Close();
+  ds->Open();
+  agree("reopened");
+}
+
 // Scans compare a text field's stored bytes where they lie: what is lent is what AsString reads,
 // in every state the scan may meet.
 TEST_F(SearchTest, PeekTextLendsWhatAsStringReads) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <unordered_map>
 #include <vector>
@@ -168,6 +170,50 @@ TEST(StartsWithFolded, AgreesWithSameTextOnTheHead) {
     const bool same = value.size() >= key.size() && SameText(std::string_view(value).substr(0, key.size()), key);
     EXPECT_EQ(same, c.starts) << c.value << " / " << c.key;
     EXPECT_EQ(StartsWithFolded(value, LowerCase(key)), c.starts) << c.value << " / " << c.key;
+  }
+}
+
+// The quick test before StartsWithFolded never turns away a value that matches: every one- and
+// two-byte sequence (broken ones included) against the fold of itself and against its own
+// bytes, at the start, across the first eight bytes and across the sixteenth; and it does turn
+// away values that differ in the first sixteen bytes.
+TEST(StartsWithFolded, QuickTestKeepsEveryValueThatMatches) {
+  const auto mayMatch = [](std::string_view value, std::string_view key) {
+    std::uint64_t head[2] = {0, 0};
+    std::memcpy(head, value.data(), std::min<std::size_t>(value.size(), 16));
+    return FoldedPrefixTest(key).MayMatch(head);
+  };
+  std::vector<std::string> seqs;
+  for (unsigned b = 0; b < 256; ++b) seqs.push_back(std::string(1, char(b)));
+  for (unsigned b0 = 0xC0; b0 < 0xE0; ++b0)
+    for (unsigned b1 = 0; b1 < 256; b1 += (b1 >= 0x70 && b1 < 0xC0) ? 1 : 16) seqs.push_back({char(b0), char(b1)});
+  for (const char* more : {"中", "€", "𝄞", "ẞ"}) seqs.push_back(more);
+  int matched = 0;
+  for (const std::string prefix : {"", "Q2345Я", "Я2345678901234"}) {
+    for (const std::string& seq : seqs) {
+      const std::string value = prefix + seq + "Zz";
+      for (const std::string& key : {LowerCase(prefix + seq), prefix + seq, LowerCase(prefix + seq + "Z")}) {
+        if (!IsValidUtf8(key) || !StartsWithFolded(value, key)) continue;
+        ++matched;
+        EXPECT_TRUE(mayMatch(value, key)) << "value " << value << ", key " << key;
+      }
+    }
+  }
+  EXPECT_GT(matched, 1000);
+  const struct {
+    const char* value;
+    const char* key;
+  } turnedAway[] = {
+      {"Клиент 123456/1", "клиент 999995/1"},  // a digit in the first sixteen bytes
+      {"Клиент 1", "клиент 9"},
+      {"Ёлкин", "ел"},  // Е is not Ё
+      {"Иванов", "п"},
+      {"PETROV", "pu"},
+      {"Ivanov", "j"},  // a letter one bit away from i
+  };
+  for (const auto& c : turnedAway) {
+    ASSERT_FALSE(StartsWithFolded(c.value, c.key)) << c.value;
+    EXPECT_FALSE(mayMatch(c.value, c.key)) << c.value << " / " << c.key;
   }
 }
 
