@@ -182,11 +182,6 @@ TOpCode BinaryOp(TFastOp Op) {
     V.Clear();
 }
 
-// The slot Offset bytes from Base: the ops hold their slots' offsets, not their indexes.
-[[gnu::always_inline]] inline Variant& SlotAt(Variant* Base, std::int32_t Offset) noexcept {
-  return *reinterpret_cast<Variant*>(reinterpret_cast<char*>(Base) + Offset);
-}
-
 // D := the value of V, which is left empty; inline, as the move assignment is not.
 [[gnu::always_inline]] inline void MoveOver(Variant& D, Variant& V) noexcept {
   Empty(D);
@@ -281,19 +276,14 @@ std::uint8_t ShapedOp(std::uint8_t Code, int X, int Y) {
 
 }  // namespace
 
-// The object an op reads or writes a member of: its operand, Self, or the component of Self it
-// names (whose errors name that component's instruction).
-[[gnu::always_inline]] inline TObject* TICode::ObjectOf(const TOp* Op, TStackFrame* S, Variant* const* Base, std::int32_t& ErrAt) {
-  switch (Op->XK) {
-    case okSelf: return Travelled(S->Owner);
-    case okField: {
-      ErrAt = Op->Next;
-      TObject* c = static_cast<TComponentFieldItem*>(Op->Field)->ComponentFor(Travelled(S->Owner));
-      ErrAt = -1;
-      return Travelled(c);
-    }
-    default: return VariantToObject(SlotAt(Base[Op->XK], Op->X));
-  }
+// The object an op reads or writes a member of when it is not an operand's: Self, or the component
+// of Self it names (whose errors name that component's instruction).
+[[gnu::always_inline]] inline TObject* TICode::ObjectOf(const TOp* Op, TStackFrame* S, std::int32_t& ErrAt) {
+  if (Op->XK == okSelf) return Travelled(S->Owner);
+  ErrAt = Op->Next;
+  TObject* c = static_cast<TComponentFieldItem*>(Op->Field)->ComponentFor(Travelled(S->Owner));
+  ErrAt = -1;
+  return Travelled(c);
 }
 
 // The one-op-per-instruction form is made for every code; the register form when the code's
@@ -749,7 +739,10 @@ bool TICode::Lower() {
 // freed its form); the rest of the code names items that are gone, so the run ends.
 #define QOR_ALIVE() \
   if (FOrphaned) [[unlikely]] return 0
-#define QOR_SLOT(K, X) SlotAt(base[K], X)
+#define QOR_SLOT(K, X) \
+  (*reinterpret_cast<Variant*>(((K) == okParam ? A : (K) == okConst ? reinterpret_cast<char*>(FConsts.data()) : F) + (X)))
+// The object whose member an op reads or writes.
+#define QOR_OBJECT() (op->XK >= okSelf ? ObjectOf(op, S, errAt) : VariantToObject(QOR_SLOT(op->XK, op->X)))
 // The operands of the ops made for their shapes: a local or stack slot, a parameter.
 #define QOR_F(X) (*reinterpret_cast<Variant*>(F + (X)))
 #define QOR_A(X) (*reinterpret_cast<Variant*>(A + (X)))
@@ -760,15 +753,12 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, [[maybe_unused]] TValue
   // The place an error names when it is not the op's own (an op that does two instructions' work).
   std::int32_t errAt = -1;
   try {
-    const std::int32_t T0 = S ? S->Top : 0;
+    const std::int32_t T0 = Reg ? S->Top : 0;
     // The stack's slots, and the base of the locals' and theirs: the first local, FStackAt slots
     // before the stack (the callers check it).
     Variant* const K = Reg ? S->Data + T0 : nullptr;
     char* const F = reinterpret_cast<char*>(K) - std::intptr_t(FStackAt) * std::intptr_t(sizeof(Variant));
     char* const A = Reg && AF ? reinterpret_cast<char*>(AF->Data) : nullptr;
-    Variant* const base[4] = {reinterpret_cast<Variant*>(F), reinterpret_cast<Variant*>(A), FConsts.data(),
-                              reinterpret_cast<Variant*>(F)};
-    const TArg* const args = FArgs.data();
 #if defined(__GNUC__)
 #define QOR_LABEL(Name) &&L_##Name,
     static void* const Jump[] = {QOR_OPCODES(QOR_LABEL)};
@@ -902,7 +892,7 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, [[maybe_unused]] TValue
     // comes in the first argument's slot and goes to Self's.
     QOR_OP(rCall) {
       Variant* const a = &QOR_SLOT(okStack, op->R);
-      const TArg* const from = args + op->X;
+      const TArg* const from = FArgs.data() + op->X;
       for (std::int32_t j = 0; j < op->Next; ++j) Copy(a[from[j].To], QOR_SLOT(from[j].Kind, from[j].X));
       S->Top = T0 + std::int32_t(a - K) + op->Y;
       static_cast<tiConstEntry*>(op->I)->CallFor(S, Travelled(S->Owner));
@@ -913,7 +903,7 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, [[maybe_unused]] TValue
     // The object is read where it is kept, not copied to the stack first. The result goes to a
     // slot emptied first (a getter is handed an empty value).
     QOR_OP(rGetMember) {
-      TObject* o = ObjectOf(op, S, base, errAt);
+      TObject* o = QOR_OBJECT();
       QOR_ALIVE();
       Variant& r = QOR_SLOT(okStack, op->R);
       Empty(r);
@@ -924,7 +914,7 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, [[maybe_unused]] TValue
     // The value is written from its slot, not moved out first (a move reads the value just made
     // back in one piece, which waits for the stores that made it); a stack slot is emptied after.
     QOR_OP(rSetMember) {
-      TObject* o = ObjectOf(op, S, base, errAt);
+      TObject* o = QOR_OBJECT();
       QOR_ALIVE();
       static_cast<tiSetExt*>(op->I)->Item->SetValue(o, QOR_SLOT(op->YK, op->Y));
       QOR_ALIVE();
@@ -973,16 +963,21 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, [[maybe_unused]] TValue
   }
 // The same with a plain integer constant second (a 64-bit integer first takes the 64-bit lane, as
 // an integer property's value does).
-#define QOR_ARITH_I(Name, Fast, XS)                                                            \
-  QOR_OP(Name) {                                                                               \
-    const Variant& x = XS(op->X);                                                              \
-    Variant& r = QOR_F(op->R);                                                                 \
-    std::int32_t v;                                                                            \
-    if (x.IsPlainInteger() ? Int32Lane<TFastOp::Fast>(x.PlainInteger(), op->Y, v) : false) [[likely]] \
-      PutInteger(r, v);                                                                        \
-    else if (x.IsPlainInteger() || !WideLane<TFastOp::Fast>(x, op->Y, r))                      \
-      Arith<TFastOp::Fast>(op->I, x, op->Y, r);                                                \
-    QOR_NEXT()                                                                                 \
+#define QOR_ARITH_I(Name, Fast, XS)                                                   \
+  QOR_OP(Name) {                                                                      \
+    const Variant& x = XS(op->X);                                                     \
+    Variant& r = QOR_F(op->R);                                                        \
+    if (x.IsPlainInteger()) [[likely]] {                                              \
+      std::int32_t v;                                                                 \
+      if (Int32Lane<TFastOp::Fast>(x.PlainInteger(), op->Y, v)) [[likely]] {          \
+        PutInteger(r, v);                                                             \
+        QOR_NEXT()                                                                    \
+      }                                                                               \
+    } else if (WideLane<TFastOp::Fast>(x, op->Y, r)) {                                \
+      QOR_NEXT()                                                                      \
+    }                                                                                 \
+    Arith<TFastOp::Fast>(op->I, x, op->Y, r);                                         \
+    QOR_NEXT()                                                                        \
   }
 #define QOR_ARITHS(Name, Fast)                                                                         \
   QOR_ARITH(Name##_FF, Fast, QOR_F, QOR_F) QOR_ARITH(Name##_FA, Fast, QOR_F, QOR_A)                    \
@@ -1083,6 +1078,7 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, [[maybe_unused]] TValue
 #undef QOR_ALIVE
 #undef QOR_SLOT
 #undef QOR_F
+#undef QOR_OBJECT
 #undef QOR_A
 
 std::int32_t TICode::Execute(TStackFrame* S) {

@@ -159,7 +159,7 @@ class TICode : public TCollection {
     std::int32_t X = 0;
     std::int32_t To = 0;
   };
-  static TObject* ObjectOf(const TOp* Op, TStackFrame* S, Variant* const* Base, std::int32_t& ErrAt);
+  static TObject* ObjectOf(const TOp* Op, TStackFrame* S, std::int32_t& ErrAt);
   template <bool Reg>
   std::int32_t Run(const TOp* Ops, TStackFrame* S, TValueFrame* L, TValueFrame* A);
   std::vector<TOp> FPlain;   // one op for each instruction: the generic handler of its kind
