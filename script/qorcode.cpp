@@ -71,7 +71,7 @@ enum : std::uint8_t { okLocal, okParam, okConst, okStack, okSelf, okField, okInt
 // top as it stands: in the register form the op sets the top first); the r-ops are the register
 // form.
 #define QOR_OPCODES(X)                                                                                           \
-  X(oEnd) X(oGoto) X(gValue) X(gSelf) X(gPop) X(gOne) X(gTwo) X(gArray) X(gGetVar) X(gSetVar) X(gGetParam)       \
+  X(oEnd) X(oHandlers) X(oGoto) X(gValue) X(gSelf) X(gPop) X(gOne) X(gTwo) X(gArray) X(gGetVar) X(gSetVar) X(gGetParam)       \
   X(gSetParam) X(gGetExt) X(gSetExt) X(gGetArray) X(gSetArray) X(gCall) X(gVarCall) X(gIf) X(gOther)             \
   X(rCopy) X(rMove) X(rSelf) X(rAdd) X(rSub) X(rMul) X(rIntDiv) X(rMod) X(rEq) X(rNe) X(rLt) X(rLe) X(rGt)       \
   X(rGe) X(rBin) X(rJEq) X(rJNe) X(rJLt) X(rJLe) X(rJGt) X(rJGe) X(rIf) X(rInc) X(rDec) X(rOne) X(rIncGoto)     \
@@ -87,6 +87,9 @@ enum : std::uint8_t { okLocal, okParam, okConst, okStack, okSelf, okField, okInt
 #define QOR_ENUM(Name) Name,
 enum TOpCode : std::uint8_t { QOR_OPCODES(QOR_ENUM) };
 #undef QOR_ENUM
+
+// The run loops' tables of ops, by Reg (TICode::SetHandlers).
+const void* const* RunHandlers[2] = {};
 
 // The g-op of each instruction kind (in TIKind's order).
 constexpr TOpCode GenericOp[] = {gOther, gValue,  gSelf,     gPop,     gOne,   gTwo,     gArray,
@@ -306,6 +309,7 @@ void TICode::Prepare(TStackFrame* S, TValueFrame* Locals) {
   FPlain[std::size_t(n)].At = n;
   for (TOp& o : FPlain)
     if (o.I && o.I->IsJump) o.To = &FPlain[std::size_t(o.Next)];
+  SetHandlers<false>(FPlain);
   // Where this run's stack starts, counted in slots from its first local: the same for every call
   // of the routine (its frames are set up alike), checked for every other run.
   FStackAt = -1;
@@ -315,7 +319,26 @@ void TICode::Prepare(TStackFrame* S, TValueFrame* Locals) {
     if (d >= 0 && d % size == 0 && d / size <= (std::intptr_t(1) << 20)) FStackAt = std::int32_t(d / size);
   }
   FLowered = Lower();
+  SetHandlers<true>(FOps);
   FRunValid = true;
+}
+
+// Each op learns where its run loop runs it: an op goes on to the next without looking its code up.
+template <bool Reg>
+void TICode::SetHandlers(std::vector<TOp>& Ops) {
+#if defined(__GNUC__)
+  // The loop gives its table to an op of its own.
+  static const void* const* const table = [this] {
+    TOp o;
+    o.Code = oHandlers;
+    TStackFrame s(nullptr, 0, nullptr);
+    Run<Reg>(&o, &s, nullptr, nullptr);
+    return RunHandlers[Reg];
+  }();
+  for (TOp& o : Ops) o.Handler = table[o.Code];
+#else
+  (void)Ops;
+#endif
 }
 
 bool TICode::Lower() {
@@ -717,7 +740,7 @@ bool TICode::Lower() {
 // learns which op follows which), or back to the switch.
 #if defined(__GNUC__)
 #define QOR_OP(Name) L_##Name:
-#define QOR_DISPATCH() goto* Jump[op->Code]
+#define QOR_DISPATCH() goto* op->Handler
 #else
 #define QOR_OP(Name) case Name:
 #define QOR_DISPATCH() continue
@@ -757,18 +780,25 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, [[maybe_unused]] TValue
     // The stack's slots, and the base of the locals' and theirs: the first local, FStackAt slots
     // before the stack (the callers check it).
     Variant* const K = Reg ? S->Data + T0 : nullptr;
-    char* const F = reinterpret_cast<char*>(K) - std::intptr_t(FStackAt) * std::intptr_t(sizeof(Variant));
+    char* const F = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(K) - std::uintptr_t(std::intptr_t(FStackAt) * std::intptr_t(sizeof(Variant))));
     char* const A = Reg && AF ? reinterpret_cast<char*>(AF->Data) : nullptr;
 #if defined(__GNUC__)
 #define QOR_LABEL(Name) &&L_##Name,
     static void* const Jump[] = {QOR_OPCODES(QOR_LABEL)};
 #undef QOR_LABEL
-    QOR_DISPATCH();
+    goto* Jump[op->Code];
 #else
     for (;;) switch (op->Code) {
 #endif
     QOR_OP(oEnd) {
       if constexpr (Reg) S->Top = T0 + op->Depth;
+      return 0;
+    }
+    // Gives the loop's table of ops (SetHandlers).
+    QOR_OP(oHandlers) {
+#if defined(__GNUC__)
+      RunHandlers[Reg] = Jump;
+#endif
       return 0;
     }
     QOR_OP(oGoto) QOR_JUMP(true)

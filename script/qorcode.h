@@ -151,6 +151,7 @@ class TICode : public TCollection {
     TI* I = nullptr;                      // the instruction at At
     TObject* Field = nullptr;             // the component field of Self an operand names
     const TOp* To = nullptr;              // the op at Next, for a jump
+    const void* Handler = nullptr;        // where the run loop runs it
   };
   // An argument of a call made by an op: the slot it is read from, and its place among the
   // arguments.
@@ -162,6 +163,8 @@ class TICode : public TCollection {
   static TObject* ObjectOf(const TOp* Op, TStackFrame* S, std::int32_t& ErrAt);
   template <bool Reg>
   std::int32_t Run(const TOp* Ops, TStackFrame* S, TValueFrame* L, TValueFrame* A);
+  template <bool Reg>
+  void SetHandlers(std::vector<TOp>& Ops);
   std::vector<TOp> FPlain;   // one op for each instruction: the generic handler of its kind
   std::vector<TOp> FOps;     // the register form
   std::vector<Variant> FConsts;
