@@ -695,6 +695,7 @@ bool TICode::Lower() {
   // first local (the frames a call sets up), so the locals must end before it.
   if (!FLocalOwner) FStackAt = 0;
   if (FStackAt < FLocalNeed) return false;
+  FStackBytes = std::uintptr_t(FStackAt) * sizeof(Variant);
   // The ops made for their operands' shapes; a plain integer constant they take goes into them.
   auto shape = [&](std::uint8_t K, std::int32_t X) {
     if (K == okLocal || K == okStack) return 0;
@@ -780,7 +781,7 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, [[maybe_unused]] TValue
     // The stack's slots, and the base of the locals' and theirs: the first local, FStackAt slots
     // before the stack (the callers check it).
     Variant* const K = Reg ? S->Data + T0 : nullptr;
-    char* const F = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(K) - std::uintptr_t(std::intptr_t(FStackAt) * std::intptr_t(sizeof(Variant))));
+    char* const F = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(K) - FStackBytes);
     char* const A = Reg && AF ? reinterpret_cast<char*>(AF->Data) : nullptr;
 #if defined(__GNUC__)
 #define QOR_LABEL(Name) &&L_##Name,

@@ -180,6 +180,7 @@ class TICode : public TCollection {
   // code; every call of a routine sets them up alike): locals and stack slots are read from one
   // base, the first local. -1: no such place.
   std::int32_t FStackAt = 0;
+  std::uintptr_t FStackBytes = 0;  // the same in bytes
   bool FLowered = false;
   bool FRunValid = false;
   std::int8_t FFits = 0;  // ExecuteCall's frames fit the register form: 1 yes, -1 no, 0 not known
