@@ -979,7 +979,11 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, [[maybe_unused]] TValue
       errAt = -1;
       QOR_NEXT()
     }
-// The ops made for their operands' shapes (QOR_SHAPES): XS and YS read the first and the second.
+// The ops made for their operands' shapes, in QOR_SHAPES' order: Op reads its operands with XS and
+// YS, OpI the first with XS and a plain integer constant second.
+#define QOR_SHAPED(Name, Fast, Op, OpI)                                                          \
+  Op(Name##_FF, Fast, QOR_F, QOR_F) Op(Name##_FA, Fast, QOR_F, QOR_A) OpI(Name##_FI, Fast, QOR_F) \
+  Op(Name##_AF, Fast, QOR_A, QOR_F) Op(Name##_AA, Fast, QOR_A, QOR_A) OpI(Name##_AI, Fast, QOR_A)
 #define QOR_ARITH(Name, Fast, XS, YS)                                                                     \
   QOR_OP(Name) {                                                                                          \
     const Variant& x = XS(op->X);                                                                         \
@@ -1010,18 +1014,6 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, [[maybe_unused]] TValue
     Arith<TFastOp::Fast>(op->I, x, op->Y, r);                                         \
     QOR_NEXT()                                                                        \
   }
-#define QOR_ARITHS(Name, Fast)                                                                         \
-  QOR_ARITH(Name##_FF, Fast, QOR_F, QOR_F) QOR_ARITH(Name##_FA, Fast, QOR_F, QOR_A)                    \
-  QOR_ARITH_I(Name##_FI, Fast, QOR_F) QOR_ARITH(Name##_AF, Fast, QOR_A, QOR_F)                         \
-  QOR_ARITH(Name##_AA, Fast, QOR_A, QOR_A) QOR_ARITH_I(Name##_AI, Fast, QOR_A)
-    QOR_ARITHS(rAdd, Add)
-    QOR_ARITHS(rSub, Sub)
-    QOR_ARITHS(rMul, Mul)
-    QOR_ARITHS(rIntDiv, IntDiv)
-    QOR_ARITHS(rMod, Mod)
-#undef QOR_ARITHS
-#undef QOR_ARITH_I
-#undef QOR_ARITH
 #define QOR_TEST(Name, Fast, XS, YS)                                              \
   QOR_OP(Name) {                                                                  \
     const Variant& x = XS(op->X);                                                 \
@@ -1038,17 +1030,15 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, [[maybe_unused]] TValue
                                       : Decide<TFastOp::Fast>(op->I, x, op->Y);          \
     QOR_JUMP(!t)                                                                 \
   }
-#define QOR_TESTS(Name, Fast)                                                                       \
-  QOR_TEST(Name##_FF, Fast, QOR_F, QOR_F) QOR_TEST(Name##_FA, Fast, QOR_F, QOR_A)                   \
-  QOR_TEST_I(Name##_FI, Fast, QOR_F) QOR_TEST(Name##_AF, Fast, QOR_A, QOR_F)                        \
-  QOR_TEST(Name##_AA, Fast, QOR_A, QOR_A) QOR_TEST_I(Name##_AI, Fast, QOR_A)
-    QOR_TESTS(rJEq, Eq)
-    QOR_TESTS(rJNe, Ne)
-    QOR_TESTS(rJLt, Lt)
-    QOR_TESTS(rJLe, Le)
-    QOR_TESTS(rJGt, Gt)
-    QOR_TESTS(rJGe, Ge)
-#undef QOR_TESTS
+    QOR_SHAPED(rAdd, Add, QOR_ARITH, QOR_ARITH_I) QOR_SHAPED(rSub, Sub, QOR_ARITH, QOR_ARITH_I)
+    QOR_SHAPED(rMul, Mul, QOR_ARITH, QOR_ARITH_I) QOR_SHAPED(rIntDiv, IntDiv, QOR_ARITH, QOR_ARITH_I)
+    QOR_SHAPED(rMod, Mod, QOR_ARITH, QOR_ARITH_I) QOR_SHAPED(rJEq, Eq, QOR_TEST, QOR_TEST_I)
+    QOR_SHAPED(rJNe, Ne, QOR_TEST, QOR_TEST_I) QOR_SHAPED(rJLt, Lt, QOR_TEST, QOR_TEST_I)
+    QOR_SHAPED(rJLe, Le, QOR_TEST, QOR_TEST_I) QOR_SHAPED(rJGt, Gt, QOR_TEST, QOR_TEST_I)
+    QOR_SHAPED(rJGe, Ge, QOR_TEST, QOR_TEST_I)
+#undef QOR_SHAPED
+#undef QOR_ARITH_I
+#undef QOR_ARITH
 #undef QOR_TEST_I
 #undef QOR_TEST
 // A for loop's step and test for a counter in a local: the limit a local or stack slot, a
