@@ -645,6 +645,7 @@ bool TICode::Lower() {
         o.X = std::int32_t(FArgs.size());
         o.Y = k;
         o.R = std::int32_t(h + (shifted ? 1 : 0));
+        o.Top = o.R + k;
         // The arguments read from elsewhere than their slots: Next of them.
         for (std::size_t a = h + 1; a < D; ++a)
           if (vs[a].Kind != okStack) FArgs.push_back(TArg{vs[a].Kind, vs[a].X, std::int32_t(a - h - 1)});
@@ -925,7 +926,7 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, [[maybe_unused]] TValue
       Variant* const a = &QOR_SLOT(okStack, op->R);
       const TArg* const from = FArgs.data() + op->X;
       for (std::int32_t j = 0; j < op->Next; ++j) Copy(a[from[j].To], QOR_SLOT(from[j].Kind, from[j].X));
-      S->Top = T0 + std::int32_t(a - K) + op->Y;
+      S->Top = T0 + op->Top;
       static_cast<tiConstEntry*>(op->I)->CallFor(S, Travelled(S->Owner));
       QOR_ALIVE();
       if (a != K + op->Depth) MoveOver(K[op->Depth], *a);

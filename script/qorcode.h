@@ -148,6 +148,7 @@ class TICode : public TCollection {
     std::int32_t At = 0;                  // the instruction whose place an error of the op names
     std::int32_t Depth = 0;               // the stack's height before the op (register form)
     std::int32_t Next = 0;                // where a jump goes (an op); the component's instruction
+    std::int32_t Top = 0;                 // a call's stack height after its arguments
     TI* I = nullptr;                      // the instruction at At
     TObject* Field = nullptr;             // the component field of Self an operand names
     const TOp* To = nullptr;              // the op at Next, for a jump
