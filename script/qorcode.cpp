@@ -784,6 +784,9 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, [[maybe_unused]] TValue
     Variant* const K = Reg ? S->Data + T0 : nullptr;
     char* const F = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(K) - FStackBytes);
     char* const A = Reg && AF ? reinterpret_cast<char*>(AF->Data) : nullptr;
+    // The result of the integer path of an op made for its operands' shapes (one for all: a
+    // sanitizer gives each its own place in the frame).
+    std::int32_t lane;
 #if defined(__GNUC__)
 #define QOR_LABEL(Name) &&L_##Name,
     static void* const Jump[] = {QOR_OPCODES(QOR_LABEL)};
@@ -990,9 +993,8 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, [[maybe_unused]] TValue
     const Variant& x = XS(op->X);                                                                         \
     const Variant& y = YS(op->Y);                                                                         \
     Variant& r = QOR_F(op->R);                                                                            \
-    std::int32_t v;                                                                                       \
-    if (Variant::BothPlainIntegers(x, y) && Int32Lane<TFastOp::Fast>(x.PlainInteger(), y.PlainInteger(), v)) \
-      [[likely]] PutInteger(r, v);                                                                        \
+    if (Variant::BothPlainIntegers(x, y) && Int32Lane<TFastOp::Fast>(x.PlainInteger(), y.PlainInteger(), lane)) \
+      [[likely]] PutInteger(r, lane);                                                                     \
     else                                                                                                  \
       Arith<TFastOp::Fast>(op->I, x, y, r);                                                               \
     QOR_NEXT()                                                                                            \
@@ -1004,9 +1006,8 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, [[maybe_unused]] TValue
     const Variant& x = XS(op->X);                                                     \
     Variant& r = QOR_F(op->R);                                                        \
     if (x.IsPlainInteger()) [[likely]] {                                              \
-      std::int32_t v;                                                                 \
-      if (Int32Lane<TFastOp::Fast>(x.PlainInteger(), op->Y, v)) [[likely]] {          \
-        PutInteger(r, v);                                                             \
+      if (Int32Lane<TFastOp::Fast>(x.PlainInteger(), op->Y, lane)) [[likely]] {       \
+        PutInteger(r, lane);                                                          \
         QOR_NEXT()                                                                    \
       }                                                                               \
     } else if (WideLane<TFastOp::Fast>(x, op->Y, r)) {                                \
