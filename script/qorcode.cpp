@@ -62,21 +62,34 @@ void TICode::Notify(TCollectionItem* Item, TCollectionNotification Action) {
 
 namespace {
 
-// The operand kinds of ops (TICode::TOp): the first four read a slot of their run's frames.
-enum : std::uint8_t { okLocal, okParam, okConst, okStack, okSelf, okField };
+// The operand kinds of ops (TICode::TOp): the first four read a slot of their run's frames (a
+// local's and a stack slot's from the same base, see TICode::Run). okInt is a plain integer
+// constant held in the op itself: only the ops made for it take it.
+enum : std::uint8_t { okLocal, okParam, okConst, okStack, okSelf, okField, okInt };
 
 // The opcodes. The g-ops run one instruction of their kind as its Execute does (over the stack's
 // top as it stands: in the register form the op sets the top first); the r-ops are the register
 // form.
 #define QOR_OPCODES(X)                                                                                           \
-  X(oEnd) X(oGoto) X(gValue) X(gSelf) X(gPop) X(gOne) X(gTwo) X(gArray) X(gGetVar) X(gSetVar) X(gGetParam)       \
+  X(oEnd) X(oHandlers) X(oGoto) X(gValue) X(gSelf) X(gPop) X(gOne) X(gTwo) X(gArray) X(gGetVar) X(gSetVar) X(gGetParam)       \
   X(gSetParam) X(gGetExt) X(gSetExt) X(gGetArray) X(gSetArray) X(gCall) X(gVarCall) X(gIf) X(gOther)             \
   X(rCopy) X(rMove) X(rSelf) X(rAdd) X(rSub) X(rMul) X(rIntDiv) X(rMod) X(rEq) X(rNe) X(rLt) X(rLe) X(rGt)       \
   X(rGe) X(rBin) X(rJEq) X(rJNe) X(rJLt) X(rJLe) X(rJGt) X(rJGe) X(rIf) X(rInc) X(rDec) X(rOne) X(rIncGoto)     \
-  X(rDecGoto) X(rIncLoop) X(rDecLoop) X(rCall) X(rGetMember) X(rSetMember) X(rAddSetItem)
+  X(rDecGoto) X(rIncLoop) X(rDecLoop) X(rCall) X(rGetMember) X(rSetMember) X(rAddSetItem)                    \
+  QOR_SHAPES(X, rAdd) QOR_SHAPES(X, rSub) QOR_SHAPES(X, rMul) QOR_SHAPES(X, rIntDiv) QOR_SHAPES(X, rMod)       \
+  QOR_SHAPES(X, rJEq) QOR_SHAPES(X, rJNe) QOR_SHAPES(X, rJLt) QOR_SHAPES(X, rJLe) QOR_SHAPES(X, rJGt)          \
+  QOR_SHAPES(X, rJGe) X(rIncLoop_F) X(rIncLoop_A) X(rIncLoop_I) X(rDecLoop_F) X(rDecLoop_A) X(rDecLoop_I)     \
+  X(rCopy_F) X(rCopy_A) X(rCopy_I) X(rMove_F)
+// The ops made for the shapes of their operands, in this order: the first operand a local or stack
+// slot (F) or a parameter (A), the second one of these or a plain integer constant (I); the
+// result, where there is one, a local or stack slot. Every other shape takes the op of its kind.
+#define QOR_SHAPES(X, Name) X(Name##_FF) X(Name##_FA) X(Name##_FI) X(Name##_AF) X(Name##_AA) X(Name##_AI)
 #define QOR_ENUM(Name) Name,
 enum TOpCode : std::uint8_t { QOR_OPCODES(QOR_ENUM) };
 #undef QOR_ENUM
+
+// The run loops' tables of ops, by Reg (TICode::SetHandlers).
+const void* const* RunHandlers[2] = {};
 
 // The g-op of each instruction kind (in TIKind's order).
 constexpr TOpCode GenericOp[] = {gOther, gValue,  gSelf,     gPop,     gOne,   gTwo,     gArray,
@@ -141,9 +154,22 @@ TOpCode BinaryOp(TFastOp Op) {
   }
 }
 
+[[gnu::noinline]] void Drop(Variant& V) noexcept { V.Clear(); }
+
+// R becomes the plain integer V. R's value is released only when it may own something: one test
+// of its opening word, as an empty value and a plain number up to a date own nothing.
+[[gnu::always_inline]] inline void PutInteger(Variant& R, std::int32_t V) noexcept {
+  static_assert(varEmpty == 0 && varDate == 7);
+  if ((Variant::NotPlain(R, varEmpty) & ~std::uint32_t(varDate)) != 0) [[unlikely]]
+    Drop(R);
+  // A new empty value over it, which costs nothing: the integer's whole words overwrite it.
+  ::new (static_cast<void*>(&R)) Variant();
+  R.SetPlainInteger(V);
+}
+
 [[gnu::always_inline]] inline void Copy(Variant& D, const Variant& V) {
   if (V.IsPlainInteger())
-    D.SetPlainInteger(V.PlainInteger());
+    PutInteger(D, V.PlainInteger());
   else
     D = V;
 }
@@ -157,11 +183,6 @@ TOpCode BinaryOp(TFastOp Op) {
     ::new (static_cast<void*>(&V)) Variant();
   else
     V.Clear();
-}
-
-// The slot Offset bytes from Base: the ops hold their slots' offsets, not their indexes.
-[[gnu::always_inline]] inline Variant& SlotAt(Variant* Base, std::int32_t Offset) noexcept {
-  return *reinterpret_cast<Variant*>(reinterpret_cast<char*>(Base) + Offset);
 }
 
 // D := the value of V, which is left empty; inline, as the move assignment is not.
@@ -209,26 +230,68 @@ TOpCode BinaryOp(TFastOp Op) {
   return r.IsPlainBoolean() ? r.PlainBoolean() : r.AsBoolean();
 }
 
+// What an op made for its operands' shapes does when they are not two plain 32-bit integers, or
+// the result leaves 32 bits: as the op of its kind.
+template <TFastOp Op>
+[[gnu::noinline]] void Arith(const TI* I, const Variant& X, const Variant& Y, Variant& R) {
+  if (!IntLane<Op>(X, Y, R)) Binary(I, X, Y, R);
+}
+template <TFastOp Op>
+[[gnu::noinline]] bool Decide(const TI* I, const Variant& X, const Variant& Y) {
+  bool t;
+  return IntTest<Op>(X, Y, t) ? t : Test(I, X, Y);
+}
+// The same with a plain integer constant second (made here: the run loop's frame stays small).
+template <TFastOp Op>
+[[gnu::noinline]] void Arith(const TI* I, const Variant& X, std::int32_t Y, Variant& R) {
+  Arith<Op>(I, X, Variant(Y), R);
+}
+template <TFastOp Op>
+[[gnu::noinline]] bool Decide(const TI* I, const Variant& X, std::int32_t Y) {
+  return Decide<Op>(I, X, Variant(Y));
+}
+
+// The op made for an op's operand shapes: the op itself when there is none. Shape: 0 a local or
+// stack slot, 1 a parameter, 2 a plain integer constant, -1 anything else.
+std::uint8_t ShapedOp(std::uint8_t Code, int X, int Y) {
+  auto shaped = [&](std::uint8_t First) {
+    return X >= 0 && X <= 1 && Y >= 0 ? std::uint8_t(First + 3 * X + Y) : Code;
+  };
+  switch (Code) {
+    case rAdd: return shaped(rAdd_FF);
+    case rSub: return shaped(rSub_FF);
+    case rMul: return shaped(rMul_FF);
+    case rIntDiv: return shaped(rIntDiv_FF);
+    case rMod: return shaped(rMod_FF);
+    case rJEq: return shaped(rJEq_FF);
+    case rJNe: return shaped(rJNe_FF);
+    case rJLt: return shaped(rJLt_FF);
+    case rJLe: return shaped(rJLe_FF);
+    case rJGt: return shaped(rJGt_FF);
+    case rJGe: return shaped(rJGe_FF);
+    case rIncLoop: return X == 0 && Y >= 0 ? std::uint8_t(rIncLoop_F + Y) : Code;
+    case rDecLoop: return X == 0 && Y >= 0 ? std::uint8_t(rDecLoop_F + Y) : Code;
+    case rCopy: return X >= 0 ? std::uint8_t(rCopy_F + X) : Code;
+    case rMove: return X == 0 ? std::uint8_t(rMove_F) : Code;
+    default: return Code;
+  }
+}
+
 }  // namespace
 
-// The object an op reads or writes a member of: its operand, Self, or the component of Self it
-// names (whose errors name that component's instruction).
-[[gnu::always_inline]] inline TObject* TICode::ObjectOf(const TOp* Op, TStackFrame* S, Variant* const* Base, std::int32_t& ErrAt) {
-  switch (Op->XK) {
-    case okSelf: return Travelled(S->Owner);
-    case okField: {
-      ErrAt = Op->Next;
-      TObject* c = static_cast<TComponentFieldItem*>(Op->Field)->ComponentFor(Travelled(S->Owner));
-      ErrAt = -1;
-      return Travelled(c);
-    }
-    default: return VariantToObject(SlotAt(Base[Op->XK], Op->X));
-  }
+// The object an op reads or writes a member of when it is not an operand's: Self, or the component
+// of Self it names (whose errors name that component's instruction).
+[[gnu::always_inline]] inline TObject* TICode::ObjectOf(const TOp* Op, TStackFrame* S, std::int32_t& ErrAt) {
+  if (Op->XK == okSelf) return Travelled(S->Owner);
+  ErrAt = Op->Next;
+  TObject* c = static_cast<TComponentFieldItem*>(Op->Field)->ComponentFor(Travelled(S->Owner));
+  ErrAt = -1;
+  return Travelled(c);
 }
 
 // The one-op-per-instruction form is made for every code; the register form when the code's
 // stack heights are known before it runs.
-void TICode::Prepare() {
+void TICode::Prepare(TStackFrame* S, TValueFrame* Locals) {
   const std::int32_t n = Count();
   FPlain.assign(std::size_t(n) + 1, TOp{});
   for (std::int32_t i = 0; i < n; ++i) {
@@ -246,8 +309,36 @@ void TICode::Prepare() {
   FPlain[std::size_t(n)].At = n;
   for (TOp& o : FPlain)
     if (o.I && o.I->IsJump) o.To = &FPlain[std::size_t(o.Next)];
+  SetHandlers<false>(FPlain);
+  // Where this run's stack starts, counted in slots from its first local: the same for every call
+  // of the routine (its frames are set up alike), checked for every other run.
+  FStackAt = -1;
+  if (S && Locals && Locals->Data) {
+    const auto d = reinterpret_cast<std::intptr_t>(S->Data + S->Top) - reinterpret_cast<std::intptr_t>(Locals->Data);
+    constexpr auto size = std::intptr_t(sizeof(Variant));
+    if (d >= 0 && d % size == 0 && d / size <= (std::intptr_t(1) << 20)) FStackAt = std::int32_t(d / size);
+  }
   FLowered = Lower();
+  SetHandlers<true>(FOps);
   FRunValid = true;
+}
+
+// Each op learns where its run loop runs it: an op goes on to the next without looking its code up.
+template <bool Reg>
+void TICode::SetHandlers(std::vector<TOp>& Ops) {
+#if defined(__GNUC__)
+  // The loop gives its table to an op of its own.
+  static const void* const* const table = [this] {
+    TOp o;
+    o.Code = oHandlers;
+    TStackFrame s(nullptr, 0, nullptr);
+    Run<Reg>(&o, &s, nullptr, nullptr);
+    return RunHandlers[Reg];
+  }();
+  for (TOp& o : Ops) o.Handler = table[o.Code];
+#else
+  (void)Ops;
+#endif
 }
 
 bool TICode::Lower() {
@@ -554,6 +645,7 @@ bool TICode::Lower() {
         o.X = std::int32_t(FArgs.size());
         o.Y = k;
         o.R = std::int32_t(h + (shifted ? 1 : 0));
+        o.Top = o.R + k;
         // The arguments read from elsewhere than their slots: Next of them.
         for (std::size_t a = h + 1; a < D; ++a)
           if (vs[a].Kind != okStack) FArgs.push_back(TArg{vs[a].Kind, vs[a].X, std::int32_t(a - h - 1)});
@@ -600,19 +692,49 @@ bool TICode::Lower() {
       o.Depth = o.To->Depth;
     }
   }
-  // Slots by their offsets in bytes (a call's X and Y count its arguments).
+  // A local and a stack slot are read from one base: the stack starts FStackAt slots after the
+  // first local (the frames a call sets up), so the locals must end before it.
+  if (!FLocalOwner) FStackAt = 0;
+  if (FStackAt < FLocalNeed) return false;
+  FStackBytes = std::uintptr_t(FStackAt) * sizeof(Variant);
+  // The ops made for their operands' shapes; a plain integer constant they take goes into them.
+  auto shape = [&](std::uint8_t K, std::int32_t X) {
+    if (K == okLocal || K == okStack) return 0;
+    if (K == okParam) return 1;
+    return K == okConst && FConsts[std::size_t(X)].IsPlainInteger() ? 2 : -1;
+  };
+  for (TOp& o : FOps) {
+    const bool result = !IsJumpOp(o.Code) || o.Code == rIncLoop || o.Code == rDecLoop;
+    if (result && o.RK != okLocal && o.RK != okStack) continue;
+    const std::uint8_t code = ShapedOp(o.Code, shape(o.XK, o.X), shape(o.YK, o.Y));
+    if (code == o.Code) continue;
+    o.Code = code;
+    if (code == rCopy_I) {
+      o.XK = okInt;
+      o.X = FConsts[std::size_t(o.X)].PlainInteger();
+    } else if (code != rCopy_F && code != rCopy_A && code != rMove_F && shape(o.YK, o.Y) == 2) {
+      o.YK = okInt;
+      o.Y = FConsts[std::size_t(o.Y)].PlainInteger();
+    }
+  }
+  // Slots by their offsets in bytes from their base (a call's X and Y count its arguments).
   constexpr auto size = std::int32_t(sizeof(Variant));
+  auto offset = [&](std::uint8_t K, std::int32_t& X) {
+    if (K == okStack)
+      X = (FStackAt + X) * size;
+    else if (K < okStack)
+      X *= size;
+  };
   for (TOp& o : FOps) {
     if (o.Code == rCall) {
-      o.R *= size;
+      offset(okStack, o.R);
       continue;
     }
-    if (o.XK <= okStack) o.X *= size;
-    if (o.YK <= okStack) o.Y *= size;
-    if (o.RK <= okStack) o.R *= size;
+    offset(o.XK, o.X);
+    offset(o.YK, o.Y);
+    offset(o.RK, o.R);
   }
-  for (TArg& a : FArgs)
-    if (a.Kind <= okStack) a.X *= size;
+  for (TArg& a : FArgs) offset(a.Kind, a.X);
   return true;
 }
 
@@ -620,7 +742,7 @@ bool TICode::Lower() {
 // learns which op follows which), or back to the switch.
 #if defined(__GNUC__)
 #define QOR_OP(Name) L_##Name:
-#define QOR_DISPATCH() goto* Jump[op->Code]
+#define QOR_DISPATCH() goto* op->Handler
 #else
 #define QOR_OP(Name) case Name:
 #define QOR_DISPATCH() continue
@@ -642,29 +764,46 @@ bool TICode::Lower() {
 // freed its form); the rest of the code names items that are gone, so the run ends.
 #define QOR_ALIVE() \
   if (FOrphaned) [[unlikely]] return 0
-#define QOR_SLOT(K, X) SlotAt(base[K], X)
+#define QOR_SLOT(K, X) \
+  (*reinterpret_cast<Variant*>(((K) == okParam ? A : (K) == okConst ? reinterpret_cast<char*>(FConsts.data()) : F) + (X)))
+// The object whose member an op reads or writes.
+#define QOR_OBJECT() (op->XK >= okSelf ? ObjectOf(op, S, errAt) : VariantToObject(QOR_SLOT(op->XK, op->X)))
+// The operands of the ops made for their shapes: a local or stack slot, a parameter.
+#define QOR_F(X) (*reinterpret_cast<Variant*>(F + (X)))
+#define QOR_A(X) (*reinterpret_cast<Variant*>(A + (X)))
 
 template <bool Reg>
-std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, TValueFrame* LF, TValueFrame* AF) {
+std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, [[maybe_unused]] TValueFrame* LF, TValueFrame* AF) {
   const TOp* op = Ops;
   // The place an error names when it is not the op's own (an op that does two instructions' work).
   std::int32_t errAt = -1;
   try {
-    const std::int32_t T0 = S ? S->Top : 0;
-    Variant* const base[4] = {Reg && LF ? LF->Data : nullptr, Reg && AF ? AF->Data : nullptr, FConsts.data(),
-                              Reg ? S->Data + T0 : nullptr};
-    Variant* const K = base[okStack];
-    const TArg* const args = FArgs.data();
+    const std::int32_t T0 = Reg ? S->Top : 0;
+    // The stack's slots, and the base of the locals' and theirs: the first local, FStackAt slots
+    // before the stack (the callers check it).
+    Variant* const K = Reg ? S->Data + T0 : nullptr;
+    char* const F = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(K) - FStackBytes);
+    char* const A = Reg && AF ? reinterpret_cast<char*>(AF->Data) : nullptr;
+    // The result of the integer path of an op made for its operands' shapes (one for all: a
+    // sanitizer gives each its own place in the frame).
+    std::int32_t lane;
 #if defined(__GNUC__)
 #define QOR_LABEL(Name) &&L_##Name,
     static void* const Jump[] = {QOR_OPCODES(QOR_LABEL)};
 #undef QOR_LABEL
-    QOR_DISPATCH();
+    goto* Jump[op->Code];
 #else
     for (;;) switch (op->Code) {
 #endif
     QOR_OP(oEnd) {
       if constexpr (Reg) S->Top = T0 + op->Depth;
+      return 0;
+    }
+    // Gives the loop's table of ops (SetHandlers).
+    QOR_OP(oHandlers) {
+#if defined(__GNUC__)
+      RunHandlers[Reg] = Jump;
+#endif
       return 0;
     }
     QOR_OP(oGoto) QOR_JUMP(true)
@@ -788,9 +927,9 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, TValueFrame* LF, TValue
     // comes in the first argument's slot and goes to Self's.
     QOR_OP(rCall) {
       Variant* const a = &QOR_SLOT(okStack, op->R);
-      const TArg* const from = args + op->X;
+      const TArg* const from = FArgs.data() + op->X;
       for (std::int32_t j = 0; j < op->Next; ++j) Copy(a[from[j].To], QOR_SLOT(from[j].Kind, from[j].X));
-      S->Top = T0 + std::int32_t(a - K) + op->Y;
+      S->Top = T0 + op->Top;
       static_cast<tiConstEntry*>(op->I)->CallFor(S, Travelled(S->Owner));
       QOR_ALIVE();
       if (a != K + op->Depth) MoveOver(K[op->Depth], *a);
@@ -799,7 +938,7 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, TValueFrame* LF, TValue
     // The object is read where it is kept, not copied to the stack first. The result goes to a
     // slot emptied first (a getter is handed an empty value).
     QOR_OP(rGetMember) {
-      TObject* o = ObjectOf(op, S, base, errAt);
+      TObject* o = QOR_OBJECT();
       QOR_ALIVE();
       Variant& r = QOR_SLOT(okStack, op->R);
       Empty(r);
@@ -810,7 +949,7 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, TValueFrame* LF, TValue
     // The value is written from its slot, not moved out first (a move reads the value just made
     // back in one piece, which waits for the stores that made it); a stack slot is emptied after.
     QOR_OP(rSetMember) {
-      TObject* o = ObjectOf(op, S, base, errAt);
+      TObject* o = QOR_OBJECT();
       QOR_ALIVE();
       static_cast<tiSetExt*>(op->I)->Item->SetValue(o, QOR_SLOT(op->YK, op->Y));
       QOR_ALIVE();
@@ -844,6 +983,105 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, TValueFrame* LF, TValue
       errAt = -1;
       QOR_NEXT()
     }
+// The ops made for their operands' shapes, in QOR_SHAPES' order: Op reads its operands with XS and
+// YS, OpI the first with XS and a plain integer constant second.
+#define QOR_SHAPED(Name, Fast, Op, OpI)                                                          \
+  Op(Name##_FF, Fast, QOR_F, QOR_F) Op(Name##_FA, Fast, QOR_F, QOR_A) OpI(Name##_FI, Fast, QOR_F) \
+  Op(Name##_AF, Fast, QOR_A, QOR_F) Op(Name##_AA, Fast, QOR_A, QOR_A) OpI(Name##_AI, Fast, QOR_A)
+#define QOR_ARITH(Name, Fast, XS, YS)                                                                     \
+  QOR_OP(Name) {                                                                                          \
+    const Variant& x = XS(op->X);                                                                         \
+    const Variant& y = YS(op->Y);                                                                         \
+    Variant& r = QOR_F(op->R);                                                                            \
+    if (Variant::BothPlainIntegers(x, y) && Int32Lane<TFastOp::Fast>(x.PlainInteger(), y.PlainInteger(), lane)) \
+      [[likely]] PutInteger(r, lane);                                                                     \
+    else                                                                                                  \
+      Arith<TFastOp::Fast>(op->I, x, y, r);                                                               \
+    QOR_NEXT()                                                                                            \
+  }
+// The same with a plain integer constant second (a 64-bit integer first takes the 64-bit lane, as
+// an integer property's value does).
+#define QOR_ARITH_I(Name, Fast, XS)                                                   \
+  QOR_OP(Name) {                                                                      \
+    const Variant& x = XS(op->X);                                                     \
+    Variant& r = QOR_F(op->R);                                                        \
+    if (x.IsPlainInteger()) [[likely]] {                                              \
+      if (Int32Lane<TFastOp::Fast>(x.PlainInteger(), op->Y, lane)) [[likely]] {       \
+        PutInteger(r, lane);                                                          \
+        QOR_NEXT()                                                                    \
+      }                                                                               \
+    } else if (WideLane<TFastOp::Fast>(x, op->Y, r)) {                                \
+      QOR_NEXT()                                                                      \
+    }                                                                                 \
+    Arith<TFastOp::Fast>(op->I, x, op->Y, r);                                         \
+    QOR_NEXT()                                                                        \
+  }
+#define QOR_TEST(Name, Fast, XS, YS)                                              \
+  QOR_OP(Name) {                                                                  \
+    const Variant& x = XS(op->X);                                                 \
+    const Variant& y = YS(op->Y);                                                 \
+    const bool t = Variant::BothPlainIntegers(x, y)                               \
+                       ? IntCompare<TFastOp::Fast>(x.PlainInteger(), y.PlainInteger()) \
+                       : Decide<TFastOp::Fast>(op->I, x, y);                      \
+    QOR_JUMP(!t)                                                                  \
+  }
+#define QOR_TEST_I(Name, Fast, XS)                                               \
+  QOR_OP(Name) {                                                                 \
+    const Variant& x = XS(op->X);                                                \
+    const bool t = x.IsPlainInteger() ? IntCompare<TFastOp::Fast>(x.PlainInteger(), op->Y) \
+                                      : Decide<TFastOp::Fast>(op->I, x, op->Y);          \
+    QOR_JUMP(!t)                                                                 \
+  }
+    QOR_SHAPED(rAdd, Add, QOR_ARITH, QOR_ARITH_I) QOR_SHAPED(rSub, Sub, QOR_ARITH, QOR_ARITH_I)
+    QOR_SHAPED(rMul, Mul, QOR_ARITH, QOR_ARITH_I) QOR_SHAPED(rIntDiv, IntDiv, QOR_ARITH, QOR_ARITH_I)
+    QOR_SHAPED(rMod, Mod, QOR_ARITH, QOR_ARITH_I) QOR_SHAPED(rJEq, Eq, QOR_TEST, QOR_TEST_I)
+    QOR_SHAPED(rJNe, Ne, QOR_TEST, QOR_TEST_I) QOR_SHAPED(rJLt, Lt, QOR_TEST, QOR_TEST_I)
+    QOR_SHAPED(rJLe, Le, QOR_TEST, QOR_TEST_I) QOR_SHAPED(rJGt, Gt, QOR_TEST, QOR_TEST_I)
+    QOR_SHAPED(rJGe, Ge, QOR_TEST, QOR_TEST_I)
+#undef QOR_SHAPED
+#undef QOR_ARITH_I
+#undef QOR_ARITH
+#undef QOR_TEST_I
+#undef QOR_TEST
+// A for loop's step and test for a counter in a local: the limit a local or stack slot, a
+// parameter, or a plain integer constant. What the integer path cannot decide goes to the test's
+// op, as in the loop op of its kind.
+#define QOR_LOOP(Name, Delta, Test, Limit)                                       \
+  QOR_OP(Name) {                                                                 \
+    Variant& r = QOR_F(op->R);                                                   \
+    const TOp* const test = op->To;                                              \
+    if (!IntStep<Delta>(r, r)) [[unlikely]] {                                    \
+      Unary(op->I, r, r);                                                        \
+      op = test;                                                                 \
+    } else {                                                                     \
+      Limit(Test)                                                                \
+    }                                                                            \
+    QOR_DISPATCH();                                                              \
+  }
+#define QOR_LIMIT_SLOT(Test, YS)                                                                       \
+  const Variant& y = YS(op->Y);                                                                       \
+  op = !Variant::BothPlainIntegers(r, y)                                   ? test                      \
+       : IntCompare<TFastOp::Test>(r.PlainInteger(), y.PlainInteger()) ? test + 1                     \
+                                                                         : test->To;
+#define QOR_LIMIT_F(Test) QOR_LIMIT_SLOT(Test, QOR_F)
+#define QOR_LIMIT_A(Test) QOR_LIMIT_SLOT(Test, QOR_A)
+#define QOR_LIMIT_I(Test) \
+  op = !r.IsPlainInteger() ? test : IntCompare<TFastOp::Test>(r.PlainInteger(), op->Y) ? test + 1 : test->To;
+    QOR_LOOP(rIncLoop_F, 1, Le, QOR_LIMIT_F)
+    QOR_LOOP(rIncLoop_A, 1, Le, QOR_LIMIT_A)
+    QOR_LOOP(rIncLoop_I, 1, Le, QOR_LIMIT_I)
+    QOR_LOOP(rDecLoop_F, -1, Ge, QOR_LIMIT_F)
+    QOR_LOOP(rDecLoop_A, -1, Ge, QOR_LIMIT_A)
+    QOR_LOOP(rDecLoop_I, -1, Ge, QOR_LIMIT_I)
+#undef QOR_LIMIT_I
+#undef QOR_LIMIT_A
+#undef QOR_LIMIT_F
+#undef QOR_LIMIT_SLOT
+#undef QOR_LOOP
+    QOR_OP(rCopy_F) { Copy(QOR_F(op->R), QOR_F(op->X)); QOR_NEXT() }
+    QOR_OP(rCopy_A) { Copy(QOR_F(op->R), QOR_A(op->X)); QOR_NEXT() }
+    QOR_OP(rCopy_I) { PutInteger(QOR_F(op->R), op->X); QOR_NEXT() }
+    QOR_OP(rMove_F) { MoveOver(QOR_F(op->R), QOR_F(op->X)); QOR_NEXT() }
 #if !defined(__GNUC__)
     }
 #endif
@@ -862,31 +1100,34 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, TValueFrame* LF, TValue
 #undef QOR_SYNC
 #undef QOR_ALIVE
 #undef QOR_SLOT
+#undef QOR_F
+#undef QOR_OBJECT
+#undef QOR_A
 
 std::int32_t TICode::Execute(TStackFrame* S) {
   return Execute(S, S ? detail::LocalFrame(S) : nullptr, S ? detail::ParamFrame(S) : nullptr);
 }
 
+// The register form reads the frames of its items directly, and the stack slots it uses: only
+// when the run's frames are those frames, with every slot it needs (and, but for a call's, enough
+// parameters), its stack FStackAt slots after its locals.
+bool TICode::Fits(TStackFrame* S, TValueFrame* lf, TValueFrame* af, bool AllParams) const {
+  return FLowered && S && S->Top + FStackNeed <= S->Size &&
+         (!FLocalOwner || (lf && lf->Owner == FLocalOwner && FLocalNeed <= lf->Limit && lf->Data + FStackAt == S->Data + S->Top)) &&
+         (!FParamOwner || (af && af->Owner == FParamOwner && (!AllParams || FParamNeed <= af->Limit)));
+}
+
 std::int32_t TICode::Execute(TStackFrame* S, TValueFrame* lf, TValueFrame* af) {
   if (!FRunValid) [[unlikely]] {
-    Prepare();
+    Prepare(S, lf);
     return Execute(S, lf, af);
   }
-  // The register form reads the frames of its items directly, and the stack slots it uses: only
-  // when this call's frames are those frames, with every slot it needs.
-  const bool reg = UseCombinedSteps && FLowered && S && S->Top + FStackNeed <= S->Size &&
-                   (!FLocalOwner || (lf && lf->Owner == FLocalOwner && FLocalNeed <= lf->Limit)) &&
-                   (!FParamOwner || (af && af->Owner == FParamOwner && FParamNeed <= af->Limit));
-  return reg ? Run<true>(FOps.data(), S, lf, af) : Run<false>(FPlain.data(), S, lf, af);
+  return UseCombinedSteps && Fits(S, lf, af, true) ? Run<true>(FOps.data(), S, lf, af) : Run<false>(FPlain.data(), S, lf, af);
 }
 
 std::int32_t TICode::ExecuteCallFirst(TStackFrame* S, TValueFrame* lf, TValueFrame* af) {
-  if (!FRunValid) Prepare();
-  if (FFits == 0)
-    FFits = FLowered && FStackNeed <= S->Size - S->Top && (!FLocalOwner || (lf->Owner == FLocalOwner && FLocalNeed <= lf->Limit)) &&
-                    (!FParamOwner || af->Owner == FParamOwner)
-                ? 1
-                : -1;
+  if (!FRunValid) Prepare(S, lf);
+  if (FFits == 0) FFits = Fits(S, lf, af, false) ? 1 : -1;
   return Execute(S, lf, af);
 }
 

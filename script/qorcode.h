@@ -103,8 +103,9 @@ class TICode : public TCollection {
     std::int32_t Result = -1;
   };
   TCallShape CallShape;
-  // Execute for the frames a call of the code's routine sets up: their owners are the same for
-  // every call, and their sizes only grow while the routine is compiled, so whether the register
+  // Execute for the frames a call of the code's routine sets up: their owners and the stack's place
+  // after the locals are the same for every call, and their sizes only grow while the routine is
+  // compiled (a change comes with new instructions), so whether the register
   // form fits them is known after the first call (again after the list changed), but for the
   // count of parameters, ParamCount. The stack is empty.
   std::int32_t ExecuteCall(TStackFrame* AStack, TValueFrame* Locals, TValueFrame* Params, std::int32_t ParamCount) {
@@ -130,23 +131,28 @@ class TICode : public TCollection {
   TComponent* FOwner;
   std::string FOwnerName;  // the routine's name once it is gone
   bool FOrphaned = false;
-  // The flat forms the run loop runs, made again after the compiler changed the list.
-  void Prepare();
-  // The register form; false when the code's stack heights cannot be known before it runs (then
-  // only the one-op-per-instruction form runs).
+  // The flat forms the run loop runs, made again after the compiler changed the list; the frames
+  // are those of the run that needs them.
+  void Prepare(TStackFrame* S, TValueFrame* Locals);
+  // The register form; false when the code's stack heights cannot be known before it runs, or its
+  // locals and stack slots cannot be read from one base (then only the one-op-per-instruction
+  // form runs).
   bool Lower();
+  bool Fits(TStackFrame* S, TValueFrame* Locals, TValueFrame* Params, bool AllParams) const;
   // One op of a flat form. Its operands are slots: a local, a parameter, a constant, a stack
   // slot (by its height, fixed for every run), Self, or a component of Self by name.
   struct TOp {
     std::uint8_t Code = 0;                // the opcode (qorcode.cpp)
     std::uint8_t XK = 0, YK = 0, RK = 0;  // the kinds of the operands and of the result
-    std::int32_t X = 0, Y = 0, R = 0;     // their slots
+    std::int32_t X = 0, Y = 0, R = 0;     // their slots (the value of a constant an op holds)
     std::int32_t At = 0;                  // the instruction whose place an error of the op names
     std::int32_t Depth = 0;               // the stack's height before the op (register form)
     std::int32_t Next = 0;                // where a jump goes (an op); the component's instruction
+    std::int32_t Top = 0;                 // a call's stack height after its arguments
     TI* I = nullptr;                      // the instruction at At
     TObject* Field = nullptr;             // the component field of Self an operand names
     const TOp* To = nullptr;              // the op at Next, for a jump
+    const void* Handler = nullptr;        // where the run loop runs it
   };
   // An argument of a call made by an op: the slot it is read from, and its place among the
   // arguments.
@@ -155,9 +161,11 @@ class TICode : public TCollection {
     std::int32_t X = 0;
     std::int32_t To = 0;
   };
-  static TObject* ObjectOf(const TOp* Op, TStackFrame* S, Variant* const* Base, std::int32_t& ErrAt);
+  static TObject* ObjectOf(const TOp* Op, TStackFrame* S, std::int32_t& ErrAt);
   template <bool Reg>
   std::int32_t Run(const TOp* Ops, TStackFrame* S, TValueFrame* L, TValueFrame* A);
+  template <bool Reg>
+  void SetHandlers(std::vector<TOp>& Ops);
   std::vector<TOp> FPlain;   // one op for each instruction: the generic handler of its kind
   std::vector<TOp> FOps;     // the register form
   std::vector<Variant> FConsts;
@@ -169,6 +177,11 @@ class TICode : public TCollection {
   std::int32_t FLocalNeed = 0;
   std::int32_t FParamNeed = 0;
   std::int32_t FStackNeed = 0;
+  // Where the stack starts, in slots from the first local (the frames of the run that lowered the
+  // code; every call of a routine sets them up alike): locals and stack slots are read from one
+  // base, the first local. -1: no such place.
+  std::int32_t FStackAt = 0;
+  std::uintptr_t FStackBytes = 0;  // the same in bytes
   bool FLowered = false;
   bool FRunValid = false;
   std::int8_t FFits = 0;  // ExecuteCall's frames fit the register form: 1 yes, -1 no, 0 not known

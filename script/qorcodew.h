@@ -82,18 +82,23 @@ template <TFastOp Op, class T>
 bool WideTest(TFastOp Op, const Variant& A, const Variant& B, bool& T) noexcept;
 // The 64-bit lane of the arithmetic, for operands that are not both plain 32-bit integers: a
 // 64-bit integer with an integer of either width gives a 64-bit one.
+// The same for A and the whole number y.
 template <TFastOp Op>
-[[gnu::always_inline]] inline bool WideLane(const Variant& A, const Variant& B, Variant& R) noexcept {
+[[gnu::always_inline]] inline bool WideLane(const Variant& A, std::int64_t y, Variant& R) noexcept {
   if constexpr (Op != TFastOp::Add && Op != TFastOp::Sub && Op != TFastOp::Mul) {
     return false;
   } else {
-    // Not both 32-bit ones: taken when both are plain integers of either width.
-    if (!(A.IsPlainInt64() || A.IsPlainInteger()) || !(B.IsPlainInt64() || B.IsPlainInteger())) return false;
+    if (!(A.IsPlainInt64() || A.IsPlainInteger())) return false;
     std::int64_t r;
-    if (!CheckedArith<Op>(A.PlainWhole(), B.PlainWhole(), r)) return false;
+    if (!CheckedArith<Op>(A.PlainWhole(), y, r)) return false;
     R.SetPlainInt64(r);
     return true;
   }
+}
+template <TFastOp Op>
+[[gnu::always_inline]] inline bool WideLane(const Variant& A, const Variant& B, Variant& R) noexcept {
+  // Not both 32-bit ones: taken when both are plain integers of either width.
+  return (B.IsPlainInt64() || B.IsPlainInteger()) && WideLane<Op>(A, B.PlainWhole(), R);
 }
 // A comparison's answer into T.
 template <TFastOp Op>
@@ -102,6 +107,26 @@ template <TFastOp Op>
     return WideTest(Op, A, B, T);
   T = IntCompare<Op>(A.PlainInteger(), B.PlainInteger());
   return true;
+}
+// The arithmetic of two plain 32-bit integers into r: false when the result leaves 32 bits or the
+// operator's routine must decide (division by zero).
+template <TFastOp Op>
+[[gnu::always_inline]] inline bool Int32Lane(std::int32_t x, std::int32_t y, std::int32_t& r) noexcept {
+  if constexpr (Op == TFastOp::Add || Op == TFastOp::Sub || Op == TFastOp::Mul) {
+    return CheckedArith<Op>(x, y, r);
+  } else if constexpr (Op == TFastOp::IntDiv) {
+    if (y == 0) return false;
+    // -x for y = -1: beyond 32 bits only for the smallest integer.
+    if (y == -1) return !__builtin_sub_overflow(0, x, &r);
+    r = x / y;
+    return true;
+  } else if constexpr (Op == TFastOp::Mod) {
+    if (y == 0) return false;
+    r = y == -1 ? 0 : x % y;
+    return true;
+  } else {
+    return false;
+  }
 }
 template <TFastOp Op>
 [[gnu::always_inline]] inline bool IntLane(const Variant& A, const Variant& B, Variant& R) noexcept {
@@ -113,24 +138,8 @@ template <TFastOp Op>
   } else {
     if (!Variant::BothPlainIntegers(A, B)) [[unlikely]]
       return WideLane<Op>(A, B, R);
-    const std::int32_t x = A.PlainInteger(), y = B.PlainInteger();
     std::int32_t r;
-    if constexpr (Op == TFastOp::Add || Op == TFastOp::Sub || Op == TFastOp::Mul) {
-      if (!CheckedArith<Op>(x, y, r)) return false;
-    } else if constexpr (Op == TFastOp::IntDiv) {
-      if (y == 0) return false;
-      // -x for y = -1: beyond 32 bits only for the smallest integer.
-      if (y == -1) {
-        if (__builtin_sub_overflow(0, x, &r)) return false;
-      } else {
-        r = x / y;
-      }
-    } else if constexpr (Op == TFastOp::Mod) {
-      if (y == 0) return false;
-      r = y == -1 ? 0 : x % y;
-    } else {
-      return false;
-    }
+    if (!Int32Lane<Op>(A.PlainInteger(), B.PlainInteger(), r)) return false;
     R.SetPlainInteger(r);
     return true;
   }
@@ -139,7 +148,7 @@ template <TFastOp Op>
 template <int Delta>
 [[gnu::always_inline]] inline bool IntStep(const Variant& A, Variant& R) noexcept {
   if (!A.IsPlainInteger()) [[unlikely]]
-    return WideLane<(Delta > 0 ? TFastOp::Add : TFastOp::Sub)>(A, Variant(1), R);
+    return WideLane<(Delta > 0 ? TFastOp::Add : TFastOp::Sub)>(A, std::int64_t(1), R);
   std::int32_t r;
   if (__builtin_add_overflow(A.PlainInteger(), Delta, &r)) return false;
   R.SetPlainInteger(r);

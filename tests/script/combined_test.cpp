@@ -215,6 +215,31 @@ INSTANTIATE_TEST_SUITE_P(
                                            " k := 0; repeat k := k + a until k >= 7; TestOut(k);"
                                            " while (k > 0) and (k mod 5 <> 0) do k := k - 1; TestOut(k) end.",
                       "three True True -1 8 5"},
+        // The ops made for their operands' shapes: locals, parameters, stack slots and constants in
+        // each place, a constant first, a result stored into a parameter; at the 32-bit limits the
+        // routine takes over, as it does for a division by zero or -1; a text in the result's
+        // slot is released.
+        TCombinedCase{"OperandShapes", "procedure P(A, B: Integer); var x, y: Integer; begin x := A; y := B; TestOut('a' + 'b');"
+                                       " TestOut(x - y); TestOut(x * B); TestOut(x div 3); TestOut(A mod y); TestOut(A + B);"
+                                       " TestOut(A - 3); TestOut(10 - A); TestOut(A * x); TestOut(x div 0); TestOut(A div -1);"
+                                       " TestOut(y + x * 2); A := A + 1; TestOut(A); B := x; TestOut(B); x := 5; TestOut(x - A)"
+                                       " end; begin P(2147483647, -2); P(0 - 2147483647 - 1, -1); P(7, 0) end.",
+                      "error: Division by zero\nP.31:tiTwo\nProgram.19:tiConstEntry"
+                      " ab 2147483649 -4294967294 715827882 1 2147483645 2147483644 -2147483637 4611686014132420609 2147483647"
+                      " -2147483647 4294967292 2147483648 2147483647 -2147483643"
+                      " ab -2147483647 2147483648 -715827882 0 -2147483649 -2147483651 2147483658 4611686018427387904 -2147483648"
+                      " 2147483648 -4294967297 -2147483647 -2147483648 2147483652 ab 7 0 2"},
+        // Comparisons and loops made for their operands' shapes with values the integer path does
+        // not take: texts, Null, fractions, 64-bit integers; the comparison's rules decide.
+        TCombinedCase{"ShapedComparisons", "procedure Q(A: Variant; B: Integer); var x: Variant; k, i: Integer; begin x := A; k := 0;"
+                                           " if x < B then k := k + 1; if A < x then k := k + 10; if A = 5 then k := k + 100;"
+                                           " if x <> 5 then k := k + 1000; if A >= B then k := k + 10000; if 5 > x then k := k + 100000;"
+                                           " TestOut(k); k := 0; for i := 1 to A do k := k + i; for i := B downto x do k := k + 1;"
+                                           " for i := 3 downto 2 do k := k + 1; TestOut(k) end;"
+                                           " begin Q(5, 7); Q('5', 4); Q(TestNull, 1); Q(2.5, 2); Q(4294967296 - 4294967290, 1);"
+                                           " Q('abc', 3) end.",
+                      "error: Could not convert variant of type (String) into type (Double)\nQ.6:tiTwo\nProgram.31:tiConstEntry"
+                      " 101 20 10100 17 101001 4 111000 5 11000 23"},
         TCombinedCase{"ErrorPlace", "var a, b: Variant; begin a := 'x'; b := a mod 2; TestOut(b) end.",
                       "error: Could not convert variant of type (String) into type (Int64)\nProgram.4:tiTwo"},
         // v := v + x appends in place: a text shared with another variable stays as it was.
