@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <atomic>
 
 #include "script/qorcodei.h"
 
@@ -38,7 +39,16 @@ struct TFrames {
   std::size_t ResultSlot = 0;   // the result's local; beyond the locals when there is none
   Variant* Result = nullptr;
   TCodeItem::TRunState* State = nullptr;
+  // The routine whose calls set up these frames last, while ShapeStamp was Stamp: what stays the
+  // same for its calls (VF's owner and size, SF's size, Used, ResultSlot, State) is set already.
+  // A recursion's calls meet their own routine at each depth.
+  const TCodeItem* Routine = nullptr;
+  std::uint32_t Stamp = 0;
 };
+
+// Changes when a routine's frames may have changed shape, or a routine went: the frame records
+// set up for a routine before are set up again.
+inline std::atomic<std::uint32_t> ShapeStamp{1};
 
 // The slots of the script calls in progress on this thread, in call order: a call takes its
 // locals and operand stack right after its caller's and gives them back on return. Kept in blocks
@@ -245,32 +255,24 @@ template <bool Fits>
   using namespace detail;
   TCallStack& cs = Calls;
   TFrames& f = FramesAt(cs, std::size_t(cs.Depth) + 1);
-  TICode::TCallShape& sh = ACode->CallShape;
-  if (!Fits && sh.Vars < 0) [[unlikely]]
-    LearnShape(sh);
-  const std::size_t vars = std::size_t(sh.Vars);
-  const std::int32_t stack = sh.Stack;
-  const int resultSlot = sh.Result;
-  // The slots for the locals, then the stack, after the caller's; the stack's spare slot follows.
-  f.Used = vars + std::size_t(stack) + 1;
+  if (!Fits && ACode->CallShape.Vars < 0) [[unlikely]]
+    LearnShape(ACode->CallShape);
+  if (f.Routine != this || f.Stamp != ShapeStamp.load(std::memory_order_relaxed)) [[unlikely]]
+    SetFrames(f, ACode->CallShape);
+  const auto vars = std::size_t(f.VF.Limit);
   Variant* slots = TakeSlots(cs, f.Used, f.Mark);
   EmptyLocals(slots, vars);
-  f.ResultSlot = resultSlot < 0 ? vars : std::size_t(resultSlot);
   f.Result = &AResult;
   // From here on the run reads only its state: the code may free this item (and the state then
   // outlives it until the last run returns).
-  f.State = FState;
   ++f.State->Runs;
   ++cs.Depth;
   f.PF.Owner = FEntryItem ? FEntryItem->Cls() : nullptr;
   f.PF.Data = AArgs;
   f.PF.Limit = ACount;
-  f.VF.Owner = FVars;
   f.VF.Data = slots;
-  f.VF.Limit = std::int32_t(vars);
   f.SF.Owner = AObject;
   f.SF.Data = slots + vars;
-  f.SF.Size = stack;
   f.SF.Top = 0;
   return f;
 }

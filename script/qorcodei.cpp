@@ -115,6 +115,8 @@ TCodeItem::TCodeItem(TComponent* AOwner) : TCodeWriter(AOwner), FState(new TRunS
 }
 
 TCodeItem::~TCodeItem() {
+  // A routine made later at this one's address is not taken for it.
+  ShapeStamp.fetch_add(1, std::memory_order_relaxed);
   if (FLabelNames) std::exchange(FLabelNames, nullptr)->Free();
   if (FState->Runs > 0) {
     // Freed by code it runs: the calls in progress keep the instructions and free them.
@@ -270,6 +272,20 @@ void RaiseNestedTooDeeply(std::int32_t Depth) {
 
 void TCodeItem::LearnShape(TICode::TCallShape& Shape) const {
   Shape = {std::max(VarCount(), 0), std::max(StackSize(), 0), FResultItem ? FResultItem->SlotIndex() : -1};
+  ShapeStamp.fetch_add(1, std::memory_order_relaxed);
+}
+
+void TCodeItem::SetFrames(TFrames& F, const TICode::TCallShape& Shape) const {
+  const auto vars = std::size_t(Shape.Vars);
+  // The slots for the locals, then the stack, after the caller's; the stack's spare slot follows.
+  F.Used = vars + std::size_t(Shape.Stack) + 1;
+  F.ResultSlot = Shape.Result < 0 ? vars : std::size_t(Shape.Result);
+  F.State = FState;
+  F.VF.Owner = FVars;
+  F.VF.Limit = std::int32_t(vars);
+  F.SF.Size = Shape.Stack;
+  F.Routine = this;
+  F.Stamp = ShapeStamp.load(std::memory_order_relaxed);
 }
 
 // Inline in the two callers below: the usual call makes no other call before the run's.

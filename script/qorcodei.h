@@ -67,6 +67,8 @@ class TCodeItem : public TCodeWriter {
   [[gnu::always_inline]] detail::TFrames& BeginRun(TICode* ACode, TObject* AObject, Variant* AArgs, std::int32_t ACount, Variant& AResult);
   // The sizes of the code's call frames, learnt on its first call (again after the list changed).
   [[gnu::noinline]] void LearnShape(TICode::TCallShape& Shape) const;
+  // What stays the same for every call of the routine, set in a depth's frames.
+  [[gnu::noinline]] void SetFrames(detail::TFrames& F, const TICode::TCallShape& Shape) const;
   // The call of a compiled function from script code: its N arguments on top of S, the result
   // into the first one's slot.
   [[gnu::noinline]] void RunFunction(TStackFrame* S, TObject* Instance, std::int32_t N);
