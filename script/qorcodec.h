@@ -157,12 +157,12 @@ void AddFrames(TCallStack& C, std::size_t Depth);
   empty(V);
   for (std::size_t i = 1; i < N; ++i) empty(V + i);
 }
-// To := std::move(From), in whole words. The code has just written From in pieces (a type, then
-// a number), and a read wider than the pieces it spans waits until those stores are done; so does
-// the next call's test of the emptied slot after narrow stores.
+// To := std::move(From), in whole words; From is a call's own local, never To. The code has just
+// written From in pieces (a type, then a number), and a read wider than the pieces it spans waits
+// until those stores are done; so does the next call's test of the emptied slot after narrow
+// stores.
 [[gnu::always_inline]] inline void MoveResult(Variant& To, Variant& From) noexcept {
   static_assert(sizeof(Variant) == 24);
-  if (&To == &From) return;
   if (MayOwn(&To)) To.Clear();
   auto* from = reinterpret_cast<unsigned char*>(&From);
   std::uint64_t w0, w1, w2;
