@@ -113,7 +113,9 @@ class TICode : public TCollection {
     return ExecuteCallFirst(AStack, Locals, Params);
   }
   // A call's frames with ParamCount parameters are known to fit the register form.
-  bool CallFits(std::int32_t ParamCount) const noexcept { return FFits > 0 && UseCombinedSteps && FParamNeed <= ParamCount; }
+  bool CallFits(std::int32_t ParamCount) const noexcept {
+    return FFits > 0 && UseCombinedSteps && FParamNeed <= ParamCount;
+  }
   TLabelList* Labels() const noexcept { return FLabels; }
   TComponent* Owner() const noexcept { return FOwner; }
   // The code's routine was freed while this code ran (a handler freed its own form): the code

@@ -339,7 +339,9 @@ namespace {
 }
 }  // namespace
 
-// Every other call leaves before anything is set up for the run (natives cost no more here).
+// The call op's general way: the calls it does not set up itself (qorcodec.h) come here, a
+// routine's first call and calls near the stack's end among them. Every other call leaves before
+// anything is set up for the run (natives cost no more here).
 void tiConstEntry::CallFor(TStackFrame* S, TObject* Instance) {
   const std::int32_t n = ParamCount();
   if (S->Top < n || !FItem->RunsCode()) [[unlikely]]

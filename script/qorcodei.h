@@ -64,7 +64,8 @@ class TCodeItem : public TCodeWriter {
   friend class detail::TInlineCall;
   // The call's frames and slots, at the next depth, for ACount arguments at AArgs (qorcodec.h).
   template <bool Fits>
-  [[gnu::always_inline]] detail::TFrames& BeginRun(TICode* ACode, TObject* AObject, Variant* AArgs, std::int32_t ACount, Variant& AResult);
+  [[gnu::always_inline]] detail::TFrames& BeginRun(TICode* ACode, TObject* AObject, Variant* AArgs, std::int32_t ACount,
+                                                   Variant& AResult);
   // The sizes of the code's call frames, learnt on its first call (again after the list changed).
   [[gnu::noinline]] void LearnShape(TICode::TCallShape& Shape) const;
   // What stays the same for every call of the routine, set in a depth's frames.
