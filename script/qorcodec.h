@@ -5,10 +5,10 @@
 // compiled routine where it runs: no hop through the entry and the routine before the callee's
 // run loop.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <atomic>
 
 #include "script/qorcodei.h"
 
