@@ -800,7 +800,10 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, TValueFrame* LF, TValue
           call.Code->Run<true>(call.Code->FOps.data(), &call.F->SF, &call.F->VF, &call.F->PF);
         } else {
           S->Top = T0 + std::int32_t(a - K) + op->Y;
-          entry->CallFor(S, self);
+          if (call.Other)
+            entry->CallOther(S, self);
+          else
+            entry->CallFor(S, self);
         }
       }
       QOR_ALIVE();

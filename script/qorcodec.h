@@ -209,17 +209,21 @@ void AddFrames(TCallStack& C, std::size_t Depth);
 
 // A call of a compiled routine made by a call op of the run loop (a tiConstEntry's), set up where
 // the op runs: Code is the callee's instructions, for the op to run over F's frames; null when
-// the call takes the general way (tiConstEntry::CallFor): another kind of routine, a routine not
-// run in the register form yet (its first call learns its frames' shape), a call near the
-// thread stack's end or too deep. Ends the call however the run ends; a procedure leaves an
-// empty value where a function's result comes.
+// the call takes the general way (tiConstEntry::CallFor): a routine of another kind (Other: its
+// call goes straight to CallOther), a routine not run in the register form yet (its first call
+// learns its frames' shape), a call near the thread stack's end or too deep. Ends the call
+// however the run ends; a procedure leaves an empty value where a function's result comes.
 class TInlineCall {
  public:
   // The call of E for Instance with its N arguments at Args (the caller's stack slots: they
   // become the callee's parameters), its result into Args[0]'s slot.
   [[gnu::always_inline]] TInlineCall(tiConstEntry* E, TObject* Instance, Variant* Args, std::int32_t N) {
     TEntryItem* item = E->Item();
-    if (!item->RunsCode() || E->ParamCount() != N) return;
+    if (!item->RunsCode()) {
+      Other = true;
+      return;
+    }
+    if (E->ParamCount() != N) return;
     auto* routine = static_cast<TCodeItem*>(static_cast<TObject*>(item->OnCall.Data));
     TICode* code = routine->Code();
     if (!code->CallFits(N) || !RoomFor(StackHere())) return;
@@ -240,6 +244,7 @@ class TInlineCall {
 
   TICode* Code = nullptr;
   TFrames* F = nullptr;
+  bool Other = false;  // the routine runs no compiled code (a native one)
 
  private:
   Variant* Leave = nullptr;  // a procedure's: the slot of its value
