@@ -216,14 +216,14 @@ void AddFrames(TCallStack& C, std::size_t Depth);
 class TInlineCall {
  public:
   // The call of E for Instance with its N arguments at Args (the caller's stack slots: they
-  // become the callee's parameters), its result into Args[0]'s slot.
+  // become the callee's parameters), its result into Args[0]'s slot. N is E's count of
+  // parameters, as the op was made with it.
   [[gnu::always_inline]] TInlineCall(tiConstEntry* E, TObject* Instance, Variant* Args, std::int32_t N) {
     TEntryItem* item = E->Item();
     if (!item->RunsCode()) {
       Other = true;
       return;
     }
-    if (E->ParamCount() != N) return;
     auto* routine = static_cast<TCodeItem*>(static_cast<TObject*>(item->OnCall.Data));
     TICode* code = routine->Code();
     if (!code->CallFits(N) || !RoomFor(StackHere())) return;
