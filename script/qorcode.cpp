@@ -1,6 +1,7 @@
 #include "script/qorcode.h"
 
 #include "platform/classes/classbuilder.h"
+#include "script/qorcodec.h"
 #include "script/qorcodei.h"
 #include "script/qorcodew.h"
 
@@ -924,13 +925,26 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, [[maybe_unused]] TValue
       QOR_NEXT()
     }
     // Self's call: its arguments copied to the slots after Self's, Self never packed. The result
-    // comes in the first argument's slot and goes to Self's.
+    // comes in the first argument's slot and goes to Self's. A compiled routine's run is set up
+    // here and its run loop called straight from here.
     QOR_OP(rCall) {
       Variant* const a = &QOR_SLOT(okStack, op->R);
       const TArg* const from = FArgs.data() + op->X;
       for (std::int32_t j = 0; j < op->Next; ++j) Copy(a[from[j].To], QOR_SLOT(from[j].Kind, from[j].X));
-      S->Top = T0 + op->Top;
-      static_cast<tiConstEntry*>(op->I)->CallFor(S, Travelled(S->Owner));
+      {
+        auto* const entry = static_cast<tiConstEntry*>(op->I);
+        TObject* const self = Travelled(S->Owner);
+        detail::TInlineCall call(entry, self, a, op->Y);
+        if (call.Code) [[likely]] {
+          call.Code->Run<true>(call.Code->FOps.data(), &call.F->SF, &call.F->VF, &call.F->PF);
+        } else {
+          S->Top = T0 + op->Top;
+          if (call.Other)
+            entry->CallOther(S, self);
+          else
+            entry->CallFor(S, self);
+        }
+      }
       QOR_ALIVE();
       if (a != K + op->Depth) MoveOver(K[op->Depth], *a);
       QOR_NEXT()

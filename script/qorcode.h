@@ -109,9 +109,13 @@ class TICode : public TCollection {
   // form fits them is known after the first call (again after the list changed), but for the
   // count of parameters, ParamCount. The stack is empty.
   std::int32_t ExecuteCall(TStackFrame* AStack, TValueFrame* Locals, TValueFrame* Params, std::int32_t ParamCount) {
-    if (FFits > 0 && UseCombinedSteps && FParamNeed <= ParamCount) [[likely]]
+    if (CallFits(ParamCount)) [[likely]]
       return Run<true>(FOps.data(), AStack, Locals, Params);
     return ExecuteCallFirst(AStack, Locals, Params);
+  }
+  // A call's frames with ParamCount parameters are known to fit the register form.
+  bool CallFits(std::int32_t ParamCount) const noexcept {
+    return FFits > 0 && UseCombinedSteps && FParamNeed <= ParamCount;
   }
   TLabelList* Labels() const noexcept { return FLabels; }
   TComponent* Owner() const noexcept { return FOwner; }

@@ -13,6 +13,10 @@
 namespace qor {
 
 class TFastStringList;
+namespace detail {
+struct TFrames;
+class TInlineCall;
+}  // namespace detail
 
 // How deeply script routine calls may nest before a call fails with an error. Business scripts
 // that walk trees recurse deeply: the calls move to a larger stack of their own (reserved when
@@ -54,8 +58,18 @@ class TCodeItem : public TCodeWriter {
   struct TRunState;
 
  private:
-  // Its call of a compiled function runs the code with the frame set-up inline.
+  // Its call of a compiled function runs the code with the frame set-up inline, and so does the
+  // run loop's call op (qorcodec.h).
   friend class tiConstEntry;
+  friend class detail::TInlineCall;
+  // The call's frames and slots, at the next depth, for ACount arguments at AArgs (qorcodec.h).
+  template <bool Fits>
+  [[gnu::always_inline]] detail::TFrames& BeginRun(TICode* ACode, TObject* AObject, Variant* AArgs, std::int32_t ACount,
+                                                   Variant& AResult);
+  // The sizes of the code's call frames, learnt on its first call (again after the list changed).
+  [[gnu::noinline]] void LearnShape(TICode::TCallShape& Shape) const;
+  // What stays the same for every call of the routine, set in a depth's frames.
+  [[gnu::noinline]] void SetFrames(detail::TFrames& F, const TICode::TCallShape& Shape) const;
   // The call of a compiled function from script code: its N arguments on top of S, the result
   // into the first one's slot.
   [[gnu::noinline]] void RunFunction(TStackFrame* S, TObject* Instance, std::int32_t N);

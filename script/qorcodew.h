@@ -250,6 +250,8 @@ class tiConstEntry : public tiEntry {
   void CallFor(TStackFrame* S, TObject* Instance);
 
  private:
+  // The run loop's call op makes a native routine's call straight away.
+  friend class TICode;
   // Every other call: a native routine, a stack short of the arguments.
   void CallOther(TStackFrame* S, TObject* Instance);
 };

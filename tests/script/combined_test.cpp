@@ -252,6 +252,19 @@ INSTANTIATE_TEST_SUITE_P(
         TCombinedCase{"AppendParameters", "function F(s: String): String; begin s := s + 'z'; s := s + s; Result := s end;"
                                           " var t: String; begin t := 'y'; TestOut(F(t)); TestOut(t) end.",
                       "yzyz y"},
+        // Texts through calls made again and again (the later ones set up where the call op runs):
+        // a text result over a text argument, a procedure's text argument, a function without
+        // parameters, a result the code never sets, and a call that fails with texts in its slots.
+        TCombinedCase{"TextsThroughCalls", "function Twice(S: String): String; begin Result := S + S end;"
+                                           " procedure Say(S, T: String); begin TestOut(S + T) end;"
+                                           " function Word: String; begin Result := 'w' + 'd' end;"
+                                           " function Never(S: String): String; begin S := S + '!' end;"
+                                           " function Bad(S: String; N: Integer): String; var t: String; k: Integer;"
+                                           " begin t := S + S; k := 10 mod N; Result := t end;"
+                                           " var i: Integer; s: String;"
+                                           " begin s := 'a'; for i := 1 to 3 do begin s := Twice(s) + Word; Say(s, Word) end;"
+                                           " TestOut(Never(s) + '.'); TestOut(Bad('q', 3)); TestOut(Bad('q', 0)) end.",
+                      "error: Division by zero\nBad.6:tiTwo\nProgram.44:tiConstEntry aawdwd aawdaawdwdwd aawdaawdwdaawdaawdwdwdwd . qq"},
         // The operator's rules stay: Null, text against number, numbers add numerically.
         TCombinedCase{"AppendOperandKinds", "procedure P; var v: Variant; s: String; begin v := '12'; v := v + 3; TestOut(v);"
                                             " v := 'ab'; v := v + TestNull; TestOut(TestIsNull(v)); v := TestNull; v := v + 'q';"
