@@ -158,10 +158,9 @@ TOpCode BinaryOp(TFastOp Op) {
 [[gnu::noinline]] void Drop(Variant& V) noexcept { V.Clear(); }
 
 // R becomes the plain integer V. R's value is released only when it may own something: one test
-// of its opening word, as an empty value and a plain number up to a date own nothing.
+// of its opening word.
 [[gnu::always_inline]] inline void PutInteger(Variant& R, std::int32_t V) noexcept {
-  static_assert(varEmpty == 0 && varDate == 7);
-  if ((Variant::NotPlain(R, varEmpty) & ~std::uint32_t(varDate)) != 0) [[unlikely]]
+  if (detail::MayOwn(&R)) [[unlikely]]
     Drop(R);
   // A new empty value over it, which costs nothing: the integer's whole words overwrite it.
   ::new (static_cast<void*>(&R)) Variant();

@@ -145,8 +145,11 @@ void AddFrames(TCallStack& C, std::size_t Depth);
   } while (N > 8 && (N -= 8));
   return (acc & 0xFFFFF8u) != 0;
 }
-// The one slot at V may own something.
-[[gnu::always_inline]] inline bool MayOwn(const Variant* V) noexcept { return (HeadOf(V) & 0xFFFFF8u) != 0; }
+// The one slot at V may own something: an empty value and a plain number up to a date own nothing.
+[[gnu::always_inline]] inline bool MayOwn(const Variant* V) noexcept {
+  static_assert(varEmpty == 0 && varDate == 7);
+  return (Variant::NotPlain(*V, varEmpty) & ~std::uint32_t(varDate)) != 0;
+}
 // N locals at V made empty; the first slot always (a call's first slot is a local, or its stack's
 // first or spare slot, where an empty value changes nothing). The free slots own nothing, so
 // nothing is released.
