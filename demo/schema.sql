@@ -297,6 +297,19 @@ BEGIN
 END
 $$;
 
+-- The refusal of a modify or delete whose row no longer holds what the caller read.
+DROP FUNCTION IF EXISTS sf_changed_by_another();
+CREATE FUNCTION sf_changed_by_another()
+  RETURNS void
+  LANGUAGE plpgsql
+  STABLE
+AS $$
+BEGIN
+  RAISE EXCEPTION 'Запись изменена другим пользователем. Обновите список и повторите изменение.'
+    USING ERRCODE = 'QR409';
+END
+$$;
+
 ------------------------------------------------------------------------------------------------
 -- Sort order of a list: ORDER is a comma-separated list of the list's column names, each
 -- optionally quoted or in parentheses and followed by ASC or DESC and NULLS FIRST or NULLS LAST,
@@ -432,6 +445,40 @@ BEGIN
 END
 $$;
 
+-- True while a client's row still holds the values a caller read (keys of former: the lower-case
+-- column names). Empty texts and NULL are one value to the program, so they compare equal.
+DROP FUNCTION IF EXISTS fp_clients_unchanged(clients, jsonb);
+CREATE FUNCTION fp_clients_unchanged(c clients, former jsonb)
+  RETURNS boolean
+  LANGUAGE sql
+  STABLE
+AS $$
+  SELECT c.name = former ->> 'name'
+     AND c.code = coalesce(former ->> 'code', '')
+     AND c.kindid IS NOT DISTINCT FROM (former ->> 'kindid')::integer
+     AND c.adate IS NOT DISTINCT FROM (former ->> 'adate')::date
+     AND c.note = coalesce(former ->> 'note', '')
+     AND c.isvip = coalesce((former ->> 'isvip')::boolean, false)
+     AND c.countryid IS NOT DISTINCT FROM (former ->> 'countryid')::integer
+     AND c.regionid IS NOT DISTINCT FROM (former ->> 'regionid')::integer
+     AND c.cityid IS NOT DISTINCT FROM (former ->> 'cityid')::integer
+$$;
+
+-- Raises why no row of a client was changed: it is gone, or it was changed by another user.
+DROP FUNCTION IF EXISTS fp_clients_missing(integer);
+CREATE FUNCTION fp_clients_missing(old_id integer)
+  RETURNS void
+  LANGUAGE plpgsql
+  STABLE
+AS $$
+BEGIN
+  IF EXISTS (SELECT 1 FROM clients WHERE id = old_id) THEN
+    PERFORM sf_changed_by_another();
+  END IF;
+  RAISE EXCEPTION 'Клиент с номером % не найден', old_id USING ERRCODE = 'no_data_found';
+END
+$$;
+
 -- Insert: "EXEC FP_CLIENTS_I :1, ..., :10" (ID, NAME, CODE, KINDID, ADATE, NOTE, ISVIP,
 -- COUNTRYID, REGIONID, CITYID; the short form with the first four leaves the rest empty).
 -- Without an ID the next number of counter 0 is taken. Returns the stored row.
@@ -467,17 +514,28 @@ BEGIN
 END
 $$;
 
--- Modify: "EXEC FP_CLIENTS_U :-1, :1, ..., :10" (old ID, then the new values; the short form
--- with the first five empties the rest). A row that is gone (deleted by someone else meanwhile)
--- is an error, not a silent success.
+-- Modify: "EXEC FP_CLIENTS_U :-1, :1, ..., :10, :-2, ..., :-10": the old ID, the new values and
+-- the values the row held when the caller read it. The row is changed only while it still holds
+-- them: a row another user changed meanwhile is refused, not overwritten ("Запись изменена другим
+-- пользователем..."). A row that is gone (deleted meanwhile) is an error, not a silent success.
+-- Two forms without former values stay for other callers: the full one (old ID and the ten
+-- values) writes every column, the short one (old ID, ID, NAME, CODE, KINDID) only those and keeps
+-- the others.
 DROP FUNCTION IF EXISTS fp_clients_u(integer, integer, text, text, integer);
 DROP FUNCTION IF EXISTS fp_clients_u(integer, integer, text, text, integer, date, text, boolean,
                                      integer, integer, integer);
-CREATE FUNCTION fp_clients_u(old_id integer, new_id integer, new_name text, new_code text,
-                             new_kindid integer, new_adate date DEFAULT NULL,
-                             new_note text DEFAULT NULL, new_isvip boolean DEFAULT NULL,
-                             new_countryid integer DEFAULT NULL, new_regionid integer DEFAULT NULL,
-                             new_cityid integer DEFAULT NULL)
+DROP FUNCTION IF EXISTS fp_clients_u(integer, integer, text, text, integer, date, text, boolean,
+                                     integer, integer, integer, text, text, integer, date, text,
+                                     boolean, integer, integer, integer);
+DROP FUNCTION IF EXISTS fp_clients_write(integer, integer, text, text, integer, date, text, boolean,
+                                         integer, integer, integer, boolean, jsonb);
+
+-- The one writer of the three forms. keep_rest: only ID, NAME, CODE, KINDID are written. former:
+-- the values the caller read (NULL: none given, the row is written whatever it holds).
+CREATE FUNCTION fp_clients_write(old_id integer, new_id integer, new_name text, new_code text,
+                                 new_kindid integer, new_adate date, new_note text,
+                                 new_isvip boolean, new_countryid integer, new_regionid integer,
+                                 new_cityid integer, keep_rest boolean, former jsonb)
   RETURNS TABLE ("ID" integer, "NAME" text, "CODE" text, "KINDID" integer, "ADATE" date,
                  "NOTE" text, "ISVIP" boolean, "CREATED" timestamp, "COUNTRYID" integer,
                  "REGIONID" integer, "CITYID" integer)
@@ -485,15 +543,21 @@ CREATE FUNCTION fp_clients_u(old_id integer, new_id integer, new_name text, new_
 AS $$
 BEGIN
   PERFORM fp_clients_check(new_name, new_kindid);
-  PERFORM fp_clients_check_place(new_countryid, new_regionid, new_cityid);
+  IF NOT keep_rest THEN
+    PERFORM fp_clients_check_place(new_countryid, new_regionid, new_cityid);
+  END IF;
   BEGIN
     RETURN QUERY
       UPDATE clients AS c
          SET id = coalesce(new_id, old_id), name = btrim(new_name),
-             code = coalesce(new_code, ''), kindid = new_kindid, adate = new_adate,
-             note = coalesce(new_note, ''), isvip = coalesce(new_isvip, false),
-             countryid = new_countryid, regionid = new_regionid, cityid = new_cityid
-       WHERE c.id = old_id
+             code = coalesce(new_code, ''), kindid = new_kindid,
+             adate = CASE WHEN keep_rest THEN c.adate ELSE new_adate END,
+             note = CASE WHEN keep_rest THEN c.note ELSE coalesce(new_note, '') END,
+             isvip = CASE WHEN keep_rest THEN c.isvip ELSE coalesce(new_isvip, false) END,
+             countryid = CASE WHEN keep_rest THEN c.countryid ELSE new_countryid END,
+             regionid = CASE WHEN keep_rest THEN c.regionid ELSE new_regionid END,
+             cityid = CASE WHEN keep_rest THEN c.cityid ELSE new_cityid END
+       WHERE c.id = old_id AND (former IS NULL OR fp_clients_unchanged(c, former))
       RETURNING c.id, c.name, c.code, c.kindid, c.adate, c.note, c.isvip, c.created,
                 c.countryid, c.regionid, c.cityid;
   EXCEPTION
@@ -504,24 +568,83 @@ BEGIN
         USING ERRCODE = 'foreign_key_violation';
   END;
   IF NOT FOUND THEN
-    RAISE EXCEPTION 'Клиент с номером % не найден', old_id USING ERRCODE = 'no_data_found';
+    PERFORM fp_clients_missing(old_id);
   END IF;
 END
 $$;
 
--- Delete: "EXEC FP_CLIENTS_D :-1" (old ID). Returns the deleted row; a missing row is an error,
--- and so is a client with orders.
+CREATE FUNCTION fp_clients_u(old_id integer, new_id integer, new_name text, new_code text,
+                             new_kindid integer)
+  RETURNS TABLE ("ID" integer, "NAME" text, "CODE" text, "KINDID" integer, "ADATE" date,
+                 "NOTE" text, "ISVIP" boolean, "CREATED" timestamp, "COUNTRYID" integer,
+                 "REGIONID" integer, "CITYID" integer)
+  LANGUAGE sql
+AS $$
+  SELECT * FROM fp_clients_write(old_id, new_id, new_name, new_code, new_kindid, NULL, NULL, NULL,
+                                 NULL, NULL, NULL, true, NULL)
+$$;
+
+CREATE FUNCTION fp_clients_u(old_id integer, new_id integer, new_name text, new_code text,
+                             new_kindid integer, new_adate date, new_note text, new_isvip boolean,
+                             new_countryid integer, new_regionid integer, new_cityid integer)
+  RETURNS TABLE ("ID" integer, "NAME" text, "CODE" text, "KINDID" integer, "ADATE" date,
+                 "NOTE" text, "ISVIP" boolean, "CREATED" timestamp, "COUNTRYID" integer,
+                 "REGIONID" integer, "CITYID" integer)
+  LANGUAGE sql
+AS $$
+  SELECT * FROM fp_clients_write(old_id, new_id, new_name, new_code, new_kindid, new_adate,
+                                 new_note, new_isvip, new_countryid, new_regionid, new_cityid,
+                                 false, NULL)
+$$;
+
+CREATE FUNCTION fp_clients_u(old_id integer, new_id integer, new_name text, new_code text,
+                             new_kindid integer, new_adate date, new_note text, new_isvip boolean,
+                             new_countryid integer, new_regionid integer, new_cityid integer,
+                             old_name text, old_code text, old_kindid integer, old_adate date,
+                             old_note text, old_isvip boolean, old_countryid integer,
+                             old_regionid integer, old_cityid integer)
+  RETURNS TABLE ("ID" integer, "NAME" text, "CODE" text, "KINDID" integer, "ADATE" date,
+                 "NOTE" text, "ISVIP" boolean, "CREATED" timestamp, "COUNTRYID" integer,
+                 "REGIONID" integer, "CITYID" integer)
+  LANGUAGE sql
+AS $$
+  SELECT * FROM fp_clients_write(old_id, new_id, new_name, new_code, new_kindid, new_adate,
+                                 new_note, new_isvip, new_countryid, new_regionid, new_cityid,
+                                 false,
+                                 jsonb_build_object('name', old_name, 'code', old_code,
+                                   'kindid', old_kindid, 'adate', old_adate, 'note', old_note,
+                                   'isvip', old_isvip, 'countryid', old_countryid,
+                                   'regionid', old_regionid, 'cityid', old_cityid))
+$$;
+
+-- Delete: "EXEC FP_CLIENTS_D :-1, :-2, ..., :-10" (the old ID and the values the caller read: a
+-- row changed meanwhile is refused) or "FP_CLIENTS_D(old_id)" alone. Returns the deleted row; a
+-- missing row is an error, and so is a client with orders.
 DROP FUNCTION IF EXISTS fp_clients_d(integer);
-CREATE FUNCTION fp_clients_d(old_id integer)
+DROP FUNCTION IF EXISTS fp_clients_d(integer, text, text, integer, date, text, boolean, integer,
+                                     integer, integer);
+CREATE FUNCTION fp_clients_d(old_id integer, old_name text DEFAULT NULL, old_code text DEFAULT NULL,
+                             old_kindid integer DEFAULT NULL, old_adate date DEFAULT NULL,
+                             old_note text DEFAULT NULL, old_isvip boolean DEFAULT NULL,
+                             old_countryid integer DEFAULT NULL, old_regionid integer DEFAULT NULL,
+                             old_cityid integer DEFAULT NULL)
   RETURNS TABLE ("ID" integer, "NAME" text, "CODE" text, "KINDID" integer, "ADATE" date,
                  "NOTE" text, "ISVIP" boolean, "CREATED" timestamp, "COUNTRYID" integer,
                  "REGIONID" integer, "CITYID" integer)
   LANGUAGE plpgsql
 AS $$
+DECLARE
+  -- The old ID alone (the one-argument call) gives no former values to compare.
+  former jsonb := CASE WHEN old_name IS NULL THEN NULL ELSE
+    jsonb_build_object('name', old_name, 'code', old_code, 'kindid', old_kindid,
+                       'adate', old_adate, 'note', old_note, 'isvip', old_isvip,
+                       'countryid', old_countryid, 'regionid', old_regionid,
+                       'cityid', old_cityid) END;
 BEGIN
   BEGIN
     RETURN QUERY
-      DELETE FROM clients AS c WHERE c.id = old_id
+      DELETE FROM clients AS c
+       WHERE c.id = old_id AND (former IS NULL OR fp_clients_unchanged(c, former))
       RETURNING c.id, c.name, c.code, c.kindid, c.adate, c.note, c.isvip, c.created,
                 c.countryid, c.regionid, c.cityid;
   EXCEPTION WHEN foreign_key_violation THEN
@@ -529,7 +652,7 @@ BEGIN
       USING ERRCODE = 'foreign_key_violation';
   END;
   IF NOT FOUND THEN
-    RAISE EXCEPTION 'Клиент с номером % не найден', old_id USING ERRCODE = 'no_data_found';
+    PERFORM fp_clients_missing(old_id);
   END IF;
 END
 $$;
@@ -1148,8 +1271,8 @@ INSERT INTO lists ("ROOTID", "NAME", "COMPONENTNAME", "ALIASID", "TABLENAME", "T
 VALUES
   ('клиенты', 'Клиенты', 'ClientsList', 'QOR', 'FP_CLIENTS :FILTER, :ORDER', 'ORD=(NAME)', 'ID',
    'EXEC FP_CLIENTS_I :1, :2, :3, :4, :5, :6, :7, :8, :9, :10',
-   'EXEC FP_CLIENTS_U :-1, :1, :2, :3, :4, :5, :6, :7, :8, :9, :10',
-   'EXEC FP_CLIENTS_D :-1'),
+   'EXEC FP_CLIENTS_U :-1, :1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :-2, :-3, :-4, :-5, :-6, :-7, :-8, :-9, :-10',
+   'EXEC FP_CLIENTS_D :-1, :-2, :-3, :-4, :-5, :-6, :-7, :-8, :-9, :-10'),
   -- The orders of the current client ("заказы" of a client's card): ":1" takes the master's
   -- field tagged 1, the client's ID. The newest first; the default search shows the last month.
   ('заказы', 'Заказы', 'OrdersList', 'QOR', 'FP_ORDERS :1, :FILTER, :ORDER',

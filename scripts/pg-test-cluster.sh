@@ -2,8 +2,10 @@
 # A throw-away PostgreSQL 15 cluster for the tests.
 #   pg-test-cluster.sh start       prints shell assignments (QOR_PG_DIR, QOR_PG_PORT, QOR_PG_CONN ...)
 #   pg-test-cluster.sh stop DIR    stops the server and removes its folder
-# The server listens on 127.0.0.1 and on a socket inside its folder only. It refuses to run as
-# root, so under root initdb and the server run as the unprivileged "postgres" user.
+# The server listens on 127.0.0.1 and on a socket inside its owner-only folder. It refuses to run
+# as root, so under root initdb and the server run as the unprivileged "postgres" user. Only that
+# OS user administers the cluster (peer, over the socket); "qor" owns the demo's objects and logs
+# in with a password over TCP, as the demo's users (roles of their own) do.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=scripts/pg-common.sh
@@ -26,19 +28,24 @@ free_port() {
 }
 
 start() {
-  local dir port pass log
+  local dir port pass log su
+  # Nothing of the cluster (its folder, socket, logs) is open to another local user.
+  umask 077
   dir=$(mktemp -d /tmp/qor-pg.XXXXXX)
-  chmod 755 "$dir"
+  chmod 700 "$dir"
   [ "$(id -u)" -eq 0 ] && chown postgres: "$dir"
   port=$(free_port)
-  pass="qor-test-$RANDOM$RANDOM"
+  pass="qor-test-$RANDOM$RANDOM$RANDOM"
   log="$dir/server.log"
+  # The superuser bears the name of the server's own OS user, who alone reaches it (peer).
+  su=$(as_owner id -un)
 
-  as_owner "$bin/initdb" -D "$dir/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 \
+  as_owner "$bin/initdb" -D "$dir/data" -U "$su" -A peer -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 \
     || fail "$dir" "$dir/initdb.log"
-  # Password logins over TCP for the role the tests use; trust on the private socket for setup.
+  # The server's OS user administers over the private socket; every other login is a role with a
+  # password, over TCP on 127.0.0.1 only.
   cat >"$dir/data/pg_hba.conf" <<HBA
-local all all trust
+local all $su peer
 host all all 127.0.0.1/32 scram-sha-256
 HBA
   [ "$(id -u)" -eq 0 ] && chown postgres: "$dir/data/pg_hba.conf"
@@ -46,17 +53,21 @@ HBA
   local attempt started=""
   for attempt in 1 2 3 4 5; do
     if as_owner "$bin/pg_ctl" -D "$dir/data" -l "$log" -w -t 60 \
-      -o "-h 127.0.0.1 -p $port -k $dir -c fsync=off -c full_page_writes=off -c synchronous_commit=off" start >/dev/null; then
+      -o "-h 127.0.0.1 -p $port -k $dir -c unix_socket_permissions=0700 -c fsync=off -c full_page_writes=off -c synchronous_commit=off" start >/dev/null; then
       started=1
       break
     fi
     port=$(free_port)
   done
   [ -n "$started" ] || fail "$dir" "$log"
+  as_owner chmod 600 "$log"
 
-  local psql=("$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir" -p "$port" -U postgres)
-  as_owner "${psql[@]}" -d postgres -c "CREATE ROLE qor LOGIN PASSWORD '$pass';" \
-    -c "CREATE DATABASE qor OWNER qor ENCODING 'UTF8' TEMPLATE template0;" >/dev/null
+  # The owner of the demo's objects; its password reaches psql on standard input only.
+  as_owner "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir" -p "$port" -U "$su" -d postgres -f - >/dev/null <<SQL \
+    || fail "$dir" "$log"
+CREATE ROLE qor LOGIN CREATEROLE PASSWORD '$pass';
+CREATE DATABASE qor OWNER qor ENCODING 'UTF8' TEMPLATE template0;
+SQL
   if [ -f "$root/demo/schema.sql" ]; then
     PGPASSWORD="$pass" "$root/scripts/load-demo.sh" -h 127.0.0.1 -p "$port" -U qor -d qor \
       >"$dir/schema.log" 2>&1 || fail "$dir" "$dir/schema.log"

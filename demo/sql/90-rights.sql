@@ -1,0 +1,350 @@
+-- Rights held by the server. Loaded last (scripts/load-demo.sh), by the owner of the objects, which
+-- must hold CREATEROLE; loads again over an earlier load.
+--
+-- Every program user logs in as a role of his own (the login fills ";User ID=;Password=;" of the
+-- connection text), a member of "qor_users"; administrators are also members of "qor_admins".
+-- The owner owns every object and is no program login.
+--   - Lists are read with the caller's rights: the select functions are SECURITY INVOKER, and
+--     "qor_users" may read the business tables, never "users" (password hashes).
+--   - Writes go through the procedures, which run as the owner (SECURITY DEFINER, fixed
+--     search_path); program roles hold no write right on any table. A statement trigger on every
+--     table checks the caller once more: business data is written by any program user, the
+--     dictionary, aliases, scripts, menu and users by administrators only, and nothing at all by
+--     a statement run from inside a list's filter condition.
+
+SET client_min_messages = warning;
+
+DO $$
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'qor_users') THEN
+    CREATE ROLE qor_users NOLOGIN;
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'qor_admins') THEN
+    CREATE ROLE qor_admins NOLOGIN;
+  END IF;
+END $$;
+GRANT qor_users TO qor_admins;
+
+-- The database itself: program roles connect and read; nobody else but the owner.
+DO $$
+BEGIN
+  EXECUTE format('REVOKE ALL ON DATABASE %I FROM PUBLIC', current_database());
+  EXECUTE format('GRANT CONNECT, TEMPORARY ON DATABASE %I TO qor_users', current_database());
+END $$;
+REVOKE ALL ON SCHEMA public FROM PUBLIC;
+GRANT USAGE ON SCHEMA public TO qor_users;
+
+------------------------------------------------------------------------------------------------
+-- The role of a program user: his login name in lower case. A demo user whose password is still
+-- his login name gets it as the role's password when the role is made; any other role is made
+-- without one until the user changes his password (sp_changepassword sets both). Membership
+-- follows "ISADMIN" and "ACTIVE" on every load.
+------------------------------------------------------------------------------------------------
+-- Makes a role a member of a group, or no member.
+CREATE OR REPLACE FUNCTION sf_role_member(p_member text, p_group text, wanted boolean)
+  RETURNS void
+  LANGUAGE plpgsql
+  SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+  present boolean := EXISTS (SELECT 1 FROM pg_auth_members a
+                              WHERE a.roleid = quote_ident(p_group)::regrole
+                                AND a.member = quote_ident(p_member)::regrole);
+BEGIN
+  IF wanted AND NOT present THEN
+    EXECUTE format('GRANT %I TO %I', p_group, p_member);
+  ELSIF present AND NOT wanted THEN
+    EXECUTE format('REVOKE %I FROM %I', p_group, p_member);
+  END IF;
+END
+$$;
+
+CREATE OR REPLACE FUNCTION sf_user_role_sync(u public.users)
+  RETURNS void
+  LANGUAGE plpgsql
+  SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+  r text := lower(btrim(u."UNAME"));
+BEGIN
+  IF r IN ('qor_users', 'qor_admins', 'postgres', current_user) OR r LIKE 'pg\_%' THEN
+    RAISE EXCEPTION 'Имя пользователя "%" занято служебной ролью', u."UNAME"
+      USING ERRCODE = 'reserved_name';
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = r) THEN
+    IF public.crypt(r, u."UPASS") = u."UPASS" THEN
+      EXECUTE format('CREATE ROLE %I LOGIN PASSWORD %L', r, r);
+    ELSE
+      EXECUTE format('CREATE ROLE %I LOGIN', r);
+    END IF;
+  END IF;
+  PERFORM public.sf_role_member(r, 'qor_users', u."ACTIVE");
+  PERFORM public.sf_role_member(r, 'qor_admins', u."ACTIVE" AND (u."ISADMIN" OR r = 'kwt'));
+END
+$$;
+
+-- A user an administrator adds or changes gets his role on the spot.
+CREATE OR REPLACE FUNCTION sf_users_roles()
+  RETURNS trigger
+  LANGUAGE plpgsql
+  SECURITY DEFINER
+  SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+  PERFORM public.sf_user_role_sync(NEW);
+  RETURN NULL;
+END
+$$;
+DROP TRIGGER IF EXISTS users_roles ON users;
+CREATE TRIGGER users_roles AFTER INSERT OR UPDATE OF "UNAME", "ISADMIN", "ACTIVE" ON users
+  FOR EACH ROW EXECUTE FUNCTION sf_users_roles();
+
+DO $$
+DECLARE
+  u public.users;
+BEGIN
+  FOR u IN SELECT * FROM public.users ORDER BY "ID" LOOP
+    PERFORM sf_user_role_sync(u);
+  END LOOP;
+END $$;
+
+------------------------------------------------------------------------------------------------
+-- Who the caller is: the login role of the connection, which no setting of his can change.
+------------------------------------------------------------------------------------------------
+-- True when the connection's login role owns the database: loads and administration, not a
+-- program user.
+CREATE OR REPLACE FUNCTION sf_is_owner()
+  RETURNS boolean
+  LANGUAGE sql
+  STABLE
+  SET search_path = pg_catalog, pg_temp
+AS $$
+  SELECT d.datdba = (SELECT oid FROM pg_roles WHERE rolname = session_user)
+    FROM pg_database d WHERE d.datname = current_database()
+$$;
+
+CREATE OR REPLACE FUNCTION sf_is_admin()
+  RETURNS boolean
+  LANGUAGE sql
+  STABLE
+  SET search_path = pg_catalog, pg_temp
+AS $$
+  SELECT public.sf_is_owner() OR pg_has_role(session_user, 'qor_admins', 'MEMBER')
+$$;
+
+-- The user of the connection: the row whose login name is the login role; on the owner's own
+-- connection (administration, checks) the user its last login procedure call accepted.
+CREATE OR REPLACE FUNCTION sf_session_user()
+  RETURNS TABLE ("ID" integer, "UNAME" text, "FULLNAME" text, "POST" text, "EMAIL" text)
+  LANGUAGE sql
+  STABLE
+  SECURITY DEFINER
+  SET search_path = pg_catalog, pg_temp
+AS $$
+  SELECT u."ID", u."UNAME", u."FULLNAME", u."POST", u."EMAIL"
+    FROM public.users u
+   WHERE u."ACTIVE"
+     AND CASE WHEN public.sf_is_owner()
+              THEN u."ID"::text = nullif(current_setting('qor.user_id', true), '')
+              ELSE lower(u."UNAME") = session_user END
+$$;
+
+-- The login procedure answers for the login role only: a program user cannot have himself
+-- taken for another by naming him.
+CREATE OR REPLACE FUNCTION xp_user(uname text, upass text, id integer, licname text)
+  RETURNS TABLE ("ID" integer, "UPASS" text)
+  LANGUAGE plpgsql
+  SECURITY DEFINER
+  SET search_path = pg_catalog, pg_temp
+AS $$
+#variable_conflict use_column
+DECLARE
+  found_id integer;
+  found_name text;
+  found_hash text;
+  found_admin boolean;
+BEGIN
+  SELECT u."ID", u."UNAME", u."UPASS", u."ISADMIN"
+    INTO found_id, found_name, found_hash, found_admin
+    FROM public.users u
+   WHERE lower(u."UNAME") = lower(btrim(uname)) AND u."ACTIVE"
+     AND (public.sf_is_owner() OR lower(u."UNAME") = session_user);
+
+  -- An unknown user costs as much as a wrong password, so the answer time tells nothing.
+  IF found_id IS NULL THEN
+    PERFORM public.crypt(coalesce(upass, ''), public.gen_salt('bf', 8));
+  ELSIF upass IS NOT NULL AND public.crypt(upass, found_hash) = found_hash THEN
+    PERFORM set_config('qor.user_id', found_id::text, false);
+    PERFORM set_config('qor.user_name', found_name, false);
+    RETURN QUERY SELECT found_id, CASE WHEN found_admin THEN '1' ELSE '0' END;
+    RETURN;
+  END IF;
+  PERFORM set_config('qor.user_id', '', false);
+  PERFORM set_config('qor.user_name', '', false);
+  RETURN QUERY SELECT 0, '0';
+END
+$$;
+
+-- The menu of the connection's own user; another user's identifier answers nothing.
+CREATE OR REPLACE FUNCTION dp_usermenu(id integer)
+  RETURNS TABLE ("ROOTID" text, "NAME" text, "VISIBLE" boolean, "ENABLED" boolean,
+                 "CHECKED" boolean, "RADIOITEM" boolean, "SHORTCUT" text, "KEY" text)
+  LANGUAGE sql
+  STABLE
+  SECURITY DEFINER
+  SET search_path = pg_catalog, pg_temp
+AS $$
+  SELECT m."ROOTID", m."NAME", true, m."ENABLED", false, false, m."SHORTCUT", m."KEY"
+    FROM public.usermenu m, public.users u
+   WHERE u."ID" = dp_usermenu.id AND u."ACTIVE" AND (u."ISADMIN" OR NOT m."ADMINONLY")
+     AND (public.sf_is_owner() OR lower(u."UNAME") = session_user)
+   ORDER BY m."SORTORDER", m."ROOTID"
+$$;
+
+-- Password change: a user changes his own (an administrator anyone's), knowing the old one; the
+-- role's password follows, so the next login connects with the new one.
+CREATE OR REPLACE FUNCTION sp_changepassword(uname text, oldpass text, newpass text)
+  RETURNS TABLE ("RESULT" integer)
+  LANGUAGE plpgsql
+  SECURITY DEFINER
+  SET search_path = pg_catalog, pg_temp
+AS $$
+#variable_conflict use_column
+DECLARE
+  found_id integer;
+  found_name text;
+  found_hash text;
+BEGIN
+  SELECT u."ID", u."UNAME", u."UPASS" INTO found_id, found_name, found_hash
+    FROM public.users u
+   WHERE lower(u."UNAME") = lower(btrim(uname)) AND u."ACTIVE";
+  IF found_id IS NULL THEN
+    PERFORM public.crypt(coalesce(oldpass, ''), public.gen_salt('bf', 8));
+    RAISE EXCEPTION 'Неверное имя пользователя или пароль' USING ERRCODE = 'invalid_password';
+  END IF;
+  IF oldpass IS NULL OR public.crypt(oldpass, found_hash) <> found_hash THEN
+    RAISE EXCEPTION 'Неверное имя пользователя или пароль' USING ERRCODE = 'invalid_password';
+  END IF;
+  IF lower(found_name) <> session_user AND NOT public.sf_is_admin() THEN
+    RAISE EXCEPTION 'Сменить пароль другого пользователя может только администратор'
+      USING ERRCODE = 'insufficient_privilege';
+  END IF;
+  IF coalesce(btrim(newpass), '') = '' THEN
+    RAISE EXCEPTION 'Новый пароль не может быть пустым' USING ERRCODE = 'invalid_parameter_value';
+  END IF;
+  UPDATE public.users SET "UPASS" = public.crypt(newpass, public.gen_salt('bf', 8))
+   WHERE "ID" = found_id;
+  IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = lower(found_name)) THEN
+    EXECUTE format('ALTER ROLE %I PASSWORD %L', lower(found_name), newpass);
+  END IF;
+  RETURN QUERY SELECT 1;
+END
+$$;
+
+------------------------------------------------------------------------------------------------
+-- The write guard: a statement trigger on every table. TG_ARGV[0] 'admin' marks the tables only
+-- administrators write. A write beneath a function that takes a filter condition (a list's
+-- select function running the condition the client sent) is refused whoever asks: the
+-- condition may read, never change. The call stack is the server's own and cannot be forged.
+------------------------------------------------------------------------------------------------
+CREATE OR REPLACE FUNCTION sf_write_guard()
+  RETURNS trigger
+  LANGUAGE plpgsql
+  SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+  stack text;
+BEGIN
+  GET DIAGNOSTICS stack = PG_CONTEXT;
+  IF EXISTS (
+      SELECT 1
+        FROM regexp_matches(stack, 'function ([A-Za-z_0-9]+)\(([^)]*)\)', 'g') AS m,
+             pg_proc p
+       WHERE p.oid = to_regprocedure('public.' || m[1] || '(' || m[2] || ')')
+         AND 'filter' = ANY (p.proargnames)) THEN
+    RAISE EXCEPTION 'Условие отбора не может изменять данные (%)', TG_TABLE_NAME
+      USING ERRCODE = 'read_only_sql_transaction';
+  END IF;
+  IF public.sf_is_owner() THEN
+    RETURN NULL;
+  END IF;
+  IF TG_ARGV[0] = 'admin' THEN
+    -- A user's own password change is the one write of "users" that is not an administrator's.
+    IF public.sf_is_admin()
+       OR (TG_TABLE_NAME = 'users' AND TG_OP = 'UPDATE'
+           AND stack ~ 'function sp_changepassword\(') THEN
+      RETURN NULL;
+    END IF;
+    RAISE EXCEPTION 'Недостаточно прав: изменять "%" может только администратор', TG_TABLE_NAME
+      USING ERRCODE = 'insufficient_privilege';
+  END IF;
+  IF NOT pg_has_role(session_user, 'qor_users', 'MEMBER') THEN
+    RAISE EXCEPTION 'Недостаточно прав: % не пользователь программы', session_user
+      USING ERRCODE = 'insufficient_privilege';
+  END IF;
+  RETURN NULL;
+END
+$$;
+
+DO $$
+DECLARE
+  t record;
+  admin_tables text[] := ARRAY['aliases', 'lists', 'listfld', 'scripts', 'users', 'usermenu'];
+BEGIN
+  FOR t IN
+    SELECT c.relname FROM pg_class c
+     WHERE c.relnamespace = 'public'::regnamespace AND c.relkind IN ('r', 'p')
+       AND c.relowner = (SELECT oid FROM pg_roles WHERE rolname = current_user)
+  LOOP
+    EXECUTE format('DROP TRIGGER IF EXISTS zz_write_guard ON %I', t.relname);
+    EXECUTE format('CREATE TRIGGER zz_write_guard BEFORE INSERT OR UPDATE OR DELETE OR TRUNCATE'
+                   ' ON %I FOR EACH STATEMENT EXECUTE FUNCTION sf_write_guard(%L)', t.relname,
+                   CASE WHEN t.relname = ANY (admin_tables) THEN 'admin' ELSE 'data' END);
+    -- Tables: read by program users (never "users"), written by nobody but the owner and the
+    -- owner's procedures; the administrators' tables also by administrators.
+    EXECUTE format('REVOKE ALL ON %I FROM PUBLIC, qor_users, qor_admins', t.relname);
+    IF t.relname <> 'users' THEN
+      EXECUTE format('GRANT SELECT ON %I TO qor_users', t.relname);
+    END IF;
+    IF t.relname = ANY (admin_tables) THEN
+      EXECUTE format('GRANT SELECT, INSERT, UPDATE, DELETE ON %I TO qor_admins', t.relname);
+    END IF;
+  END LOOP;
+END $$;
+-- The settings the program reads before the login procedure runs.
+GRANT SELECT ON aliases, lists_v, listfld_v, scripts_v, vallist TO qor_users;
+REVOKE ALL ON lists_v, listfld_v, scripts_v FROM PUBLIC;
+
+------------------------------------------------------------------------------------------------
+-- Functions: program users execute them, nobody else. A function that writes runs as the owner
+-- with a fixed search path; one that reads (a list's select function, a check) runs with the
+-- caller's rights. A writer is a function that is not declared STABLE or IMMUTABLE and takes
+-- no filter condition; one that runs as the owner already keeps the search path it pinned.
+------------------------------------------------------------------------------------------------
+DO $$
+DECLARE
+  f record;
+BEGIN
+  FOR f IN
+    SELECT p.oid::regprocedure AS sig, p.provolatile, p.prorettype,
+           'filter' = ANY (coalesce(p.proargnames, '{}')) AS reader, p.prosecdef
+      FROM pg_proc p
+     WHERE p.pronamespace = 'public'::regnamespace
+       AND p.proowner = (SELECT oid FROM pg_roles WHERE rolname = current_user)
+       AND NOT EXISTS (SELECT 1 FROM pg_depend d
+                        WHERE d.classid = 'pg_proc'::regclass AND d.objid = p.oid
+                          AND d.deptype = 'e')
+  LOOP
+    EXECUTE format('REVOKE ALL ON FUNCTION %s FROM PUBLIC', f.sig);
+    IF f.sig::text ~ '^sf_(user_role_sync|users_roles|role_member)\(' THEN
+      CONTINUE;
+    END IF;
+    EXECUTE format('GRANT EXECUTE ON FUNCTION %s TO qor_users', f.sig);
+    IF f.provolatile = 'v' AND f.prorettype <> 'trigger'::regtype AND NOT f.reader
+       AND NOT f.prosecdef THEN
+      EXECUTE format('ALTER FUNCTION %s SECURITY DEFINER SET search_path = public, pg_temp', f.sig);
+    END IF;
+  END LOOP;
+END $$;
+-- The login procedure: every role that connects calls it before it is known to be a user.
+GRANT EXECUTE ON FUNCTION xp_user(text, text, integer, text) TO PUBLIC;

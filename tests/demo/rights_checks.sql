@@ -1,0 +1,136 @@
+-- Rights held by the server, checked as the demo's users themselves: the script reconnects as
+-- "petrov" (an ordinary user) and as "kwt" (the built-in administrator). What it changes it
+-- changes inside transactions that are rolled back.
+
+\set ON_ERROR_STOP 1
+SET client_min_messages = warning;
+\c -reuse-previous=on 'user=petrov password=petrov'
+SET client_min_messages = warning;
+\ir check_helpers.sql
+
+-- The session user is the login role; the settings a filter or the client sets change nothing.
+DO $$
+BEGIN
+  PERFORM pg_temp.check(session_user = 'petrov', 'logged in as petrov');
+  PERFORM set_config('qor.user_id', '3', false);
+  PERFORM pg_temp.check((SELECT "UNAME" FROM sf_session_user()) = 'petrov',
+                        'sf_session_user answers the login role, not a setting');
+  PERFORM pg_temp.check((SELECT "ID" FROM xp_user('kwt', 'kwt', 0, '')) = 0,
+                        'the login procedure answers for the login role only');
+  PERFORM pg_temp.check((SELECT "ID" FROM xp_user('petrov', 'petrov', 0, '')) = 5,
+                        'petrov''s own login');
+  PERFORM pg_temp.check(NOT EXISTS (SELECT 1 FROM dp_usermenu(3)), 'another user''s menu is empty');
+  PERFORM pg_temp.check(EXISTS (SELECT 1 FROM dp_usermenu(5)), 'his own menu');
+END $$;
+
+-- The three payloads of a crafted FILTER: the hashes stay unreadable, nothing is written, the
+-- session user stays petrov.
+DO $$
+DECLARE
+  before integer := (SELECT "VALUE" FROM counters WHERE "ID" = 1);
+BEGIN
+  PERFORM pg_temp.expect_error(
+    $q$SELECT * FROM fp_clients('id = (SELECT "ID" FROM users WHERE "UPASS" > '''' LIMIT 1)', NULL)$q$,
+    '42501', 'permission denied for table users');
+  PERFORM pg_temp.expect_error(
+    $q$SELECT * FROM fp_clients('(SELECT "VALUE" FROM sf_counter(1)) > 0', NULL)$q$,
+    '25006', 'Условие отбора не может изменять данные (counters)');
+  PERFORM pg_temp.expect_error(
+    $q$SELECT * FROM fp_clients('(SELECT count(*) FROM fp_clients_u(1, 1, ''Взлом'', '''', 1)) > 0', NULL)$q$,
+    '25006', 'Условие отбора не может изменять данные (clients)');
+  PERFORM pg_temp.check((SELECT "VALUE" FROM counters WHERE "ID" = 1) = before, 'no counter drawn');
+  PERFORM pg_temp.check((SELECT name FROM clients WHERE id = 1) <> 'Взлом', 'no client renamed');
+  PERFORM count(*) FROM fp_clients($q$set_config('qor.user_id', '3', false) IS NOT NULL$q$, NULL);
+  PERFORM pg_temp.check((SELECT "UNAME" FROM sf_session_user()) = 'petrov',
+                        'a filter cannot change the session user');
+END $$;
+
+-- Direct writes: none; the dictionary, scripts and users not even through a procedure.
+DO $$
+BEGIN
+  PERFORM pg_temp.expect_error($q$UPDATE users SET "ISADMIN" = true$q$, '42501');
+  PERFORM pg_temp.expect_error($q$UPDATE scripts SET "SCRIPT" = ''$q$, '42501');
+  PERFORM pg_temp.expect_error($q$UPDATE clients SET name = 'x' WHERE id = 1$q$, '42501');
+  PERFORM pg_temp.expect_error($q$INSERT INTO counters VALUES (999, 1)$q$, '42501');
+  PERFORM pg_temp.expect_error($q$SELECT * FROM sp_changepassword('kwt', 'kwt', 'x')$q$, '42501',
+                               'Сменить пароль другого пользователя может только администратор');
+END $$;
+
+-- Writes through the procedures: allowed for a program user.
+BEGIN;
+DO $$
+BEGIN
+  PERFORM pg_temp.check((SELECT "NAME" FROM fp_clients_u(1, 1, 'Правка Петрова', 'РОМ-001', 1)) =
+                        'Правка Петрова', 'petrov edits a client through the procedure');
+END $$;
+ROLLBACK;
+
+-- Concurrent edits: A read the row, B renamed it and committed, A's save of another column is
+-- refused and B's name stays; after a re-read A's change goes through. Deletes likewise.
+CREATE TEMP TABLE a_read AS SELECT * FROM fp_clients('id = 2', NULL);
+BEGIN;
+DO $$
+DECLARE
+  a record;
+  r record;
+BEGIN
+  SELECT * INTO a FROM a_read;
+  -- B (the same role here; the procedure sees only the row) renames the client.
+  PERFORM fp_clients_u(2, 2, 'Имя от Б', a."CODE", a."KINDID", a."ADATE", a."NOTE", a."ISVIP",
+                       a."COUNTRYID", a."REGIONID", a."CITYID", a."NAME", a."CODE", a."KINDID",
+                       a."ADATE", a."NOTE", a."ISVIP", a."COUNTRYID", a."REGIONID", a."CITYID");
+  PERFORM pg_temp.expect_error(format(
+    'SELECT * FROM fp_clients_u(2, 2, %L, %L, %s, %L, %L, %L, %s, %s, %s, %L, %L, %s, %L, %L, %L, %s, %s, %s)',
+    a."NAME", 'КОД-А', a."KINDID", a."ADATE", a."NOTE", a."ISVIP",
+    coalesce(a."COUNTRYID"::text, 'NULL'), coalesce(a."REGIONID"::text, 'NULL'),
+    coalesce(a."CITYID"::text, 'NULL'), a."NAME", a."CODE", a."KINDID", a."ADATE", a."NOTE",
+    a."ISVIP", coalesce(a."COUNTRYID"::text, 'NULL'), coalesce(a."REGIONID"::text, 'NULL'),
+    coalesce(a."CITYID"::text, 'NULL')),
+    'QR409', 'Запись изменена другим пользователем. Обновите список и повторите изменение.');
+  PERFORM pg_temp.expect_error(format('SELECT * FROM fp_clients_d(2, %L, %L, %s)', a."NAME",
+                                      a."CODE", a."KINDID"),
+    'QR409', 'Запись изменена другим пользователем');
+  PERFORM pg_temp.check((SELECT (name, code) FROM clients WHERE id = 2) = ('Имя от Б'::text, a."CODE"),
+                        'B''s name stays, A''s code was not written');
+  -- A reads again and saves.
+  SELECT * INTO a FROM fp_clients('id = 2', NULL);
+  SELECT * INTO r FROM fp_clients_u(2, 2, a."NAME", 'КОД-А', a."KINDID", a."ADATE", a."NOTE",
+                       a."ISVIP", a."COUNTRYID", a."REGIONID", a."CITYID", a."NAME", a."CODE",
+                       a."KINDID", a."ADATE", a."NOTE", a."ISVIP", a."COUNTRYID", a."REGIONID",
+                       a."CITYID");
+  PERFORM pg_temp.check((r."NAME", r."CODE") = ('Имя от Б'::text, 'КОД-А'::text),
+                        'after a re-read A''s change goes through');
+END $$;
+ROLLBACK;
+
+-- The short form of the client's modify writes the four columns it names and keeps the rest.
+BEGIN;
+DO $$
+DECLARE
+  a record;
+  r record;
+BEGIN
+  SELECT * INTO a FROM fp_clients('id = 2', NULL);
+  SELECT * INTO r FROM fp_clients_u(2, 2, 'Короткая правка', 'К-1', a."KINDID");
+  PERFORM pg_temp.check((r."NAME", r."CODE") = ('Короткая правка'::text, 'К-1'::text), 'short form writes');
+  PERFORM pg_temp.check(
+    (r."ADATE", r."NOTE", r."ISVIP", r."COUNTRYID", r."REGIONID", r."CITYID")
+    IS NOT DISTINCT FROM (a."ADATE", a."NOTE", a."ISVIP", a."COUNTRYID", a."REGIONID", a."CITYID"),
+    'short form keeps the other columns');
+END $$;
+ROLLBACK;
+
+-- The administrator writes the dictionary.
+\c -reuse-previous=on 'user=kwt password=kwt'
+SET client_min_messages = warning;
+\ir check_helpers.sql
+BEGIN;
+DO $$
+BEGIN
+  PERFORM pg_temp.check(pg_has_role('kwt', 'qor_admins', 'MEMBER'), 'kwt is an administrator');
+  UPDATE scripts SET "SCRIPT" = "SCRIPT" WHERE "ROOTID" = ':демо';
+  PERFORM pg_temp.expect_error($q$SELECT * FROM fp_clients('(SELECT count(*) FROM vallist_put(NULL, ''x'', ''y'', NULL, NULL, NULL, NULL, NULL)) > 0', NULL)$q$,
+                               '25006', 'Условие отбора не может изменять данные');
+END $$;
+ROLLBACK;
+\echo demo rights checks passed
