@@ -5,9 +5,14 @@
 #                                registers the calling run (QOR_DEMO_CLIENT, default: the parent's
 #                                process id) and prints the connection text for the program
 #   demo-db.sh stop [DIR]        the run ended: the server stops when no other run still uses it
-# The server listens on no TCP port, only on a socket in its folder (owner-only, trust), so the
-# connection text holds no password. Run as root, initdb and the server run as "postgres", with the
-# folder under that user's home. A folder that holds a database is never removed or made anew.
+# The server listens on no TCP port, only on a socket in its owner-only folder. The server's OS user
+# administers it and loads demo/ as the owner role "qor" (peer); every program user logs in as a
+# role of his own with his password, which the login fills into the connection text's empty
+# "User ID=" and "Password=". Run as root, initdb and the server run as "postgres", with the folder
+# under that user's home, and the lock, the load stamp and the runs live in a folder only root
+# writes (QOR_DEMO_STATE_DIR, default /var/lib/qor/demo-db-state/<hash of the folder's path>).
+# Every file written is refused when a link stands in its place. A folder that holds a database is
+# never removed or made anew.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=scripts/pg-common.sh
@@ -65,17 +70,59 @@ check_folder() {
     [ "$(stat -c %u "$dir")" = "$(folder_owner)" ] || die "the folder belongs to another user: $dir"
     [ "$(stat -c %a "$dir")" = 700 ] || die "the folder is open to other users (owner-only expected): $dir"
   fi
-  [ -L "$dir.lock" ] && die "the lock is a link: $dir.lock"
-  if [ -e "$dir.lock" ] && { [ ! -f "$dir.lock" ] || [ ! -O "$dir.lock" ]; }; then
-    die "the lock is not a regular file of this user: $dir.lock"
-  fi
   return 0
+}
+
+# Where the lock, the load stamp and the runs live: beside and in the folder of this user's own,
+# or, under root, in a folder no other user can write (the server's user owns the database folder
+# and its parent).
+state_dir() {
+  if [ "$(id -u)" -ne 0 ]; then
+    echo ""
+  elif [ -n "${QOR_DEMO_STATE_DIR:-}" ]; then
+    echo "$QOR_DEMO_STATE_DIR"
+  else
+    echo "/var/lib/qor/demo-db-state/$(printf '%s' "$1" | sha256sum | cut -c1-16)"
+  fi
+}
+lock_path() { local s; s=$(state_dir "$1"); if [ -n "$s" ]; then echo "$s/lock"; else echo "$1.lock"; fi; }
+stamp_path() { local s; s=$(state_dir "$1"); if [ -n "$s" ]; then echo "$s/demo.stamp"; else echo "$1/demo.stamp"; fi; }
+runs_path() { local s; s=$(state_dir "$1"); if [ -n "$s" ]; then echo "$s/runs"; else echo "$1/runs"; fi; }
+
+# Root's state folder: made owner-only, and refused when it is a link or another user's.
+check_state() {
+  local s
+  s=$(state_dir "$1")
+  [ -n "$s" ] || return 0
+  [ -L "$s" ] && die "the state folder is a link: $s"
+  (umask 077; mkdir -p "$s")
+  [ -d "$s" ] && [ "$(stat -c %u "$s")" = 0 ] && [ "$(stat -c %a "$s")" = 700 ] ||
+    die "the state folder is not root's own (owner-only expected): $s"
+}
+
+# Writes TEXT to FILE through a new file beside it (created exclusively, so no link is followed)
+# renamed over it; a link standing at FILE is refused.
+write_file() {
+  local file=$1 text=$2 tmp
+  [ -L "$file" ] && die "a link stands in place of $file: refused"
+  tmp="$file.tmp.$$.$RANDOM"
+  (set -C; printf '%s\n' "$text" >"$tmp") 2>/dev/null || die "cannot create $tmp"
+  mv -fT "$tmp" "$file"
 }
 
 # Takes the folder's lock on descriptor 9 (appended to, never truncated).
 lock_folder() {
+  local lock
   check_folder "$1"
-  exec 9>>"$1.lock"
+  check_state "$1"
+  lock=$(lock_path "$1")
+  [ -L "$lock" ] && die "the lock is a link: $lock"
+  if [ -e "$lock" ] && { [ ! -f "$lock" ] || [ ! -O "$lock" ]; }; then
+    die "the lock is not a regular file of this user: $lock"
+  fi
+  [ -e "$lock" ] || (set -C; : >"$lock") 2>/dev/null || [ -f "$lock" ] && [ ! -L "$lock" ] ||
+    die "the lock cannot be made: $lock"
+  exec 9>>"$lock"
   flock 9
 }
 
@@ -91,11 +138,13 @@ start_server() {
   return 1
 }
 
+# The server's OS user, the cluster's superuser by the same name (peer over the socket).
+server_user() { as_owner id -un; }
+
 psql_admin() {
   local dir=$1
   shift
-  # Root reaches the owner-only socket folder of the server's user.
-  "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir" -p 5432 -U postgres "$@"
+  as_owner "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir" -p 5432 -U "$(server_user)" "$@"
 }
 
 # A first creation that fails leaves no folder behind.
@@ -109,15 +158,21 @@ create() {
   mkdir -p "$(dirname "$dir")"
   mkdir -m 700 "$new"
   [ "$(id -u)" -eq 0 ] && chown postgres: "$new"
-  if ! as_owner "$bin/initdb" -D "$new/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >"$new/initdb.log" 2>&1; then
+  local su
+  su=$(server_user)
+  if ! as_owner "$bin/initdb" -D "$new/data" -U "$su" -A peer -E UTF8 --locale=C.UTF-8 >"$new/initdb.log" 2>&1; then
     cat "$new/initdb.log" >&2
     rm -rf "$new"
     die "initdb failed"
   fi
-  printf 'local all all trust\n' >"$new/data/pg_hba.conf"
-  [ "$(id -u)" -eq 0 ] && chown postgres: "$new/data/pg_hba.conf"
+  # The server's OS user is the superuser and, for loads, the owner role "qor"; every other
+  # login is a role with its password.
+  printf 'local all %s peer\nlocal all qor peer map=owner\nlocal all all scram-sha-256\n' "$su" \
+    >"$new/data/pg_hba.conf"
+  printf 'owner %s qor\n' "$su" >"$new/data/pg_ident.conf"
+  [ "$(id -u)" -eq 0 ] && chown postgres: "$new/data/pg_hba.conf" "$new/data/pg_ident.conf"
   mv "$new" "$dir"
-  if ! start_server "$dir" || ! psql_admin "$dir" -d postgres -c "CREATE ROLE qor LOGIN;" \
+  if ! start_server "$dir" || ! psql_admin "$dir" -d postgres -c "CREATE ROLE qor LOGIN CREATEROLE;" \
       -c "CREATE DATABASE qor OWNER qor ENCODING 'UTF8' TEMPLATE template0;" >/dev/null; then
     as_owner "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
     rm -rf "$dir"
@@ -128,13 +183,15 @@ create() {
 load_if_changed() {
   local dir=$1 stamp
   stamp=$(demo_stamp)
-  [ -f "$dir/demo.stamp" ] && [ "$(cat "$dir/demo.stamp")" = "$stamp" ] && return 0
-  local out
-  if ! out=$("$root/scripts/load-demo.sh" -h "$dir" -p 5432 -U qor -d qor 2>&1); then
+  local file out
+  file=$(stamp_path "$dir")
+  [ -L "$file" ] && die "a link stands in place of $file: refused"
+  [ -f "$file" ] && [ "$(cat "$file")" = "$stamp" ] && return 0
+  if ! out=$(as_owner "$root/scripts/load-demo.sh" -h "$dir" -p 5432 -U qor -d qor 2>&1); then
     echo "$out" >&2
     die "loading demo/ failed; the database is left as it was and the load is tried again next time"
   fi
-  echo "$stamp" >"$dir/demo.stamp"
+  write_file "$file" "$stamp"
 }
 
 # The folder as an absolute path: the server's socket and the connection text need one.
@@ -152,31 +209,36 @@ run_id() {
 }
 
 start() {
-  local dir client
+  local dir client runs
   dir=$(folder_path "${1:-}")
   client=$(run_id)
   lock_folder "$dir"
   [ -d "$dir/data" ] || create "$dir"
   server_running "$dir" || start_server "$dir" || exit 1
   load_if_changed "$dir"
-  mkdir -p "$dir/runs"
-  touch "$dir/runs/$client"
-  echo "HostName=$dir;Port=5432;Database=qor;User=qor;Protocol=postgresql"
+  runs=$(runs_path "$dir")
+  [ -L "$runs" ] && die "a link stands in place of $runs: refused"
+  mkdir -p "$runs"
+  [ -e "$runs/$client" ] || [ -L "$runs/$client" ] || write_file "$runs/$client" ""
+  [ -L "$runs/$client" ] && die "a link stands in place of $runs/$client: refused"
+  echo "HostName=$dir;Port=5432;Database=qor;User ID=;Password=;Protocol=postgresql"
 }
 
 stop() {
-  local dir client run
+  local dir client run runs
   dir=$(folder_path "${1:-}")
   client=$(run_id)
   [ -d "$dir/data" ] || return 0
   lock_folder "$dir"
-  rm -f "$dir/runs/$client"
+  runs=$(runs_path "$dir")
+  [ -L "$runs" ] && die "a link stands in place of $runs: refused"
+  rm -f "$runs/$client"
   # Runs that ended without saying so do not keep the server.
-  for run in "$dir"/runs/*; do
-    [ -e "$run" ] || continue
+  for run in "$runs"/*; do
+    [ -e "$run" ] || [ -L "$run" ] || continue
     kill -0 "$(basename "$run")" 2>/dev/null || rm -f "$run"
   done
-  if [ -z "$(ls -A "$dir/runs" 2>/dev/null)" ] && server_running "$dir"; then
+  if [ -z "$(ls -A "$runs" 2>/dev/null)" ] && server_running "$dir"; then
     as_owner "$bin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null
   fi
 }

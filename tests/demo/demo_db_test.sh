@@ -56,9 +56,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-sql() { "$bin/psql" -X -q -At -v ON_ERROR_STOP=1 -h "$db" -p 5432 -U qor -d qor -c "$1" 2>&1; }
-start() { QOR_DEMO_CLIENT=$1 "$demodb" start "$db" 2>&1; }
-stop() { QOR_DEMO_CLIENT=$1 "$demodb" stop "$db" 2>&1; }
+# The owner role is reached by the server's OS user only (peer); run as root, the lock, the stamp
+# and the runs live in a state folder of root's own (one per database folder here).
+sql() { as_server "$bin/psql" -X -q -At -v ON_ERROR_STOP=1 -h "$db" -p 5432 -U qor -d qor -c "$1" 2>&1; }
+state_of() { if [ "$(id -u)" -eq 0 ]; then echo "$work/state/$(basename "$(dirname "$1")")-$(basename "$1")"; fi; }
+start() { QOR_DEMO_STATE_DIR=$(state_of "$db") QOR_DEMO_CLIENT=$1 "$demodb" start "$db" 2>&1; }
+stop() { QOR_DEMO_STATE_DIR=$(state_of "$db") QOR_DEMO_CLIENT=$1 "$demodb" stop "$db" 2>&1; }
 server_up() { as_server "$bin/pg_ctl" -D "$db/data" status >/dev/null 2>&1; }
 # Every load of demo/ adds a row here: the test's own demo/sql file counts the loads.
 cat >"$tree/demo/sql/zz_load_count.sql" <<'SQL'
@@ -70,7 +73,7 @@ loads() { sql "SELECT count(*) FROM test_loads"; }
 # --- First start: creates the folder, loads demo/, prints a connection text without a password.
 out=$(start "$run_a") || fail "first start: $out"
 conn=$(tail -n 1 <<<"$out")
-[ "$conn" = "HostName=$db;Port=5432;Database=qor;User=qor;Protocol=postgresql" ] ||
+[ "$conn" = "HostName=$db;Port=5432;Database=qor;User ID=;Password=;Protocol=postgresql" ] ||
   fail "first start: connection text $conn"
 [ "$(stat -c %a "$db")" = 700 ] || fail "the folder is not owner-only: $(stat -c %a "$db")"
 [ "$(loads)" = 1 ] || fail "first start: loads $(loads)"
@@ -127,7 +130,7 @@ server_up || fail "the server stopped while run a still uses it"
 # A run that ended without saying so does not keep the server.
 kill "$run_b" 2>/dev/null
 wait "$run_b" 2>/dev/null
-QOR_DEMO_CLIENT=$run_b "$demodb" start "$db" >/dev/null 2>&1 || fail "restart of run b"
+start "$run_b" >/dev/null 2>&1 || fail "restart of run b"
 out=$(stop "$run_a") || fail "stop of run a: $out"
 server_up && fail "the server kept running after the last run ended"
 # The next start finds the stopped server and starts it again, without a load.
@@ -137,10 +140,43 @@ out=$(start "$run_a") || fail "start after a stop: $out"
 stop "$run_a" >/dev/null || fail "final stop"
 server_up && fail "the server kept running after the final stop"
 
+# --- Program users log in as roles of their own with their passwords; nobody else gets in.
+pw_sql() { PGPASSWORD=$2 "$bin/psql" -X -q -At -h "$db" -p 5432 -U "$1" -d qor -c "$3" 2>&1; }
+start "$run_a" >/dev/null || fail "start for the login checks"
+[ "$(pw_sql petrov petrov "SELECT session_user")" = petrov ] || fail "petrov's login: $(pw_sql petrov petrov "SELECT session_user")"
+expect_text "a wrong password" "$(pw_sql petrov wrong "SELECT 1")" "password authentication failed"
+expect_text "petrov reads no hashes" "$(pw_sql petrov petrov "SELECT * FROM users")" "permission denied"
+if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
+  out=$(runuser -u nobody -- "$bin/psql" -X -h "$db" -p 5432 -U qor -d qor -c "SELECT 1" 2>&1) &&
+    fail "nobody connected to the demo cluster: $out"
+  runuser -u nobody -- cat "$db/server.log" >/dev/null 2>&1 && fail "nobody reads the demo cluster's log"
+else
+  echo "not root: the checks as another local user (nobody) are skipped"
+fi
+# Links planted at the stamp and at a run file are refused; their targets stay as they were.
+stamp_file=$db/demo.stamp
+runs_dir=$db/runs
+if [ "$(id -u)" -eq 0 ]; then stamp_file=$(state_of "$db")/demo.stamp; runs_dir=$(state_of "$db")/runs; fi
+echo "keep" >"$work/stamp-target"
+rm -f "$stamp_file"
+ln -s "$work/stamp-target" "$stamp_file"
+out=$(start "$run_a") && fail "a link at the stamp was taken: $out"
+expect_text "stamp link" "$out" "demo-db: a link stands in place of $stamp_file: refused"
+[ "$(cat "$work/stamp-target")" = keep ] || fail "stamp link: the target changed"
+rm -f "$stamp_file"
+echo "keep" >"$work/run-target"
+rm -f "$runs_dir/$run_b"
+ln -s "$work/run-target" "$runs_dir/$run_b"
+out=$(start "$run_b") && fail "a link at a run file was taken: $out"
+expect_text "run link" "$out" "demo-db: a link stands in place of $runs_dir/$run_b: refused"
+[ "$(cat "$work/run-target")" = keep ] || fail "run link: the target changed"
+rm -f "$runs_dir/$run_b"
+stop "$run_a" >/dev/null || fail "stop after the login checks"
+
 # --- The folder, its lock and its socket: unsafe places are refused with a message, untouched.
 expect_refusal() {
   local what=$1 dir=$2 message=$3 out
-  if out=$(QOR_DEMO_CLIENT=$run_a "$demodb" start "$dir" 2>&1); then
+  if out=$(QOR_DEMO_STATE_DIR=$(state_of "$dir") QOR_DEMO_CLIENT=$run_a "$demodb" start "$dir" 2>&1); then
     fail "$what: started: $out"
   fi
   expect_text "$what" "$out" "$message"
@@ -154,8 +190,13 @@ expect_refusal "folder link" "$work/linked" "demo-db: the folder is a link: $wor
 [ -e "$work/elsewhere/data" ] && fail "folder link: the link was followed"
 echo "keep" >"$work/target"
 mkdir -p "$work/lk"
-ln -s "$work/target" "$work/lk/db.lock"
-expect_refusal "lock link" "$work/lk/db" "demo-db: the lock is a link: $work/lk/db.lock"
+lockfile=$work/lk/db.lock
+if [ "$(id -u)" -eq 0 ]; then
+  lockfile=$(state_of "$work/lk/db")/lock
+  mkdir -p -m 700 "$(dirname "$lockfile")"
+fi
+ln -s "$work/target" "$lockfile"
+expect_refusal "lock link" "$work/lk/db" "demo-db: the lock is a link: $lockfile"
 [ "$(cat "$work/target")" = keep ] || fail "lock link: the linked file changed"
 mkdir -p "$work/open/db"
 chmod 755 "$work/open/db"
@@ -170,9 +211,9 @@ expect_refusal "folder with other files" "$work/full/db" "demo-db: the folder ho
 mkdir -p "$work/empty/db"
 chmod 700 "$work/empty/db"
 [ "$(id -u)" -eq 0 ] && chown postgres: "$work/empty/db"
-out=$(QOR_DEMO_CLIENT=$run_a "$demodb" start "$work/empty/db" 2>&1) || fail "an empty folder was not taken: $out"
+out=$(QOR_DEMO_STATE_DIR=$(state_of "$work/empty/db") QOR_DEMO_CLIENT=$run_a "$demodb" start "$work/empty/db" 2>&1) || fail "an empty folder was not taken: $out"
 [ -d "$work/empty/db/data" ] || fail "an empty folder: no database made in it"
-QOR_DEMO_CLIENT=$run_a "$demodb" stop "$work/empty/db" >/dev/null 2>&1 || fail "stop of the empty folder's server"
+QOR_DEMO_STATE_DIR=$(state_of "$work/empty/db") QOR_DEMO_CLIENT=$run_a "$demodb" stop "$work/empty/db" >/dev/null 2>&1 || fail "stop of the empty folder's server"
 mkdir -m 777 "$work/shared"
 expect_refusal "shared parent" "$work/shared/db" "demo-db: the parent folder may be changed by other users: $work/shared"
 [ -e "$work/shared/db" ] && fail "shared parent: a folder was made"
@@ -182,10 +223,12 @@ if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
   chown nobody "$work/theirs/db"
   expect_refusal "other user's folder" "$work/theirs/db" "demo-db: the folder belongs to another user: $work/theirs/db"
   mkdir -p "$work/theirlock"
-  echo "theirs" >"$work/theirlock/db.lock"
-  chown nobody "$work/theirlock/db.lock"
-  expect_refusal "other user's lock" "$work/theirlock/db" "demo-db: the lock is not a regular file of this user: $work/theirlock/db.lock"
-  [ "$(cat "$work/theirlock/db.lock")" = theirs ] || fail "other user's lock: the file changed"
+  theirlock=$(state_of "$work/theirlock/db")/lock
+  mkdir -p -m 700 "$(dirname "$theirlock")"
+  echo "theirs" >"$theirlock"
+  chown nobody "$theirlock"
+  expect_refusal "other user's lock" "$work/theirlock/db" "demo-db: the lock is not a regular file of this user: $theirlock"
+  [ "$(cat "$theirlock")" = theirs ] || fail "other user's lock: the file changed"
 fi
 out=$(QOR_DEMO_CLIENT="../x" "$demodb" start "$db" 2>&1) && fail "a run name that is no process id was taken"
 expect_text "run name" "$out" "demo-db: QOR_DEMO_CLIENT must be a process id: ../x"
