@@ -297,16 +297,43 @@ BEGIN
 END
 $$;
 
--- The refusal of a modify or delete whose row no longer holds what the caller read.
-DROP FUNCTION IF EXISTS sf_changed_by_another();
-CREATE FUNCTION sf_changed_by_another()
+-- Concurrent edits lose nothing. A modify or delete of a list passes, after its own arguments, the
+-- values the row held when the caller read it (the dictionary's ":-N" marks), and changes the row
+-- only while it still holds them; else it refuses with the text below and changes nothing.
+
+-- True while the row (as jsonb) holds every former value given (keys: the table's column names).
+-- Empty texts and NULL are one value to the program, so they compare equal; no former value at
+-- all (a caller of the forms without them) compares nothing.
+DROP FUNCTION IF EXISTS sf_row_unchanged(jsonb, jsonb);
+CREATE FUNCTION sf_row_unchanged(r jsonb, former jsonb)
+  RETURNS boolean
+  LANGUAGE sql
+  IMMUTABLE
+AS $$
+  SELECT NOT EXISTS (SELECT 1 FROM jsonb_each(former) f WHERE f.value <> 'null')
+      OR NOT EXISTS (
+           SELECT 1 FROM jsonb_each(former) f
+            WHERE nullif(nullif(r -> f.key, 'null'), '""')
+                  IS DISTINCT FROM nullif(nullif(f.value, 'null'), '""'))
+$$;
+
+-- Called when a modify or delete found no row: when the row is still there, another user changed
+-- it since it was read, and that is the refusal; else the caller reports the row missing.
+DROP FUNCTION IF EXISTS sf_refuse_if_present(regclass, text, integer);
+CREATE FUNCTION sf_refuse_if_present(tbl regclass, key_column text, key integer)
   RETURNS void
   LANGUAGE plpgsql
   STABLE
 AS $$
+DECLARE
+  present boolean;
 BEGIN
-  RAISE EXCEPTION 'Запись изменена другим пользователем. Обновите список и повторите изменение.'
-    USING ERRCODE = 'QR409';
+  EXECUTE format('SELECT EXISTS (SELECT 1 FROM %s WHERE %I = $1)', tbl, key_column)
+    INTO present USING key;
+  IF present THEN
+    RAISE EXCEPTION 'Запись изменена другим пользователем. Обновите список и повторите изменение.'
+      USING ERRCODE = 'QV001';
+  END IF;
 END
 $$;
 
@@ -445,39 +472,6 @@ BEGIN
 END
 $$;
 
--- True while a client's row still holds the values a caller read (keys of former: the lower-case
--- column names). Empty texts and NULL are one value to the program, so they compare equal.
-DROP FUNCTION IF EXISTS fp_clients_unchanged(clients, jsonb);
-CREATE FUNCTION fp_clients_unchanged(c clients, former jsonb)
-  RETURNS boolean
-  LANGUAGE sql
-  STABLE
-AS $$
-  SELECT c.name = former ->> 'name'
-     AND c.code = coalesce(former ->> 'code', '')
-     AND c.kindid IS NOT DISTINCT FROM (former ->> 'kindid')::integer
-     AND c.adate IS NOT DISTINCT FROM (former ->> 'adate')::date
-     AND c.note = coalesce(former ->> 'note', '')
-     AND c.isvip = coalesce((former ->> 'isvip')::boolean, false)
-     AND c.countryid IS NOT DISTINCT FROM (former ->> 'countryid')::integer
-     AND c.regionid IS NOT DISTINCT FROM (former ->> 'regionid')::integer
-     AND c.cityid IS NOT DISTINCT FROM (former ->> 'cityid')::integer
-$$;
-
--- Raises why no row of a client was changed: it is gone, or it was changed by another user.
-DROP FUNCTION IF EXISTS fp_clients_missing(integer);
-CREATE FUNCTION fp_clients_missing(old_id integer)
-  RETURNS void
-  LANGUAGE plpgsql
-  STABLE
-AS $$
-BEGIN
-  IF EXISTS (SELECT 1 FROM clients WHERE id = old_id) THEN
-    PERFORM sf_changed_by_another();
-  END IF;
-  RAISE EXCEPTION 'Клиент с номером % не найден', old_id USING ERRCODE = 'no_data_found';
-END
-$$;
 
 -- Insert: "EXEC FP_CLIENTS_I :1, ..., :10" (ID, NAME, CODE, KINDID, ADATE, NOTE, ISVIP,
 -- COUNTRYID, REGIONID, CITYID; the short form with the first four leaves the rest empty).
@@ -531,7 +525,7 @@ DROP FUNCTION IF EXISTS fp_clients_write(integer, integer, text, text, integer, 
                                          integer, integer, integer, boolean, jsonb);
 
 -- The one writer of the three forms. keep_rest: only ID, NAME, CODE, KINDID are written. former:
--- the values the caller read (NULL: none given, the row is written whatever it holds).
+-- the values the caller read (all NULL: none given, the row is written whatever it holds).
 CREATE FUNCTION fp_clients_write(old_id integer, new_id integer, new_name text, new_code text,
                                  new_kindid integer, new_adate date, new_note text,
                                  new_isvip boolean, new_countryid integer, new_regionid integer,
@@ -557,7 +551,7 @@ BEGIN
              countryid = CASE WHEN keep_rest THEN c.countryid ELSE new_countryid END,
              regionid = CASE WHEN keep_rest THEN c.regionid ELSE new_regionid END,
              cityid = CASE WHEN keep_rest THEN c.cityid ELSE new_cityid END
-       WHERE c.id = old_id AND (former IS NULL OR fp_clients_unchanged(c, former))
+       WHERE c.id = old_id AND sf_row_unchanged(to_jsonb(c), former)
       RETURNING c.id, c.name, c.code, c.kindid, c.adate, c.note, c.isvip, c.created,
                 c.countryid, c.regionid, c.cityid;
   EXCEPTION
@@ -568,7 +562,8 @@ BEGIN
         USING ERRCODE = 'foreign_key_violation';
   END;
   IF NOT FOUND THEN
-    PERFORM fp_clients_missing(old_id);
+    PERFORM sf_refuse_if_present('clients', 'id', old_id);
+    RAISE EXCEPTION 'Клиент с номером % не найден', old_id USING ERRCODE = 'no_data_found';
   END IF;
 END
 $$;
@@ -581,7 +576,7 @@ CREATE FUNCTION fp_clients_u(old_id integer, new_id integer, new_name text, new_
   LANGUAGE sql
 AS $$
   SELECT * FROM fp_clients_write(old_id, new_id, new_name, new_code, new_kindid, NULL, NULL, NULL,
-                                 NULL, NULL, NULL, true, NULL)
+                                 NULL, NULL, NULL, true, '{}')
 $$;
 
 CREATE FUNCTION fp_clients_u(old_id integer, new_id integer, new_name text, new_code text,
@@ -594,7 +589,7 @@ CREATE FUNCTION fp_clients_u(old_id integer, new_id integer, new_name text, new_
 AS $$
   SELECT * FROM fp_clients_write(old_id, new_id, new_name, new_code, new_kindid, new_adate,
                                  new_note, new_isvip, new_countryid, new_regionid, new_cityid,
-                                 false, NULL)
+                                 false, '{}')
 $$;
 
 CREATE FUNCTION fp_clients_u(old_id integer, new_id integer, new_name text, new_code text,
@@ -634,17 +629,15 @@ CREATE FUNCTION fp_clients_d(old_id integer, old_name text DEFAULT NULL, old_cod
   LANGUAGE plpgsql
 AS $$
 DECLARE
-  -- The old ID alone (the one-argument call) gives no former values to compare.
-  former jsonb := CASE WHEN old_name IS NULL THEN NULL ELSE
-    jsonb_build_object('name', old_name, 'code', old_code, 'kindid', old_kindid,
-                       'adate', old_adate, 'note', old_note, 'isvip', old_isvip,
-                       'countryid', old_countryid, 'regionid', old_regionid,
-                       'cityid', old_cityid) END;
+  former jsonb := jsonb_build_object('name', old_name, 'code', old_code, 'kindid', old_kindid,
+                                     'adate', old_adate, 'note', old_note, 'isvip', old_isvip,
+                                     'countryid', old_countryid, 'regionid', old_regionid,
+                                     'cityid', old_cityid);
 BEGIN
   BEGIN
     RETURN QUERY
       DELETE FROM clients AS c
-       WHERE c.id = old_id AND (former IS NULL OR fp_clients_unchanged(c, former))
+       WHERE c.id = old_id AND sf_row_unchanged(to_jsonb(c), former)
       RETURNING c.id, c.name, c.code, c.kindid, c.adate, c.note, c.isvip, c.created,
                 c.countryid, c.regionid, c.cityid;
   EXCEPTION WHEN foreign_key_violation THEN
@@ -652,7 +645,8 @@ BEGIN
       USING ERRCODE = 'foreign_key_violation';
   END;
   IF NOT FOUND THEN
-    PERFORM fp_clients_missing(old_id);
+    PERFORM sf_refuse_if_present('clients', 'id', old_id);
+    RAISE EXCEPTION 'Клиент с номером % не найден', old_id USING ERRCODE = 'no_data_found';
   END IF;
 END
 $$;
@@ -790,7 +784,9 @@ END
 $$;
 
 DROP FUNCTION IF EXISTS fp_countries_u(integer, integer, text);
-CREATE FUNCTION fp_countries_u(old_id integer, new_id integer, new_name text)
+DROP FUNCTION IF EXISTS fp_countries_u(integer, integer, text, text);
+CREATE FUNCTION fp_countries_u(old_id integer, new_id integer, new_name text,
+    old_name text DEFAULT NULL)
   RETURNS TABLE ("ID" integer, "NAME" text)
   LANGUAGE plpgsql
 AS $$
@@ -800,7 +796,7 @@ BEGIN
   END IF;
   BEGIN
     RETURN QUERY UPDATE countries AS c SET id = coalesce(new_id, old_id), name = btrim(new_name)
-                  WHERE c.id = old_id RETURNING c.id, c.name;
+                  WHERE c.id = old_id AND sf_row_unchanged(to_jsonb(c), jsonb_build_object('name', old_name)) RETURNING c.id, c.name;
   EXCEPTION
     WHEN unique_violation THEN
       RAISE EXCEPTION 'Страна с номером % уже есть', new_id USING ERRCODE = 'unique_violation';
@@ -809,24 +805,28 @@ BEGIN
         USING ERRCODE = 'foreign_key_violation';
   END;
   IF NOT FOUND THEN
+    PERFORM sf_refuse_if_present('countries', 'id', old_id);
     RAISE EXCEPTION 'Страна с номером % не найдена', old_id USING ERRCODE = 'no_data_found';
   END IF;
 END
 $$;
 
 DROP FUNCTION IF EXISTS fp_countries_d(integer);
-CREATE FUNCTION fp_countries_d(old_id integer)
+DROP FUNCTION IF EXISTS fp_countries_d(integer, text);
+CREATE FUNCTION fp_countries_d(old_id integer,
+    old_name text DEFAULT NULL)
   RETURNS TABLE ("ID" integer, "NAME" text)
   LANGUAGE plpgsql
 AS $$
 BEGIN
   BEGIN
-    RETURN QUERY DELETE FROM countries AS c WHERE c.id = old_id RETURNING c.id, c.name;
+    RETURN QUERY DELETE FROM countries AS c WHERE c.id = old_id AND sf_row_unchanged(to_jsonb(c), jsonb_build_object('name', old_name)) RETURNING c.id, c.name;
   EXCEPTION WHEN foreign_key_violation THEN
     RAISE EXCEPTION 'Страна % используется: сначала удалите её регионы и клиентов', old_id
       USING ERRCODE = 'foreign_key_violation';
   END;
   IF NOT FOUND THEN
+    PERFORM sf_refuse_if_present('countries', 'id', old_id);
     RAISE EXCEPTION 'Страна с номером % не найдена', old_id USING ERRCODE = 'no_data_found';
   END IF;
 END
@@ -859,7 +859,9 @@ END
 $$;
 
 DROP FUNCTION IF EXISTS fp_regions_u(integer, integer, integer, text);
-CREATE FUNCTION fp_regions_u(old_id integer, new_id integer, new_countryid integer, new_name text)
+DROP FUNCTION IF EXISTS fp_regions_u(integer, integer, integer, text, integer, text);
+CREATE FUNCTION fp_regions_u(old_id integer, new_id integer, new_countryid integer, new_name text,
+    old_countryid integer DEFAULT NULL, old_name text DEFAULT NULL)
   RETURNS TABLE ("ID" integer, "COUNTRYID" integer, "NAME" text)
   LANGUAGE plpgsql
 AS $$
@@ -874,7 +876,7 @@ BEGIN
   BEGIN
     RETURN QUERY UPDATE regions AS g
                     SET id = coalesce(new_id, old_id), countryid = new_countryid, name = btrim(new_name)
-                  WHERE g.id = old_id RETURNING g.id, g.countryid, g.name;
+                  WHERE g.id = old_id AND sf_row_unchanged(to_jsonb(g), jsonb_build_object('countryid', old_countryid, 'name', old_name)) RETURNING g.id, g.countryid, g.name;
   EXCEPTION
     WHEN unique_violation THEN
       RAISE EXCEPTION 'Регион с номером % уже есть', new_id USING ERRCODE = 'unique_violation';
@@ -883,24 +885,28 @@ BEGIN
         USING ERRCODE = 'foreign_key_violation';
   END;
   IF NOT FOUND THEN
+    PERFORM sf_refuse_if_present('regions', 'id', old_id);
     RAISE EXCEPTION 'Регион с номером % не найден', old_id USING ERRCODE = 'no_data_found';
   END IF;
 END
 $$;
 
 DROP FUNCTION IF EXISTS fp_regions_d(integer);
-CREATE FUNCTION fp_regions_d(old_id integer)
+DROP FUNCTION IF EXISTS fp_regions_d(integer, integer, text);
+CREATE FUNCTION fp_regions_d(old_id integer,
+    old_countryid integer DEFAULT NULL, old_name text DEFAULT NULL)
   RETURNS TABLE ("ID" integer, "COUNTRYID" integer, "NAME" text)
   LANGUAGE plpgsql
 AS $$
 BEGIN
   BEGIN
-    RETURN QUERY DELETE FROM regions AS g WHERE g.id = old_id RETURNING g.id, g.countryid, g.name;
+    RETURN QUERY DELETE FROM regions AS g WHERE g.id = old_id AND sf_row_unchanged(to_jsonb(g), jsonb_build_object('countryid', old_countryid, 'name', old_name)) RETURNING g.id, g.countryid, g.name;
   EXCEPTION WHEN foreign_key_violation THEN
     RAISE EXCEPTION 'Регион % используется: сначала удалите его города и клиентов', old_id
       USING ERRCODE = 'foreign_key_violation';
   END;
   IF NOT FOUND THEN
+    PERFORM sf_refuse_if_present('regions', 'id', old_id);
     RAISE EXCEPTION 'Регион с номером % не найден', old_id USING ERRCODE = 'no_data_found';
   END IF;
 END
@@ -933,7 +939,9 @@ END
 $$;
 
 DROP FUNCTION IF EXISTS fp_cities_u(integer, integer, integer, text);
-CREATE FUNCTION fp_cities_u(old_id integer, new_id integer, new_regionid integer, new_name text)
+DROP FUNCTION IF EXISTS fp_cities_u(integer, integer, integer, text, integer, text);
+CREATE FUNCTION fp_cities_u(old_id integer, new_id integer, new_regionid integer, new_name text,
+    old_regionid integer DEFAULT NULL, old_name text DEFAULT NULL)
   RETURNS TABLE ("ID" integer, "REGIONID" integer, "NAME" text)
   LANGUAGE plpgsql
 AS $$
@@ -948,7 +956,7 @@ BEGIN
   BEGIN
     RETURN QUERY UPDATE cities AS t
                     SET id = coalesce(new_id, old_id), regionid = new_regionid, name = btrim(new_name)
-                  WHERE t.id = old_id RETURNING t.id, t.regionid, t.name;
+                  WHERE t.id = old_id AND sf_row_unchanged(to_jsonb(t), jsonb_build_object('regionid', old_regionid, 'name', old_name)) RETURNING t.id, t.regionid, t.name;
   EXCEPTION
     WHEN unique_violation THEN
       RAISE EXCEPTION 'Город с номером % уже есть', new_id USING ERRCODE = 'unique_violation';
@@ -957,24 +965,28 @@ BEGIN
         USING ERRCODE = 'foreign_key_violation';
   END;
   IF NOT FOUND THEN
+    PERFORM sf_refuse_if_present('cities', 'id', old_id);
     RAISE EXCEPTION 'Город с номером % не найден', old_id USING ERRCODE = 'no_data_found';
   END IF;
 END
 $$;
 
 DROP FUNCTION IF EXISTS fp_cities_d(integer);
-CREATE FUNCTION fp_cities_d(old_id integer)
+DROP FUNCTION IF EXISTS fp_cities_d(integer, integer, text);
+CREATE FUNCTION fp_cities_d(old_id integer,
+    old_regionid integer DEFAULT NULL, old_name text DEFAULT NULL)
   RETURNS TABLE ("ID" integer, "REGIONID" integer, "NAME" text)
   LANGUAGE plpgsql
 AS $$
 BEGIN
   BEGIN
-    RETURN QUERY DELETE FROM cities AS t WHERE t.id = old_id RETURNING t.id, t.regionid, t.name;
+    RETURN QUERY DELETE FROM cities AS t WHERE t.id = old_id AND sf_row_unchanged(to_jsonb(t), jsonb_build_object('regionid', old_regionid, 'name', old_name)) RETURNING t.id, t.regionid, t.name;
   EXCEPTION WHEN foreign_key_violation THEN
     RAISE EXCEPTION 'Город % используется: сначала смените город у его клиентов', old_id
       USING ERRCODE = 'foreign_key_violation';
   END;
   IF NOT FOUND THEN
+    PERFORM sf_refuse_if_present('cities', 'id', old_id);
     RAISE EXCEPTION 'Город с номером % не найден', old_id USING ERRCODE = 'no_data_found';
   END IF;
 END
@@ -1057,9 +1069,11 @@ $$;
 
 -- Modify: "EXEC FP_ORDERS_U :-1, :1, ..., :7" (old ID, then the new values).
 DROP FUNCTION IF EXISTS fp_orders_u(integer, integer, integer, text, date, date, numeric, text);
+DROP FUNCTION IF EXISTS fp_orders_u(integer, integer, integer, text, date, date, numeric, text, integer, text, date, date, numeric, text);
 CREATE FUNCTION fp_orders_u(old_id integer, new_id integer, new_clientid integer, new_num text,
                             new_orderdate date, new_contractdate date, new_amount numeric,
-                            new_note text)
+                            new_note text,
+    old_clientid integer DEFAULT NULL, old_num text DEFAULT NULL, old_orderdate date DEFAULT NULL, old_contractdate date DEFAULT NULL, old_amount numeric DEFAULT NULL, old_note text DEFAULT NULL)
   RETURNS TABLE ("ID" integer, "CLIENTID" integer, "NUM" text, "ORDERDATE" date,
                  "CONTRACTDATE" date, "AMOUNT" numeric, "NOTE" text)
   LANGUAGE plpgsql
@@ -1072,12 +1086,13 @@ BEGIN
          SET id = coalesce(new_id, old_id), clientid = new_clientid, num = btrim(new_num),
              orderdate = coalesce(new_orderdate, o.orderdate), contractdate = new_contractdate,
              amount = coalesce(new_amount, 0), note = coalesce(new_note, '')
-       WHERE o.id = old_id
+       WHERE o.id = old_id AND sf_row_unchanged(to_jsonb(o), jsonb_build_object('clientid', old_clientid, 'num', old_num, 'orderdate', old_orderdate, 'contractdate', old_contractdate, 'amount', old_amount, 'note', old_note))
       RETURNING o.id, o.clientid, o.num, o.orderdate, o.contractdate, o.amount, o.note;
   EXCEPTION WHEN unique_violation THEN
     RAISE EXCEPTION 'Заказ с номером % уже есть', new_id USING ERRCODE = 'unique_violation';
   END;
   IF NOT FOUND THEN
+    PERFORM sf_refuse_if_present('orders', 'id', old_id);
     RAISE EXCEPTION 'Заказ с номером % не найден', old_id USING ERRCODE = 'no_data_found';
   END IF;
 END
@@ -1085,16 +1100,19 @@ $$;
 
 -- Delete: "EXEC FP_ORDERS_D :-1".
 DROP FUNCTION IF EXISTS fp_orders_d(integer);
-CREATE FUNCTION fp_orders_d(old_id integer)
+DROP FUNCTION IF EXISTS fp_orders_d(integer, integer, text, date, date, numeric, text);
+CREATE FUNCTION fp_orders_d(old_id integer,
+    old_clientid integer DEFAULT NULL, old_num text DEFAULT NULL, old_orderdate date DEFAULT NULL, old_contractdate date DEFAULT NULL, old_amount numeric DEFAULT NULL, old_note text DEFAULT NULL)
   RETURNS TABLE ("ID" integer, "CLIENTID" integer, "NUM" text, "ORDERDATE" date,
                  "CONTRACTDATE" date, "AMOUNT" numeric, "NOTE" text)
   LANGUAGE plpgsql
 AS $$
 BEGIN
   RETURN QUERY
-    DELETE FROM orders AS o WHERE o.id = old_id
+    DELETE FROM orders AS o WHERE o.id = old_id AND sf_row_unchanged(to_jsonb(o), jsonb_build_object('clientid', old_clientid, 'num', old_num, 'orderdate', old_orderdate, 'contractdate', old_contractdate, 'amount', old_amount, 'note', old_note))
     RETURNING o.id, o.clientid, o.num, o.orderdate, o.contractdate, o.amount, o.note;
   IF NOT FOUND THEN
+    PERFORM sf_refuse_if_present('orders', 'id', old_id);
     RAISE EXCEPTION 'Заказ с номером % не найден', old_id USING ERRCODE = 'no_data_found';
   END IF;
 END
@@ -1152,8 +1170,10 @@ $$;
 
 -- Modify: "EXEC FP_FILES_U :-1, :1, :2, :3, :4".
 DROP FUNCTION IF EXISTS fp_files_u(integer, integer, text, text, bytea);
+DROP FUNCTION IF EXISTS fp_files_u(integer, integer, text, text, bytea, text, text, bytea);
 CREATE FUNCTION fp_files_u(old_id integer, new_id integer, new_name text, new_filepath text,
-                           new_body bytea)
+                           new_body bytea,
+    old_name text DEFAULT NULL, old_filepath text DEFAULT NULL, old_body bytea DEFAULT NULL)
   RETURNS TABLE ("ID" integer, "NAME" text, "FILEPATH" text, "BODY" bytea)
   LANGUAGE plpgsql
 AS $$
@@ -1166,12 +1186,13 @@ BEGIN
       UPDATE files AS f
          SET "ID" = coalesce(new_id, old_id), "NAME" = btrim(new_name),
              "FILEPATH" = coalesce(new_filepath, ''), "BODY" = new_body
-       WHERE f."ID" = old_id
+       WHERE f."ID" = old_id AND sf_row_unchanged(to_jsonb(f), jsonb_build_object('NAME', old_name, 'FILEPATH', old_filepath, 'BODY', old_body))
       RETURNING f."ID", f."NAME", f."FILEPATH", f."BODY";
   EXCEPTION WHEN unique_violation THEN
     RAISE EXCEPTION 'Документ с номером % уже есть', new_id USING ERRCODE = 'unique_violation';
   END;
   IF NOT FOUND THEN
+    PERFORM sf_refuse_if_present('files', 'ID', old_id);
     RAISE EXCEPTION 'Документ с номером % не найден', old_id USING ERRCODE = 'no_data_found';
   END IF;
 END
@@ -1179,15 +1200,18 @@ $$;
 
 -- Delete: "EXEC FP_FILES_D :-1".
 DROP FUNCTION IF EXISTS fp_files_d(integer);
-CREATE FUNCTION fp_files_d(old_id integer)
+DROP FUNCTION IF EXISTS fp_files_d(integer, text, text, bytea);
+CREATE FUNCTION fp_files_d(old_id integer,
+    old_name text DEFAULT NULL, old_filepath text DEFAULT NULL, old_body bytea DEFAULT NULL)
   RETURNS TABLE ("ID" integer, "NAME" text, "FILEPATH" text, "BODY" bytea)
   LANGUAGE plpgsql
 AS $$
 BEGIN
   RETURN QUERY
-    DELETE FROM files AS f WHERE f."ID" = old_id
+    DELETE FROM files AS f WHERE f."ID" = old_id AND sf_row_unchanged(to_jsonb(f), jsonb_build_object('NAME', old_name, 'FILEPATH', old_filepath, 'BODY', old_body))
     RETURNING f."ID", f."NAME", f."FILEPATH", f."BODY";
   IF NOT FOUND THEN
+    PERFORM sf_refuse_if_present('files', 'ID', old_id);
     RAISE EXCEPTION 'Документ с номером % не найден', old_id USING ERRCODE = 'no_data_found';
   END IF;
 END
@@ -1278,21 +1302,21 @@ VALUES
   ('заказы', 'Заказы', 'OrdersList', 'QOR', 'FP_ORDERS :1, :FILTER, :ORDER',
    'ORD=(ORDERDATE DESC) ~ORDERDATE>=@30M@;За месяц~', 'ID',
    'EXEC FP_ORDERS_I :1, :2, :3, :4, :5, :6, :7',
-   'EXEC FP_ORDERS_U :-1, :1, :2, :3, :4, :5, :6, :7',
-   'EXEC FP_ORDERS_D :-1'),
+   'EXEC FP_ORDERS_U :-1, :1, :2, :3, :4, :5, :6, :7, :-2, :-3, :-4, :-5, :-6, :-7',
+   'EXEC FP_ORDERS_D :-1, :-2, :-3, :-4, :-5, :-6, :-7'),
   ('файлы', 'Документы', 'FilesList', 'QOR', 'FP_FILES :FILTER, :ORDER', 'ORD=(NAME)', 'ID',
    'EXEC FP_FILES_I :1, :2, :3, :4',
-   'EXEC FP_FILES_U :-1, :1, :2, :3, :4',
-   'EXEC FP_FILES_D :-1'),
+   'EXEC FP_FILES_U :-1, :1, :2, :3, :4, :-2, :-3, :-4',
+   'EXEC FP_FILES_D :-1, :-2, :-3, :-4'),
   -- No component name: the program names the row component after the MD5 of the list's name.
   ('виды', 'Виды клиентов', '', 'QOR', 'FP_KINDS', 'ORD=(NAME)', 'ROOTID', '', '', ''),
   -- The lookup chain country > region > city.
   ('страны', 'Страны', 'CountriesList', 'QOR', 'FP_COUNTRIES :FILTER, :ORDER', 'ORD=(NAME)', 'ID',
-   'EXEC FP_COUNTRIES_I :1, :2', 'EXEC FP_COUNTRIES_U :-1, :1, :2', 'EXEC FP_COUNTRIES_D :-1'),
+   'EXEC FP_COUNTRIES_I :1, :2', 'EXEC FP_COUNTRIES_U :-1, :1, :2, :-2', 'EXEC FP_COUNTRIES_D :-1, :-2'),
   ('регионы', 'Регионы', 'RegionsList', 'QOR', 'FP_REGIONS :FILTER, :ORDER', 'ORD=(NAME)', 'ID',
-   'EXEC FP_REGIONS_I :1, :2, :3', 'EXEC FP_REGIONS_U :-1, :1, :2, :3', 'EXEC FP_REGIONS_D :-1'),
+   'EXEC FP_REGIONS_I :1, :2, :3', 'EXEC FP_REGIONS_U :-1, :1, :2, :3, :-2, :-3', 'EXEC FP_REGIONS_D :-1, :-2, :-3'),
   ('города', 'Города', 'CitiesList', 'QOR', 'FP_CITIES :FILTER, :ORDER', 'ORD=(NAME)', 'ID',
-   'EXEC FP_CITIES_I :1, :2, :3', 'EXEC FP_CITIES_U :-1, :1, :2, :3', 'EXEC FP_CITIES_D :-1');
+   'EXEC FP_CITIES_I :1, :2, :3', 'EXEC FP_CITIES_U :-1, :1, :2, :3, :-2, :-3', 'EXEC FP_CITIES_D :-1, :-2, :-3');
 
 -- PARENTID 777: a list with sum titles, every field with a title cell of its own.
 UPDATE lists SET "PARENTID" = 777 WHERE "ROOTID" = 'заказы';

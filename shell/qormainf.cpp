@@ -13,6 +13,7 @@
 #include "platform/rtl/clock.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/ustrings.h"
+#include "platform/sql/sqltypes.h"
 #include "script/qorlib99.h"
 #include "shell/formtexts.h"
 #include "shell/qormdm.h"
@@ -87,6 +88,8 @@ std::string FillLoginPlaceholders(const std::string& ConnText, const std::string
   ReplaceFirstText(s, ";Password=;", ";Password=" + Password + ";");
   return s;
 }
+
+bool IsLoginRefusal(const ESqlError& E) { return E.SqlState().rfind("28", 0) == 0; }
 
 std::vector<std::string> ProgramArguments() {
   std::vector<std::string> args;
@@ -240,7 +243,15 @@ void TMainForm::Login() {
   // Each attempt fills a copy: a corrected name or password counts at the next one.
   const std::string conn = FillLoginPlaceholders(LoginConnectionText, user, password);
   DetectDBKind(conn);
-  LoadSetupForConnection(this, conn);
+  // Where each user connects as a database role of his own, the server refuses a wrong name or
+  // password already at the connection: that is a refused login, counted and answered as one.
+  try {
+    LoadSetupForConnection(this, conn);
+  } catch (const ESqlError& e) {
+    if (!IsLoginRefusal(e)) throw;
+    Refuse();
+    return;
+  }
   std::string flag;
   if (CallUserProc(user, password, flag) == 0) {
     Refuse();

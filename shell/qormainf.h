@@ -45,6 +45,11 @@ bool UpdateClientsTargets(const TMessage& Message, TObject*& ObjDM, TDataSet*& D
 // The text with ";User ID=;" and ";Password=;" filled when it holds both, else unchanged.
 std::string FillLoginPlaceholders(const std::string& ConnText, const std::string& User, const std::string& Password);
 
+// True for a connection the server refused for its login (an invalid authorization, SQLSTATE
+// class 28): the login answers it as a refused name or password.
+class ESqlError;
+bool IsLoginRefusal(const ESqlError& E);
+
 class TMainForm : public TPassForm, public IrMainF, public IAliasListRef {
   QOR_CLASS(TMainForm, TPassForm)
   explicit TMainForm(TComponent* AOwner);

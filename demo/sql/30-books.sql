@@ -86,7 +86,9 @@ END
 $$;
 
 DROP FUNCTION IF EXISTS fp_departments_u(integer, integer, text, text, text);
-CREATE FUNCTION fp_departments_u(old_id integer, new_id integer, new_name text, new_head text, new_phone text)
+DROP FUNCTION IF EXISTS fp_departments_u(integer, integer, text, text, text, text, text, text);
+CREATE FUNCTION fp_departments_u(old_id integer, new_id integer, new_name text, new_head text, new_phone text,
+    old_name text DEFAULT NULL, old_head text DEFAULT NULL, old_phone text DEFAULT NULL)
   RETURNS TABLE ("ID" integer, "NAME" text, "HEAD" text, "PHONE" text)
   LANGUAGE plpgsql
 AS $$
@@ -96,7 +98,7 @@ BEGIN
   END IF;
   BEGIN
     RETURN QUERY UPDATE departments AS x SET id = coalesce(new_id, old_id), name = btrim(new_name), head = coalesce(new_head, ''), phone = coalesce(new_phone, '')
-                  WHERE x.id = old_id RETURNING x.id, x.name, x.head, x.phone;
+                  WHERE x.id = old_id AND sf_row_unchanged(to_jsonb(x), jsonb_build_object('name', old_name, 'head', old_head, 'phone', old_phone)) RETURNING x.id, x.name, x.head, x.phone;
   EXCEPTION
     WHEN unique_violation THEN
       RAISE EXCEPTION 'Подразделение с номером % уже есть', new_id USING ERRCODE = 'unique_violation';
@@ -105,24 +107,28 @@ BEGIN
         USING ERRCODE = 'foreign_key_violation';
   END;
   IF NOT FOUND THEN
+    PERFORM sf_refuse_if_present('departments', 'id', old_id);
     RAISE EXCEPTION 'Подразделение с номером % не найдено', old_id USING ERRCODE = 'no_data_found';
   END IF;
 END
 $$;
 
 DROP FUNCTION IF EXISTS fp_departments_d(integer);
-CREATE FUNCTION fp_departments_d(old_id integer)
+DROP FUNCTION IF EXISTS fp_departments_d(integer, text, text, text);
+CREATE FUNCTION fp_departments_d(old_id integer,
+    old_name text DEFAULT NULL, old_head text DEFAULT NULL, old_phone text DEFAULT NULL)
   RETURNS TABLE ("ID" integer, "NAME" text, "HEAD" text, "PHONE" text)
   LANGUAGE plpgsql
 AS $$
 BEGIN
   BEGIN
-    RETURN QUERY DELETE FROM departments AS x WHERE x.id = old_id RETURNING x.id, x.name, x.head, x.phone;
+    RETURN QUERY DELETE FROM departments AS x WHERE x.id = old_id AND sf_row_unchanged(to_jsonb(x), jsonb_build_object('name', old_name, 'head', old_head, 'phone', old_phone)) RETURNING x.id, x.name, x.head, x.phone;
   EXCEPTION WHEN foreign_key_violation THEN
     RAISE EXCEPTION 'В подразделении % есть сотрудники: сначала переведите их', old_id
       USING ERRCODE = 'foreign_key_violation';
   END;
   IF NOT FOUND THEN
+    PERFORM sf_refuse_if_present('departments', 'id', old_id);
     RAISE EXCEPTION 'Подразделение с номером % не найдено', old_id USING ERRCODE = 'no_data_found';
   END IF;
 END
@@ -174,7 +180,9 @@ END
 $$;
 
 DROP FUNCTION IF EXISTS fp_employees_u(integer, integer, text, text, integer, text, text, double precision);
-CREATE FUNCTION fp_employees_u(old_id integer, new_id integer, new_fullname text, new_post text, new_deptid integer, new_email text, new_phone text, new_salary double precision)
+DROP FUNCTION IF EXISTS fp_employees_u(integer, integer, text, text, integer, text, text, double precision, text, text, integer, text, text, double precision);
+CREATE FUNCTION fp_employees_u(old_id integer, new_id integer, new_fullname text, new_post text, new_deptid integer, new_email text, new_phone text, new_salary double precision,
+    old_fullname text DEFAULT NULL, old_post text DEFAULT NULL, old_deptid integer DEFAULT NULL, old_email text DEFAULT NULL, old_phone text DEFAULT NULL, old_salary double precision DEFAULT NULL)
   RETURNS TABLE ("ID" integer, "FULLNAME" text, "POST" text, "DEPTID" integer, "EMAIL" text, "PHONE" text, "SALARY" double precision)
   LANGUAGE plpgsql
 AS $$
@@ -184,7 +192,7 @@ BEGIN
   END IF;
   BEGIN
     RETURN QUERY UPDATE employees AS x SET id = coalesce(new_id, old_id), fullname = btrim(new_fullname), post = coalesce(new_post, ''), deptid = new_deptid, email = coalesce(new_email, ''), phone = coalesce(new_phone, ''), salary = new_salary
-                  WHERE x.id = old_id RETURNING x.id, x.fullname, x.post, x.deptid, x.email, x.phone, x.salary;
+                  WHERE x.id = old_id AND sf_row_unchanged(to_jsonb(x), jsonb_build_object('fullname', old_fullname, 'post', old_post, 'deptid', old_deptid, 'email', old_email, 'phone', old_phone, 'salary', old_salary)) RETURNING x.id, x.fullname, x.post, x.deptid, x.email, x.phone, x.salary;
   EXCEPTION
     WHEN unique_violation THEN
       RAISE EXCEPTION 'Сотрудник с номером % уже есть', new_id USING ERRCODE = 'unique_violation';
@@ -193,24 +201,28 @@ BEGIN
         USING ERRCODE = 'foreign_key_violation';
   END;
   IF NOT FOUND THEN
+    PERFORM sf_refuse_if_present('employees', 'id', old_id);
     RAISE EXCEPTION 'Сотрудник с номером % не найден', old_id USING ERRCODE = 'no_data_found';
   END IF;
 END
 $$;
 
 DROP FUNCTION IF EXISTS fp_employees_d(integer);
-CREATE FUNCTION fp_employees_d(old_id integer)
+DROP FUNCTION IF EXISTS fp_employees_d(integer, text, text, integer, text, text, double precision);
+CREATE FUNCTION fp_employees_d(old_id integer,
+    old_fullname text DEFAULT NULL, old_post text DEFAULT NULL, old_deptid integer DEFAULT NULL, old_email text DEFAULT NULL, old_phone text DEFAULT NULL, old_salary double precision DEFAULT NULL)
   RETURNS TABLE ("ID" integer, "FULLNAME" text, "POST" text, "DEPTID" integer, "EMAIL" text, "PHONE" text, "SALARY" double precision)
   LANGUAGE plpgsql
 AS $$
 BEGIN
   BEGIN
-    RETURN QUERY DELETE FROM employees AS x WHERE x.id = old_id RETURNING x.id, x.fullname, x.post, x.deptid, x.email, x.phone, x.salary;
+    RETURN QUERY DELETE FROM employees AS x WHERE x.id = old_id AND sf_row_unchanged(to_jsonb(x), jsonb_build_object('fullname', old_fullname, 'post', old_post, 'deptid', old_deptid, 'email', old_email, 'phone', old_phone, 'salary', old_salary)) RETURNING x.id, x.fullname, x.post, x.deptid, x.email, x.phone, x.salary;
   EXCEPTION WHEN foreign_key_violation THEN
     RAISE EXCEPTION 'Запись % используется: сначала удалите ссылки на неё', old_id
       USING ERRCODE = 'foreign_key_violation';
   END;
   IF NOT FOUND THEN
+    PERFORM sf_refuse_if_present('employees', 'id', old_id);
     RAISE EXCEPTION 'Сотрудник с номером % не найден', old_id USING ERRCODE = 'no_data_found';
   END IF;
 END
@@ -260,7 +272,9 @@ END
 $$;
 
 DROP FUNCTION IF EXISTS fp_doctypes_u(integer, integer, text, text);
-CREATE FUNCTION fp_doctypes_u(old_id integer, new_id integer, new_name text, new_prefix text)
+DROP FUNCTION IF EXISTS fp_doctypes_u(integer, integer, text, text, text, text);
+CREATE FUNCTION fp_doctypes_u(old_id integer, new_id integer, new_name text, new_prefix text,
+    old_name text DEFAULT NULL, old_prefix text DEFAULT NULL)
   RETURNS TABLE ("ID" integer, "NAME" text, "PREFIX" text)
   LANGUAGE plpgsql
 AS $$
@@ -270,7 +284,7 @@ BEGIN
   END IF;
   BEGIN
     RETURN QUERY UPDATE doctypes AS x SET id = coalesce(new_id, old_id), name = btrim(new_name), prefix = coalesce(new_prefix, '')
-                  WHERE x.id = old_id RETURNING x.id, x.name, x.prefix;
+                  WHERE x.id = old_id AND sf_row_unchanged(to_jsonb(x), jsonb_build_object('name', old_name, 'prefix', old_prefix)) RETURNING x.id, x.name, x.prefix;
   EXCEPTION
     WHEN unique_violation THEN
       RAISE EXCEPTION 'Вид документа с номером % уже есть', new_id USING ERRCODE = 'unique_violation';
@@ -279,24 +293,28 @@ BEGIN
         USING ERRCODE = 'foreign_key_violation';
   END;
   IF NOT FOUND THEN
+    PERFORM sf_refuse_if_present('doctypes', 'id', old_id);
     RAISE EXCEPTION 'Вид документа с номером % не найден', old_id USING ERRCODE = 'no_data_found';
   END IF;
 END
 $$;
 
 DROP FUNCTION IF EXISTS fp_doctypes_d(integer);
-CREATE FUNCTION fp_doctypes_d(old_id integer)
+DROP FUNCTION IF EXISTS fp_doctypes_d(integer, text, text);
+CREATE FUNCTION fp_doctypes_d(old_id integer,
+    old_name text DEFAULT NULL, old_prefix text DEFAULT NULL)
   RETURNS TABLE ("ID" integer, "NAME" text, "PREFIX" text)
   LANGUAGE plpgsql
 AS $$
 BEGIN
   BEGIN
-    RETURN QUERY DELETE FROM doctypes AS x WHERE x.id = old_id RETURNING x.id, x.name, x.prefix;
+    RETURN QUERY DELETE FROM doctypes AS x WHERE x.id = old_id AND sf_row_unchanged(to_jsonb(x), jsonb_build_object('name', old_name, 'prefix', old_prefix)) RETURNING x.id, x.name, x.prefix;
   EXCEPTION WHEN foreign_key_violation THEN
     RAISE EXCEPTION 'Запись % используется: сначала удалите ссылки на неё', old_id
       USING ERRCODE = 'foreign_key_violation';
   END;
   IF NOT FOUND THEN
+    PERFORM sf_refuse_if_present('doctypes', 'id', old_id);
     RAISE EXCEPTION 'Вид документа с номером % не найден', old_id USING ERRCODE = 'no_data_found';
   END IF;
 END
@@ -346,7 +364,9 @@ END
 $$;
 
 DROP FUNCTION IF EXISTS fp_states_u(integer, integer, text, integer);
-CREATE FUNCTION fp_states_u(old_id integer, new_id integer, new_name text, new_deadline integer)
+DROP FUNCTION IF EXISTS fp_states_u(integer, integer, text, integer, text, integer);
+CREATE FUNCTION fp_states_u(old_id integer, new_id integer, new_name text, new_deadline integer,
+    old_name text DEFAULT NULL, old_deadline integer DEFAULT NULL)
   RETURNS TABLE ("ID" integer, "NAME" text, "DEADLINE" integer)
   LANGUAGE plpgsql
 AS $$
@@ -356,7 +376,7 @@ BEGIN
   END IF;
   BEGIN
     RETURN QUERY UPDATE states AS x SET id = coalesce(new_id, old_id), name = btrim(new_name), deadline = new_deadline
-                  WHERE x.id = old_id RETURNING x.id, x.name, x.deadline;
+                  WHERE x.id = old_id AND sf_row_unchanged(to_jsonb(x), jsonb_build_object('name', old_name, 'deadline', old_deadline)) RETURNING x.id, x.name, x.deadline;
   EXCEPTION
     WHEN unique_violation THEN
       RAISE EXCEPTION 'Состояние с номером % уже есть', new_id USING ERRCODE = 'unique_violation';
@@ -365,24 +385,28 @@ BEGIN
         USING ERRCODE = 'foreign_key_violation';
   END;
   IF NOT FOUND THEN
+    PERFORM sf_refuse_if_present('states', 'id', old_id);
     RAISE EXCEPTION 'Состояние с номером % не найдено', old_id USING ERRCODE = 'no_data_found';
   END IF;
 END
 $$;
 
 DROP FUNCTION IF EXISTS fp_states_d(integer);
-CREATE FUNCTION fp_states_d(old_id integer)
+DROP FUNCTION IF EXISTS fp_states_d(integer, text, integer);
+CREATE FUNCTION fp_states_d(old_id integer,
+    old_name text DEFAULT NULL, old_deadline integer DEFAULT NULL)
   RETURNS TABLE ("ID" integer, "NAME" text, "DEADLINE" integer)
   LANGUAGE plpgsql
 AS $$
 BEGIN
   BEGIN
-    RETURN QUERY DELETE FROM states AS x WHERE x.id = old_id RETURNING x.id, x.name, x.deadline;
+    RETURN QUERY DELETE FROM states AS x WHERE x.id = old_id AND sf_row_unchanged(to_jsonb(x), jsonb_build_object('name', old_name, 'deadline', old_deadline)) RETURNING x.id, x.name, x.deadline;
   EXCEPTION WHEN foreign_key_violation THEN
     RAISE EXCEPTION 'Состояние % используется в событиях: сначала удалите их', old_id
       USING ERRCODE = 'foreign_key_violation';
   END;
   IF NOT FOUND THEN
+    PERFORM sf_refuse_if_present('states', 'id', old_id);
     RAISE EXCEPTION 'Состояние с номером % не найдено', old_id USING ERRCODE = 'no_data_found';
   END IF;
 END
@@ -434,7 +458,9 @@ END
 $$;
 
 DROP FUNCTION IF EXISTS fp_events_u(integer, integer, text, integer);
-CREATE FUNCTION fp_events_u(old_id integer, new_id integer, new_name text, new_stateid integer)
+DROP FUNCTION IF EXISTS fp_events_u(integer, integer, text, integer, text, integer);
+CREATE FUNCTION fp_events_u(old_id integer, new_id integer, new_name text, new_stateid integer,
+    old_name text DEFAULT NULL, old_stateid integer DEFAULT NULL)
   RETURNS TABLE ("ID" integer, "NAME" text, "STATEID" integer)
   LANGUAGE plpgsql
 AS $$
@@ -444,7 +470,7 @@ BEGIN
   END IF;
   BEGIN
     RETURN QUERY UPDATE events AS x SET id = coalesce(new_id, old_id), name = btrim(new_name), stateid = new_stateid
-                  WHERE x.id = old_id RETURNING x.id, x.name, x.stateid;
+                  WHERE x.id = old_id AND sf_row_unchanged(to_jsonb(x), jsonb_build_object('name', old_name, 'stateid', old_stateid)) RETURNING x.id, x.name, x.stateid;
   EXCEPTION
     WHEN unique_violation THEN
       RAISE EXCEPTION 'Событие с номером % уже есть', new_id USING ERRCODE = 'unique_violation';
@@ -453,24 +479,28 @@ BEGIN
         USING ERRCODE = 'foreign_key_violation';
   END;
   IF NOT FOUND THEN
+    PERFORM sf_refuse_if_present('events', 'id', old_id);
     RAISE EXCEPTION 'Событие с номером % не найдено', old_id USING ERRCODE = 'no_data_found';
   END IF;
 END
 $$;
 
 DROP FUNCTION IF EXISTS fp_events_d(integer);
-CREATE FUNCTION fp_events_d(old_id integer)
+DROP FUNCTION IF EXISTS fp_events_d(integer, text, integer);
+CREATE FUNCTION fp_events_d(old_id integer,
+    old_name text DEFAULT NULL, old_stateid integer DEFAULT NULL)
   RETURNS TABLE ("ID" integer, "NAME" text, "STATEID" integer)
   LANGUAGE plpgsql
 AS $$
 BEGIN
   BEGIN
-    RETURN QUERY DELETE FROM events AS x WHERE x.id = old_id RETURNING x.id, x.name, x.stateid;
+    RETURN QUERY DELETE FROM events AS x WHERE x.id = old_id AND sf_row_unchanged(to_jsonb(x), jsonb_build_object('name', old_name, 'stateid', old_stateid)) RETURNING x.id, x.name, x.stateid;
   EXCEPTION WHEN foreign_key_violation THEN
     RAISE EXCEPTION 'Запись % используется: сначала удалите ссылки на неё', old_id
       USING ERRCODE = 'foreign_key_violation';
   END;
   IF NOT FOUND THEN
+    PERFORM sf_refuse_if_present('events', 'id', old_id);
     RAISE EXCEPTION 'Событие с номером % не найдено', old_id USING ERRCODE = 'no_data_found';
   END IF;
 END
@@ -739,15 +769,15 @@ INSERT INTO lists ("ROOTID", "NAME", "COMPONENTNAME", "ALIASID", "TABLENAME", "T
                    "PRIMARYFIELDS", "INSERTSQL", "MODIFYSQL", "DELETESQL")
 VALUES
   ('подразделения', 'Подразделения', 'DepartmentsList', 'QOR', 'FP_DEPARTMENTS :FILTER, :ORDER', 'ORD=(NAME)', 'ID',
-   'EXEC FP_DEPARTMENTS_I :1, :2, :3, :4', 'EXEC FP_DEPARTMENTS_U :-1, :1, :2, :3, :4', 'EXEC FP_DEPARTMENTS_D :-1'),
+   'EXEC FP_DEPARTMENTS_I :1, :2, :3, :4', 'EXEC FP_DEPARTMENTS_U :-1, :1, :2, :3, :4, :-2, :-3, :-4', 'EXEC FP_DEPARTMENTS_D :-1, :-2, :-3, :-4'),
   ('сотрудники', 'Сотрудники', 'EmployeesList', 'QOR', 'FP_EMPLOYEES :FILTER, :ORDER', 'ORD=(FULLNAME)', 'ID',
-   'EXEC FP_EMPLOYEES_I :1, :2, :3, :4, :5, :6, :7', 'EXEC FP_EMPLOYEES_U :-1, :1, :2, :3, :4, :5, :6, :7', 'EXEC FP_EMPLOYEES_D :-1'),
+   'EXEC FP_EMPLOYEES_I :1, :2, :3, :4, :5, :6, :7', 'EXEC FP_EMPLOYEES_U :-1, :1, :2, :3, :4, :5, :6, :7, :-2, :-3, :-4, :-5, :-6, :-7', 'EXEC FP_EMPLOYEES_D :-1, :-2, :-3, :-4, :-5, :-6, :-7'),
   ('виды_документов', 'Виды документов', 'DocTypesList', 'QOR', 'FP_DOCTYPES :FILTER, :ORDER', 'ORD=(NAME)', 'ID',
-   'EXEC FP_DOCTYPES_I :1, :2, :3', 'EXEC FP_DOCTYPES_U :-1, :1, :2, :3', 'EXEC FP_DOCTYPES_D :-1'),
+   'EXEC FP_DOCTYPES_I :1, :2, :3', 'EXEC FP_DOCTYPES_U :-1, :1, :2, :3, :-2, :-3', 'EXEC FP_DOCTYPES_D :-1, :-2, :-3'),
   ('состояния', 'Состояния', 'StatesList', 'QOR', 'FP_STATES :FILTER, :ORDER', 'ORD=(NAME)', 'ID',
-   'EXEC FP_STATES_I :1, :2, :3', 'EXEC FP_STATES_U :-1, :1, :2, :3', 'EXEC FP_STATES_D :-1'),
+   'EXEC FP_STATES_I :1, :2, :3', 'EXEC FP_STATES_U :-1, :1, :2, :3, :-2, :-3', 'EXEC FP_STATES_D :-1, :-2, :-3'),
   ('события', 'События', 'EventsList', 'QOR', 'FP_EVENTS :FILTER, :ORDER', 'ORD=(NAME)', 'ID',
-   'EXEC FP_EVENTS_I :1, :2, :3', 'EXEC FP_EVENTS_U :-1, :1, :2, :3', 'EXEC FP_EVENTS_D :-1'),
+   'EXEC FP_EVENTS_I :1, :2, :3', 'EXEC FP_EVENTS_U :-1, :1, :2, :3, :-2, :-3', 'EXEC FP_EVENTS_D :-1, :-2, :-3'),
   ('дерево_параметры', 'Параметры узла', 'TreeParamsList', 'QOR', 'FP_TREE_PARAMS :ID, NULL, :FILTER, :ORDER', '', 'BASEID',
    'EXEC FP_TREE_PARAMS_I :1, :2, :3, :4, :5, :6, :7, :8', 'EXEC FP_TREE_PARAMS_U :-1, :5, :6, :7, :8', 'EXEC FP_TREE_PARAMS_D :-1'),
   ('фп_ссылки', 'Ссылки на объект', 'RefsList', 'QOR', 'FP_REFS :BASEID, null, :FILTER, :ORDER', 'ORD=(NAME)', 'ID',

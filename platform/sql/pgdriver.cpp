@@ -350,6 +350,21 @@ void NoticeReceiver(void* arg, const PGresult* res) {
   notices->emplace_back(msg ? msg : TrimTrailing(PQresultErrorMessage(res)));
 }
 
+// libpq gives no SQLSTATE for a refused connection: a refused login (a wrong password, an unknown
+// role, no entry for it in the server's access rules) is told from a line that broke or a server
+// that is down by the client library's own test and the server's message, so the caller can
+// answer it as a refused login ("28P01" / "28000") and everything else as "08001".
+std::string ConnectFailureState(pg_conn* conn, const std::string& msg) {
+  if (PQconnectionNeedsPassword(conn) || msg.find("password authentication failed") != std::string::npos ||
+      msg.find("SCRAM authentication") != std::string::npos)
+    return "28P01";
+  if ((msg.find("role \"") != std::string::npos && msg.find("does not exist") != std::string::npos) ||
+      msg.find("no pg_hba.conf entry") != std::string::npos ||
+      msg.find("Peer authentication failed") != std::string::npos)
+    return "28000";
+  return "08001";
+}
+
 }  // namespace
 
 // The state of one Execute call: the last row set and the rows the last command changed.
@@ -409,8 +424,9 @@ void TPgConnection::Connect(const TSqlConnectParams& params) {
   if (!conn) RaiseError(ESqlError("Out of memory connecting to PostgreSQL", "08001"));
   if (PQstatus(conn) != CONNECTION_OK) {
     std::string msg = TrimTrailing(PQerrorMessage(conn));
+    const std::string state = ConnectFailureState(conn, msg);
     PQfinish(conn);
-    RaiseError(ESqlError("Cannot connect to PostgreSQL: " + msg, "08001", msg));
+    RaiseError(ESqlError("Cannot connect to PostgreSQL: " + msg, state, msg));
   }
   FConn = conn;
   PQsetNoticeReceiver(FConn, NoticeReceiver, &FNotices);

@@ -86,10 +86,10 @@ BEGIN
     coalesce(a."CITYID"::text, 'NULL'), a."NAME", a."CODE", a."KINDID", a."ADATE", a."NOTE",
     a."ISVIP", coalesce(a."COUNTRYID"::text, 'NULL'), coalesce(a."REGIONID"::text, 'NULL'),
     coalesce(a."CITYID"::text, 'NULL')),
-    'QR409', 'Запись изменена другим пользователем. Обновите список и повторите изменение.');
+    'QV001', 'Запись изменена другим пользователем. Обновите список и повторите изменение.');
   PERFORM pg_temp.expect_error(format('SELECT * FROM fp_clients_d(2, %L, %L, %s)', a."NAME",
                                       a."CODE", a."KINDID"),
-    'QR409', 'Запись изменена другим пользователем');
+    'QV001', 'Запись изменена другим пользователем');
   PERFORM pg_temp.check((SELECT (name, code) FROM clients WHERE id = 2) = ('Имя от Б'::text, a."CODE"),
                         'B''s name stays, A''s code was not written');
   -- A reads again and saves.

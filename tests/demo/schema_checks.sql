@@ -39,6 +39,11 @@ BEGIN
   RETURN regexp_replace(stmt, '^EXEC\s+(\S+)\s+(.*)$', 'select * from \1(\2)');
 END $$;
 
+-- A client's row as the list read it: the former values a modify or delete passes.
+CREATE FUNCTION pg_temp.client_read(client integer) RETURNS jsonb LANGUAGE sql AS $$
+  SELECT to_jsonb(r) FROM fp_clients(format('id = %s', client), NULL) r
+$$;
+
 ------------------------------------------------------------------------------------------------
 -- Shape of what the program reads: the columns it asks for by name exist, in upper case, and
 -- no alternative column shadows the one the dictionary rows fill.
@@ -415,15 +420,14 @@ BEGIN
   EXECUTE pg_temp.dictionary_call('клиенты', 'modify',
     jsonb_build_object('ID', new_id + 2000, 'NAME', 'ООО «Атос»', 'CODE', 'АТО-022',
                        'KINDID', 1),
-    jsonb_build_object('ID', new_id));
+    pg_temp.client_read(new_id));
   PERFORM pg_temp.check(
     (SELECT ("ID", "NAME", "CODE", "KINDID") FROM fp_clients(format('id in (%s, %s)', new_id,
                                                              new_id + 2000), NULL))
     = (new_id + 2000, 'ООО «Атос»'::text, 'АТО-022'::text, 1), 'modified row');
 
   -- Delete by the old ID.
-  EXECUTE pg_temp.dictionary_call('клиенты', 'delete', '{}',
-                                  jsonb_build_object('ID', new_id + 2000));
+  EXECUTE pg_temp.dictionary_call('клиенты', 'delete', '{}', pg_temp.client_read(new_id + 2000));
   PERFORM pg_temp.check(NOT EXISTS (SELECT 1 FROM clients WHERE id = new_id + 2000), 'deleted');
 
   -- Refusals, each with a message for the user; nothing changes.
@@ -501,7 +505,7 @@ BEGIN
     EXECUTE pg_temp.dictionary_call('клиенты', 'modify',
       jsonb_build_object('ID', new_id, 'NAME', 'ООО «Полный»', 'ISVIP', false, 'COUNTRYID', 2,
                          'REGIONID', 3, 'CITYID', 4),
-      jsonb_build_object('ID', new_id));
+      pg_temp.client_read(new_id));
     SELECT * INTO r FROM fp_clients(format('id = %s', new_id), NULL);
     PERFORM pg_temp.check((r."ADATE", r."ISVIP", r."CITYID") IS NOT DISTINCT FROM (NULL::date, false, 4),
                           'long modify');
@@ -661,6 +665,53 @@ BEGIN
     SELECT 1 FROM pg_proc WHERE pronamespace = 'public'::regnamespace
        AND proname IN ('fp_orders', 'fp_files') AND (prosecdef OR provolatile <> 's')),
     'the new select functions run with the caller''s rights and are STABLE');
+END $$;
+
+------------------------------------------------------------------------------------------------
+-- Concurrent edits through the dictionary's own modify and delete texts of every editable list:
+-- the list read a row; another user changed one column and committed; the stale modify and
+-- delete are refused with the user's text and change nothing; after a re-read the modify goes
+-- through.
+------------------------------------------------------------------------------------------------
+DO $$
+DECLARE
+  c record;
+  rid integer;
+  seen jsonb;
+  after_b text;
+  now_text text;
+BEGIN
+  FOR c IN SELECT * FROM (VALUES
+      ('клиенты', 'clients', 'note', 'id'), ('заказы', 'orders', 'note', 'id'),
+      ('страны', 'countries', 'name', 'id'),
+      ('регионы', 'regions', 'name', 'id'), ('города', 'cities', 'name', 'id'),
+      ('подразделения', 'departments', 'phone', 'id'), ('сотрудники', 'employees', 'phone', 'id'),
+      ('виды_документов', 'doctypes', 'prefix', 'id'), ('состояния', 'states', 'name', 'id'),
+      ('события', 'events', 'name', 'id')) AS t(list, tbl, col, idcol)
+  LOOP
+    BEGIN
+      EXECUTE format('SELECT min(%I) FROM %I', c.idcol, c.tbl) INTO rid;
+      -- What the list read: the row under the dictionary's upper-case field names.
+      EXECUTE format('SELECT (SELECT jsonb_object_agg(upper(key), value) FROM jsonb_each(to_jsonb(t)))'
+                     ' FROM %I t WHERE %I = $1', c.tbl, c.idcol) INTO seen USING rid;
+      -- Another user changes one column and commits.
+      EXECUTE format('UPDATE %I SET %I = %I || %L WHERE %I = $1', c.tbl, c.col, c.col, ' (Б)', c.idcol)
+        USING rid;
+      EXECUTE format('SELECT %I FROM %I WHERE %I = $1', c.col, c.tbl, c.idcol) INTO after_b USING rid;
+      PERFORM pg_temp.expect_error(pg_temp.dictionary_call(c.list, 'modify', seen, seen), 'QV001',
+        'Запись изменена другим пользователем. Обновите список и повторите изменение.');
+      PERFORM pg_temp.expect_error(pg_temp.dictionary_call(c.list, 'delete', '{}', seen), 'QV001',
+        'Запись изменена другим пользователем');
+      EXECUTE format('SELECT %I FROM %I WHERE %I = $1', c.col, c.tbl, c.idcol) INTO now_text USING rid;
+      PERFORM pg_temp.check(now_text = after_b, c.list || ': the other user''s change stays');
+      -- Read again: the modify goes through.
+      EXECUTE format('SELECT (SELECT jsonb_object_agg(upper(key), value) FROM jsonb_each(to_jsonb(t)))'
+                     ' FROM %I t WHERE %I = $1', c.tbl, c.idcol) INTO seen USING rid;
+      EXECUTE pg_temp.dictionary_call(c.list, 'modify', seen, seen);
+      RAISE EXCEPTION 'undo' USING ERRCODE = 'QR000';
+    EXCEPTION WHEN SQLSTATE 'QR000' THEN NULL;
+    END;
+  END LOOP;
 END $$;
 
 ------------------------------------------------------------------------------------------------

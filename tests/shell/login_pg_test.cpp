@@ -231,5 +231,40 @@ TEST_F(PgLogin, TheBrowserHalfAfterKwtLogsIn) {
   EXPECT_TRUE(W->WindowMenuItem(Cast<TWinControl>(W->PageControl->Pages(0)->Controls(0)))->Checked());
 }
 
+// The demo's own connection text: the login fills the empty "User ID=" and "Password=", and each
+// user connects as his own role. The server refuses a wrong password or an unknown name at the
+// connection already: the login counts and answers that as the procedure's refusal. The accepted
+// connection's session user is the role, and only the built-in administrator gets the rights.
+TEST_F(PgLogin, EachUserConnectsAsHisOwnRole) {
+  const std::string text = "HostName=" + P.HostName + ";Port=" + std::to_string(P.Port) +
+                           ";Database=" + P.Database + ";User ID=;Password=;Protocol=postgresql";
+  LoginConnectionText = text;
+  auto sessionUser = [&](const std::string& User, const std::string& Password) {
+    TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
+    q->SetConnection(GetZConnection(FillLoginPlaceholders(text, User, Password)));
+    q->SQL()->SetText("SELECT session_user || '|' || (SELECT \"UNAME\" FROM sf_session_user())");
+    q->Open();
+    return q->Fields()->Fields(0)->AsString();
+  };
+  EXPECT_NE(Attempt("petrov", "неверный").find("Пользователь или пароль не определен!"), std::string::npos);
+  EXPECT_NE(Attempt("nobody", "x").find("Пользователь или пароль не определен!"), std::string::npos);
+  EXPECT_EQ(W->FailureCount(), 2);
+  EXPECT_TRUE(App->Runs.empty());
+  W->UserNameComboBox->SetText("petrov");
+  W->PasswordEdit->SetText("petrov");
+  W->Login();
+  EXPECT_FALSE(IsAdmin);
+  EXPECT_EQ(Application->Title(), "petrov@QOR");
+  EXPECT_EQ(sessionUser("petrov", "petrov"), "petrov|petrov");
+  ASSERT_EQ(App->Runs, (std::vector<std::string>{".Дерево|дерево_элемент"}));
+  App->Runs.clear();
+  W->UserNameComboBox->SetText("kwt");
+  W->PasswordEdit->SetText("kwt");
+  W->Login();
+  EXPECT_TRUE(IsAdmin);
+  EXPECT_EQ(sessionUser("kwt", "kwt"), "kwt|kwt");
+  EXPECT_EQ(W->FailureCount(), 2);
+}
+
 }  // namespace
 }  // namespace qor
