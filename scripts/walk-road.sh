@@ -145,9 +145,9 @@ conn=$(sed -n 's/^run: the demo database: //p' "$out/run.log" | head -n 1)
 host=$(printf '%s' "$conn" | tr ';' '\n' | sed -n 's/^HostName=//p')
 port=$(printf '%s' "$conn" | tr ';' '\n' | sed -n 's/^Port=//p')
 db=$(printf '%s' "$conn" | tr ';' '\n' | sed -n 's/^Database=//p')
-user=$(printf '%s' "$conn" | tr ';' '\n' | sed -n 's/^User=//p')
 psql=$(command -v psql || echo /usr/lib/postgresql/15/bin/psql)
-"$psql" -X -h "$host" ${port:+-p "$port"} -U "${user:-$(id -un)}" -d "$db" -A -t \
+# As the user who logged in: his role, his password (in the environment, off the command line).
+PGPASSWORD=kwt "$psql" -X -h "$host" ${port:+-p "$port"} -U kwt -d "$db" -A -t \
   -c "SELECT id || ': ' || name || ' / ' || code FROM clients WHERE id IN (1, 2) ORDER BY id" \
   >"$out/second-connection.txt" 2>&1 || true
 echo "walk-road: a second connection reads:"

@@ -112,9 +112,14 @@ BEGIN
 END
 $$;
 
--- Moves an item to another parent and changes its type and base.
+-- Moves an item to another parent and changes its type and base; with the former values (folder,
+-- type, base, name as the caller read them) only while the item still holds them.
 DROP FUNCTION IF EXISTS fp_tree_item_u(integer, integer, integer, integer, integer, text);
-CREATE FUNCTION fp_tree_item_u(old_id integer, id integer, parentid integer, typeid integer, baseid integer, name text)
+DROP FUNCTION IF EXISTS fp_tree_item_u(integer, integer, integer, integer, integer, text, integer, integer,
+                                       integer, text);
+CREATE FUNCTION fp_tree_item_u(old_id integer, id integer, parentid integer, typeid integer, baseid integer, name text,
+                               old_parentid integer DEFAULT NULL, old_typeid integer DEFAULT NULL,
+                               old_baseid integer DEFAULT NULL, old_name text DEFAULT NULL)
   RETURNS SETOF tree_item_row
   LANGUAGE plpgsql
 AS $$
@@ -122,8 +127,14 @@ AS $$
 BEGIN
   UPDATE items i SET typeid = coalesce(fp_tree_item_u.typeid, i.typeid), baseid = fp_tree_item_u.baseid,
                      name = coalesce(nullif(fp_tree_item_u.name, ''), i.name)
-   WHERE i.id = old_id;
+   WHERE i.id = old_id
+     AND sf_row_unchanged(
+           jsonb_build_object('parentid', (SELECT min(n.parentid) FROM nodes n WHERE n.itemid = i.id),
+                              'typeid', i.typeid, 'baseid', i.baseid, 'name', i.name),
+           jsonb_build_object('parentid', old_parentid, 'typeid', old_typeid, 'baseid', old_baseid,
+                              'name', old_name));
   IF NOT FOUND THEN
+    PERFORM sf_refuse_if_present('items', 'id', old_id);
     RAISE EXCEPTION 'Объект с номером % не найден', old_id USING ERRCODE = 'no_data_found';
   END IF;
   IF parentid IS NOT NULL AND parentid IS DISTINCT FROM (SELECT min(n.parentid) FROM nodes n WHERE n.itemid = old_id) THEN
@@ -206,7 +217,7 @@ INSERT INTO lists ("ROOTID", "NAME", "COMPONENTNAME", "ALIASID", "TABLENAME", "P
                    "MODIFYSQL", "DELETESQL")
 VALUES
   ('дерево_элемент', 'Дерево: элемент', 'TreeItemList', 'QOR', 'FP_TREE_ITEM :Ident, :FILTER, :TOP, :ID', 'ID',
-   'EXEC FP_TREE_ITEM_I :2, :4, :3, :5', 'EXEC FP_TREE_ITEM_U :-1, :1, :2, :4, :3, :5', 'EXEC FP_TREE_ITEM_D :-1'),
+   'EXEC FP_TREE_ITEM_I :2, :4, :3, :5', 'EXEC FP_TREE_ITEM_U :-1, :1, :2, :4, :3, :5, :-2, :-4, :-3, :-5', 'EXEC FP_TREE_ITEM_D :-1'),
   ('фп_компоненты', 'Компоненты', 'ComponentsList', 'QOR', 'FP_TREE_COMPONENTS :ID, NULL, :FILTER, :ORDER', 'ID',
    '', '', ''),
   ('фп_элементы', 'Элементы', 'ElementsList', 'QOR', 'FP_TREE_COMPONENTS :ID, NULL, :FILTER, :ORDER', 'ID', '', '', ''),

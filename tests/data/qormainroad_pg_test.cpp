@@ -198,6 +198,53 @@ TEST_F(PgMainRoad, RowsAreWrittenThroughTheListsFunctionsAndFoundAgain) {
   EXPECT_FALSE(Conn->InTransaction());
 }
 
+// Two users edit one counterparty: B renames it and commits while A's list still shows the row as
+// it was read; A's save of another column is refused with the server's text, A's edit stays and
+// B's name is kept; after A reads the list again, A's change goes through. A delete of a row
+// changed since it was read is refused the same way.
+TEST_F(PgMainRoad, AnEditOfARowChangedByAnotherUserIsRefusedNotApplied) {
+  TQORZeosSPList* ds = OpenClients("", "");
+  ds->Append();
+  ds->FieldByName("NAME")->SetAsString("Проба-26 общий");
+  ds->Post();
+  const std::string id = std::to_string(ds->FieldByName("ID")->AsInteger());
+  const std::string refusal = "Запись изменена другим пользователем. Обновите список и повторите изменение.";
+  auto renameByB = [&](const std::string& Name) {
+    Check->ExecuteDirect("UPDATE clients SET name = '" + Name + "' WHERE id = " + id);
+  };
+  renameByB("Проба-26 от Б");
+  ds->Edit();
+  ds->FieldByName("CODE")->SetAsString("А-1");
+  try {
+    ds->Post();
+    FAIL() << "A's save overwrote B's committed change";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find(refusal), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(ds->State(), dsEdit) << "A's edit stays";
+  EXPECT_EQ(ds->FieldByName("CODE")->AsString(), "А-1");
+  EXPECT_EQ(Count("id = " + id + " AND name = 'Проба-26 от Б' AND code <> 'А-1'"), 1) << "B's name is kept";
+  // A reads the list again and saves: the change goes through over B's name.
+  ds->Cancel();
+  ds->Close();
+  ds->Open();
+  ASSERT_TRUE(ds->Locate("ID", Variant(std::stoi(id)), {}));
+  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "Проба-26 от Б");
+  ds->Edit();
+  ds->FieldByName("CODE")->SetAsString("А-1");
+  ds->Post();
+  EXPECT_EQ(Count("id = " + id + " AND name = 'Проба-26 от Б' AND code = 'А-1'"), 1);
+  // A delete of a row B changed meanwhile is refused too.
+  renameByB("Проба-26 снова от Б");
+  try {
+    ds->Delete();
+    FAIL() << "a row changed since it was read was deleted";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find(refusal), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(Count("id = " + id), 1);
+}
+
 TEST_F(PgMainRoad, ManualModeCommitsAndRollsBackAtTheUsersWord) {
   Stub->Active = true;
   TQORZeosSPList* ds = OpenClients("", "");

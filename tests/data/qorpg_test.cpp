@@ -292,7 +292,8 @@ TEST_F(PgData, TheDictionaryLoadsFromTheDemoViews) {
   clients->PrepareProcSQL();
   EXPECT_EQ(clients->ModifySQL(),
             "EXEC FP_CLIENTS_U :OLD_ID, :ID, :NAME, :CODE, :KINDID, :ADATE, :NOTE, :ISVIP, :COUNTRYID, :REGIONID, "
-            ":CITYID");
+            ":CITYID, :OLD_NAME, :OLD_CODE, :OLD_KINDID, :OLD_ADATE, :OLD_NOTE, :OLD_ISVIP, :OLD_COUNTRYID, "
+            ":OLD_REGIONID, :OLD_CITYID");
   EXPECT_EQ(dict->FindListDesc("виды")->ItemComponent()->TComponent::Name(), "MD5_" + StrToMD5Hex("виды"));
   // The lookup chain: each reference list knows the field that points at it.
   TListDesc* regions = dict->FindListDesc("регионы");

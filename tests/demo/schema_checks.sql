@@ -668,7 +668,8 @@ BEGIN
 END $$;
 
 ------------------------------------------------------------------------------------------------
--- Concurrent edits through the dictionary's own modify and delete texts of every editable list:
+-- Concurrent edits through the dictionary's own modify and delete texts of every editable list (the
+-- tree's items: their modify; a delete of an item is refused while it holds others anyway):
 -- the list read a row; another user changed one column and committed; the stale modify and
 -- delete are refused with the user's text and change nothing; after a re-read the modify goes
 -- through.
@@ -682,12 +683,13 @@ DECLARE
   now_text text;
 BEGIN
   FOR c IN SELECT * FROM (VALUES
-      ('клиенты', 'clients', 'note', 'id'), ('заказы', 'orders', 'note', 'id'),
-      ('страны', 'countries', 'name', 'id'),
-      ('регионы', 'regions', 'name', 'id'), ('города', 'cities', 'name', 'id'),
-      ('подразделения', 'departments', 'phone', 'id'), ('сотрудники', 'employees', 'phone', 'id'),
-      ('виды_документов', 'doctypes', 'prefix', 'id'), ('состояния', 'states', 'name', 'id'),
-      ('события', 'events', 'name', 'id')) AS t(list, tbl, col, idcol)
+      ('клиенты', 'clients', 'note', 'id', true), ('заказы', 'orders', 'note', 'id', true),
+      ('страны', 'countries', 'name', 'id', true),
+      ('регионы', 'regions', 'name', 'id', true), ('города', 'cities', 'name', 'id', true),
+      ('подразделения', 'departments', 'phone', 'id', true), ('сотрудники', 'employees', 'phone', 'id', true),
+      ('виды_документов', 'doctypes', 'prefix', 'id', true), ('состояния', 'states', 'name', 'id', true),
+      ('события', 'events', 'name', 'id', true), ('дерево_элемент', 'items', 'name', 'id', false))
+      AS t(list, tbl, col, idcol, deletes)
   LOOP
     BEGIN
       EXECUTE format('SELECT min(%I) FROM %I', c.idcol, c.tbl) INTO rid;
@@ -700,8 +702,10 @@ BEGIN
       EXECUTE format('SELECT %I FROM %I WHERE %I = $1', c.col, c.tbl, c.idcol) INTO after_b USING rid;
       PERFORM pg_temp.expect_error(pg_temp.dictionary_call(c.list, 'modify', seen, seen), 'QV001',
         'Запись изменена другим пользователем. Обновите список и повторите изменение.');
-      PERFORM pg_temp.expect_error(pg_temp.dictionary_call(c.list, 'delete', '{}', seen), 'QV001',
-        'Запись изменена другим пользователем');
+      IF c.deletes THEN
+        PERFORM pg_temp.expect_error(pg_temp.dictionary_call(c.list, 'delete', '{}', seen), 'QV001',
+          'Запись изменена другим пользователем');
+      END IF;
       EXECUTE format('SELECT %I FROM %I WHERE %I = $1', c.col, c.tbl, c.idcol) INTO now_text USING rid;
       PERFORM pg_temp.check(now_text = after_b, c.list || ': the other user''s change stays');
       -- Read again: the modify goes through.
