@@ -239,6 +239,31 @@ GRANT SELECT ON aliases, lists_v, listfld_v, scripts_v, vallist TO PUBLIC;
 REVOKE ALL ON users FROM PUBLIC;
 
 ------------------------------------------------------------------------------------------------
+-- Who the caller is: the login role of the connection (session_user), which no setting of his
+-- can change. Every program user logs in as a role of his own (sql/90-rights.sql).
+------------------------------------------------------------------------------------------------
+-- True when the connection's login role owns the database: loads and administration, not a
+-- program user.
+CREATE OR REPLACE FUNCTION sf_is_owner()
+  RETURNS boolean
+  LANGUAGE sql
+  STABLE
+  SET search_path = pg_catalog, pg_temp
+AS $$
+  SELECT d.datdba = (SELECT oid FROM pg_roles WHERE rolname = session_user)
+    FROM pg_database d WHERE d.datname = current_database()
+$$;
+
+CREATE OR REPLACE FUNCTION sf_is_admin()
+  RETURNS boolean
+  LANGUAGE sql
+  STABLE
+  SET search_path = pg_catalog, pg_temp
+AS $$
+  SELECT public.sf_is_owner() OR pg_has_role(session_user, 'qor_admins', 'MEMBER')
+$$;
+
+------------------------------------------------------------------------------------------------
 -- Login: "SELECT * FROM XP_USER(:UNAME, :UPASS, :ID, :LICNAME)". The first column of the first
 -- row is the user's ID, 0 for a refused login; there is always exactly one row. UPASS answers
 -- "1" for an administrator and "0" otherwise (the flag the MS SQL form reads), never the stored
@@ -261,7 +286,8 @@ BEGIN
   SELECT u."ID", u."UPASS", u."ISADMIN"
     INTO found_id, found_hash, found_admin
     FROM public.users u
-   WHERE lower(u."UNAME") = lower(btrim(uname)) AND u."ACTIVE";
+   WHERE lower(u."UNAME") = lower(btrim(uname)) AND u."ACTIVE"
+     AND (public.sf_is_owner() OR lower(u."UNAME") = session_user);
 
   -- An unknown user costs as much as a wrong password, so the answer time tells nothing.
   IF found_id IS NULL THEN
@@ -1236,6 +1262,7 @@ AS $$
   SELECT m."ROOTID", m."NAME", true, m."ENABLED", false, false, m."SHORTCUT", m."KEY"
     FROM public.usermenu m, public.users u
    WHERE u."ID" = dp_usermenu.id AND u."ACTIVE" AND (u."ISADMIN" OR NOT m."ADMINONLY")
+     AND (public.sf_is_owner() OR lower(u."UNAME") = session_user)
    ORDER BY m."SORTORDER", m."ROOTID"
 $$;
 
@@ -1255,9 +1282,10 @@ AS $$
 #variable_conflict use_column
 DECLARE
   found_id integer;
+  found_name text;
   found_hash text;
 BEGIN
-  SELECT u."ID", u."UPASS" INTO found_id, found_hash
+  SELECT u."ID", u."UNAME", u."UPASS" INTO found_id, found_name, found_hash
     FROM public.users u
    WHERE lower(u."UNAME") = lower(btrim(uname)) AND u."ACTIVE";
   IF found_id IS NULL THEN
@@ -1267,11 +1295,18 @@ BEGIN
   IF oldpass IS NULL OR public.crypt(oldpass, found_hash) <> found_hash THEN
     RAISE EXCEPTION 'Неверное имя пользователя или пароль' USING ERRCODE = 'invalid_password';
   END IF;
+  IF lower(found_name) <> session_user AND NOT public.sf_is_admin() THEN
+    RAISE EXCEPTION 'Сменить пароль другого пользователя может только администратор'
+      USING ERRCODE = 'insufficient_privilege';
+  END IF;
   IF coalesce(btrim(newpass), '') = '' THEN
     RAISE EXCEPTION 'Новый пароль не может быть пустым' USING ERRCODE = 'invalid_parameter_value';
   END IF;
   UPDATE public.users SET "UPASS" = public.crypt(newpass, public.gen_salt('bf', 8))
    WHERE "ID" = found_id;
+  IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = lower(found_name)) THEN
+    EXECUTE format('ALTER ROLE %I PASSWORD %L', lower(found_name), newpass);
+  END IF;
   RETURN QUERY SELECT 1;
 END
 $$;

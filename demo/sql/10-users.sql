@@ -35,7 +35,8 @@ UPDATE users SET "POST" = 'Сотрудник', "EMAIL" = 'user@velmark.example'
 ------------------------------------------------------------------------------------------------
 -- Login: as in schema.sql, and the accepted user is kept in the connection's settings
 -- "qor.user_id" and "qor.user_name" (emptied by a refusal), so that lists can answer for the
--- user of the connection (sf_session_user).
+-- user of the connection (sf_session_user). It answers for the connection's login role only: a
+-- program user cannot pass himself off as another by naming him.
 ------------------------------------------------------------------------------------------------
 CREATE OR REPLACE FUNCTION xp_user(uname text, upass text, id integer, licname text)
   RETURNS TABLE ("ID" integer, "UPASS" text)
@@ -53,7 +54,8 @@ BEGIN
   SELECT u."ID", u."UNAME", u."UPASS", u."ISADMIN"
     INTO found_id, found_name, found_hash, found_admin
     FROM public.users u
-   WHERE lower(u."UNAME") = lower(btrim(uname)) AND u."ACTIVE";
+   WHERE lower(u."UNAME") = lower(btrim(uname)) AND u."ACTIVE"
+     AND (public.sf_is_owner() OR lower(u."UNAME") = session_user);
 
   -- An unknown user costs as much as a wrong password, so the answer time tells nothing.
   IF found_id IS NULL THEN
@@ -70,7 +72,8 @@ BEGIN
 END
 $$;
 
--- The user the connection logged in as: one row, none before a login or after a refusal.
+-- The user of the connection: the row whose login name is the login role; on the owner's own
+-- connection (administration, checks) the user its last login procedure call accepted.
 CREATE OR REPLACE FUNCTION sf_session_user()
   RETURNS TABLE ("ID" integer, "UNAME" text, "FULLNAME" text, "POST" text, "EMAIL" text)
   LANGUAGE sql
@@ -80,5 +83,8 @@ CREATE OR REPLACE FUNCTION sf_session_user()
 AS $$
   SELECT u."ID", u."UNAME", u."FULLNAME", u."POST", u."EMAIL"
     FROM public.users u
-   WHERE u."ID"::text = nullif(current_setting('qor.user_id', true), '')
+   WHERE u."ACTIVE"
+     AND CASE WHEN public.sf_is_owner()
+              THEN u."ID"::text = nullif(current_setting('qor.user_id', true), '')
+              ELSE lower(u."UNAME") = session_user END
 $$;
