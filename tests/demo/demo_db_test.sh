@@ -157,20 +157,20 @@ fi
 stamp_file=$db/demo.stamp
 runs_dir=$db/runs
 if [ "$(id -u)" -eq 0 ]; then stamp_file=$(state_of "$db")/demo.stamp; runs_dir=$(state_of "$db")/runs; fi
-echo "keep" >"$work/stamp-target"
-rm -f "$stamp_file"
-ln -s "$work/stamp-target" "$stamp_file"
-out=$(start "$run_a") && fail "a link at the stamp was taken: $out"
-expect_text "stamp link" "$out" "demo-db: a link stands in place of $stamp_file: refused"
-[ "$(cat "$work/stamp-target")" = keep ] || fail "stamp link: the target changed"
-rm -f "$stamp_file"
-echo "keep" >"$work/run-target"
-rm -f "$runs_dir/$run_b"
-ln -s "$work/run-target" "$runs_dir/$run_b"
-out=$(start "$run_b") && fail "a link at a run file was taken: $out"
-expect_text "run link" "$out" "demo-db: a link stands in place of $runs_dir/$run_b: refused"
-[ "$(cat "$work/run-target")" = keep ] || fail "run link: the target changed"
-rm -f "$runs_dir/$run_b"
+# expect_link_refused WHAT FILE RUN: a link planted at FILE makes a start of RUN fail with a message
+# naming it, and the link's target stays as it was.
+expect_link_refused() {
+  local what=$1 file=$2 run=$3 out
+  echo "keep" >"$work/$what-target"
+  rm -f "$file"
+  ln -s "$work/$what-target" "$file"
+  out=$(start "$run") && fail "a link at the $what was taken: $out"
+  expect_text "$what link" "$out" "demo-db: a link stands in place of $file: refused"
+  [ "$(cat "$work/$what-target")" = keep ] || fail "$what link: the target changed"
+  rm -f "$file"
+}
+expect_link_refused stamp "$stamp_file" "$run_a"
+expect_link_refused run "$runs_dir/$run_b" "$run_b"
 stop "$run_a" >/dev/null || fail "stop after the login checks"
 
 # --- The folder, its lock and its socket: unsafe places are refused with a message, untouched.
