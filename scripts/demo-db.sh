@@ -147,6 +147,39 @@ psql_admin() {
   as_owner "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir" -p 5432 -U "$(server_user)" "$@"
 }
 
+# The server's OS user is the superuser and, for loads, the owner role "qor"; every other login
+# is a role with its password.
+write_access_rules() {
+  local dir=$1 su=$2
+  printf 'local all %s peer\nlocal all qor peer map=owner\nlocal all all scram-sha-256\n' "$su" \
+    >"$dir/data/pg_hba.conf"
+  printf 'owner %s qor\n' "$su" >"$dir/data/pg_ident.conf"
+  [ "$(id -u)" -eq 0 ] && chown postgres: "$dir/data/pg_hba.conf" "$dir/data/pg_ident.conf"
+  return 0
+}
+
+# A database made before the users had roles of their own trusted every local login: the owner
+# gets the right to make roles, the server's OS user a superuser role of his name, and the access
+# rules are closed as a new database's are. Runs once; the load that follows makes the roles.
+upgrade_access() {
+  local dir=$1 su
+  grep -q trust "$dir/data/pg_hba.conf" || return 0
+  su=$(server_user)
+  as_owner "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir" -p 5432 -U postgres -d postgres -f - >/dev/null <<SQL \
+    || die "the access rules of the database could not be closed"
+ALTER ROLE qor CREATEROLE;
+DO \$\$ BEGIN
+  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '$su') THEN
+    CREATE ROLE "$su" SUPERUSER LOGIN;
+  END IF;
+END \$\$;
+SQL
+  write_access_rules "$dir" "$su"
+  as_owner "$bin/pg_ctl" -D "$dir/data" reload >/dev/null 9>&- || die "the server did not take the new access rules"
+  # A load makes the users' roles now that the owner may.
+  rm -f "$(stamp_path "$dir")"
+}
+
 # A first creation that fails leaves no folder behind.
 create() {
   local dir=$1 new="$1.new"
@@ -165,12 +198,7 @@ create() {
     rm -rf "$new"
     die "initdb failed"
   fi
-  # The server's OS user is the superuser and, for loads, the owner role "qor"; every other
-  # login is a role with its password.
-  printf 'local all %s peer\nlocal all qor peer map=owner\nlocal all all scram-sha-256\n' "$su" \
-    >"$new/data/pg_hba.conf"
-  printf 'owner %s qor\n' "$su" >"$new/data/pg_ident.conf"
-  [ "$(id -u)" -eq 0 ] && chown postgres: "$new/data/pg_hba.conf" "$new/data/pg_ident.conf"
+  write_access_rules "$new" "$su"
   mv "$new" "$dir"
   if ! start_server "$dir" || ! psql_admin "$dir" -d postgres -c "CREATE ROLE qor LOGIN CREATEROLE;" \
       -c "CREATE DATABASE qor OWNER qor ENCODING 'UTF8' TEMPLATE template0;" >/dev/null; then
@@ -215,6 +243,7 @@ start() {
   lock_folder "$dir"
   [ -d "$dir/data" ] || create "$dir"
   server_running "$dir" || start_server "$dir" || exit 1
+  upgrade_access "$dir"
   load_if_changed "$dir"
   runs=$(runs_path "$dir")
   [ -L "$runs" ] && die "a link stands in place of $runs: refused"
