@@ -50,6 +50,37 @@ TEST_F(PgDriver, ConnectsAndRefusesAWrongPassword) {
   EXPECT_THROW(other.Execute("select 1"), EDatabaseError);
 }
 
+// A connection refused for its login carries the server's class of an invalid authorization, so
+// the login can answer it as a refused name or password; a server that is not there does not.
+TEST_F(PgDriver, ARefusedLoginIsToldFromAServerThatIsNotThere) {
+  struct Case {
+    const char* What;
+    std::string User, Password;
+    int Port;
+    const char* State;
+    const char* Text;
+  };
+  const Case cases[] = {
+      {"wrong password", Params.User, "wrong", Params.Port, "28P01", "password authentication failed"},
+      {"unknown role", "no_such_role_qor", "x", Params.Port, "28P01", "password authentication failed"},
+      {"no server", Params.User, Params.Password, 1, "08001", "Cannot connect to PostgreSQL"},
+  };
+  for (const Case& c : cases) {
+    TSqlConnectParams bad = Params;
+    bad.User = c.User;
+    bad.Password = c.Password;
+    bad.Port = c.Port;
+    TPgConnection other;
+    try {
+      other.Connect(bad);
+      ADD_FAILURE() << c.What << ": connected";
+    } catch (const ESqlError& e) {
+      EXPECT_EQ(e.SqlState(), c.State) << c.What << ": " << e.Message();
+      EXPECT_NE(e.Message().find(c.Text), std::string::npos) << c.What << ": " << e.Message();
+    }
+  }
+}
+
 TEST_F(PgDriver, ParametersOfEveryTypeRoundTrip) {
   Db.Execute(
       "create temp table t(i int4, s int2, b int8, f float8, n numeric(12,2), nb numeric(30,10), nu numeric, "
