@@ -112,6 +112,18 @@ BEGIN
 END
 $$;
 
+-- What a modify or delete of an item compares with the values the caller read: its folder, type,
+-- base and name.
+DROP FUNCTION IF EXISTS sf_tree_item_former(items);
+CREATE FUNCTION sf_tree_item_former(i items)
+  RETURNS jsonb
+  LANGUAGE sql
+  STABLE
+AS $$
+  SELECT jsonb_build_object('parentid', (SELECT min(n.parentid) FROM nodes n WHERE n.itemid = i.id),
+                            'typeid', i.typeid, 'baseid', i.baseid, 'name', i.name)
+$$;
+
 -- Moves an item to another parent and changes its type and base; with the former values (folder,
 -- type, base, name as the caller read them) only while the item still holds them.
 DROP FUNCTION IF EXISTS fp_tree_item_u(integer, integer, integer, integer, integer, text);
@@ -128,9 +140,7 @@ BEGIN
   UPDATE items i SET typeid = coalesce(fp_tree_item_u.typeid, i.typeid), baseid = fp_tree_item_u.baseid,
                      name = coalesce(nullif(fp_tree_item_u.name, ''), i.name)
    WHERE i.id = old_id
-     AND sf_row_unchanged(
-           jsonb_build_object('parentid', (SELECT min(n.parentid) FROM nodes n WHERE n.itemid = i.id),
-                              'typeid', i.typeid, 'baseid', i.baseid, 'name', i.name),
+     AND sf_row_unchanged(public.sf_tree_item_former(i),
            jsonb_build_object('parentid', old_parentid, 'typeid', old_typeid, 'baseid', old_baseid,
                               'name', old_name));
   IF NOT FOUND THEN
@@ -148,8 +158,12 @@ BEGIN
 END
 $$;
 
+-- Deletes an empty item; with the former values only while it still holds them.
 DROP FUNCTION IF EXISTS fp_tree_item_d(integer);
-CREATE FUNCTION fp_tree_item_d(old_id integer)
+DROP FUNCTION IF EXISTS fp_tree_item_d(integer, integer, integer, integer, text);
+CREATE FUNCTION fp_tree_item_d(old_id integer, old_parentid integer DEFAULT NULL,
+                               old_typeid integer DEFAULT NULL, old_baseid integer DEFAULT NULL,
+                               old_name text DEFAULT NULL)
   RETURNS SETOF tree_item_row
   LANGUAGE plpgsql
 AS $$
@@ -159,8 +173,13 @@ BEGIN
     RAISE EXCEPTION 'Объект % не пуст: сначала удалите вложенные объекты', old_id;
   END IF;
   RETURN QUERY SELECT * FROM fp_tree_item(old_id, NULL, 0, NULL);
-  DELETE FROM items i WHERE i.id = old_id;
+  DELETE FROM items i
+   WHERE i.id = old_id
+     AND sf_row_unchanged(public.sf_tree_item_former(i),
+           jsonb_build_object('parentid', old_parentid, 'typeid', old_typeid, 'baseid', old_baseid,
+                              'name', old_name));
   IF NOT FOUND THEN
+    PERFORM sf_refuse_if_present('items', 'id', old_id);
     RAISE EXCEPTION 'Объект с номером % не найден', old_id USING ERRCODE = 'no_data_found';
   END IF;
 END
@@ -217,7 +236,7 @@ INSERT INTO lists ("ROOTID", "NAME", "COMPONENTNAME", "ALIASID", "TABLENAME", "P
                    "MODIFYSQL", "DELETESQL")
 VALUES
   ('дерево_элемент', 'Дерево: элемент', 'TreeItemList', 'QOR', 'FP_TREE_ITEM :Ident, :FILTER, :TOP, :ID', 'ID',
-   'EXEC FP_TREE_ITEM_I :2, :4, :3, :5', 'EXEC FP_TREE_ITEM_U :-1, :1, :2, :4, :3, :5, :-2, :-4, :-3, :-5', 'EXEC FP_TREE_ITEM_D :-1'),
+   'EXEC FP_TREE_ITEM_I :2, :4, :3, :5', 'EXEC FP_TREE_ITEM_U :-1, :1, :2, :4, :3, :5, :-2, :-4, :-3, :-5', 'EXEC FP_TREE_ITEM_D :-1, :-2, :-4, :-3, :-5'),
   ('фп_компоненты', 'Компоненты', 'ComponentsList', 'QOR', 'FP_TREE_COMPONENTS :ID, NULL, :FILTER, :ORDER', 'ID',
    '', '', ''),
   ('фп_элементы', 'Элементы', 'ElementsList', 'QOR', 'FP_TREE_COMPONENTS :ID, NULL, :FILTER, :ORDER', 'ID', '', '', ''),

@@ -728,17 +728,25 @@ BEGIN
 END
 $$;
 
--- Delete: "EXEC FP_TREE_PARAMS_D :-1".
+-- Delete: "EXEC FP_TREE_PARAMS_D :-1, :-5, :-6, :-7, :-8": only while the values are still the ones
+-- the caller read.
 DROP FUNCTION IF EXISTS fp_tree_params_d(integer);
-CREATE FUNCTION fp_tree_params_d(old_baseid integer)
+DROP FUNCTION IF EXISTS fp_tree_params_d(integer, text, integer, date, text);
+CREATE FUNCTION fp_tree_params_d(old_baseid integer, old_vstring text DEFAULT NULL,
+                                 old_vinteger integer DEFAULT NULL, old_vdate date DEFAULT NULL,
+                                 old_ref_name text DEFAULT NULL)
   RETURNS TABLE ("BASEID" integer, "ITEMID" integer, "ROOTID" text, "NAME" text, "VSTRING" text,
                  "VINTEGER" integer, "VDATE" date, "REF_NAME" text)
   LANGUAGE plpgsql
 AS $$
 BEGIN
-  RETURN QUERY DELETE FROM nodeparams AS p WHERE p.baseid = old_baseid
+  RETURN QUERY DELETE FROM nodeparams AS p
+                WHERE p.baseid = old_baseid
+                  AND sf_row_unchanged(to_jsonb(p), jsonb_build_object('vstring', old_vstring,
+                        'vinteger', old_vinteger, 'vdate', old_vdate, 'ref_name', old_ref_name))
             RETURNING p.baseid, p.itemid, p.rootid, p.caption, p.vstring, p.vinteger, p.vdate, p.ref_name;
   IF NOT FOUND THEN
+    PERFORM sf_refuse_if_present('nodeparams', 'baseid', old_baseid);
     RAISE EXCEPTION 'Параметр % не найден', old_baseid USING ERRCODE = 'no_data_found';
   END IF;
 END
@@ -786,7 +794,7 @@ VALUES
   ('события', 'События', 'EventsList', 'QOR', 'FP_EVENTS :FILTER, :ORDER', 'ORD=(NAME)', 'ID',
    'EXEC FP_EVENTS_I :1, :2, :3', 'EXEC FP_EVENTS_U :-1, :1, :2, :3, :-2, :-3', 'EXEC FP_EVENTS_D :-1, :-2, :-3'),
   ('дерево_параметры', 'Параметры узла', 'TreeParamsList', 'QOR', 'FP_TREE_PARAMS :ID, NULL, :FILTER, :ORDER', '', 'BASEID',
-   'EXEC FP_TREE_PARAMS_I :1, :2, :3, :4, :5, :6, :7, :8', 'EXEC FP_TREE_PARAMS_U :-1, :5, :6, :7, :8, :-5, :-6, :-7, :-8', 'EXEC FP_TREE_PARAMS_D :-1'),
+   'EXEC FP_TREE_PARAMS_I :1, :2, :3, :4, :5, :6, :7, :8', 'EXEC FP_TREE_PARAMS_U :-1, :5, :6, :7, :8, :-5, :-6, :-7, :-8', 'EXEC FP_TREE_PARAMS_D :-1, :-5, :-6, :-7, :-8'),
   ('фп_ссылки', 'Ссылки на объект', 'RefsList', 'QOR', 'FP_REFS :BASEID, null, :FILTER, :ORDER', 'ORD=(NAME)', 'ID',
    '', '', '');
 

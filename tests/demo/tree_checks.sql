@@ -109,5 +109,25 @@ BEGIN
                         'lists and fields not doubled');
 END $$;
 
+-- An item renamed by another user since it was read: the delete and the modify that pass the
+-- folder, type, base and name read are refused and the item stays; read again, it is deleted.
+DO $$
+DECLARE
+  item integer;
+BEGIN
+  SELECT r."ID" INTO item FROM fp_tree_item_i(100, 1, NULL, 'Проба удаления') r;
+  UPDATE items SET name = 'Проба удаления (Б)' WHERE items.id = item;
+  PERFORM pg_temp.expect_error(format('SELECT * FROM fp_tree_item_d(%s, 100, 1, NULL, %L)', item,
+                                      'Проба удаления'),
+    'QV001', 'Запись изменена другим пользователем. Обновите список и повторите изменение.');
+  PERFORM pg_temp.expect_error(format('SELECT * FROM fp_tree_item_u(%s, %s, 100, 1, NULL, %L, 100, 1, NULL, %L)',
+                                      item, item, 'Новое', 'Проба удаления'),
+    'QV001', 'Запись изменена другим пользователем');
+  PERFORM pg_temp.check((SELECT name FROM items WHERE items.id = item) = 'Проба удаления (Б)',
+                        'the other user''s name stays');
+  PERFORM fp_tree_item_d(item, 100, 1, NULL, 'Проба удаления (Б)');
+  PERFORM pg_temp.check(NOT EXISTS (SELECT 1 FROM items WHERE items.id = item), 'deleted after a re-read');
+END $$;
+
 ROLLBACK;
 \echo demo tree checks passed
