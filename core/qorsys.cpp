@@ -412,7 +412,7 @@ std::string VarToDisplayText(const Variant& V, std::string& Plain, const std::st
       return s;
     }
     case varSingle:
-      Plain = FloatToStr(V.AsDouble());
+      Plain = VarToStr(V);  // the single's own shortest text
       return FormatFloat(",0.000", V.AsDouble());
     case varDouble:
       Plain = FloatToStr(V.AsDouble());

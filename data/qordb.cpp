@@ -214,12 +214,48 @@ void TellNoTransaction() {
 
 }  // namespace
 
+std::string RecoverLostAliases(TQORAliasList* List) {
+  std::string lost;
+  bool recovered = false;
+  for (TConnDesc* cd : AliasConnDescs(List)) {
+    TConnectionControls* controls = cd->ObjectControls();
+    std::vector<TZConnectionControl*> zs;
+    for (int i = 0; controls && i < controls->Count(); ++i)
+      if (auto* z = Cast<TZConnectionControl>(controls->Items(i))) zs.push_back(z);
+    for (TZConnectionControl* z : zs) {
+      std::string text = z->RecoverLostTransaction();
+      if (text.empty()) continue;
+      recovered = true;
+      if (lost.empty()) lost = std::move(text);
+    }
+  }
+  // Nothing is pending any more: what the user did went with the server's rollback.
+  if (recovered) TellNoTransaction();
+  return lost;
+}
+
+void CheckAliasesNotLost(TQORAliasList* List) {
+  const std::string lost = RecoverLostAliases(List);
+  if (!lost.empty()) throw ESqlError(lost, "08006");
+}
+
 void CommitAliases(TQORAliasList* List) {
-  for (TConnDesc* cd : AliasConnDescs(List)) cd->CommitAll();
+  // A lost transaction is said before anything else is committed: the user decides on the rest
+  // knowing it.
+  CheckAliasesNotLost(List);
+  try {
+    for (TConnDesc* cd : AliasConnDescs(List)) cd->CommitAll();
+  } catch (...) {
+    // The commit itself found the line broken: its error says so; the connection comes back.
+    RecoverLostAliases(List);
+    throw;
+  }
   TellNoTransaction();
 }
 
 void RollbackAliases(TQORAliasList* List) {
+  // The server rolled a lost transaction back already; the user's rollback acknowledges it.
+  RecoverLostAliases(List);
   for (TConnDesc* cd : AliasConnDescs(List)) {
     TConnectionControls* controls = cd->ObjectControls();
     std::vector<TConnectionControl*> trnControls;
@@ -242,7 +278,13 @@ void RollbackAliases(TQORAliasList* List) {
           changed.push_back(ds);
         }
       }
-      EndConnTransaction(trn.get(), false);
+      try {
+        EndConnTransaction(trn.get(), false);
+      } catch (...) {
+        // The rollback found the line broken: the server rolled back, as the user asked.
+        auto* z = Cast<TZConnectionControl>(control);
+        if (!z || z->RecoverLostTransaction().empty()) throw;
+      }
       for (TDataSet* ds : changed) {
         if (!IsObjectTracked(ds)) continue;
         RefreshKeepingPosition(ds);

@@ -89,10 +89,20 @@ TQORAliasList* GetAliasList(TComponent* Component);
 IPtr<IAliasListRef> GetAliasListRef(TComponent* Component);
 TQORAliasList* CurrentAliasList();
 TQORAliasList* DefaultAliasList();
-// The user's commit: every connection of each alias's connection description that is in a
-// transaction is committed; then the environment hears that none is open.
+// At the user's commit or rollback: every connection of the aliases that lost its transaction
+// (the server rolled it back, or a commit's outcome is unknown) is made again and its open
+// datasets are read anew; when one was, the environment hears that no transaction is open.
+// Answers the first lost text, empty when nothing was lost.
+std::string RecoverLostAliases(TQORAliasList* List);
+// Before the user's commit: RecoverLostAliases, raising its text (ESqlError): nothing of that
+// work was saved, and saying success would hide it.
+void CheckAliasesNotLost(TQORAliasList* List);
+// The user's commit: CheckAliasesNotLost, then every connection of each alias's connection
+// description that is in a transaction is committed (a connection lost meanwhile comes back, and
+// its error goes on); then the environment hears that none is open.
 void CommitAliases(TQORAliasList* List);
-// Rolls back every alias connection and refreshes the datasets changed in the transaction.
+// Rolls back every alias connection and refreshes the datasets changed in the transaction; a
+// connection that lost its transaction is made again and its open datasets read anew.
 void RollbackAliases(TQORAliasList* List);
 
 // Expanded connection texts (one a line) with the connection opened for each (nil until opened).

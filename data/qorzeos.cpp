@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/qorcls.h"
+#include "core/qorco.h"
 #include "data/qordb.h"
 #include "platform/classes/classbuilder.h"
 #include "platform/classes/strings.h"
@@ -178,6 +179,27 @@ void TZConnectionControl::RollbackToSavepoint(const std::string& Name) {
 
 void TZConnectionControl::ReleaseSavepoint(const std::string& Name) {
   if (TZAbstractConnection* c = Connection()) c->ReleaseSavepoint(Name);
+}
+
+std::string TZConnectionControl::RecoverLostTransaction() {
+  TZAbstractConnection* c = Connection();
+  if (!c || !c->TransactionLost()) return {};
+  std::string text = c->LostText();
+  // Tracked: a close handler may free a dataset.
+  std::vector<TDataSet*> open;
+  for (int i = 0; i < c->DataSetCount(); ++i)
+    if (TDataSet* ds = c->DataSets(i); ds && ds->Active()) {
+      TrackObject(ds);
+      open.push_back(ds);
+    }
+  try {
+    c->Reconnect();
+    for (TDataSet* ds : open)
+      if (IsObjectTracked(ds) && !ds->Active()) ds->Open();
+  } catch (const Exception& e) {
+    text += "\n" + e.Message();
+  }
+  return text;
 }
 
 TZConnectionControl* BindZConnection(TZAbstractConnection* Connection, TConnDesc* Desc) {

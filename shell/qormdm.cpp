@@ -173,6 +173,9 @@ void TMainDM::CommitActionExecute(TObject* Sender) {
   TFlagScope committing(FCommitting), step(FInTranStep);
   if (ask && AskYesNo("Сохранить изменения?") != mrYes) return;
   try {
+    // A lost transaction is said first (its commit script would fail on it); not when the data
+    // layer asks from inside a dataset's post, which the reconnection would close.
+    if (Sender != this) CheckAliasesNotLost(GetAliasList(nullptr));
     if (FCommitQ) {
       // The script's commit text after the dialect's replacement; a text left blank runs nothing.
       const std::string own = GetQuerySQL(FCommitQ);
@@ -191,6 +194,8 @@ void TMainDM::CommitActionExecute(TObject* Sender) {
     // The data layer asking through IrTrnCtrl commits its connections itself.
     if (Sender != this) CommitAliases(GetAliasList(nullptr));
   } catch (Exception& E) {
+    // A line that broke under the commit: the connection and its lists come back.
+    if (Sender != this) RecoverLostAliases(GetAliasList(nullptr));
     ShowExceptionWarning("Ошибка сохранения", &E);
     throw;
   }

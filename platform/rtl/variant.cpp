@@ -365,6 +365,19 @@ bool ToBool(const Variant& v) {
   }
 }
 
+// The shortest general text that reads back as the same single: the fewest significant digits
+// that do, so 0.1f reads "0,1" and not as its double widening 0,10000000149011612.
+std::string SingleText(float v) {
+  if (!std::isfinite(v)) return FloatToStr(v);
+  std::string text;
+  for (int digits = 1; digits <= 9; ++digits) {
+    text = FloatToStrF(v, TFloatFormat::ffGeneral, digits, 0);
+    double back = 0;
+    if (TryStrToFloat(text, back) && static_cast<float>(back) == v) break;
+  }
+  return text;
+}
+
 std::string ToText(const Variant& v, TVarType to) {
   TVarType t = VA::Type(v);
   switch (t) {
@@ -372,7 +385,7 @@ std::string ToText(const Variant& v, TVarType to) {
     case varNull: CheckNull(v, to); return {};
     case varBoolean: return VA::RawBool(v) ? "True" : "False";
     case varQWord: return std::to_string(VA::RawQWord(v));
-    case varSingle: return FloatToStrF(VA::RawDouble(v), TFloatFormat::ffGeneral, 7, 0);
+    case varSingle: return SingleText(static_cast<float>(VA::RawDouble(v)));
     case varDouble: return FloatToStr(VA::DoubleValue(v));
     case varCurrency: return CurrToStr(VA::RawInt(v));
     case varDate: return DateTimeToStr(VA::RawDouble(v));

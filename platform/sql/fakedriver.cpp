@@ -1,5 +1,7 @@
 #include "platform/sql/fakedriver.h"
 
+#include <utility>
+
 #include "platform/rtl/format.h"
 #include "platform/rtl/ustrings.h"
 #include "platform/sql/sqlparse.h"
@@ -81,7 +83,10 @@ TSqlExecResult TFakeConnection::Execute(std::string_view sql, TSqlParams& params
     if (!it->Match.empty() && !ContainsText(sql, it->Match)) continue;
     TFakeAnswer a = it->Persistent ? *it : std::move(*it);
     if (!a.Persistent) FScript.erase(it);
-    if (!a.Error.empty()) RaiseError(ESqlError(a.Error, a.SqlState, a.Error));
+    if (!a.Error.empty()) {
+      if (a.BreaksLine) FConnected = false;
+      RaiseError(ESqlError(a.Error, a.SqlState, a.Error));
+    }
     for (auto& [name, value] : a.Outputs)
       if (TSqlParam* p = FindSqlParam(params, name)) p->Value = value;
     if (!a.Columns.empty())
@@ -104,6 +109,10 @@ void TFakeConnection::Commit() {
   if (!FInTransaction) throw EDatabaseError("No transaction is active");
   FLog.push_back({"COMMIT", {}});
   FInTransaction = false;
+  if (CommitError.empty()) return;
+  const std::string error = std::exchange(CommitError, {});
+  if (BreakLineOnCommit) FConnected = false;
+  RaiseError(ESqlError(error, "08006", error));
 }
 
 void TFakeConnection::Rollback() {

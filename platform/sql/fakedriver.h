@@ -29,6 +29,7 @@ struct TFakeAnswer {
   std::string Error{};  // raises ESqlError with this text (and SqlState) when not empty
   std::string SqlState{};
   bool Persistent = false;  // answers every matching statement instead of the first one only
+  bool BreaksLine = false;  // with Error: the connection is gone with it, as on a broken line
 
   // A column description for Columns.
   static TSqlColumn Col(std::string name, TSqlType type, int size = 0);
@@ -55,6 +56,10 @@ class TFakeConnection : public TSqlConnection {
   void AddAnswer(TFakeAnswer answer) { FScript.push_back(std::move(answer)); }
   // The error Connect raises when not empty (a refused login).
   std::string ConnectError;
+  // The error the next Commit raises after COMMIT went out, when not empty; with
+  // BreakLineOnCommit the connection is gone with it, as when the line breaks before the answer.
+  std::string CommitError;
+  bool BreakLineOnCommit = false;
   const TSqlConnectParams& ConnectParams() const noexcept { return FConnectParams; }
   const std::vector<TFakeStatement>& Statements() const noexcept { return FLog; }
   // The statement texts alone, for comparing with a list.

@@ -90,6 +90,8 @@ struct TOciSession {
   void* Env = nullptr;
   void* Err = nullptr;
   void* Svc = nullptr;
+  // An error said the session is gone: the connection reports itself closed from then on.
+  mutable bool Lost = false;
 
   ~TOciSession() {
     if (Svc) Api->Logoff(Svc, Err);
@@ -103,6 +105,7 @@ struct TOciSession {
     if (Err && Api->ErrorGet(Err, 1, nullptr, &code, buf, sizeof buf, OCI_HTYPE_ERROR) == OCI_SUCCESS) {
       std::string msg(reinterpret_cast<const char*>(buf));
       while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
+      if (TOciConnection::IsLostSessionCode(code)) Lost = true;
       return ESqlError(msg, {}, msg, {}, {}, code);
     }
     return ESqlError(std::string(what) + " failed");
@@ -428,12 +431,35 @@ void TOciConnection::Connect(const TSqlConnectParams& params) {
 }
 
 void TOciConnection::Disconnect() noexcept {
-  if (FSession && FInTransaction) FSession->Api->TransRollback(FSession->Svc, FSession->Err, OCI_DEFAULT);
+  if (FSession && FInTransaction && !FSession->Lost)
+    FSession->Api->TransRollback(FSession->Svc, FSession->Err, OCI_DEFAULT);
   FSession.reset();
   FInTransaction = false;
 }
 
-bool TOciConnection::Connected() const noexcept { return FSession != nullptr; }
+bool TOciConnection::Connected() const noexcept { return FSession != nullptr && !FSession->Lost; }
+
+bool TOciConnection::IsLostSessionCode(std::int64_t code) noexcept {
+  switch (code) {
+    case 28:     // your session has been killed
+    case 1012:   // not logged on
+    case 1092:   // instance terminated, disconnection forced
+    case 2396:   // exceeded maximum idle time
+    case 3113:   // end-of-file on communication channel
+    case 3114:   // not connected to ORACLE
+    case 3135:   // connection lost contact
+    case 12152:  // unable to send break message
+    case 12153:  // not connected
+    case 12537:  // connection closed
+    case 12547:  // lost contact
+    case 12570:  // packet reader failure
+    case 12571:  // packet writer failure
+      return true;
+    default:
+      return false;
+  }
+}
+
 
 TSqlExecResult TOciConnection::Execute(std::string_view sql, TSqlParams& params) {
   CheckConnected();

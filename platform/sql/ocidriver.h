@@ -42,6 +42,9 @@ class TOciConnection : public TSqlConnection {
   // Loads the client library and its entry points; EDatabaseError naming the path (and the
   // missing entry point) on failure. Used by Connect; public so a caller can check a setup early.
   static std::shared_ptr<TOciApi> LoadLibrary(const std::string& path);
+  // Oracle's codes of a session that is gone (end of file on the line, not connected, killed):
+  // the connection reports itself closed after one of them.
+  static bool IsLostSessionCode(std::int64_t code) noexcept;
 
  private:
   // Result sets share the session, so it ends when the last of them and the connection let go.

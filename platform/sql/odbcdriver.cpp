@@ -681,6 +681,16 @@ bool TOdbcConnection::Connected() const noexcept {
 }
 
 bool TOdbcConnection::IsMsSql() const { return ContainsText(FDbmsName, "SQL Server"); }
+bool TOdbcConnection::IsPostgreSQL() const { return ContainsText(FDbmsName, "PostgreSQL"); }
+
+std::optional<std::string> TOdbcConnection::CommitTicket() {
+  if (!IsPostgreSQL() || !FInTransaction || FTransactionFailed) return std::nullopt;
+  return PgCommitTicket();
+}
+
+TCommitOutcome TOdbcConnection::CommitOutcome(const std::string& ticket) {
+  return IsPostgreSQL() ? PgCommitOutcome(ticket) : TCommitOutcome::Unknown;
+}
 
 TSqlExecResult TOdbcConnection::Execute(std::string_view sql, TSqlParams& params) {
   CheckConnected();

@@ -34,6 +34,9 @@ class TOdbcConnection : public TSqlConnection {
   void Commit() override;
   void Rollback() override;
   bool InTransaction() const override { return FInTransaction; }
+  // A PostgreSQL server is asked as through libpq; other servers cannot be.
+  std::optional<std::string> CommitTicket() override;
+  TCommitOutcome CommitOutcome(const std::string& ticket) override;
 
   // SQL Server names savepoints with SAVE/ROLLBACK TRANSACTION and has no release.
   void Savepoint(std::string_view name) override;
@@ -50,6 +53,7 @@ class TOdbcConnection : public TSqlConnection {
  private:
   void EndTransaction(bool commit);
   bool IsMsSql() const;
+  bool IsPostgreSQL() const;
 
   void* FEnv = nullptr;
   void* FDbc = nullptr;

@@ -586,4 +586,10 @@ bool TPgConnection::InTransaction() const {
   return st == PQTRANS_INTRANS || st == PQTRANS_INERROR;
 }
 
+std::optional<std::string> TPgConnection::CommitTicket() {
+  // A failed transaction's COMMIT is a rollback whatever happens; asking would fail it anew.
+  if (!FConn || PQtransactionStatus(FConn) != PQTRANS_INTRANS) return std::nullopt;
+  return PgCommitTicket();
+}
+
 }  // namespace qor

@@ -32,6 +32,9 @@ class TPgConnection : public TSqlConnection {
   void Commit() override;
   void Rollback() override;
   bool InTransaction() const override;
+  // txid_current_if_assigned() of a transaction that has not failed; txid_status() afterwards.
+  std::optional<std::string> CommitTicket() override;
+  TCommitOutcome CommitOutcome(const std::string& ticket) override { return PgCommitOutcome(ticket); }
 
   std::string DriverName() const override { return "postgresql"; }
 

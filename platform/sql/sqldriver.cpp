@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/rtl/clock.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/ustrings.h"
 #include "platform/sql/fakedriver.h"
@@ -125,6 +126,46 @@ void TSqlConnection::CheckSavepointName(std::string_view name) {
 
 void TSqlConnection::CheckConnected() const {
   if (!Connected()) throw EDatabaseError("The database connection is not open");
+}
+
+TCommitOutcome TSqlConnection::CommitOutcome(const std::string&) { return TCommitOutcome::Unknown; }
+
+namespace {
+// The first column of the first row as text; empty for no row or Null.
+std::string FirstText(TSqlExecResult& r) {
+  if (!r.ResultSet || !r.ResultSet->Next() || r.ResultSet->IsNull(0)) return {};
+  return r.ResultSet->Value(0).AsString();
+}
+}  // namespace
+
+std::optional<std::string> TSqlConnection::PgCommitTicket() {
+  // A transaction that wrote nothing has no id, and asks for none: it has nothing to lose.
+  try {
+    TSqlExecResult r = Execute("SELECT txid_current_if_assigned()::text");
+    return FirstText(r);
+  } catch (...) {
+    if (!Connected()) throw;
+    ClearError();
+    return std::nullopt;
+  }
+}
+
+TCommitOutcome TSqlConnection::PgCommitOutcome(const std::string& ticket) {
+  if (ticket.empty()) return TCommitOutcome::RolledBack;
+  // A COMMIT that never reached the server leaves its transaction in progress until the server
+  // notices the broken line and rolls it back: asked again for a few seconds.
+  constexpr int Tries = 50;
+  constexpr std::uint32_t PauseMs = 100;
+  for (int i = 0; i < Tries; ++i) {
+    TSqlParams id{TSqlParam("ID", Variant(ticket))};
+    TSqlExecResult r = Execute("SELECT txid_status(CAST(:ID AS bigint))", id);
+    const std::string status = FirstText(r);
+    if (status == "committed") return TCommitOutcome::Committed;
+    if (status == "aborted") return TCommitOutcome::RolledBack;
+    if (status != "in progress") return TCommitOutcome::Unknown;
+    Sleep(PauseMs);
+  }
+  return TCommitOutcome::Unknown;
 }
 
 void TSqlConnection::Savepoint(std::string_view name) {

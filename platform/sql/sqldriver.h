@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,6 +45,9 @@ class ISqlResultSet {
   virtual bool NextResultSet() { return false; }
 };
 
+// What became of a transaction whose answer to COMMIT was lost.
+enum class TCommitOutcome { Committed, RolledBack, Unknown };
+
 // What one execution produced. Output parameters are written back into the parameters passed.
 struct TSqlExecResult {
   std::unique_ptr<ISqlResultSet> ResultSet;  // nullptr when no statement returned rows
@@ -78,6 +82,14 @@ class TSqlConnection {
   virtual void Rollback() = 0;
   virtual bool InTransaction() const = 0;
 
+  // Before COMMIT is sent: what lets a new connection ask later whether the transaction was
+  // committed when the answer to COMMIT never arrives. nullopt when this server cannot be asked;
+  // an empty text when the transaction wrote nothing (nothing to lose); else the server's id of it.
+  // Asks nothing of a transaction that already failed, and never raises for a live connection.
+  virtual std::optional<std::string> CommitTicket() { return std::nullopt; }
+  // On a new connection: what became of the transaction of that ticket.
+  virtual TCommitOutcome CommitOutcome(const std::string& ticket);
+
   // Savepoints inside an explicit transaction (EDatabaseError outside one). Names are made by
   // the caller from letters, digits and "_" only; anything else is refused.
   virtual void Savepoint(std::string_view name);
@@ -94,6 +106,9 @@ class TSqlConnection {
   virtual std::string DriverName() const = 0;
 
  protected:
+  // PostgreSQL's ticket and outcome, for the drivers that reach a PostgreSQL server.
+  std::optional<std::string> PgCommitTicket();
+  TCommitOutcome PgCommitOutcome(const std::string& ticket);
   // Remembers the error as the last one and raises it.
   [[noreturn]] void RaiseError(ESqlError error);
   void ClearError() noexcept {

@@ -24,6 +24,49 @@ const char* const ConnectionLostText =
     "The connection to the server was lost; the open transaction was rolled back by the server; "
     "nothing of it was saved";
 
+// Said when the line broke after COMMIT was sent and the server could not be asked: the work may
+// be saved or not, and entering it again blindly could make duplicates.
+const char* const CommitOutcomeUnknownText =
+    "Связь с сервером прервалась во время сохранения: сохранены ли изменения, неизвестно. "
+    "Проверьте данные, прежде чем вводить изменения заново";
+
+namespace {
+
+// A text that may commit the open transaction: a statement that begins with END, or the word
+// COMMIT anywhere outside quotes ("COMMIT", "while @@trancount > 0 commit transaction"). Taking
+// too much for a commit only makes a broken line ask the server instead of saying "rolled back".
+bool SendsCommit(std::string_view Sql) {
+  bool statementStart = true;
+  std::size_t i = 0;
+  while (i < Sql.size()) {
+    const char c = Sql[i];
+    if (c == '\'' || c == '"') {
+      const std::size_t close = Sql.find(c, i + 1);
+      if (close == std::string_view::npos) return false;
+      i = close + 1;
+      statementStart = false;
+      continue;
+    }
+    if (c == ';') statementStart = true;
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    if (!letter) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < Sql.size() && ((Sql[j] >= 'A' && Sql[j] <= 'Z') || (Sql[j] >= 'a' && Sql[j] <= 'z') ||
+                              (Sql[j] >= '0' && Sql[j] <= '9') || Sql[j] == '_'))
+      ++j;
+    const std::string_view word = Sql.substr(i, j - i);
+    if (SameText(word, "COMMIT") || (statementStart && SameText(word, "END"))) return true;
+    statementStart = false;
+    i = j;
+  }
+  return false;
+}
+
+}  // namespace
+
 void SetZLoginDialogProc(TZLoginDialogProc Proc) { LoginDialog() = std::move(Proc); }
 const TZLoginDialogProc& ZLoginDialogProc() { return LoginDialog(); }
 
@@ -182,7 +225,8 @@ void TZAbstractConnection::Connect() {
     throw;
   }
   FDriver = std::move(driver);
-  FTransactionLost = false;
+  FLostText.clear();
+  NoteTransactionState();
   FLastServerError.clear();
   FLastSqlState.clear();
   if (AfterConnect.Assigned()) AfterConnect(this);
@@ -194,7 +238,8 @@ void TZAbstractConnection::Disconnect() {
   CloseAllDataSets();
   FDriver->Disconnect();
   FDriver.reset();
-  FTransactionLost = false;
+  FLostText.clear();
+  FOpenTransaction = false;
   if (AfterDisconnect.Assigned()) AfterDisconnect(this);
 }
 
@@ -205,21 +250,83 @@ void TZAbstractConnection::Reconnect() {
 
 void TZAbstractConnection::CheckConnected() {
   CheckNotLost();
+  if (Connected()) return;
+  // The driver died holding a transaction (a fetch met the broken line, or nothing has asked
+  // since): connecting again here would run what follows in autocommit.
+  if (FDriver && FOpenTransaction) {
+    FLastServerError.clear();
+    TransactionLostBy(ConnectionLostText);
+  }
   // Outside a transaction a connection that went away is made again once.
-  if (!Connected()) Connect();
+  Connect();
 }
 
 void TZAbstractConnection::CheckNotLost() const {
-  if (FTransactionLost) throw ESqlError(ConnectionLostText, "08006");
+  if (!FLostText.empty()) throw ESqlError(FLostText, "08006");
+}
+
+void TZAbstractConnection::NoteTransactionState() noexcept {
+  if (FDriver && FDriver->Connected()) FOpenTransaction = FDriver->InTransaction();
+}
+
+void TZAbstractConnection::TransactionLostBy(const std::string& Text) {
+  FLostText = Text;
+  std::string text = Text;
+  if (!FLastServerError.empty()) text += ":\n" + FLastServerError;
+  throw ESqlError(text, "08006", FLastServerError);
 }
 
 void TZAbstractConnection::DriverFailed(bool WasInTransaction) {
   NoteError(std::current_exception());
-  if (!WasInTransaction || !FDriver || FDriver->Connected()) return;
-  FTransactionLost = true;
-  std::string text = ConnectionLostText;
-  if (!FLastServerError.empty()) text += ":\n" + FLastServerError;
-  throw ESqlError(text, "08006", FLastServerError);
+  if (FDriver && FDriver->Connected()) {
+    NoteTransactionState();
+    return;
+  }
+  if (!WasInTransaction || !FDriver) return;
+  TransactionLostBy(ConnectionLostText);
+}
+
+void TZAbstractConnection::RunCommit(const std::function<void()>& Send) {
+  std::optional<std::string> ticket;
+  try {
+    ticket = FDriver->CommitTicket();
+  } catch (...) {
+    // Found dead before COMMIT went out: the server rolled the transaction back.
+    DriverFailed(true);
+    throw;
+  }
+  try {
+    Send();
+  } catch (...) {
+    NoteError(std::current_exception());
+    // The server answered (refused, or rolled back a failed transaction): it says what happened.
+    if (FDriver->Connected()) {
+      NoteTransactionState();
+      throw;
+    }
+    // The line broke after COMMIT was sent: only the server knows, asked on a new connection.
+    TCommitOutcome outcome = TCommitOutcome::Unknown;
+    std::unique_ptr<TSqlConnection> asker;
+    if (ticket && ticket->empty()) {
+      outcome = TCommitOutcome::RolledBack;  // it wrote nothing
+    } else if (ticket) {
+      try {
+        asker = CreateSqlConnection(FProtocol);
+        asker->Connect(ConnectParams());
+        outcome = asker->CommitOutcome(*ticket);
+      } catch (...) {
+        outcome = TCommitOutcome::Unknown;
+      }
+    }
+    if (outcome != TCommitOutcome::Committed)
+      TransactionLostBy(outcome == TCommitOutcome::RolledBack ? ConnectionLostText : CommitOutcomeUnknownText);
+    // Saved: the connection that asked carries on in place of the broken one.
+    FDriver->Disconnect();
+    FDriver = std::move(asker);
+    FLastServerError.clear();
+    FLastSqlState.clear();
+  }
+  NoteTransactionState();
 }
 
 void TZAbstractConnection::NoteError(const std::exception_ptr& e) {
@@ -237,15 +344,21 @@ void TZAbstractConnection::NoteError(const std::exception_ptr& e) {
 TSqlExecResult TZAbstractConnection::Execute(std::string_view Sql, TSqlParams& Params) {
   CheckConnected();
   const bool inTransaction = FDriver->InTransaction();
-  try {
-    TSqlExecResult r = FDriver->Execute(Sql, Params);
-    FLastServerError.clear();
-    FLastSqlState.clear();
-    return r;
-  } catch (...) {
-    DriverFailed(inTransaction);
-    throw;
+  TSqlExecResult r;
+  if (inTransaction && SendsCommit(Sql)) {
+    RunCommit([&] { r = FDriver->Execute(Sql, Params); });
+  } else {
+    try {
+      r = FDriver->Execute(Sql, Params);
+    } catch (...) {
+      DriverFailed(inTransaction);
+      throw;
+    }
+    NoteTransactionState();
   }
+  FLastServerError.clear();
+  FLastSqlState.clear();
+  return r;
 }
 
 TSqlExecResult TZAbstractConnection::ExecuteInSavepoint(std::string_view Sql, TSqlParams& Params) {
@@ -258,6 +371,7 @@ TSqlExecResult TZAbstractConnection::ExecuteInSavepoint(std::string_view Sql, TS
     DriverFailed(true);
     throw;
   }
+  NoteTransactionState();
   FLastServerError.clear();
   FLastSqlState.clear();
   return result;
@@ -277,27 +391,46 @@ void TZAbstractConnection::StartTransaction() {
     DriverFailed(false);
     throw;
   }
+  NoteTransactionState();
   if (OnStartTransaction.Assigned()) OnStartTransaction(this);
 }
 
-void TZAbstractConnection::Commit() {
+void TZAbstractConnection::CheckAlive(const std::string& NotOpenText) {
   CheckNotLost();
-  if (!Connected()) DatabaseError("Invalid operation in AutoCommit mode", this);
+  if (Connected()) return;
+  if (FDriver && FOpenTransaction) {
+    FLastServerError.clear();
+    TransactionLostBy(ConnectionLostText);
+  }
+  DatabaseError(NotOpenText, this);
+}
+
+void TZAbstractConnection::Commit() {
+  CheckAlive("Invalid operation in AutoCommit mode");
   const bool inTransaction = FDriver->InTransaction();
   try {
-    FDriver->Commit();
+    if (inTransaction) {
+      RunCommit([&] { FDriver->Commit(); });
+    } else {
+      try {
+        FDriver->Commit();
+      } catch (...) {
+        DriverFailed(false);
+        throw;
+      }
+    }
     if (!FAutoCommit) FDriver->StartTransaction();
   } catch (...) {
-    DriverFailed(inTransaction);
     if (!FAutoCommit && Connected() && !FDriver->InTransaction()) FDriver->StartTransaction();
+    NoteTransactionState();
     throw;
   }
+  NoteTransactionState();
   if (OnCommit.Assigned()) OnCommit(this);
 }
 
 void TZAbstractConnection::Rollback() {
-  CheckNotLost();
-  if (!Connected()) DatabaseError("Invalid operation in AutoCommit mode", this);
+  CheckAlive("Invalid operation in AutoCommit mode");
   const bool inTransaction = FDriver->InTransaction();
   try {
     FDriver->Rollback();
@@ -306,14 +439,16 @@ void TZAbstractConnection::Rollback() {
     DriverFailed(inTransaction);
     throw;
   }
+  NoteTransactionState();
   if (OnRollback.Assigned()) OnRollback(this);
 }
 
-bool TZAbstractConnection::InTransaction() const { return Connected() && FDriver->InTransaction(); }
+bool TZAbstractConnection::InTransaction() const {
+  return TransactionLost() || (Connected() && FDriver->InTransaction());
+}
 
 void TZAbstractConnection::SavepointStep(void (TSqlConnection::*Step)(std::string_view), const std::string& Name) {
-  CheckNotLost();
-  if (!Connected()) DatabaseError("Savepoint \"" + Name + "\": the connection is not open", this);
+  CheckAlive("Savepoint \"" + Name + "\": the connection is not open");
   if (!FDriver->InTransaction()) DatabaseError("Savepoint \"" + Name + "\" outside a transaction", this);
   try {
     (FDriver.get()->*Step)(Name);
@@ -321,6 +456,7 @@ void TZAbstractConnection::SavepointStep(void (TSqlConnection::*Step)(std::strin
     DriverFailed(true);
     throw;
   }
+  NoteTransactionState();
 }
 
 void TZAbstractConnection::Savepoint(const std::string& Name) { SavepointStep(&TSqlConnection::Savepoint, Name); }

@@ -104,15 +104,23 @@ class TZAbstractConnection : public TComponent {
   void SetConnected(bool v);
 
   // ---- transactions. Outside an explicit transaction every statement commits on its own.
-  // When the connection dies inside a transaction, every later statement, Commit and Rollback
-  // raise "The connection to the server was lost; ..." until the application connects again;
-  // outside a transaction the next statement connects again by itself.
+  // When the connection dies inside a transaction (whoever finds it dead: a statement, a fetch,
+  // a dataset opening), every later statement, Commit and Rollback raise LostText() until the
+  // application calls Connect, Reconnect or Disconnect; outside a transaction the next statement
+  // connects again by itself. When the line breaks after COMMIT was sent, a new connection asks
+  // the server what became of the transaction (drivers that can ask): committed is success;
+  // otherwise the connection is lost with the rollback text, or with the unknown-outcome text.
   // StartTransaction inside one, Commit/Rollback outside one raise EDatabaseError; a commit that
   // the server turned into a rollback raises ESqlError (and the transaction is over).
   void StartTransaction();
   void Commit();
   void Rollback();
+  // True inside a transaction, and while a lost one is not acknowledged (the application still
+  // holds work that only Commit or Rollback, both raising, can end).
   bool InTransaction() const;
+  bool TransactionLost() const noexcept { return !FLostText.empty(); }
+  // What the statements say while the transaction is lost; empty otherwise.
+  const std::string& LostText() const noexcept { return FLostText; }
   // Savepoints of the open transaction, forwarded to the driver (names are plain identifiers).
   // EDatabaseError when the connection is not open or no transaction is.
   void Savepoint(const std::string& Name);
@@ -153,15 +161,27 @@ class TZAbstractConnection : public TComponent {
   friend class TZAbstractRODataset;
   void RegisterDataSet(TDataSet* DataSet);
   void UnregisterDataSet(TDataSet* DataSet);
-  // Connects again when the connection went away outside a transaction; raises while a lost
-  // transaction is unacknowledged (see CheckNotLost).
+  // What every statement and every dataset passes before it reaches the driver: connects again
+  // when the connection went away outside a transaction; raises while a lost transaction is
+  // unacknowledged, and marks it lost when the driver died holding one.
   void CheckConnected();
-  // Raises "The connection to the server was lost; ..." after the connection died inside a
-  // transaction, until Connect, Reconnect or Disconnect.
+  // Raises LostText() after the connection died inside a transaction, until Connect, Reconnect
+  // or Disconnect.
   void CheckNotLost() const;
   // Called from a catch block of a driver call: notes the error; when the connection died under a
   // transaction, marks it lost and raises the lost-connection error instead.
   void DriverFailed(bool WasInTransaction);
+  // A dataset's fetch failed after its statement ran.
+  void FetchFailed() { DriverFailed(FOpenTransaction); }
+  // Runs a driver call that sends COMMIT (Commit, or a statement text that commits); see Commit.
+  void RunCommit(const std::function<void()>& Send);
+  // Marks the transaction lost with that text and raises it with the server's text.
+  [[noreturn]] void TransactionLostBy(const std::string& Text);
+  // The driver's transaction state after a call returned on a live connection.
+  void NoteTransactionState() noexcept;
+  // CheckNotLost, then: a driver found dead holding a transaction lost it; not open raises
+  // NotOpenText.
+  void CheckAlive(const std::string& NotOpenText);
   void SavepointStep(void (TSqlConnection::*Step)(std::string_view), const std::string& Name);
   // Remembers a server error (ESqlError) as the last one.
   void NoteError(const std::exception_ptr& e);
@@ -182,7 +202,10 @@ class TZAbstractConnection : public TComponent {
   bool FUseMetadata = true;
   bool FDesignConnection = false;
   bool FStreamedConnected = false;
-  bool FTransactionLost = false;
+  // Set while a lost transaction is unacknowledged: the text every call raises.
+  std::string FLostText;
+  // The driver held a transaction when last seen alive: a driver found dead later lost it.
+  bool FOpenTransaction = false;
   std::unique_ptr<TSqlConnection> FDriver;
   std::vector<TDataSet*> FDataSets;
   std::string FLastServerError, FLastSqlState;

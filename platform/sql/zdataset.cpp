@@ -203,7 +203,9 @@ void TZAbstractRODataset::SetPrepared(bool Value) {
 
 void TZAbstractRODataset::CheckConnection() const {
   if (!FConnection) DatabaseError("Database connection component is not assigned", const_cast<TZAbstractRODataset*>(this));
-  FConnection->Connect();
+  // Not Connect: that is the application's word after a lost transaction, which a dataset must
+  // never give on its behalf (its statements would run in autocommit).
+  FConnection->CheckConnected();
 }
 
 TSqlParams TZAbstractRODataset::BuildParams() const {
@@ -279,7 +281,16 @@ void TZAbstractRODataset::LoadRows(ISqlResultSet& Rows) {
     dated[std::size_t(i)] = t == TSqlType::Date || t == TSqlType::DateTime || t == TSqlType::Time;
   }
   std::vector<std::pair<int, std::string>> texts;
-  while (Rows.Next()) {
+  // A driver that streams rows meets a broken line here, after its statement ran.
+  auto next = [&] {
+    try {
+      return Rows.Next();
+    } catch (...) {
+      if (FConnection) FConnection->FetchFailed();
+      throw;
+    }
+  };
+  while (next()) {
     Rows.ReadRow(values);
     for (int i = 0; i < n; ++i) {
       Variant& v = values[std::size_t(i)];

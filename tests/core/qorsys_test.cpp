@@ -273,6 +273,9 @@ TEST(ValueText, DisplayTextByType) {
       {Variant(std::int64_t(-5)), "-5", "-5"},
       {Variant(1234.5), "1 234,500000", "1234,5"},
       {Variant(2.5f), "2,500", "2,5"},
+      // A single that binary cannot hold exactly: its own shortest text, not its double widening.
+      {Variant(0.1f), "0,100", "0,1"},
+      {Variant(1.0000001f), "1,000", "1,0000001"},
       {Variant::Currency(12345000), "1 234,50", "1234,5"},
       {Variant::FromDateTime(0.5), "12:00:00", "-"},
       {Variant::FromDateTime(0.0), "00:00:00", "-"},
@@ -298,6 +301,9 @@ TEST(ValueText, SqlTextUsesAPointAndNoQuotes) {
   EXPECT_EQ(VarToSQLText(Variant(false)), "0");
   EXPECT_EQ(VarToSQLText(Variant(3.5)), "3.5");
   EXPECT_EQ(VarToSQLText(Variant(3.5f)), "3.5");
+  EXPECT_EQ(VarToSQLText(Variant(0.1f)), "0.1");
+  EXPECT_EQ(VarToSQLText(Variant(1.0000001f)), "1.0000001");
+  EXPECT_EQ(VarToSQLText(Variant(-3.4e38f)), "-3.4E38");
   EXPECT_EQ(VarToSQLText(Variant(1234567.25)), "1234567.25");
   EXPECT_EQ(VarToSQLText(Variant::Currency(15000)), "1.5");
   EXPECT_EQ(VarToSQLText(Variant::FromDateTime(45000.75)), "2023-03-15 18:00:00");

@@ -10,6 +10,8 @@
 #include "data/qordb.h"
 #include "data/qordbdesc.h"
 #include "data/qorzeos.h"
+#include "platform/sql/zconnection.h"
+#include "platform/sql/zdataset.h"
 #include "tests/sql/zfixtures.h"
 
 namespace qor::test {
@@ -87,5 +89,21 @@ class TConnDescFixture {
   TConnDesc* Desc;
   std::vector<TZConnection*> Connections;
 };
+
+// What every statement says after the server ended the session inside a transaction.
+inline constexpr const char* LostText =
+    "The connection to the server was lost; the open transaction was rolled back by the server; "
+    "nothing of it was saved";
+
+// Ends Victim's server session from Killer's, as a server restart does, and waits until it is gone.
+inline void KillSession(TZAbstractConnection* Victim, TZAbstractConnection* Killer) {
+  TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
+  q->SetConnection(Victim);
+  q->SQL()->SetText("SELECT pg_backend_pid()");
+  q->Open();
+  const std::string pid = q->Fields()->Fields(0)->AsString();
+  q->Close();
+  Killer->ExecuteDirect("SELECT pg_terminate_backend(" + pid + ", 10000)");
+}
 
 }  // namespace qor::test

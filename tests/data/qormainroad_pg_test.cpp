@@ -72,7 +72,11 @@ class PgMainRoad : public DataTest {
   }
   void TearDown() override {
     if (Conn) {
-      if (Conn->InTransaction()) Conn->Rollback();
+      try {
+        if (Conn->InTransaction()) Conn->Rollback();
+      } catch (const Exception&) {
+        Conn->Reconnect();  // a test that failed after ending the session
+      }
       Conn->ExecuteDirect("DELETE FROM clients WHERE name LIKE 'Проба-26%'");
       Conn->ExecuteDirect("DELETE FROM vallist WHERE \"ROOTID\" = 'ПРОБА_26'");
     }
@@ -86,6 +90,16 @@ class PgMainRoad : public DataTest {
     q->SQL()->SetText("SELECT count(*) AS N FROM clients WHERE " + Where);
     q->Open();
     return q->Fields()->Fields(0)->AsLargeInt();
+  }
+  void KillConnSession() { KillSession(Conn, Check); }
+  template <class F>
+  std::string LostPrefix(F&& f) {
+    try {
+      f();
+    } catch (const Exception& e) {
+      return std::string(e.Message()).substr(0, std::string(LostText).size());
+    }
+    return "(no error)";
   }
   TQORZeosSPList* OpenClients(const std::string& Filter, const std::string& Order) {
     auto* ds = Cast<TQORZeosSPList>(CreateListDataSet(Owner, "Clients", "клиенты", GetDescList()->FindListDesc("клиенты")->Params(), "", nullptr));
@@ -279,6 +293,54 @@ TEST_F(PgMainRoad, ManualModeCommitsAndRollsBackAtTheUsersWord) {
   RollbackAliases(Owner->List);
   EXPECT_FALSE(Conn->InTransaction());
   EXPECT_EQ(Count("name = 'Проба-26 третий'"), 0);
+}
+
+// The server ends the list's session inside the user's transaction: no later edit, reopening of
+// the list or commit may run on a new session as if nothing happened, and the user's commit says
+// that nothing was saved instead of reporting success.
+TEST_F(PgMainRoad, ALostTransactionIsSaidByEveryLaterEditAndByTheCommit) {
+  Stub->Active = true;
+  TQORZeosSPList* ds = OpenClients("", "");
+  auto post = [&](const std::string& Name) {
+    ds->Append();
+    ds->FieldByName("NAME")->SetAsString(Name);
+    ds->Post();
+  };
+  post("Проба-26 первый");
+  ASSERT_TRUE(Conn->InTransaction());
+  KillConnSession();
+  EXPECT_EQ(LostPrefix([&] { post("Проба-26 второй"); }), LostText);
+  ds->Cancel();
+  EXPECT_EQ(LostPrefix([&] { post("Проба-26 третий"); }), LostText);
+  ds->Cancel();
+  // The user opens the list again.
+  ds->Close();
+  EXPECT_EQ(LostPrefix([&] { ds->Open(); }), LostText);
+  EXPECT_TRUE(Conn->InTransaction()) << "the commit stays possible: the user must hear what happened";
+  EXPECT_EQ(LostPrefix([&] { CommitAliases(Owner->List); }), LostText);
+  EXPECT_EQ(Count("name LIKE 'Проба-26%'"), 0);
+  EXPECT_EQ(Stub->Log.back(), "out") << "nothing is pending any more";
+  // The connection is back; the list the user opens again shows what the server holds.
+  EXPECT_FALSE(Conn->InTransaction());
+  ds->Open();
+  EXPECT_FALSE(ds->Locate("NAME", Variant("Проба-26 первый"), {}));
+  post("Проба-26 четвёртый");
+  CommitAliases(Owner->List);
+  EXPECT_EQ(Count("name LIKE 'Проба-26%'"), 1);
+}
+
+TEST_F(PgMainRoad, TheUsersRollbackAcknowledgesALostTransaction) {
+  Stub->Active = true;
+  TQORZeosSPList* ds = OpenClients("", "");
+  ds->Append();
+  ds->FieldByName("NAME")->SetAsString("Проба-26 первый");
+  ds->Post();
+  KillConnSession();
+  RollbackAliases(Owner->List);  // the server did it already: no error
+  EXPECT_FALSE(Conn->InTransaction());
+  EXPECT_TRUE(ds->Active());
+  EXPECT_FALSE(ds->Locate("NAME", Variant("Проба-26 первый"), {})) << "the list shows what the server holds";
+  EXPECT_EQ(Count("name LIKE 'Проба-26%'"), 0);
 }
 
 TEST_F(PgMainRoad, TheListEditorsHintNamesTheFieldAndTheParameterOfATag) {

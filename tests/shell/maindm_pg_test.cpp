@@ -57,7 +57,11 @@ class PgMainModule : public ::testing::Test {
   }
   void TearDown() override {
     if (IsSkipped()) return;
-    if (Conn && Conn->InTransaction()) Conn->Rollback();
+    try {
+      if (Conn && Conn->InTransaction()) Conn->Rollback();
+    } catch (const Exception&) {
+      Conn->Reconnect();  // a test that failed after ending the session
+    }
     if (Check) Check->ExecuteDirect("UPDATE clients SET name = '" + Original + "' WHERE id = 1");
     FreeAndNil(Check);
     test::UnloadDemoSetup(Owner, SavedKind);
@@ -71,6 +75,7 @@ class PgMainModule : public ::testing::Test {
     q->Open();
     return q->Fields()->Fields(0)->AsString();
   }
+  void KillConnSession() { test::KillSession(Conn, Check); }
   // A pending change of client 1 in the alias's transaction.
   void EditPending(const std::string& NewName) {
     Desc->StartTransaction();
@@ -122,6 +127,49 @@ TEST_F(PgMainModule, ActionsCommitRollbackOrKeepThePendingEdit) {
   EXPECT_FALSE(Conn->InTransaction());
   EXPECT_FALSE(MainDM->CommitAction->Enabled());
   EXPECT_EQ(Name(1), "Изменённый клиент");
+}
+
+// The server ends the session between the user's edit and "Сохранить": the module must say
+// that nothing was saved (the list is read anew), never report a commit that found nothing.
+TEST_F(PgMainModule, SavingAfterALostConnectionSaysNothingWasSaved) {
+  ASSERT_NE(Desc, nullptr);
+  OpForm->AutosaveCB->SetChecked(false);
+  EditPending("Потерянное изменение");
+  KillConnSession();
+  ASSERT_TRUE(MainDM->CommitAction->Enabled()) << "the user can still try to save";
+  std::string warning;
+  AnswerBox(mrYes);
+  AnswerBox(mrOk, &warning);
+  try {
+    MainDM->CommitAction->Execute();
+    ADD_FAILURE() << "the save reported success";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.Message()).find(test::LostText), std::string::npos) << e.Message();
+  }
+  EXPECT_NE(warning.find("Ошибка сохранения"), std::string::npos) << warning;
+  EXPECT_NE(warning.find(test::LostText), std::string::npos) << warning;
+  EXPECT_EQ(Name(1), Original);
+  EXPECT_FALSE(MainDM->CommitAction->Enabled()) << "nothing is pending any more";
+  // The connection is back: the next edit is saved as usual.
+  EditPending("Сохранённое изменение");
+  AnswerBox(mrYes);
+  MainDM->CommitAction->Execute();
+  EXPECT_EQ(Name(1), "Сохранённое изменение");
+}
+
+TEST_F(PgMainModule, RollingBackALostTransactionBringsTheConnectionBack) {
+  ASSERT_NE(Desc, nullptr);
+  OpForm->AutosaveCB->SetChecked(false);
+  EditPending("Потерянное изменение");
+  KillConnSession();
+  AnswerBox(mrYes);
+  MainDM->RollbackAction->Execute();
+  EXPECT_FALSE(Conn->InTransaction());
+  EXPECT_FALSE(MainDM->CommitAction->Enabled());
+  EditPending("Сохранённое изменение");
+  AnswerBox(mrYes);
+  MainDM->CommitAction->Execute();
+  EXPECT_EQ(Name(1), "Сохранённое изменение");
 }
 
 TEST_F(PgMainModule, DataLayersCommitAsksNothingAndCommitsOnce) {

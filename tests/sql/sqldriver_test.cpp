@@ -199,6 +199,16 @@ TEST(FakeDriver, RecordsStatementsAndAnswersFromTheScript) {
   EXPECT_EQ(refused.LastErrorText(), "Неверный пароль");
 }
 
+// After one of these the session is gone: the connection reports itself closed, so that the
+// connection component treats the open transaction as lost instead of sending more to it.
+TEST(OciDriver, TheCodesOfALostSessionAreKnown) {
+  for (std::int64_t code : {28, 1012, 1092, 2396, 3113, 3114, 3135, 12152, 12153, 12537, 12547, 12570, 12571})
+    EXPECT_TRUE(TOciConnection::IsLostSessionCode(code)) << code;
+  // A refused statement, a missing table, a deadlock: the session lives on.
+  for (std::int64_t code : {0, 1, 60, 942, 1400, 1403, 6550})
+    EXPECT_FALSE(TOciConnection::IsLostSessionCode(code)) << code;
+}
+
 TEST(OciDriver, WithoutTheClientLibraryConnectNamesThePath) {
   for (const char* path : {"/nonexistent/oracle/libclntsh.so", ""}) {
     TSqlConnectParams p;

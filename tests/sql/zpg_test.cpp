@@ -317,6 +317,12 @@ class PgLostConnection : public ::testing::TestWithParam<const char*> {
     if (Killer) Killer->Execute("drop table if exists " + Table);
   }
   void Insert(int i) { Conn->ExecuteDirect("insert into " + Table + " values (" + std::to_string(i) + ")"); }
+  void QueryInsert(int i) {
+    TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
+    q->SetConnection(Conn);
+    q->SQL()->SetText("insert into " + Table + " values (" + std::to_string(i) + ")");
+    q->ExecSQL();
+  }
   std::string Stored() {
     TSqlExecResult r = Killer->Execute("select coalesce(string_agg(i::text, ',' order by i), '') from " + Table);
     r.ResultSet->Next();
@@ -379,6 +385,47 @@ TEST_P(PgLostConnection, ACommitOnADeadConnectionSaysNothingWasCommitted) {
   Conn->Disconnect();
   Insert(5);  // connects by itself
   EXPECT_EQ(Stored(), "5");
+}
+
+// A dataset checks its connection before every statement: that check must never be the
+// application's word that ends a lost transaction (it once was: the query connected again and
+// ran the next insert in autocommit).
+TEST_P(PgLostConnection, QueriesAfterTheKillRaiseTooAndCommitNothing) {
+  Conn->StartTransaction();
+  QueryInsert(1);
+  KillSession();
+  EXPECT_EQ(LostError([&] { QueryInsert(2); }), LostText);
+  EXPECT_EQ(LostError([&] { QueryInsert(3); }), LostText);
+  TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
+  q->SetConnection(Conn);
+  q->SQL()->SetText("select count(*) from " + Table);
+  EXPECT_EQ(LostError([&] { q->Open(); }), LostText);
+  EXPECT_TRUE(Conn->InTransaction()) << "the application's transaction ends only at its own word";
+  EXPECT_EQ(LostError([&] { Conn->Rollback(); }), LostText);
+  EXPECT_EQ(Stored(), "");
+  Conn->Connect();
+  EXPECT_FALSE(Conn->InTransaction());
+  QueryInsert(4);
+  EXPECT_EQ(Stored(), "4");
+}
+
+// The server ends the session while the rows of a query are read (ODBC reads them in batches
+// here; libpq reads them whole, so its statement fails instead).
+TEST_P(PgLostConnection, ADeathWhileRowsAreReadLosesTheTransactionForEveryLaterStatement) {
+  Conn->Disconnect();
+  Conn->Properties()->Add("UseDeclareFetch=1");
+  Conn->Properties()->Add("Fetch=10");
+  Conn->Connect();
+  Conn->StartTransaction();
+  Insert(1);
+  TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
+  q->SetConnection(Conn);
+  q->SQL()->SetText("select g, case when g = 50 then pg_terminate_backend(pg_backend_pid()) end as k "
+                    "from generate_series(1, 100) g");
+  EXPECT_EQ(LostError([&] { q->Open(); }), LostText);
+  EXPECT_EQ(LostError([&] { QueryInsert(2); }), LostText);
+  EXPECT_EQ(LostError([&] { Insert(3); }), LostText);
+  EXPECT_EQ(Stored(), "");
 }
 
 TEST_P(PgLostConnection, OutsideATransactionTheNextStatementConnectsAgain) {

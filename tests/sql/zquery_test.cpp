@@ -397,6 +397,47 @@ TEST(ZConnection, TransactionsAndAutoCommit) {
   c->Free();
 }
 
+// A driver that cannot ask the server (SQL Server through ODBC, Oracle) after the line broke
+// under COMMIT: the outcome is unknown, never "rolled back", and stays said until the
+// application connects again; a commit the server refused is its own error.
+TEST(ZConnection, ACommitWhoseAnswerIsLostWithoutAServerToAskIsUnknown) {
+  const std::string unknown =
+      "Связь с сервером прервалась во время сохранения: сохранены ли изменения, неизвестно. "
+      "Проверьте данные, прежде чем вводить изменения заново";
+  TAutoFree<TZConnection> c(qor::test::NewFakeConnection());
+  c->StartTransaction();
+  c->ExecuteDirect("insert into t values (1)");
+  FakeOf(c.get()).CommitError = "server closed the connection unexpectedly";
+  FakeOf(c.get()).BreakLineOnCommit = true;
+  EXPECT_EQ(ErrorOf<ESqlError>([&] { c->Commit(); }), unknown + ":\nserver closed the connection unexpectedly");
+  EXPECT_TRUE(c->TransactionLost());
+  EXPECT_EQ(ErrorOf<ESqlError>([&] { c->ExecuteDirect("insert into t values (2)"); }), unknown);
+  EXPECT_EQ(ErrorOf<ESqlError>([&] { c->Rollback(); }), unknown);
+  c->Connect();
+  EXPECT_FALSE(c->InTransaction());
+  c->StartTransaction();
+  FakeOf(c.get()).CommitError = "deferred check failed";
+  EXPECT_EQ(ErrorOf<ESqlError>([&] { c->Commit(); }), "deferred check failed");
+  EXPECT_FALSE(c->TransactionLost());
+  c->ExecuteDirect("insert into t values (3)");
+}
+
+// The same break under a statement that commits (a commit script) inside a transaction; outside
+// one the text is an ordinary statement.
+TEST(ZConnection, AStatementThatCommitsIsACommit) {
+  TAutoFree<TZConnection> c(qor::test::NewFakeConnection());
+  c->StartTransaction();
+  FakeOf(c.get()).AddAnswer({.Match = "COMMIT", .Error = "server closed the connection unexpectedly", .BreaksLine = true});
+  EXPECT_NE(ErrorOf<ESqlError>([&] { c->ExecuteDirect("while @@trancount > 0 commit transaction"); })
+                .find("сохранены ли изменения, неизвестно"),
+            std::string::npos);
+  c->Connect();
+  // Outside a transaction a broken line under the same text is the driver's own error.
+  FakeOf(c.get()).AddAnswer({.Match = "COMMIT", .Error = "server closed the connection unexpectedly", .BreaksLine = true});
+  EXPECT_EQ(ErrorOf<ESqlError>([&] { c->ExecuteDirect("COMMIT"); }), "server closed the connection unexpectedly");
+  EXPECT_FALSE(c->TransactionLost());
+}
+
 TEST(ZFormText, ConnectionQueryAndUpdateObjectAreWrittenAndReadBack) {
   TComponent* root = New<TZRoot>(nullptr);
   root->SetName("Data");
