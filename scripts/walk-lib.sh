@@ -1,6 +1,6 @@
-# Shared by the walks in a real window (sourced, not run; walk-close.sh so far): installs what is missing, starts a
-# virtual X display with a small window manager, and offers the steps the walks take. Set `out`
-# before sourcing; the program a walk starts goes into `prog`.
+# Shared by the walks in a real window (sourced, not run; walk-close.sh so far): installs what is
+# missing, starts a virtual X display with a small window manager, and offers the steps the walks
+# take. Set `out` before sourcing; the program a walk starts goes into `prog`.
 need=()
 command -v Xvfb >/dev/null || need+=(xvfb)
 command -v xwd >/dev/null || need+=(x11-apps)
