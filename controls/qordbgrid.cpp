@@ -1488,7 +1488,7 @@ void TQORCustomDBGrid::DeleteRecords() {
       EditRow = RecordLine();
       ds->Delete();
     } else {
-      FBookmarks->DeleteAll();
+      DeleteSelection(ds);
     }
   } catch (...) {
     FDeleting = false;
@@ -1499,6 +1499,59 @@ void TQORCustomDBGrid::DeleteRecords() {
   FDeleting = false;
   UpdateRowCount();
   Invalidate();
+}
+
+void TQORCustomDBGrid::DeleteSelection(TDataSet* DataSet) {
+  // One "Yes" deletes the selection as one unit of work: every record or, when the server
+  // refuses one, none. The keys of the selection bring it back after an undo.
+  IPtr<IPrimaryKeyControl> pk;
+  const std::string keys = GetIntfEx(DataSet, pk) ? pk->GetKeyFields() : std::string();
+  std::vector<Variant> chosen;
+  if (!keys.empty()) {
+    FBookmarks->BeginBatch();
+    try {
+      for (int i = 0; i < FBookmarks->Count(); ++i) {
+        DataSet->SetBookmark(FBookmarks->List->Strings(i));
+        chosen.push_back(DataSet->FieldValues(keys));
+      }
+    } catch (...) {
+      FBookmarks->EndBatch();
+      throw;
+    }
+    FBookmarks->EndBatch();
+  }
+  IPtr<ITrnAutoSave> guard;
+  BeginTrnAutoSave(DataSet, guard);
+  try {
+    FBookmarks->DeleteAll();
+    EndTrnAutoSave(guard);
+  } catch (...) {
+    if (!guard) throw;
+    // A failed deletion leaves the dataset on its record: the one the refusal names.
+    const Variant refused = keys.empty() ? Variant() : DataSet->FieldValues(keys);
+    guard = nullptr;  // undoes the records deleted before it
+    try {
+      // The list shows again what the server kept: the whole selection, on the refused record.
+      FBookmarks->BeginBatch();
+      try {
+        if (pk)
+          pk->ReopenAtBookmark();
+        else
+          DataSet->Refresh();
+        FBookmarks->Clear();
+        for (const Variant& key : chosen)
+          if (DataSet->Locate(keys, key, {})) FBookmarks->SetCurrentRowSelected(true);
+        if (!keys.empty()) DataSet->Locate(keys, refused, {});
+      } catch (...) {
+        FBookmarks->EndBatch();
+        throw;
+      }
+      FBookmarks->EndBatch();
+    } catch (...) {
+      // The refusal is what the user must see; a list that could not be read again shows it too.
+    }
+    throw;
+  }
 }
 
 bool TQORCustomDBGrid::AccessHidden(TField* Field) const {

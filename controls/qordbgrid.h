@@ -444,6 +444,9 @@ class TQORCustomDBGrid : public TQORCustomGrid, public IDataActions, public IAcc
   // grows from the anchor or shrinks back toward it; otherwise it is cleared.
   void SelectionMove(bool Forward, TShiftState Shift);
   void WalkSelection(TQORDBBookmarkList::TWalk How);
+  // The selected records deleted in one transaction guard; a refusal undoes them all and leaves
+  // the selection and the refused record current in the re-read list.
+  void DeleteSelection(TDataSet* DataSet);
   void EndFastScroll(TObject* Sender = nullptr);
   void ScrollTimerFired(TObject*) { EndFastScroll(); }
   std::string ClipboardText(TQORDBVector* V);

@@ -1,6 +1,8 @@
 #include "data/qordbintf.h"
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
 #include "platform/classes/classbuilder.h"
 #include "platform/classes/strings.h"
@@ -14,6 +16,30 @@ TParamHintFunc ParamHintHook = nullptr;
 // ---------------------------------------------------------------------------------------------
 // The transaction guard.
 
+namespace {
+
+// The transaction controls with an open guard, once per guard (guards nest).
+std::vector<ITransactionControl*>& OpenGuards() {
+  static std::vector<ITransactionControl*> list;
+  return list;
+}
+
+void ForgetGuard(ITransactionControl* Trn) {
+  auto& list = OpenGuards();
+  for (auto i = list.rbegin(); i != list.rend(); ++i)
+    if (*i == Trn) {
+      list.erase(std::next(i).base());
+      return;
+    }
+}
+
+}  // namespace
+
+bool InTrnAutoSave(ITransactionControl* Trn) {
+  const auto& list = OpenGuards();
+  return Trn && std::find(list.begin(), list.end(), Trn) != list.end();
+}
+
 TTrnAutoSave::TTrnAutoSave(ITransactionControl* ATrn, ITrnSavepoints* ASavepoints)
     : FTrn(ATrn), FSavepoints(ASavepoints) {
   // Whether a transaction is open decides what a failure undoes: all of it when this guard
@@ -26,10 +52,12 @@ TTrnAutoSave::TTrnAutoSave(ITransactionControl* ATrn, ITrnSavepoints* ASavepoint
     FSavepoints->Savepoint(name);
     FSavepoint = std::move(name);
   }
+  OpenGuards().push_back(FTrn.get());
 }
 
 TTrnAutoSave::~TTrnAutoSave() {
   if (FDone) return;
+  ForgetGuard(FTrn.get());
   try {
     if (!FSavepoint.empty()) {
       FSavepoints->RollbackToSavepoint(FSavepoint);
@@ -46,7 +74,14 @@ void TTrnAutoSave::Commit() {
   if (FDone) return;
   if (!FSavepoint.empty()) FSavepoints->ReleaseSavepoint(FSavepoint);
   FSavepoint.clear();
-  FTrn->Commit();
+  // The unit's own commit; should it fail, the destructor undoes the unit as after any failure.
+  ForgetGuard(FTrn.get());
+  try {
+    FTrn->Commit();
+  } catch (...) {
+    OpenGuards().push_back(FTrn.get());
+    throw;
+  }
   FDone = true;
 }
 

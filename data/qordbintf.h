@@ -591,6 +591,9 @@ bool AssignParamToField(TField* Field, TDataSet* DataSet, const std::string& Nam
 void BeginTrnAutoSave(TObject* Obj, IPtr<ITrnAutoSave>& Guard);
 // Commits through the guard and drops it; nothing for a nil guard.
 void EndTrnAutoSave(IPtr<ITrnAutoSave>& Guard);
+// A guard is open on Trn: work done inside it is one unit, so a dataset's own commit after each
+// posted or deleted record waits for the guard's, and its own undo is the guard's.
+bool InTrnAutoSave(ITransactionControl* Trn);
 
 // The hint of a procedure statement cell of the list editor (field, list, tag, number); nil until
 // the parameter helpers install theirs.

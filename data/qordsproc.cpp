@@ -374,11 +374,13 @@ void TQORZeosSPList::ApplyAndCommit() {
     ApplyUpdates();
     return;
   }
+  // Inside a guard the record is part of a larger unit: the guard commits or undoes all of it.
+  const bool unit = InTrnAutoSave(cd);
   try {
     ApplyUpdates();
-    cd->Commit();
+    if (!unit) cd->Commit();
   } catch (...) {
-    cd->Rollback();
+    if (!unit) cd->Rollback();
     throw;
   }
 }

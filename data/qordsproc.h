@@ -169,7 +169,8 @@ class TQORZeosSPList : public TQORZeosSelectProc,
   void InternalRefresh() override;
   void CreateFields() override;
   // Applies what is pending and commits through the connection description (rolled back and
-  // re-raised when either fails).
+  // re-raised when either fails); inside a transaction guard on that description the guard does
+  // both.
   void ApplyAndCommit();
 
  private:

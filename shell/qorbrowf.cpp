@@ -87,13 +87,9 @@ bool TBrowForm::CloseQuery() {
   if (!MainDM || !MainDM->CommitAction || !MainDM->CommitAction->Enabled()) return true;
   const int answer = AskYesNoCancel("Сохранить изменения?");
   if (answer == mrCancel) return false;
-  IrTrnCtrl* trn = RootEnv ? RootEnv->TrnCtrl.get() : nullptr;
-  if (!trn) return true;
-  if (answer == mrYes)
-    trn->Commit();
-  else
-    trn->Rollback();
-  return true;
+  // Not through the environment's commit: that one leaves the connections to the data layer. The
+  // window stays open while the changes are neither saved nor undone.
+  return MainDM->SaveAnswered(answer == mrYes);
 }
 
 void InitQorBrowFUnit() {

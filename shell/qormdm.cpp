@@ -229,6 +229,26 @@ void TMainDM::CloseAllActionExecute(TObject*) {
   while (app && app->LastRoot()) app->LastRoot()->Free();
 }
 
+bool TMainDM::SaveAnswered(bool Save) {
+  // Sender nil: committed or rolled back without a question; the windows then refresh as after
+  // the user's own action.
+  try {
+    if (Save)
+      CommitActionExecute(nullptr);  // shows its own failure
+    else
+      RollbackActionExecute(nullptr);
+  } catch (Exception& E) {
+    if (!Save) ShowExceptionWarning("", &E);
+    return false;
+  }
+  if (CommitAction && CommitAction->Enabled()) {
+    ShowUserWarning("Необходимо сохранить или отменить сделанные изменения!");
+    return false;
+  }
+  SendRefreshMessages();
+  return true;
+}
+
 void TMainDM::VerCtrlActionExecute(TObject*) {
   if (!VerCtrlAction) return;
   if (CommitAction && CommitAction->Enabled()) {

@@ -83,6 +83,10 @@ class TMainDM : public TDataModule {
   void OpActionExecute(TObject* Sender);
   void JScriptActionExecute(TObject*) {}
   void CloseAllActionExecute(TObject* Sender);
+  // The user's answer to "Сохранить изменения?" asked elsewhere (closing the window): Save commits
+  // as the commit action does, else everything is undone as the rollback action does, neither
+  // asking again. True when nothing is pending afterwards; a failure has been shown then.
+  bool SaveAnswered(bool Save);
 
   // Runs the action's handler with this module as Sender, or lets the action run itself.
   void ExecuteHere(TAction* Action);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <unistd.h>
@@ -59,7 +60,10 @@ class PgDBGrid : public PgListFixture {
     Form = New<TForm>(Application, 0);
     Form->SetBounds(0, 0, 700, 320);
   }
-  void Cleanup() override { Check->ExecuteDirect("DELETE FROM clients WHERE name LIKE 'Проба-29%'"); }
+  void Cleanup() override {
+    Check->ExecuteDirect("DELETE FROM orders WHERE clientid IN (SELECT id FROM clients WHERE name LIKE 'Проба-29%')");
+    Check->ExecuteDirect("DELETE FROM clients WHERE name LIKE 'Проба-29%'");
+  }
   std::int64_t Count(const std::string& Where) {
     return std::stoll(Scalar("SELECT count(*) AS N FROM clients WHERE " + Where));
   }
@@ -169,6 +173,49 @@ TEST_F(PgDBGrid, TheClientsListScrollsEditsAppendsAndPastesInAGrid) {
   std::filesystem::create_directories("grabs");
   img.save("grabs/clients.png");
   ds->Cancel();
+}
+
+// Three clients selected and deleted with automatic saving while the server refuses the middle
+// one (it has an order): one "Yes" is one unit of work, so none goes; the list shows all three
+// again, still selected, on the refused client. Without the refusal all three go in one commit.
+TEST_F(PgDBGrid, DeletingTheSelectionIsOneUnitOfWork) {
+  for (const char* id : {"92901", "92902", "92903"})
+    Check->ExecuteDirect(std::string("INSERT INTO clients (id, name) VALUES (") + id + ", 'Проба-29 удаляемый " + id + "')");
+  Check->ExecuteDirect("INSERT INTO orders (id, clientid, num) VALUES (92901, 92902, 'П-29')");
+  TDataSet* ds = OpenList("Clients", "name LIKE 'Проба-29 удаляемый%'");
+  TQORDBGrid* grid = GridOn(ds, 0);
+  grid->SetOptions(grid->Options() + TQORDBGridOptions{dgMultiSelect, dgConfirmDelete});
+  Form->Show();
+  qor::testing::ProcessEvents();
+  ASSERT_EQ(ds->RecordCount(), 3);
+  grid->SelectAll();
+  ASSERT_EQ(grid->Bookmarks()->Count(), 3);
+  const std::string selected = "id IN (92901, 92902, 92903)";
+
+  std::string asked;
+  qor::testing::AnswerModal([&asked](TCustomForm* f) {
+    asked = qor::testing::DescribeForm(f);
+    f->SetModalResult(mrYes);
+  });
+  const std::string error = ErrorOf<Exception>([&] { grid->DeleteRecords(); });
+  EXPECT_NE(asked.find("Удалить элементы?"), std::string::npos) << asked;
+  EXPECT_NE(error.find("У клиента 92902 есть заказы"), std::string::npos) << error;
+  EXPECT_EQ(Count(selected), 3) << "the records deleted before the refusal are back on the server";
+  EXPECT_EQ(std::count(Stub->Log.begin(), Stub->Log.end(), "commit"), 0);
+  EXPECT_EQ(ds->RecordCount(), 3);
+  EXPECT_EQ(grid->Bookmarks()->Count(), 3);
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 92902) << "the refused record is current";
+  EXPECT_FALSE(ds->ControlsDisabled());
+
+  Check->ExecuteDirect("DELETE FROM orders WHERE id = 92901");
+  Stub->Log.clear();
+  qor::testing::AnswerModal([](TCustomForm* f) { f->SetModalResult(mrYes); });
+  grid->DeleteRecords();
+  EXPECT_EQ(Count(selected), 0);
+  EXPECT_EQ(ds->RecordCount(), 0);
+  EXPECT_EQ(grid->Bookmarks()->Count(), 0);
+  EXPECT_EQ(std::count(Stub->Log.begin(), Stub->Log.end(), "commit"), 1) << "one commit for the three";
+  EXPECT_FALSE(ds->ControlsDisabled());
 }
 
 // The list grid over "клиенты": a title click sorts (the list re-opens with the new ORDER and

@@ -10,6 +10,7 @@
 #include "data/qordb.h"
 #include "data/qordbdesc.h"
 #include "data/qordblists.h"
+#include "data/qordsroutines.h"
 #include "data/qorzeos.h"
 #include "data/qorzeossetup.h"
 #include "platform/classes/classbuilder.h"
@@ -17,11 +18,11 @@
 #include "platform/sql/zdataset.h"
 #include "platform/widgets/qt/testing.h"
 #include "script/qorlib99.h"
+#include "shell/qorbrowf.h"
 #include "shell/qormdm.h"
 #include "shell/qoropf.h"
 #include "shell/qorshellinit.h"
 #include "tests/data/connfixtures.h"
-#include "tests/data/demosetup.h"
 #include "tests/data/demosetup.h"
 #include "tests/sql/pgenv.h"
 
@@ -182,6 +183,50 @@ TEST_F(PgMainModule, DataLayersCommitAsksNothingAndCommitsOnce) {
   EXPECT_FALSE(Conn->InTransaction());
   EXPECT_FALSE(MainDM->CommitAction->Enabled());
   EXPECT_EQ(Name(1), "Сохранено без вопроса");
+}
+
+// Closing the main window with manual saving and an edit pending. "Нет" undoes the edit; a commit
+// that fails keeps the window open with the error and the edit pending; "Да" commits the alias's
+// transaction and the window goes. A second connection reads what the server kept.
+TEST_F(PgMainModule, ClosingTheWindowSavesOrUndoesThePendingEdit) {
+  ASSERT_NE(Desc, nullptr);
+  OpForm->AutosaveCB->SetChecked(false);
+  Application->CreateForm(BrowForm);
+  TWeakRef window(BrowForm);
+  BrowForm->Show();
+  ASSERT_NE(MainDM->CommitQ(), nullptr);
+
+  EditPending("Закрыто без сохранения");
+  AnswerBox(mrNo);
+  EXPECT_TRUE(BrowForm->CloseQuery());
+  EXPECT_FALSE(Conn->InTransaction());
+  EXPECT_FALSE(MainDM->CommitAction->Enabled());
+  EXPECT_EQ(Name(1), Original);
+
+  EditPending("Закрыто с сохранением");
+  // The commit statement fails before it reaches the server: its query has no connection.
+  SetQuerySQL(MainDM->CommitQ(), "SELECT 1");
+  std::string error;
+  AnswerBox(mrYes);
+  AnswerBox(mrOk, &error);
+  BrowForm->Close();
+  EXPECT_NE(error.find("Ошибка сохранения"), std::string::npos) << error;
+  EXPECT_NE(error.find("connection component is not assigned"), std::string::npos) << error;
+  ASSERT_NE(window.Get(), nullptr) << "the window stays open";
+  EXPECT_TRUE(BrowForm->Visible());
+  EXPECT_TRUE(Conn->InTransaction());
+  EXPECT_TRUE(MainDM->CommitAction->Enabled());
+  EXPECT_EQ(Name(1), Original);
+
+  SetQuerySQL(MainDM->CommitQ(), "");
+  AnswerBox(mrYes);
+  BrowForm->Close();
+  testing::ProcessEvents();
+  EXPECT_EQ(window.Get(), nullptr) << "the window went";
+  EXPECT_EQ(testing::PendingAnswers(), 0);
+  EXPECT_FALSE(Conn->InTransaction());
+  EXPECT_FALSE(MainDM->CommitAction->Enabled());
+  EXPECT_EQ(Name(1), "Закрыто с сохранением");
 }
 
 }  // namespace

@@ -438,9 +438,10 @@ void AnswerBox(int Result, std::string* Text) {
   });
 }
 
+// "Yes" and "No" reach the alias list itself (its end of the transaction reports to the
+// environment), and the window closes only when nothing is pending afterwards: here a control
+// that never hears the end keeps the changes pending, and the window open with a warning.
 TEST_F(MainWindow, ClosingWithPendingChangesAsksToSaveThem) {
-  test::TStubTrnCtrl* trn = New<test::TStubTrnCtrl>(W);
-  test::TEnvTrnScope scope(trn);
   W->Show();
   // Nothing pending: no question.
   EXPECT_TRUE(W->CloseQuery());
@@ -449,13 +450,26 @@ TEST_F(MainWindow, ClosingWithPendingChangesAsksToSaveThem) {
   AnswerBox(mrCancel, &asked);
   EXPECT_FALSE(W->CloseQuery());
   EXPECT_NE(asked.find("Сохранить изменения?"), std::string::npos) << asked;
-  EXPECT_TRUE(trn->Log.empty());
-  AnswerBox(mrNo, nullptr);
-  EXPECT_TRUE(W->CloseQuery());
-  AnswerBox(mrYes, nullptr);
-  EXPECT_TRUE(W->CloseQuery());
-  EXPECT_EQ(trn->Log, (std::vector<std::string>{"rollback", "commit"}));
-  MainDM->CommitAction->SetEnabled(false);
+  EXPECT_TRUE(MainDM->CommitAction->Enabled());
+  {
+    test::TStubTrnCtrl* trn = New<test::TStubTrnCtrl>(W);
+    test::TEnvTrnScope scope(trn);
+    for (int answer : {mrYes, mrNo}) {
+      std::string warned;
+      AnswerBox(answer, nullptr);
+      AnswerBox(mrOk, &warned);
+      EXPECT_FALSE(W->CloseQuery()) << answer;
+      EXPECT_NE(warned.find("Необходимо сохранить или отменить сделанные изменения!"), std::string::npos) << warned;
+      EXPECT_TRUE(MainDM->CommitAction->Enabled());
+    }
+    EXPECT_EQ(trn->Log, (std::vector<std::string>{"out", "out"})) << "committed, then rolled back, by the alias list";
+  }
+  for (int answer : {mrYes, mrNo}) {
+    MainDM->CommitAction->SetEnabled(true);
+    AnswerBox(answer, nullptr);
+    EXPECT_TRUE(W->CloseQuery()) << answer;
+    EXPECT_FALSE(MainDM->CommitAction->Enabled()) << answer;
+  }
 }
 
 TEST_F(MainWindow, TheAutosaveTickCommitsPendingChangesAndTheTreeTickReachesEveryPage) {
