@@ -240,7 +240,7 @@ void TRF::WriteLogFile(const std::string& text) {
   if (!FLogOpened) {
     // Created anew at the first message: through the one writer of replaced files.
     FLogOpened = true;
-    WriteOwnStrToFile(LogFileName, line, true);
+    WriteOwnStrToFile(LogFileName, line);
     return;
   }
   AppendStrToFile(LogFileName, line);

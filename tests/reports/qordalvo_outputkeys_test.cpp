@@ -136,6 +136,28 @@ TEST(DalvoOutputKeys, SaveToFileAndSaveVarToFileWriteTheEnginesBytes) {
   EXPECT_EQ(ReadAll(dir / "c.txt"), "");
 }
 
+// Whatever the umask lets through, a file the generator makes is for this user only.
+TEST(DalvoOutputKeys, EveryFileTheGeneratorCreatesIsTheUsersOwn) {
+  TTempDir dir;
+  const mode_t saved = ::umask(022);
+  ASSERT_TRUE(ForceDirectories(dir / "src"));
+  {
+    WriteStrToFile(dir / "src/one.txt", "1");
+  }
+  ASSERT_TRUE(ForceDirectories(dir / "copies"));
+  TRunFixture f;
+  f.RF->Pars->Defs->SetDef("Src", ToDStr(dir / "src/*.txt"), true, vkUser);
+  f.Run("-SaveToFile " + (dir / "a.txt") + " x -Def V,y -SaveVarToFile " + (dir / "b.txt") + " v -CopyFiles %Src " +
+        (dir / "copies") + " -Def SampleReport,true -File " + (dir / "s.txt") + " -OnSample text NoExit");
+  ::umask(saved);
+  for (const char* name : {"a.txt", "b.txt", "copies/one.txt", "s.txt"}) {
+    SCOPED_TRACE(name);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
+}
+
 TEST(DalvoOutputKeys, DeleteFilesReportsThroughLastErrText) {
   TTempDir dir;
   ForceDirectories(dir / "tree/sub");
