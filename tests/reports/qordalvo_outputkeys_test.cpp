@@ -107,6 +107,7 @@ TEST(DalvoOutputKeys, ASampleWithoutFileGoesToAReservedTemporaryName) {
   f.Run("-RepFormat Html -Sample x");
   const std::string name = f.RF->RepFileName;
   EXPECT_NE(name.find("/QORDalvo/dalvo"), std::string::npos) << name;
+  EXPECT_EQ(name.rfind(UserTempDir() + "QORDalvo/", 0), 0u) << name;  // not the shared folder itself
   EXPECT_EQ(ExtractFileExt(name), ".HTML");
   EXPECT_EQ(ReadAll(name), "x");
   ASSERT_EQ(f.RF->Reports->Count(), 1);
