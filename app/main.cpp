@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "core/qormessages.h"
+#include "core/qorparam.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/memory.h"
 #include "platform/widgets/qt/qtbackend.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   Trace("toolkit");
   qor::SetCommandLine(argc, argv);
+  qor::ProtectProcess(argc, argv);
   // The graphics backend before the units: the grid unit draws its glyphs as it starts.
   qor::InitQtGraphics();
   qor::InitShellUnits();

@@ -1,6 +1,7 @@
 #include "controls/qorsearchgrid.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "controls/qordbgrid.h"
 #include "controls/qordbnodeobject.h"
@@ -374,17 +375,27 @@ void TQORSearchGrid::FailAt(int DataIndex, int Row) {
 }
 
 bool TQORSearchGrid::TranslateCell(TPass& P, TQORSearchVector* Row, int DataIndex, bool FirstInRow) {
-  std::string text = Row->Conditions[DataIndex];
-  const std::string name = Row->PropDesc->GetName();
-  const std::string caption = Row->PropDesc->GetDisplayName();
-  const TFieldType type = FDataSet->FieldByName(name)->DataType();
-  const bool wholeDay = Row->PropDesc->DisplayFormat().find('h') != std::string::npos;
-  std::string& S = P.S;
-  std::string& D = P.D;
-  auto fail = [&] {
-    FailAt(DataIndex, Row->Index());
-    return false;
-  };
+  TSearchCell cell;
+  cell.Text = Row->Conditions[DataIndex];
+  cell.Name = Row->PropDesc->GetName();
+  cell.Caption = Row->PropDesc->GetDisplayName();
+  cell.Type = FDataSet->FieldByName(cell.Name)->DataType();
+  cell.WholeDay = Row->PropDesc->DisplayFormat().find('h') != std::string::npos;
+  cell.Admin = IsAdmin;
+  cell.InSeparator = FInSeparator;
+  if (AppendCellCondition(cell, FirstInRow, P.S, P.D)) return true;
+  FailAt(DataIndex, Row->Index());
+  return false;
+}
+
+bool AppendCellCondition(const TSearchCell& Cell, bool FirstInRow, std::string& S, std::string& D) {
+  std::string text = Cell.Text;
+  const std::string& name = Cell.Name;
+  const std::string& caption = Cell.Caption;
+  const TFieldType type = Cell.Type;
+  const bool wholeDay = Cell.WholeDay;
+  const std::string& FInSeparator = Cell.InSeparator;
+  auto fail = [] { return false; };
   // 1. Cells of a row are alternatives; rows are joined.
   if (FirstInRow) {
     if (!S.empty()) {
@@ -414,7 +425,7 @@ bool TQORSearchGrid::TranslateCell(TPass& P, TQORSearchVector* Row, int DataInde
     return true;
   }
   // 4. A condition of its own, for administrators only: any other user's text is a value.
-  if (!text.empty() && text[0] == '\\' && IsAdmin) {
+  if (!text.empty() && text[0] == '\\' && Cell.Admin) {
     const std::string raw = text.substr(1, 999);
     S += raw;
     D += raw;
@@ -775,6 +786,20 @@ void TQORSearchGrid::FillConditionComboBox() {
   ComboSelect(current ? current->Caption() : std::string());
 }
 
+// Anyone may store a name: a stored value that reads as a condition of the cell grammar (an
+// administrator's raw condition, an operator, a range, a list, NULL) gets "=" before it, after
+// which the rest of the cell is one value.
+std::string ValueAsCellText(const std::string& Value, const std::string& InSeparator) {
+  if (Value.empty()) return Value;
+  const size_t first = Value.find_first_not_of(' ');
+  const bool condition = Value[0] == '\\' ||
+                         (first != std::string::npos && std::strchr("#=<>", Value[first]) != nullptr) ||
+                         SameText(Value, "NULL") || SameText(Value, "IS NULL") ||
+                         Value.find("..") != std::string::npos ||
+                         (!InSeparator.empty() && Value.find(InSeparator) != std::string::npos);
+  return condition ? "=" + Value : Value;
+}
+
 void TQORSearchGrid::PrepareFromGrid(TQORCustomDBGrid* Grid) {
   std::string filter;
   BuildFilter(filter);
@@ -795,7 +820,7 @@ void TQORSearchGrid::PrepareFromGrid(TQORCustomDBGrid* Grid) {
     TPropDesc* p = SearchRow(r)->PropDesc;
     if (!p || !SameText(p->GetName(), name)) continue;
     TField* source = FDataSet->FindField(name);
-    SetCellText(0, r, source ? source->AsString() : std::string());
+    SetCellText(0, r, source ? ValueAsCellText(source->AsString(), FInSeparator) : std::string());
     FocusCell(Col(), r, true);
     Invalidate();
     return;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "controls/qorgrid.h"
+#include "platform/db/fieldtype.h"
 #include "data/qorsearchobj.h"
 
 namespace qor {
@@ -31,6 +32,20 @@ struct TNotifyFilterUpdateEvent : TEvent<void(TQORSearchGrid*, std::string&)> {
 struct TNotifySelectCellValueEvent : TEvent<void(TQORSearchGrid*, int, int, TField*)> {
   using TEvent::TEvent;
 };
+
+// One condition cell and what the grammar needs of its row.
+struct TSearchCell {
+  std::string Text, Name, Caption;
+  TFieldType Type = ftUnknown;
+  bool WholeDay = false;     // the field shows a time: a date alone compares the field's day
+  bool Admin = false;        // a leading backslash makes the rest a condition of its own
+  std::string InSeparator;   // between the items of a list
+};
+// Appends the cell's condition to the filter S and its description to D; false when a value
+// fails its check (S and D are then left unfinished).
+bool AppendCellCondition(const TSearchCell& Cell, bool FirstInRow, std::string& S, std::string& D);
+// A value of the data as a cell text that the grammar reads back as that one value.
+std::string ValueAsCellText(const std::string& Value, const std::string& InSeparator);
 
 class TQORSearchVectorTitle : public TTextTitle {
   QOR_CLASS(TQORSearchVectorTitle, TTextTitle)

@@ -245,7 +245,8 @@ std::string ExplainServerError(const std::string& Context, const std::string& Se
 void WriteLog(const std::string& Text, const std::string& Caption, int Code, int Answer) {
   try {
     if (LogFileName == " ") {
-      std::string dir = GetTempDir();
+      // Not in the shared folder itself: another user could take the fixed name first.
+      std::string dir = UserTempDir();
       if (dir.empty()) {
         LogFileName.clear();
       } else {

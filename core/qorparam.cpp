@@ -1,5 +1,9 @@
 #include "core/qorparam.h"
 
+#include <sys/prctl.h>
+
+#include <cstring>
+
 #include "platform/classes/classbuilder.h"
 #include "platform/classes/strings.h"
 #include "platform/rtl/files.h"
@@ -65,20 +69,65 @@ void TrParams::PublishArgs() {
   }
 }
 
+namespace {
+
+// The keys whose value is a secret: ours and the ODBC one, and the key file's pass phrase of libpq.
+bool IsPasswordKey(std::string_view Key) {
+  std::string k = Trim(Key);
+  if (k.size() >= 2 && (k.front() == '"' || k.front() == '\'') && k.back() == k.front()) k = k.substr(1, k.size() - 2);
+  return SameText(k, "Password") || SameText(k, "PWD") || SameText(k, "sslpassword");
+}
+
+}  // namespace
+
 std::string WithoutPassword(const std::string& ConnText) {
   std::string out;
   std::size_t start = 0;
   while (start <= ConnText.size()) {
     std::size_t end = ConnText.find(';', start);
     if (end == std::string::npos) end = ConnText.size();
-    std::string part = ConnText.substr(start, end - start);
-    std::size_t eq = part.find('=');
-    if (eq != std::string::npos && SameText(Trim(part.substr(0, eq)), "Password")) part.resize(eq + 1);
-    out += part;
+    const std::size_t eq = ConnText.find('=', start);
+    if (eq < end && IsPasswordKey(std::string_view(ConnText).substr(start, eq - start))) {
+      out.append(ConnText, start, eq + 1 - start);
+      // A quoted value may hold the separator: it goes up to its closing quote, or to the end.
+      const std::size_t v = ConnText.find_first_not_of(' ', eq + 1);
+      if (v < ConnText.size() && (ConnText[v] == '"' || ConnText[v] == '\'')) {
+        const std::size_t close = ConnText.find(ConnText[v], v + 1);
+        end = close == std::string::npos ? ConnText.size() : ConnText.find(';', close + 1);
+        if (end == std::string::npos) end = ConnText.size();
+      }
+    } else {
+      out.append(ConnText, start, end - start);
+    }
     if (end < ConnText.size()) out += ';';
     start = end + 1;
   }
   return out;
+}
+
+void HideCommandLinePasswords(int Argc, char** Argv) {
+  for (int i = 1; i < Argc && Argv; ++i) {
+    char* a = Argv[i];
+    if (!a) continue;
+    const std::string text(a);
+    std::string kept = text;
+    const std::size_t eq = text.find('='), slash = text.find('/');
+    if (eq != std::string::npos) {
+      if (text.find(';') != std::string::npos) kept = WithoutPassword(text);
+    } else if (slash != std::string::npos) {
+      kept = text.substr(0, slash + 1);  // user/password
+    }
+    if (kept == text) continue;
+    // In place: the kernel shows these very bytes to every local user.
+    std::memcpy(a, kept.data(), kept.size());
+    std::memset(a + kept.size(), 0, text.size() - kept.size());
+  }
+}
+
+void ProtectProcess(int Argc, char** Argv) {
+  // A dump of a process holding a typed password would keep it on disk.
+  ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+  HideCommandLinePasswords(Argc, Argv);
 }
 
 std::string TrParams::FindSettingsFile() { return FindSettingsFile(GetCurrentDir(), ProgramDir()); }

@@ -47,8 +47,16 @@ class TrParams : public TInterfacedObject, public IrParams {
   std::unique_ptr<TIniFile> FIni;
 };
 
-// The connection text with the value of every "Password" key emptied (keys and order kept).
+// The connection text with the value of every password key ("Password", "PWD", "sslpassword", any
+// case, the key quoted or not) emptied, a quoted value up to its closing quote; keys and order kept.
 std::string WithoutPassword(const std::string& ConnText);
+
+// Overwrites in place the passwords the command line carries (a connection text's password keys,
+// the part after "/" of user/password), so that /proc/PID/cmdline no longer shows them; argument
+// 0 is the program. Call it once the arguments were copied (SetCommandLine).
+void HideCommandLinePasswords(int Argc, char** Argv);
+// Start-up: no core dump (the process may hold a typed password), then HideCommandLinePasswords.
+void ProtectProcess(int Argc, char** Argv);
 
 // The last created TrParams; nil after its destruction.
 extern TrParams* ParamsInstance;

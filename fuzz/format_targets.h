@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/names.h"
 #include "platform/rtl/exceptions.h"
 #include "reports/language/dalvostr.h"
 #include "reports/language/qordalvo_init.h"
@@ -33,12 +34,7 @@ inline void FormatFail(const char* what) {
   std::abort();
 }
 
-inline bool NamesLoad(std::string_view s) {
-  for (std::size_t i = 0; i + 4 <= s.size(); ++i)
-    if ((s[i] | 0x20) == 'l' && (s[i + 1] | 0x20) == 'o' && (s[i + 2] | 0x20) == 'a' && (s[i + 3] | 0x20) == 'd')
-      return true;
-  return false;
-}
+inline bool NamesLoad(std::string_view s) { return NamesWord(s, "load"); }
 
 // A run form with what format strings bind to; one per input, so inputs do not depend on one another.
 class TFormatFuzzForm {

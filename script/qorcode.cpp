@@ -836,9 +836,12 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, [[maybe_unused]] TValue
     QOR_OP(rCopy) { Copy(QOR_SLOT(op->RK, op->R), QOR_SLOT(op->XK, op->X)); QOR_NEXT() }
     QOR_OP(rMove) { MoveOver(QOR_SLOT(op->RK, op->R), QOR_SLOT(op->XK, op->X)); QOR_NEXT() }
     QOR_OP(rSelf) {
-      Variant v;
-      ObjectToVariant(S->Owner, v);
-      QOR_SLOT(okStack, op->R) = std::move(v);
+      {
+        // Its own block: an indirect jump may not leave the scope of a value with a destructor.
+        Variant v;
+        ObjectToVariant(S->Owner, v);
+        QOR_SLOT(okStack, op->R) = std::move(v);
+      }
       QOR_NEXT()
     }
 // R := X op Y: the integer path, else the operator.

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of the form streaming readers and of the script lexer and compiler
-# and of the report format-string interpreter with clang and runs each of them.
+# Builds the libFuzzer targets of the form streaming readers, the script lexer and compiler, the
+# report format-string interpreter and the parsers of texts from outside with clang and runs each.
 #   scripts/fuzz.sh [seconds per target, default 600] [target...]
-# Targets: formtext_text, formtext_binary, script_lexer, script_compile, format_string. New inputs go to
-# build/fuzz/corpus/<target>; the seed corpus in fuzz/corpus/ (script/ serves both script targets)
-# is read, never written. Crashes are left as build/fuzz/crash-* files.
+#   scripts/fuzz.sh build [target...]      builds only (proves the fuzz build still compiles)
+# Targets: formtext_text, formtext_binary, script_lexer, script_compile, format_string, conn_text,
+# server_error, sql_params, search_cell, dalvo_script. New inputs go to build/fuzz/corpus/<target>;
+# the seed corpus in fuzz/corpus/ (script/ serves both script targets; the others take the folder
+# named by the target's first word) is read, never written. Crashes are left as build/fuzz/crash-* files.
 # Not part of CI; the seeds are replayed by the ordinary tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,7 +14,8 @@ root=$(pwd)
 seconds=${1:-600}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(formtext_text formtext_binary script_lexer script_compile format_string)
+[ ${#targets[@]} -gt 0 ] || targets=(formtext_text formtext_binary script_lexer script_compile format_string
+  conn_text server_error sql_params search_cell dalvo_script)
 
 scripts/setup.sh
 if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
@@ -26,13 +29,15 @@ if [ ! -f "$build/build.ninja" ]; then
     -DQOR_FUZZ=ON -DQOR_TESTS=OFF >/dev/null
 fi
 cmake --build "$build" --parallel "${QOR_JOBS:-3}" --target $(printf 'fuzz_%s ' "${targets[@]}")
+[ "$seconds" != build ] || exit 0
 
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 for t in "${targets[@]}"; do
   case "$t" in
     script_*) seeds="$root/fuzz/corpus/script" ;;
     format_string) seeds="$root/fuzz/corpus/format" ;;
-    *) seeds="$root/fuzz/corpus/${t#formtext_}" ;;
+    formtext_*) seeds="$root/fuzz/corpus/${t#formtext_}" ;;
+    *) seeds="$root/fuzz/corpus/${t%%_*}" ;;
   esac
   work="$build/corpus/$t"
   mkdir -p "$work"

@@ -12,6 +12,8 @@
 #include <ctime>
 #include <fstream>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/ustrings.h"
@@ -384,6 +386,42 @@ std::string GetTempDir() {
     if (!dir.empty()) return IncludeTrailingPathDelimiter(dir);
   }
   return "/tmp/";
+}
+
+namespace {
+
+// A folder at path, not reached through a link, of this user and closed to everyone else; with
+// tighten, a looser mode of our own folder is narrowed first.
+bool IsOwnPrivateFolder(const std::string& path, bool tighten) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+  if (ok && (st.st_mode & 077) != 0) ok = tighten && ::fchmod(fd, 0700) == 0;
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+std::string UserTempDir() {
+  const std::string runtime = GetEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!runtime.empty() && runtime[0] == '/' && IsOwnPrivateFolder(runtime, false))
+    return IncludeTrailingPathDelimiter(runtime);
+  const std::string base = GetTempDir();
+  const std::string own = base + "qor-" + std::to_string(::geteuid());
+  if ((::mkdir(own.c_str(), 0700) == 0 || errno == EEXIST) && IsOwnPrivateFolder(own, true)) return own + "/";
+  // Another user, a link or a file holds the name: a folder of a name nobody can foresee, made
+  // once a process for each temporary folder.
+  static std::mutex lock;
+  static std::vector<std::pair<std::string, std::string>> made;
+  std::lock_guard<std::mutex> g(lock);
+  for (const auto& [b, dir] : made)
+    if (b == base && IsOwnPrivateFolder(dir, false)) return dir + "/";
+  std::string dir = own + "-XXXXXX";
+  if (!::mkdtemp(dir.data())) return {};
+  made.emplace_back(base, dir);
+  return dir + "/";
 }
 
 int GetProcessID() { return static_cast<int>(::getpid()); }

@@ -79,6 +79,12 @@ std::string ReadOwnFileText(std::string_view fileName);
 
 // TEMP, TMP or TMPDIR from the environment, else "/tmp/"; always with a trailing "/".
 std::string GetTempDir();
+// A folder of this user's own for the fixed names the program keeps (the day's log, the report
+// folder), so that no other local user can block, redirect or read them: $XDG_RUNTIME_DIR when it
+// is a folder of this user closed to others, else "qor-<uid>" in GetTempDir(), made 0700 and
+// checked on its descriptor; when another user, a link or a file took that name first, a folder
+// of an unforeseeable name beside it. With a trailing "/"; empty when no folder can be made.
+std::string UserTempDir();
 int GetProcessID();
 // The value of an environment variable, empty when it is not set.
 std::string GetEnvironmentVariable(std::string_view name);

@@ -399,9 +399,11 @@ void TPgConnection::Connect(const TSqlConnectParams& params) {
   add("dbname", params.Database);
   add("user", params.User);
   add("password", params.Password);
-  // Our own readers depend on these: UTF-8 texts and ISO dates.
+  // Our own readers depend on these: UTF-8 texts and ISO dates. The one quoting routine only
+  // doubles apostrophes, which is sound only while a backslash in a literal is an ordinary
+  // character: a setting of the database or the role must not turn that off.
   add("client_encoding", "UTF8");
-  add("options", "-c DateStyle=ISO -c extra_float_digits=3");
+  add("options", "-c DateStyle=ISO -c extra_float_digits=3 -c standard_conforming_strings=on");
   if (PQconninfoOption* defs = PQconndefaults()) {
     for (auto& [k, v] : params.Properties) {
       for (PQconninfoOption* o = defs; o->keyword; ++o) {
@@ -427,6 +429,15 @@ void TPgConnection::Connect(const TSqlConnectParams& params) {
     const std::string state = ConnectFailureState(conn, msg);
     PQfinish(conn);
     RaiseError(ESqlError("Cannot connect to PostgreSQL: " + msg, state, msg));
+  }
+  // A pooler or server that ignored the options above would read quoted texts differently.
+  const char* standard = PQparameterStatus(conn, "standard_conforming_strings");
+  if (!standard || std::strcmp(standard, "on") != 0) {
+    PQfinish(conn);
+    const std::string msg =
+        "Сервер PostgreSQL работает с выключенным параметром standard_conforming_strings: в строках "
+        "запросов обратная косая черта меняет их смысл, работать с таким сервером нельзя";
+    RaiseError(ESqlError(msg, "08004", msg));
   }
   FConn = conn;
   PQsetNoticeReceiver(FConn, NoticeReceiver, &FNotices);

@@ -155,11 +155,12 @@ void AppendStrToFile(std::string_view fileName, std::string_view s) {
   }
 }
 
-void WriteOwnStrToFile(std::string_view fileName, std::string_view s, bool ownerOnly) {
+void WriteOwnStrToFile(std::string_view fileName, std::string_view s) {
   TWriteFileOptions options;
   options.FollowLink = false;
   options.OwnFileOnly = true;
-  if (ownerOnly) options.CreateMode = 0600;
+  // Reports, saved texts and statements hold the company's data: for this user only.
+  options.CreateMode = 0600;
   WriteFileText(fileName, s, options);
 }
 

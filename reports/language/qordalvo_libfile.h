@@ -47,8 +47,8 @@ bool WriteStrToFile(std::string_view fileName, std::string_view s);
 void AppendStrToFile(std::string_view fileName, std::string_view s);
 // Replaces the file with the bytes of s through the one atomic writer. Whatever is at the name
 // must be a regular file of this user: a link (never followed), a folder or another user's file
-// is refused with EFCreateError. With ownerOnly a new file is made 0600.
-void WriteOwnStrToFile(std::string_view fileName, std::string_view s, bool ownerOnly = false);
+// is refused with EFCreateError. A new file is made 0600; an existing one keeps its mode.
+void WriteOwnStrToFile(std::string_view fileName, std::string_view s);
 // Deletes the files matching fileMask and, recursively, the folders matching dirMask; with
 // removeSelf the folder itself. False when anything stayed. The folder is resolved first and the
 // root and the user's home are refused, whatever their spelling; a link is deleted as an entry and

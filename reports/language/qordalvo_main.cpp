@@ -240,7 +240,7 @@ void TRF::WriteLogFile(const std::string& text) {
   if (!FLogOpened) {
     // Created anew at the first message: through the one writer of replaced files.
     FLogOpened = true;
-    WriteOwnStrToFile(LogFileName, line, true);
+    WriteOwnStrToFile(LogFileName, line);
     return;
   }
   AppendStrToFile(LogFileName, line);
@@ -374,7 +374,9 @@ TDalvoData* TRF::FindDataSource(DView name, bool& byLetter) {
 std::string TRF::DefaultRepFileName() {
   if (HasFileNameFormat) return FromDStr(ExpandFormatString(this, FileNameFormat));
   std::string tmp, name;
-  TempFolderPath(tmp);
+  // "QORDalvo" in a folder of this user's own: in the shared one another user could make it first.
+  tmp = UserTempDir();
+  if (tmp.empty()) throw EFCreateError("Cannot create a folder of this user in \"" + GetTempDir() + "\"");
   MakeTempFile(tmp, "QORDalvo", "dalvo", name, std::string(".") + RepTypeProps[RepType].FileExt);
   return name;
 }

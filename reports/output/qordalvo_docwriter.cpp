@@ -23,7 +23,9 @@ TDocWriter::~TDocWriter() { Abandon(); }
 void TDocWriter::Open() {
   Abandon();
   std::string dir;
-  TempFolderPath(dir);
+  // "QORDalvo" in a folder of this user's own: in the shared one another user could make it first.
+  dir = UserTempDir();
+  if (dir.empty()) throw EFCreateError("Cannot create a folder of this user in \"" + GetTempDir() + "\"");
   MakeTempFile(dir, "QORDalvo", "spool", Spool, ".tmp");
   // Read and write: the finished spool is copied out through the same descriptor.
   Fd = ::open(Spool.c_str(), O_RDWR | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);

@@ -140,6 +140,19 @@ class SearchGridTest : public ::testing::Test {
     ds->List->Props()->FindOrAdd("GONE")->SetSearch(true);  // not in the dataset
     return ds;
   }
+  // A data grid over the dataset in a shown window (the grid's owner).
+  TQORDBGrid* ShowDataGrid(TDataSet* DS) {
+    auto* form = New<TForm>(Application, 0);
+    form->SetBounds(0, 0, 640, 300);
+    auto* source = New<TDataSource>(form);
+    source->SetDataSet(DS);
+    auto* data = New<TQORDBGrid>(form);
+    data->SetParent(form);
+    data->SetBounds(0, 0, 600, 260);
+    data->SetDataSource(source);
+    form->Show();
+    return data;
+  }
   TQORSearchGrid* MakeGrid(TDataSet* DS, TComponent* Owner = nullptr) {
     auto* g = New<TQORSearchGrid>(Owner ? Owner : Root);
     g->SetDataSet(DS);
@@ -719,15 +732,8 @@ TEST_F(SearchGridTest, ADatasetWithoutTheParameterRefusesAFilterNothingEvaluates
 TEST_F(SearchGridTest, AnEmptySearchStartsFromTheDataGridsCurrentCell) {
   TSearchDS* ds = MakeDataSet(StdRows);
   ds->AppendRowValues({Variant(7), Variant("Петров"), Variant(), Variant(), Variant(2.5), Variant(), Variant(1)});
-  auto* form = New<TForm>(Application, 0);
-  form->SetBounds(0, 0, 640, 300);
-  auto* source = New<TDataSource>(form);
-  source->SetDataSet(ds);
-  auto* data = New<TQORDBGrid>(form);
-  data->SetParent(form);
-  data->SetBounds(0, 0, 600, 260);
-  data->SetDataSource(source);
-  form->Show();
+  TQORDBGrid* data = ShowDataGrid(ds);
+  TForm* form = static_cast<TForm*>(data->Owner());
   TQORSearchGrid* g = MakeGrid(ds, form);
   int name = -1;
   for (int i = 0; i < data->Columns()->Count(); ++i)
@@ -748,6 +754,50 @@ TEST_F(SearchGridTest, AnEmptySearchStartsFromTheDataGridsCurrentCell) {
     if (data->Columns()->Items(i)->FieldName() == "X") data->SelectVector(i);
   g->PrepareFromGrid(data);
   for (int r = 0; r < g->RowsCount(); ++r) EXPECT_EQ(g->GetCellText(0, r), "") << r;
+}
+
+// A value copied from the data stays a value, whoever searches with it: a stored name that looks
+// like a condition of the grammar (an administrator's raw condition, an operator, a range, a list,
+// NULL) is searched for as it stands.
+TEST_F(SearchGridTest, AValueCopiedFromTheDataStaysAValue) {
+  const struct {
+    std::string Stored, Filter;
+  } cases[] = {
+      {"\\1=1) or (1=1", "( B  = '\\1=1) or (1=1')"},
+      {">A", "( B  = '>A')"},
+      {"  #x", "( B  = '  #x')"},
+      {"a..b", "( B  = 'a..b')"},
+      {"a;b", "( B  = 'a;b')"},
+      {"null", "( B  = 'null')"},
+      {"Is Null", "( B  = 'Is Null')"},
+      {"O'Neil", "( B  like 'O''Neil')"},
+      {"Петров", "( B  like 'Петров')"},
+  };
+  IsAdmin = true;
+  TSearchDS* ds = MakeDataSet(StdRows);
+  TQORDBGrid* data = ShowDataGrid(ds);
+  TForm* form = static_cast<TForm*>(data->Owner());
+  TQORSearchGrid* g = MakeGrid(ds, form);
+  g->SetInSeparator(";");
+  for (int i = 0; i < data->Columns()->Count(); ++i)
+    if (data->Columns()->Items(i)->FieldName() == "B") data->SelectVector(i);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Stored);
+    ds->AppendRowValues({Variant(1), Variant(c.Stored), Variant(), Variant(), Variant(), Variant(), Variant(1)});
+    ds->Last();
+    g->ClearConditions();
+    g->PrepareFromGrid(data);
+    std::string filter;
+    g->BuildFilter(filter);
+    EXPECT_FALSE(g->HasError());
+    EXPECT_EQ(filter, c.Filter);
+  }
+  // What the administrator types is still a condition of its own.
+  g->ClearConditions();
+  g->SetCellText(0, 1, "\\B is not null");
+  std::string filter;
+  g->BuildFilter(filter);
+  EXPECT_EQ(filter, "( B B is not null)");
 }
 
 }  // namespace

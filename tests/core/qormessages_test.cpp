@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <deque>
+#include <filesystem>
 #include <future>
 
 #include "core/qormessages.h"
@@ -34,6 +37,10 @@ class LogFixture : public ::testing::Test {
     OldTemp = old ? old : "";
     HadTemp = old != nullptr;
     ::setenv("TEMP", Dir.c_str(), 1);
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    OldRuntime = runtime ? runtime : "";
+    HadRuntime = runtime != nullptr;
+    ::unsetenv("XDG_RUNTIME_DIR");
     LogFileName = " ";
     SavedBox = SetMessageBoxHandler([this](const std::string& text, const std::string& caption, int flags) {
       Shown.push_back({text, caption, flags});
@@ -51,11 +58,13 @@ class LogFixture : public ::testing::Test {
       ::setenv("TEMP", OldTemp.c_str(), 1);
     else
       ::unsetenv("TEMP");
+    if (HadRuntime) ::setenv("XDG_RUNTIME_DIR", OldRuntime.c_str(), 1);
     std::string cmd = "rm -rf '" + Dir + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
   }
   std::string ExpectedLogName() const {
-    return IncludeTrailingPathDelimiter(Dir) + "QORLog" + FormatDateTime("dd", Now()) + ".Log";
+    // In this user's own folder inside the temporary one.
+    return UserTempDir() + "QORLog" + FormatDateTime("dd", Now()) + ".Log";
   }
   std::vector<std::string> LogLines() const {
     TStringList l;
@@ -75,8 +84,8 @@ class LogFixture : public ::testing::Test {
     std::string text, caption;
     int flags;
   };
-  std::string Dir, OldTemp;
-  bool HadTemp = false;
+  std::string Dir, OldTemp, OldRuntime;
+  bool HadTemp = false, HadRuntime = false;
   std::deque<int> Answers;
   std::vector<Box> Shown;
   TMessageBoxFunc SavedBox;
@@ -225,6 +234,20 @@ TEST_F(LogFixture, APipeAtTheLogNameDoesNotBlock) {
   struct stat st;
   ASSERT_EQ(::lstat(name.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// The day's log has a fixed name: it lives in a folder of this user's own, so a link planted at
+// that folder's name in the shared temporary folder neither receives the log nor silences it.
+TEST_F(LogFixture, TheLogFolderTakenFirstNeitherReceivesNorSilencesTheLog) {
+  const std::string planted = Dir + "/qor-" + std::to_string(::geteuid());
+  const std::string target = Dir + "/elsewhere";
+  ASSERT_EQ(::mkdir(target.c_str(), 0777), 0);
+  ASSERT_EQ(::symlink(target.c_str(), planted.c_str()), 0);
+  LogText("x", "c");
+  EXPECT_EQ(LogFileName.rfind(planted + "/", 0), std::string::npos) << LogFileName;
+  EXPECT_EQ(LogFileName.rfind(Dir + "/", 0), 0u) << LogFileName;
+  ASSERT_EQ(LogLines().size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_empty(target));
 }
 
 TEST(MessageBoxes, WithoutAHandlerABoxFailsLoudly) {

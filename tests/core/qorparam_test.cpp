@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <numeric>
 
 #include <filesystem>
 
@@ -70,8 +74,52 @@ TEST(Params, AConnectionTextIsPublishedWithoutItsPassword) {
       {"a=1; PASSWORD =x;", "a=1; PASSWORD =;"},
       {"a=1;Password=;User ID=", "a=1;Password=;User ID="},
       {"PasswordHint=x;b", "PasswordHint=x;b"},
+      // The ODBC and libpq secrets, any case, the key quoted or not.
+      {"DSN=qor;UID=u;PWD=geheim", "DSN=qor;UID=u;PWD="},
+      {"dsn=qor; pwd = geheim ;x=1", "dsn=qor; pwd =;x=1"},
+      {"Host=h;SSLPassword=geheim", "Host=h;SSLPassword="},
+      {"\"Password\"=geheim;b=1", "\"Password\"=;b=1"},
+      {"'pwd'=geheim", "'pwd'="},
+      // A quoted value goes to its closing quote, separators inside it included.
+      {"a=1;Password=\"ge;heim\";b=2", "a=1;Password=;b=2"},
+      {"a=1;PWD= 'ge;he;im' ;b=2", "a=1;PWD=;b=2"},
+      {"a=1;Password=\"ge;heim", "a=1;Password="},
+      {"Password==;x", "Password=;x"},
   };
   for (const auto& c : cases) EXPECT_EQ(WithoutPassword(c.Text), c.Expected) << c.Text;
+}
+
+// The kernel shows the command line's own bytes in /proc/PID/cmdline: once copied, the passwords
+// are overwritten there, while the copy the program reads keeps them.
+TEST(Params, PasswordsLeaveTheCommandLineOnceItWasRead) {
+  const std::vector<std::string> given = {"/opt/qor/qor", "kwt/kwt", "HostName=h;User=u;Password=geheim;Protocol=p",
+                                          "DEBUG=Y", "DSN=x;PWD=\"a;b\";UID=u"};
+  // One block, as the kernel lays the arguments out.
+  std::string block;
+  for (const std::string& a : given) block.append(a).push_back('\0');
+  std::vector<char*> argv;
+  for (std::size_t at = 0; at < block.size(); at += std::strlen(block.data() + at) + 1) argv.push_back(block.data() + at);
+  std::vector<std::string> savedArgs;
+  for (int i = 0; i <= ParamCount(); ++i) savedArgs.push_back(ParamStr(i));
+  SetCommandLine(int(argv.size()), argv.data());
+  ProtectProcess(int(argv.size()), argv.data());
+  EXPECT_EQ(block.find("geheim"), std::string::npos);
+  EXPECT_EQ(block.find("kwt/kwt"), std::string::npos);
+  EXPECT_EQ(block.find("a;b"), std::string::npos);
+  EXPECT_STREQ(argv[0], "/opt/qor/qor");
+  EXPECT_STREQ(argv[1], "kwt/");
+  EXPECT_STREQ(argv[2], "HostName=h;User=u;Password=;Protocol=p");
+  EXPECT_STREQ(argv[3], "DEBUG=Y");
+  EXPECT_STREQ(argv[4], "DSN=x;PWD=;UID=u");
+  EXPECT_EQ(block.size(), std::accumulate(given.begin(), given.end(), std::size_t(0),
+                                          [](std::size_t n, const std::string& a) { return n + a.size() + 1; }));
+  EXPECT_EQ(ParamStr(1), "kwt/kwt");
+  EXPECT_EQ(ParamStr(2), given[2]);
+  EXPECT_EQ(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+  ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
+  std::vector<char*> back;
+  for (std::string& a : savedArgs) back.push_back(a.data());
+  SetCommandLine(int(back.size()), back.data());
 }
 
 TEST(Params, ACommandLineRegWinsOverTheDefault) {

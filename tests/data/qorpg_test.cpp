@@ -20,6 +20,7 @@
 #include "platform/db/memds.h"
 #include "platform/db/params.h"
 #include "platform/rtl/datetime.h"
+#include "platform/rtl/files.h"
 #include "script/qorroutines.h"
 #include "platform/rtl/clock.h"
 #include "platform/sql/zdataset.h"
@@ -220,9 +221,10 @@ TEST_F(PgData, StatementLogLinesReachTheLogFile) {
   SetClock(nullptr);
   DebugProc = saved;
   std::string log;
-  if (DIR* d = ::opendir(tmp.Path.c_str())) {
+  const std::string own = UserTempDir();
+  if (DIR* d = ::opendir(own.c_str())) {
     while (dirent* e = ::readdir(d))
-      if (std::string(e->d_name).rfind("QORLog", 0) == 0) log += TTempDir::Read(tmp.File(e->d_name));
+      if (std::string(e->d_name).rfind("QORLog", 0) == 0) log += TTempDir::Read(own + e->d_name);
     ::closedir(d);
   }
   const std::string statement = "before Q1.ExecSQL: UPDATE clients SET code = code WHERE id = 1\r\n";

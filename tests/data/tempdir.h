@@ -24,6 +24,11 @@ class TTempDir {
     HadTemp = old != nullptr;
     OldTemp = old ? old : "";
     ::setenv("TEMP", Path.c_str(), 1);
+    // The log goes to this user's folder inside TEMP, not to the session's runtime folder.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    HadRuntime = runtime != nullptr;
+    OldRuntime = runtime ? runtime : "";
+    ::unsetenv("XDG_RUNTIME_DIR");
     LogFileName = " ";
   }
   ~TTempDir() {
@@ -32,6 +37,7 @@ class TTempDir {
       ::setenv("TEMP", OldTemp.c_str(), 1);
     else
       ::unsetenv("TEMP");
+    if (HadRuntime) ::setenv("XDG_RUNTIME_DIR", OldRuntime.c_str(), 1);
     if (!Path.empty()) {
       const std::string cmd = "rm -rf '" + Path + "'";
       EXPECT_EQ(std::system(cmd.c_str()), 0);
@@ -50,8 +56,8 @@ class TTempDir {
   std::string Path;
 
  private:
-  bool HadTemp = false;
-  std::string OldTemp;
+  bool HadTemp = false, HadRuntime = false;
+  std::string OldTemp, OldRuntime;
 };
 
 }  // namespace qor::test

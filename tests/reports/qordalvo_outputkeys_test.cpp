@@ -107,6 +107,7 @@ TEST(DalvoOutputKeys, ASampleWithoutFileGoesToAReservedTemporaryName) {
   f.Run("-RepFormat Html -Sample x");
   const std::string name = f.RF->RepFileName;
   EXPECT_NE(name.find("/QORDalvo/dalvo"), std::string::npos) << name;
+  EXPECT_EQ(name.rfind(UserTempDir() + "QORDalvo/", 0), 0u) << name;  // not the shared folder itself
   EXPECT_EQ(ExtractFileExt(name), ".HTML");
   EXPECT_EQ(ReadAll(name), "x");
   ASSERT_EQ(f.RF->Reports->Count(), 1);
@@ -134,6 +135,28 @@ TEST(DalvoOutputKeys, SaveToFileAndSaveVarToFileWriteTheEnginesBytes) {
   EXPECT_EQ(ReadAll(dir / "a.txt"), Cp1251("Ёлка"));
   EXPECT_EQ(ReadAll(dir / "b.txt"), Cp1251("Щит"));
   EXPECT_EQ(ReadAll(dir / "c.txt"), "");
+}
+
+// Whatever the umask lets through, a file the generator makes is for this user only.
+TEST(DalvoOutputKeys, EveryFileTheGeneratorCreatesIsTheUsersOwn) {
+  TTempDir dir;
+  const mode_t saved = ::umask(022);
+  ASSERT_TRUE(ForceDirectories(dir / "src"));
+  {
+    WriteStrToFile(dir / "src/one.txt", "1");
+  }
+  ASSERT_TRUE(ForceDirectories(dir / "copies"));
+  TRunFixture f;
+  f.RF->Pars->Defs->SetDef("Src", ToDStr(dir / "src/*.txt"), true, vkUser);
+  f.Run("-SaveToFile " + (dir / "a.txt") + " x -Def V,y -SaveVarToFile " + (dir / "b.txt") + " v -CopyFiles %Src " +
+        (dir / "copies") + " -Def SampleReport,true -File " + (dir / "s.txt") + " -OnSample text NoExit");
+  ::umask(saved);
+  for (const char* name : {"a.txt", "b.txt", "copies/one.txt", "s.txt"}) {
+    SCOPED_TRACE(name);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
 }
 
 TEST(DalvoOutputKeys, DeleteFilesReportsThroughLastErrText) {

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/files.h"
@@ -281,6 +283,68 @@ TEST_F(FilesTest, FileAgeIsLocalTime) {
   EXPECT_EQ(FileAge(dir + "missing"), -1);
   ::unsetenv("TZ");
   ::tzset();
+}
+
+// The folder for the program's fixed names in the temporary folder: another local user who takes
+// "qor-<uid>" first (a folder of theirs, a link, a file) neither blocks nor receives what we write.
+TEST_F(FilesTest, TheUsersOwnTemporaryFolderCannotBeTakenFirst) {
+  const std::string own = dir + "qor-" + std::to_string(::geteuid());
+  const std::string elsewhere = dir + "elsewhere";
+  ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    const char* Name;
+    std::function<bool()> Plant;  // false: this case cannot be set up here
+    bool Taken;                   // the name is not ours: another folder is made
+  } cases[] = {
+      {"nothing there", [] { return true; }, false},
+      {"our own folder left open", [&] { return ::mkdir(own.c_str(), 0755) == 0; }, false},
+      {"a link", [&] { return ::symlink(elsewhere.c_str(), own.c_str()) == 0; }, true},
+      {"a file", [&] { return ::close(::open(own.c_str(), O_CREAT | O_WRONLY, 0600)) == 0; }, true},
+      {"another user's folder",
+       [&] {
+         // Made by "nobody", as another local user would; only root can act as them here.
+         if (!root || ::chmod(dir.c_str(), 01777) != 0) return false;
+         const std::string cmd = "runuser -u nobody -- mkdir -m 0777 '" + own + "' 2>/dev/null";
+         return std::system(cmd.c_str()) == 0;
+       },
+       true},
+  };
+  ScopedEnv temp("TEMP", dir.c_str()), runtime("XDG_RUNTIME_DIR", nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::remove_all(own);
+    if (!c.Plant()) {
+      std::cout << "[ SKIPPED  ] " << c.Name << ": needs root and runuser to act as another user\n";
+      continue;
+    }
+    struct stat before {};
+    const bool planted = ::lstat(own.c_str(), &before) == 0;
+    const std::string got = UserTempDir();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got == own + "/", !c.Taken) << got;
+    struct stat st {};
+    ASSERT_EQ(::lstat(ExcludeTrailingPathDelimiter(got).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // Asked again, the same folder; what was planted is left as it was.
+    EXPECT_EQ(UserTempDir(), got);
+    if (c.Taken && planted) {
+      struct stat after {};
+      ASSERT_EQ(::lstat(own.c_str(), &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_mode, before.st_mode);
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+  // The session's runtime folder serves when it is ours and closed to others.
+  {
+    ScopedEnv xdg("XDG_RUNTIME_DIR", elsewhere.c_str());
+    EXPECT_EQ(UserTempDir(), elsewhere + "/");
+    ::chmod(elsewhere.c_str(), 0755);
+    EXPECT_NE(UserTempDir(), elsewhere + "/");
+  }
 }
 
 TEST(Process, TempDirAndEnvironment) {

@@ -81,6 +81,27 @@ TEST_F(PgDriver, ARefusedLoginIsToldFromAServerThatIsNotThere) {
   }
 }
 
+// A role (or database) that switches standard_conforming_strings off would let a backslash escape
+// the apostrophe the one quoting routine doubles; the connection pins it on.
+TEST_F(PgDriver, ABackslashInAQuotedTextStaysACharacterWhateverTheRoleSets) {
+  // The test role's own default, for the sessions that start meanwhile; put back on every way out.
+  Db.Execute("alter role current_user set standard_conforming_strings = off");
+  struct TReset {
+    TPgConnection& Db;
+    ~TReset() { Db.Execute("alter role current_user reset standard_conforming_strings"); }
+  } reset{Db};
+  TPgConnection other;
+  other.Connect(Params);
+  TSqlParams none;
+  TSqlExecResult r = other.Execute("show standard_conforming_strings", none);
+  ASSERT_TRUE(r.ResultSet && r.ResultSet->Next());
+  EXPECT_EQ(r.ResultSet->Value(0).AsString(), "on");
+  // The typed text \' or 1=1) -- quoted by doubling its apostrophe.
+  r = other.Execute("select '\\'' or 1=1) --'", none);
+  ASSERT_TRUE(r.ResultSet && r.ResultSet->Next());
+  EXPECT_EQ(r.ResultSet->Value(0).AsString(), "\\' or 1=1) --");
+}
+
 TEST_F(PgDriver, ParametersOfEveryTypeRoundTrip) {
   Db.Execute(
       "create temp table t(i int4, s int2, b int8, f float8, n numeric(12,2), nb numeric(30,10), nu numeric, "

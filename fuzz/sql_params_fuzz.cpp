@@ -1,0 +1,6 @@
+#include "fuzz/text_targets.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  qor::fuzz::FuzzSqlParams(data, size);
+  return 0;
+}
