@@ -1062,6 +1062,7 @@ constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
   exec(keyNoRed, RecordColumnKey<keyNoRed>);
   exec(keySepLeft, RecordColumnKey<keySepLeft>);
   exec(keySepRight, RecordColumnKey<keySepRight>);
+  exec(keySepBottom, RecordColumnKey<keySepBottom>);
   exec(keyMaskSpan, RecordColumnKey<keyMaskSpan>);
   exec(keyMaxLines, RecordColumnKey<keyMaxLines>);
   exec(keySkipNull, RecordColumnKey<keySkipNull>);

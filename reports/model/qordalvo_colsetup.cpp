@@ -57,6 +57,7 @@ template void RecordColumnKey<keyNoTotal>(TRF*);
 template void RecordColumnKey<keyNoRed>(TRF*);
 template void RecordColumnKey<keySepLeft>(TRF*);
 template void RecordColumnKey<keySepRight>(TRF*);
+template void RecordColumnKey<keySepBottom>(TRF*);
 template void RecordColumnKey<keyMaskSpan>(TRF*);
 template void RecordColumnKey<keyMaxLines>(TRF*);
 template void RecordColumnKey<keySkipNull>(TRF*);
@@ -351,6 +352,7 @@ void ReadColumnKeys(TRF* rf, TCol* col, bool& hasTotal) {
   col->SepLeftWidth = col->SepRightWidth = 0;
   if (KeyArgForColumn(rf, col, keySepLeft, arg)) col->SepLeftText = arg, col->SepLeftWidth = static_cast<int>(arg.size());
   if (KeyArgForColumn(rf, col, keySepRight, arg)) col->SepRightText = arg, col->SepRightWidth = static_cast<int>(arg.size());
+  col->SepBottomText = KeyArgForColumn(rf, col, keySepBottom, arg) ? arg : DStr();
   ColumnColors(rf, col);
   ColumnFonts(rf, col);
   ColumnBorders(rf, col);

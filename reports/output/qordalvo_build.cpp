@@ -181,9 +181,8 @@ void AppendPiece(TRF* rf, int page, DView text, int kind) {
   DStr casedText;
   if (part->LetterCase != 0) casedText = ApplyCase(part, DStr(text));
   const DView cased = part->LetterCase != 0 ? DView(casedText) : text;
-  if (kind == pkPageBreak) {
-    w.WritePiece(cased, false);  // the form feed starts the next line's page
-  } else if (part->LineEndEveryPiece) {
+  // A form feed is a piece like any other: with its line end it stands on a line of its own.
+  if (part->LineEndEveryPiece) {
     w.WritePiece(cased, true);
   } else if (part->StickTail) {
     if (f.StickPending) w.DropLastLineEnd();
@@ -232,8 +231,9 @@ void PrepareColumnBorders(TRF* rf, TReportPart* part) {
   }
 }
 
-std::unique_ptr<TVirRow> NewRow(TPageRows& pr, DView top, DView bottom) {
-  auto row = std::unique_ptr<TVirRow>(New<TVirRow>(rtText, nullptr, pr.Mask.get(), top, bottom, true, nullptr, nullptr));
+std::unique_ptr<TVirRow> NewRow(TReportPart* part, TPageRows& pr, DView top, DView bottom) {
+  auto row = std::unique_ptr<TVirRow>(
+      New<TVirRow>(rtText, nullptr, pr.Mask.get(), top, bottom, part->LayoutOn, nullptr, nullptr));
   row->HasTopSep = !top.empty();
   row->HasBottomSep = !bottom.empty();
   return row;
@@ -258,7 +258,7 @@ void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
     for (TCol* c : pr->Shown)
       pr->Mask->AddCol((c->Width < 1 ? 1 : c->Width) + static_cast<int>(c->SepLeftText.size() + c->SepRightText.size()));
     // UNDERLINE: a separator line under every n-th body row.
-    pr->Body.reset(New<TVirRow>(rtText, nullptr, pr->Mask.get(), "", part->UnderlineMask, true, nullptr, nullptr));
+    pr->Body.reset(New<TVirRow>(rtText, nullptr, pr->Mask.get(), "", part->UnderlineMask, part->LayoutOn, nullptr, nullptr));
     pr->TotalTexts.resize(pr->Shown.size());
     for (TCol* c : pr->Shown) pr->NumTexts.push_back(ToDStr(std::to_string(c->VisibleNumber)));
     pr->LegendTexts.resize(static_cast<std::size_t>(levels->Count()));
@@ -267,12 +267,14 @@ void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
       TVirCellArgs b = CellArgs(c, static_cast<int>(i));
       b.Text = &c->OutText;
       b.Prop = &c->CurCellProp;
+      b.MaxLines = c->MaxLines;
+      b.BottomLinePattern = c->SepBottomText;
       pr->Body->AddCell(b);
     }
     pr->Body->FinishCells();
     for (int l = 0; l < levels->Count(); ++l) {
       TGroupBy* g = levels->GetItem(l);
-      auto head = NewRow(*pr, g->HeadSeps[0], g->HeadSeps[1]);
+      auto head = NewRow(part, *pr, g->HeadSeps[0], g->HeadSeps[1]);
       for (std::size_t i = 0; i < pr->Shown.size(); ++i) {
         TCol* c = pr->Shown[i];
         TVirCellArgs h = CellArgs(c, static_cast<int>(i));
@@ -282,7 +284,7 @@ void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
       }
       head->FinishCells();
       pr->Heads.push_back(std::move(head));
-      auto nums = NewRow(*pr, g->NumColsSeps[0], g->NumColsSeps[1]);
+      auto nums = NewRow(part, *pr, g->NumColsSeps[0], g->NumColsSeps[1]);
       for (std::size_t i = 0; i < pr->Shown.size(); ++i) {
         TVirCellArgs n = CellArgs(pr->Shown[i], static_cast<int>(i));
         n.Text = &pr->NumTexts[i];
@@ -292,7 +294,7 @@ void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
       nums->FinishCells();
       pr->NumCols.push_back(std::move(nums));
       // The legend spans its columns; the other columns show their totals.
-      auto total = NewRow(*pr, g->TailSeps[0], g->TailSeps[1]);
+      auto total = NewRow(part, *pr, g->TailSeps[0], g->TailSeps[1]);
       int from = -1, to = -1;
       for (std::size_t i = 0; i < pr->Shown.size(); ++i) {
         if (pr->Shown[i] == g->LegendFirst) from = static_cast<int>(i);

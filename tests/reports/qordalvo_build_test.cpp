@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/rtl/formatsettings.h"
 #include "reports/language/qordalvo_libfile.h"
 #include "reports/model/qordalvo_data.h"
 #include "reports/output/qordalvo_build.h"
@@ -27,12 +28,10 @@ std::string ReadAll(const std::string& name) {
   return ss.str();
 }
 
-// Report files are Windows-1251 with CR LF; golden files UTF-8 with LF (QOR_UPDATE_GOLDEN=1
-// rewrites them: read the diff).
+// Report files are Windows-1251, golden files the same bytes in UTF-8: LF after every piece, CR LF
+// between the lines of one piece (QOR_UPDATE_GOLDEN=1 rewrites them: read the diff).
 void ExpectGolden(const std::string& name, const std::string& fileBytes) {
-  std::string s = FromDStr(DStr(fileBytes.data(), fileBytes.size())), got;
-  for (std::size_t i = 0; i < s.size(); ++i)
-    if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) got += s[i];
+  const std::string got = FromDStr(DStr(fileBytes.data(), fileBytes.size()));
   const auto path = std::filesystem::path(QOR_SOURCE_DIR) / "tests/reports/golden/build" / (name + ".txt");
   if (const char* u = std::getenv("QOR_UPDATE_GOLDEN"); u && std::string(u) == "1") {
     std::ofstream(path, std::ios::binary) << got;
@@ -94,8 +93,9 @@ TEST(ReportBuild, FloatsWithoutAFormatAsAPersonWritesThem) {
                                   "-Width A.G 6 -Width A.V 12 -Total A.V Sum -GroupBy A.G Tail -RepBuild");
   ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
   ExpectGolden("floats", out);
-  EXPECT_EQ(ReportFloatText(0.1 + 0.2), "0.3");
-  EXPECT_EQ(ReportFloatText(12345678.91), "12345678.91");
+  const std::string point(1, FormatSettings.DecimalSeparator);
+  EXPECT_EQ(ReportFloatText(0.1 + 0.2), "0" + point + "3");
+  EXPECT_EQ(ReportFloatText(12345678.91), "12345678" + point + "91");
 }
 
 TEST(ReportBuild, UpperUsesTheCyrillicCaseTable) {
@@ -176,8 +176,8 @@ TEST(ReportBuild, BreakFileWritesAFilePerGroup) {
           " -RepQ \"\" Fields \"G,N I\" Vals \"a,1\" Vals \"a,2\" Vals \"b,3\" -Width A.G 2 -Width A.N 3 "
           "-GroupBy A.G Break AfterAll File -RepBuild");
   ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
-  EXPECT_EQ(ReadAll(b.Dir / "ga.txt"), "a    1\r\na    2\r\n");
-  EXPECT_EQ(ReadAll(b.Dir / "gb.txt"), "b    3\r\n");
+  EXPECT_EQ(ReadAll(b.Dir / "ga.txt"), "a    1\na    2\n");
+  EXPECT_EQ(ReadAll(b.Dir / "gb.txt"), "b    3\n");
   ASSERT_NE(b.F.RF->Reports, nullptr);
   EXPECT_EQ(b.F.RF->Reports->Count(), 2);
   EXPECT_EQ(b.SpoolsLeft(), 0);
@@ -216,7 +216,7 @@ TEST(ReportBuild, RepNewContinuesTheFileOfTheReportBefore) {
       "-RepQ \"\" Fields \"A I\" Vals \"1\" -Width A.A 3 -Head -RepBuild NoLast -RepNew "
       "-RepQ \"\" Fields \"B\" Vals \"два\" -Width A.B 4 -Head -RepBuild");
   ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
-  EXPECT_EQ(FromDStr(DStr(out.data(), out.size())), "---\r\n A \r\n---\r\n  1\r\n----\r\n B  \r\n----\r\nдва \r\n");
+  EXPECT_EQ(FromDStr(DStr(out.data(), out.size())), "---\r\n A \r\n---\n  1\n----\r\n B  \r\n----\nдва \n");
 }
 
 TEST(ReportBuild, BreakPageWritesOneFormFeedBetweenGroups) {
@@ -225,7 +225,59 @@ TEST(ReportBuild, BreakPageWritesOneFormFeedBetweenGroups) {
       "-RepQ \"\" Fields \"G,N I\" Vals \"a,1\" Vals \"a,2\" Vals \"b,3\" Vals \"c,4\" "
       "-Width A.G 3 -Width A.N 3 -NoTotal A.N -Head -GroupBy A.G Break AfterAll Page -RepBuild");
   ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
-  EXPECT_EQ(out, "-------\r\n G   N \r\n-------\r\na     1\r\na     2\r\n\fb     3\r\n\fc     4\r\n");
+  EXPECT_EQ(out, "-------\r\n G   N \r\n-------\na     1\na     2\n\f\nb     3\n\f\nc     4\n");
+}
+
+// Every piece ends with LF; only the lines inside one piece (a row of several lines, a head
+// between its separators) are joined by CR LF.
+TEST(ReportBuild, APieceEndsWithALineFeedAndItsOwnLinesWithCrLf) {
+  TBuildFixture b;
+  EXPECT_EQ(b.Build("-RepQ \"\" Fields \"A\" Vals \"x\" Vals \"y\" -Width A.A 3 -RepBuild"), "x  \ny  \n");
+  TBuildFixture c;
+  EXPECT_EQ(c.Build("-RepQ \"\" Fields \"A\" Vals \"aa bb\" Vals \"c\" -Width A.A 2 -RepBuild", "lines.txt"),
+            "aa\r\nbb\nc \n");
+}
+
+// Column keys the text writer reads: MAXLINES cuts a wrapped body cell, SEPBOTTOM draws a line
+// under the column's body cells.
+TEST(ReportBuild, MaxLinesAndSepBottomReachTheBodyCells) {
+  TBuildFixture b;
+  EXPECT_EQ(b.Build("-RepQ \"\" Fields \"T\" Vals \"aa bb\" -Width A.T 2 -MaxLines A.T 1 -RepBuild"), "aa\n");
+  TBuildFixture c;
+  EXPECT_EQ(c.Build("-RepQ \"\" Fields \"A,B\" Vals \"x,y\" Vals \"z,w\" -Width A.A 2 -Width A.B 2 "
+                    "-SepBottom A.A \"~\" -RepBuild", "sep.txt"),
+            "x  y \r\n~~~  \nz  w \r\n~~~  \n");
+}
+
+// NOCOL: heads and body rows are the cells' raw texts between their sides, one line each.
+TEST(ReportBuild, NoColWritesRawRows) {
+  TBuildFixture b;
+  const std::string out = b.Build("-RepQ \"\" Fields \"A,B\" Vals \"x,long text\" Vals \"yy,z\" "
+                                  "-Width A.A 3 -Width A.B 3 -NoCol -Head -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  EXPECT_EQ(out, "A B\nx long text\nyy z\n");
+}
+
+// Floats without a display format follow the decimal separator in force: SEPARATORDECIMAL's, else
+// the program's own.
+TEST(ReportBuild, FloatCellsAndTotalsUseTheDecimalSeparatorInForce) {
+  const std::string data = "-RepQ \"\" Fields \"V F\" Vals \"1.5\" Vals \"0.25\" -Width A.V 5 -Total A.V Sum -Tail ";
+  const struct {
+    const char* keys;
+    std::string want;
+  } cases[] = {
+      {"-SeparatorDecimal ,", "  1,5\n 0,25\n-----\r\n 1,75\r\n-----\n"},
+      {"-SeparatorDecimal .", "  1.5\n 0.25\n-----\r\n 1.75\r\n-----\n"},
+      {"", std::string("  1") + FormatSettings.DecimalSeparator + "5\n 0" + FormatSettings.DecimalSeparator +
+               "25\n-----\r\n 1" + FormatSettings.DecimalSeparator + "75\r\n-----\n"},
+  };
+  const char saved = FormatSettings.DecimalSeparator;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    TBuildFixture b;
+    EXPECT_EQ(b.Build(data + c.keys + " -RepBuild"), c.want);
+    EXPECT_EQ(FormatSettings.DecimalSeparator, saved);  // the run gives its separator back
+  }
 }
 
 TEST(ReportBuild, MinPadsShortGroupsWithBlankRowsCountedInTotals) {
@@ -242,11 +294,11 @@ TEST(ReportBuild, AnEmptyMainSourceIsReplacedWithREPLACEREPOnEmpty) {
   const std::string out =
       b.Build("-RepQ \"\" Fields \"A I\" -ReplaceRep OnEmpty Text \"Данных нет\" -RepBuild");
   ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
-  EXPECT_EQ(FromDStr(DStr(out.data(), out.size())), "Данных нет\r\n");
+  EXPECT_EQ(FromDStr(DStr(out.data(), out.size())), "Данных нет\n");
   TBuildFixture c;
   const std::string full = c.Build("-RepQ \"\" Fields \"A I\" Vals \"7\" -ReplaceRep OnEmpty Text \"Данных нет\" -RepBuild",
                                    "full.txt");
-  EXPECT_EQ(full, "7\r\n");
+  EXPECT_EQ(full, "7\n");
 }
 
 TEST(ReportBuild, WithoutADataSourceTheBuildStopsWithItsError) {
@@ -320,7 +372,7 @@ TEST(ReportBuild, ThePreviewRunsOnlyWhenNeededAndLeavesTheSourcesWhereTheyWere) 
     ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
     EXPECT_EQ(probe.Steps, (std::vector<std::string>{"prepare read 0 at 0", "preview read 3 at 0", "build read 6 at 2 end"}));
     EXPECT_EQ(FromDStr(DStr(out.data(), out.size())),
-              "a    1\r\na    2\r\n------\r\nИт   3\r\nог    \r\nо:    \r\n------\r\nb    3\r\n");
+              "a    1\na    2\n------\r\nИт   3\r\nог    \r\nо:    \r\n------\nb    3\n");
   }
 }
 
@@ -348,7 +400,7 @@ TEST(DocWriter, TheSpoolIsGoneAfterFinishAndAfterAbandon) {
     std::string err;
     ASSERT_TRUE(w.FinishInto(b.Dir / "r.txt", "H\r\n", false, err)) << err;
     EXPECT_FALSE(std::filesystem::exists(spool));
-    EXPECT_EQ(ReadAll(b.Dir / "r.txt"), "H\r\na\r\nb\r\n");
+    EXPECT_EQ(ReadAll(b.Dir / "r.txt"), "H\r\na\nb\n");
   }
   {
     TDocWriter w;
@@ -372,7 +424,7 @@ TEST(DocWriter, TheSpoolIsGoneAfterFinishAndAfterAbandon) {
     first.WritePiece("1b");
     std::string err;
     ASSERT_TRUE(first.FinishInto(b.Dir / "m.txt", "", false, err)) << err;
-    EXPECT_EQ(ReadAll(b.Dir / "m.txt"), "1a\r\n2a\r\n2b1b\r\n");
+    EXPECT_EQ(ReadAll(b.Dir / "m.txt"), "1a\n2a\n2b1b\n");
   }
   TDocWriter w;
   w.Open();
@@ -392,7 +444,7 @@ TEST(DocWriter, AReportFileIsWrittenOnlyAsARegularFileOfThisUser) {
     for (int i = 0; i < 8000; ++i) {
       const DStr line = ToDStr("строка " + std::to_string(i));
       w.WritePiece(line);
-      want.append(line.data(), line.size()).append("\r\n");
+      want.append(line.data(), line.size()).append("\n");
     }
     std::string err;
     ASSERT_TRUE(w.FinishInto(b.Dir / "big.txt", "", false, err)) << err;
@@ -402,7 +454,7 @@ TEST(DocWriter, AReportFileIsWrittenOnlyAsARegularFileOfThisUser) {
     ASSERT_TRUE(more.FinishInto(b.Dir / "big.txt", "", true, err)) << err;
   }
   const DStr end = ToDStr("конец");
-  want.append(end.data(), end.size()).append("\r\n");
+  want.append(end.data(), end.size()).append("\n");
   EXPECT_TRUE(ReadAll(b.Dir / "big.txt") == want);
   // A pipe, or a link, at the name is refused at once instead of blocking or being followed.
   const std::string fifo = b.Dir / "pipe.txt";
