@@ -19,6 +19,7 @@
 #include "reports/language/qordalvo_lib.h"
 #include "reports/language/qordalvo_libfile.h"
 #include "reports/language/qordalvo_groupkeys.h"
+#include "reports/language/qordalvo_pagekeys.h"
 #include "reports/language/qordalvo_querykeys.h"
 #include "reports/model/qordalvo_colsetup.h"
 #include "reports/language/qordalvo_main.h"
@@ -941,6 +942,29 @@ constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
   exec(keyDeleteFiles, DoDeleteFiles);
   exec(keyCopyFiles, DoCopyFiles);
   exec(keyDo, DoDo);
+  // page and width constraints
+  exec(keyPAGE, nullptr, FinishPage);
+  exec(parWIDTH, DoPageWidth);
+  exec(parPageConstraint, DoPageConstraint);
+  exec(parPagePaper, DoPaper);
+  exec(parPagePaperWidth, DoPaperWidth);
+  exec(parPagePaperHeight, DoPaperHeight);
+  exec(parPageLandscape, DoLandscape);
+  exec(parPageThrough, DoThrough);
+  exec(parPageEmpty, DoEmpty);
+  exec(parPageTogether, DoTogether);
+  exec(parPageMirror, DoMirror);
+  exec(parPageHeader, DoHeader, FinishHeader);
+  exec(parPageHeaderFor, DoOutputFormatFor);
+  exec(parrHeaderSpace, DoHeaderSpace);
+  exec(parPageFooter, DoFooter, FinishFooter);
+  exec(parrFooterFor, DoOutputFormatFor);
+  exec(parrFooterSpace, DoHeaderSpace);
+  exec(parConstraintMaxWidth, DoMaxWidth);
+  exec(parConstraintMaxCols, DoMaxCols);
+  exec(parConstraintMaxMaskCols, DoMaxMaskCols);
+  exec(keyASCII, DoAscii);
+  exec(keyCharWidth, DoCharWidth);
   // sheet options, interface, text layout
   exec(parOptionsGrid, DoGrid);
   exec(parOptionsHeadings, DoHeadings);

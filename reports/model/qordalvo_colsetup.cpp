@@ -22,8 +22,6 @@
 
 namespace qor {
 
-// Twips per character when widths are converted from characters to another unit.
-constexpr double CharTwips = 100;
 // The dataset framework's display width of a string field without a size.
 constexpr int DefaultStringDisplayWidth = 20;
 
@@ -85,7 +83,7 @@ int ToWidth(TRF* rf, DStr text) {
   TrimBlanks(text);
   if (!text.empty() && text.back() == '%') text.pop_back();
   if (text.empty()) return -1;
-  const double w = StrToMeasure(text, rf->ScriptUnit, rf->OutputUnit, CharTwips);
+  const double w = StrToMeasure(text, rf->ScriptUnit, rf->OutputUnit, rf->CurPart->CharWidth);
   return std::isfinite(w) && w >= 0 ? static_cast<int>(std::lround(w)) : -1;
 }
 
@@ -458,7 +456,7 @@ void AddSourceColumns(TRF* rf, int sourceIndex, TDalvoData* source, bool& hasTot
       }
     }
     col->IsNumeric = IsNumericType(col->FieldKind);
-    col->Width = static_cast<int>(std::lround(ConvertMeasure(muChar, rf->OutputUnit, CharTwips, chars)));
+    col->Width = static_cast<int>(std::lround(ConvertMeasure(muChar, rf->OutputUnit, rf->CurPart->CharWidth, chars)));
     ReadColumnKeys(rf, col, hasTotal);
   }
 }

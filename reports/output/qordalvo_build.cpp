@@ -34,10 +34,10 @@ namespace {
 // page break.
 enum TPieceKind { pkNone, pkText, pkTable, pkStruct, pkPageBreak, pkNewFile };
 
-// The output of the file being written: one spool per horizontal page and the pages' layout.
+// The output of the file being written: one spool per horizontal page of the run form.
 struct TFileOut {
+  TRF* Form = nullptr;
   std::vector<std::unique_ptr<TDocWriter>> Pages;
-  std::unique_ptr<THDalvoPages> HPages;
   int LastKind = pkNone;
   bool StickPending = false;
   // COPY: the first page's pieces of the group being repeated (one group at most).
@@ -89,10 +89,10 @@ TPartOut& PartOut(TReportPart* part) {
 }
 
 TFileOut& FileOut(TRF* rf) {
-  if (gFile && gFile->HPages->Form != rf) gFile.reset();  // left by a run that ended elsewhere
+  if (gFile && gFile->Form != rf) gFile.reset();  // left by a run that ended elsewhere
   if (!gFile) {
     gFile = std::make_unique<TFileOut>();
-    gFile->HPages = std::make_unique<THDalvoPages>(rf);
+    gFile->Form = rf;
     if (rf->ContinuesFile) gFile->LastKind = pkText;
   }
   return *gFile;
@@ -242,7 +242,7 @@ std::unique_ptr<TVirRow> NewRow(TReportPart* part, TPageRows& pr, DView top, DVi
 // The rows of every page of the part from the columns as laid out now.
 void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
   TFileOut& f = FileOut(rf);
-  THDalvoPages* pages = f.HPages.get();
+  THDalvoPages* pages = rf->HPages;
   pages->LayoutColumns(part->Cols);
   PrepareColumnBorders(rf, part);
   TGroupBys* levels = part->GroupBys;
@@ -847,15 +847,17 @@ void TDalvoBuilder::Prepare(TRF* rf, TReportPart* part) {
   for (int i = 0; i < datas->Count(); ++i) AddSourceColumns(rf, i, datas->GetItem(i), hasTotal);
   AddSourceColumns(rf, -1, nullptr, hasTotal);
   part->KeepsTotals = (keep && hasTotal) || part->HasLevelBoundHide;
-  // A width given by WIDTH replaces the field's own; ADDWIDTH widens either.
+  // A width given by WIDTH replaces the field's own (ADDWIDTH widens when the pages are laid out,
+  // as far as they allow).
   po.AutoWidth = false;
   for (int i = 0; i < part->Cols->Count(); ++i) {
     TCol* c = part->Cols->GetItem(i);
     if (c->SetWidth >= 0) c->Width = c->SetWidth;
-    if (c->AddWidth > 0) c->Width += c->AddWidth;
     po.AutoWidth = po.AutoWidth || c->AutoWidth;
   }
   part->Cols->ClampWidths(false);
+  // Repeated columns, kept-together ranges and empty-row values of the page keys.
+  rf->HPages->PreparePageColumns(part->Cols);
   CompilePartTexts(rf, part);
   TGroupPartState& st = *part->GroupState;
   st.Format = rf->RepType;

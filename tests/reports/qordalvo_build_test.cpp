@@ -76,6 +76,22 @@ struct TBuildFixture {
   }
 };
 
+// Reports of one data part and each case's keys, each compared with its golden file.
+struct TGoldenCase {
+  const char* golden;
+  const char* script;
+};
+template <std::size_t N>
+void ExpectGoldenReports(const std::string& data, const TGoldenCase (&cases)[N]) {
+  for (const TGoldenCase& c : cases) {
+    SCOPED_TRACE(c.golden);
+    TBuildFixture b;
+    const std::string out = b.Build(data + c.script);
+    ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+    ExpectGolden(c.golden, out);
+  }
+}
+
 TEST(ReportBuild, AFlatTableFromValsRows) {
   TBuildFixture b;
   const std::string out =
@@ -143,10 +159,7 @@ TEST(ReportBuild, GroupingKeysEachGiveTheirOwnReport) {
   const std::string data =
       "-RepQ \"\" Fields \"G,NAME,N I\" Vals \"a,Болты,1\" Vals \"a,Гайки,2\" Vals \"a,Шайбы,3\" "
       "Vals \"b,Винты,4\" Vals \"c,Скобы длинные,5\" Vals \"c,Оси,6\" -Width A.G 2 -Width A.N 3 -Total A.N Sum ";
-  const struct {
-    const char* golden;
-    const char* script;
-  } cases[] = {
+  const TGoldenCase cases[] = {
       {"max", "-Width A.NAME 8 -GroupBy A.G Max Rows 2 NewGroup Tail -RepBuild"},
       {"rowsless", "-Width A.NAME 8 -GroupBy A.G Tail RowsLess 2 Del -RepBuild"},
       {"newheadby", "-AutoWidth A.NAME 100 -NewHeadBy 1 -GroupBy A.G Head -RepBuild"},
@@ -160,13 +173,23 @@ TEST(ReportBuild, GroupingKeysEachGiveTheirOwnReport) {
       {"upper", "-Width A.NAME 8 -Upper -Head -GroupBy A.G Head Showing Off Tail Legend \"Итого, шт.:\" -RepBuild"},
       {"copy", "-Width A.NAME 8 -Copy 1 Down 3 TextBetween \"...\" TextLast \"[*A.G] end\" -GroupBy A.G Tail -RepBuild"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.golden);
-    TBuildFixture b;
-    const std::string out = b.Build(data + c.script);
-    ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
-    ExpectGolden(c.golden, out);
-  }
+  ExpectGoldenReports(data, cases);
+}
+
+// The page keys split a wide table into horizontal pages, written one after the other: the page
+// width, a maximum width or column count, repeated columns and ranges kept together.
+TEST(ReportBuild, PageKeysSplitAWideTableIntoHorizontalPages) {
+  const std::string data =
+      "-RepQ \"\" Fields \"N I,NAME,Q I,P F,S F\" Vals \"1,Болты,3,10.5,31.5\" Vals \"2,Гайки,5,2,10\" "
+      "-Width A.N 2 -Width A.NAME 6 -Width A.Q 3 -Width A.P 5 -Width A.S 5 -NoTotal * -Head ";
+  const TGoldenCase cases[] = {
+      {"pagewidth", "-Page Width 12 -RepBuild"},
+      {"maxwidth", "-Constraint MaxWidth 16 Wrap -RepBuild"},
+      {"maxcols", "-Constraint MaxCols 2 Wrap -RepBuild"},
+      {"through", "-Page Width 14 Through A.N -RepBuild"},
+      {"together", "-Page Width 16 Through A.N Together \"A.Q,A.S\" -RepBuild"},
+  };
+  ExpectGoldenReports(data, cases);
 }
 
 // BREAK File: every group of the level goes into a file of its own, named by the FILE pattern.
