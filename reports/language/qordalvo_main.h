@@ -101,6 +101,7 @@ struct TColKeyOcc {
   std::int32_t Key = -1;
   std::uint32_t Mask = 0;
   std::vector<DStr> Args;
+  std::int32_t ParIndex = -1;  // the script position of the occurrence (its sub-keys write Mask)
 };
 
 // A calculated column's definition: name, declared type letter, formula or "CONST:" text.

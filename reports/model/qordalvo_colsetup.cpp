@@ -30,6 +30,8 @@ void RecordColumnKeyOf(TRF* rf, int key) {
   occ.Key = key;
   const int n = KeyDefs[key].ArgCount > 0 ? KeyDefs[key].ArgCount : 0;
   for (int i = 0; i < n; ++i) occ.Args.push_back(rf->NextArg());
+  if (rf->Pars)
+    if (const TIndOfKeys* f = rf->Pars->TopFrame()) occ.ParIndex = f->ParIndex;
   rf->CurPart->ColKeys.push_back(std::move(occ));
 }
 
@@ -64,6 +66,71 @@ template void RecordColumnKey<keyHide>(TRF*);
 template void RecordColumnKey<keyNoVisible>(TRF*);
 template void RecordColumnKey<keyCols>(TRF*);
 template void RecordColumnKey<keyColsLevel>(TRF*);
+
+namespace {
+
+TIndOfKeys* KeyFrame(TRF* rf) { return rf->Pars ? rf->Pars->TopFrame() : nullptr; }
+
+// The frame's state becomes the mask of the occurrence being run; the same sub-keys under other
+// keys (COLSPAN's sides) write no column key.
+void WriteColumnKeyMask(TRF* rf) {
+  auto& keys = rf->CurPart->ColKeys;
+  const TIndOfKeys* f = KeyFrame(rf);
+  if (f && !keys.empty() && keys.back().ParIndex == f->ParIndex) keys.back().Mask = static_cast<std::uint32_t>(f->State);
+}
+
+void FillUnsetBits(TRF* rf, std::int32_t group, std::int32_t fill) {
+  TIndOfKeys* f = KeyFrame(rf);
+  if (!f) return;
+  if (!(f->State & group)) f->State |= fill;
+  WriteColumnKeyMask(rf);
+}
+
+}  // namespace
+
+template <int Key>
+void DoColumnMaskKey(TRF* rf) {
+  if (TIndOfKeys* f = KeyFrame(rf)) f->State = 0;
+  RecordColumnKeyOf(rf, Key);
+}
+
+template <int Bit>
+void SetColumnKeyBit(TRF* rf) {
+  if (TIndOfKeys* f = KeyFrame(rf)) f->State |= Bit;
+  WriteColumnKeyMask(rf);
+}
+
+void FinishColumnStyleKey(TRF* rf) { FillUnsetBits(rf, 7, 7); }
+void FinishCellFormulaKey(TRF* rf) { FillUnsetBits(rf, 7, 4); }
+void FinishColumnBorderKey(TRF* rf) {
+  FillUnsetBits(rf, 7, 7);
+  FillUnsetBits(rf, 120, 120);
+}
+void FinishNullKey(TRF* rf) { FillUnsetBits(rf, 31, 31); }
+
+template void DoColumnMaskKey<keyColor>(TRF*);
+template void DoColumnMaskKey<keyBgColor>(TRF*);
+template void DoColumnMaskKey<keyFont>(TRF*);
+template void DoColumnMaskKey<keySize>(TRF*);
+template void DoColumnMaskKey<keyStyle>(TRF*);
+template void DoColumnMaskKey<keyRotate>(TRF*);
+template void DoColumnMaskKey<keyAlign>(TRF*);
+template void DoColumnMaskKey<keyFormat>(TRF*);
+template void DoColumnMaskKey<keyCellFormula>(TRF*);
+template void DoColumnMaskKey<keyBorder>(TRF*);
+template void DoColumnMaskKey<keyBorderColor>(TRF*);
+template void DoColumnMaskKey<keyBorderStyle>(TRF*);
+template void DoColumnMaskKey<keyMarg>(TRF*);
+template void DoColumnMaskKey<keyNull>(TRF*);
+template void SetColumnKeyBit<1>(TRF*);
+template void SetColumnKeyBit<2>(TRF*);
+template void SetColumnKeyBit<4>(TRF*);
+template void SetColumnKeyBit<8>(TRF*);
+template void SetColumnKeyBit<16>(TRF*);
+template void SetColumnKeyBit<32>(TRF*);
+template void SetColumnKeyBit<64>(TRF*);
+template void SetColumnKeyBit<128>(TRF*);
+template void SetColumnKeyBit<256>(TRF*);
 
 namespace {
 
@@ -114,6 +181,16 @@ std::int16_t& MargSide(TMargs& m, int side) {
     case 1: return m.Top;
     case 2: return m.Right;
     default: return m.Bottom;
+  }
+}
+
+std::uint32_t NullTypeBit(const TCol* col) {
+  switch (FieldTypeKind(col->FieldKind)) {
+    case ftFloat: return 2;
+    case ftInteger: return 4;
+    case ftBoolean: return 8;
+    case ftDateTime: return 16;
+    default: return 1;
   }
 }
 
@@ -312,7 +389,8 @@ void ReadColumnKeys(TRF* rf, TCol* col, bool& hasTotal) {
   }
   if (col->TotalType != ttNone) hasTotal = true;
   // texts
-  col->NullText = KeyArgForColumn(rf, col, keyNull, arg) ? arg : DStr("Null");
+  // NULL by the column's type bit: string 1, float 2, integer 4, Boolean 8, date-time 16.
+  col->NullText = MaskedArg(rf, col, keyNull, NullTypeBit(col), arg) ? arg : DStr("Null");
   col->Replaces.clear();
   for (int skip = 0;; ++skip) {
     const int i = FindKeyForColumn(rf, 0, 0, col, skip, keyReplace);

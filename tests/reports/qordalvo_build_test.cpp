@@ -192,6 +192,17 @@ TEST(ReportBuild, PageKeysSplitAWideTableIntoHorizontalPages) {
   ExpectGoldenReports(data, cases);
 }
 
+// Column keys that text output shows: ALIGN of the body (a head keeps its own), NULL by type.
+TEST(ReportBuild, ColumnKeysInTextReports) {
+  const std::string data = "-RepQ \"\" Fields \"S,F F\" Vals \"a,1.5\" Vals \",\" -Width A.S 6 -Width A.F 6 "
+                           "-NoTotal * -Head ";
+  const TGoldenCase cases[] = {
+      {"align", "-Align A.S Right Body -Align A.F Left -RepBuild"},
+      {"nulltype", "-Null * нет Float -Null A.S пусто String -RepBuild"},
+  };
+  ExpectGoldenReports(data, cases);
+}
+
 // BREAK File: every group of the level goes into a file of its own, named by the FILE pattern.
 TEST(ReportBuild, BreakFileWritesAFilePerGroup) {
   TBuildFixture b;
