@@ -18,6 +18,7 @@
 #include "reports/language/qordalvo_keyvalues.h"
 #include "reports/language/qordalvo_lib.h"
 #include "reports/language/qordalvo_libfile.h"
+#include "reports/language/qordalvo_libval.h"
 #include "reports/language/qordalvo_groupkeys.h"
 #include "reports/language/qordalvo_pagekeys.h"
 #include "reports/language/qordalvo_querykeys.h"
@@ -26,6 +27,7 @@
 #include "reports/language/qordalvo_runtime.h"
 #include "reports/model/qordalvo_data.h"
 #include "reports/model/qordalvo_repclasses.h"
+#include "reports/output/qordalvo_styles.h"
 
 namespace qor {
 
@@ -849,6 +851,26 @@ void DoUnderline(TRF* rf) {
   rf->CurPart->UnderlineMask = rf->NextArg();
 }
 
+void DoDefFont(TRF* rf) {
+  rf->DefFontName = TrimmedBlanks(rf->NextArg());
+  rf->DefaultTextSize();  // the new default font's character widths exist from here on
+}
+
+// "." decimals whatever the locale; a text that is no number keeps the size in force.
+void DoDefSize(TRF* rf) {
+  double points = 0;
+  if (TryStrToFloatDot(TrimmedBlanks(rf->NextArg()), points) && std::isfinite(points) && points > 0 && points < 10000)
+    rf->DefFontSize = static_cast<std::int32_t>(std::lround(points * 2));
+}
+
+void DoDefStyle(TRF* rf) { rf->DefFontStyle = TextToFontStyles(rf->NextArg()); }
+
+void DoTextSplit(TRF* rf) {
+  std::int32_t limit = 0;
+  rf->CurPart->TextSplitLimit = DTryStrToInt(TrimmedBlanks(rf->NextArg()), limit) ? limit : 0x7FFFFFFF;
+  rf->CurPart->TextSplitType = StrToCellSplitType(TrimmedBlanks(rf->NextArg()));
+}
+
 void DoSeparatorDecimal(TRF* rf) {
   const DStr s = rf->NextArg();
   if (!s.empty()) FormatSettings.DecimalSeparator = s[0];
@@ -988,6 +1010,10 @@ constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
   exec(keyStick, DoStick);
   exec(keySepStr, DoSepStr);
   exec(keyUnderLine, DoUnderline);
+  exec(keyDefFont, DoDefFont);
+  exec(keyDefSize, DoDefSize);
+  exec(keyDefStyle, DoDefStyle);
+  exec(keyTextSplit, DoTextSplit);
   exec(keySeparatorDecimal, DoSeparatorDecimal);
   exec(keySeparatorThousand, DoSeparatorThousand);
   // queries and tables
@@ -1073,7 +1099,9 @@ constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
   exec(keyWidth, RecordColumnKey<keyWidth>);
   exec(keyMinWidth, RecordColumnKey<keyMinWidth>);
   exec(keyMaxWidth, RecordColumnKey<keyMaxWidth>);
-  exec(keyAutoWidth, RecordColumnKey<keyAutoWidth>);
+  exec(keyAutoWidth, DoAutoWidthKey);
+  exec(parAutoWidthExclude, DoAutoWidthExclude);
+  exec(parAutoWidthStyle, DoAutoWidthStyle);
   exec(keyAddWidth, RecordColumnKey<keyAddWidth>);
   exec(keyCap, RecordColumnKey<keyCap>);
   exec(keyColTitle, RecordColumnKey<keyColTitle>);

@@ -148,6 +148,8 @@ void TReportPart::Assign(TPersistent* Source) {
   FinishState = p->FinishState;
   DosCodePage = p->DosCodePage;
   CharWidth = p->CharWidth;
+  TextSplitLimit = p->TextSplitLimit;
+  TextSplitType = p->TextSplitType;
 }
 
 void TReportPart::ResetSettings() {
@@ -167,6 +169,8 @@ void TReportPart::ResetSettings() {
   CopyTextLast.clear();
   DosCodePage = false;
   CharWidth = DefaultCharWidth;
+  TextSplitLimit = 0x7FFFFFFF;
+  TextSplitType = cstNoSet;
 }
 
 void TReportParts::DeleteAllBut(TReportPart* keep) {

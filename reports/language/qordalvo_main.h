@@ -146,6 +146,9 @@ class TReportPart : public TCollectionItem {
   // output, for conversions between characters and other units.
   bool DosCodePage = false;
   std::int32_t CharWidth = DefaultCharWidth;
+  // TEXTSPLIT: kept for the spreadsheet writers; nothing splits texts by it yet.
+  std::int32_t TextSplitLimit = 0x7FFFFFFF;
+  TCellSplitType TextSplitType = cstNoSet;
   static constexpr std::int32_t DefaultCharWidth = 100;
 
   // The part's model (owned): columns, grouping levels, calculated columns, the composite cell

@@ -108,6 +108,30 @@ void FinishColumnBorderKey(TRF* rf) {
 }
 void FinishNullKey(TRF* rf) { FillUnsetBits(rf, 31, 31); }
 
+void DoAutoWidthKey(TRF* rf) {
+  RecordColumnKeyOf(rf, keyAutoWidth);
+  if (TIndOfKeys* f = KeyFrame(rf)) f->State = 3;
+  WriteColumnKeyMask(rf);
+}
+
+void DoAutoWidthExclude(TRF* rf) {
+  TKeyArgSet layers;
+  const bool known = KeyArgWordsToSet(parAutoWidthExclude, 0, TrimmedBlanks(rf->NextArg()), layers);
+  TIndOfKeys* f = KeyFrame(rf);
+  if (!f || !known) return;  // a word outside the list leaves the layers as they are
+  if (layers.test(0)) f->State ^= 1;
+  if (layers.test(1)) f->State ^= 2;
+  WriteColumnKeyMask(rf);
+}
+
+void DoAutoWidthStyle(TRF* rf) {
+  const bool maskSpan = KeyArgWordToBool(parAutoWidthStyle, 0, TrimmedBlanks(rf->NextArg()));
+  TIndOfKeys* f = KeyFrame(rf);
+  if (!f) return;
+  f->State = maskSpan ? (f->State | 4) : (f->State & ~4);
+  WriteColumnKeyMask(rf);
+}
+
 template void DoColumnMaskKey<keyColor>(TRF*);
 template void DoColumnMaskKey<keyBgColor>(TRF*);
 template void DoColumnMaskKey<keyFont>(TRF*);
@@ -411,9 +435,16 @@ void ReadColumnKeys(TRF* rf, TCol* col, bool& hasTotal) {
   col->SetWidth = KeyArgForColumn(rf, col, keyWidth, arg) ? ToWidth(rf, arg) : -1;
   col->AutoWidth = false;
   col->AutoWidthPercent = 100;
+  col->AutoWidthBody = col->AutoWidthTotals = true;
+  col->RoundToMask = false;
   if (KeyArgForColumn(rf, col, keyAutoWidth, arg) || KeyNamesColumn(rf, col, keyAutoWidth)) {
     // A fixed width wins over the automatic one.
     col->AutoWidth = col->SetWidth < 0;
+    // The occurrence's options: EXCLUDE Head and Total clear their layers, ChangeMaskSpan rounds.
+    const std::uint32_t options = part->ColKeys[static_cast<std::size_t>(FindKeyForColumn(rf, 0, 0, col, 0, keyAutoWidth))].Mask;
+    col->AutoWidthBody = (options & 1) != 0;
+    col->AutoWidthTotals = (options & 2) != 0;
+    col->RoundToMask = (options & 4) != 0;
     TrimBlanks(arg);
     if (!arg.empty() && arg.back() == '%') arg.pop_back();
     const std::string pctText(arg.begin(), arg.end());

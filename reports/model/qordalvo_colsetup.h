@@ -31,6 +31,11 @@ void FinishColumnStyleKey(TRF* rf);
 void FinishCellFormulaKey(TRF* rf);
 void FinishColumnBorderKey(TRF* rf);
 void FinishNullKey(TRF* rf);
+// AUTOWIDTH measures head and totals (mask 3); EXCLUDE flips the layers it names off, STYLE
+// ChangeMaskSpan adds mask rounding (4).
+void DoAutoWidthKey(TRF* rf);
+void DoAutoWidthExclude(TRF* rf);
+void DoAutoWidthStyle(TRF* rf);
 
 // The index in the part's column keys of the latest occurrence of key naming the column, -1 when
 // none does or the latest one excludes it. skip passes over that many qualifying occurrences;

@@ -278,6 +278,12 @@ TEST(ColumnKeyMasks, SubKeysAndFinishDefaults) {
       {"-Null A.X - Float", 2},
       {"-Null A.X - String DateTime", 17},
       {"-Null A.X -", 31},
+      {"-AutoWidth A.X 100", 3},
+      {"-AutoWidth A.X 100 Exclude Head", 2},
+      {"-AutoWidth A.X 100 Exclude Head Style ChangeMaskSpan", 6},
+      {"-AutoWidth A.X 100 Exclude Head,Total", 0},
+      {"-AutoWidth A.X 100 Exclude Nothing", 3},  // a word outside the list changes nothing
+      {"-AutoWidth A.X 100 Style ChangeMaskSpan Style ChangeWidth", 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
@@ -304,6 +310,34 @@ TEST_F(ColSetup, KeysGivenByLayerSideAndTypeApplyThere) {
   EXPECT_EQ(FromDStr(Col("Y")->NullText), "пусто");
   EXPECT_EQ(FromDStr(Col("S")->NullText), "Null");  // NULL with FLOAT leaves strings alone
   EXPECT_EQ(FromDStr(Col("D")->NullText), "никогда");
+}
+
+TEST_F(ColSetup, AutoWidthOptionsReachTheColumns) {
+  Setup("-AutoWidth A.S 100 Exclude Head -AutoWidth A.XXXX 100 Exclude Total Style ChangeMaskSpan -AutoWidth A.D 100");
+  EXPECT_FALSE(Col("S")->AutoWidthBody);
+  EXPECT_TRUE(Col("S")->AutoWidthTotals);
+  EXPECT_FALSE(Col("S")->RoundToMask);
+  EXPECT_TRUE(Col("XXXX")->AutoWidthBody);
+  EXPECT_FALSE(Col("XXXX")->AutoWidthTotals);
+  EXPECT_TRUE(Col("XXXX")->RoundToMask);
+  EXPECT_TRUE(Col("D")->AutoWidthBody && Col("D")->AutoWidthTotals);
+}
+
+// Default font keys and TEXTSPLIT set the run form and the part at once.
+TEST(FontAndSplitKeys, StoreTheirSettings) {
+  TRunFixture f;
+  f.Run("-DefFont Arial -DefSize 10.5 -DefStyle BI -TextSplit \"\" Wrap");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  EXPECT_EQ(FromDStr(f.RF->DefFontName), "Arial");
+  EXPECT_EQ(f.RF->DefFontSize, 21);
+  EXPECT_TRUE(f.RF->DefFontStyle.Contains(dfsBold));
+  EXPECT_TRUE(f.RF->DefFontStyle.Contains(dfsItalic));
+  EXPECT_EQ(f.RF->CurPart->TextSplitLimit, 2147483647);  // an empty limit: none
+  EXPECT_EQ(f.RF->CurPart->TextSplitType, cstWrap);
+  f.Run("-DefSize x -TextSplit 40 Odd");
+  EXPECT_EQ(f.RF->DefFontSize, 21);  // no number: the size stays
+  EXPECT_EQ(f.RF->CurPart->TextSplitLimit, 40);
+  EXPECT_EQ(f.RF->CurPart->TextSplitType, cstNone);
 }
 
 TEST_F(ColSetup, ALayerBoundKeyWithoutMaskAppliesNowhere) {
