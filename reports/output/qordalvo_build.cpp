@@ -404,12 +404,24 @@ void WriteRow(TRF* rf, int page, TVirRow* row) {
   if (!text.empty()) AppendPiece(rf, page, text, pkTable);
 }
 
+// SKIPNULL: a column named by it hides its cell in a row where its value is null; every cell
+// shows again first, so a cell hidden for one record shows in the next.
+void HideNullCells(TVirRow* body) {
+  body->ShowAllCells();
+  for (int i = 0; i < body->Count(); ++i) {
+    TVirCell* cell = body->GetCell(i);
+    if (cell->Column && cell->Column->SkipNull && cell->Column->ValueRef->IsNull()) cell->Visible = false;
+  }
+}
+
 void WriteBodyRow(TRF* rf, TReportPart* part, TPartOut& po) {
   ++po.BodyRows;
   const bool underline = part->UnderlineCount >= 1 && po.BodyRows % part->UnderlineCount == 0;
   for (std::size_t p = 0; p < po.Pages.size(); ++p) {
-    po.Pages[p]->Body->HasBottomSep = underline;
-    WriteRow(rf, static_cast<int>(p), po.Pages[p]->Body.get());
+    TVirRow* body = po.Pages[p]->Body.get();
+    if (part->HasSkipNull) HideNullCells(body);
+    body->HasBottomSep = underline;
+    WriteRow(rf, static_cast<int>(p), body);
   }
 }
 

@@ -192,13 +192,15 @@ TEST(ReportBuild, PageKeysSplitAWideTableIntoHorizontalPages) {
   ExpectGoldenReports(data, cases);
 }
 
-// Column keys that text output shows: ALIGN of the body (a head keeps its own), NULL by type.
+// Column keys that text output shows: ALIGN of the body (a head keeps its own), NULL by type,
+// SKIPNULL.
 TEST(ReportBuild, ColumnKeysInTextReports) {
-  const std::string data = "-RepQ \"\" Fields \"S,F F\" Vals \"a,1.5\" Vals \",\" -Width A.S 6 -Width A.F 6 "
+  const std::string data = "-RepQ \"\" Fields \"S,F F\" Vals \"a,1.5\" Vals \",\" Vals \"b,2\" -Width A.S 6 -Width A.F 6 "
                            "-NoTotal * -Head ";
   const TGoldenCase cases[] = {
       {"align", "-Align A.S Right Body -Align A.F Left -RepBuild"},
       {"nulltype", "-Null * нет Float -Null A.S пусто String -RepBuild"},
+      {"skipnull", "-SkipNull A.F -RepBuild"},  // the null cell goes, and shows again in the next row
   };
   ExpectGoldenReports(data, cases);
 }
