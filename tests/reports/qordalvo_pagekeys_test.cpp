@@ -130,10 +130,11 @@ TEST(PageKeys, CharWidthKeepsAUsableWidth) {
   }
 }
 
-// REPNEW starts the next report with none of the page keys of the report before.
+// REPNEW starts the next report with none of the page, column or style keys of the report before.
 TEST(PageKeys, RepNewResetsThePageSettings) {
   TPageKeys t("-RepFormat Text -Page Paper A3 Width 50 Through A.A Together \"A.B,A.C\" Empty A.X 1 Mirror "
-              "Header h -Constraint MaxCols 2 Wrap -Ascii -CharWidth Normal -RepNew");
+              "Header h -Constraint MaxCols 2 Wrap -Ascii -CharWidth Normal -TextSplit 5 Wrap "
+              "-Color A.X Red Head -AutoWidth A.X 100 Exclude Head -RepNew");
   ASSERT_TRUE(t.F.Errors().empty()) << t.F.Errors()[0];
   EXPECT_EQ(t.P().PaperWidth, -1);
   EXPECT_EQ(t.P().PaperCode, 0);
@@ -147,6 +148,9 @@ TEST(PageKeys, RepNewResetsThePageSettings) {
   EXPECT_FALSE(t.F.RF->CurPart->DosCodePage);
   EXPECT_EQ(t.F.RF->CurPart->CharWidth, TReportPart::DefaultCharWidth);
   EXPECT_FALSE(t.F.RF->CurPart->HasEmptyRowRules);
+  EXPECT_EQ(t.F.RF->CurPart->TextSplitLimit, 2147483647);
+  EXPECT_EQ(t.F.RF->CurPart->TextSplitType, cstNoSet);
+  EXPECT_TRUE(t.F.RF->CurPart->ColKeys.empty());  // no column or style key of the first report
 }
 
 }  // namespace
