@@ -871,6 +871,14 @@ void DoTextSplit(TRF* rf) {
   rf->CurPart->TextSplitType = StrToCellSplitType(TrimmedBlanks(rf->NextArg()));
 }
 
+void DoColOrder(TRF* rf) { rf->ColumnOrderText = rf->NextArg(); }
+void DoAddCols(TRF* rf) { rf->CurPart->AddUnlistedCols = IsTrueWord(TrimmedBlanks(rf->NextArg())); }
+
+void DoAddWidth(TRF* rf) {
+  rf->CurPart->StretchCols = true;
+  RecordColumnKeyOf(rf, keyAddWidth);
+}
+
 void DoSeparatorDecimal(TRF* rf) {
   const DStr s = rf->NextArg();
   if (!s.empty()) FormatSettings.DecimalSeparator = s[0];
@@ -1102,7 +1110,11 @@ constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
   exec(keyAutoWidth, DoAutoWidthKey);
   exec(parAutoWidthExclude, DoAutoWidthExclude);
   exec(parAutoWidthStyle, DoAutoWidthStyle);
-  exec(keyAddWidth, RecordColumnKey<keyAddWidth>);
+  exec(keyAddWidth, DoAddWidth);
+  exec(keyColOrder, DoColOrder);
+  exec(parColOrderAddCols, DoAddCols);
+  exec(keyKeyFields, RecordColumnKey<keyKeyFields>);
+  exec(keyNoKeyFields, RecordColumnKey<keyNoKeyFields>);
   exec(keyCap, RecordColumnKey<keyCap>);
   exec(keyColTitle, RecordColumnKey<keyColTitle>);
   exec(keyReplace, RecordColumnKey<keyReplace>);

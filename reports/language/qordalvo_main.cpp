@@ -150,6 +150,8 @@ void TReportPart::Assign(TPersistent* Source) {
   CharWidth = p->CharWidth;
   TextSplitLimit = p->TextSplitLimit;
   TextSplitType = p->TextSplitType;
+  AddUnlistedCols = p->AddUnlistedCols;
+  StretchCols = p->StretchCols;
 }
 
 void TReportPart::ResetSettings() {
@@ -171,6 +173,8 @@ void TReportPart::ResetSettings() {
   CharWidth = DefaultCharWidth;
   TextSplitLimit = 0x7FFFFFFF;
   TextSplitType = cstNoSet;
+  AddUnlistedCols = true;
+  StretchCols = false;
 }
 
 void TReportParts::DeleteAllBut(TReportPart* keep) {

@@ -146,6 +146,8 @@ class TReportPart : public TCollectionItem {
   // output, for conversions between characters and other units.
   bool DosCodePage = false;
   std::int32_t CharWidth = DefaultCharWidth;
+  // ADDCOLS (columns COLORDER does not list follow it) and ADDWIDTH (the pages may widen columns).
+  bool AddUnlistedCols = true, StretchCols = false;
   // TEXTSPLIT: kept for the spreadsheet writers; nothing splits texts by it yet.
   std::int32_t TextSplitLimit = 0x7FFFFFFF;
   TCellSplitType TextSplitType = cstNoSet;
@@ -362,6 +364,7 @@ class TRF : public TComponent {
   // The horizontal pages with the page keys' settings (owned), and MIRROR.
   THDalvoPages* HPages = nullptr;
   bool MirrorMargins = false;
+  DStr ColumnOrderText;  // COLORDER, for the whole run
   // HEADER and FOOTER while they run: the text, the format it is for (rtNone: every one) and
   // the distance from the paper edge in twips (-1: not given).
   DStr PendingPageText;

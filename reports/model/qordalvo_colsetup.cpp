@@ -66,6 +66,8 @@ template void RecordColumnKey<keyHide>(TRF*);
 template void RecordColumnKey<keyNoVisible>(TRF*);
 template void RecordColumnKey<keyCols>(TRF*);
 template void RecordColumnKey<keyColsLevel>(TRF*);
+template void RecordColumnKey<keyKeyFields>(TRF*);
+template void RecordColumnKey<keyNoKeyFields>(TRF*);
 
 namespace {
 

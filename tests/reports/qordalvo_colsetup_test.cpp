@@ -323,7 +323,8 @@ TEST_F(ColSetup, AutoWidthOptionsReachTheColumns) {
   EXPECT_TRUE(Col("D")->AutoWidthBody && Col("D")->AutoWidthTotals);
 }
 
-// Default font keys and TEXTSPLIT set the run form and the part at once.
+// Default font, column order, ADDCOLS, ADDWIDTH and TEXTSPLIT keys set the run form and the
+// part at once.
 TEST(FontAndSplitKeys, StoreTheirSettings) {
   TRunFixture f;
   f.Run("-DefFont Arial -DefSize 10.5 -DefStyle BI -TextSplit \"\" Wrap");
@@ -334,6 +335,14 @@ TEST(FontAndSplitKeys, StoreTheirSettings) {
   EXPECT_TRUE(f.RF->DefFontStyle.Contains(dfsItalic));
   EXPECT_EQ(f.RF->CurPart->TextSplitLimit, 2147483647);  // an empty limit: none
   EXPECT_EQ(f.RF->CurPart->TextSplitType, cstWrap);
+  EXPECT_TRUE(f.RF->CurPart->AddUnlistedCols);
+  EXPECT_FALSE(f.RF->CurPart->StretchCols);
+  f.Run("-ColOrder \"A.B,A.A\" AddCols No -AddWidth A.A 2 -KeyFields A.A -NoKeyFields A.B");
+  EXPECT_EQ(f.RF->ColumnOrderText, "A.B,A.A");
+  EXPECT_FALSE(f.RF->CurPart->AddUnlistedCols);
+  EXPECT_TRUE(f.RF->CurPart->StretchCols);
+  ASSERT_EQ(f.RF->CurPart->ColKeys.size(), 3u);  // kept for the packing and the widths
+  EXPECT_EQ(f.RF->CurPart->ColKeys[2].Key, keyNoKeyFields);
   f.Run("-DefSize x -TextSplit 40 Odd");
   EXPECT_EQ(f.RF->DefFontSize, 21);  // no number: the size stays
   EXPECT_EQ(f.RF->CurPart->TextSplitLimit, 40);
