@@ -995,6 +995,7 @@ constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
   exec(parConstraintMaxMaskCols, DoMaxMaskCols);
   exec(keyASCII, DoAscii);
   exec(keyCharWidth, DoCharWidth);
+  exec(parColSpanMarg, DoPendingMargin, FinishPendingMargin);
   // sheet options, interface, text layout
   exec(parOptionsGrid, DoGrid);
   exec(parOptionsHeadings, DoHeadings);

@@ -365,6 +365,7 @@ class TRF : public TComponent {
   THDalvoPages* HPages = nullptr;
   bool MirrorMargins = false;
   DStr ColumnOrderText;  // COLORDER, for the whole run
+  std::int32_t PendingBorderWidth = -1;  // MARG under PAGE while it runs, twips
   // HEADER and FOOTER while they run: the text, the format it is for (rtNone: every one) and
   // the distance from the paper edge in twips (-1: not given).
   DStr PendingPageText;

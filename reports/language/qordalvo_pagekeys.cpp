@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "reports/language/qordalvo_keys.h"
+#include "reports/language/qordalvo_keytypes.h"
 #include "reports/language/qordalvo_keyvalues.h"
 #include "reports/language/qordalvo_lib.h"
 #include "reports/language/qordalvo_libval.h"
@@ -178,6 +180,25 @@ void DoCharWidth(TRF* rf) {
   }
   // Less than a twip would divide every conversion between characters and twips by zero.
   if (twips >= 1) rf->CurPart->CharWidth = twips;
+}
+
+void DoPendingMargin(TRF* rf) {
+  rf->PendingBorderWidth = Length(rf, rf->NextArg(), muPoint, muTwip);
+  if (TIndOfKeys* f = rf->Pars->TopFrame()) f->State &= ~120;
+}
+
+void FinishPendingMargin(TRF* rf) {
+  const TIndOfKeys* f = rf->Pars->TopFrame();
+  if (!f || f->ParIndex < 0 || f->ParIndex >= rf->Pars->Count()) return;
+  // COLSPAN's and ROWSPAN's cells come with their keys: only the page takes margins here.
+  if (rf->Pars->GetItem(f->ParIndex)->Key != keyPAGE) return;
+  const int sides = (f->State & 120) ? f->State : 120;
+  const auto v = static_cast<std::int16_t>(std::clamp(rf->PendingBorderWidth, -1, 32767));
+  TMargs& m = rf->HPages->PageMargins;
+  if (sides & 8) m.Left = v;
+  if (sides & 16) m.Top = v;
+  if (sides & 32) m.Right = v;
+  if (sides & 64) m.Bottom = v;
 }
 
 }  // namespace qor

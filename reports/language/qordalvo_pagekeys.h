@@ -29,5 +29,10 @@ void DoMaxCols(TRF* rf);
 void DoMaxMaskCols(TRF* rf);
 void DoAscii(TRF* rf);
 void DoCharWidth(TRF* rf);
+// MARG with its side sub-keys: exec takes the pending width (points unless a unit is given, in
+// twips) and clears the side bits; finish gives it to the chosen sides (all four when none) of
+// the target of the occurrence's top-level key: PAGE's margins.
+void DoPendingMargin(TRF* rf);
+void FinishPendingMargin(TRF* rf);
 
 }  // namespace qor

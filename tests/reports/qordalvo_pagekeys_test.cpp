@@ -31,6 +31,26 @@ TEST(PageKeys, PageFillsA4WithItsMarginsAndThePageWidth) {
   EXPECT_EQ(none.P().PaperWidth, -1);
 }
 
+// MARG under PAGE runs before PAGE's finish: the defaults fill only the sides it left unset.
+TEST(PageKeys, MarginsGivenUnderPage) {
+  const struct {
+    const char* keys;
+    std::vector<int> margins;  // L T R B
+  } cases[] = {
+      {"Marg 10 Left", {200, 1133, 850, 1133}},       // points by default
+      {"Marg 10", {200, 200, 200, 200}},              // no side: all four
+      {"Marg 1cm Top Bottom", {1700, 566, 850, 566}},
+      {"Marg 10 Right Marg 20 Left", {400, 1133, 200, 1133}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    TPageKeys t(std::string("-RepFormat Text -Page ") + c.keys);
+    ASSERT_TRUE(t.F.Errors().empty()) << t.F.Errors()[0];
+    const TMargs& m = t.P().PageMargins;
+    EXPECT_EQ(std::vector<int>({m.Left, m.Top, m.Right, m.Bottom}), c.margins);
+  }
+}
+
 TEST(PageKeys, PaperNamesSizesAndOrientation) {
   const struct {
     const char* keys;
