@@ -1,5 +1,8 @@
 #include "reports/language/qordalvo_groupkeys.h"
 
+#include "reports/output/qordalvo_celltext.h"
+#include "reports/output/qordalvo_styles.h"
+
 #include "reports/language/qordalvo_keys.h"
 #include "reports/language/qordalvo_keytypes.h"
 #include "reports/language/qordalvo_keyvalues.h"
@@ -9,6 +12,8 @@
 #include "reports/language/qordalvo_runtime.h"
 #include "reports/model/qordalvo_groups.h"
 #include "reports/model/qordalvo_repclasses.h"
+#include "reports/output/qordalvo_celltext.h"
+#include "reports/output/qordalvo_styles.h"
 
 namespace qor {
 
@@ -59,6 +64,7 @@ void DoHead(TRF* rf) {
   level->DefaultHeadText = true;
   level->HeadSeps = {"--", "--"};
   level->NumColsSeps = {"", "--"};
+  level->NumColsProp = DefaultCellProp;
 }
 
 void DoTail(TRF* rf) {
@@ -67,7 +73,60 @@ void DoTail(TRF* rf) {
   level->ShowTail = true;
   level->ShowTailHead = false;
   level->TailSeps = {"--", "--"};
+  level->LegendProp = DefaultCellProp;
   rf->TailTextsGiven = false;
+}
+
+namespace {
+template <bool Legend>
+TCellProp& StyleTarget(TRF* rf) {
+  TGroupBy* level = CurLevel(rf);
+  return Legend ? level->LegendProp : level->NumColsProp;
+}
+}  // namespace
+
+template <bool Legend> void DoStyleColor(TRF* rf) { SetCellPropColor(StyleTarget<Legend>(rf), rf->NextArg()); }
+template <bool Legend> void DoStyleBgColor(TRF* rf) { SetCellPropBgColor(StyleTarget<Legend>(rf), rf->NextArg()); }
+template <bool Legend> void DoStyleFont(TRF* rf) { SetCellPropFontName(StyleTarget<Legend>(rf), rf->NextArg()); }
+template <bool Legend> void DoStyleSize(TRF* rf) { SetCellPropFontSize(StyleTarget<Legend>(rf), TrimmedBlanks(rf->NextArg())); }
+
+template <bool Legend> void DoStyleFontStyle(TRF* rf) {
+  TCellProp& p = StyleTarget<Legend>(rf);
+  p.FontStyle = TextToFontStyles(rf->NextArg());
+  p.FontStyleSet = true;
+}
+
+template <bool Legend> void DoStyleRotate(TRF* rf) {
+  StyleTarget<Legend>(rf).Rotation = static_cast<std::int16_t>(DStrToIntDef(TrimmedBlanks(rf->NextArg()), 0) % 360);
+}
+
+template void DoStyleColor<false>(TRF*);
+template void DoStyleColor<true>(TRF*);
+template void DoStyleBgColor<false>(TRF*);
+template void DoStyleBgColor<true>(TRF*);
+template void DoStyleFont<false>(TRF*);
+template void DoStyleFont<true>(TRF*);
+template void DoStyleSize<false>(TRF*);
+template void DoStyleSize<true>(TRF*);
+template void DoStyleFontStyle<false>(TRF*);
+template void DoStyleFontStyle<true>(TRF*);
+template void DoStyleRotate<false>(TRF*);
+template void DoStyleRotate<true>(TRF*);
+
+// A vertical word sets the legend's vertical alignment, any other its horizontal one.
+void DoLegendAlign(TRF* rf) {
+  const DStr w = UpperStr(TrimmedBlanks(rf->NextArg()));
+  TCellProp& p = CurLevel(rf)->LegendProp;
+  if (w == "TOP") p.VAlign = vaTop;
+  else if (w == "MIDDLE") p.VAlign = vaMiddle;
+  else if (w == "BOTTOM") p.VAlign = vaBottom;
+  else if (w == "CENTER") p.HAlign = haCenter;
+  else if (w == "RIGHT") p.HAlign = haRight;
+  else p.HAlign = haLeft;
+}
+
+void DoLegendWrap(TRF* rf) {
+  CurLevel(rf)->LegendProp.Wrap = UpperStr(TrimmedBlanks(rf->NextArg())) == "WRAP" ? wWrap : wNoWrap;
 }
 
 void FinishTail(TRF* rf) {

@@ -9,6 +9,16 @@ void DoGroupBy(TRF* rf);
 void DoHead(TRF* rf);
 void DoTail(TRF* rf);
 void FinishTail(TRF* rf);
+// The cell properties of the column-number row (Legend false: NC keys) or of the totals legend
+// (LEG keys) of the current level.
+template <bool Legend> void DoStyleColor(TRF* rf);
+template <bool Legend> void DoStyleBgColor(TRF* rf);
+template <bool Legend> void DoStyleFont(TRF* rf);
+template <bool Legend> void DoStyleSize(TRF* rf);
+template <bool Legend> void DoStyleFontStyle(TRF* rf);
+template <bool Legend> void DoStyleRotate(TRF* rf);
+void DoLegendAlign(TRF* rf);
+void DoLegendWrap(TRF* rf);
 void DoBreak(TRF* rf);
 void DoMin(TRF* rf);
 void DoMax(TRF* rf);

@@ -18,13 +18,16 @@
 #include "reports/language/qordalvo_keyvalues.h"
 #include "reports/language/qordalvo_lib.h"
 #include "reports/language/qordalvo_libfile.h"
+#include "reports/language/qordalvo_libval.h"
 #include "reports/language/qordalvo_groupkeys.h"
+#include "reports/language/qordalvo_pagekeys.h"
 #include "reports/language/qordalvo_querykeys.h"
 #include "reports/model/qordalvo_colsetup.h"
 #include "reports/language/qordalvo_main.h"
 #include "reports/language/qordalvo_runtime.h"
 #include "reports/model/qordalvo_data.h"
 #include "reports/model/qordalvo_repclasses.h"
+#include "reports/output/qordalvo_styles.h"
 
 namespace qor {
 
@@ -848,6 +851,34 @@ void DoUnderline(TRF* rf) {
   rf->CurPart->UnderlineMask = rf->NextArg();
 }
 
+void DoDefFont(TRF* rf) {
+  rf->DefFontName = TrimmedBlanks(rf->NextArg());
+  rf->DefaultTextSize();  // the new default font's character widths exist from here on
+}
+
+// "." decimals whatever the locale; a text that is no number keeps the size in force.
+void DoDefSize(TRF* rf) {
+  double points = 0;
+  if (TryStrToFloatDot(TrimmedBlanks(rf->NextArg()), points) && std::isfinite(points) && points > 0 && points < 10000)
+    rf->DefFontSize = static_cast<std::int32_t>(std::lround(points * 2));
+}
+
+void DoDefStyle(TRF* rf) { rf->DefFontStyle = TextToFontStyles(rf->NextArg()); }
+
+void DoTextSplit(TRF* rf) {
+  std::int32_t limit = 0;
+  rf->CurPart->TextSplitLimit = DTryStrToInt(TrimmedBlanks(rf->NextArg()), limit) ? limit : 0x7FFFFFFF;
+  rf->CurPart->TextSplitType = StrToCellSplitType(TrimmedBlanks(rf->NextArg()));
+}
+
+void DoColOrder(TRF* rf) { rf->ColumnOrderText = rf->NextArg(); }
+void DoAddCols(TRF* rf) { rf->CurPart->AddUnlistedCols = IsTrueWord(TrimmedBlanks(rf->NextArg())); }
+
+void DoAddWidth(TRF* rf) {
+  rf->CurPart->StretchCols = true;
+  RecordColumnKeyOf(rf, keyAddWidth);
+}
+
 void DoSeparatorDecimal(TRF* rf) {
   const DStr s = rf->NextArg();
   if (!s.empty()) FormatSettings.DecimalSeparator = s[0];
@@ -941,6 +972,30 @@ constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
   exec(keyDeleteFiles, DoDeleteFiles);
   exec(keyCopyFiles, DoCopyFiles);
   exec(keyDo, DoDo);
+  // page and width constraints
+  exec(keyPAGE, nullptr, FinishPage);
+  exec(parWIDTH, DoPageWidth);
+  exec(parPageConstraint, DoPageConstraint);
+  exec(parPagePaper, DoPaper);
+  exec(parPagePaperWidth, DoPaperWidth);
+  exec(parPagePaperHeight, DoPaperHeight);
+  exec(parPageLandscape, DoLandscape);
+  exec(parPageThrough, DoThrough);
+  exec(parPageEmpty, DoEmpty);
+  exec(parPageTogether, DoTogether);
+  exec(parPageMirror, DoMirror);
+  exec(parPageHeader, DoHeader, FinishHeader);
+  exec(parPageHeaderFor, DoOutputFormatFor);
+  exec(parrHeaderSpace, DoHeaderSpace);
+  exec(parPageFooter, DoFooter, FinishFooter);
+  exec(parrFooterFor, DoOutputFormatFor);
+  exec(parrFooterSpace, DoHeaderSpace);
+  exec(parConstraintMaxWidth, DoMaxWidth);
+  exec(parConstraintMaxCols, DoMaxCols);
+  exec(parConstraintMaxMaskCols, DoMaxMaskCols);
+  exec(keyASCII, DoAscii);
+  exec(keyCharWidth, DoCharWidth);
+  exec(parColSpanMarg, DoPendingMargin, FinishPendingMargin);
   // sheet options, interface, text layout
   exec(parOptionsGrid, DoGrid);
   exec(parOptionsHeadings, DoHeadings);
@@ -964,6 +1019,10 @@ constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
   exec(keyStick, DoStick);
   exec(keySepStr, DoSepStr);
   exec(keyUnderLine, DoUnderline);
+  exec(keyDefFont, DoDefFont);
+  exec(keyDefSize, DoDefSize);
+  exec(keyDefStyle, DoDefStyle);
+  exec(keyTextSplit, DoTextSplit);
   exec(keySeparatorDecimal, DoSeparatorDecimal);
   exec(keySeparatorThousand, DoSeparatorThousand);
   // queries and tables
@@ -996,6 +1055,20 @@ constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
   exec(parHeadSeps, DoHeadSeps);
   exec(parHeadNumCols, DoHeadNumCols);
   exec(parrNumColsNCSeps, DoNumColsSeps);
+  exec(parrNumColsNCColor, DoStyleColor<false>);
+  exec(parrNumColsNCBgColor, DoStyleBgColor<false>);
+  exec(parrNumColsNCFont, DoStyleFont<false>);
+  exec(parrNumColsNCSize, DoStyleSize<false>);
+  exec(parrNumColsNCStyle, DoStyleFontStyle<false>);
+  exec(parrNumColsNCRotate, DoStyleRotate<false>);
+  exec(parrLegendLegColor, DoStyleColor<true>);
+  exec(parrLegendLegBgColor, DoStyleBgColor<true>);
+  exec(parrLegendLegFont, DoStyleFont<true>);
+  exec(parrLegendLegSize, DoStyleSize<true>);
+  exec(parrLegendLegStyle, DoStyleFontStyle<true>);
+  exec(parrLegendLegRotate, DoStyleRotate<true>);
+  exec(parrLegendLegAlign, DoLegendAlign);
+  exec(parrLegendLegWrap, DoLegendWrap);
   exec(keyCopy, DoCopy);
   exec(parCopyDown, DoCopyDown);
   exec(parCopyTextFirst, DoCopyTextFirst);
@@ -1049,8 +1122,14 @@ constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
   exec(keyWidth, RecordColumnKey<keyWidth>);
   exec(keyMinWidth, RecordColumnKey<keyMinWidth>);
   exec(keyMaxWidth, RecordColumnKey<keyMaxWidth>);
-  exec(keyAutoWidth, RecordColumnKey<keyAutoWidth>);
-  exec(keyAddWidth, RecordColumnKey<keyAddWidth>);
+  exec(keyAutoWidth, DoAutoWidthKey);
+  exec(parAutoWidthExclude, DoAutoWidthExclude);
+  exec(parAutoWidthStyle, DoAutoWidthStyle);
+  exec(keyAddWidth, DoAddWidth);
+  exec(keyColOrder, DoColOrder);
+  exec(parColOrderAddCols, DoAddCols);
+  exec(keyKeyFields, RecordColumnKey<keyKeyFields>);
+  exec(keyNoKeyFields, RecordColumnKey<keyNoKeyFields>);
   exec(keyCap, RecordColumnKey<keyCap>);
   exec(keyColTitle, RecordColumnKey<keyColTitle>);
   exec(keyReplace, RecordColumnKey<keyReplace>);
@@ -1062,10 +1141,39 @@ constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
   exec(keyNoRed, RecordColumnKey<keyNoRed>);
   exec(keySepLeft, RecordColumnKey<keySepLeft>);
   exec(keySepRight, RecordColumnKey<keySepRight>);
+  exec(keySepBottom, RecordColumnKey<keySepBottom>);
   exec(keyMaskSpan, RecordColumnKey<keyMaskSpan>);
   exec(keyMaxLines, RecordColumnKey<keyMaxLines>);
   exec(keySkipNull, RecordColumnKey<keySkipNull>);
-  exec(keyNull, RecordColumnKey<keyNull>);
+  exec(keyNull, DoColumnMaskKey<keyNull>, FinishNullKey);
+  exec(parNullString, SetColumnKeyBit<1>);
+  exec(parNullFloat, SetColumnKeyBit<2>);
+  exec(parNullInteger, SetColumnKeyBit<4>);
+  exec(parNullBoolean, SetColumnKeyBit<8>);
+  exec(parNullDateTime, SetColumnKeyBit<16>);
+  // layer-, side- and alignment-bound column keys
+  exec(keyColor, DoColumnMaskKey<keyColor>, FinishColumnStyleKey);
+  exec(keyBgColor, DoColumnMaskKey<keyBgColor>, FinishColumnStyleKey);
+  exec(keyFont, DoColumnMaskKey<keyFont>, FinishColumnStyleKey);
+  exec(keySize, DoColumnMaskKey<keySize>, FinishColumnStyleKey);
+  exec(keyStyle, DoColumnMaskKey<keyStyle>, FinishColumnStyleKey);
+  exec(keyRotate, DoColumnMaskKey<keyRotate>, FinishColumnStyleKey);
+  exec(keyAlign, DoColumnMaskKey<keyAlign>, FinishColumnStyleKey);
+  exec(keyFormat, DoColumnMaskKey<keyFormat>, FinishColumnStyleKey);
+  exec(keyCellFormula, DoColumnMaskKey<keyCellFormula>, FinishCellFormulaKey);
+  exec(keyBorder, DoColumnMaskKey<keyBorder>, FinishColumnBorderKey);
+  exec(keyBorderColor, DoColumnMaskKey<keyBorderColor>, FinishColumnBorderKey);
+  exec(keyBorderStyle, DoColumnMaskKey<keyBorderStyle>, FinishColumnBorderKey);
+  exec(keyMarg, DoColumnMaskKey<keyMarg>, FinishColumnBorderKey);
+  exec(parColorHead, SetColumnKeyBit<1>);
+  exec(parColorTotal, SetColumnKeyBit<2>);
+  exec(parColorBody, SetColumnKeyBit<4>);
+  exec(parBorderLeft, SetColumnKeyBit<8>);
+  exec(parBorderTop, SetColumnKeyBit<16>);
+  exec(parBorderRight, SetColumnKeyBit<32>);
+  exec(parBorderBottom, SetColumnKeyBit<64>);
+  exec(parAlignCenter, SetColumnKeyBit<128>);
+  exec(parAlignMiddle, SetColumnKeyBit<256>);
   exec(keyHide, RecordColumnKey<keyHide>);
   exec(keyNoVisible, RecordColumnKey<keyNoVisible>);
   exec(keyCols, RecordColumnKey<keyCols>);

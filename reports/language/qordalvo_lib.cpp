@@ -508,7 +508,8 @@ bool IsWrapSeparator(char c) {
 void WordWrapTo(DStr& d, DView prefix, DView text, int width) {
   d = DStr(prefix);
   d.append(text);
-  if (IsBlank(text) && Len(text) < width) d.append(Width0(width - Len(text)), '_');  // a fill-in line
+  // A fill-in line: the whole line, caption included, is width bytes.
+  if (IsBlank(text) && Len(d) < width) d.append(Width0(width - Len(d)), '_');
   if (width < 1) return;
   int start = 1;
   while (Len(d) >= start + width) {

@@ -1,5 +1,6 @@
 #include "reports/language/qordalvo_main.h"
 #include "reports/output/qordalvo_format.h"
+#include "reports/output/qordalvo_pages.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,7 +104,7 @@ void TReportPart::ResetModel() {
   MainRecordsRead = 0;
   ColKeys.clear();
   CalcFieldDefs.clear();
-  HasConstColumns = HasSkipNull = false;
+  HasConstColumns = HasSkipNull = HasEmptyRowRules = false;
   HasFormattedTotals = HasLevelBoundHide = false;
   auto hooks = std::move(GroupState->Hooks);  // installed by the builder, not by keys
   *GroupState = TGroupPartState{};
@@ -145,6 +146,12 @@ void TReportPart::Assign(TPersistent* Source) {
   CopyTextLast = p->CopyTextLast;
   LastOfFile = p->LastOfFile;
   FinishState = p->FinishState;
+  DosCodePage = p->DosCodePage;
+  CharWidth = p->CharWidth;
+  TextSplitLimit = p->TextSplitLimit;
+  TextSplitType = p->TextSplitType;
+  AddUnlistedCols = p->AddUnlistedCols;
+  StretchCols = p->StretchCols;
 }
 
 void TReportPart::ResetSettings() {
@@ -162,6 +169,12 @@ void TReportPart::ResetSettings() {
   CopyTextFirst.clear();
   CopyTextBetween.clear();
   CopyTextLast.clear();
+  DosCodePage = false;
+  CharWidth = DefaultCharWidth;
+  TextSplitLimit = 0x7FFFFFFF;
+  TextSplitType = cstNoSet;
+  AddUnlistedCols = true;
+  StretchCols = false;
 }
 
 void TReportParts::DeleteAllBut(TReportPart* keep) {
@@ -186,6 +199,7 @@ TRF::TRF(TComponent* AOwner)
   FHeadless = new THeadlessRunHost();
   FHost = FHeadless;
   CurPart = Parts->Add();
+  HPages = new THDalvoPages(this);
   Reports = New<TReports>();
   RunFailed = false;
   // Read once per process: later forms keep the first answer.
@@ -202,6 +216,7 @@ TRF::~TRF() {
   if (Pars) Pars->Free();
   if (Reports) Reports->Free();
   if (InputParams) InputParams->Free();
+  delete HPages;  // its pages leave the parts' page entries first
   Parts->Free();
   OpenDatas->Free();
   TextSizes->Free();
@@ -337,7 +352,9 @@ void TRF::ResetSettings() {
   FreezeRowsLayer = glNone;
   ReportShown = true;
   SepStr = " ";
+  MirrorMargins = false;
   if (!ContinuesFile) {
+    HPages->ResetSettings();
     if (!FixedFileName) RepFileName.clear();
     FilesFolder.clear();
     if (!FixedFileName) {

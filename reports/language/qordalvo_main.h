@@ -35,6 +35,7 @@ class TTextSizes;
 class TTextSize;
 class TDalvoData;
 class TFormatStringReestrs;
+class THDalvoPages;
 struct TGroupPartState;
 
 enum TLogColor : std::uint8_t { lcNormal, lcError, lcName, lcValue };
@@ -100,6 +101,7 @@ struct TColKeyOcc {
   std::int32_t Key = -1;
   std::uint32_t Mask = 0;
   std::vector<DStr> Args;
+  std::int32_t ParIndex = -1;  // the script position of the occurrence (its sub-keys write Mask)
 };
 
 // A calculated column's definition: name, declared type letter, formula or "CONST:" text.
@@ -140,6 +142,16 @@ class TReportPart : public TCollectionItem {
   DStr CopyTextFirst, CopyTextBetween, CopyTextLast;
   bool LastOfFile = false;
   TRepPartFinishState FinishState = fsInBuild;
+  // ASCII: markup heads declare the DOS code page; CHARWIDTH: twips of one character of text
+  // output, for conversions between characters and other units.
+  bool DosCodePage = false;
+  std::int32_t CharWidth = DefaultCharWidth;
+  // ADDCOLS (columns COLORDER does not list follow it) and ADDWIDTH (the pages may widen columns).
+  bool AddUnlistedCols = true, StretchCols = false;
+  // TEXTSPLIT: kept for the spreadsheet writers; nothing splits texts by it yet.
+  std::int32_t TextSplitLimit = 0x7FFFFFFF;
+  TCellSplitType TextSplitType = cstNoSet;
+  static constexpr std::int32_t DefaultCharWidth = 100;
 
   // The part's model (owned): columns, grouping levels, calculated columns, the composite cell
   // layout, its data sources (A, B, ...), its IFMORELINES rules and the entries kept for the
@@ -173,6 +185,7 @@ class TReportPart : public TCollectionItem {
   std::vector<TCalcFieldDef> CalcFieldDefs;
   bool KeepsTotals = true;
   bool HasConstColumns = false, HasSkipNull = false;
+  bool HasEmptyRowRules = false;  // EMPTY was given: rows may be left out as empty
   // A total has a display format; a hide-if rule is bound to a level (its totals are kept).
   bool HasFormattedTotals = false, HasLevelBoundHide = false;
   // One entry per horizontal page: the page's width for this part (the row templates join it
@@ -348,6 +361,16 @@ class TRF : public TComponent {
   std::uint32_t QueryStartTicks = 0, OpenTime = 0, RepQTime = 0;
   // Every compiled format string of the run (made on first use); frees what is left at the end.
   TFormatStringReestrs* FormatReestrs = nullptr;
+  // The horizontal pages with the page keys' settings (owned), and MIRROR.
+  THDalvoPages* HPages = nullptr;
+  bool MirrorMargins = false;
+  DStr ColumnOrderText;  // COLORDER, for the whole run
+  std::int32_t PendingBorderWidth = -1;  // MARG under PAGE while it runs, twips
+  // HEADER and FOOTER while they run: the text, the format it is for (rtNone: every one) and
+  // the distance from the paper edge in twips (-1: not given).
+  DStr PendingPageText;
+  TRepType PendingPageFormat = rtNone;
+  std::int32_t PendingPageSpace = -1;
 
   // ---- sheet options, interface, text layout
   bool ShowGrid = true, ShowHeadings = true;

@@ -88,6 +88,7 @@ struct TColFields {
   std::int32_t MaxLines = -1;
   std::int32_t SepLeftWidth = 0, SepRightWidth = 0;
   DStr SepLeftText, SepRightText;
+  DStr SepBottomText;  // the pattern of the line under the column's body cells (text output)
   // The cell text of the current row, made by the passes for the writers.
   DStr OutText;
   std::int32_t ColNumber = 0;

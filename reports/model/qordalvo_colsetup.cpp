@@ -22,8 +22,6 @@
 
 namespace qor {
 
-// Twips per character when widths are converted from characters to another unit.
-constexpr double CharTwips = 100;
 // The dataset framework's display width of a string field without a size.
 constexpr int DefaultStringDisplayWidth = 20;
 
@@ -32,6 +30,8 @@ void RecordColumnKeyOf(TRF* rf, int key) {
   occ.Key = key;
   const int n = KeyDefs[key].ArgCount > 0 ? KeyDefs[key].ArgCount : 0;
   for (int i = 0; i < n; ++i) occ.Args.push_back(rf->NextArg());
+  if (rf->Pars)
+    if (const TIndOfKeys* f = rf->Pars->TopFrame()) occ.ParIndex = f->ParIndex;
   rf->CurPart->ColKeys.push_back(std::move(occ));
 }
 
@@ -57,6 +57,7 @@ template void RecordColumnKey<keyNoTotal>(TRF*);
 template void RecordColumnKey<keyNoRed>(TRF*);
 template void RecordColumnKey<keySepLeft>(TRF*);
 template void RecordColumnKey<keySepRight>(TRF*);
+template void RecordColumnKey<keySepBottom>(TRF*);
 template void RecordColumnKey<keyMaskSpan>(TRF*);
 template void RecordColumnKey<keyMaxLines>(TRF*);
 template void RecordColumnKey<keySkipNull>(TRF*);
@@ -65,6 +66,97 @@ template void RecordColumnKey<keyHide>(TRF*);
 template void RecordColumnKey<keyNoVisible>(TRF*);
 template void RecordColumnKey<keyCols>(TRF*);
 template void RecordColumnKey<keyColsLevel>(TRF*);
+template void RecordColumnKey<keyKeyFields>(TRF*);
+template void RecordColumnKey<keyNoKeyFields>(TRF*);
+
+namespace {
+
+TIndOfKeys* KeyFrame(TRF* rf) { return rf->Pars ? rf->Pars->TopFrame() : nullptr; }
+
+// The frame's state becomes the mask of the occurrence being run; the same sub-keys under other
+// keys (COLSPAN's sides) write no column key.
+void WriteColumnKeyMask(TRF* rf) {
+  auto& keys = rf->CurPart->ColKeys;
+  const TIndOfKeys* f = KeyFrame(rf);
+  if (f && !keys.empty() && keys.back().ParIndex == f->ParIndex) keys.back().Mask = static_cast<std::uint32_t>(f->State);
+}
+
+void FillUnsetBits(TRF* rf, std::int32_t group, std::int32_t fill) {
+  TIndOfKeys* f = KeyFrame(rf);
+  if (!f) return;
+  if (!(f->State & group)) f->State |= fill;
+  WriteColumnKeyMask(rf);
+}
+
+}  // namespace
+
+template <int Key>
+void DoColumnMaskKey(TRF* rf) {
+  if (TIndOfKeys* f = KeyFrame(rf)) f->State = 0;
+  RecordColumnKeyOf(rf, Key);
+}
+
+template <int Bit>
+void SetColumnKeyBit(TRF* rf) {
+  if (TIndOfKeys* f = KeyFrame(rf)) f->State |= Bit;
+  WriteColumnKeyMask(rf);
+}
+
+void FinishColumnStyleKey(TRF* rf) { FillUnsetBits(rf, 7, 7); }
+void FinishCellFormulaKey(TRF* rf) { FillUnsetBits(rf, 7, 4); }
+void FinishColumnBorderKey(TRF* rf) {
+  FillUnsetBits(rf, 7, 7);
+  FillUnsetBits(rf, 120, 120);
+}
+void FinishNullKey(TRF* rf) { FillUnsetBits(rf, 31, 31); }
+
+void DoAutoWidthKey(TRF* rf) {
+  RecordColumnKeyOf(rf, keyAutoWidth);
+  if (TIndOfKeys* f = KeyFrame(rf)) f->State = 3;
+  WriteColumnKeyMask(rf);
+}
+
+void DoAutoWidthExclude(TRF* rf) {
+  TKeyArgSet layers;
+  const bool known = KeyArgWordsToSet(parAutoWidthExclude, 0, TrimmedBlanks(rf->NextArg()), layers);
+  TIndOfKeys* f = KeyFrame(rf);
+  if (!f || !known) return;  // a word outside the list leaves the layers as they are
+  if (layers.test(0)) f->State ^= 1;
+  if (layers.test(1)) f->State ^= 2;
+  WriteColumnKeyMask(rf);
+}
+
+void DoAutoWidthStyle(TRF* rf) {
+  const bool maskSpan = KeyArgWordToBool(parAutoWidthStyle, 0, TrimmedBlanks(rf->NextArg()));
+  TIndOfKeys* f = KeyFrame(rf);
+  if (!f) return;
+  f->State = maskSpan ? (f->State | 4) : (f->State & ~4);
+  WriteColumnKeyMask(rf);
+}
+
+template void DoColumnMaskKey<keyColor>(TRF*);
+template void DoColumnMaskKey<keyBgColor>(TRF*);
+template void DoColumnMaskKey<keyFont>(TRF*);
+template void DoColumnMaskKey<keySize>(TRF*);
+template void DoColumnMaskKey<keyStyle>(TRF*);
+template void DoColumnMaskKey<keyRotate>(TRF*);
+template void DoColumnMaskKey<keyAlign>(TRF*);
+template void DoColumnMaskKey<keyFormat>(TRF*);
+template void DoColumnMaskKey<keyCellFormula>(TRF*);
+template void DoColumnMaskKey<keyBorder>(TRF*);
+template void DoColumnMaskKey<keyBorderColor>(TRF*);
+template void DoColumnMaskKey<keyBorderStyle>(TRF*);
+template void DoColumnMaskKey<keyMarg>(TRF*);
+template void DoColumnMaskKey<keyNull>(TRF*);
+template void SetColumnKeyBit<1>(TRF*);
+template void SetColumnKeyBit<2>(TRF*);
+template void SetColumnKeyBit<4>(TRF*);
+template void SetColumnKeyBit<8>(TRF*);
+template void SetColumnKeyBit<16>(TRF*);
+template void SetColumnKeyBit<32>(TRF*);
+template void SetColumnKeyBit<64>(TRF*);
+template void SetColumnKeyBit<128>(TRF*);
+template void SetColumnKeyBit<256>(TRF*);
 
 namespace {
 
@@ -84,7 +176,7 @@ int ToWidth(TRF* rf, DStr text) {
   TrimBlanks(text);
   if (!text.empty() && text.back() == '%') text.pop_back();
   if (text.empty()) return -1;
-  const double w = StrToMeasure(text, rf->ScriptUnit, rf->OutputUnit, CharTwips);
+  const double w = StrToMeasure(text, rf->ScriptUnit, rf->OutputUnit, rf->CurPart->CharWidth);
   return std::isfinite(w) && w >= 0 ? static_cast<int>(std::lround(w)) : -1;
 }
 
@@ -115,6 +207,16 @@ std::int16_t& MargSide(TMargs& m, int side) {
     case 1: return m.Top;
     case 2: return m.Right;
     default: return m.Bottom;
+  }
+}
+
+std::uint32_t NullTypeBit(const TCol* col) {
+  switch (FieldTypeKind(col->FieldKind)) {
+    case ftFloat: return 2;
+    case ftInteger: return 4;
+    case ftBoolean: return 8;
+    case ftDateTime: return 16;
+    default: return 1;
   }
 }
 
@@ -313,7 +415,8 @@ void ReadColumnKeys(TRF* rf, TCol* col, bool& hasTotal) {
   }
   if (col->TotalType != ttNone) hasTotal = true;
   // texts
-  col->NullText = KeyArgForColumn(rf, col, keyNull, arg) ? arg : DStr("Null");
+  // NULL by the column's type bit: string 1, float 2, integer 4, Boolean 8, date-time 16.
+  col->NullText = MaskedArg(rf, col, keyNull, NullTypeBit(col), arg) ? arg : DStr("Null");
   col->Replaces.clear();
   for (int skip = 0;; ++skip) {
     const int i = FindKeyForColumn(rf, 0, 0, col, skip, keyReplace);
@@ -334,9 +437,16 @@ void ReadColumnKeys(TRF* rf, TCol* col, bool& hasTotal) {
   col->SetWidth = KeyArgForColumn(rf, col, keyWidth, arg) ? ToWidth(rf, arg) : -1;
   col->AutoWidth = false;
   col->AutoWidthPercent = 100;
+  col->AutoWidthBody = col->AutoWidthTotals = true;
+  col->RoundToMask = false;
   if (KeyArgForColumn(rf, col, keyAutoWidth, arg) || KeyNamesColumn(rf, col, keyAutoWidth)) {
     // A fixed width wins over the automatic one.
     col->AutoWidth = col->SetWidth < 0;
+    // The occurrence's options: EXCLUDE Head and Total clear their layers, ChangeMaskSpan rounds.
+    const std::uint32_t options = part->ColKeys[static_cast<std::size_t>(FindKeyForColumn(rf, 0, 0, col, 0, keyAutoWidth))].Mask;
+    col->AutoWidthBody = (options & 1) != 0;
+    col->AutoWidthTotals = (options & 2) != 0;
+    col->RoundToMask = (options & 4) != 0;
     TrimBlanks(arg);
     if (!arg.empty() && arg.back() == '%') arg.pop_back();
     const std::string pctText(arg.begin(), arg.end());
@@ -351,6 +461,7 @@ void ReadColumnKeys(TRF* rf, TCol* col, bool& hasTotal) {
   col->SepLeftWidth = col->SepRightWidth = 0;
   if (KeyArgForColumn(rf, col, keySepLeft, arg)) col->SepLeftText = arg, col->SepLeftWidth = static_cast<int>(arg.size());
   if (KeyArgForColumn(rf, col, keySepRight, arg)) col->SepRightText = arg, col->SepRightWidth = static_cast<int>(arg.size());
+  col->SepBottomText = KeyArgForColumn(rf, col, keySepBottom, arg) ? arg : DStr();
   ColumnColors(rf, col);
   ColumnFonts(rf, col);
   ColumnBorders(rf, col);
@@ -456,7 +567,7 @@ void AddSourceColumns(TRF* rf, int sourceIndex, TDalvoData* source, bool& hasTot
       }
     }
     col->IsNumeric = IsNumericType(col->FieldKind);
-    col->Width = static_cast<int>(std::lround(ConvertMeasure(muChar, rf->OutputUnit, CharTwips, chars)));
+    col->Width = static_cast<int>(std::lround(ConvertMeasure(muChar, rf->OutputUnit, rf->CurPart->CharWidth, chars)));
     ReadColumnKeys(rf, col, hasTotal);
   }
 }

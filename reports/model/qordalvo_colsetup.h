@@ -19,6 +19,23 @@ struct TCellProp;
 template <int Key>
 void RecordColumnKey(TRF* rf);
 void RecordColumnKeyOf(TRF* rf, int key);
+// The layer-, side- and type-bound column keys: exec records the occurrence with mask 0, the
+// sub-keys OR their bit into the top frame's state and the finish fills the bits left unset
+// (layers 7, or 4 for CELLFORMULA; sides 120 for the border keys; all five NULL types 31); each
+// change is written to the occurrence's mask.
+template <int Key>
+void DoColumnMaskKey(TRF* rf);
+template <int Bit>
+void SetColumnKeyBit(TRF* rf);
+void FinishColumnStyleKey(TRF* rf);
+void FinishCellFormulaKey(TRF* rf);
+void FinishColumnBorderKey(TRF* rf);
+void FinishNullKey(TRF* rf);
+// AUTOWIDTH measures head and totals (mask 3); EXCLUDE flips the layers it names off, STYLE
+// ChangeMaskSpan adds mask rounding (4).
+void DoAutoWidthKey(TRF* rf);
+void DoAutoWidthExclude(TRF* rf);
+void DoAutoWidthStyle(TRF* rf);
 
 // The index in the part's column keys of the latest occurrence of key naming the column, -1 when
 // none does or the latest one excludes it. skip passes over that many qualifying occurrences;

@@ -118,6 +118,8 @@ struct TGroupByFields {
   std::array<TFrmTextOrFrame, 12> Texts;
   bool DefaultHeadText = false;
   TCellProp HeadProp = DefaultCellProp, TailProp = DefaultCellProp;
+  // The column-number row's and the totals legend's cells (NC and LEG keys of HEAD and TAIL).
+  TCellProp NumColsProp = DefaultCellProp, LegendProp = DefaultCellProp;
   std::int32_t GP = 0, ExistGP = 0, VisibleGP = 0, PP = 0, ExistPP = 0, VisiblePP = 0;
   bool GroupExists = false, GroupVisible = false;
   std::vector<std::int32_t> PackVars;

@@ -34,10 +34,10 @@ namespace {
 // page break.
 enum TPieceKind { pkNone, pkText, pkTable, pkStruct, pkPageBreak, pkNewFile };
 
-// The output of the file being written: one spool per horizontal page and the pages' layout.
+// The output of the file being written: one spool per horizontal page of the run form.
 struct TFileOut {
+  TRF* Form = nullptr;
   std::vector<std::unique_ptr<TDocWriter>> Pages;
-  std::unique_ptr<THDalvoPages> HPages;
   int LastKind = pkNone;
   bool StickPending = false;
   // COPY: the first page's pieces of the group being repeated (one group at most).
@@ -89,10 +89,10 @@ TPartOut& PartOut(TReportPart* part) {
 }
 
 TFileOut& FileOut(TRF* rf) {
-  if (gFile && gFile->HPages->Form != rf) gFile.reset();  // left by a run that ended elsewhere
+  if (gFile && gFile->Form != rf) gFile.reset();  // left by a run that ended elsewhere
   if (!gFile) {
     gFile = std::make_unique<TFileOut>();
-    gFile->HPages = std::make_unique<THDalvoPages>(rf);
+    gFile->Form = rf;
     if (rf->ContinuesFile) gFile->LastKind = pkText;
   }
   return *gFile;
@@ -181,9 +181,8 @@ void AppendPiece(TRF* rf, int page, DView text, int kind) {
   DStr casedText;
   if (part->LetterCase != 0) casedText = ApplyCase(part, DStr(text));
   const DView cased = part->LetterCase != 0 ? DView(casedText) : text;
-  if (kind == pkPageBreak) {
-    w.WritePiece(cased, false);  // the form feed starts the next line's page
-  } else if (part->LineEndEveryPiece) {
+  // A form feed is a piece like any other: with its line end it stands on a line of its own.
+  if (part->LineEndEveryPiece) {
     w.WritePiece(cased, true);
   } else if (part->StickTail) {
     if (f.StickPending) w.DropLastLineEnd();
@@ -232,8 +231,9 @@ void PrepareColumnBorders(TRF* rf, TReportPart* part) {
   }
 }
 
-std::unique_ptr<TVirRow> NewRow(TPageRows& pr, DView top, DView bottom) {
-  auto row = std::unique_ptr<TVirRow>(New<TVirRow>(rtText, nullptr, pr.Mask.get(), top, bottom, true, nullptr, nullptr));
+std::unique_ptr<TVirRow> NewRow(TReportPart* part, TPageRows& pr, DView top, DView bottom) {
+  auto row = std::unique_ptr<TVirRow>(
+      New<TVirRow>(rtText, nullptr, pr.Mask.get(), top, bottom, part->LayoutOn, nullptr, nullptr));
   row->HasTopSep = !top.empty();
   row->HasBottomSep = !bottom.empty();
   return row;
@@ -242,7 +242,7 @@ std::unique_ptr<TVirRow> NewRow(TPageRows& pr, DView top, DView bottom) {
 // The rows of every page of the part from the columns as laid out now.
 void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
   TFileOut& f = FileOut(rf);
-  THDalvoPages* pages = f.HPages.get();
+  THDalvoPages* pages = rf->HPages;
   pages->LayoutColumns(part->Cols);
   PrepareColumnBorders(rf, part);
   TGroupBys* levels = part->GroupBys;
@@ -258,7 +258,7 @@ void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
     for (TCol* c : pr->Shown)
       pr->Mask->AddCol((c->Width < 1 ? 1 : c->Width) + static_cast<int>(c->SepLeftText.size() + c->SepRightText.size()));
     // UNDERLINE: a separator line under every n-th body row.
-    pr->Body.reset(New<TVirRow>(rtText, nullptr, pr->Mask.get(), "", part->UnderlineMask, true, nullptr, nullptr));
+    pr->Body.reset(New<TVirRow>(rtText, nullptr, pr->Mask.get(), "", part->UnderlineMask, part->LayoutOn, nullptr, nullptr));
     pr->TotalTexts.resize(pr->Shown.size());
     for (TCol* c : pr->Shown) pr->NumTexts.push_back(ToDStr(std::to_string(c->VisibleNumber)));
     pr->LegendTexts.resize(static_cast<std::size_t>(levels->Count()));
@@ -267,12 +267,14 @@ void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
       TVirCellArgs b = CellArgs(c, static_cast<int>(i));
       b.Text = &c->OutText;
       b.Prop = &c->CurCellProp;
+      b.MaxLines = c->MaxLines;
+      b.BottomLinePattern = c->SepBottomText;
       pr->Body->AddCell(b);
     }
     pr->Body->FinishCells();
     for (int l = 0; l < levels->Count(); ++l) {
       TGroupBy* g = levels->GetItem(l);
-      auto head = NewRow(*pr, g->HeadSeps[0], g->HeadSeps[1]);
+      auto head = NewRow(part, *pr, g->HeadSeps[0], g->HeadSeps[1]);
       for (std::size_t i = 0; i < pr->Shown.size(); ++i) {
         TCol* c = pr->Shown[i];
         TVirCellArgs h = CellArgs(c, static_cast<int>(i));
@@ -282,7 +284,7 @@ void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
       }
       head->FinishCells();
       pr->Heads.push_back(std::move(head));
-      auto nums = NewRow(*pr, g->NumColsSeps[0], g->NumColsSeps[1]);
+      auto nums = NewRow(part, *pr, g->NumColsSeps[0], g->NumColsSeps[1]);
       for (std::size_t i = 0; i < pr->Shown.size(); ++i) {
         TVirCellArgs n = CellArgs(pr->Shown[i], static_cast<int>(i));
         n.Text = &pr->NumTexts[i];
@@ -292,7 +294,7 @@ void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
       nums->FinishCells();
       pr->NumCols.push_back(std::move(nums));
       // The legend spans its columns; the other columns show their totals.
-      auto total = NewRow(*pr, g->TailSeps[0], g->TailSeps[1]);
+      auto total = NewRow(part, *pr, g->TailSeps[0], g->TailSeps[1]);
       int from = -1, to = -1;
       for (std::size_t i = 0; i < pr->Shown.size(); ++i) {
         if (pr->Shown[i] == g->LegendFirst) from = static_cast<int>(i);
@@ -402,12 +404,24 @@ void WriteRow(TRF* rf, int page, TVirRow* row) {
   if (!text.empty()) AppendPiece(rf, page, text, pkTable);
 }
 
+// SKIPNULL: a column named by it hides its cell in a row where its value is null; every cell
+// shows again first, so a cell hidden for one record shows in the next.
+void HideNullCells(TVirRow* body) {
+  body->ShowAllCells();
+  for (int i = 0; i < body->Count(); ++i) {
+    TVirCell* cell = body->GetCell(i);
+    if (cell->Column && cell->Column->SkipNull && cell->Column->ValueRef->IsNull()) cell->Visible = false;
+  }
+}
+
 void WriteBodyRow(TRF* rf, TReportPart* part, TPartOut& po) {
   ++po.BodyRows;
   const bool underline = part->UnderlineCount >= 1 && po.BodyRows % part->UnderlineCount == 0;
   for (std::size_t p = 0; p < po.Pages.size(); ++p) {
-    po.Pages[p]->Body->HasBottomSep = underline;
-    WriteRow(rf, static_cast<int>(p), po.Pages[p]->Body.get());
+    TVirRow* body = po.Pages[p]->Body.get();
+    if (part->HasSkipNull) HideNullCells(body);
+    body->HasBottomSep = underline;
+    WriteRow(rf, static_cast<int>(p), body);
   }
 }
 
@@ -845,15 +859,17 @@ void TDalvoBuilder::Prepare(TRF* rf, TReportPart* part) {
   for (int i = 0; i < datas->Count(); ++i) AddSourceColumns(rf, i, datas->GetItem(i), hasTotal);
   AddSourceColumns(rf, -1, nullptr, hasTotal);
   part->KeepsTotals = (keep && hasTotal) || part->HasLevelBoundHide;
-  // A width given by WIDTH replaces the field's own; ADDWIDTH widens either.
+  // A width given by WIDTH replaces the field's own (ADDWIDTH widens when the pages are laid out,
+  // as far as they allow).
   po.AutoWidth = false;
   for (int i = 0; i < part->Cols->Count(); ++i) {
     TCol* c = part->Cols->GetItem(i);
     if (c->SetWidth >= 0) c->Width = c->SetWidth;
-    if (c->AddWidth > 0) c->Width += c->AddWidth;
     po.AutoWidth = po.AutoWidth || c->AutoWidth;
   }
   part->Cols->ClampWidths(false);
+  // Repeated columns, kept-together ranges and empty-row values of the page keys.
+  rf->HPages->PreparePageColumns(part->Cols);
   CompilePartTexts(rf, part);
   TGroupPartState& st = *part->GroupState;
   st.Format = rf->RepType;

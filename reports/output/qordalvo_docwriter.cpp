@@ -15,7 +15,7 @@ namespace qor {
 
 namespace {
 constexpr std::size_t SpoolBlock = 1 << 16;
-const char* const LineEnd = "\r\n";
+const char* const LineEnd = "\n";  // after a piece; the lines inside one are joined by CR LF
 }  // namespace
 
 TDocWriter::~TDocWriter() { Abandon(); }

@@ -22,7 +22,7 @@ class TDocWriter {
   // Opens a new spool; EFCreateError when the temporary folder or file cannot be made.
   void Open();
   bool IsOpen() const { return Fd >= 0; }
-  // One piece of output, followed by its line end (CR LF) when lineEnd is set.
+  // One piece of output, followed by a line feed when lineEnd is set.
   void WritePiece(DView piece, bool lineEnd = true);
   // The last piece loses its line end (a sticking tail joins it).
   void DropLastLineEnd() { LastLineEnd = false; }

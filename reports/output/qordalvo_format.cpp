@@ -8,6 +8,7 @@
 #include "platform/db/fieldtype.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/format.h"
+#include "platform/rtl/formatsettings.h"
 #include "platform/rtl/ustrings.h"
 #include "reports/language/qordalvo_defs.h"
 #include "reports/language/qordalvo_keys.h"
@@ -1183,13 +1184,8 @@ DStr ExpandArgFormatString(TRF* form, DView text) {
 }
 
 std::string ReportFloatText(double v) {
-  // Made once: the settings carry the month and day names, too dear to build for every cell.
-  static const TFormatSettings fs = [] {
-    TFormatSettings s;
-    s.DecimalSeparator = '.';
-    return s;
-  }();
-  return FloatToStrF(v, TFloatFormat::ffGeneral, 15, 0, fs);
+  // The process-wide settings: SEPARATORDECIMAL's separator while a run sets one, else the program's.
+  return FloatToStrF(v, TFloatFormat::ffGeneral, 15, 0, FormatSettings);
 }
 
 void ColValueTextTo(DStr& out, TRF* form, TCol* col, DView format, int cellWidth, int rowIndex) {
@@ -1231,8 +1227,8 @@ void ColValueTextTo(DStr& out, TRF* form, TCol* col, DView format, int cellWidth
         AssignToDStr(out, FormatFloat(Utf8(f), v.AsDouble()));
         return;
       }
-      // Without a format: the general form with 15 significant digits and "." (a money column
-      // keeps 12345678.91; a total of 0.1 and 0.2 reads 0.3).
+      // Without a format: the general form with 15 significant digits and the decimal separator
+      // in force (a money column keeps 12345678,91; a total of 0.1 and 0.2 reads 0,3).
       AssignToDStr(out, ReportFloatText(v.AsDouble()));
       return;
     }

@@ -152,7 +152,7 @@ DStr ColValueText(TRF* form, TCol* col, DView format, int cellWidth, int rowInde
 // The same text written into out (its buffer reused: the form for every cell of a record).
 void ColValueTextTo(DStr& out, TRF* form, TCol* col, DView format, int cellWidth, int rowIndex);
 // A float without a display format, as a person writes it: the general form with 15
-// significant digits and ".".
+// significant digits and the process-wide decimal separator.
 std::string ReportFloatText(double v);
 
 void InitDalvoFormatUnit();

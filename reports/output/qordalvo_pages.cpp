@@ -62,6 +62,22 @@ THDalvoPages::~THDalvoPages() {
   }
 }
 
+void THDalvoPages::ResetSettings() {
+  PaperWidth = PaperHeight = -1;
+  PaperCode = 0;
+  Landscape = false;
+  PageMargins = UnsetMargins;
+  HeaderText.clear();
+  FooterText.clear();
+  HeaderSpace = FooterSpace = -1;
+  PageWidth = MaxPageWidth;
+  MaxWidth = -2;
+  MaxCols = MaxMaskCols = -1;
+  Through.clear();
+  Together.clear();
+  Empty.clear();
+}
+
 THDalvoPage* THDalvoPages::AddPage() {
   FPages.push_back(std::make_unique<THDalvoPage>());
   THDalvoPage* p = FPages.back().get();

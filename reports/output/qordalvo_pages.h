@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "reports/language/dalvostr.h"
+#include "reports/language/qordalvo_types.h"
 
 namespace qor {
 
@@ -78,14 +79,25 @@ class THDalvoPages {
   // The maximum total width in force (MAXWIDTH, or the page width when not given).
   int EffectiveMaxWidth() const { return MaxWidth == -2 ? PageWidth : MaxWidth; }
 
+  // The page keys' settings to their reset values (a report that continues the file keeps them).
+  void ResetSettings();
+
   TRF* Form;
-  std::int32_t PageWidth = 0;
+  // Paper and page (PAGE): lengths in twips, -1 until set.
+  std::int32_t PaperWidth = -1, PaperHeight = -1, PaperCode = 0;
+  bool Landscape = false;
+  TMargs PageMargins = UnsetMargins;
+  DStr HeaderText, FooterText;  // converted by the writers that show them
+  std::int32_t HeaderSpace = -1, FooterSpace = -1;
+  std::int32_t PageWidth = MaxPageWidth;  // in the report's width unit; MaxPageWidth until set
   std::int32_t MaxWidth = -2;  // -2 not given; below 1 no stretching
-  std::int32_t MaxCols = 0, MaxMaskCols = 0;
+  std::int32_t MaxCols = -1, MaxMaskCols = -1;
   std::vector<DStr> Through;                      // column references
   std::vector<std::pair<DStr, DStr>> Together;    // first and last column references
   std::vector<std::pair<DStr, DStr>> Empty;       // column list and comma-separated values
   std::int32_t MaskWidth = 0;  // the width mask rounding rounds to (0: none)
+
+  static constexpr std::int32_t MaxPageWidth = 0x7FFFFFFF;
 
  private:
   bool TrialSplit(TCols* cols, const std::vector<int>& widths, std::vector<int>& pages) const;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/rtl/formatsettings.h"
 #include "reports/language/qordalvo_libfile.h"
 #include "reports/model/qordalvo_data.h"
 #include "reports/output/qordalvo_build.h"
@@ -27,12 +28,10 @@ std::string ReadAll(const std::string& name) {
   return ss.str();
 }
 
-// Report files are Windows-1251 with CR LF; golden files UTF-8 with LF (QOR_UPDATE_GOLDEN=1
-// rewrites them: read the diff).
+// Report files are Windows-1251, golden files the same bytes in UTF-8: LF after every piece, CR LF
+// between the lines of one piece (QOR_UPDATE_GOLDEN=1 rewrites them: read the diff).
 void ExpectGolden(const std::string& name, const std::string& fileBytes) {
-  std::string s = FromDStr(DStr(fileBytes.data(), fileBytes.size())), got;
-  for (std::size_t i = 0; i < s.size(); ++i)
-    if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) got += s[i];
+  const std::string got = FromDStr(DStr(fileBytes.data(), fileBytes.size()));
   const auto path = std::filesystem::path(QOR_SOURCE_DIR) / "tests/reports/golden/build" / (name + ".txt");
   if (const char* u = std::getenv("QOR_UPDATE_GOLDEN"); u && std::string(u) == "1") {
     std::ofstream(path, std::ios::binary) << got;
@@ -77,6 +76,22 @@ struct TBuildFixture {
   }
 };
 
+// Reports of one data part and each case's keys, each compared with its golden file.
+struct TGoldenCase {
+  const char* golden;
+  const char* script;
+};
+template <std::size_t N>
+void ExpectGoldenReports(const std::string& data, const TGoldenCase (&cases)[N]) {
+  for (const TGoldenCase& c : cases) {
+    SCOPED_TRACE(c.golden);
+    TBuildFixture b;
+    const std::string out = b.Build(data + c.script);
+    ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+    ExpectGolden(c.golden, out);
+  }
+}
+
 TEST(ReportBuild, AFlatTableFromValsRows) {
   TBuildFixture b;
   const std::string out =
@@ -94,8 +109,9 @@ TEST(ReportBuild, FloatsWithoutAFormatAsAPersonWritesThem) {
                                   "-Width A.G 6 -Width A.V 12 -Total A.V Sum -GroupBy A.G Tail -RepBuild");
   ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
   ExpectGolden("floats", out);
-  EXPECT_EQ(ReportFloatText(0.1 + 0.2), "0.3");
-  EXPECT_EQ(ReportFloatText(12345678.91), "12345678.91");
+  const std::string point(1, FormatSettings.DecimalSeparator);
+  EXPECT_EQ(ReportFloatText(0.1 + 0.2), "0" + point + "3");
+  EXPECT_EQ(ReportFloatText(12345678.91), "12345678" + point + "91");
 }
 
 TEST(ReportBuild, UpperUsesTheCyrillicCaseTable) {
@@ -143,10 +159,7 @@ TEST(ReportBuild, GroupingKeysEachGiveTheirOwnReport) {
   const std::string data =
       "-RepQ \"\" Fields \"G,NAME,N I\" Vals \"a,Болты,1\" Vals \"a,Гайки,2\" Vals \"a,Шайбы,3\" "
       "Vals \"b,Винты,4\" Vals \"c,Скобы длинные,5\" Vals \"c,Оси,6\" -Width A.G 2 -Width A.N 3 -Total A.N Sum ";
-  const struct {
-    const char* golden;
-    const char* script;
-  } cases[] = {
+  const TGoldenCase cases[] = {
       {"max", "-Width A.NAME 8 -GroupBy A.G Max Rows 2 NewGroup Tail -RepBuild"},
       {"rowsless", "-Width A.NAME 8 -GroupBy A.G Tail RowsLess 2 Del -RepBuild"},
       {"newheadby", "-AutoWidth A.NAME 100 -NewHeadBy 1 -GroupBy A.G Head -RepBuild"},
@@ -160,13 +173,36 @@ TEST(ReportBuild, GroupingKeysEachGiveTheirOwnReport) {
       {"upper", "-Width A.NAME 8 -Upper -Head -GroupBy A.G Head Showing Off Tail Legend \"Итого, шт.:\" -RepBuild"},
       {"copy", "-Width A.NAME 8 -Copy 1 Down 3 TextBetween \"...\" TextLast \"[*A.G] end\" -GroupBy A.G Tail -RepBuild"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.golden);
-    TBuildFixture b;
-    const std::string out = b.Build(data + c.script);
-    ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
-    ExpectGolden(c.golden, out);
-  }
+  ExpectGoldenReports(data, cases);
+}
+
+// The page keys split a wide table into horizontal pages, written one after the other: the page
+// width, a maximum width or column count, repeated columns and ranges kept together.
+TEST(ReportBuild, PageKeysSplitAWideTableIntoHorizontalPages) {
+  const std::string data =
+      "-RepQ \"\" Fields \"N I,NAME,Q I,P F,S F\" Vals \"1,Болты,3,10.5,31.5\" Vals \"2,Гайки,5,2,10\" "
+      "-Width A.N 2 -Width A.NAME 6 -Width A.Q 3 -Width A.P 5 -Width A.S 5 -NoTotal * -Head ";
+  const TGoldenCase cases[] = {
+      {"pagewidth", "-Page Width 12 -RepBuild"},
+      {"maxwidth", "-Constraint MaxWidth 16 Wrap -RepBuild"},
+      {"maxcols", "-Constraint MaxCols 2 Wrap -RepBuild"},
+      {"through", "-Page Width 14 Through A.N -RepBuild"},
+      {"together", "-Page Width 16 Through A.N Together \"A.Q,A.S\" -RepBuild"},
+  };
+  ExpectGoldenReports(data, cases);
+}
+
+// Column keys that text output shows: ALIGN of the body (a head keeps its own), NULL by type,
+// SKIPNULL.
+TEST(ReportBuild, ColumnKeysInTextReports) {
+  const std::string data = "-RepQ \"\" Fields \"S,F F\" Vals \"a,1.5\" Vals \",\" Vals \"b,2\" -Width A.S 6 -Width A.F 6 "
+                           "-NoTotal * -Head ";
+  const TGoldenCase cases[] = {
+      {"align", "-Align A.S Right Body -Align A.F Left -RepBuild"},
+      {"nulltype", "-Null * нет Float -Null A.S пусто String -RepBuild"},
+      {"skipnull", "-SkipNull A.F -RepBuild"},  // the null cell goes, and shows again in the next row
+  };
+  ExpectGoldenReports(data, cases);
 }
 
 // BREAK File: every group of the level goes into a file of its own, named by the FILE pattern.
@@ -176,8 +212,8 @@ TEST(ReportBuild, BreakFileWritesAFilePerGroup) {
           " -RepQ \"\" Fields \"G,N I\" Vals \"a,1\" Vals \"a,2\" Vals \"b,3\" -Width A.G 2 -Width A.N 3 "
           "-GroupBy A.G Break AfterAll File -RepBuild");
   ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
-  EXPECT_EQ(ReadAll(b.Dir / "ga.txt"), "a    1\r\na    2\r\n");
-  EXPECT_EQ(ReadAll(b.Dir / "gb.txt"), "b    3\r\n");
+  EXPECT_EQ(ReadAll(b.Dir / "ga.txt"), "a    1\na    2\n");
+  EXPECT_EQ(ReadAll(b.Dir / "gb.txt"), "b    3\n");
   ASSERT_NE(b.F.RF->Reports, nullptr);
   EXPECT_EQ(b.F.RF->Reports->Count(), 2);
   EXPECT_EQ(b.SpoolsLeft(), 0);
@@ -216,7 +252,7 @@ TEST(ReportBuild, RepNewContinuesTheFileOfTheReportBefore) {
       "-RepQ \"\" Fields \"A I\" Vals \"1\" -Width A.A 3 -Head -RepBuild NoLast -RepNew "
       "-RepQ \"\" Fields \"B\" Vals \"два\" -Width A.B 4 -Head -RepBuild");
   ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
-  EXPECT_EQ(FromDStr(DStr(out.data(), out.size())), "---\r\n A \r\n---\r\n  1\r\n----\r\n B  \r\n----\r\nдва \r\n");
+  EXPECT_EQ(FromDStr(DStr(out.data(), out.size())), "---\r\n A \r\n---\n  1\n----\r\n B  \r\n----\nдва \n");
 }
 
 TEST(ReportBuild, BreakPageWritesOneFormFeedBetweenGroups) {
@@ -225,7 +261,59 @@ TEST(ReportBuild, BreakPageWritesOneFormFeedBetweenGroups) {
       "-RepQ \"\" Fields \"G,N I\" Vals \"a,1\" Vals \"a,2\" Vals \"b,3\" Vals \"c,4\" "
       "-Width A.G 3 -Width A.N 3 -NoTotal A.N -Head -GroupBy A.G Break AfterAll Page -RepBuild");
   ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
-  EXPECT_EQ(out, "-------\r\n G   N \r\n-------\r\na     1\r\na     2\r\n\fb     3\r\n\fc     4\r\n");
+  EXPECT_EQ(out, "-------\r\n G   N \r\n-------\na     1\na     2\n\f\nb     3\n\f\nc     4\n");
+}
+
+// Every piece ends with LF; only the lines inside one piece (a row of several lines, a head
+// between its separators) are joined by CR LF.
+TEST(ReportBuild, APieceEndsWithALineFeedAndItsOwnLinesWithCrLf) {
+  TBuildFixture b;
+  EXPECT_EQ(b.Build("-RepQ \"\" Fields \"A\" Vals \"x\" Vals \"y\" -Width A.A 3 -RepBuild"), "x  \ny  \n");
+  TBuildFixture c;
+  EXPECT_EQ(c.Build("-RepQ \"\" Fields \"A\" Vals \"aa bb\" Vals \"c\" -Width A.A 2 -RepBuild", "lines.txt"),
+            "aa\r\nbb\nc \n");
+}
+
+// Column keys the text writer reads: MAXLINES cuts a wrapped body cell, SEPBOTTOM draws a line
+// under the column's body cells.
+TEST(ReportBuild, MaxLinesAndSepBottomReachTheBodyCells) {
+  TBuildFixture b;
+  EXPECT_EQ(b.Build("-RepQ \"\" Fields \"T\" Vals \"aa bb\" -Width A.T 2 -MaxLines A.T 1 -RepBuild"), "aa\n");
+  TBuildFixture c;
+  EXPECT_EQ(c.Build("-RepQ \"\" Fields \"A,B\" Vals \"x,y\" Vals \"z,w\" -Width A.A 2 -Width A.B 2 "
+                    "-SepBottom A.A \"~\" -RepBuild", "sep.txt"),
+            "x  y \r\n~~~  \nz  w \r\n~~~  \n");
+}
+
+// NOCOL: heads and body rows are the cells' raw texts between their sides, one line each.
+TEST(ReportBuild, NoColWritesRawRows) {
+  TBuildFixture b;
+  const std::string out = b.Build("-RepQ \"\" Fields \"A,B\" Vals \"x,long text\" Vals \"yy,z\" "
+                                  "-Width A.A 3 -Width A.B 3 -NoCol -Head -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  EXPECT_EQ(out, "A B\nx long text\nyy z\n");
+}
+
+// Floats without a display format follow the decimal separator in force: SEPARATORDECIMAL's, else
+// the program's own.
+TEST(ReportBuild, FloatCellsAndTotalsUseTheDecimalSeparatorInForce) {
+  const std::string data = "-RepQ \"\" Fields \"V F\" Vals \"1.5\" Vals \"0.25\" -Width A.V 5 -Total A.V Sum -Tail ";
+  const struct {
+    const char* keys;
+    std::string want;
+  } cases[] = {
+      {"-SeparatorDecimal ,", "  1,5\n 0,25\n-----\r\n 1,75\r\n-----\n"},
+      {"-SeparatorDecimal .", "  1.5\n 0.25\n-----\r\n 1.75\r\n-----\n"},
+      {"", std::string("  1") + FormatSettings.DecimalSeparator + "5\n 0" + FormatSettings.DecimalSeparator +
+               "25\n-----\r\n 1" + FormatSettings.DecimalSeparator + "75\r\n-----\n"},
+  };
+  const char saved = FormatSettings.DecimalSeparator;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    TBuildFixture b;
+    EXPECT_EQ(b.Build(data + c.keys + " -RepBuild"), c.want);
+    EXPECT_EQ(FormatSettings.DecimalSeparator, saved);  // the run gives its separator back
+  }
 }
 
 TEST(ReportBuild, MinPadsShortGroupsWithBlankRowsCountedInTotals) {
@@ -242,11 +330,11 @@ TEST(ReportBuild, AnEmptyMainSourceIsReplacedWithREPLACEREPOnEmpty) {
   const std::string out =
       b.Build("-RepQ \"\" Fields \"A I\" -ReplaceRep OnEmpty Text \"Данных нет\" -RepBuild");
   ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
-  EXPECT_EQ(FromDStr(DStr(out.data(), out.size())), "Данных нет\r\n");
+  EXPECT_EQ(FromDStr(DStr(out.data(), out.size())), "Данных нет\n");
   TBuildFixture c;
   const std::string full = c.Build("-RepQ \"\" Fields \"A I\" Vals \"7\" -ReplaceRep OnEmpty Text \"Данных нет\" -RepBuild",
                                    "full.txt");
-  EXPECT_EQ(full, "7\r\n");
+  EXPECT_EQ(full, "7\n");
 }
 
 TEST(ReportBuild, WithoutADataSourceTheBuildStopsWithItsError) {
@@ -320,7 +408,7 @@ TEST(ReportBuild, ThePreviewRunsOnlyWhenNeededAndLeavesTheSourcesWhereTheyWere) 
     ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
     EXPECT_EQ(probe.Steps, (std::vector<std::string>{"prepare read 0 at 0", "preview read 3 at 0", "build read 6 at 2 end"}));
     EXPECT_EQ(FromDStr(DStr(out.data(), out.size())),
-              "a    1\r\na    2\r\n------\r\nИт   3\r\nог    \r\nо:    \r\n------\r\nb    3\r\n");
+              "a    1\na    2\n------\r\nИт   3\r\nог    \r\nо:    \r\n------\nb    3\n");
   }
 }
 
@@ -348,7 +436,7 @@ TEST(DocWriter, TheSpoolIsGoneAfterFinishAndAfterAbandon) {
     std::string err;
     ASSERT_TRUE(w.FinishInto(b.Dir / "r.txt", "H\r\n", false, err)) << err;
     EXPECT_FALSE(std::filesystem::exists(spool));
-    EXPECT_EQ(ReadAll(b.Dir / "r.txt"), "H\r\na\r\nb\r\n");
+    EXPECT_EQ(ReadAll(b.Dir / "r.txt"), "H\r\na\nb\n");
   }
   {
     TDocWriter w;
@@ -372,7 +460,7 @@ TEST(DocWriter, TheSpoolIsGoneAfterFinishAndAfterAbandon) {
     first.WritePiece("1b");
     std::string err;
     ASSERT_TRUE(first.FinishInto(b.Dir / "m.txt", "", false, err)) << err;
-    EXPECT_EQ(ReadAll(b.Dir / "m.txt"), "1a\r\n2a\r\n2b1b\r\n");
+    EXPECT_EQ(ReadAll(b.Dir / "m.txt"), "1a\n2a\n2b1b\n");
   }
   TDocWriter w;
   w.Open();
@@ -392,7 +480,7 @@ TEST(DocWriter, AReportFileIsWrittenOnlyAsARegularFileOfThisUser) {
     for (int i = 0; i < 8000; ++i) {
       const DStr line = ToDStr("строка " + std::to_string(i));
       w.WritePiece(line);
-      want.append(line.data(), line.size()).append("\r\n");
+      want.append(line.data(), line.size()).append("\n");
     }
     std::string err;
     ASSERT_TRUE(w.FinishInto(b.Dir / "big.txt", "", false, err)) << err;
@@ -402,7 +490,7 @@ TEST(DocWriter, AReportFileIsWrittenOnlyAsARegularFileOfThisUser) {
     ASSERT_TRUE(more.FinishInto(b.Dir / "big.txt", "", true, err)) << err;
   }
   const DStr end = ToDStr("конец");
-  want.append(end.data(), end.size()).append("\r\n");
+  want.append(end.data(), end.size()).append("\n");
   EXPECT_TRUE(ReadAll(b.Dir / "big.txt") == want);
   // A pipe, or a link, at the name is refused at once instead of blocking or being followed.
   const std::string fifo = b.Dir / "pipe.txt";

@@ -257,6 +257,98 @@ TEST_F(ColSetup, LayerAndSideBoundKeysReadByTheirMasks) {
 }
 
 // Until the sub-keys write masks (mask 0) a layer-bound occurrence applies to no layer.
+// The mask a key's sub-keys and finish leave on its occurrence.
+TEST(ColumnKeyMasks, SubKeysAndFinishDefaults) {
+  const struct {
+    const char* key;
+    std::uint32_t mask;
+  } cases[] = {
+      {"-Color A.X Red", 7},
+      {"-Color A.X Red Body", 4},
+      {"-BgColor A.X Red Head Total", 3},
+      {"-Font A.X Arial", 7},
+      {"-CellFormula A.X f", 4},
+      {"-Border A.X 1 Left", 15},
+      {"-Border A.X 1 Total Top", 18},
+      {"-BorderColor A.X Red", 127},
+      {"-Marg A.X 2 Bottom Right Body", 100},
+      {"-Align A.X Center", 135},
+      {"-Align A.X Right Middle Body", 292},
+      {"-Format A.X abc Total", 2},
+      {"-Null A.X - Float", 2},
+      {"-Null A.X - String DateTime", 17},
+      {"-Null A.X -", 31},
+      {"-AutoWidth A.X 100", 3},
+      {"-AutoWidth A.X 100 Exclude Head", 2},
+      {"-AutoWidth A.X 100 Exclude Head Style ChangeMaskSpan", 6},
+      {"-AutoWidth A.X 100 Exclude Head,Total", 0},
+      {"-AutoWidth A.X 100 Exclude Nothing", 3},  // a word outside the list changes nothing
+      {"-AutoWidth A.X 100 Style ChangeMaskSpan Style ChangeWidth", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    TRunFixture f;
+    f.Run(c.key);
+    ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+    ASSERT_EQ(f.RF->CurPart->ColKeys.size(), 1u);
+    EXPECT_EQ(f.RF->CurPart->ColKeys[0].Mask, c.mask);
+  }
+}
+
+// Masks written by scripts reach the columns: each layer, side and type only where given.
+TEST_F(ColSetup, KeysGivenByLayerSideAndTypeApplyThere) {
+  Setup("-Color * Red Head -Color A.Y Blue Body -Align A.S Right Body -Align A.S Left Head "
+        "-Border A.XXXX 3 Left Total -Null * пусто Float -Null A.D никогда DateTime");
+  EXPECT_EQ(Col("XXXX")->HeadProps[0].Prop.FontColor, StrToRepColor("Red"));
+  EXPECT_EQ(Col("XXXX")->BodyProp.FontColor, DefaultCellProp.FontColor);
+  EXPECT_EQ(Col("Y")->BodyProp.FontColor, StrToRepColor("Blue"));
+  EXPECT_EQ(Col("S")->BodyProp.HAlign, haRight);
+  EXPECT_EQ(Col("S")->HeadProps[0].Prop.HAlign, haLeft);
+  EXPECT_EQ(Col("XXXX")->TotalProps[0].Borders.Widths.Left, 3);
+  EXPECT_EQ(Col("XXXX")->TotalProps[0].Borders.Widths.Top, DefaultCellProp.Borders.Widths.Top);
+  EXPECT_EQ(Col("XXXX")->BodyProp.Borders.Widths.Left, DefaultCellProp.Borders.Widths.Left);
+  EXPECT_EQ(FromDStr(Col("Y")->NullText), "пусто");
+  EXPECT_EQ(FromDStr(Col("S")->NullText), "Null");  // NULL with FLOAT leaves strings alone
+  EXPECT_EQ(FromDStr(Col("D")->NullText), "никогда");
+}
+
+TEST_F(ColSetup, AutoWidthOptionsReachTheColumns) {
+  Setup("-AutoWidth A.S 100 Exclude Head -AutoWidth A.XXXX 100 Exclude Total Style ChangeMaskSpan -AutoWidth A.D 100");
+  EXPECT_FALSE(Col("S")->AutoWidthBody);
+  EXPECT_TRUE(Col("S")->AutoWidthTotals);
+  EXPECT_FALSE(Col("S")->RoundToMask);
+  EXPECT_TRUE(Col("XXXX")->AutoWidthBody);
+  EXPECT_FALSE(Col("XXXX")->AutoWidthTotals);
+  EXPECT_TRUE(Col("XXXX")->RoundToMask);
+  EXPECT_TRUE(Col("D")->AutoWidthBody && Col("D")->AutoWidthTotals);
+}
+
+// Default font, column order, ADDCOLS, ADDWIDTH and TEXTSPLIT keys set the run form and the
+// part at once.
+TEST(FontAndSplitKeys, StoreTheirSettings) {
+  TRunFixture f;
+  f.Run("-DefFont Arial -DefSize 10.5 -DefStyle BI -TextSplit \"\" Wrap");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  EXPECT_EQ(FromDStr(f.RF->DefFontName), "Arial");
+  EXPECT_EQ(f.RF->DefFontSize, 21);
+  EXPECT_TRUE(f.RF->DefFontStyle.Contains(dfsBold));
+  EXPECT_TRUE(f.RF->DefFontStyle.Contains(dfsItalic));
+  EXPECT_EQ(f.RF->CurPart->TextSplitLimit, 2147483647);  // an empty limit: none
+  EXPECT_EQ(f.RF->CurPart->TextSplitType, cstWrap);
+  EXPECT_TRUE(f.RF->CurPart->AddUnlistedCols);
+  EXPECT_FALSE(f.RF->CurPart->StretchCols);
+  f.Run("-ColOrder \"A.B,A.A\" AddCols No -AddWidth A.A 2 -KeyFields A.A -NoKeyFields A.B");
+  EXPECT_EQ(f.RF->ColumnOrderText, "A.B,A.A");
+  EXPECT_FALSE(f.RF->CurPart->AddUnlistedCols);
+  EXPECT_TRUE(f.RF->CurPart->StretchCols);
+  ASSERT_EQ(f.RF->CurPart->ColKeys.size(), 3u);  // kept for the packing and the widths
+  EXPECT_EQ(f.RF->CurPart->ColKeys[2].Key, keyNoKeyFields);
+  f.Run("-DefSize x -TextSplit 40 Odd");
+  EXPECT_EQ(f.RF->DefFontSize, 21);  // no number: the size stays
+  EXPECT_EQ(f.RF->CurPart->TextSplitLimit, 40);
+  EXPECT_EQ(f.RF->CurPart->TextSplitType, cstNone);
+}
+
 TEST_F(ColSetup, ALayerBoundKeyWithoutMaskAppliesNowhere) {
   Setup("", [&] { F.RF->CurPart->ColKeys.push_back({keyColor, 0, {ToDStr("*"), ToDStr("Red")}}); });
   EXPECT_EQ(Col("S")->BodyProp.FontColor, DefaultCellProp.FontColor);

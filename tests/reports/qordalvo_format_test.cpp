@@ -188,6 +188,7 @@ TEST_F(FormatFixture, EveryCommandWithLiteralAndNestedArguments) {
       {"[.-12]", "-12"},
       {"[.[*A.SUMMA]]", "12.5"},
       {"[E12;Name: ;Ivan]", "Name: Ivan"},
+      {"[E10;Name: ;]", "Name: ____"},  // the caption counts in the fill-in line
       {"[A11;L;C;R]", "L    C    R"},
       {"[A5;[=EMPTY];x;]", "  x  "},
       {"[W10;n;R;-;short]|[&10;n]", "     short|----------"},
@@ -273,10 +274,11 @@ TEST_F(FormatFixture, ColumnValueTexts) {
       {ftInteger, Variant(static_cast<long long>(1) << 40), "", "1099511627776"},
       {ftBoolean, Variant(true), "", "да"},
       {ftBoolean, Variant(false), "", "ложь"},
-      // Without a format: 15 significant digits with ".", never through single precision.
-      {ftFloat, Variant(1.0 / 3), "", "0.333333333333333"},
-      {ftFloat, Variant(12345678.91), "", "12345678.91"},
-      {ftFloat, Variant(0.1 + 0.2), "", "0.3"},
+      // Without a format: 15 significant digits with the separator in force (the program's own
+      // here), never through single precision.
+      {ftFloat, Variant(1.0 / 3), "", "0,333333333333333"},
+      {ftFloat, Variant(12345678.91), "", "12345678,91"},
+      {ftFloat, Variant(0.1 + 0.2), "", "0,3"},
       {ftFloat, Variant(2.5), "0.000", "2,500"},
       {ftString, Variant(std::string("a")), "", "a"},
   };

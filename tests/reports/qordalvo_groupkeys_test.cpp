@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "reports/language/qordalvo_keyvalues.h"
 #include "reports/model/qordalvo_groups.h"
 #include "tests/reports/dalvo_fixtures.h"
 
@@ -9,6 +10,36 @@ namespace {
 using test::TRunFixture;
 
 TGroupBy* Level(TRunFixture& f, int i) { return f.RF->CurPart->GroupBys->GetItem(i); }
+
+// NC keys style the column-number row, LEG keys the totals legend, of the level they stand under;
+// HEAD and TAIL start them afresh, and the later of two gives the value.
+TEST(GroupKeys, ColumnNumberAndLegendStyles) {
+  TRunFixture f;
+  f.Run("-Head NumCols NCColor Red NCBgColor Blue NCFont Arial NCSize 10.5 NCStyle B NCRotate 90 NCColor Green "
+        "-GroupBy A.G Tail Legend \"L\" LegColor Red LegAlign Right LegAlign Bottom LegWrap Wrap LegSize 8 "
+        "LegStyle I LegFont Courier LegRotate x");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  const TCellProp& nc = Level(f, 0)->NumColsProp;
+  EXPECT_EQ(nc.FontColor, StrToRepColor("Green"));
+  EXPECT_EQ(nc.BgColor, StrToRepColor("Blue"));
+  EXPECT_EQ(FromDStr(nc.FontName), "Arial");
+  EXPECT_EQ(nc.FontSize, 21);
+  EXPECT_TRUE(nc.FontStyleSet && nc.FontStyle.Contains(dfsBold));
+  EXPECT_EQ(nc.Rotation, 90);
+  const TCellProp& leg = Level(f, 1)->LegendProp;
+  EXPECT_EQ(leg.FontColor, StrToRepColor("Red"));
+  EXPECT_EQ(leg.HAlign, haRight);
+  EXPECT_EQ(leg.VAlign, vaBottom);
+  EXPECT_EQ(leg.Wrap, wWrap);
+  EXPECT_EQ(leg.FontSize, 16);
+  EXPECT_TRUE(leg.FontStyle.Contains(dfsItalic));
+  EXPECT_EQ(FromDStr(leg.FontName), "Courier");
+  EXPECT_EQ(leg.Rotation, 0);
+  EXPECT_EQ(Level(f, 0)->LegendProp.FontColor, DefaultCellProp.FontColor);  // another level's legend
+  TRunFixture g;
+  g.Run("-Head NumCols NCColor Red -Head");
+  EXPECT_EQ(Level(g, 0)->NumColsProp.FontColor, DefaultCellProp.FontColor);  // HEAD starts afresh
+}
 
 TEST(GroupKeys, HeadAndTailActOnLevelZeroAtTheTopAndOnTheNewLevelInsideGroupBy) {
   TRunFixture f;

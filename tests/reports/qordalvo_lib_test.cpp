@@ -254,7 +254,8 @@ TEST(ReportText, WordWrapTo) {
       {"", "abcdefghij", 4, "abcd\r\nefgh\r\nij"},         // no separator: hard break
       {"", "word     next", 6, "word \r\nnext"},           // the blank at the break goes, and the rest's leading ones
       {"", "", 5, "_____"},                                 // a fill-in line
-      {"Name: ", "", 5, "Name:\r\n_____"},
+      {"Name: ", "", 10, "Name: ____"},                     // the whole line, prefix included
+      {"Name: ", "", 5, "Name:\r\n"},                       // a prefix wider than the line leaves no fill
       {"", "  ", 4, "  __"},
       {"", "one two three", 0, "one two three"},            // no width: lines stay whole
       {"", "one two three", -3, "one two three"},

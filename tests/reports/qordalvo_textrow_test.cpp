@@ -11,14 +11,10 @@
 namespace qor {
 namespace {
 
-// Golden files are kept in UTF-8 with LF line ends for review; the writer's Windows-1251 text
-// with CR LF is converted before comparing. QOR_UPDATE_GOLDEN=1 rewrites them (read the diff).
-std::string Readable(DView written) {
-  std::string s = FromDStr(written), out;
-  for (std::size_t i = 0; i < s.size(); ++i)
-    if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) out += s[i];
-  return out;
-}
+// Golden files hold the rows as the document writer stores them, in UTF-8 for review: each row a
+// piece followed by LF, its own lines joined by CR LF. QOR_UPDATE_GOLDEN=1 rewrites them (read the
+// diff).
+std::string Readable(DView written) { return FromDStr(written); }
 
 void ExpectGolden(const std::string& name, DView written) {
   const auto path = std::filesystem::path(QOR_SOURCE_DIR) / "tests/reports/golden" / (name + ".txt");
@@ -120,9 +116,9 @@ TEST(TextRows, AReportTableWithWrappedCyrillicText) {
     Page::Set(n, r.n);
     Page::Set(name, r.name);
     Page::Set(sum, r.sum);
-    out += "\r\n" + Write(body);
+    out += "\n" + Write(body);
   }
-  out += "\r\n" + Write(tail);
+  out += "\n" + Write(tail);
   ExpectGolden("table", out);
 }
 
@@ -162,7 +158,7 @@ TEST(TextRows, RunningRowSpanOverThreeRecords) {
   DStr out;
   for (const char* value : {"10", "20", "30"}) {
     Page::Set(v, value);
-    if (!out.empty()) out += "\r\n";
+    if (!out.empty()) out += "\n";
     out += Write(row);
   }
   EXPECT_EQ(group->RowSpanDone, 3);
@@ -188,7 +184,7 @@ TEST(TextRows, MaxLinesSeparatorsAndNoColumnFormatting) {
   EXPECT_TRUE(row->HasSepCells);
   DStr out = Write(row);
   Page::Set(long3, "ab");  // one line: no separators, the usual sides
-  out += "\r\n" + Write(row);
+  out += "\n" + Write(row);
 
   TVirRow* raw = page.NewRow("", "", false);
   page.Cell(raw, Page::Cols(0, 0, "<", ">"), "без колонок");
@@ -196,7 +192,7 @@ TEST(TextRows, MaxLinesSeparatorsAndNoColumnFormatting) {
   raw->FinishCells();
   const DStr rawText = Write(raw);
   EXPECT_EQ(rawText.find('\n'), DStr::npos);
-  out += "\r\n" + rawText;
+  out += "\n" + rawText;
   ExpectGolden("maxlines", out);
 }
 

@@ -1,0 +1,204 @@
+#include "reports/language/qordalvo_pagekeys.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "reports/language/qordalvo_keys.h"
+#include "reports/language/qordalvo_keytypes.h"
+#include "reports/language/qordalvo_keyvalues.h"
+#include "reports/language/qordalvo_lib.h"
+#include "reports/language/qordalvo_libval.h"
+#include "reports/language/qordalvo_main.h"
+#include "reports/language/qordalvo_runtime.h"
+#include "reports/output/qordalvo_pages.h"
+
+namespace qor {
+
+namespace {
+
+constexpr double TwipsPerMM = 1440.0 / 25.4;
+
+// Held to the 32-bit range: a length past it is the nearest one that fits.
+std::int32_t Truncated(double v) {
+  if (!std::isfinite(v)) return 0;
+  return static_cast<std::int32_t>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
+}
+
+std::int32_t MMToTwips(double mm) { return Truncated(mm * TwipsPerMM); }
+
+// A length in defUnit unless a unit suffix is given, in toUnit.
+std::int32_t Length(TRF* rf, DView text, TMeasUnit defUnit, TMeasUnit toUnit) {
+  return Truncated(StrToMeasure(TrimmedBlanks(text), defUnit, toUnit, rf->CurPart->CharWidth));
+}
+
+// A limit of CONSTRAINT: the count, kept only with WRAP.
+std::int32_t Limit(TRF* rf) {
+  const std::int32_t n = DStrToInt(TrimmedBlanks(rf->NextArg()));  // EConvertError ends the run
+  return UpperStr(TrimmedBlanks(rf->NextArg())) == "WRAP" ? n : -1;
+}
+
+// PAPERWIDTH and PAPERHEIGHT name a paper of the table when they match one of its rows upright.
+void MatchPaper(THDalvoPages* p) {
+  const long w = std::lround(p->PaperWidth / TwipsPerMM), h = std::lround(p->PaperHeight / TwipsPerMM);
+  for (const TPaperSize& s : PaperSizes)
+    if (w * 100 == s.Width && h * 100 == s.Height) {
+      p->PaperCode = s.Code;
+      p->Landscape = p->PaperWidth > p->PaperHeight;
+      return;
+    }
+}
+
+}  // namespace
+
+void FinishPage(TRF* rf) {
+  THDalvoPages* p = rf->HPages;
+  if (p->PaperWidth < 0) p->PaperWidth = MMToTwips(210);
+  if (p->PaperHeight < 0) p->PaperHeight = MMToTwips(297);
+  TMargs& m = p->PageMargins;
+  if (m.Left < 0) m.Left = static_cast<std::int16_t>(MMToTwips(30));
+  if (m.Top < 0) m.Top = static_cast<std::int16_t>(MMToTwips(20));
+  if (m.Right < 0) m.Right = static_cast<std::int16_t>(MMToTwips(15));
+  if (m.Bottom < 0) m.Bottom = static_cast<std::int16_t>(MMToTwips(20));
+  if (p->PageWidth == THDalvoPages::MaxPageWidth)
+    p->PageWidth = Truncated(ConvertMeasure(muTwip, rf->OutputUnit, rf->CurPart->CharWidth,
+                                            static_cast<double>(p->PaperWidth) - m.Left - m.Right));
+}
+
+void DoPageWidth(TRF* rf) { rf->HPages->PageWidth = Length(rf, rf->NextArg(), muChar, rf->OutputUnit); }
+
+void DoPageConstraint(TRF* rf) {
+  if (IsTrueWord(TrimmedBlanks(rf->NextArg()))) rf->HPages->MaxWidth = -2;
+}
+
+void DoPaper(TRF* rf) {
+  const DStr name = UpperStr(TrimmedBlanks(rf->NextArg()));
+  for (const TPaperSize& s : PaperSizes)
+    if (name == s.Name) {
+      THDalvoPages* p = rf->HPages;
+      p->PaperWidth = static_cast<std::int32_t>(std::lround(s.Width / 100.0 * TwipsPerMM));
+      p->PaperHeight = static_cast<std::int32_t>(std::lround(s.Height / 100.0 * TwipsPerMM));
+      p->PaperCode = s.Code;
+      return;
+    }
+}
+
+void DoPaperWidth(TRF* rf) {
+  rf->HPages->PaperWidth = Length(rf, rf->NextArg(), muMM, muTwip);
+  MatchPaper(rf->HPages);
+}
+
+void DoPaperHeight(TRF* rf) {
+  rf->HPages->PaperHeight = Length(rf, rf->NextArg(), muMM, muTwip);
+  MatchPaper(rf->HPages);
+}
+
+void DoLandscape(TRF* rf) {
+  THDalvoPages* p = rf->HPages;
+  p->Landscape = IsTrueWord(TrimmedBlanks(rf->NextArg()));
+  const bool upright = p->PaperWidth < p->PaperHeight;
+  if (upright == p->Landscape) std::swap(p->PaperWidth, p->PaperHeight);
+}
+
+void DoThrough(TRF* rf) {
+  const DStr text = rf->NextArg();
+  if (text.empty()) return;
+  int pos = 1;
+  DStr item;
+  bool more = true;
+  while (more) {
+    more = NextToken(item, text, pos, ',');
+    rf->HPages->Through.push_back(TrimmedBlanks(item));
+  }
+}
+
+void DoTogether(TRF* rf) {
+  const DStr text = rf->NextArg();
+  const std::size_t comma = text.find(',');
+  const DStr first = TrimmedBlanks(DView(text).substr(0, comma));
+  const DStr last = comma == DStr::npos ? DStr() : TrimmedBlanks(DView(text).substr(comma + 1));
+  rf->HPages->Together.emplace_back(first, last);
+}
+
+void DoEmpty(TRF* rf) {
+  DStr fields = rf->NextArg();
+  DStr values = rf->NextArg();
+  rf->HPages->Empty.emplace_back(std::move(fields), std::move(values));
+  rf->CurPart->HasEmptyRowRules = true;
+}
+
+void DoMirror(TRF* rf) { rf->MirrorMargins = true; }
+
+void DoHeader(TRF* rf) {
+  rf->PendingPageFormat = rtNone;
+  rf->PendingPageSpace = -1;
+  rf->PendingPageText = rf->NextArg();
+}
+
+void DoFooter(TRF* rf) { DoHeader(rf); }
+
+namespace {
+// A header or footer given for every format or for the report's own.
+bool PendingPageTextApplies(TRF* rf) { return rf->PendingPageFormat == rtNone || rf->PendingPageFormat == rf->RepType; }
+}  // namespace
+
+void FinishHeader(TRF* rf) {
+  if (!PendingPageTextApplies(rf)) return;
+  rf->HPages->HeaderText = rf->PendingPageText;
+  if (rf->PendingPageSpace >= 0) rf->HPages->HeaderSpace = rf->PendingPageSpace;
+}
+
+void FinishFooter(TRF* rf) {
+  if (!PendingPageTextApplies(rf)) return;
+  rf->HPages->FooterText = rf->PendingPageText;
+  if (rf->PendingPageSpace >= 0) rf->HPages->FooterSpace = rf->PendingPageSpace;
+}
+
+void DoOutputFormatFor(TRF* rf) { rf->PendingPageFormat = RepTypeOfWord(TrimmedBlanks(rf->NextArg())); }
+
+void DoHeaderSpace(TRF* rf) { rf->PendingPageSpace = MmToTwips(TrimmedBlanks(rf->NextArg())); }
+
+void DoMaxWidth(TRF* rf) {
+  const std::int32_t w = Length(rf, rf->NextArg(), rf->ScriptUnit, rf->OutputUnit);
+  rf->HPages->MaxWidth = UpperStr(TrimmedBlanks(rf->NextArg())) == "WRAP" ? w : -1;
+}
+
+void DoMaxCols(TRF* rf) { rf->HPages->MaxCols = Limit(rf); }
+void DoMaxMaskCols(TRF* rf) { rf->HPages->MaxMaskCols = Limit(rf); }
+
+void DoAscii(TRF* rf) { rf->CurPart->DosCodePage = true; }
+
+void DoCharWidth(TRF* rf) {
+  const DStr w = UpperStr(TrimmedBlanks(rf->NextArg()));
+  std::int32_t twips = 0;
+  if (w == "NORMAL") {
+    twips = 148;
+  } else if (w == "CONDENSED") {
+    twips = 89;
+  } else {
+    double mm = 0;
+    if (TryStrToFloatDot(w, mm)) twips = MMToTwips(mm);
+  }
+  // Less than a twip would divide every conversion between characters and twips by zero.
+  if (twips >= 1) rf->CurPart->CharWidth = twips;
+}
+
+void DoPendingMargin(TRF* rf) {
+  rf->PendingBorderWidth = Length(rf, rf->NextArg(), muPoint, muTwip);
+  if (TIndOfKeys* f = rf->Pars->TopFrame()) f->State &= ~120;
+}
+
+void FinishPendingMargin(TRF* rf) {
+  const TIndOfKeys* f = rf->Pars->TopFrame();
+  if (!f || f->ParIndex < 0 || f->ParIndex >= rf->Pars->Count()) return;
+  // COLSPAN's and ROWSPAN's cells come with their keys: only the page takes margins here.
+  if (rf->Pars->GetItem(f->ParIndex)->Key != keyPAGE) return;
+  const int sides = (f->State & 120) ? f->State : 120;
+  const auto v = static_cast<std::int16_t>(std::clamp(rf->PendingBorderWidth, -1, 32767));
+  TMargs& m = rf->HPages->PageMargins;
+  if (sides & 8) m.Left = v;
+  if (sides & 16) m.Top = v;
+  if (sides & 32) m.Right = v;
+  if (sides & 64) m.Bottom = v;
+}
+
+}  // namespace qor
