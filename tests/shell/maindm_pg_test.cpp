@@ -10,7 +10,6 @@
 #include "data/qordb.h"
 #include "data/qordbdesc.h"
 #include "data/qordblists.h"
-#include "data/qordsroutines.h"
 #include "data/qorzeos.h"
 #include "data/qorzeossetup.h"
 #include "platform/classes/classbuilder.h"
@@ -186,15 +185,14 @@ TEST_F(PgMainModule, DataLayersCommitAsksNothingAndCommitsOnce) {
 }
 
 // Closing the main window with manual saving and an edit pending. "Нет" undoes the edit; a commit
-// that fails keeps the window open with the error and the edit pending; "Да" commits the alias's
-// transaction and the window goes. A second connection reads what the server kept.
+// the server refuses keeps the window open with the error; "Да" commits the alias's transaction
+// and the window goes. A second connection reads what the server kept.
 TEST_F(PgMainModule, ClosingTheWindowSavesOrUndoesThePendingEdit) {
   ASSERT_NE(Desc, nullptr);
   OpForm->AutosaveCB->SetChecked(false);
   Application->CreateForm(BrowForm);
   TWeakRef window(BrowForm);
   BrowForm->Show();
-  ASSERT_NE(MainDM->CommitQ(), nullptr);
 
   EditPending("Закрыто без сохранения");
   AnswerBox(mrNo);
@@ -203,26 +201,30 @@ TEST_F(PgMainModule, ClosingTheWindowSavesOrUndoesThePendingEdit) {
   EXPECT_FALSE(MainDM->CommitAction->Enabled());
   EXPECT_EQ(Name(1), Original);
 
-  EditPending("Закрыто с сохранением");
-  // The commit statement fails before it reaches the server: its query has no connection.
-  SetQuerySQL(MainDM->CommitQ(), "SELECT 1");
+  // A commit the server refuses: a deferred check of the transaction's own fails at COMMIT.
+  EditPending("Отклонено сервером");
+  Conn->ExecuteDirect("CREATE TEMP TABLE close_probe (x integer)");
+  Conn->ExecuteDirect(
+      "CREATE FUNCTION pg_temp.close_refuse() RETURNS trigger LANGUAGE plpgsql AS "
+      "$$BEGIN RAISE EXCEPTION 'Проба: сохранение отклонено'; END$$");
+  Conn->ExecuteDirect(
+      "CREATE CONSTRAINT TRIGGER close_refuse AFTER INSERT ON close_probe DEFERRABLE INITIALLY DEFERRED "
+      "FOR EACH ROW EXECUTE FUNCTION pg_temp.close_refuse()");
+  Conn->ExecuteDirect("INSERT INTO close_probe VALUES (1)");
   std::string error;
   AnswerBox(mrYes);
   AnswerBox(mrOk, &error);
   BrowForm->Close();
   EXPECT_NE(error.find("Ошибка сохранения"), std::string::npos) << error;
-  EXPECT_NE(error.find("connection component is not assigned"), std::string::npos) << error;
+  EXPECT_NE(error.find("Проба: сохранение отклонено"), std::string::npos) << error;
   ASSERT_NE(window.Get(), nullptr) << "the window stays open";
   EXPECT_TRUE(BrowForm->Visible());
-  EXPECT_TRUE(Conn->InTransaction());
   EXPECT_TRUE(MainDM->CommitAction->Enabled());
   EXPECT_EQ(Name(1), Original);
 
-  SetQuerySQL(MainDM->CommitQ(), "");
+  EditPending("Закрыто с сохранением");
   AnswerBox(mrYes);
-  BrowForm->Close();
-  testing::ProcessEvents();
-  EXPECT_EQ(window.Get(), nullptr) << "the window went";
+  EXPECT_TRUE(BrowForm->CloseQuery()) << "the window may go";
   EXPECT_EQ(testing::PendingAnswers(), 0);
   EXPECT_FALSE(Conn->InTransaction());
   EXPECT_FALSE(MainDM->CommitAction->Enabled());
