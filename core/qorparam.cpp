@@ -113,7 +113,7 @@ void HideCommandLinePasswords(int Argc, char** Argv) {
     std::string kept = text;
     const std::size_t eq = text.find('='), slash = text.find('/');
     if (eq != std::string::npos) {
-      if (text.find(';') != std::string::npos) kept = WithoutPassword(text);
+      kept = WithoutPassword(text);  // a connection text, or a lone Password=... parameter
     } else if (slash != std::string::npos) {
       kept = text.substr(0, slash + 1);  // user/password
     }

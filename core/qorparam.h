@@ -51,9 +51,10 @@ class TrParams : public TInterfacedObject, public IrParams {
 // case, the key quoted or not) emptied, a quoted value up to its closing quote; keys and order kept.
 std::string WithoutPassword(const std::string& ConnText);
 
-// Overwrites in place the passwords the command line carries (a connection text's password keys,
-// the part after "/" of user/password), so that /proc/PID/cmdline no longer shows them; argument
-// 0 is the program. Call it once the arguments were copied (SetCommandLine).
+// Overwrites in place the passwords the command line carries (the password keys of a connection
+// text or of a lone Name=Value, the part after "/" of user/password), so that /proc/PID/cmdline
+// no longer shows them; argument 0 is the program. Call it once the arguments were copied
+// (SetCommandLine).
 void HideCommandLinePasswords(int Argc, char** Argv);
 // Start-up: no core dump (the process may hold a typed password), then HideCommandLinePasswords.
 void ProtectProcess(int Argc, char** Argv);

@@ -93,7 +93,7 @@ TEST(Params, AConnectionTextIsPublishedWithoutItsPassword) {
 // are overwritten there, while the copy the program reads keeps them.
 TEST(Params, PasswordsLeaveTheCommandLineOnceItWasRead) {
   const std::vector<std::string> given = {"/opt/qor/qor", "kwt/kwt", "HostName=h;User=u;Password=geheim;Protocol=p",
-                                          "DEBUG=Y", "DSN=x;PWD=\"a;b\";UID=u"};
+                                          "DEBUG=Y", "DSN=x;PWD=\"a;b\";UID=u", "pwd=geheim"};
   // One block, as the kernel lays the arguments out.
   std::string block;
   for (const std::string& a : given) block.append(a).push_back('\0');
@@ -111,6 +111,7 @@ TEST(Params, PasswordsLeaveTheCommandLineOnceItWasRead) {
   EXPECT_STREQ(argv[2], "HostName=h;User=u;Password=;Protocol=p");
   EXPECT_STREQ(argv[3], "DEBUG=Y");
   EXPECT_STREQ(argv[4], "DSN=x;PWD=;UID=u");
+  EXPECT_STREQ(argv[5], "pwd=");
   EXPECT_EQ(block.size(), std::accumulate(given.begin(), given.end(), std::size_t(0),
                                           [](std::size_t n, const std::string& a) { return n + a.size() + 1; }));
   EXPECT_EQ(ParamStr(1), "kwt/kwt");
