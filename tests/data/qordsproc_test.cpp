@@ -332,6 +332,33 @@ TEST_F(SPListTest, LookupsPushLeadingParametersAndReadOnlyOnChange) {
   EXPECT_FALSE(ds->HasPendingUpdates());
 }
 
+// Ending the batch re-reads the list; a row being typed survives it with its values.
+TEST_F(SPListTest, EndingTheBatchKeepsTheRowBeingInserted) {
+  AddList("L");
+  Desc->SetSelectProcKind(spkSelect);
+  TQORZeosSPList* ds = OpenList({{1, "a", "x"}});
+  Fake().AddAnswer({.Match = "SELECT * FROM P_L",
+                    .Columns = {TFakeAnswer::Col("ID", TSqlType::Integer), TFakeAnswer::Col("SUB", TSqlType::String, 10),
+                                TFakeAnswer::Col("NAME", TSqlType::String, 20)},
+                    .Rows = {{1, "a", "x"}, {2, "b", "y"}}, .Persistent = true});
+  auto* upd = New<TZUpdateSQL>(Root);
+  upd->InsertSQL()->SetText("INS :ID, :SUB, :NAME");
+  ds->SetUpdateObject(upd);
+  ds->SetBatchUpdate(true);
+  ds->Append();
+  ds->FieldByName("ID")->SetAsInteger(9);
+  ds->FieldByName("NAME")->SetAsString("typed");
+  Fake().ClearLog();
+  ds->SetBatchUpdate(false);
+  EXPECT_EQ(Fake().Statements().size(), 1u) << "read again";
+  EXPECT_EQ(ds->State(), dsInsert);
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 9);
+  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "typed");
+  EXPECT_TRUE(ds->FieldByName("SUB")->IsNull());
+  ds->Cancel();
+  EXPECT_EQ(ds->RecordCount(), 2) << "the rows read again";
+}
+
 TEST_F(ListDataSetTest, TheFactoryMakesEachKindAndListsGetTheirLookupDataSet) {
   IPtr<IrDataSets> f = RootEnv->DataSets;
   ASSERT_NE(f.get(), nullptr);
