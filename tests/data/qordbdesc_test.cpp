@@ -203,6 +203,23 @@ TEST_F(ConnDescTrn, StartAndCommitInAutomaticMode) {
   EXPECT_EQ(Stub->Log, (std::vector<std::string>{"commit", "out", "out"}));
 }
 
+// Forced transactions (Oracle, a database name with outer blanks) start only where none is open:
+// a post inside an open transaction goes on in it.
+TEST_F(ConnDescTrn, ForcedTransactionsDoNotNest) {
+  F.Desc->SetForceTransactions(true);
+  C1->StartTransaction();
+  F.Desc->StartTransaction();
+  EXPECT_TRUE(C1->InTransaction());
+  EXPECT_TRUE(C2->InTransaction());
+  EXPECT_EQ(FakeOf(C1).StatementTexts(), std::vector<std::string>{"START TRANSACTION"});
+  EXPECT_EQ(FakeOf(C2).StatementTexts(), std::vector<std::string>{"START TRANSACTION"});
+  F.Desc->StartTransaction();
+  EXPECT_EQ(FakeOf(C2).StatementTexts(), std::vector<std::string>{"START TRANSACTION"});
+  F.Desc->Commit();
+  EXPECT_FALSE(C1->InTransaction());
+  EXPECT_FALSE(C2->InTransaction());
+}
+
 TEST_F(ConnDescTrn, ManualModeKeepsTheTransactionUntilTheUsersCommit) {
   Stub->Active = true;
   F.Desc->StartTransaction();
