@@ -390,6 +390,8 @@ void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
 
 void TComponent::GetChildren(const TGetChildProc&, TComponent*) {}
 
+void TComponent::WriteState(TWriter* Writer) { Writer->WriteData(this); }
+
 HRESULT TComponent::QueryInterface(const TGUID& iid, void** obj) {
   if (GetInterface(iid, obj)) return S_OK;
   if (FVCLComObject) return FVCLComObject->QueryInterface(iid, obj);

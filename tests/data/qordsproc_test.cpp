@@ -443,6 +443,36 @@ TEST_F(ListDataSetTest, TheAliasesStatementFollowsTheConnectionText) {
   EXPECT_EQ(Trim(t->SQL()->Text()), "set dateformat ymd; set ansi_warnings off; select * from ALIASES");
 }
 
+// Writes every component it owns, as a form writes its non-visual ones.
+class TOwningRoot : public TComponent {
+  QOR_CLASS(TOwningRoot, TComponent)
+  using TComponent::TComponent;
+  void GetChildren(const TGetChildProc& Proc, TComponent*) override {
+    for (int i = 0; i < ComponentCount(); ++i) Proc(Components(i));
+  }
+};
+
+// Lookup datasets and aliases tables that keep the name they were made with are made at run time:
+// a written form leaves them out.
+TEST_F(ListDataSetTest, DataSetsMadeAtRunTimeAreNotWritten) {
+  static bool defined = false;
+  if (!defined) {
+    defined = true;
+    DefineClass<TOwningRoot>();
+  }
+  auto* holder = New<TOwningRoot>(Root);
+  holder->SetName("Holder");
+  New<TQORLookupZeos>(holder)->SetName("LU_1");
+  auto* automatic = New<TQORAliasesTable>(holder);
+  New<TQORAliasesTable>(holder)->SetName("Aliases");
+  New<TMemDataSet>(holder)->SetName("Plain");
+  const std::string text = WriteComponentToText(holder);
+  EXPECT_EQ(text.find("LU_1"), std::string::npos) << text;
+  EXPECT_EQ(text.find(automatic->Name()), std::string::npos) << text;
+  EXPECT_NE(text.find("object Aliases: TQORAliasesTable"), std::string::npos) << text;
+  EXPECT_NE(text.find("object Plain: TMemDataSet"), std::string::npos) << text;
+}
+
 TEST_F(ListDataSetTest, OracleCallsKnownListsAndStagesBlobs) {
   DBConnInfo.Kind = dbkORA;
   TListDesc* l = AddList("X", "PKG.X");
