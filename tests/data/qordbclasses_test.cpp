@@ -5,6 +5,7 @@
 #include "platform/classes/streams.h"
 #include "platform/db/params.h"
 #include "tests/data/fixtures.h"
+#include "tests/testing/errors.h"
 
 namespace qor::test {
 namespace {
@@ -209,7 +210,7 @@ TEST_F(DataTest, ParametersAreFoundIgnoringLetterCaseAndWrittenThroughItems) {
   TAutoFree<TParamsControl> ctl(TParamsControl::Create(ds));
   EXPECT_EQ(ctl->FindParam("id"), ds->Params()->Items(1));
   EXPECT_EQ(ctl->FindParam("nope"), nullptr);
-  EXPECT_THROW(ctl->GetParam(5), EListError);
+  EXPECT_EQ(ErrorOf<EListError>([&] { ctl->GetParam(5); }), "List index out of bounds (5)");
 
   IPtr<IrDataItem> item = ctl->GetItem(1);
   EXPECT_EQ(item->GetName(), "ID");

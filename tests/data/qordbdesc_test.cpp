@@ -10,6 +10,7 @@
 #include "platform/db/memds.h"
 #include "tests/data/connfixtures.h"
 #include "tests/data/fixtures.h"
+#include "tests/testing/errors.h"
 
 namespace qor::test {
 namespace {
@@ -149,7 +150,7 @@ TEST_F(AliasLoad, MissingRootIdRaises) {
   EXPECT_FALSE(list.Loaded());
   // Before a load a name is made on demand; a blank one never is.
   EXPECT_NE(list.FindAlias("ANY"), nullptr);
-  EXPECT_THROW(list.FindAlias("  "), Exception);
+  EXPECT_EQ(ErrorOf<Exception>([&] { list.FindAlias("  "); }), "TAliasDescList.ItemByName('  ') = nil");
 }
 
 TEST(TableDesc, HandsOutItsAliasTransactions) {
@@ -314,7 +315,7 @@ TEST(ZConnectionSavepoints, OutsideATransactionOrUnconnectedRaise) {
     EXPECT_STREQ(e.what(), "Conn1: Savepoint \"S1\" outside a transaction");
   }
   c->StartTransaction();
-  EXPECT_THROW(c->Savepoint("bad name"), EDatabaseError);
+  EXPECT_EQ(ErrorOf<EDatabaseError>([&] { c->Savepoint("bad name"); }), "Invalid savepoint name \"bad name\"");
   c->Savepoint("S1");
   c->RollbackToSavepoint("S1");
   c->ReleaseSavepoint("S1");

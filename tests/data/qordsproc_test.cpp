@@ -22,6 +22,7 @@
 #include "tests/data/connfixtures.h"
 #include "tests/data/fixtures.h"
 #include "tests/sql/zfixtures.h"
+#include "tests/testing/errors.h"
 
 namespace qor::test {
 namespace {
@@ -539,7 +540,7 @@ TEST(SettingsLoad, AFailureIsShownAndRaisedAndLeavesTheSettingsUnloaded) {
   EXPECT_EQ(system->Items(0)->Caption(), "+ Основные данные ");
   // The next login tries again.
   FakeOf(conn).ClearLog();
-  EXPECT_ANY_THROW(LoadSetup(owner.get(), conn));
+  EXPECT_EQ(ErrorOf<Exception>([&] { LoadSetup(owner.get(), conn); }), "relation \"lists_v\" does not exist");
   EXPECT_FALSE(FakeOf(conn).Statements().empty());
   SetMessageBoxHandler(saved);
   FreeDescList();
