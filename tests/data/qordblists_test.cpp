@@ -431,6 +431,7 @@ TEST_F(ListControlTest, TheDictionaryOrdersLabelsAndHidesTheDatasetsFields) {
 }
 
 TEST_F(ListControlTest, DefaultsAndMacrosFillNewRecords) {
+  TNoSharedCounter noCounter;
   Ctl->Bind("клиенты");
   DS->Append();
   DS->FieldByName("NAME")->SetAsString("Иванов");
