@@ -2096,22 +2096,8 @@ void TQORCustomDBGrid::PasteFromClipboard(TShiftState Mode) {
       ds->Post();
     }
   } catch (...) {
-    // The refused row stays with the user: a dataset that re-reads itself when its batch ends
-    // would drop the row, so its values are kept and put back into a new record.
-    std::vector<std::pair<std::string, Variant>> kept;
-    if (ds->State() == dsInsert)
-      for (int i = 0; i < ds->Fields()->Count(); ++i)
-        if (TField* f = ds->Fields()->Fields(i); f->FieldKind() == fkData && !f->ReadOnly())
-          kept.emplace_back(f->FieldName(), f->Value());
+    // The refused row stays with the user (the dataset keeps it when its batch ends).
     end();
-    if (!kept.empty() && ds->State() != dsInsert && ds->Active()) {
-      try {
-        ds->Append();
-        for (auto& [name, v] : kept)
-          if (TField* f = ds->FindField(name)) f->SetValue(v);
-      } catch (...) {
-      }
-    }
     throw;
   }
   end();

@@ -4,6 +4,7 @@
 #include "platform/classes/classbuilder.h"
 #include "platform/classes/registry.h"
 #include "platform/rtl/ustrings.h"
+#include "script/qorlib99.h"
 
 namespace qor {
 
@@ -400,9 +401,11 @@ void InitQorTextStylesUnit() {
   FinderHandle = RegisterFindGlobalComponentProc([](const std::string& Name) -> TComponent* {
     return SameText(Name, "TEXTSTYLES") ? TextStyles : nullptr;
   });
+  TextStylesHook = []() -> TComponent* { return TextStyles; };
 }
 
 void DoneQorTextStylesUnit() {
+  TextStylesHook = nullptr;
   if (FinderHandle >= 0) UnregisterFindGlobalComponentProc(std::exchange(FinderHandle, -1));
   FreeAndNil(TextStyles);
 }

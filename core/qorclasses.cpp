@@ -387,7 +387,7 @@ void TObjectControl::AttachComponent(TComponent* AComponent) {
   AComponent->SetVCLComObject(ComLink());
 }
 
-void TObjectControl::BeforeDestruction() {
+void TObjectControl::DetachComponent() {
   if (TComponent* comp = std::exchange(FComponent, nullptr)) {
     // Walk the chain from the newest control: whoever links to this control takes its saved link.
     TObjectControl* newer = nullptr;
@@ -406,6 +406,10 @@ void TObjectControl::BeforeDestruction() {
     }
   }
   FPrevComObject = nullptr;
+}
+
+void TObjectControl::BeforeDestruction() {
+  DetachComponent();
   FObjectDesc = nullptr;
   TCoCollectionItem::BeforeDestruction();
 }
@@ -469,11 +473,9 @@ std::string TObjectControl::GetDisplayName() const {
 void TObjectControl::Notification(TComponent* AComponent, TOperation Operation) {
   TCoCollectionItem::Notification(AComponent, Operation);
   if (Operation != opRemove || !AComponent) return;
-  if (AComponent == FComponent) {
-    // The component's chain goes with it.
-    FComponent = nullptr;
-    FPrevComObject = nullptr;
-  }
+  // The component may still be asked for its interfaces while it goes: it must not lead here
+  // any more, for this control may go before it.
+  if (AComponent == FComponent) DetachComponent();
   if (FObjectDesc && ComponentIsObject(AComponent, FObjectDesc)) FObjectDesc = nullptr;
 }
 

@@ -350,6 +350,8 @@ class TObjectControl : public TCoCollectionItem, public IVCLComObject {
 
  private:
   IInterface* ComLink() { return static_cast<IVCLComObject*>(this); }
+  // Leaves the component and the component's chain of links.
+  void DetachComponent();
   TObjectDesc* FObjectDesc = nullptr;
   TComponent* FComponent = nullptr;
   IInterface* FPrevComObject = nullptr;

@@ -100,6 +100,7 @@ void TFieldControl::Register(TDataSetControl* DataSetControl) {
   if (!DataSetControl || !f) return;
   DataSetControl->FFieldControls->AddObject(f->FieldName(), this);
   FDataSetControl = DataSetControl;
+  FRegisteredField = f;
   FreeNotifyObjectComponent(DataSetControl, f);
 }
 
@@ -152,7 +153,11 @@ TFieldControl* FindFieldControl(TField* Field) {
 // Dataset controls.
 
 TDataSetControl::TDataSetControl(TCollection* Collection)
-    : TObjectControl(Collection), FFieldControls(New<TFastStringList>()) {}
+    : TObjectControl(Collection), FFieldControls(New<TFastStringList>()) {
+  // Two controls of one field (each bound to a description of its own) are both listed: each
+  // must go with the field.
+  FFieldControls->SetDuplicates(dupAccept);
+}
 
 TDataSetControl::~TDataSetControl() { FreeAndNil(FFieldControls); }
 
@@ -182,12 +187,15 @@ void TDataSetControl::ListEvent(std::int32_t, std::intptr_t) {}
 
 void TDataSetControl::Notification(TComponent* AComponent, TOperation Operation) {
   TObjectControl::Notification(AComponent, Operation);
-  if (Operation != opRemove || !Is<TField>(AComponent) || !FFieldControls) return;
-  // The field has already left its dataset: find its control by the control, not by the field's
-  // dataset.
-  TFieldControl* fc = qor::FindFieldControl(static_cast<TField*>(AComponent));
-  if (!fc || fc->FDataSetControl != this) return;
-  fc->Free();  // leaves the list on its way out
+  if (Operation != opRemove || !AComponent || !FFieldControls) return;
+  // The controls are found by the field they were registered for, compared, never read: a control
+  // that heard of the field's going first no longer answers for it, and the field may already be
+  // past its own class.
+  for (int i = FFieldControls->Count() - 1; i >= 0; --i) {
+    if (i >= FFieldControls->Count()) continue;
+    auto* fc = static_cast<TFieldControl*>(FFieldControls->Objects(i));
+    if (fc && fc->FDataSetControl == this && fc->FRegisteredField == AComponent) fc->Free();  // leaves the list
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

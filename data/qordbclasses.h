@@ -166,6 +166,7 @@ class TFieldControl : public TObjectControl, public IFieldControl {
   friend class TDataSetControl;
   void Register(TDataSetControl* DataSetControl);
   TDataSetControl* FDataSetControl = nullptr;
+  const TComponent* FRegisteredField = nullptr;  // compared only: it may be gone
 };
 
 // The field control of a field; nil when it has none.

@@ -122,7 +122,8 @@ void TConnDesc::Setup(const std::string& DatabaseName, const std::string& ADrive
 
 void TConnDesc::StartTransaction() {
   for (TBoundConnection& b : TrnControls(this)) {
-    if (FForceTransactions || !b.Trn->InTransaction()) b.Trn->StartTransaction();
+    // A connection already in a transaction goes on in it, forced or not: no driver nests them.
+    if (!b.Trn->InTransaction()) b.Trn->StartTransaction();
     ReportInTransaction(b.Trn->InTransaction());
   }
 }

@@ -226,6 +226,20 @@ void TQORListDesc::DefineProperties(TFiler* Filer) {
   if (list && !ReadDelegatedProperty(Filer, list)) ReadDelegatedProperty(Filer, list->EntryDesc());
 }
 
+std::string TQORListDesc::ListName() const {
+  TListDesc* list = ListDesc();
+  return list ? list->GetName() : std::string();
+}
+
+void TQORListDesc::SetListName(const std::string& Value) {
+  if (TListDesc* list = ListDesc()) list->SetName(Value);
+}
+
+void TQORListDesc::Loaded() {
+  TQORDBListDesc::Loaded();
+  if (TListDesc* list = ListDesc(); list && list->GetName().empty()) list->SetName(TComponent::Name());
+}
+
 // Only the component's own owner (or a first one) is its parent: the insert broadcast of an owner
 // reaches every row component below it, and a sibling list must not take a field over.
 TCoCollection* TQORDataListDesc::GetParentCollection(TComponent* Parent) {
@@ -833,6 +847,7 @@ void InitQorDBListsUnit() {
       .Prop("EditFormat", &TPropDesc::EditFormat, &TPropDesc::SetEditFormat)
       .Prop("Required", &TPropDesc::Required, &TPropDesc::SetRequired).Default(0)
       .Prop("ReadOnly", &TPropDesc::ReadOnly, &TPropDesc::SetReadOnly).Default(0)
+      .Prop("Owner", [](TPropDesc* p) { return Cast<TQORPropDesc>(p->ItemComponent()); })
       .Method("DefaultValueGetText", &TPropDesc::DefaultValueGetText)
       .Implements<IrPropDesc>();
   DefineClass<TPropDescList>();
@@ -860,7 +875,7 @@ void InitQorDBListsUnit() {
       .Prop("OnFieldChange", &TQORDataListDesc::OnFieldChange, &TQORDataListDesc::OnFieldChange)
       .Prop("OnLoadMasterKeys", &TQORDataListDesc::OnLoadMasterKeys, &TQORDataListDesc::OnLoadMasterKeys);
   DefineClass<TQORDBListDesc>();
-  DefineClass<TQORListDesc>();
+  DefineClass<TQORListDesc>().Prop("ListName", &TQORListDesc::ListName, &TQORListDesc::SetListName);
   DefineClass<TQORPropDesc>()
       .Prop("ObjectDesc", &TQORPropDesc::ObjectDesc)
       .Prop("Link", &TQORPropDesc::Link, &TQORPropDesc::SetLink)

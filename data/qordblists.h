@@ -265,6 +265,11 @@ class TQORListDesc : public TQORDBListDesc {
   explicit TQORListDesc(TComponent* AOwner) : TQORDBListDesc(AOwner) {}
   // A property the component lacks is the list's, else its entry descriptor's.
   void DefineProperties(TFiler* Filer) override;
+  // The list's identifier (the key of FindListDesc) in a stored form: Name is the component's
+  // own. A list read without one is known by the component's name.
+  std::string ListName() const;
+  void SetListName(const std::string& Value);
+  void Loaded() override;
 };
 
 // The row component of a field; its Tag numbers the procedure parameters.

@@ -1,5 +1,6 @@
 #include "data/qordsproc.h"
 
+#include <utility>
 #include <vector>
 
 #include "core/qorcls.h"
@@ -511,7 +512,18 @@ void TQORZeosSPList::SetBatchUpdate(bool Value) {
   FBatchUpdate = Value;
   if (Value) return;
   if (AfterBatchUpdate.Assigned()) AfterBatchUpdate(this);
+  // The re-read closes the cursor: a row being typed is kept and put back into a new record.
+  std::vector<std::pair<std::string, Variant>> typed;
+  const bool inserting = State() == dsInsert;
+  if (inserting)
+    for (int i = 0; i < Fields()->Count(); ++i)
+      if (TField* f = Fields()->Fields(i); f->FieldKind() == fkData && !f->ReadOnly())
+        typed.emplace_back(f->FieldName(), f->Value());
   Requery();
+  if (!inserting || !Active() || State() == dsInsert) return;
+  Append();
+  for (auto& [name, value] : typed)
+    if (TField* f = FindField(name)) f->SetValue(value);
 }
 
 void TQORZeosSPList::Lookup(std::string& KeyFields, Variant& KeyValues, const Variant&) {

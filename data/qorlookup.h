@@ -40,6 +40,8 @@ class TQORLookupZeos : public TQORZeosSPList, public IHidenDataSet, public ILook
     TQORZeosSPList::Lookup(KeyFields, KeyValues, Extra);
   }
   void EnsureKey(const std::string&, const Variant&, const Variant&) override {}
+  // Made for a list at run time: never written to a stream.
+  void WriteState(TWriter*) override {}
   // Requery when the dataset has parameters.
   void RequeryIfFields() override;
 

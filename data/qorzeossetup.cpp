@@ -46,6 +46,10 @@ void TQORAliasesTable::PrepareSQL() {
   if (SQL()->Text() != s + "\r\n" && SQL()->Text() != s) SQL()->SetText(s);
 }
 
+void TQORAliasesTable::WriteState(TWriter* Writer) {
+  if (Name() != "_" + ObjToStr(this)) TZQuery::WriteState(Writer);
+}
+
 void TQORAliasesTable::Loaded() {
   try {
     PrepareSQL();

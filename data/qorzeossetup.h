@@ -24,6 +24,8 @@ class TQORAliasesTable : public TZQuery {
   void PrepareSQL();
   bool Prepared() const noexcept { return FPrepared; }
   void Loaded() override;
+  // Written only when a form gave it a name of its own (not the one it was made with).
+  void WriteState(TWriter* Writer) override;
 
  protected:
   void InternalOpen() override;

@@ -559,6 +559,8 @@ void FreeQORApp() {
 // ---------------------------------------------------------------------------------------------
 // Global names and composed scripts
 
+TComponent* (*TextStylesHook)() = nullptr;
+
 TComponent* ResolveGlobalName(const std::string& Name) {
   TQORApp* app = QORAppOrNil();
   TQORRoot* last = app ? app->LastRoot() : nullptr;
@@ -566,8 +568,7 @@ TComponent* ResolveGlobalName(const std::string& Name) {
   std::string up = AnsiUpperCase(Name);
   if (up == "APPLICATION") return Application;
   if (up == "QORAPP") return app;
-  // The text styles live with the controls, which register a finder of their own.
-  if (up == "TEXTSTYLES") return nullptr;
+  if (up == "TEXTSTYLES") return TextStylesHook ? TextStylesHook() : nullptr;
   if (up == "MASTER") return last->Master();
   TClass cls = GetRootNativeClass("T" + Name);
   if (TComponent* m = last->FindMemberOfClass(cls)) return m;

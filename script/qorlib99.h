@@ -206,6 +206,9 @@ std::string ComposeScriptFromFiles(const std::string& Name);
 
 // The resolver of global names for stored form texts.
 TComponent* ResolveGlobalName(const std::string& Name);
+// Answers "TEXTSTYLES" for the resolver: the process-wide text styles live with the controls,
+// which install it when they make them (nil: the resolver answers nil).
+extern TComponent* (*TextStylesHook)();
 
 // ---------------------------------------------------------------------------------------------
 // Stored script adaptation.

@@ -111,21 +111,12 @@ BENCHMARK(BM_Baseline)->Unit(benchmark::kMillisecond);
 // Form code naming a component of its instance: "Comp1.Tag := Comp1.Tag + 1", as a button's
 // handler would, on a stored object of class TComponent (no widgets needed).
 #include "platform/classes/strings.h"
-#include "script/qorcodes.h"
 #include "script/qorlib99.h"
-#include "script/qorty.h"
 
 namespace {
 
 void BM_NamedMember(benchmark::State& state) {
-  qor::bench::StartEngine();
-  static bool units = [] {
-    InitQorTyUnit();
-    InitQorCodesUnit();
-    InitQorLib99Unit();
-    return true;
-  }();
-  (void)units;
+  qor::bench::StartEngine();  // the engine's units, stored objects' among them
   TAutoFree<TComponent> owner(New<TComponent>(nullptr));
   TAutoFree<TStringList> lines(New<TStringList>());
   lines->SetText(

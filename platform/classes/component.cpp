@@ -354,7 +354,10 @@ void TComponent::RemoveFreeNotification(TComponent* AComponent) {
 }
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
-  if (Operation == opRemove && AComponent) RemoveFreeNotification(AComponent);
+  // A component that only leaves its owner keeps its links: whoever it asked to be told of its
+  // going (its former owner among them) still tells it. Both ends drop the link when one goes.
+  if (Operation == opRemove && AComponent && AComponent->ComponentState().Contains(csDestroying))
+    RemoveFreeNotification(AComponent);
   const std::vector<TComponent*>& list = Operation == opInsert ? FInsertRoutes : FComponents;
   // Handlers may add or free components: walk from the end and re-check the bound each time.
   std::size_t i = list.size();
@@ -386,6 +389,8 @@ void TComponent::DefineProperties(TFiler* Filer) {
 void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
 
 void TComponent::GetChildren(const TGetChildProc&, TComponent*) {}
+
+void TComponent::WriteState(TWriter* Writer) { Writer->WriteData(this); }
 
 HRESULT TComponent::QueryInterface(const TGUID& iid, void** obj) {
   if (GetInterface(iid, obj)) return S_OK;

@@ -16,6 +16,7 @@
 namespace qor {
 
 class TComponent;
+class TWriter;
 
 enum TOperation : std::uint8_t { opInsert, opRemove };
 
@@ -94,12 +95,15 @@ class TComponent : public TPersistent, public IInterfaceComponentReference {
   void FreeNotification(TComponent* AComponent);
   void RemoveFreeNotification(TComponent* AComponent);
   // Insertions and removals in the owner's tree; the base drops a free-notification link to a
-  // removed component and forwards a removal to every owned component, an insertion only to those
+  // component that goes (one that only leaves its owner keeps its links) and forwards a removal to every owned component, an insertion only to those
   // that hear insertions (HearInsertions) or own one that does. The owner itself always hears of
   // its own components' insertions.
   virtual void Notification(TComponent* AComponent, TOperation Operation);
   virtual void Loaded();
   virtual void GetChildren(const TGetChildProc& Proc, TComponent* Root);
+  // Writes the component through Writer (WriteData); a component that is never stored writes
+  // nothing.
+  virtual void WriteState(TWriter* Writer);
   virtual TComponent* GetParentComponent() const { return nullptr; }
   virtual bool HasParent() const { return false; }
   virtual void SetParentComponent(TComponent*) {}

@@ -242,7 +242,10 @@ class TWriter : public TFiler {
   // (GetChildren). Components marked csAncestor are written as "inherited", csInline as "inline".
   void WriteDescendent(TComponent* Root, TComponent* AAncestor);
   void WriteRootComponent(TComponent* Root) { WriteDescendent(Root, nullptr); }
+  // Asks the component to write itself (TComponent::WriteState).
   void WriteComponent(TComponent* Component);
+  // The component's header, properties and children.
+  void WriteData(TComponent* Component);
   void WriteProperties(TPersistent* Instance);
 
   void WriteValue(TValueType Value) { FBuf.push_back(char(Value)); }

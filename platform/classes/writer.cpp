@@ -413,6 +413,10 @@ void TWriter::WriteComponent(TComponent* Component) {
     }
   } state{this, Component, FLookupRoot, FDepth};
   Component->IncludeState(csWriting);
+  Component->WriteState(this);
+}
+
+void TWriter::WriteData(TComponent* Component) {
   TFilerFlags flags;
   if (Component != FRoot) {
     if (Component->ComponentState().Contains(csAncestor)) flags.Include(ffInherited);

@@ -213,6 +213,7 @@ void InitDBUnit() {
       .Method("EnableControls", &TDataSet::EnableControls);
   DefineClass<TMemDataSet>()
       .Prop("IndexFieldNames", &TMemDataSet::IndexFieldNames, &TMemDataSet::SetIndexFieldNames)
+      .Prop("MasterFields", &TMemDataSet::MasterFields, &TMemDataSet::SetMasterFields)
       .Prop("Params", &TMemDataSet::Params);
   DefineClass<TDataSource>()
       .Prop("AutoEdit", &TDataSource::AutoEdit, &TDataSource::SetAutoEdit)

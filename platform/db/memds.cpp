@@ -555,12 +555,14 @@ void TMemDataSet::InternalOpen() {
   FLayout = std::move(layout);
   FCursor = -1;
   FCursorBetween = false;
-  FViewActive = Filtered() && OnFilterRecord.Assigned();
+  TakeMasterRange();
+  FViewActive = ViewWanted();
   FView.clear();
   SetIndexFieldNames(FIndexFieldNames);
 }
 
 void TMemDataSet::InternalClose() {
+  FMasterRange.clear();
   FLoadPending = false;
   FreeRows();
   FLayout.reset();
@@ -1441,7 +1443,82 @@ bool TMemDataSet::AcceptRow(TRow row) {
   TMemBuffer tmp;
   tmp.Row = row;
   tmp.Calc.resize(std::size_t(CalcFieldsCount()));
-  return RecordFilter(&tmp);
+  if (!FMasterRange.empty()) {
+    const TDataSetState old = SetTempState(dsFilter);
+    TRecBuffer* oldFilter = FilterBuffer();
+    SetFilterBuffer(&tmp);
+    bool inRange = true;
+    try {
+      for (const auto& [field, value] : FMasterRange)
+        if (!VarSameValue(field->Value(), value)) {
+          inRange = false;
+          break;
+        }
+    } catch (...) {
+      SetFilterBuffer(oldFilter);
+      RestoreState(old);
+      throw;
+    }
+    SetFilterBuffer(oldFilter);
+    RestoreState(old);
+    if (!inRange) return false;
+  }
+  return !Filtered() || RecordFilter(&tmp);
+}
+
+void TMemDataSet::TakeMasterRange() {
+  FMasterRange.clear();
+  TDataSource* src = GetDataSource();
+  TDataSet* master = src ? src->DataSet() : nullptr;
+  if (FMasterFields.empty() || !master || !master->Active()) return;
+  for (const std::string& name : SplitFieldNames(FMasterFields)) {
+    TField* mine = FindField(name);
+    TField* theirs = master->FindField(name);
+    if (!mine || !theirs) DatabaseError(Format("Field '%s' not found in the dataset or its master", {name}), this);
+    FMasterRange.emplace_back(mine, master->IsEmpty() ? Null() : theirs->Value());
+  }
+}
+
+void TMemDataSet::ApplyView() {
+  FViewActive = ViewWanted();
+  if (FViewActive)
+    RebuildView();
+  else
+    FView.clear();
+  First();
+}
+
+void TMemDataSet::SetMasterFields(const std::string& Value) {
+  if (Value == FMasterFields) return;
+  if (!Active()) {
+    FMasterFields = Value;
+    return;
+  }
+  CheckBrowseMode();
+  std::string old = std::exchange(FMasterFields, Value);
+  try {
+    TakeMasterRange();
+  } catch (...) {
+    // Refused: the dataset goes on with what it had.
+    FMasterFields.swap(old);
+    TakeMasterRange();
+    throw;
+  }
+  ApplyView();
+}
+
+void TMemDataSet::RefreshParams() {
+  if (ReadsRowsOnOpen()) return TDataSet::RefreshParams();
+  // The records are the dataset's own: closing would drop them.
+  if (!Active() || FMasterFields.empty()) return;
+  CheckBrowseMode();
+  TakeMasterRange();
+  ApplyView();
+}
+
+void TMemDataSet::DoOnNewRecord() {
+  for (const auto& [field, value] : FMasterRange) field->SetValue(value);
+  TDataSet::DoOnNewRecord();
 }
 
 void TMemDataSet::RebuildView() {
@@ -1453,12 +1530,7 @@ void TMemDataSet::RebuildView() {
 
 void TMemDataSet::FilterChanged() {
   if (!Active()) return;
-  FViewActive = Filtered() && OnFilterRecord.Assigned();
-  if (FViewActive)
-    RebuildView();
-  else
-    FView.clear();
-  First();
+  ApplyView();
 }
 
 int TMemDataSet::FindRow(const std::vector<TField*>& fields, const Variant& values, TLocateOptions options) {

@@ -207,6 +207,14 @@ class TMemDataSet : public TDataSet {
   TParams* Params() const noexcept { return FParams; }
   TParams* GetParams() const override { return FParams; }
 
+  // "A;B": as a detail (DataSource names the master), only the records whose fields of these
+  // names equal the master's current values are shown, and a new record takes those values. The
+  // records are the dataset's own: a move of the master shows others, it never reopens (unless
+  // the records are read when it opens: ReadsRowsOnOpen).
+  const std::string& MasterFields() const noexcept { return FMasterFields; }
+  void SetMasterFields(const std::string& Value);
+  void RefreshParams() override;
+
   bool GetServerText(const TField* Field, bool Old, std::string& Text) const override;
 
   // Bytes held by the records (blocks and the order), for the memory figures.
@@ -243,6 +251,10 @@ class TMemDataSet : public TDataSet {
   bool GetRecordText(TRecBuffer* Buffer, TField* Field, std::string_view& Text, bool& IsNull) const override;
   void SetRecordData(TRecBuffer* Buffer, TField* Field, const void* Data) override;
   void FilterChanged() override;
+  void DoOnNewRecord() override;
+  // A cursor that reads its records when it opens (a query) reads them again when its master
+  // moves; the plain dataset holds records nobody could read again.
+  virtual bool ReadsRowsOnOpen() const { return false; }
   // Replaces every record by those Load appends through AppendRowValues, without events, the
   // cursor keeping its position: for cursors that read their data again in InternalRefresh. The
   // index and the filter are applied once, before the next fetch.
@@ -264,6 +276,10 @@ class TMemDataSet : public TDataSet {
   void SortRows();
   void RebuildView();
   bool AcceptRow(TRow row);
+  // The master's current values of MasterFields, with the fields that must match them.
+  void TakeMasterRange();
+  bool ViewWanted() const { return (Filtered() && OnFilterRecord.Assigned()) || !FMasterRange.empty(); }
+  void ApplyView();
   int FindRow(const std::vector<TField*>& fields, const Variant& values, TLocateOptions options);
   static constexpr int NoDirectFind = -2;
   int FindTextRow(const std::vector<TField*>& fields, const std::vector<Variant>& keys, TLocateOptions options) const;
@@ -306,6 +322,8 @@ class TMemDataSet : public TDataSet {
   }
   mutable bool FByIdBuilt = false;
   std::string FIndexFieldNames;
+  std::string FMasterFields;
+  std::vector<std::pair<TField*, Variant>> FMasterRange;
   struct TIndexPart {
     int Slot;
     bool Descending;

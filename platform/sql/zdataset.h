@@ -68,6 +68,7 @@ class TZAbstractRODataset : public TMemDataSet {
   void InternalOpen() override;
   void InternalClose() override;
   void InternalInitFieldDefs() override;
+  bool ReadsRowsOnOpen() const override { return true; }
   // Runs the statement again and takes its rows, keeping the position.
   void InternalRefresh() override;
   // The driver parameters of the statement, from Params.

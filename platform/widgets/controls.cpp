@@ -816,6 +816,17 @@ void TWinControl::BeforeDestruction() {
   TControl::BeforeDestruction();
 }
 
+void TWinControl::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
+  // The children lists keep the z-order; the owner's list keeps the order they were made in.
+  if (!Root) {
+    for (int i = 0; i < ControlCount(); ++i)
+      if (!Controls(i)->Owner()) Proc(Controls(i));
+    return;
+  }
+  for (int i = 0; i < Root->ComponentCount(); ++i)
+    if (auto* c = Cast<TControl>(Root->Components(i)); c && c->Parent() == this) Proc(c);
+}
+
 TControl* TWinControl::Controls(int index) const {
   if (index < 0 || index >= ControlCount())
     throw EListError("Control index out of bounds (" + std::to_string(index) + ")");

@@ -423,6 +423,8 @@ class TWinControl : public TControl {
   void RemoveControl(TControl* AControl);
   // True when AControl is this control or lies inside it.
   bool ContainsControl(const TControl* AControl) const;
+  // Streamed: the children that Root owns, in the order they were made.
+  void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
   // The child (graphic or windowed, visible and enabled unless told) at a client point; nil when none.
   TControl* ControlAtPos(TPoint p, bool AllowDisabled = false, bool AllowWinControls = false) const;
   TControl* FindChildControl(std::string_view ControlName) const;

@@ -237,6 +237,28 @@ void TCustomForm::DefineProperties(TFiler* Filer) {
                                   "GlassFrame", "DefaultMonitor", "AutoScroll", "LCLVersion"});
 }
 
+namespace {
+// The components Owner owns that no control holds: a root's non-visual ones.
+void OwnedWithoutParent(TComponent* Owner, const TGetChildProc& Proc) {
+  for (int i = 0; i < Owner->ComponentCount(); ++i)
+    if (TComponent* c = Owner->Components(i); !c->HasParent()) Proc(c);
+}
+}  // namespace
+
+void TCustomForm::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
+  TWinControl::GetChildren(Proc, Root);
+  if (Root == this) OwnedWithoutParent(this, Proc);
+}
+
+void TCustomFrame::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
+  TWinControl::GetChildren(Proc, Root);
+  if (Root == this) OwnedWithoutParent(this, Proc);
+}
+
+void TDataModule::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
+  if (Root == this) OwnedWithoutParent(this, Proc);
+}
+
 void TDataModule::DefineProperties(TFiler* Filer) {
   TComponent::DefineProperties(Filer);
   DefineIgnoredProperties(Filer, {"PixelsPerInch", "TextHeight", "OldCreateOrder", "Height", "Width",

@@ -80,6 +80,8 @@ class TCustomForm : public TWinControl {
   ~TCustomForm() override;
   void AfterConstruction() override;
   void BeforeDestruction() override;
+  // Streamed: its controls, then (as the root) the components it owns that have no parent.
+  void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
 
   void Show();
   void Hide() { SetVisible(false); }
@@ -225,6 +227,8 @@ class TCustomFrame : public TWinControl {
   QOR_CLASS(TCustomFrame, TWinControl)
   explicit TCustomFrame(TComponent* AOwner);
   void AfterConstruction() override;
+  // As a form's.
+  void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
 };
 class TFrame : public TCustomFrame {
   QOR_CLASS(TFrame, TCustomFrame)
@@ -238,6 +242,8 @@ class TDataModule : public TComponent {
   TDataModule(TComponent* AOwner, int Dummy);
   void AfterConstruction() override;
   void BeforeDestruction() override;
+  // Streamed: the components it owns, in the order they were made.
+  void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
   TNotifyEvent OnCreate, OnDestroy;
 
  protected:

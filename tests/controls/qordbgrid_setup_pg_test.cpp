@@ -11,6 +11,8 @@
 #include "data/qorgridsetup.h"
 #include "data/qorusersetup.h"
 #include "platform/widgets/canvas.h"
+#include "platform/widgets/checklst.h"
+#include "platform/sql/zdataset.h"
 #include "platform/widgets/forms.h"
 #include "platform/widgets/qt/testing.h"
 #include "tests/controls/pgfixture.h"
@@ -105,6 +107,86 @@ TEST_F(PgGridSetup, StoredSetupOrdersAndHidesTheClientsColumns) {
   EXPECT_EQ(grid->GridSetup(), nullptr);
   EXPECT_EQ(Columns(grid).size(), plain.size());
   grid->Free();
+}
+
+// A window showing an object, as the setups ask it for its conditions.
+class TSetupWindow : public TForm, public IXQORClientForm {
+  QOR_CLASS(TSetupWindow, TForm)
+  explicit TSetupWindow(TComponent* AOwner) : TForm(AOwner, 0) {}
+  TRootEnv* GetRootEnv() override { return RootEnv; }
+  void HostHook1() override {}
+  void HostHook2() override {}
+  void HostHook3() override {}
+  void HostHook4() override {}
+  std::int64_t GetObjectID() override { return 5000000002; }
+  std::string GetObjectIdent() override { return "Окно настройки"; }
+  void RefreshView() override {}
+  void RebuildTree() override {}
+  QOR_IINTERFACE_FORWARD(TForm)
+};
+
+// The setup's conditions are offered in a check list, checked where the setup holds a value; the
+// checked ones are stored with the window's values and read back checked.
+TEST_F(PgGridSetup, ConditionsAreOfferedInACheckListAndSavedFromIt) {
+  static bool defined = false;
+  if (!defined) {
+    defined = true;
+    DefineClass<TSetupWindow>().Implements<IXQORClientForm>();
+  }
+  TDataSet* ds = OpenClients("Clients", "");
+  ASSERT_NE(ds, nullptr);
+  auto* window = New<TSetupWindow>(Application);
+  window->SetName("SetupWindow");
+  auto* source = New<TDataSource>(window);
+  source->SetDataSet(ds);
+  auto* grid = New<TQORDBGrid>(window);
+  grid->SetParent(window);
+  grid->SetDataSource(source);
+  auto* checks = New<TCheckListBox>(window);
+  checks->SetParent(window);
+  struct TFreeItems {
+    TCheckListBox* List;
+    ~TFreeItems() {
+      for (int i = 0; i < List->Items()->Count(); ++i)
+        if (TObject* o = List->Items()->Objects(i)) o->Free();
+    }
+  } freeItems{checks};
+  auto checked = [&] {
+    std::vector<std::string> out;
+    for (int i = 0; i < checks->Items()->Count(); ++i)
+      if (checks->Checked(i)) out.push_back(checks->Items()->Strings(i));
+    return out;
+  };
+  const std::int32_t id = std::stoi(SetupID);
+  LoadSetupItems(id, checks);
+  ASSERT_EQ(checks->Items()->Count(), 6);
+  EXPECT_EQ(checks->Items()->Strings(0), "Объект окна");
+  EXPECT_EQ(Cast<TGridSetupItem>(checks->Items()->Objects(3))->Kind, 'C');
+  EXPECT_EQ(Cast<TGridSetupItem>(checks->Items()->Objects(3))->ID, -45140);
+  EXPECT_EQ(checked(), std::vector<std::string>{"Номер таблицы в окне"});
+
+  checks->SetChecked(0, true);  // the window's object
+  checks->SetChecked(3, true);  // the grid's owner
+  SaveGridSetupFromList(grid, 7, nullptr, id, checks, true);
+  EXPECT_FALSE(GridSetupsLoaded(List)) << "read again on next use";
+  auto value = [&](const std::string& sql) {
+    TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
+    q->SetConnection(Check);
+    q->SQL()->SetText(sql);
+    q->Open();
+    return q->Eof() ? std::string("(none)") : q->Fields()->Fields(0)->AsString();
+  };
+  const std::string where = " WHERE id = " + std::string(SetupID) + " AND typeid = ";
+  EXPECT_EQ(value("SELECT valc FROM codes" + where + "-45140"), "SetupWindow");
+  EXPECT_EQ(value("SELECT valn FROM numbers" + where + "-45110"), "5000000002");
+  EXPECT_EQ(value("SELECT valn FROM numbers" + where + "-45160"), "7");
+  EXPECT_EQ(value("SELECT valn FROM numbers" + where + "-43"), "(none)") << "conditions not checked go";
+  EXPECT_EQ(value("SELECT valc FROM codes" + where + "-42"), "клиенты") << "the list stays";
+
+  for (int i = 0; i < checks->Items()->Count(); ++i)
+    if (TObject* o = checks->Items()->Objects(i)) o->Free();
+  LoadSetupItems(id, checks);
+  EXPECT_EQ(checked(), (std::vector<std::string>{"Объект окна", "Владелец таблицы", "Номер таблицы в окне"}));
 }
 
 }  // namespace

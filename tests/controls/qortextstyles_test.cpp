@@ -3,6 +3,7 @@
 #include "controls/qortextstyles.h"
 #include "core/qorsys.h"
 #include "platform/classes/registry.h"
+#include "script/qorlib99.h"
 
 namespace qor {
 namespace {
@@ -271,6 +272,14 @@ TEST(TextStyles, FindStyleAndFields) {
   EXPECT_TRUE(TTextFormat::SameFormat(abf->Format(), TextStyles->AltBaseFormat->Format()));
   EXPECT_EQ(FindGlobalComponent("TEXTSTYLES"), TextStyles);
   EXPECT_EQ(FindGlobalComponent("textstyles"), TextStyles);
+}
+
+// Scripts and stored forms of an opened object reach the styles through the application's resolver.
+TEST(TextStyles, TheApplicationResolvesTheirGlobalName) {
+  auto* root = New<TQORRoot>(QORApp());
+  EXPECT_EQ(ResolveGlobalName("TEXTSTYLES"), TextStyles);
+  EXPECT_EQ(ResolveGlobalName("textStyles"), TextStyles);
+  root->Free();
 }
 
 TEST(TextStyles, ScriptMadeStyleJoinsTheContainerWhateverTheOwner) {

@@ -20,6 +20,7 @@
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/qt/testing.h"
 #include "platform/widgets/stdctrls.h"
+#include "tests/testing/errors.h"
 
 namespace qor::test {
 namespace {
@@ -358,7 +359,8 @@ TEST_F(RealBoxFixture, MessageDialogsUseTheUnitsCaptionsAndAreLogged) {
 }
 
 TEST_F(RealBoxFixture, AnUnansweredBoxFailsInsteadOfHangingAndIsNotLogged) {
-  EXPECT_THROW(AskYesNo("Кто-нибудь?"), testing::EModalNotAnswered);
+  EXPECT_EQ(ErrorOf<testing::EModalNotAnswered>([&] { AskYesNo("Кто-нибудь?"); }),
+            "A modal form nobody answered: 'Вопрос пользователю': Кто-нибудь? | Да | Нет");
   auto failures = testing::TakeFailures();
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_NE(failures[0].find("Вопрос пользователю"), std::string::npos) << failures[0];

@@ -128,6 +128,18 @@ TEST(IntfQueries, CachedOwnerIsClearedByFreeNotification) {
   mid->Free();  // and the child with it
 }
 
+// A child that leaves the owner it cached still hears of that owner's going.
+TEST(IntfQueries, CachedOwnerIsClearedAfterTheChildLeftIt) {
+  auto* form = New<TIntfComp>(nullptr);
+  auto* child = New<TCachingChild>(static_cast<TComponent*>(form));
+  EXPECT_TRUE(CacheOwnerOfClass(child, TIntfComp::StaticClass(), child->Cached));
+  form->RemoveComponent(child);
+  EXPECT_EQ(child->Cached, form) << "the cache is the caller's to drop";
+  form->Free();
+  EXPECT_EQ(child->Cached, nullptr);
+  child->Free();
+}
+
 TEST(IntfQueries, CachedParentIsClearedByFreeNotification) {
   auto* outer = New<TPanel>(static_cast<TComponent*>(nullptr));
   auto* child = New<TCachingChild>(static_cast<TComponent*>(nullptr));

@@ -4,6 +4,7 @@
 // environment's slots, and fake-driver connections bound to a connection description.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/qorcls.h"
@@ -15,6 +16,18 @@
 #include "tests/sql/zfixtures.h"
 
 namespace qor::test {
+
+// No process-wide counter for the scope: a connection another test opened may have left one.
+class TNoSharedCounter {
+ public:
+  TNoSharedCounter() : FSaved(std::exchange(SharedCounter, nullptr)) {}
+  ~TNoSharedCounter() { SharedCounter = FSaved; }
+  TNoSharedCounter(const TNoSharedCounter&) = delete;
+  TNoSharedCounter& operator=(const TNoSharedCounter&) = delete;
+
+ private:
+  TQORZeosCounter* FSaved;
+};
 
 // The main data module's IrTrnCtrl as the data layer sees it: Active is the manual mode.
 class TStubTrnCtrl : public TComponent, public IrTrnCtrl {

@@ -26,14 +26,6 @@ struct TFieldSpec {
 // dataset of another class to shape instead of a new one).
 TMemDataSet* MakeDataSet(TComponent* Owner, const std::vector<TFieldSpec>& Fields, TMemDataSet* DS = nullptr);
 
-// A detail dataset that keeps its records when its master moves (the in-memory dataset would
-// reopen empty).
-class TMemDetail : public TMemDataSet {
-  QOR_CLASS(TMemDetail, TMemDataSet)
-  explicit TMemDetail(TComponent* AOwner) : TMemDataSet(AOwner) {}
-  void RefreshParams() override {}
-};
-
 // Records the data events that reach it through its data source.
 class TEventLink : public TDataLink {
   QOR_CLASS(TEventLink, TDataLink)

@@ -14,6 +14,7 @@
 #include "tests/data/connfixtures.h"
 #include "tests/data/fixtures.h"
 #include "tests/testing/handlers.h"
+#include "tests/testing/errors.h"
 
 namespace qor::test {
 namespace {
@@ -147,7 +148,7 @@ TEST_F(LocationControl, FullObjectNameAndTheAliasTransactions) {
   // Once the list is loaded, an unknown alias is an error.
   TMemDataSet* rows = MakeDataSet(Root, {{"ROOTID", ftString, 10}});
   List->LoadFromDataSet(rows, false);
-  EXPECT_THROW(Control->Bind("NONE"), Exception);
+  EXPECT_EQ(ErrorOf<Exception>([&] { Control->Bind("NONE"); }), "TQORAliasList.ItemByName('NONE') = nil");
 }
 
 // Records what the location control asks of its descendants.
@@ -229,7 +230,7 @@ TEST_F(CopyRecord, FailingDefaultClearsTheNewRecordFlag) {
   Control->FailDefaults = true;
   Control->SetDCOptions(TDCOptions{dcOnNewRecord});
   DS->Append();
-  EXPECT_THROW(Control->InitNewRecord(), Exception);
+  EXPECT_EQ(ErrorOf<Exception>([&] { Control->InitNewRecord(); }), "no default");
   EXPECT_FALSE(Control->HasFlag(lcfNewRecord));
   EXPECT_FALSE(DS->ControlsDisabled());
   DS->Cancel();

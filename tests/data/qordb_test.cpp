@@ -23,7 +23,7 @@ class MasterParamsTest : public DataTest {
     Middle->FieldByName("CODE")->SetTag(2);
   }
   TMemDataSet* Level(const char* Name) {
-    auto* ds = MakeDataSet(Root, {{"NAME", ftString, 20}, {"CODE", ftInteger}}, New<TMemDetail>(Root));
+    auto* ds = MakeDataSet(Root, {{"NAME", ftString, 20}, {"CODE", ftInteger}}, New<TMemDataSet>(Root));
     ds->AppendRecord({Variant(Name), Variant(std::int32_t(Name[0]))});
     return ds;
   }

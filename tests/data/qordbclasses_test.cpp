@@ -5,6 +5,7 @@
 #include "platform/classes/streams.h"
 #include "platform/db/params.h"
 #include "tests/data/fixtures.h"
+#include "tests/testing/errors.h"
 
 namespace qor::test {
 namespace {
@@ -120,6 +121,38 @@ TEST_F(DataTest, AFieldControlGoesWithItsField) {
   EXPECT_NE(dsc->FindFieldControl("B"), nullptr);
 }
 
+// Fields the dataset makes itself go when it closes: every control of such a field goes with it,
+// bound to a description or not, and nothing asks a freed control for the field's interfaces.
+TEST_F(DataTest, EveryControlOfADynamicFieldGoesWhenTheDataSetCloses) {
+  for (bool bound : {true, false}) {
+    SCOPED_TRACE(bound ? "bound" : "unbound");
+    auto* ds = New<TMemDataSet>(Root);
+    ds->FieldDefs()->Add("A", ftString, 5);
+    ds->FieldDefs()->Add("B", ftString, 5);
+    ds->CreateDataSet();
+    TAutoFree<TDataSetControl> dsc(TDataSetControl::Create(ds));
+    TAutoFree<TFieldDescList> list(New<TFieldDescList>(nullptr, TFieldDesc::StaticClass()));
+    auto* d1 = static_cast<TFieldDesc*>(list->Add());
+    auto* d2 = static_cast<TFieldDesc*>(list->Add());
+    TField* a = ds->FieldByName("A");
+    TFieldControl* c1 = TFieldControl::Create(dsc.get(), a);
+    TFieldControl* c2 = TFieldControl::Create(dsc.get(), a);
+    TFieldControl::Create(dsc.get(), ds->FieldByName("B"));
+    if (bound) {
+      c1->SetObjectDesc(d1);
+      c2->SetObjectDesc(d2);
+    }
+    EXPECT_EQ(dsc->FieldControls()->Count(), 3);
+    EXPECT_EQ(FindFieldControl(a), c2) << "the newest answers for the field";
+    ds->Close();
+    EXPECT_EQ(dsc->FieldControls()->Count(), 0);
+    EXPECT_EQ(d1->ObjectControls()->Count(), 0);
+    EXPECT_EQ(d2->ObjectControls()->Count(), 0);
+    ds->Open();
+    EXPECT_EQ(FindFieldControl(ds->FieldByName("A")), nullptr);
+  }
+}
+
 TEST_F(DataTest, FieldControlsOutliveNeitherTheirDescriptionNorTheirDataSetControl) {
   auto* ds = MakeDataSet(Root, {{"A", ftString, 5}, {"B", ftString, 5}});
   TDataSetControl* dsc = TDataSetControl::Create(ds);
@@ -177,7 +210,7 @@ TEST_F(DataTest, ParametersAreFoundIgnoringLetterCaseAndWrittenThroughItems) {
   TAutoFree<TParamsControl> ctl(TParamsControl::Create(ds));
   EXPECT_EQ(ctl->FindParam("id"), ds->Params()->Items(1));
   EXPECT_EQ(ctl->FindParam("nope"), nullptr);
-  EXPECT_THROW(ctl->GetParam(5), EListError);
+  EXPECT_EQ(ErrorOf<EListError>([&] { ctl->GetParam(5); }), "List index out of bounds (5)");
 
   IPtr<IrDataItem> item = ctl->GetItem(1);
   EXPECT_EQ(item->GetName(), "ID");

@@ -10,6 +10,7 @@
 #include "platform/db/memds.h"
 #include "tests/data/connfixtures.h"
 #include "tests/data/fixtures.h"
+#include "tests/testing/errors.h"
 
 namespace qor::test {
 namespace {
@@ -149,7 +150,7 @@ TEST_F(AliasLoad, MissingRootIdRaises) {
   EXPECT_FALSE(list.Loaded());
   // Before a load a name is made on demand; a blank one never is.
   EXPECT_NE(list.FindAlias("ANY"), nullptr);
-  EXPECT_THROW(list.FindAlias("  "), Exception);
+  EXPECT_EQ(ErrorOf<Exception>([&] { list.FindAlias("  "); }), "TAliasDescList.ItemByName('  ') = nil");
 }
 
 TEST(TableDesc, HandsOutItsAliasTransactions) {
@@ -201,6 +202,23 @@ TEST_F(ConnDescTrn, StartAndCommitInAutomaticMode) {
   EXPECT_FALSE(C1->InTransaction());
   EXPECT_FALSE(C2->InTransaction());
   EXPECT_EQ(Stub->Log, (std::vector<std::string>{"commit", "out", "out"}));
+}
+
+// Forced transactions (Oracle, a database name with outer blanks) start only where none is open:
+// a post inside an open transaction goes on in it.
+TEST_F(ConnDescTrn, ForcedTransactionsDoNotNest) {
+  F.Desc->SetForceTransactions(true);
+  C1->StartTransaction();
+  F.Desc->StartTransaction();
+  EXPECT_TRUE(C1->InTransaction());
+  EXPECT_TRUE(C2->InTransaction());
+  EXPECT_EQ(FakeOf(C1).StatementTexts(), std::vector<std::string>{"START TRANSACTION"});
+  EXPECT_EQ(FakeOf(C2).StatementTexts(), std::vector<std::string>{"START TRANSACTION"});
+  F.Desc->StartTransaction();
+  EXPECT_EQ(FakeOf(C2).StatementTexts(), std::vector<std::string>{"START TRANSACTION"});
+  F.Desc->Commit();
+  EXPECT_FALSE(C1->InTransaction());
+  EXPECT_FALSE(C2->InTransaction());
 }
 
 TEST_F(ConnDescTrn, ManualModeKeepsTheTransactionUntilTheUsersCommit) {
@@ -297,7 +315,7 @@ TEST(ZConnectionSavepoints, OutsideATransactionOrUnconnectedRaise) {
     EXPECT_STREQ(e.what(), "Conn1: Savepoint \"S1\" outside a transaction");
   }
   c->StartTransaction();
-  EXPECT_THROW(c->Savepoint("bad name"), EDatabaseError);
+  EXPECT_EQ(ErrorOf<EDatabaseError>([&] { c->Savepoint("bad name"); }), "Invalid savepoint name \"bad name\"");
   c->Savepoint("S1");
   c->RollbackToSavepoint("S1");
   c->ReleaseSavepoint("S1");

@@ -8,6 +8,7 @@
 #include "platform/db/params.h"
 #include "platform/rtl/datetime.h"
 #include "script/qorroutines.h"
+#include "tests/data/connfixtures.h"
 #include "tests/data/fixtures.h"
 
 namespace qor::test {
@@ -236,6 +237,7 @@ TEST(DBPropDesc, TypeSpecificationsAndParameterNames) {
 }
 
 TEST(DBPropDesc, DefaultsAndMacrosFillParameters) {
+  TNoSharedCounter noCounter;
   TLists l;
   TDBPropDesc* f = l.Add("L1")->Props()->FindOrAdd("F");
   TAutoFree<TParams> params(New<TParams>(nullptr));

@@ -254,6 +254,36 @@ TEST_F(DictionaryTest, ListsAndFieldsAnswerTheirInterfaces) {
 }
 
 // The process-wide dictionary is the root environment's Lists while it lives.
+// A list declared in a stored form joins the dictionary under the name its ListName gives, else
+// under the component's name, and writes that name back; its fields name their row components.
+TEST(DescList, AListOfAStoredFormIsKnownByItsListNameOrItsComponentName) {
+  TQORDescList* d = GetDescList();
+  auto* named = Cast<TQORListDesc>(ReadComponentFromText("object BillsForm: TQORListDesc\r\n"
+                                                         "  ListName = 'счета формы'\r\n"
+                                                         "  Caption = 'Счета'\r\n"
+                                                         "  object NUM: TQORPropDesc\r\n"
+                                                         "  end\r\n"
+                                                         "end\r\n",
+                                                         nullptr));
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(named->Owner(), d);
+  TListDesc* bills = d->FindListDesc("счета формы");
+  ASSERT_NE(bills, nullptr);
+  EXPECT_EQ(bills->ItemComponent(), named);
+  EXPECT_EQ(bills->Caption(), "Счета");
+  TPropDesc* num = bills->Props()->Find("NUM");
+  ASSERT_NE(num, nullptr);
+  EXPECT_EQ(GetObjectProp(num, "Owner"), num->ItemComponent());
+  EXPECT_EQ(GetObjectProp(num, "Owner")->ClassType(), TQORPropDesc::StaticClass());
+  EXPECT_NE(WriteComponentToText(named).find("ListName = 'счета формы'"), std::string::npos);
+
+  TComponent* plain = ReadComponentFromText("object GoodsList: TQORListDesc\r\n  Caption = 'Товары'\r\nend\r\n", nullptr);
+  TListDesc* goods = d->FindListDesc("GoodsList");
+  ASSERT_NE(goods, nullptr);
+  EXPECT_EQ(goods->ItemComponent(), plain);
+  FreeDescList();
+}
+
 TEST(DescList, TheRootEnvironmentHoldsTheProcessWideDictionary) {
   ASSERT_NE(RootEnv, nullptr);
   FreeDescList();
@@ -401,6 +431,7 @@ TEST_F(ListControlTest, TheDictionaryOrdersLabelsAndHidesTheDatasetsFields) {
 }
 
 TEST_F(ListControlTest, DefaultsAndMacrosFillNewRecords) {
+  TNoSharedCounter noCounter;
   Ctl->Bind("клиенты");
   DS->Append();
   DS->FieldByName("NAME")->SetAsString("Иванов");

@@ -15,6 +15,7 @@
 #include "platform/widgets/msgboxflags.h"
 #include "tests/data/fixtures.h"
 #include "tests/data/tempdir.h"
+#include "tests/testing/errors.h"
 
 namespace qor::test {
 namespace {
@@ -107,7 +108,8 @@ TEST_F(DocBlobs, FileOfAnotherSizeIsNotStored) {
   EXPECT_EQ(inflated, "12345");
   Free(p);
   // A file that cannot be read is the stream's error.
-  EXPECT_THROW(CompressFile(Tmp.File("missing.doc"), -1), Exception);
+  EXPECT_EQ(ErrorOf<Exception>([&] { CompressFile(Tmp.File("missing.doc"), -1); }),
+            "Cannot open file \"" + Tmp.File("missing.doc") + "\". No such file or directory");
 }
 
 TEST_F(DocBlobs, ExistingFileIsReplacedOnlyWhenTheUserAgrees) {

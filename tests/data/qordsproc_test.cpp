@@ -22,6 +22,7 @@
 #include "tests/data/connfixtures.h"
 #include "tests/data/fixtures.h"
 #include "tests/sql/zfixtures.h"
+#include "tests/testing/errors.h"
 
 namespace qor::test {
 namespace {
@@ -332,6 +333,33 @@ TEST_F(SPListTest, LookupsPushLeadingParametersAndReadOnlyOnChange) {
   EXPECT_FALSE(ds->HasPendingUpdates());
 }
 
+// Ending the batch re-reads the list; a row being typed survives it with its values.
+TEST_F(SPListTest, EndingTheBatchKeepsTheRowBeingInserted) {
+  AddList("L");
+  Desc->SetSelectProcKind(spkSelect);
+  TQORZeosSPList* ds = OpenList({{1, "a", "x"}});
+  Fake().AddAnswer({.Match = "SELECT * FROM P_L",
+                    .Columns = {TFakeAnswer::Col("ID", TSqlType::Integer), TFakeAnswer::Col("SUB", TSqlType::String, 10),
+                                TFakeAnswer::Col("NAME", TSqlType::String, 20)},
+                    .Rows = {{1, "a", "x"}, {2, "b", "y"}}, .Persistent = true});
+  auto* upd = New<TZUpdateSQL>(Root);
+  upd->InsertSQL()->SetText("INS :ID, :SUB, :NAME");
+  ds->SetUpdateObject(upd);
+  ds->SetBatchUpdate(true);
+  ds->Append();
+  ds->FieldByName("ID")->SetAsInteger(9);
+  ds->FieldByName("NAME")->SetAsString("typed");
+  Fake().ClearLog();
+  ds->SetBatchUpdate(false);
+  EXPECT_EQ(Fake().Statements().size(), 1u) << "read again";
+  EXPECT_EQ(ds->State(), dsInsert);
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 9);
+  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "typed");
+  EXPECT_TRUE(ds->FieldByName("SUB")->IsNull());
+  ds->Cancel();
+  EXPECT_EQ(ds->RecordCount(), 2) << "the rows read again";
+}
+
 TEST_F(ListDataSetTest, TheFactoryMakesEachKindAndListsGetTheirLookupDataSet) {
   IPtr<IrDataSets> f = RootEnv->DataSets;
   ASSERT_NE(f.get(), nullptr);
@@ -416,6 +444,36 @@ TEST_F(ListDataSetTest, TheAliasesStatementFollowsTheConnectionText) {
   EXPECT_EQ(Trim(t->SQL()->Text()), "set dateformat ymd; set ansi_warnings off; select * from ALIASES");
 }
 
+// Writes every component it owns, as a form writes its non-visual ones.
+class TOwningRoot : public TComponent {
+  QOR_CLASS(TOwningRoot, TComponent)
+  using TComponent::TComponent;
+  void GetChildren(const TGetChildProc& Proc, TComponent*) override {
+    for (int i = 0; i < ComponentCount(); ++i) Proc(Components(i));
+  }
+};
+
+// Lookup datasets and aliases tables that keep the name they were made with are made at run time:
+// a written form leaves them out.
+TEST_F(ListDataSetTest, DataSetsMadeAtRunTimeAreNotWritten) {
+  static bool defined = false;
+  if (!defined) {
+    defined = true;
+    DefineClass<TOwningRoot>();
+  }
+  auto* holder = New<TOwningRoot>(Root);
+  holder->SetName("Holder");
+  New<TQORLookupZeos>(holder)->SetName("LU_1");
+  auto* automatic = New<TQORAliasesTable>(holder);
+  New<TQORAliasesTable>(holder)->SetName("Aliases");
+  New<TMemDataSet>(holder)->SetName("Plain");
+  const std::string text = WriteComponentToText(holder);
+  EXPECT_EQ(text.find("LU_1"), std::string::npos) << text;
+  EXPECT_EQ(text.find(automatic->Name()), std::string::npos) << text;
+  EXPECT_NE(text.find("object Aliases: TQORAliasesTable"), std::string::npos) << text;
+  EXPECT_NE(text.find("object Plain: TMemDataSet"), std::string::npos) << text;
+}
+
 TEST_F(ListDataSetTest, OracleCallsKnownListsAndStagesBlobs) {
   DBConnInfo.Kind = dbkORA;
   TListDesc* l = AddList("X", "PKG.X");
@@ -482,7 +540,7 @@ TEST(SettingsLoad, AFailureIsShownAndRaisedAndLeavesTheSettingsUnloaded) {
   EXPECT_EQ(system->Items(0)->Caption(), "+ Основные данные ");
   // The next login tries again.
   FakeOf(conn).ClearLog();
-  EXPECT_ANY_THROW(LoadSetup(owner.get(), conn));
+  EXPECT_EQ(ErrorOf<Exception>([&] { LoadSetup(owner.get(), conn); }), "relation \"lists_v\" does not exist");
   EXPECT_FALSE(FakeOf(conn).Statements().empty());
   SetMessageBoxHandler(saved);
   FreeDescList();

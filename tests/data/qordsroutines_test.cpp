@@ -219,6 +219,74 @@ TEST_F(DsRoutines, DataSetsComeFromTheEnvironmentsFactory) {
   RootEnv->DataSets = saved;
 }
 
+// An opened object's root as a component: the start of master paths.
+class TPathRoot : public TComponent, public IrAppRoot {
+  QOR_CLASS(TPathRoot, TComponent)
+  explicit TPathRoot(TComponent* AOwner) : TComponent(AOwner) {}
+  void RunObjScript(TObject*, const std::string&, const std::string&, TObject*, Variant&) override {}
+  TField* GetMasterField() override { return nullptr; }
+  TObject* GetMasterSender() override { return nullptr; }
+  TDataSet* GetValuesDataSet() override { return nullptr; }
+  std::string GetMasterInfo(std::int32_t) override { return ""; }
+  TStrings* GetMasterLists() override { return nullptr; }
+  bool GetMasterListActive() override { return true; }
+  QOR_IINTERFACE_FORWARD(TComponent)
+};
+
+// The running script object, whose last root is Last.
+class TPathApp : public TComponent, public IrApp {
+  QOR_CLASS(TPathApp, TComponent)
+  explicit TPathApp(TComponent* AOwner) : TComponent(AOwner) {}
+  void RunObjScript(TObject*, const std::string&, const std::string&, TObject*, Variant&) override {}
+  std::string GetScriptText(const std::string&) override { return ""; }
+  TStrings* GetCallStack() override { return nullptr; }
+  std::int32_t GetLastResult() override { return 0; }
+  IPtr<IrAppRoot> GetLastRoot() override { return IPtr<IrAppRoot>(Last); }
+  IPtr<IrAppRoot> GetRootFor(TComponent*) override { return IPtr<IrAppRoot>(Last); }
+  TComponent* RunScript(TComponent*, const std::string&) override { return nullptr; }
+  QOR_IINTERFACE_FORWARD(TComponent)
+  IrAppRoot* Last = nullptr;
+};
+
+// A master path is looked up from the last root of the running script object: found, the new
+// list dataset is its detail; not found, the dataset is made without a master.
+TEST_F(DsRoutines, AMasterPathStartsAtTheLastRoot) {
+  static bool defined = false;
+  if (!defined) {
+    defined = true;
+    DefineClass<TPathRoot>().Implements<IrAppRoot>();
+    DefineClass<TPathApp>().Implements<IrApp>();
+  }
+  struct TRestore {
+    IPtr<IrDataSets> Sets = RootEnv->DataSets;
+    IPtr<IrApp> App = RootEnv->App;
+    ~TRestore() {
+      RootEnv->App = App;
+      RootEnv->DataSets = Sets;
+    }
+  } restore;
+  auto* factory = New<TStubFactory>(Root);
+  RootEnv->DataSets = static_cast<IrDataSets*>(factory);
+  auto* app = New<TPathApp>(Root);
+  RootEnv->App = static_cast<IrApp*>(app);
+  auto* src = New<TDataSource>(Root);
+  EXPECT_EQ(CreateListDataSetByPath(src, "C0", "клиенты", "", "", "Master"), nullptr) << "no root yet";
+
+  auto* root = New<TPathRoot>(Root);
+  app->Last = root;
+  auto* master = New<TDataSource>(root);
+  master->SetName("Master");
+  TDataSet* ds = CreateListDataSetByPath(src, "C1", "клиенты", "", "", "Master");
+  ASSERT_NE(ds, nullptr);
+  EXPECT_EQ(ds->Name(), "C1");
+  EXPECT_EQ(src->DataSet(), ds);
+  EXPECT_EQ(ds->DataSource(), master);
+  TDataSet* loose = CreateListDataSetByPath(src, "C2", "клиенты", "", "", "Nowhere");
+  ASSERT_NE(loose, nullptr);
+  EXPECT_EQ(loose->DataSource(), nullptr);
+  EXPECT_EQ(factory->Kinds, (std::vector<std::int32_t>{5, 5}));
+}
+
 // ---------------------------------------------------------------------------------------------
 
 TEST(AppServerMode, ReadFromTheConnectionText) {

@@ -202,7 +202,7 @@ TEST_F(DataTest, TheSelectionFieldShowsTheMasterGridsSelection) {
     DefineClass<TSelectingOwner>().Implements<IrMultiSelect>();
   }
   auto* master = MakeDataSet(Root, {{"ID", ftInteger}});
-  auto* ds = New<TMemDetail>(Root);
+  auto* ds = New<TMemDataSet>(Root);
   auto* ids = New<TQORStringField>(Root);
   ids->SetFieldName("SP_IDS");
   ids->SetSize(50);

@@ -28,6 +28,7 @@
 #include "tests/data/fixtures.h"
 #include "tests/data/tempdir.h"
 #include "tests/sql/pgenv.h"
+#include "tests/testing/errors.h"
 
 namespace qor::test {
 namespace {
@@ -84,7 +85,7 @@ TEST_F(PgData, PromptedPasswordAndACancelledPrompt) {
   TZLoginDialogProc saved = ZLoginDialogProc();
   const std::string text = PgText(P, "?");
   SetZLoginDialogProc([](const std::string&, std::string&, std::string&) { return false; });
-  EXPECT_THROW(GetZConnection(text), EAbort);
+  EXPECT_EQ(ErrorOf<EAbort>([&] { GetZConnection(text); }), "Operation aborted");
   TStringList* list = ConnectionList();
   for (int i = 0; i < list->Count(); ++i) EXPECT_NE(list->Strings(i), text) << "nothing cached";
   const std::string password = P.Password;

@@ -6,6 +6,7 @@
 #include "platform/classes/streams.h"
 #include "platform/classes/strings.h"
 #include "platform/rtl/exceptions.h"
+#include "tests/testing/errors.h"
 
 namespace qor::test {
 namespace {
@@ -132,7 +133,7 @@ TEST(RecordDumps, EdgesOfTheFields) {
   } catch (const EReadError& e) {
     EXPECT_EQ(e.Message(), "Stream read error");
   }
-  EXPECT_THROW(DumpLongInt(empty.get(), L.get(), "", ""), EReadError);
+  EXPECT_EQ(ErrorOf<EReadError>([&] { DumpLongInt(empty.get(), L.get(), "", ""); }), "Stream read error");
   // A length byte beyond its field.
   TAutoFree<TMemoryStream> bad(StreamOf("\x09" "abcdefghi"));
   try {

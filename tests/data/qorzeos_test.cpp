@@ -16,6 +16,7 @@
 #include "platform/sql/zdataset.h"
 #include "tests/data/connfixtures.h"
 #include "tests/data/fixtures.h"
+#include "tests/testing/errors.h"
 
 namespace qor::test {
 namespace {
@@ -186,7 +187,10 @@ TEST_F(ConnectionListTest, CancelledPromptLeavesNothingOpen) {
 TEST_F(ConnectionListTest, TextWithoutProtocolIsPostgreSQL) {
   DBConnInfo.Kind = dbkUnknown;
   // Nothing listens there: the connect fails, and the text is not kept.
-  EXPECT_ANY_THROW(GetZConnection("HostName=127.0.0.1;Port=1;Database=none;User=u;Password=p"));
+  const std::string refused =
+      ErrorOf<Exception>([&] { GetZConnection("HostName=127.0.0.1;Port=1;Database=none;User=u;Password=p"); });
+  EXPECT_EQ(refused.rfind("Cannot connect to PostgreSQL: connection to server at \"127.0.0.1\", port 1 failed", 0), 0u)
+      << refused;
   EXPECT_EQ(DBConnInfo.Kind, dbkPGS);
 }
 
@@ -334,7 +338,7 @@ TEST_F(InterfacedQuery, FailedStatementLeavesOnlyTheFirstLine) {
   a.Error = "relation \"t\" does not exist";
   FakeOf(Conn).AddAnswer(a);
   Q->SQL()->SetText("DELETE FROM t");
-  EXPECT_THROW(Q->ExecSQL(), ESqlError);
+  EXPECT_EQ(ErrorOf<ESqlError>([&] { Q->ExecSQL(); }), "relation \"t\" does not exist");
   EXPECT_EQ(Lines, std::vector<std::string>{"before Q1.ExecSQL: DELETE FROM t\r\n"});
 }
 
@@ -401,7 +405,7 @@ TEST_F(InterfacedQuery, ReopenEnablesTheControlsAfterAFailedOpen) {
   TFakeAnswer fail;
   fail.Error = "connection reset";
   FakeOf(Conn).AddAnswer(fail);
-  EXPECT_THROW(Q->Reopen(), ESqlError);
+  EXPECT_EQ(ErrorOf<ESqlError>([&] { Q->Reopen(); }), "connection reset");
   EXPECT_FALSE(Q->ControlsDisabled());
 }
 

@@ -7,6 +7,7 @@
 #include "platform/classes/registry.h"
 #include "platform/classes/typinfo.h"
 #include "tests/db/fixtures.h"
+#include "tests/testing/errors.h"
 
 namespace qor::test {
 namespace {
@@ -175,6 +176,42 @@ TEST_F(MemDataSetTest, TypesTheStorageCannotHoldAreRefusedBeforeOpening) {
   auto* none = New<TMemDataSet>(root);
   EXPECT_THROW(none->CreateDataSet(), EDatabaseError);
   EXPECT_THROW(ds->FieldDefs()->Add("name", ftInteger), EDatabaseError);  // duplicate, letter case ignored
+}
+
+// A detail keeps its own records when its master moves; with MasterFields it shows those of the
+// master's record, and a new record takes the master's values.
+TEST_F(MemDataSetTest, ADetailKeepsItsRecordsAndShowsThoseOfTheMastersRecord) {
+  auto* master = New<TMemDataSet>(root);
+  master->FieldDefs()->Add("AMOUNT", ftFloat);
+  master->AppendRowValues({Variant(1.0)});
+  master->AppendRowValues({Variant(2.0)});
+  master->AppendRowValues({Variant(5.0)});
+  master->First();
+  auto* src = New<TDataSource>(root);
+  src->SetDataSet(master);
+  Load();
+  ds->SetDataSource(src);
+  master->Next();
+  EXPECT_EQ(ds->RecordCount(), 6) << "the records stay when the master moves";
+
+  ds->SetMasterFields("AMOUNT");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"ёж", "Ежевика", "Ёлка"}));
+  master->First();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Яна", "абрикос"}));
+  ds->Append();
+  ds->FieldByName("NAME")->SetAsString("Слива");
+  EXPECT_EQ(ds->FieldByName("AMOUNT")->AsFloat(), 1.0);
+  ds->Post();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Яна", "абрикос", "Слива"}));
+  master->Last();
+  EXPECT_TRUE(ds->IsEmpty()) << "no record of the master's third";
+  ds->SetMasterFields("");
+  EXPECT_EQ(ds->RecordCount(), 7);
+
+  EXPECT_EQ(ErrorOf<EDatabaseError>([&] { ds->SetMasterFields("NAME"); }),
+            "Field 'NAME' not found in the dataset or its master");
+  EXPECT_EQ(ds->MasterFields(), "");
+  EXPECT_EQ(ds->RecordCount(), 7);
 }
 
 TEST_F(MemDataSetTest, ClassIsRegisteredWithItsPublishedProperties) {

@@ -161,6 +161,7 @@ class TOrders : public TJournalDataSet {
   }
 
  protected:
+  bool ReadsRowsOnOpen() const override { return true; }
   void InternalOpen() override {
     TJournalDataSet::InternalOpen();
     const std::string city = Params()->ParamByName("CITY")->AsString();

@@ -253,7 +253,11 @@ TEST_F(App, ObjectsOpenInRootsWithTheirMasterValues) {
   member->SetName("Runner");
   r1->AddMember(member);
   EXPECT_EQ(FindGlobalComponent("runner"), member);
+  // The text styles are the controls' to answer; nil until they install their answer.
   EXPECT_EQ(ResolveGlobalName("TEXTSTYLES"), nullptr);
+  TextStylesHook = [] { return static_cast<TComponent*>(QORApp()); };
+  EXPECT_EQ(ResolveGlobalName("TextStyles"), A);
+  TextStylesHook = nullptr;
 
   // Object scripts ending in a blank run through the sender's root and its members.
   member->Answer = "done";

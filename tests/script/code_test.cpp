@@ -4,6 +4,7 @@
 #include "script/qorcode1.h"
 #include "script/qorcodef.h"
 #include "tests/script/fixtures.h"
+#include "tests/testing/errors.h"
 
 namespace qor::test {
 namespace {
@@ -217,7 +218,7 @@ TEST_F(Code, IfJumpsOnFalseZeroAndNull) {
   bad.Code->EmitValue(Variant("maybe"));
   bad.Code->EmitIf(l);
   l->Define();
-  EXPECT_THROW(Call(bad, {}), EVariantError);
+  EXPECT_EQ(ErrorOf<EVariantError>([&] { Call(bad, {}); }), "Could not convert variant of type (String) into type (Boolean)\nBadIf.1:tiIf");
 }
 
 TEST_F(Code, ArraysAndSelf) {
@@ -400,7 +401,7 @@ TEST_F(Code, VarParametersAreWrittenBackOnlyAfterANormalReturn) {
   c->EmitGet(v);
   c->EmitSet(c->ResultItem());
   EXPECT_EQ(Call(r, {Variant(5), Variant(3)}).AsInteger(), 8);
-  EXPECT_THROW(Call(r, {Variant(5), Variant(-1)}), Exception);
+  EXPECT_EQ(ErrorOf<Exception>([&] { Call(r, {Variant(5), Variant(-1)}); }), "negative step\nUseInc.5:tiVarEntry");
 
   // Any value item may be named: here one over a box the test can look into afterwards.
   static bool defined = false;
@@ -424,7 +425,7 @@ TEST_F(Code, VarParametersAreWrittenBackOnlyAfterANormalReturn) {
   w.Code->EmitPop();
   Call(w, {Variant(5), Variant()});
   EXPECT_EQ(box->Value.AsInteger(), 15);
-  EXPECT_THROW(Call(w, {Variant(-1), Variant()}), Exception);
+  EXPECT_EQ(ErrorOf<Exception>([&] { Call(w, {Variant(-1), Variant()}); }), "negative step\nWithBox.3:tiVarEntry");
   EXPECT_EQ(box->Value.AsInteger(), 15);  // nothing written back after the failure
   box->Free();
   incCls->Free();

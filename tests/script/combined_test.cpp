@@ -341,7 +341,13 @@ TEST(CallEnds, AFailureGivesTheDepthBack) {
   const std::string before = runaway();
   ASSERT_NE(before.find(" more ..."), std::string::npos) << before.substr(0, 200);
   Variant r;
-  EXPECT_THROW(RootEnv->ClsRoot->Execute(nullptr, "Result := T(5);", r), std::runtime_error);
+  // A foreign exception passes through the script routines as it was raised.
+  try {
+    RootEnv->ClsRoot->Execute(nullptr, "Result := T(5);", r);
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "no script error");
+  }
   const std::string msg = ErrorOf<Exception>([&] { RootEnv->ClsRoot->Execute(nullptr, "Result := E(3);", r); });
   EXPECT_EQ(msg.substr(0, msg.find('\n', msg.find("E.") + 1)), "Division by zero\nE.6:tiTwo");
   EXPECT_EQ(runaway(), before);

@@ -4,6 +4,7 @@
 #include "platform/classes/classbuilder.h"
 #include "script/qorcodef.h"
 #include "tests/script/fixtures.h"
+#include "tests/testing/errors.h"
 
 namespace qor::test {
 namespace {
@@ -269,9 +270,9 @@ TEST_F(Items, PublishedAndScriptFields) {
   EXPECT_EQ(form->Button1, button);
   sys->GetValue(form, v);
   EXPECT_EQ(VariantToObject(v), button);
-  EXPECT_THROW(sys->GetValue(nullptr, v), Exception);
+  EXPECT_EQ(ErrorOf<Exception>([&] { sys->GetValue(nullptr, v); }), "Field Button1: no object (nil)");
   auto* missing = NewItem<TSysFieldItem>("NoField");
-  EXPECT_THROW(missing->GetValue(form, v), Exception);
+  EXPECT_EQ(ErrorOf<Exception>([&] { missing->GetValue(form, v); }), "Field NoField: TScriptHost publishes no such field");
 
   // Script fields live per object, as long as the object.
   auto* f = NewItem<TFieldItem>("FCount");
@@ -293,7 +294,7 @@ TEST_F(Items, PublishedAndScriptFields) {
   auto* fresh = New<TScriptHost>(nullptr);  // may take a freed object's address
   f->GetValue(fresh, v);
   EXPECT_TRUE(v.IsEmpty());
-  EXPECT_THROW(f->GetValue(nullptr, v), Exception);
+  EXPECT_EQ(ErrorOf<Exception>([&] { f->GetValue(nullptr, v); }), "Field FCount: no object (nil)");
   fresh->Free();
   form->Free();
 }
@@ -314,7 +315,7 @@ TEST_F(Items, EntriesCallThroughTheOnePath) {
   EXPECT_EQ(r.AsString(), "wrapped");
   EXPECT_EQ(Seen.Args.size(), 2u);
   EXPECT_EQ(H->Calls, 1);
-  EXPECT_THROW(e->SetCls(Cls), EInvalidCast);  // an entry's class is a routine class
+  EXPECT_EQ(ErrorOf<EInvalidCast>([&] { e->SetCls(Cls); }), "Invalid class typecast: TCls is not TEntryCls");  // an entry's class is a routine class
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "script/qorcode1.h"
 #include "script/qorcodew.h"
 #include "script/qorroutines.h"
+#include "tests/testing/errors.h"
 
 namespace qor::test {
 namespace {
@@ -106,10 +107,10 @@ TEST(UnaryOps, NotNegIncDec) {
 
 TEST(BinaryOpsFail, AsTheVariantOperationsDo) {
   Variant r;
-  EXPECT_THROW(OpMod(Variant(10), Variant(0), r), Exception);
-  EXPECT_THROW(OpEqual(Variant("abc"), Variant(5), r), Exception);
-  EXPECT_THROW(OpLess(Variant(5), Variant("abc"), r), Exception);
-  EXPECT_THROW(OpAdd(Variant("abc"), Variant(5), r), Exception);
+  EXPECT_EQ(ErrorOf<Exception>([&] { OpMod(Variant(10), Variant(0), r); }), "Division by zero");
+  EXPECT_EQ(ErrorOf<Exception>([&] { OpEqual(Variant("abc"), Variant(5), r); }), "Could not convert variant of type (String) into type (Double)");
+  EXPECT_EQ(ErrorOf<Exception>([&] { OpLess(Variant(5), Variant("abc"), r); }), "Could not convert variant of type (String) into type (Double)");
+  EXPECT_EQ(ErrorOf<Exception>([&] { OpAdd(Variant("abc"), Variant(5), r); }), "Could not convert variant of type (String) into type (Double)");
 }
 
 TEST(Routines, CompareFloatAndNullCheck) {
@@ -125,7 +126,7 @@ TEST(Routines, CompareFloatAndNullCheck) {
   EXPECT_NO_THROW(CheckNullOperands(Variant("x"), Unassigned()));
   bool strict = NullStrictConvert;
   NullStrictConvert = true;
-  EXPECT_THROW(CheckNullOperands(Null(), Variant(5)), Exception);
+  EXPECT_EQ(ErrorOf<Exception>([&] { CheckNullOperands(Null(), Variant(5)); }), "Could not convert variant of type (Null) into type (Integer)");
   NullStrictConvert = strict;
 
   Variant vs[3] = {Variant(1), Variant("a"), Variant(2.0)};

@@ -88,7 +88,7 @@ TEST(EngineRoot, ConstantsPropertiesAndEvaluation) {
   const std::size_t before = RootCls->ComponentList().size();
   for (int i = 0; i < 20; ++i) {
     Root()->Evaluate("TestAnswer + 1", r);
-    EXPECT_ANY_THROW(Root()->Evaluate("TestAnswer +", r));
+    EXPECT_EQ(ErrorOf<Exception>([&] { Root()->Evaluate("TestAnswer +", r); }), "Syntax error in  (1): \r\nExpression expected (0).");
   }
   EXPECT_EQ(RootCls->ComponentList().size(), before);
   Root()->Evaluate("CalcFormula('2 * 21')", r);
@@ -268,7 +268,7 @@ TEST(EngineRoot, ReservedConstantsAssignToFieldsAndParameters) {
   EXPECT_DOUBLE_EQ(ds->FieldByName("AMOUNT")->AsFloat(), 3.25);
   // Anything else cannot take a constant.
   TAutoFree<TStringList> list(New<TStringList>());
-  EXPECT_ANY_THROW(list->Assign(t));
+  EXPECT_EQ(ErrorOf<Exception>([&] { list->Assign(t); }), "Cannot assign a TReservedConstItem to a TStringList");
 }
 
 // ---------------------------------------------------------------------------------------------

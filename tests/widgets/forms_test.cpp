@@ -1,4 +1,5 @@
 #include "platform/classes/classbuilder.h"
+#include "platform/classes/formtext.h"
 #include "platform/classes/registry.h"
 #include "platform/rtl/files.h"
 #include "tests/rtl/recordinglauncher.h"
@@ -6,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
 #include <QWidget>
 
@@ -409,6 +411,58 @@ TEST_F(FormTest, DataModulesHoldNonVisualComponentsAndAreFoundByName) {
   EXPECT_THROW(New<TPanel>(dm), EComponentError);
   dm->Free();
   EXPECT_EQ(Screen->DataModuleCount(), 0);
+}
+
+// A form writes its controls (nested as they sit, in the order they were made) and its non-visual
+// components; read back, the copy writes the same text.
+TEST_F(FormTest, AFormIsWrittenWithItsControlsAndReadBackEqual) {
+  auto* form = New<TForm>(Application, 0);
+  form->SetName("Card");
+  auto* outer = New<TPanel>(form);
+  outer->SetName("Outer");
+  outer->SetParent(form);
+  auto* title = New<TLabel>(form);
+  title->SetName("Title");
+  title->SetParent(form);
+  title->SetCaption("Заголовок");
+  auto* inner = New<TPanel>(form);
+  inner->SetName("Inner");
+  inner->SetParent(outer);
+  auto* edit = New<TEdit>(form);
+  edit->SetName("Edit1");
+  edit->SetParent(inner);
+  edit->SetText("текст");
+  edit->SetAutoSize(false);  // its height then stays as written
+  auto* timer = New<TTimer>(form);
+  timer->SetName("Ticker");
+  auto* first = New<TButton>(form);
+  first->SetName("Ok");
+  first->SetParent(inner);
+  inner->SetLeft(7);
+
+  const std::string text = WriteComponentToText(form);
+  std::vector<std::string> objects;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find("object ") != std::string::npos) objects.push_back(line);
+  }
+  EXPECT_EQ(objects, (std::vector<std::string>{"object Card: TForm", "  object Outer: TPanel", "    object Inner: TPanel",
+                                               "      object Edit1: TEdit", "      object Ok: TButton",
+                                               "  object Title: TLabel", "  object Ticker: TTimer"}))
+      << text;
+
+  form->Free();  // the copy takes its name
+  auto* copy = New<TForm>(Application, 0);
+  ReadComponentFromText(text, copy);
+  EXPECT_EQ(WriteComponentToText(copy), text);
+  auto* edit2 = Cast<TEdit>(copy->FindComponent("Edit1"));
+  ASSERT_NE(edit2, nullptr);
+  EXPECT_EQ(edit2->Parent(), copy->FindComponent("Inner"));
+  EXPECT_EQ(edit2->GetText(), "текст");
+  EXPECT_EQ(Cast<TPanel>(copy->FindComponent("Inner"))->Parent(), copy->FindComponent("Outer"));
+  EXPECT_NE(copy->FindComponent("Ticker"), nullptr);
+  copy->Free();
 }
 
 }  // namespace
