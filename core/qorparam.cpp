@@ -33,6 +33,7 @@ void TrParams::Init() {
 }
 
 TrParams::~TrParams() {
+  FreeAndNil(FScriptArgs);
   FreeAndNil(FArgs);
   if (ParamsInstance == this) ParamsInstance = nullptr;
 }
@@ -60,9 +61,25 @@ void TrParams::PublishArgs() {
       value = WithoutPassword(value);
       line = WithoutPassword(line);
     }
-    IPtr<ICompItem> item = RegisterScriptConst("qor" + name, Variant(value));
-    if (item) item->SetCaption("ParamStr(" + std::to_string(i) + ") = '" + line + "'");
+    SetItemCaption(RegisterScriptConst("qor" + name, Variant(value)),
+                   "ParamStr(" + std::to_string(i) + ") = '" + line + "'");
   }
+}
+
+TStringList* TrParams::GetScriptArgs() {
+  if (!FScriptArgs) {
+    FScriptArgs = New<TStringList>();
+    TStringList* args = GetArgs();
+    for (int i = 0; i < args->Count(); ++i) FScriptArgs->Add(WithoutLoginPassword(args->Strings(i)));
+  }
+  return FScriptArgs;
+}
+
+std::string WithoutLoginPassword(const std::string& Arg) {
+  const std::size_t eq = Arg.find('=');
+  if (eq != std::string::npos) return Arg.find(';') != std::string::npos ? WithoutPassword(Arg) : Arg;
+  const std::size_t slash = Arg.find('/');
+  return slash == std::string::npos ? Arg : Arg.substr(0, slash + 1);
 }
 
 std::string WithoutPassword(const std::string& ConnText) {
@@ -108,7 +125,7 @@ std::int32_t TrParams::ReadInteger(const std::string& Section, const std::string
 }
 
 void QORParamsFunc(TObject*, Variant*, std::int32_t, Variant& Result) {
-  ObjectToVariant(ParamsInstance ? ParamsInstance->GetArgs() : nullptr, Result);
+  ObjectToVariant(ParamsInstance ? ParamsInstance->GetScriptArgs() : nullptr, Result);
 }
 
 void RegisterQORParamsFunc() { RegisterScriptFunc("QORParams:TStringList", QORParamsFunc, {2}); }

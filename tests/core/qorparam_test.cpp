@@ -41,7 +41,10 @@ TEST(Params, ArgumentsAreLookedUpAndPublishedToScripts) {
   EXPECT_EQ(scope.Root->Calls.back(), "func2:QORParams:TStringList");
   Variant result;
   QORParamsFunc(nullptr, nullptr, -1, result);
-  EXPECT_EQ(VarToObject(result), args);
+  // Scripts get a copy of their own (without any password); these arguments hold none.
+  auto* scriptArgs = static_cast<TStringList*>(VarToObject(result));
+  ASSERT_EQ(scriptArgs, ParamsInstance->GetScriptArgs());
+  EXPECT_EQ(scriptArgs->Text(), args->Text());
   p = nullptr;
   EXPECT_EQ(ParamsInstance, nullptr);
 }
