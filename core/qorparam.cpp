@@ -70,7 +70,9 @@ TStringList* TrParams::GetScriptArgs() {
   if (!FScriptArgs) {
     FScriptArgs = New<TStringList>();
     TStringList* args = GetArgs();
-    for (int i = 0; i < args->Count(); ++i) FScriptArgs->Add(WithoutLoginPassword(args->Strings(i)));
+    // The first is the program's path, no argument the login reads.
+    for (int i = 0; i < args->Count(); ++i)
+      FScriptArgs->Add(i == 0 ? args->Strings(i) : WithoutLoginPassword(args->Strings(i)));
   }
   return FScriptArgs;
 }

@@ -32,7 +32,8 @@ class TrParams : public TInterfacedObject, public IrParams {
 
   // The program path, each argument, then "REG=DEFAULT" (made on first use).
   TStringList* GetArgs();
-  // The arguments as scripts see them (QORParams): each through WithoutLoginPassword.
+  // The arguments as scripts see them (QORParams): the program's path, then each argument through
+  // WithoutLoginPassword.
   TStringList* GetScriptArgs();
   TIniFile* Ini() const noexcept { return FIni.get(); }
   // "QOR.INI" in the current folder, else beside the program; empty when neither exists. The name's
