@@ -136,21 +136,28 @@ void VariantToMethod(const Variant& V, TMethod& M) {
 // ---------------------------------------------------------------------------------------------
 // Open arrays.
 
+std::int32_t CountOfOpenArray(const Variant& V, const char* Routine, std::size_t Capacity) {
+  const std::string routine = Routine ? Routine : "";
+  if (!V.IsArray() || VarArrayDimCount(V) != 1)
+    throw EInvalidArgument(routine + ": the value is not an open array");
+  const std::int32_t low = VarArrayLowBound(V, 1);
+  const std::int32_t available = VarArrayHighBound(V, 1) - low;
+  if (available < 0) throw EInvalidArgument(routine + ": the open array holds no count");
+  const std::int32_t n = V[low].AsInteger();
+  if (n < 0) throw EInvalidArgument(routine + ": the open array claims a negative count (" + std::to_string(n) + ")");
+  if (n > available)
+    throw EInvalidArgument(routine + ": the open array claims " + std::to_string(n) + " values but holds " +
+                           std::to_string(available));
+  if (std::size_t(n) > Capacity)
+    throw EInvalidArgument(routine + ": " + std::to_string(n) + " values do not fit an argument list of " +
+                           std::to_string(Capacity));
+  return n;
+}
+
 namespace {
 
 std::int32_t OpenArrayCount(const Variant& V, std::size_t capacity, const char* routine) {
-  if (!V.IsArray())
-    throw EInvalidArgument(std::string(routine) + ": the value is not an open array");
-  std::int32_t n = V[VarArrayLowBound(V, 1)].AsInteger();
-  if (n < 0) n = 0;
-  std::int32_t available = VarArrayHighBound(V, 1) - VarArrayLowBound(V, 1);
-  if (n > available)
-    throw EInvalidArgument(std::string(routine) + ": the open array claims " + std::to_string(n) +
-                           " values but holds " + std::to_string(available));
-  if (std::size_t(n) > capacity)
-    throw EInvalidArgument(std::string(routine) + ": " + std::to_string(n) +
-                           " values do not fit an argument list of " + std::to_string(capacity));
-  return n;
+  return CountOfOpenArray(V, routine, capacity);
 }
 
 }  // namespace
@@ -260,15 +267,25 @@ IPtr<ICompItem> RegisterScriptConst(const std::string& Name, Variant Value) {
 
 IPtr<IEntryItem> RegisterScriptProc(const std::string& Name, TClsProcEntry Wrapper,
                                     std::initializer_list<std::uint8_t> ArgCodes) {
-  IPtr<IEntryItem> r;
-  RequireEngineRoot("RegisterScriptProc", Name)->AddProc(Name, Wrapper, Codes(ArgCodes), r);
-  return r;
+  return RegisterScriptProc(Name, Wrapper, Codes(ArgCodes));
 }
 
 IPtr<IEntryItem> RegisterScriptFunc(const std::string& Name, TClsProcEntry Wrapper,
                                     std::initializer_list<std::uint8_t> ArgCodes) {
+  return RegisterScriptFunc(Name, Wrapper, Codes(ArgCodes));
+}
+
+IPtr<IEntryItem> RegisterScriptProc(const std::string& Name, TClsProcEntry Wrapper,
+                                    std::span<const std::uint8_t> ArgCodes) {
   IPtr<IEntryItem> r;
-  RequireEngineRoot("RegisterScriptFunc", Name)->AddFunc(Name, Wrapper, Codes(ArgCodes), r);
+  RequireEngineRoot("RegisterScriptProc", Name)->AddProc(Name, Wrapper, ArgCodes, r);
+  return r;
+}
+
+IPtr<IEntryItem> RegisterScriptFunc(const std::string& Name, TClsProcEntry Wrapper,
+                                    std::span<const std::uint8_t> ArgCodes) {
+  IPtr<IEntryItem> r;
+  RequireEngineRoot("RegisterScriptFunc", Name)->AddFunc(Name, Wrapper, ArgCodes, r);
   return r;
 }
 
@@ -323,6 +340,10 @@ IPtr<IComp> DeclareRootClass(IComp* Parent, const std::string& Name) {
   IPtr<IComp> r;
   RequireEngineRoot("DeclareRootClass", Name)->DeclareClass(Parent, Name, r);
   return r;
+}
+
+void SetItemCaption(ICompItem* Item, const std::string& Caption) {
+  if (Item) Item->SetCaption(Caption);
 }
 
 void RegisterEventPackage(TClass PackageClass) {

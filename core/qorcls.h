@@ -549,6 +549,10 @@ void VariantToMethod(const Variant& V, TMethod& M);
 // FreeConstArray releases. More values than Args holds raise EInvalidArgument, before anything is
 // written.
 void VariantToConstArray(const Variant& V, std::span<TVarRec> Args, std::int32_t& Count);
+// The count n of a counted open array, checked before any value is read: EInvalidArgument naming
+// Routine when V is no one-dimensional array, holds no count, or n is negative, beyond its
+// elements or beyond Capacity.
+std::int32_t CountOfOpenArray(const Variant& V, const char* Routine, std::size_t Capacity = std::size_t(-1));
 void FreeConstArray(std::span<TVarRec> Args, std::int32_t Count);
 void VariantToStringArray(const Variant& V, std::span<std::string> Strs, std::int32_t& Count);
 
@@ -593,6 +597,11 @@ IPtr<IEntryItem> RegisterScriptProc(const std::string& Name, TClsProcEntry Wrapp
                                     std::initializer_list<std::uint8_t> ArgCodes);
 IPtr<IEntryItem> RegisterScriptFunc(const std::string& Name, TClsProcEntry Wrapper,
                                     std::initializer_list<std::uint8_t> ArgCodes);
+// The same for codes held in a table.
+IPtr<IEntryItem> RegisterScriptProc(const std::string& Name, TClsProcEntry Wrapper,
+                                    std::span<const std::uint8_t> ArgCodes);
+IPtr<IEntryItem> RegisterScriptFunc(const std::string& Name, TClsProcEntry Wrapper,
+                                    std::span<const std::uint8_t> ArgCodes);
 IPtr<ICompItem> RegisterScriptProperty(const std::string& Name, TClsProcEntry Getter, TClsProcEntry Setter);
 IPtr<ICompItem> RegisterScriptArrayProperty(const std::string& Name, std::int32_t IndexCount, TClsProcEntry Getter,
                                             TClsProcEntry Setter);
@@ -607,6 +616,12 @@ IPtr<ICompItem> RegisterScriptObjArrayProperty(const std::string& Name, std::int
 IPtr<IComp> FindRootClass(const std::string& Name);
 IPtr<IComp> DeclareRootClass(IComp* Parent, const std::string& Name);
 void RegisterEventPackage(TClass PackageClass);
+// A registered item's help text; a registration that returned no item takes none.
+void SetItemCaption(ICompItem* Item, const std::string& Caption);
+template <class T>
+void SetItemCaption(const IPtr<T>& Item, const std::string& Caption) {
+  SetItemCaption(static_cast<ICompItem*>(Item.get()), Caption);
+}
 TClass GetRootNativeClass(const std::string& Name);
 
 // ---------------------------------------------------------------------------------------------

@@ -37,6 +37,7 @@ void TrParams::Init() {
 }
 
 TrParams::~TrParams() {
+  FreeAndNil(FScriptArgs);
   FreeAndNil(FArgs);
   if (ParamsInstance == this) ParamsInstance = nullptr;
 }
@@ -64,8 +65,8 @@ void TrParams::PublishArgs() {
       value = WithoutPassword(value);
       line = WithoutPassword(line);
     }
-    IPtr<ICompItem> item = RegisterScriptConst("qor" + name, Variant(value));
-    if (item) item->SetCaption("ParamStr(" + std::to_string(i) + ") = '" + line + "'");
+    SetItemCaption(RegisterScriptConst("qor" + name, Variant(value)),
+                   "ParamStr(" + std::to_string(i) + ") = '" + line + "'");
   }
 }
 
@@ -79,6 +80,24 @@ bool IsPasswordKey(std::string_view Key) {
 }
 
 }  // namespace
+
+TStringList* TrParams::GetScriptArgs() {
+  if (!FScriptArgs) {
+    FScriptArgs = New<TStringList>();
+    TStringList* args = GetArgs();
+    // The first is the program's path, no argument the login reads.
+    for (int i = 0; i < args->Count(); ++i)
+      FScriptArgs->Add(i == 0 ? args->Strings(i) : WithoutLoginPassword(args->Strings(i)));
+  }
+  return FScriptArgs;
+}
+
+std::string WithoutLoginPassword(const std::string& Arg) {
+  const std::size_t eq = Arg.find('=');
+  if (eq != std::string::npos) return Arg.find(';') != std::string::npos ? WithoutPassword(Arg) : Arg;
+  const std::size_t slash = Arg.find('/');
+  return slash == std::string::npos ? Arg : Arg.substr(0, slash + 1);
+}
 
 std::string WithoutPassword(const std::string& ConnText) {
   std::string out;
@@ -157,7 +176,7 @@ std::int32_t TrParams::ReadInteger(const std::string& Section, const std::string
 }
 
 void QORParamsFunc(TObject*, Variant*, std::int32_t, Variant& Result) {
-  ObjectToVariant(ParamsInstance ? ParamsInstance->GetArgs() : nullptr, Result);
+  ObjectToVariant(ParamsInstance ? ParamsInstance->GetScriptArgs() : nullptr, Result);
 }
 
 void RegisterQORParamsFunc() { RegisterScriptFunc("QORParams:TStringList", QORParamsFunc, {2}); }

@@ -32,6 +32,9 @@ class TrParams : public TInterfacedObject, public IrParams {
 
   // The program path, each argument, then "REG=DEFAULT" (made on first use).
   TStringList* GetArgs();
+  // The arguments as scripts see them (QORParams): the program's path, then each argument through
+  // WithoutLoginPassword.
+  TStringList* GetScriptArgs();
   TIniFile* Ini() const noexcept { return FIni.get(); }
   // "QOR.INI" in the current folder, else beside the program; empty when neither exists. The name's
   // letter case does not matter; of several spellings in one folder "QOR.INI" itself wins, then the
@@ -44,6 +47,7 @@ class TrParams : public TInterfacedObject, public IrParams {
   void PublishArgs();
   std::vector<std::string> FArgv;
   TStringList* FArgs = nullptr;
+  TStringList* FScriptArgs = nullptr;
   std::unique_ptr<TIniFile> FIni;
 };
 
@@ -59,10 +63,16 @@ void HideCommandLinePasswords(int Argc, char** Argv);
 // Start-up: no core dump (the process may hold a typed password), then HideCommandLinePasswords.
 void ProtectProcess(int Argc, char** Argv);
 
+// An argument the login reads a password from, without it: a connection text (it holds "=" and
+// ";") through WithoutPassword, a login argument (no "=", a "/" in it) without the text after its
+// first "/". Any other argument is returned as it is.
+std::string WithoutLoginPassword(const std::string& Arg);
+
 // The last created TrParams; nil after its destruction.
 extern TrParams* ParamsInstance;
 
-// The script function "QORParams:TStringList": the argument list of ParamsInstance as an object.
+// The script function "QORParams:TStringList": the argument list of ParamsInstance as scripts see
+// it (GetScriptArgs), as an object.
 void QORParamsFunc(TObject* Slf, Variant* Args, std::int32_t ArgsHigh, Variant& Result);
 void RegisterQORParamsFunc();
 

@@ -31,6 +31,20 @@ TCompItem* TCodeCompiler::CompileDesignator(TCodeItem* Code, TComp* Scope, bool 
   for (;;) {
     std::string name = Token.Text();
     TCompItem* item = FindName(Code, s, name, first && Inherited);
+    if (!item && first && PeekCode() == '.')
+      if (TCls* cls = FindCls(name)) {
+        // A class name before "." (TStringList.Create): no scope lists classes, the registry
+        // does; the member called on it receives the class itself as its object.
+        Variant ref;
+        ObjectToVariant(cls, ref);
+        Code->EmitValue(ref);
+        HasObject = true;
+        NextToken();
+        ExpectIdentifier();
+        s = cls;
+        first = false;
+        continue;
+      }
     if (!item) Error(name + " not found");
     if (first) {
       HasObject = !IsFrameOperand(item);

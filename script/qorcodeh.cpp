@@ -387,22 +387,34 @@ TCompItem* NewScopeItem(TComp* Scope, const std::string& Name, TClass ItemClass)
   return item;
 }
 
-TCompItem* NewClassItem(const std::string& ClassName, const std::string& Name, TClass ItemClass) {
-  return NewScopeItem(FindCls(ClassName), Name, ItemClass);
+TCompItem* NewRegisteredItem(TComp* Scope, const std::string& Name, TClass ItemClass) {
+  // The library's registration is the member scripts mean on the class it names; the published
+  // item it replaces was only declared from the class's type information.
+  if (Scope && ItemClass)
+    if (TCompItem* old = Scope->FindItem(Name); Is<TSysPropItem>(old) && old->Owner() == Scope) {
+      Scope->RemoveItem(Name, old);
+      old->Free();
+    }
+  return NewScopeItem(Scope, Name, ItemClass);
 }
 
-TCompItem* NewPathItem(const std::string& Path, TClass ItemClass) {
+TCompItem* NewClassItem(const std::string& ClassName, const std::string& Name, TClass ItemClass, bool Registered) {
+  TComp* scope = FindCls(ClassName);
+  return Registered ? NewRegisteredItem(scope, Name, ItemClass) : NewScopeItem(scope, Name, ItemClass);
+}
+
+TCompItem* NewPathItem(const std::string& Path, TClass ItemClass, bool Registered) {
   std::size_t p = Path.find('.');
-  if (p == std::string::npos) return NewClassItem("", Path, ItemClass);
+  if (p == std::string::npos) return NewClassItem("", Path, ItemClass, Registered);
   std::string owner = Path.substr(0, p), rest = Path.substr(p + 1);
-  if (rest.find('.') != std::string::npos) return NewPathItem(rest, ItemClass);
-  return NewClassItem(owner, rest, ItemClass);
+  if (rest.find('.') != std::string::npos) return NewPathItem(rest, ItemClass, Registered);
+  return NewClassItem(owner, rest, ItemClass, Registered);
 }
 
-TCompItem* NewTypedItem(const std::string& Name, TClass ItemClass, std::string& TypeName) {
+TCompItem* NewTypedItem(const std::string& Name, TClass ItemClass, std::string& TypeName, bool Registered) {
   std::string member;
   SplitTypedName(Name, member, TypeName);
-  return NewPathItem(member, ItemClass);
+  return NewPathItem(member, ItemClass, Registered);
 }
 
 // ---------------------------------------------------------------------------------------------

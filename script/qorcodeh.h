@@ -219,10 +219,15 @@ std::string InstanceClsName(const TObject* Instance);
 int SplitTypedName(const std::string& S, std::string& Member, std::string& TypeName);
 // A new ItemClass owned by Scope and listed there; nil when Scope is nil or lists Name already.
 TCompItem* NewScopeItem(TComp* Scope, const std::string& Name, TClass ItemClass);
-TCompItem* NewClassItem(const std::string& ClassName, const std::string& Name, TClass ItemClass);
+// As NewScopeItem, but a published property that Scope itself declared under Name (from its native
+// class's type information) gives way to the new item; any other item there still refuses.
+TCompItem* NewRegisteredItem(TComp* Scope, const std::string& Name, TClass ItemClass);
+// Registered: made with NewRegisteredItem (the engine root's routine and property registrations).
+TCompItem* NewClassItem(const std::string& ClassName, const std::string& Name, TClass ItemClass,
+                        bool Registered = false);
 // "Name" lands in the root class, "Cls.Name" in class Cls; of a longer path the last two parts count.
-TCompItem* NewPathItem(const std::string& Path, TClass ItemClass);
-TCompItem* NewTypedItem(const std::string& Name, TClass ItemClass, std::string& TypeName);
+TCompItem* NewPathItem(const std::string& Path, TClass ItemClass, bool Registered = false);
+TCompItem* NewTypedItem(const std::string& Name, TClass ItemClass, std::string& TypeName, bool Registered = false);
 
 // ---------------------------------------------------------------------------------------------
 // Data items.

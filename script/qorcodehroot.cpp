@@ -191,7 +191,7 @@ void TRootCls::AddConst(const std::string& Name, const Variant& Value, IPtr<ICom
 TEntryItem* TRootCls::AddRoutine(const std::string& Name, TClsProcEntry Wrapper, const TCallNotify* Handler,
                                  TClass Kind, std::span<const std::uint8_t> ArgCodes) {
   std::string type;
-  auto* item = static_cast<TEntryItem*>(NewTypedItem(Name, TEntryItem::StaticClass(), type));
+  auto* item = static_cast<TEntryItem*>(NewTypedItem(Name, TEntryItem::StaticClass(), type, true));
   if (!item) return nullptr;
   std::string sig = Kind->ClassName() + "_";
   for (std::uint8_t c : ArgCodes) sig += std::to_string(c);
@@ -242,7 +242,7 @@ void TRootCls::AddObjFunc(const std::string& Name, const TCallNotify& Handler, s
 
 TCompItem* TRootCls::AddTypedItem(const std::string& Name, TClass ItemClass) {
   std::string type;
-  TCompItem* item = NewTypedItem(Name, ItemClass, type);
+  TCompItem* item = NewTypedItem(Name, ItemClass, type, true);
   if (item) item->SetClsName(type);
   return item;
 }
@@ -633,10 +633,6 @@ void CreateComponentFunc(TObject*, Variant* Args, std::int32_t High, Variant& Re
   ObjectToVariant(n->Construct(nullptr), Result);
 }
 
-void SetCaptionOf(const IPtr<IEntryItem>& Item, const char* Caption) {
-  if (Item) Item->SetCaption(Caption);
-}
-
 }  // namespace
 
 void InitScriptEngineRoot() {
@@ -658,10 +654,10 @@ void InitScriptEngineRoot() {
   unitCls->SetName("TUnitCls");
   programCls->SetName("TProgramCls");
   root->SetRoutineKinds(programCls, unitCls);
-  SetCaptionOf(RegisterScriptFunc("CompileFormula", &CompileFormulaFunc, {0}), "Компилирует формулу, заданную строкой");
-  SetCaptionOf(RegisterScriptFunc("RunFormula", &RunFormulaFunc, {0}), "Выполняет формулу, заданную строкой");
-  SetCaptionOf(RegisterScriptFunc("CalcFormula", &CalcFormulaFunc, {0}), "Вычиляет формулу, заданную строкой");
-  SetCaptionOf(RegisterScriptFunc("CreateComponent", &CreateComponentFunc, {0}), "Создает компоненту указанного класса");
+  SetItemCaption(RegisterScriptFunc("CompileFormula", &CompileFormulaFunc, {0}), "Компилирует формулу, заданную строкой");
+  SetItemCaption(RegisterScriptFunc("RunFormula", &RunFormulaFunc, {0}), "Выполняет формулу, заданную строкой");
+  SetItemCaption(RegisterScriptFunc("CalcFormula", &CalcFormulaFunc, {0}), "Вычиляет формулу, заданную строкой");
+  SetItemCaption(RegisterScriptFunc("CreateComponent", &CreateComponentFunc, {0}), "Создает компоненту указанного класса");
   RegisterRootClasses({TValueItem::StaticClass()});
   if (RootEnv) RootEnv->Params = IPtr<IrParams>(static_cast<IrParams*>(New<TrParams>()));
 }

@@ -229,11 +229,6 @@ void FindFieldByParamFunc(TObject* Slf, Variant* Args, std::int32_t, Variant& Re
   ObjectToVariant(FindFieldByParam(DataSetOf(Slf), VarToStr(Args[0]), VarToStr(Args[1])), Result);
 }
 
-// The help text of a registered routine.
-void SetCaption(const IPtr<IEntryItem>& Item, const char* Text) {
-  if (Item) Item->SetCaption(Text);
-}
-
 }  // namespace
 
 void RegisterAppBindings() {
@@ -247,10 +242,10 @@ void RegisterAppBindings() {
     DefineClass<tyUpdateLinks>();
   }
   RegisterFieldClasses();
-  SetCaption(RegisterScriptProc("TDataSet.SetParVal", &SetParValProc, {0, 0}), "Уcтановка параметра");
-  SetCaption(RegisterScriptProc("TDataSet.SetParVals", &SetParValsProc, {0, 3}), "Уcтановка параметров");
-  SetCaption(RegisterScriptFunc("TDataSet.GetDataSource", &GetDataSourceFunc, {2}), "Получение DataSource/MasterSource");
-  SetCaption(RegisterScriptFunc("TDataSet.GetParVal", &GetParValFunc, {0}), "Получение параметра");
+  SetItemCaption(RegisterScriptProc("TDataSet.SetParVal", &SetParValProc, {0, 0}), "Уcтановка параметра");
+  SetItemCaption(RegisterScriptProc("TDataSet.SetParVals", &SetParValsProc, {0, 3}), "Уcтановка параметров");
+  SetItemCaption(RegisterScriptFunc("TDataSet.GetDataSource", &GetDataSourceFunc, {2}), "Получение DataSource/MasterSource");
+  SetItemCaption(RegisterScriptFunc("TDataSet.GetParVal", &GetParValFunc, {0}), "Получение параметра");
   RegisterScriptFunc("TDataSet.GetParam", &GetParValFunc, {0, 0});
   RegisterScriptProc("TDataSet.SetParam", &SetParamProc, {0, 0, 0});
   RegisterRootClasses({TQORZeosSPList::StaticClass()});
@@ -261,7 +256,7 @@ void RegisterAppBindings() {
   RegisterRootClasses({TTextStyles::StaticClass(), TTextStyle::StaticClass()});
   RegisterScriptFunc("TQORApp.RunScript:TComponent", &RunScriptFunc, {0, 0});
   RegisterScriptFunc("TQORApp.GetScriptText:string", &GetScriptTextFunc, {0});
-  SetCaption(RegisterScriptProc("RunObjScript", &RunObjScriptProc, {0, 0, 0, 0}), "Запуск SCRIPT'а");
+  SetItemCaption(RegisterScriptProc("RunObjScript", &RunObjScriptProc, {0, 0, 0, 0}), "Запуск SCRIPT'а");
   RegisterScriptProc("TComponent.SetValueA", &SetValueProc<&SetDBValueA, &AsText>, {0, 0});
   RegisterScriptProc("TComponent.SetValueN", &SetValueProc<&SetDBValueN, &AsNumber>, {0, 0});
   RegisterScriptProc("TComponent.SetValueI", &SetValueProc<&SetDBValueI, &AsInt>, {0, 0});
@@ -277,7 +272,7 @@ void RegisterAppBindings() {
   RegisterRootClasses({TQORListDesc::StaticClass(), TQORPropDesc::StaticClass(), TQORDescList::StaticClass()});
   RegisterRootClasses({tyUpdateLinks::StaticClass()});
   RegisterScriptProc("RefreshTempLists", &RefreshTempListsProc, {2});
-  SetCaption(RegisterScriptFunc("FindListDesc", &FindListDescFunc, {0}), "Поиск описателя списка по его коду");
+  SetItemCaption(RegisterScriptFunc("FindListDesc", &FindListDescFunc, {0}), "Поиск описателя списка по его коду");
   RegisterScriptFunc("TField.PropControl:TPropControl", &PropControlFunc, {2});
   RegisterScriptFunc("TField.PropDesc:TPropDesc", &PropDescFunc, {2});
   RegisterScriptFunc("TField.PropDescOwner:TQORPropDesc", &PropDescOwnerFunc, {2});

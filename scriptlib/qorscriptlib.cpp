@@ -3,8 +3,41 @@
 #include "controls/qorgroupbox.h"
 #include "controls/qorpanels.h"
 #include "core/qorcls.h"
+#include "core/qorparam.h"
+#include "scriptlib/h_classes.h"
+#include "scriptlib/h_math.h"
+#include "scriptlib/h_roundsum.h"
+#include "scriptlib/h_system.h"
+#include "scriptlib/h_sysutils.h"
 
 namespace qor {
+
+void RegisterControlsBindings() {}
+void RegisterDBBindings() {}
+void RegisterDBCtrlsBindings() {}
+void RegisterDialogsBindings() {}
+void RegisterExtCtrlsBindings() {}
+void RegisterFormsBindings() {}
+void RegisterStdCtrlsBindings() {}
+void RegisterRoutineBindings() {}
+
+void RegisterScriptLibrary() {
+  RegisterClassesBindings();
+  RegisterControlsBindings();
+  RegisterDBBindings();
+  RegisterDBCtrlsBindings();
+  RegisterDialogsBindings();
+  RegisterExtCtrlsBindings();
+  RegisterFormsBindings();
+  RegisterMathBindings();
+  RegisterStdCtrlsBindings();
+  RegisterSystemBindings();
+  RegisterSysUtilsBindings();
+  RegisterRoundSumBindings();
+  RegisterRoutineBindings();
+  // The program's arguments for scripts (the calculator's formulas read "QORParams.Values[...]").
+  RegisterQORParamsFunc();
+}
 
 void RegisterPanelClasses() {
   RegisterRootClasses({TQORPanel::StaticClass(), TQORGroupBox::StaticClass(), TQORFilterGroupBox::StaticClass(),

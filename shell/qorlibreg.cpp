@@ -12,7 +12,8 @@ void InitQorLibRegUnit() {
   static bool done = false;
   if (done) return;
   done = true;
-  // The hub of the bound libraries (RegisterScriptLibrary) comes first as it lands.
+  // The bound libraries first: the system's own objects may use their classes.
+  RegisterScriptLibrary();
   RegisterProgressBindings();
   RegisterGlobalsBindings();
   RegisterAppBindings();

@@ -17,6 +17,8 @@
 #include "platform/rtl/variant.h"
 #include "script/qorcodeh.h"
 #include "script/qorscriptinit.h"
+#include "scriptlib/h_system.h"
+#include "scriptlib/h_sysutils.h"
 #include "bench/script/engine.h"
 
 namespace {
@@ -57,20 +59,14 @@ end;
 begin end.
 )";
 
-void IntToStrFunc(TObject*, Variant* Args, std::int32_t, Variant& Result) {
-  Result = Variant(std::to_string(Args[0].AsInt64()));
-}
-void LengthFunc(TObject*, Variant* Args, std::int32_t, Variant& Result) {
-  Result = Variant(std::int32_t(Args[0].AsString().size()));
-}
-
 }  // namespace
 
 void qor::bench::StartEngine() {
   static bool started = [] {
     InitScriptUnits();
-    RegisterScriptFunc("IntToStr:String", &IntToStrFunc, {0});
-    RegisterScriptFunc("Length:Integer", &LengthFunc, {0});
+    // The library's own text routines (IntToStr, Length), as the program registers them.
+    RegisterSystemBindings();
+    RegisterSysUtilsBindings();
     TStringStream source(Programs);
     std::string msg;
     RootEnv->ClsRoot->CompileProgram(&source, msg);

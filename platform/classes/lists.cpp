@@ -19,6 +19,23 @@ void TList::SetCount(int value) {
   if (Count() < value) FItems.resize(std::size_t(value), nullptr);
 }
 
+void TList::SetCapacity(int value) {
+  if (value < Count() || value > MaxListSize)
+    throw EListError("List capacity out of bounds (" + std::to_string(value) + ")");
+  if (std::size_t(value) > FItems.capacity()) FItems.reserve(std::size_t(value));
+  else if (std::size_t(value) < FItems.capacity()) {
+    std::vector<void*> exact;
+    exact.reserve(std::size_t(value));
+    exact.assign(FItems.begin(), FItems.end());
+    FItems.swap(exact);
+  }
+}
+
+TList* TList::Expand() {
+  if (Count() == Capacity()) SetCapacity(Capacity() > 64 ? Capacity() + Capacity() / 4 : Capacity() > 8 ? Capacity() + 16 : Capacity() + 4);
+  return this;
+}
+
 void* TList::Items(int index) const {
   CheckIndex(index);
   return FItems[std::size_t(index)];

@@ -20,6 +20,12 @@ class TList : public TObject {
 
   int Count() const noexcept { return int(FItems.size()); }
   void SetCount(int value);  // shorter: the cut entries are deleted; longer: nil entries
+  // The entries held room for; below Count or beyond MaxListSize raises EListError.
+  int Capacity() const noexcept { return int(FItems.capacity()); }
+  void SetCapacity(int value);
+  // Room for more entries once the list is full; answers the list.
+  TList* Expand();
+  static constexpr int MaxListSize = 134217727;
   void* Items(int index) const;  // EListError out of range
   void SetItems(int index, void* item);
   int Add(void* item);

@@ -4,7 +4,7 @@
 namespace qor {
 
 TClassInfo* TObject::StaticClassInfo() {
-  static TClassInfo* info = new TClassInfo("TObject", nullptr);
+  static TClassInfo* info = new TClassInfo("TObject", nullptr, sizeof(TObject));
   return info;
 }
 

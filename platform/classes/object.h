@@ -23,7 +23,7 @@ namespace qor {
   using TSelf = Name;                                                             \
   using inherited = Parent;                                                       \
   static ::qor::TClassInfo* StaticClassInfo() {                                   \
-    static ::qor::TClassInfo* info = new ::qor::TClassInfo(#Name, Parent::StaticClassInfo()); \
+    static ::qor::TClassInfo* info = new ::qor::TClassInfo(#Name, Parent::StaticClassInfo(), sizeof(Name)); \
     return info;                                                                  \
   }                                                                               \
   static ::qor::TClass StaticClass() { return StaticClassInfo(); }                \

@@ -233,7 +233,8 @@ void TPropAccessor::SetVariant(TObject*, const Variant&) const { WrongKind(); }
 // ---------------------------------------------------------------------------------------------
 // Class records
 
-TClassInfo::TClassInfo(std::string name, TClass parent) : FName(std::move(name)), FParent(parent) {
+TClassInfo::TClassInfo(std::string name, TClass parent, std::size_t size)
+    : FName(std::move(name)), FParent(parent), FInstanceSize(size) {
   FTypeInfo.Kind = tkClass;
   FTypeInfo.Name = FName;
   FTypeInfo.ClassType = this;

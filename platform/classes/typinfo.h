@@ -293,12 +293,14 @@ enum class TCreateKind : std::uint8_t {
 // The class record: what a class reference (TClass) points at.
 class TClassInfo {
  public:
-  TClassInfo(std::string name, TClass parent);
+  // size: the C++ size of an instance (QOR_CLASS gives it).
+  TClassInfo(std::string name, TClass parent, std::size_t size = 0);
   TClassInfo(const TClassInfo&) = delete;
   TClassInfo& operator=(const TClassInfo&) = delete;
 
   const std::string& ClassName() const noexcept { return FName; }
   TClass ClassParent() const noexcept { return FParent; }
+  std::size_t InstanceSize() const noexcept { return FInstanceSize; }
   bool InheritsFrom(TClass ancestor) const noexcept;
   bool ClassNameIs(std::string_view name) const;
   // The tkClass type description of this class.
@@ -338,6 +340,7 @@ class TClassInfo {
  private:
   std::string FName;
   TClass FParent;
+  std::size_t FInstanceSize = 0;
   TTypeInfo FTypeInfo;
   TCreateKind FCreateKind = TCreateKind::None;
   TClass FArgClass = nullptr;

@@ -1,6 +1,8 @@
 #include "platform/rtl/system.h"
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/rtl/exceptions.h"
 
@@ -53,6 +55,27 @@ TWeakRef::TWeakRef(const TWeakTarget* target) {
 void TWeakRef::Release() noexcept {
   if (TWeakCell* c = std::exchange(FCell, nullptr))
     if (--c->Refs == 0) delete c;
+}
+
+namespace {
+[[noreturn]] void ExitWith(int Code) { std::exit(Code); }
+}  // namespace
+
+THaltProc HaltProc = &ExitWith;
+
+void Halt(int Code) { (HaltProc ? HaltProc : &ExitWith)(Code); }
+
+std::uint32_t RandSeed = 0;
+
+void Randomize() {
+  RandSeed = std::uint32_t(std::chrono::steady_clock::now().time_since_epoch().count() ^
+                           std::chrono::system_clock::now().time_since_epoch().count());
+}
+
+std::int32_t Random(std::int32_t Range) {
+  // The classic linear congruential generator.
+  RandSeed = RandSeed * 134775813u + 1u;
+  return Range < 1 ? 0 : std::int32_t((std::uint64_t(RandSeed) * std::uint32_t(Range)) >> 32);
 }
 
 }  // namespace qor

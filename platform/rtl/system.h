@@ -218,4 +218,16 @@ class TWeakRef {
   TWeakCell* FCell = nullptr;
 };
 
+// ---------------------------------------------------------------------------------------------
+// Ending the process: one replaceable routine (the default exits with the code; tests replace it).
+using THaltProc = void (*)(int Code);
+extern THaltProc HaltProc;
+void Halt(int Code);
+
+// The run-time library's random generator: RandSeed is its state; Randomize seeds it from the
+// clock; Random(Range) gives 0 <= n < Range (0 for a Range below 1).
+extern std::uint32_t RandSeed;
+void Randomize();
+std::int32_t Random(std::int32_t Range);
+
 }  // namespace qor

@@ -45,7 +45,11 @@ TEST(Params, ArgumentsAreLookedUpAndPublishedToScripts) {
   EXPECT_EQ(scope.Root->Calls.back(), "func2:QORParams:TStringList");
   Variant result;
   QORParamsFunc(nullptr, nullptr, -1, result);
-  EXPECT_EQ(VarToObject(result), args);
+  // Scripts get a copy of their own: the login argument without its password.
+  auto* scriptArgs = static_cast<TStringList*>(VarToObject(result));
+  ASSERT_EQ(scriptArgs, ParamsInstance->GetScriptArgs());
+  EXPECT_EQ(scriptArgs->CommaText(), "/opt/qor/qor,DEBUG=Y,user/,Srv=a=b,REG=DEFAULT");
+  EXPECT_EQ(args->Strings(2), "user/secret");
   p = nullptr;
   EXPECT_EQ(ParamsInstance, nullptr);
 }

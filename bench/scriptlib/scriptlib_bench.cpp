@@ -1,0 +1,200 @@
+// The library's bound calls beside a call of a script function, and what registering the library
+// costs the program's start-up.
+//
+//   build/bench/bench/scriptlib/scriptlib_bench                  the calls (Google Benchmark)
+//   build/bench/bench/scriptlib/scriptlib_bench --registration   the registration: each register
+//       procedure timed once, cold, in a fresh process after the script engine's start-up; the
+//       median of 9 processes, class lists apart from the members.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/qorcls.h"
+#include "core/qorparam.h"
+#include "platform/classes/component.h"
+#include "platform/classes/lists.h"
+#include "platform/classes/streams.h"
+#include "platform/classes/strings.h"
+#include "platform/rtl/memory.h"
+#include "script/qorcodeh.h"
+#include "script/qorscriptinit.h"
+#include "scriptlib/h_classes.h"
+#include "scriptlib/h_math.h"
+#include "scriptlib/h_roundsum.h"
+#include "scriptlib/h_system.h"
+#include "scriptlib/h_sysutils.h"
+#include "scriptlib/qorscriptlib.h"
+
+namespace {
+
+using namespace qor;
+
+constexpr std::int32_t Calls = 1'000'000;
+
+constexpr const char* Programs = R"(
+function BenchEmpty(X: Integer): Integer;
+begin
+end;
+
+function BenchScriptCall(N: Integer): Integer;
+var i: Integer;
+begin
+  for i := 1 to N do BenchEmpty(i);
+  Result := N
+end;
+
+function BenchLength(N: Integer): Integer;
+var i, s: Integer; t: String;
+begin
+  t := 'абв'; s := 0;
+  for i := 1 to N do s := s + Length(t);
+  Result := s
+end;
+
+function BenchCount(N: Integer): Integer;
+var i, s: Integer; sl: TStringList;
+begin
+  sl := TStringList.Create; sl.Add('a'); s := 0;
+  for i := 1 to N do s := s + sl.Count;
+  sl.Free;
+  Result := s
+end;
+
+function BenchStrings(N: Integer): Integer;
+var i: Integer; t: String; sl: TStringList;
+begin
+  sl := TStringList.Create; sl.Add('a');
+  for i := 1 to N do t := sl.Strings[0];
+  sl.Free;
+  Result := N
+end;
+
+begin end.
+)";
+
+void StartEngine() {
+  static bool started = [] {
+    InitScriptUnits();
+    RegisterScriptLibrary();
+    TStringStream source(Programs);
+    std::string msg;
+    RootEnv->ClsRoot->CompileProgram(&source, msg);
+    if (!msg.empty()) {
+      std::fprintf(stderr, "%s\n", msg.c_str());
+      std::abort();
+    }
+    return true;
+  }();
+  (void)started;
+}
+
+void RunLoop(benchmark::State& state, const char* Name, std::int64_t Expect) {
+  StartEngine();
+  auto* e = Cast<TEntryItem>(RootCls->FindItem(Name));
+  Variant args[2] = {Variant(Calls), Variant()};
+  for (auto _ : state) {
+    Variant r;
+    e->Call(nullptr, args, 0, r);
+    if (r.AsInt64() != Expect) state.SkipWithError("wrong result");
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetItemsProcessed(state.iterations() * Calls);
+}
+
+void BM_ScriptCall1M(benchmark::State& s) { RunLoop(s, "BenchScriptCall", Calls); }
+void BM_Length1M(benchmark::State& s) { RunLoop(s, "BenchLength", 3LL * Calls); }
+void BM_StringListCount1M(benchmark::State& s) { RunLoop(s, "BenchCount", Calls); }
+void BM_StringListStrings1M(benchmark::State& s) { RunLoop(s, "BenchStrings", Calls); }
+
+BENCHMARK(BM_ScriptCall1M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Length1M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StringListCount1M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StringListStrings1M)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------------------------
+// Registration, once per process.
+
+using TStep = std::pair<const char*, void (*)()>;
+
+const TStep Steps[] = {
+    {"Classes: class list", [] {
+       RegisterRootClasses({TList::StaticClass(), TComponent::StaticClass(), TStrings::StaticClass(),
+                            TStringList::StaticClass(), TPersistent::StaticClass()});
+     }},
+    {"RegisterClassesBindings", &RegisterClassesBindings},
+    {"RegisterControlsBindings", &RegisterControlsBindings},
+    {"RegisterDBBindings", &RegisterDBBindings},
+    {"RegisterDBCtrlsBindings", &RegisterDBCtrlsBindings},
+    {"RegisterDialogsBindings", &RegisterDialogsBindings},
+    {"RegisterExtCtrlsBindings", &RegisterExtCtrlsBindings},
+    {"RegisterFormsBindings", &RegisterFormsBindings},
+    {"RegisterMathBindings", &RegisterMathBindings},
+    {"RegisterStdCtrlsBindings", &RegisterStdCtrlsBindings},
+    {"RegisterSystemBindings", &RegisterSystemBindings},
+    {"RegisterSysUtilsBindings", &RegisterSysUtilsBindings},
+    {"RegisterRoundSumBindings", &RegisterRoundSumBindings},
+    {"RegisterRoutineBindings", &RegisterRoutineBindings},
+    {"RegisterQORParamsFunc", &RegisterQORParamsFunc},
+};
+
+// In this (fresh) process: each step once, in the hub's order; "name microseconds" lines.
+int RegisterOnce() {
+  InitScriptUnits();
+  double total = 0;
+  for (const TStep& s : Steps) {
+    auto t0 = std::chrono::steady_clock::now();
+    s.second();
+    double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+    total += us;
+    std::printf("%s %.1f\n", s.first, us);
+  }
+  std::printf("total %.1f\n", total);
+  return 0;
+}
+
+// The medians of 9 fresh processes.
+int RegistrationMedians(const char* Self) {
+  std::map<std::string, std::vector<double>> times;
+  std::vector<std::string> order;
+  for (int run = 0; run < 9; ++run) {
+    std::string cmd = std::string("'") + Self + "' --registration-once";
+    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+    if (!p) return 1;
+    char line[256];
+    while (std::fgets(line, sizeof line, p.get())) {
+      char* sp = std::strrchr(line, ' ');
+      if (!sp) continue;
+      std::string name(line, sp);
+      if (run == 0) order.push_back(name);
+      times[name].push_back(std::atof(sp + 1));
+    }
+  }
+  std::printf("%-28s %12s\n", "step (median of 9, cold)", "microseconds");
+  for (const std::string& n : order) {
+    std::vector<double>& v = times[n];
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    std::printf("%-28s %12.1f\n", n.c_str(), v[v.size() / 2]);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SetUpMemoryManager();
+  if (argc > 1 && std::strcmp(argv[1], "--registration-once") == 0) return RegisterOnce();
+  if (argc > 1 && std::strcmp(argv[1], "--registration") == 0) return RegistrationMedians(argv[0]);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,51 @@
+#include "scriptlib/qorbind.h"
+
+#include "core/qormessages.h"
+
+namespace qor {
+
+namespace {
+
+void Lost(const char* Kind, const char* Name) {
+  std::string text = std::string("Script library: the engine refused ") + Kind + " \"" + Name + "\"";
+  DebugProc(text.c_str());
+}
+
+}  // namespace
+
+void RegisterLines(std::span<const TBindLine> Lines) {
+  for (const TBindLine& l : Lines) {
+    std::span<const std::uint8_t> codes(l.Codes, l.CodeCount);
+    switch (l.Kind) {
+      case TBindKind::Classes:
+        l.ClassList();
+        break;
+      case TBindKind::Proc: {
+        IPtr<IEntryItem> item = RegisterScriptProc(l.Name, l.Getter, codes);
+        if (!item) Lost("the procedure", l.Name);
+        if (l.Help) SetItemCaption(item, l.Help);
+        break;
+      }
+      case TBindKind::Func: {
+        IPtr<IEntryItem> item = RegisterScriptFunc(l.Name, l.Getter, codes);
+        if (!item) Lost("the function", l.Name);
+        if (l.Help) SetItemCaption(item, l.Help);
+        break;
+      }
+      case TBindKind::Prop:
+        if (!RegisterScriptProperty(l.Name, l.Getter, l.Setter)) Lost("the property", l.Name);
+        break;
+      case TBindKind::IProp:
+        if (!RegisterScriptArrayProperty(l.Name, 1, l.Getter, l.Setter)) Lost("the indexed property", l.Name);
+        break;
+      case TBindKind::Const:
+        if (!RegisterScriptConst(l.Name, l.FloatConst                           ? Variant(l.FloatValue)
+                                         : l.IntValue == std::int32_t(l.IntValue) ? Variant(std::int32_t(l.IntValue))
+                                                                                  : Variant(l.IntValue)))
+          Lost("the constant", l.Name);
+        break;
+    }
+  }
+}
+
+}  // namespace qor

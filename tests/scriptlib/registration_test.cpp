@@ -1,0 +1,381 @@
+// What the program's start-up registers for scripts, from the library's hub to the last of the
+// shell's registrations, against the lists the library is specified by.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/qorcls.h"
+#include "platform/rtl/ustrings.h"
+#include "script/qorcodeh.h"
+#include "tests/scriptlib/recorder.h"
+
+namespace qor {
+namespace {
+
+using testing::Registrations;
+using testing::TRegistration;
+
+// One line per registration: "Kind Name [codes] [ro|rw] [= value] [| help]"; "# Procedure" starts
+// a register procedure's part. Class lists are checked apart (below).
+const char* const Expected = R"(# RegisterClassesBindings
+Func TLIST.ADD 0
+Proc TLIST.CLEAR 2
+Proc TLIST.DELETE 0
+Proc TLIST.EXCHANGE 0 0
+Func TLIST.EXPAND:TList 2
+Func TLIST.FIRST:TObject 2
+Func TLIST.INDEXOF 0
+Proc TLIST.INSERT 0 0
+Func TLIST.LAST:TObject 2
+Proc TLIST.MOVE 0 0
+Func TLIST.REMOVE 0
+Proc TLIST.PACK 2
+Prop TLIST.CAPACITY rw
+Prop TLIST.COUNT rw
+IProp TLIST.Items:TObject rw
+Proc TPERSISTENT.ASSIGN 0
+IProp TSTRINGS.STRINGS rw
+IProp TSTRINGS.Names ro
+IProp TSTRINGS.Objects rw
+IProp TSTRINGS.Values rw
+Func TSTRINGS.ADD 0
+Func TSTRINGS.ADDOBJECT 0 0
+Proc TSTRINGS.APPEND 0
+Proc TSTRINGS.ADDSTRINGS 0
+Proc TSTRINGS.BEGINUPDATE 2
+Proc TSTRINGS.CLEAR 2
+Proc TSTRINGS.DELETE 0
+Proc TSTRINGS.ENDUPDATE 2
+Func TSTRINGS.EQUALS 0
+Proc TSTRINGS.EXCHANGE 0 0
+Func TSTRINGS.INDEXOF 0
+Func TSTRINGS.INDEXOFNAME 0
+Func TSTRINGS.INDEXOFOBJECT 0
+Proc TSTRINGS.INSERT 0 0
+Proc TSTRINGS.LOADFROMFILE 0
+Proc TSTRINGS.MOVE 0 0
+Proc TSTRINGS.SAVETOFILE 0
+Prop TSTRINGS.COMMATEXT rw
+Prop TSTRINGS.COUNT ro
+Prop TSTRINGS.TEXT rw
+Func TSTRINGLIST.Create 2
+Func TSTRINGLIST.FIND 0 1
+Proc TSTRINGLIST.SORT 2
+Prop TSTRINGLIST.DUPLICATES rw
+Prop TSTRINGLIST.SORTED rw
+Func TCOMPONENT.FINDCOMPONENT:TComponent 0
+Func TCOMPONENT.GETPARENTCOMPONENT:TComponent 2
+Func TCOMPONENT.HASPARENT 2
+Proc TCOMPONENT.INSERTCOMPONENT 0
+Proc TCOMPONENT.REMOVECOMPONENT 0
+Prop TCOMPONENT.COMPONENTCOUNT ro
+Prop TCOMPONENT.COMPONENTINDEX rw
+Prop TCOMPONENT.OWNER:TComponent ro
+IProp TCOMPONENT.COMPONENTS:TComponent ro
+Const ssShift = 0
+Const ssAlt = 1
+Const ssCtrl = 2
+Const ssLeft = 3
+Const ssRight = 4
+Const ssMiddle = 5
+Const ssDouble = 6
+Const dupIgnore = 0
+Const dupAccept = 1
+Const dupError = 2
+# RegisterMathBindings
+Func Abs 0
+Func Ln 0
+Func Exp 0
+Func LnXP1 0
+Func Frac 0
+Func Int 0
+Func Ceil 0
+# RegisterSystemBindings
+Proc Halt0 2
+Proc Halt 0
+Proc Print 3
+Proc PrintError 3
+Const pi = 3.141592653589793
+Proc SetLength 1 0
+Func Length 0
+Proc Insert 0 1 0
+Func Pos 0 0
+Func Copy 0 0 0
+Proc Delete 1 0 0
+Proc TOBJECT.FREE 2
+Proc TOBJECT.CLEANUPINSTANCE 2
+Func TOBJECT.CLASSNAME 2
+Func TOBJECT.CLASSNAMEIS 0
+Func TOBJECT.INSTANCESIZE 2
+Proc TOBJECT.DISPATCH 1
+Proc TOBJECT.DEFAULTHANDLER 1
+Func IORESULT 2
+Proc MOVE 0 1 0
+Func PARAMCOUNT 2
+Func PARAMSTR 0
+Proc RANDOMIZE 2
+Func UPCASE 0
+Proc VARCLEAR 1
+Func VARTYPE 0
+Func VARASTYPE 0 0
+Func VARISEMPTY 0
+Func VARISNULL 0
+Func VARTOSTR 0
+Func VARFROMDATETIME 0
+Func VARTODATETIME 0
+Func VARARRAYOF 0
+Func VARARRAYDIMCOUNT 0
+Func VARARRAYLOWBOUND 0 0
+Func VARARRAYHIGHBOUND 0 0
+Func VARARRAYREF 0
+Func VARISARRAY 0
+Proc UNIQUESTRING 1
+# RegisterSysUtilsBindings
+Func IntToHex 0 0
+Func IntToStr 0
+Func AnsiUpperCase 0
+Func AnsiLowerCase 0
+Func FloatToStr 0
+Func AnsiCompareStr 0 0
+Func AnsiCompareText 0 0
+Func Trim 0
+Func TrimLeft 0
+Func TrimRight 0
+Proc Val 0 1 1
+Func Date 2
+Func Time 2
+Func Now 2
+Func StrToDate 0
+Func StrToDateTime 0
+Func StrToTime 0
+Func DateToStr 0
+Proc DecodeDate 0 1 1 1
+Func EncodeDate 0 0 0
+Func FormatDateTime 0 0
+Func StrToInt 0
+Func StrToFloat 0
+Func FormatFloat 0 0
+Proc Abort 2
+# RegisterRoundSumBindings
+Func ROUNDSUM1 0 0
+Func ROUNDSUM2 0 0
+Func ROUNDSUM3 0 0
+Func ROUNDSUM4 0 0
+Func ROUNDSUM 0 0 0
+# QORParams
+Func QORParams:TStringList 2
+# RegisterProgressBindings
+Func NewProgress:TProgressItem 0 0
+Proc TProgressItem.IncProgress 2
+Proc TProgressItem.breakProgress 2
+Proc FreeProgress 2
+# RegisterGlobalsBindings
+Func GetGlobal 0 0
+Proc SetGlobal 0 0 0
+Func GetGlobalObject 0 0
+Proc SetGlobalObject 0 0 0
+Prop TGV.NAME rw
+Prop TGV.SCOPE rw
+# RegisterFieldClasses (the data layer's field kinds, first in RegisterAppBindings)
+Const ftCursor = 22
+Const ftFixedChar = 23
+Const ftWideString = 24
+Const ftLargeint = 25
+# RegisterAppBindings
+Proc TDataSet.SetParVal 0 0 | Уcтановка параметра
+Proc TDataSet.SetParVals 0 3 | Уcтановка параметров
+Func TDataSet.GetDataSource 2 | Получение DataSource/MasterSource
+Func TDataSet.GetParVal 0 | Получение параметра
+Func TDataSet.GetParam 0 0
+Proc TDataSet.SetParam 0 0 0
+Func TZAbstractRODataset.GetParam 0 0
+Proc TZAbstractRODataset.SetParam 0 0 0
+Func QORApp:TQORApp 2
+Func TQORApp.RunScript:TComponent 0 0
+Func TQORApp.GetScriptText:string 0
+Proc RunObjScript 0 0 0 0 | Запуск SCRIPT'а
+Proc TComponent.SetValueA 0 0
+Proc TComponent.SetValueN 0 0
+Proc TComponent.SetValueI 0 0
+Proc TComponent.SetValueD 0 0
+Proc TComponent.SetValueT 0 0
+Proc TComponent.SetValueL 0 0
+Func TComponent.GetValueA 0
+Func TComponent.GetValueN 0
+Func TComponent.GetValueI 0
+Func TComponent.GetValueD 0
+Func TComponent.GetValueT 0
+Func TComponent.GetValueL 0
+Proc RefreshTempLists 2
+Func FindListDesc 0 | Поиск описателя списка по его коду
+Func TField.PropControl:TPropControl 2
+Func TField.PropDesc:TPropDesc 2
+Func TField.PropDescOwner:TQORPropDesc 2
+Func TDataSet.FindFieldByParam:TField 0 0
+Package TQORListEventPackage
+Package TYEventPackage
+)";
+
+// The class lists, in order; each class is named before the members that name it as owner.
+const std::vector<std::string> ExpectedClasses = {
+    "TList", "TComponent", "TStrings", "TStringList", "TPersistent",  // Classes
+    "TProgressItem", "TObjList", "TGV", "TQORZeosSPList", "TQORApp", "TQORRoot", "TTextStyles", "TTextStyle",
+    "TQORListDesc", "TQORPropDesc", "TQORDescList", "tyUpdateLinks", "TY", "TQORLookup", "TQORLookupZeos",
+    "TQORPanel", "TQORGroupBox", "TQORFilterGroupBox", "TSplitterPanel"};
+
+std::string LineOf(const TRegistration& R) {
+  std::string s = R.Kind + " " + R.Name;
+  if (R.Kind == "Proc" || R.Kind == "Func") s += " " + R.Codes;
+  if (R.Kind == "Prop" || R.Kind == "IProp") s += R.ReadOnly ? " ro" : " rw";
+  if (R.Kind == "Const") s += " = " + VarToStr(R.Value);
+  if (std::string help = R.Help(); !help.empty()) s += " | " + help;
+  return s;
+}
+
+struct TExpected {
+  std::vector<std::string> Lines;
+  std::map<std::string, std::vector<std::string>> Parts;  // by register procedure
+};
+
+TExpected ReadExpected() {
+  TExpected e;
+  std::istringstream in(Expected);
+  std::string line, part;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    if (line[0] == '#') {
+      part = line.substr(2, line.find(' ', 2) - 2);
+      continue;
+    }
+    e.Lines.push_back(line);
+    e.Parts[part].push_back(line);
+  }
+  return e;
+}
+
+// The program's registrations from the hub's first on: members and constants, and class lists.
+struct TActual {
+  std::vector<const TRegistration*> Members;
+  std::vector<std::string> Classes;
+};
+
+TActual ReadActual(std::size_t Count) {
+  const std::vector<TRegistration>& all = Registrations();
+  std::size_t first = 0;
+  while (first < all.size() && LineOf(all[first]) != "Func TLIST.ADD 0") ++first;
+  // The hub's class list comes right before its first member.
+  std::size_t start = first;
+  while (start > 0 && all[start - 1].Kind == "Class") --start;
+  TActual a;
+  for (std::size_t i = start; i < all.size(); ++i) {
+    if (all[i].Kind == "Class") a.Classes.push_back(all[i].Name);
+    else if (a.Members.size() < Count) a.Members.push_back(&all[i]);
+  }
+  return a;
+}
+
+TEST(Registration, TheProgramRegistersTheLibraryAsListedInOrder) {
+  TExpected e = ReadExpected();
+  TActual a = ReadActual(e.Lines.size());
+  std::vector<std::string> actual;
+  for (const TRegistration* r : a.Members) actual.push_back(LineOf(*r));
+  EXPECT_EQ(actual.size(), e.Lines.size());
+  for (std::size_t i = 0; i < actual.size() && i < e.Lines.size(); ++i) EXPECT_EQ(actual[i], e.Lines[i]) << i;
+  // Every registration returned an item: none was lost by the engine.
+  for (const TRegistration* r : a.Members) EXPECT_TRUE(r->GotItem) << LineOf(*r);
+  // The class lists name each class once in the program's order (other units' classes between).
+  std::size_t at = 0;
+  for (const std::string& c : a.Classes)
+    if (at < ExpectedClasses.size() && c == ExpectedClasses[at]) ++at;
+  std::string seen;
+  for (const std::string& c : a.Classes) seen += c + " ";
+  EXPECT_EQ(at, ExpectedClasses.size()) << "missing from " << at << " in " << seen;
+}
+
+TEST(Registration, TheFiguresOfEachRegisterProcedure) {
+  TExpected e = ReadExpected();
+  struct Figures {
+    int Procs = 0, Funcs = 0, Props = 0, IProps = 0, Consts = 0;
+    bool operator==(const Figures&) const = default;
+  };
+  auto count = [](const std::vector<std::string>& Lines) {
+    Figures f;
+    for (const std::string& l : Lines) {
+      std::string kind = l.substr(0, l.find(' '));
+      if (kind == "Proc") ++f.Procs;
+      else if (kind == "Func") ++f.Funcs;
+      else if (kind == "Prop") ++f.Props;
+      else if (kind == "IProp") ++f.IProps;
+      else if (kind == "Const") ++f.Consts;
+    }
+    return f;
+  };
+  EXPECT_EQ(count(e.Parts["RegisterClassesBindings"]), (Figures{21, 17, 10, 6, 10}));
+  EXPECT_EQ(count(e.Parts["RegisterMathBindings"]), (Figures{0, 7, 0, 0, 0}));
+  EXPECT_EQ(count(e.Parts["RegisterSystemBindings"]), (Figures{15, 23, 0, 0, 1}));
+  EXPECT_EQ(count(e.Parts["RegisterSysUtilsBindings"]), (Figures{3, 22, 0, 0, 0}));
+  EXPECT_EQ(count(e.Parts["RegisterRoundSumBindings"]), (Figures{0, 5, 0, 0, 0}));
+  // The shell's own registrations before the panel classes: 40 names and two event packages.
+  std::size_t names = 0;
+  for (const char* part : {"RegisterProgressBindings", "RegisterGlobalsBindings", "RegisterAppBindings"})
+    for (const std::string& l : e.Parts[part]) names += l.rfind("Package ", 0) != 0;
+  EXPECT_EQ(names, 40u);
+}
+
+// A registration on a class that publishes a property of the same name replaces the published
+// item on that class: scripts reach the registered member.
+TEST(Registration, RegisteredMembersReplaceThePublishedPropertiesOfTheirClass) {
+  TExpected e = ReadExpected();
+  TActual a = ReadActual(e.Lines.size());
+  std::vector<std::string> replaced;
+  for (const TRegistration* r : a.Members) {
+    std::string member = r->Name.substr(0, r->Name.find(':'));
+    std::size_t dot = member.find('.');
+    if (dot == std::string::npos) continue;
+    std::string owner = member.substr(0, dot);
+    member = member.substr(dot + 1);
+    TCls* cls = FindCls(owner);
+    ASSERT_NE(cls, nullptr) << owner;
+    TCompItem* reached = cls->ItemByNameDeep(member);
+    ASSERT_NE(reached, nullptr) << r->Name;
+    EXPECT_EQ(reached, dynamic_cast<TCompItem*>(static_cast<IInterface*>(r->Item))) << r->Name;
+    if (TClass n = cls->NativeClass())
+      for (const auto& p : n->OwnProps())
+        if (SameText(p->Name, member)) replaced.push_back(r->Name);
+  }
+  const std::vector<std::string> expected = {"TLIST.COUNT",         "TSTRINGS.COMMATEXT",     "TSTRINGS.COUNT",
+                                             "TSTRINGS.TEXT",       "TSTRINGLIST.DUPLICATES", "TSTRINGLIST.SORTED",
+                                             "TGV.SCOPE"};
+  EXPECT_EQ(replaced, expected);
+}
+
+TEST(Registration, TheCodesReachTheEngineAsRoutineClasses) {
+  struct Case {
+    const char* Owner;
+    const char* Member;
+    const char* RoutineClass;
+  };
+  const Case cases[] = {
+      {"TStringList", "FIND", "TFunctionCls_01_Variant"},
+      {"TList", "FIRST", "TFunctionCls_2_TObject"},
+      {"", "Print", "TProcedureCls_3"},
+      {"", "DecodeDate", "TProcedureCls_0111"},
+      {"", "ROUNDSUM", "TFunctionCls_000_Variant"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Member);
+    TCls* cls = FindCls(c.Owner);
+    ASSERT_NE(cls, nullptr);
+    TCompItem* item = cls->FindItem(c.Member);
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(item->Cls(), nullptr);
+    EXPECT_EQ(item->Cls()->Name(), c.RoutineClass);
+  }
+}
+
+}  // namespace
+}  // namespace qor

@@ -1,0 +1,305 @@
+// Script texts written like stored scripts run against the library's bindings, printing through
+// the output hook.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/qorcls.h"
+#include "core/qorparam.h"
+#include "core/qorsys.h"
+#include "platform/classes/component.h"
+#include "platform/classes/streams.h"
+#include "platform/classes/strings.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/system.h"
+#include "script/qorcodeh.h"
+#include "script/qorlib95.h"
+#include "script/qorty.h"
+#include "scriptlib/h_roundsum.h"
+#include "scriptlib/h_system.h"
+#include "scriptlib/h_sysutils.h"
+
+namespace qor {
+namespace {
+
+class ScriptLib : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Output = New<TStringList>();
+    PrintOutputHook = Output;
+  }
+  void TearDown() override {
+    PrintOutputHook = nullptr;
+    PrintErrorHook = nullptr;
+    Output->Free();
+  }
+  // Compiles the program text and runs its main block; the printed lines, or the error's message
+  // after them.
+  std::string Run(const std::string& Text) {
+    Output->Clear();
+    auto* root = static_cast<TRootCls*>(RootCls);
+    TAutoFree<TEntryItem> entry(New<TEntryItem>(root));
+    entry->SetCls(root->ProgramCls());
+    root->PutItem("Program", entry.get());
+    std::string out;
+    try {
+      TStringStream stream(Text);
+      TAutoFree<TClsCompiler> compiler(CompilerClass(&stream));
+      compiler->CompileText(entry.get());
+      Variant args[2], result;
+      entry->Call(nullptr, args, 0, result);
+    } catch (const Exception& e) {
+      out = "error: " + e.Message();
+    }
+    std::string lines;
+    for (int i = 0; i < Output->Count(); ++i) lines += Output->Strings(i) + "\n";
+    return lines + out;
+  }
+  Variant Eval(const std::string& Expr) {
+    Variant r;
+    RootEnv->ClsRoot->Execute(nullptr, "Result := " + Expr + ";", r);
+    return r;
+  }
+  TStringList* Output = nullptr;
+};
+
+TEST_F(ScriptLib, ACyrillicStringListIsMadeSortedSearchedSavedReadBackAndFreed) {
+  const std::string file = GetTempDir() + "qor-scriptlib-" + std::to_string(::getpid()) + ".txt";
+  const std::string text = R"(
+var sl: TStringList; i: Integer; s: String;
+begin
+  sl := tstringlist.create;
+  SL.ADD('Ёлкин=4'); sl.Add('Андреев=1'); sl.add('Елисеев=3'); sl.Add('Борисов=2');
+  sl.Sort;
+  Print([1, sl.CommaText]);
+  i := 7;
+  if sl.Find('Елисеев=3', i) then Print([2, 'found at ', IntToStr(i)]);
+  i := 7;
+  if not sl.find('Вадимов=5', i) then Print([2, 'would go at ', IntToStr(i)]);
+  Print([4, sl.Values['Борисов'], ' ', sl.Names[3], sl.Strings[0]]);
+  sl.Values['Андреев'] := '10';
+  sl.SaveToFile(')" + file + R"(');
+  sl.Clear;
+  Print([2, 'cleared ', IntToStr(sl.Count)]);
+  sl.LoadFromFile(')" + file + R"(');
+  Print([2, 'read ', sl.Text]);
+  sl.Free;
+  s := sl.Strings[0];
+end.)";
+  EXPECT_EQ(Run(text),
+            "Андреев=1,Борисов=2,Елисеев=3,Ёлкин=4\n"
+            "found at 2\n"
+            "would go at 2\n"
+            "2 ЁлкинАндреев=1\n"
+            "cleared 0\n"
+            "read Андреев=10\r\nБорисов=2\r\nЕлисеев=3\r\nЁлкин=4\r\n\n"
+            "error:  ... \"CheckClass\" ... \"Slf = nil\" ... \"is not\" ... TStrings\nProgram.115:tiGetArray");
+  std::remove(file.c_str());
+}
+
+TEST_F(ScriptLib, CyrillicTextIsCutAndJoinedByCharacters) {
+  EXPECT_EQ(Run(R"(
+var s, t: String; p: Integer;
+begin
+  s := 'Привет, мир';
+  p := Pos('мир', s);
+  Print([2, IntToStr(p), IntToStr(Length(s))]);
+  Print([1, Copy(s, p, 3)]);
+  t := s; Delete(t, 1, 8); Print([1, t]);
+  Insert('Здравствуй, ', t, 1); Print([1, t]);
+  SetLength(t, 4); Print([1, t]);
+  SetLength(t, 6); Print([3, '[', t, ']']);
+  SetLength(t, -1); Print([3, '[', t, ']']);
+  Print([3, UpCase('яблоко'), UpCase('abc'), UpCase('')]);
+end.)"),
+            "911\nмир\nмир\nЗдравствуй, мир\nЗдра\n[Здра  ]\n[]\nяA\n");
+}
+
+TEST_F(ScriptLib, NumbersAndDatesConvert) {
+  SetDateTimeSource([] { return EncodeDate(2026, 3, 8) + EncodeTime(14, 30, 0, 0); });
+  std::string out = Run(R"(
+var v: Variant; c, y, m, d: Integer;
+begin
+  Val('12', v, c); Print([4, IntToStr(VarType(v)), ' ', VarToStr(v), IntToStr(c)]);
+  Val('1.5', v, c); Print([2, FloatToStr(v), IntToStr(c)]);
+  Val('12x', v, c); Print([1, IntToStr(c)]);
+  Val('5000000000', v, c); Print([3, IntToStr(VarType(v)), ' ', IntToStr(v)]);
+  Print([3, IntToHex(255, 4), ' ', IntToHex(-1, 2)]);
+  Print([1, FormatDateTime('dd.mm.yyyy', StrToDate('01.02.2026') + 1)]);
+  DecodeDate(Date, y, m, d); Print([5, IntToStr(y), '-', IntToStr(m), '-', IntToStr(d)]);
+  Print([1, DateToStr('05.06.2026')]);
+  Print([1, FormatDateTime('hh:nn', Now)]);
+  Print([1, FloatToStr(1234.56)]);
+end.)");
+  SetDateTimeSource(nullptr);
+  EXPECT_EQ(out, "3 120\n1.50\n3\n20 5000000000\n00FF FFFFFFFF\n02.02.2026\n2026-3-8\n05.06.2026\n14:30\n1234.56\n");
+}
+
+TEST_F(ScriptLib, AnsiComparisonsFollowTheAlphabetWithYo) {
+  struct Case {
+    const char* A;
+    const char* B;
+    int Str;   // sign of AnsiCompareStr
+    int Text;  // sign of AnsiCompareText
+  };
+  const Case cases[] = {
+      {"Ёж", "Еж", 1, 1},        {"Ёж", "Жук", -1, -1},     {"ёж", "ЁЖ", 1, 0},   {"Абв", "абв", -1, 0},
+      {"абв", "Абг", -1, -1},    {"Ель", "ёлка", -1, -1},   {"яма", "Юг", 1, 1},  {"Ёлка", "Ёлка", 0, 0},
+  };
+  auto sign = [](const Variant& V) { return V.AsInteger() < 0 ? -1 : V.AsInteger() > 0 ? 1 : 0; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.A) + " / " + c.B);
+    EXPECT_EQ(sign(Eval(std::string("AnsiCompareStr('") + c.A + "', '" + c.B + "')")), c.Str);
+    EXPECT_EQ(sign(Eval(std::string("AnsiCompareText('") + c.A + "', '" + c.B + "')")), c.Text);
+  }
+}
+
+TEST_F(ScriptLib, RoundSumRoundsCurrencyByMode) {
+  struct Case {
+    const char* Call;
+    const char* Result;
+  };
+  const Case cases[] = {
+      {"ROUNDSUM1(2.5, 1)", "3"},          {"ROUNDSUM4(2.5, 1)", "2"},         {"ROUNDSUM1(-2.5, 1)", "-3"},
+      {"ROUNDSUM4(-2.5, 1)", "-2"},        {"ROUNDSUM4(2.51, 1)", "3"},        {"ROUNDSUM2(-7.9, 1)", "-7"},
+      {"ROUNDSUM3(-7.1, 1)", "-8"},        {"ROUNDSUM3(7, 1)", "7"},           {"ROUNDSUM1(123.456, 0.01)", "123.46"},
+      {"ROUNDSUM1(123.456, -100)", "123.46"}, {"ROUNDSUM2(123.456, -100)", "123.45"}, {"ROUNDSUM1(1250, 100)", "1300"},
+      {"ROUNDSUM3(1201, 100)", "1300"},    {"ROUNDSUM2(1299, 100)", "1200"},   {"ROUNDSUM1(0.5, -3)", "0.6667"},
+      {"ROUNDSUM3(7.77, 0)", "7.77"},      {"ROUNDSUM(7.77, 0.01, 0)", "7.77"}, {"ROUNDSUM(7.777, 0.01, 5)", "7.777"},
+      {"ROUNDSUM(7.775, 0.01, 1)", "7.78"}, {"roundsum(7.775, 0.01, 4)", "7.77"}, {"ROUNDSUM2(0, 0.01)", "0"},
+      {"RoundSum(1.15, -100, 2)", "1.15"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Call);
+    Variant r = Eval(c.Call);
+    EXPECT_EQ(VarType(r), varCurrency);
+    EXPECT_EQ(VarToStr(r), c.Result);
+  }
+  // Beyond the currency range: a clear error, never a wrapped amount.
+  try {
+    Eval("ROUNDSUM3(922337203685477, 1000)");
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message().rfind("ROUNDSUM: the result is beyond the currency range\n", 0), 0u) << e.Message();
+  }
+}
+
+TEST_F(ScriptLib, TheRoundStepRoundsThroughTheBinding) {
+  TAutoFree<TComponent> owner(New<TComponent>(nullptr));
+  auto* round = New<tyRound>(owner.get());
+  round->Limit = 0.01;
+  round->Mode = 1;
+  TAutoFree<TYA> args(New<TYA>(nullptr, std::initializer_list<TVarRec>{123.456}));
+  ASSERT_EQ(round->RunIt(args.get()), 0);
+  EXPECT_DOUBLE_EQ(args->LastArg()->GetAsFloat(), 123.46);
+  EXPECT_EQ(round->Mode, 1);  // passed by value: nothing written back
+}
+
+TEST_F(ScriptLib, ScriptsSeeNoPasswordInTheProgramsArguments) {
+  const std::string conn = "HostName=db;Database=qor;User=ivan;Password=geheim;Protocol=postgresql";
+  std::vector<std::string> saved;
+  for (int i = 0; i <= ParamCount(); ++i) saved.push_back(ParamStr(i));
+  std::vector<std::string> args = {saved[0], conn, "ivan/geheim/x", "DEBUG=Y"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  SetCommandLine(int(argv.size()), argv.data());
+  std::string out = Run(R"(
+begin
+  Print([1, IntToStr(PARAMCOUNT)]);
+  Print([1, ParamStr(1)]); Print([1, paramstr(2)]); Print([1, ParamStr(3)]);
+end.)");
+  std::vector<char*> back;
+  for (std::string& a : saved) back.push_back(a.data());
+  SetCommandLine(int(back.size()), back.data());
+  EXPECT_EQ(out, "3\nHostName=db;Database=qor;User=ivan;Password=;Protocol=postgresql\nivan/\nDEBUG=Y\n");
+
+  // QORParams hands scripts the program's kept arguments by the same rules.
+  TrParams* program = ParamsInstance;
+  {
+    IPtr<IrParams> p(static_cast<IrParams*>(New<TrParams>(std::vector<std::string>{"qor", conn, "ivan/geheim"})));
+    EXPECT_EQ(Run("begin Print([1, QORParams.Text]); Print([1, QORParams.Values['REG']]) end."),
+              "qor\r\nHostName=db;Database=qor;User=ivan;Password=;Protocol=postgresql\r\nivan/\r\nREG=DEFAULT\r\n\nDEFAULT\n");
+  }
+  ParamsInstance = program;
+}
+
+TEST_F(ScriptLib, ErrorsNameTheirCause) {
+  struct Case {
+    const char* Text;
+    const char* Error;
+  };
+  const Case cases[] = {
+      // A member on nil: the class check; FINDCOMPONENT on nil: the general exception.
+      {"var sl: TStringList; begin sl.Add('x') end.", "error:  ... \"CheckClass\" ... \"Slf = nil\" ... \"is not\" ... TStrings\n"},
+      {"var c: TComponent; begin c.FindComponent('x') end.", "error: Slf = nil\n"},
+      {"var o: TObject; begin o.Free end.", "error:  ... \"CheckNil\" ... \"Slf = nil\"\n"},
+      // A text where a number belongs.
+      {"begin Print([1, IntToStr(StrToInt('двадцать'))]) end.", "error: 'двадцать' is not a valid integer value\n"},
+      // A count the list does not hold, and a negative one.
+      {"begin Print([3, 'a']) end.", "error: Print: the open array claims 3 values but holds 1\n"},
+      {"begin Print([-1, 'a']) end.", "error: Print: the open array claims a negative count (-1)\n"},
+      // An object of the wrong class as an argument: refused before the list is touched.
+      {"begin QORParams.AddStrings(QORApp) end.", "error:  ... \"CheckClass\" ... TQORApp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    std::string out = Run(c.Text);
+    EXPECT_EQ(out.rfind(c.Error, 0), 0u) << out;
+  }
+}
+
+TEST_F(ScriptLib, PrintJoinsTextsAndPrintErrorSetsItsFlag) {
+  EXPECT_EQ(Run("begin Print([2, 'a', 'b']); Print([0]) end."), "ab\n\n");
+  TAutoFree<TStringList> errors(New<TStringList>());
+  PrintErrorHook = nullptr;
+  Run("begin PrintError([1, 'плохо']) end.");
+  EXPECT_TRUE(PrintErrorFlag);
+  PrintErrorHook = errors.get();
+  Run("begin PrintError([2, 'совсем ', 'плохо']) end.");
+  ASSERT_EQ(errors->Count(), 1);
+  EXPECT_EQ(errors->Strings(0), "совсем плохо");
+}
+
+TEST_F(ScriptLib, HaltEndsTheProgramThroughTheExitRoutine) {
+  static int code = -1;
+  THaltProc saved = HaltProc;
+  HaltProc = [](int Code) {
+    code = Code;
+    throw EAbort("halted");
+  };
+  EXPECT_EQ(Run("begin Halt(3) end.").rfind("error: halted\n", 0), 0u);
+  EXPECT_EQ(code, 3);
+  Run("begin Halt0 end.");
+  EXPECT_EQ(code, 0);
+  HaltProc = saved;
+}
+
+TEST_F(ScriptLib, ObjectsAndVariants) {
+  EXPECT_EQ(Run(R"(
+var sl: TStringList; v: Variant; w: Variant;
+begin
+  sl := TStringList.Create;
+  Print([1, sl.ClassName]);
+  if sl.ClassNameIs('tstringlist') then Print([1, 'is']);
+  if sl.InstanceSize > 0 then Print([1, 'sized']);
+  v := 5; sl.Dispatch(v); Print([1, VarToStr(v)]);
+  sl.Free;
+  v := VarArrayOf(5);
+  Print([3, IntToStr(VarArrayDimCount(v)), IntToStr(VarArrayLowBound(v, 1)), IntToStr(VarArrayHighBound(v, 1))]);
+  if VarIsEmpty(VarArrayRef(v)) then Print([1, 'ref empty']);
+  w := 1; Move('x', w, 0); Print([1, VarToStr(w)]); Move('x', w, 100); Print([1, VarToStr(w)]);
+  VarClear(w); if VarIsEmpty(w) then Print([1, 'cleared']);
+  Print([2, IntToStr(Abs(-7)), IntToStr(Ceil(2.1))]);
+  Print([2, IntToStr(Ceil(-2.1)), FloatToStr(Int(-2.7))]);
+  Print([1, FloatToStr(Frac(-2.5))]);
+  Print([1, IntToStr(IORESULT)]);
+end.)"),
+            "TStringList\nis\nsized\n0\n100\nref empty\n1\nx\ncleared\n73\n-2-2\n-0.5\n0\n");
+}
+
+}  // namespace
+}  // namespace qor
