@@ -6,6 +6,7 @@
 #include "data/qordblists.h"
 #include "data/qordsproc.h"
 #include "data/qordsroutines.h"
+#include "data/qorzeos.h"
 #include "data/qorzeossetup.h"
 #include "platform/classes/classbuilder.h"
 #include "platform/classes/strings.h"
@@ -13,6 +14,7 @@
 #include "platform/rtl/clock.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/ustrings.h"
+#include "platform/sql/sqltypes.h"
 #include "script/qorlib99.h"
 #include "shell/formtexts.h"
 #include "shell/qormdm.h"
@@ -227,6 +229,11 @@ void TMainForm::Refuse() {
     ShowUserWarning("Попытка взлома системы! Послано сообщение Главному системному администратору!");
   }
   SetModalResult(mrNone);
+  // The refused password is not kept for another try: the box is emptied and waits for it.
+  if (PasswordEdit) {
+    PasswordEdit->SetText("");
+    if (PasswordEdit->CanFocus()) PasswordEdit->SetFocus();
+  }
 }
 
 void TMainForm::Login() {
@@ -240,9 +247,28 @@ void TMainForm::Login() {
   // Each attempt fills a copy: a corrected name or password counts at the next one.
   const std::string conn = FillLoginPlaceholders(LoginConnectionText, user, password);
   DetectDBKind(conn);
-  LoadSetupForConnection(this, conn);
   std::string flag;
-  if (CallUserProc(user, password, flag) == 0) {
+  int id = 0;
+  try {
+    LoadSetupForConnection(this, conn);
+    id = CallUserProc(user, password, flag);
+  } catch (const ESqlError& E) {
+    // A server that cannot be reached: said in the user's words first, the server's own after
+    // them, with the keys of the connection text that nothing reads (a misspelt one is the
+    // likely cause).
+    if (!StartsText("08", E.SqlState())) throw;
+    // A server that refused the name or the password was reached: that is a refused login.
+    if (ContainsText(E.Message(), "authentication")) {
+      Refuse();
+      return;
+    }
+    std::string context = "Не удалось подключиться к серверу базы данных";
+    const std::string unknown = UnknownConnectionKeys(conn);
+    if (!unknown.empty()) context += " (неизвестные ключи строки подключения — " + unknown + ")";
+    ShowServerErrorWarning(context, E.Message());
+    return;
+  }
+  if (id == 0) {
     Refuse();
     return;
   }
