@@ -94,6 +94,8 @@ TQORAliasList* DefaultAliasList();
 void CommitAliases(TQORAliasList* List);
 // Rolls back every alias connection and refreshes the datasets changed in the transaction.
 void RollbackAliases(TQORAliasList* List);
+// The dataset read again and put back on the record it was on, found by its key fields.
+void RefreshKeepingPosition(TDataSet* DataSet);
 
 // Expanded connection texts (one a line) with the connection opened for each (nil until opened).
 // Made by CompleteConnectionString; the unit's Done routine frees it with its connections.
