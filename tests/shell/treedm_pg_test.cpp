@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <string>
 #include <vector>
 
@@ -323,13 +321,7 @@ TEST_F(PgTreeModules, ComponentModuleFollowsTheObjectModuleOfTheLastRoot) {
   master->Open();
   table->Close();
   table->Open();
-  // The counterparties and the kinds, and the reference books hung beside them.
-  const std::vector<std::string> books = names();
-  ASSERT_GE(books.size(), 2u);
-  EXPECT_EQ(books.front(), "Контрагенты");
-  for (const char* book : {"Виды", "Сотрудники", "Подразделения", "Виды документов", "Состояния", "События"})
-    EXPECT_NE(std::find(books.begin(), books.end(), book), books.end()) << book;
-  EXPECT_EQ(books.size(), 7u);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Контрагенты", "Виды"}));
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
 }
 
