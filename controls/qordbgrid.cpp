@@ -6,6 +6,7 @@
 
 #include "core/qorcls.h"
 #include "core/qorsys.h"
+#include "data/qordb.h"
 #include "data/qordbintf.h"
 #include "data/qoraccessobj.h"
 #include "data/qordblists.h"
@@ -412,6 +413,16 @@ bool TQORDBVector::ReadOnlyByField() const {
   if (f->ReadOnly() || f->FieldKind() == fkCalculated) return true;
   if (TQORDBGridVectors* vs = DBVectors(); vs && vs->ReadOnlyListed(f)) return true;
   if (TQORCustomDBGrid* g = DBGrid(); g && g->DataSource() && !DataSourceCanEdit(g->DataSource())) return true;
+  // The dictionary's read-only mark, and the list's key: a key changed in place would name another
+  // record (a new record still takes the one typed for it).
+  if (TPropControl* pc = GetPropControl(f))
+    if (TPropDesc* p = pc->PropDesc(); p && p->ReadOnly()) return true;
+  if (TDataSet* ds = f->DataSet(); ds && ds->State() != dsInsert) {
+    IPtr<IPrimaryKeyControl> pk;
+    if (GetIntfEx(ds, pk) && pk)
+      for (const std::string& key : SplitFieldNames(pk->GetKeyFields()))
+        if (SameText(key, f->FieldName())) return true;
+  }
   if (f->Lookup()) {
     std::vector<std::string> keys = SplitFieldNames(f->KeyFields());
     TField* key = keys.empty() || !f->DataSet() ? nullptr : f->DataSet()->FindField(keys.back());
@@ -1773,18 +1784,21 @@ bool TQORCustomDBGrid::EditorKeyToGrid(std::uint16_t Key, TShiftState Shift) {
   return GridKeyAction(Key, Shift, TabOnReturn) == TGridKeyAction::Post;
 }
 
-void TQORCustomDBGrid::KeyUp(std::uint16_t& Key, TShiftState Shift) {
+bool TQORCustomDBGrid::Reread(bool ClearCache) {
   TDataSet* ds = FDataLink ? FDataLink->DataSet() : nullptr;
-  if (Key == VK_F9 && ds && ds->State() == dsBrowse) {
-    // Read again, back on the same record by its key; with Ctrl the cached state goes first.
-    IPtr<IPrimaryKeyControl> pk;
-    if (GetIntfEx(ds, pk) && pk) {
-      if (Shift.Contains(ssCtrl)) pk->KeyChanged();
-      pk->ReopenAtBookmark();
-      EditRow = 0;
-      Key = 0;
-      return;
-    }
+  if (!ds || ds->State() != dsBrowse) return false;
+  IPtr<IPrimaryKeyControl> pk;
+  if (!GetIntfEx(ds, pk) || !pk) return false;
+  if (ClearCache) pk->KeyChanged();
+  RefreshKeepingPosition(ds);
+  EditRow = 0;
+  return true;
+}
+
+void TQORCustomDBGrid::KeyUp(std::uint16_t& Key, TShiftState Shift) {
+  if (Key == VK_F9 && Reread(Shift.Contains(ssCtrl))) {
+    Key = 0;
+    return;
   }
   inherited::KeyUp(Key, Shift);
 }
@@ -1980,7 +1994,11 @@ std::string TQORCustomDBGrid::TitleLine() {
   for (int i = 0; Columns() && i < Columns()->Count(); ++i) {
     TQORDBVector* v = Columns()->Items(i);
     std::string t = v->Title() ? v->Title()->Caption() : std::string();
-    t = RemoveAll(RemoveAll(RemoveAll(std::move(t), "-\r"), "\r"), "\n");
+    // As the grid draws a title on one line: a hyphen that breaks a word goes, a line break
+    // reads as a blank.
+    t = RemoveAll(std::move(t), "-\r");
+    t = StringReplace(StringReplace(t, "\r\n", " ", rfReplaceAll), "\r", " ", rfReplaceAll);
+    t = StringReplace(t, "\n", " ", rfReplaceAll);
     line += t + "\t";
   }
   return line;

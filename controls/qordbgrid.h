@@ -365,6 +365,9 @@ class TQORCustomDBGrid : public TQORCustomGrid, public IDataActions, public IAcc
   bool FieldVisible(TField* Field) { return IsFieldVisible(Field); }
   void SelectVector(int Index);
   void CopyToClipboard(bool AllRows, bool Titles, bool SelectedOnly, char DecimalChar);
+  // F9: the list read again, back on the same record by its key; ClearCache (Ctrl+F9) drops the
+  // cached state first. False when the dataset is not browsing or keeps no key.
+  bool Reread(bool ClearCache);
   // Mode: the keys' shift state (Alt+Ctrl all rows; Shift+Ctrl nothing).
   void PasteFromClipboard(TShiftState Mode);
   void PressKey(std::uint16_t Key, TShiftState Shift);

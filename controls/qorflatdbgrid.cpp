@@ -224,6 +224,8 @@ void TQORFlatDBGrid::SortByVector(TGridVector* Vector, bool Ctrl) {
     keyValues = VarArrayCreate({0, std::int32_t(keyNames.size()) - 1}, varVariant);
     for (std::size_t i = 0; i < keyNames.size(); ++i) keyValues.Put(std::int32_t(i), ds->FieldByName(keyNames[i])->Value());
   }
+  // A parameter the list left untyped was made an integer one: the order is a text.
+  if (order->GetDataType() != ftString) order->SetDataType(ftString);
   order->SetValue(Variant(text));
   ds->DisableControls();
   try {

@@ -188,6 +188,7 @@ int ApplicationMessageBox(const std::string& Text, const std::string& Caption, i
   TForm* f = CreateMessageDialog(Text, type, buttons, order[defIndex < order.size() ? defIndex : 0]);
   f->SetCaption(Caption);
   ApplyMsgDlgTexts(f);
+  FitMessageDialog(f);
   int r = RunDialog(f);
   return r == mrNone ? IDCANCEL : r;  // closed without a button
 }
@@ -197,6 +198,7 @@ int MessageDialogLogged(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButt
   TForm* f = CreateMessageDialog(Msg, DlgType, Buttons);
   if (DlgType != mtCustom) f->SetCaption(MsgDlgTypeText(DlgType));
   ApplyMsgDlgTexts(f);
+  FitMessageDialog(f);
   const std::string caption = f->Caption();
   int r = RunDialog(f);
   WriteLog(Msg, caption, 0, r);

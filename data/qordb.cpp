@@ -127,7 +127,9 @@ TQORAliasList* GCurrentAliasList = nullptr;
 TQORAliasList* GDefaultAliasList = nullptr;
 TStringList* GConnectionList = nullptr;
 
-// Refreshes a dataset keeping its record, through its IPrimaryKeyControl (none: left alone).
+}  // namespace
+
+// Through the dataset's IPrimaryKeyControl (none: left alone).
 void RefreshKeepingPosition(TDataSet* DataSet) {
   IPtr<IPrimaryKeyControl> pk;
   if (!GetIntfEx(DataSet, pk)) return;
@@ -139,8 +141,6 @@ void RefreshKeepingPosition(TDataSet* DataSet) {
   pk->ReopenAtBookmark();
   if (!keys.empty()) DataSet->Locate(keys, values, {});
 }
-
-}  // namespace
 
 TQORAliasList::TQORAliasList() : TAliasDescList(TQORAliasDesc::StaticClass()) {}
 

@@ -104,6 +104,8 @@ void CommitAliases(TQORAliasList* List);
 // Rolls back every alias connection and refreshes the datasets changed in the transaction; a
 // connection that lost its transaction is made again and its open datasets read anew.
 void RollbackAliases(TQORAliasList* List);
+// The dataset read again and put back on the record it was on, found by its key fields.
+void RefreshKeepingPosition(TDataSet* DataSet);
 
 // Expanded connection texts (one a line) with the connection opened for each (nil until opened).
 // Made by CompleteConnectionString; the unit's Done routine frees it with its connections.

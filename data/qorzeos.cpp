@@ -1,5 +1,7 @@
 #include "data/qorzeos.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "core/qorcls.h"
@@ -46,6 +48,27 @@ std::string ConnectionTextValue(const std::string& Text, const std::string& Key,
     start = end + 1;
   }
   return {};
+}
+
+std::string UnknownConnectionKeys(const std::string& Text) {
+  // What ApplyConnectionText reads, and what the classic provider texts carry along.
+  static const char* const known[] = {"HostName",  "Data Source", "Port",     "Database",        "Initial Catalog",
+                                      "User",      "User ID",     "Password", "Protocol",        "Catalog",
+                                      "LibraryLocation", "Provider", "Persist Security Info"};
+  std::string out;
+  std::size_t start = 0;
+  while (start <= Text.size()) {
+    std::size_t end = Text.find(';', start);
+    if (end == std::string::npos) end = Text.size();
+    const std::string item = Text.substr(start, end - start);
+    start = end + 1;
+    const std::size_t eq = item.find('=');
+    const std::string key = Trim(item.substr(0, eq));
+    if (key.empty()) continue;
+    if (std::none_of(std::begin(known), std::end(known), [&key](const char* k) { return SameText(key, k); }))
+      out += (out.empty() ? "" : ", ") + key;
+  }
+  return out;
 }
 
 void ApplyConnectionText(TZAbstractConnection* Connection, const std::string& Text) {

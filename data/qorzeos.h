@@ -29,6 +29,9 @@ void ApplyConnectionTextIfClosed(TComponent* Connection, const std::string& Text
 // The value of a key of the text (the first item of that name), with the enclosing quotes removed; Found
 // tells whether the key was there.
 std::string ConnectionTextValue(const std::string& Text, const std::string& Key, bool* Found = nullptr);
+// The keys of the text that no connection reads (a misspelt "Host" for "HostName"), in their order
+// and spelling, joined by ", "; empty when every key is known.
+std::string UnknownConnectionKeys(const std::string& Text);
 
 // A new connection's settings: the text, its own address in Tag, a login prompt for the password
 // "?", and read-uncommitted isolation on SQL Server.

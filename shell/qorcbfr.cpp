@@ -167,12 +167,14 @@ void TCustomBrowFrame::DBTreeViewChange(TObject* Sender, TTreeNode* Node) {
     }
   }
   if (Screen) Screen->SetCursor(crSQLWait);
+  std::string opening;
   try {
     IPtr<IInterface> guard;
     BeginDisableControls(dm->ObjTable(), true, guard);
     dm->GoToIdent(DBNodeID(Node), Sender == DBTreeView && !Node);
     FChangeState = 0;
-    SetStatusText("Открытие узла \"" + NodeText(Node) + "\"");
+    opening = "Открытие узла \"" + NodeText(Node) + "\"";
+    SetStatusText(opening);
     Application->ProcessMessages();
   } catch (const EAbort&) {
   } catch (const Exception& E) {
@@ -181,6 +183,10 @@ void TCustomBrowFrame::DBTreeViewChange(TObject* Sender, TTreeNode* Node) {
   if (auto* root = static_cast<TQORRoot*>(static_cast<TObject*>(rootRef.Get()))) root->SetNowChangeNode(false);
   if (!self.Get()) return;
   if (Screen) Screen->SetCursor(cursor);
+  // The node has opened: its opening text leaves the status bar (the status window's log keeps it)
+  // unless something said more meanwhile.
+  if (!opening.empty() && StatusTextReceiver && StatusTextReceiver->GetText() == opening)
+    StatusTextReceiver->SetPanelText(-1, "");
   if (!FPendingID.IsNull() && !FPendingID.IsEmpty()) {
     FChangeState = 2;
     Application->PostMessage(this, WM_DEFERREDNODE);
@@ -205,6 +211,10 @@ void TCustomBrowFrame::WMDeferredNode(TMessage&) {
 }
 
 void TCustomBrowFrame::DBTreeViewDblClick(TObject*) { DBTreeViewChange(nullptr, nullptr); }
+
+void TCustomBrowFrame::DBTreeViewCustomDrawItem(TObject*, TTreeNode* Node, TCustomDrawState State, bool& DefaultDraw) {
+  if (DBTreeView) DBTreeView->DrawNodeStyle(Node, State, DefaultDraw);
+}
 
 void TCustomBrowFrame::WMGoToNode(TMessage& Msg) {
   if (Msg.WParam == 0 || !DBTreeView) return;
@@ -633,6 +643,7 @@ void InitQorCBFrUnit() {
       .Method("DBTreeViewChange", &T::DBTreeViewChange)
       .Method("DBTreeViewChanging", &T::DBTreeViewChanging)
       .Method("DBTreeViewDblClick", &T::DBTreeViewDblClick)
+      .Method("DBTreeViewCustomDrawItem", &T::DBTreeViewCustomDrawItem)
       .Method("TreeHomeActionExecute", &T::TreeHomeActionExecute)
       .Method("TreeUpActionExecute", &T::TreeUpActionExecute)
       .Method("TreeViewActionExecute", &T::TreeViewActionExecute)

@@ -73,6 +73,7 @@ inherited CustomBrowFrame: TCustomBrowFrame
         TabOrder = 0
         OnChange = DBTreeViewChange
         OnChanging = DBTreeViewChanging
+        OnCustomDrawItem = DBTreeViewCustomDrawItem
         OnDblClick = DBTreeViewDblClick
         OnDragDrop = DBTreeViewDragDrop
         OnDragOver = DBTreeViewDragOver

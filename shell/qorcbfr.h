@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "controls/qorrefs.h"
+#include "platform/widgets/treeview.h"
 #include "core/qorcls.h"
 #include "shell/qortoolfr.h"
 
@@ -71,6 +72,8 @@ class TCustomBrowFrame : public TToolFrame, public IXQORClientForm, public IXQOR
   void DBTreeViewChange(TObject* Sender, TTreeNode* Node);
   void DBTreeViewChanging(TObject* Sender, TTreeNode* Node, bool& AllowChange);
   void DBTreeViewDblClick(TObject* Sender);
+  // The nodes in their text styles (bold folders, red overdue documents).
+  void DBTreeViewCustomDrawItem(TObject* Sender, TTreeNode* Node, TCustomDrawState State, bool& DefaultDraw);
   void TreeHomeActionExecute(TObject* Sender);
   void TreeUpActionExecute(TObject* Sender);
   void TreeViewActionExecute(TObject* Sender);

@@ -16,6 +16,7 @@
 #include "platform/widgets/shortcuts.h"
 #include "script/qorlib99.h"
 #include "shell/formtexts.h"
+#include "shell/qortabfr.h"
 
 namespace qor {
 
@@ -258,7 +259,7 @@ void TGroupBoxFrame::SetVisDataSource(TDataSource* Value) { FVisDataSource = Val
 void TGroupBoxFrame::SetVisible(bool Value) {
   if (TTabSheet* sheet = ParentSheet(); sheet && sheet->PageControl() && sheet->TabIndex() != -1) {
     sheet->PageControl()->SetActivePage(sheet);
-    if (auto* tabFrame = Cast<TWinControl>(sheet->Owner()); tabFrame && IsTabFrame(tabFrame)) tabFrame->Realign();
+    if (auto* tabFrame = Cast<TTabFrame>(sheet->Owner())) tabFrame->UpdateLayout();
   }
   TActionFrame::SetVisible(Value);
 }

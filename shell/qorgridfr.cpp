@@ -19,6 +19,7 @@
 #include "platform/widgets/forms.h"
 #include "platform/widgets/menus.h"
 #include "platform/widgets/shortcuts.h"
+#include "script/qorlib99.h"
 #include "shell/formtexts.h"
 
 namespace qor {
@@ -29,6 +30,15 @@ TComponent* FindFromLastRoot(const std::string& Path) {
     IPtr<IrAppRoot> root = RootEnv->App->GetLastRoot();
     IPtr<IInterfaceComponentReference> ref;
     if (root && QueryIntf(root.get(), ref)) start = ref->GetComponent();
+  }
+  // Every window opens objects of its own: the module of that name in the running root (or a root
+  // it runs in) comes before a namesake another window made first, which the global lookup finds.
+  if (const std::size_t dot = Path.find('.'); dot != std::string::npos) {
+    const std::string module = Path.substr(0, dot);
+    for (TComponent* c = start; c; c = c->Owner())
+      if (auto* root = Cast<TQORRoot>(c))
+        if (TComponent* m = root->FindMember(module))
+          if (TComponent* found = m->FindComponent(Path.substr(dot + 1))) return found;
   }
   return FindComponentByPath(start, Path);
 }
@@ -141,6 +151,11 @@ void TGridFrame::DBGridDragDrop(TObject* Sender, TObject* Source, int, int) {
   ds->Locate(DropFieldName, id, {});
 }
 
+// The item named after F9 does what the key does.
+void TGridFrame::RefreshGridMIClick(TObject*) {
+  if (DBGrid) DBGrid->Reread(false);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Clipboard: the number mode is "." and the selected-rows restriction is off.
 
@@ -210,7 +225,12 @@ void TGridFrame::PrepareMenuAt(int X, int Y) {
   TDataSet* ds = DBGrid->DataSource() ? DBGrid->DataSource()->DataSet() : nullptr;
   if (IsBuiltInUser && ds) {
     GoSetup->SetVisible(true);
-    GoSetup->SetCaption(GoToListCaption(GetDataSetListName(ds), GetDataSetListID(ds)));
+    // The list as users know it: its caption from the dictionary, not its identifier again.
+    std::string listName = GetDataSetListName(ds);
+    IPtr<IListDesc> desc;
+    if (GetIntfEx(ds, desc) && desc && desc->GetListDesc() && !desc->GetListDesc()->Caption().empty())
+      listName = desc->GetListDesc()->Caption();
+    GoSetup->SetCaption(GoToListCaption(listName, GetDataSetListID(ds)));
     const std::string ident = ClientObjectIdent(this);
     GoScript->SetVisible(!ident.empty());
     if (!ident.empty()) GoScript->SetCaption("Перейти на " + ident);

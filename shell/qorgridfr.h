@@ -75,7 +75,7 @@ class TGridFrame : public TDBGroupBoxFrame {
   void PasteAllMIClick(TObject* Sender);
   void MIMSAllClick(TObject* Sender);
   void GridCreateItemMIClick(TObject*) {}
-  void RefreshGridMIClick(TObject*) {}
+  void RefreshGridMIClick(TObject*);
   void HideGridColumnMIClick(TObject*) {}
   void SaveSetupMIClick(TObject*) {}
   void RestoreDefaultSetupMIClick(TObject*) {}

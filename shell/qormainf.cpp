@@ -6,6 +6,7 @@
 #include "data/qordblists.h"
 #include "data/qordsproc.h"
 #include "data/qordsroutines.h"
+#include "data/qorzeos.h"
 #include "data/qorzeossetup.h"
 #include "platform/classes/classbuilder.h"
 #include "platform/classes/strings.h"
@@ -230,6 +231,11 @@ void TMainForm::Refuse() {
     ShowUserWarning("Попытка взлома системы! Послано сообщение Главному системному администратору!");
   }
   SetModalResult(mrNone);
+  // The refused password is not kept for another try: the box is emptied and waits for it.
+  if (PasswordEdit) {
+    PasswordEdit->SetText("");
+    if (PasswordEdit->CanFocus()) PasswordEdit->SetFocus();
+  }
 }
 
 void TMainForm::Login() {
@@ -243,17 +249,29 @@ void TMainForm::Login() {
   // Each attempt fills a copy: a corrected name or password counts at the next one.
   const std::string conn = FillLoginPlaceholders(LoginConnectionText, user, password);
   DetectDBKind(conn);
-  // Where each user connects as a database role of his own, the server refuses a wrong name or
-  // password already at the connection: that is a refused login, counted and answered as one.
+  std::string flag;
+  int id = 0;
   try {
     LoadSetupForConnection(this, conn);
-  } catch (const ESqlError& e) {
-    if (!IsLoginRefusal(e)) throw;
-    Refuse();
+    id = CallUserProc(user, password, flag);
+  } catch (const ESqlError& E) {
+    // Where each user connects as a database role of his own, the server refuses a wrong name or
+    // password already at the connection: that is a refused login, counted and answered as one.
+    if (IsLoginRefusal(E)) {
+      Refuse();
+      return;
+    }
+    // A server that cannot be reached: said in the user's words first, the server's own after
+    // them, with the keys of the connection text that nothing reads (a misspelt one is the
+    // likely cause).
+    if (!StartsText("08", E.SqlState())) throw;
+    std::string context = "Не удалось подключиться к серверу базы данных";
+    const std::string unknown = UnknownConnectionKeys(conn);
+    if (!unknown.empty()) context += " (неизвестные ключи строки подключения — " + unknown + ")";
+    ShowServerErrorWarning(context, E.Message());
     return;
   }
-  std::string flag;
-  if (CallUserProc(user, password, flag) == 0) {
+  if (id == 0) {
     Refuse();
     return;
   }

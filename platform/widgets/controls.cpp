@@ -564,7 +564,12 @@ void TControl::SendToBack() { SetZOrder(false); }
 void TControl::SetZOrder(bool topMost) {
   if (!FParent) {
     if (auto* w = Cast<TWinControl>(this); w && w->FPeer) topMost ? w->FPeer->BringToFront() : w->FPeer->SendToBack();
-    if (auto* f = Cast<TCustomForm>(this); f && Screen) Screen->Restack(f, topMost);
+    if (auto* f = Cast<TCustomForm>(this); f && Screen) {
+      Screen->Restack(f, topMost);
+      // As the classic library does: a shown window brought to the front becomes the active one
+      // (not one a modal window has disabled), so the first form is the active form.
+      if (topMost && f->Visible() && f->Enabled()) Screen->SetActiveForm(f);
+    }
     return;
   }
   auto move = [&](auto& list) {

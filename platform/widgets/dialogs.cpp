@@ -12,6 +12,7 @@ const char* const kButtonNames[] = {"Yes", "No", "OK", "Cancel", "Abort", "Retry
 const TModalResult kButtonResults[] = {mrYes, mrNo, mrOk, mrCancel, mrAbort, mrRetry,
                                        mrIgnore, mrAll, mrNoToAll, mrYesToAll, mrNone, mrClose};
 constexpr int kButtonWidth = 75, kButtonHeight = 25, kButtonSpacing = 8, kMargin = 12;
+constexpr int kMaxTextWidth = 480, kTitleBarExtra = 100;
 
 TForm* NewDialogForm(const std::string& caption) {
   auto* f = New<TForm>(Application, 0);
@@ -73,13 +74,6 @@ TForm* CreateMessageDialog(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgB
                         : Buttons.Contains(mbNo)   ? mbNo
                         : Buttons.Contains(mbOK)   ? mbOK
                                                    : mbClose;
-    int buttonsWidth = int(list.size()) * kButtonWidth + int(list.size() - 1) * kButtonSpacing;
-    int clientW = std::max(text->Width(), buttonsWidth) + 2 * kMargin;
-    clientW = std::max(clientW, 200);
-    int buttonsTop = text->Top() + text->Height() + 2 * kMargin;
-    f->SetClientWidth(clientW);
-    f->SetClientHeight(buttonsTop + kButtonHeight + kMargin);
-    int x = (clientW - buttonsWidth) / 2;
     int tab = 0;
     for (TMsgDlgBtn b : list) {
       auto* btn = New<TButton>(f);
@@ -87,20 +81,47 @@ TForm* CreateMessageDialog(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgB
       btn->SetParent(f);
       btn->SetCaption(MsgDlgButtonCaption(b));
       btn->SetModalResult(kButtonResults[b]);
-      btn->SetBounds(x, buttonsTop, kButtonWidth, kButtonHeight);
+      btn->SetBounds(0, 0, kButtonWidth, kButtonHeight);
       btn->SetTabOrder(tab++);
       if (b == DefaultButton) {
         btn->SetDefault(true);
         f->SetActiveControl(btn);
       }
       if (b == cancel) btn->SetCancel(true);
-      x += kButtonWidth + kButtonSpacing;
     }
+    FitMessageDialog(f);
   } catch (...) {
     f->Free();
     throw;
   }
   return f;
+}
+
+void FitMessageDialog(TForm* Dialog) {
+  auto* text = Cast<TLabel>(Dialog->FindComponent("Message"));
+  if (!text) return;
+  // A long text (a server's answer) wraps at a width a reader takes in; a short one keeps its own.
+  text->SetWordWrap(false);
+  if (text->Width() > kMaxTextWidth) {
+    text->SetWidth(kMaxTextWidth);
+    text->SetWordWrap(true);
+  }
+  std::vector<TButton*> buttons;
+  for (int i = 0; i < Dialog->ControlCount(); ++i)
+    if (auto* b = Cast<TButton>(Dialog->Controls(i))) buttons.push_back(b);
+  const int count = int(buttons.size());
+  const int buttonsWidth = count * kButtonWidth + std::max(count - 1, 0) * kButtonSpacing;
+  // The title bar holds the caption beside the window's icon and buttons.
+  const int captionWidth = MeasureText(Dialog->Font(), Dialog->Caption()).cx + kTitleBarExtra;
+  const int clientW = std::max({text->Width() + 2 * kMargin, buttonsWidth + 2 * kMargin, captionWidth, 200});
+  const int buttonsTop = text->Top() + text->Height() + 2 * kMargin;
+  Dialog->SetClientWidth(clientW);
+  Dialog->SetClientHeight(buttonsTop + kButtonHeight + kMargin);
+  int x = (clientW - buttonsWidth) / 2;
+  for (TButton* b : buttons) {
+    b->SetBounds(x, buttonsTop, kButtonWidth, kButtonHeight);
+    x += kButtonWidth + kButtonSpacing;
+  }
 }
 
 namespace {
@@ -221,6 +242,7 @@ int RunMessageBox(const std::string& Text, const std::string& Caption, int Flags
   TMsgDlgBtn def = order[defIndex < order.size() ? defIndex : 0];
   TForm* f = CreateMessageDialog(Text, type, buttons, def);
   f->SetCaption(Caption);
+  FitMessageDialog(f);
   int r = RunDialog(f, -1, -1);
   return r == mrNone ? IDCANCEL : r;
 }

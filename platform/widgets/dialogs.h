@@ -26,6 +26,9 @@ inline const TMsgDlgButtons mbAbortIgnore{mbAbort, mbIgnore};
 TForm* CreateMessageDialog(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons);
 TForm* CreateMessageDialog(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
                            TMsgDlgBtn DefaultButton);
+// Lays a message dialog out again for its text and caption (call it after changing the caption):
+// a long text wraps, the window is wide enough for its caption, the buttons stay centred.
+void FitMessageDialog(TForm* Dialog);
 int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx = 0);
 // X, Y: the dialog's top-left corner on the screen (-1: centred).
 int MessageDlgPos(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx, int X, int Y);

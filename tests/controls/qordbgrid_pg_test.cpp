@@ -306,7 +306,8 @@ TEST_F(PgDBGrid, TheClientsListSortsSearchesFreezesAndFollowsAccessRights) {
   EXPECT_EQ(Col(grid, "NOTE"), nullptr);
   ASSERT_NE(Col(grid, "CODE"), nullptr);
   EXPECT_TRUE(Col(grid, "CODE")->GetReadOnly());
-  EXPECT_FALSE(Col(grid, "ID")->GetReadOnly() && Col(grid, "CREATED")->GetReadOnly());
+  // The key and the creation time the dictionary marks read-only are read-only of their own.
+  EXPECT_TRUE(Col(grid, "ID")->GetReadOnly() && Col(grid, "CREATED")->GetReadOnly());
   qor::testing::ProcessEvents();
   QImage img = qor::testing::GrabForm(Form);
   std::filesystem::create_directories("grabs");

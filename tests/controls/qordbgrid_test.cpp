@@ -574,6 +574,17 @@ TEST_F(DBGridTest, CopyOneCellAllRowsAndTitles) {
   EXPECT_EQ(Clipboard()->AsText(), "") << "selected rows without multi-selection: none";
 }
 
+// A title of two lines is copied as the grid draws it, its lines joined by a blank; a word broken
+// with a hyphen at the line's end is joined whole.
+TEST_F(DBGridTest, CopiedTitlesJoinTheirLinesWithABlank) {
+  Open(1);
+  Col("NAME")->Title()->SetCaption("Вид\rклиента");
+  Col("AMOUNT")->Title()->SetCaption("Дата\r\nдоговора");
+  Col("DAY")->Title()->SetCaption("Сум-\rма");
+  Grid->CopyToClipboard(true, true, false, '.');
+  EXPECT_EQ(Clipboard()->AsText().rfind("ID\tВид клиента\tДата договора\tСумма\tPHONE\t", 0), 0u) << Clipboard()->AsText();
+}
+
 // Rows copied from another grid are appended and posted one by one; a refused row stops the paste
 // with the dataset's message, the rows before it posted, and the dataset's controls back on.
 TEST_F(DBGridTest, PasteRowsFromAnotherGrid) {

@@ -146,8 +146,15 @@ TEST_F(PgFormRefs, ClientsFormGroupsSplitsFollowsAccessAndSelectsTheKind) {
   form->Show();
   qor::testing::ProcessEvents();
 
-  const std::string count = Scalar("SELECT count(*) FROM clients WHERE kindid IS NOT NULL");
+  // Other tests may commit clients of their own meanwhile: the caption counts the rows the list
+  // read, among which the demo's own are all there.
+  const std::string count = std::to_string(ds->RecordCount());
   EXPECT_EQ(box->GetText(), "Перечень [" + count + "]  Вид (номер) IS NOT NULL");
+  int demo = 0;
+  for (ds->First(); !ds->Eof(); ds->Next())
+    if (ds->FieldByName("ID")->AsInteger() <= 40) ++demo;
+  ds->First();
+  EXPECT_EQ(std::to_string(demo), Scalar("SELECT count(*) FROM clients WHERE kindid IS NOT NULL AND id <= 40"));
   EXPECT_EQ(side->Splitter(), nullptr);
   EXPECT_TRUE(pc->Pages(0)->TabVisible());
   EXPECT_FALSE(pc->Pages(1)->TabVisible());

@@ -70,9 +70,15 @@ class PgSearchGrid : public PgListFixture {
     q->SQL()->SetText(Sql);
     q->ExecSQL();
   }
+  // The rows of the demo and of this fixture among those read: other tests may commit rows of
+  // their own meanwhile. Ours is the condition that counts the same rows on the server.
+  static constexpr const char* Ours = "(id <= 40 OR id BETWEEN 9031 AND 9034)";
   static int RowsOf(TDataSet* DS) {
     int n = 0;
-    for (DS->First(); !DS->Eof(); DS->Next()) ++n;
+    for (DS->First(); !DS->Eof(); DS->Next()) {
+      const int id = DS->FieldByName("ID")->AsInteger();
+      if (id <= 40 || (id >= 9031 && id <= 9034)) ++n;
+    }
     return n;
   }
   // A form with the history combo box above a search grid.
@@ -111,7 +117,7 @@ TEST_F(PgSearchGrid, TypedSearchesReReadTheClientsAndComeBackFromTheHistory) {
   Code->SetRole(2);
   TDataSet* ds = OpenClients("Clients", "");
   ASSERT_NE(ds, nullptr);
-  const std::string all = Scalar("SELECT count(*) FROM clients");
+  const std::string all = Scalar(std::string("SELECT count(*) FROM clients WHERE ") + Ours);
   EXPECT_EQ(std::to_string(RowsOf(ds)), all);
 
   TForm* form = nullptr;
@@ -159,7 +165,7 @@ TEST_F(PgSearchGrid, TypedSearchesReReadTheClientsAndComeBackFromTheHistory) {
     g->KeyDown(key, TShiftState());
     EXPECT_FALSE(g->HasError());
     EXPECT_TRUE(ds->Active());
-    const std::string expected = Scalar("SELECT count(*) FROM clients WHERE " + c.Where);
+    const std::string expected = Scalar(std::string("SELECT count(*) FROM clients WHERE ") + Ours + " AND (" + c.Where + ")");
     EXPECT_NE(expected, "0");
     EXPECT_NE(expected, all);
     EXPECT_EQ(std::to_string(RowsOf(ds)), expected) << g->FilterText();
@@ -176,7 +182,7 @@ TEST_F(PgSearchGrid, TypedSearchesReReadTheClientsAndComeBackFromTheHistory) {
   EXPECT_EQ(g->GetCellText(0, name), "");
   std::uint16_t key = VK_RETURN;
   g->KeyDown(key, TShiftState());
-  const std::string kinds = Scalar("SELECT count(*) FROM clients WHERE kindid IN (2, 4)");
+  const std::string kinds = Scalar(std::string("SELECT count(*) FROM clients WHERE ") + Ours + " AND kindid IN (2, 4)");
   EXPECT_EQ(std::to_string(RowsOf(ds)), kinds);
 
   // A search the user fixed stays in force when the list opens again without a condition: the
@@ -220,7 +226,7 @@ TEST_F(PgSearchGrid, TheOrdersOpenOnTheirDefaultSearch) {
   Lists.push_back("Orders");
   for (int i = 0; i < ds->Params()->Count(); ++i) ds->Params()->Items(i)->Clear();  // every client's
   ds->Open();
-  const std::string expected = Scalar("SELECT count(*) FROM orders WHERE " + month->Filter());
+  const std::string expected = Scalar(std::string("SELECT count(*) FROM orders WHERE ") + Ours + " AND (" + month->Filter() + ")");
   EXPECT_EQ(expected, "1");
   EXPECT_EQ(std::to_string(RowsOf(ds)), expected);
   EXPECT_EQ(ds->Params()->ParamByName("FILTER")->AsString(), month->Filter());

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -322,6 +323,31 @@ class PgMainRoad : public PgBrowser {
     return n;
   }
 
+  // The user logged in and "Справочники" / "Контрагенты" opened: the list's frame (nil when none).
+  TGridFrame* OpenClients(const char* User) {
+    LogIn(User);
+    F = Frame();
+    TTreeNode* books = F ? Find(F, "Справочники") : nullptr;
+    if (!books) return nullptr;
+    books->Expand(false);
+    TTreeNode* clients = Find(F, "Контрагенты");
+    if (!clients) return nullptr;
+    F->DBTreeView->SetSelected(clients);
+    testing::ProcessEvents();
+    return Cast<TGridFrame>(testing::FindControl(W, "ClientsGrid"));
+  }
+  // Manual saving chosen in the options.
+  void ManualSaving() {
+    testing::AnswerModal([](TCustomForm* f) {
+      auto* options = Cast<TOpForm>(f);
+      ASSERT_NE(options, nullptr);
+      options->AutosaveCB->SetChecked(false);
+      testing::Click(options->OkBtn);
+    });
+    MainDM->OpAction->Execute();
+    testing::ProcessEvents();
+  }
+
   TZConnection* Check = nullptr;
   std::string Original;
 };
@@ -501,6 +527,11 @@ TEST_F(PgBrowser, NodesOpenAndTheWindowFollows) {
   EXPECT_EQ(W->Caption(), "Справочники");
   EXPECT_EQ(W->WindowMenuItem(f)->Caption(), "Справочники");
   EXPECT_EQ(f->GetObjectID(), DBNodeID(books).AsInteger());
+  // The opening's status text goes when the node has opened; the log keeps it.
+  EXPECT_EQ(W->GetPanelText(-1), "");
+  const auto& log = W->StatusForm()->Log();
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                          [](const std::string& l) { return l.find("Открытие узла \"Справочники\"") != std::string::npos; }));
   // The list beside the tree shows the section's children.
   std::vector<std::string> items;
   for (int i = 0; i < f->DBTreeListView->Items()->Count(); ++i) items.push_back(f->DBTreeListView->Items()->Item(i)->Caption());
@@ -654,7 +685,8 @@ TEST_F(PgBrowser, KwtMovesANodeByDragAndDropAndAnotherUserCannotDrag) {
     q->SQL()->SetText("SELECT string_agg(\"NAME\", ',' ORDER BY \"NAME\") FROM fp_tree_children(" +
                       std::to_string(ID.AsInteger()) + ")");
     q->Open();
-    return q->Fields()->Fields(0)->AsString();
+    // Each name between commas, so that one name is not found inside another ("Виды документов").
+    return "," + q->Fields()->Fields(0)->AsString() + ",";
   };
   // The drop menu: the move offered right after a drop.
   F->SetDragDrop(kindsID, registersID);
@@ -664,8 +696,8 @@ TEST_F(PgBrowser, KwtMovesANodeByDragAndDropAndAnotherUserCannotDrag) {
   EXPECT_TRUE(move->Enabled());
   F->TreeMoveMIClick(nullptr);
   EXPECT_EQ(kinds->Parent(), registers);
-  EXPECT_NE(children(registersID).find("Виды"), std::string::npos);
-  EXPECT_EQ(children(booksID).find("Виды"), std::string::npos);
+  EXPECT_NE(children(registersID).find(",Виды,"), std::string::npos);
+  EXPECT_EQ(children(booksID).find(",Виды,"), std::string::npos);
   // Into its own branch: refused by the server with its text, nothing moves.
   F->SetDragDrop(DBNodeID(Find(F, "ООО «Демо-Трейд»")), registersID);
   try {
@@ -1118,6 +1150,160 @@ TEST_F(PgBrowser, FindWithAFilterSetBeforeKeepsIt) {
   F->FindNextActionExecute(nullptr);
   EXPECT_EQ(F->GetObjectID(), 181);
   SetDataParamValue(list, "FILTER", Null(), ftUnknown);
+}
+
+
+// The counterparties' list sorted by clicks on its titles, as the user sees it first after the
+// login: the "ORDER" text from the column's field name, the list read again on the same record,
+// the marks.
+class PgSortedList : public PgMainRoad {
+ protected:
+  void SortClients(const char* user) {
+    TGridFrame* list = OpenClients(user);
+    ASSERT_NE(list, nullptr);
+    TQORCustomDBGrid* grid = list->DBGrid;
+    TDataSet* ds = grid->DataSource()->DataSet();
+    ASSERT_TRUE(ds->Locate("ID", kGridClient, {}));
+    // A click on a column's title, as the mouse gives it (after the grid's last layout).
+    const auto clickTitle = [&](const std::string& Field, TShiftState Shift = {}) {
+      testing::TestClock().Advance(200);
+      TQORDBVector* v = Vector(grid, Field);
+      ASSERT_NE(v, nullptr) << Field;
+      const TRect r = grid->CellRect(grid->VectorToLine(v->Index()), grid->FixedRows() - 1);
+      testing::ClickAt(grid, TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}, mbLeft, Shift);
+      testing::ProcessEvents();
+    };
+    const auto shown = [&] {
+      std::string ids;
+      for (ds->First(); !ds->Eof(); ds->Next())
+        if (ds->FieldByName("ID")->AsInteger() <= 40) ids += ds->FieldByName("ID")->AsString() + ",";
+      return ids;
+    };
+    const auto server = [&](const std::string& Order) {
+      TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
+      q->SetConnection(Check);
+      q->SQL()->SetText("SELECT string_agg(id::text || ',', '' ORDER BY " + Order + ") FROM clients WHERE id <= 40");
+      q->Open();
+      return q->Fields()->Fields(0)->AsString();
+    };
+    clickTitle("NAME");
+    EXPECT_EQ(VarToStr(GetParamValue(ds, "ORDER")), "NAME");
+    EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), kGridClient);
+    EXPECT_EQ(Vector(grid, "NAME")->Title()->IndIndex(), 8);
+    EXPECT_EQ(shown(), server("name, id"));
+    clickTitle("NAME");
+    EXPECT_EQ(VarToStr(GetParamValue(ds, "ORDER")), "NAME DESC");
+    EXPECT_EQ(Vector(grid, "NAME")->Title()->IndIndex(), 9);
+    EXPECT_EQ(shown(), server("name DESC, id"));
+    clickTitle("CODE", TShiftState{ssCtrl});
+    EXPECT_EQ(VarToStr(GetParamValue(ds, "ORDER")), "NAME DESC,CODE");
+    EXPECT_EQ(Vector(grid, "CODE")->Title()->IndIndex(), 8);
+    EXPECT_EQ(shown(), server("name DESC, code, id"));
+    EXPECT_TRUE(Grab(W, std::string("mainroad_sorted_") + user + ".png"));
+  }
+};
+
+TEST_F(PgSortedList, ByKwt) { SortClients("kwt"); }
+TEST_F(PgSortedList, ByPetrov) { SortClients("petrov"); }
+
+// "Обновить (F9)" of the grid's menu reads the list again as the key does: a change another user
+// committed shows, on the same record.
+TEST_F(PgMainRoad, TheMenusRefreshReadsTheListAgain) {
+  TGridFrame* list = OpenClients("kwt");
+  ASSERT_NE(list, nullptr);
+  TDataSet* ds = list->DBGrid->DataSource()->DataSet();
+  ASSERT_TRUE(ds->Locate("ID", kGridClient, {}));
+  const std::string changed = Read("code", kGridClient) + "-Д";
+  Check->ExecuteDirect("UPDATE clients SET code = '" + changed + "' WHERE id = " + std::to_string(kGridClient));
+  EXPECT_NE(ds->FieldByName("CODE")->AsString(), changed);
+  auto* refresh = Cast<TMenuItem>(list->FindComponent("RefreshGridMI"));
+  ASSERT_NE(refresh, nullptr);
+  refresh->Click();
+  testing::ProcessEvents();
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), kGridClient);
+  EXPECT_EQ(ds->FieldByName("CODE")->AsString(), changed);
+}
+
+// The record number, the list's key, and the creation time the dictionary marks read-only take no
+// typing in the list; the name beside them does.
+TEST_F(PgMainRoad, TheKeyAndReadOnlyColumnsTakeNoTyping) {
+  TGridFrame* list = OpenClients("kwt");
+  ASSERT_NE(list, nullptr);
+  TQORCustomDBGrid* grid = list->DBGrid;
+  TDataSet* ds = grid->DataSource()->DataSet();
+  ASSERT_TRUE(ds->Locate("ID", kGridClient, {}));
+  for (const char* field : {"ID", "CREATED"}) {
+    SCOPED_TRACE(field);
+    TQORDBVector* v = Vector(grid, field);
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(v->GetReadOnly());
+    grid->SetFocus();
+    grid->SelectVector(v->Index());
+    EXPECT_FALSE(grid->CanEditCell());
+    testing::TypeText(grid, "15");
+    testing::ProcessEvents();
+    EXPECT_FALSE(grid->InplaceEditor() && grid->InplaceEditor()->Visible());
+    EXPECT_EQ(ds->State(), dsBrowse);
+  }
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), kGridClient);
+  TQORDBVector* name = Vector(grid, "NAME");
+  ASSERT_NE(name, nullptr);
+  EXPECT_FALSE(name->GetReadOnly());
+  grid->SelectVector(name->Index());
+  EXPECT_TRUE(grid->CanEditCell());
+}
+
+
+// The list's context menu as kwt sees it: the go-to item names the list by its caption, and the
+// titles copied with the rows read as the grid draws them.
+TEST_F(PgMainRoad, TheListsMenuNamesTheListAndCopiesItsTitles) {
+  TGridFrame* list = OpenClients("kwt");
+  ASSERT_NE(list, nullptr);
+  list->PrepareMenuAt(10, 40);
+  auto* goSetup = Cast<TMenuItem>(list->FindComponent("GoSetup"));
+  ASSERT_NE(goSetup, nullptr);
+  EXPECT_EQ(goSetup->Caption(), "Перейти на Клиенты(клиенты)");
+  auto* copy = Cast<TMenuItem>(list->FindComponent("CopyTGridMI"));
+  ASSERT_NE(copy, nullptr);
+  copy->Click();
+  const std::string text = Clipboard()->AsText();
+  const std::string titles = text.substr(0, text.find("\r\n"));
+  EXPECT_NE(titles.find("\tВид клиента\t"), std::string::npos) << titles;
+  EXPECT_EQ(titles.find("Видклиента"), std::string::npos) << titles;
+}
+
+
+// A second window opened with Ctrl+N while the counterparties are open in the first: a node chosen
+// in it shows its own list, and the first window keeps its own.
+TEST_F(PgMainRoad, ASecondWindowShowsItsOwnList) {
+  TGridFrame* clients = OpenClients("kwt");
+  ASSERT_NE(clients, nullptr);
+  TClientForm* first = F;
+  testing::PressKey(first->DBTreeView, 'N', {ssCtrl});
+  testing::ProcessEvents();
+  ASSERT_EQ(W->PageControl->PageCount(), 2);
+  TClientForm* second = Frame();
+  ASSERT_NE(second, first);
+  F = second;
+  TTreeNode* favourites = Find(second, "Избранное");
+  ASSERT_NE(favourites, nullptr);
+  favourites->Expand(false);
+  TTreeNode* employees = Find(second, "Сотрудники (ярлык)");
+  ASSERT_NE(employees, nullptr);
+  second->DBTreeView->SetSelected(employees);
+  testing::ProcessEvents();
+  auto* grid = Cast<TGridFrame>(testing::FindControl(second, "EmployeesGrid"));
+  ASSERT_NE(grid, nullptr);
+  TDataSet* ds = grid->DBGrid->DataSource() ? grid->DBGrid->DataSource()->DataSet() : nullptr;
+  ASSERT_NE(ds, nullptr);
+  EXPECT_EQ(GetDataSetListID(ds), "сотрудники");
+  EXPECT_NE(ds->FindField("FULLNAME"), nullptr);
+  EXPECT_EQ(W->Caption(), "Сотрудники (ярлык)");
+  EXPECT_TRUE(Grab(W, "mainroad_second_window.png"));
+  // The first window still shows the counterparties.
+  TDataSet* list = clients->DBGrid->DataSource()->DataSet();
+  EXPECT_EQ(GetDataSetListID(list), "клиенты");
+  EXPECT_EQ(DemoRows(list), 40);
 }
 
 }  // namespace

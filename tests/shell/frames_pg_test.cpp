@@ -149,7 +149,7 @@ TEST_F(PgFrames, GridFrameOnEmployees) {
   // The built-in administrator: the go-to entry names the list; the phone's titles above it.
   popupAt(phone, 2);
   EXPECT_TRUE(frame->GoSetup->Visible());
-  EXPECT_EQ(frame->GoSetup->Caption(), GoToListCaption(GetDataSetListName(list), "сотрудники"));
+  EXPECT_EQ(frame->GoSetup->Caption(), "Перейти на Сотрудники(сотрудники)");
   EXPECT_EQ(frame->HideGridColumnMI->Caption(), "Скрыть \"Сведения о сотруднике / Связь / Телефон\"");
   EXPECT_EQ(frame->SaveSetupMI->Caption(), "Редактировать настройки");
   qor::testing::SaveFormImage(Host, "grabs/gridframe_employees_admin.png");

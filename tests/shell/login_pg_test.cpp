@@ -141,6 +141,10 @@ TEST_F(PgLogin, RefusalsWarnAndTheThirdWaitsSevenSeconds) {
   const std::string first = Attempt("kwt", "неверный", "login_refused.png");
   EXPECT_NE(first.find("Пользователь или пароль не определен!"), std::string::npos) << first;
   EXPECT_EQ(W->FailureCount(), 1);
+  // The refused password is gone from its box, which waits for the next one.
+  EXPECT_EQ(W->PasswordEdit->GetText(), "");
+  EXPECT_TRUE(W->PasswordEdit->Focused());
+  EXPECT_EQ(W->UserNameComboBox->GetText(), "kwt");
   EXPECT_EQ(ServerSetting("qor.user_name"), "");
   EXPECT_NE(Attempt("nobody", "x").find("Пользователь или пароль не определен!"), std::string::npos);
   const std::uint64_t before = testing::TestClock().Ticks();
@@ -157,6 +161,33 @@ TEST_F(PgLogin, RefusalsWarnAndTheThirdWaitsSevenSeconds) {
   EXPECT_TRUE(W->LoginShowing());
   EXPECT_TRUE(App->Runs.empty());
   EXPECT_FALSE(IsAdmin);
+}
+
+// A server that cannot be reached: the box says so in Russian first, the server's text after it,
+// names the key nothing reads, and keeps to an ordinary width; the login panel stays.
+TEST_F(PgLogin, AnUnreachableServerIsExplainedInRussian) {
+  LoginConnectionText = "HostName=127.0.0.1;Port=1;Host=nowhere;Database=qor;User ID=;Password=;Protocol=postgresql";
+  int width = 0;
+  std::string shown;
+  W->UserNameComboBox->SetText("kwt");
+  W->PasswordEdit->SetText("kwt");
+  testing::AnswerModal([&](TCustomForm* f) {
+    shown = testing::DescribeForm(f);
+    width = f->Width();
+    EXPECT_TRUE(Grab(f, "login_unreachable.png"));
+    f->SetModalResult(mrOk);
+  });
+  testing::Click(W->OKBtn);
+  testing::ProcessEvents();
+  EXPECT_NE(shown.find("Не удалось подключиться к серверу базы данных (неизвестные ключи строки подключения — Host)"),
+            std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("Cannot connect to PostgreSQL"), std::string::npos) << shown;
+  EXPECT_LT(shown.find("Не удалось"), shown.find("Cannot connect"));
+  EXPECT_LE(width, 600);
+  EXPECT_TRUE(W->LoginShowing());
+  EXPECT_EQ(W->FailureCount(), 0);
+  EXPECT_TRUE(App->Runs.empty());
 }
 
 // The statement trace (DEBUG=Y) sees the user procedure's markers, never the password.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "platform/classes/classbuilder.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/format.h"
+#include "platform/widgets/images.h"
 #include "platform/widgets/qt/testing.h"
 #include "shell/qorbasef.h"
 #include "shell/qormaindm.h"
@@ -61,6 +64,25 @@ TEST_F(StartUp, UnitsModulesAndFormatSettings) {
     EXPECT_EQ(l.List->Count(), l.Count) << l.List->Name();
   }
   EXPECT_EQ(QORMainDM->BrowserHotImages->AllocBy(), 16);
+  // The pictures the demo's tree nodes use (0-5), the tree button's, the filter's and the export's
+  // are drawn; each is put on a white row of the grab to look at.
+  {
+    const int pictures[] = {0, 1, 2, 3, 4, 5, 43, 451, 589};
+    TAutoFree<TPortableNetworkGraphic> row(New<TPortableNetworkGraphic>());
+    row->SetSize(20 * int(std::size(pictures)), 20);
+    row->Canvas()->Brush()->SetColor(clWhite);
+    row->Canvas()->FillRect(0, 0, row->Width(), 20);
+    for (std::size_t i = 0; i < std::size(pictures); ++i) {
+      QORMainDM->BrowserHotImages->Draw(row->Canvas(), int(i) * 20 + 2, 2, pictures[i]);
+      int inked = 0;
+      for (int y = 0; y < 20; ++y)
+        for (int x = int(i) * 20; x < int(i) * 20 + 20; ++x)
+          if (ColorToRGB(row->Image().Pixel(x, y)) != ColorToRGB(clWhite)) ++inked;
+      EXPECT_GT(inked, 30) << "image " << pictures[i];
+    }
+    std::filesystem::create_directories("grabs");
+    row->SaveToFile("grabs/browser_images.png");
+  }
   // Made second, the main data module finds the images by "QORMainDM.BrowserHotImages".
   EXPECT_EQ(MainDM->ActionList->Images(), QORMainDM->BrowserHotImages);
   EXPECT_EQ(RootEnv->TrnCtrl.get(), MainDM->TrnCtrl());

@@ -64,6 +64,32 @@ TEST_F(WidgetTest, MessageBoxFlagsChooseButtonsIconAndDefault) {
   EXPECT_EQ(Application->MessageBox("Ошибка", "Внимание!", MB_OK | MB_ICONSTOP), IDCANCEL);
 }
 
+// A box is wide enough for its caption, and a long text wraps at an ordinary width instead of
+// stretching the box across the screen.
+TEST_F(WidgetTest, MessageBoxFitsItsCaptionAndWrapsALongText) {
+  int captionWidth = 0, textWidth = 0, lineHeight = 0;
+  AnswerModal([&](TCustomForm* f) {
+    captionWidth = MeasureText(f->Font(), f->Caption()).cx;
+    EXPECT_GT(f->ClientWidth(), captionWidth + 60) << f->ClientWidth();
+    f->Close();
+  });
+  Application->MessageBox("Да?", "Вопрос пользователю о сохранении изменений", MB_YESNO);
+  std::string server = "Cannot connect to PostgreSQL: connection to server at \"nowhere\" (10.0.0.1), port 5432 failed:";
+  for (int i = 0; i < 4; ++i) server += " Connection refused. Is the server running on that host and accepting TCP/IP connections?";
+  AnswerModal([&](TCustomForm* f) {
+    auto* msg = Cast<TLabel>(FindControl(f, "Message"));
+    ASSERT_NE(msg, nullptr);
+    textWidth = msg->Width();
+    lineHeight = MeasureText(f->Font(), "Ж").cy;
+    EXPECT_LE(f->ClientWidth(), 560);
+    EXPECT_GT(msg->Height(), 3 * lineHeight);
+    EXPECT_LE(msg->Top() + msg->Height(), FindControl(f, "OK")->Top());
+    f->Close();
+  });
+  Application->MessageBox(server, "Внимание!", MB_OK);
+  EXPECT_LE(textWidth, 480);
+}
+
 TEST_F(WidgetTest, InputQueryChangesTheValueOnlyOnOK) {
   std::string v = "старое";
   AnswerInput("новое значение");

@@ -116,6 +116,27 @@ TEST_F(FormTest, ASecondFormShownOrModalSettlesTheActivation) {
   EXPECT_TRUE(a->Visible());
 }
 
+// A shown form brought to the front is the active one and the first of the screen's forms; one
+// that is not shown only changes its place.
+TEST_F(FormTest, BringingAFormToTheFrontActivatesIt) {
+  TForm* a = NewForm("Первая");
+  TForm* b = NewForm("Вторая", 200, 150);
+  a->Show();
+  b->Show();
+  ProcessEvents();
+  ASSERT_EQ(Screen->ActiveForm(), b);
+  a->BringToFront();
+  ProcessEvents();
+  EXPECT_EQ(Screen->ActiveForm(), a);
+  EXPECT_EQ(Screen->Forms(0), a);
+  EXPECT_TRUE(a->Active());
+  EXPECT_FALSE(b->Active());
+  TForm* hidden = NewForm("Скрытая", 100, 100);
+  hidden->BringToFront();
+  EXPECT_EQ(Screen->ActiveForm(), a);
+  EXPECT_EQ(Screen->Forms(0), hidden);
+}
+
 TEST_F(FormTest, ShowModalRunsUntilAScriptedAnswerSetsTheResult) {
   TForm* main = NewForm("Главная");
   main->SetName("MainWin");
