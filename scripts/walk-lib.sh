@@ -1,4 +1,4 @@
-# Shared by the walks in a real window (sourced, not run; walk-close.sh so far): installs what is
+# Shared by the walks in a real window (sourced, not run: walk-road.sh, walk-close.sh): installs what is
 # missing, starts a virtual X display with a small window manager, and offers the steps the walks
 # take. Set `out` before sourcing; the program a walk starts goes into `prog`.
 need=()

@@ -17,61 +17,8 @@ out=${1:-build/walk-road}
 mkdir -p "$out"
 export QOR_DEMO_DB_DIR=${QOR_DEMO_DB_DIR:-$(cd "$out" && pwd)/demo-db}
 
-need=()
-command -v Xvfb >/dev/null || need+=(xvfb)
-command -v xwd >/dev/null || need+=(x11-apps)
-command -v xdotool >/dev/null || need+=(xdotool)
-command -v openbox >/dev/null || need+=(openbox)
-[ -x /usr/bin/convert ] || [ -x /usr/local/bin/convert ] || need+=(imagemagick)
-if [ ${#need[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update -q >/dev/null
-  $sudo apt-get install -y -q "${need[@]}" >/dev/null
-fi
-
-display=99
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-export DISPLAY=":$display"
-Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
-xvfb=$!
-wm=""
-prog=""
-cleanup() {
-  [ -n "$prog" ] && kill "$prog" 2>/dev/null || true
-  [ -n "$wm" ] && kill "$wm" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
-}
-trap cleanup EXIT
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-openbox >"$out/wm.log" 2>&1 &
-wm=$!
-
-step=0
-shot() {
-  step=$((step + 1))
-  sleep 1
-  xwd -root -silent | convert xwd:- "$out/$(printf '%02d' "$step")-$1.png"
-  echo "walk-road: step $step: $1 -> $out/$(printf '%02d' "$step")-$1.png"
-}
-# A dialog by itself: on the whole screen's picture a dialog (a window of another visual, with no
-# compositing manager) comes out black although it is drawn.
-shot_window() {
-  step=$((step + 1))
-  xwd -id "$2" -silent | convert xwd:- "$out/$(printf '%02d' "$step")-$1.png" || true
-  echo "walk-road: step $step: $1 -> $out/$(printf '%02d' "$step")-$1.png"
-}
-# The first window whose title matches, waited for up to a minute.
-window() {
-  local w=""
-  for _ in $(seq 120); do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
-    [ -n "$w" ] && break
-    kill -0 "$prog" 2>/dev/null || break
-    sleep 0.5
-  done
-  echo "$w"
-}
+# shellcheck source=scripts/walk-lib.sh
+. scripts/walk-lib.sh
 
 scripts/run.sh kwt/kwt >"$out/run.log" 2>&1 &
 prog=$!
@@ -116,15 +63,6 @@ else
   echo "walk-road: no options dialog" >&2
 fi
 xdotool windowactivate --sync "$win"
-# A cell clicked at X Y of the browser, F2 edits it, TEXT typed at its end, Ctrl+S posts.
-edit_cell() {
-  xdotool mousemove --window "$win" "$1" "$2" click 1
-  sleep 0.3
-  xdotool key F2 End
-  xdotool type --delay 60 -- "$3"
-  sleep 0.3
-  xdotool key ctrl+s
-}
 # The name in the card: the cell beside "Наименование".
 edit_cell 620 146 " (проверено)"
 shot card-edited
