@@ -49,7 +49,7 @@ run_once() {
     return 1
   fi
   sleep 1
-  DISPLAY=":$display" xwd -root -silent | convert xwd:- "$out/$name.png"
+  DISPLAY=":$display" xwd -root -silent | /usr/bin/convert xwd:- "$out/$name.png"
   echo "check-run: $name: login panel after $((SECONDS - start)) s, screenshot $out/$name.png"
   # Escape is the panel's Cancel, which ends the program.
   DISPLAY=":$display" xdotool windowactivate --sync "$win" key Escape 2>/dev/null ||

@@ -6,7 +6,8 @@ command -v Xvfb >/dev/null || need+=(xvfb)
 command -v xwd >/dev/null || need+=(x11-apps)
 command -v xdotool >/dev/null || need+=(xdotool)
 command -v openbox >/dev/null || need+=(openbox)
-[ -x /usr/bin/convert ] || [ -x /usr/local/bin/convert ] || need+=(imagemagick)
+# ImageMagick's own convert: another one earlier on PATH may not read xwd pictures.
+[ -x /usr/bin/convert ] || need+=(imagemagick)
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo=sudo
@@ -35,14 +36,14 @@ step=0
 shot() {
   step=$((step + 1))
   sleep 1
-  xwd -root -silent | convert xwd:- "$out/$(printf '%02d' "$step")-$1.png"
+  xwd -root -silent | /usr/bin/convert xwd:- "$out/$(printf '%02d' "$step")-$1.png"
   echo "walk: step $step: $1 -> $out/$(printf '%02d' "$step")-$1.png"
 }
 # A dialog by itself: on the whole screen's picture a dialog (a window of another visual, with no
 # compositing manager) comes out black although it is drawn.
 shot_window() {
   step=$((step + 1))
-  xwd -id "$2" -silent | convert xwd:- "$out/$(printf '%02d' "$step")-$1.png" || true
+  xwd -id "$2" -silent | /usr/bin/convert xwd:- "$out/$(printf '%02d' "$step")-$1.png" || true
   echo "walk: step $step: $1 -> $out/$(printf '%02d' "$step")-$1.png"
 }
 # The first window whose title matches, waited for up to a minute.
