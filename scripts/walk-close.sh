@@ -49,9 +49,10 @@ edit_name() {
 
 # The window closed; the question answered with KEYS; the program waited for.
 close_answering() {
-  xdotool windowclose "$win" 2>/dev/null || true
+  # Alt+F4 asks the window manager to close it (windowclose would destroy it unasked).
+  xdotool windowactivate --sync "$win" key alt+F4 2>/dev/null || true
   local ask
-  ask=$(window "Подтверждение")
+  ask=$(window "Вопрос пользователю")
   [ -n "$ask" ] || { echo "walk-close: no question on closing" >&2; shot failed; exit 1; }
   sleep 0.5
   shot_window "$1-question" "$ask"
@@ -71,7 +72,8 @@ close_answering() {
 look_again() {
   open_card "$1.log"
   shot "$1"
-  xdotool windowclose "$win" 2>/dev/null || true
+  # Alt+F4 asks the window manager to close it (windowclose would destroy it unasked).
+  xdotool windowactivate --sync "$win" key alt+F4 2>/dev/null || true
   for _ in $(seq 100); do kill -0 "$prog" 2>/dev/null || break; sleep 0.1; done
   prog=""
 }
@@ -90,8 +92,8 @@ look_again yes-again
 open_card no.log
 edit_name " (Нет)"
 shot no-edited
-# "Нет" is the button after "Да".
-close_answering no "Tab Return"
+# "Нет" is the button after "Да": Tab reaches it, the space bar presses it.
+close_answering no "Tab space"
 after_no=$(demo_query "$name_query")
 echo "walk-close: after \"Нет\" psql reads: $after_no"
 look_again no-again

@@ -88,6 +88,7 @@ demo_query() {
   db=$(printf '%s' "$conn" | tr ';' '\n' | sed -n 's/^Database=//p')
   user=$(printf '%s' "$conn" | tr ';' '\n' | sed -n 's/^User=//p')
   psql=$(command -v psql || echo /usr/lib/postgresql/15/bin/psql)
-  "$psql" -X -h "$host" ${port:+-p "$port"} -U "${user:-$(id -un)}" -d "$db" -A -t -c "$1" 2>&1 || true
+  # As kwt, the administrator whose role's password is his name (off the command line).
+  PGPASSWORD=kwt "$psql" -X -h "$host" ${port:+-p "$port"} -U "${user:-kwt}" -d "$db" -A -t -c "$1" 2>&1 || true
   QOR_DEMO_CLIENT=$$ scripts/demo-db.sh stop || true
 }
