@@ -224,7 +224,9 @@ TEST_F(PgMainModule, ClosingTheWindowSavesOrUndoesThePendingEdit) {
 
   EditPending("Закрыто с сохранением");
   AnswerBox(mrYes);
-  EXPECT_TRUE(BrowForm->CloseQuery()) << "the window may go";
+  BrowForm->Close();
+  testing::ProcessEvents();
+  EXPECT_EQ(window.Get(), nullptr) << "the window went";
   EXPECT_EQ(testing::PendingAnswers(), 0);
   EXPECT_FALSE(Conn->InTransaction());
   EXPECT_FALSE(MainDM->CommitAction->Enabled());

@@ -122,6 +122,28 @@ TEST_F(MainWindow, TheCommandLineFillsTheBoxesAndTheConnectionTextInEitherOrder)
   EXPECT_EQ(W->PasswordEdit->GetText().size(), 999u);
 }
 
+// A login whose server does not answer: the refusal is shown, the login stays, and what the
+// attempt made goes with the window (the leak checker runs at the end of the program).
+TEST_F(MainWindow, ALoginWhoseServerIsUnreachableWarnsAndStays) {
+  const std::string saved = LoginConnectionText;
+  LoginConnectionText = "HostName=127.0.0.1;Port=1;Database=qor;User=qor;Password=x;Protocol=postgresql";
+  W->Show();
+  testing::ProcessEvents();
+  W->UserNameComboBox->SetText("kwt");
+  W->PasswordEdit->SetText("kwt");
+  std::string shown;
+  testing::AnswerModal([&shown](TCustomForm* f) {
+    shown = testing::DescribeForm(f);
+    f->SetModalResult(mrOk);
+  });
+  testing::Click(W->OKBtn);
+  testing::ProcessEvents();
+  EXPECT_NE(shown.find("Не удалось подключиться к серверу базы данных"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("127.0.0.1"), std::string::npos) << shown;
+  EXPECT_TRUE(W->LoginShowing());
+  LoginConnectionText = saved;
+}
+
 TEST_F(MainWindow, EachAttemptFillsACopyOfTheConnectionText) {
   const std::string text = DefaultLoginConnectionText();
   EXPECT_EQ(FillLoginPlaceholders(text, "ivanov", "pw"),
