@@ -70,6 +70,22 @@ class TAliasListOwner : public TComponent, public IAliasListRef {
   QOR_IINTERFACE_FORWARD(TComponent)
 };
 
+// Frees the connection GetZConnection keeps for Text, with its control and counter, and drops it
+// from the process-wide list: a later test would otherwise find it bound to the connection
+// description of an alias (and reach the server instead of its fake) or count through it.
+inline void FreeCachedConnection(const std::string& Text) {
+  TStringList* list = ConnectionList();
+  if (!list) return;
+  const int i = list->IndexOf(CompleteConnectionString(Text));
+  if (i < 0) return;
+  TObject* conn = list->Objects(i);
+  list->Delete(i);
+  if (!conn) return;
+  if (SharedCounter && SharedCounter->Owner() == conn) SharedCounter = nullptr;
+  if (TConnControl* control = ConnControlOf(conn)) Free(control);
+  Free(conn);
+}
+
 class TKindScope {
  public:
   explicit TKindScope(TDBKind Kind) : FSaved(DBConnInfo.Kind) { DBConnInfo.Kind = Kind; }

@@ -58,7 +58,8 @@ inline TAliasListOwner* LoadDemoSetup(const TSqlConnectParams& p, TDBKind& Saved
 }
 
 // The dictionary first (its lists' controls refer to the owner's alias list), then the owner, its
-// list and the environment's alias slot; the database kind back to Saved.
+// list and the environment's alias slot; the database kind back to Saved. The connection the load
+// opened goes too, and the counter on it, so no later test reaches the cluster through them.
 inline void UnloadDemoSetup(TAliasListOwner*& Owner, TDBKind Saved) {
   if (TQORApp* app = QORAppOrNil())
     if (app->ScriptSources) app->ScriptSources->Clear();
@@ -69,6 +70,8 @@ inline void UnloadDemoSetup(TAliasListOwner*& Owner, TDBKind Saved) {
   RootEnv->Aliases = nullptr;
   FreeDescList();
   SetupLoaded = false;
+  TSqlConnectParams p;
+  if (PgTestParams(p)) FreeCachedConnection(PgConnectionText(p));
   DBConnInfo.Kind = Saved;
 }
 

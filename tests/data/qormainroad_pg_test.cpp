@@ -67,6 +67,7 @@ class PgMainRoad : public DataTest {
     Check->Connect();
     Conn = GetZConnection(PgConnectionText(P));
     // Other suites open connections of their own meanwhile: numbers come from this one's counter.
+    SavedCounter = SharedCounter;
     for (int i = 0; i < Conn->ComponentCount(); ++i)
       if (auto* c = Cast<TQORZeosCounter>(Conn->Components(i))) SharedCounter = c;
   }
@@ -82,6 +83,7 @@ class PgMainRoad : public DataTest {
     }
     if (TComponent* c = Owner ? Owner->FindComponent("Clients") : nullptr) c->Free();
     delete Scope;
+    SharedCounter = SavedCounter;
     DataTest::TearDown();
   }
   std::int64_t Count(const std::string& Where) {
@@ -117,6 +119,7 @@ class PgMainRoad : public DataTest {
   TEnvTrnScope* Scope = nullptr;
   TZConnection* Conn = nullptr;
   TZConnection* Check = nullptr;
+  TQORZeosCounter* SavedCounter = nullptr;
 };
 
 TEST_F(PgMainRoad, TheSettingsLoadReadsAliasesListsFieldsValuesAndScripts) {

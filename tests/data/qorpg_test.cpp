@@ -59,6 +59,9 @@ class PgData : public DataTest {
       Conn->ExecuteDirect("DELETE FROM clients WHERE id BETWEEN 9100 AND 9199");
       Conn->ExecuteDirect("DELETE FROM files WHERE \"ID\" BETWEEN 9100 AND 9199");
     }
+    // Bound meanwhile to the connection descriptions of the aliases it served: it goes with the test.
+    FreeCachedConnection(PgText(P, P.Password));
+    FreeCachedConnection(PgText(P, "?"));
     delete Kind;
     DataTest::TearDown();
   }
