@@ -9,17 +9,9 @@ cd "$(dirname "$0")/.."
 out=${1:-build/check-run}
 mkdir -p "$out"
 
-need=()
-command -v Xvfb >/dev/null || need+=(xvfb)
-command -v xwd >/dev/null || need+=(x11-apps)
-command -v xdotool >/dev/null || need+=(xdotool)
-[ -x /usr/bin/convert ] || need+=(imagemagick)
-if [ ${#need[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update -q >/dev/null
-  $sudo apt-get install -y -q "${need[@]}" >/dev/null
-fi
+# shellcheck source=scripts/x-tools.sh
+. scripts/x-tools.sh
+install_x_tools
 
 # A display number nobody uses.
 display=99

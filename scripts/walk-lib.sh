@@ -1,19 +1,9 @@
 # Shared by the walks in a real window (sourced, not run: walk-road.sh, walk-close.sh): installs what is
 # missing, starts a virtual X display with a small window manager, and offers the steps the walks
 # take. Set `out` before sourcing; the program a walk starts goes into `prog`.
-need=()
-command -v Xvfb >/dev/null || need+=(xvfb)
-command -v xwd >/dev/null || need+=(x11-apps)
-command -v xdotool >/dev/null || need+=(xdotool)
-command -v openbox >/dev/null || need+=(openbox)
-# ImageMagick's own convert: another one earlier on PATH may not read xwd pictures.
-[ -x /usr/bin/convert ] || need+=(imagemagick)
-if [ ${#need[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update -q >/dev/null
-  $sudo apt-get install -y -q "${need[@]}" >/dev/null
-fi
+# shellcheck source=scripts/x-tools.sh
+. scripts/x-tools.sh
+install_x_tools openbox
 
 display=99
 while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done

@@ -1,0 +1,16 @@
+# Sourced by the scripts that drive the program on a virtual X display.
+# install_x_tools [COMMAND...]: installs the display, the screenshot tools and xdotool when missing,
+# and the packages of the same name as each COMMAND that is missing.
+install_x_tools() {
+  local need=() cmd sudo=""
+  command -v Xvfb >/dev/null || need+=(xvfb)
+  command -v xwd >/dev/null || need+=(x11-apps)
+  command -v xdotool >/dev/null || need+=(xdotool)
+  for cmd in "$@"; do command -v "$cmd" >/dev/null || need+=("$cmd"); done
+  # ImageMagick's own convert: another one earlier on PATH may not read xwd pictures.
+  [ -x /usr/bin/convert ] || need+=(imagemagick)
+  [ ${#need[@]} -gt 0 ] || return 0
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get update -q >/dev/null
+  $sudo apt-get install -y -q "${need[@]}" >/dev/null
+}
