@@ -1,7 +1,9 @@
 #include "reports/language/qordalvo_groupkeys.h"
 
-#include "reports/output/qordalvo_celltext.h"
-#include "reports/output/qordalvo_styles.h"
+#include <algorithm>
+
+#include "reports/language/qordalvo_pagekeys.h"
+#include "reports/output/qordalvo_pages.h"
 
 #include "reports/language/qordalvo_keys.h"
 #include "reports/language/qordalvo_keytypes.h"
@@ -65,6 +67,7 @@ void DoHead(TRF* rf) {
   level->HeadSeps = {"--", "--"};
   level->NumColsSeps = {"", "--"};
   level->NumColsProp = DefaultCellProp;
+  level->HeadStyleKeys.clear();
 }
 
 void DoTail(TRF* rf) {
@@ -129,6 +132,125 @@ void DoLegendWrap(TRF* rf) {
   CurLevel(rf)->LegendProp.Wrap = UpperStr(TrimmedBlanks(rf->NextArg())) == "WRAP" ? wWrap : wNoWrap;
 }
 
+// ---- border sub-keys: the side sub-keys (LEFT, TOP, RIGHT, BOTTOM) OR left 8, top 16, right 32,
+// bottom 64 into the occurrence's state, as under the column keys.
+
+namespace {
+
+TIndOfKeys* KeyFrame(TRF* rf) { return rf->Pars ? rf->Pars->TopFrame() : nullptr; }
+
+void ClearSides(TRF* rf) {
+  if (TIndOfKeys* f = KeyFrame(rf)) f->State &= ~120;
+}
+
+// The sides given, as the cell-property setters count them (1 left, 2 top, 4 right, 8 bottom):
+// all four when none was.
+int ChosenSides(TRF* rf) {
+  const TIndOfKeys* f = KeyFrame(rf);
+  const int sides = f ? (f->State >> 3) & 15 : 0;
+  return sides ? sides : 15;
+}
+
+int TopLevelKey(TRF* rf) {
+  const TIndOfKeys* f = KeyFrame(rf);
+  if (!f || f->ParIndex < 0 || f->ParIndex >= rf->Pars->Count()) return -1;
+  return rf->Pars->GetItem(f->ParIndex)->Key;
+}
+
+std::int16_t PendingTwips(TRF* rf) { return static_cast<std::int16_t>(std::clamp(rf->PendingBorderValue, -1, 32767)); }
+
+enum TBorderValueKind { bvWidth, bvMargin, bvColor, bvStyle };
+
+TBorderValueKind BorderValueKind(int key) {
+  switch (key) {
+    case parColSpanMarg:
+    case parrNumColsNCMarg:
+    case parrLegendLegMarg:
+      return bvMargin;
+    case parColSpanBorderColor:
+    case parrNumColsNCBorderColor:
+    case parrLegendLegBorderColor:
+      return bvColor;
+    case parColSpanBorderStyle:
+    case parrNumColsNCBorderStyle:
+    case parrLegendLegBorderStyle:
+      return bvStyle;
+    default:
+      return bvWidth;
+  }
+}
+
+// The border rule: the pending value to the chosen sides of the cell style.
+void ApplyPendingBorder(TRF* rf, TCellProp& p) {
+  const int sides = ChosenSides(rf);
+  switch (BorderValueKind(rf->Pars->ExecKey)) {
+    case bvWidth: SetSides(p.Borders.Widths, PendingTwips(rf), sides); break;
+    case bvMargin: SetSides(p.Margins, PendingTwips(rf), sides); break;
+    case bvColor: SetBorderColors(p, rf->PendingBorderValue, sides); break;
+    case bvStyle: SetBorderStyles(p, static_cast<TLineStyle>(rf->PendingBorderValue), sides); break;
+  }
+}
+
+// The target by the occurrence's top-level key: PAGE's margins, the legend of the current level
+// otherwise. COLSPAN's unions and ROWSPAN's settings come with their keys.
+void FinishPendingBorder(TRF* rf) {
+  switch (TopLevelKey(rf)) {
+    case keyPAGE:
+      if (BorderValueKind(rf->Pars->ExecKey) == bvMargin)
+        SetSides(rf->HPages->PageMargins, PendingTwips(rf), ChosenSides(rf));
+      return;
+    case keyColSpan:
+    case keyRowSpan:
+      return;
+    default:
+      ApplyPendingBorder(rf, CurLevel(rf)->LegendProp);
+  }
+}
+
+}  // namespace
+
+void DoPendingBorderWidth(TRF* rf) {
+  rf->PendingBorderValue = KeyLength(rf, rf->NextArg(), muPoint, muTwip);
+  ClearSides(rf);
+}
+
+void DoPendingBorderColor(TRF* rf) {
+  rf->PendingBorderValue = StrToRepColor(rf->NextArg());
+  ClearSides(rf);
+}
+
+void DoPendingBorderStyle(TRF* rf) {
+  rf->PendingBorderValue = StrToLineStyle(TrimmedBlanks(rf->NextArg()));
+  ClearSides(rf);
+}
+
+void FinishPendingBorderWidth(TRF* rf) { FinishPendingBorder(rf); }
+void FinishPendingBorderColor(TRF* rf) { FinishPendingBorder(rf); }
+void FinishPendingBorderStyle(TRF* rf) { FinishPendingBorder(rf); }
+
+void FinishNumColsBorder(TRF* rf) { ApplyPendingBorder(rf, CurLevel(rf)->NumColsProp); }
+
+// ---- cell-style sub-keys of HEAD and TAIL: kept with their place in the script, applied by the
+// prepare pass.
+
+namespace {
+std::vector<TLevelStyleKey>& LevelStyleKeys(TRF* rf) {
+  TGroupBy* level = CurLevel(rf);
+  return rf->KeyLayerKind == 0 ? level->HeadStyleKeys : level->TailStyleKeys;
+}
+}  // namespace
+
+void DoLevelStyleKey(TRF* rf) {
+  LevelStyleKeys(rf).push_back({rf->Pars->ExecKey, rf->Pos() + 1, 0});
+  ClearSides(rf);
+  SkipKeyArgs(rf->Pars);
+}
+
+void FinishLevelStyleBorder(TRF* rf) {
+  auto& keys = LevelStyleKeys(rf);
+  if (!keys.empty()) keys.back().Sides = ChosenSides(rf);
+}
+
 void FinishTail(TRF* rf) {
   TGroupBy* level = CurLevel(rf);
   if (!level->LegendGiven) level->Legend = ToDStr("Итого:");
@@ -155,6 +277,10 @@ void DoHeadShowTotal(TRF* rf) {
 }
 void DoHeadSeps(TRF* rf) { ReadSeps(rf, CurLevel(rf)->HeadSeps); }
 void DoHeadNumCols(TRF* rf) { CurLevel(rf)->ShowNumCols = true; }
+void FinishHeadNumCols(TRF* rf) {
+  const DStr& font = CurLevel(rf)->NumColsProp.FontName;
+  rf->TextSizes->FindTextSizeByName(font.empty() ? rf->DefFontName : font);
+}
 void DoNumColsSeps(TRF* rf) { ReadSeps(rf, CurLevel(rf)->NumColsSeps); }
 
 // COPY <level>: the groups of the level are written again, DOWN times in all.

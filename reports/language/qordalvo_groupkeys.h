@@ -17,6 +17,21 @@ template <bool Legend> void DoStyleFont(TRF* rf);
 template <bool Legend> void DoStyleSize(TRF* rf);
 template <bool Legend> void DoStyleFontStyle(TRF* rf);
 template <bool Legend> void DoStyleRotate(TRF* rf);
+// The shared pending border value of NCBORDER, NCMARG, LEGBORDER, LEGMARG, MARG under PAGE (and
+// the colour and line-style keys): exec reads it and clears the side bits; finish gives it to the
+// chosen sides (all four when none) of the target the occurrence's top-level key picks.
+void DoPendingBorderWidth(TRF* rf);
+void DoPendingBorderColor(TRF* rf);
+void DoPendingBorderStyle(TRF* rf);
+void FinishPendingBorderWidth(TRF* rf);
+void FinishPendingBorderColor(TRF* rf);
+void FinishPendingBorderStyle(TRF* rf);
+// The finish of the four NC border keys: the column-number row's cell style.
+void FinishNumColsBorder(TRF* rf);
+// COLOR ... MARG under HEAD and TAIL: an entry of the level's HeadStyleKeys or TailStyleKeys;
+// the finish of the border-like ones takes the sides given (all four when none).
+void DoLevelStyleKey(TRF* rf);
+void FinishLevelStyleBorder(TRF* rf);
 void DoLegendAlign(TRF* rf);
 void DoLegendWrap(TRF* rf);
 void DoBreak(TRF* rf);
@@ -41,6 +56,8 @@ void DoHeadShowingTotal(TRF* rf);
 void DoHeadShowTotal(TRF* rf);
 void DoHeadSeps(TRF* rf);
 void DoHeadNumCols(TRF* rf);
+// The column-number font's character widths exist once NUMCOLS and its NC keys have run.
+void FinishHeadNumCols(TRF* rf);
 void DoNumColsSeps(TRF* rf);
 void DoCopy(TRF* rf);
 void DoCopyDown(TRF* rf);

@@ -871,7 +871,10 @@ void DoTextSplit(TRF* rf) {
   rf->CurPart->TextSplitType = StrToCellSplitType(TrimmedBlanks(rf->NextArg()));
 }
 
-void DoColOrder(TRF* rf) { rf->ColumnOrderText = rf->NextArg(); }
+void DoColOrder(TRF* rf) {
+  RegisterKeySpecFields(rf);
+  rf->ColumnOrderText = rf->NextArg();
+}
 void DoAddCols(TRF* rf) { rf->CurPart->AddUnlistedCols = IsTrueWord(TrimmedBlanks(rf->NextArg())); }
 
 void DoAddWidth(TRF* rf) {
@@ -995,7 +998,7 @@ constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
   exec(parConstraintMaxMaskCols, DoMaxMaskCols);
   exec(keyASCII, DoAscii);
   exec(keyCharWidth, DoCharWidth);
-  exec(parColSpanMarg, DoPendingMargin, FinishPendingMargin);
+  exec(parColSpanMarg, DoPendingBorderWidth, FinishPendingBorderWidth);
   // sheet options, interface, text layout
   exec(parOptionsGrid, DoGrid);
   exec(parOptionsHeadings, DoHeadings);
@@ -1053,7 +1056,7 @@ constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
   exec(parHeadShowingTotal, DoHeadShowingTotal);
   exec(parHeadShowTotal, DoHeadShowTotal);
   exec(parHeadSeps, DoHeadSeps);
-  exec(parHeadNumCols, DoHeadNumCols);
+  exec(parHeadNumCols, DoHeadNumCols, FinishHeadNumCols);
   exec(parrNumColsNCSeps, DoNumColsSeps);
   exec(parrNumColsNCColor, DoStyleColor<false>);
   exec(parrNumColsNCBgColor, DoStyleBgColor<false>);
@@ -1068,6 +1071,26 @@ constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
   exec(parrLegendLegStyle, DoStyleFontStyle<true>);
   exec(parrLegendLegRotate, DoStyleRotate<true>);
   exec(parrLegendLegAlign, DoLegendAlign);
+  // border sub-keys of the column-number row and the legend; their sides
+  exec(parrNumColsNCBorder, DoPendingBorderWidth, FinishNumColsBorder);
+  exec(parrNumColsNCMarg, DoPendingBorderWidth, FinishNumColsBorder);
+  exec(parrNumColsNCBorderColor, DoPendingBorderColor, FinishNumColsBorder);
+  exec(parrNumColsNCBorderStyle, DoPendingBorderStyle, FinishNumColsBorder);
+  exec(parrLegendLegBorder, DoPendingBorderWidth, FinishPendingBorderWidth);
+  exec(parrLegendLegMarg, DoPendingBorderWidth, FinishPendingBorderWidth);
+  exec(parrLegendLegBorderColor, DoPendingBorderColor, FinishPendingBorderColor);
+  exec(parrLegendLegBorderStyle, DoPendingBorderStyle, FinishPendingBorderStyle);
+  exec(parrBorderLeft, SetColumnKeyBit<8>);
+  exec(parrBorderTop, SetColumnKeyBit<16>);
+  exec(parrBorderRight, SetColumnKeyBit<32>);
+  exec(parrBorderBottom, SetColumnKeyBit<64>);
+  // cell styles of the head and the tail
+  for (int k : {parHeadColor, parHeadBgColor, parHeadFont, parHeadSize, parHeadStyle, parHeadRotate, parTailColor,
+                parTailBgColor, parTailFont, parTailSize, parTailStyle, parTailRotate})
+    exec(k, DoLevelStyleKey);
+  for (int k : {parHeadBorder, parHeadBorderColor, parHeadBorderStyle, parHeadMarg, parTailBorder, parTailBorderColor,
+                parTailBorderStyle, parTailMarg})
+    exec(k, DoLevelStyleKey, FinishLevelStyleBorder);
   exec(parrLegendLegWrap, DoLegendWrap);
   exec(keyCopy, DoCopy);
   exec(parCopyDown, DoCopyDown);
@@ -1174,10 +1197,20 @@ constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
   exec(parBorderBottom, SetColumnKeyBit<64>);
   exec(parAlignCenter, SetColumnKeyBit<128>);
   exec(parAlignMiddle, SetColumnKeyBit<256>);
-  exec(keyHide, RecordColumnKey<keyHide>);
-  exec(keyNoVisible, RecordColumnKey<keyNoVisible>);
-  exec(keyCols, RecordColumnKey<keyCols>);
-  exec(keyColsLevel, RecordColumnKey<keyColsLevel>);
+  exec(keyCellFormat, DoCellFormatKey<keyCellFormat>, FinishCellFormatKey);
+  exec(keyCellWrap, DoCellFormatKey<keyCellWrap>, FinishCellFormatKey);
+  exec(parCellFormatString, SetColumnKeyBit<8>);
+  exec(parCellFormatFloat, SetColumnKeyBit<16>);
+  exec(parCellFormatInteger, SetColumnKeyBit<32>);
+  exec(parCellFormatBoolean, SetColumnKeyBit<64>);
+  exec(parCellFormatDateTime, SetColumnKeyBit<128>);
+  exec(keyCellSplit, DoCellSplitKey, FinishCellSplitKey);
+  exec(keyColsIf, DoColsIfKey);
+  exec(parColsIfLevel, DoColsIfLevel);
+  exec(keyHide, DoVisibilityKey<keyHide>);
+  exec(keyNoVisible, DoVisibilityKey<keyNoVisible>);
+  exec(keyCols, DoVisibilityKey<keyCols>);
+  exec(keyColsLevel, DoVisibilityKey<keyColsLevel>);
   return h;
 }
 

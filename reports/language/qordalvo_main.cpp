@@ -103,6 +103,7 @@ void TReportPart::ResetModel() {
   EndOfData = Packing = PackPending = ReopenPerRecord = ReopenPerLevel = false;
   MainRecordsRead = 0;
   ColKeys.clear();
+  SpecItems.clear();
   CalcFieldDefs.clear();
   HasConstColumns = HasSkipNull = HasEmptyRowRules = false;
   HasFormattedTotals = HasLevelBoundHide = false;
@@ -152,6 +153,7 @@ void TReportPart::Assign(TPersistent* Source) {
   TextSplitType = p->TextSplitType;
   AddUnlistedCols = p->AddUnlistedCols;
   StretchCols = p->StretchCols;
+  HasColsIf = p->HasColsIf;
 }
 
 void TReportPart::ResetSettings() {
@@ -175,6 +177,7 @@ void TReportPart::ResetSettings() {
   TextSplitType = cstNoSet;
   AddUnlistedCols = true;
   StretchCols = false;
+  HasColsIf = false;
 }
 
 void TReportParts::DeleteAllBut(TReportPart* keep) {

@@ -20,6 +20,7 @@ namespace qor {
 
 class TRF;
 class TCols;
+class TCol;
 class TGroupBys;
 class TCalcCols;
 class TCellDescs;
@@ -104,6 +105,16 @@ struct TColKeyOcc {
   std::int32_t ParIndex = -1;  // the script position of the occurrence (its sub-keys write Mask)
 };
 
+// A "~" item of a column key's list (a special field's reference): the key, the item, the text of
+// the ordinary item before it (empty when it is the first or follows another "~" item), whether
+// a "~" item stood before it, and the occurrence's mask once its sub-keys ran.
+struct TKeySpecItem {
+  std::int32_t Key = -1;
+  DStr Item, PrecedingItem;
+  bool FollowsSpecItem = false;
+  std::uint32_t Mask = 0;
+};
+
 // A calculated column's definition: name, declared type letter, formula or "CONST:" text.
 struct TCalcFieldDef {
   DStr Name;
@@ -148,6 +159,8 @@ class TReportPart : public TCollectionItem {
   std::int32_t CharWidth = DefaultCharWidth;
   // ADDCOLS (columns COLORDER does not list follow it) and ADDWIDTH (the pages may widen columns).
   bool AddUnlistedCols = true, StretchCols = false;
+  // COLSIF was given: the columns' hide-if rules are applied before output.
+  bool HasColsIf = false;
   // TEXTSPLIT: kept for the spreadsheet writers; nothing splits texts by it yet.
   std::int32_t TextSplitLimit = 0x7FFFFFFF;
   TCellSplitType TextSplitType = cstNoSet;
@@ -182,6 +195,8 @@ class TReportPart : public TCollectionItem {
   // The per-column keys met while the part was described, in script order, and the calculated
   // column definitions; column setup reads them.
   std::vector<TColKeyOcc> ColKeys;
+  // The "~" items the column keys registered, in script order: the special fields are made of them.
+  std::vector<TKeySpecItem> SpecItems;
   std::vector<TCalcFieldDef> CalcFieldDefs;
   bool KeepsTotals = true;
   bool HasConstColumns = false, HasSkipNull = false;
@@ -334,6 +349,8 @@ class TRF : public TComponent {
   // ---- model
   TReportParts* Parts;
   TReportPart* CurPart = nullptr;
+  // The column a display format, a calculated column or a mark is being evaluated for.
+  TCol* CurCol = nullptr;
   // Report-wide lists (owned): colours, frames, database links, sheet names, the cell, text and
   // data styles, the fonts with their width tables, and the tables opened by OPEN.
   TRepColors* Colors;
@@ -365,7 +382,11 @@ class TRF : public TComponent {
   THDalvoPages* HPages = nullptr;
   bool MirrorMargins = false;
   DStr ColumnOrderText;  // COLORDER, for the whole run
-  std::int32_t PendingBorderWidth = -1;  // MARG under PAGE while it runs, twips
+  // The "~" items the running key occurrence registered (RegisterKeySpecFields).
+  std::int32_t NewSpecFieldCount = 0;
+  // The border sub-keys (NCBORDER, LEGMARG, MARG under PAGE ...) while they run: a width in
+  // twips, a colour or a line style; their finishes give it to the chosen sides.
+  std::int32_t PendingBorderValue = -1;
   // HEADER and FOOTER while they run: the text, the format it is for (rtNone: every one) and
   // the distance from the paper edge in twips (-1: not given).
   DStr PendingPageText;

@@ -26,11 +26,6 @@ std::int32_t Truncated(double v) {
 
 std::int32_t MMToTwips(double mm) { return Truncated(mm * TwipsPerMM); }
 
-// A length in defUnit unless a unit suffix is given, in toUnit.
-std::int32_t Length(TRF* rf, DView text, TMeasUnit defUnit, TMeasUnit toUnit) {
-  return Truncated(StrToMeasure(TrimmedBlanks(text), defUnit, toUnit, rf->CurPart->CharWidth));
-}
-
 // A limit of CONSTRAINT: the count, kept only with WRAP.
 std::int32_t Limit(TRF* rf) {
   const std::int32_t n = DStrToInt(TrimmedBlanks(rf->NextArg()));  // EConvertError ends the run
@@ -50,6 +45,10 @@ void MatchPaper(THDalvoPages* p) {
 
 }  // namespace
 
+std::int32_t KeyLength(TRF* rf, DView text, TMeasUnit defUnit, TMeasUnit toUnit) {
+  return Truncated(StrToMeasure(TrimmedBlanks(text), defUnit, toUnit, rf->CurPart->CharWidth));
+}
+
 void FinishPage(TRF* rf) {
   THDalvoPages* p = rf->HPages;
   if (p->PaperWidth < 0) p->PaperWidth = MMToTwips(210);
@@ -64,7 +63,7 @@ void FinishPage(TRF* rf) {
                                             static_cast<double>(p->PaperWidth) - m.Left - m.Right));
 }
 
-void DoPageWidth(TRF* rf) { rf->HPages->PageWidth = Length(rf, rf->NextArg(), muChar, rf->OutputUnit); }
+void DoPageWidth(TRF* rf) { rf->HPages->PageWidth = KeyLength(rf, rf->NextArg(), muChar, rf->OutputUnit); }
 
 void DoPageConstraint(TRF* rf) {
   if (IsTrueWord(TrimmedBlanks(rf->NextArg()))) rf->HPages->MaxWidth = -2;
@@ -83,12 +82,12 @@ void DoPaper(TRF* rf) {
 }
 
 void DoPaperWidth(TRF* rf) {
-  rf->HPages->PaperWidth = Length(rf, rf->NextArg(), muMM, muTwip);
+  rf->HPages->PaperWidth = KeyLength(rf, rf->NextArg(), muMM, muTwip);
   MatchPaper(rf->HPages);
 }
 
 void DoPaperHeight(TRF* rf) {
-  rf->HPages->PaperHeight = Length(rf, rf->NextArg(), muMM, muTwip);
+  rf->HPages->PaperHeight = KeyLength(rf, rf->NextArg(), muMM, muTwip);
   MatchPaper(rf->HPages);
 }
 
@@ -158,7 +157,7 @@ void DoOutputFormatFor(TRF* rf) { rf->PendingPageFormat = RepTypeOfWord(TrimmedB
 void DoHeaderSpace(TRF* rf) { rf->PendingPageSpace = MmToTwips(TrimmedBlanks(rf->NextArg())); }
 
 void DoMaxWidth(TRF* rf) {
-  const std::int32_t w = Length(rf, rf->NextArg(), rf->ScriptUnit, rf->OutputUnit);
+  const std::int32_t w = KeyLength(rf, rf->NextArg(), rf->ScriptUnit, rf->OutputUnit);
   rf->HPages->MaxWidth = UpperStr(TrimmedBlanks(rf->NextArg())) == "WRAP" ? w : -1;
 }
 
@@ -180,25 +179,6 @@ void DoCharWidth(TRF* rf) {
   }
   // Less than a twip would divide every conversion between characters and twips by zero.
   if (twips >= 1) rf->CurPart->CharWidth = twips;
-}
-
-void DoPendingMargin(TRF* rf) {
-  rf->PendingBorderWidth = Length(rf, rf->NextArg(), muPoint, muTwip);
-  if (TIndOfKeys* f = rf->Pars->TopFrame()) f->State &= ~120;
-}
-
-void FinishPendingMargin(TRF* rf) {
-  const TIndOfKeys* f = rf->Pars->TopFrame();
-  if (!f || f->ParIndex < 0 || f->ParIndex >= rf->Pars->Count()) return;
-  // COLSPAN's and ROWSPAN's cells come with their keys: only the page takes margins here.
-  if (rf->Pars->GetItem(f->ParIndex)->Key != keyPAGE) return;
-  const int sides = (f->State & 120) ? f->State : 120;
-  const auto v = static_cast<std::int16_t>(std::clamp(rf->PendingBorderWidth, -1, 32767));
-  TMargs& m = rf->HPages->PageMargins;
-  if (sides & 8) m.Left = v;
-  if (sides & 16) m.Top = v;
-  if (sides & 32) m.Right = v;
-  if (sides & 64) m.Bottom = v;
 }
 
 }  // namespace qor

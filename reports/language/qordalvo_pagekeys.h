@@ -3,8 +3,16 @@
 // sub-keys, CONSTRAINT's limits, ASCII and CHARWIDTH. They only store settings: the horizontal
 // pages of the run form and the writers read them.
 
+#include <cstdint>
+
+#include "reports/language/dalvostr.h"
+#include "reports/language/qordalvo_types.h"
+
 namespace qor {
 class TRF;
+
+// A length of a key in defUnit unless a unit suffix is given, in toUnit, truncated.
+std::int32_t KeyLength(TRF* rf, DView text, TMeasUnit defUnit, TMeasUnit toUnit);
 
 void FinishPage(TRF* rf);
 void DoPageWidth(TRF* rf);
@@ -29,10 +37,4 @@ void DoMaxCols(TRF* rf);
 void DoMaxMaskCols(TRF* rf);
 void DoAscii(TRF* rf);
 void DoCharWidth(TRF* rf);
-// MARG with its side sub-keys: exec takes the pending width (points unless a unit is given, in
-// twips) and clears the side bits; finish gives it to the chosen sides (all four when none) of
-// the target of the occurrence's top-level key: PAGE's margins.
-void DoPendingMargin(TRF* rf);
-void FinishPendingMargin(TRF* rf);
-
 }  // namespace qor

@@ -83,6 +83,8 @@ struct TColFields {
   TTtlSum TotalBackup;
   // texts and formats of the column keys
   DStr NullText, DateFormat, FloatFormat, TrueText, FalseText, Caption;
+  // The caption compiled by the prepare pass when it holds commands (nil: the text as it stands).
+  std::shared_ptr<TFormatCommands> CaptionCode;
   std::vector<std::pair<DStr, DStr>> Replaces;
   bool RedNegatives = false, SkipNull = false;
   std::int32_t MaxLines = -1;
@@ -106,6 +108,7 @@ struct TColFields {
   bool RoundToMask = false;    // the width is rounded to whole mask columns
   std::int32_t VisibleNumber = 0;
   std::vector<Variant> EmptyValues;  // EMPTY: values by which a row counts as empty
+  bool EmptyMatched = true;          // the current value is one of them (or there are none)
   // cell properties: per level the head (with its reference), the tail and the head total
   std::vector<TCellPropAndPointer> HeadProps;
   std::vector<TCellProp> TailProps, TotalProps;

@@ -90,9 +90,61 @@ void FillUnsetBits(TRF* rf, std::int32_t group, std::int32_t fill) {
 
 }  // namespace
 
+void RegisterKeySpecFields(TRF* rf) {
+  rf->NewSpecFieldCount = 0;
+  const DStr list = rf->ArgAt(1);
+  if (list.find('~') == DStr::npos) return;
+  const int key = rf->Pars->ExecKey;
+  DStr lastOrdinary;
+  bool afterSpec = false;
+  auto take = [&](const DStr& item) {
+    if (item.find('~') == DStr::npos) {
+      afterSpec = false;
+      lastOrdinary = item;
+      return;
+    }
+    // The special field is made of the item where special fields are built; until then the item
+    // is kept with what that field takes.
+    TKeySpecItem spec;
+    spec.Key = key;
+    spec.Item = item;
+    spec.FollowsSpecItem = afterSpec;
+    if (!afterSpec) spec.PrecedingItem = lastOrdinary;
+    rf->CurPart->SpecItems.push_back(std::move(spec));
+    afterSpec = true;
+    ++rf->NewSpecFieldCount;
+  };
+  DStr item;
+  if (key == keyColOrder) {
+    int pos = 1, group = 0, cells = 0, rows = 0, cross = 0;
+    while (NextColListItem(list, pos, group, cells, rows, cross, item)) take(item);
+    return;
+  }
+  DStr rest = list;
+  for (bool more = true; more;) {
+    more = CutToSeparator(item, rest, ',');
+    take(item);
+  }
+}
+
+void StampSpecFieldMasks(TRF* rf) {
+  auto& items = rf->CurPart->SpecItems;
+  const TIndOfKeys* f = KeyFrame(rf);
+  if (!f || rf->NewSpecFieldCount <= 0) return;
+  const std::size_t n = std::min(items.size(), static_cast<std::size_t>(rf->NewSpecFieldCount));
+  for (std::size_t i = items.size() - n; i < items.size(); ++i) items[i].Mask = static_cast<std::uint32_t>(f->State);
+}
+
 template <int Key>
 void DoColumnMaskKey(TRF* rf) {
+  RegisterKeySpecFields(rf);
   if (TIndOfKeys* f = KeyFrame(rf)) f->State = 0;
+  RecordColumnKeyOf(rf, Key);
+}
+
+template <int Key>
+void DoVisibilityKey(TRF* rf) {
+  RegisterKeySpecFields(rf);
   RecordColumnKeyOf(rf, Key);
 }
 
@@ -102,13 +154,57 @@ void SetColumnKeyBit(TRF* rf) {
   WriteColumnKeyMask(rf);
 }
 
-void FinishColumnStyleKey(TRF* rf) { FillUnsetBits(rf, 7, 7); }
-void FinishCellFormulaKey(TRF* rf) { FillUnsetBits(rf, 7, 4); }
+void FinishColumnStyleKey(TRF* rf) {
+  FillUnsetBits(rf, 7, 7);
+  StampSpecFieldMasks(rf);
+}
+void FinishCellFormulaKey(TRF* rf) {
+  FillUnsetBits(rf, 7, 4);
+  StampSpecFieldMasks(rf);
+}
 void FinishColumnBorderKey(TRF* rf) {
   FillUnsetBits(rf, 7, 7);
   FillUnsetBits(rf, 120, 120);
+  StampSpecFieldMasks(rf);
 }
-void FinishNullKey(TRF* rf) { FillUnsetBits(rf, 31, 31); }
+void FinishNullKey(TRF* rf) {
+  FillUnsetBits(rf, 31, 31);
+  StampSpecFieldMasks(rf);
+}
+
+template <int Key>
+void DoCellFormatKey(TRF* rf) {
+  RegisterKeySpecFields(rf);
+  SavePrepArgsKey(rf, static_cast<TKeys>(Key), 0, true);
+  if (TIndOfKeys* f = KeyFrame(rf)) f->State = 0;
+}
+
+// Heads get no cell format unless HEAD is given.
+void FinishCellFormatKey(TRF* rf) {
+  TIndOfKeys* f = KeyFrame(rf);
+  if (!f) return;
+  if (!(f->State & 7)) f->State |= 6;
+  if (!(f->State & 248)) f->State |= 248;
+  SetLastPrepArgsLevel(rf, f->State);
+  StampSpecFieldMasks(rf);
+}
+
+void DoCellSplitKey(TRF* rf) {
+  if (TIndOfKeys* f = KeyFrame(rf)) f->State = 0;
+  RecordColumnKeyOf(rf, keyCellSplit);
+}
+
+void FinishCellSplitKey(TRF* rf) {
+  FillUnsetBits(rf, 7, 7);
+  FillUnsetBits(rf, 248, 248);
+}
+
+void DoColsIfKey(TRF* rf) {
+  SavePrepArgsKey(rf, keyColsIf, 0, true);
+  rf->CurPart->HasColsIf = true;
+}
+
+void DoColsIfLevel(TRF* rf) { SetLastPrepArgsLevel(rf, DStrToIntDef(TrimmedBlanks(rf->NextArg()), -1)); }
 
 void DoAutoWidthKey(TRF* rf) {
   RecordColumnKeyOf(rf, keyAutoWidth);
@@ -148,6 +244,12 @@ template void DoColumnMaskKey<keyBorderColor>(TRF*);
 template void DoColumnMaskKey<keyBorderStyle>(TRF*);
 template void DoColumnMaskKey<keyMarg>(TRF*);
 template void DoColumnMaskKey<keyNull>(TRF*);
+template void DoCellFormatKey<keyCellFormat>(TRF*);
+template void DoCellFormatKey<keyCellWrap>(TRF*);
+template void DoVisibilityKey<keyHide>(TRF*);
+template void DoVisibilityKey<keyNoVisible>(TRF*);
+template void DoVisibilityKey<keyCols>(TRF*);
+template void DoVisibilityKey<keyColsLevel>(TRF*);
 template void SetColumnKeyBit<1>(TRF*);
 template void SetColumnKeyBit<2>(TRF*);
 template void SetColumnKeyBit<4>(TRF*);
@@ -165,6 +267,15 @@ DStr SourceOf(const TCol* col) { return DStr(1, col->Alias); }
 bool Names(const TCol* col, DView list, bool& include) {
   return FindInColRefList(0, col->ColNumber, SourceOf(col), include, list, UpperStr(col->FieldName)) >= 0;
 }
+
+}  // namespace
+
+bool ListNamesColumn(const TCol* col, DView list) {
+  bool include = false;
+  return Names(col, list, include) && include;
+}
+
+namespace {
 
 int ToInt(DView s, int fallback) {
   int v = fallback;
@@ -373,6 +484,11 @@ void ColumnVisibility(TRF* rf, TCol* col) {
   col->SavedOutlineLevel = col->OutlineLevel;
 }
 
+void ColumnNullText(TRF* rf, TCol* col) {
+  DStr arg;
+  col->NullText = MaskedArg(rf, col, keyNull, NullTypeBit(col), arg) ? arg : DStr("Null");
+}
+
 // The prepared COLSIF rule naming the column: condition, action and level.
 void ColumnHideIf(TRF* rf, TCol* col) {
   col->HideIfCond = hicNone;
@@ -415,8 +531,7 @@ void ReadColumnKeys(TRF* rf, TCol* col, bool& hasTotal) {
   }
   if (col->TotalType != ttNone) hasTotal = true;
   // texts
-  // NULL by the column's type bit: string 1, float 2, integer 4, Boolean 8, date-time 16.
-  col->NullText = MaskedArg(rf, col, keyNull, NullTypeBit(col), arg) ? arg : DStr("Null");
+  ColumnNullText(rf, col);
   col->Replaces.clear();
   for (int skip = 0;; ++skip) {
     const int i = FindKeyForColumn(rf, 0, 0, col, skip, keyReplace);

@@ -19,6 +19,14 @@ struct TCellProp;
 template <int Key>
 void RecordColumnKey(TRF* rf);
 void RecordColumnKeyOf(TRF* rf, int key);
+// "~" items of the running key's first argument (COLORDER's split as column lists, the other keys'
+// at unescaped commas): each is kept on the part with the ordinary item before it;
+// NewSpecFieldCount counts them. The finish stamps them with the occurrence's mask.
+void RegisterKeySpecFields(TRF* rf);
+void StampSpecFieldMasks(TRF* rf);
+// HIDE, COLS, COLSLEVEL, NOVISIBLE: their "~" items, then the occurrence.
+template <int Key>
+void DoVisibilityKey(TRF* rf);
 // The layer-, side- and type-bound column keys: exec records the occurrence with mask 0, the
 // sub-keys OR their bit into the top frame's state and the finish fills the bits left unset
 // (layers 7, or 4 for CELLFORMULA; sides 120 for the border keys; all five NULL types 31); each
@@ -31,6 +39,17 @@ void FinishColumnStyleKey(TRF* rf);
 void FinishCellFormulaKey(TRF* rf);
 void FinishColumnBorderKey(TRF* rf);
 void FinishNullKey(TRF* rf);
+// CELLFORMAT and CELLWRAP keep their arguments for the prepare pass; the finish gives the entry
+// the occurrence's layers (total and body when none) and types (all five when none).
+template <int Key>
+void DoCellFormatKey(TRF* rf);
+void FinishCellFormatKey(TRF* rf);
+// CELLSPLIT: the occurrence with its layers (all three when none) and types (all five).
+void DoCellSplitKey(TRF* rf);
+void FinishCellSplitKey(TRF* rf);
+// COLSIF keeps its arguments for the prepare pass; LEVEL gives the entry its level.
+void DoColsIfKey(TRF* rf);
+void DoColsIfLevel(TRF* rf);
 // AUTOWIDTH measures head and totals (mask 3); EXCLUDE flips the layers it names off, STYLE
 // ChangeMaskSpan adds mask rounding (4).
 void DoAutoWidthKey(TRF* rf);
@@ -42,6 +61,8 @@ void DoAutoWidthStyle(TRF* rf);
 // anyMask/allMask (0: not asked) test the occurrence's sub-key mask.
 int FindKeyForColumn(TRF* rf, std::uint32_t anyMask, std::uint32_t allMask, const TCol* col, int skip, int key);
 bool KeyNamesColumn(TRF* rf, const TCol* col, int key);
+// A column list (a key's first argument) names the column and does not exclude it.
+bool ListNamesColumn(const TCol* col, DView list);
 // The second argument of the latest occurrence naming the column; false when none.
 bool KeyArgForColumn(TRF* rf, const TCol* col, int key, DStr& arg);
 // The prepared (TOTAL, TOTALLEVEL) entry of that key naming the column: its index, or -1.
@@ -63,6 +84,9 @@ void ColumnMarginSide(TRF* rf, TCol* col, int layer, int side);
 void ColumnMargins(TRF* rf, TCol* col);
 void ColumnAlign(TRF* rf, TCol* col);
 void ColumnValueFormats(TRF* rf, TCol* col);
+// NULL by the column's type bit (string 1, float 2, integer 4, Boolean 8, date-time 16); "Null"
+// when no occurrence names the column with that bit.
+void ColumnNullText(TRF* rf, TCol* col);
 void ColumnVisibility(TRF* rf, TCol* col);
 void ColumnHideIf(TRF* rf, TCol* col);
 

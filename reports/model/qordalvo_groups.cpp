@@ -46,6 +46,9 @@ void TGroupBy::SetDefaults() {
   BreakProc = nullptr;
   HeadProp = DefaultCellProp;
   TailProp = DefaultCellProp;
+  NumColsProp = LegendProp = DefaultCellProp;
+  HeadStyleKeys.clear();
+  TailStyleKeys.clear();
   KeyCols.clear();
 }
 

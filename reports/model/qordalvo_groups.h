@@ -96,6 +96,15 @@ struct TGroupPartState {
   } Hooks;
 };
 
+// A cell-style sub-key of HEAD or TAIL (COLOR ... MARG): the resolved key, where its arguments
+// stand in the script and the sides it names (1 left, 2 top, 4 right, 8 bottom). The prepare pass
+// reads the arguments and applies them.
+struct TLevelStyleKey {
+  std::int32_t Key = 0;
+  std::int32_t ArgPos = 0;
+  std::int32_t Sides = 0;
+};
+
 // Everything of a level that TGroupBy::Assign copies (key columns are bound again by Prepare).
 struct TGroupByFields {
   DStr KeyFields;
@@ -120,6 +129,8 @@ struct TGroupByFields {
   TCellProp HeadProp = DefaultCellProp, TailProp = DefaultCellProp;
   // The column-number row's and the totals legend's cells (NC and LEG keys of HEAD and TAIL).
   TCellProp NumColsProp = DefaultCellProp, LegendProp = DefaultCellProp;
+  // The cell-style sub-keys given inside HEAD and inside TAIL, in script order.
+  std::vector<TLevelStyleKey> HeadStyleKeys, TailStyleKeys;
   std::int32_t GP = 0, ExistGP = 0, VisibleGP = 0, PP = 0, ExistPP = 0, VisiblePP = 0;
   bool GroupExists = false, GroupVisible = false;
   std::vector<std::int32_t> PackVars;

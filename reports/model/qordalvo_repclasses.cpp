@@ -212,6 +212,11 @@ TprepArgsKey* SavePrepArgsKey(TRF* rf, TKeys key, int level, bool expand) {
   return e;
 }
 
+void SetLastPrepArgsLevel(TRF* rf, std::int32_t level) {
+  TprepArgsKeys* prep = rf->CurPart->PrepArgs;
+  if (prep->Count() > 0) prep->GetItem(prep->Count() - 1)->Level = level;
+}
+
 void InitDalvoRepClassesUnit() {
   DefineClass<TRepColorItem>();
   DefineClass<TRepColors>();

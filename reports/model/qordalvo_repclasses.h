@@ -160,6 +160,9 @@ class TprepArgsKeys : public TCollection {
 // then one or two more as the key table's argument count says; expanded through the
 // format-string interpreter with expand, else as written.
 TprepArgsKey* SavePrepArgsKey(TRF* rf, TKeys key, int level, bool expand);
+// The last stored entry's level: the occurrence's layer and type bits (CELLFORMAT, CELLWRAP) or
+// COLSIF's LEVEL.
+void SetLastPrepArgsLevel(TRF* rf, std::int32_t level);
 
 void InitDalvoRepClassesUnit();
 

@@ -9,6 +9,7 @@
 #include "platform/rtl/files.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/ustrings.h"
+#include "reports/language/qordalvo_keytypes.h"
 #include "reports/language/qordalvo_lib.h"
 #include "reports/language/qordalvo_libfile.h"
 #include "reports/language/qordalvo_libval.h"
@@ -20,8 +21,10 @@
 #include "reports/model/qordalvo_records.h"
 #include "reports/model/qordalvo_repclasses.h"
 #include "reports/model/qordalvo_savettl.h"
+#include "reports/output/qordalvo_celltext.h"
 #include "reports/output/qordalvo_format.h"
 #include "reports/output/qordalvo_pages.h"
+#include "reports/output/qordalvo_styles.h"
 #include "reports/output/qordalvo_virrow.h"
 
 namespace qor {
@@ -133,11 +136,92 @@ DStr EvaluateFormatStringAt(TRF* rf, DView text, int width) {
   return EvaluateFormatString(text, rf, true, -1, width, -1, false, false);
 }
 
-// The caption of a column (CAP, else COLTITLE, else the field name) as a format string.
+// The caption of every column (CAP, else COLTITLE, else the field name) compiled once, when it is
+// more than text.
+void PrepareColumnCaptions(TRF* rf, TReportPart* part) {
+  for (int i = 0; i < part->Cols->Count(); ++i) {
+    TCol* c = part->Cols->GetItem(i);
+    const DStr& text = c->Caption.empty() ? c->FieldName : c->Caption;
+    c->CaptionCode.reset();
+    if (text.find('[') == DStr::npos && text.find('\\') == DStr::npos) continue;
+    if (TFormatCommands* list = CompileFormatString(text, rf, false, false, false, true, false))
+      c->CaptionCode.reset(list, [](TFormatCommands* l) { ReleaseFormatCommands(l); });
+  }
+}
+
 DStr ColumnCaption(TRF* rf, TCol* c) {
-  const DStr& text = c->Caption.empty() ? c->FieldName : c->Caption;
-  if (text.find('[') == DStr::npos && text.find('\\') == DStr::npos) return text;
-  return EvaluateFormatStringAt(rf, text, c->Width);
+  (void)rf;
+  if (!c->CaptionCode) return c->Caption.empty() ? c->FieldName : c->Caption;
+  c->CaptionCode->Bind();
+  return c->CaptionCode->Evaluate(0, 10, c->Width, true, nullptr, -1);
+}
+
+bool IsMarkupOutput(TRepType t) { return t == rtExcel || t == rtHTML || t == rtRTF || t == rtHExcel || t == rtFlatODS; }
+
+enum TLevelStyleKind { lsColor, lsBgColor, lsFont, lsSize, lsStyle, lsRotate, lsBorder, lsBorderColor, lsBorderStyle, lsMarg, lsNone };
+
+TLevelStyleKind LevelStyleKind(int key) {
+  switch (key) {
+    case parHeadColor: case parTailColor: return lsColor;
+    case parHeadBgColor: case parTailBgColor: return lsBgColor;
+    case parHeadFont: case parTailFont: return lsFont;
+    case parHeadSize: case parTailSize: return lsSize;
+    case parHeadStyle: case parTailStyle: return lsStyle;
+    case parHeadRotate: case parTailRotate: return lsRotate;
+    case parHeadBorder: case parTailBorder: return lsBorder;
+    case parHeadBorderColor: case parTailBorderColor: return lsBorderColor;
+    case parHeadBorderStyle: case parTailBorderStyle: return lsBorderStyle;
+    case parHeadMarg: case parTailMarg: return lsMarg;
+    default: return lsNone;
+  }
+}
+
+// The entries walked from the last: of each kind the first whose field list names the column
+// sets the style, so the last one given wins.
+void ApplyStyleKeys(TRF* rf, const std::vector<TLevelStyleKey>& keys, const TCol* c, TCellProp& p) {
+  bool done[lsNone] = {};
+  for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
+    const TLevelStyleKind kind = LevelStyleKind(it->Key);
+    if (kind == lsNone || done[kind] || !ListNamesColumn(c, ExpandFormatString(rf, rf->GetParText(it->ArgPos)))) continue;
+    done[kind] = true;
+    const DStr v = ExpandFormatString(rf, rf->GetParText(it->ArgPos + 1));
+    switch (kind) {
+      case lsColor: SetCellPropColor(p, v); break;
+      case lsBgColor: SetCellPropBgColor(p, v); break;
+      case lsFont: SetCellPropFontName(p, v); break;
+      case lsSize: SetCellPropFontSize(p, TrimmedBlanks(v)); break;
+      case lsStyle: SetCellPropFontStyle(p, DView(v)); break;
+      case lsRotate: p.Rotation = static_cast<std::int16_t>(DStrToIntDef(TrimmedBlanks(v), 0) % 360); break;
+      case lsBorder: SetCellPropBorderWidth(p, TrimmedBlanks(v), it->Sides); break;
+      case lsBorderColor: SetCellPropBorderColor(p, v, it->Sides); break;
+      case lsBorderStyle: SetCellPropBorderStyle(p, TrimmedBlanks(v), it->Sides); break;
+      case lsMarg: SetCellPropMargins(p, TrimmedBlanks(v), it->Sides); break;
+      case lsNone: break;
+    }
+  }
+}
+
+// Deeper levels start from level 0's head and tail styles; the cell-style sub-keys of HEAD and
+// TAIL show in markup only.
+void ApplyLevelCellStyles(TRF* rf, TReportPart* part) {
+  TGroupBys* levels = part->GroupBys;
+  const bool markup = IsMarkupOutput(rf->RepType);
+  for (int l = 0; l < levels->Count(); ++l) {
+    const TGroupBy* g = levels->GetItem(l);
+    const auto n = static_cast<std::size_t>(l);
+    for (int i = 0; i < part->Cols->Count(); ++i) {
+      TCol* c = part->Cols->GetItem(i);
+      if (c->HeadProps.size() <= n || c->TailProps.size() <= n) continue;
+      if (l > 0) {
+        c->HeadProps[n].Prop = c->HeadProps[0].Prop;
+        c->TailProps[n] = c->TailProps[0];
+      }
+      if (!markup) continue;
+      ApplyStyleKeys(rf, g->HeadStyleKeys, c, c->HeadProps[n].Prop);
+      ApplyStyleKeys(rf, g->TailStyleKeys, c, c->TailProps[n]);
+    }
+  }
+  rf->DefaultTextSize();
 }
 
 // Sources whose SQL text is a format string are opened again per record (REFRESHBY -1) or per
@@ -386,14 +470,22 @@ void AccumulateTotals(TReportPart* part, TPartOut& po) {
   part->Cols->AddRowToTotals(part->GroupState->BreakLevel, po.RowVisible, po.RowShown);
 }
 
-// Cell texts of the current row: each column made current gets its value's text with its body
-// format (packed columns come with packing).
+// EMPTY: the column's value is one of its empty values (or it has none).
+void MatchColValueList(TCol* c) {
+  c->EmptyMatched = c->EmptyValues.empty();
+  for (const Variant& e : c->EmptyValues)
+    if (VarSameValue(*c->ValueRef, e)) c->EmptyMatched = true;
+}
+
+// Cell texts of the current row: each column gets its value's text with its body format (packed
+// columns come with packing); with EMPTY rules its empty flag too.
 void FormatRowCellTexts(TRF* rf, TReportPart* part, int row) {
   TCols* cols = part->Cols;
   for (int i = 0; i < cols->Count(); ++i) {
     TCol* c = cols->GetItem(i);
     if (!c->Exists) continue;
-    ColValueTextTo(c->OutText, rf, c, DView(), c->Width, row);
+    ColValueTextTo(c->OutText, rf, c, DView(), c->Width, row, true);
+    if (part->HasEmptyRowRules) MatchColValueList(c);
   }
 }
 
@@ -414,7 +506,16 @@ void HideNullCells(TVirRow* body) {
   }
 }
 
+// EMPTY: a row whose shown columns all hold one of their empty values is left out.
+bool IsEmptyRow(TReportPart* part) {
+  if (!part->HasEmptyRowRules) return false;
+  for (int i = 0; i < part->Cols->Count(); ++i)
+    if (const TCol* c = part->Cols->GetItem(i); c->Exists && !c->Hidden && !c->EmptyMatched) return false;
+  return true;
+}
+
 void WriteBodyRow(TRF* rf, TReportPart* part, TPartOut& po) {
+  if (IsEmptyRow(part)) return;
   ++po.BodyRows;
   const bool underline = part->UnderlineCount >= 1 && po.BodyRows % part->UnderlineCount == 0;
   for (std::size_t p = 0; p < po.Pages.size(); ++p) {
@@ -551,13 +652,44 @@ DStr TotalText(const TCol* c, double v) {
   }
 }
 
+// A total's cell text: the column's total format evaluated over the total (a reference to the
+// column inside it reads the total), else the REPLACE text paired with it, else by the kind.
+DStr TotalCellText(TRF* rf, TCol* c, int level, int rows, int width) {
+  const double v = c->GetOwnTotal(level, rows);
+  const auto l = static_cast<std::size_t>(level);
+  if (l < c->TotalProps.size() && c->TotalProps[l].FormatSections) {
+    Variant total(v);
+    Variant* const savedRef = c->ValueRef;
+    TCol* const savedCur = rf->CurCol;
+    c->ValueRef = &total;
+    rf->CurCol = c;
+    struct TRestore {
+      TRF* F;
+      TCol* C;
+      Variant* Ref;
+      TCol* Cur;
+      ~TRestore() {
+        C->ValueRef = Ref;
+        F->CurCol = Cur;
+      }
+    } restore{rf, c, savedRef, savedCur};
+    return c->TotalProps[l].FormatSections->Evaluate(width, c->Width, c->Width, true, c, -1);
+  }
+  if (!c->Replaces.empty()) {
+    const DStr text = VarToText(Variant(v));
+    for (const auto& [value, replacement] : c->Replaces)
+      if (value == text) return replacement;
+  }
+  return TotalText(c, v);
+}
+
 void WriteTotalsRow(TRF* rf, TPartOut& po, TGroupBy* g, int page) {
   TPageRows& pr = *po.Pages[static_cast<std::size_t>(page)];
   const int level = g->Index();
   const int rows = RowNumber(po, g);
   for (std::size_t i = 0; i < pr.Shown.size(); ++i) {
-    const TCol* c = pr.Shown[i];
-    pr.TotalTexts[i] = HasTotal(c) ? TotalText(c, c->GetOwnTotal(level, rows)) : DStr();
+    TCol* c = pr.Shown[i];
+    pr.TotalTexts[i] = HasTotal(c) ? TotalCellText(rf, c, level, rows, c->Width) : DStr();
   }
   const int width = pr.Body->PageWidth();
   pr.LegendTexts[static_cast<std::size_t>(level)] =
@@ -759,10 +891,34 @@ void StartPart(TRF* rf, TReportPart* part, TPartOut& po) {
 }
 
 // The heads of the groups that begin at the current record, from the outermost in.
+// A level-0 head with the saved grand totals shows the columns that have totals only: cross body
+// columns come back as saved, the others without a total go for that head.
+void ShowTotalColumnsOnly(TRF* rf, TReportPart* part, TPartOut& po) {
+  for (int i = 0; i < part->Cols->Count(); ++i) {
+    TCol* c = part->Cols->GetItem(i);
+    if (c->HorType == htHorBody) {
+      c->Exists = c->SavedExists;
+      c->Hidden = c->SavedHidden;
+    }
+    c->Exists = c->Exists && HasTotal(c);
+  }
+  BuildPageRows(rf, part, po);
+}
+
 void WriteGroupHeads(TRF* rf, TReportPart* part, TPartOut& po) {
   TGroupBys* levels = part->GroupBys;
-  for (int l = std::max(part->GroupState->BreakLevel, 0); l < levels->Count(); ++l)
+  for (int l = std::max(part->GroupState->BreakLevel, 0); l < levels->Count(); ++l) {
+    if (l > 0 || !po.SaveTotals || !levels->GetItem(0)->ShowHeadTotal) {
+      WriteGroupHead(rf, part, po, l, false, true);
+      continue;
+    }
+    std::vector<bool> existed;
+    for (int i = 0; i < part->Cols->Count(); ++i) existed.push_back(part->Cols->GetItem(i)->Exists);
+    ShowTotalColumnsOnly(rf, part, po);
     WriteGroupHead(rf, part, po, l, false, true);
+    for (int i = 0; i < part->Cols->Count(); ++i) part->Cols->GetItem(i)->Exists = existed[static_cast<std::size_t>(i)];
+    PrepareColumnsForOutput(rf, part, po);
+  }
 }
 
 void FinishPart(TRF* rf, TReportPart* part, TPartOut& po) {
@@ -834,6 +990,8 @@ void TDalvoBuilder::PrepareReport(TRF* rf, TReportPart* part) {
 
 void TDalvoBuilder::Prepare(TRF* rf, TReportPart* part) {
   const std::uint64_t started = GetTickCount64();
+  // The lists this pass compiles are bound at its end: no row resolves a name again.
+  const int firstList = rf->FormatReestrs ? rf->FormatReestrs->Count() : 0;
   TReportPart* current = rf->CurPart;
   rf->CurPart = part;
   part->BuildOutput.reset();
@@ -870,12 +1028,15 @@ void TDalvoBuilder::Prepare(TRF* rf, TReportPart* part) {
   part->Cols->ClampWidths(false);
   // Repeated columns, kept-together ranges and empty-row values of the page keys.
   rf->HPages->PreparePageColumns(part->Cols);
+  PrepareColumnCaptions(rf, part);
+  ApplyLevelCellStyles(rf, part);
   CompilePartTexts(rf, part);
   TGroupPartState& st = *part->GroupState;
   st.Format = rf->RepType;
   InstallHooks(rf, part, po, false);
   levels->Prepare(rf, st, part->Cols);
   MarkReopenedSources(rf, part);
+  if (rf->FormatReestrs) rf->FormatReestrs->BindFrom(firstList);
   // Saved totals: heads that show totals, rows-less rules and level conditions read them.
   po.SaveTotals = st.HasLevelHideConds || part->HasLevelBoundHide;
   for (int l = 0; l < levels->Count(); ++l) {

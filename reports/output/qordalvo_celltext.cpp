@@ -279,24 +279,21 @@ std::int16_t Twips(DView text) {
 
 }  // namespace
 
-void SetCellPropBorderWidth(TCellProp& prop, DView text, int sides) {
-  const std::int16_t w = Twips(text);
-  ForSides(sides, [&](int s) { Side(prop.Borders.Widths, s) = w; });
+void SetSides(TMargs& m, std::int16_t twips, int sides) {
+  ForSides(sides, [&](int s) { Side(m, s) = twips; });
 }
 
-void SetCellPropMargins(TCellProp& prop, DView text, int sides) {
-  const std::int16_t w = Twips(text);
-  ForSides(sides, [&](int s) { Side(prop.Margins, s) = w; });
+void SetBorderColors(TCellProp& prop, TRepColor color, int sides) {
+  ForSides(sides, [&](int s) { prop.Borders.Colors[std::size_t(s)] = color; });
 }
 
-void SetCellPropBorderColor(TCellProp& prop, DView text, int sides) {
-  const TRepColor c = StrToRepColor(text);
-  ForSides(sides, [&](int s) { prop.Borders.Colors[std::size_t(s)] = c; });
+void SetBorderStyles(TCellProp& prop, TLineStyle style, int sides) {
+  ForSides(sides, [&](int s) { prop.Borders.Styles[std::size_t(s)] = style; });
 }
 
-void SetCellPropBorderStyle(TCellProp& prop, DView text, int sides) {
-  const TLineStyle ls = StrToLineStyle(text);
-  ForSides(sides, [&](int s) { prop.Borders.Styles[std::size_t(s)] = ls; });
-}
+void SetCellPropBorderWidth(TCellProp& prop, DView text, int sides) { SetSides(prop.Borders.Widths, Twips(text), sides); }
+void SetCellPropMargins(TCellProp& prop, DView text, int sides) { SetSides(prop.Margins, Twips(text), sides); }
+void SetCellPropBorderColor(TCellProp& prop, DView text, int sides) { SetBorderColors(prop, StrToRepColor(text), sides); }
+void SetCellPropBorderStyle(TCellProp& prop, DView text, int sides) { SetBorderStyles(prop, StrToLineStyle(text), sides); }
 
 }  // namespace qor

@@ -44,6 +44,10 @@ void SetCellPropBorderWidth(TCellProp& prop, DView text, int sides);
 void SetCellPropBorderColor(TCellProp& prop, DView text, int sides);
 void SetCellPropBorderStyle(TCellProp& prop, DView text, int sides);
 void SetCellPropMargins(TCellProp& prop, DView text, int sides);
+// The same with the value converted already (twips, a colour, a line style).
+void SetSides(TMargs& m, std::int16_t twips, int sides);
+void SetBorderColors(TCellProp& prop, TRepColor color, int sides);
+void SetBorderStyles(TCellProp& prop, TLineStyle style, int sides);
 
 // "#RRGGBB" digits of a colour (red in the lowest byte): "RRGGBB".
 DStr ColorToRRGGBB(TRepColor color);

@@ -681,6 +681,12 @@ TFormatStringReestrs::~TFormatStringReestrs() {
 
 void TFormatStringReestrs::Register(TFormatCommands* list) { FLists.push_back(list); }
 
+void TFormatStringReestrs::BindFrom(int first) {
+  // Binding reports a missing source or field, which ends the run: walk by index, as a report of
+  // it may free lists.
+  for (std::size_t i = static_cast<std::size_t>(std::max(first, 0)); i < FLists.size(); ++i) FLists[i]->Bind();
+}
+
 void TFormatStringReestrs::Remove(TFormatCommands* list) {
   auto it = std::find(FLists.rbegin(), FLists.rend(), list);
   if (it != FLists.rend()) FLists.erase(std::next(it).base());
@@ -1188,14 +1194,25 @@ std::string ReportFloatText(double v) {
   return FloatToStrF(v, TFloatFormat::ffGeneral, 15, 0, FormatSettings);
 }
 
-void ColValueTextTo(DStr& out, TRF* form, TCol* col, DView format, int cellWidth, int rowIndex) {
-  // Packed texts, body display formats and totals of heads and tails come with their writers;
-  // here: the value itself by the column's keys and type. Written for every cell of every
-  // record: the value is converted once, into out's own buffer.
-  (void)form;
-  (void)cellWidth;
-  (void)rowIndex;
-  const Variant& v = *col->ValueRef;
+void ColValueTextTo(DStr& out, TRF* form, TCol* col, DView format, int cellWidth, int rowIndex, bool useFormat,
+                    int level, int rows) {
+  // Packed texts come with packing. Written for every cell of every record: the value is
+  // converted once, into out's own buffer.
+  if (useFormat && col->BodyProp.FormatSections) {
+    TCol* const saved = form->CurCol;
+    form->CurCol = col;
+    struct TRestore {
+      TRF* F;
+      TCol* C;
+      ~TRestore() { F->CurCol = C; }
+    } restore{form, saved};
+    out = col->BodyProp.FormatSections->Evaluate(cellWidth, col->Width, cellWidth, true, col, rowIndex);
+    return;
+  }
+  Variant total;
+  if (level >= 0 && col->TotalType != ttNone && col->TotalType != ttCalcNotShow)
+    total = Variant(col->GetOwnTotal(level, rows));
+  const Variant& v = level >= 0 && !total.IsEmpty() ? total : *col->ValueRef;
   // No value at all (a blank row) shows nothing; a Null value its NULL text.
   if (v.IsEmpty()) {
     out.clear();
@@ -1245,9 +1262,10 @@ void ColValueTextTo(DStr& out, TRF* form, TCol* col, DView format, int cellWidth
   }
 }
 
-DStr ColValueText(TRF* form, TCol* col, DView format, int cellWidth, int rowIndex) {
+DStr ColValueText(TRF* form, TCol* col, DView format, int cellWidth, int rowIndex, bool useFormat, int level,
+                  int rows) {
   DStr text;
-  ColValueTextTo(text, form, col, format, cellWidth, rowIndex);
+  ColValueTextTo(text, form, col, format, cellWidth, rowIndex, useFormat, level, rows);
   return text;
 }
 

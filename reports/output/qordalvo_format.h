@@ -131,6 +131,8 @@ class TFormatStringReestrs {
   void Register(TFormatCommands* list);
   void Remove(TFormatCommands* list);
   int Count() const { return static_cast<int>(FLists.size()); }
+  // Binds the lists registered from position first on (those a part's prepare pass compiled).
+  void BindFrom(int first);
 
  private:
   std::vector<TFormatCommands*> FLists;
@@ -147,10 +149,15 @@ void ReleaseFormatCommands(TFormatCommands*& list);
 // The interpreter behind the run form's argument getters (installed by InitReportUnits).
 DStr ExpandArgFormatString(TRF* form, DView text);
 
-// The text of a report column's value as a cell shows it.
-DStr ColValueText(TRF* form, TCol* col, DView format, int cellWidth, int rowIndex);
+// The text of a report column's value as a cell shows it. With useFormat a body display format
+// (FORMAT) gives the text, evaluated with the run form's current column pointed at the column (a
+// reference to the column inside it reads the plain text). With a level of 0 or more a column
+// with a total shows its own total at that level (rows: the group's row count).
+DStr ColValueText(TRF* form, TCol* col, DView format, int cellWidth, int rowIndex, bool useFormat = false,
+                  int level = -1, int rows = 0);
 // The same text written into out (its buffer reused: the form for every cell of a record).
-void ColValueTextTo(DStr& out, TRF* form, TCol* col, DView format, int cellWidth, int rowIndex);
+void ColValueTextTo(DStr& out, TRF* form, TCol* col, DView format, int cellWidth, int rowIndex,
+                    bool useFormat = false, int level = -1, int rows = 0);
 // A float without a display format, as a person writes it: the general form with 15
 // significant digits and the process-wide decimal separator.
 std::string ReportFloatText(double v);

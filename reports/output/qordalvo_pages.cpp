@@ -327,9 +327,11 @@ void FindLegendCols(TRF* rf, int level) {
     if (static_cast<int>(existing.size()) >= g->LegendTo) g->LegendLast = existing[static_cast<std::size_t>(g->LegendTo - 1)];
     return;
   }
-  // Up to the column before the first totals column.
+  // Up to the column before the first totals column or the first with a total format.
+  const auto l = static_cast<std::size_t>(level);
   for (TCol* c : existing) {
     if (c->TotalType != ttNone && c->TotalType != ttCalcNotShow) break;
+    if (l < c->TotalProps.size() && c->TotalProps[l].FormatSections) break;
     g->LegendLast = c;
   }
 }

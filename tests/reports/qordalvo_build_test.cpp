@@ -10,7 +10,10 @@
 
 #include "platform/rtl/formatsettings.h"
 #include "reports/language/qordalvo_libfile.h"
+#include "reports/language/qordalvo_keyvalues.h"
+#include "reports/model/qordalvo_cols.h"
 #include "reports/model/qordalvo_data.h"
+#include "reports/model/qordalvo_groups.h"
 #include "reports/output/qordalvo_build.h"
 #include "reports/output/qordalvo_format.h"
 #include "tests/reports/dalvo_fixtures.h"
@@ -205,6 +208,21 @@ TEST(ReportBuild, ColumnKeysInTextReports) {
   ExpectGoldenReports(data, cases);
 }
 
+// FORMAT of the body (a reference to the column inside reads its plain text; "\\[" keeps the
+// command from the expansion of the key's argument) and of the totals,
+// a REPLACE text for a total, EMPTY rows left out, and a level-0 head with the grand totals,
+// which shows the columns that have totals only.
+TEST(ReportBuild, FormatsEmptyRowsAndTheGrandTotalsHead) {
+  const std::string data = "-RepQ \"\" Fields \"S,N I,F F\" Vals \"a,1,1.5\" Vals \"b,0,0\" Vals \"c,3,2\" "
+                           "-Width A.S 8 -Width A.N 6 -Width A.F 8 ";
+  const TGoldenCase cases[] = {
+      {"format", "-Format A.S \"<\\[*A.S]>\" Body -Format A.F \"= \\[*A.F]\" Total -Replace A.N 4 четыре -Tail -RepBuild"},
+      {"emptyrows", "-Page Empty A.N 0 -Tail -RepBuild"},
+      {"headtotals", "-Head ShowTotal -RepBuild"},
+  };
+  ExpectGoldenReports(data, cases);
+}
+
 // BREAK File: every group of the level goes into a file of its own, named by the FILE pattern.
 TEST(ReportBuild, BreakFileWritesAFilePerGroup) {
   TBuildFixture b;
@@ -230,6 +248,51 @@ TEST(ReportBuild, ARefreshLevelBeyondTheGroupingLevelsStopsThePrepare) {
   EXPECT_ANY_THROW(DalvoBuilder()->PrepareReport(b.F.RF, b.F.RF->CurPart));
   ASSERT_FALSE(b.F.Errors().empty());
   EXPECT_EQ(b.F.Errors()[0], "Индекс номера группировки 2 в RefreshBy выходит за пределы массива");
+}
+
+// The cell-style sub-keys of HEAD and TAIL reach the columns' head and tail styles of their level
+// in the prepare pass of markup output (of two the later wins; deeper levels start from level
+// 0's); text output shows none of them.
+TEST(ReportBuild, HeadAndTailStyleKeysReachTheColumnsOfMarkupOutput) {
+  const std::string script =
+      " -RepQ \"\" Fields \"G,N I\" Vals \"a,1\" -Head Color A.N Red Color A.N Blue Border A.G 1 Left"
+      " NumCols NCColor Red NCColor Green -Tail BgColor * Green Legend L LegColor Red LegColor Blue"
+      " -GroupBy A.G Head Font A.N Arial";
+  for (const char* format : {"HTML", "Text"}) {
+    TBuildFixture b;
+    b.F.Run(std::string("-RepFormat ") + format + script);
+    ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+    DalvoBuilder()->PrepareReport(b.F.RF, b.F.RF->CurPart);
+    TCols* cols = b.F.RF->CurPart->Cols;
+    const TCol* g = cols->FindByRef(ToDStr("A.G"));
+    const TCol* n = cols->FindByRef(ToDStr("A.N"));
+    ASSERT_TRUE(g && n);
+    ASSERT_EQ(n->HeadProps.size(), 2u);
+    const TGroupBy* level0 = b.F.RF->CurPart->GroupBys->GetItem(0);
+    EXPECT_EQ(level0->NumColsProp.FontColor, StrToRepColor("Green")) << format;
+    EXPECT_EQ(level0->LegendProp.FontColor, StrToRepColor("Blue")) << format;
+    if (std::string(format) == "Text") {
+      for (const TCol* c : {g, n})
+        for (std::size_t l = 0; l < 2; ++l) {
+          EXPECT_EQ(c->HeadProps[l].Prop.FontColor, DefaultCellProp.FontColor);
+          EXPECT_EQ(c->HeadProps[l].Prop.Borders.Widths.Left, -1);
+          EXPECT_TRUE(c->HeadProps[l].Prop.FontName.empty());
+          EXPECT_EQ(c->TailProps[l].BgColor, DefaultCellProp.BgColor);
+        }
+      continue;
+    }
+    for (std::size_t l = 0; l < 2; ++l) {
+      EXPECT_EQ(n->HeadProps[l].Prop.FontColor, StrToRepColor("Blue")) << l;
+      EXPECT_EQ(g->HeadProps[l].Prop.FontColor, DefaultCellProp.FontColor) << l;
+      EXPECT_EQ(g->HeadProps[l].Prop.Borders.Widths.Left, 20) << l;
+      EXPECT_EQ(g->HeadProps[l].Prop.Borders.Widths.Top, -1) << l;
+      EXPECT_EQ(g->TailProps[l].BgColor, StrToRepColor("Green")) << l;
+      EXPECT_EQ(n->TailProps[l].BgColor, StrToRepColor("Green")) << l;
+    }
+    EXPECT_EQ(FromDStr(n->HeadProps[1].Prop.FontName), "Arial");
+    EXPECT_TRUE(n->HeadProps[0].Prop.FontName.empty());
+    EXPECT_TRUE(g->HeadProps[1].Prop.FontName.empty());
+  }
 }
 
 // A composite report: the first part hands over to the second at the end of each group of its
@@ -413,15 +476,26 @@ TEST(ReportBuild, ThePreviewRunsOnlyWhenNeededAndLeavesTheSourcesWhereTheyWere) 
 }
 
 // A run stopped by an error in the middle of its records (the first group's tail text names a
-// field that does not exist) writes no report file and leaves no spool behind.
+// column that does not exist) writes no report file and leaves no spool behind. A field that its
+// source does not have stops the run before the first record: the prepare pass binds the texts.
 TEST(ReportBuild, ARunStoppedInTheMiddleOfTheBuildLeavesNoSpool) {
-  TBuildFixture b;
-  const std::string out = b.Build("-RepQ \"\" Fields \"G,N I\" Vals \"a,1\" Vals \"b,2\" -Width A.G 2 -GroupBy A.G "
-                                  "Tail Texts \"\" \"[*A.NOSUCH]\" -RepBuild");
-  ASSERT_FALSE(b.F.Errors().empty());
-  EXPECT_EQ(b.F.Errors()[0], "В форматированной строке не найдено поле A.NOSUCH");
-  EXPECT_EQ(out, "");
-  EXPECT_EQ(b.SpoolsLeft(), 0);
+  const struct {
+    const char* ref;
+    const char* error;
+  } cases[] = {
+      {"[*@.NOSUCH]", "В форматированной строке не найдено поле @.NOSUCH"},
+      {"[*A.NOSUCH]", "В форматированной строке не найдено поле NOSUCH"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ref);
+    TBuildFixture b;
+    const std::string out = b.Build("-RepQ \"\" Fields \"G,N I\" Vals \"a,1\" Vals \"b,2\" -Width A.G 2 -GroupBy A.G "
+                                    "Tail Texts \"\" \"" + std::string(c.ref) + "\" -RepBuild");
+    ASSERT_FALSE(b.F.Errors().empty());
+    EXPECT_EQ(b.F.Errors()[0], c.error);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(b.SpoolsLeft(), 0);
+  }
 }
 
 TEST(DocWriter, TheSpoolIsGoneAfterFinishAndAfterAbandon) {

@@ -256,6 +256,65 @@ TEST_F(ColSetup, LayerAndSideBoundKeysReadByTheirMasks) {
   EXPECT_EQ(Col("S")->HideIfCond, hicNone);
 }
 
+// CELLFORMAT and CELLWRAP keep their arguments with the occurrence's layers and types as the
+// entry's level (heads only when HEAD is given); COLSIF's LEVEL sets its entry's level.
+TEST(ColumnKeyMasks, PreparedEntriesTakeTheOccurrenceMask) {
+  const struct {
+    const char* key;
+    int level;
+  } cases[] = {
+      {"-CellFormat A.X 0.00", 254},
+      {"-CellFormat A.X 0.00 Head", 249},
+      {"-CellFormat A.X 0.00 Integer", 38},
+      {"-CellWrap A.X Wrap Body Float", 20},
+      {"-CellWrap A.X Wrap Head Total Body String Boolean DateTime", 207},
+      {"-ColsIf A.X AllNull Hide", 0},
+      {"-ColsIf A.X AllNull Hide Level 2", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    TRunFixture f;
+    f.Run(c.key);
+    ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+    ASSERT_EQ(f.RF->CurPart->PrepArgs->Count(), 1);
+    EXPECT_EQ(f.RF->CurPart->PrepArgs->GetItem(0)->Level, c.level);
+    EXPECT_EQ(FromDStr(f.RF->CurPart->PrepArgs->GetItem(0)->Args[0]), "A.X");
+    EXPECT_TRUE(f.RF->CurPart->ColKeys.empty());
+  }
+  TRunFixture f;
+  f.Run("-ColsIf A.X AllNull Hide");
+  EXPECT_TRUE(f.RF->CurPart->HasColsIf);
+}
+
+// "~" items of a key's list are kept with the ordinary item before them and stamped with the
+// occurrence's mask once its sub-keys ran; ordinary items make none.
+TEST(ColumnKeyMasks, TildeItemsAreKeptWithTheItemBeforeThemAndTheMask) {
+  const struct {
+    const char* key;
+    std::vector<std::string> items;  // item | preceding | follows a "~" item | mask
+  } cases[] = {
+      {"-Font \"A.X,2~A.Y,A.Z\" Arial Head", {"2~A.Y|A.X|0|1"}},
+      {"-Font \"A.X,A.Z\" Arial", {}},
+      {"-Hide L~B.SUM", {"L~B.SUM||0|0"}},
+      {"-Color \"A.X,1~A.Y,2~A.Y,A.Z,3~A.Q\" Red", {"1~A.Y|A.X|0|7", "2~A.Y||1|7", "3~A.Q|A.Z|0|7"}},
+      {"-Border \"1~A.Y\" 1 Top", {"1~A.Y||0|23"}},
+      {"-CellFormat \"A\\,B,1~A.Y\" 0.00", {"1~A.Y|A,B|0|254"}},
+      {"-ColOrder \"A.X;1~B.Y(2)\"", {"1~B.Y|A.X|0|0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    TRunFixture f;
+    f.Run(c.key);
+    ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+    std::vector<std::string> got;
+    for (const TKeySpecItem& i : f.RF->CurPart->SpecItems)
+      got.push_back(FromDStr(i.Item) + "|" + FromDStr(i.PrecedingItem) + "|" + (i.FollowsSpecItem ? "1" : "0") + "|" +
+                    std::to_string(i.Mask));
+    EXPECT_EQ(got, c.items);
+    EXPECT_EQ(f.RF->NewSpecFieldCount, static_cast<int>(c.items.size()));
+  }
+}
+
 // Until the sub-keys write masks (mask 0) a layer-bound occurrence applies to no layer.
 // The mask a key's sub-keys and finish leave on its occurrence.
 TEST(ColumnKeyMasks, SubKeysAndFinishDefaults) {
@@ -284,6 +343,8 @@ TEST(ColumnKeyMasks, SubKeysAndFinishDefaults) {
       {"-AutoWidth A.X 100 Exclude Head,Total", 0},
       {"-AutoWidth A.X 100 Exclude Nothing", 3},  // a word outside the list changes nothing
       {"-AutoWidth A.X 100 Style ChangeMaskSpan Style ChangeWidth", 3},
+      {"-CellSplit A.X 10 Wrap", 255},
+      {"-CellSplit A.X 10 Wrap Head Integer", 33},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "reports/language/qordalvo_keyvalues.h"
 #include "reports/model/qordalvo_groups.h"
 #include "tests/reports/dalvo_fixtures.h"
@@ -39,6 +41,67 @@ TEST(GroupKeys, ColumnNumberAndLegendStyles) {
   TRunFixture g;
   g.Run("-Head NumCols NCColor Red -Head");
   EXPECT_EQ(Level(g, 0)->NumColsProp.FontColor, DefaultCellProp.FontColor);  // HEAD starts afresh
+}
+
+// The border sub-keys of the column-number row and of the legend: the value goes to the sides
+// given, to all four without side sub-keys; each key starts with no side of its own.
+TEST(GroupKeys, BorderSubKeysOfTheColumnNumbersAndTheLegend) {
+  using M = std::array<int, 4>;  // L T R B
+  auto sides = [](const TMargs& m) { return M{m.Left, m.Top, m.Right, m.Bottom}; };
+  const struct {
+    const char* keys;
+    M widths, margins;
+  } cases[] = {
+      {"NCBorder 1", {20, 20, 20, 20}, {-1, -1, -1, -1}},
+      {"NCBorder 2 Left Bottom", {40, -1, -1, 40}, {-1, -1, -1, -1}},
+      {"NCBorder 1 Left NCMarg 3mm", {20, -1, -1, -1}, {170, 170, 170, 170}},
+      {"NCMarg 1.5 Top NCMarg 2 Right", {-1, -1, -1, -1}, {-1, 30, 40, -1}},
+      {"NCBorder 1 Top NCBorder 2 Top", {-1, 40, -1, -1}, {-1, -1, -1, -1}},
+  };
+  for (const auto& c : cases) {
+    TRunFixture f;
+    f.Run(std::string("-Head NumCols ") + c.keys);
+    ASSERT_TRUE(f.Errors().empty()) << c.keys << ": " << f.Errors()[0];
+    EXPECT_EQ(sides(Level(f, 0)->NumColsProp.Borders.Widths), c.widths) << c.keys;
+    EXPECT_EQ(sides(Level(f, 0)->NumColsProp.Margins), c.margins) << c.keys;
+  }
+  TRunFixture f;
+  f.Run("-Head NumCols NCBorderColor Red Right NCBorderStyle Double "
+        "-GroupBy A.G Tail Legend L LegBorder 1 Top LegMarg 2 LegBorderColor Blue LegBorderStyle Dotted Left Right");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  const TCellProp& nc = Level(f, 0)->NumColsProp;
+  EXPECT_EQ(nc.Borders.Colors, (std::array<TRepColor, 4>{NoRepColor, NoRepColor, StrToRepColor("Red"), NoRepColor}));
+  EXPECT_EQ(nc.Borders.Styles, (std::array<TLineStyle, 4>{lsDouble, lsDouble, lsDouble, lsDouble}));
+  const TCellProp& leg = Level(f, 1)->LegendProp;
+  EXPECT_EQ(sides(leg.Borders.Widths), (M{-1, 20, -1, -1}));
+  EXPECT_EQ(sides(leg.Margins), (M{40, 40, 40, 40}));
+  EXPECT_EQ(leg.Borders.Colors[3], StrToRepColor("Blue"));
+  EXPECT_EQ(leg.Borders.Styles, (std::array<TLineStyle, 4>{lsDotted, lsNone, lsDotted, lsNone}));
+  EXPECT_TRUE(SameCellProp(Level(f, 0)->LegendProp, DefaultCellProp));  // the legend of another level
+  EXPECT_TRUE(SameCellProp(Level(f, 1)->NumColsProp, DefaultCellProp));
+}
+
+// The cell-style sub-keys of HEAD and TAIL are kept with where their arguments stand; the border-
+// like ones with the sides given (1 left, 2 top, 4 right, 8 bottom), all four without any.
+TEST(GroupKeys, HeadAndTailStyleKeysAreKeptForThePreparePass) {
+  TRunFixture f;
+  f.Run("-Head Color A.X Red Border A.X 1 Top Right BgColor A.Y Blue -Tail Marg A.X 2 Font * Arial "
+        "-GroupBy A.G Head BorderStyle A.G Double");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  auto entries = [&](const std::vector<TLevelStyleKey>& keys) {
+    std::vector<std::string> out;
+    for (const TLevelStyleKey& k : keys)
+      out.push_back(FromDStr(f.RF->GetParText(k.ArgPos - 1)) + " " + FromDStr(f.RF->GetParText(k.ArgPos)) + " " +
+                    FromDStr(f.RF->GetParText(k.ArgPos + 1)) + " " + std::to_string(k.Sides));
+    return out;
+  };
+  EXPECT_EQ(entries(Level(f, 0)->HeadStyleKeys),
+            (std::vector<std::string>{"Color A.X Red 0", "Border A.X 1 6", "BgColor A.Y Blue 0"}));
+  EXPECT_EQ(entries(Level(f, 0)->TailStyleKeys), (std::vector<std::string>{"Marg A.X 2 15", "Font * Arial 0"}));
+  EXPECT_EQ(entries(Level(f, 1)->HeadStyleKeys), (std::vector<std::string>{"BorderStyle A.G Double 15"}));
+  TRunFixture g;
+  g.Run("-Head Color A.X Red -Head");
+  EXPECT_TRUE(Level(g, 0)->HeadStyleKeys.empty());  // HEAD starts afresh
 }
 
 TEST(GroupKeys, HeadAndTailActOnLevelZeroAtTheTopAndOnTheNewLevelInsideGroupBy) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "reports/model/qordalvo_groups.h"
+#include "reports/model/qordalvo_repclasses.h"
 #include "reports/output/qordalvo_pages.h"
 #include "tests/reports/dalvo_fixtures.h"
 
@@ -154,7 +156,9 @@ TEST(PageKeys, CharWidthKeepsAUsableWidth) {
 TEST(PageKeys, RepNewResetsThePageSettings) {
   TPageKeys t("-RepFormat Text -Page Paper A3 Width 50 Through A.A Together \"A.B,A.C\" Empty A.X 1 Mirror "
               "Header h -Constraint MaxCols 2 Wrap -Ascii -CharWidth Normal -TextSplit 5 Wrap "
-              "-Color A.X Red Head -AutoWidth A.X 100 Exclude Head -RepNew");
+              "-Color A.X Red Head -AutoWidth A.X 100 Exclude Head -Font \"1~A.Y\" Arial -CellFormat A.X 0 "
+              "-ColsIf A.X AllNull Hide -Head Color A.X Red NumCols NCColor Red NCBorder 1 "
+              "-Tail BgColor A.X Blue Legend L LegColor Red LegMarg 2 -RepNew");
   ASSERT_TRUE(t.F.Errors().empty()) << t.F.Errors()[0];
   EXPECT_EQ(t.P().PaperWidth, -1);
   EXPECT_EQ(t.P().PaperCode, 0);
@@ -171,6 +175,14 @@ TEST(PageKeys, RepNewResetsThePageSettings) {
   EXPECT_EQ(t.F.RF->CurPart->TextSplitLimit, 2147483647);
   EXPECT_EQ(t.F.RF->CurPart->TextSplitType, cstNoSet);
   EXPECT_TRUE(t.F.RF->CurPart->ColKeys.empty());  // no column or style key of the first report
+  EXPECT_TRUE(t.F.RF->CurPart->SpecItems.empty());
+  EXPECT_EQ(t.F.RF->CurPart->PrepArgs->Count(), 0);
+  EXPECT_FALSE(t.F.RF->CurPart->HasColsIf);
+  const TGroupBy* level = t.F.RF->CurPart->GroupBys->GetItem(0);
+  EXPECT_TRUE(level->HeadStyleKeys.empty());
+  EXPECT_TRUE(level->TailStyleKeys.empty());
+  EXPECT_TRUE(SameCellProp(level->NumColsProp, DefaultCellProp));
+  EXPECT_TRUE(SameCellProp(level->LegendProp, DefaultCellProp));
 }
 
 }  // namespace
