@@ -294,6 +294,30 @@ TEST_F(FormatFixture, ColumnValueTexts) {
   EXPECT_EQ(FromDStr(ColValueText(F.RF, col, "yyyy", 0, -1)), "2020");
 }
 
+// A body display format gives the cell's text, with the run form's current column pointed at the
+// column while it runs (a reference to the column inside reads the plain text); a level gives the
+// column's own total at that level.
+TEST_F(FormatFixture, ColumnValueTextsByDisplayFormatAndByLevel) {
+  TCol* col = F.RF->CurPart->Cols->Add();
+  col->FieldName = "V";
+  col->FieldKind = ftFloat;
+  col->IsNumeric = true;
+  col->Value = Variant(2.5);
+  TCol* seen = nullptr;
+  col->BodyProp.FormatSections = CompileFormatString("<[*@.V]>", F.RF, false, false, false, false, false);
+  EXPECT_EQ(FromDStr(ColValueText(F.RF, col, "", 0, -1, true)), "<2,5>");
+  EXPECT_EQ(FromDStr(ColValueText(F.RF, col, "", 0, -1)), "2,5");
+  EXPECT_EQ(F.RF->CurCol, seen);  // given back
+  ReleaseFormatCommands(col->BodyProp.FormatSections);
+  col->TotalType = ttSum;
+  F.RF->CurPart->Cols->AddRowToTotals(0, true, true);
+  F.RF->CurPart->Cols->AddRowToTotals(0, true, true);
+  EXPECT_EQ(FromDStr(ColValueText(F.RF, col, "", 0, -1, false, 0, 2)), "5");
+  EXPECT_EQ(FromDStr(ColValueText(F.RF, col, "", 0, -1, false, -1, 2)), "2,5");  // no level: the value
+  col->TotalType = ttNone;
+  EXPECT_EQ(FromDStr(ColValueText(F.RF, col, "", 0, -1, false, 0, 2)), "2,5");  // no total: the value
+}
+
 TEST_F(FormatFixture, BindingAndEvaluationErrorsStopTheRun) {
   struct {
     const char* text;

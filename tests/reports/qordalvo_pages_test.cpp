@@ -6,6 +6,7 @@
 #include "dalvo_fixtures.h"
 #include "reports/model/qordalvo_cols.h"
 #include "reports/model/qordalvo_groups.h"
+#include "reports/output/qordalvo_format.h"
 #include "reports/output/qordalvo_pages.h"
 #include "reports/language/qordalvo_libval.h"
 #include "platform/db/fieldtype.h"
@@ -155,6 +156,12 @@ TEST_F(Pages, TheTotalsLegendEndsBeforeTheFirstTotalsColumn) {
   FindLegendCols(F.RF, 0);
   EXPECT_EQ(g->LegendFirst, Cols()->GetItem(0));
   EXPECT_EQ(g->LegendLast, Cols()->GetItem(2));  // the hidden second column is skipped
+  // A total format ends the legend as a total does.
+  TCellProp& total = Cols()->GetItem(2)->TotalProps[0];
+  total.FormatSections = CompileFormatString("x", F.RF, false, false, false, false, false);
+  FindLegendCols(F.RF, 0);
+  EXPECT_EQ(g->LegendLast, Cols()->GetItem(0));
+  ReleaseFormatCommands(total.FormatSections);
   g->LegendFrom = 2;
   g->LegendTo = 3;  // existing columns 2 and 3
   FindLegendCols(F.RF, 0);
