@@ -1,5 +1,7 @@
 #include "reports/language/qordalvo_handlers.h"
 
+#include "reports/dialogs/qordalvo_dlgkeys.h"
+
 #include <dirent.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
@@ -1178,6 +1180,7 @@ constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
   exec(keyNoVisible, RecordColumnKey<keyNoVisible>);
   exec(keyCols, RecordColumnKey<keyCols>);
   exec(keyColsLevel, RecordColumnKey<keyColsLevel>);
+  AddDialogHandlers(h);
   return h;
 }
 
