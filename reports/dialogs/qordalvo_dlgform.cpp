@@ -69,27 +69,44 @@ int InputCount(TDlgRep* rep) {
 }
 
 // A field takes the focus only when its control can take it and the window is on screen.
+// The window is on screen, or appearing (its show action runs just before it is visible).
+bool WindowUp(TDlgForm* form) { return form && (form->Visible() || form->FormState().Contains(fsShowing)); }
+
+// Focuses w, or makes it the control the appearing window focuses.
+void FocusControlOf(TDlgForm* form, TWinControl* w) {
+  if (form->Visible()) w->SetFocus();
+  else form->SetActiveControl(w);
+}
+
+bool CanTakeFocus(TDlgForm* form, TWinControl* w) {
+  for (const TControl* c = w; c && c != form; c = c->Parent())
+    if (!c->Visible() || !c->Enabled()) return false;
+  return true;
+}
+
+// A field takes the focus only when its control can take it and the window is on screen.
 bool FocusCell(TDlgRep* rep, TDlgCell* c, bool forward) {
   auto* w = dynamic_cast<TWinControl*>(c->Ctl.Control);
-  if (!w || !IsInputReady(c) || !rep->Form || !rep->Form->Visible() || !w->CanFocus()) return false;
+  TDlgForm* form = rep->Form;
+  if (!w || !IsInputReady(c) || !WindowUp(form) || !CanTakeFocus(form, w)) return false;
   rep->Cells.FocusedIndex = c->Index;
   if (auto* rg = dynamic_cast<TCustomRadioGroup*>(w)) {
     if (rg->ItemIndex() < 0 && rg->ButtonCount() > 0) rg->SetItemIndex(0);
     if (rg->ItemIndex() >= 0 && rg->ItemIndex() < rg->ButtonCount()) {
-      rg->Buttons(rg->ItemIndex())->SetFocus();
+      FocusControlOf(form, rg->Buttons(rg->ItemIndex()));
       return true;
     }
   }
   if (auto* cl = dynamic_cast<TCheckListBox*>(w))
     if (cl->Items()->Count() > 0) cl->SetItemIndex(forward ? 0 : cl->Items()->Count() - 1);
-  w->SetFocus();
+  FocusControlOf(form, w);
   return true;
 }
 
 bool FocusButton(TDlgRep* rep, TButType kind) {
   TDlgButton* b = rep->FindButton(kind);
-  if (!b || !b->Control || !b->Control->CanFocus()) return false;
-  b->Control->SetFocus();
+  if (!b || !b->Control || !WindowUp(rep->Form) || !CanTakeFocus(rep->Form, b->Control)) return false;
+  FocusControlOf(rep->Form, b->Control);
   return true;
 }
 
@@ -325,6 +342,8 @@ void CreateControls(TDlgForm* form, TDlgCell* c, int top) {
     }
     case dctText: {
       auto* m = New<TRichEdit>(form);
+      // Before it gets a native widget: the frame is made with it.
+      m->SetBorderStyle(c->Border == dcbSingle ? bsSingle : bsNone);
       m->SetParent(panel);
       m->SetReadOnly(true);
       m->SetTabStop(false);

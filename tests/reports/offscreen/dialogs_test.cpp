@@ -122,7 +122,7 @@ const char* const TwoScreens =
     "  RadioGroup Cap \"Формат\" Var FMT Item txt Текст Item htm HTML ItemIndex 0 "
     "  Edit Cap \"Файл\" Var FILE OpenFile On OpenResult Name "
     "  Show Last "
-    "-Mes \"Отчёт за %D: %SUM (%NOTE), %CITY, [%PARTS/%SHOWC], %FMT, %FILE\" ";
+    "-Mes \"Отчёт за %D: %SUM (%NOTE), %CITY, %PARTS+%SHOWC, %FMT, %FILE\" ";
 
 TEST(DalvoDialogsOffscreen, TwoScreensBackAndForthThenHistories) {
   TDlgRun run;
@@ -169,7 +169,7 @@ TEST(DalvoDialogsOffscreen, TwoScreensBackAndForthThenHistories) {
     ClickAt(cl, Point((box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2));
     EXPECT_TRUE(cl->Checked(1));
     auto* rg = ControlOf<TCustomRadioGroup>(f, "FMT");
-    Click(rg->Buttons(1));
+    ClickAt(rg->Buttons(1), Point(8, rg->Buttons(1)->Height() / 2));
     EXPECT_EQ(rg->ItemIndex(), 1);
     AnswerFiles({run.Dir / "input data.txt"});
     Click(CellOf(f, "FILE")->Ctl.FileButton);
@@ -208,7 +208,7 @@ TEST(DalvoDialogsOffscreen, TwoScreensBackAndForthThenHistories) {
   EXPECT_EQ(run.Var("CITY"), "2");
   EXPECT_EQ(run.Var("PARTS"), "A;B");
   EXPECT_EQ(run.Var("FMT"), "htm");
-  EXPECT_NE(run.Log().find("Отчёт за 14.06.2026: -5 (отрицательная), 2, [A;B/], htm, input data"), std::string::npos)
+  EXPECT_NE(run.Log().find("Отчёт за 14.06.2026: -5 (отрицательная), 2, A;B+, htm, input data"), std::string::npos)
       << run.Log();
 
   // The second run of the file: the date and the city come back from their histories;
@@ -235,7 +235,7 @@ TEST(DalvoDialogsOffscreen, DialogShowingOffRunsWithoutAnyAnswer) {
   EXPECT_EQ(TakeFailures(), std::vector<std::string>{});
   EXPECT_EQ(run.Var("CITY"), "1");
   EXPECT_EQ(run.Var("NOTE"), "обычная");
-  EXPECT_NE(run.Log().find("Отчёт за 01.06.2026: 10 (обычная), 1, [A/], txt, "), std::string::npos) << run.Log();
+  EXPECT_NE(run.Log().find("Отчёт за 01.06.2026: 10 (обычная), 1, A+, txt, "), std::string::npos) << run.Log();
 }
 
 // Keyboard moves: Down wraps past the last input field; Enter on the last one focuses Forward; a
