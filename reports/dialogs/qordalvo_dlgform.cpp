@@ -1005,7 +1005,9 @@ void DlgWriteCellControls(TDlgCell* c) {
     ~TDone() { F->Writing = S; }
   } done{form, saved};
   const TColor panelColor = c->Ctl.Panel ? c->Ctl.Panel->Color() : clBtnFace;
-  const TColor normalFont = HasColor(c->FontColor) ? Col(c->FontColor) : clBlack;
+  // A field without a colour of its own shows the screen's (FORM COLOR).
+  const TRepColor screenFont = c->Rep->Mem ? c->Rep->Mem->Style.FontColor : DlgNoColor;
+  const TColor normalFont = HasColor(c->FontColor) ? Col(c->FontColor) : HasColor(screenFont) ? Col(screenFont) : clBlack;
   switch (c->Type) {
     case dctEdit:
       if (auto* e = dynamic_cast<TCustomEdit*>(ctl)) {

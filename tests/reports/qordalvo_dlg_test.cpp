@@ -12,6 +12,8 @@
 #include "reports/language/qordalvo_keys.h"
 #include "reports/language/qordalvo_libfile.h"
 #include "reports/language/qordalvo_main.h"
+#include "reports/language/qordalvo_run.h"
+#include "reports/model/qordalvo_data.h"
 #include "tests/reports/dalvo_fixtures.h"
 
 namespace qor::test {
@@ -314,6 +316,73 @@ TEST_F(TDlgFixture, LaterScreensStartWithTheSettingsOfTheScreenBefore) {
   EXPECT_EQ(s.BorderStyle, dbDialog);
   EXPECT_EQ(s.MargLeft, 7);
   EXPECT_EQ(FromDStr(s.Caption), "Первый");
+}
+
+// Remembered values on a revisit by restore mode and direction.
+TEST_F(TDlgFixture, RestoreModesOnRevisit) {
+  struct TCase {
+    const char* Mode;
+    bool Forward;
+    bool Restored;
+  } cases[] = {
+      {"Always", true, true},       {"Always", false, true},       {"OnlyBack", true, false},
+      {"OnlyBack", false, true},    {"OnlyForward", true, true},   {"OnlyForward", false, false},
+      {"No", true, false},          {"No", false, false},
+  };
+  for (const TCase& c : cases) {
+    TRunFixture f;
+    f.Run(std::string("-Dialog Edit Var A Def made RestoreVal ") + c.Mode);
+    TDlgRep* rep = f.RF->DlgRep;
+    TDlgCell* cell = rep->Cells.Item(0);
+    rep->Mem->ResVals.SetValue("kept", cell->KeyPos, rep->Mem->KeyPos, false, "", "A", "");
+    f.RF->DlgMems->Revisit = true;
+    f.RF->DlgMems->Forward = c.Forward;
+    rep->Loading = true;
+    rep->Mem->LoadValues(rep);
+    rep->Loading = false;
+    EXPECT_EQ(FromDStr(cell->Text), c.Restored ? "kept" : "made") << c.Mode << " " << c.Forward;
+    EXPECT_TRUE(rep->Mem->NotRestoring);
+  }
+}
+
+// DEFHISTORYCLEAR: CELL the field's history, FORM the screen's, ALL the script file's.
+TEST_F(TDlgFixture, DefHistoryClearDeletesTheFieldScreenOrFile) {
+  TTempDir dir;
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = old ? old : "";
+  setenv("XDG_CONFIG_HOME", dir.Path.c_str(), 1);
+  struct TCase {
+    const char* Word;
+    bool City, Kind, Other;
+  } cases[] = {
+      {"Cell", false, true, true},
+      {"Form", false, false, true},
+      {"All", false, false, false},
+      {"Nothing", true, true, true},
+  };
+  for (const TCase& c : cases) {
+    SaveHistoryValue(0, ToDStr("Минск"), "/r/x.dlv", "CITY", "");
+    SaveHistoryValue(0, "Q", "/r/x.dlv", "KIND", "");
+    SaveHistoryValue(7, "Z", "/r/x.dlv", "OTHER", "");
+    TRunFixture f;
+    f.RF->ScriptText = ToDStr(std::string("-Dialog Edit Var KIND Edit Var CITY DefHistoryClear ") + c.Word);
+    RunReportScript(f.RF, "/r/x.dlv", true);
+    DStr v;
+    EXPECT_EQ(LoadHistoryValue(v, 0, "/r/x.dlv", "CITY", ""), c.City) << c.Word;
+    EXPECT_EQ(LoadHistoryValue(v, 0, "/r/x.dlv", "KIND", ""), c.Kind) << c.Word;
+    EXPECT_EQ(LoadHistoryValue(v, 7, "/r/x.dlv", "OTHER", ""), c.Other) << c.Word;
+  }
+  if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(TDlgFixture, TableFillsItemsFromAReportTable) {
+  TDalvoData* d = F.RF->OpenDatas->AddNamed("CITIES", rdtHandle);
+  d->Fields->AddField("ID", ftInteger, 4);
+  d->Fields->AddField("NAME", ftString, 20);
+  for (const char* v : {"1,Минск", "2,Брест", "3,Гродно"}) d->AddRecordValues(ToDStr(v));
+  F.Run("-Dialog ComboBox Var C Item 0 никакой Table CITIES [*CITIES.ID] [*CITIES.NAME] ItemIndex 3 Show");
+  EXPECT_EQ(F.Var("C"), "3");
 }
 
 // ---- histories and file results

@@ -308,5 +308,52 @@ TEST(DalvoDialogsOffscreen, LayoutMeasures) {
   EXPECT_TRUE(run.RF->StopFlag);
 }
 
+// Field measures and the keys of the edits: bold edits, plain combo boxes, a long check list held
+// at 300, a caption placed below means above, the text field's measured height; the float edit's
+// comma keys and the date rewritten on leaving.
+TEST(DalvoDialogsOffscreen, FieldMeasuresAndEditKeys) {
+  TDlgRun run;
+  std::string items;
+  for (int i = 1; i <= 40; ++i) items += " Item " + std::to_string(i) + " п" + std::to_string(i);
+  AnswerModal([&](TCustomForm* f) {
+    TDlgRep* rep = RepOf(f);
+    auto* e = ControlOf<TCustomEdit>(f, "E");
+    EXPECT_TRUE(e->Font()->Style().Contains(fsBold));
+    EXPECT_FALSE(ControlOf<TComboBox>(f, "C")->Font()->Style().Contains(fsBold));
+    EXPECT_EQ(CellOf(f, "L")->CtlHeight, 300);
+    TDlgCell* b = CellOf(f, "B");
+    EXPECT_EQ(b->LCapWidth, 0);
+    EXPECT_GT(b->TCapHeight, 0);
+    EXPECT_LT(b->Ctl.CapLabel->Top(), b->Ctl.Control->Top());
+    TDlgCell* text = rep->Cells.Item(rep->Cells.Count() - 1);
+    ASSERT_EQ(text->Type, dctText);
+    TFont bold;
+    bold.Assign(text->Ctl.Control->Font());
+    bold.SetStyle(TFontStyles{fsBold});
+    const int line = MeasureText(&bold, "A").cy;
+    EXPECT_EQ(text->CtlHeight, 3 * (line + 2) + 10);
+    auto* fl = ControlOf<TCustomEdit>(f, "F");
+    fl->SetFocus();
+    TypeText(fl, "1б5");
+    EXPECT_EQ(fl->GetText(), "1.5");
+    Retype(fl, "2Ю7");
+    EXPECT_EQ(fl->GetText(), "2.7");
+    Retype(fl, "3,5");
+    EXPECT_EQ(fl->GetText(), "3.5");
+    auto* d = ControlOf<TCustomEdit>(f, "D");
+    Retype(d, "1.2.2026");
+    e->SetFocus();
+    EXPECT_EQ(d->GetText(), "01.02.2026");
+    EXPECT_TRUE(SaveFormImage(f, "grabs/dlg_measures.png"));
+    Click(ButtonOf(f, buttForward));
+  });
+  run.Run("-Dialog Edit Var E Edit Var F Type Float Edit Var D Type Date NoDateHint ComboBox Var C Item 1 a "
+          "CheckListBox Var L" + items + " Edit Var B CapPlace Bottom Cap Подпись Text Cap \"a~`b~`c\" Show",
+          run.Dir / "measures.dlv");
+  EXPECT_EQ(PendingAnswers(), 0);
+  EXPECT_EQ(run.Var("F"), "3.5");
+  EXPECT_EQ(run.Var("D"), "01.02.2026");
+}
+
 }  // namespace
 }  // namespace qor
