@@ -40,12 +40,16 @@ function(qor_test name label)
   qor_gtest_shards(${name} ${label} "${label}" "*" 4)
 endfunction()
 
-# qor_form_texts(<target> <namespace>): every *.dfm form text beside the sources becomes a generated
-# source holding it as qor::<namespace>::<file name>, declared in "<folder>/formtexts.h" (generated
-# too), so the program reads no form text from disk.
+# qor_form_texts(<target> <namespace> [<folder>]): every *.dfm form text beside the sources (or in
+# the given folder of them) becomes a generated source holding it as qor::<namespace>::<file name>,
+# declared in "<folder>/formtexts.h" (generated too), so the program reads no form text from disk.
 function(qor_form_texts target ns)
-  file(GLOB _texts CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.dfm)
-  file(RELATIVE_PATH _folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(_dir ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARGC GREATER 2)
+    set(_dir ${CMAKE_CURRENT_SOURCE_DIR}/${ARGV2})
+  endif()
+  file(GLOB _texts CONFIGURE_DEPENDS ${_dir}/*.dfm)
+  file(RELATIVE_PATH _folder ${PROJECT_SOURCE_DIR} ${_dir})
   set(_gen ${PROJECT_BINARY_DIR}/gen)
   set(_decls "")
   foreach(_text ${_texts})

@@ -1,5 +1,7 @@
 #include "reports/language/qordalvo_handlers.h"
 
+#include "reports/dialogs/qordalvo_dlgkeys.h"
+
 #include <dirent.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
@@ -1211,6 +1213,7 @@ constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
   exec(keyNoVisible, DoVisibilityKey<keyNoVisible>);
   exec(keyCols, DoVisibilityKey<keyCols>);
   exec(keyColsLevel, DoVisibilityKey<keyColsLevel>);
+  AddDialogHandlers(h);
   return h;
 }
 

@@ -1,6 +1,7 @@
 #include "reports/language/qordalvo_init.h"
 
 #include "data/qordatainit.h"
+#include "reports/dialogs/qordalvo_dlgform.h"
 #include "reports/language/qordalvo_keys.h"
 #include "reports/language/qordalvo_lib.h"
 #include "reports/language/qordalvo_main.h"
@@ -36,6 +37,7 @@ void InitReportUnits() {
   InitDalvoStylesUnit();
   InitDalvoVirRowUnit();
   InitDalvoFormatUnit();
+  InitDalvoDlgUnit();
   SetReportBuilder(DalvoBuilder());
   RegisterDalvoScriptFunc();
   Started = true;

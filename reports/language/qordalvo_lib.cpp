@@ -1,5 +1,7 @@
 #include "reports/language/qordalvo_lib.h"
 
+#include "reports/dialogs/qordalvo_libctrls.h"
+
 #include <algorithm>
 
 #include "platform/classes/strings.h"
@@ -83,6 +85,7 @@ constinit const std::array<unsigned char, 256> LowerTable = MakeCaseTable(false)
 
 void InitDalvoLib() {
   InitDalvoValues();
+  RegisterDalvoLibControls();
 }
 
 DStr UpperStr(DView s) {

@@ -1,4 +1,6 @@
 #include "reports/language/qordalvo_main.h"
+
+#include "reports/dialogs/qordalvo_dlg.h"
 #include "reports/output/qordalvo_format.h"
 #include "reports/output/qordalvo_pages.h"
 
@@ -216,6 +218,7 @@ TRF::TRF(TComponent* AOwner)
 }
 
 TRF::~TRF() {
+  FreeDialogState(this);
   if (Pars) Pars->Free();
   if (Reports) Reports->Free();
   if (InputParams) InputParams->Free();

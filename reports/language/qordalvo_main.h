@@ -38,6 +38,8 @@ class TDalvoData;
 class TFormatStringReestrs;
 class THDalvoPages;
 struct TGroupPartState;
+class TDlgRep;
+class TDlgMems;
 
 enum TLogColor : std::uint8_t { lcNormal, lcError, lcName, lcValue };
 
@@ -426,6 +428,12 @@ class TRF : public TComponent {
   std::uint32_t ParseTicks = 0, BuildTicks = 0, OpenTicks = 0, QueryTicks = 0, ExecTicks = 0;
   // Milliseconds of the three passes, read from the injectable clock.
   std::uint64_t PrepareTicks = 0, PreviewTicks = 0, BuildPassTicks = 0;
+
+  // ---- dialogs: the current screen's engine, the run's screen stack (made on first use; both
+  // owned, freed with the form) and the dialogs-shown switch (DIALOGSHOWING)
+  TDlgRep* DlgRep = nullptr;
+  TDlgMems* DlgMems = nullptr;
+  bool DialogShowing = true;
 
  private:
   void WriteLogFile(const std::string& text);

@@ -1,5 +1,7 @@
 #include "reports/language/qordalvo_run.h"
 
+#include "reports/dialogs/qordalvo_dlg.h"
+
 #include "core/qorcls.h"
 #include "platform/rtl/clock.h"
 #include "platform/rtl/exceptions.h"
@@ -120,6 +122,7 @@ void RunReportScript(TRF* rf, DView source, bool prepare) {
   InitMeasureUnits(rf);
   rf->PauseOnError = true;
   rf->ResetSettings();
+  ResetDialogState(rf);
   rf->SubReturnStack.clear();
   rf->SubCallDepth = 0;
   rf->StopFlag = false;

@@ -6,6 +6,7 @@
 #include "platform/rtl/memory.h"
 #include "platform/rtl/files.h"
 #include "platform/widgets/qt/qtgraphics.h"
+#include "platform/widgets/qt/testing.h"
 #include "reports/language/qordalvo_init.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
   qor::SetCommandLine(argc, argv);
   qor::InitReportUnits();
   qor::InitQtGraphics();
+  // Real widgets for the dialog windows: the backend, the test clock and the scripted answers.
+  qor::testing::StartTestApplication();
   ::testing::InitGoogleTest(&argc, argv);
   int rc = RUN_ALL_TESTS();
   qor::DoneReportUnits();
