@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <deque>
+#include <filesystem>
 
 #include "platform/rtl/ustrings.h"
 #include "platform/widgets/qt/qtbackend.h"
@@ -330,6 +331,10 @@ QImage GrabForm(TCustomForm* form) {
 }
 
 bool SaveFormImage(TCustomForm* form, const std::string& path) {
+  // A fresh build folder has no grabs folder yet: make it, so a grab never fails for want of it.
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  std::error_code ec;
+  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
   return GrabForm(form).save(QString::fromStdString(path), "PNG");
 }
 
