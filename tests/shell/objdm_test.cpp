@@ -366,7 +366,27 @@ TEST_F(ObjectView, AccessElementsNodeShowsItsReferenceList) {
   EXPECT_EQ(Children(DM->PanelHost()), (std::vector<std::string>{"Head", "Elements", "Foot"}));
 }
 
+// A main window that notes the messages it is sent and what became of them.
+class TNotingMainForm : public TForm {
+  QOR_CLASS(TNotingMainForm, TForm)
+  explicit TNotingMainForm(TComponent* AOwner) : TForm(AOwner, 0) {}
+  std::vector<std::pair<std::uint32_t, std::intptr_t>> Sent;
+  void WndProc(TMessage& Message) override {
+    TForm::WndProc(Message);
+    if (Message.Msg >= WM_USER && Message.Msg < CM_BASE) Sent.emplace_back(Message.Msg, Message.Result);
+  }
+};
+
+// A panel script of one leading point opens a window of its own; the main window is then sent
+// 22384, which nothing in the program answers.
 TEST_F(ObjectView, SinglePointPanelScriptOpensItsOwnWindow) {
+  TAutoFree<TNotingMainForm> main(New<TNotingMainForm>(nullptr));
+  TCustomForm* savedMain = Application->MainForm();
+  Application->SetMainForm(main.get());
+  struct TRestore {
+    TCustomForm* Form;
+    ~TRestore() { Application->SetMainForm(Form); }
+  } restore{savedMain};
   Source({kPanels[0], kPanels[5]});
   TAutoFree<TMemDataSet> ds(ObjectRows(nullptr, {{"Окно", "клиенты", Null(), ".Отдельно", 110}}));
   DM->ViewClientAction->SetChecked(true);
@@ -380,6 +400,8 @@ TEST_F(ObjectView, SinglePointPanelScriptOpensItsOwnWindow) {
   ASSERT_NE(own, nullptr);
   EXPECT_TRUE(own->Visible());
   EXPECT_EQ(own->Caption(), "Отдельно");
+  const std::vector<std::pair<std::uint32_t, std::intptr_t>> opened{{WM_QOR_OBJWINDOWOPENED, 0}};
+  EXPECT_EQ(main->Sent, opened);
 }
 
 TEST_F(ObjectView, FailingPanelScriptWarnsAndTheFormStillLoads) {
