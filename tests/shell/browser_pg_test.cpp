@@ -337,6 +337,17 @@ class PgMainRoad : public PgBrowser {
     testing::ProcessEvents();
     return Cast<TGridFrame>(testing::FindControl(W, "ClientsGrid"));
   }
+  // The button clicked and the question it asks answered Yes: the question's text.
+  static std::string ClickAnsweringYes(TControl* Button) {
+    std::string question;
+    testing::AnswerModal([&question](TCustomForm* f) {
+      question = testing::DescribeForm(f);
+      f->SetModalResult(mrYes);
+    });
+    testing::Click(Button);
+    testing::ProcessEvents();
+    return question;
+  }
   // Manual saving chosen in the options.
   void ManualSaving() {
     testing::AnswerModal([](TCustomForm* f) {
@@ -442,13 +453,7 @@ TEST_F(PgMainRoad, ListCardEditsAndTheCommitEndToEnd) {
   EXPECT_TRUE(Grab(W, "mainroad_5_edited.png"));
 
   // The commit from the tool button, answered Yes.
-  std::string question;
-  testing::AnswerModal([&question](TCustomForm* f) {
-    question = testing::DescribeForm(f);
-    f->SetModalResult(mrYes);
-  });
-  testing::Click(F->CommitTB);
-  testing::ProcessEvents();
+  const std::string question = ClickAnsweringYes(F->CommitTB);
   EXPECT_NE(question.find("Сохранить изменения?"), std::string::npos) << question;
   EXPECT_FALSE(MainDM->CommitAction->Enabled());
   EXPECT_EQ(Read("name", kCardClient), newName);
@@ -1375,13 +1380,7 @@ TEST_F(PgMainRoad, ARollbackShowsTheServersDataAgain) {
   ManualSaving();
   TDataSet* ds = list->DBGrid->DataSource()->DataSet();
   const auto rollback = [this] {
-    std::string question;
-    testing::AnswerModal([&question](TCustomForm* f) {
-      question = testing::DescribeForm(f);
-      f->SetModalResult(mrYes);
-    });
-    testing::Click(F->RollbackTB);
-    testing::ProcessEvents();
+    const std::string question = ClickAnsweringYes(F->RollbackTB);
     EXPECT_NE(question.find("Отменить изменения?"), std::string::npos) << question;
   };
 

@@ -47,6 +47,28 @@ class TAskedRunner : public TComponent, public IrRunner {
   }
 };
 
+// A list-bound dataset as the module holds it: answers IListControl, and its list control (a runner
+// here) is what runs scripts.
+class TListStandIn : public TComponent, public IListControl {
+  QOR_CLASS(TListStandIn, TComponent)
+  explicit TListStandIn(TComponent* AOwner) : TComponent(AOwner) {}
+  QOR_IINTERFACE_FORWARD(TComponent)
+  TObject* Control = nullptr;
+  TField* FieldByName(const std::string&) override { return nullptr; }
+  TField* FindField(const std::string&) override { return nullptr; }
+  IPtr<IrListDesc> GetListDesc() override { return nullptr; }
+  TObject* GetEventInfo() override { return nullptr; }
+  void SetLinkedComponent(TComponent*) override {}
+  void SetDefaults(const std::string&) override {}
+  bool HasListDesc() override { return false; }
+  void AppendCopy() override {}
+  void InsertCopy() override {}
+  TObject* GetEventInfo2() override { return nullptr; }
+  void ListEvent(std::int32_t, std::intptr_t) override {}
+  TObject* GetListControl() override { return Control; }
+  TObject* GetListDescObject() override { return nullptr; }
+};
+
 // The hosting window's action lists.
 class THostForm : public TForm, public IXQORActionLists, public IXQORActionBar {
   QOR_CLASS(THostForm, TForm)
@@ -121,6 +143,7 @@ void InitClasses() {
   if (done) return;
   done = true;
   DefineClass<TAskedRunner>().Implements<IrRunner>();
+  DefineClass<TListStandIn>().Implements<IListControl>();
   DefineClass<THostForm>().Implements<IXQORActionLists>().Implements<IXQORActionBar>();
   test::DefineClientTestForm();
   DefineClass<TDetailRows>();
@@ -166,6 +189,21 @@ TEST(ActionDM, RunnersAskedInOrderUntilOneAnswers) {
   dm->RunObjScript(nullptr, "S", "L", nullptr, result);
   EXPECT_EQ(result.AsInteger(), 1);
   EXPECT_EQ(Trace, (std::vector<std::string>{"TActionDM.RunObjScript:1", "Silent S", "First S"}));
+
+  // A list dataset before them: its list control is asked; one without a runner is passed over.
+  TAutoFree<TActionDM> lists(New<TActionDM>(nullptr));
+  auto* bare = New<TListStandIn>(lists.get());
+  auto* list = New<TListStandIn>(lists.get());
+  TAutoFree<TAskedRunner> control(New<TAskedRunner>(nullptr));
+  control->SetName("ListControl");
+  control->Answer = Variant(3);
+  list->Control = control.get();
+  bare->Control = nullptr;
+  New<TAskedRunner>(lists.get())->SetName("After");
+  Trace.clear();
+  lists->RunObjScript(nullptr, "S", "L", nullptr, result);
+  EXPECT_EQ(result.AsInteger(), 3);
+  EXPECT_EQ(Trace, (std::vector<std::string>{"TActionDM.RunObjScript:1", "ListControl S"}));
   DebugProc = saved;
 }
 
