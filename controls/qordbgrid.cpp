@@ -769,7 +769,9 @@ bool TQORGridDataLink::DefaultFields() const {
 
 void TQORGridDataLink::Reset() {
   if (Modified) {
+    // The typed text goes; the next Escape cancels the record itself.
     Grid->RecordChanged(nullptr);
+    Modified = false;
     return;
   }
   TDataSet* ds = DataSet();
@@ -1774,6 +1776,8 @@ void TQORCustomDBGrid::KeyDown(std::uint16_t& Key, TShiftState Shift) {
   }
   const TGridKeyAction a = GridKeyAction(Key, Shift, TabOnReturn);
   if (a == TGridKeyAction::None) {
+    // Enter that closes the editor stores what was typed into the record, so the cell shows it.
+    if (Key == VK_RETURN && EditorMode() && FDataLink->Active() && FDataLink->Modified) FDataLink->UpdateRecord();
     inherited::KeyDown(Key, Shift);
     return;
   }
@@ -1781,7 +1785,9 @@ void TQORCustomDBGrid::KeyDown(std::uint16_t& Key, TShiftState Shift) {
 }
 
 bool TQORCustomDBGrid::EditorKeyToGrid(std::uint16_t Key, TShiftState Shift) {
-  return GridKeyAction(Key, Shift, TabOnReturn) == TGridKeyAction::Post;
+  // Escape in the editor resets the record's values, as on the grid: a second one cancels the edit.
+  const TGridKeyAction a = GridKeyAction(Key, Shift, TabOnReturn);
+  return a == TGridKeyAction::Post || (a == TGridKeyAction::Cancel && HasData());
 }
 
 bool TQORCustomDBGrid::Reread(bool ClearCache) {

@@ -562,6 +562,10 @@ void TSimpleGrid::DrawExtendedTitle(TGridVector* Vector, int ACol, int ARow, int
     TGridVector* next = Vectors()->GetItem(k);
     if (next && next->Visible()) Rect.Right += ColWidths(col) + GridLineWidth();
   }
+  // The caption shows over what shows of the span: one running past the grid's edge, or begun in
+  // columns scrolled off, would be centred where nobody sees it.
+  Rect.Right = std::min(Rect.Right, Inner().Right);
+  Rect.Left = std::max(Rect.Left, visibleLeft);
   TTextFormat* f = Vector->GetCellFormat(0);
   TFontStyles savedStyle = f->Font()->Style();
   int savedSize = f->Font()->Size();

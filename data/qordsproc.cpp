@@ -384,6 +384,11 @@ void TQORZeosSPList::ApplyAndCommit() {
     if (!unit) cd->Rollback();
     throw;
   }
+  // A change the transaction still holds (manual saving, a guard): a rollback re-reads this list.
+  if (cd->InTransaction()) {
+    IPtr<ITableDesc> td;
+    if (GetIntfEx(this, td) && td) td->SetModified(true);
+  }
 }
 
 void TQORZeosSPList::DoAfterPost() {

@@ -18,18 +18,7 @@ name_query="SELECT name FROM clients WHERE id = 1"
 
 # The program started, logged in, the counterparties' card on its page; LOG names the run's log.
 open_card() {
-  start_program "$1"
-  xdotool windowactivate --sync "$win" key Return
-  win=$(window "@QOR|Демо-Трейд")
-  [ -n "$win" ] || { echo "walk-close: no browser after the login (log: $out/$1)" >&2; shot failed; exit 1; }
-  xdotool windowactivate --sync "$win"
-  # The tree's top node clicked; the keys walk to "Справочники" and its first book, "Контрагенты".
-  xdotool mousemove --window "$win" 100 72 click 1
-  sleep 0.5
-  xdotool key Right Down Down
-  sleep 1
-  xdotool key Right Down
-  sleep 1
+  open_clients "$1"
   xdotool mousemove --window "$win" 455 89 click 1
 }
 

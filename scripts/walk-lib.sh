@@ -68,6 +68,22 @@ start_program() {
   [ -n "$win" ] || { echo "walk: no login panel (log: $out/$1)" >&2; exit 1; }
 }
 
+# The program started (start_program LOG), kwt logged in, and from the tree's top node the keys
+# walk to "Справочники" and its first book, "Контрагенты": the list beside the tree.
+open_clients() {
+  start_program "$1"
+  xdotool windowactivate --sync "$win" key Return
+  win=$(window "@QOR|Демо-Трейд")
+  [ -n "$win" ] || { echo "walk: no browser after the login (log: $out/$1)" >&2; shot failed; exit 1; }
+  xdotool windowactivate --sync "$win"
+  xdotool mousemove --window "$win" 100 72 click 1
+  sleep 0.5
+  xdotool key Right Down Down
+  sleep 1
+  xdotool key Right Down
+  sleep 1
+}
+
 # psql on the walk's demo database (started for the query when no program runs on it): the rows
 # of QUERY, one a line.
 demo_query() {

@@ -14,6 +14,7 @@
 #include "data/qordsroutines.h"
 #include "data/qorlistdesc.h"
 #include "platform/classes/classbuilder.h"
+#include "platform/classes/registry.h"
 #include "platform/db/db.h"
 #include "platform/rtl/ustrings.h"
 #include "platform/widgets/forms.h"
@@ -24,24 +25,28 @@
 
 namespace qor {
 
-TComponent* FindFromLastRoot(const std::string& Path) {
-  TComponent* start = nullptr;
-  if (RootEnv && RootEnv->App) {
-    IPtr<IrAppRoot> root = RootEnv->App->GetLastRoot();
-    IPtr<IInterfaceComponentReference> ref;
-    if (root && QueryIntf(root.get(), ref)) start = ref->GetComponent();
-  }
-  // Every window opens objects of its own: the module of that name in the running root (or a root
-  // it runs in) comes before a namesake another window made first, which the global lookup finds.
-  if (const std::size_t dot = Path.find('.'); dot != std::string::npos) {
-    const std::string module = Path.substr(0, dot);
-    for (TComponent* c = start; c; c = c->Owner())
-      if (auto* root = Cast<TQORRoot>(c))
-        if (TComponent* m = root->FindMember(module))
-          if (TComponent* found = m->FindComponent(Path.substr(dot + 1))) return found;
-  }
-  return FindComponentByPath(start, Path);
+namespace {
+
+TComponent* LastRootComponent() {
+  if (!RootEnv || !RootEnv->App) return nullptr;
+  IPtr<IrAppRoot> root = RootEnv->App->GetLastRoot();
+  IPtr<IInterfaceComponentReference> ref;
+  return root && QueryIntf(root.get(), ref) ? ref->GetComponent() : nullptr;
 }
+
+// Every window opens objects of its own: a module of that name in the running root (or a root it
+// runs in) comes before a namesake another window made first, which the screen's lookup finds.
+// Form texts ("TreeDM.ObjDS") and frames ("ObjDM.ObjDS") find their module through it.
+TComponent* FindRunningRootMember(const std::string& Name) {
+  for (TComponent* c = LastRootComponent(); c; c = c->Owner())
+    if (auto* root = Cast<TQORRoot>(c))
+      if (TComponent* m = root->FindMember(Name)) return m;
+  return nullptr;
+}
+
+}  // namespace
+
+TComponent* FindFromLastRoot(const std::string& Path) { return FindComponentByPath(LastRootComponent(), Path); }
 
 void FillParamsFromMasterFields(TDataSet* List) {
   TParams* params = List ? List->GetParams() : nullptr;
@@ -404,6 +409,7 @@ void InitQorGridFrUnit() {
   static bool done = false;
   if (done) return;
   done = true;
+  RegisterFindGlobalComponentProc(FindRunningRootMember, true);
   auto b = DefineClass<TGridFrame>();
   b.Field("DBGrid", &TGridFrame::DBGrid).Field("DBGridPopupMenu", &TGridFrame::DBGridPopupMenu);
   const std::pair<const char*, TMenuItem* TGridFrame::*> items[] = {

@@ -142,10 +142,16 @@ void TMainForm::Notification(TComponent* AComponent, TOperation Operation) {
 void TMainForm::ApplicationException(TObject*, Exception& E) { ShowExceptionWarning("", &E); }
 
 void TMainForm::ReadCommandLine(const std::vector<std::string>& Args) {
+  // An argument with "=" is the connection text, the last one winning; but one of several keys
+  // wins over a single Name=Value, which may be a program parameter given beside it (run.sh DEBUG=Y),
+  // and an option ("--name=value") is the toolkit's or a test runner's, never a connection text.
+  bool full = false;
   for (const std::string& a : Args) {
+    if (!a.empty() && a[0] == '-') continue;
     if (a.find('=') != std::string::npos) {
-      // A single Name=Value is a program parameter (DEBUG=Y); a connection text has several keys.
-      if (a.find(';') != std::string::npos) LoginConnectionText = a;
+      const bool several = a.find(';') != std::string::npos;
+      if (several || !full) LoginConnectionText = a;
+      full = full || several;
       continue;
     }
     std::size_t slash = a.find('/');

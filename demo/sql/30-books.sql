@@ -602,7 +602,9 @@ UPDATE clients AS c
 UPDATE counters SET "VALUE" = greatest("VALUE", 40) WHERE "ID" = 0;
 
 ------------------------------------------------------------------------------------------------
--- The books in the object tree under "Справочники" (2), and the document kinds under theirs.
+-- The books in the company's tree under its "Справочники" (110), after the counterparties and the
+-- kinds, and the document kinds under theirs. A database loaded before keeps them under the
+-- dictionary tree's own "Справочники" (2): they move; a book placed elsewhere since stays there.
 INSERT INTO items (id, name, typeid, imageindex, selectedindex, textstyle) VALUES
   (301, 'Сотрудники',       6, 4, 4, 0),
   (302, 'Подразделения',    6, 4, 4, 0),
@@ -615,8 +617,11 @@ INSERT INTO items (id, name, typeid, imageindex, selectedindex, textstyle) VALUE
   (314, 'Договор',          7, 5, 5, 0)
 ON CONFLICT (id) DO NOTHING;
 
+DELETE FROM nodes WHERE parentid = 2 AND itemid BETWEEN 301 AND 305;
+INSERT INTO nodes (parentid, itemid, ord)
+SELECT 110, b.itemid, b.ord FROM (VALUES (301, 11), (302, 12), (303, 13), (304, 14), (305, 15)) AS b(itemid, ord)
+ WHERE NOT EXISTS (SELECT 1 FROM nodes n WHERE n.itemid = b.itemid);
 INSERT INTO nodes (parentid, itemid, ord) VALUES
-  (2, 301, 11), (2, 302, 12), (2, 303, 13), (2, 304, 14), (2, 305, 15),
   (303, 311, 1), (303, 312, 2), (303, 313, 3), (303, 314, 4)
 ON CONFLICT (parentid, itemid) DO NOTHING;
 

@@ -72,9 +72,10 @@ TClass FindClass(std::string_view name) {
   return c;
 }
 
-int RegisterFindGlobalComponentProc(TFindGlobalComponent proc) {
+int RegisterFindGlobalComponentProc(TFindGlobalComponent proc, bool First) {
   static int next = 0;
-  Finders().push_back({++next, std::move(proc)});
+  auto& v = Finders();
+  v.insert(First ? v.begin() : v.end(), TFinder{++next, std::move(proc)});
   return next;
 }
 

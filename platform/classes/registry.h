@@ -23,8 +23,9 @@ TClass FindClass(std::string_view name);
 TClass GetClass(std::string_view name);
 
 using TFindGlobalComponent = std::function<TComponent*(const std::string& Name)>;
-// Returns a handle for unregistering.
-int RegisterFindGlobalComponentProc(TFindGlobalComponent proc);
+// Returns a handle for unregistering. A finder registered First is asked before those registered
+// earlier (a narrower scope before the screen's).
+int RegisterFindGlobalComponentProc(TFindGlobalComponent proc, bool First = false);
 void UnregisterFindGlobalComponentProc(int handle);
 // Asks the finders in registration order; nil when none answers.
 TComponent* FindGlobalComponent(const std::string& name);

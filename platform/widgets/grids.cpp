@@ -136,6 +136,12 @@ void TInplaceEdit::KeyDown(std::uint16_t& Key, TShiftState Shift) {
   if (!FGrid) return TCustomMaskEdit::KeyDown(Key, Shift);
   switch (Key) {
     case VK_ESCAPE: {
+      // A grid that answers Escape itself (a data grid resets its record) is given it.
+      if (FGrid->EditorKeyToGrid(Key, Shift)) {
+        FGrid->KeyDown(Key, Shift);
+        Key = 0;
+        return;
+      }
       // The text the cell had when editing began comes back.
       TWeakRef self(this);
       FGrid->SetEditText(FGrid->Col(), FGrid->Row(), FGrid->GetEditText(FGrid->Col(), FGrid->Row()));

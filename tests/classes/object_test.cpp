@@ -187,6 +187,17 @@ TEST(Object, GlobalComponentFinders) {
   });
   EXPECT_EQ(FindGlobalComponent("mainform"), form);
   EXPECT_EQ(FindGlobalComponent("Other"), nullptr);
+  // A namesake in a narrower scope, registered first, is found before it; then the older finder.
+  TComponent* near = New<TComponent>(nullptr);
+  near->SetName("MainForm");
+  int first = RegisterFindGlobalComponentProc(
+      [near](const std::string& n) -> TComponent* { return SameText(n, near->Name()) ? near : nullptr; }, true);
+  int last = RegisterFindGlobalComponentProc([](const std::string&) -> TComponent* { return nullptr; });
+  EXPECT_EQ(FindGlobalComponent("MainForm"), near);
+  UnregisterFindGlobalComponentProc(first);
+  UnregisterFindGlobalComponentProc(last);
+  EXPECT_EQ(FindGlobalComponent("MainForm"), form);
+  near->Free();
   UnregisterFindGlobalComponentProc(h);
   EXPECT_EQ(FindGlobalComponent("MainForm"), nullptr);
   form->Free();

@@ -90,8 +90,8 @@ TEST_F(PublishedGrids, MultiLevelTitlesFromTheLayout) {
 }
 
 // A group title shows over the columns of its span that show, with the face and ink of a title:
-// centred over them while the span shows whole, over its whole span clipped while its first
-// column is scrolled off; hidden columns take no room in it.
+// centred over what shows of them, also when the span runs past the grid's right edge; hidden
+// columns take no room in it.
 TEST_F(PublishedGrids, AGroupTitleShowsOverTheShownPartOfItsSpan) {
   Open({{"ID", ftInteger}, {"CITY", ftString}, {"STREET", ftString}, {"PHONE", ftString}});
   auto* g = Place<TQORDBGrid>();
@@ -110,6 +110,7 @@ TEST_F(PublishedGrids, AGroupTitleShowsOverTheShownPartOfItsSpan) {
   const int city = g->VectorToLine(1), street = city + 1;
   // Row 0 holds "Клиент и связь" (over CITY, STREET and PHONE), row 1 "Адрес" (over CITY and
   // STREET), row 2 the columns' own titles, whose face the levels share.
+  bool cut = false;  // "Адрес" runs past the grid's right edge
   auto look = [&](const std::string& grab, bool clipped) {
     qor::testing::ProcessEvents();
     QImage img = qor::testing::GrabForm(Form);
@@ -117,6 +118,7 @@ TEST_F(PublishedGrids, AGroupTitleShowsOverTheShownPartOfItsSpan) {
     img.save(("grabs/dbgrid_titles_" + grab + ".png").c_str());
     auto at = [&](int x, int y) { return img.pixelColor(g->Left() + x, g->Top() + y); };
     std::vector<std::string> faults;
+    cut = false;
     for (int row = 0; row < 2; ++row) {
       const std::string name = "row " + std::to_string(row);
       // The shown cells of the span.
@@ -144,7 +146,9 @@ TEST_F(PublishedGrids, AGroupTitleShowsOverTheShownPartOfItsSpan) {
             inkLeft = std::min(inkLeft, x);
             inkRight = std::max(inkRight, x);
           }
-      const int inkMiddle = (inkLeft + inkRight) / 2, spanMiddle = left + width / 2;
+      // The cells are cut at the grid's edge: the middle of what shows.
+      const int inkMiddle = (inkLeft + inkRight) / 2, spanMiddle = (left + right) / 2;
+      if (row == 1 && right - left < width) cut = true;
       if (inkLeft > inkRight) {
         faults.push_back(name + " has no caption");
       } else if (!clipped && row == 1 && std::abs(inkMiddle - spanMiddle) > 3) {
@@ -159,21 +163,27 @@ TEST_F(PublishedGrids, AGroupTitleShowsOverTheShownPartOfItsSpan) {
     int hidden;  // the vector hidden, -1 for none
     int frozen;  // the grid's frozen data columns
     int leftCol;
+    int width = 440;
   };
+  // "Адрес" cut at the grid's edge a third into STREET, as the clients' address at 1,280 pixels.
+  const int cutWidth = g->CellRect(street, 2).Left + g->ColWidths(street) / 3 + 2 * g->GridLineWidth();
   const Case cases[] = {
-      {"start", -1, 0, city - 1},
+      {"start", -1, 0, city - 1},  // "Адрес" runs past the grid's edge
       {"scrolled", -1, 0, street},  // ID and CITY scroll off
       {"first_hidden", 1, 0, city - 1},
       {"second_hidden", 2, 0, city - 1},
       // ID and CITY stay, STREET scrolls off: the titles over CITY take in nothing of STREET.
       {"frozen_scrolled", -1, 2, street + 1},
+      {"cut", -1, 0, city - 1, cutWidth},
   };
   for (const Case& c : cases) {
+    g->SetWidth(c.width);
     for (int i = 0; i < 4; ++i) g->Columns()->Items(i)->SetVisible(i != c.hidden);
     g->SetFixedDataVecs(c.frozen);
     g->SetLeftCol(c.leftCol);
     ASSERT_EQ(g->LeftCol(), c.leftCol) << c.grab;
     EXPECT_EQ(look(c.grab, g->CellRect(city, 0).Width() <= 0), std::vector<std::string>{}) << c.grab;
+    if (c.width != 440) EXPECT_TRUE(cut) << c.grab;
   }
 }
 

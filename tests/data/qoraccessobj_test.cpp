@@ -121,5 +121,20 @@ TEST_F(AccessTest, ContainersAndTheWalkOverControls) {
   EXPECT_TRUE(List.IsGrantedByName("А", "Grid1", 7, 0));
 }
 
+// A grid's column entries share the key that the grid's entry names as its owner: FindByKey picks
+// the one for the column's key text ("caption@field") and operation, never another grid's.
+TEST_F(AccessTest, FindByKeyPicksAColumnAmongTheEntriesTheGridsEntryNames) {
+  TQORAccessObject* grid = Entry(1, 7, "Grid", -9997521, true);
+  TQORAccessObject* nameShown = Entry(7, 0, "Имя@NAME", -9997521, false);
+  TQORAccessObject* nameEdited = Entry(7, 0, "Имя@NAME", -9997526, false);
+  TQORAccessObject* code = Entry(7, 0, "Код@CODE", -9997526, true);
+  Entry(8, 0, "Адрес@ADDRESS", -9997526, false);
+  EXPECT_EQ(List.FindByKey(grid, "Имя@NAME", -9997521), nameShown);
+  EXPECT_EQ(List.FindByKey(grid, "Имя@NAME", -9997526), nameEdited);
+  EXPECT_EQ(List.FindByKey(grid, "Код@CODE", -9997526), code);
+  EXPECT_EQ(List.FindByKey(grid, "Адрес@ADDRESS", -9997526), nullptr) << "another grid's column";
+  EXPECT_EQ(List.FindByKey(nullptr, "Код@CODE", -9997526), nullptr);
+}
+
 }  // namespace
 }  // namespace qor::test

@@ -12,6 +12,13 @@ DO $$
 DECLARE
   new_id integer;
 BEGIN
+  -- The books hang under the company's "Справочники" beside the counterparties and the kinds (a
+  -- move in a parallel test may change their order, not their place).
+  PERFORM pg_temp.check((SELECT array_agg("NAME" ORDER BY "NAME") FROM fp_tree_children(110))
+                        = ARRAY['Виды', 'Виды документов', 'Контрагенты', 'Подразделения', 'События',
+                                'Состояния', 'Сотрудники'], 'the books under Справочники');
+  PERFORM pg_temp.check(NOT EXISTS (SELECT 1 FROM nodes WHERE parentid = 2 AND itemid BETWEEN 301 AND 305),
+                        'no books under another Справочники');
   -- The books and their samples.
   PERFORM pg_temp.check((SELECT count(*) FROM employees WHERE id <= 25) = 25, '25 sample employees');
   PERFORM pg_temp.check((SELECT count(DISTINCT deptid) FROM employees WHERE id <= 25) = 5, 'in five departments');

@@ -923,7 +923,7 @@ BEGIN
                         'the path stops at its root');
   PERFORM pg_temp.check(NOT EXISTS (SELECT 1 FROM fp_tree_path(1, -5)), 'no path for an unknown object');
   PERFORM pg_temp.check((SELECT array_agg(("ID", "COUNT")::text) FROM fp_tree_children(1))
-                        = ARRAY['(2,7)', '(3,1)', '(15,0)'], 'tree children in order with counts (the books of demo/sql/30-books.sql under 2)');
+                        = ARRAY['(2,2)', '(3,1)', '(15,0)'], 'tree children in order with counts');
   PERFORM pg_temp.check((SELECT array_agg("ID") FROM fp_tree_roots(1)) = ARRAY[1], 'the given root');
   PERFORM pg_temp.check(1 = ANY (SELECT "ID" FROM fp_tree_roots(NULL)), 'roots without a root');
   PERFORM pg_temp.check((SELECT ("NAME", "TEXTSTYLE", "PARENTID", "TYPEID")::text FROM fp_tree_item(10, '', 0, 0))

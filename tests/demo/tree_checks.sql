@@ -22,8 +22,10 @@ BEGIN
                         'the sections in order');
   PERFORM pg_temp.check((SELECT array_agg("NAME") FROM fp_tree_children(101))
                         = ARRAY['Входящие', 'Исходящие', 'Приказы', 'Договоры'], 'the document folders');
-  PERFORM pg_temp.check((SELECT array_agg(("NAME", "OBJLISTID")::text) FROM fp_tree_components(110, NULL, '', ''))
-                        = ARRAY['(Контрагенты,клиенты)', '(Виды,виды)'], 'the reference books on their lists');
+  PERFORM pg_temp.check((SELECT array_agg(("NAME", "OBJLISTID")::text ORDER BY "NAME") FROM fp_tree_components(110, NULL, '', ''))
+                        = ARRAY['(Виды,виды)', '("Виды документов",виды_документов)', '(Контрагенты,клиенты)',
+                                '(Подразделения,подразделения)', '(События,события)', '(Состояния,состояния)',
+                                '(Сотрудники,сотрудники)'], 'the reference books on their lists');
   PERFORM pg_temp.check((SELECT ("PARENTID", "OBJLISTID", "PANELSCRIPTID")::text FROM fp_tree_item(141, NULL, 0, NULL))
                         = '(-300000,фп_справочник,..ЭлементыДоступа)', 'the access-elements node');
   PERFORM pg_temp.check((SELECT ("BASEID", "OBJLISTID", "SCRIPTID", "PANELSCRIPTID")::text FROM fp_tree_item(142, NULL, 0, NULL))

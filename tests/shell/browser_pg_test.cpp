@@ -31,6 +31,7 @@
 #include "data/qorzeossetup.h"
 #include "platform/sql/zdataset.h"
 #include "platform/widgets/actions.h"
+#include "platform/widgets/dbctrls.h"
 #include "platform/widgets/grids.h"
 #include "platform/widgets/qt/testing.h"
 #include "platform/widgets/shortcuts.h"
@@ -336,6 +337,17 @@ class PgMainRoad : public PgBrowser {
     testing::ProcessEvents();
     return Cast<TGridFrame>(testing::FindControl(W, "ClientsGrid"));
   }
+  // The button clicked and the question it asks answered Yes: the question's text.
+  static std::string ClickAnsweringYes(TControl* Button) {
+    std::string question;
+    testing::AnswerModal([&question](TCustomForm* f) {
+      question = testing::DescribeForm(f);
+      f->SetModalResult(mrYes);
+    });
+    testing::Click(Button);
+    testing::ProcessEvents();
+    return question;
+  }
   // Manual saving chosen in the options.
   void ManualSaving() {
     testing::AnswerModal([](TCustomForm* f) {
@@ -441,13 +453,7 @@ TEST_F(PgMainRoad, ListCardEditsAndTheCommitEndToEnd) {
   EXPECT_TRUE(Grab(W, "mainroad_5_edited.png"));
 
   // The commit from the tool button, answered Yes.
-  std::string question;
-  testing::AnswerModal([&question](TCustomForm* f) {
-    question = testing::DescribeForm(f);
-    f->SetModalResult(mrYes);
-  });
-  testing::Click(F->CommitTB);
-  testing::ProcessEvents();
+  const std::string question = ClickAnsweringYes(F->CommitTB);
   EXPECT_NE(question.find("Сохранить изменения?"), std::string::npos) << question;
   EXPECT_FALSE(MainDM->CommitAction->Enabled());
   EXPECT_EQ(Read("name", kCardClient), newName);
@@ -1299,11 +1305,132 @@ TEST_F(PgMainRoad, ASecondWindowShowsItsOwnList) {
   EXPECT_EQ(GetDataSetListID(ds), "сотрудники");
   EXPECT_NE(ds->FindField("FULLNAME"), nullptr);
   EXPECT_EQ(W->Caption(), "Сотрудники (ярлык)");
+  // Each window's heading names its own node.
+  auto* heading = Cast<TDBText>(testing::FindControl(second, "ObjectName"));
+  ASSERT_NE(heading, nullptr);
+  EXPECT_EQ(heading->GetText(), "Сотрудники (ярлык)");
+  auto* firstHeading = Cast<TDBText>(testing::FindControl(first, "ObjectName"));
+  ASSERT_NE(firstHeading, nullptr);
+  EXPECT_EQ(firstHeading->GetText(), "Контрагенты");
   EXPECT_TRUE(Grab(W, "mainroad_second_window.png"));
   // The first window still shows the counterparties.
   TDataSet* list = clients->DBGrid->DataSource()->DataSet();
   EXPECT_EQ(GetDataSetListID(list), "клиенты");
   EXPECT_EQ(DemoRows(list), 40);
+}
+
+// A cell edited and closed with Enter, in the card and in the list: the record holds the text at
+// once and the cell shows it; the next Ctrl+S saves it.
+TEST_F(PgMainRoad, EnterStoresWhatWasTypedIntoTheRecord) {
+  TGridFrame* list = OpenClients("kwt");
+  ASSERT_NE(list, nullptr);
+  auto* card = Cast<TRecGridFrame>(testing::FindControl(W, "ClientCard"));
+  auto* tabs = Cast<TTabFrame>(testing::FindControl(W, "ClientsTabs"));
+  ASSERT_NE(card, nullptr);
+  ASSERT_NE(tabs, nullptr);
+  TDataSet* ds = list->DBGrid->DataSource()->DataSet();
+  const struct {
+    int Tab;
+    TQORCustomDBGrid* Grid;
+    int Client;
+    const char* Field;
+    const char* Column;
+  } cases[] = {
+      {1, card->DBGrid, kCardClient, "NAME", "name"},
+      {1, card->DBGrid, kCardClient, "CODE", "code"},
+      {0, list->DBGrid, kGridClient, "NAME", "name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Field) + (c.Tab ? " in the card" : " in the list"));
+    testing::ClickTab(tabs->PageControl, c.Tab);
+    testing::ProcessEvents();
+    ASSERT_TRUE(ds->Locate("ID", c.Client, {}));
+    TQORDBVector* v = Vector(c.Grid, c.Field);
+    ASSERT_NE(v, nullptr);
+    const std::string typed = ds->FieldByName(c.Field)->AsString() + " 3";
+    c.Grid->SetFocus();
+    c.Grid->SelectVector(v->Index());
+    testing::PressKey(c.Grid, VK_F2);
+    TInplaceEdit* editor = c.Grid->InplaceEditor();
+    ASSERT_TRUE(editor && editor->Visible());
+    testing::PressKey(editor, VK_END);
+    testing::TypeText(editor, " 3");
+    testing::PressKey(editor, VK_RETURN);
+    testing::ProcessEvents();
+    EXPECT_FALSE(c.Grid->EditorMode());
+    EXPECT_EQ(ds->FieldByName(c.Field)->AsString(), typed);
+    EXPECT_EQ(v->GetDisplayText(), typed);
+    testing::PressKey(c.Grid, 'S', {ssCtrl});
+    testing::ProcessEvents();
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(Read(c.Column, c.Client), typed);
+  }
+}
+
+// With manual saving the rollback button undoes what the lists show: an edit posted in the list is
+// read again as the server holds it, and a name the server refused in the card, given up with
+// Escape, comes back with the record out of its edit state.
+TEST_F(PgMainRoad, ARollbackShowsTheServersDataAgain) {
+  TGridFrame* list = OpenClients("kwt");
+  ASSERT_NE(list, nullptr);
+  auto* card = Cast<TRecGridFrame>(testing::FindControl(W, "ClientCard"));
+  auto* tabs = Cast<TTabFrame>(testing::FindControl(W, "ClientsTabs"));
+  ASSERT_NE(card, nullptr);
+  ASSERT_NE(tabs, nullptr);
+  ManualSaving();
+  TDataSet* ds = list->DBGrid->DataSource()->DataSet();
+  const auto rollback = [this] {
+    const std::string question = ClickAnsweringYes(F->RollbackTB);
+    EXPECT_NE(question.find("Отменить изменения?"), std::string::npos) << question;
+  };
+
+  // The list: a code posted, then rolled back.
+  ASSERT_TRUE(ds->Locate("ID", kGridClient, {}));
+  const std::string code = Read("code", kGridClient);
+  ASSERT_TRUE(TypeAndPost(list->DBGrid, "CODE", "-О"));
+  testing::ProcessEvents();
+  EXPECT_EQ(ds->FieldByName("CODE")->AsString(), code + "-О");
+  rollback();
+  EXPECT_EQ(ds->State(), dsBrowse);
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), kGridClient);
+  EXPECT_EQ(ds->FieldByName("CODE")->AsString(), code);
+  EXPECT_EQ(Vector(list->DBGrid, "CODE")->GetDisplayText(), code);
+  EXPECT_EQ(Read("code", kGridClient), code);
+
+  // The card: the name emptied, refused by the server, given up with Escape twice, rolled back.
+  testing::ClickTab(tabs->PageControl, 1);
+  testing::ProcessEvents();
+  ASSERT_TRUE(ds->Locate("ID", kCardClient, {}));
+  const std::string name = Read("name", kCardClient);
+  TQORCustomDBGrid* grid = card->DBGrid;
+  grid->SetFocus();
+  grid->SelectVector(Vector(grid, "NAME")->Index());
+  testing::PressKey(grid, VK_F2);
+  TInplaceEdit* editor = grid->InplaceEditor();
+  ASSERT_TRUE(editor && editor->Visible());
+  testing::PressKey(editor, VK_DELETE);
+  EXPECT_EQ(editor->GetText(), "");
+  std::string refusal;
+  testing::AnswerModal([&refusal](TCustomForm* f) {
+    refusal = testing::DescribeForm(f);
+    f->SetModalResult(mrOk);
+  });
+  testing::PressKey(editor, 'S', {ssCtrl});
+  testing::ProcessEvents();
+  EXPECT_FALSE(refusal.empty());
+  EXPECT_EQ(ds->State(), dsEdit);
+  EXPECT_EQ(Read("name", kCardClient), name);
+  for (int i = 0; i < 2; ++i) {
+    TWinControl* focused = grid->EditorMode() && grid->InplaceEditor() ? static_cast<TWinControl*>(grid->InplaceEditor())
+                                                                       : static_cast<TWinControl*>(grid);
+    testing::PressKey(focused, VK_ESCAPE);
+    testing::ProcessEvents();
+  }
+  rollback();
+  EXPECT_EQ(ds->State(), dsBrowse);
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), kCardClient);
+  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), name);
+  EXPECT_EQ(Vector(grid, "NAME")->GetDisplayText(), name);
 }
 
 }  // namespace

@@ -103,8 +103,12 @@ TEST_F(MainWindow, TheCommandLineFillsTheBoxesAndTheConnectionTextInEitherOrder)
       {{"ivanov/секрет", conn}, conn, "ivanov", "секрет"},
       // Only the password after a leading slash; the rest after the first slash is the password.
       {{"/a/b"}, DefaultLoginConnectionText(), "kwt", "a/b"},
-      // A single Name=Value is a program parameter, not a connection text.
-      {{"DEBUG=Y", "kwt/pw"}, DefaultLoginConnectionText(), "kwt", "pw"},
+      // A single Name=Value is the connection text, unless one of several keys stands beside it:
+      // then it is only a program parameter.
+      {{"Host=nowhere", "kwt/pw"}, "Host=nowhere", "kwt", "pw"},
+      {{conn, "DEBUG=Y"}, conn, "kwt", ""},
+      {{"DEBUG=Y", conn}, conn, "kwt", ""},
+      {{"--gtest_filter=A.B", "kwt/pw"}, DefaultLoginConnectionText(), "kwt", "pw"},
       {{conn, "A=1;B=2"}, "A=1;B=2", "kwt", ""},
       {{"plain", "user/"}, DefaultLoginConnectionText(), "user", ""},
   };

@@ -47,6 +47,28 @@ class TAskedRunner : public TComponent, public IrRunner {
   }
 };
 
+// A list-bound dataset as the module holds it: answers IListControl, and its list control (a runner
+// here) is what runs scripts.
+class TListStandIn : public TComponent, public IListControl {
+  QOR_CLASS(TListStandIn, TComponent)
+  explicit TListStandIn(TComponent* AOwner) : TComponent(AOwner) {}
+  QOR_IINTERFACE_FORWARD(TComponent)
+  TObject* Control = nullptr;
+  TField* FieldByName(const std::string&) override { return nullptr; }
+  TField* FindField(const std::string&) override { return nullptr; }
+  IPtr<IrListDesc> GetListDesc() override { return nullptr; }
+  TObject* GetEventInfo() override { return nullptr; }
+  void SetLinkedComponent(TComponent*) override {}
+  void SetDefaults(const std::string&) override {}
+  bool HasListDesc() override { return false; }
+  void AppendCopy() override {}
+  void InsertCopy() override {}
+  TObject* GetEventInfo2() override { return nullptr; }
+  void ListEvent(std::int32_t, std::intptr_t) override {}
+  TObject* GetListControl() override { return Control; }
+  TObject* GetListDescObject() override { return nullptr; }
+};
+
 // The hosting window's action lists.
 class THostForm : public TForm, public IXQORActionLists, public IXQORActionBar {
   QOR_CLASS(THostForm, TForm)
@@ -121,6 +143,7 @@ void InitClasses() {
   if (done) return;
   done = true;
   DefineClass<TAskedRunner>().Implements<IrRunner>();
+  DefineClass<TListStandIn>().Implements<IListControl>();
   DefineClass<THostForm>().Implements<IXQORActionLists>().Implements<IXQORActionBar>();
   test::DefineClientTestForm();
   DefineClass<TDetailRows>();
@@ -166,6 +189,21 @@ TEST(ActionDM, RunnersAskedInOrderUntilOneAnswers) {
   dm->RunObjScript(nullptr, "S", "L", nullptr, result);
   EXPECT_EQ(result.AsInteger(), 1);
   EXPECT_EQ(Trace, (std::vector<std::string>{"TActionDM.RunObjScript:1", "Silent S", "First S"}));
+
+  // A list dataset before them: its list control is asked; one without a runner is passed over.
+  TAutoFree<TActionDM> lists(New<TActionDM>(nullptr));
+  auto* bare = New<TListStandIn>(lists.get());
+  auto* list = New<TListStandIn>(lists.get());
+  TAutoFree<TAskedRunner> control(New<TAskedRunner>(nullptr));
+  control->SetName("ListControl");
+  control->Answer = Variant(3);
+  list->Control = control.get();
+  bare->Control = nullptr;
+  New<TAskedRunner>(lists.get())->SetName("After");
+  Trace.clear();
+  lists->RunObjScript(nullptr, "S", "L", nullptr, result);
+  EXPECT_EQ(result.AsInteger(), 3);
+  EXPECT_EQ(Trace, (std::vector<std::string>{"TActionDM.RunObjScript:1", "ListControl S"}));
   DebugProc = saved;
 }
 
@@ -366,7 +404,27 @@ TEST_F(ObjectView, AccessElementsNodeShowsItsReferenceList) {
   EXPECT_EQ(Children(DM->PanelHost()), (std::vector<std::string>{"Head", "Elements", "Foot"}));
 }
 
+// A main window that notes the messages it is sent and what became of them.
+class TNotingMainForm : public TForm {
+  QOR_CLASS(TNotingMainForm, TForm)
+  explicit TNotingMainForm(TComponent* AOwner) : TForm(AOwner, 0) {}
+  std::vector<std::pair<std::uint32_t, std::intptr_t>> Sent;
+  void WndProc(TMessage& Message) override {
+    TForm::WndProc(Message);
+    if (Message.Msg >= WM_USER && Message.Msg < CM_BASE) Sent.emplace_back(Message.Msg, Message.Result);
+  }
+};
+
+// A panel script of one leading point opens a window of its own; the main window is then sent
+// 22384, which nothing in the program answers.
 TEST_F(ObjectView, SinglePointPanelScriptOpensItsOwnWindow) {
+  TAutoFree<TNotingMainForm> main(New<TNotingMainForm>(nullptr));
+  TCustomForm* savedMain = Application->MainForm();
+  Application->SetMainForm(main.get());
+  struct TRestore {
+    TCustomForm* Form;
+    ~TRestore() { Application->SetMainForm(Form); }
+  } restore{savedMain};
   Source({kPanels[0], kPanels[5]});
   TAutoFree<TMemDataSet> ds(ObjectRows(nullptr, {{"Окно", "клиенты", Null(), ".Отдельно", 110}}));
   DM->ViewClientAction->SetChecked(true);
@@ -380,6 +438,8 @@ TEST_F(ObjectView, SinglePointPanelScriptOpensItsOwnWindow) {
   ASSERT_NE(own, nullptr);
   EXPECT_TRUE(own->Visible());
   EXPECT_EQ(own->Caption(), "Отдельно");
+  const std::vector<std::pair<std::uint32_t, std::intptr_t>> opened{{WM_QOR_OBJWINDOWOPENED, 0}};
+  EXPECT_EQ(main->Sent, opened);
 }
 
 TEST_F(ObjectView, FailingPanelScriptWarnsAndTheFormStillLoads) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -321,7 +322,14 @@ TEST_F(PgTreeModules, ComponentModuleFollowsTheObjectModuleOfTheLastRoot) {
   master->Open();
   table->Close();
   table->Open();
-  EXPECT_EQ(names(), (std::vector<std::string>{"Контрагенты", "Виды"}));
+  // The counterparties first, the kinds and the reference books beside them (a move in a parallel
+  // test may change the order of the rest).
+  std::vector<std::string> books = names();
+  ASSERT_FALSE(books.empty());
+  EXPECT_EQ(books.front(), "Контрагенты");
+  std::sort(books.begin(), books.end());
+  EXPECT_EQ(books, (std::vector<std::string>{"Виды", "Виды документов", "Контрагенты", "Подразделения", "События",
+                                             "Состояния", "Сотрудники"}));
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
 }
 
