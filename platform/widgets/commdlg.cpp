@@ -94,7 +94,7 @@ TFontDialog::~TFontDialog() { FFont->Free(); }
 // ---------------------------------------------------------------------------------------------
 // The find and replace form: a column of texts and options on the left, the buttons on the right.
 namespace {
-constexpr int kLabelWidth = 90, kEditWidth = 200, kButtonLeft = 312, kButtonWidth = 100, kButtonHeight = 25;
+constexpr int kLabelWidth = 90, kEditWidth = 200, kButtonLeft = 322, kButtonWidth = 100, kButtonHeight = 25;
 
 template <class T>
 T* AddControl(TForm* f, const char* name, const std::string& caption, int l, int t, int w, int h,
@@ -198,9 +198,9 @@ bool TFindDialog::Execute() {
     int t = FRowTop;
     AddControl<TCheckBox>(FForm, "WholeWord", "Только слово целиком", 8, t, 170, 19);
     AddControl<TCheckBox>(FForm, "MatchCase", "С учётом регистра", 8, t + 24, 170, 19);
-    auto* box = AddControl<TGroupBox>(FForm, "Direction", "Направление", 184, t - 4, 120, 50);
-    AddControl<TRadioButton>(FForm, "Up", "Вверх", 8, 20, 52, 19, box);
-    AddControl<TRadioButton>(FForm, "Down", "Вниз", 62, 20, 52, 19, box);
+    auto* box = AddControl<TGroupBox>(FForm, "Direction", "Направление", 180, t - 4, 134, 50);
+    AddControl<TRadioButton>(FForm, "Up", "Вверх", 8, 20, 62, 19, box);
+    AddControl<TRadioButton>(FForm, "Down", "Вниз", 72, 20, 56, 19, box);
     FForm->SetClientWidth(kButtonLeft + kButtonWidth + 8);
     TControl* cancel = ControlOf(FForm, "Cancel");
     FForm->SetClientHeight(std::max(t + 54, cancel->Top() + cancel->Height() + 8));

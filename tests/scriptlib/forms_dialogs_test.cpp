@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "platform/widgets/graphics.h"
 #include "platform/widgets/qt/testing.h"
 #include "platform/widgets/stdctrls.h"
+#include "tests/rtl/recordinglauncher.h"
 #include "tests/scriptlib/scriptfixture.h"
 
 namespace qor {
@@ -152,6 +155,8 @@ begin
   e.SetBounds(16, 64, 220, 24);
   b.SetBounds(268, 140, 80, 28);
   e.Color := clNavy;
+  e.Text := 'Номер 16';
+  Print([2, 'caption ', e.Caption]);
   fnt := e.Font;
   fnt.Color := clWhite;
   fnt.Size := 12;
@@ -163,7 +168,7 @@ begin
   Print([2, 'modal result ', IntToStr(r)]);
   if r = mrOk then Print([1, 'confirmed']);
 end.)"),
-            "source TScriptCardForm\non the form: 3\nmodal result 1\nconfirmed\n");
+            "source TScriptCardForm\ncaption Номер 16\non the form: 3\nmodal result 1\nconfirmed\n");
   TCustomForm* f = FormCaptioned("Карточка из скрипта");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->ClientWidth(), 360);
@@ -172,11 +177,13 @@ end.)"),
   ASSERT_TRUE(panel && edit);
   EXPECT_EQ(panel->Align(), alTop);
   EXPECT_EQ(panel->Width(), 360) << "aligned to the top of the new form";
-  EXPECT_EQ(edit->BoundsRect(), Bounds(16, 64, 220, 24));
+  // The edit keeps the height of a line of its font.
+  EXPECT_EQ(edit->BoundsRect().TopLeft(), Point(16, 64));
+  EXPECT_EQ(edit->Width(), 220);
   EXPECT_EQ(edit->Color(), 0x800000);
   EXPECT_EQ(edit->Font()->Size(), 12);
   EXPECT_EQ(edit->Font()->Color(), clWhite);
-  EXPECT_EQ(edit->GetText(), "Номер 15");
+  EXPECT_EQ(edit->GetText(), "Номер 16");
   TCustomForm* source = FormCaptioned("Источник");
   ASSERT_NE(source, nullptr);
   EXPECT_EQ(Cast<TControl>(FindControl(source, "Label1"))->Color(), clRed);
@@ -336,10 +343,31 @@ end.)");
   Application->SetTitle(savedTitle);
   EXPECT_FALSE(Application->UpdateFormatSettings());
   Application->SetUpdateFormatSettings(true);
-  EXPECT_EQ(out, "title QOR\nmain Главное окно\nforms " + std::to_string(Screen->FormCount()) +
-                     "\nГлавное окно\nhas DejaVu Sans True\nfollows the locale False\n");
+  std::string forms;
+  for (int i = 0; i < Screen->FormCount(); ++i) forms += Screen->Forms(i)->Caption() + "\n";
+  EXPECT_EQ(out, "title QOR\nmain Главное окно\nforms " + std::to_string(Screen->FormCount()) + "\n" + forms +
+                     "has DejaVu Sans True\nfollows the locale False\n");
   // The constant holds the application object of the start-up.
   EXPECT_EQ(VariantToObject(Eval("Application")), Application);
+}
+
+TEST_F(ScriptForms, HelpOpensTheHelpFileThroughTheLauncher) {
+  const std::string help = GetTempDir() + "qor-script-help-" + std::to_string(::getpid()) + ".chm";
+  std::ofstream(help) << "help";
+  const std::string saved = Application->HelpFile;
+  test::TRecordingLauncher launcher;
+  EXPECT_EQ(Run(R"(
+begin
+  Application.HelpFile := ')" + help + R"(';
+  Print([2, 'context ', VarToStr(Application.HelpContext(12))]);
+  Print([2, 'command ', VarToStr(Application.HelpCommand(1, 0))]);
+  Application.HelpFile := 'нет-такого.chm';
+  Print([2, 'missing ', VarToStr(Application.HelpContext(12))]);
+end.)"),
+            "context True\ncommand False\nmissing False\n");
+  EXPECT_EQ(launcher.Opened, std::vector<std::string>{help});
+  Application->HelpFile = saved;
+  std::remove(help.c_str());
 }
 
 TEST_F(ScriptForms, ErrorsCarryTheirTexts) {
@@ -354,11 +382,11 @@ begin
   g := TScriptCardForm.Create(Application);
   l := g.FindComponent('Label1');
   l.Color := clRed;
-  Print([1, 'the label''s own colour']);
+  Print([1, 'own colour']);
   w := g.FindComponent('Label1');
   w.Color := clRed;
 end.)");
-  EXPECT_THAT(out, ::testing::StartsWith("the label's own colour\nerror: "));
+  EXPECT_THAT(out, ::testing::StartsWith("own colour\nerror: "));
   EXPECT_THAT(out, ::testing::AllOf(HasSubstr("CheckClass"), HasSubstr("is not"), HasSubstr("TWinControl")));
   // 52 buttons: refused before any dialog shows (none is answered here).
   std::string list = "52";
