@@ -193,6 +193,35 @@ end.)"),
   EXPECT_TRUE(SaveFormImage(f, GetTempDir() + "qor-script-form.png"));
 }
 
+TEST_F(ScriptForms, CaptionAndTextAlignAndParentMeetOnOneWindowedControl) {
+  EXPECT_EQ(Run(R"(
+var g: TForm; c: TControl; w: TWinControl;
+begin
+  g := TScriptCardForm.Create(Application);
+  g.Name := 'Source';
+  c := g.FindComponent('Edit1');
+  w := g.FindComponent('Edit1');
+  w.Text := 'один';
+  Print([2, 'caption ', c.Caption]);
+  c.Caption := 'два';
+  Print([2, 'text ', w.Text]);
+  c.Align := alBottom;
+  Print([2, 'align ', IntToStr(w.Align)]);
+  w.TabOrder := 2;
+  Print([2, 'tab order ', IntToStr(w.TabOrder)]);
+  Print([2, 'controls ', IntToStr(g.ControlCount)]);
+  c.Parent := nil;
+  Print([2, 'controls ', IntToStr(g.ControlCount)]);
+end.)"),
+            "caption один\ntext два\nalign 2\ntab order 2\ncontrols 4\ncontrols 3\n");
+  auto* g = Cast<TComponent>(Application->FindComponent("Source"));
+  ASSERT_NE(g, nullptr);
+  auto* edit = Cast<TEdit>(g->FindComponent("Edit1"));
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->Parent(), nullptr);
+  EXPECT_EQ(edit->GetText(), "два");
+}
+
 TEST_F(ScriptForms, ConstructorsBuildTheClassTheScriptNames) {
   EXPECT_THAT(Run(R"(
 var a, b, c: TForm; m: TDataModule;
