@@ -1,6 +1,7 @@
 #include "scriptlib/qorbind.h"
 
 #include "core/qormessages.h"
+#include "script/qorcodeh.h"
 
 namespace qor {
 
@@ -12,6 +13,19 @@ void Lost(const char* Kind, const char* Name) {
 }
 
 }  // namespace
+
+TClass bind::ConstructedClass(TObject* Slf, TClass Named, const char* Member) {
+  auto* cls = Cast<TCls>(Slf);
+  if (!cls) {
+    CheckClass(Slf, Named);
+    throw TQORError(Named->ClassName() + "." + Member + ": a constructor is called on a class, not on the object " +
+                    Slf->ClassName());
+  }
+  TClass native = cls->NativeClass();
+  if (!native || !native->InheritsFrom(Named))
+    throw TQORError("CheckClass: the class " + cls->Name() + " is not " + Named->ClassName());
+  return native;
+}
 
 void RegisterLines(std::span<const TBindLine> Lines) {
   for (const TBindLine& l : Lines) {

@@ -30,6 +30,7 @@
 
 #include "core/qorcls.h"
 #include "core/qorsys.h"
+#include "platform/classes/component.h"
 #include "platform/classes/object.h"
 #include "platform/rtl/variant.h"
 
@@ -218,6 +219,38 @@ void MethodEntry(TObject* Slf, Variant* Args, std::int32_t, Variant& Result) {
       std::make_index_sequence<std::tuple_size_v<typename S::Params>>());
 }
 
+// A member an ancestor declares, bound on the class the registration names (the bound object
+// is checked against Owner, not against the declaring class).
+template <class Owner, auto F>
+void MethodOnEntry(TObject* Slf, Variant* Args, std::int32_t, Variant& Result) {
+  using S = Sig<decltype(F)>;
+  static_assert(std::is_base_of_v<std::remove_const_t<typename S::Self>, Owner>);
+  auto* self = static_cast<typename S::Self*>(SelfOf<Owner>(Slf));
+  Run<typename S::Result, typename S::Params>(
+      Args, Result, [self](auto&&... a) -> decltype(auto) { return std::invoke(F, self, a...); },
+      std::make_index_sequence<std::tuple_size_v<typename S::Params>>());
+}
+
+// The class a constructor binding builds: Self is the script class the script named ("TForm" of
+// TForm.Create), whose native class must be Named or a descendant. Nil is refused as CheckClass
+// refuses it, and so is a live object: a constructor runs on a class.
+TClass ConstructedClass(TObject* Slf, TClass Named, const char* Member);
+
+// CREATE(owner) / CREATENEW(owner) through the class's factories: an instance of the class the
+// script named, made with the owner (nil or a component).
+template <class C>
+void CreateEntry(TObject* Slf, Variant* Args, std::int32_t, Variant& Result) {
+  TClass cls = ConstructedClass(Slf, C::StaticClass(), "CREATE");
+  TComponent* owner = CheckClassOrNil<TComponent>(VariantToObject(Args[0]));
+  ObjectToVariant(cls->Construct(owner), Result);
+}
+template <class C>
+void CreateNewEntry(TObject* Slf, Variant* Args, std::int32_t, Variant& Result) {
+  TClass cls = ConstructedClass(Slf, C::StaticClass(), "CREATENEW");
+  TComponent* owner = CheckClassOrNil<TComponent>(VariantToObject(Args[0]));
+  ObjectToVariant(cls->ConstructNew(owner), Result);
+}
+
 template <auto F>
 void RoutineEntry(TObject*, Variant* Args, std::int32_t, Variant& Result) {
   using S = GlobalOf<decltype(F)>;
@@ -268,6 +301,15 @@ template <auto F>
 inline constexpr bind::TBinder Get = Method<F>;
 template <auto F>
 inline constexpr bind::TBinder Set = Method<F>;
+// A member declared by an ancestor of the class before the dot (Owner).
+template <class Owner, auto F>
+inline constexpr bind::TBinder On =
+    bind::DescribeAll<typename bind::Sig<decltype(F)>::Params>(&bind::MethodOnEntry<Owner, F>);
+// The constructor bindings of a component class: CREATE(owner) and CREATENEW(owner).
+template <class C>
+inline constexpr bind::TBinder Constructor{&bind::CreateEntry<C>, true, 1, 0, 0};
+template <class C>
+inline constexpr bind::TBinder NewConstructor{&bind::CreateNewEntry<C>, true, 1, 0, 0};
 // A global routine.
 template <auto F>
 inline constexpr bind::TBinder Routine =

@@ -5,6 +5,9 @@
 #include "core/qorcls.h"
 #include "core/qorparam.h"
 #include "scriptlib/h_classes.h"
+#include "scriptlib/h_controls.h"
+#include "scriptlib/h_dialogs.h"
+#include "scriptlib/h_forms.h"
 #include "scriptlib/h_math.h"
 #include "scriptlib/h_roundsum.h"
 #include "scriptlib/h_system.h"
@@ -12,12 +15,9 @@
 
 namespace qor {
 
-void RegisterControlsBindings() {}
 void RegisterDBBindings() {}
 void RegisterDBCtrlsBindings() {}
-void RegisterDialogsBindings() {}
 void RegisterExtCtrlsBindings() {}
-void RegisterFormsBindings() {}
 void RegisterStdCtrlsBindings() {}
 void RegisterRoutineBindings() {}
 

@@ -11,12 +11,9 @@ namespace qor {
 void RegisterScriptLibrary();
 
 // Register procedures whose libraries have no bindings yet.
-void RegisterControlsBindings();
 void RegisterDBBindings();
 void RegisterDBCtrlsBindings();
-void RegisterDialogsBindings();
 void RegisterExtCtrlsBindings();
-void RegisterFormsBindings();
 void RegisterStdCtrlsBindings();
 void RegisterRoutineBindings();
 

@@ -255,6 +255,9 @@ TClassBuilder<T> DefineClass() {
   static_assert(std::is_same_v<typename T::TSelf, T>, "the class needs QOR_CLASS");
   TClassInfo* ci = T::StaticClassInfo();
   if constexpr (!std::is_abstract_v<T>) {
+    // Forms and data modules: the constructor without a form text.
+    if constexpr (std::is_base_of_v<TComponent, T> && std::is_constructible_v<T, TComponent*, int>)
+      ci->SetCreateNewFactory([](TObject* a) -> TObject* { return new T(static_cast<TComponent*>(a), 0); });
     if constexpr (std::is_base_of_v<TComponent, T> && std::is_constructible_v<T, TComponent*>)
       ci->SetFactory(TCreateKind::Component, TComponent::StaticClass(),
                      [](TObject* a) -> TObject* { return new T(static_cast<TComponent*>(a)); });

@@ -263,6 +263,15 @@ TObject* TClassInfo::Construct(TObject* arg) const {
   return obj;
 }
 
+TObject* TClassInfo::ConstructNew(TObject* owner) const {
+  if (!FNewFactory) throw EInvalidOperation("The class " + FName + " has no CreateNew constructor");
+  if (owner && FArgClass && !owner->InheritsFrom(FArgClass))
+    throw EInvalidCast(FName + " cannot be created in a " + owner->ClassName());
+  TObject* obj = FNewFactory(owner);
+  RunAfterConstruction(obj);
+  return obj;
+}
+
 std::vector<const TPropInfo*> TClassInfo::PropList() const {
   std::vector<TClass> chain;
   for (TClass c = this; c; c = c->FParent) chain.push_back(c);

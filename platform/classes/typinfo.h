@@ -312,6 +312,11 @@ class TClassInfo {
   TClass ArgClass() const noexcept { return FArgClass; }
   void SetFactory(TCreateKind kind, TClass argClass, std::function<TObject*(TObject*)> factory);
   TObject* Construct(TObject* arg = nullptr) const;
+  // The second constructor of forms and data modules, T(Owner, 0), which reads no form text
+  // (CreateNew); EInvalidOperation for a class without one. The owner is checked as Construct's.
+  bool HasCreateNew() const noexcept { return bool(FNewFactory); }
+  void SetCreateNewFactory(std::function<TObject*(TObject*)> factory) { FNewFactory = std::move(factory); }
+  TObject* ConstructNew(TObject* owner) const;
 
   // Published properties: the own ones, and the whole list (ancestors' first, declaration order;
   // a property published again by a descendant keeps its place and takes the new record).
@@ -345,6 +350,7 @@ class TClassInfo {
   TCreateKind FCreateKind = TCreateKind::None;
   TClass FArgClass = nullptr;
   std::function<TObject*(TObject*)> FFactory;
+  std::function<TObject*(TObject*)> FNewFactory;
   std::vector<std::unique_ptr<TPropInfo>> FProps;
   std::vector<std::unique_ptr<TMethodCode>> FMethods;
   std::vector<std::unique_ptr<TFieldInfo>> FFields;

@@ -5,9 +5,11 @@
 #include "platform/widgets/stdctrls.h"
 
 #include <algorithm>
+#include <exception>
 #include <map>
 
 #include "platform/classes/registry.h"
+#include "platform/classes/strings.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/launcher.h"
 #include "platform/rtl/ustrings.h"
@@ -795,7 +797,8 @@ void TApplication::Idle() {
 }
 
 void TApplication::HandleException(TObject* Sender) {
-  if (FHandling > 0) return;
+  // Called where no exception is being handled (a script's call): nothing to pass on.
+  if (FHandling > 0 || !std::current_exception()) return;
   ++FHandling;
   struct Guard {
     int& n;
@@ -955,7 +958,7 @@ bool TApplication::DeliverPostedMessages() {
 
 // ---------------------------------------------------------------------------------------------
 TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner) {}
-TScreen::~TScreen() = default;
+TScreen::~TScreen() { qor::Free(FFonts); }
 
 TWinControl* TScreen::ActiveControl() const { return FActiveForm ? FActiveForm->ActiveControl() : nullptr; }
 
@@ -978,8 +981,14 @@ TDataModule* TScreen::DataModules(int index) const {
 int TScreen::Width() const { return WidgetBackend() ? WidgetBackend()->ScreenSize().cx : 1024; }
 int TScreen::Height() const { return WidgetBackend() ? WidgetBackend()->ScreenSize().cy : 768; }
 int TScreen::PixelsPerInch() const { return WidgetBackend() ? WidgetBackend()->ScreenPixelsPerInch() : 96; }
-std::vector<std::string> TScreen::Fonts() const {
-  return WidgetBackend() ? WidgetBackend()->FontNames() : std::vector<std::string>{};
+TStrings* TScreen::Fonts() const {
+  if (!FFonts) {
+    FFonts = New<TStringList>();
+    if (WidgetBackend())
+      for (const std::string& name : WidgetBackend()->FontNames()) FFonts->Add(name);
+    FFonts->SetSorted(true);
+  }
+  return FFonts;
 }
 
 void TScreen::AddForm(TCustomForm* f) {

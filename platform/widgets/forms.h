@@ -15,6 +15,8 @@ namespace qor {
 
 class TCustomActionList;
 class TMainMenu;
+class TStrings;
+class TStringList;
 
 // Modal results (and the answers of message boxes: IDOK 1 ... IDNO 7).
 using TModalResult = int;
@@ -283,7 +285,8 @@ class TApplication : public TComponent {
   void ProcessMessages();
   // Handles what is waiting or, when nothing is, runs the idle work and waits for the next event.
   void HandleMessage();
-  // Passes the exception being handled to OnException or shows it (EAbort stays silent).
+  // Passes the exception being handled to OnException or shows it (EAbort stays silent); does
+  // nothing where no exception is being handled.
   void HandleException(TObject* Sender);
   void ShowException(const Exception& E);
   void Idle();
@@ -294,8 +297,10 @@ class TApplication : public TComponent {
   bool Active() const;
   // Classic message box (MB_ flags); answers IDOK..IDNO. Built as our own form.
   int MessageBox(const std::string& Text, const std::string& Caption, int Flags = 0);
-  // Re-reads the process format settings (kept as they are: the start-up sequence sets them).
-  void UpdateFormatSettings() {}
+  // Whether the format settings follow the desktop's locale: stored and read back only; the
+  // start-up sequence sets the process format settings itself and follows no later change.
+  bool UpdateFormatSettings() const noexcept { return FUpdateFormatSettings; }
+  void SetUpdateFormatSettings(bool v) noexcept { FUpdateFormatSettings = v; }
 
   // Hints.
   const std::string& Hint() const noexcept { return FHint; }
@@ -350,6 +355,7 @@ class TApplication : public TComponent {
     TMessage Msg;
   };
   std::string FTitle;
+  bool FUpdateFormatSettings = true;
   bool FTerminated = false;
   TCustomForm* FMainForm = nullptr;
   std::function<void(TComponent*)> FCreatingRef;
@@ -384,7 +390,8 @@ class TScreen : public TComponent {
   int Width() const;
   int Height() const;
   int PixelsPerInch() const;
-  std::vector<std::string> Fonts() const;
+  // The names of the installed font families, sorted; the screen keeps the list (read once).
+  TStrings* Fonts() const;
 
  private:
   friend class TCustomForm;
@@ -401,6 +408,7 @@ class TScreen : public TComponent {
   std::vector<TDataModule*> FDataModules;
   TCustomForm* FActiveForm = nullptr;
   TCursor FCursor = crDefault;
+  mutable TStringList* FFonts = nullptr;
 };
 
 class TMouse {

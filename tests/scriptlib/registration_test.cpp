@@ -86,6 +86,195 @@ Const ssDouble = 6
 Const dupIgnore = 0
 Const dupAccept = 1
 Const dupError = 2
+# RegisterControlsBindings
+Proc TCONTROL.BRINGTOFRONT 2
+Proc TCONTROL.HIDE 2
+Proc TCONTROL.INVALIDATE 2
+Func TCONTROL.PERFORM 0 0 0
+Proc TCONTROL.REFRESH 2
+Proc TCONTROL.REPAINT 2
+Proc TCONTROL.SENDTOBACK 2
+Proc TCONTROL.SETBOUNDS 0 0 0 0
+Proc TCONTROL.SHOW 2
+Proc TCONTROL.UPDATE 2
+Prop TCONTROL.ALIGN rw
+Prop TCONTROL.CLIENTHEIGHT rw
+Prop TCONTROL.CLIENTWIDTH rw
+Prop TCONTROL.PARENT rw
+Prop TCONTROL.SHOWHINT rw
+Prop TCONTROL.VISIBLE rw
+Prop TCONTROL.ENABLED rw
+Func TWINCONTROL.CANFOCUS 2
+Func TWINCONTROL.CONTAINSCONTROL 0
+Func TWINCONTROL.FOCUSED 2
+Proc TWINCONTROL.INSERTCONTROL 0
+Proc TWINCONTROL.REMOVECONTROL 0
+Proc TWINCONTROL.SCALEBY 0 0
+Proc TWINCONTROL.SCROLLBY 0 0
+Proc TWINCONTROL.SETFOCUS 2
+Prop TWINCONTROL.CONTROLCOUNT ro
+Prop TWINCONTROL.SHOWING ro
+Prop TWINCONTROL.HELPCONTEXT rw
+Prop TWINControl.ALIGN rw
+Prop TControl.CAPTION rw
+Prop TWINControl.TEXT rw
+Prop TWINControl.COLOR rw
+Prop TWINControl.DRAGCURSOR rw
+Prop TWINControl.DRAGMODE rw
+Prop TWINControl.ENABLED rw
+Prop TWINControl.FONT rw
+Prop TWINControl.PARENTCOLOR rw
+Prop TWINControl.PARENTFONT rw
+Prop TWINControl.PARENTSHOWHINT rw
+Prop TWINControl.POPUPMENU rw
+Prop TWINControl.SHOWHINT rw
+Prop TWINControl.TABORDER rw
+Prop TWINControl.TABSTOP rw
+Prop TWINControl.VISIBLE rw
+Const clNavy = 8388608
+Const crDefault = 0
+Const crArrow = -2
+Const crCross = -3
+Const crSize = -22
+Const crIBeam = -4
+Const crHourglass = -11
+Const crDrag = -12
+Const alNone = 0
+Const alTop = 1
+Const alBottom = 2
+Const alLeft = 3
+Const alRight = 4
+Const alClient = 5
+Const dmAutomatic = 1
+Const dmManual = 0
+Const mbLeft = 0
+Const mbRight = 1
+Const mbMiddle = 2
+# RegisterDialogsBindings
+Func TCOMMONDIALOG.CREATE 0
+Func TOPENDIALOG.CREATE 0
+Func TOPENDIALOG.EXECUTE 2
+Prop TOPENDIALOG.FILES ro
+Prop TOPENDIALOG.HISTORYLIST rw
+Func TSAVEDIALOG.EXECUTE 2
+Func TCOLORDIALOG.CREATE 0
+Func TCOLORDIALOG.EXECUTE 2
+Func TFONTDIALOG.CREATE 0
+Func TFONTDIALOG.EXECUTE 2
+Func TFINDDIALOG.CREATE 0
+Proc TFINDDIALOG.CLOSEDIALOG 2
+Func TFINDDIALOG.EXECUTE 2
+Prop TFINDDIALOG.HANDLE ro
+Prop TFINDDIALOG.LEFT rw
+Prop TFINDDIALOG.TOP rw
+Func TREPLACEDIALOG.CREATE 0
+Func CREATEMESSAGEDIALOG 0 0 3
+Func MESSAGEDLG 0 0 3 0
+Func MESSAGEDLGPOS 0 0 3 0 0 0
+Proc SHOWMESSAGE 0
+Proc SHOWMESSAGEPOS 0 0 0
+Func INPUTBOX 0 0 0
+Func INPUTQUERY 0 0 1
+Const mtWarning = 0
+Const mtError = 1
+Const mtInformation = 2
+Const mtCustom = 4
+Const mtConfirmation = 3
+Const mbYes = 0
+Const mbNo = 1
+Const mbOK = 2
+Const mbCancel = 3
+Const mbAbort = 4
+Const mbRetry = 5
+Const mbIgnore = 6
+Const mbAll = 7
+Const mbHelp = 10
+Const clBlack = 0
+Const clGreen = 32768
+Const clGray = 8421504
+Const clRed = 255
+Const clBlue = 16711680
+Const clWhite = 16777215
+Const clMaroon = 128
+Const prAllPages = 0
+Const prSelection = 1
+Const prPageNums = 2
+# RegisterFormsBindings
+Func TFORM.CREATE 0
+Func TFORM.CREATENEW 0
+Proc TFORM.CASCADE 2
+Proc TFORM.CLOSE 2
+Func TFORM.CLOSEQUERY 2
+Proc TFORM.FOCUSCONTROL 0
+Proc TFORM.HIDE 2
+Proc TFORM.NEXT 2
+Proc TFORM.PREVIOUS 2
+Proc TFORM.RELEASE 2
+Proc TFORM.SHOW 2
+Func TFORM.SHOWMODAL 2
+Proc TFORM.TILE 2
+Prop TFORM.ACTIVE ro
+Prop TFORM.ACTIVEMDICHILD ro
+Prop TFORM.MODALRESULT rw
+Prop TFORM.MDICHILDCOUNT ro
+Func TDATAMODULE.CREATE 0
+Func TDATAMODULE.CREATENEW 0
+Prop TSCREEN.ACTIVECONTROL ro
+Prop TSCREEN.ACTIVEFORM ro
+Prop TSCREEN.CURSOR rw
+Prop TSCREEN.DATAMODULECOUNT ro
+Prop TSCREEN.FONTS ro
+Prop TSCREEN.HEIGHT ro
+Prop TSCREEN.PIXELSPERINCH ro
+Prop TSCREEN.WIDTH ro
+Prop TSCREEN.FORMCOUNT ro
+IProp TSCREEN.FORMS:TForm ro
+Proc TAPPLICATION.BRINGTOFRONT 2
+Proc TAPPLICATION.HANDLEEXCEPTION 0
+Proc TAPPLICATION.HANDLEMESSAGE 2
+Func TAPPLICATION.HELPCOMMAND 0 0
+Func TAPPLICATION.HELPCONTEXT 0
+Proc TAPPLICATION.PROCESSMESSAGES 2
+Prop TAPPLICATION.ACTIVE ro
+Prop TAPPLICATION.EXENAME ro
+Prop TAPPLICATION.HELPFILE rw
+Prop TAPPLICATION.HINT rw
+Prop TAPPLICATION.HINTCOLOR rw
+Prop TAPPLICATION.HINTPAUSE rw
+Prop TAPPLICATION.HINTSHORTPAUSE rw
+Prop TAPPLICATION.HINTHIDEPAUSE rw
+Func TAPPLICATION.MAINFORM:TForm 2
+Prop TAPPLICATION.SHOWHINT rw
+Prop TAPPLICATION.SHOWMAINFORM rw
+Prop TAPPLICATION.TITLE rw
+Prop TAPPLICATION.UPDATEFORMATSETTINGS rw
+Const caNone = 0
+Const caHide = 1
+Const caFree = 2
+Const caMinimize = 3
+Const fsNormal = 0
+Const fsMDIChild = 1
+Const fsMDIForm = 2
+Const fsStayOnTop = 3
+Const mrCancel = 2
+Const mrNone = 0
+Const mrOk = 1
+Const mrAbort = 3
+Const mrRetry = 4
+Const mrIgnore = 5
+Const mrYes = 6
+Const mrNo = 7
+Const mrAll = 8
+Const bsDialog = 3
+Const bsSingle = 1
+Const bsNone = 0
+Const bsSizeable = 2
+Const bsToolWindow = 4
+Const bsSizeToolWin = 5
+Const sbHorizontal = 0
+Const sbVertical = 1
+Const Application:TApplication = TApplication
+Proc TAPPLICATION.TERMINATE 2
 # RegisterMathBindings
 Func Abs 0
 Func Ln 0
@@ -223,6 +412,11 @@ Package TYEventPackage
 // The class lists, in order; each class is named before the members that name it as owner.
 const std::vector<std::string> ExpectedClasses = {
     "TList", "TComponent", "TStrings", "TStringList", "TPersistent",  // Classes
+    "TControl", "TWinControl", "TCustomControl",                       // Controls
+    "TCommonDialog", "TOpenDialog", "TSaveDialog", "TColorDialog", "TFontDialog", "TFindDialog",
+    "TReplaceDialog",                                                  // Dialogs
+    "TForm", "TApplication", "TScreen", "TScrollBox", "TDataModule",   // Forms
+    "TMainMenu", "TPopupMenu", "TBitBtn", "TSpeedButton", "TScrollBox", "TMenuItem",
     "TProgressItem", "TObjList", "TGV", "TQORZeosSPList", "TQORApp", "TQORRoot", "TTextStyles", "TTextStyle",
     "TQORListDesc", "TQORPropDesc", "TQORDescList", "tyUpdateLinks", "TY", "TQORLookup", "TQORLookupZeos",
     "TQORPanel", "TQORGroupBox", "TQORFilterGroupBox", "TSplitterPanel"};
@@ -231,7 +425,8 @@ std::string LineOf(const TRegistration& R) {
   std::string s = R.Kind + " " + R.Name;
   if (R.Kind == "Proc" || R.Kind == "Func") s += " " + R.Codes;
   if (R.Kind == "Prop" || R.Kind == "IProp") s += R.ReadOnly ? " ro" : " rw";
-  if (R.Kind == "Const") s += " = " + VarToStr(R.Value);
+  // An object constant by its class (its reference differs from run to run).
+  if (R.Kind == "Const") s += " = " + (VariantToObject(R.Value) ? VariantToObject(R.Value)->ClassName() : VarToStr(R.Value));
   if (std::string help = R.Help(); !help.empty()) s += " | " + help;
   return s;
 }
@@ -315,6 +510,9 @@ TEST(Registration, TheFiguresOfEachRegisterProcedure) {
     return f;
   };
   EXPECT_EQ(count(e.Parts["RegisterClassesBindings"]), (Figures{21, 17, 10, 6, 10}));
+  EXPECT_EQ(count(e.Parts["RegisterControlsBindings"]), (Figures{14, 4, 26, 0, 19}));
+  EXPECT_EQ(count(e.Parts["RegisterDialogsBindings"]), (Figures{3, 16, 5, 0, 24}));
+  EXPECT_EQ(count(e.Parts["RegisterFormsBindings"]), (Figures{14, 9, 25, 1, 26}));
   EXPECT_EQ(count(e.Parts["RegisterMathBindings"]), (Figures{0, 7, 0, 0, 0}));
   EXPECT_EQ(count(e.Parts["RegisterSystemBindings"]), (Figures{15, 23, 0, 0, 1}));
   EXPECT_EQ(count(e.Parts["RegisterSysUtilsBindings"]), (Figures{3, 22, 0, 0, 0}));
@@ -347,9 +545,16 @@ TEST(Registration, RegisteredMembersReplaceThePublishedPropertiesOfTheirClass) {
       for (const auto& p : n->OwnProps())
         if (SameText(p->Name, member)) replaced.push_back(r->Name);
   }
-  const std::vector<std::string> expected = {"TLIST.COUNT",         "TSTRINGS.COMMATEXT",     "TSTRINGS.COUNT",
-                                             "TSTRINGS.TEXT",       "TSTRINGLIST.DUPLICATES", "TSTRINGLIST.SORTED",
-                                             "TGV.SCOPE"};
+  const std::vector<std::string> expected = {
+      "TLIST.COUNT", "TSTRINGS.COMMATEXT", "TSTRINGS.COUNT", "TSTRINGS.TEXT", "TSTRINGLIST.DUPLICATES",
+      "TSTRINGLIST.SORTED",
+      // Controls, Dialogs, Forms: 23 published by their own class.
+      "TCONTROL.ALIGN", "TCONTROL.SHOWHINT", "TCONTROL.VISIBLE", "TCONTROL.ENABLED", "TControl.CAPTION",
+      "TWINControl.TABORDER", "TWINControl.TABSTOP", "TOPENDIALOG.FILES", "TOPENDIALOG.HISTORYLIST",
+      "TSCREEN.ACTIVECONTROL", "TSCREEN.ACTIVEFORM", "TSCREEN.CURSOR", "TSCREEN.DATAMODULECOUNT", "TSCREEN.HEIGHT",
+      "TSCREEN.PIXELSPERINCH", "TSCREEN.WIDTH", "TSCREEN.FORMCOUNT", "TAPPLICATION.EXENAME", "TAPPLICATION.HINT",
+      "TAPPLICATION.HINTCOLOR", "TAPPLICATION.MAINFORM:TForm", "TAPPLICATION.SHOWHINT", "TAPPLICATION.TITLE",
+      "TGV.SCOPE"};
   EXPECT_EQ(replaced, expected);
 }
 
@@ -365,6 +570,8 @@ TEST(Registration, TheCodesReachTheEngineAsRoutineClasses) {
       {"", "Print", "TProcedureCls_3"},
       {"", "DecodeDate", "TProcedureCls_0111"},
       {"", "ROUNDSUM", "TFunctionCls_000_Variant"},
+      {"", "MESSAGEDLG", "TFunctionCls_0030_Variant"},
+      {"TApplication", "MAINFORM", "TFunctionCls_2_TForm"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Member);

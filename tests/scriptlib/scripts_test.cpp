@@ -22,50 +22,12 @@
 #include "scriptlib/h_roundsum.h"
 #include "scriptlib/h_system.h"
 #include "scriptlib/h_sysutils.h"
+#include "tests/scriptlib/scriptfixture.h"
 
 namespace qor {
 namespace {
 
-class ScriptLib : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Output = New<TStringList>();
-    PrintOutputHook = Output;
-  }
-  void TearDown() override {
-    PrintOutputHook = nullptr;
-    PrintErrorHook = nullptr;
-    Output->Free();
-  }
-  // Compiles the program text and runs its main block; the printed lines, or the error's message
-  // after them.
-  std::string Run(const std::string& Text) {
-    Output->Clear();
-    auto* root = static_cast<TRootCls*>(RootCls);
-    TAutoFree<TEntryItem> entry(New<TEntryItem>(root));
-    entry->SetCls(root->ProgramCls());
-    root->PutItem("Program", entry.get());
-    std::string out;
-    try {
-      TStringStream stream(Text);
-      TAutoFree<TClsCompiler> compiler(CompilerClass(&stream));
-      compiler->CompileText(entry.get());
-      Variant args[2], result;
-      entry->Call(nullptr, args, 0, result);
-    } catch (const Exception& e) {
-      out = "error: " + e.Message();
-    }
-    std::string lines;
-    for (int i = 0; i < Output->Count(); ++i) lines += Output->Strings(i) + "\n";
-    return lines + out;
-  }
-  Variant Eval(const std::string& Expr) {
-    Variant r;
-    RootEnv->ClsRoot->Execute(nullptr, "Result := " + Expr + ";", r);
-    return r;
-  }
-  TStringList* Output = nullptr;
-};
+using ScriptLib = test::ScriptTest;
 
 TEST_F(ScriptLib, ACyrillicStringListIsMadeSortedSearchedSavedReadBackAndFreed) {
   const std::string file = GetTempDir() + "qor-scriptlib-" + std::to_string(::getpid()) + ".txt";

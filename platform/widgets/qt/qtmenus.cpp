@@ -1,8 +1,10 @@
-// The program's executors of menus and common dialogs: Qt's own menu and file dialog widgets,
-// built from the model when they are shown.
+// The program's executors of menus and common dialogs: Qt's own menu, file, colour and font
+// dialog widgets, built from the model when they are shown.
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -124,9 +126,41 @@ QString QtFilter(const TOpenDialog* d) {
   return parts.join(";;");
 }
 
+std::string TitleOf(const TCommonDialog* d) { return d->Title().empty() ? d->DefaultTitle() : d->Title(); }
+
+bool ExecuteColor(TColorDialog* d) {
+  QColorDialog dlg(ToQColor(ColorToRGB(d->Color())), QApplication::activeWindow());
+  dlg.setOption(QColorDialog::DontUseNativeDialog, true);
+  dlg.setWindowTitle(QString::fromStdString(TitleOf(d)));
+  if (dlg.exec() != QDialog::Accepted) return false;
+  QColor c = dlg.selectedColor();
+  d->SetColor(RGB(c.red(), c.green(), c.blue()));
+  return true;
+}
+
+bool ExecuteFont(TFontDialog* d) {
+  QFontDialog dlg(ToQFont(d->Font()->Data()), QApplication::activeWindow());
+  dlg.setOption(QFontDialog::DontUseNativeDialog, true);
+  dlg.setWindowTitle(QString::fromStdString(TitleOf(d)));
+  if (dlg.exec() != QDialog::Accepted) return false;
+  QFont f = dlg.selectedFont();
+  TFont* font = d->Font();
+  font->SetName(f.family().toStdString());
+  if (f.pointSize() > 0) font->SetSize(f.pointSize());
+  TFontStyles style;
+  if (f.bold()) style.Include(fsBold);
+  if (f.italic()) style.Include(fsItalic);
+  if (f.underline()) style.Include(fsUnderline);
+  if (f.strikeOut()) style.Include(fsStrikeOut);
+  font->SetStyle(style);
+  return true;
+}
+
 class TQtDialogExecutor : public TDialogExecutor {
  public:
   bool Execute(TCommonDialog* Dialog) override {
+    if (auto* c = Cast<TColorDialog>(Dialog)) return ExecuteColor(c);
+    if (auto* f = Cast<TFontDialog>(Dialog)) return ExecuteFont(f);
     auto* d = Cast<TOpenDialog>(Dialog);
     if (!d) return false;
     QFileDialog dlg(QApplication::activeWindow());

@@ -31,10 +31,16 @@ std::deque<std::string>& MenuAnswers() {
   static auto* q = new std::deque<std::string>();
   return *q;
 }
-// Dialog answers: the file names, or nothing for cancel.
+// Dialog answers: the file names, a colour or a font, or nothing for cancel.
 struct TDialogAnswer {
+  enum TKind : std::uint8_t { Files, Color, Font };
   bool Ok = false;
   std::vector<std::string> Names;
+  TKind Kind = Files;
+  TColor ColorValue = 0;
+  std::string FontName;
+  int FontSize = 0;
+  TFontStyles FontStyle;
 };
 std::deque<TDialogAnswer>& DialogAnswers() {
   static auto* q = new std::deque<TDialogAnswer>();
@@ -172,8 +178,24 @@ class TTestDialogExecutor : public TDialogExecutor {
     TDialogAnswer a = std::move(DialogAnswers().front());
     DialogAnswers().pop_front();
     if (!a.Ok) return false;
-    if (auto* d = Cast<TOpenDialog>(Dialog))
-      for (const std::string& n : a.Names) d->Files()->Add(n);
+    static const char* const kinds[] = {"file names", "a colour", "a font"};
+    auto* files = Cast<TOpenDialog>(Dialog);
+    auto* colors = Cast<TColorDialog>(Dialog);
+    auto* fonts = Cast<TFontDialog>(Dialog);
+    if ((a.Kind == TDialogAnswer::Files && !files) || (a.Kind == TDialogAnswer::Color && !colors) ||
+        (a.Kind == TDialogAnswer::Font && !fonts)) {
+      std::string d = std::string("A dialog answered with ") + kinds[a.Kind] + " is a " + Dialog->ClassName();
+      Failures().push_back(d);
+      throw EModalNotAnswered(d);
+    }
+    if (files)
+      for (const std::string& n : a.Names) files->Files()->Add(n);
+    if (colors) colors->SetColor(a.ColorValue);
+    if (fonts) {
+      fonts->Font()->SetName(a.FontName);
+      fonts->Font()->SetSize(a.FontSize);
+      fonts->Font()->SetStyle(a.FontStyle);
+    }
     return true;
   }
 };
@@ -392,7 +414,28 @@ int PendingAnswers() { return int(Answers().size() + MenuAnswers().size() + Dial
 
 void AnswerMenu(const std::string& captionPath) { MenuAnswers().push_back(captionPath); }
 void AnswerMenuDismiss() { MenuAnswers().push_back(""); }
-void AnswerFiles(const std::vector<std::string>& names) { DialogAnswers().push_back(TDialogAnswer{true, names}); }
+void AnswerFiles(const std::vector<std::string>& names) {
+  TDialogAnswer a;
+  a.Ok = true;
+  a.Names = names;
+  DialogAnswers().push_back(a);
+}
+void AnswerColor(TColor color) {
+  TDialogAnswer a;
+  a.Ok = true;
+  a.Kind = TDialogAnswer::Color;
+  a.ColorValue = color;
+  DialogAnswers().push_back(a);
+}
+void AnswerFont(const std::string& name, int size, TFontStyles style) {
+  TDialogAnswer a;
+  a.Ok = true;
+  a.Kind = TDialogAnswer::Font;
+  a.FontName = name;
+  a.FontSize = size;
+  a.FontStyle = style;
+  DialogAnswers().push_back(a);
+}
 void AnswerDialogCancel() { DialogAnswers().push_back(TDialogAnswer{}); }
 
 void ScrollBarAction(TWinControl* control, int bar, int sbCode, int pos) {

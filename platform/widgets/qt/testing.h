@@ -78,6 +78,9 @@ void AnswerMenuDismiss();
 // Common dialogs: a file dialog answered with these names (OK), or cancelled; any dialog that
 // nobody answered fails the test with its title.
 void AnswerFiles(const std::vector<std::string>& names);
+// A colour dialog answered with this colour, a font dialog with this font (OK).
+void AnswerColor(TColor color);
+void AnswerFont(const std::string& name, int size, TFontStyles style = {});
 void AnswerDialogCancel();
 // All answers still queued (modal forms, menus and dialogs).
 int PendingAnswers();
