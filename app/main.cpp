@@ -70,16 +70,8 @@ int main(int argc, char** argv) {
   Trace("units");
   TFirstPaint firstPaint;
   if (Tracing) app.installEventFilter(&firstPaint);
-  int rc = 0;
-  try {
-    qor::StartProgram(Trace);
-    // The main window makes the options form and reads the command line as it is constructed.
-    qor::Application->CreateForm(qor::BrowForm);
-    Trace("BrowForm");
-  } catch (const qor::Exception& e) {
-    qor::ShowExceptionWarning("", &e);
-    rc = 1;
-  }
+  // The main window makes the options form and reads the command line as it is constructed.
+  const int rc = qor::StartMainWindow(qor::TBrowForm::StaticClass(), Trace);
   if (rc == 0) qor::Application->Run();
   qor::StopProgram();
   qor::DoneShellUnits();

@@ -1,6 +1,7 @@
 #include "shell/qorshellinit.h"
 
 #include "controls/qorcontrolsinit.h"
+#include "core/qormessages.h"
 #include "platform/widgets/forms.h"
 #include "shell/qoradm.h"
 #include "shell/qorbasedfr.h"
@@ -105,6 +106,18 @@ void StartProgram(void (*Step)(const char* Name)) {
   if (Step) Step("QORMainDM");
   Application->CreateForm(MainDM);
   if (Step) Step("MainDM");
+}
+
+int StartMainWindow(TClass MainClass, void (*Step)(const char* Name)) {
+  try {
+    StartProgram(Step);
+    Application->CreateForm(MainClass, [](TComponent* c) { BrowForm = Cast<TBrowForm>(c); });
+    if (Step) Step("BrowForm");
+    return 0;
+  } catch (const Exception& e) {
+    ShowExceptionWarning("", &e);
+    return 1;
+  }
 }
 
 void StopProgram() {

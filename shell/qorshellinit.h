@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/classes/typinfo.h"
+
 namespace qor {
 
 // Idempotent: a second call does nothing until DoneShellUnits. The graphics backend must be up
@@ -21,6 +23,11 @@ const std::vector<std::string>& ShellUnitsStarted();
 // the main data module. Step, when given, hears the name of each module made (the start-up's
 // timing names the slow one).
 void StartProgram(void (*Step)(const char* Name) = nullptr);
+// StartProgram, then the main window, an instance of MainClass (the browser window in the program),
+// which reads the command line as it is made. A failure of either is shown through the warning of
+// the exception hook and answers 1, the program's exit code: it did not start, and nobody may read
+// that as a success. Answers 0 when the window stands.
+int StartMainWindow(TClass MainClass, void (*Step)(const char* Name) = nullptr);
 // Frees what StartProgram made, newest first.
 void StopProgram();
 

@@ -16,6 +16,7 @@
 #include "platform/widgets/images.h"
 #include "platform/widgets/qt/testing.h"
 #include "shell/qorbasef.h"
+#include "shell/qorbrowf.h"
 #include "shell/qormaindm.h"
 #include "shell/qormainf.h"
 #include "shell/qormdm.h"
@@ -162,6 +163,29 @@ TEST_F(StartUp, DerivedFormWithoutItsOwnTextFailsWhenDemanded) {
   TAutoFree<TBaseForm> b(New<TBaseForm>(nullptr));
   EXPECT_EQ(b->Caption(), "Base Form");
   RequireDerivedFormResource = false;
+}
+
+// A main window class without a form text of its own: its construction fails as the program's
+// would when its window cannot be made.
+class TNoTextBrowForm : public TBrowForm {
+  QOR_CLASS(TNoTextBrowForm, TBrowForm)
+  using TBrowForm::TBrowForm;
+};
+
+TEST_F(StartUp, AMainWindowThatCannotBeMadeIsShownAndEndsWithExitCode1) {
+  static bool defined = false;
+  if (!defined) {
+    defined = true;
+    DefineClass<TNoTextBrowForm>();
+  }
+  std::string shown;
+  testing::AnswerModal([&](TCustomForm* box) {
+    shown = testing::DescribeForm(box);
+    box->SetModalResult(mrOk);
+  });
+  EXPECT_EQ(StartMainWindow(TNoTextBrowForm::StaticClass()), 1);
+  EXPECT_NE(shown.find("Resource TNoTextBrowForm not found"), std::string::npos) << shown;
+  EXPECT_EQ(BrowForm, nullptr);
 }
 
 }  // namespace
