@@ -5,21 +5,21 @@
 #include "core/qorcls.h"
 #include "core/qorparam.h"
 #include "scriptlib/h_classes.h"
+#include "scriptlib/h_db.h"
 #include "scriptlib/h_math.h"
 #include "scriptlib/h_roundsum.h"
+#include "scriptlib/h_routines.h"
 #include "scriptlib/h_system.h"
 #include "scriptlib/h_sysutils.h"
 
 namespace qor {
 
 void RegisterControlsBindings() {}
-void RegisterDBBindings() {}
 void RegisterDBCtrlsBindings() {}
 void RegisterDialogsBindings() {}
 void RegisterExtCtrlsBindings() {}
 void RegisterFormsBindings() {}
 void RegisterStdCtrlsBindings() {}
-void RegisterRoutineBindings() {}
 
 void RegisterScriptLibrary() {
   RegisterClassesBindings();

@@ -12,13 +12,11 @@ void RegisterScriptLibrary();
 
 // Register procedures whose libraries have no bindings yet.
 void RegisterControlsBindings();
-void RegisterDBBindings();
 void RegisterDBCtrlsBindings();
 void RegisterDialogsBindings();
 void RegisterExtCtrlsBindings();
 void RegisterFormsBindings();
 void RegisterStdCtrlsBindings();
-void RegisterRoutineBindings();
 
 // Registers the class list TQORPanel, TQORGroupBox, TQORFilterGroupBox, TSplitterPanel; no
 // members (scripts reach the published properties and the ancestors' members).

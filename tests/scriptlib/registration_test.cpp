@@ -12,6 +12,7 @@
 #include "platform/rtl/ustrings.h"
 #include "script/qorcodeh.h"
 #include "tests/scriptlib/recorder.h"
+#include "tests/scriptlib/registration_lib2.h"
 
 namespace qor {
 namespace {
@@ -86,6 +87,7 @@ Const ssDouble = 6
 Const dupIgnore = 0
 Const dupAccept = 1
 Const dupError = 2
+)" QOR_EXPECTED_DB_BINDINGS R"(
 # RegisterMathBindings
 Func Abs 0
 Func Ln 0
@@ -166,6 +168,7 @@ Func ROUNDSUM2 0 0
 Func ROUNDSUM3 0 0
 Func ROUNDSUM4 0 0
 Func ROUNDSUM 0 0 0
+)" QOR_EXPECTED_ROUTINE_BINDINGS R"(
 # QORParams
 Func QORParams:TStringList 2
 # RegisterProgressBindings
@@ -223,6 +226,7 @@ Package TYEventPackage
 // The class lists, in order; each class is named before the members that name it as owner.
 const std::vector<std::string> ExpectedClasses = {
     "TList", "TComponent", "TStrings", "TStringList", "TPersistent",  // Classes
+    QOR_EXPECTED_DB_CLASSES,
     "TProgressItem", "TObjList", "TGV", "TQORZeosSPList", "TQORApp", "TQORRoot", "TTextStyles", "TTextStyle",
     "TQORListDesc", "TQORPropDesc", "TQORDescList", "tyUpdateLinks", "TY", "TQORLookup", "TQORLookupZeos",
     "TQORPanel", "TQORGroupBox", "TQORFilterGroupBox", "TSplitterPanel"};
@@ -319,6 +323,8 @@ TEST(Registration, TheFiguresOfEachRegisterProcedure) {
   EXPECT_EQ(count(e.Parts["RegisterSystemBindings"]), (Figures{15, 23, 0, 0, 1}));
   EXPECT_EQ(count(e.Parts["RegisterSysUtilsBindings"]), (Figures{3, 22, 0, 0, 0}));
   EXPECT_EQ(count(e.Parts["RegisterRoundSumBindings"]), (Figures{0, 5, 0, 0, 0}));
+  EXPECT_EQ(count(e.Parts["RegisterDBBindings"]), (Figures{36, 19, 57, 1, 38}));
+  EXPECT_EQ(count(e.Parts["RegisterRoutineBindings"]), (Figures{1, 23, 0, 6, 0}));
   // The shell's own registrations before the panel classes: 40 names and two event packages.
   std::size_t names = 0;
   for (const char* part : {"RegisterProgressBindings", "RegisterGlobalsBindings", "RegisterAppBindings"})
@@ -349,6 +355,7 @@ TEST(Registration, RegisteredMembersReplaceThePublishedPropertiesOfTheirClass) {
   }
   const std::vector<std::string> expected = {"TLIST.COUNT",         "TSTRINGS.COMMATEXT",     "TSTRINGS.COUNT",
                                              "TSTRINGS.TEXT",       "TSTRINGLIST.DUPLICATES", "TSTRINGLIST.SORTED",
+                                             QOR_EXPECTED_DB_REPLACED,
                                              "TGV.SCOPE"};
   EXPECT_EQ(replaced, expected);
 }
