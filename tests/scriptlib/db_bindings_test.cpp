@@ -195,6 +195,36 @@ end.)"),
             "error: Parameter 'NONE' not found\nProgram.115:tiConstEntry");
 }
 
+TEST_F(DBBindings, LookupMoveByFieldNamesDataSourcesAndTypedParameters) {
+  TAutoFree<TDataSource> src(New<TDataSource>(nullptr));
+  src->SetDataSet(DS);
+  TGlobalVariables::Instance()->SetObject("SRC", src.get(), nullptr);
+  EXPECT_EQ(Run(R"(
+var ds: TDataSet; src: TDataSource; sl: TStringList; ps: TParams; p: TParam;
+begin
+  ds := GetGlobalObject('DS', nil);
+  src := GetGlobalObject('SRC', nil);
+  Print([1, VarToStr(ds.Lookup('ID', 7, 'NAME'))]);
+  ds.First;
+  Print([3, IntToStr(ds.MoveBy(5)), ' ', ds.AsString['ID']]);
+  sl := TStringList.Create;
+  ds.GetFieldNames(sl);
+  Print([1, sl.CommaText]);
+  sl.Free;
+  Print([3, VarToStr(src.IsLinkedTo(ds)), ' ', VarToStr(src.DataSet.FieldCount)]);
+  ps := TParams.Create;
+  p := ps.CreateParam(ftUnknown, 'S', ptInput);
+  p.AsBCD := 12.5;
+  Print([3, IntToStr(p.DataType), ' ', VarToStr(p.AsBCD)]);
+  p.AsWord := 7;
+  Print([3, IntToStr(p.DataType), ' ', IntToStr(p.GetDataSize)]);
+  p.AsDate := EncodeDate(2024, 2, 29);
+  Print([3, IntToStr(p.DataType), ' ', FormatDateTime('dd.mm.yyyy', p.AsDateTime)]);
+  ps.Free;
+end.)"),
+            "Имя 7\n5 6\nID,NAME,SUM,BIG\nTrue 4\n8 12.5\n4 2\n9 29.02.2024\n");
+}
+
 TEST_F(DBBindings, TooManyRecordValuesAreRefusedBeforeTheDatasetChanges) {
   std::string values = "[102";
   for (int i = 0; i < 102; ++i) values += ", 1";
