@@ -282,6 +282,8 @@ int WeekDayMondayFirst(TDateTime D) { return DayOfWeek(D - 1); }
 // Numbers and texts.
 
 double SqrPow(double Value, double Pow) {
+  // Zero to a positive power is zero, as arithmetic says; the logarithm is never taken of it.
+  if (Value == 0 && Pow > 0) return 0;
   if (!(Value > 0)) throw EInvalidOp(Format("SqrPow: логарифм числа %s не определен", {FloatToStr(Value)}));
   return std::exp(std::log(Value) * Pow);
 }

@@ -117,7 +117,8 @@ int WeekDayMondayFirst(TDateTime D);
 // ---------------------------------------------------------------------------------------------
 // Numbers and texts.
 
-// Exp(Ln(Value) * Pow); a Value of 0 or less raises EInvalidOp.
+// Exp(Ln(Value) * Pow); 0 to a positive power is 0. A negative Value, and 0 to a power of 0 or
+// below, raise EInvalidOp.
 double SqrPow(double Value, double Pow);
 bool IsFloatStr(std::string_view S);
 double TextToFloatDef(std::string_view S, double Default);

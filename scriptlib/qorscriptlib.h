@@ -11,11 +11,9 @@ namespace qor {
 void RegisterScriptLibrary();
 
 // Register procedures whose libraries have no bindings yet.
-void RegisterDBBindings();
 void RegisterDBCtrlsBindings();
 void RegisterExtCtrlsBindings();
 void RegisterStdCtrlsBindings();
-void RegisterRoutineBindings();
 
 // Registers the class list TQORPanel, TQORGroupBox, TQORFilterGroupBox, TSplitterPanel; no
 // members (scripts reach the published properties and the ancestors' members).

@@ -1,7 +1,8 @@
 // The library's bound calls beside a call of a script function, and what registering the library
 // costs the program's start-up.
 //
-//   build/bench/bench/scriptlib/scriptlib_bench                  the calls (Google Benchmark)
+//   build/bench/bench/scriptlib/scriptlib_bench                  the calls and the dataset walk
+//       (Google Benchmark)
 //   build/bench/bench/scriptlib/scriptlib_bench --registration   the registration: each register
 //       procedure timed once, cold, in a fresh process after the script engine's start-up; the
 //       median of 9 processes, class lists apart from the members.
@@ -23,12 +24,15 @@
 #include "platform/classes/lists.h"
 #include "platform/classes/streams.h"
 #include "platform/classes/strings.h"
+#include "platform/db/memds.h"
 #include "platform/rtl/memory.h"
 #include "script/qorcodeh.h"
 #include "script/qorscriptinit.h"
 #include "scriptlib/h_classes.h"
+#include "scriptlib/h_db.h"
 #include "scriptlib/h_math.h"
 #include "scriptlib/h_roundsum.h"
+#include "scriptlib/h_routines.h"
 #include "scriptlib/h_system.h"
 #include "scriptlib/h_sysutils.h"
 #include "scriptlib/qorscriptlib.h"
@@ -77,6 +81,18 @@ begin
   Result := N
 end;
 
+function BenchWalk(ds: TDataSet): Integer;
+var s: Double;
+begin
+  s := 0;
+  ds.First;
+  while not ds.Eof do begin
+    s := s + ds.FieldByName('ID').AsInteger + ds.F['N'];
+    ds.Next;
+  end;
+  Result := s
+end;
+
 begin end.
 )";
 
@@ -114,6 +130,33 @@ void BM_Length1M(benchmark::State& s) { RunLoop(s, "BenchLength", 3LL * Calls); 
 void BM_StringListCount1M(benchmark::State& s) { RunLoop(s, "BenchCount", Calls); }
 void BM_StringListStrings1M(benchmark::State& s) { RunLoop(s, "BenchStrings", Calls); }
 
+// A script walks 100,000 rows of the in-memory dataset, reading two fields a row: one through
+// FieldByName(...).AsInteger, one through ds.F[...].
+void BM_DataSetWalk100k(benchmark::State& state) {
+  StartEngine();
+  constexpr int Rows = 100'000;
+  TAutoFree<TMemDataSet> ds(New<TMemDataSet>(nullptr));
+  ds->FieldDefs()->Add("ID", ftInteger);
+  ds->FieldDefs()->Add("N", ftInteger);
+  ds->CreateDataSet();
+  std::int64_t expect = 0;
+  for (int i = 1; i <= Rows; ++i) {
+    ds->AppendRowValues({Variant(i), Variant(i % 7)});
+    expect += i + i % 7;
+  }
+  auto* e = Cast<TEntryItem>(RootCls->FindItem("BenchWalk"));
+  Variant args[2];
+  ObjectToVariant(ds.get(), args[0]);
+  for (auto _ : state) {
+    Variant r;
+    e->Call(nullptr, args, 0, r);
+    if (r.AsInt64() != expect) state.SkipWithError("wrong result");
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetItemsProcessed(state.iterations() * Rows);
+}
+
+BENCHMARK(BM_DataSetWalk100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptCall1M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Length1M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StringListCount1M)->Unit(benchmark::kMillisecond);

@@ -2,7 +2,9 @@
 #include <algorithm>
 
 #include "platform/classes/streams.h"
+#include "platform/classes/strings.h"
 #include "platform/db/db.h"
+#include "platform/db/filterexpr.h"
 #include "platform/db/params.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/ustrings.h"
@@ -749,10 +751,10 @@ void TDataSet::Delete() {
   DoAfterScroll();
 }
 
-void TDataSet::SetFields(std::initializer_list<Variant> Values) {
+void TDataSet::SetFields(std::span<const Variant> Values) {
+  if (int(Values.size()) > FieldCount()) DatabaseError("More values than fields", this);
   int i = 0;
   for (const Variant& v : Values) {
-    if (i >= FieldCount()) DatabaseError("More values than fields", this);
     TField* f = FFields->Fields(i++);
     if (v.IsEmpty()) continue;
     if (v.IsNull())
@@ -762,7 +764,9 @@ void TDataSet::SetFields(std::initializer_list<Variant> Values) {
   }
 }
 
-void TDataSet::AppendRecord(std::initializer_list<Variant> Values) {
+void TDataSet::AppendRecord(std::span<const Variant> Values) {
+  // Too many values are refused before the dataset changes state.
+  if (int(Values.size()) > FieldCount()) DatabaseError("More values than fields", this);
   Append();
   try {
     SetFields(Values);
@@ -773,7 +777,8 @@ void TDataSet::AppendRecord(std::initializer_list<Variant> Values) {
   }
 }
 
-void TDataSet::InsertRecord(std::initializer_list<Variant> Values) {
+void TDataSet::InsertRecord(std::span<const Variant> Values) {
+  if (int(Values.size()) > FieldCount()) DatabaseError("More values than fields", this);
   Insert();
   try {
     SetFields(Values);
@@ -1009,15 +1014,18 @@ void TDataSet::CalculateFields(TRecBuffer* Buffer) {
   DoOnCalcFields();
 }
 
-bool TDataSet::RecordFilter(TRecBuffer* Buffer) {
-  if (!OnFilterRecord.Assigned()) return true;
+bool TDataSet::RecordFilter(TRecBuffer* Buffer) { return AcceptRecord(Buffer, FFiltered ? FFilterExpr.get() : nullptr); }
+
+bool TDataSet::AcceptRecord(TRecBuffer* Buffer, const TFilterExpr* Expr) {
+  if (!Expr && !OnFilterRecord.Assigned()) return true;
   bool accept = true;
   const TDataSetState old = SetTempState(dsFilter);
   TRecBuffer* oldFilter = FFilterBuffer;
   FFilterBuffer = Buffer;
   try {
     GetCalcFields(Buffer);
-    OnFilterRecord(this, accept);
+    if (Expr) accept = Expr->Accepts(this);
+    if (accept && OnFilterRecord.Assigned()) OnFilterRecord(this, accept);
   } catch (...) {
     FFilterBuffer = oldFilter;
     RestoreState(old);
@@ -1028,26 +1036,73 @@ bool TDataSet::RecordFilter(TRecBuffer* Buffer) {
   return accept;
 }
 
-namespace {
-[[noreturn]] void FilterNotEvaluated(const std::string& Filter, TComponent* DataSet) {
-  DatabaseError("Filter expressions are not evaluated: '" + Filter + "' cannot filter the records", DataSet);
-}
-}  // namespace
-
 void TDataSet::SetFilter(const std::string& v) {
   if (FFilter == v) return;
-  if (FFiltered && !v.empty()) FilterNotEvaluated(v, this);
+  // Read first: a text nothing can read never becomes a filter that lets every record through.
+  std::shared_ptr<const TFilterExpr> expr = FFiltered && !v.empty() ? TFilterExpr::Parse(v, this) : nullptr;
   FFilter = v;
+  if (!FFiltered) return;
+  FFilterExpr = std::move(expr);
+  if (Active()) {
+    CheckBrowseMode();
+    FilterChanged();
+  }
 }
 
 void TDataSet::SetFiltered(bool v) {
   if (FFiltered == v) return;
-  if (v && !FFilter.empty()) FilterNotEvaluated(FFilter, this);
+  if (v && !FFilter.empty()) FFilterExpr = TFilterExpr::Parse(FFilter, this);
+  if (!v) FFilterExpr.reset();
   FFiltered = v;
   if (Active()) {
     CheckBrowseMode();
     FilterChanged();
   }
+}
+
+bool TDataSet::FindRecord(bool Restart, bool GoForward) {
+  CheckBrowseMode();
+  FFound = false;
+  std::shared_ptr<const TFilterExpr> expr = FFilterExpr;
+  if (!expr && !FFilter.empty()) expr = TFilterExpr::Parse(FFilter, this);
+  if (!Active() || IsEmpty()) return false;
+  const int step = GoForward ? 1 : -1;
+  const TBookmark start = GetBookmark();
+  DisableControls();
+  try {
+    bool more = true;
+    if (Restart) {
+      if (GoForward) First();
+      else Last();
+    } else {
+      more = MoveBy(step) != 0;
+    }
+    while (more && !IsEmpty()) {
+      if (AcceptRecord(ActiveBuffer(), expr.get())) {
+        FFound = true;
+        break;
+      }
+      more = MoveBy(step) != 0;
+    }
+    if (!FFound && !start.empty()) GotoBookmark(start);
+  } catch (...) {
+    EnableControls();
+    throw;
+  }
+  EnableControls();
+  return FFound;
+}
+
+void TDataSet::GetFieldNames(TStrings* List) const {
+  List->BeginUpdate();
+  try {
+    List->Clear();
+    for (TField* f : FFields->List()) List->Add(f->FieldName());
+  } catch (...) {
+    List->EndUpdate();
+    throw;
+  }
+  List->EndUpdate();
 }
 
 void TDataSet::FilterChanged() {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,7 @@ class TParams;
 class TStream;
 class TStrings;
 class TMasterParamsLink;
+class TFilterExpr;
 
 enum TFieldKind : std::uint8_t { fkData, fkCalculated, fkLookup, fkInternalCalc, fkAggregate };
 
@@ -287,6 +289,8 @@ class TField : public TComponent {
   // True when the character may be typed into the field's editor.
   virtual bool IsValidChar(char32_t c) const;
   void FocusControl();
+  // True when the dataset's current index orders by this field.
+  bool IsIndexField() const;
 
   // ---- lookup fields
   const std::string& KeyFields() const noexcept { return FKeyFields; }
@@ -297,6 +301,9 @@ class TField : public TComponent {
   void SetLookupKeyFields(const std::string& v);
   const std::string& LookupResultField() const noexcept { return FLookupResultField; }
   void SetLookupResultField(const std::string& v);
+  // Our lookup fields keep no list: each reads the lookup dataset when a record is read, so the
+  // refresh reads the records held again (browsing only: no pending edit is touched).
+  void RefreshLookupList();
 
   void Assign(TPersistent* Source) override;
   std::string GetNamePath() const override;
@@ -790,9 +797,13 @@ class TDataSet : public TComponent {
   void Cancel();
   void Delete();
   // The values in field order (Null or Empty leave a field null); Post follows.
-  void AppendRecord(std::initializer_list<Variant> Values);
-  void InsertRecord(std::initializer_list<Variant> Values);
-  void SetFields(std::initializer_list<Variant> Values);
+  void AppendRecord(std::initializer_list<Variant> Values) { AppendRecord(std::span<const Variant>(Values)); }
+  void InsertRecord(std::initializer_list<Variant> Values) { InsertRecord(std::span<const Variant>(Values)); }
+  void SetFields(std::initializer_list<Variant> Values) { SetFields(std::span<const Variant>(Values)); }
+  void AppendRecord(std::span<const Variant> Values);
+  void InsertRecord(std::span<const Variant> Values);
+  // More values than fields raise "More values than fields" before anything is written.
+  void SetFields(std::span<const Variant> Values);
   void ClearFields();
   bool ReadOnly() const noexcept { return FReadOnly; }
   void SetReadOnly(bool v);
@@ -813,8 +824,22 @@ class TDataSet : public TComponent {
   // The result field's value (a Variant array for "A;B"); Null when no record matches.
   virtual Variant Lookup(const std::string& KeyFields, const Variant& KeyValues, const std::string& ResultFields);
 
+  // ---- finding through the filter: the first, last, next or previous record that the Filter
+  // text and OnFilterRecord accept, whether Filtered is on or not. Found tells whether the last
+  // search moved to one; the cursor stays where it was when none is found.
+  bool FindFirst() { return FindRecord(true, true); }
+  bool FindLast() { return FindRecord(true, false); }
+  bool FindNext() { return FindRecord(false, true); }
+  bool FindPrior() { return FindRecord(false, false); }
+  virtual bool FindRecord(bool Restart, bool GoForward);
+  bool Found() const noexcept { return FFound; }
+
   // ---- fields
+  // True when the current index orders by the field (the base has no index).
+  virtual bool IsIndexField(const TField* Field) const { (void)Field; return false; }
   TFields* Fields() const noexcept { return FFields.get(); }
+  // The names of the fields in order, into List (cleared first).
+  void GetFieldNames(TStrings* List) const;
   int FieldCount() const noexcept { return FFields->Count(); }
   TFieldDefs* FieldDefs() const noexcept { return FFieldDefs; }
   TField* FindField(std::string_view name) const { return FFields->FindField(name); }
@@ -840,14 +865,18 @@ class TDataSet : public TComponent {
   // what was written when it is freed (Free).
   virtual TStream* CreateBlobStream(TField* Field, TBlobStreamMode Mode);
 
-  // ---- filtering through OnFilterRecord
+  // ---- filtering: the Filter text (filterexpr.h) and OnFilterRecord; a record shows while
+  // Filtered is on when both accept it.
   bool Filtered() const noexcept { return FFiltered; }
-  // Nothing evaluates a filter expression yet: switching on with a Filter text raises
-  // EDatabaseError rather than report a filtered dataset that is not.
+  // Switching on reads the Filter text first: a text that cannot be read raises EDatabaseError
+  // and filtering stays off.
   void SetFiltered(bool v);
-  // The filter expression ("*" for any text), kept as written.
+  // The filter expression ("*" for any text), kept as written. While Filtered is on a text that
+  // cannot be read raises EDatabaseError and the filter in force stays.
   const std::string& Filter() const noexcept { return FFilter; }
   void SetFilter(const std::string& v);
+  // Filtered with a condition to test (a Filter text or an OnFilterRecord handler).
+  bool FilterActive() const noexcept { return FFiltered && (FFilterExpr || OnFilterRecord.Assigned()); }
 
   // ---- controls and events
   void DisableControls();
@@ -928,7 +957,8 @@ class TDataSet : public TComponent {
   virtual void DoAfterRefresh();
   virtual void DoOnNewRecord();
   virtual void DoOnCalcFields();
-  // Asks OnFilterRecord about the record in the buffer (true when there is no handler).
+  // Tests the record in the buffer against the Filter text and OnFilterRecord (true when there
+  // is neither).
   bool RecordFilter(TRecBuffer* Buffer);
 
   // ---- the cursor: what a descendant provides
@@ -1007,6 +1037,8 @@ class TDataSet : public TComponent {
   void FieldListChanged();
   bool IsLinkedTo(TDataSource* ds) const;
   void NotifyDataSources(TDataEvent Event, std::intptr_t Info);
+  // The record in the buffer against Expr (nil: none) and OnFilterRecord.
+  bool AcceptRecord(TRecBuffer* Buffer, const TFilterExpr* Expr);
 
   TDataSetState FState = dsInactive;
   std::unique_ptr<TFields> FFields;
@@ -1023,7 +1055,9 @@ class TDataSet : public TComponent {
   bool FDefaultFields = false;
   bool FAutoCalcFields = true;
   bool FFiltered = false;
+  bool FFound = false;
   std::string FFilter;
+  std::shared_ptr<const TFilterExpr> FFilterExpr;  // the Filter text read, while Filtered is on
   bool FStreamedActive = false;
   bool FInternalOpenComplete = false;
   int FCalcCount = 0;

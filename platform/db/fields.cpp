@@ -363,6 +363,12 @@ bool TField::CanModify() const {
 
 bool TField::IsValidChar(char32_t c) const { return c >= 0x20 || c == '\t'; }
 
+bool TField::IsIndexField() const { return FDataSet && FDataSet->IsIndexField(this); }
+
+void TField::RefreshLookupList() {
+  if (Lookup() && FDataSet && FDataSet->Active() && FDataSet->State() == dsBrowse) FDataSet->Resync({});
+}
+
 void TField::FocusControl() {
   if (FDataSet && FDataSet->Active()) FDataSet->DataEvent(deFocusControl, reinterpret_cast<std::intptr_t>(this));
 }

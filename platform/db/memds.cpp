@@ -1166,21 +1166,37 @@ int TMemDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const 
 
 // ---- index, filter, search ----------------------------------------------------------------------
 
+namespace {
+// One part of IndexFieldNames: the field's name, with its direction ("A DESC").
+std::string IndexPartName(std::string Part, bool& Desc) {
+  Desc = false;
+  const std::size_t blank = Part.find_last_of(" \t");
+  if (blank != std::string::npos) {
+    const std::string dir = Trim(Part.substr(blank + 1));
+    if (SameText(dir, "DESC") || SameText(dir, "ASC")) {
+      Desc = SameText(dir, "DESC");
+      Part = Trim(Part.substr(0, blank));
+    }
+  }
+  return Part;
+}
+}  // namespace
+
+bool TMemDataSet::IsIndexField(const TField* Field) const {
+  bool desc;
+  for (const std::string& part : SplitFieldNames(FIndexFieldNames))
+    if (SameText(IndexPartName(part, desc), Field->FieldName())) return true;
+  return false;
+}
+
 void TMemDataSet::SetIndexFieldNames(const std::string& Value) {
   const bool reorder = Active() && Value != FIndexFieldNames;
   FIndexFieldNames = Value;
   if (!FLayout) return;
   std::vector<TIndexPart> parts;
-  for (std::string part : SplitFieldNames(Value)) {
+  for (const std::string& written : SplitFieldNames(Value)) {
     bool desc = false;
-    const std::size_t blank = part.find_last_of(" \t");
-    if (blank != std::string::npos) {
-      const std::string dir = Trim(part.substr(blank + 1));
-      if (SameText(dir, "DESC") || SameText(dir, "ASC")) {
-        desc = SameText(dir, "DESC");
-        part = Trim(part.substr(0, blank));
-      }
-    }
+    const std::string part = IndexPartName(written, desc);
     const int idx = FieldDefs()->IndexOf(part);
     if (idx < 0) DatabaseError(Format("Field '%s' not found", {part}), this);
     const TNativeKind k = FLayout->Slots[std::size_t(idx)].Kind;

@@ -198,6 +198,7 @@ class TMemDataSet : public TDataSet {
   // texts ignore letter case); "" keeps the order of arrival.
   const std::string& IndexFieldNames() const noexcept { return FIndexFieldNames; }
   void SetIndexFieldNames(const std::string& Value);
+  bool IsIndexField(const TField* Field) const override;
 
   bool Locate(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options) override;
   Variant Lookup(const std::string& KeyFields, const Variant& KeyValues, const std::string& ResultFields) override;
@@ -278,7 +279,7 @@ class TMemDataSet : public TDataSet {
   bool AcceptRow(TRow row);
   // The master's current values of MasterFields, with the fields that must match them.
   void TakeMasterRange();
-  bool ViewWanted() const { return (Filtered() && OnFilterRecord.Assigned()) || !FMasterRange.empty(); }
+  bool ViewWanted() const { return FilterActive() || !FMasterRange.empty(); }
   void ApplyView();
   int FindRow(const std::vector<TField*>& fields, const Variant& values, TLocateOptions options);
   static constexpr int NoDirectFind = -2;

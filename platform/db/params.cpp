@@ -1,6 +1,7 @@
 // Statement parameters and the parser of ":NAME" references.
 #include "platform/db/params.h"
 
+#include "platform/classes/lists.h"
 #include "platform/classes/streams.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/format.h"
@@ -87,6 +88,7 @@ double TParam::AsDateTime() const { return IsNull() ? 0.0 : FValue.AsDateTime();
 QOR_TYPED_SETTER(SetAsString, const std::string&, ftString, Variant(v))
 QOR_TYPED_SETTER(SetAsInteger, std::int32_t, ftInteger, Variant(v))
 QOR_TYPED_SETTER(SetAsSmallInt, std::int32_t, ftSmallint, Variant(v))
+QOR_TYPED_SETTER(SetAsWord, std::int32_t, ftWord, Variant(v))
 QOR_TYPED_SETTER(SetAsLargeInt, std::int64_t, ftLargeint, Variant(v))
 QOR_TYPED_SETTER(SetAsFloat, double, ftFloat, Variant(v))
 QOR_TYPED_SETTER(SetAsCurrency, std::int64_t, ftCurrency, Variant::Currency(v))
@@ -324,6 +326,51 @@ std::string TParams::ParseSQL(std::string_view SQL, bool DoCreate, std::vector<s
     ++i;
   }
   return out;
+}
+
+}  // namespace qor
+
+namespace qor {
+
+int TParam::GetDataSize() const {
+  switch (FDataType) {
+    case ftString:
+    case ftFixedChar:
+    case ftMemo:
+    case ftFmtMemo:
+    case ftWideString: return IsNull() ? 1 : int(AsString().size()) + 1;
+    case ftBlob:
+    case ftGraphic:
+    case ftTypedBinary:
+    case ftBytes:
+    case ftVarBytes: return IsNull() ? 0 : int(AsString().size());
+    case ftBoolean:
+    case ftSmallint:
+    case ftWord: return 2;
+    case ftInteger:
+    case ftAutoInc:
+    case ftDate:
+    case ftTime: return 4;
+    case ftFloat:
+    case ftCurrency:
+    case ftDateTime:
+    case ftLargeint: return 8;
+    case ftBCD:
+    case ftFMTBcd: return 34;
+    default: return 0;
+  }
+}
+
+void TParams::AddParam(TParam* Value) {
+  if (Value) Value->SetCollection(this);
+}
+
+void TParams::RemoveParam(TParam* Value) {
+  if (Value && Value->Collection() == this) Value->SetCollection(nullptr);
+}
+
+void TParams::GetParamList(TList* List, std::string_view ParamNames) const {
+  for (const std::string& name : SplitFieldNames(ParamNames)) List->Add(ParamByName(name));
 }
 
 }  // namespace qor

@@ -11,6 +11,8 @@
 
 namespace qor {
 
+class TList;
+
 enum TParamType : std::uint8_t { ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult };
 
 class TParam : public TCollectionItem {
@@ -36,6 +38,8 @@ class TParam : public TCollectionItem {
   bool IsNull() const noexcept { return FValue.IsNull() || FValue.IsEmpty(); }
   // Null, the type kept.
   void Clear();
+  // The bytes the value takes in the classic native buffer of its type (a text: its length + 1).
+  int GetDataSize() const;
 
   const Variant& Value() const noexcept { return FValue; }
   // An untyped parameter takes the type of the value; a typed one converts the value to its type.
@@ -49,6 +53,8 @@ class TParam : public TCollectionItem {
   void SetAsInteger(std::int32_t v);
   std::int32_t AsSmallInt() const { return AsInteger(); }
   void SetAsSmallInt(std::int32_t v);
+  std::int32_t AsWord() const { return AsInteger(); }
+  void SetAsWord(std::int32_t v);
   std::int64_t AsLargeInt() const;
   void SetAsLargeInt(std::int64_t v);
   double AsFloat() const;
@@ -99,6 +105,12 @@ class TParams : public TOwnedCollection {
   TParam* operator[](int index) const { return Items(index); }
   TParam* AddParameter() { return static_cast<TParam*>(TOwnedCollection::Add()); }
   TParam* CreateParam(TFieldType FldType, const std::string& ParamName, TParamType ParamType);
+  // Moves the parameter into this collection (out of the one that held it) / out of this one;
+  // the parameter stays alive.
+  void AddParam(TParam* Value);
+  void RemoveParam(TParam* Value);
+  // The parameters named "A;B" (each must exist) added to List in order.
+  void GetParamList(TList* List, std::string_view ParamNames) const;
   TParam* FindParam(std::string_view name) const;  // letter case ignored; nil when absent
   // Raises EDatabaseError "Parameter '%s' not found".
   TParam* ParamByName(std::string_view name) const;

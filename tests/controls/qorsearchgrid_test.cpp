@@ -20,6 +20,7 @@
 #include "platform/classes/classbuilder.h"
 #include "platform/db/memds.h"
 #include "platform/db/params.h"
+#include "platform/rtl/datetime.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/widgets/forms.h"
 #include "platform/widgets/shortcuts.h"
@@ -695,37 +696,100 @@ TEST_F(SearchGridTest, GrabbedGridWithThreeConditionColumns) {
 namespace qor::test {
 namespace {
 
-// A dataset without a "FILTER" parameter gets the filter as its own Filter text, which nothing
-// evaluates yet: switching Filtered on over it is refused, so no list claims a search it did not
-// make.
-TEST_F(SearchGridTest, ADatasetWithoutTheParameterRefusesAFilterNothingEvaluates) {
+// A dataset without a "FILTER" parameter gets the filter as its own Filter text and shows exactly
+// the records it accepts.
+TEST_F(SearchGridTest, ADatasetWithoutTheParameterShowsTheRecordsItsFilterAccepts) {
+  const TDateTime jan1 = EncodeDate(2024, 1, 1), jan31 = EncodeDate(2024, 1, 31), feb1 = EncodeDate(2024, 2, 1);
+  const TDateTime h15 = EncodeTime(15, 0, 0, 0);
+  auto rows = [&](TSearchDS* ds) {
+    // A, B, D, T, F, E, X
+    ds->AppendRowValues({Variant(1), Variant("Иванов"), Variant::FromDateTime(jan1),
+                         Variant::FromDateTime(jan1 + h15), Variant(1.5), Variant::FromDateTime(jan1 + h15), Variant(0)});
+    ds->AppendRowValues({Variant(2), Variant("Ивлев"), Variant::FromDateTime(jan31),
+                         Variant::FromDateTime(jan31 + h15), Variant(), Variant::FromDateTime(jan31 + h15), Variant(0)});
+    ds->AppendRowValues({Variant(3), Variant("O'Neil"), Variant::FromDateTime(feb1), Variant::FromDateTime(feb1),
+                         Variant(2.5), Variant::FromDateTime(feb1), Variant(0)});
+    ds->AppendRowValues({Variant(4), Variant("Петров"), Variant(), Variant(), Variant(), Variant(), Variant(0)});
+  };
+  auto shown = [](TDataSet* ds) {
+    std::string r;
+    for (ds->First(); !ds->Eof(); ds->Next()) r += ds->FieldByName("A")->AsString();
+    return r;
+  };
+  struct Case {
+    const char* Name;
+    std::vector<TCellText> Cells;
+    TDBKind Kind;
+    std::vector<int> Roles;  // per row of StdRows
+    const char* Shown;
+  };
+  const Case cases[] = {
+      {"a name with *", {{1, 0, "Ив*"}}, dbkUnknown, {}, "12"},
+      {"a name with % and *", {{1, 0, "Ив%ев"}}, dbkUnknown, {}, "2"},
+      {"a name with an apostrophe", {{1, 0, "O'Neil"}}, dbkUnknown, {}, "3"},
+      {"a date range", {{2, 0, "01.01.2024..31.01.2024"}}, dbkUnknown, {}, "12"},
+      {"a date-time range, whole days (cast)", {{3, 0, "01.01.2024..31.01.2024"}}, dbkMSS, {}, "12"},
+      {"a date-time range, whole days (date_trunc)", {{3, 0, "01.01.2024..31.01.2024"}}, dbkPGS, {}, "12"},
+      {"a date-time range, whole days (trunc)", {{3, 0, "01.01.2024..31.01.2024"}}, dbkORA, {}, "12"},
+      {"a date-time range without the cast", {{5, 0, "01.01.2024..31.01.2024"}}, dbkUnknown, {}, "1"},
+      {"one whole day", {{3, 0, "31.01.2024"}}, dbkPGS, {}, "2"},
+      {"a list", {{0, 0, "1;3;5"}}, dbkUnknown, {}, "13"},
+      {"NULL", {{4, 0, "NULL"}}, dbkUnknown, {}, "24"},
+      {"alternatives in a row", {{1, 0, "Петров"}, {1, 1, "O'Neil"}}, dbkUnknown, {}, "34"},
+      {"two groups", {{0, 0, ">1"}, {4, 0, "NULL"}}, dbkUnknown, {1, 0, 0, 0, 2}, "24"},
+      {"two groups, rows joined", {{0, 0, "<=3"}, {1, 0, "Ив*"}}, dbkUnknown, {1, 2}, "12"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DBConnInfo.Kind = c.Kind;
+    TSearchDS* ds = MakeDataSet(StdRows, false);
+    rows(ds);
+    for (size_t i = 0; i < c.Roles.size(); ++i) ds->List->Props()->Find(StdRows[i].Name)->SetRole(c.Roles[i]);
+    TQORSearchGrid* g = MakeGrid(ds);
+    g->SetInSeparator(";");
+    for (const TCellText& t : c.Cells) g->SetCellText(t.Index, t.Row, t.Text);
+    g->ApplyFilter();
+    EXPECT_FALSE(g->HasError());
+    EXPECT_TRUE(ds->Filtered()) << ds->Filter();
+    EXPECT_EQ(shown(ds), c.Shown) << ds->Filter();
+    // An empty search shows every record again (with groups, through their markers alone).
+    g->ClearConditions();
+    g->ApplyFilter();
+    EXPECT_EQ(ds->Filter(), c.Roles.empty() ? "" : "(1=1) and(2=2)");
+    EXPECT_EQ(ds->Filtered(), !c.Roles.empty());
+    EXPECT_EQ(shown(ds), "1234");
+  }
+  EXPECT_EQ(Warnings, std::vector<std::string>{});
+}
+
+// An administrator's condition of its own in another server's words cannot filter the records
+// here: the search is refused with the place it stopped, and the records stay as they were.
+TEST_F(SearchGridTest, AConditionTheDatasetCannotReadIsRefused) {
+  IsAdmin = true;
   TSearchDS* ds = MakeDataSet(StdRows, false);
+  ds->AppendRowValues({Variant(1), Variant("x"), Variant(), Variant(), Variant(), Variant(), Variant(0)});
   TQORSearchGrid* g = MakeGrid(ds);
-  g->SetCellText(0, 1, "Ив%*");
-  const char* message = "Filter expressions are not evaluated: '( B  like 'Ив**')' cannot filter the records";
+  g->SetCellText(0, 1, "\\ = upper('x')");
   try {
     g->ApplyFilter();
     ADD_FAILURE() << "applied";
   } catch (const EDatabaseError& e) {
-    EXPECT_STREQ(e.what(), message);
+    EXPECT_STREQ(e.what(), "Cannot read the filter '( B  = upper('x'))' at character 8: the function upper is not "
+                           "understood");
   }
-  EXPECT_EQ(ds->Filter(), "( B  like 'Ив**')");
   EXPECT_FALSE(ds->Filtered());
-  // The other way round: a Filter text while Filtered is on.
-  ds->SetFilter("");
+  EXPECT_EQ(ds->RecordCount(), 1);
+  // The other way round: a text that cannot be read while filtering is on keeps the filter in force.
+  ds->SetFilter("A = 1");
   ds->SetFiltered(true);
   try {
-    ds->SetFilter("A = 1");
+    ds->SetFilter("A = = 1");
     ADD_FAILURE() << "set";
   } catch (const EDatabaseError& e) {
-    EXPECT_STREQ(e.what(), "Filter expressions are not evaluated: 'A = 1' cannot filter the records");
+    EXPECT_STREQ(e.what(), "Cannot read the filter 'A = = 1' at character 5: a field or a value expected");
   }
-  EXPECT_EQ(ds->Filter(), "");
-  // An empty search switches the filter off.
-  g->ClearConditions();
-  g->ApplyFilter();
-  EXPECT_FALSE(ds->Filtered());
-  EXPECT_EQ(ds->Filter(), "");
+  EXPECT_EQ(ds->Filter(), "A = 1");
+  EXPECT_EQ(ds->RecordCount(), 1);
 }
 
 // The search dialog starts an empty search from the data grid's current cell.

@@ -212,7 +212,9 @@ TEST(TextHelpers, NumbersInTexts) {
   EXPECT_FALSE(TextToCurrency("x", cur));
   EXPECT_EQ(FloatToTextDot(1.5), "1.5");
   EXPECT_NEAR(SqrPow(8, 1.0 / 3), 2, 1e-12);
-  EXPECT_EQ(ErrorOf<EInvalidOp>([] { SqrPow(0, 2); }), "SqrPow: логарифм числа 0 не определен");
+  EXPECT_EQ(SqrPow(0, 2), 0);
+  EXPECT_EQ(ErrorOf<EInvalidOp>([] { SqrPow(0, 0); }), "SqrPow: логарифм числа 0 не определен");
+  EXPECT_EQ(ErrorOf<EInvalidOp>([] { SqrPow(0, -1); }), "SqrPow: логарифм числа 0 не определен");
   EXPECT_EQ(DigitChar(9), '9');
   EXPECT_EQ(DigitChar(10), 'A');
   EXPECT_EQ(DigitValue('B'), 11);

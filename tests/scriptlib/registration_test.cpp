@@ -12,6 +12,7 @@
 #include "platform/rtl/ustrings.h"
 #include "script/qorcodeh.h"
 #include "tests/scriptlib/recorder.h"
+#include "tests/scriptlib/registration_lib2.h"
 
 namespace qor {
 namespace {
@@ -150,6 +151,7 @@ Const dmManual = 0
 Const mbLeft = 0
 Const mbRight = 1
 Const mbMiddle = 2
+)" QOR_EXPECTED_DB_BINDINGS R"(
 # RegisterDialogsBindings
 Func TCOMMONDIALOG.CREATE 0
 Func TOPENDIALOG.CREATE 0
@@ -355,6 +357,7 @@ Func ROUNDSUM2 0 0
 Func ROUNDSUM3 0 0
 Func ROUNDSUM4 0 0
 Func ROUNDSUM 0 0 0
+)" QOR_EXPECTED_ROUTINE_BINDINGS R"(
 # QORParams
 Func QORParams:TStringList 2
 # RegisterProgressBindings
@@ -413,6 +416,7 @@ Package TYEventPackage
 const std::vector<std::string> ExpectedClasses = {
     "TList", "TComponent", "TStrings", "TStringList", "TPersistent",  // Classes
     "TControl", "TWinControl", "TCustomControl",                       // Controls
+    QOR_EXPECTED_DB_CLASSES,
     "TCommonDialog", "TOpenDialog", "TSaveDialog", "TColorDialog", "TFontDialog", "TFindDialog",
     "TReplaceDialog",                                                  // Dialogs
     "TForm", "TApplication", "TScreen", "TScrollBox", "TDataModule",   // Forms
@@ -517,6 +521,8 @@ TEST(Registration, TheFiguresOfEachRegisterProcedure) {
   EXPECT_EQ(count(e.Parts["RegisterSystemBindings"]), (Figures{15, 23, 0, 0, 1}));
   EXPECT_EQ(count(e.Parts["RegisterSysUtilsBindings"]), (Figures{3, 22, 0, 0, 0}));
   EXPECT_EQ(count(e.Parts["RegisterRoundSumBindings"]), (Figures{0, 5, 0, 0, 0}));
+  EXPECT_EQ(count(e.Parts["RegisterDBBindings"]), (Figures{36, 19, 57, 1, 38}));
+  EXPECT_EQ(count(e.Parts["RegisterRoutineBindings"]), (Figures{1, 23, 0, 6, 0}));
   // The shell's own registrations before the panel classes: 40 names and two event packages.
   std::size_t names = 0;
   for (const char* part : {"RegisterProgressBindings", "RegisterGlobalsBindings", "RegisterAppBindings"})
@@ -550,7 +556,9 @@ TEST(Registration, RegisteredMembersReplaceThePublishedPropertiesOfTheirClass) {
       "TSTRINGLIST.SORTED",
       // Controls, Dialogs, Forms: 23 published by their own class.
       "TCONTROL.ALIGN", "TCONTROL.SHOWHINT", "TCONTROL.VISIBLE", "TCONTROL.ENABLED", "TControl.CAPTION",
-      "TWINControl.TABORDER", "TWINControl.TABSTOP", "TOPENDIALOG.FILES", "TOPENDIALOG.HISTORYLIST",
+      "TWINControl.TABORDER", "TWINControl.TABSTOP",
+      QOR_EXPECTED_DB_REPLACED,
+      "TOPENDIALOG.FILES", "TOPENDIALOG.HISTORYLIST",
       "TSCREEN.ACTIVECONTROL", "TSCREEN.ACTIVEFORM", "TSCREEN.CURSOR", "TSCREEN.DATAMODULECOUNT", "TSCREEN.HEIGHT",
       "TSCREEN.PIXELSPERINCH", "TSCREEN.WIDTH", "TSCREEN.FORMCOUNT", "TAPPLICATION.EXENAME", "TAPPLICATION.HINT",
       "TAPPLICATION.HINTCOLOR", "TAPPLICATION.MAINFORM:TForm", "TAPPLICATION.SHOWHINT", "TAPPLICATION.TITLE",
