@@ -6,6 +6,7 @@
 #include "tests/classes/fixtures.h"
 #include "tests/classes/streaming_fixtures.h"
 #include "platform/rtl/memory.h"
+#include "tests/testing/watchdog.h"
 
 int main(int argc, char** argv) {
   qor::SetUpMemoryManager();
@@ -15,5 +16,6 @@ int main(int argc, char** argv) {
   qor::test::InitFixtures();
   qor::test::InitStreamingFixtures();
   ::testing::InitGoogleTest(&argc, argv);
+  qor::test::InstallTestWatchdog();
   return RUN_ALL_TESTS();
 }

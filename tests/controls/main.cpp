@@ -9,6 +9,7 @@
 #include "platform/widgets/qt/testing.h"
 #include "tests/controls/fixture.h"
 #include "tests/controls/treedata.h"
+#include "tests/testing/watchdog.h"
 
 int main(int argc, char** argv) {
   // Grids are real windows painted through Qt, on its offscreen platform.
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   qor::test::InitTreeFixtures();
   qor::testing::StartTestApplication();
   ::testing::InitGoogleTest(&argc, argv);
+  qor::test::InstallTestWatchdog();
   int rc = RUN_ALL_TESTS();
   qor::DoneControlsUnits();
   return rc;

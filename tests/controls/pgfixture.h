@@ -93,6 +93,8 @@ class PgListFixture : public ::testing::Test {
   static inline TAliasListOwner* Owner = nullptr;
   static inline TDBKind SavedKind = dbkUnknown;
   TSqlConnectParams P;
+  // Goes last: the connections a test made (the suite's own stays for its other tests).
+  TCachedConnectionsScope Connections;
   TStubTrnCtrl* Stub = nullptr;
   TEnvTrnScope* Scope = nullptr;
   TZConnection* Check = nullptr;

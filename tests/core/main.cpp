@@ -11,6 +11,7 @@
 #include "script/qorroutines.h"
 #include "tests/core/fixtures.h"
 #include "platform/rtl/memory.h"
+#include "tests/testing/watchdog.h"
 
 int main(int argc, char** argv) {
   qor::SetUpMemoryManager();
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   qor::InitQorRoutinesUnit();
   qor::test::InitCoreFixtures();
   ::testing::InitGoogleTest(&argc, argv);
+  qor::test::InstallTestWatchdog();
   int rc = RUN_ALL_TESTS();
   qor::DoneQorRoutinesUnit();
   qor::DoneCoreUnits();

@@ -3,6 +3,7 @@
 // transaction control that records its calls, scopes that restore the database kind and the
 // environment's slots, and fake-driver connections bound to a connection description.
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,21 +71,47 @@ class TAliasListOwner : public TComponent, public IAliasListRef {
   QOR_IINTERFACE_FORWARD(TComponent)
 };
 
-// Frees the connection GetZConnection keeps for Text, with its control and counter, and drops it
-// from the process-wide list: a later test would otherwise find it bound to the connection
-// description of an alias (and reach the server instead of its fake) or count through it.
-inline void FreeCachedConnection(const std::string& Text) {
+// Frees the connection GetZConnection keeps at Index of the process-wide list, with its control
+// and counter, and drops the entry: a later test would otherwise find it bound to the connection
+// description of an alias (and reach the server, or a role, instead of what it expects) or count
+// through it.
+inline void FreeCachedConnectionAt(int Index) {
   TStringList* list = ConnectionList();
-  if (!list) return;
-  const int i = list->IndexOf(CompleteConnectionString(Text));
-  if (i < 0) return;
-  TObject* conn = list->Objects(i);
-  list->Delete(i);
+  if (!list || Index < 0 || Index >= list->Count()) return;
+  TObject* conn = list->Objects(Index);
+  list->Delete(Index);
   if (!conn) return;
   if (SharedCounter && SharedCounter->Owner() == conn) SharedCounter = nullptr;
   if (TConnControl* control = ConnControlOf(conn)) Free(control);
   Free(conn);
 }
+
+// The connection GetZConnection keeps for Text, as above.
+inline void FreeCachedConnection(const std::string& Text) {
+  if (TStringList* list = ConnectionList()) FreeCachedConnectionAt(list->IndexOf(CompleteConnectionString(Text)));
+}
+
+// The connections GetZConnection made during the scope go with it: a login as another role, a
+// second text, each stays cached for the process and bound to the alias's connection
+// description, where a later test's list or login procedure would find it first.
+class TCachedConnectionsScope {
+ public:
+  TCachedConnectionsScope() {
+    if (TStringList* list = ConnectionList())
+      for (int i = 0; i < list->Count(); ++i) FBefore.push_back(list->Strings(i));
+  }
+  ~TCachedConnectionsScope() {
+    TStringList* list = ConnectionList();
+    if (!list) return;
+    for (int i = list->Count() - 1; i >= 0; --i)
+      if (std::find(FBefore.begin(), FBefore.end(), list->Strings(i)) == FBefore.end()) FreeCachedConnectionAt(i);
+  }
+  TCachedConnectionsScope(const TCachedConnectionsScope&) = delete;
+  TCachedConnectionsScope& operator=(const TCachedConnectionsScope&) = delete;
+
+ private:
+  std::vector<std::string> FBefore;
+};
 
 class TKindScope {
  public:

@@ -4,6 +4,7 @@
 #include "platform/rtl/files.h"
 #include "platform/rtl/memory.h"
 #include "tests/data/fixtures.h"
+#include "tests/testing/watchdog.h"
 
 int main(int argc, char** argv) {
   qor::SetUpMemoryManager();
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
   qor::InitDataUnits();
   qor::test::InitDataFixtures();
   ::testing::InitGoogleTest(&argc, argv);
+  qor::test::InstallTestWatchdog();
   int rc = RUN_ALL_TESTS();
   qor::DoneDataUnits();
   return rc;

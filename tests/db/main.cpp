@@ -5,6 +5,7 @@
 #include "platform/rtl/files.h"
 #include "platform/rtl/variant.h"
 #include "platform/rtl/memory.h"
+#include "tests/testing/watchdog.h"
 
 int main(int argc, char** argv) {
   qor::SetUpMemoryManager();
@@ -13,5 +14,6 @@ int main(int argc, char** argv) {
   qor::InitClassesUnit();
   qor::InitDBUnit();
   ::testing::InitGoogleTest(&argc, argv);
+  qor::test::InstallTestWatchdog();
   return RUN_ALL_TESTS();
 }

@@ -3,11 +3,13 @@
 #include "platform/rtl/files.h"
 #include "platform/rtl/variant.h"
 #include "platform/rtl/memory.h"
+#include "tests/testing/watchdog.h"
 
 int main(int argc, char** argv) {
   qor::SetUpMemoryManager();
   qor::SetCommandLine(argc, argv);
   qor::InitVariants();
   ::testing::InitGoogleTest(&argc, argv);
+  qor::test::InstallTestWatchdog();
   return RUN_ALL_TESTS();
 }

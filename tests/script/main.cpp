@@ -11,6 +11,7 @@
 #include "script/qorcode.h"
 #include "script/qorscriptinit.h"
 #include "tests/script/fixtures.h"
+#include "tests/testing/watchdog.h"
 
 int main(int argc, char** argv) {
   qor::SetUpMemoryManager();
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   // The whole suite runs a second time with the run loop's fast paths off (CTest sets this).
   if (const char* f = std::getenv("QOR_SCRIPT_FAST_PATHS"); f && std::string(f) == "0") qor::UseCombinedSteps = false;
   ::testing::InitGoogleTest(&argc, argv);
+  qor::test::InstallTestWatchdog();
   int rc = RUN_ALL_TESTS();
   qor::DoneScriptUnits();
   return rc;

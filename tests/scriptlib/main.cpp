@@ -10,6 +10,7 @@
 #include "script/qorscriptinit.h"
 #include "shell/qorshellinit.h"
 #include "tests/scriptlib/recorder.h"
+#include "tests/testing/watchdog.h"
 
 int main(int argc, char** argv) {
   qor::SetUpMemoryManager();
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
   qor::testing::StopRecording();
   qor::testing::StartTestApplication();
   ::testing::InitGoogleTest(&argc, argv);
+  qor::test::InstallTestWatchdog();
   int rc = RUN_ALL_TESTS();
   qor::testing::ClearRecordings();
   qor::StopProgram();

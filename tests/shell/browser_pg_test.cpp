@@ -248,6 +248,8 @@ class PgBrowser : public ::testing::Test {
   }
 
   TSqlConnectParams P;
+  // Goes last: the connections the logins and the checks made.
+  test::TCachedConnectionsScope Connections;
   TDBKind SavedKind = dbkUnknown;
   test::TDismissRedefinedScripts Redefined;
   TBrowForm* W = nullptr;

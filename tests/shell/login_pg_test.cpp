@@ -129,6 +129,8 @@ class PgLogin : public ::testing::Test {
   }
 
   TSqlConnectParams P;
+  // Goes last: the connections the logins made as each role.
+  test::TCachedConnectionsScope Connections;
   TDBKind SavedKind = dbkUnknown;
   test::TDismissRedefinedScripts Redefined;
   TBrowForm* W = nullptr;
@@ -266,17 +268,27 @@ TEST_F(PgLogin, TheBrowserHalfAfterKwtLogsIn) {
 // user connects as his own role. The server refuses a wrong password or an unknown name at the
 // connection already: the login counts and answers that as the procedure's refusal. The accepted
 // connection's session user is the role, and only the built-in administrator gets the rights.
-TEST_F(PgLogin, EachUserConnectsAsHisOwnRole) {
-  const std::string text = "HostName=" + P.HostName + ";Port=" + std::to_string(P.Port) +
-                           ";Database=" + P.Database + ";User ID=;Password=;Protocol=postgresql";
-  LoginConnectionText = text;
-  auto sessionUser = [&](const std::string& User, const std::string& Password) {
+// One user per window: once a login is accepted the window shows no login again.
+class PgRoleLogin : public PgLogin {
+ protected:
+  void SetUp() override {
+    PgLogin::SetUp();
+    if (IsSkipped()) return;
+    Text = "HostName=" + P.HostName + ";Port=" + std::to_string(P.Port) + ";Database=" + P.Database +
+           ";User ID=;Password=;Protocol=postgresql";
+    LoginConnectionText = Text;
+  }
+  std::string SessionUser(const std::string& User, const std::string& Password) {
     TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
-    q->SetConnection(GetZConnection(FillLoginPlaceholders(text, User, Password)));
+    q->SetConnection(GetZConnection(FillLoginPlaceholders(Text, User, Password)));
     q->SQL()->SetText("SELECT session_user || '|' || (SELECT \"UNAME\" FROM sf_session_user())");
     q->Open();
     return q->Fields()->Fields(0)->AsString();
-  };
+  }
+  std::string Text;
+};
+
+TEST_F(PgRoleLogin, EachUserConnectsAsHisOwnRole) {
   EXPECT_NE(Attempt("petrov", "неверный").find("Пользователь или пароль не определен!"), std::string::npos);
   EXPECT_NE(Attempt("nobody", "x").find("Пользователь или пароль не определен!"), std::string::npos);
   EXPECT_EQ(W->FailureCount(), 2);
@@ -286,15 +298,20 @@ TEST_F(PgLogin, EachUserConnectsAsHisOwnRole) {
   W->Login();
   EXPECT_FALSE(IsAdmin);
   EXPECT_EQ(Application->Title(), "petrov@QOR");
-  EXPECT_EQ(sessionUser("petrov", "petrov"), "petrov|petrov");
-  ASSERT_EQ(App->Runs, (std::vector<std::string>{".Дерево|дерево_элемент"}));
-  App->Runs.clear();
+  EXPECT_EQ(SessionUser("petrov", "petrov"), "petrov|petrov");
+  EXPECT_EQ(App->Runs, (std::vector<std::string>{".Дерево|дерево_элемент"}));
+  EXPECT_EQ(W->FailureCount(), 2);
+}
+
+TEST_F(PgRoleLogin, TheBuiltInAdministratorConnectsAsHisOwnRoleWithTheRights) {
   W->UserNameComboBox->SetText("kwt");
   W->PasswordEdit->SetText("kwt");
   W->Login();
   EXPECT_TRUE(IsAdmin);
-  EXPECT_EQ(sessionUser("kwt", "kwt"), "kwt|kwt");
-  EXPECT_EQ(W->FailureCount(), 2);
+  EXPECT_EQ(Application->Title(), "kwt@QOR");
+  EXPECT_EQ(SessionUser("kwt", "kwt"), "kwt|kwt");
+  EXPECT_EQ(App->Runs, (std::vector<std::string>{".Дерево|дерево_элемент"}));
+  EXPECT_EQ(W->FailureCount(), 0);
 }
 
 }  // namespace

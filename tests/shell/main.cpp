@@ -8,6 +8,7 @@
 #include "platform/widgets/qt/qtgraphics.h"
 #include "platform/widgets/qt/testing.h"
 #include "shell/qorshellinit.h"
+#include "tests/testing/watchdog.h"
 
 int main(int argc, char** argv) {
   qor::SetUpMemoryManager();
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
   qor::InitShellUnits();
   qor::testing::StartTestApplication();
   ::testing::InitGoogleTest(&argc, argv);
+  qor::test::InstallTestWatchdog();
   int rc = RUN_ALL_TESTS();
   qor::StopProgram();
   qor::DoneShellUnits();

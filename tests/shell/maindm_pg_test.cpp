@@ -83,6 +83,8 @@ class PgMainModule : public ::testing::Test {
   }
 
   TSqlConnectParams P;
+  // Goes last: the connections the test made.
+  test::TCachedConnectionsScope Connections;
   test::TDismissRedefinedScripts Redefined;
   TDBKind SavedKind = dbkUnknown;
   test::TAliasListOwner* Owner = nullptr;

@@ -83,6 +83,8 @@ class PgTreeModules : public ::testing::Test {
   Variant Param(TDataSet* DataSet, const std::string& Name) { return GetParamValue(DataSet, Name); }
 
   TSqlConnectParams P;
+  // Goes last: the connections the test made.
+  test::TCachedConnectionsScope Connections;
   TDBKind SavedKind = dbkUnknown;
   test::TAliasListOwner* Owner = nullptr;
   TMessageBoxFunc Saved;

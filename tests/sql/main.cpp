@@ -6,6 +6,7 @@
 #include "platform/rtl/variant.h"
 #include "platform/sql/zdataset.h"
 #include "platform/rtl/memory.h"
+#include "tests/testing/watchdog.h"
 
 int main(int argc, char** argv) {
   qor::SetUpMemoryManager();
@@ -15,5 +16,6 @@ int main(int argc, char** argv) {
   qor::InitDBUnit();
   qor::InitSqlUnit();
   ::testing::InitGoogleTest(&argc, argv);
+  qor::test::InstallTestWatchdog();
   return RUN_ALL_TESTS();
 }

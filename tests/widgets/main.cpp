@@ -10,6 +10,7 @@
 #include "platform/widgets/graphics.h"
 #include "platform/widgets/qt/qtgraphics.h"
 #include "platform/widgets/qt/testing.h"
+#include "tests/testing/watchdog.h"
 #include "tests/widgets/fixture.h"
 #include "platform/rtl/memory.h"
 
@@ -29,5 +30,6 @@ int main(int argc, char** argv) {
   qor::testing::StartTestApplication();
   qor::test::InitWidgetFixtures();
   ::testing::InitGoogleTest(&argc, argv);
+  qor::test::InstallTestWatchdog();
   return RUN_ALL_TESTS();
 }
