@@ -4,7 +4,7 @@
 # each logging in as his own database role and opening "Контрагенты" with automatic saving. petrov
 # presses F4 ("Отбор") on his list. petrov renames the first counterparty and saves (Ctrl+S);
 # kwt, whose list was read before, changes its code: the server refuses and kwt's window shows the
-# refusal. kwt answers it, leaves the edit (Escape twice), reads the list again (F9) and changes the
+# refusal. kwt answers it, leaves the edit (Escape), reads the list again (F9) and changes the
 # code once more: it goes through, and psql reads petrov's name with kwt's code.
 #   scripts/walk-users.sh [OUTDIR]      (default: build/walk-users)
 # The demo database is the walk's own (QOR_DEMO_DB_DIR, default OUTDIR/demo-db, kept between walks).
@@ -132,11 +132,12 @@ after_refusal=$(demo_query "$row_query")
 echo "walk-users: after kwt's refused save psql reads: $after_refusal"
 
 # The edit left, the list read again, the code changed once more.
-# Escape twice: the cell's editor takes the typed text back, then the record is left.
+# Escape: the cell's editor closes, the grid takes the values back, then the record is left.
 xdotool windowactivate --sync "$kwt_win"
-xdotool key Escape
-sleep 0.3
-xdotool key Escape
+for _ in 1 2 3; do
+  xdotool key Escape
+  sleep 0.3
+done
 shot kwt-escaped
 xdotool key F9
 shot kwt-reread
