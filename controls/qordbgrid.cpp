@@ -769,9 +769,9 @@ bool TQORGridDataLink::DefaultFields() const {
 
 void TQORGridDataLink::Reset() {
   if (Modified) {
-    // The typed text goes; the next Escape cancels the record itself.
-    Grid->RecordChanged(nullptr);
-    Modified = false;
+    // The link's own handling: the values come back and the mark goes, so the next reset leaves
+    // the record (with the mark kept, Escape never left an edit made in the cell editor).
+    RecordChanged(nullptr);
     return;
   }
   TDataSet* ds = DataSet();

@@ -1,6 +1,7 @@
-# Shared by the walks in a real window (sourced, not run: walk-road.sh, walk-close.sh): installs what is
-# missing, starts a virtual X display with a small window manager, and offers the steps the walks
-# take. Set `out` before sourcing; the program a walk starts goes into `prog`.
+# Shared by the walks in a real window (sourced, not run: walk-road.sh, walk-close.sh,
+# walk-users.sh): installs what is missing, starts a virtual X display with a small window manager,
+# and offers the steps the walks take. Set `out` before sourcing; the program a walk starts goes
+# into `prog`.
 # shellcheck source=scripts/x-tools.sh
 . scripts/x-tools.sh
 install_x_tools openbox
@@ -12,8 +13,12 @@ Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
 xvfb=$!
 wm=""
 prog=""
+# Programs a walk keeps running besides prog (their run.sh process ids, blank-separated).
+others=""
 cleanup() {
   [ -n "$prog" ] && kill "$prog" 2>/dev/null || true
+  # shellcheck disable=SC2086
+  [ -n "$others" ] && kill $others 2>/dev/null || true
   [ -n "$wm" ] && kill "$wm" 2>/dev/null || true
   kill "$xvfb" 2>/dev/null || true
 }
@@ -58,10 +63,10 @@ edit_cell() {
   xdotool key ctrl+s
 }
 
-# Starts the program through scripts/run.sh with kwt/kwt (its log: $out/LOG) and waits for the
-# login panel: the build and the demo database come first.
+# Starts the program through scripts/run.sh (its log: $out/LOG) with USER/PASSWORD, kwt/kwt unless
+# given, and waits for the login panel: the build and the demo database come first.
 start_program() {
-  scripts/run.sh kwt/kwt >"$out/$1" 2>&1 &
+  scripts/run.sh "${2:-kwt/kwt}" >"$out/$1" 2>&1 &
   prog=$!
   while kill -0 "$prog" 2>/dev/null && ! grep -q '^run: the demo database' "$out/$1"; do sleep 1; done
   win=$(window "Идентификация пользователя")

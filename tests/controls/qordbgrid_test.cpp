@@ -369,6 +369,45 @@ TEST_F(DBGridTest, EditorKeysPostAndKeepTheTextWithItsField) {
   EXPECT_EQ(DS->FieldByName("PASSWORD")->AsString(), "тайна");
 }
 
+// Text typed into a cell's editor and then Escape, as in a real window: the editor's Escape closes
+// it, the grid's first one takes the values back, the next leaves the record (a reset of a link
+// marked modified kept the mark, so Escape never left it). The same after a save the dataset
+// refused, whose edit stays open so that the user can leave it and read the list again.
+TEST_F(DBGridTest, EscapeLeavesAnEditMadeInTheCellEditor) {
+  Open(5);
+  auto typeInto = [&](const char* Text) {
+    Grid->SetFocus();
+    GoToColumn("NAME");
+    Press(VK_F2);
+    ASSERT_NE(Grid->InplaceEditor(), nullptr);
+    qor::testing::PressKey(Grid->InplaceEditor(), VK_END);
+    qor::testing::TypeText(Grid->InplaceEditor(), Text);
+  };
+  auto escape = [&] {
+    qor::testing::PressKey(Grid->InplaceEditor(), VK_ESCAPE);
+    Press(VK_ESCAPE);
+    Press(VK_ESCAPE);
+  };
+  DS->SetRecNo(2);
+  typeInto(" изм");
+  escape();
+  EXPECT_EQ(DS->State(), dsBrowse);
+  EXPECT_EQ(DS->FieldByName("NAME")->AsString(), "Клиент 2");
+
+  DS->SetRecNo(3);
+  typeInto(" изм");
+  DS->FieldByName("AMOUNT")->SetRequired(true);
+  DS->FieldByName("AMOUNT")->Clear();
+  // Ctrl+S as the editor hands it to the grid; the refusal goes on to the caller.
+  EXPECT_THROW(Press('S', {ssCtrl}), Exception);
+  DS->FieldByName("AMOUNT")->SetRequired(false);
+  ASSERT_EQ(DS->State(), dsEdit) << "the refused edit stays";
+  escape();
+  EXPECT_EQ(DS->State(), dsBrowse);
+  EXPECT_EQ(DS->FieldByName("NAME")->AsString(), "Клиент 3");
+  EXPECT_DOUBLE_EQ(DS->FieldByName("AMOUNT")->AsFloat(), 4.5);
+}
+
 TEST_F(DBGridTest, AnEmptyDatasetStillGivesOneRow) {
   Open(0);
   EXPECT_EQ(Grid->RecordCount(), 1);
