@@ -153,6 +153,27 @@ TZConnection* GetZConnection(const std::string& ConnText) {
   return conn;
 }
 
+bool IsZConnectionCached(const std::string& ConnText) {
+  const int index = ConnectionList() ? ConnectionList()->IndexOf(CompleteConnectionString(ConnText)) : -1;
+  return index >= 0 && ConnectionList()->Objects(index);
+}
+
+void FreeCachedZConnection(const std::string& ConnText) {
+  if (!ConnectionList()) return;
+  FreeCachedZConnectionAt(ConnectionList()->IndexOf(CompleteConnectionString(ConnText)));
+}
+
+void FreeCachedZConnectionAt(int Index) {
+  TStringList* list = ConnectionList();
+  if (!list || Index < 0 || Index >= list->Count()) return;
+  TObject* conn = list->Objects(Index);
+  list->Delete(Index);
+  if (!conn) return;
+  if (SharedCounter && SharedCounter->Owner() == conn) SharedCounter = nullptr;
+  if (TConnControl* control = ConnControlOf(conn)) qor::Free(control);
+  qor::Free(conn);
+}
+
 // ---------------------------------------------------------------------------------------------
 // TZConnectionControl
 

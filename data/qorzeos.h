@@ -40,6 +40,13 @@ void PrepareZConnection(TZConnection* Connection, const std::string& Text);
 // first call for its text; later calls return the same object unchanged. A password "?" asks the
 // login hook (a cancelled prompt raises EAbort); a failed connect raises and leaves nothing open.
 TZConnection* GetZConnection(const std::string& ConnText);
+// Whether GetZConnection keeps a connection for the text (expanded first).
+bool IsZConnectionCached(const std::string& ConnText);
+// Frees the connection GetZConnection keeps for the text, with its control (which unbinds it from
+// its connection description) and the counter on it, and drops the entry: nothing finds it again.
+void FreeCachedZConnection(const std::string& ConnText);
+// As above, for the entry at Index of the process-wide connection list.
+void FreeCachedZConnectionAt(int Index);
 
 // The counter of the connection opened last (owned by that connection).
 class TQORZeosCounter;

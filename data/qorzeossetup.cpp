@@ -250,6 +250,13 @@ void LoadSetup(TComponent* Owner, TZAbstractConnection* Connection) {
   t->Open();
 }
 
+void LoadAliases(TComponent* Owner, TZAbstractConnection* Connection) {
+  if (SetupLoaded) return;
+  TAutoFree<TQORAliasesTable> t(New<TQORAliasesTable>(Owner));
+  t->SetConnection(Connection);
+  t->Open();
+}
+
 void LoadSetupForConnection(TComponent* Owner, const std::string& ConnText) { LoadSetup(Owner, GetZConnection(ConnText)); }
 
 void RegisterDescDataSets() {}

@@ -52,6 +52,9 @@ void LoadSetupForConnection(TComponent* Owner, const std::string& ConnText);
 // Once per process: the aliases table on the connection, opened (which loads everything) and
 // freed. A failed load has shown its message and raises; SetupLoaded stays false.
 void LoadSetup(TComponent* Owner, TZAbstractConnection* Connection);
+// The aliases alone into the owner's alias list (read once per list; nothing once the settings are
+// loaded): what a call needs to take the server's form before the settings are read.
+void LoadAliases(TComponent* Owner, TZAbstractConnection* Connection);
 // The settings of every alias of the owner's alias list, the scripts compiled, the links resolved.
 void LoadSettings(TComponent* Owner, TZAbstractConnection* Connection);
 // The menu item of that name the owner owns; nil when none.

@@ -175,7 +175,8 @@ TQORZeosSPList* TMainForm::ActiveQuery() {
   return FActiveQuery;
 }
 
-int TMainForm::CallUserProc(const std::string& User, const std::string& Password, std::string& Flag) {
+int TMainForm::CallUserProc(const std::string& User, const std::string& Password, std::string& Flag,
+                            TZAbstractConnection* Connection) {
   Flag = "0";
   const TDBKind kind = DBConnInfo.Kind;
   const bool mss = kind == dbkMSS;
@@ -188,6 +189,11 @@ int TMainForm::CallUserProc(const std::string& User, const std::string& Password
     text = ":UNAME OUTPUT, :UPASS OUTPUT, :ID OUTPUT, :LICNAME OUTPUT";
   }
   TQORZeosSPList* q = ActiveQuery();
+  // Before the procedure is named: naming it prepares the call, which would find a connection.
+  if (Connection) {
+    q->Close();
+    q->SetConnection(Connection);
+  }
   if (GetDataSetListID(q) != proc) {
     q->Close();
     SetProcParams(q, "");
@@ -252,15 +258,32 @@ void TMainForm::Login() {
     Refuse();
     return;
   }
-  // Each attempt fills a copy: a corrected name or password counts at the next one.
+  // Each attempt fills a copy: a corrected name or password counts at the next one, and every
+  // attempt connects as what was typed in it.
   const std::string conn = FillLoginPlaceholders(LoginConnectionText, user, password);
   DetectDBKind(conn);
+  // Only a connection the attempt made itself goes with its refusal; one cached before it (the same
+  // text, so the same login) is another holder's.
+  const bool cachedBefore = IsZConnectionCached(conn);
+  auto dropConnection = [&] {
+    if (FActiveQuery) {
+      FActiveQuery->Close();
+      FActiveQuery->SetConnection(nullptr);
+    }
+    if (!cachedBefore) FreeCachedZConnection(conn);
+  };
   std::string flag;
   int id = 0;
   try {
-    LoadSetupForConnection(this, conn);
-    id = CallUserProc(user, password, flag);
+    // The user is checked before the settings are read, on the attempt's own connection: the
+    // settings compile the stored scripts once per process, so they are read only for the user
+    // who is let in, and through his own session. The aliases, which give the call its server's
+    // form, are all the check needs.
+    TZConnection* c = GetZConnection(conn);
+    LoadAliases(this, c);
+    id = CallUserProc(user, password, flag, c);
   } catch (const ESqlError& E) {
+    dropConnection();
     // Where each user connects as a database role of his own, the server refuses a wrong name or
     // password already at the connection: that is a refused login, counted and answered as one.
     if (IsLoginRefusal(E)) {
@@ -276,11 +299,16 @@ void TMainForm::Login() {
     if (!unknown.empty()) context += " (неизвестные ключи строки подключения — " + unknown + ")";
     ShowServerErrorWarning(context, E.Message());
     return;
+  } catch (...) {
+    dropConnection();
+    throw;
   }
   if (id == 0) {
+    dropConnection();
     Refuse();
     return;
   }
+  LoadSetup(this, GetZConnection(conn));
   IsAdmin = !flag.empty() && flag[0] == '1';
   Application->SetTitle(user + "@QOR");
   SetCaption(Application->Title());

@@ -17,6 +17,7 @@ namespace qor {
 class TDataSet;
 class TQORAliasList;
 class TQORZeosSPList;
+class TZAbstractConnection;
 
 // Application messages of the main window.
 constexpr std::uint32_t WM_QOR_OPENWINDOW = 22369;
@@ -67,8 +68,10 @@ class TMainForm : public TPassForm, public IrMainF, public IAliasListRef {
   // argument with "=" and ";" is a connection text (a later one wins), "user/password" fills the
   // boxes ("/password" the password alone); the rest (Name=Value parameters) are left.
   void ReadCommandLine(const std::vector<std::string>& Args);
-  // The user procedure of the current database kind: the identifier (0: refused) and the flag text.
-  int CallUserProc(const std::string& User, const std::string& Password, std::string& Flag);
+  // The user procedure of the current database kind: the identifier (0: refused) and the flag text;
+  // called on Connection when one is given, else on the dataset's own.
+  int CallUserProc(const std::string& User, const std::string& Password, std::string& Flag,
+                   TZAbstractConnection* Connection = nullptr);
   // The whole login of the OK button: refused, or accepted and the first browser window opened.
   void Login();
   // Runs the stored object script that builds a new root whose tree frame docks here.

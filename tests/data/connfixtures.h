@@ -71,25 +71,11 @@ class TAliasListOwner : public TComponent, public IAliasListRef {
   QOR_IINTERFACE_FORWARD(TComponent)
 };
 
-// Frees the connection GetZConnection keeps at Index of the process-wide list, with its control
-// and counter, and drops the entry: a later test would otherwise find it bound to the connection
-// description of an alias (and reach the server, or a role, instead of what it expects) or count
-// through it.
-inline void FreeCachedConnectionAt(int Index) {
-  TStringList* list = ConnectionList();
-  if (!list || Index < 0 || Index >= list->Count()) return;
-  TObject* conn = list->Objects(Index);
-  list->Delete(Index);
-  if (!conn) return;
-  if (SharedCounter && SharedCounter->Owner() == conn) SharedCounter = nullptr;
-  if (TConnControl* control = ConnControlOf(conn)) Free(control);
-  Free(conn);
-}
-
-// The connection GetZConnection keeps for Text, as above.
-inline void FreeCachedConnection(const std::string& Text) {
-  if (TStringList* list = ConnectionList()) FreeCachedConnectionAt(list->IndexOf(CompleteConnectionString(Text)));
-}
+// The connection GetZConnection keeps at Index, or for Text, goes with its control and counter: a
+// later test would otherwise find it bound to the connection description of an alias (and reach
+// the server, or a role, instead of what it expects) or count through it.
+inline void FreeCachedConnectionAt(int Index) { FreeCachedZConnectionAt(Index); }
+inline void FreeCachedConnection(const std::string& Text) { FreeCachedZConnection(Text); }
 
 // The connections GetZConnection made during the scope go with it: a login as another role, a
 // second text, each stays cached for the process and bound to the alias's connection

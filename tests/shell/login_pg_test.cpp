@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "core/qormessages.h"
 #include "data/qordb.h"
 #include "data/qordblists.h"
+#include "data/qordsproc.h"
 #include "data/qorzeos.h"
 #include "data/qorzeossetup.h"
 #include "platform/classes/classbuilder.h"
@@ -313,6 +317,85 @@ TEST_F(PgRoleLogin, TheBuiltInAdministratorConnectsAsHisOwnRoleWithTheRights) {
   EXPECT_EQ(App->Runs, (std::vector<std::string>{".Дерево|дерево_элемент"}));
   EXPECT_EQ(W->FailureCount(), 0);
 }
+
+// Every attempt connects with what was typed in it, and only its own connection checks the user
+// and loads the settings. An attempt the server lets connect but the user procedure refuses (a
+// role the program does not know, the owner), or one the server refuses (a mistyped password),
+// leaves no connection behind: petrov, next in the same window, is checked and served as himself
+// and never on the session of the attempt before him.
+class PgRoleLoginAfterRefusal : public PgRoleLogin, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void TearDown() override {
+    if (!Probe.empty() && !IsSkipped()) {
+      test::FreeCachedConnection(FillLoginPlaceholders(Text, Probe, Probe));
+      Owner()->ExecuteDirect("DROP ROLE IF EXISTS " + Probe);
+    }
+    PgLogin::TearDown();
+  }
+  TZAbstractConnection* Owner() { return GetZConnection(test::PgConnectionText(P)); }
+  static std::string SessionUserOf(TZAbstractConnection* C) {
+    TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
+    q->SetConnection(C);
+    q->SQL()->SetText("SELECT session_user");
+    q->Open();
+    return q->Fields()->Fields(0)->AsString();
+  }
+  static std::vector<std::string> Cached() {
+    std::vector<std::string> texts;
+    if (TStringList* list = ConnectionList())
+      for (int i = 0; i < list->Count(); ++i) texts.push_back(list->Strings(i));
+    return texts;
+  }
+  std::string Probe;
+};
+
+TEST_P(PgRoleLoginAfterRefusal, TheNextUserIsCheckedAndServedOnHisOwnConnection) {
+  const std::string first = GetParam();
+  std::string user = first, password = first;
+  if (first == "probe") {
+    // A role that may connect and read the settings, but that no program user answers to.
+    Probe = "login_probe_" + std::to_string(::getpid());
+    user = password = Probe;
+    Owner()->ExecuteDirect("DROP ROLE IF EXISTS " + Probe);
+    Owner()->ExecuteDirect("CREATE ROLE " + Probe + " LOGIN PASSWORD '" + Probe + "' IN ROLE qor_users");
+  } else if (first == "owner") {
+    user = P.User;
+    password = P.Password;
+  } else {
+    password = "неверный";
+  }
+  const std::vector<std::string> before = Cached();
+  EXPECT_NE(Attempt(user, password).find("Пользователь или пароль не определен!"), std::string::npos);
+  EXPECT_EQ(W->FailureCount(), 1);
+  EXPECT_FALSE(SetupLoaded);
+  // Nothing of the refused attempt stays cached for a later one to find.
+  EXPECT_EQ(Cached(), before);
+
+  W->UserNameComboBox->SetText("petrov");
+  W->PasswordEdit->SetText("petrov");
+  W->Login();
+  EXPECT_EQ(Application->Title(), "petrov@QOR");
+  EXPECT_FALSE(IsAdmin);
+  EXPECT_EQ(App->Runs, (std::vector<std::string>{".Дерево|дерево_элемент"}));
+  EXPECT_TRUE(SetupLoaded);
+  ASSERT_NE(W->ActiveQuery()->Connection(), nullptr);
+  EXPECT_EQ(SessionUserOf(W->ActiveQuery()->Connection()), "petrov");
+  // The one connection the login made is petrov's: the settings came through it.
+  int made = 0;
+  for (int i = 0; i < ConnectionList()->Count(); ++i) {
+    if (std::find(before.begin(), before.end(), ConnectionList()->Strings(i)) != before.end()) continue;
+    ++made;
+    EXPECT_EQ(SessionUserOf(Cast<TZAbstractConnection>(ConnectionList()->Objects(i))), "petrov");
+  }
+  EXPECT_EQ(made, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstAttempt, PgRoleLoginAfterRefusal, ::testing::Values("probe", "owner", "petrov"),
+                         [](const ::testing::TestParamInfo<const char*>& I) {
+                           const std::string n = I.param;
+                           return n == "probe" ? std::string("UnknownRole")
+                                               : n == "owner" ? std::string("OwnerRole") : std::string("MistypedPassword");
+                         });
 
 }  // namespace
 }  // namespace qor
