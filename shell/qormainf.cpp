@@ -85,7 +85,10 @@ std::string DefaultLoginConnectionText() {
 std::string FillLoginPlaceholders(const std::string& ConnText, const std::string& User, const std::string& Password) {
   std::string s = ConnText;
   if (s.find(";Password=;") == std::string::npos || s.find(";User ID=;") == std::string::npos) return s;
-  ReplaceFirstText(s, ";User ID=;", ";User ID=" + User + ";");
+  // PostgreSQL keeps role names as written, and the roles of program users are made in lower case
+  // (the user procedure finds a user by his name in any case): "KWT" connects as kwt.
+  const bool pg = UpperCase(s).find("POSTGRES") != std::string::npos;
+  ReplaceFirstText(s, ";User ID=;", ";User ID=" + (pg ? LowerCase(Trim(User)) : User) + ";");
   ReplaceFirstText(s, ";Password=;", ";Password=" + Password + ";");
   return s;
 }

@@ -318,6 +318,16 @@ TEST_F(PgRoleLogin, TheBuiltInAdministratorConnectsAsHisOwnRoleWithTheRights) {
   EXPECT_EQ(W->FailureCount(), 0);
 }
 
+TEST_F(PgRoleLogin, ANameTypedInCapitalsConnectsAsTheRole) {
+  W->UserNameComboBox->SetText("KWT");
+  W->PasswordEdit->SetText("kwt");
+  W->Login();
+  EXPECT_TRUE(IsAdmin);
+  EXPECT_EQ(Application->Title(), "KWT@QOR");
+  EXPECT_EQ(SessionUser("KWT", "kwt"), "kwt|kwt");
+  EXPECT_EQ(W->FailureCount(), 0);
+}
+
 // Every attempt connects with what was typed in it, and only its own connection checks the user
 // and loads the settings. An attempt the server lets connect but the user procedure refuses (a
 // role the program does not know, the owner), or one the server refuses (a mistyped password),

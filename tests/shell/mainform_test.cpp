@@ -157,6 +157,13 @@ TEST_F(MainWindow, EachAttemptFillsACopyOfTheConnectionText) {
   const std::string fixed = "HostName=h;Database=qor;User=qor;Password=x;Protocol=postgresql";
   EXPECT_EQ(FillLoginPlaceholders(fixed, "ivanov", "pw"), fixed);
   EXPECT_EQ(FillLoginPlaceholders("a;User ID=;b", "ivanov", "pw"), "a;User ID=;b");
+  // PostgreSQL's role names are the program's user names in lower case; other servers get the name
+  // as typed.
+  EXPECT_EQ(FillLoginPlaceholders("Database=qor;User ID=;Password=;Protocol=postgresql", " Petrov ", "Pw"),
+            "Database=qor;User ID=petrov;Password=Pw;Protocol=postgresql");
+  EXPECT_EQ(FillLoginPlaceholders(text, "Ivanov", "pw"),
+            "Provider=MSDASQL.1;Password=pw;Persist Security Info=True;User ID=Ivanov;Data Source=localhost;"
+            "Initial Catalog=qor");
 }
 
 // The user procedure of each server form through the fake driver: the statement, the parameters
