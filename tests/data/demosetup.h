@@ -54,11 +54,16 @@ inline std::string PgUserConnectionText(const TSqlConnectParams& p, const std::s
          ";User ID=" + User + ";Password=" + User + ";Protocol=postgresql";
 }
 
+// What every user's text begins with, up to his name.
+inline std::string PgUsersPrefix(const TSqlConnectParams& p) {
+  const std::string text = PgLoginConnectionText(p);
+  return text.substr(0, text.find(";User ID=") + 9);
+}
+
 // The connection the program logged its latest user in on (the users' texts are cached in the
 // order they connected); nil while no login reached the server.
 inline TZConnection* ProgramUserConnection(const TSqlConnectParams& p) {
-  const std::string users = PgUserConnectionText(p, "");
-  const std::string prefix = users.substr(0, users.find(";User ID=") + 9);
+  const std::string prefix = PgUsersPrefix(p);
   if (TStringList* list = ConnectionList())
     for (int i = list->Count() - 1; i >= 0; --i)
       if (list->Strings(i).rfind(prefix, 0) == 0 && list->Objects(i)) return Cast<TZConnection>(list->Objects(i));
@@ -116,8 +121,7 @@ inline void UnloadDemoSetup(TAliasListOwner*& Owner, TDBKind Saved) {
   TSqlConnectParams p;
   if (PgTestParams(p)) {
     FreeCachedConnection(PgConnectionText(p));
-    const std::string users = PgUserConnectionText(p, "");
-    const std::string prefix = users.substr(0, users.find(";User ID=") + 9);
+    const std::string prefix = PgUsersPrefix(p);
     if (TStringList* list = ConnectionList())
       for (int i = list->Count() - 1; i >= 0; --i)
         if (list->Strings(i).rfind(prefix, 0) == 0) FreeCachedConnectionAt(i);
