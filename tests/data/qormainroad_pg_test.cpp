@@ -65,7 +65,8 @@ class PgMainRoad : public DataTest {
     Check = New<TZConnection>(Root);
     ApplyConnectionText(Check, PgConnectionText(P));
     Check->Connect();
-    Conn = GetZConnection(PgConnectionText(P));
+    // The program's own connection, as kwt's role: the load opened it.
+    Conn = GetZConnection(PgUserConnectionText(P));
     // Other suites open connections of their own meanwhile: numbers come from this one's counter.
     SavedCounter = SharedCounter;
     for (int i = 0; i < Conn->ComponentCount(); ++i)
@@ -78,8 +79,10 @@ class PgMainRoad : public DataTest {
       } catch (const Exception&) {
         Conn->Reconnect();  // a test that failed after ending the session
       }
-      Conn->ExecuteDirect("DELETE FROM clients WHERE name LIKE 'Проба-26%'");
-      Conn->ExecuteDirect("DELETE FROM vallist WHERE \"ROOTID\" = 'ПРОБА_26'");
+    }
+    if (Check) {
+      Check->ExecuteDirect("DELETE FROM clients WHERE name LIKE 'Проба-26%'");
+      Check->ExecuteDirect("DELETE FROM vallist WHERE \"ROOTID\" = 'ПРОБА_26'");
     }
     if (TComponent* c = Owner ? Owner->FindComponent("Clients") : nullptr) c->Free();
     delete Scope;
@@ -93,7 +96,7 @@ class PgMainRoad : public DataTest {
     q->Open();
     return q->Fields()->Fields(0)->AsLargeInt();
   }
-  void KillConnSession() { KillSession(Conn, Check); }
+  void KillConnSession() { KillUserSession(Conn, P); }
   template <class F>
   std::string LostPrefix(F&& f) {
     try {
@@ -146,7 +149,7 @@ TEST_F(PgMainRoad, TheSettingsLoadReadsAliasesListsFieldsValuesAndScripts) {
   ASSERT_NE(QORApp()->ScriptSources, nullptr);
   EXPECT_EQ(QORApp()->ScriptSources->Count(), 1);
   // A second load in the same process reads nothing.
-  LoadSetupForConnection(Owner, PgConnectionText(P));
+  LoadSetupForConnection(Owner, PgUserConnectionText(P));
   EXPECT_EQ(System->Count(), 2);
 }
 
@@ -156,12 +159,19 @@ TEST_F(PgMainRoad, TheLoginProcedureRunsThroughItsList) {
   q->SetListID("XP_USER");
   q->SetProcExec("XP_USER :UNAME, :UPASS, :ID, :LICNAME");
   EXPECT_EQ(q->SQL()->Text(), "SELECT * FROM XP_USER(:UNAME, :UPASS, :ID, :LICNAME)\r\n");
-  q->Params()->ParamByName("UNAME")->SetAsString("admin");
-  q->Params()->ParamByName("UPASS")->SetAsString("admin");
+  // The program's session is kwt's role: the procedure accepts him, and answers 0 for another
+  // user's name and password on it.
+  q->Params()->ParamByName("UNAME")->SetAsString("kwt");
+  q->Params()->ParamByName("UPASS")->SetAsString("kwt");
   q->Params()->ParamByName("LICNAME")->SetAsString("");
   q->Open();
-  EXPECT_GT(q->FieldByName("ID")->AsInteger(), 0);
+  EXPECT_EQ(q->FieldByName("ID")->AsInteger(), 3);
   EXPECT_EQ(q->FieldByName("UPASS")->AsString(), "1");
+  q->Close();
+  q->Params()->ParamByName("UNAME")->SetAsString("admin");
+  q->Params()->ParamByName("UPASS")->SetAsString("admin");
+  q->Open();
+  EXPECT_EQ(q->FieldByName("ID")->AsInteger(), 0);
 }
 
 TEST_F(PgMainRoad, AListOpensThroughItsFunctionWithFilterOrderAndLookups) {
@@ -226,8 +236,12 @@ TEST_F(PgMainRoad, AnEditOfARowChangedByAnotherUserIsRefusedNotApplied) {
   ds->Post();
   const std::string id = std::to_string(ds->FieldByName("ID")->AsInteger());
   const std::string refusal = "Запись изменена другим пользователем. Обновите список и повторите изменение.";
+  // B is petrov on a connection of his own role, renaming through the list's procedure.
+  auto* b = New<TZConnection>(Root);
+  ApplyConnectionText(b, PgUserConnectionText(P, "petrov"));
+  b->Connect();
   auto renameByB = [&](const std::string& Name) {
-    Check->ExecuteDirect("UPDATE clients SET name = '" + Name + "' WHERE id = " + id);
+    b->ExecuteDirect("SELECT fp_clients_u(id, id, '" + Name + "', code, kindid) FROM clients WHERE id = " + id);
   };
   renameByB("Проба-26 от Б");
   ds->Edit();

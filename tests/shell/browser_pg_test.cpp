@@ -167,7 +167,7 @@ class PgBrowser : public ::testing::Test {
     SetupLoaded = false;
     FreeDescList();
     StartProgram();
-    LoginConnectionText = test::PgConnectionText(P);
+    LoginConnectionText = test::PgLoginConnectionText(P);
     Application->CreateForm(BrowForm);
     W = BrowForm;
     QORApp();
@@ -189,6 +189,16 @@ class PgBrowser : public ::testing::Test {
     DBConnInfo.Kind = SavedKind;
     IsAdmin = false;
     IsBuiltInUser = false;
+    FreeAndNil(FOwnerConn);
+  }
+  // The owner's connection of the checks and the restores: its own, never one the program uses.
+  TZConnection* OwnerConn() const {
+    if (!FOwnerConn) {
+      FOwnerConn = New<TZConnection>(nullptr);
+      ApplyConnectionText(FOwnerConn, test::PgConnectionText(P));
+      FOwnerConn->Connect();
+    }
+    return FOwnerConn;
   }
   void LogIn(const std::string& User) {
     W->UserNameComboBox->SetText(User);
@@ -235,14 +245,14 @@ class PgBrowser : public ::testing::Test {
   // One value a second connection reads (the first column of the first row).
   std::string Read(const std::string& SQL) const {
     TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
-    q->SetConnection(GetZConnection(test::PgConnectionText(P)));
+    q->SetConnection(OwnerConn());
     q->SQL()->SetText(SQL);
     q->Open();
     return q->Eof() ? std::string("-") : q->Fields()->Fields(0)->AsString();
   }
   void Exec(const std::string& SQL) const {
     TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
-    q->SetConnection(GetZConnection(test::PgConnectionText(P)));
+    q->SetConnection(OwnerConn());
     q->SQL()->SetText(SQL);
     q->ExecSQL();
   }
@@ -255,6 +265,7 @@ class PgBrowser : public ::testing::Test {
   TBrowForm* W = nullptr;
   TClientForm* F = nullptr;
   TTreeNode* Books = nullptr;
+  mutable TZConnection* FOwnerConn = nullptr;
 };
 
 // The clients the road edits: neither begins with "ООО" nor holds a code the search tests of other
@@ -689,7 +700,7 @@ TEST_F(PgBrowser, KwtMovesANodeByDragAndDropAndAnotherUserCannotDrag) {
   // The children of a node as a second connection reads them.
   auto children = [&](const Variant& ID) {
     TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
-    q->SetConnection(GetZConnection(test::PgConnectionText(P)));
+    q->SetConnection(OwnerConn());
     q->SQL()->SetText("SELECT string_agg(\"NAME\", ',' ORDER BY \"NAME\") FROM fp_tree_children(" +
                       std::to_string(ID.AsInteger()) + ")");
     q->Open();

@@ -49,7 +49,8 @@ class PgMainModule : public ::testing::Test {
     Application->CreateForm(OpForm);
     Owner = test::LoadDemoSetup(P, SavedKind);
     Desc = Owner->List->FindItem("QOR")->GetConnDesc();
-    Conn = GetZConnection(test::PgConnectionText(P));
+    // The program's own connection, as kwt's role: the load opened it.
+    Conn = GetZConnection(test::PgUserConnectionText(P));
     Check = New<TZConnection>(nullptr);
     ApplyConnectionText(Check, test::PgConnectionText(P));
     Check->Connect();
@@ -75,11 +76,12 @@ class PgMainModule : public ::testing::Test {
     q->Open();
     return q->Fields()->Fields(0)->AsString();
   }
-  void KillConnSession() { test::KillSession(Conn, Check); }
-  // A pending change of client 1 in the alias's transaction.
+  void KillConnSession() { test::KillUserSession(Conn, P); }
+  // A pending change of client 1 in the alias's transaction, through the list's own procedure
+  // (the user's role writes no table directly).
   void EditPending(const std::string& NewName) {
     Desc->StartTransaction();
-    Conn->ExecuteDirect("UPDATE clients SET name = '" + NewName + "' WHERE id = 1");
+    Conn->ExecuteDirect("SELECT fp_clients_u(id, id, '" + NewName + "', code, kindid) FROM clients WHERE id = 1");
   }
 
   TSqlConnectParams P;
