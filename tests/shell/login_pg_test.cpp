@@ -77,7 +77,7 @@ class PgLogin : public ::testing::Test {
     SetupLoaded = false;
     FreeDescList();
     StartProgram();
-    LoginConnectionText = test::PgConnectionText(P);
+    LoginConnectionText = test::PgLoginConnectionText(P);
     Application->CreateForm(BrowForm);
     W = BrowForm;
     App = New<TAppStandIn>(nullptr);
@@ -124,9 +124,13 @@ class PgLogin : public ::testing::Test {
     return shown;
   }
   static bool Grab(TCustomForm* Form, const std::string& Name) { return qor::Grab(Form, Name); }
+  // A setting of the program's own session: the latest login's connection; a program that never
+  // reached the server holds no session, so no setting.
   std::string ServerSetting(const std::string& Name) {
+    TZConnection* program = test::ProgramUserConnection(P);
+    if (!program) return "";
     TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
-    q->SetConnection(GetZConnection(test::PgConnectionText(P)));
+    q->SetConnection(program);
     q->SQL()->SetText("SELECT current_setting('" + Name + "', true)");
     q->Open();
     return q->Fields()->Fields(0)->AsString();
@@ -198,6 +202,21 @@ TEST_F(PgLogin, AnUnreachableServerIsExplainedInRussian) {
 
 // The statement trace (DEBUG=Y) sees the user procedure's markers, never the password.
 TEST_F(PgLogin, ThePasswordNeverReachesTheTrace) {
+  // Her role takes the secret for the test while her hash in the users' table stays that of
+  // "sokolova": the server accepts the connection, the procedure is called with the secret and
+  // refuses it. The owner sets and restores the role's password on a connection of its own.
+  struct TRolePassword {
+    explicit TRolePassword(const TSqlConnectParams& P) : Owner(New<TZConnection>(nullptr)) {
+      ApplyConnectionText(Owner, test::PgConnectionText(P));
+      Owner->Connect();
+      Owner->ExecuteDirect("ALTER ROLE sokolova PASSWORD 'sokolova-Тайна'");
+    }
+    ~TRolePassword() {
+      Owner->ExecuteDirect("ALTER ROLE sokolova PASSWORD 'sokolova'");
+      Free(Owner);
+    }
+    TZConnection* Owner;
+  } secret(P);
   static std::vector<std::string> traced;
   traced.clear();
   const TDebugProc saved = DebugProc;
