@@ -215,3 +215,28 @@ BEGIN
 END $$;
 -- The login procedure: every role that connects calls it before it is known to be a user.
 GRANT EXECUTE ON FUNCTION xp_user(text, text, integer, text) TO PUBLIC;
+
+------------------------------------------------------------------------------------------------
+-- Grid setups: the program rewrites a setup's conditions by deleting them with plain statements
+-- ("Delete From Codes where TYPEID <> -42 and ID = :ID", "Delete From Numbers where ID = :ID"),
+-- the same text for every server. Program users may delete exactly those rows: the conditions of
+-- an existing setup, never its list row (-42), never another row of these tables.
+------------------------------------------------------------------------------------------------
+CREATE OR REPLACE FUNCTION sf_is_gridsetup(p_id bigint)
+  RETURNS boolean LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+  SELECT EXISTS (SELECT 1 FROM codes WHERE id = p_id AND typeid = -42)
+$$;
+REVOKE ALL ON FUNCTION sf_is_gridsetup(bigint) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION sf_is_gridsetup(bigint) TO qor_users;
+ALTER TABLE codes ENABLE ROW LEVEL SECURITY;
+ALTER TABLE numbers ENABLE ROW LEVEL SECURITY;
+DROP POLICY IF EXISTS codes_read ON codes;
+CREATE POLICY codes_read ON codes FOR SELECT USING (true);
+DROP POLICY IF EXISTS numbers_read ON numbers;
+CREATE POLICY numbers_read ON numbers FOR SELECT USING (true);
+DROP POLICY IF EXISTS codes_setup_conditions ON codes;
+CREATE POLICY codes_setup_conditions ON codes FOR DELETE TO qor_users
+  USING (typeid <> -42 AND sf_is_gridsetup(id));
+DROP POLICY IF EXISTS numbers_setup_conditions ON numbers;
+CREATE POLICY numbers_setup_conditions ON numbers FOR DELETE TO qor_users USING (sf_is_gridsetup(id));
+GRANT DELETE ON codes, numbers TO qor_users;

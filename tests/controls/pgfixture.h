@@ -36,9 +36,7 @@ class PgListFixture : public ::testing::Test {
     }
     // A later suite's load keeps the scripts the first one compiled (LoadDemoSetup dismisses the
     // warning of their second compile).
-    // Still on the owner's connection: saving a grid setup from its check list deletes the
-    // setup's conditions with plain DELETE statements, which no program user's role may run.
-    Owner = LoadDemoSetup(p, SavedKind, {}, "");
+    Owner = LoadDemoSetup(p, SavedKind);
   }
   static void TearDownTestSuite() {
     if (!Owner) return;

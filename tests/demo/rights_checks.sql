@@ -65,6 +65,31 @@ BEGIN
 END $$;
 ROLLBACK;
 
+-- A grid setup's conditions: petrov deletes them with the program's plain statements; its list row
+-- and the rows of anything that is no setup stay.
+BEGIN;
+DO $$
+DECLARE
+  n integer;
+BEGIN
+  PERFORM fp_gridsetup_u(NULL, 990001, -45400, -45500, NULL, 'клиенты');
+  PERFORM upf_code(990001, 'Форма', -41);
+  PERFORM upf_number(990001, 7, -44);
+  PERFORM upf_code(990002, 'чужое', -41);
+  DELETE FROM codes WHERE typeid <> -42 AND id = 990001;
+  GET DIAGNOSTICS n = ROW_COUNT;
+  PERFORM pg_temp.check(n = 1, 'petrov deletes a setup''s text condition');
+  DELETE FROM numbers WHERE id = 990001;
+  GET DIAGNOSTICS n = ROW_COUNT;
+  PERFORM pg_temp.check(n = 2, 'petrov deletes a setup''s number conditions');
+  DELETE FROM codes WHERE id IN (990001, 990002);
+  GET DIAGNOSTICS n = ROW_COUNT;
+  PERFORM pg_temp.check(n = 0, 'the list row and a row of no setup stay');
+  PERFORM pg_temp.expect_error($q$UPDATE codes SET valc = 'x' WHERE id = 990001$q$, '42501',
+                               'permission denied for table codes');
+END $$;
+ROLLBACK;
+
 -- Concurrent edits: A read the row, B renamed it and committed, A's save of another column is
 -- refused and B's name stays; after a re-read A's change goes through. Deletes likewise.
 CREATE TEMP TABLE a_read AS SELECT * FROM fp_clients('id = 2', NULL);
