@@ -67,13 +67,7 @@ void qor::bench::StartEngine() {
     // The library's own text routines (IntToStr, Length), as the program registers them.
     RegisterSystemBindings();
     RegisterSysUtilsBindings();
-    TStringStream source(Programs);
-    std::string msg;
-    RootEnv->ClsRoot->CompileProgram(&source, msg);
-    if (!msg.empty()) {
-      std::fprintf(stderr, "%s\n", msg.c_str());
-      std::abort();
-    }
+    qor::bench::CompileBenchPrograms(Programs);
     return true;
   }();
   (void)started;

@@ -29,13 +29,17 @@
 #include "script/qorcodeh.h"
 #include "script/qorscriptinit.h"
 #include "scriptlib/h_classes.h"
+#include "scriptlib/h_controls.h"
 #include "scriptlib/h_db.h"
+#include "scriptlib/h_dialogs.h"
+#include "scriptlib/h_forms.h"
 #include "scriptlib/h_math.h"
 #include "scriptlib/h_roundsum.h"
 #include "scriptlib/h_routines.h"
 #include "scriptlib/h_system.h"
 #include "scriptlib/h_sysutils.h"
 #include "scriptlib/qorscriptlib.h"
+#include "bench/script/engine.h"
 
 namespace {
 
@@ -100,13 +104,7 @@ void StartEngine() {
   static bool started = [] {
     InitScriptUnits();
     RegisterScriptLibrary();
-    TStringStream source(Programs);
-    std::string msg;
-    RootEnv->ClsRoot->CompileProgram(&source, msg);
-    if (!msg.empty()) {
-      std::fprintf(stderr, "%s\n", msg.c_str());
-      std::abort();
-    }
+    qor::bench::CompileBenchPrograms(Programs);
     return true;
   }();
   (void)started;
