@@ -43,14 +43,26 @@ shot_window() {
 }
 # The first window whose title matches, waited for up to a minute.
 window() {
-  local w=""
-  for _ in $(seq 120); do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
-    [ -n "$w" ] && break
-    kill -0 "$prog" 2>/dev/null || break
+  poll 120 "$prog" first_window "$1"
+}
+
+# The first visible window titled TITLE, if one shows now.
+first_window() {
+  xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true
+}
+
+# Runs CMD (with its arguments) every half second, up to TRIES times, until it prints something,
+# and prints that; gives up at once when process PID has ended.
+poll() {
+  local tries=$1 pid=$2 got=""
+  shift 2
+  for _ in $(seq "$tries"); do
+    got=$("$@" || true)
+    [ -n "$got" ] && break
+    kill -0 "$pid" 2>/dev/null || break
     sleep 0.5
   done
-  echo "$w"
+  echo "$got"
 }
 
 # A cell clicked at X Y of the browser, F2 edits it, TEXT typed at its end, Ctrl+S posts.
@@ -80,13 +92,19 @@ open_clients() {
   xdotool windowactivate --sync "$win" key Return
   win=$(window "@QOR|Демо-Трейд")
   [ -n "$win" ] || { echo "walk: no browser after the login (log: $out/$1)" >&2; shot failed; exit 1; }
+  walk_to_clients
+  sleep 1
+}
+
+# From the browser's tree (window $win): its top node clicked, the keys walk to "Справочники" and
+# its first book, "Контрагенты".
+walk_to_clients() {
   xdotool windowactivate --sync "$win"
   xdotool mousemove --window "$win" 100 72 click 1
   sleep 0.5
   xdotool key Right Down Down
   sleep 1
   xdotool key Right Down
-  sleep 1
 }
 
 # psql on the walk's demo database (started for the query when no program runs on it): the rows

@@ -20,14 +20,7 @@ row_query="SELECT name || ' / ' || code FROM clients WHERE id = 1"
 
 # The program that run.sh (process RUN) started, waited for up to five minutes (the build first).
 program_of() {
-  local p=""
-  for _ in $(seq 600); do
-    p=$(pgrep -P "$1" -x qor | head -n 1 || true)
-    [ -n "$p" ] && break
-    kill -0 "$1" 2>/dev/null || break
-    sleep 0.5
-  done
-  echo "$p"
+  poll 600 "$1" pgrep -P "$1" -x qor
 }
 
 # The visible windows of process PID whose title matches TITLE (any title when not given).
@@ -35,27 +28,24 @@ windows_of() {
   xdotool search --all --onlyvisible --pid "$1" --name "${2:-.*}" 2>/dev/null || true
 }
 
+# The first window of PID titled TITLE, if one shows now.
+first_window_of() {
+  windows_of "$1" "$2" | head -n 1
+}
+
 # The first window of PID titled TITLE, waited for up to a minute.
 window_of() {
-  local w=""
-  for _ in $(seq 120); do
-    w=$(windows_of "$1" "$2" | head -n 1)
-    [ -n "$w" ] && break
-    kill -0 "$1" 2>/dev/null || break
-    sleep 0.5
-  done
-  echo "$w"
+  poll 120 "$1" first_window_of "$1" "$2"
+}
+
+# A window of PID other than BROWSER, if one shows now.
+other_window_of() {
+  windows_of "$1" | grep -vx "$2" | head -n 1 || true
 }
 
 # A window of PID other than its browser, waited for up to ten seconds.
 box_of() {
-  local w=""
-  for _ in $(seq 20); do
-    w=$(windows_of "$1" | grep -vx "$2" | head -n 1 || true)
-    [ -n "$w" ] && break
-    sleep 0.5
-  done
-  echo "$w"
+  poll 20 "$1" other_window_of "$1" "$2"
 }
 
 # USER logged in (his name is his password in the demo), "Контрагенты" opened. Sets win to the
@@ -68,13 +58,7 @@ open_clients() {
   xdotool windowactivate --sync "$win" key Return
   win=$(window_of "$pid" "@QOR|Демо-Трейд")
   [ -n "$win" ] || { echo "walk-users: no browser after $1's login (log: $out/$2)" >&2; shot failed; exit 1; }
-  xdotool windowactivate --sync "$win"
-  # The tree's top node clicked; the keys walk to "Справочники" and its first book, "Контрагенты".
-  xdotool mousemove --window "$win" 100 72 click 1
-  sleep 0.5
-  xdotool key Right Down Down
-  sleep 1
-  xdotool key Right Down
+  walk_to_clients
   shot "$1-clients"
 }
 
