@@ -125,7 +125,13 @@ void TButton::CNCommand(TMessage&) {
 }
 
 void TButton::CMDialogKey(TMessage& m) {
-  bool hit = (m.WParam == VK_RETURN && (FDefault || Focused())) || (m.WParam == VK_ESCAPE && FCancel);
+  // A focused button takes Return from the default one: after Tab to "Нет", Return answers "Нет".
+  bool returnHit = Focused();
+  if (!returnHit && FDefault) {
+    TCustomForm* f = GetParentForm();
+    returnHit = !(f && Cast<TButton>(f->ActiveControl()) && f->ActiveControl()->Focused());
+  }
+  bool hit = (m.WParam == VK_RETURN && returnHit) || (m.WParam == VK_ESCAPE && FCancel);
   if (hit && Showing() && Enabled() && !KeysToShiftState(m.LParam).Contains(ssAlt)) {
     Click();
     m.Result = 1;

@@ -64,6 +64,28 @@ TEST_F(WidgetTest, MessageBoxFlagsChooseButtonsIconAndDefault) {
   EXPECT_EQ(Application->MessageBox("Ошибка", "Внимание!", MB_OK | MB_ICONSTOP), IDCANCEL);
 }
 
+// Return answers the button that holds the focus: the default one only while no button does.
+TEST_F(WidgetTest, ReturnAnswersTheFocusedButtonNotTheDefault) {
+  AnswerModal([](TCustomForm* f) {
+    EXPECT_EQ(f->ActiveControl()->Name(), "Yes");
+    PressKey(f->ActiveControl(), VK_TAB);
+    ASSERT_EQ(f->ActiveControl()->Name(), "No");
+    PressKey(f->ActiveControl(), VK_RETURN);
+  });
+  EXPECT_EQ(Application->MessageBox("Удалить?", "Подтверждение", MB_YESNO), IDNO);
+  // Focus on a control that is no button: Return goes to the default button.
+  TForm* f = CreateMessageDialog("Вопрос", mtConfirmation, mbYesNo);
+  auto* edit = New<TEdit>(f);
+  edit->SetParent(f);
+  edit->SetTabOrder(0);
+  AnswerModal([edit](TCustomForm* form) {
+    form->SetActiveControl(edit);
+    PressKey(edit, VK_RETURN);
+  });
+  EXPECT_EQ(f->ShowModal(), mrYes);
+  f->Free();
+}
+
 // A box is wide enough for its caption, and a long text wraps at an ordinary width instead of
 // stretching the box across the screen.
 TEST_F(WidgetTest, MessageBoxFitsItsCaptionAndWrapsALongText) {
