@@ -281,6 +281,70 @@ BEGIN
 END
 $$;
 
+-- A new document of a kind: numbered after its kind's last, dated today, placed under its kind's
+-- folder with its card's views, registered, in its first state.
+DROP FUNCTION IF EXISTS fp_card_document_i(integer, text, integer);
+CREATE FUNCTION fp_card_document_i(new_doctypeid integer, new_subject text, new_clientid integer)
+  RETURNS SETOF integer
+  LANGUAGE plpgsql
+  SECURITY DEFINER
+  SET search_path = public, pg_temp
+AS $$
+DECLARE
+  me integer := sf_card_caller('регистрировать документы');
+  k doctypes;
+  new_id integer;
+  num integer;
+BEGIN
+  SELECT * INTO k FROM doctypes WHERE id = new_doctypeid;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'Не задан вид документа' USING ERRCODE = 'not_null_violation';
+  END IF;
+  SELECT greatest(coalesce(max(i.id), 0), 1000) + 1 INTO new_id FROM items i;
+  num := (SELECT count(*) + 1 FROM documents d WHERE d.doctypeid = k.id);
+  INSERT INTO documents (id, rootid, docdate, doctypeid, subject, clientid)
+  VALUES (new_id, k.prefix || lpad(num::text, 4, '0'), current_date, k.id, coalesce(new_subject, ''), new_clientid);
+  INSERT INTO items (id, name, typeid, imageindex, selectedindex, textstyle, objlistid, scriptid, panelscriptid)
+  VALUES (new_id, k.name || ' № ' || k.prefix || lpad(num::text, 4, '0') || ' от ' || to_char(current_date, 'DD.MM.YYYY'),
+          4, 5, 5, 0, 'документ', 'Форма.Карточка', '..Документ');
+  INSERT INTO nodes (parentid, itemid, ord)
+  SELECT f.folder, new_id, (SELECT coalesce(max(n.ord), 0) + 1 FROM nodes n WHERE n.parentid = f.folder)
+    FROM (SELECT CASE k.id WHEN 1 THEN 102 WHEN 2 THEN 103 WHEN 3 THEN 104 WHEN 4 THEN 105 ELSE 101 END AS folder) f;
+  INSERT INTO regentries (regid, docid, regnum)
+  SELECT g.id, new_id, coalesce((SELECT max(e.regnum) FROM regentries e WHERE e.regid = g.id), 0) + 1
+    FROM registers g WHERE g.doctypeid = k.id;
+  INSERT INTO docstates (id, docid, typeid, sdate, plandate, authorid)
+  SELECT sf_next(60), new_id, st.id, current_date, current_date + st.deadline, me FROM states st WHERE st.id = 1;
+  RETURN QUERY SELECT new_id;
+END
+$$;
+
+-- A document with everything on it goes by an administrator's hand only, and only while nothing
+-- refers to it.
+DROP FUNCTION IF EXISTS fp_card_document_d(integer);
+CREATE FUNCTION fp_card_document_d(old_id integer)
+  RETURNS SETOF integer
+  LANGUAGE plpgsql
+  SECURITY DEFINER
+  SET search_path = public, pg_temp
+AS $$
+BEGIN
+  IF NOT sf_is_admin() THEN
+    RAISE EXCEPTION 'Недостаточно прав: удалить документ может только администратор документооборота'
+      USING ERRCODE = 'insufficient_privilege';
+  END IF;
+  IF EXISTS (SELECT 1 FROM doclinks l WHERE l.indoc = old_id) OR EXISTS (SELECT 1 FROM items i WHERE i.baseid = old_id) THEN
+    RAISE EXCEPTION 'На документ % ссылаются другие документы или ярлыки', old_id USING ERRCODE = 'foreign_key_violation';
+  END IF;
+  RETURN QUERY DELETE FROM documents d WHERE d.id = old_id RETURNING d.id;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'Документ % не найден', old_id USING ERRCODE = 'no_data_found';
+  END IF;
+  DELETE FROM nodes n WHERE n.itemid = old_id;
+  DELETE FROM items i WHERE i.id = old_id;
+END
+$$;
+
 ------------------------------------------------------------------------------------------------
 -- "карточка_состояния": the states a document passed (":ID, :FOLDERBASEID, :FILTER, :ORDER"; ID is
 -- the document). Insert adds a state: the current one ends today, the new one gets its deadline.
@@ -380,6 +444,59 @@ BEGIN
 END
 $$;
 
+-- A state's deadline is the workflow administrator's to change; so is taking back a document's last
+-- step (the current state goes, the one before lasts again).
+DROP FUNCTION IF EXISTS fp_card_states_u(integer, date, date);
+CREATE FUNCTION fp_card_states_u(old_id integer, new_plandate date, old_plandate date DEFAULT NULL)
+  RETURNS SETOF integer
+  LANGUAGE plpgsql
+  SECURITY DEFINER
+  SET search_path = public, pg_temp
+AS $$
+BEGIN
+  IF NOT sf_is_admin() THEN
+    RAISE EXCEPTION 'Недостаточно прав: срок состояния меняет администратор документооборота'
+      USING ERRCODE = 'insufficient_privilege';
+  END IF;
+  RETURN QUERY UPDATE docstates AS x SET plandate = new_plandate
+                WHERE x.id = old_id AND sf_row_unchanged(to_jsonb(x), jsonb_build_object('plandate', old_plandate))
+                RETURNING x.id;
+  IF NOT FOUND THEN
+    PERFORM sf_refuse_if_present('docstates', 'id', old_id);
+    RAISE EXCEPTION 'Состояние документа % не найдено', old_id USING ERRCODE = 'no_data_found';
+  END IF;
+END
+$$;
+
+DROP FUNCTION IF EXISTS fp_card_states_d(integer, date);
+CREATE FUNCTION fp_card_states_d(old_id integer, old_plandate date DEFAULT NULL)
+  RETURNS SETOF integer
+  LANGUAGE plpgsql
+  SECURITY DEFINER
+  SET search_path = public, pg_temp
+AS $$
+DECLARE
+  cur docstates;
+BEGIN
+  IF NOT sf_is_admin() THEN
+    RAISE EXCEPTION 'Недостаточно прав: вернуть документ в прежнее состояние может только администратор документооборота'
+      USING ERRCODE = 'insufficient_privilege';
+  END IF;
+  cur := sf_card_current(old_id);
+  IF NOT EXISTS (SELECT 1 FROM docstates s WHERE s.docid = cur.docid AND s.id <> cur.id) THEN
+    RAISE EXCEPTION 'Первое состояние документа не удаляют' USING ERRCODE = 'check_violation';
+  END IF;
+  RETURN QUERY DELETE FROM docstates x
+                WHERE x.id = old_id AND sf_row_unchanged(to_jsonb(x), jsonb_build_object('plandate', old_plandate))
+                RETURNING x.id;
+  IF NOT FOUND THEN
+    PERFORM sf_refuse_if_present('docstates', 'id', old_id);
+  END IF;
+  UPDATE docstates s SET enddate = NULL
+   WHERE s.id = (SELECT p.id FROM docstates p WHERE p.docid = cur.docid ORDER BY p.sdate DESC, p.id DESC LIMIT 1);
+END
+$$;
+
 ------------------------------------------------------------------------------------------------
 -- "карточка_события": the answers allowed in a state of a kind (CEVTID: the one given stays
 -- offered); without a kind and state every event, so that the lookup names any stored answer.
@@ -471,6 +588,66 @@ BEGIN
                 WHERE r.id = old_id
                   AND sf_row_unchanged(to_jsonb(r), jsonb_build_object('evtid', old_etypeid, 'adate', old_adate))
                 RETURNING r.id, r.evtid, r.adate;
+  IF NOT FOUND THEN
+    PERFORM sf_refuse_if_present('resolutions', 'id', old_id);
+  END IF;
+END
+$$;
+
+-- A resolution of the current state: given by the caller (a recipient of the state or an
+-- administrator); removed by its sender while nobody answered it.
+DROP FUNCTION IF EXISTS fp_card_resolutions_i(integer, integer, text);
+CREATE FUNCTION fp_card_resolutions_i(new_stateid integer, new_typeid integer, new_text text)
+  RETURNS TABLE ("ID" integer)
+  LANGUAGE plpgsql
+  SECURITY DEFINER
+  SET search_path = public, pg_temp
+AS $$
+DECLARE
+  me integer := sf_card_caller('давать резолюции');
+  cur docstates := sf_card_current(new_stateid);
+  new_id integer;
+BEGIN
+  IF NOT sf_is_admin() AND NOT EXISTS (SELECT 1 FROM resolutions r WHERE r.stateid = cur.id AND r.typeid = me) THEN
+    RAISE EXCEPTION 'Недостаточно прав: резолюцию в этом состоянии дают получатели его резолюций'
+      USING ERRCODE = 'insufficient_privilege';
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM employees e WHERE e.id = new_typeid) THEN
+    RAISE EXCEPTION 'Не задан получатель резолюции' USING ERRCODE = 'not_null_violation';
+  END IF;
+  new_id := sf_next(61);
+  INSERT INTO resolutions (id, stateid, sender, typeid, text)
+  VALUES (new_id, cur.id, coalesce(me, 1), new_typeid, coalesce(new_text, ''));
+  RETURN QUERY SELECT new_id;
+END
+$$;
+
+DROP FUNCTION IF EXISTS fp_card_resolutions_d(integer, integer, date);
+CREATE FUNCTION fp_card_resolutions_d(old_id integer, old_etypeid integer DEFAULT NULL, old_adate date DEFAULT NULL)
+  RETURNS TABLE ("ID" integer)
+  LANGUAGE plpgsql
+  SECURITY DEFINER
+  SET search_path = public, pg_temp
+AS $$
+DECLARE
+  me integer := sf_card_caller('удалять резолюции');
+  x resolutions;
+BEGIN
+  SELECT * INTO x FROM resolutions r WHERE r.id = old_id;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'Резолюция % не найдена', old_id USING ERRCODE = 'no_data_found';
+  END IF;
+  IF x.sender IS DISTINCT FROM me AND NOT sf_is_admin() THEN
+    RAISE EXCEPTION 'Недостаточно прав: удалить резолюцию может только её автор' USING ERRCODE = 'insufficient_privilege';
+  END IF;
+  IF x.evtid IS NOT NULL THEN
+    RAISE EXCEPTION 'На резолюцию уже ответили: её не удаляют' USING ERRCODE = 'check_violation';
+  END IF;
+  PERFORM sf_card_current(x.stateid);
+  RETURN QUERY DELETE FROM resolutions r
+                WHERE r.id = old_id
+                  AND sf_row_unchanged(to_jsonb(r), jsonb_build_object('evtid', old_etypeid, 'adate', old_adate))
+                RETURNING r.id;
   IF NOT FOUND THEN
     PERFORM sf_refuse_if_present('resolutions', 'id', old_id);
   END IF;
@@ -1098,12 +1275,13 @@ INSERT INTO lists ("ROOTID", "NAME", "COMPONENTNAME", "ALIASID", "TABLENAME", "T
                    "PRIMARYFIELDS", "INSERTSQL", "MODIFYSQL", "DELETESQL")
 VALUES
   ('документ', 'Документ', 'DocumentList', 'QOR', 'FP_CARD_DOCUMENT :ID, :FILTER, :ORDER', '', 'ID',
-   '', 'EXEC FP_CARD_DOCUMENT_U :-1, :8, :7, :-8, :-7', ''),
+   'EXEC FP_CARD_DOCUMENT_I :5, :8, :9', 'EXEC FP_CARD_DOCUMENT_U :-1, :8, :7, :-8, :-7', 'EXEC FP_CARD_DOCUMENT_D :-1'),
   ('карточка_состояния', 'Состояния документа', 'CardStatesList', 'QOR',
-   'FP_CARD_STATES :ID, :FOLDERBASEID, :FILTER, :ORDER', '', 'ID', 'EXEC FP_CARD_STATES_I :3, :4', '', ''),
+   'FP_CARD_STATES :ID, :FOLDERBASEID, :FILTER, :ORDER', '', 'ID', 'EXEC FP_CARD_STATES_I :3, :4',
+   'EXEC FP_CARD_STATES_U :-1, :7, :-7', 'EXEC FP_CARD_STATES_D :-1, :-7'),
   ('карточка_резолюции', 'Резолюции', 'CardEventsList', 'QOR',
-   'FP_CARD_RESOLUTIONS :ID, :FOLDERBASEID, :FILTER, :ORDER', '', 'ID',
-   '', 'EXEC FP_CARD_RESOLUTIONS_U :-1, :9, :10, :-9, :-10', ''),
+   'FP_CARD_RESOLUTIONS :ID, :FOLDERBASEID, :FILTER, :ORDER', '', 'ID', 'EXEC FP_CARD_RESOLUTIONS_I :2, :5, :7',
+   'EXEC FP_CARD_RESOLUTIONS_U :-1, :9, :10, :-9, :-10', 'EXEC FP_CARD_RESOLUTIONS_D :-1, :-9, :-10'),
   ('карточка_события', 'Ответы на резолюцию', 'CardEventChoiceList', 'QOR',
    'FP_CARD_EVENTS :CEVTID, :DOCTYPEID, :STATETYPEID, :SENDER', '', 'EVTID', '', '', ''),
   ('карточка_резолюции_с', 'Получатели резолюций', 'CardNextEventsList', 'QOR',

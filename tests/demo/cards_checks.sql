@@ -206,6 +206,12 @@ BEGIN
   SELECT id INTO n FROM nextresolutions LIMIT 1;
   PERFORM pg_temp.expect_error(format('SELECT * FROM fp_card_nextres_d(%s)', n), '42501',
                                'удалять получателя резолюции может только автор резолюции');
+  PERFORM pg_temp.expect_error(format('SELECT * FROM fp_card_resolutions_d(%s)', r), '42501',
+                               'удалить резолюцию может только её автор');
+  PERFORM pg_temp.expect_error('SELECT * FROM fp_card_document_d(106)', '42501',
+                               'удалить документ может только администратор документооборота');
+  PERFORM pg_temp.expect_error(format('SELECT * FROM fp_card_states_u(%s, current_date)', s), '42501',
+                               'срок состояния меняет администратор документооборота');
 END $$;
 ROLLBACK;
 
@@ -215,6 +221,9 @@ ROLLBACK;
 SET client_min_messages = warning;
 BEGIN;
 \ir check_helpers.sql
+CREATE FUNCTION pg_temp.cur(doc integer) RETURNS integer LANGUAGE sql AS $$
+  SELECT id FROM docstates WHERE docid = doc AND enddate IS NULL
+$$;
 DO $$
 DECLARE
   doc integer := (SELECT s.docid FROM docstates s JOIN nextresolutions n ON n.stateid = s.id
@@ -238,6 +247,19 @@ BEGIN
   PERFORM pg_temp.check((SELECT "RECIPIENT" FROM fp_letters_i('petrov@velmark.example', '<p>x</p>')) =
                         'petrov@velmark.example', 'a letter appended');
   PERFORM pg_temp.expect_error($x$SELECT * FROM fp_letters_i(' ', 'x')$x$, '23502', 'Не задано: Адрес получателя');
+  -- A new document: numbered, placed under its kind's folder, registered, in its first state; the
+  -- first state stays; the document goes again.
+  SELECT fp_card_document_i INTO doc FROM fp_card_document_i(4, 'Новый договор', 1);
+  PERFORM pg_temp.check((SELECT ("ROOTID", "STATENAME")::text FROM fp_card_document(doc, NULL, NULL))
+                        = format('(ДГ-%s,Зарегистрирован)', lpad((SELECT count(*) FROM documents WHERE doctypeid = 4)::text, 4, '0')),
+                        'a new contract numbered after the last, registered');
+  PERFORM pg_temp.check(EXISTS (SELECT 1 FROM nodes WHERE parentid = 105 AND itemid = doc)
+                        AND EXISTS (SELECT 1 FROM regentries WHERE regid = 4 AND docid = doc), 'in Договоры and its register');
+  PERFORM pg_temp.expect_error(format('SELECT * FROM fp_card_states_d(%s)', pg_temp.cur(doc)), '23514',
+                               'Первое состояние документа не удаляют');
+  PERFORM pg_temp.check((SELECT fp_card_document_d FROM fp_card_document_d(doc)) = doc, 'deleted');
+  PERFORM pg_temp.check(NOT EXISTS (SELECT 1 FROM items WHERE id = doc), 'with its node');
+  PERFORM pg_temp.expect_error('SELECT * FROM fp_card_document_d(106)', '23503', 'На документ 106 ссылаются');
 END $$;
 ROLLBACK;
 
