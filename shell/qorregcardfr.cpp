@@ -34,6 +34,11 @@ void TRegCardFrame::Loaded() {
   if (registers->Active()) RegAfterScroll(registers);
 }
 
+void TRegCardFrame::SetDataSource(TDataSource* Value) {
+  TGridFrame::SetDataSource(Value);
+  if (FHooked) SyncRegisters(RegDataSet());
+}
+
 void TRegCardFrame::RegAfterScroll(TDataSet* DataSet) {
   if (FOldAfterScroll.Assigned()) FOldAfterScroll(DataSet);
   PerformMessage(static_cast<TControl*>(this), WM_QOR_SYNCREGISTERS, 0, 0);

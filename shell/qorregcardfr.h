@@ -19,6 +19,9 @@ class TRegCardFrame : public TGridFrame {
   using TGridFrame::TGridFrame;
   void AfterConstruction() override;
   void Loaded() override;
+  // A card list bound later than the registers were hooked (a stored text's reference resolved
+  // after loading) takes the current register at once.
+  void SetDataSource(TDataSource* Value) override;
 
   TQORFilterGroupBox* RegGroupBox = nullptr;
   TQORDBGrid* RegDBGrid = nullptr;
