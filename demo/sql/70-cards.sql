@@ -929,6 +929,34 @@ BEGIN
 END
 $$;
 
+-- Another document referred to instead.
+DROP FUNCTION IF EXISTS fp_card_links_u(integer, integer, integer);
+CREATE FUNCTION fp_card_links_u(old_baseid integer, old_indoc integer, new_indoc integer)
+  RETURNS TABLE ("BASEID" integer, "INDOC" integer)
+  LANGUAGE plpgsql
+  SECURITY DEFINER
+  SET search_path = public, pg_temp
+AS $$
+BEGIN
+  PERFORM sf_card_caller('связывать документы');
+  IF old_baseid = new_indoc THEN
+    RAISE EXCEPTION 'Документ не может ссылаться на себя' USING ERRCODE = 'check_violation';
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM documents d WHERE d.id = new_indoc) THEN
+    RAISE EXCEPTION 'Документ % не найден', new_indoc USING ERRCODE = 'no_data_found';
+  END IF;
+  BEGIN
+    RETURN QUERY UPDATE doclinks l SET indoc = new_indoc WHERE l.docid = old_baseid AND l.indoc = old_indoc
+                 RETURNING l.docid, l.indoc;
+  EXCEPTION WHEN unique_violation THEN
+    RAISE EXCEPTION 'Документ уже ссылается на документ %', new_indoc USING ERRCODE = 'unique_violation';
+  END;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'Ссылка на документ % не найдена: обновите список', old_indoc USING ERRCODE = 'no_data_found';
+  END IF;
+END
+$$;
+
 DROP FUNCTION IF EXISTS fp_card_links_d(integer, integer);
 CREATE FUNCTION fp_card_links_d(old_baseid integer, old_indoc integer)
   RETURNS TABLE ("BASEID" integer, "INDOC" integer)
@@ -1291,7 +1319,7 @@ VALUES
   ('карточка_приложения', 'Приложения', 'CardChildList', 'QOR', 'FP_CARD_ATTACHMENTS :BASEID, :FILTER, :ORDER', '',
    'ID', '', '', ''),
   ('фп_перечень_предков', 'Основания', 'CardLinksList', 'QOR', 'FP_CARD_LINKS :BASEID, :FILTER, :ORDER', '',
-   'INDOC', 'EXEC FP_CARD_LINKS_I :1, :2', '', 'EXEC FP_CARD_LINKS_D :-1, :-2'),
+   'INDOC', 'EXEC FP_CARD_LINKS_I :1, :2', 'EXEC FP_CARD_LINKS_U :-1, :-2, :2', 'EXEC FP_CARD_LINKS_D :-1, :-2'),
   ('фп_сост_окончания', 'Сроки', 'CardStateDatesList', 'QOR', 'FP_CARD_STATEDATES :BASEID, :FILTER, :ORDER', '',
    'ID', '', '', ''),
   ('фп_расч_регламент', 'Расчёт сроков', 'CardScheduleCalc', 'QOR', 'FP_CARD_CALC_SCHEDULE :BASEID', '', '', '', '', ''),

@@ -260,6 +260,14 @@ BEGIN
   PERFORM pg_temp.check((SELECT fp_card_document_d FROM fp_card_document_d(doc)) = doc, 'deleted');
   PERFORM pg_temp.check(NOT EXISTS (SELECT 1 FROM items WHERE id = doc), 'with its node');
   PERFORM pg_temp.expect_error('SELECT * FROM fp_card_document_d(106)', '23503', 'На документ 106 ссылаются');
+  -- Links: one added, pointed elsewhere, removed; a document never refers to itself.
+  PERFORM pg_temp.check((SELECT "INDOC" FROM fp_card_links_i(7004, 7008)) = 7008, 'a link added');
+  PERFORM pg_temp.check((SELECT "INDOC" FROM fp_card_links_u(7004, 7008, 7012)) = 7012, 'pointed elsewhere');
+  PERFORM pg_temp.check((SELECT "INDOCNAME" FROM fp_card_links(7004, NULL, NULL) WHERE "INDOC" = 7012) LIKE 'ВХ-%',
+                        'named by its number');
+  PERFORM pg_temp.check((SELECT "INDOC" FROM fp_card_links_d(7004, 7012)) = 7012, 'removed');
+  PERFORM pg_temp.expect_error('SELECT * FROM fp_card_links_u(7004, 7012, 7008)', 'P0002', 'обновите список');
+  PERFORM pg_temp.expect_error('SELECT * FROM fp_card_links_i(7004, 7004)', '23514', 'Документ не может ссылаться на себя');
 END $$;
 ROLLBACK;
 
