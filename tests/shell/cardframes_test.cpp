@@ -24,6 +24,7 @@
 #include "shell/qorcardfr.h"
 #include "shell/qorregcardfr.h"
 #include "shell/qortabfr.h"
+#include "tests/data/fixtures.h"
 
 namespace qor {
 namespace {
@@ -37,32 +38,19 @@ class TListTrace : public TComponent {
   void Closing(TDataSet* DS) { Log.push_back("close " + DS->Name()); }
 };
 
-// A parameter control over a dataset's own parameters.
-class TCardParams : public TDBControl {
-  QOR_CLASS(TCardParams, TDBControl)
-  explicit TCardParams(TCollection* Collection) : TDBControl(Collection) {}
-  TCollection* GetParams() override { return GetDataSet() ? GetDataSet()->GetParams() : nullptr; }
-  TFieldType GetParamDataType(TCollectionItem* P) override { return static_cast<TParam*>(P)->DataType(); }
-  std::string GetParamName(TCollectionItem* P) override { return static_cast<TParam*>(P)->Name(); }
-  std::int32_t GetParamSize(TCollectionItem* P) override { return static_cast<TParam*>(P)->Size(); }
-  Variant GetParamValue(TCollectionItem* P) override { return static_cast<TParam*>(P)->Value(); }
-  void SetParamDataType(TCollectionItem* P, TFieldType V) override { static_cast<TParam*>(P)->SetDataType(V); }
-  void SetParamValue(TCollectionItem* P, const Variant& V) override { static_cast<TParam*>(P)->SetValue(V); }
-};
-
 // The cards in memory, with a "REGID" parameter reached through IrParamDataSet; counts how often
 // it was asked to apply its parameters again.
 class TCardsDS : public TMemDataSet, public IrParamDataSet {
   QOR_CLASS(TCardsDS, TMemDataSet)
   explicit TCardsDS(TComponent* AOwner) : TMemDataSet(AOwner) {
-    Control = TDBControl::CreateFor<TCardParams>(this);
+    Control = test::TParamsControl::Create(this);
     Params()->CreateParam(ftUnknown, "REGID", ptInput);
   }
   void BeforeDestruction() override {
     FreeAndNil(Control);
     TMemDataSet::BeforeDestruction();
   }
-  TCardParams* Control;
+  test::TParamsControl* Control;
   int Applied = 0;
   using TMemDataSet::GetParams;
   IPtr<IrDataParams> GetParams() override { return IPtr<IrDataParams>(static_cast<IrDataParams*>(Control)); }
@@ -76,7 +64,7 @@ class CardFrames : public ::testing::Test {
   static void SetUpTestSuite() {
     static const bool defined = [] {
       DefineClass<TListTrace>().Method("Opening", &TListTrace::Opening).Method("Closing", &TListTrace::Closing);
-      DefineClass<TCardParams>();
+      DefineClass<test::TParamsControl>();
       DefineClass<TCardsDS>().Implements<IrParamDataSet>();
       return true;
     }();

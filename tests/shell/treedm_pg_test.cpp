@@ -85,6 +85,22 @@ class PgTreeModules : public ::testing::Test {
     return dm;
   }
   Variant Param(TDataSet* DataSet, const std::string& Name) { return GetParamValue(DataSet, Name); }
+  // A shown test form with a client panel, and a tree module over it on the company's root.
+  TTreeDM* ShowTree(int Width, int Height) {
+    Form = New<test::TClientTestForm>(nullptr);
+    Form->SetBounds(0, 0, Width, Height);
+    Form->SetCaption("Дерево");
+    auto* client = New<TPanel>(Form);
+    client->SetName("ClientPanel");
+    client->SetParent(Form);
+    client->SetAlign(alClient);
+    Form->Show();
+    TTreeDM* dm = NewTree();
+    dm->SetClientControl(client);
+    dm->SetRootIdent(100);
+    testing::ProcessEvents();
+    return dm;
+  }
 
   TSqlConnectParams P;
   // Goes last: the connections the test made.
@@ -204,18 +220,7 @@ TEST_F(PgTreeModules, TreeListsAndTheObjectListFollowTheIdentifier) {
 }
 
 TEST_F(PgTreeModules, ChosenNodesLoadTheirStoredPanelsAndForm) {
-  Form = New<test::TClientTestForm>(nullptr);
-  Form->SetBounds(0, 0, 520, 360);
-  Form->SetCaption("Дерево");
-  auto* client = New<TPanel>(Form);
-  client->SetName("ClientPanel");
-  client->SetParent(Form);
-  client->SetAlign(alClient);
-  Form->Show();
-  TTreeDM* dm = NewTree();
-  dm->SetClientControl(client);
-  dm->SetRootIdent(100);
-  testing::ProcessEvents();
+  TTreeDM* dm = ShowTree(520, 360);
   ASSERT_GE(Form->Received, 1);
   ASSERT_NE(dm->PanelHost(), nullptr);
   auto names = [&] {
@@ -350,18 +355,7 @@ namespace {
 // registration cards grouped by register, and all of them with grouping off.
 TEST_F(PgTreeModules, DocumentAndRegisterViewsShowTheCardFrames) {
   std::filesystem::create_directories("grabs");
-  Form = New<test::TClientTestForm>(nullptr);
-  Form->SetBounds(0, 0, 1000, 480);
-  Form->SetCaption("Дерево");
-  auto* client = New<TPanel>(Form);
-  client->SetName("ClientPanel");
-  client->SetParent(Form);
-  client->SetAlign(alClient);
-  Form->Show();
-  TTreeDM* dm = NewTree();
-  dm->SetClientControl(client);
-  dm->SetRootIdent(100);
-  testing::ProcessEvents();
+  TTreeDM* dm = ShowTree(1000, 480);
   ASSERT_NE(dm->PanelHost(), nullptr);
   auto names = [&] {
     std::vector<std::string> r;
