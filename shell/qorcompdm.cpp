@@ -14,11 +14,14 @@ namespace {
 TDataSetNotifyEvent Handler(TObject* Self, const char* Name) { return TDataSetNotifyEvent(MethodOf(Self, Name)); }
 }  // namespace
 
-// The master is looked up before the module's own components exist.
-TCompDM::TCompDM(TComponent* AOwner) : TObjDM(AOwner) {
+TDataSource* FindObjectDataSource() {
   TQORApp* app = QORAppOrNil();
   TComponent* last = app ? app->LastRoot() : nullptr;
-  FMaster = Cast<TDataSource>(FindComponentByPath(last, "ObjDM.ObjDS"));
+  return Cast<TDataSource>(FindComponentByPath(last, "ObjDM.ObjDS"));
+}
+
+// The master is looked up before the module's own components exist.
+TCompDM::TCompDM(TComponent* AOwner) : TObjDM(AOwner), FMaster(FindObjectDataSource()) {
   if (FMaster) FMaster->FreeNotification(this);
 }
 

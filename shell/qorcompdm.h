@@ -8,6 +8,10 @@ namespace qor {
 
 class TDataSource;
 
+// The enclosing window's object data source ("ObjDM.ObjDS" from the application's last root);
+// nil without one.
+TDataSource* FindObjectDataSource();
+
 class TCompDM : public TObjDM {
   QOR_CLASS(TCompDM, TObjDM)
   explicit TCompDM(TComponent* AOwner);

@@ -29,6 +29,8 @@ constexpr int imgCopyRec = 6, imgRollback = 8, imgSelect = 12, imgCommit = 13, i
               imgWizNext = 48, imgWizCancel = 49, imgDesign = 58, imgRefreshSetup = 149, imgCalc = 187,
               imgCalendar = 189, imgAccess = 440, imgSearch = 451, imgVerCtrl = 458, imgOptions = 555,
               imgExcel = 589, imgJScript = 592, imgTree = 43;
+// The document cards' resolutions, the registers, a document's file and its list of files.
+constexpr int imgResolutions = 501, imgRegisters = 62, imgFileOpen = 497, imgFileList = 423;
 
 void InitQorMainDMUnit();
 

@@ -10,20 +10,26 @@
 #include "shell/qorcbfr.h"
 #include "shell/qorclnfr.h"
 #include "shell/qorbrowf.h"
+#include "shell/qorcarddm.h"
+#include "shell/qorcardfr.h"
 #include "shell/qorcbf.h"
 #include "shell/qorcompdm.h"
 #include "shell/qordbgbfr.h"
 #include "shell/qordm.h"
 #include "shell/qorgbfr.h"
 #include "shell/qorgridfr.h"
+#include "shell/qorlcarddm.h"
 #include "shell/qorlibreg.h"
 #include "shell/qormaindm.h"
 #include "shell/qormainf.h"
+#include "shell/qormcarddm.h"
 #include "shell/qormdm.h"
 #include "shell/qorobjdm.h"
 #include "shell/qoropf.h"
 #include "shell/qorparamfr.h"
 #include "shell/qorpassf.h"
+#include "shell/qorregcarddm.h"
+#include "shell/qorregcardfr.h"
 #include "shell/qorrecgridfr.h"
 #include "shell/qorresf.h"
 #include "shell/qorrootf.h"
@@ -84,6 +90,13 @@ void InitShellUnits() {
   Run("qortabfr", InitQorTabFrUnit);
   // The selection dialog places a grid frame.
   Run("qorselectf", InitQorSelectFUnit);
+  // The card modules and frames, after the frames they stand on.
+  Run("qorcarddm", InitQorCardDMUnit);
+  Run("qorlcarddm", InitQorLCardDMUnit);
+  Run("qormcarddm", InitQorMCardDMUnit);
+  Run("qorregcarddm", InitQorRegCardDMUnit);
+  Run("qorcardfr", InitQorCardFrUnit);
+  Run("qorregcardfr", InitQorRegCardFrUnit);
   Started = true;
 }
 

@@ -24,12 +24,12 @@ BEGIN
   PERFORM pg_temp.check((SELECT count(DISTINCT deptid) FROM employees WHERE id <= 25) = 5, 'in five departments');
   PERFORM pg_temp.check((SELECT count(*) FROM clients WHERE id <= 40) = 40, 'forty sample clients');
   PERFORM pg_temp.check((SELECT "VALUE" FROM counters WHERE "ID" = 0) >= 40, 'counter 0 after the forty clients');
-  PERFORM pg_temp.check((SELECT array_agg("ID") FROM fp_employees('deptid = 2', 'FULLNAME'))
+  PERFORM pg_temp.check((SELECT array_agg("ID") FROM fp_employees('deptid = 2 AND id <= 25', 'FULLNAME'))
                         = ARRAY[25, 4, 5, 7, 6], 'employees of a department in name order');
   PERFORM pg_temp.check((SELECT pg_typeof("SALARY")::text FROM fp_employees('id = 1', NULL)) = 'double precision',
                         'a floating-point salary');
   PERFORM pg_temp.expect_error($x$SELECT * FROM fp_employees(NULL, 'SALARY; DROP TABLE employees')$x$, '22023');
-  PERFORM pg_temp.check((SELECT array_agg("ID") FROM fp_states(NULL, NULL)) = ARRAY[1, 2, 3, 4, 5], 'five states');
+  PERFORM pg_temp.check((SELECT array_agg("ID") FROM fp_states(NULL, NULL)) = ARRAY[1, 2, 3, 4, 5, 6], 'six states (the workflow adds Архив)');
   PERFORM pg_temp.check((SELECT "DEADLINE" FROM fp_states('id = 3', NULL)) = 10, 'deadline days of a state');
   PERFORM pg_temp.check((SELECT "STATEID" FROM fp_events('id = 3', NULL)) = 4, 'an answer leads to a state');
 

@@ -11,7 +11,7 @@ BEGIN;
 DO $$
 BEGIN
   PERFORM pg_temp.check((SELECT "RESULT" FROM sp_movetreeitem(112, 120)) = 1, 'the move answers 1');
-  PERFORM pg_temp.check((SELECT array_agg("NAME") FROM fp_tree_children(120)) = ARRAY['Контрагенты (ярлык)', 'Договор № 7 (ярлык)', 'Виды'],
+  PERFORM pg_temp.check((SELECT array_agg("NAME") FROM fp_tree_children(120)) = ARRAY['Контрагенты (ярлык)', 'Договор № 7 (ярлык)', 'Журналы регистрации', 'Виды'],
                         'Виды last under Реестры');
   PERFORM pg_temp.check(NOT ('Виды' = ANY (SELECT "NAME" FROM fp_tree_children(110))), 'Виды left Справочники');
   PERFORM pg_temp.check((SELECT "PARENTID" FROM fp_tree_item(112, NULL, 0, NULL)) = 120, 'the object row follows');

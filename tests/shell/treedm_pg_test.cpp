@@ -1,11 +1,13 @@
 // The tree and component data modules on the test cluster's demo database: the tree lists opened
 // by a root's tree module, the object list following GoToIdent and RootIdent, the stored panels
-// and form of the demo's nodes loaded onto a test form with a client panel, and the component
-// module following the object module of the last root.
+// and form of the demo's nodes loaded onto a test form with a client panel (the document and
+// register views with their card frames among them), and the component module following the
+// object module of the last root.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,8 +23,10 @@
 #include "platform/widgets/stdctrls.h"
 #include "script/qorlib99.h"
 #include "controls/qordbgrids.h"
+#include "shell/qorcardfr.h"
 #include "shell/qorcompdm.h"
 #include "shell/qorgridfr.h"
+#include "shell/qorregcardfr.h"
 #include "shell/qortreedm.h"
 #include "tests/data/connfixtures.h"
 #include "tests/data/demosetup.h"
@@ -81,6 +85,22 @@ class PgTreeModules : public ::testing::Test {
     return dm;
   }
   Variant Param(TDataSet* DataSet, const std::string& Name) { return GetParamValue(DataSet, Name); }
+  // A shown test form with a client panel, and a tree module over it on the company's root.
+  TTreeDM* ShowTree(int Width, int Height) {
+    Form = New<test::TClientTestForm>(nullptr);
+    Form->SetBounds(0, 0, Width, Height);
+    Form->SetCaption("Дерево");
+    auto* client = New<TPanel>(Form);
+    client->SetName("ClientPanel");
+    client->SetParent(Form);
+    client->SetAlign(alClient);
+    Form->Show();
+    TTreeDM* dm = NewTree();
+    dm->SetClientControl(client);
+    dm->SetRootIdent(100);
+    testing::ProcessEvents();
+    return dm;
+  }
 
   TSqlConnectParams P;
   // Goes last: the connections the test made.
@@ -200,18 +220,7 @@ TEST_F(PgTreeModules, TreeListsAndTheObjectListFollowTheIdentifier) {
 }
 
 TEST_F(PgTreeModules, ChosenNodesLoadTheirStoredPanelsAndForm) {
-  Form = New<test::TClientTestForm>(nullptr);
-  Form->SetBounds(0, 0, 520, 360);
-  Form->SetCaption("Дерево");
-  auto* client = New<TPanel>(Form);
-  client->SetName("ClientPanel");
-  client->SetParent(Form);
-  client->SetAlign(alClient);
-  Form->Show();
-  TTreeDM* dm = NewTree();
-  dm->SetClientControl(client);
-  dm->SetRootIdent(100);
-  testing::ProcessEvents();
+  TTreeDM* dm = ShowTree(520, 360);
   ASSERT_GE(Form->Received, 1);
   ASSERT_NE(dm->PanelHost(), nullptr);
   auto names = [&] {
@@ -332,6 +341,61 @@ TEST_F(PgTreeModules, ComponentModuleFollowsTheObjectModuleOfTheLastRoot) {
   std::sort(books.begin(), books.end());
   EXPECT_EQ(books, (std::vector<std::string>{"Виды", "Виды документов", "Контрагенты", "Подразделения", "События",
                                              "Состояния", "Сотрудники"}));
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+}
+
+}  // namespace
+}  // namespace qor
+
+namespace qor {
+namespace {
+
+// The demo's document workflow in the tree's view: a document's node shows its states and
+// resolutions in the card frame over the card module its form makes; the register view shows the
+// registration cards grouped by register, and all of them with grouping off.
+TEST_F(PgTreeModules, DocumentAndRegisterViewsShowTheCardFrames) {
+  std::filesystem::create_directories("grabs");
+  TTreeDM* dm = ShowTree(1000, 480);
+  ASSERT_NE(dm->PanelHost(), nullptr);
+  auto names = [&] {
+    std::vector<std::string> r;
+    for (int i = 0; i < dm->PanelHost()->ControlCount(); ++i) r.push_back(dm->PanelHost()->Controls(i)->Name());
+    return r;
+  };
+
+  dm->GoToIdent(106, false);
+  testing::ProcessEvents();
+  EXPECT_EQ(names(), (std::vector<std::string>{"ObjectHeading", "DocumentCard", "ObjectFoot"}));
+  auto* card = Cast<TCardFrame>(testing::FindControl(dm->PanelHost(), "DocumentCard"));
+  ASSERT_NE(card, nullptr);
+  TDataSet* states = card->StatesDBGrid->DataSource() ? card->StatesDBGrid->DataSource()->DataSet() : nullptr;
+  TDataSet* events = card->EventsDBGrid->DataSource() ? card->EventsDBGrid->DataSource()->DataSet() : nullptr;
+  ASSERT_TRUE(states && events);
+  EXPECT_EQ(states->Owner()->Name(), "CardDM");
+  // The object module follows the tree's node: the contract 106 and its three states.
+  EXPECT_TRUE(states->Active());
+  EXPECT_EQ(states->RecordCount(), 3);
+  EXPECT_EQ(states->FieldByName("STATENAME")->AsString(), "На исполнении");
+  EXPECT_EQ(events->RecordCount(), 1);
+  EXPECT_TRUE(testing::SaveFormImage(Form, "grabs/view_document_card.png"));
+
+  dm->GoToIdent(7101, false);
+  testing::ProcessEvents();
+  EXPECT_EQ(names(), (std::vector<std::string>{"ObjectHeading", "RegCards", "ObjectFoot"}));
+  auto* regs = Cast<TRegCardFrame>(testing::FindControl(dm->PanelHost(), "RegCards"));
+  ASSERT_NE(regs, nullptr);
+  TDataSet* cards = regs->DBGrid->DataSource() ? regs->DBGrid->DataSource()->DataSet() : nullptr;
+  ASSERT_NE(cards, nullptr);
+  EXPECT_EQ(GetDataSetListID(cards), "фп_карточки");
+  EXPECT_TRUE(regs->RegGroupBox->Visible());
+  const int grouped = cards->RecordCount();
+  EXPECT_GT(grouped, 0);
+  EXPECT_TRUE(testing::SaveFormImage(Form, "grabs/view_registers_grouped.png"));
+  regs->RegViewAction->Execute();
+  testing::ProcessEvents();
+  EXPECT_FALSE(regs->RegGroupBox->Visible());
+  EXPECT_GT(cards->RecordCount(), grouped);
+  EXPECT_TRUE(testing::SaveFormImage(Form, "grabs/view_registers_all.png"));
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
 }
 

@@ -1,0 +1,7 @@
+-- key: ..Документ
+object DocumentPanel: TPanel
+  Align = alClient
+  inline DocumentCard: TCardFrame
+    Caption = 'Состояния и резолюции'
+  end
+end

@@ -1,0 +1,7 @@
+inherited LCardDM: TLCardDM
+  object LinkDS: TQORDataSource
+    DeleteAction = EventDA
+    EditAction = EventEA
+    InsertAction = EventIA
+  end
+end
