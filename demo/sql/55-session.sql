@@ -11,7 +11,8 @@ CREATE TABLE IF NOT EXISTS sessiondates (
 
 ------------------------------------------------------------------------------------------------
 -- The list: always one row, so the calendar always has a record to edit; for a role that is no
--- program user ("USERID" NULL) the date stays NULL and the modify procedure refuses.
+-- program user ("USERID" NULL) the date stays NULL and the modify procedure refuses. An editable
+-- list names all three statements: inserting stores the date as modifying does, deleting clears it.
 ------------------------------------------------------------------------------------------------
 DROP FUNCTION IF EXISTS fp_session();
 CREATE FUNCTION fp_session()
@@ -52,7 +53,8 @@ DELETE FROM lists WHERE "ROOTID" = 'сеанс';
 INSERT INTO lists ("ROOTID", "NAME", "COMPONENTNAME", "ALIASID", "TABLENAME", "TTLALIASES",
                    "PRIMARYFIELDS", "INSERTSQL", "MODIFYSQL", "DELETESQL")
 VALUES
-  ('сеанс', 'Сеанс', 'SessionList', 'QOR', 'FP_SESSION', '', 'USERID', '', 'EXEC FP_SESSION_U :2', '');
+  ('сеанс', 'Сеанс', 'SessionList', 'QOR', 'FP_SESSION', '', 'USERID',
+   'EXEC FP_SESSION_U :2', 'EXEC FP_SESSION_U :2', 'EXEC FP_SESSION_U NULL');
 
 INSERT INTO listfld ("ROOTID", "FIELDNAME", "INDEX", "TAG", "NAME", "DISPLAYWIDTH", "VISIBLE",
                      "SEARCH", "REQUIRED", "CUSTOMFIELD", "PARAMNAME", "LINKLISTID", "LOOKUPKEYFIELDS",

@@ -19,8 +19,10 @@ BEGIN
     (SELECT bool_and(prosecdef AND proconfig::text LIKE '%search_path=pg_catalog, pg_temp%')
        FROM pg_proc WHERE proname IN ('fp_session', 'fp_session_u')),
     'both run as their owner with a fixed search path');
-  PERFORM pg_temp.check((SELECT "TABLENAME" || '|' || "MODIFYSQL" || '|' || "PRIMARYFIELDS" FROM lists WHERE "ROOTID" = 'сеанс')
-                        = 'FP_SESSION|EXEC FP_SESSION_U :2|USERID', 'the list in the dictionary');
+  PERFORM pg_temp.check((SELECT concat_ws('|', "TABLENAME", "INSERTSQL", "MODIFYSQL", "DELETESQL", "PRIMARYFIELDS")
+                           FROM lists WHERE "ROOTID" = 'сеанс')
+                        = 'FP_SESSION|EXEC FP_SESSION_U :2|EXEC FP_SESSION_U :2|EXEC FP_SESSION_U NULL|USERID',
+                        'the list in the dictionary, editable');
 END $$;
 
 \c -reuse-previous=on 'user=petrov password=petrov'
