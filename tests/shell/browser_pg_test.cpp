@@ -1651,6 +1651,8 @@ TEST_F(PgDialogs, TheSearchFormFiltersTheClients) {
   std::string prefilled, range, picked, firstPick;
   std::vector<std::string> titles;
   int pickCount = 0;
+  bool keptRecord = false;
+  std::vector<bool> dropped;
   testing::AnswerModal([&](TCustomForm* f) {
     auto* form = Cast<TSearchForm>(f);
     ASSERT_NE(form, nullptr) << testing::DescribeForm(f);
@@ -1690,8 +1692,16 @@ TEST_F(PgDialogs, TheSearchFormFiltersTheClients) {
       Grab(pick, "search-picklist.png");
       testing::Click(pick->OkBtn);
     });
+    const Variant before = list->FieldByName("ID")->Value();
     form->WizSelectedFieldMIClick(nullptr);
+    keptRecord = VarsEqual(list->FieldByName("ID")->Value(), before);
     picked = g->GetCellText(0, name);
+    // F2 in the condition box opens its list, F2 again closes it.
+    form->ConditionComboBox->SetFocus();
+    testing::PressKey(form->ConditionComboBox, VK_F2);
+    dropped.push_back(form->ConditionComboBox->DroppedDown());
+    testing::PressKey(form->ConditionComboBox, VK_F2);
+    dropped.push_back(form->ConditionComboBox->DroppedDown());
     Grab(form, "search-typed.png");
     testing::Click(form->OkBtn);
   });
@@ -1702,6 +1712,8 @@ TEST_F(PgDialogs, TheSearchFormFiltersTheClients) {
   EXPECT_EQ(range, "15.01.2020..31.01.2020");
   EXPECT_EQ(firstPick, "Наименование");
   EXPECT_GT(pickCount, 20);
+  EXPECT_TRUE(keptRecord) << "the list has key fields: back on the record that was current";
+  EXPECT_EQ(dropped, (std::vector<bool>{true, false}));
   ASSERT_FALSE(picked.empty());
   ASSERT_GT(list->RecordCount(), 0);
   for (list->First(); !list->Eof(); list->Next())
