@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The utility dialogs in a real window (Xvfb, openbox, xdotool; not part of CI), each dialog
 # grabbed as a window of its own: kwt logs in and opens "Справочники" / "Контрагенты"; F4 on a
-# name opens "Поиск" with the name prefilled, the conditions are cleared, "ООО" typed for the name
+# name opens "Поиск" with the name prefilled, the conditions are cleared, "ООО*" typed for the name
 # and applied with Enter (the list shows the matching counterparties), and F4 again clears them;
 # Ctrl+Shift+C opens the calculator, where "2*(3+4)" is evaluated; Ctrl+Shift+D the calendar.
 #   scripts/walk-dialogs.sh [OUTDIR]      (default: build/walk-dialogs)
@@ -27,7 +27,7 @@ if [ -n "$search" ]; then
   shot_window search-prefilled "$search"
   xdotool windowactivate --sync "$search" key ctrl+shift+Delete
   xdotool key F2
-  xdotool type --delay 60 -- "ООО"
+  xdotool type --delay 60 -- "ООО*"
   sleep 0.3
   shot_window search-typed "$search"
   xdotool key Return
