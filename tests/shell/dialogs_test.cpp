@@ -14,6 +14,7 @@
 #include "core/qorcls.h"
 #include "core/qormessages.h"
 #include "platform/classes/classbuilder.h"
+#include "data/qordblists.h"
 #include "data/qorfields.h"
 #include "platform/db/memds.h"
 #include "platform/rtl/datetime.h"
@@ -286,6 +287,66 @@ TEST(SearchFormValues, OneEntryForTextsEqualButForCaseTheFirstMet) {
   EXPECT_EQ(values, (std::vector<std::string>{"A", "b", "Е", "ё"}));
   EXPECT_TRUE(ds->Eof() || ds->RecNo() == ds->RecordCount()) << "no key fields: the last record";
   EXPECT_FALSE(ds->ControlsDisabled());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The search form over a dataset of its own records (no "FILTER" parameter): a condition its
+// filter cannot read is shown as a wrong condition is, and the form stays open.
+
+// An in-memory dataset described by a list descriptor, as a list's dataset is.
+class TDescribedMemDS : public TMemDataSet {
+  QOR_CLASS(TDescribedMemDS, TMemDataSet)
+  explicit TDescribedMemDS(TComponent* AOwner) : TMemDataSet(AOwner) {}
+  void Describe() {
+    List = New<TListDesc>(nullptr);
+    SetVCLComObject(static_cast<IListDesc*>(List));
+  }
+  void BeforeDestruction() override {
+    SetVCLComObject(nullptr);
+    FreeAndNil(List);
+    TMemDataSet::BeforeDestruction();
+  }
+  TListDesc* List = nullptr;
+};
+
+TEST_F(Dialogs, AFilterTheDatasetRefusesKeepsTheSearchFormOpen) {
+  static const bool defined = [] {
+    DefineClass<TDescribedMemDS>();
+    return true;
+  }();
+  (void)defined;
+  IsAdmin = true;  // a raw condition: passed to the dataset as it stands
+  TAutoFree<TDescribedMemDS> ds(New<TDescribedMemDS>(nullptr));
+  auto* f = static_cast<TField*>(FieldClassForType(ftString)->Construct(ds.get()));
+  f->SetFieldName("NAME");
+  f->SetSize(20);
+  f->SetDataSet(ds.get());
+  ds->CreateDataSet();
+  ds->Describe();
+  TPropDesc* p = ds->List->Props()->FindOrAdd("NAME");
+  p->SetSearch(true);
+  p->SetDisplayName("Наименование");
+  bool open = false, editing = false;
+  testing::AnswerModal([&](TCustomForm* Form) {
+    auto* form = Cast<TSearchForm>(Form);
+    ASSERT_NE(form, nullptr) << testing::DescribeForm(Form);
+    form->SearchGrid->SetDataSet(ds.get());
+    ASSERT_EQ(form->SearchGrid->RowsCount(), 1);
+    form->SearchGrid->SetCellText(0, 0, "\\ = upper('x')");
+    testing::Click(form->OkBtn);
+    testing::ProcessEvents();
+    open = form->ModalResult() == mrNone;
+    editing = form->SearchGrid->InplaceEditor() && form->SearchGrid->InplaceEditor()->Visible();
+    testing::Click(form->CancelBtn);
+  });
+  RunModalFormOnce(SearchFormClass, *SearchFormRef);
+  IsAdmin = false;
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].find("Cannot read the filter"), std::string::npos) << Boxes[0];
+  EXPECT_TRUE(open);
+  EXPECT_TRUE(editing);
+  EXPECT_FALSE(ds->Filtered());
+  EXPECT_EQ(SearchForm, nullptr);
 }
 
 }  // namespace
