@@ -229,6 +229,12 @@ TEST_F(PickList, TypingSelectsTheFirstValueBeginningWithTheText) {
   EXPECT_GE(Pick->SearchGrid->TopRow(), 1);
   EXPECT_LE(Pick->SearchGrid->TopRow(), Pick->SearchGrid->RowCount() - Pick->SearchGrid->VisibleRowCount());
   testing::PressKey(Pick->SearchGrid, VK_BACK);
+  // Escape clears too (straight to the handler: in a shown dialog Escape is also Cancel's key).
+  Type("я");
+  std::string escape = "\x1b";
+  Pick->SearchGridKeyPress(Pick->SearchGrid, escape);
+  EXPECT_EQ(Pick->SearchText(), "");
+  EXPECT_EQ(escape, "") << "consumed";
   // 32 characters at most, counted as characters: the 33rd is ignored.
   Type(std::string("я") + std::string(31, '9'));
   EXPECT_EQ(Length(Pick->SearchText()), 32u);
