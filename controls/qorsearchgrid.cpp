@@ -834,10 +834,21 @@ void InitQorSearchGridUnit() {
   DefineClass<TQORSearchVectorTitle>();
   DefineClass<TQORSearchVector>();
   DefineClass<TQORSearchGridVectors>();
+  // The events a form text binds to the search form's handlers.
+  RegisterMethodType<TNotifyFilterEnterKeyDownEvent>("TNotifyFilterEnterKeyDownEvent", mkProcedure,
+                                                     {{0, "Sender", "TQORSearchGrid"}, {0, "Shift", "TShiftState"}});
+  RegisterMethodType<TNotifySelectCellValueEvent>(
+      "TNotifySelectCellValueEvent", mkProcedure,
+      {{0, "Sender", "TQORSearchGrid"}, {0, "DataIndex", "Integer"}, {0, "Row", "Integer"}, {0, "Field", "TField"}});
   DefineClass<TQORSearchGrid>()
       .Prop("DataColumnWidth", &TQORSearchGrid::DataColumnWidth, &TQORSearchGrid::SetDataColumnWidth)
       .Prop("TitleColumnWidth", &TQORSearchGrid::TitleColumnWidth, &TQORSearchGrid::SetTitleColumnWidth)
-      .Prop("InSeparator", &TQORSearchGrid::InSeparator, &TQORSearchGrid::SetInSeparator);
+      .Prop("InSeparator", &TQORSearchGrid::InSeparator, &TQORSearchGrid::SetInSeparator)
+      .Prop("DataSet", &TQORSearchGrid::DataSet, &TQORSearchGrid::SetDataSet).Stored(false)
+      .Prop("ComboBox", &TQORSearchGrid::ComboBox, &TQORSearchGrid::SetComboBox)
+      .Prop("OnEllipsisClick", &TQORSearchGrid::OnEllipsisClick, &TQORSearchGrid::OnEllipsisClick)
+      .Prop("OnEnterKeyDown", &TQORSearchGrid::OnEnterKeyDown, &TQORSearchGrid::OnEnterKeyDown)
+      .Prop("OnSelectCellValue", &TQORSearchGrid::OnSelectCellValue, &TQORSearchGrid::OnSelectCellValue);
   RegisterRootClasses({TQORSearchGrid::StaticClass()});
 }
 

@@ -112,6 +112,8 @@ class TQORSearchGrid : public TQORCustomGrid {
   const std::string& StatesFilter() const noexcept { return FStatesFilter; }
   const std::string& StatesDisplay() const noexcept { return FStatesDisplay; }
   TQORSearchObject* CurrentSearchObject() const noexcept { return FCurrentSearchObject; }
+  // The remembered searches of the dataset's list, nil without them.
+  TQORSearchObjects* SearchObjects() const;
 
   // Cells by data index (condition column - 1) and row.
   std::string GetCellText(int DataIndex, int Row) const;
@@ -165,7 +167,6 @@ class TQORSearchGrid : public TQORCustomGrid {
   void RebuildRows();
   void DropEmptyColumnsRightOf(int ACol);
   void SelectCellValue();
-  TQORSearchObjects* SearchObjects() const;
   void ComboSelect(const std::string& Caption);
 
   TCustomCheckBox* FAllCheckBox = nullptr;

@@ -2,7 +2,8 @@
 # Two users at once in real windows (Xvfb, openbox, xdotool; not part of CI): the program started
 # twice on one demo database, once as kwt (the administrator) and once as petrov (an ordinary user),
 # each logging in as his own database role and opening "Контрагенты" with automatic saving. petrov
-# presses F4 ("Отбор") on his list. petrov renames the first counterparty and saves (Ctrl+S);
+# presses F4 ("Отбор") on his list and applies a raw "\" condition, which for him is a value: the
+# list shows nothing; F4 again clears it. petrov renames the first counterparty and saves (Ctrl+S);
 # kwt, whose list was read before, changes its code: the server refuses and kwt's window shows the
 # refusal. kwt answers it, leaves the edit (Escape), reads the list again (F9) and changes the
 # code once more: it goes through, and psql reads petrov's name with kwt's code.
@@ -82,10 +83,30 @@ sleep 0.3
 xdotool key F4
 search=$(box_of "$petrov_pid" "$petrov_win")
 shot petrov-f4
+refused=""
 if [ -n "$search" ]; then
   shot_window petrov-f4-dialog "$search"
   echo "walk-users: F4 opened \"$(xdotool getwindowname "$search")\""
-  xdotool windowactivate --sync "$search" key Escape
+  # petrov's raw condition: for a user who is no administrator it is a value like any other, so
+  # the list shows no counterparty instead of every one.
+  xdotool windowactivate --sync "$search" key ctrl+shift+Delete F2
+  xdotool type --delay 60 -- '\1=1) OR (1=1'
+  sleep 0.3
+  shot_window petrov-raw-condition "$search"
+  xdotool key Return
+  sleep 1
+  shot petrov-raw-refused
+  # Applied without a box: the search form is gone and the list (the picture) shows no row.
+  if [ -z "$(other_window_of "$petrov_pid" "$petrov_win")" ]; then
+    refused=yes
+    echo "walk-users: petrov's condition applied as a value (see $(printf '%02d' "$step")-petrov-raw-refused.png)"
+  fi
+  # The conditions cleared again: the whole list back for the rest of the walk.
+  xdotool windowactivate --sync "$petrov_win" key F4
+  search=$(box_of "$petrov_pid" "$petrov_win")
+  [ -z "$search" ] || xdotool windowactivate --sync "$search" key ctrl+shift+Delete Return
+  sleep 1
+  shot petrov-list-again
 else
   echo "walk-users: F4 opened no window"
 fi
@@ -142,7 +163,7 @@ done
 
 name=${before% / *} code=${before##* / }
 status=0
-[ -n "$search" ] || echo "walk-users: no search dialog to type petrov's \"\\\" condition into" >&2
+[ -n "$refused" ] || { echo "walk-users: petrov's \"\\\" condition was not refused in the search form" >&2; status=1; }
 [ "$after_petrov" = "$name (Петров) / $code" ] || { echo "walk-users: petrov's rename was not saved" >&2; status=1; }
 if [ -z "$refusal" ] || [ "$after_refusal" != "$after_petrov" ]; then
   echo "walk-users: kwt's stale save was not refused" >&2

@@ -40,20 +40,36 @@ void TRootForm::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation == opRemove && AComponent == FLastMouseControl) FLastMouseControl = nullptr;
 }
 
-void TRootForm::RunDesigner(TComponent* Target, bool Modal) {
+namespace {
+TCustomForm* MakeInspector(TObject* Object, const std::string& Caption) {
   TClass cls = FindDesignerFormClass();
-  if (!cls) return;
+  if (!cls) return nullptr;
   auto* f = Cast<TCustomForm>(CreateComponent(cls, Application));
+  if (!f) return nullptr;
+  if (Object && IsPublishedProp(f, "Target")) SetObjectProp(f, "Target", Object);
+  if (!Caption.empty()) f->SetCaption(Caption);
+  return f;
+}
+}  // namespace
+
+void ShowInspectorModal(TObject* Object, const std::string& Caption) {
+  TCustomForm* f = MakeInspector(Object, Caption);
   if (!f) return;
-  if (Target && IsPublishedProp(f, "Target")) SetObjectProp(f, "Target", Target);
-  if (Modal) {
-    TAutoFree<TCustomForm> keep(f);
-    f->SetWindowState(wsMaximized);
-    f->ShowModal();
-  } else {
-    f->SetBounds(0, 0, f->Width(), f->Height());
-    f->Show();
-  }
+  TAutoFree<TCustomForm> keep(f);
+  f->SetWindowState(wsMaximized);
+  f->ShowModal();
+}
+
+void ShowInspector(TObject* Object, const std::string& Caption) {
+  TCustomForm* f = MakeInspector(Object, Caption);
+  if (!f) return;
+  f->SetBounds(0, 0, f->Width(), f->Height());
+  f->Show();
+}
+
+void TRootForm::RunDesigner(TComponent* Target, bool Modal) {
+  if (Modal) ShowInspectorModal(Target, "");
+  else ShowInspector(Target, "");
 }
 
 void TRootForm::PopUpDesignerMIClick(TObject*) { RunDesigner(nullptr, true); }

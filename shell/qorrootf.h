@@ -13,6 +13,11 @@ namespace qor {
 extern TClass DesignerFormClass;
 // DesignerFormClass, else the class registered as "TQORDesignerForm".
 TClass FindDesignerFormClass();
+// The run-time inspector on an object (its published "Target"), captioned when a caption is
+// given: maximised and modal, freed when it closes; or shown at the screen's corner and left
+// open. Nothing happens without an inspector class.
+void ShowInspectorModal(TObject* Object, const std::string& Caption);
+void ShowInspector(TObject* Object, const std::string& Caption);
 
 class TRootForm : public TForm {
   QOR_CLASS(TRootForm, TForm)

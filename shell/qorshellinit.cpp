@@ -7,6 +7,7 @@
 #include "shell/qorbasedfr.h"
 #include "shell/qorbasef.h"
 #include "shell/qorbfr.h"
+#include "shell/qorcalcf.h"
 #include "shell/qorcbfr.h"
 #include "shell/qorclnfr.h"
 #include "shell/qorbrowf.h"
@@ -14,6 +15,7 @@
 #include "shell/qorcardfr.h"
 #include "shell/qorcbf.h"
 #include "shell/qorcompdm.h"
+#include "shell/qordatef.h"
 #include "shell/qordbgbfr.h"
 #include "shell/qordm.h"
 #include "shell/qorgbfr.h"
@@ -33,6 +35,8 @@
 #include "shell/qorrecgridfr.h"
 #include "shell/qorresf.h"
 #include "shell/qorrootf.h"
+#include "shell/qorsearchf.h"
+#include "shell/qorsearchselectf.h"
 #include "shell/qorselectf.h"
 #include "shell/qorstatf.h"
 #include "shell/qortabfr.h"
@@ -60,6 +64,10 @@ void InitShellUnits() {
   Run("qorrootf", InitQorRootFUnit);
   Run("qorbasef", InitQorBaseFUnit);
   Run("qorutilf", InitQorUtilFUnit);
+  Run("qorcalcf", InitQorCalcFUnit);
+  Run("qordatef", InitQorDateFUnit);
+  Run("qorsearchselectf", InitQorSearchSelectFUnit);
+  Run("qorsearchf", InitQorSearchFUnit);
   Run("qordm", InitQorDMUnit);
   Run("qoradm", InitQorADMUnit);
   Run("qorobjdm", InitQorObjDMUnit);

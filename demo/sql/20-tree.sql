@@ -269,3 +269,5 @@ VALUES
   ('фп_справочник',  'ID',            0, 1, 'Номер',          8, true),
   ('фп_справочник',  'NAME',          1, 0, 'Элемент доступа', 30, true),
   ('фп_справочник',  'TYPEID',        2, 0, 'Тип',            6, true);
+-- The tree's find ("Найти") searches the items by name.
+UPDATE listfld SET "SEARCH" = true WHERE "ROOTID" = 'дерево_элемент' AND "FIELDNAME" = 'NAME';

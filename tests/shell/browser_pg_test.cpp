@@ -18,6 +18,13 @@
 #include "data/qordsroutines.h"
 #include "core/qormessages.h"
 #include "controls/qorrefs.h"
+#include "controls/qorsearchgrid.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/format.h"
+#include "platform/rtl/ustrings.h"
+#include "platform/widgets/comctrls.h"
+#include "script/qorroutines.h"
+#include "script/qorty.h"
 #include "controls/qordbtreelistview.h"
 #include "controls/qordbtreeview.h"
 #include "core/qorcls.h"
@@ -46,6 +53,10 @@
 #include "shell/qorobjdm.h"
 #include "shell/qoropf.h"
 #include "shell/qorrecgridfr.h"
+#include "shell/qorcalcf.h"
+#include "shell/qordatef.h"
+#include "shell/qorsearchf.h"
+#include "shell/qorsearchselectf.h"
 #include "shell/qorselectf.h"
 #include "shell/qortabfr.h"
 #include "shell/qorshellinit.h"
@@ -338,17 +349,19 @@ class PgMainRoad : public PgBrowser {
   }
 
   // The user logged in and "Справочники" / "Контрагенты" opened: the list's frame (nil when none).
-  TGridFrame* OpenClients(const char* User) {
+  TGridFrame* OpenClients(const char* User) { return OpenBook(User, "Контрагенты", "ClientsGrid"); }
+  // A book under "Справочники" opened: its list's frame of that name (nil when none).
+  TGridFrame* OpenBook(const char* User, const char* Node, const char* FrameName) {
     LogIn(User);
     F = Frame();
     TTreeNode* books = F ? Find(F, "Справочники") : nullptr;
     if (!books) return nullptr;
     books->Expand(false);
-    TTreeNode* clients = Find(F, "Контрагенты");
-    if (!clients) return nullptr;
-    F->DBTreeView->SetSelected(clients);
+    TTreeNode* book = Find(F, Node);
+    if (!book) return nullptr;
+    F->DBTreeView->SetSelected(book);
     testing::ProcessEvents();
-    return Cast<TGridFrame>(testing::FindControl(W, "ClientsGrid"));
+    return Cast<TGridFrame>(testing::FindControl(W, FrameName));
   }
   // The button clicked and the question it asks answered Yes: the question's text.
   static std::string ClickAnsweringYes(TControl* Button) {
@@ -1444,6 +1457,359 @@ TEST_F(PgMainRoad, ARollbackShowsTheServersDataAgain) {
   EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), kCardClient);
   EXPECT_EQ(ds->FieldByName("NAME")->AsString(), name);
   EXPECT_EQ(Vector(grid, "NAME")->GetDisplayText(), name);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The utility dialogs in the program on the demo database: the calendar and the session date,
+// the calculator and the calendar from a grid's Select (F7), and the search form (F4).
+
+TDateTime FixedNow() { return EncodeDate(2026, 3, 10) + 0.5; }
+
+class PgDialogs : public PgMainRoad {
+ protected:
+  void SetUp() override {
+    PgMainRoad::SetUp();
+    if (IsSkipped()) return;
+    SetDateTimeSource(&FixedNow);
+    SetQORDefaultDate(0);
+  }
+  void TearDown() override {
+    if (!IsSkipped()) {
+      SetDateTimeSource(nullptr);
+      SetQORDefaultDate(0);
+      Exec("UPDATE users SET \"ACTIVE\" = true WHERE \"UNAME\" = 'orlova'");
+      Exec("UPDATE sessiondates SET spdate = NULL");
+    }
+    PgMainRoad::TearDown();
+  }
+  // The user's session date as the server keeps it ("NULL", or "-" without a row).
+  std::string SessionDate(const std::string& User) {
+    return PgBrowser::Read("SELECT coalesce(to_char(s.spdate, 'DD.MM.YYYY'), 'NULL') FROM sessiondates s "
+                           "JOIN users u ON u.\"ID\" = s.userid WHERE u.\"UNAME\" = '" + User + "'");
+  }
+  // The column of the field current in a focused grid whose actions are up to date.
+  static void SelectField(TQORCustomDBGrid* Grid, const std::string& Field) {
+    if (TQORDBVector* v = Vector(Grid, Field)) Grid->SelectVector(v->Index());
+    Grid->SetFocus();
+    testing::ProcessEvents();
+    Application->Idle();
+  }
+  static int SearchRowOf(TQORSearchGrid* Grid, const std::string& Field) {
+    for (int r = 0; r < Grid->RowsCount(); ++r)
+      if (Grid->SearchRow(r)->PropDesc && Grid->SearchRow(r)->PropDesc->GetName() == Field) return r;
+    return -1;
+  }
+};
+
+// Ctrl+Shift+D: another day is stored as the session date and becomes the default date; the
+// calendar opens on it next time; today clears both.
+TEST_F(PgDialogs, TheSessionDateIsKeptByTheServerAndIsTheDefaultDate) {
+  LogIn("kwt");
+  std::vector<TDateTime> shown;
+  auto choose = [&](TDateTime Day, const char* Png) {
+    testing::AnswerModal([&shown, Day, Png](TCustomForm* f) {
+      auto* cal = Cast<TCalendarForm>(f);
+      ASSERT_NE(cal, nullptr) << testing::DescribeForm(f);
+      EXPECT_EQ(cal->Caption(), "Календарь");
+      shown.push_back(cal->MonthCalendar->Date());
+      cal->MonthCalendar->SetDate(Day);
+      if (Png) Grab(cal, Png);
+      testing::Click(cal->OkBtn);
+    });
+    testing::PressKey(W, 'D', {ssCtrl, ssShift});
+    testing::ProcessEvents();
+  };
+  choose(EncodeDate(2026, 3, 5), "calendar-session.png");
+  EXPECT_EQ(SessionDate("kwt"), "05.03.2026");
+  EXPECT_EQ(QORDefaultDate(), EncodeDate(2026, 3, 5));
+  SetNextRootArgs(nullptr);
+  choose(EncodeDate(2026, 3, 10), nullptr);
+  EXPECT_EQ(shown, (std::vector<TDateTime>{EncodeDate(2026, 3, 10), EncodeDate(2026, 3, 5)}));
+  EXPECT_EQ(SessionDate("kwt"), "NULL");
+  EXPECT_EQ(QORDefaultDate(), Date()) << "today: the default date is cleared";
+}
+
+// A post the server refuses: its message is shown, the calendar stays open and the default date
+// stays as it was.
+TEST_F(PgDialogs, ARefusedSessionDateLeavesTheDefaultDateAsItWas) {
+  LogIn("orlova");
+  SetQORDefaultDate(EncodeDate(2026, 1, 1));
+  std::string box;
+  bool stayed = false;
+  testing::AnswerModal([&](TCustomForm* f) {
+    auto* cal = Cast<TCalendarForm>(f);
+    ASSERT_NE(cal, nullptr) << testing::DescribeForm(f);
+    // No longer a user the server serves (his role leaves the program's users): the post is refused.
+    Exec("UPDATE users SET \"ACTIVE\" = false WHERE \"UNAME\" = 'orlova'");
+    cal->MonthCalendar->SetDate(EncodeDate(2026, 3, 6));
+    testing::AnswerModal([&box](TCustomForm* b) {
+      box = testing::DescribeForm(b);
+      b->SetModalResult(mrOk);
+    });
+    testing::Click(cal->OkBtn);
+    testing::ProcessEvents();
+    stayed = cal->ModalResult() == mrNone;
+    testing::Click(cal->CancelBtn);
+  });
+  MainDM->CalendarAction->Execute();
+  testing::ProcessEvents();
+  EXPECT_NE(box.find("Внимание!"), std::string::npos) << box;
+  EXPECT_NE(box.find("fp_session_u"), std::string::npos) << "the server's message: " << box;
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(QORDefaultDate(), EncodeDate(2026, 1, 1));
+  EXPECT_NE(SessionDate("orlova"), "06.03.2026");
+}
+
+// F7 on the clients' contract date (the Select action passes False last): the calendar shows
+// the session date and the chosen day is written into the record. Opened with an integer last,
+// it shows the date before it; one before 1900 is replaced by today.
+TEST_F(PgDialogs, TheCalendarShowsTheSessionDateOrTheCallersDate) {
+  Exec("INSERT INTO sessiondates (userid, spdate) VALUES (3, '2026-02-20') "
+       "ON CONFLICT (userid) DO UPDATE SET spdate = EXCLUDED.spdate");
+  TGridFrame* clients = OpenClients("kwt");
+  ASSERT_NE(clients, nullptr);
+  TQORDBGrid* grid = clients->DBGrid;
+  TDataSet* list = grid->DataSource()->DataSet();
+  SelectField(grid, "ADATE");
+  TDateTime shown = 0;
+  testing::AnswerModal([&](TCustomForm* f) {
+    auto* cal = Cast<TCalendarForm>(f);
+    ASSERT_NE(cal, nullptr) << testing::DescribeForm(f);
+    shown = cal->MonthCalendar->Date();
+    cal->MonthCalendar->SetDate(EncodeDate(2026, 2, 25));
+    testing::Click(cal->OkBtn);
+  });
+  testing::PressKey(grid, VK_F7);
+  testing::ProcessEvents();
+  EXPECT_EQ(shown, EncodeDate(2026, 2, 20));
+  EXPECT_EQ(list->State(), dsEdit);
+  EXPECT_EQ(list->FieldByName("ADATE")->AsDateTime(), EncodeDate(2026, 2, 25));
+  list->Cancel();
+  EXPECT_EQ(SessionDate("kwt"), "20.02.2026") << "a caller's choice is no session date";
+
+  TAutoFree<TComponent> caller(New<TComponent>(nullptr));
+  for (auto [given, expected] : {std::pair{EncodeDate(2020, 1, 31), EncodeDate(2020, 1, 31)},
+                                 std::pair{EncodeDate(1800, 1, 1), Date()}}) {
+    SetNextRootArgs(New<TYA>(caller.get(), std::initializer_list<TVarRec>{static_cast<TObject*>(caller.get()),
+                                                                           static_cast<TObject*>(grid), given, 0}));
+    testing::AnswerModal([&](TCustomForm* f) {
+      shown = Cast<TCalendarForm>(f)->MonthCalendar->Date();
+      testing::Click(Cast<TCalendarForm>(f)->OkBtn);
+    });
+    EXPECT_EQ(RunModalForm(DateFormClass, *DateFormRef), mrOk);
+    EXPECT_EQ(shown, expected);
+    ASSERT_NE(NextRootArgs, nullptr);
+    EXPECT_EQ(NextRootArgs->LastArg()->GetAsFloat(), expected);
+    SetNextRootArgs(nullptr);
+  }
+}
+
+// F7 on the employees' salary (a float): the calculator shows it with six decimals, grouped; the
+// confirmed result is written into the record and posted to the server.
+TEST_F(PgDialogs, TheCalculatorEditsTheSalaryOfAnEmployee) {
+  TGridFrame* employees = OpenBook("kwt", "Сотрудники", "EmployeesGrid");
+  ASSERT_NE(employees, nullptr);
+  TQORDBGrid* grid = employees->DBGrid;
+  TDataSet* list = grid->DataSource()->DataSet();
+  const int id = list->FieldByName("ID")->AsInteger();
+  const double salary = list->FieldByName("SALARY")->AsFloat();
+  SelectField(grid, "SALARY");
+  std::string shown, formula;
+  testing::AnswerModal([&](TCustomForm* f) {
+    auto* calc = Cast<TCalculatorForm>(f);
+    ASSERT_NE(calc, nullptr) << testing::DescribeForm(f);
+    shown = calc->ResultValue->Caption();
+    formula = calc->CalcComboBox->GetText();
+    testing::TypeText(calc->CalcComboBox, "+1000");
+    testing::PressKey(calc->CalcComboBox, VK_RETURN);
+    testing::ProcessEvents();
+    Grab(calc, "calculator-salary.png");
+    testing::Click(calc->OkBtn);
+  });
+  testing::PressKey(grid, VK_F7);
+  testing::ProcessEvents();
+  EXPECT_EQ(shown, FormatFloat(",0.000000", salary));
+  EXPECT_EQ(formula, FloatToStr(salary));
+  EXPECT_EQ(list->FieldByName("SALARY")->AsFloat(), salary + 1000);
+  list->Post();
+  testing::ProcessEvents();
+  EXPECT_EQ(StrToFloat(PgBrowser::Read("SELECT salary FROM employees WHERE id = " + std::to_string(id))),
+            salary + 1000);
+  Exec("UPDATE employees SET salary = " + FloatToStr(salary) + " WHERE id = " + std::to_string(id));
+}
+
+// F4 over the clients: the searchable fields with the cell's value; the calendar on a range; the
+// pick list; OK re-reads the list with the matching rows; the search is offered next time and
+// the fixed filter survives reopening.
+TEST_F(PgDialogs, TheSearchFormFiltersTheClients) {
+  TGridFrame* clients = OpenClients("kwt");
+  ASSERT_NE(clients, nullptr);
+  TQORDBGrid* grid = clients->DBGrid;
+  TDataSet* list = grid->DataSource()->DataSet();
+  SelectField(grid, "NAME");
+  const std::string current = list->FieldByName("NAME")->AsString();
+  std::string prefilled, range, picked, firstPick;
+  std::vector<std::string> titles;
+  int pickCount = 0;
+  bool keptRecord = false;
+  std::vector<bool> dropped;
+  testing::AnswerModal([&](TCustomForm* f) {
+    auto* form = Cast<TSearchForm>(f);
+    ASSERT_NE(form, nullptr) << testing::DescribeForm(f);
+    TQORSearchGrid* g = form->SearchGrid;
+    EXPECT_EQ(form->Caption(), "Поиск");
+    for (int r = 0; r < g->RowsCount(); ++r) titles.push_back(g->SearchRow(r)->PropDesc->GetName());
+    const int name = SearchRowOf(g, "NAME"), adate = SearchRowOf(g, "ADATE");
+    ASSERT_GE(name, 0);
+    ASSERT_GE(adate, 0);
+    EXPECT_EQ(g->Row(), name);
+    prefilled = g->GetCellText(0, name);
+    Grab(form, "search-prefilled.png");
+    // The calendar on a range starts on its end; the day chosen replaces its start.
+    testing::Click(form->ClearBtn);
+    g->SetCellText(0, adate, "01.01.2020..31.01.2020");
+    g->SetRow(adate);
+    TDateTime startedOn = 0;
+    testing::AnswerModal([&](TCustomForm* c) {
+      auto* cal = Cast<TCalendarForm>(c);
+      ASSERT_NE(cal, nullptr) << testing::DescribeForm(c);
+      startedOn = cal->MonthCalendar->Date();
+      cal->MonthCalendar->SetDate(EncodeDate(2020, 1, 15));
+      testing::Click(cal->OkBtn);
+    });
+    testing::PressKey(g, VK_F7);
+    EXPECT_EQ(startedOn, EncodeDate(2020, 1, 31));
+    range = g->GetCellText(0, adate);
+    g->SetCellText(0, adate, "");
+    // The pick list of the names: the heading, then the loaded values.
+    g->SetRow(name);
+    testing::AnswerModal([&](TCustomForm* p) {
+      auto* pick = Cast<TSearchSelectForm>(p);
+      ASSERT_NE(pick, nullptr) << testing::DescribeForm(p);
+      firstPick = pick->SearchGrid->Cells(1, 0);
+      pickCount = pick->SearchGrid->RowCount();
+      pick->SearchGrid->SetRow(1);
+      Grab(pick, "search-picklist.png");
+      testing::Click(pick->OkBtn);
+    });
+    const Variant before = list->FieldByName("ID")->Value();
+    form->WizSelectedFieldMIClick(nullptr);
+    keptRecord = VarsEqual(list->FieldByName("ID")->Value(), before);
+    picked = g->GetCellText(0, name);
+    // F2 in the condition box opens its list, F2 again closes it.
+    form->ConditionComboBox->SetFocus();
+    testing::PressKey(form->ConditionComboBox, VK_F2);
+    dropped.push_back(form->ConditionComboBox->DroppedDown());
+    testing::PressKey(form->ConditionComboBox, VK_F2);
+    dropped.push_back(form->ConditionComboBox->DroppedDown());
+    Grab(form, "search-typed.png");
+    testing::Click(form->OkBtn);
+  });
+  testing::PressKey(grid, VK_F4);
+  testing::ProcessEvents();
+  EXPECT_EQ(std::count(titles.begin(), titles.end(), "ADATE"), 1);
+  EXPECT_NE(prefilled.find(current), std::string::npos) << prefilled << " / " << current;
+  EXPECT_EQ(range, "15.01.2020..31.01.2020");
+  EXPECT_EQ(firstPick, "Наименование");
+  EXPECT_GT(pickCount, 20);
+  EXPECT_TRUE(keptRecord) << "the list has key fields: back on the record that was current";
+  EXPECT_EQ(dropped, (std::vector<bool>{true, false}));
+  ASSERT_FALSE(picked.empty());
+  ASSERT_GT(list->RecordCount(), 0);
+  for (list->First(); !list->Eof(); list->Next())
+    EXPECT_TRUE(StartsWithFolded(list->FieldByName("NAME")->AsString(), LowerCase(picked)))
+        << list->FieldByName("NAME")->AsString();
+
+  // Next time: the search is in the history; the fixed filter is kept over reopening.
+  std::vector<std::string> history;
+  testing::AnswerModal([&](TCustomForm* f) {
+    auto* form = Cast<TSearchForm>(f);
+    ASSERT_NE(form, nullptr);
+    for (int i = 0; i < form->ConditionComboBox->Items()->Count(); ++i)
+      history.push_back(form->ConditionComboBox->Items()->Strings(i));
+    form->SaveFilterCheckBox->SetChecked(true);
+    testing::Click(form->CancelBtn);
+  });
+  testing::PressKey(grid, VK_F4);
+  testing::ProcessEvents();
+  EXPECT_GE(history.size(), 2u);
+  bool fixed = false;
+  testing::AnswerModal([&](TCustomForm* f) {
+    auto* form = Cast<TSearchForm>(f);
+    ASSERT_NE(form, nullptr);
+    fixed = form->SaveFilterCheckBox->Checked();
+    form->SaveFilterCheckBox->SetChecked(false);
+    testing::Click(form->CancelBtn);
+  });
+  testing::PressKey(grid, VK_F4);
+  testing::ProcessEvents();
+  EXPECT_TRUE(fixed);
+}
+
+// A wrong condition keeps the form open with the editor on the wrong cell; "NaN" in a number
+// cell gives the number warning and no calculator.
+TEST_F(PgDialogs, AWrongConditionKeepsTheSearchFormOpen) {
+  TGridFrame* employees = OpenBook("kwt", "Сотрудники", "EmployeesGrid");
+  ASSERT_NE(employees, nullptr);
+  TQORDBGrid* grid = employees->DBGrid;
+  SelectField(grid, "SALARY");
+  std::string warning, nanWarning;
+  bool open = false, editing = false;
+  int wrongRow = -1, rowAfter = -2;
+  testing::AnswerModal([&](TCustomForm* f) {
+    auto* form = Cast<TSearchForm>(f);
+    ASSERT_NE(form, nullptr) << testing::DescribeForm(f);
+    TQORSearchGrid* g = form->SearchGrid;
+    testing::Click(form->ClearBtn);
+    wrongRow = SearchRowOf(g, "SALARY");
+    g->SetCellText(0, wrongRow, "NaN");
+    g->SetRow(wrongRow);
+    testing::AnswerModal([&nanWarning](TCustomForm* b) {
+      nanWarning = testing::DescribeForm(b);
+      b->SetModalResult(mrOk);
+    });
+    testing::PressKey(g, VK_F7);  // no calculator follows: nothing else is answered
+    g->SetRow(0);
+    g->SetCellText(0, wrongRow, "12..abc");
+    testing::AnswerModal([&warning](TCustomForm* b) {
+      warning = testing::DescribeForm(b);
+      b->SetModalResult(mrOk);
+    });
+    testing::Click(form->OkBtn);
+    testing::ProcessEvents();
+    open = form->ModalResult() == mrNone;
+    rowAfter = g->Row();
+    editing = g->InplaceEditor() && g->InplaceEditor()->Visible();
+    testing::Click(form->CancelBtn);
+  });
+  testing::PressKey(grid, VK_F4);
+  testing::ProcessEvents();
+  EXPECT_NE(nanWarning.find("Неверное числовое значение"), std::string::npos) << nanWarning;
+  EXPECT_FALSE(warning.empty());
+  EXPECT_TRUE(open);
+  EXPECT_EQ(rowAfter, wrongRow);
+  EXPECT_TRUE(editing);
+}
+
+// The client frame's find first runs the real form: its grid gets the tree's list, and the
+// condition applied there finds the node.
+TEST_F(PgDialogs, TheTreesFindRunsTheRealSearchForm) {
+  ASSERT_TRUE(LogInToBooks());
+  bool hadList = false;
+  testing::AnswerModal([&](TCustomForm* f) {
+    auto* form = Cast<TSearchForm>(f);
+    ASSERT_NE(form, nullptr) << testing::DescribeForm(f);
+    hadList = form->SearchGrid->DataSet() != nullptr;
+    const int name = SearchRowOf(form->SearchGrid, "NAME");
+    ASSERT_GE(name, 0);
+    form->SearchGrid->SetCellText(0, name, "Договор № 7*");
+    testing::Click(form->OkBtn);
+  });
+  F->FindFirstActionExecute(nullptr);
+  testing::ProcessEvents();
+  EXPECT_TRUE(hadList);
+  EXPECT_EQ(F->GetObjectID(), 106);
+  EXPECT_EQ(SearchForm, nullptr) << "freed by its opener";
 }
 
 }  // namespace

@@ -38,7 +38,8 @@ class StartUp : public ::testing::Test {
 };
 
 TEST_F(StartUp, UnitsModulesAndFormatSettings) {
-  EXPECT_EQ(ShellUnitsStarted(), (std::vector<std::string>{"qormaindm", "qorrootf", "qorbasef", "qorutilf", "qordm",
+  EXPECT_EQ(ShellUnitsStarted(), (std::vector<std::string>{"qormaindm", "qorrootf", "qorbasef", "qorutilf",
+                                                            "qorcalcf", "qordatef", "qorsearchselectf", "qorsearchf", "qordm",
                                                             "qoradm", "qorobjdm", "qorcompdm", "qortreedm", "qorresf",
                                                             "qoropf", "qormdm", "qorpassf", "qormainf", "qorstatf",
                                                             "qorcbf", "qorbrowf", "qorlibreg", "qorgbfr", "qordbgbfr",
