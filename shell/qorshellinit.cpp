@@ -33,6 +33,10 @@
 #include "shell/qortoolfr.h"
 #include "shell/qortreedm.h"
 #include "shell/qorutilf.h"
+#include "shell/qorwizf.h"
+#include "shell/qorwizrepdm.h"
+#include "shell/qorwiztreef.h"
+#include "shell/qortreefr.h"
 
 namespace qor {
 
@@ -84,6 +88,11 @@ void InitShellUnits() {
   Run("qortabfr", InitQorTabFrUnit);
   // The selection dialog places a grid frame.
   Run("qorselectf", InitQorSelectFUnit);
+  // The wizards, their tree step and frame, and last the report wizard's module.
+  Run("qorwizf", InitQorWizFUnit);
+  Run("qortreefr", InitQorTreeFrUnit);
+  Run("qorwiztreef", InitQorWizTreeFUnit);
+  Run("qorwizrepdm", InitQorWizRepDMUnit);
   Started = true;
 }
 

@@ -43,7 +43,8 @@ TEST_F(StartUp, UnitsModulesAndFormatSettings) {
                                                             "qoropf", "qormdm", "qorpassf", "qormainf", "qorstatf",
                                                             "qorcbf", "qorbrowf", "qorlibreg", "qorgbfr", "qordbgbfr",
                                                             "qorgridfr", "qorparamfr", "qorrecgridfr", "qorbasedfr", "qortoolfr", "qorcbfr", "qorbfr", "qorclnfr",
-                                                            "qortabfr", "qorselectf"}));
+                                                            "qortabfr", "qorselectf", "qorwizf", "qortreefr",
+                                                            "qorwiztreef", "qorwizrepdm"}));
   StartProgram();
   EXPECT_EQ(Application->Title(), "QOR");
   EXPECT_TRUE(RequireDerivedFormResource);
