@@ -116,7 +116,7 @@ class TWizForm : public TUtilForm {
   virtual bool GetWizEnabled();
 
   void FormShow(TObject* Sender) override;
-  void FormClose(TObject* Sender, TCloseAction& Action);
+  virtual void FormClose(TObject* Sender, TCloseAction& Action);
   void FormDeactivate(TObject*) {}
   void FormDestroy(TObject* Sender);
   void FormKeyDown(TObject* Sender, std::uint16_t& Key, TShiftState Shift);
