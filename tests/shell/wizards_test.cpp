@@ -15,6 +15,7 @@
 #include "core/qorsys.h"
 #include "data/qoraccessobj.h"
 #include "platform/classes/lists.h"
+#include "platform/classes/formtext.h"
 #include "platform/classes/registry.h"
 #include "platform/db/memds.h"
 #include "platform/widgets/buttons.h"
@@ -225,6 +226,43 @@ TEST_F(Wizards, NextBackAndFinishWalkTheStepsAndFinalRunsAfterFinishAndCancel) {
   wiz->AcceptIt(nullptr);
   EXPECT_EQ(Shown, (std::vector<std::string>{"Первый (без «Назад»)", "Второй (без «Назад»)", "Третий", "Второй (без «Назад»)",
                                              "Третий"}));
+}
+
+// A stored panel's text: the wizard inside the panel, its steps inside the wizard.
+TEST_F(Wizards, AWizardReadFromAPanelTextTakesItsStepsAndReachesTheToolBar) {
+  auto* panel = New<TPanel>(Frame);
+  const int buttons = Frame->ToolBar->ControlCount();
+  ReadComponentFromText("object StaffPanel: TPanel\n"
+                        "  object NewEmployee: TWiz\n"
+                        "    Caption = 'Новый сотрудник'\n"
+                        "    ImageIndex = 10\n"
+                        "    OnlyForward = True\n"
+                        "    object PersonStep: TWizForm\n"
+                        "      WizCaption = 'Сотрудник'\n"
+                        "    end\n"
+                        "    object DeptStep: TWizTreeForm\n"
+                        "      WizCaption = 'Подразделение'\n"
+                        "    end\n"
+                        "  end\n"
+                        "end\n",
+                        panel);
+  auto* wiz = Cast<TWiz>(panel->FindComponent("NewEmployee"));
+  ASSERT_NE(wiz, nullptr);
+  ASSERT_EQ(wiz->FormCount(), 2);
+  EXPECT_EQ(Step(wiz, 0)->Name(), "PersonStep");
+  EXPECT_EQ(Step(wiz, 1)->Name(), "DeptStep");
+  EXPECT_EQ(Step(wiz, 0)->Owner(), wiz);
+  EXPECT_EQ(Step(wiz, 1)->Caption(), "Новый сотрудник - Подразделение");
+  EXPECT_TRUE(wiz->OnlyForward);
+  EXPECT_EQ(wiz->StartAction()->Category(), "*\\Сценарии");
+  EXPECT_EQ(Frame->ToolBar->ControlCount(), buttons + 1);
+  testing::AnswerModal([](TCustomForm* m) { testing::Click(static_cast<TWizForm*>(m)->OkSpeedBtn); });
+  testing::AnswerModal([](TCustomForm* m) {
+    EXPECT_FALSE(static_cast<TWizForm*>(m)->WizBackAction->Enabled());
+    testing::Click(static_cast<TWizForm*>(m)->OkSpeedBtn);
+  });
+  EXPECT_EQ(wiz->AcceptIt(nullptr), -1);
+  EXPECT_EQ(Step(wiz, 1)->ModalResult(), mrOk);
 }
 
 TEST_F(Wizards, DisabledOrRefusedStepsAreSkippedAndNoneLeftShowsNothing) {
