@@ -1,6 +1,7 @@
 #include "controls/qordbgrid.h"
 
 #include <algorithm>
+#include <utility>
 #include <cctype>
 #include <functional>
 
@@ -1335,6 +1336,10 @@ void TQORCustomDBGrid::PostData() {
   if (ds && (ds->State() == dsEdit || ds->State() == dsInsert)) ds->Post();
 }
 
+void TQORCustomDBGrid::FinishEditing() {
+  if (EditorMode() && FDataLink->Active() && FDataLink->Modified) FDataLink->UpdateRecord();
+}
+
 void TQORCustomDBGrid::EditData() {
   TDataSet* ds = FDataLink->DataSet();
   if (ds && ds->State() != dsEdit && ds->State() != dsInsert) ds->Edit();
@@ -1770,6 +1775,13 @@ void TQORCustomDBGrid::KeyDown(std::uint16_t& Key, TShiftState Shift) {
     inherited::KeyDown(Key, Shift);
     return;
   }
+  // The key-down event comes before the grid's own keys, which a handler consumes with Key 0 (a
+  // wizard step takes Escape and Ctrl+Delete so).
+  TWeakRef self(this);
+  if (OnKeyDown.Assigned()) {
+    OnKeyDown(this, Key, Shift);
+    if (!self.Get() || Key == 0) return;
+  }
   switch (Key) {
     case VK_PRIOR: case VK_NEXT: case VK_END: case VK_HOME: case VK_UP: case VK_DOWN: IncrementalSearchText.clear(); break;
     default: break;
@@ -1778,7 +1790,15 @@ void TQORCustomDBGrid::KeyDown(std::uint16_t& Key, TShiftState Shift) {
   if (a == TGridKeyAction::None) {
     // Enter that closes the editor stores what was typed into the record, so the cell shows it.
     if (Key == VK_RETURN && EditorMode() && FDataLink->Active() && FDataLink->Modified) FDataLink->UpdateRecord();
-    inherited::KeyDown(Key, Shift);
+    // The event has had the key already.
+    TKeyEvent handler = std::exchange(OnKeyDown, TKeyEvent{});
+    try {
+      inherited::KeyDown(Key, Shift);
+    } catch (...) {
+      if (self.Get()) OnKeyDown = handler;
+      throw;
+    }
+    if (self.Get()) OnKeyDown = handler;
     return;
   }
   DoKeyAction(a, Key, Shift);

@@ -390,6 +390,9 @@ class TQORCustomDBGrid : public TQORCustomGrid, public IDataActions, public IAcc
   TColor GetCellFontColor(TGridVector* Vector) override;
   void PostData() override;
   void EditData() override;
+  // In editor mode the open cell editor's text goes into its field, as leaving the cell stores it;
+  // nothing is posted.
+  void FinishEditing();
   void ClearSelection() override;
   void UpdateLayout() override;
   bool CanEditVector(int I);

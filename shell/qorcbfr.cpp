@@ -569,7 +569,8 @@ void TCustomBrowFrame::RefreshView() {
 }
 
 // The category names the place: "*\" a button on the left tool bar too, "1\" on the right one, "0\"
-// a menu item only; the rest names the menu ("Вид" the view item, others a submenu of that name).
+// a menu item only; the rest names the menu ("Вид" the view item, others a submenu of that name,
+// each further "\" part a submenu of the one before).
 void TCustomBrowFrame::UpdateActionItem(TContainedAction* Action, TObjectList* Items) {
   auto* action = Cast<TAction>(Action);
   if (!action || action->Category().size() < 2 || action->Category()[1] != '\\') return;
@@ -577,19 +578,30 @@ void TCustomBrowFrame::UpdateActionItem(TContainedAction* Action, TObjectList* I
   if (kind != '*' && kind != '0' && kind != '1') return;
   for (int i = 0; Items && i < Items->Count(); ++i)
     if (auto* item = Cast<TMenuItem>(Items->Items(i)); item && item->Action() == action) return;
-  const std::string menuName = action->Category().substr(2);
+  std::vector<std::string> path;
+  const std::string rest = action->Category().substr(2);
+  for (std::size_t from = 0;;) {
+    const std::size_t to = rest.find('\\', from);
+    path.push_back(rest.substr(from, to == std::string::npos ? std::string::npos : to - from));
+    if (to == std::string::npos) break;
+    from = to + 1;
+  }
+  const std::string menuName = path.empty() ? std::string() : path.front();
   TMenuItem* parent = nullptr;
   if (menuName == "Вид" && ViewMI) parent = ViewMI;
-  else if (MainToolMenu) {
-    TMenuItem* items = MainToolMenu->Items();
-    for (int i = 0; i < items->Count() && !parent; ++i)
-      if (items->Items(i)->Caption() == menuName) parent = items->Items(i);
-    if (!parent) {
-      parent = New<TMenuItem>(this);
-      parent->SetCaption(menuName);
-      items->Insert(0, parent);
-      if (Items) Items->Add(parent);
+  else if (MainToolMenu) parent = MainToolMenu->Items();
+  for (std::size_t level = 0; parent && parent != ViewMI && level < path.size(); ++level) {
+    TMenuItem* found = nullptr;
+    for (int i = 0; i < parent->Count() && !found; ++i)
+      if (parent->Items(i)->Caption() == path[level]) found = parent->Items(i);
+    if (!found) {
+      found = New<TMenuItem>(this);
+      found->SetCaption(path[level]);
+      if (level == 0) parent->Insert(0, found);
+      else parent->Add(found);
+      if (Items) Items->Add(found);
     }
+    parent = found;
   }
   if (parent) {
     auto* item = New<TMenuItem>(this);

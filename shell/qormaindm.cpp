@@ -133,7 +133,7 @@ void TQORMainDM::AfterConstruction() {
                  {imgAccess, "A", clPurple},     {imgVerCtrl, "V", clTeal},
                  {imgOptions, "П", clGray},      {imgJScript, "J", clOlive},
                  {imgResolutions, "Р", clNavy},  {imgRegisters, "≡", clTeal},    {imgFileOpen, "Ф", clNavy},
-                 {imgFileList, "☰", clNavy}},
+                 {imgFileList, "☰", clNavy},     {imgPrint, "Р", clMaroon}},
                 // The tree's nodes (the company, folders closed and open, books, documents), the
                 // tree button, the filter and the export to a spreadsheet.
                 {{0, TStripPicture::Building},

@@ -43,6 +43,10 @@
 #include "shell/qortoolfr.h"
 #include "shell/qortreedm.h"
 #include "shell/qorutilf.h"
+#include "shell/qorwizf.h"
+#include "shell/qorwizrepdm.h"
+#include "shell/qorwiztreef.h"
+#include "shell/qortreefr.h"
 
 namespace qor {
 
@@ -98,13 +102,18 @@ void InitShellUnits() {
   Run("qortabfr", InitQorTabFrUnit);
   // The selection dialog places a grid frame.
   Run("qorselectf", InitQorSelectFUnit);
-  // The card modules and frames, after the frames they stand on.
+  // The wizards with their tree step and frame, then the card modules and frames that stand on
+  // them; the report wizard's module last.
+  Run("qorwizf", InitQorWizFUnit);
+  Run("qortreefr", InitQorTreeFrUnit);
+  Run("qorwiztreef", InitQorWizTreeFUnit);
   Run("qorcarddm", InitQorCardDMUnit);
   Run("qorlcarddm", InitQorLCardDMUnit);
   Run("qormcarddm", InitQorMCardDMUnit);
   Run("qorregcarddm", InitQorRegCardDMUnit);
   Run("qorcardfr", InitQorCardFrUnit);
   Run("qorregcardfr", InitQorRegCardFrUnit);
+  Run("qorwizrepdm", InitQorWizRepDMUnit);
   Started = true;
 }
 

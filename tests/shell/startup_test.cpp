@@ -44,8 +44,9 @@ TEST_F(StartUp, UnitsModulesAndFormatSettings) {
                                                             "qoropf", "qormdm", "qorpassf", "qormainf", "qorstatf",
                                                             "qorcbf", "qorbrowf", "qorlibreg", "qorgbfr", "qordbgbfr",
                                                             "qorgridfr", "qorparamfr", "qorrecgridfr", "qorbasedfr", "qortoolfr", "qorcbfr", "qorbfr", "qorclnfr",
-                                                            "qortabfr", "qorselectf", "qorcarddm", "qorlcarddm", "qormcarddm",
-                                                            "qorregcarddm", "qorcardfr", "qorregcardfr"}));
+                                                            "qortabfr", "qorselectf", "qorwizf", "qortreefr", "qorwiztreef",
+                                                            "qorcarddm", "qorlcarddm", "qormcarddm", "qorregcarddm", "qorcardfr",
+                                                            "qorregcardfr", "qorwizrepdm"}));
   StartProgram();
   EXPECT_EQ(Application->Title(), "QOR");
   EXPECT_TRUE(RequireDerivedFormResource);

@@ -812,7 +812,8 @@ struct TStaticTexts {
     ++Generation;
   }
   TKeptText* Add(std::string_view text) {
-    if (CharsUsed + text.size() > CharBlock) {
+    // Right after Empty no block is in use, not even for an empty text.
+    if (CharsUsed + text.size() > CharBlock || CharBlocks == 0) {
       if (CharBlocks == Chars.size()) Chars.push_back(std::make_unique<char[]>(CharBlock));
       ++CharBlocks;
       CharsUsed = 0;

@@ -1,0 +1,6 @@
+inherited WizReportDM: TWizReportDM
+  object ObjDS: TQORDataSource
+  end
+  object RepDS: TQORDataSource
+  end
+end

@@ -1,0 +1,2 @@
+inherited WizReportForm: TWizReportForm
+end
