@@ -706,11 +706,6 @@ void TNotebook::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
     if (!Is<TPage>(Controls(i)) && Controls(i)->Owner() == Root) Proc(Controls(i));
 }
 
-void TNotebook::DefineProperties(TFiler* Filer) {
-  TCustomControl::DefineProperties(Filer);
-  DefineIgnoredProperties(Filer, {"DragKind"});
-}
-
 void InitExtCtrlsUnit() {
   static bool done = false;
   if (done) return;

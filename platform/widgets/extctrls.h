@@ -188,7 +188,6 @@ class TNotebook : public TCustomControl {
   friend class TPage;
   friend class TNotebookPages;
   void Loaded() override;
-  void DefineProperties(TFiler* Filer) override;
   void AlignControls(TControl* AControl, TRect& Rect) override;
   void InsertPage(TPage* Page);
   void RemovePage(TPage* Page);

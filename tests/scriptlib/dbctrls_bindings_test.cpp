@@ -20,7 +20,6 @@
 namespace qor {
 namespace {
 
-using ::testing::HasSubstr;
 using namespace qor::testing;
 
 class ScriptCard : public test::ScriptFormTest {
@@ -203,32 +202,52 @@ end.)"),
   EXPECT_EQ(Data->RecNo(), 2) << "the other buttons act";
 }
 
+TEST_F(ScriptCard, APictureWrittenToADataAwareImageIsCopiedIntoItsOwn) {
+  EXPECT_EQ(Run(R"(
+var f: TForm; img: TImage; db: TDBImage; c: TObject;
+begin
+  f := TForm.CreateNew(Application);
+  f.Caption := 'Снимок';
+  img := TImage.Create(f);
+  img.Parent := f;
+  img.SetBounds(0, 0, 40, 30);
+  c := img.CANVAS;
+  db := TDBImage.Create(f);
+  db.Parent := f;
+  db.PICTURE := img.Picture;
+  img.Free;
+  c := db.PICTURE;
+  Print([1, c.ClassName]);
+end.)"),
+            "TPicture\n");
+  TCustomForm* f = FormCaptioned("Снимок");
+  ASSERT_NE(f, nullptr);
+  TDBImage* db = nullptr;
+  for (int i = 0; i < f->ComponentCount(); ++i)
+    if (auto* d = Cast<TDBImage>(f->Components(i))) db = d;
+  ASSERT_NE(db, nullptr);
+  EXPECT_EQ(db->Picture()->Width(), 40) << "the control keeps its own copy";
+  EXPECT_EQ(db->Picture()->Height(), 30);
+}
+
 TEST_F(ScriptCard, TheDataAwareMembersCarryTheirErrors) {
-  struct Case {
-    const char* Body;
-    std::vector<const char*> Error;
-  };
-  const Case cases[] = {
-      {"lb := TDBListBox.Create(Application); lb.ITEMS[5] := 'x';", {"List index out of bounds (5)"}},
-      {"rg := TDBRadioGroup.Create(Application); Print([1, rg.VALUES[0]]);", {"List index out of bounds (0)"}},
-      {"nav := TDBNavigator.Create(Application); nav.HINTS[10] := 'x';", {"List index out of bounds (10)"}},
-      {"nav := TDBNavigator.Create(Application); Print([1, nav.HINTS[0]]);", {"List index out of bounds (0)"}},
-      {"rg := TDBRadioGroup.Create(Application); rg.VALUES[0] := 'x';", {"List index out of bounds (0)"}},
-      {"nav := TDBNavigator.Create(Application); nav.BTNCLICK(12);",
-       {"TDBNAVIGATOR.BTNCLICK: no navigator button has the ordinal 12"}},
-      {"nav := nil; nav.BTNCLICK(nbPost);", {"CheckClass", "Slf = nil", "TDBNavigator"}},
-      {"lb := nil; Print([1, lb.ITEMS[0]]);", {"CheckClass", "Slf = nil", "TDBListBox"}},
-      {"rg := nil; rg.VALUE := 'M';", {"CheckClass", "Slf = nil", "TDBRadioGroup"}},
-      {"img := nil; Print([1, img.FIELD.FieldName]);", {"CheckClass", "Slf = nil", "TDBImage"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Body);
-    std::string out = Run(std::string("var lb: TDBListBox; rg: TDBRadioGroup; nav: TDBNavigator; img: TDBImage;\n"
-                                      "begin\n  ") +
-                          c.Body + "\nend.");
-    EXPECT_THAT(out, ::testing::StartsWith("error: "));
-    for (const char* part : c.Error) EXPECT_THAT(out, HasSubstr(part));
-  }
+  ExpectErrors("lb: TDBListBox; rg: TDBRadioGroup; nav: TDBNavigator; img: TDBImage;",
+               {
+                   {"lb := TDBListBox.Create(Application); lb.ITEMS[5] := 'x';", {"List index out of bounds (5)"}},
+                   {"rg := TDBRadioGroup.Create(Application); Print([1, rg.VALUES[0]]);",
+                    {"List index out of bounds (0)"}},
+                   {"nav := TDBNavigator.Create(Application); nav.HINTS[10] := 'x';",
+                    {"List index out of bounds (10)"}},
+                   {"nav := TDBNavigator.Create(Application); Print([1, nav.HINTS[0]]);",
+                    {"List index out of bounds (0)"}},
+                   {"rg := TDBRadioGroup.Create(Application); rg.VALUES[0] := 'x';", {"List index out of bounds (0)"}},
+                   {"nav := TDBNavigator.Create(Application); nav.BTNCLICK(12);",
+                    {"TDBNAVIGATOR.BTNCLICK: no navigator button has the ordinal 12"}},
+                   {"nav := nil; nav.BTNCLICK(nbPost);", {"CheckClass", "Slf = nil", "TDBNavigator"}},
+                   {"lb := nil; Print([1, lb.ITEMS[0]]);", {"CheckClass", "Slf = nil", "TDBListBox"}},
+                   {"rg := nil; rg.VALUE := 'M';", {"CheckClass", "Slf = nil", "TDBRadioGroup"}},
+                   {"img := nil; Print([1, img.FIELD.FieldName]);", {"CheckClass", "Slf = nil", "TDBImage"}},
+               });
 }
 
 }  // namespace

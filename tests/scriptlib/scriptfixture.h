@@ -2,6 +2,7 @@
 // The fixture of the script tests: compiles a program text written like a stored script, runs its
 // main block and answers what it printed through the output hook, with the error's message last.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +31,20 @@ class ScriptTest : public ::testing::Test {
   // Compiles the program text and runs its main block; the printed lines, or the error's message
   // after them.
   std::string Run(const std::string& Text) { return testing::RunProgram(Text, Output); }
+  // Each body runs between "var Vars begin" and "end." and must end in an error whose message
+  // holds every part given.
+  struct TErrorCase {
+    const char* Body;
+    std::vector<const char*> Parts;
+  };
+  void ExpectErrors(const std::string& Vars, const std::vector<TErrorCase>& Cases) {
+    for (const TErrorCase& c : Cases) {
+      SCOPED_TRACE(c.Body);
+      std::string out = Run("var " + Vars + "\nbegin\n  " + c.Body + "\nend.");
+      EXPECT_THAT(out, ::testing::StartsWith("error: "));
+      for (const char* part : c.Parts) EXPECT_THAT(out, ::testing::HasSubstr(part));
+    }
+  }
   Variant Eval(const std::string& Expr) {
     Variant r;
     RootEnv->ClsRoot->Execute(nullptr, "Result := " + Expr + ";", r);

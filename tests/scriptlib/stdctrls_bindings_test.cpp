@@ -18,7 +18,6 @@
 namespace qor {
 namespace {
 
-using ::testing::HasSubstr;
 using namespace qor::testing;
 
 using ScriptControls = test::ScriptFormTest;
@@ -300,25 +299,17 @@ end.)"),
 }
 
 TEST_F(ScriptControls, MembersCalledOnNilAndBadListsCarryTheirErrors) {
-  struct Case {
-    const char* Body;
-    std::vector<const char*> Error;
-  };
-  const Case cases[] = {
-      {"e := nil; e.MAXLENGTH := 3;", {"CheckClass", "Slf = nil", "TEdit"}},
-      {"m := nil; Print([1, m.LINES.Text]);", {"CheckClass", "Slf = nil", "TCustomMemo"}},
-      {"l := nil; l.WORDWRAP := True;", {"CheckClass", "Slf = nil", "TLabel"}},
-      {"sh := nil; sh.STYLECHANGED(nil);", {"CheckClass", "Slf = nil", "TShape"}},
-      {"m := TMemo.Create(Application); m.LINES := nil;", {"Cannot assign a nil to a TMemoStrings"}},
-      {"m := TMemo.Create(Application); m.Free; m.LINES.Add('x');", {"Slf = nil"}},
-      {"e := TEdit.Create(Application); e.Create(nil);", {"TCustomEdit.CREATE: a constructor is called on a class"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Body);
-    std::string out = Run(std::string("var e: TEdit; m: TMemo; l: TLabel; sh: TShape;\nbegin\n  ") + c.Body + "\nend.");
-    EXPECT_THAT(out, ::testing::StartsWith("error: "));
-    for (const char* part : c.Error) EXPECT_THAT(out, HasSubstr(part));
-  }
+  ExpectErrors("e: TEdit; m: TMemo; l: TLabel; sh: TShape;",
+               {
+                   {"e := nil; e.MAXLENGTH := 3;", {"CheckClass", "Slf = nil", "TEdit"}},
+                   {"m := nil; Print([1, m.LINES.Text]);", {"CheckClass", "Slf = nil", "TCustomMemo"}},
+                   {"l := nil; l.WORDWRAP := True;", {"CheckClass", "Slf = nil", "TLabel"}},
+                   {"sh := nil; sh.STYLECHANGED(nil);", {"CheckClass", "Slf = nil", "TShape"}},
+                   {"m := TMemo.Create(Application); m.LINES := nil;", {"Cannot assign a nil to a TMemoStrings"}},
+                   {"m := TMemo.Create(Application); m.Free; m.LINES.Add('x');", {"Slf = nil"}},
+                   {"e := TEdit.Create(Application); e.Create(nil);",
+                    {"TCustomEdit.CREATE: a constructor is called on a class"}},
+               });
 }
 
 }  // namespace
