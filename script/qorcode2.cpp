@@ -19,6 +19,18 @@ TCompItem* FindName(TCodeItem* Code, TComp* Scope, const std::string& Name, bool
   return item;
 }
 
+// A directive word names a member after a dot (a button's DEFAULT, a list's INDEX): only the
+// language's reserved words cannot.
+bool IsDirectiveCode(std::int32_t Code) {
+  switch (Code) {
+    case kwIndex: case kwRead: case kwWrite: case kwStored: case kwDefault: case kwVirtual: case kwOverride:
+    case kwDynamic: case kwAbstract: case kwForward: case kwStdcall:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool IsFrameOperand(const TCompItem* Item) {
   return Is<TVarItem>(Item) || Is<TParamItem>(Item) || Is<TReservedConstItem>(Item);
 }
@@ -40,7 +52,7 @@ TCompItem* TCodeCompiler::CompileDesignator(TCodeItem* Code, TComp* Scope, bool 
         Code->EmitValue(ref);
         HasObject = true;
         NextToken();
-        ExpectIdentifier();
+        ExpectMemberName();
         s = cls;
         first = false;
         continue;
@@ -64,10 +76,16 @@ TCompItem* TCodeCompiler::CompileDesignator(TCodeItem* Code, TComp* Scope, bool 
     TCls* type = EmitItemValue(Code, item, HasObject);
     if (!type) Error(name + " before . must be const, function or array");
     NextToken();
-    ExpectIdentifier();
+    ExpectMemberName();
     s = type;
     first = false;
   }
+}
+
+void TCodeCompiler::ExpectMemberName() {
+  if (!IsDirectiveCode(PeekCode())) return ExpectIdentifier();
+  NextToken();
+  Token.Code = tkIdent;
 }
 
 TCls* TCodeCompiler::EmitItemValue(TCodeItem* Code, TCompItem* Item, bool HasObject) {

@@ -17,6 +17,8 @@ class TCodeCompiler : public TExprCompiler {
   // needs on the stack (its object, its arguments or indexes) and returns that item. HasObject
   // tells whether an object lies on the stack for it.
   TCompItem* CompileDesignator(TCodeItem* Code, TComp* Scope, bool Inherited, bool& HasObject);
+  // Reads the member name after a dot: an identifier, or a directive word taken as one.
+  void ExpectMemberName();
   // Emits the fetch of an item's value; answers the value's type (nil: the item has no value).
   TCls* EmitItemValue(TCodeItem* Code, TCompItem* Item, bool HasObject);
   void CompileArguments(TCodeItem* Code, TEntryCls* Cls);

@@ -7,19 +7,18 @@
 #include "scriptlib/h_classes.h"
 #include "scriptlib/h_controls.h"
 #include "scriptlib/h_db.h"
+#include "scriptlib/h_dbctrls.h"
 #include "scriptlib/h_dialogs.h"
+#include "scriptlib/h_extctrls.h"
 #include "scriptlib/h_forms.h"
 #include "scriptlib/h_math.h"
 #include "scriptlib/h_roundsum.h"
 #include "scriptlib/h_routines.h"
+#include "scriptlib/h_stdctrls.h"
 #include "scriptlib/h_system.h"
 #include "scriptlib/h_sysutils.h"
 
 namespace qor {
-
-void RegisterDBCtrlsBindings() {}
-void RegisterExtCtrlsBindings() {}
-void RegisterStdCtrlsBindings() {}
 
 void RegisterScriptLibrary() {
   RegisterClassesBindings();

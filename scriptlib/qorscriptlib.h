@@ -10,11 +10,6 @@ namespace qor {
 // "QORParams". Runs once at start-up, after the script engine's root is installed.
 void RegisterScriptLibrary();
 
-// Register procedures whose libraries have no bindings yet.
-void RegisterDBCtrlsBindings();
-void RegisterExtCtrlsBindings();
-void RegisterStdCtrlsBindings();
-
 // Registers the class list TQORPanel, TQORGroupBox, TQORFilterGroupBox, TSplitterPanel; no
 // members (scripts reach the published properties and the ancestors' members).
 void RegisterPanelClasses();

@@ -80,7 +80,7 @@ class TWidgetPeer {
   // Edits.
   virtual void SetReadOnly(bool) {}
   virtual void SetMaxLength(int) {}
-  virtual void SetPasswordChar(char) {}
+  virtual void SetPasswordChar(char16_t) {}
   virtual void SetSelection(int /*start*/, int /*length*/) {}
   virtual int SelStart() const { return 0; }
   virtual int SelLength() const { return 0; }

@@ -10,6 +10,32 @@ namespace qor {
 
 namespace {
 [[noreturn]] void BadIndex(int i) { throw EListError("List index out of bounds (" + std::to_string(i) + ")"); }
+
+// The height of a tab bar in the font (0 without tabs).
+int TabBarHeight(const TFont* Font, bool AnyTab) { return AnyTab ? MeasureText(Font, "Wg").cy + 10 : 0; }
+
+// The area under a tab bar of the height, inside the frame.
+void TabBarClientRect(TRect& r, int TabHeight) {
+  r.Top += TabHeight;
+  r.Left += 2;
+  r.Right -= 2;
+  r.Bottom -= 2;
+}
+
+// One tab as the native bar shows it: the caption and, when the list has it, the image.
+TTabInfo TabOf(const std::string& Caption, bool CloseButton, TCustomImageList* Images, int ImageIndex) {
+  TTabInfo t{StripHotkey(Caption), CloseButton, nullptr};
+  if (Images && ImageIndex >= 0 && ImageIndex < Images->Count()) {
+    TAutoFree<TBitmap> b(New<TBitmap>());
+    Images->GetBitmap(ImageIndex, b.get());
+    t.Image = std::shared_ptr<const TRasterImage>(b->Image().Clone());
+  }
+  return t;
+}
+
+TTabBarStyle BarStyleOf(TTabStyle Style) {
+  return Style == tsTabs ? TTabBarStyle::Tabs : Style == tsButtons ? TTabBarStyle::Buttons : TTabBarStyle::FlatButtons;
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -248,17 +274,12 @@ void TPageControl::SetOptions(TCTabControlOptions v) {
 }
 
 int TPageControl::TabHeight() const {
-  bool any = std::any_of(FPages.begin(), FPages.end(), [](TTabSheet* p) { return p->TabVisible(); });
-  if (!any) return 0;
-  return MeasureText(Font(), "Wg").cy + 10;
+  return TabBarHeight(Font(), std::any_of(FPages.begin(), FPages.end(), [](TTabSheet* p) { return p->TabVisible(); }));
 }
 
 void TPageControl::AdjustClientRect(TRect& r) {
   TWinControl::AdjustClientRect(r);
-  r.Top += TabHeight();
-  r.Left += 2;
-  r.Right -= 2;
-  r.Bottom -= 2;
+  TabBarClientRect(r, TabHeight());
 }
 
 void TPageControl::AlignControls(TControl* AControl, TRect& Rect) {
@@ -283,20 +304,11 @@ void TPageControl::FontChanged() {
 void TPageControl::UpdateTabs() {
   if (!FPeer || ComponentState().Contains(csDestroying)) return;
   std::vector<TTabInfo> tabs;
-  for (TTabSheet* p : FPages) {
-    if (!p->TabVisible()) continue;
-    TTabInfo t{StripHotkey(p->Caption()), FOptions.Contains(nboShowCloseButtons), nullptr};
-    if (FImages && p->ImageIndex() >= 0 && p->ImageIndex() < FImages->Count()) {
-      TAutoFree<TBitmap> b(New<TBitmap>());
-      FImages->GetBitmap(p->ImageIndex(), b.get());
-      t.Image = std::shared_ptr<const TRasterImage>(b->Image().Clone());
-    }
-    tabs.push_back(std::move(t));
-  }
+  for (TTabSheet* p : FPages)
+    if (p->TabVisible())
+      tabs.push_back(TabOf(p->Caption(), FOptions.Contains(nboShowCloseButtons), FImages, p->ImageIndex()));
   if (FOptions.Contains(nboShowAddTabButton)) tabs.push_back(TTabInfo{"+", false, nullptr});
-  TTabBarStyle st = FStyle == tsTabs ? TTabBarStyle::Tabs : FStyle == tsButtons ? TTabBarStyle::Buttons
-                                                                                : TTabBarStyle::FlatButtons;
-  FPeer->SetTabs(tabs, TabIndex(), TabHeight(), st);
+  FPeer->SetTabs(tabs, TabIndex(), TabHeight(), BarStyleOf(FStyle));
 }
 
 void TPageControl::InitializePeer() {
@@ -337,6 +349,146 @@ void TPageControl::CNNotify(TMessage& m) {
 
 void TPageControl::RegisterHandlers() {
   RegisterMessageHandler<TPageControl>(CN_NOTIFY, &TPageControl::CNNotify);
+}
+
+// ---------------------------------------------------------------------------------------------
+TTabControl::TTabControl(TComponent* AOwner) : TWinControl(AOwner), FTabs(New<TStringList>()) {
+  FControlStyle.Include(csAcceptsControls);
+  SetTabStop(true);
+  SetBounds(0, 0, 289, 193);
+  FTabs->OnChange = BindNotify<&TTabControl::TabsChanged>(this);
+}
+
+TTabControl::~TTabControl() {
+  FTabs->OnChange = {};
+  FTabs->Free();
+}
+
+void TTabControl::SetTabIndex(int v) {
+  if (ComponentState().Contains(csLoading)) {
+    // The tabs may come later in the text: Loaded checks the index against them.
+    FTabIndex = v;
+    return;
+  }
+  if (v < -1 || v >= FTabs->Count()) v = -1;
+  if (v == FTabIndex) return;
+  FTabIndex = v;
+  UpdateTabs();
+}
+
+void TTabControl::TabsChanged(TObject*) {
+  if (ComponentState().Contains(csLoading) || ComponentState().Contains(csDestroying)) return;
+  // The first tab is chosen as the native bar chooses it; a tab index past the tabs is none.
+  if (FTabIndex >= FTabs->Count()) FTabIndex = -1;
+  if (FTabIndex < 0 && FTabs->Count() > 0) FTabIndex = 0;
+  UpdateTabs();
+  Realign();
+}
+
+void TTabControl::SetMultiLine(bool v) {
+  FMultiLine = v;
+  UpdateTabs();
+}
+
+void TTabControl::SetImages(TCustomImageList* v) {
+  if (FImages) FImages->RemoveFreeNotification(this);
+  FImages = v;
+  if (v) v->FreeNotification(this);
+  UpdateTabs();
+}
+
+void TTabControl::SetStyle(TTabStyle v) {
+  FStyle = v;
+  UpdateTabs();
+}
+
+void TTabControl::Notification(TComponent* AComponent, TOperation Operation) {
+  TWinControl::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FImages) FImages = nullptr;
+}
+
+int TTabControl::TabHeight() const { return TabBarHeight(Font(), FTabs->Count() > 0); }
+
+void TTabControl::AdjustClientRect(TRect& r) {
+  TWinControl::AdjustClientRect(r);
+  TabBarClientRect(r, TabHeight());
+}
+
+TRect TTabControl::DisplayRect() const {
+  TRect r = ClientRect();
+  const_cast<TTabControl*>(this)->AdjustClientRect(r);
+  return r;
+}
+
+int TTabControl::IndexOfTabAt(int X, int Y) const { return FPeer ? FPeer->TabAtPos(Point(X, Y)) : -1; }
+
+bool TTabControl::CanChange() {
+  bool allow = true;
+  if (OnChanging.Assigned()) OnChanging(this, allow);
+  return allow;
+}
+
+void TTabControl::Change() {
+  if (OnChange.Assigned()) OnChange(this);
+}
+
+bool TTabControl::SelectTab(int tab) {
+  if (tab < 0 || tab >= FTabs->Count() || tab == FTabIndex) return false;
+  TWeakRef self(this);
+  if (!CanChange() || !self.Get()) {
+    if (self.Get()) UpdateTabs();
+    return false;
+  }
+  FTabIndex = tab;
+  UpdateTabs();
+  Change();
+  return true;
+}
+
+void TTabControl::BoundsChanged() {
+  TWinControl::BoundsChanged();
+  UpdateTabs();
+}
+
+void TTabControl::FontChanged() {
+  TWinControl::FontChanged();
+  UpdateTabs();
+  Realign();
+}
+
+void TTabControl::UpdateTabs() {
+  if (!FPeer || ComponentState().Contains(csDestroying)) return;
+  std::vector<TTabInfo> tabs;
+  // Tab i shows image i of the list, as the classic control does without OnGetImageIndex.
+  for (int i = 0; i < FTabs->Count(); ++i) tabs.push_back(TabOf(FTabs->Strings(i), false, FImages, i));
+  FPeer->SetTabs(tabs, FTabIndex, TabHeight(), BarStyleOf(FStyle));
+}
+
+void TTabControl::InitializePeer() {
+  TWinControl::InitializePeer();
+  UpdateTabs();
+}
+
+void TTabControl::Loaded() {
+  TWinControl::Loaded();
+  if (FTabIndex < -1 || FTabIndex >= FTabs->Count()) FTabIndex = -1;
+  UpdateTabs();
+  Realign();
+}
+
+void TTabControl::DefineProperties(TFiler* Filer) {
+  TWinControl::DefineProperties(Filer);
+  // The classic control's drawing and placement options: the native bar draws its own tabs.
+  DefineIgnoredProperties(Filer, {"HotTrack", "MultiSelect", "OwnerDraw", "RaggedRight", "ScrollOpposite",
+                                  "TabHeight", "TabPosition", "TabWidth", "OnDrawTab", "OnGetImageIndex"});
+}
+
+void TTabControl::CNNotify(TMessage& m) {
+  if (int(m.WParam) == TCN_SELCHANGING) SelectTab(int(m.LParam));
+}
+
+void TTabControl::RegisterHandlers() {
+  RegisterMessageHandler<TTabControl>(CN_NOTIFY, &TTabControl::CNNotify);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -930,6 +1082,16 @@ void InitComCtrlsUnit() {
       .Method("SelectNextPage", &TPageControl::SelectNextPage)
       .Method("FindNextPage", &TPageControl::FindNextPage)
       .Method("IndexOfTabAt", &TPageControl::IndexOfTabAt);
+  DefineClass<TTabControl>()
+      .Prop("Tabs", &TTabControl::Tabs, &TTabControl::SetTabs)
+      .Prop("TabIndex", &TTabControl::TabIndex, &TTabControl::SetTabIndex).Default(-1)
+      .Prop("MultiLine", &TTabControl::MultiLine, &TTabControl::SetMultiLine).Default(0)
+      .Prop("Images", &TTabControl::Images, &TTabControl::SetImages)
+      .Prop("Style", &TTabControl::Style, &TTabControl::SetStyle).Default(tsTabs)
+      .Prop("TabStop", &TTabControl::TabStop, &TTabControl::SetTabStop).Default(1)
+      .Prop("OnChange", &TTabControl::OnChange, &TTabControl::OnChange)
+      .Prop("OnChanging", &TTabControl::OnChanging, &TTabControl::OnChanging)
+      .Method("IndexOfTabAt", &TTabControl::IndexOfTabAt);
   DefineClass<TStatusPanel>()
       .Prop("Text", &TStatusPanel::Text, &TStatusPanel::SetText)
       .Prop("Width", &TStatusPanel::Width, &TStatusPanel::SetWidth).Default(50)
@@ -984,10 +1146,11 @@ void InitComCtrlsUnit() {
       .Method("StepBy", &TProgressBar::StepBy);
   DefineClass<TMonthCalendar>().Prop("Date", &TMonthCalendar::Date, &TMonthCalendar::SetDate);
   TPageControl::RegisterHandlers();
+  TTabControl::RegisterHandlers();
   TMonthCalendar::RegisterHandlers();
-  RegisterClasses({TTabSheet::StaticClass(), TPageControl::StaticClass(), TStatusBar::StaticClass(),
-                   TToolBar::StaticClass(), TToolButton::StaticClass(), TProgressBar::StaticClass(),
-                   TMonthCalendar::StaticClass()});
+  RegisterClasses({TTabSheet::StaticClass(), TPageControl::StaticClass(), TTabControl::StaticClass(),
+                   TStatusBar::StaticClass(), TToolBar::StaticClass(), TToolButton::StaticClass(),
+                   TProgressBar::StaticClass(), TMonthCalendar::StaticClass()});
 }
 
 }  // namespace qor

@@ -126,6 +126,61 @@ class TPageControl : public TWinControl {
 };
 
 // ---------------------------------------------------------------------------------------------
+// A tab bar without sheets: the page control's bar over a client area the program fills itself
+// (children align below the tabs). Tabs is live: every change of it redraws the bar.
+class TTabControl : public TWinControl {
+  QOR_CLASS(TTabControl, TWinControl)
+  explicit TTabControl(TComponent* AOwner);
+  ~TTabControl() override;
+  TStrings* Tabs() const noexcept { return FTabs; }
+  void SetTabs(TStrings* v) { FTabs->Assign(v); }
+  int TabIndex() const noexcept { return FTabIndex; }
+  // Selects the tab (-1, or an index outside the tabs: none); fires nothing, as the classic
+  // control does when code sets it.
+  void SetTabIndex(int v);
+  bool MultiLine() const noexcept { return FMultiLine; }
+  void SetMultiLine(bool v);
+  TCustomImageList* Images() const noexcept { return FImages; }
+  void SetImages(TCustomImageList* v);
+  TTabStyle Style() const noexcept { return FStyle; }
+  void SetStyle(TTabStyle v);
+  int TabHeight() const;
+  // The area below the tabs, in client coordinates.
+  TRect DisplayRect() const;
+  // The tab at a client point (-1: none).
+  int IndexOfTabAt(int X, int Y) const;
+  // A user's choice of tab: OnChanging (which may refuse), the switch, OnChange. True when done.
+  bool SelectTab(int tab);
+  TNotifyEvent OnChange;
+  TTabChangingEvent OnChanging;
+
+ protected:
+  TWidgetKind WidgetKind() const override { return TWidgetKind::TabBar; }
+  void InitializePeer() override;
+  void AdjustClientRect(TRect& Rect) override;
+  void BoundsChanged() override;
+  void FontChanged() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  void Loaded() override;
+  void DefineProperties(TFiler* Filer) override;
+  virtual bool CanChange();
+  virtual void Change();
+  void TabsChanged(TObject*);
+  void UpdateTabs();
+  void CNNotify(TMessage& m);
+
+ public:
+  static void RegisterHandlers();
+
+ private:
+  TStringList* FTabs;
+  int FTabIndex = -1;
+  bool FMultiLine = false;
+  TCustomImageList* FImages = nullptr;
+  TTabStyle FStyle = tsTabs;
+};
+
+// ---------------------------------------------------------------------------------------------
 enum TStatusPanelStyle : std::uint8_t { psText, psOwnerDraw };
 enum TStatusPanelBevel : std::uint8_t { pbNone, pbLowered, pbRaised };
 

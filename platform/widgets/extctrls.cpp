@@ -538,6 +538,174 @@ TScrollBox::TScrollBox(TComponent* AOwner) : TScrollingWinControl(AOwner) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// ---------------------------------------------------------------------------------------------
+TPage::TPage(TComponent* AOwner) : TCustomControl(AOwner) {
+  FControlStyle.Include(csAcceptsControls);
+  SetVisible(false);
+}
+
+void TPage::BeforeDestruction() {
+  if (FNotebook) FNotebook->RemovePage(this);
+  TCustomControl::BeforeDestruction();
+}
+
+void TPage::SetParent(TWinControl* AParent) {
+  if (AParent == Parent()) return;
+  if (FNotebook) FNotebook->RemovePage(this);
+  TCustomControl::SetParent(AParent);
+  if (auto* nb = Cast<TNotebook>(AParent)) nb->InsertPage(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+int TNotebookPages::GetCount() const { return FNotebook->PageCount(); }
+std::string TNotebookPages::Get(int index) const { return FNotebook->Page(index)->Caption(); }
+TObject* TNotebookPages::GetObject(int index) const { return FNotebook->Page(index); }
+void TNotebookPages::Put(int index, const std::string& s) { FNotebook->Page(index)->SetText(s); }
+
+void TNotebookPages::Insert(int index, const std::string& s) {
+  if (index < 0 || index > Count()) FNotebook->Page(index);  // raises the list's error
+  auto* p = New<TPage>(FNotebook);
+  p->SetText(s);
+  p->SetParent(FNotebook);
+  FNotebook->MovePage(p, index);
+}
+
+void TNotebookPages::Delete(int index) { FNotebook->Page(index)->Free(); }
+
+void TNotebookPages::Clear() {
+  BeginUpdate();
+  try {
+    while (Count() > 0) Delete(Count() - 1);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TNotebookPages::Move(int CurIndex, int NewIndex) {
+  if (NewIndex < 0 || NewIndex >= Count()) FNotebook->Page(NewIndex);
+  FNotebook->MovePage(FNotebook->Page(CurIndex), NewIndex);
+}
+
+// ---------------------------------------------------------------------------------------------
+TNotebook::TNotebook(TComponent* AOwner) : TCustomControl(AOwner) {
+  FControlStyle.Include(csAcceptsControls);
+  SetBounds(0, 0, 150, 150);
+  FAccess = New<TNotebookPages>(this);
+  FAccess->Add("Default");
+  FDefaultPage = FPages.front();
+  SetPageIndex(0);
+}
+
+TNotebook::~TNotebook() { FAccess->Free(); }
+
+TPage* TNotebook::Page(int index) const {
+  if (index < 0 || index >= PageCount())
+    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+  return FPages[std::size_t(index)];
+}
+
+void TNotebook::InsertPage(TPage* Page) {
+  // A form text's pages replace the one the notebook was made with.
+  if (ComponentState().Contains(csLoading) && FDefaultPage && FDefaultPage != Page) {
+    TPage* d = FDefaultPage;
+    FDefaultPage = nullptr;
+    d->Free();
+  }
+  FPages.push_back(Page);
+  Page->FNotebook = this;
+  Page->SetVisible(false);
+  if (!ComponentState().Contains(csLoading) && FPageIndex < 0) SetPageIndex(PageCount() - 1);
+  Realign();
+}
+
+void TNotebook::RemovePage(TPage* Page) {
+  auto it = std::find(FPages.begin(), FPages.end(), Page);
+  if (it == FPages.end()) return;
+  int index = int(it - FPages.begin());
+  FPages.erase(it);
+  Page->FNotebook = nullptr;
+  if (Page == FDefaultPage) FDefaultPage = nullptr;
+  // While loading, PageIndex is the text's own and Loaded checks it against the pages read.
+  if (ComponentState().Contains(csDestroying) || ComponentState().Contains(csLoading)) return;
+  if (index == FPageIndex) {
+    // The shown page went: none is shown until one is chosen.
+    FPageIndex = -1;
+  } else if (index < FPageIndex) {
+    --FPageIndex;
+  }
+}
+
+void TNotebook::MovePage(TPage* Page, int Index) {
+  auto it = std::find(FPages.begin(), FPages.end(), Page);
+  if (it == FPages.end()) return;
+  TPage* shown = FPageIndex >= 0 ? FPages[std::size_t(FPageIndex)] : nullptr;
+  FPages.erase(it);
+  Index = std::clamp(Index, 0, int(FPages.size()));
+  FPages.insert(FPages.begin() + Index, Page);
+  if (shown) FPageIndex = int(std::find(FPages.begin(), FPages.end(), shown) - FPages.begin());
+}
+
+void TNotebook::ShowPage(int Index) {
+  for (int i = 0; i < PageCount(); ++i) {
+    TPage* p = FPages[std::size_t(i)];
+    if (i == Index) {
+      p->SetVisible(true);
+      p->BringToFront();
+    } else {
+      p->SetVisible(false);
+    }
+  }
+  Realign();
+}
+
+void TNotebook::SetPageIndex(int v) {
+  if (ComponentState().Contains(csLoading)) {
+    FPageIndex = v;
+    return;
+  }
+  if (v == FPageIndex || v < 0 || v >= PageCount()) return;
+  // The focus leaves the page that goes away.
+  if (TCustomForm* f = GetParentForm())
+    if (f->ActiveControl() && ContainsControl(f->ActiveControl()) && CanFocus()) f->SetActiveControl(this);
+  FPageIndex = v;
+  ShowPage(v);
+  if (OnPageChanged.Assigned()) OnPageChanged(this);
+}
+
+std::string TNotebook::ActivePage() const {
+  return FPageIndex >= 0 && FPageIndex < PageCount() ? FPages[std::size_t(FPageIndex)]->Caption() : std::string();
+}
+
+void TNotebook::SetActivePage(const std::string& v) { SetPageIndex(FAccess->IndexOf(v)); }
+
+void TNotebook::Loaded() {
+  TCustomControl::Loaded();
+  // A text without pages leaves none, as one with pages leaves only its own.
+  if (FDefaultPage) {
+    TPage* d = FDefaultPage;
+    FDefaultPage = nullptr;
+    d->Free();
+  }
+  if (FPageIndex < 0 || FPageIndex >= PageCount()) FPageIndex = PageCount() > 0 ? 0 : -1;
+  ShowPage(FPageIndex);
+}
+
+void TNotebook::AlignControls(TControl* AControl, TRect& Rect) {
+  // Every page fills the notebook; other children align as usual.
+  TRect r = ClientRect();
+  AdjustClientRect(r);
+  for (TPage* p : FPages) p->SetBounds(r.Left, r.Top, std::max(r.Width(), 0), std::max(r.Height(), 0));
+  TCustomControl::AlignControls(AControl, Rect);
+}
+
+void TNotebook::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
+  for (TPage* p : std::vector<TPage*>(FPages)) Proc(p);
+  for (int i = 0; i < ControlCount(); ++i)
+    if (!Is<TPage>(Controls(i)) && Controls(i)->Owner() == Root) Proc(Controls(i));
+}
+
 void InitExtCtrlsUnit() {
   static bool done = false;
   if (done) return;
@@ -594,8 +762,20 @@ void InitExtCtrlsUnit() {
       .Method("ScrollInView", &TScrollingWinControl::ScrollInView);
   DefineClass<TScrollBox>()
       .Prop("BorderStyle", &TScrollBox::BorderStyle, &TScrollBox::SetBorderStyle).Default(bsSingle);
+  // A page's place and size are the notebook's; its visibility follows PageIndex.
+  DefineClass<TPage>()
+      .Prop("Width", &TPage::Width, &TPage::SetWidth).Stored(false)
+      .Prop("Height", &TPage::Height, &TPage::SetHeight).Stored(false)
+      .Prop("Visible", &TPage::Visible, &TPage::SetVisible).Stored(false)
+      .Prop("TabOrder", &TPage::TabOrder, &TPage::SetTabOrder).Stored(false);
+  DefineClass<TNotebookPages>();
+  DefineClass<TNotebook>()
+      .Prop("ActivePage", &TNotebook::ActivePage, &TNotebook::SetActivePage).Stored(false)
+      .Prop("PageIndex", &TNotebook::PageIndex, &TNotebook::SetPageIndex).Default(0)
+      .Prop("Pages", &TNotebook::Pages, &TNotebook::SetPages).Stored(false)
+      .Prop("OnPageChanged", &TNotebook::OnPageChanged, &TNotebook::OnPageChanged);
   TScrollingWinControl::RegisterHandlers();
-  RegisterClasses({TRadioGroup::StaticClass(), TBevel::StaticClass(), TShape::StaticClass(), TImage::StaticClass(),
+  RegisterClasses({TPage::StaticClass(), TNotebook::StaticClass(), TRadioGroup::StaticClass(), TBevel::StaticClass(), TShape::StaticClass(), TImage::StaticClass(),
                    TPaintBox::StaticClass(), TSplitter::StaticClass(), TScrollBox::StaticClass()});
 }
 

@@ -130,6 +130,78 @@ class TPaintBox : public TGraphicControl {
 };
 
 // ---------------------------------------------------------------------------------------------
+// The notebook shows one of its pages at a time. A page is a windowed container with a caption;
+// it is one of a notebook's pages while the notebook is its parent. Pages made through Pages are
+// owned by the notebook and unnamed; form texts hold them as its children and read them back so.
+class TNotebook;
+class TPage : public TCustomControl {
+  QOR_CLASS(TPage, TCustomControl)
+  explicit TPage(TComponent* AOwner);
+  void BeforeDestruction() override;
+  TNotebook* Notebook() const noexcept { return FNotebook; }
+  void SetParent(TWinControl* AParent) override;
+
+ private:
+  friend class TNotebook;
+  TNotebook* FNotebook = nullptr;
+};
+
+// The page names: a live view of the notebook's pages. Adding a name makes a page, deleting one
+// frees it.
+class TNotebookPages : public TStrings {
+  QOR_CLASS(TNotebookPages, TStrings)
+  explicit TNotebookPages(TNotebook* Notebook) : FNotebook(Notebook) {}
+  int GetCount() const override;
+  std::string Get(int index) const override;
+  TObject* GetObject(int index) const override;
+  void Put(int index, const std::string& s) override;
+  void Insert(int index, const std::string& s) override;
+  void Delete(int index) override;
+  void Clear() override;
+  void Move(int CurIndex, int NewIndex) override;
+
+ private:
+  TNotebook* FNotebook;
+};
+
+class TNotebook : public TCustomControl {
+  QOR_CLASS(TNotebook, TCustomControl)
+  // With one page, "Default", shown.
+  explicit TNotebook(TComponent* AOwner);
+  ~TNotebook() override;
+  TStrings* Pages() const noexcept { return FAccess; }
+  void SetPages(TStrings* v) { FAccess->Assign(v); }
+  int PageCount() const noexcept { return int(FPages.size()); }
+  TPage* Page(int index) const;  // EListError out of range
+  int PageIndex() const noexcept { return FPageIndex; }
+  // Shows the page and fires OnPageChanged (not while loading); an index outside the pages is
+  // ignored.
+  void SetPageIndex(int v);
+  // The shown page's caption; setting it shows the page of that caption.
+  std::string ActivePage() const;
+  void SetActivePage(const std::string& v);
+  TNotifyEvent OnPageChanged;
+  void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+  TComponent* GetChildOwner() const override { return const_cast<TNotebook*>(this); }
+
+ protected:
+  friend class TPage;
+  friend class TNotebookPages;
+  void Loaded() override;
+  void AlignControls(TControl* AControl, TRect& Rect) override;
+  void InsertPage(TPage* Page);
+  void RemovePage(TPage* Page);
+  void MovePage(TPage* Page, int Index);
+  void ShowPage(int Index);
+
+ private:
+  std::vector<TPage*> FPages;
+  TNotebookPages* FAccess;
+  TPage* FDefaultPage = nullptr;
+  int FPageIndex = -1;
+};
+
+// ---------------------------------------------------------------------------------------------
 enum TResizeStyle : std::uint8_t { rsNone, rsLine, rsUpdate, rsPattern };
 struct TCanResizeEvent : TEvent<void(TObject*, int&, bool&)> {
   using TEvent::TEvent;

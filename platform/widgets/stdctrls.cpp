@@ -231,7 +231,7 @@ void TCustomEdit::SetMaxLength(int v) {
   FMaxLength = std::max(v, 0);
   if (FPeer) FPeer->SetMaxLength(FMaxLength);
 }
-void TCustomEdit::SetPasswordChar(char v) {
+void TCustomEdit::SetPasswordChar(char16_t v) {
   FPasswordChar = v;
   if (FPeer) FPeer->SetPasswordChar(v);
 }

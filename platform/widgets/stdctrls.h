@@ -114,8 +114,9 @@ class TCustomEdit : public TWinControl {
   void SetReadOnly(bool v);
   int MaxLength() const noexcept { return FMaxLength; }
   void SetMaxLength(int v);
-  char PasswordChar() const noexcept { return FPasswordChar; }
-  void SetPasswordChar(char v);
+  // One character (UTF-16, as the classic Char), 0 for none.
+  char16_t PasswordChar() const noexcept { return FPasswordChar; }
+  void SetPasswordChar(char16_t v);
   TBorderStyle BorderStyle() const noexcept { return FBorderStyle; }
   void SetBorderStyle(TBorderStyle v) { FBorderStyle = v; }
   bool AutoSelect() const noexcept { return FAutoSelect; }
@@ -148,7 +149,7 @@ class TCustomEdit : public TWinControl {
   bool FAutoSize = true;
   bool FReadOnly = false;
   int FMaxLength = 0;
-  char FPasswordChar = 0;
+  char16_t FPasswordChar = 0;
   TBorderStyle FBorderStyle = bsSingle;
   bool FAutoSelect = true;
   bool FModified = false;

@@ -81,6 +81,13 @@ class PgListFixture : public ::testing::Test {
     ds->Open();
     return ds;
   }
+  // Runs a statement on the checking connection.
+  void Exec(const std::string& Sql) {
+    TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
+    q->SetConnection(Check);
+    q->SQL()->SetText(Sql);
+    q->ExecSQL();
+  }
   // The first field of the first row a query answers.
   std::string Scalar(const std::string& Sql) {
     TAutoFree<TZQuery> q(New<TZQuery>(nullptr));

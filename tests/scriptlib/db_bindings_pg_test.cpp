@@ -23,12 +23,6 @@ class PgDBBindings : public PgListFixture {
     PgListFixture::TearDown();
     FreeAndNil(Output);
   }
-  void Exec(const std::string& Sql) {
-    TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
-    q->SetConnection(Check);
-    q->SQL()->SetText(Sql);
-    q->ExecSQL();
-  }
   TStringList* Output = nullptr;
 };
 

@@ -92,10 +92,10 @@ struct FindLog : TComponent {
   }
 };
 
-class ScriptForms : public test::ScriptTest {
+class ScriptForms : public test::ScriptFormTest {
  protected:
   void SetUp() override {
-    ScriptTest::SetUp();
+    ScriptFormTest::SetUp();
     static bool registered = false;
     if (!registered) {
       registered = true;
@@ -108,29 +108,12 @@ class ScriptForms : public test::ScriptTest {
     }
     SavedRequire = RequireDerivedFormResource;
     RequireDerivedFormResource = true;
-    for (int i = 0; i < Application->ComponentCount(); ++i) Before.push_back(Application->Components(i));
-    for (int i = 0; i < Screen->FormCount(); ++i) Before.push_back(Screen->Forms(i));
   }
-  // Frees what the test made (the program's own objects stay).
   void TearDown() override {
-    for (const std::string& f : TakeFailures()) ADD_FAILURE() << f;
-    EXPECT_EQ(PendingAnswers(), 0) << "scripted answers left unused";
-    auto made = [this](TObject* o) { return std::find(Before.begin(), Before.end(), o) == Before.end(); };
-    for (int i = Screen->FormCount() - 1; i >= 0; --i)
-      if (i < Screen->FormCount() && made(Screen->Forms(i))) Screen->Forms(i)->Free();
-    for (int i = Application->ComponentCount() - 1; i >= 0; --i)
-      if (i < Application->ComponentCount() && made(Application->Components(i))) Application->Components(i)->Free();
-    ProcessEvents();
+    ScriptFormTest::TearDown();
     RequireDerivedFormResource = SavedRequire;
-    ScriptTest::TearDown();
-  }
-  static TCustomForm* FormCaptioned(const std::string& Caption) {
-    for (int i = 0; i < Screen->FormCount(); ++i)
-      if (Screen->Forms(i)->Caption() == Caption) return Screen->Forms(i);
-    return nullptr;
   }
   bool SavedRequire = false;
-  std::vector<TObject*> Before;
 };
 
 TEST_F(ScriptForms, AScriptBuildsAFormFromPartsOfAStoredOneAndShowsItModally) {

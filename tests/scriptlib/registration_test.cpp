@@ -13,6 +13,7 @@
 #include "script/qorcodeh.h"
 #include "tests/scriptlib/recorder.h"
 #include "tests/scriptlib/registration_lib2.h"
+#include "tests/scriptlib/registration_lib4.h"
 
 namespace qor {
 namespace {
@@ -151,7 +152,7 @@ Const dmManual = 0
 Const mbLeft = 0
 Const mbRight = 1
 Const mbMiddle = 2
-)" QOR_EXPECTED_DB_BINDINGS R"(
+)" QOR_EXPECTED_DB_BINDINGS QOR_EXPECTED_DBCTRLS_BINDINGS R"(
 # RegisterDialogsBindings
 Func TCOMMONDIALOG.CREATE 0
 Func TOPENDIALOG.CREATE 0
@@ -201,6 +202,7 @@ Const clMaroon = 128
 Const prAllPages = 0
 Const prSelection = 1
 Const prPageNums = 2
+)" QOR_EXPECTED_EXTCTRLS_BINDINGS R"(
 # RegisterFormsBindings
 Func TFORM.CREATE 0
 Func TFORM.CREATENEW 0
@@ -285,6 +287,7 @@ Func LnXP1 0
 Func Frac 0
 Func Int 0
 Func Ceil 0
+)" QOR_EXPECTED_STDCTRLS_BINDINGS R"(
 # RegisterSystemBindings
 Proc Halt0 2
 Proc Halt 0
@@ -416,11 +419,13 @@ Package TYEventPackage
 const std::vector<std::string> ExpectedClasses = {
     "TList", "TComponent", "TStrings", "TStringList", "TPersistent",  // Classes
     "TControl", "TWinControl", "TCustomControl",                       // Controls
-    QOR_EXPECTED_DB_CLASSES,
+    QOR_EXPECTED_DB_CLASSES, QOR_EXPECTED_DBCTRLS_CLASSES,
     "TCommonDialog", "TOpenDialog", "TSaveDialog", "TColorDialog", "TFontDialog", "TFindDialog",
     "TReplaceDialog",                                                  // Dialogs
+    QOR_EXPECTED_EXTCTRLS_CLASSES,
     "TForm", "TApplication", "TScreen", "TScrollBox", "TDataModule",   // Forms
     "TMainMenu", "TPopupMenu", "TBitBtn", "TSpeedButton", "TScrollBox", "TMenuItem",
+    QOR_EXPECTED_STDCTRLS_CLASSES,
     "TProgressItem", "TObjList", "TGV", "TQORZeosSPList", "TQORApp", "TQORRoot", "TTextStyles", "TTextStyle",
     "TQORListDesc", "TQORPropDesc", "TQORDescList", "tyUpdateLinks", "TY", "TQORLookup", "TQORLookupZeos",
     "TQORPanel", "TQORGroupBox", "TQORFilterGroupBox", "TSplitterPanel"};
@@ -523,6 +528,9 @@ TEST(Registration, TheFiguresOfEachRegisterProcedure) {
   EXPECT_EQ(count(e.Parts["RegisterRoundSumBindings"]), (Figures{0, 5, 0, 0, 0}));
   EXPECT_EQ(count(e.Parts["RegisterDBBindings"]), (Figures{36, 19, 57, 1, 38}));
   EXPECT_EQ(count(e.Parts["RegisterRoutineBindings"]), (Figures{1, 23, 0, 6, 0}));
+  EXPECT_EQ(count(e.Parts["RegisterExtCtrlsBindings"]), (Figures{1, 9, 2, 0, 19}));
+  EXPECT_EQ(count(e.Parts["RegisterStdCtrlsBindings"]), (Figures{9, 8, 57, 0, 21}));
+  EXPECT_EQ(count(e.Parts["RegisterDBCtrlsBindings"]), (Figures{2, 10, 16, 5, 10}));
   // The shell's own registrations before the panel classes: 40 names and two event packages.
   std::size_t names = 0;
   for (const char* part : {"RegisterProgressBindings", "RegisterGlobalsBindings", "RegisterAppBindings"})
@@ -557,12 +565,12 @@ TEST(Registration, RegisteredMembersReplaceThePublishedPropertiesOfTheirClass) {
       // Controls, Dialogs, Forms: 23 published by their own class.
       "TCONTROL.ALIGN", "TCONTROL.SHOWHINT", "TCONTROL.VISIBLE", "TCONTROL.ENABLED", "TControl.CAPTION",
       "TWINControl.TABORDER", "TWINControl.TABSTOP",
-      QOR_EXPECTED_DB_REPLACED,
-      "TOPENDIALOG.FILES", "TOPENDIALOG.HISTORYLIST",
+      QOR_EXPECTED_DB_REPLACED, QOR_EXPECTED_DBCTRLS_REPLACED,
+      "TOPENDIALOG.FILES", "TOPENDIALOG.HISTORYLIST", QOR_EXPECTED_EXTCTRLS_REPLACED,
       "TSCREEN.ACTIVECONTROL", "TSCREEN.ACTIVEFORM", "TSCREEN.CURSOR", "TSCREEN.DATAMODULECOUNT", "TSCREEN.HEIGHT",
       "TSCREEN.PIXELSPERINCH", "TSCREEN.WIDTH", "TSCREEN.FORMCOUNT", "TAPPLICATION.EXENAME", "TAPPLICATION.HINT",
       "TAPPLICATION.HINTCOLOR", "TAPPLICATION.MAINFORM:TForm", "TAPPLICATION.SHOWHINT", "TAPPLICATION.TITLE",
-      "TGV.SCOPE"};
+      QOR_EXPECTED_STDCTRLS_REPLACED, "TGV.SCOPE"};
   EXPECT_EQ(replaced, expected);
 }
 

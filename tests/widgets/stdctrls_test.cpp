@@ -7,6 +7,7 @@
 #include "platform/classes/typinfo.h"
 #include "platform/widgets/canvas.h"
 #include "platform/widgets/checklst.h"
+#include "platform/widgets/comctrls.h"
 #include "platform/widgets/extctrls.h"
 #include "tests/testing/errors.h"
 #include "tests/testing/handlers.h"
@@ -107,6 +108,22 @@ TEST_F(WidgetTest, SettingPropertiesFromCodeFiresTheClassicEvents) {
          return b;
        },
        [](TControl* c) { static_cast<TScrollBar*>(c)->SetPosition(5); }, 0, 1},
+      {"tab control TabIndex",
+       [](TForm* f) {
+         auto* t = New<TTabControl>(f);
+         t->SetParent(f);
+         t->Tabs()->SetCommaText("a,b");
+         return t;
+       },
+       [](TControl* c) { static_cast<TTabControl*>(c)->SetTabIndex(1); }, 0, 0},
+      {"notebook PageIndex",
+       [](TForm* f) {
+         auto* n = New<TNotebook>(f);
+         n->SetParent(f);
+         n->Pages()->Add("b");
+         return n;
+       },
+       [](TControl* c) { static_cast<TNotebook*>(c)->SetPageIndex(1); }, 0, 1},
   };
   for (const Case& k : cases) {
     TForm* f = NewForm();
@@ -115,6 +132,8 @@ TEST_F(WidgetTest, SettingPropertiesFromCodeFiresTheClassicEvents) {
     TControl* c = k.make(f);
     c->OnClick = BindNotify<&Counter::OnClickH>(counter);
     if (GetPropInfo(c, "OnChange")) SetMethodProp(c, "OnChange", BindNotify<&Counter::OnChangeH>(counter));
+    if (GetPropInfo(c, "OnPageChanged"))
+      SetMethodProp(c, "OnPageChanged", BindNotify<&Counter::OnChangeH>(counter));
     k.act(c);
     EXPECT_EQ(counter->Clicks, k.clicks) << k.what;
     EXPECT_EQ(counter->Changes, k.changes) << k.what;
@@ -171,6 +190,23 @@ TEST_F(WidgetTest, NothingFiresWhileAFormTextLoads) {
       'b'
       'c')
   end
+  object T: TTabControl
+    TabIndex = 1
+    Tabs.Strings = (
+      'a'
+      'b')
+    OnChange = Fired
+  end
+  object N: TNotebook
+    PageIndex = 1
+    OnPageChanged = Fired
+    object TPage
+      Caption = 'a'
+    end
+    object TPage
+      Caption = 'b'
+    end
+  end
 end
 )",
                         f);
@@ -186,6 +222,8 @@ end
   EXPECT_EQ(static_cast<TComboBox*>(FindControl(f, "CB"))->ItemIndex(), 1);
   EXPECT_EQ(static_cast<TComboBox*>(FindControl(f, "CB"))->GetText(), "два");
   EXPECT_EQ(static_cast<TListBox*>(FindControl(f, "LB"))->ItemIndex(), 2);
+  EXPECT_EQ(static_cast<TTabControl*>(FindControl(f, "T"))->TabIndex(), 1);
+  EXPECT_EQ(static_cast<TNotebook*>(FindControl(f, "N"))->ActivePage(), "b");
 }
 
 TEST_F(WidgetTest, AWordWrappingAutoSizedLabelTakesTheHeightOfItsLines) {

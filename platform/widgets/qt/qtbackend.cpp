@@ -404,7 +404,7 @@ class TQtPeer : public TWidgetPeer {
     if (len > 0) e->setSelection(start, len);
     else e->setCursorPosition(start);
   }
-  void SetPasswordChar(char v) override {
+  void SetPasswordChar(char16_t v) override {
     if (FKind == TWidgetKind::Edit)
       static_cast<QLineEdit*>(FWidget.data())->setEchoMode(v ? QLineEdit::Password : QLineEdit::Normal);
   }
