@@ -62,7 +62,7 @@ Variant ValueOfText(const std::string& raw, TFieldType kind, const TAddFieldInfo
     }
     case ftFloat: {
       double v = 0;
-      const TFormatSettings fs = ConversionSettings(info);
+      const TFormatSettings& fs = info.Conversion;
       std::string t = text;
       if (fs.ThousandSeparator) t.erase(std::remove(t.begin(), t.end(), fs.ThousandSeparator), t.end());
       if (!TryStrToFloat(t, v, fs)) BadValue(text);
@@ -70,7 +70,7 @@ Variant ValueOfText(const std::string& raw, TFieldType kind, const TAddFieldInfo
     }
     case ftBoolean: return Variant(IsTrueWord(ToDStr(text)));
     case ftDateTime: {
-      const TFormatSettings fs = ConversionSettings(info);
+      const TFormatSettings& fs = info.Conversion;
       TDateTime d = 0;
       bool ok = info.DateType == dtDate   ? TryStrToDate(text, d, fs)
                 : info.DateType == dtTime ? TryStrToTime(text, d, fs)
@@ -230,7 +230,7 @@ void ApplyCellProp(const TReadDataCellProp& p, TAddFieldInfo& info, bool byOrder
   if (p.ValueLen >= 0) info.ValueLen = p.ValueLen;
   if (p.Encoding != deNone) {
     info.Encoding = p.Encoding;
-    info.Conversion = p.Conversion;
+    info.Recoding = p.Conversion;
   }
   if (p.Settings.DecimalSep) info.Settings.DecimalSep = p.Settings.DecimalSep;
   if (p.Settings.ThousandSep) info.Settings.ThousandSep = p.Settings.ThousandSep;
@@ -268,6 +268,7 @@ void TRulesReadData::PrepareFieldInfos() {
         if (p->HasNullFormat && p->NullFormat) CommonNullFormat = CopyParts(p->NullFormat.get());
       }
     }
+    info->Conversion = ConversionSettings(*info);
     for (TCellParts* l : {info->Format.get(), info->NullFormat.get()})
       if (l) {
         l->FieldKind = FieldTypeKind(f->DataType);
@@ -415,7 +416,7 @@ bool TRulesReadData::SetValue(TCellParts& list, TCellPart& part) {
     case deUnicode: field->Value = ValueOfText(Utf16LEToUtf8(FileText, from, to), kind, by); break;
     case deOEM:
       if (kind == ftString || kind == ftVariant)
-        field->Value = Variant(FromDStr(RecodeStr(DView(bytes.data(), bytes.size()), by.Conversion)));
+        field->Value = Variant(FromDStr(RecodeStr(DView(bytes.data(), bytes.size()), by.Recoding)));
       else
         field->Value = ValueOfText(std::string(bytes), kind, by);
       break;

@@ -13,6 +13,7 @@
 
 #include "platform/db/fieldtype.h"
 #include "platform/rtl/datetime.h"
+#include "platform/rtl/formatsettings.h"
 #include "platform/rtl/variant.h"
 #include "reports/language/dalvostr.h"
 #include "reports/language/qordalvo_libval.h"
@@ -96,12 +97,14 @@ struct TReadDataCellProp {
 struct TAddFieldInfo {
   int ValueLen = -1, LenBytes = -1;
   TDataEncoding Encoding = deANSI;
-  TEncodingToEncoding Conversion = eeOemDosToAnsi;
+  TEncodingToEncoding Recoding = eeOemDosToAnsi;
   TReadSettings Settings;
   TDateType DateType = dtDateTime;
   double DateZero = 0;
   TDateBinaryFormat DateBinaryFormat = dbfFloat8;
   std::unique_ptr<TCellParts> Format, NullFormat;
+  // The platform's settings of the text conversions, made once from Settings and DateType.
+  TFormatSettings Conversion;
   TDalvoHField* Field = nullptr;
   bool Seen = false, IsThrough = false, IsMust = false;
   Variant ThroughValue;
