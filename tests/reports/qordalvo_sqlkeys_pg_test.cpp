@@ -118,11 +118,10 @@ TEST_F(PgReportKeys, RepQOverADemoTableGivesEveryTypeItsKind) {
 }
 
 // A select procedure of the demo read by REPQ, and a second query linked to it, opened again for
-// every record of the main one: the server counts the statements (a sequence of the session).
-// Disabled: over the data layer's query the nested rows are written for the first main record
-// only. The statement is sent again for every main record during the preview pass, but the build
-// pass neither opens it again per record nor finds its rows where the preview's bookmarks put it.
-TEST_F(PgReportKeys, DISABLED_ALinkedQueryIsOpenedAgainForEveryRecord) {
+// every record of the main one: the server counts the statements (a sequence of the session). The
+// data layer's query gives back the statement it was opened with when it closes, so the new one
+// must reach it after the close, or every record would read the first record's rows again.
+TEST_F(PgReportKeys, ALinkedQueryIsOpenedAgainForEveryRecord) {
   TRunFixture f;
   const std::string out = Build(
       f,
@@ -343,8 +342,9 @@ TEST_F(PgReportKeys, TheDemosReportScripts) {
     EXPECT_NE(out.find("Ромашка"), std::string::npos) << out;
     EXPECT_NE(out.find("kindname: Покупатель"), std::string::npos) << out;
     EXPECT_NE(out.find("Петрова Мария Сергеевна"), std::string::npos) << out;
-    // The nested payments of every client wait for the re-opening over the data layer's query
-    // (ALinkedQueryIsOpenedAgainForEveryRecord).
+    EXPECT_NE(out.find(Dec("4999.95")), std::string::npos) << out;
+    EXPECT_NE(out.find(Dec("2500.01")), std::string::npos) << out;
+    EXPECT_NE(out.find(Dec("96732.74")), std::string::npos) << out;
   }
   {
     TRunFixture f;
