@@ -4,7 +4,7 @@
 #   scripts/fuzz.sh [seconds per target, default 600] [target...]
 #   scripts/fuzz.sh build [target...]      builds only (proves the fuzz build still compiles)
 # Targets: formtext_text, formtext_binary, script_lexer, script_compile, format_string, conn_text,
-# server_error, sql_params, search_cell, dalvo_script. New inputs go to build/fuzz/corpus/<target>;
+# server_error, sql_params, search_cell, dalvo_script, data_file. New inputs go to build/fuzz/corpus/<target>;
 # the seed corpus in fuzz/corpus/ (script/ serves both script targets; the others take the folder
 # named by the target's first word) is read, never written. Crashes are left as build/fuzz/crash-* files.
 # Not part of CI; the seeds are replayed by the ordinary tests.
@@ -15,7 +15,7 @@ seconds=${1:-600}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(formtext_text formtext_binary script_lexer script_compile format_string
-  conn_text server_error sql_params search_cell dalvo_script)
+  conn_text server_error sql_params search_cell dalvo_script data_file)
 
 scripts/setup.sh
 if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
@@ -36,6 +36,7 @@ for t in "${targets[@]}"; do
   case "$t" in
     script_*) seeds="$root/fuzz/corpus/script" ;;
     format_string) seeds="$root/fuzz/corpus/format" ;;
+    data_file) seeds="$root/fuzz/corpus/datafile" ;;
     formtext_*) seeds="$root/fuzz/corpus/${t#formtext_}" ;;
     *) seeds="$root/fuzz/corpus/${t%%_*}" ;;
   esac

@@ -4,6 +4,7 @@
 #include "core/qorcls.h"
 #include "core/qorsys.h"
 #include "data/qordbintf.h"
+#include "data/qorsqlclasses.h"
 #include "platform/db/db.h"
 #include "platform/rtl/exceptions.h"
 #include "reports/language/qordalvo_main.h"
@@ -15,6 +16,7 @@ namespace {
 
 constexpr std::int32_t DataSetKindQuery = 3;
 constexpr std::int32_t DataSetKindProc = 1;
+constexpr std::int32_t DataSetKindTable = 0;
 
 TDataSet* MakeDataSet(TRF* rf, std::int32_t kind) {
   if (!RootEnv || !RootEnv->DataSets) throw EDatabaseError("No dataset factory is installed");
@@ -51,6 +53,27 @@ TDataSet* CreateReportQuery(TRF* rf) {
 TDataSet* CreateReportProc(TRF* rf, const std::string& procName) {
   TDataSet* ds = MakeDataSet(rf, DataSetKindProc);
   SetupReportProc(rf, procName, ds);
+  return ds;
+}
+
+TDataSet* CreateReportTable(TRF* rf, const std::string& tableName) {
+  TDataSet* ds = MakeDataSet(rf, DataSetKindTable);
+  try {
+    SetupReportQuery(rf, ds);
+    auto* table = dynamic_cast<TQORZeosTLocation*>(ds);
+    if (!table) throw EDatabaseError("The dataset factory made no table dataset");
+    table->SetTableName(tableName);
+    // The keys want the table's fields only: a table of a million rows must not be read for them.
+    IPtr<IQueryControl> query;
+    if (GetIntfEx(ds, query)) {
+      std::string sql = query->GetSQLText();
+      while (!sql.empty() && static_cast<unsigned char>(sql.back()) <= ' ') sql.pop_back();
+      query->SetSQLText(sql + " WHERE 1=0");
+    }
+  } catch (...) {
+    Free(ds);
+    throw;
+  }
   return ds;
 }
 

@@ -24,6 +24,8 @@
 #include "reports/language/qordalvo_groupkeys.h"
 #include "reports/language/qordalvo_pagekeys.h"
 #include "reports/language/qordalvo_querykeys.h"
+#include "reports/language/qordalvo_readfilekeys.h"
+#include "reports/language/qordalvo_sqlkeys.h"
 #include "reports/model/qordalvo_colsetup.h"
 #include "reports/language/qordalvo_main.h"
 #include "reports/language/qordalvo_runtime.h"
@@ -1143,6 +1145,45 @@ constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
   exec(keyRec, DoRec);
   exec(keyInsert, DoInsert);
   exec(keySQLTimeOut, DoSQLTimeOut);
+  exec(parRepQFieldsOfTable, DoFieldsOfTable);
+  // statements and copies into database tables
+  exec(keyExec, DoExec, FinishExec);
+  exec(keyTryExec, DoExec, FinishTryExec);
+  exec(parExecSaveToFile, DoExecSaveToFile);
+  exec(parTryExecSaveToFile, DoExecSaveToFile);
+  exec(keyInsertIntoTable, DoInsertIntoTable, FinishInsertIntoTable);
+  exec(parInsertIntoTableDestFields, DoDestFields);
+  exec(parInsertIntoTableSourceFields, DoSourceFields);
+  exec(parInsertIntoTableFormat, DoInsertFormat);
+  // data files
+  exec(parRepQReadFile, DoReadFile, FinishReadFile);
+  exec(parrReadFileFileFormat, DoFileFormat);
+  exec(parrReadFileThroughFields, DoThroughFields);
+  exec(parrReadFileMustFields, DoMustFields);
+  exec(parrReadFileFieldsOrdered, DoFieldsOrdered);
+  exec(parrReadFileTop, DoReadTop);
+  exec(parrCellsRelation, DoRelation);
+  exec(parrCellsReplaceIn, DoReplaceIn);
+  exec(parrCellsFormat, DoCellKey, FinishCellFormat);
+  exec(parrCellsFormatByType, DoCellKey, FinishCellFormatByType);
+  exec(parrCellsNullFormat, DoCellKey, FinishCellNullFormat);
+  exec(parrCellsNullFormatByType, DoCellKey, FinishCellNullFormatByType);
+  exec(parrCellsLenBytes, DoCellKey, FinishCellLenBytes);
+  exec(parrCellsLenBytesByType, DoCellKey, FinishCellLenBytesByType);
+  exec(parrCellsValueLen, DoCellKey, FinishCellValueLen);
+  exec(parrCellsValueLenByType, DoCellKey, FinishCellValueLenByType);
+  for (int k : {parrFormatFor, parrFormatByTypeFor, parrNullFormatFor, parrNullFormatByTypeFor, parrLenBytesFor,
+                parrLenBytesByTypeFor, parrValueLenFor, parrValueLenByTypeFor, parrDataEncodingFor})
+    exec(k, DoCellKeyFor);
+  exec(parrCellsDataEncoding, DoDataEncoding, FinishDataEncoding);
+  exec(parrCellsDataEncodingByType, DoDataEncodingByType, FinishDataEncoding);
+  exec(parrDataEncodingSeparatorDecimal, DoReadSeparatorDecimal);
+  exec(parrDataEncodingSeparatorDate, DoReadSeparatorDate);
+  exec(parrDataEncodingSeparatorTime, DoReadSeparatorTime);
+  exec(parrDataEncodingDateType, DoDateType);
+  exec(parrDataEncodingDateFormat, DoDateFormat);
+  exec(parrDataEncodingDateZero, DoDateZero);
+  exec(parrDataEncodingDateBinaryFormat, DoDateBinaryFormat);
   // per-column keys: recorded on the part for column setup
   exec(keyWidth, RecordColumnKey<keyWidth>);
   exec(keyMinWidth, RecordColumnKey<keyMinWidth>);

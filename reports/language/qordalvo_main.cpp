@@ -23,6 +23,7 @@
 #include "reports/model/qordalvo_cols.h"
 #include "reports/model/qordalvo_data.h"
 #include "reports/model/qordalvo_groups.h"
+#include "reports/model/qordalvo_readdata.h"
 #include "reports/model/qordalvo_repclasses.h"
 #include "reports/output/qordalvo_styles.h"
 
@@ -218,6 +219,7 @@ TRF::TRF(TComponent* AOwner)
 }
 
 TRF::~TRF() {
+  delete FileRules;
   FreeDialogState(this);
   if (Pars) Pars->Free();
   if (Reports) Reports->Free();
@@ -335,6 +337,17 @@ void TRF::ResetSettings() {
   OkText = "Ok";
   SuccessText = ToDStr("Выполнение успешно завершено!\r\n");
   TryExecText = "TryExec error";
+  ExecSQLText.clear();
+  InsertAlias.clear();
+  InsertDestTable.clear();
+  DestFieldsText.clear();
+  SourceFieldsText.clear();
+  InsertFormats.clear();
+  CellKeyList.clear();
+  CellKeyValue.clear();
+  CellKeyFilter.clear();
+  CellKeyNullAble = 0;
+  EncodingPending = false;
   CurPart->ResetSettings();
   CurPart->ResetModel();
   KeyLevel = KeyLayerKind = 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/classes/collections.h"
@@ -35,6 +36,7 @@ class TRepStyles;
 class TTextSizes;
 class TTextSize;
 class TDalvoData;
+class TRulesReadData;
 class TFormatStringReestrs;
 class THDalvoPages;
 struct TGroupPartState;
@@ -377,6 +379,17 @@ class TRF : public TComponent {
   bool FieldsFromPending = false;
   DStr FieldsFromAlias, NameFormat, TypeFormat, NullableFormat, ValueLenFormat, FilterFormat;
   std::int32_t PartQueryIndex = 0;
+  // EXEC and TRYEXEC: the statement of the occurrence; INSERTINTOTABLE: the report table, the
+  // database table, the field lists and the FORMAT pairs (field, format text as written).
+  DStr ExecSQLText;
+  DStr InsertAlias, InsertDestTable, DestFieldsText, SourceFieldsText;
+  std::vector<std::pair<DStr, DStr>> InsertFormats;
+  // READFILE: the rules of the file being read (owned, only while the key runs) and the pending
+  // arguments and restrictions of the cell key or encoding key being read.
+  TRulesReadData* FileRules = nullptr;
+  DStr CellKeyList, CellKeyValue, CellKeyFilter;
+  std::uint8_t CellKeyNullAble = 0;  // TNullAble
+  bool EncodingPending = false;
   std::uint32_t QueryStartTicks = 0, OpenTime = 0, RepQTime = 0;
   // Every compiled format string of the run (made on first use); frees what is left at the end.
   TFormatStringReestrs* FormatReestrs = nullptr;

@@ -94,8 +94,22 @@ bool IsHandleQuery(TRF* rf) {
   return !rf->QueryFieldsText.empty() && UpperStr(rf->Pars->Defs->GetValue("HandleQuery")) == "TRUE";
 }
 
+// FIELDSOFTABLE: the database table's fields, each with its name, basic kind and display width;
+// the table dataset reads the definitions only, never a row.
+void AddTableFields(TRF* rf, TDalvoData* d) {
+  TAutoFree<TDataSet> table(CreateReportTable(rf, FromDStr(rf->QueryFieldsText)));
+  table->Open();
+  TFields* fields = table->Fields();
+  for (int i = 0; i < fields->Count(); ++i) {
+    TField* f = fields->Fields(i);
+    d->Fields->AddField(ToDStr(f->FieldName()), FieldTypeKind(f->DataType()), std::max(1, f->DisplayWidth()));
+  }
+}
+
+enum class TFieldsKind { List, Table, Described };
+
 // The table of the current REPQ or OPEN: reused or made, given its kind, its dataset or fields.
-void PrepareTable(TRF* rf) {
+void PrepareTable(TRF* rf, TFieldsKind fieldsKind = TFieldsKind::List) {
   const TDalvoDataType kind = IsHandleQuery(rf) ? rdtHandle : rdtQuery;
   TDalvoData* d;
   if (rf->QueryIsOpen) {
@@ -125,8 +139,10 @@ void PrepareTable(TRF* rf) {
       q->SetParamCheck(false);
       q->SetSQLText(FromDStr(rf->QuerySQL));
     }
-  } else if (rf->FieldsFromPending) {
+  } else if (rf->FieldsFromPending || fieldsKind == TFieldsKind::Described) {
     AddDescribedFields(rf, d);
+  } else if (fieldsKind == TFieldsKind::Table) {
+    AddTableFields(rf, d);
   } else {
     AddListFields(rf, d, rf->QueryFieldsText);
   }
@@ -159,7 +175,15 @@ void BuildCache(TRF* rf, TDalvoData* d) {
     if (FindInColRefList(0, 0, "A", include, rf->CashFieldsText, UpperStr(f->Name)) < 0 || !include) continue;
     c.FieldNames.push_back(UpperStr(f->Name));
     c.CachedFields.push_back(f);
-    c.VarTypes.push_back(f->IsNumeric ? 5 : 256);
+    // The variant type of the field's kind: keys are compared by it (numbers as numbers, dates as
+    // dates), so a cache ordered by a date column is bisected in the database's order.
+    switch (FieldTypeKind(f->DataType)) {
+      case ftInteger: c.VarTypes.push_back(3); break;
+      case ftBoolean: c.VarTypes.push_back(11); break;
+      case ftFloat: c.VarTypes.push_back(5); break;
+      case ftDateTime: c.VarTypes.push_back(7); break;
+      default: c.VarTypes.push_back(f->IsNumeric ? 5 : 256);
+    }
   }
   for (d->First(); !d->Eof(); d->Next())
     for (TDalvoField* f : c.CachedFields) c.Values.emplace_back(FromDStr(f->AsString()));
@@ -220,6 +244,11 @@ void FinishRepQ(TRF* rf) {
 void DoQueryFields(TRF* rf) {
   rf->QueryFieldsText = rf->NextArg();
   PrepareTable(rf);
+}
+
+void DoFieldsOfTable(TRF* rf) {
+  rf->QueryFieldsText = rf->NextArg();
+  PrepareTable(rf, TFieldsKind::Table);
 }
 
 void DoQueryVals(TRF* rf) {

@@ -1,6 +1,6 @@
 #pragma once
 // The keys that say where a report's rows come from: the database (DB, DBQ), the part's queries
-// (REPQ with FIELDS, VALS, SKIPRECORDS, REFRESHBY, SAVETOFILE), report-wide tables (OPEN with
+// (REPQ with FIELDS, FIELDSOFTABLE, VALS, SKIPRECORDS, REFRESHBY, SAVETOFILE), report-wide tables (OPEN with
 // CASH, ORDERED, DESC; CLOSE), LINK, REC, INSERT and SQLTIMEOUT.
 
 namespace qor {
@@ -12,6 +12,7 @@ void DoDBQ(TRF* rf);
 void DoRepQ(TRF* rf);
 void FinishRepQ(TRF* rf);
 void DoQueryFields(TRF* rf);
+void DoFieldsOfTable(TRF* rf);
 void DoQueryVals(TRF* rf);
 void DoFieldsFrom(TRF* rf);
 void FinishFieldsFrom(TRF* rf);

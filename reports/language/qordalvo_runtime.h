@@ -93,6 +93,9 @@ TCompileCode* CompileExpression(TRF* rf, DView expression);
 TDataSet* CreateReportQuery(TRF* rf);
 TDataSet* CreateReportProc(TRF* rf, const std::string& procName);
 void SetupReportQuery(TRF* rf, TDataSet* ds);
+// The database table of that name as the script wrote it (kind 0, set up as a query), opened to
+// give its field definitions only: its statement selects no row.
+TDataSet* CreateReportTable(TRF* rf, const std::string& tableName);
 void SetupReportProc(TRF* rf, const std::string& procName, TDataSet* ds);
 
 // Lengths: a unit code of MeasureUnits at the end of text chooses the unit, else defUnit; the

@@ -199,6 +199,9 @@ void ReadNextRecord(TRF* rf) {
 void ReopenSource(TRF*, TDalvoData* source, bool flag) {
   if (!source || !source->DataSet || !source->RefreshSQL) return;
   const DStr sql = source->RefreshSQL->Evaluate(0, 10, 0, flag, nullptr, -1);
+  // The data layer's query takes back, when it closes, the statement it was opened with: it is
+  // closed before it gets the new one, or the old one would run again.
+  source->DataSet->Close();
   if (IPtr<IQueryControl> q = source->GetQueryControl()) q->SetSQLText(FromDStr(sql));
   source->Reopen();
 }

@@ -382,10 +382,21 @@ bool CachedNumber(DView text, double& v) {
   return !t.empty() && end && *end == 0;
 }
 
-// -1, 0, 1: the cached key text against the wanted value, by the key's kind (numbers as numbers).
-int CompareCached(DView cached, DView wanted, bool numeric) {
+// A cached text as a date and time (the field's own text: the format settings in force).
+bool CachedDate(DView text, double& v) {
+  TDateTime d = 0;
+  if (!TryStrToDateTime(FromDStr(text), d)) return false;
+  v = d;
+  return true;
+}
+
+// -1, 0, 1: the cached key text against the wanted value, by the key's variant type: numbers as
+// numbers, dates as dates, the rest as texts.
+int CompareCached(DView cached, DView wanted, std::uint16_t varType) {
   double a = 0, b = 0;
+  const bool numeric = varType == 2 || varType == 3 || varType == 5 || varType == 6 || varType == 20;
   if (numeric && CachedNumber(cached, a) && CachedNumber(wanted, b)) return a < b ? -1 : a > b ? 1 : 0;
+  if (varType == 7 && CachedDate(cached, a) && CachedDate(wanted, b)) return a < b ? -1 : a > b ? 1 : 0;
   return cached < wanted ? -1 : cached > wanted ? 1 : 0;
 }
 
@@ -394,13 +405,13 @@ int CompareCached(DView cached, DView wanted, bool numeric) {
 std::size_t FindCachedRow(const TCashRecs& cache, std::size_t k, DView value) {
   const std::size_t n = cache.FieldNames.size();
   const std::size_t rows = n ? cache.Values.size() / n : 0;
-  const bool numeric = k < cache.VarTypes.size() && cache.VarTypes[k] != 256;
+  const std::uint16_t varType = k < cache.VarTypes.size() ? cache.VarTypes[k] : 256;
   auto keyAt = [&](std::size_t row) { return VarToText(cache.Values[row * n + k]); };
   if (cache.OrderedIndex == static_cast<int>(k)) {
     std::size_t lo = 0, hi = rows;
     while (lo < hi) {
       const std::size_t mid = lo + (hi - lo) / 2;
-      int cmp = CompareCached(keyAt(mid), value, numeric);
+      int cmp = CompareCached(keyAt(mid), value, varType);
       if (!cache.Ascending) cmp = -cmp;
       if (cmp == 0) return mid;
       if (cmp < 0)
@@ -411,7 +422,7 @@ std::size_t FindCachedRow(const TCashRecs& cache, std::size_t k, DView value) {
     return DView::npos;
   }
   for (std::size_t row = 0; row < rows; ++row)
-    if (CompareCached(keyAt(row), value, numeric) == 0) return row;
+    if (CompareCached(keyAt(row), value, varType) == 0) return row;
   return DView::npos;
 }
 
