@@ -131,7 +131,8 @@ void TQORMainDM::AfterConstruction() {
                  {imgWizNext, ">", clNavy},      {imgWizCancel, "x", clMaroon},  {imgDesign, "Д", clPurple},
                  {imgRefreshSetup, "↻", clTeal}, {imgCalc, "±", clOlive},        {imgCalendar, "31", clRed},
                  {imgAccess, "A", clPurple},     {imgVerCtrl, "V", clTeal},
-                 {imgOptions, "П", clGray},      {imgJScript, "J", clOlive}},
+                 {imgOptions, "П", clGray},      {imgJScript, "J", clOlive},     {imgViewAccess, "Д", clTeal},
+                 {imgOneOper, "О", clTeal}},
                 // The tree's nodes (the company, folders closed and open, books, documents), the
                 // tree button, the filter and the export to a spreadsheet.
                 {{0, TStripPicture::Building},

@@ -42,7 +42,7 @@ TEST_F(StartUp, UnitsModulesAndFormatSettings) {
                                                             "qoradm", "qorobjdm", "qorcompdm", "qortreedm", "qorresf",
                                                             "qoropf", "qormdm", "qorpassf", "qormainf", "qorstatf",
                                                             "qorcbf", "qorbrowf", "qorlibreg", "qorgbfr", "qordbgbfr",
-                                                            "qorgridfr", "qorparamfr", "qorrecgridfr", "qorbasedfr", "qortoolfr", "qorcbfr", "qorbfr", "qorclnfr",
+                                                            "qorgridfr", "qorparamfr", "qorrecgridfr", "qorbasedfr", "qoraccessdm", "qoraccessfr", "qoraccessf", "qortoolfr", "qorcbfr", "qorbfr", "qorclnfr",
                                                             "qortabfr", "qorselectf"}));
   StartProgram();
   EXPECT_EQ(Application->Title(), "QOR");
