@@ -1,5 +1,6 @@
 #include "shell/qoraccessf.h"
 
+#include "controls/qordbgrid.h"
 #include "controls/qordbnodeobject.h"
 #include "controls/qordbtreeview.h"
 #include "controls/qorgroupbox.h"
