@@ -5,6 +5,7 @@
 #include "data/qordsroutines.h"
 #include "platform/classes/classbuilder.h"
 #include "platform/db/db.h"
+#include "platform/db/params.h"
 #include "platform/widgets/actions.h"
 #include "script/qorlib99.h"
 #include "shell/formtexts.h"
@@ -16,6 +17,13 @@ namespace {
 TDataSet* DataSetOf(TDataSource* Source) { return Source ? Source->DataSet() : nullptr; }
 }  // namespace
 
+void FollowMaster(TDataSet* DataSet, std::initializer_list<const char*> Names) {
+  TParams* params = DataSet ? DataSet->GetParams() : nullptr;
+  if (!params) return;
+  for (const char* name : Names)
+    if (TParam* p = params->FindParam(name)) p->SetBound(false);
+}
+
 // The master is looked up before the module's own components exist.
 TCompAccessDM::TCompAccessDM(TComponent* AOwner) : TActionDM(AOwner) {
   FMaster = Cast<TDataSource>(FindFromLastRoot(ObjDataSourcePath));
@@ -25,12 +33,16 @@ TCompAccessDM::TCompAccessDM(TComponent* AOwner) : TActionDM(AOwner) {
 void TCompAccessDM::AfterConstruction() {
   TActionDM::AfterConstruction();
   if (ComponentState().Contains(csDesigning)) return;
-  CreateListDataSetFor(UserDS, "UserTable", "доступ_пользователи", ":ID, :FILTER, :ORDER", "UID", FMaster);
-  if (TDataSet* oper =
-          CreateListDataSetFor(OperDS, "OperTable", "доступ_операции_н", ":ID, :UID, -1, :FILTER,1", "TYPEID", UserDS))
-    SetDataParamValue(oper, "UID", NoAccessUser, ftInteger);
-  CreateListDataSetFor(OneOperDS, "OneOperTable", "доступ_операция", ":PARENTID, :TYPEID, :FILTER, :ORDER",
-                       "PARENTID;TYPEID;SENDER", OperDS);
+  TDataSet* users =
+      CreateListDataSetFor(UserDS, "UserTable", "доступ_пользователи", ":ID, :FILTER, :ORDER", "UID", FMaster);
+  if (FMaster) FollowMaster(users, {"ID"});
+  TDataSet* oper =
+      CreateListDataSetFor(OperDS, "OperTable", "доступ_операции_н", ":ID, :UID, -1, :FILTER,1", "TYPEID", UserDS);
+  if (oper) SetDataParamValue(oper, "UID", NoAccessUser, ftInteger);
+  FollowMaster(oper, {"ID", "UID"});
+  TDataSet* one = CreateListDataSetFor(OneOperDS, "OneOperTable", "доступ_операция", ":PARENTID, :TYPEID, :FILTER, :ORDER",
+                                       "PARENTID;TYPEID;SENDER", OperDS);
+  FollowMaster(one, {"PARENTID", "TYPEID"});
 }
 
 TDataSet* TCompAccessDM::UserTable() const { return DataSetOf(UserDS); }

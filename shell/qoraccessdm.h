@@ -3,6 +3,8 @@
 // window. Three lists: the users who hold or may be given rights on the object, the operations of
 // the chosen user with his setting, and for whom the chosen operation is set.
 
+#include <initializer_list>
+
 #include "shell/qoradm.h"
 
 namespace qor {
@@ -44,6 +46,10 @@ class TCompAccessDM : public TActionDM {
  private:
   TDataSource* FMaster = nullptr;
 };
+
+// The parameters Names of a detail list take its master's fields of the same names at every
+// opening, whatever value they were given before (a value set in code binds a parameter).
+void FollowMaster(TDataSet* DataSet, std::initializer_list<const char*> Names);
 
 // The user the operations list asks for before its master gives one.
 inline constexpr int NoAccessUser = -49999739;

@@ -1,6 +1,7 @@
 #include "shell/qoraccessf.h"
 
 #include "controls/qordbgrid.h"
+#include "controls/qordbgrids.h"
 #include "controls/qordbnodeobject.h"
 #include "controls/qordbtreeview.h"
 #include "controls/qorgroupbox.h"
@@ -16,6 +17,7 @@
 #include "platform/widgets/menus.h"
 #include "platform/widgets/stdctrls.h"
 #include "shell/formtexts.h"
+#include "shell/qoraccessdm.h"
 #include "shell/qoraccessfr.h"
 #include "shell/qorgridfr.h"
 
@@ -50,8 +52,20 @@ TTreeNode* AccessOwnerNode(TTreeNode* Node) {
 void TAccessForm::AfterConstruction() {
   TBaseForm::AfterConstruction();
   if (ComponentState().Contains(csDesigning)) return;
+  // The grid frames' own texts name no data source of this form: each is bound to its list here
+  // (loaded without one, a grid frame takes the opened object's).
+  if (GridFrameUsers) GridFrameUsers->SetDataSource(UserDS);
+  if (GridFrameTypeAccess) {
+    GridFrameTypeAccess->SetDataSource(OperDS);
+    if (GridFrameTypeAccess->DBGrid)
+      GridFrameTypeAccess->DBGrid->OnCellClick =
+          TQORGridClickEvent(MethodOf(this, "GridFrameTypeAccessDBGridCellClick"));
+  }
+  if (GridFrameAccessUsers) GridFrameAccessUsers->SetDataSource(OneOperDS);
   MakeList(NodesDS, "NodesQ", "дерево_потомки_дост", ":Ident", "", nullptr);
-  MakeList(PathDS, "PathQ", "дерево_путь", ":Root, :Ident", "", nullptr);
+  // The path ends at the access tree's top, though the tree hangs under the company's "Доступ".
+  if (TDataSet* path = MakeList(PathDS, "PathQ", "дерево_путь", ":Root, :Ident", "", nullptr))
+    SetDataParamValue(path, "Root", AccessTreeTop, ftInteger);
   MakeList(RootDS, "RootQ", "дерево_корни_доступ", ":Root", "", nullptr);
   TDataSet* users = MakeList(UserDS, "UserTable", "доступ_пользователи", ":ID, :FILTER, :ORDER", "UID", nullptr);
   TDataSet* oper =
@@ -59,6 +73,8 @@ void TAccessForm::AfterConstruction() {
   TDataSet* one = MakeList(OneOperDS, "OneOperTable", "доступ_операция_н", ":PARENTID, :TYPEID, :FORMID, :FILTER, :ORDER",
                            "PARENTID;TYPEID;SENDER", OperDS);
   if (one) SetMasterSource(one, OperDS, false);
+  FollowMaster(oper, {"UID"});
+  FollowMaster(one, {"TYPEID"});
   if (users) users->AfterScroll = TDataSetNotifyEvent(MethodOf(this, "UserTableAfterScroll"));
   if (oper) oper->AfterScroll = TDataSetNotifyEvent(MethodOf(this, "OperTableAfterScroll"));
   for (TDataSet* ds : {RootQ(), PathQ(), NodesQ(), UserTable(), OperTable(), OneOperTable()})

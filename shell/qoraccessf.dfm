@@ -2,6 +2,18 @@ inherited AccessForm: TAccessForm
   Caption = 'Настройка доступа'
   ClientHeight = 560
   ClientWidth = 900
+  object NodesDS: TQORDataSource
+  end
+  object PathDS: TQORDataSource
+  end
+  object RootDS: TQORDataSource
+  end
+  object UserDS: TQORDataSource
+  end
+  object OperDS: TQORDataSource
+  end
+  object OneOperDS: TQORDataSource
+  end
   object DBTreeView: TDBTreeView
     Left = 0
     Top = 0
@@ -121,7 +133,6 @@ inherited AccessForm: TAccessForm
             DataSource = OperDS
             Options = [dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines]
             ReadOnly = True
-            OnCellClick = GridFrameTypeAccessDBGridCellClick
           end
         end
       end
@@ -163,17 +174,5 @@ inherited AccessForm: TAccessForm
       Caption = 'Обновить'
       OnClick = TreeReCreateMIClick
     end
-  end
-  object NodesDS: TQORDataSource
-  end
-  object PathDS: TQORDataSource
-  end
-  object RootDS: TQORDataSource
-  end
-  object UserDS: TQORDataSource
-  end
-  object OperDS: TQORDataSource
-  end
-  object OneOperDS: TQORDataSource
   end
 end

@@ -27,6 +27,7 @@ class TTreeNode;
 class TAccessForm : public TBaseForm {
   QOR_CLASS(TAccessForm, TBaseForm)
   using TBaseForm::TBaseForm;
+  // The form text names the data sources before the grid frames, which bind to them as they load.
   // The six lists are made after the form text and opened in order: roots, path, children, users,
   // operations, for whom.
   void AfterConstruction() override;

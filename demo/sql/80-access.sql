@@ -320,7 +320,8 @@ CREATE FUNCTION fp_access_oper(parentid integer, typeid integer, filter text, or
 $$;
 
 ------------------------------------------------------------------------------------------------
--- The lists in the dictionary.
+-- The lists in the dictionary. An operation row is only ever changed: storing it (modify, or an
+-- insert of the same row) sets the user's entry, deleting it removes the entry.
 ------------------------------------------------------------------------------------------------
 DELETE FROM lists WHERE "ROOTID" IN ('дерево_корни_доступ', 'дерево_потомки_дост', 'доступ_пользователи',
                                      'доступ_операции_н', 'доступ_операция', 'доступ_операция_н');
@@ -332,7 +333,8 @@ VALUES
   ('доступ_пользователи', 'Пользователи', 'AccessUsersList', 'QOR', 'FP_ACCESS_USERS :ID, :FILTER, :ORDER', 'UID',
    '', '', ''),
   ('доступ_операции_н', 'Операции', 'AccessOpersList', 'QOR', 'FP_ACCESS_OPERS :TRID, :UID, :FORMID, :FILTER',
-   'TYPEID', '', 'EXEC FP_ACCESS_OPERS_U :1, :2, :3, :4, :5, :6, :7', ''),
+   'TYPEID', 'EXEC FP_ACCESS_OPERS_U :1, :2, :3, :4, :5, :6, :7', 'EXEC FP_ACCESS_OPERS_U :1, :2, :3, :4, :5, :6, :7',
+   'EXEC FP_ACCESS_OPERS_U :-1, :-2, :-3, :-4, false, false, false'),
   ('доступ_операция', 'Права установлены для', 'AccessOperList', 'QOR',
    'FP_ACCESS_OPER :PARENTID, :TYPEID, :FILTER, :ORDER', 'SENDER', '', '', ''),
   ('доступ_операция_н', 'Права установлены для', 'AccessOperNList', 'QOR',
@@ -393,3 +395,7 @@ SELECT v.uid, 111, 0, v.typeid, v.granted, v.denied, false
  WHERE EXISTS (SELECT 1 FROM users u WHERE u."ID" = v.uid)
    AND NOT EXISTS (SELECT 1 FROM access_rights a WHERE a.nodeid = 111 AND a.uid BETWEEN 4 AND 9)
 ON CONFLICT DO NOTHING;
+
+-- "Элементы доступа" (141): the object view of "Форма.Объект" over its list, the objects whose
+-- rights the administrator sets, with the component access frame (Ctrl+U) for the chosen one.
+UPDATE items SET scriptid = 'Форма.Объект' WHERE id = 141;

@@ -21,6 +21,7 @@
 #include "platform/db/db.h"
 #include "platform/sql/zdataset.h"
 #include "platform/widgets/actions.h"
+#include "platform/widgets/comctrls.h"
 #include "platform/widgets/extctrls.h"
 #include "platform/widgets/menus.h"
 #include "platform/widgets/qt/testing.h"
@@ -29,6 +30,7 @@
 #include "shell/qoraccessdm.h"
 #include "shell/qoraccessf.h"
 #include "shell/qoraccessfr.h"
+#include "shell/qorbasedfr.h"
 #include "shell/qorbasef.h"
 #include "shell/qorbrowf.h"
 #include "shell/qorgridfr.h"
@@ -71,9 +73,6 @@ class PgAccess : public ::testing::Test {
     if (IsSkipped()) return;
     for (const std::string& f : testing::TakeFailures()) ADD_FAILURE() << f;
     EXPECT_EQ(testing::PendingAnswers(), 0);
-    FreeAndNil(Frame);
-    FreeAndNil(Host);
-    FreeAndNil(Module);
     if (TQORApp* app = QORAppOrNil()) {
       while (app->LastRoot()) app->LastRoot()->Free();
       if (app->ScriptSources) app->ScriptSources->Clear();
@@ -159,9 +158,6 @@ class PgAccess : public ::testing::Test {
   test::TCachedConnectionsScope Connections;
   TDBKind SavedKind = dbkUnknown;
   test::TDismissRedefinedScripts Redefined;
-  TBaseForm* Host = nullptr;
-  TCompAccessFrame* Frame = nullptr;
-  TCompAccessDM* Module = nullptr;
   mutable TZConnection* FOwnerConn = nullptr;
 };
 
@@ -237,7 +233,14 @@ TEST_F(PgAccess, GrantAndDenyClicksAreStoredOnTheServer) {
   TGridVector* granted = Column(grid, "GRANTED");
   TGridVector* denied = Column(grid, "DENIED");
   TGridVector* name = Column(grid, "NAME");
-  ASSERT_TRUE(granted && denied && name);
+  ASSERT_TRUE(granted && denied && name) << [grid] {
+    std::string all;
+    for (int i = 0; grid->Vectors() && i < grid->Vectors()->Count(); ++i) {
+      auto* v = Cast<TQORDBVector>(grid->Vectors()->GetItem(i));
+      all += (v ? v->FieldName() : std::string("?")) + (v && v->Field() ? "+" : "-") + " ";
+    }
+    return all;
+  }();
   TDataSet* oper = f->OperTable();
   struct {
     int Oper;
@@ -367,8 +370,10 @@ TEST_F(PgAccess, AShortcutThroughTheDropMenuAndNoMenuOnItselfOrEmptySpace) {
 TEST_F(PgAccess, OnOracleTheUserRowsUidtFeedsTheOperations) {
   TAccessForm* f = FormOn("kwt", 8, -1111);
   ASSERT_NE(f, nullptr);
+  // Elsewhere the master link supplies it: the row change sets nothing.
+  SetDataParamValue(f->OperTable(), "UID", 0, ftInteger);
   f->UserTableAfterScroll(f->UserTable());
-  EXPECT_NE(GetParamValue(f->OperTable(), "UID").AsInteger(), 8);  // the master link, no parameter
+  EXPECT_EQ(GetParamValue(f->OperTable(), "UID").AsInteger(), 0);
   const TDBKind saved = DBConnInfo.Kind;
   DBConnInfo.Kind = dbkORA;
   TAtEnd back{[saved] { DBConnInfo.Kind = saved; }};
@@ -377,96 +382,100 @@ TEST_F(PgAccess, OnOracleTheUserRowsUidtFeedsTheOperations) {
   EXPECT_EQ(GetParamValue(f->OperTable(), "UID").AsInteger(), 8);
 }
 
-// The component access module and frame over the counterparties (item 111): hidden until Ctrl+U,
-// the users above, switched to for whom the operation is set and back; the space key grants.
-TEST_F(PgAccess, TheComponentAccessFrameOverTheCounterparties) {
+// The component access module and frame in the view of "Элементы доступа" (141): hidden until
+// Ctrl+U, the users of the chosen object ("Контрагенты", 111) above, switched to for whom the
+// operation is set and back; the space key grants; an empty operations list disables the view and
+// the main window's access action.
+TEST_F(PgAccess, TheComponentAccessFrameInTheViewOfTheAccessElements) {
   TAtEnd restore{[this] {
     Exec("UPDATE access_rights SET granted = false, denied = true WHERE uid = 8 AND nodeid = 111 AND typeid = 3");
   }};
   LogIn("kwt");
-  Module = New<TCompAccessDM>(Application);
-  ASSERT_EQ(Module->Name(), "CompAccessDM");
-  EXPECT_EQ(Module->Master(), nullptr);  // no opened object here: the users list has no master
-  ASSERT_TRUE(Module->UserTable() && Module->OperTable() && Module->OneOperTable());
-  EXPECT_EQ(GetParamValue(Module->OperTable(), "UID").AsInteger(), NoAccessUser);
-  EXPECT_FALSE(Module->OperDA->Enabled());
-  EXPECT_TRUE(Module->OperEA->Enabled());
-  EXPECT_FALSE(Module->OperIA->Enabled());
-  SetDataParamValue(Module->UserTable(), "ID", 111, ftInteger);
-  Host = New<TBaseForm>(nullptr);
-  Host->SetBounds(0, 0, 700, 520);
-  auto* panel = New<TPanel>(Host);
-  panel->SetParent(Host);
-  panel->SetAlign(alClient);
-  panel->SetVisible(false);
-  Frame = New<TCompAccessFrame>(Host);
-  Frame->SetParent(panel);
-  Host->Show();
+  ASSERT_TRUE(BrowForm->PageControl && BrowForm->PageControl->PageCount() > 0);
+  TTabSheet* page = BrowForm->PageControl->Pages(BrowForm->PageControl->PageCount() - 1);
+  ASSERT_GT(page->ControlCount(), 0);
+  page->Controls(0)->Perform(WM_GOTONODE, 141, 0);
   testing::ProcessEvents();
-  ASSERT_EQ(Frame->UserDBGrid->DataSource(), Module->UserDS);
-  ASSERT_EQ(Frame->OperDBGrid->DataSource(), Module->OperDS);
-  EXPECT_FALSE(Module->UserTable()->Active());
-  EXPECT_FALSE(Module->OperTable()->Active());
-  EXPECT_EQ(Frame->ViewAccessAction->ShortCut(), 16469);
+  auto* frame = Cast<TCompAccessFrame>(testing::FindControl(BrowForm, "CompAccessFrame"));
+  ASSERT_NE(frame, nullptr);
+  TDataSource* operDS = frame->OperDBGrid ? frame->OperDBGrid->DataSource() : nullptr;
+  auto* dm = Cast<TCompAccessDM>(operDS ? operDS->Owner() : nullptr);
+  ASSERT_NE(dm, nullptr);
+  ASSERT_EQ(frame->UserDBGrid->DataSource(), dm->UserDS);
+  // The master: the view's object list, the objects whose rights are set.
+  ASSERT_NE(dm->Master(), nullptr);
+  TDataSet* objects = dm->Master()->DataSet();
+  ASSERT_NE(objects, nullptr);
+  EXPECT_EQ(GetDataSetListID(objects), "фп_справочник");
+  EXPECT_EQ(GetParamValue(dm->OperTable(), "UID").AsInteger(), NoAccessUser);
+  EXPECT_FALSE(dm->OperDA->Enabled());
+  EXPECT_TRUE(dm->OperEA->Enabled());
+  EXPECT_FALSE(dm->OperIA->Enabled());
+  TWinControl* panel = frame->Parent();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_FALSE(panel->Visible());
+  EXPECT_FALSE(dm->UserTable()->Active());
+  EXPECT_FALSE(dm->OperTable()->Active());
+  EXPECT_EQ(frame->ViewAccessAction->ShortCut(), 16469);
+  ASSERT_TRUE(Locate(objects, "ID", 111));
+  testing::ProcessEvents();
   // Ctrl+U: shown, both lists open.
-  Frame->ViewAccessAction->Execute();
+  frame->ViewAccessAction->Execute();
   testing::ProcessEvents();
   EXPECT_TRUE(panel->Visible());
-  EXPECT_TRUE(Frame->ViewAccessAction->Checked());
-  EXPECT_TRUE(Module->UserTable()->Active());
-  EXPECT_TRUE(Module->OperTable()->Active());
-  EXPECT_TRUE(Frame->ViewAccessAction->Enabled());
-  EXPECT_TRUE(Frame->OneOperViewAction->Visible());
-  EXPECT_TRUE(Frame->OneOperViewAction->Enabled());
+  EXPECT_TRUE(frame->ViewAccessAction->Checked());
+  EXPECT_TRUE(dm->UserTable()->Active());
+  EXPECT_TRUE(dm->OperTable()->Active());
+  EXPECT_TRUE(frame->ViewAccessAction->Enabled());
+  EXPECT_TRUE(frame->OneOperViewAction->Visible());
+  EXPECT_TRUE(frame->OneOperViewAction->Enabled());
   EXPECT_TRUE(MainDM->AccessFormAction->Enabled());
   // orlova (8): "Удаление" granted with the space key on its cell.
-  ASSERT_TRUE(Locate(Module->UserTable(), "UID", 8));
+  ASSERT_TRUE(Locate(dm->UserTable(), "UID", 8));
   testing::ProcessEvents();
-  ASSERT_TRUE(Locate(Module->OperTable(), "TYPEID", 3));
+  ASSERT_TRUE(Locate(dm->OperTable(), "TYPEID", 3));
   testing::ProcessEvents();
-  Frame->OperDBGrid->SetFocus();
-  TGridVector* granted = Column(Frame->OperDBGrid, "GRANTED");
+  EXPECT_TRUE(dm->OperTable()->FieldByName("DENIED")->AsBoolean());
+  TGridVector* granted = Column(frame->OperDBGrid, "GRANTED");
   ASSERT_NE(granted, nullptr);
-  Frame->OperDBGrid->SetVectorIndex(granted->Index());
-  ASSERT_EQ(Frame->OperDBGrid->CurrentVector(), granted);
+  frame->OperDBGrid->SetVectorIndex(granted->Index());
+  ASSERT_EQ(frame->OperDBGrid->CurrentVector(), granted);
   std::string key = " ";
-  Frame->OperDBGridKeyPress(Frame->OperDBGrid, key);
+  frame->OperDBGridKeyPress(frame->OperDBGrid, key);
   EXPECT_EQ(key, " ");  // not consumed
   EXPECT_EQ(Entry(8, 111, 0, 3), "t,f,f");
-  EXPECT_TRUE(Grab(Host, "access-frame-users.png"));
+  EXPECT_TRUE(Grab(BrowForm, "access-frame-users.png"));
   // "Операция": for whom the operation is set, and back.
-  Frame->OneOperViewAction->Execute();
+  frame->OneOperViewAction->Execute();
   testing::ProcessEvents();
-  EXPECT_EQ(Frame->UserDBGrid->DataSource(), Module->OneOperDS);
-  EXPECT_EQ(Frame->Caption(), "Типы и группы");
-  EXPECT_TRUE(Module->OneOperTable()->Active());
-  EXPECT_TRUE(Grab(Host, "access-frame-operation.png"));
-  Frame->OneOperViewAction->Execute();
+  EXPECT_EQ(frame->UserDBGrid->DataSource(), dm->OneOperDS);
+  EXPECT_EQ(frame->Caption(), "Типы и группы");
+  EXPECT_TRUE(dm->OneOperTable()->Active());
+  EXPECT_TRUE(Locate(dm->OneOperTable(), "SENDER", 8));
+  EXPECT_TRUE(Grab(BrowForm, "access-frame-operation.png"));
+  frame->OneOperViewAction->Execute();
   testing::ProcessEvents();
-  EXPECT_EQ(Frame->UserDBGrid->DataSource(), Module->UserDS);
-  EXPECT_EQ(Frame->Caption(), "Пользователи");
+  EXPECT_EQ(frame->UserDBGrid->DataSource(), dm->UserDS);
+  EXPECT_EQ(frame->Caption(), "Пользователи");
   // Hidden again: the lists close.
-  Frame->ViewAccessAction->Execute();
+  frame->ViewAccessAction->Execute();
   testing::ProcessEvents();
   EXPECT_FALSE(panel->Visible());
-  EXPECT_FALSE(Module->OperTable()->Active());
-  EXPECT_FALSE(Module->UserTable()->Active());
-  EXPECT_FALSE(Frame->OneOperViewAction->Visible());
-  // An operations list that opens empty disables the view and the main window's access action;
-  // the operation view shows only while the view is enabled and checked.
-  Frame->ViewAccessAction->Execute();
+  EXPECT_FALSE(dm->OperTable()->Active());
+  EXPECT_FALSE(dm->UserTable()->Active());
+  EXPECT_FALSE(frame->OneOperViewAction->Visible());
+  // An operations list that opens empty (no user chosen yet) disables the view and the main
+  // window's access action; the operation view shows only while the view is enabled and checked.
+  frame->ViewAccessAction->SetChecked(true);
+  dm->OperTable()->SetDataSource(nullptr);
+  SetDataParamValue(dm->OperTable(), "ID", Null(), ftInteger);
+  dm->OperTable()->Open();
   testing::ProcessEvents();
-  SetDataParamValue(Module->UserTable(), "ID", Null(), ftInteger);
-  Module->UserTable()->Close();
-  Module->UserTable()->Open();
-  Module->OperTable()->Close();
-  Module->OperTable()->Open();
-  testing::ProcessEvents();
-  EXPECT_EQ(Module->OperTable()->RecordCount(), 0);
-  EXPECT_FALSE(Frame->ViewAccessAction->Enabled());
+  EXPECT_EQ(dm->OperTable()->RecordCount(), 0);
+  EXPECT_FALSE(frame->ViewAccessAction->Enabled());
   EXPECT_FALSE(MainDM->AccessFormAction->Enabled());
-  EXPECT_FALSE(Frame->OneOperViewAction->Visible());
-  EXPECT_FALSE(Frame->OneOperViewAction->Enabled());
+  EXPECT_FALSE(frame->OneOperViewAction->Visible());
+  EXPECT_FALSE(frame->OneOperViewAction->Enabled());
 }
 
 // End to end: "kwt" grants "Удаление" on "Контрагенты" to ivanova in the access window; she, on her
@@ -481,7 +490,9 @@ TEST_F(PgAccess, AGrantedExecutorDeletesAnotherIsRefused) {
   ASSERT_NE(f, nullptr);
   ASSERT_TRUE(Locate(f->OperTable(), "TYPEID", 3));
   testing::ProcessEvents();
-  ASSERT_TRUE(f->OperTable()->FieldByName("DENIED")->AsBoolean());
+  ASSERT_TRUE(f->OperTable()->FieldByName("DENIED")->AsBoolean())
+      << VarToStr(GetParamValue(f->OperTable(), "UID")) << " " << f->UserTable()->FieldByName("UID")->AsString() << " "
+      << VarToStr(GetParamValue(f->OperTable(), "TRID")) << " " << f->OperTable()->FieldByName("UID")->AsString();
   f->GridFrameTypeAccessDBGridCellClick(Column(f->GridFrameTypeAccess->DBGrid, "GRANTED"));
   EXPECT_EQ(Entry(6, 111, 0, 3), "t,f,f");
   Exec("INSERT INTO clients (id, name, code, kindid) VALUES (9061, 'Удаляемый контрагент', 'УД-61', 1)");
