@@ -233,14 +233,7 @@ TEST_F(PgAccess, GrantAndDenyClicksAreStoredOnTheServer) {
   TGridVector* granted = Column(grid, "GRANTED");
   TGridVector* denied = Column(grid, "DENIED");
   TGridVector* name = Column(grid, "NAME");
-  ASSERT_TRUE(granted && denied && name) << [grid] {
-    std::string all;
-    for (int i = 0; grid->Vectors() && i < grid->Vectors()->Count(); ++i) {
-      auto* v = Cast<TQORDBVector>(grid->Vectors()->GetItem(i));
-      all += (v ? v->FieldName() : std::string("?")) + (v && v->Field() ? "+" : "-") + " ";
-    }
-    return all;
-  }();
+  ASSERT_TRUE(granted && denied && name);
   TDataSet* oper = f->OperTable();
   struct {
     int Oper;
@@ -254,7 +247,7 @@ TEST_F(PgAccess, GrantAndDenyClicksAreStoredOnTheServer) {
       {3, name, false, "-"},         // another column changes nothing
       {2, denied, true, "f,t,t"},    // "CHILD" from the check box
       {-311001, granted, false, "t,f,f"},
-      {-311001, denied, false, "f,f,f"},  // a grant-only operation: granted cleared, never denied
+      {-311001, denied, false, "-"},  // a grant-only operation: granted cleared, never denied
   };
   for (const auto& s : steps) {
     ASSERT_TRUE(Locate(oper, "TYPEID", s.Oper));
@@ -263,9 +256,7 @@ TEST_F(PgAccess, GrantAndDenyClicksAreStoredOnTheServer) {
     f->GridFrameTypeAccessDBGridCellClick(s.Cell);
     testing::ProcessEvents();
     EXPECT_EQ(oper->State(), dsBrowse);
-    const std::string stored = Entry(7, 112, 0, s.Oper);
-    EXPECT_EQ(stored == "-" && std::string(s.Stored) == "f,f,f" ? std::string("f,f,f") : stored, s.Stored)
-        << s.Oper;
+    EXPECT_EQ(Entry(7, 112, 0, s.Oper), s.Stored) << s.Oper;
   }
   // "Права установлены для": the user's setting of the operation on the node, re-read.
   ASSERT_TRUE(Locate(oper, "TYPEID", 2));
@@ -490,9 +481,7 @@ TEST_F(PgAccess, AGrantedExecutorDeletesAnotherIsRefused) {
   ASSERT_NE(f, nullptr);
   ASSERT_TRUE(Locate(f->OperTable(), "TYPEID", 3));
   testing::ProcessEvents();
-  ASSERT_TRUE(f->OperTable()->FieldByName("DENIED")->AsBoolean())
-      << VarToStr(GetParamValue(f->OperTable(), "UID")) << " " << f->UserTable()->FieldByName("UID")->AsString() << " "
-      << VarToStr(GetParamValue(f->OperTable(), "TRID")) << " " << f->OperTable()->FieldByName("UID")->AsString();
+  ASSERT_TRUE(f->OperTable()->FieldByName("DENIED")->AsBoolean());
   f->GridFrameTypeAccessDBGridCellClick(Column(f->GridFrameTypeAccess->DBGrid, "GRANTED"));
   EXPECT_EQ(Entry(6, 111, 0, 3), "t,f,f");
   Exec("INSERT INTO clients (id, name, code, kindid) VALUES (9061, 'Удаляемый контрагент', 'УД-61', 1)");
