@@ -235,26 +235,27 @@ void TAccessForm::Notification(TComponent* AComponent, TOperation Operation) {
   TBaseForm::Notification(AComponent, Operation);
   if (Operation != opRemove) return;
   if (AComponent == FLinkTable) FLinkTable = nullptr;
-  TComponent** fields[] = {reinterpret_cast<TComponent**>(&DBTreeView),
-                           reinterpret_cast<TComponent**>(&GridFrameUsers),
-                           reinterpret_cast<TComponent**>(&GridFrameTypeAccess),
-                           reinterpret_cast<TComponent**>(&GridFrameAccessUsers),
-                           reinterpret_cast<TComponent**>(&ChildPanel),
-                           reinterpret_cast<TComponent**>(&ChildCheckBox),
-                           reinterpret_cast<TComponent**>(&TreeDragDropMenu),
-                           reinterpret_cast<TComponent**>(&TreeLinkMI),
-                           reinterpret_cast<TComponent**>(&TreeReCreateMI),
-                           reinterpret_cast<TComponent**>(&Splitter1),
-                           reinterpret_cast<TComponent**>(&Splitter2),
-                           reinterpret_cast<TComponent**>(&QORSplitter1),
-                           reinterpret_cast<TComponent**>(&NodesDS),
-                           reinterpret_cast<TComponent**>(&PathDS),
-                           reinterpret_cast<TComponent**>(&RootDS),
-                           reinterpret_cast<TComponent**>(&UserDS),
-                           reinterpret_cast<TComponent**>(&OperDS),
-                           reinterpret_cast<TComponent**>(&OneOperDS)};
-  for (TComponent** f : fields)
-    if (*f == AComponent) *f = nullptr;
+  auto clear = [AComponent](auto*& Field) {
+    if (Field == AComponent) Field = nullptr;
+  };
+  clear(DBTreeView);
+  clear(GridFrameUsers);
+  clear(GridFrameTypeAccess);
+  clear(GridFrameAccessUsers);
+  clear(ChildPanel);
+  clear(ChildCheckBox);
+  clear(TreeDragDropMenu);
+  clear(TreeLinkMI);
+  clear(TreeReCreateMI);
+  clear(Splitter1);
+  clear(Splitter2);
+  clear(QORSplitter1);
+  clear(NodesDS);
+  clear(PathDS);
+  clear(RootDS);
+  clear(UserDS);
+  clear(OperDS);
+  clear(OneOperDS);
 }
 
 void InitQorAccessFUnit() {

@@ -16,6 +16,7 @@
 #include "controls/qordbtreeview.h"
 #include "controls/qorgroupbox.h"
 #include "core/qorcls.h"
+#include "data/qordatasource.h"
 #include "data/qordb.h"
 #include "data/qordsroutines.h"
 #include "platform/db/db.h"
@@ -512,6 +513,49 @@ TEST_F(PgAccess, AGrantedExecutorDeletesAnotherIsRefused) {
   EXPECT_EQ(asUser("ivanova", "SELECT \"ID\" FROM fp_clients_d(9061)"), "9061");
   EXPECT_EQ(Read("SELECT count(*) FROM clients WHERE id = 9061"), "0");
 }
+
+}  // namespace
+}  // namespace qor
+
+namespace qor {
+namespace {
+
+// The rights reach the counterparties' grid in the running program: ivanova, whom the
+// administrator granted "Удаление", gets the grid's delete; kuznetsov, an executor without the
+// grant, does not (the object module reads DA from the clients list); both still edit. (The suite's
+// name begins with "Pg": it runs in the shards on the test cluster.)
+struct TGridRightsCase {
+  const char* User;
+  bool Deletes;
+};
+
+class PgAccessGrid : public PgAccess, public ::testing::WithParamInterface<TGridRightsCase> {};
+
+TEST_P(PgAccessGrid, TheCounterpartiesGridOffersDeleteOnlyToWhomTheServerGrantsIt) {
+  TAtEnd restore{[this] {
+    Exec("UPDATE access_rights SET granted = false, denied = true WHERE uid = 6 AND nodeid = 111 AND typeid = 3");
+  }};
+  Exec("UPDATE access_rights SET granted = true, denied = false WHERE uid = 6 AND nodeid = 111 AND typeid = 3");
+  LogIn(GetParam().User);
+  ASSERT_TRUE(BrowForm->PageControl && BrowForm->PageControl->PageCount() > 0);
+  TTabSheet* page = BrowForm->PageControl->Pages(BrowForm->PageControl->PageCount() - 1);
+  ASSERT_GT(page->ControlCount(), 0);
+  page->Controls(0)->Perform(WM_GOTONODE, 111, 0);
+  testing::ProcessEvents();
+  auto* grid = Cast<TGridFrame>(testing::FindControl(BrowForm, "ClientsGrid"));
+  ASSERT_NE(grid, nullptr);
+  auto* source = Cast<TQORDataSource>(grid->DBGrid->DataSource());
+  ASSERT_NE(source, nullptr);
+  ASSERT_TRUE(source->DataSet() && source->DataSet()->Active());
+  EXPECT_EQ(source->DataSet()->FieldByName("DA")->AsBoolean(), GetParam().Deletes);
+  EXPECT_EQ(source->CanDelete(), GetParam().Deletes);
+  EXPECT_TRUE(source->CanEdit());
+  EXPECT_TRUE(Grab(BrowForm, std::string("access-grid-") + GetParam().User + ".png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(PgExecutors, PgAccessGrid,
+                         ::testing::Values(TGridRightsCase{"ivanova", true}, TGridRightsCase{"kuznetsov", false}),
+                         [](const ::testing::TestParamInfo<TGridRightsCase>& I) { return std::string(I.param.User); });
 
 }  // namespace
 }  // namespace qor
