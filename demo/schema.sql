@@ -432,14 +432,17 @@ DROP FUNCTION IF EXISTS fp_clients(text, text);
 CREATE FUNCTION fp_clients(filter text, ord text)
   RETURNS TABLE ("ID" integer, "NAME" text, "CODE" text, "KINDID" integer, "ADATE" date,
                  "NOTE" text, "ISVIP" boolean, "CREATED" timestamp, "COUNTRYID" integer,
-                 "REGIONID" integer, "CITYID" integer)
+                 "REGIONID" integer, "CITYID" integer, "DA" boolean, "EA" boolean, "IA" boolean)
   LANGUAGE plpgsql
   STABLE
   SECURITY INVOKER
 AS $$
 DECLARE
+  -- DA, EA, IA: may the session user delete, edit, insert counterparties (the rights on their
+  -- object, item 111; sql/80-access.sql).
   q text := 'SELECT r.id, r.name, r.code, r.kindid, r.adate, r.note, r.isvip, r.created,'
-            ' r.countryid, r.regionid, r.cityid'
+            ' r.countryid, r.regionid, r.cityid, public.sf_access_allowed(111, 3),'
+            ' public.sf_access_allowed(111, 2), public.sf_access_allowed(111, 4)'
             ' FROM (SELECT c.id, c.name, c.code, c.kindid, c.adate, c.note, c.isvip, c.created,'
             ' c.countryid, c.regionid, c.cityid FROM public.clients c) AS r';
   order_by text := sf_order_clause(ord, ARRAY['id', 'name', 'code', 'kindid', 'adate', 'note',
@@ -660,6 +663,8 @@ DECLARE
                                      'countryid', old_countryid, 'regionid', old_regionid,
                                      'cityid', old_cityid);
 BEGIN
+  -- A user whom the rights on the counterparties deny deleting is refused, whoever calls.
+  PERFORM sf_access_check(111, 3);
   BEGIN
     RETURN QUERY
       DELETE FROM clients AS c
@@ -1411,6 +1416,14 @@ VALUES
   ('клиенты', 'CITYNAME',   18, 0, 'Город',           16, true,  false, false, false, '', '',
    '', '', 'CITYID.NAME', '', '', '', '', ''),
   ('клиенты', '-4C',        19, 0, 'Адрес',            0, true,  false, false, false, '', '',
+   '', '', '', '', '', '', '', ''),
+  -- The session user's rights on the counterparties (delete, edit, insert): read by the object
+  -- module, never shown.
+  ('клиенты', 'DA',         20, 0, 'Удаление',         3, false, false, false, false, '', '',
+   '', '', '', '', '', '', '', ''),
+  ('клиенты', 'EA',         21, 0, 'Изменение',        3, false, false, false, false, '', '',
+   '', '', '', '', '', '', '', ''),
+  ('клиенты', 'IA',         22, 0, 'Создание',         3, false, false, false, false, '', '',
    '', '', '', '', '', '', '', ''),
   -- Orders (PARENTID 777: every field gets a title cell of its own). ID draws from counter 1;
   -- CLIENTID takes the master's ID; a copied order's NUM counts one up (INC); ORDERDATE takes

@@ -133,7 +133,8 @@ void TQORMainDM::AfterConstruction() {
                  {imgAccess, "A", clPurple},     {imgVerCtrl, "V", clTeal},
                  {imgOptions, "П", clGray},      {imgJScript, "J", clOlive},
                  {imgResolutions, "Р", clNavy},  {imgRegisters, "≡", clTeal},    {imgFileOpen, "Ф", clNavy},
-                 {imgFileList, "☰", clNavy},     {imgPrint, "Р", clMaroon}},
+                 {imgFileList, "☰", clNavy},     {imgPrint, "Р", clMaroon},      {imgViewAccess, "Д", clTeal},
+                 {imgOneOper, "О", clTeal}},
                 // The tree's nodes (the company, folders closed and open, books, documents), the
                 // tree button, the filter and the export to a spreadsheet.
                 {{0, TStripPicture::Building},

@@ -28,7 +28,7 @@ constexpr int NavigatorImageCount = 13;
 constexpr int imgCopyRec = 6, imgRollback = 8, imgSelect = 12, imgCommit = 13, imgHelp = 16, imgWizBack = 47,
               imgWizNext = 48, imgWizCancel = 49, imgPrint = 54, imgDesign = 58, imgRefreshSetup = 149, imgCalc = 187,
               imgCalendar = 189, imgAccess = 440, imgSearch = 451, imgVerCtrl = 458, imgOptions = 555,
-              imgExcel = 589, imgJScript = 592, imgTree = 43;
+              imgExcel = 589, imgJScript = 592, imgTree = 43, imgViewAccess = 431, imgOneOper = 15;
 // The document cards' resolutions, the registers, a document's file and its list of files.
 constexpr int imgResolutions = 501, imgRegisters = 62, imgFileOpen = 497, imgFileList = 423;
 

@@ -252,7 +252,9 @@ bool TObjDM::UpdateClients(TDataSet* DataSet, bool Refresh) {
 
   TField* parent = DataSet ? DataSet->FindField("PARENTID") : nullptr;
   if (parent && !parent->IsNull() && parent->AsInteger() == -300000)
-    FCurrent = TObjectIDs{.ListID = "фп_справочник", .PanelScriptID = "..ЭлементыДоступа", .ScriptID = ""};
+    // The access elements' own form (the object module over their list) is kept: the access
+    // frame of their panel follows its objects.
+    FCurrent = TObjectIDs{.ListID = "фп_справочник", .PanelScriptID = "..ЭлементыДоступа", .ScriptID = ids.ScriptID};
   else
     FCurrent = ids;
 

@@ -3,6 +3,9 @@
 #include "controls/qorcontrolsinit.h"
 #include "core/qormessages.h"
 #include "platform/widgets/forms.h"
+#include "shell/qoraccessdm.h"
+#include "shell/qoraccessf.h"
+#include "shell/qoraccessfr.h"
 #include "shell/qoradm.h"
 #include "shell/qorbasedfr.h"
 #include "shell/qorbasef.h"
@@ -94,6 +97,11 @@ void InitShellUnits() {
   Run("qorparamfr", InitQorParamFrUnit);
   Run("qorrecgridfr", InitQorRecGridFrUnit);
   Run("qorbasedfr", InitQorBasedFrUnit);
+  // The component access module and frame (in the table's order after the frames), then the
+  // access-rights window the main data module creates by class name.
+  Run("qoraccessdm", InitQorAccessDMUnit);
+  Run("qoraccessfr", InitQorAccessFrUnit);
+  Run("qoraccessf", InitQorAccessFUnit);
   // The browser frames, then the tab frame.
   Run("qortoolfr", InitQorToolFrUnit);
   Run("qorcbfr", InitQorCBFrUnit);

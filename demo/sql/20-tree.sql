@@ -51,7 +51,8 @@ CREATE TYPE tree_item_row AS (
 -- "дерево_элемент": the object row of a node. With FILTER set (an SQL condition over id, name,
 -- typeid, objlistid, run with the caller's rights like the clients' filter), TOP 0 gives the first
 -- matching item, 1 the next after Ident and -1 the previous one. Without Ident, ID names the item.
--- DA, EA and IA: the user's rights to delete, edit and insert (all granted until access rights).
+-- DA, EA and IA: the session user's rights to delete, edit and insert the item (sql/80-access.sql:
+-- granted unless an entry denies).
 DROP FUNCTION IF EXISTS fp_tree_item(integer, text, integer, integer);
 CREATE FUNCTION fp_tree_item(ident integer, filter text, top integer, id integer)
   RETURNS SETOF tree_item_row
@@ -78,7 +79,8 @@ BEGIN
   END IF;
   RETURN QUERY
   SELECT i.id, (SELECT min(n.parentid) FROM nodes n WHERE n.itemid = i.id), i.baseid, i.typeid, i.name,
-         i.objlistid, i.scriptid, i.panelscriptid, true, true, true, i.imageindex, i.selectedindex,
+         i.objlistid, i.scriptid, i.panelscriptid, sf_access_allowed(i.id, 3), sf_access_allowed(i.id, 2),
+         sf_access_allowed(i.id, 4), i.imageindex, i.selectedindex,
          i.stateindex, (SELECT count(*) FROM nodes n WHERE n.parentid = i.id)::integer, i.textstyle
     FROM items i WHERE i.id = target;
 END

@@ -683,7 +683,9 @@ void TDataModule::BeforeDestruction() {
 }
 
 void TDataModule::ValidateInsert(TComponent* AComponent) {
-  if (Is<TControl>(AComponent))
+  // A form stands on its own: a module may own one (the main data module owns the windows it
+  // opens), never a control placed inside it.
+  if (Is<TControl>(AComponent) && !Is<TCustomForm>(AComponent))
     throw EComponentError("Controls cannot be added to a data module (" + AComponent->ClassName() + ")");
   TComponent::ValidateInsert(AComponent);
 }

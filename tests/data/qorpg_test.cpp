@@ -381,7 +381,10 @@ TEST_F(PgData, TheClientsListAsAGridShowsIt) {
             "16 REGIONNAME \"Регион/\" 24 +\n"
             "17 CITYID \"Город (номер)/\" 6 -\n"
             "18 CITYNAME \"Город/\" 16 +\n"
-            "19 -4C \"Адрес\" 0 + [] C\n");
+            "19 -4C \"Адрес\" 0 + [] C\n"
+            "20 DA \"Удаление\" 3 -\n"
+            "21 EA \"Изменение\" 3 -\n"
+            "22 IA \"Создание\" 3 -\n");
   EXPECT_TRUE(clients->Props()->Find("CREATED")->ReadOnly());
   EXPECT_EQ(clients->Props()->Find("STATUS")->FieldType(), ftString);
 

@@ -112,9 +112,6 @@ BEGIN
     a."ISVIP", coalesce(a."COUNTRYID"::text, 'NULL'), coalesce(a."REGIONID"::text, 'NULL'),
     coalesce(a."CITYID"::text, 'NULL')),
     'QV001', 'Запись изменена другим пользователем. Обновите список и повторите изменение.');
-  PERFORM pg_temp.expect_error(format('SELECT * FROM fp_clients_d(2, %L, %L, %s)', a."NAME",
-                                      a."CODE", a."KINDID"),
-    'QV001', 'Запись изменена другим пользователем');
   PERFORM pg_temp.check((SELECT (name, code) FROM clients WHERE id = 2) = ('Имя от Б'::text, a."CODE"),
                         'B''s name stays, A''s code was not written');
   -- A reads again and saves.
@@ -142,6 +139,26 @@ BEGIN
     (r."ADATE", r."NOTE", r."ISVIP", r."COUNTRYID", r."REGIONID", r."CITYID")
     IS NOT DISTINCT FROM (a."ADATE", a."NOTE", a."ISVIP", a."COUNTRYID", a."REGIONID", a."CITYID"),
     'short form keeps the other columns');
+END $$;
+ROLLBACK;
+
+-- A delete of an older read is refused the same way. As the head: the demo's rights let only her
+-- delete counterparties (sql/80-access.sql).
+\c -reuse-previous=on 'user=sokolova password=sokolova'
+SET client_min_messages = warning;
+\ir check_helpers.sql
+BEGIN;
+DO $$
+DECLARE
+  a record;
+BEGIN
+  PERFORM xp_user('sokolova', 'sokolova', 0, '');
+  SELECT * INTO a FROM fp_clients('id = 2', NULL);
+  PERFORM fp_clients_u(2, 2, 'Имя от Б', a."CODE", a."KINDID");
+  PERFORM pg_temp.expect_error(format('SELECT * FROM fp_clients_d(2, %L, %L, %s)', a."NAME",
+                                      a."CODE", a."KINDID"),
+    'QV001', 'Запись изменена другим пользователем');
+  PERFORM pg_temp.check((SELECT name FROM clients WHERE id = 2) = 'Имя от Б', 'the stale delete deleted nothing');
 END $$;
 ROLLBACK;
 

@@ -464,7 +464,7 @@ BEGIN
   PERFORM pg_temp.check(
     (SELECT string_agg("FIELDNAME", ',' ORDER BY "INDEX") FROM listfld_v WHERE "ROOTID" = 'клиенты')
     = 'ID,NAME,CODE,-1C,KINDID,KINDNAME,ISVIP,-2C,-3C,ADATE,NOTE,CREATED,STATUS,COUNTRYID,'
-      'COUNTRYNAME,REGIONID,REGIONNAME,CITYID,CITYNAME,-4C',
+      'COUNTRYNAME,REGIONID,REGIONNAME,CITYID,CITYNAME,-4C,DA,EA,IA',
     'the fields of клиенты in their order');
   PERFORM pg_temp.check(
     (SELECT array_agg(row("FIELDNAME", "PARAMNAME", "DEFAULTVALUE", "DISPLAYFORMAT", "EDITFORMAT",
@@ -929,7 +929,7 @@ BEGIN
   PERFORM pg_temp.check((SELECT ("NAME", "TEXTSTYLE", "PARENTID", "TYPEID")::text FROM fp_tree_item(10, '', 0, 0))
                         = '("Накладная № 1",3,8,4)', 'the current object');
   PERFORM pg_temp.check((SELECT array_agg("ROOTID" ORDER BY "ROOTID") FROM lists_v WHERE "ROOTID" LIKE 'дерево\_%'
-                          AND "ROOTID" <> 'дерево_параметры')
+                          AND "ROOTID" NOT IN ('дерево_параметры', 'дерево_корни_доступ', 'дерево_потомки_дост'))
                         = ARRAY['дерево_корни', 'дерево_потомки', 'дерево_путь', 'дерево_элемент'],
                         'the four tree lists');
 END $$;

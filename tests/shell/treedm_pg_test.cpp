@@ -263,10 +263,13 @@ TEST_F(PgTreeModules, ChosenNodesLoadTheirStoredPanelsAndForm) {
   TWeakRef objectGone(objectDM);
   dm->GoToIdent(141, false);
   testing::ProcessEvents();
-  // The object module goes with the view it was made for.
+  // The object module goes with the view it was made for; the access elements' form makes one
+  // over their list.
   EXPECT_EQ(objectGone.Get(), nullptr);
-  EXPECT_EQ(Root->FindMemberOfClass(TObjDM::StaticClass()), dm);
-  EXPECT_EQ(dm->CurrentIDs(), (TObjectIDs{"фп_справочник", "..ЭлементыДоступа", ""}));
+  auto* accessDM = Cast<TObjDM>(Root->FindComponent("ObjDM"));
+  ASSERT_NE(accessDM, nullptr);
+  EXPECT_EQ(GetDataSetListID(accessDM->ObjTable()), "фп_справочник");
+  EXPECT_EQ(dm->CurrentIDs(), (TObjectIDs{"фп_справочник", "..ЭлементыДоступа", "Форма.Объект"}));
   EXPECT_EQ(names(), (std::vector<std::string>{"ObjectHeading", "AccessElements", "ObjectFoot"}));
 
   // Hidden content: the list reads empty, so another node builds no view until the action shows
