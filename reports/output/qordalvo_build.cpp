@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -134,13 +135,19 @@ DStr FrameText(TRF* rf, DView name) {
 // of a level compiled once.
 void CompilePartTexts(TRF* rf, TReportPart* part) {
   TGroupBys* levels = part->GroupBys;
+  std::map<DStr, DStr> frames;
   for (int l = 0; l < levels->Count(); ++l) {
     TGroupBy* g = levels->GetItem(l);
     std::vector<std::pair<DStr, std::shared_ptr<TFormatCommands>>> done;
     for (TFrmTextOrFrame& t : g->Texts) {
       if (t.Frame || t.Text.empty()) continue;
       DStr text = t.Text;
-      if (t.IsFrameName) text = FrameText(rf, text);
+      // A frame's styles are taken in once, however many texts name it.
+      if (t.IsFrameName) {
+        auto it = frames.find(text);
+        if (it == frames.end()) it = frames.emplace(text, FrameText(rf, text)).first;
+        text = it->second;
+      }
       for (const auto& [seen, frame] : done)
         if (seen == text) t.Frame = frame;
       if (!t.Frame) {

@@ -25,9 +25,10 @@ void AppendInt(DStr& s, long long v) {
 
 bool NoColor(TRepColor c) { return c < 0 || c == NoRepColor; }
 
-// The right edges of the mask columns (running sums), kept for the row being written.
-const std::vector<std::int64_t>& MaskEdges(const TVirRow* row) {
-  static thread_local std::vector<std::int64_t> edges;
+// The right edges of the mask columns (running sums), made once per row written.
+using TEdges = std::vector<std::int64_t>;
+const TEdges& MaskEdges(const TVirRow* row) {
+  static thread_local TEdges edges;
   edges.clear();
   std::int64_t sum = 0;
   if (row->MaskCols)
@@ -152,9 +153,11 @@ void WriteRTFCell(TVirRow* row, DStr& texts, DStr& definitions, const TCellProp&
   }
 }
 
-void MergeGapCells(TVirRow* row, int index, int last, int subRow, DStr& definitions, DStr& texts, int next) {
+namespace {
+
+void MergeGaps(TVirRow* row, const TEdges& edges, int index, int last, int subRow, DStr& definitions, DStr& texts,
+               int next) {
   if (next - last <= 1) return;
-  const auto& edges = MaskEdges(row);
   if (next - last == 2) {
     for (int i = index - 1; i >= 0; --i) {
       const TVirCell* c = row->GetCell(i);
@@ -183,6 +186,12 @@ void MergeGapCells(TVirRow* row, int index, int last, int subRow, DStr& definiti
   }
 }
 
+}  // namespace
+
+void MergeGapCells(TVirRow* row, int index, int last, int subRow, DStr& definitions, DStr& texts, int next) {
+  MergeGaps(row, MaskEdges(row), index, last, subRow, definitions, texts, next);
+}
+
 void WriteRTFRow(TVirRow* row, DStr& result) {
   result.clear();
   static thread_local DStr texts, definitions;
@@ -191,12 +200,13 @@ void WriteRTFRow(TVirRow* row, DStr& result) {
   int lastSubRow = -1, lastCol = -1;
   bool open = false;
   const int maskCount = row->MaskCols ? row->MaskCols->Count() : 0;
+  const TEdges& edges = MaskEdges(row);
   for (int i = 0; i < row->Count(); ++i) {
     TVirCell* cell = row->GetCell(i);
     if (!cell->Visible) continue;
     if (cell->SubRowFrom > lastSubRow) {
       if (open) {
-        MergeGapCells(row, i, lastCol, lastSubRow, definitions, texts, maskCount);
+        MergeGaps(row, edges, i, lastCol, lastSubRow, definitions, texts, maskCount);
         CloseRTFRow(result, texts, definitions);
         result += "\r\n";
       }
@@ -204,15 +214,14 @@ void WriteRTFRow(TVirRow* row, DStr& result) {
       lastSubRow = cell->SubRowFrom;
       lastCol = -1;
     }
-    MergeGapCells(row, i, lastCol, lastSubRow, definitions, texts, cell->ColFrom);
+    MergeGaps(row, edges, i, lastCol, lastSubRow, definitions, texts, cell->ColFrom);
     if (cell->RowsSpanned() > 1) definitions += cell->RowSpanDone < 1 ? "\\clvmgf" : "\\clvmrg";
-    const auto& edges = MaskEdges(row);
     WriteRTFCell(row, texts, definitions, PropOf(cell), cell->CellText(), CellEdge(edges, cell->ColTo, cell->RightExtra));
     lastCol = cell->ColTo;
     if (cell->RowSpanCount > 0) cell->RowSpanDone += row->MaxSubRow + 1;
   }
   if (!open) return;
-  MergeGapCells(row, row->Count(), lastCol, lastSubRow, definitions, texts, maskCount);
+  MergeGaps(row, edges, row->Count(), lastCol, lastSubRow, definitions, texts, maskCount);
   CloseRTFRow(result, texts, definitions);
 }
 

@@ -645,6 +645,41 @@ TEST(MarkupBuild, AnRTFReportHasItsHeaderItsRowsAndItsEnd) {
   EXPECT_EQ(out.substr(out.size() - 9), "\n\\pard\n}\n");
 }
 
+// SAMPLE naming a frame: the frame is the report's content in every format (its table is not
+// written); REPLACEREP clears it.
+TEST(MarkupBuild, ASampleNamingAFrameWritesTheFrameAsTheContent) {
+  const std::string script =
+      " -FrameNo Рамка \"\" \"Рамка «Ёё» [*A.N]\" -RepQ \"\" Fields \"N\" Vals \"Болты\" -Sample Рамка -RepBuild";
+  const struct {
+    const char* format;
+    const char* start;
+    const char* end;
+  } cases[] = {
+      {"Text", "", "Рамка «Ёё» Болты\n"},
+      {"HTML", "<HTML>\n<HEAD>", "\nРамка «Ёё» Болты\n</BODY></HTML>\n"},
+      {"RTF", "{\\rtf1\\ansi\\ansicpg1251 ", "\nРамка «Ёё» Болты\n}\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    TBuildFixture b;
+    b.F.Run(std::string("-RepFormat ") + c.format + " -File " + (b.Dir / "out") + script);
+    ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+    EXPECT_TRUE(b.F.RF->ContentIsFrame);
+    const std::string out = ReadUtf8(b.Dir / "out");
+    EXPECT_EQ(out.rfind(c.start, 0), 0u) << out;
+    ASSERT_GE(out.size(), std::string(c.end).size()) << out;
+    EXPECT_EQ(out.substr(out.size() - std::string(c.end).size()), c.end) << out;
+    EXPECT_EQ(out.find("<table"), std::string::npos) << out;
+  }
+  TBuildFixture b;
+  b.F.Run("-RepFormat Text -File " + (b.Dir / "out") + " -FrameNo Рамка \"\" \"x\" -Sample Рамка"
+          " -ReplaceRep No -RepQ \"\" Fields \"N\" Vals \"Гайки\" -Width A.N 8 -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  EXPECT_FALSE(b.F.RF->ContentIsFrame);
+  const std::string table = ReadUtf8(b.Dir / "out");
+  EXPECT_EQ(table.rfind("Гайки", 0), 0u) << table;
+}
+
 // A run that fails in the middle of a markup report leaves neither a spool nor a file with half a
 // head.
 TEST(MarkupBuild, AFailedRunLeavesNoSpoolAndNoFile) {

@@ -46,7 +46,13 @@ const TCase Cases[] = {
     {"breaks_rtf", "RTF",
      std::string(Data) + "-Head -NoTotal * -GroupBy A.REG Break AfterAll Page -RepBuild NoLast -RepNew " + Data +
          "-Head -NoTotal * -Page Paper A4 Landscape Yes -RepBuild"},
-    {"ascii_html", "HTML", std::string(Data) + "-Ascii -Head -NoTotal * -RepBuild"},
+    // ASCII: the head declares code page 866; the script recodes its texts itself.
+    {"ascii_html", "HTML",
+     std::string(Data) + "-Ascii -Format A.NAME \"\\[CONV ANSI2DOS;\\[*A.NAME]]\" Body -Head -NoTotal * -RepBuild"},
+    // A frame with a style of its own before every head of the regions.
+    {"frame_html", "HTML",
+     std::string(Data) + "-FrameNo Рамка \".x{color:#FF0000;font-weight:700}\" \"<p class=x>Рамка «Ёё»</p>\" "
+                         "-Head -NoTotal * -GroupBy A.REG Head Showing Off Frames Рамка \"\" -RepBuild"},
 };
 
 std::string Ext(const TCase& c) { return std::string(c.Format) == "HTML" ? "html" : "rtf"; }
@@ -172,7 +178,37 @@ TEST(OfficeHtml, AsciiDeclaresTheDosCodePage) {
   const office::THtmlDoc d = office::ReadHtml(bytes);
   ASSERT_TRUE(d.Parsed);
   EXPECT_EQ(d.Charset, "cp866");
+  // The recoded names read back in the DOS code page.
+  EXPECT_TRUE(Contains(d.BodyText, "Гайки №5")) << d.BodyText;
+  EXPECT_TRUE(Contains(d.BodyText, "Ёё")) << d.BodyText;
   ASSERT_EQ(Office().HtmlCsv, "");
+  bool shown = false;
+  for (const auto& row : office::ReadCsv(Office().Dir / "csv/ascii_html.csv"))
+    if (row.size() >= 3 && row[2] == "Гайки №5") shown = true;
+  EXPECT_TRUE(shown);
+}
+
+TEST(OfficeHtml, AFrameKeepsItsOwnStyleUnderANewName) {
+  ASSERT_EQ(Office().BuildErrors.count("frame_html"), 0u) << Office().BuildErrors["frame_html"];
+  const std::string bytes = ReadFile(Office().File("frame_html", "html"));
+  const office::THtmlDoc d = office::ReadHtml(bytes);
+  ASSERT_TRUE(d.Parsed);
+  ASSERT_FALSE(d.Tables.empty());
+  int frames = 0;
+  for (const auto& row : d.Tables[0].Texts)
+    if (!row.empty() && row[0] == "Рамка «Ёё»") ++frames;
+  EXPECT_EQ(frames, 2);  // one per region
+  std::string renamed;
+  for (const auto& [selector, decls] : d.Styles)
+    if (office::CssValue(decls, "color") == "#FF0000" && office::CssValue(decls, "font-weight") == "700") renamed = selector;
+  ASSERT_EQ(renamed.rfind(".f", 0), 0u) << renamed;
+  EXPECT_TRUE(Contains(bytes, "<p class=" + renamed.substr(1) + ">")) << "[" << renamed << "]";
+  ASSERT_EQ(Office().HtmlCsv, "");
+  const auto rows = office::ReadCsv(Office().Dir / "csv/frame_html.csv");
+  int shown = 0;
+  for (const auto& row : rows)
+    if (!row.empty() && row[0] == "Рамка «Ёё»") ++shown;
+  EXPECT_EQ(shown, 2);
 }
 
 TEST(OfficeRtf, AStyledGroupedReportAsWriterReadsIt) {
