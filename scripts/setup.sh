@@ -12,6 +12,7 @@ PACKAGES=(
   fonts-dejavu-core fonts-liberation
   unixodbc unixodbc-dev tdsodbc odbc-postgresql
   sudo procps python3
+  libreoffice-writer-nogui libreoffice-calc-nogui poppler-utils
 )
 
 missing=()

@@ -4,7 +4,8 @@
 // totals of the numeric columns, and REPBUILD. Counters: source records per second over the
 // whole run, output bytes, peak resident memory of the run (VmHWM after resetting it) and the
 // milliseconds of the prepare, preview and build passes.
-// Only the plain-text writer exists so far: the HTML and flat-ODS variants join with theirs.
+// The same report as text, HTML and RTF (the preview pass always runs for HTML); the spreadsheet
+// variants join with their writers.
 
 #include <benchmark/benchmark.h>
 
@@ -41,15 +42,15 @@ struct TTimedBuilder : TReportBuilder {
   }
 };
 
-void BM_ReportBuild_text(benchmark::State& state) {
+void ReportBuild(benchmark::State& state, const std::string& format, const std::string& ext) {
   InitReportUnits();
   DefineGeneratingClasses();
   const std::int64_t records = state.range(0);
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "qor-build-bench";
   std::filesystem::create_directories(dir);
-  const std::string out = (dir / "report.txt").string();
+  const std::string out = (dir / ("report." + ext)).string();
   const DStr script = ToDStr(
-      "-RepFormat Text -File " + out + " -RepQ \"" + std::to_string(records) +
+      "-RepFormat " + format + " -File " + out + " -RepQ \"" + std::to_string(records) +
       "\" -Total A.N Sum -Total A.PRICE Sum -Total A.QTY Sum -Total A.CODE Sum -Total A.RATE Sum -Tail"
       " -GroupBy A.REG Head Showing Off Tail -GroupBy A.CITY Head Showing Off Tail -Head -RepBuild");
   IPtr<IrDataSets> savedFactory = RootEnv->DataSets;
@@ -89,8 +90,25 @@ void BM_ReportBuild_text(benchmark::State& state) {
     std::filesystem::copy_file(out, keep, std::filesystem::copy_options::overwrite_existing);
   std::filesystem::remove_all(dir);
 }
+void BM_ReportBuild_text(benchmark::State& state) { ReportBuild(state, "Text", "txt"); }
+void BM_ReportBuild_html(benchmark::State& state) { ReportBuild(state, "HTML", "html"); }
+void BM_ReportBuild_rtf(benchmark::State& state) { ReportBuild(state, "RTF", "rtf"); }
 BENCHMARK(BM_ReportBuild_text)
     ->Name("BM_ReportBuild/text")
+    ->Arg(1000000)
+    ->ArgName("records")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_ReportBuild_html)
+    ->Name("BM_ReportBuild/html")
+    ->Arg(1000000)
+    ->ArgName("records")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_ReportBuild_rtf)
+    ->Name("BM_ReportBuild/rtf")
     ->Arg(1000000)
     ->ArgName("records")
     ->Unit(benchmark::kMillisecond)

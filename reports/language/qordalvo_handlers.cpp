@@ -522,6 +522,7 @@ void ClearReplacement(TRF* rf) {
   rf->CurPart->ReplaceText.clear();
   rf->CurPart->HasReplaceText = false;
   rf->CurPart->ReplaceFrameName.clear();
+  rf->ContentIsFrame = false;
 }
 
 void DoReplaceRep(TRF* rf) {
@@ -1265,7 +1266,14 @@ constexpr std::array<TKeyProc, KeyCount> kHandlers = MakeHandlers();
 const TKeyProc* DalvoHandlers() { return kHandlers.data(); }
 
 void WriteSampleText(TRF* rf, DView text) {
-  // A frame's name as content comes with the frame keys; until then every text is written.
+  // A frame's name: the frame is the part's content, written by the build.
+  if (rf->Frames->FindByName(text)) {
+    rf->ContentIsFrame = true;
+    rf->CurPart->ReplaceText.clear();
+    rf->CurPart->HasReplaceText = false;
+    rf->CurPart->ReplaceFrameName = DStr(text);
+    return;
+  }
   rf->EnsureRepFile();
   if (rf->RepType == rtNone) {
     TRepType t = RepTypeOfExt(rf->RepFileName);

@@ -11,9 +11,18 @@ namespace qor {
 // ---- colours
 
 int TRepColors::IndexOf(TRepColor color) const {
-  for (int i = 0; i < Count(); ++i)
-    if (GetItem(i)->Color == color) return i;
-  return -1;
+  if (FIndex.size() != static_cast<std::size_t>(Count())) {
+    FIndex.clear();
+    for (int i = Count() - 1; i >= 0; --i) FIndex[GetItem(i)->Color] = i;  // the first of equal ones
+    if (FIndex.size() != static_cast<std::size_t>(Count())) {
+      // Equal colours in the list (added by hand): the walk, as the index cannot stand for them.
+      for (int i = 0; i < Count(); ++i)
+        if (GetItem(i)->Color == color) return i;
+      return -1;
+    }
+  }
+  const auto it = FIndex.find(color);
+  return it == FIndex.end() ? -1 : it->second;
 }
 
 TRepColorItem* TRepColors::FindOrAdd(TRepColor color) {
@@ -26,8 +35,13 @@ TRepColorItem* TRepColors::FindOrAdd(TRepColor color) {
 }
 
 DStr TRepColors::IndexStr(TRepColor color) {
-  TRepColorItem* item = FindOrAdd(color);
-  return DIntToStr(item ? item->Index() : -1);
+  if (color == NoRepColor) return "-1";
+  int i = IndexOf(color);
+  if (i < 0) {
+    FindOrAdd(color);
+    i = Count() - 1;
+  }
+  return DIntToStr(i);
 }
 
 void TRepColors::AppendCf(DStr& text, TRepColor color) {

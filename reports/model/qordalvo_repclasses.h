@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/classes/collections.h"
@@ -38,6 +39,11 @@ class TRepColors : public TCollection {
   void AppendCf(DStr& text, TRepColor color);
   void BuildColorTable(DStr& text) const;
   void AppendCellBorders(DStr& text, const TBorders& borders);
+
+ private:
+  // colour → index, kept with the list (colours are only appended; a count that differs tells
+  // that the list was changed otherwise and the index is made again).
+  mutable std::unordered_map<TRepColor, int> FIndex;
 };
 // The RTF word of a border line style ("s", "dot" ...).
 DView RTFLineStyleWord(TLineStyle style);

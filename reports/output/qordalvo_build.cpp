@@ -1,6 +1,8 @@
 #include "reports/output/qordalvo_build.h"
 
+#include <algorithm>
 #include <deque>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -23,7 +25,9 @@
 #include "reports/model/qordalvo_savettl.h"
 #include "reports/output/qordalvo_celltext.h"
 #include "reports/output/qordalvo_format.h"
+#include "reports/output/qordalvo_html.h"
 #include "reports/output/qordalvo_pages.h"
+#include "reports/output/qordalvo_rtfout.h"
 #include "reports/output/qordalvo_styles.h"
 #include "reports/output/qordalvo_virrow.h"
 
@@ -32,6 +36,8 @@ namespace qor {
 // ---- the passes
 
 namespace {
+
+bool IsMarkupOutput(TRepType t) { return t == rtExcel || t == rtHTML || t == rtRTF || t == rtHExcel || t == rtFlatODS; }
 
 // The kind of the last piece written: break routines write nothing after nothing or after a
 // page break.
@@ -47,6 +53,10 @@ struct TFileOut {
   bool Collecting = false;
   std::vector<std::pair<DStr, int>> CopyBuffer;
   DStr CopyBetween;
+  // RTF: the page setup of the section being written, and a page break waiting for the next
+  // section or page start.
+  DStr PageSetup;
+  bool PageBreakPending = false;
   TDocWriter& Page(std::size_t i) {
     while (Pages.size() <= i) {
       Pages.push_back(std::make_unique<TDocWriter>());
@@ -63,6 +73,9 @@ struct TPageRows {
   std::vector<TCol*> Shown;
   TAutoFree<TVirRow> Body;
   std::vector<std::unique_ptr<TVirRow>> Heads, NumCols, Totals;
+  // The full-width row a text inside the table is written in (markup).
+  std::unique_ptr<TVirRow> Line;
+  DStr LineText;
   std::deque<DStr> NumTexts;     // the shown columns' numbers
   std::deque<DStr> TotalTexts;   // one per shown column
   std::vector<DStr> LegendTexts;  // one per level
@@ -108,19 +121,32 @@ std::shared_ptr<TFormatCommands> CompileShared(TRF* rf, DView text) {
   return std::shared_ptr<TFormatCommands>(list, [](TFormatCommands* l) { ReleaseFormatCommands(l); });
 }
 
+// A frame's text with its styles taken into the report's (markup: renamed classes, renumbered
+// colours and fonts); empty for a name no frame has.
+DStr FrameText(TRF* rf, DView name) {
+  const TReportFrame* f = rf->Frames->FindByName(name);
+  if (!f) return DStr();
+  DStr text = f->Text;
+  if (!f->Text2.empty()) ImportFrameStyles(rf->RepType, text, f->Text2, rf->Colors, rf->TextSizes, rf->CellStyles);
+  return text;
+}
+
 // The head and tail texts of every level: frames by name resolved to their texts, equal texts
 // of a level compiled once.
 void CompilePartTexts(TRF* rf, TReportPart* part) {
   TGroupBys* levels = part->GroupBys;
+  std::map<DStr, DStr> frames;
   for (int l = 0; l < levels->Count(); ++l) {
     TGroupBy* g = levels->GetItem(l);
     std::vector<std::pair<DStr, std::shared_ptr<TFormatCommands>>> done;
     for (TFrmTextOrFrame& t : g->Texts) {
       if (t.Frame || t.Text.empty()) continue;
       DStr text = t.Text;
+      // A frame's styles are taken in once, however many texts name it.
       if (t.IsFrameName) {
-        const TReportFrame* f = rf->Frames->FindByName(text);
-        text = f ? f->Text : DStr();
+        auto it = frames.find(text);
+        if (it == frames.end()) it = frames.emplace(text, FrameText(rf, text)).first;
+        text = it->second;
       }
       for (const auto& [seen, frame] : done)
         if (seen == text) t.Frame = frame;
@@ -144,19 +170,22 @@ void PrepareColumnCaptions(TRF* rf, TReportPart* part) {
     const DStr& text = c->Caption.empty() ? c->FieldName : c->Caption;
     c->CaptionCode.reset();
     if (text.find('[') == DStr::npos && text.find('\\') == DStr::npos) continue;
-    if (TFormatCommands* list = CompileFormatString(text, rf, false, false, false, true, false))
+    // Captions are plain names: their literals are escaped for markup.
+    if (TFormatCommands* list = CompileFormatString(text, rf, IsMarkupOutput(rf->RepType), false, false, true, false))
       c->CaptionCode.reset(list, [](TFormatCommands* l) { ReleaseFormatCommands(l); });
   }
 }
 
 DStr ColumnCaption(TRF* rf, TCol* c) {
-  (void)rf;
-  if (!c->CaptionCode) return c->Caption.empty() ? c->FieldName : c->Caption;
+  if (!c->CaptionCode) {
+    DStr text = c->Caption.empty() ? c->FieldName : c->Caption;
+    EscapeOutputText(rf, text);
+    return text;
+  }
   c->CaptionCode->Bind();
   return c->CaptionCode->Evaluate(0, 10, c->Width, true, nullptr, -1);
 }
 
-bool IsMarkupOutput(TRepType t) { return t == rtExcel || t == rtHTML || t == rtRTF || t == rtHExcel || t == rtFlatODS; }
 
 enum TLevelStyleKind { lsColor, lsBgColor, lsFont, lsSize, lsStyle, lsRotate, lsBorder, lsBorderColor, lsBorderStyle, lsMarg, lsNone };
 
@@ -203,6 +232,54 @@ void ApplyStyleKeys(TRF* rf, const std::vector<TLevelStyleKey>& keys, const TCol
 
 // Deeper levels start from level 0's head and tail styles; the cell-style sub-keys of HEAD and
 // TAIL show in markup only.
+void ApplyLevelCellStyles(TRF* rf, TReportPart* part);
+
+// Markup body cells without a font of their own take the report's default font and size, so that
+// every cell names its font (RTF) and the style sheet needs no inherited one; the other rows' cells
+// get it with their own copies of their styles.
+void InitPartCellStyle(TRF* rf, TReportPart* part) {
+  if (!IsMarkupOutput(rf->RepType)) return;
+  for (int i = 0; i < part->Cols->Count(); ++i) {
+    TCol* c = part->Cols->GetItem(i);
+    for (TCellProp* p : {&c->BodyProp, &c->MarkProp, &c->LayerProp}) {
+      if (p->FontName.empty()) p->FontName = rf->DefFontName;
+      if (p->FontSize < 1) p->FontSize = rf->DefFontSize;
+    }
+  }
+}
+
+// RTF: the fonts and colours of every style a cell can take join the report's tables before the
+// first row is written (the default font first, so it is font 0).
+void RegisterOutputStyles(TRF* rf, TReportPart* part) {
+  auto font = [rf](const TCellProp& p) {
+    if (!p.FontName.empty()) RTFFontNumberOf(rf->TextSizes, p.FontName);
+  };
+  auto colors = [rf](const TCellProp& p) {
+    for (TRepColor c : {p.FontColor, p.BgColor, p.Borders.Colors[0], p.Borders.Colors[1], p.Borders.Colors[2], p.Borders.Colors[3]})
+      if (c >= 0) rf->Colors->FindOrAdd(c);
+  };
+  auto reg = [&](const TCellProp& p) {
+    if (rf->RepType == rtRTF) {
+      font(p);
+      colors(p);
+    }
+  };
+  if (rf->RepType == rtRTF) RTFFontNumberOf(rf->TextSizes, rf->DefFontName);
+  for (int i = 0; i < part->Cols->Count(); ++i) {
+    TCol* c = part->Cols->GetItem(i);
+    reg(c->BodyProp);
+    for (const TCellPropAndPointer& h : c->HeadProps) reg(h.Prop);
+    for (const TCellProp& t : c->TailProps) reg(t);
+    for (const TCellProp& t : c->TotalProps) reg(t);
+  }
+  for (int l = 0; l < part->GroupBys->Count(); ++l) {
+    reg(part->GroupBys->GetItem(l)->LegendProp);
+    reg(part->GroupBys->GetItem(l)->NumColsProp);
+  }
+  // Red negatives.
+  if (rf->RepType == rtRTF) rf->Colors->FindOrAdd(255);
+}
+
 void ApplyLevelCellStyles(TRF* rf, TReportPart* part) {
   TGroupBys* levels = part->GroupBys;
   const bool markup = IsMarkupOutput(rf->RepType);
@@ -251,6 +328,26 @@ bool HasCalcKindInPart(TReportPart* part, int kind) {
 
 void RunPreviewLoop(TRF* rf, TReportPart* part, struct TPartOut& po);
 
+// The width a cell text takes in the output unit: characters in text; in markup the text measured
+// in the cell's font (tags and control words skipped) plus the cell's margins.
+int MeasureCellTextWidth(TRF* rf, const TCol* c, DView text) {
+  if (!IsMarkupOutput(rf->RepType)) return TCol::TextCellWidth(text);
+  const TCellProp& p = c->CurCellProp ? *c->CurCellProp : c->BodyProp;
+  const TTextSize* ts = p.TextSize ? p.TextSize : rf->DefaultTextSize();
+  const std::int64_t w = rf->RepType == rtRTF ? RtfTextWidth(ts, p.Rotation, text) : HtmlTextWidth(ts, p.Rotation, text);
+  const std::int64_t all = w + std::max<int>(p.Margins.Left, 0) + std::max<int>(p.Margins.Right, 0);
+  return static_cast<int>(std::min<std::int64_t>(all, 1 << 24));
+}
+
+// The preview's measure of the current row's cells for the automatic widths.
+void CollectAutoWidths(TRF* rf, TReportPart* part) {
+  for (int i = 0; i < part->Cols->Count(); ++i) {
+    TCol* c = part->Cols->GetItem(i);
+    if (c->Exists && c->AutoWidth && (c->AutoWidthPercent == 100 || !c->ValueRef->IsNull()))
+      c->AddMeasuredWidth(MeasureCellTextWidth(rf, c, c->OutText));
+  }
+}
+
 DStr ApplyCase(TReportPart* part, DStr s) {
   if (part->LetterCase > 0) return UpperStr(s);
   if (part->LetterCase < 0) return LowerStr(s);
@@ -265,6 +362,10 @@ void AppendPiece(TRF* rf, int page, DView text, int kind) {
   DStr casedText;
   if (part->LetterCase != 0) casedText = ApplyCase(part, DStr(text));
   const DView cased = part->LetterCase != 0 ? DView(casedText) : text;
+  // RTF: the first table content after a page break starts with a paragraph of its own.
+  if (page == 0 && kind != pkStruct && kind != f.LastKind && rf->RepType == rtRTF && f.LastKind == pkPageBreak &&
+      kind == pkTable)
+    w.WritePiece("\\par", part->LineEndEveryPiece || part->StickTail);
   // A form feed is a piece like any other: with its line end it stands on a line of its own.
   if (part->LineEndEveryPiece) {
     w.WritePiece(cased, true);
@@ -279,13 +380,63 @@ void AppendPiece(TRF* rf, int page, DView text, int kind) {
   if (page == 0 && f.Collecting) f.CopyBuffer.emplace_back(DStr(text), kind);
 }
 
+PCellProp* OwnProp(TPageRows& pr, const TCellProp& p) {
+  pr.Props.push_back(p);
+  pr.PropRefs.push_back(&pr.Props.back());
+  return &pr.PropRefs.back();
+}
+
 PCellProp* OwnProp(TPageRows& pr, THAlign h) {
   TCellProp p = DefaultCellProp;
   p.HAlign = h;
   p.VAlign = vaTop;
-  pr.Props.push_back(p);
-  pr.PropRefs.push_back(&pr.Props.back());
-  return &pr.PropRefs.back();
+  return OwnProp(pr, p);
+}
+
+TCellProp WithDefaultFont(TRF* rf, TCellProp p) {
+  if (p.FontName.empty()) p.FontName = rf->DefFontName;
+  if (p.FontSize < 1) p.FontSize = rf->DefFontSize;
+  return p;
+}
+
+// A cell's style for markup: the style given, aligned by align and in the report's default font
+// where it leaves them unset.
+PCellProp* OwnProp(TRF* rf, TPageRows& pr, const TCellProp& style, THAlign align) {
+  TCellProp p = WithDefaultFont(rf, style);
+  if (p.HAlign == haNoSet || p.HAlign == haNone) p.HAlign = align;
+  if (p.VAlign == vaNoSet || p.VAlign == vaNone) p.VAlign = vaTop;
+  return OwnProp(pr, p);
+}
+
+const TCellProp& LevelProp(const std::vector<TCellPropAndPointer>& props, int level) {
+  return static_cast<std::size_t>(level) < props.size() ? props[static_cast<std::size_t>(level)].Prop : DefaultCellProp;
+}
+
+const TCellProp& LevelProp(const std::vector<TCellProp>& props, int level) {
+  return static_cast<std::size_t>(level) < props.size() ? props[static_cast<std::size_t>(level)] : DefaultCellProp;
+}
+
+// A totals cell's style: the level's TAIL style keys over the column keys' total layer.
+TCellProp TotalCellStyle(TRF* rf, const TCol* c, int level) {
+  TCellProp r;
+  MergeCellProps(rf->RepType, nullptr, r, LevelProp(c->TailProps, level), LevelProp(c->TotalProps, level));
+  return r;
+}
+
+// The totals legend's style: its own over its first column's tail style, with the right border
+// and margin of its last column where it leaves them unset.
+TCellProp PrepareLegendStyle(TRF* rf, const TGroupBy* g, const TCol* first, const TCol* last, int level) {
+  TCellProp r = g->LegendProp;
+  if (first) MergeCellProps(rf->RepType, nullptr, r, g->LegendProp, TotalCellStyle(rf, first, level));
+  if (last) {
+    const TCellProp l = TotalCellStyle(rf, last, level);
+    if (r.Borders.Widths.Right < 0) r.Borders.Widths.Right = l.Borders.Widths.Right;
+    if (r.Borders.Colors[2] == NoRepColor) r.Borders.Colors[2] = l.Borders.Colors[2];
+    if (r.Borders.Styles[2] == TLineStyle{}) r.Borders.Styles[2] = l.Borders.Styles[2];
+    if (r.Margins.Right < 0) r.Margins.Right = l.Margins.Right;
+  }
+  if (rf->RepType == rtRTF && !r.FontName.empty()) RTFFontNumberOf(rf->TextSizes, r.FontName);
+  return r;
 }
 
 TVirCellArgs CellArgs(TCol* c, int index) {
@@ -315,9 +466,15 @@ void PrepareColumnBorders(TRF* rf, TReportPart* part) {
   }
 }
 
-std::unique_ptr<TVirRow> NewRow(TReportPart* part, TPageRows& pr, DView top, DView bottom) {
-  auto row = std::unique_ptr<TVirRow>(
-      New<TVirRow>(rtText, nullptr, pr.Mask.get(), top, bottom, part->LayoutOn, nullptr, nullptr));
+// A row of the page in the run form's output format, with the report's styles, colours and fonts.
+TVirRow* NewVirRow(TRF* rf, TReportPart* part, TPageRows& pr, DView top, DView bottom) {
+  const bool text = !IsMarkupOutput(rf->RepType);
+  return New<TVirRow>(text ? rtText : rf->RepType, text ? nullptr : rf->CellStyles, pr.Mask.get(), top, bottom,
+                      part->LayoutOn, text ? nullptr : rf->Colors, text ? nullptr : rf->TextSizes);
+}
+
+std::unique_ptr<TVirRow> NewRow(TRF* rf, TReportPart* part, TPageRows& pr, DView top, DView bottom) {
+  auto row = std::unique_ptr<TVirRow>(NewVirRow(rf, part, pr, top, bottom));
   row->HasTopSep = !top.empty();
   row->HasBottomSep = !bottom.empty();
   return row;
@@ -328,8 +485,9 @@ void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
   TFileOut& f = FileOut(rf);
   THDalvoPages* pages = rf->HPages;
   pages->LayoutColumns(part->Cols);
-  PrepareColumnBorders(rf, part);
+  if (!IsMarkupOutput(rf->RepType)) PrepareColumnBorders(rf, part);
   TGroupBys* levels = part->GroupBys;
+  const bool markup = IsMarkupOutput(rf->RepType);
   po.Pages.clear();
   po.Captions.clear();
   for (int i = 0; i < part->Cols->Count(); ++i) po.Captions.push_back(ColumnCaption(rf, part->Cols->GetItem(i)));
@@ -342,7 +500,20 @@ void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
     for (TCol* c : pr->Shown)
       pr->Mask->AddCol((c->Width < 1 ? 1 : c->Width) + static_cast<int>(c->SepLeftText.size() + c->SepRightText.size()));
     // UNDERLINE: a separator line under every n-th body row.
-    pr->Body.reset(New<TVirRow>(rtText, nullptr, pr->Mask.get(), "", part->UnderlineMask, part->LayoutOn, nullptr, nullptr));
+    pr->Body.reset(NewVirRow(rf, part, *pr, "", part->UnderlineMask));
+    if (markup && !pr->Shown.empty()) {
+      // A text written inside the table stands in one cell over the whole row.
+      pr->Line.reset(NewVirRow(rf, part, *pr, "", ""));
+      TVirCellArgs a;
+      a.ColTo = static_cast<int>(pr->Shown.size()) - 1;
+      a.Text = &pr->LineText;
+      TCellProp lp = DefaultCellProp;
+      lp.FontName = rf->DefFontName;
+      lp.FontSize = rf->DefFontSize;
+      a.Prop = OwnProp(rf, *pr, lp, haLeft);
+      pr->Line->AddCell(a);
+      pr->Line->FinishCells();
+    }
     pr->TotalTexts.resize(pr->Shown.size());
     for (TCol* c : pr->Shown) pr->NumTexts.push_back(ToDStr(std::to_string(c->VisibleNumber)));
     pr->LegendTexts.resize(static_cast<std::size_t>(levels->Count()));
@@ -358,27 +529,34 @@ void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
     pr->Body->FinishCells();
     for (int l = 0; l < levels->Count(); ++l) {
       TGroupBy* g = levels->GetItem(l);
-      auto head = NewRow(part, *pr, g->HeadSeps[0], g->HeadSeps[1]);
+      auto head = NewRow(rf, part, *pr, g->HeadSeps[0], g->HeadSeps[1]);
       for (std::size_t i = 0; i < pr->Shown.size(); ++i) {
         TCol* c = pr->Shown[i];
         TVirCellArgs h = CellArgs(c, static_cast<int>(i));
         h.Text = &po.Captions[static_cast<std::size_t>(c->Index())];
-        h.Prop = OwnProp(*pr, haCenter);
+        h.Prop = markup ? OwnProp(rf, *pr, LevelProp(c->HeadProps, l), haCenter) : OwnProp(*pr, haCenter);
         head->AddCell(h);
       }
       head->FinishCells();
       pr->Heads.push_back(std::move(head));
-      auto nums = NewRow(part, *pr, g->NumColsSeps[0], g->NumColsSeps[1]);
+      auto nums = NewRow(rf, part, *pr, g->NumColsSeps[0], g->NumColsSeps[1]);
       for (std::size_t i = 0; i < pr->Shown.size(); ++i) {
         TVirCellArgs n = CellArgs(pr->Shown[i], static_cast<int>(i));
         n.Text = &pr->NumTexts[i];
-        n.Prop = OwnProp(*pr, haCenter);
+        if (markup) {
+          TCellProp np;
+          // The head style in the default font: the merge looks its font up in the report's list.
+          MakeColNumStyle(rf, np, g->NumColsProp, WithDefaultFont(rf, LevelProp(pr->Shown[i]->HeadProps, l)), false);
+          n.Prop = OwnProp(rf, *pr, np, haCenter);
+        } else {
+          n.Prop = OwnProp(*pr, haCenter);
+        }
         nums->AddCell(n);
       }
       nums->FinishCells();
       pr->NumCols.push_back(std::move(nums));
       // The legend spans its columns; the other columns show their totals.
-      auto total = NewRow(part, *pr, g->TailSeps[0], g->TailSeps[1]);
+      auto total = NewRow(rf, part, *pr, g->TailSeps[0], g->TailSeps[1]);
       int from = -1, to = -1;
       for (std::size_t i = 0; i < pr->Shown.size(); ++i) {
         if (pr->Shown[i] == g->LegendFirst) from = static_cast<int>(i);
@@ -397,10 +575,10 @@ void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
           t.RightSide = lastCol->SepRightText;
           t.RightExtra = static_cast<int>(t.RightSide.size());
           t.Text = &pr->LegendTexts[static_cast<std::size_t>(l)];
-          t.Prop = OwnProp(*pr, haLeft);
+          t.Prop = markup ? OwnProp(rf, *pr, PrepareLegendStyle(rf, g, c, lastCol, l), haLeft) : OwnProp(*pr, haLeft);
         } else {
           t.Text = &pr->TotalTexts[i];
-          t.Prop = OwnProp(*pr, c->BodyProp.HAlign);
+          t.Prop = markup ? OwnProp(rf, *pr, TotalCellStyle(rf, c, l), c->BodyProp.HAlign) : OwnProp(*pr, c->BodyProp.HAlign);
         }
         total->AddCell(t);
       }
@@ -489,11 +667,79 @@ void FormatRowCellTexts(TRF* rf, TReportPart* part, int row) {
   }
 }
 
-// A table row of a page as one piece (nothing for a row that gives no text).
+// ---- tables
+
+// Tables are opened and closed in the markup formats; plain text has none.
+bool TableMode(TRF* rf) { return rf->RepType == rtHTML || rf->RepType == rtRTF || rf->RepType == rtHExcel || rf->RepType == rtFlatODS; }
+
+THDalvoPage* HPage(TRF* rf, int page) { return page < rf->HPages->Count() ? rf->HPages->GetItem(page) : nullptr; }
+
+void OpenTable(TRF* rf, int page) {
+  THDalvoPage* pg = HPage(rf, page);
+  if (!TableMode(rf) || !pg || pg->TableOpen) return;
+  if (pg->SuppressOnce) {
+    // A later page's first table joins the first page's table when the pages are merged.
+    pg->SuppressOnce = false;
+    pg->TableOpen = pg->MarkedOpen = true;
+    return;
+  }
+  switch (rf->RepType) {
+    case rtHTML: AppendPiece(rf, page, "<table " + rf->CurPart->TableAttrs + ">", pkTable); break;
+    case rtRTF: AppendPiece(rf, page, "\\intbl", pkTable); break;
+    default: break;  // the spreadsheet formats write their own table starts
+  }
+  pg->TableOpen = true;
+}
+
+void CloseTable(TRF* rf, int page) {
+  THDalvoPage* pg = HPage(rf, page);
+  if (!TableMode(rf) || !pg) return;
+  if (pg->SuppressOnce) {
+    pg->SuppressOnce = false;
+    return;
+  }
+  if (!pg->TableOpen) return;
+  switch (rf->RepType) {
+    case rtHTML: AppendPiece(rf, page, "</table>", pkStruct); break;
+    case rtRTF: AppendPiece(rf, page, "\\pard", pkStruct); break;
+    default: break;
+  }
+  pg->TableOpen = false;
+}
+
+void CloseAllTables(TRF* rf) {
+  for (int p = 0; p < rf->HPages->Count(); ++p) CloseTable(rf, p);
+}
+
+// A table row of a page as one piece (nothing for a row that gives no text), in an open table.
 void WriteRow(TRF* rf, int page, TVirRow* row) {
   static thread_local DStr text;
+  OpenTable(rf, page);
   row->Write(text);
   if (!text.empty()) AppendPiece(rf, page, text, pkTable);
+}
+
+// A text line of a page: outside the table, inside it on its own, or in the page's full-width row.
+void WriteLine(TRF* rf, TPageRows& pr, int page, DView text, TInTableType inTable, int level, bool hidden) {
+  if (inTable == ittNoTableNoRow) CloseTable(rf, page);
+  else OpenTable(rf, page);
+  if (inTable == ittInTableInRow && pr.Line && pr.Line->Count() > 0) {
+    pr.LineText.assign(text.data(), text.size());
+    if (level >= 0) pr.Line->Look.Level = static_cast<std::int8_t>(level);
+    pr.Line->Look.Hidden = hidden;
+    DStr piece;
+    pr.Line->Write(piece);
+    AppendPiece(rf, page, piece, pkText);
+    return;
+  }
+  // An RTF line outside the table ends its paragraph: else it joins the next table's first cell.
+  if (rf->RepType == rtRTF && inTable == ittNoTableNoRow) {
+    DStr line(text);
+    line += "\\par";
+    AppendPiece(rf, page, line, pkText);
+    return;
+  }
+  AppendPiece(rf, page, text, pkText);
 }
 
 // SKIPNULL: a column named by it hides its cell in a row where its value is null; every cell
@@ -514,16 +760,34 @@ bool IsEmptyRow(TReportPart* part) {
   return true;
 }
 
+// NORED leaves a column's negatives as they are; numbers below 0 show red in the markup formats.
+bool IsRedNegative(const TCol* c, const Variant& v) {
+  if (!c->RedNegatives || !c->Exists || c->Hidden || !c->IsNumeric || v.IsEmpty() || v.IsNull()) return false;
+  return v.AsDouble() < 0;
+}
+
 void WriteBodyRow(TRF* rf, TReportPart* part, TPartOut& po) {
   if (IsEmptyRow(part)) return;
   ++po.BodyRows;
   const bool underline = part->UnderlineCount >= 1 && po.BodyRows % part->UnderlineCount == 0;
+  // Red negatives (tables only): the cell's font turns red for this row.
+  static thread_local std::vector<std::pair<TCellProp*, TRepColor>> reds;
+  reds.clear();
+  if (TableMode(rf))
+    for (int i = 0; i < part->Cols->Count(); ++i) {
+      TCol* c = part->Cols->GetItem(i);
+      if (IsRedNegative(c, *c->ValueRef) && c->CurCellProp) {
+        reds.emplace_back(c->CurCellProp, c->CurCellProp->FontColor);
+        c->CurCellProp->FontColor = 255;
+      }
+    }
   for (std::size_t p = 0; p < po.Pages.size(); ++p) {
     TVirRow* body = po.Pages[p]->Body.get();
     if (part->HasSkipNull) HideNullCells(body);
     body->HasBottomSep = underline;
     WriteRow(rf, static_cast<int>(p), body);
   }
+  for (auto it = reds.rbegin(); it != reds.rend(); ++it) it->first->FontColor = it->second;
 }
 
 // ---- blank rows
@@ -632,8 +896,11 @@ TSequelType PageSequel(int page, int count) {
 void WriteLevelText(TRF* rf, TPartOut& po, TGroupBy* g, TGroupTextKind kind, int page) {
   const TFrmTextOrFrame& t = g->Text(kind, PageSequel(page, static_cast<int>(po.Pages.size())));
   if (!t.Frame) return;
-  const int width = po.Pages[static_cast<std::size_t>(page)]->Body->PageWidth();
-  AppendPiece(rf, page, t.Frame->Evaluate(width, width, width, true, nullptr, -1), pkText);
+  TPageRows& pr = *po.Pages[static_cast<std::size_t>(page)];
+  const int width = pr.Body->PageWidth();
+  // HTML writes the level's texts inside the table, in a row of their own; RTF and text outside.
+  const TInTableType inTable = rf->RepType == rtHTML ? ittInTableInRow : ittNoTableNoRow;
+  WriteLine(rf, pr, page, t.Frame->Evaluate(width, width, width, true, nullptr, -1), inTable, -1, false);
 }
 
 int RowNumber(const TPartOut& po, const TGroupBy* g) { return po.Saved.Showing() ? po.Saved.LoadedRows() : g->PP; }
@@ -694,7 +961,20 @@ void WriteTotalsRow(TRF* rf, TPartOut& po, TGroupBy* g, int page) {
   const int width = pr.Body->PageWidth();
   pr.LegendTexts[static_cast<std::size_t>(level)] =
       g->Legend.empty() ? DStr() : EvaluateFormatStringAt(rf, g->Legend, width);
-  WriteRow(rf, page, pr.Totals[static_cast<std::size_t>(level)].get());
+  TVirRow* row = pr.Totals[static_cast<std::size_t>(level)].get();
+  // Negative totals show red as negative values of the body do.
+  static thread_local std::vector<std::pair<TCellProp*, TRepColor>> reds;
+  reds.clear();
+  if (TableMode(rf))
+    for (TCol* c : pr.Shown) {
+      if (!HasTotal(c) || !c->RedNegatives || !c->IsNumeric || c->GetOwnTotal(level, rows) >= 0) continue;
+      TVirCell* cell = row->FindCellByColumn(c);
+      if (!cell || !cell->Prop || !*cell->Prop || cell->Text == &pr.LegendTexts[static_cast<std::size_t>(level)]) continue;
+      reds.emplace_back(*cell->Prop, (*cell->Prop)->FontColor);
+      (*cell->Prop)->FontColor = 255;
+    }
+  WriteRow(rf, page, row);
+  for (auto it = reds.rbegin(); it != reds.rend(); ++it) it->first->FontColor = it->second;
 }
 
 void WriteGroupTail(TRF* rf, TReportPart* part, TPartOut& po, int level, bool closing);
@@ -799,23 +1079,83 @@ void WriteGroupTail(TRF* rf, TReportPart* part, TPartOut& po, int level, bool cl
 // The pages' output joined into the first page's, in page order.
 void MergeIntoFirstPage(TRF* rf) {
   TFileOut& f = FileOut(rf);
+  THDalvoPage* first = HPage(rf, 0);
   for (std::size_t p = 1; p < f.Pages.size(); ++p) {
+    // A page whose first table was only marked open continues the first page's table; one that
+    // wrote its own table start follows a closed one.
+    if (THDalvoPage* pg = HPage(rf, static_cast<int>(p)); pg && first) {
+      if (pg->MarkedOpen) OpenTable(rf, 0);
+      else if (f.Pages[p]->Bytes() > 0) CloseTable(rf, 0);
+      first->TableOpen = pg->TableOpen;
+      pg->TableOpen = pg->MarkedOpen = false;
+      pg->SuppressOnce = true;
+    }
     f.Page(0).AppendFrom(*f.Pages[p]);
     f.Pages[p]->Open();
   }
 }
 
+// The head of a file, known once everything is written: the HTML head with its style sheet, the
+// RTF header with its colour and font tables.
+DStr DocumentHead(TRF* rf) {
+  switch (rf->RepType) {
+    case rtHTML: return HTMLDocumentHead(rf);
+    case rtRTF: return RTFDocumentHeader(rf) + "\n";
+    default: return DStr();  // the spreadsheet formats bring their own heads
+  }
+}
+
+void WriteDocumentEnd(TRF* rf) {
+  switch (rf->RepType) {
+    case rtHTML: AppendPiece(rf, 0, "</BODY></HTML>", pkStruct); break;
+    case rtRTF: AppendPiece(rf, 0, "}", pkStruct); break;
+    default: break;
+  }
+}
+
+// RTF: a page break after a table. Without the paragraph mark before it LibreOffice keeps the next
+// table on the same page (after a table end "\pard\page" shows no break).
+constexpr const char* PageBreakWords = "\\pard\\par\\page";
+
+// RTF: the start of a section. The first writes the page setup; a later one a new section when
+// the page setup changed, else the page break that waits for it.
+void WriteRTFPageStart(TRF* rf) {
+  if (rf->RepType != rtRTF) return;
+  TFileOut& f = FileOut(rf);
+  DStr setup;
+  RTFPageSetup(rf, setup);
+  if (f.LastKind == pkNone || f.LastKind == pkNewFile) {
+    if (!setup.empty()) AppendPiece(rf, 0, setup, pkStruct);
+  } else if (setup != f.PageSetup) {
+    CloseAllTables(rf);
+    AppendPiece(rf, 0, "\\pard\\sect\\sectd\r\n" + setup, pkPageBreak);
+  } else if (f.PageBreakPending) {
+    CloseAllTables(rf);
+    AppendPiece(rf, 0, PageBreakWords, pkPageBreak);
+  }
+  f.PageSetup = setup;
+  f.PageBreakPending = false;
+}
+
 // Writes the file (after the pages are merged) and starts an empty output for the next one.
 void FinishFile(TRF* rf) {
   MergeIntoFirstPage(rf);
+  CloseTable(rf, 0);
   rf->EnsureRepFile();
   TFileOut& f = FileOut(rf);
+  WriteDocumentEnd(rf);
+  // Every style of the file is known now: the head goes first.
+  const DStr head = DocumentHead(rf);
   std::string error;
   // A report that continues the previous one's file (REPBUILD NoLast before REPNEW) appends.
   const bool append = (rf->AppendToFile || rf->ContinuesFile) && FileExists(rf->RepFileName);
-  if (!f.Page(0).FinishInto(rf->RepFileName, DView(), append, error))
+  if (!f.Page(0).FinishInto(rf->RepFileName, head, append, error))
     ReportDalvoError(rf, recNoOpenFile, {rf->RepFileName}, true);
   f.Page(0).Open();
+  // Style numbers start again in the next file; imported frame styles stay for it.
+  rf->CellStyles->DeleteNonFrameStyles();
+  f.PageSetup.clear();
+  f.PageBreakPending = false;
 }
 
 void FormFeedBreak(TRF* rf, TObject*, bool) {
@@ -823,16 +1163,35 @@ void FormFeedBreak(TRF* rf, TObject*, bool) {
   AppendPiece(rf, 0, "\f", pkPageBreak);
 }
 
-void FileCloseBreak(TRF* rf, TObject*, bool) {
+void FileCloseBreak(TRF* rf, TObject*, bool last) {
   if (!gFile || gFile->LastKind == pkNone || gFile->LastKind == pkPageBreak || gFile->LastKind == pkNewFile) return;
   FinishFile(rf);
   rf->RepFileName.clear();
   gFile->LastKind = pkNewFile;
+  if (!last) WriteRTFPageStart(rf);
 }
 
-TPageBreakProc GetBreakWriter(TRepType, TBreakType type, bool) {
+// RTF: the table ends and a new page starts; the last break of a part only waits for the next
+// section or page start.
+void RTFPageBreak(TRF* rf, TObject*, bool last) {
+  if (!gFile || gFile->LastKind == pkNone || gFile->LastKind == pkPageBreak || gFile->LastKind == pkNewFile) return;
+  if (last) {
+    gFile->PageBreakPending = true;
+    return;
+  }
+  CloseAllTables(rf);
+  AppendPiece(rf, 0, PageBreakWords, pkPageBreak);
+}
+
+TPageBreakProc GetBreakWriter(TRepType format, TBreakType type, bool sheet) {
+  (void)sheet;
   if (type == btFile) return FileCloseBreak;
-  return type == btNone ? nullptr : FormFeedBreak;
+  if (type == btNone) return nullptr;
+  switch (format) {
+    case rtText: return FormFeedBreak;
+    case rtRTF: return RTFPageBreak;
+    default: return nullptr;  // HTML has no pages; the spreadsheet formats bring their own breaks
+  }
 }
 
 // ---- the part's start and end
@@ -878,6 +1237,7 @@ void DoGroupBreak(TRF* rf, TReportPart* part, bool nextRecord) {
 void StartPart(TRF* rf, TReportPart* part, TPartOut& po) {
   if (!rf->ContinuesFile && !gFile) FileOut(rf).LastKind = pkNone;
   rf->EnsureRepFile();
+  WriteRTFPageStart(rf);
   part->GroupState->BreakLevel = 0;
   if (po.NeedsPreview) {
     po.Saved.FirstSavedHead();
@@ -888,6 +1248,9 @@ void StartPart(TRF* rf, TReportPart* part, TPartOut& po) {
   part->GroupBys->EvalLevelHideConds(*part->GroupState, 0);
   if (!part->BuildTable && part->HasReplaceText)
     AppendPiece(rf, 0, ExpandFormatString(rf, part->ReplaceText), pkText);
+  // SAMPLE named a frame: the frame is the part's content.
+  else if (!part->ReplaceFrameName.empty())
+    AppendPiece(rf, 0, ExpandFormatString(rf, FrameText(rf, part->ReplaceFrameName)), pkText);
 }
 
 // The heads of the groups that begin at the current record, from the outermost in.
@@ -944,6 +1307,7 @@ void FinishPart(TRF* rf, TReportPart* part, TPartOut& po) {
     }
   }
   if (st.HasBreaks && po.ReadFirst) levels->CallBreakProc(rf, 0, true);
+  if (part->LastOfFile) CloseAllTables(rf);
 }
 
 // The part's build state goes; its hooks that reach into it go with it.
@@ -962,7 +1326,9 @@ void FinishPartOutput(TRF* rf, TReportPart* part) {
   bool otherUnfinished = false;
   for (int i = 0; i < rf->Parts->Count(); ++i)
     if (rf->Parts->GetItem(i) != part && rf->Parts->GetItem(i)->FinishState < fsCompletelyFinish) otherUnfinished = true;
-  if (otherUnfinished) {
+  // A markup report that the next one continues (REPBUILD NoLast) leaves its file open: one head
+  // and one end hold both.
+  if (otherUnfinished || (!part->LastOfFile && IsMarkupOutput(rf->RepType))) {
     MergeIntoFirstPage(rf);
     return;
   }
@@ -1030,6 +1396,8 @@ void TDalvoBuilder::Prepare(TRF* rf, TReportPart* part) {
   rf->HPages->PreparePageColumns(part->Cols);
   PrepareColumnCaptions(rf, part);
   ApplyLevelCellStyles(rf, part);
+  InitPartCellStyle(rf, part);
+  RegisterOutputStyles(rf, part);
   CompilePartTexts(rf, part);
   TGroupPartState& st = *part->GroupState;
   st.Format = rf->RepType;
@@ -1104,12 +1472,7 @@ void RunPreviewLoop(TRF* rf, TReportPart* part, TPartOut& po) {
     if (HasCalcKindInPart(part, tsCalcLast)) CalcColumns(rf, tsCalcLast);
     if (po.AutoWidth) {
       FormatRowCellTexts(rf, part, part->GroupBys->GetItem(0)->PP);
-      if (po.RowVisible)
-        for (int i = 0; i < part->Cols->Count(); ++i) {
-          TCol* c = part->Cols->GetItem(i);
-          if (c->Exists && c->AutoWidth && (c->AutoWidthPercent == 100 || !c->ValueRef->IsNull()))
-            c->AddMeasuredWidth(TCol::TextCellWidth(c->OutText));
-        }
+      if (po.RowVisible) CollectAutoWidths(rf, part);
     }
     AccumulateTotals(part, po);
   } while (!part->EndOfData || part->PackPending);

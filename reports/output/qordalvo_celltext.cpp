@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "reports/language/qordalvo_keyvalues.h"
+#include "reports/language/qordalvo_main.h"
 #include "reports/language/qordalvo_lib.h"
 #include "reports/language/qordalvo_runtime.h"
 #include "reports/model/qordalvo_repclasses.h"
@@ -44,6 +45,20 @@ void EscapeHTMLText(DStr& text, DView lineBreak, bool nbsp) {
     else
       out += c;
   });
+}
+
+void EscapeHTMLForPart(DStr& text, const TReportPart* part) {
+  EscapeHTMLText(text, part ? DView(part->LineBreakMarkup) : DView("<BR>"), false);
+}
+
+void EscapeOutputText(TRF* rf, DStr& text) {
+  const TRepType t = rf ? rf->RepType : rtNone;
+  if (t != rtHTML && t != rtRTF && t != rtHExcel && t != rtFlatODS) return;
+  // Most values hold nothing to escape: they are left as they are, without a copy.
+  const char* special = t == rtRTF ? "\\{}\r\n" : "&<\r\n";
+  if (text.find_first_of(special) == DStr::npos) return;
+  if (t == rtRTF) EscapeRTFText(text);
+  else EscapeHTMLForPart(text, rf->CurPart);
 }
 
 void FixCutEntity(DStr& text) {

@@ -7,12 +7,19 @@
 
 namespace qor {
 
+class TRF;
+class TReportPart;
 class TRepColors;
 class TRepStyles;
 class TTextSizes;
 
 // "&" → "&amp;", "<" → "&lt;", a blank → "&nbsp;" with nbsp, CR LF / CR / LF → lineBreak.
 void EscapeHTMLText(DStr& text, DView lineBreak, bool nbsp);
+// EscapeHTMLText with the part's in-cell line break.
+void EscapeHTMLForPart(DStr& text, const TReportPart* part);
+// A text value escaped for the run form's markup format (RTF or HTML entities); unchanged in
+// plain text.
+void EscapeOutputText(TRF* rf, DStr& text);
 // Repairs an HTML entity cut off at the end of text.
 void FixCutEntity(DStr& text);
 // "\" "{" "}" escaped, CR LF / CR / LF → "\par ".

@@ -20,6 +20,7 @@
 #include "reports/model/qordalvo_cols.h"
 #include "reports/model/qordalvo_data.h"
 #include "reports/output/qordalvo_celltext.h"
+#include "reports/output/qordalvo_styles.h"
 
 namespace qor {
 
@@ -1104,7 +1105,11 @@ class TInterpretComs {
     if (!letterWidth) FoldIfConstant(c);
   }
 
-  static void ExConcatFrame(TFormatCommands& l, TFormatCommand& c) { c.Result = Val(l, c, 1); }
+  // The frame's text with its styles taken into the report's tables and style list.
+  static void ExConcatFrame(TFormatCommands& l, TFormatCommand& c) {
+    c.Result = Val(l, c, 1);
+    if (TRF* f = l.Form) ImportFrameStyles(f->RepType, c.Result, Val(l, c, 0), f->Colors, f->TextSizes, f->CellStyles);
+  }
 
   void BuildFont(TFormatCommand& c) {
     TFormatCommands& l = *FTarget;
@@ -1270,6 +1275,8 @@ void ColValueTextTo(DStr& out, TRF* form, TCol* col, DView format, int cellWidth
         AssignToDStr(out, v.StringRef());
       else
         out = VarToText(v);
+      // General texts are the data's own: escaped for markup (the texts above are the script's).
+      EscapeOutputText(form, out);
   }
 }
 

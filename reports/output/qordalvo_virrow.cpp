@@ -4,6 +4,8 @@
 
 #include "platform/classes/classbuilder.h"
 #include "reports/language/qordalvo_lib.h"
+#include "reports/output/qordalvo_html.h"
+#include "reports/output/qordalvo_rtfout.h"
 
 namespace qor {
 
@@ -77,8 +79,14 @@ TVirRow::TVirRow(TRepType format, TRepStyles* styles, TMaskSubCols* maskCols, DV
       HasTopSep = false;  // the page code sets them for heads and tails
       HasBottomSep = false;
       break;
+    case rtHTML:
+      Writer = WriteHTMLRow;
+      break;
+    case rtRTF:
+      Writer = WriteRTFRow;
+      break;
     default:
-      Writer = nullptr;  // the markup writers join here with their own issues
+      Writer = nullptr;  // the spreadsheet writers join here
       break;
   }
 }

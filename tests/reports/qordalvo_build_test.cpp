@@ -586,3 +586,113 @@ TEST(DocWriter, AReportFileIsWrittenOnlyAsARegularFileOfThisUser) {
 
 }  // namespace
 }  // namespace qor
+
+namespace qor {
+namespace {
+
+std::string ReadUtf8(const std::string& name) {
+  const std::string bytes = ReadAll(name);
+  return FromDStr(DStr(bytes.data(), bytes.size()));
+}
+
+// A markup report's file: the head (known at the end) first, the table, the document end.
+TEST(MarkupBuild, AnHTMLReportHasItsHeadItsTableAndItsEnd) {
+  TBuildFixture b;
+  b.F.Run("-RepFormat HTML -File " + (b.Dir / "out.html") +
+          " -RepQ \"\" Fields \"NAME,N I\" Vals \"Гайки <b>&,-1\" Vals \"Болты,2\" -Cap A.NAME \"Имя <1>\" -Head -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  const std::string out = ReadUtf8(b.Dir / "out.html");
+  EXPECT_EQ(out.rfind("<HTML>\n<HEAD>\n<META http-equiv=Content-Type CONTENT=\"text/html; charset=windows-1251\">\n"
+                      "<style><!--.r0{",
+                      0),
+            0u)
+      << out;
+  for (const char* part : {"table{mso-displayed-decimal-separator:\"\\,\";mso-displayed-thousand-separator:\" \";}\r\n",
+                           ".style0{mso-number-format:General;", "mso-style-name:Обычный;mso-style-id:0;}\r\n--></style>\n"
+                           "</HEAD>\n<BODY LeftMargin=0 TopMargin=0>\n<table style=\"border:none\" border=1 cellspacing=0 "
+                           "cellpadding=0 BorderColor=Black>\n<tr><td class=",
+                           ">Имя &lt;1><td class=", ">Гайки &lt;b>&amp;<td class="})
+    EXPECT_NE(out.find(part), std::string::npos) << part << "\n" << out;
+  EXPECT_EQ(out.substr(out.size() - 24), "</table>\n</BODY></HTML>\n");
+  // The negative value's cell has a class of its own, red.
+  const std::size_t neg = out.find(">-1");
+  ASSERT_NE(neg, std::string::npos);
+  const std::size_t cls = out.rfind("class=", neg);
+  const std::string name = out.substr(cls + 6, neg - cls - 6);
+  EXPECT_NE(out.find("." + name + "{text-align:right;"), std::string::npos) << name;
+  EXPECT_NE(out.find(";color:#FF0000;", out.find("." + name + "{")), std::string::npos);
+  EXPECT_EQ(b.SpoolsLeft(), 0);
+}
+
+TEST(MarkupBuild, AnRTFReportHasItsHeaderItsRowsAndItsEnd) {
+  TBuildFixture b;
+  b.F.RF->Caption = "Отчёт {1} \\";
+  b.F.Run("-RepFormat RTF -File " + (b.Dir / "out.rtf") +
+          " -RepQ \"\" Fields \"NAME,N I\" Vals \"a{b}c,-1\" -Width A.NAME 10 -Width A.N 5 -Head -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  const std::string out = ReadUtf8(b.Dir / "out.rtf");
+  EXPECT_EQ(out.rfind("{\\rtf1\\ansi\\ansicpg1251 {\\colortbl\\red255\\green0\\blue0;}{\\fonttbl\\f0 Times;}"
+                      "{\\windowcaption Отчёт \\{1\\} \\\\}",
+                      0),
+            0u)
+      << out;
+  EXPECT_NE(out.find("\n\\intbl\n{\\qc\\f0\\fs20 NAME\\cell}{\\qc\\f0\\fs20 N\\cell}{\\trowd \\clvertalt \\cellx1000 "
+                     "\\clvertalt \\cellx1500 \\row}\n"),
+            std::string::npos)
+      << out;
+  // The text value's braces escaped; the negative number red (colour 0); texts left, numbers right.
+  EXPECT_NE(out.find("{\\ql\\f0\\fs20 a\\{b\\}c\\cell}{\\qr\\cf0\\f0\\fs20 -1\\cell}"), std::string::npos) << out;
+  EXPECT_EQ(out.substr(out.size() - 9), "\n\\pard\n}\n");
+}
+
+// SAMPLE naming a frame: the frame is the report's content in every format (its table is not
+// written); REPLACEREP clears it.
+TEST(MarkupBuild, ASampleNamingAFrameWritesTheFrameAsTheContent) {
+  const std::string script =
+      " -FrameNo Рамка \"\" \"Рамка «Ёё» [*A.N]\" -RepQ \"\" Fields \"N\" Vals \"Болты\" -Sample Рамка -RepBuild";
+  const struct {
+    const char* format;
+    const char* start;
+    const char* end;
+  } cases[] = {
+      {"Text", "", "Рамка «Ёё» Болты\n"},
+      {"HTML", "<HTML>\n<HEAD>", "\nРамка «Ёё» Болты\n</BODY></HTML>\n"},
+      {"RTF", "{\\rtf1\\ansi\\ansicpg1251 ", "\nРамка «Ёё» Болты\n}\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    TBuildFixture b;
+    b.F.Run(std::string("-RepFormat ") + c.format + " -File " + (b.Dir / "out") + script);
+    ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+    EXPECT_TRUE(b.F.RF->ContentIsFrame);
+    const std::string out = ReadUtf8(b.Dir / "out");
+    EXPECT_EQ(out.rfind(c.start, 0), 0u) << out;
+    ASSERT_GE(out.size(), std::string(c.end).size()) << out;
+    EXPECT_EQ(out.substr(out.size() - std::string(c.end).size()), c.end) << out;
+    EXPECT_EQ(out.find("<table"), std::string::npos) << out;
+  }
+  TBuildFixture b;
+  b.F.Run("-RepFormat Text -File " + (b.Dir / "out") + " -FrameNo Рамка \"\" \"x\" -Sample Рамка"
+          " -ReplaceRep No -RepQ \"\" Fields \"N\" Vals \"Гайки\" -Width A.N 8 -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  EXPECT_FALSE(b.F.RF->ContentIsFrame);
+  const std::string table = ReadUtf8(b.Dir / "out");
+  EXPECT_EQ(table.rfind("Гайки", 0), 0u) << table;
+}
+
+// A run that fails in the middle of a markup report leaves neither a spool nor a file with half a
+// head.
+TEST(MarkupBuild, AFailedRunLeavesNoSpoolAndNoFile) {
+  for (const char* format : {"HTML", "RTF"}) {
+    SCOPED_TRACE(format);
+    TBuildFixture b;
+    b.F.Run(std::string("-RepFormat ") + format + " -File " + (b.Dir / "out") +
+            " -RepQ \"\" Fields \"G,N I\" Vals \"a,1\" Vals \"b,2\" -GroupBy A.G Tail Texts \"\" \"[*@.NOSUCH]\" -RepBuild");
+    ASSERT_FALSE(b.F.Errors().empty());
+    EXPECT_FALSE(std::filesystem::exists(b.Dir / "out"));
+    EXPECT_EQ(b.SpoolsLeft(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace qor

@@ -1,0 +1,276 @@
+#include "reports/output/qordalvo_html.h"
+
+#include <charconv>
+
+#include "reports/language/qordalvo_lib.h"
+#include "reports/language/qordalvo_libval.h"
+#include "reports/language/qordalvo_main.h"
+#include "reports/output/qordalvo_celltext.h"
+#include "reports/output/qordalvo_pages.h"
+#include "reports/output/qordalvo_styles.h"
+#include "reports/output/qordalvo_virrow.h"
+
+namespace qor {
+
+namespace {
+
+void AppendInt(DStr& s, long long v) {
+  char digits[24];
+  const char* end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+  s.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+bool NoColor(TRepColor c) { return c < 0 || c == NoRepColor; }
+
+DView BorderStyleWord(TLineStyle s) {
+  switch (s) {
+    case lsNone: return "solid ";
+    case lsSolid: return "solid ";
+    case lsHair: return "hairline ";
+    case lsDotted: case lsWave: return "dotted ";
+    case lsDotDotDash: return "dot-dot-dash ";
+    case lsDotDash: return "dot-dash ";
+    case lsDashed: case lsDoubleWave: return "dashed ";
+    case lsDotDashSlanted: return "dot-dash-slanted ";
+    default: return "double ";  // lsDouble and every style after lsDoubleWave
+  }
+}
+
+// Inches of a twips value, with "." and without trailing zeros.
+DStr TwipsToInches(int twips) { return FloatToStrDot(twips / 1440.0); }
+
+bool OnlyBlanks(DView text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) > ' ') return false;
+  return true;
+}
+
+}  // namespace
+
+DStr TwipsToPoints(int twips) {
+  if (twips % 20 == 0) {
+    DStr s;
+    AppendInt(s, twips / 20);
+    return s;
+  }
+  return FloatToStrDot(twips / 20.0);
+}
+
+void WriteRowStart(DStr& result, bool hidden, int level) {
+  bool styleOpen = hidden;
+  result += hidden ? "<tr style='display:none;" : "<tr";
+  if (level > 0) {
+    if (!styleOpen) result += " style='";
+    styleOpen = true;
+    result += "mso-outline-level:";
+    AppendInt(result, level);
+    result += ';';
+  }
+  if (styleOpen) result += '\'';
+  result += '>';
+}
+
+void WriteHTMLCell(DStr& result, DView text, DView attributes, TRepStyles* styles, const TCellProp& prop) {
+  result += "<td";
+  if (styles) {
+    const TRepStyle* s = styles->FindCellStyle(prop);
+    if (s->Name != "td") {
+      result += " class=";
+      result += s->Name;
+    }
+  }
+  if (!attributes.empty()) {
+    result += ' ';
+    result += attributes;
+  }
+  result += '>';
+  if (OnlyBlanks(text)) result += "<BR>";
+  else result += text;
+}
+
+// Every table row is closed: LibreOffice Calc joins the next row to a row of one cell left open.
+void WriteHTMLRow(TVirRow* row, DStr& result) {
+  result.clear();
+  int lastSubRow = -1;
+  static thread_local DStr attrs;
+  for (int i = 0; i < row->Count(); ++i) {
+    TVirCell* cell = row->GetCell(i);
+    if (!cell->Visible) continue;
+    for (; lastSubRow < cell->SubRowFrom; ++lastSubRow) {
+      if (lastSubRow >= 0) result += "</tr>";
+      WriteRowStart(result, row->Look.Hidden, row->Look.Level);
+    }
+    if (cell->RowSpanDone < 1) {
+      attrs.clear();
+      if (cell->ColTo > cell->ColFrom) {
+        attrs += "ColSpan=";
+        AppendInt(attrs, cell->ColTo - cell->ColFrom + 1);
+      }
+      if (const int spanned = cell->RowsSpanned(); spanned >= 2) {
+        if (!attrs.empty()) attrs += ' ';
+        attrs += "RowSpan=";
+        AppendInt(attrs, spanned);
+      }
+      const TCellProp* prop = cell->CellProp();
+      WriteHTMLCell(result, cell->CellText(), attrs, row->Styles, prop ? *prop : DefaultCellProp);
+    }
+    if (cell->RowSpanCount > 0) cell->RowSpanDone += row->MaxSubRow + 1;
+  }
+  if (lastSubRow >= 0) result += "</tr>";
+}
+
+void CellCSS(DStr& r, const TCellProp& p) {
+  r += "text-align:";
+  r += p.HAlign == haCenter ? "center;" : p.HAlign == haRight ? "right;" : "left;";
+  r += "vertical-align:";
+  r += p.VAlign == vaMiddle ? "Middle;" : p.VAlign == vaBottom ? "Bottom;" : "Top;";
+  static constexpr const char* Sides[4] = {"left", "top", "right", "bottom"};
+  const std::int16_t widths[4] = {p.Borders.Widths.Left, p.Borders.Widths.Top, p.Borders.Widths.Right,
+                                  p.Borders.Widths.Bottom};
+  for (int s = 0; s < 4; ++s) {
+    r += "border-";
+    r += Sides[s];
+    r += ':';
+    if (widths[s] > 0) {
+      r += BorderStyleWord(p.Borders.Styles[static_cast<std::size_t>(s)]);
+      const TRepColor c = p.Borders.Colors[static_cast<std::size_t>(s)];
+      if (NoColor(c)) {
+        r += "Black ";
+      } else {
+        r += '#';
+        r += ColorToRRGGBB(c);
+        r += ' ';
+      }
+      r += TwipsToPoints(widths[s]);
+      r += "PT;";
+    } else {
+      r += "none;";
+    }
+  }
+  // An unset margin is no padding.
+  auto pad = [&r](std::int16_t v) {
+    r += TwipsToPoints(v > 0 ? v : 0);
+    r += "PT";
+  };
+  r += "padding:";
+  pad(p.Margins.Top);
+  r += ' ';
+  pad(p.Margins.Right);
+  r += ' ';
+  pad(p.Margins.Bottom);
+  r += ' ';
+  pad(p.Margins.Left);
+  r += ';';
+  if (!p.FontName.empty()) {
+    r += "font-family:";
+    r += p.FontName;
+    r += ';';
+  }
+  if (p.FontSize > 0) {
+    r += "font-size:";
+    AppendInt(r, p.FontSize / 2);
+    r += "pt;";
+  }
+  if (NoColor(p.FontColor)) {
+    r += "color:windowtext;";
+  } else {
+    r += "color:#";
+    r += ColorToRRGGBB(p.FontColor);
+    r += ';';
+  }
+  if (NoColor(p.BgColor)) {
+    r += "background:window;";
+  } else {
+    r += "background:#";
+    r += ColorToRRGGBB(p.BgColor);
+    r += ';';
+  }
+  if (p.FontStyleSet) {
+    r += p.FontStyle.Contains(dfsBold) ? "font-weight:700;" : "font-weight:400;";
+    r += p.FontStyle.Contains(dfsItalic) ? "font-style:italic;" : "font-style:normal;";
+    r += p.FontStyle.Contains(dfsUnderline) ? "text-decoration:underline;text-underline-style:single;"
+                                            : "text-decoration:none;";
+  }
+  if (!p.FormatText.empty()) {
+    r += "mso-number-format:\"";
+    r += p.FormatText;
+    r += "\";";
+  }
+  if (p.Wrap == wWrap) r += "white-space:normal;";
+  else if (p.Wrap == wNoWrap) r += "white-space:nowrap;";
+  if (p.Rotation != 0 && p.Rotation != -32768) {
+    r += "mso-rotate:";
+    AppendInt(r, p.Rotation);
+    r += ';';
+  }
+}
+
+void AddPageStyles(TRF* rf) {
+  const THDalvoPages* pg = rf->HPages;
+  DStr page;
+  const TMargs& m = pg->PageMargins;
+  if (m.Left >= 0 && m.Top >= 0 && m.Right >= 0 && m.Bottom >= 0)
+    page += "margin:" + TwipsToInches(m.Top) + "in " + TwipsToInches(m.Right) + "in " + TwipsToInches(m.Bottom) +
+            "in " + TwipsToInches(m.Left) + "in;";
+  if (!pg->HeaderText.empty()) page += "mso-header-data:\"" + pg->HeaderText + "\";";
+  if (!pg->FooterText.empty()) page += "mso-footer-data:\"" + pg->FooterText + "\";";
+  if (pg->HeaderSpace >= 0) page += "mso-header-margin:" + TwipsToInches(pg->HeaderSpace) + "in;";
+  if (pg->FooterSpace >= 0) page += "mso-footer-margin:" + TwipsToInches(pg->FooterSpace) + "in;";
+  if (pg->Landscape) page += "mso-page-orientation:landscape;";
+  TRepStyles* styles = rf->CellStyles;
+  styles->AddFixStyle("table", "mso-displayed-decimal-separator:\"\\,\";mso-displayed-thousand-separator:\" \";", false);
+  if (!page.empty()) styles->AddFixStyle("@page", page, false);
+  DStr style0 =
+      "mso-number-format:General;text-align:general;vertical-align:top;white-space:nowrap;mso-rotate:0;"
+      "mso-background-source:auto;mso-pattern:auto;color:windowtext;font-size:";
+  style0 += FloatToStrDot(rf->DefFontSize * 0.5);
+  style0 += "pt;font-weight:400;font-style:normal;text-decoration:none;font-family:\"";
+  style0 += rf->DefFontName;
+  style0 += "\";mso-generic-font-family:auto;mso-font-charset:204;border:none;mso-protection:locked visible;"
+            "mso-style-name:";
+  style0 += ToDStr("Обычный");
+  style0 += ";mso-style-id:0;";
+  styles->AddFixStyle("style0", style0, true);
+}
+
+DStr BuildStyleSheet(const TRepStyles* styles) {
+  if (!styles || styles->Count() == 0) return DStr();
+  DStr r = "<style><!--";
+  for (int i = 0; i < styles->Count(); ++i) {
+    const TRepStyle* s = styles->GetItem(i);
+    if (s->IsClass) r += '.';
+    r += s->Name;
+    r += '{';
+    if (s->Kind == rstCalc) CellCSS(r, s->Prop);
+    else r += s->Text;
+    r += "}\r\n";
+  }
+  r += "--></style>";
+  return r;
+}
+
+DStr HTMLDocumentHead(TRF* rf) {
+  TReportPart* part = rf->CurPart;
+  DStr head = "<HTML>\n<HEAD>";
+  if (!part->HeadAttrs.empty()) head += ExpandFormatString(rf, part->HeadAttrs);
+  DStr title;
+  if (!rf->TitleAttrs.empty()) {
+    title = ExpandFormatString(rf, rf->TitleAttrs);
+  } else {
+    // The caption is a plain name: escaped, so a "<" in it never breaks the head.
+    title = ToDStr(rf->Caption);
+    EscapeHTMLText(title, "<BR>", false);
+  }
+  if (!title.empty()) head += "<TITLE>" + title + "</TITLE>";
+  head += "\n<META http-equiv=Content-Type CONTENT=\"text/html; charset=";
+  head += part->DosCodePage ? "cp866" : "windows-1251";
+  head += "\">\n";
+  AddPageStyles(rf);
+  head += BuildStyleSheet(rf->CellStyles);
+  head += "\n</HEAD>\n<BODY ";
+  head += ExpandFormatString(rf, part->BodyAttrs);
+  head += ">\n";
+  return head;
+}
+
+}  // namespace qor

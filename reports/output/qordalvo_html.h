@@ -1,0 +1,33 @@
+#pragma once
+// HTML output: table rows from virtual rows, the cell CSS and the style sheet with the page
+// styles, and the document head. The row start, cell, CSS and style-sheet routines serve the
+// Excel-flavoured HTML writer too.
+
+#include "reports/language/dalvostr.h"
+#include "reports/language/qordalvo_types.h"
+
+namespace qor {
+
+class TRF;
+class TRepStyles;
+class TVirRow;
+
+// The Writer of HTML rows: the cells in order, a row start per sub-row, no closing tags.
+void WriteHTMLRow(TVirRow* row, DStr& result);
+// "<tr" with the hidden and outline-level look of the row, then ">".
+void WriteRowStart(DStr& result, bool hidden, int level);
+// "<td class=rN attributes>text" ("<BR>" for a text of nothing but blanks); the style is found
+// or added in styles, and a style named "td" gives no class.
+void WriteHTMLCell(DStr& result, DView text, DView attributes, TRepStyles* styles, const TCellProp& prop);
+// The CSS declarations of a cell's formatting, appended to result.
+void CellCSS(DStr& result, const TCellProp& prop);
+// The page styles "table", "@page" (when the page sets anything) and "style0".
+void AddPageStyles(TRF* rf);
+// "<style><!--" + ".name{declarations}" per style + "--></style>"; empty for no style.
+DStr BuildStyleSheet(const TRepStyles* styles);
+// The document head of an HTML file (page styles added, style sheet built), ending with <BODY>.
+DStr HTMLDocumentHead(TRF* rf);
+// Twips as points ("15" → "0.75"), with "." and without trailing zeros.
+DStr TwipsToPoints(int twips);
+
+}  // namespace qor

@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/reports/dalvo_fixtures.h"
+#include "tests/reports/office/officerun.h"
+
+namespace qor {
+namespace {
+
+using office::ReadFile;
+
+// Cyrillic of every part of Windows-1251 beyond the basic letters, in every path of a report.
+const char* const Data =
+    "-RepQ \"\" Fields \"REG,CITY,NAME,SUM F\" Vals \"Север,Мурманск,Болты «М»,10\" "
+    "Vals \"Север,Мурманск,Гайки №5,-2.5\" Vals \"Север,Архангельск,Шайбы — Ёё,1\" "
+    "Vals \"Юг,Сочи,Болты €,0.1\" Vals \"Юг,Сочи,Гайки <b>&,0.2\" "
+    "-Width A.REG 8 -Width A.CITY 14 -Width A.NAME 16 -Width A.SUM 8 ";
+
+// Two grouping levels with texts, legends and totals; head, body and total cells styled by the
+// column keys; an A4 landscape page with margins, header and footer.
+const std::string Styled = std::string(Data) +
+    "-Cap A.NAME \"Товар «№»\" -Total A.SUM Sum -Head NumCols -Tail Legend \"Всего — Ёё:\" "
+    "-Style * B Head -BgColor * Silver Head -Color A.SUM Blue Body -Font A.NAME Arial -Align A.SUM Right Body "
+    "-Border * 1pt -BgColor A.SUM Yellow Total "
+    "-GroupBy A.REG Head Showing Off Texts \"Регион [*A.REG]\" \"\" Tail Legend \"Итого по [*A.REG]:\" "
+    "-GroupBy A.CITY Head Showing Off Tail Legend \"[*A.CITY]:\" "
+    "-Page Paper A4 Landscape Yes Marg 36 Header \"Шапка страницы Ёё\" Footer \"Подвал — №1\" ";
+
+struct TCase {
+  const char* Name;
+  const char* Format;  // "HTML" or "RTF"
+  std::string Script;
+};
+
+const TCase Cases[] = {
+    {"styled_html", "HTML", "-Tag TITLE = \"Отчёт «Ёё» №1\" " + Styled + "-RepBuild"},
+    {"styled_rtf", "RTF", Styled + "-RepBuild"},
+    // A page break between the groups, then a report in the same file on a landscape page: a new
+    // section.
+    {"breaks_rtf", "RTF",
+     std::string(Data) + "-Head -NoTotal * -GroupBy A.REG Break AfterAll Page -RepBuild NoLast -RepNew " + Data +
+         "-Head -NoTotal * -Page Paper A4 Landscape Yes -RepBuild"},
+    // ASCII: the head declares code page 866; the script recodes its texts itself.
+    {"ascii_html", "HTML",
+     std::string(Data) + "-Ascii -Format A.NAME \"\\[CONV ANSI2DOS;\\[*A.NAME]]\" Body -Head -NoTotal * -RepBuild"},
+    // A frame with a style of its own before every head of the regions.
+    {"frame_html", "HTML",
+     std::string(Data) + "-FrameNo Рамка \".x{color:#FF0000;font-weight:700}\" \"<p class=x>Рамка «Ёё»</p>\" "
+                         "-Head -NoTotal * -GroupBy A.REG Head Showing Off Frames Рамка \"\" -RepBuild"},
+};
+
+std::string Ext(const TCase& c) { return std::string(c.Format) == "HTML" ? "html" : "rtf"; }
+
+// Every case's file is written first; then one soffice process per kind of conversion converts
+// them all; the tests read the results.
+class OfficeRun : public ::testing::Environment {
+ public:
+  static OfficeRun* Instance;
+  test::TTempDir Dir;
+  std::map<std::string, std::string> BuildErrors;
+  std::string HtmlCsv, RtfOdt, RtfPdf, Missing;
+
+  std::string File(const std::string& name, const std::string& ext) const { return Dir / ("out/" + name + "." + ext); }
+
+  void SetUp() override {
+    std::filesystem::create_directories(Dir / "out");
+    std::filesystem::create_directories(Dir / "temp");
+    ::setenv("TEMP", (Dir / "temp").c_str(), 1);
+    std::vector<std::string> html, rtf;
+    for (const TCase& c : Cases) {
+      test::TRunFixture f;
+      f.RF->Caption = "Отчёт <1> {2}";
+      const std::string file = File(c.Name, Ext(c));
+      f.Run(std::string("-RepFormat ") + c.Format + " -File " + file + " " + c.Script);
+      if (!f.Errors().empty()) BuildErrors[c.Name] = f.Errors()[0];
+      (Ext(c) == "html" ? html : rtf).push_back(file);
+    }
+    for (const auto& [program, package] : {std::pair{"pdfinfo", "poppler-utils"}, std::pair{"pdftotext", "poppler-utils"}})
+      Missing += office::MissingProgram(program, package);
+    const std::string profile = Dir / "profile";
+    HtmlCsv = office::ConvertAll(profile, html, "HTML (StarCalc)", "csv:Text - txt - csv (StarCalc):44,34,76,1",
+                                 Dir / "csv", "csv");
+    RtfOdt = office::ConvertAll(profile, rtf, "", "fodt", Dir / "fodt", "fodt");
+    RtfPdf = office::ConvertAll(profile, rtf, "", "pdf", Dir / "pdf", "pdf");
+  }
+  // QOR_OFFICE_KEEP=1 keeps the reports and what LibreOffice made of them, to look at.
+  void TearDown() override {
+    if (const char* k = std::getenv("QOR_OFFICE_KEEP"); k && std::string(k) == "1") {
+      std::printf("office files kept in %s\n", Dir.Path.c_str());
+      Dir.Path = "/nonexistent-office-dir";
+      return;
+    }
+    std::filesystem::remove_all(Dir.Path);
+  }
+};
+OfficeRun* OfficeRun::Instance = nullptr;
+
+OfficeRun& Office() { return *OfficeRun::Instance; }
+
+bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+// The grid row whose first cell reads text; nil when none.
+const std::vector<std::string>* RowStarting(const office::THtmlTable& t, const std::string& text) {
+  for (const auto& row : t.Texts)
+    if (!row.empty() && row[0] == text) return &row;
+  return nullptr;
+}
+
+TEST(OfficeHtml, AStyledGroupedReportAsABrowserAndCalcShowIt) {
+  ASSERT_EQ(Office().BuildErrors.count("styled_html"), 0u) << Office().BuildErrors["styled_html"];
+  const office::THtmlDoc d = office::ReadHtml(ReadFile(Office().File("styled_html", "html")));
+  ASSERT_TRUE(d.Parsed);
+  EXPECT_EQ(d.Charset, "windows-1251");
+  EXPECT_EQ(d.Title, "Отчёт «Ёё» №1");
+  ASSERT_FALSE(d.Tables.empty());
+  const office::THtmlTable& t = d.Tables[0];
+  // The head, the column numbers, a level text over the whole row, body rows, the legends over
+  // their columns.
+  ASSERT_GE(t.Texts.size(), 3u);
+  EXPECT_EQ(t.Texts[0], (std::vector<std::string>{"REG", "CITY", "Товар «№»", "SUM"}));
+  EXPECT_EQ(t.Texts[1], (std::vector<std::string>{"1", "2", "3", "4"}));
+  const auto* region = RowStarting(t, "Регион Север");
+  ASSERT_TRUE(region);
+  EXPECT_EQ(*region, std::vector<std::string>(4, "Регион Север"));
+  for (const char* name : {"Болты «М»", "Гайки №5", "Шайбы — Ёё", "Болты €", "Гайки <b>&"})
+    EXPECT_TRUE(Contains(d.BodyText, name)) << name;
+  const auto* legend = RowStarting(t, "Итого по Север:");
+  ASSERT_TRUE(legend);
+  EXPECT_EQ((*legend)[2], "Итого по Север:");
+  const auto* all = RowStarting(t, "Всего — Ёё:");
+  ASSERT_TRUE(all);
+  // Every cell's class is in the style sheet, with the declarations of its keys.
+  const std::string headClass = t.Classes[0][0];
+  ASSERT_TRUE(d.Styles.count("." + headClass)) << headClass;
+  EXPECT_EQ(office::CssValue(d.Styles.at("." + headClass), "font-weight"), "700");
+  EXPECT_EQ(office::CssValue(d.Styles.at("." + headClass), "background"), "#C0C0C0");
+  EXPECT_EQ(office::CssValue(d.Styles.at("." + headClass), "border-left"), "solid Black 1PT");
+  bool red = false, blue = false;
+  for (std::size_t r = 0; r < t.Texts.size(); ++r) {
+    if (t.Texts[r].size() < 4 || !t.Starts[r][3]) continue;
+    const std::string css = d.Styles.count("." + t.Classes[r][3]) ? d.Styles.at("." + t.Classes[r][3]) : "";
+    if (t.Texts[r][2] == "Гайки №5") {
+      red = office::CssValue(css, "color") == "#FF0000";
+      EXPECT_EQ(office::CssValue(css, "text-align"), "right");
+    }
+    if (t.Texts[r][2] == "Болты «М»") blue = office::CssValue(css, "color") == "#0000FF";
+  }
+  EXPECT_TRUE(red) << "a negative body value shows red";
+  EXPECT_TRUE(blue);
+  ASSERT_TRUE(d.Styles.count("@page"));
+  EXPECT_EQ(office::CssValue(d.Styles.at("@page"), "mso-page-orientation"), "landscape");
+  EXPECT_EQ(office::CssValue(d.Styles.at("@page"), "mso-header-data"), "\"Шапка страницы Ёё\"");
+  ASSERT_TRUE(d.Styles.count(".style0"));
+
+  ASSERT_EQ(Office().HtmlCsv, "");
+  const auto rows = office::ReadCsv(Office().Dir / "csv/styled_html.csv");
+  bool head = false, body = false, legendRow = false;
+  for (const auto& row : rows) {
+    if (row.size() >= 4 && row[0] == "REG" && row[2] == "Товар «№»") head = true;
+    if (row.size() >= 3 && row[2] == "Шайбы — Ёё" && row[1] == "Архангельск") body = true;
+    if (!row.empty() && row[0] == "Итого по Юг:") legendRow = true;
+  }
+  EXPECT_TRUE(head);
+  EXPECT_TRUE(body);
+  EXPECT_TRUE(legendRow);
+}
+
+TEST(OfficeHtml, AsciiDeclaresTheDosCodePage) {
+  ASSERT_EQ(Office().BuildErrors.count("ascii_html"), 0u) << Office().BuildErrors["ascii_html"];
+  const std::string bytes = ReadFile(Office().File("ascii_html", "html"));
+  EXPECT_TRUE(Contains(bytes, "charset=cp866"));
+  const office::THtmlDoc d = office::ReadHtml(bytes);
+  ASSERT_TRUE(d.Parsed);
+  EXPECT_EQ(d.Charset, "cp866");
+  // The recoded names read back in the DOS code page.
+  EXPECT_TRUE(Contains(d.BodyText, "Гайки №5")) << d.BodyText;
+  EXPECT_TRUE(Contains(d.BodyText, "Ёё")) << d.BodyText;
+  ASSERT_EQ(Office().HtmlCsv, "");
+  bool shown = false;
+  for (const auto& row : office::ReadCsv(Office().Dir / "csv/ascii_html.csv"))
+    if (row.size() >= 3 && row[2] == "Гайки №5") shown = true;
+  EXPECT_TRUE(shown);
+}
+
+TEST(OfficeHtml, AFrameKeepsItsOwnStyleUnderANewName) {
+  ASSERT_EQ(Office().BuildErrors.count("frame_html"), 0u) << Office().BuildErrors["frame_html"];
+  const std::string bytes = ReadFile(Office().File("frame_html", "html"));
+  const office::THtmlDoc d = office::ReadHtml(bytes);
+  ASSERT_TRUE(d.Parsed);
+  ASSERT_FALSE(d.Tables.empty());
+  int frames = 0;
+  for (const auto& row : d.Tables[0].Texts)
+    if (!row.empty() && row[0] == "Рамка «Ёё»") ++frames;
+  EXPECT_EQ(frames, 2);  // one per region
+  std::string renamed;
+  for (const auto& [selector, decls] : d.Styles)
+    if (office::CssValue(decls, "color") == "#FF0000" && office::CssValue(decls, "font-weight") == "700") renamed = selector;
+  ASSERT_EQ(renamed.rfind(".f", 0), 0u) << renamed;
+  EXPECT_TRUE(Contains(bytes, "<p class=" + renamed.substr(1) + ">")) << "[" << renamed << "]";
+  ASSERT_EQ(Office().HtmlCsv, "");
+  const auto rows = office::ReadCsv(Office().Dir / "csv/frame_html.csv");
+  int shown = 0;
+  for (const auto& row : rows)
+    if (!row.empty() && row[0] == "Рамка «Ёё»") ++shown;
+  EXPECT_EQ(shown, 2);
+}
+
+TEST(OfficeRtf, AStyledGroupedReportAsWriterReadsIt) {
+  ASSERT_EQ(Office().BuildErrors.count("styled_rtf"), 0u) << Office().BuildErrors["styled_rtf"];
+  ASSERT_EQ(Office().RtfOdt, "");
+  const office::TOdtDoc d = office::ReadFlatOdt(Office().Dir / "fodt/styled_rtf.fodt");
+  ASSERT_TRUE(d.Parsed);
+  ASSERT_FALSE(d.Tables.empty());
+  std::string cells;
+  const office::TOdtCell* negative = nullptr;
+  const office::TOdtCell* head = nullptr;
+  for (const auto& table : d.Tables)
+    for (const auto& row : table)
+      for (const auto& cell : row) {
+        cells += cell.Text + "|";
+        if (cell.Text == "-2.5" || cell.Text == "-2,5") negative = &cell;
+        if (cell.Text == "Товар «№»") head = &cell;
+      }
+  for (const char* text : {"Болты «М»", "Гайки №5", "Шайбы — Ёё", "Болты €", "Гайки <b>&", "Итого по Север:",
+                           "Всего — Ёё:", "Мурманск:"})
+    EXPECT_TRUE(Contains(cells, text)) << text << " in " << cells;
+  EXPECT_TRUE(Contains(d.Text, "Регион Юг")) << d.Text;
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->Props.count("fo:background-color") ? head->Props.at("fo:background-color") : "", "#c0c0c0");
+  EXPECT_TRUE(head->Props.count("fo:border-left") || head->Props.count("fo:border")) << "a border";
+  ASSERT_TRUE(negative);
+  ASSERT_FALSE(d.Headers.empty());
+  EXPECT_EQ(d.Headers[0], "Шапка страницы Ёё");
+  ASSERT_FALSE(d.Footers.empty());
+  EXPECT_EQ(d.Footers[0], "Подвал — №1");
+  bool landscape = false;
+  for (const auto& l : d.Layouts)
+    if (l.Props.count("style:print-orientation") && l.Props.at("style:print-orientation") == "landscape") {
+      landscape = true;
+      EXPECT_EQ(l.Props.at("fo:page-width"), "11.6929in");
+      EXPECT_EQ(l.Props.at("fo:margin-left"), "0.5in");
+    }
+  EXPECT_TRUE(landscape);
+
+  ASSERT_EQ(Office().RtfPdf, "");
+  ASSERT_EQ(Office().Missing, "");
+  const office::TPdfInfo pdf = office::ReadPdf(Office().Dir / "pdf/styled_rtf.pdf");
+  ASSERT_GE(pdf.Pages, 1);
+  ASSERT_FALSE(pdf.PageSizes.empty());
+  EXPECT_GT(pdf.PageSizes[0].first, pdf.PageSizes[0].second);
+  ASSERT_FALSE(pdf.PageTexts.empty());
+  EXPECT_TRUE(Contains(pdf.PageTexts[0], "Шапка страницы Ёё"));
+  EXPECT_TRUE(Contains(pdf.PageTexts[0], "Гайки №5"));
+}
+
+TEST(OfficeRtf, APageBreakAndASectionChangeStartNewPages) {
+  ASSERT_EQ(Office().BuildErrors.count("breaks_rtf"), 0u) << Office().BuildErrors["breaks_rtf"];
+  ASSERT_EQ(Office().RtfPdf, "");
+  ASSERT_EQ(Office().Missing, "");
+  const office::TPdfInfo pdf = office::ReadPdf(Office().Dir / "pdf/breaks_rtf.pdf");
+  ASSERT_EQ(pdf.Pages, 3) << ReadFile(Office().File("breaks_rtf", "rtf"));
+  ASSERT_EQ(pdf.PageTexts.size(), 3u);
+  EXPECT_TRUE(Contains(pdf.PageTexts[0], "Мурманск"));
+  EXPECT_FALSE(Contains(pdf.PageTexts[0], "Сочи"));
+  EXPECT_TRUE(Contains(pdf.PageTexts[1], "Сочи"));
+  EXPECT_FALSE(Contains(pdf.PageTexts[1], "Мурманск"));
+  EXPECT_TRUE(Contains(pdf.PageTexts[2], "Мурманск"));
+  ASSERT_EQ(pdf.PageSizes.size(), 3u);
+  EXPECT_LT(pdf.PageSizes[0].first, pdf.PageSizes[0].second);
+  EXPECT_GT(pdf.PageSizes[2].first, pdf.PageSizes[2].second);
+}
+
+}  // namespace
+
+namespace office {
+void RegisterOfficeRun() { ::testing::AddGlobalTestEnvironment(OfficeRun::Instance = new OfficeRun); }
+}  // namespace office
+
+}  // namespace qor

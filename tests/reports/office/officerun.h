@@ -1,0 +1,83 @@
+#pragma once
+// The real readers of report files: programs run with a time-out (the process group is killed
+// when it expires), LibreOffice conversions of many files by one soffice process, and what
+// libxml2, Calc's CSV and poppler make of the results.
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qor::office {
+
+struct TProgramResult {
+  int ExitCode = -1;
+  bool TimedOut = false;
+  std::string Output;  // stdout and stderr together
+};
+
+// Runs argv[0] found on PATH and waits at most timeoutSeconds.
+TProgramResult RunProgram(const std::vector<std::string>& argv, int timeoutSeconds);
+// The program's path on PATH, empty when it is missing.
+std::string FindOnPath(const std::string& name);
+// "" when the program is on PATH, else a message naming the Debian package that brings it.
+std::string MissingProgram(const std::string& name, const std::string& package);
+
+// Converts every file with one soffice process (a private profile under profileDir) into outDir;
+// "" on success, else what went wrong with soffice's own output.
+std::string ConvertAll(const std::string& profileDir, const std::vector<std::string>& files,
+                       const std::string& inFilter, const std::string& convertTo, const std::string& outDir,
+                       const std::string& outExt);
+
+std::string ReadFile(const std::string& name);
+
+// ---- HTML as a browser lays it out
+struct THtmlTable {
+  // The grid: every cell's text (trimmed, UTF-8) at every grid position it covers; the class of the
+  // cell that starts there ("" elsewhere).
+  std::vector<std::vector<std::string>> Texts, Classes;
+  std::vector<std::vector<bool>> Starts;
+};
+struct THtmlDoc {
+  bool Parsed = false;
+  std::string Title, Charset;
+  std::vector<THtmlTable> Tables;
+  std::map<std::string, std::string> Styles;  // selector (".r0", "@page", "table") → declarations
+  std::string BodyText;                       // every text of the body, in order, blank-separated
+};
+THtmlDoc ReadHtml(const std::string& bytes);
+// The value of one declaration ("color") in a declaration list, "" when missing.
+std::string CssValue(const std::string& declarations, const std::string& name);
+
+// Calc's CSV (UTF-8, comma, double quotes): rows of trimmed fields.
+std::vector<std::vector<std::string>> ReadCsv(const std::string& fileName);
+
+// ---- flat ODT as Writer read an RTF file
+struct TOdtCell {
+  std::string Text;
+  bool Covered = false;
+  std::map<std::string, std::string> Props;  // the cell style's table-cell-properties
+};
+struct TOdtPageLayout {
+  std::map<std::string, std::string> Props;  // page-layout-properties
+};
+struct TOdtDoc {
+  bool Parsed = false;
+  std::vector<std::vector<std::vector<TOdtCell>>> Tables;  // table, row, cell
+  std::vector<TOdtPageLayout> Layouts;
+  std::vector<std::string> Headers, Footers;
+  std::string Text;  // every paragraph outside tables, joined by "\n"
+};
+TOdtDoc ReadFlatOdt(const std::string& fileName);
+
+// ---- PDF through poppler
+struct TPdfInfo {
+  int Pages = 0;
+  std::vector<std::string> PageTexts;  // pdftotext, split at form feeds
+  std::vector<std::pair<double, double>> PageSizes;  // points
+};
+TPdfInfo ReadPdf(const std::string& fileName);
+
+// Writes every case's report and converts them all before the first test (called by main).
+void RegisterOfficeRun();
+
+}  // namespace qor::office
