@@ -156,7 +156,7 @@ void DefaultUntypedParams(TDataSet* DataSet) {
     TParam* p = params->Items(i);
     if (!p->Name().empty() && p->Name()[0] == '_') {
       FillParamFromMaster(DataSet, p);
-    } else if (p->DataType() == ftUnknown) {
+    } else if (p->DataType() == ftUnknown || !p->Bound()) {
       // Named like a field of an open master: left unbound, so every opening takes the master's
       // current value (binding it to Null here would cut the detail off its master).
       TDataSource* src = DataSet->DataSource();
@@ -166,8 +166,12 @@ void DefaultUntypedParams(TDataSet* DataSet) {
         p->SetBound(false);
         continue;
       }
+      if (p->DataType() != ftUnknown) continue;
       p->SetDataType(ftInteger);
       p->SetValue(Null());
+      // A master that is closed now (a list built before its master opened): Null for this
+      // opening only, and the first opening after the master's takes its value.
+      if (master) p->SetBound(false);
     }
   }
 }

@@ -113,6 +113,36 @@ TEST(DBParams, ParameterControlAndTypedValues) {
   c->Free();
 }
 
+// A detail list built while its master is still closed keeps following the master: its parameter
+// named like a master field is Null for that opening only, and the next opening takes the master's
+// value. A parameter with no master stays a bound Null, as before.
+TEST(DBParams, AnUntypedParameterOfAClosedMasterFollowsTheMasterOnceItOpens) {
+  TAutoFree<TComponent> root(New<TComponent>(nullptr));
+  TMemDataSet* master = MakeDataSet(root.get(), {{"ID", ftInteger}});
+  master->Close();
+  auto* src = New<TDataSource>(root.get());
+  src->SetDataSet(master);
+  auto* q = New<TZQuery>(root.get());
+  q->SQL()->SetText("SELECT :ID");
+  q->SetDataSource(src);
+  DefaultUntypedParams(q);
+  TParam* id = q->Params()->ParamByName("ID");
+  EXPECT_TRUE(id->IsNull());
+  EXPECT_FALSE(id->Bound());
+  master->Open();
+  master->AppendRecord({Variant(std::int32_t(7))});
+  DefaultUntypedParams(q);  // the next opening
+  EXPECT_FALSE(id->Bound());
+  EXPECT_EQ(id->AsInteger(), 7);
+
+  auto* alone = New<TZQuery>(root.get());
+  alone->SQL()->SetText("SELECT :ID");
+  DefaultUntypedParams(alone);
+  EXPECT_TRUE(alone->Params()->ParamByName("ID")->IsNull());
+  EXPECT_TRUE(alone->Params()->ParamByName("ID")->Bound());
+  EXPECT_EQ(alone->Params()->ParamByName("ID")->DataType(), ftInteger);
+}
+
 TEST(DBParams, MasterSourceAndKeysOfTheCurrentRecord) {
   TAutoFree<TComponent> root(New<TComponent>(nullptr));
   auto* q = New<TZQuery>(root.get());
