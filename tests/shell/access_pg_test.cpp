@@ -41,84 +41,21 @@
 #include "tests/data/connfixtures.h"
 #include "tests/data/demosetup.h"
 #include "tests/sql/pgenv.h"
+#include "tests/shell/pgbrowserbase.h"
 
 namespace qor {
 namespace {
 
-// Runs at the end of a test's scope, failed or not (the database keeps what a test made).
-struct TAtEnd {
-  std::function<void()> Run;
-  ~TAtEnd() {
-    try {
-      Run();
-    } catch (...) {
-    }
-  }
-};
+using test::Grab;
+using test::TAtEnd;
 
-class PgAccess : public ::testing::Test {
+class PgAccess : public test::PgBrowserBase {
  protected:
-  void SetUp() override {
-    QOR_REQUIRE_PG(P);
-    testing::ResetApplication();
-    SavedKind = DBConnInfo.Kind;
-    SetupLoaded = false;
-    FreeDescList();
-    StartProgram();
-    LoginConnectionText = test::PgLoginConnectionText(P);
-    Application->CreateForm(BrowForm);
-    BrowForm->Show();
-    testing::ProcessEvents();
-  }
-  void TearDown() override {
-    if (IsSkipped()) return;
-    for (const std::string& f : testing::TakeFailures()) ADD_FAILURE() << f;
-    EXPECT_EQ(testing::PendingAnswers(), 0);
-    if (TQORApp* app = QORAppOrNil()) {
-      while (app->LastRoot()) app->LastRoot()->Free();
-      if (app->ScriptSources) app->ScriptSources->Clear();
-    }
-    StopProgram();
-    testing::ResetApplication();
-    FreeDescList();
-    SetupLoaded = false;
-    DBConnInfo.Kind = SavedKind;
-    IsAdmin = false;
-    IsBuiltInUser = false;
-    FreeAndNil(FOwnerConn);
-  }
-  TZConnection* OwnerConn() const {
-    if (!FOwnerConn) {
-      FOwnerConn = New<TZConnection>(nullptr);
-      ApplyConnectionText(FOwnerConn, test::PgConnectionText(P));
-      FOwnerConn->Connect();
-    }
-    return FOwnerConn;
-  }
-  std::string Read(const std::string& SQL) const {
-    TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
-    q->SetConnection(OwnerConn());
-    q->SQL()->SetText(SQL);
-    q->Open();
-    return q->Eof() ? std::string("-") : q->Fields()->Fields(0)->AsString();
-  }
-  void Exec(const std::string& SQL) const {
-    TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
-    q->SetConnection(OwnerConn());
-    q->SQL()->SetText(SQL);
-    q->ExecSQL();
-  }
   // An entry of the user on the object as the server holds it: "granted,denied,child" or "-".
   std::string Entry(int Uid, int Node, int Form, int Oper) const {
     return Read("SELECT concat_ws(',', granted, denied, child) FROM access_rights WHERE uid = " + std::to_string(Uid) +
                 " AND nodeid = " + std::to_string(Node) + " AND formid = " + std::to_string(Form) +
                 " AND typeid = " + std::to_string(Oper));
-  }
-  void LogIn(const std::string& User) {
-    BrowForm->UserNameComboBox->SetText(User);
-    BrowForm->PasswordEdit->SetText(User);
-    BrowForm->Login();
-    testing::ProcessEvents();
   }
   // The access window as Ctrl+Shift+U opens it.
   TAccessForm* OpenAccessForm() {
@@ -154,18 +91,7 @@ class PgAccess : public ::testing::Test {
     testing::ProcessEvents();
     return f;
   }
-
-  TSqlConnectParams P;
-  test::TCachedConnectionsScope Connections;
-  TDBKind SavedKind = dbkUnknown;
-  test::TDismissRedefinedScripts Redefined;
-  mutable TZConnection* FOwnerConn = nullptr;
 };
-
-bool Grab(TCustomForm* Form, const std::string& Name) {
-  std::filesystem::create_directories("grabs");
-  return testing::SaveFormImage(Form, "grabs/" + Name);
-}
 
 TEST_F(PgAccess, KwtOpensTheAccessWindowWithCtrlShiftU) {
   LogIn("kwt");

@@ -64,6 +64,7 @@
 #include "shell/qortreedm.h"
 #include "tests/data/demosetup.h"
 #include "tests/sql/pgenv.h"
+#include "tests/shell/pgbrowserbase.h"
 
 namespace qor {
 namespace {
@@ -153,69 +154,14 @@ struct TStatusSpy : IrStatusPanel {
   std::int32_t _Release() override { return -1; }
 };
 
-// Runs at the end of a test's scope, failed or not (the database keeps what a test made).
-struct TAtEnd {
-  std::function<void()> Run;
-  ~TAtEnd() {
-    try {
-      Run();
-    } catch (...) {
-    }
-  }
-};
+using test::Grab;
+using test::TAtEnd;
 
-bool Grab(TCustomForm* Form, const std::string& Name) {
-  std::filesystem::create_directories("grabs");
-  return testing::SaveFormImage(Form, "grabs/" + Name);
-}
-
-class PgBrowser : public ::testing::Test {
+class PgBrowser : public test::PgBrowserBase {
  protected:
   void SetUp() override {
-    QOR_REQUIRE_PG(P);
-    testing::ResetApplication();
-    SavedKind = DBConnInfo.Kind;
-    SetupLoaded = false;
-    FreeDescList();
-    StartProgram();
-    LoginConnectionText = test::PgLoginConnectionText(P);
-    Application->CreateForm(BrowForm);
+    PgBrowserBase::SetUp();
     W = BrowForm;
-    QORApp();
-    W->Show();
-    testing::ProcessEvents();
-  }
-  void TearDown() override {
-    if (IsSkipped()) return;
-    for (const std::string& f : testing::TakeFailures()) ADD_FAILURE() << f;
-    EXPECT_EQ(testing::PendingAnswers(), 0);
-    if (TQORApp* app = QORAppOrNil()) {
-      while (app->LastRoot()) app->LastRoot()->Free();
-      if (app->ScriptSources) app->ScriptSources->Clear();
-    }
-    StopProgram();
-    testing::ResetApplication();
-    FreeDescList();
-    SetupLoaded = false;
-    DBConnInfo.Kind = SavedKind;
-    IsAdmin = false;
-    IsBuiltInUser = false;
-    FreeAndNil(FOwnerConn);
-  }
-  // The owner's connection of the checks and the restores: its own, never one the program uses.
-  TZConnection* OwnerConn() const {
-    if (!FOwnerConn) {
-      FOwnerConn = New<TZConnection>(nullptr);
-      ApplyConnectionText(FOwnerConn, test::PgConnectionText(P));
-      FOwnerConn->Connect();
-    }
-    return FOwnerConn;
-  }
-  void LogIn(const std::string& User) {
-    W->UserNameComboBox->SetText(User);
-    W->PasswordEdit->SetText(User);
-    W->Login();
-    testing::ProcessEvents();
   }
   TClientForm* Frame() const {
     if (!W->PageControl || W->PageControl->PageCount() == 0) return nullptr;
@@ -253,30 +199,9 @@ class PgBrowser : public ::testing::Test {
     testing::ProcessEvents();
     return W->PageControl->PageCount() == 2 ? Frame() : nullptr;
   }
-  // One value a second connection reads (the first column of the first row).
-  std::string Read(const std::string& SQL) const {
-    TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
-    q->SetConnection(OwnerConn());
-    q->SQL()->SetText(SQL);
-    q->Open();
-    return q->Eof() ? std::string("-") : q->Fields()->Fields(0)->AsString();
-  }
-  void Exec(const std::string& SQL) const {
-    TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
-    q->SetConnection(OwnerConn());
-    q->SQL()->SetText(SQL);
-    q->ExecSQL();
-  }
-
-  TSqlConnectParams P;
-  // Goes last: the connections the logins and the checks made.
-  test::TCachedConnectionsScope Connections;
-  TDBKind SavedKind = dbkUnknown;
-  test::TDismissRedefinedScripts Redefined;
   TBrowForm* W = nullptr;
   TClientForm* F = nullptr;
   TTreeNode* Books = nullptr;
-  mutable TZConnection* FOwnerConn = nullptr;
 };
 
 // The clients the road edits: neither begins with "ООО" nor holds a code the search tests of other
