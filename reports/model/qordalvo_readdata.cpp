@@ -471,6 +471,12 @@ bool TRulesReadData::Check(TCellPart& p, TCellParts& list) {
       }
       return true;
     case cptFileData: {
+      // The data part stands in the file's format only: met again inside a cell it would read the
+      // records over again for ever.
+      if (FReadingRecords) {
+        ErrType = etBadFormat;
+        return false;
+      }
       Pos = Pos - 1;
       // A DATA part tried again starts afresh: the records of the trial before are taken back.
       if (FDataPrepared)
@@ -479,7 +485,15 @@ bool TRulesReadData::Check(TCellPart& p, TCellParts& list) {
       FDataPrepared = true;
       PrepareFieldInfos();
       if (ErrType != etNone) return false;
-      const bool ok = ReadRecords();
+      FReadingRecords = true;
+      bool ok = false;
+      try {
+        ok = ReadRecords();
+      } catch (...) {
+        FReadingRecords = false;
+        throw;
+      }
+      FReadingRecords = false;
       p.Finish = Pos;
       return ok;
     }

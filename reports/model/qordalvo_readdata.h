@@ -173,6 +173,7 @@ class TRulesReadData {
   std::unique_ptr<TCellParts> CommonFormat, CommonNullFormat;
   bool HasThrough = false, HasMust = false;
   bool FDataPrepared = false;
+  bool FReadingRecords = false;  // inside the data part
   int FDataRecordsBefore = 0;
 };
 

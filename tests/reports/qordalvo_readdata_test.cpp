@@ -238,6 +238,8 @@ TEST(DataFileRead, CutAndMalformedFiles) {
        "Задан неверный формат ячейки", ""},
       {"AConstantThatDoesNotMatch", "1;", "N I", "FileFormat \"'HEAD'+DATA\" Cells Format * \"VALUE+';'\"",
        "Ошибка при чтении данных", ""},
+      {"ACellFormatHoldingTheDataPart", "1;2;", "N I", "FileFormat DATA Cells Format * \"DATA+VALUE+';'\"",
+       "Задан неверный формат ячейки", ""},
       {"AnEmptyFileReadsNothing", "", "N I", "FileFormat DATA Cells Format * \"VALUE+';'\"", "", ""},
       {"NoFileFormatReadsNothing", "1;2;", "N I", "Cells Format * \"VALUE+';'\"", "", ""},
   };
