@@ -663,10 +663,23 @@ bool TRulesReadData::ReadRecords() {
     return true;
   }
   bool first = true;
+  // A cell, or a record by order, that takes no byte would be read at the same place for ever: a
+  // format that matches nothing there is a wrong format.
+  int cellStart = Pos, recordStart = Pos;
   while ((first || !Stop) && ReadCell()) {
     first = false;
+    if (!ByOrder && Pos <= cellStart) {
+      ErrType = etBadFormat;
+      return false;
+    }
+    cellStart = Pos;
     if (ByOrder) {
       if (CurField >= FieldCount()) {
+        if (Pos <= recordStart) {
+          ErrType = etBadFormat;
+          return false;
+        }
+        recordStart = Pos;
         FData->AppendCurrentValues();
         if (Top > 0 && FData->RecordCountOrNone() >= Top) return true;
         CurField = 0;

@@ -240,6 +240,9 @@ TEST(DataFileRead, CutAndMalformedFiles) {
        "Ошибка при чтении данных", ""},
       {"ACellFormatHoldingTheDataPart", "1;2;", "N I", "FileFormat DATA Cells Format * \"DATA+VALUE+';'\"",
        "Задан неверный формат ячейки", ""},
+      {"ANullFormatThatTakesNoByte", "N=1;N=2;", "N I",
+       "FileFormat DATA Cells Relation ByName NullFormat * WHITESPACE Format * \"NAME+'='+VALUE+';'\"",
+       "Задан неверный формат ячейки", ""},
       {"AnEmptyFileReadsNothing", "", "N I", "FileFormat DATA Cells Format * \"VALUE+';'\"", "", ""},
       {"NoFileFormatReadsNothing", "1;2;", "N I", "Cells Format * \"VALUE+';'\"", "", ""},
   };
