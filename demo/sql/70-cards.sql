@@ -270,6 +270,7 @@ CREATE FUNCTION fp_card_document_u(old_id integer, new_subject text, new_nextsta
 AS $$
 BEGIN
   PERFORM sf_card_caller('изменять документ');
+  PERFORM sf_access_check(old_id, 2);
   RETURN QUERY UPDATE documents AS x SET subject = coalesce(new_subject, ''), nextstate = new_nextstate
                 WHERE x.id = old_id
                   AND sf_row_unchanged(to_jsonb(x), jsonb_build_object('subject', old_subject, 'nextstate', old_nextstate))
@@ -295,11 +296,15 @@ DECLARE
   k doctypes;
   new_id integer;
   num integer;
+  folder integer;
 BEGIN
   SELECT * INTO k FROM doctypes WHERE id = new_doctypeid;
   IF NOT FOUND THEN
     RAISE EXCEPTION 'Не задан вид документа' USING ERRCODE = 'not_null_violation';
   END IF;
+  folder := CASE k.id WHEN 1 THEN 102 WHEN 2 THEN 103 WHEN 3 THEN 104 WHEN 4 THEN 105 ELSE 101 END;
+  -- The rights entries on the kind's folder (demo/sql/80-access.sql) decide who registers.
+  PERFORM sf_access_check(folder, 4);
   SELECT greatest(coalesce(max(i.id), 0), 1000) + 1 INTO new_id FROM items i;
   num := (SELECT count(*) + 1 FROM documents d WHERE d.doctypeid = k.id);
   INSERT INTO documents (id, rootid, docdate, doctypeid, subject, clientid)
@@ -308,8 +313,7 @@ BEGIN
   VALUES (new_id, k.name || ' № ' || k.prefix || lpad(num::text, 4, '0') || ' от ' || to_char(current_date, 'DD.MM.YYYY'),
           4, 5, 5, 0, 'документ', 'Форма.Карточка', '..Документ');
   INSERT INTO nodes (parentid, itemid, ord)
-  SELECT f.folder, new_id, (SELECT coalesce(max(n.ord), 0) + 1 FROM nodes n WHERE n.parentid = f.folder)
-    FROM (SELECT CASE k.id WHEN 1 THEN 102 WHEN 2 THEN 103 WHEN 3 THEN 104 WHEN 4 THEN 105 ELSE 101 END AS folder) f;
+  VALUES (folder, new_id, (SELECT coalesce(max(n.ord), 0) + 1 FROM nodes n WHERE n.parentid = folder));
   INSERT INTO regentries (regid, docid, regnum)
   SELECT g.id, new_id, coalesce((SELECT max(e.regnum) FROM regentries e WHERE e.regid = g.id), 0) + 1
     FROM registers g WHERE g.doctypeid = k.id;
@@ -333,6 +337,7 @@ BEGIN
     RAISE EXCEPTION 'Недостаточно прав: удалить документ может только администратор документооборота'
       USING ERRCODE = 'insufficient_privilege';
   END IF;
+  PERFORM sf_access_check(old_id, 3);
   IF EXISTS (SELECT 1 FROM doclinks l WHERE l.indoc = old_id) OR EXISTS (SELECT 1 FROM items i WHERE i.baseid = old_id) THEN
     RAISE EXCEPTION 'На документ % ссылаются другие документы или ярлыки', old_id USING ERRCODE = 'foreign_key_violation';
   END IF;
@@ -413,6 +418,10 @@ BEGIN
   END IF;
   IF NOT EXISTS (SELECT 1 FROM states WHERE states.id = new_typeid) THEN
     RAISE EXCEPTION 'Состояние % не найдено', new_typeid USING ERRCODE = 'no_data_found';
+  END IF;
+  -- "Архив" (6) is reached by whom the rights allow "Перевод в архив", administrators included.
+  IF new_typeid = 6 THEN
+    PERFORM sf_access_check(new_docid, 12);
   END IF;
   SELECT * INTO cur FROM docstates s WHERE s.docid = new_docid AND s.enddate IS NULL FOR UPDATE;
   IF cur.id IS NOT NULL AND NOT sf_is_admin() THEN
@@ -575,6 +584,7 @@ BEGIN
       USING ERRCODE = 'insufficient_privilege';
   END IF;
   cur := sf_card_current(x.stateid);
+  PERFORM sf_access_check(cur.docid, 11);
   IF new_etypeid IS NOT NULL AND NOT EXISTS (
        SELECT 1 FROM doctypeflow f JOIN documents d ON d.doctypeid = f.doctypeid
         WHERE d.id = cur.docid AND f.stateid = cur.typeid AND f.eventid = new_etypeid) THEN

@@ -73,10 +73,13 @@ INSERT INTO nodes (parentid, itemid, ord) VALUES
   (-133, -134, 1), (-134, -135, 1), (-134, -136, 2), (-135, -137, 1), (-136, -138, 1)
 ON CONFLICT (parentid, itemid) DO NOTHING;
 
--- The object whose rights a node carries: a shortcut's base, else the node itself.
+-- The object whose rights a node carries: a shortcut's base, else the node itself. A shortcut is of
+-- its base's type; a base of another type is no shortcut's (a document's base is its description,
+-- whose rights are not the document's).
 CREATE OR REPLACE FUNCTION sf_access_node(p_node integer)
   RETURNS integer LANGUAGE sql STABLE AS $$
-  SELECT coalesce((SELECT i.baseid FROM items i WHERE i.id = p_node), p_node)
+  SELECT coalesce((SELECT i.baseid FROM items i JOIN items b ON b.id = i.baseid
+                    WHERE i.id = p_node AND b.typeid = i.typeid), p_node)
 $$;
 
 -- The user of the connection (sf_session_user), NULL before a login.
@@ -394,6 +397,25 @@ SELECT v.uid, 111, 0, v.typeid, v.granted, v.denied, false
        AS v(uid, typeid, granted, denied)
  WHERE EXISTS (SELECT 1 FROM users u WHERE u."ID" = v.uid)
    AND NOT EXISTS (SELECT 1 FROM access_rights a WHERE a.nodeid = 111 AND a.uid BETWEEN 4 AND 9)
+ON CONFLICT DO NOTHING;
+
+-- The document workflow's rights, set on the documents' folder (101) and on "Входящие" (102) for
+-- what lies under them (only while the demo's users hold no entry there): the clerk registers and
+-- edits incoming documents and no others; the executors answer resolutions but register and
+-- delete nothing; only the head moves documents to "Архив". The workflow's procedures
+-- (demo/sql/70-cards.sql) check them for the session user.
+INSERT INTO access_rights (uid, nodeid, formid, typeid, granted, denied, child)
+SELECT v.uid, v.nodeid, 0, v.typeid, v.granted, NOT v.granted, true
+  FROM (VALUES (4, 101, 12, true),
+               (5, 101, 4, false), (5, 101, 2, false), (5, 101, 3, false), (5, 101, 12, false),
+               (5, 102, 4, true), (5, 102, 2, true)) AS v(uid, nodeid, typeid, granted)
+ WHERE EXISTS (SELECT 1 FROM users u WHERE u."ID" = v.uid)
+   AND NOT EXISTS (SELECT 1 FROM access_rights a WHERE a.nodeid IN (101, 102) AND a.uid BETWEEN 4 AND 9)
+UNION ALL
+SELECT e.uid, 101, 0, o.typeid, o.typeid = 11, o.typeid <> 11, true
+  FROM (VALUES (6), (7), (8), (9)) AS e(uid), (VALUES (11), (4), (3), (12)) AS o(typeid)
+ WHERE EXISTS (SELECT 1 FROM users u WHERE u."ID" = e.uid)
+   AND NOT EXISTS (SELECT 1 FROM access_rights a WHERE a.nodeid IN (101, 102) AND a.uid BETWEEN 4 AND 9)
 ON CONFLICT DO NOTHING;
 
 -- "Элементы доступа" (141): the object view of "Форма.Объект" over its list, the objects whose

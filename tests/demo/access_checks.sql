@@ -27,6 +27,9 @@ BEGIN
                         = '(t,f)', 'a shortcut shows the rights of its base: the head deletes');
   PERFORM pg_temp.check((SELECT array_agg("SENDER" ORDER BY "SENDER") FROM fp_access_oper_n(111, 3, 0, NULL, NULL))
                         = ARRAY[4, 5, 6, 7, 8, 9], 'for whom deleting counterparties is set');
+  -- A shortcut carries its base's rights; a document carries its own, not its description's.
+  PERFORM pg_temp.check(ARRAY[sf_access_node(-1111), sf_access_node(181), sf_access_node(106), sf_access_node(112)]
+                        = ARRAY[111, 106, 106, 112], 'the object whose rights a node carries');
 END $$;
 
 -- An executor reads the rights he has and cannot change them.
@@ -112,6 +115,56 @@ BEGIN
   PERFORM xp_user('kuznetsov', 'kuznetsov', 0, '');
   PERFORM pg_temp.check((SELECT bool_and(NOT "DA") FROM fp_clients(NULL, NULL)), 'another executor: DA false');
   PERFORM pg_temp.expect_error($q$SELECT * FROM fp_clients_d(1)$q$, '42501', 'вам запрещена');
+END $$;
+
+-- The document workflow's rights: the clerk registers incoming documents only and does not
+-- archive; an executor registers nothing and answers resolutions; the head passes the archive's
+-- right (and then meets the workflow's own rule). Nothing is kept.
+\c -reuse-previous=on 'user=petrov password=petrov'
+SET client_min_messages = warning;
+\ir check_helpers.sql
+BEGIN;
+DO $$
+DECLARE
+  doc integer;
+BEGIN
+  PERFORM xp_user('petrov', 'petrov', 0, '');
+  SELECT fp_card_document_i INTO doc FROM fp_card_document_i(1, 'Входящее письмо клерка', 1);
+  PERFORM pg_temp.check(EXISTS (SELECT 1 FROM nodes WHERE parentid = 102 AND itemid = doc), 'the clerk registers incoming');
+  PERFORM pg_temp.check((SELECT fp_card_document_u FROM fp_card_document_u(doc, 'Исправлено', NULL)) = doc,
+                        'and edits it');
+  PERFORM pg_temp.expect_error($q$SELECT * FROM fp_card_document_i(4, 'Договор клерка', 1)$q$, '42501',
+                               'Недостаточно прав: операция «Создание» над объектом «Договоры» вам запрещена');
+  PERFORM pg_temp.expect_error($q$SELECT * FROM fp_card_document_u(106, 'x', NULL)$q$, '42501',
+                               'операция «Изменение» над объектом «Договор № 7 (просрочен)» вам запрещена');
+  PERFORM pg_temp.expect_error($q$SELECT * FROM fp_card_states_i(106, 6)$q$, '42501',
+                               'операция «Перевод в архив» над объектом «Договор № 7 (просрочен)» вам запрещена');
+END $$;
+ROLLBACK;
+
+\c -reuse-previous=on 'user=ivanova password=ivanova'
+SET client_min_messages = warning;
+\ir check_helpers.sql
+DO $$
+BEGIN
+  PERFORM xp_user('ivanova', 'ivanova', 0, '');
+  PERFORM pg_temp.expect_error($q$SELECT * FROM fp_card_document_i(1, 'Письмо исполнителя', 1)$q$, '42501',
+                               'операция «Создание» над объектом «Входящие» вам запрещена');
+  PERFORM pg_temp.check(sf_access_allowed(106, 11) AND NOT sf_access_allowed(106, 3) AND NOT sf_access_allowed(106, 12),
+                        'an executor answers resolutions, deletes and archives nothing');
+  PERFORM pg_temp.check((SELECT ("DA", "IA")::text FROM fp_tree_item(102, NULL, 0, NULL)) = '(f,f)',
+                        'the tree row of a documents'' folder answers the same');
+END $$;
+
+\c -reuse-previous=on 'user=sokolova password=sokolova'
+SET client_min_messages = warning;
+\ir check_helpers.sql
+DO $$
+BEGIN
+  PERFORM xp_user('sokolova', 'sokolova', 0, '');
+  PERFORM pg_temp.check(sf_access_allowed(106, 12), 'the head archives');
+  PERFORM pg_temp.expect_error($q$SELECT * FROM fp_card_states_i(106, 6)$q$, '42501',
+                               'документ переводит в это состояние только получатель резолюции');
 END $$;
 
 -- Put back: the executor is denied deleting again.
