@@ -88,23 +88,28 @@ CREATE OR REPLACE FUNCTION sf_access_uid()
   SELECT s."ID" FROM sf_session_user() s
 $$;
 
--- The entry that decides operation p_oper on object p_node (control p_form, 0: the object) for
--- user p_uid: the object's own, else the nearest ancestor's that holds for descendants. No row:
--- nothing decides.
-CREATE OR REPLACE FUNCTION sf_access_entry(p_uid integer, p_node integer, p_form integer, p_oper integer)
-  RETURNS TABLE (nodeid integer, granted boolean, denied boolean, child boolean)
+-- The entries that decide operation p_oper on object p_node (control p_form, 0: the object), one
+-- per user who has one: the object's own, else the nearest ancestor's that holds for descendants.
+-- One walk up the tree serves every user (the lists of who has a right read them all at once).
+CREATE OR REPLACE FUNCTION sf_access_entries(p_node integer, p_form integer, p_oper integer)
+  RETURNS TABLE (uid integer, nodeid integer, granted boolean, denied boolean, child boolean)
   LANGUAGE sql STABLE AS $$
   WITH RECURSIVE up(id, depth) AS (
     SELECT sf_access_node(p_node), 0
     UNION ALL
     SELECT (SELECT min(n.parentid) FROM nodes n WHERE n.itemid = u.id), u.depth + 1
       FROM up u WHERE u.id IS NOT NULL AND u.depth < 64)
-  SELECT r.nodeid, r.granted, r.denied, r.child
+  SELECT DISTINCT ON (r.uid) r.uid, r.nodeid, r.granted, r.denied, r.child
     FROM up u JOIN access_rights r ON r.nodeid = u.id
-   WHERE r.uid = p_uid AND r.typeid = p_oper AND r.formid = coalesce(p_form, 0)
-     AND (u.depth = 0 OR r.child)
-   ORDER BY u.depth
-   LIMIT 1
+   WHERE r.typeid = p_oper AND r.formid = coalesce(p_form, 0) AND (u.depth = 0 OR r.child)
+   ORDER BY r.uid, u.depth
+$$;
+
+-- The entry that decides for user p_uid; no row: nothing decides.
+CREATE OR REPLACE FUNCTION sf_access_entry(p_uid integer, p_node integer, p_form integer, p_oper integer)
+  RETURNS TABLE (nodeid integer, granted boolean, denied boolean, child boolean)
+  LANGUAGE sql STABLE AS $$
+  SELECT e.nodeid, e.granted, e.denied, e.child FROM sf_access_entries(p_node, p_form, p_oper) e WHERE e.uid = p_uid
 $$;
 
 -- May the session user perform p_oper on object p_node? Granted unless an entry denies it.
@@ -298,8 +303,8 @@ DECLARE
   q text := 'SELECT r.parentid, r.typeid, r.sender, r.uname, r.fullname, r.setat, r.granted, r.denied, r.child'
             ' FROM (SELECT $1 AS parentid, $2 AS typeid, p.uid AS sender, p.uname, p.fullname,'
             ' (SELECT i.name FROM public.items i WHERE i.id = e.nodeid) AS setat, e.granted, e.denied, e.child'
-            ' FROM public.sf_access_people() p,'
-            ' LATERAL public.sf_access_entry(p.uid, $1, $3, $2) e) AS r';
+            ' FROM public.sf_access_people() p'
+            ' JOIN public.sf_access_entries($1, $3, $2) e ON e.uid = p.uid) AS r';
   order_by text := sf_order_clause(ord, ARRAY['sender', 'uname', 'fullname', 'setat', 'granted', 'denied']);
 BEGIN
   IF parentid IS NULL OR typeid IS NULL THEN
