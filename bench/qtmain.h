@@ -15,8 +15,9 @@
 
 namespace qor::bench {
 
-template <typename Init>
-int RunPaintingBenchmarks(int argc, char** argv, Init&& initUnits) {
+// doneUnits runs after the benchmarks, while the application still stands.
+template <typename Init, typename Done>
+int RunPaintingBenchmarks(int argc, char** argv, Init&& initUnits, Done&& doneUnits) {
   SetUpMemoryManager();
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
@@ -27,7 +28,13 @@ int RunPaintingBenchmarks(int argc, char** argv, Init&& initUnits) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  doneUnits();
   return 0;
+}
+
+template <typename Init>
+int RunPaintingBenchmarks(int argc, char** argv, Init&& initUnits) {
+  return RunPaintingBenchmarks(argc, argv, initUnits, [] {});
 }
 
 }  // namespace qor::bench

@@ -11,15 +11,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QFont>
 #include <cstdlib>
 #include <string>
 
+#include "bench/qtmain.h"
 #include "data/qorzeos.h"
 #include "data/qorzeossetup.h"
 #include "platform/rtl/files.h"
-#include "platform/rtl/memory.h"
 #include "platform/sql/zconnection.h"
 #include "platform/sql/zdataset.h"
 #include "platform/widgets/qt/qtgraphics.h"
@@ -110,28 +108,23 @@ inline bool LoggedIn(benchmark::State& State, const std::string& User = "kwt") {
   return failure.empty();
 }
 
-// The start of a benchmark program over the logged-in program: the allocator, an offscreen
-// QApplication with the tests' font, the program's units, the test application; at the end the
-// program's windows and modules freed as the program frees them.
+// The start of a benchmark program over the logged-in program: the painting benchmarks' start with
+// the program's units; at the end the program's windows and modules freed as the program frees them.
 inline int RunProgramBenchmarks(int argc, char** argv) {
-  SetUpMemoryManager();
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  QApplication::setFont(QFont("DejaVu Sans", 9));
-  // The program reads its command line (a connection text, a user): the benchmark's flags are none.
-  SetCommandLine(1, argv);
-  InitQtGraphics();
-  InitShellUnits();
-  testing::StartTestApplication();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (TQORApp* qor = QORAppOrNil())
-    while (qor->LastRoot()) qor->LastRoot()->Free();
-  StopProgram();
-  DoneShellUnits();
-  return 0;
+  return RunPaintingBenchmarks(
+      argc, argv,
+      [argv] {
+        // The program reads its command line (a connection text, a user): the benchmark's flags are none.
+        SetCommandLine(1, argv);
+        InitQtGraphics();
+        InitShellUnits();
+      },
+      [] {
+        if (TQORApp* qor = QORAppOrNil())
+          while (qor->LastRoot()) qor->LastRoot()->Free();
+        StopProgram();
+        DoneShellUnits();
+      });
 }
 
 }  // namespace qor::bench
