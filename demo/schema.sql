@@ -439,10 +439,9 @@ CREATE FUNCTION fp_clients(filter text, ord text)
 AS $$
 DECLARE
   -- DA, EA, IA: may the session user delete, edit, insert counterparties (the rights on their
-  -- object, item 111; sql/80-access.sql).
+  -- object, item 111; sql/80-access.sql), the same for every row: asked once a read, not per row.
   q text := 'SELECT r.id, r.name, r.code, r.kindid, r.adate, r.note, r.isvip, r.created,'
-            ' r.countryid, r.regionid, r.cityid, public.sf_access_allowed(111, 3),'
-            ' public.sf_access_allowed(111, 2), public.sf_access_allowed(111, 4)'
+            ' r.countryid, r.regionid, r.cityid, $1, $2, $3'
             ' FROM (SELECT c.id, c.name, c.code, c.kindid, c.adate, c.note, c.isvip, c.created,'
             ' c.countryid, c.regionid, c.cityid FROM public.clients c) AS r';
   order_by text := sf_order_clause(ord, ARRAY['id', 'name', 'code', 'kindid', 'adate', 'note',
@@ -452,7 +451,8 @@ BEGIN
     q := q || E' WHERE (\n' || filter || E'\n)';
   END IF;
   q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.id');
-  RETURN QUERY EXECUTE q;
+  RETURN QUERY EXECUTE q USING public.sf_access_allowed(111, 3), public.sf_access_allowed(111, 2),
+                               public.sf_access_allowed(111, 4);
 END
 $$;
 
