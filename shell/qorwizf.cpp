@@ -201,9 +201,11 @@ void TWiz::StartActionExecute(TObject*) {
     auto* active = control ? static_cast<TWinControl*>(TrackedObjectOrNil(control)) : nullptr;
     if (form) {
       form->SetEnabled(true);
-      if (active) {
+      // A control that can no longer take the focus (hidden or disabled meanwhile) is left: the
+      // window keeps the one it has rather than ending a finished run with an error.
+      if (active && active->CanFocus()) {
         form->SetActiveControl(active);
-        if (form->Visible() && form->Enabled() && active->CanFocus()) active->SetFocus();
+        if (form->Visible() && form->Enabled()) active->SetFocus();
       }
     }
     if (form && !callerTracked) UntrackObject(form);
