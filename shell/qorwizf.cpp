@@ -371,6 +371,15 @@ void TWizForm::ApplyWizCaption() {
 
 void TWizForm::FormShow(TObject* Sender) {
   TUtilForm::FormShow(Sender);
+  // A grid a stored text places on the step is owned by the text's root, not by the step, so its
+  // insertion never reached the step: it gets the step's keys here, unless it has its own.
+  std::vector<TWeakRef> grids;
+  CollectControls<TQORCustomDBGrid>(this, grids);
+  for (auto& ref : grids)
+    if (auto* grid = Alive<TQORCustomDBGrid>(ref); grid && !grid->OnKeyDown.Assigned()) {
+      grid->OnKeyDown = TKeyEvent(MethodOf(this, "FormKeyDown"));
+      if (!grid->OnKeyPress.Assigned()) grid->OnKeyPress = TKeyPressEvent(MethodOf(this, "FormKeyPress"));
+    }
   if (FWiz && WizBackAction) WizBackAction->SetEnabled(!OnlyForward && !FWiz->OnlyForward && PriorForm());
   if (OnFormShow.Assigned()) OnFormShow(this);
   TWeakRef self(this);

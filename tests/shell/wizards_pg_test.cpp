@@ -182,8 +182,8 @@ TEST_F(PgDemoWizards, NewEmployeeIsWalkedFromTheToolBarAndReadBackFromASecondCon
             "Отдел продаж|Кладовщик");
 }
 
-// Cancel on the department step: the appended record is dropped, nothing reaches the server, and
-// the list is read again as it was.
+// Escape in the record step's grid asks and No keeps the step; Cancel on the department step drops
+// the appended record: nothing reaches the server, and the list is read again as it was.
 TEST_F(PgDemoWizards, NewEmployeeCancelledLeavesNothingBehind) {
   TClientForm* f = OpenBook("Сотрудники");
   ASSERT_NE(f, nullptr);
@@ -194,22 +194,36 @@ TEST_F(PgDemoWizards, NewEmployeeCancelledLeavesNothingBehind) {
   TDataSet* list = employees->DBGrid->DataSource()->DataSet();
   const int rowsBefore = list->RecordCount();
   const std::string before = Read("SELECT count(*) FROM employees");
-  testing::AnswerModal([](TCustomForm* m) {
+  // Escape in the record grid the stored text placed asks as Cancel does; No keeps the step. (The
+  // answers queued here come before the department step's: the question shows first.)
+  std::string escapeQuestion, question;
+  testing::AnswerModal([&](TCustomForm* m) {
     auto* grid = Cast<TQORDBRecGrid>(testing::FindControl(m, "PersonGrid"));
     ASSERT_NE(grid, nullptr);
     grid->DataSource()->DataSet()->FieldByName("FULLNAME")->SetAsString("Отменённый Сотрудник");
-    testing::Click(static_cast<TWizForm*>(m)->OkSpeedBtn);
-  });
-  std::string question;
-  testing::AnswerModal([&question](TCustomForm* m) {
-    testing::AnswerModal([&question](TCustomForm* box) {
-      question = testing::DescribeForm(box);
-      box->SetModalResult(mrYes);
+    grid->SetFocus();
+    testing::AnswerModal([&escapeQuestion](TCustomForm* box) {
+      escapeQuestion = testing::DescribeForm(box);
+      box->SetModalResult(mrNo);
     });
-    testing::Click(static_cast<TWizForm*>(m)->CancelSpeedBtn);
+    testing::PressKey(grid, VK_ESCAPE);
+    EXPECT_EQ(m->ModalResult(), mrNone);
+    EXPECT_EQ(grid->DataSource()->DataSet()->State(), dsInsert);
+    // Cancel on the department step, its question answered Yes.
+    testing::AnswerModal([&question](TCustomForm* next) {
+      auto* step = Cast<TWizTreeForm>(next);
+      ASSERT_NE(step, nullptr) << testing::DescribeForm(next);
+      testing::AnswerModal([&question](TCustomForm* box) {
+        question = testing::DescribeForm(box);
+        box->SetModalResult(mrYes);
+      });
+      testing::Click(step->CancelSpeedBtn);
+    });
+    testing::Click(static_cast<TWizForm*>(m)->OkSpeedBtn);
   });
   wiz->StartAction()->Execute();
   testing::ProcessEvents();
+  EXPECT_NE(escapeQuestion.find("Закрыть окно?"), std::string::npos) << escapeQuestion;
   EXPECT_NE(question.find("Закрыть окно?"), std::string::npos) << question;
   EXPECT_EQ(list->State(), dsBrowse);
   EXPECT_EQ(list->RecordCount(), rowsBefore);
