@@ -23,8 +23,10 @@ name="Гончаров Иван Петрович"
 . scripts/walk-lib.sh
 
 if [ -n "${QOR_WALK_PROGRAM:-}" ]; then
-  conn=$(QOR_DEMO_CLIENT=$$ scripts/demo-db.sh start)
-  trap 'cleanup; QOR_DEMO_CLIENT=$$ scripts/demo-db.sh stop || true' EXIT
+  # Registered under the display's server, which lives as long as the walk (the walk's own id is
+  # the one its queries register under).
+  conn=$(QOR_DEMO_CLIENT=$xvfb scripts/demo-db.sh start)
+  trap 'cleanup; QOR_DEMO_CLIENT=$xvfb scripts/demo-db.sh stop || true' EXIT
   echo "run: the demo database: $conn" >"$out/run.log"
   "$QOR_WALK_PROGRAM" "$conn" kwt/kwt >>"$out/run.log" 2>&1 &
   prog=$!
@@ -90,15 +92,8 @@ warn=$(first_window "Внимание")
 shot list-after
 
 # A second connection reads the newest employee, with his department.
-conn=$(sed -n 's/^run: the demo database: //p' "$out/run.log" | head -n 1)
-host=$(printf '%s' "$conn" | tr ';' '\n' | sed -n 's/^HostName=//p')
-port=$(printf '%s' "$conn" | tr ';' '\n' | sed -n 's/^Port=//p')
-db=$(printf '%s' "$conn" | tr ';' '\n' | sed -n 's/^Database=//p')
-psql=$(command -v psql || echo /usr/lib/postgresql/15/bin/psql)
-PGPASSWORD=kwt "$psql" -X -h "$host" ${port:+-p "$port"} -U kwt -d "$db" -A -t \
-  -c "SELECT e.id || ': ' || e.fullname || ' / ' || e.post || ' / ' || d.name FROM employees e
-        JOIN departments d ON d.id = e.deptid ORDER BY e.id DESC LIMIT 1" \
-  >"$out/second-connection.txt" 2>&1 || true
+demo_query "SELECT e.id || ': ' || e.fullname || ' / ' || e.post || ' / ' || d.name FROM employees e
+              JOIN departments d ON d.id = e.deptid ORDER BY e.id DESC LIMIT 1" >"$out/second-connection.txt"
 echo "walk-wizard: a second connection reads:"
 cat "$out/second-connection.txt"
 xdotool windowclose "$win" 2>/dev/null || true

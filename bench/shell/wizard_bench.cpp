@@ -8,21 +8,17 @@
 // reports an error and measures nothing.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QFont>
-#include <cstdlib>
 #include <string>
 
+#include "bench/pgsession.h"
+#include "bench/qtmain.h"
 #include "controls/qordbgrids.h"
 #include "data/qordblists.h"
 #include "data/qordsroutines.h"
-#include "data/qorzeossetup.h"
 #include "platform/classes/classes.h"
 #include "platform/db/db.h"
-#include "platform/rtl/memory.h"
 #include "platform/widgets/extctrls.h"
 #include "platform/widgets/qt/qtgraphics.h"
-#include "platform/widgets/qt/testing.h"
 #include "shell/qorshellinit.h"
 #include "shell/qorwizf.h"
 
@@ -30,29 +26,6 @@ namespace qor {
 namespace {
 
 constexpr int Moves = 22;
-
-std::string Env(const char* Name) {
-  const char* v = std::getenv(Name);
-  return v ? v : "";
-}
-
-std::string ConnText() {
-  return "HostName=" + Env("QOR_PG_HOST") + ";Port=" + Env("QOR_PG_PORT") + ";Database=" + Env("QOR_PG_DATABASE") +
-         ";User=" + Env("QOR_PG_USER") + ";Password=" + Env("QOR_PG_PASSWORD") + ";Protocol=postgresql";
-}
-
-// The login's part, once for the process: the settings load on the connection of the text.
-TComponent* Session(benchmark::State& state) {
-  static TComponent* owner = nullptr;
-  if (owner) return owner;
-  if (Env("QOR_PG_PORT").empty()) {
-    state.SkipWithError("no test cluster: eval \"$(scripts/pg-test-cluster.sh start)\" and export QOR_PG_*");
-    return nullptr;
-  }
-  owner = New<TComponent>(nullptr);
-  LoadSetupForConnection(owner, ConnText());
-  return owner;
-}
 
 // Answers for one run: Next on the first step and Back on the second, ten times each, then Next
 // twice (to the second step, then the finish).
@@ -66,7 +39,7 @@ void QueueMoves(TWizForm* First) {
 }
 
 void BM_WizardMovesOverTheBigList(benchmark::State& state) {
-  TComponent* session = Session(state);
+  TComponent* session = bench::PgSession(state);
   if (!session) return;
   const int rows = int(state.range(0));
   TAutoFree<TComponent> keep(New<TComponent>(nullptr));
@@ -112,17 +85,8 @@ BENCHMARK(BM_WizardMovesOverTheBigList)->Arg(100)->Arg(100000)->Unit(benchmark::
 }  // namespace qor
 
 int main(int argc, char** argv) {
-  qor::SetUpMemoryManager();
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  QApplication::setFont(QFont("DejaVu Sans", 9));
-  qor::InitQtGraphics();
-  qor::InitShellUnits();
-  qor::testing::StartTestApplication();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  qor::DoneShellUnits();
-  return 0;
+  return qor::bench::RunPaintingBenchmarks(argc, argv, [] {
+    qor::InitQtGraphics();
+    qor::InitShellUnits();
+  });
 }
