@@ -8,6 +8,9 @@
 #include "script/qorroutines.h"
 #include "shell/formtexts.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace qor {
 
 TTreeDM* TreeDM = nullptr;
@@ -19,9 +22,27 @@ void Reopen(TDataSet* DataSet) {
   DataSet->Close();
   DataSet->Open();
 }
+
+// The tree modules alive, oldest first: when the newest goes (a wizard's own tree over a branch,
+// freed with its view), the variable falls back to the one made before it instead of to none.
+std::vector<TTreeDM*>& LiveTreeDMs() {
+  static std::vector<TTreeDM*> live;
+  return live;
+}
+
+void ForgetTreeDM(TTreeDM* DM) {
+  auto& live = LiveTreeDMs();
+  live.erase(std::remove(live.begin(), live.end(), DM), live.end());
+  if (TreeDM == DM) TreeDM = live.empty() ? nullptr : live.back();
+}
 }  // namespace
 
-TTreeDM::TTreeDM(TComponent* AOwner) : TObjDM(AOwner) { TreeDM = this; }
+TTreeDM::TTreeDM(TComponent* AOwner) : TObjDM(AOwner) {
+  TreeDM = this;
+  LiveTreeDMs().push_back(this);
+}
+
+TTreeDM::~TTreeDM() { ForgetTreeDM(this); }
 
 void TTreeDM::AfterConstruction() {
   TObjDM::AfterConstruction();
@@ -42,7 +63,7 @@ void TTreeDM::AfterConstruction() {
 }
 
 void TTreeDM::BeforeDestruction() {
-  if (TreeDM == this) TreeDM = nullptr;
+  ForgetTreeDM(this);
   TObjDM::BeforeDestruction();
 }
 

@@ -12,6 +12,7 @@ namespace qor {
 class TTreeDM : public TObjDM {
   QOR_CLASS(TTreeDM, TObjDM)
   explicit TTreeDM(TComponent* AOwner);
+  ~TTreeDM() override;
   void AfterConstruction() override;
   void BeforeDestruction() override;
 
@@ -37,7 +38,7 @@ class TTreeDM : public TObjDM {
   std::int32_t FScrollRoot = 0;
 };
 
-// The tree data module in use: the newest made, cleared when that one goes.
+// The tree data module in use: the newest made; when that one goes, the newest still alive.
 extern TTreeDM* TreeDM;
 
 void InitQorTreeDMUnit();

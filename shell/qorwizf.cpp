@@ -201,9 +201,11 @@ void TWiz::StartActionExecute(TObject*) {
     auto* active = control ? static_cast<TWinControl*>(TrackedObjectOrNil(control)) : nullptr;
     if (form) {
       form->SetEnabled(true);
-      if (active) {
+      // A control that can no longer take the focus (hidden or disabled meanwhile) is left: the
+      // window keeps the one it has rather than ending a finished run with an error.
+      if (active && active->CanFocus()) {
         form->SetActiveControl(active);
-        if (form->Visible() && form->Enabled() && active->CanFocus()) active->SetFocus();
+        if (form->Visible() && form->Enabled()) active->SetFocus();
       }
     }
     if (form && !callerTracked) UntrackObject(form);
@@ -369,6 +371,15 @@ void TWizForm::ApplyWizCaption() {
 
 void TWizForm::FormShow(TObject* Sender) {
   TUtilForm::FormShow(Sender);
+  // A grid a stored text places on the step is owned by the text's root, not by the step, so its
+  // insertion never reached the step: it gets the step's keys here, unless it has its own.
+  std::vector<TWeakRef> grids;
+  CollectControls<TQORCustomDBGrid>(this, grids);
+  for (auto& ref : grids)
+    if (auto* grid = Alive<TQORCustomDBGrid>(ref); grid && !grid->OnKeyDown.Assigned()) {
+      grid->OnKeyDown = TKeyEvent(MethodOf(this, "FormKeyDown"));
+      if (!grid->OnKeyPress.Assigned()) grid->OnKeyPress = TKeyPressEvent(MethodOf(this, "FormKeyPress"));
+    }
   if (FWiz && WizBackAction) WizBackAction->SetEnabled(!OnlyForward && !FWiz->OnlyForward && PriorForm());
   if (OnFormShow.Assigned()) OnFormShow(this);
   TWeakRef self(this);

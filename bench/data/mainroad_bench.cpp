@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/pgsession.h"
 #include "data/qordatainit.h"
 #include "data/qordblists.h"
 #include "data/qordsproc.h"
@@ -27,29 +28,8 @@ using namespace qor;
 
 constexpr int Rows = 100000;
 
-std::string Env(const char* Name) {
-  const char* v = std::getenv(Name);
-  return v ? v : "";
-}
-
-std::string ConnText() {
-  return "HostName=" + Env("QOR_PG_HOST") + ";Port=" + Env("QOR_PG_PORT") + ";Database=" + Env("QOR_PG_DATABASE") +
-         ";User=" + Env("QOR_PG_USER") + ";Password=" + Env("QOR_PG_PASSWORD") + ";Protocol=postgresql";
-}
-
-// The login's part, once for the process: the settings load on the connection of the text.
-TComponent* Session(benchmark::State& state) {
-  static TComponent* owner = nullptr;
-  if (owner) return owner;
-  if (Env("QOR_PG_PORT").empty()) {
-    state.SkipWithError("no test cluster: eval \"$(scripts/pg-test-cluster.sh start)\" and export QOR_PG_*");
-    return nullptr;
-  }
-  InitDataUnits();
-  owner = New<TComponent>(nullptr);
-  LoadSetupForConnection(owner, ConnText());
-  return owner;
-}
+using bench::PgConnText;
+using bench::PgSession;
 
 // Every field of every row read, as a grid or an export does.
 std::int64_t ReadAll(TDataSet* ds) {
@@ -72,7 +52,7 @@ std::int64_t ReadAll(TDataSet* ds) {
 }
 
 void BM_BigListThroughTheDataLayer(benchmark::State& state) {
-  TComponent* owner = Session(state);
+  TComponent* owner = PgSession(state);
   if (!owner) return;
   const std::string params = GetDescList()->FindListDesc("большой_список")->Params();
   for (auto _ : state) {
@@ -87,8 +67,8 @@ void BM_BigListThroughTheDataLayer(benchmark::State& state) {
 BENCHMARK(BM_BigListThroughTheDataLayer)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 void BM_BigListThroughTheQuery(benchmark::State& state) {
-  if (!Session(state)) return;
-  TZConnection* conn = GetZConnection(ConnText());
+  if (!PgSession(state)) return;
+  TZConnection* conn = GetZConnection(PgConnText());
   auto* q = New<TZQuery>(nullptr);
   q->SetConnection(conn);
   q->SQL()->SetText("SELECT * FROM FP_BIGROWS(:FILTER, :ORDER)");

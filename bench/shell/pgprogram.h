@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/pgsession.h"
 #include "bench/qtmain.h"
 #include "data/qorzeos.h"
 #include "data/qorzeossetup.h"
@@ -29,16 +30,6 @@
 
 namespace qor::bench {
 
-inline std::string PgEnv(const char* Name) {
-  const char* v = std::getenv(Name);
-  return v ? v : "";
-}
-
-// The cluster's address up to the user: the owner's text adds "User=", the login's "User ID=".
-inline std::string PgServerText() {
-  return "HostName=" + PgEnv("QOR_PG_HOST") + ";Port=" + PgEnv("QOR_PG_PORT") + ";Database=" + PgEnv("QOR_PG_DATABASE");
-}
-
 // What the failures the test application caught say, one a line ("" for none).
 inline std::string TakeFailureText() {
   std::string text;
@@ -51,8 +42,7 @@ inline TZConnection* OwnerConnection() {
   static TZConnection* conn = nullptr;
   if (!conn) {
     conn = New<TZConnection>(nullptr);
-    ApplyConnectionText(conn, PgServerText() + ";User=" + PgEnv("QOR_PG_USER") + ";Password=" + PgEnv("QOR_PG_PASSWORD") +
-                                  ";Protocol=postgresql");
+    ApplyConnectionText(conn, PgConnText());
     conn->Connect();
   }
   return conn;
@@ -79,7 +69,7 @@ inline std::string OwnerRead(const std::string& SQL) {
 // error set on State) when there is no cluster or the login failed.
 inline bool LoggedIn(benchmark::State& State, const std::string& User = "kwt") {
   static std::string who, failure;
-  if (PgEnv("QOR_PG_PORT").empty()) {
+  if (Env("QOR_PG_PORT").empty()) {
     State.SkipWithError("no test cluster: eval \"$(scripts/pg-test-cluster.sh start)\" and export QOR_PG_*");
     return false;
   }

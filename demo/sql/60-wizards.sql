@@ -63,6 +63,43 @@ AS $$
 $$;
 
 ------------------------------------------------------------------------------------------------
+-- The departments in the object tree: one item under "Подразделения" (302) per department of
+-- "подразделения", numbered 320000 + the department's number, so the wizard "Новый сотрудник"
+-- chooses the department in a tree step and its native steps reach the department's number from
+-- the chosen item. A trigger keeps them with the book: a department added, renamed or removed
+-- adds, renames or removes its item.
+CREATE OR REPLACE FUNCTION sf_department_item() RETURNS trigger
+  LANGUAGE plpgsql
+AS $$
+BEGIN
+  IF TG_OP IN ('DELETE', 'UPDATE') AND (TG_OP = 'DELETE' OR OLD.id <> NEW.id) THEN
+    DELETE FROM public.items WHERE id = 320000 + OLD.id;
+  END IF;
+  IF TG_OP IN ('INSERT', 'UPDATE') THEN
+    INSERT INTO public.items (id, name, typeid, imageindex, selectedindex, textstyle)
+    VALUES (320000 + NEW.id, NEW.name, 8, 6, 6, 0)
+    ON CONFLICT (id) DO UPDATE SET name = EXCLUDED.name;
+    INSERT INTO public.nodes (parentid, itemid, ord)
+    SELECT 302, 320000 + NEW.id, NEW.id
+     WHERE EXISTS (SELECT 1 FROM public.items WHERE id = 302)
+       AND NOT EXISTS (SELECT 1 FROM public.nodes WHERE itemid = 320000 + NEW.id);
+  END IF;
+  RETURN NULL;
+END
+$$;
+DROP TRIGGER IF EXISTS departments_item ON departments;
+CREATE TRIGGER departments_item AFTER INSERT OR DELETE OR UPDATE OF id, name ON departments
+  FOR EACH ROW EXECUTE FUNCTION sf_department_item();
+
+-- The departments of a database loaded before the trigger: an item each, once.
+INSERT INTO items (id, name, typeid, imageindex, selectedindex, textstyle)
+SELECT 320000 + d.id, d.name, 8, 6, 6, 0 FROM departments d
+ON CONFLICT (id) DO UPDATE SET name = EXCLUDED.name;
+INSERT INTO nodes (parentid, itemid, ord)
+SELECT 302, 320000 + d.id, d.id FROM departments d
+ WHERE NOT EXISTS (SELECT 1 FROM nodes n WHERE n.itemid = 320000 + d.id);
+
+------------------------------------------------------------------------------------------------
 -- The dictionary rows of this file, rewritten on every load.
 DELETE FROM lists WHERE "ROOTID" IN ('фп_отчеты', 'отчет_к');
 INSERT INTO lists ("ROOTID", "NAME", "COMPONENTNAME", "ALIASID", "TABLENAME", "TTLALIASES",

@@ -41,6 +41,24 @@ BEGIN
                         AND NOT has_table_privilege('qor_users', 'reports', 'INSERT')
                         AND NOT has_table_privilege('qor_users', 'report_items', 'DELETE'),
                         'users read the reports and write none');
+
+  -- The departments in the object tree: an item each under "Подразделения", kept with the book.
+  PERFORM pg_temp.check((SELECT array_agg(("ID", "NAME")::text ORDER BY "ID") FROM fp_tree_children(302))
+                        = (SELECT array_agg((320000 + id, name)::text ORDER BY id) FROM departments),
+                        'one item per department under Подразделения');
+  PERFORM pg_temp.check((SELECT "COUNT" FROM fp_tree_item(302, NULL, 0, NULL))
+                        = (SELECT count(*) FROM departments), 'the book node counts its departments');
+  PERFORM pg_temp.check((SELECT ("PARENTID", "OBJLISTID", "PANELSCRIPTID")::text FROM fp_tree_item(320002, NULL, 0, NULL))
+                        = '(302,,)', 'a department item opens no view');
+  PERFORM pg_temp.check((SELECT "ID" FROM fp_departments_i(NULL, 'Отдел кадров', '', '')) > 5, 'a new department');
+  PERFORM pg_temp.check((SELECT count(*) FROM fp_tree_children(302) WHERE "NAME" = 'Отдел кадров') = 1,
+                        'a new department gets its item');
+  UPDATE departments SET name = 'Кадры' WHERE name = 'Отдел кадров';
+  PERFORM pg_temp.check((SELECT array_agg("NAME") FROM fp_tree_children(302) WHERE "ID" > 320005) = ARRAY['Кадры'],
+                        'a renamed department renames its item');
+  DELETE FROM departments WHERE name = 'Кадры';
+  PERFORM pg_temp.check(NOT EXISTS (SELECT 1 FROM items WHERE id > 320005 AND id < 330000),
+                        'a removed department takes its item');
 END $$;
 
 -- A second load keeps one row per report and object.
@@ -51,7 +69,24 @@ BEGIN
   PERFORM pg_temp.check((SELECT count(*) FROM report_items) = 7, 'seven report objects after a second load');
   PERFORM pg_temp.check((SELECT count(*) FROM listfld WHERE "ROOTID" IN ('фп_отчеты', 'отчет_к')) = 7,
                         'the lists'' fields once');
+  PERFORM pg_temp.check((SELECT count(*) FROM nodes WHERE parentid = 302) = (SELECT count(*) FROM departments),
+                        'one place per department after a second load');
 END $$;
 
+ROLLBACK;
+
+-- A program user who adds a department through the book's procedure gets its item as well.
+\c -reuse-previous=on 'user=petrov password=petrov'
+SET client_min_messages = warning;
+BEGIN;
+\ir check_helpers.sql
+DO $$
+DECLARE
+  new_id integer;
+BEGIN
+  SELECT "ID" INTO new_id FROM fp_departments_i(NULL, 'Отдел снабжения', '', '');
+  PERFORM pg_temp.check((SELECT "NAME" FROM fp_tree_item(320000 + new_id, NULL, 0, NULL)) = 'Отдел снабжения',
+                        'a user''s new department in the tree');
+END $$;
 ROLLBACK;
 \echo demo wizards checks passed

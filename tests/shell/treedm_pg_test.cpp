@@ -208,9 +208,14 @@ TEST_F(PgTreeModules, TreeListsAndTheObjectListFollowTheIdentifier) {
   EXPECT_EQ(obj->FieldByName("ID")->AsInteger(), dm->RootQ()->FieldByName("ID")->AsInteger());
 
   // A second tree module takes the variable; freeing the first leaves it alone. In the same root
-  // it is named apart.
+  // it is named apart. A third one freed (a wizard's own tree, gone with its view) gives the
+  // variable back to the newest still alive, not to none.
   auto* second = New<TTreeDM>(Root);
   EXPECT_EQ(second->Name(), "TreeDM_1");
+  EXPECT_EQ(TreeDM, second);
+  auto* third = New<TTreeDM>(Root);
+  EXPECT_EQ(TreeDM, third);
+  third->Free();
   EXPECT_EQ(TreeDM, second);
   dm->Free();
   EXPECT_EQ(TreeDM, second);

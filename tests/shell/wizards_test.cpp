@@ -478,6 +478,16 @@ TEST_F(Wizards, TheStartActionFollowsTheAccessListAndRestoresTheCallingWindow) {
   EXPECT_TRUE(wiz->StartAction()->Enabled());
   EXPECT_TRUE(Host->Enabled());
   EXPECT_EQ(Host->ActiveControl(), edit);
+  // An active control that can no longer take the focus (hidden meanwhile, as a login panel is
+  // put away): the run still ends without an error and the window comes back enabled.
+  testing::AnswerModal([&](TCustomForm* m) {
+    edit->SetVisible(false);
+    testing::Click(static_cast<TWizForm*>(m)->OkSpeedBtn);
+  });
+  EXPECT_NO_THROW(wiz->StartAction()->Execute());
+  EXPECT_TRUE(wiz->StartAction()->Enabled());
+  EXPECT_TRUE(Host->Enabled());
+  EXPECT_TRUE(Errors.empty());
 }
 
 TEST_F(Wizards, ARaisingStartOrEnabledCheckStillRestoresEverything) {

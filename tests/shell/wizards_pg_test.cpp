@@ -1,0 +1,269 @@
+// The demo's stored wizards on the test cluster: "Новый сотрудник" in the employees' view started
+// from the browser's tool bar and walked to the end (a PNG per step), the new employee read back
+// from a second connection; "Печать отчётов объекта" in the counterparties' view listing the
+// reports and, for the report chosen, the objects it applies to.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "controls/qordbgrids.h"
+#include "controls/qordbnodeobject.h"
+#include "controls/qordbtreeview.h"
+#include "platform/db/db.h"
+#include "platform/widgets/comctrls.h"
+#include "platform/widgets/menus.h"
+#include "shell/qorclnfr.h"
+#include "shell/qorgridfr.h"
+#include "shell/qorwizf.h"
+#include "shell/qorwizrepdm.h"
+#include "shell/qorwiztreef.h"
+#include "tests/shell/pgbrowserbase.h"
+
+namespace qor {
+namespace {
+
+class PgDemoWizards : public test::PgBrowserBase {
+ protected:
+  TClientForm* Frame() const {
+    if (!BrowForm->PageControl || BrowForm->PageControl->PageCount() == 0) return nullptr;
+    TTabSheet* page = BrowForm->PageControl->Pages(BrowForm->PageControl->PageCount() - 1);
+    return page->ControlCount() > 0 ? Cast<TClientForm>(page->Controls(0)) : nullptr;
+  }
+  static TTreeNode* Find(TDBTreeView* Tree, const std::string& Text) {
+    for (TTreeNode* n = Tree->Items()->GetFirstNode(); n; n = n->GetNext())
+      if (n->Text() == Text) return n;
+    return nullptr;
+  }
+  // "kwt" logged in and the book under "Справочники" opened: the browser frame (nil when not).
+  TClientForm* OpenBook(const std::string& Node) {
+    LogIn("kwt");
+    TClientForm* f = Frame();
+    TTreeNode* books = f ? Find(f->DBTreeView, "Справочники") : nullptr;
+    if (!books) return nullptr;
+    books->Expand(false);
+    TTreeNode* book = Find(f->DBTreeView, Node);
+    if (!book) return nullptr;
+    f->DBTreeView->SetSelected(book);
+    testing::ProcessEvents();
+    return f;
+  }
+  // The wizard of that caption the opened view holds (nil when none).
+  static TWiz* Wizard(TClientForm* Frame, const std::string& Caption) {
+    TWiz* found = nullptr;
+    std::vector<TComponent*> todo{Frame};
+    while (!todo.empty() && !found) {
+      TComponent* c = todo.back();
+      todo.pop_back();
+      if (auto* w = Cast<TWiz>(c); w && w->Caption() == Caption) found = w;
+      for (int i = 0; i < c->ComponentCount(); ++i) todo.push_back(c->Components(i));
+    }
+    return found;
+  }
+  static TToolButton* ToolButtonOf(TClientForm* Frame, TWiz* Wiz) {
+    for (int i = 0; i < Frame->ToolBar->ControlCount(); ++i)
+      if (auto* b = Cast<TToolButton>(Frame->ToolBar->Controls(i)); b && b->Action() == Wiz->StartAction()) return b;
+    return nullptr;
+  }
+  static TMenuItem* MenuItem(TMenuItem* Parent, const std::string& Caption) {
+    for (int i = 0; Parent && i < Parent->Count(); ++i)
+      if (Parent->Items(i)->Caption() == Caption) return Parent->Items(i);
+    return nullptr;
+  }
+  template <class T>
+  static T* Child(TWinControl* Parent) {
+    for (int i = 0; i < Parent->ControlCount(); ++i)
+      if (auto* c = Cast<T>(Parent->Controls(i))) return c;
+    return nullptr;
+  }
+  static TQORDBVector* Vector(TQORCustomDBGrid* Grid, const std::string& Field) {
+    for (int i = 0; i < Grid->Columns()->Count(); ++i)
+      if (Grid->Columns()->Items(i)->FieldName() == Field) return Grid->Columns()->Items(i);
+    return nullptr;
+  }
+  static std::vector<std::string> Column(TDataSet* DataSet, const std::string& Field) {
+    std::vector<std::string> out;
+    for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) out.push_back(DataSet->FieldByName(Field)->AsString());
+    return out;
+  }
+};
+
+// "Новый сотрудник" from the tool button: the person typed into the record step (the last value
+// left in its open cell editor), the department chosen in the tree step, the check step posting;
+// the list read again shows the new employee, and a second connection reads him in his department.
+TEST_F(PgDemoWizards, NewEmployeeIsWalkedFromTheToolBarAndReadBackFromASecondConnection) {
+  const std::string name = "Гончаров Илья Петрович (мастер)";
+  test::TAtEnd cleanup{[this, name] { Exec("DELETE FROM employees WHERE fullname = '" + name + "'"); }};
+  TClientForm* f = OpenBook("Сотрудники");
+  ASSERT_NE(f, nullptr);
+  auto* employees = Cast<TGridFrame>(testing::FindControl(BrowForm, "EmployeesGrid"));
+  ASSERT_NE(employees, nullptr);
+  TWiz* wiz = Wizard(f, "Новый сотрудник");
+  ASSERT_NE(wiz, nullptr) << "the view's panel holds the wizard";
+  ASSERT_EQ(wiz->FormCount(), 3);
+  EXPECT_EQ(wiz->StartAction()->Category(), "*\\Сценарии");
+  TToolButton* button = ToolButtonOf(f, wiz);
+  ASSERT_NE(button, nullptr) << "the start action is on the browser's tool bar";
+  EXPECT_NE(MenuItem(MenuItem(f->MainToolMenu->Items(), "Сценарии"), "Новый сотрудник"), nullptr);
+  TDataSet* list = employees->DBGrid->DataSource()->DataSet();
+  const int rowsBefore = list->RecordCount();
+
+  std::vector<std::string> captions;
+  bool backOnFirst = true;
+  // The person: the post set, the name typed into its cell and left there.
+  testing::AnswerModal([&](TCustomForm* m) {
+    auto* step = Cast<TWizForm>(m);
+    ASSERT_NE(step, nullptr) << testing::DescribeForm(m);
+    captions.push_back(step->Caption());
+    backOnFirst = step->WizBackAction->Enabled();
+    auto* grid = Cast<TQORDBRecGrid>(testing::FindControl(step, "PersonGrid"));
+    ASSERT_NE(grid, nullptr);
+    TDataSet* ds = grid->DataSource()->DataSet();
+    EXPECT_EQ(ds->State(), dsInsert) << "the start step appended the record";
+    ds->FieldByName("POST")->SetAsString("Кладовщик");
+    TQORDBVector* v = Vector(grid, "FULLNAME");
+    ASSERT_NE(v, nullptr);
+    grid->SetFocus();
+    grid->SelectVector(v->Index());
+    testing::PressKey(grid, VK_F2);
+    ASSERT_NE(grid->InplaceEditor(), nullptr);
+    testing::TypeText(grid->InplaceEditor(), name);
+    testing::ProcessEvents();
+    test::Grab(step, "wizard-employee-1-person.png");
+    testing::Click(step->OkSpeedBtn);
+    EXPECT_EQ(ds->FieldByName("FULLNAME")->AsString(), name) << "the open cell reached its field";
+  });
+  // The department: "Отдел продаж" under "Подразделения" in the step's own tree.
+  testing::AnswerModal([&](TCustomForm* m) {
+    auto* step = Cast<TWizTreeForm>(m);
+    ASSERT_NE(step, nullptr) << testing::DescribeForm(m);
+    captions.push_back(step->Caption());
+    TTreeNode* top = step->DBTreeView->Items()->GetFirstNode();
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->Text(), "Подразделения");
+    top->Expand(false);
+    testing::ProcessEvents();
+    TTreeNode* sales = Find(step->DBTreeView, "Отдел продаж");
+    ASSERT_NE(sales, nullptr);
+    step->DBTreeView->SetSelected(sales);
+    testing::ProcessEvents();
+    test::Grab(step, "wizard-employee-2-department.png");
+    testing::Click(step->OkSpeedBtn);
+  });
+  // The check: the department reached the record through the native steps; Next posts.
+  std::string deptShown;
+  testing::AnswerModal([&](TCustomForm* m) {
+    auto* step = Cast<TWizForm>(m);
+    ASSERT_NE(step, nullptr) << testing::DescribeForm(m);
+    captions.push_back(step->Caption());
+    auto* grid = Cast<TQORDBRecGrid>(testing::FindControl(step, "CheckGrid"));
+    ASSERT_NE(grid, nullptr);
+    TDataSet* ds = grid->DataSource()->DataSet();
+    EXPECT_EQ(ds->FieldByName("DEPTID")->AsInteger(), 3);
+    deptShown = ds->FieldByName("DEPTNAME")->AsString();
+    test::Grab(step, "wizard-employee-3-check.png");
+    testing::Click(step->OkSpeedBtn);
+  });
+  testing::Click(button);
+  testing::ProcessEvents();
+  test::Grab(BrowForm, "wizard-employee-4-list.png");
+
+  EXPECT_EQ(captions, (std::vector<std::string>{"Новый сотрудник - Сотрудник", "Новый сотрудник - Подразделение",
+                                                "Новый сотрудник - Проверка"}));
+  EXPECT_FALSE(backOnFirst) << "no Back on the first step";
+  EXPECT_EQ(deptShown, "Отдел продаж");
+  EXPECT_EQ(list->State(), dsBrowse);
+  EXPECT_EQ(list->RecordCount(), rowsBefore + 1) << "the final step read the list again";
+  EXPECT_TRUE(list->Locate("FULLNAME", Variant(name), {}));
+  EXPECT_TRUE(wiz->StartAction()->Enabled());
+  EXPECT_EQ(Read("SELECT d.name || '|' || e.post FROM employees e JOIN departments d ON d.id = e.deptid "
+                 "WHERE e.fullname = '" + name + "'"),
+            "Отдел продаж|Кладовщик");
+}
+
+// Escape in the record step's grid asks and No keeps the step; Cancel on the department step drops
+// the appended record: nothing reaches the server, and the list is read again as it was.
+TEST_F(PgDemoWizards, NewEmployeeCancelledLeavesNothingBehind) {
+  TClientForm* f = OpenBook("Сотрудники");
+  ASSERT_NE(f, nullptr);
+  TWiz* wiz = Wizard(f, "Новый сотрудник");
+  ASSERT_NE(wiz, nullptr);
+  auto* employees = Cast<TGridFrame>(testing::FindControl(BrowForm, "EmployeesGrid"));
+  ASSERT_NE(employees, nullptr);
+  TDataSet* list = employees->DBGrid->DataSource()->DataSet();
+  const int rowsBefore = list->RecordCount();
+  const std::string before = Read("SELECT count(*) FROM employees");
+  // Escape in the record grid the stored text placed asks as Cancel does; No keeps the step. (The
+  // answers queued here come before the department step's: the question shows first.)
+  std::string escapeQuestion, question;
+  testing::AnswerModal([&](TCustomForm* m) {
+    auto* grid = Cast<TQORDBRecGrid>(testing::FindControl(m, "PersonGrid"));
+    ASSERT_NE(grid, nullptr);
+    grid->DataSource()->DataSet()->FieldByName("FULLNAME")->SetAsString("Отменённый Сотрудник");
+    grid->SetFocus();
+    testing::AnswerModal([&escapeQuestion](TCustomForm* box) {
+      escapeQuestion = testing::DescribeForm(box);
+      box->SetModalResult(mrNo);
+    });
+    testing::PressKey(grid, VK_ESCAPE);
+    EXPECT_EQ(m->ModalResult(), mrNone);
+    EXPECT_EQ(grid->DataSource()->DataSet()->State(), dsInsert);
+    // Cancel on the department step, its question answered Yes.
+    testing::AnswerModal([&question](TCustomForm* next) {
+      auto* step = Cast<TWizTreeForm>(next);
+      ASSERT_NE(step, nullptr) << testing::DescribeForm(next);
+      testing::AnswerModal([&question](TCustomForm* box) {
+        question = testing::DescribeForm(box);
+        box->SetModalResult(mrYes);
+      });
+      testing::Click(step->CancelSpeedBtn);
+    });
+    testing::Click(static_cast<TWizForm*>(m)->OkSpeedBtn);
+  });
+  wiz->StartAction()->Execute();
+  testing::ProcessEvents();
+  EXPECT_NE(escapeQuestion.find("Закрыть окно?"), std::string::npos) << escapeQuestion;
+  EXPECT_NE(question.find("Закрыть окно?"), std::string::npos) << question;
+  EXPECT_EQ(list->State(), dsBrowse);
+  EXPECT_EQ(list->RecordCount(), rowsBefore);
+  EXPECT_EQ(Read("SELECT count(*) FROM employees"), before);
+}
+
+// "Печать отчётов объекта" in the counterparties' view: filed under "Печать" (a menu item, no
+// tool button); its first step lists every report, its second the objects of the report chosen.
+// No native step sets the module's Tag from the chosen row: the test sets it, as a script will.
+TEST_F(PgDemoWizards, ObjectReportsListTheReportsAndTheObjectsOfTheOneChosen) {
+  TClientForm* f = OpenBook("Контрагенты");
+  ASSERT_NE(f, nullptr);
+  TWiz* wiz = Wizard(f, "Печать отчётов объекта");
+  ASSERT_NE(wiz, nullptr);
+  EXPECT_EQ(wiz->StartAction()->Category(), "0\\Печать");
+  EXPECT_EQ(ToolButtonOf(f, wiz), nullptr);
+  EXPECT_NE(MenuItem(MenuItem(f->MainToolMenu->Items(), "Печать"), "Печать отчётов объекта"), nullptr);
+  auto* module = Cast<TWizReportDM>(wiz->FindComponent("ReportsDM") ? wiz->FindComponent("ReportsDM")
+                                                                    : wiz->Owner()->FindComponent("ReportsDM"));
+  ASSERT_NE(module, nullptr);
+  std::vector<std::string> reports, objects;
+  testing::AnswerModal([&](TCustomForm* m) {
+    ASSERT_NE(Cast<TWizReportForm>(m), nullptr) << testing::DescribeForm(m);
+    reports = Column(module->RepTable(), "NAME");
+    ASSERT_TRUE(module->RepTable()->Locate("NAME", Variant("Карточка контрагента"), {}));
+    module->SetTag(module->RepTable()->FieldByName("ID")->AsInteger());
+    test::Grab(m, "wizard-reports-1-report.png");
+    testing::Click(static_cast<TWizForm*>(m)->OkSpeedBtn);
+  });
+  testing::AnswerModal([&](TCustomForm* m) {
+    objects = Column(module->ObjTable(), "NAME");
+    test::Grab(m, "wizard-reports-2-objects.png");
+    testing::Click(static_cast<TWizForm*>(m)->OkSpeedBtn);
+  });
+  wiz->StartAction()->Execute();
+  testing::ProcessEvents();
+  EXPECT_EQ(reports, (std::vector<std::string>{"Реестр входящих документов за период", "Карточка контрагента",
+                                               "Список сотрудников по подразделениям", "Реестр заказов за период"}));
+  EXPECT_EQ(objects, (std::vector<std::string>{"Контрагенты", "Контрагенты (ярлык)"}));
+}
+
+}  // namespace
+}  // namespace qor
