@@ -19,43 +19,13 @@
 #include "platform/widgets/treeview.h"
 #include "shell/qordesignf.h"
 #include "shell/qormdm.h"
+#include "tests/shell/inspectorwalk.h"
 #include "tests/shell/pgbrowserbase.h"
 
 namespace qor::test {
 namespace {
 
 class PgInspector : public PgBrowserBase {};
-
-int RowOf(TStringGrid* Grid, const std::string& Name) {
-  for (int r = 1; r < Grid->RowCount(); ++r)
-    if (Grid->Cells(0, r) == Name) return r;
-  return -1;
-}
-// The value a row shows; "-" without the row.
-std::string Cell(TStringGrid* Grid, const std::string& Name) {
-  const int r = RowOf(Grid, Name);
-  return r > 0 ? Grid->Cells(1, r) : "-";
-}
-
-// Opens and chooses every node under Start (Start included), calling Seen with each text shown.
-void WalkSubtree(TQORSysDesignerForm* F, TTreeNode* Start,
-                 const std::function<void(const std::string& Where, const std::string& Text)>& Seen) {
-  for (TTreeNode* n = Start; n && (n == Start || n->HasAsParent(Start)); n = n->GetNext()) {
-    const std::string node = n->Text();
-    Seen("node", node);
-    if (!n->Expanded() && n->HasChildren()) n->Expand(false);
-    F->QORAppTreeView->SetSelected(n);
-    Seen("path of " + node, F->QORAppPath->Caption());
-    for (TStringGrid* g : {F->PropGrid, F->MethodGrid, F->UnknownGrid})
-      for (int r = 0; r < g->RowCount(); ++r)
-        for (int c = 0; c < 2; ++c) Seen(node + " / " + g->Cells(0, r), g->Cells(c, r));
-    for (int r = 1; r < F->PropGrid->RowCount(); ++r) {
-      std::string e;
-      F->PropGridGetEditText(F->PropGrid, 1, r, e);
-      Seen(node + " / edit " + F->PropGrid->Cells(0, r), e);
-    }
-  }
-}
 
 TEST_F(PgInspector, NoPasswordDownToTheConnectionsAndTheClustersAliases) {
   LogIn("kwt");
@@ -80,7 +50,7 @@ TEST_F(PgInspector, NoPasswordDownToTheConnectionsAndTheClustersAliases) {
       if (f->NodeObject(n) == GetAliasList(nullptr)) list = n;
     ASSERT_NE(list, nullptr);
     for (TTreeNode* n = list->GetFirstChild(); n; n = n->GetNextSibling()) aliases.push_back(n->Text());
-    WalkSubtree(f, list, seen);
+    WalkInspector(f, list, seen);
     // The main window (its login panel's password box among its controls) and the script
     // application with its roots.
     TTreeNode* main = nullptr;
@@ -88,8 +58,8 @@ TEST_F(PgInspector, NoPasswordDownToTheConnectionsAndTheClustersAliases) {
     for (TTreeNode* n = app->GetFirstChild(); n; n = n->GetNextSibling())
       if (f->NodeObject(n) == BrowForm) main = n;
     ASSERT_NE(main, nullptr);
-    WalkSubtree(f, main, seen);
-    WalkSubtree(f, app->GetNextSibling(), seen);
+    WalkInspector(f, main, seen);
+    WalkInspector(f, app->GetNextSibling(), seen);
     // The password box.
     for (TTreeNode* n = main; n; n = n->GetNext())
       if (f->NodeObject(n) == BrowForm->PasswordEdit) {
@@ -114,14 +84,14 @@ TEST_F(PgInspector, NoPasswordDownToTheConnectionsAndTheClustersAliases) {
         testing::AnswerModal([&](TCustomForm* Props) {
           auto* h = Cast<TQORSysDesignerForm>(Props);
           ASSERT_NE(h, nullptr);
-          WalkSubtree(h, h->QORAppTreeView->Items()->GetFirstNode(), seen);
+          WalkInspector(h, h->QORAppTreeView->Items()->GetFirstNode(), seen);
           h->Close();
         });
         ASSERT_GT(RowOf(g->UnknownGrid, "Properties"), 0);
         g->UnknownGrid->SetRow(RowOf(g->UnknownGrid, "Properties"));
         testing::PressKey(g->UnknownGrid, VK_RETURN);
         testing::ProcessEvents();
-        WalkSubtree(g, g->QORAppTreeView->Items()->GetFirstNode(), seen);
+        WalkInspector(g, g->QORAppTreeView->Items()->GetFirstNode(), seen);
         g->Close();
       });
       f->UnknownGrid->SetRow(row);

@@ -31,6 +31,7 @@
 #include "shell/qorrootf.h"
 #include "shell/qorshellinit.h"
 #include "shell/qorsysdesignf.h"
+#include "tests/shell/inspectorwalk.h"
 
 namespace qor {
 namespace {
@@ -85,11 +86,8 @@ void DefineThing() {
       .Prop("ConnText", &TInspectedThing::ConnText, &TInspectedThing::SetConnText);
 }
 
-int RowOf(TStringGrid* Grid, const std::string& Name) {
-  for (int r = 1; r < Grid->RowCount(); ++r)
-    if (Grid->Cells(0, r) == Name) return r;
-  return -1;
-}
+using test::RowOf;
+using test::WalkInspector;
 
 // Selects the node of Obj, opening the tree level by level on the way as a user would.
 TTreeNode* SelectObject(TQORSysDesignerForm* F, TObject* Obj) {
@@ -128,28 +126,6 @@ TQORSysDesignerForm* OpenInspector() {
   for (int i = 0; i < Application->ComponentCount(); ++i)
     if (auto* f = Cast<TQORSysDesignerForm>(Application->Components(i))) return f;
   return nullptr;
-}
-
-// Every text the inspector shows while each node is opened and chosen in turn: node texts, the
-// path, every cell and the editor's starting text of every editable row.
-void WalkTexts(TQORSysDesignerForm* F, const std::function<void(const std::string& Where, const std::string& Text)>& Seen,
-               int Limit = 100000) {
-  int visited = 0;
-  for (TTreeNode* n = F->QORAppTreeView->Items()->GetFirstNode(); n && visited < Limit; n = n->GetNext(), ++visited) {
-    const std::string node = n->Text();
-    Seen("node", node);
-    if (!n->Expanded() && n->HasChildren()) n->Expand(false);
-    F->QORAppTreeView->SetSelected(n);
-    Seen("path of " + node, F->QORAppPath->Caption());
-    for (TStringGrid* g : {F->PropGrid, F->MethodGrid, F->UnknownGrid})
-      for (int r = 0; r < g->RowCount(); ++r)
-        for (int c = 0; c < 2; ++c) Seen(node + " / " + g->Cells(0, r), g->Cells(c, r));
-    for (int r = 1; r < F->PropGrid->RowCount(); ++r) {
-      std::string e;
-      F->PropGridGetEditText(F->PropGrid, 1, r, e);
-      Seen(node + " / edit " + F->PropGrid->Cells(0, r), e);
-    }
-  }
 }
 
 class Inspector : public ::testing::Test {
@@ -416,7 +392,7 @@ TEST_F(Inspector, NoPasswordInAnyTextAndAFreedWindowLeavesTheOpenInspector) {
   EXPECT_NE(f->WindowState(), wsMaximized);
   std::vector<std::string> leaks;
   int texts = 0;
-  WalkTexts(f, [&](const std::string& Where, const std::string& Text) {
+  WalkInspector(f, nullptr, [&](const std::string& Where, const std::string& Text) {
     ++texts;
     if (Text.find("Zq7") != std::string::npos) leaks.push_back(Where + ": " + Text);
   });
@@ -433,7 +409,7 @@ TEST_F(Inspector, NoPasswordInAnyTextAndAFreedWindowLeavesTheOpenInspector) {
     auto* g = Cast<TQORSysDesignerForm>(Inner);
     ASSERT_NE(g, nullptr);
     inner.push_back(g->Caption());
-    WalkTexts(g, [&](const std::string& Where, const std::string& Text) {
+    WalkInspector(g, nullptr, [&](const std::string& Where, const std::string& Text) {
       if (Text.find("Zq7") != std::string::npos) leaks.push_back("nested " + Where + ": " + Text);
     });
     g->QORAppTreeView->SetSelected(g->QORAppTreeView->Items()->GetFirstNode());

@@ -68,10 +68,12 @@ std::vector<TForm*> MakeForms(int Count) {
   return forms;
 }
 
-void BM_InspectorOpensOnTheShell(benchmark::State& state) {
-  std::vector<TForm*> forms = MakeForms(5);
+// The program's inspector made and shown on Target (nil: the standard roots), up to its first
+// paint; freed outside the timing.
+void TimeOpening(benchmark::State& state, TObject* Target) {
   for (auto _ : state) {
     auto* f = New<TQORDesignerForm>(Application);
+    if (Target) f->SetTarget(Target);
     f->Show();
     f->Repaint();
     state.PauseTiming();
@@ -79,22 +81,19 @@ void BM_InspectorOpensOnTheShell(benchmark::State& state) {
     testing::ProcessEvents();
     state.ResumeTiming();
   }
+}
+
+void BM_InspectorOpensOnTheShell(benchmark::State& state) {
+  std::vector<TForm*> forms = MakeForms(5);
+  TimeOpening(state, nullptr);
   for (TForm* form : forms) form->Free();
 }
 BENCHMARK(BM_InspectorOpensOnTheShell)->Unit(benchmark::kMillisecond);
 
+// The same on one such form as the root: its 100 panels, each with its labels a level ahead.
 void BM_InspectorOpensTheBigForm(benchmark::State& state) {
   std::vector<TForm*> forms = MakeForms(1);
-  for (auto _ : state) {
-    auto* f = New<TQORDesignerForm>(Application);
-    f->SetTarget(forms[0]);
-    f->Show();
-    f->Repaint();
-    state.PauseTiming();
-    f->Free();
-    testing::ProcessEvents();
-    state.ResumeTiming();
-  }
+  TimeOpening(state, forms[0]);
   forms[0]->Free();
 }
 BENCHMARK(BM_InspectorOpensTheBigForm)->Unit(benchmark::kMillisecond);
