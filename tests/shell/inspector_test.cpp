@@ -461,5 +461,18 @@ TEST_F(Inspector, ShiftF11LeavesAnInspectorOpenUntilItIsClosed) {
   EXPECT_FALSE(alive.Get());
 }
 
+// An inspector left open, its tree opened, when the program ends: the windows it shows go
+// before or after it, and nothing it holds is touched once freed.
+TEST_F(Inspector, AnInspectorLeftOpenWhenTheProgramEnds) {
+  testing::PressKey(BrowForm, VK_F11, TShiftState{ssShift});
+  testing::ProcessEvents();
+  TQORSysDesignerForm* f = OpenInspector();
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(SelectObject(f, BrowForm->PasswordEdit), nullptr);
+  ShowInspector(nullptr, "Всё");
+  testing::ProcessEvents();
+  EXPECT_TRUE(Boxes.empty());
+}
+
 }  // namespace
 }  // namespace qor
