@@ -3,7 +3,8 @@
 # grabbed as a window of its own: kwt logs in and opens "Справочники" / "Контрагенты"; F4 on a
 # name opens "Поиск" with the name prefilled, the conditions are cleared, "ООО*" typed for the name
 # and applied with Enter (the list shows the matching counterparties), and F4 again clears them;
-# Ctrl+Shift+C opens the calculator, where "2*(3+4)" is evaluated; Ctrl+Shift+D the calendar.
+# Ctrl+Shift+C opens the calculator, where "2*(3+4)" is evaluated; Ctrl+Shift+D the calendar;
+# Ctrl+F11 the inspector on the main window, its first node chosen, closed by its close box.
 #   scripts/walk-dialogs.sh [OUTDIR]      (default: build/walk-dialogs)
 # The demo database is the walk's own (QOR_DEMO_DB_DIR, default OUTDIR/demo-db, kept between walks).
 set -euo pipefail
@@ -69,6 +70,21 @@ if [ -n "$cal" ]; then
   xdotool windowactivate --sync "$cal" key Escape
 else
   echo "walk-dialogs: Ctrl+Shift+D opened no calendar" >&2
+  status=1
+fi
+
+# Ctrl+F11: the inspector on the main window, maximised; the window's node chosen shows its
+# properties.
+xdotool windowactivate --sync "$win" key ctrl+F11
+insp=$(window "^Дизайнер$")
+if [ -n "$insp" ]; then
+  xdotool windowactivate --sync "$insp" key Home
+  sleep 0.5
+  shot_window inspector "$insp"
+  xdotool windowactivate --sync "$insp" key alt+F4
+  sleep 0.5
+else
+  echo "walk-dialogs: Ctrl+F11 opened no inspector" >&2
   status=1
 fi
 

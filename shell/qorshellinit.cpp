@@ -20,6 +20,7 @@
 #include "shell/qorcompdm.h"
 #include "shell/qordatef.h"
 #include "shell/qordbgbfr.h"
+#include "shell/qordesignf.h"
 #include "shell/qordm.h"
 #include "shell/qorgbfr.h"
 #include "shell/qorgridfr.h"
@@ -42,6 +43,7 @@
 #include "shell/qorsearchselectf.h"
 #include "shell/qorselectf.h"
 #include "shell/qorstatf.h"
+#include "shell/qorsysdesignf.h"
 #include "shell/qortabfr.h"
 #include "shell/qortoolfr.h"
 #include "shell/qortreedm.h"
@@ -122,6 +124,9 @@ void InitShellUnits() {
   Run("qorcardfr", InitQorCardFrUnit);
   Run("qorregcardfr", InitQorRegCardFrUnit);
   Run("qorwizrepdm", InitQorWizRepDMUnit);
+  // The inspector last: each of its two units fills the designer slot in turn.
+  Run("qorsysdesignf", InitQorSysDesignFUnit);
+  Run("qordesignf", InitQorDesignFUnit);
   Started = true;
 }
 

@@ -1,0 +1,3 @@
+inherited QORDesignerForm: TQORDesignerForm
+  Caption = 'Дизайнер'
+end
