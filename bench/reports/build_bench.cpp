@@ -16,8 +16,8 @@
 #include <fstream>
 #include <string>
 
+#include "bench/reports/build_measure.h"
 #include "bench/reports/generating_dataset.h"
-#include "bench/reports/peak_memory.h"
 #include "core/qorcls.h"
 #include "reports/language/qordalvo_init.h"
 #include "reports/language/qordalvo_main.h"
@@ -28,26 +28,11 @@
 namespace qor::bench {
 namespace {
 
-// Hands every pass to the real builder and keeps the run form's pass timers, which go with
-// the form when the run ends.
-struct TTimedBuilder : TReportBuilder {
-  std::uint64_t Prepare = 0, Preview = 0, Build = 0;
-  void PrepareReport(TRF* rf, TReportPart* part) override { DalvoBuilder()->PrepareReport(rf, part); }
-  void RunPreviewPass(TRF* rf, TReportPart* part) override { DalvoBuilder()->RunPreviewPass(rf, part); }
-  void BuildPart(TRF* rf, TReportPart* part, bool readFirst) override {
-    DalvoBuilder()->BuildPart(rf, part, readFirst);
-    Prepare = rf->PrepareTicks;
-    Preview = rf->PreviewTicks;
-    Build = rf->BuildPassTicks;
-  }
-};
-
 void ReportBuild(benchmark::State& state, const std::string& format, const std::string& ext) {
   InitReportUnits();
   DefineGeneratingClasses();
   const std::int64_t records = state.range(0);
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "qor-build-bench";
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path dir = BuildBenchDir();
   const std::string out = (dir / ("report." + ext)).string();
   const DStr script = ToDStr(
       "-RepFormat " + format + " -File " + out + " -RepQ \"" + std::to_string(records) +
@@ -56,38 +41,8 @@ void ReportBuild(benchmark::State& state, const std::string& format, const std::
   IPtr<IrDataSets> savedFactory = RootEnv->DataSets;
   RootEnv->DataSets = nullptr;
   RootEnv->SetDataSets(New<TGeneratingFactory>());
-  TTimedBuilder timed;
-  SetReportBuilder(&timed);
-  std::int64_t bytes = 0, peak = 0, base = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::filesystem::remove(out);
-    if (!ResetPeakResident()) state.SkipWithError("cannot reset the peak resident set");
-    base = StatusBytes("VmRSS:");
-    state.ResumeTiming();
-    TReports* reports = nullptr;
-    const bool ok = RunDalvoScriptText(script, reports, {});
-    state.PauseTiming();
-    peak = StatusBytes("VmHWM:");
-    if (reports) reports->Free();
-    if (!ok) state.SkipWithError("the report did not build");
-    bytes = static_cast<std::int64_t>(std::filesystem::file_size(out));
-    state.ResumeTiming();
-  }
-  SetReportBuilder(DalvoBuilder());
+  MeasureBuild(state, script, out, records);
   RootEnv->DataSets = savedFactory;
-  state.counters["records_per_s"] =
-      benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["output_bytes"] = static_cast<double>(bytes);
-  state.counters["peak_rss_bytes"] = static_cast<double>(peak);
-  state.counters["rss_before_bytes"] = static_cast<double>(base);
-  state.counters["peak_per_output"] = bytes ? static_cast<double>(peak) / static_cast<double>(bytes) : 0;
-  state.counters["prepare_ms"] = static_cast<double>(timed.Prepare);
-  state.counters["preview_ms"] = static_cast<double>(timed.Preview);
-  state.counters["build_ms"] = static_cast<double>(timed.Build);
-  // QOR_BENCH_REPORT names a file to keep the built report in (to compare two builds' output).
-  if (const char* keep = std::getenv("QOR_BENCH_REPORT"); keep && *keep && std::filesystem::exists(out))
-    std::filesystem::copy_file(out, keep, std::filesystem::copy_options::overwrite_existing);
   std::filesystem::remove_all(dir);
 }
 void BM_ReportBuild_text(benchmark::State& state) { ReportBuild(state, "Text", "txt"); }

@@ -191,6 +191,9 @@ bool ReadFileToStr(std::string& s, std::string_view fileName) {
   struct stat st;
   if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;  // pipes and devices never end
   std::string content;
+  // Room for the whole file at once: growing by doubling would copy it and, at the last step, hold
+  // it nearly twice. The size is only a hint; a file that grows meanwhile is read to its end.
+  if (st.st_size > 0) content.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd.fd, buf, sizeof buf);

@@ -1,5 +1,7 @@
 #include "reports/model/qordalvo_data.h"
 
+#include <algorithm>
+
 #include "core/qorsys.h"
 #include "platform/classes/classbuilder.h"
 #include "platform/db/fieldtype.h"
@@ -80,9 +82,29 @@ Variant TDalvoRecord::GetValue(int index) const {
 TDalvoRecord* TDalvoRecords::Add() {
   TDalvoRecord r;
   r.Count = FFields ? FFields->Count() : 0;
-  r.Values = std::make_unique<Variant[]>(std::size_t(r.Count));
-  FRecords.push_back(std::move(r));
+  const auto n = static_cast<std::size_t>(r.Count);
+  if (n > 0) {
+    if (FBlocks.empty() || FUsed + n > FBlockSize) {
+      constexpr std::size_t BlockSlots = 4096;
+      FBlockSize = std::max(n, BlockSlots);
+      FBlocks.push_back(std::make_unique<Variant[]>(FBlockSize));
+      FUsed = 0;
+    }
+    r.Values = FBlocks.back().get() + FUsed;
+    FUsed += n;
+  }
+  FRecords.push_back(r);
   return &FRecords.back();
+}
+
+void TDalvoRecords::DeleteLast() {
+  if (FRecords.empty()) return;
+  const TDalvoRecord& r = FRecords.back();
+  // Its slots are Unassigned again; the last record's are taken by the next one.
+  for (int i = 0; i < r.Count; ++i) r.Values[i].Clear();
+  const auto n = static_cast<std::size_t>(r.Count);
+  if (n > 0 && !FBlocks.empty() && FUsed >= n && r.Values == FBlocks.back().get() + (FUsed - n)) FUsed -= n;
+  FRecords.pop_back();
 }
 
 // ---- navigation by kind

@@ -89,9 +89,9 @@ class TDalvoFields : public TCollection {
   int IndexOfNameExact(DView name) const;
 };
 
-// One record of a handle source: its values in one allocation, one slot per field.
+// One record of a handle source: one slot per field, in its records' storage.
 struct TDalvoRecord {
-  std::unique_ptr<Variant[]> Values;
+  Variant* Values = nullptr;
   int Count = 0;
   // A copy of the value at the index; Null outside the record.
   Variant GetValue(int index) const;
@@ -100,17 +100,25 @@ struct TDalvoRecord {
 class TDalvoRecords {
  public:
   explicit TDalvoRecords(TDalvoFields* fields) : FFields(fields) {}
+  TDalvoRecords(const TDalvoRecords&) = delete;
+  TDalvoRecords& operator=(const TDalvoRecords&) = delete;
   TDalvoRecord* Add();  // sized to the current field count, all Unassigned
   TDalvoRecord* GetItem(int i) { return i >= 0 && i < Count() ? &FRecords[std::size_t(i)] : nullptr; }
   int Count() const { return static_cast<int>(FRecords.size()); }
-  void Clear() { FRecords.clear(); }
-  void DeleteLast() {
-    if (!FRecords.empty()) FRecords.pop_back();
+  void Clear() {
+    FRecords.clear();
+    FBlocks.clear();
+    FBlockSize = FUsed = 0;
   }
+  void DeleteLast();
 
  private:
   TDalvoFields* FFields;
   std::deque<TDalvoRecord> FRecords;  // a deque: records stay where they are while more come
+  // The values of every record, taken in turn from blocks that never move: a data file or a
+  // query of a million records makes a few hundred allocations for them, not a million.
+  std::vector<std::unique_ptr<Variant[]>> FBlocks;
+  std::size_t FBlockSize = 0, FUsed = 0;  // the last block's slots and those taken
 };
 
 // The record cache of OPEN with CASH: every field CASH names is cached (a growable list).

@@ -664,15 +664,29 @@ bool TRulesReadData::ReadRecords() {
   }
   bool first = true;
   // A cell, or a record by order, that takes no byte would be read at the same place for ever: a
-  // format that matches nothing there is a wrong format.
-  int cellStart = Pos, recordStart = Pos;
-  while ((first || !Stop) && ReadCell()) {
+  // format that matches nothing there is a wrong format. By order a cell may take no byte, but the
+  // same field's cell read twice before the reading gets further (a NAME sends the order back)
+  // repeats for ever too.
+  int recordStart = Pos, reached = Pos, moves = 0;
+  std::vector<int> readAtMove(static_cast<std::size_t>(FieldCount()), -1);
+  while (first || !Stop) {
+    const int cellField = CurField;
+    if (!ReadCell()) break;
     first = false;
-    if (!ByOrder && Pos <= cellStart) {
+    if (Pos > reached) {
+      reached = Pos;
+      ++moves;
+    } else if (!ByOrder) {
       ErrType = etBadFormat;
       return false;
+    } else {
+      int& seen = readAtMove[static_cast<std::size_t>(cellField)];
+      if (seen == moves) {
+        ErrType = etBadFormat;
+        return false;
+      }
+      seen = moves;
     }
-    cellStart = Pos;
     if (ByOrder) {
       if (CurField >= FieldCount()) {
         if (Pos <= recordStart) {

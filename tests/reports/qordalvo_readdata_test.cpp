@@ -243,6 +243,8 @@ TEST(DataFileRead, CutAndMalformedFiles) {
       {"ANullFormatThatTakesNoByte", "N=1;N=2;", "N I",
        "FileFormat DATA Cells Relation ByName NullFormat * WHITESPACE Format * \"NAME+'='+VALUE+';'\"",
        "Задан неверный формат ячейки", ""},
+      {"ANameByOrderThatTakesNoByte", "a=1;b=2;", "A S,B S", "FileFormat DATA Cells Format * \"WHITESPACE+NAME+'\"",
+       "Задан неверный формат ячейки", ""},
       {"AnEmptyFileReadsNothing", "", "N I", "FileFormat DATA Cells Format * \"VALUE+';'\"", "", ""},
       {"NoFileFormatReadsNothing", "1;2;", "N I", "Cells Format * \"VALUE+';'\"", "", ""},
   };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "platform/sql/zdataset.h"
 #include "reports/language/qordalvo_runtime.h"
 #include "reports/model/qordalvo_data.h"
+#include "reports/model/qordalvo_records.h"
 #include "tests/data/demosetup.h"
 #include "tests/reports/dalvo_fixtures.h"
 #include "tests/sql/pgenv.h"
@@ -56,9 +58,10 @@ class PgReportKeys : public ::testing::Test {
       Free(Check);
     }
   }
-  std::string Read(const std::string& sql) {
+  // The rows of a statement, on the owner's connection unless another is given.
+  std::string Read(const std::string& sql, TZConnection* on = nullptr) {
     TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
-    q->SetConnection(Check);
+    q->SetConnection(on ? on : Check);
     q->SQL()->SetText(sql);
     q->Open();
     std::string out;
@@ -142,6 +145,76 @@ TEST_F(PgReportKeys, ALinkedQueryIsOpenedAgainForEveryRecord) {
   q->Open();
   EXPECT_GE(q->Fields()->Fields(0)->AsInteger(), 3);
   Conn->ExecuteDirect("DROP SEQUENCE rep_opens");
+}
+
+// REPQ over the demo's select procedures, as the user's role reads them: every row reaches the
+// report, the numeric amounts summing to the server's cents; the 100,000 generated rows too.
+TEST_F(PgReportKeys, RepQOverTheDemosSelectProcedures) {
+  struct TCase {
+    const char* Name;
+    const char* Sql;        // the report's
+    const char* ServerSql;  // the same rows counted and summed in cents by the server
+    const char* DateField;
+  };
+  const TCase cases[] = {
+      {"fp_orders", "SELECT * FROM fp_orders(NULL, NULL, NULL)",
+       "SELECT count(*) || '|' || round(sum(\"AMOUNT\") * 100) FROM fp_orders(NULL, NULL, NULL)", "ORDERDATE"},
+      {"fp_bigrows", "SELECT * FROM fp_bigrows(NULL, NULL)",
+       "SELECT count(*) || '|' || round(sum(\"AMOUNT\") * 100) FROM fp_bigrows(NULL, NULL)", "ADATE"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRunFixture f;
+    f.Run(std::string("-RepQ \"") + c.Sql + "\"");
+    ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+    TDalvoData* a = f.RF->CurPart->Datas->GetItem(0);
+    ASSERT_NE(a, nullptr);
+    TDalvoField* amount = a->FieldByName("AMOUNT");
+    ASSERT_NE(amount, nullptr);
+    EXPECT_EQ(FieldTypeKind(a->FieldByName("ID")->DataType), ftInteger);
+    EXPECT_EQ(FieldTypeKind(amount->DataType), ftFloat);
+    EXPECT_EQ(FieldTypeKind(a->FieldByName(c.DateField)->DataType), ftDateTime);
+    std::int64_t rows = 0, cents = 0;
+    for (a->First(); !a->Eof(); a->Next()) {
+      ++rows;
+      cents += std::llround(amount->AsVariant().AsDouble() * 100);
+    }
+    EXPECT_EQ(std::to_string(rows) + "|" + std::to_string(cents) + "\n", Read(c.ServerSql, Conn));
+  }
+}
+
+// A second query linked to the main one with REFRESHBY 1 (the first GROUPBY; level 0 is the whole
+// report) is opened again by the group walk's level re-open with the new group's values: each
+// opening reads the new client's orders from the server (the query gets its new statement after
+// it closes), one statement per opening, counted by the server (a sequence of the session).
+TEST_F(PgReportKeys, ALinkedQueryIsOpenedAgainForEveryGroup) {
+  TRunFixture f;
+  f.Run("-Exec \"CREATE TEMP SEQUENCE IF NOT EXISTS rep_group_opens\" "
+        "-RepQ \"SELECT clientid, id AS payid FROM payments WHERE clientid <= 3 ORDER BY clientid, id\" "
+        "-Link CLIENTID CLIENTID "
+        "-RepQ \"SELECT nextval('rep_group_opens') AS n, #034CLIENTID#034 AS clientid, sum(#034AMOUNT#034) AS ordered "
+        "FROM fp_orders([*A.CLIENTID], NULL, NULL) GROUP BY #034CLIENTID#034\" RefreshBy 1 "
+        "-GroupBy A.CLIENTID");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  TReportPart* part = f.RF->CurPart;
+  TDalvoData* a = part->Datas->GetItem(0);
+  TDalvoData* b = part->Datas->GetItem(1);
+  ASSERT_EQ(b->RefreshLevel, 1);
+  ResolveSourceLinks(f.RF);
+  std::string seen;
+  std::string last;
+  for (a->First(); !a->Eof(); a->Next()) {
+    const std::string client = FromDStr(a->FieldByName("CLIENTID")->AsString());
+    if (client == last) continue;
+    last = client;
+    ReopenLevelDataSources(f.RF, 1, false);
+    b->First();
+    seen += client + ":" + (b->Eof() ? std::string("-") : FromDStr(b->FieldByName("ORDERED")->AsString())) + " ";
+  }
+  EXPECT_EQ(seen, "1:" + Dec("23200.5") + " 2:120000 3:990 ");
+  // The opening of REPQ and one per group.
+  EXPECT_EQ(Read("SELECT last_value FROM rep_group_opens", Conn), "4\n");
+  Conn->ExecuteDirect("DROP SEQUENCE rep_group_opens");
 }
 
 // OPEN with CASH and ORDERED: the rates are read by "*" look-ups with text, date and number keys;
