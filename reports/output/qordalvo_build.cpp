@@ -500,12 +500,15 @@ TCellProp PrepareLegendStyle(TRF* rf, TReportPart* part, const TGroupBy* g, int 
   const TCol* last = g->LegendLast;
   TCellProp r = g->LegendProp;
   if (first) MergeCellProps(rf->RepType, nullptr, r, g->LegendProp, TotalCellStyle(first, level));
+  // What the legend's own keys leave unset, not what the first column gave: else the right border
+  // would mix the first column's width with the last one's line style.
   if (last) {
     const TCellProp& l = TotalCellStyle(last, level);
-    if (r.Borders.Widths.Right < 0) r.Borders.Widths.Right = l.Borders.Widths.Right;
-    if (r.Borders.Colors[2] == NoRepColor) r.Borders.Colors[2] = l.Borders.Colors[2];
-    if (r.Borders.Styles[2] == TLineStyle{}) r.Borders.Styles[2] = l.Borders.Styles[2];
-    if (r.Margins.Right < 0) r.Margins.Right = l.Margins.Right;
+    const TCellProp& own = g->LegendProp;
+    if (own.Borders.Widths.Right < 0) r.Borders.Widths.Right = l.Borders.Widths.Right;
+    if (own.Borders.Colors[2] == NoRepColor) r.Borders.Colors[2] = l.Borders.Colors[2];
+    if (own.Borders.Styles[2] == TLineStyle{}) r.Borders.Styles[2] = l.Borders.Styles[2];
+    if (own.Margins.Right < 0) r.Margins.Right = l.Margins.Right;
   }
   if (rf->RepType == rtRTF && !r.FontName.empty()) RTFFontNumberOf(rf->TextSizes, r.FontName);
   if (rf->RepType != rtHTML) return r;
