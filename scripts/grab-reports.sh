@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Looks at the HTML and RTF reports as a user would (not in CI): the office test program writes its
-# reports (two grouping levels, styled heads and totals, an A4 landscape page) and keeps them;
+# reports (two grouping levels, styled heads and totals, an A4 landscape page; the cell keys one by
+# one) and keeps them;
 # LibreOffice turns the HTML and the RTF report into PDF, pdftoppm the pages into PNG, and headless
 # Chromium (installed here when missing) shows the HTML report as a browser does. Pictures go to
 # grabs/ (or the folder given).
@@ -29,8 +30,8 @@ trap 'rm -rf "$kept"' EXIT
 
 pdf="$kept/grab-pdf"
 soffice -env:UserInstallation="file://$kept/grab-profile" --headless --convert-to pdf --outdir "$pdf" \
-  "$kept/out/styled_html.html" "$kept/out/styled_rtf.rtf" >/dev/null
-for name in styled_html styled_rtf; do
+  "$kept/out/styled_html.html" "$kept/out/styled_rtf.rtf" "$kept/out/keys_html.html" "$kept/out/keys_rtf.rtf" >/dev/null
+for name in styled_html styled_rtf keys_html keys_rtf; do
   pdftoppm -png -r 60 "$pdf/$name.pdf" "$out/report-$name"
 done
 chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --window-size=1280,900 \

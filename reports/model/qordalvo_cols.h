@@ -109,6 +109,9 @@ struct TColFields {
   std::int32_t VisibleNumber = 0;
   std::vector<Variant> EmptyValues;  // EMPTY: values by which a row counts as empty
   bool EmptyMatched = true;          // the current value is one of them (or there are none)
+  // The column is printed on the horizontal page being written; its cell of the current row is
+  // not written yet (the row writers clear it).
+  bool OnPage = false, Unwritten = false;
   // cell properties: per level the head (with its reference), the tail and the head total
   std::vector<TCellPropAndPointer> HeadProps;
   std::vector<TCellProp> TailProps, TotalProps;

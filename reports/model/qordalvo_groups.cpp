@@ -166,6 +166,20 @@ bool SameKeyLists(DView a, DView b) {
 
 }  // namespace
 
+bool TGroupBys::StartsNewTable(const TGroupPartState& st, int level) const {
+  if (st.NewTableLevel.empty() || level < 1 || level >= Count()) return false;
+  std::int32_t n = -1;
+  if (DTryStrToInt(st.NewTableLevel, n)) return n == level;
+  return SameKeyLists(st.NewTableLevel, GetItem(level)->KeyFields);
+}
+
+int TGroupBys::NewTableLevelIndex(const TGroupPartState& st) const {
+  for (int l = 1; l < Count(); ++l)
+    if (StartsNewTable(st, l)) return l;
+  return -1;
+}
+
+
 void TGroupBys::Prepare(TRF* rf, TGroupPartState& st, TCols* cols) {
   const bool sheets = st.Format == rtHExcel || st.Format == rtFlatODS;
   for (int l = 0; l < Count(); ++l) {
@@ -191,17 +205,11 @@ void TGroupBys::Prepare(TRF* rf, TGroupPartState& st, TCols* cols) {
   st.CurSavedTotal = st.CurSavedHead = -1;
   for (int l = 0; l < Count(); ++l)
     if (st.Hooks.BindPackVars) st.Hooks.BindPackVars(l);
-  if (!st.NewTableLevel.empty()) {
-    std::int32_t n = -1;
-    const bool isNumber = DTryStrToInt(st.NewTableLevel, n);
-    for (int l = 1; l < Count(); ++l) {
-      TGroupBy* g = GetItem(l);
-      if (isNumber ? n == l : SameKeyLists(st.NewTableLevel, g->KeyFields)) {
-        g->SaveTotals = true;
-        st.SomeLevelSavesTotals = true;
-        st.LastSaveTotalsLevel = l;
-      }
-    }
+  for (int l = 1; l < Count(); ++l) {
+    if (!StartsNewTable(st, l)) continue;
+    GetItem(l)->SaveTotals = true;
+    st.SomeLevelSavesTotals = true;
+    st.LastSaveTotalsLevel = l;
   }
   for (int l = 1; l < Count(); ++l) {
     if (l == EachRowLevel) continue;

@@ -192,6 +192,10 @@ class TGroupBys : public TCollection {
   void ApplyLevelHide(TGroupPartState& st, int fromLevel, int hideType);
   void ResolveVisibility(TGroupPartState& st);
   void FindLevelWithHeadLayer(int& level, TGroupLayer layer) const;
+  // NEWHEADBY: whether the level's groups start a new table (a level number or the level's key
+  // fields), and the first such level (-1: none).
+  bool StartsNewTable(const TGroupPartState& st, int level) const;
+  int NewTableLevelIndex(const TGroupPartState& st) const;
 
   TObject* Owner;
   std::int32_t EachRowLevel = -1;

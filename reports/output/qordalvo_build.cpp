@@ -57,6 +57,8 @@ struct TFileOut {
   // section or page start.
   DStr PageSetup;
   bool PageBreakPending = false;
+  // The group layer being written.
+  TGroupLayer CurrentLayer = glNone;
   TDocWriter& Page(std::size_t i) {
     while (Pages.size() <= i) {
       Pages.push_back(std::make_unique<TDocWriter>());
@@ -73,7 +75,7 @@ struct TPageRows {
   std::vector<TCol*> Shown;
   TAutoFree<TVirRow> Body;
   std::vector<std::unique_ptr<TVirRow>> Heads, NumCols, Totals;
-  // The full-width row a text inside the table is written in (markup).
+  // The blank-row template (markup): the full-width row a text inside the table is written in.
   std::unique_ptr<TVirRow> Line;
   DStr LineText;
   std::deque<DStr> NumTexts;     // the shown columns' numbers
@@ -95,6 +97,8 @@ struct TPartOut {
   bool SaveTotals = false, NeedsPreview = false, AutoWidth = false;
   TSaveTotals Saved;
   int BodyRows = 0;
+  // Per level, per text slot of the level: where its text goes (in the table, in a row of its own).
+  std::vector<std::array<TInTableType, 12>> TextInTable;
 };
 
 std::unique_ptr<TFileOut> gFile;
@@ -115,8 +119,8 @@ TFileOut& FileOut(TRF* rf) {
 }
 
 // A compiled text shared by the positions that hold it; nil for an empty text.
-std::shared_ptr<TFormatCommands> CompileShared(TRF* rf, DView text) {
-  TFormatCommands* list = CompileFormatString(text, rf, false, false, false, false, false);
+std::shared_ptr<TFormatCommands> CompileShared(TRF* rf, DView text, bool altEscape = false) {
+  TFormatCommands* list = CompileFormatString(text, rf, false, false, altEscape, false, false);
   if (!list) return nullptr;
   return std::shared_ptr<TFormatCommands>(list, [](TFormatCommands* l) { ReleaseFormatCommands(l); });
 }
@@ -131,15 +135,50 @@ DStr FrameText(TRF* rf, DView name) {
   return text;
 }
 
+// RTF: the lines of a level text are paragraphs (the blank ends the control word).
+DStr JoinLinesForRTF(DView text) {
+  DStr r;
+  r.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      r += "\\par ";
+    } else {
+      r += text[i];
+    }
+  }
+  return r;
+}
+
 // The head and tail texts of every level: frames by name resolved to their texts, equal texts
-// of a level compiled once.
-void CompilePartTexts(TRF* rf, TReportPart* part) {
+// of a level compiled once; RTF texts with their lines joined as paragraphs. Then where each text
+// is written: HTML and the spreadsheet formats inside the table, in a row of their own, except a
+// frame drawn as a frame (FRAMECOVER), which brings its own rows; with NEWHEADBY the texts before
+// the heads and after the tails of the levels outside the new tables stand between the tables.
+// RTF and text write them outside the table.
+void PrepareLayerTexts(TRF* rf, TReportPart* part, TPartOut& po) {
   TGroupBys* levels = part->GroupBys;
+  const bool rtf = rf->RepType == rtRTF;
   std::map<DStr, DStr> frames;
+  po.TextInTable.assign(static_cast<std::size_t>(levels->Count()), {});
+  const int newTable = levels->NewTableLevelIndex(*part->GroupState);
   for (int l = 0; l < levels->Count(); ++l) {
     TGroupBy* g = levels->GetItem(l);
     std::vector<std::pair<DStr, std::shared_ptr<TFormatCommands>>> done;
-    for (TFrmTextOrFrame& t : g->Texts) {
+    for (std::size_t k = 0; k < g->Texts.size(); ++k) {
+      TFrmTextOrFrame& t = g->Texts[k];
+      const TReportFrame* frame = t.IsFrameName && !t.Text.empty() ? rf->Frames->FindByName(t.Text) : nullptr;
+      const auto kind = static_cast<TGroupTextKind>(k / 3);
+      TInTableType& inTable = po.TextInTable[static_cast<std::size_t>(l)][k];
+      switch (rf->RepType) {
+        case rtHTML: case rtHExcel: case rtFlatODS:
+          inTable = frame && frame->Flag2 ? ittInTableNoRow : ittInTableInRow;
+          if (rf->RepType == rtHTML && inTable == ittInTableInRow && l < newTable &&
+              (kind == gtkBeforeHead || kind == gtkAfterTail))
+            inTable = ittNoTableNoRow;
+          break;
+        default: inTable = ittNoTableNoRow; break;
+      }
       if (t.Frame || t.Text.empty()) continue;
       DStr text = t.Text;
       // A frame's styles are taken in once, however many texts name it.
@@ -147,11 +186,16 @@ void CompilePartTexts(TRF* rf, TReportPart* part) {
         auto it = frames.find(text);
         if (it == frames.end()) it = frames.emplace(text, FrameText(rf, text)).first;
         text = it->second;
+      } else if (rtf) {
+        text = JoinLinesForRTF(text);
       }
-      for (const auto& [seen, frame] : done)
-        if (seen == text) t.Frame = frame;
+      // The newer frame keys escape with "^": a backslash of their text is a character.
+      const bool altEscape = frame && !frame->Flag1;
+      if (altEscape) text.insert(0, 1, '\0');  // the same text with the other escape is another
+      for (const auto& [seen, compiled] : done)
+        if (seen == text) t.Frame = compiled;
       if (!t.Frame) {
-        t.Frame = CompileShared(rf, text);
+        t.Frame = CompileShared(rf, altEscape ? DView(text).substr(1) : DView(text), altEscape);
         done.emplace_back(text, t.Frame);
       }
     }
@@ -401,11 +445,15 @@ TCellProp WithDefaultFont(TRF* rf, TCellProp p) {
 
 // A cell's style for markup: the style given, aligned by align and in the report's default font
 // where it leaves them unset.
-PCellProp* OwnProp(TRF* rf, TPageRows& pr, const TCellProp& style, THAlign align) {
+TCellProp EffectiveCellStyle(TRF* rf, const TCellProp& style, THAlign align) {
   TCellProp p = WithDefaultFont(rf, style);
   if (p.HAlign == haNoSet || p.HAlign == haNone) p.HAlign = align;
   if (p.VAlign == vaNoSet || p.VAlign == vaNone) p.VAlign = vaTop;
-  return OwnProp(pr, p);
+  return p;
+}
+
+PCellProp* OwnProp(TRF* rf, TPageRows& pr, const TCellProp& style, THAlign align) {
+  return OwnProp(pr, EffectiveCellStyle(rf, style, align));
 }
 
 const TCellProp& LevelProp(const std::vector<TCellPropAndPointer>& props, int level) {
@@ -416,26 +464,73 @@ const TCellProp& LevelProp(const std::vector<TCellProp>& props, int level) {
   return static_cast<std::size_t>(level) < props.size() ? props[static_cast<std::size_t>(level)] : DefaultCellProp;
 }
 
-// A totals cell's style: the level's TAIL style keys over the column keys' total layer.
-TCellProp TotalCellStyle(TRF* rf, const TCol* c, int level) {
-  TCellProp r;
-  MergeCellProps(rf->RepType, nullptr, r, LevelProp(c->TailProps, level), LevelProp(c->TotalProps, level));
-  return r;
+// A totals cell's style: the level's TAIL style keys over the column keys' total layer (merged by
+// the prepare pass).
+const TCellProp& TotalCellStyle(const TCol* c, int level) { return LevelProp(c->TailProps, level); }
+
+bool IsPresent(const TCol* c) { return c->Exists && !c->Hidden; }
+
+// HTML draws the borders of neighbouring cells both: the left cell's right border becomes the
+// wider of the two (with its line style and colour, as a browser collapses borders), and the right
+// cell's left border goes.
+void CollapseSideBorders(TCellProp& left, TCellProp& right) {
+  TBorders& l = left.Borders;
+  TBorders& r = right.Borders;
+  if (r.Widths.Left < 0) return;
+  if (l.Widths.Right < r.Widths.Left) {
+    l.Widths.Right = r.Widths.Left;
+    l.Styles[2] = r.Styles[0];
+    l.Colors[2] = r.Colors[0];
+  }
+  r.Widths.Left = 0;
+}
+
+// A row's top border under a row whose bottom border is drawn already: only what is wider.
+void CollapseTopBorder(TCellProp& below, const TCellProp& above) {
+  const std::int16_t k = above.Borders.Widths.Bottom;
+  if (k <= 0 || below.Borders.Widths.Top < 0) return;
+  below.Borders.Widths.Top = below.Borders.Widths.Top > k ? static_cast<std::int16_t>(below.Borders.Widths.Top - k) : 0;
 }
 
 // The totals legend's style: its own over its first column's tail style, with the right border
-// and margin of its last column where it leaves them unset.
-TCellProp PrepareLegendStyle(TRF* rf, const TGroupBy* g, const TCol* first, const TCol* last, int level) {
+// and margin of its last column where it leaves them unset. HTML collapses its borders with the
+// body rows above it and with the totals cell before it, as the column borders do.
+TCellProp PrepareLegendStyle(TRF* rf, TReportPart* part, const TGroupBy* g, int level) {
+  const TCol* first = g->LegendFirst;
+  const TCol* last = g->LegendLast;
   TCellProp r = g->LegendProp;
-  if (first) MergeCellProps(rf->RepType, nullptr, r, g->LegendProp, TotalCellStyle(rf, first, level));
+  if (first) MergeCellProps(rf->RepType, nullptr, r, g->LegendProp, TotalCellStyle(first, level));
+  // What the legend's own keys leave unset, not what the first column gave: else the right border
+  // would mix the first column's width with the last one's line style.
   if (last) {
-    const TCellProp l = TotalCellStyle(rf, last, level);
-    if (r.Borders.Widths.Right < 0) r.Borders.Widths.Right = l.Borders.Widths.Right;
-    if (r.Borders.Colors[2] == NoRepColor) r.Borders.Colors[2] = l.Borders.Colors[2];
-    if (r.Borders.Styles[2] == TLineStyle{}) r.Borders.Styles[2] = l.Borders.Styles[2];
-    if (r.Margins.Right < 0) r.Margins.Right = l.Margins.Right;
+    const TCellProp& l = TotalCellStyle(last, level);
+    const TCellProp& own = g->LegendProp;
+    if (own.Borders.Widths.Right < 0) r.Borders.Widths.Right = l.Borders.Widths.Right;
+    if (own.Borders.Colors[2] == NoRepColor) r.Borders.Colors[2] = l.Borders.Colors[2];
+    if (own.Borders.Styles[2] == TLineStyle{}) r.Borders.Styles[2] = l.Borders.Styles[2];
+    if (own.Margins.Right < 0) r.Margins.Right = l.Margins.Right;
   }
   if (rf->RepType == rtRTF && !r.FontName.empty()) RTFFontNumberOf(rf->TextSizes, r.FontName);
+  if (rf->RepType != rtHTML) return r;
+  TCols* cols = part->Cols;
+  const int from = first ? first->Index() : -1;
+  const int to = last ? last->Index() : -1;
+  // (Without a top border of its own the legend has its first column's tail top, collapsed already.)
+  if (first && last && g->LegendProp.Borders.Widths.Top >= 0) {
+    TCellProp above = DefaultCellProp;
+    for (int i = from; i <= to && i < cols->Count(); ++i)
+      above.Borders.Widths.Bottom = std::max(above.Borders.Widths.Bottom, cols->GetItem(i)->BodyProp.Borders.Widths.Bottom);
+    CollapseTopBorder(r, above);
+  }
+  if (g->LegendFrom > 1 && first) {
+    for (int i = from - 1; i >= 0; --i) {
+      TCol* before = cols->GetItem(i);
+      if (!IsPresent(before)) continue;
+      if (static_cast<std::size_t>(level) < before->TailProps.size())
+        CollapseSideBorders(before->TailProps[static_cast<std::size_t>(level)], r);
+      break;
+    }
+  }
   return r;
 }
 
@@ -454,7 +549,7 @@ bool HasTotal(const TCol* c) { return c->TotalType != ttNone && c->TotalType != 
 
 // Column separators of plain text: the left from SEPLEFT, the right from SEPRIGHT, else the run
 // form's separator; the last visible column keeps its right one only when SEPRIGHT named it.
-void PrepareColumnBorders(TRF* rf, TReportPart* part) {
+void PrepareTextSeparators(TRF* rf, TReportPart* part) {
   TCols* cols = part->Cols;
   int last = -1;
   for (int i = 0; i < cols->Count(); ++i)
@@ -464,6 +559,69 @@ void PrepareColumnBorders(TRF* rf, TReportPart* part) {
     if (c->SepRightWidth == 0 && i != last) c->SepRightText = rf->SepStr;
     if (c->SepRightWidth == 0 && i == last) c->SepRightText.clear();
   }
+}
+
+// Markup: every column's border widths (the widest of its level-0 head, body and total styles);
+// for HTML the borders between neighbouring columns and between the body and the tails below it
+// collapse into one; then the head and tail styles of every level join the style list in column
+// order. The tail style of a level becomes the TAIL keys over the column keys' total layer here,
+// so that the collapse works on what the totals cells show.
+void PrepareMarkupBorders(TRF* rf, TReportPart* part) {
+  TCols* cols = part->Cols;
+  TGroupBys* levels = part->GroupBys;
+  const auto levelCount = static_cast<std::size_t>(levels->Count());
+  std::vector<TCol*> present;
+  for (int i = 0; i < cols->Count(); ++i) {
+    TCol* c = cols->GetItem(i);
+    for (std::size_t l = 0; l < c->TailProps.size() && l < c->TotalProps.size(); ++l)
+      MergeCellProps(rf->RepType, nullptr, c->TailProps[l], c->TailProps[l], c->TotalProps[l]);
+    const TCellProp& head = LevelProp(c->HeadProps, 0);
+    const TCellProp& tail = LevelProp(c->TailProps, 0);
+    c->SepLeftWidth = std::max<int>({0, head.Borders.Widths.Left, c->BodyProp.Borders.Widths.Left, tail.Borders.Widths.Left});
+    c->SepRightWidth = std::max<int>({0, head.Borders.Widths.Right, c->BodyProp.Borders.Widths.Right, tail.Borders.Widths.Right});
+    // Separators are plain text's.
+    c->SepLeftText.clear();
+    c->SepRightText.clear();
+    if (IsPresent(c)) present.push_back(c);
+  }
+  if (rf->RepType == rtHTML) {
+    for (std::size_t i = 1; i < present.size(); ++i) {
+      TCol* prev = present[i - 1];
+      TCol* c = present[i];
+      CollapseSideBorders(prev->BodyProp, c->BodyProp);
+      for (std::size_t l = 0; l < levelCount; ++l) {
+        if (l < prev->HeadProps.size() && l < c->HeadProps.size())
+          CollapseSideBorders(prev->HeadProps[l].Prop, c->HeadProps[l].Prop);
+        if (l < prev->TailProps.size() && l < c->TailProps.size()) CollapseSideBorders(prev->TailProps[l], c->TailProps[l]);
+      }
+    }
+    // Tails follow the body rows directly up to the level whose groups start a new table; a text
+    // before the tail stands between them.
+    const TGroupPartState& st = *part->GroupState;
+    for (TCol* c : present) {
+      for (int l = levels->Count() - 1; l >= 0; --l) {
+        const bool textBefore = levels->GetItem(l)->Text(gtkBeforeTail, stFirst).IsSet();
+        if (!textBefore && static_cast<std::size_t>(l) < c->TailProps.size())
+          CollapseTopBorder(c->TailProps[static_cast<std::size_t>(l)], c->BodyProp);
+        if (levels->StartsNewTable(st, l)) break;
+      }
+      // Body rows stand on each other: the bottom border of the row above is the line between.
+      if (c->BodyProp.Borders.Widths.Top > 0) c->BodyProp.Borders.Widths.Top = 0;
+    }
+  }
+  // Class names follow the column order.
+  for (int i = 0; i < cols->Count(); ++i) {
+    const TCol* c = cols->GetItem(i);
+    for (std::size_t l = 0; l < levelCount; ++l) {
+      rf->CellStyles->AddCellStyle(EffectiveCellStyle(rf, LevelProp(c->HeadProps, static_cast<int>(l)), haCenter), 'r');
+      rf->CellStyles->AddCellStyle(EffectiveCellStyle(rf, LevelProp(c->TailProps, static_cast<int>(l)), c->BodyProp.HAlign), 'r');
+    }
+  }
+}
+
+void PrepareColumnBorders(TRF* rf, TReportPart* part) {
+  if (IsMarkupOutput(rf->RepType)) PrepareMarkupBorders(rf, part);
+  else PrepareTextSeparators(rf, part);
 }
 
 // A row of the page in the run form's output format, with the report's styles, colours and fonts.
@@ -485,7 +643,7 @@ void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
   TFileOut& f = FileOut(rf);
   THDalvoPages* pages = rf->HPages;
   pages->LayoutColumns(part->Cols);
-  if (!IsMarkupOutput(rf->RepType)) PrepareColumnBorders(rf, part);
+  if (!IsMarkupOutput(rf->RepType)) PrepareTextSeparators(rf, part);
   TGroupBys* levels = part->GroupBys;
   const bool markup = IsMarkupOutput(rf->RepType);
   po.Pages.clear();
@@ -502,7 +660,8 @@ void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
     // UNDERLINE: a separator line under every n-th body row.
     pr->Body.reset(NewVirRow(rf, part, *pr, "", part->UnderlineMask));
     if (markup && !pr->Shown.empty()) {
-      // A text written inside the table stands in one cell over the whole row.
+      // The blank-row template: one cell over the body's mask columns in the part's default style.
+      // A text written inside the table stands in it.
       pr->Line.reset(NewVirRow(rf, part, *pr, "", ""));
       TVirCellArgs a;
       a.ColTo = static_cast<int>(pr->Shown.size()) - 1;
@@ -564,6 +723,8 @@ void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
       }
       // No last legend column (the first column has a total): no legend cell.
       if (to < from) from = to = -1;
+      // Before the cells: the legend's collapse may widen the border of the totals cell before it.
+      const TCellProp legend = markup && from >= 0 ? PrepareLegendStyle(rf, part, g, l) : DefaultCellProp;
       for (std::size_t i = 0; i < pr->Shown.size(); ++i) {
         const int n = static_cast<int>(i);
         if (n > from && n <= to) continue;
@@ -575,10 +736,10 @@ void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
           t.RightSide = lastCol->SepRightText;
           t.RightExtra = static_cast<int>(t.RightSide.size());
           t.Text = &pr->LegendTexts[static_cast<std::size_t>(l)];
-          t.Prop = markup ? OwnProp(rf, *pr, PrepareLegendStyle(rf, g, c, lastCol, l), haLeft) : OwnProp(*pr, haLeft);
+          t.Prop = markup ? OwnProp(rf, *pr, legend, haLeft) : OwnProp(*pr, haLeft);
         } else {
           t.Text = &pr->TotalTexts[i];
-          t.Prop = markup ? OwnProp(rf, *pr, TotalCellStyle(rf, c, l), c->BodyProp.HAlign) : OwnProp(*pr, c->BodyProp.HAlign);
+          t.Prop = markup ? OwnProp(rf, *pr, TotalCellStyle(c, l), c->BodyProp.HAlign) : OwnProp(*pr, c->BodyProp.HAlign);
         }
         total->AddCell(t);
       }
@@ -666,6 +827,23 @@ void FormatRowCellTexts(TRF* rf, TReportPart* part, int row) {
     if (part->HasEmptyRowRules) MatchColValueList(c);
   }
 }
+
+// Every column's cell of the current row is still to be written.
+void MarkColumnsUnwritten(TReportPart* part) {
+  for (int i = 0; i < part->Cols->Count(); ++i) part->Cols->GetItem(i)->Unwritten = true;
+}
+
+// The columns printed on a horizontal page.
+void MarkPageCols(TReportPart* part, int page) {
+  for (int i = 0; i < part->Cols->Count(); ++i) {
+    TCol* c = part->Cols->GetItem(i);
+    c->OnPage = c->IsOnPage(page);
+  }
+}
+
+// The layer the writers are in. (The row-height rules, which would take their base row count at a
+// change of layer, are not kept by this run form.)
+void SetCurrentLayer(TRF* rf, TGroupLayer layer) { FileOut(rf).CurrentLayer = layer; }
 
 // ---- tables
 
@@ -781,11 +959,14 @@ void WriteBodyRow(TRF* rf, TReportPart* part, TPartOut& po) {
         c->CurCellProp->FontColor = 255;
       }
     }
+  SetCurrentLayer(rf, glBody);
   for (std::size_t p = 0; p < po.Pages.size(); ++p) {
     TVirRow* body = po.Pages[p]->Body.get();
+    MarkPageCols(part, static_cast<int>(p));
     if (part->HasSkipNull) HideNullCells(body);
     body->HasBottomSep = underline;
     WriteRow(rf, static_cast<int>(p), body);
+    for (TCol* c : po.Pages[p]->Shown) c->Unwritten = false;
   }
   for (auto it = reds.rbegin(); it != reds.rend(); ++it) it->first->FontColor = it->second;
 }
@@ -898,8 +1079,9 @@ void WriteLevelText(TRF* rf, TPartOut& po, TGroupBy* g, TGroupTextKind kind, int
   if (!t.Frame) return;
   TPageRows& pr = *po.Pages[static_cast<std::size_t>(page)];
   const int width = pr.Body->PageWidth();
-  // HTML writes the level's texts inside the table, in a row of their own; RTF and text outside.
-  const TInTableType inTable = rf->RepType == rtHTML ? ittInTableInRow : ittNoTableNoRow;
+  const auto slot = static_cast<std::size_t>(kind) * 3 + static_cast<std::size_t>(PageSequel(page, static_cast<int>(po.Pages.size())) - 1);
+  const auto level = static_cast<std::size_t>(g->Index());
+  const TInTableType inTable = level < po.TextInTable.size() ? po.TextInTable[level][slot] : ittNoTableNoRow;
   WriteLine(rf, pr, page, t.Frame->Evaluate(width, width, width, true, nullptr, -1), inTable, -1, false);
 }
 
@@ -979,6 +1161,33 @@ void WriteTotalsRow(TRF* rf, TPartOut& po, TGroupBy* g, int page) {
 
 void WriteGroupTail(TRF* rf, TReportPart* part, TPartOut& po, int level, bool closing);
 
+// A closing group's totals as the shown values of the columns that have them, for the tail texts
+// (saved: the value references to put back). Flat ODS shows nothing in the other columns but the
+// legend's first.
+void SetTotalCells(TRF* rf, TReportPart* part, TPartOut& po, int level, std::vector<Variant*>& saved) {
+  TGroupBy* g = part->GroupBys->GetItem(level);
+  const bool flatODS = rf->RepType == rtFlatODS;
+  if (!g->HasTailTexts && !flatODS) return;
+  for (int i = 0; i < part->Cols->Count(); ++i) {
+    TCol* c = part->Cols->GetItem(i);
+    saved.push_back(c->ValueRef);
+    if (HasTotal(c)) {
+      c->TotalValue = c->GetOwnTotal(level, RowNumber(po, g));
+      c->ValueRef = &c->TotalValue;
+    } else if (flatODS && c != g->LegendFirst) {
+      c->TotalValue = Null();
+      c->ValueRef = &c->TotalValue;
+    }
+  }
+}
+
+// The head cells of a page: captions that are format strings are evaluated for each head.
+// (Column formulas and marks of head cells join with the formula and mark keys.)
+void PrepareHeadCells(TRF* rf, TPartOut& po, int page) {
+  for (TCol* c : po.Pages[static_cast<std::size_t>(page)]->Shown)
+    if (c->CaptionCode) po.Captions[static_cast<std::size_t>(c->Index())] = ColumnCaption(rf, c);
+}
+
 // COPY: the group's first-page pieces are kept from its head to its tail and written again.
 void CopyStart(TRF* rf) {
   TReportPart* part = rf->CurPart;
@@ -1027,16 +1236,27 @@ void WriteGroupHead(TRF* rf, TReportPart* part, TPartOut& po, int level, bool fo
   if (load) po.Saved.LoadSavedTotals(part->Cols, level);
   for (std::size_t p = 0; p < po.Pages.size(); ++p) {
     const int page = static_cast<int>(p);
-    if (opening && w.Shown(g, glHText1)) WriteLevelText(rf, po, g, gtkBeforeHead, page);
-    if ((g->ShowHead || forced) && w.Shown(g, opening ? glHHead : glTHead))
+    PrepareHeadCells(rf, po, page);
+    if (opening && w.Shown(g, glHText1)) {
+      SetCurrentLayer(rf, glHText1);
+      WriteLevelText(rf, po, g, gtkBeforeHead, page);
+    }
+    if ((g->ShowHead || forced) && w.Shown(g, opening ? glHHead : glTHead)) {
+      SetCurrentLayer(rf, opening ? glHHead : glTHead);
       WriteRow(rf, page, po.Pages[p]->Heads[static_cast<std::size_t>(level)].get());
-    if (g->ShowNumCols && w.Shown(g, opening ? glHNumCols : glTNumCols))
+    }
+    if (g->ShowNumCols && w.Shown(g, opening ? glHNumCols : glTNumCols)) {
+      SetCurrentLayer(rf, opening ? glHNumCols : glTNumCols);
       WriteRow(rf, page, po.Pages[p]->NumCols[static_cast<std::size_t>(level)].get());
+    }
   }
   if (opening && g->ShowHeadTotal) WriteGroupTail(rf, part, po, level, false);
   if (opening)
     for (std::size_t p = 0; p < po.Pages.size(); ++p)
-      if (w.Shown(g, glHText2)) WriteLevelText(rf, po, g, gtkAfterHead, static_cast<int>(p));
+      if (w.Shown(g, glHText2)) {
+        SetCurrentLayer(rf, glHText2);
+        WriteLevelText(rf, po, g, gtkAfterHead, static_cast<int>(p));
+      }
   if (load) po.Saved.RestoreRunningTotals(part->Cols, level);
 }
 
@@ -1044,17 +1264,10 @@ void WriteGroupTail(TRF* rf, TReportPart* part, TPartOut& po, int level, bool cl
   TGroupBy* g = part->GroupBys->GetItem(level);
   const TLevelWrite w(g, *part->GroupState, closing, false);
   if (w.Refused) return;
-  // Tail texts show the group's totals in the columns that have them.
   std::vector<Variant*> refs;
-  if (closing && g->HasTailTexts)
-    for (int i = 0; i < part->Cols->Count(); ++i) {
-      TCol* c = part->Cols->GetItem(i);
-      refs.push_back(c->ValueRef);
-      if (!HasTotal(c)) continue;
-      c->TotalValue = c->GetOwnTotal(level, RowNumber(po, g));
-      c->ValueRef = &c->TotalValue;
-    }
   if (closing) {
+    SetTotalCells(rf, part, po, level, refs);
+    SetCurrentLayer(rf, glTText1);
     for (std::size_t p = 0; p < po.Pages.size(); ++p)
       if (w.Shown(g, glTText1)) WriteLevelText(rf, po, g, gtkBeforeTail, static_cast<int>(p));
     if (g->ShowTailHead) WriteGroupHead(rf, part, po, level, true, false);
@@ -1063,11 +1276,16 @@ void WriteGroupTail(TRF* rf, TReportPart* part, TPartOut& po, int level, bool cl
   if (load) po.Saved.LoadSavedTotals(part->Cols, level);
   for (std::size_t p = 0; p < po.Pages.size(); ++p) {
     const int page = static_cast<int>(p);
+    MarkPageCols(part, page);
     if ((g->ShowTail || !closing) && w.Shown(g, closing ? glTTotal : glHTotal)) {
+      SetCurrentLayer(rf, closing ? glTTotal : glHTotal);
       if (closing && part->StickTail && !part->LineEndEveryPiece) FileOut(rf).StickPending = true;
       WriteTotalsRow(rf, po, g, page);
     }
-    if (closing && w.Shown(g, glTText2)) WriteLevelText(rf, po, g, gtkAfterTail, page);
+    if (closing && w.Shown(g, glTText2)) {
+      SetCurrentLayer(rf, glTText2);
+      WriteLevelText(rf, po, g, gtkAfterTail, page);
+    }
   }
   if (closing && part->CopyOn && level == part->CopyLevel) CopyEnd(rf, part);
   if (load) po.Saved.RestoreRunningTotals(part->Cols, level);
@@ -1396,9 +1614,10 @@ void TDalvoBuilder::Prepare(TRF* rf, TReportPart* part) {
   rf->HPages->PreparePageColumns(part->Cols);
   PrepareColumnCaptions(rf, part);
   ApplyLevelCellStyles(rf, part);
+  PrepareColumnBorders(rf, part);
   InitPartCellStyle(rf, part);
   RegisterOutputStyles(rf, part);
-  CompilePartTexts(rf, part);
+  PrepareLayerTexts(rf, part, po);
   TGroupPartState& st = *part->GroupState;
   st.Format = rf->RepType;
   InstallHooks(rf, part, po, false);
@@ -1534,6 +1753,7 @@ void TDalvoBuilder::BuildPart(TRF* rf, TReportPart* part, bool readFirst) {
           rf->BuildPassTicks += GetTickCount64() - started;
           return;
         }
+        MarkColumnsUnwritten(part);
         if (HasCalcKindInPart(part, tsCalcForAllRow_AfterGroup)) CalcColumns(rf, tsCalcForAllRow_AfterGroup);
         CountCurrentRow(part, po);
         if (HasCalcKindInPart(part, tsCalcLast)) CalcColumns(rf, tsCalcLast);

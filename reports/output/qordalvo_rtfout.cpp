@@ -89,8 +89,9 @@ DView RTFFontNumberOf(TTextSizes* sizes, DView name) {
     int n = 0;
     for (int i = 0; i < sizes->Count(); ++i) {
       const TTextSize* e = sizes->GetItem(i);
-      index.Numbers.try_emplace(std::string(e->Font.Name.data(), e->Font.Name.size()), DIntToStr(n));
-      if (!e->Duplicate) ++n;
+      // Numbered as the font table lists them: each name once.
+      if (!e->Duplicate && index.Numbers.try_emplace(std::string(e->Font.Name.data(), e->Font.Name.size()), DIntToStr(n)).second)
+        ++n;
     }
   };
   if (index.Sizes != sizes || index.Count != sizes->Count() ||

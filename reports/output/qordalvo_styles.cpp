@@ -269,23 +269,33 @@ void TTextSizes::Measure(TTextSize* entry) {
   font->Assign(saved.get());
 }
 
+namespace {
+
+// Whether an entry is the first of its font name: a name-only entry that follows a measured one of
+// the same name is not marked a duplicate, and a font is listed once.
+bool FirstOfName(const TTextSizes& sizes, int i) {
+  if (sizes.GetItem(i)->Duplicate) return false;
+  for (int k = 0; k < i; ++k)
+    if (!sizes.GetItem(k)->Duplicate && sizes.GetItem(k)->Font.Name == sizes.GetItem(i)->Font.Name) return false;
+  return true;
+}
+
+}  // namespace
+
 DStr RTFFontTable(const TTextSizes& sizes) {
   DStr t = "{\\fonttbl";
   int n = 0;
-  for (int i = 0; i < sizes.Count(); ++i) {
-    const TTextSize* e = sizes.GetItem(i);
-    if (e->Duplicate) continue;
-    t += "\\f" + DIntToStr(n++) + " " + e->Font.Name + ";";
-  }
+  for (int i = 0; i < sizes.Count(); ++i)
+    if (FirstOfName(sizes, i)) t += "\\f" + DIntToStr(n++) + " " + sizes.GetItem(i)->Font.Name + ";";
   return t + "}";
 }
 
 DStr RTFFontNumber(const TTextSizes& sizes, DView name) {
   int n = 0;
   for (int i = 0; i < sizes.Count(); ++i) {
-    const TTextSize* e = sizes.GetItem(i);
-    if (e->Font.Name == name) return DIntToStr(n);
-    if (!e->Duplicate) ++n;
+    if (!FirstOfName(sizes, i)) continue;
+    if (sizes.GetItem(i)->Font.Name == name) return DIntToStr(n);
+    ++n;
   }
   return DStr();
 }

@@ -680,6 +680,106 @@ TEST(MarkupBuild, ASampleNamingAFrameWritesTheFrameAsTheContent) {
   EXPECT_EQ(table.rfind("Гайки", 0), 0u) << table;
 }
 
+// The classes of the table cells in order ("td" for a cell without one) and a class's declarations.
+std::vector<std::string> CellClasses(const std::string& html) {
+  std::vector<std::string> r;
+  for (std::size_t p = html.find("<td"); p != std::string::npos; p = html.find("<td", p + 3)) {
+    if (html.compare(p, 10, "<td class=") != 0) {
+      r.push_back("td");
+      continue;
+    }
+    const std::size_t from = p + 10;
+    r.push_back(html.substr(from, html.find_first_of(" >", from) - from));
+  }
+  return r;
+}
+
+std::string ClassCss(const std::string& html, const std::string& name) {
+  const std::size_t p = html.find("." + name + "{");
+  if (p == std::string::npos) return "";
+  return html.substr(p, html.find('}', p) - p);
+}
+
+bool Has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+// HTML draws both borders of neighbouring cells: between columns the left one takes the wider,
+// between body rows the bottom one stays, and a tail under the body rows keeps only what is wider
+// than the body's bottom; the head and tail styles take their class numbers in column order.
+TEST(MarkupBuild, HTMLBordersOfNeighboursAreDrawnOnce) {
+  TBuildFixture b;
+  b.F.Run("-RepFormat HTML -File " + (b.Dir / "out.html") +
+          " -RepQ \"\" Fields \"G,NAME,N I\" Vals \"a,x,1\" Vals \"a,y,2\" Vals \"b,z,3\""
+          " -Border * 1pt -Border A.N 3pt -Border A.N 4pt Total -BorderStyle A.N Dashed -Total A.N Sum -Head"
+          " -GroupBy A.G Tail Legend \"Итого\" -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  const std::string out = ReadUtf8(b.Dir / "out.html");
+  const std::vector<std::string> cls = CellClasses(out);
+  // Head: G, NAME, N; then the body row x.
+  ASSERT_GE(cls.size(), 6u) << out;
+  const std::string headG = ClassCss(out, cls[0]), headName = ClassCss(out, cls[1]), headN = ClassCss(out, cls[2]);
+  EXPECT_EQ(cls[0], "r0") << out;
+  EXPECT_TRUE(Has(headG, "border-left:solid Black 1PT;border-top:solid Black 1PT;border-right:solid Black 1PT;")) << headG;
+  // NAME's right border is N's dashed 3 points; N draws no left border.
+  EXPECT_TRUE(Has(headName, "border-left:none;border-top:solid Black 1PT;border-right:dashed Black 3PT;")) << headName;
+  EXPECT_TRUE(Has(headN, "border-left:none;border-top:dashed Black 3PT;border-right:dashed Black 3PT;")) << headN;
+  const std::string bodyName = ClassCss(out, cls[4]), bodyN = ClassCss(out, cls[5]);
+  EXPECT_TRUE(Has(bodyName, "border-left:none;border-top:none;border-right:dashed Black 3PT;border-bottom:solid Black 1PT;"))
+      << bodyName;
+  EXPECT_TRUE(Has(bodyN, "border-left:none;border-top:none;border-right:dashed Black 3PT;border-bottom:dashed Black 3PT;"))
+      << bodyN;
+  // The totals row of group "a": the legend over G and NAME, then N's total; both follow the body
+  // rows, so only what N's top is wider than its body's bottom is left (4 - 3 points).
+  const std::size_t legend = out.find(">Итого");
+  ASSERT_NE(legend, std::string::npos) << out;
+  const std::size_t total = out.find(">3", legend);
+  ASSERT_NE(total, std::string::npos) << out;
+  const auto classBefore = [&](std::size_t at) {
+    const std::size_t c = out.rfind("class=", at) + 6;
+    return out.substr(c, out.find_first_of(" >", c) - c);
+  };
+  const std::string legendCss = ClassCss(out, classBefore(legend)), totalCss = ClassCss(out, classBefore(total));
+  EXPECT_TRUE(Has(legendCss, "border-top:none;")) << legendCss;
+  EXPECT_TRUE(Has(totalCss, "border-left:none;border-top:dashed Black 1PT;border-right:dashed Black 4PT;")) << totalCss;
+}
+
+// Where level texts go: HTML in a row of the table; a frame drawn as a frame (FRAMECOVER) brings
+// its own rows into the table; with NEWHEADBY the outer levels' texts stand between the tables. RTF
+// writes texts outside the table, their lines as paragraphs.
+TEST(MarkupBuild, LevelTextsStandInTheTableOrBetweenTables) {
+  const std::string data = " -RepQ \"\" Fields \"G,N I\" Vals \"a,1\" Vals \"b,2\" -Head";
+  {
+    TBuildFixture b;
+    b.F.Run("-RepFormat HTML -File " + (b.Dir / "out.html") + " -FrameCoverNo Рамка \"\" \"<tr><td>Рамка «Ёё»</td></tr>\"" +
+            data + " Texts \"Перед\" \"\" -GroupBy A.G Head Showing Off Frames Рамка \"\" -RepBuild");
+    ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+    const std::string out = ReadUtf8(b.Dir / "out.html");
+    const std::size_t frame = out.find("<tr><td>Рамка «Ёё»</td></tr>");
+    ASSERT_NE(frame, std::string::npos) << out;
+    EXPECT_FALSE(Has(out.substr(frame - 12, 12), "<td")) << out;
+    EXPECT_LT(out.find("<table"), out.find("Перед")) << out;
+    EXPECT_TRUE(Has(out, "ColSpan=2>Перед")) << out;
+  }
+  {
+    TBuildFixture b;
+    b.F.Run("-RepFormat HTML -File " + (b.Dir / "out.html") + data +
+            " Texts \"Перед\" \"\" -GroupBy A.G Head Texts \"Группа [*A.G]\" \"\" -NewHeadBy 1 -RepBuild");
+    ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+    const std::string out = ReadUtf8(b.Dir / "out.html");
+    ASSERT_TRUE(Has(out, "Перед")) << out;
+    EXPECT_GT(out.find("<table"), out.find("Перед")) << out;
+    EXPECT_FALSE(Has(out, ">Перед")) << out;
+    EXPECT_TRUE(Has(out, ">Группа a")) << out;
+  }
+  {
+    TBuildFixture b;
+    b.F.Run("-RepFormat RTF -File " + (b.Dir / "out.rtf") + data +
+            " -GroupBy A.G Head Showing Off Texts \"Группа\r\nстрока 2\nстрока 3\" \"\" -RepBuild");
+    ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+    const std::string out = ReadUtf8(b.Dir / "out.rtf");
+    EXPECT_TRUE(Has(out, "\\pard\nГруппа\\par строка 2\\par строка 3\\par")) << out;
+  }
+}
+
 // A run that fails in the middle of a markup report leaves neither a spool nor a file with half a
 // head.
 TEST(MarkupBuild, AFailedRunLeavesNoSpoolAndNoFile) {

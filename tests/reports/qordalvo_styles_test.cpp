@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "reports/model/qordalvo_repclasses.h"
+#include "reports/output/qordalvo_rtfout.h"
 #include "reports/output/qordalvo_styles.h"
 
 namespace qor {
@@ -222,9 +223,12 @@ TEST(TextSizes, HeadlessRunMeasuresNothingAndRaisesNothing) {
   EXPECT_EQ(t->FindTextSize("Arial", 20, {}, false, false), e);
   TTextSize* named = t->FindTextSizeByName("Times");
   EXPECT_TRUE(named->NameOnly);
+  // A name-only entry after a measured one of the same name: the font is listed once.
+  EXPECT_TRUE(t->FindTextSizeByName("Arial")->NameOnly);
   EXPECT_EQ(t->FindTextSize("Courier", 20, {}, false, true)->Index(), 0);  // moved first
   EXPECT_EQ(RTFFontTable(*t), "{\\fonttbl\\f0 Courier;\\f1 Arial;\\f2 Times;}");
   EXPECT_EQ(RTFFontNumber(*t, "Times"), "2");
+  EXPECT_EQ(RTFFontNumberOf(t.get(), "Times"), "2");
   EXPECT_EQ(RTFFontNumber(*t, "Verdana"), "");
 }
 

@@ -32,6 +32,18 @@ const std::string Styled = std::string(Data) +
     "-GroupBy A.CITY Head Showing Off Tail Legend \"[*A.CITY]:\" "
     "-Page Paper A4 Landscape Yes Marg 36 Header \"Шапка страницы Ёё\" Footer \"Подвал — №1\" ";
 
+// The keys of the cells one by one: column numbers by the NC keys, legends by the LEG keys, a
+// rotated head, margins, a dashed wider border between bordered neighbours, FORMAT and NULL texts.
+const std::string Keys =
+    "-RepQ \"\" Fields \"REG,CITY,NAME,SUM F\" Vals \"Север,Мурманск,Болты «М»,10\" "
+    "Vals \"Север,Мурманск,Гайки №5,\" Vals \"Юг,Сочи,Болты €,0.1\" "
+    "-Width A.REG 8 -Width A.CITY 14 -Width A.NAME 16 -Width A.SUM 8 "
+    "-Total A.SUM Sum -Head NumCols NCColor Red NCBgColor Yellow "
+    "-Tail Legend \"Всего — Ёё:\" LegColor Green LegStyle I "
+    "-Rotate A.REG 90 Head -Marg * 3pt -Border * 1pt -Border A.SUM 2pt -BorderStyle A.SUM Dashed "
+    "-Null A.SUM \"нет — Ёё\" -Format A.NAME \"\\[*A.NAME] — шт.\" Body "
+    "-GroupBy A.REG Tail Legend \"Итого [*A.REG]:\" ";
+
 struct TCase {
   const char* Name;
   const char* Format;  // "HTML" or "RTF"
@@ -41,6 +53,8 @@ struct TCase {
 const TCase Cases[] = {
     {"styled_html", "HTML", "-Tag TITLE = \"Отчёт «Ёё» №1\" " + Styled + "-RepBuild"},
     {"styled_rtf", "RTF", Styled + "-RepBuild"},
+    {"keys_html", "HTML", Keys + "-RepBuild"},
+    {"keys_rtf", "RTF", Keys + "-RepBuild"},
     // A page break between the groups, then a report in the same file on a landscape page: a new
     // section.
     {"breaks_rtf", "RTF",
@@ -209,6 +223,92 @@ TEST(OfficeHtml, AFrameKeepsItsOwnStyleUnderANewName) {
   for (const auto& row : rows)
     if (!row.empty() && row[0] == "Рамка «Ёё»") ++shown;
   EXPECT_EQ(shown, 2);
+}
+
+// The class of the first cell of the grid row whose cell in column col reads text, with its
+// declarations; empty when none.
+std::string CssOfCell(const office::THtmlDoc& d, const std::string& text, std::size_t col = 0) {
+  for (const auto& t : d.Tables)
+    for (std::size_t r = 0; r < t.Texts.size(); ++r)
+      if (col < t.Texts[r].size() && t.Texts[r][col] == text) {
+        const std::string name = "." + t.Classes[r][col];
+        return d.Styles.count(name) ? d.Styles.at(name) : "";
+      }
+  return "";
+}
+
+TEST(OfficeHtml, CellKeysOneByOne) {
+  ASSERT_EQ(Office().BuildErrors.count("keys_html"), 0u) << Office().BuildErrors["keys_html"];
+  const office::THtmlDoc d = office::ReadHtml(ReadFile(Office().File("keys_html", "html")));
+  ASSERT_TRUE(d.Parsed);
+  ASSERT_FALSE(d.Tables.empty());
+  const office::THtmlTable& t = d.Tables[0];
+  ASSERT_GE(t.Texts.size(), 2u);
+  EXPECT_EQ(t.Texts[1], (std::vector<std::string>{"1", "2", "3", "4"}));
+  // Column numbers (NC keys).
+  const std::string nc = CssOfCell(d, "2", 1);
+  EXPECT_EQ(office::CssValue(nc, "color"), "#FF0000") << nc;
+  EXPECT_EQ(office::CssValue(nc, "background"), "#FFFF00") << nc;
+  // The rotated head, margins of every cell.
+  const std::string reg = CssOfCell(d, "REG");
+  EXPECT_EQ(office::CssValue(reg, "mso-rotate"), "90") << reg;
+  EXPECT_EQ(office::CssValue(reg, "padding"), "3PT 3PT 3PT 3PT") << reg;
+  // FORMAT and NULL texts.
+  bool formatted = false, nullText = false;
+  for (const auto& row : t.Texts) {
+    if (row.size() == 4 && row[1] == "Мурманск" && row[3] == "10") formatted = row[2] == "Болты «М» — шт.";
+    if (row.size() == 4 && row[2] == "Гайки №5 — шт.") nullText = row[3] == "нет — Ёё";
+  }
+  EXPECT_TRUE(formatted) << d.BodyText;
+  EXPECT_TRUE(nullText) << d.BodyText;
+  // Borders drawn once: NAME's right border is SUM's dashed 2 points, SUM draws no left one; the
+  // body rows keep their bottom borders only.
+  const std::string name = CssOfCell(d, "Болты «М» — шт.", 2), sum = CssOfCell(d, "10", 3);
+  EXPECT_EQ(office::CssValue(name, "border-right"), "dashed Black 2PT") << name;
+  EXPECT_EQ(office::CssValue(name, "border-top"), "none") << name;
+  EXPECT_EQ(office::CssValue(sum, "border-left"), "none") << sum;
+  EXPECT_EQ(office::CssValue(sum, "border-bottom"), "dashed Black 2PT") << sum;
+  // Legends (LEG keys) over their columns.
+  const std::string legend = CssOfCell(d, "Всего — Ёё:");
+  EXPECT_EQ(office::CssValue(legend, "color"), "#008000") << legend;
+  EXPECT_EQ(office::CssValue(legend, "font-style"), "italic") << legend;
+  // Its right border is its last column's (NAME's, the collapsed dashed one), its top none.
+  EXPECT_EQ(office::CssValue(legend, "border-right"), "dashed Black 2PT") << legend;
+  EXPECT_EQ(office::CssValue(legend, "border-top"), "none") << legend;
+  EXPECT_EQ(office::CssValue(CssOfCell(d, "Итого Север:"), "color"), "windowtext");
+
+  ASSERT_EQ(Office().HtmlCsv, "");
+  bool csvNull = false, csvFormat = false;
+  for (const auto& row : office::ReadCsv(Office().Dir / "csv/keys_html.csv")) {
+    if (row.size() >= 4 && row[2] == "Гайки №5 — шт.") csvNull = row[3] == "нет — Ёё";
+    if (row.size() >= 4 && row[1] == "Мурманск" && row[3] == "10") csvFormat = row[2] == "Болты «М» — шт.";
+  }
+  EXPECT_TRUE(csvNull);
+  EXPECT_TRUE(csvFormat);
+}
+
+TEST(OfficeRtf, CellKeysOneByOne) {
+  ASSERT_EQ(Office().BuildErrors.count("keys_rtf"), 0u) << Office().BuildErrors["keys_rtf"];
+  ASSERT_EQ(Office().RtfOdt, "");
+  const office::TOdtDoc d = office::ReadFlatOdt(Office().Dir / "fodt/keys_rtf.fodt");
+  ASSERT_TRUE(d.Parsed);
+  std::map<std::string, const office::TOdtCell*> cells;
+  for (const auto& table : d.Tables)
+    for (const auto& row : table)
+      for (const auto& cell : row)
+        if (!cells.count(cell.Text)) cells[cell.Text] = &cell;
+  for (const char* text : {"Болты «М» — шт.", "нет — Ёё", "Итого Север:", "Всего — Ёё:", "REG", "10"})
+    ASSERT_TRUE(cells.count(text)) << text;
+  const auto props = [](const office::TOdtCell* c) {
+    std::string all;
+    for (const auto& [k, v] : c->Props) all += k + "=" + v + " ";
+    return all;
+  };
+  // (Writer reads the cell margins as the paragraph's indents: the row tests cover them.)
+  EXPECT_TRUE(Contains(props(cells.at("10")), "fo:border=2pt fine-dashed #000000 ")) << props(cells.at("10"));
+  EXPECT_TRUE(Contains(props(cells.at("REG")), "loext:writing-mode=bt-lr") ||
+              Contains(props(cells.at("REG")), "style:writing-mode=bt-lr"))
+      << props(cells.at("REG"));
 }
 
 TEST(OfficeRtf, AStyledGroupedReportAsWriterReadsIt) {
