@@ -692,11 +692,30 @@ void CountSheetRows(TRF* rf, int page, int rows) {
   pg->RowCount += rows;
   if (page != 0 || !gFile) return;
   TExcelSheet& sheet = gFile->Sheet;
-  const TGroupPartState& st = *rf->CurPart->GroupState;
-  if (!sheet.FreezeCounting || st.CurrentLevel < 0) return;
-  if (st.CurrentLevel < sheet.FreezeLevel ||
-      (st.CurrentLevel == sheet.FreezeLevel && gFile->Layer <= rf->FreezeRowsLayer))
-    sheet.FreezeRowsCounter += rows;
+  const int level = rf->CurPart->GroupState->CurrentLevel;
+  const TGroupLayer layer = gFile->Layer;
+  if (level < 0) return;
+  // Before a layer of a level: at an earlier level, or at that level before (or at) the layer.
+  auto upTo = [level, layer](int atLevel, TGroupLayer atLayer, bool including) {
+    return level < atLevel || (level == atLevel && (including ? layer <= atLayer : layer < atLayer));
+  };
+  if (sheet.FreezeCounting && upTo(sheet.FreezeLevel, rf->FreezeRowsLayer, true)) sheet.FreezeRowsCounter += rows;
+  if (!sheet.TitleCounting) return;
+  if (sheet.TitleFirstLevel >= 0 && upTo(sheet.TitleFirstLevel, rf->ThroughRowsFirstLayer, false))
+    sheet.TitleFirstCounter += rows;
+  if (upTo(sheet.TitleLastLevel, rf->ThroughRowsLastLayer, true)) sheet.TitleLastCounter += rows;
+}
+
+// THROUGHROWS by head layers: once the heads of the last title layer's level are written, the
+// print-title rows are known ("$" first ":$" last).
+void FinishPrintTitleRows(TRF* rf, TExcelSheet& sheet, int level) {
+  if (!sheet.TitleCounting || level < sheet.TitleLastLevel) return;
+  sheet.TitleCounting = false;
+  const int before = rf->ThroughRowsFirstLayer != glNone
+                         ? sheet.TitleFirstCounter + std::max(rf->ThroughRowsFirstOffset, 0)
+                         : rf->ThroughRowsFirst - 1;
+  const int last = sheet.TitleLastCounter + std::max(rf->ThroughRowsLastOffset, 0);
+  if (before + 1 > 0 && before + 1 <= last) sheet.PrintTitleRows = "$" + DIntToStr(before + 1) + ":$" + DIntToStr(last);
 }
 
 // "<table ...>" and the column elements of the page's mask columns.
@@ -1435,6 +1454,11 @@ void StartExcelSheet(TRF* rf, TReportPart* part) {
   sheet.FreezeCounting = sheet.FreezeLevel >= 0 && (!HPage(rf, 0) || HPage(rf, 0)->RowCount == 0);
   if (part->GroupState->UsesSheets) sheet.OneFilePerSheet = true;
   if (!rf->ThroughRowsExcel.empty()) sheet.PrintTitleRows = rf->ThroughRowsExcel;
+  if (rf->ThroughRowsLastLayer != glNone && HPage(rf, 0) && HPage(rf, 0)->RowCount > 0) return;
+  sheet.TitleFirstLevel = rf->ThroughRowsFirstLayer == glNone ? -1 : LevelWithLayer(part, rf->ThroughRowsFirstLayer);
+  sheet.TitleLastLevel = rf->ThroughRowsLastLayer == glNone ? -1 : LevelWithLayer(part, rf->ThroughRowsLastLayer);
+  sheet.TitleFirstCounter = sheet.TitleLastCounter = 0;
+  sheet.TitleCounting = sheet.TitleLastLevel >= 0;
 }
 
 // The sheet's frozen column and print-title columns named by column references: their places
@@ -1508,8 +1532,9 @@ void WriteGroupHeads(TRF* rf, TReportPart* part, TPartOut& po) {
       for (int i = 0; i < part->Cols->Count(); ++i) part->Cols->GetItem(i)->Exists = existed[static_cast<std::size_t>(i)];
       PrepareColumnsForOutput(rf, part, po);
     }
-    // The frozen rows given by a layer are counted through the heads of its level.
+    // The rows given by a layer are counted through the heads of its level.
     if (gFile && l >= gFile->Sheet.FreezeLevel) gFile->Sheet.FreezeCounting = false;
+    if (gFile) FinishPrintTitleRows(rf, gFile->Sheet, l);
   }
 }
 

@@ -21,6 +21,10 @@ struct TExcelSheet {
   int FreezeRowsCounter = 0;
   int FreezeLevel = -1;
   bool FreezeCounting = false;
+  // Print-title rows given by head layers: the rows before the first and through the last.
+  int TitleFirstCounter = 0, TitleLastCounter = 0;
+  int TitleFirstLevel = -1, TitleLastLevel = -1;
+  bool TitleCounting = false;
   DStr PrintTitleRows, PrintTitleCols;
   DStr ExtraNames;  // named ranges (XML)
   DStr RowBreaks;   // row breaks (XML)

@@ -155,6 +155,27 @@ TEST(ExcelBuild, FrozenRowsByLayerCountTheHeadRows) {
   }
 }
 
+// Print-title rows given by head layers: from the first layer's first row through the last
+// layer's last row.
+TEST(ExcelBuild, PrintTitleRowsByLayerCountTheHeadRows) {
+  const struct {
+    const char* options;
+    const char* formula;
+  } cases[] = {
+      {"ThroughRows HHead:HNumCols", "<x:Formula>=!$1:$2</x:Formula>"},
+      {"ThroughRows HNumCols:HNumCols", "<x:Formula>=!$2:$2</x:Formula>"},
+      {"ThroughRows $1:$3", "<x:Formula>=!$1:$3</x:Formula>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    TExcelFixture b;
+    b.F.Run("-RepFormat HExcel -File " + (b.Dir / "out.xls") + Data + " -Options " + c.options +
+            " -Head NumCols -GroupBy A.G Head Showing Off Texts \"[*A.G]\" \"\" -RepBuild");
+    ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+    ExpectHas(ReadUtf8(b.Dir / "out.xls"), c.formula);
+  }
+}
+
 // A hidden column stays in the sheet as a hidden column; a column's outline level goes to its
 // column element.
 TEST(ExcelBuild, HiddenColumnsAreHiddenSheetColumns) {
