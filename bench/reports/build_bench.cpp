@@ -48,6 +48,7 @@ void ReportBuild(benchmark::State& state, const std::string& format, const std::
 void BM_ReportBuild_text(benchmark::State& state) { ReportBuild(state, "Text", "txt"); }
 void BM_ReportBuild_html(benchmark::State& state) { ReportBuild(state, "HTML", "html"); }
 void BM_ReportBuild_rtf(benchmark::State& state) { ReportBuild(state, "RTF", "rtf"); }
+void BM_ReportBuild_xls(benchmark::State& state) { ReportBuild(state, "HExcel", "xls"); }
 BENCHMARK(BM_ReportBuild_text)
     ->Name("BM_ReportBuild/text")
     ->Arg(1000000)
@@ -64,6 +65,13 @@ BENCHMARK(BM_ReportBuild_html)
     ->Iterations(1);
 BENCHMARK(BM_ReportBuild_rtf)
     ->Name("BM_ReportBuild/rtf")
+    ->Arg(1000000)
+    ->ArgName("records")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_ReportBuild_xls)
+    ->Name("BM_ReportBuild/xls")
     ->Arg(1000000)
     ->ArgName("records")
     ->Unit(benchmark::kMillisecond)

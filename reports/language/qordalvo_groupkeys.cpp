@@ -15,6 +15,7 @@
 #include "reports/model/qordalvo_groups.h"
 #include "reports/model/qordalvo_repclasses.h"
 #include "reports/output/qordalvo_celltext.h"
+#include "reports/output/qordalvo_format.h"
 #include "reports/output/qordalvo_styles.h"
 
 namespace qor {
@@ -494,8 +495,22 @@ void DoBreak(TRF* rf) {
   const DStr how = rf->NextArgRaw();
   const int kind = KeyArgWordOrPrefix(keyBreak, 1, how, name);
   level->BreakType = kind >= btNone && kind <= btFile ? static_cast<TBreakType>(kind) : btNone;
-  if (level->BreakType == btSheet && rf->CurPart->GroupState->Hooks.CompileFrame)
-    level->SheetNameText = rf->CurPart->GroupState->Hooks.CompileFrame(name.empty() ? ToDStr("Лист[?SheetNum]") : name);
+  if (level->BreakType != btSheet) return;
+  // The sheet name is compiled when the key runs: the build's hooks come only with the prepare.
+  // Without a name the text is empty: the sheet writer names the sheet "Лист" with its number,
+  // as "Лист[?SheetNum]" would.
+  if (name.empty()) {
+    level->SheetNameText = std::make_shared<TFormatCommands>(rf);
+    return;
+  }
+  if (const auto& compile = rf->CurPart->GroupState->Hooks.CompileFrame) {
+    level->SheetNameText = compile(name);
+    return;
+  }
+  TFormatCommands* list = CompileFormatString(name, rf, false, false, false, false, false);
+  if (list)
+    level->SheetNameText =
+        std::shared_ptr<TFormatCommands>(list, [](TFormatCommands* l) { ReleaseFormatCommands(l); });
 }
 
 }  // namespace qor

@@ -156,6 +156,8 @@ class TReportPart : public TCollectionItem {
   std::int32_t CopyLevel = 0, CopyCount = 2;
   DStr CopyTextFirst, CopyTextBetween, CopyTextLast;
   bool LastOfFile = false;
+  // Some column's spreadsheet formula refers to fields: it is evaluated for every body row.
+  bool EvalFormulas = false;
   TRepPartFinishState FinishState = fsInBuild;
   // ASCII: markup heads declare the DOS code page; CHARWIDTH: twips of one character of text
   // output, for conversions between characters and other units.

@@ -163,16 +163,18 @@ bool FindTagAttr(DView tag, int start, DView attrName, DStr& value, int& tagEnd)
   return false;
 }
 
-int SplitToWidthLines(TStrings* lines, DView text, DView sep, bool wrapAtBreaks,
-                      int limit) {
+namespace {
+
+template <class Put>
+int SplitLines(Put put, DView text, DView sep, bool wrapAtBreaks, int limit) {
   int count = 0;
-  auto put = [&](DView piece) {
-    if (lines) lines->Add(FromDStr(piece));
+  auto add = [&](DView piece) {
+    put(piece);
     ++count;
   };
   auto cutLine = [&](DView line) {
     if (limit < 1 || Len(line) <= limit) {
-      put(line);
+      add(line);
       return;
     }
     const std::size_t w = static_cast<std::size_t>(limit);
@@ -187,7 +189,7 @@ int SplitToWidthLines(TStrings* lines, DView text, DView sep, bool wrapAtBreaks,
             break;
           }
       }
-      put(line.substr(s, n));
+      add(line.substr(s, n));
       s += n;
     }
   };
@@ -204,6 +206,33 @@ int SplitToWidthLines(TStrings* lines, DView text, DView sep, bool wrapAtBreaks,
     from = p + sep.size();
   }
   return std::max(count, 1);
+}
+
+}  // namespace
+
+int SplitToWidthLines(TStrings* lines, DView text, DView sep, bool wrapAtBreaks,
+                      int limit) {
+  return SplitLines(
+      [lines](DView piece) {
+        if (lines) lines->Add(FromDStr(piece));
+      },
+      text, sep, wrapAtBreaks, limit);
+}
+
+int SplitToWidthLines(std::vector<DStr>& lines, DView text, DView sep, bool wrapAtBreaks, int limit) {
+  std::size_t used = 0;
+  const int n = SplitLines(
+      [&lines, &used](DView piece) {
+        if (used == lines.size()) lines.emplace_back();
+        lines[used++].assign(piece.data(), piece.size());
+      },
+      text, sep, wrapAtBreaks, limit);
+  if (used == 0) {
+    if (lines.empty()) lines.emplace_back();
+    lines[used++].assign(text.data(), text.size());
+  }
+  lines.resize(used);
+  return n;
 }
 
 bool ReadRtfWordValue(DView word, DView text, int& pos, DStr& value) {

@@ -5,6 +5,7 @@
 // name and arguments. DStr in and out; positions 1-based.
 
 #include <string_view>
+#include <vector>
 
 #include "reports/language/dalvostr.h"
 
@@ -36,6 +37,9 @@ bool FindTagAttr(DView tag, int start, DView attrName, DStr& value, int& tagEnd)
 // limit below 1 keeps lines whole.
 int SplitToWidthLines(TStrings* lines, DView text, DView sep, bool wrapAtBreaks,
                       int limit);
+// The same pieces into lines, which always holds them (the whole text when it is not cut); the
+// lines keep their buffers from call to call.
+int SplitToWidthLines(std::vector<DStr>& lines, DView text, DView sep, bool wrapAtBreaks, int limit);
 // The value after the RTF control word, searched from pos; pos moves past its delimiter.
 bool ReadRtfWordValue(DView word, DView text, int& pos, DStr& value);
 // "Name(args)": the trimmed upper-case name and the text between "(" and the last ")"; false

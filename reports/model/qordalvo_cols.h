@@ -85,6 +85,8 @@ struct TColFields {
   DStr NullText, DateFormat, FloatFormat, TrueText, FalseText, Caption;
   // The caption compiled by the prepare pass when it holds commands (nil: the text as it stands).
   std::shared_ptr<TFormatCommands> CaptionCode;
+  // CELLFORMULA with field references: the body's spreadsheet formula, evaluated for every row.
+  std::shared_ptr<TFormatCommands> BodyFormula;
   std::vector<std::pair<DStr, DStr>> Replaces;
   bool RedNegatives = false, SkipNull = false;
   std::int32_t MaxLines = -1;

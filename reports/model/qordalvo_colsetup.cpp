@@ -13,6 +13,7 @@
 #include "reports/language/qordalvo_libval.h"
 #include "reports/language/qordalvo_main.h"
 #include "reports/language/qordalvo_runtime.h"
+#include "reports/language/qordalvo_textmarkup.h"
 #include "reports/model/qordalvo_cols.h"
 #include "reports/model/qordalvo_data.h"
 #include "reports/model/qordalvo_groups.h"
@@ -697,6 +698,49 @@ int ColumnTypeBit(const TCol* col) {
   }
 }
 
+namespace {
+
+bool HasPrefix(DView text, DView prefix) {
+  return text.size() >= prefix.size() && UpperStr(text.substr(0, prefix.size())) == prefix;
+}
+
+}  // namespace
+
+void ResolveCellFormat(TCellProp& style, TRF* rf, const TCol* col, int typeMask, int layer) {
+  style.FormatText.clear();
+  const bool ods = rf->RepType == rtFlatODS;
+  const std::uint32_t want = static_cast<std::uint32_t>(layer | typeMask);
+  TprepArgsKeys* prep = rf->CurPart->PrepArgs;
+  for (int i = prep->Count() - 1; i >= 0; --i) {
+    const TprepArgsKey* k = prep->GetItem(i);
+    if (k->Key != keyCellFormat || (static_cast<std::uint32_t>(k->Level) & want) != want || k->Args.size() < 2) continue;
+    bool include = false;
+    if (!Names(col, k->Args[0], include)) continue;
+    if (!include) break;
+    DView text = k->Args[1];
+    bool excel = true;
+    if (HasPrefix(text, "EXCEL:")) text.remove_prefix(6);
+    else if (HasPrefix(text, "XML:") || HasPrefix(text, "FORMAT:")) excel = false;
+    // A format for the other kind of spreadsheet is passed over; flat ODS reads its own.
+    if (excel == ods) continue;
+    if (excel) {
+      EscapeForCss(text, style.FormatText);
+      return;
+    }
+    return;
+  }
+  if (ods) return;
+  if (layer == 1) {
+    style.FormatText = "\\@";
+    return;
+  }
+  switch (col->FieldKind) {
+    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: style.FormatText = "0"; break;
+    case ftFloat: style.FormatText = "General"; break;
+    default: style.FormatText = "\\@"; break;
+  }
+}
+
 void PrepareLayerCellFormat(TRF* rf, TCol* col, TCellProp& style, int layer) {
   if (rf->RepType == rtHTML || rf->RepType == rtRTF) return;
   const int type = ColumnTypeBit(col);
@@ -711,6 +755,32 @@ void PrepareLayerCellFormat(TRF* rf, TCol* col, TCellProp& style, int layer) {
     if (include) style.Wrap = UpperStr(TrimmedBlanks(k->Args[1])) == "WRAP" ? wWrap : wNoWrap;
     break;
   }
+  if (rf->RepType != rtHExcel && rf->RepType != rtFlatODS) return;
+  if (const int i = FindKeyForColumn(rf, 0, want, col, 0, keyCellSplit); i >= 0) {
+    const TColKeyOcc& o = rf->CurPart->ColKeys[static_cast<std::size_t>(i)];
+    const DStr kind = o.Args.size() > 1 ? UpperStr(TrimmedBlanks(o.Args[1])) : DStr();
+    style.SplitType = kind == "BREAK" ? cstBreak : kind == "WRAP" ? cstWrap : cstNone;
+    std::int32_t limit = 0x7FFFFFFF;
+    style.SplitLimit = o.Args.size() > 2 && DTryStrToInt(TrimmedBlanks(o.Args[2]), limit) ? limit : 0x7FFFFFFF;
+  }
+  // CELLFORMULA: a text without field references is the formula; one with references is
+  // evaluated for every body row.
+  style.AuxText.clear();
+  if (const int i = FindKeyForColumn(rf, 0, static_cast<std::uint32_t>(layer), col, 0, keyCellFormula); i >= 0) {
+    const TColKeyOcc& o = rf->CurPart->ColKeys[static_cast<std::size_t>(i)];
+    const DStr text = o.Args.size() > 1 ? o.Args[1] : DStr();
+    TFormatCommands* list = CompileFormatString(text, rf, false, false, false, false, false);
+    if (!list || list->Count() < 2) {
+      style.AuxText = text;
+      if (list) ReleaseFormatCommands(list);
+    } else if (layer == 4) {
+      col->BodyFormula = std::shared_ptr<TFormatCommands>(list, [](TFormatCommands* l) { ReleaseFormatCommands(l); });
+      rf->CurPart->EvalFormulas = true;
+    } else {
+      ReleaseFormatCommands(list);
+    }
+  }
+  ResolveCellFormat(style, rf, col, type, layer);
 }
 
 void AssignPackFieldToCol(TRF*, TCol*) {}

@@ -92,9 +92,13 @@ void ColumnHideIf(TRF* rf, TCol* col);
 
 // The layer's wrap of one column (layer bit: head 1, total 2, body 4): the default by layer and
 // type, then the latest CELLWRAP entry whose mask holds the layer and type bits. Only outputs
-// other than HTML and RTF wrap by mode; the spreadsheet formats and formulas come with their
-// writers.
+// other than HTML and RTF wrap by mode; the spreadsheet formats add the cell split, the formula
+// and the cell format.
 void PrepareLayerCellFormat(TRF* rf, TCol* col, TCellProp& style, int layer);
+// The cell format of a layer for the spreadsheet formats: the latest CELLFORMAT entry naming the
+// column with the layer and type bits and a format for this kind of spreadsheet, else the default
+// by the column's type (Excel-flavoured HTML: text, whole number or general).
+void ResolveCellFormat(TCellProp& style, TRF* rf, const TCol* col, int typeMask, int layer);
 // The type bit of a column: string 8, float 16, integer 32, Boolean 64, date-time 128.
 int ColumnTypeBit(const TCol* col);
 

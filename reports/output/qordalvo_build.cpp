@@ -14,8 +14,10 @@
 #include "reports/language/qordalvo_keytypes.h"
 #include "reports/language/qordalvo_lib.h"
 #include "reports/language/qordalvo_libfile.h"
+#include "reports/language/qordalvo_keyvalues.h"
 #include "reports/language/qordalvo_libval.h"
 #include "reports/language/qordalvo_runtime.h"
+#include "reports/language/qordalvo_textmarkup.h"
 #include "reports/model/qordalvo_cols.h"
 #include "reports/model/qordalvo_colsetup.h"
 #include "reports/model/qordalvo_data.h"
@@ -25,6 +27,7 @@
 #include "reports/model/qordalvo_savettl.h"
 #include "reports/output/qordalvo_celltext.h"
 #include "reports/output/qordalvo_format.h"
+#include "reports/output/qordalvo_hexcel.h"
 #include "reports/output/qordalvo_html.h"
 #include "reports/output/qordalvo_pages.h"
 #include "reports/output/qordalvo_rtfout.h"
@@ -57,8 +60,9 @@ struct TFileOut {
   // section or page start.
   DStr PageSetup;
   bool PageBreakPending = false;
-  // The group layer being written.
-  TGroupLayer CurrentLayer = glNone;
+  // The group layer being written (SetCurrentLayer); Excel-flavoured HTML: the sheet being written.
+  TGroupLayer Layer = glNone;
+  TExcelSheet Sheet;
   TDocWriter& Page(std::size_t i) {
     while (Pages.size() <= i) {
       Pages.push_back(std::make_unique<TDocWriter>());
@@ -651,12 +655,15 @@ void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
   for (int i = 0; i < part->Cols->Count(); ++i) po.Captions.push_back(ColumnCaption(rf, part->Cols->GetItem(i)));
   for (int p = 0; p < pages->Count(); ++p) {
     auto pr = std::make_unique<TPageRows>();
+    // A spreadsheet keeps hidden columns as hidden sheet columns.
+    const bool sheetCols = rf->RepType == rtHExcel;
     for (int i = 0; i < part->Cols->Count(); ++i) {
       TCol* c = part->Cols->GetItem(i);
-      if (c->IsOnPage(p) && !c->Hidden) pr->Shown.push_back(c);
+      if (c->IsOnPage(p) && (!c->Hidden || sheetCols)) pr->Shown.push_back(c);
     }
     for (TCol* c : pr->Shown)
-      pr->Mask->AddCol((c->Width < 1 ? 1 : c->Width) + static_cast<int>(c->SepLeftText.size() + c->SepRightText.size()));
+      pr->Mask->AddCol((c->Width < 1 ? 1 : c->Width) + static_cast<int>(c->SepLeftText.size() + c->SepRightText.size()),
+                       !c->Hidden, std::max(c->OutlineLevel, 0));
     // UNDERLINE: a separator line under every n-th body row.
     pr->Body.reset(NewVirRow(rf, part, *pr, "", part->UnderlineMask));
     if (markup && !pr->Shown.empty()) {
@@ -843,7 +850,7 @@ void MarkPageCols(TReportPart* part, int page) {
 
 // The layer the writers are in. (The row-height rules, which would take their base row count at a
 // change of layer, are not kept by this run form.)
-void SetCurrentLayer(TRF* rf, TGroupLayer layer) { FileOut(rf).CurrentLayer = layer; }
+void SetCurrentLayer(TRF* rf, TGroupLayer layer) { FileOut(rf).Layer = layer; }
 
 // ---- tables
 
@@ -851,6 +858,53 @@ void SetCurrentLayer(TRF* rf, TGroupLayer layer) { FileOut(rf).CurrentLayer = la
 bool TableMode(TRF* rf) { return rf->RepType == rtHTML || rf->RepType == rtRTF || rf->RepType == rtHExcel || rf->RepType == rtFlatODS; }
 
 THDalvoPage* HPage(TRF* rf, int page) { return page < rf->HPages->Count() ? rf->HPages->GetItem(page) : nullptr; }
+
+// The sheet rows a piece of a page adds: counted on the page, and while the first heads of a
+// sheet are written, for the frozen rows given by a head layer.
+void CountSheetRows(TRF* rf, int page, int rows) {
+  if (rf->RepType != rtHExcel && rf->RepType != rtFlatODS) return;
+  THDalvoPage* pg = HPage(rf, page);
+  if (!pg || rows <= 0) return;
+  pg->RowCount += rows;
+  if (page != 0 || !gFile) return;
+  TExcelSheet& sheet = gFile->Sheet;
+  const int level = rf->CurPart->GroupState->CurrentLevel;
+  const TGroupLayer layer = gFile->Layer;
+  if (level < 0) return;
+  // Before a layer of a level: at an earlier level, or at that level before (or at) the layer.
+  auto upTo = [level, layer](int atLevel, TGroupLayer atLayer, bool including) {
+    return level < atLevel || (level == atLevel && (including ? layer <= atLayer : layer < atLayer));
+  };
+  if (sheet.FreezeCounting && upTo(sheet.FreezeLevel, rf->FreezeRowsLayer, true)) sheet.FreezeRowsCounter += rows;
+  if (!sheet.TitleCounting) return;
+  if (sheet.TitleFirstLevel >= 0 && upTo(sheet.TitleFirstLevel, rf->ThroughRowsFirstLayer, false))
+    sheet.TitleFirstCounter += rows;
+  if (upTo(sheet.TitleLastLevel, rf->ThroughRowsLastLayer, true)) sheet.TitleLastCounter += rows;
+}
+
+// THROUGHROWS by head layers: once the heads of the last title layer's level are written, the
+// print-title rows are known ("$" first ":$" last).
+void FinishPrintTitleRows(TRF* rf, TExcelSheet& sheet, int level) {
+  if (!sheet.TitleCounting || level < sheet.TitleLastLevel) return;
+  sheet.TitleCounting = false;
+  const int before = rf->ThroughRowsFirstLayer != glNone
+                         ? sheet.TitleFirstCounter + std::max(rf->ThroughRowsFirstOffset, 0)
+                         : rf->ThroughRowsFirst - 1;
+  const int last = sheet.TitleLastCounter + std::max(rf->ThroughRowsLastOffset, 0);
+  if (before + 1 > 0 && before + 1 <= last) sheet.PrintTitleRows = "$" + DIntToStr(before + 1) + ":$" + DIntToStr(last);
+}
+
+// "<table ...>" and the column elements of the page's mask columns.
+void OpenExcelTable(TRF* rf, int page) {
+  AppendPiece(rf, page, "<table " + rf->CurPart->TableAttrs + ">", pkTable);
+  if (!rf->CurPart->BuildOutput) return;
+  const TPartOut& po = PartOut(rf->CurPart);
+  if (static_cast<std::size_t>(page) >= po.Pages.size()) return;
+  static thread_local DStr cols;
+  cols.clear();
+  WriteColumnTags(po.Pages[static_cast<std::size_t>(page)]->Mask.get(), cols);
+  if (!cols.empty()) AppendPiece(rf, page, cols, pkStruct);
+}
 
 void OpenTable(TRF* rf, int page) {
   THDalvoPage* pg = HPage(rf, page);
@@ -864,7 +918,8 @@ void OpenTable(TRF* rf, int page) {
   switch (rf->RepType) {
     case rtHTML: AppendPiece(rf, page, "<table " + rf->CurPart->TableAttrs + ">", pkTable); break;
     case rtRTF: AppendPiece(rf, page, "\\intbl", pkTable); break;
-    default: break;  // the spreadsheet formats write their own table starts
+    case rtHExcel: OpenExcelTable(rf, page); break;
+    default: break;  // flat ODS writes its own table start
   }
   pg->TableOpen = true;
 }
@@ -878,7 +933,7 @@ void CloseTable(TRF* rf, int page) {
   }
   if (!pg->TableOpen) return;
   switch (rf->RepType) {
-    case rtHTML: AppendPiece(rf, page, "</table>", pkStruct); break;
+    case rtHTML: case rtHExcel: AppendPiece(rf, page, "</table>", pkStruct); break;
     case rtRTF: AppendPiece(rf, page, "\\pard", pkStruct); break;
     default: break;
   }
@@ -889,12 +944,33 @@ void CloseAllTables(TRF* rf) {
   for (int p = 0; p < rf->HPages->Count(); ++p) CloseTable(rf, p);
 }
 
+// The spreadsheet's row outline: a head or tail row takes the outline level of its layer (and is
+// collapsed when the layer hides), a body row the part's body level.
+void ApplyRowLook(TRF* rf, TVirRow* row) {
+  if (rf->RepType != rtHExcel || !gFile) return;
+  const TGroupPartState& st = *rf->CurPart->GroupState;
+  TGroupBys* levels = rf->CurPart->GroupBys;
+  const TGroupLayer layer = gFile->Layer;
+  if (layer == glBody) {
+    const bool inLevel = levels->Count() > 0 && levels->GetItem(levels->Count() - 1)->LayerInLevel(glBody);
+    row->Look.Level = static_cast<std::int8_t>(inLevel ? std::min(st.OutlineCount, 7) : 0);
+    return;
+  }
+  if (layer == glNone || st.CurrentLevel < 0 || st.CurrentLevel >= levels->Count()) return;
+  const TGroupBy* g = levels->GetItem(st.CurrentLevel);
+  const auto slot = static_cast<std::size_t>(TGroupBy::LayerSlot(layer));
+  row->Look.Level = static_cast<std::int8_t>(std::clamp(g->LayerOutline[slot], 0, 7));
+  row->Look.Hidden = g->LayerHide[slot] == rhtHide;
+}
+
 // A table row of a page as one piece (nothing for a row that gives no text), in an open table.
 void WriteRow(TRF* rf, int page, TVirRow* row) {
   static thread_local DStr text;
   OpenTable(rf, page);
+  ApplyRowLook(rf, row);
   row->Write(text);
   if (!text.empty()) AppendPiece(rf, page, text, pkTable);
+  CountSheetRows(rf, page, row->LineCount + 1);
 }
 
 // A text line of a page: outside the table, inside it on its own, or in the page's full-width row.
@@ -905,9 +981,11 @@ void WriteLine(TRF* rf, TPageRows& pr, int page, DView text, TInTableType inTabl
     pr.LineText.assign(text.data(), text.size());
     if (level >= 0) pr.Line->Look.Level = static_cast<std::int8_t>(level);
     pr.Line->Look.Hidden = hidden;
+    ApplyRowLook(rf, pr.Line.get());
     DStr piece;
     pr.Line->Write(piece);
     AppendPiece(rf, page, piece, pkText);
+    CountSheetRows(rf, page, pr.Line->LineCount + 1);
     return;
   }
   // An RTF line outside the table ends its paragraph: else it joins the next table's first cell.
@@ -917,7 +995,14 @@ void WriteLine(TRF* rf, TPageRows& pr, int page, DView text, TInTableType inTabl
     AppendPiece(rf, page, line, pkText);
     return;
   }
-  AppendPiece(rf, page, text, pkText);
+  if (hidden && rf->RepType == rtHExcel) {
+    DStr rows(text);
+    AddRowGroupStyle(rows, 0, true);
+    AppendPiece(rf, page, rows, pkText);
+  } else {
+    AppendPiece(rf, page, text, pkText);
+  }
+  if (rf->RepType == rtHExcel) CountSheetRows(rf, page, CountOutputRows(false, text));
 }
 
 // SKIPNULL: a column named by it hides its cell in a row where its value is null; every cell
@@ -959,6 +1044,13 @@ void WriteBodyRow(TRF* rf, TReportPart* part, TPartOut& po) {
         c->CurCellProp->FontColor = 255;
       }
     }
+  // CELLFORMULA with field references: the row's formula text of every such column.
+  if (part->EvalFormulas)
+    for (int i = 0; i < part->Cols->Count(); ++i) {
+      TCol* c = part->Cols->GetItem(i);
+      if (c->BodyFormula && c->CurCellProp)
+        c->CurCellProp->AuxText = c->BodyFormula->Evaluate(c->Width, c->Width, c->Width, true, c, -1);
+    }
   SetCurrentLayer(rf, glBody);
   for (std::size_t p = 0; p < po.Pages.size(); ++p) {
     TVirRow* body = po.Pages[p]->Body.get();
@@ -969,6 +1061,7 @@ void WriteBodyRow(TRF* rf, TReportPart* part, TPartOut& po) {
     for (TCol* c : po.Pages[p]->Shown) c->Unwritten = false;
   }
   for (auto it = reds.rbegin(); it != reds.rend(); ++it) it->first->FontColor = it->second;
+  SetCurrentLayer(rf, glNone);
 }
 
 // ---- blank rows
@@ -1257,6 +1350,7 @@ void WriteGroupHead(TRF* rf, TReportPart* part, TPartOut& po, int level, bool fo
         SetCurrentLayer(rf, glHText2);
         WriteLevelText(rf, po, g, gtkAfterHead, static_cast<int>(p));
       }
+  SetCurrentLayer(rf, glNone);
   if (load) po.Saved.RestoreRunningTotals(part->Cols, level);
 }
 
@@ -1287,6 +1381,7 @@ void WriteGroupTail(TRF* rf, TReportPart* part, TPartOut& po, int level, bool cl
       WriteLevelText(rf, po, g, gtkAfterTail, page);
     }
   }
+  SetCurrentLayer(rf, glNone);
   if (closing && part->CopyOn && level == part->CopyLevel) CopyEnd(rf, part);
   if (load) po.Saved.RestoreRunningTotals(part->Cols, level);
   for (std::size_t i = 0; i < refs.size(); ++i) part->Cols->GetItem(static_cast<int>(i))->ValueRef = refs[i];
@@ -1319,13 +1414,14 @@ DStr DocumentHead(TRF* rf) {
   switch (rf->RepType) {
     case rtHTML: return HTMLDocumentHead(rf);
     case rtRTF: return RTFDocumentHeader(rf) + "\n";
-    default: return DStr();  // the spreadsheet formats bring their own heads
+    case rtHExcel: return ExcelDocumentHead(rf, FileOut(rf).Sheet, false, false, false);
+    default: return DStr();  // flat ODS brings its own head
   }
 }
 
 void WriteDocumentEnd(TRF* rf) {
   switch (rf->RepType) {
-    case rtHTML: AppendPiece(rf, 0, "</BODY></HTML>", pkStruct); break;
+    case rtHTML: case rtHExcel: AppendPiece(rf, 0, "</BODY></HTML>", pkStruct); break;
     case rtRTF: AppendPiece(rf, 0, "}", pkStruct); break;
     default: break;
   }
@@ -1355,12 +1451,71 @@ void WriteRTFPageStart(TRF* rf) {
   f.PageBreakPending = false;
 }
 
+// The options a new sheet or file counts and collects again; its style numbers start at 0.
+void StartNewSheet(TRF* rf, bool allStyles) {
+  TFileOut& f = FileOut(rf);
+  if (allStyles) rf->CellStyles->Clear();
+  else rf->CellStyles->DeleteNonFrameStyles();
+  f.Sheet.ResetPerSheet();
+  if (THDalvoPage* pg = HPage(rf, 0)) pg->RowCount = 0;
+}
+
+// One file per sheet: the sheet written so far goes into the next file of the companion folder,
+// which is registered with the report.
+void WriteSheetFile(TRF* rf, bool last) {
+  TFileOut& f = FileOut(rf);
+  DStr name = f.Sheet.PendingName;
+  if (name.empty()) name = ToDStr("Лист") + DIntToStr(rf->SheetNames->Count() + 1);
+  name = rf->SheetNames->AddUnique(name);
+  f.Sheet.PendingName.clear();
+  AddPrintTitles(f.Sheet, name, rf->SheetNames->Count());
+  rf->EnsureRepFile();
+  if (rf->FilesFolder.empty()) rf->MakeFilesFolder();
+  const std::string path = SheetFilePath(rf->FilesFolder, rf->SheetNames->Count());
+  if (rf->Reports) rf->Reports->AddFileToLast(path);
+  MergeIntoFirstPage(rf);
+  CloseTable(rf, 0);
+  WriteDocumentEnd(rf);
+  const DStr head = ExcelDocumentHead(rf, f.Sheet, true, true, false);
+  std::string error;
+  if (!f.Page(0).FinishInto(path, head, false, error)) ReportDalvoError(rf, recNoOpenFile, {path}, true);
+  f.Page(0).Open();
+  StartNewSheet(rf, last);
+  f.LastKind = pkNewFile;
+}
+
+// The end of a report written as one file per sheet: its last sheet, then the main file that
+// lists the sheets.
+void WriteFramesetFile(TRF* rf) {
+  TFileOut& f = FileOut(rf);
+  MergeIntoFirstPage(rf);
+  CloseTable(rf, 0);
+  if (f.Page(0).Bytes() > 0 || f.LastKind == pkTable || f.LastKind == pkText) WriteSheetFile(rf, true);
+  rf->EnsureRepFile();
+  std::string error;
+  if (rf->SheetNames->Count() > 0) {
+    if (rf->FilesFolder.empty()) rf->MakeFilesFolder();
+    const DStr head = ExcelDocumentHead(rf, f.Sheet, false, true, true);
+    if (!f.Page(0).FinishInto(rf->RepFileName, head, false, error))
+      ReportDalvoError(rf, recNoOpenFile, {rf->RepFileName}, true);
+    f.Page(0).Open();
+  }
+  rf->FilesFolder.clear();
+  rf->SheetNames->Clear();
+  f.Sheet.ExtraNames.clear();
+}
+
 // Writes the file (after the pages are merged) and starts an empty output for the next one.
 void FinishFile(TRF* rf) {
+  TFileOut& f = FileOut(rf);
+  if (rf->RepType == rtHExcel && f.Sheet.OneFilePerSheet) {
+    WriteFramesetFile(rf);
+    StartNewSheet(rf, false);
+    return;
+  }
   MergeIntoFirstPage(rf);
   CloseTable(rf, 0);
   rf->EnsureRepFile();
-  TFileOut& f = FileOut(rf);
   WriteDocumentEnd(rf);
   // Every style of the file is known now: the head goes first.
   const DStr head = DocumentHead(rf);
@@ -1371,7 +1526,8 @@ void FinishFile(TRF* rf) {
     ReportDalvoError(rf, recNoOpenFile, {rf->RepFileName}, true);
   f.Page(0).Open();
   // Style numbers start again in the next file; imported frame styles stay for it.
-  rf->CellStyles->DeleteNonFrameStyles();
+  StartNewSheet(rf, false);
+  f.Sheet.ExtraNames.clear();
   f.PageSetup.clear();
   f.PageBreakPending = false;
 }
@@ -1401,22 +1557,49 @@ void RTFPageBreak(TRF* rf, TObject*, bool last) {
   AppendPiece(rf, 0, PageBreakWords, pkPageBreak);
 }
 
+bool NothingToBreak() {
+  return !gFile || gFile->LastKind == pkNone || gFile->LastKind == pkPageBreak || gFile->LastKind == pkNewFile;
+}
+
+// Excel-flavoured HTML: a print page break after the sheet rows written so far (plus the level's
+// offset).
+void ExcelRowBreak(TRF* rf, TObject* level, bool) {
+  if (NothingToBreak()) return;
+  const THDalvoPage* pg = HPage(rf, 0);
+  const int row = (pg ? pg->RowCount : 0) + static_cast<TGroupBy*>(level)->BreakOffset;
+  gFile->Sheet.RowBreaks += "<x:RowBreak><x:Row>" + DIntToStr(row) + "</x:Row></x:RowBreak>";
+  gFile->LastKind = pkPageBreak;
+}
+
+void ExcelSheetBreak(TRF* rf, TObject*, bool last) {
+  if (NothingToBreak()) return;
+  WriteSheetFile(rf, last);
+}
+
 TPageBreakProc GetBreakWriter(TRepType format, TBreakType type, bool sheet) {
-  (void)sheet;
   if (type == btFile) return FileCloseBreak;
   if (type == btNone) return nullptr;
   switch (format) {
     case rtText: return FormFeedBreak;
     case rtRTF: return RTFPageBreak;
-    default: return nullptr;  // HTML has no pages; the spreadsheet formats bring their own breaks
+    case rtHExcel: return sheet ? ExcelSheetBreak : ExcelRowBreak;
+    default: return nullptr;  // HTML has no pages; flat ODS brings its own breaks
   }
 }
 
 // ---- the part's start and end
 
+// A level's sheet name, evaluated as its group ends: the name of the sheet its break starts.
+void EvalSheetName(TRF* rf, TReportPart* part, int level) {
+  if (rf->RepType != rtHExcel && rf->RepType != rtFlatODS) return;
+  const TGroupBy* g = part->GroupBys->GetItem(level);
+  if (g->SheetNameText) FileOut(rf).Sheet.PendingName = g->SheetNameText->Evaluate(0, 0, 0, true, nullptr, -1);
+}
+
 void InstallHooks(TRF* rf, TReportPart* part, TPartOut& po, bool build) {
   auto& h = part->GroupState->Hooks;
   h.GetBreakWriter = GetBreakWriter;
+  h.EvalSheetName = [rf, part](int level) { EvalSheetName(rf, part, level); };
   h.CompileFrame = [rf](DView text) { return CompileShared(rf, text); };
   h.AddBlankRows = [rf, part, &po, build](int, int rows) { BlankRows(rf, part, po, rows, build); };
   h.WriteGroupTail = [rf, part, &po, build](int level, bool closing) {
@@ -1452,10 +1635,65 @@ void DoGroupBreak(TRF* rf, TReportPart* part, bool nextRecord) {
   part->GroupBys->ProcessGroupChange(rf, st, part->Cols, nextRecord);
 }
 
+// A grouping level of the part that writes a head layer (the first one), -1 when none does.
+int LevelWithLayer(TReportPart* part, TGroupLayer layer) {
+  TGroupBys* levels = part->GroupBys;
+  for (int l = 0; l < levels->Count(); ++l) {
+    TGroupBy* g = levels->GetItem(l);
+    const bool has = layer == glHText1   ? g->Text(gtkBeforeHead, stFirst).IsSet()
+                     : layer == glHHead    ? g->ShowHead
+                     : layer == glHNumCols ? g->ShowNumCols
+                     : layer == glHTotal   ? g->ShowHeadTotal
+                     : layer == glHText2   ? g->Text(gtkAfterHead, stFirst).IsSet()
+                                           : false;
+    if (has) return l;
+  }
+  return -1;
+}
+
+// Excel-flavoured HTML: the sheet settings of the part (frozen rows by layer, print titles, one
+// file per sheet when a level starts new sheets).
+void StartExcelSheet(TRF* rf, TReportPart* part) {
+  if (rf->RepType != rtHExcel) return;
+  TExcelSheet& sheet = FileOut(rf).Sheet;
+  sheet.FreezeLevel = rf->FreezeRowsLayer == glNone ? -1 : LevelWithLayer(part, rf->FreezeRowsLayer);
+  sheet.FreezeCounting = sheet.FreezeLevel >= 0 && (!HPage(rf, 0) || HPage(rf, 0)->RowCount == 0);
+  if (part->GroupState->UsesSheets) sheet.OneFilePerSheet = true;
+  if (!rf->ThroughRowsExcel.empty()) sheet.PrintTitleRows = rf->ThroughRowsExcel;
+  if (rf->ThroughRowsLastLayer != glNone && HPage(rf, 0) && HPage(rf, 0)->RowCount > 0) return;
+  sheet.TitleFirstLevel = rf->ThroughRowsFirstLayer == glNone ? -1 : LevelWithLayer(part, rf->ThroughRowsFirstLayer);
+  sheet.TitleLastLevel = rf->ThroughRowsLastLayer == glNone ? -1 : LevelWithLayer(part, rf->ThroughRowsLastLayer);
+  sheet.TitleFirstCounter = sheet.TitleLastCounter = 0;
+  sheet.TitleCounting = sheet.TitleLastLevel >= 0;
+}
+
+// The sheet's frozen column and print-title columns named by column references: their places
+// among the first page's mask columns.
+void SetSheetColumnSettings(TRF* rf, TReportPart* part, const TPartOut& po) {
+  if (rf->RepType != rtHExcel || po.Pages.empty()) return;
+  TExcelSheet& sheet = FileOut(rf).Sheet;
+  const std::vector<TCol*>& shown = po.Pages[0]->Shown;
+  auto maskColumn = [&](DView ref) {
+    const TCol* c = part->Cols->FindByRef(ref);
+    const auto it = std::find(shown.begin(), shown.end(), c);
+    return c && it != shown.end() ? static_cast<int>(it - shown.begin()) + 1 : 0;
+  };
+  if (part->FreezeColsCount < 0)
+    if (const int n = maskColumn(part->FreezeColsText); n > 0) part->FreezeColsCount = n;
+  if (!part->ThroughColsGiven || !sheet.PrintTitleCols.empty()) return;
+  if (!part->ThroughColsExcel.empty()) {
+    sheet.PrintTitleCols = part->ThroughColsExcel;
+    return;
+  }
+  const int first = maskColumn(part->ThroughColsFirst), last = maskColumn(part->ThroughColsLast);
+  if (first > 0 && last >= first) sheet.PrintTitleCols = "$" + ColumnLetters(first) + ":$" + ColumnLetters(last);
+}
+
 void StartPart(TRF* rf, TReportPart* part, TPartOut& po) {
   if (!rf->ContinuesFile && !gFile) FileOut(rf).LastKind = pkNone;
   rf->EnsureRepFile();
   WriteRTFPageStart(rf);
+  StartExcelSheet(rf, part);
   part->GroupState->BreakLevel = 0;
   if (po.NeedsPreview) {
     po.Saved.FirstSavedHead();
@@ -1463,6 +1701,7 @@ void StartPart(TRF* rf, TReportPart* part, TPartOut& po) {
   } else {
     BuildPageRows(rf, part, po);
   }
+  SetSheetColumnSettings(rf, part, po);
   part->GroupBys->EvalLevelHideConds(*part->GroupState, 0);
   if (!part->BuildTable && part->HasReplaceText)
     AppendPiece(rf, 0, ExpandFormatString(rf, part->ReplaceText), pkText);
@@ -1491,14 +1730,17 @@ void WriteGroupHeads(TRF* rf, TReportPart* part, TPartOut& po) {
   for (int l = std::max(part->GroupState->BreakLevel, 0); l < levels->Count(); ++l) {
     if (l > 0 || !po.SaveTotals || !levels->GetItem(0)->ShowHeadTotal) {
       WriteGroupHead(rf, part, po, l, false, true);
-      continue;
+    } else {
+      std::vector<bool> existed;
+      for (int i = 0; i < part->Cols->Count(); ++i) existed.push_back(part->Cols->GetItem(i)->Exists);
+      ShowTotalColumnsOnly(rf, part, po);
+      WriteGroupHead(rf, part, po, l, false, true);
+      for (int i = 0; i < part->Cols->Count(); ++i) part->Cols->GetItem(i)->Exists = existed[static_cast<std::size_t>(i)];
+      PrepareColumnsForOutput(rf, part, po);
     }
-    std::vector<bool> existed;
-    for (int i = 0; i < part->Cols->Count(); ++i) existed.push_back(part->Cols->GetItem(i)->Exists);
-    ShowTotalColumnsOnly(rf, part, po);
-    WriteGroupHead(rf, part, po, l, false, true);
-    for (int i = 0; i < part->Cols->Count(); ++i) part->Cols->GetItem(i)->Exists = existed[static_cast<std::size_t>(i)];
-    PrepareColumnsForOutput(rf, part, po);
+    // The rows given by a layer are counted through the heads of its level.
+    if (gFile && l >= gFile->Sheet.FreezeLevel) gFile->Sheet.FreezeCounting = false;
+    if (gFile) FinishPrintTitleRows(rf, gFile->Sheet, l);
   }
 }
 
@@ -1517,6 +1759,7 @@ void FinishPart(TRF* rf, TReportPart* part, TPartOut& po) {
   for (int l = po.StoppedInEnd ? po.StopLevel : levels->Count() - 1; l >= 0; --l) {
     TGroupBy* g = levels->GetItem(l);
     if (part->BuildTable) WriteGroupTail(rf, part, po, l, true);
+    if (g->SheetNameText) EvalSheetName(rf, part, l);
     if (g->ContinueNextPart && l > 0) {
       po.Suspended = po.StoppedInEnd = true;
       po.StopLevel = l - 1;

@@ -249,9 +249,9 @@ DStr BuildStyleSheet(const TRepStyles* styles) {
   return r;
 }
 
-DStr HTMLDocumentHead(TRF* rf) {
+DStr HTMLHeadTitle(TRF* rf) {
   TReportPart* part = rf->CurPart;
-  DStr head = "<HTML>\n<HEAD>";
+  DStr head;
   if (!part->HeadAttrs.empty()) head += ExpandFormatString(rf, part->HeadAttrs);
   DStr title;
   if (!rf->TitleAttrs.empty()) {
@@ -262,9 +262,23 @@ DStr HTMLDocumentHead(TRF* rf) {
     EscapeHTMLText(title, "<BR>", false);
   }
   if (!title.empty()) head += "<TITLE>" + title + "</TITLE>";
-  head += "\n<META http-equiv=Content-Type CONTENT=\"text/html; charset=";
-  head += part->DosCodePage ? "cp866" : "windows-1251";
-  head += "\">\n";
+  return head;
+}
+
+DStr HTMLMetaLine(TRF* rf) {
+  DStr meta = "<META http-equiv=Content-Type CONTENT=\"text/html; charset=";
+  meta += rf->CurPart->DosCodePage ? "cp866" : "windows-1251";
+  meta += "\">";
+  return meta;
+}
+
+DStr HTMLDocumentHead(TRF* rf) {
+  TReportPart* part = rf->CurPart;
+  DStr head = "<HTML>\n<HEAD>";
+  head += HTMLHeadTitle(rf);
+  head += "\n";
+  head += HTMLMetaLine(rf);
+  head += "\n";
   AddPageStyles(rf);
   head += BuildStyleSheet(rf->CellStyles);
   head += "\n</HEAD>\n<BODY ";

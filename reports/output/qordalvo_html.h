@@ -25,6 +25,9 @@ void CellCSS(DStr& result, const TCellProp& prop);
 void AddPageStyles(TRF* rf);
 // "<style><!--" + ".name{declarations}" per style + "--></style>"; empty for no style.
 DStr BuildStyleSheet(const TRepStyles* styles);
+// The head text and the escaped title of the head; the META line with the charset.
+DStr HTMLHeadTitle(TRF* rf);
+DStr HTMLMetaLine(TRF* rf);
 // The document head of an HTML file (page styles added, style sheet built), ending with <BODY>.
 DStr HTMLDocumentHead(TRF* rf);
 // Twips as points ("15" → "0.75"), with "." and without trailing zeros.

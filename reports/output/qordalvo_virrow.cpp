@@ -6,6 +6,7 @@
 #include "reports/language/qordalvo_lib.h"
 #include "reports/output/qordalvo_html.h"
 #include "reports/output/qordalvo_rtfout.h"
+#include "reports/output/qordalvo_sheetrow.h"
 
 namespace qor {
 
@@ -85,8 +86,11 @@ TVirRow::TVirRow(TRepType format, TRepStyles* styles, TMaskSubCols* maskCols, DV
     case rtRTF:
       Writer = WriteRTFRow;
       break;
+    case rtHExcel:
+      Writer = WriteHExcelRow;
+      break;
     default:
-      Writer = nullptr;  // the spreadsheet writers join here
+      Writer = nullptr;  // flat ODS joins here
       break;
   }
 }

@@ -62,6 +62,8 @@ class TVirCell : public TCollectionItem {
   TCellHeightType HeightType = chtToEnd;
   bool MultiLine = false;
   bool Visible = true;
+  // Spreadsheet rows: the text was split into more than one line; a running span ends here.
+  bool SeveralLines = false, SpanEnd = false;
   PPCellProp Prop = nullptr;      // the column's field holding the properties in force
   const DStr* Text = nullptr;     // the column's current output text
   TCellProp OwnProp = DefaultCellProp;
@@ -119,6 +121,8 @@ class TVirRow : public TCollection {
   TTextSizes* TextSizes = nullptr;
   std::vector<std::int32_t> SubRowHeights;
   bool HasLevelCells = false;
+  // Spreadsheet rows: a plain full-width line of text (flat ODS writes it without a column span).
+  bool PlainLine = false;
   std::int16_t MaxSubRow = 0;
   std::int16_t LineCount = -1;
   struct {

@@ -46,7 +46,7 @@ const std::string Keys =
 
 struct TCase {
   const char* Name;
-  const char* Format;  // "HTML" or "RTF"
+  const char* Format;  // "HTML", "HExcel" or "RTF"
   std::string Script;
 };
 
@@ -67,9 +67,23 @@ const TCase Cases[] = {
     {"frame_html", "HTML",
      std::string(Data) + "-FrameNo Рамка \".x{color:#FF0000;font-weight:700}\" \"<p class=x>Рамка «Ёё»</p>\" "
                          "-Head -NoTotal * -GroupBy A.REG Head Showing Off Frames Рамка \"\" -RepBuild"},
+    // Workbooks: a flat table with sheet options, a cell format, a formula and split texts; two
+    // outlined grouping levels with totals and a row break; one file per sheet.
+    {"flat_xls", "HExcel",
+     std::string(Data) + "-Head -NoTotal * -CellFormat A.SUM \"0.00\" -CellFormula A.SUM \"=1+1\" "
+                         "-CellSplit A.NAME Break 5 -Options FreezeRows 2 FreezeCols 1 "
+                         "Protect NoSelection,SelectUnlock,Contents ThroughRows $1:$1 -RepBuild"},
+    {"groups_xls", "HExcel",
+     std::string(Data) + "-Total A.SUM Sum -Head -Tail Legend \"Всего:\" "
+                         "-GroupBy A.REG Head Showing Off Texts \"Регион [*A.REG]\" \"\" Tail Legend \"Итого по [*A.REG]:\" "
+                         "Level Break AfterAll Page -GroupBy A.CITY Tail Legend \"[*A.CITY]:\" Level -RepBuild"},
+    {"sheets_xls", "HExcel", std::string(Data) + "-Head -NoTotal * -GroupBy A.REG Break AfterAll Sheet -RepBuild"},
 };
 
-std::string Ext(const TCase& c) { return std::string(c.Format) == "HTML" ? "html" : "rtf"; }
+std::string Ext(const TCase& c) {
+  const std::string f = c.Format;
+  return f == "HTML" ? "html" : f == "HExcel" ? "xls" : "rtf";
+}
 
 // Every case's file is written first; then one soffice process per kind of conversion converts
 // them all; the tests read the results.
@@ -93,8 +107,12 @@ class OfficeRun : public ::testing::Environment {
       const std::string file = File(c.Name, Ext(c));
       f.Run(std::string("-RepFormat ") + c.Format + " -File " + file + " " + c.Script);
       if (!f.Errors().empty()) BuildErrors[c.Name] = f.Errors()[0];
-      (Ext(c) == "html" ? html : rtf).push_back(file);
+      (Ext(c) == "rtf" ? rtf : html).push_back(file);
     }
+    // The sheet files of a workbook written as one file per sheet are converted each on its own.
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(Dir / "out/sheets_xls.files", ec))
+      html.push_back(e.path().string());
     for (const auto& [program, package] : {std::pair{"pdfinfo", "poppler-utils"}, std::pair{"pdftotext", "poppler-utils"}})
       Missing += office::MissingProgram(program, package);
     const std::string profile = Dir / "profile";
@@ -309,6 +327,98 @@ TEST(OfficeRtf, CellKeysOneByOne) {
   EXPECT_TRUE(Contains(props(cells.at("REG")), "loext:writing-mode=bt-lr") ||
               Contains(props(cells.at("REG")), "style:writing-mode=bt-lr"))
       << props(cells.at("REG"));
+}
+
+// The cells of a Calc CSV row by their texts.
+bool HasRow(const std::vector<std::vector<std::string>>& rows, const std::vector<std::string>& want) {
+  for (const auto& row : rows)
+    if (row.size() >= want.size() && std::equal(want.begin(), want.end(), row.begin())) return true;
+  return false;
+}
+
+TEST(OfficeExcel, AFlatWorkbookReadsBackWithItsSheetOptions) {
+  ASSERT_EQ(Office().BuildErrors.count("flat_xls"), 0u) << Office().BuildErrors["flat_xls"];
+  const std::string bytes = ReadFile(Office().File("flat_xls", "xls"));
+  const office::TExcelIsland x = office::ReadExcelIsland(bytes);
+  ASSERT_TRUE(x.Parsed) << bytes;
+  const std::string ws = "/ExcelWorkbook/ExcelWorksheets/ExcelWorksheet";
+  EXPECT_TRUE(x.Has(ws + "/Name=Лист"));
+  EXPECT_TRUE(x.Has(ws + "/WorksheetOptions/SplitHorizontal=2"));
+  EXPECT_TRUE(x.Has(ws + "/WorksheetOptions/SplitVertical=1"));
+  EXPECT_TRUE(x.Has(ws + "/WorksheetOptions/ActivePane=0"));
+  EXPECT_TRUE(x.Has(ws + "/WorksheetOptions/ProtectContents=True"));
+  EXPECT_TRUE(x.Has(ws + "/WorksheetOptions/EnableSelection=NoSelection"));
+  EXPECT_TRUE(x.Has("/ExcelName/Formula==!$1:$1"));
+  const office::THtmlDoc d = office::ReadHtml(bytes);
+  ASSERT_TRUE(d.Parsed);
+  EXPECT_EQ(d.Charset, "windows-1251");
+  ASSERT_FALSE(d.Tables.empty());
+  const office::THtmlTable& t = d.Tables[0];
+  ASSERT_GE(t.Texts.size(), 2u);
+  EXPECT_EQ(t.Texts[0], (std::vector<std::string>{"REG", "CITY", "NAME", "SUM"}));
+  // A name longer than five characters is split over sheet rows; the other cells span them.
+  const auto* bolts = RowStarting(t, "Север");
+  ASSERT_TRUE(bolts);
+  EXPECT_EQ((*bolts)[2], "Болты");
+  EXPECT_TRUE(Contains(bytes, " x:fmla=\"=1+1\">10</tr>")) << bytes;
+  const std::string sumClass = t.Classes[1][3];
+  ASSERT_TRUE(d.Styles.count("." + sumClass)) << sumClass;
+  EXPECT_EQ(office::CssValue(d.Styles.at("." + sumClass), "mso-number-format"), "\"0\\.00\"");
+
+  ASSERT_EQ(Office().HtmlCsv, "");
+  const auto rows = office::ReadCsv(Office().Dir / "csv/flat_xls.csv");
+  EXPECT_TRUE(HasRow(rows, {"REG", "CITY", "NAME", "SUM"}));
+  EXPECT_TRUE(HasRow(rows, {"Север", "Мурманск", "Болты"}));
+  EXPECT_TRUE(HasRow(rows, {"", "", " «М»"}) || HasRow(rows, {"", "", "«М»"}));
+  bool number = false;
+  for (const auto& row : rows)
+    if (row.size() >= 4 && row[2] == "Гайки" && (row[3] == "-2.5" || row[3] == "-2,5" || row[3] == "-2.50")) number = true;
+  EXPECT_TRUE(number);
+}
+
+TEST(OfficeExcel, TwoOutlinedLevelsWithTotalsAndARowBreak) {
+  ASSERT_EQ(Office().BuildErrors.count("groups_xls"), 0u) << Office().BuildErrors["groups_xls"];
+  const std::string bytes = ReadFile(Office().File("groups_xls", "xls"));
+  EXPECT_TRUE(Contains(bytes, "<tr style='mso-outline-level:2;'>")) << bytes;
+  EXPECT_TRUE(Contains(bytes, "<tr style='mso-outline-level:1;'>")) << bytes;
+  const office::TExcelIsland x = office::ReadExcelIsland(bytes);
+  ASSERT_TRUE(x.Parsed);
+  bool rowBreak = false;
+  for (const auto& item : x.Items)
+    if (item.find("/PageBreaks/RowBreaks/RowBreak/Row=") != std::string::npos) rowBreak = true;
+  EXPECT_TRUE(rowBreak);
+  ASSERT_EQ(Office().HtmlCsv, "");
+  const auto rows = office::ReadCsv(Office().Dir / "csv/groups_xls.csv");
+  EXPECT_TRUE(HasRow(rows, {"Регион Север"}));
+  EXPECT_TRUE(HasRow(rows, {"Юг", "Сочи", "Гайки <b>&"}));
+  bool total = false;
+  for (const auto& row : rows)
+    if (!row.empty() && row[0] == "Итого по Север:" && row.size() >= 4 && (row[3] == "8.5" || row[3] == "8,5"))
+      total = true;
+  EXPECT_TRUE(total);
+  EXPECT_TRUE(HasRow(rows, {"Всего:"}));
+}
+
+TEST(OfficeExcel, OneFilePerSheetWritesTheSheetsAndAMainFileListingThem) {
+  ASSERT_EQ(Office().BuildErrors.count("sheets_xls"), 0u) << Office().BuildErrors["sheets_xls"];
+  const std::string main = ReadFile(Office().File("sheets_xls", "xls"));
+  const office::TExcelIsland x = office::ReadExcelIsland(main);
+  ASSERT_TRUE(x.Parsed);
+  std::vector<std::string> names, refs;
+  for (const auto& item : x.Items) {
+    if (item.rfind("/ExcelWorkbook/ExcelWorksheets/ExcelWorksheet/Name=", 0) == 0) names.push_back(item.substr(51));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Лист1", "Лист2"}));
+  // Every reference resolves to a written file beside the main file.
+  for (std::size_t from = 0; (from = main.find("HRef=\"", from)) != std::string::npos;) {
+    from += 6;
+    refs.push_back(main.substr(from, main.find('"', from) - from));
+  }
+  ASSERT_EQ(refs.size(), 2u);
+  for (const std::string& r : refs) EXPECT_TRUE(std::filesystem::exists(Office().Dir / ("out/" + r))) << r;
+  ASSERT_EQ(Office().HtmlCsv, "");
+  EXPECT_TRUE(HasRow(office::ReadCsv(Office().Dir / "csv/f1.csv"), {"Север", "Мурманск", "Болты «М»"}));
+  EXPECT_TRUE(HasRow(office::ReadCsv(Office().Dir / "csv/f2.csv"), {"Юг", "Сочи", "Болты €"}));
 }
 
 TEST(OfficeRtf, AStyledGroupedReportAsWriterReadsIt) {

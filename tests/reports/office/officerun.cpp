@@ -311,6 +311,47 @@ std::string CssValue(const std::string& declarations, const std::string& name) {
   return "";
 }
 
+namespace {
+
+void CollectIsland(xmlNode* node, const std::string& path, std::vector<std::string>& items) {
+  for (xmlNode* n = node->children; n; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) continue;
+    const std::string p = path + "/" + reinterpret_cast<const char*>(n->name);
+    bool leaf = true;
+    for (xmlNode* c = n->children; c; c = c->next)
+      if (c->type == XML_ELEMENT_NODE) leaf = false;
+    if (!leaf) {
+      CollectIsland(n, p, items);
+      continue;
+    }
+    xmlChar* text = xmlNodeGetContent(n);
+    items.push_back(p + "=" + (text ? reinterpret_cast<const char*>(text) : ""));
+    xmlFree(text);
+  }
+}
+
+}  // namespace
+
+bool TExcelIsland::Has(const std::string& item) const {
+  return std::find(Items.begin(), Items.end(), item) != Items.end();
+}
+
+TExcelIsland ReadExcelIsland(const std::string& bytes) {
+  TExcelIsland r;
+  const std::size_t from = bytes.find("<xml>"), to = bytes.find("</xml>");
+  if (from == std::string::npos || to == std::string::npos || to < from) return r;
+  const std::string doc = "<island xmlns:x=\"urn:schemas-microsoft-com:office:excel\" "
+                          "xmlns:o=\"urn:schemas-microsoft-com:office:office\">" +
+                          bytes.substr(from + 5, to - from - 5) + "</island>";
+  xmlDocPtr d = xmlReadMemory(doc.data(), static_cast<int>(doc.size()), "island.xml", "windows-1251",
+                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (!d) return r;
+  r.Parsed = true;
+  CollectIsland(xmlDocGetRootElement(d), "", r.Items);
+  xmlFreeDoc(d);
+  return r;
+}
+
 std::vector<std::vector<std::string>> ReadCsv(const std::string& fileName) {
   const std::string s = ReadFile(fileName);
   std::vector<std::vector<std::string>> rows(1);

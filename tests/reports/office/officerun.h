@@ -48,6 +48,16 @@ THtmlDoc ReadHtml(const std::string& bytes);
 // The value of one declaration ("color") in a declaration list, "" when missing.
 std::string CssValue(const std::string& declarations, const std::string& name);
 
+// The XML island of an Excel-flavoured HTML file (between "<xml>" and "</xml>"), read by libxml2's
+// XML parser with the two Office prefixes bound: one item per element without element children,
+// its path of local names from the island's top, "=" and its text ("/ExcelWorkbook/.../Name=Лист").
+struct TExcelIsland {
+  bool Parsed = false;
+  std::vector<std::string> Items;
+  bool Has(const std::string& item) const;
+};
+TExcelIsland ReadExcelIsland(const std::string& bytes);
+
 // Calc's CSV (UTF-8, comma, double quotes): rows of trimmed fields.
 std::vector<std::vector<std::string>> ReadCsv(const std::string& fileName);
 

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "reports/language/qordalvo_main.h"
+#include "reports/language/qordalvo_outclasses.h"
+#include "tests/reports/dalvo_fixtures.h"
+
+namespace qor {
+namespace {
+
+using test::TRunFixture;
+using test::TTempDir;
+
+// Report files are Windows-1251: read back as UTF-8.
+std::string ReadUtf8(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  const std::string bytes = ss.str();
+  return FromDStr(DStr(bytes.data(), bytes.size()));
+}
+
+// The run's temporary folder (and so its spools) inside a folder of the test's own.
+struct TExcelFixture {
+  TTempDir Dir;
+  std::string OldTemp;
+  bool HadTemp = false;
+  TRunFixture F;
+  TExcelFixture() {
+    if (const char* t = std::getenv("TEMP")) {
+      HadTemp = true;
+      OldTemp = t;
+    }
+    ::setenv("TEMP", Dir.Path.c_str(), 1);
+  }
+  ~TExcelFixture() {
+    if (HadTemp) ::setenv("TEMP", OldTemp.c_str(), 1);
+    else ::unsetenv("TEMP");
+  }
+  int SpoolsLeft() const {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(Dir.Path, ec))
+      if (e.path().filename().string().rfind("spool", 0) == 0) ++n;
+    return n;
+  }
+};
+
+void ExpectHas(const std::string& text, const std::string& part) {
+  EXPECT_NE(text.find(part), std::string::npos) << part << "\n---\n" << text;
+}
+
+const char* const Data =
+    " -RepQ \"\" Fields \"G,NAME,N I\" Vals \"Юг,Гайки,1\" Vals \"Юг,Болты,2\" Vals \"Север,Шурупы,3\""
+    " Vals \"Запад,Винты,4\"";
+
+TEST(ExcelBuild, AWorkbookOfOneFileHasItsHeadOptionsTableAndEnd) {
+  TExcelFixture b;
+  b.F.Run("-RepFormat HExcel -File " + (b.Dir / "out.xls") + Data +
+          " -Options FreezeRows 2 Protect NoSelection,SelectUnlock,Contents ThroughRows $1:$2 -Width A.NAME 10"
+          " -CellFormat A.N \"0.00\" -CellFormula A.N \"=1+1\" -Head -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  const std::string out = ReadUtf8(b.Dir / "out.xls");
+  EXPECT_EQ(out.rfind("<HTML xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+                      "xmlns:x=\"urn:schemas-microsoft-com:office:excel\">\n<HEAD>",
+                      0),
+            0u)
+      << out;
+  ExpectHas(out, "<META http-equiv=Content-Type CONTENT=\"text/html; charset=windows-1251\">\n<style><!--");
+  ExpectHas(out, "<!--[if gte mso 9]><xml>\n<x:ExcelWorkbook><x:ExcelWorksheets><x:ExcelWorksheet><x:Name>Лист</x:Name>\n"
+                 "<x:WorksheetOptions><x:Print><x:ValidPrinterInfo/></x:Print>");
+  ExpectHas(out, "<x:ActivePane>2</x:ActivePane>");
+  ExpectHas(out, "<x:EnableSelection>NoSelection</x:EnableSelection></x:WorksheetOptions>");
+  ExpectHas(out, "</x:ExcelWorksheet></x:ExcelWorksheets><x:HideWorkbookTabs/><x:ProtectStructure>False");
+  ExpectHas(out, "<x:ExcelName><x:Name>Print_Titles</x:Name><x:SheetIndex>1</x:SheetIndex><x:Formula>=!$1:$2</x:Formula>");
+  ExpectHas(out, "</xml><![endif]-->\n</HEAD>\n<BODY ");
+  ExpectHas(out, "<table style=\"border:none\" cellspacing=0 cellpadding=0 BorderColor=Black>\n<col style='mso-width-source:"
+                 "userset;mso-width-alt:");
+  // The number column: its Excel format in the style sheet, its formula on every cell.
+  ExpectHas(out, "mso-number-format:\"0\\.00\";");
+  ExpectHas(out, " x:fmla=\"=1+1\">1</tr>");
+  ExpectHas(out, ">Гайки<");
+  EXPECT_EQ(out.substr(out.size() - 24), "</table>\n</BODY></HTML>\n") << out;
+  EXPECT_EQ(b.SpoolsLeft(), 0);
+}
+
+TEST(ExcelBuild, AGroupBreakBySheetWritesSheetFilesAndAMainFileListingThem) {
+  TExcelFixture b;
+  // Two groups named Юг: the second sheet's name is made unique.
+  b.F.Run("-RepFormat HExcel -File " + (b.Dir / "Отчёт.xls") +
+          " -RepQ \"\" Fields \"G,NAME\" Vals \"Юг,Гайки\" Vals \"Север,Шурупы\" Vals \"Юг,Винты\""
+          " -Head -GroupBy A.G Break AfterAll \"Sheet:[*A.G]\" -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  const std::string folder = b.Dir / "Отчёт.files";
+  for (int i = 1; i <= 3; ++i) {
+    SCOPED_TRACE(i);
+    const std::string sheet = ReadUtf8(folder + "/f" + std::to_string(i) + ".htm");
+    ASSERT_FALSE(sheet.empty());
+    EXPECT_EQ(sheet.rfind("<HTML xmlns:o=", 0), 0u);
+    ExpectHas(sheet, "<!--[if gte mso 9]><xml>\n<x:WorksheetOptions>");
+    EXPECT_EQ(sheet.find("<x:ExcelWorkbook>"), std::string::npos) << sheet;
+    ExpectHas(sheet, "</BODY></HTML>");
+    // Style numbers start again in every sheet file.
+    ExpectHas(sheet, "<style><!--.r0{");
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder + "/f4.htm"));
+  const std::string main = ReadUtf8(b.Dir / "Отчёт.xls");
+  ExpectHas(main, "<meta name=\"Excel Workbook Frameset\">\n<META http-equiv=Content-Type CONTENT=\"text/html; "
+                  "charset=windows-1251\"><link rel=File-List href=\"%D0%9E%D1%82%D1%87%D1%91%D1%82.files/\">");
+  const std::string ref = "%D0%9E%D1%82%D1%87%D1%91%D1%82.files/f";
+  ExpectHas(main, "<x:ExcelWorksheet><x:Name>Юг</x:Name><x:WorksheetSource HRef=\"" + ref +
+                      "1.htm\"/></x:ExcelWorksheet><x:ExcelWorksheet><x:Name>Север</x:Name><x:WorksheetSource HRef=\"" +
+                      ref + "2.htm\"/></x:ExcelWorksheet><x:ExcelWorksheet><x:Name>Юг(2)</x:Name>");
+  EXPECT_EQ(main.find("<x:WorksheetOptions>"), std::string::npos) << main;
+  // Sheet tabs show in a workbook of several sheets.
+  EXPECT_EQ(main.find("HideWorkbookTabs"), std::string::npos) << main;
+  EXPECT_EQ(main.substr(main.size() - 8), "</HTML>\n") << main;
+  EXPECT_EQ(b.SpoolsLeft(), 0);
+}
+
+TEST(ExcelBuild, APageBreakByGroupIsARowBreakAfterTheGroupsRows) {
+  TExcelFixture b;
+  b.F.Run("-RepFormat HExcel -File " + (b.Dir / "out.xls") + Data +
+          " -Head -GroupBy A.G Break AfterAll+1 Page -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  const std::string out = ReadUtf8(b.Dir / "out.xls");
+  // The head row and two rows of Юг, then one row of Север: breaks after sheet rows 3 and 4, plus 1.
+  ExpectHas(out, "<x:PageBreaks><x:RowBreaks><x:RowBreak><x:Row>4</x:Row></x:RowBreak><x:RowBreak><x:Row>5</x:Row>"
+                 "</x:RowBreak></x:RowBreaks></x:PageBreaks>");
+}
+
+// Frozen rows given by a head layer: the rows of the heads written up to that layer.
+TEST(ExcelBuild, FrozenRowsByLayerCountTheHeadRows) {
+  const struct {
+    const char* options;
+    const char* split;
+  } cases[] = {
+      {"FreezeRows HHead", "<x:SplitHorizontal>1</x:SplitHorizontal>"},
+      {"FreezeRows HHead,2", "<x:SplitHorizontal>3</x:SplitHorizontal>"},
+      {"FreezeRows HNumCols", "<x:SplitHorizontal>2</x:SplitHorizontal>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    TExcelFixture b;
+    b.F.Run("-RepFormat HExcel -File " + (b.Dir / "out.xls") + Data + " -Options " + c.options +
+            " -Head NumCols -GroupBy A.G Head Showing Off Texts \"[*A.G]\" \"\" -RepBuild");
+    ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+    const std::string out = ReadUtf8(b.Dir / "out.xls");
+    ExpectHas(out, c.split);
+    ExpectHas(out, "<x:ActivePane>2</x:ActivePane>");
+  }
+}
+
+// Print-title rows given by head layers: from the first layer's first row through the last
+// layer's last row.
+TEST(ExcelBuild, PrintTitleRowsByLayerCountTheHeadRows) {
+  const struct {
+    const char* options;
+    const char* formula;
+  } cases[] = {
+      {"ThroughRows HHead:HNumCols", "<x:Formula>=!$1:$2</x:Formula>"},
+      {"ThroughRows HNumCols:HNumCols", "<x:Formula>=!$2:$2</x:Formula>"},
+      {"ThroughRows $1:$3", "<x:Formula>=!$1:$3</x:Formula>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    TExcelFixture b;
+    b.F.Run("-RepFormat HExcel -File " + (b.Dir / "out.xls") + Data + " -Options " + c.options +
+            " -Head NumCols -GroupBy A.G Head Showing Off Texts \"[*A.G]\" \"\" -RepBuild");
+    ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+    ExpectHas(ReadUtf8(b.Dir / "out.xls"), c.formula);
+  }
+}
+
+// A hidden column stays in the sheet as a hidden column; a column's outline level goes to its
+// column element.
+TEST(ExcelBuild, HiddenColumnsAreHiddenSheetColumns) {
+  TExcelFixture b;
+  b.F.Run("-RepFormat HExcel -File " + (b.Dir / "out.xls") + Data + " -Cols A.G Hide -ColsLevel A.NAME 1 -Head -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  const std::string out = ReadUtf8(b.Dir / "out.xls");
+  ExpectHas(out, "<col style='display:none;mso-width-source:userset;mso-width-alt:243.7587;'>"
+                 "<col style='mso-outline-level:1;mso-width-source:userset;");
+  ExpectHas(out, "<td class=r0>G<td class=r0>NAME");
+}
+
+}  // namespace
+}  // namespace qor
