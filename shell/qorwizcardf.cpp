@@ -140,6 +140,65 @@ std::string BuildLetterText(std::string_view T, const TLetterValues& V) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The server calls
+
+bool CardTestViewDoc(const Variant& BaseID) {
+  TAutoFree<TDataSet> sp(CreateSelectProcDataSet(nullptr));
+  if (!sp) return true;
+  SetDataSetListID(sp.get(), "QOR");
+  SetProcName(sp.get(), "FP_TESTVIEWDOC");
+  SetDataSetProcParams(sp.get(), ":BASEID");
+  SetProcQueryText(sp.get());
+  SetDataParamValue(sp.get(), "BASEID", BaseID, ftInteger);
+  sp->Open();
+  const bool viewed = sp->IsEmpty() || FieldAsBoolean(sp->FieldByName("VIEWFLAG"), false);
+  sp->Close();
+  return viewed;
+}
+
+void CardSetViewFlag(const Variant& BaseID) {
+  TAutoFree<TDataSet> q(CreateQueryDataSet(nullptr));
+  if (!q) return;
+  SetDataSetListID(q.get(), "QOR");
+  SetQuerySQL(q.get(), "EXEC FP_SETVIEWFLAG :BASEID");
+  SetDataParamValue(q.get(), "BASEID", BaseID, ftInteger);
+  IPtr<ITrnAutoSave> guard;
+  BeginTrnAutoSave(q.get(), guard);
+  ExecQuerySQL(q.get());
+  EndTrnAutoSave(guard);
+}
+
+void CardEventsCreate(const Variant& BaseID, const Variant& StateTypeID, const Variant& DocTypeID, TDataSet* NextEvents) {
+  TAutoFree<TDataSet> q(CreateQueryDataSet(nullptr));
+  if (!q) return;
+  SetDataSetListID(q.get(), "QOR");
+  SetQuerySQL(q.get(), "EXEC FP_CARDEVENTS_CREATE :BASEID, :STATETYPEID, :DOCTYPEID");
+  SetDataParamValue(q.get(), "BASEID", BaseID, ftInteger);
+  SetDataParamValue(q.get(), "STATETYPEID", StateTypeID, ftInteger);
+  SetDataParamValue(q.get(), "DOCTYPEID", DocTypeID, ftInteger);
+  IPtr<ITrnAutoSave> guard;
+  BeginTrnAutoSave(q.get(), guard);
+  IPtr<ITableDesc> desc;
+  if (NextEvents && GetIntfEx(NextEvents, desc)) desc->SetModified(true);
+  ExecQuerySQL(q.get());
+  EndTrnAutoSave(guard);
+}
+
+std::string CardLetterTemplate(std::int32_t DocTypeID) {
+  TAutoFree<TDataSet> sp(CreateSelectProcDataSet(nullptr));
+  if (!sp) return {};
+  SetDataSetListID(sp.get(), "QOR");
+  SetProcName(sp.get(), "FP_DOCUMENTS");
+  SetDataSetProcParams(sp.get(), ":DOCTYPEID, -508205");
+  SetProcQueryText(sp.get());
+  SetDataParamValue(sp.get(), "DOCTYPEID", DocTypeID, ftInteger);
+  sp->Open();
+  std::string text = sp->IsEmpty() ? std::string() : ReadBlobText(sp->FieldByName("IMAGE"));
+  sp->Close();
+  return text;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Slots
 
 TQORDataSource* TWizCardForm::TSlot::DS() const { return static_cast<TQORDataSource*>(static_cast<TObject*>(Source.Get())); }
@@ -327,33 +386,10 @@ void TWizCardForm::FormShow(TObject* Sender) {
   IPtr<IrParams> params = RootEnv ? RootEnv->Params : nullptr;
   if (states && states->Active() && params && params->ReadString("Confirm", "OpenCardEvent", "0") != "0") {
     const Variant baseid = states->FieldByName("BASEID")->Value();
-    bool viewed = true;
-    {
-      TAutoFree<TDataSet> sp(CreateSelectProcDataSet(nullptr));
-      if (sp) {
-        SetDataSetListID(sp.get(), "QOR");
-        SetProcName(sp.get(), "FP_TESTVIEWDOC");
-        SetDataSetProcParams(sp.get(), ":BASEID");
-        SetProcQueryText(sp.get());
-        SetDataParamValue(sp.get(), "BASEID", baseid, ftInteger);
-        sp->Open();
-        viewed = sp->IsEmpty() || FieldAsBoolean(sp->FieldByName("VIEWFLAG"), false);
-        sp->Close();
-      }
-    }
-    if (!viewed && AskYesNo(OpenCardQuestion) == IDYES) {
-      TAutoFree<TDataSet> q(CreateQueryDataSet(nullptr));
-      if (q) {
-        SetDataSetListID(q.get(), "QOR");
-        SetQuerySQL(q.get(), "EXEC FP_SETVIEWFLAG :BASEID");
-        SetDataParamValue(q.get(), "BASEID", baseid, ftInteger);
-        IPtr<ITrnAutoSave> guard;
-        BeginTrnAutoSave(q.get(), guard);
-        ExecQuerySQL(q.get());
-        EndTrnAutoSave(guard);
-        if (!self.Get()) return;
-        if (TDataSet* ev = EventsTable()) RefreshDataSet(ev);
-      }
+    if (!CardTestViewDoc(baseid) && AskYesNo(OpenCardQuestion) == IDYES) {
+      CardSetViewFlag(baseid);
+      if (!self.Get()) return;
+      if (TDataSet* ev = EventsTable()) RefreshDataSet(ev);
     }
   }
   if (!self.Get()) return;
@@ -474,23 +510,13 @@ void TWizCardForm::SendStateLetters(std::int32_t NextState) {
   TDataSet* obj = ObjTable();
   TDataSet* next = NextEventsTable();
   if (!obj || !next) return;
-  std::string templ;
-  {
-    TAutoFree<TDataSet> sp(CreateSelectProcDataSet(nullptr));
-    if (!sp) return;
-    SetDataSetListID(sp.get(), "QOR");
-    SetProcName(sp.get(), "FP_DOCUMENTS");
-    SetDataSetProcParams(sp.get(), ":DOCTYPEID, -508205");
-    SetProcQueryText(sp.get());
-    SetDataParamValue(sp.get(), "DOCTYPEID", FieldAsInteger(obj->FieldByName("DOCTYPEID")), ftInteger);
-    sp->Open();
-    templ = ReadBlobText(sp->FieldByName("IMAGE"));
-    sp->Close();
-  }
+  const std::string templ = CardLetterTemplate(FieldAsInteger(obj->FieldByName("DOCTYPEID")));
   TAutoFree<TDataSet> letters(CreateSPListDataSet(nullptr));
   TAutoFree<TDataSet> copy(CreateSPListDataSet(nullptr));
   if (!letters || !copy) return;
   SetDataSetListID(letters.get(), "письмо");
+  if (TListDesc* list = GetDescList() ? GetDescList()->FindListDesc("письмо") : nullptr)
+    SetProcParams(letters.get(), list->Params());
   letters->Open();
   SetDataSetListID(copy.get(), "карточка_резолюции_с");
   SetProcText(copy.get(), GetProcText(next));
@@ -584,19 +610,8 @@ void TWizCardForm::AddSendersMIClick(TObject*) {
   TDataSet* states = StatesTable();
   TDataSet* next = NextEventsTable();
   if (!states || !next) return;
-  TAutoFree<TDataSet> q(CreateQueryDataSet(nullptr));
-  if (!q) return;
-  SetDataSetListID(q.get(), "QOR");
-  SetQuerySQL(q.get(), "EXEC FP_CARDEVENTS_CREATE :BASEID, :STATETYPEID, :DOCTYPEID");
-  SetDataParamValue(q.get(), "BASEID", states->FieldByName("BASEID")->Value(), ftInteger);
-  SetDataParamValue(q.get(), "STATETYPEID", next->FieldByName("STATETYPEID")->Value(), ftInteger);
-  SetDataParamValue(q.get(), "DOCTYPEID", next->FieldByName("DOCTYPEID")->Value(), ftInteger);
-  IPtr<ITrnAutoSave> guard;
-  BeginTrnAutoSave(q.get(), guard);
-  IPtr<ITableDesc> desc;
-  if (GetIntfEx(next, desc)) desc->SetModified(true);
-  ExecQuerySQL(q.get());
-  EndTrnAutoSave(guard);
+  CardEventsCreate(states->FieldByName("BASEID")->Value(), next->FieldByName("STATETYPEID")->Value(),
+                   next->FieldByName("DOCTYPEID")->Value(), next);
   RefreshDataSet(next);
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/rtl/variant.h"
 #include "shell/qorwizf.h"
 
 namespace qor {
@@ -41,6 +42,17 @@ inline constexpr const char* LetterBaseURL = "http://localhost:8077";
 // The letter text: every marker of Template ("~", an optional HTML tag, a code character) replaced
 // in one pass over the template.
 std::string BuildLetterText(std::string_view Template, const TLetterValues& Values);
+
+// The card's four server calls, each on the main alias with its values bound.
+// FP_TESTVIEWDOC: whether the user has read the state's resolutions (true also when it answers
+// nothing).
+bool CardTestViewDoc(const Variant& BaseID);
+// FP_SETVIEWFLAG in a unit of work of its own.
+void CardSetViewFlag(const Variant& BaseID);
+// FP_CARDEVENTS_CREATE in a unit of work of its own; NextEvents is marked changed in it.
+void CardEventsCreate(const Variant& BaseID, const Variant& StateTypeID, const Variant& DocTypeID, TDataSet* NextEvents);
+// FP_DOCUMENTS with -508205: the kind's letter template (as stored when it does not inflate).
+std::string CardLetterTemplate(std::int32_t DocTypeID);
 
 // The message of the transition's question (%s: the next state's name).
 inline constexpr const char* NextStateQuestion = "Сохранить изменения и перейти в следующее состояние?\r(%s)";
