@@ -164,3 +164,14 @@ UPDATE doctemplates
  WHERE kind = -508205
    AND image = convert_to('<html><body><p>~F ~O, добрый день.</p><p>Документ <a href="#">~H</a> ждёт вашего решения.</p>'
                           '<p>Ответить: <a href="#">~1</a> <a href="#">~2</a></p></body></html>', 'UTF8');
+
+------------------------------------------------------------------------------------------------
+-- The incoming letters open with the card wizard beside their states and resolutions: the
+-- document's card ("Карточка документа", for the executor and the clerk) and the administrator's
+-- ("Карточка администратора", DocAdminForm; the server refuses its transition to anybody else),
+-- each a step over the card modules of "Форма.КарточкаМастер".
+------------------------------------------------------------------------------------------------
+UPDATE items i SET scriptid = 'Форма.КарточкаМастер', panelscriptid = '..ДокументМастер'
+  FROM documents d
+ WHERE d.id = i.id AND d.doctypeid = 1
+   AND (i.scriptid, i.panelscriptid) IS DISTINCT FROM ('Форма.КарточкаМастер', '..ДокументМастер');

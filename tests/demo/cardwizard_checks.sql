@@ -36,6 +36,14 @@ BEGIN
   PERFORM pg_temp.check((SELECT count(*) FROM doctemplates WHERE kind = -508205 AND substr(image, 1, 2) = '\x78da'::bytea)
                         = 4, 'four compressed templates');
   PERFORM pg_temp.check((SELECT count(*) FROM fp_documents(1, -508205)) = 1, 'FP_DOCUMENTS answers the kind''s template');
+  -- The incoming letters open with the card wizard; the other kinds keep the states' view.
+  PERFORM pg_temp.check((SELECT bool_and((i.scriptid, i.panelscriptid) = ('Форма.КарточкаМастер', '..ДокументМастер'))
+                           FROM items i JOIN documents d ON d.id = i.id WHERE d.doctypeid = 1), 'incoming letters: the wizard');
+  PERFORM pg_temp.check((SELECT scriptid FROM items WHERE id = 106) = 'Форма.Карточка', 'a contract: the states'' view');
+  PERFORM pg_temp.check((SELECT count(*) FROM scripts WHERE "ROOTID" IN ('Форма.КарточкаМастер', '..ДокументМастер')) = 2,
+                        'the wizard''s scripts');
+  PERFORM pg_temp.check((SELECT "SCRIPT" FROM scripts WHERE "ROOTID" = '..ДокументМастер') LIKE '%DocAdminForm = True%',
+                        'the administrator''s card');
 END $$;
 ROLLBACK;
 
