@@ -8,6 +8,7 @@ object DocumentPanel: TPanel
     Caption = 'Карточка документа'
     Hint = 'Ответить на резолюции и перевести документ в следующее состояние'
     ImageIndex = 501
+    ShortCut = 'Ctrl+K'
     object CardStep: TWizMCardForm
       WizCaption = 'Резолюции'
     end
