@@ -376,6 +376,7 @@ void TWizCardForm::FormShow(TObject* Sender) {
     events->BeforeScroll = BindDataSetNotify<&TWizCardForm::EventsBeforeScroll>(this);
     events->AfterScroll = BindDataSetNotify<&TWizCardForm::EventsAfterScroll>(this);
     events->AfterPost = BindDataSetNotify<&TWizCardForm::EventsAfterPost>(this);
+    events->BeforePost = BindDataSetNotify<&TWizCardForm::EventsBeforePost>(this);
   }
   if (Expanded()) OpenActivePageData();
   if (TQORDataSource* ds = EventsDS()) ds->AddClient(this);
@@ -435,13 +436,18 @@ void TWizCardForm::EventsAfterPost(TDataSet*) {
   else TakeAnswerBack();
 }
 
+void TWizCardForm::EventsBeforePost(TDataSet* DataSet) {
+  if (!FBusy && DataSet) FStoredAnswer = DataSet->FieldByName("EVTID")->Value();
+}
+
 void TWizCardForm::TakeAnswerBack() {
   TDataSet* events = EventsTable();
   if (!events) return;
   events->Edit();
-  events->FieldByName("ETYPEID")->SetValue(events->FieldByName("EVTID")->IsNull()
+  // The answer stored before the post: the list reads the row back after it, EVTID included.
+  events->FieldByName("ETYPEID")->SetValue(FStoredAnswer.IsNull() || FStoredAnswer.IsEmpty()
                                                ? Null()
-                                               : Variant(FieldAsInteger(events->FieldByName("EVTID"))));
+                                               : Variant(FStoredAnswer.AsInteger()));
   events->FieldByName("ADATE")->Clear();
   FBusy = true;
   try {
@@ -482,10 +488,12 @@ void TWizCardForm::GoToNextState() {
     IPtr<ITrnAutoSave> guard;
     BeginTrnAutoSave(states, guard);
     try {
+      // Read before the insert: the resolutions follow the states and empty on the new row.
+      const Variant next = events->FieldByName("NEXTSTATE")->Value();
       const std::int32_t nextState = FieldAsInteger(events->FieldByName("NEXTSTATE"));
       const Variant id = states->FieldByName("ID")->Value();
       states->Insert();
-      states->FieldByName("TYPEID")->SetValue(events->FieldByName("NEXTSTATE")->Value());
+      states->FieldByName("TYPEID")->SetValue(next);
       states->Post();
       states->First();
       if (states->Locate("ID", id, {}) && FieldAsString(states->FieldByName("NOTIFYMAIL")) == "T")
@@ -521,6 +529,8 @@ void TWizCardForm::SendStateLetters(std::int32_t NextState) {
   SetDataSetListID(copy.get(), "карточка_резолюции_с");
   SetProcText(copy.get(), GetProcText(next));
   SetMasterSource(copy.get(), GetDataSetDataSource(next), false);
+  // The master's current state row, whatever the list made of its parameters before.
+  FillParamsFromMasterFields(copy.get());
   copy->Open();
 
   TLetterValues v;

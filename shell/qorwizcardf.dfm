@@ -11,7 +11,6 @@ inherited WizCardForm: TWizCardForm
     Top = 236
     Width = 800
     Height = 4
-    Cursor = crVSplit
     Align = alBottom
   end
   object OperPanel: TPanel

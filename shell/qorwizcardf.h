@@ -120,6 +120,8 @@ class TWizCardForm : public TWizForm {
   virtual void EventsAfterScroll(TDataSet* DataSet);
   void EventsAfterPost(TDataSet* DataSet);
   void EventsBeforeScroll(TDataSet*) {}
+  // Keeps the answer stored before the post, for taking a refused transition's answer back.
+  void EventsBeforePost(TDataSet* DataSet);
 
   bool DataReady() const;
   void FitEventsGrid();
@@ -157,6 +159,7 @@ class TWizCardForm : public TWizForm {
   bool FBusy = false;
   bool FShowing = false;
   bool FDocAdminForm = false;
+  Variant FStoredAnswer;
 };
 
 void InitQorWizCardFUnit();

@@ -59,6 +59,58 @@ END
 $$;
 
 ------------------------------------------------------------------------------------------------
+-- "карточка_резолюции_с": the proposals stay with a state once it ended (they can no longer become
+-- rows: IA 0), so that the letters written as the document leaves the state reach the recipients
+-- it proposed and offer its answers.
+------------------------------------------------------------------------------------------------
+DROP FUNCTION IF EXISTS fp_card_nextres(integer, integer, text, text);
+CREATE FUNCTION fp_card_nextres(id integer, folderbaseid integer, filter text, ord text)
+  RETURNS TABLE ("ID" integer, "STATEID" integer, "SENDER" integer, "TYPEID" integer, "RECIPIENT" text,
+                 "JOBNAME" text, "EMAIL" text, "NEWSTATE" integer, "NEWSTATENAME" text, "Name1" text,
+                 "Name2" text, "Name3" text, "EVTID" integer, "STATETYPEID" integer, "DOCTYPEID" integer,
+                 "TEXT" text, "DA" integer, "EA" integer, "IA" integer)
+  LANGUAGE plpgsql
+  STABLE
+  SECURITY INVOKER
+AS $$
+DECLARE
+  me integer := sf_card_employee();
+  admin boolean := sf_is_admin();
+  q text := 'SELECT r.id, r.stateid, r.sender, r.typeid, r.recipient, r.jobname, r.email, r.newstate, r.newstatename,'
+            ' r.name1, r.name2, r.name3, r.evtid, r.statetypeid, r.doctypeid, r.text, r.da, r.ea, r.ia'
+            ' FROM (SELECT n.id, n.stateid, n.sender, n.typeid, e.fullname AS recipient,'
+            '              coalesce((SELECT ev.name FROM public.events ev WHERE ev.stateid = n.newstate ORDER BY ev.id LIMIT 1), '''')'
+            '                || '' — '' || e.post AS jobname,'
+            '              e.email, n.newstate, ns.name AS newstatename, split_part(e.fullname, '' '', 1) AS name1,'
+            '              split_part(e.fullname, '' '', 2) AS name2, split_part(e.fullname, '' '', 3) AS name3,'
+            '              (SELECT ev.id FROM public.events ev WHERE ev.stateid = n.newstate ORDER BY ev.id LIMIT 1) AS evtid,'
+            '              s.typeid AS statetypeid, d.doctypeid, n.text,'
+            '              CASE WHEN $2 OR n.sender = $3 THEN 1 ELSE 0 END AS da,'
+            '              CASE WHEN $2 OR n.sender = $3 THEN 1 ELSE 0 END AS ea, 1 AS ia, 0 AS k'
+            '         FROM public.nextresolutions n JOIN public.docstates s ON s.id = n.stateid'
+            '         JOIN public.documents d ON d.id = s.docid JOIN public.employees e ON e.id = n.typeid'
+            '         JOIN public.states ns ON ns.id = n.newstate WHERE n.stateid = $1'
+            '       UNION ALL'
+            '       SELECT 0, s.id, NULL, f.recipient, e.fullname, ev.name || '' — '' || e.post, e.email, ev.stateid,'
+            '              ns.name, split_part(e.fullname, '' '', 1), split_part(e.fullname, '' '', 2),'
+            '              split_part(e.fullname, '' '', 3), ev.id, s.typeid, d.doctypeid, '''', 0, 0,'
+            '              CASE WHEN s.enddate IS NULL THEN 1 ELSE 0 END, 1'
+            '         FROM public.docstates s JOIN public.documents d ON d.id = s.docid'
+            '         JOIN public.doctypeflow f ON f.doctypeid = d.doctypeid AND f.stateid = s.typeid'
+            '         JOIN public.events ev ON ev.id = f.eventid JOIN public.states ns ON ns.id = ev.stateid'
+            '         JOIN public.employees e ON e.id = f.recipient'
+            '        WHERE s.id = $1) AS r';
+  order_by text := sf_order_clause(ord, ARRAY['id', 'recipient', 'jobname', 'newstatename']);
+BEGIN
+  IF coalesce(btrim(filter), '') <> '' THEN
+    q := q || E' WHERE (\n' || filter || E'\n)';
+  END IF;
+  q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.k, r.newstate, r.id');
+  RETURN QUERY EXECUTE q USING fp_card_nextres.id, admin, me;
+END
+$$;
+
+------------------------------------------------------------------------------------------------
 -- "письмо": a letter once written stays as written; only an administrator corrects or removes one
 -- (a list the card appends to carries all three statements).
 ------------------------------------------------------------------------------------------------

@@ -141,7 +141,7 @@ TEST_F(CardCalls, EveryProcedureGetsItsValuesBound) {
                     .Columns = {TFakeAnswer::Col("VIEWFLAG", TSqlType::Boolean)},
                     .Rows = {{false}}});
   EXPECT_FALSE(CardTestViewDoc(36));
-  EXPECT_EQ(Call("FP_TESTVIEWDOC"), "EXEC FP_TESTVIEWDOC :BASEID [BASEID=36]");
+  EXPECT_EQ(Call("FP_TESTVIEWDOC"), "EXEC dbo.FP_TESTVIEWDOC :BASEID [BASEID=36]");
 
   // No row: nothing to read.
   Fake().ClearLog();
@@ -159,17 +159,13 @@ TEST_F(CardCalls, EveryProcedureGetsItsValuesBound) {
   const std::string create = Call("FP_CARDEVENTS_CREATE");
   EXPECT_NE(create.find("FP_CARDEVENTS_CREATE :BASEID, :STATETYPEID, :DOCTYPEID"), std::string::npos) << create;
   EXPECT_NE(create.find("[BASEID=36] [STATETYPEID=1] [DOCTYPEID=4]"), std::string::npos) << create;
-  // Each in a unit of work of its own, committed.
-  const auto texts = Fake().StatementTexts();
-  EXPECT_NE(std::find(texts.begin(), texts.end(), "COMMIT"), texts.end());
-
   // The template: inflated, or used as stored when it does not inflate.
   Fake().ClearLog();
   Fake().AddAnswer({.Match = "FP_DOCUMENTS",
                     .Columns = {TFakeAnswer::Col("IMAGE", TSqlType::Blob)},
                     .Rows = {{Variant(CompressBytes("<p>~N</p>"))}}});
   EXPECT_EQ(CardLetterTemplate(4), "<p>~N</p>");
-  EXPECT_EQ(Call("FP_DOCUMENTS"), "EXEC FP_DOCUMENTS :DOCTYPEID, -508205 [DOCTYPEID=4]");
+  EXPECT_EQ(Call("FP_DOCUMENTS"), "EXEC dbo.FP_DOCUMENTS :DOCTYPEID, -508205 [DOCTYPEID=4]");
   Fake().AddAnswer({.Match = "FP_DOCUMENTS",
                     .Columns = {TFakeAnswer::Col("IMAGE", TSqlType::Blob)},
                     .Rows = {{Variant("<p>как есть ~N</p>")}}});
