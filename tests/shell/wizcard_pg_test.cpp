@@ -38,16 +38,9 @@ class TCardParams : public TInterfacedObject, public IrParams {
   QOR_IINTERFACE_FORWARD(TInterfacedObject)
 };
 
-class PgWizCard : public PgListFixture {
+// The card as the workflow administrator kwt (the lists' default user).
+class PgWizCardAdmin : public PgListFixture {
  protected:
-  // The clerk's own connection: his rights, his resolutions.
-  static void SetUpTestSuite() {
-    PgListFixture::SetUpTestSuite();
-    TSqlConnectParams p;
-    if (!Owner || !PgTestParams(p)) return;
-    UnloadDemoSetup(Owner, SavedKind);
-    Owner = LoadDemoSetup(p, SavedKind, {}, "petrov");
-  }
   void SetUp() override {
     PgListFixture::SetUp();
     if (IsSkipped()) return;
@@ -144,6 +137,18 @@ class PgWizCard : public PgListFixture {
   std::vector<std::pair<std::string, std::string>> Touched;
   std::string LettersBefore;
   std::vector<std::string> Restore;
+};
+
+// The clerk's own connection: his rights, his resolutions.
+class PgWizCard : public PgWizCardAdmin {
+ protected:
+  static void SetUpTestSuite() {
+    PgListFixture::SetUpTestSuite();
+    TSqlConnectParams p;
+    if (!Owner || !PgTestParams(p)) return;
+    UnloadDemoSetup(Owner, SavedKind);
+    Owner = LoadDemoSetup(p, SavedKind, {}, "petrov");
+  }
 };
 
 TEST_F(PgWizCard, TheFirstShowOpensTheCurrentStateOnlyAndTheTabsToggleThePanel) {
@@ -323,6 +328,55 @@ TEST_F(PgWizCard, ARefusedLetterUndoesTheWholeTransitionAndLeavesTheCardOpen) {
   EXPECT_EQ(Card->ModalResult(), mrNone);
   EXPECT_FALSE(Card->Busy());
   EXPECT_EQ(Card->StatesTable()->FieldByName("ID")->AsString(), state);
+}
+
+// A letter in execution (the state goes through the administrator) whose resolution is answered
+// "Исполнено": the ordinary card hands it over; the administrator's shows "Переход" and the next
+// state's name and moves it on.
+TEST_F(PgWizCardAdmin, TheAdministratorsCardMovesWhatTheOrdinaryCardHandsOver) {
+  const std::string state = CurrentState(7008);
+  Restore.push_back("UPDATE resolutions SET evtid = NULL, adate = NULL WHERE stateid = " + state);
+  Exec("UPDATE resolutions SET evtid = 3, adate = current_date WHERE stateid = " + state);
+
+  // The ordinary card: the question of the hand-over; Yes re-reads the document, closes, commits.
+  OpenCard(7008, false);
+  Answers = {IDYES};
+  qor::testing::AnswerModal([&](TCustomForm*) {
+    TDataSet* events = Card->EventsTable();
+    events->Edit();
+    events->FieldByName("ADATE")->SetValue(Card->EventsTable()->FieldByName("ADATE")->Value());
+    events->Post();
+  });
+  EXPECT_EQ(Card->ShowModal(), mrCancel);
+  EXPECT_EQ(Questions, std::vector<std::string>{
+                           "Передать администратору документооборота для перевода в следующее состояние?\r(Исполнен)"});
+  EXPECT_EQ(CurrentState(7008), state);
+  ASSERT_FALSE(Stub->Log.empty());
+  EXPECT_EQ(Stub->Log.back(), "commit");
+  FreeAndNil(Card);
+  while (!Modules.empty()) {
+    Modules.back()->Free();
+    Modules.pop_back();
+  }
+
+  // The administrator's card: read-only resolutions, "Переход" and the next state's name.
+  Questions.clear();
+  OpenCard(7008, false);
+  Card->SetDocAdminForm(true);
+  Answers = {IDYES};
+  qor::testing::AnswerModal([&](TCustomForm*) {
+    EXPECT_TRUE(Card->NextStateBtn->Visible());
+    EXPECT_EQ(Card->NextStatePanel->Caption(), "Исполнен");
+    EXPECT_TRUE(Card->EventsDBGrid->GetReadOnly());
+    ClickTab(0);
+    EXPECT_TRUE(qor::testing::SaveFormImage(Card, "grabs/wizcard_admin.png"));
+    Card->NextStateBtnClick(Card->NextStateBtn);
+  });
+  EXPECT_EQ(Card->ShowModal(), mrCancel);
+  EXPECT_EQ(Questions, std::vector<std::string>{"Сохранить изменения и перейти в следующее состояние?\r(Исполнен)"});
+  EXPECT_EQ(Scalar("SELECT typeid FROM docstates WHERE docid = 7008 AND enddate IS NULL"), "4");
+  // Leaving "На исполнении" writes to the recipients of "Исполнен": the clerk.
+  EXPECT_EQ(Scalar("SELECT string_agg(recipient, ',') FROM letters WHERE id > " + LettersBefore), "petrov@velmark.example");
 }
 
 }  // namespace
