@@ -14,6 +14,7 @@
 #include "platform/sql/fakedriver.h"
 #include "platform/widgets/qt/testing.h"
 #include "shell/qorshellinit.h"
+#include "shell/qorletter.h"
 #include "shell/qorwizcardf.h"
 #include "tests/data/connfixtures.h"
 #include "tests/sql/zfixtures.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "shell/qorwizcardf.h"
+#include "shell/qorletter.h"
 
 namespace qor {
 namespace {
