@@ -283,6 +283,8 @@ void TWizCardForm::FormShow(TObject* Sender) {
   if (FDocAdminForm) {
     if (EventsDBGrid) EventsDBGrid->SetReadOnly(true);
     if (NextStateBtn) NextStateBtn->SetVisible(true);
+    // The cream name on a dark ground: on the strip's light grey it cannot be read.
+    if (NextStatePanel) NextStatePanel->SetColor(clTeal);
     if (NextStatePanel) NextStatePanel->SetCaption(events && events->Active() ? FieldAsString(events->FieldByName("NEXTSTATENAME")) : "");
   }
 }

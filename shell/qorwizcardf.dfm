@@ -163,10 +163,10 @@ inherited WizCardForm: TWizCardForm
       Alignment = taLeftJustify
       BevelOuter = bvNone
       Caption = ' '
-      Color = 8421376
       Font.Color = 15793151
       Font.Style = [fsBold]
       Hint = 'Следующее состояние'
+      ParentColor = True
       ParentFont = False
       ShowHint = True
       TabOrder = 1

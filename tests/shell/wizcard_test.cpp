@@ -123,6 +123,8 @@ class CardCalls : public ::testing::Test {
     for (const TFakeStatement& st : Fake().Statements()) {
       if (st.Sql.find(Proc) == std::string::npos) continue;
       std::string out = st.Sql;
+      // The owner's prefix a procedure gets depends on the server's settings, not on the card.
+      if (const auto at = out.find("dbo." + Proc); at != std::string::npos) out.erase(at, 4);
       while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ')) out.pop_back();
       for (const auto& p : st.Params) out += " [" + p.Name + "=" + VarToStr(p.Value) + "]";
       return out;
@@ -142,7 +144,7 @@ TEST_F(CardCalls, EveryProcedureGetsItsValuesBound) {
                     .Columns = {TFakeAnswer::Col("VIEWFLAG", TSqlType::Boolean)},
                     .Rows = {{false}}});
   EXPECT_FALSE(CardTestViewDoc(36));
-  EXPECT_EQ(Call("FP_TESTVIEWDOC"), "EXEC dbo.FP_TESTVIEWDOC :BASEID [BASEID=36]");
+  EXPECT_EQ(Call("FP_TESTVIEWDOC"), "EXEC FP_TESTVIEWDOC :BASEID [BASEID=36]");
 
   // No row: nothing to read.
   Fake().ClearLog();
@@ -166,7 +168,7 @@ TEST_F(CardCalls, EveryProcedureGetsItsValuesBound) {
                     .Columns = {TFakeAnswer::Col("IMAGE", TSqlType::Blob)},
                     .Rows = {{Variant(CompressBytes("<p>~N</p>"))}}});
   EXPECT_EQ(CardLetterTemplate(4), "<p>~N</p>");
-  EXPECT_EQ(Call("FP_DOCUMENTS"), "EXEC dbo.FP_DOCUMENTS :DOCTYPEID, -508205 [DOCTYPEID=4]");
+  EXPECT_EQ(Call("FP_DOCUMENTS"), "EXEC FP_DOCUMENTS :DOCTYPEID, -508205 [DOCTYPEID=4]");
   Fake().AddAnswer({.Match = "FP_DOCUMENTS",
                     .Columns = {TFakeAnswer::Col("IMAGE", TSqlType::Blob)},
                     .Rows = {{Variant("<p>как есть ~N</p>")}}});
