@@ -43,14 +43,21 @@ card=$(window "Карточка документа")
 shot_window card-first "$card"
 
 # "Приложения", then "Резолюции": the resolution and the proposed recipients.
-xdotool mousemove --window "$card" "${QOR_WALK_TAB2_X:-175}" "${QOR_WALK_TAB_Y:-386}" click 1
+xdotool windowactivate --sync "$card"
+xdotool mousemove --window "$card" "${QOR_WALK_TAB2_X:-175}" "${QOR_WALK_TAB_Y:-386}"
+sleep 0.5
+xdotool click 1
 sleep 2
-xdotool mousemove --window "$card" "${QOR_WALK_TAB_X:-60}" "${QOR_WALK_TAB_Y:-386}" click 1
+xdotool mousemove --window "$card" "${QOR_WALK_TAB_X:-60}" "${QOR_WALK_TAB_Y:-386}"
+sleep 0.5
+xdotool click 1
 sleep 2
 shot_window card-resolutions "$card"
 
 # The head's proposed row answers the registration; the question comes as a window of its own.
-xdotool mousemove --window "$card" "${QOR_WALK_PROPOSAL_X:-600}" "${QOR_WALK_PROPOSAL_Y:-280}" click --repeat 2 1
+xdotool mousemove --window "$card" "${QOR_WALK_PROPOSAL_X:-600}" "${QOR_WALK_PROPOSAL_Y:-280}"
+sleep 0.5
+xdotool click --repeat 2 --delay 80 1
 ask=$(window "Подтверждение|Внимание|Вопрос")
 [ -n "$ask" ] || { echo "walk-cardwizard: no question (log: $out/run.log)" >&2; shot_window failed "$card"; exit 1; }
 shot_window question "$ask"
