@@ -134,7 +134,8 @@ void TQORMainDM::AfterConstruction() {
                  {imgOptions, "П", clGray},      {imgJScript, "J", clOlive},
                  {imgResolutions, "Р", clNavy},  {imgRegisters, "≡", clTeal},    {imgFileOpen, "Ф", clNavy},
                  {imgFileList, "☰", clNavy},     {imgPrint, "Р", clMaroon},      {imgViewAccess, "Д", clTeal},
-                 {imgOneOper, "О", clTeal}},
+                 {imgOneOper, "О", clTeal},     {imgAttachments, "П", clNavy},  {imgBases, "О", clNavy},
+                 {imgDeadlines, "С", clMaroon}},
                 // The tree's nodes (the company, folders closed and open, books, documents), the
                 // tree button, the filter and the export to a spreadsheet.
                 {{0, TStripPicture::Building},

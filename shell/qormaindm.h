@@ -31,6 +31,8 @@ constexpr int imgCopyRec = 6, imgRollback = 8, imgSelect = 12, imgCommit = 13, i
               imgExcel = 589, imgJScript = 592, imgTree = 43, imgViewAccess = 431, imgOneOper = 15;
 // The document cards' resolutions, the registers, a document's file and its list of files.
 constexpr int imgResolutions = 501, imgRegisters = 62, imgFileOpen = 497, imgFileList = 423;
+// The document card's pages: attachments, the documents it refers to, the deadlines.
+constexpr int imgAttachments = 558, imgBases = 559, imgDeadlines = 197;
 
 void InitQorMainDMUnit();
 

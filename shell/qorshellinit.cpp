@@ -48,7 +48,10 @@
 #include "shell/qortoolfr.h"
 #include "shell/qortreedm.h"
 #include "shell/qorutilf.h"
+#include "shell/qorwizcardf.h"
 #include "shell/qorwizf.h"
+#include "shell/qorwizlcardf.h"
+#include "shell/qorwizmcardf.h"
 #include "shell/qorwizrepdm.h"
 #include "shell/qorwiztreef.h"
 #include "shell/qortreefr.h"
@@ -123,6 +126,9 @@ void InitShellUnits() {
   Run("qorregcarddm", InitQorRegCardDMUnit);
   Run("qorcardfr", InitQorCardFrUnit);
   Run("qorregcardfr", InitQorRegCardFrUnit);
+  Run("qorwizcardf", InitQorWizCardFUnit);
+  Run("qorwizlcardf", InitQorWizLCardFUnit);
+  Run("qorwizmcardf", InitQorWizMCardFUnit);
   Run("qorwizrepdm", InitQorWizRepDMUnit);
   // The inspector last: each of its two units fills the designer slot in turn.
   Run("qorsysdesignf", InitQorSysDesignFUnit);

@@ -192,8 +192,8 @@ BEGIN
                                'Ответ «Принять к рассмотрению» в состоянии «На исполнении» не предусмотрен');
   PERFORM pg_temp.expect_error(format('SELECT * FROM fp_card_resolutions_u(%s, 3, NULL, 5, NULL)', r), 'QV001',
                                'Запись изменена другим пользователем. Обновите список и повторите изменение.');
-  PERFORM pg_temp.check((SELECT ("EVTID", "ADATE")::text FROM fp_card_resolutions_u(r, 3, NULL, NULL, NULL))
-                        = format('(3,%s)', current_date), 'answered "Исполнено" today');
+  PERFORM pg_temp.check((SELECT ("ADATE", "NEXTSTATE")::text FROM fp_card_resolutions_u(r, 3, NULL, NULL, NULL))
+                        = format('(%s,4)', current_date), 'answered "Исполнено" today');
   PERFORM pg_temp.check((SELECT ("NEXTSTATE", "NEXTSTATENAME")::text FROM fp_card_resolutions(s, NULL, NULL, NULL)
                           WHERE "ID" = r) = '(4,Исполнен)', 'the answer leads to Исполнен');
   -- In execution the transition goes through the administrator.

@@ -46,7 +46,7 @@ TEST_F(StartUp, UnitsModulesAndFormatSettings) {
                                                             "qorgridfr", "qorparamfr", "qorrecgridfr", "qorbasedfr", "qoraccessdm", "qoraccessfr", "qoraccessf", "qortoolfr", "qorcbfr", "qorbfr", "qorclnfr",
                                                             "qortabfr", "qorselectf", "qorwizf", "qortreefr", "qorwiztreef",
                                                             "qorcarddm", "qorlcarddm", "qormcarddm", "qorregcarddm", "qorcardfr",
-                                                            "qorregcardfr", "qorwizrepdm", "qorsysdesignf", "qordesignf"}));
+                                                            "qorregcardfr", "qorwizcardf", "qorwizlcardf", "qorwizmcardf", "qorwizrepdm", "qorsysdesignf", "qordesignf"}));
   StartProgram();
   EXPECT_EQ(Application->Title(), "QOR");
   EXPECT_TRUE(RequireDerivedFormResource);

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The document card walked in a real window (Xvfb, openbox, xdotool; not part of CI), a screenshot
+# after each step: the clerk petrov logs in; "Документы" / "Входящие" / the third letter (ВХ-0003,
+# waiting for his answer to its registration) shows its states; the tool button "Карточка документа"
+# starts the card;
+# the tab "Резолюции" opens the resolutions and the recipients; a double click on the head's
+# proposed row answers "Принять к рассмотрению"; the question is grabbed as its own window and
+# answered Yes: the letter moves to "На рассмотрении", its notification letter is written and the
+# work committed; the tree's view shows the new state.
+#   scripts/walk-cardwizard.sh [OUTDIR]      (default: build/walk-cardwizard)
+# The demo database is the walk's own (QOR_DEMO_DB_DIR, default OUTDIR/demo-db, kept between walks).
+# QOR_WALK_CARD_X/Y: the card's tool button; QOR_WALK_TAB_X/Y, QOR_WALK_PROPOSAL_X/Y: where the tab and the proposed row stand in the card.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=${1:-build/walk-cardwizard}
+mkdir -p "$out"
+export QOR_DEMO_DB_DIR=${QOR_DEMO_DB_DIR:-$(cd "$out" && pwd)/demo-db}
+# shellcheck source=scripts/walk-lib.sh
+. scripts/walk-lib.sh
+
+start_program run.log petrov/petrov
+shot login
+xdotool windowactivate --sync "$win" key Return
+win=$(window "@QOR|Демо-Трейд")
+[ -n "$win" ] || { echo "walk-cardwizard: no browser after the login (log: $out/run.log)" >&2; shot failed; exit 1; }
+shot browser
+
+# "Документы" (the top node's first section) / "Входящие" (its first folder) / its third letter.
+xdotool windowactivate --sync "$win"
+xdotool mousemove --window "$win" 100 72 click 1
+sleep 0.5
+# One key at a time: a node's view opens between the keys.
+for k in Left Right Down Right Down Right Down Down Down; do
+  xdotool key "$k"
+  sleep 3
+done
+shot letter-states
+
+# The card from its tool button "Карточка документа": collapsed to its tabs, no page active.
+xdotool mousemove --window "$win" "${QOR_WALK_CARD_X:-375}" "${QOR_WALK_CARD_Y:-34}" click 1
+card=$(window "Карточка документа")
+[ -n "$card" ] || { echo "walk-cardwizard: no card (log: $out/run.log)" >&2; shot failed; exit 1; }
+shot_window card-first "$card"
+
+# "Приложения", then "Резолюции": the resolution and the proposed recipients.
+xdotool windowactivate --sync "$card"
+xdotool mousemove --window "$card" "${QOR_WALK_TAB2_X:-175}" "${QOR_WALK_TAB_Y:-386}"
+sleep 0.5
+xdotool click 1
+sleep 2
+xdotool mousemove --window "$card" "${QOR_WALK_TAB_X:-60}" "${QOR_WALK_TAB_Y:-386}"
+sleep 0.5
+xdotool click 1
+sleep 2
+shot_window card-resolutions "$card"
+
+# The head's proposed row answers the registration; the question comes as a window of its own.
+xdotool mousemove --window "$card" "${QOR_WALK_PROPOSAL_X:-600}" "${QOR_WALK_PROPOSAL_Y:-280}"
+sleep 0.5
+xdotool click --repeat 2 --delay 80 1
+ask=$(window "Подтверждение|Внимание|Вопрос")
+[ -n "$ask" ] || { echo "walk-cardwizard: no question (log: $out/run.log)" >&2; shot_window failed "$card"; exit 1; }
+shot_window question "$ask"
+xdotool windowactivate --sync "$ask" key Return
+sleep 2
+shot moved
+echo "walk-cardwizard: the letters written:"
+demo_query "SELECT recipient || ' ' || left(lettertext, 60) FROM letters WHERE created > localtimestamp - interval '10 minutes'" || true
+
+xdotool windowactivate --sync "$win" 2>/dev/null || true
+xdotool windowclose "$win" 2>/dev/null || true
+ask=$(window "Подтверждение|Внимание|Вопрос")
+[ -n "$ask" ] && xdotool windowactivate --sync "$ask" key Escape
+for _ in $(seq 50); do kill -0 "$prog" 2>/dev/null || break; sleep 0.1; done

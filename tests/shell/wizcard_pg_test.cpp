@@ -1,0 +1,383 @@
+// The document card on the test cluster's demo database, as the clerk petrov: an incoming letter
+// whose registration he is asked to answer, opened in the card over the card modules that follow
+// the opened document ("ObjDM.ObjDS"). The operations panel and its pages, the acknowledgement of
+// reading, the answer leading to the next state with its letters (read back from a second
+// connection), the answer taken back, the proposed recipient's double click, the default
+// recipients, the menu state, and a letter the server refuses undoing the whole transition.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <iostream>
+#include <filesystem>
+
+#include "controls/qordbgrids.h"
+#include "core/qormessages.h"
+#include "data/qordatasource.h"
+#include "platform/db/db.h"
+#include "platform/widgets/comctrls.h"
+#include "platform/widgets/extctrls.h"
+#include "platform/widgets/menus.h"
+#include "platform/widgets/msgboxflags.h"
+#include "script/qorroutines.h"
+#include "shell/qormcarddm.h"
+#include "shell/qorwizmcardf.h"
+#include "tests/controls/pgfixture.h"
+
+namespace qor::test {
+namespace {
+
+class TCardParams : public TInterfacedObject, public IrParams {
+  QOR_CLASS(TCardParams, TInterfacedObject)
+  std::string OpenCardEvent;  // empty: no such key
+  std::string ReadString(const std::string& Section, const std::string& Name, const std::string& Default) override {
+    return Section == "Confirm" && Name == "OpenCardEvent" && !OpenCardEvent.empty() ? OpenCardEvent : Default;
+  }
+  std::string GetValue(const std::string&) override { return {}; }
+  std::int32_t ReadInteger(const std::string&, const std::string&, std::int32_t Default) override { return Default; }
+  QOR_IINTERFACE_FORWARD(TInterfacedObject)
+};
+
+// The card as the workflow administrator kwt (the lists' default user).
+class PgWizCardAdmin : public PgListFixture {
+ protected:
+  void SetUp() override {
+    PgListFixture::SetUp();
+    if (IsSkipped()) return;
+    std::filesystem::create_directories("grabs");
+    SavedParams = RootEnv->Params;
+    Params = IPtr<TCardParams>(New<TCardParams>());
+    RootEnv->Params = IPtr<IrParams>(Params.get());
+    SavedBox = SetMessageBoxHandler([this](const std::string& Text, const std::string&, int) {
+      Questions.push_back(Text);
+      if (Answers.empty()) return IDCANCEL;
+      const int a = Answers.front();
+      Answers.pop_front();
+      return a;
+    });
+  }
+  void TearDown() override {
+    if (IsSkipped()) return;
+    SetMessageBoxHandler(SavedBox);
+    RootEnv->Params = SavedParams;
+    FreeAndNil(Card);
+    while (!Modules.empty()) {
+      Modules.back()->Free();
+      Modules.pop_back();
+    }
+    PgListFixture::TearDown();
+  }
+  // Every document a test touched back as the demo made it.
+  void Cleanup() override {
+    for (const auto& [doc, state] : Touched) {
+      Exec("DELETE FROM docstates WHERE docid = " + doc + " AND id > " + state);
+      Exec("UPDATE docstates SET enddate = NULL WHERE id = " + state);
+      Exec("UPDATE resolutions SET evtid = NULL, adate = NULL, viewed = false WHERE stateid = " + state);
+      Exec("DELETE FROM nextresolutions WHERE stateid = " + state);
+    }
+    if (!LettersBefore.empty()) Exec("DELETE FROM letters WHERE id > " + LettersBefore);
+    for (const std::string& sql : Restore) Exec(sql);
+  }
+  std::string CurrentState(int Doc) {
+    return Scalar("SELECT id FROM docstates WHERE docid = " + std::to_string(Doc) + " AND enddate IS NULL");
+  }
+  // The card on the document, shown (not modal unless asked), over the three card modules.
+  TWizMCardForm* OpenCard(int Doc, bool Show = true) {
+    Touched.emplace_back(std::to_string(Doc), CurrentState(Doc));
+    LettersBefore = Scalar("SELECT coalesce(max(id), 0) FROM letters");
+    auto* dm = New<TDataModule>(Application, 0);
+    dm->SetName("ObjDM");
+    Modules.push_back(dm);
+    auto* obj = Cast<TQORZeosSPList>(
+        CreateListDataSet(dm, "Object", "документ", GetDescList()->FindListDesc("документ")->Params(), "", nullptr));
+    EXPECT_NE(obj, nullptr);
+    obj->Params()->ParamByName("FILTER")->SetAsString("id = " + std::to_string(Doc));
+    obj->Open();
+    auto* source = New<TDataSource>(dm);
+    source->SetName("ObjDS");
+    source->SetDataSet(obj);
+    for (auto [cls, name] : {std::pair{TCardDM::StaticClass(), "CardDM"}, std::pair{TLCardDM::StaticClass(), "LCardDM"},
+                             std::pair{TMCardDM::StaticClass(), "MCardDM"}}) {
+      TComponent* m = CreateComponent(cls, Application);
+      m->SetName(name);
+      Modules.push_back(m);
+    }
+    Card = New<TWizMCardForm>(Application);
+    if (Show) {
+      Card->Show();
+      qor::testing::ProcessEvents();
+    }
+    return Card;
+  }
+  // A tab clicked as the user does: pressed, chosen, released.
+  void ClickTab(int Index) {
+    Card->CardPageControlMouseDown(Card->CardPageControl, mbLeft, {}, 0, 0);
+    Card->CardPageControl->SelectTab(Index);
+    Card->CardPageControlMouseUp(Card->CardPageControl, mbLeft, {}, 0, 0);
+    qor::testing::ProcessEvents();
+  }
+  // The clerk's resolution answered with the event, as a user posts it.
+  void Answer(const Variant& Event) {
+    TDataSet* events = Card->EventsTable();
+    ASSERT_TRUE(events->Locate("TYPEID", 27, {}));
+    events->Edit();
+    events->FieldByName("ETYPEID")->SetValue(Event);
+    events->Post();
+  }
+  bool Open(TDataSet* DataSet) { return DataSet && DataSet->Active(); }
+  int Count(const std::string& SQL) { return std::stoi(Scalar(SQL)); }
+
+  IPtr<IrParams> SavedParams;
+  IPtr<TCardParams> Params;
+  TMessageBoxFunc SavedBox;
+  std::vector<std::string> Questions;
+  std::deque<int> Answers;
+  TWizMCardForm* Card = nullptr;
+  std::vector<TComponent*> Modules;
+  std::vector<std::pair<std::string, std::string>> Touched;
+  std::string LettersBefore;
+  std::vector<std::string> Restore;
+};
+
+// The clerk's own connection: his rights, his resolutions.
+class PgWizCard : public PgWizCardAdmin {
+ protected:
+  static void SetUpTestSuite() {
+    PgListFixture::SetUpTestSuite();
+    TSqlConnectParams p;
+    if (!Owner || !PgTestParams(p)) return;
+    UnloadDemoSetup(Owner, SavedKind);
+    Owner = LoadDemoSetup(p, SavedKind, {}, "petrov");
+  }
+};
+
+TEST_F(PgWizCard, TheFirstShowOpensTheCurrentStateOnlyAndTheTabsToggleThePanel) {
+  OpenCard(7012);
+  // Collapsed to its tab strip, no page active; the states, resolutions and recipients open, no
+  // page's data.
+  EXPECT_EQ(Card->OperPanel->Height(), 28);
+  EXPECT_EQ(Card->CardPageControl->ActivePage(), nullptr);
+  EXPECT_FALSE(Card->Expanded());
+  EXPECT_TRUE(Open(Card->StatesTable()) && Open(Card->EventsTable()) && Open(Card->NextEventsTable()));
+  EXPECT_FALSE(Open(Card->ChildTable()));
+  EXPECT_FALSE(Open(Card->LinksTable()));
+  EXPECT_FALSE(Open(Card->StateDatesTable()));
+  ASSERT_NE(Card->ObjTable(), nullptr);
+  EXPECT_EQ(Card->ObjTable()->FieldByName("ID")->AsInteger(), 7012);
+  EXPECT_EQ(Card->StatesTable()->FieldByName("ID")->AsString(), CurrentState(7012));
+  EXPECT_TRUE(Card->SelReceiv());
+  EXPECT_FALSE(Card->NextEventsDBGrid->GetReadOnly());
+  EXPECT_TRUE(Questions.empty()) << "no setting: no acknowledgement";
+  EXPECT_TRUE(qor::testing::SaveFormImage(Card, "grabs/wizcard_first.png"));
+
+  // The resolutions page: expanded to the saved height, its two lists only.
+  ClickTab(0);
+  EXPECT_TRUE(Card->Expanded());
+  EXPECT_EQ(Card->OperPanel->Height(), 160);
+  EXPECT_TRUE(Card->EventsPanel->Visible());
+  EXPECT_FALSE(Card->BasedPanel->Visible());
+  EXPECT_FALSE(Open(Card->ChildTable()));
+  EXPECT_TRUE(qor::testing::SaveFormImage(Card, "grabs/wizcard_resolutions.png"));
+  // The active tab again collapses, and once more restores.
+  ClickTab(0);
+  EXPECT_EQ(Card->OperPanel->Height(), 28);
+  ClickTab(0);
+  EXPECT_EQ(Card->OperPanel->Height(), 160);
+  // Another page opens its data only.
+  ClickTab(1);
+  EXPECT_TRUE(Open(Card->ChildTable()));
+  EXPECT_FALSE(Open(Card->LinksTable()));
+  EXPECT_TRUE(Card->BasedPanel->Visible());
+  EXPECT_FALSE(Card->EventsPanel->Visible());
+  ClickTab(3);
+  EXPECT_TRUE(Open(Card->StateDatesTable()));
+  EXPECT_FALSE(Open(Card->LinksTable()));
+  // The splitter's double click collapses.
+  Card->EventsSplitter->OnDblClick(Card->EventsSplitter);
+  EXPECT_EQ(Card->OperPanel->Height(), 28);
+  EXPECT_FALSE(Card->AllGridsPanel->Visible());
+
+  // At close every registration goes: the lists close.
+  TDataSet* states = Card->StatesTable();
+  TDataSet* child = Card->ChildTable();
+  TCloseAction action = caHide;
+  Card->SetModalResult(mrCancel);
+  Card->FormClose(Card, action);
+  EXPECT_FALSE(states->Active());
+  EXPECT_FALSE(child->Active());
+}
+
+TEST_F(PgWizCard, TheAcknowledgementFollowsTheSetting) {
+  const std::string state = CurrentState(7024);
+  // "0" and no key: nothing asked.
+  for (const char* setting : {"0", ""}) {
+    Params->OpenCardEvent = setting;
+    OpenCard(7024);
+    EXPECT_TRUE(Questions.empty()) << setting;
+    FreeAndNil(Card);
+    while (!Modules.empty()) {
+      Modules.back()->Free();
+      Modules.pop_back();
+    }
+  }
+  // "1": asked while unread; Yes marks it read on the server.
+  Params->OpenCardEvent = "1";
+  Answers = {IDYES};
+  OpenCard(7024);
+  ASSERT_EQ(Questions, std::vector<std::string>{OpenCardQuestion});
+  EXPECT_EQ(Scalar("SELECT CASE WHEN bool_and(viewed) THEN 'read' END FROM resolutions WHERE typeid = 27 AND stateid = " +
+                   state),
+            "read");
+  EXPECT_TRUE(FieldAsBoolean(Card->EventsTable()->FieldByName("VIEWED")));
+}
+
+TEST_F(PgWizCard, AnAnswerLeadingOnMovesTheDocumentWritesTheLettersAndCommits) {
+  const std::string root = Scalar("SELECT rootid FROM documents WHERE id = 7036");
+  const std::string date = Scalar("SELECT to_char(docdate, 'DD.MM.YYYY') FROM documents WHERE id = 7036");
+  OpenCard(7036, false);
+  const std::string before = Touched.back().second;
+  Answers = {IDYES};
+  qor::testing::AnswerModal([&](TCustomForm*) { Answer(1); });
+  EXPECT_EQ(Card->ShowModal(), mrCancel);
+  ASSERT_EQ(Questions, std::vector<std::string>{"Сохранить изменения и перейти в следующее состояние?\r(На рассмотрении)"});
+  // Read back from another connection: the new state, the letter to the head (the proposed
+  // recipient of that state) built from the kind's template, and the commit asked for.
+  EXPECT_EQ(Scalar("SELECT typeid FROM docstates WHERE docid = 7036 AND enddate IS NULL"), "2");
+  EXPECT_EQ(Count("SELECT count(*) FROM docstates WHERE enddate IS NOT NULL AND id = " + before), 1);
+  EXPECT_EQ(Count("SELECT count(*) FROM letters WHERE id > " + LettersBefore), 1);
+  EXPECT_EQ(Scalar("SELECT recipient FROM letters WHERE id > " + LettersBefore), "sokolova@velmark.example");
+  EXPECT_EQ(Scalar("SELECT lettertext FROM letters WHERE id > " + LettersBefore),
+            "<html><head><meta charset=\"utf-8\"></head><body><p>Соколова Анна Викторовна, добрый день.</p>"
+            "<p>Документ <b>" + root + "</b> от " + date + " ждёт вашего решения: <a href=\"http://localhost:8077/QOR/7036/1/R\">№ " +
+                root + " от " + date + "</a>.</p><p>Ответить: <a href=\"http://localhost:8077/QOR/7036/EVT/1/26\">"
+            "Принять к рассмотрению — Руководитель отдела продаж</a> | <a href=\"http://localhost:8077/QOR/7036/EVT/4/26\">"
+            "Отклонить — Делопроизводитель</a> | <a href=\"\"></a></p>"
+            "<p>~ Письмо составлено программой.</p></body></html>");
+  ASSERT_FALSE(Stub->Log.empty());
+  EXPECT_EQ(Stub->Log.back(), "commit");
+}
+
+TEST_F(PgWizCard, NoTakesTheAnswerBackAndAStoredRowsDoubleClickDoesNothing) {
+  OpenCard(7048);
+  ClickTab(0);
+  // The proposed recipient's double click: the resolution whose answers begin with the same word
+  // gets that answer; the question comes once and No takes it back.
+  TDataSet* next = Card->NextEventsTable();
+  for (next->First(); !next->Eof(); next->Next())
+    if (next->FieldByName("ID")->AsInteger() == 0 && next->FieldByName("NEWSTATE")->AsInteger() == 2) break;
+  ASSERT_FALSE(next->Eof());
+  EXPECT_EQ(next->FieldByName("JOBNAME")->AsString().rfind("Принять ", 0), 0u);
+  Answers = {IDNO};
+  Card->NextEventsDBGridDblClick(Card->NextEventsDBGrid);
+  ASSERT_EQ(Questions, std::vector<std::string>{"Сохранить изменения и перейти в следующее состояние?\r(На рассмотрении)"});
+  TDataSet* events = Card->EventsTable();
+  ASSERT_TRUE(events->Locate("TYPEID", 27, {}));
+  EXPECT_TRUE(events->FieldByName("ETYPEID")->IsNull());
+  EXPECT_TRUE(events->FieldByName("ADATE")->IsNull());
+  EXPECT_EQ(events->FieldByName("NEXTSTATE")->AsInteger(), 0);
+  EXPECT_FALSE(Card->Busy());
+  const std::string state = Touched.back().second;
+  EXPECT_EQ(Count("SELECT count(*) FROM resolutions WHERE evtid IS NULL AND adate IS NULL AND stateid = " + state), 1);
+  EXPECT_EQ(CurrentState(7048), state);
+
+  // No answer at all: no question.
+  Questions.clear();
+  Answer(Null());
+  EXPECT_TRUE(Questions.empty());
+
+  // The default recipients become named ones; a named row's double click does nothing; the menu
+  // follows the row.
+  Card->AddSendersMIClick(nullptr);
+  EXPECT_EQ(Count("SELECT count(*) FROM nextresolutions WHERE stateid = " + state), 2);
+  ASSERT_TRUE(next->Locate("ID", 0, {}));
+  Card->SetActiveControl(Card->NextEventsDBGrid);
+  Card->PopupMenuPopup(Card->RootPopupMenu);
+  EXPECT_FALSE(Card->CopyRecAction->Enabled());
+  EXPECT_TRUE(Card->AddSendersMI->Visible());
+  next->First();
+  ASSERT_NE(next->FieldByName("ID")->AsInteger(), 0);
+  Card->PopupMenuPopup(Card->RootPopupMenu);
+  EXPECT_TRUE(Card->CopyRecAction->Enabled());
+  EXPECT_FALSE(Card->AddSendersMI->Visible());
+  Card->NextEventsDBGridDblClick(Card->NextEventsDBGrid);
+  EXPECT_TRUE(Questions.empty());
+  ASSERT_TRUE(events->Locate("TYPEID", 27, {}));
+  EXPECT_TRUE(events->FieldByName("ETYPEID")->IsNull());
+}
+
+TEST_F(PgWizCard, ARefusedLetterUndoesTheWholeTransitionAndLeavesTheCardOpen) {
+  // The head's address the server refuses as blank.
+  Restore.push_back("UPDATE employees SET email = 'sokolova@velmark.example' WHERE id = 26");
+  Exec("UPDATE employees SET email = ' ' WHERE id = 26");
+  OpenCard(7060);
+  const std::string state = Touched.back().second;
+  Answers = {IDYES};
+  try {
+    Answer(1);
+    ADD_FAILURE() << "the refusal did not reach the card's caller";
+  } catch (const Exception& E) {
+    EXPECT_NE(E.Message().find("Не задано: Адрес получателя"), std::string::npos) << E.Message();
+  }
+  // Nothing of the transition stays, also after a commit; the card is open on the same state.
+  EXPECT_EQ(CurrentState(7060), state);
+  EXPECT_EQ(Count("SELECT count(*) FROM docstates WHERE docid = 7060 AND id > " + state), 0);
+  EXPECT_EQ(Count("SELECT count(*) FROM letters WHERE id > " + LettersBefore), 0);
+  CommitTransactions(Card->StatesTable());
+  EXPECT_EQ(CurrentState(7060), state);
+  EXPECT_TRUE(Card->Visible());
+  EXPECT_EQ(Card->ModalResult(), mrNone);
+  EXPECT_FALSE(Card->Busy());
+  EXPECT_EQ(Card->StatesTable()->FieldByName("ID")->AsString(), state);
+}
+
+// A letter in execution (the state goes through the administrator) whose resolution is answered
+// "Исполнено": the ordinary card hands it over; the administrator's shows "Переход" and the next
+// state's name and moves it on.
+TEST_F(PgWizCardAdmin, TheAdministratorsCardMovesWhatTheOrdinaryCardHandsOver) {
+  const std::string state = CurrentState(7008);
+  Restore.push_back("UPDATE resolutions SET evtid = NULL, adate = NULL WHERE stateid = " + state);
+  Exec("UPDATE resolutions SET evtid = 3, adate = current_date WHERE stateid = " + state);
+
+  // The ordinary card: the question of the hand-over; Yes re-reads the document, closes, commits.
+  OpenCard(7008, false);
+  Answers = {IDYES};
+  qor::testing::AnswerModal([&](TCustomForm*) {
+    TDataSet* events = Card->EventsTable();
+    events->Edit();
+    events->FieldByName("ADATE")->SetValue(Card->EventsTable()->FieldByName("ADATE")->Value());
+    events->Post();
+  });
+  EXPECT_EQ(Card->ShowModal(), mrCancel);
+  EXPECT_EQ(Questions, std::vector<std::string>{
+                           "Передать администратору документооборота для перевода в следующее состояние?\r(Исполнен)"});
+  EXPECT_EQ(CurrentState(7008), state);
+  ASSERT_FALSE(Stub->Log.empty());
+  EXPECT_EQ(Stub->Log.back(), "commit");
+  FreeAndNil(Card);
+  while (!Modules.empty()) {
+    Modules.back()->Free();
+    Modules.pop_back();
+  }
+
+  // The administrator's card: read-only resolutions, "Переход" and the next state's name.
+  Questions.clear();
+  OpenCard(7008, false);
+  Card->SetDocAdminForm(true);
+  Answers = {IDYES};
+  qor::testing::AnswerModal([&](TCustomForm*) {
+    EXPECT_TRUE(Card->NextStateBtn->Visible());
+    EXPECT_EQ(Card->NextStatePanel->Caption(), "Исполнен");
+    EXPECT_TRUE(Card->EventsDBGrid->GetReadOnly());
+    ClickTab(0);
+    EXPECT_TRUE(qor::testing::SaveFormImage(Card, "grabs/wizcard_admin.png"));
+    Card->NextStateBtnClick(Card->NextStateBtn);
+  });
+  EXPECT_EQ(Card->ShowModal(), mrCancel);
+  EXPECT_EQ(Questions, std::vector<std::string>{"Сохранить изменения и перейти в следующее состояние?\r(Исполнен)"});
+  EXPECT_EQ(Scalar("SELECT typeid FROM docstates WHERE docid = 7008 AND enddate IS NULL"), "4");
+  // Leaving "На исполнении" writes to the recipients of "Исполнен": the clerk.
+  EXPECT_EQ(Scalar("SELECT string_agg(recipient, ',') FROM letters WHERE id > " + LettersBefore), "petrov@velmark.example");
+}
+
+}  // namespace
+}  // namespace qor::test
