@@ -30,6 +30,10 @@ void TEventPackage::Invoke(std::span<const Variant> Args, Variant& Result) {
   Call(ParentComponent(), copies.data(), std::int32_t(Args.size()) - 1, Result);
 }
 
+void TEventPackage::InvokeInPlace(std::span<Variant> Args, Variant& Result) {
+  Call(ParentComponent(), Args.data(), std::int32_t(Args.size()) - 2, Result);
+}
+
 namespace {
 // A ticket is a number, never an address: a property may carry it after its holder is gone, and
 // it must never match a later holder. Odd numbers are no object's address.
