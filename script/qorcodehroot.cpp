@@ -31,7 +31,15 @@ void TEventPackage::Invoke(std::span<const Variant> Args, Variant& Result) {
 }
 
 void TEventPackage::InvokeInPlace(std::span<Variant> Args, Variant& Result) {
-  Call(ParentComponent(), Args.data(), std::int32_t(Args.size()) - 2, Result);
+  const std::int32_t high = std::int32_t(Args.size()) - 2;
+  // Bound to a routine's entry call (as binding makes every package): the entry is called
+  // straight, as its call method would call it.
+  static const void* const entryCall = TEntryItem::StaticClassInfo()->FindMethod("CallOf");
+  if (OnCall.Code == entryCall && !Wrapper && OnCall.Data) {
+    static_cast<TEntryItem*>(static_cast<TObject*>(OnCall.Data))->Call(ParentComponent(), Args.data(), high, Result);
+    return;
+  }
+  Call(ParentComponent(), Args.data(), high, Result);
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "scriptlib/h_stdevents.h"
 
+#include <unordered_set>
+
 #include "controls/panelgrad.h"
 #include "controls/qordbgrid.h"
 #include "controls/qordbtreelistview.h"
@@ -105,7 +107,10 @@ void DeclarePublishedEventTypes() {
     for (int i = 0; i < ScriptClasses->Count(); ++i)
       if (auto* cls = Cast<TCls>(ScriptClasses->Objects(i)))
         if (TClass n = cls->NativeClass()) classes.push_back(n);
+  std::unordered_set<TClass> walked;
+  std::unordered_set<const TTypeInfo*> made;
   for (TClass c : classes) {
+    if (!walked.insert(c).second) continue;
     std::vector<const TPropInfo*> props;
     try {
       props = c->PropList();
@@ -113,7 +118,9 @@ void DeclarePublishedEventTypes() {
       continue;
     }
     for (const TPropInfo* p : props)
-      if (p->Kind() == tkMethod && p->PropType && !IsEngineCallType(p->PropType->Name)) GetMethodTypeCls(p->PropType);
+      if (p->Kind() == tkMethod && p->PropType && made.insert(p->PropType).second &&
+          !IsEngineCallType(p->PropType->Name))
+        GetMethodTypeCls(p->PropType);
   }
 }
 

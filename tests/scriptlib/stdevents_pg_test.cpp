@@ -5,17 +5,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <cstdio>
 
 #include "core/qorglobals.h"
 #include "platform/db/db.h"
-#include "platform/widgets/forms.h"
 #include "platform/rtl/files.h"
+#include "platform/widgets/forms.h"
 #include "platform/widgets/stdctrls.h"
 #include "script/qorcodeh.h"
 #include "script/qorcodes.h"
-#include "script/qorty.h"
 #include "script/qorroutines.h"
+#include "script/qorty.h"
 #include "tests/controls/pgfixture.h"
 #include "tests/scriptlib/scriptrun.h"
 
@@ -28,11 +28,11 @@ TCustomForm* FormCaptioned(const std::string& Caption) {
   return nullptr;
 }
 
+// As the script's FormatFloat('0.00', ...) writes it.
 std::string Money(double V) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.2f", V);
-  std::string s = buf;
-  return s;
+  return buf;
 }
 
 class PgObjectScript : public PgListFixture {
