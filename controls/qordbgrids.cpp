@@ -202,6 +202,7 @@ void InitQorDBGridsUnit() {
       .Prop("OnRowEnter", &TQORDBGrid::OnRowEnter, &TQORDBGrid::OnRowEnter)
       .Prop("OnRowExit", &TQORDBGrid::OnRowExit, &TQORDBGrid::OnRowExit)
       .Prop("OnTitleClick", &TQORDBGrid::OnTitleClick, &TQORDBGrid::OnTitleClick);
+  DefineClass<TFDBGrid>();
   DefineClass<TQORDBRecGrid>()
       .Prop("BorderStyle", &TQORDBRecGrid::BorderStyle, &TQORDBRecGrid::SetBorderStyle).Default(bsSingle)
       .Prop("DefaultDrawing", &TQORDBRecGrid::DefaultDrawing, &TQORDBRecGrid::SetDefaultDrawing).Default(1)

@@ -39,6 +39,12 @@ class TQORDBGrid : public TQORFlatDBGrid {
   bool FBuildingTitles = false;
 };
 
+// The system's grid under the class name stored forms may give it; it adds nothing.
+class TFDBGrid : public TQORDBGrid {
+  QOR_CLASS(TFDBGrid, TQORDBGrid)
+  using TQORDBGrid::TQORDBGrid;
+};
+
 class TQORDBRecGrid : public TQORDBRecordGrid {
   QOR_CLASS(TQORDBRecGrid, TQORDBRecordGrid)
   using TQORDBRecordGrid::TQORDBRecordGrid;

@@ -177,6 +177,8 @@ void InitQorSQLClassesUnit() {
   done = true;
   RegisterMethodType<TQORListEventNotify>("TQORListEventNotify", mkProcedure,
                                          {{0, "DataSet", "TDataSet"}, {0, "Event", "Integer"}, {0, "Info", "Integer"}});
+  RegisterMethodType<TQORListFieldEventNotify>("TQORListFieldEventNotify", mkProcedure,
+                                              {{0, "Sender", "TObject"}, {pfConst, "FieldName", "string"}});
   DefineClass<TQORZeosQLocation>()
       .Implements<ILocationControl>()
       .Implements<IrDataParams>()

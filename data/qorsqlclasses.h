@@ -18,6 +18,11 @@ struct TQORListEventNotify : TEvent<void(TDataSet*, std::int32_t, std::intptr_t)
   using TEvent::TEvent;
 };
 
+// The method called with the sender and a field's name.
+struct TQORListFieldEventNotify : TEvent<void(TObject*, const std::string&)> {
+  using TEvent::TEvent;
+};
+
 class TQORZeosQLocation : public TInterfacedZQuery, public ILocationControl, public IrDataParams, public IrParamDataSet {
   QOR_CLASS(TQORZeosQLocation, TInterfacedZQuery)
   explicit TQORZeosQLocation(TComponent* AOwner);

@@ -631,6 +631,10 @@ class TEventPackage : public TEventItem {
   explicit TEventPackage(TComponent* AOwner) : TEventItem(AOwner) {}
   // Calls the bound routine with the parent component as Self and copies of the arguments.
   void Invoke(std::span<const Variant> Args, Variant& Result);
+  // The same on Args themselves, whose last element is a spare (no argument): what the routine
+  // leaves in its parameters stays there for the caller to hand back. Nothing of the package is
+  // read once the routine has returned (it may have freed the package's owner).
+  void InvokeInPlace(std::span<Variant> Args, Variant& Result);
 };
 
 // A pending event: an event name read from a form, waiting for the form's code. An event property

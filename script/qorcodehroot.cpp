@@ -30,6 +30,18 @@ void TEventPackage::Invoke(std::span<const Variant> Args, Variant& Result) {
   Call(ParentComponent(), copies.data(), std::int32_t(Args.size()) - 1, Result);
 }
 
+void TEventPackage::InvokeInPlace(std::span<Variant> Args, Variant& Result) {
+  const std::int32_t high = std::int32_t(Args.size()) - 2;
+  // Bound to a routine's entry call (as binding makes every package): the entry is called
+  // straight, as its call method would call it.
+  static const void* const entryCall = TEntryItem::StaticClassInfo()->FindMethod("CallOf");
+  if (OnCall.Code == entryCall && !Wrapper && OnCall.Data) {
+    static_cast<TEntryItem*>(static_cast<TObject*>(OnCall.Data))->Call(ParentComponent(), Args.data(), high, Result);
+    return;
+  }
+  Call(ParentComponent(), Args.data(), high, Result);
+}
+
 namespace {
 // A ticket is a number, never an address: a property may carry it after its holder is gone, and
 // it must never match a later holder. Odd numbers are no object's address.

@@ -120,11 +120,10 @@ void SetParamProc(TObject* Slf, Variant* Args, std::int32_t, Variant&) {
   if (Args[2].AsBoolean()) RefreshDataSet(ds);
 }
 
-// The dataset framework's own parameters; the object is not checked for its class, but nil is
-// reported rather than used.
+// The dataset framework's own parameters: an object of another class is refused as nil is, not
+// taken for a dataset.
 TZAbstractRODataset* ZDataSetOf(TObject* Slf) {
-  if (!Slf) CheckClass(Slf, TZAbstractRODataset::StaticClass());
-  return static_cast<TZAbstractRODataset*>(Slf);
+  return static_cast<TZAbstractRODataset*>(CheckClass(Slf, TZAbstractRODataset::StaticClass()));
 }
 
 // (name, unused)
@@ -160,11 +159,11 @@ void GetScriptTextFunc(TObject* Slf, Variant* Args, std::int32_t, Variant& Resul
   Result = AppOf(Slf)->GetScriptText(VarToStr(Args[0]));
 }
 
-// (component, script key, text, object)
+// (component, script key, text, object): the global routine's rules (a key ending in "!" reuses
+// an open root, one ending in a blank runs through the component's root, no text does nothing).
 void RunObjScriptProc(TObject*, Variant* Args, std::int32_t, Variant&) {
   Variant result;
-  QORApp()->RunObjScript(VariantToObject(Args[0]), VarToStr(Args[1]), VarToStr(Args[2]), VariantToObject(Args[3]),
-                         result);
+  RunObjScript(VariantToObject(Args[0]), VarToStr(Args[1]), VarToStr(Args[2]), VariantToObject(Args[3]), result);
 }
 
 // ---------------------------------------------------------------------------------------------

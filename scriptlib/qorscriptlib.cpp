@@ -1,5 +1,6 @@
 #include "scriptlib/qorscriptlib.h"
 
+#include "controls/qordbgrids.h"
 #include "controls/qorgroupbox.h"
 #include "controls/qorpanels.h"
 #include "core/qorcls.h"
@@ -40,7 +41,7 @@ void RegisterScriptLibrary() {
 
 void RegisterPanelClasses() {
   RegisterRootClasses({TQORPanel::StaticClass(), TQORGroupBox::StaticClass(), TQORFilterGroupBox::StaticClass(),
-                       TSplitterPanel::StaticClass()});
+                       TSplitterPanel::StaticClass(), TFDBGrid::StaticClass()});
 }
 
 }  // namespace qor

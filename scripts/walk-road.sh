@@ -8,7 +8,8 @@
 # grid; the card's tab clicked; manual saving chosen in the options (Ctrl+Alt+Shift+Space); the
 # first counterparty's name edited in the card, the second one's code in the list, each posted by
 # Ctrl+S; the commit button clicked and the question answered Yes; psql on the demo database reads
-# both; the window menu dropped down.
+# both; the report node "Итоги заказов" under "Отчёты" opens its window; the window menu dropped
+# down.
 # The demo database is one of the walk's own (QOR_DEMO_DB_DIR, default OUTDIR/demo-db, kept between
 # walks): the edits it commits stay there and reach no other user's demo database.
 set -euo pipefail
@@ -90,6 +91,22 @@ PGPASSWORD=kwt "$psql" -X -h "$host" ${port:+-p "$port"} -U kwt -d "$db" -A -t \
   >"$out/second-connection.txt" 2>&1 || true
 echo "walk-road: a second connection reads:"
 cat "$out/second-connection.txt"
+# The report node "Итоги заказов" under "Отчёты": from the root, "Справочники" folded, down past
+# "Реестры" to "Отчёты", opened, its first node: the stored object script's window of its own.
+xdotool windowactivate --sync "$win"
+xdotool mousemove --window "$win" 100 72 click 1
+sleep 0.5
+xdotool key Home Down Down Left Down Down Right Down
+total=$(window "Итоги заказов")
+shot orders-total
+if [ -n "$total" ]; then
+  sleep 0.5
+  shot_window orders-total-window "$total"
+  xdotool windowclose "$total" 2>/dev/null || true
+else
+  echo "walk-road: no window of the report node" >&2
+fi
+xdotool windowactivate --sync "$win"
 # The window menu's tool button drops its menu down (from its arrow: the button itself runs its action).
 xdotool mousemove --window "$win" 1229 34 click 1
 shot menu

@@ -4,6 +4,7 @@
 #include "scriptlib/h_qordsproc.h"
 #include "scriptlib/h_qorglobals.h"
 #include "scriptlib/h_qorprgs.h"
+#include "scriptlib/h_stdevents.h"
 #include "scriptlib/qorscriptlib.h"
 
 namespace qor {
@@ -18,6 +19,8 @@ void InitQorLibRegUnit() {
   RegisterGlobalsBindings();
   RegisterAppBindings();
   RegisterPanelClasses();
+  // Every other event the system publishes, after the two packages that keep their types.
+  RegisterStdEventPackage();
   RegisterDescDataSets();
 }
 

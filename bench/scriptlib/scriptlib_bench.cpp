@@ -4,9 +4,12 @@
 //   build/bench/bench/scriptlib/scriptlib_bench                  the calls and the dataset walk
 //       (Google Benchmark)
 //   build/bench/bench/scriptlib/scriptlib_bench --registration   the registration: each register
-//       procedure timed once, cold, in a fresh process after the script engine's start-up; the
-//       median of 9 processes, class lists apart from the members.
+//       procedure of the whole library as the shell calls them (the hub's, then the shell's and the
+//       standard event package) timed once, cold, in a fresh process after the start-up of the
+//       layers below; the median of 9 processes, class lists apart from the members.
 #include <benchmark/benchmark.h>
+
+#include <QApplication>
 
 #include <algorithm>
 #include <chrono>
@@ -26,8 +29,11 @@
 #include "platform/classes/strings.h"
 #include "platform/db/memds.h"
 #include "platform/rtl/memory.h"
+#include "platform/widgets/qt/qtgraphics.h"
 #include "script/qorcodeh.h"
 #include "script/qorscriptinit.h"
+#include "controls/qorcontrolsinit.h"
+#include "data/qorfields.h"
 #include "scriptlib/h_classes.h"
 #include "scriptlib/h_controls.h"
 #include "scriptlib/h_db.h"
@@ -36,9 +42,13 @@
 #include "scriptlib/h_extctrls.h"
 #include "scriptlib/h_forms.h"
 #include "scriptlib/h_math.h"
+#include "scriptlib/h_qordsproc.h"
+#include "scriptlib/h_qorglobals.h"
+#include "scriptlib/h_qorprgs.h"
 #include "scriptlib/h_roundsum.h"
 #include "scriptlib/h_routines.h"
 #include "scriptlib/h_stdctrls.h"
+#include "scriptlib/h_stdevents.h"
 #include "scriptlib/h_system.h"
 #include "scriptlib/h_sysutils.h"
 #include "scriptlib/qorscriptlib.h"
@@ -187,11 +197,27 @@ const TStep Steps[] = {
     {"RegisterRoundSumBindings", &RegisterRoundSumBindings},
     {"RegisterRoutineBindings", &RegisterRoutineBindings},
     {"RegisterQORParamsFunc", &RegisterQORParamsFunc},
+    // The shell's registrations after the hub, in its order (RegisterAppBindings calls the data
+    // layer's RegisterFieldClasses first: timed apart here, its second call inside changes nothing).
+    {"RegisterProgressBindings", &RegisterProgressBindings},
+    {"RegisterGlobalsBindings", &RegisterGlobalsBindings},
+    {"RegisterFieldClasses", &RegisterFieldClasses},
+    {"RegisterAppBindings", &RegisterAppBindings},
+    {"RegisterPanelClasses", &RegisterPanelClasses},
+    {"RegisterStdEventPackage", &RegisterStdEventPackage},
 };
 
 // In this (fresh) process: each step once, in the hub's order; "name microseconds" lines.
 int RegisterOnce() {
-  InitScriptUnits();
+  // The layers whose classes the registrations name, on the graphics backend the controls' start-up
+  // draws with (their start-up is not timed).
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static int argc = 1;
+  static char name[] = "scriptlib_bench";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);
+  InitQtGraphics();
+  InitControlsUnits();
   double total = 0;
   for (const TStep& s : Steps) {
     auto t0 = std::chrono::steady_clock::now();

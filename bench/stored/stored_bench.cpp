@@ -2,7 +2,7 @@
 //   StoredForm300: a container text of one form with 300 components and a 1,000-line script is
 //     read, adapted, streamed, compiled and bound (the form is not shown).
 //   BoundClick100k: a button's OnClick bound to a one-statement script handler, fired 100,000
-//     times from native code through the event package.
+//     times from native code through the script library's standard event package.
 //   ScriptCall100k: the same handler called 100,000 times from a script loop.
 // Run: bench/stored/run.sh (a Release build in build/bench).
 
@@ -14,7 +14,6 @@
 #include <string>
 
 #include "core/qorcls.h"
-#include "platform/classes/classbuilder.h"
 #include "platform/classes/strings.h"
 #include "platform/widgets/forms.h"
 #include "platform/widgets/qt/qtgraphics.h"
@@ -23,6 +22,7 @@
 #include "script/qorcodeh.h"
 #include "script/qorlib99.h"
 #include "script/qorscriptinit.h"
+#include "scriptlib/h_stdevents.h"
 
 namespace {
 
@@ -31,18 +31,6 @@ using namespace qor;
 std::int64_t Ticks = 0;
 
 void TickProc(TObject*, Variant*, std::int32_t, Variant&) { ++Ticks; }
-
-// Serves TNotifyEvent until the script library's packages come.
-class TBenchEventPackage : public TEventPackage {
-  QOR_CLASS(TBenchEventPackage, TEventPackage)
-  explicit TBenchEventPackage(TComponent* AOwner) : TEventPackage(AOwner) {}
-  void MNotifyEvent(TObject* Sender) {
-    Variant args[1];
-    ObjectToVariant(Sender, args[0]);
-    Variant r;
-    Invoke(std::span<const Variant>(args, 1), r);
-  }
-};
 
 void Start() {
   static bool started = [] {
@@ -54,8 +42,8 @@ void Start() {
     InitScriptUnits();
     InitQtGraphics();
     testing::StartTestApplication();
-    DefineClass<TBenchEventPackage>().Method("MNotifyEvent", &TBenchEventPackage::MNotifyEvent);
-    RegisterEventPackage(TBenchEventPackage::StaticClass());
+    // The script library's standard event package, as the program binds a form's events.
+    RegisterStdEventPackage();
     RegisterScriptProc("BenchTick", &TickProc, {});
     return true;
   }();

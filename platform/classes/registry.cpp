@@ -1,5 +1,6 @@
 #include "platform/classes/registry.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -43,6 +44,13 @@ void AddName(TClass cls, const std::string& name) {
 void RegisterClass(TClass cls) {
   if (!cls) throw EInvalidArgument("RegisterClass: nil class");
   AddName(cls, cls->ClassName());
+}
+
+std::vector<TClass> RegisteredClasses() {
+  std::vector<TClass> r;
+  for (const auto& [name, cls] : Classes())
+    if (std::find(r.begin(), r.end(), cls) == r.end()) r.push_back(cls);
+  return r;
 }
 
 void RegisterClasses(std::initializer_list<TClass> classes) {

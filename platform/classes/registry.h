@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/classes/typinfo.h"
 
@@ -21,6 +22,8 @@ void UnRegisterClass(TClass cls);  // removes the class and its aliases
 // The class registered under the name: FindClass raises EClassNotFound, GetClass answers nil.
 TClass FindClass(std::string_view name);
 TClass GetClass(std::string_view name);
+// Every registered class once (an alias adds none), in no fixed order.
+std::vector<TClass> RegisteredClasses();
 
 using TFindGlobalComponent = std::function<TComponent*(const std::string& Name)>;
 // Returns a handle for unregistering. A finder registered First is asked before those registered

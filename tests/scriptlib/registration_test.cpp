@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -413,22 +414,38 @@ Func TField.PropDescOwner:TQORPropDesc 2
 Func TDataSet.FindFieldByParam:TField 0 0
 Package TQORListEventPackage
 Package TYEventPackage
+# RegisterStdEventPackage (the library's own, counted apart)
+Package TQORStdEventPackage
 )";
 
 // The class lists, in order; each class is named before the members that name it as owner.
-const std::vector<std::string> ExpectedClasses = {
-    "TList", "TComponent", "TStrings", "TStringList", "TPersistent",  // Classes
-    "TControl", "TWinControl", "TCustomControl",                       // Controls
-    QOR_EXPECTED_DB_CLASSES, QOR_EXPECTED_DBCTRLS_CLASSES,
-    "TCommonDialog", "TOpenDialog", "TSaveDialog", "TColorDialog", "TFontDialog", "TFindDialog",
-    "TReplaceDialog",                                                  // Dialogs
-    QOR_EXPECTED_EXTCTRLS_CLASSES,
-    "TForm", "TApplication", "TScreen", "TScrollBox", "TDataModule",   // Forms
-    "TMainMenu", "TPopupMenu", "TBitBtn", "TSpeedButton", "TScrollBox", "TMenuItem",
-    QOR_EXPECTED_STDCTRLS_CLASSES,
-    "TProgressItem", "TObjList", "TGV", "TQORZeosSPList", "TQORApp", "TQORRoot", "TTextStyles", "TTextStyle",
-    "TQORListDesc", "TQORPropDesc", "TQORDescList", "tyUpdateLinks", "TY", "TQORLookup", "TQORLookupZeos",
-    "TQORPanel", "TQORGroupBox", "TQORFilterGroupBox", "TSplitterPanel"};
+const std::vector<std::vector<std::string>> ExpectedClassLists = {
+    {"TList", "TComponent", "TStrings", "TStringList", "TPersistent"},  // Classes
+    {"TControl", "TWinControl", "TCustomControl"},                       // Controls
+    {QOR_EXPECTED_DB_CLASSES},
+    {QOR_EXPECTED_DBCTRLS_CLASSES},
+    {"TCommonDialog", "TOpenDialog", "TSaveDialog", "TColorDialog", "TFontDialog", "TFindDialog", "TReplaceDialog"},
+    {QOR_EXPECTED_EXTCTRLS_CLASSES},
+    {"TForm", "TApplication", "TScreen", "TScrollBox", "TDataModule"},  // Forms
+    {"TMainMenu", "TPopupMenu", "TBitBtn", "TSpeedButton", "TScrollBox", "TMenuItem"},
+    {QOR_EXPECTED_STDCTRLS_CLASSES},
+    {"TProgressItem", "TObjList"},
+    {"TGV"},
+    {"TQORZeosSPList"},
+    {"TQORApp", "TQORRoot"},
+    {"TTextStyles", "TTextStyle"},
+    {"TQORListDesc", "TQORPropDesc", "TQORDescList"},
+    {"tyUpdateLinks"},
+    {"TY"},
+    {"TQORLookup"},
+    {"TQORLookupZeos"},
+    {"TQORPanel", "TQORGroupBox", "TQORFilterGroupBox", "TSplitterPanel", "TFDBGrid"}};
+
+const std::vector<std::string> ExpectedClasses = [] {
+  std::vector<std::string> all;
+  for (const auto& list : ExpectedClassLists) all.insert(all.end(), list.begin(), list.end());
+  return all;
+}();
 
 std::string LineOf(const TRegistration& R) {
   std::string s = R.Kind + " " + R.Name;
@@ -536,6 +553,47 @@ TEST(Registration, TheFiguresOfEachRegisterProcedure) {
   for (const char* part : {"RegisterProgressBindings", "RegisterGlobalsBindings", "RegisterAppBindings"})
     for (const std::string& l : e.Parts[part]) names += l.rfind("Package ", 0) != 0;
   EXPECT_EQ(names, 40u);
+}
+
+// The whole library as the program registers it, in the figures it is specified by: the data
+// layer's field kinds (first in RegisterAppBindings), the program's arguments and the standard event
+// package are counted apart.
+TEST(Registration, TheWholeLibraryHasItsTotals) {
+  TExpected e = ReadExpected();
+  std::map<std::string, int> kinds, apart;
+  std::set<std::string> constNames;
+  int help = 0;
+  for (const auto& [part, lines] : e.Parts) {
+    const bool counted = part != "RegisterFieldClasses" && part != "QORParams" && part != "RegisterStdEventPackage";
+    for (const std::string& l : lines) {
+      std::string kind = l.substr(0, l.find(' '));
+      (counted ? kinds : apart)[kind]++;
+      if (!counted) continue;
+      if (l.find(" | ") != std::string::npos) ++help;
+      std::size_t from = kind.size() + 1;
+      if (kind == "Const") constNames.insert(UpperCase(l.substr(from, l.find_first_of(" :", from) - from)));
+    }
+  }
+  EXPECT_EQ(kinds["Proc"], 136);
+  EXPECT_EQ(kinds["Func"], 193);
+  EXPECT_EQ(kinds["Prop"], 200);
+  EXPECT_EQ(kinds["IProp"], 19);
+  EXPECT_EQ(kinds["Const"], 168);
+  EXPECT_EQ(kinds["Package"], 2);
+  EXPECT_EQ(help, 28);
+  // 716 names in all; bsNone and bsSingle are registered twice, the second time changing nothing.
+  EXPECT_EQ(kinds["Proc"] + kinds["Func"] + kinds["Prop"] + kinds["IProp"] + kinds["Const"], 716);
+  EXPECT_EQ(constNames.size(), 166u);
+  EXPECT_EQ(apart, (std::map<std::string, int>{{"Const", 4}, {"Func", 1}, {"Package", 1}}));
+  std::set<std::string> classes(ExpectedClasses.begin(), ExpectedClasses.end());
+  EXPECT_EQ(ExpectedClassLists.size(), 20u);
+  EXPECT_EQ(classes.size(), 108u);
+  // The standard package is registered after the two of the application bindings.
+  const std::vector<TRegistration>& all = Registrations();
+  std::vector<std::string> packages;
+  for (const TRegistration& r : all)
+    if (r.Kind == "Package") packages.push_back(r.Name);
+  EXPECT_EQ(packages, (std::vector<std::string>{"TQORListEventPackage", "TYEventPackage", "TQORStdEventPackage"}));
 }
 
 // A registration on a class that publishes a property of the same name replaces the published

@@ -770,8 +770,8 @@ TEST_F(PgBrowser, GoToClassAndDocumentDescription) {
 }
 
 // The drop menu's records go to the server through the object list's procedures before the tree
-// shows them; the object list comes back to the selected node. Made under "Отчёты" (empty in the
-// demo, read by no other test) and removed afterwards.
+// shows them; the object list comes back to the selected node. Made under "Отчёты" (read by no
+// other test; its demo nodes stay, the records come after them) and removed afterwards.
 TEST_F(PgBrowser, DropMenuRecordsArePostedBeforeTheBranchIsReloaded) {
   ASSERT_TRUE(LogInToBooks());
   TAtEnd cleanUp{[this] { Exec("DELETE FROM items WHERE id IN (SELECT itemid FROM nodes WHERE parentid = 130) AND id > 1000"); }};
@@ -785,6 +785,18 @@ TEST_F(PgBrowser, DropMenuRecordsArePostedBeforeTheBranchIsReloaded) {
     for (TTreeNode* n = reports->GetFirstChild(); n; n = n->GetNextSibling()) r.push_back(n->Text());
     return r;
   };
+  // The demo's own nodes under "Отчёты", in their order.
+  std::vector<std::string> demo;
+  {
+    const std::string names = Read("SELECT string_agg(i.name, '|' ORDER BY n.ord) FROM items i "
+                                   "JOIN nodes n ON n.itemid = i.id WHERE n.parentid = 130");
+    for (std::size_t from = 0; !names.empty() && from <= names.size();) {
+      std::size_t bar = names.find('|', from);
+      if (bar == std::string::npos) bar = names.size();
+      demo.push_back(names.substr(from, bar - from));
+      from = bar + 1;
+    }
+  }
   // "Создать ярлык": a shortcut to the dragged "Контрагенты" under the node dropped on.
   F->SetDragDrop(Variant(111), Variant(130));
   F->TreeDragDropMenuPopup(nullptr);
@@ -793,14 +805,16 @@ TEST_F(PgBrowser, DropMenuRecordsArePostedBeforeTheBranchIsReloaded) {
   EXPECT_EQ(Read("SELECT string_agg(name || '/' || baseid, ',') FROM items i JOIN nodes n ON n.itemid = i.id "
                  "WHERE n.parentid = 130"),
             "Контрагенты/111");
-  EXPECT_EQ(childrenOnTree(), (std::vector<std::string>{"Контрагенты"}));
+  std::vector<std::string> expected = demo;
+  expected.push_back("Контрагенты");
+  EXPECT_EQ(childrenOnTree(), expected);
   EXPECT_EQ(F->GetObjectID(), 130);
   // "Создать": an object of the dragged node's type.
   F->SetDragDrop(Variant(112), Variant(130));
   Item("TreeCreateMI")->Click();
   EXPECT_EQ(Read("SELECT count(*) FROM items i JOIN nodes n ON n.itemid = i.id WHERE n.parentid = 130 AND i.typeid = 112"),
             "1");
-  EXPECT_EQ(childrenOnTree().size(), 2u);
+  EXPECT_EQ(childrenOnTree().size(), demo.size() + 2);
   EXPECT_EQ(F->GetObjectID(), 130);
   // "Создать потомка": the node's child types, from "типы_потомков" (the item is hidden in this
   // window; shown, it lists them).
@@ -825,7 +839,7 @@ TEST_F(PgBrowser, DropMenuRecordsArePostedBeforeTheBranchIsReloaded) {
   testing::ProcessEvents();
   const std::string made = Read("SELECT max(i.id) FROM items i JOIN nodes n ON n.itemid = i.id WHERE n.parentid = 130");
   EXPECT_EQ(Read("SELECT typeid FROM items WHERE id = " + made), "3");
-  EXPECT_EQ(childrenOnTree().size(), 3u);
+  EXPECT_EQ(childrenOnTree().size(), demo.size() + 3);
   // The next items edit the selected object: stop unless it is the new one.
   ASSERT_EQ(std::to_string(F->GetObjectID()), made);
   EXPECT_EQ(Selected(F), Read("SELECT name FROM items WHERE id = " + made));
@@ -847,7 +861,7 @@ TEST_F(PgBrowser, DropMenuRecordsArePostedBeforeTheBranchIsReloaded) {
   } catch (const Exception& E) {
     EXPECT_NE(std::string(E.Message()).find("Папка с номером 999999 не найдена"), std::string::npos) << E.Message();
   }
-  EXPECT_EQ(Read("SELECT count(*) FROM nodes WHERE parentid = 130"), "3");
+  EXPECT_EQ(Read("SELECT count(*) FROM nodes WHERE parentid = 130"), std::to_string(demo.size() + 3));
   EXPECT_EQ(std::to_string(F->GetObjectID()), made);
 }
 
