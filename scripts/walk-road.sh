@@ -91,12 +91,14 @@ PGPASSWORD=kwt "$psql" -X -h "$host" ${port:+-p "$port"} -U kwt -d "$db" -A -t \
   >"$out/second-connection.txt" 2>&1 || true
 echo "walk-road: a second connection reads:"
 cat "$out/second-connection.txt"
-# The report node "Итоги заказов" under "Отчёты": from the root, "Справочники" folded, down past
-# "Реестры" to "Отчёты", opened, its first node: the stored object script's window of its own.
+# The report node "Итоги заказов" under "Отчёты": from the last top node ("Избранное", folded, as
+# "Администрирование" is) up to "Отчёты", opened, its first node: the stored object script's window
+# of its own. From the end, whatever the walk left open above does not move the way. The tab bar
+# the walk opened stands above the tree now: its root is lower than at the start.
 xdotool windowactivate --sync "$win"
-xdotool mousemove --window "$win" 100 72 click 1
-sleep 0.5
-xdotool key Home Down Down Left Down Down Right Down
+xdotool mousemove --window "$win" 100 91 click 1
+sleep 2
+for k in Home End Up Up Right Down; do xdotool key "$k"; sleep 0.7; done
 total=$(window "Итоги заказов")
 shot orders-total
 if [ -n "$total" ]; then
