@@ -562,47 +562,7 @@ BEGIN
 END
 $$;
 
-DROP FUNCTION IF EXISTS fp_card_resolutions_u(integer, integer, date, integer, date);
-CREATE FUNCTION fp_card_resolutions_u(old_id integer, new_etypeid integer, new_adate date,
-    old_etypeid integer DEFAULT NULL, old_adate date DEFAULT NULL)
-  RETURNS TABLE ("ID" integer, "EVTID" integer, "ADATE" date)
-  LANGUAGE plpgsql
-  SECURITY DEFINER
-  SET search_path = public, pg_temp
-AS $$
-DECLARE
-  me integer := sf_card_caller('отвечать на резолюцию');
-  x resolutions;
-  cur docstates;
-BEGIN
-  SELECT * INTO x FROM resolutions r WHERE r.id = old_id;
-  IF NOT FOUND THEN
-    RAISE EXCEPTION 'Резолюция % не найдена', old_id USING ERRCODE = 'no_data_found';
-  END IF;
-  IF x.typeid IS DISTINCT FROM me AND NOT sf_is_admin() THEN
-    RAISE EXCEPTION 'Недостаточно прав: отвечать на резолюцию может только её получатель'
-      USING ERRCODE = 'insufficient_privilege';
-  END IF;
-  cur := sf_card_current(x.stateid);
-  PERFORM sf_access_check(cur.docid, 11);
-  IF new_etypeid IS NOT NULL AND NOT EXISTS (
-       SELECT 1 FROM doctypeflow f JOIN documents d ON d.doctypeid = f.doctypeid
-        WHERE d.id = cur.docid AND f.stateid = cur.typeid AND f.eventid = new_etypeid) THEN
-    RAISE EXCEPTION 'Ответ «%» в состоянии «%» не предусмотрен',
-      coalesce((SELECT ev.name FROM events ev WHERE ev.id = new_etypeid), new_etypeid::text),
-      (SELECT st.name FROM states st WHERE st.id = cur.typeid) USING ERRCODE = 'check_violation';
-  END IF;
-  RETURN QUERY UPDATE resolutions AS r
-                  SET evtid = new_etypeid,
-                      adate = CASE WHEN new_etypeid IS NULL THEN NULL ELSE coalesce(new_adate, current_date) END
-                WHERE r.id = old_id
-                  AND sf_row_unchanged(to_jsonb(r), jsonb_build_object('evtid', old_etypeid, 'adate', old_adate))
-                RETURNING r.id, r.evtid, r.adate;
-  IF NOT FOUND THEN
-    PERFORM sf_refuse_if_present('resolutions', 'id', old_id);
-  END IF;
-END
-$$;
+-- The modify of "карточка_резолюции" (fp_card_resolutions_u): sql/75-card-wizard.sql.
 
 -- A resolution of the current state: given by the caller (a recipient of the state or an
 -- administrator); removed by its sender while nobody answered it.
@@ -664,56 +624,7 @@ BEGIN
 END
 $$;
 
-------------------------------------------------------------------------------------------------
--- "карточка_резолюции_с": the recipients of the next resolutions (ID: the state row): the named
--- ones, then one proposal (ID 0) per answer the state allows, to the kind's default recipient.
--- DA, EA, IA: what the caller may do with the row (his own rows; proposals only become rows).
-------------------------------------------------------------------------------------------------
-DROP FUNCTION IF EXISTS fp_card_nextres(integer, integer, text, text);
-CREATE FUNCTION fp_card_nextres(id integer, folderbaseid integer, filter text, ord text)
-  RETURNS TABLE ("ID" integer, "STATEID" integer, "SENDER" integer, "TYPEID" integer, "RECIPIENT" text,
-                 "JOBNAME" text, "EMAIL" text, "NEWSTATE" integer, "NEWSTATENAME" text, "Name1" text,
-                 "Name2" text, "Name3" text, "EVTID" integer, "STATETYPEID" integer, "DOCTYPEID" integer,
-                 "TEXT" text, "DA" integer, "EA" integer, "IA" integer)
-  LANGUAGE plpgsql
-  STABLE
-  SECURITY INVOKER
-AS $$
-DECLARE
-  me integer := sf_card_employee();
-  admin boolean := sf_is_admin();
-  q text := 'SELECT r.id, r.stateid, r.sender, r.typeid, r.recipient, r.jobname, r.email, r.newstate, r.newstatename,'
-            ' r.name1, r.name2, r.name3, r.evtid, r.statetypeid, r.doctypeid, r.text, r.da, r.ea, r.ia'
-            ' FROM (SELECT n.id, n.stateid, n.sender, n.typeid, e.fullname AS recipient,'
-            '              coalesce((SELECT ev.name FROM public.events ev WHERE ev.stateid = n.newstate ORDER BY ev.id LIMIT 1), '''')'
-            '                || '' — '' || e.post AS jobname,'
-            '              e.email, n.newstate, ns.name AS newstatename, split_part(e.fullname, '' '', 1) AS name1,'
-            '              split_part(e.fullname, '' '', 2) AS name2, split_part(e.fullname, '' '', 3) AS name3,'
-            '              (SELECT ev.id FROM public.events ev WHERE ev.stateid = n.newstate ORDER BY ev.id LIMIT 1) AS evtid,'
-            '              s.typeid AS statetypeid, d.doctypeid, n.text,'
-            '              CASE WHEN $2 OR n.sender = $3 THEN 1 ELSE 0 END AS da,'
-            '              CASE WHEN $2 OR n.sender = $3 THEN 1 ELSE 0 END AS ea, 1 AS ia, 0 AS k'
-            '         FROM public.nextresolutions n JOIN public.docstates s ON s.id = n.stateid'
-            '         JOIN public.documents d ON d.id = s.docid JOIN public.employees e ON e.id = n.typeid'
-            '         JOIN public.states ns ON ns.id = n.newstate WHERE n.stateid = $1'
-            '       UNION ALL'
-            '       SELECT 0, s.id, NULL, f.recipient, e.fullname, ev.name || '' — '' || e.post, e.email, ev.stateid,'
-            '              ns.name, split_part(e.fullname, '' '', 1), split_part(e.fullname, '' '', 2),'
-            '              split_part(e.fullname, '' '', 3), ev.id, s.typeid, d.doctypeid, '''', 0, 0, 1, 1'
-            '         FROM public.docstates s JOIN public.documents d ON d.id = s.docid'
-            '         JOIN public.doctypeflow f ON f.doctypeid = d.doctypeid AND f.stateid = s.typeid'
-            '         JOIN public.events ev ON ev.id = f.eventid JOIN public.states ns ON ns.id = ev.stateid'
-            '         JOIN public.employees e ON e.id = f.recipient'
-            '        WHERE s.id = $1 AND s.enddate IS NULL) AS r';
-  order_by text := sf_order_clause(ord, ARRAY['id', 'recipient', 'jobname', 'newstatename']);
-BEGIN
-  IF coalesce(btrim(filter), '') <> '' THEN
-    q := q || E' WHERE (\n' || filter || E'\n)';
-  END IF;
-  q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.k, r.newstate, r.id');
-  RETURN QUERY EXECUTE q USING fp_card_nextres.id, admin, me;
-END
-$$;
+-- "карточка_резолюции_с" (fp_card_nextres): sql/75-card-wizard.sql.
 
 DROP FUNCTION IF EXISTS fp_card_nextres_i(integer, integer, integer, text);
 CREATE FUNCTION fp_card_nextres_i(new_stateid integer, new_newstate integer, new_typeid integer, new_text text)
@@ -812,30 +723,7 @@ BEGIN
 END
 $$;
 
--- FP_CARDEVENTS_CREATE: the default recipients of the current state (BASEID) become named ones.
-DROP FUNCTION IF EXISTS fp_cardevents_create(integer, integer, integer);
-CREATE FUNCTION fp_cardevents_create(baseid integer, statetypeid integer, doctypeid integer)
-  RETURNS TABLE ("CNT" integer)
-  LANGUAGE plpgsql
-  SECURITY DEFINER
-  SET search_path = public, pg_temp
-AS $$
-DECLARE
-  me integer := sf_card_caller('называть получателей резолюций');
-  cur docstates := sf_card_current(baseid);
-  n integer;
-BEGIN
-  INSERT INTO nextresolutions (id, stateid, newstate, sender, typeid, text)
-  SELECT sf_next(62), cur.id, ev.stateid, coalesce(me, 1), f.recipient, ''
-    FROM documents d JOIN doctypeflow f ON f.doctypeid = d.doctypeid AND f.stateid = cur.typeid
-    JOIN events ev ON ev.id = f.eventid
-   WHERE d.id = cur.docid
-     AND NOT EXISTS (SELECT 1 FROM nextresolutions x
-                      WHERE x.stateid = cur.id AND x.newstate = ev.stateid AND x.typeid = f.recipient);
-  GET DIAGNOSTICS n = ROW_COUNT;
-  RETURN QUERY SELECT n;
-END
-$$;
+-- FP_CARDEVENTS_CREATE (fp_cardevents_create): sql/75-card-wizard.sql.
 
 -- FP_TESTVIEWDOC: whether the caller has read the resolutions addressed to him in the state.
 DROP FUNCTION IF EXISTS fp_testviewdoc(integer);

@@ -1,8 +1,9 @@
 -- What the document card wizard needs of the workflow beyond its lists: an answer's post hands the
 -- card the state it leads to, the letters of "письмо" are a list the card can append to, the
 -- default recipients are named only by who may name them, and every kind's letter template uses
--- each marker of the letter builder, stored compressed. Loaded after 70-cards.sql; it can be loaded
--- again (functions replaced, a template a user changed kept).
+-- each marker of the letter builder, stored compressed. Loaded after 70-cards.sql, whose workflow
+-- these functions complete; it can be loaded again (functions replaced, a template a user changed
+-- kept).
 --
 -- Writes run as the owner with a pinned search_path, check the caller and refuse in Russian; a
 -- modify or delete of a row changed since it was read is refused (sf_row_unchanged,
@@ -61,8 +62,10 @@ END
 $$;
 
 ------------------------------------------------------------------------------------------------
--- "карточка_резолюции_с": the proposals stay with a state once it ended (they can no longer become
--- rows: IA 0), so that the letters written as the document leaves the state reach the recipients
+-- "карточка_резолюции_с": the recipients of the next resolutions (ID: the state row): the named
+-- ones, then one proposal (ID 0) per answer the state allows, to the kind's default recipient.
+-- DA, EA, IA: what the caller may do with the row (his own rows; proposals only become rows).
+-- The proposals stay with a state once it ended (they can no longer become rows: IA 0), so that the letters written as the document leaves the state reach the recipients
 -- it proposed and offer its answers.
 ------------------------------------------------------------------------------------------------
 DROP FUNCTION IF EXISTS fp_card_nextres(integer, integer, text, text);
