@@ -344,11 +344,17 @@ void TZAbstractRODataset::InternalRefresh() {
   TSqlExecResult r = FConnection->Execute(FSQL->Text(), params);
   if (!r.ResultSet) DatabaseError("Can not open a Resultset", this);
   ReturnParams(params);
-  // The fields are bound to the columns read at the open; other columns need a reopen.
+  // The fields are bound to the columns read at the open; other columns need a reopen. A list's
+  // dictionary adds its lookup and calculated fields' definitions after the columns: they read no
+  // column.
   const TFieldDefs* defs = FieldDefs();
-  bool same = r.ResultSet->ColumnCount() == defs->Count();
-  for (int i = 0; same && i < defs->Count(); ++i)
-    same = FieldTypeOf(r.ResultSet->Column(i)) == defs->Items(i)->DataType();
+  const int n = r.ResultSet->ColumnCount();
+  bool same = n <= defs->Count();
+  for (int i = 0; same && i < n; ++i) same = FieldTypeOf(r.ResultSet->Column(i)) == defs->Items(i)->DataType();
+  for (int i = n; same && i < defs->Count(); ++i) {
+    const TField* f = FindField(defs->Items(i)->Name());
+    same = f && f->FieldKind() != fkData;
+  }
   if (!same) DatabaseError("The statement now returns other columns; close and open the query again", this);
   ReloadRows([&] { LoadRows(*r.ResultSet); });
 }

@@ -201,6 +201,15 @@ TEST_F(PgFrames, GridFrameOnEmployees) {
   qor::testing::SaveFormImage(Host, "grabs/recgridframe_employees.png");
 }
 
+TEST_F(PgFrames, TheEmployeesListReadsAgainRightAfterItsOpen) {
+  TDataSource* source = ObjectList("");
+  TDataSet* ds = source->DataSet();
+  ASSERT_NE(ds, nullptr);
+  const int rows = ds->RecordCount();
+  EXPECT_NO_THROW(ds->Refresh());
+  EXPECT_EQ(ds->RecordCount(), rows);
+}
+
 TEST_F(PgFrames, ParameterFrameFeedsTheStoredValues) {
   TDataSource* tree = Module("TreeDM", nullptr);
   tree->SetDataSet(MasterRow(tree->Owner(), "ID", 311));
