@@ -19,7 +19,7 @@
 #include "platform/widgets/treeview.h"
 #include "shell/qordesignf.h"
 #include "shell/qormdm.h"
-#include "tests/shell/inspectorwalk.h"
+#include "tests/shell/designerwalk.h"
 #include "tests/shell/pgbrowserbase.h"
 
 namespace qor::test {

@@ -31,7 +31,7 @@
 #include "shell/qorrootf.h"
 #include "shell/qorshellinit.h"
 #include "shell/qorsysdesignf.h"
-#include "tests/shell/inspectorwalk.h"
+#include "tests/shell/designerwalk.h"
 
 namespace qor {
 namespace {
