@@ -91,15 +91,20 @@ PGPASSWORD=kwt "$psql" -X -h "$host" ${port:+-p "$port"} -U kwt -d "$db" -A -t \
   >"$out/second-connection.txt" 2>&1 || true
 echo "walk-road: a second connection reads:"
 cat "$out/second-connection.txt"
-# The report node "Итоги заказов" under "Отчёты": from the last top node ("Избранное", folded, as
-# "Администрирование" is) up to "Отчёты", opened, its first node: the stored object script's window
-# of its own. From the end, whatever the walk left open above does not move the way. The tab bar
-# the walk opened stands above the tree now: its root is lower than at the start.
+# The report node "Итоги заказов" under "Отчёты". A click on the tree's root (lower now: the tab
+# bar the walk opened stands above the tree) folds the tree and opens its first section, whose view
+# takes the focus; a second click on that section gives the tree the keys back. From the last top
+# node ("Избранное", folded, as "Администрирование" is) up to "Отчёты", opened, its first node: the
+# stored object script's window of its own.
 xdotool windowactivate --sync "$win"
 xdotool mousemove --window "$win" 100 91 click 1
 sleep 2
-for k in Home End Up Up Right Down; do xdotool key "$k"; sleep 0.7; done
-total=$(window "Итоги заказов")
+xdotool mousemove --window "$win" 100 108 click 1
+sleep 1
+for k in End Up Up Right Down; do xdotool key "$k"; sleep 0.7; done
+# The browser takes the node's name as its title too: the script's window is the other one.
+other_total() { xdotool search --onlyvisible --name "Итоги заказов" 2>/dev/null | grep -vx "$win" | head -n 1 || true; }
+total=$(poll 20 "$prog" other_total)
 shot orders-total
 if [ -n "$total" ]; then
   sleep 0.5
