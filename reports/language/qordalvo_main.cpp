@@ -104,6 +104,7 @@ void TReportPart::ResetModel() {
   LinkIndexLinked.clear();
   CurrentSource = PreviousSource = 0;
   EndOfData = Packing = PackPending = ReopenPerRecord = ReopenPerLevel = false;
+  ExtraReopenPerRecord = ExtraReopenPerLevel = false;
   MainRecordsRead = 0;
   ColKeys.clear();
   SpecItems.clear();

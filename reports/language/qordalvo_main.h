@@ -197,6 +197,8 @@ class TReportPart : public TCollectionItem {
   bool MainSourceEmpty = false, BuildTable = true;
   bool Packing = false, PackPending = false;
   bool ReopenPerRecord = false, ReopenPerLevel = false;
+  // The run form's extra sources (OPEN) re-opened per record or per grouping level.
+  bool ExtraReopenPerRecord = false, ExtraReopenPerLevel = false;
   std::int32_t MainRecordsRead = 0;
   // The per-column keys met while the part was described, in script order, and the calculated
   // column definitions; column setup reads them.

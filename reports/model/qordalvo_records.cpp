@@ -216,10 +216,11 @@ void ReopenRecordDataSources(TRF* rf) {
       ReopenSource(rf, d, false);
       d->HasRecord = !AtEnd(d) && (i == 0 || MatchesMaster(rf, i));
     }
-  for (int i = 0; i < rf->OpenDatas->Count(); ++i) {
-    TDalvoData* d = rf->OpenDatas->GetItem(i);
-    if (d->RefreshSQL && d->RefreshLevel >= -1) ReopenSource(rf, d, false);
-  }
+  if (part->ExtraReopenPerRecord || part->ExtraReopenPerLevel)
+    for (int i = 0; i < rf->OpenDatas->Count(); ++i) {
+      TDalvoData* d = rf->OpenDatas->GetItem(i);
+      if (d->RefreshSQL && d->RefreshLevel >= -1) ReopenSource(rf, d, false);
+    }
 }
 
 void ReopenLevelDataSources(TRF* rf, int level, bool flag) {

@@ -352,19 +352,23 @@ void ApplyLevelCellStyles(TRF* rf, TReportPart* part) {
 // Sources whose SQL text is a format string are opened again per record (REFRESHBY -1) or per
 // group of their level.
 void MarkReopenedSources(TRF* rf, TReportPart* part) {
-  TDalvoDatas* datas = part->Datas;
-  for (int i = 0; i < datas->Count(); ++i) {
-    const TDalvoData* d = datas->GetItem(i);
-    if (!d->RefreshSQL || d->RefreshLevel < -1) continue;
-    if (d->RefreshLevel == -1) {
-      part->ReopenPerRecord = true;
-      continue;
+  // The part's own sources, then the run form's extra ones, each set with its pair of flags.
+  const auto mark = [rf, part](TDalvoDatas* datas, bool& perRecord, bool& perLevel) {
+    for (int i = 0; i < datas->Count(); ++i) {
+      const TDalvoData* d = datas->GetItem(i);
+      if (!d->RefreshSQL || d->RefreshLevel < -1) continue;
+      if (d->RefreshLevel == -1) {
+        perRecord = true;
+        continue;
+      }
+      if (d->RefreshLevel >= part->GroupBys->Count())
+        ReportDalvoError(rf, recBadRefreshByGroupNum, {std::to_string(d->RefreshLevel)}, false);
+      perLevel = true;
+      part->GroupState->HasLevelSources = true;
     }
-    if (d->RefreshLevel >= part->GroupBys->Count())
-      ReportDalvoError(rf, recBadRefreshByGroupNum, {std::to_string(d->RefreshLevel)}, false);
-    part->ReopenPerLevel = true;
-    part->GroupState->HasLevelSources = true;
-  }
+  };
+  mark(part->Datas, part->ReopenPerRecord, part->ReopenPerLevel);
+  mark(rf->OpenDatas, part->ExtraReopenPerRecord, part->ExtraReopenPerLevel);
 }
 
 bool HasCalcKindInPart(TReportPart* part, int kind) {
@@ -1611,7 +1615,10 @@ void InstallHooks(TRF* rf, TReportPart* part, TPartOut& po, bool build) {
   h.UpdateAutoWidths = [part, &po]() { UpdateAutoWidths(part, po); };
   h.StartSavedHead = [part, &po]() { po.Saved.StartSavedHead(part->Cols); };
   h.EnsureRepFile = [rf]() { rf->EnsureRepFile(); };
-  h.ReopenLevelDataSources = [rf](int level) { ReopenLevelDataSources(rf, level, true); };
+  h.ReopenLevelDataSources = [rf](int level) {
+    ReopenLevelDataSources(rf, level, true);
+    ReopenLevelExtraSources(rf, level, true);
+  };
   h.MergeIntoFirstPage = [rf]() { MergeIntoFirstPage(rf); };
   h.NextSavedHead = [&po]() { po.Saved.NextSavedHead(); };
   h.PrepareColumnsForOutput = [rf, part, &po]() { PrepareColumnsForOutput(rf, part, po); };
@@ -1929,6 +1936,7 @@ void RunPreviewLoop(TRF* rf, TReportPart* part, TPartOut& po) {
     } else {
       DoGroupBreak(rf, part, true);
     }
+    if (part->ExtraReopenPerRecord) ReopenLevelExtraSources(rf, -1, true);
     if (HasCalcKindInPart(part, tsCalcForAllRow_AfterGroup)) CalcColumns(rf, tsCalcForAllRow_AfterGroup);
     CountCurrentRow(part, po);
     if (HasCalcKindInPart(part, tsCalcLast)) CalcColumns(rf, tsCalcLast);
@@ -1997,6 +2005,7 @@ void TDalvoBuilder::BuildPart(TRF* rf, TReportPart* part, bool readFirst) {
           return;
         }
         MarkColumnsUnwritten(part);
+        if (part->ExtraReopenPerRecord) ReopenLevelExtraSources(rf, -1, true);
         if (HasCalcKindInPart(part, tsCalcForAllRow_AfterGroup)) CalcColumns(rf, tsCalcForAllRow_AfterGroup);
         CountCurrentRow(part, po);
         if (HasCalcKindInPart(part, tsCalcLast)) CalcColumns(rf, tsCalcLast);
