@@ -9,6 +9,7 @@
 
 #include "core/qorclasses.h"
 #include "core/qorglobals.h"
+#include "data/qordbintf.h"
 #include "platform/db/db.h"
 #include "platform/rtl/files.h"
 #include "platform/widgets/forms.h"
@@ -157,6 +158,17 @@ TEST_F(PgAppBindings, AListsParametersByNameAndPositionAndItsDictionary) {
   TDataSet* ds = OpenClients("AppBindingsClients", "id = 9068");
   ASSERT_NE(ds, nullptr);
   TGlobalVariables::Instance()->SetObject("DS", ds, nullptr);
+  // The dictionary gives list fields no parameter values: the code's description (the
+  // dictionary's own, shared by every list of "клиенты") carries one for this test only.
+  IPtr<IrDisplayedFieldDesc> code;
+  ASSERT_TRUE(GetIntfEx(ds->FieldByName("CODE"), code));
+  TStrings* values = code->GetParamValues();
+  ASSERT_NE(values, nullptr);
+  values->SetValue("ОТЧЁТ", "Итог");
+  struct TDropValue {
+    TStrings* V;
+    ~TDropValue() { V->SetValue("ОТЧЁТ", ""); }
+  } drop{values};
   EXPECT_EQ(Run(R"(
 var ds: TDataSet; f: TField;
 begin
@@ -180,8 +192,10 @@ begin
   Print([1, VarToStr(f.PropDesc <> nil)]);
   Print([1, VarToStr(f.PropDescOwner <> nil)]);
   Print([1, VarToStr(ds.FindFieldByParam('НЕТ_ТАКОГО', 'X') = nil)]);
+  Print([1, ds.FindFieldByParam('ОТЧЁТ', 'итог').FieldName]);
+  Print([1, VarToStr(ds.FindFieldByParam('ОТЧЁТ', 'Сумма') = nil)]);
 end.)"),
-            "id = 9068\nNAME DESC NAME DESC\n1\n2 Скрипт-69\nFalse\nid = 9069 ID\nTrue\nTrue\nTrue\nTrue\nTrue\n");
+            "id = 9068\nNAME DESC NAME DESC\n1\n2 Скрипт-69\nFalse\nid = 9069 ID\nTrue\nTrue\nTrue\nTrue\nTrue\nCODE\nTrue\n");
 }
 
 TEST_F(PgAppBindings, ValuesScriptsAndTheRunnersRules) {
