@@ -7,7 +7,9 @@
 
 #include <cstdio>
 
+#include "core/qorclasses.h"
 #include "core/qorglobals.h"
+#include "data/qordbintf.h"
 #include "platform/db/db.h"
 #include "platform/rtl/files.h"
 #include "platform/widgets/forms.h"
@@ -156,6 +158,17 @@ TEST_F(PgAppBindings, AListsParametersByNameAndPositionAndItsDictionary) {
   TDataSet* ds = OpenClients("AppBindingsClients", "id = 9068");
   ASSERT_NE(ds, nullptr);
   TGlobalVariables::Instance()->SetObject("DS", ds, nullptr);
+  // The dictionary gives list fields no parameter values: the code's description (the
+  // dictionary's own, shared by every list of "клиенты") carries one for this test only.
+  IPtr<IrDisplayedFieldDesc> code;
+  ASSERT_TRUE(GetIntfEx(ds->FieldByName("CODE"), code));
+  TStrings* values = code->GetParamValues();
+  ASSERT_NE(values, nullptr);
+  values->SetValue("ОТЧЁТ", "Итог");
+  struct TDropValue {
+    TStrings* V;
+    ~TDropValue() { V->SetValue("ОТЧЁТ", ""); }
+  } drop{values};
   EXPECT_EQ(Run(R"(
 var ds: TDataSet; f: TField;
 begin
@@ -179,8 +192,10 @@ begin
   Print([1, VarToStr(f.PropDesc <> nil)]);
   Print([1, VarToStr(f.PropDescOwner <> nil)]);
   Print([1, VarToStr(ds.FindFieldByParam('НЕТ_ТАКОГО', 'X') = nil)]);
+  Print([1, ds.FindFieldByParam('ОТЧЁТ', 'итог').FieldName]);
+  Print([1, VarToStr(ds.FindFieldByParam('ОТЧЁТ', 'Сумма') = nil)]);
 end.)"),
-            "id = 9068\nNAME DESC NAME DESC\n1\n2 Скрипт-69\nFalse\nid = 9069 ID\nTrue\nTrue\nTrue\nTrue\nTrue\n");
+            "id = 9068\nNAME DESC NAME DESC\n1\n2 Скрипт-69\nFalse\nid = 9069 ID\nTrue\nTrue\nTrue\nTrue\nTrue\nCODE\nTrue\n");
 }
 
 TEST_F(PgAppBindings, ValuesScriptsAndTheRunnersRules) {
@@ -222,6 +237,49 @@ end.)"),
     EXPECT_THAT(e.Message(), ::testing::HasSubstr("CheckClass"));
     EXPECT_THAT(e.Message(), ::testing::HasSubstr("TZAbstractRODataset"));
   }
+}
+
+// A key ending in "!" opens its object once: called again while the object's root is open, it
+// brings the root's MDI child back, maximized, and opens nothing more.
+TEST_F(PgAppBindings, AKeyEndingInABangReusesTheOpenRootOfThatScript) {
+  TQORApp* app = QORApp();
+  // A script source of the test's own beside the demo's (the last source is asked first): the
+  // demo stores no key ending in "!".
+  auto* source = New<TScriptDataSet>();
+  source->Texts = New<TObjectStringList>(true);
+  auto* lines = New<TStringList>();
+  lines->SetText("!OrdersWindow:TForm\nCaption = 'Окно заказов'\nFormStyle = fsMDIChild\nVisible = True\n");
+  source->Texts->AddObject("ОкноЗаказов!", lines);
+  app->ScriptSources->Add(source);
+  struct TDropSource {
+    TScriptDataSet* S;
+    ~TDropSource() { QORApp()->ScriptSources->FreeItem(S); }
+  } drop{source};
+  const int roots = app->RootCount();
+  const std::string open = "begin RunObjScript(nil, 'ОкноЗаказов!', 'заказы', nil); end.";
+  Run(open);
+  ASSERT_EQ(app->RootCount(), roots + 1);
+  TQORRoot* root = app->LastRoot();
+  EXPECT_EQ(root->MasterScriptID(), "ОкноЗаказов!");
+  EXPECT_EQ(root->MasterListID(), "заказы");
+  TCustomForm* form = FormCaptioned("Окно заказов");
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->Owner(), root);
+  form->SetWindowState(wsMinimized);
+  const int forms = Screen->FormCount();
+  Run(open);
+  EXPECT_EQ(app->RootCount(), roots + 1);
+  EXPECT_EQ(Screen->FormCount(), forms);
+  EXPECT_EQ(form->WindowState(), wsMaximized);
+  // Closed, the object opens again in a root of its own.
+  form->Free();
+  testing::ProcessEvents();
+  EXPECT_EQ(app->RootCount(), roots);
+  Run(open);
+  EXPECT_EQ(app->RootCount(), roots + 1);
+  form = FormCaptioned("Окно заказов");
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->WindowState(), wsNormal);
 }
 
 // A location dataset's list event and a step that resolves the dictionary's links, bound to
