@@ -85,8 +85,9 @@ struct TColFields {
   DStr NullText, DateFormat, FloatFormat, TrueText, FalseText, Caption;
   // The caption compiled by the prepare pass when it holds commands (nil: the text as it stands).
   std::shared_ptr<TFormatCommands> CaptionCode;
-  // CELLFORMULA with field references: the body's spreadsheet formula, evaluated for every row.
-  std::shared_ptr<TFormatCommands> BodyFormula;
+  // CELLFORMULA with field references: the spreadsheet formula of the body, evaluated for every
+  // row, and of the head and totals cells, evaluated for every head and totals row written.
+  std::shared_ptr<TFormatCommands> BodyFormula, HeadFormula, TotalFormula;
   std::vector<std::pair<DStr, DStr>> Replaces;
   bool RedNegatives = false, SkipNull = false;
   std::int32_t MaxLines = -1;

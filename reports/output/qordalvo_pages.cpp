@@ -1,6 +1,7 @@
 #include "reports/output/qordalvo_pages.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "reports/language/qordalvo_keyvalues.h"
@@ -76,6 +77,48 @@ void THDalvoPages::ResetSettings() {
   Through.clear();
   Together.clear();
   Empty.clear();
+  SheetMaskCols.clear();
+}
+
+int THDalvoPages::RoundingMaskWidth() const {
+  if (!SheetMaskCols.empty()) return SheetMaskCols.front().Width;
+  const TReportPart* part = Form ? Form->CurPart : nullptr;
+  return part && !part->MaskWidthes.empty() ? part->MaskWidthes.front() : 0;
+}
+
+bool THDalvoPages::ReadFrameMaskWidths(DView text, std::vector<TSheetMaskCol>& cols, std::size_t& end) {
+  cols.clear();
+  std::size_t i = 0;
+  while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
+  if (i + 1 >= text.size() || (text[i] != 'W' && text[i] != 'w') || text[i + 1] != ':') return false;
+  i += 2;
+  for (;;) {
+    const std::size_t from = i;
+    while (i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == '.')) ++i;
+    if (i == from) {
+      // Only an entry a comma ends is an empty one.
+      if (i >= text.size() || text[i] != ',') break;
+      cols.push_back({0, false});
+    } else {
+      // Widths in the sheet's unit (a 256th of a character, as its column elements write them).
+      double v = 0;
+      std::from_chars(text.data() + from, text.data() + i, v);
+      v /= 2.437587;
+      cols.push_back({static_cast<std::int32_t>(std::lround(std::min(v, 1e9))), true});
+    }
+    if (i >= text.size() || text[i] != ',') break;
+    ++i;
+  }
+  // A list ends at a blank or control character; what else follows a width ends it too.
+  end = i;
+  return true;
+}
+
+void THDalvoPages::MergeSheetMaskCols(const std::vector<TSheetMaskCol>& cols) {
+  for (std::size_t i = 0; i < cols.size(); ++i) {
+    if (i >= SheetMaskCols.size()) SheetMaskCols.push_back(cols[i]);
+    else if (cols[i].Visible) SheetMaskCols[i] = cols[i];
+  }
 }
 
 THDalvoPage* THDalvoPages::AddPage() {
@@ -134,7 +177,7 @@ void THDalvoPages::LayoutColumns(TCols* cols) {
     for (int level = 0; level < part->GroupBys->Count(); ++level) FindLegendCols(Form, level);
   bool rounds = false;
   for (int i = 0; i < cols->Count(); ++i) rounds = rounds || cols->GetItem(i)->RoundToMask;
-  if (rounds) RoundWidthsToMaskCols(cols, MaskWidth);
+  if (rounds) RoundWidthsToMaskCols(cols, RoundingMaskWidth());
   SplitColumnsIntoPages(cols);
   StretchColumns(cols);
   for (int i = 0; i < cols->Count(); ++i) cols->GetItem(i)->PageStartCells.assign(static_cast<std::size_t>(Count()), -1);
