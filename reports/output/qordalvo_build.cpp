@@ -1768,6 +1768,7 @@ void StartExcelSheet(TRF* rf, TReportPart* part) {
   sheet.FreezeCounting = sheet.FreezeLevel >= 0 && (!HPage(rf, 0) || HPage(rf, 0)->RowCount == 0);
   if (part->GroupState->UsesSheets) sheet.OneFilePerSheet = true;
   if (!rf->ThroughRowsExcel.empty()) sheet.PrintTitleRows = rf->ThroughRowsExcel;
+  sheet.SavedPrintTitleRows = rf->ThroughRowsExcel;
   if (rf->ThroughRowsLastLayer != glNone && HPage(rf, 0) && HPage(rf, 0)->RowCount > 0) return;
   sheet.TitleFirstLevel = rf->ThroughRowsFirstLayer == glNone ? -1 : LevelWithLayer(part, rf->ThroughRowsFirstLayer);
   sheet.TitleLastLevel = rf->ThroughRowsLastLayer == glNone ? -1 : LevelWithLayer(part, rf->ThroughRowsLastLayer);

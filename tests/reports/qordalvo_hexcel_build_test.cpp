@@ -230,6 +230,22 @@ TEST(ExcelBuild, PrintTitleRowsByLayerCountTheHeadRows) {
   }
 }
 
+// Every sheet file counts its print-title rows by layers again: the report's text before the
+// heads stands on the first sheet only, so the head row comes one row later there than on the
+// next sheets.
+TEST(ExcelBuild, PrintTitleRowsByLayerAreCountedForEverySheet) {
+  TExcelFixture b;
+  b.F.Run("-RepFormat HExcel -File " + (b.Dir / "out.xls") + Data +
+          " -Options ThroughRows HHead:HHead -Head Showing Off Texts \"Отчёт\" \"\""
+          " -GroupBy A.G Head Break AfterAll Sheet -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  const std::string main = ReadUtf8(b.Dir / "out.xls");
+  // The text, the group's own head text, then the head row.
+  ExpectHas(main, "<x:SheetIndex>1</x:SheetIndex><x:Formula>='Лист1'!$3:$3</x:Formula>");
+  ExpectHas(main, "<x:SheetIndex>2</x:SheetIndex><x:Formula>='Лист2'!$2:$2</x:Formula>");
+  ExpectHas(main, "<x:SheetIndex>3</x:SheetIndex><x:Formula>='Лист3'!$2:$2</x:Formula>");
+}
+
 // A hidden column stays in the sheet as a hidden column; a column's outline level goes to its
 // column element.
 TEST(ExcelBuild, HiddenColumnsAreHiddenSheetColumns) {
