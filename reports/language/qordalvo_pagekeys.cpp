@@ -10,6 +10,7 @@
 #include "reports/language/qordalvo_libval.h"
 #include "reports/language/qordalvo_main.h"
 #include "reports/language/qordalvo_runtime.h"
+#include "reports/model/qordalvo_cols.h"
 #include "reports/model/qordalvo_repclasses.h"
 #include "reports/output/qordalvo_pages.h"
 
@@ -184,7 +185,7 @@ void DoMaskWidthes(TRF* rf) {
       std::int32_t n = 1;
       if (close == DView::npos || !DTryStrToInt(TrimmedBlanks(item.substr(open + 1, close - open - 1)), n)) n = 1;
       // A repeat count is bounded: the widths are one entry per mask column.
-      count = std::clamp<std::int32_t>(n, 0, 16384);
+      count = std::clamp<std::int32_t>(n, 0, TCol::MaxCellCount);
       item = item.substr(0, open);
     }
     const DStr trimmed = TrimmedBlanks(item);

@@ -106,6 +106,8 @@ struct TColFields {
   // pages in width
   bool OnAllPages = false;
   std::int32_t HPage = 0, CellCount = 1, SavedCellCount = 1;
+  // The most mask columns a cell takes, and mask columns a page has: a sheet's columns (A to XFD).
+  static constexpr std::int32_t MaxCellCount = 16384;
   std::vector<std::int32_t> PageStartCells;
   std::int32_t Together = 0;  // 1 first column of a TOGETHER range, 2 a following one
   bool RoundToMask = false;    // the width is rounded to whole mask columns

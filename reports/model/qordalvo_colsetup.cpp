@@ -587,7 +587,7 @@ void ReadColumnKeys(TRF* rf, TCol* col, bool& hasTotal) {
   // visibility and the rest
   ColumnVisibility(rf, col);
   col->RedNegatives = col->IsNumeric && !KeyNamesColumn(rf, col, keyNoRed);
-  col->CellCount = KeyArgForColumn(rf, col, keyMaskSpan, arg) ? std::max(1, ToInt(arg, 1)) : 1;
+  col->CellCount = KeyArgForColumn(rf, col, keyMaskSpan, arg) ? std::clamp(ToInt(arg, 1), 1, TCol::MaxCellCount) : 1;
   col->SavedCellCount = col->CellCount;
   col->HorType = htSimpleField;
   ColumnHideIf(rf, col);

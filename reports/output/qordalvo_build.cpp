@@ -675,7 +675,7 @@ std::vector<std::pair<int, int>> AddPageMaskCols(TRF* rf, TReportPart* part, TPa
   const TValOnDiaps* shown = part->MaskShown;
   for (TCol* c : pr.Shown) {
     const int first = mask->Count();
-    const int count = std::max(1, c->CellCount);
+    const int count = std::clamp(c->CellCount, 1, TCol::MaxCellCount);
     const int total = (c->Width < 1 ? 1 : c->Width) + static_cast<int>(c->SepLeftText.size() + c->SepRightText.size());
     const std::vector<int> widths = THDalvoPages::MaskColWidths(total, count, first, part->MaskWidthes);
     for (int k = 0; k < count; ++k) {
@@ -690,7 +690,8 @@ std::vector<std::pair<int, int>> AddPageMaskCols(TRF* rf, TReportPart* part, TPa
     cells.emplace_back(first, first + count - 1);
   }
   if (levels || shown) {
-    const int upTo = std::max(levels ? levels->MaxTo() : 0, shown ? shown->MaxTo() : 0);
+    // No further than a sheet's last column: a range up to a huge number adds no more.
+    const int upTo = std::min(std::max(levels ? levels->MaxTo() : 0, shown ? shown->MaxTo() : 0), TCol::MaxCellCount);
     while (mask->Count() < upTo) {
       const int n = mask->Count() + 1;
       mask->AddCol(-1, shown ? shown->ValueAt(n, 1) != 0 : true, levels ? levels->ValueAt(n, 0) : 0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 
 #include "reports/language/qordalvo_keyvalues.h"
@@ -190,9 +191,11 @@ void THDalvoPages::RoundWidthsToMaskCols(TCols* cols, int maskWidth) {
     if (!c->RoundToMask) continue;
     int l = 0, r = 0;
     ColBorderWidths(c, l, r);
-    const int t = std::max(0, c->Width) + l + r;
-    c->CellCount = std::max(1, (t + maskWidth - 1) / maskWidth);
-    c->Width = maskWidth * c->CellCount - l - r;
+    const std::int64_t t = std::int64_t{std::max(0, c->Width)} + l + r;
+    c->CellCount = static_cast<std::int32_t>(std::clamp<std::int64_t>((t + maskWidth - 1) / maskWidth, 1, TCol::MaxCellCount));
+    // Held to what a width can hold: a huge mask width times the cells does not overflow.
+    c->Width = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(std::int64_t{maskWidth} * c->CellCount - l - r, 0, std::int64_t{1} << 30));
   }
 }
 
@@ -329,7 +332,9 @@ void THDalvoPages::StretchColumns(TCols* cols) {
 
 std::vector<int> THDalvoPages::MaskColWidths(int total, int count, int from, const std::vector<int>& fixed) {
   std::vector<int> out(static_cast<std::size_t>(std::max(0, count)), -1);
-  int rest = total, shared = 0;
+  // Fixed widths may add up past an int: the share is worked out wide and held to an int.
+  std::int64_t rest = total;
+  int shared = 0;
   for (int k = 0; k < count; ++k) {
     const std::size_t idx = static_cast<std::size_t>(from + k);
     if (idx < fixed.size() && fixed[idx] >= 0) {
@@ -340,8 +345,9 @@ std::vector<int> THDalvoPages::MaskColWidths(int total, int count, int from, con
     }
   }
   if (shared == 0) return out;
-  const int each = rest / shared;
-  int first = shared == 1 ? rest : rest - (shared - 1) * each;
+  auto held = [](std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); };
+  const int each = held(rest / shared);
+  int first = held(shared == 1 ? rest : rest - std::int64_t{shared - 1} * each);
   if (shared > 1 && first <= 0 && each <= 0) first = 10;
   bool firstGiven = false;
   for (int& w : out)

@@ -276,6 +276,24 @@ TEST(ExcelBuild, MaskColumnsTakeTheirWidthsLevelsAndVisibilityFromTheMaskKeys) {
   ExpectHas(out, "<col style='display:none;mso-width-source:userset;mso-width-alt:3588.128064");
   ExpectHas(out, "<col style='mso-width-source:userset;mso-width-alt:1218.7935;'>"
                  "<col><col style='mso-outline-level:2;'>\n");
+  // A range up to a huge number makes mask columns up to the sheet's last column only.
+  TExcelFixture big;
+  big.F.Run("-RepFormat HExcel -File " + (big.Dir / "out.xls") + Data + " -MaskCols 3-2000000000 Off -RepBuild");
+  ASSERT_TRUE(big.F.Errors().empty()) << big.F.Errors()[0];
+  const std::string wide = ReadUtf8(big.Dir / "out.xls");
+  std::size_t cols = 0;
+  for (std::size_t at = wide.find("<col"); at != std::string::npos; at = wide.find("<col", at + 1)) ++cols;
+  EXPECT_EQ(cols, 16384u);
+  // So does a huge span, and huge fixed widths add up without overflow.
+  TExcelFixture span;
+  span.F.Run("-RepFormat HExcel -File " + (span.Dir / "out.xls") + Data +
+             " -MaskSpan A.NAME 99999999 -MaskWidthes \"100000mm(99999)\" -RepBuild");
+  ASSERT_TRUE(span.F.Errors().empty()) << span.F.Errors()[0];
+  const std::string spanned = ReadUtf8(span.Dir / "out.xls");
+  cols = 0;
+  for (std::size_t at = spanned.find("<col"); at != std::string::npos; at = spanned.find("<col", at + 1)) ++cols;
+  EXPECT_EQ(cols, 16386u);  // G, NAME over a sheet's columns, N
+  ExpectHas(spanned, " ColSpan=16384");
   ExpectHas(out, " ColSpan=3");
 }
 
