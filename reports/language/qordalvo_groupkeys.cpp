@@ -261,7 +261,11 @@ namespace {
 void DefaultLegend(TGroupBy* level) {
   if (!level->LegendGiven) level->Legend = ToDStr("Итого:");
 }
-void SetCountMeasure(TRF* rf, TGroupBy* level) { rf->CurPart->GroupState->SubRowLevel = level->Index(); }
+void SetCountMeasure(TRF* rf, TGroupBy* level, TRowGrpConstrMeasure measure) {
+  TGroupPartState& st = *rf->CurPart->GroupState;
+  st.SubRowLevel = level->Index();
+  if (measure == rgmSubRows) st.CountSubRows = true;
+}
 }  // namespace
 
 void DoHeadShowing(TRF* rf) { CurLevel(rf)->ShowHead = OnOff(rf); }
@@ -393,7 +397,7 @@ void DoMax(TRF* rf) {
   level->MaxCount = ReadInt(rf);
   const int action = KeyArgWordToOrd(parGroupByMax, 2, rf->NextArg());
   level->MaxAction = action >= rgaNewGroup && action <= rgaShow ? static_cast<TRowGrpConstrAction>(action) : rgaNewGroup;
-  SetCountMeasure(rf, level);
+  SetCountMeasure(rf, level, level->MaxMeasure);
 }
 
 void DoContinue(TRF* rf) {
@@ -462,13 +466,16 @@ void DoFrameCover(TRF* rf) { SetFrameKey(rf, true, true); }
 void DoFrameNo(TRF* rf) { SetFrameKey(rf, false, false); }
 void DoFrameCoverNo(TRF* rf) { SetFrameKey(rf, false, true); }
 
+// BREAKPAGE MayBeNext: a later part of the file may break its sheet into pages.
+void DoBreakPage(TRF* rf) { rf->BreakPageMayFollow = KeyArgWordToBool(keyBreakPage, 0, rf->NextArg()); }
+
 void DoNewHeadBy(TRF* rf) { rf->CurPart->GroupState->NewTableLevel = UpperStr(rf->NextArg()); }
 
 void DoMin(TRF* rf) {
   TGroupBy* level = ChooseLevel(rf);
   level->MinMeasure = KeyArgWordToOrd(keyMin, 0, rf->NextArg()) == 1 ? rgmSubRows : rgmRows;
   level->MinCount = ReadInt(rf);
-  SetCountMeasure(rf, level);
+  SetCountMeasure(rf, level, level->MinMeasure);
 }
 
 // BREAK <when> <how>: None, or AfterAll with an offset, and the kind of break after each group.

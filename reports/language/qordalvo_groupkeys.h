@@ -39,6 +39,7 @@ void DoMin(TRF* rf);
 void DoMax(TRF* rf);
 void DoContinue(TRF* rf);
 void DoNewHeadBy(TRF* rf);
+void DoBreakPage(TRF* rf);
 void DoFrame(TRF* rf);
 void DoFrameCover(TRF* rf);
 void DoFrameNo(TRF* rf);

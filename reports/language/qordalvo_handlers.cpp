@@ -1001,6 +1001,9 @@ constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
   exec(parConstraintMaxWidth, DoMaxWidth);
   exec(parConstraintMaxCols, DoMaxCols);
   exec(parConstraintMaxMaskCols, DoMaxMaskCols);
+  exec(keyMaskWidthes, DoMaskWidthes);
+  exec(keyMaskLevels, DoMaskLevels);
+  exec(keyMaskCols, DoMaskCols);
   exec(keyASCII, DoAscii);
   exec(keyCharWidth, DoCharWidth);
   exec(parColSpanMarg, DoPendingBorderWidth, FinishPendingBorderWidth);
@@ -1045,6 +1048,7 @@ constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
   exec(parGroupByMax, DoMax);
   exec(parGroupByContinue, DoContinue);
   exec(keyNewHeadBy, DoNewHeadBy);
+  exec(keyBreakPage, DoBreakPage);
   exec(keyFrame, DoFrame);
   exec(keyFrameCover, DoFrameCover);
   exec(keyFrameNo, DoFrameNo);

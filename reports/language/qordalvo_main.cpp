@@ -84,6 +84,8 @@ TReportPart::~TReportPart() {
   Datas->Free();
   IfMoreLines->Free();
   PrepArgs->Free();
+  if (MaskLevels) MaskLevels->Free();
+  if (MaskShown) MaskShown->Free();
   delete GroupState;
 }
 
@@ -182,6 +184,7 @@ void TReportPart::ResetSettings() {
   AddUnlistedCols = true;
   StretchCols = false;
   HasColsIf = false;
+  MaskWidthes.clear();
 }
 
 void TReportParts::DeleteAllBut(TReportPart* keep) {

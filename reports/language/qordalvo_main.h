@@ -27,6 +27,7 @@ class TCalcCols;
 class TCellDescs;
 class TDalvoDatas;
 class TIfMoreLines;
+class TValOnDiaps;
 class TprepArgsKeys;
 class TRepColors;
 class TReportFrames;
@@ -182,6 +183,12 @@ class TReportPart : public TCollectionItem {
   TDalvoDatas* Datas;
   TIfMoreLines* IfMoreLines;
   TprepArgsKeys* PrepArgs;
+  // Mask columns: MASKWIDTHES the fixed widths from the first (-1: none given), MASKLEVELS their
+  // outline levels and MASKCOLS their visibility (1 shown, 0 hidden) by ranges of mask-column
+  // numbers counted from 1 (the two lists made on first use).
+  std::vector<std::int32_t> MaskWidthes;
+  TValOnDiaps* MaskLevels = nullptr;
+  TValOnDiaps* MaskShown = nullptr;
   // The grouping state of the passes with the calls into later models (kept across resets).
   TGroupPartState* GroupState;
   // The queries of the part: the number of the one being defined (1 is "A") and, per link number
@@ -335,6 +342,7 @@ class TRF : public TComponent {
   std::int32_t FileNameLimit = 0;
   bool AppendToFile = false;
   bool ContinuedPart = false;
+  bool BreakPageMayFollow = false;  // BREAKPAGE MayBeNext
   bool ContinuesFile = false;
   bool GroupContinuation = false;
   bool ReplaceOnEmpty = false;

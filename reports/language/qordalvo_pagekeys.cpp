@@ -10,6 +10,8 @@
 #include "reports/language/qordalvo_libval.h"
 #include "reports/language/qordalvo_main.h"
 #include "reports/language/qordalvo_runtime.h"
+#include "reports/model/qordalvo_cols.h"
+#include "reports/model/qordalvo_repclasses.h"
 #include "reports/output/qordalvo_pages.h"
 
 namespace qor {
@@ -163,6 +165,70 @@ void DoMaxWidth(TRF* rf) {
 
 void DoMaxCols(TRF* rf) { rf->HPages->MaxCols = Limit(rf); }
 void DoMaxMaskCols(TRF* rf) { rf->HPages->MaxMaskCols = Limit(rf); }
+
+// Items at "," not preceded by a backslash; "w(n)" repeats a width n times; an empty item gives
+// no width (-1). Widths are characters in text output, else twips (millimetres unless a unit).
+void DoMaskWidthes(TRF* rf) {
+  const DStr text = TrimmedBlanks(rf->NextArg());
+  std::vector<std::int32_t>& widths = rf->CurPart->MaskWidthes;
+  widths.clear();
+  if (text.empty()) return;
+  const bool chars = rf->RepType == rtText;
+  std::size_t from = 0;
+  for (;;) {
+    std::size_t end = from;
+    while (end < text.size() && !(text[end] == ',' && (end == 0 || text[end - 1] != '\\'))) ++end;
+    DView item = DView(text).substr(from, end - from);
+    int count = 1;
+    if (const std::size_t open = item.find('('); open != DView::npos) {
+      const std::size_t close = item.find(')', open + 1);
+      std::int32_t n = 1;
+      if (close == DView::npos || !DTryStrToInt(TrimmedBlanks(item.substr(open + 1, close - open - 1)), n)) n = 1;
+      // A repeat count is bounded: the widths are one entry per mask column.
+      count = std::clamp<std::int32_t>(n, 0, TCol::MaxCellCount);
+      item = item.substr(0, open);
+    }
+    const DStr trimmed = TrimmedBlanks(item);
+    const std::int32_t w = trimmed.empty() ? -1 : KeyLength(rf, trimmed, chars ? muChar : muMM, chars ? muChar : muTwip);
+    widths.insert(widths.end(), static_cast<std::size_t>(count), w);
+    if (end >= text.size()) break;
+    from = end + 1;
+  }
+}
+
+namespace {
+
+// "a-b" or "n" items at ","; an item that does not read so is passed over.
+void SetMaskRanges(TValOnDiaps*& list, DView text, int value) {
+  if (!list) list = New<TValOnDiaps>();
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', from);
+    const DView item = text.substr(from, comma == DView::npos ? DView::npos : comma - from);
+    const std::size_t dash = item.find('-', 1);
+    std::int32_t a = 0, b = 0;
+    const bool read = dash == DView::npos
+                          ? DTryStrToInt(TrimmedBlanks(item), a) && (b = a, true)
+                          : DTryStrToInt(TrimmedBlanks(item.substr(0, dash)), a) &&
+                                DTryStrToInt(TrimmedBlanks(item.substr(dash + 1)), b);
+    if (read) list->SetRange(a, b, value);
+    if (comma == DView::npos) break;
+    from = comma + 1;
+  }
+}
+
+}  // namespace
+
+void DoMaskLevels(TRF* rf) {
+  const DStr cols = rf->NextArg();
+  const std::int32_t level = DStrToInt(TrimmedBlanks(rf->NextArg()));  // EConvertError ends the run
+  SetMaskRanges(rf->CurPart->MaskLevels, cols, level);
+}
+
+void DoMaskCols(TRF* rf) {
+  const DStr cols = rf->NextArg();
+  SetMaskRanges(rf->CurPart->MaskShown, cols, BoolArgWordToBool(TrimmedBlanks(rf->NextArg()), true) ? 1 : 0);
+}
 
 void DoAscii(TRF* rf) { rf->CurPart->DosCodePage = true; }
 

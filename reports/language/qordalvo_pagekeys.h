@@ -35,6 +35,10 @@ void DoHeaderSpace(TRF* rf);
 void DoMaxWidth(TRF* rf);
 void DoMaxCols(TRF* rf);
 void DoMaxMaskCols(TRF* rf);
+// MASKWIDTHES, MASKLEVELS, MASKCOLS: the widths, outline levels and visibility of mask columns.
+void DoMaskWidthes(TRF* rf);
+void DoMaskLevels(TRF* rf);
+void DoMaskCols(TRF* rf);
 void DoAscii(TRF* rf);
 void DoCharWidth(TRF* rf);
 }  // namespace qor

@@ -85,8 +85,9 @@ struct TColFields {
   DStr NullText, DateFormat, FloatFormat, TrueText, FalseText, Caption;
   // The caption compiled by the prepare pass when it holds commands (nil: the text as it stands).
   std::shared_ptr<TFormatCommands> CaptionCode;
-  // CELLFORMULA with field references: the body's spreadsheet formula, evaluated for every row.
-  std::shared_ptr<TFormatCommands> BodyFormula;
+  // CELLFORMULA with field references: the spreadsheet formula of the body, evaluated for every
+  // row, and of the head and totals cells, evaluated for every head and totals row written.
+  std::shared_ptr<TFormatCommands> BodyFormula, HeadFormula, TotalFormula;
   std::vector<std::pair<DStr, DStr>> Replaces;
   bool RedNegatives = false, SkipNull = false;
   std::int32_t MaxLines = -1;
@@ -105,6 +106,8 @@ struct TColFields {
   // pages in width
   bool OnAllPages = false;
   std::int32_t HPage = 0, CellCount = 1, SavedCellCount = 1;
+  // The most mask columns a cell takes, and mask columns a page has: a sheet's columns (A to XFD).
+  static constexpr std::int32_t MaxCellCount = 16384;
   std::vector<std::int32_t> PageStartCells;
   std::int32_t Together = 0;  // 1 first column of a TOGETHER range, 2 a following one
   bool RoundToMask = false;    // the width is rounded to whole mask columns

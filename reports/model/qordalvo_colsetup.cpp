@@ -30,7 +30,9 @@ void RecordColumnKeyOf(TRF* rf, int key) {
   TColKeyOcc occ;
   occ.Key = key;
   const int n = KeyDefs[key].ArgCount > 0 ? KeyDefs[key].ArgCount : 0;
-  for (int i = 0; i < n; ++i) occ.Args.push_back(rf->NextArg());
+  // A spreadsheet formula stays as written: the prepare pass compiles it, and its field
+  // references read the row of every cell, not the record current when the key runs.
+  for (int i = 0; i < n; ++i) occ.Args.push_back(key == keyCellFormula && i == 1 ? rf->NextArgRaw() : rf->NextArg());
   if (rf->Pars)
     if (const TIndOfKeys* f = rf->Pars->TopFrame()) occ.ParIndex = f->ParIndex;
   rf->CurPart->ColKeys.push_back(std::move(occ));
@@ -585,7 +587,7 @@ void ReadColumnKeys(TRF* rf, TCol* col, bool& hasTotal) {
   // visibility and the rest
   ColumnVisibility(rf, col);
   col->RedNegatives = col->IsNumeric && !KeyNamesColumn(rf, col, keyNoRed);
-  col->CellCount = KeyArgForColumn(rf, col, keyMaskSpan, arg) ? std::max(1, ToInt(arg, 1)) : 1;
+  col->CellCount = KeyArgForColumn(rf, col, keyMaskSpan, arg) ? std::clamp(ToInt(arg, 1), 1, TCol::MaxCellCount) : 1;
   col->SavedCellCount = col->CellCount;
   col->HorType = htSimpleField;
   ColumnHideIf(rf, col);
@@ -764,7 +766,8 @@ void PrepareLayerCellFormat(TRF* rf, TCol* col, TCellProp& style, int layer) {
     style.SplitLimit = o.Args.size() > 2 && DTryStrToInt(TrimmedBlanks(o.Args[2]), limit) ? limit : 0x7FFFFFFF;
   }
   // CELLFORMULA: a text without field references is the formula; one with references is
-  // evaluated for every body row.
+  // evaluated for every cell of its layer written (the head and totals layers compile it once,
+  // whatever number of levels share it).
   style.AuxText.clear();
   if (const int i = FindKeyForColumn(rf, 0, static_cast<std::uint32_t>(layer), col, 0, keyCellFormula); i >= 0) {
     const TColKeyOcc& o = rf->CurPart->ColKeys[static_cast<std::size_t>(i)];
@@ -773,11 +776,11 @@ void PrepareLayerCellFormat(TRF* rf, TCol* col, TCellProp& style, int layer) {
     if (!list || list->Count() < 2) {
       style.AuxText = text;
       if (list) ReleaseFormatCommands(list);
-    } else if (layer == 4) {
-      col->BodyFormula = std::shared_ptr<TFormatCommands>(list, [](TFormatCommands* l) { ReleaseFormatCommands(l); });
-      rf->CurPart->EvalFormulas = true;
     } else {
-      ReleaseFormatCommands(list);
+      std::shared_ptr<TFormatCommands>& code = layer == 4 ? col->BodyFormula : layer == 1 ? col->HeadFormula : col->TotalFormula;
+      if (code) ReleaseFormatCommands(list);
+      else code = std::shared_ptr<TFormatCommands>(list, [](TFormatCommands* l) { ReleaseFormatCommands(l); });
+      rf->CurPart->EvalFormulas = true;
     }
   }
   ResolveCellFormat(style, rf, col, type, layer);

@@ -64,6 +64,8 @@ struct TGroupPartState {
   bool HasPendingAction = false;
   TRowGrpConstrAction PendingAction = rgaNewGroup;
   std::int32_t SubRowCounter = 0, SubRowLevel = 0;
+  // MIN or MAX counts SubRows: in the spreadsheet formats a body row adds the sheet rows it takes.
+  bool CountSubRows = false;
   bool HasBreaks = false, HasFileBreaks = false, UsesRowPageBreaks = false;
   bool UsesSheets = false;  // kept by the run form
   bool SomeLevelSavesTotals = false;

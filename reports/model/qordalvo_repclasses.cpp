@@ -143,6 +143,31 @@ TValOnDiap* TValOnDiaps::InsertRange(int index, int from, int to, int value) {
   return d;
 }
 
+TValOnDiap* TValOnDiaps::SetRange(int from, int to, int value) {
+  int at = 0;
+  while (at < Count() && GetItem(at)->From < from) ++at;
+  TValOnDiap* added = InsertRange(at, from, to, value);
+  if (at > 0) {
+    TValOnDiap* before = GetItem(at - 1);
+    if (before->To >= from) {
+      const int end = before->To, old = before->Value;
+      before->To = from - 1;
+      if (end > to) InsertRange(at + 1, to + 1, end, old);
+    }
+  }
+  for (int i = at + 1; i < Count();) {
+    TValOnDiap* d = GetItem(i);
+    if (d->From > to) break;
+    if (d->To <= to) {
+      Delete(i);
+      continue;
+    }
+    d->From = to + 1;
+    break;
+  }
+  return added;
+}
+
 int TValOnDiaps::ValueAt(int x, int def) const {
   for (int i = 0; i < Count(); ++i) {
     const TValOnDiap* d = GetItem(i);

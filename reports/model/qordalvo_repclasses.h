@@ -100,6 +100,9 @@ class TValOnDiaps : public TCollection {
   TValOnDiap* GetItem(int i) const { return static_cast<TValOnDiap*>(Items(i)); }
   TValOnDiap* AddRange(int from, int to, int value);
   TValOnDiap* InsertRange(int index, int from, int to, int value);
+  // from..to takes value: the list stays ordered by range start without overlaps, the ranges it
+  // covers go, those it reaches into are cut (one it lies inside is split around it).
+  TValOnDiap* SetRange(int from, int to, int value);
   int ValueAt(int x, int def) const;
   int MaxTo() const;
 };

@@ -1,6 +1,7 @@
 #include "reports/output/qordalvo_build.h"
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <map>
 #include <utility>
@@ -31,6 +32,7 @@
 #include "reports/output/qordalvo_html.h"
 #include "reports/output/qordalvo_pages.h"
 #include "reports/output/qordalvo_rtfout.h"
+#include "reports/output/qordalvo_sheetrow.h"
 #include "reports/output/qordalvo_styles.h"
 #include "reports/output/qordalvo_virrow.h"
 
@@ -41,6 +43,9 @@ namespace qor {
 namespace {
 
 bool IsMarkupOutput(TRepType t) { return t == rtExcel || t == rtHTML || t == rtRTF || t == rtHExcel || t == rtFlatODS; }
+
+// A spreadsheet keeps hidden columns as hidden sheet columns.
+bool KeepsHiddenColumns(const TRF* rf) { return rf->RepType == rtHExcel; }
 
 // The kind of the last piece written: break routines write nothing after nothing or after a
 // page break.
@@ -163,7 +168,10 @@ DStr JoinLinesForRTF(DView text) {
 void PrepareLayerTexts(TRF* rf, TReportPart* part, TPartOut& po) {
   TGroupBys* levels = part->GroupBys;
   const bool rtf = rf->RepType == rtRTF;
+  const bool sheets = rf->RepType == rtHExcel || rf->RepType == rtFlatODS;
   std::map<DStr, DStr> frames;
+  // Spreadsheets: the mask columns frames declare, by sequel position, tails first, level.
+  std::vector<std::pair<std::array<int, 3>, std::vector<TSheetMaskCol>>> declared;
   po.TextInTable.assign(static_cast<std::size_t>(levels->Count()), {});
   const int newTable = levels->NewTableLevelIndex(*part->GroupState);
   for (int l = 0; l < levels->Count(); ++l) {
@@ -188,7 +196,17 @@ void PrepareLayerTexts(TRF* rf, TReportPart* part, TPartOut& po) {
       // A frame's styles are taken in once, however many texts name it.
       if (t.IsFrameName) {
         auto it = frames.find(text);
-        if (it == frames.end()) it = frames.emplace(text, FrameText(rf, text)).first;
+        if (it == frames.end()) {
+          DStr own = FrameText(rf, text);
+          std::vector<TSheetMaskCol> cols;
+          std::size_t end = 0;
+          // The list declares the sheet's columns: it is no content of the frame.
+          if (sheets && THDalvoPages::ReadFrameMaskWidths(own, cols, end)) {
+            own.erase(0, end);
+            declared.push_back({{static_cast<int>(k % 3), kind >= gtkBeforeTail ? 0 : 1, l}, std::move(cols)});
+          }
+          it = frames.emplace(text, std::move(own)).first;
+        }
         text = it->second;
       } else if (rtf) {
         text = JoinLinesForRTF(text);
@@ -204,6 +222,8 @@ void PrepareLayerTexts(TRF* rf, TReportPart* part, TPartOut& po) {
       }
     }
   }
+  std::stable_sort(declared.begin(), declared.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& d : declared) rf->HPages->MergeSheetMaskCols(d.second);
 }
 
 DStr EvaluateFormatStringAt(TRF* rf, DView text, int width) {
@@ -542,9 +562,10 @@ TCellProp PrepareLegendStyle(TRF* rf, TReportPart* part, const TGroupBy* g, int 
   return r;
 }
 
-TVirCellArgs CellArgs(TCol* c, int index) {
+TVirCellArgs CellArgs(TCol* c, std::pair<int, int> cells) {
   TVirCellArgs a;
-  a.ColFrom = a.ColTo = index;
+  a.ColFrom = cells.first;
+  a.ColTo = cells.second;
   a.Column = c;
   a.LeftSide = c->SepLeftText;
   a.RightSide = c->SepRightText;
@@ -646,6 +667,53 @@ std::unique_ptr<TVirRow> NewRow(TRF* rf, TReportPart* part, TPageRows& pr, DView
   return row;
 }
 
+// The mask columns of a page's columns: each column takes its CellCount mask columns, with the
+// fixed widths of MASKWIDTHES and the rest of its width shared among the others, the outline level
+// and visibility of MASKLEVELS and MASKCOLS (mask columns numbered from 1) or else its own; then
+// the mask columns those two keys name beyond them. The spreadsheets take the widths of the mask
+// columns report frames declare over them. The cells: the first and last mask column of each.
+std::vector<std::pair<int, int>> AddPageMaskCols(TRF* rf, TReportPart* part, TPageRows& pr, int page) {
+  std::vector<std::pair<int, int>> cells;
+  TMaskSubCols* mask = pr.Mask.get();
+  const TValOnDiaps* levels = part->MaskLevels;
+  const TValOnDiaps* shown = part->MaskShown;
+  for (TCol* c : pr.Shown) {
+    const int first = mask->Count();
+    const int count = std::clamp(c->CellCount, 1, TCol::MaxCellCount);
+    const int total = (c->Width < 1 ? 1 : c->Width) + static_cast<int>(c->SepLeftText.size() + c->SepRightText.size());
+    const std::vector<int> widths = THDalvoPages::MaskColWidths(total, count, first, part->MaskWidthes);
+    for (int k = 0; k < count; ++k) {
+      const int n = first + k + 1;
+      const auto at = static_cast<std::size_t>(first + k);
+      TMaskSubCol* m = mask->AddCol(widths[static_cast<std::size_t>(k)],
+                                    shown ? shown->ValueAt(n, c->Hidden ? 0 : 1) != 0 : !c->Hidden,
+                                    levels ? levels->ValueAt(n, std::max(c->OutlineLevel, 0)) : std::max(c->OutlineLevel, 0));
+      m->WidthSet = at < part->MaskWidthes.size() && part->MaskWidthes[at] >= 0;
+    }
+    if (static_cast<std::size_t>(page) < c->PageStartCells.size()) c->PageStartCells[static_cast<std::size_t>(page)] = first;
+    cells.emplace_back(first, first + count - 1);
+  }
+  if (levels || shown) {
+    // No further than a sheet's last column: a range up to a huge number adds no more.
+    const int upTo = std::min(std::max(levels ? levels->MaxTo() : 0, shown ? shown->MaxTo() : 0), TCol::MaxCellCount);
+    while (mask->Count() < upTo) {
+      const int n = mask->Count() + 1;
+      mask->AddCol(-1, shown ? shown->ValueAt(n, 1) != 0 : true, levels ? levels->ValueAt(n, 0) : 0);
+    }
+  }
+  if ((rf->RepType == rtHExcel || rf->RepType == rtFlatODS) && !rf->HPages->SheetMaskCols.empty()) {
+    const std::vector<TSheetMaskCol>& sheet = rf->HPages->SheetMaskCols;
+    for (std::size_t i = 0; i < sheet.size(); ++i) {
+      if (static_cast<int>(i) >= mask->Count()) mask->AddCol(sheet[i].Width, sheet[i].Visible, 0)->WidthSet = true;
+      else if (sheet[i].Visible) {
+        mask->GetItem(static_cast<int>(i))->Width = sheet[i].Width;
+        mask->GetItem(static_cast<int>(i))->WidthSet = true;
+      }
+    }
+  }
+  return cells;
+}
+
 // The rows of every page of the part from the columns as laid out now.
 void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
   TFileOut& f = FileOut(rf);
@@ -659,15 +727,12 @@ void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
   for (int i = 0; i < part->Cols->Count(); ++i) po.Captions.push_back(ColumnCaption(rf, part->Cols->GetItem(i)));
   for (int p = 0; p < pages->Count(); ++p) {
     auto pr = std::make_unique<TPageRows>();
-    // A spreadsheet keeps hidden columns as hidden sheet columns.
-    const bool sheetCols = rf->RepType == rtHExcel;
+    const bool sheetCols = KeepsHiddenColumns(rf);
     for (int i = 0; i < part->Cols->Count(); ++i) {
       TCol* c = part->Cols->GetItem(i);
       if (c->IsOnPage(p) && (!c->Hidden || sheetCols)) pr->Shown.push_back(c);
     }
-    for (TCol* c : pr->Shown)
-      pr->Mask->AddCol((c->Width < 1 ? 1 : c->Width) + static_cast<int>(c->SepLeftText.size() + c->SepRightText.size()),
-                       !c->Hidden, std::max(c->OutlineLevel, 0));
+    const std::vector<std::pair<int, int>> cells = AddPageMaskCols(rf, part, *pr, p);
     // UNDERLINE: a separator line under every n-th body row.
     pr->Body.reset(NewVirRow(rf, part, *pr, "", part->UnderlineMask));
     if (markup && !pr->Shown.empty()) {
@@ -675,7 +740,7 @@ void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
       // A text written inside the table stands in it.
       pr->Line.reset(NewVirRow(rf, part, *pr, "", ""));
       TVirCellArgs a;
-      a.ColTo = static_cast<int>(pr->Shown.size()) - 1;
+      a.ColTo = cells.back().second;
       a.Text = &pr->LineText;
       TCellProp lp = DefaultCellProp;
       lp.FontName = rf->DefFontName;
@@ -689,7 +754,7 @@ void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
     pr->LegendTexts.resize(static_cast<std::size_t>(levels->Count()));
     for (std::size_t i = 0; i < pr->Shown.size(); ++i) {
       TCol* c = pr->Shown[i];
-      TVirCellArgs b = CellArgs(c, static_cast<int>(i));
+      TVirCellArgs b = CellArgs(c, cells[i]);
       b.Text = &c->OutText;
       b.Prop = &c->CurCellProp;
       b.MaxLines = c->MaxLines;
@@ -702,7 +767,7 @@ void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
       auto head = NewRow(rf, part, *pr, g->HeadSeps[0], g->HeadSeps[1]);
       for (std::size_t i = 0; i < pr->Shown.size(); ++i) {
         TCol* c = pr->Shown[i];
-        TVirCellArgs h = CellArgs(c, static_cast<int>(i));
+        TVirCellArgs h = CellArgs(c, cells[i]);
         h.Text = &po.Captions[static_cast<std::size_t>(c->Index())];
         h.Prop = markup ? OwnProp(rf, *pr, LevelProp(c->HeadProps, l), haCenter) : OwnProp(*pr, haCenter);
         head->AddCell(h);
@@ -711,7 +776,7 @@ void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
       pr->Heads.push_back(std::move(head));
       auto nums = NewRow(rf, part, *pr, g->NumColsSeps[0], g->NumColsSeps[1]);
       for (std::size_t i = 0; i < pr->Shown.size(); ++i) {
-        TVirCellArgs n = CellArgs(pr->Shown[i], static_cast<int>(i));
+        TVirCellArgs n = CellArgs(pr->Shown[i], cells[i]);
         n.Text = &pr->NumTexts[i];
         if (markup) {
           TCellProp np;
@@ -740,10 +805,10 @@ void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
         const int n = static_cast<int>(i);
         if (n > from && n <= to) continue;
         TCol* c = pr->Shown[i];
-        TVirCellArgs t = CellArgs(c, n);
+        TVirCellArgs t = CellArgs(c, cells[i]);
         if (n == from) {
           TCol* lastCol = pr->Shown[static_cast<std::size_t>(to)];
-          t.ColTo = to;
+          t.ColTo = cells[static_cast<std::size_t>(to)].second;
           t.RightSide = lastCol->SepRightText;
           t.RightExtra = static_cast<int>(t.RightSide.size());
           t.Text = &pr->LegendTexts[static_cast<std::size_t>(l)];
@@ -797,7 +862,6 @@ void CountCurrentRow(TReportPart* part, TPartOut& po) {
     ++g->ExistPP;
     g->GroupExists = true;
   }
-  ++st.SubRowCounter;
   const TRowHideType h = po.RowHide;
   const bool hidOrDel = h == rhtHide || h == rhtDel;
   const int n = st.BodySkip;
@@ -839,6 +903,41 @@ void FormatRowCellTexts(TRF* rf, TReportPart* part, int row) {
   }
 }
 
+// EMPTY: a row whose shown columns all hold one of their empty values is left out.
+bool IsEmptyRow(TReportPart* part) {
+  if (!part->HasEmptyRowRules) return false;
+  for (int i = 0; i < part->Cols->Count(); ++i)
+    if (const TCol* c = part->Cols->GetItem(i); c->Exists && !c->Hidden && !c->EmptyMatched) return false;
+  return true;
+}
+
+// The sheet rows the current record's body row takes when written: one more than the most extra
+// lines of a cell's text split as the sheet row writer splits it (the most over the horizontal
+// pages), none for a row that is not written. Made from the texts, not from a written row, so
+// that the preview, which writes nothing, counts what the build writes.
+int BodySheetRows(TRF* rf, TReportPart* part) {
+  if (!part->BuildTable || !part->GroupState->BodyRowsExist || IsEmptyRow(part)) return 0;
+  static thread_local std::vector<DStr> lines;
+  int most = -1;
+  for (int i = 0; i < part->Cols->Count(); ++i) {
+    const TCol* c = part->Cols->GetItem(i);
+    if (!c->Exists || (c->Hidden && !KeepsHiddenColumns(rf))) continue;
+    if (part->HasSkipNull && c->SkipNull && c->ValueRef->IsNull()) continue;
+    const TCellProp& p = c->CurCellProp ? *c->CurCellProp : c->BodyProp;
+    most = std::max(most, p.SplitType >= cstBreak ? SplitSheetCellText(p, c->OutText, lines) - 1 : 0);
+  }
+  return most + 1;
+}
+
+// The part's sub-row counter (MIN and MAX by SubRows): a shown record adds the sheet rows of its
+// body row in the spreadsheet formats (the preparation clears the flag for the others), one row
+// otherwise. Both passes count after the record's cell texts are made.
+void CountSubRows(TRF* rf, TReportPart* part, const TPartOut& po) {
+  if (!po.RowVisible) return;
+  TGroupPartState& st = *part->GroupState;
+  st.SubRowCounter += st.CountSubRows ? BodySheetRows(rf, part) : 1;
+}
+
 // Every column's cell of the current row is still to be written.
 void MarkColumnsUnwritten(TReportPart* part) {
   for (int i = 0; i < part->Cols->Count(); ++i) part->Cols->GetItem(i)->Unwritten = true;
@@ -864,7 +963,9 @@ bool TableMode(TRF* rf) { return rf->RepType == rtHTML || rf->RepType == rtRTF |
 THDalvoPage* HPage(TRF* rf, int page) { return page < rf->HPages->Count() ? rf->HPages->GetItem(page) : nullptr; }
 
 // The sheet rows a piece of a page adds: counted on the page, and while the first heads of a
-// sheet are written, for the frozen rows given by a head layer.
+// sheet are written, for the frozen rows given by a head layer. Every spreadsheet part counts,
+// whatever its page-break flag says: a part that did not announce the breaks of a later part of
+// its file would else leave that part's row breaks short of its own rows.
 void CountSheetRows(TRF* rf, int page, int rows) {
   if (rf->RepType != rtHExcel && rf->RepType != rtFlatODS) return;
   THDalvoPage* pg = HPage(rf, page);
@@ -1019,14 +1120,6 @@ void HideNullCells(TVirRow* body) {
   }
 }
 
-// EMPTY: a row whose shown columns all hold one of their empty values is left out.
-bool IsEmptyRow(TReportPart* part) {
-  if (!part->HasEmptyRowRules) return false;
-  for (int i = 0; i < part->Cols->Count(); ++i)
-    if (const TCol* c = part->Cols->GetItem(i); c->Exists && !c->Hidden && !c->EmptyMatched) return false;
-  return true;
-}
-
 // NORED leaves a column's negatives as they are; numbers below 0 show red in the markup formats.
 bool IsRedNegative(const TCol* c, const Variant& v) {
   if (!c->RedNegatives || !c->Exists || c->Hidden || !c->IsNumeric || v.IsEmpty() || v.IsNull()) return false;
@@ -1133,7 +1226,9 @@ void BlankRows(TRF* rf, TReportPart* part, TPartOut& po, int count, bool write) 
   for (int k = 0; k < count; ++k) {
     po.RowHide = rhtNone;
     CountCurrentRow(part, po);
-    if (write || po.AutoWidth) FormatRowCellTexts(rf, part, part->GroupBys->GetItem(0)->PP);
+    if (write || po.AutoWidth || part->GroupState->CountSubRows)
+      FormatRowCellTexts(rf, part, part->GroupBys->GetItem(0)->PP);
+    CountSubRows(rf, part, po);
     if (write && po.RowVisible && part->GroupState->BodyRowsExist) WriteBodyRow(rf, part, po);
     AccumulateTotals(part, po);
   }
@@ -1229,6 +1324,14 @@ DStr TotalCellText(TRF* rf, TCol* c, int level, int rows, int width) {
   return TotalText(c, v);
 }
 
+// CELLFORMULA with field references: the formula text of the column's cell in a head or totals
+// row, evaluated for the row being written (the cell's own style copy carries it).
+// A legend cell (its text given) keeps its own style.
+void EvalCellFormula(TVirRow* row, TCol* c, TFormatCommands* code, const DStr* legend = nullptr) {
+  TVirCell* cell = row->FindCellByColumn(c);
+  if (cell && cell->Prop && *cell->Prop && (!legend || cell->Text != legend)) (*cell->Prop)->AuxText = code->Evaluate(c->Width, c->Width, c->Width, true, c, -1);
+}
+
 void WriteTotalsRow(TRF* rf, TPartOut& po, TGroupBy* g, int page) {
   TPageRows& pr = *po.Pages[static_cast<std::size_t>(page)];
   const int level = g->Index();
@@ -1241,6 +1344,9 @@ void WriteTotalsRow(TRF* rf, TPartOut& po, TGroupBy* g, int page) {
   pr.LegendTexts[static_cast<std::size_t>(level)] =
       g->Legend.empty() ? DStr() : EvaluateFormatStringAt(rf, g->Legend, width);
   TVirRow* row = pr.Totals[static_cast<std::size_t>(level)].get();
+  if (rf->CurPart->EvalFormulas)
+    for (TCol* c : pr.Shown)
+      if (c->TotalFormula) EvalCellFormula(row, c, c->TotalFormula.get(), &pr.LegendTexts[static_cast<std::size_t>(level)]);
   // Negative totals show red as negative values of the body do.
   static thread_local std::vector<std::pair<TCellProp*, TRepColor>> reds;
   reds.clear();
@@ -1278,11 +1384,14 @@ void SetTotalCells(TRF* rf, TReportPart* part, TPartOut& po, int level, std::vec
   }
 }
 
-// The head cells of a page: captions that are format strings are evaluated for each head.
-// (Column formulas and marks of head cells join with the formula and mark keys.)
-void PrepareHeadCells(TRF* rf, TPartOut& po, int page) {
-  for (TCol* c : po.Pages[static_cast<std::size_t>(page)]->Shown)
+// The head cells of a page: captions that are format strings and head formulas are evaluated for
+// each head. (Marks of head cells join with the mark keys.)
+void PrepareHeadCells(TRF* rf, TReportPart* part, TPartOut& po, int page, int level) {
+  TPageRows& pr = *po.Pages[static_cast<std::size_t>(page)];
+  for (TCol* c : pr.Shown) {
     if (c->CaptionCode) po.Captions[static_cast<std::size_t>(c->Index())] = ColumnCaption(rf, c);
+    if (part->EvalFormulas && c->HeadFormula) EvalCellFormula(pr.Heads[static_cast<std::size_t>(level)].get(), c, c->HeadFormula.get());
+  }
 }
 
 // COPY: the group's first-page pieces are kept from its head to its tail and written again.
@@ -1333,7 +1442,7 @@ void WriteGroupHead(TRF* rf, TReportPart* part, TPartOut& po, int level, bool fo
   if (load) po.Saved.LoadSavedTotals(part->Cols, level);
   for (std::size_t p = 0; p < po.Pages.size(); ++p) {
     const int page = static_cast<int>(p);
-    PrepareHeadCells(rf, po, page);
+    PrepareHeadCells(rf, part, po, page, level);
     if (opening && w.Shown(g, glHText1)) {
       SetCurrentLayer(rf, glHText1);
       WriteLevelText(rf, po, g, gtkBeforeHead, page);
@@ -1667,6 +1776,7 @@ void StartExcelSheet(TRF* rf, TReportPart* part) {
   sheet.FreezeCounting = sheet.FreezeLevel >= 0 && (!HPage(rf, 0) || HPage(rf, 0)->RowCount == 0);
   if (part->GroupState->UsesSheets) sheet.OneFilePerSheet = true;
   if (!rf->ThroughRowsExcel.empty()) sheet.PrintTitleRows = rf->ThroughRowsExcel;
+  sheet.SavedPrintTitleRows = rf->ThroughRowsExcel;
   if (rf->ThroughRowsLastLayer != glNone && HPage(rf, 0) && HPage(rf, 0)->RowCount > 0) return;
   sheet.TitleFirstLevel = rf->ThroughRowsFirstLayer == glNone ? -1 : LevelWithLayer(part, rf->ThroughRowsFirstLayer);
   sheet.TitleLastLevel = rf->ThroughRowsLastLayer == glNone ? -1 : LevelWithLayer(part, rf->ThroughRowsLastLayer);
@@ -1680,19 +1790,19 @@ void SetSheetColumnSettings(TRF* rf, TReportPart* part, const TPartOut& po) {
   if (rf->RepType != rtHExcel || po.Pages.empty()) return;
   TExcelSheet& sheet = FileOut(rf).Sheet;
   const std::vector<TCol*>& shown = po.Pages[0]->Shown;
-  auto maskColumn = [&](DView ref) {
+  // The first or last mask column of a column of the first page, counted from 1 (0: none).
+  auto maskColumn = [&](DView ref, bool first) {
     const TCol* c = part->Cols->FindByRef(ref);
-    const auto it = std::find(shown.begin(), shown.end(), c);
-    return c && it != shown.end() ? static_cast<int>(it - shown.begin()) + 1 : 0;
+    return c && std::find(shown.begin(), shown.end(), c) != shown.end() ? c->ColNumOnPage(0, first) : 0;
   };
   if (part->FreezeColsCount < 0)
-    if (const int n = maskColumn(part->FreezeColsText); n > 0) part->FreezeColsCount = n;
+    if (const int n = maskColumn(part->FreezeColsText, false); n > 0) part->FreezeColsCount = n;
   if (!part->ThroughColsGiven || !sheet.PrintTitleCols.empty()) return;
   if (!part->ThroughColsExcel.empty()) {
     sheet.PrintTitleCols = part->ThroughColsExcel;
     return;
   }
-  const int first = maskColumn(part->ThroughColsFirst), last = maskColumn(part->ThroughColsLast);
+  const int first = maskColumn(part->ThroughColsFirst, true), last = maskColumn(part->ThroughColsLast, false);
   if (first > 0 && last >= first) sheet.PrintTitleCols = "$" + ColumnLetters(first) + ":$" + ColumnLetters(last);
 }
 
@@ -1872,6 +1982,14 @@ void TDalvoBuilder::Prepare(TRF* rf, TReportPart* part) {
   st.Format = rf->RepType;
   InstallHooks(rf, part, po, false);
   levels->Prepare(rf, st, part->Cols);
+  // Sub-rows are sheet rows in the spreadsheet formats only; there the page breaks of this part,
+  // of later parts (BREAKPAGE MayBeNext) and the print-title rows count the sheet rows. (The
+  // writers count them in every spreadsheet part: see CountSheetRows.)
+  if (rf->RepType != rtHExcel && rf->RepType != rtFlatODS) {
+    st.UsesRowPageBreaks = st.CountSubRows = false;
+  } else if (rf->BreakPageMayFollow || !rf->ThroughRowsExcel.empty() || rf->ThroughRowsFirstLayer != glNone) {
+    st.UsesRowPageBreaks = true;
+  }
   MarkReopenedSources(rf, part);
   if (rf->FormatReestrs) rf->FormatReestrs->BindFrom(firstList);
   // Saved totals: heads that show totals, rows-less rules and level conditions read them.
@@ -1926,6 +2044,7 @@ void RunPreviewLoop(TRF* rf, TReportPart* part, TPartOut& po) {
   const bool savedEnd = part->EndOfData;
   po.Saved.Clear();
   po.Saved.StartSavedHead(part->Cols);
+  st.SubRowCounter = 0;
   bool first = true;
   do {
     po.RowHide = rhtNone;
@@ -1940,10 +2059,9 @@ void RunPreviewLoop(TRF* rf, TReportPart* part, TPartOut& po) {
     if (HasCalcKindInPart(part, tsCalcForAllRow_AfterGroup)) CalcColumns(rf, tsCalcForAllRow_AfterGroup);
     CountCurrentRow(part, po);
     if (HasCalcKindInPart(part, tsCalcLast)) CalcColumns(rf, tsCalcLast);
-    if (po.AutoWidth) {
-      FormatRowCellTexts(rf, part, part->GroupBys->GetItem(0)->PP);
-      if (po.RowVisible) CollectAutoWidths(rf, part);
-    }
+    if (po.AutoWidth || st.CountSubRows) FormatRowCellTexts(rf, part, part->GroupBys->GetItem(0)->PP);
+    if (po.AutoWidth && po.RowVisible) CollectAutoWidths(rf, part);
+    CountSubRows(rf, part, po);
     AccumulateTotals(part, po);
   } while (!part->EndOfData || part->PackPending);
   // Only the first short level is padded at the end.
@@ -1962,6 +2080,8 @@ void RunPreviewLoop(TRF* rf, TReportPart* part, TPartOut& po) {
   for (int i = 0; i < datas->Count(); ++i) datas->GetItem(i)->RestorePosition();
   part->EndOfData = savedEnd;
   st.GroupCounter = 0;
+  // The build counts its sub-rows from the start again.
+  st.SubRowCounter = 0;
   po.Saved.Rewind();
 }
 }  // namespace
@@ -2010,6 +2130,7 @@ void TDalvoBuilder::BuildPart(TRF* rf, TReportPart* part, bool readFirst) {
         CountCurrentRow(part, po);
         if (HasCalcKindInPart(part, tsCalcLast)) CalcColumns(rf, tsCalcLast);
         FormatRowCellTexts(rf, part, part->GroupBys->GetItem(0)->PP);
+        CountSubRows(rf, part, po);
         if (st.BreakLevel >= 0 && part->BuildTable) WriteGroupHeads(rf, part, po);
         if (po.RowVisible && st.BodyRowsExist && part->BuildTable) WriteBodyRow(rf, part, po);
         AccumulateTotals(part, po);

@@ -26,16 +26,21 @@ struct TExcelSheet {
   int TitleFirstLevel = -1, TitleLastLevel = -1;
   bool TitleCounting = false;
   DStr PrintTitleRows, PrintTitleCols;
+  DStr SavedPrintTitleRows;  // as the script gave them (empty when given by layers)
   DStr ExtraNames;  // named ranges (XML)
   DStr RowBreaks;   // row breaks (XML)
   // One file per sheet: the sheets written, the name of the next one, the companion folder.
   bool OneFilePerSheet = false;
   DStr PendingName;
-  // A new sheet counts its frozen rows and collects its row breaks again; the named ranges
-  // stay for the main file of a report written as one file per sheet.
+  // A new sheet counts its frozen rows and print-title rows again from the settings as the script
+  // gave them (its own heads make them) and collects its row breaks again; the named ranges stay
+  // for the main file of a report written as one file per sheet.
   void ResetPerSheet() {
     FreezeRowsCounter = 0;
     FreezeCounting = FreezeLevel >= 0;
+    PrintTitleRows = SavedPrintTitleRows;
+    TitleFirstCounter = TitleLastCounter = 0;
+    TitleCounting = TitleLastLevel >= 0;
     RowBreaks.clear();
   }
 };

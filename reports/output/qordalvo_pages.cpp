@@ -1,6 +1,8 @@
 #include "reports/output/qordalvo_pages.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cmath>
 
 #include "reports/language/qordalvo_keyvalues.h"
@@ -76,6 +78,48 @@ void THDalvoPages::ResetSettings() {
   Through.clear();
   Together.clear();
   Empty.clear();
+  SheetMaskCols.clear();
+}
+
+int THDalvoPages::RoundingMaskWidth() const {
+  if (!SheetMaskCols.empty()) return SheetMaskCols.front().Width;
+  const TReportPart* part = Form ? Form->CurPart : nullptr;
+  return part && !part->MaskWidthes.empty() ? part->MaskWidthes.front() : 0;
+}
+
+bool THDalvoPages::ReadFrameMaskWidths(DView text, std::vector<TSheetMaskCol>& cols, std::size_t& end) {
+  cols.clear();
+  std::size_t i = 0;
+  while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
+  if (i + 1 >= text.size() || (text[i] != 'W' && text[i] != 'w') || text[i + 1] != ':') return false;
+  i += 2;
+  for (;;) {
+    const std::size_t from = i;
+    while (i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == '.')) ++i;
+    if (i == from) {
+      // Only an entry a comma ends is an empty one.
+      if (i >= text.size() || text[i] != ',') break;
+      cols.push_back({0, false});
+    } else {
+      // Widths in the sheet's unit (a 256th of a character, as its column elements write them).
+      double v = 0;
+      std::from_chars(text.data() + from, text.data() + i, v);
+      v /= 2.437587;
+      cols.push_back({static_cast<std::int32_t>(std::lround(std::min(v, 1e9))), true});
+    }
+    if (i >= text.size() || text[i] != ',') break;
+    ++i;
+  }
+  // A list ends at a blank or control character; what else follows a width ends it too.
+  end = i;
+  return true;
+}
+
+void THDalvoPages::MergeSheetMaskCols(const std::vector<TSheetMaskCol>& cols) {
+  for (std::size_t i = 0; i < cols.size(); ++i) {
+    if (i >= SheetMaskCols.size()) SheetMaskCols.push_back(cols[i]);
+    else if (cols[i].Visible) SheetMaskCols[i] = cols[i];
+  }
 }
 
 THDalvoPage* THDalvoPages::AddPage() {
@@ -134,7 +178,7 @@ void THDalvoPages::LayoutColumns(TCols* cols) {
     for (int level = 0; level < part->GroupBys->Count(); ++level) FindLegendCols(Form, level);
   bool rounds = false;
   for (int i = 0; i < cols->Count(); ++i) rounds = rounds || cols->GetItem(i)->RoundToMask;
-  if (rounds) RoundWidthsToMaskCols(cols, MaskWidth);
+  if (rounds) RoundWidthsToMaskCols(cols, RoundingMaskWidth());
   SplitColumnsIntoPages(cols);
   StretchColumns(cols);
   for (int i = 0; i < cols->Count(); ++i) cols->GetItem(i)->PageStartCells.assign(static_cast<std::size_t>(Count()), -1);
@@ -147,9 +191,11 @@ void THDalvoPages::RoundWidthsToMaskCols(TCols* cols, int maskWidth) {
     if (!c->RoundToMask) continue;
     int l = 0, r = 0;
     ColBorderWidths(c, l, r);
-    const int t = std::max(0, c->Width) + l + r;
-    c->CellCount = std::max(1, (t + maskWidth - 1) / maskWidth);
-    c->Width = maskWidth * c->CellCount - l - r;
+    const std::int64_t t = std::int64_t{std::max(0, c->Width)} + l + r;
+    c->CellCount = static_cast<std::int32_t>(std::clamp<std::int64_t>((t + maskWidth - 1) / maskWidth, 1, TCol::MaxCellCount));
+    // Held to what a width can hold: a huge mask width times the cells does not overflow.
+    c->Width = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(std::int64_t{maskWidth} * c->CellCount - l - r, 0, std::int64_t{1} << 30));
   }
 }
 
@@ -286,7 +332,9 @@ void THDalvoPages::StretchColumns(TCols* cols) {
 
 std::vector<int> THDalvoPages::MaskColWidths(int total, int count, int from, const std::vector<int>& fixed) {
   std::vector<int> out(static_cast<std::size_t>(std::max(0, count)), -1);
-  int rest = total, shared = 0;
+  // Fixed widths may add up past an int: the share is worked out wide and held to an int.
+  std::int64_t rest = total;
+  int shared = 0;
   for (int k = 0; k < count; ++k) {
     const std::size_t idx = static_cast<std::size_t>(from + k);
     if (idx < fixed.size() && fixed[idx] >= 0) {
@@ -297,8 +345,9 @@ std::vector<int> THDalvoPages::MaskColWidths(int total, int count, int from, con
     }
   }
   if (shared == 0) return out;
-  const int each = rest / shared;
-  int first = shared == 1 ? rest : rest - (shared - 1) * each;
+  auto held = [](std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); };
+  const int each = held(rest / shared);
+  int first = held(shared == 1 ? rest : rest - std::int64_t{shared - 1} * each);
   if (shared > 1 && first <= 0 && each <= 0) first = 10;
   bool firstGiven = false;
   for (int& w : out)

@@ -18,6 +18,12 @@ class TCol;
 class TCols;
 struct TCellProp;
 
+// A mask column of the sheet that report frames declare (Excel-flavoured HTML and flat ODS).
+struct TSheetMaskCol {
+  std::int32_t Width = 0;
+  bool Visible = true;
+};
+
 struct TRepLine {
   DStr Text;
   bool Flag = false;
@@ -66,9 +72,20 @@ class THDalvoPages {
   // (the latest setting naming a column; values split at commas, as the column's type).
   void PreparePageColumns(TCols* cols);
   // The layout of the current part's columns before its output: the totals legends of its levels,
-  // mask rounding (with MaskWidth), the split, the stretch and one page start per page for every
-  // column (the first mask column, set when the page's rows are built).
+  // mask rounding (to RoundingMaskWidth), the split, the stretch and one page start per page for
+  // every column (the first mask column, set when the page's rows are built).
   void LayoutColumns(TCols* cols);
+  // The width mask rounding rounds to: the first sheet mask column's, else the current part's
+  // first fixed mask width (MASKWIDTHES); 0 when there is neither.
+  int RoundingMaskWidth() const;
+  // A frame text that declares the sheet's mask columns: after leading blanks and control
+  // characters "W:" (either case) and decimal widths in the sheet's width unit separated by
+  // commas (an empty entry: a hidden column of width 0), up to a blank or control character.
+  // False for a text without such a list; end: where the list ends.
+  static bool ReadFrameMaskWidths(DView text, std::vector<TSheetMaskCol>& cols, std::size_t& end);
+  // A frame's mask columns over the sheet's: the widths it declares replace those before them,
+  // its further columns are added.
+  void MergeSheetMaskCols(const std::vector<TSheetMaskCol>& cols);
   // Columns with mask rounding: their width plus borders to whole mask columns of width maskWidth.
   void RoundWidthsToMaskCols(TCols* cols, int maskWidth);
   void SplitColumnsIntoPages(TCols* cols);
@@ -95,7 +112,8 @@ class THDalvoPages {
   std::vector<DStr> Through;                      // column references
   std::vector<std::pair<DStr, DStr>> Together;    // first and last column references
   std::vector<std::pair<DStr, DStr>> Empty;       // column list and comma-separated values
-  std::int32_t MaskWidth = 0;  // the width mask rounding rounds to (0: none)
+  // The sheet's mask columns that report frames declare (a file's setting, as the pages are).
+  std::vector<TSheetMaskCol> SheetMaskCols;
 
   static constexpr std::int32_t MaxPageWidth = 0x7FFFFFFF;
 

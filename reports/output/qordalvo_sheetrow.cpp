@@ -36,8 +36,7 @@ bool PrepareSheetCell(TVirCell* c) {
     c->Height = 0;
     return false;
   }
-  const int limit = p.SplitType >= cstBreak ? p.SplitLimit : 0;
-  const int n = SplitToWidthLines(c->Lines, c->CellText(), "<BR>", p.SplitType == cstWrap, limit);
+  const int n = SplitSheetCellText(p, c->CellText(), c->Lines);
   c->SeveralLines = n > 1;
   c->Height = std::max(n - 1, 0);
   return c->Height > 0;
@@ -109,6 +108,11 @@ void AddFormula(DStr& attrs, const TCellProp& prop) {
 }
 
 }  // namespace
+
+int SplitSheetCellText(const TCellProp& prop, DView text, std::vector<DStr>& lines) {
+  const int limit = prop.SplitType >= cstBreak ? prop.SplitLimit : 0;
+  return SplitToWidthLines(lines, text, "<BR>", prop.SplitType == cstWrap, limit);
+}
 
 void WriteExcelCell(DStr& result, DView text, DView attributes, TRepStyles* styles, const TCellProp& prop) {
   result += "<td";

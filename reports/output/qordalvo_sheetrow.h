@@ -4,6 +4,8 @@
 // spans, split pieces that lose their inner borders, and right-aligned texts written spread over
 // their columns.
 
+#include <vector>
+
 #include "reports/language/dalvostr.h"
 #include "reports/language/qordalvo_types.h"
 
@@ -30,6 +32,9 @@ void WriteSheetRow(TVirRow* row, bool ods, DStr& result);
 // The next cell piece of sheet row line; position is a cell index (rows of one sub-row) or a mask
 // column. False when the line holds no further cell.
 bool WriteSheetCell(TVirRow* row, DStr& result, int line, bool ods, int& position);
+// The lines a cell text takes in sheet rows: split at "<BR>" and cut at the style's split limit
+// (lines filled); the number of lines.
+int SplitSheetCellText(const TCellProp& prop, DView text, std::vector<DStr>& lines);
 // "<td class=rN attributes>text": blank texts are written as they are.
 void WriteExcelCell(DStr& result, DView text, DView attributes, TRepStyles* styles, const TCellProp& prop);
 // The Writer of Excel-flavoured HTML rows.

@@ -176,6 +176,24 @@ TEST(GroupKeys, BreakMinMaxContinueAndEachRow) {
   EXPECT_TRUE(f.RF->GroupContinuation);
   EXPECT_EQ(Level(f, 0)->MinCount, 4);  // MIN at the top of the script: level 0
   EXPECT_EQ(Level(f, 2)->MinCount, 0);
+  EXPECT_TRUE(f.RF->CurPart->GroupState->CountSubRows);  // MAX by SubRows alone counts sub-rows
+  // MIN by Rows counts none; BREAKPAGE announces page breaks of later parts by MayBeNext only.
+  const struct {
+    const char* script;
+    bool subRows, mayFollow;
+  } flags[] = {
+      {"-GroupBy A.G -Min Rows 2", false, false},
+      {"-GroupBy A.G -Min SubRows 2 -BreakPage MayBeNext", true, true},
+      {"-BreakPage MayBeNext -BreakPage Нет", false, false},
+  };
+  for (const auto& c : flags) {
+    SCOPED_TRACE(c.script);
+    TRunFixture g;
+    g.Run(c.script);
+    ASSERT_TRUE(g.Errors().empty()) << g.Errors()[0];
+    EXPECT_EQ(g.RF->CurPart->GroupState->CountSubRows, c.subRows);
+    EXPECT_EQ(g.RF->BreakPageMayFollow, c.mayFollow);
+  }
 }
 
 TEST(GroupKeys, RowsLessRulesFillTheirSlotsAndAThirdReplacesTheSecond) {

@@ -33,6 +33,61 @@ TEST(PageKeys, PageFillsA4WithItsMarginsAndThePageWidth) {
   EXPECT_EQ(none.P().PaperWidth, -1);
 }
 
+// MASKWIDTHES: lengths (millimetres, characters in text output), empty items without a width,
+// "(n)" repeating an item; a "," after a backslash separates nothing.
+TEST(PageKeys, MaskWidthesReadLengthsGapsAndRepeats) {
+  const struct {
+    const char* script;
+    std::vector<int> widths;
+  } cases[] = {
+      {"-RepFormat HExcel -MaskWidthes \"10, ,15(3)\"", {566, -1, 850, 850, 850}},
+      {"-RepFormat Text -MaskWidthes \"10, ,15(3)\"", {10, -1, 15, 15, 15}},
+      {"-RepFormat Text -MaskWidthes \"4(x),2(2\"", {4, 2}},
+      {"-RepFormat Text -MaskWidthes 3 -MaskWidthes \"\"", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    TRunFixture f;
+    f.Run(c.script);
+    ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+    EXPECT_EQ(f.RF->CurPart->MaskWidthes, c.widths);
+  }
+}
+
+// MASKCOLS and MASKLEVELS assign values to ranges of mask columns: a later range overrides the
+// numbers it covers and leaves the rest; items that are no numbers are passed over.
+TEST(PageKeys, MaskColsAndLevelsAssignRanges) {
+  auto ranges = [](const TValOnDiaps* d) {
+    std::vector<std::vector<int>> r;
+    for (int i = 0; d && i < d->Count(); ++i) r.push_back({d->GetItem(i)->From, d->GetItem(i)->To, d->GetItem(i)->Value});
+    return r;
+  };
+  const struct {
+    const char* script;
+    std::vector<std::vector<int>> shown;
+  } cases[] = {
+      {"-MaskCols 1-10 Off -MaskCols 3-5 On", {{1, 2, 0}, {3, 5, 1}, {6, 10, 0}}},
+      {"-MaskCols 20-30 Off -MaskCols 1-10 Off -MaskCols 3-5 On", {{1, 2, 0}, {3, 5, 1}, {6, 10, 0}, {20, 30, 0}}},
+      {"-MaskCols 3-5 Off -MaskCols 8 Off -MaskCols 1-6 Yes", {{1, 6, 1}, {8, 8, 0}}},
+      {"-MaskCols \"2,x,4 - 5\" Maybe -MaskCols 5-9 No", {{2, 2, 1}, {4, 4, 1}, {5, 9, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    TRunFixture f;
+    f.Run(c.script);
+    ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+    EXPECT_EQ(ranges(f.RF->CurPart->MaskShown), c.shown);
+    EXPECT_EQ(f.RF->CurPart->MaskLevels, nullptr);
+  }
+  TRunFixture f;
+  f.Run("-MaskLevels 4 2");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  EXPECT_EQ(ranges(f.RF->CurPart->MaskLevels), (std::vector<std::vector<int>>{{4, 4, 2}}));
+  TRunFixture bad;
+  bad.Run("-MaskLevels 4 two");
+  ASSERT_FALSE(bad.Errors().empty());
+}
+
 // MARG under PAGE runs before PAGE's finish: the defaults fill only the sides it left unset.
 TEST(PageKeys, MarginsGivenUnderPage) {
   const struct {

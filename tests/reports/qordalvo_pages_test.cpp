@@ -216,7 +216,7 @@ TEST_F(Pages, LayoutRoundsSplitsStretchesAndGivesEveryColumnItsPageStarts) {
   Columns({25, 30, 30});
   Cols()->GetItem(0)->RoundToMask = true;
   Cols()->GetItem(2)->AddWidth = 5;
-  P.MaskWidth = 10;
+  F.RF->CurPart->MaskWidthes = {10};
   P.MaxWidth = 70;
   P.PreparePageColumns(Cols());
   P.LayoutColumns(Cols());
@@ -226,6 +226,49 @@ TEST_F(Pages, LayoutRoundsSplitsStretchesAndGivesEveryColumnItsPageStarts) {
   EXPECT_EQ(Cols()->GetItem(2)->Width, 35);  // its own page leaves room for the whole stretch
   EXPECT_EQ(PageWidths(), (std::vector<int>{60, 35}));
   EXPECT_EQ(Cols()->GetItem(1)->PageStartCells, (std::vector<std::int32_t>{-1, -1}));
+}
+
+// "W:" lists of frame texts: widths in the sheet's unit to mask widths, empty entries hidden,
+// the list ending at a blank or control character; texts without one declare nothing.
+TEST(SheetMaskCols, FramesDeclareWidthsAndMergeTailsFirst) {
+  const struct {
+    const char* text;
+    bool declares;
+    std::vector<std::pair<int, bool>> cols;
+    std::size_t end;
+  } cases[] = {
+      {"W:2437.587,,4875 <tr>", true, {{1000, true}, {0, false}, {2000, true}}, 16},
+      {" \r\nw:,243.7587\tx", true, {{0, false}, {100, true}}, 14},
+      {"W:", true, {}, 2},
+      {"<tr>W:100", false, {}, 0},
+      {"Width: 10", false, {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<TSheetMaskCol> cols;
+    std::size_t end = 0;
+    ASSERT_EQ(THDalvoPages::ReadFrameMaskWidths(c.text, cols, end), c.declares);
+    std::vector<std::pair<int, bool>> got;
+    for (const TSheetMaskCol& m : cols) got.emplace_back(m.Width, m.Visible);
+    EXPECT_EQ(got, c.cols);
+    EXPECT_EQ(end, c.end);
+  }
+  TRunFixture f;
+  THDalvoPages p{f.RF};
+  // A later frame's widths replace the earlier ones where it gives one, and add its further columns.
+  p.MergeSheetMaskCols({{10, true}, {20, true}});
+  p.MergeSheetMaskCols({{0, false}, {25, true}, {30, true}});
+  ASSERT_EQ(p.SheetMaskCols.size(), 3u);
+  EXPECT_EQ(p.SheetMaskCols[0].Width, 10);
+  EXPECT_EQ(p.SheetMaskCols[1].Width, 25);
+  EXPECT_EQ(p.SheetMaskCols[2].Width, 30);
+  // Mask rounding takes the first sheet mask column's width before MASKWIDTHES.
+  f.RF->CurPart->MaskWidthes = {40};
+  EXPECT_EQ(p.RoundingMaskWidth(), 10);
+  p.SheetMaskCols.clear();
+  EXPECT_EQ(p.RoundingMaskWidth(), 40);
+  f.RF->CurPart->MaskWidthes.clear();
+  EXPECT_EQ(p.RoundingMaskWidth(), 0);
 }
 
 TEST(PageLines, PutReusesAddAppendsResetEmpties) {

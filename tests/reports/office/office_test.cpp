@@ -78,6 +78,13 @@ const TCase Cases[] = {
                          "-GroupBy A.REG Head Showing Off Texts \"Регион [*A.REG]\" \"\" Tail Legend \"Итого по [*A.REG]:\" "
                          "Level Break AfterAll Page -GroupBy A.CITY Tail Legend \"[*A.CITY]:\" Level -RepBuild"},
     {"sheets_xls", "HExcel", std::string(Data) + "-Head -NoTotal * -GroupBy A.REG Break AfterAll Sheet -RepBuild"},
+    // Mask columns: a name over two, a hidden and an outlined one, a width a frame declares; head,
+    // body and totals formulas with field references.
+    {"masks_xls", "HExcel",
+     std::string(Data) + "-Head -NoTotal A.REG -Total A.SUM Sum -MaskSpan A.NAME 2 -MaskCols 1 Off -MaskLevels 2 1 "
+                         "-CellFormula A.SUM \"=[*A.CITY]\" Head Body Total "
+                         "-FrameNo Шапка \"\" \"W:2437.587 Сводка\" "
+                         "-GroupBy A.REG Head Showing Off Frames Шапка \"\" Tail -RepBuild"},
 };
 
 std::string Ext(const TCase& c) {
@@ -419,6 +426,40 @@ TEST(OfficeExcel, OneFilePerSheetWritesTheSheetsAndAMainFileListingThem) {
   ASSERT_EQ(Office().HtmlCsv, "");
   EXPECT_TRUE(HasRow(office::ReadCsv(Office().Dir / "csv/f1.csv"), {"Север", "Мурманск", "Болты «М»"}));
   EXPECT_TRUE(HasRow(office::ReadCsv(Office().Dir / "csv/f2.csv"), {"Юг", "Сочи", "Болты €"}));
+}
+
+// Mask columns and formulas are Office extensions Calc's import leaves aside: read from the markup.
+TEST(OfficeExcel, MaskColumnsAndFormulasOfEveryLayer) {
+  ASSERT_EQ(Office().BuildErrors.count("masks_xls"), 0u) << Office().BuildErrors["masks_xls"];
+  const std::string bytes = ReadFile(Office().File("masks_xls", "xls"));
+  const office::THtmlDoc d = office::ReadHtml(bytes);
+  ASSERT_TRUE(d.Parsed);
+  ASSERT_FALSE(d.Tables.empty());
+  const office::THtmlTable& t = d.Tables[0];
+  // REG (hidden, the frame's width), CITY (outlined), NAME over two, SUM.
+  ASSERT_EQ(t.ColStyles.size(), 5u) << bytes;
+  EXPECT_EQ(office::CssValue(t.ColStyles[0], "display"), "none");
+  EXPECT_EQ(office::CssValue(t.ColStyles[0], "mso-width-alt"), "2437.587");
+  EXPECT_EQ(office::CssValue(t.ColStyles[1], "mso-outline-level"), "1");
+  EXPECT_EQ(office::CssValue(t.ColStyles[2], "display"), "");
+  const auto* head = RowStarting(t, "REG");
+  ASSERT_TRUE(head);
+  EXPECT_EQ(*head, (std::vector<std::string>{"REG", "CITY", "NAME", "NAME", "SUM"}));
+  EXPECT_NE(d.BodyText.find("Сводка"), std::string::npos);
+  EXPECT_EQ(bytes.find("W:"), std::string::npos);
+  // Each layer's formula with the row it was written for: the head at the first record, the
+  // body per record, a group's totals with its last record.
+  std::vector<std::string> formulas;
+  for (std::size_t r = 0; r < t.Formulas.size(); ++r)
+    if (t.Formulas[r].size() > 4 && !t.Formulas[r][4].empty()) formulas.push_back(t.Texts[r][0] + "|" + t.Formulas[r][4]);
+  EXPECT_EQ(formulas, (std::vector<std::string>{"REG|=Мурманск", "Север|=Мурманск", "Север|=Мурманск",
+                                                 "Север|=Архангельск", "Итого:|=Архангельск", "Юг|=Сочи", "Юг|=Сочи",
+                                                 "Итого:|=Сочи"}))
+      << bytes;
+  ASSERT_EQ(Office().HtmlCsv, "");
+  const auto rows = office::ReadCsv(Office().Dir / "csv/masks_xls.csv");
+  EXPECT_TRUE(HasRow(rows, {"Север", "Мурманск", "Болты «М»"}));
+  EXPECT_TRUE(HasRow(rows, {"Сводка"}));
 }
 
 TEST(OfficeRtf, AStyledGroupedReportAsWriterReadsIt) {

@@ -201,7 +201,8 @@ THtmlTable LayTable(xmlNode* table) {
   std::function<void(xmlNode*)> findRows = [&](xmlNode* n) {
     for (xmlNode* c = n; c; c = c->next) {
       if (Named(c, "tr")) rows.push_back(c);
-      else if (Named(c, "tbody") || Named(c, "thead") || Named(c, "tfoot")) findRows(c->children);
+      else if (Named(c, "col")) t.ColStyles.push_back(Attr(c, "style"));
+      else if (Named(c, "tbody") || Named(c, "thead") || Named(c, "tfoot") || Named(c, "colgroup")) findRows(c->children);
     }
   };
   findRows(table->children);
@@ -211,12 +212,14 @@ THtmlTable LayTable(xmlNode* table) {
       t.Texts.emplace_back();
       t.Classes.emplace_back();
       t.Starts.emplace_back();
+      t.Formulas.emplace_back();
       taken.emplace_back();
     }
     if (t.Texts[r].size() <= c) {
       t.Texts[r].resize(c + 1);
       t.Classes[r].resize(c + 1);
       t.Starts[r].resize(c + 1);
+      t.Formulas[r].resize(c + 1);
       taken[r].resize(c + 1);
     }
   };
@@ -236,6 +239,7 @@ THtmlTable LayTable(xmlNode* table) {
           t.Texts[r + static_cast<std::size_t>(dr)][col + static_cast<std::size_t>(dc)] = text;
         }
       t.Classes[r][col] = Attr(c, "class");
+      t.Formulas[r][col] = Attr(c, "x:fmla");
       t.Starts[r][col] = true;
       col += static_cast<std::size_t>(cs);
     }

@@ -36,6 +36,10 @@ struct THtmlTable {
   // cell that starts there ("" elsewhere).
   std::vector<std::vector<std::string>> Texts, Classes;
   std::vector<std::vector<bool>> Starts;
+  // The spreadsheet formula (x:fmla) of the cell that starts at a position ("" elsewhere), and the
+  // style attribute of every column element of the table, in order.
+  std::vector<std::vector<std::string>> Formulas;
+  std::vector<std::string> ColStyles;
 };
 struct THtmlDoc {
   bool Parsed = false;
