@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QTabBar>
+#include <QWidget>
+
 #include <deque>
 #include <iostream>
 #include <filesystem>
@@ -19,6 +22,8 @@
 #include "platform/widgets/extctrls.h"
 #include "platform/widgets/menus.h"
 #include "platform/widgets/msgboxflags.h"
+#include "platform/widgets/qt/qtbackend.h"
+#include "platform/widgets/qt/testing.h"
 #include "script/qorroutines.h"
 #include "shell/qormcarddm.h"
 #include "shell/qorwizmcardf.h"
@@ -109,11 +114,18 @@ class PgWizCardAdmin : public PgListFixture {
     }
     return Card;
   }
-  // A tab clicked as the user does: pressed, chosen, released.
+  // A tab clicked as the user does: the window finds the tab bar under the pointer (nothing of the
+  // card covers it), and the press and release go to it as native input.
   void ClickTab(int Index) {
-    Card->CardPageControlMouseDown(Card->CardPageControl, mbLeft, {}, 0, 0);
-    Card->CardPageControl->SelectTab(Index);
-    Card->CardPageControlMouseUp(Card->CardPageControl, mbLeft, {}, 0, 0);
+    auto* bar = static_cast<QTabBar*>(NativeTabBar(Card->CardPageControl));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_LT(Index, bar->count());
+    QWidget* window = WidgetOf(Card);
+    const QPoint at = bar->mapTo(window, bar->tabRect(Index).center());
+    QWidget* hit = window->childAt(at);
+    EXPECT_TRUE(hit == bar || bar->isAncestorOf(hit)) << "tab " << Index << " is covered at (" << at.x() << ", " << at.y()
+                                                       << ") by " << (hit ? hit->metaObject()->className() : "nothing");
+    qor::testing::ClickTab(Card->CardPageControl, Index);
     qor::testing::ProcessEvents();
   }
   // The clerk's resolution answered with the event, as a user posts it.

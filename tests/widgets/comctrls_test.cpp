@@ -46,6 +46,9 @@ TEST_F(WidgetTest, PageControlsSwitchSheetsAndLetOnChangingRefuse) {
     ok = allow;
   });
   pc->OnChange = Handler<TNotifyEvent>([&](TObject*) { log.push_back("change " + std::to_string(pc->TabIndex())); });
+  pc->OnMouseDown = Handler<TMouseEvent>([&](TObject*, TMouseButton, TShiftState, int, int) {
+    log.push_back("down " + std::to_string(pc->TabIndex()));
+  });
   pc->OnMouseUp = Handler<TMouseEvent>([&](TObject*, TMouseButton, TShiftState, int, int) {
     log.push_back("up " + std::to_string(pc->TabIndex()));
   });
@@ -59,14 +62,19 @@ TEST_F(WidgetTest, PageControlsSwitchSheetsAndLetOnChangingRefuse) {
   EXPECT_EQ(b->Top(), pc->TabHeight());
   EXPECT_EQ(b->Width(), pc->Width() - 4);
 
+  // The press comes before the change it makes, so a handler knows a click on the active tab
+  // (no change follows) from a click that changes the page.
   ClickTab(pc, 1);
   EXPECT_EQ(pc->ActivePage(), b);
-  EXPECT_EQ(log, (std::vector<std::string>{"changing", "hide a", "show b", "change 1", "up 1"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"down 0", "changing", "hide a", "show b", "change 1", "up 1"}));
+  log.clear();
+  ClickTab(pc, 1);
+  EXPECT_EQ(log, (std::vector<std::string>{"down 1", "up 1"})) << "the active tab: no change";
   log.clear();
   allow = false;
   ClickTab(pc, 2);
   EXPECT_EQ(pc->ActivePage(), b) << "OnChanging refused";
-  EXPECT_EQ(log, (std::vector<std::string>{"changing", "up 1"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"down 1", "changing", "up 1"}));
   log.clear();
   // From code: the sheets' OnShow and OnHide, no OnChanging or OnChange.
   pc->SetActivePage(a);
