@@ -1,0 +1,78 @@
+// The document card as the clerk petrov reaches it in the browser: the third incoming letter
+// chosen in the tree shows its states beside it with the card wizard's button, and the wizard's
+// shortcut typed in the tree starts the card, whose tabs take clicks.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "controls/qordbtreeview.h"
+#include "platform/widgets/comctrls.h"
+#include "platform/widgets/qt/testing.h"
+#include "shell/qorbasedfr.h"
+#include "shell/qorclnfr.h"
+#include "shell/qorcbfr.h"
+#include "shell/qorwizmcardf.h"
+#include "tests/shell/pgbrowserbase.h"
+
+namespace qor::test {
+namespace {
+
+// "Входящее письмо № ВХ-0003": its registration waits for petrov's answer.
+constexpr int kLetter = 7012;
+
+class PgWizCardRoad : public PgBrowserBase {
+ protected:
+  TClientForm* Frame() const {
+    if (!BrowForm->PageControl || BrowForm->PageControl->PageCount() == 0) return nullptr;
+    TTabSheet* page = BrowForm->PageControl->Pages(BrowForm->PageControl->PageCount() - 1);
+    return page->ControlCount() > 0 ? Cast<TClientForm>(page->Controls(0)) : nullptr;
+  }
+  // The button the action bar made for the wizard's start action.
+  static TToolButton* WizardButton(TClientForm* F, const std::string& Caption) {
+    for (int i = 0; i < F->ToolBar->ButtonCount(); ++i)
+      if (auto* a = Cast<TAction>(F->ToolBar->Buttons(i)->Action()); a && a->Caption() == Caption) return F->ToolBar->Buttons(i);
+    return nullptr;
+  }
+};
+
+TEST_F(PgWizCardRoad, TheShortcutStartsTheCardFromTheTreeAndItsTabsTakeClicks) {
+  LogIn("petrov");
+  TClientForm* f = Frame();
+  ASSERT_NE(f, nullptr);
+  f->Perform(WM_GOTONODE, kLetter, 0);
+  for (int i = 0; i < 5; ++i) qor::testing::ProcessEvents();
+  TToolButton* button = WizardButton(f, "Карточка документа");
+  ASSERT_NE(button, nullptr) << "the letter's panel put no card button on the bar";
+  auto* start = Cast<TAction>(button->Action());
+  ASSERT_NE(start, nullptr);
+  EXPECT_EQ(start->ShortCut(), TextToShortCut("Ctrl+K"));
+  EXPECT_TRUE(start->Enabled());
+
+  bool expanded = false, resolution = false;
+  std::string caption;
+  qor::testing::AnswerModal([&](TCustomForm* form) {
+    auto* card = Cast<TWizMCardForm>(form);
+    ASSERT_NE(card, nullptr) << form->ClassName();
+    caption = card->Caption();
+    EXPECT_FALSE(card->Expanded());
+    qor::testing::ClickTab(card->CardPageControl, 0);
+    qor::testing::ProcessEvents();
+    expanded = card->Expanded() && card->CardPageControl->ActivePage() == card->EventsTabSheet;
+    TDataSet* events = card->EventsTable();
+    resolution = events && events->Active() && events->Locate("TYPEID", 27, {});
+    card->SetModalResult(mrCancel);
+  });
+  f->DBTreeView->SetFocus();
+  qor::testing::ProcessEvents();
+  qor::testing::PressKey(f->DBTreeView, 'K', TShiftState{ssCtrl});
+  qor::testing::ProcessEvents();
+  EXPECT_EQ(qor::testing::PendingAnswers(), 0) << "Ctrl+K did not start the card";
+  EXPECT_EQ(caption.rfind("Карточка документа", 0), 0u) << caption;
+  EXPECT_TRUE(expanded) << "the tab's click did not open the resolutions";
+  EXPECT_TRUE(resolution) << "no resolution to petrov on the page";
+  EXPECT_TRUE(start->Enabled()) << "the start action is enabled again after the run";
+}
+
+}  // namespace
+}  // namespace qor::test
