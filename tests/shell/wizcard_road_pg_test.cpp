@@ -1,6 +1,7 @@
 // The document card as the clerk petrov reaches it in the browser: the third incoming letter
-// chosen in the tree shows its states beside it with the card wizard's button, and the wizard's
-// shortcut typed in the tree starts the card, whose tabs take clicks.
+// chosen in the tree shows its states beside it with the card wizard's button, the wizard's
+// shortcut typed in the tree starts the card, whose tabs take clicks, and the states beside the tree
+// still show after the card.
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,7 @@ TEST_F(PgWizCardRoad, TheShortcutStartsTheCardFromTheTreeAndItsTabsTakeClicks) {
 
   bool expanded = false, resolution = false;
   std::string caption;
+  TWeakRef states, events;
   qor::testing::AnswerModal([&](TCustomForm* form) {
     auto* card = Cast<TWizMCardForm>(form);
     ASSERT_NE(card, nullptr) << form->ClassName();
@@ -59,8 +61,10 @@ TEST_F(PgWizCardRoad, TheShortcutStartsTheCardFromTheTreeAndItsTabsTakeClicks) {
     qor::testing::ClickTab(card->CardPageControl, 0);
     qor::testing::ProcessEvents();
     expanded = card->Expanded() && card->CardPageControl->ActivePage() == card->EventsTabSheet;
-    TDataSet* events = card->EventsTable();
-    resolution = events && events->Active() && events->Locate("TYPEID", 27, {});
+    TDataSet* list = card->EventsTable();
+    resolution = list && list->Active() && list->Locate("TYPEID", 27, {});
+    states = TWeakRef(card->StatesTable());
+    events = TWeakRef(list);
     card->SetModalResult(mrCancel);
   });
   f->DBTreeView->SetFocus();
@@ -72,6 +76,13 @@ TEST_F(PgWizCardRoad, TheShortcutStartsTheCardFromTheTreeAndItsTabsTakeClicks) {
   EXPECT_TRUE(expanded) << "the tab's click did not open the resolutions";
   EXPECT_TRUE(resolution) << "no resolution to petrov on the page";
   EXPECT_TRUE(start->Enabled()) << "the start action is enabled again after the run";
+  // The states frame beside the tree showed the states and resolutions before the card and still
+  // does: the card's close left open what it found open.
+  for (TWeakRef* r : {&states, &events}) {
+    auto* ds = static_cast<TDataSet*>(static_cast<TObject*>(r->Get()));
+    ASSERT_NE(ds, nullptr);
+    EXPECT_TRUE(ds->Active()) << ds->Name();
+  }
 }
 
 }  // namespace
