@@ -17,7 +17,9 @@
 #include "controls/qordbgrids.h"
 #include "core/qormessages.h"
 #include "data/qordatasource.h"
+#include "data/qordblists.h"
 #include "platform/db/db.h"
+#include "platform/sql/zdataset.h"
 #include "platform/widgets/comctrls.h"
 #include "platform/widgets/extctrls.h"
 #include "platform/widgets/menus.h"
@@ -340,6 +342,77 @@ TEST_F(PgWizCard, ARefusedLetterUndoesTheWholeTransitionAndLeavesTheCardOpen) {
   EXPECT_EQ(Card->ModalResult(), mrNone);
   EXPECT_FALSE(Card->Busy());
   EXPECT_EQ(Card->StatesTable()->FieldByName("ID")->AsString(), state);
+}
+
+// The letters list answering other columns than the card writes (the registers' procedure behind
+// the dictionary's "письмо"): the transition stops at the first field it names, with the list's
+// own message; the template's, the letters' and the recipients' temporary datasets are gone, the
+// busy flag is down and nothing of the transition stays.
+TEST_F(PgWizCard, AListWithoutAFieldTheCardNamesRaisesAndFreesItsTemporaryDataSets) {
+  TListDesc* desc = GetDescList()->FindListDesc("письмо");
+  ASSERT_NE(desc, nullptr);
+  struct TRestoreList {
+    TListDesc* Desc;
+    std::string Table, Params;
+    ~TRestoreList() {
+      Desc->SetTableName(Table);
+      Desc->SetParams(Params);
+    }
+  } restore{desc, desc->TableName(), desc->Params()};
+  desc->SetTableName("FP_REGISTERS");
+  desc->SetParams(":ID, NULL, :FILTER, :ORDER");
+  OpenCard(7024);
+  const std::string state = Touched.back().second;
+  auto* states = Cast<TZAbstractRODataset>(Card->StatesTable());
+  ASSERT_TRUE(states && states->Connection());
+  const int before = states->Connection()->DataSetCount();
+  Answers = {IDYES};
+  try {
+    Answer(1);
+    ADD_FAILURE() << "the missing field did not reach the card's caller";
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), "Field 'RECIPIENT' not found");
+  }
+  EXPECT_EQ(states->Connection()->DataSetCount(), before) << "a temporary dataset outlived the transition";
+  EXPECT_FALSE(Card->Busy());
+  EXPECT_EQ(CurrentState(7024), state);
+  EXPECT_EQ(Count("SELECT count(*) FROM docstates WHERE docid = 7024 AND id > " + state), 0);
+  EXPECT_EQ(Count("SELECT count(*) FROM letters WHERE id > " + LettersBefore), 0);
+  EXPECT_TRUE(Card->Visible());
+}
+
+// The deadlines page's Next recalculates the schedule through the dataset a stored text gives
+// SPCalcReglDS (the deadlines module's "фп_расч_регламент"); without one Next only goes on.
+TEST_F(PgWizCardAdmin, NextOnTheDeadlinesPageRecalculatesTheSchedule) {
+  const std::string state = CurrentState(7024);
+  const std::string planned = "(SELECT s.sdate + st.deadline FROM docstates s JOIN states st ON st.id = s.typeid WHERE s.id = " +
+                              state + ")";
+  Restore.push_back("UPDATE docstates SET plandate = " + planned + " WHERE id = " + state);
+  Exec("UPDATE docstates SET plandate = sdate + 100 WHERE id = " + state);
+  const std::string wrong = Scalar("SELECT plandate FROM docstates WHERE id = " + state);
+  ASSERT_NE(wrong, Scalar("SELECT " + planned));
+  for (const bool calc : {false, true}) {
+    OpenCard(7024, false);
+    TDataSet* schedule = nullptr;
+    for (TComponent* m : Modules)
+      if (auto* dm = Cast<TMCardDM>(m)) schedule = dm->SPCalcReglTable();
+    ASSERT_NE(schedule, nullptr);
+    qor::testing::AnswerModal([&](TCustomForm*) {
+      ClickTab(3);
+      EXPECT_TRUE(Open(Card->StateDatesTable()));
+      if (calc) Card->SPCalcReglDS->SetDataSet(schedule);
+      Card->WizNextMIClick(Card);
+    });
+    EXPECT_EQ(Card->ShowModal(), mrOk) << "Next on the last step finishes";
+    CommitTransactions(Card->StatesTable());
+    EXPECT_EQ(Scalar("SELECT plandate FROM docstates WHERE id = " + state), calc ? Scalar("SELECT " + planned) : wrong)
+        << (calc ? "recalculated" : "no dataset: nothing recalculated");
+    FreeAndNil(Card);
+    while (!Modules.empty()) {
+      Modules.back()->Free();
+      Modules.pop_back();
+    }
+  }
 }
 
 // A letter in execution (the state goes through the administrator) whose resolution is answered
