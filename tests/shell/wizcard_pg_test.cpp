@@ -381,6 +381,42 @@ TEST_F(PgWizCard, AListWithoutAFieldTheCardNamesRaisesAndFreesItsTemporaryDataSe
   EXPECT_TRUE(Card->Visible());
 }
 
+// The resolutions answered without "STATETYPEID" (a procedure of this test's own behind the
+// dictionary's "карточка_резолюции"): the proposed recipient's double click stops at that field
+// inside its walk over the resolutions with the list's message, and the busy flag is down again.
+TEST_F(PgWizCard, ADoubleClickOverAListWithoutAFieldLowersTheBusyFlag) {
+  Restore.push_back("DROP FUNCTION IF EXISTS fp_test_card_resolutions_nostate(integer, integer, text, text)");
+  Exec("CREATE OR REPLACE FUNCTION fp_test_card_resolutions_nostate(id integer, folderbaseid integer, filter text, "
+       "ord text) RETURNS TABLE (\"ID\" integer, \"STATEID\" integer, \"SENDER\" integer, \"SENDER_NAME\" text, "
+       "\"TYPEID\" integer, \"RECIPIENT\" text, \"TEXT\" text, \"EVTID\" integer, \"ETYPEID\" integer, "
+       "\"ADATE\" date, \"NEXTSTATE\" integer, \"NEXTSTATENAME\" text, \"DOCTYPEID\" integer, \"VIEWED\" boolean) "
+       "LANGUAGE sql STABLE AS $$ SELECT r.\"ID\", r.\"STATEID\", r.\"SENDER\", r.\"SENDER_NAME\", r.\"TYPEID\", "
+       "r.\"RECIPIENT\", r.\"TEXT\", r.\"EVTID\", r.\"ETYPEID\", r.\"ADATE\", r.\"NEXTSTATE\", r.\"NEXTSTATENAME\", "
+       "r.\"DOCTYPEID\", r.\"VIEWED\" FROM fp_card_resolutions(id, folderbaseid, filter, ord) r $$");
+  Exec("GRANT EXECUTE ON FUNCTION fp_test_card_resolutions_nostate(integer, integer, text, text) TO PUBLIC");
+  TListDesc* desc = GetDescList()->FindListDesc("карточка_резолюции");
+  ASSERT_NE(desc, nullptr);
+  struct TRestoreTable {
+    TListDesc* Desc;
+    std::string Table;
+    ~TRestoreTable() { Desc->SetTableName(Table); }
+  } restore{desc, desc->TableName()};
+  desc->SetTableName("FP_TEST_CARD_RESOLUTIONS_NOSTATE");
+  OpenCard(7048);
+  ClickTab(0);
+  ASSERT_TRUE(Card->NextEventsTable()->Locate("ID", 0, {}));
+  ASSERT_EQ(Card->EventsTable()->FindField("STATETYPEID"), nullptr);
+  try {
+    Card->NextEventsDBGridDblClick(Card->NextEventsDBGrid);
+    ADD_FAILURE() << "the missing field did not reach the caller";
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), Card->EventsTable()->Name() + ": Field 'STATETYPEID' not found");
+  }
+  EXPECT_FALSE(Card->Busy());
+  EXPECT_TRUE(Questions.empty());
+  EXPECT_EQ(Count("SELECT count(*) FROM resolutions WHERE evtid IS NULL AND stateid = " + Touched.back().second), 1);
+}
+
 // The deadlines page's Next recalculates the schedule through the dataset a stored text gives
 // SPCalcReglDS (the deadlines module's "фп_расч_регламент"); without one Next only goes on.
 TEST_F(PgWizCardAdmin, NextOnTheDeadlinesPageRecalculatesTheSchedule) {
