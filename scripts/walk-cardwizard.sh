@@ -1,15 +1,14 @@
 #!/usr/bin/env bash
 # The document card walked in a real window (Xvfb, openbox, xdotool; not part of CI), a screenshot
 # after each step: the clerk petrov logs in; "Документы" / "Входящие" / the third letter (ВХ-0003,
-# waiting for his answer to its registration) shows its states; the tool button "Карточка документа"
-# starts the card;
+# waiting for his answer to its registration) shows its states; Ctrl+K starts the card;
 # the tab "Резолюции" opens the resolutions and the recipients; a double click on the head's
 # proposed row answers "Принять к рассмотрению"; the question is grabbed as its own window and
 # answered Yes: the letter moves to "На рассмотрении", its notification letter is written and the
-# work committed; the tree's view shows the new state.
+# work committed; the states beside the tree show the new state.
 #   scripts/walk-cardwizard.sh [OUTDIR]      (default: build/walk-cardwizard)
 # The demo database is the walk's own (QOR_DEMO_DB_DIR, default OUTDIR/demo-db, kept between walks).
-# QOR_WALK_CARD_X/Y: the card's tool button; QOR_WALK_TAB_X/Y, QOR_WALK_PROPOSAL_X/Y: where the tab and the proposed row stand in the card.
+# QOR_WALK_TAB_X/Y, QOR_WALK_PROPOSAL_X/Y: where the tab and the proposed row stand in the card.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build/walk-cardwizard}
@@ -36,18 +35,16 @@ for k in Left Right Down Right Down Right Down Down Down; do
 done
 shot letter-states
 
-# The card from its tool button "Карточка документа": collapsed to its tabs, no page active.
-xdotool mousemove --window "$win" "${QOR_WALK_CARD_X:-375}" "${QOR_WALK_CARD_Y:-34}" click 1
+# The card by its shortcut Ctrl+K (the wizard's tool button "Карточка документа" shows it in its
+# hint): collapsed to its tabs, no page active.
+xdotool windowactivate --sync "$win" key ctrl+k
 card=$(window "Карточка документа")
 [ -n "$card" ] || { echo "walk-cardwizard: no card (log: $out/run.log)" >&2; shot failed; exit 1; }
+sleep 1
 shot_window card-first "$card"
 
-# "Приложения", then "Резолюции": the resolution and the proposed recipients.
+# The tab "Резолюции": the page opens with the resolution and the proposed recipients.
 xdotool windowactivate --sync "$card"
-xdotool mousemove --window "$card" "${QOR_WALK_TAB2_X:-175}" "${QOR_WALK_TAB_Y:-386}"
-sleep 0.5
-xdotool click 1
-sleep 2
 xdotool mousemove --window "$card" "${QOR_WALK_TAB_X:-60}" "${QOR_WALK_TAB_Y:-386}"
 sleep 0.5
 xdotool click 1
@@ -62,7 +59,8 @@ ask=$(window "Подтверждение|Внимание|Вопрос")
 [ -n "$ask" ] || { echo "walk-cardwizard: no question (log: $out/run.log)" >&2; shot_window failed "$card"; exit 1; }
 shot_window question "$ask"
 xdotool windowactivate --sync "$ask" key Return
-sleep 2
+sleep 3
+# The card has closed; the states beside the tree are read again with the new state.
 shot moved
 echo "walk-cardwizard: the letters written:"
 demo_query "SELECT recipient || ' ' || left(lettertext, 60) FROM letters WHERE created > localtimestamp - interval '10 minutes'" || true

@@ -253,7 +253,8 @@ void TWizCardForm::FormShow(TObject* Sender) {
     if (events) events->Close();
     if (TDataSet* next = NextEventsTable()) next->Close();
   }
-  if (TQORDataSource* ds = StateDS()) ds->AddClient(this);
+  FHeldOutside.clear();
+  JoinAsClient(StateDS());
   if (states && states->Active()) states->Locate("ID", states->FieldByName("BASEID")->Value(), {});
   FSelReceiv = states && states->Active() && FieldAsString(states->FieldByName("SELRECEIV")) == "T";
   if (NextEventsDBGrid) NextEventsDBGrid->SetReadOnly(!FSelReceiv);
@@ -264,8 +265,8 @@ void TWizCardForm::FormShow(TObject* Sender) {
     events->BeforePost = BindDataSetNotify<&TWizCardForm::EventsBeforePost>(this);
   }
   if (Expanded()) OpenActivePageData();
-  if (TQORDataSource* ds = EventsDS()) ds->AddClient(this);
-  if (TQORDataSource* ds = NextEventsDS()) ds->AddClient(this);
+  JoinAsClient(EventsDS());
+  JoinAsClient(NextEventsDS());
   UpdateActions();
 
   // The acknowledgement of reading, when the settings ask for it.
@@ -289,12 +290,26 @@ void TWizCardForm::FormShow(TObject* Sender) {
   }
 }
 
+void TWizCardForm::JoinAsClient(TQORDataSource* Source) {
+  if (!Source) return;
+  // Open with no client: the document's states frame opened it as it showed, and shows it still.
+  if (TDataSet* ds = Source->DataSet(); ds && ds->Active() && Source->ClientCount() == 0)
+    FHeldOutside.emplace_back(ds);
+  Source->AddClient(this);
+}
+
 void TWizCardForm::FormClose(TObject* Sender, TCloseAction& Action) {
   TWizForm::FormClose(Sender, Action);
   CloseSlotForClient(FNextEvents, this);
   CloseSlotForClient(FEvents, this);
   CloseSlotForClient(FStates, this);
   CloseSlotForClient(FChild, this);
+  // The last registration closed what the frame beside the tree shows; it reads it again (after a
+  // transition, with the new state), masters first.
+  std::vector<TWeakRef> held;
+  held.swap(FHeldOutside);
+  for (const TWeakRef& r : held)
+    if (auto* ds = static_cast<TDataSet*>(static_cast<TObject*>(r.Get())); ds && !ds->Active()) ds->Open();
 }
 
 void TWizCardForm::EventsAfterScroll(TDataSet*) {

@@ -130,6 +130,10 @@ class TWizCardForm : public TWizForm {
   virtual void ShowActivePagePanels();
   void PlacePanels();
   bool FTabClicked = false;
+  // The lists another window showed open, outside the client registrations, when this card joined
+  // their data sources: open again after the card dropped its registrations at close.
+  std::vector<TWeakRef> FHeldOutside;
+  void JoinAsClient(TQORDataSource* Source);
 
  private:
   void AskAndGo(const std::string& Question);

@@ -14,6 +14,7 @@
 #include "platform/rtl/launcher.h"
 #include "platform/rtl/ustrings.h"
 #include "platform/widgets/actions.h"
+#include "platform/widgets/comctrls.h"
 #include "platform/widgets/clock.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/graphics.h"
@@ -555,6 +556,20 @@ void CollectActionLists(TComponent* root, std::vector<TCustomActionList*>& out) 
     else if (Is<TCustomFrame>(c)) CollectActionLists(c, out);
   }
 }
+// The drop-down menus of the tool buttons that show: a window whose menu is a tool button's
+// serves their items' shortcuts as it would a menu bar's (a hidden page's bar is skipped).
+void CollectDropdownMenus(TWinControl* w, std::vector<TWeakRef>& out) {
+  for (int i = 0; i < w->ControlCount(); ++i) {
+    TControl* c = w->Controls(i);
+    if (!c->Visible()) continue;
+    if (auto* b = Cast<TToolButton>(c)) {
+      TPopupMenu* m = b->DropdownMenu();
+      if (m && std::none_of(out.begin(), out.end(), [m](const TWeakRef& r) { return r.Get() == m; })) out.emplace_back(m);
+    } else if (auto* cw = Cast<TWinControl>(c)) {
+      CollectDropdownMenus(cw, out);
+    }
+  }
+}
 void UpdateControlActions(TWinControl* w) {
   for (int i = 0; i < w->ControlCount(); ++i) {
     TControl* c = w->Controls(i);
@@ -580,6 +595,13 @@ bool TCustomForm::IsShortCut(TWMKey& Message) {
   for (auto& r : refs)
     if (auto* l = static_cast<TCustomActionList*>(static_cast<TObject*>(r.Get())))
       if (l->IsShortCut(sc)) return true;
+  // Last, so that a key the lists answer keeps its meaning: the items the tool buttons drop
+  // down, such as a wizard's start action that a bar put there from a form of its own.
+  std::vector<TWeakRef> menus;
+  CollectDropdownMenus(this, menus);
+  for (auto& r : menus)
+    if (auto* m = static_cast<TMenu*>(static_cast<TObject*>(r.Get())))
+      if (m->IsShortCut(sc)) return true;
   return false;
 }
 

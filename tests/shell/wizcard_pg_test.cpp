@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QTabBar>
+#include <QWidget>
+
 #include <deque>
 #include <iostream>
 #include <filesystem>
@@ -14,11 +17,15 @@
 #include "controls/qordbgrids.h"
 #include "core/qormessages.h"
 #include "data/qordatasource.h"
+#include "data/qordblists.h"
 #include "platform/db/db.h"
+#include "platform/sql/zdataset.h"
 #include "platform/widgets/comctrls.h"
 #include "platform/widgets/extctrls.h"
 #include "platform/widgets/menus.h"
 #include "platform/widgets/msgboxflags.h"
+#include "platform/widgets/qt/qtbackend.h"
+#include "platform/widgets/qt/testing.h"
 #include "script/qorroutines.h"
 #include "shell/qormcarddm.h"
 #include "shell/qorwizmcardf.h"
@@ -109,11 +116,18 @@ class PgWizCardAdmin : public PgListFixture {
     }
     return Card;
   }
-  // A tab clicked as the user does: pressed, chosen, released.
+  // A tab clicked as the user does: the window finds the tab bar under the pointer (nothing of the
+  // card covers it), and the press and release go to it as native input.
   void ClickTab(int Index) {
-    Card->CardPageControlMouseDown(Card->CardPageControl, mbLeft, {}, 0, 0);
-    Card->CardPageControl->SelectTab(Index);
-    Card->CardPageControlMouseUp(Card->CardPageControl, mbLeft, {}, 0, 0);
+    auto* bar = static_cast<QTabBar*>(NativeTabBar(Card->CardPageControl));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_LT(Index, bar->count());
+    QWidget* window = WidgetOf(Card);
+    const QPoint at = bar->mapTo(window, bar->tabRect(Index).center());
+    QWidget* hit = window->childAt(at);
+    EXPECT_TRUE(hit == bar || bar->isAncestorOf(hit)) << "tab " << Index << " is covered at (" << at.x() << ", " << at.y()
+                                                       << ") by " << (hit ? hit->metaObject()->className() : "nothing");
+    qor::testing::ClickTab(Card->CardPageControl, Index);
     qor::testing::ProcessEvents();
   }
   // The clerk's resolution answered with the event, as a user posts it.
@@ -328,6 +342,113 @@ TEST_F(PgWizCard, ARefusedLetterUndoesTheWholeTransitionAndLeavesTheCardOpen) {
   EXPECT_EQ(Card->ModalResult(), mrNone);
   EXPECT_FALSE(Card->Busy());
   EXPECT_EQ(Card->StatesTable()->FieldByName("ID")->AsString(), state);
+}
+
+// The letters list answering other columns than the card writes (the registers' procedure behind
+// the dictionary's "письмо"): the transition stops at the first field it names, with the list's
+// own message; the template's, the letters' and the recipients' temporary datasets are gone, the
+// busy flag is down and nothing of the transition stays.
+TEST_F(PgWizCard, AListWithoutAFieldTheCardNamesRaisesAndFreesItsTemporaryDataSets) {
+  TListDesc* desc = GetDescList()->FindListDesc("письмо");
+  ASSERT_NE(desc, nullptr);
+  struct TRestoreList {
+    TListDesc* Desc;
+    std::string Table, Params;
+    ~TRestoreList() {
+      Desc->SetTableName(Table);
+      Desc->SetParams(Params);
+    }
+  } restore{desc, desc->TableName(), desc->Params()};
+  desc->SetTableName("FP_REGISTERS");
+  desc->SetParams(":ID, NULL, :FILTER, :ORDER");
+  OpenCard(7024);
+  const std::string state = Touched.back().second;
+  auto* states = Cast<TZAbstractRODataset>(Card->StatesTable());
+  ASSERT_TRUE(states && states->Connection());
+  const int before = states->Connection()->DataSetCount();
+  Answers = {IDYES};
+  try {
+    Answer(1);
+    ADD_FAILURE() << "the missing field did not reach the card's caller";
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), "Field 'RECIPIENT' not found");
+  }
+  EXPECT_EQ(states->Connection()->DataSetCount(), before) << "a temporary dataset outlived the transition";
+  EXPECT_FALSE(Card->Busy());
+  EXPECT_EQ(CurrentState(7024), state);
+  EXPECT_EQ(Count("SELECT count(*) FROM docstates WHERE docid = 7024 AND id > " + state), 0);
+  EXPECT_EQ(Count("SELECT count(*) FROM letters WHERE id > " + LettersBefore), 0);
+  EXPECT_TRUE(Card->Visible());
+}
+
+// The resolutions answered without "STATETYPEID" (a procedure of this test's own behind the
+// dictionary's "карточка_резолюции"): the proposed recipient's double click stops at that field
+// inside its walk over the resolutions with the list's message, and the busy flag is down again.
+TEST_F(PgWizCard, ADoubleClickOverAListWithoutAFieldLowersTheBusyFlag) {
+  Restore.push_back("DROP FUNCTION IF EXISTS fp_test_card_resolutions_nostate(integer, integer, text, text)");
+  Exec("CREATE OR REPLACE FUNCTION fp_test_card_resolutions_nostate(id integer, folderbaseid integer, filter text, "
+       "ord text) RETURNS TABLE (\"ID\" integer, \"STATEID\" integer, \"SENDER\" integer, \"SENDER_NAME\" text, "
+       "\"TYPEID\" integer, \"RECIPIENT\" text, \"TEXT\" text, \"EVTID\" integer, \"ETYPEID\" integer, "
+       "\"ADATE\" date, \"NEXTSTATE\" integer, \"NEXTSTATENAME\" text, \"DOCTYPEID\" integer, \"VIEWED\" boolean) "
+       "LANGUAGE sql STABLE AS $$ SELECT r.\"ID\", r.\"STATEID\", r.\"SENDER\", r.\"SENDER_NAME\", r.\"TYPEID\", "
+       "r.\"RECIPIENT\", r.\"TEXT\", r.\"EVTID\", r.\"ETYPEID\", r.\"ADATE\", r.\"NEXTSTATE\", r.\"NEXTSTATENAME\", "
+       "r.\"DOCTYPEID\", r.\"VIEWED\" FROM fp_card_resolutions(id, folderbaseid, filter, ord) r $$");
+  Exec("GRANT EXECUTE ON FUNCTION fp_test_card_resolutions_nostate(integer, integer, text, text) TO PUBLIC");
+  TListDesc* desc = GetDescList()->FindListDesc("карточка_резолюции");
+  ASSERT_NE(desc, nullptr);
+  struct TRestoreTable {
+    TListDesc* Desc;
+    std::string Table;
+    ~TRestoreTable() { Desc->SetTableName(Table); }
+  } restore{desc, desc->TableName()};
+  desc->SetTableName("FP_TEST_CARD_RESOLUTIONS_NOSTATE");
+  OpenCard(7048);
+  ClickTab(0);
+  ASSERT_TRUE(Card->NextEventsTable()->Locate("ID", 0, {}));
+  ASSERT_EQ(Card->EventsTable()->FindField("STATETYPEID"), nullptr);
+  try {
+    Card->NextEventsDBGridDblClick(Card->NextEventsDBGrid);
+    ADD_FAILURE() << "the missing field did not reach the caller";
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), Card->EventsTable()->Name() + ": Field 'STATETYPEID' not found");
+  }
+  EXPECT_FALSE(Card->Busy());
+  EXPECT_TRUE(Questions.empty());
+  EXPECT_EQ(Count("SELECT count(*) FROM resolutions WHERE evtid IS NULL AND stateid = " + Touched.back().second), 1);
+}
+
+// The deadlines page's Next recalculates the schedule through the dataset a stored text gives
+// SPCalcReglDS (the deadlines module's "фп_расч_регламент"); without one Next only goes on.
+TEST_F(PgWizCardAdmin, NextOnTheDeadlinesPageRecalculatesTheSchedule) {
+  const std::string state = CurrentState(7024);
+  const std::string planned = "(SELECT s.sdate + st.deadline FROM docstates s JOIN states st ON st.id = s.typeid WHERE s.id = " +
+                              state + ")";
+  Restore.push_back("UPDATE docstates SET plandate = " + planned + " WHERE id = " + state);
+  Exec("UPDATE docstates SET plandate = sdate + 100 WHERE id = " + state);
+  const std::string wrong = Scalar("SELECT plandate FROM docstates WHERE id = " + state);
+  ASSERT_NE(wrong, Scalar("SELECT " + planned));
+  for (const bool calc : {false, true}) {
+    OpenCard(7024, false);
+    TDataSet* schedule = nullptr;
+    for (TComponent* m : Modules)
+      if (auto* dm = Cast<TMCardDM>(m)) schedule = dm->SPCalcReglTable();
+    ASSERT_NE(schedule, nullptr);
+    qor::testing::AnswerModal([&](TCustomForm*) {
+      ClickTab(3);
+      EXPECT_TRUE(Open(Card->StateDatesTable()));
+      if (calc) Card->SPCalcReglDS->SetDataSet(schedule);
+      Card->WizNextMIClick(Card);
+    });
+    EXPECT_EQ(Card->ShowModal(), mrOk) << "Next on the last step finishes";
+    CommitTransactions(Card->StatesTable());
+    EXPECT_EQ(Scalar("SELECT plandate FROM docstates WHERE id = " + state), calc ? Scalar("SELECT " + planned) : wrong)
+        << (calc ? "recalculated" : "no dataset: nothing recalculated");
+    FreeAndNil(Card);
+    while (!Modules.empty()) {
+      Modules.back()->Free();
+      Modules.pop_back();
+    }
+  }
 }
 
 // A letter in execution (the state goes through the administrator) whose resolution is answered

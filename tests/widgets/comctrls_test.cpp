@@ -11,6 +11,7 @@
 #include "platform/classes/formtext.h"
 #include "platform/classes/registry.h"
 #include "platform/rtl/files.h"
+#include "platform/widgets/actions.h"
 #include "platform/widgets/buttons.h"
 #include "platform/widgets/comctrls.h"
 #include "platform/widgets/commdlg.h"
@@ -46,6 +47,9 @@ TEST_F(WidgetTest, PageControlsSwitchSheetsAndLetOnChangingRefuse) {
     ok = allow;
   });
   pc->OnChange = Handler<TNotifyEvent>([&](TObject*) { log.push_back("change " + std::to_string(pc->TabIndex())); });
+  pc->OnMouseDown = Handler<TMouseEvent>([&](TObject*, TMouseButton, TShiftState, int, int) {
+    log.push_back("down " + std::to_string(pc->TabIndex()));
+  });
   pc->OnMouseUp = Handler<TMouseEvent>([&](TObject*, TMouseButton, TShiftState, int, int) {
     log.push_back("up " + std::to_string(pc->TabIndex()));
   });
@@ -59,14 +63,19 @@ TEST_F(WidgetTest, PageControlsSwitchSheetsAndLetOnChangingRefuse) {
   EXPECT_EQ(b->Top(), pc->TabHeight());
   EXPECT_EQ(b->Width(), pc->Width() - 4);
 
+  // The press comes before the change it makes, so a handler knows a click on the active tab
+  // (no change follows) from a click that changes the page.
   ClickTab(pc, 1);
   EXPECT_EQ(pc->ActivePage(), b);
-  EXPECT_EQ(log, (std::vector<std::string>{"changing", "hide a", "show b", "change 1", "up 1"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"down 0", "changing", "hide a", "show b", "change 1", "up 1"}));
+  log.clear();
+  ClickTab(pc, 1);
+  EXPECT_EQ(log, (std::vector<std::string>{"down 1", "up 1"})) << "the active tab: no change";
   log.clear();
   allow = false;
   ClickTab(pc, 2);
   EXPECT_EQ(pc->ActivePage(), b) << "OnChanging refused";
-  EXPECT_EQ(log, (std::vector<std::string>{"changing", "up 1"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"down 1", "changing", "up 1"}));
   log.clear();
   // From code: the sheets' OnShow and OnHide, no OnChanging or OnChange.
   pc->SetActivePage(a);
@@ -187,6 +196,52 @@ TEST_F(WidgetTest, ToolBarsLayOutButtonsInOrderAndRunTimeButtonsGoLast) {
   bar->Buttons(2)->SetStyle(tbsCheck);
   Click(first);
   EXPECT_TRUE(first->Down());
+}
+
+// A tool button's drop-down menu serves as the window's menu: its items' shortcuts work wherever
+// the focus is in the window, also when the menu belongs to another component (a frame's menu on a
+// frame's bar), after the window's action lists, and only while the bar shows.
+TEST_F(WidgetTest, ShortcutsOfAShownToolButtonsDropDownMenuWorkInItsWindow) {
+  TForm* f = NewForm("Меню на панели", 500, 300);
+  auto* page = Add<TPanel>(f, "Page");
+  page->SetAlign(alTop);
+  auto* bar = Add<TToolBar>(page, "Bar");
+  auto* edit = Add<TEdit>(f, "E");
+  edit->SetTop(100);
+  TAutoFree<TComponent> other(New<TComponent>(nullptr));
+  auto* menu = New<TPopupMenu>(other.get());
+  std::vector<std::string> log;
+  auto add = [&](const char* caption, const char* key) {
+    auto* item = New<TMenuItem>(other.get());
+    item->SetCaption(caption);
+    item->SetShortCut(TextToShortCut(key));
+    item->OnClick = Handler<TNotifyEvent>([&log, caption](TObject*) { log.push_back(caption); });
+    menu->Items()->Add(item);
+    return item;
+  };
+  add("Карточка", "Ctrl+K");
+  TMenuItem* disabled = add("Закрыто", "Ctrl+J");
+  disabled->SetEnabled(false);
+  add("Копия", "Ctrl+L");
+  auto* drop = New<TToolButton>(f);
+  drop->SetStyle(tbsDropDown);
+  drop->SetDropdownMenu(menu);
+  drop->SetParent(bar);
+  auto* list = New<TActionList>(f);
+  auto* action = New<TAction>(f);
+  action->SetShortCut(TextToShortCut("Ctrl+L"));
+  action->SetActionList(list);
+  action->SetOnExecute(Handler<TNotifyEvent>([&](TObject*) { log.push_back("действие"); }));
+  f->Show();
+  edit->SetFocus();
+  PressKey(edit, VK_K, TShiftState{ssCtrl});
+  PressKey(edit, VK_J, TShiftState{ssCtrl});
+  PressKey(edit, VK_L, TShiftState{ssCtrl});
+  EXPECT_EQ(log, (std::vector<std::string>{"Карточка", "действие"})) << "a disabled item does nothing; the list comes first";
+  log.clear();
+  page->SetVisible(false);
+  PressKey(edit, VK_K, TShiftState{ssCtrl});
+  EXPECT_TRUE(log.empty()) << "a hidden bar's menu answers no key";
 }
 
 TEST_F(WidgetTest, StatusBarPanelsTakeTheirWidthsAndOwnerDrawThroughTheBarsCanvas) {

@@ -694,11 +694,13 @@ void QorTabBar::mousePressEvent(QMouseEvent* e) {
   int tab = tabAt(e->position().toPoint());
   TWeakRef alive(c);
   QPointer<QWidget> guard(host);
-  if (e->button() == Qt::LeftButton && tab >= 0)
-    Guarded(c, [&] { c->Perform(CN_NOTIFY, TCN_SELCHANGING, tab); });
-  if (!alive.Get() || !guard) return;
+  // The press reaches OnMouseDown before the tab it selects: a handler tells a click on the tab
+  // already active (no change follows) from one that changes the page (OnChange follows).
   std::uint32_t msg = e->button() == Qt::RightButton ? WM_RBUTTONDOWN : e->button() == Qt::MiddleButton ? WM_MBUTTONDOWN : WM_LBUTTONDOWN;
   Guarded(c, [&] { c->NativeMouse(msg, QtModifiersToShift(e->modifiers(), e->buttons()), at.x(), at.y()); });
+  if (!alive.Get() || !guard) return;
+  if (e->button() == Qt::LeftButton && tab >= 0 && tab < count())
+    Guarded(c, [&] { c->Perform(CN_NOTIFY, TCN_SELCHANGING, tab); });
 }
 
 void QorTabBar::mouseReleaseEvent(QMouseEvent* e) {

@@ -1,0 +1,89 @@
+// The document card as the clerk petrov reaches it in the browser: the third incoming letter
+// chosen in the tree shows its states beside it with the card wizard's button, the wizard's
+// shortcut typed in the tree starts the card, whose tabs take clicks, and the states beside the tree
+// still show after the card.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "controls/qordbtreeview.h"
+#include "platform/widgets/comctrls.h"
+#include "platform/widgets/qt/testing.h"
+#include "shell/qorbasedfr.h"
+#include "shell/qorclnfr.h"
+#include "shell/qorcbfr.h"
+#include "shell/qorwizmcardf.h"
+#include "tests/shell/pgbrowserbase.h"
+
+namespace qor::test {
+namespace {
+
+// "Входящее письмо № ВХ-0003": its registration waits for petrov's answer.
+constexpr int kLetter = 7012;
+
+class PgWizCardRoad : public PgBrowserBase {
+ protected:
+  TClientForm* Frame() const {
+    if (!BrowForm->PageControl || BrowForm->PageControl->PageCount() == 0) return nullptr;
+    TTabSheet* page = BrowForm->PageControl->Pages(BrowForm->PageControl->PageCount() - 1);
+    return page->ControlCount() > 0 ? Cast<TClientForm>(page->Controls(0)) : nullptr;
+  }
+  // The button the action bar made for the wizard's start action.
+  static TToolButton* WizardButton(TClientForm* F, const std::string& Caption) {
+    for (int i = 0; i < F->ToolBar->ButtonCount(); ++i)
+      if (auto* a = Cast<TAction>(F->ToolBar->Buttons(i)->Action()); a && a->Caption() == Caption) return F->ToolBar->Buttons(i);
+    return nullptr;
+  }
+};
+
+TEST_F(PgWizCardRoad, TheShortcutStartsTheCardFromTheTreeAndItsTabsTakeClicks) {
+  LogIn("petrov");
+  TClientForm* f = Frame();
+  ASSERT_NE(f, nullptr);
+  f->Perform(WM_GOTONODE, kLetter, 0);
+  for (int i = 0; i < 5; ++i) qor::testing::ProcessEvents();
+  TToolButton* button = WizardButton(f, "Карточка документа");
+  ASSERT_NE(button, nullptr) << "the letter's panel put no card button on the bar";
+  auto* start = Cast<TAction>(button->Action());
+  ASSERT_NE(start, nullptr);
+  EXPECT_EQ(start->ShortCut(), TextToShortCut("Ctrl+K"));
+  EXPECT_TRUE(start->Enabled());
+
+  bool expanded = false, resolution = false;
+  std::string caption;
+  TWeakRef states, events;
+  qor::testing::AnswerModal([&](TCustomForm* form) {
+    auto* card = Cast<TWizMCardForm>(form);
+    ASSERT_NE(card, nullptr) << form->ClassName();
+    caption = card->Caption();
+    EXPECT_FALSE(card->Expanded());
+    qor::testing::ClickTab(card->CardPageControl, 0);
+    qor::testing::ProcessEvents();
+    expanded = card->Expanded() && card->CardPageControl->ActivePage() == card->EventsTabSheet;
+    TDataSet* list = card->EventsTable();
+    resolution = list && list->Active() && list->Locate("TYPEID", 27, {});
+    states = TWeakRef(card->StatesTable());
+    events = TWeakRef(list);
+    card->SetModalResult(mrCancel);
+  });
+  f->DBTreeView->SetFocus();
+  qor::testing::ProcessEvents();
+  qor::testing::PressKey(f->DBTreeView, 'K', TShiftState{ssCtrl});
+  qor::testing::ProcessEvents();
+  EXPECT_EQ(qor::testing::PendingAnswers(), 0) << "Ctrl+K did not start the card";
+  EXPECT_EQ(caption.rfind("Карточка документа", 0), 0u) << caption;
+  EXPECT_TRUE(expanded) << "the tab's click did not open the resolutions";
+  EXPECT_TRUE(resolution) << "no resolution to petrov on the page";
+  EXPECT_TRUE(start->Enabled()) << "the start action is enabled again after the run";
+  // The states frame beside the tree showed the states and resolutions before the card and still
+  // does: the card's close left open what it found open.
+  for (TWeakRef* r : {&states, &events}) {
+    auto* ds = static_cast<TDataSet*>(static_cast<TObject*>(r->Get()));
+    ASSERT_NE(ds, nullptr);
+    EXPECT_TRUE(ds->Active()) << ds->Name();
+  }
+}
+
+}  // namespace
+}  // namespace qor::test
