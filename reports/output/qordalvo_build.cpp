@@ -66,6 +66,7 @@ struct TFileOut {
   TDocWriter& Page(std::size_t i) {
     while (Pages.size() <= i) {
       Pages.push_back(std::make_unique<TDocWriter>());
+      Pages.back()->SetUtf8(Form->RepType == rtFlatODS);
       Pages.back()->Open();
     }
     return *Pages[i];
