@@ -27,6 +27,7 @@
 #include "reports/model/qordalvo_savettl.h"
 #include "reports/output/qordalvo_celltext.h"
 #include "reports/output/qordalvo_format.h"
+#include "reports/output/qordalvo_fods.h"
 #include "reports/output/qordalvo_hexcel.h"
 #include "reports/output/qordalvo_html.h"
 #include "reports/output/qordalvo_pages.h"
@@ -67,6 +68,7 @@ struct TFileOut {
     while (Pages.size() <= i) {
       Pages.push_back(std::make_unique<TDocWriter>());
       Pages.back()->SetUtf8(Form->RepType == rtFlatODS);
+      if (Form->RepType == rtFlatODS) InstallODSRowWriter();
       Pages.back()->Open();
     }
     return *Pages[i];
@@ -851,7 +853,15 @@ void MarkPageCols(TReportPart* part, int page) {
 
 // The layer the writers are in. (The row-height rules, which would take their base row count at a
 // change of layer, are not kept by this run form.)
-void SetCurrentLayer(TRF* rf, TGroupLayer layer) { FileOut(rf).Layer = layer; }
+void SetCurrentLayer(TRF* rf, TGroupLayer layer) {
+  FileOut(rf).Layer = layer;
+  if (rf->RepType != rtFlatODS) return;
+  TODSFile& ods = ODSFile(rf);
+  ods.Layer = layer;
+  ods.Level = rf->CurPart ? rf->CurPart->GroupState->CurrentLevel : -1;
+  // Group head rows show captions: their cells carry no values.
+  ods.NoValueTypes = layer == glHHead || layer == glTHead || layer == glHNumCols || layer == glTNumCols;
+}
 
 // ---- tables
 
@@ -907,6 +917,26 @@ void OpenExcelTable(TRF* rf, int page) {
   if (!cols.empty()) AppendPiece(rf, page, cols, pkStruct);
 }
 
+// Flat ODS: the sheet's table, named by the last grouping level that names sheets (evaluated for
+// the group that starts it), with the page's columns.
+void OpenODSTable(TRF* rf, int page) {
+  DStr name;
+  if (TReportPart* part = rf->CurPart)
+    for (int l = part->GroupBys->Count() - 1; l >= 0; --l)
+      if (const TGroupBy* g = part->GroupBys->GetItem(l); g->SheetNameText) {
+        name = g->SheetNameText->Evaluate(0, 0, 0, true, nullptr, -1);
+        break;
+      }
+  const TMaskSubCols* mask = nullptr;
+  if (rf->CurPart && rf->CurPart->BuildOutput) {
+    const TPartOut& po = PartOut(rf->CurPart);
+    if (static_cast<std::size_t>(page) < po.Pages.size()) mask = po.Pages[static_cast<std::size_t>(page)]->Mask.get();
+  }
+  DStr start;
+  WriteODSTableStart(rf, name, mask, start);
+  AppendPiece(rf, page, start, pkTable);
+}
+
 void OpenTable(TRF* rf, int page) {
   THDalvoPage* pg = HPage(rf, page);
   if (!TableMode(rf) || !pg || pg->TableOpen) return;
@@ -920,7 +950,8 @@ void OpenTable(TRF* rf, int page) {
     case rtHTML: AppendPiece(rf, page, "<table " + rf->CurPart->TableAttrs + ">", pkTable); break;
     case rtRTF: AppendPiece(rf, page, "\\intbl", pkTable); break;
     case rtHExcel: OpenExcelTable(rf, page); break;
-    default: break;  // flat ODS writes its own table start
+    case rtFlatODS: OpenODSTable(rf, page); break;
+    default: break;
   }
   pg->TableOpen = true;
 }
@@ -936,6 +967,12 @@ void CloseTable(TRF* rf, int page) {
   switch (rf->RepType) {
     case rtHTML: case rtHExcel: AppendPiece(rf, page, "</table>", pkStruct); break;
     case rtRTF: AppendPiece(rf, page, "\\pard", pkStruct); break;
+    case rtFlatODS: {
+      DStr end;
+      WriteODSTableEnd(rf, end);
+      AppendPiece(rf, page, end, pkStruct);
+      break;
+    }
     default: break;
   }
   pg->TableOpen = false;
@@ -948,7 +985,7 @@ void CloseAllTables(TRF* rf) {
 // The spreadsheet's row outline: a head or tail row takes the outline level of its layer (and is
 // collapsed when the layer hides), a body row the part's body level.
 void ApplyRowLook(TRF* rf, TVirRow* row) {
-  if (rf->RepType != rtHExcel || !gFile) return;
+  if ((rf->RepType != rtHExcel && rf->RepType != rtFlatODS) || !gFile) return;
   const TGroupPartState& st = *rf->CurPart->GroupState;
   TGroupBys* levels = rf->CurPart->GroupBys;
   const TGroupLayer layer = gFile->Layer;
@@ -1416,7 +1453,8 @@ DStr DocumentHead(TRF* rf) {
     case rtHTML: return HTMLDocumentHead(rf);
     case rtRTF: return RTFDocumentHeader(rf) + "\n";
     case rtHExcel: return ExcelDocumentHead(rf, FileOut(rf).Sheet, false, false, false);
-    default: return DStr();  // flat ODS brings its own head
+    case rtFlatODS: return WriteODSHead(rf);
+    default: return DStr();
   }
 }
 
@@ -1424,6 +1462,7 @@ void WriteDocumentEnd(TRF* rf) {
   switch (rf->RepType) {
     case rtHTML: case rtHExcel: AppendPiece(rf, 0, "</BODY></HTML>", pkStruct); break;
     case rtRTF: AppendPiece(rf, 0, "}", pkStruct); break;
+    case rtFlatODS: AppendPiece(rf, 0, "</office:spreadsheet></office:body></office:document>", pkStruct); break;
     default: break;
   }
 }
@@ -1528,6 +1567,10 @@ void FinishFile(TRF* rf) {
   f.Page(0).Open();
   // Style numbers start again in the next file; imported frame styles stay for it.
   StartNewSheet(rf, false);
+  if (rf->RepType == rtFlatODS) {
+    ODSFile(rf).Reset();
+    rf->SheetNames->Clear();
+  }
   f.Sheet.ExtraNames.clear();
   f.PageSetup.clear();
   f.PageBreakPending = false;
@@ -1577,6 +1620,26 @@ void ExcelSheetBreak(TRF* rf, TObject*, bool last) {
   WriteSheetFile(rf, last);
 }
 
+// Flat ODS: a new sheet closes the table (the next row opens the next one); a page break is a
+// break row after body rows, else the next row starts with one.
+void ODSSheetBreak(TRF* rf, TObject*, bool) {
+  if (NothingToBreak()) return;
+  CloseAllTables(rf);
+  ODSFile(rf).RowGroupLevel = 0;
+  // One document holds every sheet: the styles stay, the sheet's own counters start again.
+  gFile->Sheet.ResetPerSheet();
+  if (THDalvoPage* pg = HPage(rf, 0)) pg->RowCount = 0;
+  gFile->LastKind = pkPageBreak;
+}
+
+void ODSRowBreak(TRF* rf, TObject*, bool) {
+  if (NothingToBreak()) return;
+  TODSFile& ods = ODSFile(rf);
+  if (ods.SheetRow > 0) AppendPiece(rf, 0, ODSRowPageBreak(), pkPageBreak);
+  else ods.PageBreakPending = true;
+  gFile->LastKind = pkPageBreak;
+}
+
 TPageBreakProc GetBreakWriter(TRepType format, TBreakType type, bool sheet) {
   if (type == btFile) return FileCloseBreak;
   if (type == btNone) return nullptr;
@@ -1584,7 +1647,8 @@ TPageBreakProc GetBreakWriter(TRepType format, TBreakType type, bool sheet) {
     case rtText: return FormFeedBreak;
     case rtRTF: return RTFPageBreak;
     case rtHExcel: return sheet ? ExcelSheetBreak : ExcelRowBreak;
-    default: return nullptr;  // HTML has no pages; flat ODS brings its own breaks
+    case rtFlatODS: return sheet ? ODSSheetBreak : ODSRowBreak;
+    default: return nullptr;  // HTML has no pages
   }
 }
 

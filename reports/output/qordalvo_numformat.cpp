@@ -6,6 +6,7 @@
 #include "reports/language/qordalvo_keyvalues.h"
 #include "reports/language/qordalvo_lib.h"
 #include "reports/output/qordalvo_celltext.h"
+#include "reports/output/qordalvo_hexcel.h"
 #include "reports/output/qordalvo_styles.h"
 
 namespace qor {
@@ -60,13 +61,13 @@ DStr SectionContent(DView section, DView kind, DView before) {
       if (lead.empty()) lead = "1";
       if (dec.empty() && (lead != "1" || !sep.empty())) dec = "0";
       out += "<number:number number:min-integer-digits=\"";
-      AppendXmlText(out, lead);
+      out += EscapeXmlText(lead);
       out += '"';
       if (!dec.empty()) {
         out += " number:decimal-places=\"";
-        AppendXmlText(out, dec);
+        out += EscapeXmlText(dec);
         out += "\" loext:min-decimal-places=\"";
-        AppendXmlText(out, dec);
+        out += EscapeXmlText(dec);
         out += '"';
       }
       if (sep == "1") out += " number:grouping=\"true\"";
@@ -88,7 +89,7 @@ void AppendMap(DStr& out, DView condition, DView name) {
   out += "\r\n<style:map style:condition=\"";
   out += condition;
   out += "\" style:apply-style-name=\"";
-  AppendXmlText(out, name);
+  out += EscapeXmlText(name);
   out += "\"/>";
 }
 
@@ -112,18 +113,6 @@ DStr ReadFormatKey(DView text, DView key, bool trim) {
   return trim ? TrimmedBlanks(v) : v;
 }
 
-void AppendXmlText(DStr& out, DView text) {
-  for (const char ch : text) {
-    switch (ch) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += ch;
-    }
-  }
-}
-
 void AppendMarkupText(DStr& out, DView text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     // "]]>" may not stand in character data.
@@ -134,7 +123,7 @@ void AppendMarkupText(DStr& out, DView text) {
 
 void AppendFormatText(DStr& out, DView literal) {
   out += "<number:text>";
-  AppendXmlText(out, literal);
+  out += EscapeXmlText(literal);
   out += "</number:text>";
 }
 
@@ -175,7 +164,7 @@ DStr WrapDataStyle(DView kind, DView name, DView content) {
   DStr out = "<number:";
   out += kind;
   out += "-style style:name=\"";
-  AppendXmlText(out, name);
+  out += EscapeXmlText(name);
   out += "\">";
   out += content;
   out += "</number:";

@@ -18,8 +18,6 @@ class TRepStyles;
 // key is not there. With trim, blanks at both ends go.
 DStr ReadFormatKey(DView text, DView key, bool trim);
 
-// A text for an XML attribute value or character data: & < > and the double quote escaped.
-void AppendXmlText(DStr& out, DView text);
 // Character data the engine escaped already (cell texts with their spans and line breaks):
 // only "]]>", which XML does not allow there, is written "]]&gt;".
 void AppendMarkupText(DStr& out, DView text);

@@ -144,9 +144,6 @@ TEST(NumberFormat, StylesAreRegisteredOnceByTheirText) {
 
 TEST(NumberFormat, XmlTextsAreEscapedAndTheDocumentTurnsIntoUtf8Once) {
   DStr out;
-  AppendXmlText(out, ToDStr("«Ёё» & <a href=\"x\">"));
-  EXPECT_EQ(U(out), "«Ёё» &amp; &lt;a href=&quot;x&quot;&gt;");
-  out.clear();
   AppendMarkupText(out, "a]]>b &amp; c>");
   EXPECT_EQ(out, "a]]&gt;b &amp; c>");
   DStr utf8;
