@@ -34,7 +34,13 @@ void TSaveTotals::SaveCurrentTotals(TGroupBys* levels, TCols* cols, int breakLev
   Ttls.push_back(std::move(t));
 }
 
-void TSaveTotals::LoadSavedTotals(TCols* cols, int level) {
+bool IsLevelLegendStartCol(TGroupBys* levels, int level, int index) {
+  if (!levels || level < 0 || level >= levels->Count()) return false;
+  const TCol* first = levels->GetItem(level)->LegendFirst;
+  return first && first->Index() == index;
+}
+
+void TSaveTotals::LoadSavedTotals(TCols* cols, int level, TGroupBys* nullLevels) {
   const auto L = static_cast<std::size_t>(level);
   FRefs.clear();
   for (int i = 0; i < cols->Count(); ++i) {
@@ -61,9 +67,13 @@ void TSaveTotals::LoadSavedTotals(TCols* cols, int level) {
   }
   for (int i = 0; i < cols->Count(); ++i) {
     TCol* c = cols->GetItem(i);
-    if (!ShowsTotal(c)) continue;
-    c->TotalValue = c->GetOwnTotal(level, FLoadedRows);
-    c->ValueRef = &c->TotalValue;
+    if (ShowsTotal(c)) {
+      c->TotalValue = c->GetOwnTotal(level, FLoadedRows);
+      c->ValueRef = &c->TotalValue;
+    } else if (nullLevels && !IsLevelLegendStartCol(nullLevels, level, i)) {
+      c->TotalValue = Null();
+      c->ValueRef = &c->TotalValue;
+    }
   }
   FShowing = true;
 }

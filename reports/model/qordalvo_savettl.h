@@ -27,14 +27,19 @@ struct TSaveHead {
   std::vector<std::pair<TCol*, int>> Cols;
 };
 
+// The level exists, has a totals legend and the legend starts in the column of that index.
+bool IsLevelLegendStartCol(TGroupBys* levels, int level, int index);
+
 class TSaveTotals {
  public:
   void Clear();
   // Preview, at each group change: the deepest level's totals and counts of the closing group.
   void SaveCurrentTotals(TGroupBys* levels, TCols* cols, int breakLevel);
   // The totals of the group of level that starts at the read position into the columns' level
-  // entry and their shown value; RestoreRunningTotals puts the running ones back.
-  void LoadSavedTotals(TCols* cols, int level);
+  // entry and their shown value; RestoreRunningTotals puts the running ones back. With
+  // nullLevels (flat ODS) the columns without a shown total show Null, but the one where the
+  // level's totals legend starts.
+  void LoadSavedTotals(TCols* cols, int level, TGroupBys* nullLevels = nullptr);
   void RestoreRunningTotals(TCols* cols, int level);
   // The existing and visible rows of the level's group at the read position.
   void SavedRowCounts(int level, int& exist, int& visible) const;

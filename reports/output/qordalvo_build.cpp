@@ -857,6 +857,7 @@ void SetCurrentLayer(TRF* rf, TGroupLayer layer) {
   FileOut(rf).Layer = layer;
   if (rf->RepType != rtFlatODS) return;
   TODSFile& ods = ODSFile(rf);
+  if (layer != ods.Layer && !rf->RowHeightRules.empty()) rf->RowHeightBase = ods.SheetRow;
   ods.Layer = layer;
   ods.Level = rf->CurPart ? rf->CurPart->GroupState->CurrentLevel : -1;
   // Group head rows show captions: their cells carry no values.
@@ -917,6 +918,8 @@ void OpenExcelTable(TRF* rf, int page) {
   if (!cols.empty()) AppendPiece(rf, page, cols, pkStruct);
 }
 
+int LevelWithLayer(TReportPart* part, TGroupLayer layer);
+
 // Flat ODS: the sheet's table, named by the last grouping level that names sheets (evaluated for
 // the group that starts it), with the page's columns.
 void OpenODSTable(TRF* rf, int page) {
@@ -935,6 +938,14 @@ void OpenODSTable(TRF* rf, int page) {
   DStr start;
   WriteODSTableStart(rf, name, mask, start);
   AppendPiece(rf, page, start, pkTable);
+  // Header rows given by layers: met when a row of that layer is written at its level.
+  TODSFile& ods = ODSFile(rf);
+  if (TReportPart* part = rf->CurPart) {
+    ods.HeaderFirstLayer = rf->ThroughRowsFirstLayer;
+    ods.HeaderLastLayer = rf->ThroughRowsLastLayer;
+    ods.HeaderFirstLevel = ods.HeaderFirstLayer == glNone ? -1 : LevelWithLayer(part, ods.HeaderFirstLayer);
+    ods.HeaderLastLevel = ods.HeaderLastLayer == glNone ? -1 : LevelWithLayer(part, ods.HeaderLastLayer);
+  }
 }
 
 void OpenTable(TRF* rf, int page) {
@@ -1031,6 +1042,13 @@ void WriteLine(TRF* rf, TPageRows& pr, int page, DView text, TInTableType inTabl
     DStr line(text);
     line += "\\par";
     AppendPiece(rf, page, line, pkText);
+    return;
+  }
+  if (rf->RepType == rtFlatODS) {
+    DStr rows(text);
+    ODSTextPiece(rf, rows);
+    AppendPiece(rf, page, rows, pkText);
+    CountSheetRows(rf, page, CountOutputRows(true, text));
     return;
   }
   if (hidden && rf->RepType == rtHExcel) {
@@ -1305,7 +1323,7 @@ void SetTotalCells(TRF* rf, TReportPart* part, TPartOut& po, int level, std::vec
     if (HasTotal(c)) {
       c->TotalValue = c->GetOwnTotal(level, RowNumber(po, g));
       c->ValueRef = &c->TotalValue;
-    } else if (flatODS && c != g->LegendFirst) {
+    } else if (flatODS && !IsLevelLegendStartCol(part->GroupBys, level, i)) {
       c->TotalValue = Null();
       c->ValueRef = &c->TotalValue;
     }
@@ -1680,8 +1698,8 @@ void InstallHooks(TRF* rf, TReportPart* part, TPartOut& po, bool build) {
   h.MergeIntoFirstPage = [rf]() { MergeIntoFirstPage(rf); };
   h.NextSavedHead = [&po]() { po.Saved.NextSavedHead(); };
   h.PrepareColumnsForOutput = [rf, part, &po]() { PrepareColumnsForOutput(rf, part, po); };
-  h.LoadSavedTotals = [part, &po](int level) {
-    if (po.SaveTotals) po.Saved.LoadSavedTotals(part->Cols, level);
+  h.LoadSavedTotals = [rf, part, &po](int level) {
+    if (po.SaveTotals) po.Saved.LoadSavedTotals(part->Cols, level, rf->RepType == rtFlatODS ? part->GroupBys : nullptr);
   };
   h.RestoreRunningTotals = [part, &po](int level) {
     if (po.SaveTotals) po.Saved.RestoreRunningTotals(part->Cols, level);

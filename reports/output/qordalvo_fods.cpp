@@ -12,6 +12,7 @@
 #include "reports/language/qordalvo_lib.h"
 #include "reports/language/qordalvo_libval.h"
 #include "reports/language/qordalvo_main.h"
+#include "reports/language/qordalvo_textmarkup.h"
 #include "reports/model/qordalvo_cols.h"
 #include "reports/model/qordalvo_repclasses.h"
 #include "reports/output/qordalvo_celltext.h"
@@ -126,8 +127,22 @@ void RowStart(TVirRow* row, DStr& piece) {
   for (; f.RowGroupLevel > level; --f.RowGroupLevel) piece += "</table:table-row-group>\r\n";
   piece += row->Look.Hidden ? "<table:table-row table:visibility=\"collapse\"" : "<table:table-row";
   piece += " table:style-name=\"";
-  piece += f.PageBreakPending ? "rowPageBreak" : "RD";
+  const bool pageBreak = f.PageBreakPending;
   f.PageBreakPending = false;
+  const DView base = pageBreak ? "rowPageBreak" : "RD";
+  double height = -1;
+  TRF* rf = f.Form;
+  if (rf && !rf->RowHeightRules.empty() && rf->GetRowHeight(height, f.Layer, f.SheetRow + 1, rf->RowHeightBase + 1)) {
+    DStr name(base);
+    name += "_h";
+    for (const char c : FloatToStrDot(height)) name += c == '.' ? '_' : c;
+    const auto known = std::find_if(f.HeightRowStyles.begin(), f.HeightRowStyles.end(),
+                                    [&](const auto& s) { return s.first == name; });
+    if (known == f.HeightRowStyles.end()) f.HeightRowStyles.emplace_back(name, RowStyle(name, pageBreak, height));
+    piece += name;
+  } else {
+    piece += base;
+  }
   piece += "\">";
 }
 
@@ -481,6 +496,23 @@ void WriteODSTableEnd(TRF* rf, DStr& result) {
   if (n > 0) f.HeadersFooters[static_cast<std::size_t>(n - 1)] = {paragraph(pg->HeaderText), paragraph(pg->FooterText)};
 }
 
+void ODSTextPiece(TRF* rf, DStr& piece) {
+  TODSFile& f = ODSFile(rf);
+  const int first = f.SheetRow + 1;
+  f.SheetRow += CountOutputRows(true, piece);
+  if (LayerStart(f)) {
+    piece.insert(0, "<table:table-header-rows>");
+    f.HeaderFirstLayer = glNone;
+    return;
+  }
+  if (LayerEnd(f)) {
+    piece += "</table:table-header-rows>";
+    f.HeaderLastLayer = glNone;
+    return;
+  }
+  ApplyHeaderRows(f, piece, first);
+}
+
 DStr ODSRowPageBreak() { return "<table:table-row table:style-name=\"rowPageBreak\"></table:table-row>"; }
 
 DStr WriteODSHead(TRF* rf) {
@@ -554,6 +586,7 @@ DStr WriteODSHead(TRF* rf) {
     h += "\r\n";
     h += RowStyle("rowPageBreak", true, -1) + "\r\n";
     h += RowStyle("RD", false, -1) + "\r\n";
+    for (const auto& [name, text] : f.HeightRowStyles) h += text + "\r\n";
     for (int i = 0; i < cells->Count(); ++i) {
       const TRepStyle* s = cells->GetItem(i);
       if (s->Kind == rstCalc) ODSCellStyle(h, s->Name, s->Prop);

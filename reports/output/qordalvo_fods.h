@@ -30,6 +30,8 @@ struct TODSFile {
   // Collected as each table closes.
   DStr ViewEntries, SheetStyles;
   std::vector<std::pair<DStr, DStr>> HeadersFooters;
+  // Row styles with a height from the row-height rules ("RD_h4_5"), declared once in the head.
+  std::vector<std::pair<DStr, DStr>> HeightRowStyles;
   // The column styles of the first page's mask, for the head.
   std::vector<std::int32_t> ColumnWidths;
   // Header rows given by row number (1 based, 0 none), cleared once their tag is written.
@@ -62,6 +64,9 @@ void WriteODSTableStart(TRF* rf, DView sheetName, const TMaskSubCols* mask, DStr
 void WriteODSTableEnd(TRF* rf, DStr& result);
 // Everything before the body, known once the file is written.
 DStr WriteODSHead(TRF* rf);
+// A text piece written as it stands (frames, texts inside the table without a row): the header-row
+// tags by layer around it, else by row number into it; the sheet rows it holds are counted.
+void ODSTextPiece(TRF* rf, DStr& piece);
 // The ODS row page break row.
 DStr ODSRowPageBreak();
 
