@@ -659,7 +659,7 @@ void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
   for (int p = 0; p < pages->Count(); ++p) {
     auto pr = std::make_unique<TPageRows>();
     // A spreadsheet keeps hidden columns as hidden sheet columns.
-    const bool sheetCols = rf->RepType == rtHExcel;
+    const bool sheetCols = rf->RepType == rtHExcel || rf->RepType == rtFlatODS;
     for (int i = 0; i < part->Cols->Count(); ++i) {
       TCol* c = part->Cols->GetItem(i);
       if (c->IsOnPage(p) && (!c->Hidden || sheetCols)) pr->Shown.push_back(c);
@@ -857,7 +857,12 @@ void SetCurrentLayer(TRF* rf, TGroupLayer layer) {
   FileOut(rf).Layer = layer;
   if (rf->RepType != rtFlatODS) return;
   TODSFile& ods = ODSFile(rf);
-  if (layer != ods.Layer && !rf->RowHeightRules.empty()) rf->RowHeightBase = ods.SheetRow;
+  // The rows of a layer are counted from its first: a body row between two others of the body
+  // (the layer is none between pieces) does not start it again.
+  if (layer != glNone && layer != ods.BaseLayer) {
+    ods.BaseLayer = layer;
+    if (!rf->RowHeightRules.empty()) rf->RowHeightBase = ods.SheetRow;
+  }
   ods.Layer = layer;
   ods.Level = rf->CurPart ? rf->CurPart->GroupState->CurrentLevel : -1;
   // Group head rows show captions: their cells carry no values.
@@ -936,7 +941,7 @@ void OpenODSTable(TRF* rf, int page) {
     if (static_cast<std::size_t>(page) < po.Pages.size()) mask = po.Pages[static_cast<std::size_t>(page)]->Mask.get();
   }
   DStr start;
-  WriteODSTableStart(rf, name, mask, start);
+  WriteODSTableStart(rf, name, mask, FileOut(rf).Sheet.PrintTitleCols, start);
   AppendPiece(rf, page, start, pkTable);
   // Header rows given by layers: met when a row of that layer is written at its level.
   TODSFile& ods = ODSFile(rf);
@@ -980,7 +985,7 @@ void CloseTable(TRF* rf, int page) {
     case rtRTF: AppendPiece(rf, page, "\\pard", pkStruct); break;
     case rtFlatODS: {
       DStr end;
-      WriteODSTableEnd(rf, end);
+      WriteODSTableEnd(rf, SheetFreezeRows(rf, FileOut(rf).Sheet), end);
       AppendPiece(rf, page, end, pkStruct);
       break;
     }
@@ -1737,11 +1742,12 @@ int LevelWithLayer(TReportPart* part, TGroupLayer layer) {
 // Excel-flavoured HTML: the sheet settings of the part (frozen rows by layer, print titles, one
 // file per sheet when a level starts new sheets).
 void StartExcelSheet(TRF* rf, TReportPart* part) {
-  if (rf->RepType != rtHExcel) return;
+  if (rf->RepType != rtHExcel && rf->RepType != rtFlatODS) return;
   TExcelSheet& sheet = FileOut(rf).Sheet;
   sheet.FreezeLevel = rf->FreezeRowsLayer == glNone ? -1 : LevelWithLayer(part, rf->FreezeRowsLayer);
   sheet.FreezeCounting = sheet.FreezeLevel >= 0 && (!HPage(rf, 0) || HPage(rf, 0)->RowCount == 0);
-  if (part->GroupState->UsesSheets) sheet.OneFilePerSheet = true;
+  // Flat ODS holds every sheet in its one document.
+  if (part->GroupState->UsesSheets && rf->RepType == rtHExcel) sheet.OneFilePerSheet = true;
   if (!rf->ThroughRowsExcel.empty()) sheet.PrintTitleRows = rf->ThroughRowsExcel;
   if (rf->ThroughRowsLastLayer != glNone && HPage(rf, 0) && HPage(rf, 0)->RowCount > 0) return;
   sheet.TitleFirstLevel = rf->ThroughRowsFirstLayer == glNone ? -1 : LevelWithLayer(part, rf->ThroughRowsFirstLayer);
@@ -1753,7 +1759,7 @@ void StartExcelSheet(TRF* rf, TReportPart* part) {
 // The sheet's frozen column and print-title columns named by column references: their places
 // among the first page's mask columns.
 void SetSheetColumnSettings(TRF* rf, TReportPart* part, const TPartOut& po) {
-  if (rf->RepType != rtHExcel || po.Pages.empty()) return;
+  if ((rf->RepType != rtHExcel && rf->RepType != rtFlatODS) || po.Pages.empty()) return;
   TExcelSheet& sheet = FileOut(rf).Sheet;
   const std::vector<TCol*>& shown = po.Pages[0]->Shown;
   auto maskColumn = [&](DView ref) {

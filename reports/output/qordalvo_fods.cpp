@@ -362,7 +362,7 @@ void ODSCellStyle(DStr& result, DView name, const TCellProp& prop) {
   result += "</style:style>";
 }
 
-void ODSSheetSettings(TRF* rf, DStr& result) {
+void ODSSheetSettings(TRF* rf, int freezeRows, DStr& result) {
   ConfigItem(result, "ShowGrid", "boolean", Bool(rf->ShowGrid));
   if (rf->Zoom > 0) ConfigItem(result, "ZoomValue", "int", DIntToStr(rf->Zoom));
   const int cols = rf->CurPart ? rf->CurPart->FreezeColsCount : 0;
@@ -371,10 +371,10 @@ void ODSSheetSettings(TRF* rf, DStr& result) {
     ConfigItem(result, "HorizontalSplitPosition", "int", DIntToStr(cols));
     ConfigItem(result, "PositionRight", "int", DIntToStr(cols));
   }
-  if (rf->FreezeRowsCount > 0) {
+  if (freezeRows > 0) {
     ConfigItem(result, "VerticalSplitMode", "short", "2");
-    ConfigItem(result, "VerticalSplitPosition", "int", DIntToStr(rf->FreezeRowsCount));
-    ConfigItem(result, "PositionBottom", "int", DIntToStr(rf->FreezeRowsCount));
+    ConfigItem(result, "VerticalSplitPosition", "int", DIntToStr(freezeRows));
+    ConfigItem(result, "PositionBottom", "int", DIntToStr(freezeRows));
   }
 }
 
@@ -398,23 +398,35 @@ void ODSPageLayoutProperties(TRF* rf, DStr& result) {
   result += p;
 }
 
-void WriteODSColumns(TRF* rf, const TMaskSubCols* mask, DStr& result) {
+void WriteODSColumns(const TMaskSubCols* mask, DView titleCols, DStr& result) {
   if (!mask) return;
+  // "$A:$C" or "$B": the header columns; an end before the start or unreadable: none.
   int first = 0, last = 0;
-  TReportPart* part = rf->CurPart;
-  if (part && part->ThroughColsGiven) {
-    first = LettersToColNum(part->ThroughColsFirst, 0);
-    last = part->ThroughColsLast.empty() ? first : LettersToColNum(part->ThroughColsLast, 0);
+  if (!titleCols.empty()) {
+    auto column = [](DView letters) {
+      while (!letters.empty() && letters.front() == '$') letters.remove_prefix(1);
+      return LettersToColNum(letters, 0);
+    };
+    const std::size_t colon = titleCols.find(':');
+    first = column(titleCols.substr(0, colon));
+    last = colon == DView::npos ? first : column(titleCols.substr(colon + 1));
     if (last < first || last < 1) first = last = 0;
     last = std::min(last, mask->Count());
   }
-  int level = 0;
+  // Column groups nest inside the header columns or around them, never across: inside, the
+  // groups of the columns before them stay open and close after them.
+  int level = 0, base = 0;
+  bool inHeader = false;
   for (int i = 0; i < mask->Count(); ++i) {
     const TMaskSubCol* m = mask->GetItem(i);
-    const int l = std::max<int>(m->OutlineLevel, 0);
+    if (i + 1 == first) {
+      result += "<table:table-header-columns>";
+      inHeader = true;
+      base = level;
+    }
+    const int l = std::max<int>(m->OutlineLevel, inHeader ? base : 0);
     for (; level < l; ++level) result += "<table:table-column-group>";
     for (; level > l; --level) result += "</table:table-column-group>";
-    if (i + 1 == first) result += "<table:table-header-columns>";
     result += "<table:table-column";
     if (!m->Visible) result += " table:visibility=\"collapse\"";
     if (m->Width >= 0) {
@@ -423,12 +435,16 @@ void WriteODSColumns(TRF* rf, const TMaskSubCols* mask, DStr& result) {
       result += '"';
     }
     result += "/>";
-    if (i + 1 == last) result += "</table:table-header-columns>";
+    if (i + 1 == last) {
+      for (; level > base; --level) result += "</table:table-column-group>";
+      result += "</table:table-header-columns>";
+      inHeader = false;
+    }
   }
   for (; level > 0; --level) result += "</table:table-column-group>";
 }
 
-void WriteODSTableStart(TRF* rf, DView sheetName, const TMaskSubCols* mask, DStr& result) {
+void WriteODSTableStart(TRF* rf, DView sheetName, const TMaskSubCols* mask, DView titleCols, DStr& result) {
   TODSFile& f = ODSFile(rf);
   result += "<table:calculation-settings table:automatic-find-labels=\"false\" ";
   if (rf->CurPart) result += rf->CurPart->TableAttrs;
@@ -443,13 +459,13 @@ void WriteODSTableStart(TRF* rf, DView sheetName, const TMaskSubCols* mask, DStr
   result += "\">";
   if (mask && f.ColumnWidths.empty())
     for (int i = 0; i < mask->Count(); ++i) f.ColumnWidths.push_back(mask->GetItem(i)->Width);
-  WriteODSColumns(rf, mask, result);
+  WriteODSColumns(mask, titleCols, result);
   f.SheetRow = 0;
   f.HeaderFirst = rf->ThroughRowsFirstLayer == glNone ? rf->ThroughRowsFirst : 0;
   f.HeaderLast = rf->ThroughRowsLastLayer == glNone ? rf->ThroughRowsLast : 0;
 }
 
-void WriteODSTableEnd(TRF* rf, DStr& result) {
+void WriteODSTableEnd(TRF* rf, int freezeRows, DStr& result) {
   TODSFile& f = ODSFile(rf);
   if (LayerEnd(f)) {
     result += "</table:table-header-rows>";
@@ -459,7 +475,7 @@ void WriteODSTableEnd(TRF* rf, DStr& result) {
   result += "</table:table>";
   const int n = rf->SheetNames->Count();
   DStr items;
-  ODSSheetSettings(rf, items);
+  ODSSheetSettings(rf, freezeRows, items);
   if (!items.empty()) {
     f.ViewEntries += "<config:config-item-map-entry config:name=\"";
     f.ViewEntries += EscapeXmlText(f.SheetName);

@@ -40,6 +40,7 @@ struct TODSFile {
   TGroupLayer HeaderFirstLayer = glNone, HeaderLastLayer = glNone;
   int HeaderFirstLevel = -1, HeaderLastLevel = -1;
   TGroupLayer Layer = glNone;
+  TGroupLayer BaseLayer = glNone;  // the last layer written, for the row-height rules
   int Level = -1;
   void Reset();
 };
@@ -54,14 +55,16 @@ void ODSCellStyle(DStr& result, DView name, const TCellProp& prop);
 void ODSTextProperties(DStr& result, const TCellProp& prop);
 void ODSBorder(DStr& result, DView side, int widthTwips, TLineStyle style, TRepColor color);
 // The sheet's view items and page-layout properties; empty when it has none.
-void ODSSheetSettings(TRF* rf, DStr& result);
+void ODSSheetSettings(TRF* rf, int freezeRows, DStr& result);
 void ODSPageLayoutProperties(TRF* rf, DStr& result);
-// "<table:table-column>" elements of the mask columns, with column groups and header columns.
-void WriteODSColumns(TRF* rf, const TMaskSubCols* mask, DStr& result);
+// "<table:table-column>" elements of the mask columns, with column groups and the header columns
+// of titleCols ("$A:$C", "$B"; empty: none).
+void WriteODSColumns(const TMaskSubCols* mask, DView titleCols, DStr& result);
 // The calculation settings, the table start and its columns; the sheet name is made unique.
-void WriteODSTableStart(TRF* rf, DView sheetName, const TMaskSubCols* mask, DStr& result);
-// The table's end (pending header rows, open row groups), collecting the sheet's settings.
-void WriteODSTableEnd(TRF* rf, DStr& result);
+void WriteODSTableStart(TRF* rf, DView sheetName, const TMaskSubCols* mask, DView titleCols, DStr& result);
+// The table's end (pending header rows, open row groups), collecting the sheet's settings
+// (freezeRows: the sheet's frozen rows, counted when given by a head layer).
+void WriteODSTableEnd(TRF* rf, int freezeRows, DStr& result);
 // Everything before the body, known once the file is written.
 DStr WriteODSHead(TRF* rf);
 // A text piece written as it stands (frames, texts inside the table without a row): the header-row

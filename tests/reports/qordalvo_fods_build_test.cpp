@@ -109,5 +109,105 @@ TEST(FlatOdsBuild, PageLayoutHeaderFooterAndFrozenPanes) {
   EXPECT_EQ(CountOf(out, "</table:table-header-rows>"), 1);
 }
 
+const char* const Groups =
+    "-RepQ \"\" Fields \"G,C,NAME,N I\" Vals \"Юг,Сочи,Гайки,1\" Vals \"Юг,Сочи,Болты,2\" Vals \"Север,Тверь,Винты,4\"";
+
+TEST(FlatOdsBuild, TwoOutlinedLevelsWithTotalsHeaderRowsByLayerAndPageBreaks) {
+  TOdsRun r;
+  const std::string out = r.Build(std::string(Groups) +
+                                  " -Total A.N Sum -Head NumCols -Tail Legend \"Всего:\""
+                                  " -Options ThroughRows HHead:HNumCols FreezeRows HNumCols"
+                                  " -GroupBy A.G Tail Legend \"Итого [*A.G]:\" Level Break AfterAll Page"
+                                  " -GroupBy A.C Tail Legend \"[*A.C]:\" Level -RepBuild");
+  // Row groups open and close within the table.
+  EXPECT_GE(CountOf(out, "<table:table-row-group>"), 2);
+  EXPECT_EQ(CountOf(out, "<table:table-row-group>"), CountOf(out, "</table:table-row-group>"));
+  // The head and the column numbers are the header rows, frozen.
+  ExpectHas(out, "<table:table-header-rows><table:table-row table:style-name=\"RD\"><table:table-cell table:style-name=\"r");
+  EXPECT_EQ(CountOf(out, "<table:table-header-rows>"), 1);
+  EXPECT_EQ(CountOf(out, "</table:table-header-rows>"), 1);
+  const std::size_t end = out.find("</table:table-header-rows>");
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(CountOf(out.substr(out.find("<table:table-header-rows>"), end - out.find("<table:table-header-rows>")),
+                    "<table:table-row "),
+            2);
+  ExpectHas(out, "<config:config-item config:name=\"VerticalSplitPosition\" config:type=\"int\">2</config:config-item>");
+  // A page break between the regions: a break row after the first region's rows.
+  EXPECT_EQ(CountOf(out, "<table:table-row table:style-name=\"rowPageBreak\"></table:table-row>"), 1);
+  // Totals rows: the total typed, the legend a text, the other columns no value.
+  ExpectHas(out, "<text:p>Итого Юг:</text:p>");
+  ExpectHas(out, "office:value-type=\"float\" office:value=\"3\"");
+  ExpectHas(out, "office:value-type=\"float\" office:value=\"7\"");
+  // The legend spans its columns: the spanned columns follow as covered cells.
+  ExpectHas(out, "table:number-columns-spanned=\"3\"><text:p>Всего:</text:p></table:table-cell>"
+                 "<table:covered-table-cell table:number-columns-repeated=\"2\"/>");
+}
+
+TEST(FlatOdsBuild, HiddenOutlinedAndHeaderColumns) {
+  TOdsRun r;
+  const std::string out = r.Build(std::string(Groups) +
+                                  " -Cols A.G Hide -ColsLevel \"A.C,A.NAME\" 1 -Options ThroughCols $B:$C -Head -RepBuild");
+  // The group of the outlined columns nests inside the header columns.
+  ExpectHas(out, "<table:table-column table:visibility=\"collapse\" table:style-name=\"rco0\"/>"
+                 "<table:table-header-columns><table:table-column-group><table:table-column table:style-name=\"rco1\"/>"
+                 "<table:table-column table:style-name=\"rco2\"/></table:table-column-group>"
+                 "</table:table-header-columns><table:table-column table:style-name=\"rco3\"/>");
+  // A group that starts before the header columns closes after them.
+  TOdsRun r2;
+  const std::string groups = r2.Build(std::string(Groups) + " -ColsLevel \"A.G,A.C\" 1 -Options ThroughCols $B:$B -Head -RepBuild");
+  ExpectHas(groups, "<table:table-column-group><table:table-column table:style-name=\"rco0\"/><table:table-header-columns>"
+                    "<table:table-column table:style-name=\"rco1\"/></table:table-header-columns>"
+                    "</table:table-column-group><table:table-column table:style-name=\"rco2\"/>");
+}
+
+// The rules, as ROWHEIGHT would leave them, given to the run form once its settings are reset.
+struct TRulesBuilder : TReportBuilder {
+  TReportBuilder* Previous = ReportBuilder();
+  std::vector<TRF::TRowHeightRule> Rules;
+  TRulesBuilder() { SetReportBuilder(this); }
+  ~TRulesBuilder() override { SetReportBuilder(Previous); }
+  void PrepareReport(TRF* rf, TReportPart* p) override {
+    rf->RowHeightRules = Rules;
+    Previous->PrepareReport(rf, p);
+  }
+  void RunPreviewPass(TRF* rf, TReportPart* p) override { Previous->RunPreviewPass(rf, p); }
+  void BuildPart(TRF* rf, TReportPart* p, bool first) override { Previous->BuildPart(rf, p, first); }
+};
+
+TEST(FlatOdsBuild, RowHeightsFromTheRulesHaveOneStyleEach) {
+  TOdsRun r;
+  TRulesBuilder rules;
+  // Every body row 4.5 mm but the body layer's second line; the head's rows 7 mm; the first
+  // sheet row (the head) by its number 9 mm, but a later rule wins.
+  TRF::TRowHeightRule byNumber;
+  byNumber.Codes = {{glNone, 1, false}};
+  byNumber.Height = 9;
+  TRF::TRowHeightRule body;
+  body.Codes = {{glBody, 2, true}, {glBody, 0, false}};
+  body.Height = 4.5;
+  TRF::TRowHeightRule head;
+  head.Codes = {{glHHead, 0, false}};
+  head.Height = 7;
+  rules.Rules = {byNumber, body, head};
+  r.F.RF->RowHeightRules = rules.Rules;
+  double h = 0;
+  EXPECT_TRUE(r.F.RF->GetRowHeight(h, glBody, 5, 5));
+  EXPECT_EQ(h, 4.5);
+  EXPECT_FALSE(r.F.RF->GetRowHeight(h, glBody, 5, 4));  // the excluded second line
+  EXPECT_TRUE(r.F.RF->GetRowHeight(h, glTTotal, 1, 1));
+  EXPECT_EQ(h, 9);
+  EXPECT_FALSE(r.F.RF->GetRowHeight(h, glTTotal, 2, 1));
+  const std::string out = r.Build(std::string(Groups) + " -Head -RepBuild");
+  EXPECT_EQ(CountOf(out, "<style:style style:name=\"RD_h4_5\" style:family=\"table-row\"><style:table-row-properties "
+                         "style:row-height=\"4.5mm\" style:use-optimal-row-height=\"true\"/></style:style>"),
+            1);
+  EXPECT_EQ(CountOf(out, "<table:table-row table:style-name=\"RD_h4_5\">"), 2);
+  EXPECT_EQ(CountOf(out, "<table:table-row table:style-name=\"RD_h7\">"), 1);
+  EXPECT_EQ(CountOf(out, "<table:table-row table:style-name=\"RD\">"), 1);  // the body's second row
+  // The settings reset clears the rules.
+  r.F.Run("-RepNew");
+  EXPECT_TRUE(r.F.RF->RowHeightRules.empty());
+}
+
 }  // namespace
 }  // namespace qor
