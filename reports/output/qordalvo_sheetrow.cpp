@@ -156,7 +156,12 @@ bool WriteSheetCell(TVirRow* row, DStr& result, int line, bool ods, int& positio
     if (c) position = c->ColTo + 1;
   }
   if (!c) return false;
-  const int skipped = row->AllInFirstSubRow ? 0 : c->ColFrom - searchFrom;
+  // Flat ODS names every mask column: the columns a cell spanning rows from a line or record
+  // above covers on this line are written as covered cells before the next cell.
+  static thread_local int nextCol = 0;
+  if (searchFrom == 0) nextCol = 0;
+  const int skipped = !row->AllInFirstSubRow ? c->ColFrom - searchFrom : ods ? std::max(c->ColFrom - nextCol, 0) : 0;
+  nextCol = c->ColTo + 1;
   static thread_local DStr attrs;
   attrs.clear();
   const int s = c->ColTo - c->ColFrom;
