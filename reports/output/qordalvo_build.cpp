@@ -1891,6 +1891,7 @@ void FinishPartOutput(TRF* rf, TReportPart* part) {
 void TDalvoBuilder::AbandonOutput(TRF* rf) {
   for (int i = 0; i < rf->Parts->Count(); ++i) DropPartOut(rf->Parts->GetItem(i));
   gFile.reset();
+  ResetODSFile();
 }
 
 void TDalvoBuilder::PrepareReport(TRF* rf, TReportPart* part) {

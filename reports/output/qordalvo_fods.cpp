@@ -131,7 +131,7 @@ void RowStart(TVirRow* row, DStr& piece) {
   f.PageBreakPending = false;
   const DView base = pageBreak ? "rowPageBreak" : "RD";
   double height = -1;
-  TRF* rf = f.Form;
+  TRF* rf = f.Writing;
   if (rf && !rf->RowHeightRules.empty() && rf->GetRowHeight(height, f.Layer, f.SheetRow + 1, rf->RowHeightBase + 1)) {
     DStr name(base);
     name += "_h";
@@ -238,6 +238,8 @@ TODSFile& ODSFile(TRF* rf) {
   }
   return gODS;
 }
+
+void ResetODSFile() { gODS = TODSFile(); }
 
 void InstallODSRowWriter() {
   SheetRowODS.RowStart = RowStart;
@@ -452,6 +454,7 @@ void WriteODSTableStart(TRF* rf, DView sheetName, const TMaskSubCols* mask, DVie
   DStr name(sheetName);
   if (name.empty()) name = "Sheet " + DIntToStr(rf->SheetNames->Count() + 1);
   f.SheetName = rf->SheetNames->AddUnique(name);
+  f.Writing = rf;
   result += "<table:table table:name=\"";
   result += EscapeXmlText(f.SheetName);
   result += "\" table:style-name=\"ta";
@@ -473,6 +476,7 @@ void WriteODSTableEnd(TRF* rf, int freezeRows, DStr& result) {
   }
   for (; f.RowGroupLevel > 0; --f.RowGroupLevel) result += "</table:table-row-group>\r\n";
   result += "</table:table>";
+  f.Writing = nullptr;
   const int n = rf->SheetNames->Count();
   DStr items;
   ODSSheetSettings(rf, freezeRows, items);

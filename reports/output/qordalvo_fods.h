@@ -21,7 +21,8 @@ class TVirRow;
 
 // What the writer keeps for the file being written.
 struct TODSFile {
-  TRF* Form = nullptr;
+  TRF* Form = nullptr;     // whose file this is (compared, never used: the form may be gone)
+  TRF* Writing = nullptr;  // the form while one of its tables is open: the rows ask its rules
   int RowGroupLevel = 0;        // row groups open in the table
   bool PageBreakPending = false;
   bool NoValueTypes = false;    // group head rows: their cells carry no values
@@ -47,6 +48,8 @@ struct TODSFile {
 
 // The file state of the run form being written (made on first use; one run writes at a time).
 TODSFile& ODSFile(TRF* rf);
+// Forgets the file of a run that ended without finishing it.
+void ResetODSFile();
 // Installs the row writer's ODS elements.
 void InstallODSRowWriter();
 
