@@ -40,7 +40,7 @@ bool IsLevelLegendStartCol(TGroupBys* levels, int level, int index) {
   return first && first->Index() == index;
 }
 
-void TSaveTotals::LoadSavedTotals(TCols* cols, int level, TGroupBys* nullLevels) {
+void TSaveTotals::LoadSavedTotals(TCols* cols, int level) {
   const auto L = static_cast<std::size_t>(level);
   FRefs.clear();
   for (int i = 0; i < cols->Count(); ++i) {
@@ -67,13 +67,9 @@ void TSaveTotals::LoadSavedTotals(TCols* cols, int level, TGroupBys* nullLevels)
   }
   for (int i = 0; i < cols->Count(); ++i) {
     TCol* c = cols->GetItem(i);
-    if (ShowsTotal(c)) {
-      c->TotalValue = c->GetOwnTotal(level, FLoadedRows);
-      c->ValueRef = &c->TotalValue;
-    } else if (nullLevels && !IsLevelLegendStartCol(nullLevels, level, i)) {
-      c->TotalValue = Null();
-      c->ValueRef = &c->TotalValue;
-    }
+    if (!ShowsTotal(c)) continue;
+    c->TotalValue = c->GetOwnTotal(level, FLoadedRows);
+    c->ValueRef = &c->TotalValue;
   }
   FShowing = true;
 }

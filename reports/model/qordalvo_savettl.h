@@ -36,10 +36,8 @@ class TSaveTotals {
   // Preview, at each group change: the deepest level's totals and counts of the closing group.
   void SaveCurrentTotals(TGroupBys* levels, TCols* cols, int breakLevel);
   // The totals of the group of level that starts at the read position into the columns' level
-  // entry and their shown value; RestoreRunningTotals puts the running ones back. With
-  // nullLevels (flat ODS) the columns without a shown total show Null, but the one where the
-  // level's totals legend starts.
-  void LoadSavedTotals(TCols* cols, int level, TGroupBys* nullLevels = nullptr);
+  // entry and their shown value; RestoreRunningTotals puts the running ones back.
+  void LoadSavedTotals(TCols* cols, int level);
   void RestoreRunningTotals(TCols* cols, int level);
   // The existing and visible rows of the level's group at the read position.
   void SavedRowCounts(int level, int& exist, int& visible) const;

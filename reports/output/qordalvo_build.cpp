@@ -929,12 +929,14 @@ int LevelWithLayer(TReportPart* part, TGroupLayer layer);
 // the group that starts it), with the page's columns.
 void OpenODSTable(TRF* rf, int page) {
   DStr name;
-  if (TReportPart* part = rf->CurPart)
-    for (int l = part->GroupBys->Count() - 1; l >= 0; --l)
-      if (const TGroupBy* g = part->GroupBys->GetItem(l); g->SheetNameText) {
-        name = g->SheetNameText->Evaluate(0, 0, 0, true, nullptr, -1);
-        break;
-      }
+  TODSFile& ods = ODSFile(rf);
+  if (TReportPart* part = rf->CurPart) {
+    TGroupBys* levels = part->GroupBys;
+    const TGroupBy* named = ods.SheetLevel >= 0 && ods.SheetLevel < levels->Count() ? levels->GetItem(ods.SheetLevel) : nullptr;
+    for (int l = levels->Count() - 1; l >= 0 && !(named && named->SheetNameText); --l) named = levels->GetItem(l);
+    if (named && named->SheetNameText) name = named->SheetNameText->Evaluate(0, 0, 0, true, nullptr, -1);
+  }
+  ods.SheetLevel = -1;
   const TMaskSubCols* mask = nullptr;
   if (rf->CurPart && rf->CurPart->BuildOutput) {
     const TPartOut& po = PartOut(rf->CurPart);
@@ -944,7 +946,6 @@ void OpenODSTable(TRF* rf, int page) {
   WriteODSTableStart(rf, name, mask, FileOut(rf).Sheet.PrintTitleCols, start);
   AppendPiece(rf, page, start, pkTable);
   // Header rows given by layers: met when a row of that layer is written at its level.
-  TODSFile& ods = ODSFile(rf);
   if (TReportPart* part = rf->CurPart) {
     ods.HeaderFirstLayer = rf->ThroughRowsFirstLayer;
     ods.HeaderLastLayer = rf->ThroughRowsLastLayer;
@@ -1286,6 +1287,19 @@ DStr TotalCellText(TRF* rf, TCol* c, int level, int rows, int width) {
   return TotalText(c, v);
 }
 
+// Flat ODS: in a totals row the columns without a total show Null, but the one where the level's
+// legend starts: a typed cell would show the last record's value. Given only while the row is
+// written: the legend and the level's texts, evaluated before, read the group's own values.
+void NullOtherTotalCells(TReportPart* part, int level, std::vector<std::pair<TCol*, Variant*>>& saved) {
+  for (int i = 0; i < part->Cols->Count(); ++i) {
+    TCol* c = part->Cols->GetItem(i);
+    if (HasTotal(c) || IsLevelLegendStartCol(part->GroupBys, level, i)) continue;
+    saved.emplace_back(c, c->ValueRef);
+    c->TotalValue = Null();
+    c->ValueRef = &c->TotalValue;
+  }
+}
+
 void WriteTotalsRow(TRF* rf, TPartOut& po, TGroupBy* g, int page) {
   TPageRows& pr = *po.Pages[static_cast<std::size_t>(page)];
   const int level = g->Index();
@@ -1309,27 +1323,26 @@ void WriteTotalsRow(TRF* rf, TPartOut& po, TGroupBy* g, int page) {
       reds.emplace_back(*cell->Prop, (*cell->Prop)->FontColor);
       (*cell->Prop)->FontColor = 255;
     }
+  static thread_local std::vector<std::pair<TCol*, Variant*>> nulled;
+  nulled.clear();
+  if (rf->RepType == rtFlatODS) NullOtherTotalCells(rf->CurPart, level, nulled);
   WriteRow(rf, page, row);
+  for (const auto& [c, ref] : nulled) c->ValueRef = ref;
   for (auto it = reds.rbegin(); it != reds.rend(); ++it) it->first->FontColor = it->second;
 }
 
 void WriteGroupTail(TRF* rf, TReportPart* part, TPartOut& po, int level, bool closing);
 
 // A closing group's totals as the shown values of the columns that have them, for the tail texts
-// (saved: the value references to put back). Flat ODS shows nothing in the other columns but the
-// legend's first.
+// (saved: the value references to put back).
 void SetTotalCells(TRF* rf, TReportPart* part, TPartOut& po, int level, std::vector<Variant*>& saved) {
   TGroupBy* g = part->GroupBys->GetItem(level);
-  const bool flatODS = rf->RepType == rtFlatODS;
-  if (!g->HasTailTexts && !flatODS) return;
+  if (!g->HasTailTexts && rf->RepType != rtFlatODS) return;
   for (int i = 0; i < part->Cols->Count(); ++i) {
     TCol* c = part->Cols->GetItem(i);
     saved.push_back(c->ValueRef);
     if (HasTotal(c)) {
       c->TotalValue = c->GetOwnTotal(level, RowNumber(po, g));
-      c->ValueRef = &c->TotalValue;
-    } else if (flatODS && !IsLevelLegendStartCol(part->GroupBys, level, i)) {
-      c->TotalValue = Null();
       c->ValueRef = &c->TotalValue;
     }
   }
@@ -1645,9 +1658,11 @@ void ExcelSheetBreak(TRF* rf, TObject*, bool last) {
 
 // Flat ODS: a new sheet closes the table (the next row opens the next one); a page break is a
 // break row after body rows, else the next row starts with one.
-void ODSSheetBreak(TRF* rf, TObject*, bool) {
+void ODSSheetBreak(TRF* rf, TObject* level, bool) {
   if (NothingToBreak()) return;
   CloseAllTables(rf);
+  // The level whose break starts the sheet names it.
+  ODSFile(rf).SheetLevel = static_cast<TGroupBy*>(level)->Index();
   ODSFile(rf).RowGroupLevel = 0;
   // One document holds every sheet: the styles stay, the sheet's own counters start again.
   gFile->Sheet.ResetPerSheet();
@@ -1703,8 +1718,8 @@ void InstallHooks(TRF* rf, TReportPart* part, TPartOut& po, bool build) {
   h.MergeIntoFirstPage = [rf]() { MergeIntoFirstPage(rf); };
   h.NextSavedHead = [&po]() { po.Saved.NextSavedHead(); };
   h.PrepareColumnsForOutput = [rf, part, &po]() { PrepareColumnsForOutput(rf, part, po); };
-  h.LoadSavedTotals = [rf, part, &po](int level) {
-    if (po.SaveTotals) po.Saved.LoadSavedTotals(part->Cols, level, rf->RepType == rtFlatODS ? part->GroupBys : nullptr);
+  h.LoadSavedTotals = [part, &po](int level) {
+    if (po.SaveTotals) po.Saved.LoadSavedTotals(part->Cols, level);
   };
   h.RestoreRunningTotals = [part, &po](int level) {
     if (po.SaveTotals) po.Saved.RestoreRunningTotals(part->Cols, level);

@@ -28,6 +28,7 @@ struct TODSFile {
   bool NoValueTypes = false;    // group head rows: their cells carry no values
   int SheetRow = 0;             // sheet rows written in the current table
   DStr SheetName;               // the current table's
+  int SheetLevel = -1;          // the level whose break starts the next sheet
   // Collected as each table closes.
   DStr ViewEntries, SheetStyles;
   std::vector<std::pair<DStr, DStr>> HeadersFooters;
