@@ -72,7 +72,8 @@ DStr RowStyle(DView name, bool pageBreak, double heightMm) {
     s += "mm\" ";
   }
   if (pageBreak) s += "fo:break-before=\"page\" ";
-  s += "style:use-optimal-row-height=\"true\"/></style:style>";
+  // A row of a given height keeps it: with the optimal height on, Calc sets its own.
+  s += heightMm >= 0 ? "style:use-optimal-row-height=\"false\"/></style:style>" : "style:use-optimal-row-height=\"true\"/></style:style>";
   return s;
 }
 

@@ -160,23 +160,9 @@ TEST(FlatOdsBuild, HiddenOutlinedAndHeaderColumns) {
                     "</table:table-column-group><table:table-column table:style-name=\"rco2\"/>");
 }
 
-// The rules, as ROWHEIGHT would leave them, given to the run form once its settings are reset.
-struct TRulesBuilder : TReportBuilder {
-  TReportBuilder* Previous = ReportBuilder();
-  std::vector<TRF::TRowHeightRule> Rules;
-  TRulesBuilder() { SetReportBuilder(this); }
-  ~TRulesBuilder() override { SetReportBuilder(Previous); }
-  void PrepareReport(TRF* rf, TReportPart* p) override {
-    rf->RowHeightRules = Rules;
-    Previous->PrepareReport(rf, p);
-  }
-  void RunPreviewPass(TRF* rf, TReportPart* p) override { Previous->RunPreviewPass(rf, p); }
-  void BuildPart(TRF* rf, TReportPart* p, bool first) override { Previous->BuildPart(rf, p, first); }
-};
-
 TEST(FlatOdsBuild, RowHeightsFromTheRulesHaveOneStyleEach) {
   TOdsRun r;
-  TRulesBuilder rules;
+  test::TRowHeightRulesBuilder rules;
   // Every body row 4.5 mm but the body layer's second line; the head's rows 7 mm; the first
   // sheet row (the head) by its number 9 mm, but a later rule wins.
   TRF::TRowHeightRule byNumber;
@@ -199,7 +185,7 @@ TEST(FlatOdsBuild, RowHeightsFromTheRulesHaveOneStyleEach) {
   EXPECT_FALSE(r.F.RF->GetRowHeight(h, glTTotal, 2, 1));
   const std::string out = r.Build(std::string(Groups) + " -Head -RepBuild");
   EXPECT_EQ(CountOf(out, "<style:style style:name=\"RD_h4_5\" style:family=\"table-row\"><style:table-row-properties "
-                         "style:row-height=\"4.5mm\" style:use-optimal-row-height=\"true\"/></style:style>"),
+                         "style:row-height=\"4.5mm\" style:use-optimal-row-height=\"false\"/></style:style>"),
             1);
   EXPECT_EQ(CountOf(out, "<table:table-row table:style-name=\"RD_h4_5\">"), 2);
   EXPECT_EQ(CountOf(out, "<table:table-row table:style-name=\"RD_h7\">"), 1);
