@@ -65,10 +65,16 @@ const TUtf8Table& Utf8Table() {
 
 void AppendUtf8ForXml(DStr& out, DView cp1251) {
   const TUtf8Table& t = Utf8Table();
-  for (const char ch : cp1251) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (b >= 0x20 && b < 0x80) out += ch;
-    else out.append(t.Bytes[b].data(), t.Len[b]);
+  const char* p = cp1251.data();
+  const char* const end = p + cp1251.size();
+  while (p < end) {
+    // Runs of printable ASCII, most of the markup, go over in one piece.
+    const char* run = p;
+    while (p < end && static_cast<unsigned char>(*p) - 0x20u < 0x60u) ++p;
+    if (p > run) out.append(run, static_cast<std::size_t>(p - run));
+    if (p == end) break;
+    const auto b = static_cast<unsigned char>(*p++);
+    out.append(t.Bytes[b].data(), t.Len[b]);
   }
 }
 

@@ -259,7 +259,7 @@ int SetODSValue(const TCol* col, DStr& value) {
       case ftFloat: {
         const double d = v.AsDouble();
         if (!std::isfinite(d)) return 0;
-        value = FloatToStrDot(d);
+        AppendFloatDot(value, d);  // into the caller's buffer: no text of its own per cell
         return 6;
       }
       case ftBoolean: value = v.AsBoolean() ? "true" : "false"; return 5;

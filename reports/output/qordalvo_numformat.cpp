@@ -114,6 +114,10 @@ DStr ReadFormatKey(DView text, DView key, bool trim) {
 }
 
 void AppendMarkupText(DStr& out, DView text) {
+  if (text.find("]]>") == DView::npos) {
+    out += text;
+    return;
+  }
   for (std::size_t i = 0; i < text.size(); ++i) {
     // "]]>" may not stand in character data.
     if (text[i] == '>' && i >= 2 && text[i - 1] == ']' && text[i - 2] == ']') out += "&gt;";

@@ -611,6 +611,15 @@ TEST(OfficeOds, AFlatTableReadsBackWithItsTypesValuesAndDataStyles) {
   for (const auto& [name, props] : d.PageLayouts)
     if (props.count("style:print-orientation") && props.at("style:print-orientation") == "landscape") landscape = true;
   EXPECT_TRUE(landscape);
+  // Frozen rows and columns in the sheet's view entry (a headless Calc has no view and saves
+  // none back: read in the report's own file).
+  const std::string own = ReadFile(Office().File("flat_fods", "fods"));
+  const std::size_t entry = own.find("<config:config-item-map-entry config:name=\"Sheet 1\">");
+  ASSERT_NE(entry, std::string::npos);
+  const std::string view = own.substr(entry, own.find("</config:config-item-map-entry>", entry) - entry);
+  EXPECT_TRUE(Contains(view, "<config:config-item config:name=\"VerticalSplitMode\" config:type=\"short\">2<"));
+  EXPECT_TRUE(Contains(view, "<config:config-item config:name=\"VerticalSplitPosition\" config:type=\"int\">1<"));
+  EXPECT_TRUE(Contains(view, "<config:config-item config:name=\"HorizontalSplitPosition\" config:type=\"int\">1<"));
   // The font of the name column, by its Cyrillic name.
   EXPECT_TRUE(Contains(ReadFile(Office().Dir / "ods-again/flat_fods.fods"), "style:font-name=\"Liberation Serif «Ё»\""));
 }
