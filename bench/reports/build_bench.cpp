@@ -4,8 +4,8 @@
 // totals of the numeric columns, and REPBUILD. Counters: source records per second over the
 // whole run, output bytes, peak resident memory of the run (VmHWM after resetting it) and the
 // milliseconds of the prepare, preview and build passes.
-// The same report as text, HTML and RTF (the preview pass always runs for HTML); the spreadsheet
-// variants join with their writers.
+// The same report as text, HTML, RTF, Excel-flavoured HTML and flat ODS (the preview pass always
+// runs for the markup formats).
 
 #include <benchmark/benchmark.h>
 
@@ -49,6 +49,7 @@ void BM_ReportBuild_text(benchmark::State& state) { ReportBuild(state, "Text", "
 void BM_ReportBuild_html(benchmark::State& state) { ReportBuild(state, "HTML", "html"); }
 void BM_ReportBuild_rtf(benchmark::State& state) { ReportBuild(state, "RTF", "rtf"); }
 void BM_ReportBuild_xls(benchmark::State& state) { ReportBuild(state, "HExcel", "xls"); }
+void BM_ReportBuild_fods(benchmark::State& state) { ReportBuild(state, "FlatODS", "fods"); }
 BENCHMARK(BM_ReportBuild_text)
     ->Name("BM_ReportBuild/text")
     ->Arg(1000000)
@@ -72,6 +73,13 @@ BENCHMARK(BM_ReportBuild_rtf)
     ->Iterations(1);
 BENCHMARK(BM_ReportBuild_xls)
     ->Name("BM_ReportBuild/xls")
+    ->Arg(1000000)
+    ->ArgName("records")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_ReportBuild_fods)
+    ->Name("BM_ReportBuild/fods")
     ->Arg(1000000)
     ->ArgName("records")
     ->Unit(benchmark::kMillisecond)

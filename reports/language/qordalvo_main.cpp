@@ -354,6 +354,7 @@ void TRF::ResetSettings() {
   EncodingPending = false;
   CurPart->ResetSettings();
   CurPart->ResetModel();
+  ClearRowHeightRules();
   KeyLevel = KeyLayerKind = 0;
   TailTextsGiven = false;
   AppendToFile = false;
@@ -398,6 +399,41 @@ void TRF::ResetSettings() {
 }
 
 // ---- model services
+
+bool TRF::GetRowHeight(double& height, TGroupLayer layer, int line, int firstLine) {
+  for (auto rule = RowHeightRules.rbegin(); rule != RowHeightRules.rend(); ++rule) {
+    // The first code that matches the row decides: an exclusion passes the rule over.
+    const TRowId* match = nullptr;
+    for (const TRowId& c : rule->Codes) {
+      const bool hit = c.Layer == glNone ? c.Line == line
+                                         : (c.Layer == -1 || c.Layer == layer) && (c.Line == 0 || line - firstLine == c.Line - 1);
+      if (hit) {
+        match = &c;
+        break;
+      }
+    }
+    if (!match || match->Exclude) continue;
+    double h = rule->Height;
+    if (rule->Condition) {
+      Variant v;
+      rule->Condition->Execute(v);
+      if (v.IsPlainBoolean()) {
+        if (!v.AsBoolean()) continue;
+      } else {
+        h *= v.IsNull() || v.IsEmpty() ? 0.0 : v.AsDouble();
+      }
+    }
+    if (h < 0) return false;  // the row stays as it is
+    height = h;
+    return true;
+  }
+  return false;
+}
+
+void TRF::ClearRowHeightRules() {
+  RowHeightRules.clear();
+  RowHeightBase = 0;
+}
 
 TTextSize* TRF::DefaultTextSize() {
   return TextSizes->FindTextSize(DefFontName, DefFontSize, DefFontStyle, false, false);

@@ -33,6 +33,7 @@ class TRepColors;
 class TReportFrames;
 class TDBLinks;
 class TSheetNames;
+class TCompileCode;
 class TRepStyles;
 class TTextSizes;
 class TTextSize;
@@ -269,6 +270,29 @@ class TRF : public TComponent {
   // ---- model services
   // The character-width table of the default font (made when missing).
   TTextSize* DefaultTextSize();
+
+  // ---- row heights (ROWHEIGHT): the rules, tried from the last; the flat-ODS writer asks them
+  // for the height of each sheet row.
+  // A code: a layer (-1 every layer, glNone a plain line number), a line (0: every line of the
+  // layer) and whether a row it matches is excluded.
+  struct TRowId {
+    int Layer = -1;
+    std::int32_t Line = 0;
+    bool Exclude = false;
+  };
+  struct TRowHeightRule {
+    std::vector<TRowId> Codes;
+    std::shared_ptr<TCompileCode> Condition;  // none: the rule always gives its height
+    double Height = -1;                       // millimetres; below 0: none
+  };
+  std::vector<TRowHeightRule> RowHeightRules;
+  // The sheet row count when the layer being written became current: the layer's first line is
+  // the row after it.
+  std::int32_t RowHeightBase = 0;
+  // The height for the row of layer at sheet row line (1 based) whose layer starts at firstLine;
+  // false when no rule gives one of 0 or more.
+  bool GetRowHeight(double& height, TGroupLayer layer, int line, int firstLine);
+  void ClearRowHeightRules();
   // "A", "B" ... up to the current part's source count pick the part's source by position
   // (byLetter true); any other name is looked up among the report's OPEN tables.
   TDalvoData* FindDataSource(DView name, bool& byLetter);

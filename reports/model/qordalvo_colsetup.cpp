@@ -18,6 +18,7 @@
 #include "reports/model/qordalvo_data.h"
 #include "reports/model/qordalvo_groups.h"
 #include "reports/output/qordalvo_format.h"
+#include "reports/output/qordalvo_numformat.h"
 #include "reports/output/qordalvo_styles.h"
 #include "reports/model/qordalvo_repclasses.h"
 
@@ -720,18 +721,55 @@ void ResolveCellFormat(TCellProp& style, TRF* rf, const TCol* col, int typeMask,
     if (!Names(col, k->Args[0], include)) continue;
     if (!include) break;
     DView text = k->Args[1];
-    bool excel = true;
-    if (HasPrefix(text, "EXCEL:")) text.remove_prefix(6);
-    else if (HasPrefix(text, "XML:") || HasPrefix(text, "FORMAT:")) excel = false;
+    bool excel = true, xml = false;
+    if (HasPrefix(text, "EXCEL:")) {
+      text.remove_prefix(6);
+    } else if (HasPrefix(text, "XML:")) {
+      text.remove_prefix(4);
+      excel = false;
+      xml = true;
+    } else if (HasPrefix(text, "FORMAT:")) {
+      text.remove_prefix(7);
+      excel = false;
+    }
     // A format for the other kind of spreadsheet is passed over; flat ODS reads its own.
     if (excel == ods) continue;
     if (excel) {
       EscapeForCss(text, style.FormatText);
       return;
     }
+    if (xml) {
+      style.FormatText = RegisterXmlStyle(rf->DataStyles, text);
+      return;
+    }
+    const std::size_t open = text.find('(');
+    const DView function = text.substr(0, open);
+    const DView args = open == DView::npos ? DView() : text.substr(open + 1);
+    if (HasPrefix(function, "DATE")) {
+      MakeDateStyle(rf->DataStyles, args.substr(0, args.find(')')), style.FormatText);
+      return;
+    }
+    if (HasPrefix(function, "FLOAT")) {
+      DStr format = TrimmedBlanks(args);
+      if (!format.empty() && format.back() == ')') format.pop_back();
+      MakeFloatStyle(rf->DataStyles, format, style.FormatText);
+      return;
+    }
+    // Another function has no style to give: the lookup goes on with the next occurrence.
+  }
+  if (ods) {
+    switch (col->FieldKind) {
+      case ftDate: case ftTime: case ftDateTime: MakeDateStyle(rf->DataStyles, "DD.MM.YYYY", style.FormatText); break;
+      case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: {
+        // Registered for the integer columns, which show their numbers without it.
+        DStr unused;
+        MakeFloatStyle(rf->DataStyles, "dec=0,sep=1|dec=0,sep=1,textBefore=-,color=Red", unused);
+        break;
+      }
+      default: break;
+    }
     return;
   }
-  if (ods) return;
   if (layer == 1) {
     style.FormatText = "\\@";
     return;

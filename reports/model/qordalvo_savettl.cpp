@@ -34,6 +34,12 @@ void TSaveTotals::SaveCurrentTotals(TGroupBys* levels, TCols* cols, int breakLev
   Ttls.push_back(std::move(t));
 }
 
+bool IsLevelLegendStartCol(TGroupBys* levels, int level, int index) {
+  if (!levels || level < 0 || level >= levels->Count()) return false;
+  const TCol* first = levels->GetItem(level)->LegendFirst;
+  return first && first->Index() == index;
+}
+
 void TSaveTotals::LoadSavedTotals(TCols* cols, int level) {
   const auto L = static_cast<std::size_t>(level);
   FRefs.clear();

@@ -27,6 +27,9 @@ struct TSaveHead {
   std::vector<std::pair<TCol*, int>> Cols;
 };
 
+// The level exists, has a totals legend and the legend starts in the column of that index.
+bool IsLevelLegendStartCol(TGroupBys* levels, int level, int index);
+
 class TSaveTotals {
  public:
   void Clear();

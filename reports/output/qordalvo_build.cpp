@@ -28,6 +28,7 @@
 #include "reports/model/qordalvo_savettl.h"
 #include "reports/output/qordalvo_celltext.h"
 #include "reports/output/qordalvo_format.h"
+#include "reports/output/qordalvo_fods.h"
 #include "reports/output/qordalvo_hexcel.h"
 #include "reports/output/qordalvo_html.h"
 #include "reports/output/qordalvo_pages.h"
@@ -45,7 +46,7 @@ namespace {
 bool IsMarkupOutput(TRepType t) { return t == rtExcel || t == rtHTML || t == rtRTF || t == rtHExcel || t == rtFlatODS; }
 
 // A spreadsheet keeps hidden columns as hidden sheet columns.
-bool KeepsHiddenColumns(const TRF* rf) { return rf->RepType == rtHExcel; }
+bool KeepsHiddenColumns(const TRF* rf) { return rf->RepType == rtHExcel || rf->RepType == rtFlatODS; }
 
 // The kind of the last piece written: break routines write nothing after nothing or after a
 // page break.
@@ -71,6 +72,8 @@ struct TFileOut {
   TDocWriter& Page(std::size_t i) {
     while (Pages.size() <= i) {
       Pages.push_back(std::make_unique<TDocWriter>());
+      Pages.back()->SetUtf8(Form->RepType == rtFlatODS);
+      if (Form->RepType == rtFlatODS) InstallODSRowWriter();
       Pages.back()->Open();
     }
     return *Pages[i];
@@ -727,6 +730,7 @@ void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
   for (int i = 0; i < part->Cols->Count(); ++i) po.Captions.push_back(ColumnCaption(rf, part->Cols->GetItem(i)));
   for (int p = 0; p < pages->Count(); ++p) {
     auto pr = std::make_unique<TPageRows>();
+    // A spreadsheet keeps hidden columns as hidden sheet columns.
     const bool sheetCols = KeepsHiddenColumns(rf);
     for (int i = 0; i < part->Cols->Count(); ++i) {
       TCol* c = part->Cols->GetItem(i);
@@ -953,7 +957,21 @@ void MarkPageCols(TReportPart* part, int page) {
 
 // The layer the writers are in. (The row-height rules, which would take their base row count at a
 // change of layer, are not kept by this run form.)
-void SetCurrentLayer(TRF* rf, TGroupLayer layer) { FileOut(rf).Layer = layer; }
+void SetCurrentLayer(TRF* rf, TGroupLayer layer) {
+  FileOut(rf).Layer = layer;
+  if (rf->RepType != rtFlatODS) return;
+  TODSFile& ods = ODSFile(rf);
+  // The rows of a layer are counted from its first: a body row between two others of the body
+  // (the layer is none between pieces) does not start it again.
+  if (layer != glNone && layer != ods.BaseLayer) {
+    ods.BaseLayer = layer;
+    if (!rf->RowHeightRules.empty()) rf->RowHeightBase = ods.SheetRow;
+  }
+  ods.Layer = layer;
+  ods.Level = rf->CurPart ? rf->CurPart->GroupState->CurrentLevel : -1;
+  // Group head rows show captions: their cells carry no values.
+  ods.NoValueTypes = layer == glHHead || layer == glTHead || layer == glHNumCols || layer == glTNumCols;
+}
 
 // ---- tables
 
@@ -1011,6 +1029,37 @@ void OpenExcelTable(TRF* rf, int page) {
   if (!cols.empty()) AppendPiece(rf, page, cols, pkStruct);
 }
 
+int LevelWithLayer(TReportPart* part, TGroupLayer layer);
+
+// Flat ODS: the sheet's table, named by the last grouping level that names sheets (evaluated for
+// the group that starts it), with the page's columns.
+void OpenODSTable(TRF* rf, int page) {
+  DStr name;
+  TODSFile& ods = ODSFile(rf);
+  if (TReportPart* part = rf->CurPart) {
+    TGroupBys* levels = part->GroupBys;
+    const TGroupBy* named = ods.SheetLevel >= 0 && ods.SheetLevel < levels->Count() ? levels->GetItem(ods.SheetLevel) : nullptr;
+    for (int l = levels->Count() - 1; l >= 0 && !(named && named->SheetNameText); --l) named = levels->GetItem(l);
+    if (named && named->SheetNameText) name = named->SheetNameText->Evaluate(0, 0, 0, true, nullptr, -1);
+  }
+  ods.SheetLevel = -1;
+  const TMaskSubCols* mask = nullptr;
+  if (rf->CurPart && rf->CurPart->BuildOutput) {
+    const TPartOut& po = PartOut(rf->CurPart);
+    if (static_cast<std::size_t>(page) < po.Pages.size()) mask = po.Pages[static_cast<std::size_t>(page)]->Mask.get();
+  }
+  DStr start;
+  WriteODSTableStart(rf, name, mask, FileOut(rf).Sheet.PrintTitleCols, start);
+  AppendPiece(rf, page, start, pkTable);
+  // Header rows given by layers: met when a row of that layer is written at its level.
+  if (TReportPart* part = rf->CurPart) {
+    ods.HeaderFirstLayer = rf->ThroughRowsFirstLayer;
+    ods.HeaderLastLayer = rf->ThroughRowsLastLayer;
+    ods.HeaderFirstLevel = ods.HeaderFirstLayer == glNone ? -1 : LevelWithLayer(part, ods.HeaderFirstLayer);
+    ods.HeaderLastLevel = ods.HeaderLastLayer == glNone ? -1 : LevelWithLayer(part, ods.HeaderLastLayer);
+  }
+}
+
 void OpenTable(TRF* rf, int page) {
   THDalvoPage* pg = HPage(rf, page);
   if (!TableMode(rf) || !pg || pg->TableOpen) return;
@@ -1024,7 +1073,8 @@ void OpenTable(TRF* rf, int page) {
     case rtHTML: AppendPiece(rf, page, "<table " + rf->CurPart->TableAttrs + ">", pkTable); break;
     case rtRTF: AppendPiece(rf, page, "\\intbl", pkTable); break;
     case rtHExcel: OpenExcelTable(rf, page); break;
-    default: break;  // flat ODS writes its own table start
+    case rtFlatODS: OpenODSTable(rf, page); break;
+    default: break;
   }
   pg->TableOpen = true;
 }
@@ -1040,6 +1090,12 @@ void CloseTable(TRF* rf, int page) {
   switch (rf->RepType) {
     case rtHTML: case rtHExcel: AppendPiece(rf, page, "</table>", pkStruct); break;
     case rtRTF: AppendPiece(rf, page, "\\pard", pkStruct); break;
+    case rtFlatODS: {
+      DStr end;
+      WriteODSTableEnd(rf, SheetFreezeRows(rf, FileOut(rf).Sheet), end);
+      AppendPiece(rf, page, end, pkStruct);
+      break;
+    }
     default: break;
   }
   pg->TableOpen = false;
@@ -1052,7 +1108,7 @@ void CloseAllTables(TRF* rf) {
 // The spreadsheet's row outline: a head or tail row takes the outline level of its layer (and is
 // collapsed when the layer hides), a body row the part's body level.
 void ApplyRowLook(TRF* rf, TVirRow* row) {
-  if (rf->RepType != rtHExcel || !gFile) return;
+  if ((rf->RepType != rtHExcel && rf->RepType != rtFlatODS) || !gFile) return;
   const TGroupPartState& st = *rf->CurPart->GroupState;
   TGroupBys* levels = rf->CurPart->GroupBys;
   const TGroupLayer layer = gFile->Layer;
@@ -1098,6 +1154,13 @@ void WriteLine(TRF* rf, TPageRows& pr, int page, DView text, TInTableType inTabl
     DStr line(text);
     line += "\\par";
     AppendPiece(rf, page, line, pkText);
+    return;
+  }
+  if (rf->RepType == rtFlatODS) {
+    DStr rows(text);
+    ODSTextPiece(rf, rows);
+    AppendPiece(rf, page, rows, pkText);
+    CountSheetRows(rf, page, CountOutputRows(true, text));
     return;
   }
   if (hidden && rf->RepType == rtHExcel) {
@@ -1332,6 +1395,19 @@ void EvalCellFormula(TVirRow* row, TCol* c, TFormatCommands* code, const DStr* l
   if (cell && cell->Prop && *cell->Prop && (!legend || cell->Text != legend)) (*cell->Prop)->AuxText = code->Evaluate(c->Width, c->Width, c->Width, true, c, -1);
 }
 
+// Flat ODS: in a totals row the columns without a total show Null, but the one where the level's
+// legend starts: a typed cell would show the last record's value. Given only while the row is
+// written: the legend and the level's texts, evaluated before, read the group's own values.
+void NullOtherTotalCells(TReportPart* part, int level, std::vector<std::pair<TCol*, Variant*>>& saved) {
+  for (int i = 0; i < part->Cols->Count(); ++i) {
+    TCol* c = part->Cols->GetItem(i);
+    if (HasTotal(c) || IsLevelLegendStartCol(part->GroupBys, level, i)) continue;
+    saved.emplace_back(c, c->ValueRef);
+    c->TotalValue = Null();
+    c->ValueRef = &c->TotalValue;
+  }
+}
+
 void WriteTotalsRow(TRF* rf, TPartOut& po, TGroupBy* g, int page) {
   TPageRows& pr = *po.Pages[static_cast<std::size_t>(page)];
   const int level = g->Index();
@@ -1358,27 +1434,26 @@ void WriteTotalsRow(TRF* rf, TPartOut& po, TGroupBy* g, int page) {
       reds.emplace_back(*cell->Prop, (*cell->Prop)->FontColor);
       (*cell->Prop)->FontColor = 255;
     }
+  static thread_local std::vector<std::pair<TCol*, Variant*>> nulled;
+  nulled.clear();
+  if (rf->RepType == rtFlatODS) NullOtherTotalCells(rf->CurPart, level, nulled);
   WriteRow(rf, page, row);
+  for (const auto& [c, ref] : nulled) c->ValueRef = ref;
   for (auto it = reds.rbegin(); it != reds.rend(); ++it) it->first->FontColor = it->second;
 }
 
 void WriteGroupTail(TRF* rf, TReportPart* part, TPartOut& po, int level, bool closing);
 
 // A closing group's totals as the shown values of the columns that have them, for the tail texts
-// (saved: the value references to put back). Flat ODS shows nothing in the other columns but the
-// legend's first.
+// (saved: the value references to put back).
 void SetTotalCells(TRF* rf, TReportPart* part, TPartOut& po, int level, std::vector<Variant*>& saved) {
   TGroupBy* g = part->GroupBys->GetItem(level);
-  const bool flatODS = rf->RepType == rtFlatODS;
-  if (!g->HasTailTexts && !flatODS) return;
+  if (!g->HasTailTexts && rf->RepType != rtFlatODS) return;
   for (int i = 0; i < part->Cols->Count(); ++i) {
     TCol* c = part->Cols->GetItem(i);
     saved.push_back(c->ValueRef);
     if (HasTotal(c)) {
       c->TotalValue = c->GetOwnTotal(level, RowNumber(po, g));
-      c->ValueRef = &c->TotalValue;
-    } else if (flatODS && c != g->LegendFirst) {
-      c->TotalValue = Null();
       c->ValueRef = &c->TotalValue;
     }
   }
@@ -1528,7 +1603,8 @@ DStr DocumentHead(TRF* rf) {
     case rtHTML: return HTMLDocumentHead(rf);
     case rtRTF: return RTFDocumentHeader(rf) + "\n";
     case rtHExcel: return ExcelDocumentHead(rf, FileOut(rf).Sheet, false, false, false);
-    default: return DStr();  // flat ODS brings its own head
+    case rtFlatODS: return WriteODSHead(rf);
+    default: return DStr();
   }
 }
 
@@ -1536,6 +1612,7 @@ void WriteDocumentEnd(TRF* rf) {
   switch (rf->RepType) {
     case rtHTML: case rtHExcel: AppendPiece(rf, 0, "</BODY></HTML>", pkStruct); break;
     case rtRTF: AppendPiece(rf, 0, "}", pkStruct); break;
+    case rtFlatODS: AppendPiece(rf, 0, "</office:spreadsheet></office:body></office:document>", pkStruct); break;
     default: break;
   }
 }
@@ -1640,6 +1717,10 @@ void FinishFile(TRF* rf) {
   f.Page(0).Open();
   // Style numbers start again in the next file; imported frame styles stay for it.
   StartNewSheet(rf, false);
+  if (rf->RepType == rtFlatODS) {
+    ODSFile(rf).Reset();
+    rf->SheetNames->Clear();
+  }
   f.Sheet.ExtraNames.clear();
   f.PageSetup.clear();
   f.PageBreakPending = false;
@@ -1689,6 +1770,28 @@ void ExcelSheetBreak(TRF* rf, TObject*, bool last) {
   WriteSheetFile(rf, last);
 }
 
+// Flat ODS: a new sheet closes the table (the next row opens the next one); a page break is a
+// break row after body rows, else the next row starts with one.
+void ODSSheetBreak(TRF* rf, TObject* level, bool) {
+  if (NothingToBreak()) return;
+  CloseAllTables(rf);
+  // The level whose break starts the sheet names it.
+  ODSFile(rf).SheetLevel = static_cast<TGroupBy*>(level)->Index();
+  ODSFile(rf).RowGroupLevel = 0;
+  // One document holds every sheet: the styles stay, the sheet's own counters start again.
+  gFile->Sheet.ResetPerSheet();
+  if (THDalvoPage* pg = HPage(rf, 0)) pg->RowCount = 0;
+  gFile->LastKind = pkPageBreak;
+}
+
+void ODSRowBreak(TRF* rf, TObject*, bool) {
+  if (NothingToBreak()) return;
+  TODSFile& ods = ODSFile(rf);
+  if (ods.SheetRow > 0) AppendPiece(rf, 0, ODSRowPageBreak(), pkPageBreak);
+  else ods.PageBreakPending = true;
+  gFile->LastKind = pkPageBreak;
+}
+
 TPageBreakProc GetBreakWriter(TRepType format, TBreakType type, bool sheet) {
   if (type == btFile) return FileCloseBreak;
   if (type == btNone) return nullptr;
@@ -1696,7 +1799,8 @@ TPageBreakProc GetBreakWriter(TRepType format, TBreakType type, bool sheet) {
     case rtText: return FormFeedBreak;
     case rtRTF: return RTFPageBreak;
     case rtHExcel: return sheet ? ExcelSheetBreak : ExcelRowBreak;
-    default: return nullptr;  // HTML has no pages; flat ODS brings its own breaks
+    case rtFlatODS: return sheet ? ODSSheetBreak : ODSRowBreak;
+    default: return nullptr;  // HTML has no pages
   }
 }
 
@@ -1770,11 +1874,12 @@ int LevelWithLayer(TReportPart* part, TGroupLayer layer) {
 // Excel-flavoured HTML: the sheet settings of the part (frozen rows by layer, print titles, one
 // file per sheet when a level starts new sheets).
 void StartExcelSheet(TRF* rf, TReportPart* part) {
-  if (rf->RepType != rtHExcel) return;
+  if (rf->RepType != rtHExcel && rf->RepType != rtFlatODS) return;
   TExcelSheet& sheet = FileOut(rf).Sheet;
   sheet.FreezeLevel = rf->FreezeRowsLayer == glNone ? -1 : LevelWithLayer(part, rf->FreezeRowsLayer);
   sheet.FreezeCounting = sheet.FreezeLevel >= 0 && (!HPage(rf, 0) || HPage(rf, 0)->RowCount == 0);
-  if (part->GroupState->UsesSheets) sheet.OneFilePerSheet = true;
+  // Flat ODS holds every sheet in its one document.
+  if (part->GroupState->UsesSheets && rf->RepType == rtHExcel) sheet.OneFilePerSheet = true;
   if (!rf->ThroughRowsExcel.empty()) sheet.PrintTitleRows = rf->ThroughRowsExcel;
   sheet.SavedPrintTitleRows = rf->ThroughRowsExcel;
   if (rf->ThroughRowsLastLayer != glNone && HPage(rf, 0) && HPage(rf, 0)->RowCount > 0) return;
@@ -1787,7 +1892,7 @@ void StartExcelSheet(TRF* rf, TReportPart* part) {
 // The sheet's frozen column and print-title columns named by column references: their places
 // among the first page's mask columns.
 void SetSheetColumnSettings(TRF* rf, TReportPart* part, const TPartOut& po) {
-  if (rf->RepType != rtHExcel || po.Pages.empty()) return;
+  if ((rf->RepType != rtHExcel && rf->RepType != rtFlatODS) || po.Pages.empty()) return;
   TExcelSheet& sheet = FileOut(rf).Sheet;
   const std::vector<TCol*>& shown = po.Pages[0]->Shown;
   // The first or last mask column of a column of the first page, counted from 1 (0: none).
@@ -1919,6 +2024,7 @@ void FinishPartOutput(TRF* rf, TReportPart* part) {
 void TDalvoBuilder::AbandonOutput(TRF* rf) {
   for (int i = 0; i < rf->Parts->Count(); ++i) DropPartOut(rf->Parts->GetItem(i));
   gFile.reset();
+  ResetODSFile();
 }
 
 void TDalvoBuilder::PrepareReport(TRF* rf, TReportPart* part) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -38,9 +39,50 @@ void TDocWriter::Open() {
   Written = 0;
 }
 
+namespace {
+
+// The UTF-8 bytes of every Windows-1251 byte (none for the controls XML forbids), made once.
+struct TUtf8Table {
+  std::array<std::array<char, 4>, 256> Bytes{};
+  std::array<unsigned char, 256> Len{};
+  TUtf8Table() {
+    for (int b = 0; b < 256; ++b) {
+      if (b < 0x20 && b != '\t' && b != '\r' && b != '\n') continue;
+      const char c = static_cast<char>(b);
+      const std::string u = FromDStr(DView(&c, 1));
+      Len[static_cast<std::size_t>(b)] = static_cast<unsigned char>(std::min<std::size_t>(u.size(), 4));
+      for (std::size_t i = 0; i < Len[static_cast<std::size_t>(b)]; ++i) Bytes[static_cast<std::size_t>(b)][i] = u[i];
+    }
+  }
+};
+
+const TUtf8Table& Utf8Table() {
+  static const TUtf8Table t;
+  return t;
+}
+
+}  // namespace
+
+void AppendUtf8ForXml(DStr& out, DView cp1251) {
+  const TUtf8Table& t = Utf8Table();
+  const char* p = cp1251.data();
+  const char* const end = p + cp1251.size();
+  while (p < end) {
+    // Runs of printable ASCII, most of the markup, go over in one piece.
+    const char* run = p;
+    while (p < end && static_cast<unsigned char>(*p) - 0x20u < 0x60u) ++p;
+    if (p > run) out.append(run, static_cast<std::size_t>(p - run));
+    if (p == end) break;
+    const auto b = static_cast<unsigned char>(*p++);
+    out.append(t.Bytes[b].data(), t.Len[b]);
+  }
+}
+
 void TDocWriter::Put(DView bytes) {
-  Buffer.append(bytes.data(), bytes.size());
-  Written += bytes.size();
+  const std::size_t before = Buffer.size();
+  if (Utf8) AppendUtf8ForXml(Buffer, bytes);
+  else Buffer.append(bytes.data(), bytes.size());
+  Written += Buffer.size() - before;
   if (Buffer.size() >= SpoolBlock) Flush();
 }
 
@@ -132,7 +174,10 @@ bool TDocWriter::FinishInto(const std::string& fileName, DView head, bool append
   const int out = OpenOwnFile(fileName, O_WRONLY | O_CREAT, 0600);
   bool ok = out >= 0;
   if (ok) ok = append ? ::lseek(out, 0, SEEK_END) >= 0 : ::ftruncate(out, 0) == 0;
-  if (ok) ok = WriteAll(out, head.data(), head.size());
+  DStr converted;
+  if (Utf8) AppendUtf8ForXml(converted, head);
+  const DView written = Utf8 ? DView(converted) : head;
+  if (ok) ok = WriteAll(out, written.data(), written.size());
   if (ok && Fd >= 0 && Written > 0) ok = CopySpool(Fd, Written, out);
   // ENXIO: a pipe nobody reads (the open does not wait for one).
   if (!ok) error = errno == EPERM || errno == ELOOP || errno == ENXIO ? "not a regular file of this user" : std::strerror(errno);

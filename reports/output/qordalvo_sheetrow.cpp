@@ -73,9 +73,10 @@ int CellState(const TVirCell* c, int l) {
 }
 
 // A cell element of the format: Excel-flavoured HTML here, flat ODS through its writer.
-void PutCell(TVirRow* row, DStr& result, bool ods, DView text, DView attrs, const TCellProp& prop, int skipped) {
+void PutCell(TVirRow* row, DStr& result, bool ods, const TVirCell* c, DView text, DView attrs, const TCellProp& prop,
+             int skipped) {
   if (ods) {
-    if (SheetRowODS.Cell) SheetRowODS.Cell(row, result, text, attrs, prop, skipped);
+    if (SheetRowODS.Cell) SheetRowODS.Cell(row, result, c, text, attrs, prop, skipped);
     return;
   }
   WriteExcelCell(result, text, attrs, row->Styles, prop);
@@ -159,7 +160,12 @@ bool WriteSheetCell(TVirRow* row, DStr& result, int line, bool ods, int& positio
     if (c) position = c->ColTo + 1;
   }
   if (!c) return false;
-  const int skipped = row->AllInFirstSubRow ? 0 : c->ColFrom - searchFrom;
+  // Flat ODS names every mask column: the columns a cell spanning rows from a line or record
+  // above covers on this line are written as covered cells before the next cell.
+  static thread_local int nextCol = 0;
+  if (searchFrom == 0) nextCol = 0;
+  const int skipped = !row->AllInFirstSubRow ? c->ColFrom - searchFrom : ods ? std::max(c->ColFrom - nextCol, 0) : 0;
+  nextCol = c->ColTo + 1;
   static thread_local DStr attrs;
   attrs.clear();
   const int s = c->ColTo - c->ColFrom;
@@ -179,7 +185,7 @@ bool WriteSheetCell(TVirRow* row, DStr& result, int line, bool ods, int& positio
   if (state == 5) {
     colSpan();
     rowSpan(row->LineCount + 1);
-    PutCell(row, result, ods, DView(), attrs, PropOf(c), skipped);
+    PutCell(row, result, ods, c, DView(), attrs, PropOf(c), skipped);
     return true;
   }
   const bool running = Running(c);
@@ -218,7 +224,7 @@ bool WriteSheetCell(TVirRow* row, DStr& result, int line, bool ods, int& positio
   if (!c->SeveralLines) {
     if (!ods) AddFormula(attrs, prop);
     if (spread) WriteSpread(row, result, c, c->CellText(), attrs, prop);
-    else PutCell(row, result, ods, c->CellText(), attrs, prop, skipped);
+    else PutCell(row, result, ods, c, c->CellText(), attrs, prop, skipped);
     return true;
   }
   // A piece of a split text: the borders between the pieces go.
@@ -243,7 +249,7 @@ bool WriteSheetCell(TVirRow* row, DStr& result, int line, bool ods, int& positio
   if (!ods) AddFormula(attrs, own);
   const DView text = index < LineCountOf(c) ? DView(c->Lines[static_cast<std::size_t>(index)]) : DView();
   if (spread) WriteSpread(row, result, c, text, attrs, own);
-  else PutCell(row, result, ods, text, attrs, own, skipped);
+  else PutCell(row, result, ods, c, text, attrs, own, skipped);
   return true;
 }
 
@@ -334,5 +340,6 @@ void WriteSheetRow(TVirRow* row, bool ods, DStr& result) {
 }
 
 void WriteHExcelRow(TVirRow* row, DStr& result) { WriteSheetRow(row, false, result); }
+void WriteODSRow(TVirRow* row, DStr& result) { WriteSheetRow(row, true, result); }
 
 }  // namespace qor

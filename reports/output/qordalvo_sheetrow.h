@@ -12,15 +12,18 @@
 namespace qor {
 
 class TRepStyles;
+class TVirCell;
 class TVirRow;
 
 // The flat-ODS elements of a sheet row; the ODS writer installs them. A piece is one sheet row:
-// RowStart opens it, Cell adds a cell (skipped: the mask columns passed over before it), RowEnd
+// RowStart opens it, Cell adds a cell (skipped: the mask columns passed over before it; the cell
+// gives its column, value and the mask columns it spans), RowEnd
 // closes it and appends it to result (with the header-row bookkeeping), RowsDone runs once the
 // row's last line is written.
 struct TSheetRowODS {
   void (*RowStart)(TVirRow* row, DStr& piece) = nullptr;
-  void (*Cell)(TVirRow* row, DStr& piece, DView text, DView attributes, const TCellProp& prop, int skipped) = nullptr;
+  void (*Cell)(TVirRow* row, DStr& piece, const TVirCell* cell, DView text, DView attributes, const TCellProp& prop,
+               int skipped) = nullptr;
   void (*RowEnd)(TVirRow* row, DStr& piece, DStr& result) = nullptr;
   void (*RowsDone)(TVirRow* row, DStr& result) = nullptr;
 };
@@ -39,5 +42,7 @@ int SplitSheetCellText(const TCellProp& prop, DView text, std::vector<DStr>& lin
 void WriteExcelCell(DStr& result, DView text, DView attributes, TRepStyles* styles, const TCellProp& prop);
 // The Writer of Excel-flavoured HTML rows.
 void WriteHExcelRow(TVirRow* row, DStr& result);
+// The Writer of flat-ODS rows (the elements installed in SheetRowODS).
+void WriteODSRow(TVirRow* row, DStr& result);
 
 }  // namespace qor

@@ -89,8 +89,11 @@ TVirRow::TVirRow(TRepType format, TRepStyles* styles, TMaskSubCols* maskCols, DV
     case rtHExcel:
       Writer = WriteHExcelRow;
       break;
+    case rtFlatODS:
+      Writer = WriteODSRow;
+      break;
     default:
-      Writer = nullptr;  // flat ODS joins here
+      Writer = nullptr;
       break;
   }
 }

@@ -52,6 +52,21 @@ struct TRecordingBuilder : TReportBuilder {
   }
 };
 
+// Row-height rules, as ROWHEIGHT would leave them, given to the run form once the settings
+// reset of its run has passed (the rules go with every reset).
+struct TRowHeightRulesBuilder : TReportBuilder {
+  TReportBuilder* Previous = ReportBuilder();
+  std::vector<TRF::TRowHeightRule> Rules;
+  TRowHeightRulesBuilder() { SetReportBuilder(this); }
+  ~TRowHeightRulesBuilder() override { SetReportBuilder(Previous); }
+  void PrepareReport(TRF* rf, TReportPart* p) override {
+    rf->RowHeightRules = Rules;
+    Previous->PrepareReport(rf, p);
+  }
+  void RunPreviewPass(TRF* rf, TReportPart* p) override { Previous->RunPreviewPass(rf, p); }
+  void BuildPart(TRF* rf, TReportPart* p, bool first) override { Previous->BuildPart(rf, p, first); }
+};
+
 // A folder of its own under the temporary folder, removed with what it holds.
 struct TTempDir {
   std::string Path;

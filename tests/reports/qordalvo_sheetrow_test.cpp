@@ -6,6 +6,7 @@
 
 #include "reports/language/qordalvo_main.h"
 #include "reports/model/qordalvo_repclasses.h"
+#include "reports/output/qordalvo_fods.h"
 #include "reports/output/qordalvo_hexcel.h"
 #include "reports/output/qordalvo_sheetrow.h"
 #include "reports/output/qordalvo_styles.h"
@@ -27,9 +28,9 @@ struct SheetPage {
   std::deque<PCellProp> PropRefs;
   TAutoFree<TVirRow> Row;
 
-  explicit SheetPage(std::initializer_list<int> widths) {
+  explicit SheetPage(std::initializer_list<int> widths, TRepType format = rtHExcel) {
     for (int w : widths) Mask->AddCol(w);
-    Row.reset(New<TVirRow>(rtHExcel, Styles.get(), Mask.get(), "", "", true, Colors.get(), Sizes.get()));
+    Row.reset(New<TVirRow>(format, Styles.get(), Mask.get(), "", "", true, Colors.get(), Sizes.get()));
   }
 };
 
@@ -59,8 +60,9 @@ struct SheetResult {
   std::vector<std::vector<int>> Borders;
 };
 
-SheetResult WriteRecords(std::initializer_list<int> mask, const std::vector<CellSpec>& cells, int records) {
-  SheetPage page(mask);
+SheetResult WriteRecords(std::initializer_list<int> mask, const std::vector<CellSpec>& cells, int records,
+                         TRepType format = rtHExcel) {
+  SheetPage page(mask, format);
   for (const CellSpec& s : cells) {
     page.Texts.push_back(ToDStr(s.Text));
     TCellProp p = DefaultCellProp;
@@ -262,6 +264,69 @@ TEST(ExcelHead, SheetOptionsPanesProtectionAndPrintTitles) {
   sheet.PrintTitleCols.clear();
   AddPrintTitles(sheet, ToDStr("A&B"), 1);
   EXPECT_NE(FromDStr(sheet.ExtraNames).find("<x:Formula>='A&amp;B'!$1:$3</x:Formula>"), std::string::npos);
+}
+
+// The same writer in flat ODS: spans as attributes with their covered cells, no spread writing
+// nor centring across (the spreadsheet spans), texts as paragraphs, escaped "]]>".
+TEST(SheetRows, RowCasesInFlatODS) {
+  InstallODSRowWriter();
+  struct Case {
+    const char* name;
+    std::initializer_list<int> mask;
+    std::vector<CellSpec> cells;
+    int records;
+    std::vector<std::string> rows;
+  };
+  const std::string row = "<table:table-row table:style-name=\"RD\">";
+  const Case cases[] = {
+      {"three single cells",
+       {100, 200, 300},
+       {{0, 0, 0, 0, "A"}, {1, 1, 0, 0, "B"}, {2, 2, 0, 0, ""}},
+       1,
+       {row + "<table:table-cell table:style-name=\"r0\"><text:p>A</text:p></table:table-cell>"
+              "<table:table-cell table:style-name=\"r0\"><text:p>B</text:p></table:table-cell>"
+              "<table:table-cell table:style-name=\"r0\"></table:table-cell></table:table-row>"}},
+      {"a split text of two lines beside a text of one",
+       {100, 100},
+       {{0, 0, 0, 0, "A", chtFix, haLeft, vaTop},
+        {1, 1, 0, 0, "b1<BR>b2", chtFix, haLeft, vaTop, cstBreak, "", 15}},
+       1,
+       {row + "<table:table-cell table:style-name=\"r0\" table:number-rows-spanned=\"2\"><text:p>A</text:p>"
+              "</table:table-cell><table:table-cell table:style-name=\"r1\"><text:p>b1</text:p></table:table-cell>"
+              "</table:table-row>" +
+        row + "<table:covered-table-cell /><table:table-cell table:style-name=\"r2\"><text:p>b2</text:p>"
+              "</table:table-cell></table:table-row>"}},
+      {"a right-aligned text over three columns spans them",
+       {100, 100, 100},
+       {{0, 2, 0, 0, "T]]>", chtFix, haRight, vaTop, cstNoSet, "\\@", 15}},
+       1,
+       {row + "<table:table-cell table:style-name=\"r0\" table:number-columns-spanned=\"3\"><text:p>T]]&gt;</text:p>"
+              "</table:table-cell><table:covered-table-cell table:number-columns-repeated=\"2\"/></table:table-row>"}},
+      {"head cells to the end of the row continue under a second sub-row",
+       {100, 100, 100},
+       {{0, 0, 0, 0, "N", chtToEnd}, {1, 2, 0, 0, "Group", chtFix, haCenter}, {1, 1, 1, 1, "x"}, {2, 2, 1, 1, "y"}},
+       1,
+       {row + "<table:table-cell table:style-name=\"r0\" table:number-rows-spanned=\"2\"><text:p>N</text:p>"
+              "</table:table-cell><table:table-cell table:style-name=\"r1\" table:number-columns-spanned=\"2\">"
+              "<text:p>Group</text:p></table:table-cell><table:covered-table-cell/></table:table-row>" +
+        row + "<table:covered-table-cell /><table:table-cell table:style-name=\"r0\"><text:p>x</text:p></table:table-cell>"
+              "<table:table-cell table:style-name=\"r0\"><text:p>y</text:p></table:table-cell></table:table-row>"}},
+      {"a running row span over three records: covered in the records after its first",
+       {100, 100},
+       {{0, 0, 0, 0, "S", chtFix, haLeft, vaTop, cstNoSet, "", -1, 3, 0}, {1, 1, 0, 0, "v"}},
+       3,
+       {row + "<table:table-cell table:style-name=\"r0\" table:number-rows-spanned=\"3\"><text:p>S</text:p>"
+              "</table:table-cell><table:table-cell table:style-name=\"r1\"><text:p>v</text:p></table:table-cell>"
+              "</table:table-row>",
+        row + "<table:covered-table-cell /><table:table-cell table:style-name=\"r1\"><text:p>v</text:p></table:table-cell>"
+              "</table:table-row>",
+        row + "<table:covered-table-cell /><table:table-cell table:style-name=\"r1\"><text:p>v</text:p></table:table-cell>"
+              "</table:table-row>"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(WriteRecords(c.mask, c.cells, c.records, rtFlatODS).Records, c.rows);
+  }
 }
 
 TEST(ExcelHead, SheetFileReferencesArePercentEncodedUtf8) {

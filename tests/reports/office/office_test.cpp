@@ -85,11 +85,35 @@ const TCase Cases[] = {
                          "-CellFormula A.SUM \"=[*A.CITY]\" Head Body Total "
                          "-FrameNo Шапка \"\" \"W:2437.587 Сводка\" "
                          "-GroupBy A.REG Head Showing Off Frames Шапка \"\" Tail -RepBuild"},
+    // Flat ODS: typed values and data styles of every kind, split texts, page layout; two
+    // outlined grouping levels with totals, header rows by layer, row page breaks, hidden and
+    // outlined columns and row heights; named sheets.
+    {"flat_fods", "FlatODS",
+     "-RepQ \"\" Fields \"NAME,N I,P F,Q F,R F,D D,T D,OK B\" "
+     "Vals \"Болты «М» — Ёё №5 €,1,1234.5,1234.5,1234.5,01.02.2024,01.02.2024 10:20:30,TRUE\" "
+     "Vals \"Гайки <b>& ]]>,-7,-7,-7,-7,31.12.2025,31.12.2025,FALSE\" "
+     "Vals \"Шайбы,0,0,0,0,29.02.2024,29.02.2024 23:59:59,TRUE\" "
+     "-Width A.NAME 20 -Cap A.NAME \"Товар «№» Ёё\" "
+     "-CellFormat A.P \"FORMAT:Float(dec=2,sep=1)\" "
+     "-CellFormat A.Q \"FORMAT:Float(dec=1|dec=1,color=Red,textBefore=минус )\" "
+     "-CellFormat A.R \"FORMAT:Float(dec=0,textAfter= р.|dec=0,textBefore=(,textAfter=)|num=0,textBefore=ноль|textBefore=«,textAfter=»)\" "
+     "-CellFormat A.D \"FORMAT:Date(D MMMM YYYY 'г.')\" Body "
+     "-CellFormat A.T \"FORMAT:Date(DD.MM.YYYY hh:nn:ss)\" Body "
+     "-CellSplit A.NAME Break 10 -Font A.NAME \"Liberation Serif «Ё»\" "
+     "-Page Paper A4 Landscape Yes Marg 36 Header \"Шапка «Ёё» №1 <&>\" Footer \"Подвал — €\" "
+     "-Options FreezeRows 1 FreezeCols 1 -Head -RepBuild"},
+    {"groups_fods", "FlatODS",
+     std::string(Data) + "-Cols A.CITY Hide -ColsLevel A.NAME 1 -Total A.SUM Sum -Head NumCols -Tail Legend \"Всего:\" "
+                         "-Options ThroughRows HHead:HNumCols "
+                         "-GroupBy A.REG Head Showing Off Texts \"Регион [*A.REG]\" \"\" Tail Legend \"Итого по [*A.REG]:\" "
+                         "Level Break AfterAll Page -GroupBy A.CITY Tail Legend \"[*A.CITY]:\" Level -RepBuild"},
+    {"sheets_fods", "FlatODS",
+     std::string(Data) + "-Head -NoTotal * -GroupBy A.REG Break AfterAll \"Sheet:Регион «[*A.REG]» №\" -RepBuild"},
 };
 
 std::string Ext(const TCase& c) {
   const std::string f = c.Format;
-  return f == "HTML" ? "html" : f == "HExcel" ? "xls" : "rtf";
+  return f == "HTML" ? "html" : f == "HExcel" ? "xls" : f == "FlatODS" ? "fods" : "rtf";
 }
 
 // Every case's file is written first; then one soffice process per kind of conversion converts
@@ -98,8 +122,8 @@ class OfficeRun : public ::testing::Environment {
  public:
   static OfficeRun* Instance;
   test::TTempDir Dir;
-  std::map<std::string, std::string> BuildErrors;
-  std::string HtmlCsv, RtfOdt, RtfPdf, Missing;
+  std::map<std::string, std::string> BuildErrors, OdsXml;
+  std::string HtmlCsv, RtfOdt, RtfPdf, OdsShown, OdsRaw, OdsOds, OdsPdf, Missing;
 
   std::string File(const std::string& name, const std::string& ext) const { return Dir / ("out/" + name + "." + ext); }
 
@@ -107,14 +131,22 @@ class OfficeRun : public ::testing::Environment {
     std::filesystem::create_directories(Dir / "out");
     std::filesystem::create_directories(Dir / "temp");
     ::setenv("TEMP", (Dir / "temp").c_str(), 1);
-    std::vector<std::string> html, rtf;
+    std::vector<std::string> html, rtf, ods;
     for (const TCase& c : Cases) {
+      test::TRowHeightRulesBuilder rules;
+      if (std::string(c.Name) == "groups_fods") {
+        // The first head row and the first body row of every body run 9 mm high.
+        TRF::TRowHeightRule r;
+        r.Codes = {{glHHead, 1, false}, {glBody, 1, false}};
+        r.Height = 9;
+        rules.Rules = {r};
+      }
       test::TRunFixture f;
       f.RF->Caption = "Отчёт <1> {2}";
       const std::string file = File(c.Name, Ext(c));
       f.Run(std::string("-RepFormat ") + c.Format + " -File " + file + " " + c.Script);
       if (!f.Errors().empty()) BuildErrors[c.Name] = f.Errors()[0];
-      (Ext(c) == "rtf" ? rtf : html).push_back(file);
+      (Ext(c) == "rtf" ? rtf : Ext(c) == "fods" ? ods : html).push_back(file);
     }
     // The sheet files of a workbook written as one file per sheet are converted each on its own.
     std::error_code ec;
@@ -127,6 +159,14 @@ class OfficeRun : public ::testing::Environment {
                                  Dir / "csv", "csv");
     RtfOdt = office::ConvertAll(profile, rtf, "", "fodt", Dir / "fodt", "fodt");
     RtfPdf = office::ConvertAll(profile, rtf, "", "pdf", Dir / "pdf", "pdf");
+    // Flat ODS: every sheet to a CSV file of its own, once with the texts as shown and once with
+    // the raw values; to flat ODS again for what CSV loses; the groups to PDF to look at.
+    for (const std::string& f : ods) OdsXml[f] = office::CheckXml(f);
+    const std::string csv = "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,";
+    OdsShown = office::ConvertSheets(profile, ods, csv + "true,false,false,-1", Dir / "ods-shown");
+    OdsRaw = office::ConvertSheets(profile, ods, csv + "false,false,false,-1", Dir / "ods-raw");
+    OdsOds = office::ConvertAll(profile, ods, "", "fods", Dir / "ods-again", "fods");
+    OdsPdf = office::ConvertAll(profile, {File("groups_fods", "fods")}, "", "pdf", Dir / "ods-pdf", "pdf");
   }
   // QOR_OFFICE_KEEP=1 keeps the reports and what LibreOffice made of them, to look at.
   void TearDown() override {
@@ -525,6 +565,171 @@ TEST(OfficeRtf, APageBreakAndASectionChangeStartNewPages) {
   ASSERT_EQ(pdf.PageSizes.size(), 3u);
   EXPECT_LT(pdf.PageSizes[0].first, pdf.PageSizes[0].second);
   EXPECT_GT(pdf.PageSizes[2].first, pdf.PageSizes[2].second);
+}
+
+// ---- flat ODS
+
+std::string OdsCsv(const std::string& dir, const std::string& file, const std::string& sheet) {
+  return Office().Dir / (dir + "/" + file + "-" + sheet + ".csv");
+}
+
+TEST(OfficeOds, EveryFileIsWellFormedXmlWithItsPrefixesBound) {
+  for (const char* name : {"flat_fods", "groups_fods", "sheets_fods"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(Office().BuildErrors.count(name), 0u) << Office().BuildErrors[name];
+    EXPECT_EQ(Office().OdsXml[Office().File(name, "fods")], "");
+  }
+}
+
+const office::TOdsSheet* OdsSheet(const office::TOdsDoc& d, const std::string& name) {
+  for (const auto& sheet : d.Sheets)
+    if (sheet.Name == name) return &sheet;
+  return nullptr;
+}
+
+const office::TOdsRow* OdsRowStarting(const office::TOdsSheet& sheet, const std::string& text) {
+  for (const auto& r : sheet.Rows)
+    if (!r.Cells.empty() && r.Cells[0].Text == text) return &r;
+  return nullptr;
+}
+
+TEST(OfficeOds, AFlatTableReadsBackWithItsTypesValuesAndDataStyles) {
+  ASSERT_EQ(Office().BuildErrors.count("flat_fods"), 0u) << Office().BuildErrors["flat_fods"];
+  ASSERT_EQ(Office().OdsShown, "");
+  ASSERT_EQ(Office().OdsRaw, "");
+  // The texts as shown: every data style at work on positive, negative and zero values.
+  const auto shown = office::ReadCsv(OdsCsv("ods-shown", "flat_fods", "Sheet 1"));
+  EXPECT_TRUE(HasRow(shown, {"Товар «№»", "N", "P", "Q", "R", "D", "T", "OK"}));
+  EXPECT_TRUE(HasRow(shown, {"Болты «М»", "1", "1,234.50", "1234.5", "1235 р.", "1 February 2024 г.",
+                             "01.02.2024 10:20:30", "TRUE"}));
+  EXPECT_TRUE(HasRow(shown, {"Гайки <", "-7", "-7.00", "минус 7.0", "(7)", "31 December 2025 г.", "31.12.2025 00:00:00",
+                             "FALSE"}));
+  EXPECT_TRUE(HasRow(shown, {"Шайбы", "0", "0", "0", "ноль", "29 February 2024 г.", "29.02.2024 23:59:59", "TRUE"}));
+  // The split name goes on in the rows below; "]]>" of a value reads as it was.
+  EXPECT_TRUE(HasRow(shown, {"— Ёё №5 €"}));
+  EXPECT_TRUE(HasRow(shown, {"b>& ]]"}));
+  EXPECT_TRUE(HasRow(shown, {">"}));
+  // The raw values.
+  const auto raw = office::ReadCsv(OdsCsv("ods-raw", "flat_fods", "Sheet 1"));
+  EXPECT_TRUE(HasRow(raw, {"Болты «М»", "1", "1234.5", "1234.5", "1234.5", "02/01/2024", "02/01/2024 10:20:30", "TRUE"}));
+  EXPECT_TRUE(HasRow(raw, {"Гайки <", "-7", "-7", "-7", "-7", "12/31/2025"}));
+
+  // Saved again by Calc: types, values, spans and data styles by their content.
+  ASSERT_EQ(Office().OdsOds, "");
+  const office::TOdsDoc d = office::ReadFlatOds(Office().Dir / "ods-again/flat_fods.fods");
+  ASSERT_TRUE(d.Parsed);
+  ASSERT_EQ(d.Sheets.size(), 1u);
+  const office::TOdsSheet& sheet = d.Sheets[0];
+  EXPECT_EQ(sheet.Name, "Sheet 1");
+  const office::TOdsRow* bolts = OdsRowStarting(sheet, "Болты «М» ");
+  ASSERT_TRUE(bolts);
+  ASSERT_EQ(bolts->Cells.size(), 8u);
+  EXPECT_EQ(bolts->Cells[1].Type, "float");
+  EXPECT_EQ(bolts->Cells[1].Value, "1");
+  EXPECT_EQ(bolts->Cells[1].RowSpan, 2);  // beside the name's two pieces
+  EXPECT_EQ(bolts->Cells[2].Value, "1234.5");
+  EXPECT_EQ(bolts->Cells[5].Type, "date");
+  EXPECT_EQ(bolts->Cells[5].Value, "2024-02-01");
+  EXPECT_EQ(bolts->Cells[6].Value, "2024-02-01T10:20:30");
+  EXPECT_EQ(bolts->Cells[7].Type, "boolean");
+  EXPECT_EQ(bolts->Cells[7].Value, "true");
+  EXPECT_EQ(d.DataStyleOf(bolts->Cells[2]),
+            "text[text-content()] value()>0:number[number(dec=2,group,int=1)] "
+            "value()<0:number[text(-) number(dec=2,group,int=1)] value()=0:number[number(dec=,int=1)]");
+  EXPECT_EQ(d.DataStyleOf(bolts->Cells[3]),
+            "text[text-content()] value()>0:number[number(dec=1,int=1)] "
+            "value()<0:number[color(#ff0000) text(минус ) number(dec=1,int=1)] value()=0:number[number(dec=,int=1)]");
+  EXPECT_EQ(d.DataStyleOf(bolts->Cells[4]),
+            "text[text(«) text-content() text(»)] value()>0:number[number(dec=0,int=1) text( р.)] "
+            "value()<0:number[text(() number(dec=0,int=1) text())] value()=0:number[text(ноль)]");
+  EXPECT_EQ(d.DataStyleOf(bolts->Cells[5]), "date[day() text( ) month(long,textual) text( ) year(long) text( г.)]");
+  // Page layout, header and footer, with their Cyrillic.
+  ASSERT_EQ(d.Headers.size(), 1u);
+  EXPECT_EQ(d.Headers[0], "Шапка «Ёё» №1 <&>");
+  ASSERT_EQ(d.Footers.size(), 1u);
+  EXPECT_EQ(d.Footers[0], "Подвал — €");
+  bool landscape = false;
+  for (const auto& [name, props] : d.PageLayouts)
+    if (props.count("style:print-orientation") && props.at("style:print-orientation") == "landscape") landscape = true;
+  EXPECT_TRUE(landscape);
+  // Frozen rows and columns in the sheet's view entry (a headless Calc has no view and saves
+  // none back: read in the report's own file).
+  const std::string own = ReadFile(Office().File("flat_fods", "fods"));
+  const std::size_t entry = own.find("<config:config-item-map-entry config:name=\"Sheet 1\">");
+  ASSERT_NE(entry, std::string::npos);
+  const std::string view = own.substr(entry, own.find("</config:config-item-map-entry>", entry) - entry);
+  EXPECT_TRUE(Contains(view, "<config:config-item config:name=\"VerticalSplitMode\" config:type=\"short\">2<"));
+  EXPECT_TRUE(Contains(view, "<config:config-item config:name=\"VerticalSplitPosition\" config:type=\"int\">1<"));
+  EXPECT_TRUE(Contains(view, "<config:config-item config:name=\"HorizontalSplitPosition\" config:type=\"int\">1<"));
+  // The font of the name column, by its Cyrillic name.
+  EXPECT_TRUE(Contains(ReadFile(Office().Dir / "ods-again/flat_fods.fods"), "style:font-name=\"Liberation Serif «Ё»\""));
+}
+
+TEST(OfficeOds, TwoOutlinedLevelsWithHeaderRowsPageBreaksAndRowHeights) {
+  ASSERT_EQ(Office().BuildErrors.count("groups_fods"), 0u) << Office().BuildErrors["groups_fods"];
+  ASSERT_EQ(Office().OdsOds, "");
+  const office::TOdsDoc d = office::ReadFlatOds(Office().Dir / "ods-again/groups_fods.fods");
+  ASSERT_TRUE(d.Parsed);
+  ASSERT_EQ(d.Sheets.size(), 1u);
+  const office::TOdsSheet& s = d.Sheets[0];
+  // Columns: the city hidden, the name outlined, widths kept.
+  ASSERT_EQ(s.Columns.size(), 4u);
+  EXPECT_FALSE(s.Columns[0].Hidden);
+  EXPECT_TRUE(s.Columns[1].Hidden);
+  EXPECT_EQ(s.Columns[2].GroupDepth, 1);
+  EXPECT_EQ(s.Columns[3].GroupDepth, 0);
+  EXPECT_FALSE(d.ColumnWidths.at(s.Columns[2].Style).empty());
+  // The head and the column numbers are the header rows.
+  ASSERT_GE(s.Rows.size(), 3u);
+  EXPECT_TRUE(s.Rows[0].Header);
+  EXPECT_TRUE(s.Rows[1].Header);
+  EXPECT_FALSE(s.Rows[2].Header);
+  EXPECT_EQ(s.Rows[1].Cells[3].Text, "4");
+  EXPECT_NE(s.Rows[1].Cells[3].Type, "float");  // column numbers carry no values
+  // Row outlines: body rows in two groups, the region's totals in one.
+  const office::TOdsRow* body = OdsRowStarting(s, "Север");
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->GroupDepth, 2);
+  const office::TOdsRow* region = OdsRowStarting(s, "Итого по Север:");
+  ASSERT_TRUE(region);
+  EXPECT_EQ(region->GroupDepth, 1);
+  EXPECT_EQ(region->Cells[0].ColSpan, 3);
+  EXPECT_TRUE(region->Cells[1].Covered);
+  EXPECT_EQ(region->Cells[3].Type, "float");
+  EXPECT_EQ(region->Cells[3].Value, "8.5");
+  // The city's legend reads its city, and the totals row shows no other value.
+  const office::TOdsRow* city = OdsRowStarting(s, "Мурманск:");
+  ASSERT_TRUE(city);
+  EXPECT_EQ(city->Cells[3].Value, "7.5");
+  // The page break between the regions; the rows of the rules' height.
+  int tall = 0;
+  for (const auto& r : s.Rows) {
+    if (d.RowHeights.count(r.Style) && (d.RowHeights.at(r.Style) == "0.3543in" || d.RowHeights.at(r.Style) == "9mm")) ++tall;
+  }
+  std::string styles;
+  for (const auto& [name, h] : d.RowHeights) styles += name + "=" + h + " ";
+  EXPECT_EQ(tall, 4) << styles;  // the head's first row and the first row of each of the three body runs
+  const std::string fods = ReadFile(Office().Dir / "ods-again/groups_fods.fods");
+  EXPECT_TRUE(Contains(fods, "fo:break-before=\"page\"")) << "the page break row";
+  const auto shown = office::ReadCsv(OdsCsv("ods-shown", "groups_fods", "Sheet 1"));
+  EXPECT_TRUE(HasRow(shown, {"Регион Север", "", "", ""}) || HasRow(shown, {"Регион Север"}));
+  EXPECT_TRUE(HasRow(shown, {"Всего:", "", "", "8.8"}));
+}
+
+TEST(OfficeOds, GroupsStartNamedSheets) {
+  ASSERT_EQ(Office().BuildErrors.count("sheets_fods"), 0u) << Office().BuildErrors["sheets_fods"];
+  ASSERT_EQ(Office().OdsOds, "");
+  const office::TOdsDoc d = office::ReadFlatOds(Office().Dir / "ods-again/sheets_fods.fods");
+  ASSERT_TRUE(d.Parsed);
+  std::vector<std::string> names;
+  for (const auto& sheet : d.Sheets) names.push_back(sheet.Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Регион «Север» №", "Регион «Юг» №"}));
+  const office::TOdsSheet* south = OdsSheet(d, "Регион «Юг» №");
+  ASSERT_TRUE(south);
+  EXPECT_TRUE(OdsRowStarting(*south, "Юг"));
+  EXPECT_FALSE(OdsRowStarting(*south, "Север"));
+  ASSERT_EQ(Office().OdsShown, "");
+  EXPECT_TRUE(HasRow(office::ReadCsv(OdsCsv("ods-shown", "sheets_fods", "Регион «Юг» №")), {"Юг", "Сочи", "Гайки <b>&"}));
 }
 
 }  // namespace

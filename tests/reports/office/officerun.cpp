@@ -171,6 +171,28 @@ std::string ConvertAll(const std::string& profileDir, const std::vector<std::str
   return "";
 }
 
+std::string ConvertSheets(const std::string& profileDir, const std::vector<std::string>& files,
+                          const std::string& convertTo, const std::string& outDir) {
+  if (std::string m = MissingProgram("soffice", "libreoffice-calc-nogui"); !m.empty()) return m;
+  std::filesystem::create_directories(outDir);
+  std::vector<std::string> argv = {"soffice", "-env:UserInstallation=file://" + profileDir, "--headless",
+                                   "--norestore", "--nolockcheck", "--convert-to", convertTo, "--outdir", outDir};
+  argv.insert(argv.end(), files.begin(), files.end());
+  const TProgramResult r = RunProgram(argv, 120);
+  if (r.TimedOut) return "soffice did not finish in 120 s:\n" + r.Output;
+  std::string missing;
+  for (const std::string& f : files) {
+    const std::string stem = std::filesystem::path(f).stem().string();
+    bool found = false;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(outDir, ec))
+      if (e.path().filename().string().rfind(stem + "-", 0) == 0 || e.path().stem().string() == stem) found = true;
+    if (!found) missing += " " + stem;
+  }
+  if (!missing.empty()) return "soffice left no sheet of" + missing + ":\n" + r.Output;
+  return "";
+}
+
 std::string ReadFile(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
   std::stringstream ss;
@@ -518,6 +540,170 @@ TOdtDoc ReadFlatOdt(const std::string& fileName) {
   CollectStyles(root, styles);
   for (const auto& [name, props] : styles.Layouts) d.Layouts.push_back({props});
   WalkOdt(root, d, styles);
+  xmlFreeDoc(doc);
+  return d;
+}
+
+// ---- flat ODS
+
+namespace {
+
+void CollectXmlError(void* out, xmlErrorPtr e) {
+  if (!e) return;
+  auto* text = static_cast<std::string*>(out);
+  *text += "line " + std::to_string(e->line) + ": " + (e->message ? e->message : "?");
+}
+
+int IntAttr(xmlNode* n, const char* qname, int def) {
+  const std::string v = NsAttr(n, qname);
+  return v.empty() ? def : std::atoi(v.c_str());
+}
+
+void ReadOdsStyles(xmlNode* n, TOdsDoc& d) {
+  for (xmlNode* c = n; c; c = c->next) {
+    if (c->type != XML_ELEMENT_NODE) continue;
+    const std::string q = QName(c);
+    const std::string name = NsAttr(c, "style:name");
+    if (q == "style:style") {
+      const std::string family = NsAttr(c, "style:family");
+      if (family == "table-cell" && !NsAttr(c, "style:data-style-name").empty())
+        d.CellDataStyle[name] = NsAttr(c, "style:data-style-name");
+      for (xmlNode* p = c->children; p; p = p->next) {
+        if (p->type != XML_ELEMENT_NODE) continue;
+        if (QName(p) == "style:table-row-properties") d.RowHeights[name] = NsAttr(p, "style:row-height");
+        if (QName(p) == "style:table-column-properties") d.ColumnWidths[name] = NsAttr(p, "style:column-width");
+      }
+    } else if (q.rfind("number:", 0) == 0 && q.size() > 13 && q.compare(q.size() - 6, 6, "-style") == 0) {
+      TOdsDataStyle s;
+      s.Kind = q.substr(7, q.size() - 13);
+      for (xmlNode* p = c->children; p; p = p->next) {
+        if (p->type != XML_ELEMENT_NODE) continue;
+        const std::string e = QName(p);
+        if (e == "style:map") {
+          s.Maps.emplace_back(NsAttr(p, "style:condition"), NsAttr(p, "style:apply-style-name"));
+          continue;
+        }
+        std::string item = e.substr(e.find(':') + 1);
+        if (e == "number:number") {
+          item += "(dec=" + NsAttr(p, "number:decimal-places") + (NsAttr(p, "number:grouping") == "true" ? ",group" : "") +
+                  ",int=" + NsAttr(p, "number:min-integer-digits") + ")";
+        } else if (e == "number:text") {
+          item += "(" + Content(p) + ")";
+        } else if (e == "style:text-properties") {
+          item = "color(" + Lower(NsAttr(p, "fo:color")) + ")";
+        } else {
+          std::string opts = NsAttr(p, "number:style");
+          if (NsAttr(p, "number:textual") == "true") opts += opts.empty() ? "textual" : ",textual";
+          item += "(" + opts + ")";
+        }
+        if (!s.Content.empty()) s.Content += ' ';
+        s.Content += item;
+      }
+      d.DataStyles[name] = s;
+    } else if (q == "style:page-layout") {
+      for (xmlNode* p = c->children; p; p = p->next)
+        if (p->type == XML_ELEMENT_NODE && QName(p) == "style:page-layout-properties") d.PageLayouts[name] = AllAttrs(p);
+    } else if (q == "style:master-page") {
+      for (xmlNode* p = c->children; p; p = p->next) {
+        if (p->type != XML_ELEMENT_NODE) continue;
+        if (QName(p) == "style:header") d.Headers.push_back(ParagraphsText(p->children));
+        if (QName(p) == "style:footer") d.Footers.push_back(ParagraphsText(p->children));
+      }
+    }
+    ReadOdsStyles(c->children, d);
+  }
+}
+
+void ReadOdsTable(xmlNode* n, TOdsSheet& t, int depth, bool header) {
+  for (xmlNode* c = n; c; c = c->next) {
+    if (c->type != XML_ELEMENT_NODE) continue;
+    const std::string q = QName(c);
+    if (q == "table:table-column-group") {
+      ReadOdsTable(c->children, t, depth + 1, header);
+    } else if (q == "table:table-header-columns" || q == "table:table-header-rows") {
+      ReadOdsTable(c->children, t, depth, true);
+    } else if (q == "table:table-row-group" || q == "table:table-rows") {
+      ReadOdsTable(c->children, t, q == "table:table-row-group" ? depth + 1 : depth, header);
+    } else if (q == "table:table-column") {
+      const int n = std::min(IntAttr(c, "table:number-columns-repeated", 1), 64);
+      for (int i = 0; i < n; ++i)
+        t.Columns.push_back({NsAttr(c, "table:visibility") == "collapse", header, depth, NsAttr(c, "table:style-name")});
+    } else if (q == "table:table-row") {
+      TOdsRow row;
+      row.Hidden = NsAttr(c, "table:visibility") == "collapse";
+      row.Header = header;
+      row.GroupDepth = depth;
+      row.Style = NsAttr(c, "table:style-name");
+      for (xmlNode* x = c->children; x; x = x->next) {
+        if (x->type != XML_ELEMENT_NODE) continue;
+        const std::string cq = QName(x);
+        if (cq != "table:table-cell" && cq != "table:covered-table-cell") continue;
+        TOdsCell cell;
+        cell.Covered = cq == "table:covered-table-cell";
+        cell.Type = NsAttr(x, "office:value-type");
+        cell.Value = NsAttr(x, "office:value");
+        if (cell.Value.empty()) cell.Value = NsAttr(x, "office:date-value");
+        if (cell.Value.empty()) cell.Value = NsAttr(x, "office:boolean-value");
+        cell.Style = NsAttr(x, "table:style-name");
+        cell.ColSpan = IntAttr(x, "table:number-columns-spanned", 1);
+        cell.RowSpan = IntAttr(x, "table:number-rows-spanned", 1);
+        cell.Text = ParagraphsText(x->children);
+        const int n = std::min(IntAttr(x, "table:number-columns-repeated", 1), 64);
+        for (int i = 0; i < n; ++i) row.Cells.push_back(cell);
+      }
+      const int n = std::min(IntAttr(c, "table:number-rows-repeated", 1), 64);
+      for (int i = 0; i < n; ++i) t.Rows.push_back(row);
+    }
+  }
+}
+
+void ReadOdsBody(xmlNode* n, TOdsDoc& d) {
+  for (xmlNode* c = n; c; c = c->next) {
+    if (c->type != XML_ELEMENT_NODE) continue;
+    if (QName(c) == "table:table") {
+      TOdsSheet t;
+      t.Name = NsAttr(c, "table:name");
+      ReadOdsTable(c->children, t, 0, false);
+      d.Sheets.push_back(std::move(t));
+      continue;
+    }
+    ReadOdsBody(c->children, d);
+  }
+}
+
+}  // namespace
+
+std::string CheckXml(const std::string& fileName) {
+  std::string errors;
+  xmlSetStructuredErrorFunc(&errors, CollectXmlError);
+  xmlDocPtr doc = xmlReadFile(fileName.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
+  xmlSetStructuredErrorFunc(nullptr, nullptr);
+  if (!doc && errors.empty()) errors = "not read";
+  if (doc) xmlFreeDoc(doc);
+  return errors;
+}
+
+std::string TOdsDoc::DataStyleOf(const TOdsCell& cell) const {
+  const auto ds = CellDataStyle.find(cell.Style);
+  if (ds == CellDataStyle.end()) return "";
+  const auto s = DataStyles.find(ds->second);
+  if (s == DataStyles.end()) return "missing " + ds->second;
+  std::string out = s->second.Kind + "[" + s->second.Content + "]";
+  for (const auto& [condition, name] : s->second.Maps) {
+    const auto m = DataStyles.find(name);
+    out += " " + condition + ":" + (m == DataStyles.end() ? "missing" : m->second.Kind + "[" + m->second.Content + "]");
+  }
+  return out;
+}
+
+TOdsDoc ReadFlatOds(const std::string& fileName) {
+  TOdsDoc d;
+  xmlDocPtr doc = xmlReadFile(fileName.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
+  if (!doc) return d;
+  d.Parsed = true;
+  xmlNode* root = xmlDocGetRootElement(doc);
+  ReadOdsStyles(root, d);
+  ReadOdsBody(root, d);
   xmlFreeDoc(doc);
   return d;
 }

@@ -28,6 +28,11 @@ std::string ConvertAll(const std::string& profileDir, const std::vector<std::str
                        const std::string& inFilter, const std::string& convertTo, const std::string& outDir,
                        const std::string& outExt);
 
+// The same for a conversion that writes every sheet to a file of its own ("name-Sheet.csv"): ""
+// when soffice wrote a file for every input.
+std::string ConvertSheets(const std::string& profileDir, const std::vector<std::string>& files,
+                          const std::string& convertTo, const std::string& outDir);
+
 std::string ReadFile(const std::string& name);
 
 // ---- HTML as a browser lays it out
@@ -90,6 +95,52 @@ struct TPdfInfo {
   std::vector<std::pair<double, double>> PageSizes;  // points
 };
 TPdfInfo ReadPdf(const std::string& fileName);
+
+// ---- flat ODS
+// libxml2's XML parser over the file: "" when it is well-formed with every prefix bound, else
+// every error and warning it gave.
+std::string CheckXml(const std::string& fileName);
+
+struct TOdsCell {
+  std::string Text, Type, Value, Style;  // text paragraphs joined by "\n"; office:value-type, value
+  int ColSpan = 1, RowSpan = 1;
+  bool Covered = false;
+};
+struct TOdsRow {
+  std::vector<TOdsCell> Cells;  // repeated cells expanded
+  bool Hidden = false, Header = false;
+  int GroupDepth = 0;
+  std::string Style;
+};
+struct TOdsColumn {
+  bool Hidden = false, Header = false;
+  int GroupDepth = 0;
+  std::string Style;
+};
+// A data style by its content (LibreOffice renames them when it saves).
+struct TOdsDataStyle {
+  std::string Kind;  // number, date, text ...
+  std::string Content;  // the elements in order: "number(dec=2,group)", "text(-)", "color(#ff0000)", "day(long)" ...
+  std::vector<std::pair<std::string, std::string>> Maps;  // condition → style name
+};
+struct TOdsSheet {
+  std::string Name;
+  std::vector<TOdsColumn> Columns;
+  std::vector<TOdsRow> Rows;  // repeated rows expanded up to 64
+};
+struct TOdsDoc {
+  bool Parsed = false;
+  std::vector<TOdsSheet> Sheets;
+  std::map<std::string, std::string> CellDataStyle;   // cell style → data style name
+  std::map<std::string, TOdsDataStyle> DataStyles;
+  std::map<std::string, std::string> RowHeights;      // row style → style:row-height
+  std::map<std::string, std::string> ColumnWidths;    // column style → style:column-width
+  std::map<std::string, std::map<std::string, std::string>> PageLayouts;  // page-layout-properties
+  std::vector<std::string> Headers, Footers;
+  // The content of a cell's data style, with the contents of the styles its maps apply.
+  std::string DataStyleOf(const TOdsCell& cell) const;
+};
+TOdsDoc ReadFlatOds(const std::string& fileName);
 
 // Writes every case's report and converts them all before the first test (called by main).
 void RegisterOfficeRun();
