@@ -560,7 +560,8 @@ bool TICode::Lower() {
       case TIKind::GetExt: {
         TObject* item = static_cast<tiGetExt*>(I)->Item;
         if (!item) break;
-        const bool pure = Is<TComponentFieldItem>(item) || Is<TSysPropItem>(item);
+        // Reads that run no script code: what lies below on the stack may stay where it is read.
+        const bool pure = Is<TComponentFieldItem>(item) || Is<TSysPropItem>(item) || Is<TFieldItem>(item);
         TEntry& top = vs.back();
         if (top.Kind == okSelf && Is<TComponentFieldItem>(item)) {
           top = TEntry{okField, 0, i, item};
@@ -625,11 +626,13 @@ bool TICode::Lower() {
         continue;
       }
       case TIKind::ConstEntry: {
-        // Self's call: the arguments go straight to their slots and Self is never packed.
+        // Self's call, or a call for the object a local or parameter holds (a method of a script
+        // class): the arguments go straight to their slots and the object is never packed.
         const std::int32_t k = static_cast<tiConstEntry*>(I)->ParamCount();
         const std::size_t h = D - std::size_t(k) - 1;
         flush(h);
-        if (vs[h].Kind != okSelf) break;
+        const TEntry on = vs[h];
+        if (on.Kind != okSelf && on.Kind != okLocal && on.Kind != okParam) break;
         for (std::size_t a = h + 1; a < D; ++a) operand(a);
         // The arguments go to the slots from Self's on, where the result comes: unless one was
         // made in its own slot (after Self's) already. The op that made a lone argument last
@@ -641,7 +644,10 @@ bool TICode::Lower() {
           vs[D - 1].X = std::int32_t(h);
           shifted = false;
         }
+        // The object's slot is read as the call runs: the entry before the arguments'.
+        if (on.Kind != okSelf) FArgs.push_back(TArg{on.Kind, on.X, -1});
         TOp& o = emit(rCall, i, std::int32_t(h));
+        o.XK = on.Kind;
         o.X = std::int32_t(FArgs.size());
         o.Y = k;
         o.R = std::int32_t(h + (shifted ? 1 : 0));
@@ -926,16 +932,18 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, [[maybe_unused]] TValue
       Unary(op->I, QOR_SLOT(op->XK, op->X), QOR_SLOT(op->RK, op->R));
       QOR_NEXT()
     }
-    // Self's call: its arguments copied to the slots after Self's, Self never packed. The result
-    // comes in the first argument's slot and goes to Self's. A compiled routine's run is set up
-    // here and its run loop called straight from here.
+    // Self's call or a call for an object in a local or parameter: its arguments copied to the
+    // slots after the object's, the object never packed. The result comes in the first
+    // argument's slot and goes to the object's. A compiled routine's run is set up here and its
+    // run loop called straight from here.
     QOR_OP(rCall) {
       Variant* const a = &QOR_SLOT(okStack, op->R);
       const TArg* const from = FArgs.data() + op->X;
+      TObject* const self =
+          op->XK == okSelf ? Travelled(S->Owner) : VariantToObject(QOR_SLOT(from[-1].Kind, from[-1].X));
       for (std::int32_t j = 0; j < op->Next; ++j) Copy(a[from[j].To], QOR_SLOT(from[j].Kind, from[j].X));
       {
         auto* const entry = static_cast<tiConstEntry*>(op->I);
-        TObject* const self = Travelled(S->Owner);
         detail::TInlineCall call(entry, self, a, op->Y);
         if (call.Code) [[likely]] {
           call.Code->Run<true>(call.Code->FOps.data(), &call.F->SF, &call.F->VF, &call.F->PF);
