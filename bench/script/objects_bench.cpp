@@ -1,6 +1,6 @@
 // Methods and fields of script objects, beside the same program in Lua 5.4 and CPython: a script
 // class with two integer fields and three methods, 1,000,000 passes each depositing to and
-// withdrawing from two objects and reading their balances (six method calls and ten field
+// withdrawing from two objects and reading their balances (six method calls and eighteen field
 // accesses a pass). The peers time themselves (os.clock, time.process_time), so their process
 // start is not counted.
 
