@@ -76,7 +76,7 @@ enum : std::uint8_t { okLocal, okParam, okConst, okStack, okSelf, okField, okInt
   X(gSetParam) X(gGetExt) X(gSetExt) X(gGetArray) X(gSetArray) X(gCall) X(gVarCall) X(gIf) X(gOther)             \
   X(rCopy) X(rMove) X(rSelf) X(rAdd) X(rSub) X(rMul) X(rIntDiv) X(rMod) X(rEq) X(rNe) X(rLt) X(rLe) X(rGt)       \
   X(rGe) X(rBin) X(rJEq) X(rJNe) X(rJLt) X(rJLe) X(rJGt) X(rJGe) X(rIf) X(rInc) X(rDec) X(rOne) X(rIncGoto)     \
-  X(rDecGoto) X(rIncLoop) X(rDecLoop) X(rCall) X(rGetMember) X(rSetMember) X(rAddSetItem)                    \
+  X(rDecGoto) X(rIncLoop) X(rDecLoop) X(rCall) X(rCallOn) X(rGetMember) X(rSetMember) X(rAddSetItem)      \
   QOR_SHAPES(X, rAdd) QOR_SHAPES(X, rSub) QOR_SHAPES(X, rMul) QOR_SHAPES(X, rIntDiv) QOR_SHAPES(X, rMod)       \
   QOR_SHAPES(X, rJEq) QOR_SHAPES(X, rJNe) QOR_SHAPES(X, rJLt) QOR_SHAPES(X, rJLe) QOR_SHAPES(X, rJGt)          \
   QOR_SHAPES(X, rJGe) X(rIncLoop_F) X(rIncLoop_A) X(rIncLoop_I) X(rDecLoop_F) X(rDecLoop_A) X(rDecLoop_I)     \
@@ -560,7 +560,8 @@ bool TICode::Lower() {
       case TIKind::GetExt: {
         TObject* item = static_cast<tiGetExt*>(I)->Item;
         if (!item) break;
-        const bool pure = Is<TComponentFieldItem>(item) || Is<TSysPropItem>(item);
+        // Reads that run no script code: what lies below on the stack may stay where it is read.
+        const bool pure = Is<TComponentFieldItem>(item) || Is<TSysPropItem>(item) || Is<TFieldItem>(item);
         TEntry& top = vs.back();
         if (top.Kind == okSelf && Is<TComponentFieldItem>(item)) {
           top = TEntry{okField, 0, i, item};
@@ -625,11 +626,13 @@ bool TICode::Lower() {
         continue;
       }
       case TIKind::ConstEntry: {
-        // Self's call: the arguments go straight to their slots and Self is never packed.
+        // Self's call, or a call for the object a local or parameter holds (a method of a script
+        // class): the arguments go straight to their slots and the object is never packed.
         const std::int32_t k = static_cast<tiConstEntry*>(I)->ParamCount();
         const std::size_t h = D - std::size_t(k) - 1;
         flush(h);
-        if (vs[h].Kind != okSelf) break;
+        const TEntry on = vs[h];
+        if (on.Kind != okSelf && on.Kind != okLocal && on.Kind != okParam) break;
         for (std::size_t a = h + 1; a < D; ++a) operand(a);
         // The arguments go to the slots from Self's on, where the result comes: unless one was
         // made in its own slot (after Self's) already. The op that made a lone argument last
@@ -641,7 +644,9 @@ bool TICode::Lower() {
           vs[D - 1].X = std::int32_t(h);
           shifted = false;
         }
-        TOp& o = emit(rCall, i, std::int32_t(h));
+        // The object's slot is read as the call runs: the entry before the arguments'.
+        if (on.Kind != okSelf) FArgs.push_back(TArg{on.Kind, on.X, -1});
+        TOp& o = emit(on.Kind == okSelf ? rCall : rCallOn, i, std::int32_t(h));
         o.X = std::int32_t(FArgs.size());
         o.Y = k;
         o.R = std::int32_t(h + (shifted ? 1 : 0));
@@ -726,7 +731,7 @@ bool TICode::Lower() {
       X *= size;
   };
   for (TOp& o : FOps) {
-    if (o.Code == rCall) {
+    if (o.Code == rCall || o.Code == rCallOn) {
       offset(okStack, o.R);
       continue;
     }
@@ -926,31 +931,37 @@ std::int32_t TICode::Run(const TOp* Ops, TStackFrame* S, [[maybe_unused]] TValue
       Unary(op->I, QOR_SLOT(op->XK, op->X), QOR_SLOT(op->RK, op->R));
       QOR_NEXT()
     }
-    // Self's call: its arguments copied to the slots after Self's, Self never packed. The result
-    // comes in the first argument's slot and goes to Self's. A compiled routine's run is set up
-    // here and its run loop called straight from here.
-    QOR_OP(rCall) {
-      Variant* const a = &QOR_SLOT(okStack, op->R);
-      const TArg* const from = FArgs.data() + op->X;
-      for (std::int32_t j = 0; j < op->Next; ++j) Copy(a[from[j].To], QOR_SLOT(from[j].Kind, from[j].X));
-      {
-        auto* const entry = static_cast<tiConstEntry*>(op->I);
-        TObject* const self = Travelled(S->Owner);
-        detail::TInlineCall call(entry, self, a, op->Y);
-        if (call.Code) [[likely]] {
-          call.Code->Run<true>(call.Code->FOps.data(), &call.F->SF, &call.F->VF, &call.F->PF);
-        } else {
-          S->Top = T0 + op->Top;
-          if (call.Other)
-            entry->CallOther(S, self);
-          else
-            entry->CallFor(S, self);
-        }
-      }
-      QOR_ALIVE();
-      if (a != K + op->Depth) MoveOver(K[op->Depth], *a);
-      QOR_NEXT()
-    }
+    // Self's call (rCall) or a call for an object in a local or parameter (rCallOn): its
+    // arguments copied to the slots after the object's, the object never packed. The result
+    // comes in the first argument's slot and goes to the object's. A compiled routine's run is
+    // set up here and its run loop called straight from here.
+#define QOR_CALL(Name, Self)                                                                     \
+  QOR_OP(Name) {                                                                                 \
+    Variant* const a = &QOR_SLOT(okStack, op->R);                                                \
+    const TArg* const from = FArgs.data() + op->X;                                               \
+    TObject* const self = Self;                                                                  \
+    for (std::int32_t j = 0; j < op->Next; ++j) Copy(a[from[j].To], QOR_SLOT(from[j].Kind, from[j].X)); \
+    {                                                                                            \
+      auto* const entry = static_cast<tiConstEntry*>(op->I);                                     \
+      detail::TInlineCall call(entry, self, a, op->Y);                                           \
+      if (call.Code) [[likely]] {                                                                \
+        call.Code->Run<true>(call.Code->FOps.data(), &call.F->SF, &call.F->VF, &call.F->PF);     \
+      } else {                                                                                   \
+        S->Top = T0 + op->Top;                                                                   \
+        if (call.Other)                                                                          \
+          entry->CallOther(S, self);                                                             \
+        else                                                                                     \
+          entry->CallFor(S, self);                                                               \
+      }                                                                                          \
+    }                                                                                            \
+    QOR_ALIVE();                                                                                 \
+    if (a != K + op->Depth) MoveOver(K[op->Depth], *a);                                          \
+    QOR_NEXT()                                                                                   \
+  }
+    QOR_CALL(rCall, Travelled(S->Owner))
+    // The object's slot is the entry before the arguments'.
+    QOR_CALL(rCallOn, VariantToObject(QOR_SLOT(from[-1].Kind, from[-1].X)))
+#undef QOR_CALL
     // The object is read where it is kept, not copied to the stack first. The result goes to a
     // slot emptied first (a getter is handed an empty value).
     QOR_OP(rGetMember) {

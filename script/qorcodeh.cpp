@@ -4,6 +4,7 @@
 #include "script/qorcodeh.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 
 #include "core/qorclasses.h"
@@ -504,11 +505,35 @@ struct TFieldStore {
   std::unordered_map<const TObject*, TObjectFields> Objects;
   std::size_t SweepAt = 64;
   TFieldStoreWatcher* Watcher = nullptr;
+  // The objects whose values were reached last, by a hash of their addresses: a method reads and
+  // writes one object's fields in a row, and a few objects take turns, so most accesses find
+  // their values here without a look-up. The weak reference tells a freed object from a new one
+  // at its address.
+  struct TRecent {
+    const TObject* Obj = nullptr;
+    TObjectFields* Fields = nullptr;
+  };
+  std::array<TRecent, 8> Recent{};
   ~TFieldStore() {
     if (Watcher) Watcher->Free();
   }
 
+  static std::size_t RecentSlot(const TObject* obj) {
+    return std::size_t((reinterpret_cast<std::uintptr_t>(obj) >> 4) * 0x9E3779B97F4A7C15ull >> 61);
+  }
+  TObjectFields* Cached(const TObject* obj) const {
+    const TRecent& r = Recent[RecentSlot(obj)];
+    return obj && r.Obj == obj && r.Fields->Ref.Get() == obj ? r.Fields : nullptr;
+  }
+  TObjectFields* Remember(const TObject* obj, TObjectFields* f) {
+    Recent[RecentSlot(obj)] = TRecent{obj, f};
+    return f;
+  }
+  void Forget(const TObject* obj) {
+    if (TRecent& r = Recent[RecentSlot(obj)]; r.Obj == obj) r = TRecent{};
+  }
   TObjectFields& For(TObject* obj) {
+    if (TObjectFields* f = Cached(obj)) return *f;
     auto [it, added] = Objects.try_emplace(obj);
     if (!added && it->second.Ref.Get() != obj) {  // an earlier object at this address is gone
       it->second.Values.clear();
@@ -520,16 +545,23 @@ struct TFieldStore {
         if (!Watcher) Watcher = New<TFieldStoreWatcher>();
         Watcher->FreeNotification(c);
       }
+      // The sweep erases only entries of freed objects: this one's stays where it is.
       if (Objects.size() >= SweepAt) Sweep();
     }
-    return Objects.find(obj)->second;
+    return *Remember(obj, &it->second);
   }
   TObjectFields* Find(const TObject* obj) {
+    if (TObjectFields* f = Cached(obj)) return f;
     auto it = Objects.find(obj);
     if (it == Objects.end() || it->second.Ref.Get() != obj) return nullptr;
-    return &it->second;
+    return Remember(obj, &it->second);
+  }
+  void Erase(const TObject* obj) {
+    Forget(obj);
+    Objects.erase(obj);
   }
   void Sweep() {
+    Recent.fill(TRecent{});
     for (auto it = Objects.begin(); it != Objects.end();)
       it = it->second.Ref.Get() ? std::next(it) : Objects.erase(it);
     SweepAt = std::max<std::size_t>(64, Objects.size() * 2);
@@ -544,7 +576,7 @@ TFieldStore& FieldStore() {
 void TFieldStoreWatcher::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation == opRemove && AComponent) {
     RemoveFreeNotification(AComponent);
-    FieldStore().Objects.erase(AComponent);
+    FieldStore().Erase(AComponent);
   }
 }
 
@@ -555,10 +587,17 @@ TFieldItem::~TFieldItem() {
     std::erase_if(fields.Values, [this](const auto& v) { return v.first == this; });
 }
 
+// An object whose values were reached lately is no value frame (a frame's items never come here):
+// it skips the class test.
 void TFieldItem::GetValue(TObject* Instance, Variant& Value) {
-  if (Instance && Instance->InheritsFrom(TValueFrame::StaticClass())) return TFrameItem::GetValue(Instance, Value);
-  if (!Instance) throw Exception("Field " + Name() + ": no object (nil)");
-  if (TObjectFields* f = FieldStore().Find(Instance))
+  TFieldStore& store = FieldStore();
+  TObjectFields* f = store.Cached(Instance);
+  if (!f) {
+    if (Instance && Instance->InheritsFrom(TValueFrame::StaticClass())) return TFrameItem::GetValue(Instance, Value);
+    if (!Instance) throw Exception("Field " + Name() + ": no object (nil)");
+    f = store.Find(Instance);
+  }
+  if (f)
     for (auto& [item, v] : f->Values)
       if (item == this) {
         Value = v;
@@ -568,15 +607,19 @@ void TFieldItem::GetValue(TObject* Instance, Variant& Value) {
 }
 
 void TFieldItem::SetValue(TObject* Instance, const Variant& Value) {
-  if (Instance && Instance->InheritsFrom(TValueFrame::StaticClass())) return TFrameItem::SetValue(Instance, Value);
-  if (!Instance) throw Exception("Field " + Name() + ": no object (nil)");
-  TObjectFields& f = FieldStore().For(Instance);
-  for (auto& [item, v] : f.Values)
+  TFieldStore& store = FieldStore();
+  TObjectFields* f = store.Cached(Instance);
+  if (!f) {
+    if (Instance && Instance->InheritsFrom(TValueFrame::StaticClass())) return TFrameItem::SetValue(Instance, Value);
+    if (!Instance) throw Exception("Field " + Name() + ": no object (nil)");
+    f = &store.For(Instance);
+  }
+  for (auto& [item, v] : f->Values)
     if (item == this) {
       v = Value;
       return;
     }
-  f.Values.emplace_back(this, Value);
+  f->Values.emplace_back(this, Value);
 }
 
 void TSysFieldItem::GetValue(TObject* Instance, Variant& Value) {

@@ -8,7 +8,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -90,21 +95,8 @@ void RunScript(benchmark::State& state, const char* Name, std::int32_t Arg, std:
   }
 }
 
-// Runs a Lua chunk that prints the seconds its work took and the result.
 void RunLua(benchmark::State& state, const std::string& Work, std::int64_t Expect) {
-  const std::string chunk = "local t = os.clock() " + Work + " io.write(os.clock() - t, ' ', r)";
-  for (auto _ : state) {
-    std::string cmd = "lua5.4 -e \"" + chunk + "\" 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
-    double secs = -1;
-    long long r = 0;
-    if (!p || std::fscanf(p.get(), "%lf %lld", &secs, &r) != 2) {
-      state.SkipWithError("lua5.4 is not installed (bench/script/run.sh installs it)");
-      return;
-    }
-    if (r != Expect) state.SkipWithError("wrong Lua result");
-    state.SetIterationTime(secs);
-  }
+  qor::bench::RunLua(state, Work, Expect);
 }
 
 // 1,428,571 full turns of 0..6 (21 each), then 1, 2 and 3.
@@ -184,5 +176,94 @@ void BM_Script_TextBuild(benchmark::State& state) {
 BENCHMARK(BM_Script_TextBuild)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_Compile10kLineUnit)->Unit(benchmark::kMillisecond);
+
+// The same compile as the first work of a fresh process (the engine started, its heap not yet
+// grown), as the program compiles its stored scripts at start-up: this program runs itself for
+// BM_Compile10kLineFirst once a round. Lua's peer loads the same routines as one chunk.
+void BM_Compile10kLineFirst(benchmark::State& state) {
+  if (!std::getenv("QOR_BENCH_FRESH")) {
+    state.SkipWithError("runs only as BM_Compile10kLineFresh's child");
+    return;
+  }
+  StartEngine();
+  const std::string text = GeneratedUnit();
+  auto* root = static_cast<TRootCls*>(RootCls);
+  for (auto _ : state) {
+    TStringStream stream(text);
+    auto* entry = New<TEntryItem>(root);
+    entry->SetCls(root->UnitCls());
+    const auto t0 = std::chrono::steady_clock::now();
+    TAutoFree<TClsCompiler> compiler(CompilerClass(&stream));
+    compiler->CompileText(entry);
+    compiler.reset();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+}
+BENCHMARK(BM_Compile10kLineFirst)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// Runs Command and reads the first figure printed after Key.
+double FigureOf(const std::string& Command, const std::string& Key) {
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(Command.c_str(), "r"), pclose);
+  std::string out;
+  char buf[4096];
+  while (p && std::fgets(buf, sizeof buf, p.get())) out += buf;
+  const std::size_t at = out.find(Key);
+  return at == std::string::npos ? -1 : std::atof(out.c_str() + at + Key.size());
+}
+
+void BM_Compile10kLineFresh(benchmark::State& state) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  for (auto _ : state) {
+    const double ms = FigureOf("QOR_BENCH_FRESH=1 '" + self +
+                                   "' --benchmark_filter='^BM_Compile10kLineFirst/' --benchmark_format=json 2>/dev/null",
+                               "\"real_time\": ");
+    if (ms < 0) {
+      state.SkipWithError("the child did not report");
+      return;
+    }
+    state.SetIterationTime(ms / 1000);
+  }
+}
+BENCHMARK(BM_Compile10kLineFresh)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// The same 1,000 routines in Lua, compiled (load) in a fresh lua5.4.
+std::string GeneratedLua() {
+  std::string s;
+  for (int k = 0; k < 1000; ++k) {
+    const std::string n = std::to_string(k);
+    s += "function Gen" + n + "(A, B)\n";
+    s += "  local s = 0\n";
+    s += "  for i = 1, A do\n";
+    s += "    s = s + i * B % 7\n";
+    s += "  end\n";
+    s += "  if s > 100 then s = s - 100 else s = s + 1 end\n";
+    s += "  while s > 10 do s = s // 2 end\n";
+    s += k > 0 ? "  return s + Gen" + std::to_string(k - 1) + "(1, 2)\n" : std::string("  return s\n");
+    s += "end\n\n";
+  }
+  return s;
+}
+
+void BM_Lua_Compile10kLineFresh(benchmark::State& state) {
+  char path[] = "/tmp/qor-bench-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) {
+    state.SkipWithError("no temporary file");
+    return;
+  }
+  const std::string text = GeneratedLua();
+  const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
+  close(fd);
+  if (written)
+    qor::bench::RunPeer(state,
+                        std::string("lua5.4 -e \"local f = io.open('") + path +
+                            "') local text = f:read('a') f:close() local t = os.clock() "
+                            "local r = load(text) and 1 or 0 io.write(os.clock() - t, ' ', r)\"",
+                        1);
+  else
+    state.SkipWithError("the Lua text was not written");
+  unlink(path);
+}
+BENCHMARK(BM_Lua_Compile10kLineFresh)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace

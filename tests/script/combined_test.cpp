@@ -147,6 +147,17 @@ INSTANTIATE_TEST_SUITE_P(
         TCombinedCase{"Members", "var h, n: TScriptHost; s: Integer; begin h := NewHost; h.Count := 7; s := h.Count; TestOut(s);"
                                  " h.Caption := 'c'; TestOut(h.Caption); h.Count := s; TestOut(h.Count + 1); s := n.Count end.",
                       "error: TScriptHost.Count: no object (nil)\nProgram.32:tiGetExt 7 c 8"},
+        // Methods of a script class called for objects kept in locals and parameters, their
+        // fields read and written per object, an argument that calls a method of another object
+        // first; a nil object fails inside at the field's place and at the call's.
+        TCombinedCase{"ObjectMethods", "type TAcc = class(TComponent) N: Integer; procedure Add(V: Integer); function Get: Integer;"
+                                       " end; procedure TAcc.Add(V: Integer); begin N := N + V end;"
+                                       " function TAcc.Get: Integer; begin Result := N end;"
+                                       " function Twice(A: TAcc): Integer; begin A.Add(A.Get); Result := A.Get end;"
+                                       " var a, b, c: TAcc; begin a := NewHost; b := NewHost; a.N := 1; b.N := 10; a.Add(2);"
+                                       " b.Add(a.Get); TestOut(a.Get); TestOut(b.Get); TestOut(Twice(b)); a.Add(b.Get);"
+                                       " TestOut(a.N); TestOut(b.N); c.Add(1) end.",
+                      "error: Field N: no object (nil)\nAdd.2:tiGetExt\nProgram.54:tiConstEntry 3 13 26 29 26"},
         // An Int64 property with a number: the wide lane while the result fits, the routine after.
         TCombinedCase{"WideMembers", "var h: TScriptHost; v: Variant; begin h := NewHost; h.Big := 2147483647;"
                                      " h.Big := h.Big + 1; TestOut(h.Big); v := h.Big - 5; TestOut(v); TestOut(h.Big * 2);"
