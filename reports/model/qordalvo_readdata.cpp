@@ -618,27 +618,27 @@ bool TRulesReadData::ReadCell() {
 bool TRulesReadData::CheckMustFields() {
   for (auto& i : Infos)
     if (i->IsMust && i->Seen) return false;
-  if (HasThrough) ApplyThroughFields(nullptr);
+  if (HasThrough) ApplyThroughFields(TDalvoRecord());
   FData->DeleteLastRecord();
   return true;
 }
 
-void TRulesReadData::ApplyThroughFields(TDalvoRecord* record) {
+void TRulesReadData::ApplyThroughFields(const TDalvoRecord& record) {
   for (std::size_t k = 0; k < Infos.size(); ++k) {
     TAddFieldInfo& i = *Infos[k];
     if (!i.IsThrough || !i.Field) continue;
     if (i.Seen) i.ThroughValue = i.Field->Value;
-    else if (record && static_cast<int>(k) < record->Count) record->Values[k] = i.ThroughValue;
+    else record.SetValue(static_cast<int>(k), i.ThroughValue);
   }
 }
 
-void TRulesReadData::FillSkippedFields(int k, TDalvoRecord* record) {
+void TRulesReadData::FillSkippedFields(int k, const TDalvoRecord& record) {
   for (int j = 0; j < FieldCount(); ++j) {
     TAddFieldInfo& i = *Infos[static_cast<std::size_t>(j)];
     if (j == k) continue;
     if (FieldsOrdered && j < k) {
       const Variant v = i.IsThrough ? i.ThroughValue : Null();
-      if (record && j < record->Count) record->Values[static_cast<std::size_t>(j)] = v;
+      record.SetValue(j, v);
       if (i.Field) i.Field->Value = v;
       i.Seen = true;
     } else {
@@ -657,7 +657,7 @@ bool TRulesReadData::ReadRecords() {
       if (HasThrough) i->ThroughValue = Null();
     }
   }
-  TDalvoRecord* record = nullptr;
+  TDalvoRecord record;
   if (Top == 0) {
     ErrType = etNone;
     return true;

@@ -23,7 +23,7 @@ namespace qor {
 class TRF;
 class TDalvoData;
 class TDalvoHField;
-struct TDalvoRecord;
+class TDalvoRecord;
 
 enum TReadFileErrType : std::uint8_t { etNone, etOther, etCutCell, etBadFormat, etBadValue };
 enum TCellFieldKind : std::uint8_t { cfkField, cfkType };
@@ -161,8 +161,9 @@ class TRulesReadData {
   bool ReadCell();
   bool ReadRecords();
   bool CheckMustFields();
-  void ApplyThroughFields(TDalvoRecord* record);
-  void FillSkippedFields(int k, TDalvoRecord* record);
+  // record: the view of no record leaves the records as they are.
+  void ApplyThroughFields(const TDalvoRecord& record);
+  void FillSkippedFields(int k, const TDalvoRecord& record);
   bool SetValue(TCellParts& list, TCellPart& part);
   std::string BadValueText(const std::string& message) const;
   int FieldCount() const { return static_cast<int>(Infos.size()); }
