@@ -105,6 +105,8 @@ struct TAddFieldInfo {
   std::unique_ptr<TCellParts> Format, NullFormat;
   // The platform's settings of the text conversions, made once from Settings and DateType.
   TFormatSettings Conversion;
+  // An OEM, KOI8 or ISO text's bytes in Windows-1251, byte by byte: made once from Recoding.
+  DStr RecodeTable;
   TDalvoHField* Field = nullptr;
   bool Seen = false, IsThrough = false, IsMust = false;
   Variant ThroughValue;
@@ -176,12 +178,16 @@ class TRulesReadData {
   bool FDataPrepared = false;
   bool FReadingRecords = false;  // inside the data part
   int FDataRecordsBefore = 0;
+  // The converted text of the value being read, and an OEM value's bytes recoded: reused by every
+  // value, so reading a text allocates nothing.
+  std::string FText;
+  DStr FRecoded;
 };
 
 // The text of an error kind (etBadValue: its pattern).
 std::string ReadFileErrText(TReadFileErrType type);
-// UTF-16 little-endian bytes of buf from..to (1-based, whole pairs) as UTF-8; a lone surrogate
-// becomes U+FFFD.
-std::string Utf16LEToUtf8(std::string_view buf, int from, int to);
+// out := the UTF-16 little-endian bytes of buf from..to (1-based, whole pairs) as UTF-8, in out's
+// own buffer; a lone surrogate becomes U+FFFD.
+void Utf16LEToUtf8(std::string& out, std::string_view buf, int from, int to);
 
 }  // namespace qor
