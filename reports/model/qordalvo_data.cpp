@@ -87,6 +87,14 @@ constexpr std::size_t ChunkBytes = std::size_t(1) << OffsetBits;
 constexpr std::size_t MaxChunkText = std::size_t(1) << 14;
 static_assert(MaxChunkText < (std::size_t(1) << LengthBits));
 
+struct TTextPlace {
+  std::size_t Chunk, Offset, Length;
+};
+TTextPlace TextPlace(std::uint64_t bits) {
+  return {static_cast<std::size_t>(bits >> (LengthBits + OffsetBits)), static_cast<std::size_t>(bits >> LengthBits) & (ChunkBytes - 1),
+          static_cast<std::size_t>(bits & ((std::uint64_t(1) << LengthBits) - 1))};
+}
+
 // The kinds a slot holds in its eight bytes, with nothing lost: the values data files, queries and
 // scripts give. Rarer ones (small integers, singles, errors) and anything carrying an object or a
 // method are kept whole.
@@ -199,10 +207,8 @@ void TDalvoRecords::LoadSlot(std::size_t slot, Variant& v) const {
   const std::uint8_t tag = Tag(slot);
   const std::uint64_t bits = Bits(slot);
   if (tag == TagText) {
-    const std::size_t length = bits & ((std::uint64_t(1) << LengthBits) - 1);
-    const std::size_t offset = (bits >> LengthBits) & (ChunkBytes - 1);
-    const std::size_t chunk = bits >> (LengthBits + OffsetBits);
-    VarSetText(v, std::string_view(length ? FChunks[chunk].get() + offset : "", length));
+    const TTextPlace t = TextPlace(bits);
+    VarSetText(v, std::string_view(t.Length ? FChunks[t.Chunk].get() + t.Offset : "", t.Length));
   } else if (tag == TagWhole) {
     v = FWhole[bits];
   } else {
@@ -253,10 +259,8 @@ void TDalvoRecords::ClearSlot(std::size_t slot) {
     FWhole[bits].Clear();
     if (bits + 1 == FWhole.size()) FWhole.pop_back();
   } else if (tag == TagText) {
-    const std::size_t length = bits & ((std::uint64_t(1) << LengthBits) - 1);
-    const std::size_t offset = (bits >> LengthBits) & (ChunkBytes - 1);
-    if (length && (bits >> (LengthBits + OffsetBits)) + 1 == FChunks.size() && offset + length == FChunkUsed)
-      FChunkUsed = offset;
+    const TTextPlace t = TextPlace(bits);
+    if (t.Length && t.Chunk + 1 == FChunks.size() && t.Offset + t.Length == FChunkUsed) FChunkUsed = t.Offset;
   }
   tag = varEmpty;
   bits = 0;
