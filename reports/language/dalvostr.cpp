@@ -1,5 +1,8 @@
 #include "reports/language/dalvostr.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <ostream>
 
 #include "platform/rtl/codepages.h"
@@ -10,7 +13,6 @@ namespace qor {
 namespace {
 
 DStr Bytes(std::string_view s) { return DStr(s.data(), s.size()); }
-std::string_view Plain(DView s) { return std::string_view(s.data(), s.size()); }
 
 }  // namespace
 
@@ -25,7 +27,33 @@ void AssignToDStr(DStr& d, std::string_view utf8) {
   d.resize(Utf8ToCodePageBuffer(utf8, CP_WIN1251, d.data()));
 }
 
-std::string FromDStr(DView cp1251) { return CodePageToUtf8(Plain(cp1251), CP_WIN1251); }
+std::string FromDStr(DView cp1251) {
+  std::string s;
+  AssignFromDStr(s, cp1251);
+  return s;
+}
+
+void AssignFromDStr(std::string& utf8, DView cp1251) {
+  // Each byte's UTF-8 form, made once: one to three bytes (its length in the fourth).
+  static const auto forms = [] {
+    std::array<std::array<char, 4>, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+      std::string one;
+      AppendUtf8(one, CodePageCharToUnicode(static_cast<unsigned char>(b), CP_WIN1251));
+      std::copy(one.begin(), one.end(), t[std::size_t(b)].begin());
+      t[std::size_t(b)][3] = static_cast<char>(one.size());
+    }
+    return t;
+  }();
+  utf8.resize(cp1251.size() * 3 + 1);
+  char* out = utf8.data();
+  for (char c : cp1251) {
+    const auto& f = forms[static_cast<unsigned char>(c)];
+    std::memcpy(out, f.data(), 4);  // the fourth byte is written over or cut off below
+    out += f[3];
+  }
+  utf8.resize(static_cast<std::size_t>(out - utf8.data()));
+}
 
 DStr DecodeToDStr(std::string_view bytes) {
   if (!IsValidUtf8(bytes)) return Bytes(bytes);

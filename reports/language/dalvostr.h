@@ -32,6 +32,8 @@ DStr ToDStr(std::string_view utf8);
 void AssignToDStr(DStr& d, std::string_view utf8);
 // Windows-1251 to UTF-8, every byte mapped.
 std::string FromDStr(DView cp1251);
+// utf8 := FromDStr(cp1251), in utf8's own buffer (a value converted for every record reuses it).
+void AssignFromDStr(std::string& utf8, DView cp1251);
 
 // Bytes read from a file or a field whose code page is decided by the content: valid UTF-8 is
 // read as UTF-8, anything else as Windows-1251 bytes.

@@ -1,6 +1,7 @@
 #include "reports/model/qordalvo_data.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/qorsys.h"
 #include "platform/classes/classbuilder.h"
@@ -75,36 +76,194 @@ int TDalvoFields::IndexOfNameExact(DView name) const {
 
 // ---- records
 
-Variant TDalvoRecord::GetValue(int index) const {
-  return index >= 0 && index < Count ? Values[std::size_t(index)] : Null();
+namespace {
+
+// Slot tags above the plain types' codes (all below 0x20): a text in the chunks (its bits: chunk,
+// offset and length), a value kept whole (its bits: its index there).
+constexpr std::uint8_t TagText = 0xF0, TagWhole = 0xF1;
+constexpr unsigned OffsetBits = 20, LengthBits = 20;
+constexpr std::size_t ChunkBytes = std::size_t(1) << OffsetBits;
+// Longer texts are kept whole: a chunk's unused tail stays small against the chunk.
+constexpr std::size_t MaxChunkText = std::size_t(1) << 14;
+static_assert(MaxChunkText < (std::size_t(1) << LengthBits));
+
+struct TTextPlace {
+  std::size_t Chunk, Offset, Length;
+};
+TTextPlace TextPlace(std::uint64_t bits) {
+  return {static_cast<std::size_t>(bits >> (LengthBits + OffsetBits)), static_cast<std::size_t>(bits >> LengthBits) & (ChunkBytes - 1),
+          static_cast<std::size_t>(bits & ((std::uint64_t(1) << LengthBits) - 1))};
 }
 
-TDalvoRecord* TDalvoRecords::Add() {
-  TDalvoRecord r;
-  r.Count = FFields ? FFields->Count() : 0;
-  const auto n = static_cast<std::size_t>(r.Count);
-  if (n > 0) {
-    if (FBlocks.empty() || FUsed + n > FBlockSize) {
-      constexpr std::size_t BlockSlots = 4096;
-      FBlockSize = std::max(n, BlockSlots);
-      FBlocks.push_back(std::make_unique<Variant[]>(FBlockSize));
-      FUsed = 0;
+// The kinds a slot holds in its eight bytes, with nothing lost: the values data files, queries and
+// scripts give. Rarer ones (small integers, singles, errors) and anything carrying an object or a
+// method are kept whole.
+bool PlainBits(const Variant& v, std::uint64_t& bits) {
+  switch (v.VType()) {
+    case varEmpty:
+    case varNull: bits = 0; return true;
+    case varInteger:
+    case varInt64:
+      if (v.IsObject()) return false;
+      bits = static_cast<std::uint64_t>(v.PlainWhole());
+      return true;
+    case varLongWord: bits = static_cast<std::uint64_t>(v.AsInt64()); return true;
+    case varQWord: bits = v.AsQWord(); return true;
+    case varCurrency: bits = static_cast<std::uint64_t>(v.AsCurrency()); return true;
+    case varBoolean: bits = v.PlainBoolean() ? 1 : 0; return true;
+    case varDouble:
+    case varDate: {
+      if (v.IsMethod()) return false;
+      const double d = v.VType() == varDate ? v.AsDateTime() : v.AsDouble();
+      std::memcpy(&bits, &d, sizeof bits);
+      return true;
     }
-    r.Values = FBlocks.back().get() + FUsed;
-    FUsed += n;
+    default: return false;
   }
-  FRecords.push_back(r);
-  return &FRecords.back();
+}
+
+Variant FromPlainBits(std::uint8_t type, std::uint64_t bits) {
+  switch (type) {
+    case varNull: return Null();
+    case varInteger: return Variant(static_cast<std::int32_t>(bits));
+    case varInt64: return Variant(static_cast<std::int64_t>(bits));
+    case varLongWord: return Variant(static_cast<std::uint32_t>(bits));
+    case varQWord: return Variant(bits);
+    case varCurrency: return Variant::Currency(static_cast<std::int64_t>(bits));
+    case varBoolean: return Variant(bits != 0);
+    case varDouble:
+    case varDate: {
+      double d;
+      std::memcpy(&d, &bits, sizeof d);
+      return type == varDate ? Variant::FromDateTime(d) : Variant(d);
+    }
+    default: return Variant();
+  }
+}
+
+}  // namespace
+
+Variant TDalvoRecord::GetValue(int index) const {
+  Variant v = Null();
+  if (index >= 0 && index < FCount) FOwner->LoadSlot(FFirst + std::size_t(index), v);
+  return v;
+}
+
+void TDalvoRecord::LoadValue(int index, Variant& v) const {
+  if (index >= 0 && index < FCount)
+    FOwner->LoadSlot(FFirst + std::size_t(index), v);
+  else
+    v = Null();
+}
+
+void TDalvoRecord::SetValue(int index, const Variant& v) const {
+  if (index >= 0 && index < FCount) FOwner->SetSlot(FFirst + std::size_t(index), v);
+}
+
+TDalvoRecords::~TDalvoRecords() = default;
+
+TDalvoRecord TDalvoRecords::Add() {
+  const int width = FFields ? FFields->Count() : 0;
+  if (FSegments.empty() || FSegments.back().Width != width) FSegments.push_back({FCount, width, FSlots});
+  const std::size_t first = FSlots;
+  FSlots += std::size_t(width);
+  // New blocks come zeroed: every slot Unassigned; slots given back are cleared when they are.
+  while (FBlocks.size() * BlockSlots < FSlots) FBlocks.push_back(std::make_unique<TSlotBlock>());
+  ++FCount;
+  return TDalvoRecord(this, first, width);
+}
+
+TDalvoRecord TDalvoRecords::GetItem(int i) const {
+  if (i < 0 || i >= FCount) return {};
+  // The last segment starting at or before the record (nearly always the only one).
+  auto s = std::upper_bound(FSegments.begin(), FSegments.end(), i,
+                            [](int r, const TSegment& g) { return r < g.FirstRecord; });
+  --s;
+  return TDalvoRecord(const_cast<TDalvoRecords*>(this), s->FirstSlot + std::size_t(i - s->FirstRecord) * std::size_t(s->Width),
+                      s->Width);
+}
+
+void TDalvoRecords::Clear() {
+  FCount = 0;
+  FSlots = 0;
+  FSegments.clear();
+  FBlocks.clear();
+  FChunks.clear();
+  FChunkUsed = 0;
+  FWhole.clear();
 }
 
 void TDalvoRecords::DeleteLast() {
-  if (FRecords.empty()) return;
-  const TDalvoRecord& r = FRecords.back();
-  // Its slots are Unassigned again; the last record's are taken by the next one.
-  for (int i = 0; i < r.Count; ++i) r.Values[i].Clear();
-  const auto n = static_cast<std::size_t>(r.Count);
-  if (n > 0 && !FBlocks.empty() && FUsed >= n && r.Values == FBlocks.back().get() + (FUsed - n)) FUsed -= n;
-  FRecords.pop_back();
+  if (FCount == 0) return;
+  const TDalvoRecord r = GetItem(FCount - 1);
+  // Last stored first: a text at the end of its chunk gives its bytes back.
+  for (int i = r.FCount - 1; i >= 0; --i) ClearSlot(r.FFirst + std::size_t(i));
+  FSlots = r.FFirst;
+  --FCount;
+  if (FSegments.back().FirstRecord == FCount) FSegments.pop_back();
+}
+
+void TDalvoRecords::LoadSlot(std::size_t slot, Variant& v) const {
+  const std::uint8_t tag = Tag(slot);
+  const std::uint64_t bits = Bits(slot);
+  if (tag == TagText) {
+    const TTextPlace t = TextPlace(bits);
+    VarSetText(v, std::string_view(t.Length ? FChunks[t.Chunk].get() + t.Offset : "", t.Length));
+  } else if (tag == TagWhole) {
+    v = FWhole[bits];
+  } else {
+    v = FromPlainBits(tag, bits);
+  }
+}
+
+std::uint64_t TDalvoRecords::PutText(std::string_view s) {
+  if (s.empty()) return 0;
+  if (FChunks.empty() || FChunkUsed + s.size() > ChunkBytes) {
+    FChunks.push_back(std::make_unique_for_overwrite<char[]>(ChunkBytes));
+    FChunkUsed = 0;
+  }
+  std::memcpy(FChunks.back().get() + FChunkUsed, s.data(), s.size());
+  const std::uint64_t bits = std::uint64_t(FChunks.size() - 1) << (LengthBits + OffsetBits) |
+                             std::uint64_t(FChunkUsed) << LengthBits | s.size();
+  FChunkUsed += s.size();
+  return bits;
+}
+
+void TDalvoRecords::SetSlot(std::size_t slot, const Variant& v) {
+  std::uint8_t& tag = Tag(slot);
+  std::uint64_t& bits = Bits(slot);
+  const TVarType type = v.VType();
+  std::uint64_t plain = 0;
+  if (PlainBits(v, plain)) {
+    ClearSlot(slot);
+    tag = static_cast<std::uint8_t>(type);
+    bits = plain;
+  } else if (type == varString && v.StringRef().size() <= MaxChunkText) {
+    ClearSlot(slot);  // an old text at the end of the chunks gives its bytes back; others stay unused
+    bits = PutText(v.StringRef());
+    tag = TagText;
+  } else if (tag == TagWhole) {
+    FWhole[bits] = v;
+  } else {
+    ClearSlot(slot);
+    tag = TagWhole;
+    bits = FWhole.size();
+    FWhole.push_back(v);
+  }
+}
+
+void TDalvoRecords::ClearSlot(std::size_t slot) {
+  std::uint8_t& tag = Tag(slot);
+  std::uint64_t& bits = Bits(slot);
+  if (tag == TagWhole) {
+    FWhole[bits].Clear();
+    if (bits + 1 == FWhole.size()) FWhole.pop_back();
+  } else if (tag == TagText) {
+    const TTextPlace t = TextPlace(bits);
+    if (t.Length && t.Chunk + 1 == FChunks.size() && t.Offset + t.Length == FChunkUsed) FChunkUsed = t.Offset;
+  }
+  tag = varEmpty;
+  bits = 0;
 }
 
 // ---- navigation by kind
@@ -309,38 +468,51 @@ bool TDalvoData::SkipCurrent() {
 }
 
 void TDalvoData::LoadCurrentRecord() {
-  TDalvoRecord* rec = Records && RecNo >= 0 ? Records->GetItem(RecNo) : nullptr;
+  const TDalvoRecord rec = Records && RecNo >= 0 ? Records->GetItem(RecNo) : TDalvoRecord();
   for (int i = 0; i < Fields->Count(); ++i)
-    if (auto* h = Cast<TDalvoHField>(Fields->GetItem(i))) h->Value = rec ? rec->GetValue(i) : Null();
+    if (auto* h = Cast<TDalvoHField>(Fields->GetItem(i))) rec.LoadValue(i, h->Value);
 }
 
 void TDalvoData::AddRecordValues(DView text) {
   const int n = Fields->Count();
   if (n == 0) return;
   if (!Records) Records = std::make_unique<TDalvoRecords>(Fields.get());
-  TDalvoRecord* rec = Records->Add();
+  const TDalvoRecord rec = Records->Add();
   int pos = 1;
   DStr token;
   for (int i = 0; i < n; ++i) {
     const bool more = NextToken(token, text, pos, ',');
-    rec->Values[std::size_t(i)] = TextToTypedVariant(token, Fields->GetItem(i)->DataType, true);
+    rec.SetValue(i, TextToTypedVariant(token, Fields->GetItem(i)->DataType, true));
     if (!more) {
-      for (int k = i + 1; k < n; ++k) rec->Values[std::size_t(k)] = Null();
+      for (int k = i + 1; k < n; ++k) rec.SetValue(k, Null());
       return;  // values beyond the last field are ignored
     }
   }
 }
 
-void TDalvoData::AppendCurrentValues() {
-  if (!Records) Records = std::make_unique<TDalvoRecords>(Fields.get());
-  TDalvoRecord* rec = Records->Add();
-  for (int i = 0; i < rec->Count; ++i) rec->Values[std::size_t(i)] = Fields->GetItem(i)->AsVariant();
+namespace {
+
+// The field's value into the record's slot; a handle field's without a copy of it.
+void StoreField(const TDalvoRecord& rec, int index, TDalvoField* f) {
+  if (auto* h = Cast<TDalvoHField>(f))
+    rec.SetValue(index, h->Value);
+  else
+    rec.SetValue(index, f->AsVariant());
 }
 
-TDalvoRecord* TDalvoData::AppendNullRecord() {
+}  // namespace
+
+void TDalvoData::AppendCurrentValues() {
   if (!Records) Records = std::make_unique<TDalvoRecords>(Fields.get());
-  TDalvoRecord* rec = Records->Add();
-  for (int i = 0; i < rec->Count; ++i) rec->Values[std::size_t(i)] = Null();
+  const TDalvoRecord rec = Records->Add();
+  for (int i = 0; i < rec.Count(); ++i) StoreField(rec, i, Fields->GetItem(i));
+}
+
+TDalvoRecord TDalvoData::AppendNullRecord() {
+  if (!Records) Records = std::make_unique<TDalvoRecords>(Fields.get());
+  const TDalvoRecord rec = Records->Add();
+  const Variant null = Null();
+  for (int i = 0; i < rec.Count(); ++i) rec.SetValue(i, null);
   return rec;
 }
 
@@ -348,9 +520,9 @@ void TDalvoData::DeleteLastRecord() {
   if (Records) Records->DeleteLast();
 }
 
-void TDalvoData::StoreFieldValue(TDalvoRecord* record, int index) {
+void TDalvoData::StoreFieldValue(TDalvoRecord record, int index) {
   TDalvoField* f = Fields->GetItem(index);
-  if (record && f && index < record->Count) record->Values[std::size_t(index)] = f->AsVariant();
+  if (record && f && index < record.Count()) StoreField(record, index, f);
 }
 
 // ---- lists

@@ -4,8 +4,8 @@
 // come from the script or a data file (a handle source).
 
 #include <cstdint>
-#include <deque>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "core/qorco.h"
@@ -89,36 +89,76 @@ class TDalvoFields : public TCollection {
   int IndexOfNameExact(DView name) const;
 };
 
-// One record of a handle source: one slot per field, in its records' storage.
-struct TDalvoRecord {
-  Variant* Values = nullptr;
-  int Count = 0;
+class TDalvoRecords;
+
+// One record of a handle source: a view of its values in its records' store, good while the record
+// stays there. The view of no record reads as false.
+class TDalvoRecord {
+ public:
+  TDalvoRecord() = default;
+  explicit operator bool() const { return FOwner != nullptr; }
+  int Count() const { return FCount; }
   // A copy of the value at the index; Null outside the record.
   Variant GetValue(int index) const;
+  // v := the value at the index (Null outside); a text reuses v's own buffer when no other Variant
+  // shares it, so walking the records allocates nothing for their texts.
+  void LoadValue(int index, Variant& v) const;
+  // Outside the record: nothing.
+  void SetValue(int index, const Variant& v) const;
+
+ private:
+  friend class TDalvoRecords;
+  TDalvoRecord(TDalvoRecords* owner, std::size_t first, int count) : FOwner(owner), FFirst(first), FCount(count) {}
+  TDalvoRecords* FOwner = nullptr;
+  std::size_t FFirst = 0;  // its first slot
+  int FCount = 0;
 };
 
+// The records of a handle source, held compactly: a data file or a script's table of a million
+// records would otherwise take several times its size in Variants and their texts. A value takes
+// a slot of nine bytes (its type and its eight bytes); a text's bytes stand in shared chunks; a
+// value of any other kind (an array, an interface, an object, a very long text) is kept whole
+// beside. Values come back as the Variants that were stored, types included.
 class TDalvoRecords {
  public:
   explicit TDalvoRecords(TDalvoFields* fields) : FFields(fields) {}
   TDalvoRecords(const TDalvoRecords&) = delete;
   TDalvoRecords& operator=(const TDalvoRecords&) = delete;
-  TDalvoRecord* Add();  // sized to the current field count, all Unassigned
-  TDalvoRecord* GetItem(int i) { return i >= 0 && i < Count() ? &FRecords[std::size_t(i)] : nullptr; }
-  int Count() const { return static_cast<int>(FRecords.size()); }
-  void Clear() {
-    FRecords.clear();
-    FBlocks.clear();
-    FBlockSize = FUsed = 0;
-  }
+  ~TDalvoRecords();
+  TDalvoRecord Add();  // sized to the current field count, all Unassigned
+  TDalvoRecord GetItem(int i) const;  // no record outside
+  int Count() const { return FCount; }
+  void Clear();
   void DeleteLast();
 
  private:
+  friend class TDalvoRecord;
+  static constexpr std::size_t BlockSlots = 8192;
+  struct TSlotBlock {
+    std::uint64_t Bits[BlockSlots];
+    std::uint8_t Tags[BlockSlots];  // a plain value's type; TagText or TagWhole
+  };
+  // Records of one width in a row: a record's first slot is found from its number.
+  struct TSegment {
+    int FirstRecord;
+    int Width;
+    std::size_t FirstSlot;
+  };
+  std::uint8_t& Tag(std::size_t slot) const { return FBlocks[slot / BlockSlots]->Tags[slot % BlockSlots]; }
+  std::uint64_t& Bits(std::size_t slot) const { return FBlocks[slot / BlockSlots]->Bits[slot % BlockSlots]; }
+  void LoadSlot(std::size_t slot, Variant& v) const;
+  void SetSlot(std::size_t slot, const Variant& v);
+  void ClearSlot(std::size_t slot);  // back to Unassigned, giving back what it held
+  std::uint64_t PutText(std::string_view s);
+
   TDalvoFields* FFields;
-  std::deque<TDalvoRecord> FRecords;  // a deque: records stay where they are while more come
-  // The values of every record, taken in turn from blocks that never move: a data file or a
-  // query of a million records makes a few hundred allocations for them, not a million.
-  std::vector<std::unique_ptr<Variant[]>> FBlocks;
-  std::size_t FBlockSize = 0, FUsed = 0;  // the last block's slots and those taken
+  int FCount = 0;
+  std::size_t FSlots = 0;  // slots taken
+  std::vector<TSegment> FSegments;
+  std::vector<std::unique_ptr<TSlotBlock>> FBlocks;  // never move: slots stay where they are
+  std::vector<std::unique_ptr<char[]>> FChunks;      // the texts' bytes
+  std::size_t FChunkUsed = 0;                        // of the last chunk
+  std::vector<Variant> FWhole;                       // the values kept whole
 };
 
 // The record cache of OPEN with CASH: every field CASH names is cached (a growable list).
@@ -185,9 +225,9 @@ class TDalvoData : public TCoObject {
   // Handle-source records.
   void AddRecordValues(DView text);  // VALS and INSERT: comma-separated, escape-aware
   void AppendCurrentValues();
-  TDalvoRecord* AppendNullRecord();
+  TDalvoRecord AppendNullRecord();
   void DeleteLastRecord();
-  void StoreFieldValue(TDalvoRecord* record, int index);
+  void StoreFieldValue(TDalvoRecord record, int index);
   int RecordCountOrNone() const { return Records ? Records->Count() : -1; }
   // Each field's Value from the current record (Null outside the records).
   void LoadCurrentRecord();

@@ -23,11 +23,11 @@ DStr TrimmedToken(DView s) {
   return DStr(s.substr(b, e - b));
 }
 
-std::string TrimmedText(std::string_view s) {
+std::string_view TrimmedText(std::string_view s) {
   std::size_t b = 0, e = s.size();
   while (b < e && IsBlankByte(s[b])) ++b;
   while (e > b && IsBlankByte(s[e - 1])) --e;
-  return std::string(s.substr(b, e - b));
+  return s.substr(b, e - b);
 }
 
 // The platform's settings for text conversions of a field: "." as the point and the data files'
@@ -47,28 +47,45 @@ TFormatSettings ConversionSettings(const TAddFieldInfo& info) {
   return fs;
 }
 
-[[noreturn]] void BadValue(const std::string& text) { throw EConvertError("'" + text + "' is not a valid value"); }
+[[noreturn]] void BadValue(std::string_view text) {
+  throw EConvertError("'" + std::string(text) + "' is not a valid value");
+}
 
-// A value of a field's kind from its text.
-Variant ValueOfText(const std::string& raw, TFieldType kind, const TAddFieldInfo& info) {
-  if (kind == ftString || kind == ftVariant) return Variant(raw);
-  const std::string text = TrimmedText(raw);
+// The field's value of its kind from its text: a text kind takes the text as it stands, into the
+// value's own buffer when nothing else holds it (no allocation a record); the other kinds read it
+// trimmed of blanks.
+void SetFromText(Variant& value, std::string_view raw, TFieldType kind, const TAddFieldInfo& info) {
+  if (kind == ftString || kind == ftVariant) {
+    VarSetText(value, raw);
+    return;
+  }
+  const std::string_view text = TrimmedText(raw);
   switch (kind) {
     case ftInteger: {
       std::int64_t v = 0;
       if (!TryStrToInt64(text, v)) BadValue(text);
-      if (v >= INT32_MIN && v <= INT32_MAX) return Variant(static_cast<std::int32_t>(v));
-      return Variant(v);
+      if (v >= INT32_MIN && v <= INT32_MAX)
+        value = Variant(static_cast<std::int32_t>(v));
+      else
+        value = Variant(v);
+      return;
     }
     case ftFloat: {
       double v = 0;
       const TFormatSettings& fs = info.Conversion;
-      std::string t = text;
-      if (fs.ThousandSeparator) t.erase(std::remove(t.begin(), t.end(), fs.ThousandSeparator), t.end());
-      if (!TryStrToFloat(t, v, fs)) BadValue(text);
-      return Variant(v);
+      bool ok;
+      if (fs.ThousandSeparator) {
+        std::string t(text);
+        t.erase(std::remove(t.begin(), t.end(), fs.ThousandSeparator), t.end());
+        ok = TryStrToFloat(t, v, fs);
+      } else {
+        ok = TryStrToFloat(text, v, fs);
+      }
+      if (!ok) BadValue(text);
+      value = Variant(v);
+      return;
     }
-    case ftBoolean: return Variant(IsTrueWord(ToDStr(text)));
+    case ftBoolean: value = Variant(IsTrueWord(ToDStr(text))); return;
     case ftDateTime: {
       const TFormatSettings& fs = info.Conversion;
       TDateTime d = 0;
@@ -76,9 +93,10 @@ Variant ValueOfText(const std::string& raw, TFieldType kind, const TAddFieldInfo
                 : info.DateType == dtTime ? TryStrToTime(text, d, fs)
                                           : TryStrToDateTime(text, d, fs);
       if (!ok) BadValue(text);
-      return Variant::FromDateTime(d);
+      value = Variant::FromDateTime(d);
+      return;
     }
-    default: return Variant(raw);
+    default: VarSetText(value, raw); return;
   }
 }
 
@@ -94,9 +112,9 @@ std::string ReadFileErrText(TReadFileErrType type) {
   }
 }
 
-std::string Utf16LEToUtf8(std::string_view buf, int from, int to) {
-  std::string out;
-  if (from < 1 || to > static_cast<int>(buf.size()) || to < from) return out;
+void Utf16LEToUtf8(std::string& out, std::string_view buf, int from, int to) {
+  out.clear();
+  if (from < 1 || to > static_cast<int>(buf.size()) || to < from) return;
   const int pairs = (to - from + 1) / 2;
   out.reserve(static_cast<std::size_t>(pairs));
   auto unit = [&](int i) {
@@ -132,7 +150,6 @@ std::string Utf16LEToUtf8(std::string_view buf, int from, int to) {
     }
     put(u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u);
   }
-  return out;
 }
 
 // ---- the rules
@@ -269,6 +286,11 @@ void TRulesReadData::PrepareFieldInfos() {
       }
     }
     info->Conversion = ConversionSettings(*info);
+    if (info->Encoding == deOEM) {
+      DStr bytes(256, '\0');
+      for (std::size_t b = 0; b < bytes.size(); ++b) bytes[b] = static_cast<char>(b);
+      info->RecodeTable = RecodeStr(bytes, info->Recoding);
+    }
     for (TCellParts* l : {info->Format.get(), info->NullFormat.get()})
       if (l) {
         l->FieldKind = FieldTypeKind(f->DataType);
@@ -385,7 +407,10 @@ bool TRulesReadData::SetValue(TCellParts& list, TCellPart& part) {
   switch (by.Encoding) {
     case deBinary:
       switch (kind) {
-        case ftString: field->Value = Variant(FromDStr(DView(bytes.data(), bytes.size()))); break;
+        case ftString:
+          AssignFromDStr(FText, DView(bytes.data(), bytes.size()));
+          VarSetText(field->Value, FText);
+          break;
         case ftInteger:
           if (n < 1 || n > 8) BadValue(std::to_string(n) + " bytes");
           if (n == 4) {
@@ -413,14 +438,24 @@ bool TRulesReadData::SetValue(TCellParts& list, TCellPart& part) {
         default: return false;  // the variant kind has no binary form
       }
       break;
-    case deUnicode: field->Value = ValueOfText(Utf16LEToUtf8(FileText, from, to), kind, by); break;
-    case deOEM:
-      if (kind == ftString || kind == ftVariant)
-        field->Value = Variant(FromDStr(RecodeStr(DView(bytes.data(), bytes.size()), by.Recoding)));
-      else
-        field->Value = ValueOfText(std::string(bytes), kind, by);
+    case deUnicode:
+      Utf16LEToUtf8(FText, FileText, from, to);
+      SetFromText(field->Value, FText, kind, by);
       break;
-    default: field->Value = ValueOfText(FromDStr(DView(bytes.data(), bytes.size())), kind, by); break;
+    case deOEM:
+      if (kind == ftString || kind == ftVariant) {
+        FRecoded.assign(bytes.data(), bytes.size());
+        for (char& c : FRecoded) c = by.RecodeTable[static_cast<unsigned char>(c)];
+        AssignFromDStr(FText, FRecoded);
+        VarSetText(field->Value, FText);
+      } else {
+        SetFromText(field->Value, bytes, kind, by);
+      }
+      break;
+    default:
+      AssignFromDStr(FText, DView(bytes.data(), bytes.size()));
+      SetFromText(field->Value, FText, kind, by);
+      break;
   }
   return true;
 }
@@ -618,27 +653,27 @@ bool TRulesReadData::ReadCell() {
 bool TRulesReadData::CheckMustFields() {
   for (auto& i : Infos)
     if (i->IsMust && i->Seen) return false;
-  if (HasThrough) ApplyThroughFields(nullptr);
+  if (HasThrough) ApplyThroughFields(TDalvoRecord());
   FData->DeleteLastRecord();
   return true;
 }
 
-void TRulesReadData::ApplyThroughFields(TDalvoRecord* record) {
+void TRulesReadData::ApplyThroughFields(const TDalvoRecord& record) {
   for (std::size_t k = 0; k < Infos.size(); ++k) {
     TAddFieldInfo& i = *Infos[k];
     if (!i.IsThrough || !i.Field) continue;
     if (i.Seen) i.ThroughValue = i.Field->Value;
-    else if (record && static_cast<int>(k) < record->Count) record->Values[k] = i.ThroughValue;
+    else record.SetValue(static_cast<int>(k), i.ThroughValue);
   }
 }
 
-void TRulesReadData::FillSkippedFields(int k, TDalvoRecord* record) {
+void TRulesReadData::FillSkippedFields(int k, const TDalvoRecord& record) {
   for (int j = 0; j < FieldCount(); ++j) {
     TAddFieldInfo& i = *Infos[static_cast<std::size_t>(j)];
     if (j == k) continue;
     if (FieldsOrdered && j < k) {
       const Variant v = i.IsThrough ? i.ThroughValue : Null();
-      if (record && j < record->Count) record->Values[static_cast<std::size_t>(j)] = v;
+      record.SetValue(j, v);
       if (i.Field) i.Field->Value = v;
       i.Seen = true;
     } else {
@@ -657,7 +692,7 @@ bool TRulesReadData::ReadRecords() {
       if (HasThrough) i->ThroughValue = Null();
     }
   }
-  TDalvoRecord* record = nullptr;
+  TDalvoRecord record;
   if (Top == 0) {
     ErrType = etNone;
     return true;

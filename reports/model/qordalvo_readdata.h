@@ -23,7 +23,7 @@ namespace qor {
 class TRF;
 class TDalvoData;
 class TDalvoHField;
-struct TDalvoRecord;
+class TDalvoRecord;
 
 enum TReadFileErrType : std::uint8_t { etNone, etOther, etCutCell, etBadFormat, etBadValue };
 enum TCellFieldKind : std::uint8_t { cfkField, cfkType };
@@ -105,6 +105,8 @@ struct TAddFieldInfo {
   std::unique_ptr<TCellParts> Format, NullFormat;
   // The platform's settings of the text conversions, made once from Settings and DateType.
   TFormatSettings Conversion;
+  // An OEM, KOI8 or ISO text's bytes in Windows-1251, byte by byte: made once from Recoding.
+  DStr RecodeTable;
   TDalvoHField* Field = nullptr;
   bool Seen = false, IsThrough = false, IsMust = false;
   Variant ThroughValue;
@@ -161,8 +163,9 @@ class TRulesReadData {
   bool ReadCell();
   bool ReadRecords();
   bool CheckMustFields();
-  void ApplyThroughFields(TDalvoRecord* record);
-  void FillSkippedFields(int k, TDalvoRecord* record);
+  // record: the view of no record leaves the records as they are.
+  void ApplyThroughFields(const TDalvoRecord& record);
+  void FillSkippedFields(int k, const TDalvoRecord& record);
   bool SetValue(TCellParts& list, TCellPart& part);
   std::string BadValueText(const std::string& message) const;
   int FieldCount() const { return static_cast<int>(Infos.size()); }
@@ -175,12 +178,16 @@ class TRulesReadData {
   bool FDataPrepared = false;
   bool FReadingRecords = false;  // inside the data part
   int FDataRecordsBefore = 0;
+  // The converted text of the value being read, and an OEM value's bytes recoded: reused by every
+  // value, so reading a text allocates nothing.
+  std::string FText;
+  DStr FRecoded;
 };
 
 // The text of an error kind (etBadValue: its pattern).
 std::string ReadFileErrText(TReadFileErrType type);
-// UTF-16 little-endian bytes of buf from..to (1-based, whole pairs) as UTF-8; a lone surrogate
-// becomes U+FFFD.
-std::string Utf16LEToUtf8(std::string_view buf, int from, int to);
+// out := the UTF-16 little-endian bytes of buf from..to (1-based, whole pairs) as UTF-8, in out's
+// own buffer; a lone surrogate becomes U+FFFD.
+void Utf16LEToUtf8(std::string& out, std::string_view buf, int from, int to);
 
 }  // namespace qor

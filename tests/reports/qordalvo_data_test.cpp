@@ -144,20 +144,105 @@ TEST(HandleSources, SkipAllRecordsEndsAtTheEnd) {
 TEST(HandleSources, RecordOperations) {
   TAutoFree<TDalvoDatas> list(New<TDalvoDatas>());
   TDalvoData* d = HandleSource(list.get(), {{"A", ftInteger}, {"B", ftString}});
-  TDalvoRecord* r = d->AppendNullRecord();
-  EXPECT_TRUE(r->GetValue(1).IsNull());
-  EXPECT_TRUE(r->GetValue(7).IsNull());  // outside the record: none, never outside the array
+  const TDalvoRecord r = d->AppendNullRecord();
+  EXPECT_TRUE(r.GetValue(1).IsNull());
+  EXPECT_TRUE(r.GetValue(7).IsNull());  // outside the record: none, never outside the array
   static_cast<TDalvoHField*>(d->Fields->GetItem(0))->Value = Variant(5);
   d->StoreFieldValue(r, 0);
   d->StoreFieldValue(r, 9);
   d->AppendCurrentValues();
   EXPECT_EQ(d->RecordCount(), 2);
-  EXPECT_EQ(d->Records->GetItem(0)->GetValue(0).AsInteger(), 5);
+  EXPECT_EQ(d->Records->GetItem(0).GetValue(0).AsInteger(), 5);
   d->DeleteLastRecord();
   EXPECT_EQ(d->RecordCount(), 1);
   d->ClearRecords();
   EXPECT_EQ(d->RecordCount(), 0);
-  EXPECT_EQ(d->Records->GetItem(0), nullptr);
+  EXPECT_FALSE(d->Records->GetItem(0));
+}
+
+// The records' store gives back every value as it was stored, its type included, whatever its
+// kind; a value written over another, a record taken back and the table cleared leave nothing of
+// the old values behind; records stay apart across the store's blocks and text chunks and when the
+// field count changes between them.
+struct TTestTarget : TWeakTarget {};
+
+TEST(HandleSources, TheStoreGivesBackEveryValueAsStored) {
+  TAutoFree<TDalvoDatas> list(New<TDalvoDatas>());
+  TDalvoData* d = HandleSource(list.get(), {{"V", ftVariant}, {"W", ftVariant}});
+  auto target = std::make_unique<TTestTarget>();
+  const std::string longText(20000, 'x'), cyr = "Ёлочные игрушки, Мурманск";
+  const Variant kinds[] = {Variant(),
+                           Null(),
+                           Variant(-7),
+                           Variant(std::int64_t(-1) << 40),
+                           Variant(~std::uint64_t(0)),
+                           Variant(2.25),
+                           Variant::FromDateTime(45300.5),
+                           Variant::Currency(1234567),
+                           Variant(true),
+                           Variant(false),
+                           Variant(""),
+                           Variant(cyr),
+                           Variant(longText),
+                           Variant::OleStr("ole"),
+                           VarArrayOf({1, "a"}),
+                           Variant::FromObject(target.get())};
+  TDalvoRecords& store = *d->Records;
+  for (const Variant& k : kinds) {
+    const std::string what = VarTypeAsText(k.VType()) + (k.IsArray() ? "" : " " + VarToStrDef(k, "?"));
+    const TDalvoRecord rec = store.Add();
+    rec.SetValue(0, k);
+    rec.SetValue(1, Variant("next"));
+    const Variant back = rec.GetValue(0);
+    EXPECT_EQ(back.VType(), k.VType()) << what;
+    EXPECT_EQ(back.IsObject(), k.IsObject()) << what;
+    EXPECT_TRUE(VarSameValue(back, k) || k.IsEmpty() || k.IsArray()) << what;
+    if (k.IsArray()) {
+      EXPECT_EQ(VarToStr(back[1]), "a");
+    }
+    EXPECT_EQ(rec.GetValue(1).AsString(), "next") << what;
+    // Written over by each other kind in turn: only the last value is there.
+    for (const Variant& other : kinds) rec.SetValue(0, other);
+    EXPECT_EQ(rec.GetValue(0).AsObjectTarget(), target.get()) << what;
+    rec.SetValue(0, k);
+    Variant loaded = Variant("buffer");
+    rec.LoadValue(0, loaded);
+    EXPECT_EQ(loaded.VType(), k.VType()) << what;
+    EXPECT_TRUE(VarSameValue(loaded, k) || k.IsEmpty() || k.IsArray()) << what;
+  }
+  const int n = static_cast<int>(std::size(kinds));
+  ASSERT_EQ(store.Count(), n);
+  EXPECT_EQ(store.GetItem(11).GetValue(0).AsString(), cyr);
+  EXPECT_EQ(store.GetItem(12).GetValue(0).AsString(), longText);
+  // A record taken back leaves no value to the one added after it.
+  store.DeleteLast();
+  const TDalvoRecord fresh = store.Add();
+  EXPECT_TRUE(fresh.GetValue(0).IsEmpty());
+  EXPECT_TRUE(fresh.GetValue(1).IsEmpty());
+
+  // Many records over several blocks and chunks; a third field added half-way gives the later
+  // records three values and leaves the earlier ones with two.
+  store.Clear();
+  auto textOf = [](int i) { return "запись " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 50), '.'); };
+  for (int i = 0; i < 30000; ++i) {
+    if (i == 15000) d->Fields->AddField("X", ftInteger, 10);
+    const TDalvoRecord rec = store.Add();
+    rec.SetValue(0, Variant(i));
+    rec.SetValue(1, Variant(textOf(i)));
+    rec.SetValue(2, Variant(-i));
+  }
+  for (int i : {0, 1, 4095, 4096, 14999, 15000, 15001, 29999}) {
+    const TDalvoRecord rec = store.GetItem(i);
+    EXPECT_EQ(rec.Count(), i < 15000 ? 2 : 3) << i;
+    EXPECT_EQ(rec.GetValue(0).AsInteger(), i);
+    EXPECT_EQ(rec.GetValue(1).AsString(), textOf(i));
+    EXPECT_TRUE(i < 15000 ? rec.GetValue(2).IsNull() : rec.GetValue(2).AsInteger() == -i) << i;
+  }
+  while (store.Count() > 14999) store.DeleteLast();
+  const TDalvoRecord again = store.Add();
+  EXPECT_EQ(again.Count(), 3);
+  EXPECT_TRUE(again.GetValue(1).IsEmpty());
+  EXPECT_EQ(store.GetItem(14998).GetValue(1).AsString(), textOf(14998));
 }
 
 TEST(DataSourceLists, NamesAndReuse) {

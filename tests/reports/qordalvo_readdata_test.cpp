@@ -76,9 +76,9 @@ std::string Rows(TDalvoData* d) {
   std::string out;
   if (!d || !d->Records) return out;
   for (int r = 0; r < d->Records->Count(); ++r) {
-    TDalvoRecord* rec = d->Records->GetItem(r);
-    for (int i = 0; i < rec->Count; ++i) {
-      const Variant v = rec->GetValue(i);
+    const TDalvoRecord rec = d->Records->GetItem(r);
+    for (int i = 0; i < rec.Count(); ++i) {
+      const Variant v = rec.GetValue(i);
       if (i) out += "|";
       if (v.IsNull() || v.IsEmpty()) out += "<null>";
       else if (v.VType() == varDate) out += FormatDateTime("yyyy-mm-dd hh:nn:ss", v.AsDateTime());
