@@ -159,10 +159,17 @@ quint32 OpaquePixel(const QColor& color) { return 0xFF000000u | color.rgb(); }
 // The bounding box of the pixels in image's w x h corner that differ from back (the background's
 // pixel a text was drawn over; not the corner's, which the text may cover); empty when none does.
 QRect ChangedBox(const QImage& image, int w, int h, QRgb back) {
+  if (w <= 0 || h <= 0) return QRect();
   int left = w, top = h, right = -1, bottom = -1;
+  // Most lines are untouched (a glyph's stamp scratch is 128 lines for a dozen of ink): a line of
+  // the background compared whole passes them at memcmp's pace.
+  thread_local std::vector<QRgb> blank;
+  if (blank.size() < std::size_t(w) || (w > 0 && blank[0] != back)) blank.assign(std::max<std::size_t>(w, 128), back);
+  const std::size_t bytes = std::size_t(w) * sizeof(QRgb);
   for (int y = 0; y < h; ++y) {
     // A line's first changed pixel from the left, and its last from the right.
     const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    if (std::memcmp(line, blank.data(), bytes) == 0) continue;
     int first = 0;
     while (first < w && line[first] == back) ++first;
     if (first == w) continue;
