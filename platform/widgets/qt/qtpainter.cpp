@@ -784,9 +784,14 @@ struct TStaticTexts {
   QImage StampScratch;
   std::unique_ptr<QPainter> StampOn;
   uchar* StampBits = nullptr;
+  // Set while every pixel of the stamp scratch is StampBack: a glyph's ink is wiped after its
+  // stamp is cut, so the next glyph over the same background needs no fill of the whole square.
+  bool StampUniform = false;
+  quint32 StampBack = 0;
 
   QPainter& StampPainter(QImage::Format format) {
     if (!StampOn || StampScratch.format() != format) {
+      StampUniform = false;
       StampOn.reset();
       StampScratch = QImage(StampSide, StampSide, format);
       StampOn = std::make_unique<QPainter>(&StampScratch);
@@ -1062,7 +1067,10 @@ bool TQtPainter::Stamped(uchar* bits, qsizetype stride, const QRect& region, int
       QPainter& p = gStaticTexts->StampPainter(format);
       const int side = TStaticTexts::StampSide;
       const qsizetype sstride = gStaticTexts->StampScratch.bytesPerLine();
-      FillPixels(gStaticTexts->StampBits, sstride, QRect(0, 0, side, side), ToQColor(back));
+      const quint32 backPixel = OpaquePixel(ToQColor(back));
+      if (!gStaticTexts->StampUniform || gStaticTexts->StampBack != backPixel)
+        FillPixels(gStaticTexts->StampBits, sstride, QRect(0, 0, side, side), ToQColor(back));
+      gStaticTexts->StampUniform = false;
       p.setRenderHints(~p.renderHints(), false);
       p.setRenderHints(hints);
       p.setPen(ToQColor(color));
@@ -1073,11 +1081,11 @@ bool TQtPainter::Stamped(uchar* bits, qsizetype stride, const QRect& region, int
       one.setRawData(&glyph, &position, 1);
       p.drawGlyphRun(QPointF(TStaticTexts::StampX, TStaticTexts::StampBaseline), one);
       const QImage& scratch = gStaticTexts->StampScratch;
-      const QRect box = ChangedBox(scratch, side, side, OpaquePixel(ToQColor(back)));
+      const QRect box = ChangedBox(scratch, side, side, backPixel);
       // Ink at the scratch's edge may have been cut off: such a glyph is drawn.
-      if (!box.isEmpty() && (box.left() == 0 || box.top() == 0 || box.right() == side - 1 || box.bottom() == side - 1))
-        return false;
-      if (!box.isEmpty()) {
+      const bool cut =
+          !box.isEmpty() && (box.left() == 0 || box.top() == 0 || box.right() == side - 1 || box.bottom() == side - 1);
+      if (!box.isEmpty() && !cut) {
         stamp.Pixels = scratch.copy(box);
         stamp.Dx = box.left() - TStaticTexts::StampX;
         stamp.Dy = box.top() - TStaticTexts::StampBaseline;
@@ -1086,6 +1094,11 @@ bool TQtPainter::Stamped(uchar* bits, qsizetype stride, const QRect& region, int
         stamp.Width = box.width();
         stamp.Height = box.height();
       }
+      // Only the box differs from the background: wiping it leaves the square uniform again.
+      if (!box.isEmpty()) FillPixels(gStaticTexts->StampBits, sstride, box, ToQColor(back));
+      gStaticTexts->StampUniform = true;
+      gStaticTexts->StampBack = backPixel;
+      if (cut) return false;
       stamp.Made = true;
       ++face->StampCount;
     }
