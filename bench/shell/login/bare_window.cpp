@@ -1,50 +1,23 @@
 // The start-up peer: a minimal Qt window with a few edits (a login panel's shape: two labels, two
-// edits, two buttons), traced like the program (QOR_STARTUP_TRACE marks "toolkit" and "painted"),
-// ending after its first paint. login_bench runs it beside the program to give the ratio.
+// edits, two buttons), traced by the program's own start-up trace (app/startuptrace.h), ending
+// after its first paint. login_bench runs it beside the program to give the ratio.
 
 #include <QApplication>
-#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QWidget>
-#include <cstdio>
-#include <ctime>
 
-namespace {
+#include "app/startuptrace.h"
 
-void Trace(const char* Step) {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  std::fprintf(stderr, "qor-startup %s %lld\n", Step, static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec);
-}
-
-class TFirstPaint : public QObject {
- public:
-  bool eventFilter(QObject* Obj, QEvent* E) override {
-    if (!FDone && E->type() == QEvent::Paint && Obj->isWidgetType() && static_cast<QWidget*>(Obj)->isVisible()) {
-      FDone = true;
-      QTimer::singleShot(0, qApp, [] {
-        Trace("painted");
-        QApplication::quit();
-      });
-    }
-    return false;
-  }
-
- private:
-  bool FDone = false;
-};
-
-}  // namespace
+using qor::startuptrace::Mark;
 
 int main(int argc, char** argv) {
-  Trace("main");
+  Mark("main");
   QApplication app(argc, argv);
-  Trace("toolkit");
-  TFirstPaint firstPaint;
+  Mark("toolkit");
+  qor::startuptrace::TFirstPaint firstPaint([] { QApplication::quit(); });
   app.installEventFilter(&firstPaint);
   QWidget window;
   window.setWindowTitle("Вход");
