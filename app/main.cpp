@@ -4,13 +4,9 @@
 // to the standard error and ends after the login panel's first paint (the start-up benchmark).
 
 #include <QApplication>
-#include <QEvent>
-#include <QTimer>
-#include <QWidget>
-#include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
+#include "app/startuptrace.h"
 #include "core/qormessages.h"
 #include "core/qorparam.h"
 #include "platform/rtl/files.h"
@@ -26,30 +22,8 @@ namespace {
 bool Tracing = false;
 
 void Trace(const char* Step) {
-  if (!Tracing) return;
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  std::fprintf(stderr, "qor-startup %s %lld\n", Step, static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec);
+  if (Tracing) qor::startuptrace::Mark(Step);
 }
-
-// Notes the first paint of a window once the paint pass it starts is done (the window's widgets
-// paint together), and ends the traced run there.
-class TFirstPaint : public QObject {
- public:
-  bool eventFilter(QObject* Obj, QEvent* E) override {
-    if (!FDone && E->type() == QEvent::Paint && Obj->isWidgetType() && static_cast<QWidget*>(Obj)->isVisible()) {
-      FDone = true;
-      QTimer::singleShot(0, qApp, [] {
-        Trace("painted");
-        qor::Application->Terminate();
-      });
-    }
-    return false;
-  }
-
- private:
-  bool FDone = false;
-};
 
 }  // namespace
 
@@ -68,7 +42,7 @@ int main(int argc, char** argv) {
   qor::InitQtBackend();
   qor::InitQtExecutors();
   Trace("units");
-  TFirstPaint firstPaint;
+  qor::startuptrace::TFirstPaint firstPaint([] { qor::Application->Terminate(); });
   if (Tracing) app.installEventFilter(&firstPaint);
   // The main window makes the options form and reads the command line as it is constructed.
   const int rc = qor::StartMainWindow(qor::TBrowForm::StaticClass(), Trace);

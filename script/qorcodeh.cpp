@@ -134,7 +134,15 @@ bool TComp::FindItemDeep(std::string_view Name, TCompItem*& Item) const {
   if (FindItem(Name, Item)) return true;
   if (Master()) return Master()->FindItemDeep(Name, Item);
   // No master: the first owner up the chain that owns a component of that name leads to its
-  // per-instance class.
+  // per-instance class. Only components bound to code have one, never a class: where the owners
+  // are classes alone (a class's ancestors, which TCls::FindItemDeep walks itself) nothing is
+  // looked for, and registration looks up every inherited property this way.
+  const TComponent* top = Owner();
+  while (top && Is<TCls>(top)) top = top->Owner();
+  if (!top) {
+    Item = nullptr;
+    return false;
+  }
   for (TComponent* o = Owner(); o; o = o->Owner()) {
     if (o->FindComponent(Name)) {
       // Back at the searching class itself: its instance owns a component the class does not

@@ -2,12 +2,16 @@
 // with QOR_STARTUP_TRACE, which writes the monotonic time of each start-up step and ends the run
 // after the first paint. The time is taken from just before the process is spawned; the counters
 // give each step's share in milliseconds, so that a slow step is found by name.
+// BM_BesideBareWindow runs the program and its peer (bare_window: a minimal Qt window with a few
+// edits, traced the same way) in turns and gives the medians and their ratio; run.sh pins both to
+// one core.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -26,7 +30,7 @@ long long MonotonicNs() {
 }
 
 // One traced run of the program: the step times (ns) by name, "spawn" the parent's start.
-std::map<std::string, long long> TracedRun() {
+std::map<std::string, long long> TracedRun(const char* Program = QOR_PROGRAM) {
   int out[2];
   if (pipe(out) != 0) throw std::runtime_error("pipe");
   posix_spawn_file_actions_t actions;
@@ -40,12 +44,12 @@ std::map<std::string, long long> TracedRun() {
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  char program[] = QOR_PROGRAM;
-  char* argv[] = {program, nullptr};
+  std::string program = Program;
+  char* argv[] = {program.data(), nullptr};
   std::map<std::string, long long> steps;
   steps["spawn"] = MonotonicNs();
   pid_t pid = 0;
-  if (posix_spawn(&pid, program, &actions, nullptr, argv, envp.data()) != 0) throw std::runtime_error("spawn");
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) throw std::runtime_error("spawn");
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   FILE* in = fdopen(out[0], "r");
@@ -58,7 +62,7 @@ std::map<std::string, long long> TracedRun() {
   if (in) std::fclose(in);
   int status = 0;
   waitpid(pid, &status, 0);
-  if (!steps.count("painted")) throw std::runtime_error("the program did not paint its login panel");
+  if (!steps.count("painted")) throw std::runtime_error(program + " did not paint its first window");
   return steps;
 }
 
@@ -80,6 +84,29 @@ void BM_StartToLoginPanel(benchmark::State& state) {
   for (auto& [name, sum] : sums) state.counters[name] = benchmark::Counter(sum / double(state.iterations()));
 }
 BENCHMARK(BM_StartToLoginPanel)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+double Median(std::vector<double> V) {
+  std::sort(V.begin(), V.end());
+  const std::size_t n = V.size();
+  return n % 2 ? V[n / 2] : (V[n / 2 - 1] + V[n / 2]) / 2;
+}
+
+// One iteration is one round: the peer, then the program (start to first paint each).
+void BM_BesideBareWindow(benchmark::State& state) {
+  std::vector<double> program, peer;
+  for (auto _ : state) {
+    std::map<std::string, long long> b = TracedRun(QOR_BARE_WINDOW);
+    std::map<std::string, long long> p = TracedRun();
+    peer.push_back(double(b["painted"] - b["spawn"]) / 1e6);
+    program.push_back(double(p["painted"] - p["spawn"]) / 1e6);
+    state.SetIterationTime(program.back() / 1e3);
+  }
+  const double mp = Median(program), mb = Median(peer);
+  state.counters["program_median_ms"] = mp;
+  state.counters["bare_window_median_ms"] = mb;
+  state.counters["ratio"] = mp / mb;
+}
+BENCHMARK(BM_BesideBareWindow)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

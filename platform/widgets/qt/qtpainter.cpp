@@ -159,10 +159,17 @@ quint32 OpaquePixel(const QColor& color) { return 0xFF000000u | color.rgb(); }
 // The bounding box of the pixels in image's w x h corner that differ from back (the background's
 // pixel a text was drawn over; not the corner's, which the text may cover); empty when none does.
 QRect ChangedBox(const QImage& image, int w, int h, QRgb back) {
+  if (w <= 0 || h <= 0) return QRect();
   int left = w, top = h, right = -1, bottom = -1;
+  // Most lines are untouched (a glyph's stamp scratch is 128 lines for a dozen of ink): a line of
+  // the background compared whole passes them at memcmp's pace.
+  thread_local std::vector<QRgb> blank;
+  if (blank.size() < std::size_t(w) || (w > 0 && blank[0] != back)) blank.assign(std::max<std::size_t>(w, 128), back);
+  const std::size_t bytes = std::size_t(w) * sizeof(QRgb);
   for (int y = 0; y < h; ++y) {
     // A line's first changed pixel from the left, and its last from the right.
     const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    if (std::memcmp(line, blank.data(), bytes) == 0) continue;
     int first = 0;
     while (first < w && line[first] == back) ++first;
     if (first == w) continue;
@@ -777,9 +784,14 @@ struct TStaticTexts {
   QImage StampScratch;
   std::unique_ptr<QPainter> StampOn;
   uchar* StampBits = nullptr;
+  // Set while every pixel of the stamp scratch is StampBack: a glyph's ink is wiped after its
+  // stamp is cut, so the next glyph over the same background needs no fill of the whole square.
+  bool StampUniform = false;
+  quint32 StampBack = 0;
 
   QPainter& StampPainter(QImage::Format format) {
     if (!StampOn || StampScratch.format() != format) {
+      StampUniform = false;
       StampOn.reset();
       StampScratch = QImage(StampSide, StampSide, format);
       StampOn = std::make_unique<QPainter>(&StampScratch);
@@ -1055,7 +1067,10 @@ bool TQtPainter::Stamped(uchar* bits, qsizetype stride, const QRect& region, int
       QPainter& p = gStaticTexts->StampPainter(format);
       const int side = TStaticTexts::StampSide;
       const qsizetype sstride = gStaticTexts->StampScratch.bytesPerLine();
-      FillPixels(gStaticTexts->StampBits, sstride, QRect(0, 0, side, side), ToQColor(back));
+      const quint32 backPixel = OpaquePixel(ToQColor(back));
+      if (!gStaticTexts->StampUniform || gStaticTexts->StampBack != backPixel)
+        FillPixels(gStaticTexts->StampBits, sstride, QRect(0, 0, side, side), ToQColor(back));
+      gStaticTexts->StampUniform = false;
       p.setRenderHints(~p.renderHints(), false);
       p.setRenderHints(hints);
       p.setPen(ToQColor(color));
@@ -1066,11 +1081,11 @@ bool TQtPainter::Stamped(uchar* bits, qsizetype stride, const QRect& region, int
       one.setRawData(&glyph, &position, 1);
       p.drawGlyphRun(QPointF(TStaticTexts::StampX, TStaticTexts::StampBaseline), one);
       const QImage& scratch = gStaticTexts->StampScratch;
-      const QRect box = ChangedBox(scratch, side, side, OpaquePixel(ToQColor(back)));
+      const QRect box = ChangedBox(scratch, side, side, backPixel);
       // Ink at the scratch's edge may have been cut off: such a glyph is drawn.
-      if (!box.isEmpty() && (box.left() == 0 || box.top() == 0 || box.right() == side - 1 || box.bottom() == side - 1))
-        return false;
-      if (!box.isEmpty()) {
+      const bool cut =
+          !box.isEmpty() && (box.left() == 0 || box.top() == 0 || box.right() == side - 1 || box.bottom() == side - 1);
+      if (!box.isEmpty() && !cut) {
         stamp.Pixels = scratch.copy(box);
         stamp.Dx = box.left() - TStaticTexts::StampX;
         stamp.Dy = box.top() - TStaticTexts::StampBaseline;
@@ -1079,6 +1094,11 @@ bool TQtPainter::Stamped(uchar* bits, qsizetype stride, const QRect& region, int
         stamp.Width = box.width();
         stamp.Height = box.height();
       }
+      // Only the box differs from the background: wiping it leaves the square uniform again.
+      if (!box.isEmpty()) FillPixels(gStaticTexts->StampBits, sstride, box, ToQColor(back));
+      gStaticTexts->StampUniform = true;
+      gStaticTexts->StampBack = backPixel;
+      if (cut) return false;
       stamp.Made = true;
       ++face->StampCount;
     }
