@@ -157,8 +157,10 @@ TEST_F(PgReportKeys, RepQOverTheDemosSelectProcedures) {
     const char* DateField;
   };
   const TCase cases[] = {
-      {"fp_orders", "SELECT * FROM fp_orders(NULL, NULL, NULL)",
-       "SELECT count(*) || '|' || round(sum(\"AMOUNT\") * 100) FROM fp_orders(NULL, NULL, NULL)", "ORDERDATE"},
+      // The demo's own orders: suites running beside this one add and remove orders from id 9000.
+      {"fp_orders", "SELECT * FROM fp_orders(NULL, NULL, NULL) WHERE #034ID#034 < 9000",
+       "SELECT count(*) || '|' || round(sum(\"AMOUNT\") * 100) FROM fp_orders(NULL, NULL, NULL) WHERE \"ID\" < 9000",
+       "ORDERDATE"},
       {"fp_bigrows", "SELECT * FROM fp_bigrows(NULL, NULL)",
        "SELECT count(*) || '|' || round(sum(\"AMOUNT\") * 100) FROM fp_bigrows(NULL, NULL)", "ADATE"},
   };
@@ -187,13 +189,15 @@ TEST_F(PgReportKeys, RepQOverTheDemosSelectProcedures) {
 // report) is opened again by the group walk's level re-open with the new group's values: each
 // opening reads the new client's orders from the server (the query gets its new statement after
 // it closes), one statement per opening, counted by the server (a sequence of the session).
+// Only the demo's own orders: suites running beside this one add orders of their own (ids from
+// 9000) to these clients for a while.
 TEST_F(PgReportKeys, ALinkedQueryIsOpenedAgainForEveryGroup) {
   TRunFixture f;
   f.Run("-Exec \"CREATE TEMP SEQUENCE IF NOT EXISTS rep_group_opens\" "
         "-RepQ \"SELECT clientid, id AS payid FROM payments WHERE clientid <= 3 ORDER BY clientid, id\" "
         "-Link CLIENTID CLIENTID "
         "-RepQ \"SELECT nextval('rep_group_opens') AS n, #034CLIENTID#034 AS clientid, sum(#034AMOUNT#034) AS ordered "
-        "FROM fp_orders([*A.CLIENTID], NULL, NULL) GROUP BY #034CLIENTID#034\" RefreshBy 1 "
+        "FROM fp_orders([*A.CLIENTID], NULL, NULL) WHERE #034ID#034 < 9000 GROUP BY #034CLIENTID#034\" RefreshBy 1 "
         "-GroupBy A.CLIENTID");
   ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
   TReportPart* part = f.RF->CurPart;
