@@ -109,6 +109,13 @@ const TCase Cases[] = {
                          "Level Break AfterAll Page -GroupBy A.CITY Tail Legend \"[*A.CITY]:\" Level -RepBuild"},
     {"sheets_fods", "FlatODS",
      std::string(Data) + "-Head -NoTotal * -GroupBy A.REG Break AfterAll \"Sheet:Регион «[*A.REG]» №\" -RepBuild"},
+    // Header rows a row after the head through a row after the column numbers; a collapsed
+    // level's frame written as its own table row.
+    {"offsets_fods", "FlatODS",
+     std::string(Data) + "-Head NumCols -NoTotal * -Options ThroughRows HHead,1:HNumCols,1 "
+                         "-FrameCover Скрыт \"\" \"<table:table-row><table:table-cell><text:p>Скрытый «Ё»</text:p>"
+                         "</table:table-cell></table:table-row>\" "
+                         "-GroupBy A.REG Head Frames Скрыт \"\" Level From HText1 Hide -RepBuild"},
 };
 
 std::string Ext(const TCase& c) {
@@ -574,7 +581,7 @@ std::string OdsCsv(const std::string& dir, const std::string& file, const std::s
 }
 
 TEST(OfficeOds, EveryFileIsWellFormedXmlWithItsPrefixesBound) {
-  for (const char* name : {"flat_fods", "groups_fods", "sheets_fods"}) {
+  for (const char* name : {"flat_fods", "groups_fods", "sheets_fods", "offsets_fods"}) {
     SCOPED_TRACE(name);
     ASSERT_EQ(Office().BuildErrors.count(name), 0u) << Office().BuildErrors[name];
     EXPECT_EQ(Office().OdsXml[Office().File(name, "fods")], "");
@@ -730,6 +737,31 @@ TEST(OfficeOds, GroupsStartNamedSheets) {
   EXPECT_FALSE(OdsRowStarting(*south, "Север"));
   ASSERT_EQ(Office().OdsShown, "");
   EXPECT_TRUE(HasRow(office::ReadCsv(OdsCsv("ods-shown", "sheets_fods", "Регион «Юг» №")), {"Юг", "Сочи", "Гайки <b>&"}));
+}
+
+TEST(OfficeOds, HeaderRowsByLayersWithOffsetsAndHiddenTextRows) {
+  ASSERT_EQ(Office().BuildErrors.count("offsets_fods"), 0u) << Office().BuildErrors["offsets_fods"];
+  ASSERT_EQ(Office().OdsOds, "");
+  const office::TOdsDoc d = office::ReadFlatOds(Office().Dir / "ods-again/offsets_fods.fods");
+  ASSERT_TRUE(d.Parsed);
+  ASSERT_EQ(d.Sheets.size(), 1u);
+  const office::TOdsSheet& s = d.Sheets[0];
+  // The head is row 1, the column numbers row 2: the header rows are rows 2 and 3.
+  ASSERT_GE(s.Rows.size(), 4u);
+  EXPECT_FALSE(s.Rows[0].Header);
+  EXPECT_TRUE(s.Rows[1].Header);
+  EXPECT_TRUE(s.Rows[2].Header);
+  EXPECT_FALSE(s.Rows[3].Header);
+  EXPECT_EQ(s.Rows[1].Cells[3].Text, "4");
+  // The frame's row of each region is hidden; the body rows are there.
+  int hidden = 0;
+  for (const auto& r : s.Rows)
+    if (!r.Cells.empty() && r.Cells[0].Text == "Скрытый «Ё»") {
+      EXPECT_TRUE(r.Hidden);
+      ++hidden;
+    }
+  EXPECT_EQ(hidden, 2);
+  EXPECT_TRUE(OdsRowStarting(s, "Север"));
 }
 
 }  // namespace
