@@ -319,6 +319,12 @@ class TQueryNav final : public TDalvoNav {
   int RecordCount(const TDalvoData& d) const override { return d.DataSet ? d.DataSet->RecordCount() : 0; }
   void Reopen(TDalvoData& d) override {
     if (!d.DataSet) return;
+    // A position saved before belongs to the rows of the old result: the new one starts at its
+    // first row (a source opened again per record, while a pass saves the positions around it).
+    if (!d.Bookmark.empty()) {
+      d.DataSet->FreeBookmark(d.Bookmark);
+      d.Bookmark = {};
+    }
     d.DataSet->Close();
     d.DataSet->Open();
     // The field list stays; each field follows the dataset's field at its position.

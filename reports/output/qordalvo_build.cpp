@@ -1158,9 +1158,9 @@ void WriteLine(TRF* rf, TPageRows& pr, int page, DView text, TInTableType inTabl
   }
   if (rf->RepType == rtFlatODS) {
     DStr rows(text);
-    ODSTextPiece(rf, rows);
+    ODSTextPiece(rf, rows, hidden);
     AppendPiece(rf, page, rows, pkText);
-    CountSheetRows(rf, page, CountOutputRows(true, text));
+    CountSheetRows(rf, page, CountOutputRows(true, rows));
     return;
   }
   if (hidden && rf->RepType == rtHExcel) {
@@ -1337,7 +1337,10 @@ void WriteLevelText(TRF* rf, TPartOut& po, TGroupBy* g, TGroupTextKind kind, int
   const auto slot = static_cast<std::size_t>(kind) * 3 + static_cast<std::size_t>(PageSequel(page, static_cast<int>(po.Pages.size())) - 1);
   const auto level = static_cast<std::size_t>(g->Index());
   const TInTableType inTable = level < po.TextInTable.size() ? po.TextInTable[level][slot] : ittNoTableNoRow;
-  WriteLine(rf, pr, page, t.Frame->Evaluate(width, width, width, true, nullptr, -1), inTable, -1, false);
+  // The text of a collapsed layer is hidden like its rows.
+  static constexpr TGroupLayer kLayers[] = {glHText1, glHText2, glTText1, glTText2};
+  const bool hidden = g->LayerHide[static_cast<std::size_t>(TGroupBy::LayerSlot(kLayers[kind]))] == rhtHide;
+  WriteLine(rf, pr, page, t.Frame->Evaluate(width, width, width, true, nullptr, -1), inTable, -1, hidden);
 }
 
 int RowNumber(const TPartOut& po, const TGroupBy* g) { return po.Saved.Showing() ? po.Saved.LoadedRows() : g->PP; }

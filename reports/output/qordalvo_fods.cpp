@@ -77,6 +77,19 @@ DStr RowStyle(DView name, bool pageBreak, double heightMm) {
   return s;
 }
 
+// The header-rows tags keep their order whatever the settings give: one start, then one end; an
+// end met before the start ends them without a tag, and the table's end closes them when open.
+void OpenHeaderRows(TODSFile& f, DStr& out, std::size_t at) {
+  if (f.HeaderState == 0) {
+    out.insert(at, "<table:table-header-rows>");
+    f.HeaderState = 1;
+  }
+}
+void CloseHeaderRows(TODSFile& f, DStr& out, std::size_t at) {
+  if (f.HeaderState == 1) out.insert(at, "</table:table-header-rows>");
+  f.HeaderState = 2;
+}
+
 // Header rows by row number: the tag is put into the piece around the row elements that hold the
 // start and end rows (a row element repeated n times holds n rows).
 void ApplyHeaderRows(TODSFile& f, DStr& piece, int firstRow) {
@@ -100,14 +113,16 @@ void ApplyHeaderRows(TODSFile& f, DStr& piece, int firstRow) {
     }
     return DStr::npos;
   };
+  // An end before the start gives no header rows.
+  if (f.HeaderFirst > 0 && f.HeaderLast > 0 && f.HeaderLast < f.HeaderFirst) f.HeaderFirst = f.HeaderLast = 0, f.HeaderState = 2;
   if (f.HeaderFirst > 0 && f.HeaderFirst >= firstRow)
     if (const std::size_t at = locate(f.HeaderFirst, false); at != DStr::npos) {
-      piece.insert(at, "<table:table-header-rows>");
+      OpenHeaderRows(f, piece, at);
       f.HeaderFirst = 0;
     }
   if (f.HeaderLast > 0 && f.HeaderLast >= firstRow)
     if (const std::size_t at = locate(f.HeaderLast, true); at != DStr::npos) {
-      piece.insert(at, "</table:table-header-rows>");
+      CloseHeaderRows(f, piece, at);
       f.HeaderLast = 0;
     }
 }
@@ -117,6 +132,21 @@ bool LayerStart(const TODSFile& f) {
 }
 bool LayerEnd(const TODSFile& f) {
   return f.HeaderLastLayer != glNone && f.HeaderLastLayer == f.Layer && f.HeaderLastLevel == std::max(f.Level, 0);
+}
+
+// A met layer given with an offset becomes a row number: the start row is the layer's first row
+// plus the offset, the end row its last row plus the offset (as the Excel print titles count).
+bool StartByOffset(TODSFile& f, int layerFirstRow) {
+  if (f.HeaderFirstOffset <= 0 || !LayerStart(f)) return false;
+  f.HeaderFirst = layerFirstRow + f.HeaderFirstOffset;
+  f.HeaderFirstLayer = glNone;
+  return true;
+}
+bool EndByOffset(TODSFile& f, int layerLastRow) {
+  if (f.HeaderLastOffset <= 0 || !LayerEnd(f)) return false;
+  f.HeaderLast = layerLastRow + f.HeaderLastOffset;
+  f.HeaderLastLayer = glNone;
+  return true;
 }
 
 // ---- the row writer's elements
@@ -205,22 +235,23 @@ void RowEnd(TVirRow*, DStr& piece, DStr& result) {
   TODSFile& f = gODS;
   piece += "</table:table-row>";
   ++f.SheetRow;
+  StartByOffset(f, f.SheetRow);
   if (f.HeaderFirst == f.SheetRow || LayerStart(f)) {
-    result += "<table:table-header-rows>";
+    OpenHeaderRows(f, result, result.size());
     if (f.HeaderFirst == f.SheetRow) f.HeaderFirst = 0;
     else f.HeaderFirstLayer = glNone;
   }
   result += piece;
   if (f.HeaderLast == f.SheetRow) {
-    result += "</table:table-header-rows>";
+    CloseHeaderRows(f, result, result.size());
     f.HeaderLast = 0;
   }
 }
 
 void RowsDone(TVirRow*, DStr& result) {
   TODSFile& f = gODS;
-  if (!LayerEnd(f)) return;
-  result += "</table:table-header-rows>";
+  if (EndByOffset(f, f.SheetRow) || !LayerEnd(f)) return;
+  CloseHeaderRows(f, result, result.size());
   f.HeaderLastLayer = glNone;
 }
 
@@ -467,14 +498,17 @@ void WriteODSTableStart(TRF* rf, DView sheetName, const TMaskSubCols* mask, DVie
   f.SheetRow = 0;
   f.HeaderFirst = rf->ThroughRowsFirstLayer == glNone ? rf->ThroughRowsFirst : 0;
   f.HeaderLast = rf->ThroughRowsLastLayer == glNone ? rf->ThroughRowsLast : 0;
+  f.HeaderFirstOffset = rf->ThroughRowsFirstLayer == glNone ? 0 : rf->ThroughRowsFirstOffset;
+  f.HeaderLastOffset = rf->ThroughRowsLastLayer == glNone ? 0 : rf->ThroughRowsLastOffset;
+  f.HeaderState = 0;
 }
 
 void WriteODSTableEnd(TRF* rf, int freezeRows, DStr& result) {
   TODSFile& f = ODSFile(rf);
-  if (LayerEnd(f)) {
-    result += "</table:table-header-rows>";
-    f.HeaderLastLayer = glNone;
-  }
+  // Header rows still open end with the table (an end past the last row, or never met).
+  CloseHeaderRows(f, result, result.size());
+  f.HeaderLastLayer = glNone;
+  f.HeaderLast = 0;
   for (; f.RowGroupLevel > 0; --f.RowGroupLevel) result += "</table:table-row-group>\r\n";
   result += "</table:table>";
   f.Writing = nullptr;
@@ -517,21 +551,45 @@ void WriteODSTableEnd(TRF* rf, int freezeRows, DStr& result) {
   if (n > 0) f.HeadersFooters[static_cast<std::size_t>(n - 1)] = {paragraph(pg->HeaderText), paragraph(pg->FooterText)};
 }
 
-void ODSTextPiece(TRF* rf, DStr& piece) {
+void ODSTextPiece(TRF* rf, DStr& piece, bool hidden) {
   TODSFile& f = ODSFile(rf);
+  if (hidden) HideODSRows(piece);
   const int first = f.SheetRow + 1;
   f.SheetRow += CountOutputRows(true, piece);
-  if (LayerStart(f)) {
-    piece.insert(0, "<table:table-header-rows>");
+  const bool byOffset = StartByOffset(f, first) | EndByOffset(f, f.SheetRow);
+  if (!byOffset && LayerStart(f)) {
+    OpenHeaderRows(f, piece, 0);
     f.HeaderFirstLayer = glNone;
     return;
   }
-  if (LayerEnd(f)) {
-    piece += "</table:table-header-rows>";
+  if (!byOffset && LayerEnd(f)) {
+    CloseHeaderRows(f, piece, piece.size());
     f.HeaderLastLayer = glNone;
     return;
   }
   ApplyHeaderRows(f, piece, first);
+}
+
+void HideODSRows(DStr& piece) {
+  static constexpr DView kRow = "<table:table-row";
+  static constexpr DView kVisibility = "table:visibility=\"";
+  for (std::size_t at = piece.find(kRow); at != DStr::npos; at = piece.find(kRow, at)) {
+    at += kRow.size();
+    // "<table:table-rows>" and "<table:table-row-group>" are other elements.
+    if (at < piece.size() && piece[at] != ' ' && piece[at] != '>' && piece[at] != '/' && piece[at] != '\r' && piece[at] != '\n' && piece[at] != '\t') continue;
+    const std::size_t close = piece.find('>', at);
+    if (close == DStr::npos) return;
+    const std::size_t v = DView(piece.data() + at, close - at).find(kVisibility);
+    if (v == DView::npos) {
+      piece.insert(at, " table:visibility=\"collapse\"");
+      continue;
+    }
+    // A row already given a visibility gets the hidden one: an attribute written twice is no XML.
+    const std::size_t value = at + v + kVisibility.size();
+    const std::size_t end = piece.find('"', value);
+    if (end == DStr::npos || end > close) return;
+    piece.replace(value, end - value, "collapse");
+  }
 }
 
 DStr ODSRowPageBreak() { return "<table:table-row table:style-name=\"rowPageBreak\"></table:table-row>"; }

@@ -41,6 +41,11 @@ struct TODSFile {
   // Given by layer: the start or end is met when the current layer and level equal these.
   TGroupLayer HeaderFirstLayer = glNone, HeaderLastLayer = glNone;
   int HeaderFirstLevel = -1, HeaderLastLevel = -1;
+  // Rows after the layer's first row (start) or its last row (end) where the header rows begin or
+  // end ("HHead,2"); 0 or less: none. Met layers with an offset turn into row numbers.
+  int HeaderFirstOffset = 0, HeaderLastOffset = 0;
+  // 0 not begun, 1 open, 2 done: an end met before its start, or a second start, writes no tag.
+  int HeaderState = 0;
   TGroupLayer Layer = glNone;
   TGroupLayer BaseLayer = glNone;  // the last layer written, for the row-height rules
   int Level = -1;
@@ -72,8 +77,11 @@ void WriteODSTableEnd(TRF* rf, int freezeRows, DStr& result);
 // Everything before the body, known once the file is written.
 DStr WriteODSHead(TRF* rf);
 // A text piece written as it stands (frames, texts inside the table without a row): the header-row
-// tags by layer around it, else by row number into it; the sheet rows it holds are counted.
-void ODSTextPiece(TRF* rf, DStr& piece);
+// tags by layer around it, else by row number into it; the sheet rows it holds are counted. A
+// hidden piece's rows are hidden first.
+void ODSTextPiece(TRF* rf, DStr& piece, bool hidden = false);
+// Every table row of the piece hidden ("table:visibility" collapse).
+void HideODSRows(DStr& piece);
 // The ODS row page break row.
 DStr ODSRowPageBreak();
 

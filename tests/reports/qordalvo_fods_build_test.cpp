@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "reports/language/qordalvo_main.h"
+#include "reports/output/qordalvo_fods.h"
 #include "tests/reports/dalvo_fixtures.h"
 
 namespace qor {
@@ -193,6 +194,77 @@ TEST(FlatOdsBuild, RowHeightsFromTheRulesHaveOneStyleEach) {
   // The settings reset clears the rules.
   r.F.Run("-RepNew");
   EXPECT_TRUE(r.F.RF->RowHeightRules.empty());
+}
+
+// The rows between the header-rows tags (none when there are no tags).
+std::string HeaderRows(const std::string& out) {
+  const std::size_t from = out.find("<table:table-header-rows>");
+  const std::size_t to = out.find("</table:table-header-rows>");
+  if (from == std::string::npos || to == std::string::npos || to < from) return {};
+  return out.substr(from, to - from);
+}
+
+// Header rows given by a layer with an offset: the start that many rows after the layer's first
+// row, the end that many after its last; an end before its start gives none, the file stays whole.
+TEST(FlatOdsBuild, HeaderRowsByLayerWithOffsets) {
+  struct Case {
+    const char* Rows;
+    int Count;       // rows inside the header rows
+    bool WithHead;   // the head row (its caption NAME) among them
+  };
+  const Case cases[] = {
+      {"HHead,1:HNumCols", 1, false},
+      {"HHead,1:HHead,1", 1, false},
+      {"HHead:HHead,2", 3, true},
+      {"HHead:HNumCols,1", 3, true},
+      {"HNumCols,2:HHead", 0, false},
+      {"HHead,1:HHead", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Rows);
+    TOdsRun r;
+    const std::string out = r.Build(std::string(Groups) + " -Head NumCols -Options ThroughRows " + c.Rows +
+                                    " -GroupBy A.G Tail Legend \"Итого [*A.G]:\" -RepBuild");
+    EXPECT_EQ(CountOf(out, "<table:table-header-rows>"), c.Count > 0 ? 1 : 0);
+    EXPECT_EQ(CountOf(out, "</table:table-header-rows>"), c.Count > 0 ? 1 : 0);
+    const std::string rows = HeaderRows(out);
+    EXPECT_EQ(CountOf(rows, "<table:table-row "), c.Count) << rows;
+    EXPECT_EQ(rows.find("<text:p>NAME</text:p>") != std::string::npos, c.WithHead) << rows;
+  }
+}
+
+// A text of a collapsed layer written as its own rows (a frame that covers the table row) is
+// hidden like the layer's rows; a row that gives its own visibility gets the hidden one instead.
+TEST(FlatOdsBuild, HiddenTextPiecesHideTheirRows) {
+  TOdsRun r;
+  const std::string out = r.Build(
+      std::string(Groups) +
+      " -FrameCover Скрыт \"\" \"<table:table-row><table:table-cell><text:p>Скрытый</text:p></table:table-cell>"
+      "</table:table-row>\" -Head -GroupBy A.G Head Frames Скрыт \"\" Level From HText1 Hide -RepBuild");
+  ExpectHas(out, "<table:table-row table:visibility=\"collapse\"><table:table-cell><text:p>Скрытый</text:p>");
+  EXPECT_EQ(out.find("<table:table-row><table:table-cell><text:p>Скрытый"), std::string::npos) << out;
+
+  struct Case {
+    const char* In;
+    const char* Out;
+  };
+  const Case cases[] = {
+      {"<table:table-row><table:table-cell/></table:table-row>",
+       "<table:table-row table:visibility=\"collapse\"><table:table-cell/></table:table-row>"},
+      {"<table:table-row table:style-name=\"RD\"/><table:table-row table:visibility=\"visible\" table:style-name=\"RD\">",
+       "<table:table-row table:visibility=\"collapse\" table:style-name=\"RD\"/>"
+       "<table:table-row table:visibility=\"collapse\" table:style-name=\"RD\">"},
+      {"<table:table-row-group><table:table-rows><table:table-row/></table:table-rows></table:table-row-group>",
+       "<table:table-row-group><table:table-rows><table:table-row table:visibility=\"collapse\"/></table:table-rows>"
+       "</table:table-row-group>"},
+      {"<p>no rows</p><table:table-row", "<p>no rows</p><table:table-row"},
+      {"<table:table-row table:visibility=\"vis", "<table:table-row table:visibility=\"vis"},
+  };
+  for (const Case& c : cases) {
+    DStr piece(c.In);
+    HideODSRows(piece);
+    EXPECT_EQ(std::string(piece.data(), piece.size()), c.Out) << c.In;
+  }
 }
 
 }  // namespace

@@ -450,5 +450,19 @@ TEST_F(PgReportKeys, TheDemosReportScripts) {
   }
 }
 
+// The markup formats run a preview pass that saves every source's position and restores it after;
+// the nested query opened again for every client in between holds another result, and the
+// position saved in the old one is not looked for in it.
+TEST_F(PgReportKeys, APreviewPassOverANestedQueryOpenedAgainPerRecord) {
+  const std::filesystem::path demo = std::filesystem::path(QOR_SOURCE_DIR) / "demo/reports";
+  TRunFixture f;
+  f.Run("-RepFormat HTML -File " + (Dir / "out.html") + " " + ReadAll((demo / "clients_orders.rep").string()));
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  const std::string bytes = ReadAll(Dir / "out.html");
+  const std::string out = FromDStr(DStr(bytes.data(), bytes.size()));
+  EXPECT_NE(out.find("Петрова Мария Сергеевна"), std::string::npos) << out;
+  EXPECT_NE(out.find(Dec("96732.74")), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace qor::test

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/data/demosetup.h"
 #include "tests/reports/dalvo_fixtures.h"
 #include "tests/reports/office/officerun.h"
+#include "tests/sql/pgenv.h"
 
 namespace qor {
 namespace {
@@ -109,6 +111,13 @@ const TCase Cases[] = {
                          "Level Break AfterAll Page -GroupBy A.CITY Tail Legend \"[*A.CITY]:\" Level -RepBuild"},
     {"sheets_fods", "FlatODS",
      std::string(Data) + "-Head -NoTotal * -GroupBy A.REG Break AfterAll \"Sheet:Регион «[*A.REG]» №\" -RepBuild"},
+    // Header rows a row after the head through a row after the column numbers; a collapsed
+    // level's frame written as its own table row.
+    {"offsets_fods", "FlatODS",
+     std::string(Data) + "-Head NumCols -NoTotal * -Options ThroughRows HHead,1:HNumCols,1 "
+                         "-FrameCover Скрыт \"\" \"<table:table-row><table:table-cell><text:p>Скрытый «Ё»</text:p>"
+                         "</table:table-cell></table:table-row>\" "
+                         "-GroupBy A.REG Head Frames Скрыт \"\" Level From HText1 Hide -RepBuild"},
 };
 
 std::string Ext(const TCase& c) {
@@ -132,6 +141,7 @@ class OfficeRun : public ::testing::Environment {
     std::filesystem::create_directories(Dir / "temp");
     ::setenv("TEMP", (Dir / "temp").c_str(), 1);
     std::vector<std::string> html, rtf, ods;
+    BuildDemo(html, rtf, ods);
     for (const TCase& c : Cases) {
       test::TRowHeightRulesBuilder rules;
       if (std::string(c.Name) == "groups_fods") {
@@ -167,6 +177,34 @@ class OfficeRun : public ::testing::Environment {
     OdsRaw = office::ConvertSheets(profile, ods, csv + "false,false,false,-1", Dir / "ods-raw");
     OdsOds = office::ConvertAll(profile, ods, "", "fods", Dir / "ods-again", "fods");
     OdsPdf = office::ConvertAll(profile, {File("groups_fods", "fods")}, "", "pdf", Dir / "ods-pdf", "pdf");
+  }
+  // The demo's register of clients (a main query over a select procedure, a nested query opened
+  // again for every client, grouped by kind with totals) on the test cluster, run on a demo user's
+  // role, in all five formats; without the cluster nothing is built and its tests skip.
+  bool DemoBuilt = false;
+  static constexpr const char* DemoFormats[][2] = {
+      {"Text", "txt"}, {"HTML", "html"}, {"RTF", "rtf"}, {"HExcel", "xls"}, {"FlatODS", "fods"}};
+  void BuildDemo(std::vector<std::string>& html, std::vector<std::string>& rtf, std::vector<std::string>& ods) {
+    TSqlConnectParams p;
+    if (!test::PgTestParams(p)) return;
+    TDBKind saved = dbkUnknown;
+    test::TAliasListOwner* owner = test::LoadDemoSetup(p, saved, {}, "petrov");
+    const std::string script = ReadFile(std::string(QOR_SOURCE_DIR) + "/demo/reports/clients_orders.rep");
+    for (const auto& [format, ext] : DemoFormats) {
+      test::TRunFixture f;
+      const std::string name = std::string("demo_") + ext;
+      const std::string file = File(name, ext);
+      f.Run(std::string("-RepFormat ") + format + " -File " + file + " " + script);
+      if (!f.Errors().empty()) BuildErrors[name] = f.Errors()[0];
+      // A file the run did not write is not given to the conversions (they would fail for all).
+      if (!std::filesystem::exists(file)) continue;
+      const std::string e = ext;
+      if (e == "rtf") rtf.push_back(file);
+      else if (e == "fods") ods.push_back(file);
+      else if (e != "txt") html.push_back(file);
+    }
+    test::UnloadDemoSetup(owner, saved);
+    DemoBuilt = true;
   }
   // QOR_OFFICE_KEEP=1 keeps the reports and what LibreOffice made of them, to look at.
   void TearDown() override {
@@ -574,7 +612,7 @@ std::string OdsCsv(const std::string& dir, const std::string& file, const std::s
 }
 
 TEST(OfficeOds, EveryFileIsWellFormedXmlWithItsPrefixesBound) {
-  for (const char* name : {"flat_fods", "groups_fods", "sheets_fods"}) {
+  for (const char* name : {"flat_fods", "groups_fods", "sheets_fods", "offsets_fods"}) {
     SCOPED_TRACE(name);
     ASSERT_EQ(Office().BuildErrors.count(name), 0u) << Office().BuildErrors[name];
     EXPECT_EQ(Office().OdsXml[Office().File(name, "fods")], "");
@@ -730,6 +768,87 @@ TEST(OfficeOds, GroupsStartNamedSheets) {
   EXPECT_FALSE(OdsRowStarting(*south, "Север"));
   ASSERT_EQ(Office().OdsShown, "");
   EXPECT_TRUE(HasRow(office::ReadCsv(OdsCsv("ods-shown", "sheets_fods", "Регион «Юг» №")), {"Юг", "Сочи", "Гайки <b>&"}));
+}
+
+TEST(OfficeOds, HeaderRowsByLayersWithOffsetsAndHiddenTextRows) {
+  ASSERT_EQ(Office().BuildErrors.count("offsets_fods"), 0u) << Office().BuildErrors["offsets_fods"];
+  ASSERT_EQ(Office().OdsOds, "");
+  const office::TOdsDoc d = office::ReadFlatOds(Office().Dir / "ods-again/offsets_fods.fods");
+  ASSERT_TRUE(d.Parsed);
+  ASSERT_EQ(d.Sheets.size(), 1u);
+  const office::TOdsSheet& s = d.Sheets[0];
+  // The head is row 1, the column numbers row 2: the header rows are rows 2 and 3.
+  ASSERT_GE(s.Rows.size(), 4u);
+  EXPECT_FALSE(s.Rows[0].Header);
+  EXPECT_TRUE(s.Rows[1].Header);
+  EXPECT_TRUE(s.Rows[2].Header);
+  EXPECT_FALSE(s.Rows[3].Header);
+  EXPECT_EQ(s.Rows[1].Cells[3].Text, "4");
+  // The frame's row of each region is hidden; the body rows are there.
+  int hidden = 0;
+  for (const auto& r : s.Rows)
+    if (!r.Cells.empty() && r.Cells[0].Text == "Скрытый «Ё»") {
+      EXPECT_TRUE(r.Hidden);
+      ++hidden;
+    }
+  EXPECT_EQ(hidden, 2);
+  EXPECT_TRUE(OdsRowStarting(s, "Север"));
+}
+
+// The demo's register of clients from the test cluster reads back the same in every format: the
+// clients, a client's payments and the grand total to the cent.
+TEST(OfficeDemo, TheClientsRegisterReadsBackTheSameInAllFiveFormats) {
+  if (!Office().DemoBuilt) GTEST_SKIP() << "no PostgreSQL test cluster (QOR_PG_*)";
+  for (const auto& [format, ext] : OfficeRun::DemoFormats) {
+    const std::string name = std::string("demo_") + ext;
+    ASSERT_EQ(Office().BuildErrors.count(name), 0u) << Office().BuildErrors[name];
+  }
+  // Every text of a file, joined, as its reader gives it.
+  auto expect = [](const std::string& what, const std::string& texts, const std::vector<std::string>& parts) {
+    for (const std::string& part : parts) EXPECT_TRUE(Contains(texts, part)) << what << ": " << part << " in " << texts;
+  };
+  const std::vector<std::string> names = {"Ромашка", "Петрова Мария Сергеевна", "Покупатель"};
+  auto withTotal = [&](const std::string& total) {
+    std::vector<std::string> v = names;
+    v.push_back(total);
+    return v;
+  };
+  // Text: Windows-1251 as written, the current decimal separator.
+  const std::string txt = ReadFile(Office().File("demo_txt", "txt"));
+  const std::string text = FromDStr(DStr(txt.data(), txt.size()));
+  std::string total = "96732.74";
+  if (!Contains(text, total)) total[5] = ',';
+  expect("text", text, withTotal(total));
+  // HTML through libxml2's HTML parser and Calc.
+  const office::THtmlDoc h = office::ReadHtml(ReadFile(Office().File("demo_html", "html")));
+  ASSERT_TRUE(h.Parsed);
+  expect("html", h.BodyText, withTotal(total));
+  ASSERT_EQ(Office().HtmlCsv, "");
+  auto csvText = [](const std::string& file) {
+    std::string all;
+    for (const auto& row : office::ReadCsv(file))
+      for (const auto& cell : row) all += cell + "|";
+    return all;
+  };
+  expect("html in Calc", csvText(Office().Dir / "csv/demo_html.csv"), names);
+  // Excel-flavoured HTML: the workbook parsed, the sheet through Calc.
+  const office::THtmlDoc x = office::ReadHtml(ReadFile(Office().File("demo_xls", "xls")));
+  ASSERT_TRUE(x.Parsed);
+  expect("xls", x.BodyText, withTotal(total));
+  expect("xls in Calc", csvText(Office().Dir / "csv/demo_xls.csv"), names);
+  // RTF as Writer reads it.
+  ASSERT_EQ(Office().RtfOdt, "");
+  const office::TOdtDoc r = office::ReadFlatOdt(Office().Dir / "fodt/demo_rtf.fodt");
+  ASSERT_TRUE(r.Parsed);
+  std::string cells = r.Text;
+  for (const auto& table : r.Tables)
+    for (const auto& row : table)
+      for (const auto& cell : row) cells += "|" + cell.Text;
+  expect("rtf", cells, withTotal(total));
+  // Flat ODS: well-formed, the total a number to the cent.
+  EXPECT_EQ(Office().OdsXml[Office().File("demo_fods", "fods")], "");
+  ASSERT_EQ(Office().OdsRaw, "");
+  expect("fods", csvText(OdsCsv("ods-raw", "demo_fods", "Sheet 1")), withTotal("96732.74"));
 }
 
 }  // namespace
