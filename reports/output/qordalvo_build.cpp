@@ -1401,10 +1401,12 @@ void EvalCellFormula(TVirRow* row, TCol* c, TFormatCommands* code, const DStr* l
 // Flat ODS: in a totals row the columns without a total show Null, but the one where the level's
 // legend starts: a typed cell would show the last record's value. Given only while the row is
 // written: the legend and the level's texts, evaluated before, read the group's own values.
-void NullOtherTotalCells(TReportPart* part, int level, std::vector<std::pair<TCol*, Variant*>>& saved) {
+// A legend with a text nulls its column too: Calc shows a typed cell's value, not its text, so a
+// legend starting at a number column would read as that column's last value.
+void NullOtherTotalCells(TReportPart* part, int level, bool legendText, std::vector<std::pair<TCol*, Variant*>>& saved) {
   for (int i = 0; i < part->Cols->Count(); ++i) {
     TCol* c = part->Cols->GetItem(i);
-    if (HasTotal(c) || IsLevelLegendStartCol(part->GroupBys, level, i)) continue;
+    if (HasTotal(c) || (!legendText && IsLevelLegendStartCol(part->GroupBys, level, i))) continue;
     saved.emplace_back(c, c->ValueRef);
     c->TotalValue = Null();
     c->ValueRef = &c->TotalValue;
@@ -1439,7 +1441,8 @@ void WriteTotalsRow(TRF* rf, TPartOut& po, TGroupBy* g, int page) {
     }
   static thread_local std::vector<std::pair<TCol*, Variant*>> nulled;
   nulled.clear();
-  if (rf->RepType == rtFlatODS) NullOtherTotalCells(rf->CurPart, level, nulled);
+  if (rf->RepType == rtFlatODS)
+    NullOtherTotalCells(rf->CurPart, level, !pr.LegendTexts[static_cast<std::size_t>(level)].empty(), nulled);
   WriteRow(rf, page, row);
   for (const auto& [c, ref] : nulled) c->ValueRef = ref;
   for (auto it = reds.rbegin(); it != reds.rend(); ++it) it->first->FontColor = it->second;

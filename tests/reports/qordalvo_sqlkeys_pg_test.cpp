@@ -422,6 +422,9 @@ TEST_F(PgReportKeys, TheDemosReportScripts) {
     EXPECT_NE(out.find(Dec("4999.95")), std::string::npos) << out;
     EXPECT_NE(out.find(Dec("2500.01")), std::string::npos) << out;
     EXPECT_NE(out.find(Dec("96732.74")), std::string::npos) << out;
+    // An extra table opened again per group of kinds; cached look-ups by text, date and number keys.
+    EXPECT_NE(out.find("Клиентов вида: 2"), std::string::npos) << out;
+    EXPECT_NE(out.find("Доллар США 15.01.2024: " + Dec("89.6883") + "; Китайский юань"), std::string::npos) << out;
   }
   {
     TRunFixture f;

@@ -796,7 +796,7 @@ TEST(OfficeOds, HeaderRowsByLayersWithOffsetsAndHiddenTextRows) {
 }
 
 // The demo's register of clients from the test cluster reads back the same in every format: the
-// clients, a client's payments and the grand total to the cent.
+// clients, a client's payments, the per-group and looked-up texts and the grand total to the cent.
 TEST(OfficeDemo, TheClientsRegisterReadsBackTheSameInAllFiveFormats) {
   if (!Office().DemoBuilt) GTEST_SKIP() << "no PostgreSQL test cluster (QOR_PG_*)";
   for (const auto& [format, ext] : OfficeRun::DemoFormats) {
@@ -807,7 +807,10 @@ TEST(OfficeDemo, TheClientsRegisterReadsBackTheSameInAllFiveFormats) {
   auto expect = [](const std::string& what, const std::string& texts, const std::vector<std::string>& parts) {
     for (const std::string& part : parts) EXPECT_TRUE(Contains(texts, part)) << what << ": " << part << " in " << texts;
   };
-  const std::vector<std::string> names = {"Ромашка", "Петрова Мария Сергеевна", "Покупатель"};
+  // With an extra table opened again per group ("Клиентов вида") and cached look-ups in the grand
+  // total's legend.
+  const std::vector<std::string> names = {"Ромашка", "Петрова Мария Сергеевна", "Покупатель", "Клиентов вида: 2",
+                                          "Доллар США 15.01.2024", "Китайский юань"};
   auto withTotal = [&](const std::string& total) {
     std::vector<std::string> v = names;
     v.push_back(total);
