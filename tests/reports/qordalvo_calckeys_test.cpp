@@ -2,6 +2,9 @@
 // generate, the numbering caption entries, and their errors.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "reports/language/qordalvo_calckeys.h"
 #include "tests/reports/dalvo_fixtures.h"
 
@@ -92,6 +95,29 @@ TEST(CalcKeys, ErrorsEndTheRun) {
     EXPECT_EQ(f.Var("After"), "");
     EXPECT_TRUE(f.RF->CurPart->CalcFieldDefs.empty());
   }
+}
+
+// Row numbers through the report and in the group, with leading zeros, and compound group numbers,
+// in a text report built from rows of values.
+TEST(CalcKeys, NumberingColumnsInABuiltReport) {
+  test::TTempDir dir;
+  TRunFixture f;
+  f.Run("-RepFormat Text -File " + (dir / "out.txt") +
+        " -RepQ \"\" Fields \"G,NAME\" Vals \"a,x\" Vals \"a,y\" Vals \"b,z\" -GroupBy A.G"
+        " -PP 0 -PP 1 LeadZero 3 -GP 1 -CalcField D integer \"ExistPP(0)*10\""
+        " -CalcField E integer \"ExistPP(0)*10\" AfterAll -Width * 8 -RepBuild");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  std::string out;
+  {
+    std::ifstream in(dir / "out.txt", std::ios::binary);
+    out.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::erase(out, '\r');
+  // D is computed with the row, before the row is counted; E after it.
+  EXPECT_EQ(out,
+            "a        x        1        001      1.1             0       10\n"
+            "a        y        2        002      1.2            10       20\n"
+            "b        z        3        001      2.1            20       30\n");
 }
 
 }  // namespace
