@@ -213,6 +213,9 @@ class TReportPart : public TCollectionItem {
   TMarks* Marks;
   bool HasMarks = false, HasRowMarks = false, HasWholeRowMarks = false, HasForMarks = false;
   bool HasLevelMarks = false, HasLevelMarksNoFor = false;
+  // The row action asked for the current record (marks, a level's maximum): reset before each
+  // record, read when the row is counted.
+  TRowHideType RowAction = rhtNone;
   // Mask columns: MASKWIDTHES the fixed widths from the first (-1: none given), MASKLEVELS their
   // outline levels and MASKCOLS their visibility (1 shown, 0 hidden) by ranges of mask-column
   // numbers counted from 1 (the two lists made on first use).
@@ -473,6 +476,8 @@ class TRF : public TComponent {
   TMark* CurMark = nullptr;
   TMarkCaseRec* CurMarkCase = nullptr;
   TCellProp* MarkCellProp = nullptr;
+  // Ticks spent in marks during the run.
+  std::uint64_t MarkTime = 0;
   std::vector<TNumberingCaption> NumberingCaptions;
   DStr NumberingFields;
   // The "~" items the running key occurrence registered (RegisterKeySpecFields).
