@@ -5,7 +5,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/qorcls.h"
 #include "reports/language/qordalvo_calckeys.h"
+#include "reports/model/qordalvo_cols.h"
 #include "tests/reports/dalvo_fixtures.h"
 
 namespace qor {
@@ -118,6 +120,27 @@ TEST(CalcKeys, NumberingColumnsInABuiltReport) {
             "a        x        1        001      1.1             0       10\n"
             "a        y        2        002      1.2            10       20\n"
             "b        z        3        001      2.1            20       30\n");
+}
+
+// A calculated field's formula runs with the field as the current column, and the run form's
+// current column comes back after it.
+void CurColNameFunc(TObject*, Variant*, std::int32_t, Variant& result) {
+  result = Variant(CurrentRF && CurrentRF->CurCol ? FromDStr(CurrentRF->CurCol->FieldName) : std::string("none"));
+}
+
+TEST(CalcKeys, AFormulaSeesTheColumnItComputes) {
+  RegisterScriptFunc("TestCurColName", &CurColNameFunc, {2});
+  test::TTempDir dir;
+  TRunFixture f;
+  f.Run("-RepFormat Text -File " + (dir / "out.txt") +
+        " -RepQ \"\" Fields \"G\" Vals \"a\" -CalcField C1 string \"TestCurColName\""
+        " -CalcField C2 string \"TestCurColName\" AfterAll -Width * 4 -RepBuild");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  std::ifstream in(dir / "out.txt", std::ios::binary);
+  std::string out(std::istreambuf_iterator<char>(in), {});
+  std::erase(out, '\r');
+  EXPECT_EQ(out, "a    C1   C2  \n");
+  EXPECT_EQ(f.RF->CurCol, nullptr);
 }
 
 }  // namespace
