@@ -167,14 +167,17 @@ TBorderValueKind BorderValueKind(int key) {
     case parColSpanMarg:
     case parrNumColsNCMarg:
     case parrLegendLegMarg:
+    case parrCaseMarg:
       return bvMargin;
     case parColSpanBorderColor:
     case parrNumColsNCBorderColor:
     case parrLegendLegBorderColor:
+    case parrCaseBorderColor:
       return bvColor;
     case parColSpanBorderStyle:
     case parrNumColsNCBorderStyle:
     case parrLegendLegBorderStyle:
+    case parrCaseBorderStyle:
       return bvStyle;
     default:
       return bvWidth;
@@ -202,6 +205,10 @@ void FinishPendingBorder(TRF* rf) {
       return;
     case keyColSpan:
     case keyRowSpan:
+      return;
+    case keyMark:
+      // a case's (or ELSE's) cell properties; nothing before the first CASE
+      if (rf->MarkCellProp) ApplyPendingBorder(rf, *rf->MarkCellProp);
       return;
     default:
       ApplyPendingBorder(rf, CurLevel(rf)->LegendProp);

@@ -21,7 +21,9 @@
 #include "reports/language/qordalvo_lib.h"
 #include "reports/language/qordalvo_libfile.h"
 #include "reports/language/qordalvo_libval.h"
+#include "reports/language/qordalvo_calckeys.h"
 #include "reports/language/qordalvo_groupkeys.h"
+#include "reports/language/qordalvo_markkeys.h"
 #include "reports/language/qordalvo_pagekeys.h"
 #include "reports/language/qordalvo_querykeys.h"
 #include "reports/language/qordalvo_readfilekeys.h"
@@ -1197,6 +1199,37 @@ constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
   exec(parAutoWidthExclude, DoAutoWidthExclude);
   exec(parAutoWidthStyle, DoAutoWidthStyle);
   exec(keyAddWidth, DoAddWidth);
+  // calculated fields and numbering columns
+  exec(keyCalcField, DoCalcField);
+  exec(parCalcFieldForEachRec, DoCalcFieldForEachRec);
+  exec(parCalcFieldForAllRow, DoCalcFieldForAllRow);
+  exec(parCalcFieldAfterAll, DoCalcFieldAfterAll);
+  exec(keyPP, DoPP, FinishNumbering);
+  exec(keyGP, DoGP, FinishNumbering);
+  exec(parPPName, DoNumberingName);
+  exec(parPPType, DoNumberingType);
+  exec(parPPFormula, DoNumberingFormula);
+  exec(parPPForRows, DoNumberingForRows);
+  exec(parPPCap, DoNumberingCap);
+  exec(parPPAlign, DoNumberingAlign);
+  exec(parPPLeadZero, DoNumberingLeadZero);
+  // marks
+  exec(keyMark, DoMark, FinishMark);
+  exec(parMarkFor, DoMarkFor);
+  exec(parMarkForLevel, DoMarkForLevel);
+  exec(parMarkCase, DoMarkCase);
+  exec(parMarkElse, DoMarkElse);
+  exec(parrCaseColor, DoMarkColor);
+  exec(parrCaseBgColor, DoMarkBgColor);
+  exec(parrCaseFont, DoMarkFont);
+  exec(parrCaseSize, DoMarkSize);
+  exec(parrCaseStyle, DoMarkStyle);
+  exec(parrCaseRotate, DoMarkRotate);
+  exec(parrCaseRow, DoMarkRow);
+  exec(parrCaseBorder, DoPendingBorderWidth, FinishPendingBorderWidth);
+  exec(parrCaseMarg, DoPendingBorderWidth, FinishPendingBorderWidth);
+  exec(parrCaseBorderColor, DoPendingBorderColor, FinishPendingBorderColor);
+  exec(parrCaseBorderStyle, DoPendingBorderStyle, FinishPendingBorderStyle);
   exec(keyColOrder, DoColOrder);
   exec(parColOrderAddCols, DoAddCols);
   exec(keyKeyFields, RecordColumnKey<keyKeyFields>);

@@ -4,6 +4,7 @@
 #include "reports/dialogs/qordalvo_dlgform.h"
 #include "reports/language/qordalvo_keys.h"
 #include "reports/language/qordalvo_lib.h"
+#include "reports/language/qordalvo_funcs.h"
 #include "reports/language/qordalvo_main.h"
 #include "reports/language/qordalvo_outclasses.h"
 #include "reports/language/qordalvo_run.h"
@@ -40,6 +41,7 @@ void InitReportUnits() {
   InitDalvoDlgUnit();
   SetReportBuilder(DalvoBuilder());
   RegisterDalvoScriptFunc();
+  RegisterDalvoFuncs();
   Started = true;
 }
 

@@ -73,6 +73,7 @@ TReportPart::TReportPart(TCollection* Collection)
       Datas(New<TDalvoDatas>()),
       IfMoreLines(New<TIfMoreLines>()),
       PrepArgs(New<TprepArgsKeys>()),
+      Marks(New<TMarks>()),
       GroupState(new TGroupPartState()) {}
 
 TReportPart::~TReportPart() {
@@ -84,6 +85,7 @@ TReportPart::~TReportPart() {
   Datas->Free();
   IfMoreLines->Free();
   PrepArgs->Free();
+  Marks->Free();
   if (MaskLevels) MaskLevels->Free();
   if (MaskShown) MaskShown->Free();
   delete GroupState;
@@ -111,6 +113,10 @@ void TReportPart::ResetModel() {
   ColKeys.clear();
   SpecItems.clear();
   CalcFieldDefs.clear();
+  Marks->Clear();
+  HasMarks = HasRowMarks = HasWholeRowMarks = HasForMarks = HasLevelMarks = HasLevelMarksNoFor = false;
+  CalcKinds = 0;
+  HasCalcFields = false;
   HasConstColumns = HasSkipNull = HasEmptyRowRules = false;
   HasFormattedTotals = HasLevelBoundHide = false;
   auto hooks = std::move(GroupState->Hooks);  // installed by the builder, not by keys
@@ -159,6 +165,16 @@ void TReportPart::Assign(TPersistent* Source) {
   TextSplitType = p->TextSplitType;
   AddUnlistedCols = p->AddUnlistedCols;
   StretchCols = p->StretchCols;
+  CalcFieldDefs = p->CalcFieldDefs;
+  Marks->Assign(p->Marks);
+  HasMarks = p->HasMarks;
+  HasRowMarks = p->HasRowMarks;
+  HasWholeRowMarks = p->HasWholeRowMarks;
+  HasForMarks = p->HasForMarks;
+  HasLevelMarks = p->HasLevelMarks;
+  HasLevelMarksNoFor = p->HasLevelMarksNoFor;
+  CalcKinds = p->CalcKinds;
+  HasCalcFields = p->HasCalcFields;
   HasColsIf = p->HasColsIf;
 }
 
@@ -355,6 +371,12 @@ void TRF::ResetSettings() {
   CurPart->ResetSettings();
   CurPart->ResetModel();
   ClearRowHeightRules();
+  Numbering = TNumberingKey{};
+  CurMark = nullptr;
+  CurMarkCase = nullptr;
+  MarkCellProp = nullptr;
+  NumberingCaptions.clear();
+  NumberingFields.clear();
   KeyLevel = KeyLayerKind = 0;
   TailTextsGiven = false;
   AppendToFile = false;

@@ -27,6 +27,9 @@ class TCalcCols;
 class TCellDescs;
 class TDalvoDatas;
 class TIfMoreLines;
+class TMarks;
+class TMark;
+struct TMarkCaseRec;
 class TValOnDiaps;
 class TprepArgsKeys;
 class TRepColors;
@@ -121,11 +124,32 @@ struct TKeySpecItem {
   std::uint32_t Mask = 0;
 };
 
-// A calculated column's definition: name, declared type letter, formula or "CONST:" text.
+// A calculated column's definition: name, declared type, formula or "CONST:" text, and the moment
+// its value is computed.
 struct TCalcFieldDef {
   DStr Name;
   TFieldType Type = ftString;
   DStr Text;
+  TTypeSource Source = tsCalcLast;
+};
+
+// A numbering column's caption entry: "@." and the field name, the caption, the alignments.
+struct TNumberingCaption {
+  DStr Field, Caption;
+  THAlign HAlign = haLeft;
+  TVAlign VAlign = vaTop;
+};
+
+// The rows a numbering column counts: every row, the existing ones or the visible ones.
+enum TNumberingRows : std::uint8_t { nrAll, nrExist, nrVisible };
+
+// A PP or GP occurrence while its sub-keys run.
+struct TNumberingKey {
+  bool Group = false;  // GP
+  DStr Levels, Name, TypeWord, Formula, Caption, LeadZero;
+  DStr HAlignWord = "LEFT", VAlignWord = "TOP";
+  bool FormulaGiven = false, LeadZeroGiven = false;
+  TNumberingRows Rows = nrExist;
 };
 
 // One table of a report: its settings (the model's lists come with the report model).
@@ -184,6 +208,14 @@ class TReportPart : public TCollectionItem {
   TDalvoDatas* Datas;
   TIfMoreLines* IfMoreLines;
   TprepArgsKeys* PrepArgs;
+  // MARK: the marks of the part (owned) and what kinds it holds: any mark, row marks, row marks
+  // for the whole row (no FOR), FOR marks, level marks, level marks without FOR.
+  TMarks* Marks;
+  bool HasMarks = false, HasRowMarks = false, HasWholeRowMarks = false, HasForMarks = false;
+  bool HasLevelMarks = false, HasLevelMarksNoFor = false;
+  // The row action asked for the current record (marks, a level's maximum): reset before each
+  // record, read when the row is counted.
+  TRowHideType RowAction = rhtNone;
   // Mask columns: MASKWIDTHES the fixed widths from the first (-1: none given), MASKLEVELS their
   // outline levels and MASKCOLS their visibility (1 shown, 0 hidden) by ranges of mask-column
   // numbers counted from 1 (the two lists made on first use).
@@ -214,6 +246,9 @@ class TReportPart : public TCollectionItem {
   // The "~" items the column keys registered, in script order: the special fields are made of them.
   std::vector<TKeySpecItem> SpecItems;
   std::vector<TCalcFieldDef> CalcFieldDefs;
+  // Bits (1 << TTypeSource) of the value sources of the declared calculated fields.
+  std::uint32_t CalcKinds = 0;
+  bool HasCalcFields = false;
   bool KeepsTotals = true;
   bool HasConstColumns = false, HasSkipNull = false;
   bool HasEmptyRowRules = false;  // EMPTY was given: rows may be left out as empty
@@ -433,6 +468,18 @@ class TRF : public TComponent {
   THDalvoPages* HPages = nullptr;
   bool MirrorMargins = false;
   DStr ColumnOrderText;  // COLORDER, for the whole run
+  // Numbering columns (PP, GP): the occurrence being read, the caption entries and the fields
+  // they added ("@." + name + "," each).
+  TNumberingKey Numbering;
+  // MARK while its sub-keys run: the mark, the case (CASE or ELSE) and the cell properties the
+  // formatting sub-keys write to.
+  TMark* CurMark = nullptr;
+  TMarkCaseRec* CurMarkCase = nullptr;
+  TCellProp* MarkCellProp = nullptr;
+  // Ticks spent in marks during the run.
+  std::uint64_t MarkTime = 0;
+  std::vector<TNumberingCaption> NumberingCaptions;
+  DStr NumberingFields;
   // The "~" items the running key occurrence registered (RegisterKeySpecFields).
   std::int32_t NewSpecFieldCount = 0;
   // The border sub-keys (NCBORDER, LEGMARG, MARG under PAGE ...) while they run: a width in

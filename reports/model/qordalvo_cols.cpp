@@ -79,6 +79,8 @@ void TCol::Assign(TPersistent* Source) {
   for (std::size_t i = 0; i < HeadProps.size(); ++i)
     if (src->HeadProps[i].Ref == &src->HeadProps[i].Prop) HeadProps[i].Ref = &HeadProps[i].Prop;
   FreeAndNil(WidthStats);  // measured anew
+  ForMarks.clear();
+  RowMarkCases.clear();
 }
 
 bool TCol::MatchesRef(DView ref) const {

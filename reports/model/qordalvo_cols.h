@@ -16,6 +16,8 @@
 #include "reports/language/qordalvo_types.h"
 
 namespace qor {
+class TMark;
+struct TMarkCaseRec;
 
 class TDalvoField;
 class TVirCell;
@@ -144,6 +146,11 @@ class TCol : public TCollectionItem, public TColFields {
   Variant* SavedValueRef = &Value;
   PCellProp CurCellProp = &BodyProp;
   TAutoWidths* WidthStats = nullptr;  // made on first use; never copied
+  // The row marks that name the column: FOR marks evaluated for it, and the case records
+  // (CASE, ELSE) that format it. They point into the part's marks and are attached by the
+  // prepare pass; a copy of the column starts without them.
+  std::vector<TMark*> ForMarks;
+  std::vector<const TMarkCaseRec*> RowMarkCases;
 
   void SizeLevels(int levels);
   // "S.FIELD" must match both; "FIELD" the field of any source; without case.

@@ -429,13 +429,26 @@ void ColumnMargins(TRF* rf, TCol* col) {
     for (int side = 0; side < 4; ++side) ColumnMarginSide(rf, col, layer, side);
 }
 
-// The defaults by layer and type, then the latest ALIGN of the layer with a horizontal bit (left 8,
+namespace {
+// A numbering column's (PP, GP) caption entry; nil for other columns.
+const TNumberingCaption* NumberingCaptionOf(TRF* rf, const TCol* col) {
+  if (col->SourceIndex >= 0) return nullptr;
+  const DStr field = "@." + col->FieldName;
+  for (const TNumberingCaption& c : rf->NumberingCaptions)
+    if (EqualText(c.Field, field)) return &c;
+  return nullptr;
+}
+}  // namespace
+
+// The defaults by layer and type (numbering columns' bodies: their own alignments), then the latest ALIGN of the layer with a horizontal bit (left 8,
 // centre 128, right 32) and the latest with a vertical one (top 16, middle 256, bottom 64).
 void ColumnAlign(TRF* rf, TCol* col) {
   const auto& keys = rf->CurPart->ColKeys;
   for (int layer : Layers) {
     THAlign h = layer == 1 ? haCenter : col->IsNumeric ? haRight : haLeft;
     TVAlign v = vaTop;
+    if (layer == 4)
+      if (const TNumberingCaption* n = NumberingCaptionOf(rf, col)) h = n->HAlign, v = n->VAlign;
     const auto lm = static_cast<std::uint32_t>(layer);
     if (const int i = FindKeyForColumn(rf, 8 | 128 | 32, lm, col, 0, keyAlign); i >= 0) {
       const std::uint32_t m = keys[static_cast<std::size_t>(i)].Mask;
@@ -525,7 +538,7 @@ void ReadColumnKeys(TRF* rf, TCol* col, bool& hasTotal) {
     if (const int i = FindPreparedKeyForColumn(rf, col, keyTotal); i >= 0) {
       const int ord = KeyArgWordToOrd(keyTotal, 1, part->PrepArgs->GetItem(i)->Args[1]);
       col->TotalType = ord >= 0 ? static_cast<TTtlType>(ord) : ttNone;
-    } else if (col->IsNumeric && !KeyNamesColumn(rf, col, keyNoTotal)) {
+    } else if (col->IsNumeric && !KeyNamesColumn(rf, col, keyNoTotal) && !NumberingCaptionOf(rf, col)) {
       col->TotalType = ttSum;
     }
     // Sums and averages need numbers; counts stay.
@@ -551,6 +564,7 @@ void ReadColumnKeys(TRF* rf, TCol* col, bool& hasTotal) {
   col->TrueText = KeyArgForColumn(rf, col, keyTrue, arg) ? arg : DStr("True");
   col->FalseText = KeyArgForColumn(rf, col, keyFalse, arg) ? arg : DStr("False");
   if (KeyArgForColumn(rf, col, keyCap, arg) || KeyArgForColumn(rf, col, keyColTitle, arg)) col->Caption = arg;
+  else if (const TNumberingCaption* n = NumberingCaptionOf(rf, col)) col->Caption = n->Caption;
   col->TotalBackup = TTtlSum{};
   // widths
   col->SetWidth = KeyArgForColumn(rf, col, keyWidth, arg) ? ToWidth(rf, arg) : -1;
@@ -680,7 +694,7 @@ void AddSourceColumns(TRF* rf, int sourceIndex, TDalvoData* source, bool& hasTot
         col->CalcProps.ConstValue = TextToTypedVariant(text, def.Type, true);
         part->HasConstColumns = true;
       } else {
-        col->CalcProps.Source = tsCalcLast;
+        col->CalcProps.Source = def.Source;
         col->CalcProps.Code = ShareCode(CompileExpression(rf, def.Text));
         part->CalcCols->InsertOrdered(col);
       }

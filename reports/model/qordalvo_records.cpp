@@ -48,9 +48,17 @@ void ReadColumn(TRF* rf, TCol* c) {
 
 void RunCalc(TRF* rf, int kind, bool countRecord) {
   TReportPart* part = rf->CurPart;
+  // The formula's current column is the one it computes; the caller's comes back, also when a
+  // formula ends the run.
+  struct TCurColGuard {
+    TRF* RF;
+    TCol* Saved;
+    ~TCurColGuard() { RF->CurCol = Saved; }
+  } guard{rf, rf->CurCol};
   for (int i = 0; i < part->CalcCols->Count(); ++i) {
     TCol* c = part->CalcCols->GetItem(i)->Col;
     if (!c || c->CalcProps.Source != kind || !c->CalcProps.Code) continue;
+    rf->CurCol = c;
     c->CalcProps.Code->Execute(*c->ValueRef);
     if (countRecord)
       ++c->PackField.Count;

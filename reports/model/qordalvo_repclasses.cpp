@@ -256,7 +256,83 @@ void SetLastPrepArgsLevel(TRF* rf, std::int32_t level) {
   if (prep->Count() > 0) prep->GetItem(prep->Count() - 1)->Level = level;
 }
 
+void TMarkCase::Assign(TPersistent* Source) {
+  if (auto* c = Cast<TMarkCase>(Source)) Rec = c->Rec;
+  else TCollectionItem::Assign(Source);
+}
+
+TMark::TMark(TCollection* c) : TCollectionItem(c), Cases(New<TMarkCases>()) {}
+
+TMark::~TMark() { Cases->Free(); }
+
+void TMark::Assign(TPersistent* Source) {
+  auto* m = Cast<TMark>(Source);
+  if (!m) return TCollectionItem::Assign(Source);
+  ForLevel = m->ForLevel;
+  Code = m->Code;  // compiled once; the code is not changed by running it
+  ForFields = m->ForFields;
+  Cases->Assign(m->Cases);
+  HasElse = m->HasElse;
+  ElseCase = m->ElseCase;
+}
+
+void ReadMarkFieldArg(TMarkCaseRec& rec, DView text, std::int32_t markLevel, std::int32_t levelCount) {
+  std::vector<DStr> parts;
+  SplitToStrings(parts, text, ';');
+  DStr levels, layers, fields;
+  bool hasLevels = false, hasLayers = false;
+  for (DStr& p : parts) {
+    TrimBlanks(p);
+    if (StartsUpText("LEVELS:", p)) {
+      levels = TrimmedBlanks(DView(p).substr(7));
+      hasLevels = true;
+    } else if (StartsUpText("LAYERS:", p)) {
+      layers = TrimmedBlanks(DView(p).substr(7));
+      hasLayers = true;
+    } else {
+      fields = p;
+    }
+  }
+  rec.Fields = fields;
+  rec.Levels.clear();
+  if (!hasLevels) {
+    rec.Levels.push_back(markLevel);
+  } else if (levels == "*") {
+    for (std::int32_t l = 0; l < levelCount; ++l) rec.Levels.push_back(l);
+  } else {
+    std::vector<DStr> items;
+    SplitToStrings(items, levels, ',');
+    for (DStr& i : items) {
+      std::int32_t n = 0;
+      if (DTryStrToInt(TrimmedBlanks(i), n) && n >= 0) rec.Levels.push_back(n);
+    }
+  }
+  const TSGroupLayer headsAndTails{glHHead, glHTotal, glTHead, glTTotal};
+  if (!hasLayers) {
+    rec.Layers = headsAndTails;
+    return;
+  }
+  const bool star = layers.find('*') != DStr::npos;
+  rec.Layers = star ? headsAndTails + TSGroupLayer{glBody} : TSGroupLayer{};
+  if (layers == "*") return;
+  std::vector<DStr> words;
+  SplitToStrings(words, layers, ',');
+  for (DStr& w : words) {
+    TrimBlanks(w);
+    const bool remove = !w.empty() && w[0] == '-';
+    int offset = 0;
+    const TGroupLayer l = StrToGroupLayer(remove ? DView(w).substr(1) : DView(w), offset);
+    if (l == glNone) continue;
+    if (remove) rec.Layers.Exclude(l);
+    else rec.Layers.Include(l);
+  }
+}
+
 void InitDalvoRepClassesUnit() {
+  DefineClass<TMarkCase>();
+  DefineClass<TMarkCases>();
+  DefineClass<TMark>();
+  DefineClass<TMarks>();
   DefineClass<TRepColorItem>();
   DefineClass<TRepColors>();
   DefineClass<TReportFrame>();

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -13,11 +14,13 @@
 #include "reports/language/dalvostr.h"
 #include "reports/language/qordalvo_keytypes.h"
 #include "reports/language/qordalvo_types.h"
+#include "platform/rtl/variant.h"
 
 namespace qor {
 
 class TRF;
 class TFormatCommands;
+class TCompileCode;
 
 // ---- colours
 
@@ -172,6 +175,63 @@ TprepArgsKey* SavePrepArgsKey(TRF* rf, TKeys key, int level, bool expand);
 // The last stored entry's level: the occurrence's layer and type bits (CELLFORMAT, CELLWRAP) or
 // COLSIF's LEVEL.
 void SetLastPrepArgsLevel(TRF* rf, std::int32_t level);
+
+// ---- marks (MARK): conditional looks of cells and rows
+
+// A CASE (or ELSE) of a mark: the values it matches, the columns, levels and layers it formats,
+// what it sets, and the row action it asks for.
+struct TMarkCaseRec {
+  std::vector<Variant> Values;
+  DStr Fields;
+  std::vector<std::int32_t> Levels;
+  TSGroupLayer Layers;
+  TCellProp CellProp = DefaultCellProp;
+  bool CurColOnly = false;  // the field list names CURCOL: only the column evaluated for
+  TRowHideType RowHide = rhtNone;
+  std::int32_t MarkLevel = -1;
+};
+
+class TMarkCase : public TCollectionItem {
+  QOR_CLASS(TMarkCase, TCollectionItem)
+  explicit TMarkCase(TCollection* c) : TCollectionItem(c) {}
+  void Assign(TPersistent* Source) override;
+  TMarkCaseRec Rec;
+};
+
+class TMarkCases : public TCollection {
+  QOR_CLASS(TMarkCases, TCollection)
+  TMarkCases() : TCollection(TMarkCase::StaticClass()) {}
+  TMarkCase* GetItem(int i) const { return static_cast<TMarkCase*>(Items(i)); }
+  TMarkCase* Add() { return static_cast<TMarkCase*>(TCollection::Add()); }
+};
+
+class TMark : public TCollectionItem {
+  QOR_CLASS(TMark, TCollectionItem)
+  explicit TMark(TCollection* c);
+  ~TMark() override;
+  void Assign(TPersistent* Source) override;
+  std::int32_t ForLevel = -1;  // -1: a row mark; else the level of FORLEVEL
+  // The compiled formula, compiled once when the key runs (shared by copies of the part).
+  std::shared_ptr<TCompileCode> Code;
+  DStr ForFields;
+  TMarkCases* Cases;  // owned
+  bool HasElse = false;
+  TMarkCaseRec ElseCase;
+};
+
+class TMarks : public TCollection {
+  QOR_CLASS(TMarks, TCollection)
+  TMarks() : TCollection(TMark::StaticClass()) {}
+  TMark* GetItem(int i) const { return static_cast<TMark*>(Items(i)); }
+  TMark* Add() { return static_cast<TMark*>(TCollection::Add()); }
+};
+
+// A CASE's or ELSE's field argument: parts split at ";", "LEVELS:" (any case) the levels, "LAYERS:"
+// the layers, the rest the field list. No levels: the mark's own level; "*": every level 0 ..
+// levelCount - 1; else the comma-separated integers of 0 or more. No layers: the head and tail
+// rows (HHead, HTotal, THead, TTotal); else "*" starts from those and Body, and each other
+// comma-separated word adds its layer, or removes it with "-" (words naming no layer: ignored).
+void ReadMarkFieldArg(TMarkCaseRec& rec, DView text, std::int32_t markLevel, std::int32_t levelCount);
 
 void InitDalvoRepClassesUnit();
 

@@ -28,6 +28,7 @@
 #include "reports/model/qordalvo_savettl.h"
 #include "reports/output/qordalvo_celltext.h"
 #include "reports/output/qordalvo_format.h"
+#include "reports/output/qordalvo_marks.h"
 #include "reports/output/qordalvo_fods.h"
 #include "reports/output/qordalvo_hexcel.h"
 #include "reports/output/qordalvo_html.h"
@@ -102,7 +103,6 @@ struct TPartOut {
   std::vector<std::unique_ptr<TPageRows>> Pages;
   std::deque<DStr> Captions;
   bool RowVisible = false, RowShown = false;
-  TRowHideType RowHide = rhtNone;
   bool ReadFirst = true, FirstRow = true, PartSwitch = false;
   bool Suspended = false, StoppedInEnd = false;
   int StopLevel = -1;
@@ -859,14 +859,14 @@ void CountCurrentRow(TReportPart* part, TPartOut& po) {
   TGroupPartState& st = *part->GroupState;
   if (!part->MainSourceEmpty)
     for (int l = 0; l < levels->Count(); ++l) ++levels->GetItem(l)->PP;
-  po.RowVisible = !part->MainSourceEmpty && po.RowHide != rhtDel;
+  po.RowVisible = !part->MainSourceEmpty && part->RowAction != rhtDel;
   if (!po.RowVisible) return;
   for (int l = 0; l < levels->Count(); ++l) {
     TGroupBy* g = levels->GetItem(l);
     ++g->ExistPP;
     g->GroupExists = true;
   }
-  const TRowHideType h = po.RowHide;
+  const TRowHideType h = part->RowAction;
   const bool hidOrDel = h == rhtHide || h == rhtDel;
   const int n = st.BodySkip;
   if (n <= 0 || levels->GetItem(levels->Count() - 1)->ExistPP > n) {
@@ -1287,7 +1287,7 @@ void BlankRows(TRF* rf, TReportPart* part, TPartOut& po, int count, bool write) 
   for (int i = 0; i < part->Cols->Count(); ++i) refs.push_back(part->Cols->GetItem(i)->ValueRef);
   const TBlankSave saved = BeginBlankRows(part);
   for (int k = 0; k < count; ++k) {
-    po.RowHide = rhtNone;
+    part->RowAction = rhtNone;
     CountCurrentRow(part, po);
     if (write || po.AutoWidth || part->GroupState->CountSubRows)
       FormatRowCellTexts(rf, part, part->GroupBys->GetItem(0)->PP);
@@ -2072,6 +2072,7 @@ void TDalvoBuilder::Prepare(TRF* rf, TReportPart* part) {
   bool hasTotal = false;
   for (int i = 0; i < datas->Count(); ++i) AddSourceColumns(rf, i, datas->GetItem(i), hasTotal);
   AddSourceColumns(rf, -1, nullptr, hasTotal);
+  AttachColumnMarks(rf, part);
   part->KeepsTotals = (keep && hasTotal) || part->HasLevelBoundHide;
   // A width given by WIDTH replaces the field's own (ADDWIDTH widens when the pages are laid out,
   // as far as they allow).
@@ -2159,7 +2160,7 @@ void RunPreviewLoop(TRF* rf, TReportPart* part, TPartOut& po) {
   st.SubRowCounter = 0;
   bool first = true;
   do {
-    po.RowHide = rhtNone;
+    part->RowAction = rhtNone;
     ReadNextRecord(rf);
     if (first) {
       st.BreakLevel = 0;
@@ -2169,6 +2170,7 @@ void RunPreviewLoop(TRF* rf, TReportPart* part, TPartOut& po) {
     }
     if (part->ExtraReopenPerRecord) ReopenLevelExtraSources(rf, -1, true);
     if (HasCalcKindInPart(part, tsCalcForAllRow_AfterGroup)) CalcColumns(rf, tsCalcForAllRow_AfterGroup);
+    if (part->HasMarks) ApplyMarks(rf, part);
     CountCurrentRow(part, po);
     if (HasCalcKindInPart(part, tsCalcLast)) CalcColumns(rf, tsCalcLast);
     if (po.AutoWidth || st.CountSubRows) FormatRowCellTexts(rf, part, part->GroupBys->GetItem(0)->PP);
@@ -2212,7 +2214,7 @@ void TDalvoBuilder::BuildPart(TRF* rf, TReportPart* part, bool readFirst) {
     if (!po.StoppedInEnd) {
       while (!part->EndOfData || part->PackPending || !po.ReadFirst) {
         if (po.ReadFirst) {
-          po.RowHide = rhtNone;
+          part->RowAction = rhtNone;
           ReadNextRecord(rf);
         }
         po.PartSwitch = false;
@@ -2239,6 +2241,7 @@ void TDalvoBuilder::BuildPart(TRF* rf, TReportPart* part, bool readFirst) {
         MarkColumnsUnwritten(part);
         if (part->ExtraReopenPerRecord) ReopenLevelExtraSources(rf, -1, true);
         if (HasCalcKindInPart(part, tsCalcForAllRow_AfterGroup)) CalcColumns(rf, tsCalcForAllRow_AfterGroup);
+        if (part->HasMarks) ApplyMarks(rf, part);
         CountCurrentRow(part, po);
         if (HasCalcKindInPart(part, tsCalcLast)) CalcColumns(rf, tsCalcLast);
         FormatRowCellTexts(rf, part, part->GroupBys->GetItem(0)->PP);
