@@ -268,6 +268,20 @@ namespace {
 
 DStr SourceOf(const TCol* col) { return DStr(1, col->Alias); }
 
+// The last HORSEP and the last VERSEP rule that name the column, looked up once.
+void ColumnIfMoreLines(TRF* rf, TCol* col) {
+  const TIfMoreLines* rules = rf->CurPart->IfMoreLines;
+  const DStr source = SourceOf(col), field = UpperStr(col->FieldName);
+  const TIfMoreLine* sides = rules->FindFor(true, source, field);
+  col->MoreLinesSides = sides ? sides->LineCount : TCol::NoMoreLinesRule;
+  col->AltLeftSide = sides ? sides->SepText1 : DStr();
+  col->AltRightSide = sides ? sides->SepText2 : DStr();
+  const TIfMoreLine* seps = rules->FindFor(false, source, field);
+  col->MoreLinesSeps = seps ? seps->LineCount : TCol::NoMoreLinesRule;
+  col->MoreLinesTop = seps ? seps->SepText1 : DStr();
+  col->MoreLinesBottom = seps ? seps->SepText2 : DStr();
+}
+
 bool Names(const TCol* col, DView list, bool& include) {
   return FindInColRefList(0, col->ColNumber, SourceOf(col), include, list, UpperStr(col->FieldName)) >= 0;
 }
@@ -581,6 +595,7 @@ void ReadColumnKeys(TRF* rf, TCol* col, bool& hasTotal) {
   if (KeyArgForColumn(rf, col, keySepLeft, arg)) col->SepLeftText = arg, col->SepLeftWidth = static_cast<int>(arg.size());
   if (KeyArgForColumn(rf, col, keySepRight, arg)) col->SepRightText = arg, col->SepRightWidth = static_cast<int>(arg.size());
   col->SepBottomText = KeyArgForColumn(rf, col, keySepBottom, arg) ? arg : DStr();
+  ColumnIfMoreLines(rf, col);
   ColumnColors(rf, col);
   ColumnFonts(rf, col);
   ColumnBorders(rf, col);

@@ -348,6 +348,17 @@ TEST(ReportBuild, MaxLinesAndSepBottomReachTheBodyCells) {
             "x  y \r\n~~~  \nz  w \r\n~~~  \n");
 }
 
+// IFMORELINES: a body cell of more lines than the HORSEP count takes the alternate sides; of more
+// than the VERSEP count, its row gets the lines above and below it ("|" draws them through the
+// cells' sides). Rows of fewer lines keep their own.
+TEST(ReportBuild, IfMoreLinesSeparatorsAroundCellsOfSeveralLines) {
+  TBuildFixture b;
+  const std::string out = b.Build("-RepQ \"\" Fields \"A,T\" Vals \"x,aa bb cc\" Vals \"y,d\" -Width A.A 1 -Width A.T 2 "
+                                  "-IfMoreLines A.T HorSep 2 \"!\" \"!\" VerSep 1 \"|=\" \"-\" -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  EXPECT_EQ(out, "= ==\r\nx !aa!\r\n  !bb!\r\n  !cc!\r\n----\ny d \n");
+}
+
 // NOCOL: heads and body rows are the cells' raw texts between their sides, one line each.
 TEST(ReportBuild, NoColWritesRawRows) {
   TBuildFixture b;
