@@ -839,7 +839,33 @@ void PrepareLayerCellFormat(TRF* rf, TCol* col, TCellProp& style, int layer) {
   ResolveCellFormat(style, rf, col, type, layer);
 }
 
-void AssignPackFieldToCol(TRF*, TCol*) {}
+namespace {
+std::shared_ptr<TFormatCommands> CompilePackText(TRF* rf, const DStr& text) {
+  if (text.empty()) return nullptr;
+  TFormatCommands* list = CompileFormatString(text, rf, false, false, false, false, false);
+  if (!list) return nullptr;
+  return std::shared_ptr<TFormatCommands>(list, [](TFormatCommands* l) { ReleaseFormatCommands(l); });
+}
+}  // namespace
+
+// The first PACK definition that names the column becomes its own, with its START, FINAL and
+// FORMAT texts compiled now that the columns they name exist. (The part's packing flag is the
+// record reading's: DetectPacking sets it.)
+void AssignPackFieldToCol(TRF* rf, TCol* col) {
+  col->IsPacked = false;
+  col->PackField = TPackField();
+  for (const auto& def : rf->PackDefs) {
+    bool include = true;
+    if (!Names(col, def->ColPattern, include) || !include) continue;
+    col->PackField = *def;
+    col->PackField.OwnerCol = col;
+    col->PackField.StartText = CompilePackText(rf, def->StartSource);
+    col->PackField.FinalText = CompilePackText(rf, def->FinalSource);
+    col->PackField.ItemFormat = CompilePackText(rf, def->ItemFormatSource);
+    col->IsPacked = true;
+    return;
+  }
+}
 void AttachColumnMarks(TRF*, TCol*) {}
 
 }  // namespace qor
