@@ -866,6 +866,28 @@ void AssignPackFieldToCol(TRF* rf, TCol* col) {
     return;
   }
 }
+void DetectPacking(TReportPart* part) {
+  part->Packing = false;
+  for (int i = 0; i < part->Cols->Count(); ++i)
+    if (part->Cols->GetItem(i)->IsPacked) part->Packing = true;
+}
+
+void MarkPackKeyColumns(TRF* rf, TReportPart* part) {
+  bool listed = false;
+  for (const TColKeyOcc& o : part->ColKeys)
+    if (o.Key == keyKeyFields) listed = true;
+  for (int i = 0; i < part->Cols->Count(); ++i) {
+    TCol* c = part->Cols->GetItem(i);
+    if (!part->Packing) {
+      c->PackKey = false;
+      continue;
+    }
+    c->PackKey = listed ? KeyNamesColumn(rf, c, keyKeyFields)
+                        : c->CalcProps.Source == tsData && c->HorType == htSimpleField && !c->IsPacked;
+    if (c->PackKey && KeyNamesColumn(rf, c, keyNoKeyFields)) c->PackKey = false;
+  }
+}
+
 void AttachColumnMarks(TRF*, TCol*) {}
 
 }  // namespace qor

@@ -2077,6 +2077,7 @@ void TDalvoBuilder::Prepare(TRF* rf, TReportPart* part) {
   bool hasTotal = false;
   for (int i = 0; i < datas->Count(); ++i) AddSourceColumns(rf, i, datas->GetItem(i), hasTotal);
   AddSourceColumns(rf, -1, nullptr, hasTotal);
+  DetectPacking(part);
   part->KeepsTotals = (keep && hasTotal) || part->HasLevelBoundHide;
   // A width given by WIDTH replaces the field's own (ADDWIDTH widens when the pages are laid out,
   // as far as they allow).
@@ -2094,6 +2095,7 @@ void TDalvoBuilder::Prepare(TRF* rf, TReportPart* part) {
   PrepareColumnBorders(rf, part);
   InitPartCellStyle(rf, part);
   RegisterOutputStyles(rf, part);
+  MarkPackKeyColumns(rf, part);
   PrepareLayerTexts(rf, part, po);
   TGroupPartState& st = *part->GroupState;
   st.Format = rf->RepType;
@@ -2125,7 +2127,7 @@ void TDalvoBuilder::Prepare(TRF* rf, TReportPart* part) {
   po.NeedsPreview = po.SaveTotals || po.AutoWidth || st.SomeLevelSavesTotals || rf->RepType == rtHTML ||
                     rf->RepType == rtHExcel || rf->RepType == rtFlatODS;
   ResetGroupNumbers(part, false, true);
-  part->EndOfData = false;
+  part->EndOfData = part->PackPending = false;
   PositionNestedSources(rf);
   part->CurrentSource = part->PreviousSource = 0;
   part->FinishState = fsInBuild;
