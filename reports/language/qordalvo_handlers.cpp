@@ -24,6 +24,7 @@
 #include "reports/language/qordalvo_calckeys.h"
 #include "reports/language/qordalvo_groupkeys.h"
 #include "reports/language/qordalvo_markkeys.h"
+#include "reports/language/qordalvo_packkeys.h"
 #include "reports/language/qordalvo_pagekeys.h"
 #include "reports/language/qordalvo_querykeys.h"
 #include "reports/language/qordalvo_readfilekeys.h"
@@ -1006,6 +1007,27 @@ constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
   exec(keyMaskWidthes, DoMaskWidthes);
   exec(keyMaskLevels, DoMaskLevels);
   exec(keyMaskCols, DoMaskCols);
+  exec(keyPack, DoPack);
+  exec(keyPackVar, DoPackVar);
+  exec(parPackVarSum, DoPackSum);
+  exec(parPackVarAverage, DoPackAverage);
+  exec(parPackVarInverse, DoPackInverse);
+  exec(parPackVarStart, DoPackStart);
+  exec(parPackVarBetween, DoPackBetween);
+  exec(parPackVarFinal, DoPackFinal);
+  exec(parPackVarEqualHide, DoPackEqualHide);
+  exec(parPackVarEmptyHide, DoPackEmptyHide);
+  exec(parPackVarFirstAndLast, DoPackFirstAndLast);
+  exec(parPackVarRange, DoPackRange);
+  exec(parPackVarInRangeBetween, DoPackInRangeBetween);
+  exec(parPackVarFormat, DoPackFormat);
+  exec(parPackVarClearBy, DoPackClearBy);
+  exec(parPackVarCol, DoPackCol);
+  exec(keyIfMoreLines, DoIfMoreLines);
+  exec(parIfMoreLinesHorSep, DoHorSep);
+  exec(parIfMoreLinesVerSep, DoVerSep);
+  exec(keyRowHeight, DoRowHeight, FinishRowHeight);
+  exec(parRowHeightFor, DoOutputFormatFor);
   exec(keyASCII, DoAscii);
   exec(keyCharWidth, DoCharWidth);
   exec(parColSpanMarg, DoPendingBorderWidth, FinishPendingBorderWidth);

@@ -1,4 +1,5 @@
 #include "reports/language/qordalvo_main.h"
+#include "reports/model/qordalvo_pack.h"
 
 #include "reports/dialogs/qordalvo_dlg.h"
 #include "reports/output/qordalvo_format.h"
@@ -124,6 +125,23 @@ void TReportPart::ResetModel() {
   GroupState->Hooks = std::move(hooks);
 }
 
+namespace {
+// A part's range list becomes a copy of source's (none when source is none).
+void CopyRanges(TValOnDiaps*& target, const TValOnDiaps* source) {
+  if (!source) {
+    if (target) target->Free();
+    target = nullptr;
+    return;
+  }
+  if (!target) target = New<TValOnDiaps>();
+  target->Clear();
+  for (int i = 0; i < source->Count(); ++i) {
+    const TValOnDiap* d = source->GetItem(i);
+    target->AddRange(d->From, d->To, d->Value);
+  }
+}
+}  // namespace
+
 void TReportPart::Assign(TPersistent* Source) {
   auto* p = Cast<TReportPart>(Source);
   if (!p) return TCollectionItem::Assign(Source);
@@ -176,6 +194,15 @@ void TReportPart::Assign(TPersistent* Source) {
   CalcKinds = p->CalcKinds;
   HasCalcFields = p->HasCalcFields;
   HasColsIf = p->HasColsIf;
+  MaskWidthes = p->MaskWidthes;
+  CopyRanges(MaskLevels, p->MaskLevels);
+  CopyRanges(MaskShown, p->MaskShown);
+  SingleLineRowHeights = p->SingleLineRowHeights;
+  IfMoreLines->Assign(p->IfMoreLines);
+  // Pack variables are copied: the copy packs its own rows.
+  PackVars.clear();
+  for (const auto& v : p->PackVars) PackVars.push_back(std::make_shared<TPackField>(*v));
+  HasPackAverages = p->HasPackAverages;
 }
 
 void TReportPart::ResetSettings() {
@@ -201,6 +228,11 @@ void TReportPart::ResetSettings() {
   StretchCols = false;
   HasColsIf = false;
   MaskWidthes.clear();
+  CopyRanges(MaskLevels, nullptr);
+  CopyRanges(MaskShown, nullptr);
+  SingleLineRowHeights = false;
+  PackVars.clear();
+  HasPackAverages = false;
 }
 
 void TReportParts::DeleteAllBut(TReportPart* keep) {
@@ -377,6 +409,8 @@ void TRF::ResetSettings() {
   MarkCellProp = nullptr;
   NumberingCaptions.clear();
   NumberingFields.clear();
+  PackDefs.clear();
+  CurPackField = nullptr;
   KeyLevel = KeyLayerKind = 0;
   TailTextsGiven = false;
   AppendToFile = false;

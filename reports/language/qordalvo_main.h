@@ -30,6 +30,7 @@ class TIfMoreLines;
 class TMarks;
 class TMark;
 struct TMarkCaseRec;
+struct TPackField;
 class TValOnDiaps;
 class TprepArgsKeys;
 class TRepColors;
@@ -222,6 +223,8 @@ class TReportPart : public TCollectionItem {
   std::vector<std::int32_t> MaskWidthes;
   TValOnDiaps* MaskLevels = nullptr;
   TValOnDiaps* MaskShown = nullptr;
+  // Some ROWHEIGHT code names one line of a layer (Body+0), not all its lines.
+  bool SingleLineRowHeights = false;
   // The grouping state of the passes with the calls into later models (kept across resets).
   TGroupPartState* GroupState;
   // The queries of the part: the number of the one being defined (1 is "A") and, per link number
@@ -236,6 +239,11 @@ class TReportPart : public TCollectionItem {
   // it is replaced: REPLACEREP OnEmpty with an empty main source, or a report frame).
   bool MainSourceEmpty = false, BuildTable = true;
   bool Packing = false, PackPending = false;
+  // Records packed into the row being read (1 from the start when a held-back record seeds it).
+  std::int32_t PackReadCount = 0;
+  // PACKVAR: the part's pack variables (AVERAGE in some definition sets HasPackAverages).
+  std::vector<std::shared_ptr<TPackField>> PackVars;
+  bool HasPackAverages = false;
   bool ReopenPerRecord = false, ReopenPerLevel = false;
   // The run form's extra sources (OPEN) re-opened per record or per grouping level.
   bool ExtraReopenPerRecord = false, ExtraReopenPerLevel = false;
@@ -490,6 +498,13 @@ class TRF : public TComponent {
   DStr PendingPageText;
   TRepType PendingPageFormat = rtNone;
   std::int32_t PendingPageSpace = -1;
+  // PACK: the pack definitions of columns; the one PACK or PACKVAR is filling.
+  std::vector<std::shared_ptr<TPackField>> PackDefs;
+  TPackField* CurPackField = nullptr;
+  // IFMORELINES: the column list its HORSEP and VERSEP rules are for.
+  DStr PendingIfMoreLinesCols;
+  // ROWHEIGHT while it runs (its FOR filter is PendingPageFormat): codes, condition, height.
+  DStr PendingRowHeightCodes, PendingRowHeightCondition, PendingRowHeightValue;
 
   // ---- sheet options, interface, text layout
   bool ShowGrid = true, ShowHeadings = true;

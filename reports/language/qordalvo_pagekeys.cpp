@@ -230,6 +230,76 @@ void DoMaskCols(TRF* rf) {
   SetMaskRanges(rf->CurPart->MaskShown, cols, BoolArgWordToBool(TrimmedBlanks(rf->NextArg()), true) ? 1 : 0);
 }
 
+void DoIfMoreLines(TRF* rf) { rf->PendingIfMoreLinesCols = rf->NextArg(); }
+
+namespace {
+void AddIfMoreLinesRule(TRF* rf, bool sides) {
+  const std::int32_t count = DStrToInt(TrimmedBlanks(rf->NextArg()));  // EConvertError ends the run
+  const DStr first = rf->NextArg();
+  const DStr second = rf->NextArg();
+  rf->CurPart->IfMoreLines->AddRule(rf->PendingIfMoreLinesCols, sides, count, first, second);
+}
+}  // namespace
+
+void DoHorSep(TRF* rf) { AddIfMoreLinesRule(rf, true); }
+void DoVerSep(TRF* rf) { AddIfMoreLinesRule(rf, false); }
+
+void DoRowHeight(TRF* rf) {
+  rf->PendingPageFormat = rtNone;
+  rf->PendingRowHeightCodes = rf->NextArg();
+  rf->PendingRowHeightCondition = rf->NextArg();
+  rf->PendingRowHeightValue = rf->NextArg();
+}
+
+namespace {
+// "*" every layer; a layer word, with "+n" its line n + 1 (no or a bad n: every line); anything
+// else a sheet row number. A leading "-" excludes the rows the code names.
+TRF::TRowId ReadRowCode(DView code) {
+  TRF::TRowId id;
+  if (!code.empty() && code[0] == '-') {
+    id.Exclude = true;
+    code.remove_prefix(1);
+  }
+  const std::size_t plus = code.find('+');
+  const DView word = code.substr(0, plus);
+  if (word == "*") return id;
+  int ignored = 0;
+  const TGroupLayer layer = StrToGroupLayer(word, ignored);
+  if (layer == glNone) {
+    id.Layer = glNone;
+    id.Line = DStrToIntDef(code, 0);
+    return id;
+  }
+  id.Layer = layer;
+  std::int32_t n = -1;
+  if (plus != DView::npos && DTryStrToInt(code.substr(plus + 1), n) && n >= 0) id.Line = n + 1;
+  return id;
+}
+}  // namespace
+
+void FinishRowHeight(TRF* rf) {
+  if (rf->PendingPageFormat == rtNone || rf->PendingPageFormat == rf->RepType) {
+    TRF::TRowHeightRule rule;
+    std::vector<DStr> codes;
+    SplitToStrings(codes, rf->PendingRowHeightCodes, ',');
+    for (const DStr& c : codes) {
+      const TRF::TRowId id = ReadRowCode(TrimmedBlanks(c));
+      if (id.Layer != glNone && id.Line > 0) rf->CurPart->SingleLineRowHeights = true;
+      rule.Codes.push_back(id);
+    }
+    // Exclusions are tried first: a row they name is passed over whatever the others say.
+    std::stable_partition(rule.Codes.begin(), rule.Codes.end(), [](const TRF::TRowId& id) { return id.Exclude; });
+    const DStr condition = TrimmedBlanks(rf->PendingRowHeightCondition);
+    if (!condition.empty()) rule.Condition = ShareCode(CompileExpression(rf, condition));
+    const DStr height = TrimmedBlanks(rf->PendingRowHeightValue);
+    if (!height.empty()) rule.Height = KeyLength(rf, height, muMM, muMM);
+    rf->RowHeightRules.push_back(std::move(rule));
+  }
+  rf->PendingRowHeightCodes.clear();
+  rf->PendingRowHeightCondition.clear();
+  rf->PendingRowHeightValue.clear();
+}
+
 void DoAscii(TRF* rf) { rf->CurPart->DosCodePage = true; }
 
 void DoCharWidth(TRF* rf) {

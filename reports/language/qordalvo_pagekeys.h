@@ -39,6 +39,13 @@ void DoMaxMaskCols(TRF* rf);
 void DoMaskWidthes(TRF* rf);
 void DoMaskLevels(TRF* rf);
 void DoMaskCols(TRF* rf);
+// IFMORELINES with HORSEP and VERSEP: separator rules for cells of more lines (text output).
+void DoIfMoreLines(TRF* rf);
+void DoHorSep(TRF* rf);
+void DoVerSep(TRF* rf);
+// ROWHEIGHT (its FOR is DoOutputFormatFor): a row-height rule for the report's own format.
+void DoRowHeight(TRF* rf);
+void FinishRowHeight(TRF* rf);
 void DoAscii(TRF* rf);
 void DoCharWidth(TRF* rf);
 }  // namespace qor

@@ -66,6 +66,7 @@ void TCol::Assign(TPersistent* Source) {
     if (p == &src->TotalValue) return &TotalValue;
     return const_cast<Variant*>(p);
   };
+  if (src->PackField.OwnerCol == src) PackField.OwnerCol = this;
   ValueRef = mapValue(src->ValueRef);
   SavedValueRef = mapValue(src->SavedValueRef);
   if (src->CurCellProp == &src->BodyProp)

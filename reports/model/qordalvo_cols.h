@@ -14,6 +14,7 @@
 #include "reports/language/dalvostr.h"
 #include "reports/language/qordalvo_runtime.h"
 #include "reports/language/qordalvo_types.h"
+#include "reports/model/qordalvo_pack.h"
 
 namespace qor {
 class TMark;
@@ -54,10 +55,6 @@ struct TCalcProps {
   Variant ConstValue;
 };
 
-// The packing state a column's totals read (the count of records packed into the row).
-struct TPackField {
-  std::int32_t Count = 0;
-};
 
 // Everything of a column that TCol::Assign copies as it is.
 struct TColFields {
@@ -96,6 +93,11 @@ struct TColFields {
   std::int32_t SepLeftWidth = 0, SepRightWidth = 0;
   DStr SepLeftText, SepRightText;
   DStr SepBottomText;  // the pattern of the line under the column's body cells (text output)
+  // IFMORELINES (text output): a cell of more lines than MoreLinesSides takes the alternate side
+  // separators; of more than MoreLinesSeps, the lines above and below its row. 32000: no rule.
+  static constexpr std::int32_t NoMoreLinesRule = 32000;
+  std::int32_t MoreLinesSides = NoMoreLinesRule, MoreLinesSeps = NoMoreLinesRule;
+  DStr AltLeftSide, AltRightSide, MoreLinesTop, MoreLinesBottom;
   // The cell text of the current row, made by the passes for the writers.
   DStr OutText;
   std::int32_t ColNumber = 0;
@@ -129,6 +131,8 @@ struct TColFields {
   // calculation and packing
   TCalcProps CalcProps;
   bool IsPacked = false, PackKey = false;
+  // PACK: the column's definition and the row being packed (Count: the records packed, read by
+  // the totals as the cell's record count).
   TPackField PackField;
   TRowSpanPrevProp RowSpanProp;
   std::vector<TVirCell*> VirCells;

@@ -268,6 +268,20 @@ namespace {
 
 DStr SourceOf(const TCol* col) { return DStr(1, col->Alias); }
 
+// The last HORSEP and the last VERSEP rule that name the column, looked up once.
+void ColumnIfMoreLines(TRF* rf, TCol* col) {
+  const TIfMoreLines* rules = rf->CurPart->IfMoreLines;
+  const DStr source = SourceOf(col), field = UpperStr(col->FieldName);
+  const TIfMoreLine* sides = rules->FindFor(true, source, field);
+  col->MoreLinesSides = sides ? sides->LineCount : TCol::NoMoreLinesRule;
+  col->AltLeftSide = sides ? sides->SepText1 : DStr();
+  col->AltRightSide = sides ? sides->SepText2 : DStr();
+  const TIfMoreLine* seps = rules->FindFor(false, source, field);
+  col->MoreLinesSeps = seps ? seps->LineCount : TCol::NoMoreLinesRule;
+  col->MoreLinesTop = seps ? seps->SepText1 : DStr();
+  col->MoreLinesBottom = seps ? seps->SepText2 : DStr();
+}
+
 bool Names(const TCol* col, DView list, bool& include) {
   return FindInColRefList(0, col->ColNumber, SourceOf(col), include, list, UpperStr(col->FieldName)) >= 0;
 }
@@ -595,6 +609,7 @@ void ReadColumnKeys(TRF* rf, TCol* col, bool& hasTotal) {
   if (KeyArgForColumn(rf, col, keySepLeft, arg)) col->SepLeftText = arg, col->SepLeftWidth = static_cast<int>(arg.size());
   if (KeyArgForColumn(rf, col, keySepRight, arg)) col->SepRightText = arg, col->SepRightWidth = static_cast<int>(arg.size());
   col->SepBottomText = KeyArgForColumn(rf, col, keySepBottom, arg) ? arg : DStr();
+  ColumnIfMoreLines(rf, col);
   ColumnColors(rf, col);
   ColumnFonts(rf, col);
   ColumnBorders(rf, col);
@@ -838,7 +853,55 @@ void PrepareLayerCellFormat(TRF* rf, TCol* col, TCellProp& style, int layer) {
   ResolveCellFormat(style, rf, col, type, layer);
 }
 
-void AssignPackFieldToCol(TRF*, TCol*) {}
+namespace {
+std::shared_ptr<TFormatCommands> CompilePackText(TRF* rf, const DStr& text) {
+  if (text.empty()) return nullptr;
+  TFormatCommands* list = CompileFormatString(text, rf, false, false, false, false, false);
+  if (!list) return nullptr;
+  return std::shared_ptr<TFormatCommands>(list, [](TFormatCommands* l) { ReleaseFormatCommands(l); });
+}
+}  // namespace
+
+// The first PACK definition that names the column becomes its own, with its START, FINAL and
+// FORMAT texts compiled now that the columns they name exist. (The part's packing flag is the
+// record reading's: DetectPacking sets it.)
+void AssignPackFieldToCol(TRF* rf, TCol* col) {
+  col->IsPacked = false;
+  col->PackField = TPackField();
+  for (const auto& def : rf->PackDefs) {
+    bool include = true;
+    if (!Names(col, def->ColPattern, include) || !include) continue;
+    col->PackField = *def;
+    col->PackField.OwnerCol = col;
+    col->PackField.StartText = CompilePackText(rf, def->StartSource);
+    col->PackField.FinalText = CompilePackText(rf, def->FinalSource);
+    col->PackField.ItemFormat = CompilePackText(rf, def->ItemFormatSource);
+    col->IsPacked = true;
+    return;
+  }
+}
+void DetectPacking(TReportPart* part) {
+  part->Packing = false;
+  for (int i = 0; i < part->Cols->Count(); ++i)
+    if (part->Cols->GetItem(i)->IsPacked) part->Packing = true;
+}
+
+void MarkPackKeyColumns(TRF* rf, TReportPart* part) {
+  bool listed = false;
+  for (const TColKeyOcc& o : part->ColKeys)
+    if (o.Key == keyKeyFields) listed = true;
+  for (int i = 0; i < part->Cols->Count(); ++i) {
+    TCol* c = part->Cols->GetItem(i);
+    if (!part->Packing) {
+      c->PackKey = false;
+      continue;
+    }
+    c->PackKey = listed ? KeyNamesColumn(rf, c, keyKeyFields)
+                        : c->CalcProps.Source == tsData && c->HorType == htSimpleField && !c->IsPacked;
+    if (c->PackKey && KeyNamesColumn(rf, c, keyNoKeyFields)) c->PackKey = false;
+  }
+}
+
 void AttachColumnMarks(TRF*, TCol*) {}
 
 }  // namespace qor

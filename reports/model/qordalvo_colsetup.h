@@ -11,6 +11,7 @@
 namespace qor {
 
 class TRF;
+class TReportPart;
 class TCol;
 class TDalvoData;
 struct TCellProp;
@@ -104,6 +105,10 @@ int ColumnTypeBit(const TCol* col);
 
 // The empty places of the keys-and-marks issue.
 void AssignPackFieldToCol(TRF* rf, TCol* col);
+// Packing is on when some column is packed; the key columns (KEYFIELDS, else every plain data
+// column that is not packed, less NOKEYFIELDS) decide where a packed row ends.
+void DetectPacking(TReportPart* part);
+void MarkPackKeyColumns(TRF* rf, TReportPart* part);
 void AttachColumnMarks(TRF* rf, TCol* col);
 
 }  // namespace qor

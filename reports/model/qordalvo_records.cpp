@@ -153,19 +153,67 @@ void AdvanceSources(TRF* rf) {
   for (int k = 1; k < list->Count(); ++k) Rematch(rf, k);
 }
 
+namespace {
+
+// The column takes part in the record of source: its own, or computed with every record.
+bool BelongsTo(const TCol* c, int source) {
+  return c->SourceIndex == source || c->CalcProps.Source == tsCalcInternal;
+}
+
+// A record value joins the row: a packed column adds it up (the row value is its first value or
+// its sum so far), any other keeps the row's first.
+void PackValue(TCol* c) {
+  TPackField& f = c->PackField;
+  if (!c->IsPacked) {
+    if (f.Count < 1) c->Value = c->RecValue;
+    ++f.Count;
+    return;
+  }
+  AccumulatePackValue(f, c->RecValue);
+  ++f.Count;
+  c->Value = f.Total;
+}
+
+}  // namespace
+
 void BeginRecordRead(TRF* rf) {
   TReportPart* part = rf->CurPart;
   TCols* cols = part->Cols;
   for (int i = 0; i < cols->Count(); ++i) {
     TCol* c = cols->GetItem(i);
     c->PrevValue = std::move(c->Value);  // the value leaves Empty (no copy of its text)
-    // Held-back records and pack variables come with packing; without it the row slot is read.
-    c->ValueRef = &c->Value;
+    if (part->Packing) {
+      // The record held back at the last row's boundary starts this one.
+      ResetPackFieldValues(c->PackField);
+      if (part->PackPending && c->HasRecordValue && BelongsTo(c, part->PreviousSource)) PackValue(c);
+      c->ValueRef = &c->RecValue;
+      *c->ValueRef = Variant();
+    } else {
+      c->ValueRef = &c->Value;
+    }
     c->HasRecordValue = false;
   }
+  part->PackReadCount = part->PackPending || !part->Packing ? 1 : 0;
 }
 
-bool PackBoundaryReached(TReportPart*) { return false; }  // packing's empty place
+bool PackBoundaryReached(TReportPart* part) {
+  if (part->PreviousSource != 0) return false;
+  TCols* cols = part->Cols;
+  for (int i = 0; i < cols->Count(); ++i) {
+    const TCol* c = cols->GetItem(i);
+    if (c->PackKey && c->SourceIndex == 0 && !VarSameValue(c->RecValue, c->Value)) return true;
+  }
+  return false;
+}
+
+void PackRecordColumns(TRF* rf) {
+  TReportPart* part = rf->CurPart;
+  TCols* cols = part->Cols;
+  for (int i = 0; i < cols->Count(); ++i) {
+    TCol* c = cols->GetItem(i);
+    if (c->HasRecordValue && BelongsTo(c, part->CurrentSource)) PackValue(c);
+  }
+}
 
 void ReadNextRecord(TRF* rf) {
   TReportPart* part = rf->CurPart;
@@ -196,9 +244,20 @@ void ReadNextRecord(TRF* rf) {
       part->EndOfData = AtEnd(main);
       part->PackPending = part->Packing;
       if (!part->Packing) break;
-      if (PackBoundaryReached(part)) break;
+      if (part->PackReadCount >= 1 && PackBoundaryReached(part)) break;  // the record waits
+      ++part->PackReadCount;
+      PackRecordColumns(rf);
       part->PackPending = false;
     } while (!part->EndOfData);
+  }
+  if (part->Packing) {
+    for (int i = 0; i < part->Cols->Count(); ++i) {
+      TCol* c = part->Cols->GetItem(i);
+      c->ValueRef = &c->Value;
+      // AVERAGE: the sum over the records of the row, empty ones counted.
+      if (c->IsPacked && c->PackField.Form == ftAverage && c->PackField.Count > 0 && !c->Value.IsEmpty() && !c->Value.IsNull())
+        c->Value = VarDiv(c->Value, Variant(c->PackField.Count));
+    }
   }
   SetConstColumns(rf);
   if (HasCalcKind(rf, tsCalcForAllRow_BeforeGroup)) CalcColumns(rf, tsCalcForAllRow_BeforeGroup);

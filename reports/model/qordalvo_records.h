@@ -18,6 +18,8 @@ void PositionNestedSources(TRF* rf);
 bool MatchesMaster(TRF* rf, int sourceIndex);
 void BeginRecordRead(TRF* rf);
 bool PackBoundaryReached(TReportPart* part);
+// The record just read joins the row being packed.
+void PackRecordColumns(TRF* rf);
 void ReopenSource(TRF* rf, TDalvoData* source, bool flag);
 void ReopenRecordDataSources(TRF* rf);
 void ReopenLevelDataSources(TRF* rf, int level, bool flag);

@@ -109,6 +109,16 @@ TReportFrame* TReportFrames::SetFrame(DView name, DView text, DView text2, bool 
 
 // ---- IFMORELINES
 
+void TIfMoreLine::Assign(TPersistent* Source) {
+  auto* r = Cast<TIfMoreLine>(Source);
+  if (!r) return TCollectionItem::Assign(Source);
+  Pattern = r->Pattern;
+  Kind = r->Kind;
+  LineCount = r->LineCount;
+  SepText1 = r->SepText1;
+  SepText2 = r->SepText2;
+}
+
 TIfMoreLine* TIfMoreLines::AddRule(DView pattern, bool kind, int count, DView left, DView right) {
   auto* r = static_cast<TIfMoreLine*>(Add());
   r->Pattern = DStr(pattern);

@@ -74,6 +74,7 @@ class TReportFrames : public TCollection {
 class TIfMoreLine : public TCollectionItem {
   QOR_CLASS(TIfMoreLine, TCollectionItem)
   explicit TIfMoreLine(TCollection* c) : TCollectionItem(c) {}
+  void Assign(TPersistent* Source) override;
   DStr Pattern;
   bool Kind = false;
   std::int32_t LineCount = 0;

@@ -574,6 +574,17 @@ TVirCellArgs CellArgs(TCol* c, std::pair<int, int> cells) {
   a.RightSide = c->SepRightText;
   a.LeftExtra = static_cast<int>(c->SepLeftText.size());
   a.RightExtra = static_cast<int>(c->SepRightText.size());
+  // Only a column an IFMORELINES rule names marks its row as one with separator cells.
+  if (c->MoreLinesSides != TCol::NoMoreLinesRule) {
+    a.AltSidesThreshold = c->MoreLinesSides;
+    a.AltLeftSide = c->AltLeftSide;
+    a.AltRightSide = c->AltRightSide;
+  }
+  if (c->MoreLinesSeps != TCol::NoMoreLinesRule) {
+    a.SepThreshold = c->MoreLinesSeps;
+    a.SepTop = c->MoreLinesTop;
+    a.SepBottom = c->MoreLinesBottom;
+  }
   return a;
 }
 
@@ -955,8 +966,8 @@ void MarkPageCols(TReportPart* part, int page) {
   }
 }
 
-// The layer the writers are in. (The row-height rules, which would take their base row count at a
-// change of layer, are not kept by this run form.)
+// The layer the writers are in; flat ODS counts the rows of a layer, for the row-height rules, from
+// the sheet row where it began.
 void SetCurrentLayer(TRF* rf, TGroupLayer layer) {
   FileOut(rf).Layer = layer;
   if (rf->RepType != rtFlatODS) return;
@@ -2073,6 +2084,7 @@ void TDalvoBuilder::Prepare(TRF* rf, TReportPart* part) {
   for (int i = 0; i < datas->Count(); ++i) AddSourceColumns(rf, i, datas->GetItem(i), hasTotal);
   AddSourceColumns(rf, -1, nullptr, hasTotal);
   AttachColumnMarks(rf, part);
+  DetectPacking(part);
   part->KeepsTotals = (keep && hasTotal) || part->HasLevelBoundHide;
   // A width given by WIDTH replaces the field's own (ADDWIDTH widens when the pages are laid out,
   // as far as they allow).
@@ -2090,6 +2102,7 @@ void TDalvoBuilder::Prepare(TRF* rf, TReportPart* part) {
   PrepareColumnBorders(rf, part);
   InitPartCellStyle(rf, part);
   RegisterOutputStyles(rf, part);
+  MarkPackKeyColumns(rf, part);
   PrepareLayerTexts(rf, part, po);
   TGroupPartState& st = *part->GroupState;
   st.Format = rf->RepType;
@@ -2121,7 +2134,7 @@ void TDalvoBuilder::Prepare(TRF* rf, TReportPart* part) {
   po.NeedsPreview = po.SaveTotals || po.AutoWidth || st.SomeLevelSavesTotals || rf->RepType == rtHTML ||
                     rf->RepType == rtHExcel || rf->RepType == rtFlatODS;
   ResetGroupNumbers(part, false, true);
-  part->EndOfData = false;
+  part->EndOfData = part->PackPending = false;
   PositionNestedSources(rf);
   part->CurrentSource = part->PreviousSource = 0;
   part->FinishState = fsInBuild;

@@ -348,6 +348,41 @@ TEST(ReportBuild, MaxLinesAndSepBottomReachTheBodyCells) {
             "x  y \r\n~~~  \nz  w \r\n~~~  \n");
 }
 
+// IFMORELINES: a body cell of more lines than the HORSEP count takes the alternate sides; of more
+// than the VERSEP count, its row gets the lines above and below it ("|" draws them through the
+// cells' sides). Rows of fewer lines keep their own.
+TEST(ReportBuild, IfMoreLinesSeparatorsAroundCellsOfSeveralLines) {
+  TBuildFixture b;
+  const std::string out = b.Build("-RepQ \"\" Fields \"A,T\" Vals \"x,aa bb cc\" Vals \"y,d\" -Width A.A 1 -Width A.T 2 "
+                                  "-IfMoreLines A.T HorSep 2 \"!\" \"!\" VerSep 1 \"|=\" \"-\" -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  EXPECT_EQ(out, "= ==\r\nx !aa!\r\n  !bb!\r\n  !cc!\r\n----\ny d \n");
+}
+
+// PACK: records with equal key columns form one row; a packed column sums or averages them, any
+// other column shows the row's first record; the record that ends a row starts the next one, also
+// when it is the last.
+TEST(ReportBuild, PackedRowsOfEqualKeys) {
+  const std::string data = "-RepQ \"\" Fields \"K,N I,T\" Vals \"1,2,a\" Vals \"1,4,b\" Vals \"2,6,c\" "
+                           "Vals \"2,,d\" Vals \"3,7,e\" -Width A.K 1 -Width A.N 3 -Width A.T 1 ";
+  const struct {
+    const char* keys;
+    const char* out;
+  } cases[] = {
+      {"-Pack A.N Sum -KeyFields A.K", "1   6 a\n2   6 c\n3   7 e\n"},
+      {"-Pack A.N Average -NoKeyFields A.T", "1   3 a\n2   3 c\n3   7 e\n"},  // the empty value counts
+      {"-Pack \"A.N,A.T\"", "1   2 a\n2   6 c\n3   7 e\n"},                 // the first record's values
+      {"-Pack A.N Sum", "1   2 a\n1   4 b\n2   6 c\n2     d\n3   7 e\n"},  // every record differs in T
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    TBuildFixture b;
+    const std::string out = b.Build(data + c.keys + " -RepBuild");
+    ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+    EXPECT_EQ(out, c.out);
+  }
+}
+
 // NOCOL: heads and body rows are the cells' raw texts between their sides, one line each.
 TEST(ReportBuild, NoColWritesRawRows) {
   TBuildFixture b;

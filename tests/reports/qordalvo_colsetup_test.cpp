@@ -416,5 +416,35 @@ TEST_F(ColSetup, ALayerBoundKeyWithoutMaskAppliesNowhere) {
   EXPECT_EQ(Col("S")->BodyProp.HAlign, haLeft);
 }
 
+// The first PACK definition naming a column becomes the column's own (its texts compiled, the
+// column its owner); IFMORELINES gives the column its last rule of each kind.
+TEST_F(ColSetup, PackDefinitionsAndSeparatorRulesReachTheirColumns) {
+  Setup("-Pack \"A.XXXX,A.Y\" Sum Start \"(\" Format \"<[A.S]>\" -Pack * Between 1 \",\" "
+        "-IfMoreLines * VerSep 2 \"=\" \"-\" -IfMoreLines A.S HorSep 1 \"!\" \"?\" VerSep 3 \"~\" \"\"");
+  for (const char* name : {"XXXX", "Y"}) {
+    SCOPED_TRACE(name);
+    TCol* c = Col(name);
+    ASSERT_TRUE(c->IsPacked);
+    EXPECT_EQ(c->PackField.Form, ftSum);
+    EXPECT_EQ(c->PackField.OwnerCol, c);
+    EXPECT_NE(c->PackField.StartText, nullptr);
+    EXPECT_NE(c->PackField.ItemFormat, nullptr);
+    EXPECT_EQ(c->PackField.FinalText, nullptr);
+  }
+  EXPECT_TRUE(Col("S")->IsPacked);
+  EXPECT_EQ(Col("S")->PackField.Form, ftFirst);
+  EXPECT_TRUE(Col("S")->PackField.BuildText);
+  EXPECT_EQ(Col("Y")->MoreLinesSeps, 2);
+  EXPECT_EQ(Col("Y")->MoreLinesSides, TCol::NoMoreLinesRule);
+  EXPECT_EQ(Col("S")->MoreLinesSides, 1);
+  EXPECT_EQ(Col("S")->AltRightSide, "?");
+  EXPECT_EQ(Col("S")->MoreLinesSeps, 3);
+  EXPECT_EQ(Col("S")->MoreLinesTop, "~");
+  TCol* y = Col("Y");
+  auto* copy = static_cast<TCol*>(F.RF->CurPart->Cols->TCollection::Add());
+  copy->Assign(y);
+  EXPECT_EQ(copy->PackField.OwnerCol, copy);
+}
+
 }  // namespace
 }  // namespace qor

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
+#include "reports/language/qordalvo_main.h"
 #include "reports/model/qordalvo_groups.h"
+#include "reports/model/qordalvo_pack.h"
 #include "reports/model/qordalvo_repclasses.h"
 #include "reports/output/qordalvo_pages.h"
 #include "tests/reports/dalvo_fixtures.h"
@@ -86,6 +90,111 @@ TEST(PageKeys, MaskColsAndLevelsAssignRanges) {
   TRunFixture bad;
   bad.Run("-MaskLevels 4 two");
   ASSERT_FALSE(bad.Errors().empty());
+}
+
+// ROWHEIGHT: codes (exclusions first), a condition and a height in whole millimetres, for every
+// format or only the one FOR names; the settings reset clears the rules and the single-line flag.
+TEST(PageKeys, RowHeightRulesFromCodesConditionAndHeight) {
+  using Id = std::tuple<int, int, bool>;  // layer, line, excluded
+  const struct {
+    const char* script;
+    std::vector<Id> codes;  // empty: no rule
+    double height;
+    bool condition, singleLine;
+  } cases[] = {
+      {"-RepFormat FlatODS -RowHeight \"Body+0,-HHead\" \"\" 10", {{glHHead, 0, true}, {glBody, 1, false}}, 10, false, true},
+      {"-RepFormat FlatODS -RowHeight \"*, 3 ,TTotal\" \"\" 1cm", {{-1, 0, false}, {glNone, 3, false}, {glTTotal, 0, false}}, 10, false, false},
+      {"-RepFormat FlatODS -RowHeight \"Body+x,TTotal+-1,HHead+2,x\" \"\" 4.7", {{glBody, 0, false}, {glTTotal, 0, false}, {glHHead, 3, false}, {glNone, 0, false}}, 4, false, true},
+      {"-RepFormat FlatODS -RowHeight \"-3,*,-Body\" 2 \"\"", {{glNone, 3, true}, {glBody, 0, true}, {-1, 0, false}}, -1, true, false},
+      {"-RepFormat HExcel -RowHeight Body \"\" 10 For RTF", {}, 0, false, false},
+      {"-RepFormat HExcel -RowHeight Body \"\" 10 For HExcel", {{glBody, 0, false}}, 10, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    TRunFixture f;
+    f.Run(c.script);
+    ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+    EXPECT_EQ(f.RF->CurPart->SingleLineRowHeights, c.singleLine);
+    if (c.codes.empty()) {
+      EXPECT_TRUE(f.RF->RowHeightRules.empty());
+      continue;
+    }
+    ASSERT_EQ(f.RF->RowHeightRules.size(), 1u);
+    const TRF::TRowHeightRule& rule = f.RF->RowHeightRules[0];
+    std::vector<Id> codes;
+    for (const TRF::TRowId& id : rule.Codes) codes.emplace_back(id.Layer, id.Line, id.Exclude);
+    EXPECT_EQ(codes, c.codes);
+    EXPECT_EQ(rule.Height, c.height);
+    EXPECT_EQ(rule.Condition != nullptr, c.condition);
+  }
+  // Body+0 gives the body layer's first line its height; the excluded head none.
+  TRunFixture f;
+  f.Run("-RepFormat FlatODS -RowHeight \"Body+0,-HHead\" \"\" 10 -RowHeight * 3 \"\"");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  double h = 0;
+  EXPECT_FALSE(f.RF->GetRowHeight(h, glBody, 7, 7));  // the later rule has no height
+  f.RF->RowHeightRules.pop_back();
+  EXPECT_TRUE(f.RF->GetRowHeight(h, glBody, 7, 7));
+  EXPECT_EQ(h, 10);
+  EXPECT_FALSE(f.RF->GetRowHeight(h, glBody, 8, 7));
+  EXPECT_FALSE(f.RF->GetRowHeight(h, glHHead, 1, 1));
+  f.Run("-RepNew");
+  EXPECT_TRUE(f.RF->RowHeightRules.empty());
+  EXPECT_FALSE(f.RF->CurPart->SingleLineRowHeights);
+}
+
+// IFMORELINES: HORSEP and VERSEP add rules for the pending column list; their line counts are
+// strict integers.
+TEST(PageKeys, IfMoreLinesAddsSeparatorRulesForItsColumns) {
+  TRunFixture f;
+  f.Run("-IfMoreLines \"A.X,A.Y\" HorSep 2 \"!\" \"!!\" VerSep 1 \"|=\" \"-\" -IfMoreLines A.Z VerSep 3 \"~\" \"\"");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  const TIfMoreLines* r = f.RF->CurPart->IfMoreLines;
+  ASSERT_EQ(r->Count(), 3);
+  EXPECT_EQ(r->FindFor(true, "A", "Y")->SepText2, "!!");
+  EXPECT_EQ(r->FindFor(true, "A", "Y")->LineCount, 2);
+  EXPECT_EQ(r->FindFor(false, "A", "X")->SepText1, "|=");
+  EXPECT_EQ(r->FindFor(false, "A", "Z")->LineCount, 3);
+  EXPECT_EQ(r->FindFor(true, "A", "Z"), nullptr);
+  f.Run("-RepNew");
+  EXPECT_EQ(f.RF->CurPart->IfMoreLines->Count(), 0);
+  for (const char* script : {"-IfMoreLines A.X HorSep two a b", "-IfMoreLines A.X VerSep \"\" a b"}) {
+    SCOPED_TRACE(script);
+    TRunFixture bad;
+    bad.Run(script);
+    ASSERT_FALSE(bad.Errors().empty());
+    EXPECT_NE(bad.Errors()[0].find("is not a valid integer value"), std::string::npos) << bad.Errors()[0];
+  }
+}
+
+// The mask, IFMORELINES, row-height and pack settings go with the settings reset, and a part
+// copied from another takes its own copies of them.
+TEST(PageKeys, LayoutSettingsGoWithTheResetAndAreCopiedWithThePart) {
+  TRunFixture f;
+  const std::string keys = "-RepFormat FlatODS -MaskWidthes 10 -MaskCols 1-3 Off -MaskLevels 2 1 "
+                           "-IfMoreLines A.X HorSep 2 a b -RowHeight Body+1 \"\" 5 -PackVar V Sum";
+  f.Run(keys);
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  TReportPart* source = f.RF->CurPart;
+  auto* copy = static_cast<TReportPart*>(source->Collection()->Add());
+  copy->Assign(source);
+  EXPECT_EQ(copy->MaskWidthes, source->MaskWidthes);
+  ASSERT_NE(copy->MaskShown, nullptr);
+  EXPECT_NE(copy->MaskShown, source->MaskShown);
+  EXPECT_EQ(copy->MaskShown->ValueAt(2, 1), 0);
+  EXPECT_EQ(copy->MaskLevels->ValueAt(2, 0), 1);
+  EXPECT_EQ(copy->IfMoreLines->Count(), 1);
+  EXPECT_TRUE(copy->SingleLineRowHeights);
+  ASSERT_EQ(copy->PackVars.size(), 1u);
+  EXPECT_NE(copy->PackVars[0], source->PackVars[0]);
+  f.Run("-RepNew");
+  EXPECT_TRUE(source->MaskWidthes.empty());
+  EXPECT_EQ(source->MaskShown, nullptr);
+  EXPECT_EQ(source->MaskLevels, nullptr);
+  EXPECT_EQ(source->IfMoreLines->Count(), 0);
+  EXPECT_FALSE(source->SingleLineRowHeights);
+  EXPECT_TRUE(source->PackVars.empty());
+  EXPECT_TRUE(f.RF->RowHeightRules.empty());
 }
 
 // MARG under PAGE runs before PAGE's finish: the defaults fill only the sides it left unset.
