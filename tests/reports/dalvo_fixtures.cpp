@@ -1,6 +1,7 @@
 #include "tests/reports/dalvo_fixtures.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/rtl/files.h"
 #include "reports/language/qordalvo_keys.h"
@@ -36,5 +37,26 @@ TTempDir::TTempDir() {
 }
 
 TTempDir::~TTempDir() { DeleteTree(Path, "*", "*", true); }
+
+TSpoolRunFixture::TSpoolRunFixture() {
+  if (const char* t = std::getenv("TEMP")) {
+    HadTemp = true;
+    OldTemp = t;
+  }
+  ::setenv("TEMP", Dir.Path.c_str(), 1);
+}
+
+TSpoolRunFixture::~TSpoolRunFixture() {
+  if (HadTemp) ::setenv("TEMP", OldTemp.c_str(), 1);
+  else ::unsetenv("TEMP");
+}
+
+int TSpoolRunFixture::SpoolsLeft() const {
+  int n = 0;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(Dir.Path, ec))
+    if (e.path().filename().string().rfind("spool", 0) == 0) ++n;
+  return n;
+}
 
 }  // namespace qor::test

@@ -75,4 +75,16 @@ struct TTempDir {
   std::string operator/(const std::string& name) const { return Path + "/" + name; }
 };
 
+// A run whose temporary folder (and so its spools) is a folder of the test's own.
+struct TSpoolRunFixture {
+  TTempDir Dir;
+  std::string OldTemp;
+  bool HadTemp = false;
+  TRunFixture F;
+  TSpoolRunFixture();
+  ~TSpoolRunFixture();
+  // Spool files left in the run's temporary folder.
+  int SpoolsLeft() const;
+};
+
 }  // namespace qor::test

@@ -47,35 +47,11 @@ void ExpectGolden(const std::string& name, const std::string& fileBytes) {
   EXPECT_EQ(got, want.str()) << "golden file " << path;
 }
 
-// The temporary folder of the run (and so its spools) inside a folder of the test's own.
-struct TBuildFixture {
-  TTempDir Dir;
-  std::string OldTemp;
-  bool HadTemp = false;
-  TRunFixture F;
-  TBuildFixture() {
-    if (const char* t = std::getenv("TEMP")) {
-      HadTemp = true;
-      OldTemp = t;
-    }
-    ::setenv("TEMP", Dir.Path.c_str(), 1);
-  }
-  ~TBuildFixture() {
-    if (HadTemp) ::setenv("TEMP", OldTemp.c_str(), 1);
-    else ::unsetenv("TEMP");
-  }
+struct TBuildFixture : test::TSpoolRunFixture {
   // Runs the script with "-File <out>" in front and gives the report file's bytes.
   std::string Build(const std::string& script, const std::string& name = "out.txt") {
     F.Run("-RepFormat Text -File " + (Dir / name) + " " + script);
     return ReadAll(Dir / name);
-  }
-  // Files left in the run's temporary output folder.
-  int SpoolsLeft() const {
-    int n = 0;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(Dir.Path, ec))
-      if (e.path().filename().string().rfind("spool", 0) == 0) ++n;
-    return n;
   }
 };
 

@@ -25,31 +25,7 @@ std::string ReadUtf8(const std::string& name) {
   return FromDStr(DStr(bytes.data(), bytes.size()));
 }
 
-// The run's temporary folder (and so its spools) inside a folder of the test's own.
-struct TExcelFixture {
-  TTempDir Dir;
-  std::string OldTemp;
-  bool HadTemp = false;
-  TRunFixture F;
-  TExcelFixture() {
-    if (const char* t = std::getenv("TEMP")) {
-      HadTemp = true;
-      OldTemp = t;
-    }
-    ::setenv("TEMP", Dir.Path.c_str(), 1);
-  }
-  ~TExcelFixture() {
-    if (HadTemp) ::setenv("TEMP", OldTemp.c_str(), 1);
-    else ::unsetenv("TEMP");
-  }
-  int SpoolsLeft() const {
-    int n = 0;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(Dir.Path, ec))
-      if (e.path().filename().string().rfind("spool", 0) == 0) ++n;
-    return n;
-  }
-};
+using TExcelFixture = test::TSpoolRunFixture;
 
 void ExpectHas(const std::string& text, const std::string& part) {
   EXPECT_NE(text.find(part), std::string::npos) << part << "\n---\n" << text;
