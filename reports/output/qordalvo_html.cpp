@@ -70,7 +70,7 @@ void WriteRowStart(DStr& result, bool hidden, int level) {
   result += '>';
 }
 
-void WriteHTMLCell(DStr& result, DView text, DView attributes, TRepStyles* styles, const TCellProp& prop) {
+void WriteCellStart(DStr& result, DView attributes, TRepStyles* styles, const TCellProp& prop) {
   result += "<td";
   if (styles) {
     const TRepStyle* s = styles->FindCellStyle(prop);
@@ -84,6 +84,10 @@ void WriteHTMLCell(DStr& result, DView text, DView attributes, TRepStyles* style
     result += attributes;
   }
   result += '>';
+}
+
+void WriteHTMLCell(DStr& result, DView text, DView attributes, TRepStyles* styles, const TCellProp& prop) {
+  WriteCellStart(result, attributes, styles, prop);
   if (OnlyBlanks(text)) result += "<BR>";
   else result += text;
 }

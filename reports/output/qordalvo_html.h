@@ -18,6 +18,8 @@ void WriteHTMLRow(TVirRow* row, DStr& result);
 void WriteRowStart(DStr& result, bool hidden, int level);
 // "<td class=rN attributes>text" ("<BR>" for a text of nothing but blanks); the style is found
 // or added in styles, and a style named "td" gives no class.
+// "<td" with the cell's style class (none for the plain "td") and the attributes given, then ">".
+void WriteCellStart(DStr& result, DView attributes, TRepStyles* styles, const TCellProp& prop);
 void WriteHTMLCell(DStr& result, DView text, DView attributes, TRepStyles* styles, const TCellProp& prop);
 // The CSS declarations of a cell's formatting, appended to result.
 void CellCSS(DStr& result, const TCellProp& prop);

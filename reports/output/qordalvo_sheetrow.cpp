@@ -116,19 +116,7 @@ int SplitSheetCellText(const TCellProp& prop, DView text, std::vector<DStr>& lin
 }
 
 void WriteExcelCell(DStr& result, DView text, DView attributes, TRepStyles* styles, const TCellProp& prop) {
-  result += "<td";
-  if (styles) {
-    const TRepStyle* s = styles->FindCellStyle(prop);
-    if (s->Name != "td") {
-      result += " class=";
-      result += s->Name;
-    }
-  }
-  if (!attributes.empty()) {
-    result += ' ';
-    result += attributes;
-  }
-  result += '>';
+  WriteCellStart(result, attributes, styles, prop);
   result += text;
 }
 
