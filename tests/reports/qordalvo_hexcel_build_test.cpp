@@ -163,6 +163,16 @@ TEST(ExcelBuild, APageBreakByGroupIsARowBreakAfterTheGroupsRows) {
                  "</x:RowBreak></x:RowBreaks></x:PageBreaks>");
 }
 
+// The workbook of a report with a head, its column numbers and a level text per group, under the
+// sheet options given.
+std::string WithHeadLayers(const char* options) {
+  TExcelFixture b;
+  b.F.Run("-RepFormat HExcel -File " + (b.Dir / "out.xls") + Data + " -Options " + options +
+          " -Head NumCols -GroupBy A.G Head Showing Off Texts \"[*A.G]\" \"\" -RepBuild");
+  EXPECT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  return ReadUtf8(b.Dir / "out.xls");
+}
+
 // Frozen rows given by a head layer: the rows of the heads written up to that layer.
 TEST(ExcelBuild, FrozenRowsByLayerCountTheHeadRows) {
   const struct {
@@ -175,11 +185,7 @@ TEST(ExcelBuild, FrozenRowsByLayerCountTheHeadRows) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options);
-    TExcelFixture b;
-    b.F.Run("-RepFormat HExcel -File " + (b.Dir / "out.xls") + Data + " -Options " + c.options +
-            " -Head NumCols -GroupBy A.G Head Showing Off Texts \"[*A.G]\" \"\" -RepBuild");
-    ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
-    const std::string out = ReadUtf8(b.Dir / "out.xls");
+    const std::string out = WithHeadLayers(c.options);
     ExpectHas(out, c.split);
     ExpectHas(out, "<x:ActivePane>2</x:ActivePane>");
   }
@@ -198,11 +204,7 @@ TEST(ExcelBuild, PrintTitleRowsByLayerCountTheHeadRows) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options);
-    TExcelFixture b;
-    b.F.Run("-RepFormat HExcel -File " + (b.Dir / "out.xls") + Data + " -Options " + c.options +
-            " -Head NumCols -GroupBy A.G Head Showing Off Texts \"[*A.G]\" \"\" -RepBuild");
-    ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
-    ExpectHas(ReadUtf8(b.Dir / "out.xls"), c.formula);
+    ExpectHas(WithHeadLayers(c.options), c.formula);
   }
 }
 
