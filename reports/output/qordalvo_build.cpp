@@ -2095,6 +2095,7 @@ void TDalvoBuilder::Prepare(TRF* rf, TReportPart* part) {
     po.AutoWidth = po.AutoWidth || c->AutoWidth;
   }
   part->Cols->ClampWidths(false);
+  ApplyColumnOrder(rf, part);
   // Repeated columns, kept-together ranges and empty-row values of the page keys.
   rf->HPages->PreparePageColumns(part->Cols);
   PrepareColumnCaptions(rf, part);
