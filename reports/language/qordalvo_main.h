@@ -192,6 +192,8 @@ class TReportPart : public TCollectionItem {
   std::int32_t CharWidth = DefaultCharWidth;
   // ADDCOLS (columns COLORDER does not list follow it) and ADDWIDTH (the pages may widen columns).
   bool AddUnlistedCols = true, StretchCols = false;
+  // The numbering columns the column order put in front of the listed ones (set when prepared).
+  std::int32_t NumberingColsFirst = 0;
   // COLSIF was given: the columns' hide-if rules are applied before output.
   bool HasColsIf = false;
   // TEXTSPLIT: kept for the spreadsheet writers; nothing splits texts by it yet.

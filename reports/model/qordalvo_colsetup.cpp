@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <unordered_set>
 
 #include "platform/db/fieldtype.h"
 #include "reports/language/qordalvo_keys.h"
@@ -903,5 +904,69 @@ void MarkPackKeyColumns(TRF* rf, TReportPart* part) {
 }
 
 void AttachColumnMarks(TRF*, TCol*) {}
+
+namespace {
+
+// The numbering columns made for the part that no item of the list names, as references in front
+// of the list; count: how many. (The run form's list stays as written: every part of the run
+// starts from it.)
+DStr PrependNumberingCols(TRF* rf, TReportPart* part, DView list, int& count) {
+  count = 0;
+  DStr refs;
+  DStr rest = rf->NumberingFields, ref;
+  for (bool more = !rest.empty(); more;) {
+    more = CutToSeparator(ref, rest, ',');
+    if (ref.empty()) continue;
+    const TCol* col = part->Cols->FindByRef(ref);
+    if (!col) continue;
+    bool named = false;
+    int at = 1, group = 0, cells = 0, rows = 0, cross = 0;
+    DStr item;
+    while (!named && NextColListItem(list, at, group, cells, rows, cross, item))
+      named = cross < 1 && !item.empty() && col->MatchesRef(item);
+    if (named) continue;
+    refs += DStr(1, col->Alias) + "." + col->FieldName + ",";
+    ++count;
+  }
+  return refs + DStr(list);
+}
+
+// A plain item: its column (when there is one and it is not placed yet) moves to pos. (The body
+// columns of a cross whose head column this is, and the "Cross:" items, are the crosses' to place.)
+void PlaceOrderItem(TCols* cols, DView item, int crossNo, int& pos, std::unordered_set<const TCol*>& placed) {
+  if (crossNo >= 1 || item.empty()) return;
+  TCol* col = cols->FindByRef(item);
+  if (!col || placed.count(col)) return;
+  col->SetIndex(std::min(pos, cols->Count() - 1));
+  placed.insert(col);
+  ++pos;
+}
+
+}  // namespace
+
+void ApplyColumnOrder(TRF* rf, TReportPart* part) {
+  TCols* cols = part->Cols;
+  int numbering = 0;
+  const DStr list = PrependNumberingCols(rf, part, rf->ColumnOrderText, numbering);
+  part->NumberingColsFirst = numbering;
+  if (TrimmedBlanks(list).empty()) return;
+  std::unordered_set<const TCol*> placed;
+  int pos = 0, star = -1;
+  int at = 1, group = 0, cells = 0, rows = 0, cross = 0;
+  DStr item;
+  while (NextColListItem(list, at, group, cells, rows, cross, item)) {
+    if (cross < 1 && item == "*") star = pos;
+    PlaceOrderItem(cols, item, cross, pos, placed);
+  }
+  if (star >= 0) {
+    // The unlisted columns, in their present order, take the star's place.
+    for (int i = pos, to = star; i < cols->Count(); ++i, ++to) cols->GetItem(i)->SetIndex(to);
+  } else if (!part->AddUnlistedCols) {
+    for (int i = pos; i < cols->Count(); ++i) {
+      TCol* c = cols->GetItem(i);
+      c->Exists = c->SavedExists = false;
+    }
+  }
+}
 
 }  // namespace qor

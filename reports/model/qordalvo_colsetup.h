@@ -111,4 +111,10 @@ void DetectPacking(TReportPart* part);
 void MarkPackKeyColumns(TRF* rf, TReportPart* part);
 void AttachColumnMarks(TRF* rf, TCol* col);
 
+// COLORDER for a list of one row: the numbering columns the list does not name come first, then
+// the listed columns in the list's order; the unlisted ones stand at the place of "*", else at the
+// end, or are left out (ADDCOLS Off). An item naming no column is skipped. The part keeps the
+// number of numbering columns put first.
+void ApplyColumnOrder(TRF* rf, TReportPart* part);
+
 }  // namespace qor

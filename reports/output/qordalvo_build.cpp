@@ -319,8 +319,8 @@ void InitPartCellStyle(TRF* rf, TReportPart* part) {
   }
 }
 
-// RTF: the fonts and colours of every style a cell can take join the report's tables before the
-// first row is written (the default font first, so it is font 0).
+// RTF: the fonts and colours of every style a cell can take (mark cases included) join the report's
+// tables before the first row is written (the default font first, so it is font 0).
 void RegisterOutputStyles(TRF* rf, TReportPart* part) {
   auto font = [rf](const TCellProp& p) {
     if (!p.FontName.empty()) RTFFontNumberOf(rf->TextSizes, p.FontName);
@@ -346,6 +346,12 @@ void RegisterOutputStyles(TRF* rf, TReportPart* part) {
   for (int l = 0; l < part->GroupBys->Count(); ++l) {
     reg(part->GroupBys->GetItem(l)->LegendProp);
     reg(part->GroupBys->GetItem(l)->NumColsProp);
+  }
+  // The looks of the marks' cases, whether a row will match them or not.
+  for (int k = 0; k < part->Marks->Count(); ++k) {
+    const TMark* m = part->Marks->GetItem(k);
+    for (int j = 0; j < m->Cases->Count(); ++j) reg(m->Cases->GetItem(j)->Rec.CellProp);
+    if (m->HasElse) reg(m->ElseCase.CellProp);
   }
   // Red negatives.
   if (rf->RepType == rtRTF) rf->Colors->FindOrAdd(255);
@@ -2095,6 +2101,7 @@ void TDalvoBuilder::Prepare(TRF* rf, TReportPart* part) {
     po.AutoWidth = po.AutoWidth || c->AutoWidth;
   }
   part->Cols->ClampWidths(false);
+  ApplyColumnOrder(rf, part);
   // Repeated columns, kept-together ranges and empty-row values of the page keys.
   rf->HPages->PreparePageColumns(part->Cols);
   PrepareColumnCaptions(rf, part);

@@ -115,11 +115,12 @@ TEST(CalcKeys, NumberingColumnsInABuiltReport) {
     out.assign(std::istreambuf_iterator<char>(in), {});
   }
   std::erase(out, '\r');
-  // D is computed with the row, before the row is counted; E after it.
+  // The numbering columns come first. D is computed with the row, before the row is counted; E
+  // after it.
   EXPECT_EQ(out,
-            "a        x        1        001      1.1             0       10\n"
-            "a        y        2        002      1.2            10       20\n"
-            "b        z        3        001      2.1            20       30\n");
+            "1        001      1.1      a        x               0       10\n"
+            "2        002      1.2      a        y              10       20\n"
+            "3        001      2.1      b        z              20       30\n");
 }
 
 // A calculated field's formula runs with the field as the current column, and the run form's

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "dalvo_fixtures.h"
 #include "reports/language/qordalvo_lib.h"
@@ -444,6 +446,75 @@ TEST_F(ColSetup, PackDefinitionsAndSeparatorRulesReachTheirColumns) {
   auto* copy = static_cast<TCol*>(F.RF->CurPart->Cols->TCollection::Add());
   copy->Assign(y);
   EXPECT_EQ(copy->PackField.OwnerCol, copy);
+}
+
+// Column order of a list of one row, as a built text report shows it (the cell texts of the one
+// row): the columns A, B, C, D of one record, and numbering columns (PP) that come first unless the list names them.
+TEST(ColumnOrder, BuiltReportsShowTheOrder) {
+  struct Case {
+    const char* keys;
+    const char* row;
+  };
+  const Case cases[] = {
+      {"", "a b c d"},
+      {"-ColOrder \"C,*,A\"", "c b d a"},
+      {"-ColOrder \"C,A\"", "c a b d"},
+      {"-ColOrder \"C,A\" AddCols Off", "c a"},
+      {"-ColOrder \"C,*,A\" AddCols Off", "c b d a"},  // a star keeps the unlisted ones
+      {"-ColOrder \"*,B\"", "a c d b"},
+      // unknown items (a field, a source, an empty one) are skipped without leaving a gap; a
+      // column already placed stays where it was put first; references of any case and blanks
+      {"-ColOrder \"X, C ,Z.A,,c,a.b\"", "c b a d"},
+      {"-ColOrder \"X\" AddCols Off", ""},
+      // the crosses place "Cross:" items: without crosses they leave the order alone
+      {"-ColOrder \"Cross:1,D\"", "d a b c"},
+      {"-PP 0", "1 a b c d"},
+      {"-PP 0 -ColOrder \"C,*\"", "1 c a b d"},
+      {"-PP 0 -ColOrder \"C\" AddCols Off", "1 c"},
+      {"-PP 0 -ColOrder \"C,@.PP0,*\"", "c 1 a b d"},
+      {"-PP 0 -ColOrder \"B,PP0\" AddCols Off", "b 1"},
+      // N (1) first; PP1 (0: no level 1) where the list puts it
+      {"-PP 0 Name N -PP 1 -ColOrder \"D,PP1\"", "1 d 0 a b c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    test::TTempDir dir;
+    TRunFixture f;
+    f.Run("-RepFormat Text -File " + (dir / "out.txt") + " -RepQ \"\" Fields \"A,B,C,D\" Vals \"a,b,c,d\" " +
+          c.keys + " -Width * 2 -RepBuild");
+    ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+    std::ifstream in(dir / "out.txt", std::ios::binary);
+    std::string out(std::istreambuf_iterator<char>(in), {});
+    // the cells' texts, whatever their widths
+    std::string words;
+    for (const char ch : out)
+      if (ch != ' ' && ch != '\r' && ch != '\n') words += ch;
+      else if (!words.empty() && words.back() != ' ') words += ' ';
+    while (!words.empty() && words.back() == ' ') words.pop_back();
+    EXPECT_EQ(words, c.row) << out;
+  }
+}
+
+// ADDCOLS Off leaves the unlisted columns out for good (their saved presence too); the part keeps
+// how many numbering columns went first; the run form's list stays as written.
+TEST(ColumnOrder, UnlistedColumnsLeftOutAndNumberingCounted) {
+  TRunFixture f;
+  f.Run("-RepQ \"\" Fields \"A,B,C\" -PP 0 -PP 1 -ColOrder \"C,PP1\" AddCols Off");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  TReportPart* part = f.RF->CurPart;
+  bool hasTotal = false;
+  AddSourceColumns(f.RF, 0, part->Datas->GetItem(0), hasTotal);
+  AddSourceColumns(f.RF, -1, nullptr, hasTotal);
+  ApplyColumnOrder(f.RF, part);
+  std::string order;
+  for (int i = 0; i < part->Cols->Count(); ++i) {
+    const TCol* c = part->Cols->GetItem(i);
+    order += std::string(1, c->Alias) + "." + FromDStr(c->FieldName) + (c->Exists ? "" : "-") +
+             (c->SavedExists ? "" : "-") + " ";
+  }
+  EXPECT_EQ(order, "@.PP0 A.C @.PP1 A.A-- A.B-- ");
+  EXPECT_EQ(part->NumberingColsFirst, 1);
+  EXPECT_EQ(FromDStr(f.RF->ColumnOrderText), "C,PP1");
 }
 
 }  // namespace

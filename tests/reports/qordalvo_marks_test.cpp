@@ -1,10 +1,16 @@
 // Row marks in built reports: cases that colour cells, a later case overriding an earlier one,
-// ELSE, FOR marks on the current column, and rows deleted by a mark.
+// ELSE, FOR marks on the current column, rows deleted by a mark, and the looks of the cases in
+// RTF's colour and font tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <utility>
+#include <vector>
 
+#include "reports/output/qordalvo_rtf.h"
 #include "tests/reports/dalvo_fixtures.h"
 
 namespace qor {
@@ -57,6 +63,57 @@ TEST(Marks, CasesColourTheCellsTheyNameInHtml) {
   EXPECT_NE(look("r6").find("color:#008000;background:window;"), std::string::npos);
   EXPECT_EQ(look("r6").find("font-weight"), std::string::npos);
   EXPECT_EQ(look("r1").find("font-weight"), std::string::npos);
+}
+
+// RTF: the colour and font tables hold every case's look, also of a case no row matches; a marked
+// cell names the case's colours by their places in the table, as an RTF reader finds them.
+TEST(Marks, CaseLooksJoinTheRTFTables) {
+  test::TTempDir dir;
+  TRunFixture f;
+  f.Run("-RepFormat RTF -File " + (dir / "out.rtf") + kRows +
+        " -Mark \"PP(0)\" Case 0 NAME BgColor Red Color Blue Font \"Courier New\" Case 9 G BgColor Lime Font Arial"
+        " -RepBuild");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  const std::string out = ReadFileText(dir / "out.rtf");
+  SCOPED_TRACE(out);
+  const std::size_t table = out.find("{\\colortbl");
+  ASSERT_NE(table, std::string::npos);
+  std::vector<std::string> colors;
+  const std::string tableText = out.substr(table, out.find('}', table) - table);
+  const std::regex entry("\\\\red(\\d+)\\\\green(\\d+)\\\\blue(\\d+);");
+  for (auto it = std::sregex_iterator(tableText.begin(), tableText.end(), entry); it != std::sregex_iterator(); ++it)
+    colors.push_back((*it)[1].str() + "," + (*it)[2].str() + "," + (*it)[3].str());
+  for (const char* c : {"255,0,0", "0,0,255", "0,255,0"})
+    EXPECT_NE(std::find(colors.begin(), colors.end(), c), colors.end()) << c;
+  const std::size_t fonts = out.find("{\\fonttbl");
+  ASSERT_NE(fonts, std::string::npos);
+  const std::string fontText = out.substr(fonts, out.find('}', fonts) - fonts);
+  EXPECT_NE(fontText.find(" Arial;"), std::string::npos);
+  // The colour words of a record's row: the word and the colour its number names.
+  auto rowColors = [&](const std::string& cellText) {
+    std::vector<std::pair<std::string, std::string>> found;
+    const std::size_t at = out.find(cellText + "\\cell}");
+    if (at == std::string::npos) return found;
+    const std::size_t start = out.rfind("\\row}", at), end = out.find("\\row}", at);
+    const std::string row = out.substr(start == std::string::npos ? 0 : start, end - (start == std::string::npos ? 0 : start));
+    DStr number;
+    int pos = 1;
+    TRTFState state = rtfsText;
+    for (int i; (i = FindRTFControlWord(number, DView(row.data(), row.size()), pos, RTFColorWords, state)) >= 0; ++pos) {
+      const int n = std::stoi(std::string(number.data(), number.size()));
+      const DView word = RTFColorWords[static_cast<std::size_t>(i)];
+      found.emplace_back(std::string(word.data(), word.size()),
+                         n >= 0 && n < static_cast<int>(colors.size()) ? colors[static_cast<std::size_t>(n)] : "?");
+    }
+    return found;
+  };
+  using Words = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(rowColors("x"), (Words{{"cf", "0,0,255"}, {"clcbpat", "255,0,0"}}));
+  // the marked cell in the case's font
+  std::smatch courier;
+  ASSERT_TRUE(std::regex_search(fontText, courier, std::regex("\\\\f(\\d+) Courier New;")));
+  EXPECT_NE(out.find("\\f" + courier[1].str() + "\\fs20 x\\cell}"), std::string::npos);
+  EXPECT_EQ(rowColors("y"), Words{});
 }
 
 }  // namespace

@@ -46,6 +46,14 @@ const std::string Keys =
     "-Null A.SUM \"нет — Ёё\" -Format A.NAME \"\\[*A.NAME] — шт.\" Body "
     "-GroupBy A.REG Tail Legend \"Итого [*A.REG]:\" ";
 
+// Row marks and the column order: a numbering column first, NAME, the unlisted ones, REG last;
+// the first row's NAME red on blue and bold, the second row deleted, the SUM of every other row on
+// yellow, the third row's CITY green by a FOR mark on the current column.
+const std::string Marked = std::string(Data) +
+    "-Head -NoTotal * -PP 0 Cap \"№\" -ColOrder \"NAME,*,REG\" "
+    "-Mark \"PP(0)\" Case 0 A.NAME BgColor Red Color Blue Style B Case 1 A.REG Row Del Else A.SUM BgColor Yellow "
+    "-Mark \"PP(0)\" For A.CITY Case 2 CurCol Color Green -RepBuild";
+
 struct TCase {
   const char* Name;
   const char* Format;  // "HTML", "HExcel" or "RTF"
@@ -55,6 +63,9 @@ struct TCase {
 const TCase Cases[] = {
     {"styled_html", "HTML", "-Tag TITLE = \"Отчёт «Ёё» №1\" " + Styled + "-RepBuild"},
     {"styled_rtf", "RTF", Styled + "-RepBuild"},
+    {"marks_html", "HTML", Marked},
+    {"marks_rtf", "RTF", Marked},
+    {"marks_fods", "FlatODS", Marked},
     {"keys_html", "HTML", Keys + "-RepBuild"},
     {"keys_rtf", "RTF", Keys + "-RepBuild"},
     // A page break between the groups, then a report in the same file on a landscape page: a new
@@ -793,6 +804,112 @@ TEST(OfficeOds, HeaderRowsByLayersWithOffsetsAndHiddenTextRows) {
     }
   EXPECT_EQ(hidden, 2);
   EXPECT_TRUE(OdsRowStarting(s, "Север"));
+}
+
+// ---- marks and the column order, in every format read back
+
+// The rows of the marked report as its cells read: the head, then every record but the deleted
+// second one (SUM left out: its decimal separator is the reader's).
+const std::vector<std::vector<std::string>> MarkedRows = {
+    {"№", "NAME", "CITY", "REG"},
+    {"1", "Болты «М»", "Мурманск", "Север"},
+    {"2", "Шайбы — Ёё", "Архангельск", "Север"},
+    {"3", "Болты €", "Сочи", "Юг"},
+    {"4", "Гайки <b>&", "Сочи", "Юг"},
+};
+constexpr std::size_t MarkedSum = 3;  // the column of SUM
+
+std::vector<std::string> WithoutSum(std::vector<std::string> row) {
+  if (row.size() > MarkedSum) row.erase(row.begin() + MarkedSum);
+  return row;
+}
+
+TEST(OfficeMarks, HtmlAsABrowserAndCalcShowIt) {
+  ASSERT_EQ(Office().BuildErrors.count("marks_html"), 0u) << Office().BuildErrors["marks_html"];
+  const office::THtmlDoc d = office::ReadHtml(ReadFile(Office().File("marks_html", "html")));
+  ASSERT_TRUE(d.Parsed);
+  ASSERT_FALSE(d.Tables.empty());
+  const office::THtmlTable& t = d.Tables[0];
+  ASSERT_EQ(t.Texts.size(), MarkedRows.size());
+  for (std::size_t r = 0; r < t.Texts.size(); ++r) EXPECT_EQ(WithoutSum(t.Texts[r]), MarkedRows[r]) << r;
+  auto css = [&](std::size_t r, std::size_t c, const char* name) {
+    const std::string cls = "." + t.Classes[r][c];
+    return d.Styles.count(cls) ? office::CssValue(d.Styles.at(cls), name) : "";
+  };
+  EXPECT_EQ(css(1, 1, "background"), "#FF0000");
+  EXPECT_EQ(css(1, 1, "color"), "#0000FF");
+  EXPECT_EQ(css(1, 1, "font-weight"), "700");
+  EXPECT_EQ(css(2, 1, "background"), "window");
+  EXPECT_EQ(css(2, 2, "color"), "#008000");  // the FOR mark on the current column
+  EXPECT_EQ(css(3, 2, "color"), "windowtext");
+  EXPECT_EQ(css(1, MarkedSum, "background"), "window");
+  for (std::size_t r = 2; r < t.Texts.size(); ++r) EXPECT_EQ(css(r, MarkedSum, "background"), "#FFFF00") << r;
+
+  ASSERT_EQ(Office().HtmlCsv, "");
+  auto rows = office::ReadCsv(Office().Dir / "csv/marks_html.csv");
+  while (!rows.empty() && (rows.back().empty() || rows.back() == std::vector<std::string>{""})) rows.pop_back();
+  ASSERT_EQ(rows.size(), MarkedRows.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) EXPECT_EQ(WithoutSum(rows[r]), MarkedRows[r]) << r;
+}
+
+TEST(OfficeMarks, RtfAsWriterReadsIt) {
+  ASSERT_EQ(Office().BuildErrors.count("marks_rtf"), 0u) << Office().BuildErrors["marks_rtf"];
+  ASSERT_EQ(Office().RtfOdt, "");
+  const office::TOdtDoc d = office::ReadFlatOdt(Office().Dir / "fodt/marks_rtf.fodt");
+  ASSERT_TRUE(d.Parsed);
+  ASSERT_EQ(d.Tables.size(), 1u);
+  const auto& table = d.Tables[0];
+  ASSERT_EQ(table.size(), MarkedRows.size());
+  auto background = [&](std::size_t r, std::size_t c) {
+    const auto& props = table[r][c].Props;
+    return props.count("fo:background-color") ? props.at("fo:background-color") : "";
+  };
+  for (std::size_t r = 0; r < table.size(); ++r) {
+    std::vector<std::string> texts;
+    for (const auto& cell : table[r]) texts.push_back(cell.Text);
+    EXPECT_EQ(WithoutSum(texts), MarkedRows[r]) << r;
+    if (r >= 2) {
+      EXPECT_EQ(background(r, MarkedSum), "#ffff00") << r;
+    }
+  }
+  EXPECT_EQ(background(1, 1), "#ff0000");
+  EXPECT_EQ(background(1, MarkedSum), "");
+  EXPECT_EQ(background(2, 1), "");
+}
+
+TEST(OfficeMarks, FlatOdsAsCalcReadsIt) {
+  ASSERT_EQ(Office().BuildErrors.count("marks_fods"), 0u) << Office().BuildErrors["marks_fods"];
+  EXPECT_EQ(Office().OdsXml[Office().File("marks_fods", "fods")], "");
+  ASSERT_EQ(Office().OdsOds, "");
+  const office::TOdsDoc d = office::ReadFlatOds(Office().Dir / "ods-again/marks_fods.fods");
+  ASSERT_TRUE(d.Parsed);
+  ASSERT_EQ(d.Sheets.size(), 1u);
+  const office::TOdsSheet& sheet = d.Sheets[0];
+  ASSERT_EQ(sheet.Rows.size(), MarkedRows.size());
+  // A cell's property by its own style, else by its column's cell style ("" when neither has it).
+  auto prop = [&](std::size_t r, std::size_t c, const char* name) {
+    std::string style = sheet.Rows[r].Cells[c].Style;
+    if (style.empty() && c < sheet.Columns.size()) style = sheet.Columns[c].CellStyle;
+    const auto it = d.CellProps.find(style);
+    return it != d.CellProps.end() && it->second.count(name) ? it->second.at(name) : "";
+  };
+  for (std::size_t r = 0; r < sheet.Rows.size(); ++r) {
+    std::vector<std::string> texts;
+    for (const auto& cell : sheet.Rows[r].Cells) texts.push_back(cell.Text);
+    texts.resize(std::min<std::size_t>(texts.size(), MarkedRows[0].size() + 1));
+    EXPECT_EQ(WithoutSum(texts), MarkedRows[r]) << r;
+    if (r == 0) continue;
+    // The numbers are numbers; SUM on yellow but in the first row.
+    EXPECT_EQ(sheet.Rows[r].Cells[0].Type, "float") << r;
+    EXPECT_EQ(prop(r, MarkedSum, "fo:background-color"), r == 1 ? "" : "#ffff00") << r;
+  }
+  EXPECT_EQ(prop(1, 1, "fo:background-color"), "#ff0000");
+  EXPECT_EQ(prop(1, 1, "fo:color"), "#0000ff");
+  EXPECT_EQ(prop(1, 1, "fo:font-weight"), "bold");
+  EXPECT_EQ(prop(2, 1, "fo:background-color"), "");
+  EXPECT_EQ(prop(2, 2, "fo:color"), "#008000");
+  EXPECT_EQ(prop(3, 2, "fo:color"), "");
+  EXPECT_EQ(sheet.Rows[1].Cells[MarkedSum].Value, "10");
 }
 
 // The demo's register of clients from the test cluster reads back the same in every format: the

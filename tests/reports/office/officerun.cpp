@@ -572,6 +572,8 @@ void ReadOdsStyles(xmlNode* n, TOdsDoc& d) {
         if (p->type != XML_ELEMENT_NODE) continue;
         if (QName(p) == "style:table-row-properties") d.RowHeights[name] = NsAttr(p, "style:row-height");
         if (QName(p) == "style:table-column-properties") d.ColumnWidths[name] = NsAttr(p, "style:column-width");
+        if (family == "table-cell" && (QName(p) == "style:table-cell-properties" || QName(p) == "style:text-properties"))
+          for (const auto& [k, v] : AllAttrs(p)) d.CellProps[name][k] = v;
       }
     } else if (q.rfind("number:", 0) == 0 && q.size() > 13 && q.compare(q.size() - 6, 6, "-style") == 0) {
       TOdsDataStyle s;
@@ -627,7 +629,8 @@ void ReadOdsTable(xmlNode* n, TOdsSheet& t, int depth, bool header) {
     } else if (q == "table:table-column") {
       const int n = std::min(IntAttr(c, "table:number-columns-repeated", 1), 64);
       for (int i = 0; i < n; ++i)
-        t.Columns.push_back({NsAttr(c, "table:visibility") == "collapse", header, depth, NsAttr(c, "table:style-name")});
+        t.Columns.push_back({NsAttr(c, "table:visibility") == "collapse", header, depth, NsAttr(c, "table:style-name"),
+                             NsAttr(c, "table:default-cell-style-name")});
     } else if (q == "table:table-row") {
       TOdsRow row;
       row.Hidden = NsAttr(c, "table:visibility") == "collapse";

@@ -116,6 +116,7 @@ struct TOdsColumn {
   bool Hidden = false, Header = false;
   int GroupDepth = 0;
   std::string Style;
+  std::string CellStyle;  // the style of its cells that name none
 };
 // A data style by its content (LibreOffice renames them when it saves).
 struct TOdsDataStyle {
@@ -135,6 +136,8 @@ struct TOdsDoc {
   std::map<std::string, TOdsDataStyle> DataStyles;
   std::map<std::string, std::string> RowHeights;      // row style → style:row-height
   std::map<std::string, std::string> ColumnWidths;    // column style → style:column-width
+  // cell style → the attributes of its table-cell and text properties (fo:background-color, fo:color ...)
+  std::map<std::string, std::map<std::string, std::string>> CellProps;
   std::map<std::string, std::map<std::string, std::string>> PageLayouts;  // page-layout-properties
   std::vector<std::string> Headers, Footers;
   // The content of a cell's data style, with the contents of the styles its maps apply.
