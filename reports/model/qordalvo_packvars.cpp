@@ -129,6 +129,8 @@ void PackRowVars(TRF* rf, TReportPart* part, TPackVarsState& st, int row) {
     if (!c) continue;
     TPackField& f = *part->PackVars[i];
     const Variant value = *c->ValueRef;
+    // No value at all: a row of another source (or one that pads a group) has none of the column.
+    if (value.IsEmpty()) continue;
     TVarFormatter fmt(rf, c, row);
     AccumulatePackValue(f, value);
     CollectPackValue(f, value, fmt);

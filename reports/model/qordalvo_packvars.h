@@ -40,7 +40,8 @@ void PreparePackVars(TRF* rf, TReportPart* part, TPackVarsState& st);
 // The pack variables a level clears (its PackVars); a CLEARBY that names no level is a fatal
 // error.
 void BindPackVars(TRF* rf, TReportPart* part, int level);
-// The row's value of each variable's column joins the variable (the preview, per row of data).
+// The row's value of each variable's column joins the variable (the preview, per row of data); a
+// row without one (Empty: a row of another source) adds nothing.
 void PackRowVars(TRF* rf, TReportPart* part, TPackVarsState& st, int row);
 // The preview, when groups of the level (and so of every deeper level) end: their texts are kept
 // and the variables start empty.

@@ -66,6 +66,20 @@ TEST(PackVars, HeadsShowTheTextsOfTheirWholeGroups) {
   }
 }
 
+// Rows of a nested source have no value of the main source's columns, and the main rows none of
+// the nested source's: each variable takes the rows of its column's source only.
+TEST(PackVars, AVariableTakesTheRowsOfItsColumnsSource) {
+  TVarsBuild b;
+  const std::string out = b.Build(
+      "-RepQ \"\" Fields \"ID I,M\" Vals \"1,M1\" Vals \"2,M2\" Vals \"3,M3\" -Link ID A.MID "
+      "-RepQ \"\" Fields \"MID I,N\" Vals \"1,N1a\" Vals \"1,N1b\" Vals \"3,N3a\" "
+      "-Cols \"A.ID,B.MID\" Hide -Width A.M 2 -Width B.N 3 -NoTotal * "
+      "-PackVar Ms Col A.M Between 1 \",\" -PackVar Ns Col B.N Between 1 \",\" "
+      "-Head Showing Off Texts \"[=Ms] [=Ns]\" \"\" -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  EXPECT_EQ(out, "M1,M2,M3 N1a,N1b,N3a\nM1    \n   N1a\n   N1b\nM2    \nM3    \n   N3a\n");
+}
+
 // A column or a level the variable's keys name that the report does not have ends the run with a
 // message naming it.
 TEST(PackVars, AnUnknownColumnOrLevelEndsTheRun) {
