@@ -39,7 +39,8 @@ TEST(PackVars, HeadsShowTheTextsOfTheirWholeGroups) {
        "a: p,q,p 6\na x  1 p\na x  2 q\na y  3 p\n--------\r\nИтого:  \r\n--------\nend p,q,p\n"
        "b: r,r 11\nb y  5 r\nb y  6 r\n--------\r\nИтого:  \r\n--------\nend r,r\n"},
       // CLEARBY by the level's key fields; RANGE 1 over 1, 2, 3 and 5, 6; EQUALHIDE All.
-      {"-PackVar R Col A.N Range 1 Between 1 \",\" ClearBy A.G -PackVar U Col A.T EqualHide All Between 1 \"/\" ClearBy A.G "
+      {"-PackVar R Col A.N Range 1 Between 1 \",\" ClearBy A.G "
+       "-PackVar U Col A.T EqualHide All Between 1 \"/\" ClearBy A.G "
        "-GroupBy A.G Head Showing Off Texts \"[=R] [=U]\" \"\"",
        "1-3 p/q\na x  1 p\na x  2 q\na y  3 p\n5-6 r\nb y  5 r\nb y  6 r\n"},
       // The outer level's text in the inner heads: the same from its first inner group on.
