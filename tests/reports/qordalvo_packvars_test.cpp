@@ -67,6 +67,19 @@ TEST(PackVars, HeadsShowTheTextsOfTheirWholeGroups) {
   }
 }
 
+// Reports after REPNEW in the same file: a second one starts its variables afresh, and one
+// without them collects nothing into the variable the last left.
+TEST(PackVars, ASecondReportKeepsNothingOfTheFirst) {
+  TVarsBuild b;
+  const std::string keys = "-PackVar Ts Col A.T Between 1 \",\" ClearBy 1 "
+                           "-GroupBy A.G Head Showing Off Texts \"[*A.G] [=Ts]\" \"\" -RepBuild NoLast ";
+  const std::string out = b.Build(std::string(Data) + keys + "-RepNew " + Data + keys + "-RepNew " + Data +
+                                  "-Head Showing Off Texts \"left: [=Ts]\" \"\" -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  const std::string one = "a p,q,p\na x  1 p\na x  2 q\na y  3 p\nb r,r\nb y  5 r\nb y  6 r\n";
+  EXPECT_EQ(out, one + one + "left: r,r\na x  1 p\na x  2 q\na y  3 p\nb y  5 r\nb y  6 r\n");
+}
+
 // Rows of a nested source have no value of the main source's columns, and the main rows none of
 // the nested source's: each variable takes the rows of its column's source only.
 TEST(PackVars, AVariableTakesTheRowsOfItsColumnsSource) {
