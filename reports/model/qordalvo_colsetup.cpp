@@ -854,14 +854,12 @@ void PrepareLayerCellFormat(TRF* rf, TCol* col, TCellProp& style, int layer) {
   ResolveCellFormat(style, rf, col, type, layer);
 }
 
-namespace {
 std::shared_ptr<TFormatCommands> CompilePackText(TRF* rf, const DStr& text) {
   if (text.empty()) return nullptr;
   TFormatCommands* list = CompileFormatString(text, rf, false, false, false, false, false);
   if (!list) return nullptr;
   return std::shared_ptr<TFormatCommands>(list, [](TFormatCommands* l) { ReleaseFormatCommands(l); });
 }
-}  // namespace
 
 // The first PACK definition that names the column becomes its own, with its START, FINAL and
 // FORMAT texts compiled now that the columns they name exist. (The part's packing flag is the

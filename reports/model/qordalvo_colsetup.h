@@ -5,6 +5,7 @@
 // "none".
 
 #include <cstdint>
+#include <memory>
 
 #include "reports/language/dalvostr.h"
 
@@ -14,6 +15,7 @@ class TRF;
 class TReportPart;
 class TCol;
 class TDalvoData;
+class TFormatCommands;
 struct TCellProp;
 
 // The per-column keys record their expanded arguments on the current part (handler).
@@ -109,6 +111,9 @@ void AssignPackFieldToCol(TRF* rf, TCol* col);
 // column that is not packed, less NOKEYFIELDS) decide where a packed row ends.
 void DetectPacking(TReportPart* part);
 void MarkPackKeyColumns(TRF* rf, TReportPart* part);
+// START, FINAL or FORMAT of a pack definition as written, compiled once the columns exist; nil for
+// an empty text.
+std::shared_ptr<TFormatCommands> CompilePackText(TRF* rf, const DStr& text);
 void AttachColumnMarks(TRF* rf, TCol* col);
 
 // COLORDER for a list of one row: the numbering columns the list does not name come first, then

@@ -179,6 +179,14 @@ int TGroupBys::NewTableLevelIndex(const TGroupPartState& st) const {
   return -1;
 }
 
+int TGroupBys::LevelNamed(DView text) const {
+  const DStr trimmed = TrimmedBlanks(text);
+  if (std::int32_t n = -1; DTryStrToInt(trimmed, n)) return n >= 0 && n < Count() ? n : -1;
+  for (int l = 1; l < Count(); ++l)
+    if (SameKeyLists(trimmed, GetItem(l)->KeyFields)) return l;
+  return -1;
+}
+
 
 void TGroupBys::Prepare(TRF* rf, TGroupPartState& st, TCols* cols) {
   const bool sheets = st.Format == rtHExcel || st.Format == rtFlatODS;

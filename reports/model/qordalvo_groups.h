@@ -198,6 +198,9 @@ class TGroupBys : public TCollection {
   // fields), and the first such level (-1: none).
   bool StartsNewTable(const TGroupPartState& st, int level) const;
   int NewTableLevelIndex(const TGroupPartState& st) const;
+  // The level a text names: its number, or the first level whose key fields are the same column
+  // references; -1 when none.
+  int LevelNamed(DView text) const;
 
   TObject* Owner;
   std::int32_t EachRowLevel = -1;

@@ -23,6 +23,7 @@
 #include "reports/model/qordalvo_colsetup.h"
 #include "reports/model/qordalvo_data.h"
 #include "reports/model/qordalvo_groups.h"
+#include "reports/model/qordalvo_packvars.h"
 #include "reports/model/qordalvo_records.h"
 #include "reports/model/qordalvo_repclasses.h"
 #include "reports/model/qordalvo_savettl.h"
@@ -108,6 +109,7 @@ struct TPartOut {
   int StopLevel = -1;
   bool SaveTotals = false, NeedsPreview = false, AutoWidth = false;
   TSaveTotals Saved;
+  TPackVarsState PackVars;
   int BodyRows = 0;
   // Per level, per text slot of the level: where its text goes (in the table, in a row of its own).
   std::vector<std::array<TInTableType, 12>> TextInTable;
@@ -1865,6 +1867,9 @@ void InstallHooks(TRF* rf, TReportPart* part, TPartOut& po, bool build) {
     if (po.SaveTotals) po.Saved.RestoreRunningTotals(part->Cols, level);
   };
   h.SavedRowCounts = [&po](int level, int& exist, int& visible) { po.Saved.SavedRowCounts(level, exist, visible); };
+  h.BindPackVars = [rf, part](int level) { BindPackVars(rf, part, level); };
+  h.SavePackVars = [rf, part, &po](int level) { SaveLevelPackVars(rf, part, po.PackVars, level); };
+  h.RestorePackVars = [rf, part, &po](int level) { RestoreLevelPackVars(rf, part, po.PackVars, level); };
   part->GroupState->InOutput = build;
   part->GroupState->SizesColumnsPerGroup = po.AutoWidth;
 }
@@ -1947,6 +1952,7 @@ void StartPart(TRF* rf, TReportPart* part, TPartOut& po) {
     BuildPageRows(rf, part, po);
   }
   SetSheetColumnSettings(rf, part, po);
+  if (!part->PackVars.empty()) RestoreLevelPackVars(rf, part, po.PackVars, 0);
   part->GroupBys->EvalLevelHideConds(*part->GroupState, 0);
   if (!part->BuildTable && part->HasReplaceText)
     AppendPiece(rf, 0, ExpandFormatString(rf, part->ReplaceText), pkText);
@@ -2110,6 +2116,7 @@ void TDalvoBuilder::Prepare(TRF* rf, TReportPart* part) {
   InitPartCellStyle(rf, part);
   RegisterOutputStyles(rf, part);
   MarkPackKeyColumns(rf, part);
+  PreparePackVars(rf, part, po.PackVars);
   PrepareLayerTexts(rf, part, po);
   TGroupPartState& st = *part->GroupState;
   st.Format = rf->RepType;
@@ -2138,8 +2145,8 @@ void TDalvoBuilder::Prepare(TRF* rf, TReportPart* part) {
     po.SaveTotals = po.SaveTotals || g->ShowHeadTotal || (g->UseTotals && headTexts) || less;
   }
   if (po.SaveTotals) st.SomeLevelSavesTotals = true;
-  po.NeedsPreview = po.SaveTotals || po.AutoWidth || st.SomeLevelSavesTotals || rf->RepType == rtHTML ||
-                    rf->RepType == rtHExcel || rf->RepType == rtFlatODS;
+  po.NeedsPreview = po.SaveTotals || po.AutoWidth || st.SomeLevelSavesTotals || !part->PackVars.empty() ||
+                    rf->RepType == rtHTML || rf->RepType == rtHExcel || rf->RepType == rtFlatODS;
   ResetGroupNumbers(part, false, true);
   part->EndOfData = part->PackPending = false;
   PositionNestedSources(rf);
@@ -2177,6 +2184,7 @@ void RunPreviewLoop(TRF* rf, TReportPart* part, TPartOut& po) {
   const bool savedEnd = part->EndOfData;
   po.Saved.Clear();
   po.Saved.StartSavedHead(part->Cols);
+  ResetPackVars(rf, part, po.PackVars);
   st.SubRowCounter = 0;
   bool first = true;
   do {
@@ -2194,6 +2202,8 @@ void RunPreviewLoop(TRF* rf, TReportPart* part, TPartOut& po) {
     CountCurrentRow(part, po);
     if (HasCalcKindInPart(part, tsCalcLast)) CalcColumns(rf, tsCalcLast);
     if (po.AutoWidth || st.CountSubRows) FormatRowCellTexts(rf, part, part->GroupBys->GetItem(0)->PP);
+    // The variables take the rows of data (not the blank rows that pad a group).
+    if (!part->PackVars.empty() && !part->MainSourceEmpty) PackRowVars(rf, part, po.PackVars, part->GroupBys->GetItem(0)->PP);
     if (po.AutoWidth && po.RowVisible) CollectAutoWidths(rf, part);
     CountSubRows(rf, part, po);
     AccumulateTotals(part, po);
@@ -2208,6 +2218,7 @@ void RunPreviewLoop(TRF* rf, TReportPart* part, TPartOut& po) {
     }
   }
   if (po.SaveTotals) po.Saved.SaveCurrentTotals(part->GroupBys, part->Cols, 1);
+  if (!part->PackVars.empty()) SaveLevelPackVars(rf, part, po.PackVars, 0);
   UpdateAutoWidths(part, po);
   for (int i = 0; i < part->Cols->Count(); ++i) part->Cols->GetItem(i)->ClearTotalsFrom(0);
   ResetGroupNumbers(part, false, false);

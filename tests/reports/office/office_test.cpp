@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -100,7 +102,8 @@ const TCase Cases[] = {
                          "-GroupBy A.REG Head Showing Off Frames Шапка \"\" Tail -RepBuild"},
     // Flat ODS: typed values and data styles of every kind, split texts, page layout; two
     // outlined grouping levels with totals, header rows by layer, row page breaks, hidden and
-    // outlined columns and row heights; named sheets.
+    // outlined columns and row heights (the first head row and the first body row of every body
+    // run); named sheets.
     {"flat_fods", "FlatODS",
      "-RepQ \"\" Fields \"NAME,N I,P F,Q F,R F,D D,T D,OK B\" "
      "Vals \"Болты «М» — Ёё №5 €,1,1234.5,1234.5,1234.5,01.02.2024,01.02.2024 10:20:30,TRUE\" "
@@ -117,13 +120,22 @@ const TCase Cases[] = {
      "-Options FreezeRows 1 FreezeCols 1 -Head -RepBuild"},
     {"groups_fods", "FlatODS",
      std::string(Data) + "-Cols A.CITY Hide -ColsLevel A.NAME 1 -Total A.SUM Sum -Head NumCols -Tail Legend \"Всего:\" "
-                         "-Options ThroughRows HHead:HNumCols "
+                         "-Options ThroughRows HHead:HNumCols -RowHeight \"HHead+0,Body+0\" \"\" 9 "
                          "-GroupBy A.REG Head Showing Off Texts \"Регион [*A.REG]\" \"\" Tail Legend \"Итого по [*A.REG]:\" "
                          "Level Break AfterAll Page -GroupBy A.CITY Tail Legend \"[*A.CITY]:\" Level -RepBuild"},
     {"sheets_fods", "FlatODS",
      std::string(Data) + "-Head -NoTotal * -GroupBy A.REG Break AfterAll \"Sheet:Регион «[*A.REG]» №\" -RepBuild"},
     // Header rows a row after the head through a row after the column numbers; a collapsed
     // level's frame written as its own table row.
+    // Mask columns by the keys: fixed widths (10 mm, none, three of 15 mm), hidden ranges
+    // overriding each other, an outline level, and columns past the body up to the last range;
+    // the first body row 10 mm high (a rule for RTF adds none).
+    {"masks_fods", "FlatODS",
+     std::string(Data) + "-MaskWidthes \"10, ,15(3)\" -MaskCols 1-10 Off -MaskCols 3-5 On -MaskLevels 4 2 "
+                         "-RowHeight \"Body+0,-HHead\" \"\" 10 -RowHeight Body \"\" 20 For RTF -Head -NoTotal * -RepBuild"},
+    // The same ranges after a range 20-30: the parts of 1-10 it leaves keep theirs.
+    {"maskrange_fods", "FlatODS",
+     std::string(Data) + "-MaskCols 20-30 Off -MaskCols 1-10 Off -MaskCols 3-5 On -Head -NoTotal * -RepBuild"},
     {"offsets_fods", "FlatODS",
      std::string(Data) + "-Head NumCols -NoTotal * -Options ThroughRows HHead,1:HNumCols,1 "
                          "-FrameCover Скрыт \"\" \"<table:table-row><table:table-cell><text:p>Скрытый «Ё»</text:p>"
@@ -154,14 +166,6 @@ class OfficeRun : public ::testing::Environment {
     std::vector<std::string> html, rtf, ods;
     BuildDemo(html, rtf, ods);
     for (const TCase& c : Cases) {
-      test::TRowHeightRulesBuilder rules;
-      if (std::string(c.Name) == "groups_fods") {
-        // The first head row and the first body row of every body run 9 mm high.
-        TRF::TRowHeightRule r;
-        r.Codes = {{glHHead, 1, false}, {glBody, 1, false}};
-        r.Height = 9;
-        rules.Rules = {r};
-      }
       test::TRunFixture f;
       f.RF->Caption = "Отчёт <1> {2}";
       const std::string file = File(c.Name, Ext(c));
@@ -623,7 +627,7 @@ std::string OdsCsv(const std::string& dir, const std::string& file, const std::s
 }
 
 TEST(OfficeOds, EveryFileIsWellFormedXmlWithItsPrefixesBound) {
-  for (const char* name : {"flat_fods", "groups_fods", "sheets_fods", "offsets_fods"}) {
+  for (const char* name : {"flat_fods", "groups_fods", "sheets_fods", "offsets_fods", "masks_fods", "maskrange_fods"}) {
     SCOPED_TRACE(name);
     ASSERT_EQ(Office().BuildErrors.count(name), 0u) << Office().BuildErrors[name];
     EXPECT_EQ(Office().OdsXml[Office().File(name, "fods")], "");
@@ -910,6 +914,64 @@ TEST(OfficeMarks, FlatOdsAsCalcReadsIt) {
   EXPECT_EQ(prop(2, 2, "fo:color"), "#008000");
   EXPECT_EQ(prop(3, 2, "fo:color"), "");
   EXPECT_EQ(sheet.Rows[1].Cells[MarkedSum].Value, "10");
+}
+
+// A length Calc wrote ("0.3929in", "9.98mm", "1cm") in millimetres; 0 for none.
+double Millimetres(const std::string& length) {
+  char* end = nullptr;
+  const double v = std::strtod(length.c_str(), &end);
+  const std::string unit = end ? end : "";
+  return unit == "in" ? v * 25.4 : unit == "cm" ? v * 10 : unit == "mm" ? v : 0;
+}
+
+// The hidden mask columns of a sheet, counted from 1, up to its last column given.
+std::vector<int> HiddenColumns(const office::TOdsSheet& s, std::size_t upTo) {
+  std::vector<int> hidden;
+  for (std::size_t i = 0; i < std::min(upTo, s.Columns.size()); ++i)
+    if (s.Columns[i].Hidden) hidden.push_back(static_cast<int>(i) + 1);
+  return hidden;
+}
+
+TEST(OfficeOds, MaskColumnWidthsRangesLevelsAndRowHeightsByTheKeys) {
+  ASSERT_EQ(Office().BuildErrors.count("masks_fods"), 0u) << Office().BuildErrors["masks_fods"];
+  ASSERT_EQ(Office().OdsOds, "");
+  const office::TOdsDoc d = office::ReadFlatOds(Office().Dir / "ods-again/masks_fods.fods");
+  ASSERT_TRUE(d.Parsed);
+  ASSERT_EQ(d.Sheets.size(), 1u);
+  const office::TOdsSheet& s = d.Sheets[0];
+  ASSERT_GE(s.Columns.size(), 10u);
+  std::string styles;
+  for (const auto& [name, w] : d.ColumnWidths) styles += name + "=" + w + " ";
+  const auto width = [&](std::size_t i) { return Millimetres(d.ColumnWidths.count(s.Columns[i].Style) ? d.ColumnWidths.at(s.Columns[i].Style) : ""); };
+  // 1-10 Off, then 3-5 On: the body's four columns and six more up to the range's end.
+  EXPECT_EQ(HiddenColumns(s, 12), (std::vector<int>{1, 2, 6, 7, 8, 9, 10}));
+  // Twips of the lengths, whole ones: within a tenth of a millimetre.
+  EXPECT_NEAR(width(0), 10, 0.1) << styles;
+  EXPECT_GT(std::abs(width(1) - 10), 1) << styles;
+  EXPECT_NEAR(width(2), 15, 0.1) << styles;
+  EXPECT_NEAR(width(3), 15, 0.1) << styles;
+  for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(s.Columns[i].GroupDepth, i == 3 ? 2 : 0) << i;
+  // The first body row only (the head is left out).
+  ASSERT_GE(s.Rows.size(), 3u);
+  const auto height = [&](std::size_t r) { return Millimetres(d.RowHeights.count(s.Rows[r].Style) ? d.RowHeights.at(s.Rows[r].Style) : ""); };
+  EXPECT_GT(std::abs(height(0) - 10), 1);
+  EXPECT_NEAR(height(1), 10, 0.1);
+  for (std::size_t r = 2; r < s.Rows.size(); ++r) EXPECT_GT(std::abs(height(r) - 10), 1) << r;
+  ASSERT_EQ(Office().OdsShown, "");
+  EXPECT_TRUE(HasRow(office::ReadCsv(OdsCsv("ods-shown", "masks_fods", "Sheet 1")), {"Север", "Мурманск", "Болты «М»", "10"}));
+}
+
+TEST(OfficeOds, MaskColumnRangesGivenAfterAFartherRange) {
+  ASSERT_EQ(Office().BuildErrors.count("maskrange_fods"), 0u) << Office().BuildErrors["maskrange_fods"];
+  ASSERT_EQ(Office().OdsOds, "");
+  const office::TOdsDoc d = office::ReadFlatOds(Office().Dir / "ods-again/maskrange_fods.fods");
+  ASSERT_TRUE(d.Parsed);
+  ASSERT_EQ(d.Sheets.size(), 1u);
+  const office::TOdsSheet& s = d.Sheets[0];
+  ASSERT_GE(s.Columns.size(), 30u);
+  std::vector<int> want = {1, 2, 6, 7, 8, 9, 10};
+  for (int i = 20; i <= 30; ++i) want.push_back(i);
+  EXPECT_EQ(HiddenColumns(s, 32), want);
 }
 
 // The demo's register of clients from the test cluster reads back the same in every format: the
