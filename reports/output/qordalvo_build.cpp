@@ -1293,6 +1293,8 @@ void BlankRows(TRF* rf, TReportPart* part, TPartOut& po, int count, bool write) 
   std::vector<Variant*> refs;
   for (int i = 0; i < part->Cols->Count(); ++i) refs.push_back(part->Cols->GetItem(i)->ValueRef);
   const TBlankSave saved = BeginBlankRows(part);
+  // A mark's action on a blank row is not the pending action of the record that follows.
+  const TRowHideType action = part->RowAction;
   for (int k = 0; k < count; ++k) {
     part->RowAction = rhtNone;
     if (part->HasMarks) ApplyMarks(rf, part);
@@ -1304,6 +1306,7 @@ void BlankRows(TRF* rf, TReportPart* part, TPartOut& po, int count, bool write) 
     AccumulateTotals(part, po);
   }
   EndBlankRows(part, saved);
+  part->RowAction = action;
   for (int i = 0; i < part->Cols->Count(); ++i) part->Cols->GetItem(i)->ValueRef = refs[static_cast<std::size_t>(i)];
 }
 

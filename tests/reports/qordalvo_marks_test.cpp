@@ -59,5 +59,28 @@ TEST(Marks, CasesColourTheCellsTheyNameInHtml) {
   EXPECT_EQ(look("r1").find("font-weight"), std::string::npos);
 }
 
+std::string TextReport(const std::string& keys) {
+  test::TTempDir dir;
+  TRunFixture f;
+  f.Run("-RepFormat Text -File " + (dir / "out.txt") + keys + " -Width * 4 -RepBuild");
+  EXPECT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  std::string out = ReadFileText(dir / "out.txt");
+  std::erase(out, '\r');
+  return out;
+}
+
+// A level mark is evaluated when a group of its level starts; its row action is the pending
+// action of the row whose record starts the group. A row mark's action reaches the blank rows
+// that pad a short group too (PP(0): the rows counted before, blank ones included).
+TEST(Marks, ALevelMarkActsOnTheRowStartingItsGroupAndRowMarksOnBlankRows) {
+  EXPECT_EQ(TextReport(kRows + std::string(" -GroupBy A.G -Mark \"GP(1)\" ForLevel 1 Case 2 \"\" Row Del")),
+            "a    x   \na    y   \nb    w   \n");
+  // group a: x, blank 1, blank 2 (deleted); group b: y, blank 4, blank 5 (deleted). The deleted
+  // blank row's action stays with it: y, the record after it, is written.
+  EXPECT_EQ(TextReport(" -RepQ \"\" Fields \"G,NAME\" Vals \"a,x\" Vals \"b,y\" -GroupBy A.G Min Rows 3"
+                       " -Mark \"PP(0)\" Case \"2,5\" NAME Row Del"),
+            "a    x   \n         \nb    y   \n         \n");
+}
+
 }  // namespace
 }  // namespace qor
