@@ -122,6 +122,21 @@ TEST(CalcKeys, NumberingColumnsInABuiltReport) {
             "b        z        3        001      2.1            20       30\n");
 }
 
+// The kinds of calculated columns come from the columns made: a field the grouping code computes
+// before the group test (a level groups by it), and one whose kind a sub-key changed.
+TEST(CalcKeys, AFieldALevelGroupsByIsComputedBeforeTheGroupTest) {
+  test::TTempDir dir;
+  TRunFixture f;
+  f.Run("-RepFormat Text -File " + (dir / "out.txt") +
+        " -RepQ \"\" Fields \"NAME\" Vals x Vals y Vals z -CalcField K integer \"PP(0) div 2\""
+        " -CalcField L integer \"PP(0)\" AfterAll -GroupBy @.K -GP 1 -Width * 4 -RepBuild");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  std::ifstream in(dir / "out.txt", std::ios::binary);
+  std::string out(std::istreambuf_iterator<char>(in), {});
+  std::erase(out, '\r');
+  EXPECT_EQ(out, "x       0    1 1.1 \ny       0    2 1.2 \nz       1    3 2.1 \n");
+}
+
 // A calculated field's formula runs with the field as the current column, and the run form's
 // current column comes back after it.
 void CurColNameFunc(TObject*, Variant*, std::int32_t, Variant& result) {
