@@ -22,7 +22,10 @@ void AttachColumnMarks(TRF* rf, TReportPart* part);
 void ApplyMarks(TRF* rf, TReportPart* part);
 // The level marks of the level and deeper ones, for the group starting at the current record.
 void EvalLevelMarks(TRF* rf, TReportPart* part, int level);
-// The level marks' looks of the layer merged into the body cells' looks in force (level -1).
+// The level marks' looks of the layer merged into the columns' looks in force: for body rows
+// (level -1) into the mark results, for a head or tail of a level into the group-layer records.
+// The head and totals rows of the writers carry cell looks of their own: they take the marks
+// through TRowGroupMarks.
 void ApplyGroupMarks(TRF* rf, TReportPart* part, int level, TGroupLayer layer);
 
 // A head or totals row of a level dressed by the level marks in force while it is written: each
