@@ -1,10 +1,13 @@
-// Row marks in built reports: cases that colour cells, a later case overriding an earlier one,
-// ELSE, FOR marks on the current column, and rows deleted by a mark.
+// Marks in built reports: cases that colour cells, a later case overriding an earlier one, ELSE,
+// FOR marks on the current column, rows deleted by a mark, marks on blank rows, a level mark's
+// row action.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 
+#include "core/qorcls.h"
+#include "reports/model/qordalvo_cols.h"
 #include "tests/reports/dalvo_fixtures.h"
 
 namespace qor {
@@ -57,6 +60,29 @@ TEST(Marks, CasesColourTheCellsTheyNameInHtml) {
   EXPECT_NE(look("r6").find("color:#008000;background:window;"), std::string::npos);
   EXPECT_EQ(look("r6").find("font-weight"), std::string::npos);
   EXPECT_EQ(look("r1").find("font-weight"), std::string::npos);
+}
+
+// The field name of the column a formula is evaluated for.
+void MarkCurColFunc(TObject*, Variant*, std::int32_t, Variant& result) {
+  result = Variant(CurrentRF && CurrentRF->CurCol ? FromDStr(CurrentRF->CurCol->FieldName) : std::string());
+}
+
+// A case naming CURCOL and a column: the named column always, each FOR column only while the
+// formula is evaluated for it.
+TEST(Marks, ACaseNamingCurColAndAColumnFormatsTheColumnAlways) {
+  RegisterScriptFunc("TestMarkCurCol", &MarkCurColFunc, {2});
+  test::TTempDir dir;
+  TRunFixture f;
+  f.Run("-RepFormat HTML -File " + (dir / "out.html") + " -RepQ \"\" Fields \"G,NAME,NOTE\" Vals \"a,x,y\""
+        " -Mark TestMarkCurCol For \"NAME,NOTE\" Case NAME \"CurCol,G\" Color Red -RepBuild");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  const std::string out = ReadFileText(dir / "out.html");
+  SCOPED_TRACE(out);
+  // G and NAME red (one class), NOTE as it was
+  EXPECT_NE(out.find("<tr><td class=r2>a<td class=r2>x<td class=r1>y</tr>"), std::string::npos);
+  const std::size_t at = out.find(".r2{");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NE(out.substr(at, out.find('}', at) - at).find("color:#FF0000;"), std::string::npos);
 }
 
 std::string TextReport(const std::string& keys) {
