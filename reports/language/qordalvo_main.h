@@ -219,6 +219,9 @@ class TReportPart : public TCollectionItem {
   // The row action asked for the current record (marks, a level's maximum): reset before each
   // record, read when the row is counted.
   TRowHideType RowAction = rhtNone;
+  // The level of the level marks whose looks apply to the body rows now (-1: none): set when such
+  // a mark matches at a group change, cleared at the next change of its level or an outer one.
+  std::int32_t BodyMarkLevel = -1;
   // Mask columns: MASKWIDTHES the fixed widths from the first (-1: none given), MASKLEVELS their
   // outline levels and MASKCOLS their visibility (1 shown, 0 hidden) by ranges of mask-column
   // numbers counted from 1 (the two lists made on first use).
@@ -256,8 +259,10 @@ class TReportPart : public TCollectionItem {
   // The "~" items the column keys registered, in script order: the special fields are made of them.
   std::vector<TKeySpecItem> SpecItems;
   std::vector<TCalcFieldDef> CalcFieldDefs;
-  // Bits (1 << TTypeSource) of the value sources of the declared calculated fields.
+  // Bits (1 << TTypeSource) of the value sources of the declared calculated fields; once the
+  // columns are made, of the calculated columns the part has.
   std::uint32_t CalcKinds = 0;
+  bool HasCalcKind(int kind) const { return kind >= 0 && kind < 32 && ((CalcKinds >> kind) & 1u) != 0; }
   bool HasCalcFields = false;
   bool KeepsTotals = true;
   bool HasConstColumns = false, HasSkipNull = false;

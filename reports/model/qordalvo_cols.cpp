@@ -82,6 +82,8 @@ void TCol::Assign(TPersistent* Source) {
   FreeAndNil(WidthStats);  // measured anew
   ForMarks.clear();
   RowMarkCases.clear();
+  Marks.clear();
+  GroupMarkCases.clear();
 }
 
 bool TCol::MatchesRef(DView ref) const {

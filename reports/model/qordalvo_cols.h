@@ -24,6 +24,19 @@ class TDalvoField;
 class TVirCell;
 class TCols;
 
+// A mark's case as a column lists it. Listed through CURCOL, it formats the column only while the
+// column is the one its mark is evaluated for.
+struct TColMarkCase {
+  const TMarkCaseRec* Case = nullptr;
+  bool CurColOnly = false;
+};
+// A level mark's case as a column lists it, with its mark's level and the look it gives while it
+// applies to the column's current group (nil otherwise).
+struct TGrpMarkCase : TColMarkCase {
+  std::int32_t MarkLevel = -1;
+  const TCellProp* Prop = nullptr;
+};
+
 struct TTtlSum {
   double Sum = 0;
   std::int32_t ExistCount = 0, NotNullCount = 0, NotZeroCount = 0;
@@ -150,11 +163,14 @@ class TCol : public TCollectionItem, public TColFields {
   Variant* SavedValueRef = &Value;
   PCellProp CurCellProp = &BodyProp;
   TAutoWidths* WidthStats = nullptr;  // made on first use; never copied
-  // The row marks that name the column: FOR marks evaluated for it, and the case records
-  // (CASE, ELSE) that format it. They point into the part's marks and are attached by the
-  // prepare pass; a copy of the column starts without them.
+  // The marks that name the column: row marks evaluated for it (FOR), the row marks' case records
+  // (CASE, ELSE) that format it, the level marks evaluated for it, and the level marks' cases with
+  // the look each gives while it applies to the current group. They point into the part's marks
+  // and are attached by the prepare pass; a copy of the column starts without them.
   std::vector<TMark*> ForMarks;
-  std::vector<const TMarkCaseRec*> RowMarkCases;
+  std::vector<TColMarkCase> RowMarkCases;
+  std::vector<TMark*> Marks;
+  std::vector<TGrpMarkCase> GroupMarkCases;
 
   void SizeLevels(int levels);
   // "S.FIELD" must match both; "FIELD" the field of any source; without case.

@@ -67,12 +67,7 @@ void RunCalc(TRF* rf, int kind, bool countRecord) {
   }
 }
 
-bool HasCalcKind(TRF* rf, int kind) {
-  TReportPart* part = rf->CurPart;
-  for (int i = 0; i < part->CalcCols->Count(); ++i)
-    if (TCol* c = part->CalcCols->GetItem(i)->Col; c && c->CalcProps.Source == kind) return true;
-  return false;
-}
+bool HasCalcKind(TRF* rf, int kind) { return rf->CurPart->HasCalcKind(kind); }
 
 }  // namespace
 
@@ -308,6 +303,12 @@ void ReopenLevelExtraSources(TRF* rf, int level, bool flag) {
 }
 
 void CalcColumns(TRF* rf, int sourceKind) { RunCalc(rf, sourceKind, true); }
+void DetectCalcKinds(TReportPart* part) {
+  part->CalcKinds = 0;
+  for (int i = 0; i < part->CalcCols->Count(); ++i)
+    if (const TCol* c = part->CalcCols->GetItem(i)->Col) part->CalcKinds |= 1u << c->CalcProps.Source;
+}
+
 void CalcInternalColumns(TRF* rf) { RunCalc(rf, tsCalcInternal, false); }
 
 void SetConstColumns(TRF* rf) {

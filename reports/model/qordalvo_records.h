@@ -30,6 +30,10 @@ int FindSourceFieldIndex(TRF* rf, int sourceIndex, DView name);
 // The run form's record reads (its build steps): calculated columns of one kind, the internal
 // ones, the constant ones.
 void CalcColumns(TRF* rf, int sourceKind);
+// The part's kinds of calculated columns (CalcKinds) from the columns made: a declaration whose
+// kind a later sub-key changed, or a group key whose calculation the grouping code moved before the
+// group test, leaves the declared bits behind.
+void DetectCalcKinds(TReportPart* part);
 void CalcInternalColumns(TRF* rf);
 void SetConstColumns(TRF* rf);
 

@@ -402,11 +402,7 @@ void MarkReopenedSources(TRF* rf, TReportPart* part) {
   mark(rf->OpenDatas, part->ExtraReopenPerRecord, part->ExtraReopenPerLevel);
 }
 
-bool HasCalcKindInPart(TReportPart* part, int kind) {
-  for (int i = 0; i < part->CalcCols->Count(); ++i)
-    if (TCol* c = part->CalcCols->GetItem(i)->Col; c && c->CalcProps.Source == kind) return true;
-  return false;
-}
+bool HasCalcKindInPart(TReportPart* part, int kind) { return part->HasCalcKind(kind); }
 
 
 void RunPreviewLoop(TRF* rf, TReportPart* part, struct TPartOut& po);
@@ -1305,8 +1301,11 @@ void BlankRows(TRF* rf, TReportPart* part, TPartOut& po, int count, bool write) 
   std::vector<Variant*> refs;
   for (int i = 0; i < part->Cols->Count(); ++i) refs.push_back(part->Cols->GetItem(i)->ValueRef);
   const TBlankSave saved = BeginBlankRows(part);
+  // A mark's action on a blank row is not the pending action of the record that follows.
+  const TRowHideType action = part->RowAction;
   for (int k = 0; k < count; ++k) {
     part->RowAction = rhtNone;
+    if (part->HasMarks) ApplyMarks(rf, part);
     CountCurrentRow(part, po);
     if (write || po.AutoWidth || part->GroupState->CountSubRows)
       FormatRowCellTexts(rf, part, part->GroupBys->GetItem(0)->PP);
@@ -1315,6 +1314,7 @@ void BlankRows(TRF* rf, TReportPart* part, TPartOut& po, int count, bool write) 
     AccumulateTotals(part, po);
   }
   EndBlankRows(part, saved);
+  part->RowAction = action;
   for (int i = 0; i < part->Cols->Count(); ++i) part->Cols->GetItem(i)->ValueRef = refs[static_cast<std::size_t>(i)];
 }
 
@@ -1447,6 +1447,7 @@ void WriteTotalsRow(TRF* rf, TPartOut& po, TGroupBy* g, int page) {
   if (rf->CurPart->EvalFormulas)
     for (TCol* c : pr.Shown)
       if (c->TotalFormula) EvalCellFormula(row, c, c->TotalFormula.get(), &pr.LegendTexts[static_cast<std::size_t>(level)]);
+  const TRowGroupMarks marks(rf, rf->CurPart, row, level, FileOut(rf).Layer, &pr.LegendTexts[static_cast<std::size_t>(level)]);
   // Negative totals show red as negative values of the body do.
   static thread_local std::vector<std::pair<TCellProp*, TRepColor>> reds;
   reds.clear();
@@ -1549,7 +1550,9 @@ void WriteGroupHead(TRF* rf, TReportPart* part, TPartOut& po, int level, bool fo
     }
     if ((g->ShowHead || forced) && w.Shown(g, opening ? glHHead : glTHead)) {
       SetCurrentLayer(rf, opening ? glHHead : glTHead);
-      WriteRow(rf, page, po.Pages[p]->Heads[static_cast<std::size_t>(level)].get());
+      TVirRow* head = po.Pages[p]->Heads[static_cast<std::size_t>(level)].get();
+      const TRowGroupMarks marks(rf, part, head, level, opening ? glHHead : glTHead);
+      WriteRow(rf, page, head);
     }
     if (g->ShowNumCols && w.Shown(g, opening ? glHNumCols : glTNumCols)) {
       SetCurrentLayer(rf, opening ? glHNumCols : glTNumCols);
@@ -2122,6 +2125,7 @@ void TDalvoBuilder::Prepare(TRF* rf, TReportPart* part) {
   st.Format = rf->RepType;
   InstallHooks(rf, part, po, false);
   levels->Prepare(rf, st, part->Cols);
+  DetectCalcKinds(part);
   // Sub-rows are sheet rows in the spreadsheet formats only; there the page breaks of this part,
   // of later parts (BREAKPAGE MayBeNext) and the print-title rows count the sheet rows. (The
   // writers count them in every spreadsheet part: see CountSheetRows.)

@@ -15,6 +15,15 @@ namespace {
 
 using test::TRunFixture;
 
+// A text report of the keys, run by f into a file of dir; its text without CR.
+std::string RunText(TRunFixture& f, const test::TTempDir& dir, const std::string& keys) {
+  f.Run("-RepFormat Text -File " + (dir / "out.txt") + " " + keys + " -RepBuild");
+  std::ifstream in(dir / "out.txt", std::ios::binary);
+  std::string out(std::istreambuf_iterator<char>(in), {});
+  std::erase(out, '\r');
+  return out;
+}
+
 TEST(CalcKeys, DeclarationsOfTheNumberingAndCalculatedFieldKeys) {
   const struct {
     const char* Script;
@@ -104,23 +113,29 @@ TEST(CalcKeys, ErrorsEndTheRun) {
 TEST(CalcKeys, NumberingColumnsInABuiltReport) {
   test::TTempDir dir;
   TRunFixture f;
-  f.Run("-RepFormat Text -File " + (dir / "out.txt") +
-        " -RepQ \"\" Fields \"G,NAME\" Vals \"a,x\" Vals \"a,y\" Vals \"b,z\" -GroupBy A.G"
-        " -PP 0 -PP 1 LeadZero 3 -GP 1 -CalcField D integer \"ExistPP(0)*10\""
-        " -CalcField E integer \"ExistPP(0)*10\" AfterAll -Width * 8 -RepBuild");
+  const std::string out = RunText(f, dir,
+                                  "-RepQ \"\" Fields \"G,NAME\" Vals \"a,x\" Vals \"a,y\" Vals \"b,z\" -GroupBy A.G"
+                                  " -PP 0 -PP 1 LeadZero 3 -GP 1 -CalcField D integer \"ExistPP(0)*10\""
+                                  " -CalcField E integer \"ExistPP(0)*10\" AfterAll -Width * 8");
   ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
-  std::string out;
-  {
-    std::ifstream in(dir / "out.txt", std::ios::binary);
-    out.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  std::erase(out, '\r');
   // The numbering columns come first. D is computed with the row, before the row is counted; E
   // after it.
   EXPECT_EQ(out,
             "1        001      1.1      a        x               0       10\n"
             "2        002      1.2      a        y              10       20\n"
             "3        001      2.1      b        z              20       30\n");
+}
+
+// The kinds of calculated columns come from the columns made: a field the grouping code computes
+// before the group test (a level groups by it), and one whose kind a sub-key changed.
+TEST(CalcKeys, AFieldALevelGroupsByIsComputedBeforeTheGroupTest) {
+  test::TTempDir dir;
+  TRunFixture f;
+  const std::string out = RunText(f, dir,
+                                  "-RepQ \"\" Fields \"NAME\" Vals x Vals y Vals z -CalcField K integer \"PP(0) div 2\""
+                                  " -CalcField L integer \"PP(0)\" AfterAll -GroupBy @.K -GP 1 -Width * 4");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  EXPECT_EQ(out, "x       0    1 1.1 \ny       0    2 1.2 \nz       1    3 2.1 \n");
 }
 
 // A calculated field's formula runs with the field as the current column, and the run form's
@@ -133,13 +148,10 @@ TEST(CalcKeys, AFormulaSeesTheColumnItComputes) {
   RegisterScriptFunc("TestCurColName", &CurColNameFunc, {2});
   test::TTempDir dir;
   TRunFixture f;
-  f.Run("-RepFormat Text -File " + (dir / "out.txt") +
-        " -RepQ \"\" Fields \"G\" Vals \"a\" -CalcField C1 string \"TestCurColName\""
-        " -CalcField C2 string \"TestCurColName\" AfterAll -Width * 4 -RepBuild");
+  const std::string out = RunText(f, dir,
+                                  "-RepQ \"\" Fields \"G\" Vals \"a\" -CalcField C1 string \"TestCurColName\""
+                                  " -CalcField C2 string \"TestCurColName\" AfterAll -Width * 4");
   ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
-  std::ifstream in(dir / "out.txt", std::ios::binary);
-  std::string out(std::istreambuf_iterator<char>(in), {});
-  std::erase(out, '\r');
   EXPECT_EQ(out, "a    C1   C2  \n");
   EXPECT_EQ(f.RF->CurCol, nullptr);
 }

@@ -1,6 +1,6 @@
-// Row marks in built reports: cases that colour cells, a later case overriding an earlier one,
-// ELSE, FOR marks on the current column, rows deleted by a mark, and the looks of the cases in
-// RTF's colour and font tables.
+// Marks in built reports: cases that colour cells, a later case overriding an earlier one, ELSE,
+// FOR marks on the current column, rows deleted by a mark, marks on blank rows, a level mark's
+// row action, and the looks of the cases in RTF's colour and font tables.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/qorcls.h"
+#include "reports/model/qordalvo_cols.h"
 #include "reports/output/qordalvo_rtf.h"
 #include "tests/reports/dalvo_fixtures.h"
 
@@ -114,6 +116,52 @@ TEST(Marks, CaseLooksJoinTheRTFTables) {
   ASSERT_TRUE(std::regex_search(fontText, courier, std::regex("\\\\f(\\d+) Courier New;")));
   EXPECT_NE(out.find("\\f" + courier[1].str() + "\\fs20 x\\cell}"), std::string::npos);
   EXPECT_EQ(rowColors("y"), Words{});
+}
+
+// The field name of the column a formula is evaluated for.
+void MarkCurColFunc(TObject*, Variant*, std::int32_t, Variant& result) {
+  result = Variant(CurrentRF && CurrentRF->CurCol ? FromDStr(CurrentRF->CurCol->FieldName) : std::string());
+}
+
+// A case naming CURCOL and a column: the named column always, each FOR column only while the
+// formula is evaluated for it.
+TEST(Marks, ACaseNamingCurColAndAColumnFormatsTheColumnAlways) {
+  RegisterScriptFunc("TestMarkCurCol", &MarkCurColFunc, {2});
+  test::TTempDir dir;
+  TRunFixture f;
+  f.Run("-RepFormat HTML -File " + (dir / "out.html") + " -RepQ \"\" Fields \"G,NAME,NOTE\" Vals \"a,x,y\""
+        " -Mark TestMarkCurCol For \"NAME,NOTE\" Case NAME \"CurCol,G\" Color Red -RepBuild");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  const std::string out = ReadFileText(dir / "out.html");
+  SCOPED_TRACE(out);
+  // G and NAME red (one class), NOTE as it was
+  EXPECT_NE(out.find("<tr><td class=r2>a<td class=r2>x<td class=r1>y</tr>"), std::string::npos);
+  const std::size_t at = out.find(".r2{");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NE(out.substr(at, out.find('}', at) - at).find("color:#FF0000;"), std::string::npos);
+}
+
+std::string TextReport(const std::string& keys) {
+  test::TTempDir dir;
+  TRunFixture f;
+  f.Run("-RepFormat Text -File " + (dir / "out.txt") + keys + " -Width * 4 -RepBuild");
+  EXPECT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  std::string out = ReadFileText(dir / "out.txt");
+  std::erase(out, '\r');
+  return out;
+}
+
+// A level mark is evaluated when a group of its level starts; its row action is the pending
+// action of the row whose record starts the group. A row mark's action reaches the blank rows
+// that pad a short group too (PP(0): the rows counted before, blank ones included).
+TEST(Marks, ALevelMarkActsOnTheRowStartingItsGroupAndRowMarksOnBlankRows) {
+  EXPECT_EQ(TextReport(kRows + std::string(" -GroupBy A.G -Mark \"GP(1)\" ForLevel 1 Case 2 \"\" Row Del")),
+            "a    x   \na    y   \nb    w   \n");
+  // group a: x, blank 1, blank 2 (deleted); group b: y, blank 4, blank 5 (deleted). The deleted
+  // blank row's action stays with it: y, the record after it, is written.
+  EXPECT_EQ(TextReport(" -RepQ \"\" Fields \"G,NAME\" Vals \"a,x\" Vals \"b,y\" -GroupBy A.G Min Rows 3"
+                       " -Mark \"PP(0)\" Case \"2,5\" NAME Row Del"),
+            "a    x   \n         \nb    y   \n         \n");
 }
 
 }  // namespace
