@@ -906,13 +906,19 @@ void MatchColValueList(TCol* c) {
     if (VarSameValue(*c->ValueRef, e)) c->EmptyMatched = true;
 }
 
-// Cell texts of the current row: each column gets its value's text with its body format (packed
-// columns come with packing); with EMPTY rules its empty flag too.
+// Cell texts of the current row: each column gets its value's text with its body format, a packed
+// column its row's joined text (or its total or average), finished once per row; with EMPTY rules
+// its empty flag too.
 void FormatRowCellTexts(TRF* rf, TReportPart* part, int row) {
   TCols* cols = part->Cols;
   for (int i = 0; i < cols->Count(); ++i) {
     TCol* c = cols->GetItem(i);
     if (!c->Exists) continue;
+    if (c->IsPacked && !c->PackTextReady) {
+      TColPackFormatter fmt(rf, c, row);
+      c->PackText = PackFinishText(c->PackField, fmt);
+      c->PackTextReady = true;
+    }
     ColValueTextTo(c->OutText, rf, c, DView(), c->Width, row, true);
     if (part->HasEmptyRowRules) MatchColValueList(c);
   }
@@ -1243,6 +1249,14 @@ struct TBlankSave {
   std::vector<Variant> Values;
   std::vector<std::int32_t> Counts;
   std::vector<bool> Present;
+  // Packed columns: the row's text and the row being packed (during a group change the next
+  // row's records, not finished yet).
+  struct TPacked {
+    int Col = 0;
+    DStr Text;
+    TPackField Row;
+  };
+  std::vector<TPacked> Packed;
 };
 
 // The value every column of a blank row shows: none at all.
@@ -1263,6 +1277,12 @@ TBlankSave BeginBlankRows(TReportPart* part) {
   TCols* cols = part->Cols;
   for (int i = 0; i < cols->Count(); ++i) {
     TCol* c = cols->GetItem(i);
+    if (c->IsPacked) {
+      s.Packed.push_back({i, std::move(c->PackText), c->PackField});
+      c->PackText.clear();
+      c->PackTextReady = false;
+      ResetPackFieldValues(c->PackField);
+    }
     s.Values.push_back(c->Value);
     c->Value = Null();
     s.Counts.push_back(c->PackField.Count);
@@ -1274,7 +1294,7 @@ TBlankSave BeginBlankRows(TReportPart* part) {
   return s;
 }
 
-void EndBlankRows(TReportPart* part, const TBlankSave& s) {
+void EndBlankRows(TReportPart* part, TBlankSave& s) {
   TGroupPartState& st = *part->GroupState;
   st.BreakLevel = s.BreakLevel;
   st.SavedTotalLevel = s.SavedTotalLevel;
@@ -1288,6 +1308,12 @@ void EndBlankRows(TReportPart* part, const TBlankSave& s) {
     c->HasRecordValue = s.Present[k];
     c->ValueRef = &c->Value;
   }
+  for (TBlankSave::TPacked& p : s.Packed) {
+    TCol* c = cols->GetItem(p.Col);
+    c->PackText = std::move(p.Text);
+    c->PackTextReady = false;
+    c->PackField = std::move(p.Row);
+  }
 }
 
 // Blank rows of the build (written) or of the preview (only counted and measured).
@@ -1296,7 +1322,7 @@ void BlankRows(TRF* rf, TReportPart* part, TPartOut& po, int count, bool write) 
   // The value pointers may select the previous row during a group change: keep them.
   std::vector<Variant*> refs;
   for (int i = 0; i < part->Cols->Count(); ++i) refs.push_back(part->Cols->GetItem(i)->ValueRef);
-  const TBlankSave saved = BeginBlankRows(part);
+  TBlankSave saved = BeginBlankRows(part);
   for (int k = 0; k < count; ++k) {
     part->RowAction = rhtNone;
     CountCurrentRow(part, po);
