@@ -362,12 +362,13 @@ TEST(ReportBuild, PackedRowsOfEqualKeys) {
 // PACK with joined texts, one golden file each: RANGE 1 over 1, 2, 3, 5, 6, 9, EQUALHIDE Near and
 // All, a SUM; BETWEEN every 3 between START and FINAL (evaluated for the row), INVERSE,
 // FIRSTANDLAST and an AVERAGE; key columns by KEYFIELDS and NOKEYFIELDS (the column left out
-// shows the row's first record); EMPTYHIDE and an item FORMAT.
+// shows the row's first record); EMPTYHIDE and an item FORMAT. The record that ends a row starts
+// the next one with its item (EQUALHIDE All hides its repeat).
 TEST(ReportBuild, PackedTextsOfEveryShape) {
   const std::string data =
       "-RepQ \"\" Fields \"K,N I,T,U,S F,V\" Vals \"1,1,A,A,1.5,p\" Vals \"1,2,A,A,2,q\" Vals \"1,3,B,B,,r\" "
       "Vals \"1,5,A,A,0.5,s\" Vals \"1,6,,,3,t\" Vals \"1,9,C,C,2,u\" Vals \"2,4,x,x,3,v\" Vals \"2,4,y,y,4,w\" "
-      "Vals \"3,7,z,z,,x\" -Width A.K 1 -Width A.N 20 -Width A.T 12 -Width A.U 12 -Width A.S 5 -Width A.V 1 -Head ";
+      "Vals \"2,5,x,x,2,w\" Vals \"3,7,z,z,,x\" -Width A.K 1 -Width A.N 20 -Width A.T 12 -Width A.U 12 -Width A.S 5 -Width A.V 1 -Head ";
   const TGoldenCase cases[] = {
       {"pack_ranges", "-Pack A.N Between 1 \",\" Range 1 -Pack A.T Between 1 \",\" EqualHide Near "
                       "-Pack A.U Between 1 \",\" EqualHide All -Pack A.S Sum -KeyFields A.K -RepBuild"},
@@ -378,6 +379,15 @@ TEST(ReportBuild, PackedTextsOfEveryShape) {
                       "-KeyFields A.K -RepBuild"},
   };
   ExpectGoldenReports(data, cases);
+}
+
+// REPNEW between two packed reports: the second, with the same data and no PACK, packs nothing.
+TEST(ReportBuild, RepNewKeepsNothingOfThePackingBefore) {
+  const std::string data = "-RepQ \"\" Fields \"K,N I\" Vals \"1,2\" Vals \"1,4\" Vals \"2,6\" -Width A.K 1 -Width A.N 3 ";
+  TBuildFixture b;
+  const std::string out = b.Build(data + "-Pack A.N Between 1 \"+\" -RepBuild NoLast -RepNew " + data + "-RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  EXPECT_EQ(out, "1 2+4\n2   6\n1   2\n1   4\n2   6\n");
 }
 
 // Blank rows of MIN between packed rows show empty packed cells, and the row whose records were
