@@ -390,6 +390,20 @@ TEST(ReportBuild, RepNewKeepsNothingOfThePackingBefore) {
   EXPECT_EQ(out, "1 2+4\n2   6\n1   2\n1   4\n2   6\n");
 }
 
+// A separator with a line break: text output shows the items on lines of one cell, HTML breaks
+// them with its line-break markup.
+TEST(ReportBuild, PackedTextsBreakLinesInTheirCell) {
+  const std::string script = "-RepQ \"\" Fields \"K,N I\" Vals \"1,2\" Vals \"1,4\" -Width A.K 1 -Width A.N 3 "
+                             "-Pack A.N Between 1 \"\r\n\" -RepBuild";
+  TBuildFixture b;
+  EXPECT_EQ(b.Build(script), "1   2\r\n    4\n");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  b.F.Run("-RepFormat HTML -File " + (b.Dir / "out.html") + " " + script);
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  const std::string html = ReadAll(b.Dir / "out.html");
+  EXPECT_NE(html.find(">2<BR>4<"), std::string::npos) << html;
+}
+
 // Blank rows of MIN between packed rows show empty packed cells, and the row whose records were
 // read before them keeps its text; in the preview (automatic widths) and in the build, within a
 // group change and at the end of the part.
