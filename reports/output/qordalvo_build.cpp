@@ -1294,7 +1294,7 @@ TBlankSave BeginBlankRows(TReportPart* part) {
   return s;
 }
 
-void EndBlankRows(TReportPart* part, TBlankSave& s) {
+void EndBlankRows(TReportPart* part, const TBlankSave& s) {
   TGroupPartState& st = *part->GroupState;
   st.BreakLevel = s.BreakLevel;
   st.SavedTotalLevel = s.SavedTotalLevel;
@@ -1308,11 +1308,11 @@ void EndBlankRows(TReportPart* part, TBlankSave& s) {
     c->HasRecordValue = s.Present[k];
     c->ValueRef = &c->Value;
   }
-  for (TBlankSave::TPacked& p : s.Packed) {
+  for (const TBlankSave::TPacked& p : s.Packed) {
     TCol* c = cols->GetItem(p.Col);
-    c->PackText = std::move(p.Text);
+    c->PackText = p.Text;
     c->PackTextReady = false;
-    c->PackField = std::move(p.Row);
+    c->PackField = p.Row;
   }
 }
 
@@ -1322,7 +1322,7 @@ void BlankRows(TRF* rf, TReportPart* part, TPartOut& po, int count, bool write) 
   // The value pointers may select the previous row during a group change: keep them.
   std::vector<Variant*> refs;
   for (int i = 0; i < part->Cols->Count(); ++i) refs.push_back(part->Cols->GetItem(i)->ValueRef);
-  TBlankSave saved = BeginBlankRows(part);
+  const TBlankSave saved = BeginBlankRows(part);
   for (int k = 0; k < count; ++k) {
     part->RowAction = rhtNone;
     CountCurrentRow(part, po);
