@@ -147,6 +147,10 @@ struct TColFields {
   // PACK: the column's definition and the row being packed (Count: the records packed, read by
   // the totals as the cell's record count).
   TPackField PackField;
+  // A packed column's cell text of the current row (unescaped), made once per row when the row's
+  // cell texts are: while it is ready, the column's body text is this text.
+  DStr PackText;
+  bool PackTextReady = false;
   TRowSpanPrevProp RowSpanProp;
   std::vector<TVirCell*> VirCells;
 };

@@ -30,6 +30,10 @@ bool PackIsRepeat(const TPackField& f, const Variant& value) {
   }
 }
 
+void PackListAdd(TPackField& f, const Variant& value) {
+  if (f.EqualHide == ehAll && !PackIsRepeat(f, value)) f.List.push_back(value);
+}
+
 namespace {
 
 bool Blank(const Variant& v) { return v.IsEmpty() || v.IsNull(); }
@@ -105,7 +109,7 @@ DStr SeparatorAt(const TPackField& f, std::int32_t count) {
 
 void PackAddItem(TPackField& f, const Variant& value, TPackFormatter& fmt) {
   f.Prev = value;
-  if (f.EqualHide == ehAll) f.List.push_back(value);
+  PackListAdd(f, value);
   f.LastItem = fmt.Item(value, f.ItemFormat.get());
   if (f.FirstAndLast && f.RangeLen >= 2) return;  // the last item waits for the range to close
   if (f.EmptyHide && f.LastItem.empty()) return;
@@ -137,7 +141,7 @@ void CollectPackValue(TPackField& f, const Variant& value, TPackFormatter& fmt) 
       // The range's last item is replaced: only its end shows when it closes.
       ++f.RangeLen;
       f.Prev = value;
-      if (f.EqualHide == ehAll) f.List.push_back(value);
+      PackListAdd(f, value);
       f.LastItem = fmt.Item(value, f.ItemFormat.get());
     } else {
       CloseRange(f);

@@ -70,6 +70,8 @@ void InitPackField(TPackField& f);
 // A new row: nothing collected.
 void ResetPackFieldValues(TPackField& f);
 bool PackIsRepeat(const TPackField& f, const Variant& value);
+// EQUALHIDE All: the value joins the values seen unless it is one of them already.
+void PackListAdd(TPackField& f, const Variant& value);
 // Whether value continues a range whose last value is prev (see the text rule inside).
 bool PackInRange(const Variant& prev, const Variant& value, double max);
 // First value, or the running sum (Empty and Null skipped).

@@ -156,8 +156,8 @@ bool BelongsTo(const TCol* c, int source) {
 }
 
 // A record value joins the row: a packed column adds it up (the row value is its first value or
-// its sum so far), any other keeps the row's first.
-void PackValue(TCol* c) {
+// its sum so far) and joins it to the row's text, any other keeps the row's first.
+void PackValue(TRF* rf, TCol* c) {
   TPackField& f = c->PackField;
   if (!c->IsPacked) {
     if (f.Count < 1) c->Value = c->RecValue;
@@ -165,7 +165,8 @@ void PackValue(TCol* c) {
     return;
   }
   AccumulatePackValue(f, c->RecValue);
-  ++f.Count;
+  TColPackFormatter fmt(rf, c, -1);
+  CollectPackValue(f, c->RecValue, fmt);
   c->Value = f.Total;
 }
 
@@ -177,15 +178,23 @@ void BeginRecordRead(TRF* rf) {
   for (int i = 0; i < cols->Count(); ++i) {
     TCol* c = cols->GetItem(i);
     c->PrevValue = std::move(c->Value);  // the value leaves Empty (no copy of its text)
+    c->PackText.clear();
+    c->PackTextReady = false;
     if (part->Packing) {
-      // The record held back at the last row's boundary starts this one.
       ResetPackFieldValues(c->PackField);
-      if (part->PackPending && c->HasRecordValue && BelongsTo(c, part->PreviousSource)) PackValue(c);
       c->ValueRef = &c->RecValue;
-      *c->ValueRef = Variant();
     } else {
       c->ValueRef = &c->Value;
     }
+  }
+  // The record held back at the last row's boundary starts this one; its values stay in every
+  // column meanwhile, so the items' formats read the same record as those of the records after.
+  if (part->Packing && part->PackPending)
+    for (int i = 0; i < cols->Count(); ++i)
+      if (TCol* c = cols->GetItem(i); c->HasRecordValue && BelongsTo(c, part->PreviousSource)) PackValue(rf, c);
+  for (int i = 0; i < cols->Count(); ++i) {
+    TCol* c = cols->GetItem(i);
+    if (part->Packing) *c->ValueRef = Variant();
     c->HasRecordValue = false;
   }
   part->PackReadCount = part->PackPending || !part->Packing ? 1 : 0;
@@ -206,7 +215,7 @@ void PackRecordColumns(TRF* rf) {
   TCols* cols = part->Cols;
   for (int i = 0; i < cols->Count(); ++i) {
     TCol* c = cols->GetItem(i);
-    if (c->HasRecordValue && BelongsTo(c, part->CurrentSource)) PackValue(c);
+    if (c->HasRecordValue && BelongsTo(c, part->CurrentSource)) PackValue(rf, c);
   }
 }
 

@@ -910,13 +910,19 @@ void MatchColValueList(TCol* c) {
     if (VarSameValue(*c->ValueRef, e)) c->EmptyMatched = true;
 }
 
-// Cell texts of the current row: each column gets its value's text with its body format (packed
-// columns come with packing); with EMPTY rules its empty flag too.
+// Cell texts of the current row: each column gets its value's text with its body format, a packed
+// column its row's joined text (or its total or average), finished once per row; with EMPTY rules
+// its empty flag too.
 void FormatRowCellTexts(TRF* rf, TReportPart* part, int row) {
   TCols* cols = part->Cols;
   for (int i = 0; i < cols->Count(); ++i) {
     TCol* c = cols->GetItem(i);
     if (!c->Exists) continue;
+    if (c->IsPacked && !c->PackTextReady) {
+      TColPackFormatter fmt(rf, c, row);
+      c->PackText = PackFinishText(c->PackField, fmt);
+      c->PackTextReady = true;
+    }
     ColValueTextTo(c->OutText, rf, c, DView(), c->Width, row, true);
     if (part->HasEmptyRowRules) MatchColValueList(c);
   }
@@ -1247,6 +1253,14 @@ struct TBlankSave {
   std::vector<Variant> Values;
   std::vector<std::int32_t> Counts;
   std::vector<bool> Present;
+  // Packed columns: the row's text and the row being packed (during a group change the next
+  // row's records, not finished yet).
+  struct TPacked {
+    int Col = 0;
+    DStr Text;
+    TPackField Row;
+  };
+  std::vector<TPacked> Packed;
 };
 
 // The value every column of a blank row shows: none at all.
@@ -1267,6 +1281,12 @@ TBlankSave BeginBlankRows(TReportPart* part) {
   TCols* cols = part->Cols;
   for (int i = 0; i < cols->Count(); ++i) {
     TCol* c = cols->GetItem(i);
+    if (c->IsPacked) {
+      s.Packed.push_back({i, std::move(c->PackText), c->PackField});
+      c->PackText.clear();
+      c->PackTextReady = false;
+      ResetPackFieldValues(c->PackField);
+    }
     s.Values.push_back(c->Value);
     c->Value = Null();
     s.Counts.push_back(c->PackField.Count);
@@ -1291,6 +1311,12 @@ void EndBlankRows(TReportPart* part, const TBlankSave& s) {
     c->PackField.Count = s.Counts[k];
     c->HasRecordValue = s.Present[k];
     c->ValueRef = &c->Value;
+  }
+  for (const TBlankSave::TPacked& p : s.Packed) {
+    TCol* c = cols->GetItem(p.Col);
+    c->PackText = p.Text;
+    c->PackTextReady = false;
+    c->PackField = p.Row;
   }
 }
 

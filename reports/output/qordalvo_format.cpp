@@ -1211,9 +1211,13 @@ std::string ReportFloatText(double v) {
 }
 
 void ColValueTextTo(DStr& out, TRF* form, TCol* col, DView format, int cellWidth, int rowIndex, bool useFormat,
-                    int level, int rows) {
-  // Packed texts come with packing. Written for every cell of every record: the value is
-  // converted once, into out's own buffer.
+                    int level, int rows, bool escape) {
+  // Written for every cell of every record: the value is converted once, into out's own buffer.
+  if (col->PackTextReady && level < 0) {
+    out = col->PackText;
+    EscapeOutputText(form, out);
+    return;
+  }
   if (useFormat && col->BodyProp.FormatSections) {
     TCol* const saved = form->CurCol;
     form->CurCol = col;
@@ -1276,7 +1280,7 @@ void ColValueTextTo(DStr& out, TRF* form, TCol* col, DView format, int cellWidth
       else
         out = VarToText(v);
       // General texts are the data's own: escaped for markup (the texts above are the script's).
-      EscapeOutputText(form, out);
+      if (escape) EscapeOutputText(form, out);
   }
 }
 
@@ -1285,6 +1289,59 @@ DStr ColValueText(TRF* form, TCol* col, DView format, int cellWidth, int rowInde
   DStr text;
   ColValueTextTo(text, form, col, format, cellWidth, rowIndex, useFormat, level, rows);
   return text;
+}
+
+namespace {
+
+// The column's value reference and the run form's current column point at the value for the
+// duration, as the column's formatter reads them.
+class TPointColumnAt {
+ public:
+  TPointColumnAt(TRF* form, TCol* col, Variant* value)
+      : FForm(form), FCol(col), FSavedRef(col->ValueRef), FSavedCol(form->CurCol) {
+    col->ValueRef = value;
+    form->CurCol = col;
+  }
+  ~TPointColumnAt() {
+    FCol->ValueRef = FSavedRef;
+    FForm->CurCol = FSavedCol;
+  }
+  TPointColumnAt(const TPointColumnAt&) = delete;
+  TPointColumnAt& operator=(const TPointColumnAt&) = delete;
+
+ private:
+  TRF* FForm;
+  TCol* FCol;
+  Variant* FSavedRef;
+  TCol* FSavedCol;
+};
+
+// A compiled text of a pack definition is shared read-only by the copies of its column; an
+// evaluation only refreshes the results it keeps.
+DStr EvaluatePackText(const TFormatCommands& text, TCol* col, int row) {
+  return const_cast<TFormatCommands&>(text).Evaluate(col->Width, col->Width, col->Width, true, col, row);
+}
+
+}  // namespace
+
+DStr TColPackFormatter::Item(const Variant& value, const TFormatCommands* itemFormat) {
+  if (!itemFormat) return Total(value);
+  Variant v = value;
+  TPointColumnAt at(FForm, FCol, &v);
+  return EvaluatePackText(*itemFormat, FCol, FRow);
+}
+
+DStr TColPackFormatter::Total(const Variant& value) {
+  Variant v = value;
+  TPointColumnAt at(FForm, FCol, &v);
+  DStr text;
+  ColValueTextTo(text, FForm, FCol, DView(), FCol->Width, FRow, true, -1, 0, false);
+  return text;
+}
+
+DStr TColPackFormatter::Eval(const TFormatCommands& text) {
+  TPointColumnAt at(FForm, FCol, FCol->ValueRef);
+  return EvaluatePackText(text, FCol, FRow);
 }
 
 void InitDalvoFormatUnit() { SetFormatExpander(ExpandArgFormatString); }

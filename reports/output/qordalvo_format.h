@@ -16,6 +16,7 @@
 
 #include "reports/language/dalvostr.h"
 #include "reports/language/qordalvo_keyvalues.h"
+#include "reports/model/qordalvo_pack.h"
 
 namespace qor {
 
@@ -149,15 +150,32 @@ void ReleaseFormatCommands(TFormatCommands*& list);
 // The interpreter behind the run form's argument getters (installed by InitReportUnits).
 DStr ExpandArgFormatString(TRF* form, DView text);
 
-// The text of a report column's value as a cell shows it. With useFormat a body display format
-// (FORMAT) gives the text, evaluated with the run form's current column pointed at the column (a
-// reference to the column inside it reads the plain text). With a level of 0 or more a column
-// with a total shows its own total at that level (rows: the group's row count).
+// The text of a report column's value as a cell shows it. A packed column whose text of the row
+// is ready shows that text in the body (escaped for the output format). With useFormat a body
+// display format (FORMAT) gives the text, evaluated with the run form's current column pointed at
+// the column (a reference to the column inside it reads the plain text). With a level of 0 or
+// more a column with a total shows its own total at that level (rows: the group's row count).
 DStr ColValueText(TRF* form, TCol* col, DView format, int cellWidth, int rowIndex, bool useFormat = false,
                   int level = -1, int rows = 0);
 // The same text written into out (its buffer reused: the form for every cell of a record).
+// escape false: a general text stays unescaped (an item of a packed text, escaped as a whole).
 void ColValueTextTo(DStr& out, TRF* form, TCol* col, DView format, int cellWidth, int rowIndex,
-                    bool useFormat = false, int level = -1, int rows = 0);
+                    bool useFormat = false, int level = -1, int rows = 0, bool escape = true);
+
+// A packed column's items, totals and START and FINAL texts through the column's own cell
+// formatter, unescaped: the joined text is escaped once, when the cell shows it.
+class TColPackFormatter final : public TPackFormatter {
+ public:
+  TColPackFormatter(TRF* form, TCol* col, int rowIndex) : FForm(form), FCol(col), FRow(rowIndex) {}
+  DStr Item(const Variant& value, const TFormatCommands* itemFormat) override;
+  DStr Total(const Variant& value) override;
+  DStr Eval(const TFormatCommands& text) override;
+
+ private:
+  TRF* FForm;
+  TCol* FCol;
+  int FRow;
+};
 // A float without a display format, as a person writes it: the general form with 15
 // significant digits and the process-wide decimal separator.
 std::string ReportFloatText(double v);

@@ -359,6 +359,64 @@ TEST(ReportBuild, PackedRowsOfEqualKeys) {
   }
 }
 
+// PACK with joined texts, one golden file each: RANGE 1 over 1, 2, 3, 5, 6, 9, EQUALHIDE Near and
+// All, a SUM; BETWEEN every 3 between START and FINAL (evaluated for the row), INVERSE,
+// FIRSTANDLAST and an AVERAGE; key columns by KEYFIELDS and NOKEYFIELDS (the column left out
+// shows the row's first record); EMPTYHIDE and an item FORMAT. The record that ends a row starts
+// the next one with its item (EQUALHIDE All hides its repeat).
+TEST(ReportBuild, PackedTextsOfEveryShape) {
+  const std::string data =
+      "-RepQ \"\" Fields \"K,N I,T,U,S F,V\" Vals \"1,1,A,A,1.5,p\" Vals \"1,2,A,A,2,q\" Vals \"1,3,B,B,,r\" "
+      "Vals \"1,5,A,A,0.5,s\" Vals \"1,6,,,3,t\" Vals \"1,9,C,C,2,u\" Vals \"2,4,x,x,3,v\" Vals \"2,4,y,y,4,w\" "
+      "Vals \"2,5,x,x,2,w\" Vals \"3,7,z,z,,x\" -Width A.K 1 -Width A.N 20 -Width A.T 12 -Width A.U 12 -Width A.S 5 -Width A.V 1 -Head ";
+  const TGoldenCase cases[] = {
+      {"pack_ranges", "-Pack A.N Between 1 \",\" Range 1 -Pack A.T Between 1 \",\" EqualHide Near "
+                      "-Pack A.U Between 1 \",\" EqualHide All -Pack A.S Sum -KeyFields A.K -RepBuild"},
+      {"pack_shapes", "-Pack A.N Between 1 \",\" Between 3 \" | \" Start \"[*A.K]: \" Final \" .\" "
+                      "-Pack A.T Inverse Between 1 \";\" -Pack A.U FirstAndLast Between 1 \",\" InRangeBetween \"..\" "
+                      "-Pack A.S Average -NoKeyFields A.V -RepBuild"},
+      {"pack_format", "-Pack A.N Between 1 \" \" Format \"<[*A.N]>\" -Pack \"A.T,A.U\" Between 1 \"/\" EmptyHide "
+                      "-KeyFields A.K -RepBuild"},
+  };
+  ExpectGoldenReports(data, cases);
+}
+
+// REPNEW between two packed reports: the second, with the same data and no PACK, packs nothing.
+TEST(ReportBuild, RepNewKeepsNothingOfThePackingBefore) {
+  const std::string data = "-RepQ \"\" Fields \"K,N I\" Vals \"1,2\" Vals \"1,4\" Vals \"2,6\" -Width A.K 1 -Width A.N 3 ";
+  TBuildFixture b;
+  const std::string out = b.Build(data + "-Pack A.N Between 1 \"+\" -RepBuild NoLast -RepNew " + data + "-RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  EXPECT_EQ(out, "1 2+4\n2   6\n1   2\n1   4\n2   6\n");
+}
+
+// A separator with a line break: text output shows the items on lines of one cell, HTML breaks
+// them with its line-break markup.
+TEST(ReportBuild, PackedTextsBreakLinesInTheirCell) {
+  const std::string script = "-RepQ \"\" Fields \"K,N I\" Vals \"1,2\" Vals \"1,4\" -Width A.K 1 -Width A.N 3 "
+                             "-Pack A.N Between 1 \"\r\n\" -RepBuild";
+  TBuildFixture b;
+  EXPECT_EQ(b.Build(script), "1   2\r\n    4\n");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  b.F.Run("-RepFormat HTML -File " + (b.Dir / "out.html") + " " + script);
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  const std::string html = ReadAll(b.Dir / "out.html");
+  EXPECT_NE(html.find(">2<BR>4<"), std::string::npos) << html;
+}
+
+// Blank rows of MIN between packed rows show empty packed cells, and the row whose records were
+// read before them keeps its text; in the preview (automatic widths) and in the build, within a
+// group change and at the end of the part.
+TEST(ReportBuild, PackedTextsKeptAcrossBlankRows) {
+  TBuildFixture b;
+  const std::string out = b.Build(
+      "-RepQ \"\" Fields \"G,K,N I\" Vals \"a,1,1\" Vals \"a,1,2\" Vals \"b,2,3\" Vals \"b,2,4\" Vals \"b,3,5\" "
+      "-Width A.G 1 -Width A.K 1 -AutoWidth A.N 100 -Total A.N Count -Pack A.N Between 1 \"+\" -Head "
+      "-GroupBy A.G Min Rows 3 Tail -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  ExpectGolden("pack_blankrows", out);
+}
+
 // NOCOL: heads and body rows are the cells' raw texts between their sides, one line each.
 TEST(ReportBuild, NoColWritesRawRows) {
   TBuildFixture b;

@@ -318,6 +318,42 @@ TEST_F(FormatFixture, ColumnValueTextsByDisplayFormatAndByLevel) {
   EXPECT_EQ(FromDStr(ColValueText(F.RF, col, "", 0, -1, false, 0, 2)), "2,5");  // no total: the value
 }
 
+// A packed column's ready text is its body text, escaped once for the output format; a level
+// still gives the total. Its items come unescaped from the column's formatter or from the item
+// FORMAT, which reads the item as the column's value; the column's reference comes back.
+TEST_F(FormatFixture, PackedTextsAndTheirItems) {
+  TCol* col = F.RF->CurPart->Cols->Add();
+  col->FieldName = "V";
+  col->FieldKind = ftString;
+  col->TotalType = ttCount;
+  col->Value = Variant(std::string("a{b}"));
+  F.RF->CurPart->Cols->AddRowToTotals(0, true, true);
+  col->PackText = "x & <y>{z}";
+  col->PackTextReady = true;
+  const struct {
+    TRepType type;
+    const char* want;
+  } cases[] = {{rtText, "x & <y>{z}"}, {rtHTML, "x &amp; &lt;y>{z}"}, {rtRTF, "x & <y>\\{z\\}"}};
+  for (const auto& c : cases) {
+    F.RF->RepType = c.type;
+    EXPECT_EQ(FromDStr(ColValueText(F.RF, col, "", 0, -1, true)), c.want);
+    EXPECT_EQ(FromDStr(ColValueText(F.RF, col, "", 0, -1, false, 0, 1)), "1");
+  }
+  col->PackTextReady = false;
+  TColPackFormatter fmt(F.RF, col, -1);
+  EXPECT_EQ(FromDStr(fmt.Item(Variant(std::string("<&>")), nullptr)), "<&>");  // RTF: nothing to escape either
+  F.RF->RepType = rtHTML;
+  EXPECT_EQ(FromDStr(fmt.Item(Variant(std::string("<&>")), nullptr)), "<&>");
+  col->NullText = "-";
+  EXPECT_EQ(FromDStr(fmt.Total(Null())), "-");
+  TFormatCommands* item = CompileFormatString("([*@.V])", F.RF, false, false, false, false, false);
+  const Variant* ref = col->ValueRef;
+  EXPECT_EQ(FromDStr(fmt.Item(Variant(std::string("q")), item)), "(q)");
+  EXPECT_EQ(col->ValueRef, ref);
+  EXPECT_EQ(F.RF->CurCol, nullptr);
+  ReleaseFormatCommands(item);
+}
+
 TEST_F(FormatFixture, BindingAndEvaluationErrorsStopTheRun) {
   struct {
     const char* text;

@@ -82,6 +82,12 @@ const TCase Cases[] = {
     {"frame_html", "HTML",
      std::string(Data) + "-FrameNo Рамка \".x{color:#FF0000;font-weight:700}\" \"<p class=x>Рамка «Ёё»</p>\" "
                          "-Head -NoTotal * -GroupBy A.REG Head Showing Off Frames Рамка \"\" -RepBuild"},
+    // Packed rows: the cities and names of a region joined (the data's own markup characters
+    // escaped once, the separator's too), the sums added.
+    {"pack_html", "HTML",
+     std::string(Data) + "-SeparatorDecimal . -Head -NoTotal * -Pack A.CITY Between 1 \" & \" EqualHide All "
+                         "-Pack A.NAME Between 1 \"; \" Between 2 \" <|> \" Start \"[*A.REG]: \" -Pack A.SUM Sum "
+                         "-KeyFields A.REG -RepBuild"},
     // Workbooks: a flat table with sheet options, a cell format, a formula and split texts; two
     // outlined grouping levels with totals and a row break; one file per sheet.
     {"flat_xls", "HExcel",
@@ -403,6 +409,27 @@ TEST(OfficeHtml, CellKeysOneByOne) {
   }
   EXPECT_TRUE(csvNull);
   EXPECT_TRUE(csvFormat);
+}
+
+TEST(OfficeHtml, PackedRowsReadBackWithTheirJoinedTexts) {
+  ASSERT_EQ(Office().BuildErrors.count("pack_html"), 0u) << Office().BuildErrors["pack_html"];
+  const office::THtmlDoc d = office::ReadHtml(ReadFile(Office().File("pack_html", "html")));
+  ASSERT_TRUE(d.Parsed);
+  ASSERT_FALSE(d.Tables.empty());
+  const office::THtmlTable& t = d.Tables[0];
+  const auto* north = RowStarting(t, "Север");
+  const auto* south = RowStarting(t, "Юг");
+  ASSERT_TRUE(north && south) << d.BodyText;
+  EXPECT_EQ(*north, (std::vector<std::string>{"Север", "Мурманск & Архангельск",
+                                              "Север: Болты «М»; Гайки №5 <|> Шайбы — Ёё", "8.5"}));
+  EXPECT_EQ(*south, (std::vector<std::string>{"Юг", "Сочи", "Юг: Болты €; Гайки <b>&", "0.3"}));
+  EXPECT_EQ(t.Texts.size(), 3u) << d.BodyText;  // the head and two packed rows
+
+  ASSERT_EQ(Office().HtmlCsv, "");
+  bool csv = false;
+  for (const auto& row : office::ReadCsv(Office().Dir / "csv/pack_html.csv"))
+    if (row.size() >= 3 && row[0] == "Юг") csv = row[1] == "Сочи" && row[2] == "Юг: Болты €; Гайки <b>&";
+  EXPECT_TRUE(csv);
 }
 
 TEST(OfficeRtf, CellKeysOneByOne) {
