@@ -210,12 +210,14 @@ bool PackBoundaryReached(TReportPart* part) {
   return false;
 }
 
+// Runs after AdvanceSources: the record just read is of the source it left (PreviousSource), not
+// of the one it moved to, or a nested record would be lost and the main one packed twice.
 void PackRecordColumns(TRF* rf) {
   TReportPart* part = rf->CurPart;
   TCols* cols = part->Cols;
   for (int i = 0; i < cols->Count(); ++i) {
     TCol* c = cols->GetItem(i);
-    if (c->HasRecordValue && BelongsTo(c, part->CurrentSource)) PackValue(rf, c);
+    if (c->HasRecordValue && BelongsTo(c, part->PreviousSource)) PackValue(rf, c);
   }
 }
 

@@ -390,6 +390,19 @@ TEST(ReportBuild, RepNewKeepsNothingOfThePackingBefore) {
   EXPECT_EQ(out, "1 2+4\n2   6\n1   2\n1   4\n2   6\n");
 }
 
+// Packing over a nested source: each record is packed into the columns of the source it came from,
+// the main record's values once and every nested record's item, the last before the next main
+// record included.
+TEST(ReportBuild, PackedRowsOverANestedSource) {
+  TBuildFixture b;
+  const std::string out = b.Build(
+      "-RepQ \"\" Fields \"ID I,M\" Vals \"1,M1\" Vals \"2,M2\" -Link ID A.MID "
+      "-RepQ \"\" Fields \"MID I,N\" Vals \"1,a\" Vals \"1,b\" Vals \"2,c\" "
+      "-Width A.ID 1 -Width A.M 2 -Width B.MID 1 -Width B.N 5 -Pack B.N Between 1 \",\" -KeyFields A.ID -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  EXPECT_EQ(out, "1 M1 1 a,b  \n2 M2 2 c    \n");
+}
+
 // A separator with a line break: text output shows the items on lines of one cell, HTML breaks
 // them with its line-break markup.
 TEST(ReportBuild, PackedTextsBreakLinesInTheirCell) {
