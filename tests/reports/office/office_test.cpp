@@ -68,6 +68,12 @@ const TCase Cases[] = {
     {"marks_html", "HTML", Marked},
     {"marks_rtf", "RTF", Marked},
     {"marks_fods", "FlatODS", Marked},
+    // Level marks: the second region's totals row has its sum on yellow, the first region's body
+    // rows their names in red.
+    {"levelmarks_fods", "FlatODS",
+     std::string(Data) + "-Head -Total A.SUM Sum -GroupBy A.REG Tail Legend \"Итог [*A.REG]\" "
+                         "-Mark \"GP(1)\" ForLevel 1 Case 2 \"A.SUM;Layers:TTotal\" BgColor Yellow "
+                         "Case 1 \"A.NAME;Layers:Body\" Color Red -RepBuild"},
     {"keys_html", "HTML", Keys + "-RepBuild"},
     {"keys_rtf", "RTF", Keys + "-RepBuild"},
     // A page break between the groups, then a report in the same file on a landscape page: a new
@@ -941,6 +947,47 @@ TEST(OfficeMarks, FlatOdsAsCalcReadsIt) {
   EXPECT_EQ(prop(2, 2, "fo:color"), "#008000");
   EXPECT_EQ(prop(3, 2, "fo:color"), "");
   EXPECT_EQ(sheet.Rows[1].Cells[MarkedSum].Value, "10");
+}
+
+// Level marks as Calc reads them: the look a group's mark gives reaches the totals row and the
+// body rows of that group only.
+TEST(OfficeMarks, LevelMarksInFlatOdsAsCalcReadsThem) {
+  ASSERT_EQ(Office().BuildErrors.count("levelmarks_fods"), 0u) << Office().BuildErrors["levelmarks_fods"];
+  ASSERT_EQ(Office().OdsOds, "");
+  const office::TOdsDoc d = office::ReadFlatOds(Office().Dir / "ods-again/levelmarks_fods.fods");
+  ASSERT_TRUE(d.Parsed);
+  ASSERT_EQ(d.Sheets.size(), 1u);
+  const office::TOdsSheet& sheet = d.Sheets[0];
+  auto prop = [&](std::size_t r, std::size_t c, const char* name) {
+    std::string style = c < sheet.Rows[r].Cells.size() ? sheet.Rows[r].Cells[c].Style : "";
+    if (style.empty() && c < sheet.Columns.size()) style = sheet.Columns[c].CellStyle;
+    const auto it = d.CellProps.find(style);
+    return it != d.CellProps.end() && it->second.count(name) ? it->second.at(name) : "";
+  };
+  auto rowOf = [&](const std::string& first, std::size_t column) {
+    for (std::size_t r = 0; r < sheet.Rows.size(); ++r)
+      if (sheet.Rows[r].Cells.size() > column && sheet.Rows[r].Cells[column].Text == first) return r;
+    return sheet.Rows.size();
+  };
+  constexpr std::size_t Name = 2, Sum = 3;
+  const std::size_t north = rowOf("Итог Север", 0), south = rowOf("Итог Юг", 0);
+  ASSERT_LT(north, sheet.Rows.size());
+  ASSERT_LT(south, sheet.Rows.size());
+  EXPECT_EQ(prop(south, Sum, "fo:background-color"), "#ffff00");
+  EXPECT_EQ(prop(north, Sum, "fo:background-color"), "");
+  for (const char* name : {"Болты «М»", "Гайки №5", "Шайбы — Ёё"}) {
+    const std::size_t r = rowOf(name, Name);
+    ASSERT_LT(r, sheet.Rows.size()) << name;
+    EXPECT_EQ(prop(r, Name, "fo:color"), "#ff0000") << name;
+    EXPECT_EQ(prop(r, Sum, "fo:background-color"), "") << name;
+  }
+  for (const char* name : {"Болты €", "Гайки <b>&"}) {
+    const std::size_t r = rowOf(name, Name);
+    ASSERT_LT(r, sheet.Rows.size()) << name;
+    EXPECT_EQ(prop(r, Name, "fo:color"), "") << name;
+  }
+  // The names' own column in the totals rows keeps the legend's look.
+  EXPECT_EQ(prop(north, Name, "fo:color"), "");
 }
 
 // A length Calc wrote ("0.3929in", "9.98mm", "1cm") in millimetres; 0 for none.
