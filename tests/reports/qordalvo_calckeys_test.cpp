@@ -135,7 +135,7 @@ TEST(CalcKeys, AFieldALevelGroupsByIsComputedBeforeTheGroupTest) {
                                   "-RepQ \"\" Fields \"NAME\" Vals x Vals y Vals z -CalcField K integer \"PP(0) div 2\""
                                   " -CalcField L integer \"PP(0)\" AfterAll -GroupBy @.K -GP 1 -Width * 4");
   ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
-  EXPECT_EQ(out, "x       0    1 1.1 \ny       0    2 1.2 \nz       1    3 2.1 \n");
+  EXPECT_EQ(out, "1.1  x       0    1\n1.2  y       0    2\n2.1  z       1    3\n");  // numbering first
 }
 
 // A calculated field's formula runs with the field as the current column, and the run form's
