@@ -751,12 +751,18 @@ TEST(OfficeOds, AFlatTableReadsBackWithItsTypesValuesAndDataStyles) {
   EXPECT_TRUE(Contains(ReadFile(Office().Dir / "ods-again/flat_fods.fods"), "style:font-name=\"Liberation Serif «Ё»\""));
 }
 
+// The flat ODS Calc saved again from a case's file, of one sheet; what went wrong on the way, or "".
+std::string ReadCalcSheet(const std::string& name, office::TOdsDoc& d) {
+  if (Office().BuildErrors.count(name)) return "build: " + Office().BuildErrors[name];
+  if (!Office().OdsOds.empty()) return "conversion: " + Office().OdsOds;
+  d = office::ReadFlatOds(Office().Dir / ("ods-again/" + name + ".fods"));
+  if (!d.Parsed) return "not read";
+  return d.Sheets.size() == 1 ? "" : std::to_string(d.Sheets.size()) + " sheets";
+}
+
 TEST(OfficeOds, TwoOutlinedLevelsWithHeaderRowsPageBreaksAndRowHeights) {
-  ASSERT_EQ(Office().BuildErrors.count("groups_fods"), 0u) << Office().BuildErrors["groups_fods"];
-  ASSERT_EQ(Office().OdsOds, "");
-  const office::TOdsDoc d = office::ReadFlatOds(Office().Dir / "ods-again/groups_fods.fods");
-  ASSERT_TRUE(d.Parsed);
-  ASSERT_EQ(d.Sheets.size(), 1u);
+  office::TOdsDoc d;
+  ASSERT_EQ(ReadCalcSheet("groups_fods", d), "");
   const office::TOdsSheet& s = d.Sheets[0];
   // Columns: the city hidden, the name outlined, widths kept.
   ASSERT_EQ(s.Columns.size(), 4u);
@@ -819,11 +825,8 @@ TEST(OfficeOds, GroupsStartNamedSheets) {
 }
 
 TEST(OfficeOds, HeaderRowsByLayersWithOffsetsAndHiddenTextRows) {
-  ASSERT_EQ(Office().BuildErrors.count("offsets_fods"), 0u) << Office().BuildErrors["offsets_fods"];
-  ASSERT_EQ(Office().OdsOds, "");
-  const office::TOdsDoc d = office::ReadFlatOds(Office().Dir / "ods-again/offsets_fods.fods");
-  ASSERT_TRUE(d.Parsed);
-  ASSERT_EQ(d.Sheets.size(), 1u);
+  office::TOdsDoc d;
+  ASSERT_EQ(ReadCalcSheet("offsets_fods", d), "");
   const office::TOdsSheet& s = d.Sheets[0];
   // The head is row 1, the column numbers row 2: the header rows are rows 2 and 3.
   ASSERT_GE(s.Rows.size(), 4u);
@@ -915,21 +918,12 @@ TEST(OfficeMarks, RtfAsWriterReadsIt) {
 }
 
 TEST(OfficeMarks, FlatOdsAsCalcReadsIt) {
-  ASSERT_EQ(Office().BuildErrors.count("marks_fods"), 0u) << Office().BuildErrors["marks_fods"];
   EXPECT_EQ(Office().OdsXml[Office().File("marks_fods", "fods")], "");
-  ASSERT_EQ(Office().OdsOds, "");
-  const office::TOdsDoc d = office::ReadFlatOds(Office().Dir / "ods-again/marks_fods.fods");
-  ASSERT_TRUE(d.Parsed);
-  ASSERT_EQ(d.Sheets.size(), 1u);
+  office::TOdsDoc d;
+  ASSERT_EQ(ReadCalcSheet("marks_fods", d), "");
   const office::TOdsSheet& sheet = d.Sheets[0];
   ASSERT_EQ(sheet.Rows.size(), MarkedRows.size());
-  // A cell's property by its own style, else by its column's cell style ("" when neither has it).
-  auto prop = [&](std::size_t r, std::size_t c, const char* name) {
-    std::string style = sheet.Rows[r].Cells[c].Style;
-    if (style.empty() && c < sheet.Columns.size()) style = sheet.Columns[c].CellStyle;
-    const auto it = d.CellProps.find(style);
-    return it != d.CellProps.end() && it->second.count(name) ? it->second.at(name) : "";
-  };
+  auto prop = [&](std::size_t r, std::size_t c, const char* name) { return d.CellProp(sheet, r, c, name); };
   for (std::size_t r = 0; r < sheet.Rows.size(); ++r) {
     std::vector<std::string> texts;
     for (const auto& cell : sheet.Rows[r].Cells) texts.push_back(cell.Text);
@@ -952,18 +946,10 @@ TEST(OfficeMarks, FlatOdsAsCalcReadsIt) {
 // Level marks as Calc reads them: the look a group's mark gives reaches the totals row and the
 // body rows of that group only.
 TEST(OfficeMarks, LevelMarksInFlatOdsAsCalcReadsThem) {
-  ASSERT_EQ(Office().BuildErrors.count("levelmarks_fods"), 0u) << Office().BuildErrors["levelmarks_fods"];
-  ASSERT_EQ(Office().OdsOds, "");
-  const office::TOdsDoc d = office::ReadFlatOds(Office().Dir / "ods-again/levelmarks_fods.fods");
-  ASSERT_TRUE(d.Parsed);
-  ASSERT_EQ(d.Sheets.size(), 1u);
+  office::TOdsDoc d;
+  ASSERT_EQ(ReadCalcSheet("levelmarks_fods", d), "");
   const office::TOdsSheet& sheet = d.Sheets[0];
-  auto prop = [&](std::size_t r, std::size_t c, const char* name) {
-    std::string style = c < sheet.Rows[r].Cells.size() ? sheet.Rows[r].Cells[c].Style : "";
-    if (style.empty() && c < sheet.Columns.size()) style = sheet.Columns[c].CellStyle;
-    const auto it = d.CellProps.find(style);
-    return it != d.CellProps.end() && it->second.count(name) ? it->second.at(name) : "";
-  };
+  auto prop = [&](std::size_t r, std::size_t c, const char* name) { return d.CellProp(sheet, r, c, name); };
   auto rowOf = [&](const std::string& first, std::size_t column) {
     for (std::size_t r = 0; r < sheet.Rows.size(); ++r)
       if (sheet.Rows[r].Cells.size() > column && sheet.Rows[r].Cells[column].Text == first) return r;
@@ -1007,11 +993,8 @@ std::vector<int> HiddenColumns(const office::TOdsSheet& s, std::size_t upTo) {
 }
 
 TEST(OfficeOds, MaskColumnWidthsRangesLevelsAndRowHeightsByTheKeys) {
-  ASSERT_EQ(Office().BuildErrors.count("masks_fods"), 0u) << Office().BuildErrors["masks_fods"];
-  ASSERT_EQ(Office().OdsOds, "");
-  const office::TOdsDoc d = office::ReadFlatOds(Office().Dir / "ods-again/masks_fods.fods");
-  ASSERT_TRUE(d.Parsed);
-  ASSERT_EQ(d.Sheets.size(), 1u);
+  office::TOdsDoc d;
+  ASSERT_EQ(ReadCalcSheet("masks_fods", d), "");
   const office::TOdsSheet& s = d.Sheets[0];
   ASSERT_GE(s.Columns.size(), 10u);
   std::string styles;
@@ -1036,11 +1019,8 @@ TEST(OfficeOds, MaskColumnWidthsRangesLevelsAndRowHeightsByTheKeys) {
 }
 
 TEST(OfficeOds, MaskColumnRangesGivenAfterAFartherRange) {
-  ASSERT_EQ(Office().BuildErrors.count("maskrange_fods"), 0u) << Office().BuildErrors["maskrange_fods"];
-  ASSERT_EQ(Office().OdsOds, "");
-  const office::TOdsDoc d = office::ReadFlatOds(Office().Dir / "ods-again/maskrange_fods.fods");
-  ASSERT_TRUE(d.Parsed);
-  ASSERT_EQ(d.Sheets.size(), 1u);
+  office::TOdsDoc d;
+  ASSERT_EQ(ReadCalcSheet("maskrange_fods", d), "");
   const office::TOdsSheet& s = d.Sheets[0];
   ASSERT_GE(s.Columns.size(), 30u);
   std::vector<int> want = {1, 2, 6, 7, 8, 9, 10};

@@ -686,6 +686,16 @@ std::string CheckXml(const std::string& fileName) {
   return errors;
 }
 
+std::string TOdsDoc::CellProp(const TOdsSheet& s, std::size_t r, std::size_t c, const std::string& name) const {
+  if (r >= s.Rows.size()) return "";
+  std::string style = c < s.Rows[r].Cells.size() ? s.Rows[r].Cells[c].Style : "";
+  if (style.empty() && c < s.Columns.size()) style = s.Columns[c].CellStyle;
+  const auto it = CellProps.find(style);
+  if (it == CellProps.end()) return "";
+  const auto p = it->second.find(name);
+  return p == it->second.end() ? "" : p->second;
+}
+
 std::string TOdsDoc::DataStyleOf(const TOdsCell& cell) const {
   const auto ds = CellDataStyle.find(cell.Style);
   if (ds == CellDataStyle.end()) return "";

@@ -142,6 +142,9 @@ struct TOdsDoc {
   std::vector<std::string> Headers, Footers;
   // The content of a cell's data style, with the contents of the styles its maps apply.
   std::string DataStyleOf(const TOdsCell& cell) const;
+  // A property of a cell's look by its own style, else by its column's cell style; "" when neither
+  // has it or the cell is not there.
+  std::string CellProp(const TOdsSheet& s, std::size_t r, std::size_t c, const std::string& name) const;
 };
 TOdsDoc ReadFlatOds(const std::string& fileName);
 
