@@ -105,6 +105,34 @@ void Init() {
   InitSqlUnit();
 }
 
+// One round of the bare side: what a minimal reader does, the numbers parsed, the texts looked at.
+// Out of line, so that an instruction count can be taken of the rounds alone (run.sh).
+[[gnu::noinline]] bool FetchBare(PGconn* conn, benchmark::State& state) {
+  PGresult* res = PQexec(conn, Statement);
+  if (PQresultStatus(res) != PGRES_TUPLES_OK) {
+    state.SkipWithError(PQresultErrorMessage(res));
+    PQclear(res);
+    return false;
+  }
+  const int n = PQntuples(res);
+  std::int64_t ids = 0;
+  std::size_t text = 0;
+  double amount = 0;
+  for (int r = 0; r < n; ++r) {
+    const char* v = PQgetvalue(res, r, 0);
+    std::int32_t id = 0;
+    std::from_chars(v, v + PQgetlength(res, r, 0), id);
+    ids += id;
+    text += std::strlen(PQgetvalue(res, r, 1));
+    amount += std::strtod(PQgetvalue(res, r, 2), nullptr);
+  }
+  benchmark::DoNotOptimize(ids);
+  benchmark::DoNotOptimize(text);
+  benchmark::DoNotOptimize(amount);
+  PQclear(res);
+  return true;
+}
+
 void BM_Fetch1M_BareLibpq(benchmark::State& state) {
   TCluster& c = Cluster();
   const char* keys[] = {"host", "port", "dbname", "user", "password", "client_encoding", nullptr};
@@ -117,29 +145,7 @@ void BM_Fetch1M_BareLibpq(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    PGresult* res = PQexec(conn, Statement);
-    if (PQresultStatus(res) != PGRES_TUPLES_OK) {
-      state.SkipWithError(PQresultErrorMessage(res));
-      PQclear(res);
-      break;
-    }
-    // What a minimal reader does: the numbers parsed, the texts looked at.
-    const int n = PQntuples(res);
-    std::int64_t ids = 0;
-    std::size_t text = 0;
-    double amount = 0;
-    for (int r = 0; r < n; ++r) {
-      const char* v = PQgetvalue(res, r, 0);
-      std::int32_t id = 0;
-      std::from_chars(v, v + PQgetlength(res, r, 0), id);
-      ids += id;
-      text += std::strlen(PQgetvalue(res, r, 1));
-      amount += std::strtod(PQgetvalue(res, r, 2), nullptr);
-    }
-    benchmark::DoNotOptimize(ids);
-    benchmark::DoNotOptimize(text);
-    benchmark::DoNotOptimize(amount);
-    PQclear(res);
+    if (!FetchBare(conn, state)) break;
   }
   PQfinish(conn);
   state.SetItemsProcessed(state.iterations() * Million);
@@ -160,18 +166,21 @@ TZConnection* Connect() {
   return conn;
 }
 
+// One round of the program's side: the statement runs and every row lands in the dataset's records;
+// freeing the records is part of the work, as PQclear is on the bare side.
+[[gnu::noinline]] void OpenQuery(TZQuery* q, benchmark::State& state) {
+  q->Open();
+  if (q->RecordCount() != Million) state.SkipWithError("wrong row count");
+  q->Close();
+}
+
 // Open: the statement runs and every row lands in the dataset's records.
 void BM_Fetch1M_ZQueryOpen(benchmark::State& state) {
   TZConnection* conn = Connect();
   TZQuery* q = New<TZQuery>(nullptr);
   q->SetConnection(conn);
   q->SQL()->SetText(Statement);
-  for (auto _ : state) {
-    q->Open();
-    if (q->RecordCount() != Million) state.SkipWithError("wrong row count");
-    // Freeing the records is part of the work, as PQclear is on the bare side.
-    q->Close();
-  }
+  for (auto _ : state) OpenQuery(q, state);
   q->Free();
   conn->Free();
   state.SetItemsProcessed(state.iterations() * Million);

@@ -51,6 +51,11 @@ struct TMemDataSet::TLayout {
   };
   std::vector<TSlot> Slots;
   std::uint32_t FixedSize = 0;  // header, null flags and fixed values
+  // For bulk loads: a record's fixed part with every value Null, each text's slot offset by text
+  // index, the AutoInc slots.
+  std::vector<char> Blank;
+  std::vector<std::uint32_t> TextOffsets;
+  std::vector<std::uint32_t> AutoIncs;
   int VarCount = 0;
 
   bool IsNull(const char* base, std::size_t slot) const {
@@ -550,6 +555,13 @@ void TMemDataSet::InternalOpen() {
     offset += SlotSize(k);
   }
   layout->FixedSize = offset;
+  layout->Blank.assign(offset, 0);
+  for (int i = 0; i < n; ++i) {
+    const auto& s = layout->Slots[std::size_t(i)];
+    TLayout::SetNull(layout->Blank.data(), std::size_t(i), true);
+    if (s.VarIndex >= 0) layout->TextOffsets.push_back(s.Offset);
+    if (s.Type == ftAutoInc) layout->AutoIncs.push_back(std::uint32_t(i));
+  }
   if (DefaultFields()) CreateFields();
   BindFields(true);
   FLayout = std::move(layout);
@@ -884,66 +896,136 @@ void TMemDataSet::EmptyDataSet() {
 }
 
 void TMemDataSet::AppendRowValues(std::span<const Variant> Values) {
-  if (!IsCursorOpen()) CreateDataSet();
-  const bool active = Active();
-  if (active && State() != dsBrowse) CheckBrowseMode();
+  BeginLoadRow();
   if (Values.size() > FLayout->Slots.size()) DatabaseError("More values than fields", this);
-  // Scratch kept between calls: a bulk load allocates only the record block.
-  std::vector<char>& fixed = FLoadFixed;
-  fixed.assign(FLayout->FixedSize, 0);
+  // The caller's Variants outlive the record's packing: their texts are not copied.
+  for (std::size_t i = 0; i < Values.size(); ++i) LoadVariant(int(i), Values[i], true);
+  EndLoadRow();
+}
+
+void TMemDataSet::BeginLoadRow() {
+  if (!IsCursorOpen()) CreateDataSet();
+  if (Active() && State() != dsBrowse) CheckBrowseMode();
+  // Every value Null until it is given.
+  FLoadFixed.assign(FLayout->Blank.begin(), FLayout->Blank.end());
+  FLoadVars.assign(std::size_t(FLayout->VarCount), std::string_view());
+  if (FLoadTmp.size() < std::size_t(FLayout->VarCount)) FLoadTmp.resize(std::size_t(FLayout->VarCount));
+}
+
+void TMemDataSet::CheckLoadIndex(int Index) {
+  if (Index < 0 || std::size_t(Index) >= FLayout->Slots.size()) DatabaseError("More values than fields", this);
+}
+
+bool TMemDataSet::LoadSame(int Index, TNativeKind Kind, const void* Value, std::size_t Size) {
+  CheckLoadIndex(Index);
+  const auto& s = FLayout->Slots[std::size_t(Index)];
+  if (s.Kind != Kind) return false;
+  TLayout::SetNull(FLoadFixed.data(), std::size_t(Index), false);
+  std::memcpy(FLoadFixed.data() + s.Offset, Value, Size);
+  return true;
+}
+
+void TMemDataSet::LoadInteger(int Index, std::int32_t Value) {
+  if (!LoadSame(Index, TNativeKind::I32, &Value, 4)) return LoadVariant(Index, Variant(Value), false);
+  if (FLayout->Slots[std::size_t(Index)].Type == ftAutoInc) FAutoIncValue = std::max(FAutoIncValue, Value);
+}
+
+void TMemDataSet::LoadLargeint(int Index, std::int64_t Value) {
+  if (!LoadSame(Index, TNativeKind::I64, &Value, 8)) LoadVariant(Index, Variant(Value), false);
+}
+
+void TMemDataSet::LoadFloat(int Index, double Value) {
+  if (!LoadSame(Index, TNativeKind::Dbl, &Value, 8)) LoadVariant(Index, Variant(Value), false);
+}
+
+void TMemDataSet::LoadDateTime(int Index, double Value) {
+  if (!LoadSame(Index, TNativeKind::Dbl, &Value, 8)) LoadVariant(Index, Variant::FromDateTime(Value), false);
+}
+
+void TMemDataSet::LoadCurrency(int Index, std::int64_t Scaled) {
+  if (!LoadSame(Index, TNativeKind::Cur, &Scaled, 8)) LoadVariant(Index, Variant::Currency(Scaled), false);
+}
+
+void TMemDataSet::LoadBoolean(int Index, bool Value) {
+  const char stored = Value ? 1 : 0;
+  if (!LoadSame(Index, TNativeKind::Bool, &stored, 1)) LoadVariant(Index, Variant(Value), false);
+}
+
+void TMemDataSet::LoadText(int Index, std::string_view Value) {
+  CheckLoadIndex(Index);
+  const auto& s = FLayout->Slots[std::size_t(Index)];
+  if (s.Kind != TNativeKind::Str) return LoadVariant(Index, Variant(Value), false);
+  TLayout::SetNull(FLoadFixed.data(), std::size_t(Index), false);
+  FLoadVars[std::size_t(s.VarIndex)] = Value;
+}
+
+void TMemDataSet::LoadVariant(int Index, const Variant& Value, bool Kept) {
+  CheckLoadIndex(Index);
+  const auto& s = FLayout->Slots[std::size_t(Index)];
+  const Variant* v = &Value;
+  char* fixed = FLoadFixed.data();
+  if (v->IsNull() || v->IsEmpty()) {
+    TLayout::SetNull(fixed, std::size_t(Index), true);
+    if (s.VarIndex >= 0) FLoadVars[std::size_t(s.VarIndex)] = {};
+    return;
+  }
+  TLayout::SetNull(fixed, std::size_t(Index), false);
+  char* dst = fixed + s.Offset;
+  switch (s.Kind) {
+    case TNativeKind::Str: {
+      std::string_view& text = FLoadVars[std::size_t(s.VarIndex)];
+      if (v->IsString() && Kept) {
+        text = v->StringRef();
+      } else {
+        std::string& tmp = FLoadTmp[std::size_t(s.VarIndex)];
+        if (v->IsString())
+          tmp = v->StringRef();
+        else
+          tmp = VarToStr(*v);
+        text = tmp;
+      }
+      break;
+    }
+    case TNativeKind::I32: {
+      const std::int32_t x = v->IsPlainInteger() ? v->PlainInteger() : v->AsInteger();
+      std::memcpy(dst, &x, 4);
+      if (s.Type == ftAutoInc) FAutoIncValue = std::max(FAutoIncValue, x);
+      break;
+    }
+    case TNativeKind::I64: {
+      const std::int64_t x = v->AsInt64();
+      std::memcpy(dst, &x, 8);
+      break;
+    }
+    case TNativeKind::Cur: {
+      const std::int64_t x = v->AsCurrency();
+      std::memcpy(dst, &x, 8);
+      break;
+    }
+    case TNativeKind::Bool: *dst = v->AsBoolean() ? 1 : 0; break;
+    case TNativeKind::Dbl: {
+      const double x = v->VType() == varDate ? v->AsDateTime() : v->AsDouble();
+      std::memcpy(dst, &x, 8);
+      break;
+    }
+    default: break;
+  }
+}
+
+void TMemDataSet::EndLoadRow() {
+  char* fixed = FLoadFixed.data();
+  for (const std::uint32_t i : FLayout->AutoIncs) {
+    if (!FLayout->IsNull(fixed, i)) continue;
+    // A new record without its number draws the next one.
+    const std::int32_t next = ++FAutoIncValue;
+    std::memcpy(fixed + FLayout->Slots[i].Offset, &next, 4);
+    TLayout::SetNull(fixed, i, false);
+  }
   auto& texts = FLoadTexts;
   texts.clear();
-  std::size_t converted = 0;
-  for (std::size_t i = 0; i < FLayout->Slots.size(); ++i) {
-    const auto& s = FLayout->Slots[i];
-    const Variant* v = i < Values.size() ? &Values[i] : nullptr;
-    if (!v || v->IsNull() || v->IsEmpty()) {
-      if (s.Type == ftAutoInc) {
-        const std::int32_t next = ++FAutoIncValue;
-        std::memcpy(fixed.data() + s.Offset, &next, 4);
-      } else {
-        TLayout::SetNull(fixed.data(), i, true);
-      }
-      if (s.VarIndex >= 0) texts.emplace_back(s.Offset, std::string_view());
-      continue;
-    }
-    char* dst = fixed.data() + s.Offset;
-    switch (s.Kind) {
-      case TNativeKind::Str:
-        if (v->IsString()) {
-          texts.emplace_back(s.Offset, v->StringRef());
-        } else {
-          if (FLoadTmp.size() <= converted) FLoadTmp.resize(converted + 1);
-          FLoadTmp[converted] = VarToStr(*v);
-          texts.emplace_back(s.Offset, FLoadTmp[converted++]);
-        }
-        break;
-      case TNativeKind::I32: {
-        const std::int32_t x = v->IsPlainInteger() ? v->PlainInteger() : v->AsInteger();
-        std::memcpy(dst, &x, 4);
-        if (s.Type == ftAutoInc) FAutoIncValue = std::max(FAutoIncValue, x);
-        break;
-      }
-      case TNativeKind::I64: {
-        const std::int64_t x = v->AsInt64();
-        std::memcpy(dst, &x, 8);
-        break;
-      }
-      case TNativeKind::Cur: {
-        const std::int64_t x = v->AsCurrency();
-        std::memcpy(dst, &x, 8);
-        break;
-      }
-      case TNativeKind::Bool: *dst = v->AsBoolean() ? 1 : 0; break;
-      case TNativeKind::Dbl: {
-        const double x = v->VType() == varDate ? v->AsDateTime() : v->AsDouble();
-        std::memcpy(dst, &x, 8);
-        break;
-      }
-      default: break;
-    }
-  }
-  TRow row = PackRow(FArena, fixed.data(), FLayout->FixedSize, FNextId++, texts);
+  for (std::size_t k = 0; k < FLayout->TextOffsets.size(); ++k) texts.emplace_back(FLayout->TextOffsets[k], FLoadVars[k]);
+  const bool active = Active();
+  TRow row = PackRow(FArena, fixed, FLayout->FixedSize, FNextId++, texts);
   if (!active || FReloading) {
     // Inside an open: the index and the filter are applied once the load ends (InternalFirst).
     FRows.push_back(row);

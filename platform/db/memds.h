@@ -186,6 +186,20 @@ class TMemDataSet : public TDataSet {
   void AppendRowValues(std::initializer_list<Variant> Values) {
     AppendRowValues(std::span<const Variant>(Values.begin(), Values.size()));
   }
+  // The same one value at a time, for a reader that holds the values in their native forms (a
+  // driver's fetch): BeginLoadRow, the values by field-definition index (a value not given is
+  // Null), then EndLoadRow appends the record. A value of another form than the field's is
+  // converted as AppendRowValues converts it. LoadText's view must stay valid until EndLoadRow.
+  void BeginLoadRow();
+  void LoadInteger(int Index, std::int32_t Value);
+  void LoadLargeint(int Index, std::int64_t Value);
+  void LoadFloat(int Index, double Value);
+  void LoadDateTime(int Index, double Value);
+  void LoadCurrency(int Index, std::int64_t Scaled);
+  void LoadBoolean(int Index, bool Value);
+  void LoadText(int Index, std::string_view Value);
+  void LoadValue(int Index, const Variant& Value) { LoadVariant(Index, Value, false); }
+  void EndLoadRow();
   // Copies the structure (when there are no field definitions) and every record of Source.
   void CopyFrom(TDataSet* Source);
 
@@ -331,9 +345,19 @@ class TMemDataSet : public TDataSet {
   };
   std::vector<TIndexPart> FIndex;
   TParams* FParams;
+  // The record being loaded (BeginLoadRow .. EndLoadRow), kept between records so that a bulk
+  // load allocates only the record blocks: its fixed part, each text field's value by text index,
+  // a text made for a text field from another value (one string each, so views stay valid).
   std::vector<char> FLoadFixed;
-  std::vector<std::pair<std::uint32_t, std::string_view>> FLoadTexts;
+  std::vector<std::string_view> FLoadVars;
   std::vector<std::string> FLoadTmp;
+  std::vector<std::pair<std::uint32_t, std::string_view>> FLoadTexts;
+  // "More values than fields" for an index past the last field definition.
+  void CheckLoadIndex(int Index);
+  // Stores a value of the field's own native kind; false for a field of another kind.
+  bool LoadSame(int Index, TNativeKind Kind, const void* Value, std::size_t Size);
+  // Kept: the Variant outlives the record's EndLoadRow, so its text is not copied.
+  void LoadVariant(int Index, const Variant& Value, bool Kept);
   // Texts of values the records cannot hold, by record id and field slot: rare, so kept aside.
   std::unordered_map<std::uint64_t, std::string> FServerTexts;
   void ForgetServerTexts(std::uint32_t id, const std::vector<bool>* onlyTouched);

@@ -106,196 +106,147 @@ TSqlColumn DescribeColumn(const PGresult* res, int i) {
   return c;
 }
 
-int ParseInt(std::string_view s, std::int64_t& v) {
-  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+bool ParseInt(std::string_view s, std::int64_t& v) {
+  // The server's text of an integer: digits after an optional minus. Up to 18 digits cannot
+  // overflow; longer ones (and anything odd) take the library's way.
+  const bool minus = !s.empty() && s[0] == '-';
+  const std::size_t digits = s.size() - (minus ? 1 : 0);
+  if (digits == 0 || digits > 18) {
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+  }
+  std::uint64_t x = 0;
+  for (std::size_t i = minus ? 1 : 0; i < s.size(); ++i) {
+    const unsigned d = unsigned(static_cast<unsigned char>(s[i])) - '0';
+    if (d > 9) return false;
+    x = x * 10 + d;
+  }
+  v = minus ? -std::int64_t(x) : std::int64_t(x);
+  return true;
 }
 
-// Types whose value is their text as the server sends it (PgValue's last case).
-bool IsPlainText(Oid oid) {
-  switch (oid) {
-    case oidBool: case oidInt2: case oidInt4: case oidInt8: case oidOid: case oidFloat4: case oidFloat8:
-    case oidNumeric: case oidDate: case oidTime: case oidTimestamp: case oidTimestamptz:
-    case oidBytea:
-      return false;
-    default:
-      return true;
+// How a column's text becomes a value, worked out once per column from its type.
+enum class TPgRead : std::uint8_t { Text, Bool, Int32, Int64, Float, Currency, Numeric, Date, Time, DateTime, Bytes };
+
+TPgRead ReadOf(const TSqlColumn& c) {
+  switch (static_cast<Oid>(c.ServerTypeCode)) {
+    case oidBool: return TPgRead::Bool;
+    case oidInt2:
+    case oidInt4: return TPgRead::Int32;
+    case oidInt8:
+    case oidOid: return TPgRead::Int64;
+    case oidFloat4:
+    case oidFloat8: return TPgRead::Float;
+    case oidNumeric: return c.DataType == TSqlType::BCD ? TPgRead::Currency : TPgRead::Numeric;
+    case oidDate: return TPgRead::Date;
+    case oidTime: return TPgRead::Time;
+    case oidTimestamp:
+    case oidTimestamptz: return TPgRead::DateTime;
+    case oidBytea: return TPgRead::Bytes;
+    default: return TPgRead::Text;  // every other type is its text as the server sends it
   }
 }
 
-Variant PgValue(const PGresult* res, int row, int col, const TSqlColumn& c) {
-  if (PQgetisnull(res, row, col)) return Null();
+// One value of a result into a writer, in its native form. bytes: where the bytes of a bytea stay
+// until the row is done with.
+void ReadCell(const PGresult* res, int row, int col, const TSqlColumn& c, TPgRead kind, ISqlRowWriter& into,
+              std::string& bytes) {
+  const int len = PQgetlength(res, row, col);
+  // Only an empty value can be a Null: one call fewer into the library for every other one.
+  if (len == 0 && PQgetisnull(res, row, col)) return into.Null(col);
   const char* raw = PQgetvalue(res, row, col);
-  const std::string_view s(raw, std::size_t(PQgetlength(res, row, col)));
-  auto bad = [&]() -> Variant {
+  const std::string_view s(raw, std::size_t(len));
+  auto bad = [&] {
     throw EDatabaseError(Format("Column \"%s\": the server's value \"%s\" cannot be read as %s",
                                 {c.Name, std::string(s), SqlTypeName(c.DataType)}));
   };
-  switch (static_cast<Oid>(c.ServerTypeCode)) {
-    case oidBool:
-      return Variant(s == "t");
-    case oidInt2:
-    case oidInt4: {
+  switch (kind) {
+    case TPgRead::Text: return into.Text(col, s);
+    case TPgRead::Bool: return into.Boolean(col, s == "t");
+    case TPgRead::Int32: {
       std::int64_t v = 0;
-      if (!ParseInt(s, v)) return bad();
-      return Variant(static_cast<std::int32_t>(v));
+      if (!ParseInt(s, v)) bad();
+      return into.Integer(col, static_cast<std::int32_t>(v));
     }
-    case oidInt8:
-    case oidOid: {
+    case TPgRead::Int64: {
       std::int64_t v = 0;
-      if (!ParseInt(s, v)) return bad();
-      return Variant(v);
+      if (!ParseInt(s, v)) bad();
+      return into.Largeint(col, v);
     }
-    case oidFloat4:
-    case oidFloat8: {
+    case TPgRead::Float: {
       double d = 0;
-      if (!TryParseCDouble(s, d)) return bad();
-      return Variant(d);
+      if (!TryParseCDouble(s, d)) bad();
+      return into.Float(col, d);
     }
-    case oidNumeric: {
-      if (c.DataType == TSqlType::BCD) {
-        std::int64_t scaled = 0;
-        if (TryDecimalToCurrency(s, scaled)) return Variant::Currency(scaled);
-      }
+    case TPgRead::Currency: {
+      std::int64_t scaled = 0;
+      if (TryDecimalToCurrency(s, scaled)) return into.Currency(col, scaled);
+      [[fallthrough]];
+    }
+    case TPgRead::Numeric: {
+      Variant v;
       try {
-        return DecimalTextToVariant(s);
+        v = DecimalTextToVariant(s);
       } catch (const EConvertError&) {
-        return bad();
+        bad();
       }
+      return into.Value(col, v);
     }
     // A date the client cannot hold (after the year 9999, before Christ) reads as the server's
     // text, so that one row does not stop the whole result; the dataset keeps it aside.
-    case oidDate: {
+    case TPgRead::Date: {
       double d = 0;
-      if (!TryParseIsoDate(s, d)) return Variant(s);
-      return Variant::FromDateTime(d);
+      if (!TryParseIsoDate(s, d)) return into.Text(col, s);
+      return into.DateTime(col, d);
     }
-    case oidTime: {
+    case TPgRead::Time: {
       double d = 0;
-      if (!TryParseIsoTime(s, d)) return bad();
+      if (!TryParseIsoTime(s, d)) bad();
       // "24:00:00", the end of the day, is no time of day a TDateTime holds: the server's text.
-      if (d >= 1) return Variant(s);
-      return Variant::FromDateTime(d);
+      if (d >= 1) return into.Text(col, s);
+      return into.DateTime(col, d);
     }
-    case oidTimestamp:
-    case oidTimestamptz: {
+    case TPgRead::DateTime: {
       double d = 0;
-      if (!TryParseIsoDateTime(s, d)) return Variant(s);
-      return Variant::FromDateTime(d);
+      if (!TryParseIsoDateTime(s, d)) return into.Text(col, s);
+      return into.DateTime(col, d);
     }
-    case oidBytea: {
-      std::size_t len = 0;
-      unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(raw), &len);
-      if (!bytes) throw EOutOfMemory("Out of memory reading a bytea value");
-      Variant v(std::string_view(reinterpret_cast<const char*>(bytes), len));
-      PQfreemem(bytes);
-      return v;
+    case TPgRead::Bytes: {
+      std::size_t n = 0;
+      unsigned char* unescaped = PQunescapeBytea(reinterpret_cast<const unsigned char*>(raw), &n);
+      if (!unescaped) throw EOutOfMemory("Out of memory reading a bytea value");
+      bytes.assign(reinterpret_cast<const char*>(unescaped), n);
+      PQfreemem(unescaped);
+      return into.Text(col, bytes);
     }
-    default:
-      return Variant(s);
   }
 }
 
-class TPgResultSet final : public ISqlResultSet {
+// A cell read as a Variant (one kept from row to row keeps its text's buffer).
+class TVariantWriter final : public ISqlRowWriter {
  public:
-  explicit TPgResultSet(PGresult* res) : FRes(res) {
-    const int n = PQnfields(res);
-    FColumns.reserve(std::size_t(n));
-    for (int i = 0; i < n; ++i) FColumns.push_back(DescribeColumn(res, i));
-    FReads.reserve(std::size_t(n));
-    for (const TSqlColumn& c : FColumns) {
-      const auto oid = static_cast<Oid>(c.ServerTypeCode);
-      if (c.DataType == TSqlType::String && IsPlainText(oid))
-        FReads.push_back(rkText);
-      else if (oid == oidInt4 || oid == oidInt2)
-        FReads.push_back(rkInt);
-      else if (oid == oidFloat8 || oid == oidFloat4)
-        FReads.push_back(rkFloat);
-      else
-        FReads.push_back(rkOther);
-    }
-    FRows = PQntuples(res);
-  }
-  ~TPgResultSet() override { PQclear(FRes); }
-
-  int ColumnCount() const override { return int(FColumns.size()); }
-  const TSqlColumn& Column(int index) const override {
-    CheckColumn(index);
-    return FColumns[std::size_t(index)];
-  }
-  bool Next() override {
-    if (FRow < FRows) ++FRow;
-    return FRow < FRows;
-  }
-  Variant Value(int column) const override {
-    CheckRow(column);
-    return PgValue(FRes, FRow, column, FColumns[std::size_t(column)]);
-  }
-  void ReadValue(int column, Variant& into) const override {
-    CheckRow(column);
-    ReadCell(column, into);
-  }
-  void ReadRow(std::span<Variant> into) const override {
-    if (!into.empty()) CheckRow(int(into.size()) - 1);
-    for (std::size_t i = 0; i < into.size(); ++i) ReadCell(int(i), into[i]);
-  }
-  bool IsNull(int column) const override {
-    CheckRow(column);
-    return PQgetisnull(FRes, FRow, column) != 0;
-  }
-  std::int64_t RowCount() const override { return FRows; }
-
-  Variant ValueAt(int row, int column) const { return PgValue(FRes, row, column, FColumns[std::size_t(column)]); }
+  explicit TVariantWriter(Variant& into) : FInto(into) {}
+  void Null(int) override { FInto = qor::Null(); }
+  void Integer(int, std::int32_t v) override { FInto = Variant(v); }
+  void Largeint(int, std::int64_t v) override { FInto = Variant(v); }
+  void Float(int, double v) override { FInto = Variant(v); }
+  void DateTime(int, double v) override { FInto = Variant::FromDateTime(v); }
+  void Currency(int, std::int64_t scaled) override { FInto = Variant::Currency(scaled); }
+  void Boolean(int, bool v) override { FInto = Variant(v); }
+  void Text(int, std::string_view v) override { VarSetText(FInto, v); }
+  void Value(int, const Variant& v) override { FInto = v; }
 
  private:
-  void CheckColumn(int index) const {
-    if (index < 0 || index >= int(FColumns.size()))
-      throw EDatabaseError(Format("Column index %d out of range (0..%d)", {index, int(FColumns.size()) - 1}));
-  }
-  void CheckRow(int column) const {
-    CheckColumn(column);
-    if (FRow < 0 || FRow >= FRows) throw EDatabaseError("The result set has no current row");
-  }
-  // ReadValue once the row and the column are checked.
-  void ReadCell(int column, Variant& into) const {
-    const TSqlColumn& c = FColumns[std::size_t(column)];
-    // Texts straight into the caller's Variant, the common numbers parsed here; everything else,
-    // Null and a value that does not parse (for its error) as Value reads it.
-    const TRead kind = FReads[std::size_t(column)];
-    // Only an empty value can be a Null: one call fewer into the library for every other one.
-    const int len = kind != rkOther ? PQgetlength(FRes, FRow, column) : 0;
-    if (kind != rkOther && (len > 0 || !PQgetisnull(FRes, FRow, column))) {
-      const std::string_view v(PQgetvalue(FRes, FRow, column), std::size_t(len));
-      switch (kind) {
-        case rkText:
-          VarSetText(into, v);
-          return;
-        case rkInt: {
-          std::int64_t x = 0;
-          if (!ParseInt(v, x)) break;
-          into = Variant(static_cast<std::int32_t>(x));
-          return;
-        }
-        case rkFloat: {
-          double d = 0;
-          if (!TryParseCDouble(v, d)) break;
-          into = Variant(d);
-          return;
-        }
-        case rkOther: break;
-      }
-    }
-    into = PgValue(FRes, FRow, column, c);
-  }
-
-  PGresult* FRes;
-  std::vector<TSqlColumn> FColumns;
-  // How ReadValue reads each column.
-  enum TRead : std::uint8_t { rkText, rkInt, rkFloat, rkOther };
-  std::vector<TRead> FReads;
-  int FRows = 0;
-  int FRow = -1;
+  Variant& FInto;
 };
+
+Variant PgValue(const PGresult* res, int row, int col, const TSqlColumn& c) {
+  Variant v;
+  TVariantWriter into(v);
+  std::string bytes;
+  ReadCell(res, row, col, c, ReadOf(c), into, bytes);
+  return v;
+}
 
 struct PgResultGuard {
   PGresult* Res = nullptr;
@@ -367,16 +318,200 @@ std::string ConnectFailureState(pg_conn* conn, const std::string& msg) {
 
 }  // namespace
 
+// The rows of a statement: a whole result, or one whose rows still arrive over the connection
+// (single-row mode), each read as the position reaches it.
+class TPgConnection::TResultSet final : public ISqlResultSet {
+ public:
+  // res: the whole result, or the first row of a statement whose rows stream over owner.
+  TResultSet(PGresult* res, TPgConnection* owner) : FRes(res), FOwner(owner), FStreamed(owner != nullptr) {
+    const int n = PQnfields(res);
+    FColumns.reserve(std::size_t(n));
+    for (int i = 0; i < n; ++i) FColumns.push_back(DescribeColumn(res, i));
+    for (const TSqlColumn& c : FColumns) FReads.push_back(ReadOf(c));
+    FBytes.resize(std::size_t(n));
+    FRows = PQntuples(res);
+  }
+  ~TResultSet() override {
+    Drain();
+    if (FRes) PQclear(FRes);
+    for (PGresult* r : FKept)
+      if (r) PQclear(r);
+  }
+
+  int ColumnCount() const override { return int(FColumns.size()); }
+  const TSqlColumn& Column(int index) const override {
+    CheckColumn(index);
+    return FColumns[std::size_t(index)];
+  }
+  bool Next() override {
+    if (FRow + 1 < FRows) {
+      ++FRow;
+      return true;
+    }
+    return Fetch();
+  }
+  Variant Value(int column) const override {
+    CheckRow(column);
+    return PgValue(FRes, FRow, column, FColumns[std::size_t(column)]);
+  }
+  void ReadValue(int column, Variant& into) const override {
+    CheckRow(column);
+    TVariantWriter w(into);
+    ReadCell(FRes, FRow, column, FColumns[std::size_t(column)], FReads[std::size_t(column)], w, FBytes[std::size_t(column)]);
+  }
+  void ReadRowTo(ISqlRowWriter& into) const override {
+    if (FColumns.empty()) return;
+    CheckRow(int(FColumns.size()) - 1);
+    for (std::size_t i = 0; i < FColumns.size(); ++i) ReadCell(FRes, FRow, int(i), FColumns[i], FReads[i], into, FBytes[i]);
+  }
+  bool IsNull(int column) const override {
+    CheckRow(column);
+    return PQgetisnull(FRes, FRow, column) != 0;
+  }
+  std::int64_t RowCount() const override { return FStreamed ? -1 : FRows; }
+
+  // Before the first Next: whether a first row is at hand, and its values.
+  bool HasRows() const noexcept { return FRows > 0; }
+  Variant ValueAt(int row, int column) const { return PgValue(FRes, row, column, FColumns[std::size_t(column)]); }
+
+  // The connection runs another statement (or closes) before the rows were all read: the rest
+  // are read off the line now and kept, and the result set reads on from them.
+  void Keep() {
+    if (!FOwner) return;
+    pg_conn* conn = FOwner->FConn;
+    Release();
+    while (PGresult* r = PQgetResult(conn)) {
+      const ExecStatusType st = PQresultStatus(r);
+      if ((st == PGRES_SINGLE_TUPLE || st == PGRES_TUPLES_OK) && PQntuples(r) > 0) {
+        FKept.push_back(r);
+        continue;
+      }
+      if (st != PGRES_SINGLE_TUPLE && st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK && st != PGRES_EMPTY_QUERY &&
+          !FKeptError)
+        FKeptError = std::make_unique<ESqlError>(MakePgError(conn, r));
+      PQclear(r);
+    }
+  }
+
+ private:
+  void CheckColumn(int index) const {
+    if (index < 0 || index >= int(FColumns.size()))
+      throw EDatabaseError(Format("Column index %d out of range (0..%d)", {index, int(FColumns.size()) - 1}));
+  }
+  void CheckRow(int column) const {
+    CheckColumn(column);
+    if (FRow < 0 || FRow >= FRows) throw EDatabaseError("The result set has no current row");
+  }
+  // The next rows off the line (or of those kept); false at the end of the statement's rows.
+  bool Fetch() {
+    for (;;) {
+      if (FRes) PQclear(std::exchange(FRes, nullptr));
+      FRows = 0;
+      FRow = 0;
+      PGresult* res = nullptr;
+      if (FOwner) {
+        res = PQgetResult(FOwner->FConn);
+        if (!res) {
+          Release();
+          return false;
+        }
+      } else if (FKeptAt < FKept.size()) {
+        res = std::exchange(FKept[FKeptAt++], nullptr);
+      } else if (FKeptError) {
+        // The failure the statement ended with, where its rows end.
+        const ESqlError e = *FKeptError;
+        FKeptError.reset();
+        throw e;
+      } else {
+        return false;
+      }
+      const ExecStatusType st = PQresultStatus(res);
+      if (st == PGRES_SINGLE_TUPLE || st == PGRES_TUPLES_OK) {
+        // The statement's end comes as a result without rows.
+        FRes = res;
+        FRows = PQntuples(res);
+        if (FRows > 0) return true;
+        continue;
+      }
+      if (st == PGRES_COMMAND_OK || st == PGRES_EMPTY_QUERY) {
+        PQclear(res);
+        continue;
+      }
+      // The statement failed after its first rows, or the line broke: the server's error, once
+      // the connection is free again.
+      TPgConnection* owner = FOwner;
+      ESqlError e = MakePgError(owner->FConn, res);
+      PQclear(res);
+      Drain();
+      owner->RaiseError(std::move(e));
+    }
+  }
+  // Reads what is left of the statement's results and lets go of the connection. A cancel request
+  // would end it sooner, but would fail the statement, and inside a transaction the transaction
+  // with it: reading the whole result never did that.
+  void Drain() noexcept {
+    if (!FOwner) return;
+    pg_conn* conn = FOwner->FConn;
+    Release();
+    while (PGresult* r = PQgetResult(conn)) PQclear(r);
+  }
+  void Release() noexcept {
+    if (FOwner && FOwner->FStream == this) FOwner->FStream = nullptr;
+    FOwner = nullptr;
+  }
+
+  PGresult* FRes;
+  TPgConnection* FOwner;  // while rows still arrive
+  bool FStreamed;
+  // Rows read off the line ahead of the position (see Keep), and the failure that ended them.
+  std::vector<PGresult*> FKept;
+  std::size_t FKeptAt = 0;
+  std::unique_ptr<ESqlError> FKeptError;
+  std::vector<TSqlColumn> FColumns;
+  std::vector<TPgRead> FReads;
+  mutable std::vector<std::string> FBytes;  // each bytea column's value of the current row
+  int FRows = 0;                            // rows in FRes
+  int FRow = -1;                            // in FRes
+};
+
+// The values of a statement's parameters as libpq takes them: text with no declared type, so
+// the server infers types as for literals; bytes as bytea.
+struct TPgConnection::Binds {
+  std::vector<std::string> Texts;
+  std::vector<const char*> Values;
+  std::vector<int> Lengths, Formats;
+  std::vector<Oid> Types;
+
+  Binds(const TSqlParsed& parsed, const TSqlParams& params) {
+    const std::size_t n = parsed.Names.size();
+    Texts.resize(n);
+    Values.resize(n);
+    Lengths.resize(n);
+    Formats.resize(n);
+    Types.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const TSqlParam& p = *FindSqlParam(params, parsed.Names[i]);
+      const TSqlParamForm form =
+          p.Direction == TSqlParamDirection::Output ? TSqlParamForm::Null : SqlParamToText(p, Texts[i]);
+      Values[i] = form == TSqlParamForm::Null ? nullptr : Texts[i].c_str();
+      Lengths[i] = int(Texts[i].size());
+      Formats[i] = form == TSqlParamForm::Binary ? 1 : 0;
+      Types[i] = form == TSqlParamForm::Binary ? Oid(oidBytea) : Oid(0);
+    }
+  }
+  int Count() const { return int(Values.size()); }
+};
+
 // The state of one Execute call: the last row set and the rows the last command changed.
 struct TPgConnection::Exec {
-  std::unique_ptr<TPgResultSet> Rows;
+  std::unique_ptr<TResultSet> Rows;
   std::int64_t Affected = -1;
 
   void Take(PGresult* res) {
     PgResultGuard g{res};
     const char* tuples = PQcmdTuples(res);
     if (PQresultStatus(res) == PGRES_TUPLES_OK) {
-      Rows = std::make_unique<TPgResultSet>(g.Release());
+      Rows = std::make_unique<TResultSet>(g.Release(), nullptr);
       return;
     }
     if (tuples && *tuples) Affected = std::strtoll(tuples, nullptr, 10);
@@ -455,6 +590,7 @@ void TPgConnection::Connect(const TSqlConnectParams& params) {
 }
 
 void TPgConnection::Disconnect() noexcept {
+  EndStream();
   if (FConn) {
     PQfinish(FConn);
     FConn = nullptr;
@@ -463,16 +599,50 @@ void TPgConnection::Disconnect() noexcept {
 
 bool TPgConnection::Connected() const noexcept { return FConn && PQstatus(FConn) == CONNECTION_OK; }
 
+void TPgConnection::EndStream() noexcept {
+  // A dataset's open may run other statements (a lookup's list) before it reads its own rows.
+  if (FStream) {
+    try {
+      FStream->Keep();
+    } catch (...) {
+      // No memory to keep them: the connection is freed all the same.
+      while (PGresult* r = PQgetResult(FConn)) PQclear(r);
+    }
+  }
+}
+
 void TPgConnection::ExecSimple(const char* sql) {
   CheckConnected();
+  EndStream();
   ClearError();
   PgResultGuard g{PQexec(FConn, sql)};
   const ExecStatusType st = g.Res ? PQresultStatus(g.Res) : PGRES_FATAL_ERROR;
   if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) RaiseError(MakePgError(FConn, g.Res));
 }
 
-TSqlExecResult TPgConnection::Execute(std::string_view sql, TSqlParams& params) {
+TSqlExecResult TPgConnection::Execute(std::string_view sql, TSqlParams& params) { return Run(sql, params, false); }
+
+TSqlExecResult TPgConnection::ExecuteStreamed(std::string_view sql, TSqlParams& params) {
+  return Run(sql, params, true);
+}
+
+void TPgConnection::TakeResults(PGresult* res, Exec& exec) {
+  std::unique_ptr<ESqlError> failure;
+  for (; res; res = PQgetResult(FConn)) {
+    const ExecStatusType st = PQresultStatus(res);
+    if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) {
+      exec.Take(res);
+    } else {
+      if (st != PGRES_EMPTY_QUERY && !failure) failure = std::make_unique<ESqlError>(MakePgError(FConn, res));
+      PQclear(res);
+    }
+  }
+  if (failure) RaiseError(*failure);
+}
+
+TSqlExecResult TPgConnection::Run(std::string_view sql, TSqlParams& params, bool streamed) {
   CheckConnected();
+  EndStream();
   ClearError();
   FNotices.clear();
   Exec exec;
@@ -483,40 +653,36 @@ TSqlExecResult TPgConnection::Execute(std::string_view sql, TSqlParams& params) 
     if (!FindSqlParam(params, n))
       throw EDatabaseError(Format("Parameter \"%s\" not found", {n}));
 
-  if (whole.Names.empty()) {
+  std::vector<std::string> statements;
+  if (streamed || !whole.Names.empty()) statements = SplitSqlStatements(sql);
+  if (streamed && statements.size() == 1) {
+    // One statement, through the extended protocol (which takes no second one), its rows one by
+    // one as they arrive: Execute returns at the first row; the rest come as the result set moves.
+    const Binds b(whole, params);
+    const bool inTransaction = InTransaction();
+    if (!PQsendQueryParams(FConn, whole.Text.c_str(), b.Count(), b.Types.data(), b.Values.data(), b.Lengths.data(),
+                           b.Formats.data(), 0))
+      RaiseError(MakePgError(FConn, nullptr));
+    // Should the library refuse, the rows come whole, which reads the same.
+    PQsetSingleRowMode(FConn);
+    PGresult* first = PQgetResult(FConn);
+    if (first && PQresultStatus(first) == PGRES_SINGLE_TUPLE) {
+      exec.Rows = std::make_unique<TResultSet>(first, this);
+      FStream = exec.Rows.get();
+      FStreamInTransaction = inTransaction;
+    } else {
+      TakeResults(first, exec);
+    }
+  } else if (whole.Names.empty()) {
     // The server splits the text itself; the statements of one text form one transaction.
     const std::string text(sql);
     if (!PQsendQuery(FConn, text.c_str())) RaiseError(MakePgError(FConn, nullptr));
-    std::unique_ptr<ESqlError> failure;
-    while (PGresult* res = PQgetResult(FConn)) {
-      const ExecStatusType st = PQresultStatus(res);
-      if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) {
-        exec.Take(res);
-      } else {
-        if (st != PGRES_EMPTY_QUERY && !failure) failure = std::make_unique<ESqlError>(MakePgError(FConn, res));
-        PQclear(res);
-      }
-    }
-    if (failure) RaiseError(*failure);
+    TakeResults(PQgetResult(FConn), exec);
   } else {
     auto run = [&](const TSqlParsed& parsed) {
-      const std::size_t n = parsed.Names.size();
-      std::vector<std::string> texts(n);
-      std::vector<const char*> values(n);
-      std::vector<int> lengths(n), formats(n);
-      std::vector<Oid> types(n);
-      for (std::size_t i = 0; i < n; ++i) {
-        const TSqlParam& p = *FindSqlParam(params, parsed.Names[i]);
-        const TSqlParamForm form = p.Direction == TSqlParamDirection::Output ? TSqlParamForm::Null
-                                                                              : SqlParamToText(p, texts[i]);
-        values[i] = form == TSqlParamForm::Null ? nullptr : texts[i].c_str();
-        lengths[i] = int(texts[i].size());
-        formats[i] = form == TSqlParamForm::Binary ? 1 : 0;
-        // Text goes untyped so the server infers types as for literals; bytes are bytea.
-        types[i] = form == TSqlParamForm::Binary ? Oid(oidBytea) : Oid(0);
-      }
-      PGresult* res = PQexecParams(FConn, parsed.Text.c_str(), int(n), types.data(), values.data(),
-                                   lengths.data(), formats.data(), 0);
+      const Binds b(parsed, params);
+      PGresult* res = PQexecParams(FConn, parsed.Text.c_str(), b.Count(), b.Types.data(), b.Values.data(),
+                                   b.Lengths.data(), b.Formats.data(), 0);
       const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
       if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) {
         exec.Take(res);
@@ -529,7 +695,6 @@ TSqlExecResult TPgConnection::Execute(std::string_view sql, TSqlParams& params) 
       }
     };
 
-    std::vector<std::string> statements = SplitSqlStatements(sql);
     if (statements.size() <= 1) {
       run(whole);
     } else {
@@ -552,7 +717,7 @@ TSqlExecResult TPgConnection::Execute(std::string_view sql, TSqlParams& params) 
   }
 
   // Output parameters take the values of the same-named columns of the first row.
-  if (exec.Rows && exec.Rows->RowCount() > 0) {
+  if (exec.Rows && exec.Rows->HasRows()) {
     for (auto& p : params) {
       if (p.Direction == TSqlParamDirection::Input) continue;
       const int col = exec.Rows->FindColumn(p.Name);
@@ -568,12 +733,14 @@ TSqlExecResult TPgConnection::Execute(std::string_view sql, TSqlParams& params) 
 
 void TPgConnection::StartTransaction() {
   CheckConnected();
+  EndStream();
   if (InTransaction()) throw EDatabaseError("A transaction is already active");
   ExecSimple("BEGIN");
 }
 
 void TPgConnection::Commit() {
   CheckConnected();
+  EndStream();
   if (!InTransaction()) throw EDatabaseError("No transaction is active");
   ClearError();
   PgResultGuard g{PQexec(FConn, "COMMIT")};
@@ -587,17 +754,21 @@ void TPgConnection::Commit() {
 
 void TPgConnection::Rollback() {
   CheckConnected();
+  EndStream();
   if (!InTransaction()) throw EDatabaseError("No transaction is active");
   ExecSimple("ROLLBACK");
 }
 
 bool TPgConnection::InTransaction() const {
   if (!FConn) return false;
+  // While a statement's rows still arrive the library says only that it is busy.
+  if (FStream) return FStreamInTransaction;
   const PGTransactionStatusType st = PQtransactionStatus(FConn);
   return st == PQTRANS_INTRANS || st == PQTRANS_INERROR;
 }
 
 std::optional<std::string> TPgConnection::CommitTicket() {
+  EndStream();
   // A failed transaction's COMMIT is a rollback whatever happens; asking would fail it anew.
   if (!FConn || PQtransactionStatus(FConn) != PQTRANS_INTRANS) return std::nullopt;
   return PgCommitTicket();

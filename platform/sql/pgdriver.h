@@ -1,11 +1,13 @@
 #pragma once
 // PostgreSQL over libpq. Parameters travel as text with no declared type, so the server resolves
 // function overloads as for literals; binary parameters travel as bytea. Results are fetched
-// whole. The session runs in UTF-8 with ISO dates.
+// whole, but for ExecuteStreamed's single statement, whose rows are read as they arrive. The
+// session runs in UTF-8 with ISO dates.
 
 #include "platform/sql/sqldriver.h"
 
 struct pg_conn;
+struct pg_result;
 
 namespace qor {
 
@@ -26,6 +28,11 @@ class TPgConnection : public TSqlConnection {
   // result set is the one of the last statement that returned rows.
   TSqlExecResult Execute(std::string_view sql, TSqlParams& params) override;
   using TSqlConnection::Execute;
+  // A text of one statement goes out in single-row mode: the call returns at the first row, the
+  // result set reads the others off the line as it moves, and freeing it half-read reads the
+  // rest without keeping them. Another call on the connection first reads the rest and keeps
+  // them for the result set. Any other text runs as Execute runs it.
+  TSqlExecResult ExecuteStreamed(std::string_view sql, TSqlParams& params) override;
 
   void StartTransaction() override;
   // A COMMIT the server answers with ROLLBACK (the transaction had failed) raises ESqlError.
@@ -43,8 +50,17 @@ class TPgConnection : public TSqlConnection {
 
  private:
   struct Exec;
+  struct Binds;
+  class TResultSet;
+  TSqlExecResult Run(std::string_view sql, TSqlParams& params, bool streamed);
+  // Takes res and every later result of the statements sent; raises the first failure.
+  void TakeResults(pg_result* res, Exec& exec);
+  // Before anything else goes out: what is left of a streamed result set is read off the line.
+  void EndStream() noexcept;
   void ExecSimple(const char* sql);
   pg_conn* FConn = nullptr;
+  TResultSet* FStream = nullptr;      // the result set whose rows still arrive
+  bool FStreamInTransaction = false;  // InTransaction when its statement was sent
 };
 
 }  // namespace qor

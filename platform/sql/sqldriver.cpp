@@ -111,6 +111,15 @@ int ISqlResultSet::FindColumn(std::string_view name) const {
   return -1;
 }
 
+void ISqlResultSet::ReadRowTo(ISqlRowWriter& into) const {
+  Variant v;
+  const int n = ColumnCount();
+  for (int i = 0; i < n; ++i) {
+    ReadValue(i, v);
+    into.Value(i, v);
+  }
+}
+
 void TSqlConnection::RaiseError(ESqlError error) {
   FLastErrorText = error.Message();
   FLastSqlState = error.SqlState();

@@ -16,6 +16,26 @@
 
 namespace qor {
 
+// Takes the values of one row, each in the native form of its column's type: what a driver
+// reads without making a Variant of a value whose type it knows (ISqlResultSet::ReadRowTo).
+// A text is valid until the result set moves to another row.
+class ISqlRowWriter {
+ public:
+  virtual void Null(int column) = 0;
+  virtual void Integer(int column, std::int32_t value) = 0;
+  virtual void Largeint(int column, std::int64_t value) = 0;
+  virtual void Float(int column, double value) = 0;
+  virtual void DateTime(int column, double value) = 0;         // a TDateTime
+  virtual void Currency(int column, std::int64_t scaled) = 0;  // scaled by 10,000
+  virtual void Boolean(int column, bool value) = 0;
+  virtual void Text(int column, std::string_view value) = 0;   // texts and bytes
+  // Any other value, as the driver's Value reads it.
+  virtual void Value(int column, const Variant& value) = 0;
+
+ protected:
+  ~ISqlRowWriter() = default;
+};
+
 // The rows of one statement. Position starts before the first row: Next() moves to a row and
 // returns false after the last one. Values of the current row are read in any order.
 class ISqlResultSet {
@@ -37,6 +57,8 @@ class ISqlResultSet {
   virtual void ReadRow(std::span<Variant> into) const {
     for (std::size_t i = 0; i < into.size(); ++i) ReadValue(int(i), into[i]);
   }
+  // Every column of the current row into a writer, in column order.
+  virtual void ReadRowTo(ISqlRowWriter& into) const;
   // The number of rows when the driver fetched them all at once, -1 when it streams them.
   virtual std::int64_t RowCount() const { return -1; }
 
@@ -74,6 +96,10 @@ class TSqlConnection {
     TSqlParams none;
     return Execute(sql, none);
   }
+  // Execute for a caller that reads the rows through at once and drops them: a driver may hand
+  // them as they arrive instead of holding the whole result first. Until the result set is read
+  // to its end or freed, the connection runs nothing else (a call that would ends it first).
+  virtual TSqlExecResult ExecuteStreamed(std::string_view sql, TSqlParams& params) { return Execute(sql, params); }
 
   // Explicit transactions. StartTransaction inside one and Commit/Rollback outside one raise
   // EDatabaseError. A Commit the server turns into a rollback raises ESqlError.

@@ -341,7 +341,13 @@ void TZAbstractConnection::NoteError(const std::exception_ptr& e) {
 
 // ---- statements and transactions -----------------------------------------------------------------
 
-TSqlExecResult TZAbstractConnection::Execute(std::string_view Sql, TSqlParams& Params) {
+TSqlExecResult TZAbstractConnection::Execute(std::string_view Sql, TSqlParams& Params) { return Run(Sql, Params, false); }
+
+TSqlExecResult TZAbstractConnection::ExecuteStreamed(std::string_view Sql, TSqlParams& Params) {
+  return Run(Sql, Params, true);
+}
+
+TSqlExecResult TZAbstractConnection::Run(std::string_view Sql, TSqlParams& Params, bool Streamed) {
   CheckConnected();
   const bool inTransaction = FDriver->InTransaction();
   TSqlExecResult r;
@@ -349,7 +355,7 @@ TSqlExecResult TZAbstractConnection::Execute(std::string_view Sql, TSqlParams& P
     RunCommit([&] { r = FDriver->Execute(Sql, Params); });
   } else {
     try {
-      r = FDriver->Execute(Sql, Params);
+      r = Streamed ? FDriver->ExecuteStreamed(Sql, Params) : FDriver->Execute(Sql, Params);
     } catch (...) {
       DriverFailed(inTransaction);
       throw;

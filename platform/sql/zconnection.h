@@ -130,6 +130,9 @@ class TZAbstractConnection : public TComponent {
   // Runs a statement with bound parameters (":NAME"); connects first when needed. Every
   // statement of the components passes here, so the last server error is always recorded.
   TSqlExecResult Execute(std::string_view Sql, TSqlParams& Params);
+  // Execute for a caller that reads the rows through at once (a dataset's open): they may come
+  // as the server sends them (see TSqlConnection::ExecuteStreamed).
+  TSqlExecResult ExecuteStreamed(std::string_view Sql, TSqlParams& Params);
   // Runs the statement that applies one row: inside a PostgreSQL transaction in a savepoint of its
   // own, so that a refused row undoes only its own work and leaves the transaction usable.
   TSqlExecResult ExecuteInSavepoint(std::string_view Sql, TSqlParams& Params);
@@ -187,6 +190,7 @@ class TZAbstractConnection : public TComponent {
   void NoteError(const std::exception_ptr& e);
   // Settings cannot change under an open connection.
   void SettingChanged();
+  TSqlExecResult Run(std::string_view Sql, TSqlParams& Params, bool Streamed);
 
  private:
   std::string FHostName, FDatabase, FUser, FPassword, FProtocol, FCatalog, FLibraryLocation;

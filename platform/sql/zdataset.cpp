@@ -271,17 +271,54 @@ void TZAbstractRODataset::DefineFields(const ISqlResultSet& Rows) {
 }
 
 void TZAbstractRODataset::LoadRows(ISqlResultSet& Rows) {
-  const int n = Rows.ColumnCount();
-  std::vector<Variant> values(static_cast<std::size_t>(n));
-  // A driver hands a date it cannot convert as the server's text: the record holds Null and the
-  // text is kept aside (shown, and written back while the field is unchanged).
-  std::vector<char> dated(static_cast<std::size_t>(n), 0);
-  for (int i = 0; i < n; ++i) {
-    const TSqlType t = Rows.Column(i).DataType;
-    dated[std::size_t(i)] = t == TSqlType::Date || t == TSqlType::DateTime || t == TSqlType::Time;
-  }
-  std::vector<std::pair<int, std::string>> texts;
-  // A driver that streams rows meets a broken line here, after its statement ran.
+  // The driver's values go straight into the record being loaded. A driver hands a date it cannot
+  // convert as the server's text: the record holds Null and the text is kept aside (shown, and
+  // written back while the field is unchanged).
+  class TLoader final : public ISqlRowWriter {
+   public:
+    TLoader(TZAbstractRODataset& ds, const ISqlResultSet& rows) : FDs(ds), FDated(std::size_t(rows.ColumnCount()), 0) {
+      for (std::size_t i = 0; i < FDated.size(); ++i) {
+        const TSqlType t = rows.Column(int(i)).DataType;
+        FDated[i] = t == TSqlType::Date || t == TSqlType::DateTime || t == TSqlType::Time;
+      }
+    }
+    void Row(const ISqlResultSet& rows) {
+      FDs.BeginLoadRow();
+      rows.ReadRowTo(*this);
+      FDs.EndLoadRow();
+      if (!FTexts.empty()) {
+        for (auto& [i, text] : FTexts) FDs.SetServerText(i, std::move(text));
+        FTexts.clear();
+      }
+    }
+    void Null(int) override {}
+    void Integer(int c, std::int32_t v) override { FDs.LoadInteger(c, v); }
+    void Largeint(int c, std::int64_t v) override { FDs.LoadLargeint(c, v); }
+    void Float(int c, double v) override { FDs.LoadFloat(c, v); }
+    void DateTime(int c, double v) override { FDs.LoadDateTime(c, v); }
+    void Currency(int c, std::int64_t v) override { FDs.LoadCurrency(c, v); }
+    void Boolean(int c, bool v) override { FDs.LoadBoolean(c, v); }
+    void Text(int c, std::string_view v) override {
+      if (Dated(c))
+        FTexts.emplace_back(c, std::string(v));
+      else
+        FDs.LoadText(c, v);
+    }
+    void Value(int c, const Variant& v) override {
+      if (Dated(c) && v.IsString())
+        FTexts.emplace_back(c, v.AsString());
+      else
+        FDs.LoadValue(c, v);
+    }
+
+   private:
+    bool Dated(int c) const { return std::size_t(c) < FDated.size() && FDated[std::size_t(c)]; }
+    TZAbstractRODataset& FDs;
+    std::vector<char> FDated;
+    std::vector<std::pair<int, std::string>> FTexts;
+  } loader(*this, Rows);
+  // A driver that streams rows meets a broken line or the statement's failure here, after the
+  // statement began.
   auto next = [&] {
     try {
       return Rows.Next();
@@ -290,21 +327,7 @@ void TZAbstractRODataset::LoadRows(ISqlResultSet& Rows) {
       throw;
     }
   };
-  while (next()) {
-    Rows.ReadRow(values);
-    for (int i = 0; i < n; ++i) {
-      Variant& v = values[std::size_t(i)];
-      if (dated[std::size_t(i)] && v.IsString()) {
-        texts.emplace_back(i, v.AsString());
-        v = Null();
-      }
-    }
-    AppendRowValues(values);
-    if (!texts.empty()) {
-      for (auto& [i, text] : texts) SetServerText(i, std::move(text));
-      texts.clear();
-    }
-  }
+  while (next()) loader.Row(Rows);
 }
 
 void TZAbstractRODataset::InternalInitFieldDefs() {
@@ -321,7 +344,8 @@ void TZAbstractRODataset::InternalOpen() {
   CheckConnection();
   if (Trim(FSQL->Text()).empty()) DatabaseError("The query has no statement", this);
   TSqlParams params = BuildParams();
-  TSqlExecResult r = FConnection->Execute(FSQL->Text(), params);
+  // The rows are read through at once: the driver may hand them as they arrive.
+  TSqlExecResult r = FConnection->ExecuteStreamed(FSQL->Text(), params);
   if (!r.ResultSet) DatabaseError("Can not open a Resultset", this);
   ReturnParams(params);
   FOpening = r.ResultSet.get();
@@ -341,6 +365,7 @@ void TZAbstractRODataset::InternalClose() { TMemDataSet::InternalClose(); }
 void TZAbstractRODataset::InternalRefresh() {
   CheckConnection();
   TSqlParams params = BuildParams();
+  // Fetched whole before the records go: a statement that fails leaves the records as they were.
   TSqlExecResult r = FConnection->Execute(FSQL->Text(), params);
   if (!r.ResultSet) DatabaseError("Can not open a Resultset", this);
   ReturnParams(params);

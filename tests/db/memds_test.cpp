@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 #include "platform/classes/registry.h"
 #include "platform/classes/typinfo.h"
+#include "platform/rtl/datetime.h"
 #include "tests/db/fixtures.h"
 #include "tests/testing/errors.h"
 
@@ -151,6 +153,82 @@ TEST_F(MemDataSetTest, BulkLoadOpensEmptiesAndChecksItsInput) {
   EXPECT_EQ(ds->RecordCount(), 0);
   EXPECT_TRUE(ds->Eof());
   EXPECT_GT(ds->DataBytes(), 0u);
+}
+
+// A value loaded in its native form is stored as AppendRowValues stores its Variant: into a field
+// of its own type as it is, into any other converted (or refused) alike.
+TEST(MemDataSetLoadTest, ValuesLoadedOneByOneStoreAsTheirVariantsDo) {
+  TAutoFree<TComponent> root(New<TComponent>(nullptr));
+  const std::pair<const char*, TFieldType> fields[] = {{"S", ftString},  {"I", ftInteger}, {"L", ftLargeint},
+                                                       {"F", ftFloat},   {"D", ftDate},    {"C", ftBCD},
+                                                       {"B", ftBoolean}, {"A", ftAutoInc}, {"T", ftString}};
+  auto make = [&] {
+    auto* ds = New<TMemDataSet>(root.get());
+    for (const auto& [name, type] : fields) ds->FieldDefs()->Add(name, type, type == ftString ? 30 : 0);
+    ds->CreateDataSet();
+    return ds;
+  };
+  struct Case {
+    const char* What;
+    Variant Value;
+    std::function<void(TMemDataSet*, int)> Load;
+  };
+  const double day = EncodeDate(2024, 2, 29);
+  const Case cases[] = {
+      {"integer", Variant(42), [](TMemDataSet* d, int i) { d->LoadInteger(i, 42); }},
+      {"large integer", Variant(std::int64_t(5000000000)), [](TMemDataSet* d, int i) { d->LoadLargeint(i, 5000000000); }},
+      {"float", Variant(2.5), [](TMemDataSet* d, int i) { d->LoadFloat(i, 2.5); }},
+      {"date", Variant::FromDateTime(day), [&](TMemDataSet* d, int i) { d->LoadDateTime(i, day); }},
+      {"currency", Variant::Currency(12345), [](TMemDataSet* d, int i) { d->LoadCurrency(i, 12345); }},
+      {"boolean", Variant(true), [](TMemDataSet* d, int i) { d->LoadBoolean(i, true); }},
+      {"number text", Variant("7"), [](TMemDataSet* d, int i) { d->LoadText(i, "7"); }},
+      {"other text", Variant("абв"), [](TMemDataSet* d, int i) { d->LoadText(i, "абв"); }},
+      {"null", Null(), [](TMemDataSet* d, int i) { d->LoadValue(i, Null()); }},
+  };
+  for (const Case& c : cases) {
+    for (int i = 0; i < int(std::size(fields)); ++i) {
+      SCOPED_TRACE(std::string(c.What) + " into " + fields[i].first);
+      TMemDataSet* native = make();
+      TMemDataSet* variant = make();
+      const std::string nativeError = ErrorOf<Exception>([&] {
+        native->BeginLoadRow();
+        c.Load(native, i);
+        native->EndLoadRow();
+      });
+      std::vector<Variant> values(std::size(fields), Null());
+      values[std::size_t(i)] = c.Value;
+      const std::string variantError = ErrorOf<Exception>([&] { variant->AppendRowValues(values); });
+      EXPECT_EQ(nativeError, variantError);
+      ASSERT_EQ(native->RecordCount(), variant->RecordCount());
+      if (native->RecordCount() == 0) continue;
+      native->First();
+      variant->First();
+      for (int k = 0; k < int(std::size(fields)); ++k) {
+        EXPECT_EQ(native->Fields()->Fields(k)->IsNull(), variant->Fields()->Fields(k)->IsNull()) << fields[k].first;
+        // A value no date holds fails to show alike.
+        auto text = [&](TMemDataSet* d) {
+          std::string t;
+          const std::string error = ErrorOf<Exception>([&] { t = d->Fields()->Fields(k)->AsString(); });
+          return error == "no exception" ? t : error;
+        };
+        EXPECT_EQ(text(native), text(variant)) << fields[k].first;
+      }
+    }
+  }
+  // Values of other types made into texts for two text fields of one record keep apart.
+  TMemDataSet* ds = make();
+  ds->AppendRowValues({Variant(12), Null(), Null(), Null(), Null(), Null(), Null(), Null(), Variant(std::int64_t(34))});
+  ds->BeginLoadRow();
+  ds->LoadInteger(0, 56);
+  ds->LoadFloat(8, 7.5);
+  EXPECT_THROW(ds->LoadInteger(9, 1), EDatabaseError);
+  ds->EndLoadRow();
+  ds->First();
+  EXPECT_EQ(ds->FieldByName("S")->AsString() + " " + ds->FieldByName("T")->AsString(), "12 34");
+  EXPECT_EQ(ds->FieldByName("A")->AsInteger(), 1);
+  ds->Next();
+  EXPECT_EQ(ds->FieldByName("S")->AsString() + " " + ds->FieldByName("T")->AsString(), "56 " + VarToStr(Variant(7.5)));
+  EXPECT_EQ(ds->FieldByName("A")->AsInteger(), 2);
 }
 
 TEST_F(MemDataSetTest, CopyFromTakesStructureAndRecords) {

@@ -4,12 +4,15 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "platform/rtl/datetime.h"
 #include "platform/sql/pgdriver.h"
 #include "tests/sql/pgenv.h"
+#include "tests/testing/errors.h"
 
 using namespace qor;
+using qor::test::ErrorOf;
 
 namespace {
 
@@ -370,4 +373,144 @@ TEST_F(PgDriver, SpecialValues) {
   // A time with its offset keeps both, as the server's text.
   EXPECT_EQ(rs.Column(10).DataType, TSqlType::String);
   EXPECT_EQ(rs.Value(10).AsString(), "13:45:30.5+03");
+}
+
+// ---- rows read as they arrive --------------------------------------------------------------------
+
+namespace {
+
+// What a result set's rows read as Variants, row by row.
+std::vector<std::vector<Variant>> AllRows(ISqlResultSet& rs) {
+  std::vector<std::vector<Variant>> rows;
+  while (rs.Next()) {
+    auto& row = rows.emplace_back();
+    for (int i = 0; i < rs.ColumnCount(); ++i) row.push_back(rs.Value(i));
+  }
+  return rows;
+}
+
+}  // namespace
+
+// A streamed statement reads as the whole one: every type, Nulls, output parameters; a text of
+// several statements is run as Execute runs it.
+TEST_F(PgDriver, StreamedRowsReadAsTheWholeResult) {
+  const std::string sql =
+      "select * from (values (1, true, 2::int2, 3::int8, 4::oid, 1.5::float4, 2.25::float8, 12.34::numeric(10,2), "
+      "1.23456::numeric, '2024-02-29'::date, '13:45:30'::time, '2024-02-29 13:45:30'::timestamp, "
+      "'2000-01-01 10:00+05'::timestamptz, '\\x00ff41'::bytea, 'ab'::char(3), 'вк'::varchar(5), 'текст'::text, "
+      "'24:00'::time, '10000-01-01'::date, '12:30'::interval), "
+      "(2, null, null, null, null, null, null, null, null, null, null, null, null, null, null, null, null, null, null, "
+      "null)) v order by 1";
+  TSqlParams none;
+  TSqlExecResult whole = Db.Execute(sql);
+  TSqlExecResult streamed = Db.ExecuteStreamed(sql, none);
+  EXPECT_EQ(whole.ResultSet->RowCount(), 2);
+  EXPECT_EQ(streamed.ResultSet->RowCount(), -1);
+  ASSERT_EQ(streamed.ResultSet->ColumnCount(), whole.ResultSet->ColumnCount());
+  for (int i = 0; i < whole.ResultSet->ColumnCount(); ++i) {
+    EXPECT_EQ(streamed.ResultSet->Column(i).DataType, whole.ResultSet->Column(i).DataType) << i;
+    EXPECT_EQ(streamed.ResultSet->Column(i).ServerType, whole.ResultSet->Column(i).ServerType) << i;
+  }
+  const auto a = AllRows(*whole.ResultSet), b = AllRows(*streamed.ResultSet);
+  ASSERT_EQ(a.size(), 2u);
+  ASSERT_EQ(b.size(), 2u);
+  for (std::size_t r = 0; r < a.size(); ++r)
+    for (std::size_t c = 0; c < a[r].size(); ++c) {
+      EXPECT_EQ(VarType(b[r][c]), VarType(a[r][c])) << r << ", " << c;
+      EXPECT_EQ(VarToStr(b[r][c]), VarToStr(a[r][c])) << r << ", " << c;
+    }
+  EXPECT_EQ(b[0][13].AsString(), std::string("\0\xff" "A", 3));
+  EXPECT_TRUE(b[1][1].IsNull());
+  EXPECT_FALSE(streamed.ResultSet->Next());
+
+  TSqlParams p = {{"x", 7}, {"HALF", Null(), TSqlType::Integer, TSqlParamDirection::Output}};
+  TSqlExecResult out = Db.ExecuteStreamed("select :x::int / 2 as half, g from generate_series(1, 3) g", p);
+  EXPECT_EQ(p[1].Value.AsInteger(), 3);
+  EXPECT_EQ(AllRows(*out.ResultSet).size(), 3u);
+
+  TSqlExecResult multi = Db.ExecuteStreamed("select 1 as a; select 'два' as b", none);
+  ASSERT_TRUE(multi.ResultSet->Next());
+  EXPECT_EQ(multi.ResultSet->Value(0).AsString(), "два");
+  TSqlExecResult empty = Db.ExecuteStreamed("select 1 where false", none);
+  EXPECT_FALSE(empty.ResultSet->Next());
+  EXPECT_EQ(Db.ExecuteStreamed("create temp table streamed_none (i int)", none).ResultSet, nullptr);
+}
+
+// A statement that fails after its first rows were read says so with the server's text where the
+// reading stops, and leaves the connection (and outside a transaction, nothing else) as a failed
+// statement does; inside one the transaction failed, as it would have.
+TEST_F(PgDriver, AStreamedStatementFailingMidwayRaisesTheServersError) {
+  const char* sql = "select g, 100 / (50000 - g) from generate_series(1, 100000) g";
+  for (bool inTransaction : {false, true}) {
+    SCOPED_TRACE(inTransaction ? "in a transaction" : "outside a transaction");
+    if (inTransaction) Db.StartTransaction();
+    TSqlParams none;
+    TSqlExecResult r = Db.ExecuteStreamed(sql, none);
+    ASSERT_TRUE(r.ResultSet);
+    EXPECT_EQ(Db.InTransaction(), inTransaction) << "while the rows arrive";
+    int rows = 0;
+    try {
+      while (r.ResultSet->Next()) ++rows;
+      FAIL() << "no error after " << rows << " rows";
+    } catch (const ESqlError& e) {
+      EXPECT_EQ(e.ServerMessage(), "division by zero");
+      EXPECT_EQ(e.SqlState(), "22012");
+    }
+    EXPECT_EQ(rows, 49999);
+    EXPECT_EQ(Db.LastErrorText(), "division by zero");
+    EXPECT_EQ(Db.InTransaction(), inTransaction);
+    if (inTransaction) {
+      EXPECT_NE(ErrorOf<ESqlError>([&] { Db.Execute("select 1"); }).find("current transaction is aborted"), std::string::npos);
+      Db.Rollback();
+    }
+    EXPECT_EQ(Scalar("select 2").AsInteger(), 2);
+  }
+}
+
+// A result set freed half-read leaves the connection free for the next statement: the rest of its
+// rows are read off, never cancelled, so the statement and an open transaction stay as they would
+// be after a whole fetch. One overtaken by another statement, or by closing the connection, keeps
+// the rest and reads on.
+TEST_F(PgDriver, AHalfReadStreamLeavesTheConnectionUsable) {
+  Db.Execute("create temp table streamed_t (i int)");
+  Db.StartTransaction();
+  Db.Execute("insert into streamed_t values (1)");
+  TSqlParams none;
+  const char* rows = "select g from generate_series(1, 200000) g";
+  {
+    TSqlExecResult r = Db.ExecuteStreamed(rows, none);
+    for (int i = 1; i <= 10; ++i) {
+      ASSERT_TRUE(r.ResultSet->Next());
+      EXPECT_EQ(r.ResultSet->Value(0).AsInteger(), i);
+    }
+    EXPECT_TRUE(Db.InTransaction());
+  }
+  EXPECT_EQ(Scalar("select count(*) from streamed_t").AsInteger(), 1);
+  auto readOn = [](ISqlResultSet& rs, int from) {
+    int n = from;
+    while (rs.Next())
+      if (rs.Value(0).AsInteger() != ++n) return -n;
+    return n;
+  };
+  TSqlExecResult first = Db.ExecuteStreamed(rows, none);
+  ASSERT_TRUE(first.ResultSet->Next());
+  Db.Execute("insert into streamed_t values (2)");
+  EXPECT_EQ(readOn(*first.ResultSet, 1), 200000);
+  Db.Commit();
+  EXPECT_FALSE(Db.InTransaction());
+  EXPECT_EQ(Scalar("select string_agg(i::text, ',' order by i) from streamed_t").AsString(), "1,2");
+  // A failure after the rows kept is raised where they end.
+  TSqlExecResult failing = Db.ExecuteStreamed("select g, 100 / (50000 - g) from generate_series(1, 100000) g", none);
+  ASSERT_TRUE(failing.ResultSet->Next());
+  EXPECT_EQ(Scalar("select 3").AsInteger(), 3);
+  int read = 1;
+  EXPECT_EQ(ErrorOf<ESqlError>([&] {
+              while (failing.ResultSet->Next()) ++read;
+            }),
+            "division by zero");
+  EXPECT_EQ(read, 49999);
+  TSqlExecResult last = Db.ExecuteStreamed(rows, none);
+  ASSERT_TRUE(last.ResultSet->Next());
+  Db.Disconnect();
+  EXPECT_EQ(readOn(*last.ResultSet, 1), 200000);
 }

@@ -278,6 +278,33 @@ TEST_F(PgZComponents, ServerErrorsKeepTheirText) {
   EXPECT_EQ(multi->FieldByName("b")->AsString(), "два");
 }
 
+// An open reads the rows as the server sends them: every record there, the cursor on the first; a
+// statement that fails after its first rows leaves the query closed with the server's error, and
+// the connection (or the transaction, failed as by any statement) as a failed statement does.
+TEST_F(PgZComponents, AnOpenReadsEveryRowAndAFailureMidwayKeepsTheServersError) {
+  TZQuery* q = NewQuery("select g, 'строка ' || g as s from generate_series(1, 3000) g");
+  q->Open();
+  EXPECT_EQ(q->RecordCount(), 3000);
+  EXPECT_EQ(q->RecNo(), 1);
+  EXPECT_EQ(q->FieldByName("G")->AsInteger(), 1);
+  q->Last();
+  EXPECT_EQ(q->RecNo(), 3000);
+  EXPECT_EQ(q->FieldByName("S")->AsString(), "строка 3000");
+
+  TZQuery* bad = NewQuery("select g, 100 / (2000 - g) as k from generate_series(1, 3000) g");
+  for (bool inTransaction : {false, true}) {
+    SCOPED_TRACE(inTransaction ? "in a transaction" : "outside a transaction");
+    if (inTransaction) Conn->StartTransaction();
+    EXPECT_EQ(ErrorOf<ESqlError>([&] { bad->Open(); }), "division by zero");
+    EXPECT_FALSE(bad->Active());
+    EXPECT_EQ(Conn->LastServerError(), "division by zero");
+    EXPECT_EQ(Conn->LastSqlState(), "22012");
+    EXPECT_EQ(Conn->InTransaction(), inTransaction);
+    if (inTransaction) Conn->Rollback();
+    EXPECT_EQ(Scalar("select 1").AsInteger(), 1);
+  }
+}
+
 // ---- a connection that dies: through libpq and through the ODBC driver ---------------------------
 
 namespace {
@@ -410,7 +437,7 @@ TEST_P(PgLostConnection, QueriesAfterTheKillRaiseTooAndCommitNothing) {
 }
 
 // The server ends the session while the rows of a query are read (ODBC reads them in batches
-// here; libpq reads them whole, so its statement fails instead).
+// here, libpq one by one as they arrive).
 TEST_P(PgLostConnection, ADeathWhileRowsAreReadLosesTheTransactionForEveryLaterStatement) {
   Conn->Disconnect();
   Conn->Properties()->Add("UseDeclareFetch=1");
