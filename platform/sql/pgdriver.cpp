@@ -1,5 +1,6 @@
 #include "platform/sql/pgdriver.h"
 
+#include <dlfcn.h>
 #include <libpq-fe.h>
 
 #include <cctype>
@@ -14,6 +15,53 @@
 namespace qor {
 
 namespace {
+
+// libpq is loaded with the first connection, not with the program: it brings a dozen libraries
+// of its own (TLS, Kerberos, LDAP) whose loading and relocation cost the start-up more than any
+// other step of the dynamic loader, and a program that never connects needs none of them.
+constexpr const char* kLibPq = "libpq.so.5";
+#define QOR_PQ_FUNCTIONS(X) \
+    X(PQclear) X(PQcmdStatus) X(PQcmdTuples) X(PQconndefaults) X(PQconnectdbParams) \
+    X(PQconnectionNeedsPassword) X(PQconninfoFree) X(PQerrorMessage) X(PQexec) X(PQexecParams) \
+    X(PQfinish) X(PQfmod) X(PQfname) X(PQfreemem) X(PQftype) X(PQgetResult) X(PQgetisnull) \
+    X(PQgetlength) X(PQgetvalue) X(PQnfields) X(PQntuples) X(PQparameterStatus) \
+    X(PQresultErrorField) X(PQresultErrorMessage) X(PQresultStatus) X(PQsendQuery) \
+    X(PQsetNoticeReceiver) X(PQstatus) X(PQtransactionStatus) X(PQunescapeBytea)
+
+struct TPq {
+#define QOR_PQ_FIELD(Fn) decltype(&::Fn) Fn = nullptr;
+  QOR_PQ_FUNCTIONS(QOR_PQ_FIELD)
+#undef QOR_PQ_FIELD
+};
+
+TPq LoadPq() {
+  void* lib = dlopen(kLibPq, RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    const char* why = dlerror();
+    const std::string msg = Format("Cannot load the PostgreSQL client library \"%s\": %s",
+                                   {std::string(kLibPq), std::string(why ? why : "unknown error")});
+    throw ESqlError(msg, "08001", msg);
+  }
+  TPq api;
+  const char* missing = nullptr;
+#define QOR_PQ_RESOLVE(Fn) \
+  if (!(api.Fn = reinterpret_cast<decltype(api.Fn)>(dlsym(lib, #Fn))) && !missing) missing = #Fn;
+  QOR_PQ_FUNCTIONS(QOR_PQ_RESOLVE)
+#undef QOR_PQ_RESOLVE
+  if (missing) {
+    dlclose(lib);
+    const std::string msg = Format("The PostgreSQL client library \"%s\" has no entry point %s",
+                                   {std::string(kLibPq), std::string(missing)});
+    throw ESqlError(msg, "08001", msg);
+  }
+  return api;
+}
+
+// Loaded once; a failed load is tried again by the next connection.
+const TPq& Pq() {
+  static const TPq api = LoadPq();
+  return api;
+}
 
 // Type OIDs of the built-in types (pg_type.oid, stable across server versions).
 enum : Oid {
@@ -58,9 +106,9 @@ const char* OidName(Oid oid) {
 
 TSqlColumn DescribeColumn(const PGresult* res, int i) {
   TSqlColumn c;
-  c.Name = PQfname(res, i);
-  const Oid oid = PQftype(res, i);
-  const int mod = PQfmod(res, i);
+  c.Name = Pq().PQfname(res, i);
+  const Oid oid = Pq().PQftype(res, i);
+  const int mod = Pq().PQfmod(res, i);
   c.ServerTypeCode = oid;
   const char* name = OidName(oid);
   c.ServerType = name ? name : "oid " + std::to_string(oid);
@@ -124,9 +172,9 @@ bool IsPlainText(Oid oid) {
 }
 
 Variant PgValue(const PGresult* res, int row, int col, const TSqlColumn& c) {
-  if (PQgetisnull(res, row, col)) return Null();
-  const char* raw = PQgetvalue(res, row, col);
-  const std::string_view s(raw, std::size_t(PQgetlength(res, row, col)));
+  if (Pq().PQgetisnull(res, row, col)) return Null();
+  const char* raw = Pq().PQgetvalue(res, row, col);
+  const std::string_view s(raw, std::size_t(Pq().PQgetlength(res, row, col)));
   auto bad = [&]() -> Variant {
     throw EDatabaseError(Format("Column \"%s\": the server's value \"%s\" cannot be read as %s",
                                 {c.Name, std::string(s), SqlTypeName(c.DataType)}));
@@ -185,10 +233,10 @@ Variant PgValue(const PGresult* res, int row, int col, const TSqlColumn& c) {
     }
     case oidBytea: {
       std::size_t len = 0;
-      unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(raw), &len);
+      unsigned char* bytes = Pq().PQunescapeBytea(reinterpret_cast<const unsigned char*>(raw), &len);
       if (!bytes) throw EOutOfMemory("Out of memory reading a bytea value");
       Variant v(std::string_view(reinterpret_cast<const char*>(bytes), len));
-      PQfreemem(bytes);
+      Pq().PQfreemem(bytes);
       return v;
     }
     default:
@@ -199,7 +247,7 @@ Variant PgValue(const PGresult* res, int row, int col, const TSqlColumn& c) {
 class TPgResultSet final : public ISqlResultSet {
  public:
   explicit TPgResultSet(PGresult* res) : FRes(res) {
-    const int n = PQnfields(res);
+    const int n = Pq().PQnfields(res);
     FColumns.reserve(std::size_t(n));
     for (int i = 0; i < n; ++i) FColumns.push_back(DescribeColumn(res, i));
     FReads.reserve(std::size_t(n));
@@ -214,9 +262,9 @@ class TPgResultSet final : public ISqlResultSet {
       else
         FReads.push_back(rkOther);
     }
-    FRows = PQntuples(res);
+    FRows = Pq().PQntuples(res);
   }
-  ~TPgResultSet() override { PQclear(FRes); }
+  ~TPgResultSet() override { Pq().PQclear(FRes); }
 
   int ColumnCount() const override { return int(FColumns.size()); }
   const TSqlColumn& Column(int index) const override {
@@ -241,7 +289,7 @@ class TPgResultSet final : public ISqlResultSet {
   }
   bool IsNull(int column) const override {
     CheckRow(column);
-    return PQgetisnull(FRes, FRow, column) != 0;
+    return Pq().PQgetisnull(FRes, FRow, column) != 0;
   }
   std::int64_t RowCount() const override { return FRows; }
 
@@ -263,9 +311,9 @@ class TPgResultSet final : public ISqlResultSet {
     // Null and a value that does not parse (for its error) as Value reads it.
     const TRead kind = FReads[std::size_t(column)];
     // Only an empty value can be a Null: one call fewer into the library for every other one.
-    const int len = kind != rkOther ? PQgetlength(FRes, FRow, column) : 0;
-    if (kind != rkOther && (len > 0 || !PQgetisnull(FRes, FRow, column))) {
-      const std::string_view v(PQgetvalue(FRes, FRow, column), std::size_t(len));
+    const int len = kind != rkOther ? Pq().PQgetlength(FRes, FRow, column) : 0;
+    if (kind != rkOther && (len > 0 || !Pq().PQgetisnull(FRes, FRow, column))) {
+      const std::string_view v(Pq().PQgetvalue(FRes, FRow, column), std::size_t(len));
       switch (kind) {
         case rkText:
           VarSetText(into, v);
@@ -300,7 +348,7 @@ class TPgResultSet final : public ISqlResultSet {
 struct PgResultGuard {
   PGresult* Res = nullptr;
   ~PgResultGuard() {
-    if (Res) PQclear(Res);
+    if (Res) Pq().PQclear(Res);
   }
   PGresult* Release() { return std::exchange(Res, nullptr); }
 };
@@ -312,20 +360,20 @@ std::string TrimTrailing(std::string s) {
 
 ESqlError MakePgError(pg_conn* conn, const PGresult* res) {
   if (!res) {
-    std::string msg = TrimTrailing(conn ? PQerrorMessage(conn) : "no connection");
+    std::string msg = TrimTrailing(conn ? Pq().PQerrorMessage(conn) : "no connection");
     if (msg.empty()) msg = "The server did not answer";
     return ESqlError(msg, "08006", msg);
   }
   auto field = [&](int code) {
-    const char* v = PQresultErrorField(res, code);
+    const char* v = Pq().PQresultErrorField(res, code);
     return std::string(v ? v : "");
   };
   std::string primary = field(PG_DIAG_MESSAGE_PRIMARY);
   std::string detail = field(PG_DIAG_MESSAGE_DETAIL);
   std::string hint = field(PG_DIAG_MESSAGE_HINT);
   std::string state = field(PG_DIAG_SQLSTATE);
-  if (primary.empty()) primary = TrimTrailing(PQresultErrorMessage(res));
-  if (primary.empty()) primary = TrimTrailing(conn ? PQerrorMessage(conn) : "");
+  if (primary.empty()) primary = TrimTrailing(Pq().PQresultErrorMessage(res));
+  if (primary.empty()) primary = TrimTrailing(conn ? Pq().PQerrorMessage(conn) : "");
   if (primary.empty()) primary = "The statement failed";
   std::string msg = primary;
   if (!detail.empty()) msg += "\n" + detail;
@@ -346,8 +394,8 @@ bool IsTransactionControl(std::string_view stmt) {
 
 void NoticeReceiver(void* arg, const PGresult* res) {
   auto* notices = static_cast<std::vector<std::string>*>(arg);
-  const char* msg = PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY);
-  notices->emplace_back(msg ? msg : TrimTrailing(PQresultErrorMessage(res)));
+  const char* msg = Pq().PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY);
+  notices->emplace_back(msg ? msg : TrimTrailing(Pq().PQresultErrorMessage(res)));
 }
 
 // libpq gives no SQLSTATE for a refused connection: a refused login (a wrong password, an unknown
@@ -355,7 +403,7 @@ void NoticeReceiver(void* arg, const PGresult* res) {
 // that is down by the client library's own test and the server's message, so the caller can
 // answer it as a refused login ("28P01" / "28000") and everything else as "08001".
 std::string ConnectFailureState(pg_conn* conn, const std::string& msg) {
-  if (PQconnectionNeedsPassword(conn) || msg.find("password authentication failed") != std::string::npos ||
+  if (Pq().PQconnectionNeedsPassword(conn) || msg.find("password authentication failed") != std::string::npos ||
       msg.find("SCRAM authentication") != std::string::npos)
     return "28P01";
   if ((msg.find("role \"") != std::string::npos && msg.find("does not exist") != std::string::npos) ||
@@ -374,8 +422,8 @@ struct TPgConnection::Exec {
 
   void Take(PGresult* res) {
     PgResultGuard g{res};
-    const char* tuples = PQcmdTuples(res);
-    if (PQresultStatus(res) == PGRES_TUPLES_OK) {
+    const char* tuples = Pq().PQcmdTuples(res);
+    if (Pq().PQresultStatus(res) == PGRES_TUPLES_OK) {
       Rows = std::make_unique<TPgResultSet>(g.Release());
       return;
     }
@@ -388,6 +436,11 @@ TPgConnection::~TPgConnection() { Disconnect(); }
 void TPgConnection::Connect(const TSqlConnectParams& params) {
   Disconnect();
   ClearError();
+  try {
+    Pq();
+  } catch (ESqlError& e) {
+    RaiseError(std::move(e));
+  }
   std::vector<std::string> keys, values;
   auto add = [&](const char* k, const std::string& v) {
     if (v.empty()) return;
@@ -404,7 +457,7 @@ void TPgConnection::Connect(const TSqlConnectParams& params) {
   // character: a setting of the database or the role must not turn that off.
   add("client_encoding", "UTF8");
   add("options", "-c DateStyle=ISO -c extra_float_digits=3 -c standard_conforming_strings=on");
-  if (PQconninfoOption* defs = PQconndefaults()) {
+  if (PQconninfoOption* defs = Pq().PQconndefaults()) {
     for (auto& [k, v] : params.Properties) {
       for (PQconninfoOption* o = defs; o->keyword; ++o) {
         if (k == o->keyword && k != "client_encoding" && k != "options" && k != "dbname") {
@@ -413,7 +466,7 @@ void TPgConnection::Connect(const TSqlConnectParams& params) {
         }
       }
     }
-    PQconninfoFree(defs);
+    Pq().PQconninfoFree(defs);
   }
   std::vector<const char*> kp, vp;
   for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -422,25 +475,25 @@ void TPgConnection::Connect(const TSqlConnectParams& params) {
   }
   kp.push_back(nullptr);
   vp.push_back(nullptr);
-  pg_conn* conn = PQconnectdbParams(kp.data(), vp.data(), 0);
+  pg_conn* conn = Pq().PQconnectdbParams(kp.data(), vp.data(), 0);
   if (!conn) RaiseError(ESqlError("Out of memory connecting to PostgreSQL", "08001"));
-  if (PQstatus(conn) != CONNECTION_OK) {
-    std::string msg = TrimTrailing(PQerrorMessage(conn));
+  if (Pq().PQstatus(conn) != CONNECTION_OK) {
+    std::string msg = TrimTrailing(Pq().PQerrorMessage(conn));
     const std::string state = ConnectFailureState(conn, msg);
-    PQfinish(conn);
+    Pq().PQfinish(conn);
     RaiseError(ESqlError("Cannot connect to PostgreSQL: " + msg, state, msg));
   }
   // A pooler or server that ignored the options above would read quoted texts differently.
-  const char* standard = PQparameterStatus(conn, "standard_conforming_strings");
+  const char* standard = Pq().PQparameterStatus(conn, "standard_conforming_strings");
   if (!standard || std::strcmp(standard, "on") != 0) {
-    PQfinish(conn);
+    Pq().PQfinish(conn);
     const std::string msg =
         "Сервер PostgreSQL работает с выключенным параметром standard_conforming_strings: в строках "
         "запросов обратная косая черта меняет их смысл, работать с таким сервером нельзя";
     RaiseError(ESqlError(msg, "08004", msg));
   }
   FConn = conn;
-  PQsetNoticeReceiver(FConn, NoticeReceiver, &FNotices);
+  Pq().PQsetNoticeReceiver(FConn, NoticeReceiver, &FNotices);
   static const char* const levels[] = {nullptr, "READ UNCOMMITTED", "READ COMMITTED", "REPEATABLE READ",
                                        "SERIALIZABLE"};
   if (params.Isolation != TSqlIsolation::Default) {
@@ -456,18 +509,18 @@ void TPgConnection::Connect(const TSqlConnectParams& params) {
 
 void TPgConnection::Disconnect() noexcept {
   if (FConn) {
-    PQfinish(FConn);
+    Pq().PQfinish(FConn);
     FConn = nullptr;
   }
 }
 
-bool TPgConnection::Connected() const noexcept { return FConn && PQstatus(FConn) == CONNECTION_OK; }
+bool TPgConnection::Connected() const noexcept { return FConn && Pq().PQstatus(FConn) == CONNECTION_OK; }
 
 void TPgConnection::ExecSimple(const char* sql) {
   CheckConnected();
   ClearError();
-  PgResultGuard g{PQexec(FConn, sql)};
-  const ExecStatusType st = g.Res ? PQresultStatus(g.Res) : PGRES_FATAL_ERROR;
+  PgResultGuard g{Pq().PQexec(FConn, sql)};
+  const ExecStatusType st = g.Res ? Pq().PQresultStatus(g.Res) : PGRES_FATAL_ERROR;
   if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) RaiseError(MakePgError(FConn, g.Res));
 }
 
@@ -486,15 +539,15 @@ TSqlExecResult TPgConnection::Execute(std::string_view sql, TSqlParams& params) 
   if (whole.Names.empty()) {
     // The server splits the text itself; the statements of one text form one transaction.
     const std::string text(sql);
-    if (!PQsendQuery(FConn, text.c_str())) RaiseError(MakePgError(FConn, nullptr));
+    if (!Pq().PQsendQuery(FConn, text.c_str())) RaiseError(MakePgError(FConn, nullptr));
     std::unique_ptr<ESqlError> failure;
-    while (PGresult* res = PQgetResult(FConn)) {
-      const ExecStatusType st = PQresultStatus(res);
+    while (PGresult* res = Pq().PQgetResult(FConn)) {
+      const ExecStatusType st = Pq().PQresultStatus(res);
       if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) {
         exec.Take(res);
       } else {
         if (st != PGRES_EMPTY_QUERY && !failure) failure = std::make_unique<ESqlError>(MakePgError(FConn, res));
-        PQclear(res);
+        Pq().PQclear(res);
       }
     }
     if (failure) RaiseError(*failure);
@@ -515,16 +568,16 @@ TSqlExecResult TPgConnection::Execute(std::string_view sql, TSqlParams& params) 
         // Text goes untyped so the server infers types as for literals; bytes are bytea.
         types[i] = form == TSqlParamForm::Binary ? Oid(oidBytea) : Oid(0);
       }
-      PGresult* res = PQexecParams(FConn, parsed.Text.c_str(), int(n), types.data(), values.data(),
+      PGresult* res = Pq().PQexecParams(FConn, parsed.Text.c_str(), int(n), types.data(), values.data(),
                                    lengths.data(), formats.data(), 0);
-      const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+      const ExecStatusType st = res ? Pq().PQresultStatus(res) : PGRES_FATAL_ERROR;
       if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) {
         exec.Take(res);
       } else if (st == PGRES_EMPTY_QUERY) {
-        PQclear(res);
+        Pq().PQclear(res);
       } else {
         ESqlError e = MakePgError(FConn, res);
-        if (res) PQclear(res);
+        if (res) Pq().PQclear(res);
         RaiseError(std::move(e));
       }
     };
@@ -542,8 +595,8 @@ TSqlExecResult TPgConnection::Execute(std::string_view sql, TSqlParams& params) 
         for (auto& s : statements) run(ParseSqlParams(s, TSqlMarkerStyle::Dollar));
       } catch (...) {
         if (wrap) {
-          PGresult* r = PQexec(FConn, "ROLLBACK");
-          if (r) PQclear(r);
+          PGresult* r = Pq().PQexec(FConn, "ROLLBACK");
+          if (r) Pq().PQclear(r);
         }
         throw;
       }
@@ -576,10 +629,10 @@ void TPgConnection::Commit() {
   CheckConnected();
   if (!InTransaction()) throw EDatabaseError("No transaction is active");
   ClearError();
-  PgResultGuard g{PQexec(FConn, "COMMIT")};
-  if (!g.Res || PQresultStatus(g.Res) != PGRES_COMMAND_OK) RaiseError(MakePgError(FConn, g.Res));
+  PgResultGuard g{Pq().PQexec(FConn, "COMMIT")};
+  if (!g.Res || Pq().PQresultStatus(g.Res) != PGRES_COMMAND_OK) RaiseError(MakePgError(FConn, g.Res));
   // The server answers COMMIT of a failed transaction with ROLLBACK and no error: nothing was saved.
-  if (std::strcmp(PQcmdStatus(g.Res), "ROLLBACK") == 0)
+  if (std::strcmp(Pq().PQcmdStatus(g.Res), "ROLLBACK") == 0)
     RaiseError(ESqlError("The transaction was rolled back by the server because a statement in it failed; "
                          "nothing was committed",
                          "25P02"));
@@ -593,13 +646,13 @@ void TPgConnection::Rollback() {
 
 bool TPgConnection::InTransaction() const {
   if (!FConn) return false;
-  const PGTransactionStatusType st = PQtransactionStatus(FConn);
+  const PGTransactionStatusType st = Pq().PQtransactionStatus(FConn);
   return st == PQTRANS_INTRANS || st == PQTRANS_INERROR;
 }
 
 std::optional<std::string> TPgConnection::CommitTicket() {
   // A failed transaction's COMMIT is a rollback whatever happens; asking would fail it anew.
-  if (!FConn || PQtransactionStatus(FConn) != PQTRANS_INTRANS) return std::nullopt;
+  if (!FConn || Pq().PQtransactionStatus(FConn) != PQTRANS_INTRANS) return std::nullopt;
   return PgCommitTicket();
 }
 
