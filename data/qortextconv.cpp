@@ -1,8 +1,9 @@
 #include "data/qortextconv.h"
 
-#include <openssl/evp.h>
-
+#include <array>
+#include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "platform/classes/streams.h"
 #include "platform/classes/strings.h"
@@ -15,17 +16,70 @@ namespace qor {
 std::string ConvertToOem(const std::string& Text) { return Utf8ToOem(Text); }
 std::string ConvertFromOem(const std::string& Text) { return OemToUtf8(Text); }
 
+namespace {
+
+// MD5 (RFC 1321) of the bytes, the digest's 16 bytes. Our own: libcrypto was linked for this one
+// digest, and loading it and its relocations cost every start-up more than the digests of a session.
+std::array<unsigned char, 16> Md5(std::string_view S) {
+  static constexpr std::uint32_t K[64] = {
+      0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
+      0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
+      0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
+      0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
+      0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
+      0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
+      0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
+      0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
+  static constexpr int Shift[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
+  // The text, the bit 1, zeros to 56 bytes past a multiple of 64, and the length in bits.
+  std::string m(S);
+  m.push_back(char(0x80));
+  while (m.size() % 64 != 56) m.push_back('\0');
+  const std::uint64_t bits = std::uint64_t(S.size()) * 8;
+  for (int i = 0; i < 8; ++i) m.push_back(char(bits >> (8 * i)));
+  std::uint32_t h[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+  for (std::size_t off = 0; off < m.size(); off += 64) {
+    std::uint32_t w[16];
+    for (int i = 0; i < 16; ++i) {
+      const auto* p = reinterpret_cast<const unsigned char*>(m.data() + off + 4 * i);
+      w[i] = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    }
+    std::uint32_t a = h[0], b = h[1], c = h[2], d = h[3];
+    for (int i = 0; i < 64; ++i) {
+      std::uint32_t f = 0;
+      int g = 0;
+      switch (i / 16) {
+        case 0: f = (b & c) | (~b & d); g = i; break;
+        case 1: f = (d & b) | (~d & c); g = (5 * i + 1) % 16; break;
+        case 2: f = b ^ c ^ d; g = (3 * i + 5) % 16; break;
+        default: f = c ^ (b | ~d); g = (7 * i) % 16; break;
+      }
+      f += a + K[i] + w[g];
+      const int s = Shift[i / 16][i % 4];
+      a = d;
+      d = c;
+      c = b;
+      b += (f << s) | (f >> (32 - s));
+    }
+    h[0] += a;
+    h[1] += b;
+    h[2] += c;
+    h[3] += d;
+  }
+  std::array<unsigned char, 16> out{};
+  for (int i = 0; i < 16; ++i) out[std::size_t(i)] = static_cast<unsigned char>(h[i / 4] >> (8 * (i % 4)));
+  return out;
+}
+
+}  // namespace
+
 std::string StrToMD5Hex(const std::string& S) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  if (EVP_Digest(S.data(), S.size(), digest, &len, EVP_md5(), nullptr) != 1 || len != 16)
-    throw Exception("MD5 digest failed");
   static const char hex[] = "0123456789abcdef";
   std::string out;
   out.reserve(32);
-  for (unsigned int i = 0; i < len; ++i) {
-    out += hex[digest[i] >> 4];
-    out += hex[digest[i] & 15];
+  for (unsigned char b : Md5(S)) {
+    out += hex[b >> 4];
+    out += hex[b & 15];
   }
   return out;
 }

@@ -75,20 +75,10 @@ void TCompItem::SetName(const std::string& NewName) {
 // ---------------------------------------------------------------------------------------------
 // TComp
 
-TComp::~TComp() {
-  if (FItems) {
-    TFastStringList* l = std::exchange(FItems, nullptr);
-    l->Free();
-  }
-}
-
 void TComp::BeforeDestruction() {
   for (TCompItem* it : FMembers) it->FMaster = nullptr;
   FMembers.clear();
-  if (FItems) {
-    TFastStringList* l = std::exchange(FItems, nullptr);
-    l->Free();
-  }
+  FItems.Clear();
   TCompItem::BeforeDestruction();
 }
 
@@ -108,19 +98,24 @@ void TComp::Unlist(TCompItem* Item) {
   Item->FMaster = nullptr;
 }
 
-bool TComp::ItemExists(const std::string& Name) {
-  int i = 0;
-  return FItems && FItems->Find(Name, i);
+TCompItem* TComp::Listed(std::size_t Hash, std::string_view Name) const {
+  TCompItem* found = nullptr;
+  FItems.ForEach(Hash, [&](const TListed& l) {
+    if (!SameText(l.Name, Name)) return false;
+    found = l.Item;
+    return true;
+  });
+  return found;
 }
 
-int TComp::CompItemCount() const { return FItems ? FItems->Count() : 0; }
+bool TComp::ItemExists(const std::string& Name) { return Listed(HashText(Name), Name) != nullptr; }
+
+int TComp::CompItemCount() const { return int(FItems.Count()); }
 
 int TComp::ItemCount() const { return CompItemCount() + (Master() ? Master()->ItemCount() : 0); }
 
 bool TComp::FindItem(std::string_view Name, TCompItem*& Item) const {
-  Item = nullptr;
-  int i = 0;
-  if (FItems && FItems->Find(Name, i)) Item = static_cast<TCompItem*>(FItems->Objects(i));
+  Item = FItems.Count() ? Listed(HashText(Name), Name) : nullptr;
   return Item != nullptr;
 }
 
@@ -131,27 +126,40 @@ TCompItem* TComp::FindItem(std::string_view Name) const {
 }
 
 bool TComp::FindItemDeep(std::string_view Name, TCompItem*& Item) const {
-  if (FindItem(Name, Item)) return true;
-  if (Master()) return Master()->FindItemDeep(Name, Item);
+  TDeepLookup l{HashText(Name), Name};
+  return FindItemDeep(l, Item);
+}
+
+bool TComp::FindItemDeep(TDeepLookup& L, TCompItem*& Item) const {
+  Item = FItems.Count() ? Listed(L.Hash, L.Name) : nullptr;
+  if (Item) return true;
+  if (Master()) {
+    TDeepLookup m{L.Hash, L.Name};
+    return Master()->FindItemDeep(m, Item);
+  }
+  return FindInInstanceCls(L, Item);
+}
+
+bool TComp::FindInInstanceCls(TDeepLookup& L, TCompItem*& Item) const {
   // No master: the first owner up the chain that owns a component of that name leads to its
   // per-instance class. Only components bound to code have one, never a class: where the owners
   // are classes alone (a class's ancestors, which TCls::FindItemDeep walks itself) nothing is
   // looked for, and registration looks up every inherited property this way.
-  const TComponent* top = Owner();
-  while (top && Is<TCls>(top)) top = top->Owner();
-  if (!top) {
-    Item = nullptr;
-    return false;
+  Item = nullptr;
+  if (!L.TopKnown) {
+    L.Top = Owner();
+    while (L.Top && Is<TCls>(L.Top)) L.Top = L.Top->Owner();
+    L.TopKnown = true;
   }
+  if (!L.Top) return false;
   for (TComponent* o = Owner(); o; o = o->Owner()) {
-    if (o->FindComponent(Name)) {
+    if (o->FindComponent(L.Name)) {
       // Back at the searching class itself: its instance owns a component the class does not
       // list (made after the class was bound), and the walk would only come here again.
-      if (TCls* c = FindCls(InstanceClsName(o)); c && c != this) return c->FindItemDeep(Name, Item);
+      if (TCls* c = FindCls(InstanceClsName(o)); c && c != this) return c->FindItemDeep(L.Name, Item);
       break;
     }
   }
-  Item = nullptr;
   return false;
 }
 
@@ -163,17 +171,17 @@ TCompItem* TComp::ItemByNameDeep(std::string_view Name) const {
 
 TCompItem* TComp::AddItem(const std::string& Name, TCompItem* Item) {
   if (Item && !Item->Master()) {
-    if (!FItems) FItems = New<TFastStringList>();
-    FItems->AddObject(Name, Item);
+    // A name listed already keeps its item; the new one still takes this scope as its master.
+    const std::size_t h = HashText(Name);
+    if (!Listed(h, Name)) FItems.Add(h, TListed{Item, Name});
     Enlist(Item);
   }
   return Item;
 }
 
 void TComp::RemoveItem(const std::string& Name, TCompItem* Item) {
-  int i = 0;
-  if (!Item || !FItems || !FItems->Find(Name, i) || FItems->Objects(i) != Item) return;
-  FItems->Delete(i);
+  if (!Item || !FItems.Drop(HashText(Name), [&](const TListed& l) { return l.Item == Item && SameText(l.Name, Name); }))
+    return;
   if (Item->Master() == this) Unlist(Item);
 }
 
@@ -205,15 +213,43 @@ TComponent* DeclItem(const TComponent* Scope, int Index) { return Scope ? Scope-
 
 namespace {
 
-TFastStringList* Registry() {
+// The registry's names hashed beside its sorted list, which keeps the order its readers walk:
+// FindCls runs for every class a registration names.
+struct TRegistered {
+  TCls* Cls = nullptr;
+  std::string Name;
+  explicit operator bool() const noexcept { return Cls != nullptr; }
+};
+
+TTextHashIndex<TRegistered>& ClassIndex() {
+  static TTextHashIndex<TRegistered> index;
+  return index;
+}
+
+TCls* Registered(std::size_t Hash, std::string_view Name) {
+  TCls* found = nullptr;
+  ClassIndex().ForEach(Hash, [&](const TRegistered& r) {
+    if (!SameText(r.Name, Name)) return false;
+    found = r.Cls;
+    return true;
+  });
+  return found;
+}
+
+void Register(const std::string& Name, TCls* Cls) {
   if (!ScriptClasses) ScriptClasses = New<TFastStringList>();
-  return ScriptClasses;
+  const std::size_t h = HashText(Name);
+  if (Registered(h, Name)) return;  // the class first registered under a name keeps it
+  ScriptClasses->AddObject(Name, Cls);
+  ClassIndex().Add(h, TRegistered{Cls, Name});
 }
 
 void Unregister(TCls* Cls) {
   int i = 0;
-  if (ScriptClasses && ScriptClasses->Find(Cls->Name(), i) && ScriptClasses->Objects(i) == Cls)
-    ScriptClasses->Delete(i);
+  if (!ScriptClasses || Registered(HashText(Cls->Name()), Cls->Name()) != Cls || !ScriptClasses->Find(Cls->Name(), i))
+    return;
+  ScriptClasses->Delete(i);
+  ClassIndex().Drop(HashText(Cls->Name()), [Cls](const TRegistered& r) { return r.Cls == Cls; });
 }
 
 }  // namespace
@@ -227,7 +263,7 @@ void TCls::BeforeDestruction() {
 void TCls::SetName(const std::string& NewName) {
   Unregister(this);
   ChangeName(NewName);
-  Registry()->AddObject(NewName, this);
+  Register(NewName, this);
 }
 
 TCls* TCls::ClsParent() const { return Cast<TCls>(Owner()); }
@@ -239,12 +275,16 @@ int TCls::ItemCount() const {
   return n;
 }
 
-bool TCls::FindItemDeep(std::string_view Name, TCompItem*& Item) const {
-  if (TComp::FindItemDeep(Name, Item)) return true;
+bool TCls::FindItemDeep(TDeepLookup& L, TCompItem*& Item) const {
+  if (TComp::FindItemDeep(L, Item)) return true;
   TCls* p = ClsParent();
-  if (p && p != Master()) return p->FindItemDeep(Name, Item);
-  Item = nullptr;
-  return false;
+  if (!p || p == Master()) {
+    Item = nullptr;
+    return false;
+  }
+  // The parent's first owner that is no class is this class's when the parent owns this class.
+  if (p != Owner()) L.TopKnown = false;
+  return p->FindItemDeep(L, Item);
 }
 
 TParamItem* TCls::AddParam(const std::string& Name, std::uint8_t Flags) {
@@ -322,9 +362,7 @@ void TInstanceCls::SetClsParent(TCls* Value) {
 }
 
 TCls* FindCls(std::string_view Name) {
-  int i = 0;
-  if (!ScriptClasses || !ScriptClasses->Find(Name, i)) return nullptr;
-  return static_cast<TCls*>(ScriptClasses->Objects(i));
+  return Registered(HashText(Name), Name);
 }
 
 TCls* FindClsDef(std::string_view Name, TCls* Default) {

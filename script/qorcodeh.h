@@ -18,6 +18,7 @@
 
 #include "core/qorcls.h"
 #include "platform/classes/component.h"
+#include "platform/rtl/textindex.h"
 #include "script/qorcodef.h"
 
 namespace qor {
@@ -106,7 +107,6 @@ class TCompItem : public TComponent, public ICompItem {
 class TComp : public TCompItem, public IComp {
   QOR_CLASS(TComp, TCompItem)
   explicit TComp(TComponent* AOwner) : TCompItem(AOwner) {}
-  ~TComp() override;
   // Clears the master of every item it lists, then leaves its own master.
   void BeforeDestruction() override;
   QOR_COMPITEM_FORWARD(TCompItem)
@@ -120,7 +120,7 @@ class TComp : public TCompItem, public IComp {
   virtual bool FindItem(std::string_view Name, TCompItem*& Item) const;
   // Own items, then the master chain; without a master, the per-instance class of the first
   // owner up the chain that owns a component of that name.
-  virtual bool FindItemDeep(std::string_view Name, TCompItem*& Item) const;
+  bool FindItemDeep(std::string_view Name, TCompItem*& Item) const;
   TCompItem* ItemByNameDeep(std::string_view Name) const;
   TCompItem* FindItem(std::string_view Name) const;
 
@@ -135,14 +135,34 @@ class TComp : public TCompItem, public IComp {
   // Becomes the master of Item, which has none, without listing it under a name: lookups from the
   // item go on here, while no lookup here finds it.
   void AdoptItem(TCompItem* Item);
-  // The names, sorted and letter case ignored (nil before the first item).
-  TFastStringList* Items() const noexcept { return FItems; }
 
  private:
   friend class TCompItem;
   void Enlist(TCompItem* Item);
   void Unlist(TCompItem* Item);
-  TFastStringList* FItems = nullptr;
+  TCompItem* Listed(std::size_t Hash, std::string_view Name) const;
+
+ protected:
+  // A deep lookup of one name: its hash taken once, and the first owner up the chain that is not
+  // a class, which a class shares with its parent when the parent is its owner.
+  struct TDeepLookup {
+    std::size_t Hash;
+    std::string_view Name;
+    const TComponent* Top = nullptr;
+    bool TopKnown = false;
+  };
+  virtual bool FindItemDeep(TDeepLookup& L, TCompItem*& Item) const;
+
+ private:
+  bool FindInInstanceCls(TDeepLookup& L, TCompItem*& Item) const;
+  // An item under the name it is listed by: the item's own name as a rule, but "Vars" lists a
+  // routine's variables whatever their name, and a rename lists the new name before taking it.
+  struct TListed {
+    TCompItem* Item = nullptr;
+    std::string Name;
+    explicit operator bool() const noexcept { return Item != nullptr; }
+  };
+  TTextHashIndex<TListed> FItems;  // letter case ignored, one item a name
   std::vector<TCompItem*> FMembers;  // every item whose master this is
 };
 
@@ -171,12 +191,15 @@ class TCls : public TComp, public ICls {
   virtual TCls* ClsParent() const;
   virtual void SetClsParent(TCls*) {}
   int ItemCount() const override;
-  // The inherited lookup, then the parent class's when the parent is not the master.
-  bool FindItemDeep(std::string_view Name, TCompItem*& Item) const override;
+  using TComp::FindItemDeep;
   // Classes are listed in the registry under their name, not in a master.
   void SetName(const std::string& NewName) override;
   // A parameter owned by the class, listed under Name.
   TParamItem* AddParam(const std::string& Name, std::uint8_t Flags);
+
+ protected:
+  // The inherited lookup, then the parent class's when the parent is not the master.
+  bool FindItemDeep(TDeepLookup& L, TCompItem*& Item) const override;
 
  private:
   TClass FNativeClass = nullptr;

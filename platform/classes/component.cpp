@@ -111,76 +111,23 @@ namespace {
 constexpr std::size_t NameIndexFrom = 32;
 }  // namespace
 
-void TComponent::TNameIndex::Grow() {
-  std::vector<TSlot> old(FSlots.empty() ? 64 : FSlots.size() * 2);
-  old.swap(FSlots);
-  const std::size_t mask = FSlots.size() - 1;
-  for (const TSlot& s : old)
-    if (s.Component) {
-      std::size_t i = s.Hash & mask;
-      while (FSlots[i].Component) i = (i + 1) & mask;
-      FSlots[i] = s;
-    }
-}
-
-void TComponent::TNameIndex::Add(std::size_t hash, TComponent* c) {
-  if ((FCount + 1) * 2 > FSlots.size()) Grow();
-  const std::size_t mask = FSlots.size() - 1;
-  std::size_t i = hash & mask;
-  while (FSlots[i].Component) i = (i + 1) & mask;
-  FSlots[i] = TSlot{hash, c};
-  ++FCount;
-}
-
-void TComponent::TNameIndex::Drop(std::size_t hash, TComponent* c) noexcept {
-  if (FSlots.empty()) return;
-  const std::size_t mask = FSlots.size() - 1;
-  std::size_t i = hash & mask;
-  while (FSlots[i].Component != c) {
-    if (!FSlots[i].Component) return;
-    i = (i + 1) & mask;
-  }
-  // Close the gap: pull back each later entry of the run whose home is not between the gap and it.
-  for (std::size_t j = (i + 1) & mask; FSlots[j].Component; j = (j + 1) & mask) {
-    const std::size_t home = FSlots[j].Hash & mask;
-    const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
-    if (!stays) {
-      FSlots[i] = FSlots[j];
-      i = j;
-    }
-  }
-  FSlots[i] = TSlot{};
-  --FCount;
-}
-
-TComponent* TComponent::TNameIndex::Find(std::size_t hash, std::string_view name, bool* several) const noexcept {
-  *several = false;
-  if (FSlots.empty()) return nullptr;
-  const std::size_t mask = FSlots.size() - 1;
-  TComponent* found = nullptr;
-  for (std::size_t i = hash & mask; FSlots[i].Component; i = (i + 1) & mask) {
-    const TSlot& s = FSlots[i];
-    if (s.Hash != hash || !SameText(s.Component->FName, name)) continue;
-    if (found) {
-      *several = true;
-      return nullptr;
-    }
-    found = s.Component;
-  }
-  return found;
-}
-
 TComponent* TComponent::FindComponent(std::string_view name) const {
   if (name.empty()) return nullptr;
   if (!FNameIndex && FComponents.size() >= NameIndexFrom) {
     auto* self = const_cast<TComponent*>(this);
-    self->FNameIndex = std::make_unique<TNameIndex>();
+    self->FNameIndex = std::make_unique<TTextHashIndex<TComponent*>>();
     for (TComponent* c : FComponents) self->IndexName(c);
   }
   if (FNameIndex) {
+    TComponent* found = nullptr;
     bool several = false;
-    TComponent* c = FNameIndex->Find(HashText(name), name, &several);
-    if (!several) return c;
+    FNameIndex->ForEach(HashText(name), [&](TComponent* c) {
+      if (!SameText(c->FName, name)) return false;
+      several = found != nullptr;
+      found = c;
+      return several;
+    });
+    if (!several) return found;
     // Names made equal by ChangeName: the first in the list, as the scan answers.
   }
   for (TComponent* c : FComponents)
@@ -193,7 +140,8 @@ void TComponent::IndexName(TComponent* AComponent) {
 }
 
 void TComponent::UnindexName(TComponent* AComponent) noexcept {
-  if (FNameIndex && !AComponent->FName.empty()) FNameIndex->Drop(HashText(AComponent->FName), AComponent);
+  if (FNameIndex && !AComponent->FName.empty())
+    FNameIndex->Drop(HashText(AComponent->FName), [AComponent](TComponent* c) { return c == AComponent; });
 }
 
 void TComponent::ChangeName(const std::string& NewName) {

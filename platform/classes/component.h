@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/classes/persistent.h"
+#include "platform/rtl/textindex.h"
 #include "platform/rtl/ustrings.h"
 
 namespace qor {
@@ -163,26 +164,9 @@ class TComponent : public TPersistent, public IInterfaceComponentReference {
   // The owned components that hear insertions or own one that does, in the order of FComponents.
   std::vector<TComponent*> FInsertRoutes;
   // The owned components by name (letter case ignored), made once there are many: reading a form
-  // of thousands of components checks every name. Open addressing over (hash, component) pairs:
-  // a lookup reads one short run of a flat array and touches a component only when its name's
-  // hash matches (a node-based map cost a cache miss per node walked).
-  class TNameIndex {
-   public:
-    void Add(std::size_t hash, TComponent* c);
-    void Drop(std::size_t hash, TComponent* c) noexcept;
-    // The one component of that name, nullptr when none; *several set when names are equal.
-    TComponent* Find(std::size_t hash, std::string_view name, bool* several) const noexcept;
-
-   private:
-    struct TSlot {
-      std::size_t Hash = 0;
-      TComponent* Component = nullptr;
-    };
-    void Grow();
-    std::vector<TSlot> FSlots;  // a power of two in size, at most half full
-    std::size_t FCount = 0;
-  };
-  std::unique_ptr<TNameIndex> FNameIndex;
+  // of thousands of components checks every name. A flat hashed index (a node-based map cost a
+  // cache miss per node walked).
+  std::unique_ptr<TTextHashIndex<TComponent*>> FNameIndex;
   TComponentState FComponentState;
   IInterface* FVCLComObject = nullptr;
   std::int32_t FDesignInfo = 0;

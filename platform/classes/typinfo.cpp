@@ -279,8 +279,10 @@ std::vector<const TPropInfo*> TClassInfo::PropList() const {
   for (auto it = chain.rbegin(); it != chain.rend(); ++it)
     for (const auto& p : (*it)->FProps) {
       bool replaced = false;
+      // Folding keeps a text's length: names of other lengths differ without a call (a class's
+      // list is checked for every property it inherits, thousands of pairs at registration).
       for (auto& q : list)
-        if (SameText(q->Name, p->Name)) {
+        if (q->Name.size() == p->Name.size() && SameText(q->Name, p->Name)) {
           q = p.get();
           replaced = true;
           break;

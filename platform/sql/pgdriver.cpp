@@ -1,5 +1,6 @@
 #include "platform/sql/pgdriver.h"
 
+#include <dlfcn.h>
 #include <libpq-fe.h>
 
 #include <cctype>
@@ -14,6 +15,54 @@
 namespace qor {
 
 namespace {
+
+// libpq is loaded with the first connection, not with the program: it brings a dozen libraries
+// of its own (TLS, Kerberos, LDAP) whose loading and relocation cost the start-up more than any
+// other step of the dynamic loader, and a program that never connects needs none of them.
+constexpr const char* kLibPq = "libpq.so.5";
+#define QOR_PQ_FUNCTIONS(X) \
+    X(PQclear) X(PQcmdStatus) X(PQcmdTuples) X(PQconndefaults) X(PQconnectdbParams) \
+    X(PQconnectionNeedsPassword) X(PQconninfoFree) X(PQerrorMessage) X(PQexec) X(PQexecParams) \
+    X(PQfinish) X(PQfmod) X(PQfname) X(PQfreemem) X(PQftype) X(PQgetResult) X(PQgetisnull) \
+    X(PQgetlength) X(PQgetvalue) X(PQnfields) X(PQntuples) X(PQparameterStatus) \
+    X(PQresultErrorField) X(PQresultErrorMessage) X(PQresultStatus) X(PQsendQuery) \
+    X(PQsendQueryParams) X(PQsetNoticeReceiver) X(PQsetSingleRowMode) X(PQstatus) \
+    X(PQtransactionStatus) X(PQunescapeBytea)
+
+struct TPq {
+#define QOR_PQ_FIELD(Fn) decltype(&::Fn) Fn = nullptr;
+  QOR_PQ_FUNCTIONS(QOR_PQ_FIELD)
+#undef QOR_PQ_FIELD
+};
+
+TPq LoadPq() {
+  void* lib = dlopen(kLibPq, RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    const char* why = dlerror();
+    const std::string msg = Format("Cannot load the PostgreSQL client library \"%s\": %s",
+                                   {std::string(kLibPq), std::string(why ? why : "unknown error")});
+    throw ESqlError(msg, "08001", msg);
+  }
+  TPq api;
+  const char* missing = nullptr;
+#define QOR_PQ_RESOLVE(Fn) \
+  if (!(api.Fn = reinterpret_cast<decltype(api.Fn)>(dlsym(lib, #Fn))) && !missing) missing = #Fn;
+  QOR_PQ_FUNCTIONS(QOR_PQ_RESOLVE)
+#undef QOR_PQ_RESOLVE
+  if (missing) {
+    dlclose(lib);
+    const std::string msg = Format("The PostgreSQL client library \"%s\" has no entry point %s",
+                                   {std::string(kLibPq), std::string(missing)});
+    throw ESqlError(msg, "08001", msg);
+  }
+  return api;
+}
+
+// Loaded once; a failed load is tried again by the next connection.
+const TPq& Pq() {
+  static const TPq api = LoadPq();
+  return api;
+}
 
 // Type OIDs of the built-in types (pg_type.oid, stable across server versions).
 enum : Oid {
@@ -58,9 +107,9 @@ const char* OidName(Oid oid) {
 
 TSqlColumn DescribeColumn(const PGresult* res, int i) {
   TSqlColumn c;
-  c.Name = PQfname(res, i);
-  const Oid oid = PQftype(res, i);
-  const int mod = PQfmod(res, i);
+  c.Name = Pq().PQfname(res, i);
+  const Oid oid = Pq().PQftype(res, i);
+  const int mod = Pq().PQfmod(res, i);
   c.ServerTypeCode = oid;
   const char* name = OidName(oid);
   c.ServerType = name ? name : "oid " + std::to_string(oid);
@@ -151,10 +200,10 @@ TPgRead ReadOf(const TSqlColumn& c) {
 // until the row is done with.
 void ReadCell(const PGresult* res, int row, int col, const TSqlColumn& c, TPgRead kind, ISqlRowWriter& into,
               std::string& bytes) {
-  const int len = PQgetlength(res, row, col);
+  const int len = Pq().PQgetlength(res, row, col);
   // Only an empty value can be a Null: one call fewer into the library for every other one.
-  if (len == 0 && PQgetisnull(res, row, col)) return into.Null(col);
-  const char* raw = PQgetvalue(res, row, col);
+  if (len == 0 && Pq().PQgetisnull(res, row, col)) return into.Null(col);
+  const char* raw = Pq().PQgetvalue(res, row, col);
   const std::string_view s(raw, std::size_t(len));
   auto bad = [&] {
     throw EDatabaseError(Format("Column \"%s\": the server's value \"%s\" cannot be read as %s",
@@ -213,10 +262,10 @@ void ReadCell(const PGresult* res, int row, int col, const TSqlColumn& c, TPgRea
     }
     case TPgRead::Bytes: {
       std::size_t n = 0;
-      unsigned char* unescaped = PQunescapeBytea(reinterpret_cast<const unsigned char*>(raw), &n);
+      unsigned char* unescaped = Pq().PQunescapeBytea(reinterpret_cast<const unsigned char*>(raw), &n);
       if (!unescaped) throw EOutOfMemory("Out of memory reading a bytea value");
       bytes.assign(reinterpret_cast<const char*>(unescaped), n);
-      PQfreemem(unescaped);
+      Pq().PQfreemem(unescaped);
       return into.Text(col, bytes);
     }
   }
@@ -251,7 +300,7 @@ Variant PgValue(const PGresult* res, int row, int col, const TSqlColumn& c) {
 struct PgResultGuard {
   PGresult* Res = nullptr;
   ~PgResultGuard() {
-    if (Res) PQclear(Res);
+    if (Res) Pq().PQclear(Res);
   }
   PGresult* Release() { return std::exchange(Res, nullptr); }
 };
@@ -263,20 +312,20 @@ std::string TrimTrailing(std::string s) {
 
 ESqlError MakePgError(pg_conn* conn, const PGresult* res) {
   if (!res) {
-    std::string msg = TrimTrailing(conn ? PQerrorMessage(conn) : "no connection");
+    std::string msg = TrimTrailing(conn ? Pq().PQerrorMessage(conn) : "no connection");
     if (msg.empty()) msg = "The server did not answer";
     return ESqlError(msg, "08006", msg);
   }
   auto field = [&](int code) {
-    const char* v = PQresultErrorField(res, code);
+    const char* v = Pq().PQresultErrorField(res, code);
     return std::string(v ? v : "");
   };
   std::string primary = field(PG_DIAG_MESSAGE_PRIMARY);
   std::string detail = field(PG_DIAG_MESSAGE_DETAIL);
   std::string hint = field(PG_DIAG_MESSAGE_HINT);
   std::string state = field(PG_DIAG_SQLSTATE);
-  if (primary.empty()) primary = TrimTrailing(PQresultErrorMessage(res));
-  if (primary.empty()) primary = TrimTrailing(conn ? PQerrorMessage(conn) : "");
+  if (primary.empty()) primary = TrimTrailing(Pq().PQresultErrorMessage(res));
+  if (primary.empty()) primary = TrimTrailing(conn ? Pq().PQerrorMessage(conn) : "");
   if (primary.empty()) primary = "The statement failed";
   std::string msg = primary;
   if (!detail.empty()) msg += "\n" + detail;
@@ -297,8 +346,8 @@ bool IsTransactionControl(std::string_view stmt) {
 
 void NoticeReceiver(void* arg, const PGresult* res) {
   auto* notices = static_cast<std::vector<std::string>*>(arg);
-  const char* msg = PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY);
-  notices->emplace_back(msg ? msg : TrimTrailing(PQresultErrorMessage(res)));
+  const char* msg = Pq().PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY);
+  notices->emplace_back(msg ? msg : TrimTrailing(Pq().PQresultErrorMessage(res)));
 }
 
 // libpq gives no SQLSTATE for a refused connection: a refused login (a wrong password, an unknown
@@ -306,7 +355,7 @@ void NoticeReceiver(void* arg, const PGresult* res) {
 // that is down by the client library's own test and the server's message, so the caller can
 // answer it as a refused login ("28P01" / "28000") and everything else as "08001".
 std::string ConnectFailureState(pg_conn* conn, const std::string& msg) {
-  if (PQconnectionNeedsPassword(conn) || msg.find("password authentication failed") != std::string::npos ||
+  if (Pq().PQconnectionNeedsPassword(conn) || msg.find("password authentication failed") != std::string::npos ||
       msg.find("SCRAM authentication") != std::string::npos)
     return "28P01";
   if ((msg.find("role \"") != std::string::npos && msg.find("does not exist") != std::string::npos) ||
@@ -324,18 +373,18 @@ class TPgConnection::TResultSet final : public ISqlResultSet {
  public:
   // res: the whole result, or the first row of a statement whose rows stream over owner.
   TResultSet(PGresult* res, TPgConnection* owner) : FRes(res), FOwner(owner), FStreamed(owner != nullptr) {
-    const int n = PQnfields(res);
+    const int n = Pq().PQnfields(res);
     FColumns.reserve(std::size_t(n));
     for (int i = 0; i < n; ++i) FColumns.push_back(DescribeColumn(res, i));
     for (const TSqlColumn& c : FColumns) FReads.push_back(ReadOf(c));
     FBytes.resize(std::size_t(n));
-    FRows = PQntuples(res);
+    FRows = Pq().PQntuples(res);
   }
   ~TResultSet() override {
     Drain();
-    if (FRes) PQclear(FRes);
+    if (FRes) Pq().PQclear(FRes);
     for (PGresult* r : FKept)
-      if (r) PQclear(r);
+      if (r) Pq().PQclear(r);
   }
 
   int ColumnCount() const override { return int(FColumns.size()); }
@@ -366,7 +415,7 @@ class TPgConnection::TResultSet final : public ISqlResultSet {
   }
   bool IsNull(int column) const override {
     CheckRow(column);
-    return PQgetisnull(FRes, FRow, column) != 0;
+    return Pq().PQgetisnull(FRes, FRow, column) != 0;
   }
   std::int64_t RowCount() const override { return FStreamed ? -1 : FRows; }
 
@@ -380,16 +429,16 @@ class TPgConnection::TResultSet final : public ISqlResultSet {
     if (!FOwner) return;
     pg_conn* conn = FOwner->FConn;
     Release();
-    while (PGresult* r = PQgetResult(conn)) {
-      const ExecStatusType st = PQresultStatus(r);
-      if ((st == PGRES_SINGLE_TUPLE || st == PGRES_TUPLES_OK) && PQntuples(r) > 0) {
+    while (PGresult* r = Pq().PQgetResult(conn)) {
+      const ExecStatusType st = Pq().PQresultStatus(r);
+      if ((st == PGRES_SINGLE_TUPLE || st == PGRES_TUPLES_OK) && Pq().PQntuples(r) > 0) {
         FKept.push_back(r);
         continue;
       }
       if (st != PGRES_SINGLE_TUPLE && st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK && st != PGRES_EMPTY_QUERY &&
           !FKeptError)
         FKeptError = std::make_unique<ESqlError>(MakePgError(conn, r));
-      PQclear(r);
+      Pq().PQclear(r);
     }
   }
 
@@ -405,12 +454,12 @@ class TPgConnection::TResultSet final : public ISqlResultSet {
   // The next rows off the line (or of those kept); false at the end of the statement's rows.
   bool Fetch() {
     for (;;) {
-      if (FRes) PQclear(std::exchange(FRes, nullptr));
+      if (FRes) Pq().PQclear(std::exchange(FRes, nullptr));
       FRows = 0;
       FRow = 0;
       PGresult* res = nullptr;
       if (FOwner) {
-        res = PQgetResult(FOwner->FConn);
+        res = Pq().PQgetResult(FOwner->FConn);
         if (!res) {
           Release();
           return false;
@@ -425,23 +474,23 @@ class TPgConnection::TResultSet final : public ISqlResultSet {
       } else {
         return false;
       }
-      const ExecStatusType st = PQresultStatus(res);
+      const ExecStatusType st = Pq().PQresultStatus(res);
       if (st == PGRES_SINGLE_TUPLE || st == PGRES_TUPLES_OK) {
         // The statement's end comes as a result without rows.
         FRes = res;
-        FRows = PQntuples(res);
+        FRows = Pq().PQntuples(res);
         if (FRows > 0) return true;
         continue;
       }
       if (st == PGRES_COMMAND_OK || st == PGRES_EMPTY_QUERY) {
-        PQclear(res);
+        Pq().PQclear(res);
         continue;
       }
       // The statement failed after its first rows, or the line broke: the server's error, once
       // the connection is free again.
       TPgConnection* owner = FOwner;
       ESqlError e = MakePgError(owner->FConn, res);
-      PQclear(res);
+      Pq().PQclear(res);
       Drain();
       owner->RaiseError(std::move(e));
     }
@@ -453,7 +502,7 @@ class TPgConnection::TResultSet final : public ISqlResultSet {
     if (!FOwner) return;
     pg_conn* conn = FOwner->FConn;
     Release();
-    while (PGresult* r = PQgetResult(conn)) PQclear(r);
+    while (PGresult* r = Pq().PQgetResult(conn)) Pq().PQclear(r);
   }
   void Release() noexcept {
     if (FOwner && FOwner->FStream == this) FOwner->FStream = nullptr;
@@ -509,8 +558,8 @@ struct TPgConnection::Exec {
 
   void Take(PGresult* res) {
     PgResultGuard g{res};
-    const char* tuples = PQcmdTuples(res);
-    if (PQresultStatus(res) == PGRES_TUPLES_OK) {
+    const char* tuples = Pq().PQcmdTuples(res);
+    if (Pq().PQresultStatus(res) == PGRES_TUPLES_OK) {
       Rows = std::make_unique<TResultSet>(g.Release(), nullptr);
       return;
     }
@@ -523,6 +572,11 @@ TPgConnection::~TPgConnection() { Disconnect(); }
 void TPgConnection::Connect(const TSqlConnectParams& params) {
   Disconnect();
   ClearError();
+  try {
+    Pq();
+  } catch (ESqlError& e) {
+    RaiseError(std::move(e));
+  }
   std::vector<std::string> keys, values;
   auto add = [&](const char* k, const std::string& v) {
     if (v.empty()) return;
@@ -539,7 +593,7 @@ void TPgConnection::Connect(const TSqlConnectParams& params) {
   // character: a setting of the database or the role must not turn that off.
   add("client_encoding", "UTF8");
   add("options", "-c DateStyle=ISO -c extra_float_digits=3 -c standard_conforming_strings=on");
-  if (PQconninfoOption* defs = PQconndefaults()) {
+  if (PQconninfoOption* defs = Pq().PQconndefaults()) {
     for (auto& [k, v] : params.Properties) {
       for (PQconninfoOption* o = defs; o->keyword; ++o) {
         if (k == o->keyword && k != "client_encoding" && k != "options" && k != "dbname") {
@@ -548,7 +602,7 @@ void TPgConnection::Connect(const TSqlConnectParams& params) {
         }
       }
     }
-    PQconninfoFree(defs);
+    Pq().PQconninfoFree(defs);
   }
   std::vector<const char*> kp, vp;
   for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -557,25 +611,25 @@ void TPgConnection::Connect(const TSqlConnectParams& params) {
   }
   kp.push_back(nullptr);
   vp.push_back(nullptr);
-  pg_conn* conn = PQconnectdbParams(kp.data(), vp.data(), 0);
+  pg_conn* conn = Pq().PQconnectdbParams(kp.data(), vp.data(), 0);
   if (!conn) RaiseError(ESqlError("Out of memory connecting to PostgreSQL", "08001"));
-  if (PQstatus(conn) != CONNECTION_OK) {
-    std::string msg = TrimTrailing(PQerrorMessage(conn));
+  if (Pq().PQstatus(conn) != CONNECTION_OK) {
+    std::string msg = TrimTrailing(Pq().PQerrorMessage(conn));
     const std::string state = ConnectFailureState(conn, msg);
-    PQfinish(conn);
+    Pq().PQfinish(conn);
     RaiseError(ESqlError("Cannot connect to PostgreSQL: " + msg, state, msg));
   }
   // A pooler or server that ignored the options above would read quoted texts differently.
-  const char* standard = PQparameterStatus(conn, "standard_conforming_strings");
+  const char* standard = Pq().PQparameterStatus(conn, "standard_conforming_strings");
   if (!standard || std::strcmp(standard, "on") != 0) {
-    PQfinish(conn);
+    Pq().PQfinish(conn);
     const std::string msg =
         "Сервер PostgreSQL работает с выключенным параметром standard_conforming_strings: в строках "
         "запросов обратная косая черта меняет их смысл, работать с таким сервером нельзя";
     RaiseError(ESqlError(msg, "08004", msg));
   }
   FConn = conn;
-  PQsetNoticeReceiver(FConn, NoticeReceiver, &FNotices);
+  Pq().PQsetNoticeReceiver(FConn, NoticeReceiver, &FNotices);
   static const char* const levels[] = {nullptr, "READ UNCOMMITTED", "READ COMMITTED", "REPEATABLE READ",
                                        "SERIALIZABLE"};
   if (params.Isolation != TSqlIsolation::Default) {
@@ -592,12 +646,12 @@ void TPgConnection::Connect(const TSqlConnectParams& params) {
 void TPgConnection::Disconnect() noexcept {
   EndStream();
   if (FConn) {
-    PQfinish(FConn);
+    Pq().PQfinish(FConn);
     FConn = nullptr;
   }
 }
 
-bool TPgConnection::Connected() const noexcept { return FConn && PQstatus(FConn) == CONNECTION_OK; }
+bool TPgConnection::Connected() const noexcept { return FConn && Pq().PQstatus(FConn) == CONNECTION_OK; }
 
 void TPgConnection::EndStream() noexcept {
   // A dataset's open may run other statements (a lookup's list) before it reads its own rows.
@@ -606,7 +660,7 @@ void TPgConnection::EndStream() noexcept {
       FStream->Keep();
     } catch (...) {
       // No memory to keep them: the connection is freed all the same.
-      while (PGresult* r = PQgetResult(FConn)) PQclear(r);
+      while (PGresult* r = Pq().PQgetResult(FConn)) Pq().PQclear(r);
     }
   }
 }
@@ -615,8 +669,8 @@ void TPgConnection::ExecSimple(const char* sql) {
   CheckConnected();
   EndStream();
   ClearError();
-  PgResultGuard g{PQexec(FConn, sql)};
-  const ExecStatusType st = g.Res ? PQresultStatus(g.Res) : PGRES_FATAL_ERROR;
+  PgResultGuard g{Pq().PQexec(FConn, sql)};
+  const ExecStatusType st = g.Res ? Pq().PQresultStatus(g.Res) : PGRES_FATAL_ERROR;
   if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) RaiseError(MakePgError(FConn, g.Res));
 }
 
@@ -628,13 +682,13 @@ TSqlExecResult TPgConnection::ExecuteStreamed(std::string_view sql, TSqlParams& 
 
 void TPgConnection::TakeResults(PGresult* res, Exec& exec) {
   std::unique_ptr<ESqlError> failure;
-  for (; res; res = PQgetResult(FConn)) {
-    const ExecStatusType st = PQresultStatus(res);
+  for (; res; res = Pq().PQgetResult(FConn)) {
+    const ExecStatusType st = Pq().PQresultStatus(res);
     if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) {
       exec.Take(res);
     } else {
       if (st != PGRES_EMPTY_QUERY && !failure) failure = std::make_unique<ESqlError>(MakePgError(FConn, res));
-      PQclear(res);
+      Pq().PQclear(res);
     }
   }
   if (failure) RaiseError(*failure);
@@ -660,13 +714,13 @@ TSqlExecResult TPgConnection::Run(std::string_view sql, TSqlParams& params, bool
     // one as they arrive: Execute returns at the first row; the rest come as the result set moves.
     const Binds b(whole, params);
     const bool inTransaction = InTransaction();
-    if (!PQsendQueryParams(FConn, whole.Text.c_str(), b.Count(), b.Types.data(), b.Values.data(), b.Lengths.data(),
+    if (!Pq().PQsendQueryParams(FConn, whole.Text.c_str(), b.Count(), b.Types.data(), b.Values.data(), b.Lengths.data(),
                            b.Formats.data(), 0))
       RaiseError(MakePgError(FConn, nullptr));
     // Should the library refuse, the rows come whole, which reads the same.
-    PQsetSingleRowMode(FConn);
-    PGresult* first = PQgetResult(FConn);
-    if (first && PQresultStatus(first) == PGRES_SINGLE_TUPLE) {
+    Pq().PQsetSingleRowMode(FConn);
+    PGresult* first = Pq().PQgetResult(FConn);
+    if (first && Pq().PQresultStatus(first) == PGRES_SINGLE_TUPLE) {
       exec.Rows = std::make_unique<TResultSet>(first, this);
       FStream = exec.Rows.get();
       FStreamInTransaction = inTransaction;
@@ -676,21 +730,21 @@ TSqlExecResult TPgConnection::Run(std::string_view sql, TSqlParams& params, bool
   } else if (whole.Names.empty()) {
     // The server splits the text itself; the statements of one text form one transaction.
     const std::string text(sql);
-    if (!PQsendQuery(FConn, text.c_str())) RaiseError(MakePgError(FConn, nullptr));
-    TakeResults(PQgetResult(FConn), exec);
+    if (!Pq().PQsendQuery(FConn, text.c_str())) RaiseError(MakePgError(FConn, nullptr));
+    TakeResults(Pq().PQgetResult(FConn), exec);
   } else {
     auto run = [&](const TSqlParsed& parsed) {
       const Binds b(parsed, params);
-      PGresult* res = PQexecParams(FConn, parsed.Text.c_str(), b.Count(), b.Types.data(), b.Values.data(),
+      PGresult* res = Pq().PQexecParams(FConn, parsed.Text.c_str(), b.Count(), b.Types.data(), b.Values.data(),
                                    b.Lengths.data(), b.Formats.data(), 0);
-      const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+      const ExecStatusType st = res ? Pq().PQresultStatus(res) : PGRES_FATAL_ERROR;
       if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) {
         exec.Take(res);
       } else if (st == PGRES_EMPTY_QUERY) {
-        PQclear(res);
+        Pq().PQclear(res);
       } else {
         ESqlError e = MakePgError(FConn, res);
-        if (res) PQclear(res);
+        if (res) Pq().PQclear(res);
         RaiseError(std::move(e));
       }
     };
@@ -707,8 +761,8 @@ TSqlExecResult TPgConnection::Run(std::string_view sql, TSqlParams& params, bool
         for (auto& s : statements) run(ParseSqlParams(s, TSqlMarkerStyle::Dollar));
       } catch (...) {
         if (wrap) {
-          PGresult* r = PQexec(FConn, "ROLLBACK");
-          if (r) PQclear(r);
+          PGresult* r = Pq().PQexec(FConn, "ROLLBACK");
+          if (r) Pq().PQclear(r);
         }
         throw;
       }
@@ -743,10 +797,10 @@ void TPgConnection::Commit() {
   EndStream();
   if (!InTransaction()) throw EDatabaseError("No transaction is active");
   ClearError();
-  PgResultGuard g{PQexec(FConn, "COMMIT")};
-  if (!g.Res || PQresultStatus(g.Res) != PGRES_COMMAND_OK) RaiseError(MakePgError(FConn, g.Res));
+  PgResultGuard g{Pq().PQexec(FConn, "COMMIT")};
+  if (!g.Res || Pq().PQresultStatus(g.Res) != PGRES_COMMAND_OK) RaiseError(MakePgError(FConn, g.Res));
   // The server answers COMMIT of a failed transaction with ROLLBACK and no error: nothing was saved.
-  if (std::strcmp(PQcmdStatus(g.Res), "ROLLBACK") == 0)
+  if (std::strcmp(Pq().PQcmdStatus(g.Res), "ROLLBACK") == 0)
     RaiseError(ESqlError("The transaction was rolled back by the server because a statement in it failed; "
                          "nothing was committed",
                          "25P02"));
@@ -763,14 +817,14 @@ bool TPgConnection::InTransaction() const {
   if (!FConn) return false;
   // While a statement's rows still arrive the library says only that it is busy.
   if (FStream) return FStreamInTransaction;
-  const PGTransactionStatusType st = PQtransactionStatus(FConn);
+  const PGTransactionStatusType st = Pq().PQtransactionStatus(FConn);
   return st == PQTRANS_INTRANS || st == PQTRANS_INERROR;
 }
 
 std::optional<std::string> TPgConnection::CommitTicket() {
   EndStream();
   // A failed transaction's COMMIT is a rollback whatever happens; asking would fail it anew.
-  if (!FConn || PQtransactionStatus(FConn) != PQTRANS_INTRANS) return std::nullopt;
+  if (!FConn || Pq().PQtransactionStatus(FConn) != PQTRANS_INTRANS) return std::nullopt;
   return PgCommitTicket();
 }
 

@@ -1496,9 +1496,11 @@ TColor TQtImage::Pixel(int x, int y) const {
 
 void TQtImage::MakeTransparent(TColor rgb) {
   const QRgb key = ToQColor(rgb & 0xFFFFFF).rgb() & 0xFFFFFF;
-  for (int y = 0; y < FImage.height(); ++y) {
+  // The sizes read once: QImage's accessors are calls into Qt, not inlined.
+  const int w = FImage.width(), h = FImage.height();
+  for (int y = 0; y < h; ++y) {
     auto* line = reinterpret_cast<QRgb*>(FImage.scanLine(y));
-    for (int x = 0; x < FImage.width(); ++x)
+    for (int x = 0; x < w; ++x)
       if (qAlpha(line[x]) == 255 && (line[x] & 0xFFFFFF) == key) line[x] = 0;
   }
 }
