@@ -46,6 +46,13 @@ DStr ReportScript(const std::string& format, const std::string& out, std::int64_
                 " -GroupBy A.REG Head Showing Off Tail -GroupBy A.CITY Head Showing Off Tail -Head -RepBuild");
 }
 
+// The records of a run: the benchmark's argument, or QOR_BENCH_RECORDS (fewer records for a count
+// of instructions under callgrind).
+std::int64_t RecordCount(const benchmark::State& state) {
+  const char* env = std::getenv("QOR_BENCH_RECORDS");
+  return env && std::atoll(env) > 0 ? std::atoll(env) : state.range(0);
+}
+
 // The report units started and the generating dataset factory in place while it lives.
 struct TGeneratingSource {
   IPtr<IrDataSets> Saved;
@@ -61,7 +68,7 @@ struct TGeneratingSource {
 
 void ReportBuild(benchmark::State& state, const std::string& format, const std::string& ext) {
   const TGeneratingSource source;
-  const std::int64_t records = state.range(0);
+  const std::int64_t records = RecordCount(state);
   const std::filesystem::path dir = BuildBenchDir();
   const std::string out = (dir / ("report." + ext)).string();
   MeasureBuild(state, ReportScript(format, out, records), out, records);
@@ -133,7 +140,7 @@ bool SameBytes(const std::string& a, const std::string& b) {
 
 void ReportBeside(benchmark::State& state, const std::string& format, const std::string& ext, const std::string& peerFormat) {
   const TGeneratingSource source;
-  const std::int64_t records = state.range(0);
+  const std::int64_t records = RecordCount(state);
   const std::filesystem::path dir = BuildBenchDir();
   const std::string out = (dir / ("report." + ext)).string(), peerOut = (dir / ("peer." + ext)).string();
   const DStr script = ReportScript(format, out, records);
