@@ -309,17 +309,16 @@ static void WriteRecord(struct TWriter *w, const struct TRecord *r) {
       break;
     }
     case fHTML:
-      fprintf(w->F,
-              "<tr><td class=r1>%s<td class=r1>%s<td class=r1>%s%ld<td class=r2>%ld<td class=r2>%s<td class=r2>%ld"
-              "<td class=r2>%ld<td class=r1>%s<td class=r2>%s<td class=r1>%s</tr>\n",
-              region, city, r->Good, r->GoodNo, r->N, price, r->Qty, r->Code, day, rate, r->Note);
+    case fHExcel: {
+      /* the same cells, in other classes */
+      static const char html[] = "<tr><td class=r1>%s<td class=r1>%s<td class=r1>%s%ld<td class=r2>%ld<td class=r2>%s"
+                                 "<td class=r2>%ld<td class=r2>%ld<td class=r1>%s<td class=r2>%s<td class=r1>%s</tr>\n";
+      static const char xls[] = "<tr><td class=r5>%s<td class=r5>%s<td class=r5>%s%ld<td class=r2>%ld<td class=r3>%s"
+                                "<td class=r2>%ld<td class=r2>%ld<td class=r5>%s<td class=r3>%s<td class=r5>%s</tr>\n";
+      fprintf(w->F, w->Format == fHTML ? html : xls, region, city, r->Good, r->GoodNo, r->N, price, r->Qty, r->Code, day,
+              rate, r->Note);
       break;
-    case fHExcel:
-      fprintf(w->F,
-              "<tr><td class=r5>%s<td class=r5>%s<td class=r5>%s%ld<td class=r2>%ld<td class=r3>%s<td class=r2>%ld"
-              "<td class=r2>%ld<td class=r5>%s<td class=r3>%s<td class=r5>%s</tr>\n",
-              region, city, r->Good, r->GoodNo, r->N, price, r->Qty, r->Code, day, rate, r->Note);
-      break;
+    }
     case fFlatODS: {
       char pv[40], rv[40];
       ShortestText(pv, sizeof pv, r->Price);
