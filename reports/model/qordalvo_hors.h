@@ -115,6 +115,12 @@ class THors : public TCollection {
   // The positions among the head values of the order-by fields ({0} without ORDERBY).
   std::vector<std::int32_t> OrderList{0};
   THor* CurrentHead = nullptr;
+  // Set by the prepare pass: the source of the first head column (-1 before), the head columns
+  // (one per head value: the key ones, then those read for ORDERBY only), the body columns the
+  // heading values copy (in body-field order) and the head values of the current record.
+  std::int32_t SourceIndex = -1;
+  std::vector<TCol*> HeadCols, BodyTemplates;
+  std::vector<Variant> Values;
 
   // Called for every heading value made by AddHead, with the reference it copies and where it
   // went (after it or before it): the column model inserts the body columns there.

@@ -21,6 +21,7 @@
 #include "reports/language/qordalvo_textmarkup.h"
 #include "reports/model/qordalvo_cols.h"
 #include "reports/model/qordalvo_colsetup.h"
+#include "reports/model/qordalvo_crosses.h"
 #include "reports/model/qordalvo_data.h"
 #include "reports/model/qordalvo_groups.h"
 #include "reports/model/qordalvo_packvars.h"
@@ -2125,6 +2126,7 @@ void TDalvoBuilder::Prepare(TRF* rf, TReportPart* part) {
   for (int i = 0; i < datas->Count(); ++i) AddSourceColumns(rf, i, datas->GetItem(i), hasTotal);
   AddSourceColumns(rf, -1, nullptr, hasTotal);
   AttachColumnMarks(rf, part);
+  if (part->GroupState->HasCrosses) PrepareCrosses(rf, part);
   DetectPacking(part);
   part->KeepsTotals = (keep && hasTotal) || part->HasLevelBoundHide;
   // A width given by WIDTH replaces the field's own (ADDWIDTH widens when the pages are laid out,
