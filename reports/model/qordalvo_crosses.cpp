@@ -7,6 +7,7 @@
 #include "reports/language/qordalvo_main.h"
 #include "reports/language/qordalvo_runtime.h"
 #include "reports/model/qordalvo_cols.h"
+#include "reports/model/qordalvo_data.h"
 #include "reports/model/qordalvo_hors.h"
 
 namespace qor {
@@ -31,6 +32,16 @@ std::vector<TCol*> FindColumns(TRF* rf, TReportPart* part, DView list, TDalvoErr
     cols.push_back(c);
   }
   return cols;
+}
+
+// The heading values of an earlier build refer to columns that are gone: the cross starts again
+// from its template heading value, whose body columns are the templates.
+void ResetHeads(THors* x) {
+  x->Clear();
+  x->CurrentHead = nullptr;
+  x->SortsBefore = x->Started = x->AwaitFirst = x->Exclusive = x->AutoElse = x->SortedSearch = false;
+  x->ElseIndex = -1;
+  static_cast<THor*>(x->Add())->BodyCols = x->BodyTemplates;
 }
 
 void PrepareCross(TRF* rf, TReportPart* part, THors* x) {
@@ -70,11 +81,71 @@ void PrepareCross(TRF* rf, TReportPart* part, THors* x) {
   x->OrderByFields.clear();
   x->MixedCases = x->Cases.size() > 1 && std::any_of(x->Cases.begin(), x->Cases.end(),
                                                      [](const TCrossCase& c) { return c.IsAutoElse(); });
+  ResetHeads(x);
+  // An automatic cross waits for its first record; one with cases has its heading values now.
+  // (The captions of the cases' body columns come with the column captions.)
+  if (x->AutoCases) {
+    x->Exclusive = x->AwaitFirst = true;
+  } else {
+    std::vector<TFieldType> types;
+    for (const TCol* c : x->HeadCols) types.push_back(c->FieldKind);
+    x->BuildCaseHeads(types);
+  }
+  x->DecideSortedSearch();
+}
+
+bool SourceHasRecord(TReportPart* part, const TCol* c) {
+  const int i = c->SourceIndex;
+  return i >= 0 && i < part->Datas->Count() && part->Datas->GetItem(i)->HasRecord;
+}
+
+// The value of head column c for the current record: Null when its source has none.
+Variant HeadValue(TReportPart* part, const TCol* c) {
+  Variant v = Null();
+  if (!SourceHasRecord(part, c)) return v;
+  TDalvoData* d = part->Datas->GetItem(c->SourceIndex);
+  TDalvoField* f = c->Field ? c->Field : d->FieldByName(c->FieldName);
+  if (f) f->GetValue(v);
+  return v;
+}
+
+void DetermineHead(TRF* rf, TReportPart* part, THors* x) {
+  for (std::size_t i = 0; i < x->Values.size() && i < x->HeadCols.size(); ++i) {
+    TCol* c = x->HeadCols[i];
+    if (i == 0 && x->HeadFormula && SourceHasRecord(part, c)) {
+      // FORMULA reads the head columns' record values (CurColVal: the first one's).
+      for (int k = 0; k < part->Cols->Count(); ++k) {
+        TCol* h = part->Cols->GetItem(k);
+        if (h->HorType != htHorHead) continue;
+        h->RecValue = HeadValue(part, h);
+        h->ValueRef = &h->RecValue;
+      }
+      rf->CurCol = c;
+      x->HeadFormula->Execute(x->Values[0]);
+    } else {
+      x->Values[i] = HeadValue(part, c);
+    }
+  }
+  const int last = static_cast<int>(x->Values.size()) - 1;
+  if (x->Started) {
+    x->FindOrCreateHead(x->Values, last);
+  } else if (x->Count()) {
+    if (x->AwaitFirst) x->TakeFirstRecord(x->Values);
+    else x->FindOrCreateHead(x->Values, last);
+    x->Started = true;
+  }
 }
 }  // namespace
 
 void PrepareCrosses(TRF* rf, TReportPart* part) {
   for (int i = 0; i < part->Crosses.Count(); ++i) PrepareCross(rf, part, part->Crosses.Item(i));
+}
+
+void DetermineCrossHeads(TRF* rf, TReportPart* part) {
+  for (int i = 0; i < part->Crosses.Count(); ++i) {
+    THors* x = part->Crosses.Item(i);
+    if (x->SourceIndex == part->CurrentSource) DetermineHead(rf, part, x);
+  }
 }
 
 }  // namespace qor

@@ -10,5 +10,9 @@ class TReportPart;
 // heading value, ORDERBY may add one read for the order only), the body templates and the order
 // list. A field that is no column, a cross without any head column and an ORDERBY field that is
 // no head field end the run.
+// The heading values of an earlier build go: each cross starts from its template heading value.
 void PrepareCrosses(TRF* rf, TReportPart* part);
+// Every cross bound to the part's current source finds (or makes) the heading value of the
+// record just read: the automatic cross's first record fills its template heading value.
+void DetermineCrossHeads(TRF* rf, TReportPart* part);
 }  // namespace qor

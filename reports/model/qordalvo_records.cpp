@@ -6,7 +6,9 @@
 #include "reports/language/qordalvo_main.h"
 #include "reports/language/qordalvo_runtime.h"
 #include "reports/model/qordalvo_cols.h"
+#include "reports/model/qordalvo_crosses.h"
 #include "reports/model/qordalvo_data.h"
+#include "reports/model/qordalvo_groups.h"
 #include "reports/output/qordalvo_format.h"
 
 namespace qor {
@@ -244,6 +246,7 @@ void ReadNextRecord(TRF* rf) {
           c->HasRecordValue = false;
         }
       }
+      if (part->GroupState->HasCrosses) DetermineCrossHeads(rf, part);
       if (hasInternal) CalcInternalColumns(rf);
       AdvanceSources(rf);
       TDalvoData* main = Source(rf, 0);

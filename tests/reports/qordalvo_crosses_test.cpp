@@ -42,6 +42,41 @@ TEST(CrossPrepare, HeadBodyAndOrderColumns) {
   EXPECT_EQ(part->Cols->FindByRef("K")->HorType, htSimpleField);
 }
 
+// The heading values of a cross's first values, in their order.
+std::string HeadValues(const THors* x) {
+  std::string s;
+  for (int i = 0; i < x->Count(); ++i) {
+    const THor* h = x->GetItem(i);
+    if (!s.empty()) s += ',';
+    s += h->IsCase ? "case" : h->Conds.empty() ? "?" : h->Conds[0].Value1.AsString();
+  }
+  return s;
+}
+
+TEST(CrossPrepare, RecordsFindTheirHeadingValues) {
+  const struct {
+    const char* Keys;
+    const char* Heads;
+  } cases[] = {
+      {"", "x,y,z,w"},
+      {"Order Desc", "w,z,y,x"},
+      {"OrderBy H", "w,x,y,z"},
+      {"OrderBy H Order Desc", "z,y,x,w"},
+      {"Case \"=:y\" Y Else AutoCross Case \"<=:w\" W", "case,x,z,case"},
+      {"Formula \"1\"", "1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Keys);
+    test::TSpoolRunFixture s;
+    s.F.Run("-RepFormat Text -File " + (s.Dir / "out.txt") + " " +
+            "-RepQ \"\" Fields \"K,H,B I\" Vals \"1,x,5\" Vals \"1,y,6\" Vals \"1,x,7\" Vals \"2,z,8\" "
+            "Vals \"2,w,9\" -Cross H B " + c.Keys + " -RepBuild NoLast");
+    ASSERT_TRUE(s.F.Errors().empty()) << s.F.Errors()[0];
+    const THors* x = s.F.RF->CurPart->Crosses.Item(0);
+    EXPECT_EQ(HeadValues(x), c.Heads);
+  }
+}
+
 TEST(CrossPrepare, ErrorsEndTheRun) {
   const struct {
     const char* Keys;

@@ -134,6 +134,26 @@ TEST(CrossKeys, ConditionWithoutASignEndsTheRun) {
   }
 }
 
+TEST(CrossKeys, CasesByTableMakesACasePerRecord) {
+  TRunFixture f;
+  f.Run("-Open T \"\" Fields \"LO I,HI I,CAP\" Vals \"1,10,small\" Vals \"11,20,big\" "
+        "-Cross A.H A.B CasesByTable t \"[]:[*T.LO],[*T.HI]\" \"[*T.CAP]\" Else AllInOne:other");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  const THors* x = f.RF->CurPart->Crosses.Item(0);
+  EXPECT_FALSE(x->AutoCases);
+  ASSERT_EQ(x->Cases.size(), 3u);
+  const char* const captions[] = {"small", "big", "other"};
+  const char* const lows[] = {"1", "11", ""};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(S(x->Cases[i].Captions), captions[i]);
+    ASSERT_EQ(x->Cases[i].Conds.size(), 1u);
+    EXPECT_EQ(S(x->Cases[i].Conds[0].Value1), lows[i]);
+  }
+  EXPECT_EQ(x->Cases[1].Conds[0].Sign, hsInt11);
+  EXPECT_EQ(S(x->Cases[1].Conds[0].Value2), "20");
+}
+
 struct TCrossSeeingBuilder : TReportBuilder {
   struct TSeen {
     int Crosses;
