@@ -38,7 +38,7 @@ std::vector<TCol*> FindColumns(TRF* rf, TReportPart* part, DView list, TDalvoErr
 // from its template heading value, whose body columns are the templates.
 void ResetHeads(THors* x) {
   x->Clear();
-  x->CurrentHead = nullptr;
+  x->CurrentHead = x->HeldBack = nullptr;
   x->SortsBefore = x->Started = x->AwaitFirst = x->Exclusive = x->AutoElse = x->SortedSearch = false;
   x->ElseIndex = -1;
   static_cast<THor*>(x->Add())->BodyCols = x->BodyTemplates;
@@ -139,6 +139,32 @@ void DetermineHead(TRF* rf, TReportPart* part, THors* x) {
 
 void PrepareCrosses(TRF* rf, TReportPart* part) {
   for (int i = 0; i < part->Crosses.Count(); ++i) PrepareCross(rf, part, part->Crosses.Item(i));
+}
+
+void ClearCrossCurrents(TReportPart* part) {
+  for (int i = 0; i < part->Crosses.Count(); ++i) part->Crosses.Item(i)->CurrentHead = nullptr;
+}
+
+void UndoCrossHeadCounts(TReportPart* part) {
+  for (int i = 0; i < part->Crosses.Count(); ++i) {
+    THors* x = part->Crosses.Item(i);
+    if (x->SourceIndex != 0 || !x->CurrentHead) continue;
+    --x->CurrentHead->RecordCount;
+    x->HeldBack = x->CurrentHead;
+  }
+}
+
+void MarkHeldBackCrossHeads(TReportPart* part) {
+  for (int i = 0; i < part->Crosses.Count(); ++i) {
+    THors* x = part->Crosses.Item(i);
+    for (int k = 0; k < x->Count(); ++k) {
+      THor* h = x->GetItem(k);
+      h->Receiving = h == x->HeldBack;
+      // The held-back record belongs to this row: its count comes back here.
+      if (h->Receiving) ++h->RecordCount;
+    }
+    x->HeldBack = nullptr;
+  }
 }
 
 void DetermineCrossHeads(TRF* rf, TReportPart* part) {

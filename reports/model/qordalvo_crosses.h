@@ -15,4 +15,10 @@ void PrepareCrosses(TRF* rf, TReportPart* part);
 // Every cross bound to the part's current source finds (or makes) the heading value of the
 // record just read: the automatic cross's first record fills its template heading value.
 void DetermineCrossHeads(TRF* rf, TReportPart* part);
+// At group changes and at the start of each pass no heading value is current.
+void ClearCrossCurrents(TReportPart* part);
+// A packed row ends at the record just read: the main source's crosses take its count back from
+// its heading value and hold that value back for the next row, which marks it as receiving.
+void UndoCrossHeadCounts(TReportPart* part);
+void MarkHeldBackCrossHeads(TReportPart* part);
 }  // namespace qor

@@ -77,6 +77,9 @@ class THor : public TCollectionItem {
   bool IsCase = false;
   std::int32_t RecordCount = 0;  // above 0: the heading value is used
   bool HeadMark = false;
+  // Takes the record of the row being read: set for the held-back heading value when a packed
+  // row starts with the record that ended the row before.
+  bool Receiving = false;
   // Whether value v meets condition c (hsElse and hsElseAuto are decided by the cross).
   static bool TestCond(const TCrossCaseCond& c, const Variant& v);
   // The head values 0 .. lastIndex against the conditions (see THors::SortsBefore).
@@ -115,6 +118,8 @@ class THors : public TCollection {
   // The positions among the head values of the order-by fields ({0} without ORDERBY).
   std::vector<std::int32_t> OrderList{0};
   THor* CurrentHead = nullptr;
+  // The heading value of the record held back at a packed row's end (its count taken back).
+  THor* HeldBack = nullptr;
   // Set by the prepare pass: the source of the first head column (-1 before), the head columns
   // (one per head value: the key ones, then those read for ORDERBY only), the body columns the
   // heading values copy (in body-field order) and the head values of the current record.

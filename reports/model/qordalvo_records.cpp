@@ -176,6 +176,7 @@ void PackValue(TRF* rf, TCol* c) {
 
 void BeginRecordRead(TRF* rf) {
   TReportPart* part = rf->CurPart;
+  if (part->GroupState->HasCrosses) MarkHeldBackCrossHeads(part);
   TCols* cols = part->Cols;
   for (int i = 0; i < cols->Count(); ++i) {
     TCol* c = cols->GetItem(i);
@@ -207,7 +208,10 @@ bool PackBoundaryReached(TReportPart* part) {
   TCols* cols = part->Cols;
   for (int i = 0; i < cols->Count(); ++i) {
     const TCol* c = cols->GetItem(i);
-    if (c->PackKey && c->SourceIndex == 0 && !VarSameValue(c->RecValue, c->Value)) return true;
+    if (c->PackKey && c->SourceIndex == 0 && !VarSameValue(c->RecValue, c->Value)) {
+      if (part->GroupState->HasCrosses) UndoCrossHeadCounts(part);
+      return true;
+    }
   }
   return false;
 }

@@ -77,6 +77,22 @@ TEST(CrossPrepare, RecordsFindTheirHeadingValues) {
   }
 }
 
+// Rows packed by K: the record that ends a row counts in the row it opens.
+TEST(CrossPrepare, HeldBackRecordCountsInTheNextRow) {
+  test::TSpoolRunFixture s;
+  s.F.Run("-RepFormat Text -File " + (s.Dir / "out.txt") + " " +
+          "-RepQ \"\" Fields \"K,H,B I\" Vals \"1,x,5\" Vals \"1,y,6\" Vals \"1,x,7\" Vals \"2,z,8\" "
+          "Vals \"2,w,9\" Vals \"3,x,1\" -Cross H B -RepBuild NoLast");
+  ASSERT_TRUE(s.F.Errors().empty()) << s.F.Errors()[0];
+  const THors* x = s.F.RF->CurPart->Crosses.Item(0);
+  ASSERT_EQ(HeadValues(x), "x,y,z,w");
+  std::vector<int> counts;
+  for (int i = 0; i < x->Count(); ++i) counts.push_back(x->GetItem(i)->RecordCount);
+  EXPECT_EQ(counts, (std::vector<int>{3, 1, 1, 1}));
+  EXPECT_TRUE(x->GetItem(0)->Receiving);  // the last row began with its held-back x
+  EXPECT_EQ(x->CurrentHead, x->GetItem(0));
+}
+
 TEST(CrossPrepare, ErrorsEndTheRun) {
   const struct {
     const char* Keys;
