@@ -24,6 +24,7 @@
 #include "reports/language/qordalvo_calckeys.h"
 #include "reports/language/qordalvo_groupkeys.h"
 #include "reports/language/qordalvo_markkeys.h"
+#include "reports/language/qordalvo_crosskeys.h"
 #include "reports/language/qordalvo_packkeys.h"
 #include "reports/language/qordalvo_pagekeys.h"
 #include "reports/language/qordalvo_querykeys.h"
@@ -1007,6 +1008,25 @@ constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
   exec(keyMaskWidthes, DoMaskWidthes);
   exec(keyMaskLevels, DoMaskLevels);
   exec(keyMaskCols, DoMaskCols);
+  // HORIZONTAL is CROSS's older name; it finishes the same way, so that both give the same cross.
+  exec(keyCross, DoCross, FinishCross);
+  exec(keyHorizontal, DoCross, FinishCross);
+  exec(parHorizontalMainHeadCount, DoCrossMainHeadCount);
+  exec(parHorizontalFormula, DoCrossFormula);
+  exec(parHorizontalArrange, DoCrossArrange);
+  exec(parHorizontalOrderBy, DoCrossOrderBy);
+  exec(parHorizontalOrder, DoCrossOrder);
+  exec(parHorizontalFixColsCount, DoCrossFixColsCount);
+  exec(parHorizontalFixRowsCount, DoCrossFixRowsCount);
+  exec(parHorizontalMinColsCount, DoCrossMinColsCount);
+  exec(parHorizontalMaxColsCount, DoCrossMaxColsCount);
+  exec(parHorizontalMinRowsCount, DoCrossMinRowsCount);
+  exec(parHorizontalMaxRowsCount, DoCrossMaxRowsCount);
+  exec(parHorizontalDirection, DoCrossDirection);
+  exec(parHorizontalFillEmpty, DoCrossFillEmpty);
+  exec(parHorizontalCase, DoCrossCase);
+  exec(parHorizontalCasesByTable, DoCrossCasesByTable);
+  exec(parHorizontalElse, DoCrossElse);
   exec(keyPack, DoPack);
   exec(keyPackVar, DoPackVar);
   exec(parPackVarSum, DoPackSum);

@@ -32,6 +32,7 @@ void InitReportUnits() {
   InitDalvoOutClassesUnit();
   InitDalvoMainUnit();
   InitDalvoRepClassesUnit();
+  InitDalvoHorsUnit();
   InitDalvoColsUnit();
   InitDalvoDataUnit();
   InitDalvoGroupsUnit();

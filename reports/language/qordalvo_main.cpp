@@ -120,6 +120,8 @@ void TReportPart::ResetModel() {
   HasCalcFields = false;
   HasConstColumns = HasSkipNull = HasEmptyRowRules = false;
   HasFormattedTotals = HasLevelBoundHide = false;
+  Crosses.Clear();
+  HasBoundedCrosses = HasAutoElseCrosses = CrossPacking = false;
   auto hooks = std::move(GroupState->Hooks);  // installed by the builder, not by keys
   *GroupState = TGroupPartState{};
   GroupState->Hooks = std::move(hooks);
@@ -203,6 +205,12 @@ void TReportPart::Assign(TPersistent* Source) {
   PackVars.clear();
   for (const auto& v : p->PackVars) PackVars.push_back(std::make_shared<TPackField>(*v));
   HasPackAverages = p->HasPackAverages;
+  // The crosses' definitions; their heading values come from the copy's own data.
+  Crosses.AssignSettings(p->Crosses);
+  HasBoundedCrosses = p->HasBoundedCrosses;
+  HasAutoElseCrosses = p->HasAutoElseCrosses;
+  CrossPacking = p->CrossPacking;
+  GroupState->HasCrosses = p->GroupState->HasCrosses;
 }
 
 void TReportPart::ResetSettings() {
@@ -411,6 +419,7 @@ void TRF::ResetSettings() {
   NumberingFields.clear();
   PackDefs.clear();
   CurPackField = nullptr;
+  CurCross = nullptr;
   KeyLevel = KeyLayerKind = 0;
   TailTextsGiven = false;
   AppendToFile = false;

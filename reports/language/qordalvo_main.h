@@ -16,6 +16,7 @@
 #include "reports/language/qordalvo_keys.h"
 #include "reports/language/qordalvo_outclasses.h"
 #include "reports/language/qordalvo_types.h"
+#include "reports/model/qordalvo_hors.h"
 
 namespace qor {
 
@@ -249,6 +250,10 @@ class TReportPart : public TCollectionItem {
   // PACKVAR: the part's pack variables (AVERAGE in some definition sets HasPackAverages).
   std::vector<std::shared_ptr<TPackField>> PackVars;
   bool HasPackAverages = false;
+  // CROSS: the part's crosses (settings, cases, heading values); a cross bounds its grid; an
+  // ELSE AutoCross was given; several records can fall into one cross cell (packing is needed).
+  TCrossList Crosses;
+  bool HasBoundedCrosses = false, HasAutoElseCrosses = false, CrossPacking = false;
   bool ReopenPerRecord = false, ReopenPerLevel = false;
   // The run form's extra sources (OPEN) re-opened per record or per grouping level.
   bool ExtraReopenPerRecord = false, ExtraReopenPerLevel = false;
@@ -508,6 +513,8 @@ class TRF : public TComponent {
   // PACK: the pack definitions of columns; the one PACK or PACKVAR is filling.
   std::vector<std::shared_ptr<TPackField>> PackDefs;
   TPackField* CurPackField = nullptr;
+  // The cross whose sub-keys run (CROSS, HORIZONTAL).
+  THors* CurCross = nullptr;
   // IFMORELINES: the column list its HORSEP and VERSEP rules are for.
   DStr PendingIfMoreLinesCols;
   // ROWHEIGHT while it runs (its FOR filter is PendingPageFormat): codes, condition, height.

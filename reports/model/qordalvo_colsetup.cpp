@@ -881,8 +881,11 @@ void AssignPackFieldToCol(TRF* rf, TCol* col) {
 }
 void DetectPacking(TReportPart* part) {
   part->Packing = false;
-  for (int i = 0; i < part->Cols->Count(); ++i)
-    if (part->Cols->GetItem(i)->IsPacked) part->Packing = true;
+  // A cross puts several records into one row as well.
+  for (int i = 0; i < part->Cols->Count(); ++i) {
+    const TCol* c = part->Cols->GetItem(i);
+    if (c->IsPacked || c->HorType != htSimpleField) part->Packing = true;
+  }
 }
 
 void MarkPackKeyColumns(TRF* rf, TReportPart* part) {

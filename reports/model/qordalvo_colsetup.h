@@ -107,7 +107,7 @@ int ColumnTypeBit(const TCol* col);
 
 // The empty places of the keys-and-marks issue.
 void AssignPackFieldToCol(TRF* rf, TCol* col);
-// Packing is on when some column is packed; the key columns (KEYFIELDS, else every plain data
+// Packing is on when some column is packed or has a cross role; the key columns (KEYFIELDS, else every plain data
 // column that is not packed, less NOKEYFIELDS) decide where a packed row ends.
 void DetectPacking(TReportPart* part);
 void MarkPackKeyColumns(TRF* rf, TReportPart* part);

@@ -6,7 +6,9 @@
 #include "reports/language/qordalvo_main.h"
 #include "reports/language/qordalvo_runtime.h"
 #include "reports/model/qordalvo_cols.h"
+#include "reports/model/qordalvo_crosses.h"
 #include "reports/model/qordalvo_data.h"
+#include "reports/model/qordalvo_groups.h"
 #include "reports/output/qordalvo_format.h"
 
 namespace qor {
@@ -174,6 +176,7 @@ void PackValue(TRF* rf, TCol* c) {
 
 void BeginRecordRead(TRF* rf) {
   TReportPart* part = rf->CurPart;
+  if (part->GroupState->HasCrosses) MarkHeldBackCrossHeads(part);
   TCols* cols = part->Cols;
   for (int i = 0; i < cols->Count(); ++i) {
     TCol* c = cols->GetItem(i);
@@ -205,7 +208,10 @@ bool PackBoundaryReached(TReportPart* part) {
   TCols* cols = part->Cols;
   for (int i = 0; i < cols->Count(); ++i) {
     const TCol* c = cols->GetItem(i);
-    if (c->PackKey && c->SourceIndex == 0 && !VarSameValue(c->RecValue, c->Value)) return true;
+    if (c->PackKey && c->SourceIndex == 0 && !VarSameValue(c->RecValue, c->Value)) {
+      if (part->GroupState->HasCrosses) UndoCrossHeadCounts(part);
+      return true;
+    }
   }
   return false;
 }
@@ -244,6 +250,7 @@ void ReadNextRecord(TRF* rf) {
           c->HasRecordValue = false;
         }
       }
+      if (part->GroupState->HasCrosses) DetermineCrossHeads(rf, part);
       if (hasInternal) CalcInternalColumns(rf);
       AdvanceSources(rf);
       TDalvoData* main = Source(rf, 0);

@@ -21,6 +21,7 @@
 #include "reports/language/qordalvo_textmarkup.h"
 #include "reports/model/qordalvo_cols.h"
 #include "reports/model/qordalvo_colsetup.h"
+#include "reports/model/qordalvo_crosses.h"
 #include "reports/model/qordalvo_data.h"
 #include "reports/model/qordalvo_groups.h"
 #include "reports/model/qordalvo_packvars.h"
@@ -1880,6 +1881,7 @@ void InstallHooks(TRF* rf, TReportPart* part, TPartOut& po, bool build) {
     if (po.SaveTotals) po.Saved.SaveCurrentTotals(part->GroupBys, part->Cols, part->GroupState->BreakLevel);
   };
   h.UpdateAutoWidths = [part, &po]() { UpdateAutoWidths(part, po); };
+  h.ClearCrossHeads = [part]() { ClearCrossCurrents(part); };
   h.StartSavedHead = [part, &po]() { po.Saved.StartSavedHead(part->Cols); };
   h.EnsureRepFile = [rf]() { rf->EnsureRepFile(); };
   h.ReopenLevelDataSources = [rf](int level) {
@@ -2125,6 +2127,7 @@ void TDalvoBuilder::Prepare(TRF* rf, TReportPart* part) {
   for (int i = 0; i < datas->Count(); ++i) AddSourceColumns(rf, i, datas->GetItem(i), hasTotal);
   AddSourceColumns(rf, -1, nullptr, hasTotal);
   AttachColumnMarks(rf, part);
+  if (part->GroupState->HasCrosses) PrepareCrosses(rf, part);
   DetectPacking(part);
   part->KeepsTotals = (keep && hasTotal) || part->HasLevelBoundHide;
   // A width given by WIDTH replaces the field's own (ADDWIDTH widens when the pages are laid out,
@@ -2209,6 +2212,7 @@ void RunPreviewLoop(TRF* rf, TReportPart* part, TPartOut& po) {
   TGroupPartState& st = *part->GroupState;
   TDalvoDatas* datas = part->Datas;
   InstallHooks(rf, part, po, false);
+  ClearCrossCurrents(part);
   ReopenRecordDataSources(rf);
   for (int i = 0; i < datas->Count(); ++i) datas->GetItem(i)->SavePosition();
   const bool savedEnd = part->EndOfData;
@@ -2270,6 +2274,7 @@ void TDalvoBuilder::BuildPart(TRF* rf, TReportPart* part, bool readFirst) {
     po.ReadFirst = readFirst;
     po.FirstRow = readFirst && !po.Suspended;
     InstallHooks(rf, part, po, true);
+    ClearCrossCurrents(part);
     TGroupPartState& st = *part->GroupState;
     if (readFirst) ReopenRecordDataSources(rf);
     if (!po.StoppedInEnd) {
