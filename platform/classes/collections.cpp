@@ -4,11 +4,9 @@
 
 namespace qor {
 
-namespace {
-[[noreturn]] void IndexError(int index) {
+void TCollection::IndexError(int index) {
   throw EListError("List index out of bounds (" + std::to_string(index) + ")");
 }
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
@@ -53,7 +51,7 @@ void TCollectionItem::SetIndex(int Value) {
   int cur = Index();
   if (cur < 0 || cur == Value) return;
   auto& v = FCollection->FItems;
-  if (Value < 0 || Value >= int(v.size())) IndexError(Value);
+  if (Value < 0 || Value >= int(v.size())) TCollection::IndexError(Value);
   v.erase(v.begin() + cur);
   v.insert(v.begin() + Value, this);
   Changed(true);
@@ -97,11 +95,6 @@ void TCollection::BeforeDestruction() {
   TPersistent::BeforeDestruction();
   FUpdateCount = 1;
   Clear();
-}
-
-TCollectionItem* TCollection::Items(int index) const {
-  if (index < 0 || index >= Count()) IndexError(index);
-  return FItems[std::size_t(index)];
 }
 
 TCollectionItem* TCollection::Add() {

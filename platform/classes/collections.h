@@ -56,7 +56,11 @@ class TCollection : public TPersistent {
 
   TClass ItemClass() const noexcept { return FItemClass; }
   int Count() const noexcept { return int(FItems.size()); }
-  TCollectionItem* Items(int index) const;  // EListError out of range
+  // EListError out of range. Inline: row loops of the report writers read items per cell.
+  TCollectionItem* Items(int index) const {
+    if (static_cast<unsigned>(index) >= FItems.size()) [[unlikely]] IndexError(index);
+    return FItems[static_cast<std::size_t>(index)];
+  }
   TCollectionItem* Add();
   TCollectionItem* Insert(int index);
   void Delete(int index);
@@ -85,6 +89,7 @@ class TCollection : public TPersistent {
  private:
   void InsertItem(TCollectionItem* Item);
   void RemoveItem(TCollectionItem* Item);
+  [[noreturn]] static void IndexError(int index);
   TClass FItemClass;
   std::vector<TCollectionItem*> FItems;
   int FUpdateCount = 0;

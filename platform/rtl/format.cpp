@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <system_error>
 #include <vector>
@@ -34,8 +36,27 @@ Decimal ToDecimal(double v) {
   Decimal d;
   d.neg = std::signbit(v);
   if (v == 0) return d;
+  // Most numbers of data have a few decimals: the first k whose k-decimal rounding reads back
+  // exactly is the shortest form (below 2^50 the decimal steps of 10^-k lie more than four units
+  // in the last place apart, so that rounding is the only one that reads back).
+  const double a = std::fabs(v);
+  if (a < 0x1p50) {
+    static constexpr double Powers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    for (int k = 0; k < static_cast<int>(std::size(Powers)); ++k) {
+      const double m = std::nearbyint(a * Powers[k]);
+      if (m >= 0x1p50) break;
+      if (m / Powers[k] != a) continue;
+      char buf[24];
+      const auto end = std::to_chars(buf, buf + sizeof buf, static_cast<std::uint64_t>(m)).ptr;
+      const int len = static_cast<int>(end - buf);
+      d.exp = len - k;
+      d.digits.assign(buf, static_cast<std::size_t>(len));
+      while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+      return d;
+    }
+  }
   char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
+  auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
   std::string_view t(buf, static_cast<std::size_t>(r.ptr - buf));  // "d.ddde+XX"
   std::size_t e = t.find('e');
   for (std::size_t i = 0; i < e; ++i)

@@ -545,6 +545,11 @@ void WrapToPlaces(std::vector<TTextLine>& lines, DView text, int width, bool byW
   }
   const std::size_t w = static_cast<std::size_t>(width);
   const std::size_t n = text.size();
+  // A text that fits on one line (most cells of a row): the one line is the whole text.
+  if (n <= w && (!byWords || text[0] != ' ') && std::none_of(text.begin(), text.end(), IsLineBreak)) {
+    lines.push_back({0, n});
+    return;
+  }
   auto full = [&] { return maxLines >= 1 && static_cast<int>(lines.size()) >= maxLines; };
   auto add = [&](std::size_t from, std::size_t length) { lines.push_back({from, length}); };
   // Past a line break: CR LF counts once.
