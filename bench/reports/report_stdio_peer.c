@@ -375,11 +375,7 @@ int main(int argc, char **argv) {
     MakeRecord(&r, i, records, format == fFlatODS);
     if (i == 0 || r.Reg != prev.Reg || r.City != prev.City) {
       if (i > 0) {
-        /* The generator writes an inner group's tail at an outer break as a tail that does not
-           close (the totals are not made the columns' values), so in flat ODS its cells carry
-           the last record's values beside the totals' texts: written here as it does. */
-        const double last[cSums] = {(double)prev.N, prev.Price, (double)prev.Qty, (double)prev.Code, prev.Rate};
-        WriteTotals(&w, lCity, r.Reg != prev.Reg ? last : w.Sums[lCity]);
+        WriteTotals(&w, lCity, w.Sums[lCity]);
         if (r.Reg != prev.Reg) WriteTotals(&w, lReg, w.Sums[lReg]);
       }
       if (i == 0 || r.Reg != prev.Reg) WriteGroupHead(&w, lReg, r.Reg);

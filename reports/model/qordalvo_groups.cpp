@@ -398,7 +398,10 @@ void TGroupBys::ProcessGroupChange(TRF* rf, TGroupPartState& st, TCols* cols, bo
     TGroupBy* g = GetItem(l);
     if (st.InOutput && st.HasFileBreaks && g->BreakType == btFile && h.EnsureRepFile) h.EnsureRepFile();
     if (g->SheetNameText && h.EvalSheetName) h.EvalSheetName(l);
-    if (h.WriteGroupTail) h.WriteGroupTail(l, l == breakLevel);
+    // Every tail written here closes its group, the inner ones an outer break closes too: written
+    // as not closing they were head totals rows (shown without a tail, without their tail texts,
+    // their totals not made the cells' values).
+    if (h.WriteGroupTail) h.WriteGroupTail(l, true);
     if (cols)
       for (int i = 0; i < cols->Count(); ++i)
         if (cols->GetItem(i)->TotalType != ttNone) cols->GetItem(i)->ClearTotal(l);

@@ -461,6 +461,28 @@ TEST(ReportBuild, FloatCellsAndTotalsUseTheDecimalSeparatorInForce) {
   }
 }
 
+// An inner group that closes because an outer one does closes like any other: its tail texts
+// are written, its totals row shows its own totals, and a level that shows no tail writes none.
+TEST(ReportBuild, InnerGroupsClosedByAnOuterBreakWriteTheirTails) {
+  const std::string data = "-RepQ \"\" Fields \"G,H,N I\" Vals \"a,x,1\" Vals \"a,y,2\" Vals \"a,y,4\" Vals \"b,y,8\" "
+                           "-Width A.G 1 -Width A.H 1 -Width A.N 2 -NoTotal A.G -NoTotal A.H -Total A.N Sum ";
+  const struct {
+    const char* keys;
+    const char* out;
+  } cases[] = {
+      {"-GroupBy A.G Tail Showing Off -GroupBy A.H Tail Showing Off Texts \"\" \"end [*A.H]\"",
+       "a x  1\nend x\na y  2\na y  4\nend y\nb y  8\nend y\n"},
+      {"-GroupBy A.G Tail Showing Off -GroupBy A.H Tail Showing Off", "a x  1\na y  2\na y  4\nb y  8\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    TBuildFixture b;
+    const std::string out = b.Build(data + c.keys + " -Tail Showing Off -RepBuild");
+    ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+    EXPECT_EQ(out, c.out);
+  }
+}
+
 TEST(ReportBuild, MinPadsShortGroupsWithBlankRowsCountedInTotals) {
   TBuildFixture b;
   const std::string out = b.Build(

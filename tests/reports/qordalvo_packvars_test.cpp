@@ -46,8 +46,7 @@ TEST(PackVars, HeadsShowTheTextsOfTheirWholeGroups) {
       // The outer level's text in the inner heads: the same from its first inner group on.
       {"-PackVar Outer Col A.N Between 1 \"+\" ClearBy 1 -PackVar Inner Col A.T Between 1 \"+\" ClearBy 2 "
        "-GroupBy A.G -GroupBy A.H Head Showing Off Texts \"[*A.H] [=Inner] of [=Outer]\" \"\"",
-       "x p+q of 1+2+3\na x  1 p\na x  2 q\ny p of 1+2+3\na y  3 p\n--------\r\n        \r\n--------\n"
-       "y r+r of 5+6\nb y  5 r\nb y  6 r\n"},
+       "x p+q of 1+2+3\na x  1 p\na x  2 q\ny p of 1+2+3\na y  3 p\ny r+r of 5+6\nb y  5 r\nb y  6 r\n"},
       // Without CLEARBY a variable runs over the whole part: every head shows all of it.
       {"-PackVar All Col A.N Between 1 \",\" Start \"(\" Final \")\" Format \"<[*A.N]>\" "
        "-GroupBy A.G Head Showing Off Texts \"[*A.G] [=All]\" \"\"",
