@@ -126,6 +126,19 @@ TEST(CalcKeys, NumberingColumnsInABuiltReport) {
             "3        001      2.1      b        z              20       30\n");
 }
 
+// A compound number over two levels: the group of level 1, then the row within the group of
+// level 2 ("2.5": the fifth row of the second group).
+TEST(CalcKeys, CompoundNumbersOfTwoLevelsInABuiltReport) {
+  test::TTempDir dir;
+  TRunFixture f;
+  const std::string out = RunText(f, dir,
+                                  "-RepQ \"\" Fields \"G,H\" Vals \"a,x\" Vals \"b,y\" Vals \"b,y\" Vals \"b,y\" Vals \"b,y\" "
+                                  "Vals \"b,y\" -GroupBy A.G Tail Showing Off -GroupBy A.H Tail Showing Off -GP 1,2 "
+                                  "-Tail Showing Off -Width * 4");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  EXPECT_EQ(out, "1.1  a    x   \n2.1  b    y   \n2.2  b    y   \n2.3  b    y   \n2.4  b    y   \n2.5  b    y   \n");
+}
+
 // The kinds of calculated columns come from the columns made: a field the grouping code computes
 // before the group test (a level groups by it), and one whose kind a sub-key changed.
 TEST(CalcKeys, AFieldALevelGroupsByIsComputedBeforeTheGroupTest) {
