@@ -1,4 +1,5 @@
 #include "reports/model/qordalvo_cols.h"
+#include "reports/model/qordalvo_hors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,6 +93,27 @@ bool TCol::MatchesRef(DView ref) const {
   const DView source = ref.substr(0, dot);
   return DCompareText(source, DView(&Alias, 1)) == 0 &&
          DCompareText(FieldName, ref.substr(dot + 1)) == 0;
+}
+
+int TCol::BodyIndex() const {
+  if (!Hor) return -1;
+  const auto& body = Hor->BodyCols;
+  for (std::size_t i = 0; i < body.size(); ++i)
+    if (body[i] == this) return static_cast<int>(i);
+  return -1;
+}
+
+TCol* TCol::FindCrossBodyCol(DView ref) const {
+  if (!Hor) return nullptr;
+  DStr full;
+  if (ref.find('.') == DView::npos) {
+    full = "A.";
+    full += ref;
+    ref = full;
+  }
+  for (TCol* c : Hor->BodyCols)
+    if (c->MatchesRef(ref)) return c;
+  return nullptr;
 }
 
 int TCol::ColNumOnPage(int page, bool first) const {
@@ -275,6 +297,19 @@ int TCols::IndexOfRef(DView ref, int start) const {
   for (int i = std::max(start, 0); i < Count(); ++i)
     if (GetItem(i)->MatchesRef(ref)) return i;
   return -1;
+}
+
+TCol* TCols::FindNear(DView alias, DView field, const TCol* col) const {
+  DStr ref;
+  if (!alias.empty()) {
+    ref = alias;
+    ref += '.';
+  }
+  ref += field;
+  if (col && col->Hor)
+    for (TCol* c : col->Hor->BodyCols)
+      if (c->MatchesRef(ref)) return c;
+  return FindByRef(ref);
 }
 
 int TCols::ColPosOnPage(int n, int page, bool first) const {

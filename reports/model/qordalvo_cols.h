@@ -23,6 +23,7 @@ struct TMarkCaseRec;
 class TDalvoField;
 class TVirCell;
 class TCols;
+class THor;
 
 // A mark's case as a column lists it. Listed through CURCOL, it formats the column only while the
 // column is the one its mark is evaluated for.
@@ -141,6 +142,8 @@ struct TColFields {
   // cross-tab
   THorType HorType = htSimpleField;
   bool CaseHead = false;
+  // The heading value whose body column this is (nil for every other column); not copied.
+  THor* Hor = nullptr;
   // calculation and packing
   TCalcProps CalcProps;
   bool IsPacked = false, PackKey = false;
@@ -179,6 +182,10 @@ class TCol : public TCollectionItem, public TColFields {
   void SizeLevels(int levels);
   // "S.FIELD" must match both; "FIELD" the field of any source; without case.
   bool MatchesRef(DView ref) const;
+  // A cross-body column: its index among its heading value's body columns; -1 otherwise.
+  int BodyIndex() const;
+  // "S.FIELD" (without a letter source A) among the body columns of this column's heading value.
+  TCol* FindCrossBodyCol(DView ref) const;
 
   bool IsOnPage(int page) const { return Exists && (OnAllPages || HPage == page); }
   int ColNumOnPage(int page, bool first) const;
@@ -210,6 +217,9 @@ class TCols : public TCollection {
   TCol* Insert(int i) { return static_cast<TCol*>(TCollection::Insert(i)); }
   TCol* FindByRef(DView ref) const;
   int IndexOfRef(DView ref, int start) const;
+  // The column of source alias (empty: any) and field: first among the body columns of col's
+  // heading value, then among all columns.
+  TCol* FindNear(DView alias, DView field, const TCol* col) const;
   int ColPosOnPage(int n, int page, bool first) const;
   TCol* NthOnPage(int n, int page) const;
   void ClampWidths(bool all);
