@@ -504,6 +504,8 @@ TTextSize* TRF::DefaultTextSize() {
   return TextSizes->FindTextSize(DefFontName, DefFontSize, DefFontStyle, false, false);
 }
 
+int TRF::CurLevel() const { return CurPart ? CurPart->GroupState->CurrentLevel : -1; }
+
 TDalvoData* TRF::FindDataSource(DView name, bool& byLetter) {
   byLetter = name.size() == 1 && name[0] >= 'A' && name[0] - 'A' < CurPart->Datas->Count();
   if (byLetter) return CurPart->Datas->GetItem(name[0] - 'A');

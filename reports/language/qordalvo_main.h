@@ -446,6 +446,9 @@ class TRF : public TComponent {
   TReportPart* CurPart = nullptr;
   // The column a display format, a calculated column or a mark is being evaluated for.
   TCol* CurCol = nullptr;
+  // The grouping level whose head, tail, level condition or level mark is being evaluated (-1:
+  // none); the current part's grouping state keeps it.
+  int CurLevel() const;
   // Report-wide lists (owned): colours, frames, database links, sheet names, the cell, text and
   // data styles, the fonts with their width tables, and the tables opened by OPEN.
   TRepColors* Colors;
@@ -572,6 +575,20 @@ class TRF : public TComponent {
 
 // The run form of the running report (nil outside a run).
 extern TRF* CurrentRF;
+
+// The run form's current column for the time of an evaluation made for a column; the column
+// before comes back after, also when the evaluation ends the run.
+class TCurColScope {
+ public:
+  TCurColScope(TRF* rf, TCol* col) : FForm(rf), FSaved(rf->CurCol) { rf->CurCol = col; }
+  ~TCurColScope() { FForm->CurCol = FSaved; }
+  TCurColScope(const TCurColScope&) = delete;
+  TCurColScope& operator=(const TCurColScope&) = delete;
+
+ private:
+  TRF* FForm;
+  TCol* FSaved;
+};
 
 // Waits for a key when forced or when PauseOnError is on, only while the form is visible.
 void PauseUntilKey(TRF* rf, bool force, bool withMessage);

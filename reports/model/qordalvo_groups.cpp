@@ -312,12 +312,11 @@ void TGroupBys::ApplyLevelHide(TGroupPartState& st, int fromLevel, int hideType)
 void TGroupBys::EvalLevelHideConds(TGroupPartState& st, int fromLevel) {
   if (!st.HasLevelHideConds) return;
   ApplyLevelHide(st, fromLevel, -1);
-  const int savedLevel = st.CurrentLevel;
   for (int l = std::max(fromLevel, 0); l < Count(); ++l) {
     TGroupBy* g = GetItem(l);
     if (g->LevelHideConds.empty()) continue;
     if (st.Hooks.LoadSavedTotals) st.Hooks.LoadSavedTotals(l);
-    st.CurrentLevel = l;
+    const TCurrentLevelScope current(st, l);
     for (TLevelHideCond& c : g->LevelHideConds) {
       Variant r;
       if (c.Code) c.Code->Execute(r);
@@ -325,7 +324,6 @@ void TGroupBys::EvalLevelHideConds(TGroupPartState& st, int fromLevel) {
     }
     if (st.Hooks.RestoreRunningTotals) st.Hooks.RestoreRunningTotals(l);
   }
-  st.CurrentLevel = savedLevel;
   // In level order and pair order: a later pair wins on the layers both reach.
   for (int l = 0; l < Count(); ++l)
     for (const TLevelHideCond& c : GetItem(l)->LevelHideConds)

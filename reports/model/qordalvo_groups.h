@@ -98,6 +98,21 @@ struct TGroupPartState {
   } Hooks;
 };
 
+// The current level of the grouping state for the time of an evaluation that belongs to a level
+// (a level mark, a sheet name): formulas read it; the level before comes back after, also when
+// the evaluation ends the run.
+class TCurrentLevelScope {
+ public:
+  TCurrentLevelScope(TGroupPartState& st, int level) : FState(st), FSaved(st.CurrentLevel) { st.CurrentLevel = level; }
+  ~TCurrentLevelScope() { FState.CurrentLevel = FSaved; }
+  TCurrentLevelScope(const TCurrentLevelScope&) = delete;
+  TCurrentLevelScope& operator=(const TCurrentLevelScope&) = delete;
+
+ private:
+  TGroupPartState& FState;
+  const int FSaved;
+};
+
 // A cell-style sub-key of HEAD or TAIL (COLOR ... MARG): the resolved key, where its arguments
 // stand in the script and the sides it names (1 left, 2 top, 4 right, 8 bottom). The prepare pass
 // reads the arguments and applies them.

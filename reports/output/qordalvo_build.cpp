@@ -256,6 +256,7 @@ DStr ColumnCaption(TRF* rf, TCol* c) {
     EscapeOutputText(rf, text);
     return text;
   }
+  const TCurColScope current(rf, c);
   c->CaptionCode->Bind();
   return c->CaptionCode->Evaluate(0, 10, c->Width, true, nullptr, -1);
 }
@@ -1389,7 +1390,13 @@ void WriteLevelText(TRF* rf, TPartOut& po, TGroupBy* g, TGroupTextKind kind, int
   WriteLine(rf, pr, page, t.Frame->Evaluate(width, width, width, true, nullptr, -1), inTable, -1, hidden);
 }
 
-int RowNumber(const TPartOut& po, const TGroupBy* g) { return po.Saved.Showing() ? po.Saved.LoadedRows() : g->PP; }
+int RowNumber(const TPartOut& po, const TGroupBy* g, int kind = 0) {
+  if (!po.Saved.Showing()) return kind == 0 ? g->PP : kind == 1 ? g->ExistPP : g->VisiblePP;
+  if (kind == 0) return po.Saved.LoadedRows();
+  int exist = 0, visible = 0;
+  po.Saved.SavedRowCounts(g->Index(), exist, visible);
+  return kind == 1 ? exist : visible;
+}
 
 // The text of a column's total at a level: a whole number for integer columns, the float format
 // or the general float form for numbers, nothing for other kinds.
@@ -1439,9 +1446,11 @@ DStr TotalCellText(TRF* rf, TCol* c, int level, int rows, int width) {
 // CELLFORMULA with field references: the formula text of the column's cell in a head or totals
 // row, evaluated for the row being written (the cell's own style copy carries it).
 // A legend cell (its text given) keeps its own style.
-void EvalCellFormula(TVirRow* row, TCol* c, TFormatCommands* code, const DStr* legend = nullptr) {
+void EvalCellFormula(TRF* rf, TVirRow* row, TCol* c, TFormatCommands* code, const DStr* legend = nullptr) {
   TVirCell* cell = row->FindCellByColumn(c);
-  if (cell && cell->Prop && *cell->Prop && (!legend || cell->Text != legend)) (*cell->Prop)->AuxText = code->Evaluate(c->Width, c->Width, c->Width, true, c, -1);
+  if (!cell || !cell->Prop || !*cell->Prop || (legend && cell->Text == legend)) return;
+  const TCurColScope current(rf, c);
+  (*cell->Prop)->AuxText = code->Evaluate(c->Width, c->Width, c->Width, true, c, -1);
 }
 
 // Flat ODS: in a totals row the columns without a total show Null, but the one where the level's
@@ -1473,7 +1482,7 @@ void WriteTotalsRow(TRF* rf, TPartOut& po, TGroupBy* g, int page) {
   TVirRow* row = pr.Totals[static_cast<std::size_t>(level)].get();
   if (rf->CurPart->EvalFormulas)
     for (TCol* c : pr.Shown)
-      if (c->TotalFormula) EvalCellFormula(row, c, c->TotalFormula.get(), &pr.LegendTexts[static_cast<std::size_t>(level)]);
+      if (c->TotalFormula) EvalCellFormula(rf, row, c, c->TotalFormula.get(), &pr.LegendTexts[static_cast<std::size_t>(level)]);
   const TRowGroupMarks marks(rf, rf->CurPart, row, level, FileOut(rf).Layer, &pr.LegendTexts[static_cast<std::size_t>(level)]);
   // Negative totals show red as negative values of the body do.
   static thread_local std::vector<std::pair<TCellProp*, TRepColor>> reds;
@@ -1518,7 +1527,7 @@ void PrepareHeadCells(TRF* rf, TReportPart* part, TPartOut& po, int page, int le
   TPageRows& pr = *po.Pages[static_cast<std::size_t>(page)];
   for (TCol* c : pr.Shown) {
     if (c->CaptionCode) po.Captions[static_cast<std::size_t>(c->Index())] = ColumnCaption(rf, c);
-    if (part->EvalFormulas && c->HeadFormula) EvalCellFormula(pr.Heads[static_cast<std::size_t>(level)].get(), c, c->HeadFormula.get());
+    if (part->EvalFormulas && c->HeadFormula) EvalCellFormula(rf, pr.Heads[static_cast<std::size_t>(level)].get(), c, c->HeadFormula.get());
   }
 }
 
@@ -1865,6 +1874,7 @@ TPageBreakProc GetBreakWriter(TRepType format, TBreakType type, bool sheet) {
 void EvalSheetName(TRF* rf, TReportPart* part, int level) {
   if (rf->RepType != rtHExcel && rf->RepType != rtFlatODS) return;
   const TGroupBy* g = part->GroupBys->GetItem(level);
+  const TCurrentLevelScope current(*part->GroupState, level);
   if (g->SheetNameText) FileOut(rf).Sheet.PendingName = g->SheetNameText->Evaluate(0, 0, 0, true, nullptr, -1);
 }
 
@@ -2337,6 +2347,15 @@ void TDalvoBuilder::BuildPart(TRF* rf, TReportPart* part, bool readFirst) {
 TDalvoBuilder* DalvoBuilder() {
   static TDalvoBuilder builder;
   return &builder;
+}
+
+int PartRowNumber(TReportPart* part, int level, int kind) {
+  if (!part || level < 0 || level >= part->GroupBys->Count()) return 0;
+  const TGroupBy* g = part->GroupBys->GetItem(level);
+  // Before its first build a part shows no saved totals: the level's own counters.
+  static const TPartOut none;
+  const TPartOut& po = part->BuildOutput ? *static_cast<const TPartOut*>(part->BuildOutput.get()) : none;
+  return RowNumber(po, g, kind);
 }
 
 }  // namespace qor

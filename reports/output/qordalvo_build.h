@@ -26,4 +26,9 @@ class TDalvoBuilder : public TReportBuilder {
 
 TDalvoBuilder* DalvoBuilder();
 
+// The row count of the current group of a level by kind (0 all rows, 1 existing, 2 visible): the
+// counts loaded with the saved totals while a head or tail shows them, else the level's PP,
+// ExistPP or VisiblePP. 0 without a part or for a level it does not have.
+int PartRowNumber(TReportPart* part, int level, int kind);
+
 }  // namespace qor

@@ -105,6 +105,7 @@ void MatchRowMark(TRF* rf, TReportPart* part, const TMark* m) {
 }
 
 void MatchLevelMark(TRF* rf, TReportPart* part, const TMark* m) {
+  const TCurrentLevelScope level(*part->GroupState, m->ForLevel);
   MatchMark(part, m, Evaluate(m), [&](const TMarkCaseRec& rec) { SetGroupCase(rf, part, rec, m->ForLevel); });
 }
 
