@@ -46,6 +46,9 @@ void ReadColumn(TRF* rf, TCol* c) {
   else
     *c->ValueRef = Variant();
   c->HasRecordValue = true;
+  // An unpacked row's cell received this record, Null or not (its totals count it as existing);
+  // a packed row counts its records as they join it.
+  if (!rf->CurPart->Packing) c->PackField.Count = 1;
 }
 
 void RunCalc(TRF* rf, int kind, bool countRecord) {
@@ -188,6 +191,7 @@ void BeginRecordRead(TRF* rf) {
       c->ValueRef = &c->RecValue;
     } else {
       c->ValueRef = &c->Value;
+      c->PackField.Count = 0;  // the row's record, when it comes, is the cell's one record
     }
   }
   // The record held back at the last row's boundary starts this one; its values stay in every

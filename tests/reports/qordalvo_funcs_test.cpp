@@ -14,6 +14,7 @@
 #include "core/qorcls.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/formatsettings.h"
 #include "reports/language/qordalvo_defs.h"
 #include "reports/language/qordalvo_funcs.h"
 #include "reports/language/qordalvo_keys.h"
@@ -723,6 +724,155 @@ TEST(DalvoFuncs, VariablesPagesSheetsAndReports) {
   f.RF->HPages->GetItem(1)->Width = 50;
   ExpectCases(f.RF, {{"WdTab(1)", Int(80)}, {"WdTab(2)", Int(50)}, {"WdTab(9)", Int(80)}, {"WdTab(0)", Int(80)},
                      {"SheetNum", Int(1)}, {"ReportNum", Int(1)}});
+}
+
+}  // namespace
+}  // namespace qor
+
+namespace qor {
+namespace {
+
+std::string BuildText(TRunFixture& f, const test::TTempDir& dir, const std::string& keys) {
+  f.Run("-RepFormat Text -File " + (dir / "out.txt") + " " + keys + " -RepBuild");
+  std::ifstream in(dir / "out.txt", std::ios::binary);
+  std::string out(std::istreambuf_iterator<char>(in), {});
+  std::erase(out, '\r');
+  return FromDStr(DView(out.data(), out.size()));
+}
+
+// R2: grouped by KIND; of the three rows of "a" a mark deletes the second and hides the third.
+const char* kR2 = "-RepQ \"\" Fields \"NAME,KIND,SUMMA F,QTY I\" Vals \"Север,a,2,1\" Vals \"Юг,a,,0\" "
+                  "Vals \"Запад,a,5,3\" Vals \"Восток,b,0.1,4\" Vals \"Дом,b,0.2,5\" -Width * 8 ";
+
+TEST(DalvoFuncsBuilt, TheTailOfALevelCountsItsRows) {
+  const std::string point(1, FormatSettings.DecimalSeparator);
+  const std::string tail =
+      "-GroupBy A.KIND Tail Showing Off Texts \"\" \"[?CurRowCount] [?CurRowExistCount] [?CurRowVisibleCount] "
+      "L[?CurLevel] [?ColExistVals('SUMMA')] [?ColNotNullVals('SUMMA')] [?ColNotZeroVals('QTY')] "
+      "[?ColString('SUMMA',1)] [?ColString('SUMMA',-1)] [?ColString('NOSUCH',-1)]|\" -Total A.SUMMA Sum ";
+  const struct {
+    const char* Name;
+    std::string Keys, Want;
+  } cases[] = {
+      // The tail shows the totals: SUMMA's shown value is its total. Deleted and hidden rows
+      // count in the sums; a Null that came with its record exists.
+      {"marks", tail + "-Mark \"PP(0)\" Case 1 NAME Row Del Case 2 NAME Row Hide",
+       "Север    a               2        1\n"
+       "Запад    a               5        3\n"
+       "3 2 1 L1 3 2 2 7 7 |\n"
+       "Восток   b             0" + point + "1        4\n"
+       "Дом      b             0" + point + "2        5\n"
+       "2 2 2 L1 2 2 2 0" + point + "3 0" + point + "3 |\n"},
+      {"no marks", tail,
+       "Север    a               2        1\n"
+       "Юг       a            Null        0\n"
+       "Запад    a               5        3\n"
+       "3 3 3 L1 3 2 2 7 7 |\n"
+       "Восток   b             0" + point + "1        4\n"
+       "Дом      b             0" + point + "2        5\n"
+       "2 2 2 L1 2 2 2 0" + point + "3 0" + point + "3 |\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    test::TTempDir dir;
+    TRunFixture f;
+    const std::string out = BuildText(f, dir, std::string(kR2) + c.Keys);
+    ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+    EXPECT_EQ(out, c.Want);
+  }
+}
+
+// A formula's view of the run where it is evaluated: TestNote keeps the text of its argument.
+std::vector<std::string> gNotes;
+void NoteFunc(TObject*, Variant* args, std::int32_t, Variant& result) {
+  gNotes.push_back(TextOf(args[0]));
+  result = Variant(false);
+}
+void RegisterNote() {
+  static const bool done = (RegisterScriptFunc("TestNote", &NoteFunc, {0}), true);
+  (void)done;
+  gNotes.clear();
+}
+
+TEST(DalvoFuncsBuilt, FormulasSeeTheLevelAndColumnTheyAreEvaluatedFor) {
+  const struct {
+    const char* Name;
+    std::string Keys;
+    std::vector<std::string> Notes;
+  } cases[] = {
+      // a level condition of level 2, once per group of that level
+      {"level condition", "-GroupBy A.KIND -GroupBy A.NAME Level RowsIf \"TestNote(CurLevel)\" InLevel Body Hide",
+       {"2", "2", "2", "2", "2"}},
+      // a FOR mark: the column's value of the row before, its value now, its name
+      {"for mark", "-Mark \"TestNote(CurColName + ':' + IntToStr(CurColNum(0)))\" For QTY Case 1 QTY Color Red "
+                   "-Mark \"TestNote(CurColValPrior)\" For SUMMA Case 1 SUMMA Color Red",
+       {"", "QTY:4", "2", "QTY:4", "", "QTY:4", "5", "QTY:4", "0.1", "QTY:4"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    RegisterNote();
+    test::TTempDir dir;
+    TRunFixture f;
+    BuildText(f, dir, std::string(kR2) + c.Keys);
+    ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+    std::vector<std::string> notes = gNotes;
+    for (std::string& n : notes) std::replace(n.begin(), n.end(), ',', '.');
+    EXPECT_EQ(notes, c.Notes);
+  }
+}
+
+// Packed rows: the records of the row, the record held back for the next row, the head shown
+// with saved totals.
+TEST(DalvoFuncsBuilt, PackedRowsAndSavedTotals) {
+  RegisterNote();
+  test::TTempDir dir;
+  TRunFixture f;
+  const std::string out = BuildText(
+      f, dir,
+      std::string(kR2) +
+          "-Pack A.SUMMA Sum -Pack A.NAME Between 1 \",\" -KeyFields A.KIND "
+          "-Mark \"TestNote(IntToStr(QnRecs('')) + ' ' + IntToStr(QnRecs('SUMMA')) + ' ' + IntToStr(CurColQnRecs))\" "
+          "For SUMMA Case 1 SUMMA Color Red -Mark \"TestNote(CurColValNext)\" For QTY Case 1 QTY Color Red");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  std::vector<std::string> notes = gNotes;
+  for (std::string& n : notes) std::replace(n.begin(), n.end(), ',', '.');
+  // The row of "a" packs three records; the record of Восток waits for the next row.
+  EXPECT_EQ(notes, (std::vector<std::string>{"3 3 3", "4", "2 2 2", "5"}));
+  EXPECT_EQ(out.rfind("Север,   a               7        1\n", 0), 0u) << out;
+}
+
+TEST(DalvoFuncsBuilt, AHeadShowingSavedTotalsCountsTheLoadedRows) {
+  test::TTempDir dir;
+  TRunFixture f;
+  const std::string out = BuildText(
+      f, dir,
+      std::string(kR2) +
+          "-GroupBy A.KIND Head Showing Off ShowTotal Texts \"[?CurRowCount] [?CurRowExistCount] [?CurRowVisibleCount] "
+          "L[?CurLevel]|\" \"\" -Total A.SUMMA Sum -Mark \"PP(0)\" Case 1 NAME Row Del Case 2 NAME Row Hide");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  // Before its rows the group's counters are not counted yet: the head reads the saved ones.
+  EXPECT_EQ(out.rfind("3 2 1 L1|\n", 0), 0u) << out;
+  EXPECT_NE(out.find("\n2 2 2 L1|\n"), std::string::npos) << out;
+}
+
+// A report-wide table stepped by REC, variables, and the numbers of reports and sheets.
+TEST(DalvoFuncsBuilt, TablesVariablesAndReportNumbers) {
+  test::TTempDir dir;
+  TRunFixture f;
+  f.Run("-Open SPR \"\" Fields \"ID I,NAME\" Vals \"1,один\" Vals \"5,пять\" Vals \"7,семь\" "
+        "-Def Город,Минск "
+        "-Def A1,[?RecordCount('spr')];[?RecordCount('NOSUCH')];[?TableBOF('SPR')];[?TableEOF('SPR')];[?FieldVal('SPR.NAME')] "
+        "-Rec SPR Next "
+        "-Def A2,[?TableBOF('SPR')];[?TableEOF('SPR')];[?FieldVal('SPR.NAME')];[?FieldVal('SPR.NOSUCH')]|;[?TableBOF('NOSUCH')] "
+        "-Rec SPR Next -Rec SPR Next "
+        "-Def A3,[?TableEOF('SPR')];[?VarExist('Город')];[?VarExist('город')];[?VarVal('Город')]|[?VarVal('Село')]|;[?ReportNum];[?SheetNum] "
+        "-RepFormat Text -File " + (dir / "out.txt") + " -RepQ \"\" Fields \"A\" Vals x -RepBuild -RepNew "
+        "-Def A4,[?ReportNum]");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  EXPECT_EQ(f.Var("A1"), "3;-1;True;False;один");
+  EXPECT_EQ(f.Var("A2"), "False;False;пять;|;True");
+  EXPECT_EQ(f.Var("A3"), "True;True;False;Минск||;1;1");
+  EXPECT_EQ(f.Var("A4"), "2");
 }
 
 }  // namespace
