@@ -466,7 +466,8 @@ TEST(DalvoFuncs, BadDatesAmountsAndNumbersAreFormulaErrors) {
   } cases[] = {
       {"InvDate('abc')", "Ошибка в формуле: 'abc' is not a valid date"},
       {"GetDay('32.01.2020')", "Ошибка в формуле: '32.01.2020' is not a valid date"},
-      {"BuildSumString(1000000000000,'','','','','',False,True)", "Ошибка в формуле: "},
+      {"BuildSumString(1000000000000,'','','','','',False,True)",
+       "Ошибка в формуле: Сумма прописью: сумма 1000000000000.00 больше 999 999 999 999,99"},
       {"Trunc(100000000000000000000.0)", "Ошибка в формуле: Trunc: the number is outside the integer range"},
   };
   for (const auto& c : cases) {
@@ -867,12 +868,15 @@ TEST(DalvoFuncsBuilt, TablesVariablesAndReportNumbers) {
         "-Rec SPR Next -Rec SPR Next "
         "-Def A3,[?TableEOF('SPR')];[?VarExist('Город')];[?VarExist('город')];[?VarVal('Город')]|[?VarVal('Село')]|;[?ReportNum];[?SheetNum] "
         "-RepFormat Text -File " + (dir / "out.txt") + " -RepQ \"\" Fields \"A\" Vals x -RepBuild -RepNew "
-        "-Def A4,[?ReportNum]");
+        "-Def A4,[?ReportNum] "
+        // before the columns of the next report exist: the row functions over an empty set
+        "-Def A5,[?Sum('A')];[?ColVal('A')]|;[?CheckEqualCols('A',False,False)];[?QnRecs('A')];[?ColString('A',-1)]|");
   ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
   EXPECT_EQ(f.Var("A1"), "3;-1;True;False;один");
   EXPECT_EQ(f.Var("A2"), "False;False;пять;|;True");
   EXPECT_EQ(f.Var("A3"), "True;True;False;Минск||;1;1");
   EXPECT_EQ(f.Var("A4"), "2");
+  EXPECT_EQ(f.Var("A5"), "0;|;True;0;|");
 }
 
 }  // namespace
