@@ -805,9 +805,13 @@ TEST(DalvoFuncsBuilt, FormulasSeeTheLevelAndColumnTheyAreEvaluatedFor) {
       {"level condition", "-GroupBy A.KIND -GroupBy A.NAME Level RowsIf \"TestNote(CurLevel)\" InLevel Body Hide",
        {"2", "2", "2", "2", "2"}},
       // a FOR mark: the column's value of the row before, its value now, its name
-      {"for mark", "-Mark \"TestNote(CurColName + ':' + IntToStr(CurColNum(0)))\" For QTY Case 1 QTY Color Red "
-                   "-Mark \"TestNote(CurColValPrior)\" For SUMMA Case 1 SUMMA Color Red",
-       {"", "QTY:4", "2", "QTY:4", "", "QTY:4", "5", "QTY:4", "0.1", "QTY:4"}},
+      // a level mark, once per group of its level
+      {"level mark", "-GroupBy A.KIND -Mark \"TestNote(CurLevel)\" ForLevel 1 Case 1 KIND Color Red", {"1", "1"}},
+      // FOR marks: the column's value of the row before; its name and numbers (no cross column)
+      {"for mark",
+       "-Mark \"TestNote(CurColName + ':' + IntToStr(CurColNum(0)) + IntToStr(CurColNum(1)) + IntToStr(CurColNum(2)))\" "
+       "For QTY Case 1 QTY Color Red -Mark \"TestNote(CurColValPrior)\" For SUMMA Case 1 SUMMA Color Red",
+       {"", "QTY:400", "2", "QTY:400", "", "QTY:400", "5", "QTY:400", "0.1", "QTY:400"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
