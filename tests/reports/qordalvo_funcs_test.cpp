@@ -645,6 +645,17 @@ TEST(DalvoFuncs, RowFunctionsWorkAcrossTheCopiesOfACrossBodyField) {
   ExpectCases(m.F.RF, {{"CurColIsNull", Bool(true)}, {"CurColIsEmpty", Bool(true)}, {"CurColQnRecs", Int(0)}});
   m.At(m.Summa[0]);
   ExpectCases(m.F.RF, {{"CurColIsNull", Bool(false)}, {"CurColIsEmpty", Bool(false)}, {"CurColNum(1)", Int(1)}});
+  // A float's text in full, not a single-precision rounding; a total at a level of a column with a total.
+  const std::string point(1, FormatSettings.DecimalSeparator);
+  m.Summa[0]->FieldKind = ftFloat;
+  m.Summa[0]->IsNumeric = true;
+  m.Summa[0]->Value = Variant(12345678.91);
+  m.Summa[0]->TotalType = ttSum;
+  m.Summa[0]->Totals[1].Sum = 0.1 + 0.2;
+  EXPECT_EQ(EvalExpression(m.F.RF, "CurColString(-1)").AsString(), "12345678" + point + "91");
+  EXPECT_EQ(EvalExpression(m.F.RF, "ColString('SUMMA',-1)").AsString(), "12345678" + point + "91");
+  EXPECT_EQ(EvalExpression(m.F.RF, "CurColString(1)").AsString(), "0" + point + "3");
+  EXPECT_EQ(EvalExpression(m.F.RF, "ColString('NOSUCH',-1)").AsString(), "");
   m.At(m.Name);
   ExpectCases(m.F.RF, {{"BodyColVal('QTY')", kNull}, {"CurColHeadVal(0)", kNull}, {"CurColNum(0)", Int(1)}, {"CurColNum(1)", Int(0)}});
 }
