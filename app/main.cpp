@@ -5,16 +5,20 @@
 
 #include <QApplication>
 #include <cstdlib>
+#include <string>
 
 #include "app/startuptrace.h"
 #include "core/qormessages.h"
 #include "core/qorparam.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/memory.h"
+#include "platform/rtl/ustrings.h"
+#include "platform/sql/pgdriver.h"
 #include "platform/widgets/qt/qtbackend.h"
 #include "platform/widgets/qt/qtgraphics.h"
 #include "platform/widgets/widgets.h"
 #include "shell/qorbrowf.h"
+#include "shell/qormainf.h"
 #include "shell/qorshellinit.h"
 
 namespace {
@@ -23,6 +27,12 @@ bool Tracing = false;
 
 void Trace(const char* Step) {
   if (Tracing) qor::startuptrace::Mark(Step);
+}
+
+// The kind the login will detect in the text (Oracle's name wins, as there).
+bool ConnectsToPostgres(const std::string& ConnText) {
+  const std::string s = qor::UpperCase(ConnText);
+  return s.find("ORACLE") == std::string::npos && s.find("POSTGRES") != std::string::npos;
 }
 
 }  // namespace
@@ -42,8 +52,15 @@ int main(int argc, char** argv) {
   qor::InitQtBackend();
   qor::InitQtExecutors();
   Trace("units");
-  qor::startuptrace::TFirstPaint firstPaint([] { qor::Application->Terminate(); });
-  if (Tracing) app.installEventFilter(&firstPaint);
+  // After the login panel's first paint the PostgreSQL client library loads on a thread of its own
+  // while the user types: the login finds it loaded. A traced run ends there instead.
+  qor::startuptrace::TFirstPaint firstPaint([] {
+    if (Tracing)
+      qor::Application->Terminate();
+    else if (ConnectsToPostgres(qor::LoginConnectionText))
+      qor::PreloadPgClientLibrary();
+  });
+  app.installEventFilter(&firstPaint);
   // The main window makes the options form and reads the command line as it is constructed.
   const int rc = qor::StartMainWindow(qor::TBrowForm::StaticClass(), Trace);
   if (rc == 0) qor::Application->Run();

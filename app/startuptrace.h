@@ -21,7 +21,8 @@ inline void Mark(const char* Step) {
 }
 
 // Notes the first paint of a window once the paint pass it starts is done (the window's widgets
-// paint together), marks "painted" and ends the run through End.
+// paint together), marks "painted" and calls End (which ends a traced run); then it stops
+// filtering.
 class TFirstPaint : public QObject {
  public:
   explicit TFirstPaint(std::function<void()> End) : FEnd(std::move(End)) {}
@@ -30,6 +31,7 @@ class TFirstPaint : public QObject {
       FDone = true;
       QTimer::singleShot(0, qApp, [this] {
         Mark("painted");
+        qApp->removeEventFilter(this);
         FEnd();
       });
     }

@@ -76,15 +76,27 @@ void TQORAliasesTable::DoAfterOpen() {
   if (!ComponentState().Contains(csDesigning)) Close();
 }
 
-void TQORSetupAliasesTable::DoAfterOpen() {
-  TQORAliasesTable::DoAfterOpen();
+namespace {
+void LoadSettingsShown(TComponent* Owner, TZAbstractConnection* Connection) {
   try {
-    LoadSettings(Owner(), Connection());
+    LoadSettings(Owner, Connection);
   } catch (const Exception& e) {
     // The user sees why; the login then fails instead of going on with half a dictionary.
     MessageBoxLogged(e.Message(), "", MB_OK);
     throw;
   }
+}
+
+// The alias list the settings load for this owner (LoadSettings's own choice).
+TQORAliasList* SettingsAliasList(TComponent* Owner) {
+  IPtr<IAliasListRef> ref;
+  return Owner && GetIntfEx(Owner, ref) && ref->GetAliasList() ? ref->GetAliasList() : GetAliasList(nullptr);
+}
+}  // namespace
+
+void TQORSetupAliasesTable::DoAfterOpen() {
+  TQORAliasesTable::DoAfterOpen();
+  LoadSettingsShown(Owner(), Connection());
 }
 
 TMenuItem* FindOwnerMenuItem(TComponent* Owner, const std::string& Name) {
@@ -223,8 +235,7 @@ bool Loadable(TAliasDesc* Alias) {
 
 void LoadSettings(TComponent* Owner, TZAbstractConnection* Connection) {
   if (SetupLoaded) return;
-  IPtr<IAliasListRef> ref;
-  TQORAliasList* aliases = Owner && GetIntfEx(Owner, ref) && ref->GetAliasList() ? ref->GetAliasList() : GetAliasList(nullptr);
+  TQORAliasList* aliases = SettingsAliasList(Owner);
   TMenuItem* system = FindOwnerMenuItem(Owner, "SystemMI");
   int n = 0;
   for (int i = 0; i < aliases->Count(); ++i)
@@ -245,6 +256,12 @@ void LoadSettings(TComponent* Owner, TZAbstractConnection* Connection) {
 
 void LoadSetup(TComponent* Owner, TZAbstractConnection* Connection) {
   if (SetupLoaded) return;
+  // The login read the aliases already to check the user: a list loads once, so reading the table
+  // again would change nothing (the list, already the current one) and cost a round trip.
+  if (TQORAliasList* aliases = SettingsAliasList(Owner); aliases->Loaded() && aliases == CurrentAliasList()) {
+    LoadSettingsShown(Owner, Connection);
+    return;
+  }
   TAutoFree<TQORSetupAliasesTable> t(New<TQORSetupAliasesTable>(Owner));
   t->SetConnection(Connection);
   t->Open();

@@ -333,9 +333,14 @@ void TCls::SetNativeClass(TClass AClass) {
   } catch (const Exception&) {
     return;
   }
+  // The first owner above this class that is no class is the same for every property's look-up
+  // (FindInInstanceCls would walk up to it each time): found once.
+  const TComponent* top = Owner();
+  while (top && Is<TCls>(top)) top = top->Owner();
   for (const TPropInfo* p : props) {
     TCompItem* found = nullptr;
-    if (FindItemDeep(p->Name, found)) {
+    TDeepLookup l{HashText(p->Name), p->Name, top, true};
+    if (FindItemDeep(l, found)) {
       auto* sp = Cast<TSysPropItem>(found);
       if (sp && sp->PropInfo() == p) continue;
     }

@@ -276,19 +276,30 @@ std::vector<const TPropInfo*> TClassInfo::PropList() const {
   std::vector<TClass> chain;
   for (TClass c = this; c; c = c->FParent) chain.push_back(c);
   std::vector<const TPropInfo*> list;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+  // A key of each listed name beside the list (its length and its first and last ASCII characters
+  // folded; a non-ASCII byte counts as 0, and folding keeps lengths and ASCII): a property is
+  // compared by name only with inherited ones of its key (a class's list is checked for every
+  // property it inherits, thousands of pairs at registration). A class's own names differ
+  // (AddProp refuses a second), so only the inherited part of the list is searched.
+  auto key = [](std::string_view n) -> std::uint32_t {
+    auto fold = [](unsigned char c) -> std::uint32_t { return c >= 0x80 ? 0 : c >= 'A' && c <= 'Z' ? c + 32 : c; };
+    return n.empty() ? 0 : std::uint32_t(n.size()) << 16 | fold(n.front()) << 8 | fold(n.back());
+  };
+  std::vector<std::uint32_t> keys;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const std::size_t inherited = list.size();
     for (const auto& p : (*it)->FProps) {
-      bool replaced = false;
-      // Folding keeps a text's length: names of other lengths differ without a call (a class's
-      // list is checked for every property it inherits, thousands of pairs at registration).
-      for (auto& q : list)
-        if (q->Name.size() == p->Name.size() && SameText(q->Name, p->Name)) {
-          q = p.get();
-          replaced = true;
-          break;
-        }
-      if (!replaced) list.push_back(p.get());
+      const std::uint32_t k = key(p->Name);
+      std::size_t i = 0;
+      while (i < inherited && !(keys[i] == k && SameText(list[i]->Name, p->Name))) ++i;
+      if (i < inherited) {
+        list[i] = p.get();
+      } else {
+        list.push_back(p.get());
+        keys.push_back(k);
+      }
     }
+  }
   return list;
 }
 

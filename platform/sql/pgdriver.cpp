@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <thread>
 
 #include "platform/rtl/format.h"
 #include "platform/rtl/ustrings.h"
@@ -63,6 +64,19 @@ const TPq& Pq() {
   static const TPq api = LoadPq();
   return api;
 }
+
+}  // namespace
+
+void PreloadPgClientLibrary() {
+  std::thread([] {
+    try {
+      Pq();
+    } catch (const Exception&) {
+    }
+  }).detach();
+}
+
+namespace {
 
 // Type OIDs of the built-in types (pg_type.oid, stable across server versions).
 enum : Oid {

@@ -63,4 +63,9 @@ class TPgConnection : public TSqlConnection {
   bool FStreamInTransaction = false;  // InTransaction when its statement was sent
 };
 
+// Loads the client library on a thread of its own, so that the first connection finds it loaded
+// (the program starts it while the login panel waits for the user). A failed load is left to
+// that connection, which tries again and reports it.
+void PreloadPgClientLibrary();
+
 }  // namespace qor

@@ -30,6 +30,24 @@ TEST_F(TypInfoTest, PropertyListHasInheritedFirstInDeclarationOrder) {
   for (std::size_t i = count; i < list.size(); ++i) EXPECT_EQ(list[i]->Owner, TDemo::StaticClass()) << names[i];
 }
 
+// A property published again further down keeps its place and takes the new record, whatever the
+// letter case (Latin or Cyrillic); names alike only in length and ends stay apart.
+TEST(PropertyList, APropertyPublishedAgainKeepsItsPlace) {
+  const TTypeInfo* integer = FindTypeInfo("Integer");
+  ASSERT_NE(integer, nullptr);
+  TClassInfo base("TPropListBase", nullptr), middle("TPropListMiddle", &base), leaf("TPropListLeaf", &middle);
+  for (const char* n : {"Caption", "Имя", "Cat", "ЁЖ", "X"}) base.AddProp(n, integer, nullptr);
+  for (const char* n : {"CAPTION", "Cot", "Ёж"}) middle.AddProp(n, integer, nullptr);
+  for (const char* n : {"имя", "x", "Ёжик"}) leaf.AddProp(n, integer, nullptr);
+  const auto list = leaf.PropList();
+  std::vector<std::string> got;
+  for (const TPropInfo* p : list) got.push_back(std::string(p->Name) + "@" + p->Owner->ClassName());
+  const std::vector<std::string> want = {"CAPTION@TPropListMiddle", "имя@TPropListLeaf", "Cat@TPropListBase",
+                                         "Ёж@TPropListMiddle",     "x@TPropListLeaf",   "Cot@TPropListMiddle",
+                                         "Ёжик@TPropListLeaf"};
+  EXPECT_EQ(got, want);
+}
+
 TEST_F(TypInfoTest, LookupIgnoresCaseAndAnswersKinds) {
   struct Case {
     const char* Name;

@@ -549,5 +549,39 @@ TEST(SettingsLoad, AFailureIsShownAndRaisedAndLeavesTheSettingsUnloaded) {
   RootEnv->VerCtrl = nullptr;
 }
 
+// The login reads the aliases to check the user; the settings load after it takes them from the
+// list instead of reading the table again.
+TEST(SettingsLoad, AfterTheLoginsAliasesTheTableIsNotReadAgain) {
+  TKindScope kind(dbkPGS);
+  TMessageBoxFunc saved = SetMessageBoxHandler([](const std::string&, const std::string&, int) { return 1; });
+  SetupLoaded = false;
+  TAutoFree<TAliasListOwner> owner(New<TAliasListOwner>(nullptr));
+  TAutoFree<TQORAliasList> list(New<TQORAliasList>());
+  owner->List = list.get();
+  TZConnection* conn = NewFakeConnection(owner.get());
+  FakeOf(conn).AddAnswer({.Match = "from ALIASES",
+                          .Columns = {TFakeAnswer::Col("ROOTID", TSqlType::String, 40), TFakeAnswer::Col("NAME", TSqlType::String, 40),
+                                      TFakeAnswer::Col("DATABASE", TSqlType::String, 40)},
+                          .Rows = {{"ДАННЫЕ", "Данные", "x_PGS"}},
+                          .Persistent = true});
+  FakeOf(conn).AddAnswer({.Match = "LISTS_V", .Error = "relation \"lists_v\" does not exist", .Persistent = true});
+  LoadAliases(owner.get(), conn);
+  ASSERT_EQ(FakeOf(conn).Statements().size(), 1u);
+  ASSERT_TRUE(list->Loaded());
+  FakeOf(conn).ClearLog();
+  // The settings' own failure still reaches the login.
+  EXPECT_EQ(ErrorOf<Exception>([&] { LoadSetup(owner.get(), conn); }), "relation \"lists_v\" does not exist");
+  ASSERT_FALSE(FakeOf(conn).Statements().empty());
+  for (const TFakeStatement& st : FakeOf(conn).Statements())
+    EXPECT_EQ(st.Sql.find("ALIASES"), std::string::npos) << st.Sql;
+  EXPECT_NE(FakeOf(conn).Statements()[0].Sql.find("LISTS_V"), std::string::npos) << FakeOf(conn).Statements()[0].Sql;
+  EXPECT_FALSE(SetupLoaded);
+  SetMessageBoxHandler(saved);
+  FreeDescList();
+  RootEnv->Aliases = nullptr;
+  RootEnv->TrnCtrl = nullptr;
+  RootEnv->VerCtrl = nullptr;
+}
+
 }  // namespace
 }  // namespace qor::test
