@@ -76,7 +76,14 @@ void TRepStyles::Notify(TCollectionItem* item, TCollectionNotification action) {
   inherited::Notify(item, action);
   // Appends through Append index themselves once filled; anything else (a removal, an item
   // made elsewhere) has the index rebuilt at the next lookup.
-  if (!(action == cnAdded && FAppending)) FIndexStale = true;
+  if (!(action == cnAdded && FAppending)) {
+    FIndexStale = true;
+    ForgetFound();
+  }
+}
+
+void TRepStyles::ForgetFound() {
+  for (TFound& f : FFound) f.Key = nullptr;
 }
 
 void TRepStyles::Reindex() {
@@ -103,8 +110,15 @@ TRepStyle* TRepStyles::FindSame(const TCellProp& prop, bool calcOnly) {
 }
 
 TRepStyle* TRepStyles::FindCellStyle(const TCellProp& prop, char letter) {
-  if (TRepStyle* s = FindSame(prop, true)) return s;
-  return AddCellStyle(prop, letter);
+  const auto address = reinterpret_cast<std::uintptr_t>(&prop);
+  TFound& f = FFound[((address >> 3) * 0x9e3779b97f4a7c15ULL) >> 59];
+  if (f.Key == &prop && SameCellProp(f.Prop, prop)) return f.Style;
+  TRepStyle* s = FindSame(prop, true);
+  if (!s) s = AddCellStyle(prop, letter);
+  f.Key = &prop;
+  f.Prop = prop;
+  f.Style = s;
+  return s;
 }
 
 TRepStyle* TRepStyles::AddCellStyle(const TCellProp& prop, char letter) {
