@@ -74,9 +74,11 @@ void WriteCellStart(DStr& result, DView attributes, TRepStyles* styles, const TC
   result += "<td";
   if (styles) {
     const TRepStyle* s = styles->FindCellStyle(prop);
-    if (s->Name != "td") {
+    // Compared by its bytes: "td" is as long as most class names, and a string compare calls memcmp.
+    const DStr& name = s->Name;
+    if (!(name.size() == 2 && name[0] == 't' && name[1] == 'd')) {
       result += " class=";
-      result += s->Name;
+      result += name;
     }
   }
   if (!attributes.empty()) {
