@@ -22,7 +22,27 @@ void HashMix(std::size_t& h, std::uint64_t v) {
   h ^= std::hash<std::uint64_t>{}(v) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
 }
 
+// Font names and format texts are a few bytes: compared in place, without a memcmp call.
+bool SameShortText(const DStr& a, const DStr& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 }  // namespace
+
+// Here, beside the style lookups that ask it for every cell written, so that they inline it.
+bool SameCellProp(const TCellProp& a, const TCellProp& b) {
+  if (a.FontColor != b.FontColor || a.BgColor != b.BgColor || a.FontSize != b.FontSize ||
+      a.FontStyleSet != b.FontStyleSet)
+    return false;
+  if (a.FontStyleSet && !(a.FontStyle == b.FontStyle)) return false;
+  return a.Borders == b.Borders && a.Margins == b.Margins && a.HAlign == b.HAlign && a.VAlign == b.VAlign &&
+         a.Wrap == b.Wrap && a.Rotation == b.Rotation && a.SplitType == b.SplitType &&
+         a.SplitLimit == b.SplitLimit && SameShortText(a.FontName, b.FontName) &&
+         SameShortText(a.FormatText, b.FormatText);
+}
 
 std::size_t CellPropHash(const TCellProp& p) {
   std::size_t h = 0;
