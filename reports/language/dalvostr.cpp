@@ -23,6 +23,14 @@ DStr ToDStr(std::string_view utf8) {
 }
 
 void AssignToDStr(DStr& d, std::string_view utf8) {
+  // ASCII is the same bytes in both: numbers and dates, written for every record, are copied
+  // whole. A Cyrillic text leaves the test at its first byte.
+  std::size_t ascii = 0;
+  while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) ++ascii;
+  if (ascii == utf8.size()) {
+    d.assign(utf8.data(), utf8.size());
+    return;
+  }
   d.resize(utf8.size());
   d.resize(Utf8ToCodePageBuffer(utf8, CP_WIN1251, d.data()));
 }

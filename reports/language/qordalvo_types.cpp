@@ -6,16 +6,6 @@ namespace qor {
 
 const TCellProp DefaultCellProp{};
 
-bool SameCellProp(const TCellProp& a, const TCellProp& b) {
-  if (a.FontColor != b.FontColor || a.BgColor != b.BgColor || a.FontName != b.FontName ||
-      a.FontSize != b.FontSize || a.FontStyleSet != b.FontStyleSet)
-    return false;
-  if (a.FontStyleSet && !(a.FontStyle == b.FontStyle)) return false;
-  return a.Borders == b.Borders && a.Margins == b.Margins && a.HAlign == b.HAlign &&
-         a.VAlign == b.VAlign && a.FormatText == b.FormatText && a.Wrap == b.Wrap &&
-         a.Rotation == b.Rotation && a.SplitType == b.SplitType && a.SplitLimit == b.SplitLimit;
-}
-
 const std::array<const char*, 3> AlignNames = {"Left", "Center", "Right"};
 
 const std::array<TPaperSize, 6> PaperSizes = {{

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 #include "reports/language/qordalvo_keyvalues.h"
 #include "reports/language/qordalvo_main.h"
@@ -32,6 +33,23 @@ void Escape(DStr& text, DView br, F escape) {
   text = std::move(out);
 }
 
+// A set of ASCII bytes as a bit mask: bit b of word b / 64.
+struct TAsciiSet {
+  std::uint64_t Words[2] = {0, 0};
+  constexpr explicit TAsciiSet(const char* bytes) {
+    for (; *bytes; ++bytes) Words[static_cast<unsigned char>(*bytes) >> 6] |= std::uint64_t(1) << (*bytes & 63);
+  }
+};
+constexpr TAsciiSet HTMLSpecials("&<\r\n"), RTFSpecials("\\{}\r\n");
+
+bool HasMarked(DView text, const TAsciiSet& set) {
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 128 && (set.Words[c >> 6] >> (c & 63)) & 1) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void EscapeHTMLText(DStr& text, DView lineBreak, bool nbsp) {
@@ -54,9 +72,9 @@ void EscapeHTMLForPart(DStr& text, const TReportPart* part) {
 void EscapeOutputText(TRF* rf, DStr& text) {
   const TRepType t = rf ? rf->RepType : rtNone;
   if (t != rtHTML && t != rtRTF && t != rtHExcel && t != rtFlatODS) return;
-  // Most values hold nothing to escape: they are left as they are, without a copy.
-  const char* special = t == rtRTF ? "\\{}\r\n" : "&<\r\n";
-  if (text.find_first_of(special) == DStr::npos) return;
+  // Most values hold nothing to escape: they are left as they are, without a copy. The bytes
+  // that need it are all ASCII: one bit test a byte (a search for a set calls memchr per byte).
+  if (!HasMarked(text, t == rtRTF ? RTFSpecials : HTMLSpecials)) return;
   if (t == rtRTF) EscapeRTFText(text);
   else EscapeHTMLForPart(text, rf->CurPart);
 }

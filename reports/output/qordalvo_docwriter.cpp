@@ -1,6 +1,9 @@
 #include "reports/output/qordalvo_docwriter.h"
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -166,9 +169,42 @@ void TDocWriter::AppendFrom(TDocWriter& other) {
   other.Abandon();
 }
 
+namespace {
+
+// Whether a file made in the folder of path gets what a renamed one keeps: a folder that hands
+// its group (set-group-ID) or its default access list to new files gets a file created in it.
+bool PlainFolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 || (st.st_mode & S_ISGID) != 0) return false;
+  return ::getxattr(folder.c_str(), "system.posix_acl_default", nullptr, 0) < 0 && errno == ENODATA;
+}
+
+}  // namespace
+
+bool TDocWriter::TakeSpoolAs(const std::string& fileName) {
+  // RENAME_NOREPLACE: only a free name is taken, whatever (a link, a pipe, another's file) may
+  // appear at it meanwhile; another file system, or none that renames so, leaves the spool.
+  if (Fd < 0 || Spool.empty() || !PlainFolderOf(fileName) ||
+      ::renameat2(AT_FDCWD, Spool.c_str(), AT_FDCWD, fileName.c_str(), RENAME_NOREPLACE) != 0)
+    return false;
+  Spool.clear();  // the report file now; Abandon closes it without deleting anything
+  return true;
+}
+
 bool TDocWriter::FinishInto(const std::string& fileName, DView head, bool append, std::string& error) {
   PutLast();
   Flush();
+  // Nothing goes before the spool: it becomes the report file, unless the name is taken, without
+  // being written a second time.
+  if (!append && head.empty() && TakeSpoolAs(fileName)) {
+    const bool closed = ::close(Fd) == 0;
+    if (!closed) error = std::strerror(errno);
+    Fd = -1;
+    Abandon();
+    return closed;
+  }
   // A report file may lie in a folder other users write to: no link is followed, a pipe at the
   // name does not block, and only a regular file of this user is truncated or appended to.
   const int out = OpenOwnFile(fileName, O_WRONLY | O_CREAT, 0600);

@@ -37,7 +37,9 @@ class TDocWriter {
   // Moves everything written to other after this writer's output; other is left closed.
   void AppendFrom(TDocWriter& other);
   // Writes head + spool into fileName (appending when append is set) and deletes the spool.
-  // False with the platform's reason when the report file cannot be written.
+  // Without a head, a free name in a folder that gives new files nothing of its own is given to
+  // the spool itself (renamed, not copied). False with the platform's reason when the report
+  // file cannot be written.
   bool FinishInto(const std::string& fileName, DView head, bool append, std::string& error);
   // Drops the spool without writing anything (a run ended by an error).
   void Abandon();
@@ -48,6 +50,7 @@ class TDocWriter {
   void Flush();
   void Put(DView bytes);
   void PutLast();
+  bool TakeSpoolAs(const std::string& fileName);
   int Fd = -1;
   std::string Spool;
   DStr Buffer;   // bytes waiting for the spool (written in large blocks)

@@ -1,6 +1,7 @@
 #include "reports/output/qordalvo_html.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "reports/language/qordalvo_lib.h"
 #include "reports/language/qordalvo_libval.h"
@@ -71,13 +72,26 @@ void WriteRowStart(DStr& result, bool hidden, int level) {
 }
 
 void WriteCellStart(DStr& result, DView attributes, TRepStyles* styles, const TCellProp& prop) {
-  result += "<td";
+  const DStr* name = nullptr;
   if (styles) {
     const TRepStyle* s = styles->FindCellStyle(prop);
-    if (s->Name != "td") {
-      result += " class=";
-      result += s->Name;
-    }
+    // Compared by its bytes: "td" is as long as most class names, and a string compare calls memcmp.
+    if (!(s->Name.size() == 2 && s->Name[0] == 't' && s->Name[1] == 'd')) name = &s->Name;
+  }
+  // "<td class=r1", written for every cell, goes over in one append (a short class name is
+  // copied in place) instead of three.
+  static constexpr char Start[] = "<td class=";
+  constexpr std::size_t StartLength = sizeof Start - 1, Room = 24;
+  if (!name) {
+    result.append(Start, 3);
+  } else if (name->size() <= Room) {
+    char start[StartLength + Room];
+    std::memcpy(start, Start, StartLength);
+    for (std::size_t i = 0; i < name->size(); ++i) start[StartLength + i] = (*name)[i];
+    result.append(start, StartLength + name->size());
+  } else {
+    result.append(Start, StartLength);
+    result += *name;
   }
   if (!attributes.empty()) {
     result += ' ';

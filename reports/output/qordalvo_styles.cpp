@@ -22,7 +22,27 @@ void HashMix(std::size_t& h, std::uint64_t v) {
   h ^= std::hash<std::uint64_t>{}(v) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
 }
 
+// Font names and format texts are a few bytes: compared in place, without a memcmp call.
+bool SameShortText(const DStr& a, const DStr& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 }  // namespace
+
+// Here, beside the style lookups that ask it for every cell written, so that they inline it.
+bool SameCellProp(const TCellProp& a, const TCellProp& b) {
+  if (a.FontColor != b.FontColor || a.BgColor != b.BgColor || a.FontSize != b.FontSize ||
+      a.FontStyleSet != b.FontStyleSet)
+    return false;
+  if (a.FontStyleSet && !(a.FontStyle == b.FontStyle)) return false;
+  return a.Borders == b.Borders && a.Margins == b.Margins && a.HAlign == b.HAlign && a.VAlign == b.VAlign &&
+         a.Wrap == b.Wrap && a.Rotation == b.Rotation && a.SplitType == b.SplitType &&
+         a.SplitLimit == b.SplitLimit && SameShortText(a.FontName, b.FontName) &&
+         SameShortText(a.FormatText, b.FormatText);
+}
 
 std::size_t CellPropHash(const TCellProp& p) {
   std::size_t h = 0;
@@ -76,7 +96,14 @@ void TRepStyles::Notify(TCollectionItem* item, TCollectionNotification action) {
   inherited::Notify(item, action);
   // Appends through Append index themselves once filled; anything else (a removal, an item
   // made elsewhere) has the index rebuilt at the next lookup.
-  if (!(action == cnAdded && FAppending)) FIndexStale = true;
+  if (!(action == cnAdded && FAppending)) {
+    FIndexStale = true;
+    ForgetFound();
+  }
+}
+
+void TRepStyles::ForgetFound() {
+  for (TFound& f : FFound) f.Key = nullptr;
 }
 
 void TRepStyles::Reindex() {
@@ -103,8 +130,15 @@ TRepStyle* TRepStyles::FindSame(const TCellProp& prop, bool calcOnly) {
 }
 
 TRepStyle* TRepStyles::FindCellStyle(const TCellProp& prop, char letter) {
-  if (TRepStyle* s = FindSame(prop, true)) return s;
-  return AddCellStyle(prop, letter);
+  const auto address = reinterpret_cast<std::uintptr_t>(&prop);
+  TFound& f = FFound[((address >> 3) * 0x9e3779b97f4a7c15ULL) >> 59];
+  if (f.Key == &prop && SameCellProp(f.Prop, prop)) return f.Style;
+  TRepStyle* s = FindSame(prop, true);
+  if (!s) s = AddCellStyle(prop, letter);
+  f.Key = &prop;
+  f.Prop = prop;
+  f.Style = s;
+  return s;
 }
 
 TRepStyle* TRepStyles::AddCellStyle(const TCellProp& prop, char letter) {

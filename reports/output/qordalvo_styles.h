@@ -61,6 +61,18 @@ class TRepStyles : public TCollection {
   std::unordered_multimap<std::size_t, std::pair<TRepStyle*, int>> FIndex;
   bool FIndexStale = false;
   bool FAppending = false;
+  // The style last found for the properties at an address, with a copy of what they held: the
+  // rows of a report ask again and again for the same few records, and a comparison with the copy
+  // costs less than the hash. A style found stays the answer while styles are only appended (a
+  // later style never comes before it, and a calculated one is added only when none matches);
+  // anything else empties the memo.
+  struct TFound {
+    const TCellProp* Key = nullptr;
+    TCellProp Prop;
+    TRepStyle* Style = nullptr;
+  };
+  std::array<TFound, 32> FFound;
+  void ForgetFound();
 };
 
 std::size_t CellPropHash(const TCellProp& p);

@@ -648,6 +648,44 @@ TEST(DocWriter, TheSpoolIsGoneAfterFinishAndAfterAbandon) {
   EXPECT_EQ(b.SpoolsLeft(), 0);
 }
 
+// A report without a head takes a free name by renaming its spool; a file already at the name is
+// written in place, so its links and permissions stay.
+TEST(DocWriter, ASpoolWithoutAHeadBecomesTheReportFileOnlyAtAFreeName) {
+  TBuildFixture b;
+  auto inode = [](const std::string& name) {
+    struct stat st {};
+    return ::stat(name.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+  };
+  const std::string fresh = b.Dir / "fresh.txt", taken = b.Dir / "taken.txt", other = b.Dir / "other.txt";
+  {
+    TDocWriter w;
+    w.Open();
+    const ino_t spool = inode(w.SpoolName());
+    w.WritePiece("a");
+    std::string err;
+    ASSERT_TRUE(w.FinishInto(fresh, "", false, err)) << err;
+    EXPECT_EQ(ReadAll(fresh), "a\n");
+    EXPECT_EQ(inode(fresh), spool);
+  }
+  {
+    std::ofstream(taken) << "old text, longer than the new";
+    ASSERT_EQ(::chmod(taken.c_str(), 0640), 0);
+    ASSERT_EQ(::link(taken.c_str(), other.c_str()), 0);
+    const ino_t before = inode(taken);
+    TDocWriter w;
+    w.Open();
+    w.WritePiece("b");
+    std::string err;
+    ASSERT_TRUE(w.FinishInto(taken, "", false, err)) << err;
+    EXPECT_EQ(inode(taken), before);
+    EXPECT_EQ(ReadAll(other), "b\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(taken.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+  }
+  EXPECT_EQ(b.SpoolsLeft(), 0);
+}
+
 TEST(DocWriter, AReportFileIsWrittenOnlyAsARegularFileOfThisUser) {
   TBuildFixture b;
   // A long spool (several blocks) is copied whole, and appending continues the file.
