@@ -106,6 +106,13 @@ TEST(CrossPrepare, ErrorsEndTheRun) {
       {"-Cross H \"B,Z\"", "Не найдено поле в ключе -Cross: Z"},
       {"-Cross H B OrderBy Q", "Не найдено поле Q в OrderBy в ключе -Cross"},
       {"-Cross H B OrderBy K", "Поле K, заданное в OrderBy в ключе -Cross, не явлется Head-полем"},
+      // the column order's cross items
+      {"-Cross H B -Cross G K -ColOrder \"K,Cross:3\"", "Некорректный номер Cross:3 в -ColOrder. Должен быть от 1 до 2"},
+      {"-ColOrder \"Cross:1\"", "Некорректный номер Cross:1 в -ColOrder. Должен быть от 1 до 0"},
+      {"-Cross H B -ColOrder \"Cross:1:K\"", "В -ColOrder в Cross:1 указано не верное Body-поле \"K\""},
+      {"-Cross H B -ColOrder \"Cross:1:Nope\"", "В -ColOrder в Cross:1 указано не верное Body-поле \"Nope\""},
+      // a body column of another cross
+      {"-Cross H B -Cross G K -ColOrder \"Cross:2:B\"", "В -ColOrder в Cross:2 указано не верное Body-поле \"B\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Keys);
@@ -163,30 +170,6 @@ TEST(CrossColumnOrder, BodyColumnsFollowTheirHeadOrTheirItem) {
       order += FromDStr(col->FieldName) + (col->Exists ? "" : "-");
     }
     EXPECT_EQ(order, c.Order);
-  }
-}
-
-TEST(CrossColumnOrder, BadCrossItemsEndTheRun) {
-  const struct {
-    const char* Keys;
-    const char* Message;
-  } cases[] = {
-      {"-Cross H B -Cross X C -ColOrder \"K,Cross:3\"",
-       "Некорректный номер Cross:3 в -ColOrder. Должен быть от 1 до 2"},
-      {"-ColOrder \"Cross:1\"", "Некорректный номер Cross:1 в -ColOrder. Должен быть от 1 до 0"},
-      {"-Cross H B -ColOrder \"Cross:1:K\"", "В -ColOrder в Cross:1 указано не верное Body-поле \"K\""},
-      {"-Cross H B -ColOrder \"Cross:1:Nope\"", "В -ColOrder в Cross:1 указано не верное Body-поле \"Nope\""},
-      // a body column of another cross
-      {"-Cross H B -Cross X C -ColOrder \"Cross:2:B\"", "В -ColOrder в Cross:2 указано не верное Body-поле \"B\""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Keys);
-    test::TSpoolRunFixture s;
-    s.F.Run("-RepFormat Text -File " + (s.Dir / "out.txt") + " -RepQ \"\" Fields \"K,B,H,C,X\" Vals \"1,2,3,4,5\" " +
-            c.Keys + " -RepBuild -Let Reached 1");
-    ASSERT_EQ(s.F.Errors().size(), 1u);
-    EXPECT_EQ(s.F.Errors()[0], c.Message);
-    EXPECT_EQ(s.F.Var("Reached"), "");
   }
 }
 
