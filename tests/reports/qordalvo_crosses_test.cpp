@@ -126,7 +126,8 @@ TEST(CrossPrepare, ErrorsEndTheRun) {
 }
 
 // The column order of a part with crosses, on its column list as the prepare pass leaves it: the
-// columns K, B, H, C, X; cross 1 is headed by H, cross 2 by X. A column left out shows "-".
+// columns K, B, H, C, X; cross 1 is headed by H, cross 2 by X. A column left out shows "-" (a
+// head column never shows: it decides the heading values only).
 TEST(CrossColumnOrder, BodyColumnsFollowTheirHeadOrTheirItem) {
   const struct {
     const char* Keys;
@@ -148,9 +149,9 @@ TEST(CrossColumnOrder, BodyColumnsFollowTheirHeadOrTheirItem) {
       // the main head column of two leads
       {"-Cross \"X,H\" B MainHeadCount 2 -ColOrder \"H,X\"", "H X B K C"},
       // ADDCOLS Off: what the list did not place goes, the body columns of an unlisted head too
-      {"-Cross H B -Cross X C -ColOrder \"H,K\" AddCols Off", "H B K X- C-"},
-      {"-Cross H \"B,C\" -ColOrder \"Cross:1:C,K\" AddCols Off", "C K B- H- X-"},
-      {"-Cross X B -ColOrder \"B,K\" AddCols Off", "K H- C- X- B"},
+      {"-Cross H B -Cross X C -ColOrder \"H,K\" AddCols Off", "H B K X C-"},
+      {"-Cross H \"B,C\" -ColOrder \"Cross:1:C,K\" AddCols Off", "C K B- H X-"},
+      {"-Cross X B -ColOrder \"B,K\" AddCols Off", "K H- C- X B"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Keys);
@@ -167,7 +168,7 @@ TEST(CrossColumnOrder, BodyColumnsFollowTheirHeadOrTheirItem) {
     for (int i = 0; i < part->Cols->Count(); ++i) {
       const TCol* col = part->Cols->GetItem(i);
       if (!order.empty()) order += ' ';
-      order += FromDStr(col->FieldName) + (col->Exists ? "" : "-");
+      order += FromDStr(col->FieldName) + (col->Exists || col->HorType == htHorHead ? "" : "-");
     }
     EXPECT_EQ(order, c.Order);
   }
