@@ -10,6 +10,9 @@
 // same bytes with stdio, built with this benchmark), in alternating rounds on the calling thread's
 // core (QOR_BENCH_ROUNDS, default 5): medians of wall and CPU time of both and their ratios; the
 // two files are compared byte for byte and a difference fails the benchmark.
+// BM_ReportBuild/cross: the records packed a thousand to a row (ROWNO), an automatic cross over
+// CROSSV (values: 1,000, or 100 to show that a record's cost does not grow with the heading
+// values) with QTY as its one body field, as text.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -74,6 +77,31 @@ void ReportBuild(benchmark::State& state, const std::string& format, const std::
   MeasureBuild(state, ReportScript(format, out, records), out, records);
   std::filesystem::remove_all(dir);
 }
+
+// ---- a cross-tab
+
+DStr CrossReportScript(const std::string& out, std::int64_t records, std::int64_t values) {
+  return ToDStr("-RepFormat Text -File " + out + " -RepQ \"" + std::to_string(records) + " 1000 " +
+                std::to_string(values) + "\" -Cross A.CROSSV A.QTY -KeyFields A.ROWNO"
+                " -ColOrder \"A.ROWNO,A.CROSSV\" AddCols Off -RepBuild");
+}
+
+void BM_ReportBuild_cross(benchmark::State& state) {
+  const TGeneratingSource source;
+  const std::int64_t records = RecordCount(state);
+  const std::filesystem::path dir = BuildBenchDir();
+  const std::string out = (dir / "cross.txt").string();
+  MeasureBuild(state, CrossReportScript(out, records, state.range(1)), out, records);
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_ReportBuild_cross)
+    ->Name("BM_ReportBuild/cross")
+    ->Args({1000000, 1000})
+    ->Args({1000000, 100})
+    ->ArgNames({"records", "values"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 // ---- beside the stdio peer
 

@@ -30,6 +30,9 @@ constexpr TColumnDef Columns[] = {
     {"RATE", ftFloat, 8},  {"NOTE", ftString, 16},
 };
 
+// Added by the SQL text's second and third numbers.
+constexpr TColumnDef CrossColumns[] = {{"ROWNO", ftInteger, 7}, {"CROSSV", ftInteger, 6}};
+
 const char* const Goods[] = {"Стол",  "Стул",  "Шкаф",   "Полка", "Кресло",
                              "Диван", "Тумба", "Комод",  "Зеркало", "Ёлка"};
 const char* const Notes[] = {"в наличии", "под заказ", "снят с продажи", "уценён", "новинка"};
@@ -53,10 +56,21 @@ std::int64_t GroupOf(std::int64_t rec, std::int64_t records, std::int64_t groups
 TGeneratingDataSet::TGeneratingDataSet(TComponent* AOwner) : TDataSet(AOwner) {}
 
 void TGeneratingDataSet::SetSQLText(const std::string& Value) {
-  std::int64_t n = 0;
-  const auto r = std::from_chars(Value.data(), Value.data() + Value.size(), n);
-  if (r.ec != std::errc() || n < 0) throw EDatabaseError("The generating dataset takes a record count: " + Value);
-  FRecords = n;
+  std::int64_t n[3] = {0, 0, 0};
+  const char* at = Value.data();
+  const char* const end = Value.data() + Value.size();
+  int read = 0;
+  for (; read < 3 && at < end; ++read) {
+    const auto r = std::from_chars(at, end, n[read]);
+    if (r.ec != std::errc() || n[read] < 0) break;
+    at = r.ptr;
+    while (at < end && *at == ' ') ++at;
+  }
+  if (at != end || (read != 1 && read != 3) || (read == 3 && (n[1] < 1 || n[2] < 1)))
+    throw EDatabaseError("The generating dataset takes a record count (and a row size and a value count): " + Value);
+  FRecords = n[0];
+  FRowSize = n[1];
+  FCrossValues = n[2];
 }
 
 TRecBuffer* TGeneratingDataSet::AllocRecordBuffer() { return new TGenBuffer; }
@@ -64,6 +78,8 @@ TRecBuffer* TGeneratingDataSet::AllocRecordBuffer() { return new TGenBuffer; }
 void TGeneratingDataSet::InternalInitFieldDefs() {
   if (FieldDefs()->Count() > 0) return;
   for (const TColumnDef& c : Columns) FieldDefs()->Add(c.Name, c.Type, c.Type == ftString ? c.Size : 0);
+  if (FCrossValues > 0)
+    for (const TColumnDef& c : CrossColumns) FieldDefs()->Add(c.Name, c.Type, 0);
 }
 
 void TGeneratingDataSet::InternalOpen() {
@@ -72,6 +88,8 @@ void TGeneratingDataSet::InternalOpen() {
   BindFields(true);
   for (std::size_t i = 0; i < std::size(Columns); ++i)
     if (TField* f = FindField(Columns[i].Name)) f->SetDisplayWidth(Columns[i].Size);
+  for (const TColumnDef& c : CrossColumns)
+    if (TField* f = FCrossValues > 0 ? FindField(c.Name) : nullptr) f->SetDisplayWidth(c.Size);
   FCursor = -1;
   FOpen = true;
 }
@@ -167,8 +185,15 @@ int TGeneratingDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b)
 bool TGeneratingDataSet::GetRecordData(TRecBuffer* Buffer, TField* Field, void* Data) const {
   const std::int64_t r = static_cast<const TGenBuffer*>(Buffer)->Rec;
   const int column = Field->FieldNo() - 1;
-  if (r < 0 || column < 0 || column >= static_cast<int>(std::size(Columns))) return false;
+  const int plain = static_cast<int>(std::size(Columns));
+  const int extra = FCrossValues > 0 ? static_cast<int>(std::size(CrossColumns)) : 0;
+  if (r < 0 || column < 0 || column >= plain + extra) return false;
   if (!Data) return true;
+  if (column >= plain) {
+    const std::int64_t v = column == plain ? r / FRowSize + 1 : r % FCrossValues + 1;
+    *static_cast<std::int32_t*>(Data) = static_cast<std::int32_t>(v);
+    return true;
+  }
   auto text = [Data]() -> std::string& { return *static_cast<std::string*>(Data); };
   switch (column) {
     case cReg: Compose(text(), "Регион ", GroupOf(r, FRecords, 50) + 1, 2); break;

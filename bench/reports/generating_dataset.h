@@ -12,6 +12,9 @@
 //   DAY   date     a day of 2023
 //   RATE  float    a rate with one decimal
 //   NOTE  text     a Cyrillic remark
+// The SQL text "records rowsize values" adds, for cross-tabs, two columns:
+//   ROWNO  integer  1 for the first rowsize records, 2 for the next ..., sorted
+//   CROSSV integer  1 .. values in turn (record number mod values, plus 1)
 
 #include <cstdint>
 #include <string>
@@ -38,8 +41,10 @@ class TGeneratingDataSet : public TDataSet, public IQueryControl {
   bool BookmarkValid(const TBookmark& Bookmark) const override;
   int CompareBookmarks(const TBookmark& a, const TBookmark& b) const override;
 
-  // The query interface: the SQL text is the number of records.
-  std::string GetSQLText() override { return std::to_string(FRecords); }
+  // The query interface: the SQL text is the number of records (and the cross columns' sizes).
+  std::string GetSQLText() override {
+    return std::to_string(FRecords) + (FCrossValues > 0 ? " " + std::to_string(FRowSize) + " " + std::to_string(FCrossValues) : "");
+  }
   void SetSQLText(const std::string& Value) override;
   void SetParamCheck(bool) override {}
   void Prepare() override {}
@@ -68,6 +73,7 @@ class TGeneratingDataSet : public TDataSet, public IQueryControl {
  private:
   std::int64_t FRecords = 0;
   std::int64_t FCursor = -1;  // -1 before the first record, FRecords after the last
+  std::int64_t FRowSize = 0, FCrossValues = 0;  // above 0: ROWNO and CROSSV are there
   bool FOpen = false;
 };
 

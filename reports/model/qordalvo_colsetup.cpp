@@ -18,6 +18,7 @@
 #include "reports/model/qordalvo_cols.h"
 #include "reports/model/qordalvo_data.h"
 #include "reports/model/qordalvo_groups.h"
+#include "reports/model/qordalvo_hors.h"
 #include "reports/output/qordalvo_format.h"
 #include "reports/output/qordalvo_numformat.h"
 #include "reports/output/qordalvo_styles.h"
@@ -932,15 +933,77 @@ DStr PrependNumberingCols(TRF* rf, TReportPart* part, DView list, int& count) {
   return refs + DStr(list);
 }
 
-// A plain item: its column (when there is one and it is not placed yet) moves to pos. (The body
-// columns of a cross whose head column this is, and the "Cross:" items, are the crosses' to place.)
-void PlaceOrderItem(TCols* cols, DView item, int crossNo, int& pos, std::unordered_set<const TCol*>& placed) {
-  if (crossNo >= 1 || item.empty()) return;
+// Where the column order put a cross's body columns.
+enum TCrossPlacement : std::uint8_t { cpNone, cpAfterHead, cpByItem };
+
+using TPlacedCols = std::unordered_set<const TCol*>;
+
+// The body columns of cross x from pos on, placed.
+int PlaceCrossBody(THors* x, int pos, TPlacedCols& placed) {
+  pos = x->PlaceBodyCols(pos);
+  for (const TCol* c : x->FirstBodyCols()) placed.insert(c);
+  return pos;
+}
+
+// "Cross:" n, with a body field only that body column, else all of them; the cross's body columns
+// are placed by the item, not after its head column. A number beyond the crosses and a body field
+// that is no body column of the cross end the run.
+void PlaceCrossItem(TRF* rf, TReportPart* part, DView field, int crossNo, int& pos, TPlacedCols& placed,
+                    std::vector<TCrossPlacement>& crosses) {
+  const int count = part->Crosses.Count();
+  if (crossNo > count) {
+    ReportDalvoError(rf, recBadNumInCross, {crossNo, 1, count}, false);
+    return;
+  }
+  THors* x = part->Crosses.Item(crossNo - 1);
+  crosses[static_cast<std::size_t>(crossNo - 1)] = cpByItem;
+  const DStr name = TrimmedBlanks(field);
+  if (name.empty()) {
+    pos = PlaceCrossBody(x, pos, placed);
+    return;
+  }
+  const std::vector<TCol*>& body = x->FirstBodyCols();
+  const auto at = std::find_if(body.begin(), body.end(), [&name](const TCol* c) { return c->MatchesRef(name); });
+  if (at == body.end()) {
+    ReportDalvoError(rf, recBadBodyColInCross, {crossNo, FromDStr(name)}, false);
+    return;
+  }
+  if (placed.count(*at)) return;
+  (*at)->SetIndex(std::min(pos, part->Cols->Count() - 1));
+  placed.insert(*at);
+  ++pos;
+}
+
+// An item: its column (when there is one and it is not placed yet) moves to pos, followed by the
+// body columns of every cross it heads that no "Cross:" item placed.
+void PlaceOrderItem(TRF* rf, TReportPart* part, DView item, int crossNo, int& pos, TPlacedCols& placed,
+                    std::vector<TCrossPlacement>& crosses) {
+  if (crossNo >= 1) {
+    PlaceCrossItem(rf, part, item, crossNo, pos, placed, crosses);
+    return;
+  }
+  if (item.empty()) return;
+  TCols* cols = part->Cols;
   TCol* col = cols->FindByRef(item);
   if (!col || placed.count(col)) return;
   col->SetIndex(std::min(pos, cols->Count() - 1));
   placed.insert(col);
   ++pos;
+  for (int i = 0; i < part->Crosses.Count(); ++i) {
+    THors* x = part->Crosses.Item(i);
+    if (crosses[static_cast<std::size_t>(i)] == cpByItem || x->HeadCols.empty() || x->HeadCols[0] != col) continue;
+    pos = PlaceCrossBody(x, pos, placed);
+    crosses[static_cast<std::size_t>(i)] = cpAfterHead;
+  }
+}
+
+// Crosses the order did not place: their body columns right after their head column.
+void PlaceRemainingCrosses(TReportPart* part, const std::vector<TCrossPlacement>& crosses) {
+  for (int i = 0; i < part->Crosses.Count(); ++i) {
+    THors* x = part->Crosses.Item(i);
+    if (crosses[static_cast<std::size_t>(i)] != cpNone || x->HeadCols.empty()) continue;
+    x->PlaceBodyCols(x->HeadCols[0]->Index() + 1);
+  }
 }
 
 }  // namespace
@@ -950,21 +1013,28 @@ void ApplyColumnOrder(TRF* rf, TReportPart* part) {
   int numbering = 0;
   const DStr list = PrependNumberingCols(rf, part, rf->ColumnOrderText, numbering);
   part->NumberingColsFirst = numbering;
-  if (TrimmedBlanks(list).empty()) return;
-  std::unordered_set<const TCol*> placed;
+  std::vector<TCrossPlacement> crosses(static_cast<std::size_t>(part->Crosses.Count()), cpNone);
+  const bool listed = !TrimmedBlanks(list).empty();
+  TPlacedCols placed;
   int pos = 0, star = -1;
-  int at = 1, group = 0, cells = 0, rows = 0, cross = 0;
-  DStr item;
-  while (NextColListItem(list, at, group, cells, rows, cross, item)) {
-    if (cross < 1 && item == "*") star = pos;
-    PlaceOrderItem(cols, item, cross, pos, placed);
-  }
-  if (star >= 0) {
+  if (listed) {
+    int at = 1, group = 0, cells = 0, rows = 0, cross = 0;
+    DStr item;
+    while (NextColListItem(list, at, group, cells, rows, cross, item)) {
+      if (cross < 1 && item == "*") star = pos;
+      PlaceOrderItem(rf, part, item, cross, pos, placed, crosses);
+    }
     // The unlisted columns, in their present order, take the star's place.
-    for (int i = pos, to = star; i < cols->Count(); ++i, ++to) cols->GetItem(i)->SetIndex(to);
-  } else if (!part->AddUnlistedCols) {
-    for (int i = pos; i < cols->Count(); ++i) {
+    if (star >= 0)
+      for (int i = pos, to = star; i < cols->Count(); ++i, ++to) cols->GetItem(i)->SetIndex(to);
+  }
+  PlaceRemainingCrosses(part, crosses);
+  // Left out: every column the list did not place (by column, not by place: a listed body column
+  // may have followed its unlisted head column to the back).
+  if (listed && star < 0 && !part->AddUnlistedCols) {
+    for (int i = 0; i < cols->Count(); ++i) {
       TCol* c = cols->GetItem(i);
+      if (placed.count(c)) continue;
       c->Exists = c->SavedExists = false;
     }
   }

@@ -119,7 +119,9 @@ void AttachColumnMarks(TRF* rf, TCol* col);
 // COLORDER for a list of one row: the numbering columns the list does not name come first, then
 // the listed columns in the list's order; the unlisted ones stand at the place of "*", else at the
 // end, or are left out (ADDCOLS Off). An item naming no column is skipped. The part keeps the
-// number of numbering columns put first.
+// number of numbering columns put first. A cross's body columns follow its listed head column,
+// stand where a "Cross:" n item puts them (one body field, or all), or else follow the head column
+// wherever it is; a "Cross:" number beyond the crosses or a wrong body field ends the run.
 void ApplyColumnOrder(TRF* rf, TReportPart* part);
 
 }  // namespace qor

@@ -167,6 +167,10 @@ void MarkHeldBackCrossHeads(TReportPart* part) {
   }
 }
 
+void FillCrossGrids(TReportPart* part) {
+  for (int i = 0; i < part->Crosses.Count(); ++i) part->Crosses.Item(i)->FillGrid();
+}
+
 void DetermineCrossHeads(TRF* rf, TReportPart* part) {
   for (int i = 0; i < part->Crosses.Count(); ++i) {
     THors* x = part->Crosses.Item(i);

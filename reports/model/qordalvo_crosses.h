@@ -21,4 +21,7 @@ void ClearCrossCurrents(TReportPart* part);
 // its heading value and hold that value back for the next row, which marks it as receiving.
 void UndoCrossHeadCounts(TReportPart* part);
 void MarkHeldBackCrossHeads(TReportPart* part);
+// After the preview: a cross laid out in a grid that fills its empty places gets the fillers up
+// to the places of the grid its used heading values need.
+void FillCrossGrids(TReportPart* part);
 }  // namespace qor

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/classes/classbuilder.h"
 #include "reports/language/qordalvo_lib.h"
 #include "reports/language/qordalvo_libval.h"
+#include "reports/model/qordalvo_cols.h"
 
 namespace qor {
 
@@ -226,7 +230,10 @@ THor* THors::FindMatching(const std::vector<Variant>& values, int lastIndex) {
 
 THor* THors::FindOrCreateHead(const std::vector<Variant>& values, int lastIndex) {
   SortsBefore = false;
-  return SortedSearch ? FindBySearch(values, lastIndex) : FindByWalk(values, lastIndex);
+  if (SortedSearch) return FindBySearch(values, lastIndex);
+  bool answered = false;
+  THor* h = FindByIndex(values, lastIndex, answered);
+  return answered ? h : FindByWalk(values, lastIndex);
 }
 
 THor* THors::FindBySearch(const std::vector<Variant>& values, int lastIndex) {
@@ -285,6 +292,7 @@ void THors::TakeFirstRecord(const std::vector<Variant>& values) {
   THor* h = Count() ? GetItem(0) : static_cast<THor*>(Add());
   h->Conds.assign(values.size(), TCrossCaseCond{});
   for (std::size_t i = 0; i < values.size(); ++i) h->Conds[i].Value1 = values[i];
+  if (FHeadIndex) Notify(h, cnAdded);  // its conditions changed in place
   TakeRecord(h);
   AwaitFirst = false;
 }
@@ -389,6 +397,162 @@ void THors::FillGrid() {
   int cols = 1, rows = 1;
   CalcGrid(n, cols, rows);
   for (int i = n; i < cols * rows; ++i) AddFiller();
+}
+
+// ---- the body columns in the column order
+
+const std::vector<TCol*>& THors::FirstBodyCols() const { return Count() ? GetItem(0)->BodyCols : BodyTemplates; }
+
+int THors::PlaceBodyCols(int pos) {
+  for (TCol* c : FirstBodyCols()) {
+    const int last = c->Collection()->Count() - 1;
+    // Taking out a column that stands before pos moves pos's column one place up.
+    if (c->Index() < pos) {
+      c->SetIndex(std::min(pos - 1, last));
+    } else {
+      c->SetIndex(std::min(pos, last));
+      ++pos;
+    }
+  }
+  return pos;
+}
+
+// ---- the index of an automatic cross's head values
+
+namespace {
+// Head values of the variant types the index takes: within one of them (and Null) VarSameValue is
+// an equality whose equal values hash alike below.
+bool IndexableType(TVarType t) {
+  switch (t) {
+    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord:
+    case varInt64: case varBoolean: case varSingle: case varDouble: case varCurrency: case varDate:
+    case varString: case varOleStr:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::size_t HashValue(const Variant& v) {
+  switch (v.VType()) {
+    case varNull: return 0x51ed27u;
+    case varSingle: case varDouble: case varCurrency: case varDate: {
+      const double d = v.AsDouble();
+      return std::hash<double>{}(d == 0 ? 0.0 : d);  // -0 is 0
+    }
+    case varString: case varOleStr: return std::hash<std::string_view>{}(v.StringRef());
+    default: return std::hash<std::int64_t>{}(v.AsInt64());
+  }
+}
+
+using THeadKey = std::span<const Variant>;
+
+struct THeadKeyHash {
+  using is_transparent = void;
+  std::size_t operator()(THeadKey k) const {
+    std::size_t h = k.size();
+    for (const Variant& v : k) h = h * 1000003u ^ HashValue(v);
+    return h;
+  }
+};
+
+// The report engine's one comparison decides, as in the walk.
+struct THeadKeyEqual {
+  using is_transparent = void;
+  bool operator()(THeadKey a, THeadKey b) const {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (!VarSameValue(a[i], b[i])) return false;
+    return true;
+  }
+};
+}  // namespace
+
+// The heading values by their first KeyCount head values. Usable only while every one of them is
+// automatic and the values at each place are of one variant type (or Null); any change of the
+// heading values that the index did not make itself marks it stale.
+struct THeadIndex {
+  bool Stale = true, Usable = false;
+  int Indexed = 0;
+  std::size_t KeyCount = 0;
+  std::vector<TVarType> Types;  // per place; varNull: no value yet
+  std::unordered_map<std::vector<Variant>, THor*, THeadKeyHash, THeadKeyEqual> Heads;
+
+  // Whether the values at the places are of the places' types (a new type may start a place).
+  bool Accepts(THeadKey key) const {
+    for (std::size_t i = 0; i < key.size(); ++i) {
+      const TVarType t = key[i].VType();
+      if (t != varNull && (Types[i] == varNull ? !IndexableType(t) : t != Types[i])) return false;
+    }
+    return true;
+  }
+
+  void Add(THeadKey key, THor* h) {
+    for (std::size_t i = 0; i < key.size(); ++i)
+      if (Types[i] == varNull) Types[i] = key[i].VType();
+    Heads.emplace(std::vector<Variant>(key.begin(), key.end()), h);  // the first one stays
+  }
+
+  void Rebuild(const THors* x, std::size_t keyCount) {
+    Heads.clear();
+    Types.assign(keyCount, varNull);
+    KeyCount = keyCount;
+    Indexed = x->Count();
+    Stale = false;
+    Usable = true;
+    std::vector<Variant> key(keyCount);
+    for (int i = 0; i < x->Count() && Usable; ++i) {
+      THor* h = x->GetItem(i);
+      if (!h->Ready) continue;  // a filler takes nothing
+      if (h->Conds.size() < keyCount) {
+        Usable = false;
+        break;
+      }
+      for (std::size_t k = 0; k < keyCount; ++k) {
+        if (h->Conds[k].Sign != hsAutoEqual) Usable = false;
+        key[k] = h->Conds[k].Value1;
+      }
+      Usable = Usable && Accepts(key);
+      if (Usable) Add(key, h);
+    }
+    if (!Usable) Heads.clear();
+  }
+};
+
+void THors::Notify(TCollectionItem* item, TCollectionNotification action) {
+  TCollection::Notify(item, action);
+  if (FHeadIndex) FHeadIndex->Stale = true;
+}
+
+THor* THors::FindByIndex(const std::vector<Variant>& values, int lastIndex, bool& answered) {
+  answered = false;
+  if (!IndexedSearch || !AutoCases || AutoElse || Ordered || !Exclusive || !Count()) return nullptr;
+  const std::size_t keyCount = std::min({static_cast<std::size_t>(std::max(KeyHeadCount, 0)),
+                                         static_cast<std::size_t>(std::max(lastIndex + 1, 0)), values.size()});
+  if (!keyCount) return nullptr;
+  if (!FHeadIndex) FHeadIndex = std::make_shared<THeadIndex>();
+  THeadIndex& ix = *FHeadIndex;
+  if (ix.Stale || ix.Indexed != Count() || ix.KeyCount != keyCount) ix.Rebuild(this, keyCount);
+  if (!ix.Usable) return nullptr;
+  const THeadKey key(values.data(), keyCount);
+  // A value of another type may equal one of them by conversion: the walk compares it.
+  if (!ix.Accepts(key)) return nullptr;
+  answered = true;
+  if (const auto at = ix.Heads.find(key); at != ix.Heads.end()) {
+    TakeRecord(at->second);
+    return at->second;
+  }
+  // Where the walk puts a value it has not seen: last in data order, first with ORDER Desc.
+  const std::vector<Variant> kept(key.begin(), key.end());
+  const int count = Count();
+  THor* h = OrderAsc ? AddHead(GetItem(count - 1), true, values, lastIndex, true, false, false)
+                     : AddHead(GetItem(0), false, values, lastIndex, true, false, false);
+  if (Count() == count + 1 && ix.Indexed == count) {
+    ix.Add(kept, h);
+    ix.Indexed = Count();
+    ix.Stale = false;
+  }
+  return h;
 }
 
 // ---- the crosses of a part

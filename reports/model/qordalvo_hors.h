@@ -64,6 +64,7 @@ struct TCrossCaseCond {
 TCrossCaseCond ConvertCrossCaseCond(const TCrossCaseStringCond& c, TFieldType type);
 
 class THors;
+struct THeadIndex;
 
 // One heading value of a cross.
 class THor : public TCollectionItem {
@@ -160,7 +161,24 @@ class THors : public TCollection {
   void FillGrid();
   int UsedHeadCount() const;
 
+  // Moves the body columns of the first heading value (the ones the column order knows) to the
+  // places from pos on, in body-field order; one standing before pos closes up to it. Returns the
+  // place after them.
+  int PlaceBodyCols(int pos);
+  const std::vector<TCol*>& FirstBodyCols() const;
+
+  // An automatic cross without ORDERBY keeps its heading values in data order: a record finds its
+  // own through an index of their head values instead of walking them all. Off: always walked
+  // (the same heading values either way).
+  bool IndexedSearch = true;
+
+ protected:
+  void Notify(TCollectionItem* item, TCollectionNotification action) override;
+
  private:
+  std::shared_ptr<THeadIndex> FHeadIndex;
+  // The index's answer; answered false when it cannot give one (then the walk decides).
+  THor* FindByIndex(const std::vector<Variant>& values, int lastIndex, bool& answered);
   bool BelongsBefore() const { return OrderAsc == SortsBefore; }
   THor* FindBySearch(const std::vector<Variant>& values, int lastIndex);
   THor* FindByWalk(const std::vector<Variant>& values, int lastIndex);

@@ -2261,6 +2261,7 @@ void RunPreviewLoop(TRF* rf, TReportPart* part, TPartOut& po) {
       break;
     }
   }
+  if (part->HasBoundedCrosses) FillCrossGrids(part);
   if (po.SaveTotals) po.Saved.SaveCurrentTotals(part->GroupBys, part->Cols, 1);
   if (!part->PackVars.empty()) SaveLevelPackVars(rf, part, po.PackVars, 0);
   UpdateAutoWidths(part, po);

@@ -466,8 +466,6 @@ TEST(ColumnOrder, BuiltReportsShowTheOrder) {
       // column already placed stays where it was put first; references of any case and blanks
       {"-ColOrder \"X, C ,Z.A,,c,a.b\"", "c b a d"},
       {"-ColOrder \"X\" AddCols Off", ""},
-      // the crosses place "Cross:" items: without crosses they leave the order alone
-      {"-ColOrder \"Cross:1,D\"", "d a b c"},
       {"-PP 0", "1 a b c d"},
       {"-PP 0 -ColOrder \"C,*\"", "1 c a b d"},
       {"-PP 0 -ColOrder \"C\" AddCols Off", "1 c"},

@@ -6,6 +6,9 @@
 
 #include "reports/language/qordalvo_main.h"
 #include "reports/model/qordalvo_cols.h"
+#include "reports/model/qordalvo_colsetup.h"
+#include "reports/model/qordalvo_crosses.h"
+#include "reports/model/qordalvo_data.h"
 #include "reports/model/qordalvo_hors.h"
 #include "tests/reports/dalvo_fixtures.h"
 
@@ -103,6 +106,13 @@ TEST(CrossPrepare, ErrorsEndTheRun) {
       {"-Cross H \"B,Z\"", "Не найдено поле в ключе -Cross: Z"},
       {"-Cross H B OrderBy Q", "Не найдено поле Q в OrderBy в ключе -Cross"},
       {"-Cross H B OrderBy K", "Поле K, заданное в OrderBy в ключе -Cross, не явлется Head-полем"},
+      // the column order's cross items
+      {"-Cross H B -Cross G K -ColOrder \"K,Cross:3\"", "Некорректный номер Cross:3 в -ColOrder. Должен быть от 1 до 2"},
+      {"-ColOrder \"Cross:1\"", "Некорректный номер Cross:1 в -ColOrder. Должен быть от 1 до 0"},
+      {"-Cross H B -ColOrder \"Cross:1:K\"", "В -ColOrder в Cross:1 указано не верное Body-поле \"K\""},
+      {"-Cross H B -ColOrder \"Cross:1:Nope\"", "В -ColOrder в Cross:1 указано не верное Body-поле \"Nope\""},
+      // a body column of another cross
+      {"-Cross H B -Cross G K -ColOrder \"Cross:2:B\"", "В -ColOrder в Cross:2 указано не верное Body-поле \"B\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Keys);
@@ -112,6 +122,93 @@ TEST(CrossPrepare, ErrorsEndTheRun) {
     ASSERT_EQ(s.F.Errors().size(), 1u);
     EXPECT_EQ(s.F.Errors()[0], c.Message);
     EXPECT_EQ(s.F.Var("Reached"), "");
+  }
+}
+
+// The column order of a part with crosses, on its column list as the prepare pass leaves it: the
+// columns K, B, H, C, X; cross 1 is headed by H, cross 2 by X. A column left out shows "-" (a
+// head column never shows: it decides the heading values only).
+TEST(CrossColumnOrder, BodyColumnsFollowTheirHeadOrTheirItem) {
+  const struct {
+    const char* Keys;
+    const char* Order;
+  } cases[] = {
+      // unlisted: each cross's body columns right after its head column
+      {"-Cross H B -Cross X C", "K H B X C"},
+      {"-Cross H \"C,B\"", "K H C B X"},
+      // a listed head column takes its body columns along; so does an unlisted one
+      {"-Cross H B -Cross X C -ColOrder \"X,K\"", "X C K H B"},
+      // a body column listed before its head column still follows it
+      {"-Cross H B -Cross X C -ColOrder \"B,H\"", "H B K X C"},
+      {"-Cross H B -Cross X C -ColOrder \"Cross:1,K\"", "B K H X C"},
+      {"-Cross H B -Cross X C -ColOrder \"K,Cross:2,*,H\"", "K C X H B"},
+      // with a body field only that one is placed: the other stays among the unlisted ones
+      {"-Cross H \"B,C\" -ColOrder \"Cross:1:C,K\"", "C K B H X"},
+      {"-Cross H \"B,C\" -ColOrder \"Cross:1:A.C,Cross:1:c,K,*\"", "C K B H X"},
+      {"-Cross H \"B,C\" -ColOrder \"H,Cross:1:C\"", "H B C K X"},
+      // the main head column of two leads
+      {"-Cross \"X,H\" B MainHeadCount 2 -ColOrder \"H,X\"", "H X B K C"},
+      // ADDCOLS Off: what the list did not place goes, the body columns of an unlisted head too
+      {"-Cross H B -Cross X C -ColOrder \"H,K\" AddCols Off", "H B K X C-"},
+      {"-Cross H \"B,C\" -ColOrder \"Cross:1:C,K\" AddCols Off", "C K B- H X-"},
+      {"-Cross X B -ColOrder \"B,K\" AddCols Off", "K H- C- X B"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Keys);
+    test::TRunFixture f;
+    f.Run(std::string("-RepQ \"\" Fields \"K,B,H,C,X\" ") + c.Keys);
+    ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+    TReportPart* part = f.RF->CurPart;
+    bool hasTotal = false;
+    AddSourceColumns(f.RF, 0, part->Datas->GetItem(0), hasTotal);
+    AddSourceColumns(f.RF, -1, nullptr, hasTotal);
+    PrepareCrosses(f.RF, part);
+    ApplyColumnOrder(f.RF, part);
+    std::string order;
+    for (int i = 0; i < part->Cols->Count(); ++i) {
+      const TCol* col = part->Cols->GetItem(i);
+      if (!order.empty()) order += ' ';
+      order += FromDStr(col->FieldName) + (col->Exists || col->HorType == htHorHead ? "" : "-");
+    }
+    EXPECT_EQ(order, c.Order);
+  }
+}
+
+// After the preview a cross in a grid that fills its empty places has fillers up to the grid's
+// places: 7 heading values.
+TEST(CrossGrid, FillersUpToTheGridsPlaces) {
+  const struct {
+    const char* Keys;
+    int Heads;
+    TCrossDirection Direction;
+  } cases[] = {
+      {"FixColsCount 3", 9, cdRightDown},
+      {"FixColsCount 3 Direction DownRight", 9, cdDownRight},
+      {"FixRowsCount 2", 8, cdRightDown},
+      {"FixColsCount 3 FillEmpty Off", 7, cdRightDown},
+      {"", 7, cdRightDown},  // no bound: one row, nothing to fill
+      {"FixRowsCount 1", 7, cdRightDown},
+      // a fixed grid of 6 places drops the seventh value in the layout and adds nothing
+      {"FixColsCount 3 FixRowsCount 2", 7, cdRightDown},
+      {"MinColsCount 2 MaxColsCount 2 MinRowsCount 5", 10, cdRightDown},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Keys);
+    test::TSpoolRunFixture s;
+    s.F.Run("-RepFormat HTML -File " + (s.Dir / "out.html") + " -RepQ \"\" Fields \"K,H,B I\" " +
+            "Vals \"1,a,1\" Vals \"1,b,2\" Vals \"1,c,3\" Vals \"1,a,4\" Vals \"1,d,5\" Vals \"1,e,6\" Vals \"1,f,7\" "
+            "Vals \"1,g,8\" -Cross H B " + c.Keys + " -RepBuild NoLast");
+    ASSERT_TRUE(s.F.Errors().empty()) << s.F.Errors()[0];
+    const THors* x = s.F.RF->CurPart->Crosses.Item(0);
+    EXPECT_EQ(x->Direction, c.Direction);
+    ASSERT_EQ(x->Count(), c.Heads);
+    EXPECT_EQ(HeadValues(x).substr(0, 13), "a,b,c,d,e,f,g");
+    for (int i = 0; i < x->Count(); ++i) {
+      const THor* h = x->GetItem(i);
+      // fillers at the end, ready for nothing, and the build gives them no record
+      EXPECT_EQ(h->Ready, i < 7) << i;
+      EXPECT_EQ(h->RecordCount > 0, i < 7) << i;
+    }
   }
 }
 

@@ -185,6 +185,79 @@ TEST(CrossHeads, HalvingAndWalkGiveTheSameOrderOnRandomValues) {
   }
 }
 
+// Every heading value with the types and texts of its conditions and its count.
+std::string Describe(THors* x) {
+  std::string s;
+  for (int i = 0; i < x->Count(); ++i) {
+    const THor* h = x->GetItem(i);
+    s += h->Ready ? "" : "filler";
+    for (const TCrossCaseCond& c : h->Conds) s += std::to_string(c.Value1.VType()) + ":" + c.Value1.AsString() + ";";
+    s += "*" + std::to_string(h->RecordCount) + " ";
+  }
+  return s;
+}
+
+// Automatic crosses without ORDERBY keep their heading values in data order: the index of head
+// values answers as the walk does, on values of one type (with Null), on values of several types
+// that equal each other by conversion (there the walk decides), on two head values, and after
+// fillers were added.
+TEST(CrossHeads, IndexAndWalkGiveTheSameHeadingValues) {
+  std::mt19937 random(77);
+  std::uniform_int_distribution<int> number(0, 300), kind(0, 3);
+  const auto one = [&](int kinds) {
+    const int k = number(random);
+    if (k == 0) return Null();
+    switch (kinds == 1 ? 0 : kind(random)) {
+      case 0: return Variant(k);
+      case 1: return Variant(static_cast<double>(k));
+      case 2: return Variant(std::to_string(k));
+      default: return Variant(static_cast<std::int64_t>(k));
+    }
+  };
+  const struct {
+    const char* Name;
+    int Kinds, HeadValues;
+  } cases[] = {{"integers", 1, 1}, {"mixed", 4, 1}, {"two head values", 1, 2}, {"two mixed", 4, 2}};
+  for (const auto& c : cases)
+    for (bool asc : {true, false}) {
+      SCOPED_TRACE(std::string(c.Name) + (asc ? " asc" : " desc"));
+      std::vector<std::vector<Variant>> records(3000);
+      for (auto& r : records)
+        for (int i = 0; i < c.HeadValues; ++i) r.push_back(c.HeadValues == 2 && i == 0 ? Variant(number(random) % 3) : one(c.Kinds));
+      TCrossHolder indexed, walked;
+      for (THors* x : {indexed.X, walked.X}) {
+        x->MainHeadCount = x->KeyHeadCount = c.HeadValues;
+        x->OrderAsc = asc;
+        x->FillEmpty = false;
+        x->Exclusive = x->AwaitFirst = true;
+        x->TakeFirstRecord(records[0]);
+        x->Started = true;
+        x->DecideSortedSearch();
+        ASSERT_FALSE(x->SortedSearch);
+      }
+      walked->IndexedSearch = false;
+      const int last = c.HeadValues - 1;
+      for (std::size_t i = 1; i < records.size(); ++i) {
+        if (i == records.size() / 2) {
+          const int places = indexed->UsedHeadCount() + 3;  // one row of them: three fillers
+          for (THors* x : {indexed.X, walked.X}) {
+            x->MinCols = x->MaxCols = places;
+            x->FillEmpty = true;
+            x->SingleRow = false;
+            x->FillGrid();
+          }
+          ASSERT_FALSE(indexed->GetItem(indexed->Count() - 1)->Ready);
+        }
+        THor* a = indexed->FindOrCreateHead(records[i], last);
+        THor* b = walked->FindOrCreateHead(records[i], last);
+        ASSERT_TRUE(a && b);
+        ASSERT_EQ(a->Index(), b->Index()) << i;
+        ASSERT_EQ(indexed->CurrentHead, a);
+      }
+      EXPECT_EQ(Describe(indexed.X), Describe(walked.X));
+    }
+}
+
 TEST(CrossHeads, KeyAndOrderHeadValues) {
   // Two head values, the second read for ORDERBY only: it orders, the first decides.
   TCrossHolder x;
