@@ -5,7 +5,6 @@
 #include "controls/qordbmemo.h"
 #include "core/qorcls.h"
 #include "core/qormessages.h"
-#include "core/qorsys.h"
 #include "data/qordsroutines.h"
 #include "platform/classes/classbuilder.h"
 #include "platform/db/db.h"
@@ -41,8 +40,8 @@ void TJobFrame::AfterConstruction() {
     // The text is a field of the object's own row.
     JobTextDS->SetDataSet(ObjectDataSet());
   } else {
-    TDataSet* text = CreateListDataSetFor(JobTextDS, "JobText", "поле_текст", ":BASEID, :TYPEID", "", FObjDS);
-    if (text) SetStrPropByName("UniqueKeyFields", text, "ID;TYPEID");
+    // The object's text by its base and type, a list of its own under the object dataset.
+    CreateListDataSetFor(JobTextDS, "JobText", "поле_текст", ":BASEID, :TYPEID", "ID;TYPEID", FObjDS);
   }
   if (TDataSet* text = JobText()) text->Open();
 }

@@ -11,9 +11,7 @@ inherited JobFrame: TJobFrame
       Align = alClient
       DataField = 'TEXT'
       DataSource = JobTextDS
-      ScrollBars = ssBoth
       TabOrder = 0
-      WordWrap = False
     end
   end
   inherited ActionList: TActionList
