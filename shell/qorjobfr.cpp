@@ -51,7 +51,8 @@ TDataSet* TJobFrame::JobText() const { return JobTextDS ? JobTextDS->DataSet() :
 TDataSet* TJobFrame::ObjectDataSet() const { return FObjDS ? FObjDS->DataSet() : nullptr; }
 
 void TJobFrame::PostJobActionExecute(TObject*) {
-  if (TDataSet* text = JobText()) text->Post();
+  // Nothing edited, nothing to save: the dataset would refuse a post outside editing.
+  if (TDataSet* text = JobText(); text && (text->State() == dsEdit || text->State() == dsInsert)) text->Post();
 }
 
 void TJobFrame::CanceJobActionExecute(TObject*) {

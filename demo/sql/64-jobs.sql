@@ -83,6 +83,36 @@ BEGIN
 END
 $$;
 
+-- Insert: "EXEC FP_OBJTEXT_I :1, :2, :3": the first text of an object that has none.
+DROP FUNCTION IF EXISTS fp_objtext_i(integer, integer, text);
+CREATE FUNCTION fp_objtext_i(new_id integer, new_typeid integer, new_text text)
+  RETURNS TABLE ("ID" integer, "TYPEID" integer, "TEXT" text)
+  LANGUAGE plpgsql
+  SECURITY DEFINER
+  SET search_path = public, pg_temp
+AS $$
+BEGIN
+  IF EXISTS (SELECT 1 FROM objtexts t WHERE t.id = new_id AND t.typeid = new_typeid AND coalesce(t.text, '') <> '') THEN
+    -- Another user gave it a text meanwhile.
+    PERFORM sf_refuse_if_present('objtexts', 'id', new_id);
+  END IF;
+  RETURN QUERY SELECT * FROM fp_objtext_u(new_id, new_typeid, new_text, NULL);
+END
+$$;
+
+-- Delete: "EXEC FP_OBJTEXT_D :-1, :-2, :-3": the text emptied, as the modify changes it.
+DROP FUNCTION IF EXISTS fp_objtext_d(integer, integer, text);
+CREATE FUNCTION fp_objtext_d(old_id integer, old_typeid integer, old_text text DEFAULT NULL)
+  RETURNS TABLE ("ID" integer, "TYPEID" integer, "TEXT" text)
+  LANGUAGE plpgsql
+  SECURITY DEFINER
+  SET search_path = public, pg_temp
+AS $$
+BEGIN
+  RETURN QUERY SELECT * FROM fp_objtext_u(old_id, old_typeid, NULL, old_text);
+END
+$$;
+
 ------------------------------------------------------------------------------------------------
 -- The dictionary rows of this file, rewritten on every load.
 DELETE FROM lists WHERE "ROOTID" IN ('задание', 'поле_текст');
@@ -91,7 +121,7 @@ INSERT INTO lists ("ROOTID", "NAME", "COMPONENTNAME", "ALIASID", "TABLENAME", "T
 VALUES
   ('задание', 'Задание', 'JobList', 'QOR', 'FP_JOB :ID', '', 'ID', '', '', ''),
   ('поле_текст', 'Текст объекта', 'ObjTextList', 'QOR', 'FP_OBJTEXT :BASEID, :TYPEID', '', 'ID',
-   '', 'EXEC FP_OBJTEXT_U :-1, :-2, :3, :-3', '');
+   'EXEC FP_OBJTEXT_I :1, :2, :3', 'EXEC FP_OBJTEXT_U :-1, :-2, :3, :-3', 'EXEC FP_OBJTEXT_D :-1, :-2, :-3');
 
 INSERT INTO listfld ("ROOTID", "FIELDNAME", "INDEX", "TAG", "NAME", "DISPLAYWIDTH", "VISIBLE",
                      "SEARCH", "CUSTOMFIELD", "DISPLAYFORMAT", "EDITFORMAT")

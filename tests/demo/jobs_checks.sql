@@ -22,9 +22,11 @@ BEGIN
                         'the copy''s script');
   PERFORM pg_temp.check(EXISTS (SELECT 1 FROM scripts WHERE "ROOTID" = '..Задание' AND "SCRIPT" LIKE '%TJobFrame%'),
                         'the panel places the job frame');
-  PERFORM pg_temp.check((SELECT "MODIFYSQL" FROM lists WHERE "ROOTID" = 'поле_текст') = 'EXEC FP_OBJTEXT_U :-1, :-2, :3, :-3',
-                        'the text list''s modify text passes the text it read');
-  PERFORM pg_temp.check((SELECT prosecdef FROM pg_proc WHERE proname = 'fp_objtext_u'), 'the modify runs as the owner');
+  PERFORM pg_temp.check((SELECT ("INSERTSQL", "MODIFYSQL", "DELETESQL")::text FROM lists WHERE "ROOTID" = 'поле_текст')
+                        = '("EXEC FP_OBJTEXT_I :1, :2, :3","EXEC FP_OBJTEXT_U :-1, :-2, :3, :-3","EXEC FP_OBJTEXT_D :-1, :-2, :-3")',
+                        'the text list''s statements; modify and delete pass the text it read');
+  PERFORM pg_temp.check((SELECT bool_and(prosecdef) FROM pg_proc WHERE proname IN ('fp_objtext_i', 'fp_objtext_u', 'fp_objtext_d')),
+                        'the writes run as the owner');
   PERFORM pg_temp.check(NOT (SELECT prosecdef FROM pg_proc WHERE proname = 'fp_objtext'), 'the list reads as the caller');
 END $$;
 
@@ -53,6 +55,9 @@ BEGIN
   PERFORM pg_temp.check((SELECT count(*) FROM fp_objtext(136, 13) WHERE "TEXT" IS NULL) = 1, 'an empty text');
   PERFORM pg_temp.check((SELECT "TEXT" FROM fp_objtext_u(136, 13, '-Mes "Первый"', NULL)) = '-Mes "Первый"',
                         'the first text of an object');
+  PERFORM pg_temp.expect_error($q$SELECT * FROM fp_objtext_i(136, 13, 'поверх')$q$, 'QV001', 'Запись изменена другим пользователем');
+  PERFORM pg_temp.check((SELECT "TEXT" FROM fp_objtext_d(136, 13, '-Mes "Первый"')) IS NULL, 'emptied');
+  PERFORM pg_temp.check((SELECT "TEXT" FROM fp_objtext_i(136, 13, '-Mes "Снова"')) = '-Mes "Снова"', 'a first text again');
   PERFORM pg_temp.expect_error($q$SELECT * FROM fp_objtext_u(99999, 13, 'x', NULL)$q$, 'P0002', 'Объект 99999 не найден');
   PERFORM pg_temp.expect_error($q$UPDATE objtexts SET text = 'x'$q$, '42501', 'permission denied for table objtexts');
 END $$;
