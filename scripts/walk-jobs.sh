@@ -26,19 +26,19 @@ xdotool windowactivate --sync "$win" key Return
 win=$(window "@QOR|Демо-Трейд")
 [ -n "$win" ] || { echo "walk-jobs: no browser after the login (log: $out/run.log)" >&2; shot failed; exit 1; }
 xdotool windowactivate --sync "$win"
-# The tree's top node opened; from the last top node ("Избранное") up past "Администрирование"
-# into "Отчёты", opened, to its first job; each node passed shows its view.
+# A click on the tree's top node gives the tree the keys: the top node opened, down its sections
+# to the fourth, "Отчёты", opened; then its second node, the first job, clicked (past "Итоги
+# заказов", which opens a window of its own). Window points stand 19 pixels above the screen's.
 xdotool mousemove --window "$win" 100 72 click 1
 sleep 0.5
-xdotool key Right
-sleep 0.5
-for k in End Up Up Right; do xdotool key "$k"; sleep 0.7; done
-for k in End Up Up Up Up; do xdotool key "$k"; sleep 0.7; done
+for k in Right Down Down Down Down Right; do xdotool key "$k"; sleep 0.7; done
+shot reports
+xdotool mousemove --window "$win" 150 174 click 1
+sleep 2
 shot job
-# The memo: a click into it, the message typed at the script's start, Ctrl+S saves.
-xdotool mousemove --window "$win" 700 300 click 1
+# The memo: a click at the start of its first line, the message typed there, Ctrl+S saves.
+xdotool mousemove --window "$win" 311 101 click 1
 sleep 0.3
-xdotool key ctrl+Home
 xdotool type --delay 60 -- '-Mes "Проверка из окна" '
 shot job-edited
 xdotool key ctrl+s
@@ -57,7 +57,8 @@ fi
 sleep 2
 shot job-run
 after=$(ls "$(reports_dir)" 2>/dev/null | sort || true)
-made=$(comm -13 <(printf '%s\n' "$before") <(printf '%s\n' "$after") | grep -v '^$' | head -n 1 || true)
+# The report itself (the spool it was written through is gone by now).
+made=$(comm -13 <(printf '%s\n' "$before") <(printf '%s\n' "$after") | grep -v -e '^$' -e '\.tmp$' | head -n 1 || true)
 if [ -n "$made" ]; then
   echo "walk-jobs: the report file $(reports_dir)/$made:"
   iconv -f cp1251 -t utf-8 "$(reports_dir)/$made" | tee "$out/report.txt" | head -n 12
