@@ -2,6 +2,7 @@
 
 #include "controls/qorcontrolsinit.h"
 #include "core/qormessages.h"
+#include "reports/language/qordalvo_init.h"
 #include "platform/widgets/forms.h"
 #include "shell/qoraccessdm.h"
 #include "shell/qoraccessf.h"
@@ -24,6 +25,7 @@
 #include "shell/qordm.h"
 #include "shell/qorgbfr.h"
 #include "shell/qorgridfr.h"
+#include "shell/qorjobfr.h"
 #include "shell/qorlcarddm.h"
 #include "shell/qorlibreg.h"
 #include "shell/qormaindm.h"
@@ -71,6 +73,9 @@ void Run(const char* Name, void (*Init)()) {
 void InitShellUnits() {
   if (Started) return;
   InitControlsUnits();
+  // The report units before the shell's: "Dalvo", the formula functions and the report library's
+  // classes are known before any stored script compiles.
+  InitReportUnits();
   Order.clear();
   Run("qormaindm", InitQorMainDMUnit);
   Run("qorrootf", InitQorRootFUnit);
@@ -102,6 +107,7 @@ void InitShellUnits() {
   Run("qorparamfr", InitQorParamFrUnit);
   Run("qorrecgridfr", InitQorRecGridFrUnit);
   Run("qorbasedfr", InitQorBasedFrUnit);
+  Run("qorjobfr", InitQorJobFrUnit);
   // The component access module and frame (in the table's order after the frames), then the
   // access-rights window the main data module creates by class name.
   Run("qoraccessdm", InitQorAccessDMUnit);
@@ -141,6 +147,9 @@ void DoneShellUnits() {
   Started = false;
   DoneQorMainFUnit();
   DoneControlsUnits();
+  // The report layer keeps nothing of its own to end: its flag goes, and the layers below it,
+  // ended with the controls, stay ended.
+  DoneReportUnits();
 }
 
 const std::vector<std::string>& ShellUnitsStarted() { return Order; }

@@ -93,19 +93,7 @@ class TDetailRows : public TMemDataSet {
   TDataSource* GetDataSource() const override { return Master; }
 };
 
-// Stored scripts (ROOTID, SCRIPT) that fill the dataset as the script source opens it.
-class TScriptRows : public TMemDataSet {
-  QOR_CLASS(TScriptRows, TMemDataSet)
-  explicit TScriptRows(TComponent* AOwner) : TMemDataSet(AOwner) {}
-  std::vector<std::pair<std::string, std::string>> Rows;
-
- protected:
-  void DoAfterOpen() override {
-    for (const auto& [key, text] : Rows) AppendRowValues({Variant(key), Variant(text)});
-    First();
-    TMemDataSet::DoAfterOpen();
-  }
-};
+using test::TScriptRows;
 
 // Counts the whole-dataset changes its controls are told of.
 class TCountingLink : public TDataLink {
@@ -147,7 +135,7 @@ void InitClasses() {
   DefineClass<THostForm>().Implements<IXQORActionLists>().Implements<IXQORActionBar>();
   test::DefineClientTestForm();
   DefineClass<TDetailRows>();
-  DefineClass<TScriptRows>();
+  test::DefineScriptRows();
   DefineClass<TFailingApp>().Implements<IrApp>().Implements<IrRunner>();
 }
 
@@ -240,9 +228,7 @@ class ObjectView : public ::testing::Test {
       Boxes.push_back(Text);
       return 1;
     });
-    Scripts = New<TScriptRows>(nullptr);
-    Scripts->FieldDefs()->Add("ROOTID", ftString, 60);
-    Scripts->FieldDefs()->Add("SCRIPT", ftMemo);
+    Scripts = test::NewScriptRows();
     Form = New<test::TClientTestForm>(nullptr);
     Form->SetBounds(0, 0, 480, 320);
     Form->SetCaption("Объект");

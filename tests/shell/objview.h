@@ -4,9 +4,13 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/qorco.h"
+#include "platform/classes/classbuilder.h"
 #include "platform/db/db.h"
+#include "platform/db/memds.h"
 #include "platform/widgets/forms.h"
 #include "script/qorlib99.h"
 #include "script/qorty.h"
@@ -40,6 +44,35 @@ class TClientTestForm : public TForm {
     TForm::WndProc(Message);
   }
 };
+
+// Stored scripts (ROOTID, SCRIPT) that fill the dataset as the script source opens it.
+class TScriptRows : public TMemDataSet {
+  QOR_CLASS(TScriptRows, TMemDataSet)
+  explicit TScriptRows(TComponent* AOwner) : TMemDataSet(AOwner) {}
+  std::vector<std::pair<std::string, std::string>> Rows;
+
+ protected:
+  void DoAfterOpen() override {
+    for (const auto& [key, text] : Rows) AppendRowValues({Variant(key), Variant(text)});
+    First();
+    TMemDataSet::DoAfterOpen();
+  }
+};
+
+inline void DefineScriptRows() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  DefineClass<TScriptRows>();
+}
+
+// Script rows with the two fields of the stored scripts' table.
+inline TScriptRows* NewScriptRows() {
+  auto* rows = New<TScriptRows>(nullptr);
+  rows->FieldDefs()->Add("ROOTID", ftString, 60);
+  rows->FieldDefs()->Add("SCRIPT", ftMemo);
+  return rows;
+}
 
 inline void DefineClientTestForm() {
   static bool done = false;

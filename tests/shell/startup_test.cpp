@@ -43,7 +43,7 @@ TEST_F(StartUp, UnitsModulesAndFormatSettings) {
                                                             "qoradm", "qorobjdm", "qorcompdm", "qortreedm", "qorresf",
                                                             "qoropf", "qormdm", "qorpassf", "qormainf", "qorstatf",
                                                             "qorcbf", "qorbrowf", "qorlibreg", "qorgbfr", "qordbgbfr",
-                                                            "qorgridfr", "qorparamfr", "qorrecgridfr", "qorbasedfr", "qoraccessdm", "qoraccessfr", "qoraccessf", "qortoolfr", "qorcbfr", "qorbfr", "qorclnfr",
+                                                            "qorgridfr", "qorparamfr", "qorrecgridfr", "qorbasedfr", "qorjobfr", "qoraccessdm", "qoraccessfr", "qoraccessf", "qortoolfr", "qorcbfr", "qorbfr", "qorclnfr",
                                                             "qortabfr", "qorselectf", "qorwizf", "qortreefr", "qorwiztreef",
                                                             "qorcarddm", "qorlcarddm", "qormcarddm", "qorregcarddm", "qorcardfr",
                                                             "qorregcardfr", "qorwizcardf", "qorwizlcardf", "qorwizmcardf", "qorwizrepdm", "qorsysdesignf", "qordesignf"}));

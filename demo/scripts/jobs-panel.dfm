@@ -1,0 +1,6 @@
+-- key: ..Задание
+object JobPanel: TPanel
+  inline JobFrame: TJobFrame
+    Caption = 'Сценарий задания'
+  end
+end

@@ -1,0 +1,106 @@
+#include "shell/qorjobfr.h"
+
+#include <memory>
+
+#include "controls/qordbmemo.h"
+#include "core/qorcls.h"
+#include "core/qormessages.h"
+#include "data/qordsroutines.h"
+#include "platform/classes/classbuilder.h"
+#include "platform/db/db.h"
+#include "platform/widgets/actions.h"
+#include "reports/language/dalvostr.h"
+#include "reports/language/qordalvo_run.h"
+#include "shell/formtexts.h"
+#include "shell/qorgridfr.h"
+
+namespace qor {
+
+namespace {
+
+// The answer of the question box that lets the job run.
+constexpr int kYes = 6;
+
+TOnDalvoMessage MessageHandler(TJobFrame* Frame) {
+  static const std::unique_ptr<TMethodCode> code =
+      MakeMethodCode<TJobFrame>("OnDalvoMessage", &TJobFrame::OnDalvoMessage);
+  return TOnDalvoMessage(TMethod{code.get(), Frame});
+}
+
+}  // namespace
+
+void TJobFrame::AfterConstruction() {
+  // The object dataset is found before the frame's own text streams in: the frame is made while
+  // the object's form is read, and its module is then the last root's.
+  FObjDS = Cast<TDataSource>(FindFromLastRoot(ObjDataSourcePath));
+  if (FObjDS) FObjDS->FreeNotification(this);
+  TGroupBoxFrame::AfterConstruction();
+  if (ComponentState().Contains(csDesigning) || !JobTextDS) return;
+  if (IsOracle()) {
+    // The text is a field of the object's own row.
+    JobTextDS->SetDataSet(ObjectDataSet());
+  } else {
+    // The object's text by its base and type, a list of its own under the object dataset.
+    CreateListDataSetFor(JobTextDS, "JobText", "поле_текст", ":BASEID, :TYPEID", "ID;TYPEID", FObjDS);
+  }
+  if (TDataSet* text = JobText()) text->Open();
+}
+
+TDataSet* TJobFrame::JobText() const { return JobTextDS ? JobTextDS->DataSet() : nullptr; }
+
+TDataSet* TJobFrame::ObjectDataSet() const { return FObjDS ? FObjDS->DataSet() : nullptr; }
+
+void TJobFrame::PostJobActionExecute(TObject*) {
+  // Nothing edited, nothing to save: the dataset would refuse a post outside editing.
+  if (TDataSet* text = JobText(); text && (text->State() == dsEdit || text->State() == dsInsert)) text->Post();
+}
+
+void TJobFrame::CanceJobActionExecute(TObject*) {
+  if (TDataSet* text = JobText()) text->Cancel();
+}
+
+void TJobFrame::RunOneJobActionExecute(TObject*) {
+  std::string title;
+  if (TDataSet* object = ObjectDataSet())
+    if (TField* name = object->FindField("Name")) title = " \"" + name->AsString() + "\"";
+  if (AskYesNo("Выполнить задание" + title + "?") != kYes) return;
+  ShowStatus("Выполняется задание" + title + "... ");
+  const std::string script = JobDBMemo ? JobDBMemo->GetText() : std::string();
+  const bool ok = RunDalvoWithMessages(ToDStr(script), MessageHandler(this));
+  ShowStatus(FStatus + (ok ? " Выполнение задания успешно окончено" : " Выполнение задания прервано!"));
+}
+
+void TJobFrame::OnDalvoMessage(const std::string& Mes) { ShowStatus(Mes); }
+
+void TJobFrame::ShowStatus(const std::string& Text) {
+  FStatus = Text;
+  SetStatusText(Text);
+}
+
+void TJobFrame::Notification(TComponent* AComponent, TOperation Operation) {
+  TGroupBoxFrame::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  if (AComponent == FObjDS) FObjDS = nullptr;
+  if (AComponent == JobDBMemo) JobDBMemo = nullptr;
+  if (AComponent == JobTextDS) JobTextDS = nullptr;
+}
+
+void InitQorJobFrUnit() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  DefineClass<TJobFrame>()
+      .Field("JobDBMemo", &TJobFrame::JobDBMemo)
+      .Field("RunOneJobAction", &TJobFrame::RunOneJobAction)
+      .Field("PostJobAction", &TJobFrame::PostJobAction)
+      .Field("CanceJobAction", &TJobFrame::CanceJobAction)
+      .Field("JobTextDS", &TJobFrame::JobTextDS)
+      .Prop("JobText", &TJobFrame::JobText)
+      .Method("RunOneJobActionExecute", &TJobFrame::RunOneJobActionExecute)
+      .Method("PostJobActionExecute", &TJobFrame::PostJobActionExecute)
+      .Method("CanceJobActionExecute", &TJobFrame::CanceJobActionExecute);
+  RegisterFormText(TJobFrame::StaticClass(), shellres::qorjobfr);
+  RegisterRootClasses({TJobFrame::StaticClass()});
+}
+
+}  // namespace qor

@@ -1,0 +1,221 @@
+// Reports in the program on the test cluster's demo database: a stored program-level script calls
+// "Dalvo" and its report lands in the user's report folder; a job under "Отчёты" opens with its
+// job frame, its script is edited and saved (Ctrl+S), run (Ctrl+R answered Yes) into a report file
+// with the closing text on the status line; a failing job, and No.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "controls/qordbmemo.h"
+#include "controls/qordbtreeview.h"
+#include "data/qordsroutines.h"
+#include "platform/widgets/comctrls.h"
+#include "platform/classes/classbuilder.h"
+#include "platform/rtl/files.h"
+#include "platform/widgets/actions.h"
+#include "reports/language/dalvostr.h"
+#include "shell/qorclnfr.h"
+#include "shell/qorjobfr.h"
+#include "shell/qormdm.h"
+#include "tests/shell/objview.h"
+#include "tests/shell/pgbrowserbase.h"
+#include "tests/shell/statusspy.h"
+
+namespace qor::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a statement run for it hands back.
+class TReportHost : public TComponent {
+  QOR_CLASS(TReportHost, TComponent)
+  using TComponent::TComponent;
+  Variant Out;
+};
+
+
+// The report files in the user's report folder.
+std::set<std::string> ReportFiles() {
+  std::set<std::string> r;
+  const fs::path dir = fs::path(UserTempDir()) / "QORDalvo";
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.is_regular_file()) r.insert(e.path().string());
+  return r;
+}
+
+// A text report as written: in the Windows Cyrillic code page.
+std::string ReportText(const std::string& File) {
+  const std::string bytes = ReadFileText(File);
+  return FromDStr(DStr(bytes.data(), bytes.size()));
+}
+
+std::string NoCR(std::string S) {
+  std::erase(S, '\r');
+  return S;
+}
+
+// The files that came since Before.
+std::vector<std::string> NewFiles(const std::set<std::string>& Before) {
+  std::vector<std::string> r;
+  for (const std::string& f : ReportFiles())
+    if (!Before.contains(f)) r.push_back(f);
+  return r;
+}
+
+class PgJobs : public PgBrowserBase {
+ protected:
+  void SetUp() override {
+    PgBrowserBase::SetUp();
+    if (IsSkipped()) return;
+    static bool defined = false;
+    if (!defined) {
+      defined = true;
+      DefineClass<TReportHost>().Prop("Out", &TReportHost::Out, &TReportHost::Out);
+      DefineScriptRows();
+      RegisterRootClasses({TReportHost::StaticClass()});
+    }
+  }
+  TClientForm* Frame() const {
+    if (!BrowForm->PageControl || BrowForm->PageControl->PageCount() == 0) return nullptr;
+    TTabSheet* page = BrowForm->PageControl->Pages(BrowForm->PageControl->PageCount() - 1);
+    return page->ControlCount() > 0 ? Cast<TClientForm>(page->Controls(0)) : nullptr;
+  }
+  static TTreeNode* Find(TClientForm* Form, const std::string& Text) {
+    for (TTreeNode* n = Form->DBTreeView->Items()->GetFirstNode(); n; n = n->GetNext())
+      if (n->Text() == Text) return n;
+    return nullptr;
+  }
+  // The user logged in and the job opened from "Отчёты": its frame (nil when none).
+  TJobFrame* OpenJob(const char* User, const char* Job) {
+    LogIn(User);
+    TClientForm* f = Frame();
+    TTreeNode* reports = f ? Find(f, "Отчёты") : nullptr;
+    if (!reports) return nullptr;
+    reports->Expand(false);
+    TTreeNode* job = Find(f, Job);
+    if (!job) return nullptr;
+    f->DBTreeView->SetSelected(job);
+    qor::testing::ProcessEvents();
+    return Cast<TJobFrame>(qor::testing::FindControl(BrowForm, "JobFrame"));
+  }
+  // Ctrl+R in the memo, the question answered with Answer: the question's text.
+  static std::string Run(TJobFrame* Frame, int Answer) {
+    std::string question;
+    qor::testing::AnswerModal([&question, Answer](TCustomForm* f) {
+      question = qor::testing::DescribeForm(f);
+      f->SetModalResult(Answer);
+    });
+    qor::testing::PressKey(Frame->JobDBMemo, 'R', {ssCtrl});
+    qor::testing::ProcessEvents();
+    return question;
+  }
+};
+
+// The program's script root knows "Dalvo" from the start: a stored program-level script calls it
+// and its report goes to the report folder in the user's own temporary folder. (The script is
+// kept for this test alone, beside the demo's: the lower layers' tests compile the demo's stored
+// scripts without the report library.)
+TEST_F(PgJobs, AStoredScriptCallsDalvo) {
+  TScriptRows* scripts = NewScriptRows();
+  scripts->Rows.emplace_back(":проверка_отчёта",
+                             "function DemoKindsReport: Boolean;\nbegin\n"
+                             "  Result := Dalvo('-Mes \"Виды клиентов\" -RepQ \"SELECT id, name FROM kinds ORDER BY id\" "
+                             "-RepBuild');\nend;\n");
+  // Compiled with the database's program-level scripts at the login.
+  QORApp()->AddScriptDataSet(scripts);  // the application frees it with its sources
+  LogIn("petrov");
+  ASSERT_NE(Frame(), nullptr) << "logged in";
+  const std::set<std::string> before = ReportFiles();
+  TAutoFree<TReportHost> host(New<TReportHost>(nullptr));
+  Variant r;
+  RootEnv->ClsRoot->Execute(host.get(), "begin Out := DemoKindsReport end;", r);
+  EXPECT_TRUE(host->Out.AsBoolean());
+  const std::vector<std::string> made = NewFiles(before);
+  ASSERT_EQ(made.size(), 1u);
+  TAtEnd removeFile{[&] { fs::remove(made[0]); }};
+  EXPECT_EQ(fs::path(made[0]).parent_path(), fs::path(UserTempDir()) / "QORDalvo");
+  const std::string text = ReportText(made[0]);
+  EXPECT_NE(text.find("Покупатель"), std::string::npos) << text;
+}
+
+// The road of a job: opened from the tree with its script; edited and saved; run into a report
+// file, the status line ending with the last message and the closing text; No runs nothing; a
+// failing script ends with the closing text of failure.
+TEST_F(PgJobs, AJobIsEditedSavedAndRun) {
+  const std::string original = Read("SELECT text FROM objtexts WHERE id = 137 AND typeid = 13");
+  TAtEnd restore{[&] {
+    TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
+    q->SetConnection(OwnerConn());
+    q->SQL()->SetText("UPDATE objtexts SET text = :T WHERE id = 137 AND typeid = 13");
+    q->ParamByName("T")->SetAsString(original);
+    q->ExecSQL();
+  }};
+  TJobFrame* frame = OpenJob("kwt", "Реестр клиентов с платежами");
+  ASSERT_NE(frame, nullptr);
+  TDataSet* text = frame->JobText();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->Name(), "JobText");
+  EXPECT_EQ(GetDataSetListID(text), "поле_текст");
+  EXPECT_EQ(text->FieldByName("ID")->AsInteger(), 137);
+  EXPECT_EQ(frame->JobDBMemo->GetText(), original);
+  ASSERT_TRUE(original.starts_with("-Mes \"Реестр клиентов с их платежами\"")) << original;
+  EXPECT_TRUE(Grab(BrowForm, "job_frame.png"));
+
+  // Edited and saved: the server holds the new text.
+  frame->JobDBMemo->SetFocus();
+  qor::testing::TypeText(frame->JobDBMemo, "-Mes \"Проверка задания\" ");
+  EXPECT_EQ(text->State(), dsEdit);
+  qor::testing::PressKey(frame->JobDBMemo, 'S', {ssCtrl});
+  qor::testing::ProcessEvents();
+  EXPECT_EQ(text->State(), dsBrowse);
+  if (MainDM->CommitAction->Enabled()) MainDM->CommitAction->Execute();
+  // The memo's lines go back with the line breaks of the platform's memo.
+  const std::string saved = "-Mes \"Проверка задания\" " + original;
+  EXPECT_EQ(NoCR(Read("SELECT text FROM objtexts WHERE id = 137 AND typeid = 13")), saved);
+
+  // Run: the question names the job; the report file is written; the status line ends with the
+  // last message and the closing text.
+  TStatusSpy spy(true);
+  std::vector<std::string> status;
+  spy.Step = [&status](const std::string& T) { status.push_back(T); };
+  const std::set<std::string> before = ReportFiles();
+  EXPECT_EQ(Run(frame, mrYes), "'Вопрос пользователю': Выполнить задание \"Реестр клиентов с платежами\"? | Да | Нет");
+  const std::vector<std::string> made = NewFiles(before);
+  ASSERT_EQ(made.size(), 1u);
+  TAtEnd removeFile{[&] { fs::remove(made[0]); }};
+  const std::string report = ReportText(made[0]);
+  EXPECT_NE(report.find("Ромашка"), std::string::npos) << report;
+  ASSERT_GE(status.size(), 3u);
+  EXPECT_EQ(status.front(), "Выполняется задание \"Реестр клиентов с платежами\"... ");
+  EXPECT_NE(std::find(status.begin(), status.end(), "Проверка задания"), status.end());
+  EXPECT_EQ(status.back(), status[status.size() - 2] + " Выполнение задания успешно окончено");
+  EXPECT_EQ(BrowForm->GetText(), status.back()) << "the main window's status line";
+  EXPECT_TRUE(Grab(BrowForm, "job_run.png"));
+
+  // No: nothing runs, the status line stays.
+  status.clear();
+  Run(frame, mrNo);
+  EXPECT_TRUE(status.empty());
+  EXPECT_TRUE(NewFiles(before).size() == 1u);
+
+  // A failing script (the memo's text runs, saved or not): the closing text of failure.
+  frame->JobDBMemo->SelectAll();
+  qor::testing::TypeText(frame->JobDBMemo, "-НетТакогоКлюча");
+  Run(frame, mrYes);
+  ASSERT_GE(status.size(), 2u);
+  EXPECT_TRUE(std::any_of(status.begin(), status.end(),
+                          [](const std::string& s) { return s.find("НетТакогоКлюча") != std::string::npos; }))
+      << ::testing::PrintToString(status);
+  EXPECT_TRUE(status.back().ends_with(" Выполнение задания прервано!")) << status.back();
+  frame->CanceJobAction->Execute();
+  EXPECT_EQ(NoCR(frame->JobDBMemo->GetText()), saved);
+}
+
+}  // namespace
+}  // namespace qor::test
