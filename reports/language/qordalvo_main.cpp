@@ -684,7 +684,8 @@ void PauseUntilKey(TRF* rf, bool force, bool withMessage) {
   const std::uint32_t started = GetTickCount();
   for (;;) {
     rf->Host()->ProcessMessages(rf);
-    if (rf->KeyPressed || rf->StopFlag) break;
+    // A window closed after the run (no run to stop) takes its wait with it.
+    if (rf->KeyPressed || rf->StopFlag || !rf->FormVisible()) break;
     Sleep(100);
   }
   if (rf->Pars) rf->Pars->PauseTicks += GetTickCount() - started;

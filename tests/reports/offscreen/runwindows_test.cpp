@@ -135,6 +135,7 @@ TEST(RunLogWindow, ShowsTheRunsLinesInTheirColoursWithTheNewestInView) {
     EXPECT_TRUE(f->Visible());
     EXPECT_EQ(f->FormStyle(), fsStayOnTop);
     EXPECT_TRUE(f->KeyPreview());
+    EXPECT_EQ(f->Position(), poScreenCenter);
     EXPECT_TRUE(f->reMes->ReadOnly());
     EXPECT_EQ(f->reMes->BorderStyle(), bsNone);
     EXPECT_EQ(f->reMes->Font()->Color(), clNavy);
@@ -232,6 +233,28 @@ TEST(RunLogWindow, ClosingTheWindowStopsTheRun) {
   EXPECT_FALSE(run.Ok);
   EXPECT_TRUE(run.Said("Первый"));
   EXPECT_FALSE(run.Said("Второй"));
+  ResetApplication();
+}
+
+// After a failed run the window waits for a key; closing it then closes it and ends the wait.
+TEST(RunLogWindow, ClosingTheWindowAfterAFailedRunEndsItsWait) {
+  TSteppingClock clock;
+  int waits = 0;
+  clock.OnSleep = [&] {
+    TRFForm* f = LogForm();
+    ASSERT_NE(f, nullptr);
+    if (++waits == 1) {
+      EXPECT_NE(f->reMes->GetText().find("ПАУЗА"), std::string::npos);
+      f->Close();
+      EXPECT_FALSE(f->Visible());
+    } else if (waits > 3) {
+      PressKey(f, VK_SPACE, {}, std::string(" "));  // never reached unless the wait outlives the window
+    }
+  };
+  TRun run;
+  run.Run("-Showing Mes -Mes Начало -Nokey");
+  EXPECT_FALSE(run.Ok);
+  EXPECT_EQ(waits, 1);
   ResetApplication();
 }
 
