@@ -50,6 +50,12 @@ struct TTabInfo {
   bool Closable = false;
   std::shared_ptr<const TRasterImage> Image;  // nil: none
 };
+// A piece of a rich memo's text in one colour (clDefault: the font's).
+struct TTextRun {
+  std::string Text;
+  TColor Color = clDefault;
+};
+
 // The tab bar's look: tsTabs, tsButtons, tsFlatButtons.
 enum class TTabBarStyle : std::uint8_t { Tabs, Buttons, FlatButtons };
 
@@ -87,6 +93,11 @@ class TWidgetPeer {
   // Memos.
   virtual void SetWordWrap(bool) {}
   virtual void SetAlignment(int /*TAlignment*/) {}
+  // Rich memos: the whole text as coloured runs; one run added at the end; the caret at the end,
+  // scrolled into view. (Line breaks are CR LF, as in the memo's text.)
+  virtual void SetTextRuns(const std::vector<TTextRun>&) {}
+  virtual void AppendTextRun(const TTextRun&) {}
+  virtual void ScrollToEnd() {}
   // Check boxes and radio buttons: 0 unchecked, 1 checked, 2 grayed.
   virtual void SetCheckState(int) {}
   // Combo boxes.

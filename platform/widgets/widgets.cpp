@@ -20,6 +20,7 @@
 #include "platform/widgets/listview.h"
 #include "platform/widgets/mask.h"
 #include "platform/widgets/menus.h"
+#include "platform/widgets/richmemo.h"
 #include "platform/widgets/stdctrls.h"
 #include "platform/widgets/treeview.h"
 
@@ -319,6 +320,7 @@ void InitWidgetsUnit() {
   RegisterActionClasses();
   InitMenusUnit();
   InitStdCtrlsUnit();
+  InitRichMemoUnit();
   InitExtCtrlsUnit();
   InitComCtrlsUnit();
   InitDialogsUnit();

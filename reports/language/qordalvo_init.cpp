@@ -7,6 +7,7 @@
 #include "reports/language/qordalvo_funcs.h"
 #include "reports/language/qordalvo_main.h"
 #include "reports/language/qordalvo_outclasses.h"
+#include "reports/language/qordalvo_rfform.h"
 #include "reports/language/qordalvo_run.h"
 #include "reports/language/qordalvo_runtime.h"
 #include "reports/model/qordalvo_cols.h"
@@ -16,6 +17,7 @@
 #include "reports/output/qordalvo_styles.h"
 #include "reports/output/qordalvo_build.h"
 #include "reports/output/qordalvo_format.h"
+#include "reports/output/qordalvo_progress.h"
 #include "reports/output/qordalvo_virrow.h"
 
 namespace qor {
@@ -40,6 +42,8 @@ void InitReportUnits() {
   InitDalvoVirRowUnit();
   InitDalvoFormatUnit();
   InitDalvoDlgUnit();
+  InitDalvoRFFormUnit();
+  InitDalvoProgressUnit();
   SetReportBuilder(DalvoBuilder());
   RegisterDalvoScriptFunc();
   RegisterDalvoFuncs();

@@ -4,8 +4,10 @@
 #include "reports/dialogs/qordalvo_dlg.h"
 #include "reports/output/qordalvo_format.h"
 #include "reports/output/qordalvo_pages.h"
+#include "reports/output/qordalvo_progress.h"
 
 #include <sys/stat.h>
+#include <exception>
 #include <unistd.h>
 
 #include "core/qorcls.h"
@@ -279,6 +281,7 @@ TRF::TRF(TComponent* AOwner)
 }
 
 TRF::~TRF() {
+  SetBuildProgressState(this, rpsNone);
   delete FileRules;
   FreeDialogState(this);
   if (Pars) Pars->Free();
@@ -297,25 +300,33 @@ TRF::~TRF() {
   // Last: the holders above release their lists through the registry first.
   delete FormatReestrs;
   Colors->Free();
+  FOwnedHost.reset();
   delete FHeadless;
   if (CurrentRF == this) CurrentRF = nullptr;
 }
 
 void TRF::SetHost(TRunHost* host) { FHost = host ? host : FHeadless; }
+void TRF::AdoptHost(std::unique_ptr<TRunHost> host) {
+  FOwnedHost = std::move(host);
+  SetHost(FOwnedHost.get());
+}
 void TRF::ShowForm() { FHost->ShowForm(this); }
 void TRF::HideForm() { FHost->HideForm(this); }
 bool TRF::FormVisible() { return FHost->FormVisible(this); }
 
-void TRF::CloseRequest() {
+bool TRF::CloseRequest() {
+  bool closes = true;
   if (StopWaiting) {
     StopWaiting = false;  // only ends the wait of STOP
   } else if (Running && !AllowClose) {
     StopFlag = true;
     RunFailed = true;
+    closes = false;
   } else if (!Running) {
     HideForm();
   }
   AllowClose = false;
+  return closes;
 }
 
 void TRF::WriteLogFile(const std::string& text) {
@@ -521,6 +532,7 @@ std::string TRF::DefaultRepFileName() {
   tmp = UserTempDir();
   if (tmp.empty()) throw EFCreateError("Cannot create a folder of this user in \"" + GetTempDir() + "\"");
   MakeTempFile(tmp, "QORDalvo", "dalvo", name, std::string(".") + RepTypeProps[RepType].FileExt);
+  FReservedRepFile = name;
   return name;
 }
 
@@ -603,6 +615,22 @@ void TRF::BuildReport() {
                true, true);
   TReportBuilder* builder = ReportBuilder();
   if (!builder) return;
+  // A build that ends by an error (or by "Прервать") leaves no file of its own behind: the spools
+  // go with the passes, the empty file the default name reserved for it goes here. The progress
+  // window goes in every case.
+  const std::string fileBefore = RepFileName;
+  struct TBuildEnd {
+    TRF* R;
+    const std::string& Before;
+    ~TBuildEnd() {
+      SetBuildProgressState(R, rpsNone);
+      if (!std::uncaught_exceptions() || R->RepFileName == Before || R->RepFileName != R->FReservedRepFile) return;
+      struct stat st {};
+      if (::lstat(R->RepFileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+        ::unlink(R->RepFileName.c_str());
+      R->FReservedRepFile.clear();
+    }
+  } end{this, fileBefore};
   if (Parts->Count() == 1) {
     builder->PrepareReport(this, CurPart);
     builder->RunPreviewPass(this, CurPart);
@@ -613,6 +641,7 @@ void TRF::BuildReport() {
     builder->RunPreviewPass(this, last);
     CurPart = Parts->GetItem(0);
   }
+  SetBuildProgressState(this, rpsBuild);
   const std::uint32_t started = GetTickCount();
   const bool lastMarked = CurPart->LastOfFile;
   bool first = true;
@@ -657,7 +686,8 @@ void PauseUntilKey(TRF* rf, bool force, bool withMessage) {
   const std::uint32_t started = GetTickCount();
   for (;;) {
     rf->Host()->ProcessMessages(rf);
-    if (rf->KeyPressed || rf->StopFlag) break;
+    // A window closed after the run (no run to stop) takes its wait with it.
+    if (rf->KeyPressed || rf->StopFlag || !rf->FormVisible()) break;
     Sleep(100);
   }
   if (rf->Pars) rf->Pars->PauseTicks += GetTickCount() - started;

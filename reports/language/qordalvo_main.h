@@ -49,6 +49,8 @@ class THDalvoPages;
 struct TGroupPartState;
 class TDlgRep;
 class TDlgMems;
+class TCustomForm;
+class TDalvoProgressFrame;
 
 enum TLogColor : std::uint8_t { lcNormal, lcError, lcName, lcValue };
 
@@ -258,6 +260,8 @@ class TReportPart : public TCollectionItem {
   // The run form's extra sources (OPEN) re-opened per record or per grouping level.
   bool ExtraReopenPerRecord = false, ExtraReopenPerLevel = false;
   std::int32_t MainRecordsRead = 0;
+  // The main source's record count as the prepare pass took it (the progress display's units).
+  std::int32_t ProgressRecords = 0;
   // The per-column keys met while the part was described, in script order, and the calculated
   // column definitions; column setup reads them.
   std::vector<TColKeyOcc> ColKeys;
@@ -298,6 +302,20 @@ class TReportParts : public TCollection {
 // Set by every error report; cleared when a run form is made.
 extern bool RunFailed;
 
+// The build progress display's state (the progress unit keeps it): ticks are milliseconds of the
+// clock, units are main records read (the preview's and the build's).
+struct TBuildProgress {
+  TDalvoProgressState State = rpsNone;
+  std::uint64_t BuildStart = 0, StateStart = 0, NextRedraw = 0;
+  std::uint64_t StateTime[4] = {0, 0, 0, 0};
+  std::int64_t UnitsAtStateStart = 0, RecordsSoFar = 0, PartRecords = 0, TotalUnits = 0;
+  // The parts' main records read before this build: units done count from there.
+  std::int64_t ReadBase = 0;
+  // The window (made through the application, freed with the state none) and its frame.
+  TCustomForm* Window = nullptr;
+  TDalvoProgressFrame* Frame = nullptr;
+};
+
 class TRF : public TComponent {
   QOR_CLASS(TRF, TComponent)
   explicit TRF(TComponent* AOwner);
@@ -307,13 +325,15 @@ class TRF : public TComponent {
   TRunHost* Host() const { return FHost; }
   // Another host (the caller keeps it); nil returns to the run form's headless host.
   void SetHost(TRunHost* host);
+  // A host the run form keeps and frees (the window host of the entry).
+  void AdoptHost(std::unique_ptr<TRunHost> host);
   THeadlessRunHost* HeadlessHost() const { return FHeadless; }
   void ShowForm();
   void HideForm();
   bool FormVisible();
   // The close request of the window: refused during a run (the run stops and fails instead),
-  // except while STOP waits, when it only ends that wait.
-  void CloseRequest();
+  // except while STOP waits, when it only ends that wait. True when the window may close.
+  bool CloseRequest();
   void KeyPress() { KeyPressed = true; }
 
   // ---- run log (UTF-8)
@@ -410,6 +430,7 @@ class TRF : public TComponent {
   // ---- progress
   bool ProgressOn = true;
   std::int32_t ProgressDelay = 10000;
+  TBuildProgress Progress;
 
   // ---- output
   TRepType RepType = rtNone;
@@ -568,6 +589,9 @@ class TRF : public TComponent {
 
   TRunHost* FHost;
   THeadlessRunHost* FHeadless;
+  std::unique_ptr<TRunHost> FOwnedHost;
+  // The empty file the default name reserved: a build that fails before writing it removes it.
+  std::string FReservedRepFile;
   bool FLogOpened = false;
   char FSavedThousand = 0;
   bool FSeparatorsSaved = false;

@@ -9,6 +9,7 @@
 #include "reports/language/qordalvo_defs.h"
 #include "reports/language/qordalvo_handlers.h"
 #include "reports/language/qordalvo_lib.h"
+#include "reports/language/qordalvo_rfform.h"
 #include "reports/language/qordalvo_runner.h"
 #include "reports/language/qordalvo_runtime.h"
 
@@ -164,7 +165,9 @@ bool RunDalvoScriptText(DView text, TReports*& reports, const TOnDalvoMessage& o
   CurrentRF = rf;
   bool failed = false;
   try {
-    rf->SetHost(host);
+    // With a widget backend the run log is a window unless the caller brought its own host.
+    if (host) rf->SetHost(host);
+    else if (auto window = MakeRunWindowHost()) rf->AdoptHost(std::move(window));
     rf->Caption = "QOR-Dalvo " + DalvoVersionText();
     rf->ScriptText = DStr(text);
     rf->OnMessage = onMessage;

@@ -15,7 +15,8 @@ void RunReportScript(TRF* rf, DView source, bool prepare);
 // Makes a run form, runs the text, frees the form. True when no error was reported. reports
 // receives the list of built reports after a normal end (the caller frees it), else nil. A
 // run started inside a running report keeps the outer run form and its failure flag and gives
-// them back when it ends. host: the run form's window (nil: headless).
+// them back when it ends. host: the run form's window (nil: the window host when the process has
+// a widget backend, else headless).
 bool RunDalvoScriptText(DView text, TReports*& reports, const TOnDalvoMessage& onMessage,
                         TRunHost* host = nullptr);
 bool RunDalvo(DView text);

@@ -1,4 +1,5 @@
 #include "reports/output/qordalvo_build.h"
+#include "reports/output/qordalvo_progress.h"
 
 #include <algorithm>
 #include <array>
@@ -1340,6 +1341,7 @@ void BlankRows(TRF* rf, TReportPart* part, TPartOut& po, int count, bool write) 
     CountSubRows(rf, part, po);
     if (write && po.RowVisible && part->GroupState->BodyRowsExist) WriteBodyRow(rf, part, po);
     AccumulateTotals(part, po);
+    UpdateBuildProgress(rf);
   }
   EndBlankRows(part, saved);
   part->RowAction = action;
@@ -2122,6 +2124,7 @@ void TDalvoBuilder::Prepare(TRF* rf, TReportPart* part) {
   for (int i = 0; i < datas->Count(); ++i)
     if (!datas->GetItem(i)->Active()) ReportDalvoError(rf, recNoOpenRepQ, {}, false);
   TDalvoData* main = datas->GetItem(0);
+  StartPrepareProgress(rf, part, main->RecordCount());
   part->MainSourceEmpty = main->Eof() && main->Bof();
   for (int i = 0; i < datas->Count(); ++i) datas->GetItem(i)->First();
   part->BuildTable = part->ReplaceFrameName.empty() && !(part->MainSourceEmpty && rf->ReplaceOnEmpty);
@@ -2201,6 +2204,7 @@ void TDalvoBuilder::Prepare(TRF* rf, TReportPart* part) {
 
 void TDalvoBuilder::RunPreviewPass(TRF* rf, TReportPart* part) {
   const std::uint64_t started = GetTickCount64();
+  SetBuildProgressState(rf, rpsPreview);
   TReportPart* current = rf->CurPart;
   rf->CurPart = part;
   TPartOut& po = PartOut(part);
@@ -2225,6 +2229,7 @@ void RunPreviewLoop(TRF* rf, TReportPart* part, TPartOut& po) {
   ClearCrossCurrents(part);
   ReopenRecordDataSources(rf);
   for (int i = 0; i < datas->Count(); ++i) datas->GetItem(i)->SavePosition();
+  AddPreviewProgress(rf, part);
   const bool savedEnd = part->EndOfData;
   po.Saved.Clear();
   po.Saved.StartSavedHead(part->Cols);
@@ -2251,6 +2256,7 @@ void RunPreviewLoop(TRF* rf, TReportPart* part, TPartOut& po) {
     if (po.AutoWidth && po.RowVisible) CollectAutoWidths(rf, part);
     CountSubRows(rf, part, po);
     AccumulateTotals(part, po);
+    UpdateBuildProgress(rf);
   } while (!part->EndOfData || part->PackPending);
   // Only the first short level is padded at the end.
   TGroupBys* levels = part->GroupBys;
@@ -2326,6 +2332,7 @@ void TDalvoBuilder::BuildPart(TRF* rf, TReportPart* part, bool readFirst) {
         if (st.BreakLevel >= 0 && part->BuildTable) WriteGroupHeads(rf, part, po);
         if (po.RowVisible && st.BodyRowsExist && part->BuildTable) WriteBodyRow(rf, part, po);
         AccumulateTotals(part, po);
+        UpdateBuildProgress(rf);
         po.ReadFirst = true;
         if (part->EndOfData && !part->PackPending) break;
       }

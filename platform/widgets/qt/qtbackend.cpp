@@ -16,6 +16,7 @@
 #include <QTextEdit>
 #include <QTextDocument>
 #include <QTextOption>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QClipboard>
 #include <QCursor>
@@ -453,6 +454,36 @@ class TQtPeer : public TWidgetPeer {
     QTextBlockFormat f;
     f.setAlignment(al);
     c.mergeBlockFormat(f);
+  }
+  void SetTextRuns(const std::vector<TTextRun>& runs) override {
+    if (FKind != TWidgetKind::Memo) return;
+    auto* m = static_cast<QTextEdit*>(FWidget.data());
+    QSignalBlocker block(m);
+    m->clear();
+    for (const TTextRun& r : runs) InsertRun(m, r);
+  }
+  void AppendTextRun(const TTextRun& run) override {
+    if (FKind != TWidgetKind::Memo) return;
+    InsertRun(static_cast<QTextEdit*>(FWidget.data()), run);
+  }
+  void ScrollToEnd() override {
+    if (FKind != TWidgetKind::Memo) return;
+    auto* m = static_cast<QTextEdit*>(FWidget.data());
+    QTextCursor c = m->textCursor();
+    c.movePosition(QTextCursor::End);
+    m->setTextCursor(c);
+    m->ensureCursorVisible();
+    // The document's bottom margin too: the last line sits at the very bottom.
+    QScrollBar* bar = m->verticalScrollBar();
+    bar->setValue(bar->maximum());
+  }
+  // A run at the end of the text: its own colour, or the palette's text colour (the font's).
+  static void InsertRun(QTextEdit* m, const TTextRun& run) {
+    QTextCursor c(m->document());
+    c.movePosition(QTextCursor::End);
+    QTextCharFormat f;
+    if (run.Color != clDefault && ColorToRGB(run.Color) != clNone) f.setForeground(ToQColor(ColorToRGB(run.Color)));
+    c.insertText(ToNativeLines(run.Text), f);
   }
   void SetCheckState(int state) override {
     if (FKind == TWidgetKind::CheckBox) {
