@@ -16,6 +16,7 @@
 #include "shell/qorbasef.h"
 #include "shell/qorjobfr.h"
 #include "tests/data/connfixtures.h"
+#include "tests/shell/runlogkey.h"
 #include "tests/shell/statusspy.h"
 #include "tests/sql/zfixtures.h"
 
@@ -139,7 +140,13 @@ TEST_F(JobFrameTest, AFailingJobNoAndCancel) {
   TZQuery* object = ObjectRow("-НетТакогоКлюча");
   TJobFrame* frame = ShowFrame();
   ASSERT_NE(frame, nullptr);
-  Run(frame, mrYes);
+  {
+    TRunLogKeyClock user;
+    Run(frame, mrYes);
+    // The failed run waited for a key in its run log, which showed the error.
+    EXPECT_EQ(user.Keys, 1);
+    EXPECT_NE(user.LogText.find("НетТакогоКлюча"), std::string::npos) << user.LogText;
+  }
   ASSERT_GE(Status.size(), 2u);
   // The error, then the run form's pause before it goes, each on the status line in turn.
   EXPECT_TRUE(std::any_of(Status.begin(), Status.end(),

@@ -24,6 +24,7 @@
 #include "shell/qormdm.h"
 #include "tests/shell/objview.h"
 #include "tests/shell/pgbrowserbase.h"
+#include "tests/shell/runlogkey.h"
 #include "tests/shell/statusspy.h"
 
 namespace qor::test {
@@ -207,7 +208,12 @@ TEST_F(PgJobs, AJobIsEditedSavedAndRun) {
   // A failing script (the memo's text runs, saved or not): the closing text of failure.
   frame->JobDBMemo->SelectAll();
   qor::testing::TypeText(frame->JobDBMemo, "-НетТакогоКлюча");
-  Run(frame, mrYes);
+  {
+    TRunLogKeyClock user;
+    Run(frame, mrYes);
+    EXPECT_EQ(user.Keys, 1);
+    EXPECT_NE(user.LogText.find("НетТакогоКлюча"), std::string::npos) << user.LogText;
+  }
   ASSERT_GE(status.size(), 2u);
   EXPECT_TRUE(std::any_of(status.begin(), status.end(),
                           [](const std::string& s) { return s.find("НетТакогоКлюча") != std::string::npos; }))
