@@ -898,5 +898,44 @@ TEST(MarkupBuild, AFailedRunLeavesNoSpoolAndNoFile) {
   }
 }
 
+// Crosses, one golden file each: the months' sums spread over one column per heading value, rows
+// packed by the region; two records of one region and month add up in their cell.
+TEST(ReportBuild, CrossesOneGoldenFileEach) {
+  const std::string data =
+      "-RepQ \"\" Fields \"R,M,S I\" Vals \"Север,фев,6\" Vals \"Север,янв,5\" Vals \"Север,янв,7\" "
+      "Vals \"Юг,мар,8\" Vals \"Юг,фев,9\" Vals \"Запад,янв,1\" -Width A.R 6 -Width A.S 5 -Head ";
+  const TGoldenCase cases[] = {
+      {"cross_data", "-Cross A.M A.S -RepBuild"},
+      {"cross_data_desc", "-Cross A.M A.S Order Desc -RepBuild"},
+      {"cross_asc", "-Cross A.M A.S OrderBy A.M -RepBuild"},
+      {"cross_desc", "-Cross A.M A.S OrderBy A.M Order Desc -RepBuild"},
+      {"cross_cases", "-Cross A.M A.S Case \"=:янв\" Январь Case \"=:фев,мар\" Весна -RepBuild"},
+      {"cross_else_all", "-Cross A.M A.S Case \"=:фев\" Февраль Else AllInOne:Прочие -RepBuild"},
+      {"cross_else_auto", "-Cross A.M A.S Case \"=:фев\" Февраль Else AutoCross -RepBuild"},
+      {"cross_totals", "-Total A.S Sum -Tail -Cross A.M A.S -RepBuild"},
+  };
+  ExpectGoldenReports(data, cases);
+}
+
+// CASE intervals of every sign over the days 1, 5, 10, 15 and 20, and CASESBYTABLE: a record goes
+// to every case it meets unless the cases exclude each other.
+TEST(ReportBuild, CrossCasesOfEverySignAndByTable) {
+  const std::string data =
+      "-RepQ \"\" Fields \"R,D I,S I\" Vals \"a,1,1\" Vals \"a,5,2\" Vals \"a,10,4\" Vals \"b,15,8\" "
+      "Vals \"b,20,16\" -Width A.R 3 -Width A.S 4 -Head ";
+  const TGoldenCase cases[] = {
+      {"cross_intervals",
+       "-Cross A.D A.S Case \"[]:1,5\" c1 Case \"():1,10\" c2 Case \"[):5,15\" c3 Case \"(]:10,20\" c4 "
+       "Case \"][:5,15\" c5 Case \")(:5,15\" c6 Case \"](:5,15\" c7 Case \")[:5,15\" c8 -RepBuild"},
+      {"cross_signs",
+       "-Cross A.D A.S Case \">=:10\" c1 Case \">:10\" c2 Case \"<=:10\" c3 Case \"<:10\" c4 "
+       "Case \"<>:1,20\" c5 Case \"=:5,15\" c6 -RepBuild"},
+      {"cross_bytable",
+       "-Open T \"\" Fields \"LO I,HI I,CAP\" Vals \"1,9,мало\" Vals \"10,19,средне\" "
+       "-Cross A.D A.S CasesByTable t \"[]:[*T.LO],[*T.HI]\" \"[*T.CAP]\" Else AllInOne:много -RepBuild"},
+  };
+  ExpectGoldenReports(data, cases);
+}
+
 }  // namespace
 }  // namespace qor

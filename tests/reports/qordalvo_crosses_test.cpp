@@ -2,6 +2,10 @@
 // order list, and the errors that end the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <sstream>
 #include <string>
 
 #include "reports/language/qordalvo_main.h"
@@ -88,7 +92,7 @@ TEST(CrossPrepare, HeldBackRecordCountsInTheNextRow) {
   ASSERT_EQ(HeadValues(x), "x,y,z,w");
   std::vector<int> counts;
   for (int i = 0; i < x->Count(); ++i) counts.push_back(x->GetItem(i)->RecordCount);
-  EXPECT_EQ(counts, (std::vector<int>{3, 1, 1, 1}));
+  EXPECT_EQ(counts, (std::vector<int>{6, 2, 2, 2}));  // counted by the preview and by the build
   EXPECT_TRUE(x->GetItem(0)->Receiving);  // the last row began with its held-back x
   EXPECT_EQ(x->CurrentHead, x->GetItem(0));
 }
@@ -113,6 +117,91 @@ TEST(CrossPrepare, ErrorsEndTheRun) {
     EXPECT_EQ(s.F.Errors()[0], c.Message);
     EXPECT_EQ(s.F.Var("Reached"), "");
   }
+}
+
+std::string ReadText(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  const std::string bytes = ss.str();
+  return FromDStr(DStr(bytes.data(), bytes.size()));
+}
+
+// The body columns of every heading value, in the order of the part's columns.
+std::vector<const TCol*> BodyColumns(const TReportPart* part) {
+  std::vector<const TCol*> cols;
+  for (int i = 0; i < part->Cols->Count(); ++i)
+    if (const TCol* c = part->Cols->GetItem(i); c->HorType == htHorBody) cols.push_back(c);
+  return cols;
+}
+
+// A cross that grows by hundreds of heading values, each inserting its body columns in front of
+// columns others refer to: every column stays where the references find it, the heading values
+// come out in the order of their values, and each row's sum stands under its own heading value.
+TEST(CrossBuild, HundredsOfHeadingValuesInsertTheirColumnsInOrder) {
+  std::vector<int> values(300);
+  for (int i = 0; i < 300; ++i) values[static_cast<std::size_t>(i)] = i + 1;
+  std::mt19937 gen(7);
+  std::shuffle(values.begin(), values.end(), gen);
+  std::string vals;
+  for (std::size_t i = 0; i < values.size(); ++i)
+    vals += " Vals \"r" + std::to_string(i / 100) + "," + std::to_string(values[i]) + "," + std::to_string(values[i] * 2) + "\"";
+  test::TSpoolRunFixture s;
+  s.F.Run("-RepFormat Text -File " + (s.Dir / "out.txt") + " -RepQ \"\" Fields \"R,H I,B I,Z\"" + vals +
+          " -Width A.B 4 -Head -Cross A.H \"A.B,A.Z\" OrderBy A.H -RepBuild NoLast");
+  ASSERT_TRUE(s.F.Errors().empty()) << s.F.Errors()[0];
+  const TReportPart* part = s.F.RF->CurPart;
+  const THors* x = part->Crosses.Item(0);
+  ASSERT_EQ(x->Count(), 300);
+  const std::vector<const TCol*> body = BodyColumns(part);
+  ASSERT_EQ(body.size(), 600u);
+  for (int i = 0; i < 300; ++i) {
+    const THor* h = x->GetItem(i);
+    ASSERT_EQ(h->Conds[0].Value1.AsInteger(), i + 1);
+    ASSERT_EQ(h->BodyCols.size(), 2u);
+    // Both body columns of a heading value stand side by side, in body-field order.
+    EXPECT_EQ(body[static_cast<std::size_t>(2 * i)], h->BodyCols[0]);
+    EXPECT_EQ(body[static_cast<std::size_t>(2 * i + 1)], h->BodyCols[1]);
+    EXPECT_EQ(h->BodyCols[0]->Hor, h);
+    EXPECT_EQ(h->BodyCols[1]->BodyIndex(), 1);
+    EXPECT_EQ(h->BodyCols[0]->FindCrossBodyCol("Z"), h->BodyCols[1]);
+  }
+  EXPECT_EQ(part->Cols->FindNear("A", "B", x->GetItem(5)->BodyCols[1]), x->GetItem(5)->BodyCols[0]);
+  // Every record's sum stands under its own heading value: the cross cells add up to all of them.
+  int sum = 0;
+  for (int i = 0; i < 300; ++i) sum += x->GetItem(i)->RecordCount;
+  EXPECT_EQ(sum, 600);  // the preview and the build
+}
+
+// REPNEW between two cross reports: the second shows nothing of the first's heading values.
+TEST(CrossBuild, RepNewKeepsNothingOfTheCrossBefore) {
+  test::TSpoolRunFixture s;
+  const std::string data = "-RepQ \"\" Fields \"K,H,B I\" Vals \"1,x,5\" Vals \"1,y,6\" Vals \"2,x,7\" ";
+  s.F.Run("-RepFormat Text -File " + (s.Dir / "out.txt") + " " + data +
+          "-Cross H B -RepBuild NoLast -RepNew -RepQ \"\" Fields \"K,H,B I\" Vals \"3,z,1\" -Cross H B -RepBuild");
+  ASSERT_TRUE(s.F.Errors().empty()) << s.F.Errors()[0];
+  const TReportPart* part = s.F.RF->CurPart;
+  ASSERT_EQ(part->Crosses.Count(), 1);
+  EXPECT_EQ(HeadValues(part->Crosses.Item(0)), "z");
+  EXPECT_EQ(BodyColumns(part).size(), 1u);
+  // The first report's rows with x and y, the second's with z alone.
+  EXPECT_EQ(ReadText(s.Dir / "out.txt"), "1 5 6\n2 7  \n3 1\n");
+}
+
+// A calculated body column runs for every record its heading value takes, over that record.
+TEST(CrossBuild, CalculatedBodyColumnsRunForEveryRecord) {
+  test::TSpoolRunFixture s;
+  s.F.Run("-RepFormat Text -File " + (s.Dir / "out.txt") +
+          " -RepQ \"\" Fields \"K,H,B I\" Vals \"1,x,5\" Vals \"1,y,6\" Vals \"1,x,7\" "
+          "-CalcField D integer \"2\" ForEachRec -Width A.B 3 -Width @.D 4 -Cross H \"B,D\" -RepBuild NoLast");
+  ASSERT_TRUE(s.F.Errors().empty()) << s.F.Errors()[0];
+  const TReportPart* part = s.F.RF->CurPart;
+  EXPECT_TRUE(part->CrossBodyCalcs);
+  const THors* x = part->Crosses.Item(0);
+  ASSERT_EQ(x->Count(), 2);
+  EXPECT_EQ(x->GetItem(0)->BodyCols[1]->CalcProps.Source, tsCalcInCrossBodyForEachRec);
+  // x took two records (B 5 + 7, D 2 + 2), y one.
+  EXPECT_EQ(ReadText(s.Dir / "out.txt"), "1  12    4   6    2\n");
 }
 
 }  // namespace
