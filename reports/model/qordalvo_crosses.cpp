@@ -163,6 +163,10 @@ void UndoCrossHeadCounts(TReportPart* part) {
     if (x->SourceIndex != 0 || !x->CurrentHead) continue;
     --x->CurrentHead->RecordCount;
     x->HeldBack = x->CurrentHead;
+    // The record belongs to the next row: a heading value that took nothing else leaves this one.
+    THor* h = x->CurrentHead;
+    if (h->RowRecords > 0 && --h->RowRecords == 0 && !x->RowHeads.empty() && x->RowHeads.back() == h)
+      x->RowHeads.pop_back();
   }
 }
 
@@ -175,10 +179,10 @@ void MarkHeldBackCrossHeads(TReportPart* part) {
       // The held-back record belongs to this row: its count comes back here.
       if (h->Receiving) ++h->RecordCount;
     }
-    for (THor* h : x->RowHeads) h->InRow = false;
+    for (THor* h : x->RowHeads) h->RowRecords = 0;
     x->RowHeads.clear();
-    if (x->HeldBack) {
-      x->HeldBack->InRow = true;
+    if (x->HeldBack && x->HeldBack->Receiving && !part->GroupState->InOutput) {
+      x->HeldBack->RowRecords = 1;
       x->RowHeads.push_back(x->HeldBack);
     }
     x->HeldBack = nullptr;
@@ -332,10 +336,7 @@ void ReadBodyCols(TRF* rf, TReportPart* part, THor* h) {
   if (!part->GroupState->InOutput) {
     h->ShowBodyCols(true);
     THors* x = h->Cross();
-    if (!h->InRow) {
-      h->InRow = true;
-      x->RowHeads.push_back(h);
-    }
+    if (h->RowRecords++ == 0) x->RowHeads.push_back(h);
   }
 }
 

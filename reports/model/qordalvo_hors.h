@@ -84,8 +84,8 @@ class THor : public TCollectionItem {
   static bool TestCond(const TCrossCaseCond& c, const Variant& v);
   // The head values 0 .. lastIndex against the conditions (see THors::SortsBefore).
   bool Matches(const std::vector<Variant>& values, int lastIndex);
-  // Listed in its cross's RowHeads.
-  bool InRow = false;
+  // Records of the row being read it took (preview): listed in its cross's RowHeads while above 0.
+  std::int32_t RowRecords = 0;
   // show: the body columns take back the presence the keys gave them; else they go.
   void ShowBodyCols(bool show);
   // The output cells its body columns take: the mask spans of those the keys let exist.

@@ -1922,7 +1922,7 @@ void InstallHooks(TRF* rf, TReportPart* part, TPartOut& po, bool build) {
   h.SavePackVars = [rf, part, &po](int level) { SaveLevelPackVars(rf, part, po.PackVars, level); };
   h.RestorePackVars = [rf, part, &po](int level) { RestoreLevelPackVars(rf, part, po.PackVars, level); };
   part->GroupState->InOutput = build;
-  part->GroupState->SizesColumnsPerGroup = po.AutoWidth;
+  part->GroupState->SizesColumnsPerGroup = po.AutoWidth || part->GroupState->HasCrosses;
 }
 
 // The groups that ended before the current record close (their tails are written in the build).

@@ -913,6 +913,8 @@ TEST(ReportBuild, CrossesOneGoldenFileEach) {
       {"cross_else_all", "-Cross A.M A.S Case \"=:фев\" Февраль Else AllInOne:Прочие -RepBuild"},
       {"cross_else_auto", "-Cross A.M A.S Case \"=:фев\" Февраль Else AutoCross -RepBuild"},
       {"cross_totals", "-Total A.S Sum -Tail -Cross A.M A.S -RepBuild"},
+      // Every region's table shows the heading values of its own records only.
+      {"cross_newheadby", "-NewHeadBy 1 -GroupBy A.R Head -Cross A.M A.S -RepBuild"},
   };
   ExpectGoldenReports(data, cases);
 }
