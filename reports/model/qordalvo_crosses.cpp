@@ -257,6 +257,11 @@ void InsertBodyCols(TRF* rf, TReportPart* part, THors* x, THor* made, THor* refe
     c->Assign(const_cast<TCol*>(src));
     c->Hor = made;
     c->CaseHead = made->IsCase;
+    // The marks that name the body field format it under every heading value.
+    c->ForMarks = src->ForMarks;
+    c->RowMarkCases = src->RowMarkCases;
+    c->Marks = src->Marks;
+    c->GroupMarkCases = src->GroupMarkCases;
     made->BodyCols[k] = c;
     if (filler) {
       c->CalcProps.Source = tsCalcConst;

@@ -935,6 +935,10 @@ TEST(ReportBuild, CrossCasesOfEverySignAndByTable) {
       {"cross_bytable",
        "-Open T \"\" Fields \"LO I,HI I,CAP\" Vals \"1,9,мало\" Vals \"10,19,средне\" "
        "-Cross A.D A.S CasesByTable t \"[]:[*T.LO],[*T.HI]\" \"[*T.CAP]\" Else AllInOne:много -RepBuild"},
+      // Two head values decide, ordered by both downwards: one row, a column per pair.
+      {"cross_twoheads", "-Cross \"A.R,A.D\" A.S MainHeadCount 2 OrderBy \"A.R,A.D\" Order Desc -RepBuild"},
+      // The second head field is read for the order only: a heading value per region.
+      {"cross_orderonly", "-Cross \"A.R,A.D\" A.S OrderBy A.D Order Desc -RepBuild"},
   };
   ExpectGoldenReports(data, cases);
 }
