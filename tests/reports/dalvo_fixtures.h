@@ -87,4 +87,7 @@ struct TSpoolRunFixture {
   int SpoolsLeft() const;
 };
 
+// A report file (Windows-1251) read back as UTF-8.
+std::string ReadUtf8(const std::string& name);
+
 }  // namespace qor::test

@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 
 #include "reports/language/qordalvo_main.h"
@@ -119,14 +117,6 @@ TEST(CrossPrepare, ErrorsEndTheRun) {
   }
 }
 
-std::string ReadText(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  const std::string bytes = ss.str();
-  return FromDStr(DStr(bytes.data(), bytes.size()));
-}
-
 // The body columns of every heading value, in the order of the part's columns.
 std::vector<const TCol*> BodyColumns(const TReportPart* part) {
   std::vector<const TCol*> cols;
@@ -185,7 +175,7 @@ TEST(CrossBuild, RepNewKeepsNothingOfTheCrossBefore) {
   EXPECT_EQ(HeadValues(part->Crosses.Item(0)), "z");
   EXPECT_EQ(BodyColumns(part).size(), 1u);
   // The first report's rows with x and y, the second's with z alone.
-  EXPECT_EQ(ReadText(s.Dir / "out.txt"), "1 5 6\n2 7  \n3 1\n");
+  EXPECT_EQ(test::ReadUtf8(s.Dir / "out.txt"), "1 5 6\n2 7  \n3 1\n");
 }
 
 // A calculated body column runs for every record its heading value takes, over that record.
@@ -201,7 +191,7 @@ TEST(CrossBuild, CalculatedBodyColumnsRunForEveryRecord) {
   ASSERT_EQ(x->Count(), 2);
   EXPECT_EQ(x->GetItem(0)->BodyCols[1]->CalcProps.Source, tsCalcInCrossBodyForEachRec);
   // x took two records (B 5 + 7, D 2 + 2), y one.
-  EXPECT_EQ(ReadText(s.Dir / "out.txt"), "1  12    4   6    2\n");
+  EXPECT_EQ(test::ReadUtf8(s.Dir / "out.txt"), "1  12    4   6    2\n");
 }
 
 }  // namespace
