@@ -194,5 +194,31 @@ TEST(CrossBuild, CalculatedBodyColumnsRunForEveryRecord) {
   EXPECT_EQ(test::ReadUtf8(s.Dir / "out.txt"), "1  12    4   6    2\n");
 }
 
+// A case that takes no record is no used heading value: the walk over the used ones skips it,
+// its body columns stay out of what the used ones list, and its columns still exist (cases show
+// whether used or not). A MASKSPAN counts in the width of a heading value's body.
+TEST(CrossBuild, UsedHeadingValuesAndTheirBodyColumns) {
+  test::TSpoolRunFixture s;
+  s.F.Run("-RepFormat Text -File " + (s.Dir / "out.txt") +
+          " -RepQ \"\" Fields \"K,H I,B I,C I\" Vals \"1,1,5,1\" Vals \"1,3,6,2\" -MaskSpan A.C 3 "
+          "-Cross H \"B,C\" Case \"=:1\" one Case \"=:2\" two Case \"=:3\" three -RepBuild NoLast");
+  ASSERT_TRUE(s.F.Errors().empty()) << s.F.Errors()[0];
+  const THors* x = s.F.RF->CurPart->Crosses.Item(0);
+  ASSERT_EQ(x->Count(), 3);
+  EXPECT_EQ(x->UsedHeadCount(), 2);
+  int pos = 0;
+  EXPECT_EQ(x->NextUsedHead(pos), x->GetItem(0));
+  EXPECT_EQ(x->NextUsedHead(pos), x->GetItem(2));
+  EXPECT_EQ(x->NextUsedHead(pos), nullptr);
+  std::vector<TCol*> listed;
+  x->AddUsedColsToSavedHead([&listed](TCol* c) { listed.push_back(c); });
+  EXPECT_EQ(listed, (std::vector<TCol*>{x->GetItem(0)->BodyCols[0], x->GetItem(0)->BodyCols[1],
+                                        x->GetItem(2)->BodyCols[0], x->GetItem(2)->BodyCols[1]}));
+  EXPECT_EQ(x->GetItem(1)->BodyColsWidth(), 4);
+  EXPECT_TRUE(x->GetItem(1)->BodyCols[0]->CaseHead);
+  // The unused case's cells are empty; the captions are the cases'.
+  EXPECT_EQ(test::ReadUtf8(s.Dir / "out.txt").substr(0, 2), "1 ");
+}
+
 }  // namespace
 }  // namespace qor
