@@ -61,11 +61,15 @@ int TSpoolRunFixture::SpoolsLeft() const {
   return n;
 }
 
-std::string ReadUtf8(const std::string& name) {
+std::string ReadBytes(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
-  const std::string bytes = ss.str();
+  return ss.str();
+}
+
+std::string ReadUtf8(const std::string& name) {
+  const std::string bytes = ReadBytes(name);
   return FromDStr(DStr(bytes.data(), bytes.size()));
 }
 

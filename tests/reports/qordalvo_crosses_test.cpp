@@ -220,5 +220,25 @@ TEST(CrossBuild, UsedHeadingValuesAndTheirBodyColumns) {
   EXPECT_EQ(test::ReadUtf8(s.Dir / "out.txt").substr(0, 2), "1 ");
 }
 
+// A grouped cross with automatic widths in every format: each file holds every heading value's
+// caption and the sums of its cells (two records of Север and янв in one cell).
+TEST(CrossBuild, EveryFormatWritesTheHeadingValuesAndTheirSums) {
+  // (Plain text has its golden files; automatic widths there fit the numbers, not the captions.)
+  for (const std::string format : {"HTML", "RTF", "HExcel", "FlatODS"}) {
+    SCOPED_TRACE(format);
+    test::TSpoolRunFixture s;
+    s.F.Run("-RepFormat " + format + " -File " + (s.Dir / "out") +
+            " -RepQ \"\" Fields \"G,R,M,S I\" Vals \"1,Север,янв,5\" Vals \"1,Север,янв,7\" "
+            "Vals \"1,Юг,фев,9\" Vals \"2,Запад,мар,1234\" -AutoWidth A.S 100 -Head -Total A.S Sum -Tail "
+            "-GroupBy A.G Tail -Cross A.M A.S OrderBy A.M -RepBuild");
+    ASSERT_TRUE(s.F.Errors().empty()) << s.F.Errors()[0];
+    // Flat ODS is written in UTF-8, the others in Windows-1251.
+    const std::string out = format == "FlatODS" ? test::ReadBytes(s.Dir / "out") : test::ReadUtf8(s.Dir / "out");
+    const std::string twelve = format == "RTF" ? " 12\\cell" : ">12<";
+    for (const std::string text : {std::string("янв"), std::string("фев"), std::string("мар"), twelve, std::string("1234")})
+      EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
+  }
+}
+
 }  // namespace
 }  // namespace qor
