@@ -212,24 +212,29 @@ std::shared_ptr<TFormatCommands> CompileCaption(TRF* rf, DView text) {
   return std::shared_ptr<TFormatCommands>(list, [](TFormatCommands* l) { ReleaseFormatCommands(l); });
 }
 
-// A heading value's head texts read the record that made it: their field values stay.
+// A heading value's head texts read the record that made it, once: each body column keeps the
+// text (escaped for the output when it is written), so later records cannot change it. The texts
+// are the body fields' captions kept at prepare.
 void FreezeCaptions(TRF* rf, THor* h) {
+  THors* x = h->Cross();
   TCol* saved = rf->CurCol;
-  for (TCol* c : h->BodyCols) {
-    if (!c->CaptionCode) continue;
+  for (std::size_t k = 0; k < h->BodyCols.size(); ++k) {
+    TCol* c = h->BodyCols[k];
+    const DStr text = k < x->Captions.size() ? x->Captions[k] : c->Caption;
+    c->CaptionCode.reset();
+    if (text.find('[') == DStr::npos && text.find('\\') == DStr::npos) {
+      c->Caption = text;
+      continue;
+    }
     rf->CurCol = c;
-    c->CaptionCode->Bind();
-    c->CaptionCode->PreEvaluate(false, c, -1);
+    try {
+      c->Caption = EvaluateFormatString(text, rf, false, -1, c->Width, -1, false, false);
+    } catch (...) {
+      rf->CurCol = saved;
+      throw;
+    }
   }
   rf->CurCol = saved;
-}
-
-// The head text a new body column copies: with cases beside an automatic ELSE the kept caption
-// of its body field, else its model's; compiled for the column alone.
-void CopyCaption(TRF* rf, THors* x, TCol* c, const TCol* model, std::size_t field) {
-  if (x->MixedCases) c->Caption = field < x->Captions.size() ? x->Captions[field] : DStr();
-  else c->Caption = model->Caption;
-  c->CaptionCode = CompileCaption(rf, c->Caption);
 }
 
 int ColIndex(const TCol* c) { return c->Index(); }
@@ -287,11 +292,10 @@ void InsertBodyCols(TRF* rf, TReportPart* part, THors* x, THor* made, THor* refe
     c->PackText.clear();
     c->PackTextReady = false;
     c->VirCells.clear();
-    if (made->IsCase) {
-      c->CaptionCode.reset();  // the case's own captions come with it
-    } else {
-      CopyCaption(rf, x, c, src, k);
-    }
+    // A case's own captions come with it, another heading value's from its first record; a
+    // filler has none of its own.
+    c->CaptionCode.reset();
+    if (filler) c->Caption.clear();
   }
   if (!made->IsCase && !filler) FreezeCaptions(rf, made);
   if (filler) {
@@ -422,9 +426,10 @@ void SetupCrossBodySums(TReportPart* part, THors* x) {
 void PrepareCrossCaptions(TRF* rf, TReportPart* part) {
   for (int i = 0; i < part->Crosses.Count(); ++i) {
     THors* x = part->Crosses.Item(i);
+    // The head texts of automatic heading values, one per body field (beside cases: the ones the
+    // cases do not replace).
     x->Captions.clear();
-    if (x->MixedCases)
-      for (const TCol* c : x->BodyTemplates) x->Captions.push_back(c->Caption);
+    for (const TCol* c : x->BodyTemplates) x->Captions.push_back(c->Caption);
     SetupCrossBodySums(part, x);
     // An automatic cross waits for its first record; one with cases has its heading values now.
     if (x->AutoCases && x->Cases.empty()) {

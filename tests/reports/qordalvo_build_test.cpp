@@ -403,6 +403,18 @@ TEST(ReportBuild, PackedRowsOverANestedSource) {
   EXPECT_EQ(out, "1 M1 1 a,b  \n2 M2 2 c    \n");
 }
 
+// A cross over a nested source: every main record's row spreads its nested records' values over
+// their heading values.
+TEST(ReportBuild, ACrossOverANestedSource) {
+  TBuildFixture b;
+  const std::string out = b.Build(
+      "-RepQ \"\" Fields \"ID I,M\" Vals \"1,M1\" Vals \"2,M2\" -Link ID A.MID "
+      "-RepQ \"\" Fields \"MID I,H,V I\" Vals \"1,x,5\" Vals \"1,y,6\" Vals \"1,x,7\" Vals \"2,y,8\" "
+      "-Width A.ID 1 -Width A.M 2 -Width B.MID 1 -Width B.V 3 -KeyFields A.ID -Cross B.H B.V -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  EXPECT_EQ(out, "1 M1 1  12   6\n2 M2 2       8\n");
+}
+
 // A separator with a line break: text output shows the items on lines of one cell, HTML breaks
 // them with its line-break markup.
 TEST(ReportBuild, PackedTextsBreakLinesInTheirCell) {
@@ -913,6 +925,9 @@ TEST(ReportBuild, CrossesOneGoldenFileEach) {
       {"cross_else_all", "-Cross A.M A.S Case \"=:фев\" Февраль Else AllInOne:Прочие -RepBuild"},
       {"cross_else_auto", "-Cross A.M A.S Case \"=:фев\" Февраль Else AutoCross -RepBuild"},
       {"cross_totals", "-Total A.S Sum -Tail -Cross A.M A.S -RepBuild"},
+      // A CAP naming the head field (kept from the key's own expansion) gives every heading value
+      // its own caption.
+      {"cross_cap", "-Cap A.S \"С \\[*A.M]\" -Cross A.M A.S -RepBuild"},
       // Every region's table shows the heading values of its own records only.
       {"cross_newheadby", "-NewHeadBy 1 -GroupBy A.R Head -Cross A.M A.S -RepBuild"},
   };
