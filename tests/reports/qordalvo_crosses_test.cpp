@@ -240,5 +240,16 @@ TEST(CrossBuild, EveryFormatWritesTheHeadingValuesAndTheirSums) {
   }
 }
 
+// A heading value's caption is the data's text, escaped once for markup.
+TEST(CrossBuild, HeadingValueCaptionsAreEscapedOnceInHtml) {
+  test::TSpoolRunFixture s;
+  s.F.Run("-RepFormat HTML -File " + (s.Dir / "out") +
+          " -RepQ \"\" Fields \"K,H,B I\" Vals \"1,a<b&c,5\" Vals \"1,d,6\" -Head -Cross H B -RepBuild");
+  ASSERT_TRUE(s.F.Errors().empty()) << s.F.Errors()[0];
+  const std::string out = test::ReadUtf8(s.Dir / "out");
+  EXPECT_NE(out.find(">a&lt;b&amp;c<"), std::string::npos) << out;
+  EXPECT_EQ(out.find("&amp;lt;"), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace qor
