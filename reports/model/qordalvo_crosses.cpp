@@ -150,6 +150,7 @@ void DetermineHead(TRF* rf, TReportPart* part, THors* x) {
 }  // namespace
 
 void PrepareCrosses(TRF* rf, TReportPart* part) {
+  part->CrossBodyCalcs = false;
   for (int i = 0; i < part->Crosses.Count(); ++i) PrepareCross(rf, part, part->Crosses.Item(i));
 }
 
