@@ -138,8 +138,8 @@ class THors : public TCollection {
   std::function<void(THor* made, THor* reference, bool after, bool filler)> OnHeadAdded;
   // Called when a heading value takes the record (its body columns read their values).
   std::function<void(THor* head)> OnTakeRecord;
-  // The head texts of the body columns kept for automatic heading values beside cases (one per
-  // body field; empty: none).
+  // The head texts of the body fields (one per field; empty: none) that automatic heading values
+  // evaluate on their first record; beside cases, those the cases do not replace.
   std::vector<DStr> Captions;
   // The heading values that took a record of the row being read (the preview lists their body
   // columns in the group's saved head).

@@ -224,7 +224,8 @@ TEST(CrossBuild, UsedHeadingValuesAndTheirBodyColumns) {
 // caption and the sums of its cells (two records of Север and янв in one cell).
 TEST(CrossBuild, EveryFormatWritesTheHeadingValuesAndTheirSums) {
   // (Plain text has its golden files; automatic widths there fit the numbers, not the captions.)
-  for (const std::string format : {"HTML", "RTF", "HExcel", "FlatODS"}) {
+  for (const char* name : {"HTML", "RTF", "HExcel", "FlatODS"}) {
+    const std::string format = name;
     SCOPED_TRACE(format);
     test::TSpoolRunFixture s;
     s.F.Run("-RepFormat " + format + " -File " + (s.Dir / "out") +
@@ -235,7 +236,7 @@ TEST(CrossBuild, EveryFormatWritesTheHeadingValuesAndTheirSums) {
     // Flat ODS is written in UTF-8, the others in Windows-1251.
     const std::string out = format == "FlatODS" ? test::ReadBytes(s.Dir / "out") : test::ReadUtf8(s.Dir / "out");
     const std::string twelve = format == "RTF" ? " 12\\cell" : ">12<";
-    for (const std::string text : {std::string("янв"), std::string("фев"), std::string("мар"), twelve, std::string("1234")})
+    for (const std::string& text : {std::string("янв"), std::string("фев"), std::string("мар"), twelve, std::string("1234")})
       EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
   }
 }
