@@ -127,7 +127,7 @@ void DetermineHead(TRF* rf, TReportPart* part, THors* x) {
         h->RecValue = HeadValue(part, h);
         h->ValueRef = &h->RecValue;
       }
-      rf->CurCol = c;
+      const TCurColScope cur(rf, c);
       x->HeadFormula->Execute(x->Values[0]);
     } else {
       x->Values[i] = HeadValue(part, c);

@@ -82,6 +82,29 @@ TEST(CrossPrepare, RecordsFindTheirHeadingValues) {
   }
 }
 
+// FORMULA makes the heading value from the record; in it CurColVal is the first head field's value.
+TEST(CrossPrepare, FormulaReadsTheFirstHeadFieldThroughCurColVal) {
+  const struct {
+    const char* Formula;
+    const char* Heads;
+  } cases[] = {
+      {"CurColVal * 10", "10,30,40"},
+      {"CurColVal mod 2", "1,0"},
+      {"CurColVal + FieldVal('B')", "6,9,8,12"},
+      {"IntToStr(CurColVal) + '/' + IntToStr(FieldVal('B'))", "1/5,3/6,1/7,4/8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Formula);
+    test::TSpoolRunFixture s;
+    s.F.Run("-RepFormat Text -File " + (s.Dir / "out.txt") + " " +
+            "-RepQ \"\" Fields \"K,H I,B I\" Vals \"1,1,5\" Vals \"1,3,6\" Vals \"2,1,7\" Vals \"2,4,8\" "
+            "-Cross H B Formula \"" + c.Formula + "\" -RepBuild NoLast");
+    ASSERT_TRUE(s.F.Errors().empty()) << s.F.Errors()[0];
+    const THors* x = s.F.RF->CurPart->Crosses.Item(0);
+    EXPECT_EQ(HeadValues(x), c.Heads);
+  }
+}
+
 // Rows packed by K: the record that ends a row counts in the row it opens.
 TEST(CrossPrepare, HeldBackRecordCountsInTheNextRow) {
   test::TSpoolRunFixture s;
