@@ -123,7 +123,7 @@ void TReportPart::ResetModel() {
   HasConstColumns = HasSkipNull = HasEmptyRowRules = false;
   HasFormattedTotals = HasLevelBoundHide = false;
   Crosses.Clear();
-  HasBoundedCrosses = HasAutoElseCrosses = CrossPacking = false;
+  HasBoundedCrosses = HasAutoElseCrosses = CrossPacking = CrossBodyCalcs = false;
   auto hooks = std::move(GroupState->Hooks);  // installed by the builder, not by keys
   *GroupState = TGroupPartState{};
   GroupState->Hooks = std::move(hooks);

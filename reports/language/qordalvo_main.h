@@ -256,6 +256,8 @@ class TReportPart : public TCollectionItem {
   // ELSE AutoCross was given; several records can fall into one cross cell (packing is needed).
   TCrossList Crosses;
   bool HasBoundedCrosses = false, HasAutoElseCrosses = false, CrossPacking = false;
+  // Set by the prepare pass: some cross body column is calculated for every record it takes.
+  bool CrossBodyCalcs = false;
   bool ReopenPerRecord = false, ReopenPerLevel = false;
   // The run form's extra sources (OPEN) re-opened per record or per grouping level.
   bool ExtraReopenPerRecord = false, ExtraReopenPerLevel = false;

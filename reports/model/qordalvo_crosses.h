@@ -2,9 +2,13 @@
 // The crosses of a part in the passes: their head and body columns found among the part's
 // columns when the part is prepared.
 
+#include "reports/language/dalvostr.h"
+
 namespace qor {
 class TRF;
 class TReportPart;
+class TCol;
+class THors;
 
 // For every cross of the part: the head columns (the first MAINHEADCOUNT found decide the
 // heading value, ORDERBY may add one read for the order only), the body templates and the order
@@ -24,4 +28,20 @@ void MarkHeldBackCrossHeads(TReportPart* part);
 // After the preview: a cross laid out in a grid that fills its empty places gets the fillers up
 // to the places of the grid its used heading values need.
 void FillCrossGrids(TReportPart* part);
+
+// The caption a body template of a cross takes when no key gives one: a "[*" reference to each
+// head field (and, with several body fields, the field's name); empty for other columns.
+DStr CrossBodyCaption(TReportPart* part, const TCol* c);
+// Number body columns add up the records that fall into one cross cell.
+void SetupCrossBodySums(TReportPart* part, THors* x);
+// After the column captions: the captions kept for automatic heading values beside cases, the
+// body sums, and the heading values of the cases (an automatic cross waits for its first record).
+void PrepareCrossCaptions(TRF* rf, TReportPart* part);
+// Markup output after the preview: every heading value's body columns show again.
+void ShowCrossBodyCols(TReportPart* part);
+// Preview, for every record: the body columns of each cross's current heading value join the
+// group's saved head.
+void AddCrossColsToSavedHead(TReportPart* part);
+// A new saved head: the body columns of automatic heading values wait for a record of the group.
+void HideAutoCrossBodyCols(TReportPart* part);
 }  // namespace qor

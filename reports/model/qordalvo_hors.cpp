@@ -555,6 +555,41 @@ THor* THors::FindByIndex(const std::vector<Variant>& values, int lastIndex, bool
   return h;
 }
 
+// ---- the body columns of heading values
+
+void THor::ShowBodyCols(bool show) {
+  for (TCol* c : BodyCols) {
+    if (show) {
+      c->Exists = c->SavedExists;
+      c->Hidden = c->SavedHidden;
+    } else {
+      c->Exists = false;
+    }
+  }
+}
+
+int THor::BodyColsWidth() const {
+  int n = 0;
+  for (const TCol* c : BodyCols)
+    if (c->SavedExists) n += c->SavedCellCount;
+  return n;
+}
+
+THor* THors::NextUsedHead(int& pos) const {
+  for (; pos >= 0 && pos < Count(); ++pos)
+    if (THor* h = GetItem(pos); h->RecordCount > 0) {
+      ++pos;
+      return h;
+    }
+  return nullptr;
+}
+
+void THors::AddUsedColsToSavedHead(const std::function<void(TCol*)>& add) const {
+  int pos = 0;
+  while (THor* h = NextUsedHead(pos))
+    for (TCol* c : h->BodyCols) add(c);
+}
+
 // ---- the crosses of a part
 
 THors* TCrossList::Add() {

@@ -85,6 +85,12 @@ class THor : public TCollectionItem {
   static bool TestCond(const TCrossCaseCond& c, const Variant& v);
   // The head values 0 .. lastIndex against the conditions (see THors::SortsBefore).
   bool Matches(const std::vector<Variant>& values, int lastIndex);
+  // Records of the row being read it took (preview): listed in its cross's RowHeads while above 0.
+  std::int32_t RowRecords = 0;
+  // show: the body columns take back the presence the keys gave them; else they go.
+  void ShowBodyCols(bool show);
+  // The output cells its body columns take: the mask spans of those the keys let exist.
+  int BodyColsWidth() const;
 };
 
 // One cross of a part: its key settings, its cases and its heading values (the items).
@@ -133,6 +139,18 @@ class THors : public TCollection {
   std::function<void(THor* made, THor* reference, bool after, bool filler)> OnHeadAdded;
   // Called when a heading value takes the record (its body columns read their values).
   std::function<void(THor* head)> OnTakeRecord;
+  // The head texts of the body fields (one per field; empty: none) that automatic heading values
+  // evaluate on their first record; beside cases, those the cases do not replace.
+  std::vector<DStr> Captions;
+  // The heading values that took a record of the row being read (the preview lists their body
+  // columns in the group's saved head).
+  std::vector<THor*> RowHeads;
+  // Lists a body column in the part's current saved head (installed by the passes).
+  std::function<void(TCol*)> ListInSavedHead;
+  // The next heading value from pos on that received a record (pos moves past it); none at the end.
+  THor* NextUsedHead(int& pos) const;
+  // The body columns of every heading value that received a record, each given to add.
+  void AddUsedColsToSavedHead(const std::function<void(TCol*)>& add) const;
 
   // The first heading value whose conditions hold; stops early for an automatic cross once the
   // record sorts before the heading value just tested.

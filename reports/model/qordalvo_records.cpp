@@ -9,6 +9,7 @@
 #include "reports/model/qordalvo_crosses.h"
 #include "reports/model/qordalvo_data.h"
 #include "reports/model/qordalvo_groups.h"
+#include "reports/model/qordalvo_hors.h"
 #include "reports/output/qordalvo_format.h"
 
 namespace qor {
@@ -63,6 +64,8 @@ void RunCalc(TRF* rf, int kind, bool countRecord) {
   for (int i = 0; i < part->CalcCols->Count(); ++i) {
     TCol* c = part->CalcCols->GetItem(i)->Col;
     if (!c || c->CalcProps.Source != kind || !c->CalcProps.Code) continue;
+    // A heading value's body column computes once its heading value has a record.
+    if (c->Hor && c->Hor->RecordCount == 0 && part->GroupState->HasCrosses) continue;
     rf->CurCol = c;
     c->CalcProps.Code->Execute(*c->ValueRef);
     if (countRecord)
@@ -157,7 +160,8 @@ namespace {
 
 // The column takes part in the record of source: its own, or computed with every record.
 bool BelongsTo(const TCol* c, int source) {
-  return c->SourceIndex == source || c->CalcProps.Source == tsCalcInternal;
+  return c->SourceIndex == source || c->CalcProps.Source == tsCalcInternal ||
+         (c->CalcProps.Source == tsCalcInCrossBodyForEachRec && c->Hor && c->Hor->Cross()->SourceIndex == source);
 }
 
 // A record value joins the row: a packed column adds it up (the row value is its first value or

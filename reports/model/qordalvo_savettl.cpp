@@ -97,18 +97,35 @@ void TSaveTotals::StartSavedHead(TCols* cols) {
   TSaveHead h;
   for (int i = 0; i < cols->Count(); ++i) {
     TCol* c = cols->GetItem(i);
-    if (!c->Exists || !c->AutoWidth) continue;
+    if (!c->Exists || !(c->AutoWidth || c->HorType == htHorBody)) continue;
     c->MeasuredMax = 0;
     if (c->WidthStats) c->WidthStats->Clear();
     h.Cols.emplace_back(c, c->Width);
+    h.Listed.insert(c);
   }
   Heads.push_back(std::move(h));
   CurHead = static_cast<int>(Heads.size()) - 1;
 }
 
+void TSaveTotals::ListInSavedHead(TCol* c) {
+  if (CurHead < 0) return;
+  TSaveHead& h = Heads[static_cast<std::size_t>(CurHead)];
+  if (!h.Listed.insert(c).second) return;
+  c->MeasuredMax = 0;
+  if (c->WidthStats) c->WidthStats->Clear();
+  h.Cols.emplace_back(c, c->Width);
+}
+
+void TSaveTotals::ShowListedCrossCols() {
+  if (CurHead < 0 || static_cast<std::size_t>(CurHead) >= Heads.size()) return;
+  for (auto& [c, width] : Heads[static_cast<std::size_t>(CurHead)].Cols)
+    if (c->HorType == htHorBody) c->Exists = c->SavedExists;
+}
+
 void TSaveTotals::UpdateAutoWidths(int rowCount) {
   if (CurHead < 0) return;
   for (auto& [c, width] : Heads[static_cast<std::size_t>(CurHead)].Cols) {
+    if (!c->AutoWidth) continue;  // a cross body column listed for its presence only
     c->MeasureTotalWidths(0, rowCount);
     if (c->Exists) width = c->GetAutoWidth();
   }
@@ -117,6 +134,7 @@ void TSaveTotals::UpdateAutoWidths(int rowCount) {
 void TSaveTotals::ApplyHeadWidths() {
   if (CurHead < 0 || static_cast<std::size_t>(CurHead) >= Heads.size()) return;
   for (auto& [c, width] : Heads[static_cast<std::size_t>(CurHead)].Cols) {
+    if (!c->AutoWidth) continue;
     c->Width = width;
     c->ClampWidth();
   }

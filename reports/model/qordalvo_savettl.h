@@ -5,6 +5,7 @@
 // its group's totals and a group's rows-less rules can count its rows before they are written.
 
 #include <cstddef>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct TSaveTtl {
 // The columns a group of the new-table level lists, with their automatic widths.
 struct TSaveHead {
   std::vector<std::pair<TCol*, int>> Cols;
+  std::unordered_set<const TCol*> Listed;
 };
 
 // The level exists, has a totals legend and the legend starts in the column of that index.
@@ -50,6 +52,10 @@ class TSaveTotals {
   // Preview: a new saved head lists the existing columns with automatic width, whose measuring
   // starts again; UpdateAutoWidths takes their widths into the current head.
   void StartSavedHead(TCols* cols);
+  // A column the current group shows (a cross body column that took a record), once.
+  void ListInSavedHead(TCol* c);
+  // Build: the cross body columns the current group listed exist as the keys let them.
+  void ShowListedCrossCols();
   void UpdateAutoWidths(int rowCount);
   // Build: the next group's head becomes current; its widths go to the columns.
   void NextSavedHead() {

@@ -242,6 +242,7 @@ DStr EvaluateFormatStringAt(TRF* rf, DView text, int width) {
 void PrepareColumnCaptions(TRF* rf, TReportPart* part) {
   for (int i = 0; i < part->Cols->Count(); ++i) {
     TCol* c = part->Cols->GetItem(i);
+    if (c->Caption.empty() && c->HorType == htHorBody) c->Caption = CrossBodyCaption(part, c);
     const DStr& text = c->Caption.empty() ? c->FieldName : c->Caption;
     c->CaptionCode.reset();
     if (text.find('[') == DStr::npos && text.find('\\') == DStr::npos) continue;
@@ -249,6 +250,7 @@ void PrepareColumnCaptions(TRF* rf, TReportPart* part) {
     if (TFormatCommands* list = CompileFormatString(text, rf, IsMarkupOutput(rf->RepType), false, false, true, false))
       c->CaptionCode.reset(list, [](TFormatCommands* l) { ReleaseFormatCommands(l); });
   }
+  if (part->GroupState->HasCrosses) PrepareCrossCaptions(rf, part);
 }
 
 DStr ColumnCaption(TRF* rf, TCol* c) {
@@ -1350,11 +1352,20 @@ void BlankRows(TRF* rf, TReportPart* part, TPartOut& po, int count, bool write) 
 
 // ---- saved heads
 
+// The body columns of automatic heading values exist in the groups that gave them records: the
+// current saved head lists them.
+void ShowSavedCrossCols(TReportPart* part, TPartOut& po) {
+  for (int i = 0; i < part->Cols->Count(); ++i)
+    if (TCol* c = part->Cols->GetItem(i); c->HorType == htHorBody && !c->CaseHead) c->Exists = false;
+  po.Saved.ShowListedCrossCols();
+}
+
 void UpdateAutoWidths(TReportPart* part, TPartOut& po) {
   if (po.AutoWidth) po.Saved.UpdateAutoWidths(part->GroupBys->GetItem(0)->PP);
 }
 
 void PrepareColumnsForOutput(TRF* rf, TReportPart* part, TPartOut& po) {
+  if (part->GroupState->HasCrosses) ShowSavedCrossCols(part, po);
   if (po.AutoWidth) po.Saved.ApplyHeadWidths();
   BuildPageRows(rf, part, po);
 }
@@ -1880,6 +1891,13 @@ void EvalSheetName(TRF* rf, TReportPart* part, int level) {
   if (g->SheetNameText) FileOut(rf).Sheet.PendingName = g->SheetNameText->Evaluate(0, 0, 0, true, nullptr, -1);
 }
 
+// A new saved head for the group that starts: the automatic heading values' body columns wait
+// for a record of the group.
+void StartSavedHead(TReportPart* part, TPartOut& po) {
+  if (part->GroupState->HasCrosses) HideAutoCrossBodyCols(part);
+  po.Saved.StartSavedHead(part->Cols);
+}
+
 void InstallHooks(TRF* rf, TReportPart* part, TPartOut& po, bool build) {
   auto& h = part->GroupState->Hooks;
   h.GetBreakWriter = GetBreakWriter;
@@ -1894,7 +1912,9 @@ void InstallHooks(TRF* rf, TReportPart* part, TPartOut& po, bool build) {
   };
   h.UpdateAutoWidths = [part, &po]() { UpdateAutoWidths(part, po); };
   h.ClearCrossHeads = [part]() { ClearCrossCurrents(part); };
-  h.StartSavedHead = [part, &po]() { po.Saved.StartSavedHead(part->Cols); };
+  h.StartSavedHead = [part, &po]() { StartSavedHead(part, po); };
+  for (int i = 0; i < part->Crosses.Count(); ++i)
+    part->Crosses.Item(i)->ListInSavedHead = [&po](TCol* c) { po.Saved.ListInSavedHead(c); };
   h.EnsureRepFile = [rf]() { rf->EnsureRepFile(); };
   h.ReopenLevelDataSources = [rf](int level) {
     ReopenLevelDataSources(rf, level, true);
@@ -1914,7 +1934,7 @@ void InstallHooks(TRF* rf, TReportPart* part, TPartOut& po, bool build) {
   h.SavePackVars = [rf, part, &po](int level) { SaveLevelPackVars(rf, part, po.PackVars, level); };
   h.RestorePackVars = [rf, part, &po](int level) { RestoreLevelPackVars(rf, part, po.PackVars, level); };
   part->GroupState->InOutput = build;
-  part->GroupState->SizesColumnsPerGroup = po.AutoWidth;
+  part->GroupState->SizesColumnsPerGroup = po.AutoWidth || part->GroupState->HasCrosses;
 }
 
 // The groups that ended before the current record close (their tails are written in the build).
@@ -2191,7 +2211,7 @@ void TDalvoBuilder::Prepare(TRF* rf, TReportPart* part) {
     po.SaveTotals = po.SaveTotals || g->ShowHeadTotal || (g->UseTotals && headTexts) || less;
   }
   if (po.SaveTotals) st.SomeLevelSavesTotals = true;
-  po.NeedsPreview = po.SaveTotals || po.AutoWidth || st.SomeLevelSavesTotals || !part->PackVars.empty() ||
+  po.NeedsPreview = po.SaveTotals || po.AutoWidth || st.SomeLevelSavesTotals || !part->PackVars.empty() || st.HasCrosses ||
                     rf->RepType == rtHTML || rf->RepType == rtHExcel || rf->RepType == rtFlatODS;
   ResetGroupNumbers(part, false, true);
   part->EndOfData = part->PackPending = false;
@@ -2216,6 +2236,7 @@ void TDalvoBuilder::RunPreviewPass(TRF* rf, TReportPart* part) {
     throw;
   }
   part->Cols->ClampWidths(true);
+  if (part->GroupState->HasCrosses && IsMarkupOutput(rf->RepType)) ShowCrossBodyCols(part);
   part->CurrentSource = part->PreviousSource = 0;
   rf->CurPart = current;
   rf->PreviewTicks += GetTickCount64() - started;
@@ -2232,7 +2253,7 @@ void RunPreviewLoop(TRF* rf, TReportPart* part, TPartOut& po) {
   AddPreviewProgress(rf, part);
   const bool savedEnd = part->EndOfData;
   po.Saved.Clear();
-  po.Saved.StartSavedHead(part->Cols);
+  StartSavedHead(part, po);
   ResetPackVars(rf, part, po.PackVars);
   st.SubRowCounter = 0;
   bool first = true;
@@ -2247,6 +2268,7 @@ void RunPreviewLoop(TRF* rf, TReportPart* part, TPartOut& po) {
     }
     if (part->ExtraReopenPerRecord) ReopenLevelExtraSources(rf, -1, true);
     if (HasCalcKindInPart(part, tsCalcForAllRow_AfterGroup)) CalcColumns(rf, tsCalcForAllRow_AfterGroup);
+    if (st.HasCrosses) AddCrossColsToSavedHead(part);
     if (part->HasMarks) ApplyMarks(rf, part);
     CountCurrentRow(part, po);
     if (HasCalcKindInPart(part, tsCalcLast)) CalcColumns(rf, tsCalcLast);

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "platform/rtl/files.h"
 #include "reports/language/qordalvo_keys.h"
@@ -57,6 +59,18 @@ int TSpoolRunFixture::SpoolsLeft() const {
   for (const auto& e : std::filesystem::recursive_directory_iterator(Dir.Path, ec))
     if (e.path().filename().string().rfind("spool", 0) == 0) ++n;
   return n;
+}
+
+std::string ReadBytes(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string ReadUtf8(const std::string& name) {
+  const std::string bytes = ReadBytes(name);
+  return FromDStr(DStr(bytes.data(), bytes.size()));
 }
 
 }  // namespace qor::test

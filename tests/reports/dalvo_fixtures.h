@@ -87,4 +87,8 @@ struct TSpoolRunFixture {
   int SpoolsLeft() const;
 };
 
+// A file's bytes; a report file (Windows-1251) read back as UTF-8.
+std::string ReadBytes(const std::string& name);
+std::string ReadUtf8(const std::string& name);
+
 }  // namespace qor::test

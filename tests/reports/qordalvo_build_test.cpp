@@ -403,6 +403,18 @@ TEST(ReportBuild, PackedRowsOverANestedSource) {
   EXPECT_EQ(out, "1 M1 1 a,b  \n2 M2 2 c    \n");
 }
 
+// A cross over a nested source: every main record's row spreads its nested records' values over
+// their heading values.
+TEST(ReportBuild, ACrossOverANestedSource) {
+  TBuildFixture b;
+  const std::string out = b.Build(
+      "-RepQ \"\" Fields \"ID I,M\" Vals \"1,M1\" Vals \"2,M2\" -Link ID A.MID "
+      "-RepQ \"\" Fields \"MID I,H,V I\" Vals \"1,x,5\" Vals \"1,y,6\" Vals \"1,x,7\" Vals \"2,y,8\" "
+      "-Width A.ID 1 -Width A.M 2 -Width B.MID 1 -Width B.V 3 -KeyFields A.ID -Cross B.H B.V -RepBuild");
+  ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  EXPECT_EQ(out, "1 M1 1  12   6\n2 M2 2       8\n");
+}
+
 // A separator with a line break: text output shows the items on lines of one cell, HTML breaks
 // them with its line-break markup.
 TEST(ReportBuild, PackedTextsBreakLinesInTheirCell) {
@@ -934,6 +946,54 @@ TEST(MarkupBuild, AFailedRunLeavesNoSpoolAndNoFile) {
     EXPECT_FALSE(std::filesystem::exists(b.Dir / "out"));
     EXPECT_EQ(b.SpoolsLeft(), 0);
   }
+}
+
+// Crosses, one golden file each: the months' sums spread over one column per heading value, rows
+// packed by the region; two records of one region and month add up in their cell.
+TEST(ReportBuild, CrossesOneGoldenFileEach) {
+  const std::string data =
+      "-RepQ \"\" Fields \"R,M,S I\" Vals \"Север,фев,6\" Vals \"Север,янв,5\" Vals \"Север,янв,7\" "
+      "Vals \"Юг,мар,8\" Vals \"Юг,фев,9\" Vals \"Запад,янв,1\" -Width A.R 6 -Width A.S 5 -Head ";
+  const TGoldenCase cases[] = {
+      {"cross_data", "-Cross A.M A.S -RepBuild"},
+      {"cross_data_desc", "-Cross A.M A.S Order Desc -RepBuild"},
+      {"cross_asc", "-Cross A.M A.S OrderBy A.M -RepBuild"},
+      {"cross_desc", "-Cross A.M A.S OrderBy A.M Order Desc -RepBuild"},
+      {"cross_cases", "-Cross A.M A.S Case \"=:янв\" Январь Case \"=:фев,мар\" Весна -RepBuild"},
+      {"cross_else_all", "-Cross A.M A.S Case \"=:фев\" Февраль Else AllInOne:Прочие -RepBuild"},
+      {"cross_else_auto", "-Cross A.M A.S Case \"=:фев\" Февраль Else AutoCross -RepBuild"},
+      {"cross_totals", "-Total A.S Sum -Tail -Cross A.M A.S -RepBuild"},
+      // A CAP naming the head field (kept from the key's own expansion) gives every heading value
+      // its own caption.
+      {"cross_cap", "-Cap A.S \"С \\[*A.M]\" -Cross A.M A.S -RepBuild"},
+      // Every region's table shows the heading values of its own records only.
+      {"cross_newheadby", "-NewHeadBy 1 -GroupBy A.R Head -Cross A.M A.S -RepBuild"},
+  };
+  ExpectGoldenReports(data, cases);
+}
+
+// CASE intervals of every sign over the days 1, 5, 10, 15 and 20, and CASESBYTABLE: a record goes
+// to every case it meets unless the cases exclude each other.
+TEST(ReportBuild, CrossCasesOfEverySignAndByTable) {
+  const std::string data =
+      "-RepQ \"\" Fields \"R,D I,S I\" Vals \"a,1,1\" Vals \"a,5,2\" Vals \"a,10,4\" Vals \"b,15,8\" "
+      "Vals \"b,20,16\" -Width A.R 3 -Width A.S 4 -Head ";
+  const TGoldenCase cases[] = {
+      {"cross_intervals",
+       "-Cross A.D A.S Case \"[]:1,5\" c1 Case \"():1,10\" c2 Case \"[):5,15\" c3 Case \"(]:10,20\" c4 "
+       "Case \"][:5,15\" c5 Case \")(:5,15\" c6 Case \"](:5,15\" c7 Case \")[:5,15\" c8 -RepBuild"},
+      {"cross_signs",
+       "-Cross A.D A.S Case \">=:10\" c1 Case \">:10\" c2 Case \"<=:10\" c3 Case \"<:10\" c4 "
+       "Case \"<>:1,20\" c5 Case \"=:5,15\" c6 -RepBuild"},
+      {"cross_bytable",
+       "-Open T \"\" Fields \"LO I,HI I,CAP\" Vals \"1,9,мало\" Vals \"10,19,средне\" "
+       "-Cross A.D A.S CasesByTable t \"[]:[*T.LO],[*T.HI]\" \"[*T.CAP]\" Else AllInOne:много -RepBuild"},
+      // Two head values decide, ordered by both downwards: one row, a column per pair.
+      {"cross_twoheads", "-Cross \"A.R,A.D\" A.S MainHeadCount 2 OrderBy \"A.R,A.D\" Order Desc -RepBuild"},
+      // The second head field is read for the order only: a heading value per region.
+      {"cross_orderonly", "-Cross \"A.R,A.D\" A.S OrderBy A.D Order Desc -RepBuild"},
+  };
+  ExpectGoldenReports(data, cases);
 }
 
 }  // namespace

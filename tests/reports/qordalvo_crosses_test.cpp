@@ -2,6 +2,8 @@
 // order list, and the errors that end the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 
 #include "reports/language/qordalvo_main.h"
@@ -80,6 +82,29 @@ TEST(CrossPrepare, RecordsFindTheirHeadingValues) {
   }
 }
 
+// FORMULA makes the heading value from the record; in it CurColVal is the first head field's value.
+TEST(CrossPrepare, FormulaReadsTheFirstHeadFieldThroughCurColVal) {
+  const struct {
+    const char* Formula;
+    const char* Heads;
+  } cases[] = {
+      {"CurColVal * 10", "10,30,40"},
+      {"CurColVal mod 2", "1,0"},
+      {"CurColVal + FieldVal('B')", "6,9,8,12"},
+      {"IntToStr(CurColVal) + '/' + IntToStr(FieldVal('B'))", "1/5,3/6,1/7,4/8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Formula);
+    test::TSpoolRunFixture s;
+    s.F.Run("-RepFormat Text -File " + (s.Dir / "out.txt") + " " +
+            "-RepQ \"\" Fields \"K,H I,B I\" Vals \"1,1,5\" Vals \"1,3,6\" Vals \"2,1,7\" Vals \"2,4,8\" "
+            "-Cross H B Formula \"" + c.Formula + "\" -RepBuild NoLast");
+    ASSERT_TRUE(s.F.Errors().empty()) << s.F.Errors()[0];
+    const THors* x = s.F.RF->CurPart->Crosses.Item(0);
+    EXPECT_EQ(HeadValues(x), c.Heads);
+  }
+}
+
 // Rows packed by K: the record that ends a row counts in the row it opens.
 TEST(CrossPrepare, HeldBackRecordCountsInTheNextRow) {
   test::TSpoolRunFixture s;
@@ -91,7 +116,7 @@ TEST(CrossPrepare, HeldBackRecordCountsInTheNextRow) {
   ASSERT_EQ(HeadValues(x), "x,y,z,w");
   std::vector<int> counts;
   for (int i = 0; i < x->Count(); ++i) counts.push_back(x->GetItem(i)->RecordCount);
-  EXPECT_EQ(counts, (std::vector<int>{3, 1, 1, 1}));
+  EXPECT_EQ(counts, (std::vector<int>{6, 2, 2, 2}));  // counted by the preview and by the build
   EXPECT_TRUE(x->GetItem(0)->Receiving);  // the last row began with its held-back x
   EXPECT_EQ(x->CurrentHead, x->GetItem(0));
 }
@@ -210,6 +235,141 @@ TEST(CrossGrid, FillersUpToTheGridsPlaces) {
       EXPECT_EQ(h->RecordCount > 0, i < 7) << i;
     }
   }
+}
+
+// The body columns of every heading value, in the order of the part's columns.
+std::vector<const TCol*> BodyColumns(const TReportPart* part) {
+  std::vector<const TCol*> cols;
+  for (int i = 0; i < part->Cols->Count(); ++i)
+    if (const TCol* c = part->Cols->GetItem(i); c->HorType == htHorBody) cols.push_back(c);
+  return cols;
+}
+
+// A cross that grows by hundreds of heading values, each inserting its body columns in front of
+// columns others refer to: every column stays where the references find it, the heading values
+// come out in the order of their values, and each row's sum stands under its own heading value.
+TEST(CrossBuild, HundredsOfHeadingValuesInsertTheirColumnsInOrder) {
+  std::vector<int> values(300);
+  for (int i = 0; i < 300; ++i) values[static_cast<std::size_t>(i)] = i + 1;
+  std::mt19937 gen(7);
+  std::shuffle(values.begin(), values.end(), gen);
+  std::string vals;
+  for (std::size_t i = 0; i < values.size(); ++i)
+    vals += " Vals \"r" + std::to_string(i / 100) + "," + std::to_string(values[i]) + "," + std::to_string(values[i] * 2) + "\"";
+  test::TSpoolRunFixture s;
+  s.F.Run("-RepFormat Text -File " + (s.Dir / "out.txt") + " -RepQ \"\" Fields \"R,H I,B I,Z\"" + vals +
+          " -Width A.B 4 -Head -Cross A.H \"A.B,A.Z\" OrderBy A.H -RepBuild NoLast");
+  ASSERT_TRUE(s.F.Errors().empty()) << s.F.Errors()[0];
+  const TReportPart* part = s.F.RF->CurPart;
+  const THors* x = part->Crosses.Item(0);
+  ASSERT_EQ(x->Count(), 300);
+  const std::vector<const TCol*> body = BodyColumns(part);
+  ASSERT_EQ(body.size(), 600u);
+  for (int i = 0; i < 300; ++i) {
+    const THor* h = x->GetItem(i);
+    ASSERT_EQ(h->Conds[0].Value1.AsInteger(), i + 1);
+    ASSERT_EQ(h->BodyCols.size(), 2u);
+    // Both body columns of a heading value stand side by side, in body-field order.
+    EXPECT_EQ(body[static_cast<std::size_t>(2 * i)], h->BodyCols[0]);
+    EXPECT_EQ(body[static_cast<std::size_t>(2 * i + 1)], h->BodyCols[1]);
+    EXPECT_EQ(h->BodyCols[0]->Hor, h);
+    EXPECT_EQ(h->BodyCols[1]->BodyIndex(), 1);
+    EXPECT_EQ(h->BodyCols[0]->FindCrossBodyCol("Z"), h->BodyCols[1]);
+  }
+  EXPECT_EQ(part->Cols->FindNear("A", "B", x->GetItem(5)->BodyCols[1]), x->GetItem(5)->BodyCols[0]);
+  // Every record's sum stands under its own heading value: the cross cells add up to all of them.
+  int sum = 0;
+  for (int i = 0; i < 300; ++i) sum += x->GetItem(i)->RecordCount;
+  EXPECT_EQ(sum, 600);  // the preview and the build
+}
+
+// REPNEW between two cross reports: the second shows nothing of the first's heading values.
+TEST(CrossBuild, RepNewKeepsNothingOfTheCrossBefore) {
+  test::TSpoolRunFixture s;
+  const std::string data = "-RepQ \"\" Fields \"K,H,B I\" Vals \"1,x,5\" Vals \"1,y,6\" Vals \"2,x,7\" ";
+  s.F.Run("-RepFormat Text -File " + (s.Dir / "out.txt") + " " + data +
+          "-Cross H B -RepBuild NoLast -RepNew -RepQ \"\" Fields \"K,H,B I\" Vals \"3,z,1\" -Cross H B -RepBuild");
+  ASSERT_TRUE(s.F.Errors().empty()) << s.F.Errors()[0];
+  const TReportPart* part = s.F.RF->CurPart;
+  ASSERT_EQ(part->Crosses.Count(), 1);
+  EXPECT_EQ(HeadValues(part->Crosses.Item(0)), "z");
+  EXPECT_EQ(BodyColumns(part).size(), 1u);
+  // The first report's rows with x and y, the second's with z alone.
+  EXPECT_EQ(test::ReadUtf8(s.Dir / "out.txt"), "1 5 6\n2 7  \n3 1\n");
+}
+
+// A calculated body column runs for every record its heading value takes, over that record.
+TEST(CrossBuild, CalculatedBodyColumnsRunForEveryRecord) {
+  test::TSpoolRunFixture s;
+  s.F.Run("-RepFormat Text -File " + (s.Dir / "out.txt") +
+          " -RepQ \"\" Fields \"K,H,B I\" Vals \"1,x,5\" Vals \"1,y,6\" Vals \"1,x,7\" "
+          "-CalcField D integer \"2\" ForEachRec -Width A.B 3 -Width @.D 4 -Cross H \"B,D\" -RepBuild NoLast");
+  ASSERT_TRUE(s.F.Errors().empty()) << s.F.Errors()[0];
+  const TReportPart* part = s.F.RF->CurPart;
+  EXPECT_TRUE(part->CrossBodyCalcs);
+  const THors* x = part->Crosses.Item(0);
+  ASSERT_EQ(x->Count(), 2);
+  EXPECT_EQ(x->GetItem(0)->BodyCols[1]->CalcProps.Source, tsCalcInCrossBodyForEachRec);
+  // x took two records (B 5 + 7, D 2 + 2), y one.
+  EXPECT_EQ(test::ReadUtf8(s.Dir / "out.txt"), "1  12    4   6    2\n");
+}
+
+// A case that takes no record is no used heading value: the walk over the used ones skips it,
+// its body columns stay out of what the used ones list, and its columns still exist (cases show
+// whether used or not). A MASKSPAN counts in the width of a heading value's body.
+TEST(CrossBuild, UsedHeadingValuesAndTheirBodyColumns) {
+  test::TSpoolRunFixture s;
+  s.F.Run("-RepFormat Text -File " + (s.Dir / "out.txt") +
+          " -RepQ \"\" Fields \"K,H I,B I,C I\" Vals \"1,1,5,1\" Vals \"1,3,6,2\" -MaskSpan A.C 3 "
+          "-Cross H \"B,C\" Case \"=:1\" one Case \"=:2\" two Case \"=:3\" three -RepBuild NoLast");
+  ASSERT_TRUE(s.F.Errors().empty()) << s.F.Errors()[0];
+  const THors* x = s.F.RF->CurPart->Crosses.Item(0);
+  ASSERT_EQ(x->Count(), 3);
+  EXPECT_EQ(x->UsedHeadCount(), 2);
+  int pos = 0;
+  EXPECT_EQ(x->NextUsedHead(pos), x->GetItem(0));
+  EXPECT_EQ(x->NextUsedHead(pos), x->GetItem(2));
+  EXPECT_EQ(x->NextUsedHead(pos), nullptr);
+  std::vector<TCol*> listed;
+  x->AddUsedColsToSavedHead([&listed](TCol* c) { listed.push_back(c); });
+  EXPECT_EQ(listed, (std::vector<TCol*>{x->GetItem(0)->BodyCols[0], x->GetItem(0)->BodyCols[1],
+                                        x->GetItem(2)->BodyCols[0], x->GetItem(2)->BodyCols[1]}));
+  EXPECT_EQ(x->GetItem(1)->BodyColsWidth(), 4);
+  EXPECT_TRUE(x->GetItem(1)->BodyCols[0]->CaseHead);
+  // The unused case's cells are empty; the captions are the cases'.
+  EXPECT_EQ(test::ReadUtf8(s.Dir / "out.txt").substr(0, 2), "1 ");
+}
+
+// A grouped cross with automatic widths in every format: each file holds every heading value's
+// caption and the sums of its cells (two records of Север and янв in one cell).
+TEST(CrossBuild, EveryFormatWritesTheHeadingValuesAndTheirSums) {
+  // (Plain text has its golden files; automatic widths there fit the numbers, not the captions.)
+  for (const char* name : {"HTML", "RTF", "HExcel", "FlatODS"}) {
+    const std::string format = name;
+    SCOPED_TRACE(format);
+    test::TSpoolRunFixture s;
+    s.F.Run("-RepFormat " + format + " -File " + (s.Dir / "out") +
+            " -RepQ \"\" Fields \"G,R,M,S I\" Vals \"1,Север,янв,5\" Vals \"1,Север,янв,7\" "
+            "Vals \"1,Юг,фев,9\" Vals \"2,Запад,мар,1234\" -AutoWidth A.S 100 -Head -Total A.S Sum -Tail "
+            "-GroupBy A.G Tail -Cross A.M A.S OrderBy A.M -RepBuild");
+    ASSERT_TRUE(s.F.Errors().empty()) << s.F.Errors()[0];
+    // Flat ODS is written in UTF-8, the others in Windows-1251.
+    const std::string out = format == "FlatODS" ? test::ReadBytes(s.Dir / "out") : test::ReadUtf8(s.Dir / "out");
+    const std::string twelve = format == "RTF" ? " 12\\cell" : ">12<";
+    for (const std::string& text : {std::string("янв"), std::string("фев"), std::string("мар"), twelve, std::string("1234")})
+      EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
+  }
+}
+
+// A heading value's caption is the data's text, escaped once for markup.
+TEST(CrossBuild, HeadingValueCaptionsAreEscapedOnceInHtml) {
+  test::TSpoolRunFixture s;
+  s.F.Run("-RepFormat HTML -File " + (s.Dir / "out") +
+          " -RepQ \"\" Fields \"K,H,B I\" Vals \"1,a<b&c,5\" Vals \"1,d,6\" -Head -Cross H B -RepBuild");
+  ASSERT_TRUE(s.F.Errors().empty()) << s.F.Errors()[0];
+  const std::string out = test::ReadUtf8(s.Dir / "out");
+  EXPECT_NE(out.find(">a&lt;b&amp;c<"), std::string::npos) << out;
+  EXPECT_EQ(out.find("&amp;lt;"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -16,14 +16,7 @@ namespace {
 using test::TRunFixture;
 using test::TTempDir;
 
-// Report files are Windows-1251: read back as UTF-8.
-std::string ReadUtf8(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  const std::string bytes = ss.str();
-  return FromDStr(DStr(bytes.data(), bytes.size()));
-}
+using test::ReadUtf8;
 
 using TExcelFixture = test::TSpoolRunFixture;
 

@@ -148,6 +148,13 @@ const TCase Cases[] = {
     // The same ranges after a range 20-30: the parts of 1-10 it leaves keep theirs.
     {"maskrange_fods", "FlatODS",
      std::string(Data) + "-MaskCols 20-30 Off -MaskCols 1-10 Off -MaskCols 3-5 On -Head -NoTotal * -RepBuild"},
+    // A cross: the months' sums under one column each, two records of a region and month added up.
+    {"cross_html", "HTML",
+     "-RepQ \"\" Fields \"R,M,S I\" Vals \"Север,янв,5\" Vals \"Север,фев,6\" Vals \"Север,янв,7\" "
+     "Vals \"Юг,мар,8\" Vals \"Юг,фев,9\" -Head -Cross A.M A.S OrderBy A.M -RepBuild"},
+    {"cross_fods", "FlatODS",
+     "-RepQ \"\" Fields \"R,M,S I\" Vals \"Север,янв,5\" Vals \"Север,фев,6\" Vals \"Север,янв,7\" "
+     "Vals \"Юг,мар,8\" Vals \"Юг,фев,9\" -Head -Cross A.M A.S OrderBy A.M -RepBuild"},
     {"offsets_fods", "FlatODS",
      std::string(Data) + "-Head NumCols -NoTotal * -Options ThroughRows HHead,1:HNumCols,1 "
                          "-FrameCover Скрыт \"\" \"<table:table-row><table:table-cell><text:p>Скрытый «Ё»</text:p>"
@@ -1085,6 +1092,34 @@ TEST(OfficeDemo, TheClientsRegisterReadsBackTheSameInAllFiveFormats) {
   EXPECT_EQ(Office().OdsXml[Office().File("demo_fods", "fods")], "");
   ASSERT_EQ(Office().OdsRaw, "");
   expect("fods", csvText(OdsCsv("ods-raw", "demo_fods", "Sheet 1")), withTotal("96732.74"));
+}
+
+// A cross as a browser and Calc read it: one column per month (ordered), the sums in their cells.
+TEST(OfficeHtml, ACrossReadsBackWithAColumnPerHeadingValue) {
+  ASSERT_EQ(Office().BuildErrors.count("cross_html"), 0u) << Office().BuildErrors["cross_html"];
+  const office::THtmlDoc d = office::ReadHtml(ReadFile(Office().File("cross_html", "html")));
+  ASSERT_TRUE(d.Parsed);
+  ASSERT_FALSE(d.Tables.empty());
+  const office::THtmlTable& t = d.Tables[0];
+  ASSERT_FALSE(t.Texts.empty());
+  EXPECT_EQ(t.Texts[0], (std::vector<std::string>{"R", "мар", "фев", "янв"})) << d.BodyText;
+  const auto* north = RowStarting(t, "Север");
+  const auto* south = RowStarting(t, "Юг");
+  ASSERT_TRUE(north && south) << d.BodyText;
+  EXPECT_EQ(*north, (std::vector<std::string>{"Север", "", "6", "12"}));
+  EXPECT_EQ(*south, (std::vector<std::string>{"Юг", "8", "9", ""}));
+  EXPECT_EQ(t.Texts.size(), 3u) << d.BodyText;
+  ASSERT_EQ(Office().HtmlCsv, "");
+  EXPECT_TRUE(HasRow(office::ReadCsv(Office().Dir / "csv/cross_html.csv"), {"Север", "", "6", "12"}));
+}
+
+TEST(OfficeOds, ACrossReadsBackWithAColumnPerHeadingValue) {
+  ASSERT_EQ(Office().BuildErrors.count("cross_fods"), 0u) << Office().BuildErrors["cross_fods"];
+  ASSERT_EQ(Office().OdsRaw, "");
+  const auto raw = office::ReadCsv(OdsCsv("ods-raw", "cross_fods", "Sheet 1"));
+  EXPECT_TRUE(HasRow(raw, {"R", "мар", "фев", "янв"}));
+  EXPECT_TRUE(HasRow(raw, {"Север", "", "6", "12"}));
+  EXPECT_TRUE(HasRow(raw, {"Юг", "8", "9", ""}));
 }
 
 }  // namespace
