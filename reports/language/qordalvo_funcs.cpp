@@ -87,13 +87,18 @@ TCol* FirstColNamed(DView ref) {
   return part ? part->Cols->FindByRef(ref) : nullptr;
 }
 
-const Variant& CellValue(const TCol* c) { return *c->ValueRef; }
-
 // The records that went into a column's cell: counted per cell while rows are packed (a cross
 // packs); an unpacked row is one record in every cell.
 int CellRecords(const TCol* c) {
   const TReportPart* part = Part();
   return part && part->Packing ? c->PackField.Count : 1;
+}
+
+// A packed cell into which no record came is left Empty by the row's start; a formula reads it as
+// Null, the value of a cell without a record.
+Variant CellValue(const TCol* c) {
+  const Variant& v = *c->ValueRef;
+  return v.IsEmpty() && CellRecords(c) < 1 ? Null() : v;
 }
 
 // The current grouping level (-1 outside heads, tails and level conditions).

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "core/qorcls.h"
 #include "platform/rtl/datetime.h"
@@ -869,6 +870,91 @@ TEST(DalvoFuncsBuilt, AHeadShowingSavedTotalsCountsTheLoadedRows) {
   // Before its rows the group's counters are not counted yet: the head reads the saved ones.
   EXPECT_EQ(out.rfind("3 2 1 L1|\n", 0), 0u) << out;
   EXPECT_NE(out.find("\n2 2 2 L1|\n"), std::string::npos) << out;
+}
+
+// R1 built: a cross over KIND, rows packed by NAME and grouped by it. Each case runs in a FOR mark
+// of the columns it names, or in a cell formula of the tail of its level, and leaves its answer under
+// the row's NAME, the current column's heading value and the case's number.
+std::map<std::string, Variant> gAnswers;
+void AnswerFunc(TObject*, Variant* args, std::int32_t, Variant& result) {
+  gAnswers[TextOf(args[0]) + "/" + TextOf(args[1]) + "/" + TextOf(args[2])] = args[3];
+  result = Variant(false);
+}
+
+TEST(DalvoFuncsBuilt, RowFunctionsOverTheCopiesOfABuiltCross) {
+  static const bool registered = (RegisterScriptFunc("TestAnswer", &AnswerFunc, {0, 0, 0, 0}), true);
+  (void)registered;
+  gAnswers.clear();
+  const struct {
+    const char* Where;  // the row and the heading value of the current column
+    const char* For;    // the columns the mark runs for
+    bool Tail;          // in the QTY copies' cells of the tail of level 1 instead
+    const char* Formula;
+    TWant Want;
+  } cases[] = {
+      {"Север/c", "SUMMA", false, "Sum('SUMMA')", Dbl("7")},
+      {"Север/c", "SUMMA", false, "NotNullCount('SUMMA')", Int(2)},
+      {"Север/c", "SUMMA", false, "NullCount('SUMMA')", Int(1)},
+      {"Север/c", "SUMMA", false, "EmptyCount('SUMMA')", Int(1)},
+      {"Север/c", "SUMMA", false, "EmptyCount('NOSUCH')", Int(0)},
+      {"Север/c", "SUMMA", false, "CurColVal", Dbl("5")},
+      {"Север/a", "SUMMA", false, "CurColName", Str("SUMMA")},
+      {"Север/c", "SUMMA", false, "BodyColVal('QTY')", Int(3)},
+      {"Север/", "NAME", false, "BodyColVal('QTY')", kNull},
+      {"Север/c", "SUMMA", false, "DisplaceBodyColVal(-2,'SUMMA')", Dbl("2")},
+      {"Север/c", "SUMMA", false, "DisplaceBodyColVal(-1,'SUMMA')", kNull},
+      {"Север/c", "SUMMA", false, "DisplaceBodyColVal(1,'SUMMA')", kNull},
+      {"Север/c", "SUMMA", false, "ColValByHeadVal(0,'c','SUMMA')", Dbl("5")},
+      {"Север/c", "SUMMA", false, "ColValByHeadVal(0,'z','SUMMA')", kNull},
+      {"Север/c", "SUMMA", false, "ColValByHeadVal(0,'a','NOSUCH')", kNull},
+      // nothing came under "b": the cell reads as Null
+      {"Север/b", "SUMMA", false, "CurColVal", kNull},
+      {"Север/b", "SUMMA", false, "CurColIsNull", Bool(true)},
+      {"Север/a", "SUMMA", false, "CurColIsNull", Bool(false)},
+      {"Север/b", "SUMMA", false, "CurColIsEmpty", Bool(true)},
+      {"Север/a", "SUMMA", false, "CurColIsEmpty", Bool(false)},
+      {"Север/c", "SUMMA", false, "CurColHeadVal(0)", Str("c")},
+      // the copy of SUMMA under "a" is the first cross-body column
+      {"Север/a", "SUMMA", false, "CurColNum(1)", Int(1)},
+      {"Север/c", "SUMMA", false, "QnRecs('')", Int(2)},
+      {"Север/c", "SUMMA", false, "QnRecs('SUMMA')", Int(1)},
+      {"Север/c", "SUMMA", false, "QnRecs('NOSUCH')", Int(0)},
+      {"Север/b", "SUMMA", false, "CurColQnRecs", Int(0)},
+      {"Север/c", "SUMMA", false, "CurColQnRecs", Int(1)},
+      {"Юг/b", "SUMMA", false, "CurColQnRecs", Int(1)},
+      {"Север/a", "QTY", true, "BodyColExistVals('SUMMA')", Int(1)},
+      {"Север/b", "QTY", true, "BodyColExistVals('SUMMA')", Int(0)},
+      {"Север/a", "QTY", true, "BodyColNotNullVals('SUMMA')", Int(1)},
+      {"Север/b", "QTY", true, "BodyColNotNullVals('SUMMA')", Int(0)},
+      {"Север/a", "QTY", true, "BodyColNotZeroVals('SUMMA')", Int(1)},
+      {"Север/b", "QTY", true, "BodyColNotZeroVals('SUMMA')", Int(0)},
+  };
+  std::string marks, tail;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    const std::string answer =
+        std::string("TestAnswer(ColVal('NAME'),CurColHeadVal(0),") + std::to_string(i) + "," + c.Formula + ")";
+    if (c.Tail)
+      tail += "[?" + answer + "]";
+    else
+      marks += "-Mark \"" + answer + "\" For " + c.For + " Case 1 " + c.For + " Color Red ";
+  }
+  test::TTempDir dir;
+  TRunFixture f;
+  // The flat spreadsheet evaluates cell formulas.
+  f.Run("-RepFormat FlatODS -File " + (dir / "out.fods") + " " +
+            "-RepQ \"\" Fields \"NAME,KIND,SUMMA F,QTY I\" Vals \"Север,a,2,1\" Vals \"Север,c,5,3\" "
+            "Vals \"Юг,b,4,2\" -GroupBy A.NAME Tail -KeyFields A.NAME -Cross A.KIND \"A.SUMMA,A.QTY\" OrderBy A.KIND "
+            "-Total A.QTY Sum -CellFormula A.QTY \"" + tail + "\" Total " + marks + " -RepBuild");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(std::string(c.Where) + " " + c.Formula);
+    const auto it = gAnswers.find(std::string(c.Where) + "/" + std::to_string(i));
+    ASSERT_NE(it, gAnswers.end());
+    EXPECT_EQ(KindOf(it->second.VType()), c.Want.Type);
+    EXPECT_EQ(TextOf(it->second), c.Want.Text);
+  }
 }
 
 // A report-wide table stepped by REC, variables, and the numbers of reports and sheets.
