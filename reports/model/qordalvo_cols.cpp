@@ -288,6 +288,25 @@ void TCol::ApplyHideIf(int level) {
 
 // ---- the column list
 
+void TCols::MakeRecordLists() {
+  FLists.Own.clear();
+  FLists.PackKeys.clear();
+  for (int i = 0; i < Count(); ++i) {
+    TCol* c = GetItem(i);
+    c->ListPos = i;
+    if (c->HorType != htHorBody) FLists.Own.push_back(c);
+    if (c->PackKey) FLists.PackKeys.push_back(c);
+  }
+  FListsStale = false;
+}
+
+void TCols::Notify(TCollectionItem* item, TCollectionNotification action) {
+  FListsStale = true;
+  // A column that leaves takes its place in the taken list with it.
+  if (action != cnAdded && static_cast<TCol*>(item)->InTakenList)
+    KeepTaken([item](const TCol* c) { return c != item; });
+}
+
 TCol* TCols::FindByRef(DView ref) const {
   const int i = IndexOfRef(ref, 0);
   return i < 0 ? nullptr : GetItem(i);

@@ -3,6 +3,7 @@
 // statistics, visibility and cell properties; the ordered list of calculated columns; and the
 // cell descriptions that lay a column set out over several sub-rows.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -168,6 +169,10 @@ class TCol : public TCollectionItem, public TColFields {
   // The Variant the cell shows (normally Value) and the property record in force.
   Variant* ValueRef = &Value;
   Variant* SavedValueRef = &Value;
+  // Kept by the column list for the record loop (never copied): the position when its lists were
+  // last made, and whether the column is among the body columns that took a record.
+  std::int32_t ListPos = 0;
+  bool InTakenList = false;
   PCellProp CurCellProp = &BodyProp;
   TAutoWidths* WidthStats = nullptr;  // made on first use; never copied
   // The marks that name the column: row marks evaluated for it (FOR), the row marks' case records
@@ -227,12 +232,65 @@ class TCols : public TCollection {
   void AddRowToTotals(int breakLevel, bool rowExists, bool rowVisible);
 
   TObject* Owner;
+
+  // The record loop's lists, kept beside the columns so that a record costs its own columns and
+  // the body columns of the heading value that takes it, not those of every heading value. Made
+  // again after any change of the list (a heading value's body columns come in during the run).
+  struct TRecordLists {
+    std::vector<TCol*> Own;       // every column but the heading values' body columns, in order
+    std::vector<TCol*> PackKeys;  // the pack key columns, in order
+  };
+  // What the lists read of a column (its place among the heading values' body columns, its pack
+  // key) may have changed without the list changing.
+  void RecordListsChanged() { FListsStale = true; }
+  const TRecordLists& RecordLists() {
+    if (FListsStale) MakeRecordLists();
+    return FLists;
+  }
+  // The body columns that took a record since the record loop last emptied them, each once.
+  const std::vector<TCol*>& TakenBodyCols() const { return FTaken; }
+  void NoteTaken(TCol* c) {
+    if (c->InTakenList) return;
+    c->InTakenList = true;
+    FTaken.push_back(c);
+  }
+  // Keeps the taken columns for which keep answers true.
+  template <class F>
+  void KeepTaken(F keep) {
+    std::size_t n = 0;
+    for (TCol* c : FTaken)
+      if (keep(c))
+        FTaken[n++] = c;
+      else
+        c->InTakenList = false;
+    FTaken.resize(n);
+  }
+  // In their places in the list (as RecordLists last found them).
+  const std::vector<TCol*>& SortTakenByPlace() {
+    std::sort(FTaken.begin(), FTaken.end(), [](const TCol* a, const TCol* b) { return a->ListPos < b->ListPos; });
+    return FTaken;
+  }
+  void ClearTaken() {
+    for (TCol* c : FTaken) c->InTakenList = false;
+    FTaken.clear();
+  }
+
   // The number of grouping levels every per-level array has (level 0 is the whole report).
   int LevelCount = 1;
   // Hooks of the saved totals (filled with that model): load the level's saved totals into the
   // columns before the hide conditions read them, and put the running ones back.
   std::function<void(int level)> LoadSavedTotals;
   std::function<void(int level)> RestoreRunningTotals;
+
+ protected:
+  void Update(TCollectionItem*) override { FListsStale = true; }
+  void Notify(TCollectionItem* item, TCollectionNotification action) override;
+
+ private:
+  void MakeRecordLists();
+  TRecordLists FLists;
+  std::vector<TCol*> FTaken;
+  bool FListsStale = true;
 };
 
 class TCalcCol : public TCollectionItem {

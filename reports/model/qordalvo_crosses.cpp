@@ -327,6 +327,7 @@ void ReadBodyCols(TRF* rf, TReportPart* part, THor* h) {
     if (c->CalcProps.Source != tsData) continue;
     c->RecValue = SourceFieldValue(part, c);
     c->HasRecordValue = true;
+    part->Cols->NoteTaken(c);
   }
   if (part->CrossBodyCalcs) {
     TCol* saved = rf->CurCol;
@@ -344,6 +345,7 @@ void ReadBodyCols(TRF* rf, TReportPart* part, THor* h) {
       }
       c->ValueRef = ref;
       c->HasRecordValue = true;
+      part->Cols->NoteTaken(c);
     }
     rf->CurCol = saved;
   }

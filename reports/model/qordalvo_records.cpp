@@ -1,5 +1,8 @@
 #include "reports/model/qordalvo_records.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "data/qordbintf.h"
 #include "platform/rtl/variant.h"
 #include "reports/language/qordalvo_lib.h"
@@ -208,15 +211,15 @@ void BeginRecordRead(TRF* rf) {
     if (part->Packing) *c->ValueRef = Variant();
     c->HasRecordValue = false;
   }
+  cols->ClearTaken();
+  cols->RecordListsChanged();
   part->PackReadCount = part->PackPending || !part->Packing ? 1 : 0;
 }
 
 bool PackBoundaryReached(TReportPart* part) {
   if (part->PreviousSource != 0) return false;
-  TCols* cols = part->Cols;
-  for (int i = 0; i < cols->Count(); ++i) {
-    const TCol* c = cols->GetItem(i);
-    if (c->PackKey && c->SourceIndex == 0 && !VarSameValue(c->RecValue, c->Value)) {
+  for (const TCol* c : part->Cols->RecordLists().PackKeys) {
+    if (c->SourceIndex == 0 && !VarSameValue(c->RecValue, c->Value)) {
       if (part->GroupState->HasCrosses) UndoCrossHeadCounts(part);
       return true;
     }
@@ -229,10 +232,18 @@ bool PackBoundaryReached(TReportPart* part) {
 void PackRecordColumns(TRF* rf) {
   TReportPart* part = rf->CurPart;
   TCols* cols = part->Cols;
-  for (int i = 0; i < cols->Count(); ++i) {
-    TCol* c = cols->GetItem(i);
+  const std::vector<TCol*>& own = cols->RecordLists().Own;
+  // The body columns that took a record join in their places among the others.
+  const std::vector<TCol*>& taken = cols->SortTakenByPlace();
+  std::size_t k = 0;
+  auto pack = [&](TCol* c) {
     if (c->HasRecordValue && BelongsTo(c, part->PreviousSource)) PackValue(rf, c);
+  };
+  for (TCol* c : own) {
+    for (; k < taken.size() && taken[k]->ListPos < c->ListPos; ++k) pack(taken[k]);
+    pack(c);
   }
+  for (; k < taken.size(); ++k) pack(taken[k]);
 }
 
 void ReadNextRecord(TRF* rf) {
@@ -243,21 +254,27 @@ void ReadNextRecord(TRF* rf) {
   } else {
     TCols* cols = part->Cols;
     const bool hasInternal = HasCalcKind(rf, tsCalcInternal);
-    do {
-      for (int i = 0; i < cols->Count(); ++i) {
-        TCol* c = cols->GetItem(i);
-        if (c->SourceIndex == part->CurrentSource) {
-          if (ReadsData(c)) {
-            ReadColumn(rf, c);
-          } else if (c->CalcProps.Source != tsCalcConst) {
-            *c->ValueRef = Variant();
-            c->HasRecordValue = false;
-          }
-        } else if (c->CalcProps.Source == tsCalcInCrossBodyForEachRec) {
-          *c->ValueRef = Variant();
-          c->HasRecordValue = false;
+    // The column's value of the last record leaves unless the record is of another source; a
+    // field of the record's source reads it. Answers whether the column keeps a record value.
+    auto readOrEmpty = [&](TCol* c) {
+      if (c->SourceIndex == part->CurrentSource) {
+        if (ReadsData(c)) {
+          ReadColumn(rf, c);
+          return true;
         }
+        if (c->CalcProps.Source == tsCalcConst) return c->HasRecordValue;
+      } else if (c->CalcProps.Source != tsCalcInCrossBodyForEachRec) {
+        return c->HasRecordValue;
       }
+      *c->ValueRef = Variant();
+      c->HasRecordValue = false;
+      return false;
+    };
+    do {
+      for (TCol* c : cols->RecordLists().Own) readOrEmpty(c);
+      // A heading value's body columns hold a value only when it took a record (then they are
+      // listed); the others are empty already.
+      cols->KeepTaken(readOrEmpty);
       if (part->GroupState->HasCrosses) DetermineCrossHeads(rf, part);
       if (hasInternal) CalcInternalColumns(rf);
       AdvanceSources(rf);

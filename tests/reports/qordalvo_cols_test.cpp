@@ -223,6 +223,35 @@ TEST(CalcCols, EqualOrdersKeepTheirKeyOrder) {
   EXPECT_EQ(calc->Count(), 4);
 }
 
+// The record loop's lists follow the column list: a body column inserted ahead moves the others'
+// places, and a taken column that leaves is no longer listed (nothing points at a freed column).
+TEST_F(ColsFixture, RecordListsFollowInsertionAndDeletion) {
+  TCol* key = NewCol("KEY", false);
+  key->PackKey = true;
+  TCol* qty = NewCol("QTY", true);
+  EXPECT_EQ(Cols->RecordLists().Own, (std::vector<TCol*>{key, qty}));
+  TCol* body = Cols->Insert(1);
+  body->HorType = htHorBody;
+  TCol* second = Cols->Insert(3);
+  second->HorType = htHorBody;
+  Cols->RecordListsChanged();
+  const TCols::TRecordLists& lists = Cols->RecordLists();
+  EXPECT_EQ(lists.Own, (std::vector<TCol*>{key, qty}));
+  EXPECT_EQ(lists.PackKeys, (std::vector<TCol*>{key}));
+  EXPECT_EQ(qty->ListPos, 2);
+  Cols->NoteTaken(second);
+  Cols->NoteTaken(body);
+  Cols->NoteTaken(second);  // listed once
+  EXPECT_EQ(Cols->SortTakenByPlace(), (std::vector<TCol*>{body, second}));
+  Cols->Delete(1);
+  EXPECT_EQ(Cols->TakenBodyCols(), (std::vector<TCol*>{second}));
+  EXPECT_EQ(Cols->RecordLists().Own, (std::vector<TCol*>{key, qty}));
+  EXPECT_EQ(second->ListPos, 2);
+  Cols->ClearTaken();
+  EXPECT_TRUE(Cols->TakenBodyCols().empty());
+  EXPECT_FALSE(second->InTakenList);
+}
+
 TEST(CellDescs, ArrangeAroundCellsSpanningDown) {
   TAutoFree<TCellDescs> d(New<TCellDescs>());
   d->AddCell(1, 0, -1, 0, 1, 2);  // spans rows 0 and 1 at x = 0
