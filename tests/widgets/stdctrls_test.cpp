@@ -525,3 +525,50 @@ TEST_F(WidgetTest, ButtonFacesAndComboArrowsAreDrawnByTheStyleThroughTheCanvas) 
 
 }  // namespace
 }  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+using namespace qor::testing;
+
+// The memo's text keeps its line ends as CR LF, two characters, where the native document has one:
+// selections and the caret are given in the text's characters both ways.
+TEST_F(WidgetTest, MemoSelectionCountsTheTextsCharacters) {
+  TForm* f = NewForm();
+  f->Show();
+  auto* m = Add<TMemo>(f, "M");
+  m->SetText("первая\r\nвторая\r\nтретья");
+  m->SetFocus();
+  m->SelectAll();
+  EXPECT_EQ(m->SelStart(), 0);
+  EXPECT_EQ(m->SelLength(), 22);
+  EXPECT_EQ(m->SelText(), m->GetText());
+  m->SetSelStart(8);  // the start of the second line
+  m->SetSelLength(6);
+  EXPECT_EQ(m->SelText(), "вторая");
+  m->SetSelText("2");
+  EXPECT_EQ(m->GetText(), "первая\r\n2\r\nтретья");
+  EXPECT_EQ(m->SelStart(), 9);
+  TypeText(m, "!");
+  EXPECT_EQ(m->GetText(), "первая\r\n2!\r\nтретья");
+  EXPECT_EQ(m->SelStart(), 10);
+  PressKey(m, VK_END, TShiftState{ssCtrl}, "");
+  EXPECT_EQ(m->SelStart(), 18);
+  PressKey(m, VK_HOME, TShiftState{ssCtrl}, "");
+  EXPECT_EQ(m->SelStart(), 0);
+  m->SetSelStart(100);
+  EXPECT_EQ(m->SelStart(), 18);
+
+  // A character beyond the basic plane is one character of the text, two units natively.
+  auto* e = Add<TEdit>(f, "E");
+  e->SetText("a\U0001F600b");
+  e->SetSelStart(2);
+  e->SetSelLength(1);
+  EXPECT_EQ(e->SelText(), "b");
+  TypeText(e, "c");
+  EXPECT_EQ(e->GetText(), "a\U0001F600c");
+  EXPECT_EQ(e->SelStart(), 3);
+}
+
+}  // namespace
+}  // namespace qor::test

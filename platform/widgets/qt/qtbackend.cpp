@@ -37,6 +37,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/rtl/ustrings.h"
 #include "platform/widgets/canvas.h"
 #include "platform/widgets/forms.h"
 #include "platform/widgets/qt/qtgraphics.h"
@@ -225,6 +226,41 @@ TInputFilter* Filter() {
   return filter;
 }
 
+// The model counts its text in code points with CR LF line ends; Qt counts UTF-16 units and one
+// character per line end. A position crosses between the two by walking the native text beside
+// the model's; a native line end the model does not hold yet counts as the CR LF it will become.
+class TTextPositions {
+ public:
+  TTextPositions(QString native, std::string_view model) : N(std::move(native)), M(Utf8ToUtf32(model)) {}
+  int ToNative(int pos) const {
+    return Walk([pos](int, int j, int, int mu) { return j + mu > pos; }).first;
+  }
+  int ToModel(int pos) const {
+    return Walk([pos](int i, int, int nu, int) { return i + nu > pos; }).second;
+  }
+
+ private:
+  template <class Stop>
+  std::pair<int, int> Walk(Stop stop) const {
+    const int n = int(N.size()), m = int(M.size());
+    int i = 0, j = 0;
+    while (i < n) {
+      const int nu = N[i].isHighSurrogate() && i + 1 < n && N[i + 1].isLowSurrogate() ? 2 : 1;
+      int mu = 1;
+      if (N[i] == u'\n') {
+        if (j + 1 < m && M[std::size_t(j)] == U'\r' && M[std::size_t(j) + 1] == U'\n') mu = 2;
+        else if (!(j < m && (M[std::size_t(j)] == U'\r' || M[std::size_t(j)] == U'\n'))) mu = 2;
+      }
+      if (stop(i, j, nu, mu)) break;
+      i += nu;
+      j += mu;
+    }
+    return {i, j};
+  }
+  QString N;
+  std::u32string M;
+};
+
 class TQtPeer : public TWidgetPeer {
  public:
   TQtPeer(TWinControl* control, TWidgetKind kind, QWidget* widget) : FControl(control), FKind(kind), FWidget(widget) {
@@ -412,30 +448,39 @@ class TQtPeer : public TWidgetPeer {
   void SetSelection(int start, int length) override {
     if (FKind == TWidgetKind::Memo) {
       auto* m = static_cast<QTextEdit*>(FWidget.data());
+      const TTextPositions at(m->toPlainText(), FControl->Caption());
       QTextCursor c = m->textCursor();
-      c.setPosition(start);
-      c.setPosition(start + length, QTextCursor::KeepAnchor);
+      c.setPosition(at.ToNative(start));
+      c.setPosition(at.ToNative(start + length), QTextCursor::KeepAnchor);
       m->setTextCursor(c);
       return;
     }
     QLineEdit* e = LineEdit();
     if (!e) return;
-    if (length > 0) e->setSelection(start, length);
-    else e->setCursorPosition(start);
+    const TTextPositions at(e->text(), FControl->Caption());
+    const int from = at.ToNative(start);
+    if (length > 0) e->setSelection(from, at.ToNative(start + length) - from);
+    else e->setCursorPosition(from);
   }
-  int SelStart() const override {
-    if (FKind == TWidgetKind::Memo) return static_cast<QTextEdit*>(FWidget.data())->textCursor().selectionStart();
-    QLineEdit* e = LineEdit();
-    if (!e) return 0;
-    return e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
-  }
+  int SelStart() const override { return NativeSelection().first; }
   int SelLength() const override {
+    const std::pair<int, int> s = NativeSelection();
+    return s.second - s.first;
+  }
+  // The selection's start and end in the model's characters.
+  std::pair<int, int> NativeSelection() const {
     if (FKind == TWidgetKind::Memo) {
-      QTextCursor c = static_cast<QTextEdit*>(FWidget.data())->textCursor();
-      return c.selectionEnd() - c.selectionStart();
+      auto* m = static_cast<QTextEdit*>(FWidget.data());
+      const QTextCursor c = m->textCursor();
+      const TTextPositions at(m->toPlainText(), FControl->Caption());
+      return {at.ToModel(c.selectionStart()), at.ToModel(c.selectionEnd())};
     }
     QLineEdit* e = LineEdit();
-    return e ? int(e->selectedText().size()) : 0;
+    if (!e) return {0, 0};
+    const TTextPositions at(e->text(), FControl->Caption());
+    const int start = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+    const int end = e->hasSelectedText() ? start + int(e->selectedText().size()) : start;
+    return {at.ToModel(start), at.ToModel(end)};
   }
   void SetWordWrap(bool v) override {
     if (FKind == TWidgetKind::Memo)
