@@ -64,7 +64,7 @@ void ParseSpecFieldRef(TRF* rf, DView reference, TSpecFieldData& data) {
   } else {
     // The head value as written: a text keeps its case, as the heading values do.
     data.Kind = sftByHeadVal;
-    data.Value = selector.size() > 1 ? TextToVariant(DView(selector).substr(1)) : Variant(std::string());
+    data.Value = selector.size() > 1 ? TextToVariant(TrimmedBlanks(DView(selector).substr(1))) : Variant(std::string());
   }
 }
 
