@@ -87,6 +87,27 @@ TEST(OfficeSpecFields, HtmlColumnsLookedPlacedAndHidden) {
   EXPECT_EQ(h.T().Texts[1], (std::vector<std::string>{"Север", "50", "", "", "", "6", "60", "5"})) << h.Grid();
 }
 
+// A formula that reads the row: applied again for every row (the looks only), each row's cells
+// of the heading values it holds for are coloured, nothing stays from the row before.
+TEST(OfficeSpecFields, HtmlAFormulaOfTheRowColoursItsCells) {
+  TBuilt b;
+  b.Build("HTML", "html", "-BgColor \"=CurColVal>7~A.S\" Yellow Body");
+  ASSERT_EQ(b.Error, "");
+  const THtml h = ReadHtmlReport(b.File);
+  ASSERT_TRUE(h.Doc.Parsed);
+  ASSERT_FALSE(h.Doc.Tables.empty());
+  ASSERT_EQ(h.T().Texts.size(), 5u) << h.Grid();
+  ASSERT_EQ(Heads(h), (std::vector<std::string>{"R", "апр.S", "апр.Q", "мар.S", "мар.Q", "фев.S", "фев.Q", "янв.S",
+                                                "янв.Q"}))
+      << h.Grid();
+  for (std::size_t r = 1; r < 5; ++r)
+    for (std::size_t c = 0; c < 9; ++c) {
+      const std::string& text = h.T().Texts[r][c];
+      const bool big = c % 2 == 1 && !text.empty() && std::stoi(text) > 7;
+      EXPECT_EQ(h.Css(r, c, "background") == "#FFFF00", big) << r << "," << c << "\n" << h.Grid();
+    }
+}
+
 // Excel-flavoured HTML: the cell format as written, prefix and all, and the wrap, each only on
 // the column designated and in the layers asked.
 TEST(OfficeSpecFields, ExcelHtmlCellFormatAndWrap) {
