@@ -1,5 +1,6 @@
 #include "reports/language/qordalvo_main.h"
 #include "reports/model/qordalvo_pack.h"
+#include "reports/model/qordalvo_specfields.h"
 
 #include "reports/dialogs/qordalvo_dlg.h"
 #include "reports/output/qordalvo_format.h"
@@ -89,6 +90,7 @@ TReportPart::~TReportPart() {
   IfMoreLines->Free();
   PrepArgs->Free();
   Marks->Free();
+  if (SpecFields) SpecFields->Free();
   if (MaskLevels) MaskLevels->Free();
   if (MaskShown) MaskShown->Free();
   delete GroupState;
@@ -114,7 +116,11 @@ void TReportPart::ResetModel() {
   ExtraReopenPerRecord = ExtraReopenPerLevel = false;
   MainRecordsRead = 0;
   ColKeys.clear();
-  SpecItems.clear();
+  if (SpecFields) SpecFields->Free();
+  SpecFields = nullptr;
+  HasSpecFields = SpecFieldsLaidOut = false;
+  SpecOrderPos = -1;
+  SpecOrderOwner = nullptr;
   CalcFieldDefs.clear();
   Marks->Clear();
   HasMarks = HasRowMarks = HasWholeRowMarks = HasForMarks = HasLevelMarks = HasLevelMarksNoFor = false;
@@ -189,6 +195,16 @@ void TReportPart::Assign(TPersistent* Source) {
   StretchCols = p->StretchCols;
   CalcFieldDefs = p->CalcFieldDefs;
   Marks->Assign(p->Marks);
+  // The special fields; the copy lays out its own columns before they apply again.
+  if (p->SpecFields) {
+    if (!SpecFields) SpecFields = New<TSpecFields>();
+    SpecFields->Assign(p->SpecFields);
+  } else if (SpecFields) {
+    SpecFields->Free();
+    SpecFields = nullptr;
+  }
+  HasSpecFields = p->HasSpecFields;
+  SpecFieldsLaidOut = false;
   HasMarks = p->HasMarks;
   HasRowMarks = p->HasRowMarks;
   HasWholeRowMarks = p->HasWholeRowMarks;

@@ -29,6 +29,8 @@ class TCellDescs;
 class TDalvoDatas;
 class TIfMoreLines;
 class TMarks;
+class TSpecFields;
+struct TSpecFieldData;
 class TMark;
 struct TMarkCaseRec;
 struct TPackField;
@@ -116,16 +118,6 @@ struct TColKeyOcc {
   std::uint32_t Mask = 0;
   std::vector<DStr> Args;
   std::int32_t ParIndex = -1;  // the script position of the occurrence (its sub-keys write Mask)
-};
-
-// A "~" item of a column key's list (a special field's reference): the key, the item, the text of
-// the ordinary item before it (empty when it is the first or follows another "~" item), whether
-// a "~" item stood before it, and the occurrence's mask once its sub-keys ran.
-struct TKeySpecItem {
-  std::int32_t Key = -1;
-  DStr Item, PrecedingItem;
-  bool FollowsSpecItem = false;
-  std::uint32_t Mask = 0;
 };
 
 // A calculated column's definition: name, declared type, formula or "CONST:" text, and the moment
@@ -267,8 +259,14 @@ class TReportPart : public TCollectionItem {
   // The per-column keys met while the part was described, in script order, and the calculated
   // column definitions; column setup reads them.
   std::vector<TColKeyOcc> ColKeys;
-  // The "~" items the column keys registered, in script order: the special fields are made of them.
-  std::vector<TKeySpecItem> SpecItems;
+  // The special fields the column keys registered ("~" references; the list made on first use),
+  // in script order; whether the part has any; whether the columns were laid out with them (the
+  // record loop applies them again only then); and, while COLORDER's "~" items are applied, where
+  // the last one put its column and which special field that was.
+  TSpecFields* SpecFields = nullptr;
+  bool HasSpecFields = false, SpecFieldsLaidOut = false;
+  std::int32_t SpecOrderPos = -1;
+  const TSpecFieldData* SpecOrderOwner = nullptr;
   std::vector<TCalcFieldDef> CalcFieldDefs;
   // Bits (1 << TTypeSource) of the value sources of the declared calculated fields; once the
   // columns are made, of the calculated columns the part has.

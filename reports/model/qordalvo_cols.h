@@ -140,6 +140,11 @@ struct TColFields {
   std::vector<TCellPropAndPointer> HeadProps;
   std::vector<TCellProp> TailProps, TotalProps;
   TCellProp BodyProp = DefaultCellProp, MarkProp = DefaultCellProp, LayerProp = DefaultCellProp;
+  // The head, total and body looks before any special field, kept the first time special fields
+  // are applied and put back before every application (a copy keeps its original's).
+  bool SpecStylesSaved = false;
+  std::vector<TCellProp> SpecHeadProps, SpecTotalProps;
+  TCellProp SpecBodyProp = DefaultCellProp;
   // cross-tab
   THorType HorType = htSimpleField;
   bool CaseHead = false;

@@ -23,6 +23,7 @@
 #include "reports/output/qordalvo_numformat.h"
 #include "reports/output/qordalvo_styles.h"
 #include "reports/model/qordalvo_repclasses.h"
+#include "reports/model/qordalvo_specfields.h"
 
 namespace qor {
 
@@ -100,7 +101,6 @@ void RegisterKeySpecFields(TRF* rf) {
   rf->NewSpecFieldCount = 0;
   const DStr list = rf->ArgAt(1);
   if (list.find('~') == DStr::npos) return;
-  const int key = rf->Pars->ExecKey;
   DStr lastOrdinary;
   bool afterSpec = false;
   auto take = [&](const DStr& item) {
@@ -109,19 +109,15 @@ void RegisterKeySpecFields(TRF* rf) {
       lastOrdinary = item;
       return;
     }
-    // The special field is made of the item where special fields are built; until then the item
-    // is kept with what that field takes.
-    TKeySpecItem spec;
-    spec.Key = key;
-    spec.Item = item;
+    TSpecFieldData& spec = AddSpecField(rf, item)->Data;
+    spec.Mask = 0;
     spec.FollowsSpecItem = afterSpec;
     if (!afterSpec) spec.PrecedingItem = lastOrdinary;
-    rf->CurPart->SpecItems.push_back(std::move(spec));
     afterSpec = true;
     ++rf->NewSpecFieldCount;
   };
   DStr item;
-  if (key == keyColOrder) {
+  if (rf->Pars->ExecKey == keyColOrder) {
     int pos = 1, group = 0, cells = 0, rows = 0, cross = 0;
     while (NextColListItem(list, pos, group, cells, rows, cross, item)) take(item);
     return;
@@ -134,11 +130,12 @@ void RegisterKeySpecFields(TRF* rf) {
 }
 
 void StampSpecFieldMasks(TRF* rf) {
-  auto& items = rf->CurPart->SpecItems;
+  TSpecFields* fields = rf->CurPart->SpecFields;
   const TIndOfKeys* f = KeyFrame(rf);
-  if (!f || rf->NewSpecFieldCount <= 0) return;
-  const std::size_t n = std::min(items.size(), static_cast<std::size_t>(rf->NewSpecFieldCount));
-  for (std::size_t i = items.size() - n; i < items.size(); ++i) items[i].Mask = static_cast<std::uint32_t>(f->State);
+  if (!f || !fields || rf->NewSpecFieldCount <= 0) return;
+  const int n = std::min(fields->Count(), static_cast<int>(rf->NewSpecFieldCount));
+  for (int i = fields->Count() - n; i < fields->Count(); ++i)
+    fields->GetItem(i)->Data.Mask = static_cast<std::uint32_t>(f->State);
 }
 
 template <int Key>
@@ -982,7 +979,8 @@ void PlaceOrderItem(TRF* rf, TReportPart* part, DView item, int crossNo, int& po
     PlaceCrossItem(rf, part, item, crossNo, pos, placed, crosses);
     return;
   }
-  if (item.empty()) return;
+  // A "~" item is a special field's: it places its column at every layout.
+  if (item.empty() || item.find('~') != DView::npos) return;
   TCols* cols = part->Cols;
   TCol* col = cols->FindByRef(item);
   if (!col || placed.count(col)) return;

@@ -1336,7 +1336,7 @@ void BlankRows(TRF* rf, TReportPart* part, TPartOut& po, int count, bool write) 
   const TRowHideType action = part->RowAction;
   for (int k = 0; k < count; ++k) {
     part->RowAction = rhtNone;
-    if (part->HasMarks) ApplyMarks(rf, part);
+    if (part->HasMarks || part->HasSpecFields) ApplyMarks(rf, part);
     CountCurrentRow(part, po);
     if (write || po.AutoWidth || part->GroupState->CountSubRows)
       FormatRowCellTexts(rf, part, part->GroupBys->GetItem(0)->PP);
@@ -2269,7 +2269,7 @@ void RunPreviewLoop(TRF* rf, TReportPart* part, TPartOut& po) {
     if (part->ExtraReopenPerRecord) ReopenLevelExtraSources(rf, -1, true);
     if (HasCalcKindInPart(part, tsCalcForAllRow_AfterGroup)) CalcColumns(rf, tsCalcForAllRow_AfterGroup);
     if (st.HasCrosses) AddCrossColsToSavedHead(part);
-    if (part->HasMarks) ApplyMarks(rf, part);
+    if (part->HasMarks || part->HasSpecFields) ApplyMarks(rf, part);
     CountCurrentRow(part, po);
     if (HasCalcKindInPart(part, tsCalcLast)) CalcColumns(rf, tsCalcLast);
     if (po.AutoWidth || st.CountSubRows) FormatRowCellTexts(rf, part, part->GroupBys->GetItem(0)->PP);
@@ -2346,7 +2346,7 @@ void TDalvoBuilder::BuildPart(TRF* rf, TReportPart* part, bool readFirst) {
         MarkColumnsUnwritten(part);
         if (part->ExtraReopenPerRecord) ReopenLevelExtraSources(rf, -1, true);
         if (HasCalcKindInPart(part, tsCalcForAllRow_AfterGroup)) CalcColumns(rf, tsCalcForAllRow_AfterGroup);
-        if (part->HasMarks) ApplyMarks(rf, part);
+        if (part->HasMarks || part->HasSpecFields) ApplyMarks(rf, part);
         CountCurrentRow(part, po);
         if (HasCalcKindInPart(part, tsCalcLast)) CalcColumns(rf, tsCalcLast);
         FormatRowCellTexts(rf, part, part->GroupBys->GetItem(0)->PP);

@@ -9,6 +9,7 @@
 #include "reports/model/qordalvo_cols.h"
 #include "reports/model/qordalvo_colsetup.h"
 #include "reports/model/qordalvo_groups.h"
+#include "reports/model/qordalvo_specfields.h"
 #include "reports/model/qordalvo_repclasses.h"
 #include "reports/output/qordalvo_styles.h"
 #include "reports/output/qordalvo_virrow.h"
@@ -179,6 +180,8 @@ void ApplyMarks(TRF* rf, TReportPart* part) {
     TCol* c = part->Cols->GetItem(i);
     c->CurCellProp = &c->BodyProp;
   }
+  // A special field's formula may read the record: the marks start from its looks.
+  if (part->HasSpecFields) ApplySpecFields(rf, part, false);
   if (!part->HasMarks) return;
   const std::uint64_t start = Clock()->Ticks();
   if (part->HasLevelMarks) {

@@ -11,6 +11,7 @@
 #include "reports/language/qordalvo_main.h"
 #include "reports/model/qordalvo_cols.h"
 #include "reports/model/qordalvo_groups.h"
+#include "reports/model/qordalvo_specfields.h"
 #include "reports/output/qordalvo_styles.h"
 
 namespace qor {
@@ -174,6 +175,7 @@ void THDalvoPages::PreparePageColumns(TCols* cols) {
 }
 
 void THDalvoPages::LayoutColumns(TCols* cols) {
+  if (TReportPart* part = Form->CurPart; part && part->HasSpecFields) ApplySpecFields(Form, part, true);
   if (TReportPart* part = Form->CurPart)
     for (int level = 0; level < part->GroupBys->Count(); ++level) FindLegendCols(Form, level);
   bool rounds = false;

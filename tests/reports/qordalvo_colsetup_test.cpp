@@ -15,6 +15,7 @@
 #include "reports/model/qordalvo_data.h"
 #include "reports/model/qordalvo_records.h"
 #include "reports/model/qordalvo_repclasses.h"
+#include "reports/model/qordalvo_specfields.h"
 #include "reports/language/qordalvo_keyvalues.h"
 #include "reports/language/qordalvo_keytypes.h"
 
@@ -309,9 +310,12 @@ TEST(ColumnKeyMasks, TildeItemsAreKeptWithTheItemBeforeThemAndTheMask) {
     f.Run(c.key);
     ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
     std::vector<std::string> got;
-    for (const TKeySpecItem& i : f.RF->CurPart->SpecItems)
-      got.push_back(FromDStr(i.Item) + "|" + FromDStr(i.PrecedingItem) + "|" + (i.FollowsSpecItem ? "1" : "0") + "|" +
-                    std::to_string(i.Mask));
+    for (int k = 0; TSpecFields* list = f.RF->CurPart->SpecFields; ++k) {
+      if (k >= list->Count()) break;
+      const TSpecFieldData& i = list->GetItem(k)->Data;
+      got.push_back(FromDStr(i.Selector + "~" + i.Alias + "." + i.FieldName) + "|" + FromDStr(i.PrecedingItem) + "|" +
+                    (i.FollowsSpecItem ? "1" : "0") + "|" + std::to_string(i.Mask));
+    }
     EXPECT_EQ(got, c.items);
     EXPECT_EQ(f.RF->NewSpecFieldCount, static_cast<int>(c.items.size()));
   }

@@ -339,7 +339,8 @@ TEST(PageKeys, RepNewResetsThePageSettings) {
   EXPECT_EQ(t.F.RF->CurPart->TextSplitLimit, 2147483647);
   EXPECT_EQ(t.F.RF->CurPart->TextSplitType, cstNoSet);
   EXPECT_TRUE(t.F.RF->CurPart->ColKeys.empty());  // no column or style key of the first report
-  EXPECT_TRUE(t.F.RF->CurPart->SpecItems.empty());
+  EXPECT_EQ(t.F.RF->CurPart->SpecFields, nullptr);
+  EXPECT_FALSE(t.F.RF->CurPart->HasSpecFields);
   EXPECT_EQ(t.F.RF->CurPart->PrepArgs->Count(), 0);
   EXPECT_FALSE(t.F.RF->CurPart->HasColsIf);
   const TGroupBy* level = t.F.RF->CurPart->GroupBys->GetItem(0);
