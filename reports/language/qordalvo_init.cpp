@@ -14,6 +14,7 @@
 #include "reports/model/qordalvo_data.h"
 #include "reports/model/qordalvo_groups.h"
 #include "reports/model/qordalvo_repclasses.h"
+#include "reports/model/qordalvo_unions.h"
 #include "reports/output/qordalvo_styles.h"
 #include "reports/output/qordalvo_build.h"
 #include "reports/output/qordalvo_format.h"
@@ -35,6 +36,7 @@ void InitReportUnits() {
   InitDalvoMainUnit();
   InitDalvoRepClassesUnit();
   InitDalvoHorsUnit();
+  InitDalvoUnionsUnit();
   InitDalvoColsUnit();
   InitDalvoDataUnit();
   InitDalvoGroupsUnit();

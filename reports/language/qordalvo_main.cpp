@@ -28,6 +28,7 @@
 #include "reports/model/qordalvo_groups.h"
 #include "reports/model/qordalvo_readdata.h"
 #include "reports/model/qordalvo_repclasses.h"
+#include "reports/model/qordalvo_unions.h"
 #include "reports/output/qordalvo_styles.h"
 
 namespace qor {
@@ -77,6 +78,7 @@ TReportPart::TReportPart(TCollection* Collection)
       IfMoreLines(New<TIfMoreLines>()),
       PrepArgs(New<TprepArgsKeys>()),
       Marks(New<TMarks>()),
+      Unions(New<TUnionCols>()),
       GroupState(new TGroupPartState()) {}
 
 TReportPart::~TReportPart() {
@@ -89,6 +91,7 @@ TReportPart::~TReportPart() {
   IfMoreLines->Free();
   PrepArgs->Free();
   Marks->Free();
+  Unions->Free();
   if (MaskLevels) MaskLevels->Free();
   if (MaskShown) MaskShown->Free();
   delete GroupState;
@@ -117,6 +120,8 @@ void TReportPart::ResetModel() {
   SpecItems.clear();
   CalcFieldDefs.clear();
   Marks->Clear();
+  Unions->Clear();
+  NumberUnions = UnionsUseSpecFields = false;
   HasMarks = HasRowMarks = HasWholeRowMarks = HasForMarks = HasLevelMarks = HasLevelMarksNoFor = false;
   CalcKinds = 0;
   HasCalcFields = false;
@@ -189,6 +194,9 @@ void TReportPart::Assign(TPersistent* Source) {
   StretchCols = p->StretchCols;
   CalcFieldDefs = p->CalcFieldDefs;
   Marks->Assign(p->Marks);
+  Unions->Assign(p->Unions);
+  NumberUnions = p->NumberUnions;
+  UnionsUseSpecFields = p->UnionsUseSpecFields;
   HasMarks = p->HasMarks;
   HasRowMarks = p->HasRowMarks;
   HasWholeRowMarks = p->HasWholeRowMarks;
@@ -426,6 +434,7 @@ void TRF::ResetSettings() {
   CurMark = nullptr;
   CurMarkCase = nullptr;
   MarkCellProp = nullptr;
+  CurUnion = nullptr;
   NumberingCaptions.clear();
   NumberingFields.clear();
   PackDefs.clear();

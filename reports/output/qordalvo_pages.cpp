@@ -11,6 +11,7 @@
 #include "reports/language/qordalvo_main.h"
 #include "reports/model/qordalvo_cols.h"
 #include "reports/model/qordalvo_groups.h"
+#include "reports/model/qordalvo_unions.h"
 #include "reports/output/qordalvo_styles.h"
 
 namespace qor {
@@ -174,6 +175,9 @@ void THDalvoPages::PreparePageColumns(TCols* cols) {
 }
 
 void THDalvoPages::LayoutColumns(TCols* cols) {
+  // Unions by name at the part's first layout (those left open span the first column), by
+  // number at every layout: the n-th column of the order laid out now.
+  ResolveUnions(Form);
   if (TReportPart* part = Form->CurPart)
     for (int level = 0; level < part->GroupBys->Count(); ++level) FindLegendCols(Form, level);
   bool rounds = false;

@@ -996,5 +996,37 @@ TEST(ReportBuild, CrossCasesOfEverySignAndByTable) {
   ExpectGoldenReports(data, cases);
 }
 
+// Column unions in plain text, one golden file each: a heading cell over named columns with the
+// line under it; over the second to fourth columns by number; one union inside another, two
+// sub-rows high, with its own separator and none under the outer one; a union over the two body
+// fields of a cross repeated over every heading value's columns; a union over a cross's head
+// field spanning all its heading values.
+TEST(ReportBuild, ColumnUnionsOneGoldenFileEach) {
+  const std::string data =
+      "-RepQ \"\" Fields \"G,NAME,Q I,P F\" Vals \"a,Болты,3,10.5\" Vals \"b,Гайки,5,2\" "
+      "-Width A.G 3 -Width A.NAME 8 -Width A.Q 4 -Width A.P 6 -Head ";
+  const TGoldenCase cases[] = {
+      {"union_names", "-ColSpan \"A.Q,A.P\" \"Количество и цена\" -RepBuild"},
+      {"union_numbers", "-ColSpan \"NUM:2,NUM:4\" \"Товар\" Left -RepBuild"},
+      {"union_nested",
+       "-ColSpan \"A.NAME,A.P\" \"Все\" Sep \"\" -ColSpan \"A.Q,A.P\" \"Числа [*A.G]\" SubRows 2 Sep \"=\" -RepBuild"},
+      {"union_wrapped", "-ColSpan \"A.G,A.NAME\" \"Группа и длинное название\" Sep \"|-\" Cut -RepBuild"},
+  };
+  ExpectGoldenReports(data, cases);
+  const std::string cross =
+      "-RepQ \"\" Fields \"R,M,S I,N I\" Vals \"Север,янв,5,1\" Vals \"Север,фев,6,2\" Vals \"Юг,мар,8,3\" "
+      "-Width A.R 6 -Width A.S 4 -Width A.N 4 -Head ";
+  const TGoldenCase crossCases[] = {
+      {"union_crossbody", "-Cross A.M \"A.S,A.N\" OrderBy A.M -ColSpan \"A.S,A.N\" \"Месяц [*A.M]\" -RepBuild"},
+  };
+  ExpectGoldenReports(cross, crossCases);
+  const TGoldenCase headCases[] = {
+      {"union_crosshead", "-Cross A.M A.S OrderBy A.M -ColSpan A.M \"Все месяцы\" -RepBuild"},
+  };
+  ExpectGoldenReports("-RepQ \"\" Fields \"R,M,S I\" Vals \"Север,янв,5\" Vals \"Север,фев,6\" Vals \"Юг,мар,8\" "
+                      "-Width A.R 6 -Width A.S 4 -Head ",
+                      headCases);
+}
+
 }  // namespace
 }  // namespace qor
