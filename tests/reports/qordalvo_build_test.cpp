@@ -1028,5 +1028,49 @@ TEST(ReportBuild, ColumnUnionsOneGoldenFileEach) {
                       headCases);
 }
 
+// The ends given wrong: reversed ends end the run when a head shows the union; ends not found
+// span the first column; a number beyond the columns shows no union. REPNEW between two reports
+// in one file: the second shows nothing of the first's unions.
+TEST(ReportBuild, ColumnUnionEndsGivenWrong) {
+  const std::string data =
+      "-RepQ \"\" Fields \"G,NAME,Q I\" Vals \"a,Болты,3\" -Width A.G 3 -Width A.NAME 8 -Width A.Q 4 ";
+  {
+    TBuildFixture b;
+    b.Build(data + "-Head -ColSpan \"A.Q,A.NAME\" x -RepBuild");
+    ASSERT_FALSE(b.F.Errors().empty());
+    EXPECT_EQ(b.F.Errors()[0], "Неправильно задан ключ -ColSpan A.Q,A.NAME");
+  }
+  {
+    // No head: nothing shows the union, nothing is wrong.
+    TBuildFixture b;
+    b.Build(data + "-ColSpan \"A.Q,A.NAME\" x -RepBuild");
+    EXPECT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  }
+  auto utf8 = [](const std::string& bytes) { return FromDStr(DStr(bytes.data(), bytes.size())); };
+  TBuildFixture plain;
+  const std::string none = utf8(plain.Build(data + "-Head -RepBuild"));
+  const struct {
+    const char* keys;
+    const char* want;  // the head's first line
+  } cases[] = {
+      {"-ColSpan \"A.NOSUCH,A.Q\" Первая", "Пер   NAME    Q  \r\nвая"},
+      {"-ColSpan \"NUM:2,NUM:9\" Нет", "\n G    NAME    Q  \r\n---"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    TBuildFixture b;
+    const std::string out = utf8(b.Build(data + "-Head " + c.keys + " -RepBuild"));
+    ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+    EXPECT_NE(out.find(c.want), std::string::npos) << out;
+  }
+  TBuildFixture two;
+  const std::string out = utf8(two.Build(data + "-Head -ColSpan \"A.NAME,A.Q\" Союз -RepBuild NoLast -RepNew " + data +
+                                         "-Head -RepBuild"));
+  ASSERT_TRUE(two.F.Errors().empty()) << two.F.Errors()[0];
+  EXPECT_EQ(out.find("Союз"), out.rfind("Союз")) << out;
+  EXPECT_NE(out.find("Союз"), std::string::npos) << out;
+  EXPECT_NE(out.find(none), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace qor
