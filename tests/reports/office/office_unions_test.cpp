@@ -50,7 +50,8 @@ struct TUnionFiles {
     for (const auto& [name, format, script] :
          {std::tuple{"plain.html", "HTML", Plain}, std::tuple{"plain.xls", "HExcel", Plain},
           std::tuple{"plain.fods", "FlatODS", Plain}, std::tuple{"plain.rtf", "RTF", Plain},
-          std::tuple{"cross.html", "HTML", Cross}, std::tuple{"cross.fods", "FlatODS", Cross},
+          std::tuple{"cross.html", "HTML", Cross}, std::tuple{"cross.xls", "HExcel", Cross},
+          std::tuple{"cross.fods", "FlatODS", Cross},
           std::tuple{"cross.rtf", "RTF", Cross}}) {
       test::TRunFixture f;
       f.Run(std::string("-RepFormat ") + format + " -File " + File(name) + " " + script);
@@ -110,10 +111,13 @@ TEST(OfficeUnions, HtmlAndExcelHtmlAsABrowserLaysThemOut) {
 }
 
 TEST(OfficeUnions, ACrossRepeatsTheUnionOverEveryHeadingValueInHtml) {
-  ASSERT_EQ(Files().Errors.count("cross.html"), 0u) << Files().Errors.at("cross.html");
-  const office::THtmlDoc d = office::ReadHtml(office::ReadFile(Files().File("cross.html")));
-  ASSERT_FALSE(d.Tables.empty());
-  ExpectHead(d.Tables[0].Texts, CrossHead);
+  for (const char* name : {"cross.html", "cross.xls"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(Files().Errors.count(name), 0u) << Files().Errors.at(name);
+    const office::THtmlDoc d = office::ReadHtml(office::ReadFile(Files().File(name)));
+    ASSERT_FALSE(d.Tables.empty());
+    ExpectHead(d.Tables[0].Texts, CrossHead);
+  }
 }
 
 // Flat ODS: the cells that span columns and sheet rows, the ones they cover, and the looks.
