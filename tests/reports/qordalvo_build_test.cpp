@@ -1011,6 +1011,9 @@ TEST(ReportBuild, ColumnUnionsOneGoldenFileEach) {
       {"union_nested",
        "-ColSpan \"A.NAME,A.P\" \"Все\" Sep \"\" -ColSpan \"A.Q,A.P\" \"Числа [*A.G]\" SubRows 2 Sep \"=\" -RepBuild"},
       {"union_wrapped", "-ColSpan \"A.G,A.NAME\" \"Группа и длинное название\" Sep \"|-\" Cut -RepBuild"},
+      // Cut by the page width: each page shows the union over its own columns of it, the column
+      // shown on every page under the union too.
+      {"union_pages", "-Page Width 16 Through A.G -ColSpan \"A.G,A.Q\" \"Слева\" -RepBuild"},
   };
   ExpectGoldenReports(data, cases);
   const std::string cross =
