@@ -45,12 +45,6 @@ void TUnionCol::Assign(TPersistent* Source) {
 
 int TUnionCol::HeadSubRows() const { return std::clamp(SubRows, 1, MaxSubRows); }
 
-bool TUnionCol::Contains(const TCol* c) const {
-  if (!FirstCol || !LastCol || !c) return false;
-  const int i = c->Index();
-  return FirstCol->Index() <= i && i <= LastCol->Index();
-}
-
 std::int32_t ParseNumRef(DView text) {
   if (text.size() < 4 || !DStartsText("NUM:", text)) return -1;
   std::int32_t n = -1;

@@ -62,8 +62,6 @@ class TUnionCol : public TCollectionItem {
   // The sub-rows the union takes in a head: SUBROWS held to what a head can show.
   static constexpr std::int32_t MaxSubRows = 64;
   int HeadSubRows() const;
-  // Whether column c lies in the resolved range (the ends in either order count as none).
-  bool Contains(const TCol* c) const;
 };
 
 class TUnionCols : public TCollection {
