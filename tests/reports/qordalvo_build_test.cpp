@@ -1021,6 +1021,10 @@ TEST(ReportBuild, ColumnUnionsOneGoldenFileEach) {
       "-Width A.R 6 -Width A.S 4 -Width A.N 4 -Head ";
   const TGoldenCase crossCases[] = {
       {"union_crossbody", "-Cross A.M \"A.S,A.N\" OrderBy A.M -ColSpan \"A.S,A.N\" \"Месяц [*A.M]\" -RepBuild"},
+      // Every region's table shows the unions of its own heading values only.
+      {"union_crossgroups",
+       "-NewHeadBy 1 -GroupBy A.R Head -Cross A.M \"A.S,A.N\" OrderBy A.M -ColSpan A.M Месяцы "
+       "-ColSpan \"A.S,A.N\" \"Месяц [*A.M]\" -RepBuild"},
   };
   ExpectGoldenReports(cross, crossCases);
   const TGoldenCase headCases[] = {
