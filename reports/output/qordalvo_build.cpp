@@ -790,7 +790,8 @@ std::pair<int, int> UnionColsOnPage(const TPlacedUnion& u, const std::vector<int
 // column loses its left border, and its bottom border goes to what stands below it, the first
 // later union over the column or else the column's head cell.
 void ApplyUnionCellProps(TRF* rf, const std::vector<TPlacedUnion>& unions, const std::vector<int>& places,
-                         std::vector<TCellProp>& colStyles, std::vector<TCellProp>& unionStyles) {
+                         const std::vector<std::vector<std::size_t>>& over, std::vector<TCellProp>& colStyles,
+                         std::vector<TCellProp>& unionStyles) {
   const std::vector<TCellProp> heads = colStyles;
   unionStyles.assign(unions.size(), DefaultCellProp);
   for (std::size_t k = unions.size(); k-- > 0;) {
@@ -809,14 +810,10 @@ void ApplyUnionCellProps(TRF* rf, const std::vector<TPlacedUnion>& unions, const
       if (p > 0) m.Borders.Widths.Left = 0;
       const std::int16_t bottom = m.Borders.Widths.Bottom;
       for (int i = p; i <= q; ++i) {
-        if (!unions[k].Contains(places[static_cast<std::size_t>(i)])) continue;
-        TCellProp* below = &colStyles[static_cast<std::size_t>(i)];
-        for (std::size_t j = k + 1; j < unions.size(); ++j)
-          if (unions[j].Contains(places[static_cast<std::size_t>(i)])) {
-            below = &unionStyles[j];
-            break;
-          }
-        below->Borders.Widths.Top = std::max(below->Borders.Widths.Top, bottom);
+        const std::vector<std::size_t>& unionsOver = over[static_cast<std::size_t>(i)];
+        const auto later = std::upper_bound(unionsOver.begin(), unionsOver.end(), k);
+        TCellProp& below = later != unionsOver.end() ? unionStyles[*later] : colStyles[static_cast<std::size_t>(i)];
+        below.Borders.Widths.Top = std::max(below.Borders.Widths.Top, bottom);
       }
       m.Borders.Widths.Bottom = 0;
     }
@@ -835,29 +832,38 @@ void AddHeadCells(TRF* rf, TReportPart* part, TPartOut& po, TPageRows& pr, const
   const bool markup = IsMarkupOutput(rf->RepType);
   const std::size_t n = pr.Shown.size();
   const std::vector<TPlacedUnion> unions = PlacedUnions(rf, part, checked);
-  std::vector<int> places(n), depths(n, 0);
+  std::vector<int> places(n);
+  // Per column the unions over it, in list order: the walks below go through these only.
+  std::vector<std::vector<std::size_t>> over(n);
   std::vector<TCellProp> colStyles(n, DefaultCellProp);
   int deepest = 0;
   for (std::size_t i = 0; i < n; ++i) {
     places[i] = pr.Shown[i]->Index();
     if (markup) colStyles[i] = LevelProp(pr.Shown[i]->HeadProps, level);
-    for (const TPlacedUnion& u : unions)
-      if (u.Contains(places[i])) depths[i] += u.SubRows;
-    deepest = std::max(deepest, depths[i]);
+    int depth = 0;
+    for (std::size_t k = 0; k < unions.size(); ++k)
+      if (unions[k].Contains(places[i])) {
+        over[i].push_back(k);
+        depth = std::min(depth + unions[k].SubRows, MaxHeadSubRows);
+      }
+    deepest = std::max(deepest, depth);
   }
   const int last = std::min(deepest, MaxHeadSubRows);
   std::vector<TCellProp> unionStyles;
-  if (markup && !unions.empty()) ApplyUnionCellProps(rf, unions, places, colStyles, unionStyles);
+  if (markup && !unions.empty()) ApplyUnionCellProps(rf, unions, places, over, colStyles, unionStyles);
   std::vector<bool> placed(unions.size(), false);
   for (int r = 0; r <= last; ++r) {
     for (std::size_t i = 0; i < n;) {
       TCol* c = pr.Shown[i];
       int depth = 0;
       std::size_t hit = unions.size();
-      for (std::size_t k = 0; k < unions.size() && hit == unions.size(); ++k) {
-        if (!unions[k].Contains(places[i])) continue;
-        if (depth == r) hit = k;
-        else depth += unions[k].SubRows;
+      for (const std::size_t k : over[i]) {
+        if (depth == r) {
+          hit = k;
+          break;
+        }
+        depth += unions[k].SubRows;
+        if (depth > last) break;
       }
       if (hit < unions.size()) {
         if (placed[hit]) {  // ranges that cross each other: the union stands once

@@ -1070,6 +1070,15 @@ TEST(ReportBuild, ColumnUnionEndsGivenWrong) {
     ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
     EXPECT_NE(out.find(c.want), std::string::npos) << out;
   }
+  {
+    // Sub-rows are held to what a head can show: a huge SUBROWS and a negative one still build.
+    TBuildFixture b;
+    const std::string out =
+        utf8(b.Build(data + "-Head -ColSpan A.NAME Верх SubRows 2000000000 -ColSpan A.NAME Низ SubRows -5 -RepBuild"));
+    ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+    EXPECT_NE(out.find("Верх"), std::string::npos) << out;
+    EXPECT_LT(out.size(), 100000u);
+  }
   TBuildFixture two;
   const std::string out = utf8(two.Build(data + "-Head -ColSpan \"A.NAME,A.Q\" Союз -RepBuild NoLast -RepNew " + data +
                                          "-Head -RepBuild"));
