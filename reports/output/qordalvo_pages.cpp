@@ -175,8 +175,8 @@ void THDalvoPages::PreparePageColumns(TCols* cols) {
 }
 
 void THDalvoPages::LayoutColumns(TCols* cols) {
-  // Unions by name at the part's first layout (those left open span the first column), by
-  // number at every layout: the n-th column of the order laid out now.
+  // Unions by name once, at the part's first layout (an end not found spans the first column);
+  // by number at every layout: the n-th column of the order laid out now.
   ResolveUnions(Form);
   if (TReportPart* part = Form->CurPart)
     for (int level = 0; level < part->GroupBys->Count(); ++level) FindLegendCols(Form, level);
