@@ -14,6 +14,7 @@
 #include "reports/language/qordalvo_runtime.h"
 #include "reports/model/qordalvo_groups.h"
 #include "reports/model/qordalvo_repclasses.h"
+#include "reports/model/qordalvo_unions.h"
 #include "reports/output/qordalvo_celltext.h"
 #include "reports/output/qordalvo_format.h"
 #include "reports/output/qordalvo_styles.h"
@@ -195,8 +196,8 @@ void ApplyPendingBorder(TRF* rf, TCellProp& p) {
   }
 }
 
-// The target by the occurrence's top-level key: PAGE's margins, the legend of the current level
-// otherwise. COLSPAN's unions and ROWSPAN's settings come with their keys.
+// The target by the occurrence's top-level key: PAGE's margins, COLSPAN's current union, the
+// legend of the current level otherwise. ROWSPAN's settings come with their key.
 void FinishPendingBorder(TRF* rf) {
   switch (TopLevelKey(rf)) {
     case keyPAGE:
@@ -204,6 +205,8 @@ void FinishPendingBorder(TRF* rf) {
         SetSides(rf->HPages->PageMargins, PendingTwips(rf), ChosenSides(rf));
       return;
     case keyColSpan:
+      if (rf->CurUnion) ApplyPendingBorder(rf, rf->CurUnion->Prop);
+      return;
     case keyRowSpan:
       return;
     case keyMark:

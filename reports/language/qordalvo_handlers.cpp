@@ -30,6 +30,7 @@
 #include "reports/language/qordalvo_querykeys.h"
 #include "reports/language/qordalvo_readfilekeys.h"
 #include "reports/language/qordalvo_sqlkeys.h"
+#include "reports/language/qordalvo_unionkeys.h"
 #include "reports/model/qordalvo_colsetup.h"
 #include "reports/language/qordalvo_main.h"
 #include "reports/language/qordalvo_runtime.h"
@@ -1050,6 +1051,26 @@ constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
   exec(parRowHeightFor, DoOutputFormatFor);
   exec(keyASCII, DoAscii);
   exec(keyCharWidth, DoCharWidth);
+  exec(keyColSpan, DoColSpan);
+  exec(parColSpanSubRows, DoColSpanSubRows);
+  exec(parColSpanSep, DoColSpanSep);
+  exec(parColSpanWrap, DoColSpanWrap);
+  exec(parColSpanCut, DoColSpanCut);
+  exec(parColSpanLeft, DoColSpanLeft);
+  exec(parColSpanRight, DoColSpanRight);
+  exec(parColSpanCenter, DoColSpanCenter);
+  exec(parColSpanTop, DoColSpanTop);
+  exec(parColSpanBottom, DoColSpanBottom);
+  exec(parColSpanMiddle, DoColSpanMiddle);
+  exec(parColSpanColor, DoColSpanColor);
+  exec(parColSpanBgColor, DoColSpanBgColor);
+  exec(parColSpanFont, DoColSpanFont);
+  exec(parColSpanSize, DoColSpanSize);
+  exec(parColSpanStyle, DoColSpanStyle);
+  exec(parColSpanRotate, DoColSpanRotate);
+  exec(parColSpanBorder, DoPendingBorderWidth, FinishPendingBorderWidth);
+  exec(parColSpanBorderColor, DoPendingBorderColor, FinishPendingBorderColor);
+  exec(parColSpanBorderStyle, DoPendingBorderStyle, FinishPendingBorderStyle);
   exec(parColSpanMarg, DoPendingBorderWidth, FinishPendingBorderWidth);
   // sheet options, interface, text layout
   exec(parOptionsGrid, DoGrid);

@@ -15,6 +15,7 @@
 #include "reports/model/qordalvo_groups.h"
 #include "reports/model/qordalvo_repclasses.h"
 #include "reports/model/qordalvo_specfields.h"
+#include "reports/model/qordalvo_unions.h"
 #include "reports/output/qordalvo_styles.h"
 #include "reports/output/qordalvo_build.h"
 #include "reports/output/qordalvo_format.h"
@@ -37,6 +38,7 @@ void InitReportUnits() {
   InitDalvoRepClassesUnit();
   InitDalvoHorsUnit();
   InitDalvoSpecFieldsUnit();
+  InitDalvoUnionsUnit();
   InitDalvoColsUnit();
   InitDalvoDataUnit();
   InitDalvoGroupsUnit();

@@ -29,6 +29,7 @@
 #include "reports/model/qordalvo_groups.h"
 #include "reports/model/qordalvo_readdata.h"
 #include "reports/model/qordalvo_repclasses.h"
+#include "reports/model/qordalvo_unions.h"
 #include "reports/output/qordalvo_styles.h"
 
 namespace qor {
@@ -78,6 +79,7 @@ TReportPart::TReportPart(TCollection* Collection)
       IfMoreLines(New<TIfMoreLines>()),
       PrepArgs(New<TprepArgsKeys>()),
       Marks(New<TMarks>()),
+      Unions(New<TUnionCols>()),
       GroupState(new TGroupPartState()) {}
 
 TReportPart::~TReportPart() {
@@ -91,6 +93,7 @@ TReportPart::~TReportPart() {
   PrepArgs->Free();
   Marks->Free();
   if (SpecFields) SpecFields->Free();
+  Unions->Free();
   if (MaskLevels) MaskLevels->Free();
   if (MaskShown) MaskShown->Free();
   delete GroupState;
@@ -123,6 +126,8 @@ void TReportPart::ResetModel() {
   SpecOrderOwner = nullptr;
   CalcFieldDefs.clear();
   Marks->Clear();
+  Unions->Clear();
+  NumberUnions = UnionsUseSpecFields = false;
   HasMarks = HasRowMarks = HasWholeRowMarks = HasForMarks = HasLevelMarks = HasLevelMarksNoFor = false;
   CalcKinds = 0;
   HasCalcFields = false;
@@ -205,6 +210,9 @@ void TReportPart::Assign(TPersistent* Source) {
   }
   HasSpecFields = p->HasSpecFields;
   SpecFieldsLaidOut = false;
+  Unions->Assign(p->Unions);
+  NumberUnions = p->NumberUnions;
+  UnionsUseSpecFields = p->UnionsUseSpecFields;
   HasMarks = p->HasMarks;
   HasRowMarks = p->HasRowMarks;
   HasWholeRowMarks = p->HasWholeRowMarks;
@@ -442,6 +450,7 @@ void TRF::ResetSettings() {
   CurMark = nullptr;
   CurMarkCase = nullptr;
   MarkCellProp = nullptr;
+  CurUnion = nullptr;
   NumberingCaptions.clear();
   NumberingFields.clear();
   PackDefs.clear();

@@ -32,6 +32,8 @@ class TMarks;
 class TSpecFields;
 struct TSpecFieldData;
 class TMark;
+class TUnionCols;
+class TUnionCol;
 struct TMarkCaseRec;
 struct TPackField;
 class TValOnDiaps;
@@ -209,6 +211,10 @@ class TReportPart : public TCollectionItem {
   // MARK: the marks of the part (owned) and what kinds it holds: any mark, row marks, row marks
   // for the whole row (no FOR), FOR marks, level marks, level marks without FOR.
   TMarks* Marks;
+  // COLSPAN: the part's column unions (owned), whether some union names a column by number, and
+  // whether some union's ends are special fields ("~": the special fields resolve them).
+  TUnionCols* Unions;
+  bool NumberUnions = false, UnionsUseSpecFields = false;
   bool HasMarks = false, HasRowMarks = false, HasWholeRowMarks = false, HasForMarks = false;
   bool HasLevelMarks = false, HasLevelMarksNoFor = false;
   // The row action asked for the current record (marks, a level's maximum): reset before each
@@ -520,6 +526,8 @@ class TRF : public TComponent {
   TMark* CurMark = nullptr;
   TMarkCaseRec* CurMarkCase = nullptr;
   TCellProp* MarkCellProp = nullptr;
+  // COLSPAN while its sub-keys run: the union they set.
+  TUnionCol* CurUnion = nullptr;
   // Ticks spent in marks during the run.
   std::uint64_t MarkTime = 0;
   std::vector<TNumberingCaption> NumberingCaptions;

@@ -11,6 +11,7 @@
 #include "reports/model/qordalvo_groups.h"
 #include "reports/model/qordalvo_hors.h"
 #include "reports/model/qordalvo_pack.h"
+#include "reports/model/qordalvo_unions.h"
 #include "reports/output/qordalvo_format.h"
 
 namespace qor {
@@ -137,13 +138,16 @@ void DetermineHead(TRF* rf, TReportPart* part, THors* x) {
   if (x->Started) {
     x->FindOrCreateHead(x->Values, last);
   } else if (x->Count()) {
+    THor* found = nullptr;
     if (x->AwaitFirst) {
       x->TakeFirstRecord(x->Values);
-      FreezeCaptions(rf, x->GetItem(0));
+      found = x->GetItem(0);
+      FreezeCaptions(rf, found);
     } else {
-      THor* found = x->FindOrCreateHead(x->Values, last);
+      found = x->FindOrCreateHead(x->Values, last);
       for (int i = 0; i < x->Count(); ++i) x->GetItem(i)->ShowBodyCols(x->GetItem(i) == found);
     }
+    if (found && x->AutoCases && x->OnSplitUnions) x->OnSplitUnions(found);
     x->Started = true;
   }
 }
@@ -362,6 +366,13 @@ void InstallBodyColHooks(TRF* rf, TReportPart* part, THors* x) {
     InsertBodyCols(rf, part, x, made, reference, after, filler);
   };
   x->OnTakeRecord = [rf, part](THor* h) { ReadBodyCols(rf, part, h); };
+  x->OnSplitUnions = [rf, part, x](THor* h) {
+    // Once per heading value: a value made while the first record is placed is met twice.
+    if (h->UnionsSplit) return;
+    h->UnionsSplit = true;
+    for (int i = 0; i < part->Crosses.Count(); ++i)
+      if (part->Crosses.Item(i) == x) SplitUnionsForCross(rf, i, h);
+  };
 }
 
 // A case's captions, one per body field separated by ","; a field without one shows its CAP,

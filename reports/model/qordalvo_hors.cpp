@@ -202,6 +202,7 @@ THor* THors::AddHead(THor* reference, bool after, const std::vector<Variant>& va
   }
   if (OnHeadAdded) OnHeadAdded(h, reference, after, filler);
   if (takeRecord) TakeRecord(h);
+  if (takeRecord && !isCase && OnSplitUnions) OnSplitUnions(h);
   return h;
 }
 

@@ -85,6 +85,8 @@ class THor : public TCollectionItem {
   static bool TestCond(const TCrossCaseCond& c, const Variant& v);
   // The head values 0 .. lastIndex against the conditions (see THors::SortsBefore).
   bool Matches(const std::vector<Variant>& values, int lastIndex);
+  // The column unions bound to its cross were resolved over its body columns.
+  bool UnionsSplit = false;
   // Records of the row being read it took (preview): listed in its cross's RowHeads while above 0.
   std::int32_t RowRecords = 0;
   // show: the body columns take back the presence the keys gave them; else they go.
@@ -139,6 +141,9 @@ class THors : public TCollection {
   std::function<void(THor* made, THor* reference, bool after, bool filler)> OnHeadAdded;
   // Called when a heading value takes the record (its body columns read their values).
   std::function<void(THor* head)> OnTakeRecord;
+  // Called when a record made a heading value that is no case, after it took the record: the
+  // column unions bound to the cross are resolved over its body columns.
+  std::function<void(THor* head)> OnSplitUnions;
   // The head texts of the body fields (one per field; empty: none) that automatic heading values
   // evaluate on their first record; beside cases, those the cases do not replace.
   std::vector<DStr> Captions;

@@ -29,6 +29,7 @@
 #include "reports/model/qordalvo_records.h"
 #include "reports/model/qordalvo_repclasses.h"
 #include "reports/model/qordalvo_savettl.h"
+#include "reports/model/qordalvo_unions.h"
 #include "reports/output/qordalvo_celltext.h"
 #include "reports/output/qordalvo_format.h"
 #include "reports/output/qordalvo_marks.h"
@@ -97,6 +98,14 @@ struct TPageRows {
   std::deque<DStr> NumTexts;     // the shown columns' numbers
   std::deque<DStr> TotalTexts;   // one per shown column
   std::vector<DStr> LegendTexts;  // one per level
+  // The captions of the unions placed on the page (every level's head row shows them), with the
+  // width of their columns.
+  struct TUnionText {
+    TUnionCol* Union;
+    int Width;
+    DStr Text;
+  };
+  std::deque<TUnionText> UnionTexts;
   std::deque<TCellProp> Props;
   std::deque<PCellProp> PropRefs;
 };
@@ -354,6 +363,7 @@ void RegisterOutputStyles(TRF* rf, TReportPart* part) {
     reg(part->GroupBys->GetItem(l)->LegendProp);
     reg(part->GroupBys->GetItem(l)->NumColsProp);
   }
+  for (int i = 0; i < part->Unions->Count(); ++i) reg(part->Unions->GetItem(i)->Prop);
   // The looks of the marks' cases, whether a row will match them or not.
   for (int k = 0; k < part->Marks->Count(); ++k) {
     const TMark* m = part->Marks->GetItem(k);
@@ -737,6 +747,187 @@ std::vector<std::pair<int, int>> AddPageMaskCols(TRF* rf, TReportPart* part, TPa
   return cells;
 }
 
+// ---- the head rows with their column unions
+
+// A union placed in a head: its columns by their places in the part's list and its sub-rows.
+struct TPlacedUnion {
+  TUnionCol* Union;
+  int From, To, SubRows;
+  bool Contains(int col) const { return From <= col && col <= To; }
+};
+
+// The unions shown, with their ranges; a range whose last column comes before its first ends the
+// run when a head shows it.
+std::vector<TPlacedUnion> PlacedUnions(TRF* rf, TReportPart* part, bool checked) {
+  std::vector<TPlacedUnion> placed;
+  for (int i = 0; i < part->Unions->Count(); ++i) {
+    TUnionCol* u = part->Unions->GetItem(i);
+    if (!u->Usable || !u->FirstCol || !u->LastCol) continue;
+    const int from = u->FirstCol->Index(), to = u->LastCol->Index();
+    if (to < from) {
+      if (checked) ReportDalvoError(rf, recBadColSpan, {FromDStr(u->FirstRef), FromDStr(u->LastRef)}, false);
+      continue;
+    }
+    placed.push_back({u, from, to, u->HeadSubRows()});
+  }
+  return placed;
+}
+
+// The shown columns of the page that lie in the union: the first and the last (-1 when none).
+std::pair<int, int> UnionColsOnPage(const TPlacedUnion& u, const std::vector<int>& places) {
+  int first = -1, last = -1;
+  for (std::size_t i = 0; i < places.size(); ++i)
+    if (u.Contains(places[i])) {
+      if (first < 0) first = static_cast<int>(i);
+      last = static_cast<int>(i);
+    }
+  return {first, last};
+}
+
+// The looks of the union cells of a head row, from the last union to the first: a union's own
+// look over the head style of its first column on the page, with the right border and margin of
+// its last column where it sets none. HTML draws one border between neighbours: a union after a
+// column loses its left border, and its bottom border goes to what stands below it, the first
+// later union over the column or else the column's head cell.
+void ApplyUnionCellProps(TRF* rf, const std::vector<TPlacedUnion>& unions, const std::vector<int>& places,
+                         const std::vector<std::vector<std::size_t>>& over, std::vector<TCellProp>& colStyles,
+                         std::vector<TCellProp>& unionStyles) {
+  const std::vector<TCellProp> heads = colStyles;
+  unionStyles.assign(unions.size(), DefaultCellProp);
+  for (std::size_t k = unions.size(); k-- > 0;) {
+    TUnionCol* u = unions[k].Union;
+    const auto [p, q] = UnionColsOnPage(unions[k], places);
+    if (p < 0) continue;
+    TCellProp& m = unionStyles[k];
+    // Layout included in every format: the union's alignment and margins are its own.
+    MergeCellProps(rtHTML, nullptr, m, u->Prop, heads[static_cast<std::size_t>(p)]);
+    const TCellProp& right = heads[static_cast<std::size_t>(q)];
+    if (u->Prop.Borders.Widths.Right < 0) m.Borders.Widths.Right = right.Borders.Widths.Right;
+    if (u->Prop.Borders.Colors[2] == NoRepColor) m.Borders.Colors[2] = right.Borders.Colors[2];
+    if (u->Prop.Borders.Styles[2] == DefaultCellProp.Borders.Styles[2]) m.Borders.Styles[2] = right.Borders.Styles[2];
+    if (u->Prop.Margins.Right < 0) m.Margins.Right = right.Margins.Right;
+    if (rf->RepType == rtHTML) {
+      if (p > 0) m.Borders.Widths.Left = 0;
+      const std::int16_t bottom = m.Borders.Widths.Bottom;
+      for (int i = p; i <= q; ++i) {
+        const std::vector<std::size_t>& unionsOver = over[static_cast<std::size_t>(i)];
+        const auto later = std::upper_bound(unionsOver.begin(), unionsOver.end(), k);
+        TCellProp& below = later != unionsOver.end() ? unionStyles[*later] : colStyles[static_cast<std::size_t>(i)];
+        below.Borders.Widths.Top = std::max(below.Borders.Widths.Top, bottom);
+      }
+      m.Borders.Widths.Bottom = 0;
+    }
+    u->MergedProp = m;
+  }
+}
+
+// The most sub-rows a head stacks: unions nested deeper are not shown.
+constexpr int MaxHeadSubRows = 256;
+
+// A head row of a level: for each sub-row, left to right, the union that stands there (over its
+// columns on the page and its SUBROWS sub-rows) or the caption of a column whose unions end above
+// it, from that sub-row down to the head's last.
+void AddHeadCells(TRF* rf, TReportPart* part, TPartOut& po, TPageRows& pr, const std::vector<std::pair<int, int>>& cells,
+                  int level, bool checked, TVirRow& head) {
+  const bool markup = IsMarkupOutput(rf->RepType);
+  const std::size_t n = pr.Shown.size();
+  const std::vector<TPlacedUnion> unions = PlacedUnions(rf, part, checked);
+  std::vector<int> places(n);
+  // Per column the unions over it, in list order: the walks below go through these only.
+  std::vector<std::vector<std::size_t>> over(n);
+  std::vector<TCellProp> colStyles(n, DefaultCellProp);
+  int deepest = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    places[i] = pr.Shown[i]->Index();
+    if (markup) colStyles[i] = LevelProp(pr.Shown[i]->HeadProps, level);
+    int depth = 0;
+    for (std::size_t k = 0; k < unions.size(); ++k)
+      if (unions[k].Contains(places[i])) {
+        over[i].push_back(k);
+        depth = std::min(depth + unions[k].SubRows, MaxHeadSubRows);
+      }
+    deepest = std::max(deepest, depth);
+  }
+  const int last = std::min(deepest, MaxHeadSubRows);
+  std::vector<TCellProp> unionStyles;
+  if (markup && !unions.empty()) ApplyUnionCellProps(rf, unions, places, over, colStyles, unionStyles);
+  std::vector<bool> placed(unions.size(), false);
+  for (int r = 0; r <= last; ++r) {
+    for (std::size_t i = 0; i < n;) {
+      TCol* c = pr.Shown[i];
+      int depth = 0;
+      std::size_t hit = unions.size();
+      for (const std::size_t k : over[i]) {
+        if (depth == r) {
+          hit = k;
+          break;
+        }
+        depth += unions[k].SubRows;
+        if (depth > last) break;
+      }
+      if (hit < unions.size()) {
+        if (placed[hit]) {  // ranges that cross each other: the union stands once
+          ++i;
+          continue;
+        }
+        placed[hit] = true;
+        const TPlacedUnion& u = unions[hit];
+        std::size_t end = i;
+        while (end + 1 < n && u.Contains(places[end + 1])) ++end;
+        TCol* lastCol = pr.Shown[end];
+        TVirCellArgs a = CellArgs(c, {cells[i].first, cells[end].second});
+        a.Column = nullptr;  // no column's cell: marks and formulas find the captions
+        a.RightSide = lastCol->SepRightText;
+        a.RightExtra = static_cast<int>(a.RightSide.size());
+        a.AltSidesThreshold = a.SepThreshold = -1;
+        a.SubRowFrom = r;
+        a.SubRowTo = std::min(r + u.SubRows - 1, last);
+        a.HeightType = chtFix;
+        int width = 0;
+        for (std::size_t k = i; k <= end; ++k) width += std::max(pr.Shown[k]->Width, 0);
+        auto text = std::find_if(pr.UnionTexts.begin(), pr.UnionTexts.end(),
+                                 [&u](const TPageRows::TUnionText& t) { return t.Union == u.Union; });
+        if (text == pr.UnionTexts.end()) {
+          pr.UnionTexts.push_back({u.Union, width, DStr()});
+          text = pr.UnionTexts.end() - 1;
+        }
+        a.Text = &text->Text;
+        if (markup) {
+          a.Prop = OwnProp(rf, pr, unionStyles[hit], haCenter);
+        } else {
+          TCellProp p = DefaultCellProp;
+          p.HAlign = u.Union->Prop.HAlign == haNoSet ? haCenter : u.Union->Prop.HAlign;
+          p.VAlign = u.Union->Prop.VAlign == vaNoSet ? vaTop : u.Union->Prop.VAlign;
+          p.Wrap = u.Union->Prop.Wrap;
+          a.Prop = OwnProp(pr, p);
+          a.BottomLinePattern = u.Union->Sep;
+        }
+        head.AddCell(a);
+        i = end + 1;
+        continue;
+      }
+      if (std::min(depth, last) == r) {
+        TVirCellArgs h = CellArgs(c, cells[i]);
+        h.SubRowFrom = r;
+        h.Text = &po.Captions[static_cast<std::size_t>(c->Index())];
+        h.Prop = markup ? OwnProp(rf, pr, colStyles[i], haCenter) : OwnProp(pr, haCenter);
+        head.AddCell(h);
+      }
+      ++i;
+    }
+  }
+}
+
+// A union's caption for the head being written: evaluated for the page's width and its columns'.
+DStr UnionCaption(TRF* rf, TUnionCol* u, int pageWidth, int width) {
+  if (!u->Caption || u->CaptionFixed) {
+    DStr text = u->CaptionFixed ? u->FixedCaption : u->CaptionText;
+    EscapeOutputText(rf, text);
+    return text;
+  }
+  return u->Caption->Evaluate(pageWidth, 10, width, true, nullptr, -1);
+}
+
 // The rows of every page of the part from the columns as laid out now.
 void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
   TFileOut& f = FileOut(rf);
@@ -789,13 +980,7 @@ void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
     for (int l = 0; l < levels->Count(); ++l) {
       TGroupBy* g = levels->GetItem(l);
       auto head = NewRow(rf, part, *pr, g->HeadSeps[0], g->HeadSeps[1]);
-      for (std::size_t i = 0; i < pr->Shown.size(); ++i) {
-        TCol* c = pr->Shown[i];
-        TVirCellArgs h = CellArgs(c, cells[i]);
-        h.Text = &po.Captions[static_cast<std::size_t>(c->Index())];
-        h.Prop = markup ? OwnProp(rf, *pr, LevelProp(c->HeadProps, l), haCenter) : OwnProp(*pr, haCenter);
-        head->AddCell(h);
-      }
+      AddHeadCells(rf, part, po, *pr, cells, l, g->ShowHead || g->ShowTailHead, *head);
       head->FinishCells();
       pr->Heads.push_back(std::move(head));
       auto nums = NewRow(rf, part, *pr, g->NumColsSeps[0], g->NumColsSeps[1]);
@@ -1542,6 +1727,8 @@ void PrepareHeadCells(TRF* rf, TReportPart* part, TPartOut& po, int page, int le
     if (c->CaptionCode) po.Captions[static_cast<std::size_t>(c->Index())] = ColumnCaption(rf, c);
     if (part->EvalFormulas && c->HeadFormula) EvalCellFormula(rf, pr.Heads[static_cast<std::size_t>(level)].get(), c, c->HeadFormula.get());
   }
+  const int pageWidth = page < rf->HPages->Count() ? rf->HPages->GetItem(page)->Width : 0;
+  for (TPageRows::TUnionText& t : pr.UnionTexts) t.Text = UnionCaption(rf, t.Union, pageWidth, t.Width);
 }
 
 // COPY: the group's first-page pieces are kept from its head to its tail and written again.
@@ -2162,6 +2349,7 @@ void TDalvoBuilder::Prepare(TRF* rf, TReportPart* part) {
   AttachColumnMarks(rf, part);
   if (part->GroupState->HasCrosses) PrepareCrosses(rf, part);
   DetectPacking(part);
+  PrepareUnionCrossRefs(rf);
   part->KeepsTotals = (keep && hasTotal) || part->HasLevelBoundHide;
   // A width given by WIDTH replaces the field's own (ADDWIDTH widens when the pages are laid out,
   // as far as they allow).

@@ -12,6 +12,7 @@
 #include "reports/model/qordalvo_cols.h"
 #include "reports/model/qordalvo_groups.h"
 #include "reports/model/qordalvo_specfields.h"
+#include "reports/model/qordalvo_unions.h"
 #include "reports/output/qordalvo_styles.h"
 
 namespace qor {
@@ -176,6 +177,9 @@ void THDalvoPages::PreparePageColumns(TCols* cols) {
 
 void THDalvoPages::LayoutColumns(TCols* cols) {
   if (TReportPart* part = Form->CurPart; part && part->HasSpecFields) ApplySpecFields(Form, part, true);
+  // Unions by name once, at the part's first layout (an end not found spans the first column);
+  // by number at every layout: the n-th column of the order laid out now.
+  ResolveUnions(Form);
   if (TReportPart* part = Form->CurPart)
     for (int level = 0; level < part->GroupBys->Count(); ++level) FindLegendCols(Form, level);
   bool rounds = false;

@@ -996,5 +996,97 @@ TEST(ReportBuild, CrossCasesOfEverySignAndByTable) {
   ExpectGoldenReports(data, cases);
 }
 
+// Column unions in plain text, one golden file each: a heading cell over named columns with the
+// line under it; over the second to fourth columns by number; one union inside another, two
+// sub-rows high, with its own separator and none under the outer one; a union over the two body
+// fields of a cross repeated over every heading value's columns; a union over a cross's head
+// field spanning all its heading values.
+TEST(ReportBuild, ColumnUnionsOneGoldenFileEach) {
+  const std::string data =
+      "-RepQ \"\" Fields \"G,NAME,Q I,P F\" Vals \"a,Болты,3,10.5\" Vals \"b,Гайки,5,2\" "
+      "-Width A.G 3 -Width A.NAME 8 -Width A.Q 4 -Width A.P 6 -Head ";
+  const TGoldenCase cases[] = {
+      {"union_names", "-ColSpan \"A.Q,A.P\" \"Количество и цена\" -RepBuild"},
+      {"union_numbers", "-ColSpan \"NUM:2,NUM:4\" \"Товар\" Left -RepBuild"},
+      {"union_nested",
+       "-ColSpan \"A.NAME,A.P\" \"Все\" Sep \"\" -ColSpan \"A.Q,A.P\" \"Числа [*A.G]\" SubRows 2 Sep \"=\" -RepBuild"},
+      {"union_wrapped", "-ColSpan \"A.G,A.NAME\" \"Группа и длинное название\" Sep \"|-\" Cut -RepBuild"},
+      // Cut by the page width: each page shows the union over its own columns of it, the column
+      // shown on every page under the union too.
+      {"union_pages", "-Page Width 16 Through A.G -ColSpan \"A.G,A.Q\" \"Слева\" -RepBuild"},
+  };
+  ExpectGoldenReports(data, cases);
+  const std::string cross =
+      "-RepQ \"\" Fields \"R,M,S I,N I\" Vals \"Север,янв,5,1\" Vals \"Север,фев,6,2\" Vals \"Юг,мар,8,3\" "
+      "-Width A.R 6 -Width A.S 4 -Width A.N 4 -Head ";
+  const TGoldenCase crossCases[] = {
+      {"union_crossbody", "-Cross A.M \"A.S,A.N\" OrderBy A.M -ColSpan \"A.S,A.N\" \"Месяц [*A.M]\" -RepBuild"},
+      // Every region's table shows the unions of its own heading values only.
+      {"union_crossgroups",
+       "-NewHeadBy 1 -GroupBy A.R Head -Cross A.M \"A.S,A.N\" OrderBy A.M -ColSpan A.M Месяцы "
+       "-ColSpan \"A.S,A.N\" \"Месяц [*A.M]\" -RepBuild"},
+  };
+  ExpectGoldenReports(cross, crossCases);
+  const TGoldenCase headCases[] = {
+      {"union_crosshead", "-Cross A.M A.S OrderBy A.M -ColSpan A.M \"Все месяцы\" -RepBuild"},
+  };
+  ExpectGoldenReports("-RepQ \"\" Fields \"R,M,S I\" Vals \"Север,янв,5\" Vals \"Север,фев,6\" Vals \"Юг,мар,8\" "
+                      "-Width A.R 6 -Width A.S 4 -Head ",
+                      headCases);
+}
+
+// The ends given wrong: reversed ends end the run when a head shows the union; ends not found
+// span the first column; a number beyond the columns shows no union. REPNEW between two reports
+// in one file: the second shows nothing of the first's unions.
+TEST(ReportBuild, ColumnUnionEndsGivenWrong) {
+  const std::string data =
+      "-RepQ \"\" Fields \"G,NAME,Q I\" Vals \"a,Болты,3\" -Width A.G 3 -Width A.NAME 8 -Width A.Q 4 ";
+  {
+    TBuildFixture b;
+    b.Build(data + "-Head -ColSpan \"A.Q,A.NAME\" x -RepBuild");
+    ASSERT_FALSE(b.F.Errors().empty());
+    EXPECT_EQ(b.F.Errors()[0], "Неправильно задан ключ -ColSpan A.Q,A.NAME");
+  }
+  {
+    // No head: nothing shows the union, nothing is wrong.
+    TBuildFixture b;
+    b.Build(data + "-ColSpan \"A.Q,A.NAME\" x -RepBuild");
+    EXPECT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+  }
+  auto utf8 = [](const std::string& bytes) { return FromDStr(DStr(bytes.data(), bytes.size())); };
+  TBuildFixture plain;
+  const std::string none = utf8(plain.Build(data + "-Head -RepBuild"));
+  const struct {
+    const char* keys;
+    const char* want;  // the head's first line
+  } cases[] = {
+      {"-ColSpan \"A.NOSUCH,A.Q\" Первая", "Пер   NAME    Q  \r\nвая"},
+      {"-ColSpan \"NUM:2,NUM:9\" Нет", "\n G    NAME    Q  \r\n---"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    TBuildFixture b;
+    const std::string out = utf8(b.Build(data + "-Head " + c.keys + " -RepBuild"));
+    ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+    EXPECT_NE(out.find(c.want), std::string::npos) << out;
+  }
+  {
+    // Sub-rows are held to what a head can show: a huge SUBROWS and a negative one still build.
+    TBuildFixture b;
+    const std::string out =
+        utf8(b.Build(data + "-Head -ColSpan A.NAME Верх SubRows 2000000000 -ColSpan A.NAME Низ SubRows -5 -RepBuild"));
+    ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+    EXPECT_NE(out.find("Верх"), std::string::npos) << out;
+    EXPECT_LT(out.size(), 100000u);
+  }
+  TBuildFixture two;
+  const std::string out = utf8(two.Build(data + "-Head -ColSpan \"A.NAME,A.Q\" Союз -RepBuild NoLast -RepNew " + data +
+                                         "-Head -RepBuild"));
+  ASSERT_TRUE(two.F.Errors().empty()) << two.F.Errors()[0];
+  EXPECT_EQ(out.find("Союз"), out.rfind("Союз")) << out;
+  EXPECT_NE(out.find("Союз"), std::string::npos) << out;
+  EXPECT_NE(out.find(none), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace qor
