@@ -160,3 +160,117 @@ TEST(CompositeReport, RepNewLeavesNothingOfTheFirstOrder) {
 
 }  // namespace
 }  // namespace qor
+
+namespace qor {
+namespace {
+
+// ---- the layout of one page's body cells
+
+// "FIELD cells from-to sub-rows from-to type" per cell in the order they are added, then the
+// widths of the page's mask columns.
+std::string PageLayout(TReportPart* part, const std::vector<int>& widths) {
+  TCols* cols = part->Cols;
+  for (int i = 0; i < cols->Count(); ++i) {
+    TCol* c = cols->GetItem(i);
+    c->Width = i < static_cast<int>(widths.size()) ? widths[static_cast<std::size_t>(i)] : 1;
+    c->PageStartCells.assign(1, -1);
+  }
+  TAutoFree<TMaskSubCols> mask(New<TMaskSubCols>());
+  const std::vector<TCellPlace> places = AddCompositeBodyCells(part, 0, mask.get());
+  static const char* const types[] = {"val", "one", "fix", "end"};
+  std::string s;
+  for (const TCellPlace& p : places)
+    s += FromDStr(p.Column->FieldName) + " " + std::to_string(p.ColFrom) + "-" + std::to_string(p.ColTo) + " " +
+         std::to_string(p.SubRowFrom) + "-" +
+         (p.SubRowTo == TCol::LayoutToEnd ? std::string("E") : std::to_string(p.SubRowTo)) + " " +
+         types[p.HeightType] + "; ";
+  s += "mask";
+  for (int i = 0; i < mask->Count(); ++i) s += " " + std::to_string(mask->GetItem(i)->Width);
+  return s;
+}
+
+TEST(CompositeLayout, CellsTakeTheFirstFreeCellOfTheirSubRow) {
+  struct TCase {
+    const char* order;
+    std::vector<int> widths;  // of A, B, C, D, E in the fields' order
+    const char* layout;
+  } cases[] = {
+      // C stands under A down to the end of the block and makes no mask column of its own
+      {"A(1|1),B(1|1);C(1|1)", {3, 4, 5}, "A 0-0 0-0 one; B 1-1 0-0 one; C 0-0 1-E end; mask 3 4"},
+      // without spans every item reaches the end of the block: C goes right of B
+      {"A,B;C", {3, 4, 5}, "A 0-0 0-E end; B 1-1 0-E end; C 2-2 1-E end; mask 3 4 5"},
+      // A over two of three sub-rows: the second sub-row starts after it, the third under it
+      {"A(1|2),B(1|1);C(1|1);D", {3, 4, 5, 6},
+       "A 0-0 0-1 fix; B 1-1 0-0 one; C 1-1 1-1 one; D 0-0 2-E end; mask 3 4"},
+      // a gap under A is filled first; E goes past B, which reaches down
+      {"A(1|1),B,C(1|1);D(1|1),E(1|1)", {3, 4, 5, 6, 7},
+       "A 0-0 0-0 one; B 1-1 0-E end; C 2-2 0-0 one; D 0-0 1-E end; E 2-2 1-E end; mask 3 4 5"},
+      // a cell of width 10 over three new mask columns; a cell wider than those above it makes
+      // the rest of its width a mask column of its own
+      {"A(3|1);B(4|1)", {10, 12}, "A 0-2 0-0 one; B 0-3 1-E end; mask 4 3 3 2"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.order);
+    TRunFixture f;
+    PrepareOrder(f, "A,B,C,D,E", std::string("-ColOrder \"") + c.order + "\" AddCols Off");
+    ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+    EXPECT_EQ(PageLayout(f.RF->CurPart, c.widths), c.layout);
+  }
+}
+
+TEST(CompositeLayout, FixedMaskWidthsWinOverTheShares) {
+  TRunFixture f;
+  PrepareOrder(f, "A,B", "-ColOrder \"A(3|1);B\" AddCols Off -MaskWidthes 6");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  EXPECT_EQ(PageLayout(f.RF->CurPart, {10, 1}), "A 0-2 0-0 one; B 0-0 1-E end; mask 6 2 2");
+}
+
+// A cross's heading values at the places of its grid, read from the columns as the report's last
+// layout left them: per heading value (in the order of their values) the sub-rows of its body
+// cell, "-" for none.
+std::string GridPlaces(const std::string& crossKeys, int values) {
+  test::TSpoolRunFixture b;
+  std::string data = "-RepQ \"\" Fields \"R,M I,S I\"";
+  for (int v = 1; v <= values; ++v) data += " Vals \"r," + std::to_string(v) + "," + std::to_string(v * 10) + "\"";
+  b.F.Run("-RepFormat Text -File " + (b.Dir / "out.txt") + " " + data + " -Head " + crossKeys + " -RepBuild");
+  if (!b.F.Errors().empty()) return b.F.Errors()[0];
+  static const char* const types[] = {"val", "one", "fix", "end"};
+  std::string s;
+  const TCols* cols = b.F.RF->CurPart->Cols;
+  for (int i = 0; i < cols->Count(); ++i) {
+    const TCol* c = cols->GetItem(i);
+    if (c->HorType == htHorBody && c->Hor && c->Hor->Ready)
+      s += c->LayoutRow < 0 ? std::string("- ")
+                            : std::to_string(c->LayoutRow) + "-" +
+                                  (c->LayoutRowTo == TCol::LayoutToEnd ? std::string("E") : std::to_string(c->LayoutRowTo)) +
+                                  " " + types[c->LayoutHeightType] + " ";
+    else if (c->HorType == htSimpleField && c->Exists)
+      s += "[" + FromDStr(c->FieldName) + " " + std::to_string(c->LayoutRow) + "-" +
+           (c->LayoutRowTo == TCol::LayoutToEnd ? std::string("E") : std::to_string(c->LayoutRowTo)) + "] ";
+  }
+  return s;
+}
+
+TEST(CompositeLayout, HeadingValuesTakeTheirGridPlaces) {
+  struct TCase {
+    const char* keys;
+    int values;
+    const char* places;
+  } cases[] = {
+      // along the rows: 1 and 2 in sub-row 0, 3 from sub-row 1 to the end; R spans the block
+      {"-Cross A.M A.S FixColsCount 2 FillEmpty Off", 3, "[R 0-E] 0-0 one 0-0 one 1-E end "},
+      // down the columns: 1 and 3 in sub-row 0, 2 in sub-row 1
+      {"-Cross A.M A.S FixRowsCount 2 Direction DownRight FillEmpty Off", 3, "[R 0-E] 0-0 one 1-E end 0-0 one "},
+      // a fixed grid of four places drops the fifth and sixth heading values
+      {"-Cross A.M A.S FixColsCount 2 FixRowsCount 2", 6, "[R 0-E] 0-0 one 0-0 one 1-E end 1-E end - - "},
+      // a grid of three rows in one column
+      {"-Cross A.M A.S FixColsCount 1", 3, "[R 0-E] 0-0 one 1-1 one 2-E end "},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.keys);
+    EXPECT_EQ(GridPlaces(c.keys, c.values), c.places);
+  }
+}
+
+}  // namespace
+}  // namespace qor
