@@ -3,10 +3,6 @@
 // reports in plain text against golden files.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -86,28 +82,6 @@ TEST(CompositeOrder, AnItemNamingNoColumnEndsTheRun) {
 
 // ---- whole reports in plain text
 
-std::string ReadAll(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// The report as UTF-8 against its golden file (QOR_UPDATE_GOLDEN=1 rewrites it: read the diff).
-void ExpectGolden(const std::string& name, const std::string& fileBytes) {
-  const std::string got = FromDStr(DStr(fileBytes.data(), fileBytes.size()));
-  const auto path = std::filesystem::path(QOR_SOURCE_DIR) / "tests/reports/golden/build" / (name + ".txt");
-  if (const char* u = std::getenv("QOR_UPDATE_GOLDEN"); u && std::string(u) == "1") {
-    std::ofstream(path, std::ios::binary) << got;
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << "missing golden file " << path;
-  std::stringstream want;
-  want << in.rdbuf();
-  EXPECT_EQ(got, want.str()) << "golden file " << path;
-}
-
 const char* const kGoods =
     "-RepQ \"\" Fields \"N I,NAME,UNIT,PRICE F,NOTE\" "
     "Vals \"1,Болты,шт,10.5,Оцинкованные с шестигранной головкой\" Vals \"2,Гайки,кг,2,\" "
@@ -141,7 +115,7 @@ TEST(CompositeReport, TextGoldenFiles) {
     test::TSpoolRunFixture b;
     b.F.Run("-RepFormat Text -File " + (b.Dir / "out.txt") + " " + c.data + c.keys);
     ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
-    ExpectGolden(c.golden, ReadAll(b.Dir / "out.txt"));
+    test::ExpectGoldenText(std::string("build/") + c.golden, test::ReadUtf8(b.Dir / "out.txt"));
   }
 }
 
