@@ -100,6 +100,11 @@ TEST(CompositeReport, TextGoldenFiles) {
   } cases[] = {
       // NAME and UNIT side by side over PRICE and NOTE; N and the price down the whole block
       {"composite_order", kGoods, "-ColOrder \"N,NAME(1|1),UNIT(1|1);PRICE,NOTE(2)\" -RepBuild"},
+      // the column numbers and the totals take the body cells' places; the legend spans N and
+      // NAME only as far as they stand side by side
+      {"composite_totals", kGoods,
+       "-NoTotal * -Total A.PRICE Sum -Head NumCols -Tail Legend \"Итого:\" "
+       "-ColOrder \"N(1|1),NAME(1|1),UNIT(1|1);PRICE(2),NOTE(2)\" -RepBuild"},
       // items without spans reach the end of the block: the second sub-row starts right of them
       {"composite_tall", kGoods, "-ColOrder \"N,NAME;UNIT,PRICE\" AddCols Off -RepBuild"},
       // the months in a grid of two columns, filled along the rows and down the columns; the

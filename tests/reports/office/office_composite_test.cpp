@@ -30,12 +30,20 @@ const char* const kSales =
     "-RepQ \"\" Fields \"R,M,S I\" Vals \"Север,янв,5\" Vals \"Север,фев,6\" Vals \"Север,мар,7\" "
     "Vals \"Юг,янв,8\" -Width A.R 6 -Width A.M 4 -Width A.S 4 -Head -NoTotal * ";
 
+// Column numbers and totals in the places of the body cells; the legend over N, NAME and UNIT.
+const char* const kTotals =
+    "-RepQ \"\" Fields \"N I,NAME,UNIT,PRICE F,NOTE\" Vals \"1,Болты,шт,10.5,Оцинк\" Vals \"2,Гайки,кг,2,\" "
+    "-Width A.N 3 -Width A.NAME 10 -Width A.UNIT 4 -Width A.PRICE 6 -Width A.NOTE 18 "
+    "-NoTotal * -Total A.PRICE Sum -Head NumCols -Tail Legend \"Итого:\" "
+    "-ColOrder \"N(1|1),NAME(1|1),UNIT(1|1);PRICE(2),NOTE(2)\" -RepBuild";
+
 struct TFamily {
   const char* Name;
   std::string Script;
 };
 const TFamily Families[] = {
     {"order", kGoods},
+    {"totals", kTotals},
     {"rightdown", std::string(kSales) + "-Cross A.M A.S FixColsCount 2 -RepBuild"},
     {"downright", std::string(kSales) + "-Cross A.M A.S FixRowsCount 2 Direction DownRight -RepBuild"},
 };
@@ -182,6 +190,25 @@ TEST(OfficeComposite, SubRowsReadBackInEveryMarkupFormat) {
     const Grid again = OdsGrid(Files().Dir / ("ods-again/" + std::string(e.Family) + ".fods"));
     EXPECT_EQ(again, e.OdsAgain) << Show(again);
   }
+}
+
+TEST(OfficeComposite, NumbersAndTotalsStandInTheBodysPlaces) {
+  const Grid html{{"N", "NAME", "UNIT"},        {"PRICE", "PRICE", "NOTE", "NOTE"}, {"1", "2", "3"},
+                  {"4", "4", "5", "5"},         {"1", "Болты", "шт"},             {"10,5", "10,5", "Оцинк", "Оцинк"},
+                  {"2", "Гайки", "кг"},         {"2", "2", "", ""},               {"Итого:", "Итого:", "Итого:"},
+                  {"12,5", "12,5", "", ""}};
+  for (const char* ext : {"html", "xls"}) {
+    const Grid g = HtmlGrid("totals", ext);
+    EXPECT_EQ(g, html) << ext << "\n" << Show(g);
+  }
+  const Grid ods = OdsGrid(Files().File("totals", "fods"));
+  ASSERT_GE(ods.size(), 10u) << Show(ods);
+  EXPECT_EQ(ods[8], (std::vector<std::string>{"Итого:{3,1}", "^", "^"})) << Show(ods);
+  EXPECT_EQ(ods[9], (std::vector<std::string>{"12,5{2,1}", "^", "{2,1}", "^"})) << Show(ods);
+  const Grid rtf = Uncovered(RtfGrid("totals"));
+  ASSERT_GE(rtf.size(), 10u) << Show(rtf);
+  EXPECT_EQ(rtf[8], (std::vector<std::string>{"Итого:"})) << Show(rtf);
+  EXPECT_EQ(rtf[9], (std::vector<std::string>{"12,5", ""})) << Show(rtf);
 }
 
 }  // namespace
