@@ -209,8 +209,9 @@ TEST(CompositeLayout, FixedMaskWidthsWinOverTheShares) {
 // cell, "-" for none.
 std::string GridPlaces(const std::string& crossKeys, int values) {
   test::TSpoolRunFixture b;
-  std::string data = "-RepQ \"\" Fields \"R,M I,S I\"";
-  for (int v = 1; v <= values; ++v) data += " Vals \"r," + std::to_string(v) + "," + std::to_string(v * 10) + "\"";
+  std::string data = "-RepQ \"\" Fields \"R,M I,S I,T I\"";
+  for (int v = 1; v <= values; ++v)
+    data += " Vals \"r," + std::to_string(v) + "," + std::to_string(v * 10) + "," + std::to_string(v * 100) + "\"";
   b.F.Run("-RepFormat Text -File " + (b.Dir / "out.txt") + " " + data + " -Head " + crossKeys + " -RepBuild");
   if (!b.F.Errors().empty()) return b.F.Errors()[0];
   static const char* const types[] = {"val", "one", "fix", "end"};
@@ -236,14 +237,18 @@ TEST(CompositeLayout, HeadingValuesTakeTheirGridPlaces) {
     int values;
     const char* places;
   } cases[] = {
-      // along the rows: 1 and 2 in sub-row 0, 3 from sub-row 1 to the end; R spans the block
-      {"-Cross A.M A.S FixColsCount 2 FillEmpty Off", 3, "[R 0-E] 0-0 one 0-0 one 1-E end "},
+      // along the rows: 1 and 2 in sub-row 0, 3 from sub-row 1 to the end; R and T span the block
+      {"-Cross A.M A.S FixColsCount 2 FillEmpty Off", 3, "[R 0-E] 0-0 one 0-0 one 1-E end [T 0-E] "},
       // down the columns: 1 and 3 in sub-row 0, 2 in sub-row 1
-      {"-Cross A.M A.S FixRowsCount 2 Direction DownRight FillEmpty Off", 3, "[R 0-E] 0-0 one 1-E end 0-0 one "},
+      {"-Cross A.M A.S FixRowsCount 2 Direction DownRight FillEmpty Off", 3,
+       "[R 0-E] 0-0 one 1-E end 0-0 one [T 0-E] "},
       // a fixed grid of four places drops the fifth and sixth heading values
-      {"-Cross A.M A.S FixColsCount 2 FixRowsCount 2", 6, "[R 0-E] 0-0 one 0-0 one 1-E end 1-E end - - "},
+      {"-Cross A.M A.S FixColsCount 2 FixRowsCount 2", 6, "[R 0-E] 0-0 one 0-0 one 1-E end 1-E end - - [T 0-E] "},
       // a grid of three rows in one column
-      {"-Cross A.M A.S FixColsCount 1", 3, "[R 0-E] 0-0 one 1-1 one 2-E end "},
+      {"-Cross A.M A.S FixColsCount 1", 3, "[R 0-E] 0-0 one 1-1 one 2-E end [T 0-E] "},
+      // the grid of one body field of two placed by the order under R: the sub-rows below R's
+      {"-Cross A.M \"A.S,A.T\" FixColsCount 2 -ColOrder \"R(1|1);Cross:1:A.S(2)\" AddCols Off", 3,
+       "[R 0-0] 1-1 one - 1-1 one - 2-E end - "},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.keys);
