@@ -101,7 +101,8 @@ TReportPart::~TReportPart() {
 
 void TReportPart::ResetModel() {
   CalcCols->Clear();
-  CellDescs->Clear();
+  CellDescs->Reset();
+  CompositeOrder = false;
   Cols->Clear();
   Cols->LevelCount = 1;
   GroupBys->DeleteFrom(1);
@@ -231,6 +232,9 @@ void TReportPart::Assign(TPersistent* Source) {
   PackVars.clear();
   for (const auto& v : p->PackVars) PackVars.push_back(std::make_shared<TPackField>(*v));
   HasPackAverages = p->HasPackAverages;
+  // The cell descriptions name the source's columns: the copy's prepare makes its own.
+  CellDescs->Reset();
+  CompositeOrder = false;
   // The crosses' definitions; their heading values come from the copy's own data.
   Crosses.AssignSettings(p->Crosses);
   HasBoundedCrosses = p->HasBoundedCrosses;
@@ -453,6 +457,8 @@ void TRF::ResetSettings() {
   CurUnion = nullptr;
   NumberingCaptions.clear();
   NumberingFields.clear();
+  // The order names the columns of the report that gave it: the next report starts without one.
+  ColumnOrderText.clear();
   PackDefs.clear();
   CurPackField = nullptr;
   CurCross = nullptr;

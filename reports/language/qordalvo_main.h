@@ -191,6 +191,9 @@ class TReportPart : public TCollectionItem {
   bool AddUnlistedCols = true, StretchCols = false;
   // The numbering columns the column order put in front of the listed ones (set when prepared).
   std::int32_t NumberingColsFirst = 0;
+  // Set when prepared: the column order has several sub-rows (";"); the cell descriptions hold
+  // its items.
+  bool CompositeOrder = false;
   // COLSIF was given: the columns' hide-if rules are applied before output.
   bool HasColsIf = false;
   // TEXTSPLIT: kept for the spreadsheet writers; nothing splits texts by it yet.

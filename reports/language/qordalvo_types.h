@@ -42,6 +42,8 @@ using TSGroupLayer = TSet<TGroupLayer>;
 enum TBreakType : std::uint8_t { btNone, btPage, btSheet, btFile };
 enum TSequelType : std::uint8_t { stNone, stFirst, stSequel, stLast };
 enum TRowSpanType : std::uint8_t { rstNone, rstSpan, rstHideText, rstNoSet };
+// How an output cell's height is found: its own text, its sub-row, its sub-rows, to the block's end.
+enum TCellHeightType : std::uint8_t { chtByVal, chtOneLevel, chtFix, chtToEnd };
 enum TWidthType : std::uint8_t { wtNum, wtPercent };
 enum TExcludeAutoWidth : std::uint8_t { eawHead, eawTotal };
 using TExcludeAutoWidthes = TSet<TExcludeAutoWidth>;

@@ -402,6 +402,12 @@ TCellDesc* TCellDescs::AddCell(std::intptr_t link1, std::intptr_t link2, int cro
   return d;
 }
 
+void TCellDescs::Reset() {
+  Clear();
+  ColCount = TotalHeight = SubRows = 0;
+  FRowHeights.clear();
+}
+
 int TCellDescs::RowHeight(int row) const {
   return row >= 0 && row < static_cast<int>(FRowHeights.size()) ? FRowHeights[static_cast<std::size_t>(row)] : 1;
 }

@@ -129,6 +129,11 @@ struct TColFields {
   static constexpr std::int32_t MaxCellCount = 16384;
   std::vector<std::int32_t> PageStartCells;
   std::int32_t Together = 0;  // 1 first column of a TOGETHER range, 2 a following one
+  // The composite layout (several sub-rows): the first and last sub-row of the column's body cell
+  // (-1: no place, no cell; LayoutToEnd: down to the end of the block) and how its height is found.
+  static constexpr std::int32_t LayoutToEnd = 1000000;
+  std::int32_t LayoutRow = -1, LayoutRowTo = -1;
+  TCellHeightType LayoutHeightType = chtToEnd;
   bool RoundToMask = false;    // the width is rounded to whole mask columns
   std::int32_t VisibleNumber = 0;
   std::vector<Variant> EmptyValues;  // EMPTY: values by which a row counts as empty
@@ -339,6 +344,10 @@ class TCellDescs : public TCollection {
 
   std::int32_t ColCount = 0;
   std::int32_t TotalHeight = 0;
+  // The sub-rows the order list has (set with the descriptions).
+  std::int32_t SubRows = 0;
+  // The descriptions and everything worked out of them go.
+  void Reset();
 
  private:
   std::vector<std::int32_t> FRowHeights;

@@ -1036,6 +1036,104 @@ void ApplyColumnOrder(TRF* rf, TReportPart* part) {
       c->Exists = c->SavedExists = false;
     }
   }
+  part->CompositeOrder = listed && list.find(';') != DStr::npos;
+  part->CellDescs->Reset();
+  if (part->CompositeOrder) BuildCellLayout(rf, part, list);
+}
+
+namespace {
+// The cross whose heading values a body column belongs to, or whose first head column it is.
+int CrossOfColumn(TReportPart* part, const TCol* c) {
+  for (int i = 0; i < part->Crosses.Count(); ++i) {
+    const THors* x = part->Crosses.Item(i);
+    if (c->HorType == htHorBody && c->Hor && c->Hor->Cross() == x) return i;
+    if (c->HorType == htHorBody && !c->Hor) {
+      const std::vector<TCol*>& body = x->BodyTemplates;
+      if (std::find(body.begin(), body.end(), c) != body.end()) return i;
+    }
+    if (!x->HeadCols.empty() && x->HeadCols[0] == c) return i;
+  }
+  return -1;
+}
+}  // namespace
+
+void BuildCellLayout(TRF* rf, TReportPart* part, DView list) {
+  TCellDescs* descs = part->CellDescs;
+  TCols* cols = part->Cols;
+  descs->Reset();
+  const int crossCount = part->Crosses.Count();
+  std::unordered_set<const TCol*> described;
+  std::vector<bool> crossDescribed(static_cast<std::size_t>(crossCount), false);
+  // The first "*": where the unlisted columns' cells go, with its sub-row and spans.
+  int starAt = -1, starRow = 0, starCells = 1, starRows = ColListRowsToEnd;
+  int at = 1, group = 0, cells = 1, rows = ColListRowsToEnd, cross = 0;
+  DStr item;
+  while (NextColListItem(list, at, group, cells, rows, cross, item)) {
+    if (cross >= 1) {
+      // ApplyColumnOrder has ended the run for a number beyond the crosses or a wrong body field.
+      if (cross > crossCount) continue;
+      const THors* x = part->Crosses.Item(cross - 1);
+      const DStr field = TrimmedBlanks(item);
+      TCol* col = nullptr;
+      int body = -1;
+      if (!field.empty()) {
+        const std::vector<TCol*>& bodyCols = x->FirstBodyCols();
+        for (std::size_t k = 0; k < bodyCols.size() && !col; ++k)
+          if (bodyCols[k]->MatchesRef(field)) {
+            col = bodyCols[k];
+            body = static_cast<int>(k);
+          }
+        if (!col) continue;
+      }
+      descs->AddCell(reinterpret_cast<std::intptr_t>(col), body, cross - 1, group, cells, rows);
+      crossDescribed[static_cast<std::size_t>(cross - 1)] = true;
+      continue;
+    }
+    const DStr name = TrimmedBlanks(item);
+    if (name == "*") {
+      if (starAt < 0) {
+        starAt = descs->Count();
+        starRow = group;
+        starCells = cells;
+        starRows = rows;
+      }
+      continue;
+    }
+    if (name.empty()) continue;  // "A,,B" or a list ending in a separator
+    TCol* col = cols->FindByRef(name);
+    if (!col) {
+      ReportDalvoError(rf, recNoFieldInSchemeBody, {FromDStr(name)}, false);
+      return;
+    }
+    descs->AddCell(reinterpret_cast<std::intptr_t>(col), col->BodyIndex(), -1, group, cells, rows);
+    described.insert(col);
+  }
+  descs->SubRows = group + 1;
+  if (descs->SubRows >= 2 && crossCount > 0) descs->Arrange();
+  if (!part->AddUnlistedCols && starAt < 0) return;
+  // The unlisted columns: at the star, else after the cells of the first sub-row.
+  int insertAt = starAt;
+  if (insertAt < 0) {
+    insertAt = 0;
+    while (insertAt < descs->Count() && descs->GetItem(insertAt)->Row == 0) ++insertAt;
+    starRow = 0;
+    starCells = 1;
+    starRows = ColListRowsToEnd;
+  }
+  for (int i = 0; i < cols->Count(); ++i) {
+    TCol* c = cols->GetItem(i);
+    if (described.count(c)) continue;
+    const int x = c->HorType == htHorBody || c->HorType == htHorHead ? CrossOfColumn(part, c) : -1;
+    if (x >= 0) {
+      if (crossDescribed[static_cast<std::size_t>(x)]) continue;
+      crossDescribed[static_cast<std::size_t>(x)] = true;
+      descs->AddCell(0, -1, x, starRow, starCells, starRows)->SetIndex(insertAt++);
+      continue;
+    }
+    if (!c->Exists || c->HorType != htSimpleField) continue;
+    descs->AddCell(reinterpret_cast<std::intptr_t>(c), c->BodyIndex(), -1, starRow, starCells, starRows)
+        ->SetIndex(insertAt++);
+  }
 }
 
 }  // namespace qor

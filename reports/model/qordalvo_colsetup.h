@@ -121,7 +121,15 @@ void AttachColumnMarks(TRF* rf, TCol* col);
 // end, or are left out (ADDCOLS Off). An item naming no column is skipped. The part keeps the
 // number of numbering columns put first. A cross's body columns follow its listed head column,
 // stand where a "Cross:" n item puts them (one body field, or all), or else follow the head column
-// wherever it is; a "Cross:" number beyond the crosses or a wrong body field ends the run.
+// wherever it is; a "Cross:" number beyond the crosses or a wrong body field ends the run. A list
+// with ";" is composite: BuildCellLayout describes its cells.
 void ApplyColumnOrder(TRF* rf, TReportPart* part);
+// The cell descriptions of a composite order list (the part's CellDescs): one per item in list
+// order, with its sub-row and its width in cells and height in sub-rows; a "Cross:" item describes
+// the heading grid of its cross (one body field, or all). With ADDCOLS or a "*", the columns no
+// item names (a cross through its head column) get cells at the star's place with its spans, else
+// in the first sub-row, one cell wide and down to the end of the block. An item naming no column
+// ends the run.
+void BuildCellLayout(TRF* rf, TReportPart* part, DView list);
 
 }  // namespace qor

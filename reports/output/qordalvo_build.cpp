@@ -36,6 +36,7 @@
 #include "reports/output/qordalvo_fods.h"
 #include "reports/output/qordalvo_hexcel.h"
 #include "reports/output/qordalvo_html.h"
+#include "reports/output/qordalvo_layout.h"
 #include "reports/output/qordalvo_pages.h"
 #include "reports/output/qordalvo_rtfout.h"
 #include "reports/output/qordalvo_sheetrow.h"
@@ -263,6 +264,8 @@ void PrepareColumnCaptions(TRF* rf, TReportPart* part) {
 }
 
 DStr ColumnCaption(TRF* rf, TCol* c) {
+  // A filler's cells close a cross's grid: no heading value, no caption.
+  if (c->Hor && !c->Hor->Ready) return DStr();
   if (!c->CaptionCode) {
     DStr text = c->Caption.empty() ? c->FieldName : c->Caption;
     EscapeOutputText(rf, text);
@@ -703,18 +706,17 @@ std::unique_ptr<TVirRow> NewRow(TRF* rf, TReportPart* part, TPageRows& pr, DView
 // The mask columns of a page's columns: each column takes its CellCount mask columns, with the
 // fixed widths of MASKWIDTHES and the rest of its width shared among the others, the outline level
 // and visibility of MASKLEVELS and MASKCOLS (mask columns numbered from 1) or else its own; then
-// the mask columns those two keys name beyond them. The spreadsheets take the widths of the mask
-// columns report frames declare over them. The cells: the first and last mask column of each.
-std::vector<std::pair<int, int>> AddPageMaskCols(TRF* rf, TReportPart* part, TPageRows& pr, int page) {
-  std::vector<std::pair<int, int>> cells;
+// the mask columns those two keys name beyond them. The cells: the places of the columns' cells,
+// one line of them.
+std::vector<TCellPlace> AddPageMaskCols(TReportPart* part, TPageRows& pr, int page) {
+  std::vector<TCellPlace> cells;
   TMaskSubCols* mask = pr.Mask.get();
   const TValOnDiaps* levels = part->MaskLevels;
   const TValOnDiaps* shown = part->MaskShown;
   for (TCol* c : pr.Shown) {
     const int first = mask->Count();
     const int count = std::clamp(c->CellCount, 1, TCol::MaxCellCount);
-    const int total = (c->Width < 1 ? 1 : c->Width) + static_cast<int>(c->SepLeftText.size() + c->SepRightText.size());
-    const std::vector<int> widths = THDalvoPages::MaskColWidths(total, count, first, part->MaskWidthes);
+    const std::vector<int> widths = THDalvoPages::MaskColWidths(ColumnMaskWidth(c), count, first, part->MaskWidthes);
     for (int k = 0; k < count; ++k) {
       const int n = first + k + 1;
       const auto at = static_cast<std::size_t>(first + k);
@@ -724,26 +726,50 @@ std::vector<std::pair<int, int>> AddPageMaskCols(TRF* rf, TReportPart* part, TPa
       m->WidthSet = at < part->MaskWidthes.size() && part->MaskWidthes[at] >= 0;
     }
     if (static_cast<std::size_t>(page) < c->PageStartCells.size()) c->PageStartCells[static_cast<std::size_t>(page)] = first;
-    cells.emplace_back(first, first + count - 1);
+    TCellPlace p;
+    p.Column = c;
+    p.ColFrom = first;
+    p.ColTo = first + count - 1;
+    cells.push_back(p);
   }
-  if (levels || shown) {
-    // No further than a sheet's last column: a range up to a huge number adds no more.
-    const int upTo = std::min(std::max(levels ? levels->MaxTo() : 0, shown ? shown->MaxTo() : 0), TCol::MaxCellCount);
-    while (mask->Count() < upTo) {
-      const int n = mask->Count() + 1;
-      mask->AddCol(-1, shown ? shown->ValueAt(n, 1) != 0 : true, levels ? levels->ValueAt(n, 0) : 0);
+  ExtendMaskCols(part, mask);
+  return cells;
+}
+
+// The spreadsheets take the widths of the mask columns report frames declare over the page's.
+void TakeSheetMaskWidths(TRF* rf, TMaskSubCols* mask) {
+  if ((rf->RepType != rtHExcel && rf->RepType != rtFlatODS) || rf->HPages->SheetMaskCols.empty()) return;
+  const std::vector<TSheetMaskCol>& sheet = rf->HPages->SheetMaskCols;
+  for (std::size_t i = 0; i < sheet.size(); ++i) {
+    if (static_cast<int>(i) >= mask->Count()) mask->AddCol(sheet[i].Width, sheet[i].Visible, 0)->WidthSet = true;
+    else if (sheet[i].Visible) {
+      mask->GetItem(static_cast<int>(i))->Width = sheet[i].Width;
+      mask->GetItem(static_cast<int>(i))->WidthSet = true;
     }
   }
-  if ((rf->RepType == rtHExcel || rf->RepType == rtFlatODS) && !rf->HPages->SheetMaskCols.empty()) {
-    const std::vector<TSheetMaskCol>& sheet = rf->HPages->SheetMaskCols;
-    for (std::size_t i = 0; i < sheet.size(); ++i) {
-      if (static_cast<int>(i) >= mask->Count()) mask->AddCol(sheet[i].Width, sheet[i].Visible, 0)->WidthSet = true;
-      else if (sheet[i].Visible) {
-        mask->GetItem(static_cast<int>(i))->Width = sheet[i].Width;
-        mask->GetItem(static_cast<int>(i))->WidthSet = true;
-      }
-    }
+}
+
+// A cell of column c at its place on the page (its mask columns, sub-rows and height type).
+TVirCellArgs CellArgs(TCol* c, const TCellPlace& place) {
+  TVirCellArgs a = CellArgs(c, std::pair<int, int>(place.ColFrom, place.ColTo));
+  a.SubRowFrom = place.SubRowFrom;
+  a.SubRowTo = place.SubRowTo;
+  a.HeightType = place.HeightType;
+  return a;
+}
+
+// The places of a page's cells: one line of cells, or the composite layout's sub-rows (the shown
+// columns then those that got a place, in the order their cells are added).
+std::vector<TCellPlace> PlacePageCells(TRF* rf, TReportPart* part, TPageRows& pr, int page) {
+  std::vector<TCellPlace> cells;
+  if (UsesCompositeLayout(part)) {
+    cells = AddCompositeBodyCells(part, page, pr.Mask.get());
+    pr.Shown.clear();
+    for (const TCellPlace& p : cells) pr.Shown.push_back(p.Column);
+  } else {
+    cells = AddPageMaskCols(part, pr, page);
   }
+  TakeSheetMaskWidths(rf, pr.Mask.get());
   return cells;
 }
 
@@ -947,7 +973,7 @@ void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
       TCol* c = part->Cols->GetItem(i);
       if (c->IsOnPage(p) && (!c->Hidden || sheetCols)) pr->Shown.push_back(c);
     }
-    const std::vector<std::pair<int, int>> cells = AddPageMaskCols(rf, part, *pr, p);
+    const std::vector<TCellPlace> cells = PlacePageCells(rf, part, *pr, p);
     // UNDERLINE: a separator line under every n-th body row.
     pr->Body.reset(NewVirRow(rf, part, *pr, "", part->UnderlineMask));
     if (markup && !pr->Shown.empty()) {
@@ -955,7 +981,8 @@ void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
       // A text written inside the table stands in it.
       pr->Line.reset(NewVirRow(rf, part, *pr, "", ""));
       TVirCellArgs a;
-      a.ColTo = cells.back().second;
+      a.ColFrom = cells.front().ColFrom;
+      for (const TCellPlace& c : cells) a.ColTo = std::max(a.ColTo, c.ColTo);
       a.Text = &pr->LineText;
       TCellProp lp = DefaultCellProp;
       lp.FontName = rf->DefFontName;
@@ -1008,6 +1035,12 @@ void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
       }
       // No last legend column (the first column has a total): no legend cell.
       if (to < from) from = to = -1;
+      // In sub-rows the legend spans the columns after its first only while they stand beside it.
+      for (int n = from + 1; n <= to && from >= 0; ++n) {
+        const TCellPlace& a = cells[static_cast<std::size_t>(n - 1)];
+        const TCellPlace& b = cells[static_cast<std::size_t>(n)];
+        if (b.SubRowFrom != a.SubRowFrom || b.SubRowTo != a.SubRowTo || b.ColFrom != a.ColTo + 1) to = n - 1;
+      }
       // Before the cells: the legend's collapse may widen the border of the totals cell before it.
       const TCellProp legend = markup && from >= 0 ? PrepareLegendStyle(rf, part, g, l) : DefaultCellProp;
       for (std::size_t i = 0; i < pr->Shown.size(); ++i) {
@@ -1017,7 +1050,7 @@ void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
         TVirCellArgs t = CellArgs(c, cells[i]);
         if (n == from) {
           TCol* lastCol = pr->Shown[static_cast<std::size_t>(to)];
-          t.ColTo = cells[static_cast<std::size_t>(to)].second;
+          t.ColTo = cells[static_cast<std::size_t>(to)].ColTo;
           t.RightSide = lastCol->SepRightText;
           t.RightExtra = static_cast<int>(t.RightSide.size());
           t.Text = &pr->LegendTexts[static_cast<std::size_t>(l)];

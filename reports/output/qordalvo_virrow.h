@@ -19,8 +19,6 @@ class TRepStyles;
 class TTextSizes;
 class TVirRow;
 
-enum TCellHeightType : std::uint8_t { chtByVal, chtOneLevel, chtFix, chtToEnd };
-
 class TMaskSubCol : public TCollectionItem {
   QOR_CLASS(TMaskSubCol, TCollectionItem)
   explicit TMaskSubCol(TCollection* c) : TCollectionItem(c) {}

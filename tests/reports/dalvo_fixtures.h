@@ -90,5 +90,8 @@ struct TSpoolRunFixture {
 // A file's bytes; a report file (Windows-1251) read back as UTF-8.
 std::string ReadBytes(const std::string& name);
 std::string ReadUtf8(const std::string& name);
+// A text (UTF-8) against the golden file tests/reports/golden/<name>.txt; QOR_UPDATE_GOLDEN=1
+// rewrites the file instead (read the diff).
+void ExpectGoldenText(const std::string& name, const std::string& got);
 
 }  // namespace qor::test

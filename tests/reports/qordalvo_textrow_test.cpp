@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "reports/output/qordalvo_virrow.h"
+#include "tests/reports/dalvo_fixtures.h"
 
 namespace qor {
 namespace {
@@ -16,19 +17,7 @@ namespace {
 // diff).
 std::string Readable(DView written) { return FromDStr(written); }
 
-void ExpectGolden(const std::string& name, DView written) {
-  const auto path = std::filesystem::path(QOR_SOURCE_DIR) / "tests/reports/golden" / (name + ".txt");
-  const std::string got = Readable(written);
-  if (const char* u = std::getenv("QOR_UPDATE_GOLDEN"); u && std::string(u) == "1") {
-    std::ofstream(path, std::ios::binary) << got;
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << "missing golden file " << path;
-  std::stringstream want;
-  want << in.rdbuf();
-  EXPECT_EQ(got, want.str()) << "golden file " << path;
-}
+void ExpectGolden(const std::string& name, DView written) { test::ExpectGoldenText(name, Readable(written)); }
 
 // A page of text output: mask columns, rows and the texts and properties their cells point at.
 struct Page {
