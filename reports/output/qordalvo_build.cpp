@@ -853,7 +853,7 @@ constexpr int MaxHeadSubRows = 256;
 // A head row of a level: for each sub-row, left to right, the union that stands there (over its
 // columns on the page and its SUBROWS sub-rows) or the caption of a column whose unions end above
 // it, from that sub-row down to the head's last.
-void AddHeadCells(TRF* rf, TReportPart* part, TPartOut& po, TPageRows& pr, const std::vector<std::pair<int, int>>& cells,
+void AddHeadCells(TRF* rf, TReportPart* part, TPartOut& po, TPageRows& pr, const std::vector<TCellPlace>& cells,
                   int level, bool checked, TVirRow& head) {
   const bool markup = IsMarkupOutput(rf->RepType);
   const std::size_t n = pr.Shown.size();
@@ -901,7 +901,7 @@ void AddHeadCells(TRF* rf, TReportPart* part, TPartOut& po, TPageRows& pr, const
         std::size_t end = i;
         while (end + 1 < n && u.Contains(places[end + 1])) ++end;
         TCol* lastCol = pr.Shown[end];
-        TVirCellArgs a = CellArgs(c, {cells[i].first, cells[end].second});
+        TVirCellArgs a = CellArgs(c, std::pair<int, int>(cells[i].ColFrom, cells[end].ColTo));
         a.Column = nullptr;  // no column's cell: marks and formulas find the captions
         a.RightSide = lastCol->SepRightText;
         a.RightExtra = static_cast<int>(a.RightSide.size());
@@ -933,8 +933,10 @@ void AddHeadCells(TRF* rf, TReportPart* part, TPartOut& po, TPageRows& pr, const
         continue;
       }
       if (std::min(depth, last) == r) {
-        TVirCellArgs h = CellArgs(c, cells[i]);
-        h.SubRowFrom = r;
+        // Without unions a caption takes its body cell's place (a composite layout's sub-rows);
+        // under unions the captions stand in one line below them.
+        TVirCellArgs h = unions.empty() ? CellArgs(c, cells[i]) : CellArgs(c, std::pair<int, int>(cells[i].ColFrom, cells[i].ColTo));
+        if (!unions.empty()) h.SubRowFrom = r;
         h.Text = &po.Captions[static_cast<std::size_t>(c->Index())];
         h.Prop = markup ? OwnProp(rf, pr, colStyles[i], haCenter) : OwnProp(pr, haCenter);
         head.AddCell(h);
