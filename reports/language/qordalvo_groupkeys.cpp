@@ -195,16 +195,19 @@ void ApplyPendingBorder(TRF* rf, TCellProp& p) {
   }
 }
 
-// The target by the occurrence's top-level key: PAGE's margins, the legend of the current level
-// otherwise. COLSPAN's unions and ROWSPAN's settings come with their keys.
+// The target by the occurrence's top-level key: PAGE's margins, the current row-span setting's
+// cell style under ROWSPAN, the legend of the current level otherwise. COLSPAN's unions come with
+// their key.
 void FinishPendingBorder(TRF* rf) {
   switch (TopLevelKey(rf)) {
     case keyPAGE:
       if (BorderValueKind(rf->Pars->ExecKey) == bvMargin)
         SetSides(rf->HPages->PageMargins, PendingTwips(rf), ChosenSides(rf));
       return;
-    case keyColSpan:
     case keyRowSpan:
+      if (rf->CurRowSpan) ApplyPendingBorder(rf, rf->CurRowSpan->Style);
+      return;
+    case keyColSpan:
       return;
     case keyMark:
       // a case's (or ELSE's) cell properties; nothing before the first CASE

@@ -1,4 +1,5 @@
 #include "reports/output/qordalvo_marks.h"
+#include "reports/output/qordalvo_rowspans.h"
 
 #include <algorithm>
 
@@ -179,6 +180,8 @@ void ApplyMarks(TRF* rf, TReportPart* part) {
     TCol* c = part->Cols->GetItem(i);
     c->CurCellProp = &c->BodyProp;
   }
+  // A span's own look where it starts; the marks go over it.
+  ApplySpanCellStyles(rf, part);
   if (!part->HasMarks) return;
   const std::uint64_t start = Clock()->Ticks();
   if (part->HasLevelMarks) {
