@@ -1,5 +1,7 @@
 #include "tests/reports/dalvo_fixtures.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +73,19 @@ std::string ReadBytes(const std::string& name) {
 std::string ReadUtf8(const std::string& name) {
   const std::string bytes = ReadBytes(name);
   return FromDStr(DStr(bytes.data(), bytes.size()));
+}
+
+void ExpectGoldenFile(const std::string& name, const std::string& utf8) {
+  const auto path = std::filesystem::path(QOR_SOURCE_DIR) / "tests/reports/golden/build" / (name + ".txt");
+  if (const char* u = std::getenv("QOR_UPDATE_GOLDEN"); u && std::string(u) == "1") {
+    std::ofstream(path, std::ios::binary) << utf8;
+    return;
+  }
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in) << "missing golden file " << path;
+  std::stringstream want;
+  want << in.rdbuf();
+  EXPECT_EQ(utf8, want.str()) << "golden file " << path;
 }
 
 }  // namespace qor::test

@@ -90,5 +90,8 @@ struct TSpoolRunFixture {
 // A file's bytes; a report file (Windows-1251) read back as UTF-8.
 std::string ReadBytes(const std::string& name);
 std::string ReadUtf8(const std::string& name);
+// A report's text (UTF-8) against the golden file of that name under tests/reports/golden/build
+// (QOR_UPDATE_GOLDEN=1 rewrites it: read the diff).
+void ExpectGoldenFile(const std::string& name, const std::string& utf8);
 
 }  // namespace qor::test

@@ -34,17 +34,7 @@ std::string ReadAll(const std::string& name) {
 // Report files are Windows-1251, golden files the same bytes in UTF-8: LF after every piece, CR LF
 // between the lines of one piece (QOR_UPDATE_GOLDEN=1 rewrites them: read the diff).
 void ExpectGolden(const std::string& name, const std::string& fileBytes) {
-  const std::string got = FromDStr(DStr(fileBytes.data(), fileBytes.size()));
-  const auto path = std::filesystem::path(QOR_SOURCE_DIR) / "tests/reports/golden/build" / (name + ".txt");
-  if (const char* u = std::getenv("QOR_UPDATE_GOLDEN"); u && std::string(u) == "1") {
-    std::ofstream(path, std::ios::binary) << got;
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << "missing golden file " << path;
-  std::stringstream want;
-  want << in.rdbuf();
-  EXPECT_EQ(got, want.str()) << "golden file " << path;
+  test::ExpectGoldenFile(name, FromDStr(DStr(fileBytes.data(), fileBytes.size())));
 }
 
 struct TBuildFixture : test::TSpoolRunFixture {

@@ -2,31 +2,14 @@
 // spans of every kind in plain text, compared with golden files.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <deque>
+#include <string>
 
 #include "reports/language/qordalvo_main.h"
 #include "tests/reports/dalvo_fixtures.h"
 
 namespace qor {
 namespace {
-
-// A text report (Windows-1251) against its golden file in UTF-8 (QOR_UPDATE_GOLDEN=1 rewrites it:
-// read the diff).
-void ExpectRowSpanGolden(const std::string& name, const std::string& utf8) {
-  const auto path = std::filesystem::path(QOR_SOURCE_DIR) / "tests/reports/golden/build" / (name + ".txt");
-  if (const char* u = std::getenv("QOR_UPDATE_GOLDEN"); u && std::string(u) == "1") {
-    std::ofstream(path, std::ios::binary) << utf8;
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << "missing golden file " << path;
-  std::stringstream want;
-  want << in.rdbuf();
-  EXPECT_EQ(utf8, want.str()) << "golden file " << path;
-}
 
 TEST(RowSpanKeys, EachOccurrenceAddsASettingWithItsSubKeys) {
   test::TRunFixture f;
@@ -131,7 +114,7 @@ TEST(RowSpanText, SpanHideTextAndHideTextAndBordersOverRunsOfEqualValues) {
        "-Width A.NAME 6 -Width A.N 3 -Head -NoTotal * -RowSpan A.NAME Span",
        Names}));
   ASSERT_TRUE(t.F.Errors().empty()) << t.F.Errors()[0];
-  ExpectRowSpanGolden("rowspan_kinds", out);
+  test::ExpectGoldenFile("rowspan_kinds", out);
 }
 
 // Two groups of G; X runs on over the change of group, Y follows.
@@ -153,7 +136,7 @@ TEST(RowSpanText, GroupChangesTerminateEqualAndLevelStarts) {
       Groups + "-RowSpan A.G HideText",
   }));
   ASSERT_TRUE(t.F.Errors().empty()) << t.F.Errors()[0];
-  ExpectRowSpanGolden("rowspan_levels", out);
+  test::ExpectGoldenFile("rowspan_levels", out);
 }
 
 TEST(RowSpanText, NullsIncludedAndHiddenTexts) {
@@ -171,7 +154,7 @@ TEST(RowSpanText, NullsIncludedAndHiddenTexts) {
       Names + "-Width A.NAME 16 -RowSpan A.NAME HideText HiddenText \"(так же, [*A.N])\"",
   }));
   ASSERT_TRUE(t.F.Errors().empty()) << t.F.Errors()[0];
-  ExpectRowSpanGolden("rowspan_nulls", out);
+  test::ExpectGoldenFile("rowspan_nulls", out);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,13 @@ struct TSpanFiles {
     };
     for (const TSpanCase& c : SpanCases)
       for (const auto& [format, ext] : Formats) build(std::string(c.Name) + "_" + ext, format, ext, c.Script + " -RepBuild");
+    // The spreadsheet formats: a run counts the sheet rows of its records, three each (TXT's text
+    // split at its two "<BR>"); the span cell style colours the cell of the run.
+    for (const auto& [format, ext] : {std::pair{"HExcel", "xls"}, std::pair{"FlatODS", "fods"}})
+      build(std::string("lines_") + ext, format, ext,
+            "-RepQ \"\" Fields \"G,NAME,TXT\" Vals \"a,X,1\" Vals \"a,X,2\" Vals \"a,X,3\" "
+            "-Head -NoTotal * -Format A.TXT \"\\[*A.TXT]<BR>б<BR>в\" Body -CellSplit A.TXT Break 100 "
+            "-RowSpan A.NAME Span HiddenText \"\" Color Red BgColor Yellow -RepBuild");
     // A second report after REPNEW names the same columns without ROWSPAN.
     build("repnew_html", "HTML", "html", Groups + "-RowSpan A.G,A.NAME Span -RepBuild NoLast -RepNew " + Groups + "-RepBuild");
     const std::string profile = Dir / "profile";
@@ -233,6 +241,41 @@ TEST(OfficeRowSpans, RepNewLeavesNothingOfTheFirstReportsSpans) {
   ASSERT_GE(starts.size(), heads[1] + 6);
   for (std::size_t r = heads[1] + 1; r <= heads[1] + 5; ++r)
     for (std::size_t k = 0; k < 3; ++k) EXPECT_TRUE(k < starts[r].size() && starts[r][k]) << r << "," << k;
+}
+
+
+TEST(OfficeRowSpans, ARunOfTheSpreadsheetsCountsTheSheetRowsOfItsRecords) {
+  for (const char* ext : {"xls", "fods"}) {
+    const std::string name = std::string("lines_") + ext;
+    SCOPED_TRACE(name);
+    ASSERT_EQ(Files().Errors.count(name), 0u) << Files().Errors.at(name);
+    if (std::string(ext) == "xls") {
+      const office::THtmlDoc d = office::ReadHtml(ReadFile(Files().File(name, ext)));
+      ASSERT_TRUE(d.Parsed);
+      ASSERT_FALSE(d.Tables.empty());
+      const office::THtmlTable& t = d.Tables[0];
+      // The head, then three sheet rows for each record.
+      ASSERT_EQ(t.Texts.size(), 10u);
+      EXPECT_EQ(ColumnRuns(1, 9, 3, [&](std::size_t r, std::size_t c) { return !t.Starts[r][c]; },
+                           [&](std::size_t r, std::size_t c) { return t.Texts[r][c]; }),
+                (std::vector<std::string>{"a×3 a×3 a×3", "X×9", "1×1 б×1 в×1 2×1 б×1 в×1 3×1 б×1 в×1"}));
+      // The span cell style where the run starts.
+      const auto it = d.Styles.find("." + t.Classes[1][1]);
+      ASSERT_NE(it, d.Styles.end());
+      EXPECT_EQ(office::CssValue(it->second, "color"), "#FF0000");
+      EXPECT_EQ(office::CssValue(it->second, "background"), "#FFFF00");
+      continue;
+    }
+    const office::TOdsDoc d = office::ReadFlatOds(Files().File(name, ext));
+    ASSERT_TRUE(d.Parsed);
+    ASSERT_FALSE(d.Sheets.empty());
+    const auto& rows = d.Sheets[0].Rows;
+    ASSERT_GE(rows.size(), 10u);
+    ASSERT_GE(rows[1].Cells.size(), 2u);
+    EXPECT_EQ(rows[1].Cells[1].Text, "X");
+    EXPECT_EQ(rows[1].Cells[1].RowSpan, 9);
+    EXPECT_EQ(d.CellProp(d.Sheets[0], 1, 1, "fo:color"), "#FF0000");
+  }
 }
 
 }  // namespace
