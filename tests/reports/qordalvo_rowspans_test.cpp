@@ -134,6 +134,8 @@ TEST(RowSpanText, GroupChangesTerminateEqualAndLevelStarts) {
       Groups + "-RowSpan A.NAME HideText Equal 1",
       // The key column spans its groups.
       Groups + "-RowSpan A.G HideText",
+      // The blank row that pads the first group to three rows is Null: it goes on with X.
+      Groups + "Min Rows 3 -RowSpan A.NAME HideText Include Null",
   }));
   ASSERT_TRUE(t.F.Errors().empty()) << t.F.Errors()[0];
   test::ExpectGoldenFile("rowspan_levels", out);
@@ -155,6 +157,23 @@ TEST(RowSpanText, NullsIncludedAndHiddenTexts) {
   }));
   ASSERT_TRUE(t.F.Errors().empty()) << t.F.Errors()[0];
   test::ExpectGoldenFile("rowspan_nulls", out);
+}
+
+
+// Blank rows take their part in the spans in both passes: the build merges the cells over the
+// rows the preview counted.
+TEST(RowSpanText, BlankRowsOfAShortGroupJoinTheSpans) {
+  test::TSpoolRunFixture t;
+  t.F.Run("-RepFormat HTML -File " + (t.Dir / "out.html") + " " + Groups +
+          "Min Rows 3 -RowSpan A.NAME Span Include Null -RepBuild");
+  ASSERT_TRUE(t.F.Errors().empty()) << t.F.Errors()[0];
+  const std::string html = test::ReadUtf8(t.Dir / "out.html");
+  // X over the two rows of a and the blank row; X over two rows of b; Y alone.
+  std::size_t at = html.find("RowSpan=3");
+  ASSERT_NE(at, std::string::npos) << html;
+  at = html.find("RowSpan=2", at);
+  ASSERT_NE(at, std::string::npos) << html;
+  EXPECT_EQ(html.find("RowSpan=", at + 1), std::string::npos) << html;
 }
 
 }  // namespace
