@@ -176,5 +176,36 @@ TEST(RowSpanText, BlankRowsOfAShortGroupJoinTheSpans) {
   EXPECT_EQ(html.find("RowSpan=", at + 1), std::string::npos) << html;
 }
 
+
+// Of two settings naming a column the later one applies; a span word that is none of the three
+// switches nothing on.
+TEST(RowSpanText, TheLastSettingNamingAColumnAppliesAndAnUnknownWordSpansNothing) {
+  TTextReport plain, later, none;
+  const std::string want = plain.Build(Names + "-RepBuild");
+  const std::string got = later.Build(Names + "-RowSpan A.NAME HideText HiddenText раз "
+                                              "-RowSpan A.NAME,A.N HideText HiddenText два -RepBuild");
+  ASSERT_TRUE(later.F.Errors().empty()) << later.F.Errors()[0];
+  EXPECT_EQ(got.find("раз"), std::string::npos) << got;
+  EXPECT_NE(got.find("два"), std::string::npos) << got;
+  EXPECT_EQ(none.Build(Names + "-RowSpan A.NAME Merge -RepBuild"), want);
+}
+
+// A column repeated on every horizontal page spans its rows on each of them.
+TEST(RowSpanText, EveryPageOfAWideTableMergesTheColumnsCells) {
+  test::TSpoolRunFixture t;
+  t.F.Run("-RepFormat HTML -File " + (t.Dir / "out.html") + " " + Names +
+          "-Page Width 9 Through A.NAME -RowSpan A.NAME Span -RepBuild");
+  ASSERT_TRUE(t.F.Errors().empty()) << t.F.Errors()[0];
+  const std::string html = test::ReadUtf8(t.Dir / "out.html");
+  // Two pages, each with the runs of 2 and 3 rows.
+  int twos = 0, threes = 0;
+  for (std::size_t at = html.find("RowSpan="); at != std::string::npos; at = html.find("RowSpan=", at + 1)) {
+    twos += html.compare(at, 9, "RowSpan=2") == 0;
+    threes += html.compare(at, 9, "RowSpan=3") == 0;
+  }
+  EXPECT_EQ(twos, 2) << html;
+  EXPECT_EQ(threes, 2) << html;
+}
+
 }  // namespace
 }  // namespace qor
