@@ -197,7 +197,7 @@ void ApplyPendingBorder(TRF* rf, TCellProp& p) {
 }
 
 // The target by the occurrence's top-level key: PAGE's margins, COLSPAN's current union, the
-// legend of the current level otherwise. ROWSPAN's settings come with their key.
+// current row-span setting's cell style under ROWSPAN, the legend of the current level otherwise.
 void FinishPendingBorder(TRF* rf) {
   switch (TopLevelKey(rf)) {
     case keyPAGE:
@@ -208,6 +208,7 @@ void FinishPendingBorder(TRF* rf) {
       if (rf->CurUnion) ApplyPendingBorder(rf, rf->CurUnion->Prop);
       return;
     case keyRowSpan:
+      if (rf->CurRowSpan) ApplyPendingBorder(rf, rf->CurRowSpan->Style);
       return;
     case keyMark:
       // a case's (or ELSE's) cell properties; nothing before the first CASE

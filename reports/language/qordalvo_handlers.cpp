@@ -27,6 +27,7 @@
 #include "reports/language/qordalvo_crosskeys.h"
 #include "reports/language/qordalvo_packkeys.h"
 #include "reports/language/qordalvo_pagekeys.h"
+#include "reports/language/qordalvo_rowspankeys.h"
 #include "reports/language/qordalvo_querykeys.h"
 #include "reports/language/qordalvo_readfilekeys.h"
 #include "reports/language/qordalvo_sqlkeys.h"
@@ -1072,6 +1073,23 @@ constexpr std::array<TKeyProc, KeyCount> MakeHandlers() {
   exec(parColSpanBorderColor, DoPendingBorderColor, FinishPendingBorderColor);
   exec(parColSpanBorderStyle, DoPendingBorderStyle, FinishPendingBorderStyle);
   exec(parColSpanMarg, DoPendingBorderWidth, FinishPendingBorderWidth);
+  exec(parColSpanBorder, DoPendingBorderWidth, FinishPendingBorderWidth);
+  exec(parColSpanBorderColor, DoPendingBorderColor, FinishPendingBorderColor);
+  exec(parColSpanBorderStyle, DoPendingBorderStyle, FinishPendingBorderStyle);
+  exec(keyRowSpan, DoRowSpan, FinishRowSpan);
+  exec(parRowSpanHiddenText, DoRowSpanHiddenText);
+  exec(parrHiddenTextChangeText, DoRowSpanChangeText);
+  exec(parrHiddenTextAlign, DoRowSpanAlign);
+  exec(parrHiddenTextWrap, DoRowSpanWrap);
+  exec(parrHiddenTextColor, DoRowSpanColor);
+  exec(parrHiddenTextBgColor, DoRowSpanBgColor);
+  exec(parrHiddenTextFont, DoRowSpanFont);
+  exec(parrHiddenTextSize, DoRowSpanSize);
+  exec(parrHiddenTextStyle, DoRowSpanStyle);
+  exec(parrHiddenTextRotate, DoRowSpanRotate);
+  exec(parRowSpanTerminate, DoRowSpanTerminate);
+  exec(parRowSpanEqual, DoRowSpanEqual);
+  exec(parRowSpanInclude, DoRowSpanInclude);
   // sheet options, interface, text layout
   exec(parOptionsGrid, DoGrid);
   exec(parOptionsHeadings, DoHeadings);

@@ -269,6 +269,7 @@ void TReportPart::ResetSettings() {
   CopyRanges(MaskLevels, nullptr);
   CopyRanges(MaskShown, nullptr);
   SingleLineRowHeights = false;
+  HasRowSpans = RowSpanChangesText = false;
   PackVars.clear();
   HasPackAverages = false;
 }
@@ -462,6 +463,8 @@ void TRF::ResetSettings() {
   PackDefs.clear();
   CurPackField = nullptr;
   CurCross = nullptr;
+  RowSpanSettings.clear();
+  CurRowSpan = nullptr;
   KeyLevel = KeyLayerKind = 0;
   TailTextsGiven = false;
   AppendToFile = false;

@@ -5,6 +5,7 @@
 // display.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <utility>
@@ -234,6 +235,9 @@ class TReportPart : public TCollectionItem {
   TValOnDiaps* MaskShown = nullptr;
   // Some ROWHEIGHT code names one line of a layer (Body+0), not all its lines.
   bool SingleLineRowHeights = false;
+  // Set by the prepare pass: some column spans equal rows (ROWSPAN); some span setting changes
+  // the text (CHANGETEXT).
+  bool HasRowSpans = false, RowSpanChangesText = false;
   // The grouping state of the passes with the calls into later models (kept across resets).
   TGroupPartState* GroupState;
   // The queries of the part: the number of the one being defined (1 is "A") and, per link number
@@ -552,6 +556,10 @@ class TRF : public TComponent {
   THors* CurCross = nullptr;
   // IFMORELINES: the column list its HORSEP and VERSEP rules are for.
   DStr PendingIfMoreLinesCols;
+  // ROWSPAN: one setting per occurrence (the prepare pass copies them to the columns they name
+  // and empties the list) and the one its sub-keys write to.
+  std::deque<TRowSpanPrevProp> RowSpanSettings;
+  TRowSpanPrevProp* CurRowSpan = nullptr;
   // ROWHEIGHT while it runs (its FOR filter is PendingPageFormat): codes, condition, height.
   DStr PendingRowHeightCodes, PendingRowHeightCondition, PendingRowHeightValue;
 

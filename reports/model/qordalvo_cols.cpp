@@ -76,6 +76,8 @@ void TCol::Assign(TPersistent* Source) {
     CurCellProp = &MarkProp;
   else if (src->CurCellProp == &src->LayerProp)
     CurCellProp = &LayerProp;
+  else if (src->CurCellProp == &src->RowSpanProp.RowProp)
+    CurCellProp = &RowSpanProp.RowProp;
   else
     CurCellProp = src->CurCellProp;
   for (std::size_t i = 0; i < HeadProps.size(); ++i)

@@ -70,6 +70,63 @@ struct TCalcProps {
   Variant ConstValue;
 };
 
+// The spans of one row-spanning column, recorded by the preview in row order and read in the
+// same order by the build: the lines a span covers in the output, the records it takes and
+// whether it starts at the start of a grouping level's group.
+struct TSaveRowSpan {
+  std::int32_t RowCount = 0;
+  std::int32_t RecordCount = 1;
+  bool LevelStart = false;
+};
+class TSaveRowSpans {
+ public:
+  // The new entry (one record of rows lines) becomes current.
+  TSaveRowSpan& Add(bool levelStart, std::int32_t rows) {
+    Items.push_back({rows, 1, levelStart});
+    Current = static_cast<int>(Items.size()) - 1;
+    return Items.back();
+  }
+  TSaveRowSpan& GetItem(int i) { return Items[static_cast<std::size_t>(i)]; }
+  int Count() const { return static_cast<int>(Items.size()); }
+  // The current entry; nil when there is none.
+  TSaveRowSpan* CurrentItem() { return Current >= 0 && Current < Count() ? &GetItem(Current) : nullptr; }
+  void Clear() {
+    Items.clear();
+    Current = -1;
+  }
+  int Current = -1;
+
+ private:
+  std::vector<TSaveRowSpan> Items;
+};
+
+// ROWSPAN as it applies to a column (copied from the last setting that names it), with the state
+// of the column's spans during the passes.
+struct TRowSpanProp {
+  TRowSpanType SpanType = rstNoSet;
+  bool HideBorders = false;
+  // HIDDENTEXT: the text a hidden cell shows (compiled; nil without one).
+  bool HasText = false;
+  std::shared_ptr<TFormatCommands> HiddenText;
+  bool ChangeText = false;
+  // The span cell style: merged over the cell's style where a span starts (OwnStyle: it sets
+  // something).
+  TCellProp Style = DefaultCellProp;
+  bool OwnStyle = false;
+  // A change of a level at or above the outer level starts a span; below the second level no
+  // values are compared; a Null value continues a span (HideTextNull); a change at or above the
+  // inner level starts a span at a level start.
+  std::int32_t OuterLevel = -1, SecondLevel = -1, InnerLevel = -1;
+  bool HideTextNull = false;
+  // The current row starts a span, or starts one at a level start; the records left in the span.
+  bool SpanStart = false, LevelStart = false;
+  std::int32_t RowsLeft = 0;
+  // Made at the column's first row of the preview (absent before).
+  bool HasSaved = false;
+  TSaveRowSpans Saved;
+  // HideTextAndBorders: the row's own copy of the cell style with the borders inside a span off.
+  TCellProp RowProp = DefaultCellProp;
+};
 
 // Everything of a column that TCol::Assign copies as it is.
 struct TColFields {
@@ -165,7 +222,8 @@ struct TColFields {
   // cell texts are: while it is ready, the column's body text is this text.
   DStr PackText;
   bool PackTextReady = false;
-  TRowSpanPrevProp RowSpanProp;
+  TRowSpanProp RowSpanProp;
+  // A row-spanning column's body cell on every horizontal page (nil where it has none).
   std::vector<TVirCell*> VirCells;
 };
 

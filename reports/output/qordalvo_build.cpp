@@ -38,6 +38,7 @@
 #include "reports/output/qordalvo_html.h"
 #include "reports/output/qordalvo_layout.h"
 #include "reports/output/qordalvo_pages.h"
+#include "reports/output/qordalvo_rowspans.h"
 #include "reports/output/qordalvo_rtfout.h"
 #include "reports/output/qordalvo_sheetrow.h"
 #include "reports/output/qordalvo_styles.h"
@@ -367,6 +368,8 @@ void RegisterOutputStyles(TRF* rf, TReportPart* part) {
     reg(part->GroupBys->GetItem(l)->NumColsProp);
   }
   for (int i = 0; i < part->Unions->Count(); ++i) reg(part->Unions->GetItem(i)->Prop);
+  // The span cell styles of ROWSPAN (the settings are still the run form's here).
+  for (const TRowSpanPrevProp& r : rf->RowSpanSettings) reg(r.Style);
   // The looks of the marks' cases, whether a row will match them or not.
   for (int k = 0; k < part->Marks->Count(); ++k) {
     const TMark* m = part->Marks->GetItem(k);
@@ -1003,7 +1006,9 @@ void BuildPageRows(TRF* rf, TReportPart* part, TPartOut& po) {
       b.Prop = &c->CurCellProp;
       b.MaxLines = c->MaxLines;
       b.BottomLinePattern = c->SepBottomText;
-      pr->Body->AddCell(b);
+      TVirCell* cell = pr->Body->AddCell(b);
+      // A row-spanning column keeps its cell of the page: the build tells it the spans.
+      if (part->HasRowSpans && static_cast<std::size_t>(p) < c->VirCells.size()) c->VirCells[static_cast<std::size_t>(p)] = cell;
     }
     pr->Body->FinishCells();
     for (int l = 0; l < levels->Count(); ++l) {
@@ -1556,12 +1561,18 @@ void BlankRows(TRF* rf, TReportPart* part, TPartOut& po, int count, bool write) 
   const TRowHideType action = part->RowAction;
   for (int k = 0; k < count; ++k) {
     part->RowAction = rhtNone;
-    if (part->HasMarks || part->HasSpecFields) ApplyMarks(rf, part);
+    if (part->HasRowSpans && !write) UpdateRowSpanStates(rf, part);
+    if (part->HasMarks || part->HasSpecFields || part->HasRowSpans) ApplyMarks(rf, part);
     CountCurrentRow(part, po);
-    if (write || po.AutoWidth || part->GroupState->CountSubRows)
+    if (write || po.AutoWidth || part->GroupState->CountSubRows || part->HasRowSpans)
       FormatRowCellTexts(rf, part, part->GroupBys->GetItem(0)->PP);
     CountSubRows(rf, part, po);
+    if (part->HasRowSpans && po.RowVisible) {
+      if (write) ApplyRowSpansToRow(rf, part);
+      else RecordRowSpanRows(rf, part);
+    }
     if (write && po.RowVisible && part->GroupState->BodyRowsExist) WriteBodyRow(rf, part, po);
+    if (write && part->HasRowSpans && po.RowVisible) AdvanceRowSpans(part);
     AccumulateTotals(part, po);
     UpdateBuildProgress(rf);
   }
@@ -2410,6 +2421,8 @@ void TDalvoBuilder::Prepare(TRF* rf, TReportPart* part) {
   st.Format = rf->RepType;
   InstallHooks(rf, part, po, false);
   levels->Prepare(rf, st, part->Cols);
+  // After the levels' key columns are bound: a key column spans its level's groups.
+  PrepareRowSpanColumns(rf, part);
   DetectCalcKinds(part);
   // Sub-rows are sheet rows in the spreadsheet formats only; there the page breaks of this part,
   // of later parts (BREAKPAGE MayBeNext) and the print-title rows count the sheet rows. (The
@@ -2435,7 +2448,7 @@ void TDalvoBuilder::Prepare(TRF* rf, TReportPart* part) {
   }
   if (po.SaveTotals) st.SomeLevelSavesTotals = true;
   po.NeedsPreview = po.SaveTotals || po.AutoWidth || st.SomeLevelSavesTotals || !part->PackVars.empty() || st.HasCrosses ||
-                    rf->RepType == rtHTML || rf->RepType == rtHExcel || rf->RepType == rtFlatODS;
+                    part->HasRowSpans || rf->RepType == rtHTML || rf->RepType == rtHExcel || rf->RepType == rtFlatODS;
   ResetGroupNumbers(part, false, true);
   part->EndOfData = part->PackPending = false;
   PositionNestedSources(rf);
@@ -2460,6 +2473,7 @@ void TDalvoBuilder::RunPreviewPass(TRF* rf, TReportPart* part) {
   }
   part->Cols->ClampWidths(true);
   if (part->GroupState->HasCrosses && IsMarkupOutput(rf->RepType)) ShowCrossBodyCols(part);
+  if (part->HasRowSpans) RewindRowSpans(part);
   part->CurrentSource = part->PreviousSource = 0;
   rf->CurPart = current;
   rf->PreviewTicks += GetTickCount64() - started;
@@ -2492,10 +2506,12 @@ void RunPreviewLoop(TRF* rf, TReportPart* part, TPartOut& po) {
     if (part->ExtraReopenPerRecord) ReopenLevelExtraSources(rf, -1, true);
     if (HasCalcKindInPart(part, tsCalcForAllRow_AfterGroup)) CalcColumns(rf, tsCalcForAllRow_AfterGroup);
     if (st.HasCrosses) AddCrossColsToSavedHead(part);
-    if (part->HasMarks || part->HasSpecFields) ApplyMarks(rf, part);
+    if (part->HasRowSpans) UpdateRowSpanStates(rf, part);
+    if (part->HasMarks || part->HasSpecFields || part->HasRowSpans) ApplyMarks(rf, part);
     CountCurrentRow(part, po);
     if (HasCalcKindInPart(part, tsCalcLast)) CalcColumns(rf, tsCalcLast);
-    if (po.AutoWidth || st.CountSubRows) FormatRowCellTexts(rf, part, part->GroupBys->GetItem(0)->PP);
+    if (po.AutoWidth || st.CountSubRows || part->HasRowSpans) FormatRowCellTexts(rf, part, part->GroupBys->GetItem(0)->PP);
+    if (part->HasRowSpans && po.RowVisible) RecordRowSpanRows(rf, part);
     // The variables take the rows of data (not the blank rows that pad a group).
     if (!part->PackVars.empty() && !part->MainSourceEmpty) PackRowVars(rf, part, po.PackVars, part->GroupBys->GetItem(0)->PP);
     if (po.AutoWidth && po.RowVisible) CollectAutoWidths(rf, part);
@@ -2569,13 +2585,15 @@ void TDalvoBuilder::BuildPart(TRF* rf, TReportPart* part, bool readFirst) {
         MarkColumnsUnwritten(part);
         if (part->ExtraReopenPerRecord) ReopenLevelExtraSources(rf, -1, true);
         if (HasCalcKindInPart(part, tsCalcForAllRow_AfterGroup)) CalcColumns(rf, tsCalcForAllRow_AfterGroup);
-        if (part->HasMarks || part->HasSpecFields) ApplyMarks(rf, part);
+        if (part->HasMarks || part->HasSpecFields || part->HasRowSpans) ApplyMarks(rf, part);
         CountCurrentRow(part, po);
         if (HasCalcKindInPart(part, tsCalcLast)) CalcColumns(rf, tsCalcLast);
         FormatRowCellTexts(rf, part, part->GroupBys->GetItem(0)->PP);
         CountSubRows(rf, part, po);
         if (st.BreakLevel >= 0 && part->BuildTable) WriteGroupHeads(rf, part, po);
+        if (part->HasRowSpans && po.RowVisible) ApplyRowSpansToRow(rf, part);
         if (po.RowVisible && st.BodyRowsExist && part->BuildTable) WriteBodyRow(rf, part, po);
+        if (part->HasRowSpans && po.RowVisible) AdvanceRowSpans(part);
         AccumulateTotals(part, po);
         UpdateBuildProgress(rf);
         po.ReadFirst = true;

@@ -1,4 +1,5 @@
 #include "reports/output/qordalvo_marks.h"
+#include "reports/output/qordalvo_rowspans.h"
 
 #include <algorithm>
 
@@ -182,6 +183,8 @@ void ApplyMarks(TRF* rf, TReportPart* part) {
   }
   // A special field's formula may read the record: the marks start from its looks.
   if (part->HasSpecFields) ApplySpecFields(rf, part, false);
+  // A span's own look where it starts; the marks go over it.
+  ApplySpanCellStyles(rf, part);
   if (!part->HasMarks) return;
   const std::uint64_t start = Clock()->Ticks();
   if (part->HasLevelMarks) {

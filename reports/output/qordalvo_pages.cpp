@@ -1,4 +1,5 @@
 #include "reports/output/qordalvo_pages.h"
+#include "reports/output/qordalvo_rowspans.h"
 
 #include <algorithm>
 #include <charconv>
@@ -187,6 +188,7 @@ void THDalvoPages::LayoutColumns(TCols* cols) {
   if (rounds) RoundWidthsToMaskCols(cols, RoundingMaskWidth());
   SplitColumnsIntoPages(cols);
   StretchColumns(cols);
+  if (TReportPart* part = Form->CurPart) MakeRowSpanCellSlots(part, Count());
   for (int i = 0; i < cols->Count(); ++i) cols->GetItem(i)->PageStartCells.assign(static_cast<std::size_t>(Count()), -1);
 }
 
