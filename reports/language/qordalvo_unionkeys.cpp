@@ -24,6 +24,8 @@ TCellProp& Prop(TRF* rf) {
 void ParseUnionSpecRefs(TRF* rf, TUnionCol* u) {
   if (u->FirstRef.find('~') == DStr::npos && u->LastRef.find('~') == DStr::npos) return;
   u->SpecEnds = true;
+  ParseSpecFieldRef(rf, u->FirstRef, u->FirstSpec);
+  ParseSpecFieldRef(rf, u->LastRef, u->LastSpec);
   rf->CurPart->UnionsUseSpecFields = true;
 }
 

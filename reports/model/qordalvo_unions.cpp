@@ -41,6 +41,8 @@ void TUnionCol::Assign(TPersistent* Source) {
   Sep = u->Sep;
   Height = u->Height;
   SpecEnds = u->SpecEnds;
+  FirstSpec = u->FirstSpec;
+  LastSpec = u->LastSpec;
 }
 
 int TUnionCol::HeadSubRows() const { return std::clamp(SubRows, 1, MaxSubRows); }
@@ -226,9 +228,27 @@ void ResolveUnionNumRefs(TRF* rf) {
   }
 }
 
+void ResolveUnionSpecCols(TRF* rf) {
+  TReportPart* part = rf->CurPart;
+  TCol* const saved = rf->CurCol;
+  const auto designated = [rf, part](const TSpecFieldData& end) -> TCol* {
+    rf->CurCol = nullptr;
+    return ResolveSpecField(rf, part, end, false) ? rf->CurCol : nullptr;
+  };
+  for (int i = 0; i < part->Unions->Count(); ++i) {
+    TUnionCol* u = part->Unions->GetItem(i);
+    if (!u->SpecEnds) continue;
+    u->FirstCol = designated(u->FirstSpec);
+    u->LastCol = designated(u->LastSpec);
+    u->Usable = u->FirstCol && u->LastCol;
+  }
+  rf->CurCol = saved;
+}
+
 void ResolveUnions(TRF* rf) {
   TReportPart* part = rf->CurPart;
   if (!part || part->Unions->Count() == 0) return;
+  if (part->UnionsUseSpecFields) ResolveUnionSpecCols(rf);
   ResolveUnionCols(rf);
   if (part->NumberUnions) ResolveUnionNumRefs(rf);
 }

@@ -12,6 +12,7 @@
 #include "platform/classes/collections.h"
 #include "reports/language/dalvostr.h"
 #include "reports/language/qordalvo_types.h"
+#include "reports/model/qordalvo_specfields.h"
 
 namespace qor {
 
@@ -56,8 +57,10 @@ class TUnionCol : public TCollectionItem {
   std::int32_t SubRows = 1;
   DStr Sep = "--";
   std::int32_t Height = -1;
-  // An end is a special-field reference ("~"): the special fields resolve both ends.
+  // An end is a special-field reference ("~"): both ends are read as special fields and
+  // resolved through them only.
   bool SpecEnds = false;
+  TSpecFieldData FirstSpec, LastSpec;
 
   // The sub-rows the union takes in a head: SUBROWS held to what a head can show.
   static constexpr std::int32_t MaxSubRows = 64;
@@ -91,6 +94,8 @@ TUnionCol* DuplicateUnion(TRF* rf, TUnionCol* u);
 void ResolveUnionCols(TRF* rf);
 // Column layout: ends by number are the n-th present column of the current order.
 void ResolveUnionNumRefs(TRF* rf);
+// Ends given by special fields: the columns they designate at this layout; shown when both do.
+void ResolveUnionSpecCols(TRF* rf);
 // Both steps of the column layout for the current part.
 void ResolveUnions(TRF* rf);
 

@@ -1011,6 +1011,8 @@ TEST(ReportBuild, ColumnUnionsOneGoldenFileEach) {
       "-Width A.R 6 -Width A.S 4 -Width A.N 4 -Head ";
   const TGoldenCase crossCases[] = {
       {"union_crossbody", "-Cross A.M \"A.S,A.N\" OrderBy A.M -ColSpan \"A.S,A.N\" \"Месяц [*A.M]\" -RepBuild"},
+      // Ends by special fields: from the second heading value's S to the last one's N.
+      {"union_crossspec", "-Cross A.M \"A.S,A.N\" OrderBy A.M -ColSpan \"2~A.S,L~A.N\" \"Два последних\" -RepBuild"},
       // Every region's table shows the unions of its own heading values only.
       {"union_crossgroups",
        "-NewHeadBy 1 -GroupBy A.R Head -Cross A.M \"A.S,A.N\" OrderBy A.M -ColSpan A.M Месяцы "
