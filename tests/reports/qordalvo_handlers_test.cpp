@@ -49,8 +49,8 @@ const std::vector<int> kStructuralColumnKeys = {
 
 const TLandedDifference kDifferences[] = {
     {kStructuralColumnKeys, "no routine: the prepare pass reads the occurrences", "an exec routine",
-     "the occurrence is recorded for column setup when it runs, so a key inside IF, WHILE or a SUB counts "
-     "only where the run reached it"},
+     "the occurrence's arguments are recorded, expanded, on the current part when the key runs; column "
+     "setup reads that record instead of walking the script's words again"},
     {{parRepQFixed}, "no routine: a mark for the editing wizard", "an empty exec routine",
      "the same effect: the key takes no argument and does nothing"},
     {{refFramesHFirst}, "the exec routine of the entry it refers to", "no routine",
