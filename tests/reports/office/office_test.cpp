@@ -1050,7 +1050,7 @@ TEST(OfficeDemo, TheClientsRegisterReadsBackTheSameInAllFiveFormats) {
   // With an extra table opened again per group ("Клиентов вида") and cached look-ups in the grand
   // total's legend.
   const std::vector<std::string> names = {"Ромашка", "Петрова Мария Сергеевна", "Покупатель", "Клиентов вида: 2",
-                                          "Доллар США 15.01.2024", "Китайский юань"};
+                                          "Доллар США 15.01.2024", "Китайский юань", "Платежи"};
   auto withTotal = [&](const std::string& total) {
     std::vector<std::string> v = names;
     v.push_back(total);
@@ -1066,6 +1066,19 @@ TEST(OfficeDemo, TheClientsRegisterReadsBackTheSameInAllFiveFormats) {
   const office::THtmlDoc h = office::ReadHtml(ReadFile(Office().File("demo_html", "html")));
   ASSERT_TRUE(h.Parsed);
   expect("html", h.BodyText, withTotal(total));
+  // One head cell over the payments' three columns; the other captions span both head rows.
+  ASSERT_FALSE(h.Tables.empty());
+  const office::THtmlTable& t = h.Tables[0];
+  ASSERT_GE(t.Texts.size(), 2u);
+  const auto over = std::find(t.Texts[0].begin(), t.Texts[0].end(), "Платежи") - t.Texts[0].begin();
+  ASSERT_LE(static_cast<std::size_t>(over) + 3, t.Texts[0].size()) << h.BodyText;
+  const auto three = [over](const std::vector<std::string>& row) {
+    return std::vector<std::string>(row.begin() + over, row.begin() + over + 3);
+  };
+  EXPECT_EQ(three(t.Texts[0]), (std::vector<std::string>{"Платежи", "Платежи", "Платежи"}));
+  EXPECT_EQ(three(t.Texts[1]), (std::vector<std::string>{"payid", "amount", "note"}));
+  EXPECT_FALSE(t.Starts[0][static_cast<std::size_t>(over) + 1]);
+  EXPECT_EQ(t.Texts[1][0], "ID");
   ASSERT_EQ(Office().HtmlCsv, "");
   auto csvText = [](const std::string& file) {
     std::string all;
