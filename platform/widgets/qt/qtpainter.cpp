@@ -664,27 +664,35 @@ bool ShapedAsPlaced(const QString& s, const QFont& font, std::span<const quint32
   return QFontMetricsF(font).horizontalAdvance(s) == width / 64.0;
 }
 
+// Puts c at place with its own glyph and advance in face, unless it is no plain character: a
+// control, the soft hyphen or the no-break space (which Qt treats apart), a combining mark, a
+// character the face has no glyph for or whose advance is no whole 64th of a pixel.
+bool PutPlain(TPlainFace& face, char32_t c, int place) {
+  if (c < 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD || (c >= 0x300 && c < 0x370) || (c >= 0x483 && c < 0x48A))
+    return false;
+  const QString s{QChar(char16_t(c))};
+  const QList<quint32> glyphs = face.Raw.glyphIndexesForString(s);
+  if (glyphs.size() != 1 || glyphs[0] == 0) return false;
+  const QList<QPointF> advances = face.Raw.advancesForGlyphIndexes(glyphs);
+  if (advances.size() != 1) return false;
+  const double advance = advances[0].x() * 64;
+  if (advance != std::floor(advance) || advance < 0 || advance > (1 << 20)) return false;
+  face.Chars[place] = char16_t(c);
+  face.Glyphs[place] = glyphs[0];
+  face.Advances[place] = int(advance);
+  return true;
+}
+
 // c's place in face, learnt the first time it is met.
 std::uint8_t PlainIndex(TPlainFace& face, char32_t c) {
   if (c >= TPlainFace::Range) return TPlainFace::NotPlain;
   std::uint8_t& index = face.Index[c];
   if (index != TPlainFace::Unseen) return index;
   index = TPlainFace::NotPlain;
-  // Controls, the soft hyphen and the no-break space (which Qt treats apart), combining marks.
-  if (c < 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD || (c >= 0x300 && c < 0x370) || (c >= 0x483 && c < 0x48A))
-    return index;
   if (face.Count >= TPlainFace::MaxChars) return index;
-  const QString s{QChar(char16_t(c))};
-  const QList<quint32> glyphs = face.Raw.glyphIndexesForString(s);
-  if (glyphs.size() != 1 || glyphs[0] == 0) return index;
-  const QList<QPointF> advances = face.Raw.advancesForGlyphIndexes(glyphs);
-  if (advances.size() != 1) return index;
-  const double advance = advances[0].x() * 64;
-  if (advance != std::floor(advance) || advance < 0 || advance > (1 << 20)) return index;
   const int place = face.Count + 1;
-  face.Chars[place] = char16_t(c);
-  face.Glyphs[place] = glyphs[0];
-  face.Advances[place] = int(advance);
+  if (!PutPlain(face, c, place)) return index;
+  const QString s{QChar(char16_t(c))};
   const int start = 0;
   if (!ShapedAsPlaced(s, face.Font, std::span(&face.Glyphs[place], 1), std::span(&start, 1), face.Advances[place]))
     return index;
@@ -708,6 +716,65 @@ bool PlainPair(TPlainFace& face, int a, int b) {
   return pair == TPlainFace::PairPlain;
 }
 
+// Plain characters take one or two UTF-8 bytes: the next one of p, or false.
+bool NextPlainChar(const unsigned char*& p, const unsigned char* end, char32_t& c) {
+  c = *p++;
+  if (c < 0x80) return true;
+  if (c < 0xC2 || c >= 0xE0 || p == end || (*p & 0xC0) != 0x80) return false;
+  c = ((c & 0x1F) << 6) | (*p++ & 0x3F);
+  return true;
+}
+
+// Learns the characters and pairs of text that face has not seen, from one shaping of the whole
+// text: when the shaper leaves the text alone, it leaves each of them alone (shaping a character
+// or a pair of neighbours by itself gives what it gives inside the text), and a new text costs one
+// shaping, not one for each new character and pair in it. False, with nothing learnt, when the
+// text is not plain as a whole: then each is learnt on its own, as is a long text (shaping it
+// whole would cost more than its few new pairs).
+bool LearnWhole(TPlainFace& face, std::string_view text) {
+  if (text.size() > 256) return false;
+  std::vector<char32_t> added;  // the characters given a place here, taken back on failure
+  std::vector<std::size_t> pairs;
+  std::vector<quint32> glyphs;
+  std::vector<int> offsets;
+  QString s;
+  auto undo = [&] {
+    for (char32_t c : added) face.Index[c] = TPlainFace::Unseen;
+    return false;
+  };
+  int x = 0, last = 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  while (p < end) {
+    char32_t c;
+    if (!NextPlainChar(p, end, c) || c >= TPlainFace::Range) return undo();
+    std::uint8_t place = face.Index[c];
+    if (place == TPlainFace::NotPlain) return undo();
+    if (place == TPlainFace::Unseen) {
+      const int next = face.Count + int(added.size()) + 1;
+      if (next > TPlainFace::MaxChars || !PutPlain(face, c, next)) return undo();
+      place = std::uint8_t(next);
+      face.Index[c] = place;
+      added.push_back(c);
+    }
+    if (last != 0) {
+      const std::size_t at = std::size_t(last) * (TPlainFace::MaxChars + 1) + place;
+      if (face.Pairs[at] == TPlainFace::PairShaped) return undo();
+      if (face.Pairs[at] == TPlainFace::PairUnseen) pairs.push_back(at);
+    }
+    glyphs.push_back(face.Glyphs[place]);
+    offsets.push_back(x);
+    s.append(QChar(face.Chars[place]));
+    x += face.Advances[place];
+    if (x > (1 << 28)) return undo();
+    last = place;
+  }
+  if (!ShapedAsPlaced(s, face.Font, glyphs, offsets, x)) return undo();
+  face.Count += int(added.size());
+  for (std::size_t at : pairs) face.Pairs[at] = TPlainFace::PairPlain;
+  return true;
+}
+
 // text's advance width in face, rounded as Qt rounds a text's, and with run its glyphs placed in
 // the face's run buffers; false when text is not plain in face.
 bool Place(TPlainFace& face, std::string_view text, int& width, bool run) {
@@ -719,20 +786,25 @@ bool Place(TPlainFace& face, std::string_view text, int& width, bool run) {
   }
   if (face.Pairs.empty()) face.Pairs.resize((TPlainFace::MaxChars + 1) * (TPlainFace::MaxChars + 1));
   int x = 0, last = 0;
+  bool learnt = false;  // the whole text tried once
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = p + text.size();
   while (p < end) {
-    // Plain characters take one or two UTF-8 bytes.
-    char32_t c = *p++;
-    if (c >= 0x80) {
-      if (c < 0xC2 || c >= 0xE0 || p == end || (*p & 0xC0) != 0x80) return false;
-      c = ((c & 0x1F) << 6) | (*p++ & 0x3F);
-    }
+    char32_t c;
+    if (!NextPlainChar(p, end, c)) return false;
     std::uint8_t place = c < TPlainFace::Range ? face.Index[c] : TPlainFace::NotPlain;
+    if (place == TPlainFace::Unseen && !learnt) {
+      learnt = true;
+      if (LearnWhole(face, text)) place = face.Index[c];
+    }
     if (place == TPlainFace::Unseen) place = PlainIndex(face, c);
     if (place == TPlainFace::NotPlain) return false;
     if (last != 0) {
-      const std::uint8_t pair = face.Pairs[std::size_t(last) * (TPlainFace::MaxChars + 1) + place];
+      std::uint8_t pair = face.Pairs[std::size_t(last) * (TPlainFace::MaxChars + 1) + place];
+      if (pair == TPlainFace::PairUnseen && !learnt) {
+        learnt = true;
+        if (LearnWhole(face, text)) pair = TPlainFace::PairPlain;
+      }
       if (pair != TPlainFace::PairPlain && (pair == TPlainFace::PairShaped || !PlainPair(face, last, place)))
         return false;
     }
