@@ -816,8 +816,10 @@ void InitQorTextGridUnit() {
     TAutoFree<TBitmap> bmp(New<TBitmap>());
     bmp->SetSize(GlyphSize, GlyphSize);
     DrawGlyph(bmp->Canvas(), i);
+    // As BMP: the glyphs are opaque (their mask colour is left out when a grid adds them), and
+    // writing PNG (zlib's set-up for each) cost half a million instructions a glyph at start-up.
     TAutoFree<TStringStream> s(New<TStringStream>());
-    bmp->SaveToPngStream(s.get());
+    bmp->SaveToStream(s.get());
     RegisterResource(GlyphResourceNames[i], s->DataString());
   }
 }
