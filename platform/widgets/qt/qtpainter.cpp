@@ -158,30 +158,34 @@ quint32 OpaquePixel(const QColor& color) { return 0xFF000000u | color.rgb(); }
 
 // The bounding box of the pixels in image's w x h corner that differ from back (the background's
 // pixel a text was drawn over; not the corner's, which the text may cover); empty when none does.
-QRect ChangedBox(const QImage& image, int w, int h, QRgb back) {
-  if (w <= 0 || h <= 0) return QRect();
-  int left = w, top = h, right = -1, bottom = -1;
+// The box of the pixels inside area (within the image) that differ from back; empty when none do.
+QRect ChangedBox(const QImage& image, const QRect& area, QRgb back) {
+  if (area.isEmpty()) return QRect();
+  const int x0 = area.left(), w = area.width();
+  int left = x0 + w, top = area.bottom() + 1, right = -1, bottom = -1;
   // Most lines are untouched (a glyph's stamp scratch is 128 lines for a dozen of ink): a line of
   // the background compared whole passes them at memcmp's pace.
   thread_local std::vector<QRgb> blank;
-  if (blank.size() < std::size_t(w) || (w > 0 && blank[0] != back)) blank.assign(std::max<std::size_t>(w, 128), back);
+  if (blank.size() < std::size_t(w) || blank[0] != back) blank.assign(std::max<std::size_t>(w, 128), back);
   const std::size_t bytes = std::size_t(w) * sizeof(QRgb);
-  for (int y = 0; y < h; ++y) {
+  for (int y = area.top(); y <= area.bottom(); ++y) {
     // A line's first changed pixel from the left, and its last from the right.
-    const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y)) + x0;
     if (std::memcmp(line, blank.data(), bytes) == 0) continue;
     int first = 0;
     while (first < w && line[first] == back) ++first;
     if (first == w) continue;
     int last = w - 1;
     while (line[last] == back) --last;
-    left = std::min(left, first);
-    right = std::max(right, last);
+    left = std::min(left, x0 + first);
+    right = std::max(right, x0 + last);
     top = std::min(top, y);
     bottom = y;
   }
   return right < 0 ? QRect() : QRect(left, top, right - left + 1, bottom - top + 1);
 }
+
+QRect ChangedBox(const QImage& image, int w, int h, QRgb back) { return ChangedBox(image, QRect(0, 0, w, h), back); }
 
 // r (inside the image) of 32-bit pixels at bits filled with the opaque colour, as Qt fills it.
 void FillPixels(uchar* bits, qsizetype stride, const QRect& r, const QColor& color) {
@@ -1153,7 +1157,20 @@ bool TQtPainter::Stamped(uchar* bits, qsizetype stride, const QRect& region, int
       one.setRawData(&glyph, &position, 1);
       p.drawGlyphRun(QPointF(TStaticTexts::StampX, TStaticTexts::StampBaseline), one);
       const QImage& scratch = gStaticTexts->StampScratch;
-      const QRect box = ChangedBox(scratch, side, side, backPixel);
+      // Looked for first around the glyph's own outline (a few pixels wider for smoothing), not
+      // in the whole square: ink found there that reaches that area's edge, or none found, and
+      // the whole square is looked at.
+      const QRect whole(0, 0, side, side);
+      const QRectF outline = face->Raw.boundingRect(glyph).translated(
+          TStaticTexts::StampX + position.x(), TStaticTexts::StampBaseline);
+      constexpr int margin = 4;
+      const QRect around = QRect(QPoint(int(std::floor(outline.left())) - margin, int(std::floor(outline.top())) - margin),
+                                 QPoint(int(std::ceil(outline.right())) + margin, int(std::ceil(outline.bottom())) + margin))
+                               .intersected(whole);
+      QRect box = ChangedBox(scratch, around, backPixel);
+      if (box.isEmpty() || box.left() == around.left() || box.top() == around.top() ||
+          box.right() == around.right() || box.bottom() == around.bottom())
+        box = ChangedBox(scratch, side, side, backPixel);
       // Ink at the scratch's edge may have been cut off: such a glyph is drawn.
       const bool cut =
           !box.isEmpty() && (box.left() == 0 || box.top() == 0 || box.right() == side - 1 || box.bottom() == side - 1);
