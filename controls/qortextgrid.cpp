@@ -9,6 +9,7 @@
 #include "platform/classes/streams.h"
 #include "platform/rtl/ustrings.h"
 #include "platform/widgets/canvas.h"
+#include "platform/widgets/opaquebmp.h"
 #include "script/qorroutines.h"
 
 namespace qor {
@@ -818,9 +819,7 @@ void InitQorTextGridUnit() {
     DrawGlyph(bmp->Canvas(), i);
     // As BMP: the glyphs are opaque (their mask colour is left out when a grid adds them), and
     // writing PNG (zlib's set-up for each) cost half a million instructions a glyph at start-up.
-    TAutoFree<TStringStream> s(New<TStringStream>());
-    bmp->SaveToStream(s.get());
-    RegisterResource(GlyphResourceNames[i], s->DataString());
+    RegisterResource(GlyphResourceNames[i], OpaqueBmp(bmp->Image()));
   }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/classes/streams.h"
 #include "platform/rtl/ustrings.h"
 #include "platform/widgets/canvas.h"
+#include "platform/widgets/opaquebmp.h"
 
 namespace qor {
 
@@ -481,6 +482,36 @@ void TCustomImageList::Draw(TCanvas* Canvas, int X, int Y, int Index, bool Enabl
     auto grey = img.Grayed();
     p->DrawImage(Bounds(X, Y, FWidth, FHeight), *grey, src, clNone);
   }
+}
+
+std::string OpaqueBmp(const TRasterImage& Image) {
+  const int w = Image.Width(), h = Image.Height();
+  const std::size_t line = (std::size_t(w) * 3 + 3) & ~std::size_t(3);
+  const std::size_t size = 54 + line * std::size_t(h);
+  std::string out(size, '\0');
+  auto put = [&out](std::size_t at, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out[at + std::size_t(i)] = char((v >> (8 * i)) & 0xFF);
+  };
+  out[0] = 'B';
+  out[1] = 'M';
+  put(2, std::uint32_t(size), 4);
+  put(10, 54, 4);  // where the pixels start
+  put(14, 40, 4);  // the information header's size
+  put(18, std::uint32_t(w), 4);
+  put(22, std::uint32_t(h), 4);
+  put(26, 1, 2);   // planes
+  put(28, 24, 2);  // bits a pixel, uncompressed
+  put(34, std::uint32_t(line * std::size_t(h)), 4);
+  for (int y = 0; y < h; ++y) {
+    char* to = out.data() + 54 + line * std::size_t(h - 1 - y);
+    for (int x = 0; x < w; ++x, to += 3) {
+      const TColor c = Image.Pixel(x, y);
+      to[0] = char(GetBValue(c));
+      to[1] = char(GetGValue(c));
+      to[2] = char(GetRValue(c));
+    }
+  }
+  return out;
 }
 
 }  // namespace qor

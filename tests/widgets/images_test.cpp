@@ -6,6 +6,7 @@
 #include "platform/classes/streams.h"
 #include "platform/widgets/canvas.h"
 #include "platform/widgets/images.h"
+#include "platform/widgets/opaquebmp.h"
 
 namespace qor {
 namespace {
@@ -130,6 +131,25 @@ TEST(Bitmap, NamedResources) {
   EXPECT_EQ(b->Width(), 16);
   b->Free();
   src->Free();
+}
+
+TEST(Bitmap, AnOpaquePictureWrittenAsBmpReadsBackExactly) {
+  // Widths whose lines need padding to four bytes, and colours whose red and blue differ.
+  for (int w : {1, 5, 12, 13}) {
+    TBitmap* src = MakeBitmap(w, 3, RGB(10, 200, 30), w - 1, 2, RGB(250, 40, 5));
+    src->Canvas()->SetPixel(0, 0, RGB(1, 2, 3));
+    TStringStream* s = New<TStringStream>(OpaqueBmp(src->Image()));
+    TBitmap* back = New<TBitmap>();
+    back->LoadFromStream(s);
+    ASSERT_EQ(back->Width(), w);
+    ASSERT_EQ(back->Height(), 3);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < w; ++x)
+        EXPECT_EQ(back->Image().Pixel(x, y), src->Image().Pixel(x, y)) << w << ": " << x << "," << y;
+    back->Free();
+    s->Free();
+    src->Free();
+  }
 }
 
 TEST(Bitmap, DrawLeavesTheTransparentColourOut) {
