@@ -9,6 +9,7 @@
 #include "platform/classes/streams.h"
 #include "platform/rtl/ustrings.h"
 #include "platform/widgets/canvas.h"
+#include "platform/widgets/opaquebmp.h"
 #include "script/qorroutines.h"
 
 namespace qor {
@@ -816,9 +817,9 @@ void InitQorTextGridUnit() {
     TAutoFree<TBitmap> bmp(New<TBitmap>());
     bmp->SetSize(GlyphSize, GlyphSize);
     DrawGlyph(bmp->Canvas(), i);
-    TAutoFree<TStringStream> s(New<TStringStream>());
-    bmp->SaveToPngStream(s.get());
-    RegisterResource(GlyphResourceNames[i], s->DataString());
+    // As BMP: the glyphs are opaque (their mask colour is left out when a grid adds them), and
+    // writing PNG (zlib's set-up for each) cost half a million instructions a glyph at start-up.
+    RegisterResource(GlyphResourceNames[i], OpaqueBmp(bmp->Image()));
   }
 }
 

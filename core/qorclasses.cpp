@@ -17,7 +17,11 @@ TFastStringList::TFastStringList() {
 int TFastStringList::AddObject(const std::string& S, TObject* Obj) {
   int i = 0;
   if (Duplicates() == dupIgnore && Find(S, i)) return i;
-  i = Add(S);
+  // In a sorted list Find gave the line's place: Add would only look for it again.
+  if (Sorted() && Duplicates() == dupIgnore)
+    InsertItem(i, S, nullptr);
+  else
+    i = Add(S);
   PutObject(i, Obj);
   return i;
 }

@@ -10,6 +10,7 @@
 #include "platform/widgets/canvas.h"
 #include "platform/widgets/forms.h"
 #include "platform/widgets/images.h"
+#include "platform/widgets/opaquebmp.h"
 #include "shell/formtexts.h"
 
 namespace qor {
@@ -171,9 +172,8 @@ void InitQorSearchSelectFUnit() {
   TAutoFree<TBitmap> bmp(New<TBitmap>());
   bmp->SetSize(MarkerWidth, MarkerHeight);
   DrawMarker(bmp->Canvas());
-  TAutoFree<TStringStream> s(New<TStringStream>());
-  bmp->SaveToPngStream(s.get());
-  RegisterResource(MarkerResource, s->DataString());
+  // Opaque: the mask colour is left out when the form adds it to its list.
+  RegisterResource(MarkerResource, OpaqueBmp(bmp->Image()));
 }
 
 }  // namespace qor

@@ -6,6 +6,7 @@
 #include "platform/classes/streams.h"
 #include "platform/rtl/ustrings.h"
 #include "platform/widgets/canvas.h"
+#include "platform/widgets/opaquebmp.h"
 
 namespace qor {
 
@@ -317,7 +318,8 @@ void TCustomImageList::Assign(TPersistent* Source) {
   if (auto* l = Cast<TCustomImageList>(Source)) {
     if (l == this) return;
     FImages.clear();
-    for (const auto& img : l->FImages) FImages.push_back(img->Clone());
+    for (const TEntry& e : l->FImages)
+      FImages.push_back(e.Image ? TEntry{e.Image->Clone(), nullptr, 0} : TEntry{nullptr, e.Strip, e.Index});
     FWidth = l->FWidth;
     FHeight = l->FHeight;
     FAllocBy = l->FAllocBy;
@@ -354,27 +356,63 @@ void TCustomImageList::CheckIndex(int Index) const {
     throw EInvalidOperation("Image list index out of range: " + std::to_string(Index));
 }
 
-std::vector<std::unique_ptr<TRasterImage>> TCustomImageList::Slice(TBitmap* Image, TBitmap* Mask, TColor maskColor) {
+namespace {
+// Image i of a strip of W x H images, with the mask's pixels (when there is a mask) or MaskColor's
+// left out.
+std::unique_ptr<TRasterImage> CutImage(const TRasterImage& Src, const TRasterImage* Mask, TColor MaskColor, int I,
+                                       int W, int H) {
+  TRect r = Bounds(I * W, 0, W, H);
+  auto part = Src.Copy(r);
+  part->SetSize(W, H);
+  if (Mask) {
+    auto m = Mask->Copy(r);
+    m->SetSize(W, H);
+    part->ApplyMask(*m);
+  } else if (MaskColor != clNone) {
+    part->MakeTransparent(MaskColor);
+  }
+  return part;
+}
+}  // namespace
+
+struct TCustomImageList::TStrip {
+  std::unique_ptr<TRasterImage> Image, Mask;  // copies: the bitmaps added may change or go
+  TColor MaskColor = clNone;
+  int Width = 0, Height = 0;  // of each image
+};
+
+std::vector<TCustomImageList::TEntry> TCustomImageList::Slice(TBitmap* Image, TBitmap* Mask, TColor maskColor) {
   if (!Image || Image->Empty()) throw EInvalidGraphic("No image to add to the image list");
   const TRasterImage& src = Image->Image();
-  std::unique_ptr<TRasterImage> maskImg;
-  if (Mask && !Mask->Empty()) maskImg = Mask->Image().Clone();
+  const TRasterImage* mask = Mask && !Mask->Empty() ? &Mask->Image() : nullptr;
   int n = std::max(1, src.Width() / FWidth);
-  std::vector<std::unique_ptr<TRasterImage>> out;
+  std::vector<TEntry> out(static_cast<std::size_t>(n));
+  // A single image is cut at once; a strip is kept and its images cut as they are wanted.
+  if (n == 1) {
+    out[0].Image = CutImage(src, mask, maskColor, 0, FWidth, FHeight);
+    return out;
+  }
+  auto strip = std::make_shared<TStrip>();
+  strip->Image = src.Clone();
+  if (mask) strip->Mask = mask->Clone();
+  strip->MaskColor = maskColor;
+  strip->Width = FWidth;
+  strip->Height = FHeight;
   for (int i = 0; i < n; ++i) {
-    TRect r = Bounds(i * FWidth, 0, FWidth, FHeight);
-    auto part = src.Copy(r);
-    part->SetSize(FWidth, FHeight);
-    if (maskImg) {
-      auto m = maskImg->Copy(r);
-      m->SetSize(FWidth, FHeight);
-      part->ApplyMask(*m);
-    } else if (maskColor != clNone) {
-      part->MakeTransparent(maskColor);
-    }
-    out.push_back(std::move(part));
+    out[std::size_t(i)].Strip = strip;
+    out[std::size_t(i)].Index = i;
   }
   return out;
+}
+
+const TRasterImage& TCustomImageList::At(int Index) {
+  TEntry& e = FImages[std::size_t(Index)];
+  if (!e.Image) {
+    const TStrip& s = *e.Strip;
+    e.Image = CutImage(*s.Image, s.Mask.get(), s.MaskColor, e.Index, s.Width, s.Height);
+    e.Strip.reset();
+  }
+  return *e.Image;
 }
 
 int TCustomImageList::Add(TBitmap* Image, TBitmap* Mask) {
@@ -428,7 +466,7 @@ void TCustomImageList::Clear() {
 void TCustomImageList::GetBitmap(int Index, TBitmap* Image) {
   CheckIndex(Index);
   if (!Image) throw EInvalidGraphic("No bitmap to copy the image into");
-  Image->SetImage(FImages[std::size_t(Index)]->Clone());
+  Image->SetImage(At(Index).Clone());
 }
 
 void TCustomImageList::Draw(TCanvas* Canvas, int X, int Y, int Index, bool Enabled) {
@@ -436,7 +474,7 @@ void TCustomImageList::Draw(TCanvas* Canvas, int X, int Y, int Index, bool Enabl
   Canvas->HandleNeeded();
   TCanvasPainter* p = Canvas->Painter();
   if (!p) return;
-  const TRasterImage& img = *FImages[std::size_t(Index)];
+  const TRasterImage& img = At(Index);
   TRect src = Rect(0, 0, img.Width(), img.Height());
   if (Enabled) {
     p->DrawImage(Bounds(X, Y, FWidth, FHeight), img, src, clNone);
@@ -444,6 +482,36 @@ void TCustomImageList::Draw(TCanvas* Canvas, int X, int Y, int Index, bool Enabl
     auto grey = img.Grayed();
     p->DrawImage(Bounds(X, Y, FWidth, FHeight), *grey, src, clNone);
   }
+}
+
+std::string OpaqueBmp(const TRasterImage& Image) {
+  const int w = Image.Width(), h = Image.Height();
+  const std::size_t line = (std::size_t(w) * 3 + 3) & ~std::size_t(3);
+  const std::size_t size = 54 + line * std::size_t(h);
+  std::string out(size, '\0');
+  auto put = [&out](std::size_t at, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out[at + std::size_t(i)] = char((v >> (8 * i)) & 0xFF);
+  };
+  out[0] = 'B';
+  out[1] = 'M';
+  put(2, std::uint32_t(size), 4);
+  put(10, 54, 4);  // where the pixels start
+  put(14, 40, 4);  // the information header's size
+  put(18, std::uint32_t(w), 4);
+  put(22, std::uint32_t(h), 4);
+  put(26, 1, 2);   // planes
+  put(28, 24, 2);  // bits a pixel, uncompressed
+  put(34, std::uint32_t(line * std::size_t(h)), 4);
+  for (int y = 0; y < h; ++y) {
+    char* to = out.data() + 54 + line * std::size_t(h - 1 - y);
+    for (int x = 0; x < w; ++x, to += 3) {
+      const TColor c = Image.Pixel(x, y);
+      to[0] = char(GetBValue(c));
+      to[1] = char(GetGValue(c));
+      to[2] = char(GetRValue(c));
+    }
+  }
+  return out;
 }
 
 }  // namespace qor

@@ -228,10 +228,20 @@ class TCustomImageList : public TComponent {
   virtual void Change();
 
  private:
+  // A strip as added, kept while images cut from it are not yet wanted (images.cpp).
+  struct TStrip;
+  // An image of the list: cut from its strip the first time it is wanted, since a program adds
+  // strips of hundreds of pictures at start-up and shows a few of them.
+  struct TEntry {
+    std::unique_ptr<TRasterImage> Image;  // nil until cut
+    std::shared_ptr<const TStrip> Strip;
+    int Index = 0;  // in the strip
+  };
   void CheckIndex(int Index) const;
-  std::vector<std::unique_ptr<TRasterImage>> Slice(TBitmap* Image, TBitmap* Mask, TColor maskColor);
+  std::vector<TEntry> Slice(TBitmap* Image, TBitmap* Mask, TColor maskColor);
+  const TRasterImage& At(int Index);
   void Grow(int n);
-  std::vector<std::unique_ptr<TRasterImage>> FImages;
+  std::vector<TEntry> FImages;
   int FWidth = 16;
   int FHeight = 16;
   int FAllocBy = 4;

@@ -486,6 +486,24 @@ TEST_F(GridTest, AMissingGlyphFailsTheConstructionAndLeavesNothing) {
   EXPECT_EQ(g->Glyphs()->Width(), 12);
 }
 
+TEST_F(GridTest, TheGlyphsKeepTheirPicturesWithTheMaskColourLeftOut) {
+  // The glyphs are drawn at start-up and kept as named resources, which every grid reads back.
+  TAutoFree<TComponent> owner(New<TComponent>(nullptr));
+  TAutoFree<TTestGrid> g(New<TTestGrid>(owner.get()));
+  struct Case {
+    int Glyph, X, Y;
+    TColor Drawn;
+  };
+  const Case cases[] = {{gGlyphPlus, 0, 0, clNone},   {gGlyphPlus, 1, 1, clBlack},   {gGlyphPlus, 6, 4, clBlack},
+                        {gGlyphPlus, 4, 4, clWhite},  {gGlyphPlus, 11, 11, clNone},  {gGlyphMinus, 6, 4, clWhite},
+                        {gGlyphMinus, 4, 6, clBlack}, {gGlyphArrow, 5, 6, clBlack},  {gGlyphArrow, 1, 1, clNone}};
+  TAutoFree<TBitmap> b(New<TBitmap>());
+  for (const Case& k : cases) {
+    g->Glyphs()->GetBitmap(k.Glyph, b.get());
+    EXPECT_EQ(b->Image().Pixel(k.X, k.Y), k.Drawn) << k.Glyph << " at " << k.X << "," << k.Y;
+  }
+}
+
 TEST_F(GridTest, FormTextRoundTrip) {
   auto g = SmallGrid();
   g->SetName("Grid1");

@@ -262,5 +262,35 @@ TEST(QtPainter, TextDrawnAgainGivesTheFirstDrawingsPixels) {
     }
 }
 
+TEST(QtPainter, TextsLearntWholeOrOneByOneGiveQtsWidthsAndPixels) {
+  // A new text teaches its face its characters and neighbours at once when the shaper leaves it
+  // alone, and one by one when it does not (a kerned pair, a character that is not plain, bad
+  // UTF-8): what a text cut short left half learnt, and what a later text learnt whole, must still
+  // give Qt's own widths and pixels in any order. A face of its own, so that every text is new.
+  const TFontData font{"DejaVu Sans", -29, {}, clBlack, fpDefault};
+  const QFont qf = ToQFont(font);
+  const char* const texts[] = {"Tab\xC2\xA0" "cd", "dcba", "AVATAR", "bad cab", "VAT", "Tb", "ab\xFF" "cd",
+                               "abcd", "Тарту", "урта", "Ta", "AV", "aT", "e\xCC\x81" "ba", "abe"};
+  const TBrushData clear{clWhite, bsClear};
+  for (const char* text : texts) {
+    const QString qs = QString::fromUtf8(text);
+    TQtPainter measuring;
+    EXPECT_EQ(measuring.TextExtent(text, font).cx, QFontMetrics(qf).horizontalAdvance(qs)) << text;
+    QImage expected(200, 40, QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    {
+      QPainter p(&expected);
+      p.setFont(qf);
+      p.setPen(Qt::black);
+      p.drawText(QPoint(4, 2 + QFontMetrics(qf).ascent()), qs);
+    }
+    QImage image(200, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    TQtPainter painter(&image);
+    painter.TextOut(4, 2, text, font, clear, nullptr);
+    EXPECT_TRUE(image == expected) << text;
+  }
+}
+
 }  // namespace
 }  // namespace qor

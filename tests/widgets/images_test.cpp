@@ -6,6 +6,7 @@
 #include "platform/classes/streams.h"
 #include "platform/widgets/canvas.h"
 #include "platform/widgets/images.h"
+#include "platform/widgets/opaquebmp.h"
 
 namespace qor {
 namespace {
@@ -132,6 +133,25 @@ TEST(Bitmap, NamedResources) {
   src->Free();
 }
 
+TEST(Bitmap, AnOpaquePictureWrittenAsBmpReadsBackExactly) {
+  // Widths whose lines need padding to four bytes, and colours whose red and blue differ.
+  for (int w : {1, 5, 12, 13}) {
+    TBitmap* src = MakeBitmap(w, 3, RGB(10, 200, 30), w - 1, 2, RGB(250, 40, 5));
+    src->Canvas()->SetPixel(0, 0, RGB(1, 2, 3));
+    TStringStream* s = New<TStringStream>(OpaqueBmp(src->Image()));
+    TBitmap* back = New<TBitmap>();
+    back->LoadFromStream(s);
+    ASSERT_EQ(back->Width(), w);
+    ASSERT_EQ(back->Height(), 3);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < w; ++x)
+        EXPECT_EQ(back->Image().Pixel(x, y), src->Image().Pixel(x, y)) << w << ": " << x << "," << y;
+    back->Free();
+    s->Free();
+    src->Free();
+  }
+}
+
 TEST(Bitmap, DrawLeavesTheTransparentColourOut) {
   TBitmap* dest = MakeBitmap(20, 20, clBlue);
   TBitmap* img = MakeBitmap(4, 4, Olive, 1, 1);
@@ -232,6 +252,55 @@ TEST(ImageList, MaskBitmapAndSizes) {
   dest->Free();
   mask->Free();
   img->Free();
+  il->Free();
+}
+
+TEST(ImageList, AStripsImagesAreTheStripAsAddedWhenFirstDrawn) {
+  // A strip's images are cut when first wanted: what they show is the strip and its mask as they
+  // were added, whatever happens to those bitmaps after, and in a copy of the list made before any
+  // image was cut.
+  TImageList* il = New<TImageList>(nullptr);
+  TBitmap* strip = MakeBitmap(48, 16, Olive);
+  for (int i = 0; i < 3; ++i) strip->Canvas()->SetPixel(16 * i + i, i, clRed);
+  TBitmap* maskStrip = MakeBitmap(32, 16, clBlack);
+  maskStrip->Canvas()->SetPixel(16 + 5, 5, clWhite);  // image 1 of the masked strip leaves (5, 5) out
+  TBitmap* yellow = MakeBitmap(32, 16, clYellow);
+  il->AddMasked(strip, Olive);
+  il->Add(yellow, maskStrip);
+  strip->Canvas()->Brush()->SetColor(clBlue);
+  strip->Canvas()->FillRect(Rect(0, 0, 48, 16));
+  maskStrip->Canvas()->Brush()->SetColor(clWhite);
+  maskStrip->Canvas()->FillRect(Rect(0, 0, 32, 16));
+  strip->Free();
+  TImageList* copy = New<TImageList>(nullptr);
+  copy->Assign(il);
+  il->Clear();
+
+  TBitmap* dest = MakeBitmap(16, 16, clWhite);
+  TBitmap* one = New<TBitmap>();
+  struct Case {
+    int Index;
+    TPoint At;
+    TColor Drawn;
+  };
+  const Case cases[] = {{2, {2, 2}, clRed},     {2, {0, 0}, clWhite},  {0, {0, 0}, clRed},
+                        {4, {5, 5}, clWhite},   {4, {6, 5}, clYellow}, {3, {5, 5}, clYellow}};
+  for (const Case& k : cases) {
+    dest->Canvas()->Brush()->SetColor(clWhite);
+    dest->Canvas()->FillRect(Rect(0, 0, 16, 16));
+    copy->Draw(dest->Canvas(), 0, 0, k.Index);
+    EXPECT_EQ(dest->Canvas()->Pixel(k.At.X, k.At.Y), k.Drawn) << k.Index << " at " << k.At.X << "," << k.At.Y;
+  }
+  copy->GetBitmap(1, one);
+  EXPECT_EQ(one->Canvas()->Pixel(1, 1), clRed);
+  copy->Delete(0);  // the images after it keep their pictures
+  copy->GetBitmap(0, one);
+  EXPECT_EQ(one->Canvas()->Pixel(1, 1), clRed);
+  one->Free();
+  dest->Free();
+  yellow->Free();
+  maskStrip->Free();
+  copy->Free();
   il->Free();
 }
 

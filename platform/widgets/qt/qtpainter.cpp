@@ -158,30 +158,34 @@ quint32 OpaquePixel(const QColor& color) { return 0xFF000000u | color.rgb(); }
 
 // The bounding box of the pixels in image's w x h corner that differ from back (the background's
 // pixel a text was drawn over; not the corner's, which the text may cover); empty when none does.
-QRect ChangedBox(const QImage& image, int w, int h, QRgb back) {
-  if (w <= 0 || h <= 0) return QRect();
-  int left = w, top = h, right = -1, bottom = -1;
+// The box of the pixels inside area (within the image) that differ from back; empty when none do.
+QRect ChangedBox(const QImage& image, const QRect& area, QRgb back) {
+  if (area.isEmpty()) return QRect();
+  const int x0 = area.left(), w = area.width();
+  int left = x0 + w, top = area.bottom() + 1, right = -1, bottom = -1;
   // Most lines are untouched (a glyph's stamp scratch is 128 lines for a dozen of ink): a line of
   // the background compared whole passes them at memcmp's pace.
   thread_local std::vector<QRgb> blank;
-  if (blank.size() < std::size_t(w) || (w > 0 && blank[0] != back)) blank.assign(std::max<std::size_t>(w, 128), back);
+  if (blank.size() < std::size_t(w) || blank[0] != back) blank.assign(std::max<std::size_t>(w, 128), back);
   const std::size_t bytes = std::size_t(w) * sizeof(QRgb);
-  for (int y = 0; y < h; ++y) {
+  for (int y = area.top(); y <= area.bottom(); ++y) {
     // A line's first changed pixel from the left, and its last from the right.
-    const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y)) + x0;
     if (std::memcmp(line, blank.data(), bytes) == 0) continue;
     int first = 0;
     while (first < w && line[first] == back) ++first;
     if (first == w) continue;
     int last = w - 1;
     while (line[last] == back) --last;
-    left = std::min(left, first);
-    right = std::max(right, last);
+    left = std::min(left, x0 + first);
+    right = std::max(right, x0 + last);
     top = std::min(top, y);
     bottom = y;
   }
   return right < 0 ? QRect() : QRect(left, top, right - left + 1, bottom - top + 1);
 }
+
+QRect ChangedBox(const QImage& image, int w, int h, QRgb back) { return ChangedBox(image, QRect(0, 0, w, h), back); }
 
 // r (inside the image) of 32-bit pixels at bits filled with the opaque colour, as Qt fills it.
 void FillPixels(uchar* bits, qsizetype stride, const QRect& r, const QColor& color) {
@@ -664,27 +668,35 @@ bool ShapedAsPlaced(const QString& s, const QFont& font, std::span<const quint32
   return QFontMetricsF(font).horizontalAdvance(s) == width / 64.0;
 }
 
+// Puts c at place with its own glyph and advance in face, unless it is no plain character: a
+// control, the soft hyphen or the no-break space (which Qt treats apart), a combining mark, a
+// character the face has no glyph for or whose advance is no whole 64th of a pixel.
+bool PutPlain(TPlainFace& face, char32_t c, int place) {
+  if (c < 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD || (c >= 0x300 && c < 0x370) || (c >= 0x483 && c < 0x48A))
+    return false;
+  const QString s{QChar(char16_t(c))};
+  const QList<quint32> glyphs = face.Raw.glyphIndexesForString(s);
+  if (glyphs.size() != 1 || glyphs[0] == 0) return false;
+  const QList<QPointF> advances = face.Raw.advancesForGlyphIndexes(glyphs);
+  if (advances.size() != 1) return false;
+  const double advance = advances[0].x() * 64;
+  if (advance != std::floor(advance) || advance < 0 || advance > (1 << 20)) return false;
+  face.Chars[place] = char16_t(c);
+  face.Glyphs[place] = glyphs[0];
+  face.Advances[place] = int(advance);
+  return true;
+}
+
 // c's place in face, learnt the first time it is met.
 std::uint8_t PlainIndex(TPlainFace& face, char32_t c) {
   if (c >= TPlainFace::Range) return TPlainFace::NotPlain;
   std::uint8_t& index = face.Index[c];
   if (index != TPlainFace::Unseen) return index;
   index = TPlainFace::NotPlain;
-  // Controls, the soft hyphen and the no-break space (which Qt treats apart), combining marks.
-  if (c < 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD || (c >= 0x300 && c < 0x370) || (c >= 0x483 && c < 0x48A))
-    return index;
   if (face.Count >= TPlainFace::MaxChars) return index;
-  const QString s{QChar(char16_t(c))};
-  const QList<quint32> glyphs = face.Raw.glyphIndexesForString(s);
-  if (glyphs.size() != 1 || glyphs[0] == 0) return index;
-  const QList<QPointF> advances = face.Raw.advancesForGlyphIndexes(glyphs);
-  if (advances.size() != 1) return index;
-  const double advance = advances[0].x() * 64;
-  if (advance != std::floor(advance) || advance < 0 || advance > (1 << 20)) return index;
   const int place = face.Count + 1;
-  face.Chars[place] = char16_t(c);
-  face.Glyphs[place] = glyphs[0];
-  face.Advances[place] = int(advance);
+  if (!PutPlain(face, c, place)) return index;
+  const QString s{QChar(char16_t(c))};
   const int start = 0;
   if (!ShapedAsPlaced(s, face.Font, std::span(&face.Glyphs[place], 1), std::span(&start, 1), face.Advances[place]))
     return index;
@@ -708,6 +720,65 @@ bool PlainPair(TPlainFace& face, int a, int b) {
   return pair == TPlainFace::PairPlain;
 }
 
+// Plain characters take one or two UTF-8 bytes: the next one of p, or false.
+bool NextPlainChar(const unsigned char*& p, const unsigned char* end, char32_t& c) {
+  c = *p++;
+  if (c < 0x80) return true;
+  if (c < 0xC2 || c >= 0xE0 || p == end || (*p & 0xC0) != 0x80) return false;
+  c = ((c & 0x1F) << 6) | (*p++ & 0x3F);
+  return true;
+}
+
+// Learns the characters and pairs of text that face has not seen, from one shaping of the whole
+// text: when the shaper leaves the text alone, it leaves each of them alone (shaping a character
+// or a pair of neighbours by itself gives what it gives inside the text), and a new text costs one
+// shaping, not one for each new character and pair in it. False, with nothing learnt, when the
+// text is not plain as a whole: then each is learnt on its own, as is a long text (shaping it
+// whole would cost more than its few new pairs).
+bool LearnWhole(TPlainFace& face, std::string_view text) {
+  if (text.size() > 256) return false;
+  std::vector<char32_t> added;  // the characters given a place here, taken back on failure
+  std::vector<std::size_t> pairs;
+  std::vector<quint32> glyphs;
+  std::vector<int> offsets;
+  QString s;
+  auto undo = [&] {
+    for (char32_t c : added) face.Index[c] = TPlainFace::Unseen;
+    return false;
+  };
+  int x = 0, last = 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  while (p < end) {
+    char32_t c;
+    if (!NextPlainChar(p, end, c) || c >= TPlainFace::Range) return undo();
+    std::uint8_t place = face.Index[c];
+    if (place == TPlainFace::NotPlain) return undo();
+    if (place == TPlainFace::Unseen) {
+      const int next = face.Count + int(added.size()) + 1;
+      if (next > TPlainFace::MaxChars || !PutPlain(face, c, next)) return undo();
+      place = std::uint8_t(next);
+      face.Index[c] = place;
+      added.push_back(c);
+    }
+    if (last != 0) {
+      const std::size_t at = std::size_t(last) * (TPlainFace::MaxChars + 1) + place;
+      if (face.Pairs[at] == TPlainFace::PairShaped) return undo();
+      if (face.Pairs[at] == TPlainFace::PairUnseen) pairs.push_back(at);
+    }
+    glyphs.push_back(face.Glyphs[place]);
+    offsets.push_back(x);
+    s.append(QChar(face.Chars[place]));
+    x += face.Advances[place];
+    if (x > (1 << 28)) return undo();
+    last = place;
+  }
+  if (!ShapedAsPlaced(s, face.Font, glyphs, offsets, x)) return undo();
+  face.Count += int(added.size());
+  for (std::size_t at : pairs) face.Pairs[at] = TPlainFace::PairPlain;
+  return true;
+}
+
 // text's advance width in face, rounded as Qt rounds a text's, and with run its glyphs placed in
 // the face's run buffers; false when text is not plain in face.
 bool Place(TPlainFace& face, std::string_view text, int& width, bool run) {
@@ -719,20 +790,25 @@ bool Place(TPlainFace& face, std::string_view text, int& width, bool run) {
   }
   if (face.Pairs.empty()) face.Pairs.resize((TPlainFace::MaxChars + 1) * (TPlainFace::MaxChars + 1));
   int x = 0, last = 0;
+  bool learnt = false;  // the whole text tried once
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = p + text.size();
   while (p < end) {
-    // Plain characters take one or two UTF-8 bytes.
-    char32_t c = *p++;
-    if (c >= 0x80) {
-      if (c < 0xC2 || c >= 0xE0 || p == end || (*p & 0xC0) != 0x80) return false;
-      c = ((c & 0x1F) << 6) | (*p++ & 0x3F);
-    }
+    char32_t c;
+    if (!NextPlainChar(p, end, c)) return false;
     std::uint8_t place = c < TPlainFace::Range ? face.Index[c] : TPlainFace::NotPlain;
+    if (place == TPlainFace::Unseen && !learnt) {
+      learnt = true;
+      if (LearnWhole(face, text)) place = face.Index[c];
+    }
     if (place == TPlainFace::Unseen) place = PlainIndex(face, c);
     if (place == TPlainFace::NotPlain) return false;
     if (last != 0) {
-      const std::uint8_t pair = face.Pairs[std::size_t(last) * (TPlainFace::MaxChars + 1) + place];
+      std::uint8_t pair = face.Pairs[std::size_t(last) * (TPlainFace::MaxChars + 1) + place];
+      if (pair == TPlainFace::PairUnseen && !learnt) {
+        learnt = true;
+        if (LearnWhole(face, text)) pair = TPlainFace::PairPlain;
+      }
       if (pair != TPlainFace::PairPlain && (pair == TPlainFace::PairShaped || !PlainPair(face, last, place)))
         return false;
     }
@@ -1081,7 +1157,20 @@ bool TQtPainter::Stamped(uchar* bits, qsizetype stride, const QRect& region, int
       one.setRawData(&glyph, &position, 1);
       p.drawGlyphRun(QPointF(TStaticTexts::StampX, TStaticTexts::StampBaseline), one);
       const QImage& scratch = gStaticTexts->StampScratch;
-      const QRect box = ChangedBox(scratch, side, side, backPixel);
+      // Looked for first around the glyph's own outline (a few pixels wider for smoothing), not
+      // in the whole square: ink found there that reaches that area's edge, or none found, and
+      // the whole square is looked at.
+      const QRect whole(0, 0, side, side);
+      const QRectF outline = face->Raw.boundingRect(glyph).translated(
+          TStaticTexts::StampX + position.x(), TStaticTexts::StampBaseline);
+      constexpr int margin = 4;
+      const QRect around = QRect(QPoint(int(std::floor(outline.left())) - margin, int(std::floor(outline.top())) - margin),
+                                 QPoint(int(std::ceil(outline.right())) + margin, int(std::ceil(outline.bottom())) + margin))
+                               .intersected(whole);
+      QRect box = ChangedBox(scratch, around, backPixel);
+      if (box.isEmpty() || box.left() == around.left() || box.top() == around.top() ||
+          box.right() == around.right() || box.bottom() == around.bottom())
+        box = ChangedBox(scratch, side, side, backPixel);
       // Ink at the scratch's edge may have been cut off: such a glyph is drawn.
       const bool cut =
           !box.isEmpty() && (box.left() == 0 || box.top() == 0 || box.right() == side - 1 || box.bottom() == side - 1);
