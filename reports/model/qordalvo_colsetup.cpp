@@ -1100,6 +1100,8 @@ void BuildCellLayout(TRF* rf, TReportPart* part, DView list) {
       continue;
     }
     if (name.empty()) continue;  // "A,,B" or a list ending in a separator
+    // A "~" item is a special field's: its column is placed at every layout, not described here.
+    if (name.find('~') != DStr::npos) continue;
     TCol* col = cols->FindByRef(name);
     if (!col) {
       ReportDalvoError(rf, recNoFieldInSchemeBody, {FromDStr(name)}, false);

@@ -183,7 +183,9 @@ TEST_F(PublishedGrids, AGroupTitleShowsOverTheShownPartOfItsSpan) {
     g->SetLeftCol(c.leftCol);
     ASSERT_EQ(g->LeftCol(), c.leftCol) << c.grab;
     EXPECT_EQ(look(c.grab, g->CellRect(city, 0).Width() <= 0), std::vector<std::string>{}) << c.grab;
-    if (c.width != 440) EXPECT_TRUE(cut) << c.grab;
+    if (c.width != 440) {
+      EXPECT_TRUE(cut) << c.grab;
+    }
   }
 }
 

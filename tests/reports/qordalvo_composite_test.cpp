@@ -59,6 +59,8 @@ TEST(CompositeOrder, DescribesItsItemsAndTheUnlistedColumns) {
       // empty items are passed over; a list of one sub-row is not composite
       {"-ColOrder \"A,,B;;C\" AddCols Off", true, "A 0 1|<end>; B 0 1|<end>; C 2 1|<end>; "},
       {"-ColOrder \"A(2|1),B\"", false, ""},
+      // a "~" item is a special field's: not described, its column comes as unlisted
+      {"-ColOrder \"A;C,L~A.B\"", true, "A 0 1|<end>; B 0 1|<end>; D 0 1|<end>; C 1 1|<end>; "},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.keys);
