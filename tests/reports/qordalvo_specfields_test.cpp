@@ -20,27 +20,10 @@ namespace {
 
 using test::TRunFixture;
 
-std::string ReadAll(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 // Report files are Windows-1251, golden files the same bytes in UTF-8 (QOR_UPDATE_GOLDEN=1
 // rewrites them: read the diff).
 void ExpectGolden(const std::string& name, const std::string& fileBytes) {
-  const std::string got = FromDStr(DStr(fileBytes.data(), fileBytes.size()));
-  const auto path = std::filesystem::path(QOR_SOURCE_DIR) / "tests/reports/golden/build" / (name + ".txt");
-  if (const char* u = std::getenv("QOR_UPDATE_GOLDEN"); u && std::string(u) == "1") {
-    std::ofstream(path, std::ios::binary) << got;
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << "missing golden file " << path;
-  std::stringstream want;
-  want << in.rdbuf();
-  EXPECT_EQ(got, want.str()) << "golden file " << path;
+  test::ExpectGoldenText("build/" + name, FromDStr(DStr(fileBytes.data(), fileBytes.size())));
 }
 
 // Four months as heading values (апр, мар, фев, янв in order), two body fields S and Q.
@@ -57,7 +40,7 @@ struct TBuilt {
     const std::string file = S.Dir / "out";
     S.F.Run("-RepFormat " + format + " -File " + file + " " + kData + keys + " -RepBuild");
     if (!S.F.Errors().empty()) Error = S.F.Errors()[0];
-    Text = ReadAll(file);
+    Text = test::ReadBytes(file);
   }
   TReportPart* Part() const { return S.F.RF->CurPart; }
   // The body column of field under the heading value month.
