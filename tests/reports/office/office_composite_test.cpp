@@ -151,9 +151,10 @@ const TExpected Expected[] = {
     {"order",
      {{"N", "NAME", "UNIT"}, {"N", "PRICE", "NOTE", "NOTE"}, {"1", "Болты", "шт"},
       {"1", "10,5", "Оцинкованные", "Оцинкованные"}, {"2", "Гайки", "кг"}, {"2", "2", "", ""}},
-     // Writer splits the columns at every edge of both sub-rows: compared without covered cells
-     {{"N", "NAME", "UNIT"}, {"PRICE", "NOTE"}, {"1", "Болты", "шт"}, {"10,5", "Оцинкованные"}, {"2", "Гайки", "кг"},
-      {"2", ""}},
+     // the first sub-row ends in an empty cell over the column only NOTE takes below, so Writer
+     // keeps the table's four columns in every row
+     {{"N", "NAME", "UNIT", ""}, {"^", "PRICE", "NOTE", "^"}, {"1", "Болты", "шт", ""},
+      {"^", "10,5", "Оцинкованные", "^"}, {"2", "Гайки", "кг", ""}, {"^", "2", "", "^"}},
      {{"N{1,2}", "NAME", "UNIT"}, {"^", "PRICE", "NOTE{2,1}", "^"}, {"1{1,2}", "Болты", "шт"},
       {"^", "10,5", "Оцинкованные{2,1}", "^"}, {"2{1,2}", "Гайки", "кг"}, {"^", "2", "{2,1}", "^"}},
      {{"N{1,2}", "NAME", "UNIT"}, {"^", "PRICE", "NOTE{2,1}", "^"}, {"1{1,2}", "Болты", "шт"},
@@ -180,8 +181,7 @@ TEST(OfficeComposite, SubRowsReadBackInEveryMarkupFormat) {
       EXPECT_EQ(g, e.Html) << ext << "\n" << Show(g);
     }
     const Grid rtf = RtfGrid(e.Family);
-    const Grid rtfTexts = std::string(e.Family) == "order" ? Uncovered(rtf) : rtf;
-    EXPECT_EQ(rtfTexts, e.Rtf) << Show(rtf);
+    EXPECT_EQ(rtf, e.Rtf) << Show(rtf);
     const std::string ods = Files().File(e.Family, "fods");
     EXPECT_EQ(office::CheckXml(ods), "");
     const Grid written = OdsGrid(ods);
@@ -207,7 +207,7 @@ TEST(OfficeComposite, NumbersAndTotalsStandInTheBodysPlaces) {
   EXPECT_EQ(ods[9], (std::vector<std::string>{"12,5{2,1}", "^", "{2,1}", "^"})) << Show(ods);
   const Grid rtf = Uncovered(RtfGrid("totals"));
   ASSERT_GE(rtf.size(), 10u) << Show(rtf);
-  EXPECT_EQ(rtf[8], (std::vector<std::string>{"Итого:"})) << Show(rtf);
+  EXPECT_EQ(rtf[8], (std::vector<std::string>{"Итого:", ""})) << Show(rtf);
   EXPECT_EQ(rtf[9], (std::vector<std::string>{"12,5", ""})) << Show(rtf);
 }
 
