@@ -105,6 +105,11 @@ TEST(CompositeReport, TextGoldenFiles) {
       {"composite_totals", kGoods,
        "-NoTotal * -Total A.PRICE Sum -Head NumCols -Tail Legend \"Итого:\" "
        "-ColOrder \"N(1|1),NAME(1|1),UNIT(1|1);PRICE(2),NOTE(2)\" -RepBuild"},
+      // unions stand above the composite head, the inner one under the outer; N, under none,
+      // reaches the head's top
+      {"composite_unions", kGoods,
+       "-ColOrder \"N,NAME(1|1),UNIT(1|1);PRICE,NOTE(2)\" -ColSpan \"A.NAME,A.NOTE\" \"Всё\" SubRows 2 "
+       "-ColSpan \"A.NAME,A.UNIT\" \"Товар\" -RepBuild"},
       // items without spans reach the end of the block: the second sub-row starts right of them
       {"composite_tall", kGoods, "-ColOrder \"N,NAME;UNIT,PRICE\" AddCols Off -RepBuild"},
       // the months in a grid of two columns, filled along the rows and down the columns; the
