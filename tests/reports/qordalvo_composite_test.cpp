@@ -129,6 +129,27 @@ TEST(CompositeReport, TextGoldenFiles) {
   }
 }
 
+// The page split measures a composite block by its widest sub-row: stacked columns are not added
+// side by side, so a block that fits the page stays on one; one wider than the page is still cut.
+TEST(CompositeReport, ThePageSplitMeasuresTheWidestSubRow) {
+  const std::string order = "-ColOrder \"N,NAME(1|1),UNIT(1|1);PRICE,NOTE(2)\" ";
+  auto build = [&](const std::string& keys, int& pages) {
+    test::TSpoolRunFixture b;
+    b.F.Run("-RepFormat Text -File " + (b.Dir / "out.txt") + " " + kGoods + keys + order + "-RepBuild");
+    EXPECT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+    pages = 0;
+    for (int i = 0; i < b.F.RF->CurPart->Cols->Count(); ++i)
+      pages = std::max(pages, b.F.RF->CurPart->Cols->GetItem(i)->HPage + 1);
+    return test::ReadUtf8(b.Dir / "out.txt");
+  };
+  int pages = 0;
+  const std::string whole = build("", pages);
+  EXPECT_EQ(build("-Page Width 36 ", pages), whole);
+  EXPECT_EQ(pages, 1);
+  build("-Page Width 20 ", pages);
+  EXPECT_EQ(pages, 2);
+}
+
 // A second report after REPNEW has nothing of the first's composite order: its own columns in
 // one line (the first's order would name columns the second has not).
 TEST(CompositeReport, RepNewLeavesNothingOfTheFirstOrder) {
