@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <functional>
 #include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -853,6 +855,64 @@ void ApplyUnionCellProps(TRF* rf, const std::vector<TPlacedUnion>& unions, const
 // The most sub-rows a head stacks: unions nested deeper are not shown.
 constexpr int MaxHeadSubRows = 256;
 
+// The head of a composite layout under unions. A union stands over the mask columns of all its
+// columns on the page, whichever sub-rows they take in the body, below the unions before it in the
+// list whose mask columns it shares; under the deepest union the captions keep their body cells'
+// places, and a caption of the body's first sub-row reaches up to the lowest union over its mask
+// columns (to the head's top when there is none).
+template <class TAddUnion, class TCaptionProp>
+void AddCompositeHeadCells(TPartOut& po, TPageRows& pr, const std::vector<TCellPlace>& cells,
+                           const std::vector<TPlacedUnion>& unions, const std::vector<int>& places, TVirRow& head,
+                           TAddUnion& addUnion, TCaptionProp& captionProp) {
+  struct TBlock {
+    std::size_t Union, First = 0, Last = 0;
+    int From = -1, To = -1, Top = 0, Bottom = -1;
+    bool Intersects(int from, int to) const { return From <= to && from <= To; }
+  };
+  std::vector<TBlock> blocks;
+  int depth = 0;
+  for (std::size_t k = 0; k < unions.size(); ++k) {
+    TBlock b{k};
+    for (std::size_t i = 0; i < places.size(); ++i)
+      if (unions[k].Contains(places[i])) {
+        if (b.From < 0) b.First = i;
+        b.Last = i;
+        b.From = b.From < 0 ? cells[i].ColFrom : std::min(b.From, cells[i].ColFrom);
+        b.To = std::max(b.To, cells[i].ColTo);
+      }
+    if (b.From < 0) continue;
+    for (const TBlock& above : blocks)
+      if (above.Intersects(b.From, b.To)) b.Top = std::max(b.Top, above.Bottom + 1);
+    if (b.Top >= MaxHeadSubRows) continue;
+    b.Bottom = std::min(b.Top + unions[k].SubRows, MaxHeadSubRows) - 1;
+    depth = std::max(depth, b.Bottom + 1);
+    blocks.push_back(b);
+  }
+  // Every cell in the order of its sub-row and column, as the writers read them.
+  std::vector<std::tuple<int, int, std::function<void(TVirRow&)>>> adds;
+  for (const TBlock& b : blocks)
+    adds.emplace_back(b.Top, b.From, [&addUnion, b](TVirRow& row) { addUnion(b.Union, b.First, b.Last, b.From, b.To, b.Top, b.Bottom, row); });
+  for (std::size_t i = 0; i < pr.Shown.size(); ++i) {
+    TCol* c = pr.Shown[i];
+    TVirCellArgs h = CellArgs(c, cells[i]);
+    int top = h.SubRowFrom + depth;
+    if (h.SubRowFrom == 0) {
+      top = 0;
+      for (const TBlock& b : blocks)
+        if (b.Intersects(h.ColFrom, h.ColTo)) top = std::max(top, b.Bottom + 1);
+    }
+    h.SubRowFrom = top;
+    h.SubRowTo += depth;
+    h.Text = &po.Captions[static_cast<std::size_t>(c->Index())];
+    h.Prop = captionProp(i);
+    adds.emplace_back(top, h.ColFrom, [h](TVirRow& row) { row.AddCell(h); });
+  }
+  std::stable_sort(adds.begin(), adds.end(), [](const auto& a, const auto& b) {
+    return std::get<0>(a) != std::get<0>(b) ? std::get<0>(a) < std::get<0>(b) : std::get<1>(a) < std::get<1>(b);
+  });
+  for (auto& add : adds) std::get<2>(add)(head);
+}
+
 // A head row of a level: for each sub-row, left to right, the union that stands there (over its
 // columns on the page and its SUBROWS sub-rows) or the caption of a column whose unions end above
 // it, from that sub-row down to the head's last.
@@ -880,6 +940,49 @@ void AddHeadCells(TRF* rf, TReportPart* part, TPartOut& po, TPageRows& pr, const
   const int last = std::min(deepest, MaxHeadSubRows);
   std::vector<TCellProp> unionStyles;
   if (markup && !unions.empty()) ApplyUnionCellProps(rf, unions, places, over, colStyles, unionStyles);
+  // A union's cell over mask columns from..to (its columns first..end in the page's order) and the
+  // sub-rows top..bottom.
+  auto addUnion = [&](std::size_t hit, std::size_t first, std::size_t end, int from, int to, int top, int bottom,
+                      TVirRow& row) {
+    const TPlacedUnion& u = unions[hit];
+    TCol* lastCol = pr.Shown[end];
+    TVirCellArgs a = CellArgs(pr.Shown[first], std::pair<int, int>(from, to));
+    a.Column = nullptr;  // no column's cell: marks and formulas find the captions
+    a.RightSide = lastCol->SepRightText;
+    a.RightExtra = static_cast<int>(a.RightSide.size());
+    a.AltSidesThreshold = a.SepThreshold = -1;
+    a.SubRowFrom = top;
+    a.SubRowTo = bottom;
+    a.HeightType = chtFix;
+    int width = 0;
+    for (std::size_t k = first; k <= end; ++k)
+      if (u.Contains(places[k])) width += std::max(pr.Shown[k]->Width, 0);
+    auto text = std::find_if(pr.UnionTexts.begin(), pr.UnionTexts.end(),
+                             [&u](const TPageRows::TUnionText& t) { return t.Union == u.Union; });
+    if (text == pr.UnionTexts.end()) {
+      pr.UnionTexts.push_back({u.Union, width, DStr()});
+      text = pr.UnionTexts.end() - 1;
+    }
+    a.Text = &text->Text;
+    if (markup) {
+      a.Prop = OwnProp(rf, pr, unionStyles[hit], haCenter);
+    } else {
+      TCellProp p = DefaultCellProp;
+      p.HAlign = u.Union->Prop.HAlign == haNoSet ? haCenter : u.Union->Prop.HAlign;
+      p.VAlign = u.Union->Prop.VAlign == vaNoSet ? vaTop : u.Union->Prop.VAlign;
+      p.Wrap = u.Union->Prop.Wrap;
+      a.Prop = OwnProp(pr, p);
+      a.BottomLinePattern = u.Union->Sep;
+    }
+    row.AddCell(a);
+  };
+  auto captionProp = [&](std::size_t i) {
+    return markup ? OwnProp(rf, pr, colStyles[i], haCenter) : OwnProp(pr, haCenter);
+  };
+  if (!unions.empty() && UsesCompositeLayout(part)) {
+    AddCompositeHeadCells(po, pr, cells, unions, places, head, addUnion, captionProp);
+    return;
+  }
   std::vector<bool> placed(unions.size(), false);
   for (int r = 0; r <= last; ++r) {
     for (std::size_t i = 0; i < n;) {
@@ -903,35 +1006,7 @@ void AddHeadCells(TRF* rf, TReportPart* part, TPartOut& po, TPageRows& pr, const
         const TPlacedUnion& u = unions[hit];
         std::size_t end = i;
         while (end + 1 < n && u.Contains(places[end + 1])) ++end;
-        TCol* lastCol = pr.Shown[end];
-        TVirCellArgs a = CellArgs(c, std::pair<int, int>(cells[i].ColFrom, cells[end].ColTo));
-        a.Column = nullptr;  // no column's cell: marks and formulas find the captions
-        a.RightSide = lastCol->SepRightText;
-        a.RightExtra = static_cast<int>(a.RightSide.size());
-        a.AltSidesThreshold = a.SepThreshold = -1;
-        a.SubRowFrom = r;
-        a.SubRowTo = std::min(r + u.SubRows - 1, last);
-        a.HeightType = chtFix;
-        int width = 0;
-        for (std::size_t k = i; k <= end; ++k) width += std::max(pr.Shown[k]->Width, 0);
-        auto text = std::find_if(pr.UnionTexts.begin(), pr.UnionTexts.end(),
-                                 [&u](const TPageRows::TUnionText& t) { return t.Union == u.Union; });
-        if (text == pr.UnionTexts.end()) {
-          pr.UnionTexts.push_back({u.Union, width, DStr()});
-          text = pr.UnionTexts.end() - 1;
-        }
-        a.Text = &text->Text;
-        if (markup) {
-          a.Prop = OwnProp(rf, pr, unionStyles[hit], haCenter);
-        } else {
-          TCellProp p = DefaultCellProp;
-          p.HAlign = u.Union->Prop.HAlign == haNoSet ? haCenter : u.Union->Prop.HAlign;
-          p.VAlign = u.Union->Prop.VAlign == vaNoSet ? vaTop : u.Union->Prop.VAlign;
-          p.Wrap = u.Union->Prop.Wrap;
-          a.Prop = OwnProp(pr, p);
-          a.BottomLinePattern = u.Union->Sep;
-        }
-        head.AddCell(a);
+        addUnion(hit, i, end, cells[i].ColFrom, cells[end].ColTo, r, std::min(r + u.SubRows - 1, last), head);
         i = end + 1;
         continue;
       }
@@ -941,7 +1016,7 @@ void AddHeadCells(TRF* rf, TReportPart* part, TPartOut& po, TPageRows& pr, const
         TVirCellArgs h = unions.empty() ? CellArgs(c, cells[i]) : CellArgs(c, std::pair<int, int>(cells[i].ColFrom, cells[i].ColTo));
         if (!unions.empty()) h.SubRowFrom = r;
         h.Text = &po.Captions[static_cast<std::size_t>(c->Index())];
-        h.Prop = markup ? OwnProp(rf, pr, colStyles[i], haCenter) : OwnProp(pr, haCenter);
+        h.Prop = captionProp(i);
         head.AddCell(h);
       }
       ++i;

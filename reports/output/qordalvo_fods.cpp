@@ -276,6 +276,7 @@ void ResetODSFile() { gODS = TODSFile(); }
 void InstallODSRowWriter() {
   SheetRowODS.RowStart = RowStart;
   SheetRowODS.Cell = Cell;
+  SheetRowODS.Covered = [](DStr& piece, int count) { Covered(piece, count, false); };
   SheetRowODS.RowEnd = RowEnd;
   SheetRowODS.RowsDone = RowsDone;
 }

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cmath>
+#include <vector>
 
 #include "reports/language/qordalvo_keyvalues.h"
 #include "reports/language/qordalvo_lib.h"
@@ -14,6 +15,7 @@
 #include "reports/model/qordalvo_groups.h"
 #include "reports/model/qordalvo_specfields.h"
 #include "reports/model/qordalvo_unions.h"
+#include "reports/output/qordalvo_layout.h"
 #include "reports/output/qordalvo_styles.h"
 
 namespace qor {
@@ -207,17 +209,55 @@ void THDalvoPages::RoundWidthsToMaskCols(TCols* cols, int maskWidth) {
   }
 }
 
+namespace {
+
+// The width of one page's columns: side by side, but a composite layout stacks its columns in
+// sub-rows, and its block is as wide as its widest sub-row.
+class TPageWidth {
+ public:
+  explicit TPageWidth(int subRows) : Rows(static_cast<std::size_t>(std::max(subRows, 1)), 0) {}
+  void Add(const TCol* c, int w) {
+    if (Rows.size() == 1) {
+      Rows[0] += w;
+      return;
+    }
+    // A column the composite layout does not place takes no room.
+    if (c->LayoutRow < 0) return;
+    const int last = std::min<std::int64_t>(c->LayoutRowTo, static_cast<std::int64_t>(Rows.size()) - 1);
+    for (int r = c->LayoutRow; r <= last; ++r) Rows[static_cast<std::size_t>(r)] += w;
+  }
+  int Width() const { return *std::max_element(Rows.begin(), Rows.end()); }
+
+ private:
+  std::vector<int> Rows;
+};
+
+// The sub-rows a page's width is measured over: those of the part's composite layout, laid out now
+// for the split; one for a simple layout.
+int SplitSubRows(TRF* form, TCols* cols) {
+  TReportPart* part = form ? form->CurPart : nullptr;
+  if (!part || part->Cols != cols || !UsesCompositeLayout(part)) return 1;
+  ComputeCompositeLayout(part);
+  int rows = 1;
+  for (int i = 0; i < cols->Count(); ++i) rows = std::max(rows, cols->GetItem(i)->LayoutRow + 1);
+  return rows;
+}
+
+}  // namespace
+
 void THDalvoPages::SplitColumnsIntoPages(TCols* cols) {
-  int S = 0, R = 0, W = 0;
+  int S = 0, R = 0;
+  TPageWidth W(SplitSubRows(Form, cols));
   for (int i = 0; i < cols->Count(); ++i)
     if (const TCol* c = cols->GetItem(i); c->OnAllPages && c->Exists) {
       S += c->CellCount;
       ++R;
-      W += ColWidthWithBorders(c);
+      W.Add(c, ColWidthWithBorders(c));
     }
   if (Count() == 0) AddPage();
   DeleteAllButFirst();
-  GetItem(0)->Width = W;
+  GetItem(0)->Width = W.Width();
+  TPageWidth pageWidth = W;
   int b = S, n = R, visible = 0;
   const int maxWidth = EffectiveMaxWidth();
   for (int i = 0; i < cols->Count(); ++i) {
@@ -226,55 +266,62 @@ void THDalvoPages::SplitColumnsIntoPages(TCols* cols) {
     c->VisibleNumber = ++visible;
     if (c->OnAllPages) continue;
     const int w = ColWidthWithBorders(c);
-    int E = 0, M = 0, K = 0;
+    int M = 0, K = 0;
+    TPageWidth trial = pageWidth;
+    trial.Add(c, w);
     if (c->Together == 1)
       for (int j = i + 1; j < cols->Count() && cols->GetItem(j)->Together == 2; ++j) {
-        E += ColWidthWithBorders(cols->GetItem(j));
+        trial.Add(cols->GetItem(j), ColWidthWithBorders(cols->GetItem(j)));
         M += cols->GetItem(j)->CellCount;
         ++K;
       }
     THDalvoPage* last = GetItem(Count() - 1);
     b += c->CellCount;
-    const bool fits = !(maxWidth > 0 && maxWidth < last->Width + w + E) && !(MaxCols > 0 && MaxCols < n + K + 1) &&
+    const bool fits = !(maxWidth > 0 && maxWidth < trial.Width()) && !(MaxCols > 0 && MaxCols < n + K + 1) &&
                       !(MaxMaskCols > 0 && MaxMaskCols < b + M);
     if (!fits) {
       last = AddPage();
-      last->Width = W;
+      pageWidth = W;
       b = S + c->CellCount;
       n = R + 1;
     } else {
       ++n;
     }
     c->HPage = Count() - 1;
-    last->Width += w;
+    pageWidth.Add(c, w);
+    last->Width = pageWidth.Width();
   }
 }
 
 // The split of SplitColumnsIntoPages on trial widths, without new pages: false when a column
 // would need one.
 bool THDalvoPages::TrialSplit(TCols* cols, const std::vector<int>& widths, std::vector<int>& pages) const {
-  int S = 0, R = 0, W = 0;
+  int S = 0, R = 0;
+  TPageWidth W(SplitSubRows(Form, cols));
   for (int i = 0; i < cols->Count(); ++i)
     if (const TCol* c = cols->GetItem(i); c->OnAllPages && c->Exists) {
       S += c->CellCount;
       ++R;
-      W += widths[static_cast<std::size_t>(i)];
+      W.Add(c, widths[static_cast<std::size_t>(i)]);
     }
-  int page = 0, pageWidth = W, b = S, n = R;
+  TPageWidth pageWidth = W;
+  int page = 0, b = S, n = R;
   const int maxWidth = EffectiveMaxWidth();
   for (int i = 0; i < cols->Count(); ++i) {
     const TCol* c = cols->GetItem(i);
     if (!c->Exists || c->OnAllPages) continue;
     const int w = widths[static_cast<std::size_t>(i)];
-    int E = 0, M = 0, K = 0;
+    int M = 0, K = 0;
+    TPageWidth trial = pageWidth;
+    trial.Add(c, w);
     if (c->Together == 1)
       for (int j = i + 1; j < cols->Count() && cols->GetItem(j)->Together == 2; ++j) {
-        E += widths[static_cast<std::size_t>(j)];
+        trial.Add(cols->GetItem(j), widths[static_cast<std::size_t>(j)]);
         M += cols->GetItem(j)->CellCount;
         ++K;
       }
     b += c->CellCount;
-    const bool fits = !(maxWidth > 0 && maxWidth < pageWidth + w + E) && !(MaxCols > 0 && MaxCols < n + K + 1) &&
+    const bool fits = !(maxWidth > 0 && maxWidth < trial.Width()) && !(MaxCols > 0 && MaxCols < n + K + 1) &&
                       !(MaxMaskCols > 0 && MaxMaskCols < b + M);
     if (!fits) {
       if (++page >= Count()) return false;
@@ -285,7 +332,7 @@ bool THDalvoPages::TrialSplit(TCols* cols, const std::vector<int>& widths, std::
       ++n;
     }
     pages[static_cast<std::size_t>(i)] = page;
-    pageWidth += w;
+    pageWidth.Add(c, w);
   }
   return true;
 }
@@ -330,11 +377,12 @@ void THDalvoPages::StretchColumns(TCols* cols) {
       if (c->MaxWidth > 0) c->Width = std::min(c->Width, c->MaxWidth);
       if (!c->OnAllPages) c->HPage = last[i];
     }
+  const int subRows = SplitSubRows(Form, cols);
   for (int p = 0; p < Count(); ++p) {
-    int w = 0;
+    TPageWidth w(subRows);
     for (int i = 0; i < cols->Count(); ++i)
-      if (const TCol* c = cols->GetItem(i); c->Exists && (c->OnAllPages || c->HPage == p)) w += ColWidthWithBorders(c);
-    GetItem(p)->Width = w;
+      if (const TCol* c = cols->GetItem(i); c->Exists && (c->OnAllPages || c->HPage == p)) w.Add(c, ColWidthWithBorders(c));
+    GetItem(p)->Width = w.Width();
   }
 }
 

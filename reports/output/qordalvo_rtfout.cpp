@@ -156,19 +156,21 @@ void WriteRTFCell(TVirRow* row, DStr& texts, DStr& definitions, const TCellProp&
 
 namespace {
 
-void MergeGaps(TVirRow* row, const TEdges& edges, int index, int last, int subRow, DStr& definitions, DStr& texts,
-               int next) {
-  if (next - last <= 1) return;
+// Continues the cells of earlier sub-rows that reach down into the columns after `last` up to
+// `next`; returns the last column it covered.
+int MergeGaps(TVirRow* row, const TEdges& edges, int index, int last, int subRow, DStr& definitions, DStr& texts,
+              int next) {
+  if (next - last <= 1) return last;
   if (next - last == 2) {
     for (int i = index - 1; i >= 0; --i) {
       const TVirCell* c = row->GetCell(i);
       if (c->Visible && c->ColFrom > last && c->ColTo < next) {
         definitions += "\\clvmrg";
         WriteRTFCell(row, texts, definitions, PropOf(c), DView(), CellEdge(edges, next - 1, c->RightExtra));
-        return;
+        return next - 1;
       }
     }
-    return;
+    return last;
   }
   int col = last + 1;
   while (col < next) {
@@ -180,17 +182,39 @@ void MergeGaps(TVirRow* row, const TEdges& edges, int index, int last, int subRo
         break;
       }
     }
-    if (!found) return;
+    if (!found) break;
     definitions += "\\clvmrg";
     WriteRTFCell(row, texts, definitions, PropOf(found), DView(), CellEdge(edges, found->ColTo, found->RightExtra));
     col = found->ColTo + 1;
   }
+  return col - 1;
+}
+
+// The gap up to `next`: what earlier sub-rows continue, then one empty cell over the columns
+// nothing covers. Without it a reader stretches the next cell leftwards over the gap, or ends the
+// table row short at the right, and splits the table's columns at edges no other row has.
+void FillGap(TVirRow* row, const TEdges& edges, int index, int last, int subRow, DStr& definitions, DStr& texts,
+             int next) {
+  const int covered = MergeGaps(row, edges, index, last, subRow, definitions, texts, next);
+  if (covered >= next - 1 || next < 1 || static_cast<std::size_t>(next) > edges.size()) return;
+  // Mask columns of no width (hidden ones) get no cell.
+  if (edges[static_cast<std::size_t>(next - 1)] <= (covered >= 0 ? edges[static_cast<std::size_t>(covered)] : 0)) return;
+  WriteRTFCell(row, texts, definitions, DefaultCellProp, DView(), CellEdge(edges, next - 1, 0));
+}
+
+// A sub-row where no cell starts: a table row of its own holding what reaches down into it, so
+// a cell over several sub-rows stands as many rows high as in the other formats.
+void WriteBareSubRow(TVirRow* row, const TEdges& edges, int index, int subRow, int maskCount, DStr& definitions,
+                     DStr& texts, DStr& result) {
+  result += "\r\n";
+  FillGap(row, edges, index, -1, subRow, definitions, texts, maskCount);
+  CloseRTFRow(result, texts, definitions);
 }
 
 }  // namespace
 
 void MergeGapCells(TVirRow* row, int index, int last, int subRow, DStr& definitions, DStr& texts, int next) {
-  MergeGaps(row, MaskEdges(row), index, last, subRow, definitions, texts, next);
+  FillGap(row, MaskEdges(row), index, last, subRow, definitions, texts, next);
 }
 
 void WriteRTFRow(TVirRow* row, DStr& result) {
@@ -207,23 +231,27 @@ void WriteRTFRow(TVirRow* row, DStr& result) {
     if (!cell->Visible) continue;
     if (cell->SubRowFrom > lastSubRow) {
       if (open) {
-        MergeGaps(row, edges, i, lastCol, lastSubRow, definitions, texts, maskCount);
+        FillGap(row, edges, i, lastCol, lastSubRow, definitions, texts, maskCount);
         CloseRTFRow(result, texts, definitions);
+        for (int r = lastSubRow + 1; r < cell->SubRowFrom; ++r)
+          WriteBareSubRow(row, edges, i, r, maskCount, definitions, texts, result);
         result += "\r\n";
       }
       open = true;
       lastSubRow = cell->SubRowFrom;
       lastCol = -1;
     }
-    MergeGaps(row, edges, i, lastCol, lastSubRow, definitions, texts, cell->ColFrom);
+    FillGap(row, edges, i, lastCol, lastSubRow, definitions, texts, cell->ColFrom);
     if (cell->RowsSpanned() > 1) definitions += cell->RowSpanDone < 1 ? "\\clvmgf" : "\\clvmrg";
     WriteRTFCell(row, texts, definitions, PropOf(cell), cell->CellText(), CellEdge(edges, cell->ColTo, cell->RightExtra));
     lastCol = cell->ColTo;
     if (cell->RowSpanCount > 0) cell->RowSpanDone += row->MaxSubRow + 1;
   }
   if (!open) return;
-  MergeGaps(row, edges, row->Count(), lastCol, lastSubRow, definitions, texts, maskCount);
+  FillGap(row, edges, row->Count(), lastCol, lastSubRow, definitions, texts, maskCount);
   CloseRTFRow(result, texts, definitions);
+  for (int r = lastSubRow + 1; r <= row->MaxSubRow; ++r)
+    WriteBareSubRow(row, edges, row->Count(), r, maskCount, definitions, texts, result);
 }
 
 void RTFPageSetup(TRF* rf, DStr& r) {

@@ -120,6 +120,26 @@ void WriteExcelCell(DStr& result, DView text, DView attributes, TRepStyles* styl
   result += text;
 }
 
+namespace {
+
+// The mask column after the last cell written on the sheet row being written.
+thread_local int tNextCol = 0;
+
+// The mask columns after the last cell written on a line that cells from lines above still
+// cover: the last of them, -1 when none. A reader counts a sheet row's cells by what is written.
+int LastCoveredCol(const TVirRow* row, int line) {
+  int last = -1;
+  for (int i = 0; i < row->Count(); ++i) {
+    const TVirCell* c = row->GetCell(i);
+    // A hidden cell of a one-line row is written on the first line over all of the row's lines.
+    const bool covers = c->Visible ? c->FirstLine <= line && line <= c->LastLine : row->AllInFirstSubRow && line > 0;
+    if (covers && c->ColTo >= tNextCol) last = std::max(last, c->ColTo);
+  }
+  return last;
+}
+
+}  // namespace
+
 bool WriteSheetCell(TVirRow* row, DStr& result, int line, bool ods, int& position) {
   TVirCell* c = nullptr;
   int state = 0;
@@ -150,7 +170,7 @@ bool WriteSheetCell(TVirRow* row, DStr& result, int line, bool ods, int& positio
   if (!c) return false;
   // Flat ODS names every mask column: the columns a cell spanning rows from a line or record
   // above covers on this line are written as covered cells before the next cell.
-  static thread_local int nextCol = 0;
+  int& nextCol = tNextCol;
   if (searchFrom == 0) nextCol = 0;
   const int skipped = !row->AllInFirstSubRow ? c->ColFrom - searchFrom : ods ? std::max(c->ColFrom - nextCol, 0) : 0;
   nextCol = c->ColTo + 1;
@@ -308,8 +328,11 @@ void WriteSheetRow(TVirRow* row, bool ods, DStr& result) {
     }
     piece.clear();
     if (SheetRowODS.RowStart) SheetRowODS.RowStart(row, piece);
+    tNextCol = 0;
     while (WriteSheetCell(row, piece, l, true, position)) {
     }
+    if (!row->PlainLine && SheetRowODS.Covered)
+      if (const int last = LastCoveredCol(row, l); last >= tNextCol) SheetRowODS.Covered(piece, last - tNextCol + 1);
     if (SheetRowODS.RowEnd) SheetRowODS.RowEnd(row, piece, result);
   }
   if (ods && SheetRowODS.RowsDone) SheetRowODS.RowsDone(row, result);

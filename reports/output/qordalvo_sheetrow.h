@@ -24,6 +24,7 @@ struct TSheetRowODS {
   void (*RowStart)(TVirRow* row, DStr& piece) = nullptr;
   void (*Cell)(TVirRow* row, DStr& piece, const TVirCell* cell, DView text, DView attributes, const TCellProp& prop,
                int skipped) = nullptr;
+  void (*Covered)(DStr& piece, int count) = nullptr;  // covered cells that end a sheet row
   void (*RowEnd)(TVirRow* row, DStr& piece, DStr& result) = nullptr;
   void (*RowsDone)(TVirRow* row, DStr& result) = nullptr;
 };

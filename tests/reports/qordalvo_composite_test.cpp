@@ -107,6 +107,11 @@ TEST(CompositeReport, TextGoldenFiles) {
       {"composite_totals", kGoods,
        "-NoTotal * -Total A.PRICE Sum -Head NumCols -Tail Legend \"Итого:\" "
        "-ColOrder \"N(1|1),NAME(1|1),UNIT(1|1);PRICE(2),NOTE(2)\" -RepBuild"},
+      // unions stand above the composite head, the inner one under the outer; N, under none,
+      // reaches the head's top
+      {"composite_unions", kGoods,
+       "-ColOrder \"N,NAME(1|1),UNIT(1|1);PRICE,NOTE(2)\" -ColSpan \"A.NAME,A.NOTE\" \"Всё\" SubRows 2 "
+       "-ColSpan \"A.NAME,A.UNIT\" \"Товар\" -RepBuild"},
       // items without spans reach the end of the block: the second sub-row starts right of them
       {"composite_tall", kGoods, "-ColOrder \"N,NAME;UNIT,PRICE\" AddCols Off -RepBuild"},
       // the months in a grid of two columns, filled along the rows and down the columns; the
@@ -124,6 +129,27 @@ TEST(CompositeReport, TextGoldenFiles) {
     ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
     test::ExpectGoldenText(std::string("build/") + c.golden, test::ReadUtf8(b.Dir / "out.txt"));
   }
+}
+
+// The page split measures a composite block by its widest sub-row: stacked columns are not added
+// side by side, so a block that fits the page stays on one; one wider than the page is still cut.
+TEST(CompositeReport, ThePageSplitMeasuresTheWidestSubRow) {
+  const std::string order = "-ColOrder \"N,NAME(1|1),UNIT(1|1);PRICE,NOTE(2)\" ";
+  auto build = [&](const std::string& keys, int& pages) {
+    test::TSpoolRunFixture b;
+    b.F.Run("-RepFormat Text -File " + (b.Dir / "out.txt") + " " + kGoods + keys + order + "-RepBuild");
+    EXPECT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+    pages = 0;
+    for (int i = 0; i < b.F.RF->CurPart->Cols->Count(); ++i)
+      pages = std::max(pages, b.F.RF->CurPart->Cols->GetItem(i)->HPage + 1);
+    return test::ReadUtf8(b.Dir / "out.txt");
+  };
+  int pages = 0;
+  const std::string whole = build("", pages);
+  EXPECT_EQ(build("-Page Width 36 ", pages), whole);
+  EXPECT_EQ(pages, 1);
+  build("-Page Width 20 ", pages);
+  EXPECT_EQ(pages, 2);
 }
 
 // A second report after REPNEW has nothing of the first's composite order: its own columns in

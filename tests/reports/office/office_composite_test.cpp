@@ -37,6 +37,14 @@ const char* const kTotals =
     "-NoTotal * -Total A.PRICE Sum -Head NumCols -Tail Legend \"Итого:\" "
     "-ColOrder \"N(1|1),NAME(1|1),UNIT(1|1);PRICE(2),NOTE(2)\" -RepBuild";
 
+// The goods under a union over every column but N, two sub-rows high, which holds one over NAME
+// and UNIT.
+const char* const kUnions =
+    "-RepQ \"\" Fields \"N I,NAME,UNIT,PRICE F,NOTE\" Vals \"1,Болты,шт,10.5,Оцинкованные\" "
+    "-Width A.N 3 -Width A.NAME 10 -Width A.UNIT 4 -Width A.PRICE 6 -Width A.NOTE 18 -Head -NoTotal * "
+    "-ColOrder \"N,NAME(1|1),UNIT(1|1);PRICE,NOTE(2)\" -ColSpan \"A.NAME,A.NOTE\" \"Всё\" SubRows 2 "
+    "-ColSpan \"A.NAME,A.UNIT\" \"Товар\" -RepBuild";
+
 struct TFamily {
   const char* Name;
   std::string Script;
@@ -44,6 +52,7 @@ struct TFamily {
 const TFamily Families[] = {
     {"order", kGoods},
     {"totals", kTotals},
+    {"unions", kUnions},
     {"rightdown", std::string(kSales) + "-Cross A.M A.S FixColsCount 2 -RepBuild"},
     {"downright", std::string(kSales) + "-Cross A.M A.S FixRowsCount 2 Direction DownRight -RepBuild"},
 };
@@ -151,9 +160,10 @@ const TExpected Expected[] = {
     {"order",
      {{"N", "NAME", "UNIT"}, {"N", "PRICE", "NOTE", "NOTE"}, {"1", "Болты", "шт"},
       {"1", "10,5", "Оцинкованные", "Оцинкованные"}, {"2", "Гайки", "кг"}, {"2", "2", "", ""}},
-     // Writer splits the columns at every edge of both sub-rows: compared without covered cells
-     {{"N", "NAME", "UNIT"}, {"PRICE", "NOTE"}, {"1", "Болты", "шт"}, {"10,5", "Оцинкованные"}, {"2", "Гайки", "кг"},
-      {"2", ""}},
+     // the first sub-row ends in an empty cell over the column only NOTE takes below, so Writer
+     // keeps the table's four columns in every row
+     {{"N", "NAME", "UNIT", ""}, {"^", "PRICE", "NOTE", "^"}, {"1", "Болты", "шт", ""},
+      {"^", "10,5", "Оцинкованные", "^"}, {"2", "Гайки", "кг", ""}, {"^", "2", "", "^"}},
      {{"N{1,2}", "NAME", "UNIT"}, {"^", "PRICE", "NOTE{2,1}", "^"}, {"1{1,2}", "Болты", "шт"},
       {"^", "10,5", "Оцинкованные{2,1}", "^"}, {"2{1,2}", "Гайки", "кг"}, {"^", "2", "{2,1}", "^"}},
      {{"N{1,2}", "NAME", "UNIT"}, {"^", "PRICE", "NOTE{2,1}", "^"}, {"1{1,2}", "Болты", "шт"},
@@ -180,8 +190,7 @@ TEST(OfficeComposite, SubRowsReadBackInEveryMarkupFormat) {
       EXPECT_EQ(g, e.Html) << ext << "\n" << Show(g);
     }
     const Grid rtf = RtfGrid(e.Family);
-    const Grid rtfTexts = std::string(e.Family) == "order" ? Uncovered(rtf) : rtf;
-    EXPECT_EQ(rtfTexts, e.Rtf) << Show(rtf);
+    EXPECT_EQ(rtf, e.Rtf) << Show(rtf);
     const std::string ods = Files().File(e.Family, "fods");
     EXPECT_EQ(office::CheckXml(ods), "");
     const Grid written = OdsGrid(ods);
@@ -207,8 +216,31 @@ TEST(OfficeComposite, NumbersAndTotalsStandInTheBodysPlaces) {
   EXPECT_EQ(ods[9], (std::vector<std::string>{"12,5{2,1}", "^", "{2,1}", "^"})) << Show(ods);
   const Grid rtf = Uncovered(RtfGrid("totals"));
   ASSERT_GE(rtf.size(), 10u) << Show(rtf);
-  EXPECT_EQ(rtf[8], (std::vector<std::string>{"Итого:"})) << Show(rtf);
+  EXPECT_EQ(rtf[8], (std::vector<std::string>{"Итого:", ""})) << Show(rtf);
   EXPECT_EQ(rtf[9], (std::vector<std::string>{"12,5", ""})) << Show(rtf);
+}
+
+// Unions over a composite head stand above it; the captions keep their body cells' places below
+// them, and a caption under a shallower union, or under none, reaches up to what stands above it.
+TEST(OfficeComposite, UnionsStandAboveACompositeHead) {
+  const Grid html{{"N", "Всё", "Всё", "Всё"},      {"N", "Всё", "Всё", "Всё"},
+                  {"N", "Товар", "Товар"},         {"N", "NAME", "UNIT"},
+                  {"N", "PRICE", "NOTE", "NOTE"},  {"1", "Болты", "шт"},
+                  {"1", "10,5", "Оцинкованные", "Оцинкованные"}};
+  for (const char* ext : {"html", "xls"}) {
+    const Grid g = HtmlGrid("unions", ext);
+    EXPECT_EQ(g, html) << ext << "\n" << Show(g);
+  }
+  const Grid rtf = RtfGrid("unions");
+  const Grid want{{"N", "Всё", "^", "^"},       {"^", "^", "^", "^"},          {"^", "Товар", "^", ""},
+                  {"^", "NAME", "UNIT", ""},    {"^", "PRICE", "NOTE", "^"},   {"1", "Болты", "шт", ""},
+                  {"^", "10,5", "Оцинкованные", "^"}};
+  EXPECT_EQ(rtf, want) << Show(rtf);
+  const Grid ods = OdsGrid(Files().File("unions", "fods"));
+  ASSERT_GE(ods.size(), 5u) << Show(ods);
+  EXPECT_EQ(ods[0], (std::vector<std::string>{"N{1,5}", "Всё{3,2}", "^", "^"})) << Show(ods);
+  EXPECT_EQ(ods[2], (std::vector<std::string>{"^", "Товар{2,1}", "^"})) << Show(ods);
+  EXPECT_EQ(ods[4], (std::vector<std::string>{"^", "PRICE", "NOTE{2,1}", "^"})) << Show(ods);
 }
 
 }  // namespace

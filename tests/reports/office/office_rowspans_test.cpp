@@ -203,7 +203,6 @@ std::vector<std::string> OdsRuns(const office::TOdsDoc& d) {
   auto cell = [&](std::size_t r, std::size_t c) -> const office::TOdsCell* {
     return c < rows[head + r].Cells.size() ? &rows[head + r].Cells[c] : nullptr;
   };
-  // The writer leaves out the covered cells that end a row; the reader's row is shorter.
   return ColumnRuns(1, 5, 3, [&](std::size_t r, std::size_t c) { return !cell(r, c) || cell(r, c)->Covered; },
                     [&](std::size_t r, std::size_t c) { return cell(r, c) ? cell(r, c)->Text : std::string("?"); });
 }
@@ -215,8 +214,16 @@ TEST(OfficeRowSpans, FlatOdsMergesAsWrittenAndAsCalcWritesItAgain) {
     SCOPED_TRACE(name);
     ASSERT_EQ(Files().Errors.count(name), 0u) << Files().Errors.at(name);
     EXPECT_EQ(office::CheckXml(Files().File(name, "fods")), "");
-    EXPECT_EQ(OdsRuns(office::ReadFlatOds(Files().File(name, "fods"))), c.Runs);
+    const office::TOdsDoc written = office::ReadFlatOds(Files().File(name, "fods"));
+    EXPECT_EQ(OdsRuns(written), c.Runs);
     EXPECT_EQ(OdsRuns(office::ReadFlatOds(Files().Dir / ("ods-again/" + name + ".fods"))), c.Runs);
+    // Every sheet row names all three columns: a merge from above that covers the last ones
+    // still writes their covered cells.
+    ASSERT_FALSE(written.Sheets.empty());
+    std::vector<std::size_t> widths;
+    for (const office::TOdsRow& row : written.Sheets[0].Rows) widths.push_back(row.Cells.size());
+    ASSERT_GE(widths.size(), 6u);
+    EXPECT_EQ(std::vector<std::size_t>(widths.end() - 6, widths.end()), std::vector<std::size_t>(6, 3));
   }
 }
 

@@ -162,12 +162,12 @@ TEST(OfficeUnions, FlatOdsMergesTheHeadCells) {
 }
 
 // RTF as Writer reads it: a union is one cell over its columns (the cells it covers read as
-// covered), and the cells beside it are merged downwards. RTF rows are the sub-rows where cells
-// start: the inner union stands one row high over its columns.
+// covered), and the cells beside it are merged downwards. Every sub-row is an RTF row, the one
+// where no cell starts too: the inner union stands two rows high over its columns.
 TEST(OfficeUnions, RtfAsWriterReadsIt) {
   ASSERT_EQ(Files().RtfConversion, "");
-  const std::vector<Row> plain = {{"G", "Все «Ёё»", "^", "^"}, {"^", "NAME", "Числа", "^"}, {"^", "^", "Q", "P"},
-                                  {"a", "Болты «М»", "3", "10,5"}};
+  const std::vector<Row> plain = {{"G", "Все «Ёё»", "^", "^"}, {"^", "NAME", "Числа", "^"}, {"^", "^", "^", "^"},
+                                  {"^", "^", "Q", "P"}, {"a", "Болты «М»", "3", "10,5"}};
   const std::vector<Row> cross = {{"R", "Все месяцы", "^", "^", "^"},
                                   {"^", "Месяц фев", "^", "Месяц янв", "^"},
                                   {"^", "фев.S", "фев.N", "янв.S", "янв.N"},
