@@ -115,6 +115,14 @@ class Formatter {
     // Patterns may name each other (ShortDateFormat holding "c"); two levels are enough for any
     // sane setting and stop a self-referring one.
     if (level > 2) return;
+    // The country's short date, asked for every date a report or a grid shows: written straight.
+    if (fmt == "dd.mm.yyyy" && p_.year >= 1000 && p_.year <= 9999) {
+      char d[10] = {char('0' + p_.day / 10), char('0' + p_.day % 10), '.', char('0' + p_.month / 10),
+                    char('0' + p_.month % 10), '.', char('0' + p_.year / 1000), char('0' + p_.year / 100 % 10),
+                    char('0' + p_.year / 10 % 10), char('0' + p_.year % 10)};
+      out_.append(d, sizeof d);
+      return;
+    }
     char lastToken = ' ';
     bool use12 = false;
     std::size_t i = 0;

@@ -113,24 +113,21 @@ std::string FractionDigits(const Decimal& d, int decimals) {
   return s;
 }
 
-void AppendGrouped(std::string& out, std::string_view digits, char sep) {
-  std::size_t n = digits.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    out += digits[i];
-    std::size_t rest = n - 1 - i;
-    if (sep != '\0' && rest > 0 && rest % 3 == 0) out += sep;
-  }
-}
-
-// Fixed notation; the caller has rounded d to `decimals` places.
+// Fixed notation; the caller has rounded d to `decimals` places. Every number a report or a grid
+// shows comes here: the text is sized once and its digits written in place.
 std::string FixedText(const Decimal& d, int decimals, char point, char thousand) {
-  std::string out;
-  std::string ip = IntegerDigits(d);
-  if (ip.empty()) ip.assign(1, '0');
-  AppendGrouped(out, ip, thousand);
+  const int whole = std::max(d.exp, 1);  // "0" for a value below one
+  const int separators = thousand != '\0' ? (whole - 1) / 3 : 0;
+  std::string out(static_cast<std::size_t>(whole + separators + (decimals > 0 ? decimals + 1 : 0)), '0');
+  char* p = out.data();
+  for (int i = 0; i < whole; ++i) {
+    *p++ = d.exp > 0 ? DigitAt(d, i) : '0';
+    const int rest = whole - 1 - i;
+    if (separators > 0 && rest > 0 && rest % 3 == 0) *p++ = thousand;
+  }
   if (decimals > 0) {
-    out += point;
-    out += FractionDigits(d, decimals);
+    *p++ = point;
+    for (int i = 0; i < decimals; ++i) *p++ = DigitAt(d, d.exp + i);
   }
   return out;
 }

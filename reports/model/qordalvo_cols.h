@@ -309,7 +309,7 @@ class TCols : public TCollection {
     std::vector<TCol*> PackKeys;  // the pack key columns, in order
   };
   // What the lists read of a column (its place among the heading values' body columns, its pack
-  // key) may have changed without the list changing.
+  // key) changed without the list changing: the set-up steps that set them say so.
   void RecordListsChanged() { FListsStale = true; }
   const TRecordLists& RecordLists() {
     if (FListsStale) MakeRecordLists();

@@ -900,6 +900,9 @@ void MarkPackKeyColumns(TRF* rf, TReportPart* part) {
                         : c->CalcProps.Source == tsData && c->HorType == htSimpleField && !c->IsPacked;
     if (c->PackKey && KeyNamesColumn(rf, c, keyNoKeyFields)) c->PackKey = false;
   }
+  // The last of the set-up steps that give columns their kinds (heading values' body columns,
+  // pack keys): the record loop's lists are made again from them once, not at every record.
+  part->Cols->RecordListsChanged();
 }
 
 void AttachColumnMarks(TRF*, TCol*) {}

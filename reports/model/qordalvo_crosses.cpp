@@ -64,6 +64,7 @@ void PrepareCross(TRF* rf, TReportPart* part, THors* x) {
 
   x->BodyTemplates = FindColumns(rf, part, x->BodyFields, recNoFieldInHor);
   for (TCol* c : x->BodyTemplates) c->HorType = htHorBody;
+  part->Cols->RecordListsChanged();
 
   x->Ordered = !TrimmedBlanks(x->OrderByFields).empty();
   x->OrderList = {0};

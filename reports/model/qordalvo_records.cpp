@@ -212,7 +212,6 @@ void BeginRecordRead(TRF* rf) {
     c->HasRecordValue = false;
   }
   cols->ClearTaken();
-  cols->RecordListsChanged();
   part->PackReadCount = part->PackPending || !part->Packing ? 1 : 0;
 }
 

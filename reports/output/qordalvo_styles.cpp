@@ -102,9 +102,7 @@ void TRepStyles::Notify(TCollectionItem* item, TCollectionNotification action) {
   }
 }
 
-void TRepStyles::ForgetFound() {
-  for (TFound& f : FFound) f.Key = nullptr;
-}
+void TRepStyles::ForgetFound() { FFoundKeys.fill(nullptr); }
 
 void TRepStyles::Reindex() {
   FIndex.clear();
@@ -131,13 +129,24 @@ TRepStyle* TRepStyles::FindSame(const TCellProp& prop, bool calcOnly) {
 
 TRepStyle* TRepStyles::FindCellStyle(const TCellProp& prop, char letter) {
   const auto address = reinterpret_cast<std::uintptr_t>(&prop);
-  TFound& f = FFound[((address >> 3) * 0x9e3779b97f4a7c15ULL) >> 59];
-  if (f.Key == &prop && SameCellProp(f.Prop, prop)) return f.Style;
+  const std::size_t set = ((address >> 3) * 0x9e3779b97f4a7c15ULL) >> 60;
+  const std::size_t first = set * FoundWays;
+  std::size_t way = FoundWays;
+  for (std::size_t w = 0; w < FoundWays; ++w)
+    if (FFoundKeys[first + w] == &prop) {
+      way = w;
+      break;
+    }
+  if (way < FoundWays && SameCellProp(FFound[first + way].Prop, prop)) return FFound[first + way].Style;
   TRepStyle* s = FindSame(prop, true);
   if (!s) s = AddCellStyle(prop, letter);
-  f.Key = &prop;
-  f.Prop = prop;
-  f.Style = s;
+  if (way == FoundWays) {  // a new address: it takes the set's next way
+    way = FFoundNext[set];
+    FFoundNext[set] = static_cast<std::uint8_t>((way + 1) % FoundWays);
+  }
+  FFoundKeys[first + way] = &prop;
+  FFound[first + way].Prop = prop;
+  FFound[first + way].Style = s;
   return s;
 }
 

@@ -65,13 +65,16 @@ class TRepStyles : public TCollection {
   // rows of a report ask again and again for the same few records, and a comparison with the copy
   // costs less than the hash. A style found stays the answer while styles are only appended (a
   // later style never comes before it, and a calculated one is added only when none matches);
-  // anything else empties the memo.
+  // anything else empties the memo. Four ways a set, so that a few addresses falling into one
+  // set do not push each other out on every row; the keys of a set lie together.
+  static constexpr std::size_t FoundSets = 16, FoundWays = 4;
   struct TFound {
-    const TCellProp* Key = nullptr;
     TCellProp Prop;
     TRepStyle* Style = nullptr;
   };
-  std::array<TFound, 32> FFound;
+  std::array<const TCellProp*, FoundSets * FoundWays> FFoundKeys{};
+  std::array<TFound, FoundSets * FoundWays> FFound;
+  std::array<std::uint8_t, FoundSets> FFoundNext{};  // the way a miss replaces next, in turn
   void ForgetFound();
 };
 

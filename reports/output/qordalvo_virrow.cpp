@@ -1,6 +1,7 @@
 #include "reports/output/qordalvo_virrow.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/classes/classbuilder.h"
 #include "reports/language/qordalvo_lib.h"
@@ -339,19 +340,20 @@ int LayoutTextRow(TVirRow* row) {
 
 namespace {
 
-// The text padded with blanks (or cut) to width as AlignLeft, AlignRight and AlignCenter give it,
-// appended in place.
-void AppendAligned(DStr& out, DView text, int width, THAlign h) {
+// A line of a cell: its sides around the text padded with blanks (or cut) to width as AlignLeft,
+// AlignRight and AlignCenter give it. The line is laid out in one growth of the row, blanks first,
+// the pieces copied over them (every cell of every record comes here).
+void AppendTextLine(DStr& out, DView left, DView text, int width, THAlign h, DView right) {
   const std::size_t w = width > 0 ? static_cast<std::size_t>(width) : 0;
-  if (text.size() >= w) {
-    out.append(text.data(), w);
-    return;
-  }
-  const std::size_t pad = w - text.size();
+  const std::size_t shown = std::min(text.size(), w);
+  const std::size_t pad = w - shown;
   const std::size_t before = h == haCenter ? pad / 2 : h == haRight ? pad : 0;
-  out.append(before, ' ');
-  out.append(text);
-  out.append(pad - before, ' ');
+  const std::size_t at = out.size();
+  out.resize(at + left.size() + w + right.size(), ' ');
+  char* p = out.data() + at;
+  std::memcpy(p, left.data(), left.size());
+  if (shown > 0) std::memcpy(p + left.size() + before, text.data(), shown);  // an empty view has no bytes
+  std::memcpy(p + left.size() + w, right.data(), right.size());
 }
 
 void AppendSegment(DStr& out, const TVirCell* c, int line) {
@@ -361,10 +363,7 @@ void AppendSegment(DStr& out, const TVirCell* c, int line) {
   if (d >= c->VOffset && d < c->VOffset + LineCount(c)) {
     const DStr& text = c->Lines[static_cast<std::size_t>(d - c->VOffset)];
     const TCellProp* p = c->CellProp();
-    const THAlign h = p ? p->HAlign : haNoSet;
-    out += left;
-    AppendAligned(out, text, c->TextWidth, h);
-    out += right;
+    AppendTextLine(out, left, text, c->TextWidth, p ? p->HAlign : haNoSet, right);
     return;
   }
   if (d == 0 && !c->TopLine.empty() && c->RowSpanDone <= 0) {
@@ -373,9 +372,7 @@ void AppendSegment(DStr& out, const TVirCell* c, int line) {
              !(c->RowSpanDone >= 0 && c->RowSpanDone < c->RowSpanCount)) {
     out += c->BottomLine;
   } else {
-    out += left;
-    if (c->TextWidth > 0) out.append(static_cast<std::size_t>(c->TextWidth), ' ');
-    out += right;
+    AppendTextLine(out, left, DView(), c->TextWidth, haNoSet, right);
   }
 }
 

@@ -263,6 +263,11 @@ TEST(DateTimeToStr, LeavesTheTimeOutAtMidnight) {
   EXPECT_EQ(DateTimeToStr(DT(2024, 3, 5, 0, 0, 0, 500)), "05.03.2024");  // whole seconds only
   EXPECT_EQ(DateTimeToStr(0.5), "30.12.1899 12:00:00");
   EXPECT_EQ(DateToStr(DT(2024, 3, 5, 13)), "05.03.2024");
+  // every day and month two digits, the year four, at the ends of the calendar too
+  for (const auto& [dt, text] : {std::pair{DT(1, 1, 1), "01.01.0001"}, std::pair{DT(999, 12, 31), "31.12.0999"},
+                                 std::pair{DT(1000, 1, 9), "09.01.1000"}, std::pair{DT(9999, 12, 31), "31.12.9999"},
+                                 std::pair{DT(2024, 10, 29), "29.10.2024"}})
+    EXPECT_EQ(DateTimeToStr(dt), text);
   EXPECT_EQ(TimeToStr(DT(2024, 3, 5, 13, 7, 9)), "13:07:09");
   EXPECT_EQ(TimeToStr(0), "00:00:00");
 }
