@@ -14,7 +14,7 @@
 #include "reports/model/qordalvo_data.h"
 #include "reports/model/qordalvo_groups.h"
 #include "reports/model/qordalvo_repclasses.h"
-#include "reports/model/qordalvo_specfields.h"
+#include "reports/model/qordalvo_tildefields.h"
 #include "reports/model/qordalvo_unions.h"
 #include "reports/output/qordalvo_styles.h"
 #include "reports/output/qordalvo_build.h"

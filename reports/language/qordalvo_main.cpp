@@ -1,6 +1,6 @@
 #include "reports/language/qordalvo_main.h"
 #include "reports/model/qordalvo_pack.h"
-#include "reports/model/qordalvo_specfields.h"
+#include "reports/model/qordalvo_tildefields.h"
 
 #include "reports/dialogs/qordalvo_dlg.h"
 #include "reports/output/qordalvo_format.h"

@@ -23,7 +23,7 @@
 #include "reports/output/qordalvo_numformat.h"
 #include "reports/output/qordalvo_styles.h"
 #include "reports/model/qordalvo_repclasses.h"
-#include "reports/model/qordalvo_specfields.h"
+#include "reports/model/qordalvo_tildefields.h"
 
 namespace qor {
 

@@ -12,7 +12,7 @@
 #include "platform/classes/collections.h"
 #include "reports/language/dalvostr.h"
 #include "reports/language/qordalvo_types.h"
-#include "reports/model/qordalvo_specfields.h"
+#include "reports/model/qordalvo_tildefields.h"
 
 namespace qor {
 

@@ -10,7 +10,7 @@
 #include "reports/model/qordalvo_cols.h"
 #include "reports/model/qordalvo_colsetup.h"
 #include "reports/model/qordalvo_groups.h"
-#include "reports/model/qordalvo_specfields.h"
+#include "reports/model/qordalvo_tildefields.h"
 #include "reports/model/qordalvo_repclasses.h"
 #include "reports/output/qordalvo_styles.h"
 #include "reports/output/qordalvo_virrow.h"

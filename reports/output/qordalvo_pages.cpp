@@ -13,7 +13,7 @@
 #include "reports/language/qordalvo_main.h"
 #include "reports/model/qordalvo_cols.h"
 #include "reports/model/qordalvo_groups.h"
-#include "reports/model/qordalvo_specfields.h"
+#include "reports/model/qordalvo_tildefields.h"
 #include "reports/model/qordalvo_unions.h"
 #include "reports/output/qordalvo_layout.h"
 #include "reports/output/qordalvo_styles.h"

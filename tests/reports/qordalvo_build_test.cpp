@@ -1012,7 +1012,7 @@ TEST(ReportBuild, ColumnUnionsOneGoldenFileEach) {
   const TGoldenCase crossCases[] = {
       {"union_crossbody", "-Cross A.M \"A.S,A.N\" OrderBy A.M -ColSpan \"A.S,A.N\" \"Месяц [*A.M]\" -RepBuild"},
       // Ends by special fields: from the second heading value's S to the last one's N.
-      {"union_crossspec", "-Cross A.M \"A.S,A.N\" OrderBy A.M -ColSpan \"2~A.S,L~A.N\" \"Два последних\" -RepBuild"},
+      {"union_crosstilde", "-Cross A.M \"A.S,A.N\" OrderBy A.M -ColSpan \"2~A.S,L~A.N\" \"Два последних\" -RepBuild"},
       // Every region's table shows the unions of its own heading values only.
       {"union_crossgroups",
        "-NewHeadBy 1 -GroupBy A.R Head -Cross A.M \"A.S,A.N\" OrderBy A.M -ColSpan A.M Месяцы "

@@ -15,7 +15,7 @@
 #include "reports/model/qordalvo_data.h"
 #include "reports/model/qordalvo_records.h"
 #include "reports/model/qordalvo_repclasses.h"
-#include "reports/model/qordalvo_specfields.h"
+#include "reports/model/qordalvo_tildefields.h"
 #include "reports/language/qordalvo_keyvalues.h"
 #include "reports/language/qordalvo_keytypes.h"
 

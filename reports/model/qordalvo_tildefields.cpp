@@ -1,4 +1,4 @@
-#include "reports/model/qordalvo_specfields.h"
+#include "reports/model/qordalvo_tildefields.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,7 +12,7 @@
 #include "reports/language/qordalvo_keytypes.h"
 #include "reports/model/qordalvo_cols.h"
 #include "reports/model/qordalvo_hors.h"
-#include "reports/model/qordalvo_specfields.h"
+#include "reports/model/qordalvo_tildefields.h"
 #include "tests/reports/dalvo_fixtures.h"
 
 namespace qor {
@@ -62,14 +62,14 @@ TEST(SpecFields, TextReportsOneGoldenFileEach) {
     const char* golden;
     const char* keys;
   } cases[] = {
-      {"spec_hide_last", "-Hide L~A.S"},
-      {"spec_cols_second", "-Cols 2~A.Q Del"},
-      {"spec_hide_headval", "-Hide \"#фев~A.S,#мар~A.Q\""},
-      {"spec_hide_formula", "-Hide \"=CurColHeadVal(0)<'мар'~A.Q\""},
+      {"tilde_hide_last", "-Hide L~A.S"},
+      {"tilde_cols_second", "-Cols 2~A.Q Del"},
+      {"tilde_hide_headval", "-Hide \"#фев~A.S,#мар~A.Q\""},
+      {"tilde_hide_formula", "-Hide \"=CurColHeadVal(0)<'мар'~A.Q\""},
       // After R the last month's S, then (following "~" item) the first month's Q.
-      {"spec_order", "-ColOrder \"A.R,L~A.S,1~A.Q\""},
+      {"tilde_order", "-ColOrder \"A.R,L~A.S,1~A.Q\""},
       // Without an ordinary item before it: behind the numbering column the order put first.
-      {"spec_order_first", "-PP 0 Cap N -ColOrder \"L~A.Q,A.R\""},
+      {"tilde_order_first", "-PP 0 Cap N -ColOrder \"L~A.Q,A.R\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.golden);
