@@ -102,7 +102,10 @@ void TRepStyles::Notify(TCollectionItem* item, TCollectionNotification action) {
   }
 }
 
-void TRepStyles::ForgetFound() { FFoundKeys.fill(nullptr); }
+void TRepStyles::ForgetFound() {
+  FFoundKeys.fill(nullptr);
+  FFoundUsed = FFoundReplace = 0;
+}
 
 void TRepStyles::Reindex() {
   FIndex.clear();
@@ -128,25 +131,35 @@ TRepStyle* TRepStyles::FindSame(const TCellProp& prop, bool calcOnly) {
 }
 
 TRepStyle* TRepStyles::FindCellStyle(const TCellProp& prop, char letter) {
-  const auto address = reinterpret_cast<std::uintptr_t>(&prop);
-  const std::size_t set = ((address >> 3) * 0x9e3779b97f4a7c15ULL) >> 60;
-  const std::size_t first = set * FoundWays;
-  std::size_t way = FoundWays;
-  for (std::size_t w = 0; w < FoundWays; ++w)
-    if (FFoundKeys[first + w] == &prop) {
-      way = w;
-      break;
-    }
-  if (way < FoundWays && SameCellProp(FFound[first + way].Prop, prop)) return FFound[first + way].Style;
-  TRepStyle* s = FindSame(prop, true);
-  if (!s) s = AddCellStyle(prop, letter);
-  if (way == FoundWays) {  // a new address: it takes the set's next way
-    way = FFoundNext[set];
-    FFoundNext[set] = static_cast<std::uint8_t>((way + 1) % FoundWays);
+  std::size_t slot = FFound[FFoundLast].Next;
+  if (FFoundKeys[slot] != &prop) {
+    slot = FoundSlots;
+    for (std::size_t i = 0; i < FFoundUsed; ++i)
+      if (FFoundKeys[i] == &prop) {
+        slot = i;
+        break;
+      }
   }
-  FFoundKeys[first + way] = &prop;
-  FFound[first + way].Prop = prop;
-  FFound[first + way].Style = s;
+  TRepStyle* s = nullptr;
+  if (slot < FoundSlots && SameCellProp(FFound[slot].Prop, prop)) {
+    s = FFound[slot].Style;
+  } else {
+    s = FindSame(prop, true);
+    if (!s) s = AddCellStyle(prop, letter);
+    if (slot == FoundSlots) {  // a new address: a free entry, or the entries in turn
+      if (FFoundUsed < FoundSlots) {
+        slot = FFoundUsed++;
+      } else {
+        slot = FFoundReplace;
+        FFoundReplace = static_cast<std::uint8_t>((FFoundReplace + 1) % FoundSlots);
+      }
+    }
+    FFoundKeys[slot] = &prop;
+    FFound[slot].Prop = prop;
+    FFound[slot].Style = s;
+  }
+  FFound[FFoundLast].Next = static_cast<std::uint8_t>(slot);
+  FFoundLast = static_cast<std::uint8_t>(slot);
   return s;
 }
 
