@@ -1,6 +1,7 @@
 #include "reports/output/qordalvo_styles.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "platform/classes/classbuilder.h"
@@ -22,11 +23,29 @@ void HashMix(std::size_t& h, std::uint64_t v) {
   h ^= std::hash<std::uint64_t>{}(v) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
 }
 
-// Font names and format texts are a few bytes: compared in place, without a memcmp call.
+template <typename T>
+T LoadBytes(const char* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Font names and format texts are a few bytes: compared in place, without a memcmp call, eight
+// bytes at a time (the last eight, or the two overlapping fours of a shorter text, close it).
 bool SameShortText(const DStr& a, const DStr& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i]) return false;
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  const char *p = a.data(), *q = b.data();
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+      if (LoadBytes<std::uint64_t>(p + i) != LoadBytes<std::uint64_t>(q + i)) return false;
+    return LoadBytes<std::uint64_t>(p + n - 8) == LoadBytes<std::uint64_t>(q + n - 8);
+  }
+  if (n >= 4)
+    return LoadBytes<std::uint32_t>(p) == LoadBytes<std::uint32_t>(q) &&
+           LoadBytes<std::uint32_t>(p + n - 4) == LoadBytes<std::uint32_t>(q + n - 4);
+  for (std::size_t i = 0; i < n; ++i)
+    if (p[i] != q[i]) return false;
   return true;
 }
 

@@ -127,6 +127,26 @@ TEST(CellProps, SameCellPropTable) {
   }
 }
 
+// Names and format texts are compared in words: a difference in any byte counts, at either end
+// and between the words of a longer text, whatever the length.
+TEST(CellProps, TextsDifferingInOneByte) {
+  for (const char* text : {"A", "Ari", "Aria", "Arial C", "Arial Cy", "Arial Cyr", "Times New Roman C", "# ##0.00;-# ##0.00"}) {
+    const DStr base = text;
+    for (std::size_t at = 0; at < base.size(); ++at) {
+      SCOPED_TRACE(std::string(text) + " at " + std::to_string(at));
+      TCellProp a = DefaultCellProp, b = DefaultCellProp;
+      a.FontName = b.FontName = base;
+      a.FormatText = b.FormatText = base;
+      EXPECT_TRUE(SameCellProp(a, b));
+      b.FontName[at] = static_cast<char>(b.FontName[at] ^ 0x20);
+      EXPECT_FALSE(SameCellProp(a, b));
+      b.FontName = base;
+      b.FormatText[at] = 'x' == b.FormatText[at] ? 'y' : 'x';
+      EXPECT_FALSE(SameCellProp(a, b));
+    }
+  }
+}
+
 TEST(CellProps, MergeTakesTheOverlayUnlessUnset) {
   TCellProp base = DefaultCellProp, over = DefaultCellProp, r;
   base.FontSize = 20;
