@@ -2419,6 +2419,22 @@ void FinishPartOutput(TRF* rf, TReportPart* part) {
   gFile.reset();
 }
 
+// Whether the preview's record loop evaluates something whose effects could reach the build: a
+// calculated column, a mark or special field, a re-opened source, a level's sheet name, the blank
+// rows of a short group, packed rows, sheet rows counted for MIN or MAX. A loop that does none of
+// these and collects nothing (no saved totals or heads, widths, pack variables, crosses, row spans)
+// leaves the build as it found it: the markup formats then read the records once, as text does.
+bool PreviewLoopActs(TReportPart* part) {
+  const TGroupPartState& st = *part->GroupState;
+  if ((part->CalcKinds & ~(1u << tsCalcConst)) != 0 || part->HasMarks || part->HasSpecFields || part->Packing ||
+      part->ReopenPerRecord || part->ReopenPerLevel || part->ExtraReopenPerRecord || part->ExtraReopenPerLevel ||
+      st.HasLevelSources || st.CountSubRows)
+    return true;
+  for (int l = 0; l < part->GroupBys->Count(); ++l)
+    if (const TGroupBy* g = part->GroupBys->GetItem(l); g->SheetNameText || g->MinCount > 0) return true;
+  return false;
+}
+
 }  // namespace
 
 void TDalvoBuilder::AbandonOutput(TRF* rf) {
@@ -2523,7 +2539,8 @@ void TDalvoBuilder::Prepare(TRF* rf, TReportPart* part) {
   }
   if (po.SaveTotals) st.SomeLevelSavesTotals = true;
   po.NeedsPreview = po.SaveTotals || po.AutoWidth || st.SomeLevelSavesTotals || !part->PackVars.empty() || st.HasCrosses ||
-                    part->HasRowSpans || rf->RepType == rtHTML || rf->RepType == rtHExcel || rf->RepType == rtFlatODS;
+                    part->HasRowSpans ||
+                    ((rf->RepType == rtHTML || rf->RepType == rtHExcel || rf->RepType == rtFlatODS) && PreviewLoopActs(part));
   ResetGroupNumbers(part, false, true);
   part->EndOfData = part->PackPending = false;
   PositionNestedSources(rf);

@@ -1,6 +1,7 @@
 #include "reports/output/qordalvo_styles.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "platform/classes/classbuilder.h"
@@ -22,11 +23,29 @@ void HashMix(std::size_t& h, std::uint64_t v) {
   h ^= std::hash<std::uint64_t>{}(v) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
 }
 
-// Font names and format texts are a few bytes: compared in place, without a memcmp call.
+template <typename T>
+T LoadBytes(const char* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Font names and format texts are a few bytes: compared in place, without a memcmp call, eight
+// bytes at a time (the last eight, or the two overlapping fours of a shorter text, close it).
 bool SameShortText(const DStr& a, const DStr& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i]) return false;
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  const char *p = a.data(), *q = b.data();
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+      if (LoadBytes<std::uint64_t>(p + i) != LoadBytes<std::uint64_t>(q + i)) return false;
+    return LoadBytes<std::uint64_t>(p + n - 8) == LoadBytes<std::uint64_t>(q + n - 8);
+  }
+  if (n >= 4)
+    return LoadBytes<std::uint32_t>(p) == LoadBytes<std::uint32_t>(q) &&
+           LoadBytes<std::uint32_t>(p + n - 4) == LoadBytes<std::uint32_t>(q + n - 4);
+  for (std::size_t i = 0; i < n; ++i)
+    if (p[i] != q[i]) return false;
   return true;
 }
 
@@ -102,7 +121,10 @@ void TRepStyles::Notify(TCollectionItem* item, TCollectionNotification action) {
   }
 }
 
-void TRepStyles::ForgetFound() { FFoundKeys.fill(nullptr); }
+void TRepStyles::ForgetFound() {
+  FFoundKeys.fill(nullptr);
+  FFoundUsed = FFoundReplace = 0;
+}
 
 void TRepStyles::Reindex() {
   FIndex.clear();
@@ -128,25 +150,35 @@ TRepStyle* TRepStyles::FindSame(const TCellProp& prop, bool calcOnly) {
 }
 
 TRepStyle* TRepStyles::FindCellStyle(const TCellProp& prop, char letter) {
-  const auto address = reinterpret_cast<std::uintptr_t>(&prop);
-  const std::size_t set = ((address >> 3) * 0x9e3779b97f4a7c15ULL) >> 60;
-  const std::size_t first = set * FoundWays;
-  std::size_t way = FoundWays;
-  for (std::size_t w = 0; w < FoundWays; ++w)
-    if (FFoundKeys[first + w] == &prop) {
-      way = w;
-      break;
-    }
-  if (way < FoundWays && SameCellProp(FFound[first + way].Prop, prop)) return FFound[first + way].Style;
-  TRepStyle* s = FindSame(prop, true);
-  if (!s) s = AddCellStyle(prop, letter);
-  if (way == FoundWays) {  // a new address: it takes the set's next way
-    way = FFoundNext[set];
-    FFoundNext[set] = static_cast<std::uint8_t>((way + 1) % FoundWays);
+  std::size_t slot = FFound[FFoundLast].Next;
+  if (FFoundKeys[slot] != &prop) {
+    slot = FoundSlots;
+    for (std::size_t i = 0; i < FFoundUsed; ++i)
+      if (FFoundKeys[i] == &prop) {
+        slot = i;
+        break;
+      }
   }
-  FFoundKeys[first + way] = &prop;
-  FFound[first + way].Prop = prop;
-  FFound[first + way].Style = s;
+  TRepStyle* s = nullptr;
+  if (slot < FoundSlots && SameCellProp(FFound[slot].Prop, prop)) {
+    s = FFound[slot].Style;
+  } else {
+    s = FindSame(prop, true);
+    if (!s) s = AddCellStyle(prop, letter);
+    if (slot == FoundSlots) {  // a new address: a free entry, or the entries in turn
+      if (FFoundUsed < FoundSlots) {
+        slot = FFoundUsed++;
+      } else {
+        slot = FFoundReplace;
+        FFoundReplace = static_cast<std::uint8_t>((FFoundReplace + 1) % FoundSlots);
+      }
+    }
+    FFoundKeys[slot] = &prop;
+    FFound[slot].Prop = prop;
+    FFound[slot].Style = s;
+  }
+  FFound[FFoundLast].Next = static_cast<std::uint8_t>(slot);
+  FFoundLast = static_cast<std::uint8_t>(slot);
   return s;
 }
 

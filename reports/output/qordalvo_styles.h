@@ -65,16 +65,18 @@ class TRepStyles : public TCollection {
   // rows of a report ask again and again for the same few records, and a comparison with the copy
   // costs less than the hash. A style found stays the answer while styles are only appended (a
   // later style never comes before it, and a calculated one is added only when none matches);
-  // anything else empties the memo. Four ways a set, so that a few addresses falling into one
-  // set do not push each other out on every row; the keys of a set lie together.
-  static constexpr std::size_t FoundSets = 16, FoundWays = 4;
+  // anything else empties the memo. The rows ask in the same order every time: each entry keeps
+  // the one asked for after it, tried first; else the filled entries are searched. (No address
+  // hashing: the columns' records lie at a fixed stride, which a hash can fold onto one place.)
+  static constexpr std::size_t FoundSlots = 64;
   struct TFound {
     TCellProp Prop;
     TRepStyle* Style = nullptr;
+    std::uint8_t Next = 0;  // the entry asked for after this one, last time
   };
-  std::array<const TCellProp*, FoundSets * FoundWays> FFoundKeys{};
-  std::array<TFound, FoundSets * FoundWays> FFound;
-  std::array<std::uint8_t, FoundSets> FFoundNext{};  // the way a miss replaces next, in turn
+  std::array<const TCellProp*, FoundSlots> FFoundKeys{};
+  std::array<TFound, FoundSlots> FFound;
+  std::uint8_t FFoundUsed = 0, FFoundLast = 0, FFoundReplace = 0;
   void ForgetFound();
 };
 

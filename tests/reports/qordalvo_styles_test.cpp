@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "reports/model/qordalvo_repclasses.h"
 #include "reports/output/qordalvo_rtfout.h"
 #include "reports/output/qordalvo_styles.h"
@@ -68,6 +70,32 @@ TEST(RepStyles, FirstMatchWinsAfterDeletingNonFrameStyles) {
   EXPECT_EQ(s->Count(), 2);
 }
 
+// The lookups remember answers per record: rows that ask for more records than are remembered,
+// in another order, or after a record changed in place, still get the style of what the record
+// holds now, and a style per distinct formatting only.
+TEST(RepStyles, RememberedAnswersFollowTheRecords) {
+  TAutoFree<TRepStyles> s(New<TRepStyles>(rtHTML));
+  std::vector<TCellProp> row(100, DefaultCellProp);
+  for (std::size_t i = 0; i < row.size(); ++i) row[i].FontSize = static_cast<int>(10 + i % 7);
+  auto askAll = [&](bool backwards) {
+    for (std::size_t k = 0; k < row.size(); ++k) {
+      const TCellProp& p = row[backwards ? row.size() - 1 - k : k];
+      const TRepStyle* st = s->FindCellStyle(p);
+      ASSERT_TRUE(st && SameCellProp(st->Prop, p)) << k;
+    }
+  };
+  for (int pass = 0; pass < 3; ++pass) askAll(pass == 1);
+  EXPECT_EQ(s->Count(), 7);
+  row[3].FontSize = 40;  // changed in place, as marks change a column's properties
+  row[50].FontName = "Courier";
+  askAll(false);
+  EXPECT_EQ(s->FindCellStyle(row[3])->Prop.FontSize, 40);
+  EXPECT_EQ(s->Count(), 9);
+  row[3].FontSize = 13;  // back to a formatting that has its style
+  EXPECT_EQ(s->FindCellStyle(row[3]), s->FindCellStyle(row[10]));
+  EXPECT_EQ(s->Count(), 9);
+}
+
 TEST(CellProps, SameCellPropTable) {
   struct Case {
     const char* what;
@@ -96,6 +124,26 @@ TEST(CellProps, SameCellPropTable) {
     c.change(p);
     EXPECT_EQ(SameCellProp(base, p), c.same);
     EXPECT_EQ(CellPropHash(base) == CellPropHash(p), c.same);
+  }
+}
+
+// Names and format texts are compared in words: a difference in any byte counts, at either end
+// and between the words of a longer text, whatever the length.
+TEST(CellProps, TextsDifferingInOneByte) {
+  for (const char* text : {"A", "Ari", "Aria", "Arial C", "Arial Cy", "Arial Cyr", "Times New Roman C", "# ##0.00;-# ##0.00"}) {
+    const DStr base = text;
+    for (std::size_t at = 0; at < base.size(); ++at) {
+      SCOPED_TRACE(std::string(text) + " at " + std::to_string(at));
+      TCellProp a = DefaultCellProp, b = DefaultCellProp;
+      a.FontName = b.FontName = base;
+      a.FormatText = b.FormatText = base;
+      EXPECT_TRUE(SameCellProp(a, b));
+      b.FontName[at] = static_cast<char>(b.FontName[at] ^ 0x20);
+      EXPECT_FALSE(SameCellProp(a, b));
+      b.FontName = base;
+      b.FormatText[at] = 'x' == b.FormatText[at] ? 'y' : 'x';
+      EXPECT_FALSE(SameCellProp(a, b));
+    }
   }
 }
 

@@ -350,20 +350,30 @@ TEST(BuildProgressWindow, AppearsAfterItsDelayWithTheStageAndThePart) {
   ResetApplication();
 }
 
-// One part: the stage without a part number; HTML previews first.
+// One part: the stage without a part number. HTML previews first when the preview collects what
+// the build shows (here the group heads' totals); a plain list reads its records once.
 TEST(BuildProgressWindow, AOnePartReportShowsTheStageAlone) {
-  TOwnTemp temp;
-  TSteppingClock clock;
-  clock.Step = 10;
-  TSeen seen;
-  clock.OnTick = [&] {
-    if (CurrentRF && CurrentRF->Progress.Frame) seen.Note(CurrentRF->Progress.Frame);
+  const struct {
+    std::string Keys;
+    std::vector<std::string> States;
+  } cases[] = {
+      {"-GroupBy A.G Head ShowTotal -Total A.N Sum ", {"Предварительный просмотр отчета", "Построение отчета"}},
+      {"", {"Построение отчета"}},
   };
-  TRun run;
-  run.Run("-RepFormat HTML -Progress 0 " + Rows("G", 400) + "-RepBuild");
-  EXPECT_TRUE(run.Ok);
-  EXPECT_EQ(seen.States, (std::vector<std::string>{"Предварительный просмотр отчета", "Построение отчета"}));
-  ResetApplication();
+  for (const auto& c : cases) {
+    TOwnTemp temp;
+    TSteppingClock clock;
+    clock.Step = 10;
+    TSeen seen;
+    clock.OnTick = [&] {
+      if (CurrentRF && CurrentRF->Progress.Frame) seen.Note(CurrentRF->Progress.Frame);
+    };
+    TRun run;
+    run.Run("-RepFormat HTML -Progress 0 " + Rows("G", 400) + c.Keys + "-RepBuild");
+    EXPECT_TRUE(run.Ok) << c.Keys;
+    EXPECT_EQ(seen.States, c.States) << c.Keys;
+    ResetApplication();
+  }
 }
 
 // A build shorter than the delay never makes the window.
