@@ -1,7 +1,9 @@
 #include "reports/output/qordalvo_html.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <vector>
 
 #include "reports/language/qordalvo_lib.h"
 #include "reports/language/qordalvo_libval.h"
@@ -106,35 +108,126 @@ void WriteHTMLCell(DStr& result, DView text, DView attributes, TRepStyles* style
   else result += text;
 }
 
+namespace {
+
+// The last sub-row of the record's block a cell covers.
+int LastSubRowOf(const TVirCell* c) {
+  const int last = c->Row()->MaxSubRow;
+  if (c->RowSpanCount > 0) return last;
+  return std::min(c->SubRowFrom + c->RowsSpanned() - 1, last);
+}
+
+bool CoversSubRow(const TVirCell* c, int subRow) { return c->SubRowFrom <= subRow && subRow <= LastSubRowOf(c); }
+
+void WriteRowCell(TVirRow* row, TVirCell* cell, DStr& result) {
+  static thread_local DStr attrs;
+  if (cell->RowSpanDone < 1) {
+    attrs.clear();
+    if (cell->ColTo > cell->ColFrom) {
+      attrs += "ColSpan=";
+      AppendInt(attrs, cell->ColTo - cell->ColFrom + 1);
+    }
+    if (const int spanned = cell->RowsSpanned(); spanned >= 2) {
+      if (!attrs.empty()) attrs += ' ';
+      attrs += "RowSpan=";
+      AppendInt(attrs, spanned);
+    }
+    const TCellProp* prop = cell->CellProp();
+    WriteHTMLCell(result, cell->CellText(), attrs, row->Styles, prop ? *prop : DefaultCellProp);
+  }
+  if (cell->RowSpanCount > 0) cell->RowSpanDone += row->MaxSubRow + 1;
+}
+
+// One sub-row per record and every cell visible: the cells side by side, nothing between them.
+bool OneLineOfCells(const TVirRow* row) {
+  if (row->MaxSubRow > 0) return false;
+  for (int i = 0; i < row->Count(); ++i)
+    if (!row->GetCell(i)->Visible) return false;
+  return true;
+}
+
+// A block of sub-rows, or a row with a hidden cell: every sub-row gets its table row (a cell
+// spanning rows counts on them), and the gaps between its cells get empty cells.
+void WriteHTMLBlock(TVirRow* row, DStr& result) {
+  bool anyVisible = false;
+  for (int i = 0; i < row->Count() && !anyVisible; ++i) anyVisible = row->GetCell(i)->Visible;
+  if (!anyVisible) return;
+  const int right = RowRightEdge(row);
+  for (int r = 0; r <= row->MaxSubRow; ++r) {
+    WriteRowStart(result, row->Look.Hidden, row->Look.Level);
+    int next = 0;
+    for (int i = 0; i < row->Count(); ++i) {
+      TVirCell* cell = row->GetCell(i);
+      if (!cell->Visible || cell->SubRowFrom != r) continue;
+      WriteGapCells(row, result, next, cell->ColFrom, r, CoversSubRow);
+      WriteRowCell(row, cell, result);
+      next = std::max(next, cell->ColTo + 1);
+    }
+    WriteGapCells(row, result, next, right, r, CoversSubRow);
+    result += "</tr>";
+  }
+}
+
+}  // namespace
+
+int RowRightEdge(const TVirRow* row) {
+  int right = 0;
+  for (int i = 0; i < row->Count(); ++i) right = std::max(right, row->GetCell(i)->ColTo + 1);
+  return right;
+}
+
+void WriteGapCells(TVirRow* row, DStr& result, int from, int to, int line, TCoversLine covers) {
+  if (from >= to) return;
+  // Per column: 0 nothing to write (a visible cell covers it on this line, or no cell of the row
+  // takes it), 1 an empty cell, 2 + i the hidden cell i's place.
+  static thread_local std::vector<int> what;
+  what.assign(static_cast<std::size_t>(to - from), 0);
+  bool lineUsed = false;
+  for (int i = 0; i < row->Count(); ++i) {
+    const TVirCell* c = row->GetCell(i);
+    const bool here = covers(c, line);
+    if (c->Visible && here) lineUsed = true;
+    const int a = std::max(c->ColFrom, from), b = std::min(c->ColTo, to - 1);
+    if (a > b) continue;
+    for (int k = a; k <= b; ++k) {
+      int& w = what[static_cast<std::size_t>(k - from)];
+      if (w < 0) continue;  // covered by a visible cell: settled
+      if (c->Visible && here) w = -1;
+      else if (!c->Visible && here && w <= 1) w = 2 + i;
+      else if (w == 0) w = 1;
+    }
+  }
+  // A line no visible cell reaches stays an empty table row, as the writers always had it.
+  if (!lineUsed) return;
+  static thread_local DStr attrs;
+  for (int k = from; k < to;) {
+    const int w = what[static_cast<std::size_t>(k - from)];
+    int end = k + 1;
+    while (end < to && what[static_cast<std::size_t>(end - from)] == w) ++end;
+    if (w > 0) {
+      attrs.clear();
+      if (end - k > 1) {
+        attrs += "ColSpan=";
+        AppendInt(attrs, end - k);
+      }
+      const TCellProp* prop = w >= 2 ? row->GetCell(w - 2)->CellProp() : nullptr;
+      WriteHTMLCell(result, DView(), attrs, row->Styles, prop ? *prop : DefaultCellProp);
+    }
+    k = end;
+  }
+}
+
 // Every table row is closed: LibreOffice Calc joins the next row to a row of one cell left open.
 void WriteHTMLRow(TVirRow* row, DStr& result) {
   result.clear();
-  int lastSubRow = -1;
-  static thread_local DStr attrs;
-  for (int i = 0; i < row->Count(); ++i) {
-    TVirCell* cell = row->GetCell(i);
-    if (!cell->Visible) continue;
-    for (; lastSubRow < cell->SubRowFrom; ++lastSubRow) {
-      if (lastSubRow >= 0) result += "</tr>";
-      WriteRowStart(result, row->Look.Hidden, row->Look.Level);
-    }
-    if (cell->RowSpanDone < 1) {
-      attrs.clear();
-      if (cell->ColTo > cell->ColFrom) {
-        attrs += "ColSpan=";
-        AppendInt(attrs, cell->ColTo - cell->ColFrom + 1);
-      }
-      if (const int spanned = cell->RowsSpanned(); spanned >= 2) {
-        if (!attrs.empty()) attrs += ' ';
-        attrs += "RowSpan=";
-        AppendInt(attrs, spanned);
-      }
-      const TCellProp* prop = cell->CellProp();
-      WriteHTMLCell(result, cell->CellText(), attrs, row->Styles, prop ? *prop : DefaultCellProp);
-    }
-    if (cell->RowSpanCount > 0) cell->RowSpanDone += row->MaxSubRow + 1;
+  if (!OneLineOfCells(row)) {
+    WriteHTMLBlock(row, result);
+    return;
   }
-  if (lastSubRow >= 0) result += "</tr>";
+  WriteRowStart(result, row->Look.Hidden, row->Look.Level);
+  for (int i = 0; i < row->Count(); ++i) WriteRowCell(row, row->GetCell(i), result);
+  if (row->Count() > 0) result += "</tr>";
+  else result.clear();
 }
 
 void CellCSS(DStr& r, const TCellProp& p) {

@@ -10,10 +10,21 @@ namespace qor {
 
 class TRF;
 class TRepStyles;
+class TVirCell;
 class TVirRow;
 
-// The Writer of HTML rows: the cells in order, a row start per sub-row, no closing tags.
+// The Writer of HTML rows: the cells in order, a table row per sub-row, each closed.
 void WriteHTMLRow(TVirRow* row, DStr& result);
+// Whether cell c covers line `line` of the row being written (a sub-row, or a sheet row).
+using TCoversLine = bool (*)(const TVirCell* c, int line);
+// Empty cells over the mask columns from `from` up to `to` (exclusive) that some cell of the row
+// takes but no visible cell covers on this line: a gap in a sub-row of a composite layout, or a
+// cell hidden for a null value. Without them a reader moves the next cells left into the gap. A
+// hidden cell's place gets its look, other gaps the default one. A line no visible cell
+// reaches gets none.
+void WriteGapCells(TVirRow* row, DStr& result, int from, int to, int line, TCoversLine covers);
+// The mask column after the row's last cell.
+int RowRightEdge(const TVirRow* row);
 // "<tr" with the hidden and outline-level look of the row, then ">".
 void WriteRowStart(DStr& result, bool hidden, int level);
 // "<td class=rN attributes>text" ("<BR>" for a text of nothing but blanks); the style is found

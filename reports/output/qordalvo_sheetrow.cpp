@@ -125,6 +125,8 @@ namespace {
 // The mask column after the last cell written on the sheet row being written.
 thread_local int tNextCol = 0;
 
+bool CoversSheetLine(const TVirCell* c, int line) { return c->FirstLine <= line && line <= c->LastLine; }
+
 // The mask columns after the last cell written on a line that cells from lines above still
 // cover: the last of them, -1 when none. A reader counts a sheet row's cells by what is written.
 int LastCoveredCol(const TVirRow* row, int line) {
@@ -132,7 +134,7 @@ int LastCoveredCol(const TVirRow* row, int line) {
   for (int i = 0; i < row->Count(); ++i) {
     const TVirCell* c = row->GetCell(i);
     // A hidden cell of a one-line row is written on the first line over all of the row's lines.
-    const bool covers = c->Visible ? c->FirstLine <= line && line <= c->LastLine : row->AllInFirstSubRow && line > 0;
+    const bool covers = c->Visible ? CoversSheetLine(c, line) : row->AllInFirstSubRow && line > 0;
     if (covers && c->ColTo >= tNextCol) last = std::max(last, c->ColTo);
   }
   return last;
@@ -174,6 +176,7 @@ bool WriteSheetCell(TVirRow* row, DStr& result, int line, bool ods, int& positio
   if (searchFrom == 0) nextCol = 0;
   const int skipped = !row->AllInFirstSubRow ? c->ColFrom - searchFrom : ods ? std::max(c->ColFrom - nextCol, 0) : 0;
   nextCol = c->ColTo + 1;
+  if (!ods && skipped > 0) WriteGapCells(row, result, searchFrom, c->ColFrom, line, CoversSheetLine);
   static thread_local DStr attrs;
   attrs.clear();
   const int s = c->ColTo - c->ColFrom;
@@ -322,6 +325,8 @@ void WriteSheetRow(TVirRow* row, bool ods, DStr& result) {
       WriteRowStart(result, row->Look.Hidden, row->Look.Level);
       while (WriteSheetCell(row, result, l, false, position)) {
       }
+      // Columns no cell reaches on this line after the last one written: empty cells, as between cells.
+      if (!row->AllInFirstSubRow) WriteGapCells(row, result, position, RowRightEdge(row), l, CoversSheetLine);
       // Every row is closed: LibreOffice joins the next row to a row of one cell left open.
       result += "</tr>";
       continue;

@@ -45,6 +45,13 @@ const char* const kUnions =
     "-ColOrder \"N,NAME(1|1),UNIT(1|1);PRICE,NOTE(2)\" -ColSpan \"A.NAME,A.NOTE\" \"Всё\" SubRows 2 "
     "-ColSpan \"A.NAME,A.UNIT\" \"Товар\" -RepBuild";
 
+// Null prices left out (SKIPNULL): the second record's PRICE cell is hidden, in the composite
+// order and in a plain table.
+const char* const kNullPrice =
+    "-RepQ \"\" Fields \"N I,NAME,UNIT,PRICE F,NOTE\" Vals \"1,Болты,шт,10.5,Оцинкованные\" Vals \"2,Гайки,кг,,x\" "
+    "-Width A.N 3 -Width A.NAME 10 -Width A.UNIT 4 -Width A.PRICE 6 -Width A.NOTE 18 -Head -NoTotal * "
+    "-SkipNull A.PRICE ";
+
 struct TFamily {
   const char* Name;
   std::string Script;
@@ -53,6 +60,8 @@ const TFamily Families[] = {
     {"order", kGoods},
     {"totals", kTotals},
     {"unions", kUnions},
+    {"skipnull", std::string(kNullPrice) + "-ColOrder \"N,NAME(1|1),UNIT(1|1);PRICE,NOTE(2)\" -RepBuild"},
+    {"skipnullflat", std::string(kNullPrice) + "-RepBuild"},
     {"rightdown", std::string(kSales) + "-Cross A.M A.S FixColsCount 2 -RepBuild"},
     {"downright", std::string(kSales) + "-Cross A.M A.S FixRowsCount 2 Direction DownRight -RepBuild"},
 };
@@ -158,8 +167,9 @@ struct TExpected {
 
 const TExpected Expected[] = {
     {"order",
-     {{"N", "NAME", "UNIT"}, {"N", "PRICE", "NOTE", "NOTE"}, {"1", "Болты", "шт"},
-      {"1", "10,5", "Оцинкованные", "Оцинкованные"}, {"2", "Гайки", "кг"}, {"2", "2", "", ""}},
+     // the first sub-row ends in an empty cell over the column only NOTE takes below
+     {{"N", "NAME", "UNIT", ""}, {"N", "PRICE", "NOTE", "NOTE"}, {"1", "Болты", "шт", ""},
+      {"1", "10,5", "Оцинкованные", "Оцинкованные"}, {"2", "Гайки", "кг", ""}, {"2", "2", "", ""}},
      // the first sub-row ends in an empty cell over the column only NOTE takes below, so Writer
      // keeps the table's four columns in every row
      {{"N", "NAME", "UNIT", ""}, {"^", "PRICE", "NOTE", "^"}, {"1", "Болты", "шт", ""},
@@ -202,9 +212,9 @@ TEST(OfficeComposite, SubRowsReadBackInEveryMarkupFormat) {
 }
 
 TEST(OfficeComposite, NumbersAndTotalsStandInTheBodysPlaces) {
-  const Grid html{{"N", "NAME", "UNIT"},        {"PRICE", "PRICE", "NOTE", "NOTE"}, {"1", "2", "3"},
-                  {"4", "4", "5", "5"},         {"1", "Болты", "шт"},             {"10,5", "10,5", "Оцинк", "Оцинк"},
-                  {"2", "Гайки", "кг"},         {"2", "2", "", ""},               {"Итого:", "Итого:", "Итого:"},
+  const Grid html{{"N", "NAME", "UNIT", ""},    {"PRICE", "PRICE", "NOTE", "NOTE"}, {"1", "2", "3", ""},
+                  {"4", "4", "5", "5"},         {"1", "Болты", "шт", ""},         {"10,5", "10,5", "Оцинк", "Оцинк"},
+                  {"2", "Гайки", "кг", ""},     {"2", "2", "", ""},               {"Итого:", "Итого:", "Итого:", ""},
                   {"12,5", "12,5", "", ""}};
   for (const char* ext : {"html", "xls"}) {
     const Grid g = HtmlGrid("totals", ext);
@@ -224,8 +234,8 @@ TEST(OfficeComposite, NumbersAndTotalsStandInTheBodysPlaces) {
 // them, and a caption under a shallower union, or under none, reaches up to what stands above it.
 TEST(OfficeComposite, UnionsStandAboveACompositeHead) {
   const Grid html{{"N", "Всё", "Всё", "Всё"},      {"N", "Всё", "Всё", "Всё"},
-                  {"N", "Товар", "Товар"},         {"N", "NAME", "UNIT"},
-                  {"N", "PRICE", "NOTE", "NOTE"},  {"1", "Болты", "шт"},
+                  {"N", "Товар", "Товар", ""},     {"N", "NAME", "UNIT", ""},
+                  {"N", "PRICE", "NOTE", "NOTE"},  {"1", "Болты", "шт", ""},
                   {"1", "10,5", "Оцинкованные", "Оцинкованные"}};
   for (const char* ext : {"html", "xls"}) {
     const Grid g = HtmlGrid("unions", ext);
@@ -241,6 +251,22 @@ TEST(OfficeComposite, UnionsStandAboveACompositeHead) {
   EXPECT_EQ(ods[0], (std::vector<std::string>{"N{1,5}", "Всё{3,2}", "^", "^"})) << Show(ods);
   EXPECT_EQ(ods[2], (std::vector<std::string>{"^", "Товар{2,1}", "^"})) << Show(ods);
   EXPECT_EQ(ods[4], (std::vector<std::string>{"^", "PRICE", "NOTE{2,1}", "^"})) << Show(ods);
+}
+
+// A cell left out for a null value, or a gap in a sub-row, keeps its columns: the cells after it
+// stay under their captions in HTML and Excel-flavoured HTML (an empty cell fills the gap).
+TEST(OfficeComposite, ACellLeftOutKeepsItsColumns) {
+  const Grid composite{{"N", "NAME", "UNIT", ""},  {"N", "PRICE", "NOTE", "NOTE"}, {"1", "Болты", "шт", ""},
+                       {"1", "10,5", "Оцинкованные", "Оцинкованные"}, {"2", "Гайки", "кг", ""}, {"2", "", "x", "x"}};
+  const Grid flat{{"N", "NAME", "UNIT", "PRICE", "NOTE"},
+                  {"1", "Болты", "шт", "10,5", "Оцинкованные"},
+                  {"2", "Гайки", "кг", "", "x"}};
+  for (const char* ext : {"html", "xls"}) {
+    const Grid g = HtmlGrid("skipnull", ext);
+    EXPECT_EQ(g, composite) << ext << "\n" << Show(g);
+    const Grid f = HtmlGrid("skipnullflat", ext);
+    EXPECT_EQ(f, flat) << ext << "\n" << Show(f);
+  }
 }
 
 }  // namespace
