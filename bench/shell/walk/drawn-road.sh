@@ -24,9 +24,18 @@ shift 2
 [ -n "${DISPLAY:-}" ] || { echo "drawn-road: DISPLAY is not set" >&2; exit 2; }
 cpu=${QOR_BENCH_CPU:-$(($(nproc) - 1))}
 tool=${TMPDIR:-/tmp}/drawn
+# Installed here when missing: only this bench needs them.
+need=()
+for p in libx11-dev libxdamage-dev libxfixes-dev libxtst-dev xdotool; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need+=("$p")
+done
+if [ ${#need[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${need[@]}"
+fi
 if [ ! "$tool" -nt "$here/drawn.c" ]; then
-  cc -O2 -o "$tool" "$here/drawn.c" -lX11 -lXdamage -lXfixes -lXtst ||
-    { echo "drawn-road: drawn.c needs libx11-dev, libxdamage-dev and libxtst-dev" >&2; exit 2; }
+  cc -O2 -o "$tool" "$here/drawn.c" -lX11 -lXdamage -lXfixes -lXtst
 fi
 quiet=${QOR_DRAWN_QUIET:-1500}
 below=${QOR_DRAWN_BELOW:-777}
