@@ -339,7 +339,7 @@ void TCls::SetNativeClass(TClass AClass) {
   while (top && Is<TCls>(top)) top = top->Owner();
   for (const TPropInfo* p : props) {
     TCompItem* found = nullptr;
-    TDeepLookup l{HashText(p->Name), p->Name, top, true};
+    TDeepLookup l{p->NameHash, p->Name, top, true};
     if (FindItemDeep(l, found)) {
       auto* sp = Cast<TSysPropItem>(found);
       if (sp && sp->PropInfo() == p) continue;

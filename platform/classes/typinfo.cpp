@@ -338,6 +338,7 @@ TPropInfo& TClassInfo::AddProp(std::string name, const TTypeInfo* type, std::sha
     if (SameText(p->Name, name)) throw EInvalidOperation("Property " + FName + "." + name + " is published twice");
   auto p = std::make_unique<TPropInfo>();
   p->Name = std::move(name);
+  p->NameHash = HashText(p->Name);
   p->PropType = type;
   p->Owner = this;
   p->Access = std::move(access);

@@ -249,6 +249,7 @@ class TFuncPropAccessor final : public TPropAccessor {
 // A published property.
 struct TPropInfo {
   std::string Name;
+  std::size_t NameHash = 0;  // HashText(Name), taken by AddProp: the script classes look names up by it
   const TTypeInfo* PropType = nullptr;
   TClass Owner = nullptr;  // the class that publishes it
   std::shared_ptr<const TPropAccessor> Access;
