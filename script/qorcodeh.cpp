@@ -236,11 +236,63 @@ TCls* Registered(std::size_t Hash, std::string_view Name) {
   return found;
 }
 
+// The registry's sorted list of names. Hundreds of classes register at start-up, each a sorted
+// insert that moves every line after it: a name registered waits beside the list until the list
+// is next read or changed, and the names that wait join it in one sort. The hashed index above
+// keeps names unique, so the lines come out as the inserts would have put them.
+class TClassNameList final : public TFastStringList {
+ public:
+  void Append(const std::string& Name, TCls* Cls) { FWaiting.emplace_back(Name, Cls); }
+
+  int GetCount() const override { return Settled()->TFastStringList::GetCount(); }
+  std::string Get(int index) const override { return Settled()->TFastStringList::Get(index); }
+  TObject* GetObject(int index) const override { return Settled()->TFastStringList::GetObject(index); }
+  void Put(int index, const std::string& s) override { Settled()->TFastStringList::Put(index, s); }
+  void PutObject(int index, TObject* obj) override { Settled()->TFastStringList::PutObject(index, obj); }
+  void Insert(int index, const std::string& s) override { Settled()->TFastStringList::Insert(index, s); }
+  void Delete(int index) override { Settled()->TFastStringList::Delete(index); }
+  void Clear() override { Settled()->TFastStringList::Clear(); }
+  int Add(const std::string& s) override { return Settled()->TFastStringList::Add(s); }
+  int AddObject(const std::string& s, TObject* obj) override { return Settled()->TFastStringList::AddObject(s, obj); }
+  void Exchange(int a, int b) override { Settled()->TFastStringList::Exchange(a, b); }
+  void Move(int curIndex, int newIndex) override { Settled()->TFastStringList::Move(curIndex, newIndex); }
+  int IndexOf(std::string_view s) const override { return Settled()->TFastStringList::IndexOf(s); }
+  bool Find(std::string_view s, int& index) const override { return Settled()->TFastStringList::Find(s, index); }
+  void Sort() override { Settled()->TFastStringList::Sort(); }
+  void CustomSort(const TStringListSortCompare& compare) override {
+    Settled()->TFastStringList::CustomSort(compare);
+  }
+  std::string GetText() const override { return Settled()->TFastStringList::GetText(); }
+  void SetText(std::string_view text) override { Settled()->TFastStringList::SetText(text); }
+  void LoadFromStream(TStream* stream) override { Settled()->TFastStringList::LoadFromStream(stream); }
+  void SaveToStream(TStream* stream) const override { Settled()->TFastStringList::SaveToStream(stream); }
+
+ private:
+  // The list with the waiting names in their places.
+  TClassNameList* Settled() const {
+    auto* self = const_cast<TClassNameList*>(this);
+    if (!FWaiting.empty()) {
+      std::vector<std::pair<std::string, TCls*>> waiting;
+      waiting.swap(self->FWaiting);
+      if (waiting.size() * 8 < std::size_t(self->TFastStringList::GetCount())) {
+        // A few names into a long list: their inserts move less than a sort of the whole list.
+        for (auto& [name, cls] : waiting) self->TFastStringList::AddObject(name, cls);
+      } else {
+        self->TFastStringList::SetSorted(false);
+        for (auto& [name, cls] : waiting) self->TStrings::AddObject(name, cls);  // appended: no look-up
+        self->TFastStringList::SetSorted(true);
+      }
+    }
+    return self;
+  }
+  std::vector<std::pair<std::string, TCls*>> FWaiting;
+};
+
 void Register(const std::string& Name, TCls* Cls) {
-  if (!ScriptClasses) ScriptClasses = New<TFastStringList>();
+  if (!ScriptClasses) ScriptClasses = New<TClassNameList>();
   const std::size_t h = HashText(Name);
   if (Registered(h, Name)) return;  // the class first registered under a name keeps it
-  ScriptClasses->AddObject(Name, Cls);
+  static_cast<TClassNameList*>(ScriptClasses)->Append(Name, Cls);
   ClassIndex().Add(h, TRegistered{Cls, Name});
 }
 
@@ -339,7 +391,7 @@ void TCls::SetNativeClass(TClass AClass) {
   while (top && Is<TCls>(top)) top = top->Owner();
   for (const TPropInfo* p : props) {
     TCompItem* found = nullptr;
-    TDeepLookup l{HashText(p->Name), p->Name, top, true};
+    TDeepLookup l{p->NameHash, p->Name, top, true};
     if (FindItemDeep(l, found)) {
       auto* sp = Cast<TSysPropItem>(found);
       if (sp && sp->PropInfo() == p) continue;

@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <map>
+#include <mutex>
 
 #include "platform/classes/object.h"
 #include "platform/rtl/ustrings.h"
@@ -272,7 +273,26 @@ TObject* TClassInfo::ConstructNew(TObject* owner) const {
   return obj;
 }
 
+namespace {
+// Counts the properties published so far: each class notes the count at its last one, and a kept
+// list is stale when the class or an ancestor published one after it was made. Classes register
+// on any thread, so the lists are kept under a lock.
+std::mutex PropListLock;
+std::uint64_t PropAge = 0;
+}  // namespace
+
 std::vector<const TPropInfo*> TClassInfo::PropList() const {
+  std::lock_guard<std::mutex> lock(PropListLock);
+  bool stale = FPropListAge == 0;
+  for (TClass c = this; c && !stale; c = c->FParent) stale = c->FPropAge >= FPropListAge;
+  if (stale) {
+    FPropList = BuildPropList();
+    FPropListAge = ++PropAge;
+  }
+  return FPropList;
+}
+
+std::vector<const TPropInfo*> TClassInfo::BuildPropList() const {
   std::vector<TClass> chain;
   for (TClass c = this; c; c = c->FParent) chain.push_back(c);
   std::vector<const TPropInfo*> list;
@@ -318,10 +338,15 @@ TPropInfo& TClassInfo::AddProp(std::string name, const TTypeInfo* type, std::sha
     if (SameText(p->Name, name)) throw EInvalidOperation("Property " + FName + "." + name + " is published twice");
   auto p = std::make_unique<TPropInfo>();
   p->Name = std::move(name);
+  p->NameHash = HashText(p->Name);
   p->PropType = type;
   p->Owner = this;
   p->Access = std::move(access);
   FProps.push_back(std::move(p));
+  {
+    std::lock_guard<std::mutex> lock(PropListLock);
+    FPropAge = ++PropAge;
+  }
   return *FProps.back();
 }
 

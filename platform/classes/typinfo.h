@@ -249,6 +249,7 @@ class TFuncPropAccessor final : public TPropAccessor {
 // A published property.
 struct TPropInfo {
   std::string Name;
+  std::size_t NameHash = 0;  // HashText(Name), taken by AddProp: the script classes look names up by it
   const TTypeInfo* PropType = nullptr;
   TClass Owner = nullptr;  // the class that publishes it
   std::shared_ptr<const TPropAccessor> Access;
@@ -321,6 +322,8 @@ class TClassInfo {
   // Published properties: the own ones, and the whole list (ancestors' first, declaration order;
   // a property published again by a descendant keeps its place and takes the new record).
   const std::vector<std::unique_ptr<TPropInfo>>& OwnProps() const noexcept { return FProps; }
+  // The list is kept by the class until it or an ancestor publishes another property (the script
+  // engine reads every class's list more than once at registration).
   std::vector<const TPropInfo*> PropList() const;
   const TPropInfo* FindProp(std::string_view name) const;  // nearest class first, letter case ignored
   TPropInfo& AddProp(std::string name, const TTypeInfo* type, std::shared_ptr<const TPropAccessor> access);
@@ -352,6 +355,10 @@ class TClassInfo {
   std::function<TObject*(TObject*)> FFactory;
   std::function<TObject*(TObject*)> FNewFactory;
   std::vector<std::unique_ptr<TPropInfo>> FProps;
+  std::vector<const TPropInfo*> BuildPropList() const;
+  std::uint64_t FPropAge = 0;  // the age of the class's last published property
+  mutable std::vector<const TPropInfo*> FPropList;  // PropList's, made at FPropListAge
+  mutable std::uint64_t FPropListAge = 0;
   std::vector<std::unique_ptr<TMethodCode>> FMethods;
   std::vector<std::unique_ptr<TFieldInfo>> FFields;
   std::vector<TInterfaceEntry> FInterfaces;
