@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <type_traits>
 
 #include "platform/classes/classbuilder.h"
 #include "platform/rtl/codepages.h"
@@ -49,6 +50,21 @@ bool SameShortText(const DStr& a, const DStr& b) {
   return true;
 }
 
+// Borders and margins, records without padding, compared by their bytes in words and without
+// branches: a member-wise compare took a memcmp call for the colours and a branch a byte.
+template <typename T>
+bool SameBytes(const T& a, const T& b) {
+  static_assert(std::has_unique_object_representations_v<T>, "equal bytes must mean equal values");
+  const char* p = reinterpret_cast<const char*>(&a);
+  const char* q = reinterpret_cast<const char*>(&b);
+  std::uint64_t diff = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= sizeof(T); i += 8) diff |= LoadBytes<std::uint64_t>(p + i) ^ LoadBytes<std::uint64_t>(q + i);
+  for (; i + 4 <= sizeof(T); i += 4) diff |= LoadBytes<std::uint32_t>(p + i) ^ LoadBytes<std::uint32_t>(q + i);
+  for (; i < sizeof(T); ++i) diff |= std::uint8_t(p[i]) ^ std::uint8_t(q[i]);
+  return diff == 0;
+}
+
 }  // namespace
 
 // Here, beside the style lookups that ask it for every cell written, so that they inline it.
@@ -57,7 +73,7 @@ bool SameCellProp(const TCellProp& a, const TCellProp& b) {
       a.FontStyleSet != b.FontStyleSet)
     return false;
   if (a.FontStyleSet && !(a.FontStyle == b.FontStyle)) return false;
-  return a.Borders == b.Borders && a.Margins == b.Margins && a.HAlign == b.HAlign && a.VAlign == b.VAlign &&
+  return SameBytes(a.Borders, b.Borders) && SameBytes(a.Margins, b.Margins) && a.HAlign == b.HAlign && a.VAlign == b.VAlign &&
          a.Wrap == b.Wrap && a.Rotation == b.Rotation && a.SplitType == b.SplitType &&
          a.SplitLimit == b.SplitLimit && SameShortText(a.FontName, b.FontName) &&
          SameShortText(a.FormatText, b.FormatText);
