@@ -33,7 +33,7 @@ T LoadBytes(const char* p) {
 
 // Font names and format texts are a few bytes: compared in place, without a memcmp call, eight
 // bytes at a time (the last eight, or the two overlapping fours of a shorter text, close it).
-bool SameShortText(const DStr& a, const DStr& b) {
+[[gnu::always_inline]] inline bool SameShortText(const DStr& a, const DStr& b) {
   const std::size_t n = a.size();
   if (n != b.size()) return false;
   const char *p = a.data(), *q = b.data();
@@ -65,19 +65,22 @@ bool SameBytes(const T& a, const T& b) {
   return diff == 0;
 }
 
-}  // namespace
-
-// Here, beside the style lookups that ask it for every cell written, so that they inline it.
-bool SameCellProp(const TCellProp& a, const TCellProp& b) {
+// Here, beside the style lookups that ask it for every cell written: the memo's check of a hit
+// has it inlined, with its two text compares.
+[[gnu::always_inline]] inline bool SameCellPropInline(const TCellProp& a, const TCellProp& b) {
   if (a.FontColor != b.FontColor || a.BgColor != b.BgColor || a.FontSize != b.FontSize ||
       a.FontStyleSet != b.FontStyleSet)
     return false;
   if (a.FontStyleSet && !(a.FontStyle == b.FontStyle)) return false;
-  return SameBytes(a.Borders, b.Borders) && SameBytes(a.Margins, b.Margins) && a.HAlign == b.HAlign && a.VAlign == b.VAlign &&
-         a.Wrap == b.Wrap && a.Rotation == b.Rotation && a.SplitType == b.SplitType &&
+  return SameBytes(a.Borders, b.Borders) && SameBytes(a.Margins, b.Margins) && a.HAlign == b.HAlign &&
+         a.VAlign == b.VAlign && a.Wrap == b.Wrap && a.Rotation == b.Rotation && a.SplitType == b.SplitType &&
          a.SplitLimit == b.SplitLimit && SameShortText(a.FontName, b.FontName) &&
          SameShortText(a.FormatText, b.FormatText);
 }
+
+}  // namespace
+
+bool SameCellProp(const TCellProp& a, const TCellProp& b) { return SameCellPropInline(a, b); }
 
 std::size_t CellPropHash(const TCellProp& p) {
   std::size_t h = 0;
@@ -176,7 +179,7 @@ TRepStyle* TRepStyles::FindCellStyle(const TCellProp& prop, char letter) {
       }
   }
   TRepStyle* s = nullptr;
-  if (slot < FoundSlots && SameCellProp(FFound[slot].Prop, prop)) {
+  if (slot < FoundSlots && SameCellPropInline(FFound[slot].Prop, prop)) {
     s = FFound[slot].Style;
   } else {
     s = FindSame(prop, true);
