@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -115,20 +117,26 @@ const std::array<char16_t, 128>* TableOf(int codePage) noexcept {
   }
 }
 
-// The reverse of a table: the bytes of the characters below U+0480 (Latin-1 and Cyrillic, where
-// nearly every character of a text falls) by direct look-up, 0 for none; the others as
-// (character, byte) sorted by character, for a binary search.
-constexpr char32_t DirectLimit = 0x480;
+// The reverse of a table: every one- and two-byte character (below U+0800: Latin-1 and Cyrillic,
+// where nearly every character of a text falls) and the punctuation, symbols and box drawing of
+// U+2000..U+25FF by direct look-up, '?' for none; the others as (character, byte) sorted by
+// character, for a binary search.
+constexpr char32_t DirectLimit = 0x800;
+constexpr char32_t HighFrom = 0x2000, HighLimit = 0x2600;
 struct Reverse {
   std::array<unsigned char, DirectLimit> Direct;
+  std::array<unsigned char, HighLimit - HighFrom> High;
   std::array<std::pair<char16_t, unsigned char>, 128> Sorted;
 };
 
 Reverse MakeReverse(const std::array<char16_t, 128>& t) {
   Reverse r{};
+  r.Direct.fill('?');
+  r.High.fill('?');
   for (std::size_t i = 0; i < 128; ++i) {
     r.Sorted[i] = {t[i], static_cast<unsigned char>(0x80 + i)};
     if (t[i] >= 0x80 && t[i] < DirectLimit) r.Direct[t[i]] = static_cast<unsigned char>(0x80 + i);
+    if (t[i] >= HighFrom && t[i] < HighLimit) r.High[t[i] - HighFrom] = static_cast<unsigned char>(0x80 + i);
   }
   std::sort(r.Sorted.begin(), r.Sorted.end());
   return r;
@@ -155,7 +163,7 @@ void CheckSupported(int codePage) {
 
 char EncodeChar(char32_t c, const Reverse& r) {
   if (c < 0x80) return char(c);
-  if (c < DirectLimit) return r.Direct[c] ? char(r.Direct[c]) : '?';
+  if (c < DirectLimit) return char(r.Direct[c]);
   if (c > 0xFFFF) return '?';
   const auto it = std::lower_bound(r.Sorted.begin(), r.Sorted.end(), std::pair<char16_t, unsigned char>(char16_t(c), 0));
   if (it == r.Sorted.end() || it->first != c) return '?';
@@ -175,27 +183,30 @@ char32_t CodePageCharToUnicode(unsigned char byte, int codePage) {
 std::size_t Utf8ToCodePageBuffer(std::string_view utf8, int codePage, char* out) {
   if (!TableOf(codePage)) Unsupported(codePage);
   const Reverse& r = ReverseOf(codePage);
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   char* const start = out;
   std::size_t i = 0;
   const std::size_t n = utf8.size();
   while (i < n) {
-    const auto b = static_cast<unsigned char>(utf8[i]);
-    if (b < 0x80) {
-      *out++ = char(b);
-      ++i;
-      continue;
-    }
-    // Two-byte characters (Cyrillic among them) decoded in place: a lead of C2..DF and one
-    // continuation byte is always a valid, shortest form.
-    if (b >= 0xC2 && b <= 0xDF && i + 1 < n && (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) {
-      const char32_t c = (char32_t(b & 0x1F) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F);
-      const unsigned char direct = c < DirectLimit ? r.Direct[c] : 0;
-      *out++ = direct ? char(direct) : EncodeChar(c, r);
+    // A run of ASCII, then a run of two-byte characters (Cyrillic among them), each in its own
+    // tight loop. A lead of C2..DF and one continuation byte is always a valid, shortest form.
+    while (i < n && p[i] < 0x80) *out++ = char(p[i++]);
+    while (n - i >= 2 && unsigned(p[i]) - 0xC2 <= 0xDF - 0xC2 && (p[i + 1] & 0xC0) == 0x80) {
+      *out++ = char(r.Direct[((p[i] & 0x1F) << 6) | (p[i + 1] & 0x3F)]);
       i += 2;
+    }
+    if (i >= n || p[i] < 0x80) continue;
+    // U+2000..U+25FF (dashes, quotes, the numero sign, box drawing): E2 80..97 and one
+    // continuation byte, always valid.
+    if (n - i >= 3 && p[i] == 0xE2 && unsigned(p[i + 1]) - 0x80 <= 0x97 - 0x80 && (p[i + 2] & 0xC0) == 0x80) {
+      *out++ = char(r.High[((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F)]);
+      i += 3;
       continue;
     }
     const std::size_t len = CharByteLength(utf8, i);
-    const char32_t c = NextChar(utf8, i);
+    std::size_t next = i;  // the loop's own index stays in a register
+    const char32_t c = NextChar(utf8, next);
+    i = next;
     // U+FFFD itself is never in these code pages, so an invalid byte also lands on '?'.
     *out++ = len == 1 ? '?' : EncodeChar(c, r);
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <ostream>
 
@@ -26,7 +27,12 @@ void AssignToDStr(DStr& d, std::string_view utf8) {
   // ASCII is the same bytes in both: numbers and dates, written for every record, are copied
   // whole. A Cyrillic text leaves the test at its first byte.
   std::size_t ascii = 0;
-  while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) ++ascii;
+  const std::size_t n = utf8.size();
+  for (std::uint64_t w; n - ascii >= 8; ascii += 8) {
+    std::memcpy(&w, utf8.data() + ascii, 8);
+    if (w & 0x8080808080808080ULL) break;
+  }
+  while (ascii < n && static_cast<unsigned char>(utf8[ascii]) < 0x80) ++ascii;
   if (ascii == utf8.size()) {
     d.assign(utf8.data(), utf8.size());
     return;

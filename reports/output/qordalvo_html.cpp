@@ -80,17 +80,27 @@ void WriteCellStart(DStr& result, DView attributes, TRepStyles* styles, const TC
     // Compared by its bytes: "td" is as long as most class names, and a string compare calls memcmp.
     if (!(s->Name.size() == 2 && s->Name[0] == 't' && s->Name[1] == 'd')) name = &s->Name;
   }
-  // "<td class=r1", written for every cell, goes over in one append (a short class name is
-  // copied in place) instead of three.
+  // "<td class=r1 attributes>", written for every cell, goes over in one append (a short class
+  // name and short attributes are copied in place) instead of four.
   static constexpr char Start[] = "<td class=";
-  constexpr std::size_t StartLength = sizeof Start - 1, Room = 24;
+  constexpr std::size_t StartLength = sizeof Start - 1, Room = 24, AttrRoom = 96;
+  const std::size_t nameLength = name ? name->size() : 0;
+  if (nameLength <= Room && attributes.size() <= AttrRoom) {
+    char start[StartLength + Room + 1 + AttrRoom + 1];
+    std::memcpy(start, Start, StartLength);
+    std::size_t at = name ? StartLength : 3;
+    for (std::size_t i = 0; i < nameLength; ++i) start[at++] = (*name)[i];
+    if (!attributes.empty()) {
+      start[at++] = ' ';
+      std::memcpy(start + at, attributes.data(), attributes.size());
+      at += attributes.size();
+    }
+    start[at++] = '>';
+    result.append(start, at);
+    return;
+  }
   if (!name) {
     result.append(Start, 3);
-  } else if (name->size() <= Room) {
-    char start[StartLength + Room];
-    std::memcpy(start, Start, StartLength);
-    for (std::size_t i = 0; i < name->size(); ++i) start[StartLength + i] = (*name)[i];
-    result.append(start, StartLength + name->size());
   } else {
     result.append(Start, StartLength);
     result += *name;

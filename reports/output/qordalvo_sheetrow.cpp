@@ -59,8 +59,8 @@ int VerticalOffset(const TVirCell* c) {
 }
 
 // What the cell writes on line l: 0 nothing, 1 its first piece, 2 a middle line, 3 its last
-// text line, 4 the whole cell in one piece.
-int CellState(const TVirCell* c, int l) {
+// text line, 4 the whole cell in one piece. Inlined: the row asks it of every cell in turn.
+[[gnu::always_inline]] inline int CellState(const TVirCell* c, int l) {
   const int off = c->VOffset;
   const bool cont = Running(c) && c->RowSpanDone > 0;
   if (c->Height < 0) return 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <type_traits>
 
 #include "platform/classes/classbuilder.h"
 #include "platform/rtl/codepages.h"
@@ -32,7 +33,7 @@ T LoadBytes(const char* p) {
 
 // Font names and format texts are a few bytes: compared in place, without a memcmp call, eight
 // bytes at a time (the last eight, or the two overlapping fours of a shorter text, close it).
-bool SameShortText(const DStr& a, const DStr& b) {
+[[gnu::always_inline]] inline bool SameShortText(const DStr& a, const DStr& b) {
   const std::size_t n = a.size();
   if (n != b.size()) return false;
   const char *p = a.data(), *q = b.data();
@@ -49,19 +50,37 @@ bool SameShortText(const DStr& a, const DStr& b) {
   return true;
 }
 
-}  // namespace
+// Borders and margins, records without padding, compared by their bytes in words and without
+// branches: a member-wise compare took a memcmp call for the colours and a branch a byte.
+template <typename T>
+bool SameBytes(const T& a, const T& b) {
+  static_assert(std::has_unique_object_representations_v<T>, "equal bytes must mean equal values");
+  const char* p = reinterpret_cast<const char*>(&a);
+  const char* q = reinterpret_cast<const char*>(&b);
+  std::uint64_t diff = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= sizeof(T); i += 8) diff |= LoadBytes<std::uint64_t>(p + i) ^ LoadBytes<std::uint64_t>(q + i);
+  for (; i + 4 <= sizeof(T); i += 4) diff |= LoadBytes<std::uint32_t>(p + i) ^ LoadBytes<std::uint32_t>(q + i);
+  for (; i < sizeof(T); ++i) diff |= std::uint8_t(p[i]) ^ std::uint8_t(q[i]);
+  return diff == 0;
+}
 
-// Here, beside the style lookups that ask it for every cell written, so that they inline it.
-bool SameCellProp(const TCellProp& a, const TCellProp& b) {
+// Here, beside the style lookups that ask it for every cell written: the memo's check of a hit
+// has it inlined, with its two text compares.
+[[gnu::always_inline]] inline bool SameCellPropInline(const TCellProp& a, const TCellProp& b) {
   if (a.FontColor != b.FontColor || a.BgColor != b.BgColor || a.FontSize != b.FontSize ||
       a.FontStyleSet != b.FontStyleSet)
     return false;
   if (a.FontStyleSet && !(a.FontStyle == b.FontStyle)) return false;
-  return a.Borders == b.Borders && a.Margins == b.Margins && a.HAlign == b.HAlign && a.VAlign == b.VAlign &&
-         a.Wrap == b.Wrap && a.Rotation == b.Rotation && a.SplitType == b.SplitType &&
+  return SameBytes(a.Borders, b.Borders) && SameBytes(a.Margins, b.Margins) && a.HAlign == b.HAlign &&
+         a.VAlign == b.VAlign && a.Wrap == b.Wrap && a.Rotation == b.Rotation && a.SplitType == b.SplitType &&
          a.SplitLimit == b.SplitLimit && SameShortText(a.FontName, b.FontName) &&
          SameShortText(a.FormatText, b.FormatText);
 }
+
+}  // namespace
+
+bool SameCellProp(const TCellProp& a, const TCellProp& b) { return SameCellPropInline(a, b); }
 
 std::size_t CellPropHash(const TCellProp& p) {
   std::size_t h = 0;
@@ -160,7 +179,7 @@ TRepStyle* TRepStyles::FindCellStyle(const TCellProp& prop, char letter) {
       }
   }
   TRepStyle* s = nullptr;
-  if (slot < FoundSlots && SameCellProp(FFound[slot].Prop, prop)) {
+  if (slot < FoundSlots && SameCellPropInline(FFound[slot].Prop, prop)) {
     s = FFound[slot].Style;
   } else {
     s = FindSame(prop, true);

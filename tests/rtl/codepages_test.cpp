@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <map>
+#include <string>
+
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/ustrings.h"
@@ -84,6 +87,29 @@ TEST(CodePages, EveryByteSurvivesTheTripThroughUtf8) {
     EXPECT_TRUE(IsValidUtf8(u8)) << cp;
     EXPECT_EQ(Utf8ToCodePage(u8, cp), all) << cp;  // 1251's unassigned 0x98 included
   }
+}
+
+// Every character of the Basic Multilingual Plane, alone and inside runs of ASCII and Cyrillic
+// (the converter's fast paths), lands on its table byte or on '?'.
+TEST(CodePages, EveryCharacterOfThePlaneLandsOnItsByte) {
+  for (int cp : {CP_WIN1251, CP_OEM866, CP_KOI8R, CP_KOI8U, CP_ISO88595}) {
+    std::map<char32_t, char> bytes;
+    for (int b = 0x80; b < 256; ++b) bytes[CodePageCharToUnicode(static_cast<unsigned char>(b), cp)] = char(b);
+    const std::string ya = Utf8ToCodePage("я", cp);
+    for (char32_t c = 1; c < 0x10000; ++c) {
+      if (c >= 0xD800 && c < 0xE000) continue;
+      std::string u8;
+      AppendUtf8(u8, c);
+      const auto it = bytes.find(c);
+      const char want = c < 0x80 ? char(c) : it == bytes.end() ? '?' : it->second;
+      ASSERT_EQ(Utf8ToCodePage(u8, cp), std::string(1, want)) << cp << " U+" << std::hex << unsigned(c);
+      ASSERT_EQ(Utf8ToCodePage("abcdefghi" + u8 + "яя", cp), "abcdefghi" + std::string(1, want) + ya + ya)
+          << cp << " U+" << std::hex << unsigned(c);
+    }
+  }
+  // Cut off after a lead byte, or a continuation missing: '?' for each broken byte, as before.
+  EXPECT_EQ(Utf8ToAnsi("a\xE2\x84"), "a??");
+  EXPECT_EQ(Utf8ToAnsi("\xE2\x84" "A\xE2\x84\x96"), "??A\xB9");
 }
 
 TEST(CodePages, MissingCharactersAndBrokenUtf8BecomeQuestionMarks) {
