@@ -235,9 +235,12 @@ TEST_F(ReportFiles, DeleteTreeRefusesTheRootAndTheHome) {
   fs::create_directories(dir + "home/docs");
   Touch("home/docs/letter.txt");
   ::setenv("HOME", (dir + "home").c_str(), 1);
-  const std::string tmp = fs::temp_directory_path().string();
+  // The root spelt as the temporary folder and as many ".." as it is deep (TMPDIR may be deeper than /tmp).
+  std::string up = fs::temp_directory_path().string();
+  for (const auto& part : fs::temp_directory_path().relative_path())
+    if (!part.empty()) up += "/..";
   for (const std::string& d : {std::string(""), std::string("/"), std::string("//"), std::string("/."),
-                               std::string("/./"), tmp + "/..", tmp + "/../", dir + "home", dir + "home/",
+                               std::string("/./"), up, up + "/", dir + "home", dir + "home/",
                                dir + "home/docs/..", dir + "./home"})
     EXPECT_FALSE(DeleteTree(d, "*.none", "*.none", false)) << d;
   EXPECT_TRUE(fs::exists(dir + "home/docs/letter.txt"));
