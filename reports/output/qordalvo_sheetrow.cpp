@@ -312,8 +312,8 @@ void WriteSheetRow(TVirRow* row, bool ods, DStr& result) {
       runningCells = true;
       continue;
     }
-    // What the line pass below gives a cell no other cell pushes down.
-    c->VOffset = VerticalOffset(c);
+    // What the line pass below gives a cell no other cell pushes down: no room, no offset.
+    c->VOffset = c->LastLine - c->FirstLine == c->Height ? 0 : VerticalOffset(c);
     lineCount = std::max(lineCount, c->LastLine);
     if (c->FirstLine != 0) firstLineOnly = false;
   }
