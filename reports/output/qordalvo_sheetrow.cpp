@@ -108,6 +108,23 @@ void AddFormula(DStr& attrs, const TCellProp& prop) {
   attrs += '"';
 }
 
+// How an Excel cell of one sheet row over s + 1 columns shows its text across them; true when it
+// is written as separate cells (WriteSpread) instead.
+bool AcrossColumns(DStr& attrs, const TCellProp& prop, int s) {
+  if (s < 1 || !(prop.Rotation == 0 || prop.Rotation == -32768)) return false;
+  if (prop.HAlign == haCenter) {
+    attrs += " style=\"mso-ignore:colspan;text-align:center-across\" ";
+  } else if (prop.HAlign == haRight) {
+    if (prop.Wrap != wWrap && prop.FormatText == "\\@") {
+      attrs.clear();
+      return true;
+    }
+  } else if (prop.Wrap != wWrap) {
+    attrs += " style=\"mso-ignore:colspan;white-space:nowrap\" ";
+  }
+  return false;
+}
+
 }  // namespace
 
 int SplitSheetCellText(const TCellProp& prop, DView text, std::vector<DStr>& lines) {
@@ -219,19 +236,7 @@ bool WriteSheetCell(TVirRow* row, DStr& result, int line, bool ods, int& positio
   }
   rowSpan(r);
   const TCellProp& prop = PropOf(c);
-  bool spread = false;
-  if (!ods && s >= 1 && r <= 1 && (prop.Rotation == 0 || prop.Rotation == -32768)) {
-    if (prop.HAlign == haCenter) {
-      attrs += " style=\"mso-ignore:colspan;text-align:center-across\" ";
-    } else if (prop.HAlign == haRight) {
-      if (prop.Wrap != wWrap && prop.FormatText == "\\@") {
-        spread = true;
-        attrs.clear();
-      }
-    } else if (prop.Wrap != wWrap) {
-      attrs += " style=\"mso-ignore:colspan;white-space:nowrap\" ";
-    }
-  }
+  const bool spread = !ods && r <= 1 && AcrossColumns(attrs, prop, s);
   if (!c->SeveralLines) {
     if (!ods) AddFormula(attrs, prop);
     if (spread) WriteSpread(row, result, c, c->CellText(), attrs, prop);
@@ -264,17 +269,64 @@ bool WriteSheetCell(TVirRow* row, DStr& result, int line, bool ods, int& positio
   return true;
 }
 
+namespace {
+
+// A whole cell of a one-line Excel row, as WriteSheetCell writes it when no cell runs over rows
+// and no text is split: a hidden cell is an empty cell over its columns.
+void WriteOneLineExcelCell(TVirRow* row, DStr& result, const TVirCell* c) {
+  const int s = c->ColTo - c->ColFrom;
+  const TCellProp& prop = PropOf(c);
+  const DView text = c->Visible ? c->CellText() : DView();
+  if (s < 1 && (!c->Visible || prop.AuxText.empty())) {
+    WriteExcelCell(result, text, DView(), row->Styles, prop);
+    return;
+  }
+  static thread_local DStr attrs;
+  attrs.clear();
+  if (s >= 1) {
+    attrs += "ColSpan=";
+    AppendInt(attrs, s + 1);
+  }
+  if (!c->Visible) {
+    WriteExcelCell(result, text, attrs, row->Styles, prop);
+    return;
+  }
+  const bool spread = AcrossColumns(attrs, prop, s);
+  AddFormula(attrs, prop);
+  if (spread) WriteSpread(row, result, c, text, attrs, prop);
+  else WriteExcelCell(result, text, attrs, row->Styles, prop);
+}
+
+}  // namespace
+
 void WriteSheetRow(TVirRow* row, bool ods, DStr& result) {
   result.clear();
-  bool extraLines = false, anyVisible = false, runningCells = false;
+  bool extraLines = false, anyVisible = false, runningCells = false, firstLineOnly = true;
+  int lineCount = 0;
   for (int i = 0; i < row->Count(); ++i) {
     TVirCell* c = row->GetCell(i);
     if (!c->Visible) continue;
     anyVisible = true;
     if (PrepareSheetCell(c)) extraLines = true;
+    if (Running(c)) {
+      runningCells = true;
+      continue;
+    }
+    // What the line pass below gives a cell no other cell pushes down: no room, no offset.
+    c->VOffset = c->LastLine - c->FirstLine == c->Height ? 0 : VerticalOffset(c);
+    lineCount = std::max(lineCount, c->LastLine);
+    if (c->FirstLine != 0) firstLineOnly = false;
   }
   if (!anyVisible) {
     row->LineCount = -1;
+    return;
+  }
+  // One sheet row of whole cells: each cell as it comes, without asking every cell of each line.
+  if (!ods && !extraLines && !runningCells && lineCount == 0 && firstLineOnly && row->AllInFirstSubRow) {
+    row->LineCount = 0;
+    WriteRowStart(result, row->Look.Hidden, row->Look.Level);
+    for (int i = 0; i < row->Count(); ++i) WriteOneLineExcelCell(row, result, row->GetCell(i));
+    result += "</tr>";
     return;
   }
   // A cell with extra lines pushes down the lines of the cells below and beside it.
@@ -292,7 +344,7 @@ void WriteSheetRow(TVirRow* row, bool ods, DStr& result) {
         if (o->LastLine >= last) o->LastLine += extra;
       }
     }
-  int lineCount = 0;
+  lineCount = 0;
   for (int i = 0; i < row->Count(); ++i) {
     TVirCell* c = row->GetCell(i);
     if (!c->Visible) continue;

@@ -45,23 +45,6 @@ void TMaskSubCols::CopyWidths(TMaskSubCols* target, const TMaskSubCols* source, 
 
 // ---- cells
 
-TVirRow* TVirCell::Row() const { return static_cast<TVirRow*>(Collection()); }
-
-int TVirCell::RowsSpanned() const {
-  if (RowSpanCount > 0) return RowSpanCount;
-  if (HeightType == chtFix) return SubRowTo - SubRowFrom + 1;
-  if (HeightType == chtToEnd) return Row()->MaxSubRow - SubRowFrom + 1;
-  return 1;
-}
-
-void TVirCell::LineRange() {
-  FirstLine = SubRowFrom;
-  if (RowSpanCount > 0)
-    LastLine = FirstLine + (Row()->MaxSubRow - SubRowFrom);
-  else
-    LastLine = FirstLine + (RowsSpanned() - 1);
-}
-
 // ---- rows
 
 TVirRow::TVirRow(TRepType format, TRepStyles* styles, TMaskSubCols* maskCols, DView topSep,

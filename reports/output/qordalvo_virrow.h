@@ -137,6 +137,24 @@ class TVirRow : public TCollection {
   int LineBytes = 0;  // the page width, kept by FinishCells for the text writer's buffer
 };
 
+// Inline: the row writers ask these of every cell of every row.
+inline TVirRow* TVirCell::Row() const { return static_cast<TVirRow*>(Collection()); }
+
+inline int TVirCell::RowsSpanned() const {
+  if (RowSpanCount > 0) return RowSpanCount;
+  if (HeightType == chtFix) return SubRowTo - SubRowFrom + 1;
+  if (HeightType == chtToEnd) return Row()->MaxSubRow - SubRowFrom + 1;
+  return 1;
+}
+
+inline void TVirCell::LineRange() {
+  FirstLine = SubRowFrom;
+  if (RowSpanCount > 0)
+    LastLine = FirstLine + (Row()->MaxSubRow - SubRowFrom);
+  else
+    LastLine = FirstLine + (RowsSpanned() - 1);
+}
+
 // ---- the plain-text row writer
 
 void WriteTextRow(TVirRow* row, DStr& result);
