@@ -339,6 +339,30 @@ bool TCls::FindItemDeep(TDeepLookup& L, TCompItem*& Item) const {
   return p->FindItemDeep(L, Item);
 }
 
+// The classes FindItemDeep visits from here, in order, when each of them has no master and no
+// owner outside the classes: then each answers from its own list alone (FindInInstanceCls finds
+// nothing without such an owner) and hands over to its parent. False, and the chain unusable,
+// otherwise.
+bool TCls::PlainLookupChain(std::vector<const TCls*>& Chain) const {
+  const TComponent* top = nullptr;
+  bool topKnown = false;
+  for (const TCls* c = this; c;) {
+    if (c->Master()) return false;
+    if (!topKnown) {
+      top = c->Owner();
+      while (top && Is<TCls>(top)) top = top->Owner();
+      topKnown = true;
+    }
+    if (top) return false;
+    Chain.push_back(c);
+    const TCls* p = c->ClsParent();
+    // A parent that is not the owner has owners of its own to look at (as FindItemDeep does).
+    if (p && p != c->Owner()) topKnown = false;
+    c = p;
+  }
+  return true;
+}
+
 TParamItem* TCls::AddParam(const std::string& Name, std::uint8_t Flags) {
   auto* p = New<TParamItem>(this);
   p->Flags = Flags;
@@ -389,10 +413,20 @@ void TCls::SetNativeClass(TClass AClass) {
   // (FindInInstanceCls would walk up to it each time): found once.
   const TComponent* top = Owner();
   while (top && Is<TCls>(top)) top = top->Owner();
+  // Where every class on the way answers from its own list alone, the look-ups probe those lists
+  // directly instead of walking the chain again for each property.
+  std::vector<const TCls*> chain;
+  const bool plain = PlainLookupChain(chain);
   for (const TPropInfo* p : props) {
     TCompItem* found = nullptr;
-    TDeepLookup l{p->NameHash, p->Name, top, true};
-    if (FindItemDeep(l, found)) {
+    if (plain) {
+      for (const TCls* c : chain)
+        if (c->CompItemCount() && (found = c->Listed(p->NameHash, p->Name))) break;
+    } else {
+      TDeepLookup l{p->NameHash, p->Name, top, true};
+      FindItemDeep(l, found);
+    }
+    if (found) {
       auto* sp = Cast<TSysPropItem>(found);
       if (sp && sp->PropInfo() == p) continue;
     }

@@ -140,9 +140,10 @@ class TComp : public TCompItem, public IComp {
   friend class TCompItem;
   void Enlist(TCompItem* Item);
   void Unlist(TCompItem* Item);
-  TCompItem* Listed(std::size_t Hash, std::string_view Name) const;
 
  protected:
+  // The own item listed under Name, whose hash is Hash; nil when absent.
+  TCompItem* Listed(std::size_t Hash, std::string_view Name) const;
   // A deep lookup of one name: its hash taken once, and the first owner up the chain that is not
   // a class, which a class shares with its parent when the parent is its owner.
   struct TDeepLookup {
@@ -202,6 +203,7 @@ class TCls : public TComp, public ICls {
   bool FindItemDeep(TDeepLookup& L, TCompItem*& Item) const override;
 
  private:
+  bool PlainLookupChain(std::vector<const TCls*>& Chain) const;
   TClass FNativeClass = nullptr;
 };
 
