@@ -101,7 +101,8 @@ void TComp::Unlist(TCompItem* Item) {
 TCompItem* TComp::Listed(std::size_t Hash, std::string_view Name) const {
   TCompItem* found = nullptr;
   FItems.ForEach(Hash, [&](const TListed& l) {
-    if (!SameText(l.Name, Name)) return false;
+    // Most hits are spelt as listed: the plain compare spares the letter-case fold.
+    if (l.Name != Name && !SameText(l.Name, Name)) return false;
     found = l.Item;
     return true;
   });
