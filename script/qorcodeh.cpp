@@ -171,10 +171,13 @@ TCompItem* TComp::ItemByNameDeep(std::string_view Name) const {
 }
 
 TCompItem* TComp::AddItem(const std::string& Name, TCompItem* Item) {
+  return Item && !Item->Master() ? AddItem(Name, Item, HashText(Name)) : Item;
+}
+
+TCompItem* TComp::AddItem(const std::string& Name, TCompItem* Item, std::size_t Hash) {
   if (Item && !Item->Master()) {
     // A name listed already keeps its item; the new one still takes this scope as its master.
-    const std::size_t h = HashText(Name);
-    if (!Listed(h, Name)) FItems.Add(h, TListed{Item, Name});
+    if (!Listed(Hash, Name)) FItems.Add(Hash, TListed{Item, Name});
     Enlist(Item);
   }
   return Item;
@@ -192,9 +195,16 @@ void TComp::RenameItem(const std::string& OldName, const std::string& NewName, T
 }
 
 TCompItem* TComp::PutItem(const std::string& Name, TCompItem* Item) {
+  // The hash is only wanted to list an item that has no master yet.
+  if (Item && !Item->Master()) return PutItem(Name, Item, HashText(Name));
+  if (Item) Item->SetName(Name);
+  return Item;
+}
+
+TCompItem* TComp::PutItem(const std::string& Name, TCompItem* Item, std::size_t Hash) {
   if (!Item) return nullptr;
   if (!Item->Master()) {
-    AddItem(Name, Item);
+    AddItem(Name, Item, Hash);
     Item->ChangeName(Name);
   } else {
     Item->SetName(Name);
@@ -435,7 +445,7 @@ void TCls::SetNativeClass(TClass AClass) {
     if (!ic) continue;
     auto* item = static_cast<TSysPropItem*>(ic->Construct(this));
     item->SetPropInfo(p);
-    PutItem(p->Name, item);
+    PutItem(p->Name, item, p->NameHash);
   }
 }
 
