@@ -270,6 +270,8 @@ int CompareText(std::string_view a, std::string_view b) noexcept {
 bool SameText(std::string_view a, std::string_view b) noexcept {
   // The fold keeps UTF-8 lengths, so texts of different sizes never match.
   if (a.size() != b.size()) return false;
+  // Most texts compared are spelt alike (names looked up as they were listed): one block compare.
+  if (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0) return true;
   std::size_t i = 0;
   while (i < a.size()) {
     const auto ca = static_cast<unsigned char>(a[i]);
