@@ -1,10 +1,10 @@
 #include "platform/classes/typinfo.h"
 
 #include <limits>
-#include <map>
 #include <mutex>
 
 #include "platform/classes/object.h"
+#include "platform/rtl/textindex.h"
 #include "platform/rtl/ustrings.h"
 
 namespace qor {
@@ -67,13 +67,32 @@ std::int64_t StringToSet(const TTypeInfo* setType, std::string_view text) {
 
 namespace {
 
-struct TTextLess {
-  bool operator()(const std::string& a, const std::string& b) const { return CompareText(a, b) < 0; }
-};
-
+// Named types by their name, letter case ignored (names equal under CompareText are one name;
+// HashText folds the same way, so such names share a hash).
 struct TTypeRegistry {
-  std::map<std::string, std::unique_ptr<TTypeInfo>, TTextLess> Types;
-  std::vector<std::unique_ptr<TTypeInfo>> Unnamed;
+  struct TNamed {
+    const TTypeInfo* Type = nullptr;
+    std::string Name;  // as registered
+    explicit operator bool() const noexcept { return Type != nullptr; }
+  };
+  TTextHashIndex<TNamed> Types;
+  std::vector<std::unique_ptr<TTypeInfo>> Owned;  // named and unnamed
+
+  const TTypeInfo* Find(std::string_view name) const {
+    const TTypeInfo* found = nullptr;
+    Types.ForEach(HashText(name), [&](const TNamed& n) {
+      if (n.Name != name && CompareText(n.Name, name) != 0) return false;
+      found = n.Type;
+      return true;
+    });
+    return found;
+  }
+  const TTypeInfo* Add(std::unique_ptr<TTypeInfo> ti) {
+    const TTypeInfo* p = ti.get();
+    if (!p->Name.empty()) Types.Add(HashText(p->Name), TNamed{p, p->Name});
+    Owned.push_back(std::move(ti));
+    return p;
+  }
 };
 
 const TTypeInfo* AddBuiltin(TTypeRegistry& r, TTypeKind kind, const char* name, std::int64_t lo = 0,
@@ -86,9 +105,7 @@ const TTypeInfo* AddBuiltin(TTypeRegistry& r, TTypeKind kind, const char* name, 
   ti->OrdType = ot;
   ti->FloatType = ft;
   if (kind == tkBool) ti->EnumNames = {"False", "True"};
-  const TTypeInfo* p = ti.get();
-  r.Types.emplace(ti->Name, std::move(ti));
-  return p;
+  return r.Add(std::move(ti));
 }
 
 TTypeRegistry& Types() {
@@ -126,22 +143,14 @@ TTypeRegistry& Types() {
 }  // namespace
 
 const TTypeInfo* FindTypeInfo(std::string_view name) {
-  auto& r = Types();
-  auto it = r.Types.find(std::string(name));
-  return it == r.Types.end() ? nullptr : it->second.get();
+  return Types().Find(name);
 }
 
 const TTypeInfo* RegisterTypeInfo(std::unique_ptr<TTypeInfo> ti) {
   if (!ti) throw EInvalidArgument("RegisterTypeInfo: nil type");
   auto& r = Types();
-  const TTypeInfo* p = ti.get();
-  if (ti->Name.empty()) {
-    r.Unnamed.push_back(std::move(ti));
-    return p;
-  }
-  if (r.Types.count(ti->Name)) throw EInvalidOperation("A type named " + ti->Name + " already exists");
-  r.Types.emplace(ti->Name, std::move(ti));
-  return p;
+  if (!ti->Name.empty() && r.Find(ti->Name)) throw EInvalidOperation("A type named " + ti->Name + " already exists");
+  return r.Add(std::move(ti));
 }
 
 const TTypeInfo* NewEnumType(std::string name, std::vector<std::string> names) {
