@@ -285,13 +285,14 @@ TObject* TClassInfo::ConstructNew(TObject* owner) const {
 namespace {
 // Counts the properties published so far: each class notes the count at its last one, and a kept
 // list is stale when the class or an ancestor published one after it was made. Classes register
-// on any thread, so the lists are kept under a lock.
-std::mutex PropListLock;
+// on any thread, so the lists are kept under a lock (taken again by the parent's PropList while a
+// class's list is made).
+std::recursive_mutex PropListLock;
 std::uint64_t PropAge = 0;
 }  // namespace
 
 std::vector<const TPropInfo*> TClassInfo::PropList() const {
-  std::lock_guard<std::mutex> lock(PropListLock);
+  std::lock_guard<std::recursive_mutex> lock(PropListLock);
   bool stale = FPropListAge == 0;
   for (TClass c = this; c && !stale; c = c->FParent) stale = c->FPropAge >= FPropListAge;
   if (stale) {
@@ -302,9 +303,9 @@ std::vector<const TPropInfo*> TClassInfo::PropList() const {
 }
 
 std::vector<const TPropInfo*> TClassInfo::BuildPropList() const {
-  std::vector<TClass> chain;
-  for (TClass c = this; c; c = c->FParent) chain.push_back(c);
+  // The parent's list (kept, made again only when stale) is this class's before its own properties.
   std::vector<const TPropInfo*> list;
+  if (FParent) list = FParent->PropList();
   // A key of each listed name beside the list (its length and its first and last ASCII characters
   // folded; a non-ASCII byte counts as 0, and folding keeps lengths and ASCII): a property is
   // compared by name only with inherited ones of its key (a class's list is checked for every
@@ -315,18 +316,18 @@ std::vector<const TPropInfo*> TClassInfo::BuildPropList() const {
     return n.empty() ? 0 : std::uint32_t(n.size()) << 16 | fold(n.front()) << 8 | fold(n.back());
   };
   std::vector<std::uint32_t> keys;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    const std::size_t inherited = list.size();
-    for (const auto& p : (*it)->FProps) {
-      const std::uint32_t k = key(p->Name);
-      std::size_t i = 0;
-      while (i < inherited && !(keys[i] == k && SameText(list[i]->Name, p->Name))) ++i;
-      if (i < inherited) {
-        list[i] = p.get();
-      } else {
-        list.push_back(p.get());
-        keys.push_back(k);
-      }
+  keys.reserve(list.size() + FProps.size());
+  for (const TPropInfo* p : list) keys.push_back(key(p->Name));
+  const std::size_t inherited = list.size();
+  for (const auto& p : FProps) {
+    const std::uint32_t k = key(p->Name);
+    std::size_t i = 0;
+    while (i < inherited && !(keys[i] == k && SameText(list[i]->Name, p->Name))) ++i;
+    if (i < inherited) {
+      list[i] = p.get();
+    } else {
+      list.push_back(p.get());
+      keys.push_back(k);
     }
   }
   return list;
@@ -353,7 +354,7 @@ TPropInfo& TClassInfo::AddProp(std::string name, const TTypeInfo* type, std::sha
   p->Access = std::move(access);
   FProps.push_back(std::move(p));
   {
-    std::lock_guard<std::mutex> lock(PropListLock);
+    std::lock_guard<std::recursive_mutex> lock(PropListLock);
     FPropAge = ++PropAge;
   }
   return *FProps.back();
