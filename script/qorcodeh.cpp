@@ -101,7 +101,8 @@ void TComp::Unlist(TCompItem* Item) {
 TCompItem* TComp::Listed(std::size_t Hash, std::string_view Name) const {
   TCompItem* found = nullptr;
   FItems.ForEach(Hash, [&](const TListed& l) {
-    if (!SameText(l.Name, Name)) return false;
+    // Most hits are spelt as listed: the plain compare spares the letter-case fold.
+    if (l.Name != Name && !SameText(l.Name, Name)) return false;
     found = l.Item;
     return true;
   });
@@ -170,10 +171,13 @@ TCompItem* TComp::ItemByNameDeep(std::string_view Name) const {
 }
 
 TCompItem* TComp::AddItem(const std::string& Name, TCompItem* Item) {
+  return Item && !Item->Master() ? AddItem(Name, Item, HashText(Name)) : Item;
+}
+
+TCompItem* TComp::AddItem(const std::string& Name, TCompItem* Item, std::size_t Hash) {
   if (Item && !Item->Master()) {
     // A name listed already keeps its item; the new one still takes this scope as its master.
-    const std::size_t h = HashText(Name);
-    if (!Listed(h, Name)) FItems.Add(h, TListed{Item, Name});
+    if (!Listed(Hash, Name)) FItems.Add(Hash, TListed{Item, Name});
     Enlist(Item);
   }
   return Item;
@@ -191,9 +195,16 @@ void TComp::RenameItem(const std::string& OldName, const std::string& NewName, T
 }
 
 TCompItem* TComp::PutItem(const std::string& Name, TCompItem* Item) {
+  // The hash is only wanted to list an item that has no master yet.
+  if (Item && !Item->Master()) return PutItem(Name, Item, HashText(Name));
+  if (Item) Item->SetName(Name);
+  return Item;
+}
+
+TCompItem* TComp::PutItem(const std::string& Name, TCompItem* Item, std::size_t Hash) {
   if (!Item) return nullptr;
   if (!Item->Master()) {
-    AddItem(Name, Item);
+    AddItem(Name, Item, Hash);
     Item->ChangeName(Name);
   } else {
     Item->SetName(Name);
@@ -339,6 +350,30 @@ bool TCls::FindItemDeep(TDeepLookup& L, TCompItem*& Item) const {
   return p->FindItemDeep(L, Item);
 }
 
+// The classes FindItemDeep visits from here, in order, when each of them has no master and no
+// owner outside the classes: then each answers from its own list alone (FindInInstanceCls finds
+// nothing without such an owner) and hands over to its parent. False, and the chain unusable,
+// otherwise.
+bool TCls::PlainLookupChain(std::vector<const TCls*>& Chain) const {
+  const TComponent* top = nullptr;
+  bool topKnown = false;
+  for (const TCls* c = this; c;) {
+    if (c->Master()) return false;
+    if (!topKnown) {
+      top = c->Owner();
+      while (top && Is<TCls>(top)) top = top->Owner();
+      topKnown = true;
+    }
+    if (top) return false;
+    Chain.push_back(c);
+    const TCls* p = c->ClsParent();
+    // A parent that is not the owner has owners of its own to look at (as FindItemDeep does).
+    if (p && p != c->Owner()) topKnown = false;
+    c = p;
+  }
+  return true;
+}
+
 TParamItem* TCls::AddParam(const std::string& Name, std::uint8_t Flags) {
   auto* p = New<TParamItem>(this);
   p->Flags = Flags;
@@ -389,10 +424,20 @@ void TCls::SetNativeClass(TClass AClass) {
   // (FindInInstanceCls would walk up to it each time): found once.
   const TComponent* top = Owner();
   while (top && Is<TCls>(top)) top = top->Owner();
+  // Where every class on the way answers from its own list alone, the look-ups probe those lists
+  // directly instead of walking the chain again for each property.
+  std::vector<const TCls*> chain;
+  const bool plain = PlainLookupChain(chain);
   for (const TPropInfo* p : props) {
     TCompItem* found = nullptr;
-    TDeepLookup l{p->NameHash, p->Name, top, true};
-    if (FindItemDeep(l, found)) {
+    if (plain) {
+      for (const TCls* c : chain)
+        if (c->CompItemCount() && (found = c->Listed(p->NameHash, p->Name))) break;
+    } else {
+      TDeepLookup l{p->NameHash, p->Name, top, true};
+      FindItemDeep(l, found);
+    }
+    if (found) {
       auto* sp = Cast<TSysPropItem>(found);
       if (sp && sp->PropInfo() == p) continue;
     }
@@ -400,7 +445,7 @@ void TCls::SetNativeClass(TClass AClass) {
     if (!ic) continue;
     auto* item = static_cast<TSysPropItem*>(ic->Construct(this));
     item->SetPropInfo(p);
-    PutItem(p->Name, item);
+    PutItem(p->Name, item, p->NameHash);
   }
 }
 

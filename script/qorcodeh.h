@@ -126,12 +126,15 @@ class TComp : public TCompItem, public IComp {
 
   // Lists Item under Name and becomes its master, unless Item has a master already.
   TCompItem* AddItem(const std::string& Name, TCompItem* Item);
+  // The same, Hash being HashText(Name), taken already.
+  TCompItem* AddItem(const std::string& Name, TCompItem* Item, std::size_t Hash);
   // Unlists Item when it is the one listed under Name.
   void RemoveItem(const std::string& Name, TCompItem* Item);
   void RenameItem(const std::string& OldName, const std::string& NewName, TCompItem* Item);
   // The way every item gets its name: listed here and named without checks when it has no
   // master, renamed by the item rules otherwise.
   TCompItem* PutItem(const std::string& Name, TCompItem* Item);
+  TCompItem* PutItem(const std::string& Name, TCompItem* Item, std::size_t Hash);
   // Becomes the master of Item, which has none, without listing it under a name: lookups from the
   // item go on here, while no lookup here finds it.
   void AdoptItem(TCompItem* Item);
@@ -140,9 +143,10 @@ class TComp : public TCompItem, public IComp {
   friend class TCompItem;
   void Enlist(TCompItem* Item);
   void Unlist(TCompItem* Item);
-  TCompItem* Listed(std::size_t Hash, std::string_view Name) const;
 
  protected:
+  // The own item listed under Name, whose hash is Hash; nil when absent.
+  TCompItem* Listed(std::size_t Hash, std::string_view Name) const;
   // A deep lookup of one name: its hash taken once, and the first owner up the chain that is not
   // a class, which a class shares with its parent when the parent is its owner.
   struct TDeepLookup {
@@ -202,6 +206,7 @@ class TCls : public TComp, public ICls {
   bool FindItemDeep(TDeepLookup& L, TCompItem*& Item) const override;
 
  private:
+  bool PlainLookupChain(std::vector<const TCls*>& Chain) const;
   TClass FNativeClass = nullptr;
 };
 

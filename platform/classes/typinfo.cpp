@@ -1,10 +1,10 @@
 #include "platform/classes/typinfo.h"
 
 #include <limits>
-#include <map>
 #include <mutex>
 
 #include "platform/classes/object.h"
+#include "platform/rtl/textindex.h"
 #include "platform/rtl/ustrings.h"
 
 namespace qor {
@@ -67,13 +67,32 @@ std::int64_t StringToSet(const TTypeInfo* setType, std::string_view text) {
 
 namespace {
 
-struct TTextLess {
-  bool operator()(const std::string& a, const std::string& b) const { return CompareText(a, b) < 0; }
-};
-
+// Named types by their name, letter case ignored (names equal under CompareText are one name;
+// HashText folds the same way, so such names share a hash).
 struct TTypeRegistry {
-  std::map<std::string, std::unique_ptr<TTypeInfo>, TTextLess> Types;
-  std::vector<std::unique_ptr<TTypeInfo>> Unnamed;
+  struct TNamed {
+    const TTypeInfo* Type = nullptr;
+    std::string Name;  // as registered
+    explicit operator bool() const noexcept { return Type != nullptr; }
+  };
+  TTextHashIndex<TNamed> Types;
+  std::vector<std::unique_ptr<TTypeInfo>> Owned;  // named and unnamed
+
+  const TTypeInfo* Find(std::string_view name) const {
+    const TTypeInfo* found = nullptr;
+    Types.ForEach(HashText(name), [&](const TNamed& n) {
+      if (n.Name != name && CompareText(n.Name, name) != 0) return false;
+      found = n.Type;
+      return true;
+    });
+    return found;
+  }
+  const TTypeInfo* Add(std::unique_ptr<TTypeInfo> ti) {
+    const TTypeInfo* p = ti.get();
+    if (!p->Name.empty()) Types.Add(HashText(p->Name), TNamed{p, p->Name});
+    Owned.push_back(std::move(ti));
+    return p;
+  }
 };
 
 const TTypeInfo* AddBuiltin(TTypeRegistry& r, TTypeKind kind, const char* name, std::int64_t lo = 0,
@@ -86,9 +105,7 @@ const TTypeInfo* AddBuiltin(TTypeRegistry& r, TTypeKind kind, const char* name, 
   ti->OrdType = ot;
   ti->FloatType = ft;
   if (kind == tkBool) ti->EnumNames = {"False", "True"};
-  const TTypeInfo* p = ti.get();
-  r.Types.emplace(ti->Name, std::move(ti));
-  return p;
+  return r.Add(std::move(ti));
 }
 
 TTypeRegistry& Types() {
@@ -126,22 +143,14 @@ TTypeRegistry& Types() {
 }  // namespace
 
 const TTypeInfo* FindTypeInfo(std::string_view name) {
-  auto& r = Types();
-  auto it = r.Types.find(std::string(name));
-  return it == r.Types.end() ? nullptr : it->second.get();
+  return Types().Find(name);
 }
 
 const TTypeInfo* RegisterTypeInfo(std::unique_ptr<TTypeInfo> ti) {
   if (!ti) throw EInvalidArgument("RegisterTypeInfo: nil type");
   auto& r = Types();
-  const TTypeInfo* p = ti.get();
-  if (ti->Name.empty()) {
-    r.Unnamed.push_back(std::move(ti));
-    return p;
-  }
-  if (r.Types.count(ti->Name)) throw EInvalidOperation("A type named " + ti->Name + " already exists");
-  r.Types.emplace(ti->Name, std::move(ti));
-  return p;
+  if (!ti->Name.empty() && r.Find(ti->Name)) throw EInvalidOperation("A type named " + ti->Name + " already exists");
+  return r.Add(std::move(ti));
 }
 
 const TTypeInfo* NewEnumType(std::string name, std::vector<std::string> names) {
@@ -276,13 +285,14 @@ TObject* TClassInfo::ConstructNew(TObject* owner) const {
 namespace {
 // Counts the properties published so far: each class notes the count at its last one, and a kept
 // list is stale when the class or an ancestor published one after it was made. Classes register
-// on any thread, so the lists are kept under a lock.
-std::mutex PropListLock;
+// on any thread, so the lists are kept under a lock (taken again by the parent's PropList while a
+// class's list is made).
+std::recursive_mutex PropListLock;
 std::uint64_t PropAge = 0;
 }  // namespace
 
 std::vector<const TPropInfo*> TClassInfo::PropList() const {
-  std::lock_guard<std::mutex> lock(PropListLock);
+  std::lock_guard<std::recursive_mutex> lock(PropListLock);
   bool stale = FPropListAge == 0;
   for (TClass c = this; c && !stale; c = c->FParent) stale = c->FPropAge >= FPropListAge;
   if (stale) {
@@ -293,9 +303,9 @@ std::vector<const TPropInfo*> TClassInfo::PropList() const {
 }
 
 std::vector<const TPropInfo*> TClassInfo::BuildPropList() const {
-  std::vector<TClass> chain;
-  for (TClass c = this; c; c = c->FParent) chain.push_back(c);
+  // The parent's list (kept, made again only when stale) is this class's before its own properties.
   std::vector<const TPropInfo*> list;
+  if (FParent) list = FParent->PropList();
   // A key of each listed name beside the list (its length and its first and last ASCII characters
   // folded; a non-ASCII byte counts as 0, and folding keeps lengths and ASCII): a property is
   // compared by name only with inherited ones of its key (a class's list is checked for every
@@ -306,18 +316,18 @@ std::vector<const TPropInfo*> TClassInfo::BuildPropList() const {
     return n.empty() ? 0 : std::uint32_t(n.size()) << 16 | fold(n.front()) << 8 | fold(n.back());
   };
   std::vector<std::uint32_t> keys;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    const std::size_t inherited = list.size();
-    for (const auto& p : (*it)->FProps) {
-      const std::uint32_t k = key(p->Name);
-      std::size_t i = 0;
-      while (i < inherited && !(keys[i] == k && SameText(list[i]->Name, p->Name))) ++i;
-      if (i < inherited) {
-        list[i] = p.get();
-      } else {
-        list.push_back(p.get());
-        keys.push_back(k);
-      }
+  keys.reserve(list.size() + FProps.size());
+  for (const TPropInfo* p : list) keys.push_back(key(p->Name));
+  const std::size_t inherited = list.size();
+  for (const auto& p : FProps) {
+    const std::uint32_t k = key(p->Name);
+    std::size_t i = 0;
+    while (i < inherited && !(keys[i] == k && SameText(list[i]->Name, p->Name))) ++i;
+    if (i < inherited) {
+      list[i] = p.get();
+    } else {
+      list.push_back(p.get());
+      keys.push_back(k);
     }
   }
   return list;
@@ -344,7 +354,7 @@ TPropInfo& TClassInfo::AddProp(std::string name, const TTypeInfo* type, std::sha
   p->Access = std::move(access);
   FProps.push_back(std::move(p));
   {
-    std::lock_guard<std::mutex> lock(PropListLock);
+    std::lock_guard<std::recursive_mutex> lock(PropListLock);
     FPropAge = ++PropAge;
   }
   return *FProps.back();

@@ -270,6 +270,8 @@ int CompareText(std::string_view a, std::string_view b) noexcept {
 bool SameText(std::string_view a, std::string_view b) noexcept {
   // The fold keeps UTF-8 lengths, so texts of different sizes never match.
   if (a.size() != b.size()) return false;
+  // Most texts compared are spelt alike (names looked up as they were listed): one block compare.
+  if (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0) return true;
   std::size_t i = 0;
   while (i < a.size()) {
     const auto ca = static_cast<unsigned char>(a[i]);
@@ -308,14 +310,16 @@ std::size_t HashText(std::string_view s) noexcept {
     h ^= v;
     h *= 1099511628211ull;
   };
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
   std::size_t i = 0;
-  while (i < s.size()) {
-    const auto ch = static_cast<unsigned char>(s[i]);
-    if (ch < 0x80) {
-      mix(static_cast<unsigned char>(AsciiLower(char(ch))));
-      ++i;
-      continue;
-    }
+  while (i < n) {
+    // A run of ASCII (names mostly are one) folded and mixed in a loop of its own.
+    std::uint64_t a = h;
+    for (unsigned c; i < n && (c = p[i]) < 0x80; ++i) a = (a ^ (c - 'A' < 26u ? c + 32 : c)) * 1099511628211ull;
+    h = a;
+    if (i == n) break;
+    const auto ch = p[i];
     const Decoded d = Decode(s, i);
     mix(d.ok ? std::uint32_t(FoldFast(d.c)) : 0x110000u + ch);
     i += d.len;
