@@ -188,8 +188,8 @@ int RowRightEdge(const TVirRow* row) {
 
 void WriteGapCells(TVirRow* row, DStr& result, int from, int to, int line, TCoversLine covers) {
   if (from >= to) return;
-  // Per column: 0 nothing to write (a visible cell covers it on this line, or no cell of the row
-  // takes it), 1 an empty cell, 2 + i the hidden cell i's place.
+  // Per column: -1 a visible cell covers it on this line, 0 no cell of the row takes it (nothing
+  // written for either), 1 an empty cell, 2 + i the hidden cell i's place.
   static thread_local std::vector<int> what;
   what.assign(static_cast<std::size_t>(to - from), 0);
   bool lineUsed = false;
