@@ -518,6 +518,7 @@ CREATE FUNCTION fp_clients_i(new_id integer, new_name text, new_code text, new_k
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_access_check(111, 4);
   PERFORM fp_clients_check(new_name, new_kindid);
   PERFORM fp_clients_check_place(new_countryid, new_regionid, new_cityid);
   IF new_id IS NULL THEN
@@ -565,6 +566,7 @@ CREATE FUNCTION fp_clients_write(old_id integer, new_id integer, new_name text, 
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_access_check(111, 2);
   PERFORM fp_clients_check(new_name, new_kindid);
   IF NOT keep_rest THEN
     PERFORM fp_clients_check_place(new_countryid, new_regionid, new_cityid);
@@ -672,7 +674,15 @@ BEGIN
       RETURNING c.id, c.name, c.code, c.kindid, c.adate, c.note, c.isvip, c.created,
                 c.countryid, c.regionid, c.cityid;
   EXCEPTION WHEN foreign_key_violation THEN
-    RAISE EXCEPTION 'У клиента % есть заказы: сначала удалите их', old_id
+    -- The refusal names what holds the client (the tables that refer to clients: sql/62-reports.sql
+    -- and sql/70-cards.sql add payments and documents).
+    RAISE EXCEPTION 'У клиента % есть %: сначала удалите их', old_id,
+      (SELECT string_agg(w.what, ', ' ORDER BY w.ord)
+         FROM (VALUES (1, 'заказы', EXISTS (SELECT 1 FROM orders o WHERE o.clientid = old_id)),
+                      (2, 'платежи', EXISTS (SELECT 1 FROM payments p WHERE p.clientid = old_id)),
+                      (3, 'документы', EXISTS (SELECT 1 FROM documents d WHERE d.clientid = old_id)))
+              AS w(ord, what, present)
+        WHERE w.present)
       USING ERRCODE = 'foreign_key_violation';
   END;
   IF NOT FOUND THEN
@@ -799,6 +809,7 @@ CREATE FUNCTION fp_countries_i(new_id integer, new_name text)
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_access_check(110, 4);
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано название страны' USING ERRCODE = 'not_null_violation';
   END IF;
@@ -822,6 +833,7 @@ CREATE FUNCTION fp_countries_u(old_id integer, new_id integer, new_name text,
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_access_check(110, 2);
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано название страны' USING ERRCODE = 'not_null_violation';
   END IF;
@@ -850,6 +862,7 @@ CREATE FUNCTION fp_countries_d(old_id integer,
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_access_check(110, 3);
   BEGIN
     RETURN QUERY DELETE FROM countries AS c WHERE c.id = old_id AND sf_row_unchanged(to_jsonb(c), jsonb_build_object('name', old_name)) RETURNING c.id, c.name;
   EXCEPTION WHEN foreign_key_violation THEN
@@ -869,6 +882,7 @@ CREATE FUNCTION fp_regions_i(new_id integer, new_countryid integer, new_name tex
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_access_check(110, 4);
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано название региона' USING ERRCODE = 'not_null_violation';
   END IF;
@@ -897,6 +911,7 @@ CREATE FUNCTION fp_regions_u(old_id integer, new_id integer, new_countryid integ
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_access_check(110, 2);
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано название региона' USING ERRCODE = 'not_null_violation';
   END IF;
@@ -930,6 +945,7 @@ CREATE FUNCTION fp_regions_d(old_id integer,
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_access_check(110, 3);
   BEGIN
     RETURN QUERY DELETE FROM regions AS g WHERE g.id = old_id AND sf_row_unchanged(to_jsonb(g), jsonb_build_object('countryid', old_countryid, 'name', old_name)) RETURNING g.id, g.countryid, g.name;
   EXCEPTION WHEN foreign_key_violation THEN
@@ -949,6 +965,7 @@ CREATE FUNCTION fp_cities_i(new_id integer, new_regionid integer, new_name text)
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_access_check(110, 4);
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано название города' USING ERRCODE = 'not_null_violation';
   END IF;
@@ -977,6 +994,7 @@ CREATE FUNCTION fp_cities_u(old_id integer, new_id integer, new_regionid integer
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_access_check(110, 2);
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано название города' USING ERRCODE = 'not_null_violation';
   END IF;
@@ -1010,6 +1028,7 @@ CREATE FUNCTION fp_cities_d(old_id integer,
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_access_check(110, 3);
   BEGIN
     RETURN QUERY DELETE FROM cities AS t WHERE t.id = old_id AND sf_row_unchanged(to_jsonb(t), jsonb_build_object('regionid', old_regionid, 'name', old_name)) RETURNING t.id, t.regionid, t.name;
   EXCEPTION WHEN foreign_key_violation THEN
@@ -1082,6 +1101,7 @@ CREATE FUNCTION fp_orders_i(new_id integer, new_clientid integer, new_num text, 
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_access_check(136, 4);
   PERFORM fp_orders_check(new_clientid, new_num, new_amount);
   IF new_id IS NULL THEN
     SELECT s."VALUE" INTO new_id FROM sf_counter(1) s;
@@ -1110,6 +1130,7 @@ CREATE FUNCTION fp_orders_u(old_id integer, new_id integer, new_clientid integer
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_access_check(136, 2);
   PERFORM fp_orders_check(new_clientid, new_num, new_amount);
   BEGIN
     RETURN QUERY
@@ -1139,6 +1160,7 @@ CREATE FUNCTION fp_orders_d(old_id integer,
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_access_check(136, 3);
   RETURN QUERY
     DELETE FROM orders AS o WHERE o.id = old_id AND sf_row_unchanged(to_jsonb(o), jsonb_build_object('clientid', old_clientid, 'num', old_num, 'orderdate', old_orderdate, 'contractdate', old_contractdate, 'amount', old_amount, 'note', old_note))
     RETURNING o.id, o.clientid, o.num, o.orderdate, o.contractdate, o.amount, o.note;
@@ -1182,6 +1204,7 @@ CREATE FUNCTION fp_files_i(new_id integer, new_name text, new_filepath text, new
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_access_check(100, 4);
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано наименование документа' USING ERRCODE = 'not_null_violation';
   END IF;
@@ -1209,6 +1232,7 @@ CREATE FUNCTION fp_files_u(old_id integer, new_id integer, new_name text, new_fi
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_access_check(100, 2);
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано наименование документа' USING ERRCODE = 'not_null_violation';
   END IF;
@@ -1238,6 +1262,7 @@ CREATE FUNCTION fp_files_d(old_id integer,
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_access_check(100, 3);
   RETURN QUERY
     DELETE FROM files AS f WHERE f."ID" = old_id AND sf_row_unchanged(to_jsonb(f), jsonb_build_object('NAME', old_name, 'FILEPATH', old_filepath, 'BODY', old_body))
     RETURNING f."ID", f."NAME", f."FILEPATH", f."BODY";
@@ -1290,6 +1315,12 @@ DECLARE
   found_name text;
   found_hash text;
 BEGIN
+  -- Another user's name is refused before his password is looked at, so a guess of it tells
+  -- nothing.
+  IF lower(btrim(coalesce(uname, ''))) <> session_user AND NOT public.sf_is_admin() THEN
+    RAISE EXCEPTION 'Сменить пароль другого пользователя может только администратор'
+      USING ERRCODE = 'insufficient_privilege';
+  END IF;
   SELECT u."ID", u."UNAME", u."UPASS" INTO found_id, found_name, found_hash
     FROM public.users u
    WHERE lower(u."UNAME") = lower(btrim(uname)) AND u."ACTIVE";
@@ -1299,10 +1330,6 @@ BEGIN
   END IF;
   IF oldpass IS NULL OR public.crypt(oldpass, found_hash) <> found_hash THEN
     RAISE EXCEPTION 'Неверное имя пользователя или пароль' USING ERRCODE = 'invalid_password';
-  END IF;
-  IF lower(found_name) <> session_user AND NOT public.sf_is_admin() THEN
-    RAISE EXCEPTION 'Сменить пароль другого пользователя может только администратор'
-      USING ERRCODE = 'insufficient_privilege';
   END IF;
   IF coalesce(btrim(newpass), '') = '' THEN
     RAISE EXCEPTION 'Новый пароль не может быть пустым' USING ERRCODE = 'invalid_parameter_value';
@@ -1501,7 +1528,7 @@ INSERT INTO usermenu ("ROOTID", "NAME", "KEY", "SHORTCUT", "SORTORDER", "ADMINON
 
 INSERT INTO users ("ID", "UNAME", "UPASS", "FULLNAME", "ISADMIN")
 VALUES
-  (1, 'admin', crypt('admin', gen_salt('bf', 8)), 'Администратор', true),
+  (1, 'admin', crypt('admin', gen_salt('bf', 8)), 'Администратор', false),
   (2, 'user',  crypt('user',  gen_salt('bf', 8)), 'Пользователь',  false)
 ON CONFLICT DO NOTHING;
 
@@ -1696,10 +1723,41 @@ CREATE TABLE IF NOT EXISTS gridsetupfields (
   PRIMARY KEY (id, fieldname)
 );
 
+-- A setup belongs to the user who stored it first: only he (or an administrator) changes or
+-- removes it. A setup stored before owners were kept goes to its next writer.
+CREATE TABLE IF NOT EXISTS gridsetupowners (
+  id  bigint PRIMARY KEY,
+  uid integer NOT NULL REFERENCES users ("ID") ON DELETE CASCADE
+);
+
+-- Refuses a write of setup p_id by anyone but its owner; the first writer becomes its owner.
+CREATE OR REPLACE FUNCTION sf_gridsetup_own(p_id bigint)
+  RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+  me integer := sf_access_uid();
+  holder integer := (SELECT o.uid FROM gridsetupowners o WHERE o.id = p_id);
+BEGIN
+  IF sf_access_admin() OR p_id IS NULL THEN
+    RETURN;
+  END IF;
+  IF me IS NULL THEN
+    RAISE EXCEPTION 'Недостаточно прав: % не пользователь программы', session_user
+      USING ERRCODE = 'insufficient_privilege';
+  END IF;
+  IF holder IS NULL THEN
+    INSERT INTO gridsetupowners (id, uid) VALUES (p_id, me) ON CONFLICT (id) DO NOTHING;
+  ELSIF holder <> me THEN
+    RAISE EXCEPTION 'Недостаточно прав: настройка таблицы % принадлежит другому пользователю', p_id
+      USING ERRCODE = 'insufficient_privilege';
+  END IF;
+END
+$$;
+
 DROP FUNCTION IF EXISTS fp_gridsetup_u(bigint, bigint, integer, integer, text, text);
 CREATE FUNCTION fp_gridsetup_u(p_id bigint, p_setupid bigint, p_kind integer, p_class integer, p_name text,
                                p_list text)
   RETURNS void LANGUAGE sql AS $$
+  SELECT sf_gridsetup_own(p_setupid);
   INSERT INTO codes VALUES (p_setupid, -42, coalesce(p_list, ''))
     ON CONFLICT (id, typeid) DO UPDATE SET valc = EXCLUDED.valc;
   INSERT INTO numbers VALUES (p_setupid, -43, 1) ON CONFLICT (id, typeid) DO NOTHING;
@@ -1708,6 +1766,7 @@ $$;
 DROP FUNCTION IF EXISTS upf_number(bigint, bigint, integer);
 CREATE FUNCTION upf_number(p_id bigint, p_val bigint, p_typeid integer)
   RETURNS void LANGUAGE sql AS $$
+  SELECT sf_gridsetup_own(p_id);
   INSERT INTO numbers VALUES (p_id, p_typeid, p_val) ON CONFLICT (id, typeid) DO UPDATE SET valn = EXCLUDED.valn;
 $$;
 
@@ -1721,12 +1780,14 @@ $$;
 DROP FUNCTION IF EXISTS up_nbaseid(bigint, bigint, integer);
 CREATE FUNCTION up_nbaseid(p_id bigint, p_val bigint, p_typeid integer)
   RETURNS void LANGUAGE sql AS $$
+  SELECT sf_gridsetup_own(p_id);
   SELECT upf_number(p_id, (SELECT b."BASEID" FROM fp_gridsetupbid(p_val) b), p_typeid);
 $$;
 
 DROP FUNCTION IF EXISTS upf_code(bigint, text, integer);
 CREATE FUNCTION upf_code(p_id bigint, p_val text, p_typeid integer)
   RETURNS void LANGUAGE sql AS $$
+  SELECT sf_gridsetup_own(p_id);
   INSERT INTO codes VALUES (p_id, p_typeid, coalesce(p_val, '')) ON CONFLICT (id, typeid) DO UPDATE SET valc = EXCLUDED.valc;
 $$;
 
@@ -1734,6 +1795,7 @@ DROP FUNCTION IF EXISTS fp_gridsetupfield_i(bigint, text, integer, integer, inte
 CREATE FUNCTION fp_gridsetupfield_i(p_id bigint, p_field text, p_index integer, p_visible integer, p_width integer,
                                     p_propvisible integer)
   RETURNS void LANGUAGE sql AS $$
+  SELECT sf_gridsetup_own(p_id);
   INSERT INTO gridsetupfields VALUES (p_id, p_field, p_index, p_visible, p_width, p_propvisible)
     ON CONFLICT (id, fieldname) DO UPDATE
        SET fieldindex = EXCLUDED.fieldindex, fieldvisible = EXCLUDED.fieldvisible,
@@ -1743,15 +1805,18 @@ $$;
 DROP FUNCTION IF EXISTS fp_gridsetupfields_d(bigint);
 CREATE FUNCTION fp_gridsetupfields_d(p_id bigint)
   RETURNS void LANGUAGE sql AS $$
+  SELECT sf_gridsetup_own(p_id);
   DELETE FROM gridsetupfields WHERE id = p_id;
 $$;
 
 DROP FUNCTION IF EXISTS fp_item_dr(bigint);
 CREATE FUNCTION fp_item_dr(p_id bigint)
   RETURNS void LANGUAGE sql AS $$
+  SELECT sf_gridsetup_own(p_id);
   DELETE FROM gridsetupfields WHERE id = p_id;
   DELETE FROM codes WHERE id = p_id;
   DELETE FROM numbers WHERE id = p_id;
+  DELETE FROM gridsetupowners WHERE id = p_id;
 $$;
 
 DROP FUNCTION IF EXISTS fp_gridsetups(integer, integer, integer, integer, text);

@@ -97,6 +97,7 @@ DECLARE
   new_id integer;
   b items%ROWTYPE;
 BEGIN
+  PERFORM sf_admin_check('менять дерево объектов');
   IF NOT EXISTS (SELECT 1 FROM items i WHERE i.id = parentid) THEN
     RAISE EXCEPTION 'Папка с номером % не найдена', parentid USING ERRCODE = 'no_data_found';
   END IF;
@@ -139,6 +140,7 @@ CREATE FUNCTION fp_tree_item_u(old_id integer, id integer, parentid integer, typ
 AS $$
 #variable_conflict use_variable
 BEGIN
+  PERFORM sf_admin_check('менять дерево объектов');
   UPDATE items i SET typeid = coalesce(fp_tree_item_u.typeid, i.typeid), baseid = fp_tree_item_u.baseid,
                      name = coalesce(nullif(fp_tree_item_u.name, ''), i.name)
    WHERE i.id = old_id
@@ -171,6 +173,7 @@ CREATE FUNCTION fp_tree_item_d(old_id integer, old_parentid integer DEFAULT NULL
 AS $$
 #variable_conflict use_variable
 BEGIN
+  PERFORM sf_admin_check('менять дерево объектов');
   IF EXISTS (SELECT 1 FROM nodes n WHERE n.parentid = old_id) THEN
     RAISE EXCEPTION 'Объект % не пуст: сначала удалите вложенные объекты', old_id;
   END IF;

@@ -69,6 +69,7 @@ CREATE FUNCTION fp_departments_i(new_id integer, new_name text, new_head text, n
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_access_check(302, 4);
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано: Подразделение' USING ERRCODE = 'not_null_violation';
   END IF;
@@ -93,6 +94,7 @@ CREATE FUNCTION fp_departments_u(old_id integer, new_id integer, new_name text, 
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_access_check(302, 2);
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано: Подразделение' USING ERRCODE = 'not_null_violation';
   END IF;
@@ -121,6 +123,7 @@ CREATE FUNCTION fp_departments_d(old_id integer,
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_access_check(302, 3);
   BEGIN
     RETURN QUERY DELETE FROM departments AS x WHERE x.id = old_id AND sf_row_unchanged(to_jsonb(x), jsonb_build_object('name', old_name, 'head', old_head, 'phone', old_phone)) RETURNING x.id, x.name, x.head, x.phone;
   EXCEPTION WHEN foreign_key_violation THEN
@@ -161,6 +164,7 @@ CREATE FUNCTION fp_employees_i(new_id integer, new_fullname text, new_post text,
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_access_check(301, 4);
   IF coalesce(btrim(new_fullname), '') = '' THEN
     RAISE EXCEPTION 'Не задано: Фамилия, имя, отчество' USING ERRCODE = 'not_null_violation';
   END IF;
@@ -187,6 +191,7 @@ CREATE FUNCTION fp_employees_u(old_id integer, new_id integer, new_fullname text
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_access_check(301, 2);
   IF coalesce(btrim(new_fullname), '') = '' THEN
     RAISE EXCEPTION 'Не задано: Фамилия, имя, отчество' USING ERRCODE = 'not_null_violation';
   END IF;
@@ -215,6 +220,7 @@ CREATE FUNCTION fp_employees_d(old_id integer,
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_access_check(301, 3);
   BEGIN
     RETURN QUERY DELETE FROM employees AS x WHERE x.id = old_id AND sf_row_unchanged(to_jsonb(x), jsonb_build_object('fullname', old_fullname, 'post', old_post, 'deptid', old_deptid, 'email', old_email, 'phone', old_phone, 'salary', old_salary)) RETURNING x.id, x.fullname, x.post, x.deptid, x.email, x.phone, x.salary;
   EXCEPTION WHEN foreign_key_violation THEN
@@ -255,6 +261,7 @@ CREATE FUNCTION fp_doctypes_i(new_id integer, new_name text, new_prefix text)
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_access_check(303, 4);
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано: Вид документа' USING ERRCODE = 'not_null_violation';
   END IF;
@@ -279,6 +286,7 @@ CREATE FUNCTION fp_doctypes_u(old_id integer, new_id integer, new_name text, new
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_access_check(303, 2);
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано: Вид документа' USING ERRCODE = 'not_null_violation';
   END IF;
@@ -307,6 +315,7 @@ CREATE FUNCTION fp_doctypes_d(old_id integer,
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_access_check(303, 3);
   BEGIN
     RETURN QUERY DELETE FROM doctypes AS x WHERE x.id = old_id AND sf_row_unchanged(to_jsonb(x), jsonb_build_object('name', old_name, 'prefix', old_prefix)) RETURNING x.id, x.name, x.prefix;
   EXCEPTION WHEN foreign_key_violation THEN
@@ -347,6 +356,7 @@ CREATE FUNCTION fp_states_i(new_id integer, new_name text, new_deadline integer)
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_access_check(304, 4);
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано: Состояние' USING ERRCODE = 'not_null_violation';
   END IF;
@@ -371,6 +381,7 @@ CREATE FUNCTION fp_states_u(old_id integer, new_id integer, new_name text, new_d
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_access_check(304, 2);
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано: Состояние' USING ERRCODE = 'not_null_violation';
   END IF;
@@ -399,6 +410,7 @@ CREATE FUNCTION fp_states_d(old_id integer,
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_access_check(304, 3);
   BEGIN
     RETURN QUERY DELETE FROM states AS x WHERE x.id = old_id AND sf_row_unchanged(to_jsonb(x), jsonb_build_object('name', old_name, 'deadline', old_deadline)) RETURNING x.id, x.name, x.deadline;
   EXCEPTION WHEN foreign_key_violation THEN
@@ -439,6 +451,7 @@ CREATE FUNCTION fp_events_i(new_id integer, new_name text, new_stateid integer)
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_access_check(305, 4);
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано: Событие' USING ERRCODE = 'not_null_violation';
   END IF;
@@ -465,6 +478,7 @@ CREATE FUNCTION fp_events_u(old_id integer, new_id integer, new_name text, new_s
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_access_check(305, 2);
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано: Событие' USING ERRCODE = 'not_null_violation';
   END IF;
@@ -493,6 +507,7 @@ CREATE FUNCTION fp_events_d(old_id integer,
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_access_check(305, 3);
   BEGIN
     RETURN QUERY DELETE FROM events AS x WHERE x.id = old_id AND sf_row_unchanged(to_jsonb(x), jsonb_build_object('name', old_name, 'stateid', old_stateid)) RETURNING x.id, x.name, x.stateid;
   EXCEPTION WHEN foreign_key_violation THEN
@@ -686,6 +701,7 @@ CREATE FUNCTION fp_tree_params_i(new_baseid integer, new_itemid integer, new_roo
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_access_check(new_itemid, 4);
   IF coalesce(btrim(new_rootid), '') = '' THEN
     RAISE EXCEPTION 'Не задан ключ параметра' USING ERRCODE = 'not_null_violation';
   END IF;
@@ -719,6 +735,7 @@ CREATE FUNCTION fp_tree_params_u(old_baseid integer, new_vstring text, new_vinte
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_access_check((SELECT p.itemid FROM nodeparams p WHERE p.baseid = old_baseid), 2);
   RETURN QUERY UPDATE nodeparams AS p
                   SET vstring = new_vstring, vinteger = new_vinteger, vdate = new_vdate,
                       ref_name = new_ref_name
@@ -745,6 +762,7 @@ CREATE FUNCTION fp_tree_params_d(old_baseid integer, old_vstring text DEFAULT NU
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_access_check((SELECT p.itemid FROM nodeparams p WHERE p.baseid = old_baseid), 3);
   RETURN QUERY DELETE FROM nodeparams AS p
                 WHERE p.baseid = old_baseid
                   AND sf_row_unchanged(to_jsonb(p), jsonb_build_object('vstring', old_vstring,

@@ -30,6 +30,7 @@ CREATE FUNCTION sp_movetreeitem(drag integer, drop integer)
 AS $$
 #variable_conflict use_variable
 BEGIN
+  PERFORM sf_admin_check('менять дерево объектов');
   IF NOT EXISTS (SELECT 1 FROM items i WHERE i.id = drag) THEN
     RAISE EXCEPTION 'Объект с номером % не найден', drag USING ERRCODE = 'no_data_found';
   END IF;

@@ -9,6 +9,13 @@ CREATE TABLE IF NOT EXISTS sessiondates (
   spdate date
 );
 
+-- A user's working date is his own: program roles read their own row only (the list reads it as
+-- the owner).
+ALTER TABLE sessiondates ENABLE ROW LEVEL SECURITY;
+DROP POLICY IF EXISTS sessiondates_own ON sessiondates;
+CREATE POLICY sessiondates_own ON sessiondates FOR SELECT
+  USING (public.sf_is_admin() OR userid = (SELECT u."ID" FROM public.sf_session_user() u));
+
 ------------------------------------------------------------------------------------------------
 -- The list: always one row, so the calendar always has a record to edit; for a role that is no
 -- program user ("USERID" NULL) the date stays NULL and the modify procedure refuses. An editable

@@ -57,8 +57,9 @@ AS $$
    WHERE i.id = fp_objtext.baseid
 $$;
 
--- Modify: "EXEC FP_OBJTEXT_U :-1, :-2, :3, :-3": the text changes only for a caller who may edit
--- the object, and only while it is still the one the caller read.
+-- Modify: "EXEC FP_OBJTEXT_U :-1, :-2, :3, :-3": every text kept here is code that runs with the
+-- rights of whoever runs it (a job's report script may run SQL and commands), so only an
+-- administrator changes it, and only while it is still the one he read.
 DROP FUNCTION IF EXISTS fp_objtext_u(integer, integer, text, text);
 CREATE FUNCTION fp_objtext_u(old_id integer, old_typeid integer, new_text text, old_text text DEFAULT NULL)
   RETURNS TABLE ("ID" integer, "TYPEID" integer, "TEXT" text)
@@ -67,10 +68,10 @@ CREATE FUNCTION fp_objtext_u(old_id integer, old_typeid integer, new_text text, 
   SET search_path = public, pg_temp
 AS $$
 BEGIN
+  PERFORM sf_admin_check('менять тексты заданий, отчётов, сценариев и форм');
   IF NOT EXISTS (SELECT 1 FROM items i WHERE i.id = old_id) THEN
     RAISE EXCEPTION 'Объект % не найден', old_id USING ERRCODE = 'no_data_found';
   END IF;
-  PERFORM sf_access_check(old_id, 2);
   INSERT INTO objtexts AS t (id, typeid) VALUES (old_id, old_typeid) ON CONFLICT (id, typeid) DO NOTHING;
   RETURN QUERY UPDATE objtexts AS t SET text = new_text
                 WHERE t.id = old_id AND t.typeid = old_typeid
@@ -92,6 +93,7 @@ CREATE FUNCTION fp_objtext_i(new_id integer, new_typeid integer, new_text text)
   SET search_path = public, pg_temp
 AS $$
 BEGIN
+  PERFORM sf_admin_check('менять тексты заданий, отчётов, сценариев и форм');
   IF EXISTS (SELECT 1 FROM objtexts t WHERE t.id = new_id AND t.typeid = new_typeid AND coalesce(t.text, '') <> '') THEN
     -- Another user gave it a text meanwhile.
     PERFORM sf_refuse_if_present('objtexts', 'id', new_id);
@@ -109,6 +111,7 @@ CREATE FUNCTION fp_objtext_d(old_id integer, old_typeid integer, old_text text D
   SET search_path = public, pg_temp
 AS $$
 BEGIN
+  PERFORM sf_admin_check('менять тексты заданий, отчётов, сценариев и форм');
   RETURN QUERY SELECT * FROM fp_objtext_u(old_id, old_typeid, NULL, old_text);
 END
 $$;

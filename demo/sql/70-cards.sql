@@ -102,6 +102,8 @@ CREATE TABLE IF NOT EXISTS docstates (
   authorid integer REFERENCES employees (id)
 );
 CREATE UNIQUE INDEX IF NOT EXISTS docstates_current ON docstates (docid) WHERE enddate IS NULL;
+-- A deadline an administrator set by hand: a recalculation by anyone else keeps it.
+ALTER TABLE docstates ADD COLUMN IF NOT EXISTS planfixed boolean NOT NULL DEFAULT false;
 
 -- The resolutions of a state: from SENDER to the recipient TYPEID, answered by an event.
 CREATE TABLE IF NOT EXISTS resolutions (
@@ -176,6 +178,7 @@ AS $$ SELECT c."VALUE" FROM sf_counter(counter) c $$;
 ------------------------------------------------------------------------------------------------
 -- Who calls: the employee of the session's program user; a refusal without one.
 ------------------------------------------------------------------------------------------------
+DROP POLICY IF EXISTS letters_own ON letters;
 DROP FUNCTION IF EXISTS sf_card_employee();
 CREATE FUNCTION sf_card_employee()
   RETURNS integer
@@ -467,7 +470,7 @@ BEGIN
     RAISE EXCEPTION 'Недостаточно прав: срок состояния меняет администратор документооборота'
       USING ERRCODE = 'insufficient_privilege';
   END IF;
-  RETURN QUERY UPDATE docstates AS x SET plandate = new_plandate
+  RETURN QUERY UPDATE docstates AS x SET plandate = new_plandate, planfixed = true
                 WHERE x.id = old_id AND sf_row_unchanged(to_jsonb(x), jsonb_build_object('plandate', old_plandate))
                 RETURNING x.id;
   IF NOT FOUND THEN
@@ -812,6 +815,7 @@ CREATE FUNCTION fp_card_links_i(new_baseid integer, new_indoc integer)
   SET search_path = public, pg_temp
 AS $$
 BEGIN
+  PERFORM sf_access_check(new_baseid, 2);
   PERFORM sf_card_caller('связывать документы');
   IF new_baseid = new_indoc THEN
     RAISE EXCEPTION 'Документ не может ссылаться на себя' USING ERRCODE = 'check_violation';
@@ -836,6 +840,7 @@ CREATE FUNCTION fp_card_links_u(old_baseid integer, old_indoc integer, new_indoc
   SET search_path = public, pg_temp
 AS $$
 BEGIN
+  PERFORM sf_access_check(old_baseid, 2);
   PERFORM sf_card_caller('связывать документы');
   IF old_baseid = new_indoc THEN
     RAISE EXCEPTION 'Документ не может ссылаться на себя' USING ERRCODE = 'check_violation';
@@ -863,6 +868,7 @@ CREATE FUNCTION fp_card_links_d(old_baseid integer, old_indoc integer)
   SET search_path = public, pg_temp
 AS $$
 BEGIN
+  PERFORM sf_access_check(old_baseid, 2);
   PERFORM sf_card_caller('удалять ссылки документов');
   RETURN QUERY DELETE FROM doclinks l WHERE l.docid = old_baseid AND l.indoc = old_indoc RETURNING l.docid, l.indoc;
   IF NOT FOUND THEN
@@ -908,11 +914,14 @@ AS $$
 DECLARE
   n integer;
 BEGIN
+  PERFORM sf_access_check(baseid, 2);
   PERFORM sf_card_caller('пересчитывать сроки');
-  UPDATE docstates s SET plandate = s.sdate + st.deadline
+  -- A deadline an administrator set stays unless an administrator recalculates.
+  UPDATE docstates s SET plandate = s.sdate + st.deadline, planfixed = false
     FROM states st
    WHERE st.id = s.typeid AND s.docid = baseid AND s.enddate IS NULL
-     AND s.plandate IS DISTINCT FROM s.sdate + st.deadline;
+     AND (s.plandate IS DISTINCT FROM s.sdate + st.deadline OR s.planfixed)
+     AND (NOT s.planfixed OR sf_is_admin());
   GET DIAGNOSTICS n = ROW_COUNT;
   RETURN QUERY SELECT baseid, n;
 END
@@ -1019,10 +1028,7 @@ CREATE FUNCTION fp_letters(filter text, ord text)
 AS $$
 DECLARE
   q text := 'SELECT r.id, r.recipient, r.lettertext, r.created, r.sender'
-            ' FROM (SELECT l.* FROM public.letters l'
-            '        WHERE public.sf_is_admin() OR l.sender = public.sf_card_employee()'
-            '           OR lower(l.recipient) = (SELECT lower(e.email) FROM public.employees e'
-            '                                     WHERE e.id = public.sf_card_employee())) AS r';
+            ' FROM (SELECT l.* FROM public.letters l) AS r';
   order_by text := sf_order_clause(ord, ARRAY['id', 'recipient', 'created']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
@@ -1032,6 +1038,15 @@ BEGIN
   RETURN QUERY EXECUTE q;
 END
 $$;
+
+-- A letter is read by its sender, its recipient and administrators alone, whatever reads the table
+-- (the list above, or a filter's own query): row-level security for program roles. The owner's
+-- procedures read every letter.
+ALTER TABLE letters ENABLE ROW LEVEL SECURITY;
+DROP POLICY IF EXISTS letters_own ON letters;
+CREATE POLICY letters_own ON letters FOR SELECT
+  USING (sf_is_admin() OR sender = sf_card_employee()
+         OR lower(recipient) = (SELECT lower(e.email) FROM employees e WHERE e.id = sf_card_employee()));
 
 DROP FUNCTION IF EXISTS fp_letters_i(text, text);
 CREATE FUNCTION fp_letters_i(new_recipient text, new_lettertext text)

@@ -49,6 +49,21 @@ CREATE TABLE IF NOT EXISTS access_rights (
   CHECK (NOT (granted AND denied))
 );
 
+-- A node carrying rights entries is deleted by an administrator only, whatever deletes it: the
+-- entries would go with it (ON DELETE CASCADE) and the rights they deny would come back.
+CREATE OR REPLACE FUNCTION sf_items_keep_rights()
+  RETURNS trigger LANGUAGE plpgsql SET search_path = public, pg_temp AS $$
+BEGIN
+  IF EXISTS (SELECT 1 FROM access_rights a WHERE a.nodeid = OLD.id) AND NOT sf_access_admin() THEN
+    RAISE EXCEPTION 'Недостаточно прав: на объекте «%» заданы права доступа, удалить его может только администратор',
+      OLD.name USING ERRCODE = 'insufficient_privilege';
+  END IF;
+  RETURN OLD;
+END
+$$;
+DROP TRIGGER IF EXISTS items_keep_rights ON items;
+CREATE TRIGGER items_keep_rights BEFORE DELETE ON items FOR EACH ROW EXECUTE FUNCTION sf_items_keep_rights();
+
 -- The access tree. Negative numbers keep it apart from the items the program makes.
 INSERT INTO items (id, name, typeid, baseid, imageindex, selectedindex, textstyle) VALUES
   (-131,  'Права доступа',              2,       NULL, 2, 3, 1),
@@ -118,10 +133,17 @@ CREATE OR REPLACE FUNCTION sf_access_allowed(p_node integer, p_oper integer)
   SELECT NOT coalesce((SELECT e.denied FROM sf_access_entry(sf_access_uid(), p_node, 0, p_oper) e), false)
 $$;
 
--- Refuses, with the server's message, a session user whom an entry denies p_oper on p_node.
+-- Refuses, with the server's message, a session user whom an entry denies p_oper on p_node: the
+-- one check of every list writer (the node its rows belong to, the operation it performs). A login
+-- role that is no active program user has no entries to deny it anything, so it is refused
+-- outright; the owner's own connection (loads) passes.
 CREATE OR REPLACE FUNCTION sf_access_check(p_node integer, p_oper integer)
   RETURNS void LANGUAGE plpgsql STABLE AS $$
 BEGIN
+  IF sf_access_uid() IS NULL AND NOT sf_is_owner() THEN
+    RAISE EXCEPTION 'Недостаточно прав: % не пользователь программы', session_user
+      USING ERRCODE = 'insufficient_privilege';
+  END IF;
   IF NOT sf_access_allowed(p_node, p_oper) THEN
     RAISE EXCEPTION 'Недостаточно прав: операция «%» над объектом «%» вам запрещена',
       (SELECT o.name FROM access_opers o WHERE o.typeid = p_oper),
@@ -136,6 +158,17 @@ CREATE OR REPLACE FUNCTION sf_access_admin()
   RETURNS boolean LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
   SELECT sf_is_owner()
       OR coalesce((SELECT u."ISADMIN" OR lower(u."UNAME") = 'kwt' FROM users u WHERE u."ID" = sf_access_uid()), false)
+$$;
+
+-- Refuses anyone but an administrator what only he may do ("what": the action, in the message).
+CREATE OR REPLACE FUNCTION sf_admin_check(what text)
+  RETURNS void LANGUAGE plpgsql STABLE AS $$
+BEGIN
+  IF NOT sf_access_admin() THEN
+    RAISE EXCEPTION 'Недостаточно прав: % может только администратор', what
+      USING ERRCODE = 'insufficient_privilege';
+  END IF;
+END
 $$;
 
 -- The program's users as the access lists show them (never a password): read as the owner, since

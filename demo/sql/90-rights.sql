@@ -202,8 +202,12 @@ BEGIN
                         WHERE d.classid = 'pg_proc'::regclass AND d.objid = p.oid
                           AND d.deptype = 'e')
   LOOP
-    EXECUTE format('REVOKE ALL ON FUNCTION %s FROM PUBLIC', f.sig);
-    IF f.sig::text ~ '^sf_(user_role_sync|users_roles|role_member)\(' THEN
+    EXECUTE format('REVOKE ALL ON FUNCTION %s FROM PUBLIC, qor_users', f.sig);
+    -- Helpers: called by the procedures (as the owner), never by a program role.
+    IF f.sig::text ~ '^(sf_(user_role_sync|users_roles|role_member|items_keep_rights|gridsetup_own|next)|fp_clients_write)\(' THEN
+      IF f.provolatile = 'v' AND f.prorettype <> 'trigger'::regtype AND NOT f.prosecdef THEN
+        EXECUTE format('ALTER FUNCTION %s SET search_path = public, pg_temp', f.sig);
+      END IF;
       CONTINUE;
     END IF;
     EXECUTE format('GRANT EXECUTE ON FUNCTION %s TO qor_users', f.sig);
@@ -225,6 +229,8 @@ GRANT EXECUTE ON FUNCTION xp_user(text, text, integer, text) TO PUBLIC;
 CREATE OR REPLACE FUNCTION sf_is_gridsetup(p_id bigint)
   RETURNS boolean LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
   SELECT EXISTS (SELECT 1 FROM codes WHERE id = p_id AND typeid = -42)
+     AND (sf_access_admin()
+          OR coalesce((SELECT o.uid FROM gridsetupowners o WHERE o.id = p_id), sf_access_uid()) = sf_access_uid())
 $$;
 REVOKE ALL ON FUNCTION sf_is_gridsetup(bigint) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION sf_is_gridsetup(bigint) TO qor_users;

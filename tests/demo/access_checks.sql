@@ -101,7 +101,10 @@ DECLARE
 BEGIN
   PERFORM xp_user('ivanova', 'ivanova', 0, '');
   PERFORM pg_temp.check((SELECT bool_and("DA") FROM fp_clients(NULL, NULL)), 'DA true after the grant');
-  SELECT "ID" INTO new_id FROM fp_clients_i(NULL, 'Удаляемый клиент', 'УД-1', 1);
+  -- She is still denied creating one.
+  PERFORM pg_temp.expect_error($q$SELECT * FROM fp_clients_i(NULL, 'Новый клиент', 'НК-1', 1)$q$, '42501',
+    'Недостаточно прав: операция «Создание» над объектом «Контрагенты» вам запрещена');
+  new_id := 21;
   PERFORM fp_clients_d(new_id);
   PERFORM pg_temp.check(NOT EXISTS (SELECT 1 FROM clients WHERE id = new_id), 'deleted by the executor');
 END $$;

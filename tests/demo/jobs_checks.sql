@@ -1,6 +1,6 @@
 -- Assertions on the demo's jobs (demo/sql/64-jobs.sql): the job objects under "Отчёты" with their
 -- report scripts, the lists "задание" and "поле_текст", and the text's modify procedure, checked
--- as the demo's users themselves; what a user changes is rolled back or put back.
+-- as the demo's users themselves; what a user changes is rolled back.
 
 \set ON_ERROR_STOP 1
 SET client_min_messages = warning;
@@ -30,15 +30,15 @@ BEGIN
   PERFORM pg_temp.check(NOT (SELECT prosecdef FROM pg_proc WHERE proname = 'fp_objtext'), 'the list reads as the caller');
 END $$;
 
--- The clerk reads a job and changes its text while it is the one he read; a text changed since is
--- refused, nothing is written past the procedure.
+-- The clerk reads a job's text but never changes it: the text is code that runs with the rights
+-- of whoever runs the job. Nothing is written past the procedure either.
 \c -reuse-previous=on 'user=petrov password=petrov'
 SET client_min_messages = warning;
 \ir check_helpers.sql
-BEGIN;
 DO $$
 DECLARE
   was text;
+  call text;
 BEGIN
   PERFORM xp_user('petrov', 'petrov', 0, '');
   PERFORM pg_temp.check((SELECT ("ID", "BASEID", "TYPEID", "NAME")::text FROM fp_job(138))
@@ -46,6 +46,28 @@ BEGIN
   SELECT "TEXT" INTO was FROM fp_objtext(138, 13);
   PERFORM pg_temp.check(was LIKE '-Mes "Платежи в рублях по курсу дня"%', 'the job''s text');
   PERFORM pg_temp.check((SELECT count(*) FROM fp_objtext(99999, 13)) = 0, 'no object, no row');
+  FOREACH call IN ARRAY ARRAY[format('fp_objtext_u(138, 13, %L, %L)', '-Exec "UPDATE users SET x = 1"', was),
+                              'fp_objtext_i(136, 13, ''-Do "id" "" Dos'')', format('fp_objtext_d(138, 13, %L)', was),
+                              'fp_objtext_u(99999, 13, ''x'', NULL)'] LOOP
+    PERFORM pg_temp.expect_error('SELECT * FROM ' || call, '42501',
+      'Недостаточно прав: менять тексты заданий, отчётов, сценариев и форм может только администратор');
+  END LOOP;
+  PERFORM pg_temp.check((SELECT "TEXT" FROM fp_objtext(138, 13)) = was, 'the refused changes changed nothing');
+  PERFORM pg_temp.expect_error($q$UPDATE objtexts SET text = 'x'$q$, '42501', 'permission denied for table objtexts');
+END $$;
+
+-- The administrator changes a job's text while it is the one he read; a text changed since is
+-- refused.
+\c -reuse-previous=on 'user=kwt password=kwt'
+SET client_min_messages = warning;
+\ir check_helpers.sql
+BEGIN;
+DO $$
+DECLARE
+  was text;
+BEGIN
+  PERFORM xp_user('kwt', 'kwt', 0, '');
+  SELECT "TEXT" INTO was FROM fp_objtext(138, 13);
   PERFORM pg_temp.check((SELECT "TEXT" FROM fp_objtext_u(138, 13, '-Mes "Новый"', was)) = '-Mes "Новый"', 'changed');
   PERFORM pg_temp.check((SELECT "TEXT" FROM fp_objtext(138, 13)) = '-Mes "Новый"', 'and read back');
   PERFORM pg_temp.expect_error(format('SELECT * FROM fp_objtext_u(138, 13, %L, %L)', '-Mes "Поверх"', was), 'QV001',
@@ -59,41 +81,7 @@ BEGIN
   PERFORM pg_temp.check((SELECT "TEXT" FROM fp_objtext_d(136, 13, '-Mes "Первый"')) IS NULL, 'emptied');
   PERFORM pg_temp.check((SELECT "TEXT" FROM fp_objtext_i(136, 13, '-Mes "Снова"')) = '-Mes "Снова"', 'a first text again');
   PERFORM pg_temp.expect_error($q$SELECT * FROM fp_objtext_u(99999, 13, 'x', NULL)$q$, 'P0002', 'Объект 99999 не найден');
-  PERFORM pg_temp.expect_error($q$UPDATE objtexts SET text = 'x'$q$, '42501', 'permission denied for table objtexts');
 END $$;
 ROLLBACK;
 
--- The administrator denies an executor editing one job: the procedure refuses him.
-\c -reuse-previous=on 'user=kwt password=kwt'
-SET client_min_messages = warning;
-\ir check_helpers.sql
-DO $$
-BEGIN
-  PERFORM xp_user('kwt', 'kwt', 0, '');
-  PERFORM fp_access_opers_u(138, 6, 0, 2, false, true, false);
-END $$;
-
-\c -reuse-previous=on 'user=ivanova password=ivanova'
-SET client_min_messages = warning;
-\ir check_helpers.sql
-BEGIN;
-DO $$
-BEGIN
-  PERFORM xp_user('ivanova', 'ivanova', 0, '');
-  PERFORM pg_temp.expect_error($q$SELECT * FROM fp_objtext_u(138, 13, '-Mes "x"', NULL)$q$, '42501',
-    'Недостаточно прав: операция «Изменение» над объектом «Платежи в рублях по курсу дня» вам запрещена');
-  PERFORM pg_temp.check((SELECT "TEXT" FROM fp_objtext_u(137, 13, '-Mes "x"', NULL)) = '-Mes "x"',
-                        'another job she still edits');
-END $$;
-ROLLBACK;
-
-\c -reuse-previous=on 'user=kwt password=kwt'
-SET client_min_messages = warning;
-\ir check_helpers.sql
-DO $$
-BEGIN
-  PERFORM xp_user('kwt', 'kwt', 0, '');
-  PERFORM fp_access_opers_u(138, 6, 0, 2, false, false, false);
-  PERFORM pg_temp.check(NOT EXISTS (SELECT 1 FROM access_rights WHERE uid = 6 AND nodeid = 138), 'the entry is gone');
-END $$;
 \echo demo jobs checks passed

@@ -214,8 +214,9 @@ DECLARE
   got_flag text;
 BEGIN
   FOR c IN SELECT * FROM (VALUES
-      ('admin',    'admin', 1, '1'),
-      ('  ADMIN ', 'admin', 1, '1'),   -- the name in any case, blanks around it
+      ('admin',    'admin', 1, '0'),   -- an ordinary user, whatever his name says
+      ('  ADMIN ', 'admin', 1, '0'),   -- the name in any case, blanks around it
+      ('kwt',      'kwt',   3, '1'),   -- the administrator
       ('user',     'user',  2, '0'),
       ('user',     'USER',  0, '0'),   -- the password is case-sensitive
       ('user',     'admin', 0, '0'),   -- another user's password
@@ -633,8 +634,11 @@ BEGIN
     = ARRAY['КЛИЕНТЫ=клиенты/Ctrl+K', 'ЗАКАЗЫ=заказы/Ctrl+Z', 'ДОКУМЕНТЫ=файлы/'],
     'a user''s menu in order');
   PERFORM pg_temp.check(
-    (SELECT array_agg("ROOTID") FROM dp_usermenu(1))
+    (SELECT array_agg("ROOTID") FROM dp_usermenu(3))
     = ARRAY['КЛИЕНТЫ', 'ЗАКАЗЫ', 'ДОКУМЕНТЫ', 'ПОЛЬЗОВАТЕЛИ'], 'the administrator''s menu');
+  PERFORM pg_temp.check(
+    (SELECT array_agg("ROOTID") FROM dp_usermenu(1)) = ARRAY['КЛИЕНТЫ', 'ЗАКАЗЫ', 'ДОКУМЕНТЫ'],
+    '"admin" is an ordinary user');
   PERFORM pg_temp.check(
     (SELECT bool_and("VISIBLE" AND "ENABLED" AND NOT "CHECKED" AND NOT "RADIOITEM") FROM dp_usermenu(1)),
     'menu flags');
