@@ -122,10 +122,12 @@ AS $$
 DECLARE
   stack text;
 BEGIN
+  -- A function compiled under a search path without "public" (its own pinned one, or the
+  -- caller's) is named schema-qualified in the stack.
   GET DIAGNOSTICS stack = PG_CONTEXT;
   IF EXISTS (
       SELECT 1
-        FROM regexp_matches(stack, 'function ([A-Za-z_0-9]+)\(([^)]*)\)', 'g') AS m,
+        FROM regexp_matches(stack, 'function (?:public\.)?([A-Za-z_0-9]+)\(([^)]*)\)', 'g') AS m,
              pg_proc p
        WHERE p.oid = to_regprocedure('public.' || m[1] || '(' || m[2] || ')')
          AND 'filter' = ANY (p.proargnames)) THEN
@@ -139,7 +141,7 @@ BEGIN
     -- A user's own password change is the one write of "users" that is not an administrator's.
     IF public.sf_is_admin()
        OR (TG_TABLE_NAME = 'users' AND TG_OP = 'UPDATE'
-           AND stack ~ 'function sp_changepassword\(') THEN
+           AND stack ~ 'function (public\.)?sp_changepassword\(') THEN
       RETURN NULL;
     END IF;
     RAISE EXCEPTION 'Недостаточно прав: изменять "%" может только администратор', TG_TABLE_NAME

@@ -1,0 +1,488 @@
+// The rights the demo database's procedures hold on the server, checked on the demo's own roles:
+// every procedure that runs as the owner (SECURITY DEFINER) has a row of the table below with its
+// class, a call by a user who lacks the right and the refusal it gets, and a call by one who has
+// it. A definer procedure the table does not know fails the test, so a new one is classed when it
+// is written. The attacks that once went through follow as tests of their own.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/sql/pgdriver.h"
+#include "tests/sql/pgenv.h"
+
+using namespace qor;
+
+namespace {
+
+// A demo user's connection: his own role, his password (the demo's: his name).
+TSqlConnectParams UserParams(const TSqlConnectParams& Owner, const std::string& User) {
+  TSqlConnectParams p = Owner;
+  p.User = User;
+  p.Password = User;
+  return p;
+}
+
+// What a statement gave: the error's message, or the first column of its first row ("" for none).
+struct TOutcome {
+  bool Failed = false;
+  std::string Text;
+};
+
+TOutcome RunOn(TPgConnection& Db, const std::string& SQL) {
+  TOutcome out;
+  try {
+    TSqlExecResult r = Db.Execute(SQL);
+    if (r.ResultSet && r.ResultSet->Next()) out.Text = r.ResultSet->Value(0).AsString();
+  } catch (const ESqlError& e) {
+    out.Failed = true;
+    out.Text = e.Message();
+  }
+  return out;
+}
+
+// One connection per demo user for the whole suite (a login costs a password hash).
+std::map<std::string, std::unique_ptr<TPgConnection>>& UserConnections() {
+  static std::map<std::string, std::unique_ptr<TPgConnection>> connections;
+  return connections;
+}
+
+TPgConnection& UserConnection(const TSqlConnectParams& Owner, const std::string& User) {
+  std::unique_ptr<TPgConnection>& db = UserConnections()[User];
+  if (!db) {
+    db = std::make_unique<TPgConnection>();
+    db->Connect(UserParams(Owner, User));
+  }
+  return *db;
+}
+
+// A statement run as a user inside a transaction that is rolled back: nothing it did stays.
+TOutcome RunAs(const TSqlConnectParams& Owner, const std::string& User, const std::string& SQL) {
+  TPgConnection& db = UserConnection(Owner, User);
+  db.StartTransaction();
+  TOutcome out = RunOn(db, SQL);
+  db.Rollback();
+  return out;
+}
+
+// The same, committed.
+TOutcome CommitAs(const TSqlConnectParams& Owner, const std::string& User, const std::string& SQL) {
+  return RunOn(UserConnection(Owner, User), SQL);
+}
+
+// The classes of the definer procedures.
+//   list:   a list's writer: the access right of the node its rows belong to, for the operation;
+//   admin:  administrators only (the tree, rights, stored code, the workflow's corrections);
+//   self:   the caller's own rows only (settings, grid setups, password, his part in the workflow);
+//   any:    every program user (the login, counters, the program's named values, the readers a
+//           check or a policy calls);
+//   helper: called by the procedures alone, executable by no program role.
+struct TRightCase {
+  const char* Name;
+  const char* Class;
+  // Who lacks the right, what he calls, and the refusal's text (a text starting with "=" is instead
+  // the value the call answers: what the caller may not reach is simply not there).
+  const char* Refused;
+  const char* RefusedCall;
+  const char* Refusal;
+  // Who has it and a call that goes through (nullptr: no call of the procedure is open to anyone
+  // but the owner).
+  const char* Allowed;
+  const char* AllowedCall;
+};
+
+// "norights" is a program user the fixture denies creating, changing and deleting everywhere.
+#define DENIED(op, node) "Недостаточно прав: операция «" op "» над объектом «" node
+constexpr const char* kOwnTree = "Недостаточно прав: менять дерево объектов может только администратор";
+constexpr const char* kCode =
+    "Недостаточно прав: менять тексты заданий, отчётов, сценариев и форм может только администратор";
+constexpr const char* kNotEmployee = " может только сотрудник";
+constexpr const char* kSetup = "Недостаточно прав: настройка таблицы 991001 принадлежит другому пользователю";
+
+// A list's three writers: insert, modify (of a row inserted in the same call) and delete (likewise).
+#define LIST3(name, node, ins, upd, del)                                                                       \
+  TRightCase{"fp_" name "_i", "list", "norights", "SELECT * FROM fp_" name "_i(" ins ")", DENIED("Создание", node), \
+             "petrov", "SELECT * FROM fp_" name "_i(" ins ")"},                                              \
+      TRightCase{"fp_" name "_u", "list", "norights", "SELECT * FROM fp_" name "_u(1, 1, " upd ")",            \
+                 DENIED("Изменение", node), "petrov",                                                       \
+                 "SELECT u.* FROM fp_" name "_i(" ins ") i, LATERAL fp_" name "_u(i.\"ID\", i.\"ID\", " upd ") u"}, \
+      TRightCase{"fp_" name "_d", "list", "norights", "SELECT * FROM fp_" name "_d(1)", DENIED("Удаление", node),    \
+                 del, "SELECT * FROM fp_" name "_d((SELECT \"ID\" FROM fp_" name "_i(" ins ")))"}
+
+const std::vector<TRightCase>& RightCases() {
+  static const std::vector<TRightCase> cases = {
+      // Lists.
+      {"fp_clients_i", "list", "ivanova", "SELECT * FROM fp_clients_i(NULL, 'Проба', 'П-1', 1)",
+       DENIED("Создание", "Контрагенты"), "petrov", "SELECT * FROM fp_clients_i(NULL, 'Проба', 'П-1', 1)"},
+      {"fp_clients_u", "list", "norights", "SELECT * FROM fp_clients_u(1, 1, 'Проба', 'П-1', 1)",
+       DENIED("Изменение", "Контрагенты"), "ivanova", "SELECT * FROM fp_clients_u(1, 1, 'Проба', 'П-1', 1)"},
+      {"fp_clients_d", "list", "ivanova", "SELECT * FROM fp_clients_d(21)", DENIED("Удаление", "Контрагенты"),
+       "sokolova", "SELECT * FROM fp_clients_d(21)"},
+      LIST3("countries", "Справочники", "NULL, 'Проба'", "'Проба'", "petrov"),
+      LIST3("regions", "Справочники", "NULL, 1, 'Проба'", "1, 'Проба'", "petrov"),
+      LIST3("cities", "Справочники", "NULL, 1, 'Проба'", "1, 'Проба'", "petrov"),
+      LIST3("orders", "Итоги заказов", "NULL, 1, 'П-1', NULL, NULL, 0, ''", "1, 'П-2', NULL, NULL, 0, ''", "petrov"),
+      LIST3("files", "ООО «Демо-Трейд»", "NULL, 'Проба', '', NULL", "'Проба', '', NULL", "petrov"),
+      LIST3("departments", "Подразделения", "NULL, 'Проба', '', ''", "'Проба 2', '', ''", "petrov"),
+      LIST3("doctypes", "Виды документов", "NULL, 'Проба', 'ПБ-'", "'Проба 2', 'ПБ-'", "petrov"),
+      LIST3("employees", "Сотрудники", "NULL, 'Проба', '', 1, '', '', 0", "'Проба 2', '', 1, '', '', 0", "petrov"),
+      LIST3("states", "Состояния", "NULL, 'Проба', 1", "'Проба 2', 1", "petrov"),
+      LIST3("events", "События", "NULL, 'Проба', 1", "'Проба 2', 1", "petrov"),
+      {"fp_tree_params_i", "list", "norights",
+       "SELECT * FROM fp_tree_params_i(NULL, 311, 'ПРОБА', 'Проба', 'x', NULL, NULL, NULL)",
+       DENIED("Создание", "Входящее письмо"), "petrov",
+       "SELECT * FROM fp_tree_params_i(NULL, 311, 'ПРОБА', 'Проба', 'x', NULL, NULL, NULL)"},
+      {"fp_tree_params_u", "list", "norights", "SELECT * FROM fp_tree_params_u(1, NULL, 12, NULL, NULL)",
+       DENIED("Изменение", "Входящее письмо"), "petrov", "SELECT * FROM fp_tree_params_u(1, NULL, 12, NULL, NULL)"},
+      {"fp_tree_params_d", "list", "norights", "SELECT * FROM fp_tree_params_d(1)", DENIED("Удаление", "Входящее письмо"),
+       "petrov", "SELECT * FROM fp_tree_params_d(1)"},
+      // The document workflow's lists: the document's node.
+      {"fp_card_document_i", "list", "ivanova", "SELECT * FROM fp_card_document_i(1, 'Проба', NULL)",
+       DENIED("Создание", "Входящие"), "petrov", "SELECT * FROM fp_card_document_i(1, 'Проба', NULL)"},
+      {"fp_card_document_u", "list", "petrov", "SELECT * FROM fp_card_document_u(7001, 'Проба', NULL)",
+       DENIED("Изменение", "Исходящее письмо № ИСХ-0001"), "petrov",
+       "SELECT * FROM fp_card_document_u(7004, 'Проба', NULL)"},
+      {"fp_card_states_i", "list", "petrov", "SELECT * FROM fp_card_states_i(7004, 6)",
+       DENIED("Перевод в архив", "Входящее письмо № ВХ-0001"), "kwt", "SELECT * FROM fp_card_states_i(7004, 6)"},
+      {"fp_card_links_i", "list", "norights", "SELECT * FROM fp_card_links_i(7004, 7003)",
+       DENIED("Изменение", "Входящее письмо № ВХ-0001"), "petrov", "SELECT * FROM fp_card_links_i(7004, 7003)"},
+      {"fp_card_links_u", "list", "norights", "SELECT * FROM fp_card_links_u(7004, 7003, 7007)",
+       DENIED("Изменение", "Входящее письмо № ВХ-0001"), "petrov",
+       "SELECT u.* FROM fp_card_links_i(7004, 7003) i, LATERAL fp_card_links_u(7004, 7003, 7007) u"},
+      {"fp_card_links_d", "list", "norights", "SELECT * FROM fp_card_links_d(7004, 7003)",
+       DENIED("Изменение", "Входящее письмо № ВХ-0001"), "petrov",
+       "SELECT d.* FROM fp_card_links_i(7004, 7003) i, LATERAL fp_card_links_d(7004, 7003) d"},
+      {"fp_card_calc_schedule", "list", "norights", "SELECT * FROM fp_card_calc_schedule(7004)",
+       DENIED("Изменение", "Входящее письмо № ВХ-0001"), "petrov", "SELECT * FROM fp_card_calc_schedule(7004)"},
+      // Administrators only.
+      {"fp_tree_item_i", "admin", "petrov", "SELECT * FROM fp_tree_item_i(160, NULL, 111, '')", kOwnTree, "kwt",
+       "SELECT * FROM fp_tree_item_i(160, NULL, 111, '')"},
+      {"fp_tree_item_u", "admin", "petrov", "SELECT * FROM fp_tree_item_u(161, 161, 120, 3, 111, '')", kOwnTree, "kwt",
+       "SELECT * FROM fp_tree_item_u(161, 161, 120, 3, 111, '')"},
+      {"fp_tree_item_d", "admin", "ivanova", "SELECT * FROM fp_tree_item_d(161)", kOwnTree, "kwt",
+       "SELECT * FROM fp_tree_item_d(161)"},
+      {"sp_movetreeitem", "admin", "petrov", "SELECT * FROM sp_movetreeitem(7001, 102)", kOwnTree, "kwt",
+       "SELECT * FROM sp_movetreeitem(7001, 102)"},
+      {"fp_access_opers_u", "admin", "petrov", "SELECT * FROM fp_access_opers_u(111, 5, 0, 3, true, false, false)",
+       "Недостаточно прав: права доступа назначает только администратор", "kwt",
+       "SELECT * FROM fp_access_opers_u(111, 5, 0, 3, true, false, false)"},
+      {"fp_objtext_i", "admin", "petrov", "SELECT * FROM fp_objtext_i(136, 13, '-Mes \"x\"')", kCode, "kwt",
+       "SELECT * FROM fp_objtext_i(136, 13, '-Mes \"x\"')"},
+      {"fp_objtext_u", "admin", "petrov", "SELECT * FROM fp_objtext_u(137, 13, '-Mes \"x\"')", kCode, "kwt",
+       "SELECT * FROM fp_objtext_u(137, 13, '-Mes \"x\"')"},
+      {"fp_objtext_d", "admin", "petrov", "SELECT * FROM fp_objtext_d(137, 13)", kCode, "kwt",
+       "SELECT * FROM fp_objtext_d(137, 13)"},
+      {"fp_card_document_d", "admin", "petrov", "SELECT * FROM fp_card_document_d(7004)",
+       "Недостаточно прав: удалить документ может только администратор документооборота", "kwt",
+       "SELECT * FROM fp_card_document_d(7004)"},
+      {"fp_card_states_u", "admin", "petrov", "SELECT * FROM fp_card_states_u(13, '2030-01-01')",
+       "Недостаточно прав: срок состояния меняет администратор документооборота", "kwt",
+       "SELECT * FROM fp_card_states_u(13, '2030-01-01')"},
+      {"fp_card_states_d", "admin", "petrov", "SELECT * FROM fp_card_states_d(13)",
+       "Недостаточно прав: вернуть документ в прежнее состояние может только администратор документооборота", "kwt",
+       "SELECT * FROM fp_card_states_d(13)"},
+      {"fp_letters_u", "admin", "petrov", "SELECT * FROM fp_letters_u(1, 'x@example', 'x')",
+       "Недостаточно прав: написанное извещение исправляет только администратор", nullptr, nullptr},
+      {"fp_letters_d", "admin", "petrov", "SELECT * FROM fp_letters_d(1)",
+       "Недостаточно прав: удалить извещение может только администратор", nullptr, nullptr},
+      // The caller's own rows.
+      {"sp_changepassword", "self", "petrov", "SELECT * FROM sp_changepassword('kwt', 'kwt', 'x')",
+       "Сменить пароль другого пользователя может только администратор", "petrov",
+       "SELECT * FROM sp_changepassword('petrov', 'petrov', 'petrov')"},
+      {"fp_session_u", "self", "petrov", "SELECT count(*) FROM fp_session_u('2020-01-01') WHERE \"USERID\" <> 5", "=0",
+       "petrov", "SELECT * FROM fp_session_u('2020-01-01')"},
+      {"fp_session", "self", "petrov", "SELECT \"USERID\" FROM fp_session()", "=5", "petrov", "SELECT * FROM fp_session()"},
+      {"dp_usermenu", "self", "petrov", "SELECT count(*) FROM dp_usermenu(3)", "=0", "petrov",
+       "SELECT * FROM dp_usermenu(5)"},
+      {"sf_session_user", "self", "petrov", "SELECT \"UNAME\" FROM sf_session_user()", "=petrov", "petrov",
+       "SELECT * FROM sf_session_user()"},
+      {"fp_gridsetup_u", "self", "petrov", "SELECT fp_gridsetup_u(NULL, 991001, 0, 0, NULL, 'клиенты')", kSetup,
+       "petrov", "SELECT fp_gridsetup_u(NULL, 991002, 0, 0, NULL, 'клиенты')"},
+      {"upf_code", "self", "petrov", "SELECT upf_code(991001, 'x', -41)", kSetup, "petrov",
+       "SELECT upf_code(991002, 'x', -41)"},
+      {"upf_number", "self", "petrov", "SELECT upf_number(991001, 1, -44)", kSetup, "petrov",
+       "SELECT upf_number(991002, 1, -44)"},
+      {"up_nbaseid", "self", "petrov", "SELECT up_nbaseid(991001, 1, -45)", kSetup, "petrov",
+       "SELECT up_nbaseid(991002, 1, -45)"},
+      {"fp_gridsetupfield_i", "self", "petrov", "SELECT fp_gridsetupfield_i(991001, 'NAME', 0, 1, 10, 1)", kSetup,
+       "petrov", "SELECT fp_gridsetupfield_i(991002, 'NAME', 0, 1, 10, 1)"},
+      {"fp_gridsetupfields_d", "self", "petrov", "SELECT fp_gridsetupfields_d(991001)", kSetup, "kwt",
+       "SELECT fp_gridsetupfields_d(991001)"},
+      {"fp_item_dr", "self", "petrov", "SELECT fp_item_dr(991001)", kSetup, "kwt", "SELECT fp_item_dr(991001)"},
+      // The caller's own part in the workflow (the workflow's own rules follow in the card tests).
+      {"fp_card_resolutions_i", "self", "norights", "SELECT * FROM fp_card_resolutions_i(13, 28, 'x')", kNotEmployee,
+       nullptr, nullptr},
+      {"fp_card_resolutions_u", "self", "norights", "SELECT * FROM fp_card_resolutions_u(13, 1, NULL)", kNotEmployee,
+       nullptr, nullptr},
+      {"fp_card_resolutions_d", "self", "norights", "SELECT * FROM fp_card_resolutions_d(13)", kNotEmployee, nullptr,
+       nullptr},
+      {"fp_card_nextres_i", "self", "norights", "SELECT * FROM fp_card_nextres_i(13, 2, 28, 'x')", kNotEmployee,
+       nullptr, nullptr},
+      {"fp_card_nextres_u", "self", "norights", "SELECT * FROM fp_card_nextres_u(1, 2, 28, 'x')", kNotEmployee, nullptr,
+       nullptr},
+      {"fp_card_nextres_d", "self", "norights", "SELECT * FROM fp_card_nextres_d(1)", kNotEmployee, nullptr, nullptr},
+      {"fp_cardevents_create", "self", "norights", "SELECT * FROM fp_cardevents_create(13, 1, 1)", kNotEmployee,
+       nullptr, nullptr},
+      {"fp_setviewflag", "self", "norights", "SELECT * FROM fp_setviewflag(13)", kNotEmployee, "petrov",
+       "SELECT * FROM fp_setviewflag(13)"},
+      {"fp_letters_i", "self", "norights", "SELECT * FROM fp_letters_i('ivanova@velmark.example', 'x')", kNotEmployee,
+       "petrov", "SELECT * FROM fp_letters_i('ivanova@velmark.example', 'x')"},
+      // Every program user.
+      {"xp_user", "any", "petrov", "SELECT \"ID\" FROM xp_user('kwt', 'kwt', 0, '')", "=0", "petrov",
+       "SELECT * FROM xp_user('petrov', 'petrov', 0, '')"},
+      {"sf_counter", "any", nullptr, nullptr, nullptr, "petrov", "SELECT * FROM sf_counter(0)"},
+      {"vallist_put", "any", nullptr, nullptr, nullptr, "petrov",
+       "SELECT * FROM vallist_put('ЧИСЛО_КОПИЙ', 'ЧИСЛО_КОПИЙ', NULL, 3, NULL, NULL, NULL, NULL)"},
+      {"sf_access_admin", "any", "petrov", "SELECT sf_access_admin()::text", "=false", "kwt",
+       "SELECT sf_access_admin()"},
+      {"sf_access_people", "any", nullptr, nullptr, nullptr, "petrov", "SELECT * FROM sf_access_people()"},
+      {"sf_is_gridsetup", "any", "petrov", "SELECT sf_is_gridsetup(991001)::text", "=false", "kwt",
+       "SELECT sf_is_gridsetup(991001)"},
+      // Helpers.
+      {"sf_users_roles", "helper", "kwt", "SELECT sf_users_roles()", "permission denied for function sf_users_roles",
+       nullptr, nullptr},
+      {"fp_clients_write", "helper", "kwt",
+       "SELECT * FROM fp_clients_write(1, 1, 'x', '', 1, NULL, NULL, NULL, NULL, NULL, NULL, true, '{}')",
+       "permission denied for function fp_clients_write", nullptr, nullptr},
+      {"sf_next", "helper", "kwt", "SELECT sf_next(0)", "permission denied for function sf_next", nullptr, nullptr},
+      {"sf_gridsetup_own", "helper", "petrov", "SELECT sf_gridsetup_own(991003)",
+       "permission denied for function sf_gridsetup_own", nullptr, nullptr},
+  };
+  return cases;
+}
+
+class PgDemoRights : public ::testing::Test {
+ protected:
+  static void TearDownTestSuite() { UserConnections().clear(); }
+  void SetUp() override { QOR_REQUIRE_PG(Params); }
+  // For one test: a program user denied creating, changing and deleting under both trees, and a
+  // grid setup of kwt's.
+  struct TFixtureRows {
+    PgDemoRights* Test;
+    explicit TFixtureRows(PgDemoRights* T) : Test(T) {
+      for (const char* sql : {
+               "INSERT INTO users (\"ID\", \"UNAME\", \"UPASS\", \"FULLNAME\", \"ISADMIN\") VALUES "
+               "(990, 'norights', crypt('norights', gen_salt('bf', 4)), 'Без прав', false) ON CONFLICT DO NOTHING",
+               "INSERT INTO access_rights (uid, nodeid, formid, typeid, granted, denied, child) "
+               "SELECT 990, n.id, 0, o.t, false, true, true FROM (VALUES (100), (1)) n(id), (VALUES (2), (3), (4)) o(t) "
+               "ON CONFLICT DO NOTHING",
+               "INSERT INTO gridsetupowners VALUES (991001, 3) ON CONFLICT DO NOTHING",
+               "INSERT INTO codes VALUES (991001, -42, 'клиенты') ON CONFLICT DO NOTHING"})
+        Test->Exec(sql);
+    }
+    ~TFixtureRows() {
+      UserConnections().erase("norights");
+      for (const char* sql : {"DELETE FROM codes WHERE id = 991001", "DELETE FROM gridsetupowners WHERE id = 991001",
+                              "DELETE FROM users WHERE \"ID\" = 990", "DROP ROLE IF EXISTS norights"})
+        Test->Exec(sql);
+    }
+  };
+  std::string Read(const std::string& SQL) {
+    TPgConnection db;
+    db.Connect(Params);
+    return RunOn(db, SQL).Text;
+  }
+  void Exec(const std::string& SQL) {
+    TPgConnection db;
+    db.Connect(Params);
+    db.Execute(SQL);
+  }
+
+  TSqlConnectParams Params;
+};
+
+}  // namespace
+
+// Every definer procedure of the demo has its row, and every row names a procedure that is there.
+TEST_F(PgDemoRights, EveryDefinerProcedureHasItsClass) {
+  std::set<std::string> known;
+  for (const TRightCase& c : RightCases()) known.insert(c.Name);
+  TPgConnection db;
+  db.Connect(Params);
+  TSqlExecResult r = db.Execute(
+      "SELECT DISTINCT p.proname FROM pg_proc p WHERE p.pronamespace = 'public'::regnamespace AND p.prosecdef "
+      "ORDER BY 1");
+  int definers = 0;
+  while (r.ResultSet->Next()) {
+    const std::string name = r.ResultSet->Value(0).AsString();
+    ++definers;
+    EXPECT_TRUE(known.count(name)) << name << " runs as the owner and has no class in the rights table";
+  }
+  EXPECT_GT(definers, 0);
+  for (const std::string& name : known)
+    EXPECT_NE(Read("SELECT count(*) FROM pg_proc WHERE pronamespace = 'public'::regnamespace AND proname = '" + name +
+                   "'"),
+              "0")
+        << name << " is in the rights table but not in the database";
+}
+
+// Each procedure refuses the user who lacks its right, with the server's Russian message, and lets
+// the one who has it through.
+TEST_F(PgDemoRights, EachProcedureRefusesWhoLacksItsRight) {
+  TFixtureRows rows(this);
+  for (const TRightCase& c : RightCases()) {
+    SCOPED_TRACE(std::string(c.Name) + " (" + c.Class + ")");
+    if (c.Refused) {
+      TOutcome got = RunAs(Params, c.Refused, c.RefusedCall);
+      const std::string want = c.Refusal;
+      if (want[0] == '=') {
+        EXPECT_FALSE(got.Failed) << got.Text;
+        EXPECT_EQ(got.Text, want.substr(1));
+      } else {
+        EXPECT_TRUE(got.Failed) << c.Refused << " was let through: " << c.RefusedCall;
+        EXPECT_NE(got.Text.find(want), std::string::npos) << got.Text;
+      }
+    }
+    if (c.Allowed) {
+      TOutcome got = RunAs(Params, c.Allowed, c.AllowedCall);
+      EXPECT_FALSE(got.Failed) << c.Allowed << ": " << got.Text;
+    }
+  }
+}
+
+// A clerk's job text with an SQL and a command line is refused: the job kwt runs afterwards is the
+// one kwt's administrators wrote.
+TEST_F(PgDemoRights, AClerkCannotPlantCodeInAJob) {
+  const std::string before = Read("SELECT text FROM objtexts WHERE id = 137 AND typeid = 13");
+  ASSERT_FALSE(before.empty());
+  const std::string planted =
+      "-Exec \"UPDATE users SET \"\"ISADMIN\"\" = true WHERE \"\"UNAME\"\" = 'petrov'\"\n-Do \"id -un\" \"\" Dos\n";
+  for (const char* call : {"SELECT * FROM fp_objtext_u(137, 13, $t$%s$t$)", "SELECT * FROM fp_objtext_u(137, 13, $t$%s$t$, NULL)",
+                           "SELECT * FROM fp_objtext_i(137, 13, $t$%s$t$)"}) {
+    std::string sql = call;
+    sql.replace(sql.find("%s"), 2, planted);
+    TOutcome got = CommitAs(Params, "petrov", sql);
+    EXPECT_TRUE(got.Failed);
+    EXPECT_EQ(got.Text.substr(0, std::string(kCode).size()), kCode) << got.Text;
+  }
+  EXPECT_EQ(Read("SELECT text FROM objtexts WHERE id = 137 AND typeid = 13"), before);
+  EXPECT_EQ(Read("SELECT \"ISADMIN\"::text FROM users WHERE \"UNAME\" = 'petrov'"), "false");
+}
+
+// The tree is the administrators': a clerk cannot move a letter he may not change under a folder
+// he may, and an executor cannot delete the node that carries her refusals, nor then the client.
+TEST_F(PgDemoRights, OrdinaryUsersNeitherMoveNorDeleteTreeNodes) {
+  struct TCase {
+    const char* User;
+    const char* Call;
+  };
+  for (const TCase& c : {TCase{"petrov", "SELECT * FROM sp_movetreeitem(7001, 102)"},
+                         TCase{"petrov", "SELECT * FROM fp_tree_item_u(7001, 7001, 102, 4, NULL, '')"},
+                         TCase{"ivanova", "SELECT * FROM fp_tree_item_d(161)"},
+                         TCase{"ivanova", "SELECT * FROM fp_tree_item_d(111)"},
+                         TCase{"ivanova", "SELECT * FROM fp_tree_item_i(111, NULL, 111, '')"}}) {
+    TOutcome got = CommitAs(Params, c.User, c.Call);
+    EXPECT_TRUE(got.Failed) << c.User << ": " << c.Call;
+    EXPECT_EQ(got.Text.substr(0, std::string(kOwnTree).size()), kOwnTree) << got.Text;
+  }
+  EXPECT_EQ(Read("SELECT parentid FROM nodes WHERE itemid = 7001"), "103");
+  EXPECT_EQ(Read("SELECT count(*) FROM items WHERE id IN (111, 161)"), "2");
+  EXPECT_EQ(Read("SELECT count(*) FROM access_rights WHERE uid = 6 AND nodeid = 111"), "2");
+  TOutcome del = CommitAs(Params, "ivanova", "SELECT * FROM fp_clients_d(7)");
+  EXPECT_TRUE(del.Failed);
+  EXPECT_NE(del.Text.find(DENIED("Удаление", "Контрагенты")), std::string::npos) << del.Text;
+  TOutcome ins = CommitAs(Params, "ivanova", "SELECT * FROM fp_clients_i(NULL, 'Клиент Ивановой', '', 1)");
+  EXPECT_TRUE(ins.Failed);
+  EXPECT_NE(ins.Text.find(DENIED("Создание", "Контрагенты")), std::string::npos) << ins.Text;
+  EXPECT_EQ(Read("SELECT count(*) FROM clients WHERE id = 7 OR name = 'Клиент Ивановой'"), "1");
+}
+
+// A node that carries rights entries is deleted by an administrator only, whatever deletes it: a
+// department's item goes with the department.
+TEST_F(PgDemoRights, ANodeWithRightsIsDeletedByAnAdministratorOnly) {
+  Exec("INSERT INTO departments (id, name) VALUES (991, 'Отдел с правами') ON CONFLICT DO NOTHING");
+  Exec("INSERT INTO access_rights VALUES (7, 320991, 0, 2, false, true, false) ON CONFLICT DO NOTHING");
+  TOutcome got = RunAs(Params, "sokolova", "SELECT * FROM fp_departments_d(991)");
+  EXPECT_TRUE(got.Failed);
+  EXPECT_NE(got.Text.find("Недостаточно прав: на объекте «Отдел с правами» заданы права доступа, удалить его может "
+                          "только администратор"),
+            std::string::npos)
+      << got.Text;
+  EXPECT_FALSE(RunAs(Params, "kwt", "SELECT * FROM fp_departments_d(991)").Failed);
+  Exec("DELETE FROM departments WHERE id = 991");
+  EXPECT_EQ(Read("SELECT count(*) FROM access_rights WHERE nodeid = 320991"), "0");
+}
+
+// A deadline kwt set stays when an employee recalculates the schedule; kwt's own recalculation
+// puts the states' deadline back.
+TEST_F(PgDemoRights, AnAdministratorsDeadlineOutlivesAnEmployeesRecalculation) {
+  const std::string was = Read("SELECT plandate::text FROM docstates WHERE id = 24");
+  ASSERT_FALSE(CommitAs(Params, "kwt", "SELECT * FROM fp_card_states_u(24, '2031-03-03')").Failed);
+  TOutcome petrov = CommitAs(Params, "petrov", "SELECT \"CNT\" FROM fp_card_calc_schedule(7008)");
+  EXPECT_FALSE(petrov.Failed) << petrov.Text;
+  EXPECT_EQ(Read("SELECT plandate::text FROM docstates WHERE id = 24"), "2031-03-03");
+  TOutcome kwt = CommitAs(Params, "kwt", "SELECT \"CNT\" FROM fp_card_calc_schedule(7008)");
+  EXPECT_EQ(kwt.Text, "1");
+  EXPECT_EQ(Read("SELECT (plandate = sdate + (SELECT deadline FROM states WHERE id = typeid))::text FROM docstates "
+                 "WHERE id = 24"),
+            "true");
+  Exec("UPDATE docstates SET plandate = " + (was.empty() ? std::string("NULL") : "'" + was + "'") +
+       ", planfixed = false WHERE id = 24");
+}
+
+// A letter is read by its sender and its recipient: the clerk reads neither through the list nor
+// from the table.
+TEST_F(PgDemoRights, ALetterIsReadByItsSenderAndRecipientOnly) {
+  TOutcome sent = CommitAs(Params, "sokolova", "SELECT \"ID\" FROM fp_letters_i('ivanova@velmark.example', 'Лично')");
+  ASSERT_FALSE(sent.Failed) << sent.Text;
+  const std::string id = sent.Text;
+  const std::string byTable = "SELECT count(*) FROM letters WHERE id = " + id;
+  const std::string byList = "SELECT count(*) FROM fp_letters(NULL, NULL) WHERE \"ID\" = " + id;
+  for (const char* user : {"sokolova", "ivanova", "kwt"}) {
+    EXPECT_EQ(RunAs(Params, user, byTable).Text, "1") << user;
+    EXPECT_EQ(RunAs(Params, user, byList).Text, "1") << user;
+  }
+  EXPECT_EQ(RunAs(Params, "petrov", byTable).Text, "0");
+  EXPECT_EQ(RunAs(Params, "petrov", byList).Text, "0");
+  EXPECT_EQ(RunAs(Params, "petrov", "SELECT count(*) FROM fp_clients('EXISTS (SELECT 1 FROM letters WHERE id = " + id +
+                                        ")', NULL)")
+                .Text,
+            "0");
+  Exec("DELETE FROM letters WHERE id = " + id);
+}
+
+// Another user's name is refused before his password is looked at: a right guess and a wrong one
+// get the same answer.
+TEST_F(PgDemoRights, AnotherUsersPasswordIsNeverTried) {
+  const std::string right = RunAs(Params, "petrov", "SELECT * FROM sp_changepassword('kwt', 'kwt', 'x')").Text;
+  const std::string wrong = RunAs(Params, "petrov", "SELECT * FROM sp_changepassword('kwt', 'неверно', 'x')").Text;
+  const std::string nobody = RunAs(Params, "petrov", "SELECT * FROM sp_changepassword('никто', 'x', 'x')").Text;
+  EXPECT_NE(right.find("Сменить пароль другого пользователя может только администратор"), std::string::npos) << right;
+  EXPECT_EQ(wrong, right);
+  EXPECT_EQ(nobody, right);
+}
+
+// A client the rows of another table hold is not deleted, and the refusal names what holds it.
+TEST_F(PgDemoRights, AClientsDeleteNamesWhatHoldsIt) {
+  struct TCase {
+    const char* Holder;
+    const char* Reason;
+  };
+  for (const TCase& c :
+       {TCase{"INSERT INTO orders (id, clientid, num, orderdate, amount) VALUES (99101, 9911, '1', current_date, 1)",
+              "заказы"},
+        TCase{"INSERT INTO payments (id, clientid, paid, amount) VALUES (99101, 9911, localtimestamp(0), 1)", "платежи"},
+        TCase{"INSERT INTO documents (id, rootid, docdate, doctypeid, clientid) VALUES (99101, 'П-1', current_date, 1, "
+              "9911)",
+              "документы"}}) {
+    SCOPED_TRACE(c.Reason);
+    TPgConnection db;
+    db.Connect(Params);
+    db.StartTransaction();
+    db.Execute("INSERT INTO clients (id, name, code, kindid) VALUES (9911, 'Держатель', '', 1)");
+    db.Execute(c.Holder);
+    TOutcome got = RunOn(db, "SELECT * FROM fp_clients_d(9911)");
+    db.Rollback();
+    EXPECT_TRUE(got.Failed);
+    EXPECT_NE(got.Text.find(std::string("У клиента 9911 есть ") + c.Reason + ": сначала удалите их"), std::string::npos)
+        << got.Text;
+  }
+  TOutcome all = RunAs(Params, "sokolova", "SELECT * FROM fp_clients_d(1)");
+  EXPECT_NE(all.Text.find("У клиента 1 есть заказы, платежи, документы: сначала удалите их"), std::string::npos)
+      << all.Text;
+}
