@@ -1737,18 +1737,18 @@ DECLARE
   me integer := sf_access_uid();
   holder integer := (SELECT o.uid FROM gridsetupowners o WHERE o.id = p_id);
 BEGIN
-  IF sf_access_admin() OR p_id IS NULL THEN
+  IF p_id IS NULL THEN
     RETURN;
-  END IF;
-  IF me IS NULL THEN
+  ELSIF holder IS NULL AND me IS NOT NULL THEN
+    INSERT INTO gridsetupowners (id, uid) VALUES (p_id, me) ON CONFLICT (id) DO NOTHING;
+  ELSIF sf_access_admin() THEN
+    RETURN;
+  ELSIF me IS NULL THEN
     RAISE EXCEPTION 'Недостаточно прав: % не пользователь программы', session_user
       USING ERRCODE = 'insufficient_privilege';
-  END IF;
-  IF holder IS NULL THEN
-    INSERT INTO gridsetupowners (id, uid) VALUES (p_id, me) ON CONFLICT (id) DO NOTHING;
   ELSIF holder <> me THEN
-    RAISE EXCEPTION 'Недостаточно прав: настройка таблицы % принадлежит другому пользователю', p_id
-      USING ERRCODE = 'insufficient_privilege';
+    RAISE EXCEPTION 'Недостаточно прав: настройку таблицы % изменяет только её владелец или администратор',
+      p_id USING ERRCODE = 'insufficient_privilege';
   END IF;
 END
 $$;

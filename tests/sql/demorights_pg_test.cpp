@@ -102,7 +102,8 @@ constexpr const char* kOwnTree = "Недостаточно прав: менят�
 constexpr const char* kCode =
     "Недостаточно прав: менять тексты заданий, отчётов, сценариев и форм может только администратор";
 constexpr const char* kNotEmployee = " может только сотрудник";
-constexpr const char* kSetup = "Недостаточно прав: настройка таблицы 991001 принадлежит другому пользователю";
+constexpr const char* kSetup =
+    "Недостаточно прав: настройку таблицы 991001 изменяет только её владелец или администратор";
 
 // A list's three writers: insert, modify (of a row inserted in the same call) and delete (likewise).
 #define LIST3(name, node, ins, upd, del)                                                                       \
