@@ -56,7 +56,7 @@ DECLARE
   order_by text := sf_order_clause(ord, ARRAY['id', 'name', 'head', 'phone']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
-    q := q || E' WHERE (\n' || filter || E'\n)';
+    q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
   END IF;
   q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.id');
   RETURN QUERY EXECUTE q;
@@ -148,7 +148,7 @@ DECLARE
   order_by text := sf_order_clause(ord, ARRAY['id', 'fullname', 'post', 'deptid', 'email', 'phone', 'salary']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
-    q := q || E' WHERE (\n' || filter || E'\n)';
+    q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
   END IF;
   q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.id');
   RETURN QUERY EXECUTE q;
@@ -242,7 +242,7 @@ DECLARE
   order_by text := sf_order_clause(ord, ARRAY['id', 'name', 'prefix']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
-    q := q || E' WHERE (\n' || filter || E'\n)';
+    q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
   END IF;
   q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.id');
   RETURN QUERY EXECUTE q;
@@ -334,7 +334,7 @@ DECLARE
   order_by text := sf_order_clause(ord, ARRAY['id', 'name', 'deadline']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
-    q := q || E' WHERE (\n' || filter || E'\n)';
+    q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
   END IF;
   q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.id');
   RETURN QUERY EXECUTE q;
@@ -426,7 +426,7 @@ DECLARE
   order_by text := sf_order_clause(ord, ARRAY['id', 'name', 'stateid']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
-    q := q || E' WHERE (\n' || filter || E'\n)';
+    q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
   END IF;
   q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.id');
   RETURN QUERY EXECUTE q;
@@ -669,7 +669,7 @@ DECLARE
   order_by text := sf_order_clause(ord, ARRAY['baseid', 'rootid', 'caption', 'vstring', 'vinteger', 'vdate', 'ref_name']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
-    q := q || E' WHERE (\n' || filter || E'\n)';
+    q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
   END IF;
   q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.baseid');
   RETURN QUERY EXECUTE q USING ident;
@@ -775,7 +775,7 @@ DECLARE
   order_by text := sf_order_clause(ord, ARRAY['id', 'parentid', 'name']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
-    q := q || E' WHERE (\n' || filter || E'\n)';
+    q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
   END IF;
   q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.id');
   RETURN QUERY EXECUTE q USING baseid;
