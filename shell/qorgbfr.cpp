@@ -28,6 +28,16 @@ TActionFrame::TActionFrame(TComponent* AOwner) : TFrame(AOwner), FRefs(New<TXQOR
 
 TActionFrame::~TActionFrame() { FreeAndNil(FRefs); }
 
+bool FramesCanLeave(TComponent* Root) {
+  if (!Root) return true;
+  TWeakRef root(Root);
+  if (auto* frame = Cast<TActionFrame>(Root); frame && !frame->CanLeave()) return false;
+  // A question may run the event loop: the components are counted again after each answer.
+  for (int i = 0; root.Get() && i < Root->ComponentCount(); ++i)
+    if (!FramesCanLeave(Root->Components(i))) return false;
+  return true;
+}
+
 std::string UniqueComponentName(TComponent* Owner, TComponent* Comp, const std::string& Name) {
   if (!Owner || Name.empty()) return Name;
   std::string name = Name;
