@@ -199,7 +199,7 @@ void TCustomBrowFrame::DBTreeViewChange(TObject* Sender, TTreeNode* Node) {
 
 void TCustomBrowFrame::DBTreeViewChanging(TObject*, TTreeNode* Node, bool& AllowChange) {
   // The frames of the node being left (an edited job script) are asked before it goes.
-  AllowChange = FChangeState == 3 && FramesCanLeave(Owner());
+  AllowChange = FChangeState == 3 && FramesCanLeave(this);
   if (FChangeState == 0) FPendingID = DBNodeID(Node);
 }
 

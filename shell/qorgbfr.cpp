@@ -28,13 +28,15 @@ TActionFrame::TActionFrame(TComponent* AOwner) : TFrame(AOwner), FRefs(New<TXQOR
 
 TActionFrame::~TActionFrame() { FreeAndNil(FRefs); }
 
-bool FramesCanLeave(TComponent* Root) {
+bool FramesCanLeave(TControl* Root) {
   if (!Root) return true;
-  TWeakRef root(Root);
   if (auto* frame = Cast<TActionFrame>(Root); frame && !frame->CanLeave()) return false;
-  // A question may run the event loop: the components are counted again after each answer.
-  for (int i = 0; root.Get() && i < Root->ComponentCount(); ++i)
-    if (!FramesCanLeave(Root->Components(i))) return false;
+  auto* parent = Cast<TWinControl>(Root);
+  if (!parent) return true;
+  // A question runs the event loop: the children are counted again after each answer.
+  TWeakRef alive(parent);
+  for (int i = 0; alive.Get() && i < parent->ControlCount(); ++i)
+    if (!FramesCanLeave(parent->Controls(i))) return false;
   return true;
 }
 

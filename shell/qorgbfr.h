@@ -82,9 +82,9 @@ class TActionFrame : public TFrame {
   bool FReadingOwnText = false;
 };
 
-// Every frame owned by Root, at any depth, agrees to be left (TActionFrame::CanLeave); the
-// asking stops at the first that refuses.
-bool FramesCanLeave(TComponent* Root);
+// Every frame shown inside Root (Root itself and its controls at any depth) agrees to be left
+// (TActionFrame::CanLeave); the asking stops at the first that refuses.
+bool FramesCanLeave(TControl* Root);
 
 // Name, else Name_1, Name_2 ... whichever no other component of Owner holds.
 std::string UniqueComponentName(TComponent* Owner, TComponent* Comp, const std::string& Name);

@@ -106,6 +106,14 @@ class PgJobs : public PgBrowserBase {
     qor::testing::ProcessEvents();
     return Cast<TJobFrame>(qor::testing::FindControl(BrowForm, "JobFrame"));
   }
+  // A statement of the objects' owner; T, when given, is its parameter :T.
+  void OwnerExec(const std::string& Sql, const std::string& T = {}) const {
+    TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
+    q->SetConnection(OwnerConn());
+    q->SQL()->SetText(Sql);
+    if (Sql.find(":T") != std::string::npos) q->ParamByName("T")->SetAsString(T);
+    q->ExecSQL();
+  }
   // Ctrl+R in the memo, the question answered with Answer: the question's text.
   static std::string Run(TJobFrame* Frame, int Answer) {
     std::string question;
@@ -151,13 +159,7 @@ TEST_F(PgJobs, AStoredScriptCallsDalvo) {
 // failing script ends with the closing text of failure.
 TEST_F(PgJobs, AJobIsEditedSavedAndRun) {
   const std::string original = Read("SELECT text FROM objtexts WHERE id = 137 AND typeid = 13");
-  TAtEnd restore{[&] {
-    TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
-    q->SetConnection(OwnerConn());
-    q->SQL()->SetText("UPDATE objtexts SET text = :T WHERE id = 137 AND typeid = 13");
-    q->ParamByName("T")->SetAsString(original);
-    q->ExecSQL();
-  }};
+  TAtEnd restore{[&] { OwnerExec("UPDATE objtexts SET text = :T WHERE id = 137 AND typeid = 13", original); }};
   TJobFrame* frame = OpenJob("kwt", "Реестр клиентов с платежами");
   ASSERT_NE(frame, nullptr);
   TDataSet* text = frame->JobText();
@@ -230,20 +232,10 @@ TEST_F(PgJobs, AJobIsEditedSavedAndRun) {
 // A clerk reads a job's script and may run it, never change it: the memo is read-only, Ctrl+S is
 // refused in Russian, and the question before a run says who last changed the script and when.
 TEST_F(PgJobs, AClerkReadsAScriptHeMayNotChangeAndIsToldWhoChangedIt) {
-  TAtEnd restore{[&] {
-    TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
-    q->SetConnection(OwnerConn());
-    q->SQL()->SetText("UPDATE objtexts SET changedby = NULL, changedat = NULL WHERE id = 138 AND typeid = 13");
-    q->ExecSQL();
-  }};
+  TAtEnd restore{[&] { OwnerExec("UPDATE objtexts SET changedby = NULL, changedat = NULL WHERE id = 138 AND typeid = 13"); }};
   // (Only the text's own column wakes the server's record of a change.)
-  {
-    TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
-    q->SetConnection(OwnerConn());
-    q->SQL()->SetText("UPDATE objtexts SET changedby = 'Квитков Виктор Тимофеевич', "
-                      "changedat = TIMESTAMP '2026-12-01 10:15' WHERE id = 138 AND typeid = 13");
-    q->ExecSQL();
-  }
+  OwnerExec("UPDATE objtexts SET changedby = 'Квитков Виктор Тимофеевич', "
+            "changedat = TIMESTAMP '2026-12-01 10:15' WHERE id = 138 AND typeid = 13");
   const std::string original = Read("SELECT text FROM objtexts WHERE id = 138 AND typeid = 13");
   TJobFrame* frame = OpenJob("petrov", "Платежи в рублях по курсу дня");
   ASSERT_NE(frame, nullptr);
@@ -274,13 +266,7 @@ TEST_F(PgJobs, AClerkReadsAScriptHeMayNotChangeAndIsToldWhoChangedIt) {
 // too, and Cancel keeps it open.
 TEST_F(PgJobs, AnEditedScriptAsksBeforeItIsLeft) {
   const std::string original = Read("SELECT text FROM objtexts WHERE id = 137 AND typeid = 13");
-  TAtEnd restore{[&] {
-    TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
-    q->SetConnection(OwnerConn());
-    q->SQL()->SetText("UPDATE objtexts SET text = :T WHERE id = 137 AND typeid = 13");
-    q->ParamByName("T")->SetAsString(original);
-    q->ExecSQL();
-  }};
+  TAtEnd restore{[&] { OwnerExec("UPDATE objtexts SET text = :T WHERE id = 137 AND typeid = 13", original); }};
   TJobFrame* frame = OpenJob("kwt", "Реестр клиентов с платежами");
   ASSERT_NE(frame, nullptr);
   EXPECT_FALSE(frame->JobDBMemo->ReadOnly());
