@@ -414,6 +414,8 @@ CREATE FUNCTION sf_filter_checked(filter text)
   RETURNS text
   LANGUAGE plpgsql
   STABLE
+  -- Its patterns hold backslashes: they must read the same whatever the session set.
+  SET standard_conforming_strings = on
 AS $$
 DECLARE
   t text := filter;

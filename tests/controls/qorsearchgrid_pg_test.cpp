@@ -270,7 +270,8 @@ TEST_F(PgSearchGrid, ATypedValueStaysAValueWhenBackslashesEscape) {
   std::string filter;
   g->BuildFilter(filter);
   EXPECT_FALSE(g->HasError());
-  for (const char* setting : {"on", "off"}) {
+  // Off first: the fixture's own statements need the setting back on at the end.
+  for (const char* setting : {"off", "on"}) {
     SCOPED_TRACE(setting);
     Exec(std::string("SET standard_conforming_strings = ") + setting);
     TAutoFree<TZQuery> q(New<TZQuery>(nullptr));

@@ -212,7 +212,7 @@ TEST_F(JobFrameTest, LeavingAnEditedScriptAsksAndAClerkCannotSave) {
       f->SetModalResult(c.Answer);
     });
     EXPECT_EQ(FramesCanLeave(Host), c.Leaves);
-    EXPECT_EQ(question, "'Вопрос пользователю': Сохранить изменения? | Да | Нет | Отмена");
+    EXPECT_EQ(question, "'Вопрос пользователю': Сохранить изменения? | Да | Нет | Отменить");
     EXPECT_EQ(object->State(), c.After);
     EXPECT_EQ(Fake().Statements().size(), c.Statements) << ::testing::PrintToString(Fake().StatementTexts());
   }

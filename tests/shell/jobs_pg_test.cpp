@@ -285,7 +285,7 @@ TEST_F(PgJobs, AnEditedScriptAsksBeforeItIsLeft) {
     qor::testing::ProcessEvents();
     return question;
   };
-  const std::string asked = "'Вопрос пользователю': Сохранить изменения? | Да | Нет | Отмена";
+  const std::string asked = "'Вопрос пользователю': Сохранить изменения? | Да | Нет | Отменить";
 
   frame->JobDBMemo->SetFocus();
   qor::testing::TypeText(frame->JobDBMemo, "-Mes \"Правка\" ");
