@@ -348,7 +348,7 @@ void DateTimeToSQLText(const std::string& Text, bool Quoted, std::string& Result
   if (Quoted) Result = QuoteText(Result, '\'', false);
 }
 
-std::string QuoteValue(const std::string& Text) { return QuoteText(Text, '\'', false); }
+std::string QuoteValue(const std::string& Text) { return QuoteSQLValue(Text); }
 
 void InitQorDBNodeObjectUnit() {
   static bool done = false;

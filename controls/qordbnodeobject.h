@@ -139,7 +139,8 @@ bool IsValidNumberText(const std::string& Text);
 void DateToSQLText(const std::string& Text, bool Quoted, std::string& Result);
 // With a time "yyyy-mm-dd hh:nn:ss"; without one as DateToSQLText (always quoted).
 void DateTimeToSQLText(const std::string& Text, bool Quoted, std::string& Result);
-// A string value for SQL: between apostrophes, inner apostrophes doubled.
+// A string value for SQL (QuoteSQLValue): between apostrophes, inner apostrophes doubled; on
+// PostgreSQL a value with a backslash as E'...'.
 std::string QuoteValue(const std::string& Text);
 
 void InitQorDBNodeObjectUnit();

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/qorcls.h"
 #include "platform/classes/classbuilder.h"
 #include "platform/classes/component.h"
 #include "platform/classes/formtext.h"
@@ -492,6 +493,18 @@ std::string QuoteText(const std::string& S, char Q, bool FixBackQuotes) {
     if (c == Q) r += Q;
   }
   r += Q;
+  return r;
+}
+
+std::string QuoteSQLValue(const std::string& S) {
+  if (DBConnInfo.Kind != dbkPGS || S.find('\\') == std::string::npos) return QuoteText(S, '\'', false);
+  std::string r = "E'";
+  r.reserve(S.size() + 4);
+  for (char c : S) {
+    r += c;
+    if (c == '\'' || c == '\\') r += c;
+  }
+  r += '\'';
   return r;
 }
 

@@ -170,6 +170,11 @@ std::string VarToSQLText(const Variant& V);
 std::string FloatToSQLText(const Variant& V);
 // Q, S, Q with every inner Q doubled; FixBackQuotes turns back quotes into apostrophes first.
 std::string QuoteText(const std::string& S, char Q, bool FixBackQuotes);
+// A text value in a condition the program builds (a typed search, a login key): QuoteText with
+// apostrophes; on PostgreSQL a value holding a backslash becomes an escape string E'...' with its
+// backslashes doubled too, which reads the same whether the session's standard_conforming_strings
+// is on or off (a plain literal would end at "\'" with it off).
+std::string QuoteSQLValue(const std::string& S);
 
 // ---------------------------------------------------------------------------------------------
 // Variant comparison and arrays.

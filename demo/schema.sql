@@ -400,6 +400,54 @@ END
 $$;
 
 ------------------------------------------------------------------------------------------------
+-- A list's filter condition, checked before it joins the statement: it may call no function that
+-- is VOLATILE (a function that writes, takes a lock, sends a notification or changes a setting:
+-- pg_notify, pg_advisory_lock, set_config, nextval, ...). Being run inside a STABLE function
+-- refuses data-changing commands but not such calls. The search is deliberately coarse: every
+-- name standing before "(" counts as a call, with blanks, comments or a closing quote between,
+-- also inside a literal (a refusal then costs a user a search, never a setting), and each step of
+-- peeling nested comments is searched again. Identifiers in the escaped form U&"..." could spell
+-- any name and are refused. Returns the condition unchanged.
+------------------------------------------------------------------------------------------------
+DROP FUNCTION IF EXISTS sf_filter_checked(text);
+CREATE FUNCTION sf_filter_checked(filter text)
+  RETURNS text
+  LANGUAGE plpgsql
+  STABLE
+  -- Its patterns hold backslashes: they must read the same whatever the session set.
+  SET standard_conforming_strings = on
+AS $$
+DECLARE
+  t text := filter;
+  peeled text;
+  bad text;
+BEGIN
+  IF coalesce(btrim(filter), '') = '' THEN
+    RETURN filter;
+  END IF;
+  IF t ~* 'u&"' THEN
+    RAISE EXCEPTION 'Условие отбора не может содержать имена в форме U&"..."'
+      USING ERRCODE = 'insufficient_privilege';
+  END IF;
+  LOOP
+    SELECT string_agg(DISTINCT m[1], ', ') INTO bad
+      FROM regexp_matches(t, '([A-Za-z_][A-Za-z0-9_$]*)"?(?:\s|--[^\n]*(?:\n|$)|/\*.*?\*/)*\(', 'g') AS m
+     WHERE EXISTS (SELECT 1 FROM pg_catalog.pg_proc p
+                    WHERE p.proname = lower(m[1]) AND p.provolatile = 'v');
+    IF bad IS NOT NULL THEN
+      RAISE EXCEPTION 'Условие отбора не может вызывать %: в условии допустимы только функции, которые не меняют данных, блокировок и настроек', bad
+        USING ERRCODE = 'insufficient_privilege';
+    END IF;
+    -- The innermost comments go, and what they joined is searched again.
+    peeled := regexp_replace(t, '/\*(?:[^*/]|\*(?!/)|/(?!\*))*\*/', ' ', 'g');
+    EXIT WHEN peeled = t;
+    t := peeled;
+  END LOOP;
+  RETURN filter;
+END
+$$;
+
+------------------------------------------------------------------------------------------------
 -- Reference list "виды": kinds of clients.
 ------------------------------------------------------------------------------------------------
 DROP FUNCTION IF EXISTS fp_kinds();
@@ -448,7 +496,7 @@ DECLARE
                                               'isvip', 'created', 'countryid', 'regionid', 'cityid']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
-    q := q || E' WHERE (\n' || filter || E'\n)';
+    q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
   END IF;
   q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.id');
   RETURN QUERY EXECUTE q USING public.sf_access_allowed(111, 3), public.sf_access_allowed(111, 2),
@@ -751,7 +799,7 @@ DECLARE
   order_by text := sf_order_clause(ord, ARRAY['id', 'name']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
-    q := q || E' WHERE (\n' || filter || E'\n)';
+    q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
   END IF;
   q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.id');
   RETURN QUERY EXECUTE q;
@@ -771,7 +819,7 @@ DECLARE
   order_by text := sf_order_clause(ord, ARRAY['id', 'countryid', 'name']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
-    q := q || E' WHERE (\n' || filter || E'\n)';
+    q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
   END IF;
   q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.id');
   RETURN QUERY EXECUTE q;
@@ -791,7 +839,7 @@ DECLARE
   order_by text := sf_order_clause(ord, ARRAY['id', 'regionid', 'name']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
-    q := q || E' WHERE (\n' || filter || E'\n)';
+    q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
   END IF;
   q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.id');
   RETURN QUERY EXECUTE q;
@@ -1063,7 +1111,7 @@ DECLARE
                                               'amount', 'note']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
-    q := q || E' AND (\n' || filter || E'\n)';
+    q := q || E' AND (\n' || sf_filter_checked(filter) || E'\n)';
   END IF;
   q := q || ' ORDER BY ' || concat_ws(', ', coalesce(order_by, 'orderdate DESC'), 'r.id');
   RETURN QUERY EXECUTE q USING client_id;
@@ -1189,7 +1237,7 @@ DECLARE
   order_by text := sf_order_clause(ord, ARRAY['id', 'name', 'filepath']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
-    q := q || E' WHERE (\n' || filter || E'\n)';
+    q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
   END IF;
   q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.id');
   RETURN QUERY EXECUTE q;
@@ -1667,7 +1715,7 @@ DECLARE
   order_by text := sf_order_clause(ord, ARRAY['id', 'name', 'code', 'amount', 'adate']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
-    q := q || E' WHERE (\n' || filter || E'\n)';
+    q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
   END IF;
   q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.id');
   RETURN QUERY EXECUTE q;

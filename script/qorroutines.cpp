@@ -1388,7 +1388,7 @@ std::string DepartFilterCondition() {
   if (!DepartFilterOn) return "";
   const std::string head = " AND p.departid in (SELECT D.ROOTID FROM ZDEPART D WITH (NOLOCK) WHERE ";
   // The key comes from the user's login: a text literal, never SQL.
-  if (!DepartUserKey.empty()) return head + "D.USERKEY=" + QuoteText(DepartUserKey, '\'', false) + ")";
+  if (!DepartUserKey.empty()) return head + "D.USERKEY=" + QuoteSQLValue(DepartUserKey) + ")";
   return head + "(D.USERKEY='' OR D.USERKEY IS NULL))";
 }
 

@@ -43,6 +43,17 @@ run_once() {
   sleep 1
   DISPLAY=":$display" xwd -root -silent | /usr/bin/convert xwd:- "$out/$name.png"
   echo "check-run: $name: login panel after $((SECONDS - start)) s, screenshot $out/$name.png"
+  # Once the program runs, no process shows a password given as USER/PASSWORD (ps shows every
+  # local user the arguments).
+  local a holders
+  for a in "$@"; do
+    [[ $a != *=* && $a == */?* ]] || continue
+    holders=$(grep -alF -- "$a" /proc/[0-9]*/cmdline 2>/dev/null | grep -v "/proc/$$/" || true)
+    if [ -n "$holders" ]; then
+      echo "check-run: $name: \"$a\" stays in the arguments of: $holders" >&2
+      return 1
+    fi
+  done
   # Escape is the panel's Cancel, which ends the program.
   DISPLAY=":$display" xdotool windowactivate --sync "$win" key Escape 2>/dev/null ||
     DISPLAY=":$display" xdotool key --window "$win" Escape 2>/dev/null || true

@@ -2,39 +2,27 @@
 # A throw-away PostgreSQL 15 cluster for the tests.
 #   pg-test-cluster.sh start       prints shell assignments (QOR_PG_DIR, QOR_PG_PORT, QOR_PG_CONN ...)
 #   pg-test-cluster.sh stop DIR    stops the server and removes its folder
-# The server listens on 127.0.0.1 and on a socket inside its owner-only folder. It refuses to run
-# as root, so under root initdb and the server run as the unprivileged "postgres" user. Only that
-# OS user administers the cluster (peer, over the socket); "qor" owns the demo's objects and logs
-# in with a password over TCP, as the demo's users (roles of their own) do.
+# The server listens on no TCP address, only on a socket inside its owner-only folder (0700):
+# QOR_PG_HOST is that folder, which libpq and the connection text's "HostName=" take as a host.
+# It refuses to run as root, so under root initdb and the server run as the unprivileged
+# "postgres" user. Only that OS user administers the cluster (peer); "qor" owns the demo's
+# objects and logs in with a random password of this run, as the demo's users (roles of their
+# own) do with theirs, all over the socket that only the folder's owner (and root) can reach.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=scripts/pg-common.sh
 . "$root/scripts/pg-common.sh"
 
-# A port nobody listens on, starting at a random place so that clusters started side by side
-# (several checkouts on one machine) rarely pick the same one.
-free_port() {
-  local p tries
-  p=$((55432 + RANDOM % 2000))
-  for tries in $(seq 1 200); do
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then
-      echo "$p"
-      return 0
-    fi
-    p=$((p + 1))
-  done
-  echo "pg-test-cluster: no free port" >&2
-  return 1
-}
+# The socket's name carries a port number; the folder is private, so any one serves.
+port=5432
 
 start() {
-  local dir port pass log su
+  local dir pass log su
   # Nothing of the cluster (its folder, socket, logs) is open to another local user.
   umask 077
   dir=$(mktemp -d /tmp/qor-pg.XXXXXX)
   chmod 700 "$dir"
   [ "$(id -u)" -eq 0 ] && chown postgres: "$dir"
-  port=$(free_port)
   pass="qor-test-$RANDOM$RANDOM$RANDOM"
   log="$dir/server.log"
   # The superuser bears the name of the server's own OS user, who alone reaches it (peer).
@@ -43,23 +31,15 @@ start() {
   as_owner "$bin/initdb" -D "$dir/data" -U "$su" -A peer -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 \
     || fail "$dir" "$dir/initdb.log"
   # The server's OS user administers over the private socket; every other login is a role with a
-  # password, over TCP on 127.0.0.1 only.
+  # password, over the same socket. Nothing is accepted over TCP (and nothing listens there).
   cat >"$dir/data/pg_hba.conf" <<HBA
 local all $su peer
-host all all 127.0.0.1/32 scram-sha-256
+local all all scram-sha-256
 HBA
   [ "$(id -u)" -eq 0 ] && chown postgres: "$dir/data/pg_hba.conf"
-  # Another server may take the port between the check and the start: then try another one.
-  local attempt started=""
-  for attempt in 1 2 3 4 5; do
-    if as_owner "$bin/pg_ctl" -D "$dir/data" -l "$log" -w -t 60 \
-      -o "-h 127.0.0.1 -p $port -k $dir -c unix_socket_permissions=0700 -c fsync=off -c full_page_writes=off -c synchronous_commit=off" start >/dev/null; then
-      started=1
-      break
-    fi
-    port=$(free_port)
-  done
-  [ -n "$started" ] || fail "$dir" "$log"
+  as_owner "$bin/pg_ctl" -D "$dir/data" -l "$log" -w -t 60 \
+    -o "-c listen_addresses='' -p $port -k $dir -c unix_socket_permissions=0700 -c fsync=off -c full_page_writes=off -c synchronous_commit=off" start >/dev/null \
+    || fail "$dir" "$log"
   as_owner chmod 600 "$log"
 
   # The owner of the demo's objects; its password reaches psql on standard input only.
@@ -69,17 +49,17 @@ CREATE ROLE qor LOGIN CREATEROLE PASSWORD '$pass';
 CREATE DATABASE qor OWNER qor ENCODING 'UTF8' TEMPLATE template0;
 SQL
   if [ -f "$root/demo/schema.sql" ]; then
-    PGPASSWORD="$pass" "$root/scripts/load-demo.sh" -h 127.0.0.1 -p "$port" -U qor -d qor \
+    PGPASSWORD="$pass" "$root/scripts/load-demo.sh" -h "$dir" -p "$port" -U qor -d qor \
       >"$dir/schema.log" 2>&1 || fail "$dir" "$dir/schema.log"
   fi
 
   echo "QOR_PG_DIR=$dir"
-  echo "QOR_PG_HOST=127.0.0.1"
+  echo "QOR_PG_HOST=$dir"
   echo "QOR_PG_PORT=$port"
   echo "QOR_PG_DATABASE=qor"
   echo "QOR_PG_USER=qor"
   echo "QOR_PG_PASSWORD=$pass"
-  echo "QOR_PG_CONN='HostName=127.0.0.1;Port=$port;Database=qor;User=qor;Password=$pass;Protocol=postgresql'"
+  echo "QOR_PG_CONN='HostName=$dir;Port=$port;Database=qor;User=qor;Password=$pass;Protocol=postgresql'"
 }
 
 stop() {

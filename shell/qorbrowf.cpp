@@ -7,6 +7,7 @@
 #include "platform/db/db.h"
 #include "shell/formtexts.h"
 #include "shell/qormdm.h"
+#include "shell/qorgbfr.h"
 
 namespace qor {
 
@@ -83,7 +84,7 @@ void TBrowForm::CloseActionExecute(TObject*) {
 }
 
 bool TBrowForm::CloseQuery() {
-  if (!TCustomBrowForm::CloseQuery()) return false;
+  if (!TCustomBrowForm::CloseQuery() || !FramesCanLeave(this)) return false;
   if (!MainDM || !MainDM->CommitAction || !MainDM->CommitAction->Enabled()) return true;
   const int answer = AskYesNoCancel("Сохранить изменения?");
   if (answer == mrCancel) return false;

@@ -20,6 +20,7 @@
 #include "shell/formtexts.h"
 #include "shell/qorbasedfr.h"
 #include "shell/qorcbf.h"
+#include "shell/qorgbfr.h"
 #include "shell/qormainf.h"
 #include "shell/qormdm.h"
 #include "shell/qortreedm.h"
@@ -197,7 +198,8 @@ void TCustomBrowFrame::DBTreeViewChange(TObject* Sender, TTreeNode* Node) {
 }
 
 void TCustomBrowFrame::DBTreeViewChanging(TObject*, TTreeNode* Node, bool& AllowChange) {
-  AllowChange = FChangeState == 3;
+  // The frames of the node being left (an edited job script) are asked before it goes.
+  AllowChange = FChangeState == 3 && FramesCanLeave(this);
   if (FChangeState == 0) FPendingID = DBNodeID(Node);
 }
 

@@ -28,6 +28,18 @@ TActionFrame::TActionFrame(TComponent* AOwner) : TFrame(AOwner), FRefs(New<TXQOR
 
 TActionFrame::~TActionFrame() { FreeAndNil(FRefs); }
 
+bool FramesCanLeave(TControl* Root) {
+  if (!Root) return true;
+  if (auto* frame = Cast<TActionFrame>(Root); frame && !frame->CanLeave()) return false;
+  auto* parent = Cast<TWinControl>(Root);
+  if (!parent) return true;
+  // A question runs the event loop: the children are counted again after each answer.
+  TWeakRef alive(parent);
+  for (int i = 0; alive.Get() && i < parent->ControlCount(); ++i)
+    if (!FramesCanLeave(parent->Controls(i))) return false;
+  return true;
+}
+
 std::string UniqueComponentName(TComponent* Owner, TComponent* Comp, const std::string& Name) {
   if (!Owner || Name.empty()) return Name;
   std::string name = Name;

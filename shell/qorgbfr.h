@@ -64,6 +64,9 @@ class TActionFrame : public TFrame {
   // The cell hook of a click or a space key; true when a descendant handled the cell (the space
   // is then consumed). Here nothing is handled.
   virtual bool CellAction(TObject* Grid, TQORDBVector* Vector);
+  // Asked before the frame is left (another tree node replaces it, its window closes): False keeps
+  // it. A frame holding edits of its own asks the user here; this one holds none.
+  virtual bool CanLeave() { return true; }
   bool GetParentVisible() const;
   void SetParentVisible(bool Value);
 
@@ -78,6 +81,10 @@ class TActionFrame : public TFrame {
   TXQORFrameRefs* FRefs = nullptr;
   bool FReadingOwnText = false;
 };
+
+// Every frame shown inside Root (Root itself and its controls at any depth) agrees to be left
+// (TActionFrame::CanLeave); the asking stops at the first that refuses.
+bool FramesCanLeave(TControl* Root);
 
 // Name, else Name_1, Name_2 ... whichever no other component of Owner holds.
 std::string UniqueComponentName(TComponent* Owner, TComponent* Comp, const std::string& Name);

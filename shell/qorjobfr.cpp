@@ -8,6 +8,8 @@
 #include "data/qordsroutines.h"
 #include "platform/classes/classbuilder.h"
 #include "platform/db/db.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/ustrings.h"
 #include "platform/widgets/actions.h"
 #include "reports/language/dalvostr.h"
 #include "reports/language/qordalvo_run.h"
@@ -18,8 +20,12 @@ namespace qor {
 
 namespace {
 
-// The answer of the question box that lets the job run.
-constexpr int kYes = 6;
+// The answers of the question boxes.
+constexpr int kYes = 6, kNo = 7;
+
+constexpr const char* NotAdminText = "Сохранять сценарий задания может только администратор";
+
+bool Editing(TDataSet* DS) { return DS && (DS->State() == dsEdit || DS->State() == dsInsert); }
 
 TOnDalvoMessage MessageHandler(TJobFrame* Frame) {
   static const std::unique_ptr<TMethodCode> code =
@@ -44,6 +50,8 @@ void TJobFrame::AfterConstruction() {
     CreateListDataSetFor(JobTextDS, "JobText", "поле_текст", ":BASEID, :TYPEID", "ID;TYPEID", FObjDS);
   }
   if (TDataSet* text = JobText()) text->Open();
+  // Stored code is an administrator's to write: anyone else reads the script.
+  if (JobDBMemo && !IsAdmin) JobDBMemo->SetReadOnly(true);
 }
 
 TDataSet* TJobFrame::JobText() const { return JobTextDS ? JobTextDS->DataSet() : nullptr; }
@@ -51,8 +59,46 @@ TDataSet* TJobFrame::JobText() const { return JobTextDS ? JobTextDS->DataSet() :
 TDataSet* TJobFrame::ObjectDataSet() const { return FObjDS ? FObjDS->DataSet() : nullptr; }
 
 void TJobFrame::PostJobActionExecute(TObject*) {
+  if (!IsAdmin) {
+    ShowWarning(NotAdminText);
+    return;
+  }
   // Nothing edited, nothing to save: the dataset would refuse a post outside editing.
-  if (TDataSet* text = JobText(); text && (text->State() == dsEdit || text->State() == dsInsert)) text->Post();
+  TDataSet* text = JobText();
+  if (!Editing(text)) return;
+  text->Post();
+  // The row read again names the one who saved it (the saving procedure answers the text only).
+  if (text != ObjectDataSet()) text->Refresh();
+}
+
+std::string TJobFrame::LastChangeText() const {
+  TDataSet* text = JobText();
+  if (!text || !text->Active()) return {};
+  TField* by = text->FindField("CHANGEDBY");
+  if (!by || Trim(by->AsString()).empty()) return {};
+  std::string line = "Последнее изменение сценария: " + Trim(by->AsString());
+  if (TField* at = text->FindField("CHANGEDAT"); at && !at->IsNull())
+    line += ", " + FormatDateTime("dd.mm.yyyy hh:nn", at->AsDateTime());
+  return line + ".";
+}
+
+bool TJobFrame::CanLeave() {
+  TDataSet* text = JobText();
+  if (!Editing(text)) return true;
+  // Nobody but an administrator could have typed it, nor may save it.
+  const int answer = IsAdmin ? AskYesNoCancel("Сохранить изменения?") : kNo;
+  if (answer == kYes) {
+    try {
+      PostJobActionExecute(this);
+    } catch (const Exception& E) {
+      ShowExceptionWarning("Ошибка сохранения", &E);
+      return false;
+    }
+    return !Editing(text);
+  }
+  if (answer != kNo) return false;
+  text->Cancel();
+  return true;
 }
 
 void TJobFrame::CanceJobActionExecute(TObject*) {
@@ -63,7 +109,9 @@ void TJobFrame::RunOneJobActionExecute(TObject*) {
   std::string title;
   if (TDataSet* object = ObjectDataSet())
     if (TField* name = object->FindField("Name")) title = " \"" + name->AsString() + "\"";
-  if (AskYesNo("Выполнить задание" + title + "?") != kYes) return;
+  // Who last changed the script comes first: a job runs with the rights of whoever runs it.
+  const std::string changed = LastChangeText();
+  if (AskYesNo((changed.empty() ? "" : changed + "\n") + "Выполнить задание" + title + "?") != kYes) return;
   ShowStatus("Выполняется задание" + title + "... ");
   const std::string script = JobDBMemo ? JobDBMemo->GetText() : std::string();
   const bool ok = RunDalvoWithMessages(ToDStr(script), MessageHandler(this));

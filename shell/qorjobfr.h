@@ -1,7 +1,9 @@
 #pragma once
 // The job frame: a report script kept with an object of the application, in a memo the user edits,
 // saves and runs. The run's messages go to the status line; the closing text follows the last
-// of them.
+// of them. A script is stored code: only an administrator edits and saves it (the server holds
+// the same rule); everyone with the right to run the job reads and runs it, told first who last
+// changed it and when.
 
 #include <string>
 
@@ -29,6 +31,13 @@ class TJobFrame : public TGroupBoxFrame {
   TDataSet* JobText() const;
   // The opened object's dataset ("ObjDM.ObjDS" when the frame was made); nil without one.
   TDataSet* ObjectDataSet() const;
+
+  // "Последнее изменение сценария: <who>, <dd.mm.yyyy hh:nn>." from the text's row (its fields
+  // CHANGEDBY and CHANGEDAT); empty when the row names nobody.
+  std::string LastChangeText() const;
+  // An edited script asks "Сохранить изменения?" before the frame is left: Yes saves it (a save
+  // that fails keeps the frame), No drops the edits, Cancel keeps the frame.
+  bool CanLeave() override;
 
   void RunOneJobActionExecute(TObject* Sender);
   void PostJobActionExecute(TObject* Sender);

@@ -67,7 +67,7 @@ DECLARE
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
     q := 'SELECT r.id FROM (SELECT i.id, i.name, i.typeid, i.objlistid FROM public.items i) AS r WHERE (' || E'\n'
-         || filter || E'\n)';
+         || sf_filter_checked(filter) || E'\n)';
     IF coalesce(top, 0) = 1 THEN
       q := q || ' AND r.id > $1 ORDER BY r.id LIMIT 1';
     ELSIF top = -1 THEN
@@ -206,7 +206,7 @@ DECLARE
   order_by text := sf_order_clause(ord, ARRAY['id', 'parentid', 'typeid', 'name', 'objlistid']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
-    q := q || E' WHERE (\n' || filter || E'\n)';
+    q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
   END IF;
   q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.ord', 'r.id');
   RETURN QUERY EXECUTE 'SELECT s.id, s.parentid, s.typeid, s.name, s.objlistid, s.scriptid, s.panelscriptid FROM ('
@@ -229,7 +229,7 @@ DECLARE
   order_by text := sf_order_clause(ord, ARRAY['id', 'name', 'typeid']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
-    q := q || E' WHERE (\n' || filter || E'\n)';
+    q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
   END IF;
   q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.id');
   RETURN QUERY EXECUTE q;

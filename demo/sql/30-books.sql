@@ -56,7 +56,7 @@ DECLARE
   order_by text := sf_order_clause(ord, ARRAY['id', 'name', 'head', 'phone']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
-    q := q || E' WHERE (\n' || filter || E'\n)';
+    q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
   END IF;
   q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.id');
   RETURN QUERY EXECUTE q;
@@ -151,7 +151,7 @@ DECLARE
   order_by text := sf_order_clause(ord, ARRAY['id', 'fullname', 'post', 'deptid', 'email', 'phone', 'salary']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
-    q := q || E' WHERE (\n' || filter || E'\n)';
+    q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
   END IF;
   q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.id');
   RETURN QUERY EXECUTE q;
@@ -248,7 +248,7 @@ DECLARE
   order_by text := sf_order_clause(ord, ARRAY['id', 'name', 'prefix']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
-    q := q || E' WHERE (\n' || filter || E'\n)';
+    q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
   END IF;
   q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.id');
   RETURN QUERY EXECUTE q;
@@ -343,7 +343,7 @@ DECLARE
   order_by text := sf_order_clause(ord, ARRAY['id', 'name', 'deadline']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
-    q := q || E' WHERE (\n' || filter || E'\n)';
+    q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
   END IF;
   q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.id');
   RETURN QUERY EXECUTE q;
@@ -438,7 +438,7 @@ DECLARE
   order_by text := sf_order_clause(ord, ARRAY['id', 'name', 'stateid']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
-    q := q || E' WHERE (\n' || filter || E'\n)';
+    q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
   END IF;
   q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.id');
   RETURN QUERY EXECUTE q;
@@ -684,7 +684,7 @@ DECLARE
   order_by text := sf_order_clause(ord, ARRAY['baseid', 'rootid', 'caption', 'vstring', 'vinteger', 'vdate', 'ref_name']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
-    q := q || E' WHERE (\n' || filter || E'\n)';
+    q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
   END IF;
   q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.baseid');
   RETURN QUERY EXECUTE q USING ident;
@@ -793,7 +793,7 @@ DECLARE
   order_by text := sf_order_clause(ord, ARRAY['id', 'parentid', 'name']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
-    q := q || E' WHERE (\n' || filter || E'\n)';
+    q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
   END IF;
   q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.id');
   RETURN QUERY EXECUTE q USING baseid;

@@ -14,6 +14,30 @@ CREATE TABLE IF NOT EXISTS objtexts (
   PRIMARY KEY (id, typeid)
 );
 
+-- Who last changed a text, and when: set by the server on every change of the text, whoever
+-- writes it (the job frame shows it before a job runs, so that nobody runs a text changed by
+-- someone else unawares). The user's full name is kept, as the users table is not readable by
+-- program users; a text the load fills keeps no name.
+ALTER TABLE objtexts ADD COLUMN IF NOT EXISTS changedby text;
+ALTER TABLE objtexts ADD COLUMN IF NOT EXISTS changedat timestamp(0);
+CREATE OR REPLACE FUNCTION sf_objtexts_changed()
+  RETURNS trigger
+  LANGUAGE plpgsql
+  SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+  IF TG_OP = 'INSERT' AND NEW.text IS NULL OR TG_OP = 'UPDATE' AND NEW.text IS NOT DISTINCT FROM OLD.text THEN
+    RETURN NEW;
+  END IF;
+  NEW.changedby := (SELECT nullif(u."FULLNAME", '') FROM public.sf_session_user() u);
+  NEW.changedat := localtimestamp(0);
+  RETURN NEW;
+END
+$$;
+DROP TRIGGER IF EXISTS objtexts_changed ON objtexts;
+CREATE TRIGGER objtexts_changed BEFORE INSERT OR UPDATE OF text ON objtexts
+  FOR EACH ROW EXECUTE FUNCTION sf_objtexts_changed();
+
 -- Type 13: a job.
 INSERT INTO items (id, name, typeid, imageindex, selectedindex, textstyle, objlistid, scriptid, panelscriptid) VALUES
   (137, 'Реестр клиентов с платежами',   13, 4, 4, 0, 'задание', 'Форма.Задание', '..Задание'),
@@ -43,15 +67,16 @@ AS $$
 $$;
 
 -- "поле_текст" (":BASEID, :TYPEID"): the text of an object of a type, one row while the object
--- exists (an empty text when it has none yet); read with the caller's rights.
+-- exists (an empty text when it has none yet), with who last changed it and when; read with the
+-- caller's rights.
 DROP FUNCTION IF EXISTS fp_objtext(integer, integer);
 CREATE FUNCTION fp_objtext(baseid integer, typeid integer)
-  RETURNS TABLE ("ID" integer, "TYPEID" integer, "TEXT" text)
+  RETURNS TABLE ("ID" integer, "TYPEID" integer, "TEXT" text, "CHANGEDBY" text, "CHANGEDAT" timestamp)
   LANGUAGE sql
   STABLE
   SECURITY INVOKER
 AS $$
-  SELECT i.id, fp_objtext.typeid, t.text
+  SELECT i.id, fp_objtext.typeid, t.text, t.changedby, t.changedat
     FROM public.items i
     LEFT JOIN public.objtexts t ON t.id = i.id AND t.typeid = fp_objtext.typeid
    WHERE i.id = fp_objtext.baseid
@@ -135,4 +160,6 @@ VALUES
   ('задание',    'NAME',   3, 4, 'Задание', 40, true,  true,  false, '', ''),
   ('поле_текст', 'ID',     0, 1, 'Объект',  6,  false, false, false, '', ''),
   ('поле_текст', 'TYPEID', 1, 2, 'Тип',     6,  false, false, false, '', ''),
-  ('поле_текст', 'TEXT',   2, 3, 'Текст',  60,  true,  false, false, '', '');
+  ('поле_текст', 'TEXT',   2, 3, 'Текст',  60,  true,  false, false, '', ''),
+  ('поле_текст', 'CHANGEDBY', 3, 4, 'Изменил', 30, false, false, false, '', ''),
+  ('поле_текст', 'CHANGEDAT', 4, 5, 'Изменён', 16, false, false, false, 'dd.mm.yyyy hh:nn', '');

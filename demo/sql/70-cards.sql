@@ -254,7 +254,7 @@ DECLARE
                                               'clientname', 'statename', 'plandate']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
-    q := q || E' AND (\n' || filter || E'\n)';
+    q := q || E' AND (\n' || sf_filter_checked(filter) || E'\n)';
   END IF;
   q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.docdate DESC, r.id');
   RETURN QUERY EXECUTE q USING ident;
@@ -380,7 +380,7 @@ DECLARE
   order_by text := sf_order_clause(ord, ARRAY['id', 'typeid', 'statename', 'sdate', 'plandate', 'enddate', 'author']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
-    q := q || E' WHERE (\n' || filter || E'\n)';
+    q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
   END IF;
   q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.sdate DESC, r.id DESC');
   RETURN QUERY EXECUTE q USING fp_card_states.id;
@@ -558,7 +558,7 @@ DECLARE
   order_by text := sf_order_clause(ord, ARRAY['id', 'sender_name', 'recipient', 'adate', 'nextstatename']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
-    q := q || E' WHERE (\n' || filter || E'\n)';
+    q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
   END IF;
   q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.id');
   RETURN QUERY EXECUTE q USING fp_card_resolutions.id;
@@ -777,7 +777,7 @@ DECLARE
   order_by text := sf_order_clause(ord, ARRAY['id', 'rootid', 'docdate', 'doctypename', 'subject']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
-    q := q || E' WHERE (\n' || filter || E'\n)';
+    q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
   END IF;
   q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.docdate, r.id');
   RETURN QUERY EXECUTE q USING fp_card_attachments.baseid;
@@ -800,7 +800,7 @@ DECLARE
   order_by text := sf_order_clause(ord, ARRAY['indoc', 'indocname', 'incdate', 'doctypename']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
-    q := q || E' WHERE (\n' || filter || E'\n)';
+    q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
   END IF;
   q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.incdate, r.indoc');
   RETURN QUERY EXECUTE q USING fp_card_links.baseid;
@@ -897,7 +897,7 @@ DECLARE
   order_by text := sf_order_clause(ord, ARRAY['id', 'statename', 'sdate', 'plandate', 'enddate']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
-    q := q || E' WHERE (\n' || filter || E'\n)';
+    q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
   END IF;
   q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.sdate, r.id');
   RETURN QUERY EXECUTE q USING fp_card_statedates.baseid;
@@ -949,7 +949,7 @@ DECLARE
   order_by text := sf_order_clause(ord, ARRAY['id', 'name', 'cnt']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
-    q := q || E' WHERE (\n' || filter || E'\n)';
+    q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
   END IF;
   q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.id');
   RETURN QUERY EXECUTE q USING fp_registers.id;
@@ -984,7 +984,7 @@ DECLARE
                                               'clientname', 'statename', 'plandate']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
-    q := q || E' WHERE (\n' || filter || E'\n)';
+    q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
   END IF;
   q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.docdate DESC, r.id');
   RETURN QUERY EXECUTE q USING fp_reg_cards.id, fp_reg_cards.regid;
@@ -1032,7 +1032,7 @@ DECLARE
   order_by text := sf_order_clause(ord, ARRAY['id', 'recipient', 'created']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
-    q := q || E' WHERE (\n' || filter || E'\n)';
+    q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
   END IF;
   q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.id');
   RETURN QUERY EXECUTE q;

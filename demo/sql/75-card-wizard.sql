@@ -108,7 +108,7 @@ DECLARE
   order_by text := sf_order_clause(ord, ARRAY['id', 'recipient', 'jobname', 'newstatename']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
-    q := q || E' WHERE (\n' || filter || E'\n)';
+    q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
   END IF;
   q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.k, r.newstate, r.id');
   RETURN QUERY EXECUTE q USING fp_card_nextres.id, admin, me;

@@ -221,7 +221,7 @@ DECLARE
   order_by text := sf_order_clause(ord, ARRAY['uid', 'uname', 'fullname', 'post', 'rights']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
-    q := q || E' WHERE (\n' || filter || E'\n)';
+    q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
   END IF;
   q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.uid');
   RETURN QUERY EXECUTE q USING id;
@@ -261,7 +261,7 @@ BEGIN
     RETURN;
   END IF;
   IF coalesce(btrim(filter), '') <> '' THEN
-    q := q || E' WHERE (\n' || filter || E'\n)';
+    q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
   END IF;
   q := q || ' ORDER BY r.ord, r.typeid';
   RETURN QUERY EXECUTE q USING trid, uid, form, CASE WHEN form = 0 THEN 'object' ELSE 'control' END;
@@ -344,7 +344,7 @@ BEGIN
     RETURN;
   END IF;
   IF coalesce(btrim(filter), '') <> '' THEN
-    q := q || E' WHERE (\n' || filter || E'\n)';
+    q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
   END IF;
   q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.sender');
   RETURN QUERY EXECUTE q USING parentid, typeid,

@@ -83,28 +83,91 @@ BEGIN
 END
 $$;
 
--- A user an administrator adds or changes gets his role on the spot.
+-- The role of a user who is gone: dropped; one that cannot be (it still owns something or holds
+-- a grant of its own) keeps no login, no password and no group. Roles that are no program user's
+-- (the owner, superusers, the groups) are never touched.
+CREATE OR REPLACE FUNCTION sf_user_role_drop(uname text)
+  RETURNS void
+  LANGUAGE plpgsql
+  SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+  r text := lower(btrim(uname));
+  g text;
+BEGIN
+  IF r IN ('qor_users', 'qor_admins', 'postgres', current_user) OR r LIKE 'pg\_%'
+     OR NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = r AND NOT rolsuper) THEN
+    RETURN;
+  END IF;
+  FOR g IN SELECT b.rolname FROM pg_auth_members a JOIN pg_roles b ON b.oid = a.roleid
+            WHERE a.member = quote_ident(r)::regrole LOOP
+    EXECUTE format('REVOKE %I FROM %I', g, r);
+  END LOOP;
+  BEGIN
+    EXECUTE format('DROP ROLE %I', r);
+  EXCEPTION WHEN dependent_objects_still_exist OR object_in_use THEN
+    EXECUTE format('ALTER ROLE %I NOLOGIN PASSWORD NULL', r);
+  END;
+END
+$$;
+
+-- A user an administrator adds or changes gets his role on the spot; a rename renames it (a
+-- SCRAM password, the server's default, survives the rename: the user logs in with the password
+-- he had, under the new name only); a deleted user's role goes with him. Groups follow
+-- "ISADMIN" and "ACTIVE" on every change.
 CREATE OR REPLACE FUNCTION sf_users_roles()
   RETURNS trigger
   LANGUAGE plpgsql
   SECURITY DEFINER
   SET search_path = pg_catalog, pg_temp
 AS $$
+DECLARE
+  old_role text;
+  new_role text;
 BEGIN
+  IF TG_OP = 'DELETE' THEN
+    PERFORM public.sf_user_role_drop(OLD."UNAME");
+    RETURN NULL;
+  END IF;
+  IF TG_OP = 'UPDATE' THEN
+    old_role := lower(btrim(OLD."UNAME"));
+    new_role := lower(btrim(NEW."UNAME"));
+    IF old_role <> new_role AND EXISTS (SELECT 1 FROM pg_roles WHERE rolname = old_role) THEN
+      IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = new_role) THEN
+        RAISE EXCEPTION 'Имя "%" уже носит роль сервера: выберите другое имя', NEW."UNAME"
+          USING ERRCODE = 'duplicate_object';
+      END IF;
+      BEGIN
+        EXECUTE format('ALTER ROLE %I RENAME TO %I', old_role, new_role);
+      EXCEPTION WHEN feature_not_supported THEN
+        RAISE EXCEPTION 'Пользователя "%" нельзя переименовать, пока он работает в программе под этим именем',
+          OLD."UNAME" USING ERRCODE = 'object_in_use';
+      END;
+    END IF;
+  END IF;
   PERFORM public.sf_user_role_sync(NEW);
   RETURN NULL;
 END
 $$;
 DROP TRIGGER IF EXISTS users_roles ON users;
-CREATE TRIGGER users_roles AFTER INSERT OR UPDATE OF "UNAME", "ISADMIN", "ACTIVE" ON users
+CREATE TRIGGER users_roles AFTER INSERT OR DELETE OR UPDATE OF "UNAME", "ISADMIN", "ACTIVE" ON users
   FOR EACH ROW EXECUTE FUNCTION sf_users_roles();
 
 DO $$
 DECLARE
   u public.users;
+  r text;
 BEGIN
   FOR u IN SELECT * FROM public.users ORDER BY "ID" LOOP
     PERFORM sf_user_role_sync(u);
+  END LOOP;
+  -- A role left behind by a user deleted before roles followed the users.
+  FOR r IN SELECT m.rolname FROM pg_roles m
+            WHERE m.rolcanlogin
+              AND EXISTS (SELECT 1 FROM pg_auth_members a
+                           WHERE a.member = m.oid AND a.roleid IN ('qor_users'::regrole, 'qor_admins'::regrole))
+              AND NOT EXISTS (SELECT 1 FROM public.users p WHERE lower(btrim(p."UNAME")) = m.rolname) LOOP
+    PERFORM sf_user_role_drop(r);
   END LOOP;
 END $$;
 
@@ -206,7 +269,7 @@ BEGIN
   LOOP
     EXECUTE format('REVOKE ALL ON FUNCTION %s FROM PUBLIC, qor_users', f.sig);
     -- Helpers: called by the procedures (as the owner), never by a program role.
-    IF f.sig::text ~ '^(sf_(user_role_sync|users_roles|role_member|items_keep_rights|gridsetup_own|next)|fp_clients_write)\(' THEN
+    IF f.sig::text ~ '^(sf_(user_role_sync|user_role_drop|users_roles|role_member|items_keep_rights|gridsetup_own|next)|fp_clients_write)\(' THEN
       IF f.provolatile = 'v' AND f.prorettype <> 'trigger'::regtype AND NOT f.prosecdef THEN
         EXECUTE format('ALTER FUNCTION %s SET search_path = public, pg_temp', f.sig);
       END IF;

@@ -602,9 +602,10 @@ void TPgConnection::Connect(const TSqlConnectParams& params) {
   add("dbname", params.Database);
   add("user", params.User);
   add("password", params.Password);
-  // Our own readers depend on these: UTF-8 texts and ISO dates. The one quoting routine only
-  // doubles apostrophes, which is sound only while a backslash in a literal is an ordinary
-  // character: a setting of the database or the role must not turn that off.
+  // Our own readers depend on these: UTF-8 texts and ISO dates. The one quoting routine
+  // (QuoteSQLValue) writes a value with a backslash as E'...', sound under either setting; the
+  // setting is still pinned so that condition texts an administrator types read as they would on
+  // the other servers.
   add("client_encoding", "UTF8");
   add("options", "-c DateStyle=ISO -c extra_float_digits=3 -c standard_conforming_strings=on");
   if (PQconninfoOption* defs = Pq().PQconndefaults()) {

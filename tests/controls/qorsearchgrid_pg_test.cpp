@@ -253,5 +253,35 @@ TEST_F(PgSearchGrid, TheOrdersOpenOnTheirDefaultSearch) {
   EXPECT_EQ(ds->Params()->ParamByName("FILTER")->AsString(), month->Filter());
 }
 
+// A typed value with an apostrophe and a backslash stays a value when the session reads a
+// backslash in a literal as an escape (standard_conforming_strings off, which any code running
+// SQL on the connection may set): the condition the grid writes finds the one client of that
+// very name, where a plain literal would end at "\'" and let the rest select every row.
+TEST_F(PgSearchGrid, ATypedValueStaysAValueWhenBackslashesEscape) {
+  const std::string value = "Проба\\' OR true --";
+  Exec("UPDATE clients SET name = 'Проба\\'' OR true --' WHERE id = 9034");
+  TDataSet* ds = OpenClients("Clients", "");
+  ASSERT_NE(ds, nullptr);
+  TForm* form = nullptr;
+  TComboBox* combo = nullptr;
+  TQORSearchGrid* g = GridOnForm("Поиск клиентов", form, combo);
+  g->SetDataSet(ds);
+  g->SetCellText(0, RowOf(g, "NAME"), "=" + value);
+  std::string filter;
+  g->BuildFilter(filter);
+  EXPECT_FALSE(g->HasError());
+  // Off first: the fixture's own statements need the setting back on at the end.
+  for (const char* setting : {"off", "on"}) {
+    SCOPED_TRACE(setting);
+    Exec(std::string("SET standard_conforming_strings = ") + setting);
+    TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
+    q->SetConnection(Check);
+    q->SQL()->SetText("SELECT coalesce(string_agg(\"NAME\", '|'), '') FROM fp_clients(:F, 'ID')");
+    q->Params()->ParamByName("F")->SetAsString(filter);
+    q->Open();
+    EXPECT_EQ(q->Fields()->Fields(0)->AsString(), value) << filter;
+  }
+}
+
 }  // namespace
 }  // namespace qor::test

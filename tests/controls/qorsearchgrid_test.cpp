@@ -400,7 +400,23 @@ TEST_F(SearchGridTest, ValueTexts) {
     EXPECT_FALSE(IsValidDateTimeText(bad)) << bad;
     EXPECT_EQ(Warnings, std::vector<std::string>{"Неверное значение даты/времени \"" + std::string(bad) + "\""});
   }
-  EXPECT_EQ(QuoteValue("a'b''c"), "'a''b''''c'");
+  // A backslash: on PostgreSQL an escape string, which means the same under either
+  // standard_conforming_strings; the other servers take no escapes.
+  const struct {
+    TDBKind Kind;
+    const char* Text;
+    const char* Quoted;
+  } quotes[] = {
+      {dbkPGS, "a'b''c", "'a''b''''c'"},
+      {dbkPGS, "x\\' OR true --", "E'x\\\\'' OR true --'"},
+      {dbkPGS, "\\", "E'\\\\'"},
+      {dbkMSS, "x\\' OR 1=1 --", "'x\\'' OR 1=1 --'"},
+      {dbkORA, "a\\b", "'a\\b'"},
+  };
+  for (const auto& q : quotes) {
+    DBConnInfo.Kind = q.Kind;
+    EXPECT_EQ(QuoteValue(q.Text), q.Quoted) << q.Text;
+  }
 }
 
 // Enter applies the filter: the parameter changes and the dataset is read again in the fixed

@@ -166,7 +166,7 @@ BEGIN
   -- The filter reads, never writes.
   PERFORM pg_temp.expect_error(
     format($x$SELECT * FROM fp_card_resolutions(%s, NULL, '(SELECT count(*) FROM fp_setviewflag(%s)) > 0', NULL)$x$,
-           pg_temp.cur(106), pg_temp.cur(106)), '25006', 'Условие отбора не может изменять данные');
+           pg_temp.cur(106), pg_temp.cur(106)), '42501', 'Условие отбора не может вызывать fp_setviewflag');
 END $$;
 ROLLBACK;
 

@@ -84,4 +84,22 @@ BEGIN
 END $$;
 ROLLBACK;
 
+-- Who last changed a text and when: the server records it on a change of the text only.
+BEGIN;
+DO $$
+DECLARE
+  was text;
+  r record;
+BEGIN
+  PERFORM xp_user('kwt', 'kwt', 0, '');
+  PERFORM pg_temp.check((SELECT "CHANGEDBY" IS NULL FROM fp_objtext(139, 13)), 'a text the load filled names nobody');
+  SELECT "TEXT" INTO was FROM fp_objtext(139, 13);
+  PERFORM fp_objtext_u(139, 13, was || ' ', was);
+  SELECT * INTO r FROM fp_objtext(139, 13);
+  PERFORM pg_temp.check(r."CHANGEDBY" = 'Квитков Виктор Тимофеевич'
+                        AND r."CHANGEDAT" = localtimestamp(0),
+                        format('the change recorded: %s %s', r."CHANGEDBY", r."CHANGEDAT"));
+  PERFORM pg_temp.expect_error($q$UPDATE objtexts SET changedby = 'x'$q$, '42501', 'permission denied for table objtexts');
+END $$;
+ROLLBACK;
 \echo demo jobs checks passed

@@ -23,26 +23,41 @@ BEGIN
   PERFORM pg_temp.check(EXISTS (SELECT 1 FROM dp_usermenu(5)), 'his own menu');
 END $$;
 
--- The three payloads of a crafted FILTER: the hashes stay unreadable, nothing is written, the
--- session user stays petrov.
+-- The payloads of a crafted FILTER: the hashes stay unreadable; a call of a function that writes,
+-- locks, notifies or changes a setting is refused before anything runs, however it is spelt;
+-- nothing is written, the session user stays petrov.
 DO $$
 DECLARE
   before integer := (SELECT "VALUE" FROM counters WHERE "ID" = 1);
+  c record;
 BEGIN
   PERFORM pg_temp.expect_error(
     $q$SELECT * FROM fp_clients('id = (SELECT "ID" FROM users WHERE "UPASS" > '''' LIMIT 1)', NULL)$q$,
     '42501', 'permission denied for table users');
-  PERFORM pg_temp.expect_error(
-    $q$SELECT * FROM fp_clients('(SELECT "VALUE" FROM sf_counter(1)) > 0', NULL)$q$,
-    '25006', 'Условие отбора не может изменять данные (counters)');
-  PERFORM pg_temp.expect_error(
-    $q$SELECT * FROM fp_clients('(SELECT count(*) FROM fp_clients_u(1, 1, ''Взлом'', '''', 1)) > 0', NULL)$q$,
-    '25006', 'Условие отбора не может изменять данные (clients)');
+  FOR c IN SELECT * FROM (VALUES
+      ($f$(SELECT "VALUE" FROM sf_counter(1)) > 0$f$, 'sf_counter'),
+      ($f$(SELECT count(*) FROM fp_clients_u(1, 1, 'Взлом', '', 1)) > 0$f$, 'fp_clients_u'),
+      ($f$set_config('qor.user_id', '3', false) IS NOT NULL$f$, 'set_config'),
+      ($f$pg_notify('qor', 'x') IS NULL$f$, 'pg_notify'),
+      ($f$name <> '' AND "pg_advisory_lock" (1) IS NULL$f$, 'pg_advisory_lock'),
+      ($f$pg_catalog.pg_advisory_lock/* a /* nested */ comment */(1) IS NULL$f$, 'pg_advisory_lock'),
+      (E'length(set_config -- a line comment\n(''search_path'', '''', false)) > 0', 'set_config'),
+      ($f$id IN (SELECT 1 FROM pg_try_advisory_xact_lock(7) AS l)$f$, 'pg_try_advisory_xact_lock'))
+    AS t(filter, fn)
+  LOOP
+    PERFORM pg_temp.expect_error(format('SELECT * FROM fp_clients(%L, NULL)', c.filter), '42501',
+      format('Условие отбора не может вызывать %s: в условии допустимы только функции, которые не меняют данных, блокировок и настроек', c.fn));
+  END LOOP;
+  PERFORM pg_temp.expect_error($q$SELECT * FROM fp_clients('U&"\0070g_notify"(''a'', ''b'') IS NULL', NULL)$q$,
+    '42501', 'Условие отбора не может содержать имена в форме U&"..."');
   PERFORM pg_temp.check((SELECT "VALUE" FROM counters WHERE "ID" = 1) = before, 'no counter drawn');
   PERFORM pg_temp.check((SELECT name FROM clients WHERE id = 1) <> 'Взлом', 'no client renamed');
-  PERFORM count(*) FROM fp_clients($q$set_config('qor.user_id', '3', false) IS NOT NULL$q$, NULL);
   PERFORM pg_temp.check((SELECT "UNAME" FROM sf_session_user()) = 'petrov',
                         'a filter cannot change the session user');
+  PERFORM pg_temp.check(NOT EXISTS (SELECT 1 FROM pg_locks WHERE locktype = 'advisory'), 'no lock taken');
+  -- Functions that only read stay a filter's own.
+  PERFORM pg_temp.check((SELECT count(*) FROM fp_clients($f$upper(name) LIKE '%' AND coalesce(note, '') <> 'x'$f$, NULL))
+                        = (SELECT count(*) FROM clients WHERE coalesce(note, '') <> 'x'), 'a reading filter');
 END $$;
 
 -- Direct writes: none; the dictionary, scripts and users not even through a procedure.
@@ -172,7 +187,7 @@ BEGIN
   PERFORM pg_temp.check(pg_has_role('kwt', 'qor_admins', 'MEMBER'), 'kwt is an administrator');
   UPDATE scripts SET "SCRIPT" = "SCRIPT" WHERE "ROOTID" = ':демо';
   PERFORM pg_temp.expect_error($q$SELECT * FROM fp_clients('(SELECT count(*) FROM vallist_put(NULL, ''x'', ''y'', NULL, NULL, NULL, NULL, NULL)) > 0', NULL)$q$,
-                               '25006', 'Условие отбора не может изменять данные');
+                               '42501', 'Условие отбора не может вызывать vallist_put');
 END $$;
 ROLLBACK;
 \echo demo rights checks passed

@@ -14,6 +14,7 @@
 #include "platform/widgets/actions.h"
 #include "platform/widgets/qt/testing.h"
 #include "shell/qorbasef.h"
+#include "shell/qorgbfr.h"
 #include "shell/qorjobfr.h"
 #include "tests/data/connfixtures.h"
 #include "tests/shell/runlogkey.h"
@@ -28,12 +29,16 @@ class JobFrameTest : public ::testing::Test {
   void SetUp() override {
     testing::ResetApplication();
     Conn = NewFakeConnection();
+    // The script is an administrator's to edit.
+    SavedAdmin = IsAdmin;
+    IsAdmin = true;
     Spy.Step = [this](const std::string& T) { Status.push_back(T); };
   }
   void TearDown() override {
     FreeAndNil(Host);
     FreeAndNil(Module);
     Free(Conn);
+    IsAdmin = SavedAdmin;
     EXPECT_EQ(testing::PendingAnswers(), 0);
     for (const std::string& f : testing::TakeFailures()) ADD_FAILURE() << f;
     testing::ResetApplication();
@@ -88,6 +93,7 @@ class JobFrameTest : public ::testing::Test {
   }
 
   TKindScope Kind{dbkORA};
+  bool SavedAdmin = false;
   TZConnection* Conn = nullptr;
   TDataModule* Module = nullptr;
   TBaseForm* Host = nullptr;
@@ -176,6 +182,59 @@ TEST_F(JobFrameTest, AnObjectWithoutANameAsksWithoutATitle) {
   ASSERT_FALSE(Status.empty());
   EXPECT_EQ(Status.front(), "Выполняется задание... ");
   EXPECT_EQ(Status.back(), "Выполняется задание...  Выполнение задания успешно окончено");
+}
+
+// Leaving an edited script asks "Сохранить изменения?" (the frames of a window are asked through
+// FramesCanLeave): Cancel keeps the edit, No drops it, Yes writes it; an unedited script asks
+// nothing. A user who is not an administrator gets a read-only memo and a refused save.
+TEST_F(JobFrameTest, LeavingAnEditedScriptAsksAndAClerkCannotSave) {
+  TZQuery* object = ObjectRow("-Mes \"Начало\"");
+  TJobFrame* frame = ShowFrame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(FramesCanLeave(Host));
+  const struct {
+    int Answer;
+    bool Leaves;
+    TDataSetState After;
+    size_t Statements;
+  } cases[] = {{mrCancel, false, dsEdit, 0}, {mrNo, true, dsBrowse, 0}, {mrYes, true, dsBrowse, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Answer);
+    if (object->State() != dsEdit) {
+      frame->JobDBMemo->SetFocus();
+      testing::TypeText(frame->JobDBMemo, "x");
+    }
+    ASSERT_EQ(object->State(), dsEdit);
+    Fake().ClearLog();
+    std::string question;
+    testing::AnswerModal([&question, &c](TCustomForm* f) {
+      question = testing::DescribeForm(f);
+      f->SetModalResult(c.Answer);
+    });
+    EXPECT_EQ(FramesCanLeave(Host), c.Leaves);
+    EXPECT_EQ(question, "'Вопрос пользователю': Сохранить изменения? | Да | Нет | Отменить");
+    EXPECT_EQ(object->State(), c.After);
+    EXPECT_EQ(Fake().Statements().size(), c.Statements) << ::testing::PrintToString(Fake().StatementTexts());
+  }
+  EXPECT_EQ(frame->JobDBMemo->GetText(), "x-Mes \"Начало\"");
+
+  // A second frame made for a clerk.
+  FreeAndNil(Host);
+  IsAdmin = false;
+  frame = ShowFrame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(frame->JobDBMemo->ReadOnly());
+  object->Edit();
+  std::string refusal;
+  testing::AnswerModal([&refusal](TCustomForm* f) {
+    refusal = testing::DescribeForm(f);
+    f->SetModalResult(mrOk);
+  });
+  Fake().ClearLog();
+  frame->PostJobAction->Execute();
+  EXPECT_NE(refusal.find("Сохранять сценарий задания может только администратор"), std::string::npos) << refusal;
+  EXPECT_TRUE(Fake().Statements().empty());
+  object->Cancel();
 }
 
 }  // namespace

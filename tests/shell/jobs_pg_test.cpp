@@ -1,7 +1,8 @@
 // Reports in the program on the test cluster's demo database: a stored program-level script calls
 // "Dalvo" and its report lands in the user's report folder; a job under "Отчёты" opens with its
 // job frame, its script is edited and saved (Ctrl+S), run (Ctrl+R answered Yes) into a report file
-// with the closing text on the status line; a failing job, and No.
+// with the closing text on the status line; a failing job, and No. A clerk reads a script and
+// runs it, told who last changed it; an edited script asks before it is left.
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,14 @@ class PgJobs : public PgBrowserBase {
     qor::testing::ProcessEvents();
     return Cast<TJobFrame>(qor::testing::FindControl(BrowForm, "JobFrame"));
   }
+  // A statement of the objects' owner; T, when given, is its parameter :T.
+  void OwnerExec(const std::string& Sql, const std::string& T = {}) const {
+    TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
+    q->SetConnection(OwnerConn());
+    q->SQL()->SetText(Sql);
+    if (Sql.find(":T") != std::string::npos) q->ParamByName("T")->SetAsString(T);
+    q->ExecSQL();
+  }
   // Ctrl+R in the memo, the question answered with Answer: the question's text.
   static std::string Run(TJobFrame* Frame, int Answer) {
     std::string question;
@@ -150,13 +159,7 @@ TEST_F(PgJobs, AStoredScriptCallsDalvo) {
 // failing script ends with the closing text of failure.
 TEST_F(PgJobs, AJobIsEditedSavedAndRun) {
   const std::string original = Read("SELECT text FROM objtexts WHERE id = 137 AND typeid = 13");
-  TAtEnd restore{[&] {
-    TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
-    q->SetConnection(OwnerConn());
-    q->SQL()->SetText("UPDATE objtexts SET text = :T WHERE id = 137 AND typeid = 13");
-    q->ParamByName("T")->SetAsString(original);
-    q->ExecSQL();
-  }};
+  TAtEnd restore{[&] { OwnerExec("UPDATE objtexts SET text = :T WHERE id = 137 AND typeid = 13", original); }};
   TJobFrame* frame = OpenJob("kwt", "Реестр клиентов с платежами");
   ASSERT_NE(frame, nullptr);
   TDataSet* text = frame->JobText();
@@ -186,7 +189,10 @@ TEST_F(PgJobs, AJobIsEditedSavedAndRun) {
   std::vector<std::string> status;
   spy.Step = [&status](const std::string& T) { status.push_back(T); };
   const std::set<std::string> before = ReportFiles();
-  EXPECT_EQ(Run(frame, mrYes), "'Вопрос пользователю': Выполнить задание \"Реестр клиентов с платежами\"? | Да | Нет");
+  // The saved script names its saver first.
+  const std::string when = Read("SELECT to_char(changedat, 'DD.MM.YYYY HH24:MI') FROM objtexts WHERE id = 137 AND typeid = 13");
+  EXPECT_EQ(Run(frame, mrYes), "'Вопрос пользователю': Последнее изменение сценария: Квитков Виктор Тимофеевич, " + when +
+                                   ".\nВыполнить задание \"Реестр клиентов с платежами\"? | Да | Нет");
   const std::vector<std::string> made = NewFiles(before);
   ASSERT_EQ(made.size(), 1u);
   TAtEnd removeFile{[&] { fs::remove(made[0]); }};
@@ -221,6 +227,99 @@ TEST_F(PgJobs, AJobIsEditedSavedAndRun) {
   EXPECT_TRUE(status.back().ends_with(" Выполнение задания прервано!")) << status.back();
   frame->CanceJobAction->Execute();
   EXPECT_EQ(NoCR(frame->JobDBMemo->GetText()), saved);
+}
+
+// A clerk reads a job's script and may run it, never change it: the memo is read-only, Ctrl+S is
+// refused in Russian, and the question before a run says who last changed the script and when.
+TEST_F(PgJobs, AClerkReadsAScriptHeMayNotChangeAndIsToldWhoChangedIt) {
+  TAtEnd restore{[&] { OwnerExec("UPDATE objtexts SET changedby = NULL, changedat = NULL WHERE id = 138 AND typeid = 13"); }};
+  // (Only the text's own column wakes the server's record of a change.)
+  OwnerExec("UPDATE objtexts SET changedby = 'Квитков Виктор Тимофеевич', "
+            "changedat = TIMESTAMP '2026-12-01 10:15' WHERE id = 138 AND typeid = 13");
+  const std::string original = Read("SELECT text FROM objtexts WHERE id = 138 AND typeid = 13");
+  TJobFrame* frame = OpenJob("petrov", "Платежи в рублях по курсу дня");
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(frame->JobDBMemo->ReadOnly());
+  frame->JobDBMemo->SetFocus();
+  qor::testing::TypeText(frame->JobDBMemo, "-Do \"id\" \"\" Dos ");
+  EXPECT_EQ(frame->JobText()->State(), dsBrowse);
+  EXPECT_EQ(NoCR(frame->JobDBMemo->GetText()), NoCR(original));
+
+  std::string refusal;
+  qor::testing::AnswerModal([&refusal](TCustomForm* f) {
+    refusal = qor::testing::DescribeForm(f);
+    f->SetModalResult(mrOk);
+  });
+  qor::testing::PressKey(frame->JobDBMemo, 'S', {ssCtrl});
+  qor::testing::ProcessEvents();
+  EXPECT_NE(refusal.find("Сохранять сценарий задания может только администратор"), std::string::npos) << refusal;
+
+  EXPECT_EQ(Run(frame, mrNo),
+            "'Вопрос пользователю': Последнее изменение сценария: Квитков Виктор Тимофеевич, 01.12.2026 10:15.\n"
+            "Выполнить задание \"Платежи в рублях по курсу дня\"? | Да | Нет");
+  EXPECT_TRUE(Grab(BrowForm, "job_clerk.png"));
+  EXPECT_EQ(Read("SELECT text FROM objtexts WHERE id = 138 AND typeid = 13"), original);
+}
+
+// An edited script is not left without a question: another node asks "Сохранить изменения?";
+// Cancel keeps the node and the edit, No drops the edit, Yes saves it; closing the window asks
+// too, and Cancel keeps it open.
+TEST_F(PgJobs, AnEditedScriptAsksBeforeItIsLeft) {
+  const std::string original = Read("SELECT text FROM objtexts WHERE id = 137 AND typeid = 13");
+  TAtEnd restore{[&] { OwnerExec("UPDATE objtexts SET text = :T WHERE id = 137 AND typeid = 13", original); }};
+  TJobFrame* frame = OpenJob("kwt", "Реестр клиентов с платежами");
+  ASSERT_NE(frame, nullptr);
+  EXPECT_FALSE(frame->JobDBMemo->ReadOnly());
+  TClientForm* f = Frame();
+  TTreeNode* first = f->DBTreeView->Selected();
+  TTreeNode* other = Find(f, "Платежи в рублях по курсу дня");
+  ASSERT_NE(other, nullptr);
+  // Another node, answered Answer: the question asked.
+  auto leave = [&](int Answer) {
+    std::string question;
+    qor::testing::AnswerModal([&question, Answer](TCustomForm* box) {
+      question = qor::testing::DescribeForm(box);
+      box->SetModalResult(Answer);
+    });
+    f->DBTreeView->SetSelected(other);
+    qor::testing::ProcessEvents();
+    return question;
+  };
+  const std::string asked = "'Вопрос пользователю': Сохранить изменения? | Да | Нет | Отменить";
+
+  frame->JobDBMemo->SetFocus();
+  qor::testing::TypeText(frame->JobDBMemo, "-Mes \"Правка\" ");
+  EXPECT_EQ(leave(mrCancel), asked);
+  EXPECT_EQ(f->DBTreeView->Selected(), first);
+  ASSERT_EQ(Cast<TJobFrame>(qor::testing::FindControl(BrowForm, "JobFrame")), frame);
+  EXPECT_EQ(frame->JobText()->State(), dsEdit);
+
+  // Closing the window asks as well; Cancel keeps it and the edit.
+  std::string closing;
+  qor::testing::AnswerModal([&closing](TCustomForm* box) {
+    closing = qor::testing::DescribeForm(box);
+    box->SetModalResult(mrCancel);
+  });
+  EXPECT_FALSE(BrowForm->CloseQuery());
+  EXPECT_EQ(closing, asked);
+  EXPECT_EQ(frame->JobText()->State(), dsEdit);
+
+  EXPECT_EQ(leave(mrNo), asked);
+  EXPECT_EQ(f->DBTreeView->Selected(), other);
+  EXPECT_EQ(Read("SELECT text FROM objtexts WHERE id = 137 AND typeid = 13"), original);
+
+  // Back, edited again, left with Yes: saved.
+  f->DBTreeView->SetSelected(first);
+  qor::testing::ProcessEvents();
+  frame = Cast<TJobFrame>(qor::testing::FindControl(BrowForm, "JobFrame"));
+  ASSERT_NE(frame, nullptr);
+  frame->JobDBMemo->SetFocus();
+  qor::testing::TypeText(frame->JobDBMemo, "-Mes \"Правка\" ");
+  EXPECT_EQ(leave(mrYes), asked);
+  EXPECT_EQ(f->DBTreeView->Selected(), other);
+  if (MainDM->CommitAction->Enabled()) MainDM->CommitAction->Execute();
+  EXPECT_EQ(NoCR(Read("SELECT text FROM objtexts WHERE id = 137 AND typeid = 13")), "-Mes \"Правка\" " + NoCR(original));
+  EXPECT_EQ(Read("SELECT changedby FROM objtexts WHERE id = 137 AND typeid = 13"), "Квитков Виктор Тимофеевич");
 }
 
 }  // namespace

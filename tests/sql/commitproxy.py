@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """A PostgreSQL line that breaks at COMMIT, for the tests of a commit whose answer is lost.
 
-    commitproxy.py TARGET_PORT MODE [SECONDS]
+    commitproxy.py TARGET_SOCKET LISTEN_SOCKET MODE [SECONDS]
 
-Listens on 127.0.0.1 (a free port, printed as the first line of stdout) and passes every
-connection through to 127.0.0.1:TARGET_PORT, until MODE breaks it:
+Listens on the Unix socket LISTEN_SOCKET (its folder the caller's own; "ready" is printed as the
+first line of stdout once it listens) and passes every connection through to the server's socket
+TARGET_SOCKET, until MODE breaks it. No TCP port is opened: the cluster stays closed to other
+local users while the proxy runs.
 
   answer        the server's answer to a COMMIT is not passed on: both sides are closed, so the
                 server has committed and the client never hears it; later connections pass;
@@ -29,17 +31,17 @@ CLIENT_COMMIT = b"Q\x00\x00\x00\x0bCOMMIT\x00"
 
 
 def main():
-    target_port = int(sys.argv[1])
-    mode = sys.argv[2]
-    seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 60.0
+    target = sys.argv[1]
+    listen_path = sys.argv[2]
+    mode = sys.argv[3]
+    seconds = float(sys.argv[4]) if len(sys.argv) > 4 else 60.0
     if mode not in ("answer", "answer-once", "request"):
         sys.exit("unknown mode: " + mode)
 
-    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind(("127.0.0.1", 0))
+    listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    listener.bind(listen_path)
     listener.listen(8)
-    print(listener.getsockname()[1], flush=True)
+    print("ready", flush=True)
 
     stop = threading.Event()
 
@@ -86,8 +88,8 @@ def main():
                 if broken and mode == "answer-once":
                     client.close()
                     continue
-                server = socket.create_connection(("127.0.0.1", target_port), timeout=10)
-                server.settimeout(None)
+                server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                server.connect(target)
                 peers[client] = server
                 peers[server] = client
                 tails[client] = b""

@@ -1,4 +1,4 @@
-// A commit whose answer is lost: a proxy on the loopback (tests/sql/commitproxy.py) breaks the
+// A commit whose answer is lost: a proxy on a socket of its own (tests/sql/commitproxy.py) breaks the
 // line at COMMIT, and the connection must neither report a saved transaction as rolled back nor a
 // lost one as saved. The outcome is read back through a second session.
 
@@ -29,29 +29,38 @@ constexpr const char* UnknownText =
     "Связь с сервером прервалась во время сохранения: сохранены ли изменения, неизвестно. "
     "Проверьте данные, прежде чем вводить изменения заново";
 
-// The proxy process: started with a pipe on its stdin, which it watches to stop with us.
+// The proxy process: started with a pipe on its stdin, which it watches to stop with us. It listens
+// on a socket in a folder of its own (0700) under the name libpq gives port 5432 there.
 class TCommitProxy {
  public:
+  static constexpr int Port = 5432;
   ~TCommitProxy() {
     if (FIn >= 0) close(FIn);
     if (FPid > 0) waitpid(FPid, nullptr, 0);
+    if (!FDir.empty()) {
+      unlink((FDir + "/.s.PGSQL.5432").c_str());
+      rmdir(FDir.c_str());
+    }
   }
-  // The port it listens on; 0 when it did not start.
-  int Start(int TargetPort, const std::string& Mode) {
+  // The folder it listens in (the connection's host); empty when it did not start.
+  std::string Start(const std::string& TargetSocket, const std::string& Mode) {
     const std::string script = std::string(QOR_SQL_TESTS_DIR) + "/commitproxy.py";
-    const std::string target = std::to_string(TargetPort);
+    char dir[] = "/tmp/qor-proxy.XXXXXX";
+    if (!mkdtemp(dir)) return {};
+    FDir = dir;
+    const std::string listen = FDir + "/.s.PGSQL.5432";
     int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0) return 0;
+    if (pipe2(in, O_CLOEXEC) != 0) return {};
     if (pipe2(out, O_CLOEXEC) != 0) {
       close(in[0]);
       close(in[1]);
-      return 0;
+      return {};
     }
     FPid = fork();
     if (FPid == 0) {
       dup2(in[0], 0);
       dup2(out[1], 1);
-      execlp("python3", "python3", script.c_str(), target.c_str(), Mode.c_str(), "60", nullptr);
+      execlp("python3", "python3", script.c_str(), TargetSocket.c_str(), listen.c_str(), Mode.c_str(), "60", nullptr);
       _exit(127);
     }
     close(in[0]);
@@ -61,12 +70,13 @@ class TCommitProxy {
     char c;
     while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
     close(out[0]);
-    return std::atoi(line.c_str());
+    return line == "ready" ? FDir : std::string();
   }
 
  private:
   pid_t FPid = -1;
   int FIn = -1;
+  std::string FDir;
 };
 
 class PgCommitOutcome : public ::testing::TestWithParam<const char*> {
@@ -88,11 +98,12 @@ class PgCommitOutcome : public ::testing::TestWithParam<const char*> {
   }
   // A connection through a proxy of that mode.
   void ConnectThrough(const std::string& Mode) {
-    const int port = Proxy.Start(Params.Port, Mode);
-    ASSERT_GT(port, 0) << "the proxy did not start";
+    // The server's own socket in its folder (the test cluster listens on no TCP address).
+    const std::string host = Proxy.Start(Params.HostName + "/.s.PGSQL." + std::to_string(Params.Port), Mode);
+    ASSERT_FALSE(host.empty()) << "the proxy did not start";
     Conn = New<TZConnection>(nullptr);
-    Conn->SetHostName("127.0.0.1");
-    Conn->SetPort(port);
+    Conn->SetHostName(host);
+    Conn->SetPort(TCommitProxy::Port);
     Conn->SetDatabase(Params.Database);
     Conn->SetUser(Params.User);
     Conn->SetPassword(Params.Password);

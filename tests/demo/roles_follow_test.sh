@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# A program user's database role follows him, seen through real logins on the test cluster
+# (QOR_PG_*): a deleted user (an administrator) cannot log in and is in no group; a renamed one
+# logs in with his password under the new name only; "qor_admins" follows "ISADMIN" and "ACTIVE".
+# The users are made and removed by the owner, as an administrator's writes reach the table.
+# Skipped (77) without a cluster.
+set -uo pipefail
+psql=$1
+if [ -z "${QOR_PG_HOST:-}" ] || [ -z "${QOR_PG_PASSWORD:-}" ]; then
+  echo "No PostgreSQL test cluster (QOR_PG_* unset): skipped."
+  exit 77
+fi
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+owner() {
+  PGPASSWORD="$QOR_PG_PASSWORD" "$psql" -X -q -tA -v ON_ERROR_STOP=1 -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" \
+    -U "$QOR_PG_USER" -d "$QOR_PG_DATABASE" -c "$1" 2>&1
+}
+# login NAME PASSWORD: the user's own connection; prints what the server answered.
+login() {
+  PGPASSWORD="$2" "$psql" -X -tA -w -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" -U "$1" -d "$QOR_PG_DATABASE" \
+    -c "SELECT 'in as ' || session_user" 2>&1
+}
+# groups NAME: the groups the role is a member of, or "no role".
+groups() {
+  owner "SELECT coalesce((SELECT string_agg(g.rolname, ',' ORDER BY g.rolname) FROM pg_auth_members a
+           JOIN pg_roles g ON g.oid = a.roleid WHERE a.member = r.oid), '') FROM pg_roles r
+           WHERE r.rolname = '$1' UNION ALL SELECT 'no role' WHERE NOT EXISTS
+           (SELECT 1 FROM pg_roles WHERE rolname = '$1')"
+}
+expect() {  # WHAT GOT EXPECTED
+  [ "$2" = "$3" ] || fail "$1: got \"$2\", expected \"$3\""
+}
+cleanup() {
+  owner "DELETE FROM users WHERE \"ID\" IN (9101, 9102)" >/dev/null
+  for r in rf_admin rf_old rf_new; do owner "DROP ROLE IF EXISTS $r" >/dev/null; done
+}
+cleanup
+trap cleanup EXIT
+
+# Each password is the login name: the role is made with it.
+out=$(owner "INSERT INTO users (\"ID\", \"UNAME\", \"UPASS\", \"FULLNAME\", \"ISADMIN\") VALUES
+  (9101, 'rf_admin', crypt('rf_admin', gen_salt('bf', 4)), 'Проба Админ', true),
+  (9102, 'rf_old', crypt('rf_old', gen_salt('bf', 4)), 'Проба Старое', false)")
+expect "the users made" "$out" ""
+expect "an administrator logs in" "$(login rf_admin rf_admin)" "in as rf_admin"
+expect "an administrator's groups" "$(groups rf_admin)" "qor_admins,qor_users"
+
+# The administrator flag, taken and given back, and a deactivated user.
+owner "UPDATE users SET \"ISADMIN\" = false WHERE \"ID\" = 9101" >/dev/null
+expect "no longer an administrator" "$(groups rf_admin)" "qor_users"
+owner "UPDATE users SET \"ISADMIN\" = true WHERE \"ID\" = 9101" >/dev/null
+expect "an administrator again" "$(groups rf_admin)" "qor_admins,qor_users"
+owner "UPDATE users SET \"ACTIVE\" = false WHERE \"ID\" = 9101" >/dev/null
+expect "a deactivated administrator" "$(groups rf_admin)" ""
+owner "UPDATE users SET \"ACTIVE\" = true WHERE \"ID\" = 9101" >/dev/null
+
+# Deleted: no login, no group, no role.
+owner "DELETE FROM users WHERE \"ID\" = 9101" >/dev/null
+out=$(login rf_admin rf_admin)
+[[ $out == *"password authentication failed"* ]] || fail "a deleted user logs in: $out"
+expect "a deleted administrator's role" "$(groups rf_admin)" "no role"
+
+# Renamed: the old name is refused, the new one takes the same password.
+expect "before the rename" "$(login rf_old rf_old)" "in as rf_old"
+owner "UPDATE users SET \"UNAME\" = 'RF_New' WHERE \"ID\" = 9102" >/dev/null
+out=$(login rf_old rf_old)
+[[ $out == *"password authentication failed"* ]] || fail "the old name logs in after the rename: $out"
+expect "the new name with the old password" "$(login rf_new rf_old)" "in as rf_new"
+expect "the renamed user's groups" "$(groups rf_new)" "qor_users"
+
+# A rename onto a role the server already has is refused, and nothing changes.
+out=$(owner "UPDATE users SET \"UNAME\" = 'qor_admins' WHERE \"ID\" = 9102")
+[[ $out == *'Имя "qor_admins" уже носит роль сервера: выберите другое имя'* ]] ||
+  fail "a rename onto a server role: $out"
+expect "the user after a refused rename" "$(owner "SELECT \"UNAME\" FROM users WHERE \"ID\" = 9102")" "RF_New"
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "roles follow the users: all checks passed"
