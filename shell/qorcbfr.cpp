@@ -129,6 +129,8 @@ TTreeDM* TCustomBrowFrame::TreeData() {
   return FTreeDM;
 }
 
+TCustomActionList* TCustomBrowFrame::TreeActionList() const { return FTreeDM ? FTreeDM->ActionList : nullptr; }
+
 void TCustomBrowFrame::BindTree() {
   TTreeDM* dm = TreeData();
   if (!dm || !DBTreeView) return;
@@ -199,6 +201,9 @@ void TCustomBrowFrame::DBTreeViewChange(TObject* Sender, TTreeNode* Node) {
 void TCustomBrowFrame::DBTreeViewChanging(TObject*, TTreeNode* Node, bool& AllowChange) {
   AllowChange = FChangeState == 3;
   if (FChangeState == 0) FPendingID = DBNodeID(Node);
+  // The new node's view replaces the one beside the tree: a row in edit there is posted or
+  // cancelled first, and Cancel stays on the old node.
+  if (AllowChange && MainDM && !MainDM->SaveBeforeClosing(this, false)) AllowChange = false;
 }
 
 void TCustomBrowFrame::WMDeferredNode(TMessage&) {
