@@ -76,6 +76,9 @@ void TCustomBrowFrame::AfterConstruction() {
     formPanel->SetParent(TreeViewPanel);
   }
   BindTree();
+  // The page showed before the tree module was bound: its list joins the window's now.
+  if (FHost && FPage && FHost->PageControl && FHost->PageControl->ActivePage() == FPage)
+    FHost->ShareActionLists(this, true);
   if (MainDM && MainDM->DesignAction) MainDM->DesignAction->SetEnabled(IsAdmin);
   for (const char* name : {"TreeGoClassMI", "TreeGoDocMI"})
     if (auto* item = Cast<TMenuItem>(FindComponent(name))) item->SetVisible(IsAdmin);

@@ -1549,8 +1549,8 @@ TEST_F(PgClosing, AltYTogglesTheContentAndAltOrCtrlKeysTypeNothing) {
       {Qt::Key_1, Qt::AltModifier, "1"},
       {Qt::Key_1, Qt::ControlModifier, "1"},
       {Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier, "z"},
-      {0x0412, Qt::AltModifier, "в"},  // Alt+D on a Russian layout
-      {0x0412, Qt::ControlModifier | Qt::ShiftModifier, "В"},
+      {0x0436, Qt::AltModifier, "ж"},  // Alt and Ctrl with a Russian layout's letter
+      {0x0436, Qt::ControlModifier, "ж"},
   };
   for (const auto& k : keys) {
     SCOPED_TRACE(k.Text);
