@@ -85,12 +85,11 @@ void TBrowForm::CloseActionExecute(TObject*) {
 
 bool TBrowForm::CloseQuery() {
   if (!TCustomBrowForm::CloseQuery() || !FramesCanLeave(this)) return false;
-  if (!MainDM || !MainDM->CommitAction || !MainDM->CommitAction->Enabled()) return true;
-  const int answer = AskYesNoCancel("Сохранить изменения?");
-  if (answer == mrCancel) return false;
-  // Not through the environment's commit: that one leaves the connections to the data layer. The
-  // window stays open while the changes are neither saved nor undone.
-  return MainDM->SaveAnswered(answer == mrYes);
+  // The main window ends the program: the rows in edit in every window are its own. Not through
+  // the environment's commit, which leaves the connections to the data layer; the window stays
+  // open while the changes are neither saved nor undone.
+  const bool main = Application && Application->MainForm() == this;
+  return !MainDM || MainDM->SaveBeforeClosing(main ? nullptr : this, true);
 }
 
 void InitQorBrowFUnit() {

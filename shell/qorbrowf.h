@@ -38,7 +38,8 @@ class TBrowForm : public TCustomBrowForm, public IXQORActionLists {
   // conditions of the action's state.
   TDataSource* FullCopySource(bool Update);
   void UpdateActions() override;
-  // Pending changes ask "Сохранить изменения?": Yes commits, No rolls back, Cancel keeps the window.
+  // Rows in edit and pending changes ask "Сохранить изменения?": Yes posts and commits, No cancels
+  // and rolls back, Cancel keeps the window.
   bool CloseQuery() override;
 
   void PrintSetupActionExecute(TObject*) {}

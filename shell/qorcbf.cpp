@@ -1,6 +1,7 @@
 #include "shell/qorcbf.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "controls/qorrefs.h"
 #include "core/qormessages.h"
@@ -14,6 +15,7 @@
 #include "platform/widgets/canvas.h"
 #include "script/qorlib99.h"
 #include "shell/formtexts.h"
+#include "shell/qorcbfr.h"
 #include "shell/qormdm.h"
 #include "shell/qoropf.h"
 #include "shell/qorstatf.h"
@@ -101,15 +103,21 @@ TMenuItem* TCustomBrowForm::WindowMenuItem(TWinControl* Window) const {
 }
 
 // The window looks for shortcuts only in the lists it holds: a docked window's lists are handed
-// over while its page shows, so its keys (F11, Alt+Home) act on the window in front only.
+// over while its page shows, so its keys (F11, Alt+Home, Alt+Y) act on the window in front only.
+// Its tree module's list goes with them: its actions (the content shown or hidden) stay hidden
+// until a view is built, and their keys work all the same.
 void TCustomBrowForm::ShareActionLists(TWinControl* Window, bool Share) {
   IPtr<IXQORActionLists> lists;
   if (!Window || !GetIntfEx(this, lists)) return;
+  std::vector<TCustomActionList*> own;
   for (TComponent* c : Window->ComponentList())
-    if (auto* list = Cast<TCustomActionList>(c)) {
-      if (Share) lists->AddActionList(list);
-      else lists->RemoveActionList(list);
-    }
+    if (auto* list = Cast<TCustomActionList>(c)) own.push_back(list);
+  if (auto* frame = Cast<TCustomBrowFrame>(Window))
+    if (TCustomActionList* list = frame->TreeActionList()) own.push_back(list);
+  for (TCustomActionList* list : own) {
+    if (Share) lists->AddActionList(list);
+    else lists->RemoveActionList(list);
+  }
 }
 
 void TCustomBrowForm::PageShow(TObject* Sender) {
@@ -191,7 +199,12 @@ void TCustomBrowForm::StatusBarMouseDown(TObject*, TMouseButton Button, TShiftSt
 }
 
 void TCustomBrowForm::PageControlCloseTabClicked(TObject* Sender) {
-  if (auto* page = Cast<TTabSheet>(static_cast<TObject*>(Sender))) page->Free();
+  auto* page = Cast<TTabSheet>(static_cast<TObject*>(Sender));
+  if (!page) return;
+  // A row in edit on the page is posted or cancelled first; the transaction outlives the page.
+  TWeakRef alive(page);
+  if (MainDM && !MainDM->SaveBeforeClosing(page, false)) return;
+  if (alive.Get()) page->Free();
 }
 
 void TCustomBrowForm::SizeMenuItemClick(TObject* Sender) {

@@ -77,6 +77,9 @@ void TCustomBrowFrame::AfterConstruction() {
     formPanel->SetParent(TreeViewPanel);
   }
   BindTree();
+  // The page showed before the tree module was bound: its list joins the window's now.
+  if (FHost && FPage && FHost->PageControl && FHost->PageControl->ActivePage() == FPage)
+    FHost->ShareActionLists(this, true);
   if (MainDM && MainDM->DesignAction) MainDM->DesignAction->SetEnabled(IsAdmin);
   for (const char* name : {"TreeGoClassMI", "TreeGoDocMI"})
     if (auto* item = Cast<TMenuItem>(FindComponent(name))) item->SetVisible(IsAdmin);
@@ -129,6 +132,8 @@ TTreeDM* TCustomBrowFrame::TreeData() {
   }
   return FTreeDM;
 }
+
+TCustomActionList* TCustomBrowFrame::TreeActionList() const { return FTreeDM ? FTreeDM->ActionList : nullptr; }
 
 void TCustomBrowFrame::BindTree() {
   TTreeDM* dm = TreeData();
@@ -201,6 +206,9 @@ void TCustomBrowFrame::DBTreeViewChanging(TObject*, TTreeNode* Node, bool& Allow
   // The frames of the node being left (an edited job script) are asked before it goes.
   AllowChange = FChangeState == 3 && FramesCanLeave(this);
   if (FChangeState == 0) FPendingID = DBNodeID(Node);
+  // The new node's view replaces the one beside the tree: a row in edit there is posted or
+  // cancelled first, and Cancel stays on the old node.
+  if (AllowChange && MainDM && !MainDM->SaveBeforeClosing(this, false)) AllowChange = false;
 }
 
 void TCustomBrowFrame::WMDeferredNode(TMessage&) {

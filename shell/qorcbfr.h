@@ -65,6 +65,9 @@ class TCustomBrowFrame : public TToolFrame, public IXQORClientForm, public IXQOR
   const Variant& PendingID() const noexcept { return FPendingID; }
   // The tree data module, bound on first need (the newest one made); nil when none exists.
   TTreeDM* TreeData();
+  // The action list of the tree data module bound to this window (its content shown or hidden
+  // with Alt+Y); nil before one is bound.
+  TCustomActionList* TreeActionList() const;
   // The window the frame docked into and its page there; nil when not docked.
   TCustomBrowForm* Host() const noexcept { return FHost; }
   TTabSheet* Page() const noexcept { return FPage; }

@@ -1,5 +1,8 @@
 #include "shell/qormdm.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "controls/qorrefs.h"
 #include "core/qormessages.h"
 #include "data/qordb.h"
@@ -32,6 +35,21 @@ struct TFlagScope {
   ~TFlagScope() { F = false; }
   bool& F;
 };
+bool IsEditing(TDataSet* DataSet) {
+  return DataSet && DataSet->Active() && (DataSet->State() == dsEdit || DataSet->State() == dsInsert);
+}
+
+TDataSet* AliveDataSet(const TWeakRef& Ref) { return static_cast<TDataSet*>(static_cast<TObject*>(Ref.Get())); }
+
+// The datasets in edit or insert that the data-aware controls under Control show, each once.
+void CollectEditing(TControl* Control, std::vector<TWeakRef>& Out) {
+  if (const TPropInfo* p = GetPropInfo(Control, "DataSource"); p && p->Kind() == tkClass)
+    if (auto* source = Cast<TDataSource>(GetObjectProp(Control, *p)))
+      if (TDataSet* ds = source->DataSet(); IsEditing(ds) && std::find(Out.begin(), Out.end(), TWeakRef(ds)) == Out.end())
+        Out.emplace_back(ds);
+  if (auto* w = Cast<TWinControl>(Control))
+    for (int i = 0; i < w->ControlCount(); ++i) CollectEditing(w->Controls(i), Out);
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -247,6 +265,35 @@ bool TMainDM::SaveAnswered(bool Save) {
   }
   SendRefreshMessages();
   return true;
+}
+
+bool TMainDM::SaveBeforeClosing(TWinControl* Scope, bool Transaction) {
+  std::vector<TWeakRef> rows;
+  if (Scope)
+    CollectEditing(Scope, rows);
+  else if (Screen)
+    for (int i = 0; i < Screen->FormCount(); ++i) CollectEditing(Screen->Forms(i), rows);
+  const bool pending = Transaction && CommitAction && CommitAction->Enabled();
+  if (rows.empty() && !pending) return true;
+  const int answer = AskYesNoCancel("Сохранить изменения?");
+  if (answer == mrCancel) return false;
+  const bool save = answer == mrYes;
+  // Posting stores what the open cell editors and edit boxes hold, as Enter in them would.
+  try {
+    for (const TWeakRef& r : rows)
+      if (TDataSet* ds = AliveDataSet(r); IsEditing(ds)) {
+        if (save)
+          ds->Post();
+        else
+          ds->Cancel();
+      }
+  } catch (Exception& E) {
+    ShowExceptionWarning("Ошибка сохранения", &E);
+    return false;
+  }
+  // Automatic saving committed each posted row already; manual saving commits them with the rest.
+  if (!Transaction || !CommitAction || !CommitAction->Enabled()) return true;
+  return SaveAnswered(save);
 }
 
 void TMainDM::VerCtrlActionExecute(TObject*) {

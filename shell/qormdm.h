@@ -87,6 +87,13 @@ class TMainDM : public TDataModule {
   // as the commit action does, else everything is undone as the rollback action does, neither
   // asking again. True when nothing is pending afterwards; a failure has been shown then.
   bool SaveAnswered(bool Save);
+  // Before a window or the program goes: rows in edit or insert in the data-aware controls under
+  // Scope (every window when nil) and, with Transaction, the changes pending in the transaction.
+  // When any is there, "Сохранить изменения?": Yes stores each open cell editor's text into its
+  // field and posts the rows (automatic saving then saves them), and with Transaction commits;
+  // No cancels the rows, and with Transaction rolls back; Cancel changes nothing. True when the
+  // window may go; a failure has been shown then.
+  bool SaveBeforeClosing(TWinControl* Scope, bool Transaction);
 
   // Runs the action's handler with this module as Sender, or lets the action run itself.
   void ExecuteHere(TAction* Action);

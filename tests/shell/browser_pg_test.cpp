@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -40,6 +43,7 @@
 #include "platform/widgets/actions.h"
 #include "platform/widgets/dbctrls.h"
 #include "platform/widgets/grids.h"
+#include "platform/widgets/qt/qtbackend.h"
 #include "platform/widgets/qt/testing.h"
 #include "platform/widgets/shortcuts.h"
 #include "script/qorlib99.h"
@@ -226,20 +230,26 @@ class PgMainRoad : public PgBrowser {
     return nullptr;
   }
   // The field's cell of the current record edited as a user does: F2, End, the text typed at the
-  // end, Ctrl+S with the character a real window sends with it; false when the grid cannot edit.
-  static bool TypeAndPost(TQORCustomDBGrid* Grid, const std::string& Field, const std::string& Tail) {
+  // end; the cell editor, still open (nil when the grid cannot edit).
+  static TInplaceEdit* TypeIntoCell(TQORCustomDBGrid* Grid, const std::string& Field, const std::string& Tail) {
     TQORDBVector* v = Vector(Grid, Field);
-    if (!v) return false;
+    if (!v) return nullptr;
     Grid->SetFocus();
     Grid->SelectVector(v->Index());
-    if (!Grid->CanEditCell()) return false;
+    if (!Grid->CanEditCell()) return nullptr;
     testing::PressKey(Grid, VK_F2);
     TInplaceEdit* editor = Grid->InplaceEditor();
-    if (!editor || !editor->Visible()) return false;
+    if (!editor || !editor->Visible()) return nullptr;
     testing::PressKey(editor, VK_END);
     testing::TypeText(editor, Tail);
-    testing::PressKey(editor, 'S', {ssCtrl});
-    return true;
+    return editor;
+  }
+  // TypeIntoCell, then Ctrl+S with the character a real window sends with it; false when the grid
+  // cannot edit.
+  static bool TypeAndPost(TQORCustomDBGrid* Grid, const std::string& Field, const std::string& Tail) {
+    TInplaceEdit* editor = TypeIntoCell(Grid, Field, Tail);
+    if (editor) testing::PressKey(editor, 'S', {ssCtrl});
+    return editor != nullptr;
   }
   // The demo's own clients in the list (other shards may add rows of their own meanwhile).
   static int DemoRows(TDataSet* DataSet) {
@@ -1375,6 +1385,190 @@ TEST_F(PgMainRoad, ARollbackShowsTheServersDataAgain) {
   EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), kCardClient);
   EXPECT_EQ(ds->FieldByName("NAME")->AsString(), name);
   EXPECT_EQ(Vector(grid, "NAME")->GetDisplayText(), name);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing with a typed value still open: the main window closed as the window manager closes it
+// (a close event: Alt+F4, the title bar's close box), a tree node chosen while the view beside the
+// tree holds a row in edit.
+
+class PgClosing : public PgMainRoad {
+ protected:
+  void SetUp() override {
+    PgMainRoad::SetUp();
+    if (IsSkipped()) return;
+    List = OpenClients("kwt");
+    ASSERT_NE(List, nullptr);
+    Rows = List->DBGrid->DataSource()->DataSet();
+  }
+  // Client's NAME typed at its end in the list, the cell editor left open or closed with Enter
+  // (the row is in edit then, nothing posted): the text the field is to hold.
+  std::string TypeName(int Client, const std::string& Tail, bool Enter) {
+    EXPECT_TRUE(Rows->Locate("ID", Client, {}));
+    const std::string typed = Rows->FieldByName("NAME")->AsString() + Tail;
+    TInplaceEdit* editor = TypeIntoCell(List->DBGrid, "NAME", Tail);
+    EXPECT_NE(editor, nullptr);
+    if (editor && Enter) testing::PressKey(editor, VK_RETURN);
+    testing::ProcessEvents();
+    EXPECT_EQ(Rows->State(), dsEdit);
+    return typed;
+  }
+  // The next question answered Answer: its text goes into Question ("-" until one is asked).
+  void AnswerNext(int Answer) {
+    Question = "-";
+    testing::AnswerModal([this, Answer](TCustomForm* f) {
+      Question = testing::DescribeForm(f);
+      f->SetModalResult(Answer);
+    });
+  }
+  // The main window closed by the window manager, the question answered Answer: its text.
+  std::string CloseAnswering(int Answer) {
+    AnswerNext(Answer);
+    QCloseEvent close;
+    QCoreApplication::sendEvent(WidgetOf(W), &close);
+    testing::ProcessEvents();
+    return Question;
+  }
+  // "Да" to closing with a name in the list's row in edit: the server keeps it, the window goes.
+  void RowInEditSavedOnYes(bool Manual, bool Enter) {
+    if (Manual) ManualSaving();
+    const std::string typed = TypeName(kGridClient, " (закрыто)", Enter);
+    const std::string question = CloseAnswering(mrYes);
+    EXPECT_NE(question.find("Сохранить изменения?"), std::string::npos) << question;
+    EXPECT_TRUE(Application->Terminated()) << "the program ends";
+    EXPECT_EQ(Read("name", kGridClient), typed);
+  }
+
+  TGridFrame* List = nullptr;
+  TDataSet* Rows = nullptr;
+  std::string Question;
+};
+
+// "Да" keeps the text still being typed in the cell editor as well as a row posted before.
+TEST_F(PgClosing, YesKeepsTheTextStillInTheCellEditor) {
+  ManualSaving();
+  ASSERT_TRUE(Rows->Locate("ID", kCardClient, {}));
+  const std::string code = Rows->FieldByName("CODE")->AsString() + "-З";
+  ASSERT_TRUE(TypeAndPost(List->DBGrid, "CODE", "-З"));
+  testing::ProcessEvents();
+  const std::string typed = TypeName(kGridClient, " и последнее слово", false);
+  ASSERT_TRUE(List->DBGrid->EditorMode());
+  const std::string question = CloseAnswering(mrYes);
+  EXPECT_NE(question.find("Сохранить изменения?"), std::string::npos) << question;
+  EXPECT_TRUE(Application->Terminated());
+  EXPECT_EQ(Read("code", kCardClient), code);
+  EXPECT_EQ(Read("name", kGridClient), typed);
+}
+
+// A row left in edit by Enter, nothing posted: closing asks and "Да" saves it, with either saving.
+TEST_F(PgClosing, ManualSavingSavesARowInEditOnYes) { RowInEditSavedOnYes(true, true); }
+TEST_F(PgClosing, AutomaticSavingSavesARowInEditOnYes) { RowInEditSavedOnYes(false, true); }
+TEST_F(PgClosing, AutomaticSavingSavesAnOpenCellEditorOnYes) { RowInEditSavedOnYes(false, false); }
+
+// "Отмена" keeps the window with the row still in edit and nothing saved; "Нет" then cancels the
+// row and the window goes with the server's value kept.
+TEST_F(PgClosing, CancelKeepsTheWindowAndNoDropsTheRow) {
+  ManualSaving();
+  const std::string name = Read("name", kGridClient);
+  const std::string typed = TypeName(kGridClient, " (отменено)", true);
+  std::string question = CloseAnswering(mrCancel);
+  EXPECT_NE(question.find("Сохранить изменения?"), std::string::npos) << question;
+  ASSERT_FALSE(Application->Terminated()) << "the window stays";
+  EXPECT_TRUE(W->Visible());
+  EXPECT_EQ(Rows->State(), dsEdit);
+  EXPECT_EQ(Rows->FieldByName("NAME")->AsString(), typed);
+  EXPECT_EQ(Read("name", kGridClient), name);
+  question = CloseAnswering(mrNo);
+  EXPECT_NE(question.find("Сохранить изменения?"), std::string::npos) << question;
+  EXPECT_TRUE(Application->Terminated());
+  EXPECT_EQ(Read("name", kGridClient), name);
+}
+
+// Another node chosen while the list beside the tree has a row in edit: "Отмена" stays on the
+// list with the row in edit, "Да" saves it (automatic saving) and the new node opens.
+TEST_F(PgClosing, ANewNodeAsksForTheRowInEditBesideTheTree) {
+  const std::string typed = TypeName(kGridClient, " (узел)", true);
+  TTreeNode* clients = F->DBTreeView->Selected();
+  ASSERT_NE(clients, nullptr);
+  TTreeNode* other = Find(F, "Справочники");
+  ASSERT_NE(other, nullptr);
+  AnswerNext(mrCancel);
+  F->DBTreeView->SetSelected(other);
+  testing::ProcessEvents();
+  EXPECT_NE(Question.find("Сохранить изменения?"), std::string::npos) << Question;
+  EXPECT_EQ(F->DBTreeView->Selected(), clients);
+  EXPECT_EQ(Rows->State(), dsEdit);
+  EXPECT_NE(Read("name", kGridClient), typed);
+  AnswerNext(mrYes);
+  F->DBTreeView->SetSelected(other);
+  testing::ProcessEvents();
+  EXPECT_NE(Question.find("Сохранить изменения?"), std::string::npos) << Question;
+  EXPECT_EQ(Selected(F), "Справочники");
+  EXPECT_EQ(Read("name", kGridClient), typed);
+}
+
+// Alt+Y as an X11 keyboard sends it (with the text "y"), pressed in the list's name cell: the
+// tree module's action, hidden, hides the content beside the tree and types nothing; pressed again
+// (in the tree) it shows the list again. No other key with Alt or Ctrl held types into a cell or
+// opens its editor, and moving down afterwards saves nothing.
+TEST_F(PgClosing, AltYTogglesTheContentAndAltOrCtrlKeysTypeNothing) {
+  TTreeDM* tree = F->TreeData();
+  ASSERT_NE(tree, nullptr);
+  TAction* view = tree->ViewClientAction;
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(view->Checked());
+  const std::string name = Read("name", kGridClient);
+  ASSERT_TRUE(Rows->Locate("ID", kGridClient, {}));
+  TQORCustomDBGrid* grid = List->DBGrid;
+  grid->SetFocus();
+  grid->SelectVector(Vector(grid, "NAME")->Index());
+  testing::PressQtKey(grid, Qt::Key_Y, Qt::AltModifier, "y");
+  testing::ProcessEvents();
+  EXPECT_FALSE(view->Checked()) << "Alt+Y hides the content";
+  EXPECT_EQ(testing::FindControl(W, "ClientsGrid"), nullptr);
+  EXPECT_TRUE(Grab(W, "closing_alt_y_hidden.png"));
+  F->DBTreeView->SetFocus();
+  testing::PressQtKey(F->DBTreeView, Qt::Key_Y, Qt::AltModifier, "y");
+  testing::ProcessEvents();
+  EXPECT_TRUE(view->Checked()) << "Alt+Y shows it again";
+  List = Cast<TGridFrame>(testing::FindControl(W, "ClientsGrid"));
+  ASSERT_NE(List, nullptr);
+  grid = List->DBGrid;
+  Rows = grid->DataSource()->DataSet();
+  ASSERT_TRUE(Rows && Rows->Active());
+  EXPECT_EQ(Read("name", kGridClient), name);
+
+  ASSERT_TRUE(Rows->Locate("ID", kGridClient, {}));
+  grid->SetFocus();
+  grid->SelectVector(Vector(grid, "NAME")->Index());
+  const struct {
+    int Key;
+    Qt::KeyboardModifiers Mods;
+    const char* Text;
+  } keys[] = {
+      {Qt::Key_1, Qt::AltModifier, "1"},
+      {Qt::Key_1, Qt::ControlModifier, "1"},
+      {Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier, "z"},
+      {0x0436, Qt::AltModifier, "ж"},  // Alt and Ctrl with a Russian layout's letter
+      {0x0436, Qt::ControlModifier, "ж"},
+  };
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.Text);
+    testing::PressQtKey(grid, k.Key, k.Mods, QString::fromUtf8(k.Text));
+    testing::ProcessEvents();
+    EXPECT_FALSE(grid->EditorMode());
+    EXPECT_EQ(Rows->State(), dsBrowse);
+    EXPECT_EQ(Rows->FieldByName("NAME")->AsString(), name);
+  }
+  testing::PressKey(grid, VK_DOWN);
+  testing::ProcessEvents();
+  EXPECT_EQ(Read("name", kGridClient), name);
+  // A plain letter still starts the editor with it.
+  testing::PressQtKey(grid, Qt::Key_Y, Qt::NoModifier, "y");
+  testing::ProcessEvents();
+  EXPECT_TRUE(grid->EditorMode());
+  EXPECT_EQ(Rows->State(), dsEdit);
+  Rows->Cancel();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -922,6 +922,13 @@ bool TInputFilter::eventFilter(QObject* o, QEvent* e) {
       QString text = ke->text();
       std::string changed;
       bool forward = false;
+      // X11 gives Alt+Y the text "y" and Ctrl+1 the text "1": a key with Alt or Ctrl held is a
+      // command and types no printable character, into our controls or the native widget. The
+      // control characters of Ctrl+letter stay (Ctrl+S is "\x13").
+      if (!text.isEmpty() && (ke->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) && text.at(0).isPrint()) {
+        text.clear();
+        forward = true;
+      }
       Guarded(c, [&] {
         TWeakRef alive(c);
         if (vk) {
