@@ -65,8 +65,5 @@ xdotool type --delay 150 "вх"
 sleep 1
 shot journal-search
 
-xdotool windowclose "$win" 2>/dev/null || true
-ask=$(window "Подтверждение|Внимание|Вопрос")
-[ -n "$ask" ] && xdotool windowactivate --sync "$ask" key Escape
-for _ in $(seq 50); do kill -0 "$prog" 2>/dev/null || break; sleep 0.1; done
+close_program
 QOR_DEMO_CLIENT=$$ scripts/demo-db.sh stop || true

@@ -69,6 +69,14 @@ class PgDBGrid : public PgListFixture {
     return std::stoll(Scalar("SELECT count(*) AS N FROM clients WHERE " + Where));
   }
   TDataSet* OpenList(const char* Name, const std::string& Filter) { return OpenClients(Name, Filter); }
+  // The whole clients list in a grid on the form, shown.
+  TQORDBGrid* ShownClients(TDataSet*& ds) {
+    ds = OpenList("Clients", "");
+    TQORDBGrid* grid = GridOn(ds, 0);
+    Form->Show();
+    qor::testing::ProcessEvents();
+    return grid;
+  }
   TQORDBGrid* GridOn(TDataSet* ds, int top) {
     auto* source = New<TDataSource>(Form);
     source->SetDataSet(ds);
@@ -92,10 +100,8 @@ class PgDBGrid : public PgListFixture {
 // again and reads the list (the list once closed with the dropped connection and the grid stayed
 // empty until a new window was opened).
 TEST_F(PgDBGrid, AListOutlivesALostConnectionAndF9ReadsItAgain) {
-  TDataSet* ds = OpenList("Clients", "");
-  TQORDBGrid* grid = GridOn(ds, 0);
-  Form->Show();
-  qor::testing::ProcessEvents();
+  TDataSet* ds = nullptr;
+  TQORDBGrid* grid = ShownClients(ds);
   const int records = ds->RecordCount();
   ASSERT_GT(records, 3);
   auto* conn = Cast<TZAbstractRODataset>(ds) ? Cast<TZAbstractRODataset>(ds)->Connection() : nullptr;
@@ -118,10 +124,8 @@ TEST_F(PgDBGrid, AListOutlivesALostConnectionAndF9ReadsItAgain) {
 }
 
 TEST_F(PgDBGrid, TheClientsListScrollsEditsAppendsAndPastesInAGrid) {
-  TDataSet* ds = OpenList("Clients", "");
-  TQORDBGrid* grid = GridOn(ds, 0);
-  Form->Show();
-  qor::testing::ProcessEvents();
+  TDataSet* ds = nullptr;
+  TQORDBGrid* grid = ShownClients(ds);
   const int records = ds->RecordCount();
   ASSERT_GT(records, 3);
   ASSERT_NE(Col(grid, "NAME"), nullptr);
