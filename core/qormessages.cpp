@@ -239,8 +239,8 @@ constexpr const char* kConnectionBroken =
 // The client library's words (PostgreSQL's libpq answers in English whatever the user's language)
 // for a server that cannot be reached and for a line that broke under work.
 const std::pair<const char*, const char*> kConnectionPhrases[] = {
-    {"Connection refused", kServerUnreachable},
-    {"No such file or directory", kServerUnreachable},
+    {"failed: Connection refused", kServerUnreachable},
+    {"failed: No such file or directory", kServerUnreachable},
     {"could not connect to server", kServerUnreachable},
     {"the database system is shutting down", kServerUnreachable},
     {"the database system is starting up", kServerUnreachable},
