@@ -150,7 +150,7 @@ void TMainForm::ApplicationException(TObject*, Exception& E) {
   // instead of saying the same again. A server still away leaves the lists closed; F9 reads them.
   if (auto* sql = dynamic_cast<ESqlError*>(&E); sql && sql->SqlState() == "08006") {
     try {
-      RecoverLostAliases(GetAliasList(nullptr));
+      RecoverLostAliases(qor::GetAliasList(nullptr));
     } catch (const Exception&) {
       // The next action says what is wrong.
     }
