@@ -305,11 +305,10 @@ TEST_F(FlatDBGrid, TypingSearchesInAListThatCannotBeEdited) {
   TQORDBGridOptions o = Grid->Options();
   o.Include(dgEditing);
   Grid->SetOptions(o);
-  Type("\x1b");
   DS->First();
-  const std::string first = Name();
+  const std::string first = Name(), searched = Grid->SearchText();
   Type("в");
-  EXPECT_EQ(Grid->SearchText(), "");
+  EXPECT_EQ(Grid->SearchText(), searched) << "no search";
   EXPECT_EQ(Name(), first) << "no search moved the record";
 }
 

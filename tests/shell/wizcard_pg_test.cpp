@@ -278,8 +278,7 @@ TEST_F(PgWizCard, AnAnswerLeadingOnMovesTheDocumentWritesTheLettersAndCommits) {
 }
 
 TEST_F(PgWizCard, NoTakesTheAnswerBackAndAStoredRowsDoubleClickDoesNothing) {
-  OpenCard(7048);
-  ClickTab(0);
+  OpenCard(7048);  // on its resolutions
   // The proposed recipient's double click: the resolution whose answers begin with the same word
   // gets that answer; the question comes once and No takes it back.
   TDataSet* next = Card->NextEventsTable();
@@ -408,8 +407,7 @@ TEST_F(PgWizCard, ADoubleClickOverAListWithoutAFieldLowersTheBusyFlag) {
     ~TRestoreTable() { Desc->SetTableName(Table); }
   } restore{desc, desc->TableName()};
   desc->SetTableName("FP_TEST_CARD_RESOLUTIONS_NOSTATE");
-  OpenCard(7048);
-  ClickTab(0);
+  OpenCard(7048);  // on its resolutions
   ASSERT_TRUE(Card->NextEventsTable()->Locate("ID", 0, {}));
   ASSERT_EQ(Card->EventsTable()->FindField("STATETYPEID"), nullptr);
   try {
@@ -495,7 +493,7 @@ TEST_F(PgWizCardAdmin, TheAdministratorsCardMovesWhatTheOrdinaryCardHandsOver) {
     EXPECT_TRUE(Card->NextStateBtn->Visible());
     EXPECT_EQ(Card->NextStatePanel->Caption(), "Исполнен");
     EXPECT_TRUE(Card->EventsDBGrid->GetReadOnly());
-    ClickTab(0);
+    EXPECT_TRUE(Card->Expanded()) << "on its resolutions";
     EXPECT_TRUE(qor::testing::SaveFormImage(Card, "grabs/wizcard_admin.png"));
     Card->NextStateBtnClick(Card->NextStateBtn);
   });
