@@ -1812,9 +1812,15 @@ bool TQORCustomDBGrid::EditorKeyToGrid(std::uint16_t Key, TShiftState Shift) {
 
 bool TQORCustomDBGrid::Reread(bool ClearCache) {
   TDataSet* ds = FDataLink ? FDataLink->DataSet() : nullptr;
-  if (!ds || ds->State() != dsBrowse) return false;
+  if (!ds || (ds->State() != dsBrowse && ds->State() != dsInactive)) return false;
   IPtr<IPrimaryKeyControl> pk;
   if (!GetIntfEx(ds, pk) || !pk) return false;
+  // A list whose reading failed (the server was away) is read anew.
+  if (ds->State() == dsInactive) {
+    ds->Open();
+    EditRow = 0;
+    return true;
+  }
   if (ClearCache) pk->KeyChanged();
   RefreshKeepingPosition(ds);
   EditRow = 0;
@@ -1856,7 +1862,9 @@ void TQORCustomDBGrid::KeyPress(std::string& Key) {
     return;
   }
   TGridVector* v = CurrentVector();
-  if (!Key.empty() && v && v->GetReadOnly() && HasData()) {
+  // A column the user cannot edit here searches: its own mark, or a list, a grid or a dataset
+  // that takes no edits (a journal read-only as a whole has editable-looking columns).
+  if (!Key.empty() && v && HasData() && (v->GetReadOnly() || FDataLink->ReadOnly() || !CanEditVector(VectorIndex()))) {
     IncrementalSearch(Key);
     Key.clear();
     return;

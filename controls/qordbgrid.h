@@ -366,7 +366,8 @@ class TQORCustomDBGrid : public TQORCustomGrid, public IDataActions, public IAcc
   void SelectVector(int Index);
   void CopyToClipboard(bool AllRows, bool Titles, bool SelectedOnly, char DecimalChar);
   // F9: the list read again, back on the same record by its key; ClearCache (Ctrl+F9) drops the
-  // cached state first. False when the dataset is not browsing or keeps no key.
+  // cached state first; a closed list (its reading failed) is opened. False when the dataset is
+  // neither browsing nor closed, or keeps no key.
   bool Reread(bool ClearCache);
   // Mode: the keys' shift state (Alt+Ctrl all rows; Shift+Ctrl nothing).
   void PasteFromClipboard(TShiftState Mode);
@@ -412,7 +413,8 @@ class TQORCustomDBGrid : public TQORCustomGrid, public IDataActions, public IAcc
   // Ctrl+S posts from the cell's editor as from the grid.
   bool EditorKeyToGrid(std::uint16_t Key, TShiftState Shift) override;
   void KeyUp(std::uint16_t& Key, TShiftState Shift) override;
-  // A character typed into a read-only column searches instead (IncrementalSearch) and is dropped.
+  // A character typed into a column that cannot be edited (read-only itself, or in a read-only grid,
+  // list or dataset) searches instead (IncrementalSearch) and is dropped.
   void KeyPress(std::string& Key) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;

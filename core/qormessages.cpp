@@ -78,6 +78,12 @@ void WriteAll(int fd, const std::string& s) {
 
 }  // namespace
 
+// The box shows the explanation only: the client library's own lines are kept for the
+// administrator in the log.
+void LogLibraryLines(const std::string& ServerText) {
+  if (!ExplainConnectionFailure(ServerText).empty()) WriteLog(ServerText, "Сервер БД", 0, 0);
+}
+
 TMessageBoxFunc SetMessageBoxHandler(TMessageBoxFunc Handler) {
   TMessageBoxFunc old = std::move(BoxHandler());
   BoxHandler() = std::move(Handler);
@@ -113,16 +119,19 @@ int ShowUserWarning(const std::string& Text) {
 int ShowExceptionWarning(const std::string& Context, const Exception* E) {
   if (!E) return 0;
   DebugProc = DebugLog;
+  LogLibraryLines(E->Message());
   return MessageBoxLogged(ExceptionText(Context, E), kAttention, MB_ICONEXCLAMATION);
 }
 
 int ShowServerErrorWarning(const std::string& Context, const std::string& ServerText) {
   if (ServerText.empty()) return 0;
   DebugProc = DebugLog;
+  LogLibraryLines(ServerText);
   return MessageBoxLogged(ExplainServerError(Context, ServerText), kAttention, MB_ICONEXCLAMATION);
 }
 
 int AskContinueAfterException(const std::string& Context, const Exception* E) {
+  if (E) LogLibraryLines(E->Message());
   int answer = MessageBoxLogged(ExceptionText(Context, E) + "\r\nПродолжить выполнение программы?", "Прерывание!",
                                 MB_YESNO | MB_ICONQUESTION);
   if (answer == IDNO) {
@@ -219,9 +228,64 @@ void ReplaceFirst(std::string& S, const std::string& Find, const std::string& Re
   if (p != std::string::npos) S.replace(p, Find.size(), Repl);
 }
 
-std::string ExplainServerError(const std::string& Context, const std::string& ServerText) {
+namespace {
+
+constexpr const char* kServerUnreachable =
+    "Сервер базы данных недоступен: он остановлен или связь с ним нарушена. Повторите действие позже; "
+    "если это не поможет, обратитесь к системному администратору";
+constexpr const char* kConnectionBroken =
+    "Связь с сервером базы данных прервалась. Повторите действие: соединение будет восстановлено";
+
+// The client library's words (PostgreSQL's libpq answers in English whatever the user's language)
+// for a server that cannot be reached and for a line that broke under work.
+const std::pair<const char*, const char*> kConnectionPhrases[] = {
+    {"failed: Connection refused", kServerUnreachable},
+    {"failed: No such file or directory", kServerUnreachable},
+    {"could not connect to server", kServerUnreachable},
+    {"the database system is shutting down", kServerUnreachable},
+    {"the database system is starting up", kServerUnreachable},
+    {"the database system is in recovery mode", kServerUnreachable},
+    {"the database system is not", kServerUnreachable},
+    {"could not translate host name", kServerUnreachable},
+    {"No route to host", kServerUnreachable},
+    {"Network is unreachable", kServerUnreachable},
+    {"server closed the connection unexpectedly", kConnectionBroken},
+    {"terminating connection due to", kConnectionBroken},
+    {"terminating connection because of", kConnectionBroken},
+    {"no connection to the server", kConnectionBroken},
+    {"could not receive data from server", kConnectionBroken},
+    {"could not send data to server", kConnectionBroken},
+    {"SSL connection has been closed unexpectedly", kConnectionBroken},
+    {"SSL SYSCALL error", kConnectionBroken},
+    {"connection to server was lost", kConnectionBroken},
+    {"The server did not answer", kConnectionBroken},
+};
+
+}  // namespace
+
+std::string ExplainConnectionFailure(const std::string& ServerText) {
+  std::size_t first = std::string::npos;
+  const char* explanation = nullptr;
+  for (auto [phrase, text] : kConnectionPhrases)
+    if (std::size_t p = ServerText.find(phrase); p < first) {
+      first = p;
+      explanation = text;
+    }
+  if (!explanation) return {};
+  // What stands on lines before the library's own is ours and already says what happened (a
+  // lost transaction, a save whose outcome is unknown); the library's lines are dropped.
+  const std::size_t line = ServerText.rfind('\n', first);
+  std::string head = line == std::string::npos ? std::string() : ServerText.substr(0, line);
+  while (!head.empty() && (head.back() == ':' || head.back() == ' ' || head.back() == '\r' || head.back() == '\n'))
+    head.pop_back();
+  return head.empty() ? std::string(explanation) : head;
+}
+
+std::string ExplainServerError(const std::string& Context, const std::string& Text) {
   std::string r = Context;
-  if (ServerText.empty()) return r;
+  if (Text.empty()) return r;
+  const std::string connection = ExplainConnectionFailure(Text);
+  const std::string& ServerText = connection.empty() ? Text : connection;
   if (r.empty()) {
     r = ServerText;
   } else {

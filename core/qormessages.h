@@ -84,7 +84,14 @@ int ApplicationMessageBox(const std::string& Text, const std::string& Caption, i
 std::string ExceptionText(const std::string& Context, const Exception* E);
 // Joins Context and the server text and replaces the first occurrence of each known server phrase
 // with its explanation.
+// A text of the client library saying the server cannot be reached or the line broke is
+// replaced as a whole by a Russian explanation (the lines before the library's, ours, are kept
+// instead when there are any).
 std::string ExplainServerError(const std::string& Context, const std::string& ServerText);
+// That explanation; empty when the text is no such failure.
+std::string ExplainConnectionFailure(const std::string& ServerText);
+// Writes a server text that the boxes show only explained to the log, as it came.
+void LogLibraryLines(const std::string& ServerText);
 void ReplaceFirst(std::string& S, const std::string& Find, const std::string& Repl);
 
 // The log. LogFileName is " " until the first write names it, "" when logging is off for the run.

@@ -55,7 +55,8 @@ void TQORAliasesTable::Loaded() {
     PrepareSQL();
     TZQuery::Loaded();
   } catch (const Exception& e) {
-    MessageBoxLogged(e.Message(), "Ошибка загрузки", MB_OK | MB_ICONEXCLAMATION);
+    LogLibraryLines(e.Message());
+    MessageBoxLogged(ExplainServerError("", e.Message()), "Ошибка загрузки", MB_OK | MB_ICONEXCLAMATION);
   }
 }
 
@@ -64,7 +65,8 @@ void TQORAliasesTable::InternalOpen() {
   try {
     TZQuery::InternalOpen();
   } catch (const Exception& e) {
-    ShowWarning("Ошибка создания курсора:" + e.Message());
+    LogLibraryLines(e.Message());
+    ShowWarning("Ошибка создания курсора:" + ExplainServerError("", e.Message()));
     if (Application) Application->Terminate();
     throw;
   }
@@ -82,7 +84,8 @@ void LoadSettingsShown(TComponent* Owner, TZAbstractConnection* Connection) {
     LoadSettings(Owner, Connection);
   } catch (const Exception& e) {
     // The user sees why; the login then fails instead of going on with half a dictionary.
-    MessageBoxLogged(e.Message(), "", MB_OK);
+    LogLibraryLines(e.Message());
+    MessageBoxLogged(ExplainServerError("", e.Message()), "", MB_OK);
     throw;
   }
 }

@@ -96,9 +96,13 @@ void OpSub(const Variant& A, const Variant& B, Variant& R) {
 void OpMul(const Variant& A, const Variant& B, Variant& R) {
   if (!IntLane<TFastOp::Mul>(A, B, R)) R = VarMul(A, B);
 }
-void OpDivide(const Variant& A, const Variant& B, Variant& R) { R = IsZero(B) ? A : VarDiv(A, B); }
+thread_local bool StrictZeroDivision = false;
+
+void OpDivide(const Variant& A, const Variant& B, Variant& R) {
+  R = IsZero(B) && !StrictZeroDivision ? A : VarDiv(A, B);
+}
 void OpIntDiv(const Variant& A, const Variant& B, Variant& R) {
-  if (!IntLane<TFastOp::IntDiv>(A, B, R)) R = IsZero(B) ? A : VarIntDiv(A, B);
+  if (!IntLane<TFastOp::IntDiv>(A, B, R)) R = IsZero(B) && !StrictZeroDivision ? A : VarIntDiv(A, B);
 }
 void OpMod(const Variant& A, const Variant& B, Variant& R) {
   if (!IntLane<TFastOp::Mod>(A, B, R)) R = VarMod(A, B);

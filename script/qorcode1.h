@@ -19,6 +19,10 @@ using TBinaryOp = void (*)(const Variant& A, const Variant& B, Variant& R);
 void OpAdd(const Variant& A, const Variant& B, Variant& R);
 void OpSub(const Variant& A, const Variant& B, Variant& R);
 void OpMul(const Variant& A, const Variant& B, Variant& R);
+// While set on this thread, "/" and "div" by zero fail as the Variant type's own operations do
+// (EZeroDivide, EDivByZero) instead of answering the dividend: a formula a user typed to see its
+// value must not show the dividend as the quotient.
+extern thread_local bool StrictZeroDivision;
 void OpDivide(const Variant& A, const Variant& B, Variant& R);  // "/": A when B = 0
 void OpIntDiv(const Variant& A, const Variant& B, Variant& R);  // "div": A when B = 0
 void OpMod(const Variant& A, const Variant& B, Variant& R);     // "mod": fails on 0

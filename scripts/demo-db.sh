@@ -200,8 +200,8 @@ create() {
   fi
   write_access_rules "$new" "$su"
   mv "$new" "$dir"
-  if ! start_server "$dir" || ! psql_admin "$dir" -d postgres -c "CREATE ROLE qor LOGIN CREATEROLE;" \
-      -c "CREATE DATABASE qor OWNER qor ENCODING 'UTF8' TEMPLATE template0;" >/dev/null; then
+  if ! start_server "$dir" || ! psql_admin "$dir" -d postgres -c "CREATE ROLE qor LOGIN CREATEROLE;" >/dev/null \
+      || ! create_qor_database psql_admin "$dir"; then
     as_owner "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
     rm -rf "$dir"
     die "the demo database could not be created"

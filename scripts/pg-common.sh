@@ -9,3 +9,38 @@ as_owner() {
     "$@"
   fi
 }
+
+# Creates the database "qor" owned by the role "qor" with a Russian dictionary order ("Ёлки" beside
+# "Ель", not after "Я" as bytes would put it): ICU's "ru-RU" where the server has it, else the
+# system's ru_RU.UTF-8 locale, made here when it is missing and we may.
+#   create_qor_database PSQL-COMMAND...   (the psql command that reaches the server as its superuser)
+create_qor_database() {
+  local clause
+  clause=$(russian_collation "$@") || return 1
+  "$@" -d postgres -c "CREATE DATABASE qor OWNER qor ENCODING 'UTF8' TEMPLATE template0 $clause;" >/dev/null
+}
+
+has_russian_locale() { locale -a 2>/dev/null | grep -qix 'ru_RU\.utf-\?8'; }
+
+# The CREATE DATABASE clause of the Russian sort order; a message and a failure when there is none.
+russian_collation() {
+  local icu
+  icu=$("$@" -d postgres -At -c "SELECT 1 FROM pg_collation WHERE collprovider = 'i' AND collname = 'ru-RU-x-icu'") \
+    || return 1
+  if [ "$icu" = 1 ]; then
+    echo "LOCALE_PROVIDER icu ICU_LOCALE 'ru-RU'"
+    return 0
+  fi
+  # A server built without ICU: the C library's locale, generated from the "locales" package's sources.
+  if ! has_russian_locale && [ "$(id -u)" -eq 0 ] && command -v localedef >/dev/null; then
+    localedef -i ru_RU -c -f UTF-8 ru_RU.UTF-8 >/dev/null 2>&1 || true
+  fi
+  if has_russian_locale; then
+    echo "LOCALE 'ru_RU.UTF-8'"
+    return 0
+  fi
+  echo "No Russian sort order for the database: the PostgreSQL server has no ICU collation \"ru-RU\" and" \
+    "the system has no ru_RU.UTF-8 locale. As root run: localedef -i ru_RU -f UTF-8 ru_RU.UTF-8" \
+    "(package \"locales\"), then start again." >&2
+  return 1
+}

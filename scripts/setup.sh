@@ -11,7 +11,7 @@ PACKAGES=(
   qt6-base-dev qt6-qpa-plugins qt6-wayland libgl-dev
   fonts-dejavu-core fonts-liberation
   unixodbc unixodbc-dev tdsodbc odbc-postgresql
-  sudo procps python3
+  sudo procps python3 locales
   libreoffice-writer-nogui libreoffice-calc-nogui poppler-utils
 )
 

@@ -53,7 +53,4 @@ xdotool key --delay 500 Down
 sleep 2
 shot contract-card
 
-xdotool windowclose "$win" 2>/dev/null || true
-ask=$(window "Подтверждение|Внимание|Вопрос")
-[ -n "$ask" ] && xdotool windowactivate --sync "$ask" key Escape
-for _ in $(seq 50); do kill -0 "$prog" 2>/dev/null || break; sleep 0.1; done
+close_program

@@ -2,13 +2,13 @@
 # The document card walked in a real window (Xvfb, openbox, xdotool; not part of CI), a screenshot
 # after each step: the clerk petrov logs in; "Документы" / "Входящие" / the third letter (ВХ-0003,
 # waiting for his answer to its registration) shows its states; Ctrl+K starts the card;
-# the tab "Резолюции" opens the resolutions and the recipients; a double click on the head's
+# the card opens on "Резолюции" with the resolutions and the recipients; a double click on the head's
 # proposed row answers "Принять к рассмотрению"; the question is grabbed as its own window and
 # answered Yes: the letter moves to "На рассмотрении", its notification letter is written and the
 # work committed; the states beside the tree show the new state.
 #   scripts/walk-cardwizard.sh [OUTDIR]      (default: build/walk-cardwizard)
 # The demo database is the walk's own (QOR_DEMO_DB_DIR, default OUTDIR/demo-db, kept between walks).
-# QOR_WALK_TAB_X/Y, QOR_WALK_PROPOSAL_X/Y: where the tab and the proposed row stand in the card.
+# QOR_WALK_PROPOSAL_X/Y: where the proposed row stands in the card.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build/walk-cardwizard}
@@ -36,20 +36,12 @@ done
 shot letter-states
 
 # The card by its shortcut Ctrl+K (the wizard's tool button "Карточка документа" shows it in its
-# hint): collapsed to its tabs, no page active.
+# hint): it opens on its first page, "Резолюции", with the resolution and the proposed recipients.
 xdotool windowactivate --sync "$win" key ctrl+k
 card=$(window "Карточка документа")
 [ -n "$card" ] || { echo "walk-cardwizard: no card (log: $out/run.log)" >&2; shot failed; exit 1; }
-sleep 1
-shot_window card-first "$card"
-
-# The tab "Резолюции": the page opens with the resolution and the proposed recipients.
-xdotool windowactivate --sync "$card"
-xdotool mousemove --window "$card" "${QOR_WALK_TAB_X:-60}" "${QOR_WALK_TAB_Y:-386}"
-sleep 0.5
-xdotool click 1
 sleep 2
-shot_window card-resolutions "$card"
+shot_window card-first "$card"
 
 # The head's proposed row answers the registration; the question comes as a window of its own.
 xdotool mousemove --window "$card" "${QOR_WALK_PROPOSAL_X:-600}" "${QOR_WALK_PROPOSAL_Y:-280}"

@@ -121,3 +121,13 @@ demo_query() {
   PGPASSWORD=kwt "$psql" -X -h "$host" ${port:+-p "$port"} -U "${user:-kwt}" -d "$db" -A -t -c "$1" 2>&1 || true
   QOR_DEMO_CLIENT=$$ scripts/demo-db.sh stop || true
 }
+
+# The browser (window $win) closed; a question it asks is dismissed; the program is given five
+# seconds to end.
+close_program() {
+  xdotool windowclose "$win" 2>/dev/null || true
+  local ask
+  ask=$(window "Подтверждение|Внимание|Вопрос")
+  [ -n "$ask" ] && xdotool windowactivate --sync "$ask" key Escape
+  for _ in $(seq 50); do kill -0 "$prog" 2>/dev/null || break; sleep 0.1; done
+}

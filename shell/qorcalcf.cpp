@@ -1,13 +1,18 @@
 #include "shell/qorcalcf.h"
 
 #include <cmath>
+#include <utility>
 
 #include "core/qorcls.h"
+#include "core/qormessages.h"
 #include "platform/classes/classbuilder.h"
 #include "platform/rtl/datetime.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/format.h"
 #include "platform/widgets/stdctrls.h"
+#include "script/qorcode1.h"
 #include "script/qorcodeh.h"
+#include "script/qorcoder.h"
 #include "script/qorty.h"
 #include "shell/formtexts.h"
 #include "shell/qormdm.h"
@@ -92,6 +97,74 @@ bool TCalculatorForm::IsNumeric(const Variant& V) {
   return type == varSmallint || type == varInteger || type == varSingle || type == varDouble || type == varCurrency;
 }
 
+namespace {
+
+// The compiler's words (kept in English for the authors of stored scripts) that a formula can
+// meet, in the user's language; "%s" stands for the name the message carries.
+const std::pair<const char*, const char*> kFormulaErrors[] = {
+    {") expected", "не хватает закрывающей скобки «)»"},
+    {"( expected", "ожидается открывающая скобка «(»"},
+    {"] expected", "не хватает закрывающей скобки «]»"},
+    {"[ expected", "ожидается открывающая скобка «[»"},
+    {"Unknown identifier: %s", "неизвестное имя «%s»"},
+    {"Variable <%s> not defined", "неизвестная переменная «%s»"},
+    {"Bad identifier <%s>", "неверное имя «%s»"},
+    {"Bad identifier name <%s>", "неверное имя «%s»"},
+    {"Identifier expected", "ожидается имя"},
+    {"Operator delimeter expected", "лишний текст после выражения"},
+    {"Comma expected", "ожидается запятая"},
+    {"Comma or delimeter expected", "ожидается запятая"},
+    {"Unexpected EOF in string constant declaration", "не закрыта кавычка строки"},
+    {"Unexpected EOF in comment block", "не закрыт комментарий"},
+    {"String constant declaration error", "неверная запись строки"},
+    {"Real constant declaration error", "неверная запись числа"},
+    {"Hex constant declaration error", "неверная запись шестнадцатеричного числа"},
+    {"Text nested too deeply (more than %s levels)", "слишком глубокая вложенность (больше %s уровней)"},
+};
+
+// A compiler message "Syntax error in  (<line>): CR LF <detail>." as Russian text.
+std::string FormulaSyntaxText(const std::string& Message) {
+  std::string detail = Message;
+  if (std::size_t p = detail.find("\r\n"); p != std::string::npos) detail.erase(0, p + 2);
+  if (!detail.empty() && detail.back() == '.') detail.pop_back();
+  for (auto [english, russian] : kFormulaErrors) {
+    const std::string pattern = english;
+    const std::size_t hole = pattern.find("%s");
+    if (hole == std::string::npos) {
+      if (detail == pattern) return std::string("Ошибка в записи формулы: ") + russian;
+      continue;
+    }
+    const std::string before = pattern.substr(0, hole), after = pattern.substr(hole + 2);
+    if (detail.size() >= before.size() + after.size() && detail.compare(0, before.size(), before) == 0 &&
+        detail.compare(detail.size() - after.size(), after.size(), after) == 0) {
+      const std::string name = detail.substr(before.size(), detail.size() - before.size() - after.size());
+      std::string text = russian;
+      text.replace(text.find("%s"), 2, name);
+      return "Ошибка в записи формулы: " + text;
+    }
+  }
+  return "Ошибка в записи формулы";
+}
+
+}  // namespace
+
+std::string TCalculatorForm::ErrorText(const Exception& E) {
+  if (dynamic_cast<const EZeroDivide*>(&E) || dynamic_cast<const EDivByZero*>(&E)) return "Ошибка вычисления: деление на ноль";
+  if (dynamic_cast<const ECompilerError*>(&E)) return FormulaSyntaxText(E.Message());
+  return "Ошибка вычисления: " + E.Message();
+}
+
+void TCalculatorForm::ShowError(const Exception& E) {
+  // No result stands for a formula that has none: the previous one would read as its value.
+  FResult = Variant();
+  FLastFormula.clear();
+  ResultValue->SetCaption("Ошибка");
+  OkBtn->SetEnabled(false);
+  // The script's own text is kept for whoever looks into the log.
+  LogText(E.Message(), "Калькулятор");
+  ShowWarning(ErrorText(E));
+}
+
 void TCalculatorForm::CalcComboBoxKeyPress(TObject*, std::string& Key) {
   if (Key != "\r") return;
   std::string text = CalcComboBox->GetText();
@@ -102,12 +175,30 @@ void TCalculatorForm::CalcComboBoxKeyPress(TObject*, std::string& Key) {
     IPtr<IDispatch> disp = RootEnv ? RootEnv->ClsRootVariant.AsDispatch() : nullptr;
     Variant args[3] = {Variant(text.substr(colon + 1)), Variant(text.substr(0, colon)),
                        Variant(static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(Handle())))};
-    ShowResult(DispatchInvoke(disp.get(), "ParseExpression", DISPATCH_METHOD, std::span<Variant>(args, 3)));
+    Variant result;
+    try {
+      result = DispatchInvoke(disp.get(), "ParseExpression", DISPATCH_METHOD, std::span<Variant>(args, 3));
+    } catch (const Exception& E) {
+      ShowError(E);
+      return;
+    }
+    ShowResult(result);
     return;
   }
   if (!RootEnv || !RootEnv->ClsRoot) return;
   Variant result;
-  RootEnv->ClsRoot->Evaluate(text, result);
+  try {
+    // A quotient by zero is an error here, not the scripts' dividend.
+    const bool strict = std::exchange(StrictZeroDivision, true);
+    struct TRestore {
+      bool Was;
+      ~TRestore() { StrictZeroDivision = Was; }
+    } restore{strict};
+    RootEnv->ClsRoot->Evaluate(text, result);
+  } catch (const Exception& E) {
+    ShowError(E);
+    return;
+  }
   ShowResult(result);
 }
 

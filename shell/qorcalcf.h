@@ -8,6 +8,7 @@
 
 namespace qor {
 
+class Exception;
 class TComboBox;
 class TLabel;
 
@@ -36,9 +37,13 @@ class TCalculatorForm : public TResultForm {
   static std::string DisplayText(const Variant& V, std::string& ValueText);
   // The kinds a caller may be given: small integer, integer, single, double, currency.
   static bool IsNumeric(const Variant& V);
+  // What the user is told of a formula that failed, in Russian.
+  static std::string ErrorText(const Exception& E);
 
  private:
   void ShowResult(const Variant& V);
+  // The failure told, and no result shown or confirmable.
+  void ShowError(const Exception& E);
   Variant FResult;
   std::string FLastFormula;
   std::string FValueText = " ";

@@ -3,6 +3,7 @@
 #include "core/qorco.h"
 #include "core/qormessages.h"
 #include "core/qorparam.h"
+#include "data/qordb.h"
 #include "data/qordblists.h"
 #include "data/qordsproc.h"
 #include "data/qordsroutines.h"
@@ -142,7 +143,19 @@ void TMainForm::Notification(TComponent* AComponent, TOperation Operation) {
   if (AComponent == FActiveQuery) FActiveQuery = nullptr;
 }
 
-void TMainForm::ApplicationException(TObject*, Exception& E) { ShowExceptionWarning("", &E); }
+void TMainForm::ApplicationException(TObject*, Exception& E) {
+  ShowExceptionWarning("", &E);
+  // A transaction the server lost is told once, by this box: the connection and the lists open
+  // on it come back at once (read anew, without the lost work), so that the next action works
+  // instead of saying the same again. A server still away leaves the lists closed; F9 reads them.
+  if (auto* sql = dynamic_cast<ESqlError*>(&E); sql && sql->SqlState() == "08006") {
+    try {
+      RecoverLostAliases(qor::GetAliasList(nullptr));
+    } catch (const Exception&) {
+      // The next action says what is wrong.
+    }
+  }
+}
 
 void TMainForm::ReadCommandLine(const std::vector<std::string>& Args) {
   // An argument with "=" is the connection text, the last one winning; but one of several keys

@@ -264,7 +264,14 @@ void TWizCardForm::FormShow(TObject* Sender) {
     events->AfterPost = BindDataSetNotify<&TWizCardForm::EventsAfterPost>(this);
     events->BeforePost = BindDataSetNotify<&TWizCardForm::EventsBeforePost>(this);
   }
-  if (Expanded()) OpenActivePageData();
+  // The card opens on its first page with its grids filled: with no page chosen the grids' half
+  // stayed an empty panel until a tab was clicked.
+  if (CardPageControl && EventsTabSheet && !CardPageControl->ActivePage()) {
+    CardPageControl->SetActivePage(EventsTabSheet);
+    CardPageControlChange(CardPageControl);
+  } else if (Expanded()) {
+    OpenActivePageData();
+  }
   JoinAsClient(EventsDS());
   JoinAsClient(NextEventsDS());
   UpdateActions();

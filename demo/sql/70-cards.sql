@@ -243,6 +243,10 @@ CREATE FUNCTION fp_card_document(ident integer, filter text, ord text)
   SECURITY INVOKER
 AS $$
 DECLARE
+  -- A shortcut to a document (an item that is no document, based on one) reads the document.
+  target integer := coalesce((SELECT i.baseid FROM public.items i
+                               WHERE i.id = ident AND NOT EXISTS (SELECT 1 FROM public.documents d WHERE d.id = i.id)
+                                 AND EXISTS (SELECT 1 FROM public.documents d WHERE d.id = i.baseid)), ident);
   q text := 'SELECT r.id, r.id, r.rootid, r.docdate, r.doctypeid, r.doctypename, r.nextstate, r.subject, r.clientid,'
             ' r.clientname, r.statename, r.plandate'
             ' FROM (SELECT d.*, k.name AS doctypename, c.name AS clientname, st.name AS statename, s.plandate'
@@ -257,7 +261,7 @@ BEGIN
     q := q || E' AND (\n' || sf_filter_checked(filter) || E'\n)';
   END IF;
   q := q || ' ORDER BY ' || concat_ws(', ', order_by, 'r.docdate DESC, r.id');
-  RETURN QUERY EXECUTE q USING ident;
+  RETURN QUERY EXECUTE q USING target;
 END
 $$;
 
@@ -1379,3 +1383,10 @@ INSERT INTO nodes (parentid, itemid, ord) VALUES (120, 7101, 3) ON CONFLICT (par
 UPDATE items i SET objlistid = 'документ', scriptid = 'Форма.Карточка', panelscriptid = '..Документ'
   FROM documents d
  WHERE d.id = i.id AND (i.objlistid, i.scriptid, i.panelscriptid) IS DISTINCT FROM ('документ', 'Форма.Карточка', '..Документ');
+-- A shortcut to a document opens the document: it carries its base's list and scripts (as
+-- fp_tree_item_i gives a new shortcut), and the document list reads the base through it.
+UPDATE items s SET objlistid = b.objlistid, scriptid = b.scriptid, panelscriptid = b.panelscriptid
+  FROM items b
+ WHERE b.id = s.baseid AND EXISTS (SELECT 1 FROM documents d WHERE d.id = b.id)
+   AND NOT EXISTS (SELECT 1 FROM documents d WHERE d.id = s.id)
+   AND (s.objlistid, s.scriptid, s.panelscriptid) IS DISTINCT FROM (b.objlistid, b.scriptid, b.panelscriptid);

@@ -21,8 +21,8 @@ TZLoginDialogProc& LoginDialog() {
 // until the application connects again: the server has rolled the transaction back, and a silent
 // reconnect would run the rest of its statements in autocommit.
 const char* const ConnectionLostText =
-    "The connection to the server was lost; the open transaction was rolled back by the server; "
-    "nothing of it was saved";
+    "Связь с сервером прервалась: сервер отменил незавершённую транзакцию, ничего из неё не "
+    "сохранено";
 
 // Said when the line broke after COMMIT was sent and the server could not be asked: the work may
 // be saved or not, and entering it again blindly could make duplicates.
@@ -195,8 +195,16 @@ void TZAbstractConnection::SetConnected(bool v) {
 
 void TZAbstractConnection::Connect() {
   if (Connected()) return;
-  // A driver whose server went away is dropped (its datasets closed) before a new one connects.
-  if (FDriver) Disconnect();
+  // A driver whose server went away is dropped before a new one connects. Its datasets read their
+  // rows whole at the open and stay open: a list stays on the screen while the server is away,
+  // and the user's next refresh, sort or save reads or writes it over the new connection (one
+  // still reading its rows fails with the line that broke).
+  if (FDriver) {
+    FDriver->Disconnect();
+    FDriver.reset();
+    FLostText.clear();
+    FOpenTransaction = false;
+  }
   if (BeforeConnect.Assigned()) BeforeConnect(this);
   TSqlConnectParams params = ConnectParams();
   if (FLoginPrompt) {

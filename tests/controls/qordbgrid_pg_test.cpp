@@ -13,6 +13,7 @@
 #include <QImage>
 
 #include "controls/qordbgrids.h"
+#include "core/qormessages.h"
 #include "data/qoraccessobj.h"
 #include "data/qorappintf.h"
 #include "data/qordb.h"
@@ -68,6 +69,14 @@ class PgDBGrid : public PgListFixture {
     return std::stoll(Scalar("SELECT count(*) AS N FROM clients WHERE " + Where));
   }
   TDataSet* OpenList(const char* Name, const std::string& Filter) { return OpenClients(Name, Filter); }
+  // The whole clients list in a grid on the form, shown.
+  TQORDBGrid* ShownClients(TDataSet*& ds) {
+    ds = OpenList("Clients", "");
+    TQORDBGrid* grid = GridOn(ds, 0);
+    Form->Show();
+    qor::testing::ProcessEvents();
+    return grid;
+  }
   TQORDBGrid* GridOn(TDataSet* ds, int top) {
     auto* source = New<TDataSource>(Form);
     source->SetDataSet(ds);
@@ -86,11 +95,34 @@ class PgDBGrid : public PgListFixture {
   TForm* Form = nullptr;
 };
 
+// The server ends the session under an open list (as a restart does): the refresh that meets the
+// broken line fails with the line's error; the next one connects again and reads the list (the
+// grid once stayed empty until a new window was opened).
+TEST_F(PgDBGrid, AListOutlivesALostConnectionAndF9ReadsItAgain) {
+  TDataSet* ds = nullptr;
+  TQORDBGrid* grid = ShownClients(ds);
+  const int records = ds->RecordCount();
+  ASSERT_GT(records, 3);
+  auto* conn = Cast<TZAbstractRODataset>(ds) ? Cast<TZAbstractRODataset>(ds)->Connection() : nullptr;
+  ASSERT_NE(conn, nullptr);
+  KillUserSession(conn, P);
+  const std::string error = ErrorOf<ESqlError>([&] { grid->Reread(false); });
+  EXPECT_NE(ExplainServerError("", error).find("Связь с сервером базы данных прервалась"), std::string::npos) << error;
+  Exec("UPDATE clients SET note = note WHERE id = 1");  // the server is there
+  EXPECT_TRUE(grid->Reread(false));
+  EXPECT_TRUE(ds->Active());
+  EXPECT_TRUE(conn->Connected());
+  EXPECT_EQ(ds->RecordCount(), records);
+  // A list that was closed meanwhile is opened by F9.
+  ds->Close();
+  EXPECT_TRUE(grid->Reread(false));
+  EXPECT_TRUE(ds->Active());
+  EXPECT_EQ(ds->RecordCount(), records);
+}
+
 TEST_F(PgDBGrid, TheClientsListScrollsEditsAppendsAndPastesInAGrid) {
-  TDataSet* ds = OpenList("Clients", "");
-  TQORDBGrid* grid = GridOn(ds, 0);
-  Form->Show();
-  qor::testing::ProcessEvents();
+  TDataSet* ds = nullptr;
+  TQORDBGrid* grid = ShownClients(ds);
   const int records = ds->RecordCount();
   ASSERT_GT(records, 3);
   ASSERT_NE(Col(grid, "NAME"), nullptr);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <vector>
 
@@ -265,6 +267,49 @@ TEST_F(FlatDBGrid, IncrementalSearch) {
   std::string k = "в";
   Grid->KeyPress(k);
   EXPECT_EQ(Grid->SearchText(), "");
+}
+
+// A list the user cannot edit searches by typing although its columns carry no read-only mark of
+// their own (the registration journal once took the keys and did nothing); an editable one keeps
+// taking them as input.
+TEST_F(FlatDBGrid, TypingSearchesInAListThatCannotBeEdited) {
+  struct Case {
+    const char* Why;
+    std::function<void()> Make;
+  } cases[] = {
+      {"the grid is read-only", [&] { Grid->SetReadOnly(true); }},
+      {"the grid takes no edits", [&] {
+         TQORDBGridOptions o = Grid->Options();
+         o.Exclude(dgEditing);
+         Grid->SetOptions(o);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Why);
+    Grid->SetReadOnly(false);
+    TQORDBGridOptions o = Grid->Options();
+    o.Include(dgEditing);
+    Grid->SetOptions(o);
+    c.Make();
+    DS->First();
+    Grid->SelectVector(Col("NAME")->Index());
+    Type("\x1b");
+    qor::testing::TestClock().Advance(3000);
+    Type("бо");
+    EXPECT_EQ(Name(), "Борисов");
+    EXPECT_EQ(Grid->SearchText(), "бо");
+    EXPECT_NE(DS->State(), dsEdit);
+  }
+  // Editable: the character is input for the cell, not a search.
+  Grid->SetReadOnly(false);
+  TQORDBGridOptions o = Grid->Options();
+  o.Include(dgEditing);
+  Grid->SetOptions(o);
+  DS->First();
+  const std::string first = Name(), searched = Grid->SearchText();
+  Type("в");
+  EXPECT_EQ(Grid->SearchText(), searched) << "no search";
+  EXPECT_EQ(Name(), first) << "no search moved the record";
 }
 
 // FixedDataVecs 2 freezes the indicator and the first two data columns; the indicator is 11 wide.

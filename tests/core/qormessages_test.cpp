@@ -123,6 +123,60 @@ TEST(ServerErrors, KnownPhrasesAreExplainedOnce) {
   EXPECT_EQ(ExceptionText("", &e), "Время ожидания истекло\r(возможно, задан слишком сложный запрос)");
 }
 
+// libpq's words for a server that is down or a line that broke never reach the user: the box
+// says it in Russian; what our own layer said before them (a lost transaction) stays.
+TEST(ServerErrors, TheClientLibrarysConnectionTextsAreExplainedInRussianOnly) {
+  const std::string down = "Сервер базы данных недоступен";
+  const std::string broken = "Связь с сервером базы данных прервалась";
+  const std::string lost = "Связь с сервером прервалась: сервер отменил незавершённую транзакцию";
+  struct Case {
+    const char* Server;
+    std::string Starts;
+  } cases[] = {
+      {"Cannot connect to PostgreSQL: connection to server on socket \"/tmp/db/.s.PGSQL.5432\" failed: No such "
+       "file or directory\n\tIs the server running locally and accepting connections on that socket?",
+       down},
+      {"Cannot connect to PostgreSQL: connection to server at \"127.0.0.1\", port 1 failed: Connection refused\n"
+       "\tIs the server running on that host and accepting TCP/IP connections?",
+       down},
+      {"Cannot connect to PostgreSQL: connection to server on socket \"/s\" failed: FATAL:  the database system is "
+       "shutting down",
+       down},
+      {"server closed the connection unexpectedly\n\tThis probably means the server terminated abnormally\n\tbefore "
+       "or while processing the request.",
+       broken},
+      {"terminating connection due to administrator command", broken},
+      {"no connection to the server", broken},
+      {"Связь с сервером прервалась: сервер отменил незавершённую транзакцию, ничего из неё не сохранено:\n"
+       "server closed the connection unexpectedly\n\tThis probably means the server terminated abnormally",
+       lost},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = ExplainServerError("", c.Server);
+    EXPECT_EQ(shown.rfind(c.Starts, 0), 0u) << c.Server << "\n -> " << shown;
+    for (const char* english : {"server", "PostgreSQL", "connection", "socket", "refused"})
+      EXPECT_EQ(shown.find(english), std::string::npos) << shown;
+  }
+  // Joined with the caller's context as any server text.
+  EXPECT_EQ(ExplainServerError("Не удалось подключиться к серверу базы данных", cases[1].Server),
+            "Не удалось подключиться к серверу базы данных\r\n" + ExplainConnectionFailure(cases[1].Server));
+  // Other server texts are left as they are.
+  EXPECT_EQ(ExplainServerError("", "Нет прав на изменение"), "Нет прав на изменение");
+  EXPECT_EQ(ExplainConnectionFailure("duplicate key value violates unique constraint"), "");
+}
+
+// The library's own line goes to the log, beside the explained box.
+TEST_F(LogFixture, AnExplainedConnectionTextIsLoggedAsItCame) {
+  Exception e("server closed the connection unexpectedly");
+  ShowExceptionWarning("", &e);
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_EQ(Shown[0].text.find("server"), std::string::npos) << Shown[0].text;
+  const auto lines = LogLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(EndsText(" : Сервер БД : server closed the connection unexpectedly (0 -> 0)", lines[0])) << lines[0];
+  EXPECT_TRUE(EndsText(" : Внимание! : " + Shown[0].text + " (48 -> 1)", lines[1])) << lines[1];
+}
+
 TEST_F(LogFixture, EachBoxWritesOneLineWithItsFlagsAndAnswer) {
   Answers = {IDYES, IDNO, IDCANCEL};
   EXPECT_EQ(AskYesNo("Сохранить?"), IDYES);

@@ -134,8 +134,8 @@ class TConnDescFixture {
 
 // What every statement says after the server ended the session inside a transaction.
 inline constexpr const char* LostText =
-    "The connection to the server was lost; the open transaction was rolled back by the server; "
-    "nothing of it was saved";
+    "Связь с сервером прервалась: сервер отменил незавершённую транзакцию, ничего из неё не "
+    "сохранено";
 
 // Ends Victim's server session from Killer's, as a server restart does, and waits until it is gone.
 inline void KillSession(TZAbstractConnection* Victim, TZAbstractConnection* Killer) {

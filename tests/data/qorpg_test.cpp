@@ -325,6 +325,21 @@ TEST_F(PgData, TheDictionaryLoadsFromTheDemoViews) {
 // The list "клиенты" as a grid shows it: the dictionary's fields in their view order with their
 // labels (line breaks equalised per title level), widths, visibility and titles; then a dataset
 // of the list's function bound by a list control, and a new record's defaults and macros.
+// The database sorts as a Russian dictionary does: "Ёлки" among the Е words, after "Альфа", not
+// after "Я" as the bytes of its letters would put it.
+TEST_F(PgData, TheClientsListSortsCyrillicAsADictionary) {
+  const std::pair<int, const char*> rows[] = {{9101, "Ёлки"}, {9102, "Альфа"}, {9103, "Яблоня"}, {9104, "Ель"}};
+  for (auto [id, name] : rows)
+    Conn->ExecuteDirect("INSERT INTO clients (id, name) VALUES (" + std::to_string(id) + ", '" + name + "')");
+  TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
+  q->SetConnection(Conn);
+  q->SQL()->SetText("SELECT \"NAME\" FROM fp_clients('id BETWEEN 9100 AND 9199', 'NAME')");
+  q->Open();
+  std::vector<std::string> names;
+  for (; !q->Eof(); q->Next()) names.push_back(q->Fields()->Fields(0)->AsString());
+  EXPECT_EQ(names, (std::vector<std::string>{"Альфа", "Ёлки", "Ель", "Яблоня"}));
+}
+
 TEST_F(PgData, TheClientsListAsAGridShowsIt) {
   auto open = [&](const std::string& Sql) {
     auto* q = New<TZQuery>(Root);

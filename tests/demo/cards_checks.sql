@@ -108,6 +108,10 @@ BEGIN
                         = '("Договор № 7 (просрочен)",189,3)', 'the contract 106 keeps its name and description');
   PERFORM pg_temp.check((SELECT baseid FROM items WHERE id = 181) = 106, 'and its shortcut');
   PERFORM pg_temp.check((SELECT "ROOTID" FROM fp_card_document(106, NULL, NULL)) = 'ДГ-7', 'its registration number');
+  PERFORM pg_temp.check((SELECT ("ID", "ROOTID")::text FROM fp_card_document(181, NULL, NULL)) = '(106,ДГ-7)',
+                        'the shortcut reads the contract');
+  PERFORM pg_temp.check((SELECT ("OBJLISTID", "SCRIPTID", "PANELSCRIPTID")::text FROM fp_tree_item(181, NULL, 0, NULL))
+                        = '(документ,Форма.Карточка,..Документ)', 'and opens as the contract does');
   PERFORM pg_temp.check((SELECT count(*) FROM nodes n JOIN documents d ON d.id = n.itemid
                           WHERE n.parentid IN (102, 103, 104, 105)) = (SELECT count(*) FROM documents),
                         'every document under Документы');

@@ -79,6 +79,9 @@ conn=$(tail -n 1 <<<"$out")
 [ "$(loads)" = 1 ] || fail "first start: loads $(loads)"
 [ -z "$(sql "SHOW listen_addresses")" ] || fail "the server listens on TCP: $(sql "SHOW listen_addresses")"
 [ "$(sql "SELECT count(*) FROM clients")" = 40 ] || fail "first start: clients $(sql "SELECT count(*) FROM clients")"
+# Russian dictionary order ("Ёлки" among the Е words, not after "Я" as bytes would put it).
+sorted=$(sql "SELECT string_agg(x, ' ' ORDER BY x) FROM (VALUES ('Яблоня'), ('Ёлки'), ('Альфа'), ('Ель')) AS v(x)")
+[ "$sorted" = "Альфа Ёлки Ель Яблоня" ] || fail "first start: the database sorts $sorted"
 
 # The stored scripts of demo/scripts/ are stored under their key, without the key line.
 greeting=$(sql "SELECT \"SCRIPT\" FROM scripts WHERE \"ROOTID\" = ':демо'")

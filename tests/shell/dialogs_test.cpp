@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QWidget>
+#include <QWindow>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -101,8 +103,8 @@ TEST(CalculatorTexts, EachKindOfResultShowsAsTheTableSays) {
 }
 
 // Ctrl+Shift+C: no starting value, so OK stays disabled whatever the result; the samples head the
-// history; text in quotes; ":VBScript" without a second colon does nothing; errors reach the
-// exception hook and leave the result and OK as they were.
+// history; text in quotes; ":VBScript" without a second colon does nothing; errors are told and
+// leave no result.
 TEST_F(Dialogs, TheMainWindowsCalculatorEvaluatesWithoutConfirming) {
   std::vector<std::string> shown;
   bool okEnabled = true;
@@ -124,22 +126,75 @@ TEST_F(Dialogs, TheMainWindowsCalculatorEvaluatesWithoutConfirming) {
     shown.push_back(calc->ResultValue->Caption());
     Evaluate(calc, ":VBScript");
     shown.push_back(calc->ResultValue->Caption());
-    // Errors: the previous result stays.
+    // Errors: told, and no result stands for them.
     Evaluate(calc, "2*(");
     Evaluate(calc, ":JScript: x");
     Evaluate(calc, std::string(30000, '(') + "1" + std::string(30000, ')'));
     shown.push_back(calc->ResultValue->Caption());
-    EXPECT_EQ(calc->LastFormula(), "'ab' + 'c'");
+    EXPECT_EQ(calc->LastFormula(), "");
     calc->CancelBtn->Click();
   });
   MainDM->CalcAction->Execute();
-  EXPECT_EQ(shown, (std::vector<std::string>{"14", "'abc'", "'abc'", "'abc'"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"14", "'abc'", "'abc'", "Ошибка"}));
   EXPECT_FALSE(okEnabled) << "no starting value: nothing to confirm";
   ASSERT_EQ(Boxes.size(), 3u);
   EXPECT_NE(Boxes[1].find("ParseExpression"), std::string::npos) << Boxes[1];
   EXPECT_NE(Boxes[2].find("1000"), std::string::npos) << "the nesting limit: " << Boxes[2];
   EXPECT_EQ(NextRootArgs, nullptr);
   EXPECT_NE(CalculatorForm, nullptr) << "kept for the next use";
+}
+
+// A box belongs to the window it was opened from (the window manager keeps it above that one);
+// one without an owner was seen behind the main window.
+TEST_F(Dialogs, AMessageBoxBelongsToTheWindowItWasOpenedFrom) {
+  BrowForm->Show();
+  testing::ProcessEvents();
+  QWindow* owner = nullptr;
+  QWindow* main = static_cast<QWidget*>(BrowForm->Peer()->NativeWidget())->windowHandle();
+  testing::AnswerModal([&](TCustomForm* f) {
+    if (QWindow* w = static_cast<QWidget*>(f->Peer()->NativeWidget())->windowHandle()) owner = w->transientParent();
+    f->SetModalResult(mrOk);
+  });
+  ApplicationMessageBox("Сервер базы данных недоступен", "Внимание!", MB_OK | MB_ICONEXCLAMATION);
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(owner, main);
+}
+
+// The calculator tells a failed formula in Russian and shows no result for it: not the previous
+// one, and not the dividend the scripts' lenient division would give for a quotient by zero.
+TEST_F(Dialogs, TheCalculatorSaysWhatIsWrongWithAFormulaInRussian) {
+  struct Case {
+    const char* Formula;
+    const char* Told;
+  } cases[] = {
+      {"1/0", "Ошибка вычисления: деление на ноль"},
+      {"7 div 0", "Ошибка вычисления: деление на ноль"},
+      {"2*(3+4", "Ошибка в записи формулы: не хватает закрывающей скобки «)»"},
+      {"2 + NoSuchName", "Ошибка в записи формулы"},
+      {"'abc", "Ошибка в записи формулы: не закрыта кавычка строки"},
+  };
+  std::vector<std::string> results;
+  testing::AnswerModal([&](TCustomForm* f) {
+    auto* calc = Cast<TCalculatorForm>(f);
+    ASSERT_NE(calc, nullptr);
+    for (const Case& c : cases) {
+      Evaluate(calc, "6*7");
+      Evaluate(calc, c.Formula);
+      results.push_back(calc->ResultValue->Caption());
+      EXPECT_TRUE(calc->Result().IsEmpty()) << c.Formula;
+    }
+    Grab(calc, "calculator-error.png");
+    Evaluate(calc, "10/4");
+    results.push_back(calc->ResultValue->Caption());
+    calc->CancelBtn->Click();
+  });
+  MainDM->CalcAction->Execute();
+  ASSERT_EQ(Boxes.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(Boxes[i], cases[i].Told) << cases[i].Formula;
+    EXPECT_EQ(results[i], "Ошибка") << cases[i].Formula;
+  }
+  EXPECT_EQ(results.back(), "2.500000") << "a division that can be done";
 }
 
 // A starting value (as a grid's number column passes it): shown with six decimals and grouped,

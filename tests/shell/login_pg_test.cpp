@@ -173,8 +173,9 @@ TEST_F(PgLogin, RefusalsWarnAndTheThirdWaitsSevenSeconds) {
   EXPECT_FALSE(IsAdmin);
 }
 
-// A server that cannot be reached: the box says so in Russian first, the server's text after it,
-// names the key nothing reads, and keeps to an ordinary width; the login panel stays.
+// A server that cannot be reached: the box says so in Russian only (the client library's English
+// line goes to the log), names the key nothing reads, and keeps to an ordinary width; the login
+// panel stays.
 TEST_F(PgLogin, AnUnreachableServerIsExplainedInRussian) {
   LoginConnectionText = "HostName=127.0.0.1;Port=1;Host=nowhere;Database=qor;User ID=;Password=;Protocol=postgresql";
   int width = 0;
@@ -192,8 +193,9 @@ TEST_F(PgLogin, AnUnreachableServerIsExplainedInRussian) {
   EXPECT_NE(shown.find("Не удалось подключиться к серверу базы данных (неизвестные ключи строки подключения — Host)"),
             std::string::npos)
       << shown;
-  EXPECT_NE(shown.find("Cannot connect to PostgreSQL"), std::string::npos) << shown;
-  EXPECT_LT(shown.find("Не удалось"), shown.find("Cannot connect"));
+  EXPECT_NE(shown.find("Сервер базы данных недоступен"), std::string::npos) << shown;
+  for (const char* english : {"Cannot connect", "PostgreSQL", "refused", "server"})
+    EXPECT_EQ(shown.find(english), std::string::npos) << shown;
   EXPECT_LE(width, 600);
   EXPECT_TRUE(W->LoginShowing());
   EXPECT_EQ(W->FailureCount(), 0);

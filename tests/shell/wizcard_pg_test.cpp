@@ -167,11 +167,15 @@ class PgWizCard : public PgWizCardAdmin {
 
 TEST_F(PgWizCard, TheFirstShowOpensTheCurrentStateOnlyAndTheTabsToggleThePanel) {
   OpenCard(7012);
-  // Collapsed to its tab strip, no page active; the states, resolutions and recipients open, no
-  // page's data.
-  EXPECT_EQ(Card->OperPanel->Height(), 28);
-  EXPECT_EQ(Card->CardPageControl->ActivePage(), nullptr);
-  EXPECT_FALSE(Card->Expanded());
+  // On its first page, the resolutions, expanded and filled (it once opened collapsed with no page
+  // and an empty panel until a tab was clicked); the states, resolutions and recipients open, no
+  // other page's data.
+  EXPECT_EQ(Card->CardPageControl->ActivePage(), Card->EventsTabSheet);
+  EXPECT_TRUE(Card->Expanded());
+  EXPECT_EQ(Card->OperPanel->Height(), 160);
+  EXPECT_TRUE(Card->EventsPanel->Visible());
+  EXPECT_FALSE(Card->BasedPanel->Visible());
+  EXPECT_GT(Card->EventsTable() ? Card->EventsTable()->RecordCount() : 0, 0);
   EXPECT_TRUE(Open(Card->StatesTable()) && Open(Card->EventsTable()) && Open(Card->NextEventsTable()));
   EXPECT_FALSE(Open(Card->ChildTable()));
   EXPECT_FALSE(Open(Card->LinksTable()));
@@ -184,7 +188,9 @@ TEST_F(PgWizCard, TheFirstShowOpensTheCurrentStateOnlyAndTheTabsToggleThePanel) 
   EXPECT_TRUE(Questions.empty()) << "no setting: no acknowledgement";
   EXPECT_TRUE(qor::testing::SaveFormImage(Card, "grabs/wizcard_first.png"));
 
-  // The resolutions page: expanded to the saved height, its two lists only.
+  // The active tab collapses, and once more restores: expanded to the saved height, its two lists only.
+  ClickTab(0);
+  EXPECT_EQ(Card->OperPanel->Height(), 28);
   ClickTab(0);
   EXPECT_TRUE(Card->Expanded());
   EXPECT_EQ(Card->OperPanel->Height(), 160);
@@ -272,8 +278,7 @@ TEST_F(PgWizCard, AnAnswerLeadingOnMovesTheDocumentWritesTheLettersAndCommits) {
 }
 
 TEST_F(PgWizCard, NoTakesTheAnswerBackAndAStoredRowsDoubleClickDoesNothing) {
-  OpenCard(7048);
-  ClickTab(0);
+  OpenCard(7048);  // on its resolutions
   // The proposed recipient's double click: the resolution whose answers begin with the same word
   // gets that answer; the question comes once and No takes it back.
   TDataSet* next = Card->NextEventsTable();
@@ -402,8 +407,7 @@ TEST_F(PgWizCard, ADoubleClickOverAListWithoutAFieldLowersTheBusyFlag) {
     ~TRestoreTable() { Desc->SetTableName(Table); }
   } restore{desc, desc->TableName()};
   desc->SetTableName("FP_TEST_CARD_RESOLUTIONS_NOSTATE");
-  OpenCard(7048);
-  ClickTab(0);
+  OpenCard(7048);  // on its resolutions
   ASSERT_TRUE(Card->NextEventsTable()->Locate("ID", 0, {}));
   ASSERT_EQ(Card->EventsTable()->FindField("STATETYPEID"), nullptr);
   try {
@@ -489,7 +493,7 @@ TEST_F(PgWizCardAdmin, TheAdministratorsCardMovesWhatTheOrdinaryCardHandsOver) {
     EXPECT_TRUE(Card->NextStateBtn->Visible());
     EXPECT_EQ(Card->NextStatePanel->Caption(), "Исполнен");
     EXPECT_TRUE(Card->EventsDBGrid->GetReadOnly());
-    ClickTab(0);
+    EXPECT_TRUE(Card->Expanded()) << "on its resolutions";
     EXPECT_TRUE(qor::testing::SaveFormImage(Card, "grabs/wizcard_admin.png"));
     Card->NextStateBtnClick(Card->NextStateBtn);
   });

@@ -57,10 +57,14 @@ TEST_F(PgWizCardRoad, TheShortcutStartsTheCardFromTheTreeAndItsTabsTakeClicks) {
     auto* card = Cast<TWizMCardForm>(form);
     ASSERT_NE(card, nullptr) << form->ClassName();
     caption = card->Caption();
-    EXPECT_FALSE(card->Expanded());
+    // Open on the resolutions; a click on their tab collapses them, another brings them back.
+    expanded = card->Expanded() && card->CardPageControl->ActivePage() == card->EventsTabSheet;
     qor::testing::ClickTab(card->CardPageControl, 0);
     qor::testing::ProcessEvents();
-    expanded = card->Expanded() && card->CardPageControl->ActivePage() == card->EventsTabSheet;
+    expanded = expanded && !card->Expanded();
+    qor::testing::ClickTab(card->CardPageControl, 0);
+    qor::testing::ProcessEvents();
+    expanded = expanded && card->Expanded() && card->CardPageControl->ActivePage() == card->EventsTabSheet;
     TDataSet* list = card->EventsTable();
     resolution = list && list->Active() && list->Locate("TYPEID", 27, {});
     states = TWeakRef(card->StatesTable());

@@ -23,8 +23,8 @@ using qor::test::ErrorOf;
 namespace {
 
 constexpr const char* RolledBackText =
-    "The connection to the server was lost; the open transaction was rolled back by the server; "
-    "nothing of it was saved";
+    "Связь с сервером прервалась: сервер отменил незавершённую транзакцию, ничего из неё не "
+    "сохранено";
 constexpr const char* UnknownText =
     "Связь с сервером прервалась во время сохранения: сохранены ли изменения, неизвестно. "
     "Проверьте данные, прежде чем вводить изменения заново";

@@ -310,8 +310,8 @@ TEST_F(PgZComponents, AnOpenReadsEveryRowAndAFailureMidwayKeepsTheServersError) 
 namespace {
 
 constexpr const char* LostText =
-    "The connection to the server was lost; the open transaction was rolled back by the server; "
-    "nothing of it was saved";
+    "Связь с сервером прервалась: сервер отменил незавершённую транзакцию, ничего из неё не "
+    "сохранено";
 
 class PgLostConnection : public ::testing::TestWithParam<const char*> {
  protected:

@@ -34,6 +34,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <QWindow>
 #include <unordered_map>
 #include <vector>
 
@@ -320,6 +321,7 @@ class TQtPeer : public TWidgetPeer {
   QMenuBar* MenuBar() const { return FMenuBar.data(); }
   void SetVisible(bool v) override {
     if (v && FKind == TWidgetKind::Window) {
+      PlaceOverOwner();
       FWidget->show();
       FWidget->raise();
     } else {
@@ -327,6 +329,24 @@ class TQtPeer : public TWidgetPeer {
     }
   }
   void SetEnabled(bool v) override { FWidget->setEnabled(v); }
+  // A modal window (a message box, a dialog) belongs to the window it was opened from, so that
+  // the window manager keeps it above that one: one left without an owner was seen behind the
+  // main window. The owner is the active window, else the program's active or main form.
+  void PlaceOverOwner() {
+    auto* f = Cast<TCustomForm>(FControl);
+    if (!f || !f->FormState().Contains(fsModal) || FWidget->parentWidget()) return;
+    QWidget* owner = QApplication::activeWindow();
+    auto widgetOf = [this](TCustomForm* form) -> QWidget* {
+      if (!form || form == FControl || !form->Visible() || !form->Peer()) return nullptr;
+      return static_cast<QWidget*>(form->Peer()->NativeWidget());
+    };
+    if (owner == FWidget.data()) owner = nullptr;
+    if (!owner && Screen) owner = widgetOf(Screen->ActiveForm());
+    if (!owner && Application) owner = widgetOf(Application->MainForm());
+    if (!owner) return;
+    FWidget->winId();  // the native window the owner is given to
+    if (QWindow* w = FWidget->windowHandle()) w->setTransientParent(owner->window()->windowHandle());
+  }
   void SetText(const std::string& text) override {
     QString s = QString::fromStdString(text);
     switch (FKind) {
