@@ -11,6 +11,7 @@
 #include "core/qorparam.h"
 #include "core/qorsys.h"
 #include "platform/classes/component.h"
+#include "platform/classes/lists.h"
 #include "platform/classes/streams.h"
 #include "platform/classes/strings.h"
 #include "platform/rtl/datetime.h"
@@ -261,6 +262,41 @@ begin
   Print([1, IntToStr(IORESULT)]);
 end.)"),
             "TStringList\nis\nsized\n0\n100\nref empty\n1\nx\ncleared\n73\n-2-2\n-0.5\n0\n");
+}
+
+// A script may free an object it put into a list or a string list and read the item back, if only
+// to compare it with nil: the freed one reads nil and its memory is never touched (ASan watches),
+// a live one reads back as itself, and an item native code put in passes as it is.
+TEST_F(ScriptLib, AFreedObjectReadBackFromAListReadsNil) {
+  EXPECT_EQ(Run(R"(
+var s: TStringList; o: TStringList;
+begin
+  s := TStringList.Create;
+  o := TStringList.Create;
+  s.AddObject('a', o);
+  o.Free;
+  if s.Objects[0] = nil then Print([1, 'added, freed: nil']);
+  o := TStringList.Create;
+  s.Objects[0] := o;
+  if s.Objects[0] = o then Print([1, 'live: itself']);
+  s.Objects[0].Free;
+  if s.Objects[0] = nil then Print([1, 'put, freed: nil']);
+  s.Free;
+end.)"),
+            "added, freed: nil\nlive: itself\nput, freed: nil\n");
+
+  TAutoFree<TList> list(New<TList>());
+  TAutoFree<TStringList> native(New<TStringList>());
+  list->Add(native.get());
+  Variant r;
+  RootEnv->ClsRoot->Execute(list.get(),
+                            "Self.Add(TStringList.Create); Self.Last.Free; Self.Insert(0, TStringList.Create); "
+                            "Self.First.Free; Self.Items[2] := TStringList.Create; Self.Items[2].Free; "
+                            "Result := Self.Items[1].ClassName; if Self.Last = nil then Result := Result + ' last'; "
+                            "if Self.First = nil then Result := Result + ' first'; "
+                            "if Self.Items[2] = nil then Result := Result + ' item';",
+                            r);
+  EXPECT_EQ(r.AsString(), "TStringList last first item");
 }
 
 }  // namespace
