@@ -360,6 +360,35 @@ TEST_F(SPListTest, EndingTheBatchKeepsTheRowBeingInserted) {
   EXPECT_EQ(ds->RecordCount(), 2) << "the rows read again";
 }
 
+// A row being edited (a refused paste leaves one so) survives the end of the batch: found again by
+// its key after the re-read, with only what was typed in it put back over the row as read.
+TEST_F(SPListTest, EndingTheBatchKeepsTheRowBeingEdited) {
+  AddList("L");
+  Desc->SetSelectProcKind(spkSelect);
+  TQORZeosSPList* ds = OpenList({{1, "a", "x"}, {2, "b", "y"}});
+  ds->SetUniqueKeyFields("ID");
+  Fake().AddAnswer({.Match = "SELECT * FROM P_L",
+                    .Columns = {TFakeAnswer::Col("ID", TSqlType::Integer), TFakeAnswer::Col("SUB", TSqlType::String, 10),
+                                TFakeAnswer::Col("NAME", TSqlType::String, 20)},
+                    .Rows = {{2, "b2", "y"}, {1, "a", "x"}}, .Persistent = true});
+  auto* upd = New<TZUpdateSQL>(Root);
+  upd->ModifySQL()->SetText("UPD :ID, :SUB, :NAME");
+  ds->SetUpdateObject(upd);
+  ds->SetBatchUpdate(true);
+  ASSERT_TRUE(ds->Locate("ID", 2, {}));
+  ds->Edit();
+  ds->FieldByName("NAME")->SetAsString("typed");
+  Fake().ClearLog();
+  ds->SetBatchUpdate(false);
+  EXPECT_EQ(Fake().Statements().size(), 1u) << "read again";
+  EXPECT_EQ(ds->State(), dsEdit);
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 2);
+  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "typed");
+  EXPECT_EQ(ds->FieldByName("SUB")->AsString(), "b2") << "what was not typed is the row as read again";
+  ds->Cancel();
+  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "y");
+}
+
 TEST_F(ListDataSetTest, TheFactoryMakesEachKindAndListsGetTheirLookupDataSet) {
   IPtr<IrDataSets> f = RootEnv->DataSets;
   ASSERT_NE(f.get(), nullptr);
