@@ -221,11 +221,15 @@ TEST_F(ListDataSetTest, AFieldChangeMadeByTheHandlerDoesNotFireAgain) {
 
 class SPListTest : public ListDataSetTest {
  protected:
-  TQORZeosSPList* OpenList(std::vector<std::vector<Variant>> Rows) {
+  // The rows the list's procedure answers, once or every time it is read.
+  void AnswerRows(std::vector<std::vector<Variant>> Rows, bool Persistent = false) {
     Fake().AddAnswer({.Match = "SELECT * FROM P_L",
                       .Columns = {TFakeAnswer::Col("ID", TSqlType::Integer), TFakeAnswer::Col("SUB", TSqlType::String, 10),
                                   TFakeAnswer::Col("NAME", TSqlType::String, 20)},
-                      .Rows = std::move(Rows)});
+                      .Rows = std::move(Rows), .Persistent = Persistent});
+  }
+  TQORZeosSPList* OpenList(std::vector<std::vector<Variant>> Rows) {
+    AnswerRows(std::move(Rows));
     auto* ds = NewDataSet<TQORZeosSPList>("L");
     ds->SetProcExec("P_L :ID");
     ds->Open();
@@ -338,10 +342,7 @@ TEST_F(SPListTest, EndingTheBatchKeepsTheRowBeingInserted) {
   AddList("L");
   Desc->SetSelectProcKind(spkSelect);
   TQORZeosSPList* ds = OpenList({{1, "a", "x"}});
-  Fake().AddAnswer({.Match = "SELECT * FROM P_L",
-                    .Columns = {TFakeAnswer::Col("ID", TSqlType::Integer), TFakeAnswer::Col("SUB", TSqlType::String, 10),
-                                TFakeAnswer::Col("NAME", TSqlType::String, 20)},
-                    .Rows = {{1, "a", "x"}, {2, "b", "y"}}, .Persistent = true});
+  AnswerRows({{1, "a", "x"}, {2, "b", "y"}}, true);
   auto* upd = New<TZUpdateSQL>(Root);
   upd->InsertSQL()->SetText("INS :ID, :SUB, :NAME");
   ds->SetUpdateObject(upd);
@@ -367,10 +368,7 @@ TEST_F(SPListTest, EndingTheBatchKeepsTheRowBeingEdited) {
   Desc->SetSelectProcKind(spkSelect);
   TQORZeosSPList* ds = OpenList({{1, "a", "x"}, {2, "b", "y"}});
   ds->SetUniqueKeyFields("ID");
-  Fake().AddAnswer({.Match = "SELECT * FROM P_L",
-                    .Columns = {TFakeAnswer::Col("ID", TSqlType::Integer), TFakeAnswer::Col("SUB", TSqlType::String, 10),
-                                TFakeAnswer::Col("NAME", TSqlType::String, 20)},
-                    .Rows = {{2, "b2", "y"}, {1, "a", "x"}}, .Persistent = true});
+  AnswerRows({{2, "b2", "y"}, {1, "a", "x"}}, true);
   auto* upd = New<TZUpdateSQL>(Root);
   upd->ModifySQL()->SetText("UPD :ID, :SUB, :NAME");
   ds->SetUpdateObject(upd);
