@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/qorcls.h"
+#include "core/qorglobals.h"
 #include "core/qorparam.h"
 #include "core/qorsys.h"
 #include "platform/classes/component.h"
@@ -269,7 +270,7 @@ end.)"),
 // a live one reads back as itself, and an item native code put in passes as it is.
 TEST_F(ScriptLib, AFreedObjectReadBackFromAListReadsNil) {
   EXPECT_EQ(Run(R"(
-var s: TStringList; o: TStringList;
+var s: TStringList; o: TStringList; x: TObject;
 begin
   s := TStringList.Create;
   o := TStringList.Create;
@@ -279,24 +280,38 @@ begin
   o := TStringList.Create;
   s.Objects[0] := o;
   if s.Objects[0] = o then Print([1, 'live: itself']);
-  s.Objects[0].Free;
+  x := s.Objects[0];
+  x.Free;
   if s.Objects[0] = nil then Print([1, 'put, freed: nil']);
   s.Free;
 end.)"),
             "added, freed: nil\nlive: itself\nput, freed: nil\n");
 
+  // A list native code made, holding a native object, handed to the script (freed with it).
   TAutoFree<TList> list(New<TList>());
   TAutoFree<TStringList> native(New<TStringList>());
   list->Add(native.get());
-  Variant r;
-  RootEnv->ClsRoot->Execute(list.get(),
-                            "Self.Add(TStringList.Create); Self.Last.Free; Self.Insert(0, TStringList.Create); "
-                            "Self.First.Free; Self.Items[2] := TStringList.Create; Self.Items[2].Free; "
-                            "Result := Self.Items[1].ClassName; if Self.Last = nil then Result := Result + ' last'; "
-                            "if Self.First = nil then Result := Result + ' first'; "
-                            "if Self.Items[2] = nil then Result := Result + ' item';",
-                            r);
-  EXPECT_EQ(r.AsString(), "TStringList last first item");
+  TGlobalVariables::Instance()->SetObject("L", list.get(), nullptr);
+  EXPECT_EQ(Run(R"(
+var l: TList; x: TObject;
+begin
+  l := GetGlobalObject('L', nil);
+  l.Add(TStringList.Create);
+  x := l.Last;
+  x.Free;
+  l.Insert(0, TStringList.Create);
+  x := l.First;
+  x.Free;
+  l.Items[2] := TStringList.Create;
+  x := l.Items[2];
+  x.Free;
+  if l.Last = nil then Print([1, 'last: nil']);
+  if l.First = nil then Print([1, 'first: nil']);
+  if l.Items[2] = nil then Print([1, 'item: nil']);
+  x := l.Items[1];
+  Print([1, x.ClassName]);
+end.)"),
+            "last: nil\nfirst: nil\nitem: nil\nTStringList\n");
 }
 
 }  // namespace
