@@ -62,7 +62,8 @@ TTrnAutoSave::~TTrnAutoSave() {
     if (!FSavepoint.empty()) {
       FSavepoints->RollbackToSavepoint(FSavepoint);
       FSavepoints->ReleaseSavepoint(FSavepoint);
-    } else if (FSavepoints) {
+    } else {
+      // Without savepoints there is nothing narrower to undo to: the whole transaction goes.
       FTrn->Rollback();
     }
   } catch (...) {

@@ -529,8 +529,8 @@ struct ITrnAutoSave : IInterface {
 // A transaction started for one operation. Commit ends it; released without a commit (the
 // operation failed), it undoes that operation's work: the transaction it started is rolled back;
 // inside a transaction that was already open, the work is rolled back to the savepoint taken at
-// the start (without ITrnSavepoints nothing is undone, only the commit is withheld). Nothing
-// leaves its destructor.
+// the start (without ITrnSavepoints, which would tell the two apart, the transaction is rolled
+// back). Nothing leaves its destructor.
 class TTrnAutoSave : public TInterfacedObject, public ITrnAutoSave {
   QOR_CLASS(TTrnAutoSave, TInterfacedObject)
   // Starts the transaction (and takes the savepoint) at once.

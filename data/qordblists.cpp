@@ -664,7 +664,8 @@ void TQORDescList::LoadPropsFrom(TDataSet* DS) {
     if (!row) continue;
     std::string fieldName = TextOf(columns.FieldName);
     if (trace) Trace("TQORDescList.LoadPropsFrom.2 ... '" + id + "', '" + fieldName + "'");
-    TPropDesc* p = row->FindOrAddProp(fieldName);
+    // The field's own name, as the row is read (a name ending in "_" is the field without it).
+    TPropDesc* p = row->FindOrAddProp(DictionaryFieldName(fieldName, IsOracle()));
     ReadPropRow(list, p, DS);
   }
   if (trace) Trace("TQORDescList.LoadPropsFrom.3 ... complete");

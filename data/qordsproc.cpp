@@ -521,16 +521,27 @@ void TQORZeosSPList::SetBatchUpdate(bool Value) {
   FBatchUpdate = Value;
   if (Value) return;
   if (AfterBatchUpdate.Assigned()) AfterBatchUpdate(this);
-  // The re-read closes the cursor: a row being typed is kept and put back into a new record.
+  // The re-read closes the cursor: a row being typed is kept and put back, a new one into a new
+  // record, an edited one into its own row found again by its key (only what was typed in it).
+  const TDataSetState was = State();
   std::vector<std::pair<std::string, Variant>> typed;
-  const bool inserting = State() == dsInsert;
-  if (inserting)
+  if (was == dsInsert || was == dsEdit)
     for (int i = 0; i < Fields()->Count(); ++i)
       if (TField* f = Fields()->Fields(i); f->FieldKind() == fkData && !f->ReadOnly())
-        typed.emplace_back(f->FieldName(), f->Value());
+        if (was == dsInsert || !VarSameValue(f->Value(), f->OldValue())) typed.emplace_back(f->FieldName(), f->Value());
+  const std::string keys = UniqueKeyFields();
+  Variant key;
+  if (was == dsEdit && !keys.empty()) {
+    const std::vector<TField*> k = GetFieldList(keys);
+    key = k.size() == 1 ? k[0]->OldValue() : VarArrayCreate({0, int(k.size()) - 1}, varVariant);
+    if (k.size() > 1)
+      for (std::size_t i = 0; i < k.size(); ++i) key.Put(int(i), k[i]->OldValue());
+  }
   Requery();
-  if (!inserting || !Active() || State() == dsInsert) return;
-  Append();
+  if (!Active() || State() == was) return;
+  if (was == dsInsert) Append();
+  else if (was == dsEdit && !typed.empty() && !VarIsEmpty(key) && Locate(keys, key, {})) Edit();
+  else return;
   for (auto& [name, value] : typed)
     if (TField* f = FindField(name)) f->SetValue(value);
 }

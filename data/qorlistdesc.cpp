@@ -297,6 +297,11 @@ void TViewedListDesc::AfterConstruction() {
 }
 
 void TViewedListDesc::BeforeDestruction() {
+  // The fields' records go first: a record that was refused its place in a view still points at
+  // that view's list, and would reach it freed.
+  if (Props())
+    for (int i = 0; i < Props()->Count(); ++i)
+      if (auto* f = Cast<TViewedFieldDesc>(Props()->Items(i)); f && f->FieldViews()) f->FieldViews()->Clear();
   FreeAndNil(FViews);
   TLinkedListDesc::BeforeDestruction();
 }

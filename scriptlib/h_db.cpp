@@ -51,13 +51,14 @@ bool LocateFunc(TDataSet* D, const std::string& KeyFields, const Variant& KeyVal
   return D->Locate(KeyFields, KeyValues, {});
 }
 
-// A failed post is shown through the application's exception hook; the script goes on.
+// A failed post is shown through the application's exception hook; the script goes on. The
+// exception is what is handed on, not the dataset: no object stands for it as the sender.
 bool TryPostFunc(TDataSet* D) {
   try {
     D->Post();
     return true;
   } catch (const Exception&) {
-    if (Application) Application->HandleException(D);
+    if (Application) Application->HandleException(nullptr);
     return false;
   }
 }

@@ -88,12 +88,19 @@ Variant ParamValue(TDataSet* DataSet, const Variant& Key) {
   return GetParamValue(DataSet, VarToStr(Key));
 }
 
-// (key, value): the parameter's type follows the value's kind.
+// A name the dataset's parameters do not hold raises their own error, as reading it does (setting
+// alone would pass over it).
+void SetNamedParam(TDataSet* DataSet, const std::string& Name, const Variant& Value) {
+  if (!DataSetParamExists(DataSet, Name)) GetParamValue(DataSet, Name);
+  SetDataParamValue(DataSet, Name, Value, ftUnknown);
+}
+
+// (key, value): the parameter's type follows the value's kind; an unknown name raises as reading it does.
 void SetParValProc(TObject* Slf, Variant* Args, std::int32_t, Variant&) {
   TDataSet* ds = DataSetOf(Slf);
   std::int32_t index = 0;
   if (ParamKeyIsPosition(Args[0], index)) SetDataParamValueByIndex(ds, index, Args[1], ftUnknown);
-  else SetDataParamValue(ds, VarToStr(Args[0]), Args[1], ftUnknown);
+  else SetNamedParam(ds, VarToStr(Args[0]), Args[1]);
 }
 
 // (key field names separated by ";", values as a plain list): the dataset's key lookup.
@@ -116,7 +123,7 @@ void GetParValFunc(TObject* Slf, Variant* Args, std::int32_t, Variant& Result) {
 // (name, value, refresh): re-read only when asked (and only an open dataset is).
 void SetParamProc(TObject* Slf, Variant* Args, std::int32_t, Variant&) {
   TDataSet* ds = DataSetOf(Slf);
-  SetDataParamValue(ds, VarToStr(Args[0]), Args[1], ftUnknown);
+  SetNamedParam(ds, VarToStr(Args[0]), Args[1]);
   if (Args[2].AsBoolean()) RefreshDataSet(ds);
 }
 

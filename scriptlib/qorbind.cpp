@@ -12,6 +12,15 @@ void Lost(const char* Kind, const char* Name) {
   DebugProc(text.c_str());
 }
 
+// One rule for the result type of a property: the name gives it ("TCUSTOMMEMO.LINES:TStrings"), or
+// else the class of the object its getter answers does, so that members of the object a property
+// gives are reached alike on every class ("d.Files.Count" as "m.Lines.Count").
+void TypeProperty(const TBindLine& L, const IPtr<ICompItem>& Item) {
+  if (!Item || !L.ResultClass || std::string_view(L.Name).find(':') != std::string_view::npos) return;
+  if (auto* item = dynamic_cast<TCompItem*>(static_cast<IInterface*>(Item.get())))
+    item->SetCls(GetClsForClass(L.ResultClass()));
+}
+
 }  // namespace
 
 TClass bind::ConstructedClass(TObject* Slf, TClass Named, const char* Member) {
@@ -46,12 +55,18 @@ void RegisterLines(std::span<const TBindLine> Lines) {
         if (l.Help) SetItemCaption(item, l.Help);
         break;
       }
-      case TBindKind::Prop:
-        if (!RegisterScriptProperty(l.Name, l.Getter, l.Setter)) Lost("the property", l.Name);
+      case TBindKind::Prop: {
+        IPtr<ICompItem> item = RegisterScriptProperty(l.Name, l.Getter, l.Setter);
+        if (!item) Lost("the property", l.Name);
+        TypeProperty(l, item);
         break;
-      case TBindKind::IProp:
-        if (!RegisterScriptArrayProperty(l.Name, 1, l.Getter, l.Setter)) Lost("the indexed property", l.Name);
+      }
+      case TBindKind::IProp: {
+        IPtr<ICompItem> item = RegisterScriptArrayProperty(l.Name, 1, l.Getter, l.Setter);
+        if (!item) Lost("the indexed property", l.Name);
+        TypeProperty(l, item);
         break;
+      }
       case TBindKind::Const:
         if (!RegisterScriptConst(l.Name, l.FloatConst                           ? Variant(l.FloatValue)
                                          : l.IntValue == std::int32_t(l.IntValue) ? Variant(std::int32_t(l.IntValue))

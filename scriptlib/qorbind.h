@@ -267,11 +267,30 @@ struct TBinder {
   int Arity = 0;
   std::uint32_t VarMask = 0;
   std::uint32_t ArrayMask = 0;
+  // The class of the objects the member answers, when it names one: the result type a property
+  // takes when its name gives none.
+  TClass (*ResultClass)() = nullptr;
 };
 
-template <class Params, std::size_t... I>
+template <class C>
+TClass ClassOf() {
+  return C::StaticClass();
+}
+
+template <class R>
+consteval TClass (*ResultClassOf())() {
+  using P = std::remove_cvref_t<R>;
+  if constexpr (std::is_pointer_v<P>) {
+    using C = std::remove_cv_t<std::remove_pointer_t<P>>;
+    // Any object at all is what a Variant already carries: only a class says more.
+    if constexpr (std::is_base_of_v<TObject, C> && !std::is_same_v<C, TObject>) return &ClassOf<C>;
+  }
+  return nullptr;
+}
+
+template <class Params, class R = void, std::size_t... I>
 consteval TBinder Describe(TClsProcEntry E, std::index_sequence<I...>) {
-  TBinder b{E, true, int(sizeof...(I)), 0, 0};
+  TBinder b{E, true, int(sizeof...(I)), 0, 0, ResultClassOf<R>()};
   ((b.VarMask |= IsVarParam<std::tuple_element_t<I, Params>> ? 1u << I : 0u), ...);
   ((b.ArrayMask |= std::is_same_v<std::remove_cvref_t<std::tuple_element_t<I, Params>>, TOpenArrayArg> ? 1u << I
                                                                                                         : 0u),
@@ -279,9 +298,9 @@ consteval TBinder Describe(TClsProcEntry E, std::index_sequence<I...>) {
   return b;
 }
 
-template <class Params>
+template <class Params, class R = void>
 consteval TBinder DescribeAll(TClsProcEntry E) {
-  return Describe<Params>(E, std::make_index_sequence<std::tuple_size_v<Params>>());
+  return Describe<Params, R>(E, std::make_index_sequence<std::tuple_size_v<Params>>());
 }
 
 // Reached only by a line whose codes do not fit its member: the table does not compile.
@@ -294,7 +313,8 @@ inline void TooManyArgumentCodes() {}
 // is the bound object).
 template <auto F>
 inline constexpr bind::TBinder Method =
-    bind::DescribeAll<typename bind::Sig<decltype(F)>::Params>(&bind::MethodEntry<F>);
+    bind::DescribeAll<typename bind::Sig<decltype(F)>::Params, typename bind::Sig<decltype(F)>::Result>(
+        &bind::MethodEntry<F>);
 // Property accessors are members as well: the getter's index and the setter's index and value
 // are its arguments.
 template <auto F>
@@ -304,7 +324,8 @@ inline constexpr bind::TBinder Set = Method<F>;
 // A member declared by an ancestor of the class before the dot (Owner).
 template <class Owner, auto F>
 inline constexpr bind::TBinder On =
-    bind::DescribeAll<typename bind::Sig<decltype(F)>::Params>(&bind::MethodOnEntry<Owner, F>);
+    bind::DescribeAll<typename bind::Sig<decltype(F)>::Params, typename bind::Sig<decltype(F)>::Result>(
+        &bind::MethodOnEntry<Owner, F>);
 // The constructor bindings of a component class: CREATE(owner) and CREATENEW(owner).
 template <class C>
 inline constexpr bind::TBinder Constructor{&bind::CreateEntry<C>, true, 1, 0, 0};
@@ -328,6 +349,7 @@ struct TBindLine {
   std::uint8_t CodeCount = 0;
   TClsProcEntry Getter = nullptr;  // the routine of Proc and Func
   TClsProcEntry Setter = nullptr;
+  TClass (*ResultClass)() = nullptr;  // of a property's getter, see TBinder
   void (*ClassList)() = nullptr;
   bool FloatConst = false;
   std::int64_t IntValue = 0;
@@ -395,6 +417,7 @@ consteval TBindLine Prop(const char* Name, bind::TBinder Getter, bind::TBinder S
   l.Name = Name;
   l.Getter = Getter.Entry;
   l.Setter = Setter.Entry;
+  l.ResultClass = Getter.ResultClass;
   return l;
 }
 

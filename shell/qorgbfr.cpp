@@ -133,11 +133,34 @@ void TActionFrame::SelectionChanged(TObject* Sender) {
   if (FRefs) FRefs->SelectionChanged(Sender);
 }
 
+namespace {
+
+// The grid among Root's components (at any depth) whose address the number is; the number itself
+// is never taken for an object, so anything else (a freed grid, a made-up number) finds nothing.
+TCustomGrid* FindOwnedGrid(TComponent* Root, std::intptr_t Address) {
+  if (!Root) return nullptr;
+  for (int i = 0; i < Root->ComponentCount(); ++i) {
+    TComponent* c = Root->Components(i);
+    if (reinterpret_cast<std::intptr_t>(static_cast<TObject*>(c)) == Address) return Cast<TCustomGrid>(c);
+    if (TCustomGrid* g = FindOwnedGrid(c, Address)) return g;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// The first parameter names a grid of this frame or of its form; the second asks for that many
+// more hidings, done in a loop that ends once the editor is down.
 void TActionFrame::HideCellEditor(TMessage& Msg) {
-  auto* grid = Cast<TCustomGrid>(reinterpret_cast<TObject*>(Msg.WParam));
+  if (Msg.WParam == 0) return;
+  TCustomGrid* grid = FindOwnedGrid(this, Msg.WParam);
+  if (!grid) grid = FindOwnedGrid(GetParentForm(), Msg.WParam);
   if (!grid) return;
-  grid->HideEditor();
-  if (Msg.LParam > 0) Perform(WM_HIDECELLEDITOR, Msg.WParam, Msg.LParam - 1);
+  TWeakRef alive(grid);
+  for (std::intptr_t more = Msg.LParam;; --more) {
+    grid->HideEditor();
+    if (more <= 0 || !alive.Get() || !grid->EditorMode()) break;
+  }
 }
 
 bool TActionFrame::GetParentVisible() const { return Parent() && Parent()->Visible(); }

@@ -345,27 +345,46 @@ void TWizCardForm::EventsAfterPost(TDataSet*) {
   else TakeAnswerBack();
 }
 
+namespace {
+
+// A resolution row's identity across the re-read that follows every post.
+std::string ResolutionKey(TDataSet* Events) {
+  TField* id = Events->FindField("ID");
+  return id ? VarToStr(id->Value()) : std::to_string(Events->RecNo());
+}
+
+}  // namespace
+
 void TWizCardForm::EventsBeforePost(TDataSet* DataSet) {
-  if (!FBusy && DataSet) FStoredAnswer = DataSet->FieldByName("EVTID")->Value();
+  // The double click's walk posts while busy: its rows are kept as well. The take-back's own post
+  // is not an answer to keep.
+  if (!DataSet || FTakingBack) return;
+  FStoredAnswers.insert_or_assign(ResolutionKey(DataSet), DataSet->FieldByName("EVTID")->Value());
 }
 
 void TWizCardForm::TakeAnswerBack() {
   TDataSet* events = EventsTable();
   if (!events) return;
+  // The answer stored before the posts: the list reads the row back after each, EVTID included.
+  // A row the card did not post still holds its stored answer.
+  const std::string key = ResolutionKey(events);
+  auto kept = FStoredAnswers.find(key);
+  const Variant stored = kept != FStoredAnswers.end() ? kept->second : events->FieldByName("EVTID")->Value();
   events->Edit();
-  // The answer stored before the post: the list reads the row back after it, EVTID included.
-  events->FieldByName("ETYPEID")->SetValue(FStoredAnswer.IsNull() || FStoredAnswer.IsEmpty()
-                                               ? Null()
-                                               : Variant(FStoredAnswer.AsInteger()));
+  events->FieldByName("ETYPEID")->SetValue(stored.IsNull() || stored.IsEmpty() ? Null() : Variant(stored.AsInteger()));
   events->FieldByName("ADATE")->Clear();
   FBusy = true;
+  FTakingBack = true;
   try {
     events->Post();
   } catch (...) {
     FBusy = false;
+    FTakingBack = false;
     throw;
   }
   FBusy = false;
+  FTakingBack = false;
+  FStoredAnswers.erase(key);
 }
 
 void TWizCardForm::NextStateBtnClick(TObject*) {

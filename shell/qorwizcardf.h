@@ -5,6 +5,7 @@
 // state asks for. The lists come from the card data modules ("CardDM") and the opened object.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,7 +104,8 @@ class TWizCardForm : public TWizForm {
   virtual void EventsAfterScroll(TDataSet* DataSet);
   void EventsAfterPost(TDataSet* DataSet);
   void EventsBeforeScroll(TDataSet*) {}
-  // Keeps the answer stored before the post, for taking a refused transition's answer back.
+  // Keeps each resolution's answer stored before a post (the user's or the card's own), for
+  // taking a refused transition's answer back.
   void EventsBeforePost(TDataSet* DataSet);
 
   bool DataReady() const;
@@ -146,7 +148,9 @@ class TWizCardForm : public TWizForm {
   bool FBusy = false;
   bool FShowing = false;
   bool FDocAdminForm = false;
-  Variant FStoredAnswer;
+  bool FTakingBack = false;
+  // The stored answer of each resolution posted since its last take-back, by the row's key.
+  std::map<std::string, Variant> FStoredAnswers;
 };
 
 void InitQorWizCardFUnit();

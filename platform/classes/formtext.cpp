@@ -115,7 +115,8 @@ class TTextToBinary {
     ConvertValue();
   }
 
-  void ConvertValue() {
+  // InList: the value stands inside a list, whose end is marked by the byte of a Null value.
+  void ConvertValue(bool InList = false) {
     switch (FP.Token()) {
       case toString:
       case toWString: {
@@ -163,7 +164,13 @@ class TTextToBinary {
       }
       case toSymbol:
         if (FP.TokenText().size() > 255) FP.Error("Identifier too long");
-        FW.WriteIdent(FP.TokenText());
+        // A Null inside a list would end it: it is kept as the identifier it is written as.
+        if (InList && SameText(FP.TokenText(), "Null")) {
+          FW.WriteValue(vaIdent);
+          FW.WriteStr(FP.TokenText());
+        } else {
+          FW.WriteIdent(FP.TokenText());
+        }
         FP.NextToken();
         return;
       case '[': {
@@ -190,7 +197,7 @@ class TTextToBinary {
         FW.WriteListBegin();
         while (FP.Token() != ')') {
           if (FP.Token() == toEOF) FP.CheckToken(')');
-          ConvertValue();
+          ConvertValue(true);
         }
         FP.NextToken();
         FW.WriteListEnd();

@@ -143,6 +143,17 @@ TEST(StreamingText, CanonicalTextSurvivesTheBinaryForm) {
   EXPECT_EQ(ObjectTextToBinary(ObjectBinaryToText(bin)), bin);
 }
 
+// A Null inside a list is kept as the identifier it is written as: the byte of a Null value is the
+// list's end, and would turn what follows into a property name.
+TEST(StreamingText, NullInsideAListSurvivesTheBinaryForm) {
+  const std::string text = "object m\r\n  s = (\r\n    Null\r\n    'bStam'\r\n    (\r\n      null))\r\n  t = Null\r\nend\r\n";
+  std::string bin = ObjectTextToBinary(text);
+  EXPECT_EQ(ObjectBinaryToText(bin), text);
+  EXPECT_EQ(ObjectTextToBinary(ObjectBinaryToText(bin)), bin);
+  EXPECT_EQ(ObjectBinaryToText(ObjectTextToBinary("object m s=(Null'bStam')end")),
+            "object m\r\n  s = (\r\n    Null\r\n    'bStam')\r\nend\r\n");
+}
+
 TEST(StreamingText, MalformedTextsNameTheirLine) {
   struct Case {
     const char* text;

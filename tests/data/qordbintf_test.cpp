@@ -292,7 +292,7 @@ TEST_F(DataTest, TheTransactionGuardCommitsOnlyWhatEndedNormally) {
       {"user's transaction, success", false, true, false, {"start", "savepoint *", "release *", "commit"}},
       {"user's transaction, failure", false, true, true, {"start", "savepoint *", "rollback to *", "release *"}},
       {"bare control, success", true, false, false, {"start", "commit"}},
-      {"bare control, failure", true, false, true, {"start"}},
+      {"bare control, failure", true, false, true, {"start", "rollback"}},
   };
   for (const Row& r : rows) {
     TComponent* obj;

@@ -191,6 +191,44 @@ TEST_F(DictionaryTest, SumTitleListsGiveEveryFieldATitleCell) {
   EXPECT_EQ(p->Find("SUMM")->DefaultView()->GetIndex(), 6);
 }
 
+// "summ" and "summ_" name one field: reading the view (twice, as a reload does) fills it, never a
+// second SUMM that would clash with it at the same place.
+TEST_F(DictionaryTest, ANameEndingInAnUnderscoreIsTheFieldWithoutIt) {
+  TListDesc* l = Dict->AddListDesc("L");
+  TMemDataSet* v = MakeDataSet(Root, PropColumns());
+  AddRow(v, Prop("L", "summ", 3, {{"NAME", "Сумма"}}));
+  AddRow(v, Prop("L", "summ_", 3, {{"NAME", "Сумма со скидкой"}}));
+  for (int pass = 0; pass < 2; ++pass) {
+    Dict->LoadPropsFrom(v);
+    ASSERT_EQ(l->Props()->Count(), 1);
+    EXPECT_EQ(l->Props()->Items(0)->GetName(), "SUMM");
+    EXPECT_EQ(l->Props()->Items(0)->Caption(), "Сумма со скидкой");
+    EXPECT_EQ(l->Views()->GetView(0)->ViewFields()->Count(), 1);
+  }
+}
+
+// A field that cannot take its place in a view (another of its name stands there) is refused,
+// and the list is freed afterwards without touching what it freed first (ASan watches).
+TEST_F(DictionaryTest, AFieldRefusedItsPlaceInAViewIsFreedWithItsList) {
+  TListDesc* l = Dict->AddListDesc("L");
+  for (int i = 0; i < 2; ++i) {
+    auto* p = Cast<TPropDesc>(l->Props()->Add());
+    p->Rename("SUMM");
+    if (i == 0) {
+      p->DefaultView()->SetIndex(3);
+      continue;
+    }
+    try {
+      p->DefaultView()->SetIndex(3);
+      ADD_FAILURE() << "a second SUMM took the place";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "Дублирование представления поля");
+    }
+  }
+  Dict->Free();
+  Dict = nullptr;
+}
+
 // The movement data of a list is what scripts set, read back through the published properties.
 TEST_F(DictionaryTest, MovementDataOfAListIsStoredAsSet) {
   TListDesc* l = Dict->AddListDesc("движения");

@@ -221,11 +221,15 @@ TEST_F(ListDataSetTest, AFieldChangeMadeByTheHandlerDoesNotFireAgain) {
 
 class SPListTest : public ListDataSetTest {
  protected:
-  TQORZeosSPList* OpenList(std::vector<std::vector<Variant>> Rows) {
+  // The rows the list's procedure answers, once or every time it is read.
+  void AnswerRows(std::vector<std::vector<Variant>> Rows, bool Persistent = false) {
     Fake().AddAnswer({.Match = "SELECT * FROM P_L",
                       .Columns = {TFakeAnswer::Col("ID", TSqlType::Integer), TFakeAnswer::Col("SUB", TSqlType::String, 10),
                                   TFakeAnswer::Col("NAME", TSqlType::String, 20)},
-                      .Rows = std::move(Rows)});
+                      .Rows = std::move(Rows), .Persistent = Persistent});
+  }
+  TQORZeosSPList* OpenList(std::vector<std::vector<Variant>> Rows) {
+    AnswerRows(std::move(Rows));
     auto* ds = NewDataSet<TQORZeosSPList>("L");
     ds->SetProcExec("P_L :ID");
     ds->Open();
@@ -338,10 +342,7 @@ TEST_F(SPListTest, EndingTheBatchKeepsTheRowBeingInserted) {
   AddList("L");
   Desc->SetSelectProcKind(spkSelect);
   TQORZeosSPList* ds = OpenList({{1, "a", "x"}});
-  Fake().AddAnswer({.Match = "SELECT * FROM P_L",
-                    .Columns = {TFakeAnswer::Col("ID", TSqlType::Integer), TFakeAnswer::Col("SUB", TSqlType::String, 10),
-                                TFakeAnswer::Col("NAME", TSqlType::String, 20)},
-                    .Rows = {{1, "a", "x"}, {2, "b", "y"}}, .Persistent = true});
+  AnswerRows({{1, "a", "x"}, {2, "b", "y"}}, true);
   auto* upd = New<TZUpdateSQL>(Root);
   upd->InsertSQL()->SetText("INS :ID, :SUB, :NAME");
   ds->SetUpdateObject(upd);
@@ -358,6 +359,32 @@ TEST_F(SPListTest, EndingTheBatchKeepsTheRowBeingInserted) {
   EXPECT_TRUE(ds->FieldByName("SUB")->IsNull());
   ds->Cancel();
   EXPECT_EQ(ds->RecordCount(), 2) << "the rows read again";
+}
+
+// A row being edited (a refused paste leaves one so) survives the end of the batch: found again by
+// its key after the re-read, with only what was typed in it put back over the row as read.
+TEST_F(SPListTest, EndingTheBatchKeepsTheRowBeingEdited) {
+  AddList("L");
+  Desc->SetSelectProcKind(spkSelect);
+  TQORZeosSPList* ds = OpenList({{1, "a", "x"}, {2, "b", "y"}});
+  ds->SetUniqueKeyFields("ID");
+  AnswerRows({{2, "b2", "y"}, {1, "a", "x"}}, true);
+  auto* upd = New<TZUpdateSQL>(Root);
+  upd->ModifySQL()->SetText("UPD :ID, :SUB, :NAME");
+  ds->SetUpdateObject(upd);
+  ds->SetBatchUpdate(true);
+  ASSERT_TRUE(ds->Locate("ID", 2, {}));
+  ds->Edit();
+  ds->FieldByName("NAME")->SetAsString("typed");
+  Fake().ClearLog();
+  ds->SetBatchUpdate(false);
+  EXPECT_EQ(Fake().Statements().size(), 1u) << "read again";
+  EXPECT_EQ(ds->State(), dsEdit);
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 2);
+  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "typed");
+  EXPECT_EQ(ds->FieldByName("SUB")->AsString(), "b2") << "what was not typed is the row as read again";
+  ds->Cancel();
+  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "y");
 }
 
 TEST_F(ListDataSetTest, TheFactoryMakesEachKindAndListsGetTheirLookupDataSet) {

@@ -39,7 +39,10 @@ class DBBindings : public testing::ScriptRun {
     TGlobalVariables::Instance()->SetObject("DS", DS, nullptr);
     SavedHook = Application->OnException;
     Application->OnException = test::Handler<TExceptionEvent>(
-        [this](TObject*, Exception& E) { Shown.push_back(E.Message()); });
+        [this](TObject* Sender, Exception& E) {
+          Shown.push_back(E.Message());
+          Senders.push_back(Sender);
+        });
   }
   void TearDown() override {
     Application->OnException = SavedHook;
@@ -49,6 +52,7 @@ class DBBindings : public testing::ScriptRun {
   TComponent* Root = nullptr;
   TMemDataSet* DS = nullptr;
   std::vector<std::string> Shown;
+  std::vector<TObject*> Senders;
   TExceptionEvent SavedHook;
 };
 
@@ -164,6 +168,7 @@ begin
 end.)"),
             "not posted\nposted\n1001\n");
   EXPECT_EQ(Shown, std::vector<std::string>{"People: Field 'NAME' must have a value"});
+  EXPECT_EQ(Senders, std::vector<TObject*>{nullptr}) << "the exception is handed on, not the dataset";
 }
 
 TEST_F(DBBindings, ParametersAreBuiltWithTParamsCreateAndCreateParam) {

@@ -291,7 +291,8 @@ begin
   h.Free;
   files := od.HistoryList;
   Print([2, 'history ', files.Text]);
-  if od.Execute then begin files := od.Files; Print([2, 'opened ', files.Strings[0]]) end;
+  // A property answering an object reaches that object's members, as every class's does.
+  if od.Execute then Print([4, 'opened ', od.Files.Strings[0], ' of ', IntToStr(od.Files.Count)]);
   cd := TColorDialog.Create(Application);
   if cd.Execute then Print([2, 'colour ', IntToStr(cd.Color)]);
   fd := TFontDialog.Create(Application);
@@ -309,7 +310,7 @@ begin
   rd.Top := 40;
   if rd.Execute then Print([2, 'replace top ', IntToStr(rd.Top)]);
 end.)"),
-            "history /tmp/прошлый.txt\r\n\nopened /tmp/отчёт.txt\ncolour 32768\nDejaVu Serif 14\n"
+            "history /tmp/прошлый.txt\r\n\nopened /tmp/отчёт.txt of 1\ncolour 32768\nDejaVu Serif 14\n"
             "find shown True\nleft 30\nreplace top 40\n");
   // The dialogs stay open for the user; their buttons reach the handlers.
   auto* find = Cast<TFindDialog>(Application->FindComponent("ScriptFind"));
@@ -347,6 +348,7 @@ begin
   for i := 0 to s.FormCount - 1 do begin f := s.Forms[i]; Print([1, f.Caption]) end;
   fonts := s.Fonts;
   Print([2, 'has DejaVu Sans ', VarToStr(fonts.IndexOf('DejaVu Sans') >= 0)]);
+  if s.Fonts.Count = fonts.Count then Print([1, 'fonts counted']);
   Application.UpdateFormatSettings := False;
   Print([2, 'follows the locale ', VarToStr(Application.UpdateFormatSettings)]);
   Application.HandleException(nil);
@@ -358,7 +360,7 @@ end.)");
   std::string forms;
   for (int i = 0; i < Screen->FormCount(); ++i) forms += Screen->Forms(i)->Caption() + "\n";
   EXPECT_EQ(out, "title QOR\nmain Главное окно\nforms " + std::to_string(Screen->FormCount()) + "\n" + forms +
-                     "has DejaVu Sans True\nfollows the locale False\n");
+                     "has DejaVu Sans True\nfonts counted\nfollows the locale False\n");
   // The constant holds the application object of the start-up.
   EXPECT_EQ(VariantToObject(Eval("Application")), Application);
 }

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "core/qorcls.h"
+#include "core/qorglobals.h"
 #include "core/qorparam.h"
 #include "core/qorsys.h"
 #include "platform/classes/component.h"
+#include "platform/classes/lists.h"
 #include "platform/classes/streams.h"
 #include "platform/classes/strings.h"
 #include "platform/rtl/datetime.h"
@@ -261,6 +263,55 @@ begin
   Print([1, IntToStr(IORESULT)]);
 end.)"),
             "TStringList\nis\nsized\n0\n100\nref empty\n1\nx\ncleared\n73\n-2-2\n-0.5\n0\n");
+}
+
+// A script may free an object it put into a list or a string list and read the item back, if only
+// to compare it with nil: the freed one reads nil and its memory is never touched (ASan watches),
+// a live one reads back as itself, and an item native code put in passes as it is.
+TEST_F(ScriptLib, AFreedObjectReadBackFromAListReadsNil) {
+  EXPECT_EQ(Run(R"(
+var s: TStringList; o: TStringList; x: TObject;
+begin
+  s := TStringList.Create;
+  o := TStringList.Create;
+  s.AddObject('a', o);
+  o.Free;
+  if s.Objects[0] = nil then Print([1, 'added, freed: nil']);
+  o := TStringList.Create;
+  s.Objects[0] := o;
+  if s.Objects[0] = o then Print([1, 'live: itself']);
+  x := s.Objects[0];
+  x.Free;
+  if s.Objects[0] = nil then Print([1, 'put, freed: nil']);
+  s.Free;
+end.)"),
+            "added, freed: nil\nlive: itself\nput, freed: nil\n");
+
+  // A list native code made, holding a native object, handed to the script (freed with it).
+  TAutoFree<TList> list(New<TList>());
+  TAutoFree<TStringList> native(New<TStringList>());
+  list->Add(native.get());
+  TGlobalVariables::Instance()->SetObject("L", list.get(), nullptr);
+  EXPECT_EQ(Run(R"(
+var l: TList; x: TObject;
+begin
+  l := GetGlobalObject('L', nil);
+  l.Add(TStringList.Create);
+  x := l.Last;
+  x.Free;
+  l.Insert(0, TStringList.Create);
+  x := l.First;
+  x.Free;
+  l.Items[2] := TStringList.Create;
+  x := l.Items[2];
+  x.Free;
+  if l.Last = nil then Print([1, 'last: nil']);
+  if l.First = nil then Print([1, 'first: nil']);
+  if l.Items[2] = nil then Print([1, 'item: nil']);
+  x := l.Items[1];
+  Print([1, x.ClassName]);
+end.)"),
+            "last: nil\nfirst: nil\nitem: nil\nTStringList\n");
 }
 
 }  // namespace

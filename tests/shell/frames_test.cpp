@@ -602,8 +602,20 @@ TEST_F(Frames, HideCellEditorMessageRepeats) {
   ASSERT_TRUE(g->EditorMode());
   frame->Perform(WM_HIDECELLEDITOR, reinterpret_cast<std::intptr_t>(static_cast<TObject*>(g)), 2);
   EXPECT_FALSE(g->EditorMode());
-  // Anything but a grid is ignored.
+  // Anything but a live grid of the frame is refused without being read: nil, a made-up number, a
+  // freed grid's address, another component (ASan watches).
   EXPECT_NO_THROW(frame->Perform(WM_HIDECELLEDITOR, 0, 3));
+  EXPECT_NO_THROW(frame->Perform(WM_HIDECELLEDITOR, 12345, 0));
+  auto* gone = New<TQORDBGrid>(frame);
+  const auto address = reinterpret_cast<std::intptr_t>(static_cast<TObject*>(gone));
+  gone->Free();
+  EXPECT_NO_THROW(frame->Perform(WM_HIDECELLEDITOR, address, 0));
+  EXPECT_NO_THROW(frame->Perform(WM_HIDECELLEDITOR, reinterpret_cast<std::intptr_t>(static_cast<TObject*>(frame)), 0));
+  // A huge count is a loop, not a call per count.
+  g->ShowEditor();
+  ASSERT_TRUE(g->EditorMode());
+  frame->Perform(WM_HIDECELLEDITOR, reinterpret_cast<std::intptr_t>(static_cast<TObject*>(g)), 1 << 30);
+  EXPECT_FALSE(g->EditorMode());
 }
 
 // The grid gestures of a frame reach the hosting window's selection.

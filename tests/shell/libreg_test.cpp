@@ -197,6 +197,14 @@ TEST_F(ScriptLibrary, ParameterKeysAddressPositionsOrNames) {
   // The text '1' is a name: no parameter is called so.
   std::string msg = ErrorOf("Out := DS.GetParVal('1');");
   EXPECT_NE(msg.find("Parameter '1' not found"), std::string::npos) << msg;
+  // Setting a parameter that is not there raises as reading it does; nothing else is touched.
+  for (const char* text : {"DS.SetParVal('C', 1);", "DS.SetParVal('1', 1);", "DS.SetParam('C', 1, True);"}) {
+    msg = ErrorOf(text);
+    const std::string name = std::string(text).substr(std::string(text).find('\'') + 1, 1);
+    EXPECT_NE(msg.find("Parameter '" + name + "' not found"), std::string::npos) << text << ": " << msg;
+  }
+  EXPECT_EQ(ds->Params()->Count(), 2);
+  EXPECT_EQ(ds->Params()->ParamByName("B")->Value().AsInteger(), 9);
   // The dataset framework's own parameters.
   Run("ZDS.SetParam('A', 7, False); Out := ZDS.GetParam('A', 0);");
   EXPECT_EQ(Host->Out.AsInteger(), 7);

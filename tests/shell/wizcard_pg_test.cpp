@@ -324,6 +324,26 @@ TEST_F(PgWizCard, NoTakesTheAnswerBackAndAStoredRowsDoubleClickDoesNothing) {
   EXPECT_TRUE(events->FieldByName("ETYPEID")->IsNull());
 }
 
+// A resolution answered before ("Исполнено"): a proposed recipient's double click gives it another
+// answer, and "Нет" to the move puts back its own stored answer, not one the card never read.
+TEST_F(PgWizCardAdmin, NoAfterADoubleClickKeepsTheResolutionsStoredAnswer) {
+  const std::string state = CurrentState(7008);
+  Exec("UPDATE resolutions SET evtid = 3, adate = current_date WHERE stateid = " + state);
+  OpenCard(7008);
+  ClickTab(0);
+  TDataSet* next = Card->NextEventsTable();
+  for (next->First(); !next->Eof(); next->Next())
+    if (next->FieldByName("ID")->AsInteger() == 0 && next->FieldByName("JOBNAME")->AsString().rfind("Вернуть ", 0) == 0)
+      break;
+  ASSERT_FALSE(next->Eof());
+  Answers = {IDNO};
+  Card->NextEventsDBGridDblClick(Card->NextEventsDBGrid);
+  ASSERT_EQ(Questions.size(), 1u);
+  EXPECT_EQ(Scalar("SELECT coalesce(evtid::text, 'NULL') FROM resolutions WHERE stateid = " + state), "3");
+  EXPECT_EQ(Card->EventsTable()->FieldByName("ETYPEID")->AsInteger(), 3);
+  EXPECT_EQ(CurrentState(7008), state);
+}
+
 TEST_F(PgWizCard, ARefusedLetterUndoesTheWholeTransitionAndLeavesTheCardOpen) {
   // The head's address the server refuses as blank.
   Restore.push_back("UPDATE employees SET email = 'sokolova@velmark.example' WHERE id = 26");
