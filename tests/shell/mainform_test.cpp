@@ -356,7 +356,7 @@ TEST_F(MainWindow, TheWindowMenuHoldsTheToolsAndTheSizes) {
   TMenuItem* items = W->WinToolMenu->Items();
   for (int i = 0; i < items->Count(); ++i) names.push_back(items->Items(i)->Name());
   EXPECT_EQ(names, (std::vector<std::string>{"NewWinMI", "CloseAllMI", "N1", "NextWinMI", "PrevWinMI", "N2", "CalcMI",
-                                             "CalendarMI", "AccessFormMI", "JScriptMI", "OpFormMI", "DesignMI",
+                                             "CalendarMI", "AccessFormMI", "JScriptMI", "OpFormMI", "SystemMI", "DesignMI",
                                              "SizeMenuItem", "WinMI_0"}));
   EXPECT_EQ(W->SizeMenuItem->Caption(), "Размер ...");
   EXPECT_EQ(W->SizeMenuItem->Count(), 7);
