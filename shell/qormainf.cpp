@@ -3,6 +3,7 @@
 #include "core/qorco.h"
 #include "core/qormessages.h"
 #include "core/qorparam.h"
+#include "data/qorappserverintf.h"
 #include "data/qordblists.h"
 #include "data/qordsproc.h"
 #include "data/qordsroutines.h"
@@ -118,6 +119,8 @@ void TMainForm::AfterConstruction() {
   if (MainDM) MainDM->PrepareCommitQ(this);
   if (!OpForm) Application->CreateForm(OpForm);
   ReadCommandLine(ProgramArguments());
+  // Before the login: the mode decides whether datasets are made at all.
+  InitAppServerMode(LoginConnectionText);
 }
 
 void TMainForm::BeforeDestruction() {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "data/qorappserverintf.h"
+
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -124,6 +126,31 @@ TEST_F(MainWindow, TheCommandLineFillsTheBoxesAndTheConnectionTextInEitherOrder)
   LoginConnectionText = DefaultLoginConnectionText();
   W->ReadCommandLine({"u/" + std::string(1200, 'p')});
   EXPECT_EQ(W->PasswordEdit->GetText().size(), 999u);
+}
+
+// The window reads the application-server mode from the connection text it will log in with, as
+// it is made: before any login, so that no dataset is made in that mode.
+TEST(MainWindowStart, TheConnectionTextSetsTheApplicationServerMode) {
+  const struct {
+    std::string Text;
+    std::int32_t Mode;
+  } cases[] = {
+      {"HostName=/run/qor;Database=qor;Protocol=postgresql;APPSERVER=local", 3},
+      {"HostName=/run/qor;appserver=Dcom;Database=qor", 2},
+      {DefaultLoginConnectionText(), 0},
+  };
+  for (const auto& c : cases) {
+    testing::ResetApplication();
+    StartProgram();
+    LoginConnectionText = c.Text;
+    AppServerMode = -1;  // never a mode the window reads
+    Application->CreateForm(BrowForm);
+    EXPECT_EQ(AppServerMode, c.Mode) << c.Text;
+    StopProgram();
+    testing::ResetApplication();
+  }
+  AppServerMode = 0;
+  LoginConnectionText = DefaultLoginConnectionText();
 }
 
 // A login whose server does not answer: the refusal is shown, the login stays, and what the
