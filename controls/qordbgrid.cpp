@@ -1391,19 +1391,21 @@ void TQORCustomDBGrid::StoreSetupWidth(TQORDBVector* Vector) {
   record->SetDisplayWidth(std::max(1, (Vector->Width() + charWidth - 1) / charWidth));
 }
 
+int CaptionLineCount(const std::string& Caption) {
+  int n = 1;
+  for (std::size_t p = Caption.find_first_of("\r\n"); p != std::string::npos; p = Caption.find_first_of("\r\n", p + 1)) {
+    if (Caption[p] == '\n' && p > 0 && Caption[p - 1] == '\r') continue;
+    ++n;
+  }
+  return n;
+}
+
 int TQORCustomDBGrid::TitleLineCount() {
   int lines = 1;
   for (int i = 0; Columns() && i < Columns()->Count(); ++i) {
     TTextTitle* t = Columns()->Items(i)->Title();
     if (!t) continue;
-    const std::string caption = t->Caption();
-    int n = 1;
-    for (std::size_t p = caption.find_first_of("\r\n"); p != std::string::npos;
-         p = caption.find_first_of("\r\n", p + 1)) {
-      if (caption[p] == '\n' && p > 0 && caption[p - 1] == '\r') continue;
-      ++n;
-    }
-    lines = std::max(lines, n);
+    lines = std::max(lines, CaptionLineCount(t->Caption()));
   }
   return lines;
 }

@@ -145,6 +145,9 @@ class TQORDBGridVectors : public TQORGridVectors {
 // ";"-separated names (or "*" for all), letter case ignored.
 bool NameListed(const std::string& List, const std::string& Name);
 
+// The lines of a title's caption: CR, LF and CR LF each break a line.
+int CaptionLineCount(const std::string& Caption);
+
 // A string column named FILEPATH... that may be edited: it offers the ellipsis button.
 bool IsFilePathVector(TQORCustomDBGrid* Grid, TQORDBVector* Vector);
 
