@@ -126,7 +126,7 @@ bool GridSetupsEnabled(TDataSet* DataSet) {
   return dict && dict->HasGridSetups();
 }
 
-std::vector<std::string> ViewFieldNames(TListDesc* List, TListDescView* View) {
+std::vector<std::string> ViewFieldNames(TListDesc* List, TGridSetup* View) {
   std::vector<std::string> names;
   if (!List || !List->Views() || List->Views()->Count() == 0) return names;
   if (!View || View->Collection() != List->Views()) View = List->Views()->Items(0);
@@ -451,7 +451,7 @@ int TQORDBVector::GetDefaultWidth() const {
   if (!f) return g->DefaultColWidth();
   // A stored grid setup in force keeps its own widths, in characters.
   int chars = f->DisplayWidth();
-  if (TListDescView* view = g->GridSetupView(); view && view->Index() > 0)
+  if (TGridSetup* view = g->GridSetupView(); view && view->Index() > 0)
     if (TPropControl* pc = GetPropControl(f)) chars = pc->DisplayWidth(view);
   if (chars == 0) return 64;
   TCanvas* c = const_cast<TQORCustomDBGrid*>(g)->MeasuringCanvas();
@@ -630,7 +630,7 @@ void TQORDBPassthroughVector::FollowColumnOrder() {
   else if (next && next->DataSet() == ds)
     f->SetIndex(next->Index() - (f->Index() < next->Index() ? 1 : 0));
   // The same in the setup in force: its record of the field follows its neighbour's.
-  TListDescView* view = g->GridSetupView();
+  TGridSetup* view = g->GridSetupView();
   TListDesc* list = DataSetListDesc(ds);
   if (!view || !list || view->Index() == 0) return;
   auto record = [&](TField* field) -> TFieldView* {
@@ -724,7 +724,7 @@ void TQORDBGridVectors::RebuildColumns() {
   TDataSet* ds = g ? g->DataLink()->DataSet() : nullptr;
   if (!ds) return;
   std::vector<std::string> names;
-  if (TListDescView* setup = g->GridSetupView()) names = ViewFieldNames(DataSetListDesc(ds), setup);
+  if (TGridSetup* setup = g->GridSetupView()) names = ViewFieldNames(DataSetListDesc(ds), setup);
   if (names.empty())
     for (int i = 0; i < ds->Fields()->Count(); ++i) names.push_back(ds->Fields()->Fields(i)->FieldName());
   InVectorsUpdate(g, [&] {
@@ -1008,7 +1008,7 @@ void TQORCustomDBGrid::SetScrollDisableInterval(int Value) {
   FScrollDisableInterval = setting > 1 && Value > 0 ? setting : Value;
 }
 
-TListDescView* TQORCustomDBGrid::GridSetupView() const { return Cast<TListDescView>(GridSetup()); }
+TGridSetup* TQORCustomDBGrid::GridSetupView() const { return Cast<TGridSetup>(GridSetup()); }
 
 void TQORCustomDBGrid::SetGridSetup(TObject* Value) {
   if (Value == GridSetup()) return;
@@ -1025,7 +1025,7 @@ void TQORCustomDBGrid::SelectGridSetup() {
 void TQORCustomDBGrid::SelectGridSetupView(int Number) {
   TListDesc* list = DataSetListDesc(FDataLink ? FDataLink->DataSet() : nullptr);
   if (!list || !list->Views() || Number < 0) return;
-  SetGridSetup(list->Views()->GetView(Number));
+  SetGridSetup(list->Views()->Items(Number));
 }
 
 void TQORCustomDBGrid::SetTitlesFromData(bool Value) {
@@ -1377,7 +1377,7 @@ bool TQORCustomDBGrid::HasPickList(int ACol, int ARow) {
 }
 
 void TQORCustomDBGrid::StoreSetupWidth(TQORDBVector* Vector) {
-  TListDescView* view = GridSetupView();
+  TGridSetup* view = GridSetupView();
   TField* f = Vector ? Vector->GetField() : nullptr;
   TFieldView* record = view && view->Index() > 0 && f ? view->GetPropView(f->FieldName()) : nullptr;
   TCanvas* c = record ? MeasuringCanvas() : nullptr;
@@ -1391,19 +1391,21 @@ void TQORCustomDBGrid::StoreSetupWidth(TQORDBVector* Vector) {
   record->SetDisplayWidth(std::max(1, (Vector->Width() + charWidth - 1) / charWidth));
 }
 
+int CaptionLineCount(const std::string& Caption) {
+  int n = 1;
+  for (std::size_t p = Caption.find_first_of("\r\n"); p != std::string::npos; p = Caption.find_first_of("\r\n", p + 1)) {
+    if (Caption[p] == '\n' && p > 0 && Caption[p - 1] == '\r') continue;
+    ++n;
+  }
+  return n;
+}
+
 int TQORCustomDBGrid::TitleLineCount() {
   int lines = 1;
   for (int i = 0; Columns() && i < Columns()->Count(); ++i) {
     TTextTitle* t = Columns()->Items(i)->Title();
     if (!t) continue;
-    const std::string caption = t->Caption();
-    int n = 1;
-    for (std::size_t p = caption.find_first_of("\r\n"); p != std::string::npos;
-         p = caption.find_first_of("\r\n", p + 1)) {
-      if (caption[p] == '\n' && p > 0 && caption[p - 1] == '\r') continue;
-      ++n;
-    }
-    lines = std::max(lines, n);
+    lines = std::max(lines, CaptionLineCount(t->Caption()));
   }
   return lines;
 }

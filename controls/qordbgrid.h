@@ -22,7 +22,7 @@ namespace qor {
 class TQORCustomDBGrid;
 class TQORDBGridVectors;
 class TListDesc;
-class TListDescView;
+class TGridSetup;
 
 QOR_DECLARE_EXCEPTION(EQORDBGridError, Exception);
 
@@ -145,6 +145,9 @@ class TQORDBGridVectors : public TQORGridVectors {
 // ";"-separated names (or "*" for all), letter case ignored.
 bool NameListed(const std::string& List, const std::string& Name);
 
+// The lines of a title's caption: CR, LF and CR LF each break a line.
+int CaptionLineCount(const std::string& Caption);
+
 // A string column named FILEPATH... that may be edited: it offers the ellipsis button.
 bool IsFilePathVector(TQORCustomDBGrid* Grid, TQORDBVector* Vector);
 
@@ -154,7 +157,7 @@ TListDesc* DataSetListDesc(TDataSet* DataSet);
 bool GridSetupsEnabled(TDataSet* DataSet);
 // The field names of a view of the list in the view's order (a view's records are made on first
 // asking); nil View: the list's first view.
-std::vector<std::string> ViewFieldNames(TListDesc* List, TListDescView* View);
+std::vector<std::string> ViewFieldNames(TListDesc* List, TGridSetup* View);
 
 // ---------------------------------------------------------------------------------------------
 // The data link.
@@ -288,11 +291,11 @@ class TQORCustomDBGrid : public TQORCustomGrid, public IDataActions, public IAcc
   void SetVisibleFields(const std::string& v);
   int ScrollDisableInterval() const noexcept { return FScrollDisableInterval; }
   void SetScrollDisableInterval(int Value);
-  // A view of the list (a TListDescView, kept weakly: views are collection items) or any object a
+  // A view of the list (a TGridSetup, kept weakly: views are collection items) or any object a
   // caller sets; nil when it is freed.
   TObject* GridSetup() const noexcept { return static_cast<TObject*>(FGridSetup.Get()); }
   // The view in force: the grid setup when it is a view of the list, else nil (the first view).
-  TListDescView* GridSetupView() const;
+  TGridSetup* GridSetupView() const;
   // Lays the grid out again when the setup changes.
   void SetGridSetup(TObject* Value);
   // With grid setups in use: the stored setup for this grid, its owner, the window and

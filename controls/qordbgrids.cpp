@@ -53,15 +53,34 @@ int BuildLayoutTitles(TQORCustomDBGrid* Grid, const std::vector<TTitleLayoutItem
     nodes.push_back({item.Caption});
     if (afterTitle) {
       for (int k = 0; k < n; ++k)
-        if (nodes[std::size_t(k)].Parent < 0) {
-          nodes[std::size_t(k)].Parent = n;
-          nodes[std::size_t(n)].Level = std::max(nodes[std::size_t(n)].Level, nodes[std::size_t(k)].Level + 1);
-        }
+        if (nodes[std::size_t(k)].Parent < 0) nodes[std::size_t(k)].Parent = n;
     } else {
       for (const std::string& f : pending) fieldTitle.emplace_back(f, n);
       pending.clear();
     }
     afterTitle = true;
+  }
+  // Each line break of a title's caption adds a level over it: a continuation title ("-10CB", no
+  // caption) over the same columns, under the title's own upper one; the title's cell grows up
+  // into it, so the caption's lines have their room.
+  const std::size_t titles = nodes.size();
+  for (std::size_t t = 0; t < titles; ++t) {
+    std::size_t below = t;
+    for (int k = CaptionLineCount(nodes[t].Caption); k > 1; --k) {
+      const std::size_t c = nodes.size();
+      nodes.push_back({"", nodes[below].Parent});
+      nodes[below].Parent = int(c);
+      below = c;
+    }
+  }
+  // A title stands one level over the highest title under it.
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const TNode& n : nodes)
+      if (n.Parent >= 0 && nodes[std::size_t(n.Parent)].Level < n.Level + 1) {
+        nodes[std::size_t(n.Parent)].Level = n.Level + 1;
+        changed = true;
+      }
   }
   // Each column's title at every level: the first title of its chain standing at that level or
   // above (-1: none).

@@ -22,8 +22,9 @@ struct TTitleLayoutItem {
 
 // Builds the extended titles of Grid from the layout, as the dictionary writes it: a title stands
 // over the fields before it back to the previous title; a title right after other titles is the
-// upper level over every earlier title that has none yet. Columns under no title get title cells
-// over every level. Returns the number of title levels.
+// upper level over every earlier title that has none yet. Each line break of a title's caption
+// adds a level over the title for its further lines. Columns under no title get title cells over
+// every level. Returns the number of title levels.
 int BuildLayoutTitles(TQORCustomDBGrid* Grid, const std::vector<TTitleLayoutItem>& Layout);
 
 class TQORDBGrid : public TQORFlatDBGrid {

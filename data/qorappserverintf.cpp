@@ -37,7 +37,10 @@ std::int32_t ParseAppServerMode(const std::string& Text) {
   }
 }
 
-void InitAppServerMode() { AppServerMode = ParseAppServerMode(CompleteConnectionString("")); }
+void InitAppServerMode(const std::string& LoginText) {
+  AppServerMode = ParseAppServerMode(LoginText);
+  if (AppServerMode == 0) AppServerMode = ParseAppServerMode(CompleteConnectionString(""));
+}
 
 bool IsAppServerMode() { return AppServerMode != 0; }
 bool IsNonLocalAppServerMode() { return AppServerMode == 1 || AppServerMode == 2; }

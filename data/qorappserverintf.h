@@ -17,8 +17,9 @@ extern std::int32_t AppServerMode;
 // ";"; Default when the key is absent or its value empty.
 std::string GetConnTextValue(const std::string& Text, const std::string& Key, const std::string& Default);
 std::int32_t ParseAppServerMode(const std::string& Text);
-// Reads the mode from the command-line or stored connection text (before the login).
-void InitAppServerMode();
+// Reads the mode before the login: from the connection text the login will use (LoginText, the
+// command line's or the program's default), else from the command-line or stored connection text.
+void InitAppServerMode(const std::string& LoginText = "");
 bool IsAppServerMode();
 // Mode 1 or 2: not the local one.
 bool IsNonLocalAppServerMode();

@@ -107,16 +107,36 @@ TComponent* TPropDescList::GetItemComponentOwner() const {
 }
 
 TMovesListDesc::TMovesListDesc(TCollection* Collection)
-    : TViewedListDesc(Collection), FPropDescGroups(New<TItemList>()), FStrings(New<TStringList>()) {}
+    : TViewedListDesc(Collection), FPropDescGroups(New<TPropDescGroups>()), FStrings(New<TStringList>()) {}
 
 TMovesListDesc::~TMovesListDesc() {
   FreeAndNil(FStrings);
   FreeAndNil(FPropDescGroups);
 }
 
-TListDesc::TListDesc(TCollection* Collection) : TMovesListDesc(Collection), FEntryDesc(New<TQOREntryDesc>()) {}
+TListDesc::TListDesc(TCollection* Collection)
+    : TMovesListDesc(Collection), FEntryDesc(New<TQOREntryDesc>()), FUserSetupObjects(New<TQORUserSetupObjects>(this)) {}
 
-TListDesc::~TListDesc() { FreeAndNil(FEntryDesc); }
+TListDesc::~TListDesc() {
+  FreeAndNil(FUserSetupObjects);
+  FreeAndNil(FSetupObject);
+  FreeAndNil(FSetupData);
+  FreeAndNil(FEntryDesc);
+}
+
+void TListDesc::SetSetupObject(TObject* Value) {
+  if (Value == FSetupObject) return;
+  FreeAndNil(FSetupObject);
+  FSetupObject = Value;
+}
+
+void TListDesc::SetSetupData(TObject* Value) {
+  if (Value == FSetupData) return;
+  FreeAndNil(FSetupData);
+  FSetupData = Value;
+}
+
+TListDescViews* TListDesc::CreateViews() { return New<TGridSetups>(this); }
 
 // Every field has a link; only one into a list names looked-up fields.
 std::string TPropDesc::GetLinkFieldName() {
@@ -999,7 +1019,7 @@ IPtr<IrFieldDesc> TPropControl::GetFieldDesc() {
 
 bool TPropControl::HasStoredDesc() { return StoredDesc() != nullptr; }
 
-std::int32_t TPropControl::DisplayWidth(TListDescView* AView) {
+std::int32_t TPropControl::DisplayWidth(TGridSetup* AView) {
   TField* f = GetField();
   std::int32_t fieldWidth = f ? f->DisplayWidth() : 0;
   TPropDesc* p = PropDesc();
@@ -1007,14 +1027,14 @@ std::int32_t TPropControl::DisplayWidth(TListDescView* AView) {
   return v && v->DisplayWidth() > 0 ? v->DisplayWidth() : fieldWidth;
 }
 
-bool TPropControl::Visible(TListDescView* AView) {
+bool TPropControl::Visible(TGridSetup* AView) {
   TPropDesc* p = PropDesc();
   if (TFieldView* v = p ? p->GetFieldView(AView) : nullptr) return v->PropertyVisible();
   TField* f = GetField();
   return f && f->Visible();
 }
 
-bool TPropControl::FieldReadOnly(TListDescView* AView) {
+bool TPropControl::FieldReadOnly(TGridSetup* AView) {
   // The table answers the record's Visible here (kept as written).
   TPropDesc* p = PropDesc();
   if (TFieldView* v = p ? p->GetFieldView(AView) : nullptr) return v->Visible();

@@ -9,6 +9,7 @@
 #include "data/qorlistdesc.h"
 #include "data/qordb.h"
 #include "data/qormenus.h"
+#include "data/qorusersetup.h"
 
 namespace qor {
 
@@ -115,6 +116,13 @@ class TPropDescList : public TViewedFieldDescList {
 
 // Published data of movement (journal) lists, stored and returned as set; the loader does not
 // fill it, scripts set it.
+// The field groups of a list (not owned).
+class TPropDescGroups : public TItemList {
+  QOR_CLASS(TPropDescGroups, TItemList)
+  TPropDescGroups() = default;
+  TPropDescGroup* Items(int Index) const { return Cast<TPropDescGroup>(GetItem(Index)); }
+};
+
 class TMovesListDesc : public TViewedListDesc {
   QOR_CLASS(TMovesListDesc, TViewedListDesc)
   explicit TMovesListDesc(TCollection* Collection);
@@ -126,8 +134,8 @@ class TMovesListDesc : public TViewedListDesc {
   void SetPricePrefix(const std::string& Value) { FPricePrefix = Value; }
   const std::string& PriceSuffix() const noexcept { return FPriceSuffix; }
   void SetPriceSuffix(const std::string& Value) { FPriceSuffix = Value; }
-  // A list of field groups (not owning them); the list itself is owned.
-  TItemList* PropDescGroups() const noexcept { return FPropDescGroups; }
+  // The list of field groups is owned, the groups are not.
+  TPropDescGroups* PropDescGroups() const noexcept { return FPropDescGroups; }
   TStringList* Strings() const noexcept { return FStrings; }
   const std::string& VCSDSTFieldNames() const noexcept { return FVCSDSTFieldNames; }
   void SetVCSDSTFieldNames(const std::string& Value) { FVCSDSTFieldNames = Value; }
@@ -141,7 +149,7 @@ class TMovesListDesc : public TViewedListDesc {
  private:
   TDisplayedFieldDesc* FPricePropDesc = nullptr;
   std::string FPricePrefix, FPriceSuffix;
-  TItemList* FPropDescGroups;
+  TPropDescGroups* FPropDescGroups;
   TStringList* FStrings;
   std::string FVCSDSTFieldNames, FVCSGRPFieldNames, FVCSSRCFieldNames, FVCSSUMFieldNames;
 };
@@ -177,6 +185,24 @@ class TListDesc : public TMovesListDesc, public IrListDesc, public IListDesc {
   bool TitlesFromData() const noexcept { return FTitlesFromData; }
   void SetTitlesFromData(bool Value) noexcept { FTitlesFromData = Value; }
   TPropDescList* Props() const { return static_cast<TPropDescList*>(TViewedListDesc::Props()); }
+  // The list's views are its grid setups: view 0 the dictionary's, the later ones users' own.
+  TGridSetups* Views() const { return static_cast<TGridSetups*>(TViewedListDesc::Views()); }
+  // Made with the list, freed with it; nothing in the data layer adds to it.
+  TQORUserSetupObjects* UserSetupObjects() const noexcept { return FUserSetupObjects; }
+  // State kept for the list's users; nothing in the data layer reads it. The objects are the
+  // list's: it frees them.
+  std::int32_t SetupIndex() const noexcept { return FSetupIndex; }
+  void SetSetupIndex(std::int32_t Value) noexcept { FSetupIndex = Value; }
+  TObject* SetupObject() const noexcept { return FSetupObject; }
+  void SetSetupObject(TObject* Value);
+  bool SetupFlag() const noexcept { return FSetupFlag; }
+  void SetSetupFlag(bool Value) noexcept { FSetupFlag = Value; }
+  const std::string& SetupText() const noexcept { return FSetupText; }
+  void SetSetupText(const std::string& Value) { FSetupText = Value; }
+  TObject* SetupData() const noexcept { return FSetupData; }
+  void SetSetupData(TObject* Value);
+  bool SetupDataFlag() const noexcept { return FSetupDataFlag; }
+  void SetSetupDataFlag(bool Value) noexcept { FSetupDataFlag = Value; }
   // Pads the fields' display labels with line breaks so the cells of each title level have the
   // same number of lines.
   void EqualizeTitleLines();
@@ -201,11 +227,19 @@ class TListDesc : public TMovesListDesc, public IrListDesc, public IListDesc {
 
  protected:
   TFieldDescList* CreateProps() override;
+  TListDescViews* CreateViews() override;
   TObjectControls* CreateObjectControls() override;
 
  private:
   std::string FCustomFields;
   TQOREntryDesc* FEntryDesc;
+  TQORUserSetupObjects* FUserSetupObjects;
+  std::int32_t FSetupIndex = -1;
+  TObject* FSetupObject = nullptr;
+  bool FSetupFlag = false;
+  std::string FSetupText;
+  TObject* FSetupData = nullptr;
+  bool FSetupDataFlag = false;
   std::int32_t FListTag = 0;
   bool FIsTemplate = false;
   std::int32_t FParentID = 0;
@@ -415,9 +449,9 @@ class TPropControl : public TFieldControl, public IPropControl {
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
   // AView: a view of the list, nil for the default one.
-  std::int32_t DisplayWidth(TListDescView* AView);
-  bool Visible(TListDescView* AView);
-  bool FieldReadOnly(TListDescView* AView);
+  std::int32_t DisplayWidth(TGridSetup* AView);
+  bool Visible(TGridSetup* AView);
+  bool FieldReadOnly(TGridSetup* AView);
 
   // IrPropControl (the interface names no view: the default view).
   TField* GetField() override { return TFieldControl::GetField(); }

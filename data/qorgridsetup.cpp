@@ -34,11 +34,6 @@ enum : std::int32_t {
   gcListName = -42
 };
 
-std::vector<TWeakRef>& LoadedLists() {
-  static std::vector<TWeakRef> lists;
-  return lists;
-}
-
 using TArgs = std::vector<std::pair<std::string, Variant>>;
 
 // A query on the main alias with Sql in the dialect's form and the arguments bound by name.
@@ -84,7 +79,7 @@ void WriteCondition(std::int64_t SetupID, std::int32_t TypeID, const std::string
          {{"ID", SetupID}, {"VAL", Variant(std::int64_t(StrToInt64Def(Value, 0)))}, {"TYPEID", TypeID}});
 }
 
-void WriteFields(std::int64_t SetupID, TListDescView* View) {
+void WriteFields(std::int64_t SetupID, TGridSetup* View) {
   TViewFields* fields = View->ViewFields();
   for (std::int32_t i = 0; i < fields->Count(); ++i) {
     TFieldView* f = fields->GetView(i);
@@ -129,26 +124,20 @@ TListDesc* GridListDesc(TComponent* Grid) {
   return control ? control->ListDesc() : nullptr;
 }
 
-bool GridSetupsLoaded(TListDesc* List) {
-  auto& lists = LoadedLists();
-  std::erase_if(lists, [](const TWeakRef& w) { return !w.Get(); });
-  return std::any_of(lists.begin(), lists.end(), [&](const TWeakRef& w) { return w.Get() == List; });
-}
+bool GridSetupsLoaded(TListDesc* List) { return List && List->SetupsLoaded(); }
 
 void SetGridSetupsLoaded(TListDesc* List, bool Value) {
-  auto& lists = LoadedLists();
-  std::erase_if(lists, [&](const TWeakRef& w) { return !w.Get() || w.Get() == List; });
-  if (Value && List) lists.emplace_back(List);
+  if (List) List->SetSetupsLoaded(Value);
 }
 
 void LoadGridSetups(TListDesc* List) {
   if (!List || GridSetupsLoaded(List)) return;
-  TListDescViews* views = List->Views();
+  TGridSetups* views = List->Views();
   while (views->Count() > 2) views->Items(views->Count() - 1)->Free();
   auto setups = Query("EXEC FP_GRIDSETUPS :KIND, NULL, NULL, NULL, :LIST", {{"KIND", -45500}, {"LIST", List->GetName()}});
   setups->Open();
   for (; !setups->Eof(); setups->Next()) {
-    auto* s = New<TGridSetup>(views);
+    TGridSetup* s = views->Add();
     const std::int64_t id = setups->FieldByName("ID")->AsLargeInt();
     s->SetSetupID(std::int32_t(id));
     s->SetUserSetup(setups->FieldByName("USERFLAG")->AsInteger() == 1);
@@ -175,7 +164,7 @@ TGridSetup* FindGridSetup(TComponent* Grid, TComponent* Context, std::int32_t Gr
   TListDesc* list = GridListDesc(Grid);
   if (!list) return nullptr;
   LoadGridSetups(list);
-  TListDescViews* views = list->Views();
+  TGridSetups* views = list->Views();
   if (views->Count() <= 2) return nullptr;
   std::string objectID, objectText, baseID;
   bool baseRead = false;
@@ -185,8 +174,7 @@ TGridSetup* FindGridSetup(TComponent* Grid, TComponent* Context, std::int32_t Gr
   }
   const std::string owner = Grid->Owner() ? Grid->Owner()->Name() : std::string();
   for (int i = 2; i < views->Count(); ++i) {
-    auto* s = Cast<TGridSetup>(views->Items(i));
-    if (!s) continue;
+    TGridSetup* s = views->Items(i);
     bool match = true, flagged = false;
     std::string expected;
     for (std::int32_t k = 0; k < s->PropCount() && match; ++k) {
@@ -240,7 +228,7 @@ void SaveGridSetup(TComponent* Grid, TComponent* Context, std::int32_t GridNumbe
   trn.Commit();
 }
 
-void SaveGridSetupFromList(TComponent* Grid, std::int32_t GridNumber, TListDescView* SourceView, std::int32_t SetupID,
+void SaveGridSetupFromList(TComponent* Grid, std::int32_t GridNumber, TGridSetup* SourceView, std::int32_t SetupID,
                            TCheckListBox* CheckList, bool Existing) {
   auto client = ClientForm(CheckList);
   TListDesc* list = GridListDesc(Grid);
@@ -269,7 +257,7 @@ void SaveGridSetupFromList(TComponent* Grid, std::int32_t GridNumber, TListDescV
   }
   Exec("EXEC FP_GRIDSETUPFIELDS_D :ID", {{"ID", SetupID}});
   SetGridSetupsLoaded(list, false);
-  auto* setup = New<TGridSetup>(list->Views());
+  TGridSetup* setup = list->Views()->Add();
   setup->SetSetupID(SetupID);
   if (SourceView) SourceView->DuplicateFieldViews();
   WriteFields(SetupID, setup);

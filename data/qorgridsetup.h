@@ -38,7 +38,7 @@ TGridSetup* FindGridSetup(TComponent* Grid, TComponent* Context, std::int32_t Gr
 void SaveGridSetup(TComponent* Grid, TComponent* Context, std::int32_t GridNumber, TGridSetup* Setup);
 // Stores the checked conditions of the check list and SourceView's field settings as setup
 // SetupID, added to the list's views.
-void SaveGridSetupFromList(TComponent* Grid, std::int32_t GridNumber, TListDescView* SourceView, std::int32_t SetupID,
+void SaveGridSetupFromList(TComponent* Grid, std::int32_t GridNumber, TGridSetup* SourceView, std::int32_t SetupID,
                            TCheckListBox* CheckList, bool Existing);
 // The conditions offered for the setup, checked where it holds a value; the items' objects are
 // TGridSetupItem, freed by the caller.

@@ -125,6 +125,12 @@ class TListDescViews : public TCollection {
   TViewedListDesc* FListDesc;
 };
 
+// A group of field descriptors (not owned).
+class TPropDescGroup : public TItemList {
+  QOR_CLASS(TPropDescGroup, TItemList)
+  TPropDescGroup() = default;
+};
+
 // The members of a title field's group (not owned).
 class TTitleGroup {
  public:

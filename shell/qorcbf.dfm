@@ -125,6 +125,30 @@ inherited CustomBrowForm: TCustomBrowForm
     object OpFormMI: TMenuItem
       Action = MainDM.OpAction
     end
+    object SystemMI: TMenuItem
+      Caption = 'Система'
+      Hint = 'Базы данных и их настройки'
+      object SysValuesMI: TMenuItem
+        Caption = 'Значения'
+        Hint = 'Значения по ключам'
+        Visible = False
+      end
+      object SysScriptsMI: TMenuItem
+        Caption = 'Сценарии'
+        Hint = 'Хранимые сценарии'
+        Visible = False
+      end
+      object SysFieldsMI: TMenuItem
+        Caption = 'Поля'
+        Hint = 'Поля списков'
+        Visible = False
+      end
+      object SysListsMI: TMenuItem
+        Caption = 'Списки'
+        Hint = 'Списки словаря'
+        Visible = False
+      end
+    end
     object SizeMenuItem: TMenuItem
       Caption = 'Размер ...'
       OnClick = SizeMenuItemClick

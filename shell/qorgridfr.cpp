@@ -287,9 +287,10 @@ std::string TGridFrame::GroupCaption(int Column, int ClickedRow, const std::stri
   std::string caption = ColumnCaption;
   const int above = fixed - ClickedRow;  // 1: the bottom title row
   if (above > 1) caption.clear();
-  int level = 1, highest = 1;
+  // rows: the title rows up to the highest title met; a title takes one more row per line break.
+  int level = 1, highest = 1, rows = 1;
   bool inGroup = false;
-  for (int i = at + 1; i < props->Count() && highest < fixed; ++i) {
+  for (int i = at + 1; i < props->Count() && rows < fixed; ++i) {
     TPropDesc* p = props->Items(i);
     const std::string name = p->GetName();
     if (!IsGroupMarker(name)) {
@@ -304,8 +305,9 @@ std::string TGridFrame::GroupCaption(int Column, int ClickedRow, const std::stri
     if (level <= highest) continue;
     highest = level;
     const std::string marker = p->GetCaption();
+    rows += CaptionLineCount(marker);
     if (!IsGroupMarker(marker)) fallback = marker;
-    if (above <= highest) caption = caption.empty() ? marker : marker + " / " + caption;
+    if (above <= rows) caption = caption.empty() ? marker : marker + " / " + caption;
   }
   return caption.empty() ? fallback : caption;
 }

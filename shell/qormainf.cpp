@@ -3,6 +3,7 @@
 #include "core/qorco.h"
 #include "core/qormessages.h"
 #include "core/qorparam.h"
+#include "data/qorappserverintf.h"
 #include "data/qordb.h"
 #include "data/qordblists.h"
 #include "data/qordsproc.h"
@@ -119,6 +120,8 @@ void TMainForm::AfterConstruction() {
   if (MainDM) MainDM->PrepareCommitQ(this);
   if (!OpForm) Application->CreateForm(OpForm);
   ReadCommandLine(ProgramArguments());
+  // Before the login: the mode decides whether datasets are made at all.
+  InitAppServerMode(LoginConnectionText);
 }
 
 void TMainForm::BeforeDestruction() {

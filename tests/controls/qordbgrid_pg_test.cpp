@@ -375,16 +375,19 @@ TEST_F(PgDBGrid, RecordGridAndDescriptorHeadings) {
   card->Free();
 
   // The list's dictionary titles: "Клиент" over ID to CODE, "Вид и статус" over the kind and VIP,
-  // both under "Сведения о клиенте", and "Адрес" over the rest.
+  // both under "Сведения о клиенте" (on two rows: its line break adds a level), and "Адрес" over
+  // the rest.
   TQORDBGrid* grid = GridOn(ds, 0);
   grid->SetBounds(0, 0, 690, 300);
   qor::testing::ProcessEvents();
-  EXPECT_EQ(grid->TitleLevels(), 2);
-  EXPECT_EQ(grid->FixedRecordCount(), 3);
+  EXPECT_EQ(grid->TitleLevels(), 3);
+  EXPECT_EQ(grid->FixedRecordCount(), 4);
   TExtendedTitles* et = grid->ExtendedTitles();
-  std::vector<std::pair<std::string, int>> level0, level1;
+  std::vector<std::pair<std::string, int>> level0, level1, level2;
   for (int i = 0; i <= et->TitleCount(0); ++i) level0.emplace_back(et->Title(0, i)->Caption, et->Title(0, i)->SubCount);
   for (int i = 0; i <= et->TitleCount(1); ++i) level1.emplace_back(et->Title(1, i)->Caption, et->Title(1, i)->SubCount);
+  for (int i = 0; i <= et->TitleCount(2); ++i) level2.emplace_back(et->Title(2, i)->Caption, et->Title(2, i)->SubCount);
+  EXPECT_EQ(level2, (std::vector<std::pair<std::string, int>>{{"", 1}, {"", 1}}));
   EXPECT_EQ(level0, (std::vector<std::pair<std::string, int>>{{"Клиент", 3}, {"Вид и статус", 2}, {"Адрес", 7}}));
   ASSERT_EQ(level1.size(), 2u);
   EXPECT_EQ(level1[0].second, 2);

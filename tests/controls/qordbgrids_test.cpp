@@ -73,11 +73,11 @@ TEST_F(PublishedGrids, MultiLevelTitlesFromTheLayout) {
   EXPECT_EQ(Level(g, 0), (Titles{{"", 1}, {"Адрес", 2}, {"Контакт", 1}}));
 
   std::vector<TTitleLayoutItem> upper = layout;
-  upper.insert(upper.begin() + 5, {"-3C", "Клиент\rи связь"});
+  upper.insert(upper.begin() + 5, {"-3C", "Клиент и связь"});
   EXPECT_EQ(build(upper), 2);
   EXPECT_EQ(g->FixedRecordCount(), 3);
   EXPECT_EQ(Level(g, 0), (Titles{{"", 1}, {"Адрес", 2}, {"Контакт", 1}}));
-  EXPECT_EQ(Level(g, 1), (Titles{{"", 1}, {"Клиент\rи связь", 2}}));
+  EXPECT_EQ(Level(g, 1), (Titles{{"", 1}, {"Клиент и связь", 2}}));
   // The title line stays under the levels through a relayout.
   g->LayoutChanged();
   EXPECT_EQ(g->FixedRecordCount(), 3);
@@ -87,6 +87,60 @@ TEST_F(PublishedGrids, MultiLevelTitlesFromTheLayout) {
   // A layout without titles builds no levels.
   EXPECT_EQ(build({{"ID", ""}, {"CITY", ""}}), 0);
   EXPECT_EQ(g->FixedRecordCount(), 1);
+}
+
+// Each line break of a title's caption adds a level over the title, without a caption of its own:
+// the title's cell takes it in, so that every line of the caption has its room. Titles beside it
+// without a break grow up over the level too.
+TEST_F(PublishedGrids, LineBreaksInATitleAddLevelsOverIt) {
+  Open({{"ID", ftInteger}, {"CITY", ftString}, {"STREET", ftString}, {"PHONE", ftString}});
+  auto* g = Place<TQORDBGrid>();
+  const struct {
+    const char* Name;
+    std::vector<TTitleLayoutItem> Layout;
+    int Levels;
+    std::vector<Titles> Expected;  // level by level
+  } cases[] = {
+      {"one line", {{"CITY", ""}, {"STREET", ""}, {"-1C", "Контакт"}}, 1, {{{"", 1}, {"Контакт", 2}, {"", 1}}}},
+      {"one break",
+       {{"CITY", ""}, {"STREET", ""}, {"-1C", "Контакт\rклиента"}},
+       2,
+       {{{"", 1}, {"Контакт\rклиента", 2}, {"", 1}}, {{"", 1}, {"", 1}, {"", 1}}}},
+      {"CR LF is one break",
+       {{"CITY", ""}, {"STREET", ""}, {"-1C", "Контакт\r\nклиента"}},
+       2,
+       {{{"", 1}, {"Контакт\r\nклиента", 2}, {"", 1}}, {{"", 1}, {"", 1}, {"", 1}}}},
+      {"two breaks beside a title without",
+       {{"CITY", ""}, {"STREET", ""}, {"-1C", "А\rБ\rВ"}, {"PHONE", ""}, {"-2C", "Телефон"}},
+       3,
+       {{{"", 1}, {"А\rБ\rВ", 2}, {"Телефон", 1}}, {{"", 1}, {"", 1}, {"", 1}}, {{"", 1}, {"", 1}, {"", 1}}}},
+      // The upper title stands over the continuation of the lower one.
+      {"a break under an upper title",
+       {{"CITY", ""}, {"STREET", ""}, {"-1C", "Адрес\rклиента"}, {"-2C", "Клиент"}},
+       3,
+       {{{"", 1}, {"Адрес\rклиента", 2}, {"", 1}}, {{"", 1}, {"", 1}, {"", 1}}, {{"", 1}, {"Клиент", 1}, {"", 1}}}},
+  };
+  for (const auto& c : cases) {
+    g->BeginVectorsUpdate();
+    EXPECT_EQ(BuildLayoutTitles(g, c.Layout), c.Levels) << c.Name;
+    g->EndVectorsUpdate();
+    EXPECT_EQ(g->FixedRecordCount(), c.Levels + 1) << c.Name;
+    for (int l = 0; l < int(c.Expected.size()); ++l) EXPECT_EQ(Level(g, l), c.Expected[std::size_t(l)]) << c.Name << " level " << l;
+  }
+  // What a user sees: the two lines of "Контакт клиента" over CITY and STREET in one cell of two
+  // rows, the columns' own titles under it.
+  g->BeginVectorsUpdate();
+  BuildLayoutTitles(g, {{"CITY", ""}, {"STREET", ""}, {"-1C", "Контакт\rклиента"}, {"PHONE", ""}, {"-2C", "Телефон"}});
+  g->EndVectorsUpdate();
+  qor::testing::ProcessEvents();
+  std::filesystem::create_directories("grabs");
+  qor::testing::SaveFormImage(Form, "grabs/dbgrid_titles_breaks.png");
+  // No grid line between the two rows of the title's cell.
+  const TRect top = g->CellRect(g->VectorToLine(1), 0), low = g->CellRect(g->VectorToLine(1), 1);
+  ASSERT_EQ(top.Bottom + g->GridLineWidth(), low.Top);
+  QImage img = qor::testing::GrabForm(Form);
+  const int x = g->Left() + (top.Left + top.Right) / 2 + 30, y = g->Top() + top.Bottom;
+  EXPECT_EQ(img.pixelColor(x, y - 3), img.pixelColor(x, y)) << "a line splits the title's cell";
 }
 
 // A group title shows over the columns of its span that show, with the face and ink of a title:

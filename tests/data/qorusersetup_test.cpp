@@ -4,6 +4,7 @@
 
 #include "data/qordblists.h"
 #include "data/qorusersetup.h"
+#include "platform/classes/typinfo.h"
 #include "tests/data/fixtures.h"
 
 namespace qor::test {
@@ -37,6 +38,45 @@ TEST(GridSetups, TenSettingsPerSetupAndSetupsMadeOnDemand) {
   objects->Add(New<TQORUserSetupObject>());
   EXPECT_EQ(objects->Context(), list);
   objects->Free();
+}
+
+// A list's views are its grid setups from the start: views 0 and 1 and every view asked for are
+// setups. Its user-setup objects are made with it and freed with it, with what they hold; so are
+// the objects of its further state.
+TEST(GridSetups, AListsViewsAreItsSetups) {
+  TAutoFree<TQORDescList> dict(New<TQORDescList>(nullptr));
+  TListDesc* list = dict->AddListDesc("L");
+  TGridSetups* views = list->Views();
+  ASSERT_NE(views, nullptr);
+  EXPECT_EQ(views->ClassName(), std::string("TGridSetups"));
+  ASSERT_EQ(views->Count(), 2);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(views->TCollection::Items(i)->ClassName(), std::string("TGridSetup")) << i;
+  EXPECT_EQ(views->Items(3)->Index(), 3);
+  EXPECT_EQ(views->Count(), 4);
+  EXPECT_EQ(views->Add()->Index(), 4);
+  EXPECT_EQ(Cast<TGridSetups>(GetObjectProp(list, "Views")), views) << "published as the setups";
+  // A field's record for a setup lands in that setup's fields.
+  TPropDesc* f = list->Props()->FindOrAdd("F");
+  EXPECT_EQ(views->Items(4)->GetPropView("F"), f->GetFieldView(views->Items(4)));
+
+  TQORUserSetupObjects* objects = list->UserSetupObjects();
+  ASSERT_NE(objects, nullptr);
+  EXPECT_EQ(objects->Context(), list);
+  EXPECT_EQ(objects->Count(), 0);
+  objects->Add(New<TQORUserSetupObject>());
+  EXPECT_EQ(list->PropDescGroups()->ClassName(), std::string("TPropDescGroups"));
+  EXPECT_EQ(list->PropDescGroups()->Count(), 0);
+  EXPECT_EQ(list->SetupIndex(), -1);
+  EXPECT_EQ(list->SetupObject(), nullptr);
+  EXPECT_EQ(list->SetupData(), nullptr);
+  EXPECT_FALSE(list->SetupFlag());
+  EXPECT_FALSE(list->SetupDataFlag());
+  EXPECT_EQ(list->SetupText(), "");
+  EXPECT_FALSE(list->SetupsLoaded());
+  list->SetSetupObject(New<TQORUserSetupObject>());
+  list->SetSetupObject(New<TQORUserSetupObject>());  // the first one goes
+  list->SetSetupData(New<TQORUserSetupObject>());
+  // The dictionary frees the list: the leak checker sees what the list did not free.
 }
 
 }  // namespace

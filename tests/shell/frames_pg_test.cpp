@@ -132,7 +132,7 @@ TEST_F(PgFrames, GridFrameOnEmployees) {
   TQORDBGrid* g = frame->DBGrid;
   ASSERT_EQ(g->DataSource(), source) << "bound to the opened object's list";
   EXPECT_EQ(list->RecordCount(), 4);
-  EXPECT_EQ(g->FixedRecordCount(), 3) << "two title levels from the dictionary";
+  EXPECT_EQ(g->FixedRecordCount(), 4) << "two title levels from the dictionary, the upper one on two rows";
   EXPECT_EQ(frame->GroupBox->Caption(), "Сотрудники");
 
   int salary = -1, phone = -1;

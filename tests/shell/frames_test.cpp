@@ -438,7 +438,8 @@ TEST_F(Frames, GoToEntriesAndSettingsFollowTheUser) {
 TEST_F(Frames, RightClickNamesTheColumnWithItsTitles) {
   auto* frame = ClientsFrame();
   TQORDBGrid* g = frame->DBGrid;
-  ASSERT_EQ(g->FixedRecordCount(), 3);
+  // "Клиент и связь" on two rows over "Адрес" over the columns' own titles.
+  ASSERT_EQ(g->FixedRecordCount(), 4);
   const int city = ColumnOf(frame, "CITY") + 1, salary = ColumnOf(frame, "SALARY") + 1;
   struct {
     int Col, Row;
@@ -446,9 +447,10 @@ TEST_F(Frames, RightClickNamesTheColumnWithItsTitles) {
     bool Rounding;
   } cases[] = {
       // The bottom title row: every title over the column, the carriage return as a blank.
-      {city, 2, "Скрыть \"Клиент и связь / Адрес / Город\"", false},
-      // An upper title row: the titles from that row up.
-      {city, 1, "Скрыть \"Клиент и связь / Адрес\"", false},
+      {city, 3, "Скрыть \"Клиент и связь / Адрес / Город\"", false},
+      // An upper title row: the titles from that row up; both rows of a two-line title are its.
+      {city, 2, "Скрыть \"Клиент и связь / Адрес\"", false},
+      {city, 1, "Скрыть \"Клиент и связь\"", false},
       {city, 0, "Скрыть \"Клиент и связь\"", false},
       {city, 4, "Скрыть \"Клиент и связь / Адрес / Город\"", false},
       // A column under no title keeps its own caption; the line feed goes.
@@ -504,7 +506,7 @@ TEST_F(Frames, HiddenColumnsSubmenuFollowsTheTitleGroups) {
   for (const TFieldRow& r : ClientRows) layout.push_back({r.Name, r.Caption});
   BuildLayoutTitles(frame->DBGrid, layout);
   frame->DBGrid->EndVectorsUpdate();
-  ASSERT_EQ(frame->DBGrid->FixedRecordCount(), 3);
+  ASSERT_EQ(frame->DBGrid->FixedRecordCount(), 4);
   frame->ShowGridColumnsMIClick(menu);
   EXPECT_EQ(Captions(menu), (Strings{"Показать все", "-", "Клиент и связь", "Оклад в месяц"}));
   TMenuItem* group = menu->Items(2);

@@ -289,6 +289,38 @@ TEST_F(PgLogin, TheBrowserHalfAfterKwtLogsIn) {
   EXPECT_TRUE(W->WindowMenuItem(Cast<TWinControl>(W->PageControl->Pages(0)->Controls(0)))->Checked());
 }
 
+// The settings load of the login gives the window's system menu one entry per alias of the demo,
+// each with the four system commands in the order the load ran them, enabled where the step read
+// its table for that alias; the commands of the menu itself stay hidden models.
+TEST_F(PgLogin, TheLoginPutsTheAliasesUnderTheSystemMenu) {
+  auto* system = Cast<TMenuItem>(W->FindComponent("SystemMI"));
+  ASSERT_NE(system, nullptr);
+  EXPECT_EQ(system->Parent(), W->WinToolMenu->Items());
+  for (const char* name : {"SysValuesMI", "SysScriptsMI", "SysFieldsMI", "SysListsMI"}) {
+    auto* cmd = Cast<TMenuItem>(W->FindComponent(name));
+    ASSERT_NE(cmd, nullptr) << name;
+    EXPECT_FALSE(cmd->Visible()) << name;
+  }
+  const int models = system->Count();
+  W->UserNameComboBox->SetText("kwt");
+  W->PasswordEdit->SetText("kwt");
+  testing::Click(W->OKBtn);
+  testing::ProcessEvents();
+  ASSERT_FALSE(W->LoginShowing());
+  std::string entries;
+  for (int i = models; i < system->Count(); ++i) {
+    TMenuItem* e = system->Items(i);
+    entries += e->Caption() + "|" + e->Hint() + "|";
+    for (int k = 0; k < e->Count(); ++k) entries += e->Items(k)->Caption() + (e->Items(k)->Enabled() ? "+ " : "- ");
+    entries += "\n";
+  }
+  EXPECT_EQ(entries,
+            "+ Основные данные |QOR|Значения- Списки+ Поля+ Сценарии+ \n"
+            "+ Значения |VALS V+ F- S-|Значения+ Списки+ Поля- Сценарии- \n");
+  testing::AnswerMenuDismiss();
+  W->WinToolMenu->Popup(W->Left() + 40, W->Top() + 60);
+}
+
 // The demo's own connection text: the login fills the empty "User ID=" and "Password=", and each
 // user connects as his own role. The server refuses a wrong password or an unknown name at the
 // connection already: the login counts and answers that as the procedure's refusal. The accepted

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "data/qorappserverintf.h"
+
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -124,6 +126,31 @@ TEST_F(MainWindow, TheCommandLineFillsTheBoxesAndTheConnectionTextInEitherOrder)
   LoginConnectionText = DefaultLoginConnectionText();
   W->ReadCommandLine({"u/" + std::string(1200, 'p')});
   EXPECT_EQ(W->PasswordEdit->GetText().size(), 999u);
+}
+
+// The window reads the application-server mode from the connection text it will log in with, as
+// it is made: before any login, so that no dataset is made in that mode.
+TEST(MainWindowStart, TheConnectionTextSetsTheApplicationServerMode) {
+  const struct {
+    std::string Text;
+    std::int32_t Mode;
+  } cases[] = {
+      {"HostName=/run/qor;Database=qor;Protocol=postgresql;APPSERVER=local", 3},
+      {"HostName=/run/qor;appserver=Dcom;Database=qor", 2},
+      {DefaultLoginConnectionText(), 0},
+  };
+  for (const auto& c : cases) {
+    testing::ResetApplication();
+    StartProgram();
+    LoginConnectionText = c.Text;
+    AppServerMode = -1;  // never a mode the window reads
+    Application->CreateForm(BrowForm);
+    EXPECT_EQ(AppServerMode, c.Mode) << c.Text;
+    StopProgram();
+    testing::ResetApplication();
+  }
+  AppServerMode = 0;
+  LoginConnectionText = DefaultLoginConnectionText();
 }
 
 // A login whose server does not answer: the refusal is shown, the login stays, and what the
@@ -356,7 +383,7 @@ TEST_F(MainWindow, TheWindowMenuHoldsTheToolsAndTheSizes) {
   TMenuItem* items = W->WinToolMenu->Items();
   for (int i = 0; i < items->Count(); ++i) names.push_back(items->Items(i)->Name());
   EXPECT_EQ(names, (std::vector<std::string>{"NewWinMI", "CloseAllMI", "N1", "NextWinMI", "PrevWinMI", "N2", "CalcMI",
-                                             "CalendarMI", "AccessFormMI", "JScriptMI", "OpFormMI", "DesignMI",
+                                             "CalendarMI", "AccessFormMI", "JScriptMI", "OpFormMI", "SystemMI", "DesignMI",
                                              "SizeMenuItem", "WinMI_0"}));
   EXPECT_EQ(W->SizeMenuItem->Caption(), "Размер ...");
   EXPECT_EQ(W->SizeMenuItem->Count(), 7);

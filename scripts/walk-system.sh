@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The settings the login loaded, seen in a real window (Xvfb, openbox, xdotool; not part of CI), a
+# screenshot after each step: kwt logs in and opens "Справочники" / "Контрагенты", whose list shows
+# its titles over the columns, a title with a line break on two rows; the window menu dropped down,
+# its "Система" with one entry per database alias, and the first alias's commands.
+#   scripts/walk-system.sh [OUTDIR]      (default: build/walk-system)
+# The demo database is the walk's own (QOR_DEMO_DB_DIR, default OUTDIR/demo-db, kept between walks).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=${1:-build/walk-system}
+mkdir -p "$out"
+export QOR_DEMO_DB_DIR=${QOR_DEMO_DB_DIR:-$(cd "$out" && pwd)/demo-db}
+# shellcheck source=scripts/walk-lib.sh
+. scripts/walk-lib.sh
+
+open_clients run.log
+shot clients
+
+# The window menu's tool button drops its menu down (from its arrow: the button itself runs its
+# action); "Система" is the item after the tools, its submenu the aliases, the first alias's
+# submenu its four commands.
+xdotool windowactivate --sync "$win"
+xdotool mousemove --window "$win" 1229 34 click 1
+shot menu
+menu_y=${QOR_WALK_SYSTEM_Y:-303}
+xdotool mousemove --window "$win" 1150 "$menu_y"
+sleep 1
+shot system
+xdotool mousemove --window "$win" 1000 "$menu_y"
+sleep 1
+shot aliases
+xdotool mousemove --window "$win" 900 "$menu_y"
+sleep 1
+shot commands
+xdotool key Escape Escape Escape
+xdotool windowclose "$win" 2>/dev/null || true
+for _ in $(seq 50); do kill -0 "$prog" 2>/dev/null || break; sleep 0.1; done
