@@ -57,3 +57,24 @@ INSERT INTO payments (id, clientid, paid, amount, currency, confirmed, note) VAL
 ON CONFLICT (id) DO UPDATE
   SET clientid = EXCLUDED.clientid, paid = EXCLUDED.paid, amount = EXCLUDED.amount,
       currency = EXCLUDED.currency, confirmed = EXCLUDED.confirmed, note = EXCLUDED.note;
+
+-- A copy the table refuses is refused in words the user reads in the report's log: the checks of
+-- the table stand behind these.
+CREATE OR REPLACE FUNCTION report_copies_check() RETURNS trigger
+  LANGUAGE plpgsql
+  SECURITY INVOKER
+  SET search_path = public, pg_temp
+AS $$
+BEGIN
+  IF btrim(NEW.name) = '' THEN
+    RAISE EXCEPTION 'Не указано наименование' USING ERRCODE = 'check_violation';
+  END IF;
+  IF NEW.amount < 0 THEN
+    RAISE EXCEPTION 'Сумма не может быть отрицательной: % (%)', NEW.amount, NEW.name USING ERRCODE = 'check_violation';
+  END IF;
+  RETURN NEW;
+END
+$$;
+DROP TRIGGER IF EXISTS report_copies_check ON report_copies;
+CREATE TRIGGER report_copies_check BEFORE INSERT OR UPDATE ON report_copies
+  FOR EACH ROW EXECUTE FUNCTION report_copies_check();

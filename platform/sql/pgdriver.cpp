@@ -2,12 +2,15 @@
 
 #include <dlfcn.h>
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <thread>
 
+#include "platform/rtl/clock.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/ustrings.h"
 #include "platform/sql/sqlparse.h"
@@ -28,7 +31,8 @@ constexpr const char* kLibPq = "libpq.so.5";
     X(PQgetlength) X(PQgetvalue) X(PQnfields) X(PQntuples) X(PQparameterStatus) \
     X(PQresultErrorField) X(PQresultErrorMessage) X(PQresultStatus) X(PQsendQuery) \
     X(PQsendQueryParams) X(PQsetNoticeReceiver) X(PQsetSingleRowMode) X(PQstatus) \
-    X(PQtransactionStatus) X(PQunescapeBytea)
+    X(PQtransactionStatus) X(PQunescapeBytea) X(PQisBusy) X(PQconsumeInput) X(PQsocket) \
+    X(PQgetCancel) X(PQcancel) X(PQfreeCancel)
 
 struct TPq {
 #define QOR_PQ_FIELD(Fn) decltype(&::Fn) Fn = nullptr;
@@ -473,7 +477,7 @@ class TPgConnection::TResultSet final : public ISqlResultSet {
       FRow = 0;
       PGresult* res = nullptr;
       if (FOwner) {
-        res = Pq().PQgetResult(FOwner->FConn);
+        res = FOwner->NextResult();
         if (!res) {
           Release();
           return false;
@@ -695,9 +699,40 @@ TSqlExecResult TPgConnection::ExecuteStreamed(std::string_view sql, TSqlParams& 
   return Run(sql, params, true);
 }
 
+PGresult* TPgConnection::NextResult() {
+  if (TSqlWaitScope::Active()) {
+    bool cancelled = false, askedOnce = false;
+    const std::uint64_t sent = GetTickCount64();
+    std::uint64_t asked = sent;
+    while (Pq().PQisBusy(FConn)) {
+      pollfd p{Pq().PQsocket(FConn), POLLIN, 0};
+      if (p.fd < 0) break;
+      const int ready = ::poll(&p, 1, 100);
+      if (ready < 0 && errno != EINTR) break;
+      // A broken line: PQgetResult reports it.
+      if (ready > 0 && !Pq().PQconsumeInput(FConn)) break;
+      const std::uint64_t now = GetTickCount64();
+      if (now - asked < 100) continue;
+      asked = now;
+      askedOnce = true;
+      if (TSqlWaitScope::CancelRequested(now - sent) && !cancelled) {
+        cancelled = true;
+        // The statement then ends with the server's "canceling statement due to user request".
+        if (PGcancel* c = Pq().PQgetCancel(FConn)) {
+          char why[256];
+          Pq().PQcancel(c, why, sizeof why);
+          Pq().PQfreeCancel(c);
+        }
+      }
+    }
+    if (askedOnce) TSqlWaitScope::WaitEnded();
+  }
+  return Pq().PQgetResult(FConn);
+}
+
 void TPgConnection::TakeResults(PGresult* res, Exec& exec) {
   std::unique_ptr<ESqlError> failure;
-  for (; res; res = Pq().PQgetResult(FConn)) {
+  for (; res; res = NextResult()) {
     const ExecStatusType st = Pq().PQresultStatus(res);
     if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) {
       exec.Take(res);
@@ -734,7 +769,7 @@ TSqlExecResult TPgConnection::Run(std::string_view sql, TSqlParams& params, bool
       RaiseError(MakePgError(FConn, nullptr));
     // Should the library refuse, the rows come whole, which reads the same.
     Pq().PQsetSingleRowMode(FConn);
-    PGresult* first = Pq().PQgetResult(FConn);
+    PGresult* first = NextResult();
     if (first && Pq().PQresultStatus(first) == PGRES_SINGLE_TUPLE) {
       exec.Rows = std::make_unique<TResultSet>(first, this);
       FStream = exec.Rows.get();
@@ -746,22 +781,14 @@ TSqlExecResult TPgConnection::Run(std::string_view sql, TSqlParams& params, bool
     // The server splits the text itself; the statements of one text form one transaction.
     const std::string text(sql);
     if (!Pq().PQsendQuery(FConn, text.c_str())) RaiseError(MakePgError(FConn, nullptr));
-    TakeResults(Pq().PQgetResult(FConn), exec);
+    TakeResults(NextResult(), exec);
   } else {
     auto run = [&](const TSqlParsed& parsed) {
       const Binds b(parsed, params);
-      PGresult* res = Pq().PQexecParams(FConn, parsed.Text.c_str(), b.Count(), b.Types.data(), b.Values.data(),
-                                   b.Lengths.data(), b.Formats.data(), 0);
-      const ExecStatusType st = res ? Pq().PQresultStatus(res) : PGRES_FATAL_ERROR;
-      if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) {
-        exec.Take(res);
-      } else if (st == PGRES_EMPTY_QUERY) {
-        Pq().PQclear(res);
-      } else {
-        ESqlError e = MakePgError(FConn, res);
-        if (res) Pq().PQclear(res);
-        RaiseError(std::move(e));
-      }
+      if (!Pq().PQsendQueryParams(FConn, parsed.Text.c_str(), b.Count(), b.Types.data(), b.Values.data(),
+                                  b.Lengths.data(), b.Formats.data(), 0))
+        RaiseError(MakePgError(FConn, nullptr));
+      TakeResults(NextResult(), exec);
     };
 
     if (statements.size() <= 1) {

@@ -55,6 +55,9 @@ class TPgConnection : public TSqlConnection {
   TSqlExecResult Run(std::string_view sql, TSqlParams& params, bool streamed);
   // Takes res and every later result of the statements sent; raises the first failure.
   void TakeResults(pg_result* res, Exec& exec);
+  // The next result of the statement sent. Under a TSqlWaitScope the wait polls the line, asks the
+  // waiter, and sends the server a cancel request when the waiter asks for one.
+  pg_result* NextResult();
   // Before anything else goes out: what is left of a streamed result set is read off the line.
   void EndStream() noexcept;
   void ExecSimple(const char* sql);

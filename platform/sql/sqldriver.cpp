@@ -205,6 +205,27 @@ std::unique_ptr<TSqlConnection> CreateSqlConnection(std::string_view protocol) {
   throw EDatabaseError(Format("Unknown database protocol \"%s\"", {std::string(protocol)}));
 }
 
+namespace {
+thread_local TSqlWaitScope* tWaitScope = nullptr;
+}  // namespace
+
+TSqlWaitScope::TSqlWaitScope(TWaiter waiter, std::function<void()> ended)
+    : FWaiter(std::move(waiter)), FEnded(std::move(ended)), FOuter(tWaitScope) {
+  tWaitScope = this;
+}
+
+TSqlWaitScope::~TSqlWaitScope() { tWaitScope = FOuter; }
+
+bool TSqlWaitScope::Active() noexcept { return tWaitScope != nullptr; }
+
+bool TSqlWaitScope::CancelRequested(std::uint64_t waited) {
+  return tWaitScope && tWaitScope->FWaiter && tWaitScope->FWaiter(waited);
+}
+
+void TSqlWaitScope::WaitEnded() {
+  if (tWaitScope && tWaitScope->FEnded) tWaitScope->FEnded();
+}
+
 void ExecInSavepoint(TSqlConnection& connection, const std::function<void()>& action) {
   if (!connection.InTransaction()) {
     action();

@@ -157,6 +157,31 @@ class TSqlConnection {
 // EDatabaseError for another protocol.
 std::unique_ptr<TSqlConnection> CreateSqlConnection(std::string_view protocol);
 
+// While a statement waits for its server, a driver that can wait without blocking (PostgreSQL)
+// asks the waiter of the scope in force about every 100 ms on the thread that runs it, with the
+// milliseconds waited so far; the waiter may repaint windows, and true asks the server to cancel
+// the statement, which then fails with the server's error. When a wait in which the waiter was
+// asked ends, the scope's ended routine runs (a window shown for the wait can go). Scopes nest:
+// the innermost waiter is asked, and its end puts back the one before.
+class TSqlWaitScope {
+ public:
+  using TWaiter = std::function<bool(std::uint64_t waited)>;
+  explicit TSqlWaitScope(TWaiter waiter, std::function<void()> ended = {});
+  ~TSqlWaitScope();
+  TSqlWaitScope(const TSqlWaitScope&) = delete;
+  TSqlWaitScope& operator=(const TSqlWaitScope&) = delete;
+  // Whether a scope is in force on this thread.
+  static bool Active() noexcept;
+  // The innermost waiter's answer; false without one.
+  static bool CancelRequested(std::uint64_t waited);
+  static void WaitEnded();
+
+ private:
+  TWaiter FWaiter;
+  std::function<void()> FEnded;
+  TSqlWaitScope* FOuter;
+};
+
 // Runs action inside a savepoint when the connection is in an explicit transaction, so that a
 // failing row undoes only its own work and leaves the transaction usable; the error is raised on.
 // Outside a transaction the action runs as is (each statement commits on its own).

@@ -8,6 +8,9 @@
 #include "reports/output/qordalvo_progress.h"
 
 #include <sys/stat.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <unistd.h>
 
@@ -311,6 +314,9 @@ TRF::TRF(TComponent* AOwner)
 
 TRF::~TRF() {
   SetBuildProgressState(this, rpsNone);
+  // The file state may refer to the parts and styles freed below.
+  FileOutput.reset();
+  SheetFileOutput.reset();
   delete FileRules;
   FreeDialogState(this);
   if (Pars) Pars->Free();
@@ -597,8 +603,10 @@ void TRF::ReserveRepFile() {
   const std::string pattern = RepFileName;
   int places = 0;
   for (char c : pattern) places += c == '?';
-  // An output name without "?" places is tried once as it is.
-  std::uint64_t top = places == 0 ? 1 : (places >= 8 ? 0xFFFFFFFFull : (1ull << (4 * places)) - 1);
+  // An output name without "?" places is tried once as it is. More than four places would let a
+  // folder where no name can be made (or a handler that refuses every name) hold the run for
+  // billions of tries: the counter stops at FFFF.
+  std::uint64_t top = places == 0 ? 1 : (1ull << (4 * std::min(places, 4))) - 1;
   if (places > 0 && FileNameLimit > 0 && std::uint64_t(FileNameLimit) < top) top = std::uint64_t(FileNameLimit);
   // This platform cannot tell a file held open by another program, so the first pass decides and
   // the second pass of the Windows rules is never needed.
@@ -618,7 +626,12 @@ void TRF::ReserveRepFile() {
     Pars->Defs->SetDef("RepFile", ToDStr(name), true, vkSystem);
     return;
   }
-  ReportDalvoError(this, recNoCreateFile, {pattern}, false);
+  // The folder's refusal is the reason when it gives one.
+  std::string dir = ExtractFileDir(places == 0 ? pattern : FillPlaces(pattern, 1));
+  if (dir.empty()) dir = ".";
+  std::string reason;
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) reason = std::string(" (") + std::strerror(errno) + ")";
+  ReportDalvoError(this, recNoCreateFile, {pattern + reason}, false);
 }
 
 void TRF::EnsureRepFile() {

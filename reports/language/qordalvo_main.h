@@ -462,6 +462,10 @@ class TRF : public TComponent {
   bool ContentIsFrame = false;
   bool StopAfterSample = false;
   TReports* Reports = nullptr;  // owned; detached by the entry on a normal end
+  // The writers' state of the file being written and of its flat-ODS document (the builder's own
+  // types). Held here, not by the builder, so that it ends with the run: a run form made later at
+  // the same address finds nothing of this one.
+  std::shared_ptr<void> FileOutput, SheetFileOutput;
   TOnDalvoBeforeFileReserve OnBeforeFileReserve;
   TOnDalvoBeforeRepOpen OnBeforeRepOpen;
   DStr TitleAttrs;

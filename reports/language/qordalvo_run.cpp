@@ -6,12 +6,14 @@
 #include "platform/rtl/clock.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/files.h"
+#include "platform/sql/sqldriver.h"
 #include "reports/language/qordalvo_defs.h"
 #include "reports/language/qordalvo_handlers.h"
 #include "reports/language/qordalvo_lib.h"
 #include "reports/language/qordalvo_rfform.h"
 #include "reports/language/qordalvo_runner.h"
 #include "reports/language/qordalvo_runtime.h"
+#include "reports/output/qordalvo_progress.h"
 
 namespace qor {
 
@@ -47,9 +49,15 @@ void OnStop(TObject* snd) {
 }
 
 void OnExcept(TObject* snd, const std::string& message) {
+  TRF* rf = FormOf(snd);
+  // A statement cancelled by "Прервать" fails with the server's words for it: the user knows.
+  if (rf->StopFlag) {
+    RunFailed = true;
+    return;
+  }
   // The report output is closed by the pages of the report model (when they exist) before the
   // error is reported.
-  ReportDalvoError(FormOf(snd), recGeneralError, {message}, false);
+  ReportDalvoError(rf, recGeneralError, {message}, false);
 }
 
 std::string TraceArg(const DStr& text) {
@@ -142,6 +150,8 @@ void RunReportScript(TRF* rf, DView source, bool prepare) {
   callbacks.BeforeItem = OnTrace;
   callbacks.OnBadWord = OnBadWord;
   callbacks.OnBadScript = OnBadScript;
+  // The run's database statements show their long waits and can be cancelled.
+  TSqlWaitScope wait([rf](std::uint64_t waited) { return WaitForQuery(rf, waited); }, [rf] { QueryWaitEnded(rf); });
   bool unknownWords = false;
   std::uint32_t parseTicks = 0;
   const DStr text = rf->ScriptText;

@@ -6,7 +6,9 @@
 
 #include "platform/classes/classbuilder.h"
 #include "platform/rtl/format.h"
+#include "platform/db/fieldtype.h"
 #include "reports/language/qordalvo_lib.h"
+#include "reports/language/qordalvo_libval.h"
 
 namespace qor {
 
@@ -87,6 +89,27 @@ void TCol::Assign(TPersistent* Source) {
   RowMarkCases.clear();
   Marks.clear();
   GroupMarkCases.clear();
+}
+
+const DStr* TColFields::ReplacementFor(const Variant& v) const {
+  if (Replaces.empty() || v.IsEmpty() || v.IsNull()) return nullptr;
+  const TFieldType kind = FieldTypeKind(FieldKind);
+  const bool typed = kind == ftInteger || kind == ftFloat || kind == ftDateTime || kind == ftBoolean;
+  const DStr text = typed ? DStr() : VarToText(v);
+  for (const auto& [value, replacement] : Replaces) {
+    // A text stands for a value of a typed column only as that value (the prepare pass converts it).
+    if (value.IsEmpty() || value.IsNull() || (typed && value.IsString())) continue;
+    bool same = false;
+    switch (kind) {
+      case ftInteger: same = !value.IsPlainBoolean() && value.AsInt64() == v.AsInt64(); break;
+      case ftFloat:
+      case ftDateTime: same = !value.IsPlainBoolean() && value.AsDouble() == v.AsDouble(); break;
+      case ftBoolean: same = value.IsPlainBoolean() && value.AsBoolean() == v.AsBoolean(); break;
+      default: same = ToDStr(value.AsString()) == text; break;
+    }
+    if (same) return &replacement;
+  }
+  return nullptr;
 }
 
 bool TCol::MatchesRef(DView ref) const {

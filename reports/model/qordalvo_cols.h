@@ -159,7 +159,12 @@ struct TColFields {
   // CELLFORMULA with field references: the spreadsheet formula of the body, evaluated for every
   // row, and of the head and totals cells, evaluated for every head and totals row written.
   std::shared_ptr<TFormatCommands> BodyFormula, HeadFormula, TotalFormula;
-  std::vector<std::pair<DStr, DStr>> Replaces;
+  // REPLACE: values of the column's type and the texts they show as (latest key first). A value
+  // that did not convert is Unassigned and stands for nothing.
+  std::vector<std::pair<Variant, DStr>> Replaces;
+  // The text REPLACE gives the value, compared as a value of the column's type (1.5 is the float
+  // shown "1,5", 01 the integer 1); nil when none does.
+  const DStr* ReplacementFor(const Variant& v) const;
   bool RedNegatives = false, SkipNull = false;
   std::int32_t MaxLines = -1;
   std::int32_t SepLeftWidth = 0, SepRightWidth = 0;

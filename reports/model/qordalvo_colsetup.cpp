@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "platform/db/fieldtype.h"
+#include "platform/rtl/exceptions.h"
 #include "reports/language/qordalvo_keys.h"
 #include "reports/language/qordalvo_keytypes.h"
 #include "reports/language/qordalvo_keyvalues.h"
@@ -563,13 +564,24 @@ void ReadColumnKeys(TRF* rf, TCol* col, bool& hasTotal) {
   // texts
   ColumnNullText(rf, col);
   col->Replaces.clear();
+  const TFieldType kind = FieldTypeKind(col->FieldKind);
   for (int skip = 0;; ++skip) {
     const int i = FindKeyForColumn(rf, 0, 0, col, skip, keyReplace);
     if (i < 0) break;
     const TColKeyOcc& o = part->ColKeys[static_cast<std::size_t>(i)];
-    col->Replaces.emplace_back(o.Args.size() > 1 ? o.Args[1] : DStr(), o.Args.size() > 2 ? o.Args[2] : DStr());
+    const DView given = o.Args.size() > 1 ? DView(o.Args[1]) : DView();
+    Variant value;
+    if (kind != ftInteger && kind != ftFloat && kind != ftDateTime && kind != ftBoolean) {
+      value = Variant(FromDStr(given));  // a text stands for itself
+    } else {
+      try {
+        value = TextToTypedVariant(given, col->FieldKind, true);
+      } catch (const EConvertError&) {
+        // Not a value of the column's type: it stands for nothing.
+      }
+    }
+    col->Replaces.emplace_back(std::move(value), o.Args.size() > 2 ? o.Args[2] : DStr());
   }
-  const TFieldType kind = FieldTypeKind(col->FieldKind);
   col->DateFormat.clear();
   col->FloatFormat.clear();
   if (kind == ftDateTime && KeyArgForColumn(rf, col, keyDate, arg)) col->DateFormat = arg;

@@ -130,7 +130,8 @@ struct TPartOut {
   std::vector<std::array<TInTableType, 12>> TextInTable;
 };
 
-std::unique_ptr<TFileOut> gFile;
+// The file being written by the run form, nil when none is open.
+TFileOut* OpenFile(TRF* rf) { return static_cast<TFileOut*>(rf->FileOutput.get()); }
 
 TPartOut& PartOut(TReportPart* part) {
   if (!part->BuildOutput) part->BuildOutput = std::make_shared<TPartOut>();
@@ -138,13 +139,13 @@ TPartOut& PartOut(TReportPart* part) {
 }
 
 TFileOut& FileOut(TRF* rf) {
-  if (gFile && gFile->Form != rf) gFile.reset();  // left by a run that ended elsewhere
-  if (!gFile) {
-    gFile = std::make_unique<TFileOut>();
-    gFile->Form = rf;
-    if (rf->ContinuesFile) gFile->LastKind = pkText;
+  if (!rf->FileOutput) {
+    auto f = std::make_shared<TFileOut>();
+    f->Form = rf;
+    if (rf->ContinuesFile) f->LastKind = pkText;
+    rf->FileOutput = std::move(f);
   }
-  return *gFile;
+  return *OpenFile(rf);
 }
 
 // A compiled text shared by the positions that hold it; nil for an empty text.
@@ -928,7 +929,7 @@ void AddHeadCells(TRF* rf, TReportPart* part, TPartOut& po, TPageRows& pr, const
   int deepest = 0;
   for (std::size_t i = 0; i < n; ++i) {
     places[i] = pr.Shown[i]->Index();
-    if (markup) colStyles[i] = LevelProp(pr.Shown[i]->HeadProps, level);
+    colStyles[i] = LevelProp(pr.Shown[i]->HeadProps, level);
     int depth = 0;
     for (std::size_t k = 0; k < unions.size(); ++k)
       if (unions[k].Contains(places[i])) {
@@ -976,8 +977,13 @@ void AddHeadCells(TRF* rf, TReportPart* part, TPartOut& po, TPageRows& pr, const
     }
     row.AddCell(a);
   };
+  // Text takes only the caption's alignment (ALIGN ... Head), centred when none is given.
   auto captionProp = [&](std::size_t i) {
-    return markup ? OwnProp(rf, pr, colStyles[i], haCenter) : OwnProp(pr, haCenter);
+    if (markup) return OwnProp(rf, pr, colStyles[i], haCenter);
+    TCellProp p = DefaultCellProp;
+    p.HAlign = colStyles[i].HAlign == haNoSet || colStyles[i].HAlign == haNone ? haCenter : colStyles[i].HAlign;
+    p.VAlign = colStyles[i].VAlign == vaNoSet || colStyles[i].VAlign == vaNone ? vaTop : colStyles[i].VAlign;
+    return OwnProp(pr, p);
   };
   if (!unions.empty() && UsesCompositeLayout(part)) {
     AddCompositeHeadCells(po, pr, cells, unions, places, head, addUnion, captionProp);
@@ -1315,10 +1321,11 @@ void CountSheetRows(TRF* rf, int page, int rows) {
   THDalvoPage* pg = HPage(rf, page);
   if (!pg || rows <= 0) return;
   pg->RowCount += rows;
-  if (page != 0 || !gFile) return;
-  TExcelSheet& sheet = gFile->Sheet;
+  TFileOut* file = OpenFile(rf);
+  if (page != 0 || !file) return;
+  TExcelSheet& sheet = file->Sheet;
   const int level = rf->CurPart->GroupState->CurrentLevel;
-  const TGroupLayer layer = gFile->Layer;
+  const TGroupLayer layer = file->Layer;
   if (level < 0) return;
   // Before a layer of a level: at an earlier level, or at that level before (or at) the layer.
   auto upTo = [level, layer](int atLevel, TGroupLayer atLayer, bool including) {
@@ -1434,10 +1441,11 @@ void CloseAllTables(TRF* rf) {
 // The spreadsheet's row outline: a head or tail row takes the outline level of its layer (and is
 // collapsed when the layer hides), a body row the part's body level.
 void ApplyRowLook(TRF* rf, TVirRow* row) {
-  if ((rf->RepType != rtHExcel && rf->RepType != rtFlatODS) || !gFile) return;
+  const TFileOut* file = OpenFile(rf);
+  if ((rf->RepType != rtHExcel && rf->RepType != rtFlatODS) || !file) return;
   const TGroupPartState& st = *rf->CurPart->GroupState;
   TGroupBys* levels = rf->CurPart->GroupBys;
-  const TGroupLayer layer = gFile->Layer;
+  const TGroupLayer layer = file->Layer;
   if (layer == glBody) {
     const bool inLevel = levels->Count() > 0 && levels->GetItem(levels->Count() - 1)->LayerInLevel(glBody);
     row->Look.Level = static_cast<std::int8_t>(inLevel ? std::min(st.OutlineCount, 7) : 0);
@@ -1754,11 +1762,7 @@ DStr TotalCellText(TRF* rf, TCol* c, int level, int rows, int width) {
     } restore{rf, c, savedRef, savedCur};
     return c->TotalProps[l].FormatSections->Evaluate(width, c->Width, c->Width, true, c, -1);
   }
-  if (!c->Replaces.empty()) {
-    const DStr text = VarToText(Variant(v));
-    for (const auto& [value, replacement] : c->Replaces)
-      if (value == text) return replacement;
-  }
+  if (const DStr* replacement = c->ReplacementFor(Variant(v))) return *replacement;
   return TotalText(c, v);
 }
 
@@ -2053,7 +2057,7 @@ void WriteSheetFile(TRF* rf, bool last) {
   WriteDocumentEnd(rf);
   const DStr head = ExcelDocumentHead(rf, f.Sheet, true, true, false);
   std::string error;
-  if (!f.Page(0).FinishInto(path, head, false, error)) ReportDalvoError(rf, recNoOpenFile, {path}, true);
+  if (!f.Page(0).FinishInto(path, head, false, error)) ReportDalvoError(rf, recNoOpenFile, {error, path}, true);
   f.Page(0).Open();
   StartNewSheet(rf, last);
   f.LastKind = pkNewFile;
@@ -2072,7 +2076,7 @@ void WriteFramesetFile(TRF* rf) {
     if (rf->FilesFolder.empty()) rf->MakeFilesFolder();
     const DStr head = ExcelDocumentHead(rf, f.Sheet, false, true, true);
     if (!f.Page(0).FinishInto(rf->RepFileName, head, false, error))
-      ReportDalvoError(rf, recNoOpenFile, {rf->RepFileName}, true);
+      ReportDalvoError(rf, recNoOpenFile, {error, rf->RepFileName}, true);
     f.Page(0).Open();
   }
   rf->FilesFolder.clear();
@@ -2098,7 +2102,7 @@ void FinishFile(TRF* rf) {
   // A report that continues the previous one's file (REPBUILD NoLast before REPNEW) appends.
   const bool append = (rf->AppendToFile || rf->ContinuesFile) && FileExists(rf->RepFileName);
   if (!f.Page(0).FinishInto(rf->RepFileName, head, append, error))
-    ReportDalvoError(rf, recNoOpenFile, {rf->RepFileName}, true);
+    ReportDalvoError(rf, recNoOpenFile, {error, rf->RepFileName}, true);
   f.Page(0).Open();
   // Style numbers start again in the next file; imported frame styles stay for it.
   StartNewSheet(rf, false);
@@ -2111,70 +2115,72 @@ void FinishFile(TRF* rf) {
   f.PageBreakPending = false;
 }
 
+bool NothingToBreak(TRF* rf) {
+  const TFileOut* f = OpenFile(rf);
+  return !f || f->LastKind == pkNone || f->LastKind == pkPageBreak || f->LastKind == pkNewFile;
+}
+
 void FormFeedBreak(TRF* rf, TObject*, bool) {
-  if (!gFile || gFile->LastKind == pkNone || gFile->LastKind == pkPageBreak || gFile->LastKind == pkNewFile) return;
+  if (NothingToBreak(rf)) return;
   AppendPiece(rf, 0, "\f", pkPageBreak);
 }
 
 void FileCloseBreak(TRF* rf, TObject*, bool last) {
-  if (!gFile || gFile->LastKind == pkNone || gFile->LastKind == pkPageBreak || gFile->LastKind == pkNewFile) return;
+  if (NothingToBreak(rf)) return;
   FinishFile(rf);
   rf->RepFileName.clear();
-  gFile->LastKind = pkNewFile;
+  FileOut(rf).LastKind = pkNewFile;
   if (!last) WriteRTFPageStart(rf);
 }
 
 // RTF: the table ends and a new page starts; the last break of a part only waits for the next
 // section or page start.
 void RTFPageBreak(TRF* rf, TObject*, bool last) {
-  if (!gFile || gFile->LastKind == pkNone || gFile->LastKind == pkPageBreak || gFile->LastKind == pkNewFile) return;
+  if (NothingToBreak(rf)) return;
   if (last) {
-    gFile->PageBreakPending = true;
+    FileOut(rf).PageBreakPending = true;
     return;
   }
   CloseAllTables(rf);
   AppendPiece(rf, 0, PageBreakWords, pkPageBreak);
 }
 
-bool NothingToBreak() {
-  return !gFile || gFile->LastKind == pkNone || gFile->LastKind == pkPageBreak || gFile->LastKind == pkNewFile;
-}
 
 // Excel-flavoured HTML: a print page break after the sheet rows written so far (plus the level's
 // offset).
 void ExcelRowBreak(TRF* rf, TObject* level, bool) {
-  if (NothingToBreak()) return;
+  if (NothingToBreak(rf)) return;
   const THDalvoPage* pg = HPage(rf, 0);
   const int row = (pg ? pg->RowCount : 0) + static_cast<TGroupBy*>(level)->BreakOffset;
-  gFile->Sheet.RowBreaks += "<x:RowBreak><x:Row>" + DIntToStr(row) + "</x:Row></x:RowBreak>";
-  gFile->LastKind = pkPageBreak;
+  FileOut(rf).Sheet.RowBreaks += "<x:RowBreak><x:Row>" + DIntToStr(row) + "</x:Row></x:RowBreak>";
+  FileOut(rf).LastKind = pkPageBreak;
 }
 
 void ExcelSheetBreak(TRF* rf, TObject*, bool last) {
-  if (NothingToBreak()) return;
+  if (NothingToBreak(rf)) return;
   WriteSheetFile(rf, last);
 }
 
 // Flat ODS: a new sheet closes the table (the next row opens the next one); a page break is a
 // break row after body rows, else the next row starts with one.
 void ODSSheetBreak(TRF* rf, TObject* level, bool) {
-  if (NothingToBreak()) return;
+  if (NothingToBreak(rf)) return;
   CloseAllTables(rf);
   // The level whose break starts the sheet names it.
   ODSFile(rf).SheetLevel = static_cast<TGroupBy*>(level)->Index();
   ODSFile(rf).RowGroupLevel = 0;
   // One document holds every sheet: the styles stay, the sheet's own counters start again.
-  gFile->Sheet.ResetPerSheet();
+  FileOut(rf).Sheet.ResetPerSheet();
   if (THDalvoPage* pg = HPage(rf, 0)) pg->RowCount = 0;
-  gFile->LastKind = pkPageBreak;
+  FileOut(rf).LastKind = pkPageBreak;
 }
 
 void ODSRowBreak(TRF* rf, TObject*, bool) {
-  if (NothingToBreak()) return;
+  if (NothingToBreak(rf)) return;
   TODSFile& ods = ODSFile(rf);
   if (ods.SheetRow > 0) AppendPiece(rf, 0, ODSRowPageBreak(), pkPageBreak);
   else ods.PageBreakPending = true;
-  gFile->LastKind = pkPageBreak;
+  FileOut(rf).LastKind = pkPageBreak;
 }
 
 TPageBreakProc GetBreakWriter(TRepType format, TBreakType type, bool sheet) {
@@ -2311,7 +2317,7 @@ void SetSheetColumnSettings(TRF* rf, TReportPart* part, const TPartOut& po) {
 }
 
 void StartPart(TRF* rf, TReportPart* part, TPartOut& po) {
-  if (!rf->ContinuesFile && !gFile) FileOut(rf).LastKind = pkNone;
+  if (!rf->ContinuesFile && !OpenFile(rf)) FileOut(rf).LastKind = pkNone;
   rf->EnsureRepFile();
   WriteRTFPageStart(rf);
   StartExcelSheet(rf, part);
@@ -2361,8 +2367,10 @@ void WriteGroupHeads(TRF* rf, TReportPart* part, TPartOut& po) {
       PrepareColumnsForOutput(rf, part, po);
     }
     // The rows given by a layer are counted through the heads of its level.
-    if (gFile && l >= gFile->Sheet.FreezeLevel) gFile->Sheet.FreezeCounting = false;
-    if (gFile) FinishPrintTitleRows(rf, gFile->Sheet, l);
+    if (TFileOut* file = OpenFile(rf)) {
+      if (l >= file->Sheet.FreezeLevel) file->Sheet.FreezeCounting = false;
+      FinishPrintTitleRows(rf, file->Sheet, l);
+    }
   }
 }
 
@@ -2416,7 +2424,7 @@ void FinishPartOutput(TRF* rf, TReportPart* part) {
     return;
   }
   FinishFile(rf);
-  gFile.reset();
+  rf->FileOutput.reset();
 }
 
 // Whether the preview's record loop evaluates something whose effects could reach the build: a
@@ -2439,8 +2447,8 @@ bool PreviewLoopActs(TReportPart* part) {
 
 void TDalvoBuilder::AbandonOutput(TRF* rf) {
   for (int i = 0; i < rf->Parts->Count(); ++i) DropPartOut(rf->Parts->GetItem(i));
-  gFile.reset();
-  ResetODSFile();
+  rf->FileOutput.reset();
+  rf->SheetFileOutput.reset();
 }
 
 void TDalvoBuilder::PrepareReport(TRF* rf, TReportPart* part) {

@@ -18,6 +18,9 @@
 namespace qor {
 
 namespace {
+
+// The error's number and the platform's reason: "13 (Permission denied)".
+std::string ErrorText(int code, const char* reason) { return std::to_string(code) + " (" + reason + ")"; }
 constexpr std::size_t SpoolBlock = 1 << 16;
 const char* const LineEnd = "\n";  // after a piece; the lines inside one are joined by CR LF
 }  // namespace
@@ -200,7 +203,7 @@ bool TDocWriter::FinishInto(const std::string& fileName, DView head, bool append
   // being written a second time.
   if (!append && head.empty() && TakeSpoolAs(fileName)) {
     const bool closed = ::close(Fd) == 0;
-    if (!closed) error = std::strerror(errno);
+    if (!closed) error = ErrorText(errno, std::strerror(errno));
     Fd = -1;
     Abandon();
     return closed;
@@ -216,10 +219,10 @@ bool TDocWriter::FinishInto(const std::string& fileName, DView head, bool append
   if (ok) ok = WriteAll(out, written.data(), written.size());
   if (ok && Fd >= 0 && Written > 0) ok = CopySpool(Fd, Written, out);
   // ENXIO: a pipe nobody reads (the open does not wait for one).
-  if (!ok) error = errno == EPERM || errno == ELOOP || errno == ENXIO ? "not a regular file of this user" : std::strerror(errno);
+  if (!ok) error = ErrorText(errno, errno == EPERM || errno == ELOOP || errno == ENXIO ? "not a regular file of this user" : std::strerror(errno));
   if (out >= 0 && ::close(out) != 0 && ok) {
     ok = false;
-    error = std::strerror(errno);
+    error = ErrorText(errno, std::strerror(errno));
   }
   Abandon();
   return ok;

@@ -38,8 +38,8 @@ class TDocWriter {
   void AppendFrom(TDocWriter& other);
   // Writes head + spool into fileName (appending when append is set) and deletes the spool.
   // Without a head, a free name in a folder that gives new files nothing of its own is given to
-  // the spool itself (renamed, not copied). False with the platform's reason when the report
-  // file cannot be written.
+  // the spool itself (renamed, not copied). False with the error's number and the platform's
+  // reason ("13 (Permission denied)") when the report file cannot be written.
   bool FinishInto(const std::string& fileName, DView head, bool append, std::string& error);
   // Drops the spool without writing anything (a run ended by an error).
   void Abandon();

@@ -27,7 +27,17 @@ namespace qor {
 
 namespace {
 
-TODSFile gODS;
+// The document of the run form whose rows are being written: the row writer's elements are
+// called without the form. It is cleared when that document goes.
+TODSFile* gWriting = nullptr;
+
+TODSFile& WritingFile() {
+  if (gWriting) return *gWriting;
+  // Rows are written only after their table opened; should one come first, it starts from nothing.
+  static thread_local TODSFile none;
+  none = TODSFile();
+  return none;
+}
 
 void AppendInt(DStr& s, long long v) {
   char digits[24];
@@ -152,7 +162,7 @@ bool EndByOffset(TODSFile& f, int layerLastRow) {
 // ---- the row writer's elements
 
 void RowStart(TVirRow* row, DStr& piece) {
-  TODSFile& f = gODS;
+  TODSFile& f = WritingFile();
   const int level = std::max<int>(row->Look.Level, 0);
   for (; f.RowGroupLevel < level; ++f.RowGroupLevel) piece += "<table:table-row-group>\r\n";
   for (; f.RowGroupLevel > level; --f.RowGroupLevel) piece += "</table:table-row-group>\r\n";
@@ -191,7 +201,7 @@ void Covered(DStr& piece, int n, bool blank) {
 
 void Cell(TVirRow* row, DStr& piece, const TVirCell* cell, DView text, DView attributes, const TCellProp& prop,
           int skipped) {
-  TODSFile& f = gODS;
+  TODSFile& f = WritingFile();
   Covered(piece, skipped, true);
   piece += "<table:table-cell";
   if (row->Styles) {
@@ -232,7 +242,7 @@ void Cell(TVirRow* row, DStr& piece, const TVirCell* cell, DView text, DView att
 }
 
 void RowEnd(TVirRow*, DStr& piece, DStr& result) {
-  TODSFile& f = gODS;
+  TODSFile& f = WritingFile();
   piece += "</table:table-row>";
   ++f.SheetRow;
   StartByOffset(f, f.SheetRow);
@@ -249,7 +259,7 @@ void RowEnd(TVirRow*, DStr& piece, DStr& result) {
 }
 
 void RowsDone(TVirRow*, DStr& result) {
-  TODSFile& f = gODS;
+  TODSFile& f = WritingFile();
   if (EndByOffset(f, f.SheetRow) || !LayerEnd(f)) return;
   CloseHeaderRows(f, result, result.size());
   f.HeaderLastLayer = glNone;
@@ -264,14 +274,16 @@ void TODSFile::Reset() {
 }
 
 TODSFile& ODSFile(TRF* rf) {
-  if (gODS.Form != rf) {
-    gODS = TODSFile();
-    gODS.Form = rf;
+  if (!rf->SheetFileOutput) {
+    rf->SheetFileOutput = std::shared_ptr<TODSFile>(new TODSFile, [](TODSFile* f) {
+      if (gWriting == f) gWriting = nullptr;
+      delete f;
+    });
+    static_cast<TODSFile*>(rf->SheetFileOutput.get())->Form = rf;
   }
-  return gODS;
+  gWriting = static_cast<TODSFile*>(rf->SheetFileOutput.get());
+  return *gWriting;
 }
-
-void ResetODSFile() { gODS = TODSFile(); }
 
 void InstallODSRowWriter() {
   SheetRowODS.RowStart = RowStart;

@@ -21,7 +21,7 @@ class TVirRow;
 
 // What the writer keeps for the file being written.
 struct TODSFile {
-  TRF* Form = nullptr;     // whose file this is (compared, never used: the form may be gone)
+  TRF* Form = nullptr;     // whose file this is
   TRF* Writing = nullptr;  // the form while one of its tables is open: the rows ask its rules
   int RowGroupLevel = 0;        // row groups open in the table
   bool PageBreakPending = false;
@@ -52,10 +52,9 @@ struct TODSFile {
   void Reset();
 };
 
-// The file state of the run form being written (made on first use; one run writes at a time).
+// The file state of the run form being written (made on first use, held by the form; one run
+// writes at a time).
 TODSFile& ODSFile(TRF* rf);
-// Forgets the file of a run that ended without finishing it.
-void ResetODSFile();
 // Installs the row writer's ODS elements.
 void InstallODSRowWriter();
 

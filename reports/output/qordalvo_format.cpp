@@ -1242,13 +1242,9 @@ void ColValueTextTo(DStr& out, TRF* form, TCol* col, DView format, int cellWidth
     out = col->NullText;
     return;
   }
-  if (!col->Replaces.empty()) {
-    const DStr text = VarToText(v);
-    for (const auto& [value, replacement] : col->Replaces)
-      if (value == text) {
-        out = replacement;
-        return;
-      }
+  if (const DStr* replacement = col->ReplacementFor(v)) {
+    out = *replacement;
+    return;
   }
   switch (FieldTypeKind(col->FieldKind)) {
     case ftInteger: {

@@ -129,15 +129,12 @@ void SetBuildProgressState(TRF* rf, TDalvoProgressState state) {
   }
 }
 
-void RedrawBuildProgress(TRF* rf, std::uint64_t now) {
-  // "Прервать" or a closed run log: the build ends as after a fatal error.
-  if (rf->StopFlag) Abort();
+namespace {
+
+// The window shown and repainted with the texts; the button's and the run log's requests are heard.
+void ShowProgress(TRF* rf, const TProgressTexts& t) {
   TBuildProgress& p = rf->Progress;
-  if (!rf->ProgressOn || now < p.NextRedraw) return;
-  p.NextRedraw = now + 1000;
-  if (!WidgetBackend() || p.State == rpsNone) return;
   if (!p.Window) MakeWindow(rf);
-  const TProgressTexts t = BuildProgressTexts(rf, now);
   TDalvoProgressFrame* f = p.Frame;
   f->lbState->SetCaption(t.State);
   f->lbProc->SetCaption(t.Percent);
@@ -146,9 +143,54 @@ void RedrawBuildProgress(TRF* rf, std::uint64_t now) {
   f->prgDalvo->SetPosition(t.Position);
   if (!p.Window->Visible()) p.Window->Show();
   p.Window->Repaint();
-  // The window's button and the run log's close request arrive here.
   if (Application) Application->ProcessMessages();
+}
+
+}  // namespace
+
+void RedrawBuildProgress(TRF* rf, std::uint64_t now) {
+  // "Прервать" or a closed run log: the build ends as after a fatal error.
   if (rf->StopFlag) Abort();
+  TBuildProgress& p = rf->Progress;
+  if (!rf->ProgressOn || now < p.NextRedraw) return;
+  p.NextRedraw = now + 1000;
+  if (!WidgetBackend() || p.State == rpsNone) return;
+  ShowProgress(rf, BuildProgressTexts(rf, now));
+  if (rf->StopFlag) Abort();
+}
+
+bool WaitForQuery(TRF* rf, std::uint64_t waited) {
+  TBuildProgress& p = rf->Progress;
+  if (rf->StopFlag || !rf->ProgressOn || !WidgetBackend()) return rf->StopFlag;
+  const std::uint64_t now = GetTickCount64();
+  if (p.State != rpsNone) {
+    // In a build: its own window and delay, redrawn at most once a second; in between only the
+    // messages (a repaint, the button) are taken.
+    if (now >= p.NextRedraw) {
+      p.NextRedraw = now + 1000;
+      ShowProgress(rf, BuildProgressTexts(rf, now));
+    } else if (p.Window && Application) {
+      Application->ProcessMessages();
+    }
+    return rf->StopFlag;
+  }
+  if (!p.Window && waited < std::uint64_t(std::max(rf->ProgressDelay, 0))) return false;
+  TProgressTexts t;
+  t.State = "Выполнение запроса";
+  t.Elapsed = Duration(std::int64_t(waited));
+  if (!p.Window) {
+    // A query has no percent and no time left: only its time so far shows.
+    MakeWindow(rf);
+    for (TControl* c : {static_cast<TControl*>(p.Frame->lbProcCap), static_cast<TControl*>(p.Frame->lbRestCap),
+                        static_cast<TControl*>(p.Frame->prgDalvo)})
+      c->SetVisible(false);
+  }
+  ShowProgress(rf, t);
+  return rf->StopFlag;
+}
+
+void QueryWaitEnded(TRF* rf) {
+  if (rf->Progress.State == rpsNone) FreeWindow(rf->Progress);
 }
 
 void StartPrepareProgress(TRF* rf, TReportPart* part, std::int32_t records) {

@@ -49,6 +49,13 @@ inline void UpdateBuildProgress(TRF* rf) {
   if (rf->StopFlag || (rf->ProgressOn && GetTickCount64() >= rf->Progress.NextRedraw))
     RedrawBuildProgress(rf, GetTickCount64());
 }
+// A database statement of the run waits for its server (the driver asks about every 100 ms with
+// the time waited): past the progress delay the progress window shows the wait (outside a build:
+// "Выполнение запроса" and its time; in a build: the build's stage) and is repainted, and its
+// "Прервать" is heard. True when the run was stopped: the driver cancels the statement.
+bool WaitForQuery(TRF* rf, std::uint64_t waited);
+// The wait ended: a window made for a wait outside a build goes.
+void QueryWaitEnded(TRF* rf);
 // The prepare pass of a part: the state prepare, the part's main records counted in, the first
 // redraw ProgressDelay after the build started.
 void StartPrepareProgress(TRF* rf, TReportPart* part, std::int32_t records);

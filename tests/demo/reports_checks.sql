@@ -21,13 +21,13 @@ BEGIN
   PERFORM pg_temp.expect_error($q$UPDATE currencies SET rate = 2$q$, '42501', 'permission denied for table currencies');
 END $$;
 
--- The copies: a plain insert is allowed, a negative sum is refused by the table; nothing else.
+-- The copies: a plain insert is allowed, a negative sum is refused in Russian; nothing else.
 DO $$
 BEGIN
   INSERT INTO report_copies (batch, num, name, amount) VALUES ('проверка', 1, 'Строка', 10.50);
   PERFORM pg_temp.check((SELECT amount FROM report_copies WHERE batch = 'проверка') = 10.50, 'a copy is written');
   PERFORM pg_temp.expect_error($q$INSERT INTO report_copies (batch, num, name, amount) VALUES ('проверка', 2, 'Минус', -1)$q$,
-                               '23514', 'report_copies_amount_check');
+                               '23514', 'Сумма не может быть отрицательной: -1.00 (Минус)');
   PERFORM pg_temp.expect_error($q$DELETE FROM report_copies$q$, '42501', 'permission denied for table report_copies');
   PERFORM pg_temp.expect_error($q$UPDATE report_copies SET amount = 0$q$, '42501', 'permission denied for table report_copies');
 END $$;

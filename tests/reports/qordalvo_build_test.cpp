@@ -170,6 +170,7 @@ TEST(ReportBuild, ColumnKeysInTextReports) {
       {"align", "-Align A.S Right Body -Align A.F Left -RepBuild"},
       {"nulltype", "-Null * нет Float -Null A.S пусто String -RepBuild"},
       {"skipnull", "-SkipNull A.F -RepBuild"},  // the null cell goes, and shows again in the next row
+      {"alignhead", "-Align A.S Right Head -Align A.F Left Head -RepBuild"},
   };
   ExpectGoldenReports(data, cases);
 }
@@ -282,6 +283,28 @@ TEST(ReportBuild, RepNewContinuesTheFileOfTheReportBefore) {
       "-RepQ \"\" Fields \"B\" Vals \"два\" -Width A.B 4 -Head -RepBuild");
   ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
   EXPECT_EQ(FromDStr(DStr(out.data(), out.size())), "---\r\n A \r\n---\n  1\n----\r\n B  \r\n----\nдва \n");
+}
+
+// A run that leaves its file open (REPBUILD NoLast, then the end of the script) takes that file
+// with it: the next run in the process, of another format, writes its own file from the start. The
+// run forms come and go one after the other, as two jobs run in the program: an allocator that
+// gives the second the first one's place must find nothing of the first there.
+TEST(ReportBuild, ARunLeavesNothingToTheNextRun) {
+  for (const char* format : {"HTML", "RTF", "HExcel", "FlatODS", "Text"}) {
+    SCOPED_TRACE(format);
+    for (int round = 0; round < 3; ++round) {
+      {
+        test::TSpoolRunFixture s;
+        s.F.Run(std::string("-RepFormat ") + format + " -File " + (s.Dir / "first") +
+                " -RepQ \"\" Fields \"K,B I\" Vals \"1,5\" -Head -RepBuild NoLast");
+        ASSERT_TRUE(s.F.Errors().empty()) << s.F.Errors()[0];
+      }
+      TBuildFixture b;
+      const std::string out = b.Build("-RepQ \"\" Fields \"A I\" Vals \"7\" -Width A.A 3 -RepBuild");
+      ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+      EXPECT_EQ(out, "  7\n");
+    }
+  }
 }
 
 TEST(ReportBuild, BreakPageWritesOneFormFeedBetweenGroups) {
@@ -463,6 +486,35 @@ TEST(ReportBuild, FloatCellsAndTotalsUseTheDecimalSeparatorInForce) {
   }
 }
 
+// REPLACE names a value of the column's type, not the text the value shows as: the float 1.5
+// shown "1,5", the integer 1 given as 01, a date in the form dates are typed; texts stand for
+// themselves, and a value that is none of the column's type replaces nothing.
+TEST(ReportBuild, ReplaceComparesValuesOfTheColumnsType) {
+  const struct {
+    const char* fields;
+    const char* vals;
+    const char* keys;
+    const char* want;
+  } cases[] = {
+      {"V F", "Vals \"1.5\" Vals \"2.25\"", "-Replace A.V 1.5 полтора -SeparatorDecimal ,", "  полтора\n     2,25\n"},
+      {"V F", "Vals \"1.5\"", "-Replace A.V 1,5 полтора -SeparatorDecimal ,", "      1,5\n"},
+      {"V I", "Vals \"1\" Vals \"10\"", "-Replace A.V 01 один", "     один\n       10\n"},
+      {"V I", "Vals \"1\"", "-Replace A.V x один", "        1\n"},
+      {"V D", "Vals \"02.01.2024\"", "-Replace A.V 02.01.2024 Рождество", "Рождество\n"},
+      {"V", "Vals \"01\" Vals \"1\"", "-Replace A.V 01 ноль-один", "ноль-один\n1        \n"},
+      {"V B", "Vals \"TRUE\" Vals \"FALSE\"", "-Replace A.V true да", "да       \nFalse    \n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    TBuildFixture b;
+    const std::string out =
+        b.Build(std::string("-RepQ \"\" Fields \"") + c.fields + "\" " + c.vals + " -Width A.V 9 -NoTotal A.V " + c.keys +
+                " -RepBuild");
+    ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+    EXPECT_EQ(FromDStr(DStr(out.data(), out.size())), c.want);
+  }
+}
+
 // An inner group that closes because an outer one does closes like any other: its tail texts
 // are written, its totals row shows its own totals, and a level that shows no tail writes none.
 TEST(ReportBuild, InnerGroupsClosedByAnOuterBreakWriteTheirTails) {
@@ -561,6 +613,19 @@ struct TPassProbe : TReportBuilder {
 // Without anything to read ahead the preview reads nothing and the build reads each record once;
 // rows-less rules need the groups' row counts first: the preview reads every record, the source
 // goes back to its first record and the build reads them all again, in the same order.
+// A report file that cannot be written when the report is finished (its name is longer than the
+// file system takes, which the reservation cannot see) is reported with the error's number, its
+// reason and the file's name, and no spool stays.
+TEST(ReportBuild, AReportFileThatCannotBeWrittenIsReportedWithItsReason) {
+  test::TSpoolRunFixture s;
+  const std::string name = s.Dir / (std::string(300, 'r') + ".html");
+  s.F.Run("-RepFormat HTML -File " + name + " -RepQ \"\" Fields \"A I\" Vals \"7\" -RepBuild");
+  ASSERT_EQ(s.F.Errors().size(), 1u);
+  EXPECT_EQ(s.F.Errors()[0], "Ошибка номер 36 (File name too long) открытия файла: " + name +
+                                 "\r\nВозможно файл заблокирован другой программой.");
+  EXPECT_EQ(s.SpoolsLeft(), 0);
+}
+
 TEST(ReportBuild, ThePreviewRunsOnlyWhenNeededAndLeavesTheSourcesWhereTheyWere) {
   const std::string data = "-RepQ \"\" Fields \"G,N I\" Vals \"a,1\" Vals \"a,2\" Vals \"b,3\" -Width A.G 2 -Width A.N 3 ";
   {
@@ -646,7 +711,7 @@ TEST(DocWriter, TheSpoolIsGoneAfterFinishAndAfterAbandon) {
   w.Open();
   std::string err;
   EXPECT_FALSE(w.FinishInto(b.Dir / "no/such/folder/r.txt", "", false, err));
-  EXPECT_EQ(err, "No such file or directory");
+  EXPECT_EQ(err, "2 (No such file or directory)");  // the error's number and its reason
   EXPECT_EQ(b.SpoolsLeft(), 0);
 }
 
@@ -722,7 +787,7 @@ TEST(DocWriter, AReportFileIsWrittenOnlyAsARegularFileOfThisUser) {
     w.WritePiece("x");
     std::string err;
     EXPECT_FALSE(w.FinishInto(name, "", false, err)) << name;
-    EXPECT_EQ(err, "not a regular file of this user") << name;
+    EXPECT_EQ(err, (name == fifo ? "6" : "40") + std::string(" (not a regular file of this user)")) << name;
   }
   EXPECT_FALSE(std::filesystem::exists(target));
   EXPECT_EQ(b.SpoolsLeft(), 0);

@@ -88,7 +88,8 @@ TEST_F(ColSetup, TheLatestOccurrenceNamingTheColumnWins) {
   EXPECT_EQ(FromDStr(Col("B")->TrueText), "да");
   EXPECT_EQ(FromDStr(Col("B")->FalseText), "нет");
   ASSERT_EQ(Col("S")->Replaces.size(), 2u);  // latest first
-  EXPECT_EQ(Col("S")->Replaces[0], (std::pair<DStr, DStr>{"b", "2"}));
+  EXPECT_EQ(Col("S")->Replaces[0].first.AsString(), "b");
+  EXPECT_EQ(Col("S")->Replaces[0].second, "2");
   EXPECT_EQ(FromDStr(Col("D")->DateFormat), "dd.mm.yyyy");
   EXPECT_EQ(FromDStr(Col("Y")->DateFormat), "");  // only date columns
   EXPECT_EQ(FromDStr(Col("Y")->FloatFormat), "0.00");

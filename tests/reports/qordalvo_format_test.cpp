@@ -262,7 +262,7 @@ TEST_F(FormatFixture, ColumnValueTexts) {
   col->NullText = ToDStr("нет");
   col->TrueText = ToDStr("да");
   col->FalseText = ToDStr("ложь");
-  col->Replaces = {{"7", ToDStr("семь")}, {"", ToDStr("пусто")}};
+  col->Replaces = {{Variant(7), ToDStr("семь")}, {Variant(std::string()), ToDStr("пусто")}};
   struct {
     TFieldType type;
     Variant value;

@@ -102,6 +102,41 @@ TEST(DalvoOutputKeys, SampleWritesTheTextsBytesAndAppendsOnRequest) {
   EXPECT_FALSE(FileExists(dir / "busy.txt"));
 }
 
+struct TRefuseAll : TObject {
+  QOR_CLASS(TRefuseAll, TObject)
+  long long Asked = 0;
+  void Decide(const DStr&, bool& allow) {
+    ++Asked;
+    allow = false;
+  }
+};
+
+// Eight places and no name that can be had: the counter stops at FFFF names instead of trying
+// four billion, and the run ends with the error naming the pattern; a folder that refuses new
+// files gives its reason.
+TEST(DalvoOutputKeys, ManyPlacesWithNoNameToHaveEndInAnError) {
+  TTempDir dir;
+  TRunFixture f;
+  DefineClass<TRefuseAll>();
+  TAutoFree<TRefuseAll> hook(New<TRefuseAll>());
+  static auto code = MakeMethodCode<TRefuseAll>("Decide", &TRefuseAll::Decide);
+  f.RF->OnBeforeFileReserve = TOnDalvoBeforeFileReserve(TMethod{code.get(), hook.get()});
+  const std::string pattern = dir / "r????????.txt";
+  f.Run("-File " + pattern + " -Sample p -Def After,1");
+  EXPECT_EQ(hook->Asked, 0xFFFF);
+  ASSERT_FALSE(f.Errors().empty());
+  EXPECT_EQ(f.Errors().back(), "Не удалось создать файл: " + pattern);
+  EXPECT_EQ(f.Var("After"), "");
+  f.RF->OnBeforeFileReserve = TOnDalvoBeforeFileReserve();
+  if (::geteuid() != 0) {  // the superuser writes into any folder
+    ASSERT_EQ(::chmod(dir.Path.c_str(), 0500), 0);
+    f.Run("-File " + pattern + " -Sample p");
+    ::chmod(dir.Path.c_str(), 0700);
+    ASSERT_FALSE(f.Errors().empty());
+    EXPECT_EQ(f.Errors().back(), "Не удалось создать файл: " + pattern + " (Permission denied)");
+  }
+}
+
 TEST(DalvoOutputKeys, ASampleWithoutFileGoesToAReservedTemporaryName) {
   TRunFixture f;
   f.Run("-RepFormat Html -Sample x");

@@ -377,7 +377,7 @@ TEST_F(PgReportKeys, ARefusedRecordIsReportedAndTheTransactionGoesOn) {
   const std::string err = f.Var("LastErrText");
   EXPECT_EQ(err.find("Ошибка вставки в \"report_copies\" записи номер 3\r\nпри выполнении Post\r\n\r\nС сообщением: "), 0u)
       << err;
-  EXPECT_NE(err.find("report_copies_amount_check"), std::string::npos) << err;
+  EXPECT_NE(err.find("Сумма не может быть отрицательной: -3.00 (Третья)"), std::string::npos) << err;
   ASSERT_TRUE(Conn->InTransaction());
   // Not yet committed: the owner sees nothing; the transaction still takes statements.
   EXPECT_EQ(Read("SELECT num FROM report_copies WHERE batch = 'проба-отчёт-post'"), "");
@@ -409,6 +409,42 @@ TEST_F(PgReportKeys, SqlTimeOutIsStored) {
   EXPECT_EQ(f.RF->SQLTimeOut, 7);
 }
 
+// A report query that runs long is cancelled on the server when the run is stopped while it waits
+// ("Прервать" of the progress window, closing the run log): the statement ends at once (what it
+// would have done after its wait is never done), the run ends as failed without a message of the
+// server's, and the connection serves the next statement.
+TEST_F(PgReportKeys, StoppingTheRunCancelsTheQueryItWaitsFor) {
+  // Two seconds into the run, while the query waits, the stop comes as the window's button brings it.
+  struct TStoppingClock : TClock {
+    TSystemClock System;
+    TRF* Form = nullptr;
+    std::uint64_t Start = 0;
+    TStoppingClock() { SetClock(this); }
+    ~TStoppingClock() override { SetClock(nullptr); }
+    std::uint64_t Ticks() override {
+      const std::uint64_t now = System.Ticks();
+      if (Form && Form->Running) {
+        if (!Start) Start = now;
+        if (now - Start >= 2000) Form->StopFlag = true;
+      }
+      return now;
+    }
+    void Sleep(std::uint32_t ms) override { System.Sleep(ms); }
+  };
+  TRunFixture f;
+  TStoppingClock clock;
+  clock.Form = f.RF;
+  f.Run("-Exec \"CREATE TEMP SEQUENCE IF NOT EXISTS report_started\" -Exec \"CREATE TEMP SEQUENCE IF NOT EXISTS report_waits\" "
+        "-RepQ \"SELECT nextval('report_started') AS s, pg_sleep(300) IS NULL AS x, nextval('report_waits') AS n\" "
+        "-Def After,1");
+  clock.Form = nullptr;
+  EXPECT_TRUE(RunFailed);
+  EXPECT_EQ(f.Var("After"), "");
+  EXPECT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  // Sequences keep what a cancelled statement did: it started, and never got past its wait.
+  EXPECT_EQ(Read("SELECT s.is_called::text, w.is_called::text FROM report_started s, report_waits w", Conn), "true|false\n");
+}
+
 // The demo's report scripts (demo/reports/), run as a user runs them from the program.
 TEST_F(PgReportKeys, TheDemosReportScripts) {
   const std::filesystem::path demo = std::filesystem::path(QOR_SOURCE_DIR) / "demo/reports";
@@ -416,15 +452,27 @@ TEST_F(PgReportKeys, TheDemosReportScripts) {
     TRunFixture f;
     const std::string out = Build(f, ReadAll((demo / "clients_orders.rep").string()));
     ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
-    EXPECT_NE(out.find("Ромашка"), std::string::npos) << out;
-    EXPECT_NE(out.find("kindname: Покупатель"), std::string::npos) << out;
+    // Each kind once, headed in words; the columns in Russian, no rights columns; sums in roubles
+    // by the rate of the payment's day (99.99 EUR at 99.1919, 77777.77 CNY at 12.564).
+    const auto count = [&out](const std::string& what) {
+      int n = 0;
+      for (std::size_t at = out.find(what); at != std::string::npos; at = out.find(what, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count("Вид клиента: Покупатель"), 1) << out;
+    EXPECT_EQ(count("Вид клиента: "), 4) << out;
+    EXPECT_NE(out.find("Клиент             Платёж       Дата      Сумма    Валюта  В рублях"), std::string::npos) << out;
+    EXPECT_EQ(out.find("kindname"), std::string::npos) << out;
+    EXPECT_EQ(out.find("True"), std::string::npos) << out;
     EXPECT_NE(out.find("Петрова Мария Сергеевна"), std::string::npos) << out;
-    EXPECT_NE(out.find(Dec("4999.95")), std::string::npos) << out;
-    EXPECT_NE(out.find(Dec("2500.01")), std::string::npos) << out;
-    EXPECT_NE(out.find(Dec("96732.74")), std::string::npos) << out;
+    EXPECT_NE(out.find(Dec("9918.20")), std::string::npos) << out;
+    EXPECT_NE(out.find(Dec("977199.90")), std::string::npos) << out;
+    EXPECT_NE(out.find("Всего в рублях"), std::string::npos) << out;
+    EXPECT_NE(out.find(Dec("1016732.85")), std::string::npos) << out;
     // An extra table opened again per group of kinds; cached look-ups by text, date and number keys.
     EXPECT_NE(out.find("Клиентов вида: 2"), std::string::npos) << out;
-    EXPECT_NE(out.find("Доллар США 15.01.2024: " + Dec("89.6883") + "; Китайский юань"), std::string::npos) << out;
+    EXPECT_NE(out.find("Доллар США на 15.01.2024 — " + Dec("89.6883") + "; 12,564 — Китайский юань"), std::string::npos)
+        << out;
   }
   {
     TRunFixture f;
@@ -432,15 +480,29 @@ TEST_F(PgReportKeys, TheDemosReportScripts) {
     ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
     EXPECT_EQ(f.Var("UsdName"), "Доллар США");
     EXPECT_EQ(f.Var("UsdJan"), Dec("89.6883"));
-    EXPECT_NE(out.find(Dec("96732.74")), std::string::npos) << out;
+    EXPECT_NE(out.find("  Платёж       Дата              Клиент             Сумма    Валюта   Курс    В рублях"),
+              std::string::npos) << out;
+    EXPECT_NE(out.find(Dec("120.35") + " USD      " + Dec("90.404") + "    " + Dec("10880.12")), std::string::npos) << out;
+    EXPECT_NE(out.find("Итого в рублях"), std::string::npos) << out;
+    EXPECT_NE(out.find(Dec("1016732.85")), std::string::npos) << out;
   }
   {
+    // The batch given by the caller, and without one the demo's own; a refused row in Russian.
     TRunFixture f;
     f.Run("-Def Batch,проба-отчёт-demo " + ReadAll((demo / "copy_orders.rep").string()));
     ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
     EXPECT_NE(f.Var("LastErrText").find("записи номер 3\r\nпри выполнении Post"), std::string::npos) << f.Var("LastErrText");
+    EXPECT_NE(f.Var("LastErrText").find("Сумма не может быть отрицательной: -1.00 (Шайбы)"), std::string::npos)
+        << f.Var("LastErrText");
     EXPECT_EQ(Read("SELECT num::text, note FROM report_copies WHERE batch = 'проба-отчёт-demo' ORDER BY num"),
               "1|ведомость проба-отчёт-demo\n2|ведомость проба-отчёт-demo\n");
+    Check->ExecuteDirect("DELETE FROM report_copies WHERE batch = 'ведомость демо'");
+    TRunFixture own;
+    own.Run(ReadAll((demo / "copy_orders.rep").string()));
+    ASSERT_TRUE(own.Errors().empty()) << own.Errors()[0];
+    EXPECT_EQ(Read("SELECT count(*)::text FROM report_copies WHERE batch = 'ведомость демо'"), "2\n");
+    EXPECT_EQ(Read("SELECT count(*)::text FROM report_copies WHERE batch LIKE '%[%%'"), "0\n");
+    Check->ExecuteDirect("DELETE FROM report_copies WHERE batch = 'ведомость демо'");
   }
   {
     TRunFixture f;
@@ -464,7 +526,7 @@ TEST_F(PgReportKeys, APreviewPassOverANestedQueryOpenedAgainPerRecord) {
   const std::string bytes = ReadAll(Dir / "out.html");
   const std::string out = FromDStr(DStr(bytes.data(), bytes.size()));
   EXPECT_NE(out.find("Петрова Мария Сергеевна"), std::string::npos) << out;
-  EXPECT_NE(out.find(Dec("96732.74")), std::string::npos) << out;
+  EXPECT_NE(out.find(Dec("1016732.85")), std::string::npos) << out;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/rtl/datetime.h"
@@ -513,4 +514,46 @@ TEST_F(PgDriver, AHalfReadStreamLeavesTheConnectionUsable) {
   ASSERT_TRUE(last.ResultSet->Next());
   Db.Disconnect();
   EXPECT_EQ(readOn(*last.ResultSet, 1), 200000);
+}
+
+// Under a wait scope a statement that waits for the server asks the waiter as it waits, and the
+// waiter's request cancels it on the server: every way a statement goes out (one text, streamed,
+// with parameters) fails with the server's cancel error, and the connection runs the next one.
+TEST_F(PgDriver, AWaiterCancelsTheStatementItWaitsFor) {
+  const struct {
+    const char* What;
+    std::function<void()> Run;
+  } cases[] = {
+      {"plain", [&] { Db.Execute("select pg_sleep(300)"); }},
+      {"streamed", [&] {
+         TSqlParams none;
+         Db.ExecuteStreamed("select pg_sleep(300)", none);
+       }},
+      {"parameters", [&] {
+         TSqlParams p = {{"s", 300}};
+         Db.Execute("select pg_sleep(:s); select 1", p);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    int asked = 0;
+    {
+      TSqlWaitScope scope([&](std::uint64_t) { return ++asked >= 3; });
+      try {
+        c.Run();
+        ADD_FAILURE() << "not cancelled";
+      } catch (const ESqlError& e) {
+        EXPECT_EQ(e.SqlState(), "57014");
+        EXPECT_NE(e.Message().find("canceling statement due to user request"), std::string::npos) << e.Message();
+      }
+    }
+    EXPECT_GE(asked, 3);
+    EXPECT_FALSE(TSqlWaitScope::Active());
+    EXPECT_EQ(Scalar("select 7").AsInteger(), 7);
+  }
+  // Without a scope nothing is asked; a quick statement under one need not ask at all.
+  int asked = 0;
+  TSqlWaitScope scope([&](std::uint64_t) { return ++asked > 0; });
+  EXPECT_EQ(Scalar("select 8").AsInteger(), 8);
+  EXPECT_EQ(asked, 0);
 }

@@ -212,9 +212,9 @@ class OfficeRun : public ::testing::Environment {
     OdsOds = office::ConvertAll(profile, ods, "", "fods", Dir / "ods-again", "fods");
     OdsPdf = office::ConvertAll(profile, {File("groups_fods", "fods")}, "", "pdf", Dir / "ods-pdf", "pdf");
   }
-  // The demo's register of clients (a main query over a select procedure, a nested query opened
-  // again for every client, grouped by kind with totals) on the test cluster, run on a demo user's
-  // role, in all five formats; without the cluster nothing is built and its tests skip.
+  // The demo's register of clients (one query over a select procedure, the payments and the day's
+  // rates, grouped by kind with totals) on the test cluster, run on a demo user's role, in all five
+  // formats; without the cluster nothing is built and its tests skip.
   bool DemoBuilt = false;
   static constexpr const char* DemoFormats[][2] = {
       {"Text", "txt"}, {"HTML", "html"}, {"RTF", "rtf"}, {"HExcel", "xls"}, {"FlatODS", "fods"}};
@@ -1047,10 +1047,11 @@ TEST(OfficeDemo, TheClientsRegisterReadsBackTheSameInAllFiveFormats) {
   auto expect = [](const std::string& what, const std::string& texts, const std::vector<std::string>& parts) {
     for (const std::string& part : parts) EXPECT_TRUE(Contains(texts, part)) << what << ": " << part << " in " << texts;
   };
-  // With an extra table opened again per group ("Клиентов вида") and cached look-ups in the grand
-  // total's legend.
-  const std::vector<std::string> names = {"Ромашка", "Петрова Мария Сергеевна", "Покупатель", "Клиентов вида: 2",
-                                          "Доллар США 15.01.2024", "Китайский юань", "Платежи"};
+  // Grouped by kind with a head in words, an extra table opened again per group ("Клиентов вида")
+  // and cached look-ups in the grand total's text; sums in roubles.
+  const std::vector<std::string> names = {"Ромашка", "Петрова Мария Сергеевна", "Вид клиента: Покупатель",
+                                          "Клиентов вида: 2", "Доллар США на 15.01.2024", "Китайский юань",
+                                          "Всего в рублях"};
   auto withTotal = [&](const std::string& total) {
     std::vector<std::string> v = names;
     v.push_back(total);
@@ -1059,26 +1060,21 @@ TEST(OfficeDemo, TheClientsRegisterReadsBackTheSameInAllFiveFormats) {
   // Text: Windows-1251 as written, the current decimal separator.
   const std::string txt = ReadFile(Office().File("demo_txt", "txt"));
   const std::string text = FromDStr(DStr(txt.data(), txt.size()));
-  std::string total = "96732.74";
-  if (!Contains(text, total)) total[5] = ',';
+  std::string total = "1016732.85";
+  if (!Contains(text, total)) total[7] = ',';
   expect("text", text, withTotal(total));
   // HTML through libxml2's HTML parser and Calc.
   const office::THtmlDoc h = office::ReadHtml(ReadFile(Office().File("demo_html", "html")));
   ASSERT_TRUE(h.Parsed);
   expect("html", h.BodyText, withTotal(total));
-  // One head cell over the payments' three columns; the other captions span both head rows.
+  // A kind's head in words over the whole row, then the Russian captions: no field names, no rights.
   ASSERT_FALSE(h.Tables.empty());
   const office::THtmlTable& t = h.Tables[0];
   ASSERT_GE(t.Texts.size(), 2u);
-  const auto over = std::find(t.Texts[0].begin(), t.Texts[0].end(), "Платежи") - t.Texts[0].begin();
-  ASSERT_LE(static_cast<std::size_t>(over) + 3, t.Texts[0].size()) << h.BodyText;
-  const auto three = [over](const std::vector<std::string>& row) {
-    return std::vector<std::string>(row.begin() + over, row.begin() + over + 3);
-  };
-  EXPECT_EQ(three(t.Texts[0]), (std::vector<std::string>{"Платежи", "Платежи", "Платежи"}));
-  EXPECT_EQ(three(t.Texts[1]), (std::vector<std::string>{"payid", "amount", "note"}));
-  EXPECT_FALSE(t.Starts[0][static_cast<std::size_t>(over) + 1]);
-  EXPECT_EQ(t.Texts[1][0], "ID");
+  EXPECT_EQ(t.Texts[0][0], "Вид клиента: Партнёр");
+  EXPECT_EQ(t.Texts[1], (std::vector<std::string>{"Клиент", "Платёж", "Дата", "Сумма", "Валюта", "В рублях", "Назначение"}));
+  EXPECT_FALSE(Contains(h.BodyText, "kindname"));
+  EXPECT_FALSE(Contains(h.BodyText, "True"));
   ASSERT_EQ(Office().HtmlCsv, "");
   auto csvText = [](const std::string& file) {
     std::string all;
@@ -1104,7 +1100,7 @@ TEST(OfficeDemo, TheClientsRegisterReadsBackTheSameInAllFiveFormats) {
   // Flat ODS: well-formed, the total a number to the cent.
   EXPECT_EQ(Office().OdsXml[Office().File("demo_fods", "fods")], "");
   ASSERT_EQ(Office().OdsRaw, "");
-  expect("fods", csvText(OdsCsv("ods-raw", "demo_fods", "Sheet 1")), withTotal("96732.74"));
+  expect("fods", csvText(OdsCsv("ods-raw", "demo_fods", "Sheet 1")), withTotal("1016732.85"));
 }
 
 // A cross as a browser and Calc read it: one column per month (ordered), the sums in their cells.

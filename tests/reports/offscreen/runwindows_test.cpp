@@ -27,6 +27,8 @@
 #include "reports/language/qordalvo_rfform.h"
 #include "reports/language/qordalvo_run.h"
 #include "reports/output/qordalvo_progress.h"
+#include "tests/data/demosetup.h"
+#include "tests/sql/pgenv.h"
 
 namespace qor {
 namespace {
@@ -418,6 +420,45 @@ TEST(BuildProgressWindow, BreakEndsTheRunAsFailedWithoutFiles) {
   EXPECT_LT(rowsAfter, 200);
   EXPECT_TRUE(TakeFailures().empty());
   ResetApplication();
+}
+
+// A report query that waits longer than the progress delay shows the progress window with the
+// query's time, repainted while it waits; "Прервать" cancels the statement on the server and ends
+// the run as failed, and the window goes. On the test cluster, as a demo user.
+TEST(BuildProgressWindow, ALongQueryShowsTheWindowAndBreakCancelsIt) {
+  TSqlConnectParams params;
+  QOR_REQUIRE_PG(params);
+  TDBKind saved = dbkUnknown;
+  test::TAliasListOwner* owner = test::LoadDemoSetup(params, saved, {}, "petrov");
+  TOwnTemp temp;
+  TSteppingClock clock;
+  clock.Step = 400;  // each ask of the wait is some 400 ms on
+  std::set<std::string> elapsed;
+  bool grabbed = false, pressed = false;
+  int paints = 0;
+  clock.OnTick = [&] {
+    TRF* rf = CurrentRF;
+    if (!rf || pressed || !rf->Progress.Window || !rf->Progress.Window->Visible()) return;
+    TDalvoProgressFrame* f = rf->Progress.Frame;
+    EXPECT_EQ(f->lbState->Caption(), "Выполнение запроса");
+    elapsed.insert(f->lbAlready->Caption());
+    // The window is repainted at every ask of the wait: its time moves on.
+    if (++paints < 5) return;
+    if (!grabbed) grabbed = SaveFormImage(rf->Progress.Window, "grabs/dalvo_query_progress.png");
+    pressed = true;
+    Click(f->butBreak);
+  };
+  TRun run;
+  run.Run("-Progress 0 -RepQ \"SELECT pg_sleep(300) IS NULL AS x\" -Def After,1 -Mes Дальше");
+  EXPECT_TRUE(pressed);
+  EXPECT_TRUE(grabbed);
+  EXPECT_GT(elapsed.size(), 1u);
+  EXPECT_FALSE(run.Ok);
+  EXPECT_FALSE(run.Said("Дальше"));
+  for (int i = 0; i < Screen->FormCount(); ++i) EXPECT_NE(Screen->Forms(i)->Caption(), "Прогресс построения");
+  EXPECT_TRUE(TakeFailures().empty());
+  ResetApplication();
+  test::UnloadDemoSetup(owner, saved);
 }
 
 }  // namespace
