@@ -36,11 +36,13 @@ trap 'scripts/pg-test-cluster.sh stop "$QOR_PG_DIR"' EXIT
 # The sanitizers' allocator never gives a freed block back at once, so state that one report run
 # leaves behind for the next (keyed by an address, say) hides from the build above. The report
 # tests run once more in an optimised build without them, where the allocator reuses blocks at
-# once. A run of chosen tests (arguments given) leaves this out; QOR_OPT_REPORTS=0 does too.
+# once; lightly optimised and without debug information, it builds quickly. A run of chosen
+# tests (arguments given) leaves this out; QOR_OPT_REPORTS=0 does too.
 if [ $# -eq 0 ] && [ "${QOR_OPT_REPORTS:-1}" != 0 ]; then
   opt="$root/build/opt"
   cmake -S . -B "$opt" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g0" \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
     -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=mold \
     -DQOR_SANITIZE=OFF -DQOR_TESTS=ON >/dev/null
