@@ -2274,7 +2274,8 @@ void InstallHooks(TRF* rf, TReportPart* part, TPartOut& po, bool build) {
   h.SavePackVars = [rf, part, &po](int level) { SaveLevelPackVars(rf, part, po.PackVars, level); };
   h.RestorePackVars = [rf, part, &po](int level) { RestoreLevelPackVars(rf, part, po.PackVars, level); };
   part->GroupState->InOutput = build;
-  part->GroupState->SizesColumnsPerGroup = po.AutoWidth || part->GroupState->HasCrosses;
+  // Each new table takes its own widths, cross columns and COLSIF columns.
+  part->GroupState->SizesColumnsPerGroup = po.AutoWidth || part->GroupState->HasCrosses || part->HasColsIf;
 }
 
 // The groups that ended before the current record close (their tails are written in the build).

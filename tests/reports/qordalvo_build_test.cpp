@@ -178,13 +178,14 @@ TEST(ReportBuild, ColumnKeysInTextReports) {
 }
 
 // COLSIF: a column whose values are all null (or zero) in the table leaves it; one with a value
-// stays.
+// stays; with NEWHEADBY each group's table is judged by its own rows.
 TEST(ReportBuild, ColsIfLeavesOutColumnsWithoutValues) {
   const std::string data = "-RepQ \"\" Fields \"G,S,X,N I,Z I\" Vals \"a,Болты,,1,0\" Vals \"a,Гайки,,2,0\" "
                            "Vals \"b,Шайбы,есть,3,0\" -Width A.G 2 -Width A.S 6 -Width A.X 5 -Width A.N 3 -Width A.Z 3 "
                            "-NoTotal * -Head ";
   const TGoldenCase cases[] = {
       {"colsif", "-ColsIf \"A.X,A.N\" AllNull Del -ColsIf A.Z AllZero Del -RepBuild"},
+      {"colsif_groups", "-ColsIf A.X AllZero Del -NewHeadBy 1 -GroupBy A.G Head -RepBuild"},
   };
   ExpectGoldenReports(data, cases);
 }
