@@ -169,6 +169,7 @@ struct TColFields {
   std::int32_t MaxLines = -1;
   std::int32_t SepLeftWidth = 0, SepRightWidth = 0;
   DStr SepLeftText, SepRightText;
+  bool SepRightGiven = false;  // SEPRIGHT named the column
   DStr SepBottomText;  // the pattern of the line under the column's body cells (text output)
   // IFMORELINES (text output): a cell of more lines than MoreLinesSides takes the alternate side
   // separators; of more than MoreLinesSeps, the lines above and below its row. 32000: no rule.

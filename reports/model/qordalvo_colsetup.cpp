@@ -618,7 +618,8 @@ void ReadColumnKeys(TRF* rf, TCol* col, bool& hasTotal) {
   col->MaxLines = KeyArgForColumn(rf, col, keyMaxLines, arg) ? ToInt(arg, -1) : -1;
   col->SepLeftWidth = col->SepRightWidth = 0;
   if (KeyArgForColumn(rf, col, keySepLeft, arg)) col->SepLeftText = arg, col->SepLeftWidth = static_cast<int>(arg.size());
-  if (KeyArgForColumn(rf, col, keySepRight, arg)) col->SepRightText = arg, col->SepRightWidth = static_cast<int>(arg.size());
+  col->SepRightGiven = KeyArgForColumn(rf, col, keySepRight, arg);
+  if (col->SepRightGiven) col->SepRightText = arg, col->SepRightWidth = static_cast<int>(arg.size());
   col->SepBottomText = KeyArgForColumn(rf, col, keySepBottom, arg) ? arg : DStr();
   ColumnIfMoreLines(rf, col);
   ColumnColors(rf, col);

@@ -272,7 +272,7 @@ void TGroupBys::ResolveVisibility(TGroupPartState& st) {
   TGroupBy* last = GetItem(Count() - 1);
   if (last->FromBodySkip > 0) {
     st.BodySkip = last->FromBodySkip;
-    st.BodySkipOutline = outline;
+    st.BodySkipOutline = last->Outline ? outline - 1 : outline;  // outside the last level's outline
   }
   st.OutlineCount = outline;
   ApplyLevelHide(st, 0, -1);

@@ -47,6 +47,9 @@ class TSaveTotals {
   void Advance() {
     if (Pos < Ttls.size()) ++Pos;
   }
+  // The read position, to look at the next group and come back.
+  std::size_t Position() const { return Pos; }
+  void SetPosition(std::size_t p) { Pos = p; }
   void Rewind() { Pos = 0; }
 
   // Preview: a new saved head lists the existing columns with automatic width, whose measuring

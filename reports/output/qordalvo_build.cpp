@@ -119,6 +119,7 @@ struct TPartOut {
   std::vector<std::unique_ptr<TPageRows>> Pages;
   std::deque<DStr> Captions;
   bool RowVisible = false, RowShown = false;
+  int RowOutline = 0;  // the spreadsheet outline level of the current body row
   bool ReadFirst = true, FirstRow = true, PartSwitch = false;
   bool Suspended = false, StoppedInEnd = false;
   int StopLevel = -1;
@@ -619,7 +620,9 @@ TVirCellArgs CellArgs(TCol* c, std::pair<int, int> cells) {
 bool HasTotal(const TCol* c) { return c->TotalType != ttNone && c->TotalType != ttCalcNotShow; }
 
 // Column separators of plain text: the left from SEPLEFT, the right from SEPRIGHT, else the run
-// form's separator; the last visible column keeps its right one only when SEPRIGHT named it.
+// form's separator; the last visible column keeps its right one only when SEPRIGHT named it or it
+// belongs to a cross (its heading values' copies follow it). The separators are the columns'
+// border widths, so that a page holds no more than its width.
 void PrepareTextSeparators(TRF* rf, TReportPart* part) {
   TCols* cols = part->Cols;
   int last = -1;
@@ -627,8 +630,12 @@ void PrepareTextSeparators(TRF* rf, TReportPart* part) {
     if (cols->GetItem(i)->Exists && !cols->GetItem(i)->Hidden) last = i;
   for (int i = 0; i < cols->Count(); ++i) {
     TCol* c = cols->GetItem(i);
-    if (c->SepRightWidth == 0 && i != last) c->SepRightText = rf->SepStr;
-    if (c->SepRightWidth == 0 && i == last) c->SepRightText.clear();
+    if (!c->SepRightGiven) {
+      if (i != last || c->HorType != htSimpleField) c->SepRightText = rf->SepStr;
+      else c->SepRightText.clear();
+    }
+    c->SepLeftWidth = static_cast<int>(c->SepLeftText.size());
+    c->SepRightWidth = static_cast<int>(c->SepRightText.size());
   }
 }
 
@@ -1195,10 +1202,14 @@ void CountCurrentRow(TReportPart* part, TPartOut& po) {
   const TRowHideType h = part->RowAction;
   const bool hidOrDel = h == rhtHide || h == rhtDel;
   const int n = st.BodySkip;
-  if (n <= 0 || levels->GetItem(levels->Count() - 1)->ExistPP > n) {
+  const TGroupBy* last = levels->GetItem(levels->Count() - 1);
+  if (n <= 0 || last->ExistPP > n) {
+    po.RowOutline = last->LayerInLevel(glBody) ? st.OutlineCount : 0;
     po.RowShown = h == rhtShow || (!st.BodyHidden && !hidOrDel);
   } else {
-    const TRowHideType skipped = levels->GetItem(levels->Count() - 1)->LayerHide[static_cast<std::size_t>(TGroupBy::LayerSlot(glHText1))];
+    // FROM Body:n: the first rows of each group stand outside the last level's outline and hide.
+    po.RowOutline = st.BodySkipOutline;
+    const TRowHideType skipped = last->LayerHide[static_cast<std::size_t>(TGroupBy::LayerSlot(glHText1))];
     po.RowShown = h == rhtShow || (skipped != rhtHide && skipped != rhtDel && !hidOrDel);
   }
   if (!po.RowShown) return;
@@ -1442,15 +1453,19 @@ void CloseAllTables(TRF* rf) {
 // collapsed when the layer hides), a body row the part's body level.
 void ApplyRowLook(TRF* rf, TVirRow* row) {
   const TFileOut* file = OpenFile(rf);
-  if ((rf->RepType != rtHExcel && rf->RepType != rtFlatODS) || !file) return;
-  const TGroupPartState& st = *rf->CurPart->GroupState;
-  TGroupBys* levels = rf->CurPart->GroupBys;
+  if (!file) return;
   const TGroupLayer layer = file->Layer;
-  if (layer == glBody) {
-    const bool inLevel = levels->Count() > 0 && levels->GetItem(levels->Count() - 1)->LayerInLevel(glBody);
-    row->Look.Level = static_cast<std::int8_t>(inLevel ? std::min(st.OutlineCount, 7) : 0);
+  // A body row that is written but not shown (a mark's or MAX's Hide, a hidden body) is written
+  // hidden: HTML hides it too.
+  if (layer == glBody && (rf->RepType == rtHTML || rf->RepType == rtHExcel || rf->RepType == rtFlatODS)) {
+    const TPartOut& po = PartOut(rf->CurPart);
+    row->Look.Hidden = !po.RowShown;
+    if (rf->RepType != rtHTML) row->Look.Level = static_cast<std::int8_t>(std::clamp(po.RowOutline, 0, 7));
     return;
   }
+  if (rf->RepType != rtHExcel && rf->RepType != rtFlatODS) return;
+  const TGroupPartState& st = *rf->CurPart->GroupState;
+  TGroupBys* levels = rf->CurPart->GroupBys;
   if (layer == glNone || st.CurrentLevel < 0 || st.CurrentLevel >= levels->Count()) return;
   const TGroupBy* g = levels->GetItem(st.CurrentLevel);
   const auto slot = static_cast<std::size_t>(TGroupBy::LayerSlot(layer));
@@ -1678,9 +1693,26 @@ void UpdateAutoWidths(TReportPart* part, TPartOut& po) {
   if (po.AutoWidth) po.Saved.UpdateAutoWidths(part->GroupBys->GetItem(0)->PP);
 }
 
-void PrepareColumnsForOutput(TRF* rf, TReportPart* part, TPartOut& po) {
+// COLSIF: the columns whose table (the whole report, or a group of the new-table level) has only
+// null, zero or missing values hide, go or show by the totals the preview saved for it. During a
+// group change the saved totals are still read at the closing group: the starting group's come next.
+void ApplyColsIf(TReportPart* part, TPartOut& po, bool groupStarts) {
+  if (!part->HasColsIf || !po.SaveTotals) return;
+  TCols* cols = part->Cols;
+  const std::size_t pos = po.Saved.Position();
+  if (groupStarts) po.Saved.Advance();
+  cols->LoadSavedTotals = [cols, &po](int level) { po.Saved.LoadSavedTotals(cols, level); };
+  cols->RestoreRunningTotals = [cols, &po](int level) { po.Saved.RestoreRunningTotals(cols, level); };
+  cols->ApplyHideIfConds(std::max(part->GroupState->LastSaveTotalsLevel, 0));
+  cols->LoadSavedTotals = nullptr;
+  cols->RestoreRunningTotals = nullptr;
+  po.Saved.SetPosition(pos);
+}
+
+void PrepareColumnsForOutput(TRF* rf, TReportPart* part, TPartOut& po, bool groupStarts = false) {
   if (part->GroupState->HasCrosses) ShowSavedCrossCols(part, po);
   if (po.AutoWidth) po.Saved.ApplyHeadWidths();
+  ApplyColsIf(part, po, groupStarts);
   BuildPageRows(rf, part, po);
 }
 
@@ -2236,7 +2268,7 @@ void InstallHooks(TRF* rf, TReportPart* part, TPartOut& po, bool build) {
   };
   h.MergeIntoFirstPage = [rf]() { MergeIntoFirstPage(rf); };
   h.NextSavedHead = [&po]() { po.Saved.NextSavedHead(); };
-  h.PrepareColumnsForOutput = [rf, part, &po]() { PrepareColumnsForOutput(rf, part, po); };
+  h.PrepareColumnsForOutput = [rf, part, &po]() { PrepareColumnsForOutput(rf, part, po, true); };
   h.LoadSavedTotals = [part, &po](int level) {
     if (po.SaveTotals) po.Saved.LoadSavedTotals(part->Cols, level);
   };
@@ -2248,16 +2280,23 @@ void InstallHooks(TRF* rf, TReportPart* part, TPartOut& po, bool build) {
   h.SavePackVars = [rf, part, &po](int level) { SaveLevelPackVars(rf, part, po.PackVars, level); };
   h.RestorePackVars = [rf, part, &po](int level) { RestoreLevelPackVars(rf, part, po.PackVars, level); };
   part->GroupState->InOutput = build;
-  part->GroupState->SizesColumnsPerGroup = po.AutoWidth || part->GroupState->HasCrosses;
+  // Each new table takes its own widths, cross columns and COLSIF columns.
+  part->GroupState->SizesColumnsPerGroup = po.AutoWidth || part->GroupState->HasCrosses || part->HasColsIf;
 }
 
 // The groups that ended before the current record close (their tails are written in the build).
+static_assert(static_cast<int>(rgaHide) == static_cast<int>(rhtHide) && static_cast<int>(rgaDel) == static_cast<int>(rhtDel) &&
+              static_cast<int>(rgaShow) == static_cast<int>(rhtShow));
+
+// MAX with a row action: a group past its maximum keeps its rows, and the row takes the action
+// (marks applied after may still change it); a group change clears it.
 void DoGroupBreak(TRF* rf, TReportPart* part, bool nextRecord) {
   TGroupPartState& st = *part->GroupState;
   st.BreakLevel = -1;
   if (part->GroupBys->Count() < 2) return;
-  if (!part->GroupBys->FindBreakLevel(st)) return;
-  part->GroupBys->ProcessGroupChange(rf, st, part->Cols, nextRecord);
+  if (part->GroupBys->FindBreakLevel(st)) part->GroupBys->ProcessGroupChange(rf, st, part->Cols, nextRecord);
+  if (st.HasPendingAction && st.PendingAction != rgaNewGroup)
+    part->RowAction = static_cast<TRowHideType>(st.PendingAction);  // Hide .. Show name the same actions
 }
 
 // A grouping level of the part that writes a head layer (the first one), -1 when none does.
@@ -2374,6 +2413,27 @@ void WriteGroupHeads(TRF* rf, TReportPart* part, TPartOut& po) {
   }
 }
 
+// A part of the run other than this one has not ended its records yet.
+bool OtherPartInBuild(TRF* rf, const TReportPart* part) {
+  for (int i = 0; i < rf->Parts->Count(); ++i)
+    if (const TReportPart* p = rf->Parts->GetItem(i); p != part && p->FinishState < fsAlreadyPrintAllTotal) return true;
+  return false;
+}
+
+// The grand totals of a part whose heads and totals were saved stand as a table of their own: the
+// total columns only, each at least as wide as its total when it sizes itself by all its cells.
+void ShowGrandTotalColumns(TRF* rf, TReportPart* part, TPartOut& po) {
+  MergeIntoFirstPage(rf);
+  const int rows = part->GroupBys->GetItem(0)->PP;
+  for (int i = 0; i < part->Cols->Count(); ++i) {
+    TCol* c = part->Cols->GetItem(i);
+    if (!HasTotal(c) || !c->AutoWidthTotals || !c->AutoWidth || c->AutoWidthPercent < 100) continue;
+    c->Width = std::max(c->Width, c->TotalTextWidth(0, rows));
+    c->ClampWidth();
+  }
+  ShowTotalColumnsOnly(rf, part, po);
+}
+
 void FinishPart(TRF* rf, TReportPart* part, TPartOut& po) {
   TGroupBys* levels = part->GroupBys;
   TGroupPartState& st = *part->GroupState;
@@ -2388,17 +2448,24 @@ void FinishPart(TRF* rf, TReportPart* part, TPartOut& po) {
     }
   for (int l = po.StoppedInEnd ? po.StopLevel : levels->Count() - 1; l >= 0; --l) {
     TGroupBy* g = levels->GetItem(l);
+    if (l == 0 && po.SaveTotals) ShowGrandTotalColumns(rf, part, po);
     if (part->BuildTable) WriteGroupTail(rf, part, po, l, true);
     if (g->SheetNameText) EvalSheetName(rf, part, l);
-    if (g->ContinueNextPart && l > 0) {
+    if (g->ContinueNextPart) {
+      if (st.HasBreaks && st.BreakLevel >= 0 && OtherPartInBuild(rf, part)) levels->CallBreakProc(rf, st.BreakLevel, true);
       po.Suspended = po.StoppedInEnd = true;
       po.StopLevel = l - 1;
       po.PartSwitch = true;
       return;
     }
   }
-  if (st.HasBreaks && po.ReadFirst) levels->CallBreakProc(rf, 0, true);
+  // Flat ODS ends its sheet's table in the break; the others close their tables before it.
+  const auto breakLast = [&] {
+    if (st.HasBreaks && po.ReadFirst) levels->CallBreakProc(rf, 0, true);
+  };
+  if (rf->RepType == rtFlatODS) breakLast();
   if (part->LastOfFile) CloseAllTables(rf);
+  if (rf->RepType != rtFlatODS) breakLast();
 }
 
 // The part's build state goes; its hooks that reach into it go with it.

@@ -20,6 +20,7 @@
 #include "reports/model/qordalvo_cols.h"
 #include "reports/model/qordalvo_data.h"
 #include "reports/output/qordalvo_celltext.h"
+#include "reports/output/qordalvo_pages.h"
 #include "reports/output/qordalvo_styles.h"
 
 namespace qor {
@@ -1177,14 +1178,19 @@ TFormatCommands* CompileFormatString(DView text, TRF* form, bool escape, bool ma
 
 DStr EvaluateFormatString(DView text, TRF* form, bool preferColumns, int colIndex, int cellWidth, int rowIndex,
                           bool escape, bool markup) {
-  (void)colIndex;
   TFormatCommands* list = CompileFormatString(text, form, escape, markup, false, true, false);
   if (!list) return DStr();
+  // The page as laid out now, and the column's width on it; 10 before any layout.
+  int pageWidth = 0, columnWidth = 10;
+  if (form && form->HPages && form->HPages->Count() > 0) {
+    pageWidth = form->HPages->GetItem(0)->Width;
+    if (form->CurPart && colIndex >= 0 && colIndex < form->CurPart->Cols->Count())
+      columnWidth = form->CurPart->Cols->GetItem(colIndex)->Width;
+  }
   DStr r;
   try {
     list->Bind();
-    // No horizontal page exists before the layout: the page is the default width.
-    r = list->Evaluate(0, 10, cellWidth, preferColumns, nullptr, rowIndex);
+    r = list->Evaluate(pageWidth, columnWidth, cellWidth, preferColumns, nullptr, rowIndex);
   } catch (...) {
     delete list;
     throw;

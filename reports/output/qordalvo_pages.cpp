@@ -47,21 +47,31 @@ void TRepLines::ClearLastFlag() {
 
 // ---- columns
 
-void ColBorderWidths(const TCol* col, int& left, int& right) {
+void ColBorderWidths(const TCol* col, int& left, int& right, bool text) {
+  if (text) {
+    left = std::max(0, col->SepLeftWidth);
+    right = std::max(0, col->SepRightWidth);
+    return;
+  }
   const TBorders& b = col->BodyProp.Borders;
   left = b.Styles[0] != lsNone && b.Widths.Left > 0 ? b.Widths.Left : 0;
   right = b.Styles[2] != lsNone && b.Widths.Right > 0 ? b.Widths.Right : 0;
 }
 
-int ColWidthWithBorders(const TCol* col) {
+int ColWidthWithBorders(const TCol* col, bool text) {
   int l = 0, r = 0;
-  ColBorderWidths(col, l, r);
+  ColBorderWidths(col, l, r, text);
   return std::max(0, col->Width) + l + r;
 }
 
 // ---- pages
 
 THDalvoPages::THDalvoPages(TRF* form) : Form(form) {}
+
+bool THDalvoPages::TextColumns() const {
+  const TRepType t = Form ? Form->RepType : rtText;
+  return t != rtExcel && t != rtHTML && t != rtRTF && t != rtHExcel && t != rtFlatODS;
+}
 THDalvoPages::~THDalvoPages() {
   while (Count() > 0) {
     FPages.pop_back();
@@ -252,7 +262,7 @@ void THDalvoPages::SplitColumnsIntoPages(TCols* cols) {
     if (const TCol* c = cols->GetItem(i); c->OnAllPages && c->Exists) {
       S += c->CellCount;
       ++R;
-      W.Add(c, ColWidthWithBorders(c));
+      W.Add(c, ColWidthWithBorders(c, TextColumns()));
     }
   if (Count() == 0) AddPage();
   DeleteAllButFirst();
@@ -265,13 +275,13 @@ void THDalvoPages::SplitColumnsIntoPages(TCols* cols) {
     if (!c->Exists) continue;
     c->VisibleNumber = ++visible;
     if (c->OnAllPages) continue;
-    const int w = ColWidthWithBorders(c);
+    const int w = ColWidthWithBorders(c, TextColumns());
     int M = 0, K = 0;
     TPageWidth trial = pageWidth;
     trial.Add(c, w);
     if (c->Together == 1)
       for (int j = i + 1; j < cols->Count() && cols->GetItem(j)->Together == 2; ++j) {
-        trial.Add(cols->GetItem(j), ColWidthWithBorders(cols->GetItem(j)));
+        trial.Add(cols->GetItem(j), ColWidthWithBorders(cols->GetItem(j), TextColumns()));
         M += cols->GetItem(j)->CellCount;
         ++K;
       }
@@ -354,7 +364,7 @@ void THDalvoPages::StretchColumns(TCols* cols) {
         if (c->MaxWidth > 0) width = std::min(width, c->MaxWidth);
       }
       int l = 0, r = 0;
-      ColBorderWidths(c, l, r);
+      ColBorderWidths(c, l, r, TextColumns());
       w[i] = width + l + r;
     }
     return w;
@@ -381,7 +391,7 @@ void THDalvoPages::StretchColumns(TCols* cols) {
   for (int p = 0; p < Count(); ++p) {
     TPageWidth w(subRows);
     for (int i = 0; i < cols->Count(); ++i)
-      if (const TCol* c = cols->GetItem(i); c->Exists && (c->OnAllPages || c->HPage == p)) w.Add(c, ColWidthWithBorders(c));
+      if (const TCol* c = cols->GetItem(i); c->Exists && (c->OnAllPages || c->HPage == p)) w.Add(c, ColWidthWithBorders(c, TextColumns()));
     GetItem(p)->Width = w.Width();
   }
 }

@@ -119,12 +119,14 @@ class THDalvoPages {
 
  private:
   bool TrialSplit(TCols* cols, const std::vector<int>& widths, std::vector<int>& pages) const;
+  bool TextColumns() const;  // separators of plain text stand between the columns
   std::vector<std::unique_ptr<THDalvoPage>> FPages;
 };
 
-// The width of a column with its left and right borders.
-int ColWidthWithBorders(const TCol* col);
-void ColBorderWidths(const TCol* col, int& left, int& right);
+// The width of a column with its left and right borders: in plain text its separators, else its
+// drawn body borders.
+int ColWidthWithBorders(const TCol* col, bool text = false);
+void ColBorderWidths(const TCol* col, int& left, int& right, bool text = false);
 
 // The totals legend's first and last columns of a grouping level of the current part (none when
 // the level writes no totals row or the columns are too few).

@@ -130,6 +130,7 @@ TEST(ReportBuild, GroupingKeysEachGiveTheirOwnReport) {
       "Vals \"b,Винты,4\" Vals \"c,Скобы длинные,5\" Vals \"c,Оси,6\" -Width A.G 2 -Width A.N 3 -Total A.N Sum ";
   const TGoldenCase cases[] = {
       {"max", "-Width A.NAME 8 -GroupBy A.G Max Rows 2 NewGroup Tail -RepBuild"},
+      {"max_del", "-Width A.NAME 8 -GroupBy A.G Max Rows 2 Del Tail -RepBuild"},  // the group keeps 2 rows
       {"rowsless", "-Width A.NAME 8 -GroupBy A.G Tail RowsLess 2 Del -RepBuild"},
       {"newheadby", "-AutoWidth A.NAME 100 -NewHeadBy 1 -GroupBy A.G Head -RepBuild"},
       {"stick", "-Width A.NAME 8 -Stick Tail -GroupBy A.G Tail Seps \"\" \"\" Legend \" =\" -RepBuild"},
@@ -141,6 +142,8 @@ TEST(ReportBuild, GroupingKeysEachGiveTheirOwnReport) {
       {"levelrows", "-Width A.NAME 8 -Head -GroupBy A.G Tail Level Rows Del -RepBuild"},
       {"upper", "-Width A.NAME 8 -Upper -Head -GroupBy A.G Head Showing Off Tail Legend \"Итого, шт.:\" -RepBuild"},
       {"copy", "-Width A.NAME 8 -Copy 1 Down 3 TextBetween \"...\" TextLast \"[*A.G] end\" -GroupBy A.G Tail -RepBuild"},
+      // a text centred in the page's width (its columns with their separators)
+      {"copy_centred", "-Width A.NAME 8 -Copy 1 TextLast \"[CP;[*A.G]]\" -GroupBy A.G -RepBuild"},
   };
   ExpectGoldenReports(data, cases);
 }
@@ -175,6 +178,19 @@ TEST(ReportBuild, ColumnKeysInTextReports) {
   ExpectGoldenReports(data, cases);
 }
 
+// COLSIF: a column whose values are all null (or zero) in the table leaves it; one with a value
+// stays; with NEWHEADBY each group's table is judged by its own rows.
+TEST(ReportBuild, ColsIfLeavesOutColumnsWithoutValues) {
+  const std::string data = "-RepQ \"\" Fields \"G,S,X,N I,Z I\" Vals \"a,Болты,,1,0\" Vals \"a,Гайки,,2,0\" "
+                           "Vals \"b,Шайбы,есть,3,0\" -Width A.G 2 -Width A.S 6 -Width A.X 5 -Width A.N 3 -Width A.Z 3 "
+                           "-NoTotal * -Head ";
+  const TGoldenCase cases[] = {
+      {"colsif", "-ColsIf \"A.X,A.N\" AllNull Del -ColsIf A.Z AllZero Del -RepBuild"},
+      {"colsif_groups", "-ColsIf A.X AllZero Del -NewHeadBy 1 -GroupBy A.G Head -RepBuild"},
+  };
+  ExpectGoldenReports(data, cases);
+}
+
 // FORMAT of the body (a reference to the column inside reads its plain text; "\\[" keeps the
 // command from the expansion of the key's argument) and of the totals,
 // a REPLACE text for a total, EMPTY rows left out, and a level-0 head with the grand totals,
@@ -186,6 +202,7 @@ TEST(ReportBuild, FormatsEmptyRowsAndTheGrandTotalsHead) {
       {"format", "-Format A.S \"<\\[*A.S]>\" Body -Format A.F \"= \\[*A.F]\" Total -Replace A.N 4 четыре -Tail -RepBuild"},
       {"emptyrows", "-Page Empty A.N 0 -Tail -RepBuild"},
       {"headtotals", "-Head ShowTotal -RepBuild"},
+      {"tailtotals", "-Head ShowTotal -Tail -RepBuild"},  // the grand totals' tail: the total columns only
   };
   ExpectGoldenReports(data, cases);
 }
@@ -425,7 +442,7 @@ TEST(ReportBuild, ACrossOverANestedSource) {
       "-RepQ \"\" Fields \"MID I,H,V I\" Vals \"1,x,5\" Vals \"1,y,6\" Vals \"1,x,7\" Vals \"2,y,8\" "
       "-Width A.ID 1 -Width A.M 2 -Width B.MID 1 -Width B.V 3 -KeyFields A.ID -Cross B.H B.V -RepBuild");
   ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
-  EXPECT_EQ(out, "1 M1 1  12   6\n2 M2 2       8\n");
+  EXPECT_EQ(out, "1 M1 1  12   6 \n2 M2 2       8 \n");
 }
 
 // A separator with a line break: text output shows the items on lines of one cell, HTML breaks

@@ -295,7 +295,7 @@ TEST(CrossBuild, RepNewKeepsNothingOfTheCrossBefore) {
   EXPECT_EQ(HeadValues(part->Crosses.Item(0)), "z");
   EXPECT_EQ(BodyColumns(part).size(), 1u);
   // The first report's rows with x and y, the second's with z alone.
-  EXPECT_EQ(test::ReadUtf8(s.Dir / "out.txt"), "1 5 6\n2 7  \n3 1\n");
+  EXPECT_EQ(test::ReadUtf8(s.Dir / "out.txt"), "1 5 6 \n2 7   \n3 1 \n");
 }
 
 // A calculated body column runs for every record its heading value takes, over that record.
@@ -311,7 +311,7 @@ TEST(CrossBuild, CalculatedBodyColumnsRunForEveryRecord) {
   ASSERT_EQ(x->Count(), 2);
   EXPECT_EQ(x->GetItem(0)->BodyCols[1]->CalcProps.Source, tsCalcInCrossBodyForEachRec);
   // x took two records (B 5 + 7, D 2 + 2), y one.
-  EXPECT_EQ(test::ReadUtf8(s.Dir / "out.txt"), "1  12    4   6    2\n");
+  EXPECT_EQ(test::ReadUtf8(s.Dir / "out.txt"), "1  12    4   6    2 \n");
 }
 
 // A case that takes no record is no used heading value: the walk over the used ones skips it,
