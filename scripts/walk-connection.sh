@@ -30,6 +30,8 @@ grab_box() {
 }
 
 open_clients run.log
+# The list's first row clicked: F9 is the grid's key.
+xdotool mousemove --window "$win" 560 258 click 1
 shot clients
 
 # The server stops under the open list.

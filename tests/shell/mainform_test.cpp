@@ -170,7 +170,9 @@ TEST_F(MainWindow, ALoginWhoseServerIsUnreachableWarnsAndStays) {
   testing::Click(W->OKBtn);
   testing::ProcessEvents();
   EXPECT_NE(shown.find("Не удалось подключиться к серверу базы данных"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("127.0.0.1"), std::string::npos) << shown;
+  // In Russian only: the client library's line (with the address) goes to the log.
+  EXPECT_NE(shown.find("Сервер базы данных недоступен"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("127.0.0.1"), std::string::npos) << shown;
   EXPECT_TRUE(W->LoginShowing());
   LoginConnectionText = saved;
 }
