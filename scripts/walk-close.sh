@@ -118,8 +118,8 @@ after_enter=$(demo_query "$name_query")
 echo "walk-close: after Enter, the close and \"Да\" psql reads: $after_enter"
 
 open_clients typing.log
-# Letters that do not repeat: xdotool's spare key for a letter the keymap lacks can drop a repeat.
-type_in_list " (в поле)" ""
+# Latin letters: under load xdotool drops letters it types through a spare key (the Cyrillic ones).
+type_in_list " (editor)" ""
 shot typing-edited
 close_answering typing Return
 after_typing=$(demo_query "$name_query")
@@ -153,6 +153,6 @@ status=0
 [ "$after_yes" = "$before (Да)" ] || { echo "walk-close: \"Да\" did not save the edit" >&2; status=1; }
 [ "$after_no" = "$after_yes" ] || { echo "walk-close: \"Нет\" did not undo the edit" >&2; status=1; }
 [ "$after_enter" = "$after_no (Enter)" ] || { echo "walk-close: the row closed with Enter was lost" >&2; status=1; }
-[ "$after_typing" = "$after_enter (в поле)" ] || { echo "walk-close: the open cell editor's text was lost" >&2; status=1; }
+[ "$after_typing" = "$after_enter (editor)" ] || { echo "walk-close: the open cell editor's text was lost" >&2; status=1; }
 if [ -n "$ask" ] || [ "$after_alt" != "$before_alt" ]; then echo "walk-close: Alt+Y typed into the list" >&2; status=1; fi
 exit $status
