@@ -76,7 +76,7 @@ before=$(demo_query "$name_query")
 echo "walk-close: the name before: $before"
 
 open_card yes.log
-edit_name " (Да)"
+edit_name " (yes)"
 shot yes-edited
 close_answering yes Return
 after_yes=$(demo_query "$name_query")
@@ -84,7 +84,7 @@ echo "walk-close: after \"Да\" psql reads: $after_yes"
 look_again yes-again
 
 open_card no.log
-edit_name " (Нет)"
+edit_name " (no)"
 shot no-edited
 # "Нет" is the button after "Да": Tab reaches it, the space bar presses it.
 close_answering no "Tab space"
@@ -118,8 +118,9 @@ after_enter=$(demo_query "$name_query")
 echo "walk-close: after Enter, the close and \"Да\" psql reads: $after_enter"
 
 open_clients typing.log
-# Letters that do not repeat: xdotool's spare key for a letter the keymap lacks can drop a repeat.
-type_in_list " (в поле)" ""
+# Latin letters, as in every typed step: under load xdotool drops the Cyrillic letters it types
+# through a spare key.
+type_in_list " (editor)" ""
 shot typing-edited
 close_answering typing Return
 after_typing=$(demo_query "$name_query")
@@ -150,9 +151,9 @@ after_alt=$(demo_query "$code_query")
 echo "walk-close: after Alt+Y twice and Down psql reads: $after_alt"
 
 status=0
-[ "$after_yes" = "$before (Да)" ] || { echo "walk-close: \"Да\" did not save the edit" >&2; status=1; }
+[ "$after_yes" = "$before (yes)" ] || { echo "walk-close: \"Да\" did not save the edit" >&2; status=1; }
 [ "$after_no" = "$after_yes" ] || { echo "walk-close: \"Нет\" did not undo the edit" >&2; status=1; }
 [ "$after_enter" = "$after_no (Enter)" ] || { echo "walk-close: the row closed with Enter was lost" >&2; status=1; }
-[ "$after_typing" = "$after_enter (в поле)" ] || { echo "walk-close: the open cell editor's text was lost" >&2; status=1; }
+[ "$after_typing" = "$after_enter (editor)" ] || { echo "walk-close: the open cell editor's text was lost" >&2; status=1; }
 if [ -n "$ask" ] || [ "$after_alt" != "$before_alt" ]; then echo "walk-close: Alt+Y typed into the list" >&2; status=1; fi
 exit $status
