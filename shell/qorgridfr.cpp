@@ -361,7 +361,14 @@ void TGridFrame::ShowGridColumnsMIClick(TObject*) {
   TDataSet* ds = DBGrid->DataSource() ? DBGrid->DataSource()->DataSet() : nullptr;
   TPropDescList* props = DBGrid->VisibleFields() != "*" ? PropsOf(ds) : nullptr;
   if (props) {
-    const std::size_t depth = std::size_t(std::max(DBGrid->FixedRecordCount() - 1, 0));
+    // The title levels shown: the longest run of markers (a title's continuation rows are no
+    // levels of their own).
+    std::size_t depth = 0;
+    if (DBGrid->FixedRecordCount() > 1)
+      for (std::size_t i = 0, run = 0; i < std::size_t(props->Count()); ++i) {
+        run = IsGroupMarker(props->Items(int(i))->GetName()) ? run + 1 : 0;
+        depth = std::max(depth, run);
+      }
     std::vector<TPropDesc*> stack;  // outermost first
     bool lastWasField = false;
     for (int i = props->Count() - 1; i >= 0; --i) {

@@ -147,7 +147,7 @@ TEST_F(PgFrames, GridFrameOnEmployees) {
     frame->PrepareMenuAt((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
   };
   // The built-in administrator: the go-to entry names the list; the phone's titles above it.
-  popupAt(phone, 2);
+  popupAt(phone, 3);
   EXPECT_TRUE(frame->GoSetup->Visible());
   EXPECT_EQ(frame->GoSetup->Caption(), "Перейти на Сотрудники(сотрудники)");
   EXPECT_EQ(frame->HideGridColumnMI->Caption(), "Скрыть \"Сведения о сотруднике / Связь / Телефон\"");
