@@ -42,16 +42,18 @@ CREATE TRIGGER objtexts_changed BEFORE INSERT OR UPDATE OF text ON objtexts
 INSERT INTO items (id, name, typeid, imageindex, selectedindex, textstyle, objlistid, scriptid, panelscriptid) VALUES
   (137, 'Реестр клиентов с платежами',   13, 4, 4, 0, 'задание', 'Форма.Задание', '..Задание'),
   (138, 'Платежи в рублях по курсу дня', 13, 4, 4, 0, 'задание', 'Форма.Задание', '..Задание'),
-  (139, 'Копия ведомости в таблицу',     13, 4, 4, 0, 'задание', 'Форма.Задание', '..Задание')
+  (139, 'Копия ведомости в таблицу',     13, 4, 4, 0, 'задание', 'Форма.Задание', '..Задание'),
+  (143, 'Заказы за период',              13, 4, 4, 0, 'задание', 'Форма.Задание', '..Задание')
 ON CONFLICT (id) DO UPDATE SET name = EXCLUDED.name, typeid = EXCLUDED.typeid, imageindex = EXCLUDED.imageindex,
   selectedindex = EXCLUDED.selectedindex, textstyle = EXCLUDED.textstyle, objlistid = EXCLUDED.objlistid,
   scriptid = EXCLUDED.scriptid, panelscriptid = EXCLUDED.panelscriptid;
 
-INSERT INTO nodes (parentid, itemid, ord) VALUES (130, 137, 2), (130, 138, 3), (130, 139, 4)
+INSERT INTO nodes (parentid, itemid, ord) VALUES (130, 137, 2), (130, 138, 3), (130, 139, 4), (130, 143, 5)
 ON CONFLICT (parentid, itemid) DO NOTHING;
 
 INSERT INTO objtexts (id, typeid, source) VALUES
-  (137, 13, 'clients_orders.rep'), (138, 13, 'rates_lookup.rep'), (139, 13, 'copy_orders.rep')
+  (137, 13, 'clients_orders.rep'), (138, 13, 'rates_lookup.rep'), (139, 13, 'copy_orders.rep'),
+  (143, 13, 'orders_period.rep')
 ON CONFLICT (id, typeid) DO UPDATE SET source = EXCLUDED.source;
 
 -- "задание" (":ID"): the job the tree's node names, "ID", "BASEID" (the object whose text it is:

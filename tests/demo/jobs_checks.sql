@@ -10,16 +10,19 @@ SET client_min_messages = warning;
 DO $$
 BEGIN
   PERFORM pg_temp.check((SELECT array_agg(n.itemid ORDER BY n.ord) FROM nodes n JOIN items i ON i.id = n.itemid
-                          WHERE n.parentid = 130 AND i.typeid = 13) = ARRAY[137, 138, 139], 'three jobs under "Отчёты"');
+                          WHERE n.parentid = 130 AND i.typeid = 13) = ARRAY[137, 138, 139, 143], 'four jobs under "Отчёты"');
   PERFORM pg_temp.check((SELECT bool_and(i.objlistid = 'задание' AND i.scriptid = 'Форма.Задание'
                                          AND i.panelscriptid = '..Задание')
-                           FROM items i WHERE i.id IN (137, 138, 139)), 'each opens its form and the job panel');
+                           FROM items i WHERE i.id IN (137, 138, 139, 143)), 'each opens its form and the job panel');
   PERFORM pg_temp.check((SELECT array_agg(t.source ORDER BY t.id) FROM objtexts t WHERE t.typeid = 13)
-                        = ARRAY['clients_orders.rep', 'rates_lookup.rep', 'copy_orders.rep'], 'the report files');
+                        = ARRAY['clients_orders.rep', 'rates_lookup.rep', 'copy_orders.rep', 'orders_period.rep'], 'the report files');
   PERFORM pg_temp.check((SELECT bool_and(t.text LIKE '-Mes "%' AND t.text LIKE '%-RepBuild%') FROM objtexts t
                           WHERE t.id IN (137, 138)), 'the texts of the report scripts');
   PERFORM pg_temp.check((SELECT t.text FROM objtexts t WHERE t.id = 139) LIKE '%-InsertIntoTable A report_copies%',
                         'the copy''s script');
+  -- The orders of a period asks its period, kind and file format in a dialog.
+  PERFORM pg_temp.check((SELECT t.text FROM objtexts t WHERE t.id = 143)
+                        LIKE '%-Dialog%Var PERIOD%Var KIND%Var FMT%-RepFormat [%FMT]%-RepBuild%', 'the dialog job''s script');
   PERFORM pg_temp.check(EXISTS (SELECT 1 FROM scripts WHERE "ROOTID" = '..Задание' AND "SCRIPT" LIKE '%TJobFrame%'),
                         'the panel places the job frame');
   PERFORM pg_temp.check((SELECT ("INSERTSQL", "MODIFYSQL", "DELETESQL")::text FROM lists WHERE "ROOTID" = 'поле_текст')

@@ -20,6 +20,12 @@ BEGIN
                         LIKE '!OrdersTotal:TForm%OnClick = RecalcButtonClick%BuildCurrencyString%',
                         'the object script is stored');
   PERFORM pg_temp.check(EXISTS (SELECT 1 FROM lists WHERE "ROOTID" = 'заказы'), 'the orders list exists');
+  -- The window reads every order, not the last month's of the list's own search: the demo's orders
+  -- are of 2024, so that search left it at "Заказов: 0".
+  PERFORM pg_temp.check((SELECT "SCRIPT" FROM scripts WHERE "ROOTID" = '.ИтогиЗаказов')
+                        LIKE '%SPExec.Params = '':1, NULL, :ORDER''%', 'the script passes no search');
+  PERFORM pg_temp.check((SELECT count(*) FROM fp_orders(NULL, NULL, NULL) WHERE "ORDERDATE" < date '2025-01-01') >= 5,
+                        'the demo''s orders of 2024 are read');
 END $$;
 
 ROLLBACK;

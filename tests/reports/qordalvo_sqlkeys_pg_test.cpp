@@ -515,6 +515,50 @@ TEST_F(PgReportKeys, TheDemosReportScripts) {
   }
 }
 
+// The orders of a period: a dialog asks the period, the client's kind (its items from the kinds
+// table) and the file's format; nobody answers here, so the answers are preset as its test values.
+TEST_F(PgReportKeys, TheOrdersOfAPeriodTakeTheirParametersFromTheDialog) {
+  const std::string script = ReadAll((std::filesystem::path(QOR_SOURCE_DIR) / "demo/reports/orders_period.rep").string());
+  // The dialog's test answers replaced: period, kind, format.
+  auto preset = [&script](const std::string& Period, const std::string& Kind, const std::string& Format) {
+    std::string s = script;
+    // (The kind first: a period of 0 would read as the kind's key.)
+    for (const auto& [from, to] : {std::pair{std::string("ItemIndex 0 DefTest 0"), "ItemIndex 0 DefTest " + Kind},
+                                   std::pair{std::string("ItemIndex 0 DefTest 1"), "ItemIndex 0 DefTest " + Period},
+                                   std::pair{std::string("DefTest Text"), "DefTest " + Format}}) {
+      const std::size_t at = s.find(from);
+      EXPECT_NE(at, std::string::npos) << from;
+      if (at != std::string::npos) s.replace(at, from.size(), to);
+    }
+    return s;
+  };
+  struct TCase {
+    const char *Period, *Kind, *Format;
+    std::vector<std::string> Has, HasNot;
+  };
+  const TCase cases[] = {
+      // The script's own test answers: the first quarter of 2024, every kind, text.
+      {"1", "0", "Text", {"Клиент", "Дата", "ООО «Ромашка»", "20.02.2024", "15.03.2024", Dec("143200.50")}, {"12.05.2024"}},
+      // Every order of the suppliers (kind 2).
+      {"0", "2", "Text", {"АО «Северсталь-Торг»", "ПАО «Волжский трубный завод»", Dec("680000.00")}, {"Ромашка"}},
+      // No order in the fourth quarter: the head and a zero total.
+      {"4", "0", "Text", {"Клиент", "Итого"}, {"Ромашка", "2024"}},
+      // The format chosen in the dialog wins over the caller's.
+      {"2", "0", "HTML", {"<table", "12.05.2024", "02.04.2024"}, {"01.02.2024"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Period) + "/" + c.Kind + "/" + c.Format);
+    TRunFixture f;
+    const std::string out = Build(f, preset(c.Period, c.Kind, c.Format));
+    ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+    EXPECT_EQ(f.Var("PERIOD"), c.Period);
+    EXPECT_EQ(f.Var("KIND"), c.Kind);
+    EXPECT_EQ(f.Var("FMT"), c.Format);
+    for (const std::string& s : c.Has) EXPECT_NE(out.find(s), std::string::npos) << s << " in " << out;
+    for (const std::string& s : c.HasNot) EXPECT_EQ(out.find(s), std::string::npos) << s << " in " << out;
+  }
+}
+
 // The markup formats run a preview pass that saves every source's position and restores it after;
 // the nested query opened again for every client in between holds another result, and the
 // position saved in the old one is not looked for in it.

@@ -44,7 +44,7 @@ class PgObjectScript : public PgListFixture {
     if (IsSkipped()) return;
     Output = New<TStringList>();
     PrintOutputHook = Output;
-    // Two orders of this month: the list shows the last month's by its own search.
+    // Two orders of today beside the demo's of 2024: the window counts both.
     Exec("INSERT INTO orders (id, clientid, num, orderdate, amount, note) VALUES "
          "(9068, 1, '9068', current_date, 1500.50, 'Тест'), (9069, 1, '9069', current_date, 23000, 'Тест')");
   }
@@ -92,9 +92,13 @@ TEST_F(PgObjectScript, TheOrdersTotalComesAliveThroughRunObjScriptAndRecountsOnI
   };
   int n = 0;
   double all = totalAtLeast(0, n);
-  // The list's own search: the orders of the last month (the two of this test among them).
-  EXPECT_EQ(std::to_string(n), Scalar("SELECT count(*) FROM orders WHERE orderdate >= current_date - interval '1 month'"));
-  EXPECT_GE(n, 2);
+  // Every order, not only the last month's that the list's own search keeps: the demo's orders of
+  // 2024 are counted (it once read "Заказов: 0" on the demo), and the period is theirs.
+  EXPECT_EQ(std::to_string(n), Scalar("SELECT count(*) FROM orders"));
+  EXPECT_NE(Scalar("SELECT count(*) FROM orders WHERE orderdate < date '2025-01-01'"), "0");
+  EXPECT_EQ(Caption(form, "PeriodLabel"),
+            Scalar("SELECT 'Заказы с ' || to_char(min(orderdate), 'DD.MM.YYYY') || ' по ' || "
+                   "to_char(max(orderdate), 'DD.MM.YYYY') FROM orders"));
   EXPECT_EQ(Caption(form, "TotalLabel"), "Заказов: " + std::to_string(n) + ", на сумму " + Money(all));
   EXPECT_EQ(Caption(form, "WordsLabel"), "Прописью: " + BuildCurrencyString(false, all));
   // The scroll ran AfterScroll.
@@ -111,6 +115,9 @@ TEST_F(PgObjectScript, TheOrdersTotalComesAliveThroughRunObjScriptAndRecountsOnI
   testing::Click(testing::FindControl(form, "RecalcButton"));
   double some = totalAtLeast(20000, n);
   EXPECT_EQ(Caption(form, "TotalLabel"), "Заказов: " + std::to_string(n) + ", на сумму " + Money(some));
+  EXPECT_EQ(Caption(form, "PeriodLabel"),
+            Scalar("SELECT 'Заказы с ' || to_char(min(orderdate), 'DD.MM.YYYY') || ' по ' || "
+                   "to_char(max(orderdate), 'DD.MM.YYYY') FROM orders WHERE amount >= 20000"));
   EXPECT_EQ(Caption(form, "HintLabel"), "");
 
   // The step answers the number counted last.

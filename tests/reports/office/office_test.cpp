@@ -224,18 +224,27 @@ class OfficeRun : public ::testing::Environment {
     TDBKind saved = dbkUnknown;
     test::TAliasListOwner* owner = test::LoadDemoSetup(p, saved, {}, "petrov");
     const std::string script = ReadFile(std::string(QOR_SOURCE_DIR) + "/demo/reports/clients_orders.rep");
+    // The orders of a period take their format from the dialog: its test answer is the format.
+    const std::string period = ReadFile(std::string(QOR_SOURCE_DIR) + "/demo/reports/orders_period.rep");
     for (const auto& [format, ext] : DemoFormats) {
-      test::TRunFixture f;
-      const std::string name = std::string("demo_") + ext;
-      const std::string file = File(name, ext);
-      f.Run(std::string("-RepFormat ") + format + " -File " + file + " " + script);
-      if (!f.Errors().empty()) BuildErrors[name] = f.Errors()[0];
-      // A file the run did not write is not given to the conversions (they would fail for all).
-      if (!std::filesystem::exists(file)) continue;
-      const std::string e = ext;
-      if (e == "rtf") rtf.push_back(file);
-      else if (e == "fods") ods.push_back(file);
-      else if (e != "txt") html.push_back(file);
+      std::string chosen = period;
+      if (const std::size_t at = chosen.find("DefTest Text"); at != std::string::npos)
+        chosen.replace(at, 12, std::string("DefTest ") + format);
+      for (const auto& [prefix, text] : {std::pair{"demo_", script}, std::pair{"period_", chosen}}) {
+        test::TRunFixture f;
+        const std::string name = std::string(prefix) + ext;
+        const std::string file = File(name, ext);
+        // The period's run is given no format: its own dialog chooses.
+        f.Run((std::string(prefix) == "demo_" ? std::string("-RepFormat ") + format + " " : std::string()) + "-File " +
+              file + " " + text);
+        if (!f.Errors().empty()) BuildErrors[name] = f.Errors()[0];
+        // A file the run did not write is not given to the conversions (they would fail for all).
+        if (!std::filesystem::exists(file)) continue;
+        const std::string e = ext;
+        if (e == "rtf") rtf.push_back(file);
+        else if (e == "fods") ods.push_back(file);
+        else if (e != "txt") html.push_back(file);
+      }
     }
     test::UnloadDemoSetup(owner, saved);
     DemoBuilt = true;
@@ -1037,6 +1046,23 @@ TEST(OfficeOds, MaskColumnRangesGivenAfterAFartherRange) {
 
 // The demo's register of clients from the test cluster reads back the same in every format: the
 // clients, a client's payments, the per-group and looked-up texts and the grand total to the cent.
+// Every cell of a CSV file, joined.
+std::string CsvText(const std::string& file) {
+  std::string all;
+  for (const auto& row : office::ReadCsv(file))
+    for (const auto& cell : row) all += cell + "|";
+  return all;
+}
+
+// A document's running text and the texts of its tables' cells, joined.
+std::string OdtTexts(const office::TOdtDoc& r) {
+  std::string cells = r.Text;
+  for (const auto& table : r.Tables)
+    for (const auto& row : table)
+      for (const auto& cell : row) cells += "|" + cell.Text;
+  return cells;
+}
+
 TEST(OfficeDemo, TheClientsRegisterReadsBackTheSameInAllFiveFormats) {
   if (!Office().DemoBuilt) GTEST_SKIP() << "no PostgreSQL test cluster (QOR_PG_*)";
   for (const auto& [format, ext] : OfficeRun::DemoFormats) {
@@ -1076,31 +1102,65 @@ TEST(OfficeDemo, TheClientsRegisterReadsBackTheSameInAllFiveFormats) {
   EXPECT_FALSE(Contains(h.BodyText, "kindname"));
   EXPECT_FALSE(Contains(h.BodyText, "True"));
   ASSERT_EQ(Office().HtmlCsv, "");
-  auto csvText = [](const std::string& file) {
-    std::string all;
-    for (const auto& row : office::ReadCsv(file))
-      for (const auto& cell : row) all += cell + "|";
-    return all;
-  };
-  expect("html in Calc", csvText(Office().Dir / "csv/demo_html.csv"), names);
+  expect("html in Calc", CsvText(Office().Dir / "csv/demo_html.csv"), names);
   // Excel-flavoured HTML: the workbook parsed, the sheet through Calc.
   const office::THtmlDoc x = office::ReadHtml(ReadFile(Office().File("demo_xls", "xls")));
   ASSERT_TRUE(x.Parsed);
   expect("xls", x.BodyText, withTotal(total));
-  expect("xls in Calc", csvText(Office().Dir / "csv/demo_xls.csv"), names);
+  expect("xls in Calc", CsvText(Office().Dir / "csv/demo_xls.csv"), names);
   // RTF as Writer reads it.
   ASSERT_EQ(Office().RtfOdt, "");
   const office::TOdtDoc r = office::ReadFlatOdt(Office().Dir / "fodt/demo_rtf.fodt");
   ASSERT_TRUE(r.Parsed);
-  std::string cells = r.Text;
-  for (const auto& table : r.Tables)
-    for (const auto& row : table)
-      for (const auto& cell : row) cells += "|" + cell.Text;
+  const std::string cells = OdtTexts(r);
   expect("rtf", cells, withTotal(total));
   // Flat ODS: well-formed, the total a number to the cent.
   EXPECT_EQ(Office().OdsXml[Office().File("demo_fods", "fods")], "");
   ASSERT_EQ(Office().OdsRaw, "");
-  expect("fods", csvText(OdsCsv("ods-raw", "demo_fods", "Sheet 1")), withTotal("1016732.85"));
+  expect("fods", CsvText(OdsCsv("ods-raw", "demo_fods", "Sheet 1")), withTotal("1016732.85"));
+}
+
+// The orders of the first quarter of 2024, in the format the job's dialog chose, as LibreOffice
+// reads each file back.
+TEST(OfficeDemo, TheOrdersOfAPeriodReadBackInTheFormatItsDialogChose) {
+  if (!Office().DemoBuilt) GTEST_SKIP() << "no PostgreSQL test cluster (QOR_PG_*)";
+  for (const auto& [format, ext] : OfficeRun::DemoFormats) {
+    const std::string name = std::string("period_") + ext;
+    ASSERT_EQ(Office().BuildErrors.count(name), 0u) << Office().BuildErrors[name];
+  }
+  const std::vector<std::string> names = {"Клиент", "ООО «Ромашка»", "АО «Северсталь-Торг»", "Оптовый заказ", "Итого"};
+  auto expect = [&names](const std::string& what, const std::string& texts, const std::string& total) {
+    for (const std::string& part : names) EXPECT_TRUE(Contains(texts, part)) << what << ": " << part << " in " << texts;
+    EXPECT_TRUE(Contains(texts, total)) << what << ": " << total << " in " << texts;
+    EXPECT_FALSE(Contains(texts, "Трубы")) << what << ": an order of May in " << texts;
+  };
+  const std::string txt = ReadFile(Office().File("period_txt", "txt"));
+  const std::string text = FromDStr(DStr(txt.data(), txt.size()));
+  std::string total = "143200.50";
+  if (!Contains(text, total)) total[6] = ',';
+  expect("text", text, total);
+  EXPECT_FALSE(Contains(text, "<table")) << text;
+  const office::THtmlDoc h = office::ReadHtml(ReadFile(Office().File("period_html", "html")));
+  ASSERT_TRUE(h.Parsed);
+  EXPECT_FALSE(h.Tables.empty()) << h.BodyText;
+  expect("html", h.BodyText, total);
+  ASSERT_EQ(Office().HtmlCsv, "");
+  expect("html in Calc", CsvText(Office().Dir / "csv/period_html.csv"), total);
+  const std::string xls = ReadFile(Office().File("period_xls", "xls"));
+  EXPECT_TRUE(Contains(xls, "urn:schemas-microsoft-com:office:excel")) << "not the Excel flavour";
+  const office::THtmlDoc x = office::ReadHtml(xls);
+  ASSERT_TRUE(x.Parsed);
+  EXPECT_FALSE(x.Tables.empty()) << x.BodyText;
+  expect("xls in Calc", CsvText(Office().Dir / "csv/period_xls.csv"), total);
+  EXPECT_EQ(ReadFile(Office().File("period_rtf", "rtf")).rfind("{\\rtf", 0), 0u);
+  ASSERT_EQ(Office().RtfOdt, "");
+  const office::TOdtDoc r = office::ReadFlatOdt(Office().Dir / "fodt/period_rtf.fodt");
+  ASSERT_TRUE(r.Parsed);
+  const std::string cells = OdtTexts(r);
+  expect("rtf", cells, total);
+  EXPECT_EQ(Office().OdsXml[Office().File("period_fods", "fods")], "");
+  ASSERT_EQ(Office().OdsRaw, "");
+  expect("fods", CsvText(OdsCsv("ods-raw", "period_fods", "Sheet 1")), "143200.5");
 }
 
 // A cross as a browser and Calc read it: one column per month (ordered), the sums in their cells.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -24,6 +25,8 @@
 #include "reports/language/qordalvo_main.h"
 #include "reports/language/qordalvo_run.h"
 #include "reports/model/qordalvo_data.h"
+#include "tests/data/demosetup.h"
+#include "tests/sql/pgenv.h"
 
 namespace qor {
 namespace {
@@ -353,6 +356,67 @@ TEST(DalvoDialogsOffscreen, FieldMeasuresAndEditKeys) {
   EXPECT_EQ(PendingAnswers(), 0);
   EXPECT_EQ(run.Var("F"), "3.5");
   EXPECT_EQ(run.Var("D"), "01.02.2026");
+}
+
+// The demo's job "Заказы за период" on the test cluster, as a demo user: its dialog lists the
+// kinds of the database, the user picks a quarter, a kind and RTF, and the report is written in RTF
+// with the orders that answer.
+std::string ReadFileToString(const std::string& Name) {
+  std::ifstream in(Name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(DalvoDialogsOffscreen, TheDemosOrdersOfAPeriodAnsweredByTheUser) {
+  TSqlConnectParams params;
+  QOR_REQUIRE_PG(params);
+  TDBKind saved = dbkUnknown;
+  test::TAliasListOwner* owner = test::LoadDemoSetup(params, saved, {}, "petrov");
+  {
+    TDlgRun run;
+    const std::string script = ReadFileToString(std::string(QOR_SOURCE_DIR) + "/demo/reports/orders_period.rep");
+    const std::string out = run.Dir / "orders.rtf";
+    AnswerModal([&](TCustomForm* f) {
+      ASSERT_NE(RepOf(f)->TitleLabel, nullptr);
+      EXPECT_EQ(RepOf(f)->TitleLabel->Caption(), "Заказы за период");
+      auto* period = ControlOf<TComboBox>(f, "PERIOD");
+      auto* kind = ControlOf<TComboBox>(f, "KIND");
+      auto* fmt = ControlOf<TCustomRadioGroup>(f, "FMT");
+      ASSERT_TRUE(period && kind && fmt);
+      EXPECT_EQ(period->Items()->Strings(period->ItemIndex()), "Все заказы");
+      // "Все виды", then the kinds of the database by name.
+      ASSERT_EQ(kind->Items()->Count(), 5);
+      EXPECT_EQ(kind->Items()->Strings(0), "Все виды");
+      EXPECT_EQ(kind->Items()->Strings(3), "Поставщик");
+      EXPECT_EQ(fmt->Items()->Count(), 5);
+      EXPECT_EQ(fmt->Items()->Strings(fmt->ItemIndex()), "HTML");
+      period->SetFocus();
+      PressKey(period, VK_DOWN);
+      PressKey(period, VK_DOWN);
+      EXPECT_EQ(period->Items()->Strings(period->ItemIndex()), "II квартал 2024");
+      kind->SetFocus();
+      for (int i = 0; i < 3; ++i) PressKey(kind, VK_DOWN);
+      EXPECT_EQ(kind->Items()->Strings(kind->ItemIndex()), "Поставщик");
+      ClickAt(fmt->Buttons(2), Point(8, fmt->Buttons(2)->Height() / 2));
+      EXPECT_EQ(fmt->ItemIndex(), 2);
+      EXPECT_EQ(ButtonOf(f, buttForward)->Caption(), "Готово");
+      EXPECT_TRUE(SaveFormImage(f, "grabs/dlg_orders_period.png"));
+      Click(ButtonOf(f, buttForward));
+    });
+    run.Run("-File " + out + "\n" + script, run.Dir / "orders_period.rep");
+    EXPECT_EQ(PendingAnswers(), 0);
+    EXPECT_EQ(TakeFailures(), std::vector<std::string>{});
+    EXPECT_FALSE(run.RF->StopFlag);
+    EXPECT_EQ(run.Var("PERIOD"), "2");
+    EXPECT_EQ(run.Var("KIND"), "2");
+    EXPECT_EQ(run.Var("FMT"), "RTF");
+    const std::string rtf = ReadFileToString(out);
+    EXPECT_EQ(rtf.rfind("{\\rtf", 0), 0u) << rtf.substr(0, 200);
+    // The one order of a supplier in the second quarter.
+    EXPECT_NE(rtf.find("12.05.2024"), std::string::npos) << rtf;
+    EXPECT_EQ(rtf.find("02.04.2024"), std::string::npos) << "an order of a buyer";
+  }
+  ResetApplication();
+  test::UnloadDemoSetup(owner, saved);
 }
 
 }  // namespace
