@@ -267,16 +267,26 @@ bool TMainDM::SaveAnswered(bool Save) {
   return true;
 }
 
-bool TMainDM::SaveBeforeClosing(TWinControl* Scope, bool Transaction) {
+bool TMainDM::HasChangedRows(TWinControl* Scope) {
+  std::vector<TWeakRef> rows;
+  if (Scope) CollectEditing(Scope, rows);
+  for (const TWeakRef& r : rows)
+    if (TDataSet* ds = AliveDataSet(r); IsEditing(ds)) {
+      ds->UpdateRecord();  // the edit boxes' text reaches the fields first
+      if (ds->Modified()) return true;
+    }
+  return false;
+}
+
+int TMainDM::AskAndPostRows(TWinControl* Scope, bool Pending) {
   std::vector<TWeakRef> rows;
   if (Scope)
     CollectEditing(Scope, rows);
   else if (Screen)
     for (int i = 0; i < Screen->FormCount(); ++i) CollectEditing(Screen->Forms(i), rows);
-  const bool pending = Transaction && CommitAction && CommitAction->Enabled();
-  if (rows.empty() && !pending) return true;
+  if (rows.empty() && !Pending) return mrNone;
   const int answer = AskYesNoCancel("Сохранить изменения?");
-  if (answer == mrCancel) return false;
+  if (answer == mrCancel) return mrCancel;
   const bool save = answer == mrYes;
   // Posting stores what the open cell editors and edit boxes hold, as Enter in them would.
   try {
@@ -289,11 +299,18 @@ bool TMainDM::SaveBeforeClosing(TWinControl* Scope, bool Transaction) {
       }
   } catch (Exception& E) {
     ShowExceptionWarning("Ошибка сохранения", &E);
-    return false;
+    return mrCancel;
   }
+  return save ? mrYes : mrNo;
+}
+
+bool TMainDM::SaveBeforeClosing(TWinControl* Scope, bool Transaction) {
+  const int answer = AskAndPostRows(Scope, Transaction && CommitAction && CommitAction->Enabled());
+  if (answer == mrNone) return true;
+  if (answer == mrCancel) return false;
   // Automatic saving committed each posted row already; manual saving commits them with the rest.
   if (!Transaction || !CommitAction || !CommitAction->Enabled()) return true;
-  return SaveAnswered(save);
+  return SaveAnswered(answer == mrYes);
 }
 
 void TMainDM::VerCtrlActionExecute(TObject*) {

@@ -94,6 +94,11 @@ class TMainDM : public TDataModule {
   // No cancels the rows, and with Transaction rolls back; Cancel changes nothing. True when the
   // window may go; a failure has been shown then.
   bool SaveBeforeClosing(TWinControl* Scope, bool Transaction);
+  // The rows' half of it, which needs no main module: mrNone when nothing was asked, mrCancel
+  // when the user kept the window or a post failed (shown), else mrYes or mrNo, done.
+  static int AskAndPostRows(TWinControl* Scope, bool Pending);
+  // A row in edit or insert under Scope holds a value its controls or the user changed.
+  static bool HasChangedRows(TWinControl* Scope);
 
   // Runs the action's handler with this module as Sender, or lets the action run itself.
   void ExecuteHere(TAction* Action);

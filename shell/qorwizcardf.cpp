@@ -21,6 +21,7 @@
 #include "script/qorroutines.h"
 #include "shell/formtexts.h"
 #include "shell/qorgridfr.h"
+#include "shell/qormdm.h"
 
 namespace qor {
 
@@ -303,6 +304,14 @@ void TWizCardForm::JoinAsClient(TQORDataSource* Source) {
   if (TDataSet* ds = Source->DataSet(); ds && ds->Active() && Source->ClientCount() == 0)
     FHeldOutside.emplace_back(ds);
   Source->AddClient(this);
+}
+
+bool TWizCardForm::ConfirmCancel() {
+  FinishGridEditing();
+  // Да posts the rows (the server saves them with automatic saving, the commit with manual),
+  // Нет cancels them; either way the card then closes as its Cancel does.
+  if (TMainDM::HasChangedRows(this)) return TMainDM::AskAndPostRows(this, false) != mrCancel;
+  return TWizForm::ConfirmCancel();
 }
 
 void TWizCardForm::FormClose(TObject* Sender, TCloseAction& Action) {

@@ -91,6 +91,8 @@ class TWizCardForm : public TWizForm {
   void FormCreate(TObject* Sender);
   void FormShow(TObject* Sender) override;
   void FormClose(TObject* Sender, TCloseAction& Action) override;
+  // A card closed with a changed row asks whether to save it, not whether to close.
+  bool ConfirmCancel() override;
   void NextStateBtnClick(TObject* Sender);
   void NextEventsDBGridDblClick(TObject* Sender);
   void WizCopyRecMIClick(TObject* Sender);

@@ -431,7 +431,7 @@ void TWizForm::WizNextMIClick(TObject* Sender) {
 
 void TWizForm::WizCancelMIClick(TObject* Sender) {
   TUtilForm::WizCancelMIClick(Sender);
-  if (!DlgYN("Закрыть окно?")) return;
+  if (!ConfirmCancel()) return;
   TWeakRef self(this);
   if (OnCancelMIClick.Assigned()) OnCancelMIClick(this);
   if (!self.Get()) return;
@@ -444,6 +444,8 @@ void TWizForm::WizCancelMIClick(TObject* Sender) {
     if (TDataSet* ds = GridDataSet(Alive<TQORCustomDBGrid>(ref))) ds->Cancel();
   if (self.Get()) SetModalResult(mrCancel);
 }
+
+bool TWizForm::ConfirmCancel() { return DlgYN("Закрыть окно?"); }
 
 void TWizForm::FormClose(TObject*, TCloseAction& Action) {
   if (ModalResult() != mrCancel) FinishGridEditing();

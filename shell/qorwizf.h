@@ -133,6 +133,8 @@ class TWizForm : public TUtilForm {
 
   // The form's data grids in editor mode write their open cell editor's text into its field.
   void FinishGridEditing();
+  // Asked before Cancel or the close box ends the wizard: "Закрыть окно?".
+  virtual bool ConfirmCancel();
   void HideGridEditors(TMessage& Msg);
 
  protected:

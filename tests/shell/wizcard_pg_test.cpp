@@ -524,5 +524,44 @@ TEST_F(PgWizCardAdmin, TheAdministratorsCardMovesWhatTheOrdinaryCardHandsOver) {
   EXPECT_EQ(Scalar("SELECT string_agg(recipient, ',') FROM letters WHERE id > " + LettersBefore), "petrov@velmark.example");
 }
 
+// The card's close box with a changed row asks to save it, not to close the window ("Нет" drops
+// the change and closes); with nothing changed it asks as any wizard does.
+TEST_F(PgWizCard, TheCloseBoxAsksToSaveAChangedRow) {
+  OpenCard(7012, false);
+  Answers = {IDNO};
+  TWeakRef events;
+  qor::testing::AnswerModal([&](TCustomForm*) {
+    TDataSet* list = Card->EventsTable();
+    ASSERT_NE(list, nullptr);
+    events = TWeakRef(list);
+    list->Edit();
+    list->FieldByName("ADATE")->SetAsDateTime(45000.0);
+    Card->NativeClose();
+  });
+  EXPECT_EQ(Card->ShowModal(), mrCancel);
+  EXPECT_EQ(Questions, std::vector<std::string>{"Сохранить изменения?"});
+  if (auto* list = static_cast<TDataSet*>(static_cast<TObject*>(events.Get())))
+    EXPECT_FALSE(list->State() == dsEdit || list->State() == dsInsert);
+  FreeAndNil(Card);
+  while (!Modules.empty()) {
+    Modules.back()->Free();
+    Modules.pop_back();
+  }
+
+  Questions.clear();
+  OpenCard(7012, false);
+  std::string asked;
+  qor::testing::AnswerModal([&](TCustomForm*) {
+    qor::testing::AnswerModal([&](TCustomForm* box) {
+      asked = qor::testing::DescribeForm(box);
+      box->SetModalResult(mrYes);
+    });
+    Card->NativeClose();
+  });
+  EXPECT_EQ(Card->ShowModal(), mrCancel);
+  EXPECT_NE(asked.find("Закрыть окно?"), std::string::npos) << asked;
+  EXPECT_TRUE(Questions.empty());
+}
+
 }  // namespace
 }  // namespace qor::test
