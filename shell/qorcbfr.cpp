@@ -228,6 +228,9 @@ void TCustomBrowFrame::DBTreeViewCustomDrawItem(TObject*, TTreeNode* Node, TCust
 
 void TCustomBrowFrame::WMGoToNode(TMessage& Msg) {
   if (Msg.WParam == 0 || !DBTreeView) return;
+  // Going there replaces the view beside the tree as a click does: what is edited there is asked
+  // about first, and Cancel stays.
+  if (!FramesCanLeave(this) || (MainDM && !MainDM->SaveBeforeClosing(this, false))) return;
   const Variant id(static_cast<std::int32_t>(Msg.WParam));
   // The tree selects its way there (an empty tree selects its first node on the way): only the
   // node reached at the end is opened.

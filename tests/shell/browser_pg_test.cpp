@@ -1507,6 +1507,27 @@ TEST_F(PgClosing, ANewNodeAsksForTheRowInEditBesideTheTree) {
   EXPECT_EQ(Read("name", kGridClient), typed);
 }
 
+// A node reached by the go-to message (a link, the tree's Home) asks as a click does.
+TEST_F(PgClosing, AGoToNodeAsksForTheRowInEditBesideTheTree) {
+  const std::string typed = TypeName(kGridClient, " (goto)", true);
+  TTreeNode* clients = F->DBTreeView->Selected();
+  ASSERT_NE(clients, nullptr);
+  TTreeNode* other = Find(F, "Справочники");
+  ASSERT_NE(other, nullptr);
+  const std::intptr_t id = DBNodeID(other).AsInteger();
+  AnswerNext(mrCancel);
+  F->Perform(WM_GOTONODE, id, 0);
+  testing::ProcessEvents();
+  EXPECT_NE(Question.find("Сохранить изменения?"), std::string::npos) << Question;
+  EXPECT_EQ(F->DBTreeView->Selected(), clients);
+  EXPECT_EQ(Rows->State(), dsEdit);
+  AnswerNext(mrYes);
+  F->Perform(WM_GOTONODE, id, 0);
+  testing::ProcessEvents();
+  EXPECT_EQ(Selected(F), "Справочники");
+  EXPECT_EQ(Read("name", kGridClient), typed);
+}
+
 // Alt+Y as an X11 keyboard sends it (with the text "y"), pressed in the list's name cell: the
 // tree module's action, hidden, hides the content beside the tree and types nothing; pressed again
 // (in the tree) it shows the list again. No other key with Alt or Ctrl held types into a cell or
