@@ -67,10 +67,10 @@ xdotool windowactivate --sync "$win"
 # The name in the card: the cell beside "Наименование".
 edit_cell 620 146 " (проверено)"
 shot card-edited
-# The second counterparty's code in the list.
+# The second counterparty's code in the list (its row below the three title rows).
 xdotool mousemove --window "$win" 360 89 click 1
 sleep 0.5
-edit_cell 770 219 "-Р"
+edit_cell 770 239 "-Р"
 shot list-edited
 # The commit button of the tool bar; the question answered Yes.
 xdotool mousemove --window "$win" 253 34 click 1

@@ -22,14 +22,26 @@ shot clients
 xdotool windowactivate --sync "$win"
 xdotool mousemove --window "$win" 1229 34 click 1
 shot menu
-menu_y=${QOR_WALK_SYSTEM_Y:-303}
-xdotool mousemove --window "$win" 1150 "$menu_y"
-sleep 1
-shot system
+# A popup is a window of another visual: grabbed by itself, the pointer moved onto it first.
+popup() {
+  local pop
+  pop=$(xdotool mousemove --window "$win" "$2" "$3" getmouselocation --shell | sed -n 's/^WINDOW=//p')
+  [ -n "$pop" ] && shot_window "$1" "$pop"
+}
+popup menu-popup 1150 60
+# The window menu stands at the screen's right edge: the aliases open to the left of "Система",
+# level with it; the first alias's commands open to its right, over the window menu itself.
+# The window menu's button ("Окна", right of "Меню") must show whole on the tool bar.
+menu_y=${QOR_WALK_SYSTEM_Y:-258}
 xdotool mousemove --window "$win" 1000 "$menu_y"
 sleep 1
+shot system
+popup aliases-popup 800 "$menu_y"
+# The pointer rests on the first alias: its submenu of commands opens.
+xdotool mousemove --window "$win" 780 "$menu_y"
+sleep 1.5
 shot aliases
-xdotool mousemove --window "$win" 900 "$menu_y"
+popup commands-popup "${QOR_WALK_COMMANDS_X:-1000}" "$menu_y"
 sleep 1
 shot commands
 xdotool key Escape Escape Escape
