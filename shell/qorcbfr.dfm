@@ -22,7 +22,8 @@ inherited CustomBrowFrame: TCustomBrowFrame
         end
       end
       inherited RightToolBar: TToolBar
-        Left = 520
+        Left = 440
+        Width = 200
         object MainMenuTB: TToolButton
           Left = 0
           Top = 0
