@@ -24,6 +24,19 @@ class TSystemClock : public TClock {
 TClock* Clock();
 void SetClock(TClock* clock);
 std::uint32_t GetTickCount();
+
+// Adds the milliseconds of its life to a total, also when the timed work ends in an exception.
+class TTickScope {
+ public:
+  explicit TTickScope(std::uint64_t& total) : FTotal(total), FStart(Clock()->Ticks()) {}
+  ~TTickScope() { FTotal += Clock()->Ticks() - FStart; }
+  TTickScope(const TTickScope&) = delete;
+  TTickScope& operator=(const TTickScope&) = delete;
+
+ private:
+  std::uint64_t& FTotal;
+  std::uint64_t FStart;
+};
 std::uint64_t GetTickCount64();
 void Sleep(std::uint32_t ms);
 

@@ -539,8 +539,8 @@ class TRF : public TComponent {
   TCellProp* MarkCellProp = nullptr;
   // COLSPAN while its sub-keys run: the union they set.
   TUnionCol* CurUnion = nullptr;
-  // Ticks spent in marks during the run.
-  std::uint64_t MarkTime = 0;
+  // Milliseconds spent in marks, in calculated columns and in writing report files during the run.
+  std::uint64_t MarkTime = 0, CalcTime = 0, FileWriteTime = 0;
   std::vector<TNumberingCaption> NumberingCaptions;
   DStr NumberingFields;
   // The "~" items the running key occurrence registered (RegisterKeySpecFields).

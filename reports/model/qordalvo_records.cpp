@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "data/qordbintf.h"
+#include "platform/rtl/clock.h"
 #include "platform/rtl/variant.h"
 #include "reports/language/qordalvo_lib.h"
 #include "reports/language/qordalvo_main.h"
@@ -344,7 +345,10 @@ void ReopenLevelExtraSources(TRF* rf, int level, bool flag) {
   }
 }
 
-void CalcColumns(TRF* rf, int sourceKind) { RunCalc(rf, sourceKind, true); }
+void CalcColumns(TRF* rf, int sourceKind) {
+  const TTickScope timed(rf->CalcTime);
+  RunCalc(rf, sourceKind, true);
+}
 void DetectCalcKinds(TReportPart* part) {
   part->CalcKinds = 0;
   for (int i = 0; i < part->CalcCols->Count(); ++i)

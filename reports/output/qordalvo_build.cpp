@@ -2071,6 +2071,18 @@ void StartNewSheet(TRF* rf, bool allStyles) {
   if (THDalvoPage* pg = HPage(rf, 0)) pg->RowCount = 0;
 }
 
+// The file's page written into it after its head, the time counted; a file that cannot be
+// written is reported with the reason.
+void WriteOutFile(TRF* rf, const std::string& path, DView head, bool append) {
+  std::string error;
+  bool written;
+  {
+    const TTickScope timed(rf->FileWriteTime);
+    written = FileOut(rf).Page(0).FinishInto(path, head, append, error);
+  }
+  if (!written) ReportDalvoError(rf, recNoOpenFile, {error, path}, true);
+}
+
 // One file per sheet: the sheet written so far goes into the next file of the companion folder,
 // which is registered with the report.
 void WriteSheetFile(TRF* rf, bool last) {
@@ -2088,8 +2100,7 @@ void WriteSheetFile(TRF* rf, bool last) {
   CloseTable(rf, 0);
   WriteDocumentEnd(rf);
   const DStr head = ExcelDocumentHead(rf, f.Sheet, true, true, false);
-  std::string error;
-  if (!f.Page(0).FinishInto(path, head, false, error)) ReportDalvoError(rf, recNoOpenFile, {error, path}, true);
+  WriteOutFile(rf, path, head, false);
   f.Page(0).Open();
   StartNewSheet(rf, last);
   f.LastKind = pkNewFile;
@@ -2103,12 +2114,9 @@ void WriteFramesetFile(TRF* rf) {
   CloseTable(rf, 0);
   if (f.Page(0).Bytes() > 0 || f.LastKind == pkTable || f.LastKind == pkText) WriteSheetFile(rf, true);
   rf->EnsureRepFile();
-  std::string error;
   if (rf->SheetNames->Count() > 0) {
     if (rf->FilesFolder.empty()) rf->MakeFilesFolder();
-    const DStr head = ExcelDocumentHead(rf, f.Sheet, false, true, true);
-    if (!f.Page(0).FinishInto(rf->RepFileName, head, false, error))
-      ReportDalvoError(rf, recNoOpenFile, {error, rf->RepFileName}, true);
+    WriteOutFile(rf, rf->RepFileName, ExcelDocumentHead(rf, f.Sheet, false, true, true), false);
     f.Page(0).Open();
   }
   rf->FilesFolder.clear();
@@ -2130,11 +2138,9 @@ void FinishFile(TRF* rf) {
   WriteDocumentEnd(rf);
   // Every style of the file is known now: the head goes first.
   const DStr head = DocumentHead(rf);
-  std::string error;
   // A report that continues the previous one's file (REPBUILD NoLast before REPNEW) appends.
   const bool append = (rf->AppendToFile || rf->ContinuesFile) && FileExists(rf->RepFileName);
-  if (!f.Page(0).FinishInto(rf->RepFileName, head, append, error))
-    ReportDalvoError(rf, recNoOpenFile, {error, rf->RepFileName}, true);
+  WriteOutFile(rf, rf->RepFileName, head, append);
   f.Page(0).Open();
   // Style numbers start again in the next file; imported frame styles stay for it.
   StartNewSheet(rf, false);

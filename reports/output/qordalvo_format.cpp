@@ -19,6 +19,7 @@
 #include "reports/language/qordalvo_runtime.h"
 #include "reports/model/qordalvo_cols.h"
 #include "reports/model/qordalvo_data.h"
+#include "reports/model/qordalvo_repclasses.h"
 #include "reports/output/qordalvo_celltext.h"
 #include "reports/output/qordalvo_pages.h"
 #include "reports/output/qordalvo_styles.h"
@@ -279,6 +280,15 @@ void ExFont(TFormatCommands& l, TFormatCommand& c) {
   SetText(c, std::move(s));
 }
 
+// A text with styles evaluated per record: its own tables as they stand after this evaluation.
+void ExRTFDocument(TFormatCommands& l, TFormatCommand& c) {
+  DStr s = "{\\rtf ";
+  s += l.BuildFontTable();
+  s += Val(l, c, 0);
+  s += "}";
+  SetText(c, std::move(s));
+}
+
 void ExPar(TFormatCommands& l, TFormatCommand& c) {
   const DStr& a = Val(l, c, 0);
   DStr r;
@@ -532,7 +542,7 @@ bool IsStatic(TFormatExec e) { return e == nullptr; }
 
 // ---- the list
 
-TFormatCommands::TFormatCommands(TRF* form) : Form(form) {
+TFormatCommands::TFormatCommands(TRF* form) : Form(form), Colors(std::make_unique<TRepColors>()) {
   if (form) {
     if (!form->FormatReestrs) form->FormatReestrs = new TFormatStringReestrs;
     form->FormatReestrs->Register(this);
@@ -565,6 +575,36 @@ void TFormatCommands::EscapeLiteral(DStr& text) const {
     EscapeHTMLText(text, BreakMarkup, false);
 }
 
+void TFormatCommands::RegisterFont(DView style, DStr& open, DStr& close) {
+  TCellProp prop;
+  DStr styleName;
+  open.clear();
+  close.clear();
+  if (!ParseSpanStyle(nullptr, prop, style, styleName, rtRTF, nullptr, nullptr, false)) return;
+  DStr font;
+  if (!prop.FontName.empty()) {
+    // One entry a name: a style evaluated per record must not grow the table per record.
+    auto it = std::find(Fonts.begin() + 1, Fonts.end(), prop.FontName);
+    if (it == Fonts.end()) it = Fonts.insert(Fonts.end(), prop.FontName);
+    font = DIntToStr(static_cast<int>(it - Fonts.begin()));
+  }
+  const bool color = prop.FontColor != -1 && prop.FontColor != NoRepColor;
+  RTFSpan(prop, font, color ? Colors->IndexStr(prop.FontColor) : DStr(), open, close);
+}
+
+DStr TFormatCommands::BuildFontTable() const {
+  DStr r;
+  if (Colors->Count() > 0) Colors->BuildColorTable(r);
+  r += "{\\fonttbl";
+  for (std::size_t i = 0; i < Fonts.size(); ++i) {
+    // Text outside any span is in font 0: the run form's default font, not a nameless one.
+    const DStr& name = i == 0 && Fonts[0].empty() && Form ? Form->DefFontName : Fonts[i];
+    r += "\\f" + DIntToStr(static_cast<int>(i)) + " " + name + ";";
+  }
+  r += "}";
+  return r;
+}
+
 void TFormatCommands::Assign(const TFormatCommands& source) {
   FItems.clear();
   for (const auto& c : source.FItems) FItems.push_back(std::make_unique<TFormatCommand>(*c));
@@ -575,6 +615,10 @@ void TFormatCommands::Assign(const TFormatCommands& source) {
   BreakMarkup = source.BreakMarkup;
   BreakIsBR = source.BreakIsBR;
   Utf8Mode = source.Utf8Mode;
+  OwnDocument = source.OwnDocument;
+  Colors->Clear();
+  for (int i = 0; i < source.Colors->Count(); ++i) Colors->FindOrAdd(source.Colors->GetItem(i)->Color);
+  Fonts = source.Fonts;
   PreEvaluated = source.PreEvaluated;
   Bound = source.Bound;
 }
@@ -614,9 +658,9 @@ DStr TFormatCommands::Reevaluate(int pageWidth, int columnWidth, int cellWidth) 
   return LastResult();
 }
 
-void TFormatCommands::AddText(DView text, bool atFront) {
+void TFormatCommands::AddText(DView text, bool atFront, bool escape) {
   DStr lit(text);
-  EscapeLiteral(lit);
+  if (escape) EscapeLiteral(lit);
   if (!FItems.empty() && !FItems.back()->Exec && !FItems.back()->NeedsInt) {
     DStr& r = FItems.back()->Result;
     r = atFront ? lit + r : r + lit;
@@ -1092,7 +1136,10 @@ class TInterpretComs {
         return;
       }
       case ctFont: BuildFont(c); break;
-      case ctPar: c.Exec = ExPar; break;
+      case ctPar:
+        l.EscapeTexts = l.EscapeTexts || l.MarkupMode;
+        c.Exec = ExPar;
+        break;
       case ctVar: c.Exec = ExVar; return;
       default: break;
     }
@@ -1122,6 +1169,7 @@ class TInterpretComs {
     if (!HtmlLike(type) && type != rtRTF) return;  // other outputs: the text unchanged
     if (c.ArgRefs[0] >= 0) {
       c.Exec = ExFontRun;  // the markup of a nested style is made at evaluation
+      l.FontAtRun = l.FontAtRun || l.OwnDocument;  // and so are the document's tables
       return;
     }
     SpanAround(l, c.Args[0], c.Before, c.After);
@@ -1129,6 +1177,10 @@ class TInterpretComs {
 
   // The style's markup before and after a text (the marker byte never occurs in a style).
   static void SpanAround(TFormatCommands& l, DView style, DStr& before, DStr& after) {
+    if (l.OwnDocument) {
+      l.RegisterFont(style, before, after);
+      return;
+    }
     TRF* rf = l.Form;
     const DStr span = StyledSpan(rf->RepType, style, "\x01", rf->Colors, rf->TextSizes, rf->TextStyles);
     const std::size_t at = span.find('\x01');
@@ -1157,18 +1209,32 @@ class TInterpretComs {
 
 TFormatCommands* CompileFormatString(DView text, TRF* form, bool escape, bool markup, bool altEscape,
                                      bool rtfWrapper, bool utf8) {
-  (void)rtfWrapper;
   if (text.empty()) return nullptr;
   auto* list = new TFormatCommands(form);
   try {
     list->Utf8Mode = utf8;
     list->EscapeTexts = escape;
     list->MarkupMode = markup;
+    // Only a text that becomes an RTF document of its own may number fonts and colours in tables
+    // of its own: inside a report's document they must be the report's.
+    list->OwnDocument = markup && rtfWrapper && form && form->RepType == rtRTF;
     bool use = false;
     GetLineBreakMarkup(form ? form->RepType : rtNone, escape, use, list->BreakMarkup, list->BreakIsBR);
     TInterpretComs parser(text, list, altEscape ? '^' : '\\', escape);
     parser.Run();
     list->PreEvaluated = false;
+    if (list->OwnDocument && list->HasFont) {
+      if (list->FontAtRun) {
+        // The tables are known once the styles of this evaluation are registered: last.
+        const int last = list->Count() - 1;
+        TFormatCommand* c = list->Add();
+        c->ArgRefs[0] = last;
+        c->Exec = ExRTFDocument;
+      } else {
+        list->AddText("{\\rtf " + list->BuildFontTable(), true, false);
+        list->AddText("}", false, false);
+      }
+    }
   } catch (...) {
     delete list;
     throw;

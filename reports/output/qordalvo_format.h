@@ -26,6 +26,7 @@ class TDef;
 class TDalvoData;
 class TDalvoField;
 class TCompileCode;
+class TRepColors;
 class TFormatCommands;
 class TFormatCommand;
 
@@ -94,7 +95,8 @@ class TFormatCommands {
                 int rowIndex);
   void PreEvaluate(bool preferColumns, TCol* contextColumn, int rowIndex);
   DStr Reevaluate(int pageWidth, int columnWidth, int cellWidth);
-  void AddText(DView text, bool atFront);
+  // Literal text before or after the result; escape false: markup, taken as it is.
+  void AddText(DView text, bool atFront, bool escape = true);
   // Copies the commands of source; references stay within this list (they are indices).
   void Assign(const TFormatCommands& source);
   void Unregister();
@@ -102,6 +104,11 @@ class TFormatCommands {
   const DStr& LastResult() const;
   // One literal text for the output: escaped for HTML-like or RTF output when EscapeTexts is set.
   void EscapeLiteral(DStr& text) const;
+  // A text that is an RTF document of its own (markup mode with the wrapper) numbers its fonts and
+  // colours in its own tables: the RTF group that opens a span style there, and its end.
+  void RegisterFont(DView style, DStr& open, DStr& close);
+  // The colour and font tables of such a document ("{\colortbl...}{\fonttbl...}").
+  DStr BuildFontTable() const;
 
   bool EscapeTexts = false;
   bool MarkupMode = false;
@@ -117,6 +124,12 @@ class TFormatCommands {
   bool PreEvaluated = false;
   bool Bound = false;
   bool Utf8Mode = false;
+  // The list's own RTF tables (markup mode); font 0 is the run form's default font.
+  std::unique_ptr<TRepColors> Colors;
+  std::vector<DStr> Fonts{DStr()};
+  // Decided once at compile time: F numbers its fonts in Colors and Fonts, and the result is
+  // wrapped into "{\rtf ...}" (markup and wrapper asked for, RTF output).
+  bool OwnDocument = false;
 
  private:
   friend class TFormatStringReestrs;

@@ -186,7 +186,7 @@ void ApplyMarks(TRF* rf, TReportPart* part) {
   // A span's own look where it starts; the marks go over it.
   ApplySpanCellStyles(rf, part);
   if (!part->HasMarks) return;
-  const std::uint64_t start = Clock()->Ticks();
+  const TTickScope timed(rf->MarkTime);
   if (part->HasLevelMarks) {
     if (const int brk = part->GroupState->BreakLevel; brk >= 0) EvalLevelMarks(rf, part, brk);
     if (part->BodyMarkLevel >= 0) ApplyGroupMarks(rf, part, -1, glBody);
@@ -206,7 +206,6 @@ void ApplyMarks(TRF* rf, TReportPart* part) {
       rf->CurCol = saved;
     }
   }
-  rf->MarkTime += Clock()->Ticks() - start;
 }
 
 TRowGroupMarks::TRowGroupMarks(TRF* rf, TReportPart* part, TVirRow* row, int level, TGroupLayer layer,

@@ -13,6 +13,7 @@
 #include "reports/language/qordalvo_runtime.h"
 #include "reports/model/qordalvo_cols.h"
 #include "reports/model/qordalvo_data.h"
+#include "reports/model/qordalvo_repclasses.h"
 #include "reports/output/qordalvo_format.h"
 
 namespace qor {
@@ -237,6 +238,49 @@ TEST_F(FormatFixture, MarkupOutputEscapesLiteralsAndData) {
   EXPECT_EQ(Eval("{x}[Pj]", true), "\\{x\\}\\qj ");
   EXPECT_EQ(Eval("[F'Arial' B;{x}]", true), Eval("[F[=ST];{x}]", true));
   EXPECT_NE(Eval("[F'Arial' B;{x}]", true).find("\\{x\\}"), std::string::npos);
+}
+
+// A text that is an RTF document of its own (markup mode with the wrapper): the styles' fonts and
+// colours go into its own tables, never into the report's, and the whole is wrapped once.
+TEST_F(FormatFixture, MarkupModeMakesAnRTFDocumentWithItsOwnTables) {
+  F.RF->RepType = rtRTF;
+  F.RF->Pars->Defs->SetDef("ST", "'Courier' I $FF0000", true, vkUser);
+  const int reportColors = F.RF->Colors->Count();
+  auto eval = [&](const char* text, bool markup, bool wrapper, int times = 1) {
+    TFormatCommands* l = CompileFormatString(ToDStr(text), F.RF, true, markup, false, wrapper, false);
+    l->Bind();
+    std::string r;
+    for (int i = 0; i < times; ++i) r = FromDStr(l->Evaluate(30, 12, 7, false, nullptr, -1));
+    ReleaseFormatCommands(l);
+    return r;
+  };
+  struct {
+    const char* text;
+    bool markup, wrapper;
+    std::string want;
+  } cases[] = {
+      // Literal styles: the tables are built at compile time; font 0 is the run form's default.
+      {"a{ [F'Arial' B $0000FF;x}][F'Arial' 12;y] b", true, true,
+       "{\\rtf {\\colortbl\\red255\\green0\\blue0;}{\\fonttbl\\f0 Times;\\f1 Arial;}"
+       "a\\{ {\\b\\f1\\cf0 x\\}}{\\f1\\fs24 y} b}"},
+      // A nested style: its markup and the tables are made at evaluation.
+      {"[F[=ST];z]!", true, true,
+       "{\\rtf {\\colortbl\\red0\\green0\\blue255;}{\\fonttbl\\f0 Times;\\f1 Courier;}{\\i\\f1\\cf0 z}!}"},
+      // No style command: nothing to wrap.
+      {"[Pc]t", true, true, "\\qc t"},
+      // Without the wrapper the text stands inside the report's document: the report's tables.
+      {"[F'Arial' B;x]", true, false, "{\\b\\f0 x}"},
+      {"[F'Arial' B;x]", false, true, "{\\b\\f0 x}"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(eval(c.text, c.markup, c.wrapper), c.want) << c.text;
+  // Evaluated per record, a nested style adds its font and colour once.
+  EXPECT_EQ(eval("[F[=ST];z]", true, true, 3),
+            "{\\rtf {\\colortbl\\red0\\green0\\blue255;}{\\fonttbl\\f0 Times;\\f1 Courier;}{\\i\\f1\\cf0 z}}");
+  // The report's colour table did not gain the documents' colours.
+  EXPECT_EQ(F.RF->Colors->Count(), reportColors);
+  // HTML output has no RTF document: the span alone.
+  F.RF->RepType = rtHTML;
+  EXPECT_EQ(eval("[F'Arial' B;x]", true, true).find("{\\rtf"), std::string::npos);
 }
 
 TEST_F(FormatFixture, CaptionsAndColumnReferences) {

@@ -115,6 +115,23 @@ TEST(BuildProgress, NoWindowWithoutAWidgetBackend) {
   EXPECT_EQ(f.RF->Progress.State, rpsNone);
 }
 
+// The run form's timers: calculated columns and the writing of the report file count their own
+// time (the clock moves 1 ms at every reading, so each timed call adds at least 1).
+TEST(BuildProgress, CalculatedColumnsAndFileWritingAreTimed) {
+  TStepClock clock;
+  clock.Step = 1;
+  test::TTempDir dir;
+  for (const bool calc : {true, false}) {
+    TRunFixture f;
+    f.Run("-RepFormat Text -File " + (dir / "out.txt") + " " + Rows(300) +
+          (calc ? "-CalcField @.S float \"FieldVal('A.N')*2\" " : "") + "-RepBuild");
+    ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+    if (calc) EXPECT_GE(f.RF->CalcTime, 300u);
+    else EXPECT_EQ(f.RF->CalcTime, 0u);
+    EXPECT_GE(f.RF->FileWriteTime, 1u) << calc;
+  }
+}
+
 // A run stopped while the report is built (the progress window's "Прервать", or the run log
 // closed) ends the build at its next progress call: the run fails and leaves neither the file
 // reserved for the report nor a spool.

@@ -11,6 +11,7 @@
 
 #include "tests/data/demosetup.h"
 #include "tests/reports/dalvo_fixtures.h"
+#include "reports/output/qordalvo_format.h"
 #include "tests/reports/office/officerun.h"
 #include "tests/sql/pgenv.h"
 
@@ -192,6 +193,7 @@ class OfficeRun : public ::testing::Environment {
       if (!f.Errors().empty()) BuildErrors[c.Name] = f.Errors()[0];
       (Ext(c) == "rtf" ? rtf : Ext(c) == "fods" ? ods : html).push_back(file);
     }
+    rtf.push_back(WriteMarkupDocument());
     // The sheet files of a workbook written as one file per sheet are converted each on its own.
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(Dir / "out/sheets_xls.files", ec))
@@ -211,6 +213,23 @@ class OfficeRun : public ::testing::Environment {
     OdsRaw = office::ConvertSheets(profile, ods, csv + "false,false,false,-1", Dir / "ods-raw");
     OdsOds = office::ConvertAll(profile, ods, "", "fods", Dir / "ods-again", "fods");
     OdsPdf = office::ConvertAll(profile, {File("groups_fods", "fods")}, "", "pdf", Dir / "ods-pdf", "pdf");
+  }
+  // A format string that makes an RTF document of its own: two styled spans, a literal style and
+  // one taken from a variable.
+  std::string WriteMarkupDocument() {
+    test::TRunFixture f;
+    f.RF->RepType = rtRTF;
+    f.RF->Pars->Defs->SetDef("ST", "'Courier New' I $FF0000", true, vkUser);
+    TFormatCommands* l = CompileFormatString("Plain {1} [F'Arial' B $0000FF;bold red] and [F[=ST];blue italic].",
+                                             f.RF, true, true, false, true, false);
+    l->Bind();
+    const DStr text = l->Evaluate(0, 10, 0, false, nullptr, -1);
+    ReleaseFormatCommands(l);
+    const std::string file = File("markup_rtf", "rtf");
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fclose(out);
+    return file;
   }
   // The demo's register of clients (one query over a select procedure, the payments and the day's
   // rates, grouped by kind with totals) on the test cluster, run on a demo user's role, in all five
@@ -650,6 +669,18 @@ TEST(OfficeRtf, AStyledGroupedReportAsWriterReadsIt) {
   ASSERT_FALSE(pdf.PageTexts.empty());
   EXPECT_TRUE(Contains(pdf.PageTexts[0], "Шапка страницы Ёё"));
   EXPECT_TRUE(Contains(pdf.PageTexts[0], "Гайки №5"));
+}
+
+TEST(OfficeRtf, AFormatStringsOwnDocumentKeepsItsFontsAndColours) {
+  ASSERT_EQ(Office().RtfOdt, "");
+  const office::TOdtDoc d = office::ReadFlatOdt(Office().Dir / "fodt/markup_rtf.fodt");
+  ASSERT_TRUE(d.Parsed);
+  EXPECT_EQ(d.Text, "Plain {1} bold red and blue italic.");
+  // Writer names the spans' looks in automatic styles: the fonts and colours of the own tables.
+  const std::string fodt = ReadFile(Office().Dir / "fodt/markup_rtf.fodt");
+  for (const char* look : {"Arial", "Courier New", "fo:color=\"#ff0000\"", "fo:color=\"#0000ff\"",
+                           "fo:font-weight=\"bold\"", "fo:font-style=\"italic\""})
+    EXPECT_TRUE(Contains(fodt, look)) << look;
 }
 
 TEST(OfficeRtf, APageBreakAndASectionChangeStartNewPages) {
