@@ -411,6 +411,7 @@ void TGroupBys::ProcessGroupChange(TRF* rf, TGroupPartState& st, TCols* cols, bo
       return;
     }
   }
+  if (st.InOutput && h.StartSavedGroups) h.StartSavedGroups(breakLevel);
   TGroupBy* b = GetItem(std::min(breakLevel, Count() - 1));
   if (!st.InOutput && h.SavePackVars) h.SavePackVars(breakLevel);
   if (st.InOutput && h.RestorePackVars) h.RestorePackVars(breakLevel);
