@@ -175,6 +175,10 @@ TEST(ReportBuild, EachGroupReadsItsOwnSavedTotals) {
                          "Tail RowsLess 3 Del -GroupBy A.G -RepBuild"},
       // the grand tail counts all six rows, not the last group's one
       {"rowsless_grand", "-Tail RowsLess 3 Del -GroupBy A.G -RepBuild"},
+      // a table per group: the groups of zeros (a, c) lose the column N and, with fewer than two
+      // rows (c, d), their rows
+      {"colsif_rowsif_newheadby", "-ColsIf A.N AllZero Del -NewHeadBy 1 -GroupBy A.G Head "
+                                  "Level RowsIf \"CurRowCount < 2\" InLevel Body Del -RepBuild"},
   };
   ExpectGoldenReports(data, cases);
 }
