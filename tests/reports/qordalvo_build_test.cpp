@@ -177,6 +177,8 @@ TEST(ReportBuild, EachGroupReadsItsOwnSavedTotals) {
       {"rowsless_grand", "-Tail RowsLess 3 Del -GroupBy A.G -RepBuild"},
       // a table per group: the groups of zeros (a, c) lose the column N and, with fewer than two
       // rows (c, d), their rows
+      // the tables of level 2: c, started by a break of level 1, is a table of its own without N
+      {"colsif_newheadby_outer", "-ColsIf A.N AllZero Del -NewHeadBy 2 -GroupBy A.R -GroupBy A.G Head -RepBuild"},
       {"colsif_rowsif_newheadby", "-ColsIf A.N AllZero Del -NewHeadBy 1 -GroupBy A.G Head "
                                   "Level RowsIf \"CurRowCount < 2\" InLevel Body Del -RepBuild"},
   };
