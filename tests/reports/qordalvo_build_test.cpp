@@ -173,6 +173,10 @@ TEST(ReportBuild, EachGroupReadsItsOwnSavedTotals) {
       // an outer level's head and tail of fewer than three rows go: y's
       {"rowsless_outer", "-GroupBy A.R Head Showing Off Texts \"[*A.R]:\" \"\" RowsLess 3 Del "
                          "Tail RowsLess 3 Del -GroupBy A.G -RepBuild"},
+      // an outer tail written after a hand-over to the next part still counts its own rows: x's
+      // four (shown), y's two (gone)
+      {"rowsless_continue", "-GroupBy A.R Tail RowsLess 3 Del -GroupBy A.G Continue NextPart -RepNew "
+                            "-RepQ \"\" Fields \"X\" Vals \"вставка\" -Width A.X 8 -RepBuild"},
       // the grand tail counts all six rows, not the last group's one
       {"rowsless_grand", "-Tail RowsLess 3 Del -GroupBy A.G -RepBuild"},
       // a table per group: the groups of zeros (a, c) lose the column N and, with fewer than two
