@@ -356,7 +356,10 @@ bool TGroupBys::FindBreakLevel(TGroupPartState& st) {
     }
     if (l <= st.SubRowLevel) st.SubRowCounter = 0;
     st.BreakLevel = l;
-    st.SavedTotalLevel = g->SaveTotals ? l : -1;
+    // A break of an outer level starts a group (a new table) of the new-table level too.
+    st.SavedTotalLevel = -1;
+    for (int k = l; k < Count() && st.SavedTotalLevel < 0; ++k)
+      if (GetItem(k)->SaveTotals) st.SavedTotalLevel = k;
     return true;
   }
   st.BreakLevel = -1;
@@ -411,6 +414,7 @@ void TGroupBys::ProcessGroupChange(TRF* rf, TGroupPartState& st, TCols* cols, bo
       return;
     }
   }
+  if (st.InOutput && h.StartSavedGroups) h.StartSavedGroups(breakLevel);
   TGroupBy* b = GetItem(std::min(breakLevel, Count() - 1));
   if (!st.InOutput && h.SavePackVars) h.SavePackVars(breakLevel);
   if (st.InOutput && h.RestorePackVars) h.RestorePackVars(breakLevel);

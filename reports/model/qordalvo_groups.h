@@ -92,6 +92,9 @@ struct TGroupPartState {
     std::function<void(int level)> ReopenLevelDataSources;
     std::function<void()> MergeIntoFirstPage, NextSavedHead, PrepareColumnsForOutput;
     std::function<void(int level)> LoadSavedTotals, RestoreRunningTotals;
+    // Output: the closing groups' tails are written; the saved totals of the groups that start
+    // from the level on are read from here.
+    std::function<void(int level)> StartSavedGroups;
     // The current saved total of a group: its existing and visible rows.
     std::function<void(int level, int& exist, int& visible)> SavedRowCounts;
     std::function<std::shared_ptr<TFormatCommands>(DView text)> CompileFrame;

@@ -1,5 +1,7 @@
 #include "reports/model/qordalvo_savettl.h"
 
+#include <algorithm>
+
 #include "reports/model/qordalvo_groups.h"
 
 namespace qor {
@@ -11,7 +13,7 @@ bool ShowsTotal(const TCol* c) { return c->TotalType != ttNone && c->TotalType !
 void TSaveTotals::Clear() {
   Ttls.clear();
   Heads.clear();
-  Pos = 0;
+  Rewind();
   CurHead = -1;
   FShowing = false;
 }
@@ -52,7 +54,7 @@ void TSaveTotals::LoadSavedTotals(TCols* cols, int level) {
     }
   }
   FLoadedRows = 0;
-  for (std::size_t k = Pos; k < Ttls.size(); ++k) {
+  for (std::size_t k = GroupStart(level); k < Ttls.size(); ++k) {
     const TSaveTtl& t = Ttls[k];
     for (const auto& [c, s] : t.Entries) {
       if (L >= c->Totals.size()) continue;
@@ -86,11 +88,21 @@ void TSaveTotals::RestoreRunningTotals(TCols* cols, int level) {
 
 void TSaveTotals::SavedRowCounts(int level, int& exist, int& visible) const {
   exist = visible = 0;
-  for (std::size_t k = Pos; k < Ttls.size(); ++k) {
+  for (std::size_t k = GroupStart(level); k < Ttls.size(); ++k) {
     exist += Ttls[k].ExistRows;
     visible += Ttls[k].VisibleRows;
     if (Ttls[k].BreakLevel <= level) break;
   }
+}
+
+void TSaveTotals::StartGroups(int level, int levelCount) {
+  Starts.resize(static_cast<std::size_t>(std::max(levelCount, 0)), 0);
+  if (Pos < Ttls.size()) ++Pos;
+  for (std::size_t l = static_cast<std::size_t>(std::max(level, 0)); l < Starts.size(); ++l) Starts[l] = Pos;
+}
+
+std::size_t TSaveTotals::GroupStart(int level) const {
+  return level >= 0 && static_cast<std::size_t>(level) < Starts.size() ? Starts[static_cast<std::size_t>(level)] : 0;
 }
 
 void TSaveTotals::StartSavedHead(TCols* cols) {

@@ -37,20 +37,19 @@ class TSaveTotals {
   void Clear();
   // Preview, at each group change: the deepest level's totals and counts of the closing group.
   void SaveCurrentTotals(TGroupBys* levels, TCols* cols, int breakLevel);
-  // The totals of the group of level that starts at the read position into the columns' level
-  // entry and their shown value; RestoreRunningTotals puts the running ones back.
+  // The totals of the level's current group into the columns' level entry and their shown value;
+  // RestoreRunningTotals puts the running ones back.
   void LoadSavedTotals(TCols* cols, int level);
   void RestoreRunningTotals(TCols* cols, int level);
-  // The existing and visible rows of the level's group at the read position.
+  // The existing and visible rows of the level's current group.
   void SavedRowCounts(int level, int& exist, int& visible) const;
-  // The build passed a group of the deepest level.
-  void Advance() {
-    if (Pos < Ttls.size()) ++Pos;
+  // Build: the closing groups have written their tails; the groups of the levels from level on
+  // (of levelCount) start at the next entry. Until then every reader sees the closing groups.
+  void StartGroups(int level, int levelCount);
+  void Rewind() {
+    Pos = 0;
+    Starts.clear();
   }
-  // The read position, to look at the next group and come back.
-  std::size_t Position() const { return Pos; }
-  void SetPosition(std::size_t p) { Pos = p; }
-  void Rewind() { Pos = 0; }
 
   // Preview: a new saved head lists the existing columns with automatic width, whose measuring
   // starts again; UpdateAutoWidths takes their widths into the current head.
@@ -72,8 +71,12 @@ class TSaveTotals {
   std::size_t Count() const { return Ttls.size(); }
 
  private:
+  // The first entry of the current group of a level (all 0 before the first group change).
+  std::size_t GroupStart(int level) const;
+
   std::vector<TSaveTtl> Ttls;
-  std::size_t Pos = 0;
+  std::size_t Pos = 0;  // the current group of the deepest level
+  std::vector<std::size_t> Starts;
   std::vector<TSaveHead> Heads;
   int CurHead = -1;
   int FLoadedRows = 0;

@@ -1694,25 +1694,21 @@ void UpdateAutoWidths(TReportPart* part, TPartOut& po) {
 }
 
 // COLSIF: the columns whose table (the whole report, or a group of the new-table level) has only
-// null, zero or missing values hide, go or show by the totals the preview saved for it. During a
-// group change the saved totals are still read at the closing group: the starting group's come next.
-void ApplyColsIf(TReportPart* part, TPartOut& po, bool groupStarts) {
+// null, zero or missing values hide, go or show by the totals the preview saved for it.
+void ApplyColsIf(TReportPart* part, TPartOut& po) {
   if (!part->HasColsIf || !po.SaveTotals) return;
   TCols* cols = part->Cols;
-  const std::size_t pos = po.Saved.Position();
-  if (groupStarts) po.Saved.Advance();
   cols->LoadSavedTotals = [cols, &po](int level) { po.Saved.LoadSavedTotals(cols, level); };
   cols->RestoreRunningTotals = [cols, &po](int level) { po.Saved.RestoreRunningTotals(cols, level); };
   cols->ApplyHideIfConds(std::max(part->GroupState->LastSaveTotalsLevel, 0));
   cols->LoadSavedTotals = nullptr;
   cols->RestoreRunningTotals = nullptr;
-  po.Saved.SetPosition(pos);
 }
 
-void PrepareColumnsForOutput(TRF* rf, TReportPart* part, TPartOut& po, bool groupStarts = false) {
+void PrepareColumnsForOutput(TRF* rf, TReportPart* part, TPartOut& po) {
   if (part->GroupState->HasCrosses) ShowSavedCrossCols(part, po);
   if (po.AutoWidth) po.Saved.ApplyHeadWidths();
-  ApplyColsIf(part, po, groupStarts);
+  ApplyColsIf(part, po);
   BuildPageRows(rf, part, po);
 }
 
@@ -2274,12 +2270,15 @@ void InstallHooks(TRF* rf, TReportPart* part, TPartOut& po, bool build) {
   };
   h.MergeIntoFirstPage = [rf]() { MergeIntoFirstPage(rf); };
   h.NextSavedHead = [&po]() { po.Saved.NextSavedHead(); };
-  h.PrepareColumnsForOutput = [rf, part, &po]() { PrepareColumnsForOutput(rf, part, po, true); };
+  h.PrepareColumnsForOutput = [rf, part, &po]() { PrepareColumnsForOutput(rf, part, po); };
   h.LoadSavedTotals = [part, &po](int level) {
     if (po.SaveTotals) po.Saved.LoadSavedTotals(part->Cols, level);
   };
   h.RestoreRunningTotals = [part, &po](int level) {
     if (po.SaveTotals) po.Saved.RestoreRunningTotals(part->Cols, level);
+  };
+  h.StartSavedGroups = [part, &po](int level) {
+    if (po.SaveTotals) po.Saved.StartGroups(level, part->GroupBys->Count());
   };
   h.SavedRowCounts = [&po](int level, int& exist, int& visible) { po.Saved.SavedRowCounts(level, exist, visible); };
   h.BindPackVars = [rf, part](int level) { BindPackVars(rf, part, level); };
@@ -2741,7 +2740,6 @@ void TDalvoBuilder::BuildPart(TRF* rf, TReportPart* part, bool readFirst) {
           po.FirstRow = false;
         } else if (po.ReadFirst) {
           DoGroupBreak(rf, part, true);
-          if (st.BreakLevel >= 0 && po.SaveTotals) po.Saved.Advance();
         } else {
           // A resumed part: the group change that handed over goes on from its level.
           part->GroupBys->ProcessGroupChange(rf, st, part->Cols, false);

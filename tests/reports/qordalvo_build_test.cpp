@@ -148,6 +148,47 @@ TEST(ReportBuild, GroupingKeysEachGiveTheirOwnReport) {
   ExpectGoldenReports(data, cases);
 }
 
+// Level conditions, head totals and rows-less rules read the saved totals of the group they
+// belong to, the first and the last group included: every group's sum and row count differs from
+// its neighbours', so reading the group before (or only the last inner group) shows. Groups of G:
+// a (0+0, two rows), b (1+2, two rows), c (0, one row), d (4, one row); of R: x (a, b: 3, four
+// rows), y (c, d: 4, two rows).
+TEST(ReportBuild, EachGroupReadsItsOwnSavedTotals) {
+  const std::string data =
+      "-RepQ \"\" Fields \"R,G,NAME,N I\" Vals \"x,a,Болты,0\" Vals \"x,a,Гайки,0\" Vals \"x,b,Шайбы,1\" "
+      "Vals \"x,b,Винты,2\" Vals \"y,c,Скобы,0\" Vals \"y,d,Оси,4\" -Width A.R 2 -Width A.G 2 -Width A.NAME 6 "
+      "-Width A.N 3 -Total A.N Sum ";
+  const TGoldenCase cases[] = {
+      // the rows of the groups whose sum is 0 go: a and c
+      {"rowsif_sum", "-GroupBy A.G Head Showing Off Texts \"[*A.G]:\" \"\" Tail "
+                     "Level RowsIf \"ColVal('N') = 0\" InLevel Body Del -RepBuild"},
+      // the rows of the groups of one row go: c and d
+      {"rowsif_count", "-GroupBy A.G Head Showing Off Texts \"[*A.G]:\" \"\" Tail "
+                       "Level RowsIf \"CurRowCount < 2\" InLevel Body Del -RepBuild"},
+      // an outer level's condition sums its inner groups: x (3) loses its rows, y (4) keeps them
+      {"rowsif_outer", "-GroupBy A.R Head Showing Off Texts \"[*A.R]:\" \"\" Level RowsIf \"ColVal('N') < 4\" "
+                       "InLevel Body Del -GroupBy A.G Tail -RepBuild"},
+      // the head's totals row of an outer level: 3 for x, 4 for y
+      {"headtotal_outer", "-GroupBy A.R Head Showing Off ShowTotal Texts \"[*A.R]:\" \"\" -GroupBy A.G -RepBuild"},
+      // an outer level's head and tail of fewer than three rows go: y's
+      {"rowsless_outer", "-GroupBy A.R Head Showing Off Texts \"[*A.R]:\" \"\" RowsLess 3 Del "
+                         "Tail RowsLess 3 Del -GroupBy A.G -RepBuild"},
+      // an outer tail written after a hand-over to the next part still counts its own rows: x's
+      // four (shown), y's two (gone)
+      {"rowsless_continue", "-GroupBy A.R Tail RowsLess 3 Del -GroupBy A.G Continue NextPart -RepNew "
+                            "-RepQ \"\" Fields \"X\" Vals \"вставка\" -Width A.X 8 -RepBuild"},
+      // the grand tail counts all six rows, not the last group's one
+      {"rowsless_grand", "-Tail RowsLess 3 Del -GroupBy A.G -RepBuild"},
+      // a table per group: the groups of zeros (a, c) lose the column N and, with fewer than two
+      // rows (c, d), their rows
+      // the tables of level 2: c, started by a break of level 1, is a table of its own without N
+      {"colsif_newheadby_outer", "-ColsIf A.N AllZero Del -NewHeadBy 2 -GroupBy A.R -GroupBy A.G Head -RepBuild"},
+      {"colsif_rowsif_newheadby", "-ColsIf A.N AllZero Del -NewHeadBy 1 -GroupBy A.G Head "
+                                  "Level RowsIf \"CurRowCount < 2\" InLevel Body Del -RepBuild"},
+  };
+  ExpectGoldenReports(data, cases);
+}
+
 // The page keys split a wide table into horizontal pages, written one after the other: the page
 // width, a maximum width or column count, repeated columns and ranges kept together.
 TEST(ReportBuild, PageKeysSplitAWideTableIntoHorizontalPages) {

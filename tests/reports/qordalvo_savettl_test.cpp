@@ -68,8 +68,16 @@ TEST_F(SaveTtlFixture, AHeadLoadsTheSumOfItsGroupsAndTheRunningTotalsComeBack) {
   EXPECT_EQ(Sum->Totals[1].Sum, 3);
   EXPECT_EQ(Sum->Totals[1].ExistCount, 1);
   EXPECT_EQ(Sum->ValueRef, &Sum->Value);
-  // Past the three groups the next group of level 1 loads its own.
-  for (int i = 0; i < 3; ++i) Saved.Advance();
+  // Into the third group of level 2: level 1 still counts from its group's first entry (what its
+  // tail reads), level 2 from the third group's.
+  Saved.StartGroups(2, 3);
+  Saved.StartGroups(2, 3);
+  Saved.SavedRowCounts(1, exist, visible);
+  EXPECT_EQ(exist, 4);
+  Saved.SavedRowCounts(2, exist, visible);
+  EXPECT_EQ(exist, 1);
+  // The next group of level 1 loads its own.
+  Saved.StartGroups(1, 3);
   Saved.LoadSavedTotals(Cols.get(), 1);
   EXPECT_EQ(Sum->Totals[1].Sum, 1);
   Saved.RestoreRunningTotals(Cols.get(), 1);
