@@ -5,7 +5,7 @@
 # The load runs demo/schema.sql, then demo/sql/*.sql in name order, then stores every file of
 # demo/scripts/ in the table "scripts" under the key its first line names ("-- key: NAME"; the
 # line itself is not stored), and gives the demo's jobs the texts of their report files of
-# demo/reports/ while they have none. Every part is written to load again over an earlier load and
+# demo/reports/ unless a user changed them. Every part is written to load again over an earlier load and
 # keeps data, users and counters.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,12 +32,15 @@ script() {
     echo "INSERT INTO scripts (\"ROOTID\", \"SCRIPT\") VALUES (:'qor_script_key', :'qor_script_text')"
     echo "  ON CONFLICT (\"ROOTID\") DO UPDATE SET \"SCRIPT\" = EXCLUDED.\"SCRIPT\";"
   done
-  # A job starts with its report file's text (demo/sql/64-jobs.sql); a text already there stays.
+  # A job has its report file's text (demo/sql/64-jobs.sql) while no user has changed it (the
+  # server names whoever changes a text; a load names nobody): a newer file reaches it, and a text
+  # a user saved stays.
   for f in "$root"/demo/reports/*.rep; do
     [ -f "$f" ] || continue
     echo "\\set qor_report_file $(quoted "$(basename "$f")")"
     echo "\\set qor_report_text \`cat $(shell_quoted "$f")\`"
-    echo "UPDATE objtexts SET text = :'qor_report_text' WHERE source = :'qor_report_file' AND text IS NULL;"
+    echo "UPDATE objtexts SET text = :'qor_report_text' WHERE source = :'qor_report_file'"
+    echo "  AND (text IS NULL OR changedby IS NULL AND text IS DISTINCT FROM :'qor_report_text');"
   done
 }
 

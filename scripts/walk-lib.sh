@@ -51,6 +51,62 @@ first_window() {
   xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true
 }
 
+# The first visible window titled TITLE other than the browser ($win), if one shows now.
+other_window() {
+  xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -vx "$win" | head -n 1 || true
+}
+
+# The active window when it is neither the browser ($win) nor one of the windows given: a dialog
+# whose own title is empty (a report's dialog shows its title inside).
+new_active_window() {
+  local active w
+  active=$(xdotool getactivewindow 2>/dev/null || true)
+  [ -n "$active" ] && [ "$active" != "$win" ] || return 0
+  for w in "$@"; do [ "$active" != "$w" ] || return 0; done
+  echo "$active"
+}
+
+# The Cyrillic letters on keys of their own (free keys and the multimedia ones), small and capital,
+# once per display: for a letter it finds on no key xdotool lends a key for the moment of the press,
+# and a program that reads the changed keymap late drops the letter.
+cyrillic_keys=""
+map_cyrillic_keys() {
+  [ -z "$cyrillic_keys" ] || return 0
+  local name n=0 free expr=()
+  mapfile -t free < <(xmodmap -pke | awk '$2 > 8 && (NF == 3 || $4 ~ /^XF86/) {print $2}')
+  for name in a be ve ghe de ie io zhe ze i shorti ka el em en o pe er es te u ef ha tse che sha shcha \
+    hardsign yeru softsign e yu ya; do
+    expr+=(-e "keycode ${free[n]} = Cyrillic_$name Cyrillic_${name^^}")
+    n=$((n + 1))
+  done
+  xmodmap "${expr[@]}"
+  sleep 1
+  cyrillic_keys=1
+}
+
+# TEXT typed into the focused control: Cyrillic letters by their keys (map_cyrillic_keys; xdotool's
+# type drops them now and then), everything else as typed.
+type_text() {
+  local LC_ALL=C.UTF-8 text=$1 i c lower k
+  local -A ru=([а]=a [б]=be [в]=ve [г]=ghe [д]=de [е]=ie [ё]=io [ж]=zhe [з]=ze [и]=i [й]=shorti [к]=ka
+    [л]=el [м]=em [н]=en [о]=o [п]=pe [р]=er [с]=es [т]=te [у]=u [ф]=ef [х]=ha [ц]=tse [ч]=che [ш]=sha
+    [щ]=shcha [ъ]=hardsign [ы]=yeru [ь]=softsign [э]=e [ю]=yu [я]=ya)
+  map_cyrillic_keys
+  for ((i = 0; i < ${#text}; i++)); do
+    c=${text:i:1}
+    lower=${c,,}
+    if [ -n "${ru[$lower]:-}" ]; then
+      # A capital is its letter's key with Shift.
+      k="Cyrillic_${ru[$lower]}"
+      [ "$c" = "$lower" ] || k="shift+$k"
+      xdotool key "$k"
+    else
+      xdotool type -- "$c"
+    fi
+    sleep 0.05
+  done
+}
+
 # Runs CMD (with its arguments) every half second, up to TRIES times, until it prints something,
 # and prints that; gives up at once when process PID has ended.
 poll() {
@@ -70,7 +126,7 @@ edit_cell() {
   xdotool mousemove --window "$win" "$1" "$2" click 1
   sleep 0.3
   xdotool key F2 End
-  xdotool type --delay 60 -- "$3"
+  type_text "$3"
   sleep 0.3
   xdotool key ctrl+s
 }

@@ -103,8 +103,7 @@ xdotool mousemove --window "$win" 100 108 click 1
 sleep 1
 for k in End Up Up Right Down; do xdotool key "$k"; sleep 0.7; done
 # The browser takes the node's name as its title too: the script's window is the other one.
-other_total() { xdotool search --onlyvisible --name "Итоги заказов" 2>/dev/null | grep -vx "$win" | head -n 1 || true; }
-total=$(poll 20 "$prog" other_total)
+total=$(poll 20 "$prog" other_window "Итоги заказов")
 shot orders-total
 if [ -n "$total" ]; then
   sleep 0.5

@@ -6,6 +6,8 @@ install_x_tools() {
   command -v Xvfb >/dev/null || need+=(xvfb)
   command -v xwd >/dev/null || need+=(x11-apps)
   command -v xdotool >/dev/null || need+=(xdotool)
+  # The keymap given keys of their own for the Cyrillic letters (walk-lib.sh's type_text).
+  command -v xmodmap >/dev/null || need+=(x11-xserver-utils)
   for cmd in "$@"; do command -v "$cmd" >/dev/null || need+=("$cmd"); done
   # ImageMagick's own convert: another one earlier on PATH may not read xwd pictures.
   [ -x /usr/bin/convert ] || need+=(imagemagick)

@@ -1,8 +1,9 @@
 -- The jobs under "Отчёты": objects whose text is a report script, which the job frame shows,
 -- saves and runs ("..Задание" places it; "Форма.Задание" makes the object module over the job's
 -- row). A text is kept by object and type in "objtexts" and read and written through the list
--- "поле_текст". A job starts with the text of its report file in demo/reports/ (the load fills it,
--- scripts/load-demo.sh, while the job has none), so what a user saved stays over a new load.
+-- "поле_текст". A job has the text of its report file in demo/reports/ (the load writes it,
+-- scripts/load-demo.sh, while no user has changed the job's text), so a newer file reaches it and
+-- what a user saved stays over a new load.
 -- Loaded after the company tree and the reports' tables.
 
 CREATE TABLE IF NOT EXISTS objtexts (

@@ -105,4 +105,25 @@ BEGIN
   PERFORM pg_temp.expect_error($q$UPDATE objtexts SET changedby = 'x'$q$, '42501', 'permission denied for table objtexts');
 END $$;
 ROLLBACK;
+-- A load again gives a job the text of its report file while no user has changed it, so that a
+-- newer demo reaches the job (it kept the text of the first load), and keeps a text a user saved.
+\c -reuse-previous=on 'user=qor'
+SET client_min_messages = warning;
+BEGIN;
+\ir check_helpers.sql
+UPDATE objtexts SET text = '-Mes "Текст прежней загрузки"' WHERE id IN (138, 139) AND typeid = 13;
+UPDATE objtexts SET changedby = NULL, changedat = NULL WHERE id = 138 AND typeid = 13;
+UPDATE objtexts SET changedby = 'Квитков Виктор Тимофеевич', changedat = localtimestamp(0) WHERE id = 139 AND typeid = 13;
+
+\i :schema
+
+DO $$
+BEGIN
+  PERFORM pg_temp.check((SELECT text FROM objtexts WHERE id = 138 AND typeid = 13) LIKE '-Mes "Платежи в рублях по курсу дня"%-RepBuild%',
+                        'a text no user changed follows its file');
+  PERFORM pg_temp.check((SELECT changedby IS NULL FROM objtexts WHERE id = 138 AND typeid = 13), 'and names nobody');
+  PERFORM pg_temp.check((SELECT text FROM objtexts WHERE id = 139 AND typeid = 13) = '-Mes "Текст прежней загрузки"',
+                        'a text a user saved stays');
+END $$;
+ROLLBACK;
 \echo demo jobs checks passed

@@ -482,7 +482,10 @@ TEST_F(PgReportKeys, TheDemosReportScripts) {
     EXPECT_EQ(f.Var("UsdJan"), Dec("89.6883"));
     EXPECT_NE(out.find("  Платёж       Дата              Клиент             Сумма    Валюта   Курс    В рублях"),
               std::string::npos) << out;
-    EXPECT_NE(out.find(Dec("120.35") + " USD      " + Dec("90.404") + "    " + Dec("10880.12")), std::string::npos) << out;
+    // The rate with four decimals on every row, a rouble's too (it once read "1", "90.404", "99.1919").
+    EXPECT_NE(out.find(Dec("120.35") + " USD     " + Dec("90.4040") + "    " + Dec("10880.12")), std::string::npos) << out;
+    EXPECT_NE(out.find(Dec("1234.56") + " RUB      " + Dec("1.0000") + "     " + Dec("1234.56")), std::string::npos) << out;
+    EXPECT_NE(out.find(Dec("99.99") + " EUR     " + Dec("99.1919") + "     " + Dec("9918.20")), std::string::npos) << out;
     EXPECT_NE(out.find("Итого в рублях"), std::string::npos) << out;
     EXPECT_NE(out.find(Dec("1016732.85")), std::string::npos) << out;
   }
@@ -495,12 +498,15 @@ TEST_F(PgReportKeys, TheDemosReportScripts) {
     EXPECT_NE(f.Var("LastErrText").find("Сумма не может быть отрицательной: -1.00 (Шайбы)"), std::string::npos)
         << f.Var("LastErrText");
     EXPECT_EQ(Read("SELECT num::text, note FROM report_copies WHERE batch = 'проба-отчёт-demo' ORDER BY num"),
-              "1|ведомость проба-отчёт-demo\n2|ведомость проба-отчёт-demo\n");
+              "1|Пакет «проба-отчёт-demo»\n2|Пакет «проба-отчёт-demo»\n");
     Check->ExecuteDirect("DELETE FROM report_copies WHERE batch = 'ведомость демо'");
     TRunFixture own;
     own.Run(ReadAll((demo / "copy_orders.rep").string()));
     ASSERT_TRUE(own.Errors().empty()) << own.Errors()[0];
     EXPECT_EQ(Read("SELECT count(*)::text FROM report_copies WHERE batch = 'ведомость демо'"), "2\n");
+    // The note names the batch once (it read "ведомость ведомость демо").
+    EXPECT_EQ(Read("SELECT DISTINCT note FROM report_copies WHERE batch = 'ведомость демо'"),
+              "Пакет «ведомость демо»\n");
     EXPECT_EQ(Read("SELECT count(*)::text FROM report_copies WHERE batch LIKE '%[%%'"), "0\n");
     Check->ExecuteDirect("DELETE FROM report_copies WHERE batch = 'ведомость демо'");
   }

@@ -90,6 +90,13 @@ TEST_F(PgObjectScript, TheOrdersTotalComesAliveThroughRunObjScriptAndRecountsOnI
     orders->First();
     return total;
   };
+  // The library's words leave two blanks for an empty group or unit ("девяносто  рублей"); the
+  // window shows one.
+  auto inWords = [](double Total) {
+    std::string w = BuildCurrencyString(false, Total);
+    for (std::size_t at = w.find("  "); at != std::string::npos; at = w.find("  ", at)) w.erase(at, 1);
+    return "Прописью: " + w;
+  };
   int n = 0;
   double all = totalAtLeast(0, n);
   // Every order, not only the last month's that the list's own search keeps: the demo's orders of
@@ -100,7 +107,7 @@ TEST_F(PgObjectScript, TheOrdersTotalComesAliveThroughRunObjScriptAndRecountsOnI
             Scalar("SELECT 'Заказы с ' || to_char(min(orderdate), 'DD.MM.YYYY') || ' по ' || "
                    "to_char(max(orderdate), 'DD.MM.YYYY') FROM orders"));
   EXPECT_EQ(Caption(form, "TotalLabel"), "Заказов: " + std::to_string(n) + ", на сумму " + Money(all));
-  EXPECT_EQ(Caption(form, "WordsLabel"), "Прописью: " + BuildCurrencyString(false, all));
+  EXPECT_EQ(Caption(form, "WordsLabel"), inWords(all));
   // The scroll ran AfterScroll.
   EXPECT_EQ(Caption(form, "CurrentLabel").rfind("Текущий заказ: № " + orders->FieldByName("NUM")->AsString(), 0), 0u)
       << Caption(form, "CurrentLabel");
@@ -119,6 +126,11 @@ TEST_F(PgObjectScript, TheOrdersTotalComesAliveThroughRunObjScriptAndRecountsOnI
             Scalar("SELECT 'Заказы с ' || to_char(min(orderdate), 'DD.MM.YYYY') || ' по ' || "
                    "to_char(max(orderdate), 'DD.MM.YYYY') FROM orders WHERE amount >= 20000"));
   EXPECT_EQ(Caption(form, "HintLabel"), "");
+  // The demo's orders from 100000 up make 680000: "Шестьсот восемьдесят  тысяч" in the library's words.
+  edit->SetText("100000");
+  testing::Click(testing::FindControl(form, "RecalcButton"));
+  EXPECT_EQ(Caption(form, "WordsLabel"), inWords(totalAtLeast(100000, n)));
+  EXPECT_EQ(Caption(form, "WordsLabel").find("  "), std::string::npos) << Caption(form, "WordsLabel");
 
   // The step answers the number counted last.
   auto* counter = Cast<TY>(form->FindComponent("Counter"));

@@ -1192,6 +1192,14 @@ TEST(OfficeDemo, TheOrdersOfAPeriodReadBackInTheFormatItsDialogChose) {
   EXPECT_EQ(Office().OdsXml[Office().File("period_fods", "fods")], "");
   ASSERT_EQ(Office().OdsRaw, "");
   expect("fods", CsvText(OdsCsv("ods-raw", "period_fods", "Sheet 1")), "143200.5");
+  // As Calc shows them the sums keep their two decimals, as in the other formats (they showed
+  // "15000" and "143200.5": no number style for the column).
+  const std::string shown = CsvText(OdsCsv("ods-shown", "period_fods", "Sheet 1"));
+  for (const char* sum : {"143200.50", "15000.00", "8200.50"}) {
+    std::string comma = sum;
+    comma[comma.find('.')] = ',';
+    EXPECT_TRUE(Contains(shown, sum) || Contains(shown, comma)) << sum << " in " << shown;
+  }
 }
 
 // A cross as a browser and Calc read it: one column per month (ordered), the sums in their cells.
