@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "core/qorcls.h"
@@ -76,21 +77,36 @@ TEST(RecordWalk, NestedSourcesFollowTheirMainRecord) {
   EXPECT_EQ(FromDStr(VarToText(part->Cols->GetItem(0)->PrevValue)), "M3");
 }
 
-// A query dataset whose rows depend on its SQL text ("...mid=N"): the texts it was given are
-// recorded, and every opening serves the rows of the text in force.
+// What a query dataset of these tests answers to a statement: its fields (taken from the first
+// statement it is given; a reopened query keeps its fields) and its rows.
+struct TQueryAnswer {
+  std::vector<std::pair<std::string, TFieldType>> Fields;
+  std::vector<std::vector<Variant>> Rows;
+};
+// The nested table of the walks: "...mid=N" gives the records of main record N.
+TQueryAnswer NestedRows(const std::string& sql) {
+  TQueryAnswer a{{{"MID", ftInteger}, {"N", ftString}}, {}};
+  const std::string mid = sql.substr(sql.find('=') + 1);
+  if (mid == "1") a.Rows = {{Variant(1), Variant(std::string("N1a"))}, {Variant(1), Variant(std::string("N1b"))}};
+  if (mid == "3") a.Rows = {{Variant(3), Variant(std::string("N3a"))}};
+  return a;
+}
+TQueryAnswer (*Answer)(const std::string& sql) = NestedRows;
+
+// A query dataset whose rows depend on its SQL text: the texts it was given are recorded, and
+// every opening serves the rows of the text in force.
 std::vector<std::string> SqlLog;
 class TNestedQuery : public TMemDataSet, public IQueryControl {
   QOR_CLASS(TNestedQuery, TMemDataSet)
  public:
-  explicit TNestedQuery(TComponent* AOwner) : TMemDataSet(AOwner) {
-    FieldDefs()->Add("MID", ftInteger);
-    FieldDefs()->Add("N", ftString, 10);
-  }
+  explicit TNestedQuery(TComponent* AOwner) : TMemDataSet(AOwner) {}
   std::string SQL;
   std::string GetSQLText() override { return SQL; }
   void SetSQLText(const std::string& v) override {
     SQL = v;
     SqlLog.push_back(v);
+    if (FieldDefs()->Count() == 0)
+      for (const auto& [name, type] : Answer(v).Fields) FieldDefs()->Add(name, type, type == ftString ? 20 : 0);
   }
   void SetParamCheck(bool) override {}
   void Prepare() override {}
@@ -98,13 +114,7 @@ class TNestedQuery : public TMemDataSet, public IQueryControl {
   void PrepareSQL() override {}
   void DoAfterOpen() override {
     TMemDataSet::DoAfterOpen();
-    const std::string mid = SQL.substr(SQL.find('=') + 1);
-    if (mid == "1") {
-      AppendRowValues({Variant(1), Variant(std::string("N1a"))});
-      AppendRowValues({Variant(1), Variant(std::string("N1b"))});
-    } else if (mid == "3") {
-      AppendRowValues({Variant(3), Variant(std::string("N3a"))});
-    }
+    for (const std::vector<Variant>& row : Answer(SQL).Rows) AppendRowValues(row);
     First();
   }
   QOR_IINTERFACE_FORWARD(TMemDataSet)
@@ -201,6 +211,94 @@ TEST(RecordWalk, ExtraTablesAreOpenedAgainPerRecordAndPerGroup) {
             ? std::vector<std::string>{"1", "1", "1", "2", "3"}
             : std::vector<std::string>{"1", "1", "3"};
     EXPECT_EQ(got, want);
+  }
+}
+
+// The rows of a text or HTML report, each row's cell texts joined by single blanks; text
+// separator lines left out.
+std::vector<std::string> ReportRows(const std::string& out, bool html) {
+  std::vector<std::string> rows;
+  auto add = [&rows](const std::string& raw) {
+    std::string row;
+    for (char c : raw) {
+      if (c == '\r') c = ' ';
+      if (c != ' ' || (!row.empty() && row.back() != ' ')) row += c;
+    }
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    if (!row.empty() && row[0] != '-') rows.push_back(row);
+  };
+  std::size_t at = 0;
+  if (!html) {
+    for (std::size_t end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) add(out.substr(at, end - at));
+    return rows;
+  }
+  for (std::size_t end; (at = out.find("<tr>", at)) != std::string::npos; at = end) {
+    end = out.find("</tr>", at);
+    std::string cells;
+    bool inTag = false;
+    for (char c : out.substr(at + 4, end - at - 4)) {
+      if (c == '<') cells += ' ';
+      inTag = c == '<' || (inTag && c != '>');
+      if (!inTag && c != '>') cells += c;
+    }
+    add(cells);
+  }
+  return rows;
+}
+
+// Clients' payments in a table opened again per client ("pay id=N"), and the number of clients
+// of a kind in a table opened again per group of kinds ("perkind kind=K").
+TQueryAnswer ClientPayments(const std::string& sql) {
+  const std::string arg = sql.substr(sql.find('=') + 1);
+  if (sql.rfind("pay ", 0) != 0) return {{{"CLIENTS", ftInteger}}, {{Variant(arg == "buy" ? 2 : arg == "sell" ? 3 : 0)}}};
+  TQueryAnswer a{{{"CLIENTID", ftInteger}, {"PAYID", ftInteger}}, {}};
+  const std::map<std::string, std::vector<int>> payments = {{"1", {11, 12}}, {"3", {31}}, {"4", {41, 42, 43}}};
+  if (const auto it = payments.find(arg); it != payments.end())
+    for (int pay : it->second) a.Rows.push_back({Variant(std::stoi(arg)), Variant(pay)});
+  return a;
+}
+
+// A part grouped by a field of its main source, over a nested table opened again per main record
+// with 2, 0, 1, 3 and 0 records. A nested record's row carries no value of the main source, so its
+// key is empty: each such row is a group of its own (an empty previous key breaks too), the main
+// record after it starts its kind's group once more, and the table bound to the level is opened
+// again with the row's empty key. The preview (HTML) groups the rows as the build does, and the
+// totals it saves for the heads are those the tails add up.
+TEST(RecordWalk, GroupsByAMainFieldOverANestedTableBreakAtItsRows) {
+  TNestedFactoryScope scope;
+  Answer = ClientPayments;
+  struct TRestore {
+    ~TRestore() { Answer = NestedRows; }
+  } restore;
+  TTempDir dir;
+  const std::string script =
+      " -RepQ \"\" Fields \"ID I,KIND,NAME\" Vals \"1,buy,Ivan\" Vals \"2,buy,Petr\" Vals \"3,sell,Olga\""
+      " Vals \"4,sell,Anna\" Vals \"5,sell,Oleg\" -Link ID CLIENTID -RepQ \"pay id=[*A.ID]\" RefreshBy EachRec"
+      " -Open PERKIND \"perkind kind=[*A.KIND]\" RefreshBy 1 -Hide \"B.CLIENTID\" -NoTotal \"A.ID,B.PAYID\""
+      " -Width A.ID 1 -Width A.KIND 4 -Width A.NAME 5 -Width B.PAYID 3 -CalcField S integer \"1\" -Total @.S Sum"
+      " -GroupBy A.KIND Head Showing Off ShowTotal Texts \"Вид: [*A.KIND]\" \"\""
+      " Tail Texts \"\" \"Клиентов: [*PERKIND.CLIENTS]\" -RepBuild";
+  // Each group: its head text, its head total (saved by the preview), its one row, its tail total
+  // and its tail text.
+  const struct {
+    const char* kind;
+    const char* row;
+    int clients;
+  } groups[] = {{"buy", "1 buy Ivan 1", 2},   {"", "11 1", 0}, {"", "12 1", 0},
+                {"buy", "2 buy Petr 1", 2},   {"sell", "3 sell Olga 1", 3}, {"", "31 1", 0},
+                {"sell", "4 sell Anna 1", 3}, {"", "41 1", 0}, {"", "42 1", 0},
+                {"", "43 1", 0},              {"sell", "5 sell Oleg 1", 3}};
+  std::vector<std::string> want;
+  for (const auto& g : groups)
+    for (std::string line : {std::string("Вид: ") + g.kind, std::string("Итого: 1"), std::string(g.row),
+                             std::string("Итого: 1"), "Клиентов: " + std::to_string(g.clients)})
+      want.push_back(line.back() == ' ' ? line.substr(0, line.size() - 1) : line);
+  for (const char* format : {"Text", "HTML"}) {
+    SCOPED_TRACE(format);
+    TRunFixture f;
+    f.Run(std::string("-RepFormat ") + format + " -File " + (dir / "out") + script);
+    ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+    EXPECT_EQ(ReportRows(test::ReadUtf8(dir / "out"), format[0] == 'H'), want);
   }
 }
 
