@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "core/qormessages.h"
@@ -120,7 +122,8 @@ TEST_F(PgServerErrors, EachKindIsShownInOneRussianSentenceAndLoggedAsTheServerSa
 }
 
 // A statement the server stops for its time limit, a row another session holds past the lock
-// limit, and a row another session changed under a repeatable read.
+// limit, a row another session changed under a repeatable read, and two sessions waiting for each
+// other.
 TEST_F(PgServerErrors, TimeOutsAndConflictsWithAnotherSessionAreShownInRussian) {
   const ESqlError timeout = Meet(A, {"SET LOCAL statement_timeout = 50", "SELECT pg_sleep(5)"});
   EXPECT_EQ(timeout.SqlState(), "57014") << timeout.Message();
@@ -148,6 +151,37 @@ TEST_F(PgServerErrors, TimeOutsAndConflictsWithAnotherSessionAreShownInRussian) 
   }
   A->Rollback();
   EXPECT_EQ(serialization, "Действие не выполнено: другой пользователь в это же время изменил те же данные. Повторите его.");
+
+  // A waits for B's row on a thread of its own while B asks for A's: the server breaks one of
+  // them, and the other goes on once the broken one's locks are gone.
+  A->StartTransaction();
+  B->StartTransaction();
+  A->ExecuteDirect("UPDATE clients SET note = note WHERE id = 1");
+  B->ExecuteDirect("UPDATE clients SET note = note WHERE id = 2");
+  std::string stateA, stateB;
+  ESqlError deadlockA("no error"), deadlockB("no error");
+  std::thread waiter([&] {
+    try {
+      A->ExecuteDirect("UPDATE clients SET note = note WHERE id = 2");
+    } catch (const ESqlError& e) {
+      stateA = e.SqlState();
+      deadlockA = e;
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  try {
+    B->ExecuteDirect("UPDATE clients SET note = note WHERE id = 1");
+  } catch (const ESqlError& e) {
+    stateB = e.SqlState();
+    deadlockB = e;
+  }
+  waiter.join();
+  A->Rollback();
+  B->Rollback();
+  EXPECT_EQ(stateA + stateB, "40P01");
+  EXPECT_EQ(Show(stateA.empty() ? deadlockB : deadlockA).Box,
+            "Действие не выполнено: оно встретилось с действием другого пользователя над теми же данными (взаимная "
+            "блокировка). Повторите его.");
 }
 
 // A program user's role may not write a table itself: the refusal names the table.
