@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/format.h"
+#include "platform/rtl/sqlerror.h"
 #include "platform/rtl/ustrings.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/forms.h"
@@ -84,6 +86,18 @@ void LogLibraryLines(const std::string& ServerText) {
   if (!ExplainConnectionFailure(ServerText).empty()) WriteLog(ServerText, "Сервер БД", 0, 0);
 }
 
+void LogLibraryLines(const Exception& E) {
+  if (ServerErrorText(E) != E.Message())
+    WriteLog(E.Message(), "Сервер БД", 0, 0);
+  else
+    LogLibraryLines(E.Message());
+}
+
+std::string ShownExceptionText(const Exception& E) {
+  LogLibraryLines(E);
+  return ExceptionText("", &E);
+}
+
 TMessageBoxFunc SetMessageBoxHandler(TMessageBoxFunc Handler) {
   TMessageBoxFunc old = std::move(BoxHandler());
   BoxHandler() = std::move(Handler);
@@ -119,7 +133,7 @@ int ShowUserWarning(const std::string& Text) {
 int ShowExceptionWarning(const std::string& Context, const Exception* E) {
   if (!E) return 0;
   DebugProc = DebugLog;
-  LogLibraryLines(E->Message());
+  LogLibraryLines(*E);
   return MessageBoxLogged(ExceptionText(Context, E), kAttention, MB_ICONEXCLAMATION);
 }
 
@@ -131,7 +145,7 @@ int ShowServerErrorWarning(const std::string& Context, const std::string& Server
 }
 
 int AskContinueAfterException(const std::string& Context, const Exception* E) {
-  if (E) LogLibraryLines(E->Message());
+  if (E) LogLibraryLines(*E);
   int answer = MessageBoxLogged(ExceptionText(Context, E) + "\r\nПродолжить выполнение программы?", "Прерывание!",
                                 MB_YESNO | MB_ICONQUESTION);
   if (answer == IDNO) {
@@ -219,7 +233,13 @@ int ConfirmYesNoCancel(const std::string& Msg) { return MessageDialogLogged(Msg,
 int ConfirmYesNo(const std::string& Msg) { return MessageDialogLogged(Msg, mtConfirmation, mbYesNo); }
 
 std::string ExceptionText(const std::string& Context, const Exception* E) {
-  return E ? ExplainServerError(Context, E->Message()) : Context;
+  return E ? ExplainServerError(Context, ServerErrorText(*E)) : Context;
+}
+
+std::string ServerErrorText(const Exception& E) {
+  if (const auto* sql = dynamic_cast<const ESqlError*>(&E))
+    if (std::string explained = ExplainSqlState(*sql); !explained.empty()) return explained;
+  return E.Message();
 }
 
 void ReplaceFirst(std::string& S, const std::string& Find, const std::string& Repl) {
@@ -306,6 +326,125 @@ std::string ExplainServerError(const std::string& Context, const std::string& Te
   };
   for (auto [find, repl] : phrases) ReplaceFirst(r, find, repl);
   return r;
+}
+
+namespace {
+
+// The server's own words in Russian: the values it quotes (a name, what the user typed) are the
+// user's, and may be Russian in an English message.
+bool SaysInRussian(const std::string& S) {
+  bool quoted = false;
+  for (std::size_t i = 0; i + 1 < S.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(S[i]), next = static_cast<unsigned char>(S[i + 1]);
+    if (lead == '"') quoted = !quoted;
+    else if (!quoted && lead >= 0xD0 && lead <= 0xD3 && (next & 0xC0) == 0x80) return true;  // U+0400..U+04FF
+  }
+  return false;
+}
+
+// " \"name\"" when the server named it.
+std::string Quoted(const std::string& Name) { return Name.empty() ? std::string() : " \"" + Name + "\""; }
+
+// " (таблица name)" when the server named it.
+std::string OfTable(const std::string& Table) { return Table.empty() ? std::string() : " (таблица " + Table + ")"; }
+
+// The server quotes the value it could not take after the message's colon; a long one is cut.
+std::string QuotedValue(const std::string& Primary) {
+  const std::size_t open = Primary.find(": \"");
+  const std::size_t close = Primary.rfind('"');
+  if (open == std::string::npos || close == std::string::npos || close < open + 3) return {};
+  std::string value = Primary.substr(open + 3, close - open - 3);
+  const std::string cut = Copy(value, 1, 60);
+  return " \"" + (cut.size() < value.size() ? cut + "…" : cut) + "\"";
+}
+
+// What the server's type name ("for type integer: ...", "... for type integer") asks for.
+std::string ExpectedKind(const std::string& Primary) {
+  const std::size_t p = Primary.find("for type ");
+  if (p == std::string::npos) return {};
+  std::string type = Primary.substr(p + 9);
+  type = type.substr(0, type.find(':'));
+  static const std::pair<const char*, const char*> kinds[] = {
+      {"smallint", "целое число"}, {"integer", "целое число"}, {"bigint", "целое число"},
+      {"numeric", "число"}, {"real", "число"}, {"double precision", "число"}, {"money", "число"},
+      {"date", "дата"}, {"timestamp", "дата и время"}, {"time", "время"}, {"interval", "промежуток времени"},
+      {"boolean", "логическое значение (да или нет)"}, {"uuid", "идентификатор"},
+  };
+  for (auto [name, kind] : kinds)
+    if (type.rfind(name, 0) == 0) return kind;
+  return {};
+}
+
+// The character limit of "value too long for type character varying(10)".
+std::string LengthLimit(const std::string& Primary) {
+  const std::size_t close = Primary.rfind(')');
+  const std::size_t open = Primary.rfind('(', close);
+  if (close == std::string::npos || open == std::string::npos || close == open + 1) return {};
+  const std::string n = Primary.substr(open + 1, close - open - 1);
+  return n.find_first_not_of("0123456789") == std::string::npos && n.size() < 10 ? n : std::string();
+}
+
+// "permission denied for table payments": the object, in Russian, when its kind is one we know.
+std::string RefusedObject(const std::string& Primary) {
+  static const std::string head = "permission denied for ";
+  if (Primary.rfind(head, 0) != 0) return {};
+  const std::string rest = Primary.substr(head.size());
+  static const std::pair<const char*, const char*> kinds[] = {
+      {"table ", "к таблице "},     {"view ", "к представлению "},      {"materialized view ", "к представлению "},
+      {"sequence ", "к последовательности "}, {"function ", "к функции "}, {"procedure ", "к процедуре "},
+      {"routine ", "к процедуре "}, {"schema ", "к схеме "},            {"database ", "к базе данных "},
+  };
+  for (auto [kind, russian] : kinds)
+    if (rest.rfind(kind, 0) == 0 && rest.size() > std::strlen(kind)) return std::string(" ") + russian + rest.substr(std::strlen(kind));
+  return {};
+}
+
+}  // namespace
+
+std::string ExplainSqlState(const ESqlError& E) {
+  const std::string& state = E.SqlState();
+  // The detail that follows the main line quotes the row's values unquoted ("Key (name)=(...)").
+  const std::string primary =
+      E.ServerMessage().empty() ? E.Message().substr(0, E.Message().find('\n')) : E.ServerMessage();
+  if (state.size() != 5 || SaysInRussian(primary)) return {};
+  if (state == "23505")
+    return "Такое значение уже есть: нарушено ограничение уникальности" + Quoted(E.Constraint()) + OfTable(E.Table()) + ".";
+  if (state == "23503") {
+    // A row still referred to, or a reference to a row that is not there.
+    if (primary.rfind("update or delete", 0) == 0)
+      return "Запись нельзя удалить или изменить: на неё ссылаются другие записи" +
+             (E.Table().empty() ? std::string() : " таблицы " + E.Table()) +
+             (E.Constraint().empty() ? std::string() : " (ограничение \"" + E.Constraint() + "\")") + ".";
+    return "Указанной записи нет: нарушено ограничение внешнего ключа" + Quoted(E.Constraint()) + OfTable(E.Table()) + ".";
+  }
+  if (state == "23502") return "Не заполнено обязательное поле" + Quoted(E.Column()) + OfTable(E.Table()) + ".";
+  if (state == "23514")
+    return "Значение не прошло проверку: нарушено ограничение" + Quoted(E.Constraint()) + OfTable(E.Table()) + ".";
+  if (state == "42501") return "Недостаточно прав: сервер отказал в доступе" + RefusedObject(primary) + ".";
+  if (state == "57014")
+    return primary.find("timeout") != std::string::npos
+               ? "Время ожидания истекло: запрос выполнялся слишком долго, и сервер прервал его."
+               : "Выполнение запроса прервано.";
+  if (state == "55P03")
+    return "Время ожидания истекло: данные заняты другим пользователем (возможно, он изменяет те же данные, что и "
+           "Вы). Повторите действие позже.";
+  if (state == "40P01")
+    return "Действие не выполнено: оно встретилось с действием другого пользователя над теми же данными "
+           "(взаимная блокировка). Повторите его.";
+  if (state == "40001")
+    return "Действие не выполнено: другой пользователь в это же время изменил те же данные. Повторите его.";
+  if (state == "22001") {
+    const std::string n = LengthLimit(primary);
+    return n.empty() ? "Слишком длинное значение для поля."
+                     : "Слишком длинное значение: поле вмещает не более " + n + " символов.";
+  }
+  if (state == "22P02" || state == "22007") {
+    const std::string kind = ExpectedKind(primary);
+    return "Неверное значение" + QuotedValue(primary) + (kind.empty() ? std::string() : ": ожидается " + kind) + ".";
+  }
+  if (state == "22008") return "Неверная дата или время" + QuotedValue(primary) + ".";
+  if (state == "22003") return "Число вне допустимых пределов для поля.";
+  return {};
 }
 
 void WriteLog(const std::string& Text, const std::string& Caption, int Code, int Answer) {

@@ -13,6 +13,7 @@
 namespace qor {
 
 class Exception;
+class ESqlError;
 class TForm;
 enum TMsgDlgType : std::uint8_t;
 enum TMsgDlgBtn : std::uint8_t;
@@ -80,8 +81,19 @@ void ApplyMsgDlgTexts(TForm* Dialog);
 // The box that the unit's start-up installs: flags decide the buttons, the icon the dialog type.
 int ApplicationMessageBox(const std::string& Text, const std::string& Caption, int Flags);
 
-// Context when E is nil, else ExplainServerError (Context, E's message).
+// Context when E is nil, else ExplainServerError (Context, ServerErrorText (E)).
 std::string ExceptionText(const std::string& Context, const Exception* E);
+// The server's error of a kind the user can act on (a duplicate, a missing reference, an empty
+// required field, a failed check, a refusal of rights, a time-out, a conflict with another user,
+// a value too long or not of its type), told by its SQLSTATE in one Russian sentence that names
+// the table, column or constraint where the server gives them. Empty for any other error, and for
+// a server text already in Russian (our own procedures raise theirs so).
+std::string ExplainSqlState(const ESqlError& E);
+// E's message as the user is to see it: ExplainSqlState's sentence when there is one.
+std::string ServerErrorText(const Exception& E);
+// For a window of its own (a report's run log): writes E's text to the log when the user is shown
+// it explained (LogLibraryLines), and answers ExceptionText ("", E).
+std::string ShownExceptionText(const Exception& E);
 // Joins Context and the server text and replaces the first occurrence of each known server phrase
 // with its explanation.
 // A text of the client library saying the server cannot be reached or the line broke is
@@ -92,6 +104,7 @@ std::string ExplainServerError(const std::string& Context, const std::string& Se
 std::string ExplainConnectionFailure(const std::string& ServerText);
 // Writes a server text that the boxes show only explained to the log, as it came.
 void LogLibraryLines(const std::string& ServerText);
+void LogLibraryLines(const Exception& E);
 void ReplaceFirst(std::string& S, const std::string& Find, const std::string& Repl);
 
 // The log. LogFileName is " " until the first write names it, "" when logging is off for the run.

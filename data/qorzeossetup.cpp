@@ -55,8 +55,7 @@ void TQORAliasesTable::Loaded() {
     PrepareSQL();
     TZQuery::Loaded();
   } catch (const Exception& e) {
-    LogLibraryLines(e.Message());
-    MessageBoxLogged(ExplainServerError("", e.Message()), "Ошибка загрузки", MB_OK | MB_ICONEXCLAMATION);
+    MessageBoxLogged(ShownExceptionText(e), "Ошибка загрузки", MB_OK | MB_ICONEXCLAMATION);
   }
 }
 
@@ -65,8 +64,7 @@ void TQORAliasesTable::InternalOpen() {
   try {
     TZQuery::InternalOpen();
   } catch (const Exception& e) {
-    LogLibraryLines(e.Message());
-    ShowWarning("Ошибка создания курсора:" + ExplainServerError("", e.Message()));
+    ShowWarning("Ошибка создания курсора:" + ShownExceptionText(e));
     if (Application) Application->Terminate();
     throw;
   }
@@ -84,8 +82,7 @@ void LoadSettingsShown(TComponent* Owner, TZAbstractConnection* Connection) {
     LoadSettings(Owner, Connection);
   } catch (const Exception& e) {
     // The user sees why; the login then fails instead of going on with half a dictionary.
-    LogLibraryLines(e.Message());
-    MessageBoxLogged(ExplainServerError("", e.Message()), "", MB_OK);
+    MessageBoxLogged(ShownExceptionText(e), "", MB_OK);
     throw;
   }
 }

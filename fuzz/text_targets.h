@@ -62,6 +62,14 @@ inline void FuzzServerError(const std::uint8_t* data, std::size_t size) {
   const std::string server(cut == std::string_view::npos ? std::string_view() : all.substr(cut + 1));
   const std::string r = ExplainServerError(context, server);
   if (IsValidUtf8(context) && IsValidUtf8(server) && !IsValidUtf8(r)) TextFail("the explanation broke a character");
+  // The same text as the main line of a server error of each kind explained (the values it quotes,
+  // the limit in brackets, the object refused are read out of it), the context as the names.
+  for (const char* state : {"23505", "23503", "23502", "23514", "42501", "57014", "22001", "22P02", "22007", "22008"}) {
+    ESqlError e(server, state, server);
+    e.SetObjects(context, context, context, {});
+    const std::string told = ExceptionText(context, &e);
+    if (IsValidUtf8(context) && IsValidUtf8(server) && !IsValidUtf8(told)) TextFail("the explanation broke a character");
+  }
 }
 
 // Every marker style and the split into statements; a text without a colon is left as it stands.

@@ -348,7 +348,10 @@ ESqlError MakePgError(pg_conn* conn, const PGresult* res) {
   std::string msg = primary;
   if (!detail.empty()) msg += "\n" + detail;
   if (!hint.empty()) msg += "\n" + hint;
-  return ESqlError(msg, state, primary, detail, hint);
+  ESqlError e(msg, state, primary, detail, hint);
+  e.SetObjects(field(PG_DIAG_TABLE_NAME), field(PG_DIAG_COLUMN_NAME), field(PG_DIAG_CONSTRAINT_NAME),
+               field(PG_DIAG_DATATYPE_NAME));
+  return e;
 }
 
 bool IsTransactionControl(std::string_view stmt) {

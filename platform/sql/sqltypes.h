@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/sqlerror.h"
 #include "platform/rtl/variant.h"
 
 namespace qor {
@@ -106,38 +107,6 @@ struct TSqlConnectParams {
   // Reads "HostName=...;Port=...;Database=...;User=...;Password=...;Protocol=..." (keys
   // case-insensitive; unknown keys become Properties). EDatabaseError for a malformed port.
   static TSqlConnectParams FromText(std::string_view text);
-};
-
-// An error the server (or the client library) reported. Message is the full text to show;
-// ServerMessage its main line; SqlState the five-character code when the server gave one.
-class ESqlError : public EDatabaseError {
- public:
-  explicit ESqlError(std::string msg, std::string sqlState = {}, std::string serverMessage = {},
-                     std::string detail = {}, std::string hint = {}, std::int64_t nativeCode = 0)
-      : EDatabaseError(std::move(msg)),
-        FSqlState(std::move(sqlState)),
-        FServerMessage(std::move(serverMessage)),
-        FDetail(std::move(detail)),
-        FHint(std::move(hint)),
-        FNativeCode(nativeCode) {}
-
-  const std::string& SqlState() const noexcept { return FSqlState; }
-  const std::string& ServerMessage() const noexcept { return FServerMessage; }
-  const std::string& Detail() const noexcept { return FDetail; }
-  const std::string& Hint() const noexcept { return FHint; }
-  std::int64_t NativeCode() const noexcept { return FNativeCode; }
-
-  const char* ClassName() const noexcept override { return "ESqlError"; }
-
- protected:
-  const char* ParentClassName(const char* className) const noexcept override {
-    return std::string_view(className) == "ESqlError" ? "EDatabaseError"
-                                                       : EDatabaseError::ParentClassName(className);
-  }
-
- private:
-  std::string FSqlState, FServerMessage, FDetail, FHint;
-  std::int64_t FNativeCode;
 };
 
 }  // namespace qor

@@ -3,6 +3,7 @@
 #include "reports/dialogs/qordalvo_dlg.h"
 
 #include "core/qorcls.h"
+#include "core/qormessages.h"
 #include "platform/rtl/clock.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/files.h"
@@ -191,7 +192,7 @@ bool RunDalvoScriptText(DView text, TReports*& reports, const TOnDalvoMessage& o
     } catch (const EAbort&) {
     } catch (const Exception& e) {
       try {
-        ReportDalvoError(rf, recGeneralError, {e.Message()}, false);
+        ReportDalvoError(rf, recGeneralError, {ShownExceptionText(e)}, false);
       } catch (const EAbort&) {
       }
     }

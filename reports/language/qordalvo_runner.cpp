@@ -1,5 +1,6 @@
 #include "reports/language/qordalvo_runner.h"
 
+#include "core/qormessages.h"
 #include "platform/rtl/clock.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/formatsettings.h"
@@ -158,7 +159,7 @@ bool RunDalvoScript(DView text, const TKeyProc* handlers, TRF* context, DView na
   } catch (const EAbort&) {
     return false;
   } catch (const Exception& e) {
-    std::string message = e.Message();
+    std::string message = ShownExceptionText(e);
     if (pars) {
       message += "\r\nПараметр: " + std::to_string(pars->Pos - 1) + " " + FromDStr(pars->GetParText(pars->Pos - 1));
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/qorcls.h"
+#include "core/qormessages.h"
 #include "data/qordbintf.h"
 #include "platform/db/db.h"
 #include "platform/db/params.h"
@@ -109,7 +110,7 @@ void RunStatement(TRF* rf, bool tryExec) {
     throw;
   } catch (const Exception& e) {
     failed = true;
-    error = e.Message();
+    error = ShownExceptionText(e);
   }
   if (!failed) return;
   SetErrText(rf, DoubledQuotes(error) + " ");
@@ -341,7 +342,7 @@ void TInsertRun::InsertRecords() {
         break;
       }
     }
-    SetErrText(FRF, text + TwoBreaks + DoubledQuotes(ex.Message()));
+    SetErrText(FRF, text + TwoBreaks + DoubledQuotes(ShownExceptionText(ex)));
   }
 }
 
@@ -353,7 +354,7 @@ void TInsertRun::Run() {
   } catch (const EAbort&) {
     throw;
   } catch (const Exception& e) {
-    SetErrText(FRF, "Ошибка при открытии таблицы \"" + Quoted(FDestName) + "\"" + TwoBreaks + DoubledQuotes(e.Message()));
+    SetErrText(FRF, "Ошибка при открытии таблицы \"" + Quoted(FDestName) + "\"" + TwoBreaks + DoubledQuotes(ShownExceptionText(e)));
     return;
   }
   FDest = dest.get();
@@ -364,7 +365,7 @@ void TInsertRun::Run() {
   } catch (const EAbort&) {
     throw;
   } catch (const Exception& e) {
-    SetErrText(FRF, std::string("Ошибка при подготовки полей") + TwoBreaks + DoubledQuotes(e.Message()));
+    SetErrText(FRF, std::string("Ошибка при подготовки полей") + TwoBreaks + DoubledQuotes(ShownExceptionText(e)));
     return;
   }
   InsertRecords();
@@ -421,7 +422,7 @@ void FinishInsertIntoTable(TRF* rf) {
     throw;
   } catch (const Exception& e) {
     SetErrText(rf, "Ошибка вставки записей из таблицы \"" + Quoted(FromDStr(rf->InsertAlias)) + "\" в \"" +
-                       FromDStr(rf->InsertDestTable) + "\"" + TwoBreaks + DoubledQuotes(e.Message()));
+                       FromDStr(rf->InsertDestTable) + "\"" + TwoBreaks + DoubledQuotes(ShownExceptionText(e)));
   }
 }
 

@@ -25,10 +25,12 @@
 #include "platform/classes/classbuilder.h"
 #include "platform/sql/zconnection.h"
 #include "platform/sql/zdataset.h"
+#include "platform/rtl/sqlerror.h"
 #include "platform/rtl/ustrings.h"
 #include "platform/widgets/clock.h"
 #include "platform/widgets/forms.h"
 #include "platform/widgets/messages.h"
+#include "platform/widgets/msgboxflags.h"
 #include "platform/widgets/qt/testing.h"
 #include "script/qorlib99.h"
 #include "tests/controls/pgfixture.h"
@@ -205,6 +207,55 @@ TEST_F(PgDBGrid, TheClientsListScrollsEditsAppendsAndPastesInAGrid) {
   std::filesystem::create_directories("grabs");
   img.save("grabs/clients.png");
   ds->Cancel();
+}
+
+// A row the server refuses in its own words (another session holds it past the list connection's
+// lock limit) leaves the grid as the server's error with its kind, and the warning the program
+// shows for it (the main window's exception hook) is Russian; a refusal the list's writer words
+// itself (a number already taken) is shown as it is.
+TEST_F(PgDBGrid, ARowTheServerRefusesIsShownInRussian) {
+  Check->ExecuteDirect("INSERT INTO clients (id, name) VALUES (92911, 'Проба-29 один'), (92912, 'Проба-29 два')");
+  TDataSet* ds = OpenList("Clients", "name LIKE 'Проба-29%'");
+  TQORDBGrid* grid = GridOn(ds, 0);
+  Form->Show();
+  qor::testing::ProcessEvents();
+  ASSERT_EQ(ds->RecordCount(), 2);
+  auto* conn = Cast<TZAbstractRODataset>(ds) ? Cast<TZAbstractRODataset>(ds)->Connection() : nullptr;
+  ASSERT_NE(conn, nullptr);
+  std::vector<std::string> shown;
+  TMessageBoxFunc saved = SetMessageBoxHandler([&shown](const std::string& Text, const std::string&, int) {
+    shown.push_back(Text);
+    return IDOK;
+  });
+  const TDebugProc debug = DebugProc;
+  auto post = [&](const char* Field, const std::string& Value) {
+    ds->Edit();
+    ds->FieldByName(Field)->SetAsString(Value);
+    std::string state;
+    try {
+      grid->PressKey('S', {ssCtrl});
+    } catch (const Exception& e) {
+      if (auto* sql = dynamic_cast<const ESqlError*>(&e)) state = sql->SqlState();
+      ShowExceptionWarning("", &e);
+    }
+    ds->Cancel();
+    return state;
+  };
+  ds->First();
+  conn->ExecuteDirect("SET lock_timeout = 100");
+  Check->StartTransaction();
+  Check->ExecuteDirect("SELECT id FROM clients WHERE id = 92911 FOR UPDATE");
+  EXPECT_EQ(post("CODE", "П-29"), "55P03");
+  Check->Rollback();
+  conn->ExecuteDirect("RESET lock_timeout");
+  EXPECT_EQ(post("ID", "92912"), "23505");
+  SetMessageBoxHandler(saved);
+  DebugProc = debug;
+  EXPECT_EQ(shown, (std::vector<std::string>{
+                       "Время ожидания истекло: данные заняты другим пользователем (возможно, он изменяет те же "
+                       "данные, что и Вы). Повторите действие позже.",
+                       "Клиент с номером 92912 уже есть"}));
+  EXPECT_EQ(Count("id = 92911 AND code = ''"), 1);
 }
 
 // Three clients selected and deleted with automatic saving while the server refuses the middle

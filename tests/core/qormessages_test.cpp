@@ -16,6 +16,7 @@
 #include "platform/classes/strings.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/files.h"
+#include "platform/rtl/sqlerror.h"
 #include "platform/rtl/ustrings.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/qt/testing.h"
@@ -163,6 +164,122 @@ TEST(ServerErrors, TheClientLibrarysConnectionTextsAreExplainedInRussianOnly) {
   // Other server texts are left as they are.
   EXPECT_EQ(ExplainServerError("", "Нет прав на изменение"), "Нет прав на изменение");
   EXPECT_EQ(ExplainConnectionFailure("duplicate key value violates unique constraint"), "");
+}
+
+// A server error of a kind the user can act on is told by its SQLSTATE in one Russian sentence
+// naming what the server names; texts raised in Russian and unknown states pass as they came.
+TEST(ServerErrors, PostgreSQLsOwnErrorsAreToldInRussianByTheirState) {
+  struct Case {
+    const char* State;
+    const char* Primary;
+    const char* Table;
+    const char* Column;
+    const char* Constraint;
+    const char* Shown;
+  } cases[] = {
+      {"23505", "duplicate key value violates unique constraint \"clients_name_key\"", "clients", "", "clients_name_key",
+       "Такое значение уже есть: нарушено ограничение уникальности \"clients_name_key\" (таблица clients)."},
+      {"23505", "duplicate key value violates unique constraint", "", "", "",
+       "Такое значение уже есть: нарушено ограничение уникальности."},
+      {"23503", "insert or update on table \"orders\" violates foreign key constraint \"orders_clientid_fkey\"",
+       "orders", "", "orders_clientid_fkey",
+       "Указанной записи нет: нарушено ограничение внешнего ключа \"orders_clientid_fkey\" (таблица orders)."},
+      {"23503",
+       "update or delete on table \"clients\" violates foreign key constraint \"orders_clientid_fkey\" on table "
+       "\"orders\"",
+       "orders", "", "orders_clientid_fkey",
+       "Запись нельзя удалить или изменить: на неё ссылаются другие записи таблицы orders (ограничение "
+       "\"orders_clientid_fkey\")."},
+      {"23502", "null value in column \"name\" of relation \"clients\" violates not-null constraint", "clients", "name",
+       "", "Не заполнено обязательное поле \"name\" (таблица clients)."},
+      {"23514", "new row for relation \"clients\" violates check constraint \"clients_name_check\"", "clients", "",
+       "clients_name_check",
+       "Значение не прошло проверку: нарушено ограничение \"clients_name_check\" (таблица clients)."},
+      {"42501", "permission denied for table payments", "", "", "",
+       "Недостаточно прав: сервер отказал в доступе к таблице payments."},
+      {"42501", "permission denied for function sf_next", "", "", "",
+       "Недостаточно прав: сервер отказал в доступе к функции sf_next."},
+      {"42501", "must be owner of table clients", "", "", "", "Недостаточно прав: сервер отказал в доступе."},
+      {"57014", "canceling statement due to statement timeout", "", "", "",
+       "Время ожидания истекло: запрос выполнялся слишком долго, и сервер прервал его."},
+      {"57014", "canceling statement due to user request", "", "", "", "Выполнение запроса прервано."},
+      {"55P03", "canceling statement due to lock timeout", "", "", "",
+       "Время ожидания истекло: данные заняты другим пользователем (возможно, он изменяет те же данные, что и Вы). "
+       "Повторите действие позже."},
+      {"40P01", "deadlock detected", "", "", "",
+       "Действие не выполнено: оно встретилось с действием другого пользователя над теми же данными (взаимная "
+       "блокировка). Повторите его."},
+      {"40001", "could not serialize access due to concurrent update", "", "", "",
+       "Действие не выполнено: другой пользователь в это же время изменил те же данные. Повторите его."},
+      {"22001", "value too long for type character varying(10)", "", "", "",
+       "Слишком длинное значение: поле вмещает не более 10 символов."},
+      {"22001", "value too long for type character varying", "", "", "", "Слишком длинное значение для поля."},
+      {"22P02", "invalid input syntax for type integer: \"12а\"", "", "", "",
+       "Неверное значение \"12а\": ожидается целое число."},
+      {"22P02", "invalid input syntax for type numeric: \"\"", "", "", "", "Неверное значение \"\": ожидается число."},
+      {"22P02", "invalid input syntax for type json", "", "", "", "Неверное значение."},
+      {"22007", "invalid input syntax for type date: \"вчера\"", "", "", "",
+       "Неверное значение \"вчера\": ожидается дата."},
+      {"22007", "invalid input syntax for type timestamp: \"x\"", "", "", "",
+       "Неверное значение \"x\": ожидается дата и время."},
+      {"22008", "date/time field value out of range: \"31.02.2024\"", "", "", "",
+       "Неверная дата или время \"31.02.2024\"."},
+      {"22003", "value \"99999999999\" is out of range for type integer", "", "", "",
+       "Число вне допустимых пределов для поля."},
+  };
+  for (const Case& c : cases) {
+    // The row's values in the detail and the value the server quotes may well be Russian.
+    ESqlError e(std::string(c.Primary) + "\nKey (name)=(Альфа) already exists.", c.State, c.Primary);
+    e.SetObjects(c.Table, c.Column, c.Constraint, "");
+    EXPECT_EQ(ExplainSqlState(e), c.Shown) << c.State << " " << c.Primary;
+    EXPECT_EQ(ExceptionText("", &e), c.Shown);
+    EXPECT_EQ(ExceptionText("Ошибка сохранения", &e), std::string("Ошибка сохранения\r\n") + c.Shown);
+  }
+  // A value the server quotes is cut, on a character, past sixty characters.
+  const std::string longValue(100, 'x');
+  ESqlError wide("", "22P02", "invalid input syntax for type integer: \"ю" + longValue + "\"");
+  EXPECT_EQ(ExplainSqlState(wide), "Неверное значение \"ю" + longValue.substr(0, 59) + "…\": ожидается целое число.");
+
+  // Our own procedures raise Russian texts, under their own state or a standard one: as they are.
+  for (const char* state : {"P0001", "23505", "42501"}) {
+    ESqlError own("Клиент с номером 7 уже есть", state, "Клиент с номером 7 уже есть");
+    EXPECT_EQ(ExplainSqlState(own), "");
+    EXPECT_EQ(ExceptionText("", &own), "Клиент с номером 7 уже есть");
+  }
+  ESqlError noPrimary("duplicate key value violates unique constraint \"k\"\nKey (name)=(Альфа) already exists.",
+                      "23505");
+  EXPECT_EQ(ExplainSqlState(noPrimary), "Такое значение уже есть: нарушено ограничение уникальности.");
+  // Unknown states, an error without one and any other exception keep their message.
+  ESqlError unknown("relation \"nosuch\" does not exist", "42P01", "relation \"nosuch\" does not exist");
+  EXPECT_EQ(ExceptionText("", &unknown), "relation \"nosuch\" does not exist");
+  ESqlError stateless("duplicate key value violates unique constraint \"k\"");
+  EXPECT_EQ(ExceptionText("", &stateless), stateless.Message());
+  EDatabaseError plain("duplicate key value violates unique constraint \"k\"");
+  EXPECT_EQ(ExceptionText("", &plain), plain.Message());
+  EXPECT_EQ(ServerErrorText(plain), plain.Message());
+}
+
+// The box says it in Russian; the server's own words, detail and all, go to the log.
+TEST_F(LogFixture, AnExplainedServerErrorIsLoggedAsItCame) {
+  ESqlError e("duplicate key value violates unique constraint \"clients_pkey\"\nKey (id)=(1) already exists.", "23505",
+              "duplicate key value violates unique constraint \"clients_pkey\"");
+  e.SetObjects("clients", "", "clients_pkey", "");
+  ShowExceptionWarning("", &e);
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_EQ(Shown[0].text, "Такое значение уже есть: нарушено ограничение уникальности \"clients_pkey\" (таблица clients).");
+  auto lines = LogLines();  // the server's text keeps its line break
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(EndsText(" : Сервер БД : duplicate key value violates unique constraint \"clients_pkey\"", lines[0]))
+      << lines[0];
+  EXPECT_EQ(lines[1], "Key (id)=(1) already exists. (0 -> 0)");
+  EXPECT_TRUE(EndsText(" : Внимание! : " + Shown[0].text + " (48 -> 1)", lines[2])) << lines[2];
+  // A report's run log takes the text from the same place, and logs it the same way.
+  EXPECT_EQ(ShownExceptionText(e), Shown[0].text);
+  EXPECT_EQ(LogLines().size(), 5u);
+  // A text shown as it came is not written twice.
+  ESqlError own("Клиент с номером 1 уже есть", "23505", "Клиент с номером 1 уже есть");
+  EXPECT_EQ(ShownExceptionText(own), own.Message());
+  EXPECT_EQ(LogLines().size(), 5u);
 }
 
 // The library's own line goes to the log, beside the explained box.

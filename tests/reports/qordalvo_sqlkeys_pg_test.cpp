@@ -268,11 +268,11 @@ TEST_F(PgReportKeys, ExecAndTryExecOnTheUsersRole) {
     EXPECT_EQ(TrimmedEnd(ReadAll(Dir / "e.sql")), "SELECT * FROM \"no'table\"");
   }
   {
-    // The rights are the server's: petrov may not write the payments.
+    // The rights are the server's: petrov may not write the payments. The refusal is told in
+    // Russian, as the program's boxes tell it.
     TRunFixture f;
     f.Run("-TryExec \"UPDATE payments SET note = 'x' WHERE id = 3000000001\"");
-    EXPECT_NE(f.Var("LastErrText").find("permission denied for table payments"), std::string::npos)
-        << f.Var("LastErrText");
+    EXPECT_EQ(f.Var("LastErrText"), "Недостаточно прав: сервер отказал в доступе к таблице payments. ");
     f.Run("-TryExec \"SELECT 1\"");
     EXPECT_EQ(f.Var("LastErrText"), "");
   }
@@ -284,6 +284,23 @@ TEST_F(PgReportKeys, ExecAndTryExecOnTheUsersRole) {
     EXPECT_NE(f.Errors()[0].find("relation \"no'table\" does not exist"), std::string::npos) << f.Errors()[0];
     EXPECT_EQ(f.Var("AFTER"), "");
   }
+  {
+    TRunFixture f;
+    f.Run("-Exec \"SELECT 'вчера'::date\" -Def AFTER,1");
+    ASSERT_EQ(f.Errors().size(), 1u);
+    EXPECT_EQ(f.Errors()[0], "Ошибка: Неверное значение \"вчера\": ожидается дата.");
+  }
+}
+
+// The report's own query meets a server error of a kind the user can act on: the run log says it
+// in Russian (the server's English goes to the program's log).
+TEST_F(PgReportKeys, AServerErrorOfTheReportsQueryIsToldInRussian) {
+  TRunFixture f;
+  f.Run("-RepQ \"SELECT 'двенадцать'::integer AS a\" -Def AFTER,1");
+  ASSERT_EQ(f.Errors().size(), 1u);
+  EXPECT_EQ(f.Errors()[0].rfind("Ошибка: Неверное значение \"двенадцать\": ожидается целое число.\r\nПараметр: ", 0), 0u)
+      << f.Errors()[0];
+  EXPECT_EQ(f.Var("AFTER"), "");
 }
 
 // FIELDSOFTABLE gives a manual table the fields of a cluster table, names and kinds, and reads no
