@@ -17,6 +17,7 @@
 #include "script/qorlib99.h"
 #include "script/qorroutines.h"
 #include "shell/formtexts.h"
+#include "shell/qorgbfr.h"
 
 namespace qor {
 
@@ -192,6 +193,12 @@ void TObjDM::EndViewUpdate() {
   if (ViewClientAction && !ViewClientAction->Checked()) UpdateOwnClients();
 }
 
+TWinControl* TObjDM::ClientView() const {
+  for (TComponent* c = FClient ? FClient->Owner() : nullptr; c; c = c->Owner())
+    if (auto* view = Cast<TWinControl>(c)) return view;
+  return nullptr;
+}
+
 void TObjDM::ViewClientActionExecute(TObject*) {
   if (!ViewClientAction) return;
   ViewClientAction->SetEnabled(false);
@@ -201,6 +208,12 @@ void TObjDM::ViewClientActionExecute(TObject*) {
       if (DM->ViewClientAction) DM->ViewClientAction->SetEnabled(true);
     }
   } enable{this};
+  // Hiding frees the content as another node would: what is edited there is asked about first,
+  // and Cancel keeps it shown (the action has already unchecked itself).
+  if (TWinControl* view = ClientView(); !ViewClientAction->Checked() && view && !ViewCanGo(view)) {
+    ViewClientAction->SetChecked(true);
+    return;
+  }
   UpdateOwnClients();
   if (TCustomForm* form = OwningForm()) UpdateAccessControls(form);
 }
@@ -232,8 +245,7 @@ bool TObjDM::UpdateClients(TDataSet* DataSet, bool Refresh) {
   TQORRoot* root = qorApp ? qorApp->FindQORRoot(this) : nullptr;
   if (!Refresh) return (hasForm || hasPanel) && root;
 
-  TWinControl* locked = nullptr;
-  for (TComponent* c = FClient->Owner(); c && !locked; c = c->Owner()) locked = Cast<TWinControl>(c);
+  TWinControl* locked = ClientView();
   TWeakRef rootRef(root);
   if (root && locked) root->LockControl(locked);
   struct TUnlock {

@@ -43,8 +43,9 @@ void TRegCardDM::ObjTableAfterScroll(TDataSet* DataSet) {
 }
 
 void TRegCardDM::ViewClientActionExecute(TObject* Sender) {
-  if (SelectFileAction && ViewClientAction) SelectFileAction->SetAutoCheck(ViewClientAction->Checked());
   TCompDM::ViewClientActionExecute(Sender);
+  // After it: the content kept shown (Cancel to a row in edit) leaves the action checked again.
+  if (SelectFileAction && ViewClientAction) SelectFileAction->SetAutoCheck(ViewClientAction->Checked());
 }
 
 void TRegCardDM::Notification(TComponent* AComponent, TOperation Operation) {

@@ -1592,6 +1592,65 @@ TEST_F(PgClosing, AltYTogglesTheContentAndAltOrCtrlKeysTypeNothing) {
   Rows->Cancel();
 }
 
+// Alt+Y hiding the content beside the tree while a name typed into the list is not saved asks as
+// closing does: "Отмена" keeps the list shown with the row in edit and the editor's text, "Нет"
+// hides it with the server's value kept, "Да" saves the row (left in edit by Enter, or still in
+// the open editor) and hides it. Each time Alt+Y in the tree shows the list again.
+TEST_F(PgClosing, AltYAsksForTheRowInEditBeforeHidingTheContent) {
+  TAction* view = F->TreeData() ? F->TreeData()->ViewClientAction : nullptr;
+  ASSERT_NE(view, nullptr);
+  const std::string name = Read("name", kGridClient);
+  const auto altY = [](TWinControl* Target) {
+    testing::PressQtKey(Target, Qt::Key_Y, Qt::AltModifier, "y");
+    testing::ProcessEvents();
+  };
+  const auto showAgain = [&] {
+    F->DBTreeView->SetFocus();
+    altY(F->DBTreeView);
+    ASSERT_TRUE(view->Checked());
+    List = Cast<TGridFrame>(testing::FindControl(W, "ClientsGrid"));
+    ASSERT_NE(List, nullptr);
+    Rows = List->DBGrid->DataSource()->DataSet();
+    ASSERT_TRUE(Rows && Rows->Active());
+  };
+  // The key where the user is: the open editor, else the grid.
+  const auto focused = [this]() -> TWinControl* {
+    TInplaceEdit* editor = List->DBGrid->InplaceEditor();
+    return editor && List->DBGrid->EditorMode() ? static_cast<TWinControl*>(editor) : List->DBGrid;
+  };
+
+  std::string typed = TypeName(kGridClient, " (Alt+Y)", false);
+  AnswerNext(mrCancel);
+  altY(focused());
+  EXPECT_NE(Question.find("Сохранить изменения?"), std::string::npos) << Question;
+  EXPECT_TRUE(view->Checked()) << "Отмена keeps the content shown";
+  ASSERT_EQ(testing::FindControl(W, "ClientsGrid"), List) << "the list and its row are gone";
+  EXPECT_EQ(Rows->State(), dsEdit);
+  EXPECT_TRUE(List->DBGrid->EditorMode());
+  EXPECT_EQ(List->DBGrid->InplaceEditor()->GetText(), typed);
+  EXPECT_EQ(Read("name", kGridClient), name);
+
+  AnswerNext(mrNo);
+  altY(focused());
+  EXPECT_NE(Question.find("Сохранить изменения?"), std::string::npos) << Question;
+  EXPECT_FALSE(view->Checked()) << "Нет hides the content";
+  EXPECT_EQ(testing::FindControl(W, "ClientsGrid"), nullptr);
+  EXPECT_EQ(Read("name", kGridClient), name);
+  showAgain();
+
+  for (const bool enter : {true, false}) {
+    SCOPED_TRACE(enter ? "row left in edit by Enter" : "text in the open editor");
+    typed = TypeName(kGridClient, enter ? " (Alt+Y, Enter)" : " (Alt+Y, editor)", enter);
+    AnswerNext(mrYes);
+    altY(focused());
+    EXPECT_NE(Question.find("Сохранить изменения?"), std::string::npos) << Question;
+    EXPECT_FALSE(view->Checked()) << "Да hides the content";
+    EXPECT_EQ(testing::FindControl(W, "ClientsGrid"), nullptr);
+    EXPECT_EQ(Read("name", kGridClient), typed);
+    showAgain();
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The utility dialogs in the program on the demo database: the calendar and the session date,
 // the calculator and the calendar from a grid's Select (F7), and the search form (F4).
