@@ -17,7 +17,6 @@
 #include "script/qorlib99.h"
 #include "script/qorroutines.h"
 #include "shell/formtexts.h"
-#include "shell/qorgbfr.h"
 
 namespace qor {
 
@@ -208,12 +207,6 @@ void TObjDM::ViewClientActionExecute(TObject*) {
       if (DM->ViewClientAction) DM->ViewClientAction->SetEnabled(true);
     }
   } enable{this};
-  // Hiding frees the content as another node would: what is edited there is asked about first,
-  // and Cancel keeps it shown (the action has already unchecked itself).
-  if (TWinControl* view = ClientView(); !ViewClientAction->Checked() && view && !ViewCanGo(view)) {
-    ViewClientAction->SetChecked(true);
-    return;
-  }
   UpdateOwnClients();
   if (TCustomForm* form = OwningForm()) UpdateAccessControls(form);
 }

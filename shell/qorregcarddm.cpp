@@ -43,9 +43,8 @@ void TRegCardDM::ObjTableAfterScroll(TDataSet* DataSet) {
 }
 
 void TRegCardDM::ViewClientActionExecute(TObject* Sender) {
-  TCompDM::ViewClientActionExecute(Sender);
-  // After it: the content kept shown (Cancel to a row in edit) leaves the action checked again.
   if (SelectFileAction && ViewClientAction) SelectFileAction->SetAutoCheck(ViewClientAction->Checked());
+  TCompDM::ViewClientActionExecute(Sender);
 }
 
 void TRegCardDM::Notification(TComponent* AComponent, TOperation Operation) {
