@@ -229,7 +229,7 @@ std::string TZConnectionControl::RecoverLostTransaction() {
   TZAbstractConnection* c = Connection();
   if (!c || !c->TransactionLost()) return {};
   std::string text = c->LostText();
-  // Tracked: a close handler may free a dataset.
+  // Tracked: a refresh handler may free a dataset.
   std::vector<TDataSet*> open;
   for (int i = 0; i < c->DataSetCount(); ++i)
     if (TDataSet* ds = c->DataSets(i); ds && ds->Active()) {
@@ -237,9 +237,15 @@ std::string TZConnectionControl::RecoverLostTransaction() {
       open.push_back(ds);
     }
   try {
-    c->Reconnect();
+    c->Renew();
+    // Read again in place, each on its record. Closed and opened, the tree module's datasets
+    // would scroll to their first rows and take the tree and the view beside it to another node.
+    // A row still being typed belonged to the lost work.
     for (TDataSet* ds : open)
-      if (IsObjectTracked(ds) && !ds->Active()) ds->Open();
+      if (IsObjectTracked(ds) && ds->Active()) {
+        if (ds->State() == dsEdit || ds->State() == dsInsert) ds->Cancel();
+        ds->Refresh();
+      }
   } catch (const Exception& e) {
     text += "\n" + e.Message();
   }

@@ -75,8 +75,9 @@ class TZConnectionControl : public TConnControl, public ITrnControl {
   void ReleaseSavepoint(const std::string& Name) override;
   // After the connection lost its transaction: the user's commit or rollback is the word that
   // ends it, so the connection is made again and the datasets that were open on it, whose rows
-  // may show work the server never kept, are read anew. Answers what the lost transaction said
-  // (with the error of a reconnection that failed); empty when nothing was lost.
+  // may show work the server never kept, are read anew in place, each on its record (a row still
+  // being typed is dropped). Answers what the lost transaction said (with the error of a
+  // reconnection that failed); empty when nothing was lost.
   std::string RecoverLostTransaction();
   QOR_IINTERFACE_FORWARD(TConnControl)
 };

@@ -204,11 +204,10 @@ void TCustomBrowFrame::DBTreeViewChange(TObject* Sender, TTreeNode* Node) {
 
 void TCustomBrowFrame::DBTreeViewChanging(TObject*, TTreeNode* Node, bool& AllowChange) {
   // The frames of the node being left (an edited job script) are asked before it goes.
-  AllowChange = FChangeState == 3 && FramesCanLeave(this);
-  if (FChangeState == 0) FPendingID = DBNodeID(Node);
   // The new node's view replaces the one beside the tree: a row in edit there is posted or
   // cancelled first, and Cancel stays on the old node.
-  if (AllowChange && MainDM && !MainDM->SaveBeforeClosing(this, false)) AllowChange = false;
+  if (FChangeState == 0) FPendingID = DBNodeID(Node);
+  AllowChange = FChangeState == 3 && ViewCanGo(this);
 }
 
 void TCustomBrowFrame::WMDeferredNode(TMessage&) {
@@ -230,7 +229,7 @@ void TCustomBrowFrame::WMGoToNode(TMessage& Msg) {
   if (Msg.WParam == 0 || !DBTreeView) return;
   // Going there replaces the view beside the tree as a click does: what is edited there is asked
   // about first, and Cancel stays.
-  if (!FramesCanLeave(this) || (MainDM && !MainDM->SaveBeforeClosing(this, false))) return;
+  if (!ViewCanGo(this)) return;
   const Variant id(static_cast<std::int32_t>(Msg.WParam));
   // The tree selects its way there (an empty tree selects its first node on the way): only the
   // node reached at the end is opened.

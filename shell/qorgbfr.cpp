@@ -16,6 +16,7 @@
 #include "platform/widgets/shortcuts.h"
 #include "script/qorlib99.h"
 #include "shell/formtexts.h"
+#include "shell/qormdm.h"
 #include "shell/qortabfr.h"
 
 namespace qor {
@@ -38,6 +39,10 @@ bool FramesCanLeave(TControl* Root) {
   for (int i = 0; alive.Get() && i < parent->ControlCount(); ++i)
     if (!FramesCanLeave(parent->Controls(i))) return false;
   return true;
+}
+
+bool ViewCanGo(TWinControl* Scope) {
+  return FramesCanLeave(Scope) && (!MainDM || MainDM->SaveBeforeClosing(Scope, false));
 }
 
 std::string UniqueComponentName(TComponent* Owner, TComponent* Comp, const std::string& Name) {

@@ -85,6 +85,10 @@ class TActionFrame : public TFrame {
 // Every frame shown inside Root (Root itself and its controls at any depth) agrees to be left
 // (TActionFrame::CanLeave); the asking stops at the first that refuses.
 bool FramesCanLeave(TControl* Root);
+// The view Scope shows (a node's content beside the tree) is about to be replaced or hidden: its
+// frames agree to be left, and a row in edit there is posted or cancelled as the user answers
+// "Сохранить изменения?". False when the user keeps the view (or a post failed, shown then).
+bool ViewCanGo(TWinControl* Scope);
 
 // Name, else Name_1, Name_2 ... whichever no other component of Owner holds.
 std::string UniqueComponentName(TComponent* Owner, TComponent* Comp, const std::string& Name);

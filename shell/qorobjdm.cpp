@@ -192,6 +192,12 @@ void TObjDM::EndViewUpdate() {
   if (ViewClientAction && !ViewClientAction->Checked()) UpdateOwnClients();
 }
 
+TWinControl* TObjDM::ClientView() const {
+  for (TComponent* c = FClient ? FClient->Owner() : nullptr; c; c = c->Owner())
+    if (auto* view = Cast<TWinControl>(c)) return view;
+  return nullptr;
+}
+
 void TObjDM::ViewClientActionExecute(TObject*) {
   if (!ViewClientAction) return;
   ViewClientAction->SetEnabled(false);
@@ -232,8 +238,7 @@ bool TObjDM::UpdateClients(TDataSet* DataSet, bool Refresh) {
   TQORRoot* root = qorApp ? qorApp->FindQORRoot(this) : nullptr;
   if (!Refresh) return (hasForm || hasPanel) && root;
 
-  TWinControl* locked = nullptr;
-  for (TComponent* c = FClient->Owner(); c && !locked; c = c->Owner()) locked = Cast<TWinControl>(c);
+  TWinControl* locked = ClientView();
   TWeakRef rootRef(root);
   if (root && locked) root->LockControl(locked);
   struct TUnlock {

@@ -86,6 +86,8 @@ class TObjDM : public TActionDM {
   void Notification(TComponent* AComponent, TOperation Operation) override;
   // UpdateClients for the module's own dataset.
   void UpdateOwnClients();
+  // The view the content is shown in: the first windowed control owning the client control.
+  TWinControl* ClientView() const;
 
  private:
   // A permission field: looked up once, "none" remembered.

@@ -7,6 +7,7 @@
 #include "platform/db/db.h"
 #include "script/qorroutines.h"
 #include "shell/formtexts.h"
+#include "shell/qorgbfr.h"
 
 #include <algorithm>
 #include <vector>
@@ -117,6 +118,15 @@ void TTreeDM::SetRootIdent(std::int32_t Value) {
   GoToIdent(Value, false);
 }
 
+void TTreeDM::ViewClientActionExecute(TObject* Sender) {
+  // The action has unchecked itself already.
+  if (TWinControl* view = ClientView(); ViewClientAction && !ViewClientAction->Checked() && view && !ViewCanGo(view)) {
+    ViewClientAction->SetChecked(true);
+    return;
+  }
+  TObjDM::ViewClientActionExecute(Sender);
+}
+
 void TTreeDM::RootQBeforeScroll(TDataSet* DataSet) {
   TField* f = DataSet ? DataSet->FindField("ID") : nullptr;
   FScrollRoot = f && !f->IsNull() ? f->AsInteger() : 0;
@@ -145,6 +155,7 @@ void InitQorTreeDMUnit() {
       .Prop("PathQ", &TTreeDM::PathQ)
       .Prop("RootQ", &TTreeDM::RootQ)
       .Prop("RootIdent", &TTreeDM::RootIdent, &TTreeDM::SetRootIdent)
+      .Method("ViewClientActionExecute", &TTreeDM::ViewClientActionExecute)
       .Method("RootQBeforeScroll", &TTreeDM::RootQBeforeScroll)
       .Method("RootQAfterScroll", &TTreeDM::RootQAfterScroll);
   RegisterFormText(TTreeDM::StaticClass(), shellres::qortreedm);

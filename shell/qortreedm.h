@@ -30,6 +30,9 @@ class TTreeDM : public TObjDM {
   std::int32_t RootIdent();
   void SetRootIdent(std::int32_t Value);
 
+  // Alt+Y: hiding the view beside the tree frees it as another node would, so what is edited there
+  // is asked about first, and Cancel keeps it shown.
+  void ViewClientActionExecute(TObject* Sender);
   void RootQBeforeScroll(TDataSet* DataSet);
   void RootQAfterScroll(TDataSet* DataSet);
   void RefreshDataSetControls(TDataSet* DataSet) override;

@@ -199,12 +199,7 @@ void TZAbstractConnection::Connect() {
   // rows whole at the open and stay open: a list stays on the screen while the server is away,
   // and the user's next refresh, sort or save reads or writes it over the new connection (one
   // still reading its rows fails with the line that broke).
-  if (FDriver) {
-    FDriver->Disconnect();
-    FDriver.reset();
-    FLostText.clear();
-    FOpenTransaction = false;
-  }
+  if (FDriver) DropDriver();
   if (BeforeConnect.Assigned()) BeforeConnect(this);
   TSqlConnectParams params = ConnectParams();
   if (FLoginPrompt) {
@@ -240,14 +235,23 @@ void TZAbstractConnection::Connect() {
   if (AfterConnect.Assigned()) AfterConnect(this);
 }
 
-void TZAbstractConnection::Disconnect() {
-  if (!FDriver) return;
-  if (BeforeDisconnect.Assigned()) BeforeDisconnect(this);
-  CloseAllDataSets();
+void TZAbstractConnection::DropDriver() {
   FDriver->Disconnect();
   FDriver.reset();
   FLostText.clear();
   FOpenTransaction = false;
+}
+
+void TZAbstractConnection::Renew() {
+  if (FDriver) DropDriver();
+  Connect();
+}
+
+void TZAbstractConnection::Disconnect() {
+  if (!FDriver) return;
+  if (BeforeDisconnect.Assigned()) BeforeDisconnect(this);
+  CloseAllDataSets();
+  DropDriver();
   if (AfterDisconnect.Assigned()) AfterDisconnect(this);
 }
 

@@ -100,6 +100,9 @@ class TZAbstractConnection : public TComponent {
   void Connect();
   void Disconnect();
   void Reconnect();
+  // A new session in place of the driver's, alive or not (a transaction the server lost is over
+  // with it): the bound datasets stay open with the rows they read, for the caller to read again.
+  void Renew();
   bool Connected() const noexcept;
   void SetConnected(bool v);
 
@@ -171,6 +174,8 @@ class TZAbstractConnection : public TComponent {
   // Raises LostText() after the connection died inside a transaction, until Connect, Reconnect
   // or Disconnect.
   void CheckNotLost() const;
+  // Lets the driver go, its transaction with it; the datasets are left as they are.
+  void DropDriver();
   // Called from a catch block of a driver call: notes the error; when the connection died under a
   // transaction, marks it lost and raises the lost-connection error instead.
   void DriverFailed(bool WasInTransaction);

@@ -277,6 +277,22 @@ class PgMainRoad : public PgBrowser {
     testing::ProcessEvents();
     return Cast<TGridFrame>(testing::FindControl(W, FrameName));
   }
+  // Ctrl+N in the first window's tree, "Избранное" / "Сотрудники (ярлык)" chosen in the second
+  // window it docks: that window's list of employees (nil when none); F is the second window.
+  TGridFrame* OpenEmployeesInASecondWindow() {
+    TClientForm* first = F;
+    testing::PressKey(first->DBTreeView, 'N', {ssCtrl});
+    testing::ProcessEvents();
+    F = W->PageControl->PageCount() == 2 ? Frame() : nullptr;
+    TTreeNode* favourites = F && F != first ? Find(F, "Избранное") : nullptr;
+    if (!favourites) return nullptr;
+    favourites->Expand(false);
+    TTreeNode* employees = Find(F, "Сотрудники (ярлык)");
+    if (!employees) return nullptr;
+    F->DBTreeView->SetSelected(employees);
+    testing::ProcessEvents();
+    return Cast<TGridFrame>(testing::FindControl(F, "EmployeesGrid"));
+  }
   // The button clicked and the question it asks answered Yes: the question's text.
   static std::string ClickAnsweringYes(TControl* Button) {
     std::string question;
@@ -1239,21 +1255,9 @@ TEST_F(PgMainRoad, ASecondWindowShowsItsOwnList) {
   TGridFrame* clients = OpenClients("kwt");
   ASSERT_NE(clients, nullptr);
   TClientForm* first = F;
-  testing::PressKey(first->DBTreeView, 'N', {ssCtrl});
-  testing::ProcessEvents();
-  ASSERT_EQ(W->PageControl->PageCount(), 2);
-  TClientForm* second = Frame();
-  ASSERT_NE(second, first);
-  F = second;
-  TTreeNode* favourites = Find(second, "Избранное");
-  ASSERT_NE(favourites, nullptr);
-  favourites->Expand(false);
-  TTreeNode* employees = Find(second, "Сотрудники (ярлык)");
-  ASSERT_NE(employees, nullptr);
-  second->DBTreeView->SetSelected(employees);
-  testing::ProcessEvents();
-  auto* grid = Cast<TGridFrame>(testing::FindControl(second, "EmployeesGrid"));
+  auto* grid = OpenEmployeesInASecondWindow();
   ASSERT_NE(grid, nullptr);
+  TClientForm* second = F;
   TDataSet* ds = grid->DBGrid->DataSource() ? grid->DBGrid->DataSource()->DataSet() : nullptr;
   ASSERT_NE(ds, nullptr);
   EXPECT_EQ(GetDataSetListID(ds), "сотрудники");
@@ -1319,6 +1323,115 @@ TEST_F(PgMainRoad, EnterStoresWhatWasTypedIntoTheRecord) {
     EXPECT_EQ(ds->State(), dsBrowse);
     EXPECT_EQ(Read(c.Column, c.Client), typed);
   }
+}
+
+// The server ends the user's session (as a restart does) while an edit waits for the commit
+// (manual saving), with the counterparties open and the employees in a second window. The first
+// action that meets the broken line, F9 or a typed name saved with Ctrl+S, tells the loss in one
+// box; each window stays on its node with its list, read anew as the server holds it (the view
+// beside the tree once went to the tree's first node), nothing is pending, F9 in either list says
+// nothing more, and the next edit is saved.
+TEST_F(PgMainRoad, ALostTransactionIsToldOnce) {
+  TGridFrame* clients = OpenClients("kwt");
+  ASSERT_NE(clients, nullptr);
+  TClientForm* first = F;
+  TGridFrame* employees = OpenEmployeesInASecondWindow();
+  ASSERT_NE(employees, nullptr);
+  TClientForm* second = F;
+  TDataSet* staff = employees->DBGrid->DataSource()->DataSet();
+  TDataSet* rows = clients->DBGrid->DataSource()->DataSet();
+  // The lists as the windows show them now (a view rebuilt beside the tree makes them anew).
+  const auto lists = [&] {
+    clients = Cast<TGridFrame>(testing::FindControl(first, "ClientsGrid"));
+    employees = Cast<TGridFrame>(testing::FindControl(second, "EmployeesGrid"));
+    rows = clients ? clients->DBGrid->DataSource()->DataSet() : nullptr;
+    staff = employees ? employees->DBGrid->DataSource()->DataSet() : nullptr;
+    return clients && employees && rows && staff;
+  };
+  auto* conn = Cast<TZAbstractRODataset>(rows) ? Cast<TZAbstractRODataset>(rows)->Connection() : nullptr;
+  ASSERT_NE(conn, nullptr);
+  testing::ClickTab(W->PageControl, 0);
+  testing::ProcessEvents();
+  ManualSaving();
+  const std::string name = Read("name", kGridClient), code = Read("code", kCardClient);
+  // The boxes an action shows, with their texts: the one a loss is told by answered OK, any other
+  // left unanswered (the test failing with its text).
+  std::vector<std::string> boxes;
+  const auto act = [&boxes](bool Told, const std::function<void()>& Action) {
+    if (Told)
+      testing::AnswerModal([&boxes](TCustomForm* f) {
+        boxes.push_back(testing::DescribeForm(f));
+        f->SetModalResult(mrOk);
+      });
+    Action();
+    testing::ProcessEvents();
+    for (const std::string& f : testing::TakeFailures()) boxes.push_back(f);
+  };
+  const auto all = [&boxes] {
+    std::string text;
+    for (const std::string& b : boxes) text += "[" + b + "] ";
+    return text;
+  };
+  // F9 in the list on the window's Page-th tab.
+  const auto f9 = [this](int Page, TGridFrame* List) {
+    testing::ClickTab(W->PageControl, Page);
+    testing::ProcessEvents();
+    List->DBGrid->SetFocus();
+    testing::PressKey(List->DBGrid, VK_F9);
+  };
+
+  for (const bool post : {false, true}) {
+    SCOPED_TRACE(post ? "Ctrl+S meets the broken line" : "F9 meets the broken line");
+    testing::ClickTab(W->PageControl, 0);
+    testing::ProcessEvents();
+    ASSERT_TRUE(rows->Locate("ID", kCardClient, {}));
+    ASSERT_TRUE(TypeAndPost(clients->DBGrid, "CODE", "-потеря"));
+    testing::ProcessEvents();
+    ASSERT_TRUE(MainDM->CommitAction->Enabled()) << "the edit waits for the commit";
+    test::KillUserSession(conn, P);
+
+    boxes.clear();
+    act(true, [&] {
+      if (!post) return f9(0, clients);
+      ASSERT_TRUE(rows->Locate("ID", kGridClient, {}));
+      TypeAndPost(clients->DBGrid, "NAME", " (потеря)");
+    });
+    ASSERT_EQ(boxes.size(), 1u) << all();
+    EXPECT_NE(boxes[0].find(test::LostText), std::string::npos) << boxes[0];
+    EXPECT_FALSE(MainDM->CommitAction->Enabled()) << "nothing is pending any more";
+    EXPECT_EQ(Selected(first), "Контрагенты");
+    EXPECT_EQ(Selected(second), "Сотрудники (ярлык)");
+    ASSERT_TRUE(lists()) << "each window shows its list";
+    // The list whose own F9 met the broken line is left closed by it; the next F9 reads it.
+    if (post) {
+      EXPECT_EQ(rows->State(), dsBrowse) << "the row typed went with the lost work";
+      ASSERT_TRUE(rows->Locate("ID", kCardClient, {}));
+      EXPECT_EQ(rows->FieldByName("CODE")->AsString(), code) << "the list is read as the server kept it";
+    }
+
+    boxes.clear();
+    act(false, [&] { f9(0, clients); });
+    act(false, [&] { f9(1, employees); });
+    EXPECT_TRUE(boxes.empty()) << all();
+    ASSERT_TRUE(lists());
+    ASSERT_TRUE(rows->Active());
+    EXPECT_TRUE(staff->Active());
+    EXPECT_EQ(DemoRows(rows), 40);
+    ASSERT_TRUE(rows->Locate("ID", kCardClient, {}));
+    EXPECT_EQ(rows->FieldByName("CODE")->AsString(), code);
+    EXPECT_EQ(Read("code", kCardClient), code);
+    EXPECT_EQ(Read("name", kGridClient), name);
+  }
+  // The connection is back: an edit is saved by the commit.
+  testing::ClickTab(W->PageControl, 0);
+  testing::ProcessEvents();
+  ASSERT_TRUE(rows->Locate("ID", kGridClient, {}));
+  ASSERT_TRUE(TypeAndPost(clients->DBGrid, "NAME", " (после)"));
+  testing::ProcessEvents();
+  testing::AnswerModalResult(mrYes);
+  MainDM->CommitAction->Execute();
+  testing::ProcessEvents();
+  EXPECT_EQ(Read("name", kGridClient), name + " (после)");
 }
 
 // With manual saving the rollback button undoes what the lists show: an edit posted in the list is
@@ -1590,6 +1703,65 @@ TEST_F(PgClosing, AltYTogglesTheContentAndAltOrCtrlKeysTypeNothing) {
   EXPECT_TRUE(grid->EditorMode());
   EXPECT_EQ(Rows->State(), dsEdit);
   Rows->Cancel();
+}
+
+// Alt+Y hiding the content beside the tree while a name typed into the list is not saved asks as
+// closing does: "Отмена" keeps the list shown with the row in edit and the editor's text, "Нет"
+// hides it with the server's value kept, "Да" saves the row (left in edit by Enter, or still in
+// the open editor) and hides it. Each time Alt+Y in the tree shows the list again.
+TEST_F(PgClosing, AltYAsksForTheRowInEditBeforeHidingTheContent) {
+  TAction* view = F->TreeData() ? F->TreeData()->ViewClientAction : nullptr;
+  ASSERT_NE(view, nullptr);
+  const std::string name = Read("name", kGridClient);
+  const auto altY = [](TWinControl* Target) {
+    testing::PressQtKey(Target, Qt::Key_Y, Qt::AltModifier, "y");
+    testing::ProcessEvents();
+  };
+  const auto showAgain = [&] {
+    F->DBTreeView->SetFocus();
+    altY(F->DBTreeView);
+    ASSERT_TRUE(view->Checked());
+    List = Cast<TGridFrame>(testing::FindControl(W, "ClientsGrid"));
+    ASSERT_NE(List, nullptr);
+    Rows = List->DBGrid->DataSource()->DataSet();
+    ASSERT_TRUE(Rows && Rows->Active());
+  };
+  // The key where the user is: the open editor, else the grid.
+  const auto focused = [this]() -> TWinControl* {
+    TInplaceEdit* editor = List->DBGrid->InplaceEditor();
+    return editor && List->DBGrid->EditorMode() ? static_cast<TWinControl*>(editor) : List->DBGrid;
+  };
+
+  std::string typed = TypeName(kGridClient, " (Alt+Y)", false);
+  AnswerNext(mrCancel);
+  altY(focused());
+  EXPECT_NE(Question.find("Сохранить изменения?"), std::string::npos) << Question;
+  EXPECT_TRUE(view->Checked()) << "Отмена keeps the content shown";
+  ASSERT_EQ(testing::FindControl(W, "ClientsGrid"), List) << "the list and its row are gone";
+  EXPECT_EQ(Rows->State(), dsEdit);
+  EXPECT_TRUE(List->DBGrid->EditorMode());
+  EXPECT_EQ(List->DBGrid->InplaceEditor()->GetText(), typed);
+  EXPECT_EQ(Read("name", kGridClient), name);
+
+  AnswerNext(mrNo);
+  altY(focused());
+  EXPECT_NE(Question.find("Сохранить изменения?"), std::string::npos) << Question;
+  EXPECT_FALSE(view->Checked()) << "Нет hides the content";
+  EXPECT_EQ(testing::FindControl(W, "ClientsGrid"), nullptr);
+  EXPECT_EQ(Read("name", kGridClient), name);
+  showAgain();
+
+  for (const bool enter : {true, false}) {
+    SCOPED_TRACE(enter ? "row left in edit by Enter" : "text in the open editor");
+    typed = TypeName(kGridClient, enter ? " (Alt+Y, Enter)" : " (Alt+Y, editor)", enter);
+    AnswerNext(mrYes);
+    altY(focused());
+    EXPECT_NE(Question.find("Сохранить изменения?"), std::string::npos) << Question;
+    EXPECT_FALSE(view->Checked()) << "Да hides the content";
+    EXPECT_EQ(testing::FindControl(W, "ClientsGrid"), nullptr);
+    EXPECT_EQ(Read("name", kGridClient), typed);
+    showAgain();
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

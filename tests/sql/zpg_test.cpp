@@ -436,6 +436,31 @@ TEST_P(PgLostConnection, QueriesAfterTheKillRaiseTooAndCommitNothing) {
   EXPECT_EQ(Stored(), "4");
 }
 
+// The application's word after a loss can be a new session that keeps the open datasets with
+// the rows they read (the windows' lists stay on their records); read again, they show what the
+// server kept.
+TEST_P(PgLostConnection, ARenewedSessionKeepsTheDatasetsOpenForTheirReadingAgain) {
+  Conn->StartTransaction();
+  QueryInsert(1);
+  TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
+  q->SetConnection(Conn);
+  q->SQL()->SetText("select count(*) as n from " + Table);
+  q->Open();
+  EXPECT_EQ(q->Fields()->Fields(0)->AsInteger(), 1);
+  KillSession();
+  EXPECT_EQ(LostError([&] { QueryInsert(2); }), LostText);
+  Conn->Renew();
+  EXPECT_TRUE(Conn->Connected());
+  EXPECT_FALSE(Conn->TransactionLost());
+  EXPECT_FALSE(Conn->InTransaction());
+  ASSERT_TRUE(q->Active()) << "the dataset stays open";
+  EXPECT_EQ(q->Fields()->Fields(0)->AsInteger(), 1) << "with the rows it read";
+  q->Refresh();
+  EXPECT_EQ(q->Fields()->Fields(0)->AsInteger(), 0);
+  QueryInsert(3);
+  EXPECT_EQ(Stored(), "3");
+}
+
 // The server ends the session while the rows of a query are read (ODBC reads them in batches
 // here, libpq one by one as they arrive).
 TEST_P(PgLostConnection, ADeathWhileRowsAreReadLosesTheTransactionForEveryLaterStatement) {
