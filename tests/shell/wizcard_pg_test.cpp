@@ -540,8 +540,9 @@ TEST_F(PgWizCard, TheCloseBoxAsksToSaveAChangedRow) {
   });
   EXPECT_EQ(Card->ShowModal(), mrCancel);
   EXPECT_EQ(Questions, std::vector<std::string>{"Сохранить изменения?"});
-  if (auto* list = static_cast<TDataSet*>(static_cast<TObject*>(events.Get())))
+  if (auto* list = static_cast<TDataSet*>(static_cast<TObject*>(events.Get()))) {
     EXPECT_FALSE(list->State() == dsEdit || list->State() == dsInsert);
+  }
   FreeAndNil(Card);
   while (!Modules.empty()) {
     Modules.back()->Free();
