@@ -218,7 +218,14 @@ bool TObjDM::UpdateClients(TDataSet* DataSet, bool Refresh) {
   IrApp* app = App();
 
   if (OpensOwnWindow(ids.PanelScriptID)) {
-    if (Refresh && app) {
+    if (!Refresh) return true;
+    // The view of the object left goes as for an object without one: its parts would follow this
+    // record, which is no object of theirs. Forgotten, it is built again when its object comes back.
+    if (ManagesView() && FCurrent != TObjectIDs{}) {
+      ClearView(false, false);
+      FCurrent = {};
+    }
+    if (app) {
       TCustomForm* main = Application ? Application->MainForm() : nullptr;
       Variant result;
       app->RunObjScript(main, ids.PanelScriptID, ids.ListID, ObjDS, result);
@@ -230,10 +237,7 @@ bool TObjDM::UpdateClients(TDataSet* DataSet, bool Refresh) {
   const bool hasPanel = !ids.ListID.empty() && !ids.PanelScriptID.empty();
   RefreshDataSetControls(DataSet);
 
-  TComponent* owner = Owner();
-  const bool shown = (owner && (SameText(owner->Name(), "CardsDM") || SameText(owner->Name(), "CardAttrsDM"))) ||
-                     (SameText(Name(), "TreeDM") && Is<TQORRoot>(owner));
-  if (!shown || ids == FCurrent) return false;
+  if (!ManagesView() || ids == FCurrent) return false;
   TQORApp* qorApp = QORAppOrNil();
   TQORRoot* root = qorApp ? qorApp->FindQORRoot(this) : nullptr;
   if (!Refresh) return (hasForm || hasPanel) && root;
@@ -250,11 +254,7 @@ bool TObjDM::UpdateClients(TDataSet* DataSet, bool Refresh) {
     }
   } unlock{rootRef, locked};
 
-  if (!Is<TSplitterPanel>(FClient) && !SameText(FClient->Name(), "TreeListViewPanel"))
-    for (int i = 0; i < FClient->ControlCount(); ++i)
-      if (TControl* c = FClient->Controls(i); c->Owner() != FClient) c->SetVisible(!hasPanel);
   ViewClientAction->SetVisible(true);
-
   TField* parent = DataSet ? DataSet->FindField("PARENTID") : nullptr;
   if (parent && !parent->IsNull() && parent->AsInteger() == -300000)
     // The access elements' own form (the object module over their list) is kept: the access
@@ -263,31 +263,10 @@ bool TObjDM::UpdateClients(TDataSet* DataSet, bool Refresh) {
   else
     FCurrent = ids;
 
-  TComponent* formHost = nullptr;
-  if (TComponent* clientOwner = FClient->Owner()) {
-    if (TComponent* tvp = clientOwner->FindComponent("TreeViewPanel")) {
-      formHost = tvp;
-      if (tvp->ComponentCount() > 0) {
-        TComponent* first = tvp->Components(0);
-        if (!first->Name().empty() && Is<TCustomPanel>(first)) formHost = first;
-      }
-    }
-  }
-  auto freeOwned = [](TComponent* Host) {
-    if (!Host) return;
-    while (Host->ComponentCount() > 0) Host->Components(Host->ComponentCount() - 1)->Free();
-  };
-  freeOwned(FPanelHost);
-  freeOwned(formHost);
-  FreeFormParts();
-  auto* formPanel = Cast<TControl>(formHost);
+  auto* formPanel = Cast<TControl>(ClearView(hasForm, hasPanel));
   const bool namedFormHost = formPanel && !formPanel->Name().empty();
-  if (!hasForm && namedFormHost) formPanel->SetVisible(false);
   const bool checked = ViewClientAction->Checked();
-  if (!hasForm && !hasPanel) {
-    if (FPanelHost) FPanelHost->SetVisible(false);
-    return false;
-  }
+  if (!hasForm && !hasPanel) return false;
   if (!root) {
     if (FPanelHost) FPanelHost->SetVisible(hasPanel && checked);
     return false;
@@ -341,6 +320,39 @@ bool TObjDM::UpdateClients(TDataSet* DataSet, bool Refresh) {
     }
   }
   return true;
+}
+
+bool TObjDM::ManagesView() const {
+  TComponent* owner = Owner();
+  return (owner && (SameText(owner->Name(), "CardsDM") || SameText(owner->Name(), "CardAttrsDM"))) ||
+         (SameText(Name(), "TreeDM") && Is<TQORRoot>(owner));
+}
+
+TComponent* TObjDM::ClearView(bool HasForm, bool HasPanel) {
+  if (!Is<TSplitterPanel>(FClient) && !SameText(FClient->Name(), "TreeListViewPanel"))
+    for (int i = 0; i < FClient->ControlCount(); ++i)
+      if (TControl* c = FClient->Controls(i); c->Owner() != FClient) c->SetVisible(!HasPanel);
+  TComponent* formHost = nullptr;
+  if (TComponent* clientOwner = FClient->Owner()) {
+    if (TComponent* tvp = clientOwner->FindComponent("TreeViewPanel")) {
+      formHost = tvp;
+      if (tvp->ComponentCount() > 0) {
+        TComponent* first = tvp->Components(0);
+        if (!first->Name().empty() && Is<TCustomPanel>(first)) formHost = first;
+      }
+    }
+  }
+  auto freeOwned = [](TComponent* Host) {
+    if (!Host) return;
+    while (Host->ComponentCount() > 0) Host->Components(Host->ComponentCount() - 1)->Free();
+  };
+  freeOwned(FPanelHost);
+  freeOwned(formHost);
+  FreeFormParts();
+  auto* formPanel = Cast<TControl>(formHost);
+  if (!HasForm && formPanel && !formPanel->Name().empty()) formPanel->SetVisible(false);
+  if (!HasForm && !HasPanel && FPanelHost) FPanelHost->SetVisible(false);
+  return formHost;
 }
 
 void TObjDM::FreeFormParts() {

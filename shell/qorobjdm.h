@@ -106,6 +106,13 @@ class TObjDM : public TActionDM {
   // it goes with the view, as the components of the form host do.
   std::vector<TComponent*> FFormParts;
   void FreeFormParts();
+  // Whether this module builds the view beside its tree or card itself.
+  bool ManagesView() const;
+  // Takes the view shown away before another is built (HasForm, HasPanel: what comes): the panel
+  // host's and the form host's components and the form's parts go; the client control's other
+  // controls show unless a panel comes; a named form host hides unless a form comes, the panel host
+  // when neither does. Answers the form host (nil without one).
+  TComponent* ClearView(bool HasForm, bool HasPanel);
   TPermission FDA, FEA, FIA;
   int FUpdateDepth = 0;
 };

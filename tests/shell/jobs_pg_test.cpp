@@ -2,7 +2,8 @@
 // "Dalvo" and its report lands in the user's report folder; a job under "Отчёты" opens with its
 // job frame, its script is edited and saved (Ctrl+S), run (Ctrl+R answered Yes) into a report file
 // with the closing text on the status line; a failing job, and No. A clerk reads a script and
-// runs it, told who last changed it; an edited script asks before it is left.
+// runs it, told who last changed it; an edited script asks before it is left; a node that opens a
+// window of its own takes the job frame away.
 
 #include <gtest/gtest.h>
 
@@ -320,6 +321,76 @@ TEST_F(PgJobs, AnEditedScriptAsksBeforeItIsLeft) {
   if (MainDM->CommitAction->Enabled()) MainDM->CommitAction->Execute();
   EXPECT_EQ(NoCR(Read("SELECT text FROM objtexts WHERE id = 137 AND typeid = 13")), "-Mes \"Правка\" " + NoCR(original));
   EXPECT_EQ(Read("SELECT changedby FROM objtexts WHERE id = 137 AND typeid = 13"), "Квитков Виктор Тимофеевич");
+}
+
+
+// A node whose script opens a window of its own ("Итоги заказов") takes the job's view away from
+// beside the tree: left there, the job frame's lists would follow that node, which is no job, and
+// its buttons would act on it. An edited script is asked about first (Cancel stays on the job and
+// opens nothing); the window opens once per click; back on the job, its frame shows its script.
+TEST_F(PgJobs, ANodeOpeningItsOwnWindowTakesTheJobFrameAway) {
+  const std::string original = Read("SELECT text FROM objtexts WHERE id = 137 AND typeid = 13");
+  TAtEnd restore{[&] { OwnerExec("UPDATE objtexts SET text = :T WHERE id = 137 AND typeid = 13", original); }};
+  TJobFrame* frame = OpenJob("kwt", "Реестр клиентов с платежами");
+  ASSERT_NE(frame, nullptr);
+  TClientForm* f = Frame();
+  TTreeNode* job = f->DBTreeView->Selected();
+  TTreeNode* total = Find(f, "Итоги заказов");
+  ASSERT_NE(total, nullptr);
+  auto windows = [] {
+    int n = 0;
+    // The browser's caption follows the node too.
+    for (int i = 0; i < Screen->FormCount(); ++i)
+      n += Screen->Forms(i) != BrowForm && Screen->Forms(i)->Caption() == "Итоги заказов";
+    return n;
+  };
+  // The job frame beside the tree: the item its object's list follows, "none" without a frame.
+  auto shownJob = [&]() -> std::string {
+    auto* shown = Cast<TJobFrame>(qor::testing::FindControl(BrowForm, "JobFrame"));
+    if (!shown) return "none";
+    TDataSet* object = shown->ObjectDataSet();
+    return object && object->Active() ? "item " + object->FieldByName("ID")->AsString() : "a closed list";
+  };
+  auto select = [&](TTreeNode* Node) {
+    f->DBTreeView->SetSelected(Node);
+    qor::testing::ProcessEvents();
+  };
+  const std::string asked = "'Вопрос пользователю': Сохранить изменения? | Да | Нет | Отменить";
+  auto selectAnswering = [&](TTreeNode* Node, int Answer) {
+    std::string question;
+    qor::testing::AnswerModal([&question, Answer](TCustomForm* box) {
+      question = qor::testing::DescribeForm(box);
+      box->SetModalResult(Answer);
+    });
+    select(Node);
+    return question;
+  };
+  const int before = windows();
+
+  frame->JobDBMemo->SetFocus();
+  qor::testing::TypeText(frame->JobDBMemo, "-Mes \"Правка\" ");
+  EXPECT_EQ(selectAnswering(total, mrCancel), asked);
+  EXPECT_EQ(f->DBTreeView->Selected(), job);
+  EXPECT_EQ(shownJob(), "item 137");
+  EXPECT_EQ(windows(), before);
+
+  EXPECT_EQ(selectAnswering(total, mrNo), asked);
+  EXPECT_EQ(f->DBTreeView->Selected(), total);
+  EXPECT_EQ(windows(), before + 1);
+  EXPECT_EQ(shownJob(), "none");
+  EXPECT_TRUE(Grab(BrowForm, "job_left_for_own_window.png"));
+  EXPECT_EQ(Read("SELECT text FROM objtexts WHERE id = 137 AND typeid = 13"), original);
+
+  select(job);
+  frame = Cast<TJobFrame>(qor::testing::FindControl(BrowForm, "JobFrame"));
+  ASSERT_NE(frame, nullptr) << "back on the job";
+  EXPECT_EQ(shownJob(), "item 137");
+  EXPECT_EQ(NoCR(frame->JobDBMemo->GetText()), NoCR(original));
+
+  // Unedited, the job is left without a question; each click opens one window.
+  select(total);
+  EXPECT_EQ(windows(), before + 2);
+  EXPECT_EQ(shownJob(), "none");
 }
 
 }  // namespace

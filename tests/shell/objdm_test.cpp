@@ -428,6 +428,39 @@ TEST_F(ObjectView, SinglePointPanelScriptOpensItsOwnWindow) {
   EXPECT_EQ(main->Sent, opened);
 }
 
+// A record that opens a window of its own takes the view of the record before it away, as a
+// record without a view does, and forgets it: the view comes back with its record.
+TEST_F(ObjectView, AnOwnWindowTakesThePreviousViewAway) {
+  Source({kPanels[0], kPanels[1], kPanels[2], kPanels[4], kPanels[5]});
+  TAutoFree<TMemDataSet> ds(ObjectRows(nullptr, {{"Клиенты", "клиенты", "ФормаКлиенты", "..ПанельКлиенты", 110},
+                                                 {"Окно", "клиенты", Null(), ".Отдельно", 110}}));
+  DM->ViewClientAction->SetChecked(true);
+  ASSERT_TRUE(DM->UpdateClients(ds.get(), true));
+  TSplitterPanel* host = DM->PanelHost();
+  ASSERT_NE(host, nullptr);
+  ASSERT_NE(Root->FindComponent("ClientsForm"), nullptr);
+  const int roots = App->RootCount();
+
+  ds->Next();
+  EXPECT_TRUE(DM->UpdateClients(ds.get(), true));
+  EXPECT_EQ(App->RootCount(), roots + 1);  // the window opened
+  EXPECT_EQ(DM->PanelHost(), host);
+  EXPECT_EQ(host->ControlCount(), 0);
+  EXPECT_FALSE(host->Visible());
+  EXPECT_EQ(Root->FindComponent("ClientsForm"), nullptr);
+  EXPECT_FALSE(FormHost->Visible());
+  EXPECT_TRUE(Other->Visible());
+  EXPECT_EQ(DM->CurrentIDs(), TObjectIDs{});
+
+  ds->First();
+  EXPECT_TRUE(DM->UpdateClients(ds.get(), true));
+  EXPECT_EQ(Children(host), (std::vector<std::string>{"Head", "Body", "Foot"}));
+  EXPECT_TRUE(host->Visible());
+  EXPECT_NE(Root->FindComponent("ClientsForm"), nullptr);
+  EXPECT_EQ(App->RootCount(), roots + 1);
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+}
+
 TEST_F(ObjectView, FailingPanelScriptWarnsAndTheFormStillLoads) {
   Source({{"..ПанельКлиенты", ".:\n  object Body: TNoSuchPanelClass\n  end\n"}, kPanels[4]});
   TAutoFree<TMemDataSet> ds(ObjectRows(nullptr, {{"Клиенты", "клиенты", "ФормаКлиенты", "..ПанельКлиенты", 110}}));
