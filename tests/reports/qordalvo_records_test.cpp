@@ -259,12 +259,12 @@ TQueryAnswer ClientPayments(const std::string& sql) {
 }
 
 // A part grouped by a field of its main source, over a nested table opened again per main record
-// with 2, 0, 1, 3 and 0 records. A nested record's row carries no value of the main source, so its
-// key is empty: each such row is a group of its own (an empty previous key breaks too), the main
-// record after it starts its kind's group once more, and the table bound to the level is opened
-// again with the row's empty key. The preview (HTML) groups the rows as the build does, and the
-// totals it saves for the heads are those the tails add up.
-TEST(RecordWalk, GroupsByAMainFieldOverANestedTableBreakAtItsRows) {
+// with 2, 0, 1, 3 and 0 records. A nested record's row carries no value of the main source, yet it
+// belongs to the group of the main record it follows: one group per kind, headed once, its rows
+// counted with the nested ones, and the table bound to the level opened with the group's kind.
+// The preview (HTML) groups the rows as the build does, and the totals it saves for the heads are
+// those the tails add up.
+TEST(RecordWalk, NestedRowsStayInTheGroupOfTheMainRecordTheyFollow) {
   TNestedFactoryScope scope;
   Answer = ClientPayments;
   struct TRestore {
@@ -278,21 +278,23 @@ TEST(RecordWalk, GroupsByAMainFieldOverANestedTableBreakAtItsRows) {
       " -Width A.ID 1 -Width A.KIND 4 -Width A.NAME 5 -Width B.PAYID 3 -CalcField S integer \"1\" -Total @.S Sum"
       " -GroupBy A.KIND Head Showing Off ShowTotal Texts \"Вид: [*A.KIND]\" \"\""
       " Tail Texts \"\" \"Клиентов: [*PERKIND.CLIENTS]\" -RepBuild";
-  // Each group: its head text, its head total (saved by the preview), its one row, its tail total
-  // and its tail text.
+  // Each group: its head text, its head total (saved by the preview), its rows, its tail total and
+  // its tail text.
   const struct {
     const char* kind;
-    const char* row;
+    std::vector<const char*> rows;
     int clients;
-  } groups[] = {{"buy", "1 buy Ivan 1", 2},   {"", "11 1", 0}, {"", "12 1", 0},
-                {"buy", "2 buy Petr 1", 2},   {"sell", "3 sell Olga 1", 3}, {"", "31 1", 0},
-                {"sell", "4 sell Anna 1", 3}, {"", "41 1", 0}, {"", "42 1", 0},
-                {"", "43 1", 0},              {"sell", "5 sell Oleg 1", 3}};
+  } groups[] = {{"buy", {"1 buy Ivan 1", "11 1", "12 1", "2 buy Petr 1"}, 2},
+                {"sell", {"3 sell Olga 1", "31 1", "4 sell Anna 1", "41 1", "42 1", "43 1", "5 sell Oleg 1"}, 3}};
   std::vector<std::string> want;
-  for (const auto& g : groups)
-    for (std::string line : {std::string("Вид: ") + g.kind, std::string("Итого: 1"), std::string(g.row),
-                             std::string("Итого: 1"), "Клиентов: " + std::to_string(g.clients)})
-      want.push_back(line.back() == ' ' ? line.substr(0, line.size() - 1) : line);
+  for (const auto& g : groups) {
+    const std::string total = "Итого: " + std::to_string(g.rows.size());
+    want.push_back(std::string("Вид: ") + g.kind);
+    want.push_back(total);
+    want.insert(want.end(), g.rows.begin(), g.rows.end());
+    want.push_back(total);
+    want.push_back("Клиентов: " + std::to_string(g.clients));
+  }
   for (const char* format : {"Text", "HTML"}) {
     SCOPED_TRACE(format);
     TRunFixture f;
