@@ -1,7 +1,9 @@
 // Query and table keys, and the record walk of a part over its main and nested sources.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -250,6 +252,12 @@ std::vector<std::string> ReportRows(const std::string& out, bool html) {
 // of a kind in a table opened again per group of kinds ("perkind kind=K").
 TQueryAnswer ClientPayments(const std::string& sql) {
   const std::string arg = sql.substr(sql.find('=') + 1);
+  if (sql.rfind("pay kind=", 0) == 0) {  // the payments of a kind
+    TQueryAnswer a{{{"KIND", ftString}, {"PAYID", ftInteger}}, {}};
+    for (int pay : arg == "buy" ? std::vector<int>{1, 2} : arg == "sell" ? std::vector<int>{3} : std::vector<int>{})
+      a.Rows.push_back({Variant(arg), Variant(pay)});
+    return a;
+  }
   if (sql.rfind("pay ", 0) != 0) return {{{"CLIENTS", ftInteger}}, {{Variant(arg == "buy" ? 2 : arg == "sell" ? 3 : 0)}}};
   TQueryAnswer a{{{"CLIENTID", ftInteger}, {"PAYID", ftInteger}}, {}};
   const std::map<std::string, std::vector<int>> payments = {{"1", {11, 12}}, {"3", {31}}, {"4", {41, 42, 43}}};
@@ -301,6 +309,33 @@ TEST(RecordWalk, NestedRowsStayInTheGroupOfTheMainRecordTheyFollow) {
     f.Run(std::string("-RepFormat ") + format + " -File " + (dir / "out") + script);
     ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
     EXPECT_EQ(ReportRows(test::ReadUtf8(dir / "out"), format[0] == 'H'), want);
+  }
+}
+
+// A nested table bound to the grouping level is opened again per group with the group's kind: each
+// of its records is written once, none is lost to a row of Nulls. Where a later group's records
+// stand is not settled yet: the table is opened again only after the group's first main record
+// was read, so they follow the record after it ("sell Anna").
+TEST(RecordWalk, ANestedTableBoundToTheLevelLosesNoRecord) {
+  TNestedFactoryScope scope;
+  Answer = ClientPayments;
+  struct TRestore {
+    ~TRestore() { Answer = NestedRows; }
+  } restore;
+  TTempDir dir;
+  for (const char* format : {"Text", "HTML"}) {
+    SCOPED_TRACE(format);
+    TRunFixture f;
+    f.Run(std::string("-RepFormat ") + format + " -File " + (dir / "out") +
+          " -RepQ \"\" Fields \"KIND,NAME\" Vals \"buy,Ivan\" Vals \"buy,Petr\" Vals \"sell,Olga\" Vals \"sell,Anna\""
+          " -Link KIND KIND -RepQ \"pay kind=[*A.KIND]\" RefreshBy 1 -Hide B.KIND -Width A.KIND 4 -Width A.NAME 5"
+          " -Width B.PAYID 3 -GroupBy A.KIND -RepBuild");
+    ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+    const std::vector<std::string> rows = ReportRows(test::ReadUtf8(dir / "out"), format[0] == 'H');
+    EXPECT_THAT(rows, ::testing::UnorderedElementsAre("buy Ivan", "1", "2", "buy Petr", "sell Olga", "3", "sell Anna"));
+    // The first group's records follow its first record.
+    EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + std::min<std::size_t>(rows.size(), 4)),
+              (std::vector<std::string>{"buy Ivan", "1", "2", "buy Petr"}));
   }
 }
 
