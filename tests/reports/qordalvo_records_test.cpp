@@ -266,6 +266,23 @@ TQueryAnswer ClientPayments(const std::string& sql) {
   return a;
 }
 
+// The rows of a report over the clients' payments, run in one format (Text or HTML).
+std::vector<std::string> PaymentReportRows(const std::string& format, const std::string& script) {
+  TNestedFactoryScope scope;
+  Answer = ClientPayments;
+  struct TRestore {
+    ~TRestore() { Answer = NestedRows; }
+  } restore;
+  TTempDir dir;
+  TRunFixture f;
+  f.Run("-RepFormat " + format + " -File " + (dir / "out") + script);
+  if (!f.Errors().empty()) {
+    ADD_FAILURE() << f.Errors()[0];
+    return {};
+  }
+  return ReportRows(test::ReadUtf8(dir / "out"), format == "HTML");
+}
+
 // A part grouped by a field of its main source, over a nested table opened again per main record
 // with 2, 0, 1, 3 and 0 records. A nested record's row carries no value of the main source, yet it
 // belongs to the group of the main record it follows: one group per kind, headed once, its rows
@@ -273,12 +290,6 @@ TQueryAnswer ClientPayments(const std::string& sql) {
 // The preview (HTML) groups the rows as the build does, and the totals it saves for the heads are
 // those the tails add up.
 TEST(RecordWalk, NestedRowsStayInTheGroupOfTheMainRecordTheyFollow) {
-  TNestedFactoryScope scope;
-  Answer = ClientPayments;
-  struct TRestore {
-    ~TRestore() { Answer = NestedRows; }
-  } restore;
-  TTempDir dir;
   const std::string script =
       " -RepQ \"\" Fields \"ID I,KIND,NAME\" Vals \"1,buy,Ivan\" Vals \"2,buy,Petr\" Vals \"3,sell,Olga\""
       " Vals \"4,sell,Anna\" Vals \"5,sell,Oleg\" -Link ID CLIENTID -RepQ \"pay id=[*A.ID]\" RefreshBy EachRec"
@@ -303,13 +314,7 @@ TEST(RecordWalk, NestedRowsStayInTheGroupOfTheMainRecordTheyFollow) {
     want.push_back(total);
     want.push_back("Клиентов: " + std::to_string(g.clients));
   }
-  for (const char* format : {"Text", "HTML"}) {
-    SCOPED_TRACE(format);
-    TRunFixture f;
-    f.Run(std::string("-RepFormat ") + format + " -File " + (dir / "out") + script);
-    ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
-    EXPECT_EQ(ReportRows(test::ReadUtf8(dir / "out"), format[0] == 'H'), want);
-  }
+  for (const char* format : {"Text", "HTML"}) EXPECT_EQ(PaymentReportRows(format, script), want) << format;
 }
 
 // A nested table bound to the grouping level is opened again per group with the group's kind: each
@@ -317,21 +322,13 @@ TEST(RecordWalk, NestedRowsStayInTheGroupOfTheMainRecordTheyFollow) {
 // stand is not settled yet: the table is opened again only after the group's first main record
 // was read, so they follow the record after it ("sell Anna").
 TEST(RecordWalk, ANestedTableBoundToTheLevelLosesNoRecord) {
-  TNestedFactoryScope scope;
-  Answer = ClientPayments;
-  struct TRestore {
-    ~TRestore() { Answer = NestedRows; }
-  } restore;
-  TTempDir dir;
   for (const char* format : {"Text", "HTML"}) {
     SCOPED_TRACE(format);
-    TRunFixture f;
-    f.Run(std::string("-RepFormat ") + format + " -File " + (dir / "out") +
-          " -RepQ \"\" Fields \"KIND,NAME\" Vals \"buy,Ivan\" Vals \"buy,Petr\" Vals \"sell,Olga\" Vals \"sell,Anna\""
-          " -Link KIND KIND -RepQ \"pay kind=[*A.KIND]\" RefreshBy 1 -Hide B.KIND -Width A.KIND 4 -Width A.NAME 5"
-          " -Width B.PAYID 3 -GroupBy A.KIND -RepBuild");
-    ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
-    const std::vector<std::string> rows = ReportRows(test::ReadUtf8(dir / "out"), format[0] == 'H');
+    const std::vector<std::string> rows = PaymentReportRows(
+        format,
+        " -RepQ \"\" Fields \"KIND,NAME\" Vals \"buy,Ivan\" Vals \"buy,Petr\" Vals \"sell,Olga\" Vals \"sell,Anna\""
+        " -Link KIND KIND -RepQ \"pay kind=[*A.KIND]\" RefreshBy 1 -Hide B.KIND -Width A.KIND 4 -Width A.NAME 5"
+        " -Width B.PAYID 3 -GroupBy A.KIND -RepBuild");
     EXPECT_THAT(rows, ::testing::UnorderedElementsAre("buy Ivan", "1", "2", "buy Petr", "sell Olga", "3", "sell Anna"));
     // The first group's records follow its first record.
     EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + std::min<std::size_t>(rows.size(), 4)),
