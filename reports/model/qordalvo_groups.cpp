@@ -331,8 +331,19 @@ void TGroupBys::EvalLevelHideConds(TGroupPartState& st, int fromLevel) {
         for (const TLevelAndHide& p : c.Pairs) ApplyLevelHide(st, p.Level, p.HideType);
 }
 
+namespace {
+
+// Every key of the level is a field of the main source.
+bool KeyedOnMain(const TGroupBy* g) {
+  return !g->KeyCols.empty() &&
+         std::all_of(g->KeyCols.begin(), g->KeyCols.end(), [](const TCol* c) { return c->SourceIndex == 0; });
+}
+
+}  // namespace
+
 bool TGroupBys::FindBreakLevel(TGroupPartState& st) {
-  for (int l = 1; l < Count(); ++l) {
+  bool found = false;
+  for (int l = 1; l < Count() && !found; ++l) {
     TGroupBy* g = GetItem(l);
     bool breaks = l == EachRowLevel;
     if (!breaks && g->MaxCount > 0) {
@@ -343,10 +354,14 @@ bool TGroupBys::FindBreakLevel(TGroupPartState& st) {
         breaks = g->MaxAction == rgaNewGroup;
       }
     }
+    // A nested source's row belongs to the group of the main record it follows: its main columns
+    // are empty, and that is no change of a key of the main source.
+    const bool mainKeyed = KeyedOnMain(g);
     // A Null key equals a Null key: Nulls do not break every row.
-    for (std::size_t k = 0; !breaks && k < g->KeyCols.size(); ++k) {
+    for (std::size_t k = 0; !breaks && !(mainKeyed && st.NestedRow) && k < g->KeyCols.size(); ++k) {
       const TCol* c = g->KeyCols[k];
-      breaks = c->PrevValue.IsEmpty() || !VarSameValue(c->PrevValue, c->Value);
+      const Variant& prev = mainKeyed && g->HoldsKeys ? g->HeldKeys[k] : c->PrevValue;
+      breaks = prev.IsEmpty() || !VarSameValue(prev, c->Value);
     }
     if (!breaks) continue;
     if (g->MinCount > 0) {
@@ -360,11 +375,25 @@ bool TGroupBys::FindBreakLevel(TGroupPartState& st) {
     st.SavedTotalLevel = -1;
     for (int k = l; k < Count() && st.SavedTotalLevel < 0; ++k)
       if (GetItem(k)->SaveTotals) st.SavedTotalLevel = k;
-    return true;
+    found = true;
   }
-  st.BreakLevel = -1;
-  st.SavedTotalLevel = -1;
-  return false;
+  // The first nested row after a main record holds that record's keys (its previous values); the
+  // next main record lets them go.
+  for (int l = 1; l < Count(); ++l) {
+    TGroupBy* g = GetItem(l);
+    if (!st.NestedRow) {
+      g->HoldsKeys = false;
+    } else if (!g->HoldsKeys && KeyedOnMain(g)) {
+      g->HeldKeys.clear();
+      for (const TCol* c : g->KeyCols) g->HeldKeys.push_back(c->PrevValue);
+      g->HoldsKeys = true;
+    }
+  }
+  if (!found) {
+    st.BreakLevel = -1;
+    st.SavedTotalLevel = -1;
+  }
+  return found;
 }
 
 void TGroupBys::CallBreakProc(TRF* rf, int level, bool isLastInPart) {

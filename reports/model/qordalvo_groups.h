@@ -80,6 +80,8 @@ struct TGroupPartState {
   DStr NewTableLevel;  // NEWHEADBY: a level number or the key fields of a level
   bool HasLevelSources = false, HasCrosses = false, SizesColumnsPerGroup = false;
   std::int32_t CurrentLevel = -1;
+  // The row is a nested source's record (its main columns are empty), set before the break test.
+  bool NestedRow = false;
 
   struct THooks {
     std::function<TPageBreakProc(TRepType, TBreakType, bool hasSheetName)> GetBreakWriter;
@@ -153,6 +155,10 @@ struct TGroupByFields {
   std::vector<TLevelStyleKey> HeadStyleKeys, TailStyleKeys;
   std::int32_t GP = 0, ExistGP = 0, VisibleGP = 0, PP = 0, ExistPP = 0, VisiblePP = 0;
   bool GroupExists = false, GroupVisible = false;
+  // A level keyed on main columns alone, over nested rows: the keys of the main record they follow
+  // (the next main record is compared with them).
+  std::vector<Variant> HeldKeys;
+  bool HoldsKeys = false;
   std::vector<std::int32_t> PackVars;
   TBreakType BreakType = btNone;
   std::int32_t BreakOffset = 0;

@@ -1173,6 +1173,7 @@ void ResetGroupNumbers(TReportPart* part, bool clear, bool advance) {
     TGroupBy* g = levels->GetItem(l);
     g->PP = g->ExistPP = g->VisiblePP = 0;
     g->GroupExists = g->GroupVisible = false;
+    g->HoldsKeys = false;  // the pass starts on a main record
     if (l == 0) {
       if (clear) {
         g->GP = g->ExistGP = g->VisibleGP = 0;
@@ -2299,6 +2300,8 @@ void DoGroupBreak(TRF* rf, TReportPart* part, bool nextRecord) {
   TGroupPartState& st = *part->GroupState;
   st.BreakLevel = -1;
   if (part->GroupBys->Count() < 2) return;
+  // A packed row starts with a main record whatever joins it.
+  st.NestedRow = !part->Packing && part->PreviousSource > 0;
   if (part->GroupBys->FindBreakLevel(st)) part->GroupBys->ProcessGroupChange(rf, st, part->Cols, nextRecord);
   if (st.HasPendingAction && st.PendingAction != rgaNewGroup)
     part->RowAction = static_cast<TRowHideType>(st.PendingAction);  // Hide .. Show name the same actions

@@ -73,6 +73,38 @@ TEST_F(GroupFixture, BreaksByKeysWithNullsAndTheFirstRecord) {
   }
 }
 
+// A nested source's row (its main columns empty) belongs to the group of the main record it
+// follows: a level keyed on a main column neither breaks on it nor takes the main record after it
+// for a new group; a level keyed on the nested source's column breaks as any other.
+TEST_F(GroupFixture, ANestedSourcesRowsStayInTheirMainRecordsGroup) {
+  Col("K");
+  Col("N")->SourceIndex = 1;
+  Levels({"K", "N"});
+  Prepare();
+  const Variant none;
+  const struct {
+    bool nested;
+    Variant k, n;
+    int breakLevel;
+  } steps[] = {
+      {false, Variant(1), none, 1},        // the first record
+      {true, none, Variant(10), 2},        // the nested level's first key
+      {true, none, Variant(10), -1},
+      {true, none, Variant(11), 2},
+      {false, Variant(1), none, 2},        // the same main key as before the nested rows
+      {false, Variant(2), none, 1},
+      {true, none, Variant(20), 2},
+      {false, Variant(3), none, 1},        // a new main key after nested rows
+  };
+  int n = 0;
+  for (const auto& s : steps) {
+    St.NestedRow = s.nested;
+    EXPECT_EQ(Record({s.k, s.n}), s.breakLevel >= 0) << n;
+    EXPECT_EQ(St.BreakLevel, s.breakLevel) << n;
+    ++n;
+  }
+}
+
 TEST_F(GroupFixture, MaxRowsCutsOrHidesAndEachRowAndEmptyKeys) {
   Col("K1");
   Levels({"K1", "", ""});

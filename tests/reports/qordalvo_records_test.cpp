@@ -1,7 +1,9 @@
 // Query and table keys, and the record walk of a part over its main and nested sources.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -250,6 +252,12 @@ std::vector<std::string> ReportRows(const std::string& out, bool html) {
 // of a kind in a table opened again per group of kinds ("perkind kind=K").
 TQueryAnswer ClientPayments(const std::string& sql) {
   const std::string arg = sql.substr(sql.find('=') + 1);
+  if (sql.rfind("pay kind=", 0) == 0) {  // the payments of a kind
+    TQueryAnswer a{{{"KIND", ftString}, {"PAYID", ftInteger}}, {}};
+    for (int pay : arg == "buy" ? std::vector<int>{1, 2} : arg == "sell" ? std::vector<int>{3} : std::vector<int>{})
+      a.Rows.push_back({Variant(arg), Variant(pay)});
+    return a;
+  }
   if (sql.rfind("pay ", 0) != 0) return {{{"CLIENTS", ftInteger}}, {{Variant(arg == "buy" ? 2 : arg == "sell" ? 3 : 0)}}};
   TQueryAnswer a{{{"CLIENTID", ftInteger}, {"PAYID", ftInteger}}, {}};
   const std::map<std::string, std::vector<int>> payments = {{"1", {11, 12}}, {"3", {31}}, {"4", {41, 42, 43}}};
@@ -258,19 +266,30 @@ TQueryAnswer ClientPayments(const std::string& sql) {
   return a;
 }
 
-// A part grouped by a field of its main source, over a nested table opened again per main record
-// with 2, 0, 1, 3 and 0 records. A nested record's row carries no value of the main source, so its
-// key is empty: each such row is a group of its own (an empty previous key breaks too), the main
-// record after it starts its kind's group once more, and the table bound to the level is opened
-// again with the row's empty key. The preview (HTML) groups the rows as the build does, and the
-// totals it saves for the heads are those the tails add up.
-TEST(RecordWalk, GroupsByAMainFieldOverANestedTableBreakAtItsRows) {
+// The rows of a report over the clients' payments, run in one format (Text or HTML).
+std::vector<std::string> PaymentReportRows(const std::string& format, const std::string& script) {
   TNestedFactoryScope scope;
   Answer = ClientPayments;
   struct TRestore {
     ~TRestore() { Answer = NestedRows; }
   } restore;
   TTempDir dir;
+  TRunFixture f;
+  f.Run("-RepFormat " + format + " -File " + (dir / "out") + script);
+  if (!f.Errors().empty()) {
+    ADD_FAILURE() << f.Errors()[0];
+    return {};
+  }
+  return ReportRows(test::ReadUtf8(dir / "out"), format == "HTML");
+}
+
+// A part grouped by a field of its main source, over a nested table opened again per main record
+// with 2, 0, 1, 3 and 0 records. A nested record's row carries no value of the main source, yet it
+// belongs to the group of the main record it follows: one group per kind, headed once, its rows
+// counted with the nested ones, and the table bound to the level opened with the group's kind.
+// The preview (HTML) groups the rows as the build does, and the totals it saves for the heads are
+// those the tails add up.
+TEST(RecordWalk, NestedRowsStayInTheGroupOfTheMainRecordTheyFollow) {
   const std::string script =
       " -RepQ \"\" Fields \"ID I,KIND,NAME\" Vals \"1,buy,Ivan\" Vals \"2,buy,Petr\" Vals \"3,sell,Olga\""
       " Vals \"4,sell,Anna\" Vals \"5,sell,Oleg\" -Link ID CLIENTID -RepQ \"pay id=[*A.ID]\" RefreshBy EachRec"
@@ -278,27 +297,42 @@ TEST(RecordWalk, GroupsByAMainFieldOverANestedTableBreakAtItsRows) {
       " -Width A.ID 1 -Width A.KIND 4 -Width A.NAME 5 -Width B.PAYID 3 -CalcField S integer \"1\" -Total @.S Sum"
       " -GroupBy A.KIND Head Showing Off ShowTotal Texts \"Вид: [*A.KIND]\" \"\""
       " Tail Texts \"\" \"Клиентов: [*PERKIND.CLIENTS]\" -RepBuild";
-  // Each group: its head text, its head total (saved by the preview), its one row, its tail total
-  // and its tail text.
+  // Each group: its head text, its head total (saved by the preview), its rows, its tail total and
+  // its tail text.
   const struct {
     const char* kind;
-    const char* row;
+    std::vector<const char*> rows;
     int clients;
-  } groups[] = {{"buy", "1 buy Ivan 1", 2},   {"", "11 1", 0}, {"", "12 1", 0},
-                {"buy", "2 buy Petr 1", 2},   {"sell", "3 sell Olga 1", 3}, {"", "31 1", 0},
-                {"sell", "4 sell Anna 1", 3}, {"", "41 1", 0}, {"", "42 1", 0},
-                {"", "43 1", 0},              {"sell", "5 sell Oleg 1", 3}};
+  } groups[] = {{"buy", {"1 buy Ivan 1", "11 1", "12 1", "2 buy Petr 1"}, 2},
+                {"sell", {"3 sell Olga 1", "31 1", "4 sell Anna 1", "41 1", "42 1", "43 1", "5 sell Oleg 1"}, 3}};
   std::vector<std::string> want;
-  for (const auto& g : groups)
-    for (std::string line : {std::string("Вид: ") + g.kind, std::string("Итого: 1"), std::string(g.row),
-                             std::string("Итого: 1"), "Клиентов: " + std::to_string(g.clients)})
-      want.push_back(line.back() == ' ' ? line.substr(0, line.size() - 1) : line);
+  for (const auto& g : groups) {
+    const std::string total = "Итого: " + std::to_string(g.rows.size());
+    want.push_back(std::string("Вид: ") + g.kind);
+    want.push_back(total);
+    want.insert(want.end(), g.rows.begin(), g.rows.end());
+    want.push_back(total);
+    want.push_back("Клиентов: " + std::to_string(g.clients));
+  }
+  for (const char* format : {"Text", "HTML"}) EXPECT_EQ(PaymentReportRows(format, script), want) << format;
+}
+
+// A nested table bound to the grouping level is opened again per group with the group's kind: each
+// of its records is written once, none is lost to a row of Nulls. Where a later group's records
+// stand is not settled yet: the table is opened again only after the group's first main record
+// was read, so they follow the record after it ("sell Anna").
+TEST(RecordWalk, ANestedTableBoundToTheLevelLosesNoRecord) {
   for (const char* format : {"Text", "HTML"}) {
     SCOPED_TRACE(format);
-    TRunFixture f;
-    f.Run(std::string("-RepFormat ") + format + " -File " + (dir / "out") + script);
-    ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
-    EXPECT_EQ(ReportRows(test::ReadUtf8(dir / "out"), format[0] == 'H'), want);
+    const std::vector<std::string> rows = PaymentReportRows(
+        format,
+        " -RepQ \"\" Fields \"KIND,NAME\" Vals \"buy,Ivan\" Vals \"buy,Petr\" Vals \"sell,Olga\" Vals \"sell,Anna\""
+        " -Link KIND KIND -RepQ \"pay kind=[*A.KIND]\" RefreshBy 1 -Hide B.KIND -Width A.KIND 4 -Width A.NAME 5"
+        " -Width B.PAYID 3 -GroupBy A.KIND -RepBuild");
+    EXPECT_THAT(rows, ::testing::UnorderedElementsAre("buy Ivan", "1", "2", "buy Petr", "sell Olga", "3", "sell Anna"));
+    // The first group's records follow its first record.
+    EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + std::min<std::size_t>(rows.size(), 4)),
+              (std::vector<std::string>{"buy Ivan", "1", "2", "buy Petr"}));
   }
 }
 
