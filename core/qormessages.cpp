@@ -444,6 +444,10 @@ std::string ExplainSqlState(const ESqlError& E) {
   }
   if (state == "22008") return "Неверная дата или время" + QuotedValue(primary) + ".";
   if (state == "22003") return "Число вне допустимых пределов для поля.";
+  // A statement of the transaction failed before: the server ignores the rest and commits nothing.
+  if (state == "25P02")
+    return "Изменения не сохранены: одна из команд транзакции завершилась ошибкой, и сервер отменил всю "
+           "транзакцию. Повторите действие.";
   return {};
 }
 

@@ -226,6 +226,14 @@ TEST(ServerErrors, PostgreSQLsOwnErrorsAreToldInRussianByTheirState) {
        "Неверная дата или время \"31.02.2024\"."},
       {"22003", "value \"99999999999\" is out of range for type integer", "", "", "",
        "Число вне допустимых пределов для поля."},
+      // The server's own text, and the drivers' when COMMIT of a failed transaction answers ROLLBACK.
+      {"25P02", "current transaction is aborted, commands ignored until end of transaction block", "", "", "",
+       "Изменения не сохранены: одна из команд транзакции завершилась ошибкой, и сервер отменил всю транзакцию. "
+       "Повторите действие."},
+      {"25P02", "The transaction was rolled back by the server because a statement in it failed; nothing was committed",
+       "", "", "",
+       "Изменения не сохранены: одна из команд транзакции завершилась ошибкой, и сервер отменил всю транзакцию. "
+       "Повторите действие."},
   };
   for (const Case& c : cases) {
     // The row's values in the detail and the value the server quotes may well be Russian.

@@ -121,6 +121,33 @@ TEST_F(PgServerErrors, EachKindIsShownInOneRussianSentenceAndLoggedAsTheServerSa
   }
 }
 
+// After a failed statement the server ignores the rest of the transaction and commits nothing:
+// the next statement and the commit each say so in Russian.
+TEST_F(PgServerErrors, AFailedTransactionIsToldInRussianByTheNextStatementAndTheCommit) {
+  const std::string told =
+      "Изменения не сохранены: одна из команд транзакции завершилась ошибкой, и сервер отменил всю транзакцию. "
+      "Повторите действие.";
+  A->StartTransaction();
+  EXPECT_THROW(A->ExecuteDirect("SELECT 1 / 0"), ESqlError);
+  ESqlError next("no error"), commit("no error");
+  try {
+    A->ExecuteDirect("SELECT 1");
+  } catch (const ESqlError& e) {
+    next = e;
+  }
+  try {
+    A->Commit();
+  } catch (const ESqlError& e) {
+    commit = e;
+  }
+  for (const ESqlError* e : {&next, &commit}) {
+    EXPECT_EQ(e->SqlState(), "25P02") << e->Message();
+    const TShown shown = Show(*e);
+    EXPECT_EQ(shown.Box, told) << e->Message();
+    EXPECT_NE(shown.Log.find(e->Message()), std::string::npos) << shown.Log;
+  }
+}
+
 // A statement the server stops for its time limit, a row another session holds past the lock
 // limit, a row another session changed under a repeatable read, and two sessions waiting for each
 // other.
