@@ -243,6 +243,9 @@ class TDalvoData : public TCoObject {
   bool HasCache = false;
   std::unique_ptr<TCashRecs> Cache;
   bool HasRecord = false;
+  // Reopened for its level's new group before the main source left the group's first record; the
+  // group change then leaves it as it is.
+  bool ReopenedForRecord = false;
   TCompileCode* SkipExpr = nullptr;
   TAutoFree<TDalvoFields> Fields;
   std::int32_t RecNo = 0;

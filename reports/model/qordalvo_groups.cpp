@@ -339,7 +339,29 @@ bool KeyedOnMain(const TGroupBy* g) {
          std::all_of(g->KeyCols.begin(), g->KeyCols.end(), [](const TCol* c) { return c->SourceIndex == 0; });
 }
 
+// A key of the level differs from the last row's (for a main-keyed level, from the last main
+// record's, held over its nested rows).
+bool KeysChange(const TGroupBy* g, bool mainKeyed) {
+  // A Null key equals a Null key: Nulls do not break every row.
+  for (std::size_t k = 0; k < g->KeyCols.size(); ++k) {
+    const TCol* c = g->KeyCols[k];
+    const Variant& prev = mainKeyed && g->HoldsKeys ? g->HeldKeys[k] : c->PrevValue;
+    if (prev.IsEmpty() || !VarSameValue(prev, c->Value)) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool TGroupBys::MainKeysBreakAt(int level) const {
+  if (level < 1 || level >= Count()) return false;
+  for (int l = 1; l <= level; ++l) {
+    const TGroupBy* g = GetItem(l);
+    if (l == EachRowLevel || g->MaxCount > 0 || !KeyedOnMain(g)) return false;
+    if (KeysChange(g, true)) return l == level;
+  }
+  return false;
+}
 
 bool TGroupBys::FindBreakLevel(TGroupPartState& st) {
   bool found = false;
@@ -357,12 +379,7 @@ bool TGroupBys::FindBreakLevel(TGroupPartState& st) {
     // A nested source's row belongs to the group of the main record it follows: its main columns
     // are empty, and that is no change of a key of the main source.
     const bool mainKeyed = KeyedOnMain(g);
-    // A Null key equals a Null key: Nulls do not break every row.
-    for (std::size_t k = 0; !breaks && !(mainKeyed && st.NestedRow) && k < g->KeyCols.size(); ++k) {
-      const TCol* c = g->KeyCols[k];
-      const Variant& prev = mainKeyed && g->HoldsKeys ? g->HeldKeys[k] : c->PrevValue;
-      breaks = prev.IsEmpty() || !VarSameValue(prev, c->Value);
-    }
+    if (!breaks && !(mainKeyed && st.NestedRow)) breaks = KeysChange(g, mainKeyed);
     if (!breaks) continue;
     if (g->MinCount > 0) {
       const int counted = g->MinMeasure == rgmSubRows ? st.SubRowCounter : g->ExistPP;

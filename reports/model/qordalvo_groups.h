@@ -211,6 +211,9 @@ class TGroupBys : public TCollection {
 
   void Prepare(TRF* rf, TGroupPartState& st, TCols* cols);
   bool FindBreakLevel(TGroupPartState& st);
+  // The main record just read breaks exactly this level, told by main-source keys alone (every
+  // level up to it keyed on main fields only, with no MAX and not the each-row one).
+  bool MainKeysBreakAt(int level) const;
   void ProcessGroupChange(TRF* rf, TGroupPartState& st, TCols* cols, bool nextRecord);
   void CallBreakProc(TRF* rf, int level, bool isLastInPart);
   void EvalLevelHideConds(TGroupPartState& st, int fromLevel);

@@ -138,6 +138,16 @@ void AdvanceSources(TRF* rf) {
     MainNext(rf);
     return;
   }
+  for (int k = 1; k < list->Count(); ++k) list->GetItem(k)->ReopenedForRecord = false;
+  // A source bound to a level reads its new group's rows before the main source leaves the group's
+  // first record, or they would follow the record after it.
+  if (part->CurrentSource == 0 && !part->Packing && part->ReopenPerLevel)
+    for (int k = 1; k < list->Count(); ++k) {
+      TDalvoData* d = list->GetItem(k);
+      if (!d->RefreshSQL || d->RefreshLevel < 1 || !part->GroupBys->MainKeysBreakAt(d->RefreshLevel)) continue;
+      ReopenSource(rf, d, true);
+      d->ReopenedForRecord = true;
+    }
   part->PreviousSource = part->CurrentSource;
   int i = part->CurrentSource;
   bool advanceFirst = i > 0;
@@ -319,6 +329,7 @@ void ReopenRecordDataSources(TRF* rf) {
       TDalvoData* d = list->GetItem(i);
       if (!d->RefreshSQL || d->RefreshLevel < -1) continue;
       ReopenSource(rf, d, false);
+      d->ReopenedForRecord = false;
       d->HasRecord = !AtEnd(d) && (i == 0 || MatchesMaster(rf, i));
     }
   if (part->ExtraReopenPerRecord || part->ExtraReopenPerLevel)
@@ -333,6 +344,10 @@ void ReopenLevelDataSources(TRF* rf, int level, bool flag) {
   for (int i = 1; i < list->Count(); ++i) {
     TDalvoData* d = list->GetItem(i);
     if (!d->RefreshSQL || d->RefreshLevel != level) continue;
+    if (d->ReopenedForRecord) {
+      d->ReopenedForRecord = false;  // read from already: its rows are the group's
+      continue;
+    }
     ReopenSource(rf, d, flag);
     Rematch(rf, i);
   }

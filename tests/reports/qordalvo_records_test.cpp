@@ -329,10 +329,8 @@ TEST(RecordWalk, ANestedTableBoundToTheLevelLosesNoRecord) {
         " -RepQ \"\" Fields \"KIND,NAME\" Vals \"buy,Ivan\" Vals \"buy,Petr\" Vals \"sell,Olga\" Vals \"sell,Anna\""
         " -Link KIND KIND -RepQ \"pay kind=[*A.KIND]\" RefreshBy 1 -Hide B.KIND -Width A.KIND 4 -Width A.NAME 5"
         " -Width B.PAYID 3 -GroupBy A.KIND -RepBuild");
-    EXPECT_THAT(rows, ::testing::UnorderedElementsAre("buy Ivan", "1", "2", "buy Petr", "sell Olga", "3", "sell Anna"));
-    // The first group's records follow its first record.
-    EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + std::min<std::size_t>(rows.size(), 4)),
-              (std::vector<std::string>{"buy Ivan", "1", "2", "buy Petr"}));
+    // Every group's nested records follow the main record they belong to, the later groups' too.
+    EXPECT_EQ(rows, (std::vector<std::string>{"buy Ivan", "1", "2", "buy Petr", "sell Olga", "3", "sell Anna"}));
   }
 }
 
