@@ -1095,7 +1095,10 @@ std::string OdtTexts(const office::TOdtDoc& r) {
 }
 
 TEST(OfficeDemo, TheClientsRegisterReadsBackTheSameInAllFiveFormats) {
-  if (!Office().DemoBuilt) GTEST_SKIP() << "no PostgreSQL test cluster (QOR_PG_*)";
+  // Skipped only without a cluster, as every database test is; with one, the demo must have been built.
+  TSqlConnectParams p;
+  QOR_REQUIRE_PG(p);
+  ASSERT_TRUE(Office().DemoBuilt) << "the demo's reports were not built on the test cluster";
   for (const auto& [format, ext] : OfficeRun::DemoFormats) {
     const std::string name = std::string("demo_") + ext;
     ASSERT_EQ(Office().BuildErrors.count(name), 0u) << Office().BuildErrors[name];
@@ -1154,7 +1157,10 @@ TEST(OfficeDemo, TheClientsRegisterReadsBackTheSameInAllFiveFormats) {
 // The orders of the first quarter of 2024, in the format the job's dialog chose, as LibreOffice
 // reads each file back.
 TEST(OfficeDemo, TheOrdersOfAPeriodReadBackInTheFormatItsDialogChose) {
-  if (!Office().DemoBuilt) GTEST_SKIP() << "no PostgreSQL test cluster (QOR_PG_*)";
+  // Skipped only without a cluster, as every database test is; with one, the demo must have been built.
+  TSqlConnectParams p;
+  QOR_REQUIRE_PG(p);
+  ASSERT_TRUE(Office().DemoBuilt) << "the demo's reports were not built on the test cluster";
   for (const auto& [format, ext] : OfficeRun::DemoFormats) {
     const std::string name = std::string("period_") + ext;
     ASSERT_EQ(Office().BuildErrors.count(name), 0u) << Office().BuildErrors[name];
