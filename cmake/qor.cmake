@@ -13,6 +13,22 @@ function(qor_library name)
   endif()
 endfunction()
 
+# The tests' time limits scale with the machine: QOR_TIME_FACTOR (a whole number in the
+# environment when the build is configured; 1 when unset) multiplies every CTest limit, and the
+# tests get the same factor for their own watchdog and waits (tests/testing/timefactor.h).
+set(QOR_TIME_FACTOR "$ENV{QOR_TIME_FACTOR}")
+if(NOT QOR_TIME_FACTOR MATCHES "^[1-9][0-9]*$")
+  set(QOR_TIME_FACTOR 1)
+endif()
+
+# qor_test_limits(<test> <seconds> [<environment>...]): the test's time limit, scaled by the
+# factor, and the factor in its environment beside what else it needs there.
+function(qor_test_limits test seconds)
+  math(EXPR _limit "${seconds} * ${QOR_TIME_FACTOR}")
+  set(_env "QOR_TIME_FACTOR=${QOR_TIME_FACTOR}" ${ARGN})
+  set_tests_properties(${test} PROPERTIES TIMEOUT ${_limit} ENVIRONMENT "${_env}")
+endfunction()
+
 # qor_gtest_shards(<target> <name> <labels> <filter> <shards>): registers a GoogleTest program with
 # CTest as <shards> processes that split its tests (GoogleTest's own sharding). A process per test
 # would spend most of the run starting sanitized programs; a few shards keep the cores busy.
@@ -21,10 +37,8 @@ function(qor_gtest_shards target name labels filter shards)
   foreach(_i RANGE ${_last})
     add_test(NAME ${name}.${_i} COMMAND ${target} --gtest_filter=${filter} --gtest_brief=1
              WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    set_tests_properties(${name}.${_i} PROPERTIES
-      LABELS "${labels}"
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${_i}"
-      TIMEOUT 600)
+    set_tests_properties(${name}.${_i} PROPERTIES LABELS "${labels}")
+    qor_test_limits(${name}.${_i} 600 "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${_i}")
   endforeach()
 endfunction()
 

@@ -9,6 +9,14 @@ scripts/setup.sh
 
 build="$root/build/test"
 jobs=${QOR_JOBS:-$(nproc)}
+# The tests' time limits scale by one factor (CTest's limits, the tests' watchdog and their
+# bounded waits): QOR_TIME_FACTOR when given, else one more for every machine's worth of load
+# already running when the tests start.
+if [ -z "${QOR_TIME_FACTOR:-}" ]; then
+  load=$(cut -d' ' -f1 /proc/loadavg)
+  QOR_TIME_FACTOR=$((1 + ${load%.*} / $(nproc)))
+fi
+export QOR_TIME_FACTOR
 export CCACHE_DIR="${CCACHE_DIR:-$root/build/.ccache}"
 
 # Line tables are enough for the sanitizers' stack traces and build a third faster than full

@@ -99,10 +99,13 @@ class DBGridTest : public ::testing::Test {
   void Fill(int n) {
     if (DS->Active()) DS->EmptyDataSet();
     else DS->CreateDataSet();
+    // A shown grid would lay itself out again at every row: it sees the rows once, at the end.
+    DS->DisableControls();
     for (int i = 1; i <= n; ++i)
       DS->AppendRowValues({Variant(i), Variant("Клиент " + std::to_string(i)), Variant(i * 1.5),
                            Variant::FromDateTime(EncodeDate(2024, 1, 1) + i), Variant("7900" + std::to_string(i)),
                            Variant("тайна"), Variant(0)});
+    DS->EnableControls();
     DS->First();
   }
   void Open(int n = 5) {

@@ -22,6 +22,7 @@
 #include "platform/widgets/qt/testing.h"
 #include "platform/widgets/stdctrls.h"
 #include "tests/testing/errors.h"
+#include "tests/testing/timefactor.h"
 
 namespace qor::test {
 namespace {
@@ -404,7 +405,7 @@ TEST_F(LogFixture, APipeAtTheLogNameDoesNotBlock) {
   const std::string name = ExpectedLogName();
   ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
   auto done = std::async(std::launch::async, [] { LogText("x", "c"); });
-  if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+  if (done.wait_for(test::ScaledSeconds(10)) != std::future_status::ready) {
     ADD_FAILURE() << "the log blocked on a pipe";
     // Release the blocked open so the test can end.
     const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK);

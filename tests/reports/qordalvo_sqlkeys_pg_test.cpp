@@ -452,7 +452,7 @@ TEST_F(PgReportKeys, StoppingTheRunCancelsTheQueryItWaitsFor) {
   TStoppingClock clock;
   clock.Form = f.RF;
   f.Run("-Exec \"CREATE TEMP SEQUENCE IF NOT EXISTS report_started\" -Exec \"CREATE TEMP SEQUENCE IF NOT EXISTS report_waits\" "
-        "-RepQ \"SELECT nextval('report_started') AS s, pg_sleep(300) IS NULL AS x, nextval('report_waits') AS n\" "
+        "-RepQ \"SELECT nextval('report_started') AS s, pg_sleep(20) IS NULL AS x, nextval('report_waits') AS n\" "
         "-Def After,1");
   clock.Form = nullptr;
   EXPECT_TRUE(RunFailed);

@@ -12,6 +12,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/launcher.h"
+#include "tests/testing/timefactor.h"
 
 namespace qor {
 namespace {
@@ -40,7 +41,8 @@ TEST(Launcher, StartsWithWholeArgumentsInTheFolderWithoutWaitingOrZombies) {
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
   std::ofstream(go).put('1');
-  for (int i = 0; i < 1000 && !FileExists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (long i = 0; i < 1000 * test::TimeFactor() && !FileExists(out); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   char real[4096];
   ASSERT_NE(::realpath(dir.c_str(), real), nullptr);
   EXPECT_EQ(Slurp(out), std::string(real) + "\na b\n\"quoted\" 'x'\n\n");

@@ -337,18 +337,19 @@ TEST(CallEnds, AFailureGivesTheDepthBack) {
   TScriptSandbox sandbox;
   ASSERT_EQ(CompileMessage("function T(N: Integer): Integer; begin if N = 0 then TestThrowStd(N); Result := T(N - 1) + 1 end;\n"
                            "function E(N: Integer): Integer; begin if N = 0 then Result := N mod N else Result := E(N - 1) + 1 end;\n"
-                           "procedure Deep(N: Integer); begin Deep(N + 1) end;\n"
+                           "procedure Deep(N, Stop: Integer); begin if N <> Stop then Deep(N + 1, Stop) end;\n"
                            "begin end."),
             "");
   auto runaway = [] {
     return ErrorOf<Exception>([] {
       Variant r;
-      RootEnv->ClsRoot->Execute(nullptr, "Deep(0);", r);
+      RootEnv->ClsRoot->Execute(nullptr, "Deep(0, -1);", r);
     });
   };
   // The first run of a routine learns its frames' shape on a path of its own, which can move the
-  // stack's end by a call: the depth compared is a later run's.
-  runaway();
+  // stack's end by a call: the depth compared is a later run's (a shallow first run is enough).
+  Variant warm;
+  RootEnv->ClsRoot->Execute(nullptr, "Deep(0, 3);", warm);
   const std::string before = runaway();
   ASSERT_NE(before.find(" more ..."), std::string::npos) << before.substr(0, 200);
   Variant r;

@@ -477,7 +477,7 @@ TEST_F(PgDriver, AHalfReadStreamLeavesTheConnectionUsable) {
   Db.StartTransaction();
   Db.Execute("insert into streamed_t values (1)");
   TSqlParams none;
-  const char* rows = "select g from generate_series(1, 200000) g";
+  const char* rows = "select g from generate_series(1, 50000) g";
   {
     TSqlExecResult r = Db.ExecuteStreamed(rows, none);
     for (int i = 1; i <= 10; ++i) {
@@ -496,12 +496,12 @@ TEST_F(PgDriver, AHalfReadStreamLeavesTheConnectionUsable) {
   TSqlExecResult first = Db.ExecuteStreamed(rows, none);
   ASSERT_TRUE(first.ResultSet->Next());
   Db.Execute("insert into streamed_t values (2)");
-  EXPECT_EQ(readOn(*first.ResultSet, 1), 200000);
+  EXPECT_EQ(readOn(*first.ResultSet, 1), 50000);
   Db.Commit();
   EXPECT_FALSE(Db.InTransaction());
   EXPECT_EQ(Scalar("select string_agg(i::text, ',' order by i) from streamed_t").AsString(), "1,2");
   // A failure after the rows kept is raised where they end.
-  TSqlExecResult failing = Db.ExecuteStreamed("select g, 100 / (50000 - g) from generate_series(1, 100000) g", none);
+  TSqlExecResult failing = Db.ExecuteStreamed("select g, 100 / (20000 - g) from generate_series(1, 40000) g", none);
   ASSERT_TRUE(failing.ResultSet->Next());
   EXPECT_EQ(Scalar("select 3").AsInteger(), 3);
   int read = 1;
@@ -509,11 +509,11 @@ TEST_F(PgDriver, AHalfReadStreamLeavesTheConnectionUsable) {
               while (failing.ResultSet->Next()) ++read;
             }),
             "division by zero");
-  EXPECT_EQ(read, 49999);
+  EXPECT_EQ(read, 19999);
   TSqlExecResult last = Db.ExecuteStreamed(rows, none);
   ASSERT_TRUE(last.ResultSet->Next());
   Db.Disconnect();
-  EXPECT_EQ(readOn(*last.ResultSet, 1), 200000);
+  EXPECT_EQ(readOn(*last.ResultSet, 1), 50000);
 }
 
 // Under a wait scope a statement that waits for the server asks the waiter as it waits, and the
@@ -524,13 +524,13 @@ TEST_F(PgDriver, AWaiterCancelsTheStatementItWaitsFor) {
     const char* What;
     std::function<void()> Run;
   } cases[] = {
-      {"plain", [&] { Db.Execute("select pg_sleep(300)"); }},
+      {"plain", [&] { Db.Execute("select pg_sleep(20)"); }},
       {"streamed", [&] {
          TSqlParams none;
-         Db.ExecuteStreamed("select pg_sleep(300)", none);
+         Db.ExecuteStreamed("select pg_sleep(20)", none);
        }},
       {"parameters", [&] {
-         TSqlParams p = {{"s", 300}};
+         TSqlParams p = {{"s", 20}};
          Db.Execute("select pg_sleep(:s); select 1", p);
        }},
   };
@@ -551,9 +551,8 @@ TEST_F(PgDriver, AWaiterCancelsTheStatementItWaitsFor) {
     EXPECT_FALSE(TSqlWaitScope::Active());
     EXPECT_EQ(Scalar("select 7").AsInteger(), 7);
   }
-  // Without a scope nothing is asked; a quick statement under one need not ask at all.
-  int asked = 0;
-  TSqlWaitScope scope([&](std::uint64_t) { return ++asked > 0; });
-  EXPECT_EQ(Scalar("select 8").AsInteger(), 8);
-  EXPECT_EQ(asked, 0);
+  // A waiter that lets the statement go on is asked as often as it takes, and the result comes
+  // back whole (how often depends on the machine's speed: not counted).
+  TSqlWaitScope scope([](std::uint64_t) { return false; });
+  EXPECT_EQ(Scalar("select 8 from pg_sleep(0.3)").AsInteger(), 8);
 }

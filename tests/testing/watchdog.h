@@ -22,6 +22,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/testing/timefactor.h"
+
 extern "C" void __sanitizer_print_stack_trace() __attribute__((weak));
 
 namespace qor::test {
@@ -138,9 +140,10 @@ class TTestWatchdog : public ::testing::EmptyTestEventListener {
 };
 
 // Puts the watchdog among GoogleTest's listeners (they own it); the limit comes from
-// QOR_TEST_TIMEOUT, 300 seconds when unset. Call after InitGoogleTest.
+// QOR_TEST_TIMEOUT, 300 seconds times the machine's time factor when unset. Call after
+// InitGoogleTest.
 inline void InstallTestWatchdog() {
-  long seconds = 300;
+  long seconds = 300 * TimeFactor();
   if (const char* v = std::getenv("QOR_TEST_TIMEOUT"); v && *v) seconds = std::strtol(v, nullptr, 10);
   if (seconds <= 0) return;
   ::testing::UnitTest::GetInstance()->listeners().Append(new TTestWatchdog(std::chrono::seconds(seconds)));

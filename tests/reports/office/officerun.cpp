@@ -21,6 +21,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/testing/timefactor.h"
+
 namespace qor::office {
 
 namespace {
@@ -160,13 +162,14 @@ std::string ConvertAll(const std::string& profileDir, const std::vector<std::str
   if (!inFilter.empty()) argv.push_back("--infilter=" + inFilter);
   argv.insert(argv.end(), {"--convert-to", convertTo, "--outdir", outDir});
   argv.insert(argv.end(), files.begin(), files.end());
-  const TProgramResult r = RunProgram(argv, 120);
+  const int limit = int(test::ScaledSeconds(120).count());
+  const TProgramResult r = RunProgram(argv, limit);
   std::string missing;
   for (const std::string& f : files) {
     const std::string out = outDir + "/" + std::filesystem::path(f).stem().string() + "." + outExt;
     if (!std::filesystem::exists(out)) missing += " " + out;
   }
-  if (r.TimedOut) return "soffice did not finish in 120 s:\n" + r.Output;
+  if (r.TimedOut) return "soffice did not finish in " + std::to_string(limit) + " s:\n" + r.Output;
   if (!missing.empty()) return "soffice left no" + missing + " (exit code " + std::to_string(r.ExitCode) + "):\n" + r.Output;
   return "";
 }
@@ -178,8 +181,9 @@ std::string ConvertSheets(const std::string& profileDir, const std::vector<std::
   std::vector<std::string> argv = {"soffice", "-env:UserInstallation=file://" + profileDir, "--headless",
                                    "--norestore", "--nolockcheck", "--convert-to", convertTo, "--outdir", outDir};
   argv.insert(argv.end(), files.begin(), files.end());
-  const TProgramResult r = RunProgram(argv, 120);
-  if (r.TimedOut) return "soffice did not finish in 120 s:\n" + r.Output;
+  const int limit = int(test::ScaledSeconds(120).count());
+  const TProgramResult r = RunProgram(argv, limit);
+  if (r.TimedOut) return "soffice did not finish in " + std::to_string(limit) + " s:\n" + r.Output;
   std::string missing;
   for (const std::string& f : files) {
     const std::string stem = std::filesystem::path(f).stem().string();

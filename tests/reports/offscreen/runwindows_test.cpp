@@ -449,7 +449,7 @@ TEST(BuildProgressWindow, ALongQueryShowsTheWindowAndBreakCancelsIt) {
     Click(f->butBreak);
   };
   TRun run;
-  run.Run("-Progress 0 -RepQ \"SELECT pg_sleep(300) IS NULL AS x\" -Def After,1 -Mes Дальше");
+  run.Run("-Progress 0 -RepQ \"SELECT pg_sleep(20) IS NULL AS x\" -Def After,1 -Mes Дальше");
   EXPECT_TRUE(pressed);
   EXPECT_TRUE(grabbed);
   EXPECT_GT(elapsed.size(), 1u);
