@@ -18,40 +18,19 @@ INSERT INTO letters (id, recipient, lettertext, sender) VALUES (990001, 'ivanova
 -- places stay, and 7001 keeps refusing petrov's change.
 \c -reuse-previous=on 'user=petrov password=petrov'
 SET client_min_messages = warning;
-\ir check_helpers.sql
-CREATE TEMP TABLE tree_before AS
-  SELECT i.id, i.name, (SELECT array_agg((n.parentid, n.itemid)::text ORDER BY n.parentid, n.itemid) FROM nodes n
-                         WHERE n.itemid = i.id OR n.parentid = i.id) AS places
-    FROM items i WHERE i.id IN (103, 130, 137, 7001);
-BEGIN;
+\ir reach_departments.sql
 DO $$
-DECLARE
-  target integer;
-  made integer;
 BEGIN
-  FOREACH target IN ARRAY ARRAY[103, 130, 137] LOOP
-    SELECT "ID" INTO made FROM fp_departments_i(target - 320000, 'Захват ' || target, '', '');
-    PERFORM pg_temp.check(made = target - 320000, 'the department keeps the number it was given');
-    PERFORM pg_temp.check((SELECT i.name FROM items i JOIN book_items b ON b.itemid = i.id
-                            WHERE b.listid = 'подразделения' AND b.rowid = made) = 'Захват ' || target
-                          AND (SELECT b.itemid FROM book_items b WHERE b.listid = 'подразделения' AND b.rowid = made)
-                              <> target,
-                          format('department %s got an item of its own, not item %s', made, target));
-    PERFORM fp_departments_u(made, made, 'Захват 2', '', '');
-    PERFORM fp_departments_d(made);
-  END LOOP;
-  PERFORM pg_temp.check((SELECT array_agg((t.id, t.name, t.places)::text ORDER BY t.id) FROM tree_before t)
-                        = (SELECT array_agg((i.id, i.name, (SELECT array_agg((n.parentid, n.itemid)::text
-                                                                   ORDER BY n.parentid, n.itemid)
-                                                              FROM nodes n WHERE n.itemid = i.id OR n.parentid = i.id))::text
-                                            ORDER BY i.id)
-                             FROM items i WHERE i.id IN (103, 130, 137, 7001)),
-                        'the folders 103 and 130, the job 137 and the document 7001 keep their names and places');
   PERFORM pg_temp.expect_error($q$SELECT * FROM fp_card_document_u(7001, 'Правка Петрова', NULL)$q$, '42501',
                                'Недостаточно прав: операция «Изменение» над объектом «Исходящее письмо № ИСХ-0001 от');
 END $$;
-ROLLBACK;
+\c -reuse-previous=on 'user=ivanova password=ivanova'
+SET client_min_messages = warning;
+\ir reach_departments.sql
 
+\c -reuse-previous=on 'user=petrov password=petrov'
+SET client_min_messages = warning;
+\ir check_helpers.sql
 -- The next document and the next department each get a new item: a department numbered after
 -- the document's item, by the book's counter or by hand, leaves the document's node alone.
 BEGIN;
