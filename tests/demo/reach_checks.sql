@@ -21,6 +21,10 @@ SET client_min_messages = warning;
 \ir reach_departments.sql
 DO $$
 BEGIN
+  -- Neither an item number nor an item of a book is his to take.
+  PERFORM pg_temp.expect_error('SELECT sf_new_item_id()', '42501', 'permission denied for function sf_new_item_id');
+  PERFORM pg_temp.expect_error($q$INSERT INTO book_items VALUES ('подразделения', 1, 103)$q$, '42501',
+                               'permission denied for table book_items');
   PERFORM pg_temp.expect_error($q$SELECT * FROM fp_card_document_u(7001, 'Правка Петрова', NULL)$q$, '42501',
                                'Недостаточно прав: операция «Изменение» над объектом «Исходящее письмо № ИСХ-0001 от');
 END $$;
