@@ -52,14 +52,9 @@ object BooksPanel: TPanel
         Caption = 'Выберите подразделение в дереве слева'
       end
       object NextMIClick: TY
-        object ChosenItem: tyFieldAsFloat
+        object ChosenDept: tyFieldAsFloat
           DataSet = DeptTreeDM.ObjTable
-          FieldName = 'ID'
-        end
-        object DeptItemBase: tyFloat
-          Value = 320000
-        end
-        object DeptNumber: tySub
+          FieldName = 'BOOKROWID'
         end
         object SetDept: tyAssignField
           DataSet = ObjDM.ObjTable

@@ -10,6 +10,59 @@ ALTER TABLE items ADD COLUMN IF NOT EXISTS objlistid text;
 ALTER TABLE items ADD COLUMN IF NOT EXISTS scriptid text;
 ALTER TABLE items ADD COLUMN IF NOT EXISTS panelscriptid text;
 
+-- New items draw their numbers from the server: one sequence for every kind of item (folders,
+-- documents, the items a book keeps for its rows), above the demo's fixed numbers, skipping a
+-- number a load gave by hand. Never a caller's number, never the largest plus one.
+CREATE SEQUENCE IF NOT EXISTS item_ids;
+DO $$ BEGIN PERFORM setval('item_ids', greatest((SELECT last_value FROM item_ids), (SELECT max(id) FROM items), 1000)); END $$;
+
+CREATE OR REPLACE FUNCTION sf_new_item_id()
+  RETURNS integer
+  LANGUAGE plpgsql
+  SET search_path = public, pg_temp
+AS $$
+DECLARE
+  n integer;
+BEGIN
+  LOOP
+    n := nextval('public.item_ids');
+    EXIT WHEN NOT EXISTS (SELECT 1 FROM items i WHERE i.id = n);
+  END LOOP;
+  RETURN n;
+END
+$$;
+
+-- The items a book keeps for its rows (a department's item under "Подразделения"): the book's
+-- list, the row's key in it, the item. The book's trigger finds its row's item here and nowhere
+-- else; the row's number says nothing about the item's.
+CREATE TABLE IF NOT EXISTS book_items (
+  listid text NOT NULL,
+  rowid  integer NOT NULL,
+  itemid integer NOT NULL UNIQUE REFERENCES items (id) ON DELETE CASCADE,
+  PRIMARY KEY (listid, rowid)
+);
+
+-- An item is renamed, moved or deleted through the tree's own procedures. What a trigger of another
+-- table writes (a statement beneath a trigger) reaches only the items a book keeps for its rows, and
+-- of any other item only the folder column the tree's own triggers keep (sql/45-browser-menu.sql).
+CREATE OR REPLACE FUNCTION sf_items_owned()
+  RETURNS trigger
+  LANGUAGE plpgsql
+  SET search_path = public, pg_temp
+AS $$
+BEGIN
+  IF EXISTS (SELECT 1 FROM book_items b WHERE b.itemid = OLD.id)
+     OR (TG_OP = 'UPDATE' AND to_jsonb(NEW) - 'parentid' = to_jsonb(OLD) - 'parentid') THEN
+    RETURN CASE WHEN TG_OP = 'DELETE' THEN OLD ELSE NEW END;
+  END IF;
+  RAISE EXCEPTION 'Недостаточно прав: объект дерева «%» меняют только процедуры дерева', OLD.name
+    USING ERRCODE = 'insufficient_privilege';
+END
+$$;
+DROP TRIGGER IF EXISTS items_owned ON items;
+CREATE TRIGGER items_owned BEFORE UPDATE OR DELETE ON items
+  FOR EACH ROW WHEN (pg_trigger_depth() > 0) EXECUTE FUNCTION sf_items_owned();
+
 -- Text styles: 1 bold (folders), 3 red (overdue documents). Image indexes 0..6 as in schema.sql.
 INSERT INTO items (id, name, typeid, imageindex, selectedindex, textstyle, objlistid, scriptid, panelscriptid) VALUES
   (100,     'ООО «Демо-Трейд»',  10, 0, 1, 1, 'фп_компоненты', NULL,           '..Панель.Папка'),
@@ -46,13 +99,15 @@ DROP TYPE IF EXISTS tree_item_row CASCADE;
 CREATE TYPE tree_item_row AS (
   "ID" integer, "PARENTID" integer, "BASEID" integer, "TYPEID" integer, "NAME" text, "OBJLISTID" text,
   "SCRIPTID" text, "PANELSCRIPTID" text, "DA" boolean, "EA" boolean, "IA" boolean, "IMAGEINDEX" integer,
-  "SELECTEDINDEX" integer, "STATEINDEX" integer, "COUNT" integer, "TEXTSTYLE" integer);
+  "SELECTEDINDEX" integer, "STATEINDEX" integer, "COUNT" integer, "TEXTSTYLE" integer, "BOOKROWID" integer);
 
 -- "дерево_элемент": the object row of a node. With FILTER set (an SQL condition over id, name,
 -- typeid, objlistid, run with the caller's rights like the clients' filter), TOP 0 gives the first
 -- matching item, 1 the next after Ident and -1 the previous one. Without Ident, ID names the item.
 -- DA, EA and IA: the session user's rights to delete, edit and insert the item (sql/80-access.sql:
 -- granted unless an entry denies).
+-- BOOKROWID: the key of the book row the item shows (a department's number; book_items), NULL for
+-- any other item.
 DROP FUNCTION IF EXISTS fp_tree_item(integer, text, integer, integer);
 CREATE FUNCTION fp_tree_item(ident integer, filter text, top integer, id integer)
   RETURNS SETOF tree_item_row
@@ -81,7 +136,8 @@ BEGIN
   SELECT i.id, (SELECT min(n.parentid) FROM nodes n WHERE n.itemid = i.id), i.baseid, i.typeid, i.name,
          i.objlistid, i.scriptid, i.panelscriptid, sf_access_allowed(i.id, 3), sf_access_allowed(i.id, 2),
          sf_access_allowed(i.id, 4), i.imageindex, i.selectedindex,
-         i.stateindex, (SELECT count(*) FROM nodes n WHERE n.parentid = i.id)::integer, i.textstyle
+         i.stateindex, (SELECT count(*) FROM nodes n WHERE n.parentid = i.id)::integer, i.textstyle,
+         (SELECT b.rowid FROM book_items b WHERE b.itemid = i.id)
     FROM items i WHERE i.id = target;
 END
 $$;
@@ -105,7 +161,7 @@ BEGIN
   IF baseid IS NOT NULL AND NOT FOUND THEN
     RAISE EXCEPTION 'Объект с номером % не найден', baseid USING ERRCODE = 'no_data_found';
   END IF;
-  SELECT greatest(coalesce(max(i.id), 0), 1000) + 1 INTO new_id FROM items i;
+  new_id := sf_new_item_id();
   INSERT INTO items (id, name, typeid, baseid, imageindex, selectedindex, objlistid, scriptid, panelscriptid)
   VALUES (new_id, coalesce(nullif(name, ''), b.name, 'Новый объект'), coalesce(typeid, b.typeid, 0), baseid,
           coalesce(b.imageindex, 0), coalesce(b.selectedindex, 1), b.objlistid, b.scriptid, b.panelscriptid);
@@ -260,6 +316,7 @@ VALUES
   ('дерево_элемент', 'OBJLISTID',     5, 0, 'Список',        16, true),
   ('дерево_элемент', 'SCRIPTID',      6, 0, 'Форма',         16, true),
   ('дерево_элемент', 'PANELSCRIPTID', 7, 0, 'Панель',        16, true),
+  ('дерево_элемент', 'BOOKROWID',     8, 0, 'Запись справочника', 8, false),
   ('дерево_потомки', 'NAME',          0, 0, 'Наименование',  30, true),
   ('дерево_потомки', 'ID',            1, 0, 'Номер',          8, true),
   ('дерево_путь',    'NAME',          0, 0, 'Наименование',  30, true),

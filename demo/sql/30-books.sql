@@ -6,6 +6,9 @@
 -- composes (run with the caller's rights) and an ORDER checked by sf_order_clause, and insert
 -- (no ID: the next number of its counter), modify and delete functions that report a missing
 -- or still used row as an error.
+-- The books that define the document workflow (document kinds, states, events: the states an answer
+-- leads to and the flags the workflow's procedures obey) are written by administrators only; the
+-- departments and employees by whom the rights entries on their nodes allow.
 
 CREATE TABLE IF NOT EXISTS departments (
   id    integer PRIMARY KEY,
@@ -261,7 +264,7 @@ CREATE FUNCTION fp_doctypes_i(new_id integer, new_name text, new_prefix text)
   LANGUAGE plpgsql
 AS $$
 BEGIN
-  PERFORM sf_access_check(303, 4);
+  PERFORM sf_admin_check('изменять справочник «Виды документов»');
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано: Вид документа' USING ERRCODE = 'not_null_violation';
   END IF;
@@ -286,7 +289,7 @@ CREATE FUNCTION fp_doctypes_u(old_id integer, new_id integer, new_name text, new
   LANGUAGE plpgsql
 AS $$
 BEGIN
-  PERFORM sf_access_check(303, 2);
+  PERFORM sf_admin_check('изменять справочник «Виды документов»');
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано: Вид документа' USING ERRCODE = 'not_null_violation';
   END IF;
@@ -315,7 +318,7 @@ CREATE FUNCTION fp_doctypes_d(old_id integer,
   LANGUAGE plpgsql
 AS $$
 BEGIN
-  PERFORM sf_access_check(303, 3);
+  PERFORM sf_admin_check('изменять справочник «Виды документов»');
   BEGIN
     RETURN QUERY DELETE FROM doctypes AS x WHERE x.id = old_id AND sf_row_unchanged(to_jsonb(x), jsonb_build_object('name', old_name, 'prefix', old_prefix)) RETURNING x.id, x.name, x.prefix;
   EXCEPTION WHEN foreign_key_violation THEN
@@ -356,7 +359,7 @@ CREATE FUNCTION fp_states_i(new_id integer, new_name text, new_deadline integer)
   LANGUAGE plpgsql
 AS $$
 BEGIN
-  PERFORM sf_access_check(304, 4);
+  PERFORM sf_admin_check('изменять справочник «Состояния»');
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано: Состояние' USING ERRCODE = 'not_null_violation';
   END IF;
@@ -381,7 +384,7 @@ CREATE FUNCTION fp_states_u(old_id integer, new_id integer, new_name text, new_d
   LANGUAGE plpgsql
 AS $$
 BEGIN
-  PERFORM sf_access_check(304, 2);
+  PERFORM sf_admin_check('изменять справочник «Состояния»');
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано: Состояние' USING ERRCODE = 'not_null_violation';
   END IF;
@@ -410,7 +413,7 @@ CREATE FUNCTION fp_states_d(old_id integer,
   LANGUAGE plpgsql
 AS $$
 BEGIN
-  PERFORM sf_access_check(304, 3);
+  PERFORM sf_admin_check('изменять справочник «Состояния»');
   BEGIN
     RETURN QUERY DELETE FROM states AS x WHERE x.id = old_id AND sf_row_unchanged(to_jsonb(x), jsonb_build_object('name', old_name, 'deadline', old_deadline)) RETURNING x.id, x.name, x.deadline;
   EXCEPTION WHEN foreign_key_violation THEN
@@ -451,7 +454,7 @@ CREATE FUNCTION fp_events_i(new_id integer, new_name text, new_stateid integer)
   LANGUAGE plpgsql
 AS $$
 BEGIN
-  PERFORM sf_access_check(305, 4);
+  PERFORM sf_admin_check('изменять справочник «События»');
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано: Событие' USING ERRCODE = 'not_null_violation';
   END IF;
@@ -478,7 +481,7 @@ CREATE FUNCTION fp_events_u(old_id integer, new_id integer, new_name text, new_s
   LANGUAGE plpgsql
 AS $$
 BEGIN
-  PERFORM sf_access_check(305, 2);
+  PERFORM sf_admin_check('изменять справочник «События»');
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано: Событие' USING ERRCODE = 'not_null_violation';
   END IF;
@@ -507,7 +510,7 @@ CREATE FUNCTION fp_events_d(old_id integer,
   LANGUAGE plpgsql
 AS $$
 BEGIN
-  PERFORM sf_access_check(305, 3);
+  PERFORM sf_admin_check('изменять справочник «События»');
   BEGIN
     RETURN QUERY DELETE FROM events AS x WHERE x.id = old_id AND sf_row_unchanged(to_jsonb(x), jsonb_build_object('name', old_name, 'stateid', old_stateid)) RETURNING x.id, x.name, x.stateid;
   EXCEPTION WHEN foreign_key_violation THEN

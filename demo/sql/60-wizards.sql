@@ -64,25 +64,37 @@ $$;
 
 ------------------------------------------------------------------------------------------------
 -- The departments in the object tree: one item under "Подразделения" (302) per department of
--- "подразделения", numbered 320000 + the department's number, so the wizard "Новый сотрудник"
--- chooses the department in a tree step and its native steps reach the department's number from
--- the chosen item. A trigger keeps them with the book: a department added, renamed or removed
--- adds, renames or removes its item.
+-- "подразделения", so the wizard "Новый сотрудник" chooses the department in a tree step and its
+-- native steps read the department's number from the chosen item ("BOOKROWID" of
+-- "дерево_элемент"). A trigger keeps them with the book: a department added, renamed or removed
+-- adds, renames or removes its item. The department owns its item by the book_items row the
+-- trigger writes when it makes the item (numbered by the server, sf_new_item_id); it never
+-- reaches an item by the department's number, so no number a caller gives a department names
+-- another item of the tree.
 CREATE OR REPLACE FUNCTION sf_department_item() RETURNS trigger
   LANGUAGE plpgsql
+  SET search_path = public, pg_temp
 AS $$
+DECLARE
+  item integer;
 BEGIN
-  IF TG_OP IN ('DELETE', 'UPDATE') AND (TG_OP = 'DELETE' OR OLD.id <> NEW.id) THEN
-    DELETE FROM public.items WHERE id = 320000 + OLD.id;
+  IF TG_OP = 'DELETE' THEN
+    DELETE FROM items i USING book_items b
+     WHERE b.listid = 'подразделения' AND b.rowid = OLD.id AND i.id = b.itemid;
+    RETURN NULL;
   END IF;
-  IF TG_OP IN ('INSERT', 'UPDATE') THEN
-    INSERT INTO public.items (id, name, typeid, imageindex, selectedindex, textstyle)
-    VALUES (320000 + NEW.id, NEW.name, 8, 6, 6, 0)
-    ON CONFLICT (id) DO UPDATE SET name = EXCLUDED.name;
-    INSERT INTO public.nodes (parentid, itemid, ord)
-    SELECT 302, 320000 + NEW.id, NEW.id
-     WHERE EXISTS (SELECT 1 FROM public.items WHERE id = 302)
-       AND NOT EXISTS (SELECT 1 FROM public.nodes WHERE itemid = 320000 + NEW.id);
+  IF TG_OP = 'UPDATE' AND OLD.id <> NEW.id THEN
+    UPDATE book_items b SET rowid = NEW.id WHERE b.listid = 'подразделения' AND b.rowid = OLD.id;
+  END IF;
+  SELECT b.itemid INTO item FROM book_items b WHERE b.listid = 'подразделения' AND b.rowid = NEW.id;
+  IF item IS NULL THEN
+    item := sf_new_item_id();
+    INSERT INTO items (id, name, typeid, imageindex, selectedindex, textstyle) VALUES (item, NEW.name, 8, 6, 6, 0);
+    INSERT INTO book_items (listid, rowid, itemid) VALUES ('подразделения', NEW.id, item);
+    INSERT INTO nodes (parentid, itemid, ord)
+    SELECT 302, item, NEW.id WHERE EXISTS (SELECT 1 FROM items i WHERE i.id = 302);
+  ELSE
+    UPDATE items i SET name = NEW.name WHERE i.id = item AND i.name IS DISTINCT FROM NEW.name;
   END IF;
   RETURN NULL;
 END
@@ -91,13 +103,18 @@ DROP TRIGGER IF EXISTS departments_item ON departments;
 CREATE TRIGGER departments_item AFTER INSERT OR DELETE OR UPDATE OF id, name ON departments
   FOR EACH ROW EXECUTE FUNCTION sf_department_item();
 
--- The departments of a database loaded before the trigger: an item each, once.
-INSERT INTO items (id, name, typeid, imageindex, selectedindex, textstyle)
-SELECT 320000 + d.id, d.name, 8, 6, 6, 0 FROM departments d
-ON CONFLICT (id) DO UPDATE SET name = EXCLUDED.name;
-INSERT INTO nodes (parentid, itemid, ord)
-SELECT 302, 320000 + d.id, d.id FROM departments d
- WHERE NOT EXISTS (SELECT 1 FROM nodes n WHERE n.itemid = 320000 + d.id);
+-- A database loaded before the departments owned their items kept them at 320000 + the number:
+-- the load (the owner, once) hands each department the item of that layout that still is one
+-- (a department item under "Подразделения" of the department's name); every other department
+-- without an item gets a new one through the trigger.
+INSERT INTO book_items (listid, rowid, itemid)
+SELECT 'подразделения', d.id, i.id
+  FROM departments d JOIN items i ON i.id = 320000 + d.id AND i.typeid = 8 AND i.name = d.name
+ WHERE EXISTS (SELECT 1 FROM nodes n WHERE n.itemid = i.id AND n.parentid = 302)
+   AND NOT EXISTS (SELECT 1 FROM book_items b WHERE b.listid = 'подразделения' AND (b.rowid = d.id OR b.itemid = i.id))
+ON CONFLICT DO NOTHING;
+UPDATE departments d SET name = d.name
+ WHERE NOT EXISTS (SELECT 1 FROM book_items b WHERE b.listid = 'подразделения' AND b.rowid = d.id);
 
 ------------------------------------------------------------------------------------------------
 -- The dictionary rows of this file, rewritten on every load.

@@ -24,6 +24,24 @@ SET client_min_messages = warning;
 -- The program user an employee is (his login name): his own resolutions and letters.
 ALTER TABLE employees ADD COLUMN IF NOT EXISTS uname text;
 CREATE UNIQUE INDEX IF NOT EXISTS employees_uname ON employees (lower(uname)) WHERE uname IS NOT NULL;
+-- The link is an administrator's to set: the workflow's procedures and the letters' policy trust it
+-- (sf_card_employee). No procedure of the book writes it; any write that would change it is
+-- refused unless an administrator or the load makes it.
+CREATE OR REPLACE FUNCTION sf_employees_uname() RETURNS trigger
+  LANGUAGE plpgsql
+  SET search_path = public, pg_temp
+AS $$
+BEGIN
+  IF NEW.uname IS DISTINCT FROM (CASE WHEN TG_OP = 'UPDATE' THEN OLD.uname END) AND NOT sf_is_admin() THEN
+    RAISE EXCEPTION 'Недостаточно прав: связь сотрудника с пользователем программы задаёт только администратор'
+      USING ERRCODE = 'insufficient_privilege';
+  END IF;
+  RETURN NEW;
+END
+$$;
+DROP TRIGGER IF EXISTS employees_uname ON employees;
+CREATE TRIGGER employees_uname BEFORE INSERT OR UPDATE OF uname ON employees
+  FOR EACH ROW EXECUTE FUNCTION sf_employees_uname();
 
 INSERT INTO employees (id, fullname, post, deptid, email, phone, salary, uname) VALUES
   (26, 'Соколова Анна Викторовна', 'Руководитель отдела продаж', 3, 'sokolova@velmark.example', '+7 495 200-26-75', 165000, 'sokolova'),
@@ -312,7 +330,7 @@ BEGIN
   folder := CASE k.id WHEN 1 THEN 102 WHEN 2 THEN 103 WHEN 3 THEN 104 WHEN 4 THEN 105 ELSE 101 END;
   -- The rights entries on the kind's folder (demo/sql/80-access.sql) decide who registers.
   PERFORM sf_access_check(folder, 4);
-  SELECT greatest(coalesce(max(i.id), 0), 1000) + 1 INTO new_id FROM items i;
+  new_id := sf_new_item_id();
   num := (SELECT count(*) + 1 FROM documents d WHERE d.doctypeid = k.id);
   INSERT INTO documents (id, rootid, docdate, doctypeid, subject, clientid)
   VALUES (new_id, k.prefix || lpad(num::text, 4, '0'), current_date, k.id, coalesce(new_subject, ''), new_clientid);
@@ -633,6 +651,31 @@ $$;
 
 -- "карточка_резолюции_с" (fp_card_nextres): sql/75-card-wizard.sql.
 
+-- Who names the recipients of the next state's resolutions (fp_card_nextres_i/_u/_d,
+-- fp_cardevents_create): an administrator, or a recipient of the current state's resolutions
+-- where the state lets recipients be chosen; either of them only with the document's "Изменение".
+DROP FUNCTION IF EXISTS sf_card_names_recipients(docstates, integer);
+CREATE FUNCTION sf_card_names_recipients(cur docstates, me integer)
+  RETURNS void
+  LANGUAGE plpgsql
+  STABLE
+  SET search_path = public, pg_temp
+AS $$
+BEGIN
+  IF NOT sf_is_admin() THEN
+    IF NOT (SELECT st.selreceiv FROM states st WHERE st.id = cur.typeid) THEN
+      RAISE EXCEPTION 'В состоянии «%» получателей не выбирают', (SELECT st.name FROM states st WHERE st.id = cur.typeid)
+        USING ERRCODE = 'insufficient_privilege';
+    END IF;
+    IF NOT EXISTS (SELECT 1 FROM resolutions r WHERE r.stateid = cur.id AND r.typeid = me) THEN
+      RAISE EXCEPTION 'Недостаточно прав: получателей называют получатели резолюций этого состояния'
+        USING ERRCODE = 'insufficient_privilege';
+    END IF;
+  END IF;
+  PERFORM sf_access_check(cur.docid, 2);
+END
+$$;
+
 DROP FUNCTION IF EXISTS fp_card_nextres_i(integer, integer, integer, text);
 CREATE FUNCTION fp_card_nextres_i(new_stateid integer, new_newstate integer, new_typeid integer, new_text text)
   RETURNS TABLE ("ID" integer)
@@ -645,10 +688,7 @@ DECLARE
   cur docstates := sf_card_current(new_stateid);
   new_id integer;
 BEGIN
-  IF NOT sf_is_admin() AND NOT (SELECT st.selreceiv FROM states st WHERE st.id = cur.typeid) THEN
-    RAISE EXCEPTION 'В состоянии «%» получателей не выбирают', (SELECT st.name FROM states st WHERE st.id = cur.typeid)
-      USING ERRCODE = 'insufficient_privilege';
-  END IF;
+  PERFORM sf_card_names_recipients(cur, me);
   IF NOT EXISTS (SELECT 1 FROM employees e WHERE e.id = new_typeid) THEN
     RAISE EXCEPTION 'Не задан получатель резолюции' USING ERRCODE = 'not_null_violation';
   END IF;
@@ -662,7 +702,8 @@ BEGIN
 END
 $$;
 
--- Only the resolution's sender (or an administrator) changes or removes it, while the state lasts.
+-- Only the resolution's sender (or an administrator) changes or removes it, while the state lasts
+-- and while he still names the state's recipients.
 DROP FUNCTION IF EXISTS sf_card_own_nextres(integer, text);
 CREATE FUNCTION sf_card_own_nextres(p_id integer, what text)
   RETURNS nextresolutions
@@ -681,7 +722,7 @@ BEGIN
   IF n.sender IS DISTINCT FROM me AND NOT sf_is_admin() THEN
     RAISE EXCEPTION 'Недостаточно прав: % может только автор резолюции', what USING ERRCODE = 'insufficient_privilege';
   END IF;
-  PERFORM sf_card_current(n.stateid);
+  PERFORM sf_card_names_recipients(sf_card_current(n.stateid), me);
   RETURN n;
 END
 $$;
@@ -1048,9 +1089,13 @@ $$;
 -- procedures read every letter.
 ALTER TABLE letters ENABLE ROW LEVEL SECURITY;
 DROP POLICY IF EXISTS letters_own ON letters;
+-- Both identities are out of an ordinary user's reach: the sender is the employee his login is
+-- linked to (employees.uname, an administrator's), the recipient's address is the one the users
+-- table keeps for his login (users."EMAIL", an administrator's), never the employees' book address
+-- that every user edits.
 CREATE POLICY letters_own ON letters FOR SELECT
   USING (sf_is_admin() OR sender = sf_card_employee()
-         OR lower(recipient) = (SELECT lower(e.email) FROM employees e WHERE e.id = sf_card_employee()));
+         OR lower(recipient) = (SELECT lower(nullif(btrim(u."EMAIL"), '')) FROM sf_session_user() u));
 
 DROP FUNCTION IF EXISTS fp_letters_i(text, text);
 CREATE FUNCTION fp_letters_i(new_recipient text, new_lettertext text)
@@ -1203,6 +1248,9 @@ BEGIN
   ON CONFLICT DO NOTHING;
 END $$;
 
+
+-- The documents above took fixed numbers: new items are numbered after them.
+DO $$ BEGIN PERFORM setval('item_ids', greatest((SELECT last_value FROM item_ids), (SELECT max(id) FROM items))); END $$;
 
 -- Overdue documents show red in the tree (style 3), the others plain; worked out at every load.
 UPDATE items i SET textstyle = CASE WHEN s.plandate < current_date THEN 3 ELSE 0 END

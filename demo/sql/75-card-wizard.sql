@@ -175,7 +175,8 @@ UPDATE lists SET "MODIFYSQL" = 'EXEC FP_LETTERS_U :-1, :2, :3, :-2, :-3', "DELET
 
 ------------------------------------------------------------------------------------------------
 -- FP_CARDEVENTS_CREATE: the default recipients become named ones only where recipients are chosen,
--- by a recipient of the state's resolutions (or an administrator).
+-- by a recipient of the state's resolutions (or an administrator), with the document's "Изменение"
+-- (sf_card_names_recipients, as for the named ones of fp_card_nextres_i/_u/_d).
 ------------------------------------------------------------------------------------------------
 DROP FUNCTION IF EXISTS fp_cardevents_create(integer, integer, integer);
 CREATE FUNCTION fp_cardevents_create(baseid integer, statetypeid integer, doctypeid integer)
@@ -189,16 +190,7 @@ DECLARE
   cur docstates := sf_card_current(baseid);
   n integer;
 BEGIN
-  IF NOT sf_is_admin() THEN
-    IF NOT (SELECT st.selreceiv FROM states st WHERE st.id = cur.typeid) THEN
-      RAISE EXCEPTION 'В состоянии «%» получателей не выбирают', (SELECT st.name FROM states st WHERE st.id = cur.typeid)
-        USING ERRCODE = 'insufficient_privilege';
-    END IF;
-    IF NOT EXISTS (SELECT 1 FROM resolutions r WHERE r.stateid = cur.id AND r.typeid = me) THEN
-      RAISE EXCEPTION 'Недостаточно прав: получателей называют получатели резолюций этого состояния'
-        USING ERRCODE = 'insufficient_privilege';
-    END IF;
-  END IF;
+  PERFORM sf_card_names_recipients(cur, me);
   INSERT INTO nextresolutions (id, stateid, newstate, sender, typeid, text)
   SELECT sf_next(62), cur.id, ev.stateid, coalesce(me, 1), f.recipient, ''
     FROM documents d JOIN doctypeflow f ON f.doctypeid = d.doctypeid AND f.stateid = cur.typeid

@@ -44,20 +44,32 @@ BEGIN
 
   -- The departments in the object tree: an item each under "Подразделения", kept with the book.
   PERFORM pg_temp.check((SELECT array_agg(("ID", "NAME")::text ORDER BY "ID") FROM fp_tree_children(302))
-                        = (SELECT array_agg((320000 + id, name)::text ORDER BY id) FROM departments),
-                        'one item per department under Подразделения');
+                        = (SELECT array_agg((b.itemid, d.name)::text ORDER BY b.itemid) FROM departments d
+                             JOIN book_items b ON b.listid = 'подразделения' AND b.rowid = d.id),
+                        'one item per department under Подразделения, each the department''s own');
+  PERFORM pg_temp.check((SELECT array_agg(r."BOOKROWID" ORDER BY r."BOOKROWID") FROM fp_tree_children(302) c,
+                                LATERAL fp_tree_item(c."ID", NULL, 0, NULL) r)
+                        = (SELECT array_agg(id ORDER BY id) FROM departments),
+                        'each item answers its department''s number');
   PERFORM pg_temp.check((SELECT "COUNT" FROM fp_tree_item(302, NULL, 0, NULL))
                         = (SELECT count(*) FROM departments), 'the book node counts its departments');
-  PERFORM pg_temp.check((SELECT ("PARENTID", "OBJLISTID", "PANELSCRIPTID")::text FROM fp_tree_item(320002, NULL, 0, NULL))
+  PERFORM pg_temp.check((SELECT ("PARENTID", "OBJLISTID", "PANELSCRIPTID")::text FROM fp_tree_item(
+                                  (SELECT itemid FROM book_items WHERE listid = 'подразделения' AND rowid = 2), NULL, 0, NULL))
                         = '(302,,)', 'a department item opens no view');
   PERFORM pg_temp.check((SELECT "ID" FROM fp_departments_i(NULL, 'Отдел кадров', '', '')) > 5, 'a new department');
   PERFORM pg_temp.check((SELECT count(*) FROM fp_tree_children(302) WHERE "NAME" = 'Отдел кадров') = 1,
                         'a new department gets its item');
   UPDATE departments SET name = 'Кадры' WHERE name = 'Отдел кадров';
-  PERFORM pg_temp.check((SELECT array_agg("NAME") FROM fp_tree_children(302) WHERE "ID" > 320005) = ARRAY['Кадры'],
+  PERFORM pg_temp.check((SELECT array_agg(c."NAME") FROM fp_tree_children(302) c
+                           JOIN book_items b ON b.itemid = c."ID" JOIN departments d ON d.id = b.rowid
+                          WHERE d.name = 'Кадры') = ARRAY['Кадры'],
                         'a renamed department renames its item');
+  UPDATE departments SET id = 990 WHERE name = 'Кадры';
+  PERFORM pg_temp.check((SELECT "NAME" FROM fp_tree_item((SELECT itemid FROM book_items WHERE rowid = 990), NULL, 0, NULL))
+                        = 'Кадры', 'a renumbered department keeps its item');
   DELETE FROM departments WHERE name = 'Кадры';
-  PERFORM pg_temp.check(NOT EXISTS (SELECT 1 FROM items WHERE id > 320005 AND id < 330000),
+  PERFORM pg_temp.check(NOT EXISTS (SELECT 1 FROM items WHERE name = 'Кадры')
+                        AND NOT EXISTS (SELECT 1 FROM book_items WHERE rowid = 990),
                         'a removed department takes its item');
 END $$;
 
@@ -85,7 +97,9 @@ DECLARE
   new_id integer;
 BEGIN
   SELECT "ID" INTO new_id FROM fp_departments_i(NULL, 'Отдел снабжения', '', '');
-  PERFORM pg_temp.check((SELECT "NAME" FROM fp_tree_item(320000 + new_id, NULL, 0, NULL)) = 'Отдел снабжения',
+  PERFORM pg_temp.check((SELECT "NAME" FROM fp_tree_item((SELECT itemid FROM book_items
+                                                             WHERE listid = 'подразделения' AND rowid = new_id),
+                                                           NULL, 0, NULL)) = 'Отдел снабжения',
                         'a user''s new department in the tree');
 END $$;
 ROLLBACK;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -115,6 +116,17 @@ constexpr const char* kSetup =
       TRightCase{"fp_" name "_d", "list", "norights", "SELECT * FROM fp_" name "_d(1)", DENIED("Удаление", node),    \
                  del, "SELECT * FROM fp_" name "_d((SELECT \"ID\" FROM fp_" name "_i(" ins ")))"}
 
+// A book only administrators write: the same three calls, refused to petrov, open to kwt.
+#define ADMIN3(name, book, ins, upd)                                                                             \
+  TRightCase{"fp_" name "_i", "admin", "petrov", "SELECT * FROM fp_" name "_i(" ins ")", kBook(book), "kwt",     \
+             "SELECT * FROM fp_" name "_i(" ins ")"},                                                          \
+      TRightCase{"fp_" name "_u", "admin", "petrov", "SELECT * FROM fp_" name "_u(1, 1, " upd ")", kBook(book),   \
+                 "kwt",                                                                                        \
+                 "SELECT u.* FROM fp_" name "_i(" ins ") i, LATERAL fp_" name "_u(i.\"ID\", i.\"ID\", " upd ") u"},   \
+      TRightCase{"fp_" name "_d", "admin", "petrov", "SELECT * FROM fp_" name "_d(1)", kBook(book), "kwt",          \
+                 "SELECT * FROM fp_" name "_d((SELECT \"ID\" FROM fp_" name "_i(" ins ")))"}
+#define kBook(book) "Недостаточно прав: изменять справочник «" book "» может только администратор"
+
 const std::vector<TRightCase>& RightCases() {
   static const std::vector<TRightCase> cases = {
       // Lists.
@@ -130,10 +142,7 @@ const std::vector<TRightCase>& RightCases() {
       LIST3("orders", "Итоги заказов", "NULL, 1, 'П-1', NULL, NULL, 0, ''", "1, 'П-2', NULL, NULL, 0, ''", "petrov"),
       LIST3("files", "ООО «Демо-Трейд»", "NULL, 'Проба', '', NULL", "'Проба', '', NULL", "petrov"),
       LIST3("departments", "Подразделения", "NULL, 'Проба', '', ''", "'Проба 2', '', ''", "petrov"),
-      LIST3("doctypes", "Виды документов", "NULL, 'Проба', 'ПБ-'", "'Проба 2', 'ПБ-'", "petrov"),
       LIST3("employees", "Сотрудники", "NULL, 'Проба', '', 1, '', '', 0", "'Проба 2', '', 1, '', '', 0", "petrov"),
-      LIST3("states", "Состояния", "NULL, 'Проба', 1", "'Проба 2', 1", "petrov"),
-      LIST3("events", "События", "NULL, 'Проба', 1", "'Проба 2', 1", "petrov"),
       {"fp_tree_params_i", "list", "norights",
        "SELECT * FROM fp_tree_params_i(NULL, 311, 'ПРОБА', 'Проба', 'x', NULL, NULL, NULL)",
        DENIED("Создание", "Входящее письмо"), "petrov",
@@ -191,6 +200,10 @@ const std::vector<TRightCase>& RightCases() {
        "Недостаточно прав: написанное извещение исправляет только администратор", nullptr, nullptr},
       {"fp_letters_d", "admin", "petrov", "SELECT * FROM fp_letters_d(1)",
        "Недостаточно прав: удалить извещение может только администратор", nullptr, nullptr},
+      // The books that define the workflow (the states an answer leads to, the flags the workflow obeys).
+      ADMIN3("doctypes", "Виды документов", "NULL, 'Проба', 'ПБ-'", "'Проба 2', 'ПБ-'"),
+      ADMIN3("states", "Состояния", "NULL, 'Проба', 1", "'Проба 2', 1"),
+      ADMIN3("events", "События", "NULL, 'Проба', 1", "'Проба 2', 1"),
       // The caller's own rows.
       {"sp_changepassword", "self", "petrov", "SELECT * FROM sp_changepassword('kwt', 'kwt', 'x')",
        "Сменить пароль другого пользователя может только администратор", "petrov",
@@ -322,6 +335,192 @@ TEST_F(PgDemoRights, EveryDefinerProcedureHasItsClass) {
         << name << " is in the rights table but not in the database";
 }
 
+// What each trigger of the demo writes besides its own row: the tables its function changes. A
+// trigger this catalogue does not know fails the test, and so does an entry its function's text
+// contradicts, so that what a procedure's writes reach is known before it is allowed.
+const std::map<std::string, std::set<std::string>>& TriggerReach() {
+  static const std::map<std::string, std::set<std::string>> reach = {
+      {"departments_item", {"items", "nodes", "book_items"}},  // the department's own item only
+      {"nodes_items_parentid", {"items"}},                      // the folder column
+      {"items_classid", {"nodes"}},                             // the places' class column
+      {"nodes_typeid", {}},
+      {"nodes_no_cycle", {}},
+      {"items_keep_rights", {}},
+      {"items_owned", {}},
+      {"employees_uname", {}},
+      {"objtexts_changed", {}},
+      {"report_copies_check", {}},
+      {"users_roles", {}},  // server roles, no table
+      {"zz_write_guard", {}},
+  };
+  return reach;
+}
+
+// The tables whose rows decide rights, code or the workflow's rules: reached only by an
+// administrators' procedure, or where an allowance below names what keeps the reach to the
+// caller's own rows.
+const std::set<std::string>& AdminTables() {
+  static const std::set<std::string> tables = {
+      "aliases", "lists", "listfld", "scripts", "users", "usermenu", "items", "nodes", "book_items", "access_rights",
+      "access_opers", "objtexts", "doctypes", "states", "events", "doctypeflow", "doctemplates", "registers"};
+  return tables;
+}
+
+// A procedure of another class that reaches such a table, and the guard that keeps it to its own
+// rows: a trigger of that name (on the table, or on the one whose rows it reaches it through), or
+// a function the procedure's writes call.
+struct TReachAllowance {
+  const char* Procedure;
+  const char* Table;
+  const char* Guard;
+};
+const std::vector<TReachAllowance>& ReachAllowances() {
+  static const std::vector<TReachAllowance> allowed = [] {
+    std::vector<TReachAllowance> v;
+    // A department's item, owned through book_items: the tree's guard refuses any other item
+    // beneath a trigger, and an item carrying rights entries goes by an administrator only.
+    for (const char* p : {"fp_departments_i", "fp_departments_u", "fp_departments_d"}) {
+      for (const char* t : {"items", "nodes", "book_items", "objtexts"}) v.push_back({p, t, "items_owned"});
+      v.push_back({p, "access_rights", "items_keep_rights"});
+    }
+    // A new document's own item, numbered by the server.
+    v.push_back({"fp_card_document_i", "items", "sf_new_item_id"});
+    v.push_back({"fp_card_document_i", "nodes", "sf_new_item_id"});
+    // His own password: the write guard lets a user's own change through, nothing else.
+    v.push_back({"sp_changepassword", "users", "zz_write_guard"});
+    return v;
+  }();
+  return allowed;
+}
+
+// The writes a function's text makes: (table, operation I/U/D) for every INSERT INTO, UPDATE and
+// DELETE FROM naming a table. Statements built at run time (EXECUTE) are not seen: the demo's
+// definer procedures build none that write a table.
+std::set<std::pair<std::string, char>> WritesOf(const std::string& Source, const std::set<std::string>& Tables) {
+  static const std::regex write(R"((insert\s+into|update|delete\s+from)\s+(?:only\s+)?(?:public\.)?\"?([a-z_][a-z0-9_]*))",
+                                std::regex::icase);
+  std::set<std::pair<std::string, char>> out;
+  for (std::sregex_iterator m(Source.begin(), Source.end(), write), end; m != end; ++m) {
+    std::string table = (*m)[2].str();
+    for (char& c : table) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!Tables.count(table)) continue;
+    const char op = static_cast<char>(std::toupper(static_cast<unsigned char>((*m)[1].str()[0])));
+    out.insert({table, op});
+  }
+  return out;
+}
+
+// Every trigger is catalogued and its catalogue entry is what its function writes; every definer
+// procedure of a class below the administrators' reaches, through the functions it calls, the
+// triggers of what it writes and the cascades of the keys, no table of rights, code or workflow
+// rules but where an allowance names the guard that keeps it to its own rows.
+TEST_F(PgDemoRights, EveryWriteReachesOnlyWhatItsClassAllows) {
+  TPgConnection db;
+  db.Connect(Params);
+  std::set<std::string> tables;
+  for (TSqlExecResult r = db.Execute("SELECT relname FROM pg_class WHERE relnamespace = 'public'::regnamespace "
+                                     "AND relkind IN ('r', 'p')");
+       r.ResultSet->Next();)
+    tables.insert(r.ResultSet->Value(0).AsString());
+  std::map<std::string, std::string> source;  // function name -> its texts (all overloads)
+  for (TSqlExecResult r = db.Execute("SELECT proname, prosrc FROM pg_proc WHERE pronamespace = 'public'::regnamespace "
+                                     "AND prolang <> 13");
+       r.ResultSet->Next();)
+    source[r.ResultSet->Value(0).AsString()] += r.ResultSet->Value(1).AsString() + "\n";
+  struct TTrigger {
+    std::string Table, Name, Function;
+    int Type;
+  };
+  std::vector<TTrigger> triggers;
+  for (TSqlExecResult r = db.Execute(
+           "SELECT c.relname, t.tgname, p.proname, t.tgtype FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+           "JOIN pg_proc p ON p.oid = t.tgfoid WHERE NOT t.tgisinternal AND c.relnamespace = 'public'::regnamespace");
+       r.ResultSet->Next();)
+    triggers.push_back({r.ResultSet->Value(0).AsString(), r.ResultSet->Value(1).AsString(),
+                        r.ResultSet->Value(2).AsString(), r.ResultSet->Value(3).AsInteger()});
+  ASSERT_FALSE(triggers.empty());
+
+  // The catalogue against the database.
+  std::set<std::string> seen;
+  for (const TTrigger& t : triggers) {
+    seen.insert(t.Name);
+    auto known = TriggerReach().find(t.Name);
+    if (known == TriggerReach().end()) {
+      ADD_FAILURE() << "trigger " << t.Name << " on " << t.Table << " is not in the catalogue of what triggers reach";
+      continue;
+    }
+    std::set<std::string> writes;
+    for (const auto& w : WritesOf(source[t.Function], tables))
+      if (w.first != t.Table || known->second.count(w.first)) writes.insert(w.first);
+    EXPECT_EQ(writes, known->second) << "trigger " << t.Name << " (" << t.Function << ") writes other tables than catalogued";
+  }
+  for (const auto& k : TriggerReach()) EXPECT_TRUE(seen.count(k.first)) << k.first << " is catalogued but not there";
+
+  // What a write sets off: the triggers of the operation (tgtype: 4 insert, 8 delete, 16 update)
+  // and the keys' cascades (a delete cascades as a delete, a set null or default as an update).
+  std::multimap<std::pair<std::string, char>, std::pair<std::string, char>> follows;
+  for (const TTrigger& t : triggers)
+    for (const auto& [bit, op] : {std::pair<int, char>{4, 'I'}, {8, 'D'}, {16, 'U'}})
+      if (t.Type & bit)
+        for (const auto& w : WritesOf(source[t.Function], tables)) follows.insert({{t.Table, op}, w});
+  for (TSqlExecResult r = db.Execute("SELECT confrelid::regclass::text, conrelid::regclass::text, confdeltype, "
+                                     "confupdtype FROM pg_constraint WHERE contype = 'f' "
+                                     "AND connamespace = 'public'::regnamespace");
+       r.ResultSet->Next();) {
+    const std::string referenced = r.ResultSet->Value(0).AsString(), referencing = r.ResultSet->Value(1).AsString();
+    const std::string del = r.ResultSet->Value(2).AsString(), upd = r.ResultSet->Value(3).AsString();
+    if (del == "c") follows.insert({{referenced, 'D'}, {referencing, 'D'}});
+    if (del == "n" || del == "d") follows.insert({{referenced, 'D'}, {referencing, 'U'}});
+    if (upd == "c" || upd == "n" || upd == "d") follows.insert({{referenced, 'U'}, {referencing, 'U'}});
+  }
+
+  static const std::regex call(R"(\b([a-z_][a-z0-9_]*)\s*\()");
+  for (const TRightCase& c : RightCases()) {
+    const std::string cls = c.Class;
+    if (cls == "admin" || cls == "helper") continue;
+    SCOPED_TRACE(std::string(c.Name) + " (" + cls + ")");
+    // The functions it runs, itself first, and their texts.
+    std::set<std::string> called{c.Name};
+    std::vector<std::string> todo{c.Name};
+    std::string texts;
+    while (!todo.empty()) {
+      const std::string f = todo.back();
+      todo.pop_back();
+      texts += source[f];
+      const std::string& src = source[f];
+      for (std::sregex_iterator m(src.begin(), src.end(), call), end; m != end; ++m) {
+        const std::string g = (*m)[1].str();
+        if (source.count(g) && called.insert(g).second) todo.push_back(g);
+      }
+    }
+    // Everything its writes reach.
+    std::set<std::pair<std::string, char>> reached = WritesOf(texts, tables);
+    std::vector<std::pair<std::string, char>> queue(reached.begin(), reached.end());
+    while (!queue.empty()) {
+      const auto w = queue.back();
+      queue.pop_back();
+      auto [from, to] = follows.equal_range(w);
+      for (auto it = from; it != to; ++it)
+        if (reached.insert(it->second).second) queue.push_back(it->second);
+    }
+    for (const auto& [table, op] : reached) {
+      if (!AdminTables().count(table)) continue;
+      const TReachAllowance* allowance = nullptr;
+      for (const TReachAllowance& a : ReachAllowances())
+        if (c.Name == std::string(a.Procedure) && table == a.Table) allowance = &a;
+      if (!allowance) {
+        ADD_FAILURE() << c.Name << " (" << cls << ") reaches " << table << " (" << op
+                      << "), which only an administrators' procedure may";
+        continue;
+      }
+      bool guarded = texts.find(allowance->Guard) != std::string::npos;
+      for (const TTrigger& t : triggers) guarded = guarded || t.Name == allowance->Guard;
+      EXPECT_TRUE(guarded) << c.Name << " reaches " << table << " and nothing named " << allowance->Guard
+                           << " keeps it to its own rows";
+    }
+  }
+}
+
 // Each procedure refuses the user who lacks its right, with the server's Russian message, and lets
 // the one who has it through.
 TEST_F(PgDemoRights, EachProcedureRefusesWhoLacksItsRight) {
@@ -397,7 +596,9 @@ TEST_F(PgDemoRights, OrdinaryUsersNeitherMoveNorDeleteTreeNodes) {
 // department's item goes with the department.
 TEST_F(PgDemoRights, ANodeWithRightsIsDeletedByAnAdministratorOnly) {
   Exec("INSERT INTO departments (id, name) VALUES (991, 'Отдел с правами') ON CONFLICT DO NOTHING");
-  Exec("INSERT INTO access_rights VALUES (7, 320991, 0, 2, false, true, false) ON CONFLICT DO NOTHING");
+  const std::string item = Read("SELECT itemid FROM book_items WHERE listid = 'подразделения' AND rowid = 991");
+  ASSERT_FALSE(item.empty());
+  Exec("INSERT INTO access_rights VALUES (7, " + item + ", 0, 2, false, true, false) ON CONFLICT DO NOTHING");
   TOutcome got = RunAs(Params, "sokolova", "SELECT * FROM fp_departments_d(991)");
   EXPECT_TRUE(got.Failed);
   EXPECT_NE(got.Text.find("Недостаточно прав: на объекте «Отдел с правами» заданы права доступа, удалить его может "
@@ -406,7 +607,7 @@ TEST_F(PgDemoRights, ANodeWithRightsIsDeletedByAnAdministratorOnly) {
       << got.Text;
   EXPECT_FALSE(RunAs(Params, "kwt", "SELECT * FROM fp_departments_d(991)").Failed);
   Exec("DELETE FROM departments WHERE id = 991");
-  EXPECT_EQ(Read("SELECT count(*) FROM access_rights WHERE nodeid = 320991"), "0");
+  EXPECT_EQ(Read("SELECT count(*) FROM access_rights WHERE nodeid = " + item), "0");
 }
 
 // A deadline kwt set stays when an employee recalculates the schedule; kwt's own recalculation
