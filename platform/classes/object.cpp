@@ -1,5 +1,8 @@
 #include "platform/classes/object.h"
 
+#include <vector>
+
+#include "platform/classes/slotwatch.h"
 
 namespace qor {
 
@@ -8,11 +11,38 @@ TClassInfo* TObject::StaticClassInfo() {
   return info;
 }
 
-TObject::~TObject() { DetachWeakRefs(); }
+std::atomic<TSlotWatch*> SlotWatch{nullptr};
+
+namespace {
+// Objects Free has detached from their weak references while a slot watch was there: told to it
+// when their destruction ends. Destructions nest (an object frees what it owns), so the one
+// ending is the last one begun.
+thread_local std::vector<const TObject*> tFreeing;
+}  // namespace
+
+// The slot watch hears of an object at the very end of its destruction, once its own destructors
+// have taken it out of the lists they keep (by its address), and only when weak references
+// watched it (the watch holds what it watches weakly): the others pay one test.
+TObject::~TObject() {
+  bool tell = IsWatched();
+  if (!tFreeing.empty() && tFreeing.back() == this) {
+    tFreeing.pop_back();
+    tell = true;
+  }
+  DetachWeakRefs();
+  if (tell) NoteFreeing(this);
+}
 
 void TObject::Free() {
+  const bool watched = IsWatched() && SlotWatch.load(std::memory_order_acquire);
+  if (watched) tFreeing.push_back(this);
   DetachWeakRefs();
-  BeforeDestruction();
+  try {
+    BeforeDestruction();
+  } catch (...) {
+    if (watched && !tFreeing.empty() && tFreeing.back() == this) tFreeing.pop_back();
+    throw;
+  }
   delete this;
 }
 
