@@ -1,7 +1,5 @@
 #include "platform/classes/object.h"
 
-#include <vector>
-
 #include "platform/classes/slotwatch.h"
 
 namespace qor {
@@ -16,8 +14,11 @@ std::atomic<TSlotWatch*> SlotWatch{nullptr};
 namespace {
 // Objects Free has detached from their weak references while a slot watch was there: told to it
 // when their destruction ends. Destructions nest (an object frees what it owns), so the one
-// ending is the last one begun.
-thread_local std::vector<const TObject*> tFreeing;
+// ending is the last one begun. Plain arrays: objects are freed until the very end of the
+// program, after any thread-local object with a destructor has gone.
+constexpr int kFreeingDepth = 256;
+thread_local const TObject* tFreeing[kFreeingDepth];
+thread_local int tFreeingCount = 0;
 }  // namespace
 
 // The slot watch hears of an object at the very end of its destruction, once its own destructors
@@ -25,8 +26,8 @@ thread_local std::vector<const TObject*> tFreeing;
 // watched it (the watch holds what it watches weakly): the others pay one test.
 TObject::~TObject() {
   bool tell = IsWatched();
-  if (!tFreeing.empty() && tFreeing.back() == this) {
-    tFreeing.pop_back();
+  if (tFreeingCount > 0 && tFreeing[tFreeingCount - 1] == this) {
+    --tFreeingCount;
     tell = true;
   }
   DetachWeakRefs();
@@ -34,13 +35,17 @@ TObject::~TObject() {
 }
 
 void TObject::Free() {
-  const bool watched = IsWatched() && SlotWatch.load(std::memory_order_acquire);
-  if (watched) tFreeing.push_back(this);
+  bool watched = IsWatched() && SlotWatch.load(std::memory_order_acquire);
+  if (watched && tFreeingCount == kFreeingDepth) {
+    NoteFreeing(this);  // nested past any real ownership: told before its destructors, not after
+    watched = false;
+  }
+  if (watched) tFreeing[tFreeingCount++] = this;
   DetachWeakRefs();
   try {
     BeforeDestruction();
   } catch (...) {
-    if (watched && !tFreeing.empty() && tFreeing.back() == this) tFreeing.pop_back();
+    if (watched && tFreeingCount > 0 && tFreeing[tFreeingCount - 1] == this) --tFreeingCount;
     throw;
   }
   delete this;
