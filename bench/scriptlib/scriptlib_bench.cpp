@@ -98,6 +98,24 @@ begin
   Result := N
 end;
 
+function BenchReplaceObjects(N: Integer): Integer;
+var i: Integer; sl: TStringList; x: TObject;
+begin
+  sl := TStringList.Create;
+  for i := 1 to N do sl.AddObject('a', TStringList.Create);
+  for i := 0 to N - 1 do begin
+    x := sl.Objects[i];
+    sl.Objects[i] := TStringList.Create;
+    x.Free;
+  end;
+  for i := 0 to N - 1 do begin
+    x := sl.Objects[i];
+    x.Free;
+  end;
+  sl.Free;
+  Result := N
+end;
+
 function BenchWalk(ds: TDataSet): Integer;
 var s: Double;
 begin
@@ -167,7 +185,24 @@ void BM_DataSetWalk100k(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * Rows);
 }
 
+// A script fills a string list with objects, replaces every object (the replaced one freed), then
+// frees them all: the lists' watch of freed objects follows each object, so the time per item
+// stays flat as the list grows (a watch kept per list would search the list per replaced item).
+void BM_StringListReplaceObjects(benchmark::State& state) {
+  StartEngine();
+  const auto n = static_cast<std::int32_t>(state.range(0));
+  auto* e = Cast<TEntryItem>(RootCls->FindItem("BenchReplaceObjects"));
+  Variant args[2] = {Variant(n), Variant()};
+  for (auto _ : state) {
+    Variant r;
+    e->Call(nullptr, args, 0, r);
+    if (r.AsInt64() != n) state.SkipWithError("wrong result");
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
 BENCHMARK(BM_DataSetWalk100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StringListReplaceObjects)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptCall1M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Length1M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StringListCount1M)->Unit(benchmark::kMillisecond);

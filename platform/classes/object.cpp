@@ -1,5 +1,6 @@
 #include "platform/classes/object.h"
 
+#include "platform/classes/slotwatch.h"
 
 namespace qor {
 
@@ -8,11 +9,45 @@ TClassInfo* TObject::StaticClassInfo() {
   return info;
 }
 
-TObject::~TObject() { DetachWeakRefs(); }
+std::atomic<TSlotWatch*> SlotWatch{nullptr};
+
+namespace {
+// Objects Free has detached from their weak references while a slot watch was there: told to it
+// when their destruction ends. Destructions nest (an object frees what it owns), so the one
+// ending is the last one begun. Plain arrays: objects are freed until the very end of the
+// program, after any thread-local object with a destructor has gone.
+constexpr int kFreeingDepth = 256;
+thread_local const TObject* tFreeing[kFreeingDepth];
+thread_local int tFreeingCount = 0;
+}  // namespace
+
+// The slot watch hears of an object at the very end of its destruction, once its own destructors
+// have taken it out of the lists they keep (by its address), and only when weak references
+// watched it (the watch holds what it watches weakly): the others pay one test.
+TObject::~TObject() {
+  bool tell = IsWatched();
+  if (tFreeingCount > 0 && tFreeing[tFreeingCount - 1] == this) {
+    --tFreeingCount;
+    tell = true;
+  }
+  DetachWeakRefs();
+  if (tell) NoteFreeing(this);
+}
 
 void TObject::Free() {
+  bool watched = IsWatched() && SlotWatch.load(std::memory_order_acquire);
+  if (watched && tFreeingCount == kFreeingDepth) {
+    NoteFreeing(this);  // nested past any real ownership: told before its destructors, not after
+    watched = false;
+  }
+  if (watched) tFreeing[tFreeingCount++] = this;
   DetachWeakRefs();
-  BeforeDestruction();
+  try {
+    BeforeDestruction();
+  } catch (...) {
+    if (watched && tFreeingCount > 0 && tFreeing[tFreeingCount - 1] == this) --tFreeingCount;
+    throw;
+  }
   delete this;
 }
 

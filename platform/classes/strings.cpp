@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/classes/slotwatch.h"
 #include "platform/classes/streams.h"
 #include "platform/rtl/ustrings.h"
 
@@ -401,13 +402,18 @@ void TStringList::Put(int index, const std::string& s) {
 void TStringList::PutObject(int index, TObject* obj) {
   if (index < 0 || index >= GetCount()) IndexError(index);
   Changing();
-  FList[std::size_t(index)].O = obj;
+  TObject* old = std::exchange(FList[std::size_t(index)].O, obj);
+  if (old != obj) {
+    NoteStoredObject(this, obj, index);
+    NoteLeftSlot(this, old);
+  }
   Changed();
 }
 
 void TStringList::InsertItem(int index, const std::string& s, TObject* obj) {
   Changing();
   FList.insert(FList.begin() + index, TItem{s, obj});
+  NoteStoredObject(this, obj, index);
   Changed();
 }
 
@@ -434,6 +440,7 @@ void TStringList::Delete(int index) {
   Changing();
   TObject* obj = FList[std::size_t(index)].O;
   FList.erase(FList.begin() + index);
+  NoteLeftSlot(this, obj);
   if (FOwnsObjects && obj) obj->Free();
   Changed();
 }
@@ -443,6 +450,7 @@ void TStringList::Clear() {
   Changing();
   std::vector<TItem> old;
   old.swap(FList);
+  for (const TItem& item : old) NoteLeftSlot(this, item.O);
   if (FOwnsObjects)
     for (auto& item : old)
       if (item.O) item.O->Free();

@@ -30,6 +30,14 @@ void SetErrText(TRF* rf, const std::string& text) {
   rf->Pars->Defs->SetDef("LastErrText", ToDStr(text), true, vkSystem);
 }
 
+// What LastErrText keeps of an exception: the message as the server (or the library) gave it, which
+// stored scripts search for the server's words; the Russian explanation is for what the user sees.
+// The server's text also goes to the log, as with every error explained to the user.
+std::string ServerMessageOf(const Exception& e) {
+  LogLibraryLines(e);
+  return e.Message();
+}
+
 std::string DoubledQuotes(const std::string& s) {
   std::string r;
   r.reserve(s.size());
@@ -100,7 +108,7 @@ void RunStatement(TRF* rf, bool tryExec) {
     rf->LogMessage(FromDStr(rf->DoingText) + (rf->SqlText.empty() ? sql : FromDStr(rf->SqlText) + "\r\n"), true, true);
   if (!rf->QuerySaveToFile.empty()) WriteOwnStrToFile(rf->QuerySaveToFile, sql);
   SetErrText(rf, "");
-  std::string error;
+  std::string error, shown;
   bool failed = false;
   try {
     TStatementSavepoint savepoint(ds.get());
@@ -110,7 +118,8 @@ void RunStatement(TRF* rf, bool tryExec) {
     throw;
   } catch (const Exception& e) {
     failed = true;
-    error = ShownExceptionText(e);
+    error = ServerMessageOf(e);
+    shown = ExceptionText("", &e);
   }
   if (!failed) return;
   SetErrText(rf, DoubledQuotes(error) + " ");
@@ -120,7 +129,7 @@ void RunStatement(TRF* rf, bool tryExec) {
     // The run stops here: the dataset goes first, its interface with it.
     query = nullptr;
     ds.reset();
-    ReportDalvoError(rf, recGeneralError, {error}, false);
+    ReportDalvoError(rf, recGeneralError, {shown}, false);
   }
 }
 
@@ -342,7 +351,7 @@ void TInsertRun::InsertRecords() {
         break;
       }
     }
-    SetErrText(FRF, text + TwoBreaks + DoubledQuotes(ShownExceptionText(ex)));
+    SetErrText(FRF, text + TwoBreaks + DoubledQuotes(ServerMessageOf(ex)));
   }
 }
 
@@ -354,7 +363,7 @@ void TInsertRun::Run() {
   } catch (const EAbort&) {
     throw;
   } catch (const Exception& e) {
-    SetErrText(FRF, "Ошибка при открытии таблицы \"" + Quoted(FDestName) + "\"" + TwoBreaks + DoubledQuotes(ShownExceptionText(e)));
+    SetErrText(FRF, "Ошибка при открытии таблицы \"" + Quoted(FDestName) + "\"" + TwoBreaks + DoubledQuotes(ServerMessageOf(e)));
     return;
   }
   FDest = dest.get();
@@ -365,7 +374,7 @@ void TInsertRun::Run() {
   } catch (const EAbort&) {
     throw;
   } catch (const Exception& e) {
-    SetErrText(FRF, std::string("Ошибка при подготовки полей") + TwoBreaks + DoubledQuotes(ShownExceptionText(e)));
+    SetErrText(FRF, std::string("Ошибка при подготовки полей") + TwoBreaks + DoubledQuotes(ServerMessageOf(e)));
     return;
   }
   InsertRecords();
@@ -422,7 +431,7 @@ void FinishInsertIntoTable(TRF* rf) {
     throw;
   } catch (const Exception& e) {
     SetErrText(rf, "Ошибка вставки записей из таблицы \"" + Quoted(FromDStr(rf->InsertAlias)) + "\" в \"" +
-                       FromDStr(rf->InsertDestTable) + "\"" + TwoBreaks + DoubledQuotes(ShownExceptionText(e)));
+                       FromDStr(rf->InsertDestTable) + "\"" + TwoBreaks + DoubledQuotes(ServerMessageOf(e)));
   }
 }
 

@@ -101,8 +101,12 @@ const DStr* TColFields::ReplacementFor(const Variant& v) const {
     if (value.IsEmpty() || value.IsNull() || (typed && value.IsString())) continue;
     bool same = false;
     switch (kind) {
-      case ftInteger: same = !value.IsPlainBoolean() && value.AsInt64() == v.AsInt64(); break;
+      case ftInteger:
       case ftFloat:
+        // Exactly equal, never rounded: an average of 4.5 of an integer column is not 4 or 5.
+        if (value.IsPlainBoolean() || !VarIsNumeric(v)) break;
+        same = VarIsOrdinal(value) && VarIsOrdinal(v) ? value.AsInt64() == v.AsInt64() : value.AsDouble() == v.AsDouble();
+        break;
       case ftDateTime: same = !value.IsPlainBoolean() && value.AsDouble() == v.AsDouble(); break;
       case ftBoolean: same = value.IsPlainBoolean() && value.AsBoolean() == v.AsBoolean(); break;
       default: same = ToDStr(value.AsString()) == text; break;

@@ -7,7 +7,9 @@
 #include <unordered_set>
 
 #include "platform/db/fieldtype.h"
+#include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/formatsettings.h"
 #include "reports/language/qordalvo_keys.h"
 #include "reports/language/qordalvo_keytypes.h"
 #include "reports/language/qordalvo_keyvalues.h"
@@ -542,6 +544,59 @@ void ColumnHideIf(TRF* rf, TCol* col) {
 
 namespace {
 
+// A REPLACE value as a value of the column's type. Numbers are read with the point, or as the
+// column shows them (the decimal separator of the format settings: "1,5"); dates as the column
+// shows them; Booleans as True or False or the column's own texts for them. A value that is none
+// of these stands for nothing and is told, with the key and the column, rather than dropped silently.
+Variant ReplaceValue(TRF* rf, const TCol* col, DView given) {
+  const TFieldType kind = FieldTypeKind(col->FieldKind);
+  if (kind != ftInteger && kind != ftFloat && kind != ftDateTime && kind != ftBoolean)
+    return Variant(FromDStr(given));  // a text stands for itself
+  const DStr t = TrimmedBlanks(given);
+  const DStr up = UpperStr(t);
+  if (up.empty() || up == "NULL") return Null();  // nulls show the NULL text, not a replacement
+  switch (kind) {
+    case ftInteger:
+    case ftFloat: {
+      std::int64_t i = 0;
+      if (kind == ftInteger && DTryStrToInt64(t, i)) return Variant(i);
+      double x = 0;
+      if (TryStrToFloatDot(t, x)) return Variant(x);
+      DStr shown = t;
+      if (FormatSettings.DecimalSeparator != '.' && shown.find('.') == DStr::npos) {
+        std::replace(shown.begin(), shown.end(), FormatSettings.DecimalSeparator, '.');
+        if (TryStrToFloatDot(shown, x)) return Variant(x);
+      }
+      break;
+    }
+    case ftDateTime: {
+      TDateTime d = 0;
+      if (TryStrToDateTime(FromDStr(t), d)) return Variant::FromDateTime(d);
+      break;
+    }
+    default:  // ftBoolean
+      if (up == "TRUE" || t == col->TrueText) return Variant(true);
+      if (up == "FALSE" || t == col->FalseText) return Variant(false);
+      break;
+  }
+  const std::string ref = std::string(1, col->Alias) + "." + FromDStr(col->FieldName);
+  ReportDalvoError(rf, recGeneralError,
+                   {"-Replace " + ref + ": значение \"" + FromDStr(given) + "\" не является значением типа столбца"}, true);
+  return Variant();
+}
+
+// REPLACE: every occurrence naming the column, latest first.
+void ColumnReplaces(TRF* rf, TCol* col) {
+  col->Replaces.clear();
+  for (int skip = 0;; ++skip) {
+    const int i = FindKeyForColumn(rf, 0, 0, col, skip, keyReplace);
+    if (i < 0) break;
+    const TColKeyOcc& o = rf->CurPart->ColKeys[static_cast<std::size_t>(i)];
+    Variant value = ReplaceValue(rf, col, o.Args.size() > 1 ? DView(o.Args[1]) : DView());
+    col->Replaces.emplace_back(std::move(value), o.Args.size() > 2 ? o.Args[2] : DStr());
+  }
+}
+
 void ReadColumnKeys(TRF* rf, TCol* col, bool& hasTotal) {
   TReportPart* part = rf->CurPart;
   DStr arg;
@@ -563,31 +618,14 @@ void ReadColumnKeys(TRF* rf, TCol* col, bool& hasTotal) {
   if (col->TotalType != ttNone) hasTotal = true;
   // texts
   ColumnNullText(rf, col);
-  col->Replaces.clear();
   const TFieldType kind = FieldTypeKind(col->FieldKind);
-  for (int skip = 0;; ++skip) {
-    const int i = FindKeyForColumn(rf, 0, 0, col, skip, keyReplace);
-    if (i < 0) break;
-    const TColKeyOcc& o = part->ColKeys[static_cast<std::size_t>(i)];
-    const DView given = o.Args.size() > 1 ? DView(o.Args[1]) : DView();
-    Variant value;
-    if (kind != ftInteger && kind != ftFloat && kind != ftDateTime && kind != ftBoolean) {
-      value = Variant(FromDStr(given));  // a text stands for itself
-    } else {
-      try {
-        value = TextToTypedVariant(given, col->FieldKind, true);
-      } catch (const EConvertError&) {
-        // Not a value of the column's type: it stands for nothing.
-      }
-    }
-    col->Replaces.emplace_back(std::move(value), o.Args.size() > 2 ? o.Args[2] : DStr());
-  }
   col->DateFormat.clear();
   col->FloatFormat.clear();
   if (kind == ftDateTime && KeyArgForColumn(rf, col, keyDate, arg)) col->DateFormat = arg;
   if (kind == ftFloat && KeyArgForColumn(rf, col, keyFloat, arg)) col->FloatFormat = arg;
   col->TrueText = KeyArgForColumn(rf, col, keyTrue, arg) ? arg : DStr("True");
   col->FalseText = KeyArgForColumn(rf, col, keyFalse, arg) ? arg : DStr("False");
+  ColumnReplaces(rf, col);
   if (KeyArgForColumn(rf, col, keyCap, arg) || KeyArgForColumn(rf, col, keyColTitle, arg)) col->Caption = arg;
   else if (const TNumberingCaption* n = NumberingCaptionOf(rf, col)) col->Caption = n->Caption;
   col->TotalBackup = TTtlSum{};

@@ -402,12 +402,25 @@ bool CachedDate(DView text, double& v) {
   return true;
 }
 
+bool NumericVarType(std::uint16_t varType) {
+  return varType == 2 || varType == 3 || varType == 5 || varType == 6 || varType == 20;
+}
+
+// A cached value as a "*" look-up shows it: with a format, numbers formatted as numbers and dates
+// as dates, as the field itself would be; a text that does not read back stays as it is.
+DStr CachedText(const DStr& cached, std::uint16_t varType, DView format) {
+  if (format.empty() || cached.empty()) return cached;
+  double v = 0;
+  if (NumericVarType(varType) && CachedNumber(cached, v)) return ToDStr(FormatFloat(Utf8(format), v));
+  if (varType == 7 && CachedDate(cached, v)) return ToDStr(FormatDateTime(Utf8(format), v));
+  return cached;
+}
+
 // -1, 0, 1: the cached key text against the wanted value, by the key's variant type: numbers as
 // numbers, dates as dates, the rest as texts.
 int CompareCached(DView cached, DView wanted, std::uint16_t varType) {
   double a = 0, b = 0;
-  const bool numeric = varType == 2 || varType == 3 || varType == 5 || varType == 6 || varType == 20;
-  if (numeric && CachedNumber(cached, a) && CachedNumber(wanted, b)) return a < b ? -1 : a > b ? 1 : 0;
+  if (NumericVarType(varType) && CachedNumber(cached, a) && CachedNumber(wanted, b)) return a < b ? -1 : a > b ? 1 : 0;
   if (varType == 7 && CachedDate(cached, a) && CachedDate(wanted, b)) return a < b ? -1 : a > b ? 1 : 0;
   return cached < wanted ? -1 : cached > wanted ? 1 : 0;
 }
@@ -484,6 +497,7 @@ void ExStar(TFormatCommands& l, TFormatCommand& c) {
       NoField(rf, ref.Field);
       return;
     }
+    bool cached = false;
     if (!ref.OptName.empty() && src->HasCache && src->Cache) {
       // Both names cached: the answer comes from the cache and the table stays where it is.
       const TCashRecs& cache = *src->Cache;
@@ -495,37 +509,36 @@ void ExStar(TFormatCommands& l, TFormatCommand& c) {
         c.Result.clear();
         c.IntResult = 0;
         const std::size_t found = FindCachedRow(cache, k, ref.OptValue);
-        if (found != DView::npos) {
-          DStr v = VarToText(cache.Values[found * n + f]);
-          if (c.NeedsInt) {
-            c.IntResult = 0;
-            DTryStrToInt(v, c.IntResult);
-          } else {
-            l.EscapeLiteral(v);
-            c.Result = std::move(v);
-          }
+        if (found == DView::npos) return;
+        const DStr v = VarToText(cache.Values[found * n + f]);
+        if (c.NeedsInt) {
+          DTryStrToInt(v, c.IntResult);
+          return;
         }
-        return;
+        text = CachedText(v, f < cache.VarTypes.size() ? cache.VarTypes[f] : 256, ref.Kind);
+        cached = true;
       }
     }
-    if (!ref.OptName.empty()) {
-      TDalvoField* key = c.Bound ? c.KeyField : src->FieldByName(ref.OptName);
-      if (!key) {
-        c.Result.clear();
-        NoField(rf, ref.OptName);
+    if (!cached) {
+      if (!ref.OptName.empty()) {
+        TDalvoField* key = c.Bound ? c.KeyField : src->FieldByName(ref.OptName);
+        if (!key) {
+          c.Result.clear();
+          NoField(rf, ref.OptName);
+          return;
+        }
+        if (!LocateByKey(src, key, ref.OptValue)) {
+          c.Result.clear();
+          c.IntResult = 0;
+          return;
+        }
+      }
+      if (c.NeedsInt) {
+        c.IntResult = field->IsNull() ? 0 : field->AsInteger();
         return;
       }
-      if (!LocateByKey(src, key, ref.OptValue)) {
-        c.Result.clear();
-        c.IntResult = 0;
-        return;
-      }
+      text = FieldText(field, ref.Kind);
     }
-    if (c.NeedsInt) {
-      c.IntResult = field->IsNull() ? 0 : field->AsInteger();
-      return;
-    }
-    text = FieldText(field, ref.Kind);
   }
   if (l.Utf8Mode) {
     const std::string u = Utf8(text);

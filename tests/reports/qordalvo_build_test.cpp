@@ -248,6 +248,35 @@ TEST(ReportBuild, FormatsEmptyRowsAndTheGrandTotalsHead) {
   ExpectGoldenReports(data, cases);
 }
 
+// REPLACE replaces a value or total equal to its value, never a rounded one: the averages 4.5 and
+// 4.33 of an integer column keep their numbers, the body's 4 and 5 and the total 4 are replaced;
+// a float value written as the column shows it ("1,5") stands for 1.5.
+TEST(ReportBuild, ReplaceComparesExactlyInTheColumnsType) {
+  const std::string data = "-RepQ \"\" Fields \"G,N I,F F\" Vals \"a,4,1.5\" Vals \"a,5,2\" Vals \"b,4,1\" "
+                           "Vals \"b,4,0.5\" Vals \"b,5,2\" Vals \"c,4,0.25\" -Width A.G 6 -Width A.N 8 -Width A.F 16 "
+                           "-Total A.N Average -Total A.F Sum -GroupBy A.G Tail ";
+  const TGoldenCase cases[] = {
+      {"replace_exact", "-Replace A.N 5 пять -Replace A.N 4 четыре -Replace A.F \"1,5\" полтора "
+                        "-Replace A.F 3.5 \"три с половиной\" -RepBuild"},
+  };
+  ExpectGoldenReports(data, cases);
+}
+
+// A "*" look-up with a format gives the same text whether its table keeps a record cache or not:
+// numbers formatted as numbers, dates as dates, texts as they stand (R is cached, U is not).
+TEST(ReportBuild, CachedLookUpsKeepTheirFormat) {
+  const std::string tables =
+      "-Open R \"\" Fields \"CODE,RATE F,D D\" Vals \"USD,90.404,01.12.2026\" Vals \"EUR,97.5,02.12.2026\" Cash \"*\" "
+      "-Open U \"\" Fields \"CODE,RATE F,D D\" Vals \"USD,90.404,01.12.2026\" Vals \"EUR,97.5,02.12.2026\" ";
+  const TGoldenCase cases[] = {
+      {"lookup_cached",
+       "-RepQ \"\" Fields \"CODE\" Vals \"USD\" Vals \"EUR\" -Width A.CODE 8 "
+       "-Tail Texts \"\" \"[*0.0000:R.RATE?CODE=USD] [*0.0000:U.RATE?CODE=USD] [*R.RATE?CODE=EUR] "
+       "[*YYYY-MM-DD:R.D?CODE=EUR] [*YYYY-MM-DD:U.D?CODE=EUR] [*0.00:R.CODE?CODE=EUR]\" -RepBuild"},
+  };
+  ExpectGoldenReports(tables, cases);
+}
+
 // BREAK File: every group of the level goes into a file of its own, named by the FILE pattern.
 TEST(ReportBuild, BreakFileWritesAFilePerGroup) {
   TBuildFixture b;
@@ -544,23 +573,31 @@ TEST(ReportBuild, FloatCellsAndTotalsUseTheDecimalSeparatorInForce) {
   }
 }
 
-// REPLACE names a value of the column's type, not the text the value shows as: the float 1.5
-// shown "1,5", the integer 1 given as 01, a date in the form dates are typed; texts stand for
-// themselves, and a value that is none of the column's type replaces nothing.
+// REPLACE names a value of the column's type: the float 1.5 written with the point or as the
+// column shows it ("1,5" where the comma is the decimal separator), the integer 1 given as 01, a
+// date in the form dates are typed; texts stand for themselves. A value that is none of the
+// column's type replaces nothing and is told, naming the key and the column.
 TEST(ReportBuild, ReplaceComparesValuesOfTheColumnsType) {
   const struct {
     const char* fields;
     const char* vals;
     const char* keys;
     const char* want;
+    const char* error;
   } cases[] = {
-      {"V F", "Vals \"1.5\" Vals \"2.25\"", "-Replace A.V 1.5 полтора -SeparatorDecimal ,", "  полтора\n     2,25\n"},
-      {"V F", "Vals \"1.5\"", "-Replace A.V 1,5 полтора -SeparatorDecimal ,", "      1,5\n"},
-      {"V I", "Vals \"1\" Vals \"10\"", "-Replace A.V 01 один", "     один\n       10\n"},
-      {"V I", "Vals \"1\"", "-Replace A.V x один", "        1\n"},
-      {"V D", "Vals \"02.01.2024\"", "-Replace A.V 02.01.2024 Рождество", "Рождество\n"},
-      {"V", "Vals \"01\" Vals \"1\"", "-Replace A.V 01 ноль-один", "ноль-один\n1        \n"},
-      {"V B", "Vals \"TRUE\" Vals \"FALSE\"", "-Replace A.V true да", "да       \nFalse    \n"},
+      {"V F", "Vals \"1.5\" Vals \"2.25\"", "-Replace A.V 1.5 полтора -SeparatorDecimal ,", "  полтора\n     2,25\n", ""},
+      {"V F", "Vals \"1.5\" Vals \"15\"", "-Replace A.V 1,5 полтора -SeparatorDecimal ,", "  полтора\n       15\n", ""},
+      {"V F", "Vals \"1.5\"", "-Replace A.V 1,5 полтора -SeparatorDecimal .", "      1.5\n",
+       "Ошибка: -Replace A.V: значение \"1,5\" не является значением типа столбца"},
+      {"V I", "Vals \"1\" Vals \"10\"", "-Replace A.V 01 один", "     один\n       10\n", ""},
+      {"V I", "Vals \"1\"", "-Replace A.V x один", "        1\n",
+       "Ошибка: -Replace A.V: значение \"x\" не является значением типа столбца"},
+      {"V D", "Vals \"02.01.2024\"", "-Replace A.V 02.01.2024 Рождество", "Рождество\n", ""},
+      {"V", "Vals \"01\" Vals \"1\"", "-Replace A.V 01 ноль-один", "ноль-один\n1        \n", ""},
+      {"V B", "Vals \"TRUE\" Vals \"FALSE\"", "-Replace A.V true да", "да       \nFalse    \n", ""},
+      {"V B", "Vals \"TRUE\" Vals \"FALSE\"", "-True A.V Есть -Replace A.V Есть да", "да       \nFalse    \n", ""},
+      {"V B", "Vals \"FALSE\"", "-Replace A.V yes да", "False    \n",
+       "Ошибка: -Replace A.V: значение \"yes\" не является значением типа столбца"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -568,7 +605,7 @@ TEST(ReportBuild, ReplaceComparesValuesOfTheColumnsType) {
     const std::string out =
         b.Build(std::string("-RepQ \"\" Fields \"") + c.fields + "\" " + c.vals + " -Width A.V 9 -NoTotal A.V " + c.keys +
                 " -RepBuild");
-    ASSERT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
+    EXPECT_EQ(b.F.Errors(), *c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{});
     EXPECT_EQ(FromDStr(DStr(out.data(), out.size())), c.want);
   }
 }

@@ -118,6 +118,23 @@ TEST_P(ReportSqlDialects, StatementsReachTheServerAsWritten) {
   EXPECT_EQ(f.Var("AFTER"), "1");
 }
 
+// A refused statement: LastErrText keeps the server's own words (a stored script searches them),
+// while the error the user is shown explains it in Russian.
+TEST_P(ReportSqlDialects, LastErrTextKeepsTheServersMessage) {
+  const std::string refused = "permission denied for table o'clients";
+  Fake().AddAnswer({.Match = "UPDATE", .Error = refused, .SqlState = "42501", .Persistent = true});
+  TRunFixture f;
+  f.Run("-TryExec \"UPDATE CLIENTS SET NOTE = 1\" -Def AFTER,1");
+  ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+  EXPECT_EQ(f.Var("LastErrText"), "permission denied for table o''clients ");
+  EXPECT_EQ(f.Var("AFTER"), "1");
+  f.Run("-Exec \"UPDATE CLIENTS SET NOTE = 2\" -Def AFTER2,1");
+  ASSERT_EQ(f.Errors().size(), 1u);
+  EXPECT_EQ(f.Errors()[0], "Ошибка: Недостаточно прав: сервер отказал в доступе к таблице o'clients.");
+  EXPECT_EQ(f.Var("LastErrText"), "permission denied for table o''clients ");
+  EXPECT_EQ(f.Var("AFTER2"), "");
+}
+
 // FIELDSOFTABLE asks for the table's fields with a statement that reads no row.
 TEST_P(ReportSqlDialects, FieldsOfTableReadsNoRow) {
   AnswerCopiesFields();

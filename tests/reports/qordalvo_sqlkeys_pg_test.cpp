@@ -268,11 +268,14 @@ TEST_F(PgReportKeys, ExecAndTryExecOnTheUsersRole) {
     EXPECT_EQ(TrimmedEnd(ReadAll(Dir / "e.sql")), "SELECT * FROM \"no'table\"");
   }
   {
-    // The rights are the server's: petrov may not write the payments. The refusal is told in
-    // Russian, as the program's boxes tell it.
+    // The rights are the server's: petrov may not write the payments. LastErrText keeps the
+    // server's words; EXEC shows the refusal in Russian, as the program's boxes tell it.
     TRunFixture f;
     f.Run("-TryExec \"UPDATE payments SET note = 'x' WHERE id = 3000000001\"");
-    EXPECT_EQ(f.Var("LastErrText"), "Недостаточно прав: сервер отказал в доступе к таблице payments. ");
+    EXPECT_EQ(f.Var("LastErrText"), "permission denied for table payments ");
+    f.Run("-Exec \"UPDATE payments SET note = 'x' WHERE id = 3000000001\"");
+    ASSERT_EQ(f.Errors().size(), 1u);
+    EXPECT_EQ(f.Errors()[0], "Ошибка: Недостаточно прав: сервер отказал в доступе к таблице payments.");
     f.Run("-TryExec \"SELECT 1\"");
     EXPECT_EQ(f.Var("LastErrText"), "");
   }

@@ -21,6 +21,7 @@
 #include "script/qorcodeh.h"
 #include "script/qorlib95.h"
 #include "script/qorty.h"
+#include "scriptlib/h_classes.h"
 #include "scriptlib/h_roundsum.h"
 #include "scriptlib/h_system.h"
 #include "scriptlib/h_sysutils.h"
@@ -312,6 +313,117 @@ begin
   Print([1, x.ClassName]);
 end.)"),
             "last: nil\nfirst: nil\nitem: nil\nTStringList\n");
+}
+
+// Copies hold the objects too: a string list filled by AddStrings or Assign (native code copies
+// the pointers), then reordered, reads nil for an object the script freed, in the source and in
+// every copy, and reads a live one as itself; the object owned by nothing is freed once.
+TEST_F(ScriptLib, AFreedObjectReadsNilThroughEveryCopyOfItsList) {
+  const std::size_t watched = WatchedScriptItems();
+  EXPECT_EQ(Run(R"(
+var s, c, d: TStringList; o, p: TStringList; i, n: Integer;
+begin
+  s := TStringList.Create;
+  o := TStringList.Create;
+  p := TStringList.Create;
+  s.AddObject('a', o);
+  s.AddObject('b', p);
+  c := TStringList.Create;
+  c.AddStrings(s);
+  c.AddStrings(s);
+  d := TStringList.Create;
+  d.Assign(s);
+  o.Free;
+  if s.Objects[0] = nil then Print([1, 'source: nil']);
+  if (c.Objects[0] = nil) and (c.Objects[2] = nil) then Print([1, 'AddStrings: nil']);
+  if d.Objects[0] = nil then Print([1, 'Assign: nil']);
+  if (c.Objects[1] = p) and (d.Objects[1] = p) then Print([1, 'live: itself']);
+  c.Exchange(1, 2);
+  c.Move(2, 0);
+  c.Insert(0, 'z');
+  d.Sorted := True;
+  p.Free;
+  n := 0;
+  for i := 0 to c.Count - 1 do if c.Objects[i] <> nil then n := n + 1;
+  for i := 0 to d.Count - 1 do if d.Objects[i] <> nil then n := n + 1;
+  Print([2, 'left after Exchange, Move, Insert, Sort: ', IntToStr(n)]);
+  s.Free;
+  c.Free;
+  d.Free;
+end.)"),
+            "source: nil\nAddStrings: nil\nAssign: nil\nlive: itself\nleft after Exchange, Move, Insert, Sort: 0\n");
+  EXPECT_EQ(WatchedScriptItems(), watched);  // each went with its object
+}
+
+// A list native code copies (here item by item into another TList and into a string list) after
+// the script put an object in: the script frees the object and every copy reads nil, natively too.
+TEST_F(ScriptLib, AFreedObjectIsClearedFromListsNativeCodeCopied) {
+  TAutoFree<TList> list(New<TList>());
+  TGlobalVariables::Instance()->SetObject("L", list.get(), nullptr);
+  const std::size_t watched = WatchedScriptItems();
+  EXPECT_EQ(Run(R"(
+var l: TList;
+begin
+  l := GetGlobalObject('L', nil);
+  l.Add(TStringList.Create);
+  l.Add(TStringList.Create);
+end.)"),
+            "");
+  TAutoFree<TList> copy(New<TList>());
+  TAutoFree<TStringList> names(New<TStringList>());
+  for (int i = 0; i < list->Count(); ++i) {
+    copy->Insert(0, list->Items(i));
+    names->AddObject("n", static_cast<TObject*>(list->Items(i)));
+  }
+  EXPECT_EQ(Run(R"(
+var l: TList; x: TObject;
+begin
+  l := GetGlobalObject('L', nil);
+  x := l.Items[0];
+  x.Free;
+  x := l.Items[1];
+  x.Free;
+  if (l.Items[0] = nil) and (l.Items[1] = nil) then Print([1, 'nil']);
+end.)"),
+            "nil\n");
+  EXPECT_EQ(copy->Items(0), nullptr);
+  EXPECT_EQ(copy->Items(1), nullptr);
+  EXPECT_EQ(names->Objects(0), nullptr);
+  EXPECT_EQ(names->Objects(1), nullptr);
+  EXPECT_EQ(WatchedScriptItems(), watched);  // each went with its object
+}
+
+// Replacing every item of a large list, the replaced objects freed: the watch follows the
+// objects (each entry goes with its object), so its upkeep grows with the list, not its square.
+TEST_F(ScriptLib, ReplacingTheItemsOfALargeListKeepsTheWatchSmall) {
+  TAutoFree<TList> list(New<TList>());
+  TGlobalVariables::Instance()->SetObject("L", list.get(), nullptr);
+  const std::size_t watched = WatchedScriptItems();
+  EXPECT_EQ(Run(R"(
+var l: TList; s: TStringList; x: TObject; i, k, n: Integer;
+begin
+  l := GetGlobalObject('L', nil);
+  s := TStringList.Create;
+  for i := 0 to 19999 do l.Add(TStringList.Create);
+  s.Sorted := False;
+  for k := 1 to 3 do
+    for i := 0 to l.Count - 1 do begin
+      x := l.Items[i];
+      l.Items[i] := TStringList.Create;
+      x.Free;
+    end;
+  for i := 0 to l.Count - 1 do s.AddObject(IntToStr(i), l.Items[i]);
+  for i := 0 to l.Count - 1 do begin
+    x := l.Items[i];
+    x.Free;
+  end;
+  n := 0;
+  for i := 0 to s.Count - 1 do if s.Objects[i] <> nil then n := n + 1;
+  Print([1, IntToStr(l.Count) + ' ' + IntToStr(s.Count) + ' ' + IntToStr(n)]);
+  s.Free;
+end.)"),
+            "20000 20000 0\n");
+  EXPECT_EQ(WatchedScriptItems(), watched);  // each went with its object
 }
 
 }  // namespace
