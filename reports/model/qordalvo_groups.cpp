@@ -357,16 +357,19 @@ bool KeysChange(const TGroupBy* g, bool mainRecord) {
 
 }  // namespace
 
-bool TGroupBys::MainKeysStartGroup(int level) const {
+bool TGroupBys::MainKeysStartGroup(int level, bool calcsKnown) const {
   if (level < 1 || level >= Count()) return false;
-  // A level keyed on a calculated column is told only after the record's calculations; MAX and
-  // the each-row level break the group without a change of keys (both are told by the group
-  // change, one main record later).
+  // A key calculated later is not known yet; MAX and the each-row level break a group without a
+  // change of keys. Those breaks are told by the group change, one main record later.
+  const auto known = [calcsKnown](const TCol* c) {
+    if (c->SourceIndex >= 0) return true;
+    const int kind = c->CalcProps.Source;
+    return kind == tsCalcInternal || (calcsKnown && (kind == tsCalcForAllRow_BeforeGroup || kind == tsCalcConst));
+  };
   for (int l = 1; l <= level; ++l) {
     const TGroupBy* g = GetItem(l);
-    const bool byFields = FollowsMainRecord(g) &&
-                          std::none_of(g->KeyCols.begin(), g->KeyCols.end(), [](const TCol* c) { return c->SourceIndex < 0; });
-    if (byFields && KeysChange(g, true)) return true;
+    if (FollowsMainRecord(g) && std::all_of(g->KeyCols.begin(), g->KeyCols.end(), known) && KeysChange(g, true))
+      return true;
   }
   return false;
 }

@@ -213,8 +213,9 @@ class TGroupBys : public TCollection {
   void Prepare(TRF* rf, TGroupPartState& st, TCols* cols);
   bool FindBreakLevel(TGroupPartState& st);
   // The main record just read starts a group of this level (it breaks the level or an outer one),
-  // told by main-source fields alone, before the record's calculated columns are.
-  bool MainKeysStartGroup(int level) const;
+  // told by its main-source fields and its calculated columns known so far (those computed with
+  // every record, and with calcsKnown those of the record as well).
+  bool MainKeysStartGroup(int level, bool calcsKnown) const;
   void ProcessGroupChange(TRF* rf, TGroupPartState& st, TCols* cols, bool nextRecord);
   void CallBreakProc(TRF* rf, int level, bool isLastInPart);
   void EvalLevelHideConds(TGroupPartState& st, int fromLevel);

@@ -143,7 +143,7 @@ void AdvanceSources(TRF* rf) {
     const bool opened = d->ReopenedForRecord;
     d->ReopenedForRecord = false;
     if (part->CurrentSource != 0 || part->Packing || !part->ReopenPerLevel || !d->RefreshSQL || d->RefreshLevel < 1 ||
-        !part->GroupBys->MainKeysStartGroup(d->RefreshLevel))
+        !part->GroupBys->MainKeysStartGroup(d->RefreshLevel, part->CalcKeysBeforeAdvance))
       continue;
     if (!opened) ReopenSource(rf, d, true);
     d->ReopenedForRecord = true;
@@ -262,6 +262,13 @@ void PackRecordColumns(TRF* rf) {
 
 void ReadNextRecord(TRF* rf) {
   TReportPart* part = rf->CurPart;
+  // The record's own values: the constants and the columns calculated before the group change.
+  bool calculated = false;
+  const auto calcRecord = [rf, &calculated] {
+    SetConstColumns(rf);
+    if (HasCalcKind(rf, tsCalcForAllRow_BeforeGroup)) CalcColumns(rf, tsCalcForAllRow_BeforeGroup);
+    calculated = true;
+  };
   BeginRecordRead(rf);
   if (part->EndOfData) {
     part->PackPending = false;
@@ -291,6 +298,7 @@ void ReadNextRecord(TRF* rf) {
       cols->KeepTaken(readOrEmpty);
       if (part->GroupState->HasCrosses) DetermineCrossHeads(rf, part);
       if (hasInternal) CalcInternalColumns(rf);
+      if (part->CalcKeysBeforeAdvance) calcRecord();  // (never with packing)
       AdvanceSources(rf);
       TDalvoData* main = Source(rf, 0);
       part->EndOfData = AtEnd(main);
@@ -311,8 +319,7 @@ void ReadNextRecord(TRF* rf) {
         c->Value = VarDiv(c->Value, Variant(c->PackField.Count));
     }
   }
-  SetConstColumns(rf);
-  if (HasCalcKind(rf, tsCalcForAllRow_BeforeGroup)) CalcColumns(rf, tsCalcForAllRow_BeforeGroup);
+  if (!calculated) calcRecord();
 }
 
 void ReopenSource(TRF*, TDalvoData* source, bool flag) {

@@ -2635,6 +2635,11 @@ void TDalvoBuilder::Prepare(TRF* rf, TReportPart* part) {
     st.UsesRowPageBreaks = true;
   }
   MarkReopenedSources(rf, part);
+  part->CalcKeysBeforeAdvance = false;
+  if (part->ReopenPerLevel && !part->Packing)
+    for (int l = 1; l < levels->Count(); ++l)
+      for (const TCol* c : levels->GetItem(l)->KeyCols)
+        if (c->SourceIndex < 0) part->CalcKeysBeforeAdvance = true;
   if (rf->FormatReestrs) rf->FormatReestrs->BindFrom(firstList);
   // Saved totals: heads that show totals, rows-less rules and level conditions read them.
   po.SaveTotals = st.HasLevelHideConds || part->HasLevelBoundHide;

@@ -318,27 +318,31 @@ TEST(RecordWalk, NestedRowsStayInTheGroupOfTheMainRecordTheyFollow) {
 }
 
 // A nested table bound to the grouping level is opened again per group with the group's kind: each
-// of its records is written once, none is lost to a row of Nulls. Where a later group's records
-// stand is not settled yet: the table is opened again only after the group's first main record
-// was read, so they follow the record after it ("sell Anna").
+// of its records is written once, after the group's first main record, none is lost to a row of
+// Nulls, and each group's statement runs once a pass. The same with the level keyed on a
+// calculated column, whose change is known only once the record's columns are calculated: the
+// last group, of one record, keeps its records too.
 TEST(RecordWalk, ANestedTableBoundToTheLevelLosesNoRecord) {
-  for (const char* format : {"Text", "HTML"}) {
-    SCOPED_TRACE(format);
-    SqlLog.clear();
-    const std::vector<std::string> rows = PaymentReportRows(
-        format,
-        " -RepQ \"\" Fields \"KIND,NAME\" Vals \"buy,Ivan\" Vals \"buy,Petr\" Vals \"sell,Olga\" Vals \"sell,Anna\""
-        " -Link KIND KIND -RepQ \"pay kind=[*A.KIND]\" RefreshBy 1 -Hide B.KIND -Width A.KIND 4 -Width A.NAME 5"
-        " -Width B.PAYID 3 -GroupBy A.KIND -RepBuild");
-    // Every group's nested records follow the main record they belong to, the later groups' too.
-    EXPECT_EQ(rows, (std::vector<std::string>{"buy Ivan", "1", "2", "buy Petr", "sell Olga", "3", "sell Anna"}));
-    // Once per group: the first group's statement is run when the pass starts, not again when its
-    // first record is read.
-    std::vector<std::string> want = {"pay kind=buy"};
-    for (int pass = std::string(format) == "HTML" ? 2 : 1; pass > 0; --pass)
-      want.insert(want.end(), {"pay kind=buy", "pay kind=sell"});
-    EXPECT_EQ(SqlLog, want);
-  }
+  for (const char* key : {"A.KIND", "@.K"})
+    for (const char* format : {"Text", "HTML"}) {
+      SCOPED_TRACE(std::string(key) + " " + format);
+      SqlLog.clear();
+      const std::vector<std::string> rows = PaymentReportRows(
+          format,
+          " -RepQ \"\" Fields \"KIND,NAME\" Vals \"buy,Ivan\" Vals \"buy,Petr\" Vals \"sell,Olga\" Vals \"sell,Anna\""
+          " Vals \"buy,Oleg\" -Link KIND KIND -RepQ \"pay kind=[*A.KIND]\" RefreshBy 1 -CalcField K string"
+          " \"ColVal('KIND')\" -Hide \"B.KIND,@.K\" -Width A.KIND 4 -Width A.NAME 5 -Width B.PAYID 3 -GroupBy " +
+              std::string(key) + " -RepBuild");
+      // Every group's nested records follow the main record they belong to, the later groups' too.
+      EXPECT_EQ(rows, (std::vector<std::string>{"buy Ivan", "1", "2", "buy Petr", "sell Olga", "3", "sell Anna",
+                                                "buy Oleg", "1", "2"}));
+      // Once per group: the first group's statement is run when the pass starts, not again when its
+      // first record is read.
+      std::vector<std::string> want = {"pay kind=buy"};
+      for (int pass = std::string(format) == "HTML" ? 2 : 1; pass > 0; --pass)
+        want.insert(want.end(), {"pay kind=buy", "pay kind=sell", "pay kind=buy"});
+      EXPECT_EQ(SqlLog, want);
+    }
 }
 
 // The payments of a kind of a region ("pay r=R kind=K"), for a table bound to the inner level.
