@@ -187,8 +187,8 @@ TEST(RecordWalk, ASourceBoundPerRecordIsOpenedAgainForEveryMainRecord) {
 }
 
 // Extra tables (OPEN) given REFRESHBY are opened again while the report is built: per record
-// with EACHREC, at the start of every group of their level with a level number (a text report
-// needs no preview: one pass).
+// with EACHREC, at the start of every group of their level with a level number, also of a group
+// that an outer level's break starts (a text report needs no preview: one pass).
 TEST(RecordWalk, ExtraTablesAreOpenedAgainPerRecordAndPerGroup) {
   TNestedFactoryScope scope;
   TTempDir dir;
@@ -198,21 +198,23 @@ TEST(RecordWalk, ExtraTablesAreOpenedAgainPerRecordAndPerGroup) {
       if (s.rfind("select " + table + " ", 0) == 0) out.push_back(s.substr(s.find('=') + 1));
     return out;
   };
-  for (const char* level : {"EachRec", "1"}) {
-    SCOPED_TRACE(level);
+  // Expanded by OPEN; then once at the pass's start, and per record or per later group.
+  const struct {
+    const char* keys;
+    std::vector<std::string> want;
+  } cases[] = {{"RefreshBy EachRec -GroupBy A.G", {"1", "1", "1", "2", "3"}},
+               {"RefreshBy 1 -GroupBy A.G", {"1", "1", "3"}},
+               // groups of G: (x, a), (y, a) started by R, (y, b)
+               {"RefreshBy 2 -GroupBy A.R -GroupBy A.G", {"1", "1", "2", "3"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
     SqlLog.clear();
     TRunFixture f;
     f.Run("-RepFormat Text -File " + (dir / "out.txt") +
-          " -RepQ \"\" Fields \"ID I,G\" Vals \"1,a\" Vals \"2,a\" Vals \"3,b\" -GroupBy A.G"
-          " -Open T \"select t where mid=[*A.ID]\" RefreshBy " + level + " -Width A.ID 3 -RepBuild");
+          " -RepQ \"\" Fields \"ID I,R,G\" Vals \"1,x,a\" Vals \"2,y,a\" Vals \"3,y,b\""
+          " -Open T \"select t where mid=[*A.ID]\" " + c.keys + " -Width A.ID 3 -RepBuild");
     ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
-    const std::vector<std::string> got = statementsOf("t");
-    // Expanded by OPEN; then once at the pass's start, and per record or per later group.
-    const std::vector<std::string> want =
-        std::string(level) == "EachRec"
-            ? std::vector<std::string>{"1", "1", "1", "2", "3"}
-            : std::vector<std::string>{"1", "1", "3"};
-    EXPECT_EQ(got, want);
+    EXPECT_EQ(statementsOf("t"), c.want);
   }
 }
 
