@@ -248,6 +248,13 @@ class TReportPart : public TCollectionItem {
   // Record navigation: the source of the current row, the one before, the end of the data.
   std::int32_t CurrentSource = 0, PreviousSource = 0;
   bool EndOfData = false;
+  // The row before the one read last is a nested source's (unpacked): a group closing there shows
+  // its main fields from MainValue.
+  bool AfterNestedRow = false;
+  // A nested source bound to a level under a level keyed on a calculated column (no packing): a
+  // record's calculated columns are computed before the sources move on, so that its group is
+  // known while the bound source can still give the record its rows.
+  bool CalcKeysBeforeAdvance = false;
   // Set by the prepare pass: the main source has no record; the part writes its table (false when
   // it is replaced: REPLACEREP OnEmpty with an empty main source, or a report frame).
   bool MainSourceEmpty = false, BuildTable = true;

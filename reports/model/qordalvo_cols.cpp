@@ -67,6 +67,7 @@ void TCol::Assign(TPersistent* Source) {
     if (p == &src->Value) return &Value;
     if (p == &src->RecValue) return &RecValue;
     if (p == &src->TotalValue) return &TotalValue;
+    if (p == &src->MainValue) return &MainValue;
     return const_cast<Variant*>(p);
   };
   if (src->PackField.OwnerCol == src) PackField.OwnerCol = this;

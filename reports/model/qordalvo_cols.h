@@ -141,6 +141,9 @@ struct TColFields {
   bool IsNumeric = false;
   // values
   Variant PrevValue, Value, RecValue, TotalValue;
+  // A main-source field over the nested rows that follow its record: that record's value (a
+  // nested row leaves the field empty; the tails of a group ending there read this).
+  Variant MainValue;
   // visibility
   bool Exists = true, Hidden = false, SavedExists = true, SavedHidden = false;
   THideIfColCond HideIfCond = hicNone;
@@ -267,6 +270,10 @@ class TCol : public TCollectionItem, public TColFields {
   TCol* FindCrossBodyCol(DView ref) const;
 
   bool IsOnPage(int page) const { return Exists && (OnAllPages || HPage == page); }
+  // A plain field of its source: the record's value is read into it.
+  bool ReadsField() const { return CalcProps.Source == tsData && HorType == htSimpleField; }
+  // A field of the main source: empty on a nested row, its record's value kept in MainValue.
+  bool HoldsMainValue() const { return SourceIndex == 0 && ReadsField(); }
   int ColNumOnPage(int page, bool first) const;
 
   void ClampWidth();

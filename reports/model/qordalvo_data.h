@@ -243,8 +243,9 @@ class TDalvoData : public TCoObject {
   bool HasCache = false;
   std::unique_ptr<TCashRecs> Cache;
   bool HasRecord = false;
-  // Reopened for its level's new group before the main source left the group's first record; the
-  // group change then leaves it as it is.
+  // Opened for the main record the part stands on: for its level's new group before the main
+  // source left the group's first record (the group change then leaves it as it is), or by the
+  // pass's start for the first record (not again as that record is left).
   bool ReopenedForRecord = false;
   TCompileCode* SkipExpr = nullptr;
   TAutoFree<TDalvoFields> Fields;

@@ -333,19 +333,23 @@ void TGroupBys::EvalLevelHideConds(TGroupPartState& st, int fromLevel) {
 
 namespace {
 
-// Every key of the level is a field of the main source.
-bool KeyedOnMain(const TGroupBy* g) {
-  return !g->KeyCols.empty() &&
-         std::all_of(g->KeyCols.begin(), g->KeyCols.end(), [](const TCol* c) { return c->SourceIndex == 0; });
-}
+// A key the main record gives: a field of the main source or a calculated column (a nested
+// source's field is empty on the main record's row, and a main field on a nested row).
+bool MainRecordKey(const TCol* c) { return c->SourceIndex <= 0; }
 
-// A key of the level differs from the last row's (for a main-keyed level, from the last main
-// record's, held over its nested rows).
-bool KeysChange(const TGroupBy* g, bool mainKeyed) {
+// The level's groups follow main records: some key is the main record's. A nested row stays in
+// the group of the main record before it; the level's nested keys, empty on the main rows it is
+// tested at, are not compared.
+bool FollowsMainRecord(const TGroupBy* g) { return std::any_of(g->KeyCols.begin(), g->KeyCols.end(), MainRecordKey); }
+
+// A key of the level differs from the last row's (for a level that follows main records, a key
+// of the main record differs from the last main record's, held over its nested rows).
+bool KeysChange(const TGroupBy* g, bool mainRecord) {
   // A Null key equals a Null key: Nulls do not break every row.
   for (std::size_t k = 0; k < g->KeyCols.size(); ++k) {
     const TCol* c = g->KeyCols[k];
-    const Variant& prev = mainKeyed && g->HoldsKeys ? g->HeldKeys[k] : c->PrevValue;
+    if (mainRecord && !MainRecordKey(c)) continue;
+    const Variant& prev = mainRecord && g->HoldsKeys ? g->HeldKeys[k] : c->PrevValue;
     if (prev.IsEmpty() || !VarSameValue(prev, c->Value)) return true;
   }
   return false;
@@ -353,12 +357,19 @@ bool KeysChange(const TGroupBy* g, bool mainKeyed) {
 
 }  // namespace
 
-bool TGroupBys::MainKeysBreakAt(int level) const {
+bool TGroupBys::MainKeysStartGroup(int level, bool calcsKnown) const {
   if (level < 1 || level >= Count()) return false;
+  // A key calculated later is not known yet; MAX and the each-row level break a group without a
+  // change of keys. Those breaks are told by the group change, one main record later.
+  const auto known = [calcsKnown](const TCol* c) {
+    if (c->SourceIndex >= 0) return true;
+    const int kind = c->CalcProps.Source;
+    return kind == tsCalcInternal || (calcsKnown && (kind == tsCalcForAllRow_BeforeGroup || kind == tsCalcConst));
+  };
   for (int l = 1; l <= level; ++l) {
     const TGroupBy* g = GetItem(l);
-    if (l == EachRowLevel || g->MaxCount > 0 || !KeyedOnMain(g)) return false;
-    if (KeysChange(g, true)) return l == level;
+    if (FollowsMainRecord(g) && std::all_of(g->KeyCols.begin(), g->KeyCols.end(), known) && KeysChange(g, true))
+      return true;
   }
   return false;
 }
@@ -378,8 +389,8 @@ bool TGroupBys::FindBreakLevel(TGroupPartState& st) {
     }
     // A nested source's row belongs to the group of the main record it follows: its main columns
     // are empty, and that is no change of a key of the main source.
-    const bool mainKeyed = KeyedOnMain(g);
-    if (!breaks && !(mainKeyed && st.NestedRow)) breaks = KeysChange(g, mainKeyed);
+    const bool mainRecord = FollowsMainRecord(g);
+    if (!breaks && !(mainRecord && st.NestedRow)) breaks = KeysChange(g, mainRecord);
     if (!breaks) continue;
     if (g->MinCount > 0) {
       const int counted = g->MinMeasure == rgmSubRows ? st.SubRowCounter : g->ExistPP;
@@ -400,7 +411,7 @@ bool TGroupBys::FindBreakLevel(TGroupPartState& st) {
     TGroupBy* g = GetItem(l);
     if (!st.NestedRow) {
       g->HoldsKeys = false;
-    } else if (!g->HoldsKeys && KeyedOnMain(g)) {
+    } else if (!g->HoldsKeys && FollowsMainRecord(g)) {
       g->HeldKeys.clear();
       for (const TCol* c : g->KeyCols) g->HeldKeys.push_back(c->PrevValue);
       g->HoldsKeys = true;
@@ -424,7 +435,10 @@ void TGroupBys::ProcessGroupChange(TRF* rf, TGroupPartState& st, TCols* cols, bo
     if (!cols) return;
     for (int i = 0; i < cols->Count(); ++i) {
       TCol* c = cols->GetItem(i);
-      c->ValueRef = previous ? &c->PrevValue : &c->Value;
+      // A group that ends with a nested row shows its main record's fields.
+      c->ValueRef = !previous                                     ? &c->Value
+                    : st.AfterNestedRow && c->HoldsMainValue() ? &c->MainValue
+                                                                  : &c->PrevValue;
     }
   };
   auto& h = st.Hooks;

@@ -80,8 +80,9 @@ struct TGroupPartState {
   DStr NewTableLevel;  // NEWHEADBY: a level number or the key fields of a level
   bool HasLevelSources = false, HasCrosses = false, SizesColumnsPerGroup = false;
   std::int32_t CurrentLevel = -1;
-  // The row is a nested source's record (its main columns are empty), set before the break test.
-  bool NestedRow = false;
+  // The row is a nested source's record (its main columns are empty), set before the break test;
+  // the row before it was one (the closing group's tails read its main record's values).
+  bool NestedRow = false, AfterNestedRow = false;
 
   struct THooks {
     std::function<TPageBreakProc(TRepType, TBreakType, bool hasSheetName)> GetBreakWriter;
@@ -155,8 +156,8 @@ struct TGroupByFields {
   std::vector<TLevelStyleKey> HeadStyleKeys, TailStyleKeys;
   std::int32_t GP = 0, ExistGP = 0, VisibleGP = 0, PP = 0, ExistPP = 0, VisiblePP = 0;
   bool GroupExists = false, GroupVisible = false;
-  // A level keyed on main columns alone, over nested rows: the keys of the main record they follow
-  // (the next main record is compared with them).
+  // A level whose groups follow main records, over nested rows: the keys of the main record they
+  // follow (the next main record is compared with them).
   std::vector<Variant> HeldKeys;
   bool HoldsKeys = false;
   std::vector<std::int32_t> PackVars;
@@ -211,9 +212,10 @@ class TGroupBys : public TCollection {
 
   void Prepare(TRF* rf, TGroupPartState& st, TCols* cols);
   bool FindBreakLevel(TGroupPartState& st);
-  // The main record just read breaks exactly this level, told by main-source keys alone (every
-  // level up to it keyed on main fields only, with no MAX and not the each-row one).
-  bool MainKeysBreakAt(int level) const;
+  // The main record just read starts a group of this level (it breaks the level or an outer one),
+  // told by its main-source fields and its calculated columns known so far (those computed with
+  // every record, and with calcsKnown those of the record as well).
+  bool MainKeysStartGroup(int level, bool calcsKnown) const;
   void ProcessGroupChange(TRF* rf, TGroupPartState& st, TCols* cols, bool nextRecord);
   void CallBreakProc(TRF* rf, int level, bool isLastInPart);
   void EvalLevelHideConds(TGroupPartState& st, int fromLevel);

@@ -40,8 +40,6 @@ void MainNext(TRF* rf) {
   if (rf->CurPart->ReopenPerRecord) ReopenLevelDataSources(rf, -1, false);
 }
 
-bool ReadsData(const TCol* c) { return c->CalcProps.Source == tsData && c->HorType == htSimpleField; }
-
 void ReadColumn(TRF* rf, TCol* c) {
   TDalvoData* d = Source(rf, c->SourceIndex);
   TDalvoField* f = c->Field;
@@ -138,16 +136,18 @@ void AdvanceSources(TRF* rf) {
     MainNext(rf);
     return;
   }
-  for (int k = 1; k < list->Count(); ++k) list->GetItem(k)->ReopenedForRecord = false;
   // A source bound to a level reads its new group's rows before the main source leaves the group's
   // first record, or they would follow the record after it.
-  if (part->CurrentSource == 0 && !part->Packing && part->ReopenPerLevel)
-    for (int k = 1; k < list->Count(); ++k) {
-      TDalvoData* d = list->GetItem(k);
-      if (!d->RefreshSQL || d->RefreshLevel < 1 || !part->GroupBys->MainKeysBreakAt(d->RefreshLevel)) continue;
-      ReopenSource(rf, d, true);
-      d->ReopenedForRecord = true;
-    }
+  for (int k = 1; k < list->Count(); ++k) {
+    TDalvoData* d = list->GetItem(k);
+    const bool opened = d->ReopenedForRecord;
+    d->ReopenedForRecord = false;
+    if (part->CurrentSource != 0 || part->Packing || !part->ReopenPerLevel || !d->RefreshSQL || d->RefreshLevel < 1 ||
+        !part->GroupBys->MainKeysStartGroup(d->RefreshLevel, part->CalcKeysBeforeAdvance))
+      continue;
+    if (!opened) ReopenSource(rf, d, true);
+    d->ReopenedForRecord = true;
+  }
   part->PreviousSource = part->CurrentSource;
   int i = part->CurrentSource;
   bool advanceFirst = i > 0;
@@ -199,8 +199,12 @@ void BeginRecordRead(TRF* rf) {
   TReportPart* part = rf->CurPart;
   if (part->GroupState->HasCrosses) MarkHeldBackCrossHeads(part);
   TCols* cols = part->Cols;
+  // A main record that nested rows follow: its fields' values are kept over them.
+  const bool keepMain = !part->Packing && part->PreviousSource == 0 && part->CurrentSource > 0;
+  part->AfterNestedRow = !part->Packing && part->PreviousSource > 0;
   for (int i = 0; i < cols->Count(); ++i) {
     TCol* c = cols->GetItem(i);
+    if (keepMain && c->HoldsMainValue()) c->MainValue = c->Value;
     c->PrevValue = std::move(c->Value);  // the value leaves Empty (no copy of its text)
     c->PackText.clear();
     c->PackTextReady = false;
@@ -258,6 +262,13 @@ void PackRecordColumns(TRF* rf) {
 
 void ReadNextRecord(TRF* rf) {
   TReportPart* part = rf->CurPart;
+  // The record's own values: the constants and the columns calculated before the group change.
+  bool calculated = false;
+  const auto calcRecord = [rf, &calculated] {
+    SetConstColumns(rf);
+    if (HasCalcKind(rf, tsCalcForAllRow_BeforeGroup)) CalcColumns(rf, tsCalcForAllRow_BeforeGroup);
+    calculated = true;
+  };
   BeginRecordRead(rf);
   if (part->EndOfData) {
     part->PackPending = false;
@@ -268,7 +279,7 @@ void ReadNextRecord(TRF* rf) {
     // field of the record's source reads it. Answers whether the column keeps a record value.
     auto readOrEmpty = [&](TCol* c) {
       if (c->SourceIndex == part->CurrentSource) {
-        if (ReadsData(c)) {
+        if (c->ReadsField()) {
           ReadColumn(rf, c);
           return true;
         }
@@ -287,6 +298,7 @@ void ReadNextRecord(TRF* rf) {
       cols->KeepTaken(readOrEmpty);
       if (part->GroupState->HasCrosses) DetermineCrossHeads(rf, part);
       if (hasInternal) CalcInternalColumns(rf);
+      if (part->CalcKeysBeforeAdvance) calcRecord();  // (never with packing)
       AdvanceSources(rf);
       TDalvoData* main = Source(rf, 0);
       part->EndOfData = AtEnd(main);
@@ -307,8 +319,7 @@ void ReadNextRecord(TRF* rf) {
         c->Value = VarDiv(c->Value, Variant(c->PackField.Count));
     }
   }
-  SetConstColumns(rf);
-  if (HasCalcKind(rf, tsCalcForAllRow_BeforeGroup)) CalcColumns(rf, tsCalcForAllRow_BeforeGroup);
+  if (!calculated) calcRecord();
 }
 
 void ReopenSource(TRF*, TDalvoData* source, bool flag) {
@@ -329,7 +340,8 @@ void ReopenRecordDataSources(TRF* rf) {
       TDalvoData* d = list->GetItem(i);
       if (!d->RefreshSQL || d->RefreshLevel < -1) continue;
       ReopenSource(rf, d, false);
-      d->ReopenedForRecord = false;
+      // Its first group's statement: the first record does not run it again.
+      d->ReopenedForRecord = i > 0 && d->RefreshLevel >= 1;
       d->HasRecord = !AtEnd(d) && (i == 0 || MatchesMaster(rf, i));
     }
   if (part->ExtraReopenPerRecord || part->ExtraReopenPerLevel)
@@ -339,11 +351,22 @@ void ReopenRecordDataSources(TRF* rf) {
     }
 }
 
+namespace {
+
+// A source bound to the binding level is opened again when a group of the level starts: per record
+// (-1) with every record, and when a grouping level breaks, with the groups of that level and of
+// every level inside it, which start there too.
+bool BoundWithin(const TDalvoData* d, int level) {
+  return d->RefreshSQL && (level < 1 ? d->RefreshLevel == level : d->RefreshLevel >= level);
+}
+
+}  // namespace
+
 void ReopenLevelDataSources(TRF* rf, int level, bool flag) {
   TDalvoDatas* list = Sources(rf);
   for (int i = 1; i < list->Count(); ++i) {
     TDalvoData* d = list->GetItem(i);
-    if (!d->RefreshSQL || d->RefreshLevel != level) continue;
+    if (!BoundWithin(d, level)) continue;
     if (d->ReopenedForRecord) {
       d->ReopenedForRecord = false;  // read from already: its rows are the group's
       continue;
@@ -355,8 +378,7 @@ void ReopenLevelDataSources(TRF* rf, int level, bool flag) {
 
 void ReopenLevelExtraSources(TRF* rf, int level, bool flag) {
   for (int i = 0; i < rf->OpenDatas->Count(); ++i) {
-    TDalvoData* d = rf->OpenDatas->GetItem(i);
-    if (d->RefreshSQL && d->RefreshLevel == level) ReopenSource(rf, d, flag);
+    if (TDalvoData* d = rf->OpenDatas->GetItem(i); BoundWithin(d, level)) ReopenSource(rf, d, flag);
   }
 }
 

@@ -1856,8 +1856,6 @@ void WriteTotalsRow(TRF* rf, TPartOut& po, TGroupBy* g, int page) {
   for (auto it = reds.rbegin(); it != reds.rend(); ++it) it->first->FontColor = it->second;
 }
 
-void WriteGroupTail(TRF* rf, TReportPart* part, TPartOut& po, int level, bool closing);
-
 // A closing group's totals as the shown values of the columns that have them, for the tail texts
 // (saved: the value references to put back).
 void SetTotalCells(TRF* rf, TReportPart* part, TPartOut& po, int level, std::vector<Variant*>& saved) {
@@ -1923,6 +1921,11 @@ struct TLevelWrite {
   bool Shown(const TGroupBy* g, TGroupLayer layer) const { return LayerShown(g, layer, Action, Layers); }
 };
 
+// head: the head's write when its totals row is written (not closing): the head's rows-less rule
+// says whether that row is shown, as for the head's other layers.
+void WriteGroupTail(TRF* rf, TReportPart* part, TPartOut& po, int level, bool closing,
+                    const TLevelWrite* head = nullptr);
+
 void WriteGroupHead(TRF* rf, TReportPart* part, TPartOut& po, int level, bool forced, bool opening) {
   TGroupBy* g = part->GroupBys->GetItem(level);
   const TLevelWrite w(g, *part->GroupState, opening, true);
@@ -1949,7 +1952,7 @@ void WriteGroupHead(TRF* rf, TReportPart* part, TPartOut& po, int level, bool fo
       WriteRow(rf, page, po.Pages[p]->NumCols[static_cast<std::size_t>(level)].get());
     }
   }
-  if (opening && g->ShowHeadTotal) WriteGroupTail(rf, part, po, level, false);
+  if (opening && g->ShowHeadTotal) WriteGroupTail(rf, part, po, level, false, &w);
   if (opening)
     for (std::size_t p = 0; p < po.Pages.size(); ++p)
       if (w.Shown(g, glHText2)) {
@@ -1960,10 +1963,11 @@ void WriteGroupHead(TRF* rf, TReportPart* part, TPartOut& po, int level, bool fo
   if (load) po.Saved.RestoreRunningTotals(part->Cols, level);
 }
 
-void WriteGroupTail(TRF* rf, TReportPart* part, TPartOut& po, int level, bool closing) {
+void WriteGroupTail(TRF* rf, TReportPart* part, TPartOut& po, int level, bool closing, const TLevelWrite* head) {
   TGroupBy* g = part->GroupBys->GetItem(level);
-  const TLevelWrite w(g, *part->GroupState, closing, false);
-  if (w.Refused) return;
+  const TLevelWrite own(g, *part->GroupState, closing, false);
+  if (own.Refused) return;
+  const TLevelWrite& w = head ? *head : own;
   std::vector<Variant*> refs;
   if (closing) {
     SetTotalCells(rf, part, po, level, refs);
@@ -2302,6 +2306,7 @@ void DoGroupBreak(TRF* rf, TReportPart* part, bool nextRecord) {
   if (part->GroupBys->Count() < 2) return;
   // A packed row starts with a main record whatever joins it.
   st.NestedRow = !part->Packing && part->PreviousSource > 0;
+  st.AfterNestedRow = part->AfterNestedRow;
   if (part->GroupBys->FindBreakLevel(st)) part->GroupBys->ProcessGroupChange(rf, st, part->Cols, nextRecord);
   if (st.HasPendingAction && st.PendingAction != rgaNewGroup)
     part->RowAction = static_cast<TRowHideType>(st.PendingAction);  // Hide .. Show name the same actions
@@ -2442,10 +2447,33 @@ void ShowGrandTotalColumns(TRF* rf, TReportPart* part, TPartOut& po) {
   ShowTotalColumnsOnly(rf, part, po);
 }
 
+// The last row is a nested source's: the closing groups show their main record's fields while
+// their tails are written.
+class TMainValuesForTails {
+ public:
+  explicit TMainValuesForTails(TReportPart* part) {
+    if (part->Packing || part->PreviousSource <= 0) return;
+    for (int i = 0; i < part->Cols->Count(); ++i)
+      if (TCol* c = part->Cols->GetItem(i); c->HoldsMainValue()) {
+        FSaved.emplace_back(c, c->ValueRef);
+        c->ValueRef = &c->MainValue;
+      }
+  }
+  ~TMainValuesForTails() {
+    for (const auto& [c, ref] : FSaved) c->ValueRef = ref;
+  }
+  TMainValuesForTails(const TMainValuesForTails&) = delete;
+  TMainValuesForTails& operator=(const TMainValuesForTails&) = delete;
+
+ private:
+  std::vector<std::pair<TCol*, Variant*>> FSaved;
+};
+
 void FinishPart(TRF* rf, TReportPart* part, TPartOut& po) {
   TGroupBys* levels = part->GroupBys;
   TGroupPartState& st = *part->GroupState;
   po.PartSwitch = false;
+  const TMainValuesForTails mainValues(part);
   if (po.ReadFirst && part->BuildTable)
     for (int l = 0; l < levels->Count(); ++l) {
       const int missing = levels->GetItem(l)->MinCount - levels->GetItem(l)->ExistPP;
@@ -2607,6 +2635,11 @@ void TDalvoBuilder::Prepare(TRF* rf, TReportPart* part) {
     st.UsesRowPageBreaks = true;
   }
   MarkReopenedSources(rf, part);
+  part->CalcKeysBeforeAdvance = false;
+  if (part->ReopenPerLevel && !part->Packing)
+    for (int l = 1; l < levels->Count(); ++l)
+      for (const TCol* c : levels->GetItem(l)->KeyCols)
+        if (c->SourceIndex < 0) part->CalcKeysBeforeAdvance = true;
   if (rf->FormatReestrs) rf->FormatReestrs->BindFrom(firstList);
   // Saved totals: heads that show totals, rows-less rules and level conditions read them.
   po.SaveTotals = st.HasLevelHideConds || part->HasLevelBoundHide;

@@ -136,6 +136,11 @@ TEST(ReportBuild, GroupingKeysEachGiveTheirOwnReport) {
       {"stick", "-Width A.NAME 8 -Stick Tail -GroupBy A.G Tail Seps \"\" \"\" Legend \" =\" -RepBuild"},
       {"stickall", "-Width A.NAME 8 -Stick All -GroupBy A.G Head Showing Off Texts \"[*A.G]:\" \"\" -RepBuild"},
       {"headtotal", "-Width A.NAME 8 -GroupBy A.G Head Showing Off ShowTotal Texts \"[*A.G] [*A.N]\" \"\" -RepBuild"},
+      // a head's rows-less rule drops its totals row with its text (b's), or the totals row alone
+      {"headtotal_rowsless", "-Width A.NAME 8 -GroupBy A.G Head Showing Off ShowTotal Texts \"[*A.G]:\" \"\" "
+                             "RowsLess 2 Del -RepBuild"},
+      {"headtotal_rowsless_parts", "-Width A.NAME 8 -GroupBy A.G Head Showing Off ShowTotal Texts \"[*A.G]:\" \"\" "
+                                   "RowsLess 2 Del ForParts HTotal -RepBuild"},
       {"numcols", "-Width A.NAME 8 -Head NumCols NCSeps \"\" \"=\" -Underline 2 \"~\" -RepBuild"},
       {"rowsif", "-Width A.NAME 8 -GroupBy A.G Head Showing Off Tail Level RowsIf \"1 = 1\" InLevel Body Del "
                  "-RepBuild"},

@@ -187,8 +187,8 @@ TEST(RecordWalk, ASourceBoundPerRecordIsOpenedAgainForEveryMainRecord) {
 }
 
 // Extra tables (OPEN) given REFRESHBY are opened again while the report is built: per record
-// with EACHREC, at the start of every group of their level with a level number (a text report
-// needs no preview: one pass).
+// with EACHREC, at the start of every group of their level with a level number, also of a group
+// that an outer level's break starts (a text report needs no preview: one pass).
 TEST(RecordWalk, ExtraTablesAreOpenedAgainPerRecordAndPerGroup) {
   TNestedFactoryScope scope;
   TTempDir dir;
@@ -198,21 +198,23 @@ TEST(RecordWalk, ExtraTablesAreOpenedAgainPerRecordAndPerGroup) {
       if (s.rfind("select " + table + " ", 0) == 0) out.push_back(s.substr(s.find('=') + 1));
     return out;
   };
-  for (const char* level : {"EachRec", "1"}) {
-    SCOPED_TRACE(level);
+  // Expanded by OPEN; then once at the pass's start, and per record or per later group.
+  const struct {
+    const char* keys;
+    std::vector<std::string> want;
+  } cases[] = {{"RefreshBy EachRec -GroupBy A.G", {"1", "1", "1", "2", "3"}},
+               {"RefreshBy 1 -GroupBy A.G", {"1", "1", "3"}},
+               // groups of G: (x, a), (y, a) started by R, (y, b)
+               {"RefreshBy 2 -GroupBy A.R -GroupBy A.G", {"1", "1", "2", "3"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
     SqlLog.clear();
     TRunFixture f;
     f.Run("-RepFormat Text -File " + (dir / "out.txt") +
-          " -RepQ \"\" Fields \"ID I,G\" Vals \"1,a\" Vals \"2,a\" Vals \"3,b\" -GroupBy A.G"
-          " -Open T \"select t where mid=[*A.ID]\" RefreshBy " + level + " -Width A.ID 3 -RepBuild");
+          " -RepQ \"\" Fields \"ID I,R,G\" Vals \"1,x,a\" Vals \"2,y,a\" Vals \"3,y,b\""
+          " -Open T \"select t where mid=[*A.ID]\" " + c.keys + " -Width A.ID 3 -RepBuild");
     ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
-    const std::vector<std::string> got = statementsOf("t");
-    // Expanded by OPEN; then once at the pass's start, and per record or per later group.
-    const std::vector<std::string> want =
-        std::string(level) == "EachRec"
-            ? std::vector<std::string>{"1", "1", "1", "2", "3"}
-            : std::vector<std::string>{"1", "1", "3"};
-    EXPECT_EQ(got, want);
+    EXPECT_EQ(statementsOf("t"), c.want);
   }
 }
 
@@ -318,19 +320,108 @@ TEST(RecordWalk, NestedRowsStayInTheGroupOfTheMainRecordTheyFollow) {
 }
 
 // A nested table bound to the grouping level is opened again per group with the group's kind: each
-// of its records is written once, none is lost to a row of Nulls. Where a later group's records
-// stand is not settled yet: the table is opened again only after the group's first main record
-// was read, so they follow the record after it ("sell Anna").
+// of its records is written once, after the group's first main record, none is lost to a row of
+// Nulls, and each group's statement runs once a pass. The same with the level keyed on a
+// calculated column, whose change is known only once the record's columns are calculated: the
+// last group, of one record, keeps its records too.
 TEST(RecordWalk, ANestedTableBoundToTheLevelLosesNoRecord) {
+  for (const char* key : {"A.KIND", "@.K"})
+    for (const char* format : {"Text", "HTML"}) {
+      SCOPED_TRACE(std::string(key) + " " + format);
+      SqlLog.clear();
+      const std::vector<std::string> rows = PaymentReportRows(
+          format,
+          " -RepQ \"\" Fields \"KIND,NAME\" Vals \"buy,Ivan\" Vals \"buy,Petr\" Vals \"sell,Olga\" Vals \"sell,Anna\""
+          " Vals \"buy,Oleg\" -Link KIND KIND -RepQ \"pay kind=[*A.KIND]\" RefreshBy 1 -CalcField K string"
+          " \"ColVal('KIND')\" -Hide \"B.KIND,@.K\" -Width A.KIND 4 -Width A.NAME 5 -Width B.PAYID 3 -GroupBy " +
+              std::string(key) + " -RepBuild");
+      // Every group's nested records follow the main record they belong to, the later groups' too.
+      EXPECT_EQ(rows, (std::vector<std::string>{"buy Ivan", "1", "2", "buy Petr", "sell Olga", "3", "sell Anna",
+                                                "buy Oleg", "1", "2"}));
+      // Once per group: the first group's statement is run when the pass starts, not again when its
+      // first record is read.
+      std::vector<std::string> want = {"pay kind=buy"};
+      for (int pass = std::string(format) == "HTML" ? 2 : 1; pass > 0; --pass)
+        want.insert(want.end(), {"pay kind=buy", "pay kind=sell", "pay kind=buy"});
+      EXPECT_EQ(SqlLog, want);
+    }
+}
+
+// The payments of a kind of a region ("pay r=R kind=K"), for a table bound to the inner level.
+TQueryAnswer RegionPayments(const std::string& sql) {
+  TQueryAnswer a{{{"R", ftString}, {"KIND", ftString}, {"PAYID", ftInteger}}, {}};
+  const std::size_t r = sql.find("r="), k = sql.find(" kind=");
+  if (r == std::string::npos || k == std::string::npos) return a;
+  const std::string region = sql.substr(r + 2, k - r - 2), kind = sql.substr(k + 6);
+  const std::map<std::string, std::vector<int>> payments = {{"x buy", {1, 2}}, {"x sell", {3}}, {"y sell", {4}}};
+  if (const auto it = payments.find(region + " " + kind); it != payments.end())
+    for (int pay : it->second) a.Rows.push_back({Variant(region), Variant(kind), Variant(pay)});
+  return a;
+}
+
+// A group whose last row is a nested record's closes with its own main values: the legend and the
+// text after the tail read the kind of the group, at a group change and at the end of the data.
+TEST(RecordWalk, TailsAndLegendsAfterANestedRowShowTheGroupsMainValues) {
+  const std::string script =
+      " -RepQ \"\" Fields \"ID I,KIND,NAME\" Vals \"2,buy,Petr\" Vals \"1,buy,Ivan\" Vals \"3,sell,Olga\""
+      " Vals \"5,sell,Oleg\" Vals \"4,sell,Anna\" -Link ID CLIENTID -RepQ \"pay id=[*A.ID]\" RefreshBy EachRec"
+      " -Hide \"B.CLIENTID\" -NoTotal \"A.ID,B.PAYID\" -Width A.ID 1 -Width A.KIND 4 -Width A.NAME 5"
+      " -Width B.PAYID 3 -CalcField S integer \"1\" -Total @.S Sum"
+      " -GroupBy A.KIND Head Showing Off Tail Legend \"Итого [*A.KIND]:\" Texts \"\" \"Конец вида [*A.KIND]\""
+      " -RepBuild";
+  const std::vector<std::string> want = {
+      "KIND: buy", "2 buy Petr 1", "1 buy Ivan 1", "11 1", "12 1", "Итого buy: 4", "Конец вида buy",
+      "KIND: sell", "3 sell Olga 1", "31 1", "5 sell Oleg 1", "4 sell Anna 1", "41 1", "42 1", "43 1",
+      "Итого sell: 7", "Конец вида sell"};
+  for (const char* format : {"Text", "HTML"}) EXPECT_EQ(PaymentReportRows(format, script), want) << format;
+}
+
+// A level keyed on a calculated column, or on a main and a nested field together, breaks where the
+// main record changes: the nested records stay in the group of the main record they follow.
+TEST(RecordWalk, LevelsKeyedOnCalculatedOrMixedColumnsBreakWhereTheMainRecordChanges) {
+  const std::string data =
+      " -RepQ \"\" Fields \"ID I,KIND,NAME\" Vals \"1,buy,Ivan\" Vals \"2,buy,Petr\" Vals \"3,sell,Olga\""
+      " Vals \"4,sell,Anna\" -Link ID CLIENTID -RepQ \"pay id=[*A.ID]\" RefreshBy EachRec"
+      " -Hide \"B.CLIENTID\" -NoTotal * -Width A.ID 1 -Width A.KIND 4 -Width A.NAME 5 -Width B.PAYID 3"
+      " -CalcField K string \"ColVal('KIND') + '!'\" -Width @.K 5";
+  // (On a nested row the calculated column reads an empty kind.)
+  const std::vector<std::string> want = {
+      "Вид: buy", "1 buy Ivan buy!", "11 !", "12 !", "2 buy Petr buy!",
+      "Вид: sell", "3 sell Olga sell!", "31 !", "4 sell Anna sell!", "41 !", "42 !", "43 !"};
+  for (const char* key : {"@.K", "\"A.KIND,B.PAYID\"", "\"B.PAYID,@.K\""})
+    for (const char* format : {"Text", "HTML"})
+      EXPECT_EQ(PaymentReportRows(format, data + " -GroupBy " + key +
+                                              " Head Showing Off Texts \"Вид: [*A.KIND]\" \"\" -RepBuild"),
+                want)
+          << key << " " << format;
+}
+
+// A nested table bound to the inner level is opened again for each of its groups, also for one
+// that an outer break starts (y, sell), and once per group: its statements are the groups' in
+// order after the one that REPQ expands (HTML reads the records twice: the preview and the build).
+TEST(RecordWalk, ATableBoundToAnInnerLevelReadsEachGroupOnce) {
+  TNestedFactoryScope scope;
+  Answer = RegionPayments;
+  struct TRestore {
+    ~TRestore() { Answer = NestedRows; }
+  } restore;
   for (const char* format : {"Text", "HTML"}) {
     SCOPED_TRACE(format);
-    const std::vector<std::string> rows = PaymentReportRows(
-        format,
-        " -RepQ \"\" Fields \"KIND,NAME\" Vals \"buy,Ivan\" Vals \"buy,Petr\" Vals \"sell,Olga\" Vals \"sell,Anna\""
-        " -Link KIND KIND -RepQ \"pay kind=[*A.KIND]\" RefreshBy 1 -Hide B.KIND -Width A.KIND 4 -Width A.NAME 5"
-        " -Width B.PAYID 3 -GroupBy A.KIND -RepBuild");
-    // Every group's nested records follow the main record they belong to, the later groups' too.
-    EXPECT_EQ(rows, (std::vector<std::string>{"buy Ivan", "1", "2", "buy Petr", "sell Olga", "3", "sell Anna"}));
+    SqlLog.clear();
+    TTempDir dir;
+    TRunFixture f;
+    f.Run(std::string("-RepFormat ") + format + " -File " + (dir / "out") +
+          " -RepQ \"\" Fields \"R,KIND,NAME\" Vals \"x,buy,Ivan\" Vals \"x,sell,Olga\" Vals \"y,sell,Anna\""
+          " Vals \"y,sell,Oleg\" -Link \"R,KIND\" \"R,KIND\" -RepQ \"pay r=[*A.R] kind=[*A.KIND]\" RefreshBy 2"
+          " -Hide \"B.R,B.KIND\" -Width A.R 1 -Width A.KIND 4 -Width A.NAME 5 -Width B.PAYID 3"
+          " -GroupBy A.R -GroupBy A.KIND -RepBuild");
+    ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+    EXPECT_EQ(ReportRows(test::ReadUtf8(dir / "out"), std::string(format) == "HTML"),
+              (std::vector<std::string>{"x buy Ivan", "1", "2", "x sell Olga", "3", "y sell Anna", "4", "y sell Oleg"}));
+    std::vector<std::string> want = {"pay r=x kind=buy"};
+    for (int pass = std::string(format) == "HTML" ? 2 : 1; pass > 0; --pass)
+      want.insert(want.end(), {"pay r=x kind=buy", "pay r=x kind=sell", "pay r=y kind=sell"});
+    EXPECT_EQ(SqlLog, want);
   }
 }
 
