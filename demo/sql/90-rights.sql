@@ -142,6 +142,7 @@ BEGIN
   PERFORM public.sf_role_member(r, 'qor_roles', true);
   PERFORM public.sf_role_member(r, 'qor_users', u."ACTIVE");
   PERFORM public.sf_role_member(r, 'qor_admins', u."ACTIVE" AND (u."ISADMIN" OR r = 'kwt'));
+  EXECUTE format('REVOKE TEMPORARY ON DATABASE %I FROM %I', current_database(), r);
   EXECUTE format('ALTER ROLE %I CONNECTION LIMIT 20', r);
   EXECUTE format('ALTER ROLE %I IN DATABASE %I SET statement_timeout = %L', r, current_database(), '1min');
 END
