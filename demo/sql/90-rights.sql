@@ -53,14 +53,24 @@ GRANT USAGE ON SCHEMA public TO qor_users;
 -- under a user's name - gets no group, password, new name or drop from the program, and a user
 -- whose name it holds is refused.
 ------------------------------------------------------------------------------------------------
--- The role name of a user name: trimmed of blanks (of any kind) and in lower case.
+-- A user name as it is kept: trimmed of blanks of any kind.
+CREATE OR REPLACE FUNCTION sf_user_name(uname text)
+  RETURNS text
+  LANGUAGE sql
+  IMMUTABLE
+  SET search_path = pg_catalog, pg_temp
+AS $$
+  SELECT regexp_replace(uname, '^\s+|\s+$', '', 'g')
+$$;
+
+-- The role name of a user name: the name as it is kept, in lower case.
 CREATE OR REPLACE FUNCTION sf_user_role_name(uname text)
   RETURNS text
   LANGUAGE sql
   IMMUTABLE
   SET search_path = pg_catalog, pg_temp
 AS $$
-  SELECT lower(regexp_replace(uname, '^\s+|\s+$', '', 'g'))
+  SELECT lower(public.sf_user_name(uname))
 $$;
 
 -- A role the program made: a member of one of its groups, and no role with rights over the
@@ -121,7 +131,7 @@ CREATE OR REPLACE FUNCTION sf_user_role_sync(u public.users)
 AS $$
 DECLARE
   r text := public.sf_user_role_name(u."UNAME");
-  name text := regexp_replace(u."UNAME", '^\s+|\s+$', '', 'g');
+  name text := public.sf_user_name(u."UNAME");
 BEGIN
   IF public.sf_role_reserved(r) AND NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = r) THEN
     RAISE EXCEPTION 'Имя пользователя "%" занято служебной ролью', name USING ERRCODE = 'reserved_name';
@@ -187,7 +197,7 @@ AS $$
 DECLARE
   r text;
 BEGIN
-  NEW."UNAME" := regexp_replace(NEW."UNAME", '^\s+|\s+$', '', 'g');
+  NEW."UNAME" := public.sf_user_name(NEW."UNAME");
   r := public.sf_user_role_name(NEW."UNAME");
   -- The same role as before (letter case or blanks changed), or a row whose key is already there
   -- (a load's insert that its conflict clause skips): nothing new is claimed.
@@ -280,26 +290,22 @@ DECLARE
   r text;
 BEGIN
   -- Names written before they were trimmed, unless another user's row bears the trimmed one:
-  -- such a pair is left for an administrator, and neither row reaches the role below.
-  UPDATE public.users p SET "UNAME" = regexp_replace(p."UNAME", '^\s+|\s+$', '', 'g')
-   WHERE p."UNAME" <> regexp_replace(p."UNAME", '^\s+|\s+$', '', 'g')
+  -- such a row is left for an administrator, and the role follows the other row alone.
+  UPDATE public.users p SET "UNAME" = sf_user_name(p."UNAME")
+   WHERE p."UNAME" <> sf_user_name(p."UNAME")
      AND NOT EXISTS (SELECT 1 FROM public.users q WHERE q."ID" <> p."ID"
                         AND sf_user_role_name(q."UNAME") = sf_user_role_name(p."UNAME"));
-  FOR u IN SELECT * FROM public.users p
-            WHERE NOT EXISTS (SELECT 1 FROM public.users q WHERE q."ID" <> p."ID"
-                                 AND sf_user_role_name(q."UNAME") = sf_user_role_name(p."UNAME"))
-            ORDER BY "ID" LOOP
+  FOR u IN SELECT * FROM public.users p ORDER BY "ID" LOOP
+    IF u."UNAME" <> sf_user_name(u."UNAME") THEN
+      RAISE WARNING 'Имя "%" носит и другой пользователь: роль сервера следует только за ним', u."UNAME";
+      CONTINUE;
+    END IF;
     BEGIN
       PERFORM sf_user_role_sync(u);
     EXCEPTION WHEN duplicate_object OR reserved_name THEN
       -- A user whose name a role that is not the program's holds: the load goes on without him.
       RAISE WARNING '%', SQLERRM;
     END;
-  END LOOP;
-  FOR u IN SELECT * FROM public.users p
-            WHERE EXISTS (SELECT 1 FROM public.users q WHERE q."ID" <> p."ID"
-                             AND sf_user_role_name(q."UNAME") = sf_user_role_name(p."UNAME")) LOOP
-    RAISE WARNING 'Имя "%" носят несколько пользователей: роль сервера не изменена', u."UNAME";
   END LOOP;
   -- A role left behind by a user deleted before roles followed the users.
   FOR r IN SELECT m.rolname FROM pg_roles m
