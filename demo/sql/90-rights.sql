@@ -145,16 +145,26 @@ BEGIN
   ELSIF public.sf_role_reserved(r) OR NOT public.sf_program_role(r) THEN
     RAISE EXCEPTION 'Имя "%" уже носит роль сервера: выберите другое имя', name
       USING ERRCODE = 'duplicate_object';
-  ELSE
+  ELSIF NOT (SELECT rolcanlogin FROM pg_roles WHERE rolname = r) THEN
     -- A role kept without a login when its user went (sf_user_role_drop), now a user's again.
     EXECUTE format('ALTER ROLE %I LOGIN', r);
   END IF;
   PERFORM public.sf_role_member(r, 'qor_roles', true);
   PERFORM public.sf_role_member(r, 'qor_users', u."ACTIVE");
   PERFORM public.sf_role_member(r, 'qor_admins', u."ACTIVE" AND (u."ISADMIN" OR r = 'kwt'));
-  EXECUTE format('REVOKE TEMPORARY ON DATABASE %I FROM %I', current_database(), r);
-  EXECUTE format('ALTER ROLE %I CONNECTION LIMIT 20', r);
-  EXECUTE format('ALTER ROLE %I IN DATABASE %I SET statement_timeout = %L', r, current_database(), '1min');
+  -- Each only when it is not so already: a change rewrites a catalog row, which two sessions
+  -- must not rewrite at once (the database's row above all, shared by every role).
+  IF has_database_privilege(r, current_database(), 'TEMPORARY') THEN
+    EXECUTE format('REVOKE TEMPORARY ON DATABASE %I FROM %I', current_database(), r);
+  END IF;
+  IF (SELECT rolconnlimit FROM pg_roles WHERE rolname = r) <> 20 THEN
+    EXECUTE format('ALTER ROLE %I CONNECTION LIMIT 20', r);
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_db_role_setting s JOIN pg_database d ON d.oid = s.setdatabase
+                  WHERE d.datname = current_database() AND s.setrole = quote_ident(r)::regrole
+                    AND 'statement_timeout=1min' = ANY (s.setconfig)) THEN
+    EXECUTE format('ALTER ROLE %I IN DATABASE %I SET statement_timeout = %L', r, current_database(), '1min');
+  END IF;
 END
 $$;
 
