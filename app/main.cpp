@@ -41,6 +41,8 @@ int main(int argc, char** argv) {
   Tracing = std::getenv("QOR_STARTUP_TRACE") != nullptr;
   Trace("main");
   qor::SetUpMemoryManager();
+  // Before any thread: the environment is changed.
+  qor::GivenLoginPassword = qor::TakePasswordFromEnvironment();
   QApplication app(argc, argv);
   Trace("toolkit");
   qor::SetCommandLine(argc, argv);

@@ -85,7 +85,7 @@ int ApplicationMessageBox(const std::string& Text, const std::string& Caption, i
 std::string ExceptionText(const std::string& Context, const Exception* E);
 // The server's error of a kind the user can act on (a duplicate, a missing reference, an empty
 // required field, a failed check, a refusal of rights, a time-out, a conflict with another user,
-// a value too long or not of its type), told by its SQLSTATE in one Russian sentence that names
+// a value too long or not of its type, a login past the server's connection limits), told by its SQLSTATE in one Russian sentence that names
 // the table, column or constraint where the server gives them. Empty for any other error, and for
 // a server text already in Russian (our own procedures raise theirs so).
 std::string ExplainSqlState(const ESqlError& E);

@@ -2,6 +2,7 @@
 
 #include <sys/prctl.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/classes/classbuilder.h"
@@ -147,6 +148,15 @@ void ProtectProcess(int Argc, char** Argv) {
   // A dump of a process holding a typed password would keep it on disk.
   ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
   HideCommandLinePasswords(Argc, Argv);
+}
+
+std::string TakePasswordFromEnvironment() {
+  char* value = std::getenv(PasswordVariable);
+  if (!value) return {};
+  std::string password = value;
+  std::memset(value, 0, password.size());
+  ::unsetenv(PasswordVariable);
+  return password;
 }
 
 std::string TrParams::FindSettingsFile() { return FindSettingsFile(GetCurrentDir(), ProgramDir()); }

@@ -63,6 +63,14 @@ void HideCommandLinePasswords(int Argc, char** Argv);
 // Start-up: no core dump (the process may hold a typed password), then HideCommandLinePasswords.
 void ProtectProcess(int Argc, char** Argv);
 
+// The environment variable that hands the program the login's password (scripts/run.sh passes
+// "USER/PASSWORD" so): no process's arguments, which every local user reads, ever hold it.
+inline constexpr const char* PasswordVariable = "QOR_PASSWORD";
+// Its value, taken out of the environment: the bytes the environment held are overwritten and the
+// variable removed, so that /proc/PID/environ no longer shows it and nothing the program starts
+// inherits it. Empty when it is not set. Call it at start-up, before any thread starts.
+std::string TakePasswordFromEnvironment();
+
 // An argument the login reads a password from, without it: a connection text (it holds "=" and
 // ";") through WithoutPassword, a login argument (no "=", a "/" in it) without the text after its
 // first "/". Any other argument is returned as it is.

@@ -406,8 +406,11 @@ $$;
 -- refuses data-changing commands but not such calls. The search is deliberately coarse: every
 -- name standing before "(" counts as a call, with blanks, comments or a closing quote between,
 -- also inside a literal (a refusal then costs a user a search, never a setting), and each step of
--- peeling nested comments is searched again. Identifiers in the escaped form U&"..." could spell
--- any name and are refused. Returns the condition unchanged.
+-- peeling nested comments is searched again. A line comment ends where the server ends it, at a
+-- line feed or a carriage return. Identifiers in the escaped form U&"..." could spell any name and
+-- are refused, and so is any name of the session's temporary schema (pg_temp): a temporary view
+-- or function could run what the condition may not call (program roles may not make them
+-- either, sql/90-rights.sql). Returns the condition unchanged.
 ------------------------------------------------------------------------------------------------
 DROP FUNCTION IF EXISTS sf_filter_checked(text);
 CREATE FUNCTION sf_filter_checked(filter text)
@@ -429,9 +432,13 @@ BEGIN
     RAISE EXCEPTION 'Условие отбора не может содержать имена в форме U&"..."'
       USING ERRCODE = 'insufficient_privilege';
   END IF;
+  IF t ~* 'pg_temp' THEN
+    RAISE EXCEPTION 'Условие отбора не может обращаться к временным объектам сеанса (pg_temp)'
+      USING ERRCODE = 'insufficient_privilege';
+  END IF;
   LOOP
     SELECT string_agg(DISTINCT m[1], ', ') INTO bad
-      FROM regexp_matches(t, '([A-Za-z_][A-Za-z0-9_$]*)"?(?:\s|--[^\n]*(?:\n|$)|/\*.*?\*/)*\(', 'g') AS m
+      FROM regexp_matches(t, '([A-Za-z_][A-Za-z0-9_$]*)"?(?:\s|--[^\n\r]*(?:[\n\r]|$)|/\*.*?\*/)*\(', 'g') AS m
      WHERE EXISTS (SELECT 1 FROM pg_catalog.pg_proc p
                     WHERE p.proname = lower(m[1]) AND p.provolatile = 'v');
     IF bad IS NOT NULL THEN
@@ -1362,6 +1369,7 @@ DECLARE
   found_id integer;
   found_name text;
   found_hash text;
+  role_name text;
 BEGIN
   -- Another user's name is refused before his password is looked at, so a guess of it tells
   -- nothing.
@@ -1382,10 +1390,17 @@ BEGIN
   IF coalesce(btrim(newpass), '') = '' THEN
     RAISE EXCEPTION 'Новый пароль не может быть пустым' USING ERRCODE = 'invalid_parameter_value';
   END IF;
+  -- The user's role gets the password too, but only a role the program made (sql/90-rights.sql).
+  role_name := public.sf_user_role_name(found_name);
+  IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = role_name)
+     AND (public.sf_role_reserved(role_name) OR NOT public.sf_program_role(role_name)) THEN
+    RAISE EXCEPTION 'Роль сервера "%" создана не программой: её пароль программа не меняет', role_name
+      USING ERRCODE = 'insufficient_privilege';
+  END IF;
   UPDATE public.users SET "UPASS" = public.crypt(newpass, public.gen_salt('bf', 8))
    WHERE "ID" = found_id;
-  IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = lower(found_name)) THEN
-    EXECUTE format('ALTER ROLE %I PASSWORD %L', lower(found_name), newpass);
+  IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = role_name) THEN
+    EXECUTE format('ALTER ROLE %I PASSWORD %L', role_name, newpass);
   END IF;
   RETURN QUERY SELECT 1;
 END
@@ -1778,26 +1793,30 @@ CREATE TABLE IF NOT EXISTS gridsetupowners (
   uid integer NOT NULL REFERENCES users ("ID") ON DELETE CASCADE
 );
 
--- Refuses a write of setup p_id by anyone but its owner; the first writer becomes its owner.
+-- Refuses a write of setup p_id by anyone but its owner; the first writer becomes its owner. The
+-- owner row is written, or the one there read, by one statement: of two first writers the second
+-- waits for the first one's row and is refused, whoever read the setup first.
 CREATE OR REPLACE FUNCTION sf_gridsetup_own(p_id bigint)
   RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
   me integer := sf_access_uid();
-  holder integer := (SELECT o.uid FROM gridsetupowners o WHERE o.id = p_id);
+  holder integer;
 BEGIN
   IF p_id IS NULL THEN
     RETURN;
-  ELSIF holder IS NULL AND me IS NOT NULL THEN
-    INSERT INTO gridsetupowners (id, uid) VALUES (p_id, me) ON CONFLICT (id) DO NOTHING;
-  ELSIF sf_access_admin() THEN
+  ELSIF me IS NOT NULL THEN
+    INSERT INTO gridsetupowners AS o (id, uid) VALUES (p_id, me)
+      ON CONFLICT (id) DO UPDATE SET uid = o.uid
+      RETURNING o.uid INTO holder;
+  END IF;
+  IF holder = me OR sf_access_admin() THEN
     RETURN;
   ELSIF me IS NULL THEN
     RAISE EXCEPTION 'Недостаточно прав: % не пользователь программы', session_user
       USING ERRCODE = 'insufficient_privilege';
-  ELSIF holder <> me THEN
-    RAISE EXCEPTION 'Недостаточно прав: настройку таблицы % изменяет только её владелец или администратор',
-      p_id USING ERRCODE = 'insufficient_privilege';
   END IF;
+  RAISE EXCEPTION 'Недостаточно прав: настройку таблицы % изменяет только её владелец или администратор',
+    p_id USING ERRCODE = 'insufficient_privilege';
 END
 $$;
 

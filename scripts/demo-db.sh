@@ -44,6 +44,11 @@ folder_owner() {
   if [ "$(id -u)" -eq 0 ]; then id -u postgres; else id -u; fi
 }
 
+# mkdir -p, owner-only for this user's own folders.
+make_parents() {
+  if [ "$(id -u)" -eq 0 ]; then mkdir -p "$1"; else (umask 077; mkdir -p "$1"); fi
+}
+
 # The folder, its lock and the socket inside it must be safe before anything is opened there:
 # another user must not be able to plant a link that the lock (opened by root, under root) would
 # follow, nor own the folder the server keeps its data and trusted socket in.
@@ -56,7 +61,13 @@ check_folder() {
     *\'* | *$'\n'*) die "the folder's path holds a quote or a line break: $dir" ;;
   esac
   parent=$(dirname "$dir")
-  mkdir -p "$parent"
+  # Folders made here are this user's alone (the program's folder in the home among them, and
+  # one an earlier version made open to others is closed). Under root the server's user must
+  # pass through them to its folder.
+  make_parents "$parent"
+  if [ "$parent" = "${XDG_DATA_HOME:-$HOME/.local/share}/qor" ] && [ -O "$parent" ] && [ ! -L "$parent" ]; then
+    chmod 700 "$parent"
+  fi
   # Only its owner (this user, the server's user or root) may add names beside the folder.
   owner=$(stat -c %u "$parent")
   mode=$(stat -c %A "$parent")
@@ -188,7 +199,7 @@ create() {
     rmdir "$dir" 2>/dev/null || die "the folder holds no database but is not empty: $dir"
   fi
   rm -rf "$new"
-  mkdir -p "$(dirname "$dir")"
+  make_parents "$(dirname "$dir")"
   mkdir -m 700 "$new"
   [ "$(id -u)" -eq 0 ] && chown postgres: "$new"
   local su

@@ -5,28 +5,27 @@
 # server this run started stops when the last program using it has ended.
 set -euo pipefail
 
-# Every local user reads a process's arguments (ps): a "USER/PASSWORD" argument leaves this
-# script's own at once. The script starts again with "USER/" in its place and the password in its
-# environment, which only this user reads; it is taken from there and unset, so that nothing this
-# script starts (the build, the server) inherits it, and handed back only to the program, which
-# wipes its own arguments as it starts.
-if [ -z "${QOR_RUN_PASSWORD+set}" ]; then
-  args=()
-  pass=""
-  for a in "$@"; do
-    if [ -z "$pass" ] && [[ $a != *=* && $a == */?* ]]; then
-      pass=${a#*/}
-      args+=("${a%%/*}/")
-    else
-      args+=("$a")
-    fi
-  done
-  if [ -n "$pass" ]; then
-    QOR_RUN_PASSWORD=$pass exec "$0" "${args[@]}"
+# Every local user reads a process's arguments (ps): a password given as "USER/PASSWORD" leaves
+# this script's own at once. The script starts again with "USER/" in its place and the password in
+# its environment (QOR_PASSWORD), which only this user reads; it is taken from there and unset, so
+# that nothing this script starts (the build, the server) inherits it, and handed only to the
+# program, again in its environment: no argument of the program holds it at any moment. To keep
+# it out of this script's arguments too, give it as QOR_PASSWORD=... scripts/run.sh USER/.
+args=()
+pass=""
+for a in "$@"; do
+  if [ -z "$pass" ] && [[ $a != *=* && $a == */?* ]]; then
+    pass=${a#*/}
+    args+=("${a%%/*}/")
+  else
+    args+=("$a")
   fi
+done
+if [ -n "$pass" ]; then
+  QOR_PASSWORD=$pass exec "$0" "${args[@]}"
 fi
-login_pass=${QOR_RUN_PASSWORD-}
-unset QOR_RUN_PASSWORD
+login_pass=${QOR_PASSWORD-}
+unset QOR_PASSWORD
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
@@ -52,15 +51,10 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run: the program needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set)" >&2
   exit 1
 fi
-# The connection text first (it holds "=" and ";"), then what the user gave, such as "kwt/kwt",
-# its password back in place.
-args=()
-for a in "$@"; do
-  if [ -n "$login_pass" ] && [[ $a != *=* && $a == */ ]]; then
-    args+=("$a$login_pass")
-    login_pass=""
-  else
-    args+=("$a")
-  fi
-done
-"$build/app/qor" "$conn" "${args[@]}"
+# The connection text first (it holds "=" and ";"), then what the user gave, such as "kwt/"; the
+# password in the program's environment only.
+if [ -n "$login_pass" ]; then
+  QOR_PASSWORD=$login_pass "$build/app/qor" "$conn" "$@"
+else
+  "$build/app/qor" "$conn" "$@"
+fi

@@ -1,5 +1,7 @@
 #include "shell/qormainf.h"
 
+#include <algorithm>
+
 #include "core/qorco.h"
 #include "core/qormessages.h"
 #include "core/qorparam.h"
@@ -25,6 +27,7 @@
 namespace qor {
 
 std::string LoginConnectionText;
+std::string GivenLoginPassword;
 TUpdateClientsProc UpdateClientsHook = nullptr;
 
 namespace {
@@ -177,6 +180,11 @@ void TMainForm::ReadCommandLine(const std::vector<std::string>& Args) {
     if (slash == std::string::npos) continue;
     if (slash > 0 && UserNameComboBox) UserNameComboBox->SetText(a.substr(0, slash));
     if (PasswordEdit) PasswordEdit->SetText(Copy(a.substr(slash + 1), 1, 999));
+  }
+  if (!GivenLoginPassword.empty()) {
+    if (PasswordEdit && PasswordEdit->GetText().empty()) PasswordEdit->SetText(Copy(GivenLoginPassword, 1, 999));
+    std::fill(GivenLoginPassword.begin(), GivenLoginPassword.end(), '\0');
+    GivenLoginPassword.clear();
   }
 }
 

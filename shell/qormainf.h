@@ -28,6 +28,9 @@ constexpr std::uint32_t WM_QOR_UPDATECLIENTS = 22374;
 // connection text. Its empty "User ID=" and "Password=" are placeholders each attempt fills.
 extern std::string LoginConnectionText;
 std::string DefaultLoginConnectionText();
+// The login's password the program was given in its environment (TakePasswordFromEnvironment):
+// the command line's "USER/" takes it (a password on the command line itself wins), once.
+extern std::string GivenLoginPassword;
 // The built-in administrator's name, compared without regard to letter case.
 inline constexpr const char* BuiltInUserName = "KWT";
 // The stored object script that opens a browser window, and its object.

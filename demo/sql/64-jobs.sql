@@ -17,8 +17,8 @@ CREATE TABLE IF NOT EXISTS objtexts (
 
 -- Who last changed a text, and when: set by the server on every change of the text, whoever
 -- writes it (the job frame shows it before a job runs, so that nobody runs a text changed by
--- someone else unawares). The user's full name is kept, as the users table is not readable by
--- program users; a text the load fills keeps no name.
+-- someone else unawares). The user's login is kept, which every user has (a full name may be
+-- empty); a text the load fills keeps none, and the load rewrites only such a text.
 ALTER TABLE objtexts ADD COLUMN IF NOT EXISTS changedby text;
 ALTER TABLE objtexts ADD COLUMN IF NOT EXISTS changedat timestamp(0);
 CREATE OR REPLACE FUNCTION sf_objtexts_changed()
@@ -30,7 +30,7 @@ BEGIN
   IF TG_OP = 'INSERT' AND NEW.text IS NULL OR TG_OP = 'UPDATE' AND NEW.text IS NOT DISTINCT FROM OLD.text THEN
     RETURN NEW;
   END IF;
-  NEW.changedby := (SELECT nullif(u."FULLNAME", '') FROM public.sf_session_user() u);
+  NEW.changedby := (SELECT u."UNAME" FROM public.sf_session_user() u);
   NEW.changedat := localtimestamp(0);
   RETURN NEW;
 END
@@ -70,19 +70,26 @@ AS $$
 $$;
 
 -- "поле_текст" (":BASEID, :TYPEID"): the text of an object of a type, one row while the object
--- exists (an empty text when it has none yet), with who last changed it and when; read with the
--- caller's rights.
+-- exists (an empty text when it has none yet), with who last changed it (his full name, his login
+-- when he has none or is no longer a user) and when; read with the caller's rights.
 DROP FUNCTION IF EXISTS fp_objtext(integer, integer);
 CREATE FUNCTION fp_objtext(baseid integer, typeid integer)
   RETURNS TABLE ("ID" integer, "TYPEID" integer, "TEXT" text, "CHANGEDBY" text, "CHANGEDAT" timestamp)
-  LANGUAGE sql
+  LANGUAGE plpgsql
   STABLE
   SECURITY INVOKER
 AS $$
-  SELECT i.id, fp_objtext.typeid, t.text, t.changedby, t.changedat
+BEGIN
+  -- The people's names are read as the program's lists read them (sql/80-access.sql).
+  RETURN QUERY
+  SELECT i.id, fp_objtext.typeid, t.text,
+         coalesce((SELECT nullif(p.fullname, '') FROM public.sf_access_people() p WHERE p.uname = t.changedby),
+                  t.changedby),
+         t.changedat::timestamp
     FROM public.items i
     LEFT JOIN public.objtexts t ON t.id = i.id AND t.typeid = fp_objtext.typeid
-   WHERE i.id = fp_objtext.baseid
+   WHERE i.id = fp_objtext.baseid;
+END
 $$;
 
 -- Modify: "EXEC FP_OBJTEXT_U :-1, :-2, :3, :-3": every text kept here is code that runs with the

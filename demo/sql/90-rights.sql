@@ -22,24 +22,84 @@ BEGIN
   IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'qor_admins') THEN
     CREATE ROLE qor_admins NOLOGIN;
   END IF;
+  -- The mark of the roles the program made: granted nothing, kept whatever the user's flags.
+  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'qor_roles') THEN
+    CREATE ROLE qor_roles NOLOGIN;
+  END IF;
 END $$;
 GRANT qor_users TO qor_admins;
 
--- The database itself: program roles connect and read; nobody else but the owner.
+-- The database itself: program roles connect and read; nobody else but the owner. No program
+-- role makes temporary objects: a temporary view or function would run what a list's filter
+-- may not call (sf_filter_checked sees only the filter's text).
 DO $$
 BEGIN
   EXECUTE format('REVOKE ALL ON DATABASE %I FROM PUBLIC', current_database());
-  EXECUTE format('GRANT CONNECT, TEMPORARY ON DATABASE %I TO qor_users', current_database());
+  EXECUTE format('REVOKE TEMPORARY ON DATABASE %I FROM qor_users, qor_admins', current_database());
+  EXECUTE format('GRANT CONNECT ON DATABASE %I TO qor_users', current_database());
 END $$;
 REVOKE ALL ON SCHEMA public FROM PUBLIC;
 GRANT USAGE ON SCHEMA public TO qor_users;
 
 ------------------------------------------------------------------------------------------------
--- The role of a program user: his login name in lower case. A demo user whose password is still
--- his login name gets it as the role's password when the role is made; any other role is made
--- without one until the user changes his password (sp_changepassword sets both). Membership
--- follows "ISADMIN" and "ACTIVE" on every load.
+-- The role of a program user: his login name, trimmed, in lower case. A demo user whose password
+-- is still his login name gets it as the role's password when the role is made; any other role
+-- is made without one until the user changes his password (sp_changepassword sets both).
+-- Membership follows "ISADMIN" and "ACTIVE" on every load.
+--
+-- The program touches only the roles it made: each is made a member of "qor_roles" and stays
+-- one (a role that is a member of "qor_users" or "qor_admins" from before the mark counts as
+-- made). Any other server role - the owner, superusers, the groups, a role someone else made
+-- under a user's name - gets no group, password, new name or drop from the program, and a user
+-- whose name it holds is refused.
 ------------------------------------------------------------------------------------------------
+-- A user name as it is kept: trimmed of blanks of any kind.
+CREATE OR REPLACE FUNCTION sf_user_name(uname text)
+  RETURNS text
+  LANGUAGE sql
+  IMMUTABLE
+  SET search_path = pg_catalog, pg_temp
+AS $$
+  SELECT regexp_replace(uname, '^\s+|\s+$', '', 'g')
+$$;
+
+-- The role name of a user name: the name as it is kept, in lower case.
+CREATE OR REPLACE FUNCTION sf_user_role_name(uname text)
+  RETURNS text
+  LANGUAGE sql
+  IMMUTABLE
+  SET search_path = pg_catalog, pg_temp
+AS $$
+  SELECT lower(public.sf_user_name(uname))
+$$;
+
+-- A role the program made: a member of one of its groups, and no role with rights over the
+-- server (a role someone gave such a right is no longer the program's to change).
+CREATE OR REPLACE FUNCTION sf_program_role(r text)
+  RETURNS boolean
+  LANGUAGE sql
+  STABLE
+  SET search_path = pg_catalog, pg_temp
+AS $$
+  SELECT EXISTS (
+    SELECT 1 FROM pg_roles m JOIN pg_auth_members a ON a.member = m.oid JOIN pg_roles g ON g.oid = a.roleid
+     WHERE m.rolname = r AND g.rolname IN ('qor_roles', 'qor_users', 'qor_admins')
+       AND NOT (m.rolsuper OR m.rolcreaterole OR m.rolcreatedb OR m.rolreplication OR m.rolbypassrls))
+$$;
+
+-- Names no user may take: the server's and the program's own roles, made or not.
+CREATE OR REPLACE FUNCTION sf_role_reserved(r text)
+  RETURNS boolean
+  LANGUAGE sql
+  STABLE
+  SET search_path = pg_catalog, pg_temp
+AS $$
+  SELECT r IN ('qor_users', 'qor_admins', 'qor_roles', 'postgres', 'public', 'none', 'current_user',
+               'session_user', 'current_role')
+      OR r LIKE 'pg\_%'
+      OR r = (SELECT pg_get_userbyid(c.relowner) FROM pg_class c WHERE c.oid = 'public.users'::regclass)
+$$;
+
 -- Makes a role a member of a group, or no member.
 CREATE OR REPLACE FUNCTION sf_role_member(p_member text, p_group text, wanted boolean)
   RETURNS void
@@ -59,17 +119,22 @@ BEGIN
 END
 $$;
 
+-- Makes the user's role when it is missing, else demands that it is the program's; then its
+-- groups and the server's limits of a program role: at most 20 sessions at once, so that one
+-- user's sessions cannot take the server's connections from the others, and a statement
+-- stopped after a minute (a filter that would keep a processor busy for long). demo/README.md
+-- names both.
 CREATE OR REPLACE FUNCTION sf_user_role_sync(u public.users)
   RETURNS void
   LANGUAGE plpgsql
   SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
-  r text := lower(btrim(u."UNAME"));
+  r text := public.sf_user_role_name(u."UNAME");
+  name text := public.sf_user_name(u."UNAME");
 BEGIN
-  IF r IN ('qor_users', 'qor_admins', 'postgres', current_user) OR r LIKE 'pg\_%' THEN
-    RAISE EXCEPTION 'Имя пользователя "%" занято служебной ролью', u."UNAME"
-      USING ERRCODE = 'reserved_name';
+  IF public.sf_role_reserved(r) AND NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = r) THEN
+    RAISE EXCEPTION 'Имя пользователя "%" занято служебной ролью', name USING ERRCODE = 'reserved_name';
   END IF;
   IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = r) THEN
     IF public.crypt(r, u."UPASS") = u."UPASS" THEN
@@ -77,30 +142,49 @@ BEGIN
     ELSE
       EXECUTE format('CREATE ROLE %I LOGIN', r);
     END IF;
+  ELSIF public.sf_role_reserved(r) OR NOT public.sf_program_role(r) THEN
+    RAISE EXCEPTION 'Имя "%" уже носит роль сервера: выберите другое имя', name
+      USING ERRCODE = 'duplicate_object';
+  ELSIF NOT (SELECT rolcanlogin FROM pg_roles WHERE rolname = r) THEN
+    -- A role kept without a login when its user went (sf_user_role_drop), now a user's again.
+    EXECUTE format('ALTER ROLE %I LOGIN', r);
   END IF;
+  PERFORM public.sf_role_member(r, 'qor_roles', true);
   PERFORM public.sf_role_member(r, 'qor_users', u."ACTIVE");
   PERFORM public.sf_role_member(r, 'qor_admins', u."ACTIVE" AND (u."ISADMIN" OR r = 'kwt'));
+  -- Each only when it is not so already: a change rewrites a catalog row, which two sessions
+  -- must not rewrite at once (the database's row above all, shared by every role).
+  IF has_database_privilege(r, current_database(), 'TEMPORARY') THEN
+    EXECUTE format('REVOKE TEMPORARY ON DATABASE %I FROM %I', current_database(), r);
+  END IF;
+  IF (SELECT rolconnlimit FROM pg_roles WHERE rolname = r) <> 20 THEN
+    EXECUTE format('ALTER ROLE %I CONNECTION LIMIT 20', r);
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_db_role_setting s JOIN pg_database d ON d.oid = s.setdatabase
+                  WHERE d.datname = current_database() AND s.setrole = quote_ident(r)::regrole
+                    AND 'statement_timeout=1min' = ANY (s.setconfig)) THEN
+    EXECUTE format('ALTER ROLE %I IN DATABASE %I SET statement_timeout = %L', r, current_database(), '1min');
+  END IF;
 END
 $$;
 
 -- The role of a user who is gone: dropped; one that cannot be (it still owns something or holds
--- a grant of its own) keeps no login, no password and no group. Roles that are no program user's
--- (the owner, superusers, the groups) are never touched.
+-- a grant of its own) keeps no login, no password and no group but the program's mark. A role
+-- that is not the program's is never touched.
 CREATE OR REPLACE FUNCTION sf_user_role_drop(uname text)
   RETURNS void
   LANGUAGE plpgsql
   SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
-  r text := lower(btrim(uname));
+  r text := public.sf_user_role_name(uname);
   g text;
 BEGIN
-  IF r IN ('qor_users', 'qor_admins', 'postgres', current_user) OR r LIKE 'pg\_%'
-     OR NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = r AND NOT rolsuper) THEN
+  IF public.sf_role_reserved(r) OR NOT public.sf_program_role(r) THEN
     RETURN;
   END IF;
   FOR g IN SELECT b.rolname FROM pg_auth_members a JOIN pg_roles b ON b.oid = a.roleid
-            WHERE a.member = quote_ident(r)::regrole LOOP
+            WHERE a.member = quote_ident(r)::regrole AND b.rolname <> 'qor_roles' LOOP
     EXECUTE format('REVOKE %I FROM %I', g, r);
   END LOOP;
   BEGIN
@@ -111,10 +195,60 @@ BEGIN
 END
 $$;
 
+-- A user's name before it is written: trimmed, so that the unique index on it and his role name
+-- the same; refused when it cannot be a role name, or when another user's row or a server role
+-- that is not the program's already holds it. Runs with the writer's rights (an administrator's:
+-- nobody else writes "users").
+CREATE OR REPLACE FUNCTION sf_users_name()
+  RETURNS trigger
+  LANGUAGE plpgsql
+  SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+  r text;
+BEGIN
+  NEW."UNAME" := public.sf_user_name(NEW."UNAME");
+  r := public.sf_user_role_name(NEW."UNAME");
+  -- The same role as before (letter case or blanks changed), or a row whose key is already there
+  -- (a load's insert that its conflict clause skips): nothing new is claimed.
+  IF TG_OP = 'UPDATE' AND r = public.sf_user_role_name(OLD."UNAME")
+     OR TG_OP = 'INSERT' AND EXISTS (SELECT 1 FROM public.users u WHERE u."ID" = NEW."ID") OR r = '' THEN
+    RETURN NEW;
+  END IF;
+  IF NEW."UNAME" ~ '[[:cntrl:]]' THEN
+    RAISE EXCEPTION 'Имя пользователя не может содержать управляющих символов'
+      USING ERRCODE = 'invalid_parameter_value';
+  END IF;
+  IF octet_length(r) > 63 THEN
+    RAISE EXCEPTION 'Имя пользователя "%" слишком длинное: имя роли сервера не длиннее 63 байт (31 русской буквы)',
+      NEW."UNAME" USING ERRCODE = 'name_too_long';
+  END IF;
+  IF EXISTS (SELECT 1 FROM public.users u
+              WHERE public.sf_user_role_name(u."UNAME") = r
+                AND u."ID" <> CASE WHEN TG_OP = 'UPDATE' THEN OLD."ID" ELSE NEW."ID" END) THEN
+    RAISE EXCEPTION 'Имя "%" уже носит другой пользователь программы: выберите другое имя', NEW."UNAME"
+      USING ERRCODE = 'unique_violation';
+  END IF;
+  IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = r)
+     AND (public.sf_role_reserved(r) OR NOT public.sf_program_role(r)) THEN
+    RAISE EXCEPTION 'Имя "%" уже носит роль сервера: выберите другое имя', NEW."UNAME"
+      USING ERRCODE = 'duplicate_object';
+  END IF;
+  IF public.sf_role_reserved(r) THEN
+    RAISE EXCEPTION 'Имя пользователя "%" занято служебной ролью', NEW."UNAME" USING ERRCODE = 'reserved_name';
+  END IF;
+  RETURN NEW;
+END
+$$;
+DROP TRIGGER IF EXISTS users_name ON users;
+CREATE TRIGGER users_name BEFORE INSERT OR UPDATE OF "UNAME" ON users
+  FOR EACH ROW EXECUTE FUNCTION sf_users_name();
+
 -- A user an administrator adds or changes gets his role on the spot; a rename renames it (a
 -- SCRAM password, the server's default, survives the rename: the user logs in with the password
 -- he had, under the new name only); a deleted user's role goes with him. Groups follow
--- "ISADMIN" and "ACTIVE" on every change.
+-- "ISADMIN" and "ACTIVE" on every change. Only the program's roles are renamed or dropped, and
+-- only while no other user's row still bears the name.
 CREATE OR REPLACE FUNCTION sf_users_roles()
   RETURNS trigger
   LANGUAGE plpgsql
@@ -125,14 +259,21 @@ DECLARE
   old_role text;
   new_role text;
 BEGIN
+  IF TG_OP IN ('DELETE', 'UPDATE') THEN
+    old_role := public.sf_user_role_name(OLD."UNAME");
+    IF EXISTS (SELECT 1 FROM public.users u WHERE public.sf_user_role_name(u."UNAME") = old_role) THEN
+      old_role := NULL;
+    END IF;
+  END IF;
   IF TG_OP = 'DELETE' THEN
-    PERFORM public.sf_user_role_drop(OLD."UNAME");
+    IF old_role IS NOT NULL THEN
+      PERFORM public.sf_user_role_drop(old_role);
+    END IF;
     RETURN NULL;
   END IF;
   IF TG_OP = 'UPDATE' THEN
-    old_role := lower(btrim(OLD."UNAME"));
-    new_role := lower(btrim(NEW."UNAME"));
-    IF old_role <> new_role AND EXISTS (SELECT 1 FROM pg_roles WHERE rolname = old_role) THEN
+    new_role := public.sf_user_role_name(NEW."UNAME");
+    IF old_role <> new_role AND NOT public.sf_role_reserved(old_role) AND public.sf_program_role(old_role) THEN
       IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = new_role) THEN
         RAISE EXCEPTION 'Имя "%" уже носит роль сервера: выберите другое имя', NEW."UNAME"
           USING ERRCODE = 'duplicate_object';
@@ -158,15 +299,31 @@ DECLARE
   u public.users;
   r text;
 BEGIN
-  FOR u IN SELECT * FROM public.users ORDER BY "ID" LOOP
-    PERFORM sf_user_role_sync(u);
+  -- Names written before they were trimmed, unless another user's row bears the trimmed one:
+  -- such a row is left for an administrator, and the role follows the other row alone.
+  UPDATE public.users p SET "UNAME" = sf_user_name(p."UNAME")
+   WHERE p."UNAME" <> sf_user_name(p."UNAME")
+     AND NOT EXISTS (SELECT 1 FROM public.users q WHERE q."ID" <> p."ID"
+                        AND sf_user_role_name(q."UNAME") = sf_user_role_name(p."UNAME"));
+  FOR u IN SELECT * FROM public.users p ORDER BY "ID" LOOP
+    IF u."UNAME" <> sf_user_name(u."UNAME") THEN
+      RAISE WARNING 'Имя "%" носит и другой пользователь: роль сервера следует только за ним', u."UNAME";
+      CONTINUE;
+    END IF;
+    BEGIN
+      PERFORM sf_user_role_sync(u);
+    EXCEPTION WHEN duplicate_object OR reserved_name THEN
+      -- A user whose name a role that is not the program's holds: the load goes on without him.
+      RAISE WARNING '%', SQLERRM;
+    END;
   END LOOP;
   -- A role left behind by a user deleted before roles followed the users.
   FOR r IN SELECT m.rolname FROM pg_roles m
             WHERE m.rolcanlogin
               AND EXISTS (SELECT 1 FROM pg_auth_members a
-                           WHERE a.member = m.oid AND a.roleid IN ('qor_users'::regrole, 'qor_admins'::regrole))
-              AND NOT EXISTS (SELECT 1 FROM public.users p WHERE lower(btrim(p."UNAME")) = m.rolname) LOOP
+                           WHERE a.member = m.oid
+                             AND a.roleid IN ('qor_users'::regrole, 'qor_admins'::regrole, 'qor_roles'::regrole))
+              AND NOT EXISTS (SELECT 1 FROM public.users p WHERE sf_user_role_name(p."UNAME") = m.rolname) LOOP
     PERFORM sf_user_role_drop(r);
   END LOOP;
 END $$;

@@ -168,14 +168,14 @@ bool CreateDir(std::string_view dir) { return !dir.empty() && ::mkdir(Str(dir).c
 
 bool RemoveDir(std::string_view dir) { return !dir.empty() && ::rmdir(Str(dir).c_str()) == 0; }
 
-bool ForceDirectories(std::string_view dir) {
+bool ForceDirectories(std::string_view dir, unsigned Mode) {
   const std::string path = ExcludeTrailingPathDelimiter(dir);
   if (path.empty()) return false;
   for (std::size_t i = 1; i <= path.size(); ++i) {
     if (i < path.size() && path[i] != '/') continue;
     const std::string step = path.substr(0, i);
     if (DirectoryExists(step)) continue;
-    if (::mkdir(step.c_str(), 0777) != 0 && !(errno == EEXIST && DirectoryExists(step))) return false;
+    if (::mkdir(step.c_str(), mode_t(Mode)) != 0 && !(errno == EEXIST && DirectoryExists(step))) return false;
   }
   return true;
 }

@@ -36,8 +36,9 @@ bool SetCurrentDir(std::string_view dir);
 // A regular file (or a link to one); folders are not files.
 bool FileExists(std::string_view fileName);
 bool DirectoryExists(std::string_view dir);
-// Creates the folder and every missing parent; false when the name is empty or a step fails.
-bool ForceDirectories(std::string_view dir);
+// Creates the folder and every missing parent (each with Mode, less the process's umask); false
+// when the name is empty or a step fails.
+bool ForceDirectories(std::string_view dir, unsigned Mode = 0777);
 bool CreateDir(std::string_view dir);
 bool RemoveDir(std::string_view dir);
 bool DeleteFile(std::string_view fileName);

@@ -133,14 +133,26 @@ TDoc LoadDoc() {
 
 std::string ErrnoText() { return std::strerror(errno); }
 
+// Makes a folder of this user's owner-only; another's folder, or a link, is left as it is.
+void CloseOwnFolder(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0) (void)::fchmod(fd, 0700);
+  ::close(fd);
+}
+
 // The exclusive lock of one change: held from the read of the file to the rename of the new one.
 class TStoreLock {
  public:
   TStoreLock() {
     const std::string file = SettingsFileName();
     const std::string dir = ExtractFileDir(file);
-    if (!dir.empty() && !DirectoryExists(dir) && !ForceDirectories(dir))
+    // The program's own folder (and any missing folder above it) is this user's alone: made
+    // owner-only, and one an earlier version made open to others is closed.
+    if (!dir.empty() && !DirectoryExists(dir) && !ForceDirectories(dir, 0700))
       throw ESettingsStoreError("Cannot create the folder of the settings file \"" + file + "\": " + ErrnoText());
+    if (FileNameOverride.empty()) CloseOwnFolder(dir);
     const std::string lockName = file + ".lock";
     FFd = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (FFd < 0) throw ESettingsStoreError("Cannot open the lock file \"" + lockName + "\": " + ErrnoText());

@@ -374,7 +374,8 @@ void NoticeReceiver(void* arg, const PGresult* res) {
 // libpq gives no SQLSTATE for a refused connection: a refused login (a wrong password, an unknown
 // role, no entry for it in the server's access rules) is told from a line that broke or a server
 // that is down by the client library's own test and the server's message, so the caller can
-// answer it as a refused login ("28P01" / "28000") and everything else as "08001".
+// answer it as a refused login ("28P01" / "28000"), a server or role out of connections as
+// "53300", and everything else as "08001".
 std::string ConnectFailureState(pg_conn* conn, const std::string& msg) {
   if (Pq().PQconnectionNeedsPassword(conn) || msg.find("password authentication failed") != std::string::npos ||
       msg.find("SCRAM authentication") != std::string::npos)
@@ -383,6 +384,10 @@ std::string ConnectFailureState(pg_conn* conn, const std::string& msg) {
       msg.find("no pg_hba.conf entry") != std::string::npos ||
       msg.find("Peer authentication failed") != std::string::npos)
     return "28000";
+  if (msg.find("too many connections for role") != std::string::npos ||
+      msg.find("too many clients already") != std::string::npos ||
+      msg.find("remaining connection slots are reserved") != std::string::npos)
+    return "53300";
   return "08001";
 }
 

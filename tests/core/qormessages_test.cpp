@@ -204,6 +204,16 @@ TEST(ServerErrors, PostgreSQLsOwnErrorsAreToldInRussianByTheirState) {
       {"57014", "canceling statement due to statement timeout", "", "", "",
        "Время ожидания истекло: запрос выполнялся слишком долго, и сервер прервал его."},
       {"57014", "canceling statement due to user request", "", "", "", "Выполнение запроса прервано."},
+      // A login past the server's limits: the role's own, and the server's as a whole.
+      {"53300",
+       "connection to server on socket \"/run/qor/.s.PGSQL.5432\" failed: FATAL:  too many connections for role "
+       "\"petrov\"",
+       "", "", "",
+       "Сервер отказал в подключении: у пользователя уже открыто столько сеансов, сколько сервер разрешает одному "
+       "пользователю. Закройте лишние окна программы и повторите вход."},
+      {"53300", "FATAL:  sorry, too many clients already", "", "", "",
+       "Сервер отказал в подключении: к нему подключено столько пользователей, сколько он разрешает. Повторите вход "
+       "позже."},
       {"55P03", "canceling statement due to lock timeout", "", "", "",
        "Время ожидания истекло: данные заняты другим пользователем (возможно, он изменяет те же данные, что и Вы). "
        "Повторите действие позже."},

@@ -2,6 +2,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 
@@ -125,6 +126,21 @@ TEST(Params, PasswordsLeaveTheCommandLineOnceItWasRead) {
   std::vector<char*> back;
   for (std::string& a : savedArgs) back.push_back(a.data());
   SetCommandLine(int(back.size()), back.data());
+}
+
+// The login's password reaches the program in its environment, never on a command line: taken
+// once, its bytes wiped where the environment held them, the variable gone for what the program
+// starts.
+TEST(Params, ThePasswordIsTakenFromTheEnvironmentAndLeavesIt) {
+  ::unsetenv(PasswordVariable);
+  EXPECT_EQ(TakePasswordFromEnvironment(), "");
+  ASSERT_EQ(::setenv(PasswordVariable, "секрет kwt", 1), 0);
+  char* held = std::getenv(PasswordVariable);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(TakePasswordFromEnvironment(), "секрет kwt");
+  EXPECT_EQ(std::getenv(PasswordVariable), nullptr);
+  EXPECT_EQ(std::string(held, std::strlen("секрет kwt")), std::string(std::strlen("секрет kwt"), '\0'));
+  EXPECT_EQ(TakePasswordFromEnvironment(), "");
 }
 
 TEST(Params, ACommandLineRegWinsOverTheDefault) {

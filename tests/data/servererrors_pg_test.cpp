@@ -211,6 +211,29 @@ TEST_F(PgServerErrors, TimeOutsAndConflictsWithAnotherSessionAreShownInRussian) 
             "блокировка). Повторите его.");
 }
 
+// A program user past the connections the server gives his role is refused at the login, and told
+// so in Russian rather than as a server that cannot be reached. (The demo's limit is 20 sessions;
+// here the role is given none.)
+TEST_F(PgServerErrors, ALoginPastTheRolesConnectionLimitIsToldInRussian) {
+  A->ExecuteDirect("INSERT INTO users (\"ID\", \"UNAME\", \"UPASS\", \"FULLNAME\") VALUES "
+                   "(9121, 'se_limited', crypt('se_limited', gen_salt('bf', 4)), 'Проба') ON CONFLICT DO NOTHING");
+  A->ExecuteDirect("ALTER ROLE se_limited CONNECTION LIMIT 0");
+  ESqlError refused("no error");
+  auto* c = New<TZConnection>(nullptr);
+  ApplyConnectionText(c, PgUserConnectionText(P, "se_limited"));
+  try {
+    c->Connect();
+  } catch (const ESqlError& e) {
+    refused = e;
+  }
+  Free(c);
+  A->ExecuteDirect("DELETE FROM users WHERE \"ID\" = 9121");
+  EXPECT_EQ(refused.SqlState(), "53300") << refused.Message();
+  EXPECT_EQ(Show(refused).Box,
+            "Сервер отказал в подключении: у пользователя уже открыто столько сеансов, сколько сервер разрешает "
+            "одному пользователю. Закройте лишние окна программы и повторите вход.");
+}
+
 // A program user's role may not write a table itself: the refusal names the table.
 TEST_F(PgServerErrors, ARefusalOfRightsNamesWhatWasRefused) {
   TZConnection* user = Connected(PgUserConnectionText(P, "petrov"));

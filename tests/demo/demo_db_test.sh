@@ -236,6 +236,20 @@ fi
 out=$(QOR_DEMO_CLIENT="../x" "$demodb" start "$db" 2>&1) && fail "a run name that is no process id was taken"
 expect_text "run name" "$out" "demo-db: QOR_DEMO_CLIENT must be a process id: ../x"
 
+# --- The folder a start makes in the user's home (the default place) is his alone, and one an
+# earlier version left open is closed. (Under root the folder lives in the server user's home.)
+if [ "$(id -u)" -ne 0 ]; then
+  xdg=$work/xdg
+  mkdir -p "$xdg"
+  home_start() { XDG_DATA_HOME=$xdg QOR_DEMO_DB_DIR='' QOR_DEMO_CLIENT=$run_a "$demodb" "$1" 2>&1; }
+  out=$(home_start start) || fail "a start in the default folder: $out"
+  [ "$(stat -c %a "$xdg/qor")" = 700 ] || fail "the folder made in the home: $(stat -c %a "$xdg/qor")"
+  chmod 755 "$xdg/qor"
+  out=$(home_start start) || fail "a second start in the default folder: $out"
+  [ "$(stat -c %a "$xdg/qor")" = 700 ] || fail "the folder left open in the home: $(stat -c %a "$xdg/qor")"
+  home_start stop >/dev/null
+fi
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed" >&2
   exit 1

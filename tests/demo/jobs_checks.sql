@@ -114,6 +114,20 @@ BEGIN;
 UPDATE objtexts SET text = '-Mes "Текст прежней загрузки"' WHERE id IN (138, 139) AND typeid = 13;
 UPDATE objtexts SET changedby = NULL, changedat = NULL WHERE id = 138 AND typeid = 13;
 UPDATE objtexts SET changedby = 'Квитков Виктор Тимофеевич', changedat = localtimestamp(0) WHERE id = 139 AND typeid = 13;
+-- An administrator without a full name saves a job: the server names him by his login.
+UPDATE users SET "FULLNAME" = '' WHERE "UNAME" = 'kwt';
+DO $$
+DECLARE
+  r record;
+BEGIN
+  PERFORM xp_user('kwt', 'kwt', 0, '');
+  PERFORM fp_objtext_u(143, 13, '-Mes "Текст безымянного администратора"', (SELECT text FROM objtexts WHERE id = 143 AND typeid = 13));
+  SELECT * INTO r FROM fp_objtext(143, 13);
+  PERFORM pg_temp.check(r."CHANGEDBY" = 'kwt', format('a nameless administrator''s save names his login: %s', r."CHANGEDBY"));
+  PERFORM pg_temp.check((SELECT changedby FROM objtexts WHERE id = 143 AND typeid = 13) = 'kwt', 'recorded by his login');
+  -- The load below runs as nobody, as it does in a session of its own.
+  PERFORM xp_user('kwt', 'неверно', 0, '');
+END $$;
 
 \i :schema
 
@@ -124,6 +138,8 @@ BEGIN
   PERFORM pg_temp.check((SELECT changedby IS NULL FROM objtexts WHERE id = 138 AND typeid = 13), 'and names nobody');
   PERFORM pg_temp.check((SELECT text FROM objtexts WHERE id = 139 AND typeid = 13) = '-Mes "Текст прежней загрузки"',
                         'a text a user saved stays');
+  PERFORM pg_temp.check((SELECT text FROM objtexts WHERE id = 143 AND typeid = 13) = '-Mes "Текст безымянного администратора"',
+                        'a nameless administrator''s text stays');
 END $$;
 ROLLBACK;
 \echo demo jobs checks passed

@@ -42,6 +42,10 @@ BEGIN
       ($f$name <> '' AND "pg_advisory_lock" (1) IS NULL$f$, 'pg_advisory_lock'),
       ($f$pg_catalog.pg_advisory_lock/* a /* nested */ comment */(1) IS NULL$f$, 'pg_advisory_lock'),
       (E'length(set_config -- a line comment\n(''search_path'', '''', false)) > 0', 'set_config'),
+      -- The server ends a line comment at a carriage return as well as at a line feed.
+      (E'length(set_config --\r(''search_path'', '''', false)) > 0', 'set_config'),
+      (E'pg_try_advisory_lock --\r(4242) IS NOT NULL', 'pg_try_advisory_lock'),
+      (E'pg_notify /* a\r*/ -- b\r\n(''qor'', ''x'') IS NULL', 'pg_notify'),
       ($f$id IN (SELECT 1 FROM pg_try_advisory_xact_lock(7) AS l)$f$, 'pg_try_advisory_xact_lock'))
     AS t(filter, fn)
   LOOP
@@ -50,6 +54,12 @@ BEGIN
   END LOOP;
   PERFORM pg_temp.expect_error($q$SELECT * FROM fp_clients('U&"\0070g_notify"(''a'', ''b'') IS NULL', NULL)$q$,
     '42501', 'Условие отбора не может содержать имена в форме U&"..."');
+  -- The session's temporary objects (which program roles cannot make anyway) are no filter's.
+  FOR c IN SELECT * FROM (VALUES ('pg_temp.f() IS NULL'), ('id IN (SELECT id FROM PG_TEMP.v)'),
+                                 ('EXISTS (SELECT 1 FROM pg_temp_3.v)')) AS t(filter) LOOP
+    PERFORM pg_temp.expect_error(format('SELECT * FROM fp_clients(%L, NULL)', c.filter), '42501',
+      'Условие отбора не может обращаться к временным объектам сеанса');
+  END LOOP;
   PERFORM pg_temp.check((SELECT "VALUE" FROM counters WHERE "ID" = 1) = before, 'no counter drawn');
   PERFORM pg_temp.check((SELECT name FROM clients WHERE id = 1) <> 'Взлом', 'no client renamed');
   PERFORM pg_temp.check((SELECT "UNAME" FROM sf_session_user()) = 'petrov',

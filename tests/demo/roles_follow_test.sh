@@ -32,9 +32,15 @@ groups() {
 expect() {  # WHAT GOT EXPECTED
   [ "$2" = "$3" ] || fail "$1: got \"$2\", expected \"$3\""
 }
+# as_kwt SQL: the built-in administrator's own connection (a program administrator, no server rights).
+as_kwt() {
+  PGPASSWORD=kwt "$psql" -X -q -tA -w -v ON_ERROR_STOP=1 -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" -U kwt \
+    -d "$QOR_PG_DATABASE" -c "$1" 2>&1
+}
 cleanup() {
-  owner "DELETE FROM users WHERE \"ID\" IN (9101, 9102)" >/dev/null
-  for r in rf_admin rf_old rf_new; do owner "DROP ROLE IF EXISTS $r" >/dev/null; done
+  owner "DELETE FROM users WHERE \"ID\" IN (9101, 9102, 9103)" >/dev/null
+  owner "REVOKE ALL ON DATABASE \"$QOR_PG_DATABASE\" FROM rf_new" >/dev/null
+  for r in rf_admin rf_old rf_new rf_stranger; do owner "DROP ROLE IF EXISTS $r" >/dev/null; done
 }
 cleanup
 trap cleanup EXIT
@@ -45,15 +51,15 @@ out=$(owner "INSERT INTO users (\"ID\", \"UNAME\", \"UPASS\", \"FULLNAME\", \"IS
   (9102, 'rf_old', crypt('rf_old', gen_salt('bf', 4)), 'Проба Старое', false)")
 expect "the users made" "$out" ""
 expect "an administrator logs in" "$(login rf_admin rf_admin)" "in as rf_admin"
-expect "an administrator's groups" "$(groups rf_admin)" "qor_admins,qor_users"
+expect "an administrator's groups" "$(groups rf_admin)" "qor_admins,qor_roles,qor_users"
 
 # The administrator flag, taken and given back, and a deactivated user.
 owner "UPDATE users SET \"ISADMIN\" = false WHERE \"ID\" = 9101" >/dev/null
-expect "no longer an administrator" "$(groups rf_admin)" "qor_users"
+expect "no longer an administrator" "$(groups rf_admin)" "qor_roles,qor_users"
 owner "UPDATE users SET \"ISADMIN\" = true WHERE \"ID\" = 9101" >/dev/null
-expect "an administrator again" "$(groups rf_admin)" "qor_admins,qor_users"
+expect "an administrator again" "$(groups rf_admin)" "qor_admins,qor_roles,qor_users"
 owner "UPDATE users SET \"ACTIVE\" = false WHERE \"ID\" = 9101" >/dev/null
-expect "a deactivated administrator" "$(groups rf_admin)" ""
+expect "a deactivated administrator" "$(groups rf_admin)" "qor_roles"
 owner "UPDATE users SET \"ACTIVE\" = true WHERE \"ID\" = 9101" >/dev/null
 
 # Deleted: no login, no group, no role.
@@ -68,13 +74,38 @@ owner "UPDATE users SET \"UNAME\" = 'RF_New' WHERE \"ID\" = 9102" >/dev/null
 out=$(login rf_old rf_old)
 [[ $out == *"password authentication failed"* ]] || fail "the old name logs in after the rename: $out"
 expect "the new name with the old password" "$(login rf_new rf_old)" "in as rf_new"
-expect "the renamed user's groups" "$(groups rf_new)" "qor_users"
+expect "the renamed user's groups" "$(groups rf_new)" "qor_roles,qor_users"
 
 # A rename onto a role the server already has is refused, and nothing changes.
 out=$(owner "UPDATE users SET \"UNAME\" = 'qor_admins' WHERE \"ID\" = 9102")
 [[ $out == *'Имя "qor_admins" уже носит роль сервера: выберите другое имя'* ]] ||
   fail "a rename onto a server role: $out"
 expect "the user after a refused rename" "$(owner "SELECT \"UNAME\" FROM users WHERE \"ID\" = 9102")" "RF_New"
+
+# A program administrator cannot take a server role over: neither another user's (a name with
+# blanks around it, made an administrator) nor one the program did not make; the password
+# procedure does not reach such a role either.
+out=$(as_kwt "INSERT INTO users (\"ID\", \"UNAME\", \"UPASS\", \"FULLNAME\", \"ISADMIN\") VALUES
+  (9103, ' petrov', crypt('x', gen_salt('bf', 4)), 'Двойник', true)")
+[[ $out == *'Имя "petrov" уже носит другой пользователь программы: выберите другое имя'* ]] ||
+  fail "kwt adds \" petrov\": $out"
+expect "petrov's groups" "$(groups petrov)" "qor_roles,qor_users"
+owner "CREATE ROLE rf_stranger NOLOGIN" >/dev/null
+out=$(as_kwt "INSERT INTO users (\"ID\", \"UNAME\", \"UPASS\", \"FULLNAME\") VALUES
+  (9103, 'RF_Stranger', crypt('x', gen_salt('bf', 4)), 'Чужой')")
+[[ $out == *'Имя "RF_Stranger" уже носит роль сервера: выберите другое имя'* ]] || fail "kwt adds a foreign role: $out"
+out=$(as_kwt "UPDATE users SET \"UNAME\" = 'rf_stranger' WHERE \"ID\" = 9102")
+[[ $out == *'Имя "rf_stranger" уже носит роль сервера: выберите другое имя'* ]] || fail "kwt renames onto a foreign role: $out"
+expect "the foreign role's groups" "$(groups rf_stranger)" ""
+# A row whose role was made elsewhere (here: the server's owner made it anew under the name).
+owner "DROP ROLE rf_new; CREATE ROLE rf_new LOGIN PASSWORD 'theirs';
+       GRANT CONNECT ON DATABASE \"$QOR_PG_DATABASE\" TO rf_new" >/dev/null
+out=$(as_kwt "SELECT * FROM sp_changepassword('rf_new', 'rf_old', 'новый')")
+[[ $out == *'Роль сервера "rf_new" создана не программой: её пароль программа не меняет'* ]] ||
+  fail "kwt changes a foreign role's password: $out"
+expect "the foreign role keeps its password" "$(login rf_new theirs)" "in as rf_new"
+owner "DELETE FROM users WHERE \"ID\" = 9102" >/dev/null
+expect "a deleted user's foreign role stays" "$(groups rf_new)" ""
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed" >&2

@@ -10,7 +10,18 @@ if [ -z "${QOR_PG_HOST:-}" ] || [ -z "${QOR_PG_PASSWORD:-}" ]; then
   exit 77
 fi
 "$3" --script >"$4" || exit 1
-PGPASSWORD="$QOR_PG_PASSWORD" exec "$1" -X -q -v ON_ERROR_STOP=1 \
-  -h "$QOR_PG_HOST" -p "${QOR_PG_PORT:-5432}" \
-  -U "${QOR_PG_USER:-qor}" -d "${QOR_PG_DATABASE:-qor}" \
-  -v schema="$4" -f "$2"
+psql=$1
+owner() {
+  PGPASSWORD="$QOR_PG_PASSWORD" "$psql" -X -q -v ON_ERROR_STOP=1 \
+    -h "$QOR_PG_HOST" -p "${QOR_PG_PORT:-5432}" \
+    -U "${QOR_PG_USER:-qor}" -d "${QOR_PG_DATABASE:-qor}" "$@"
+}
+# The scripts' helpers are temporary functions, made also under the demo users' own logins. Program
+# roles may make no temporary objects: the checks (which run alone) lend them that right for their
+# run and take it back.
+db=${QOR_PG_DATABASE:-qor}
+owner -c "GRANT TEMPORARY ON DATABASE \"$db\" TO qor_users" || exit 1
+owner -v schema="$4" -f "$2"
+rc=$?
+owner -c "REVOKE TEMPORARY ON DATABASE \"$db\" FROM qor_users" || exit 1
+exit $rc

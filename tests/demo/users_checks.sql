@@ -48,4 +48,76 @@ BEGIN
     'both run as their owner with a fixed search path');
 END $$;
 
+-- A user's name and his server role: names are kept trimmed, so that the one unique index and the
+-- role agree; a name another user's row or a server role the program did not make already holds
+-- is refused, on insert and on rename; a role that is not the program's is never given a group,
+-- a password, a new name or dropped. Every program role has the server's limits.
+DO $$
+DECLARE
+  c record;
+  r record;
+BEGIN
+  CREATE ROLE uc_stranger NOLOGIN;
+  INSERT INTO users ("ID", "UNAME", "UPASS", "FULLNAME") VALUES (9201, '  uc_trim ', crypt('uc_trim', gen_salt('bf', 4)), 'Проба');
+  PERFORM pg_temp.check((SELECT "UNAME" FROM users WHERE "ID" = 9201) = 'uc_trim', 'a name is trimmed on insert');
+  PERFORM pg_temp.check(pg_has_role('uc_trim', 'qor_users', 'MEMBER') AND pg_has_role('uc_trim', 'qor_roles', 'MEMBER')
+                        AND NOT pg_has_role('uc_trim', 'qor_admins', 'MEMBER'),
+                        'the new user''s role is the program''s');
+  UPDATE users SET "UNAME" = E' uc_Trim2\u00a0 ' WHERE "ID" = 9201;
+  PERFORM pg_temp.check((SELECT "UNAME" FROM users WHERE "ID" = 9201) = 'uc_Trim2', 'a name is trimmed on rename');
+  PERFORM pg_temp.check(EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'uc_trim2')
+                        AND NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'uc_trim'), 'the role renamed with him');
+  FOR c IN SELECT * FROM (VALUES
+      (' petrov', 'Имя "petrov" уже носит другой пользователь программы: выберите другое имя'),
+      ('PETROV  ', 'Имя "PETROV" уже носит другой пользователь программы: выберите другое имя'),
+      ('uc_stranger', 'Имя "uc_stranger" уже носит роль сервера: выберите другое имя'),
+      (' UC_Stranger', 'Имя "UC_Stranger" уже носит роль сервера: выберите другое имя'),
+      ('qor', 'Имя "qor" уже носит роль сервера: выберите другое имя'),
+      ('qor_admins', 'Имя "qor_admins" уже носит роль сервера: выберите другое имя'),
+      ('pg_monitor', 'Имя "pg_monitor" уже носит роль сервера: выберите другое имя'),
+      ('Public', 'Имя пользователя "Public" занято служебной ролью'),
+      ('pg_nosuch', 'Имя пользователя "pg_nosuch" занято служебной ролью'),
+      (E'uc\tx', 'Имя пользователя не может содержать управляющих символов'),
+      (repeat('я', 32), 'не длиннее 63 байт')) AS t(name, msg)
+  LOOP
+    PERFORM pg_temp.expect_message(format($q$INSERT INTO users ("ID", "UNAME", "UPASS") VALUES (9202, %L, 'x')$q$, c.name),
+                                   c.msg);
+    PERFORM pg_temp.expect_message(format($q$UPDATE users SET "UNAME" = %L WHERE "ID" = 9201$q$, c.name), c.msg);
+  END LOOP;
+  PERFORM pg_temp.check(NOT pg_has_role('uc_stranger', 'qor_users', 'MEMBER') AND NOT pg_has_role('petrov', 'qor_admins', 'MEMBER'),
+                        'no foreign role or other user''s role was given a group');
+
+  -- A user whose role is no longer the program's (made elsewhere before the user row): no
+  -- password, group, rename or drop reaches it.
+  INSERT INTO users ("ID", "UNAME", "UPASS", "FULLNAME") VALUES (9203, 'uc_mine', crypt('uc_mine', gen_salt('bf', 4)), 'Проба');
+  REVOKE qor_roles, qor_users FROM uc_mine;
+  PERFORM pg_temp.expect_message($q$SELECT * FROM sp_changepassword('uc_mine', 'uc_mine', 'новый')$q$,
+    'Роль сервера "uc_mine" создана не программой: её пароль программа не меняет');
+  PERFORM pg_temp.check((SELECT crypt('uc_mine', "UPASS") = "UPASS" FROM users WHERE "ID" = 9203), 'the user''s password stays');
+  PERFORM pg_temp.expect_message($q$UPDATE users SET "ISADMIN" = true WHERE "ID" = 9203$q$,
+                                 'Имя "uc_mine" уже носит роль сервера: выберите другое имя');
+  UPDATE users SET "UNAME" = 'uc_mine2' WHERE "ID" = 9203;
+  PERFORM pg_temp.check(EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'uc_mine') AND pg_has_role('uc_mine2', 'qor_users', 'MEMBER'),
+                        'a rename leaves the foreign role and makes the user one of the program''s');
+  PERFORM pg_temp.expect_message($q$UPDATE users SET "UNAME" = 'uc_mine' WHERE "ID" = 9201$q$,
+                                 'Имя "uc_mine" уже носит роль сервера: выберите другое имя');
+  DELETE FROM users WHERE "ID" = 9203;
+  PERFORM pg_temp.check(NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'uc_mine2'), 'the program''s role goes with him');
+  INSERT INTO users ("ID", "UNAME", "UPASS") VALUES (9204, 'uc_kept', crypt('x', gen_salt('bf', 4)));
+  REVOKE qor_roles, qor_users FROM uc_kept;
+  DELETE FROM users WHERE "ID" = 9204;
+  PERFORM pg_temp.check(EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'uc_kept') AND EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'uc_mine'),
+                        'a deleted user''s foreign role stays');
+
+  -- The server's limits: on every program role, one made just now included.
+  FOR r IN SELECT m.rolname, m.rolconnlimit,
+                  (SELECT s.setconfig FROM pg_db_role_setting s JOIN pg_database d ON d.oid = s.setdatabase
+                    WHERE s.setrole = m.oid AND d.datname = current_database()) AS config
+             FROM pg_roles m JOIN pg_auth_members a ON a.member = m.oid AND a.roleid = 'qor_roles'::regrole LOOP
+    PERFORM pg_temp.check(r.rolconnlimit = 20 AND r.config = ARRAY['statement_timeout=1min'],
+                          format('the limits of %s: %s sessions, %s', r.rolname, r.rolconnlimit, r.config));
+  END LOOP;
+  PERFORM pg_temp.check(EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'uc_trim2' AND rolconnlimit = 20), 'a new role''s limits');
+END $$;
+
 ROLLBACK;

@@ -33,13 +33,24 @@ std::string TrimmedEnd(std::string s) {
 
 class PgReportKeys : public ::testing::Test {
  protected:
+  // The reports count their statements in temporary sequences of the session, which a program
+  // role may make only while the owner lends it the right: for this suite's run.
   static void SetUpTestSuite() {
     TSqlConnectParams p;
     if (!PgTestParams(p)) return;
+    LendTemporary(p, "GRANT TEMPORARY ON DATABASE \"" + p.Database + "\" TO ");
     Owner = LoadDemoSetup(p, SavedKind, {}, User);
   }
   static void TearDownTestSuite() {
     if (Owner) UnloadDemoSetup(Owner, SavedKind);
+    TSqlConnectParams p;
+    if (PgTestParams(p)) LendTemporary(p, "REVOKE TEMPORARY ON DATABASE \"" + p.Database + "\" FROM ");
+  }
+  static void LendTemporary(const TSqlConnectParams& p, const std::string& Statement) {
+    TAutoFree<TZConnection> owner(New<TZConnection>(nullptr));
+    ApplyConnectionText(owner.get(), PgConnectionText(p));
+    owner->Connect();
+    owner->ExecuteDirect(Statement + User);
   }
   void SetUp() override {
     QOR_REQUIRE_PG(P);

@@ -212,6 +212,34 @@ TEST_F(SettingsStoreTest, AStoreOthersCanReadBecomesTheOwnersOnly) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// The program's folder in the user's home (and a config folder it has to make above it) is the
+// user's alone, whatever the umask; one an earlier version left open to others is closed.
+TEST_F(SettingsStoreTest, TheFolderInTheHomeIsTheOwnersOnly) {
+  const char* was = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = was ? was : "";
+  const mode_t mask = ::umask(022);
+  SetSettingsFileName("");
+  ::setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+  auto mode = [](const std::string& Path) {
+    struct stat st {};
+    return ::stat(Path.c_str(), &st) == 0 ? unsigned(st.st_mode & 0777) : 0u;
+  };
+  {
+    TSettingsStore reg;
+    ASSERT_TRUE(reg.OpenKey("K", true));
+  }
+  EXPECT_EQ(mode(dir + "/config/qor"), 0700u);
+  EXPECT_EQ(mode(dir + "/config"), 0700u);
+  ASSERT_EQ(::chmod((dir + "/config/qor").c_str(), 0755), 0);
+  {
+    TSettingsStore reg;
+    ASSERT_TRUE(reg.OpenKey("K2", true));
+  }
+  EXPECT_EQ(mode(dir + "/config/qor"), 0700u);
+  ::umask(mask);
+  if (was) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1); else ::unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST(SettingsFile, WithoutHomeTheHomeFolderComesFromThePasswordDatabase) {
   auto save = [](const char* name) {
     const char* v = std::getenv(name);

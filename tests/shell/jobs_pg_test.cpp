@@ -234,9 +234,9 @@ TEST_F(PgJobs, AJobIsEditedSavedAndRun) {
 // refused in Russian, and the question before a run says who last changed the script and when.
 TEST_F(PgJobs, AClerkReadsAScriptHeMayNotChangeAndIsToldWhoChangedIt) {
   TAtEnd restore{[&] { OwnerExec("UPDATE objtexts SET changedby = NULL, changedat = NULL WHERE id = 138 AND typeid = 13"); }};
-  // (Only the text's own column wakes the server's record of a change.)
-  OwnerExec("UPDATE objtexts SET changedby = 'Квитков Виктор Тимофеевич', "
-            "changedat = TIMESTAMP '2026-12-01 10:15' WHERE id = 138 AND typeid = 13");
+  // (Only the text's own column wakes the server's record of a change.) The server keeps the
+  // writer's login and names him by his full name.
+  OwnerExec("UPDATE objtexts SET changedby = 'kwt', changedat = TIMESTAMP '2026-12-01 10:15' WHERE id = 138 AND typeid = 13");
   const std::string original = Read("SELECT text FROM objtexts WHERE id = 138 AND typeid = 13");
   TJobFrame* frame = OpenJob("petrov", "Платежи в рублях по курсу дня");
   ASSERT_NE(frame, nullptr);
@@ -320,7 +320,7 @@ TEST_F(PgJobs, AnEditedScriptAsksBeforeItIsLeft) {
   EXPECT_EQ(f->DBTreeView->Selected(), other);
   if (MainDM->CommitAction->Enabled()) MainDM->CommitAction->Execute();
   EXPECT_EQ(NoCR(Read("SELECT text FROM objtexts WHERE id = 137 AND typeid = 13")), "-Mes \"Правка\" " + NoCR(original));
-  EXPECT_EQ(Read("SELECT changedby FROM objtexts WHERE id = 137 AND typeid = 13"), "Квитков Виктор Тимофеевич");
+  EXPECT_EQ(Read("SELECT changedby FROM objtexts WHERE id = 137 AND typeid = 13"), "kwt");
 }
 
 

@@ -23,6 +23,7 @@
 #include "shell/qorshellinit.h"
 #include "tests/data/connfixtures.h"
 #include "tests/data/demosetup.h"
+#include "tests/shell/pgbrowserbase.h"
 #include "tests/sql/pgenv.h"
 
 namespace qor {
@@ -205,7 +206,11 @@ TEST_F(PgMainModule, ClosingTheWindowSavesOrUndoesThePendingEdit) {
   EXPECT_FALSE(MainDM->CommitAction->Enabled());
   EXPECT_EQ(Name(1), Original);
 
-  // A commit the server refuses: a deferred check of the transaction's own fails at COMMIT.
+  // A commit the server refuses: a deferred check of the transaction's own fails at COMMIT. Its
+  // table is a temporary one, which a program role may make only when the owner lends it the right.
+  const std::string temporary = " TEMPORARY ON DATABASE \"" + P.Database + "\" ";
+  Check->ExecuteDirect("GRANT" + temporary + "TO kwt");
+  test::TAtEnd takeBack{[&] { Check->ExecuteDirect("REVOKE" + temporary + "FROM kwt"); }};
   EditPending("Отклонено сервером");
   Conn->ExecuteDirect("CREATE TEMP TABLE close_probe (x integer)");
   Conn->ExecuteDirect(

@@ -6,6 +6,7 @@
 
 #include "data/qorappserverintf.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -13,6 +14,7 @@
 
 #include "core/qorcls.h"
 #include "core/qorco.h"
+#include "core/qorparam.h"
 #include "data/qordsproc.h"
 #include "platform/classes/classbuilder.h"
 #include "platform/sql/fakedriver.h"
@@ -126,6 +128,33 @@ TEST_F(MainWindow, TheCommandLineFillsTheBoxesAndTheConnectionTextInEitherOrder)
   LoginConnectionText = DefaultLoginConnectionText();
   W->ReadCommandLine({"u/" + std::string(1200, 'p')});
   EXPECT_EQ(W->PasswordEdit->GetText().size(), 999u);
+}
+
+// scripts/run.sh hands the program "USER/" and the password in its environment: the login panel
+// takes the password from there, once; a password on the command line itself wins.
+TEST_F(MainWindow, TheLoginPasswordComesFromTheEnvironment) {
+  const struct {
+    std::vector<std::string> Args;
+    std::string User, Password;
+  } cases[] = {
+      {{"ivanov/"}, "ivanov", "из окружения"},
+      {{}, "kwt", "из окружения"},
+      {{"ivanov/своё"}, "ivanov", "своё"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(::setenv(PasswordVariable, "из окружения", 1), 0);
+    GivenLoginPassword = TakePasswordFromEnvironment();
+    EXPECT_EQ(std::getenv(PasswordVariable), nullptr);
+    W->UserNameComboBox->SetText("kwt");
+    W->PasswordEdit->SetText("");
+    W->ReadCommandLine(c.Args);
+    EXPECT_EQ(W->UserNameComboBox->GetText(), c.User) << c.Password;
+    EXPECT_EQ(W->PasswordEdit->GetText(), c.Password);
+    EXPECT_EQ(GivenLoginPassword, "");
+  }
+  W->PasswordEdit->SetText("");
+  W->ReadCommandLine({"ivanov/"});
+  EXPECT_EQ(W->PasswordEdit->GetText(), "");
 }
 
 // The window reads the application-server mode from the connection text it will log in with, as

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# What a program user's own sessions meet on the test cluster (QOR_PG_*), through real logins of
+# two users this test makes: the first writers of one grid setup, one waiting for the other (the
+# one whose row went in first owns it, the other is refused); no temporary objects; the server's
+# limits of a program role (a statement time-out of its sessions, a connection limit).
+# Skipped (77) without a cluster.
+set -uo pipefail
+psql=$1
+if [ -z "${QOR_PG_HOST:-}" ] || [ -z "${QOR_PG_PASSWORD:-}" ]; then
+  echo "No PostgreSQL test cluster (QOR_PG_* unset): skipped."
+  exit 77
+fi
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+expect() {  # WHAT GOT EXPECTED
+  [ "$2" = "$3" ] || fail "$1: got \"$2\", expected \"$3\""
+}
+expect_in() {  # WHAT GOT PART
+  [[ $2 == *"$3"* ]] || fail "$1: expected \"$3\" in: $2"
+}
+
+owner() {
+  PGPASSWORD="$QOR_PG_PASSWORD" "$psql" -X -q -tA -v ON_ERROR_STOP=1 -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" \
+    -U "$QOR_PG_USER" -d "$QOR_PG_DATABASE" -c "$1" 2>&1
+}
+# as NAME SQL: the user's own connection (his password is his name); prints what the server answered.
+as() {
+  PGPASSWORD="$1" "$psql" -X -q -tA -w -v ON_ERROR_STOP=1 -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" -U "$1" \
+    -d "$QOR_PG_DATABASE" -c "$2" 2>&1
+}
+# until_true SQL: waits (for a minute at most) until the owner's query answers "t".
+until_true() {
+  local _
+  for _ in $(seq 600); do
+    [ "$(owner "$1")" = t ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+setup=991777
+cleanup() {
+  owner "DELETE FROM codes WHERE id = $setup; DELETE FROM numbers WHERE id = $setup;
+         DELETE FROM gridsetupowners WHERE id = $setup; DELETE FROM users WHERE \"ID\" IN (9111, 9112)" >/dev/null
+  for r in ss_first ss_second; do owner "DROP ROLE IF EXISTS $r" >/dev/null; done
+}
+cleanup
+trap cleanup EXIT
+out=$(owner "INSERT INTO users (\"ID\", \"UNAME\", \"UPASS\", \"FULLNAME\") VALUES
+  (9111, 'ss_first', crypt('ss_first', gen_salt('bf', 4)), 'Проба Первый'),
+  (9112, 'ss_second', crypt('ss_second', gen_salt('bf', 4)), 'Проба Второй')")
+expect "the users made" "$out" ""
+
+# --- Two first writes of one grid setup. The first holds its transaction open; the second's
+# write waits for it, and once the first commits it is refused: the setup and its row are the
+# first writer's.
+coproc FIRST {
+  PGPASSWORD=ss_first "$psql" -X -q -tA -w -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" -U ss_first -d "$QOR_PG_DATABASE" 2>&1
+}
+echo "BEGIN; SELECT 'written' FROM fp_gridsetup_u(NULL, $setup, 0, 0, NULL, 'клиенты');" >&"${FIRST[1]}"
+read -r -t 60 first_out <&"${FIRST[0]}"
+expect "the first writer's write" "$first_out" "written"
+as ss_second "SELECT fp_gridsetup_u(NULL, $setup, 0, 0, NULL, 'заказы')" >"${TMPDIR:-/tmp}/ss_second.$$" &
+second=$!
+until_true "SELECT EXISTS (SELECT 1 FROM pg_locks l JOIN pg_stat_activity a USING (pid)
+             WHERE NOT l.granted AND a.usename = 'ss_second')" || fail "the second write never waited for the first"
+echo "COMMIT;" >&"${FIRST[1]}"
+exec {FIRST[1]}>&-
+wait "$FIRST_PID" 2>/dev/null
+wait "$second"
+second_out=$(cat "${TMPDIR:-/tmp}/ss_second.$$")
+rm -f "${TMPDIR:-/tmp}/ss_second.$$"
+expect_in "the second writer" "$second_out" \
+  "Недостаточно прав: настройку таблицы $setup изменяет только её владелец или администратор"
+expect "the setup's owner" "$(owner "SELECT uid FROM gridsetupowners WHERE id = $setup")" 9111
+expect "the setup's list" "$(owner "SELECT valc FROM codes WHERE id = $setup AND typeid = -42")" "клиенты"
+
+# --- No temporary objects: program roles may not make them, so no filter can reach one.
+expect_in "a temporary view" "$(as ss_first "CREATE TEMP VIEW v AS SELECT set_config('qor.user_id', '3', false)")" \
+  "permission denied to create temporary tables in database"
+expect_in "a temporary function" \
+  "$(as ss_first "CREATE FUNCTION pg_temp.f() RETURNS text STABLE LANGUAGE sql AS 'SELECT pg_notify(''q'', '''')::text'")" \
+  "permission denied to create temporary tables in database"
+expect "TEMPORARY on the database" \
+  "$(owner "SELECT has_database_privilege('ss_first', current_database(), 'TEMPORARY')")" f
+
+# --- The limits: a program user's statements stop after a minute; past his connection limit the
+# server refuses him (here a limit of none at all).
+expect "a program user's time-out" "$(as ss_first "SHOW statement_timeout")" "1min"
+owner "ALTER ROLE ss_second CONNECTION LIMIT 0" >/dev/null
+expect_in "past the connection limit" "$(as ss_second "SELECT 1")" "too many connections for role \"ss_second\""
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "program users' sessions: all checks passed"
