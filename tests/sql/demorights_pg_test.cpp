@@ -350,6 +350,7 @@ const std::map<std::string, std::set<std::string>>& TriggerReach() {
       {"employees_uname", {}},
       {"objtexts_changed", {}},
       {"report_copies_check", {}},
+      {"users_name", {}},   // trims and checks the new name
       {"users_roles", {}},  // server roles, no table
       {"zz_write_guard", {}},
   };
