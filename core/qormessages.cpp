@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -130,11 +131,32 @@ int ShowUserWarning(const std::string& Text) {
   return MessageBoxLogged(Text, "Предупреждение пользователю", MB_OK | MB_ICONEXCLAMATION);
 }
 
+namespace {
+bool SaysInRussian(const std::string& S);
+
+constexpr const char* kInternalError =
+    "Внутренняя ошибка программы: действие не выполнено. Подробности записаны в журнал программы";
+constexpr const char* kServerError =
+    "Сервер базы данных не выполнил действие. Подробности записаны в журнал программы";
+
+// The text of E as a box shows it: an internal error's English words (the platform's and the
+// engine's own, a server's text that no explanation knows) are no words for the user; he reads a
+// Russian sentence, and the English one goes to the log for the administrator.
+std::string BoxExceptionText(const std::string& Context, const Exception& E) {
+  const std::string text = ExceptionText("", &E);
+  const bool latin = std::any_of(text.begin(), text.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+  if (!latin || SaysInRussian(text)) return ExceptionText(Context, &E);
+  const bool server = dynamic_cast<const ESqlError*>(&E) != nullptr;
+  WriteLog(std::string(E.ClassName()) + ": " + E.Message(), server ? "Сервер БД" : "Внутренняя ошибка", 0, 0);
+  return ExplainServerError(Context, server ? kServerError : kInternalError);
+}
+}  // namespace
+
 int ShowExceptionWarning(const std::string& Context, const Exception* E) {
   if (!E) return 0;
   DebugProc = DebugLog;
   LogLibraryLines(*E);
-  return MessageBoxLogged(ExceptionText(Context, E), kAttention, MB_ICONEXCLAMATION);
+  return MessageBoxLogged(BoxExceptionText(Context, *E), kAttention, MB_ICONEXCLAMATION);
 }
 
 int ShowServerErrorWarning(const std::string& Context, const std::string& ServerText) {
@@ -146,7 +168,7 @@ int ShowServerErrorWarning(const std::string& Context, const std::string& Server
 
 int AskContinueAfterException(const std::string& Context, const Exception* E) {
   if (E) LogLibraryLines(*E);
-  int answer = MessageBoxLogged(ExceptionText(Context, E) + "\r\nПродолжить выполнение программы?", "Прерывание!",
+  int answer = MessageBoxLogged((E ? BoxExceptionText(Context, *E) : Context) + "\r\nПродолжить выполнение программы?", "Прерывание!",
                                 MB_YESNO | MB_ICONQUESTION);
   if (answer == IDNO) {
     if (TerminateHandler())

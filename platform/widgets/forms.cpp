@@ -515,7 +515,18 @@ void TCustomForm::Close() {
   }
 }
 
-void TCustomForm::NativeClose() { Close(); }
+void TCustomForm::NativeClose() {
+  // A window that a modal form disabled is not closed under it (its close would free what the
+  // modal form works on): the modal form comes to the front instead, to be answered first.
+  if (!Enabled() && Screen) {
+    TCustomForm* modal = nullptr;
+    for (int i = 0; i < Screen->FormCount() && !modal; ++i)
+      if (TCustomForm* f = Screen->Forms(i); f->FormState().Contains(fsModal) && f->Enabled() && f->Visible()) modal = f;
+    if (modal && modal->Peer()) modal->Peer()->Activate();
+    return;
+  }
+  Close();
+}
 
 void TCustomForm::Release() {
   if (Application) Application->PostMessage(this, CM_RELEASE);
