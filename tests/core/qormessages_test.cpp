@@ -379,6 +379,9 @@ TEST_F(LogFixture, AnInternalErrorIsToldInRussianAndItsEnglishLogged) {
   ESqlError unknown("relation \"nosuch\" does not exist", "42P01", "relation \"nosuch\" does not exist");
   EDatabaseError quoted("Field \"ИМЯ\" not found");
   Exception own("Клиент с номером 7 уже есть");
+  EConvertError typed("'abc' is not a valid integer value");
+  EDatabaseError filter("People: Cannot read the filter 'A = = 1' at character 5: a field or a value expected");
+  ESqlError missing("function fp_session_u(unknown) does not exist", "42883", "function fp_session_u(unknown) does not exist");
   LogText("начало", "Проба");
   struct Case {
     const Exception* e;
@@ -389,6 +392,12 @@ TEST_F(LogFixture, AnInternalErrorIsToldInRussianAndItsEnglishLogged) {
        "ESqlError: relation \"nosuch\" does not exist"},
       {&quoted, "", internal, "EDatabaseError: Field \"ИМЯ\" not found"},
       {&own, "", own.Message(), ""},
+      // What the user typed, and the name a stored text lacks, are kept in the Russian sentence.
+      {&typed, "", "Неверное значение \"abc\": ожидается целое число.", "EConvertError: " + typed.Message()},
+      {&filter, "", "Условие отбора \"A = = 1\" не удаётся разобрать.", "EDatabaseError: " + filter.Message()},
+      {&missing, "",
+       "Сервер не нашёл функцию fp_session_u(unknown): её нет с такими параметрами или она недоступна пользователю.",
+       missing.Message()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.e->Message());
