@@ -3,14 +3,15 @@
 # of CI), a screenshot after each step. First the clerk petrov: "Документы" / "Входящие" / the third
 # letter (ВХ-0003), Ctrl+K starts its card; a click on the first letter in the tree behind the card,
 # then the main window's close box (the title bar's button) and Alt+F4 on it: the card stays on its
-# letter and the program runs on (it once crashed here); Escape leaves the card, and the main
+# letter and the program runs on (it once crashed here); the card's "Выход" leaves it, and the main
 # window closes as usual. Then kwt: "Контрагенты", the first name edited in the list and closed
 # with Enter, the window closed: while "Сохранить изменения?" is open, clicks on the tree behind it
-# change nothing and bring no second box; "Нет" ends the program and psql reads the name as it was.
+# change nothing and bring no second box; "Нет" ends the program and psql finds the typed name nowhere.
 #   scripts/walk-modal.sh [OUTDIR]      (default: build/walk-modal)
 # The demo database is the walk's own (QOR_DEMO_DB_DIR, default OUTDIR/demo-db, kept between walks).
 # QOR_WALK_OTHER_LETTER_Y: where the first letter stands in the tree; QOR_WALK_CLOSE_X/Y: the main
-# window's close button.
+# window's close button; QOR_WALK_EXIT_X/Y: the card's "Выход"; QOR_WALK_FIRST_ROW_Y: the clients'
+# first row.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build/walk-modal}
@@ -56,7 +57,9 @@ else
   echo "walk-modal: the card is still open and the program runs"
   card=$(first_window "Карточка документа")
   shot_window card-after "$card"
-  xdotool windowactivate --sync "$card" key Escape
+  # The card's "Выход" (its lower right button).
+  xdotool windowactivate --sync "$card"
+  xdotool mousemove --window "$card" "${QOR_WALK_EXIT_X:-760}" "${QOR_WALK_EXIT_Y:-440}" click 1
   ask=$(poll 6 "$prog" first_window "Подтверждение|Внимание|Вопрос")
   [ -n "$ask" ] && xdotool windowactivate --sync "$ask" key Return
   sleep 2
@@ -68,19 +71,26 @@ else
   kill -0 "$prog" 2>/dev/null && { echo "walk-modal: the main window did not close after the card" >&2; status=1; }
 fi
 grep -a -E "AddressSanitizer|Segmentation|core dumped" "$out/card.log" && status=1
+# A program left running goes before the next one starts.
+if kill -0 "$prog" 2>/dev/null; then
+  kill "$prog" 2>/dev/null || true
+  wait "$prog" 2>/dev/null || true
+fi
 prog=""
 
 # --- a click behind "Сохранить изменения?" ---
-name_query="SELECT name FROM clients WHERE id = 1"
+name_query="SELECT count(*) FROM clients WHERE name LIKE '%(behind)%'"
 before=$(demo_query "$name_query")
 open_clients question.log
-# The list's name cell of the first row, edited and closed with Enter: the row stays in edit.
-xdotool mousemove --window "$win" 505 199 click 1
+# The list's name cell of the first row (below the three lines of titles), edited and closed with
+# Enter: the row stays in edit.
+xdotool mousemove --window "$win" 505 "${QOR_WALK_FIRST_ROW_Y:-220}" click 1
 sleep 0.3
 xdotool key F2 End
 xdotool type --delay 60 -- " (behind)"
 sleep 0.3
 xdotool key Return
+shot edited
 xdotool windowactivate --sync "$win" key alt+F4 2>/dev/null || true
 ask=$(window "Вопрос пользователю")
 [ -n "$ask" ] || { echo "walk-modal: no question on closing" >&2; shot failed; exit 1; }
@@ -111,6 +121,6 @@ for _ in $(seq 100); do kill -0 "$prog" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$prog" 2>/dev/null && { shot still-open; echo "walk-modal: the program did not end after Нет" >&2; status=1; }
 prog=""
 after=$(demo_query "$name_query")
-echo "walk-modal: the name before: $before; after \"Нет\" psql reads: $after"
-[ "$after" = "$before" ] || { echo "walk-modal: the name changed" >&2; status=1; }
+echo "walk-modal: names with \"(behind)\" before: $before; after \"Нет\" psql counts: $after"
+[ "$after" = "$before" ] || { echo "walk-modal: the name typed was saved" >&2; status=1; }
 exit $status
