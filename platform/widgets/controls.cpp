@@ -11,6 +11,7 @@
 #include "platform/classes/filer.h"
 #include "platform/widgets/forms.h"
 #include "platform/widgets/menus.h"
+#include "platform/widgets/modal.h"
 
 namespace qor {
 
@@ -1330,10 +1331,17 @@ bool TakesUserInput(const TControl* c) {
     if (!c->Enabled()) return false;
   return true;
 }
+
+// Input turned away from a window behind a modal form brings that form forward, to be answered.
+bool TurnedAway(const TControl* c) {
+  if (TakesUserInput(c)) return false;
+  BringModalFormForward();
+  return true;
+}
 }  // namespace
 
 bool TWinControl::DoKeyDownPath(std::uint16_t& Key, TShiftState Shift) {
-  if (!TakesUserInput(this)) return true;
+  if (TurnedAway(this)) return true;
   TCustomForm* form = qor::GetParentForm(this);
   TWeakRef self(this);
   if (form) {
@@ -1383,7 +1391,7 @@ void TWinControl::NativeMouse(std::uint32_t Msg, TShiftState Shift, int X, int Y
   // move still pass, so that a press made before a modal form opened ends where it began.
   if ((Msg == WM_LBUTTONDOWN || Msg == WM_RBUTTONDOWN || Msg == WM_MBUTTONDOWN || Msg == WM_LBUTTONDBLCLK ||
        Msg == WM_RBUTTONDBLCLK || Msg == WM_MBUTTONDBLCLK || Msg == WM_MOUSEWHEEL) &&
-      !TakesUserInput(this))
+      TurnedAway(this))
     return;
   TPoint screen = ClientToScreen(Point(X, Y));
   if (Mouse) Mouse->NoteCursorPos(screen);

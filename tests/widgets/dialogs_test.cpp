@@ -180,12 +180,19 @@ TEST_F(WidgetTest, AWindowBehindAModalFormTakesNoInput) {
   ProcessEvents();
   edit->SetFocus();
   TWeakRef alive(main);
-  bool activeBox = false;
+  bool activeBox = false, forward = true;
   AnswerModal([&](TCustomForm* box) {
+    // The window manager gives the window behind the focus for the click; the box comes forward.
+    main->Activate();
     ClickAt(panel, Point(20, 20));
+    forward = forward && Screen->ActiveForm() == box;
+    main->Activate();
     PressKey(edit, 'A', {});
+    forward = forward && Screen->ActiveForm() == box;
+    main->Activate();
     QCloseEvent close;
     QCoreApplication::sendEvent(WidgetOf(main), &close);
+    forward = forward && Screen->ActiveForm() == box;
     activeBox = !Application->Terminated() && box->Visible();
     box->SetModalResult(mrNo);
   });
@@ -194,6 +201,7 @@ TEST_F(WidgetTest, AWindowBehindAModalFormTakesNoInput) {
   EXPECT_EQ(keys, 0) << "a key behind the box reached the window";
   EXPECT_EQ(closes, 0) << "the window closed under the box";
   EXPECT_TRUE(activeBox) << "the close box behind ended the program under the question";
+  EXPECT_TRUE(forward) << "the box did not come forward where the user clicked or typed behind it";
   ASSERT_TRUE(alive.Get());
   EXPECT_FALSE(Application->Terminated());
   // Answered: the window is itself again.
