@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -130,11 +131,59 @@ int ShowUserWarning(const std::string& Text) {
   return MessageBoxLogged(Text, "Предупреждение пользователю", MB_OK | MB_ICONEXCLAMATION);
 }
 
+namespace {
+bool SaysInRussian(const std::string& S);
+
+constexpr const char* kInternalError =
+    "Внутренняя ошибка программы: действие не выполнено. Подробности записаны в журнал программы";
+constexpr const char* kServerError =
+    "Сервер базы данных не выполнил действие. Подробности записаны в журнал программы";
+
+// The text of E as a box shows it: an internal error's English words (the platform's and the
+// engine's own, a server's text that no explanation knows) are no words for the user; he reads a
+// Russian sentence, and the English one goes to the log for the administrator.
+std::string BoxExceptionText(const std::string& Context, const Exception& E) {
+  const std::string text = ExceptionText("", &E);
+  const bool latin = std::any_of(text.begin(), text.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+  if (!latin || SaysInRussian(text)) return ExceptionText(Context, &E);
+  // The platform's words that name what the user typed or what a stored text lacks: told in
+  // Russian around the name.
+  struct TKnown {
+    const char *Head, *Tail, *Before, *After;
+  };
+  static const TKnown known[] = {
+      {"'", "' is not a valid integer value", "Неверное значение \"", "\": ожидается целое число."},
+      {"'", "' is not a valid floating point value", "Неверное значение \"", "\": ожидается число."},
+      {"'", "' is not a valid currency value", "Неверное значение \"", "\": ожидается денежная сумма."},
+      {"'", "' is not a valid date and time", "Неверное значение \"", "\": ожидаются дата и время."},
+      {"'", "' is not a valid date", "Неверное значение \"", "\": ожидается дата."},
+      {"'", "' is not a valid time", "Неверное значение \"", "\": ожидается время."},
+      {"'", "' is not a valid GUID value", "Неверное значение \"", "\": ожидается идентификатор."},
+      {"Cannot read the filter '", "' at character", "Условие отбора \"", "\" не удаётся разобрать."},
+      {"Class ", " not found", "Неизвестный класс ", " в тексте формы или сценария."},
+      {"Resource ", " not found", "Не найден текст формы ", "."},
+  };
+  const std::string& m = E.Message();
+  for (const TKnown& k : known) {
+    const std::size_t head = m.find(k.Head);
+    if (head == std::string::npos) continue;
+    const std::size_t from = head + std::strlen(k.Head);
+    const std::size_t tail = m.find(k.Tail, from);
+    if (tail == std::string::npos || tail == from) continue;
+    WriteLog(std::string(E.ClassName()) + ": " + m, "Внутренняя ошибка", 0, 0);
+    return ExplainServerError(Context, k.Before + m.substr(from, tail - from) + k.After);
+  }
+  const bool server = dynamic_cast<const ESqlError*>(&E) != nullptr;
+  WriteLog(std::string(E.ClassName()) + ": " + E.Message(), server ? "Сервер БД" : "Внутренняя ошибка", 0, 0);
+  return ExplainServerError(Context, server ? kServerError : kInternalError);
+}
+}  // namespace
+
 int ShowExceptionWarning(const std::string& Context, const Exception* E) {
   if (!E) return 0;
   DebugProc = DebugLog;
   LogLibraryLines(*E);
-  return MessageBoxLogged(ExceptionText(Context, E), kAttention, MB_ICONEXCLAMATION);
+  return MessageBoxLogged(BoxExceptionText(Context, *E), kAttention, MB_ICONEXCLAMATION);
 }
 
 int ShowServerErrorWarning(const std::string& Context, const std::string& ServerText) {
@@ -146,7 +195,7 @@ int ShowServerErrorWarning(const std::string& Context, const std::string& Server
 
 int AskContinueAfterException(const std::string& Context, const Exception* E) {
   if (E) LogLibraryLines(*E);
-  int answer = MessageBoxLogged(ExceptionText(Context, E) + "\r\nПродолжить выполнение программы?", "Прерывание!",
+  int answer = MessageBoxLogged((E ? BoxExceptionText(Context, *E) : Context) + "\r\nПродолжить выполнение программы?", "Прерывание!",
                                 MB_YESNO | MB_ICONQUESTION);
   if (answer == IDNO) {
     if (TerminateHandler())
@@ -421,6 +470,15 @@ std::string ExplainSqlState(const ESqlError& E) {
   if (state == "23514")
     return "Значение не прошло проверку: нарушено ограничение" + Quoted(E.Constraint()) + OfTable(E.Table()) + ".";
   if (state == "42501") return "Недостаточно прав: сервер отказал в доступе" + RefusedObject(primary) + ".";
+  if (state == "42883") {
+    // "function fp_session_u(unknown) does not exist": the name the client called.
+    static const std::string head = "function ", tail = " does not exist";
+    std::string name;
+    if (primary.rfind(head, 0) == 0 && primary.size() > head.size() + tail.size() &&
+        primary.compare(primary.size() - tail.size(), tail.size(), tail) == 0)
+      name = " " + primary.substr(head.size(), primary.size() - head.size() - tail.size());
+    return "Сервер не нашёл функцию" + name + ": её нет с такими параметрами или она недоступна пользователю.";
+  }
   if (state == "57014")
     return primary.find("timeout") != std::string::npos
                ? "Время ожидания истекло: запрос выполнялся слишком долго, и сервер прервал его."

@@ -229,25 +229,49 @@ std::string TZConnectionControl::RecoverLostTransaction() {
   TZAbstractConnection* c = Connection();
   if (!c || !c->TransactionLost()) return {};
   std::string text = c->LostText();
-  // Tracked: a refresh handler may free a dataset.
-  std::vector<TDataSet*> open;
+  // Tracked: a refresh handler may free a dataset. The lists that a refresh met the loss in (closed
+  // by it) are read again with the open ones.
+  std::vector<TDataSet*> open, unread = c->TakeUnread();
+  for (TDataSet* ds : unread) TrackObject(ds);
   for (int i = 0; i < c->DataSetCount(); ++i)
     if (TDataSet* ds = c->DataSets(i); ds && ds->Active()) {
       TrackObject(ds);
       open.push_back(ds);
     }
+  bool renewed = false;
   try {
     c->Renew();
-    // Read again in place, each on its record. Closed and opened, the tree module's datasets
-    // would scroll to their first rows and take the tree and the view beside it to another node.
-    // A row still being typed belonged to the lost work.
-    for (TDataSet* ds : open)
-      if (IsObjectTracked(ds) && ds->Active()) {
-        if (ds->State() == dsEdit || ds->State() == dsInsert) ds->Cancel();
-        ds->Refresh();
-      }
+    renewed = true;
   } catch (const Exception& e) {
     text += "\n" + e.Message();
+  }
+  // Each on its own: one that cannot be read again is closed, never left showing rows the server
+  // rolled back, and the others are read all the same. Without a new session none can be read.
+  // Read again in place, each on its record: closed and opened, the tree module's datasets would
+  // scroll to their first rows and take the tree and the view beside it to another node. A row
+  // still being typed belonged to the lost work.
+  for (TDataSet* ds : open) {
+    if (!IsObjectTracked(ds) || !ds->Active()) continue;
+    try {
+      if (ds->State() == dsEdit || ds->State() == dsInsert) ds->Cancel();
+      if (!renewed) Abort();
+      ds->Refresh();
+    } catch (const Exception&) {
+      if (IsObjectTracked(ds)) {
+        try {
+          ds->Close();
+        } catch (const Exception&) {
+        }
+      }
+    }
+  }
+  for (TDataSet* ds : unread) {
+    if (!renewed || !IsObjectTracked(ds) || ds->Active()) continue;
+    try {
+      ds->Open();
+    } catch (const Exception&) {
+      // Still closed: the list's own refresh reads it when asked.
+    }
   }
   return text;
 }

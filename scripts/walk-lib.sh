@@ -163,6 +163,18 @@ walk_to_clients() {
   xdotool key Right Down
 }
 
+# From the browser's tree (window $win): "Документы" (the top node's first section) / "Входящие" (its
+# first folder) / its third letter, ВХ-0003, one key at a time: a node's view opens between the keys.
+walk_to_third_letter() {
+  xdotool windowactivate --sync "$win"
+  xdotool mousemove --window "$win" 100 72 click 1
+  sleep 0.5
+  for k in Left Right Down Right Down Right Down Down Down; do
+    xdotool key "$k"
+    sleep 3
+  done
+}
+
 # psql on the walk's demo database (started for the query when no program runs on it): the rows
 # of QUERY, one a line.
 demo_query() {

@@ -10,6 +10,7 @@
 #include "platform/classes/classbuilder.h"
 #include "platform/classes/registry.h"
 #include "platform/db/db.h"
+#include "platform/rtl/sqlerror.h"
 #include "platform/rtl/ustrings.h"
 #include "platform/widgets/clock.h"
 #include "script/qorlib99.h"
@@ -211,11 +212,19 @@ void TMainDM::CommitActionExecute(TObject* Sender) {
     }
     // The data layer asking through IrTrnCtrl commits its connections itself.
     if (Sender != this) CommitAliases(GetAliasList(nullptr));
+  } catch (EAbort&) {
+    throw;
   } catch (Exception& E) {
+    // Asked from inside a dataset's post, a lost transaction goes on to the exception hook, which
+    // tells it once and brings the connection back when the post is over.
+    const auto* sql = dynamic_cast<const ESqlError*>(&E);
+    if (Sender == this && sql && sql->SqlState() == "08006") throw;
     // A line that broke under the commit: the connection and its lists come back.
     if (Sender != this) RecoverLostAliases(GetAliasList(nullptr));
     ShowExceptionWarning("Ошибка сохранения", &E);
-    throw;
+    // Told here, with what failed: the failure goes on silently, so that the exception hook does
+    // not say it a second time.
+    throw EAbort(E.Message());
   }
   if (Sender && Sender != this) SendRefreshMessages();
 }

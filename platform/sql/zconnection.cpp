@@ -499,6 +499,18 @@ void TZAbstractConnection::RegisterDataSet(TDataSet* DataSet) {
 
 void TZAbstractConnection::UnregisterDataSet(TDataSet* DataSet) {
   FDataSets.erase(std::remove(FDataSets.begin(), FDataSets.end(), DataSet), FDataSets.end());
+  std::erase(FUnread, DataSet);
+}
+
+void TZAbstractConnection::OpenFailed(TDataSet* DataSet) {
+  if (TransactionLost() && std::find(FUnread.begin(), FUnread.end(), DataSet) == FUnread.end())
+    FUnread.push_back(DataSet);
+}
+
+std::vector<TDataSet*> TZAbstractConnection::TakeUnread() {
+  std::vector<TDataSet*> list;
+  std::swap(list, FUnread);
+  return list;
 }
 
 void TZAbstractConnection::CloseAllDataSets() {

@@ -151,6 +151,10 @@ class TZAbstractConnection : public TComponent {
   int DataSetCount() const noexcept { return int(FDataSets.size()); }
   TDataSet* DataSets(int Index) const;
   void CloseAllDataSets();
+  // The bound datasets whose opening met the lost transaction and left them closed (a list's
+  // refresh that closes and opens): the application's recovery reads them again on the new
+  // session, as it reads the open ones. Taken once; a dataset freed meanwhile is not among them.
+  std::vector<TDataSet*> TakeUnread();
 
   // The driver connection; nil before the first connect.
   TSqlConnection* DbcConnection() const noexcept { return FDriver.get(); }
@@ -167,6 +171,8 @@ class TZAbstractConnection : public TComponent {
   friend class TZAbstractRODataset;
   void RegisterDataSet(TDataSet* DataSet);
   void UnregisterDataSet(TDataSet* DataSet);
+  // A bound dataset's opening failed: kept for TakeUnread when it met a lost transaction.
+  void OpenFailed(TDataSet* DataSet);
   // What every statement and every dataset passes before it reaches the driver: connects again
   // when the connection went away outside a transaction; raises while a lost transaction is
   // unacknowledged, and marks it lost when the driver died holding one.
@@ -217,6 +223,7 @@ class TZAbstractConnection : public TComponent {
   bool FOpenTransaction = false;
   std::unique_ptr<TSqlConnection> FDriver;
   std::vector<TDataSet*> FDataSets;
+  std::vector<TDataSet*> FUnread;
   std::string FLastServerError, FLastSqlState;
 };
 

@@ -341,6 +341,15 @@ void TZAbstractRODataset::InternalInitFieldDefs() {
 }
 
 void TZAbstractRODataset::InternalOpen() {
+  try {
+    OpenRows();
+  } catch (...) {
+    if (FConnection) FConnection->OpenFailed(this);
+    throw;
+  }
+}
+
+void TZAbstractRODataset::OpenRows() {
   CheckConnection();
   if (Trim(FSQL->Text()).empty()) DatabaseError("The query has no statement", this);
   TSqlParams params = BuildParams();

@@ -66,6 +66,8 @@ class TZAbstractRODataset : public TMemDataSet {
 
  protected:
   void InternalOpen() override;
+  // The statement run and its rows taken (InternalOpen, which tells the connection of a failure).
+  void OpenRows();
   void InternalClose() override;
   void InternalInitFieldDefs() override;
   bool ReadsRowsOnOpen() const override { return true; }

@@ -11,6 +11,7 @@
 #include "platform/classes/filer.h"
 #include "platform/widgets/forms.h"
 #include "platform/widgets/menus.h"
+#include "platform/widgets/modal.h"
 
 namespace qor {
 
@@ -1321,9 +1322,26 @@ bool TWinControl::WantsKey(std::uint16_t Key, TShiftState) const {
 
 namespace {
 bool KeyConsumed(const std::string& k) { return k.empty() || k == std::string(1, '\0'); }
+
+// The user's keys and clicks reach a control only when it and every parent up to its window are
+// enabled: a window behind a modal form (a card, a message box) is disabled by the modal loop and
+// takes nothing, even where the native widget hands the event to the model first.
+bool TakesUserInput(const TControl* c) {
+  for (; c; c = c->Parent())
+    if (!c->Enabled()) return false;
+  return true;
+}
+
+// Input turned away from a window behind a modal form brings that form forward, to be answered.
+bool TurnedAway(const TControl* c) {
+  if (TakesUserInput(c)) return false;
+  BringModalFormForward();
+  return true;
+}
 }  // namespace
 
 bool TWinControl::DoKeyDownPath(std::uint16_t& Key, TShiftState Shift) {
+  if (TurnedAway(this)) return true;
   TCustomForm* form = qor::GetParentForm(this);
   TWeakRef self(this);
   if (form) {
@@ -1345,6 +1363,7 @@ bool TWinControl::DoKeyDownPath(std::uint16_t& Key, TShiftState Shift) {
 }
 
 bool TWinControl::DoKeyPressPath(std::string& Key) {
+  if (!TakesUserInput(this)) return true;
   TCustomForm* form = qor::GetParentForm(this);
   TWeakRef self(this);
   if (form && form != this && form->KeyPreview()) {
@@ -1368,6 +1387,12 @@ bool TWinControl::DoKeyUpPath(std::uint16_t& Key, TShiftState Shift) {
 
 // --- From the backend ---
 void TWinControl::NativeMouse(std::uint32_t Msg, TShiftState Shift, int X, int Y, int WheelDelta) {
+  // A press, a double click or a wheel turn on a disabled window does nothing; a release and a
+  // move still pass, so that a press made before a modal form opened ends where it began.
+  if ((Msg == WM_LBUTTONDOWN || Msg == WM_RBUTTONDOWN || Msg == WM_MBUTTONDOWN || Msg == WM_LBUTTONDBLCLK ||
+       Msg == WM_RBUTTONDBLCLK || Msg == WM_MBUTTONDBLCLK || Msg == WM_MOUSEWHEEL) &&
+      TurnedAway(this))
+    return;
   TPoint screen = ClientToScreen(Point(X, Y));
   if (Mouse) Mouse->NoteCursorPos(screen);
   // A drag in progress sees the pointer first.

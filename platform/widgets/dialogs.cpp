@@ -58,7 +58,11 @@ TForm* CreateMessageDialog(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgB
   if (Buttons.Empty()) Buttons = TMsgDlgButtons{mbOK};
   TForm* f = NewDialogForm(MsgDlgCaption(DlgType));
   try {
-    f->SetName("MessageDlg");
+    // A second box (a timer's question over the user's) is a window of its own: the name must
+    // not clash with the first one's, both being the application's.
+    std::string name = "MessageDlg";
+    for (int n = 2; Application && Application->FindComponent(name); ++n) name = "MessageDlg" + std::to_string(n);
+    f->SetName(name);
     auto* text = New<TLabel>(f);
     text->SetName("Message");
     text->SetParent(f);

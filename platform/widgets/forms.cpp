@@ -18,6 +18,7 @@
 #include "platform/widgets/clock.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/graphics.h"
+#include "platform/widgets/modal.h"
 
 namespace qor {
 
@@ -515,7 +516,29 @@ void TCustomForm::Close() {
   }
 }
 
-void TCustomForm::NativeClose() { Close(); }
+TCustomForm* RunningModalForm() {
+  // The modal forms outside it are disabled by its loop.
+  for (int i = 0; Screen && i < Screen->FormCount(); ++i)
+    if (TCustomForm* f = Screen->Forms(i); f->FormState().Contains(fsModal) && f->Enabled() && f->Visible()) return f;
+  return nullptr;
+}
+
+void BringModalFormForward() {
+  TCustomForm* modal = RunningModalForm();
+  if (!modal) return;
+  modal->Activate();
+  if (modal->Peer()) modal->Peer()->Activate();
+}
+
+void TCustomForm::NativeClose() {
+  // A window that a modal form disabled is not closed under it (its close would free what the
+  // modal form works on): the modal form comes to the front instead, to be answered first.
+  if (!Enabled() && RunningModalForm()) {
+    BringModalFormForward();
+    return;
+  }
+  Close();
+}
 
 void TCustomForm::Release() {
   if (Application) Application->PostMessage(this, CM_RELEASE);

@@ -367,16 +367,71 @@ TEST_F(LogFixture, FailuresSwitchTheDebugHookOn) {
 TEST_F(LogFixture, DecliningToContinueEndsTheApplication) {
   int terminated = 0;
   TTerminateFunc saved = SetTerminateHandler([&] { ++terminated; });
-  Exception e("boom");
+  Exception e("сбой");
   Answers = {IDYES, IDNO};
   EXPECT_EQ(AskContinueAfterException("Ctx", &e), IDYES);
   EXPECT_EQ(terminated, 0);
   EXPECT_EQ(AskContinueAfterException("Ctx", &e), IDNO);
   EXPECT_EQ(terminated, 1);
-  EXPECT_EQ(Shown[0].text, "Ctx\r\nboom\r\nПродолжить выполнение программы?");
+  EXPECT_EQ(Shown[0].text, "Ctx\r\nсбой\r\nПродолжить выполнение программы?");
   EXPECT_EQ(Shown[0].caption, "Прерывание!");
   EXPECT_EQ(Shown[0].flags, 0x24);
   SetTerminateHandler(saved);
+}
+
+// An internal error's English words (a component's name that clashed, a server's text that no
+// explanation knows) reach the log, and the box says in Russian that the action failed; a text
+// with Russian words, the user's own values quoted in an English one aside, is shown as it is.
+TEST_F(LogFixture, AnInternalErrorIsToldInRussianAndItsEnglishLogged) {
+  const std::string internal =
+      "Внутренняя ошибка программы: действие не выполнено. Подробности записаны в журнал программы";
+  const std::string server = "Сервер базы данных не выполнил действие. Подробности записаны в журнал программы";
+  EComponentError clash("A component named MessageDlg already exists");
+  ESqlError unknown("relation \"nosuch\" does not exist", "42P01", "relation \"nosuch\" does not exist");
+  EDatabaseError quoted("Field \"ИМЯ\" not found");
+  Exception own("Клиент с номером 7 уже есть");
+  EConvertError typed("'abc' is not a valid integer value");
+  EDatabaseError filter("People: Cannot read the filter 'A = = 1' at character 5: a field or a value expected");
+  ESqlError missing("function fp_session_u(unknown) does not exist", "42883", "function fp_session_u(unknown) does not exist");
+  LogText("начало", "Проба");
+  struct Case {
+    const Exception* e;
+    std::string context, box, logged;
+  } cases[] = {
+      {&clash, "", internal, "EComponentError: A component named MessageDlg already exists"},
+      {&unknown, "Ошибка сохранения", "Ошибка сохранения\r\n" + server,
+       "ESqlError: relation \"nosuch\" does not exist"},
+      {&quoted, "", internal, "EDatabaseError: Field \"ИМЯ\" not found"},
+      {&own, "", own.Message(), ""},
+      // What the user typed, and the name a stored text lacks, are kept in the Russian sentence.
+      {&typed, "", "Неверное значение \"abc\": ожидается целое число.", "EConvertError: " + typed.Message()},
+      {&filter, "", "Условие отбора \"A = = 1\" не удаётся разобрать.", "EDatabaseError: " + filter.Message()},
+      {&missing, "",
+       "Сервер не нашёл функцию fp_session_u(unknown): её нет с такими параметрами или она недоступна пользователю.",
+       missing.Message()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.e->Message());
+    Shown.clear();
+    const std::size_t before = LogLines().size();
+    ShowExceptionWarning(c.context, c.e);
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0].text, c.box);
+    const auto lines = LogLines();
+    // The English line before the box's own (a box's line breaks give lines of their own).
+    ASSERT_GT(lines.size(), before);
+    if (c.logged.empty()) {
+      EXPECT_TRUE(EndsText(" : " + c.box + " (48 -> 1)", lines[before])) << lines[before];
+    } else {
+      EXPECT_TRUE(EndsText(" : " + c.logged + " (0 -> 0)", lines[before])) << lines[before];
+    }
+  }
+  // The question of the exception hook says it the same way.
+  Shown.clear();
+  Answers = {IDYES};
+  AskContinueAfterException("", &clash);
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_EQ(Shown[0].text, internal + "\r\nПродолжить выполнение программы?");
 }
 
 TEST_F(LogFixture, AFileYoungerThanFiveDaysIsAppendedAnOlderOneReplaced) {
@@ -559,7 +614,7 @@ TEST_F(RealBoxFixture, AnUnansweredBoxFailsInsteadOfHangingAndIsNotLogged) {
 }
 
 TEST_F(RealBoxFixture, DecliningToContinueTerminatesTheApplication) {
-  Exception e("boom");
+  Exception e("сбой");
   Press("Yes");
   EXPECT_EQ(AskContinueAfterException("Расчёт", &e), IDYES);
   EXPECT_FALSE(Application->Terminated());
@@ -567,7 +622,7 @@ TEST_F(RealBoxFixture, DecliningToContinueTerminatesTheApplication) {
   EXPECT_EQ(AskContinueAfterException("Расчёт", &e), IDNO);
   EXPECT_TRUE(Application->Terminated());
   EXPECT_EQ(Dialogs[1].caption, "Прерывание!");
-  EXPECT_EQ(Dialogs[1].text, "Расчёт\r\nboom\r\nПродолжить выполнение программы?");
+  EXPECT_EQ(Dialogs[1].text, "Расчёт\r\nсбой\r\nПродолжить выполнение программы?");
   EXPECT_EQ(Dialogs[1].buttons, "Yes=&Да No=&Нет");
   Application->ClearTerminated();
 }

@@ -346,6 +346,42 @@ TEST_F(PgMainRoad, ALostTransactionIsSaidByEveryLaterEditAndByTheCommit) {
   EXPECT_EQ(Count("name LIKE 'Проба-26%'"), 1);
 }
 
+// The recovery after a loss reads each list on its own: one that cannot be read on the new session
+// (a temporary table went with the old one) is closed, the others are read all the same and show
+// what the server kept, and a list whose own refresh met the loss (closed by it) is read again.
+TEST_F(PgMainRoad, TheRecoveryReadsEachListOnItsOwn) {
+  Stub->Active = true;
+  // Bound first, read first.
+  TAutoFree<TZQuery> probe(New<TZQuery>(nullptr));
+  probe->SetConnection(Conn);
+  probe->SQL()->SetText("SELECT x FROM recover_probe");
+  TQORZeosSPList* ds = OpenClients("", "");
+  ds->Append();
+  ds->FieldByName("NAME")->SetAsString("Проба-26 первый");
+  ds->Post();
+  ASSERT_TRUE(Conn->InTransaction());
+  Conn->ExecuteDirect("CREATE TEMP TABLE recover_probe AS SELECT 1 AS x");
+  probe->Open();
+  auto* again = Cast<TQORZeosSPList>(CreateListDataSet(Owner, "ClientsAgain", "клиенты",
+                                                       GetDescList()->FindListDesc("клиенты")->Params(), "", nullptr));
+  ASSERT_NE(again, nullptr);
+  again->Params()->ParamByName("FILTER")->SetAsString("");
+  again->Params()->ParamByName("ORDER")->SetAsString("");
+  KillConnSession();
+  // The list's refresh (closed, then opened) meets the loss.
+  EXPECT_EQ(LostPrefix([&] { again->Open(); }), LostText);
+  ASSERT_FALSE(again->Active());
+
+  EXPECT_EQ(RecoverLostAliases(Owner->List).substr(0, std::string(LostText).size()), LostText);
+  EXPECT_FALSE(Conn->InTransaction());
+  EXPECT_FALSE(probe->Active()) << "the list that cannot be read again still shows the lost rows";
+  ASSERT_TRUE(ds->Active());
+  EXPECT_FALSE(ds->Locate("NAME", Variant("Проба-26 первый"), {})) << "a list after the failed one shows rolled-back rows";
+  EXPECT_TRUE(again->Active()) << "the list whose refresh met the loss stays empty";
+  EXPECT_GT(again->RecordCount(), 0);
+  again->Free();
+}
+
 TEST_F(PgMainRoad, TheUsersRollbackAcknowledgesALostTransaction) {
   Stub->Active = true;
   TQORZeosSPList* ds = OpenClients("", "");

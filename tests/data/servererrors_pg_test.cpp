@@ -245,22 +245,31 @@ TEST_F(PgServerErrors, ARefusalOfRightsNamesWhatWasRefused) {
 
 // Russian texts raised by our procedures, under any state, and errors of a kind not explained are
 // shown as the server gave them, and nothing is logged for them.
-TEST_F(PgServerErrors, OurOwnRussianTextsAndUnknownKindsPassAsTheyAre) {
+// Our procedures' Russian texts pass as they are; a kind no explanation knows, in the server's
+// English, is told by a Russian sentence, the server's words going to the log.
+TEST_F(PgServerErrors, OurOwnRussianTextsPassAndUnknownKindsAreToldInRussian) {
   struct Case {
     std::string Statement, State, Shown;
+    bool Logged;
   } cases[] = {
       {"DO $$ BEGIN RAISE EXCEPTION 'Клиент с номером % уже есть', 1 USING ERRCODE = 'unique_violation'; END $$",
-       "23505", "Клиент с номером 1 уже есть"},
+       "23505", "Клиент с номером 1 уже есть", false},
       {"DO $$ BEGIN RAISE EXCEPTION 'Нет прав на изменение \"%\"', 'клиенты'; END $$", "P0001",
-       "Нет прав на изменение \"клиенты\""},
-      {"SELECT * FROM probe_nosuch", "42P01", "relation \"probe_nosuch\" does not exist"},
+       "Нет прав на изменение \"клиенты\"", false},
+      {"SELECT * FROM probe_nosuch", "42P01",
+       "Сервер базы данных не выполнил действие. Подробности записаны в журнал программы", true},
   };
   for (const Case& c : cases) {
     const ESqlError e = Meet(A, {c.Statement});
     EXPECT_EQ(e.SqlState(), c.State) << e.Message();
     const TShown shown = Show(e);
     EXPECT_EQ(shown.Box, c.Shown);
-    EXPECT_EQ(shown.Log.find("Сервер БД"), std::string::npos) << shown.Log;
+    if (c.Logged) {
+      EXPECT_NE(shown.Log.find("Сервер БД : ESqlError: relation \"probe_nosuch\" does not exist"), std::string::npos)
+          << shown.Log;
+    } else {
+      EXPECT_EQ(shown.Log.find("Сервер БД"), std::string::npos) << shown.Log;
+    }
   }
 }
 

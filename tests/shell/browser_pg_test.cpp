@@ -1402,7 +1402,9 @@ TEST_F(PgMainRoad, ALostTransactionIsToldOnce) {
     EXPECT_EQ(Selected(first), "Контрагенты");
     EXPECT_EQ(Selected(second), "Сотрудники (ярлык)");
     ASSERT_TRUE(lists()) << "each window shows its list";
-    // The list whose own F9 met the broken line is left closed by it; the next F9 reads it.
+    // The list whose own F9 met the broken line (closed by it) is read again with the connection.
+    EXPECT_TRUE(rows->Active()) << "the list stays empty behind the box";
+    EXPECT_TRUE(staff->Active());
     if (post) {
       EXPECT_EQ(rows->State(), dsBrowse) << "the row typed went with the lost work";
       ASSERT_TRUE(rows->Locate("ID", kCardClient, {}));

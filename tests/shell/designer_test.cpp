@@ -295,7 +295,7 @@ TEST_F(Inspector, CtrlF11EditsTheMainWindowsProperties) {
   EXPECT_EQ(nested, (std::vector<std::string>{"Font(TFont) <> nil", "maximised", DescribeComponent("", "", thing->Font()),
                                               "(TFont)"}));
   ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_NE(Boxes[0].find("'abc' is not a valid integer value"), std::string::npos) << Boxes[0];
+  EXPECT_NE(Boxes[0].find("Неверное значение \"abc\": ожидается целое число."), std::string::npos) << Boxes[0];
   EXPECT_EQ(OpenInspector(), nullptr) << "modal inspectors are freed once closed";
   BrowForm->SetCaption(oldCaption);
 }

@@ -403,7 +403,7 @@ TEST_F(Dialogs, AFilterTheDatasetRefusesKeepsTheSearchFormOpen) {
   RunModalFormOnce(SearchFormClass, *SearchFormRef);
   IsAdmin = false;
   ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_NE(Boxes[0].find("Cannot read the filter"), std::string::npos) << Boxes[0];
+  EXPECT_NE(Boxes[0].find("Условие отбора \"( NAME  = upper('x'))\" не удаётся разобрать."), std::string::npos) << Boxes[0];
   EXPECT_TRUE(open);
   EXPECT_TRUE(editing);
   EXPECT_FALSE(ds->Filtered());

@@ -150,6 +150,12 @@ TEST_F(PgMainModule, SavingAfterALostConnectionSaysNothingWasSaved) {
     ADD_FAILURE() << "the save reported success";
   } catch (const Exception& e) {
     EXPECT_NE(std::string(e.Message()).find(test::LostText), std::string::npos) << e.Message();
+    // Told once: the failure goes on to the exception hook, which says nothing more.
+    try {
+      Application->HandleException(Application);
+    } catch (...) {
+    }
+    EXPECT_TRUE(testing::TakeFailures().empty()) << "the loss was told a second time";
   }
   EXPECT_NE(warning.find("Ошибка сохранения"), std::string::npos) << warning;
   EXPECT_NE(warning.find(test::LostText), std::string::npos) << warning;

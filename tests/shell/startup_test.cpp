@@ -187,7 +187,7 @@ TEST_F(StartUp, AMainWindowThatCannotBeMadeIsShownAndEndsWithExitCode1) {
     box->SetModalResult(mrOk);
   });
   EXPECT_EQ(StartMainWindow(TNoTextBrowForm::StaticClass()), 1);
-  EXPECT_NE(shown.find("Resource TNoTextBrowForm not found"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Не найден текст формы TNoTextBrowForm."), std::string::npos) << shown;
   EXPECT_EQ(BrowForm, nullptr);
 }
 

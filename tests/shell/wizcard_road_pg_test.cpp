@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <string>
 
 #include "controls/qordbtreeview.h"
 #include "platform/widgets/comctrls.h"
+#include "platform/widgets/qt/qtbackend.h"
 #include "platform/widgets/qt/testing.h"
 #include "shell/qorbasedfr.h"
 #include "shell/qorclnfr.h"
@@ -87,6 +90,66 @@ TEST_F(PgWizCardRoad, TheShortcutStartsTheCardFromTheTreeAndItsTabsTakeClicks) {
     ASSERT_NE(ds, nullptr);
     EXPECT_TRUE(ds->Active()) << ds->Name();
   }
+}
+
+// While the card is open the main window behind it takes nothing: a click on another letter in the
+// tree leaves the tree and the card on this letter, and the main window's close box neither closes
+// it nor frees the roots under the card (the program once freed the card it was running and
+// crashed). After the card the tree takes clicks again.
+TEST_F(PgWizCardRoad, TheMainWindowBehindTheCardTakesNoClicksAndDoesNotClose) {
+  LogIn("petrov");
+  TClientForm* f = Frame();
+  ASSERT_NE(f, nullptr);
+  f->Perform(WM_GOTONODE, kLetter, 0);
+  for (int i = 0; i < 5; ++i) qor::testing::ProcessEvents();
+  TTreeNode* letter = f->DBTreeView->Selected();
+  ASSERT_NE(letter, nullptr);
+  TTreeNode* other = letter->GetPrevSibling() ? letter->GetPrevSibling() : letter->GetNextSibling();
+  ASSERT_NE(other, nullptr) << "no second letter beside " << letter->Text();
+  const std::string letterText = letter->Text(), otherText = other->Text();
+  TQORRoot* root = QORApp()->LastRoot();
+  TWeakRef rootRef(root), browser(BrowForm);
+
+  std::string selected, shownID;
+  bool cardAlive = false, rootAlive = false, closed = true;
+  TWeakRef cardRef;
+  qor::testing::AnswerModal([&](TCustomForm* form) {
+    auto* card = Cast<TWizCardForm>(form);
+    ASSERT_NE(card, nullptr) << form->ClassName();
+    cardRef = TWeakRef(card);
+    const TRect r = other->DisplayRect(true);
+    qor::testing::ClickAt(f->DBTreeView, Point((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    for (int i = 0; i < 3; ++i) qor::testing::ProcessEvents();
+    // The window manager's close box on the main window.
+    QCloseEvent close;
+    QCoreApplication::sendEvent(WidgetOf(BrowForm), &close);
+    qor::testing::ProcessEvents();
+    cardAlive = cardRef.Get() != nullptr;
+    rootAlive = rootRef.Get() != nullptr && QORApp()->LastRoot() == root;
+    closed = !browser.Get() || !BrowForm->Visible() || Application->Terminated();
+    if (!cardAlive) return;
+    selected = f->DBTreeView->Selected() ? f->DBTreeView->Selected()->Text() : std::string();
+    TDataSet* obj = card->ObjTable();
+    shownID = obj && obj->Active() ? obj->FieldByName("ID")->AsString() : std::string();
+    card->SetModalResult(mrCancel);
+  });
+  f->DBTreeView->SetFocus();
+  qor::testing::ProcessEvents();
+  qor::testing::PressKey(f->DBTreeView, 'K', TShiftState{ssCtrl});
+  qor::testing::ProcessEvents();
+  ASSERT_EQ(qor::testing::PendingAnswers(), 0) << "Ctrl+K did not start the card";
+  EXPECT_TRUE(cardAlive) << "the card was freed under its own loop";
+  EXPECT_FALSE(closed) << "the main window closed under the card";
+  ASSERT_TRUE(rootAlive) << "the roots were freed under the card";
+  ASSERT_TRUE(browser.Get());
+  EXPECT_EQ(selected, letterText) << "a click behind the card chose " << otherText;
+  EXPECT_EQ(shownID, std::to_string(kLetter)) << "the card went to another letter";
+  // The card answered, the tree is the user's again.
+  const TRect r = other->DisplayRect(true);
+  qor::testing::ClickAt(f->DBTreeView, Point((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+  for (int i = 0; i < 3; ++i) qor::testing::ProcessEvents();
+  ASSERT_NE(f->DBTreeView->Selected(), nullptr);
+  EXPECT_EQ(f->DBTreeView->Selected()->Text(), otherText);
 }
 
 }  // namespace

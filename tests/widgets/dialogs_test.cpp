@@ -1,3 +1,9 @@
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QWidget>
+
+#include "platform/widgets/extctrls.h"
+#include "tests/testing/handlers.h"
 #include "tests/widgets/fixture.h"
 
 namespace qor::test {
@@ -152,6 +158,77 @@ TEST_F(WidgetTest, HandleExceptionShowsTheErrorOrCallsOnException) {
   } catch (...) {
     Application->HandleException(Application);
   }
+}
+
+// A window behind a modal form takes nothing while it is open, also where the native widget gives
+// the model its events first (a disabled window's widget still hears them there): a press on a
+// surface of its own (the tree, a grid), a key in its edit and the window manager's close box all
+// wait for the answer. The close brings the box to the front instead of ending the program under
+// it; the window takes input again after the answer.
+TEST_F(WidgetTest, AWindowBehindAModalFormTakesNoInput) {
+  TForm* main = NewForm("Главное окно");
+  Application->SetMainForm(main);
+  auto* panel = Add<TPanel>(main, "Tree");
+  panel->SetBounds(10, 10, 200, 100);
+  auto* edit = Add<TEdit>(main, "Edit");
+  edit->SetBounds(10, 120, 200, 24);
+  int presses = 0, keys = 0, closes = 0;
+  panel->OnMouseDown = Handler<TMouseEvent>([&](TObject*, TMouseButton, TShiftState, int, int) { ++presses; });
+  edit->OnKeyDown = Handler<TKeyEvent>([&](TObject*, std::uint16_t&, TShiftState) { ++keys; });
+  main->OnClose = Handler<TCloseEvent>([&](TObject*, TCloseAction&) { ++closes; });
+  main->Show();
+  ProcessEvents();
+  edit->SetFocus();
+  TWeakRef alive(main);
+  bool activeBox = false, forward = true;
+  AnswerModal([&](TCustomForm* box) {
+    // The window manager gives the window behind the focus for the click; the box comes forward.
+    main->Activate();
+    ClickAt(panel, Point(20, 20));
+    forward = forward && Screen->ActiveForm() == box;
+    main->Activate();
+    PressKey(edit, 'A', {});
+    forward = forward && Screen->ActiveForm() == box;
+    main->Activate();
+    QCloseEvent close;
+    QCoreApplication::sendEvent(WidgetOf(main), &close);
+    forward = forward && Screen->ActiveForm() == box;
+    activeBox = !Application->Terminated() && box->Visible();
+    box->SetModalResult(mrNo);
+  });
+  EXPECT_EQ(MessageDlg("Сохранить изменения?", mtConfirmation, mbYesNoCancel, 0), mrNo);
+  EXPECT_EQ(presses, 0) << "a press behind the box reached the window";
+  EXPECT_EQ(keys, 0) << "a key behind the box reached the window";
+  EXPECT_EQ(closes, 0) << "the window closed under the box";
+  EXPECT_TRUE(activeBox) << "the close box behind ended the program under the question";
+  EXPECT_TRUE(forward) << "the box did not come forward where the user clicked or typed behind it";
+  ASSERT_TRUE(alive.Get());
+  EXPECT_FALSE(Application->Terminated());
+  // Answered: the window is itself again.
+  ClickAt(panel, Point(20, 20));
+  edit->SetFocus();
+  PressKey(edit, 'A', {});
+  EXPECT_EQ(presses, 1);
+  EXPECT_EQ(keys, 1);
+}
+
+// A box asked while another is open (a timer's question over the user's) shows as a window of its
+// own, answered in turn; the first one's answer stands.
+TEST_F(WidgetTest, ABoxOverABoxIsAWindowOfItsOwn) {
+  int inner = mrNone;
+  std::string shown;
+  AnswerModal([&](TCustomForm* outer) {
+    AnswerModal([&](TCustomForm* f) {
+      shown = DescribeForm(f);
+      f->SetModalResult(mrYes);
+    });
+    inner = MessageDlg("Сохранить изменения?", mtConfirmation, mbYesNo, 0);
+    outer->SetModalResult(mrCancel);
+  });
+  EXPECT_EQ(MessageDlg("Закрыть окно?", mtConfirmation, mbOKCancel, 0), mrCancel);
+  EXPECT_EQ(inner, mrYes);
+  EXPECT_NE(shown.find("Сохранить изменения?"), std::string::npos) << shown;
+  EXPECT_EQ(Screen->FormCount(), 0);
 }
 
 }  // namespace
