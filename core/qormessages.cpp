@@ -139,6 +139,16 @@ constexpr const char* kInternalError =
 constexpr const char* kServerError =
     "Сервер базы данных не выполнил действие. Подробности записаны в журнал программы";
 
+// The class library's own failures: a clash of component names, a list's index, an invalid
+// operation or cast, a fault of memory or of a stream; their words tell the user nothing.
+bool Internal(const Exception& E) {
+  return dynamic_cast<const EComponentError*>(&E) || dynamic_cast<const EListError*>(&E) ||
+         dynamic_cast<const EStringListError*>(&E) || dynamic_cast<const EInvalidOperation*>(&E) ||
+         dynamic_cast<const EInvalidCast*>(&E) || dynamic_cast<const EExternal*>(&E) ||
+         dynamic_cast<const EOutOfMemory*>(&E) || dynamic_cast<const EStreamError*>(&E) ||
+         dynamic_cast<const EPropertyError*>(&E) || dynamic_cast<const EClassNotFound*>(&E);
+}
+
 // The text of E as a box shows it: an internal error's English words (the platform's and the
 // engine's own, a server's text that no explanation knows) are no words for the user; he reads a
 // Russian sentence, and the English one goes to the log for the administrator.
@@ -174,6 +184,10 @@ std::string BoxExceptionText(const std::string& Context, const Exception& E) {
     return ExplainServerError(Context, k.Before + m.substr(from, tail - from) + k.After);
   }
   const bool server = dynamic_cast<const ESqlError*>(&E) != nullptr;
+  // The system's own texts (a script's run error, a dataset's, a conversion's) name what a
+  // stored text got wrong and stand as they are; only the class library's inner workings and a
+  // server's unexplained words are no words for the user.
+  if (!server && !Internal(E)) return ExceptionText(Context, &E);
   WriteLog(std::string(E.ClassName()) + ": " + E.Message(), server ? "Сервер БД" : "Внутренняя ошибка", 0, 0);
   return ExplainServerError(Context, server ? kServerError : kInternalError);
 }

@@ -401,7 +401,8 @@ TEST_F(LogFixture, AnInternalErrorIsToldInRussianAndItsEnglishLogged) {
       {&clash, "", internal, "EComponentError: A component named MessageDlg already exists"},
       {&unknown, "Ошибка сохранения", "Ошибка сохранения\r\n" + server,
        "ESqlError: relation \"nosuch\" does not exist"},
-      {&quoted, "", internal, "EDatabaseError: Field \"ИМЯ\" not found"},
+      // A dataset's own text names what a stored text got wrong: it stands as it is.
+      {&quoted, "", quoted.Message(), ""},
       {&own, "", own.Message(), ""},
       // What the user typed, and the name a stored text lacks, are kept in the Russian sentence.
       {&typed, "", "Неверное значение \"abc\": ожидается целое число.", "EConvertError: " + typed.Message()},

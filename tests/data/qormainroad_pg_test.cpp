@@ -347,20 +347,20 @@ TEST_F(PgMainRoad, ALostTransactionIsSaidByEveryLaterEditAndByTheCommit) {
 }
 
 // The recovery after a loss reads each list on its own: one that cannot be read on the new session
-// (a temporary table went with the old one) is closed, the others are read all the same and show
+// (a setting of the old session went with it) is closed, the others are read all the same and show
 // what the server kept, and a list whose own refresh met the loss (closed by it) is read again.
 TEST_F(PgMainRoad, TheRecoveryReadsEachListOnItsOwn) {
   Stub->Active = true;
   // Bound first, read first.
   TAutoFree<TZQuery> probe(New<TZQuery>(nullptr));
   probe->SetConnection(Conn);
-  probe->SQL()->SetText("SELECT x FROM recover_probe");
+  probe->SQL()->SetText("SELECT current_setting('qor.recover_probe')::int AS x");
   TQORZeosSPList* ds = OpenClients("", "");
   ds->Append();
   ds->FieldByName("NAME")->SetAsString("Проба-26 первый");
   ds->Post();
   ASSERT_TRUE(Conn->InTransaction());
-  Conn->ExecuteDirect("CREATE TEMP TABLE recover_probe AS SELECT 1 AS x");
+  Conn->ExecuteDirect("SET qor.recover_probe = '1'");
   probe->Open();
   auto* again = Cast<TQORZeosSPList>(CreateListDataSet(Owner, "ClientsAgain", "клиенты",
                                                        GetDescList()->FindListDesc("клиенты")->Params(), "", nullptr));
