@@ -124,7 +124,8 @@ void TJobFrame::RunOneJobActionExecute(TObject*) {
   std::vector<std::string> files;
   if (reports) {
     for (int i = 0; i < reports->Count(); ++i)
-      if (TReport* r = reports->GetItem(i); r->State == retExist && r->Files->Count() > 0 && FileExists(r->Files->Strings(0)))
+      if (TReport* r = reports->GetItem(i);
+          r->State == retExist && r->Files->Count() > 0 && FileExists(r->Files->Strings(0)))
         files.push_back(r->Files->Strings(0));
     reports->Free();
   }
