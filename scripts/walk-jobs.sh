@@ -9,7 +9,9 @@
 # asks in a dialog, answered first with its defaults, then with other file formats; "Итоги
 # заказов" opens a window of its own. Last the first job's script is replaced by a word that is no
 # key and run (the closing text of failure), the edit left unsaved; psql reads the saved script.
-# Every step grabbed into OUTDIR (a dialog by its own window), each result into OUTDIR/<job>.txt.
+# Every step grabbed into OUTDIR (a dialog by its own window), each result into OUTDIR/<job>.txt;
+# each report the job opens is shown by the walk's own opener (as LibreOffice lays it out) and
+# grabbed there.
 #   scripts/walk-jobs.sh [OUTDIR]      (default: build/walk-jobs)
 # The demo database is the walk's own (QOR_DEMO_DB_DIR, default OUTDIR/demo-db, kept between walks),
 # and so is the report folder (the program's per-user folder under XDG_RUNTIME_DIR, OUTDIR/runtime).
@@ -25,6 +27,36 @@ export XDG_RUNTIME_DIR="$out/runtime"
 mkdir -p "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 reports_dir="$XDG_RUNTIME_DIR/QORDalvo"
+# The desktop's opener the program starts for a job's report (REPOPEN): the walk's own "xdg-open",
+# first in PATH, writes the command line it was given (a line "--", then one argument a line) into
+# OUTDIR/opened.txt and shows the file's first page as LibreOffice prints it (headless, a profile
+# of the walk's own; HTML read by Calc, as no browser is installed and Writer/Web printed these
+# pages blank) in a window of its own titled "Viewer: <file>". (LibreOffice's own window never
+# came up under Xvfb here.) The viewer's title is Latin: the walk's shell may have no UTF-8 locale
+# to search windows by a Cyrillic name.
+mkdir -p "$out/bin"
+rm -rf "$out/opened.txt" "$out/viewer.pids" "$out/view"
+cat >"$out/bin/xdg-open" <<OPENER
+#!/bin/sh
+{ echo --; for a in "\$@"; do printf '%s\\n' "\$a"; done; } >>"$out/opened.txt"
+n=\$(grep -c '^--\$' "$out/opened.txt")
+dir="$out/view/\$n"
+mkdir -p "\$dir"
+(
+  filter=""
+  case "\$1" in
+    *.[Hh][Tt][Mm] | *.[Hh][Tt][Mm][Ll]) filter="--infilter=HTML (StarCalc)" ;;
+  esac
+  soffice -env:UserInstallation=file://$out/lo-view --headless \${filter:+"\$filter"} --convert-to pdf --outdir "\$dir" \\
+    "\$1" >>"$out/viewer.log" 2>&1
+  pdf=\$(ls "\$dir"/*.pdf 2>/dev/null | head -n 1)
+  [ -n "\$pdf" ] && pdftoppm -scale-to-y 760 -scale-to-x -1 -png -f 1 -l 1 "\$pdf" "\$dir/page" && \\
+    exec display -title "Viewer: \$(basename "\$1")" "\$(ls "\$dir"/page*.png | head -n 1)"
+) >/dev/null 2>&1 &
+echo \$! >>"$out/viewer.pids"
+OPENER
+chmod 700 "$out/bin/xdg-open"
+export PATH="$out/bin:$PATH"
 # shellcheck source=scripts/walk-lib.sh
 . scripts/walk-lib.sh
 
@@ -113,6 +145,28 @@ print_report() {
   head -n 12 "$out/$name.txt"
 }
 
+# The viewer's windows (started by the walk's opener) now, and the first one that came since
+# lo_before.
+lo_windows() { xdotool search --onlyvisible --name "^Viewer: " 2>/dev/null | sort || true; }
+new_lo_window() { comm -13 <(printf '%s\n' "$lo_before") <(lo_windows) | grep -v -e '^$' | head -n 1 || true; }
+
+# The report the job NAME opened, as the desktop's opener shows it: the command line the opener was
+# given last printed, the viewer's window grabbed as NAME-opened, then closed.
+show_opened() {
+  local name=$1 view
+  echo "walk-jobs: $name: the opener was started with:"
+  if [ -f "$out/opened.txt" ]; then awk '/^--$/ {n = 0; delete a; next} {a[++n] = $0} END {for (i = 1; i <= n; i++) print "  argument " i ": " a[i]}' "$out/opened.txt"; else echo "  (never)"; fi
+  view=$(poll 240 "$prog" new_lo_window)
+  if [ -z "$view" ]; then
+    echo "walk-jobs: $name: no viewer window came" >&2
+    return 0
+  fi
+  sleep 4
+  shot "$name-opened"
+  xdotool windowactivate --sync "$view" key q
+  sleep 1
+}
+
 # The job whose node stands at window point Y of the tree, clicked: its frame shown, grabbed as NAME.
 open_job() {
   xdotool windowactivate --sync "$win"
@@ -128,6 +182,7 @@ open_job() {
 run_job() {
   local name=$1 answer=${2:-} nofile=${3:-} ask dlg made
   before=$(list_reports)
+  lo_before=$(lo_windows)
   xdotool windowactivate --sync "$win"
   xdotool mousemove --window "$win" 700 650 click 1
   sleep 0.3
@@ -158,6 +213,7 @@ run_job() {
   sleep 1
   shot "$name-run"
   if [ -n "$made" ]; then print_report "$name" "$made"; else echo "walk-jobs: $name: no report file came" >&2; fi
+  show_opened "$name"
 }
 
 # The dialog of "Заказы за период" grabbed; the file format at window point Y of its radio group
@@ -221,6 +277,15 @@ total=$(poll 20 "$prog" other_window "Итоги заказов")
 if [ -n "$total" ]; then
   sleep 1
   shot_window total-window "$total"
+  # Another node, then "Итоги заказов" again: the window that is open comes forward, no second one.
+  xdotool windowactivate --sync "$win"
+  xdotool mousemove --window "$win" 150 "$node_rates" click 1
+  sleep 2
+  xdotool mousemove --window "$win" 150 "$node_total" click 1
+  sleep 3
+  shot total-again
+  shot_window total-again-window "$total"
+  echo "walk-jobs: windows of \"Итоги заказов\" after the second click: $(xdotool search --onlyvisible --name '^Итоги заказов$' 2>/dev/null | grep -cvx "$win" || true); the active one is the first: $([ "$(xdotool getactivewindow 2>/dev/null)" = "$total" ] && echo yes || echo no)"
   # Alt+F4 asks the window to close (windowclose would destroy it unasked).
   xdotool windowactivate --sync "$total" key alt+F4
   sleep 1
@@ -257,6 +322,9 @@ if [ -n "$ask" ]; then
   xdotool windowactivate --sync "$ask" key n
 fi
 for _ in $(seq 50); do kill -0 "$prog" 2>/dev/null || break; sleep 0.1; done
+# The viewers the walk's opener started (they end with the display too).
+# shellcheck disable=SC2046
+[ -f "$out/viewer.pids" ] && kill $(cat "$out/viewer.pids") 2>/dev/null || true
 kill "$prog" 2>/dev/null || true
 prog=""
 echo "walk-jobs: the saved script's first line, as psql reads it:"

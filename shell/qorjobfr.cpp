@@ -1,6 +1,7 @@
 #include "shell/qorjobfr.h"
 
 #include <memory>
+#include <vector>
 
 #include "controls/qordbmemo.h"
 #include "core/qorcls.h"
@@ -8,10 +9,13 @@
 #include "data/qordsroutines.h"
 #include "platform/classes/classbuilder.h"
 #include "platform/db/db.h"
+#include "platform/classes/strings.h"
 #include "platform/rtl/datetime.h"
+#include "platform/rtl/files.h"
 #include "platform/rtl/ustrings.h"
 #include "platform/widgets/actions.h"
 #include "reports/language/dalvostr.h"
+#include "reports/language/qordalvo_outclasses.h"
 #include "reports/language/qordalvo_run.h"
 #include "shell/formtexts.h"
 #include "shell/qorgridfr.h"
@@ -114,8 +118,21 @@ void TJobFrame::RunOneJobActionExecute(TObject*) {
   if (AskYesNo((changed.empty() ? "" : changed + "\n") + "Выполнить задание" + title + "?") != kYes) return;
   ShowStatus("Выполняется задание" + title + "... ");
   const std::string script = JobDBMemo ? JobDBMemo->GetText() : std::string();
-  const bool ok = RunDalvoWithMessages(ToDStr(script), MessageHandler(this));
-  ShowStatus(FStatus + (ok ? " Выполнение задания успешно окончено" : " Выполнение задания прервано!"));
+  TReports* reports = nullptr;
+  const bool ok = RunDalvoScriptText(ToDStr(script), reports, MessageHandler(this));
+  // The files the run wrote are named: the user finds them even where nothing opened them.
+  std::vector<std::string> files;
+  if (reports) {
+    for (int i = 0; i < reports->Count(); ++i)
+      if (TReport* r = reports->GetItem(i);
+          r->State == retExist && r->Files->Count() > 0 && FileExists(r->Files->Strings(0)))
+        files.push_back(r->Files->Strings(0));
+    reports->Free();
+  }
+  std::string named;
+  for (const std::string& f : files) named += (named.empty() ? "" : ", ") + f;
+  if (!named.empty()) named = (files.size() == 1 ? ". Файл отчёта: " : ". Файлы отчётов: ") + named;
+  ShowStatus(FStatus + (ok ? " Выполнение задания успешно окончено" : " Выполнение задания прервано!") + named);
 }
 
 void TJobFrame::OnDalvoMessage(const std::string& Mes) { ShowStatus(Mes); }

@@ -1,9 +1,9 @@
 #pragma once
 // The job frame: a report script kept with an object of the application, in a memo the user edits,
 // saves and runs. The run's messages go to the status line; the closing text follows the last
-// of them. A script is stored code: only an administrator edits and saves it (the server holds
-// the same rule); everyone with the right to run the job reads and runs it, told first who last
-// changed it and when.
+// of them and names the report files the run wrote. A script is stored code: only an
+// administrator edits and saves it (the server holds the same rule); everyone with the right to
+// run the job reads and runs it, told first who last changed it and when.
 
 #include <string>
 

@@ -1,5 +1,6 @@
 #include "shell/qorobjdm.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "controls/qorgroupbox.h"
@@ -225,10 +226,21 @@ bool TObjDM::UpdateClients(TDataSet* DataSet, bool Refresh) {
       ClearView(false, false);
       FCurrent = {};
     }
-    if (app) {
+    if (app && !ShowOwnWindow(ids.PanelScriptID)) {
       TCustomForm* main = Application ? Application->MainForm() : nullptr;
+      std::vector<TCustomForm*> before;
+      if (Screen)
+        for (int i = 0; i < Screen->FormCount(); ++i) before.push_back(Screen->Forms(i));
       Variant result;
       app->RunObjScript(main, ids.PanelScriptID, ids.ListID, ObjDS, result);
+      // The window the script made is remembered (the first form that was not there before).
+      if (Screen)
+        for (int i = 0; i < Screen->FormCount(); ++i)
+          if (TCustomForm* f = Screen->Forms(i); std::find(before.begin(), before.end(), f) == before.end()) {
+            std::erase_if(FOwnWindows, [&ids](const auto& w) { return SameText(w.first, ids.PanelScriptID); });
+            FOwnWindows.emplace_back(ids.PanelScriptID, TWeakRef(f));
+            break;
+          }
       if (main) main->Perform(WM_QOR_OBJWINDOWOPENED, 0, 0);
     }
     return true;
@@ -320,6 +332,21 @@ bool TObjDM::UpdateClients(TDataSet* DataSet, bool Refresh) {
     }
   }
   return true;
+}
+
+bool TObjDM::ShowOwnWindow(const std::string& ScriptID) {
+  std::erase_if(FOwnWindows, [](const auto& w) { return !w.second.Get(); });
+  for (const auto& [script, window] : FOwnWindows) {
+    if (!SameText(script, ScriptID)) continue;
+    auto* form = static_cast<TCustomForm*>(static_cast<TObject*>(window.Get()));
+    if (form->ComponentState().Contains(csDestroying)) return false;
+    if (form->WindowState() == wsMinimized) form->SetWindowState(wsNormal);
+    // Shown again (a hidden one runs its OnShow), raised and made the active window.
+    form->Show();
+    if (form->CanFocus()) form->SetFocus();
+    return true;
+  }
+  return false;
 }
 
 bool TObjDM::ManagesView() const {

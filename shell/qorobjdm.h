@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/qoradm.h"
@@ -115,6 +116,11 @@ class TObjDM : public TActionDM {
   TComponent* ClearView(bool HasForm, bool HasPanel);
   TPermission FDA, FEA, FIA;
   int FUpdateDepth = 0;
+  // The window each own-window script opened (by its script's name), while it lives: a second
+  // click brings it forward instead of opening another.
+  std::vector<std::pair<std::string, TWeakRef>> FOwnWindows;
+  // True when the script's window was there and is brought forward.
+  bool ShowOwnWindow(const std::string& ScriptID);
 };
 
 void InitQorObjDMUnit();

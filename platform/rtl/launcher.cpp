@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/files.h"
 
 namespace qor {
 
@@ -79,7 +80,12 @@ void TSystemLauncher::Start(const std::string& program, const std::vector<std::s
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw EOSError("Cannot start " + program);
 }
 
-void TSystemLauncher::OpenDocument(const std::string& fileName) { Start("xdg-open", {fileName}, ""); }
+void TSystemLauncher::OpenDocument(const std::string& fileName) {
+  if (fileName.empty()) throw EOSError("Cannot open a file without a name");
+  // The opener reads a name beginning with "-" as an option and one like "name:rest" as an
+  // address: a full path is always the file.
+  Start("xdg-open", {fileName[0] == '/' ? fileName : ExpandFileName(fileName)}, "");
+}
 
 TLauncher* Launcher() { return gLauncher ? gLauncher : &gSystemLauncher; }
 void SetLauncher(TLauncher* launcher) { gLauncher = launcher; }

@@ -15,7 +15,8 @@ class TLauncher {
   // current folder when empty). Returns once the program runs; EOSError when it cannot be started.
   virtual void Start(const std::string& program, const std::vector<std::string>& args,
                      const std::string& workDir) = 0;
-  // Opens the file with the desktop's opener ("xdg-open" with the name as one argument).
+  // Opens the file with the desktop's opener ("xdg-open" found in PATH, with the file's full path
+  // as its one argument; no shell).
   virtual void OpenDocument(const std::string& fileName) = 0;
 };
 

@@ -23,6 +23,14 @@ BEGIN
   -- The orders of a period asks its period, kind and file format in a dialog.
   PERFORM pg_temp.check((SELECT t.text FROM objtexts t WHERE t.id = 143)
                         LIKE '%-Dialog%Var PERIOD%Var KIND%Var FMT%-RepFormat [%FMT]%-RepBuild%', 'the dialog job''s script');
+  -- A user sees what a job built: it writes HTML unless its caller (or its dialog) names another
+  -- format, names its title, and opens the file with the desktop's opener after building it.
+  PERFORM pg_temp.check((SELECT bool_and(position('-Def "Fmt,[ISNULL[=Fmt];HTML]" -RepFormat [%Fmt] -Tag Title = ' IN t.text) > 0)
+                           FROM objtexts t WHERE t.id IN (137, 138)), 'HTML unless the caller asks for another format');
+  PERFORM pg_temp.check((SELECT t.text FROM objtexts t WHERE t.id = 143) LIKE '%Def HTML%-Tag Title = "Заказы за период"%',
+                        'the dialog''s format HTML by default, the title named');
+  PERFORM pg_temp.check((SELECT bool_and(position(E'-RepBuild\n-RepOpen' IN t.text) > 0)
+                           FROM objtexts t WHERE t.id IN (137, 138, 143)), 'each job opens the report it built');
   PERFORM pg_temp.check(EXISTS (SELECT 1 FROM scripts WHERE "ROOTID" = '..Задание' AND "SCRIPT" LIKE '%TJobFrame%'),
                         'the panel places the job frame');
   PERFORM pg_temp.check((SELECT ("INSERTSQL", "MODIFYSQL", "DELETESQL")::text FROM lists WHERE "ROOTID" = 'поле_текст')

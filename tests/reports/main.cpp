@@ -4,6 +4,7 @@
 #include "platform/rtl/files.h"
 #include "platform/rtl/memory.h"
 #include "reports/language/qordalvo_init.h"
+#include "tests/rtl/recordinglauncher.h"
 #include "tests/testing/watchdog.h"
 
 namespace {
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
   qor::RegisterScriptFunc("IntToStr", &IntToStrFunc, {0});
   ::testing::InitGoogleTest(&argc, argv);
   qor::test::InstallTestWatchdog();
+  // No test opens a file or starts a program on the desktop.
+  qor::test::InstallNoDesktopLauncher();
   int rc = RUN_ALL_TESTS();
   qor::DoneReportUnits();
   return rc;

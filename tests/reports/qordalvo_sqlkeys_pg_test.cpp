@@ -90,7 +90,8 @@ class PgReportKeys : public ::testing::Test {
   }
   // The report file of the script, as UTF-8.
   std::string Build(TRunFixture& f, const std::string& script) {
-    f.Run("-RepFormat Text -File " + (Dir / "out.txt") + " " + script);
+    // The demo's jobs write HTML unless their caller asks for another format.
+    f.Run("-Def Fmt,Text -RepFormat Text -File " + (Dir / "out.txt") + " " + script);
     const std::string bytes = ReadAll(Dir / "out.txt");
     return FromDStr(DStr(bytes.data(), bytes.size()));
   }
@@ -492,7 +493,7 @@ TEST_F(PgReportKeys, TheDemosReportScripts) {
     };
     EXPECT_EQ(count("Вид клиента: Покупатель"), 1) << out;
     EXPECT_EQ(count("Вид клиента: "), 4) << out;
-    EXPECT_NE(out.find("Клиент             Платёж       Дата      Сумма    Валюта  В рублях"), std::string::npos) << out;
+    EXPECT_NE(out.find("Клиент             Платёж       Дата      Сумма    Валюта   В рублях"), std::string::npos) << out;
     EXPECT_EQ(out.find("kindname"), std::string::npos) << out;
     EXPECT_EQ(out.find("True"), std::string::npos) << out;
     EXPECT_NE(out.find("Петрова Мария Сергеевна"), std::string::npos) << out;
@@ -511,12 +512,12 @@ TEST_F(PgReportKeys, TheDemosReportScripts) {
     ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
     EXPECT_EQ(f.Var("UsdName"), "Доллар США");
     EXPECT_EQ(f.Var("UsdJan"), Dec("89.6883"));
-    EXPECT_NE(out.find("  Платёж       Дата              Клиент             Сумма    Валюта   Курс    В рублях"),
+    EXPECT_NE(out.find("  Платёж       Дата              Клиент             Сумма    Валюта    Курс    В рублях"),
               std::string::npos) << out;
     // The rate with four decimals on every row, a rouble's too (it once read "1", "90.404", "99.1919").
-    EXPECT_NE(out.find(Dec("120.35") + " USD     " + Dec("90.4040") + "    " + Dec("10880.12")), std::string::npos) << out;
-    EXPECT_NE(out.find(Dec("1234.56") + " RUB      " + Dec("1.0000") + "     " + Dec("1234.56")), std::string::npos) << out;
-    EXPECT_NE(out.find(Dec("99.99") + " EUR     " + Dec("99.1919") + "     " + Dec("9918.20")), std::string::npos) << out;
+    EXPECT_NE(out.find(Dec("120.35") + " USD      " + Dec("90.4040") + "    " + Dec("10880.12")), std::string::npos) << out;
+    EXPECT_NE(out.find(Dec("1234.56") + " RUB       " + Dec("1.0000") + "     " + Dec("1234.56")), std::string::npos) << out;
+    EXPECT_NE(out.find(Dec("99.99") + " EUR      " + Dec("99.1919") + "     " + Dec("9918.20")), std::string::npos) << out;
     EXPECT_NE(out.find("Итого в рублях"), std::string::npos) << out;
     EXPECT_NE(out.find(Dec("1016732.85")), std::string::npos) << out;
   }
@@ -575,11 +576,17 @@ TEST_F(PgReportKeys, TheOrdersOfAPeriodTakeTheirParametersFromTheDialog) {
   };
   const TCase cases[] = {
       // The script's own test answers: the first quarter of 2024, every kind, text.
-      {"1", "0", "Text", {"Клиент", "Дата", "ООО «Ромашка»", "20.02.2024", "15.03.2024", Dec("143200.50")}, {"12.05.2024"}},
+      {"1", "0", "Text",
+       {"Заказы за период с 01.01.2024 по 31.03.2024, вид клиента: все виды", "Клиент", "Дата", "ООО «Ромашка»",
+        "20.02.2024", "15.03.2024", Dec("143200.50")},
+       {"12.05.2024"}},
       // Every order of the suppliers (kind 2).
-      {"0", "2", "Text", {"АО «Северсталь-Торг»", "ПАО «Волжский трубный завод»", Dec("680000.00")}, {"Ромашка"}},
-      // No order in the fourth quarter: the head and a zero total.
-      {"4", "0", "Text", {"Клиент", "Итого"}, {"Ромашка", "2024"}},
+      {"0", "2", "Text",
+       {"Заказы за период с 01.02.2024 по ", ", вид клиента: Поставщик", "АО «Северсталь-Торг»",
+        "ПАО «Волжский трубный завод»", Dec("680000.00")},
+       {"Ромашка"}},
+      // No order in the fourth quarter: the title, the head and a zero total.
+      {"4", "0", "Text", {"Заказы за период с 01.10.2024 по 31.12.2024", "Клиент", "Итого"}, {"Ромашка", "0001"}},
       // The format chosen in the dialog wins over the caller's.
       {"2", "0", "HTML", {"<table", "12.05.2024", "02.04.2024"}, {"01.02.2024"}},
   };

@@ -1,6 +1,6 @@
 #pragma once
 // A process launcher for tests: it records what would have been started or opened instead of
-// starting it, and is the launcher in use for its lifetime.
+// starting it, and is the launcher in use for its lifetime (the one before it comes back after).
 
 #include <string>
 #include <vector>
@@ -17,12 +17,22 @@ struct TRecordingLauncher : TLauncher {
   };
   std::vector<TCall> Calls;
   std::vector<std::string> Opened;
-  TRecordingLauncher() { SetLauncher(this); }
-  ~TRecordingLauncher() override { SetLauncher(nullptr); }
+  TLauncher* Previous;
+  TRecordingLauncher() : Previous(Launcher()) { SetLauncher(this); }
+  ~TRecordingLauncher() override { SetLauncher(Previous); }
+  TRecordingLauncher(const TRecordingLauncher&) = delete;
+  TRecordingLauncher& operator=(const TRecordingLauncher&) = delete;
   void Start(const std::string& p, const std::vector<std::string>& a, const std::string& d) override {
     Calls.push_back({p, a, d});
   }
   void OpenDocument(const std::string& f) override { Opened.push_back(f); }
 };
+
+// The launcher of a test program for its whole run: a test that opens a report or starts a program
+// without a launcher of its own records it here, and no program of the desktop starts.
+inline void InstallNoDesktopLauncher() {
+  static TRecordingLauncher keeper;
+  (void)keeper;
+}
 
 }  // namespace qor::test

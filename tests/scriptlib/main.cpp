@@ -10,6 +10,7 @@
 #include "script/qorscriptinit.h"
 #include "shell/qorshellinit.h"
 #include "tests/scriptlib/recorder.h"
+#include "tests/rtl/recordinglauncher.h"
 #include "tests/testing/watchdog.h"
 
 int main(int argc, char** argv) {
@@ -29,6 +30,8 @@ int main(int argc, char** argv) {
   qor::testing::StartTestApplication();
   ::testing::InitGoogleTest(&argc, argv);
   qor::test::InstallTestWatchdog();
+  // No test opens a file or starts a program on the desktop.
+  qor::test::InstallNoDesktopLauncher();
   int rc = RUN_ALL_TESTS();
   qor::testing::ClearRecordings();
   qor::StopProgram();

@@ -45,10 +45,13 @@ class PgObjectScript : public PgListFixture {
     Output = New<TStringList>();
     PrintOutputHook = Output;
     // Two orders of today beside the demo's of 2024: the window counts both.
+    // And three large ones whose totals end in 01, 02 and 11 kopecks.
     Exec("INSERT INTO orders (id, clientid, num, orderdate, amount, note) VALUES "
-         "(9068, 1, '9068', current_date, 1500.50, 'Тест'), (9069, 1, '9069', current_date, 23000, 'Тест')");
+         "(9068, 1, '9068', current_date, 1500.50, 'Тест'), (9069, 1, '9069', current_date, 23000, 'Тест'), "
+         "(9070, 1, '9070', current_date, 3000000.01, 'Тест'), (9071, 1, '9071', current_date, 2000000.01, 'Тест'), "
+         "(9072, 1, '9072', current_date, 1000000.09, 'Тест')");
   }
-  void Cleanup() override { Exec("DELETE FROM orders WHERE id IN (9068, 9069)"); }
+  void Cleanup() override { Exec("DELETE FROM orders WHERE id IN (9068, 9069, 9070, 9071, 9072)"); }
   void TearDown() override {
     PrintOutputHook = nullptr;
     for (const std::string& f : testing::TakeFailures()) ADD_FAILURE() << f;
@@ -91,11 +94,13 @@ TEST_F(PgObjectScript, TheOrdersTotalComesAliveThroughRunObjScriptAndRecountsOnI
     return total;
   };
   // The library's words leave two blanks for an empty group or unit ("девяносто  рублей"); the
-  // window shows one.
+  // window shows one. The kopecks follow in figures with their word (the library's words leave
+  // them out; the word's forms are checked below): the caption starts with the result.
   auto inWords = [](double Total) {
-    std::string w = BuildCurrencyString(false, Total);
+    const std::string figures = Money(Total), kopecks = figures.substr(figures.size() - 2);
+    std::string w = BuildCurrencyString(false, std::stod(figures.substr(0, figures.size() - 3)));
     for (std::size_t at = w.find("  "); at != std::string::npos; at = w.find("  ", at)) w.erase(at, 1);
-    return "Прописью: " + w;
+    return "Прописью: " + w + " " + kopecks + " копе";
   };
   int n = 0;
   double all = totalAtLeast(0, n);
@@ -107,7 +112,7 @@ TEST_F(PgObjectScript, TheOrdersTotalComesAliveThroughRunObjScriptAndRecountsOnI
             Scalar("SELECT 'Заказы с ' || to_char(min(orderdate), 'DD.MM.YYYY') || ' по ' || "
                    "to_char(max(orderdate), 'DD.MM.YYYY') FROM orders"));
   EXPECT_EQ(Caption(form, "TotalLabel"), "Заказов: " + std::to_string(n) + ", на сумму " + Money(all));
-  EXPECT_EQ(Caption(form, "WordsLabel"), inWords(all));
+  EXPECT_TRUE(Caption(form, "WordsLabel").starts_with(inWords(all))) << Caption(form, "WordsLabel");
   // The scroll ran AfterScroll.
   EXPECT_EQ(Caption(form, "CurrentLabel").rfind("Текущий заказ: № " + orders->FieldByName("NUM")->AsString(), 0), 0u)
       << Caption(form, "CurrentLabel");
@@ -126,11 +131,23 @@ TEST_F(PgObjectScript, TheOrdersTotalComesAliveThroughRunObjScriptAndRecountsOnI
             Scalar("SELECT 'Заказы с ' || to_char(min(orderdate), 'DD.MM.YYYY') || ' по ' || "
                    "to_char(max(orderdate), 'DD.MM.YYYY') FROM orders WHERE amount >= 20000"));
   EXPECT_EQ(Caption(form, "HintLabel"), "");
-  // The demo's orders from 100000 up make 680000: "Шестьсот восемьдесят  тысяч" in the library's words.
+  // The orders from 100000 up: "... миллионов  ..." in the library's words.
   edit->SetText("100000");
   testing::Click(testing::FindControl(form, "RecalcButton"));
-  EXPECT_EQ(Caption(form, "WordsLabel"), inWords(totalAtLeast(100000, n)));
+  EXPECT_TRUE(Caption(form, "WordsLabel").starts_with(inWords(totalAtLeast(100000, n)))) << Caption(form, "WordsLabel");
   EXPECT_EQ(Caption(form, "WordsLabel").find("  "), std::string::npos) << Caption(form, "WordsLabel");
+
+  // The kopecks' word by their number (it once read "Прописью: Шестьсот восемьдесят тысяч рублей"
+  // whatever the kopecks).
+  for (const auto& [limit, words] : {std::pair{"3000000", "Прописью: Три миллиона рублей 01 копейка"},
+                                     std::pair{"2000000", "Прописью: Пять миллионов рублей 02 копейки"},
+                                     std::pair{"1000000", "Прописью: Шесть миллионов рублей 11 копеек"}}) {
+    edit->SetText(limit);
+    testing::Click(testing::FindControl(form, "RecalcButton"));
+    EXPECT_EQ(Caption(form, "WordsLabel"), words) << limit;
+  }
+  edit->SetText("100000");
+  testing::Click(testing::FindControl(form, "RecalcButton"));
 
   // The step answers the number counted last.
   auto* counter = Cast<TY>(form->FindComponent("Counter"));

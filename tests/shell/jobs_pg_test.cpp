@@ -19,11 +19,13 @@
 #include "platform/widgets/comctrls.h"
 #include "platform/classes/classbuilder.h"
 #include "platform/rtl/files.h"
+#include "platform/rtl/ustrings.h"
 #include "platform/widgets/actions.h"
 #include "reports/language/dalvostr.h"
 #include "shell/qorclnfr.h"
 #include "shell/qorjobfr.h"
 #include "shell/qormdm.h"
+#include "tests/rtl/recordinglauncher.h"
 #include "tests/shell/objview.h"
 #include "tests/shell/pgbrowserbase.h"
 #include "tests/shell/runlogkey.h"
@@ -190,6 +192,7 @@ TEST_F(PgJobs, AJobIsEditedSavedAndRun) {
   std::vector<std::string> status;
   spy.Step = [&status](const std::string& T) { status.push_back(T); };
   const std::set<std::string> before = ReportFiles();
+  test::TRecordingLauncher opener;
   // The saved script names its saver first.
   const std::string when = Read("SELECT to_char(changedat, 'DD.MM.YYYY HH24:MI') FROM objtexts WHERE id = 137 AND typeid = 13");
   EXPECT_EQ(Run(frame, mrYes), "'Вопрос пользователю': Последнее изменение сценария: Квитков Виктор Тимофеевич, " + when +
@@ -197,12 +200,19 @@ TEST_F(PgJobs, AJobIsEditedSavedAndRun) {
   const std::vector<std::string> made = NewFiles(before);
   ASSERT_EQ(made.size(), 1u);
   TAtEnd removeFile{[&] { fs::remove(made[0]); }};
+  // An HTML page with its title and period, opened with the desktop's opener.
+  EXPECT_EQ(AnsiLowerCase(fs::path(made[0]).extension().string()), ".html") << made[0];
   const std::string report = ReportText(made[0]);
   EXPECT_NE(report.find("Ромашка"), std::string::npos) << report;
+  EXPECT_NE(report.find("<TITLE>Реестр клиентов с платежами</TITLE>"), std::string::npos) << report;
+  EXPECT_NE(report.find("Реестр клиентов с платежами за период с "), std::string::npos) << report;
+  EXPECT_EQ(opener.Opened, std::vector<std::string>{made[0]});
+  EXPECT_TRUE(opener.Calls.empty());
   ASSERT_GE(status.size(), 3u);
   EXPECT_EQ(status.front(), "Выполняется задание \"Реестр клиентов с платежами\"... ");
   EXPECT_NE(std::find(status.begin(), status.end(), "Проверка задания"), status.end());
-  EXPECT_EQ(status.back(), status[status.size() - 2] + " Выполнение задания успешно окончено");
+  // The status line names the file.
+  EXPECT_EQ(status.back(), status[status.size() - 2] + " Выполнение задания успешно окончено. Файл отчёта: " + made[0]);
   EXPECT_EQ(BrowForm->GetText(), status.back()) << "the main window's status line";
   EXPECT_TRUE(Grab(BrowForm, "job_run.png"));
 
@@ -327,7 +337,8 @@ TEST_F(PgJobs, AnEditedScriptAsksBeforeItIsLeft) {
 // A node whose script opens a window of its own ("Итоги заказов") takes the job's view away from
 // beside the tree: left there, the job frame's lists would follow that node, which is no job, and
 // its buttons would act on it. An edited script is asked about first (Cancel stays on the job and
-// opens nothing); the window opens once per click; back on the job, its frame shows its script.
+// opens nothing); the window opens once, a click on the node again brings it forward; back on
+// the job, its frame shows its script.
 TEST_F(PgJobs, ANodeOpeningItsOwnWindowTakesTheJobFrameAway) {
   const std::string original = Read("SELECT text FROM objtexts WHERE id = 137 AND typeid = 13");
   TAtEnd restore{[&] { OwnerExec("UPDATE objtexts SET text = :T WHERE id = 137 AND typeid = 13", original); }};
@@ -387,10 +398,27 @@ TEST_F(PgJobs, ANodeOpeningItsOwnWindowTakesTheJobFrameAway) {
   EXPECT_EQ(shownJob(), "item 137");
   EXPECT_EQ(NoCR(frame->JobDBMemo->GetText()), NoCR(original));
 
-  // Unedited, the job is left without a question; each click opens one window.
+  // Unedited, the job is left without a question; the window is there already: it comes forward,
+  // no second one opens (two clicks made two windows). Closed, a click shows it again.
   select(total);
-  EXPECT_EQ(windows(), before + 2);
+  EXPECT_EQ(windows(), before + 1);
   EXPECT_EQ(shownJob(), "none");
+  TCustomForm* window = nullptr;
+  for (int i = 0; i < Screen->FormCount(); ++i)
+    if (Screen->Forms(i) != BrowForm && Screen->Forms(i)->Caption() == "Итоги заказов") window = Screen->Forms(i);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->Visible());
+  window->Close();
+  qor::testing::ProcessEvents();
+  select(job);
+  select(total);
+  EXPECT_EQ(windows(), before + 1);
+  for (int i = 0; i < Screen->FormCount(); ++i) {
+    if (Screen->Forms(i) != BrowForm && Screen->Forms(i)->Caption() == "Итоги заказов") {
+      EXPECT_EQ(Screen->Forms(i), window);
+      EXPECT_TRUE(window->Visible());
+    }
+  }
 }
 
 }  // namespace

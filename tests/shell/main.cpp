@@ -8,6 +8,7 @@
 #include "platform/widgets/qt/qtgraphics.h"
 #include "platform/widgets/qt/testing.h"
 #include "shell/qorshellinit.h"
+#include "tests/rtl/recordinglauncher.h"
 #include "tests/testing/watchdog.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
   qor::testing::StartTestApplication();
   ::testing::InitGoogleTest(&argc, argv);
   qor::test::InstallTestWatchdog();
+  // No test opens a file or starts a program on the desktop.
+  qor::test::InstallNoDesktopLauncher();
   int rc = RUN_ALL_TESTS();
   qor::StopProgram();
   qor::DoneShellUnits();

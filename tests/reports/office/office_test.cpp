@@ -13,6 +13,7 @@
 #include "tests/reports/dalvo_fixtures.h"
 #include "reports/output/qordalvo_format.h"
 #include "tests/reports/office/officerun.h"
+#include "tests/rtl/recordinglauncher.h"
 #include "tests/sql/pgenv.h"
 
 namespace qor {
@@ -212,7 +213,11 @@ class OfficeRun : public ::testing::Environment {
     OdsShown = office::ConvertSheets(profile, ods, csv + "true,false,false,-1", Dir / "ods-shown");
     OdsRaw = office::ConvertSheets(profile, ods, csv + "false,false,false,-1", Dir / "ods-raw");
     OdsOds = office::ConvertAll(profile, ods, "", "fods", Dir / "ods-again", "fods");
-    OdsPdf = office::ConvertAll(profile, {File("groups_fods", "fods")}, "", "pdf", Dir / "ods-pdf", "pdf");
+    // The demo's sheets too: Calc prints "###" for a number or date wider than its column.
+    std::vector<std::string> printed = {File("groups_fods", "fods")};
+    for (const char* demo : {"demo_fods", "period_fods"})
+      if (std::filesystem::exists(File(demo, "fods"))) printed.push_back(File(demo, "fods"));
+    OdsPdf = office::ConvertAll(profile, printed, "", "pdf", Dir / "ods-pdf", "pdf");
   }
   // A format string that makes an RTF document of its own: two styled spans, a literal style and
   // one taken from a variable.
@@ -235,6 +240,8 @@ class OfficeRun : public ::testing::Environment {
   // rates, grouped by kind with totals) on the test cluster, run on a demo user's role, in all five
   // formats; without the cluster nothing is built and its tests skip.
   bool DemoBuilt = false;
+  // What each demo run gave the desktop's opener.
+  std::map<std::string, std::vector<std::string>> Opened;
   static constexpr const char* DemoFormats[][2] = {
       {"Text", "txt"}, {"HTML", "html"}, {"RTF", "rtf"}, {"HExcel", "xls"}, {"FlatODS", "fods"}};
   void BuildDemo(std::vector<std::string>& html, std::vector<std::string>& rtf, std::vector<std::string>& ods) {
@@ -253,10 +260,13 @@ class OfficeRun : public ::testing::Environment {
         test::TRunFixture f;
         const std::string name = std::string(prefix) + ext;
         const std::string file = File(name, ext);
-        // The period's run is given no format: its own dialog chooses.
-        f.Run((std::string(prefix) == "demo_" ? std::string("-RepFormat ") + format + " " : std::string()) + "-File " +
+        // The period's run is given no format: its own dialog chooses. Each job opens what it
+        // built with the desktop's opener: here the opener records it.
+        test::TRecordingLauncher opener;
+        f.Run((std::string(prefix) == "demo_" ? std::string("-Def Fmt,") + format + " " : std::string()) + "-File " +
               file + " " + text);
         if (!f.Errors().empty()) BuildErrors[name] = f.Errors()[0];
+        Opened[name] = opener.Opened;
         // A file the run did not write is not given to the conversions (they would fail for all).
         if (!std::filesystem::exists(file)) continue;
         const std::string e = ext;
@@ -1130,9 +1140,10 @@ TEST(OfficeDemo, TheClientsRegisterReadsBackTheSameInAllFiveFormats) {
   // A kind's head in words over the whole row, then the Russian captions: no field names, no rights.
   ASSERT_FALSE(h.Tables.empty());
   const office::THtmlTable& t = h.Tables[0];
-  ASSERT_GE(t.Texts.size(), 2u);
-  EXPECT_EQ(t.Texts[0][0], "Вид клиента: Партнёр");
-  EXPECT_EQ(t.Texts[1], (std::vector<std::string>{"Клиент", "Платёж", "Дата", "Сумма", "Валюта", "В рублях", "Назначение"}));
+  // (After the report's title and period.)
+  ASSERT_GE(t.Texts.size(), 3u);
+  EXPECT_EQ(t.Texts[1][0], "Вид клиента: Партнёр");
+  EXPECT_EQ(t.Texts[2], (std::vector<std::string>{"Клиент", "Платёж", "Дата", "Сумма", "Валюта", "В рублях", "Назначение"}));
   EXPECT_FALSE(Contains(h.BodyText, "kindname"));
   EXPECT_FALSE(Contains(h.BodyText, "True"));
   ASSERT_EQ(Office().HtmlCsv, "");
@@ -1205,6 +1216,96 @@ TEST(OfficeDemo, TheOrdersOfAPeriodReadBackInTheFormatItsDialogChose) {
     std::string comma = sum;
     comma[comma.find('.')] = ',';
     EXPECT_TRUE(Contains(shown, sum) || Contains(shown, comma)) << sum << " in " << shown;
+  }
+}
+
+// The words of every page of a PDF file, split at blanks and line ends.
+std::vector<std::string> PdfWords(const std::string& file) {
+  std::vector<std::string> words;
+  for (const std::string& page : office::ReadPdf(file).PageTexts) {
+    std::string word;
+    for (char c : page + " ") {
+      if (c == ' ' || c == '\n' || c == '\r' || c == '\f' || c == '\t') {
+        if (!word.empty()) words.push_back(word);
+        word.clear();
+      } else {
+        word += c;
+      }
+    }
+  }
+  return words;
+}
+
+// The demo's jobs as a user meets their results: each file opened with the desktop's opener; the
+// title and the period before the table in every format; in print (RTF through Writer, the sheet
+// through Calc) every date, number and caption whole in its own column: no "###" for a date wider
+// than its column, no amount run into the next column's text, no caption broken in two.
+TEST(OfficeDemo, TheDemosJobsOpenTheirFilesNamedAndDatedWithEveryValueInItsColumn) {
+  TSqlConnectParams p;
+  QOR_REQUIRE_PG(p);
+  ASSERT_TRUE(Office().DemoBuilt) << "the demo's reports were not built on the test cluster";
+  for (const auto& [format, ext] : OfficeRun::DemoFormats)
+    for (const char* prefix : {"demo_", "period_"}) {
+      const std::string name = prefix + std::string(ext);
+      ASSERT_EQ(Office().BuildErrors.count(name), 0u) << Office().BuildErrors[name];
+      EXPECT_EQ(Office().Opened[name], std::vector<std::string>{Office().File(name, ext)}) << name;
+    }
+  struct TTitle {
+    const char* Report;
+    std::vector<std::string> Texts;
+  };
+  const TTitle titles[] = {
+      {"demo", {"Реестр клиентов с платежами за период с 20.01.2024 по 14.02.2024"}},
+      {"period", {"Заказы за период с 01.01.2024 по 31.03.2024, вид клиента: все виды"}},
+  };
+  for (const TTitle& t : titles) {
+    SCOPED_TRACE(t.Report);
+    const std::string txt = ReadFile(Office().File(t.Report + std::string("_txt"), "txt"));
+    const office::THtmlDoc h = office::ReadHtml(ReadFile(Office().File(t.Report + std::string("_html"), "html")));
+    const std::string rtf = OdtTexts(office::ReadFlatOdt(Office().Dir / ("fodt/" + std::string(t.Report) + "_rtf.fodt")));
+    const std::string ods = CsvText(OdsCsv("ods-shown", t.Report + std::string("_fods"), "Sheet 1"));
+    for (const std::string& text : t.Texts) {
+      EXPECT_TRUE(Contains(FromDStr(DStr(txt.data(), txt.size())), text)) << "text: " << text;
+      EXPECT_TRUE(Contains(h.BodyText, text)) << "html: " << text << " in " << h.BodyText;
+      EXPECT_TRUE(Contains(rtf, text)) << "rtf: " << text << " in " << rtf;
+      EXPECT_TRUE(Contains(ods, text)) << "fods: " << text << " in " << ods;
+    }
+    // A browser's window and tab name the report.
+    EXPECT_EQ(h.Title, std::string(t.Report) == "demo" ? "Реестр клиентов с платежами" : "Заказы за период");
+  }
+  // A browser leaves no room between cells of a table without cell padding: every cell has its own.
+  for (const char* name : {"demo_html", "period_html"}) {
+    const office::THtmlDoc h = office::ReadHtml(ReadFile(Office().File(name, "html")));
+    ASSERT_FALSE(h.Tables.empty()) << name;
+    EXPECT_EQ(office::CssValue(CssOfCell(h, "ООО «Ромашка»"), "padding"), "0PT 2PT 0PT 2PT")
+        << name;
+  }
+  ASSERT_EQ(Office().RtfPdf, "");
+  ASSERT_EQ(Office().OdsPdf, "");
+  const std::string comma = FormatSettings.DecimalSeparator == ',' ? "," : ".";
+  struct TPrinted {
+    std::string File;
+    std::vector<std::string> Words;
+  };
+  const TPrinted printed[] = {
+      {"pdf/demo_rtf.pdf", {"3000000007", "01.02.2024", "0,01", "120,35", "Валюта", "Назначение"}},
+      {"pdf/period_rtf.pdf", {"01.02.2024", "15000,00", "120000,00", "143200,50", "Оптовый", "Первая"}},
+      {"ods-pdf/demo_fods.pdf", {"3000000007", "01.02.2024", "0.01", "Валюта"}},
+      {"ods-pdf/period_fods.pdf", {"01.02.2024", "20.02.2024", "15.03.2024", "15000.00", "143200.50", "Номер"}},
+  };
+  for (const TPrinted& f : printed) {
+    SCOPED_TRACE(f.File);
+    const std::vector<std::string> words = PdfWords(Office().Dir / f.File);
+    ASSERT_FALSE(words.empty());
+    std::string all;
+    for (const std::string& w : words) all += w + " ";
+    for (std::string w : f.Words) {
+      // Writer prints RTF's numbers as written, in the current decimal separator.
+      if (f.File.rfind("pdf/", 0) == 0 && w.find(',') != std::string::npos) w[w.find(',')] = comma[0];
+      EXPECT_NE(std::find(words.begin(), words.end(), w), words.end()) << w << " whole in " << all;
+    }
+    EXPECT_FALSE(Contains(all, "###")) << all;
+    EXPECT_FALSE(Contains(all, "E+0")) << all;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/widgets/qt/qtgraphics.h"
 #include "platform/widgets/qt/testing.h"
 #include "reports/language/qordalvo_init.h"
+#include "tests/rtl/recordinglauncher.h"
 
 int main(int argc, char** argv) {
   qor::SetUpMemoryManager();
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
   // Real widgets for the dialog windows: the backend, the test clock and the scripted answers.
   qor::testing::StartTestApplication();
   ::testing::InitGoogleTest(&argc, argv);
+  // No test opens a file or starts a program on the desktop.
+  qor::test::InstallNoDesktopLauncher();
   int rc = RUN_ALL_TESTS();
   qor::DoneReportUnits();
   return rc;
