@@ -1493,7 +1493,10 @@ bool TQORCustomDBGrid::CanDelete() {
 }
 
 void TQORCustomDBGrid::DeleteRecords() {
-  if (!CanDelete()) return;
+  if (!CanDelete()) {
+    if (ChangeableHere() && !FDataLink->DataSet()->IsEmpty()) TellRefused(RefusedDeleteText, false);
+    return;
+  }
   const int selected = FBookmarks->Count();
   if (Options().Contains(dgConfirmDelete) &&
       MessageDlg(selected > 1 ? "Удалить элементы?" : "Удалить элемент?", mtConfirmation,
@@ -1677,6 +1680,19 @@ bool TQORCustomDBGrid::CanEditCurrentVector() {
   return CanEditVector(VectorIndex()) && DataSourceCanEdit(DataSource());
 }
 
+bool TQORCustomDBGrid::ChangeableHere() {
+  TDataSet* ds = FDataLink->DataSet();
+  return ds && ds->Active() && DataSource() && Options().Contains(dgEditing) && !GetReadOnly() &&
+         !FDataLink->ReadOnly() && ds->CanModify();
+}
+
+void TQORCustomDBGrid::TellRefused(const char* Text, bool Box) {
+  SetStatusText(Text);
+  // A refused new row is told in a box: what the user types next, meant for the new row, goes
+  // to the box and not into the current record.
+  if (Box) MessageDlg(Text, mtWarning, TMsgDlgButtons{mbOK});
+}
+
 void TQORCustomDBGrid::MovePrior() {
   TDataSet* ds = FDataLink->DataSet();
   if (ds->State() == dsInsert && !ds->Modified() && !FDataLink->Modified && ds->Eof()) {
@@ -1762,10 +1778,14 @@ void TQORCustomDBGrid::DoKeyAction(TGridKeyAction Action, std::uint16_t& Key, TS
     case A::Right: if (rowSelect) SelectionMove(true, Shift); else SelectVector(VectorIndex() + 1); break;
     case A::Prior: SelectionMove(false, Shift); break;
     case A::Next: SelectionMove(true, Shift); break;
-    case A::OpenEditor: if (CanEditCurrentVector()) ShowEditor(); break;
+    case A::OpenEditor:
+      if (CanEditCurrentVector()) ShowEditor();
+      else if (ChangeableHere() && !DataSourceCanEdit(DataSource())) TellRefused(RefusedEditText, false);
+      break;
     case A::Insert:
       ClearSelection();
       if (CanInsertRecord()) ds->Insert();
+      else if (ChangeableHere()) TellRefused(RefusedInsertText, true);
       break;
     case A::None: return;
   }
