@@ -464,7 +464,10 @@ int TQORDBVector::GetDefaultWidth() const {
   int w = std::max<int>(chars, int(Utf8ToUtf32(title).size())) * charWidth;
   if (g->Options().Contains(dgTitles)) {
     c->Font()->Assign(g->TitleFont());
-    w = std::max(w, c->TextWidth(title) + 6);
+    // A list's title keeps room for the sort mark drawn at its right edge, so that a sorted
+    // column's caption is not cut by it.
+    const int mark = !g->Flipped() && g->Glyphs() ? g->Glyphs()->Width() + 2 : 0;
+    w = std::max(w, c->TextWidth(title) + 6 + mark);
   }
   c->Font()->Assign(saved.get());
   return w;

@@ -1175,6 +1175,12 @@ class PgSortedList : public PgMainRoad {
     EXPECT_EQ(VarToStr(GetParamValue(ds, "ORDER")), "NAME DESC,CODE");
     EXPECT_EQ(Vector(grid, "CODE")->Title()->IndIndex(), 8);
     EXPECT_EQ(shown(), server("name DESC, code, id"));
+    // A looked-up column sorts by the text it shows, not by its hidden key, and shows its mark.
+    clickTitle("KINDNAME");
+    EXPECT_EQ(VarToStr(GetParamValue(ds, "ORDER")), "KINDNAME");
+    EXPECT_EQ(Vector(grid, "KINDNAME")->Title()->IndIndex(), 8);
+    EXPECT_EQ(Vector(grid, "NAME")->Title()->IndIndex(), -1);
+    EXPECT_EQ(shown(), server("(SELECT k.name FROM kinds k WHERE k.id = clients.kindid), id"));
     EXPECT_TRUE(Grab(W, std::string("mainroad_sorted_") + user + ".png"));
   }
 };
