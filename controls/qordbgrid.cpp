@@ -7,6 +7,7 @@
 
 #include "core/qorcls.h"
 #include "core/qorsys.h"
+#include "script/qorroutines.h"
 #include "data/qordb.h"
 #include "data/qordbintf.h"
 #include "data/qoraccessobj.h"
@@ -465,8 +466,9 @@ int TQORDBVector::GetDefaultWidth() const {
   if (g->Options().Contains(dgTitles)) {
     c->Font()->Assign(g->TitleFont());
     // A list's title keeps room for the sort mark drawn at its right edge, so that a sorted
-    // column's caption is not cut by it.
-    const int mark = !g->Flipped() && g->Glyphs() ? g->Glyphs()->Width() + 2 : 0;
+    // column's caption is not cut by it: the mark, a pixel each side of it, the caption's right
+    // margin and the grid line, with a few pixels for a screen font wider than the measure.
+    const int mark = !g->Flipped() && g->Glyphs() ? g->Glyphs()->Width() + 2 + CellTextMargin + 1 + 4 : 0;
     w = std::max(w, c->TextWidth(title) + 6 + mark);
   }
   c->Font()->Assign(saved.get());

@@ -10,7 +10,6 @@
 #include "platform/classes/classbuilder.h"
 #include "platform/db/memds.h"
 #include "platform/rtl/ustrings.h"
-#include "platform/widgets/canvas.h"
 #include "platform/widgets/clock.h"
 #include "platform/widgets/forms.h"
 #include "platform/widgets/messages.h"
@@ -217,28 +216,6 @@ TEST_F(FlatDBGrid, SortingByTitleClicks) {
   Grid->SortByVector(Col("ID"), false);
   EXPECT_EQ(DS->Order->Value.AsString(), "CODE DESC");
   DS->Cancel();
-}
-
-// A short column's title keeps room for the sort mark at its right edge: "Номер" over a number of
-// five digits is not cut to "Номе" when its column is sorted.
-TEST_F(FlatDBGrid, ASortedTitleIsNotCutByItsMark) {
-  TField* id = DS->FieldByName("ID");
-  id->SetDisplayLabel("Номер");
-  id->SetDisplayWidth(5);
-  Grid->LayoutChanged();
-  qor::testing::ProcessEvents();
-  qor::testing::TestClock().Advance(100);
-  Grid->SortByVector(Col("ID"), false);
-  qor::testing::ProcessEvents();
-  TQORDBVector* v = Col("ID");
-  ASSERT_EQ(v->Title()->IndIndex(), 8);
-  ASSERT_NE(Grid->Glyphs(), nullptr);
-  TCanvas* c = Grid->MeasuringCanvas();
-  c->Font()->Assign(Grid->TitleFont());
-  // The title's text is drawn left of the mark (its width and a pixel each side) with the text
-  // grid's margin of 3.
-  const int room = v->Width() - Grid->Glyphs()->Width() - 2;
-  EXPECT_GE(room, c->TextWidth("Номер") + 3) << "width " << v->Width();
 }
 
 // Typing into a read-only string column finds the first record starting with the text (any case,

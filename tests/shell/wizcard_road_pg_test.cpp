@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "controls/qordbgrids.h"
 #include "controls/qordbtreeview.h"
 #include "platform/widgets/comctrls.h"
 #include "platform/widgets/qt/testing.h"
@@ -87,6 +88,40 @@ TEST_F(PgWizCardRoad, TheShortcutStartsTheCardFromTheTreeAndItsTabsTakeClicks) {
     ASSERT_NE(ds, nullptr);
     EXPECT_TRUE(ds->Active()) << ds->Name();
   }
+}
+
+// The card fills its window: with nothing in the step's client panel, the resolutions' grids take
+// the height above the buttons (the upper half was an empty blue panel over squeezed grids), also
+// after the window grows; collapsed, only the tabs stay.
+TEST_F(PgWizCardRoad, TheCardsGridsFillItsWindow) {
+  LogIn("petrov");
+  TClientForm* f = Frame();
+  ASSERT_NE(f, nullptr);
+  f->Perform(WM_GOTONODE, kLetter, 0);
+  for (int i = 0; i < 5; ++i) qor::testing::ProcessEvents();
+  bool answered = false;
+  qor::testing::AnswerModal([&](TCustomForm* form) {
+    auto* card = Cast<TWizMCardForm>(form);
+    ASSERT_NE(card, nullptr) << form->ClassName();
+    answered = true;
+    qor::testing::ProcessEvents();
+    EXPECT_TRUE(Grab(card, "wizcard-layout.png"));
+    const int buttons = card->ButtomPanel->Height();
+    EXPECT_LE(card->ClientPanel->Height(), 8) << "an empty panel over the grids";
+    EXPECT_GE(card->OperPanel->Top() + card->OperPanel->Height() + buttons, card->ClientHeight() - 8);
+    EXPECT_GT(card->EventsDBGrid->Height(), (card->ClientHeight() - buttons) / 2) << "the grids squeezed";
+    card->SetBounds(card->Left(), card->Top(), card->Width(), card->Height() + 200);
+    qor::testing::ProcessEvents();
+    EXPECT_LE(card->ClientPanel->Height(), 8) << "after the window grew";
+    EXPECT_GE(card->OperPanel->Top() + card->OperPanel->Height() + buttons, card->ClientHeight() - 8);
+    EXPECT_TRUE(Grab(card, "wizcard-layout-taller.png"));
+    card->SetModalResult(mrCancel);
+  });
+  f->DBTreeView->SetFocus();
+  qor::testing::ProcessEvents();
+  qor::testing::PressKey(f->DBTreeView, 'K', TShiftState{ssCtrl});
+  qor::testing::ProcessEvents();
+  EXPECT_TRUE(answered) << "Ctrl+K did not start the card";
 }
 
 }  // namespace
