@@ -24,15 +24,8 @@ win=$(window "@QOR|Демо-Трейд")
 [ -n "$win" ] || { echo "walk-cardwizard: no browser after the login (log: $out/run.log)" >&2; shot failed; exit 1; }
 shot browser
 
-# "Документы" (the top node's first section) / "Входящие" (its first folder) / its third letter.
-xdotool windowactivate --sync "$win"
-xdotool mousemove --window "$win" 100 72 click 1
-sleep 0.5
-# One key at a time: a node's view opens between the keys.
-for k in Left Right Down Right Down Right Down Down Down; do
-  xdotool key "$k"
-  sleep 3
-done
+# "Документы" / "Входящие" / the third letter.
+walk_to_third_letter
 shot letter-states
 
 # The card by its shortcut Ctrl+K (the wizard's tool button "Карточка документа" shows it in its

@@ -30,6 +30,15 @@ class PgWizCardRoad : public PgBrowserBase {
     TTabSheet* page = BrowForm->PageControl->Pages(BrowForm->PageControl->PageCount() - 1);
     return page->ControlCount() > 0 ? Cast<TClientForm>(page->Controls(0)) : nullptr;
   }
+  // petrov's browser on the letter, its view opened.
+  TClientForm* OpenLetter() {
+    LogIn("petrov");
+    TClientForm* f = Frame();
+    if (!f) return nullptr;
+    f->Perform(WM_GOTONODE, kLetter, 0);
+    for (int i = 0; i < 5; ++i) qor::testing::ProcessEvents();
+    return f;
+  }
   // The button the action bar made for the wizard's start action.
   static TToolButton* WizardButton(TClientForm* F, const std::string& Caption) {
     for (int i = 0; i < F->ToolBar->ButtonCount(); ++i)
@@ -39,11 +48,8 @@ class PgWizCardRoad : public PgBrowserBase {
 };
 
 TEST_F(PgWizCardRoad, TheShortcutStartsTheCardFromTheTreeAndItsTabsTakeClicks) {
-  LogIn("petrov");
-  TClientForm* f = Frame();
+  TClientForm* f = OpenLetter();
   ASSERT_NE(f, nullptr);
-  f->Perform(WM_GOTONODE, kLetter, 0);
-  for (int i = 0; i < 5; ++i) qor::testing::ProcessEvents();
   TToolButton* button = WizardButton(f, "Карточка документа");
   ASSERT_NE(button, nullptr) << "the letter's panel put no card button on the bar";
   auto* start = Cast<TAction>(button->Action());
@@ -94,11 +100,8 @@ TEST_F(PgWizCardRoad, TheShortcutStartsTheCardFromTheTreeAndItsTabsTakeClicks) {
 // the height above the buttons (the upper half was an empty blue panel over squeezed grids), also
 // after the window grows; collapsed, only the tabs stay.
 TEST_F(PgWizCardRoad, TheCardsGridsFillItsWindow) {
-  LogIn("petrov");
-  TClientForm* f = Frame();
+  TClientForm* f = OpenLetter();
   ASSERT_NE(f, nullptr);
-  f->Perform(WM_GOTONODE, kLetter, 0);
-  for (int i = 0; i < 5; ++i) qor::testing::ProcessEvents();
   bool answered = false;
   qor::testing::AnswerModal([&](TCustomForm* form) {
     auto* card = Cast<TWizMCardForm>(form);
