@@ -1738,6 +1738,7 @@ void TQORCustomDBGrid::NextOrPriorVector(bool Forward) {
 
 void TQORCustomDBGrid::DoKeyAction(TGridKeyAction Action, std::uint16_t& Key, TShiftState Shift) {
   using A = TGridKeyAction;
+  FInsertRefused = false;
   TDataSet* ds = FDataLink->DataSet();
   const bool ctrl = Shift.Contains(ssCtrl);
   const int last = VectorCount() - 1;
@@ -1790,7 +1791,10 @@ void TQORCustomDBGrid::DoKeyAction(TGridKeyAction Action, std::uint16_t& Key, TS
     case A::Insert:
       ClearSelection();
       if (CanInsertRecord()) ds->Insert();
-      else if (ChangeableHere()) TellRefused(RefusedInsertText, true);
+      else if (ChangeableHere()) {
+        FInsertRefused = true;
+        TellRefused(RefusedInsertText, true);
+      }
       break;
     case A::None: return;
   }
@@ -1884,6 +1888,10 @@ bool TQORCustomDBGrid::LookupKeyPress(const std::string& Key) {
 }
 
 void TQORCustomDBGrid::KeyPress(std::string& Key) {
+  if (FInsertRefused && !EditorMode()) {
+    Key.clear();
+    return;
+  }
   if (!EditorMode() && LookupKeyPress(Key)) {
     Key.clear();
     return;
@@ -1902,6 +1910,7 @@ void TQORCustomDBGrid::KeyPress(std::string& Key) {
 void TQORCustomDBGrid::PressKey(std::uint16_t Key, TShiftState Shift) { KeyDown(Key, Shift); }
 
 void TQORCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  FInsertRefused = false;
   if (FocusOnMouseDown && CanFocus() && !Focused()) SetFocus();
   if (Shift.Contains(ssDouble) || !HasData()) {
     inherited::MouseDown(Button, Shift, X, Y);
@@ -1937,6 +1946,7 @@ bool TQORCustomDBGrid::DoMouseWheelUp(TShiftState, TPoint) {
 }
 
 void TQORCustomDBGrid::DoExit() {
+  FInsertRefused = false;
   EndFastScroll();
   if (HasData()) {
     TDataSet* ds = FDataLink->DataSet();

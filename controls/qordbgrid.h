@@ -482,6 +482,10 @@ class TQORCustomDBGrid : public TQORCustomGrid, public IDataActions, public IAcc
   bool FFastScrollDisabled = false;
   TDataSet* FFastScrollDataSet = nullptr;
   bool FDeleting = false;
+  // Insert was refused: the characters typed next were meant for the new row and reach no record
+  // (the box that told of the refusal closes on a blank) until the user moves, clicks or presses
+  // Escape.
+  bool FInsertRefused = false;
   bool FSelecting = false;
   std::string FSelectionAnchor;
   std::string FAccessIdent;

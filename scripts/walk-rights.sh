@@ -48,9 +48,10 @@ shot ivanova-clients
 xdotool key Insert
 box=$(poll 10 "$prog" first_window "Предупреждение")
 if [ -n "$box" ]; then
-  # What she types goes to the box; Enter closes it.
-  type_text "Тест Иванова"
   shot_window ivanova-refused "$box"
+  # She types on: the box takes the letters and closes on the blank; the rest and Enter reach no
+  # record.
+  type_text "Тест Иванова"
   xdotool key Return
   echo "walk-rights: ivanova: Insert refused with a box" | tee "$out/ivanova.txt"
 else

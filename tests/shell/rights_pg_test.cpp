@@ -82,8 +82,9 @@ class PgRights : public test::PgBrowserBase {
 };
 
 // The reported fault: the new row vanished at the first key and the rest of the name went into the
-// next client, which was saved. Now Insert adds no row she may not create and a box says why; what
-// she types meanwhile goes to the box, not into the current client.
+// next client, which was saved. Now Insert adds no row she may not create and a box says why. The
+// box takes her typing until the blank closes it; the rest of the name and Enter reach no record.
+// A move ends that: her next typing edits the row she moved to, as her right to edit allows.
 TEST_F(PgRights, AnExecutorDeniedCreatingGetsNoNewRowAndIsTold) {
   const std::string before = Clients();
   test::TStatusSpy status(true);
@@ -93,21 +94,32 @@ TEST_F(PgRights, AnExecutorDeniedCreatingGetsNoNewRowAndIsTold) {
   ASSERT_NE(grid, nullptr);
   TDataSet* ds = grid->DataSource()->DataSet();
   grid->SelectVector(1);  // "Наименование"
+  const std::string name = ds->FieldByName("NAME")->AsString();
   std::string box;
   bool inserting = true;
   testing::AnswerModal([&](TCustomForm* F) {
     box = testing::DescribeForm(F);
     inserting = ds->State() == dsInsert;
-    testing::TypeText(F, "Тест Иванова");
-    F->SetModalResult(mrOk);
+    testing::TypeText(F, "Тест");
+    F->SetModalResult(mrOk);  // the blank
   });
   Press(grid, VK_INSERT);
   EXPECT_FALSE(inserting) << "a row she may not create was added";
   EXPECT_NE(box.find(RefusedInsertText), std::string::npos) << box;
   EXPECT_EQ(told, RefusedInsertText);
-  EXPECT_EQ(int(ds->State()), int(dsBrowse));
+  Type(grid, "Иванова");
+  Press(grid, VK_RETURN);
+  EXPECT_EQ(int(ds->State()), int(dsBrowse)) << "her typing went into the current client";
   EXPECT_FALSE(grid->EditorMode());
+  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), name);
   EXPECT_TRUE(Grab(BrowForm, "rights-ivanova-insert.png"));
+  EXPECT_EQ(Clients(), before);
+  Press(grid, VK_DOWN);
+  Type(grid, "Я");
+  EXPECT_TRUE(grid->EditorMode()) << "typing after a move edits again";
+  Press(grid, VK_ESCAPE);
+  Press(grid, VK_ESCAPE);
+  EXPECT_EQ(int(ds->State()), int(dsBrowse));
   EXPECT_EQ(Clients(), before);
 }
 
