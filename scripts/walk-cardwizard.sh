@@ -37,7 +37,7 @@ sleep 2
 shot_window card-first "$card"
 
 # The head's proposed row answers the registration; the question comes as a window of its own.
-xdotool mousemove --window "$card" "${QOR_WALK_PROPOSAL_X:-600}" "${QOR_WALK_PROPOSAL_Y:-280}"
+xdotool mousemove --window "$card" "${QOR_WALK_PROPOSAL_X:-600}" "${QOR_WALK_PROPOSAL_Y:-48}"
 sleep 0.5
 xdotool click --repeat 2 --delay 80 1
 ask=$(window "Подтверждение|Внимание|Вопрос")

@@ -78,13 +78,15 @@ fi
 log_in run-kwt.log kwt/kwt
 walk_to_clients
 sleep 2
-# The window maximised: the whole heading in sight.
-xdotool windowsize "$win" 1280 780
-sleep 2
 shot clients-heading
-xdotool mousemove --window "$win" "${QOR_WALK_KIND_X:-760}" "${QOR_WALK_KIND_Y:-190}" click 1
+xdotool mousemove --window "$win" "${QOR_WALK_KIND_X:-900}" "${QOR_WALK_KIND_Y:-190}" click 1
 sleep 2
 shot clients-sorted-by-kind
+# The last column brought into sight: "Адрес" over the place's columns, the columns after it under
+# no title.
+xdotool key End
+sleep 1
+shot clients-heading-right
 stop_program
 
 # 3. petrov's card of ВХ-0003.

@@ -185,5 +185,43 @@ TEST_F(PgRights, AClerkAllowedToCreateTypesANewClient) {
             before);
 }
 
+// A refused delete or edit says so in the status line instead of doing nothing: ivanova may not
+// delete counterparties (the demo's rights), and here not edit them either; no box, no row changed.
+struct TRefusedCase {
+  const char* Name;
+  std::uint16_t Key;
+  TShiftState Shift;
+  const char* Told;
+  friend void PrintTo(const TRefusedCase& C, std::ostream* Out) { *Out << C.Name; }
+};
+
+class PgRightsRefused : public PgRights, public ::testing::WithParamInterface<TRefusedCase> {};
+
+TEST_P(PgRightsRefused, TheStatusLineSaysWhy) {
+  TAtEnd restore{[this] { Exec("DELETE FROM access_rights WHERE uid = 6 AND nodeid = 111 AND typeid = 2"); }};
+  Exec("INSERT INTO access_rights (uid, nodeid, formid, typeid, granted, denied, child) "
+       "VALUES (6, 111, 0, 2, false, true, false) ON CONFLICT DO NOTHING");
+  const std::string before = Clients();
+  test::TStatusSpy status(true);
+  std::string told;
+  status.Step = [&](const std::string& T) { told = T; };
+  TQORCustomDBGrid* grid = ClientsGrid("ivanova");
+  ASSERT_NE(grid, nullptr);
+  TDataSet* ds = grid->DataSource()->DataSet();
+  ASSERT_FALSE(ds->FieldByName("DA")->AsBoolean());
+  ASSERT_FALSE(ds->FieldByName("EA")->AsBoolean());
+  grid->SelectVector(1);
+  Press(grid, GetParam().Key, GetParam().Shift);
+  EXPECT_EQ(told, GetParam().Told);
+  EXPECT_EQ(int(ds->State()), int(dsBrowse));
+  EXPECT_FALSE(grid->EditorMode());
+  EXPECT_EQ(Clients(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(PgKeys, PgRightsRefused,
+                         ::testing::Values(TRefusedCase{"Delete", VK_DELETE, TShiftState{ssCtrl}, RefusedDeleteText},
+                                           TRefusedCase{"F2", VK_F2, TShiftState{}, RefusedEditText}),
+                         [](const ::testing::TestParamInfo<TRefusedCase>& I) { return std::string(I.param.Name); });
+
 }  // namespace
 }  // namespace qor
