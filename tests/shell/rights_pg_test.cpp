@@ -31,13 +31,19 @@ class PgRights : public test::PgBrowserBase {
     test::PgBrowserBase::SetUp();
     if (IsSkipped()) return;
     LastClient = Read("SELECT coalesce(max(id), 0) FROM clients");
+    // Every name as it was, as statements that put it back (dollar-quoted).
+    Restore = Read("SELECT string_agg(format('UPDATE clients SET name = $n$%s$n$ WHERE id = %s AND name <> $n$%s$n$',"
+                   " name, id, name), '; ') FROM clients");
   }
-  // The clients a test made go again.
+  // The clients a test made go again; a name a failing test changed comes back.
   void TearDown() override {
-    if (!IsSkipped() && !LastClient.empty()) Exec("DELETE FROM clients WHERE id > " + LastClient);
+    if (!IsSkipped() && !LastClient.empty()) {
+      Exec("DELETE FROM clients WHERE id > " + LastClient);
+      if (!Restore.empty()) Exec("DO $do$ BEGIN " + Restore + "; END $do$");
+    }
     test::PgBrowserBase::TearDown();
   }
-  std::string LastClient;
+  std::string LastClient, Restore;
   // Every client as the server holds it.
   std::string Clients() const {
     return Read("SELECT string_agg(id || ':' || name, ',' ORDER BY id) FROM clients");
