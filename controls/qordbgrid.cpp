@@ -7,6 +7,7 @@
 
 #include "core/qorcls.h"
 #include "core/qorsys.h"
+#include "script/qorroutines.h"
 #include "data/qordb.h"
 #include "data/qordbintf.h"
 #include "data/qoraccessobj.h"
@@ -464,7 +465,11 @@ int TQORDBVector::GetDefaultWidth() const {
   int w = std::max<int>(chars, int(Utf8ToUtf32(title).size())) * charWidth;
   if (g->Options().Contains(dgTitles)) {
     c->Font()->Assign(g->TitleFont());
-    w = std::max(w, c->TextWidth(title) + 6);
+    // A list's title keeps room for the sort mark drawn at its right edge, so that a sorted
+    // column's caption is not cut by it: the mark, a pixel each side of it, the caption's right
+    // margin and the grid line, with a few pixels for a screen font wider than the measure.
+    const int mark = !g->Flipped() && g->Glyphs() ? g->Glyphs()->Width() + 2 + CellTextMargin + 1 + 4 : 0;
+    w = std::max(w, c->TextWidth(title) + 6 + mark);
   }
   c->Font()->Assign(saved.get());
   return w;
@@ -1493,7 +1498,10 @@ bool TQORCustomDBGrid::CanDelete() {
 }
 
 void TQORCustomDBGrid::DeleteRecords() {
-  if (!CanDelete()) return;
+  if (!CanDelete()) {
+    if (ChangeableHere() && !FDataLink->DataSet()->IsEmpty()) TellRefused(RefusedDeleteText, false);
+    return;
+  }
   const int selected = FBookmarks->Count();
   if (Options().Contains(dgConfirmDelete) &&
       MessageDlg(selected > 1 ? "Удалить элементы?" : "Удалить элемент?", mtConfirmation,
@@ -1677,6 +1685,19 @@ bool TQORCustomDBGrid::CanEditCurrentVector() {
   return CanEditVector(VectorIndex()) && DataSourceCanEdit(DataSource());
 }
 
+bool TQORCustomDBGrid::ChangeableHere() {
+  TDataSet* ds = FDataLink->DataSet();
+  return ds && ds->Active() && DataSource() && Options().Contains(dgEditing) && !GetReadOnly() &&
+         !FDataLink->ReadOnly() && ds->CanModify();
+}
+
+void TQORCustomDBGrid::TellRefused(const char* Text, bool Box) {
+  SetStatusText(Text);
+  // A refused new row is told in a box: what the user types next, meant for the new row, goes
+  // to the box and not into the current record.
+  if (Box) MessageDlg(Text, mtWarning, TMsgDlgButtons{mbOK});
+}
+
 void TQORCustomDBGrid::MovePrior() {
   TDataSet* ds = FDataLink->DataSet();
   if (ds->State() == dsInsert && !ds->Modified() && !FDataLink->Modified && ds->Eof()) {
@@ -1717,6 +1738,7 @@ void TQORCustomDBGrid::NextOrPriorVector(bool Forward) {
 
 void TQORCustomDBGrid::DoKeyAction(TGridKeyAction Action, std::uint16_t& Key, TShiftState Shift) {
   using A = TGridKeyAction;
+  FInsertRefused = false;
   TDataSet* ds = FDataLink->DataSet();
   const bool ctrl = Shift.Contains(ssCtrl);
   const int last = VectorCount() - 1;
@@ -1762,10 +1784,17 @@ void TQORCustomDBGrid::DoKeyAction(TGridKeyAction Action, std::uint16_t& Key, TS
     case A::Right: if (rowSelect) SelectionMove(true, Shift); else SelectVector(VectorIndex() + 1); break;
     case A::Prior: SelectionMove(false, Shift); break;
     case A::Next: SelectionMove(true, Shift); break;
-    case A::OpenEditor: if (CanEditCurrentVector()) ShowEditor(); break;
+    case A::OpenEditor:
+      if (CanEditCurrentVector()) ShowEditor();
+      else if (ChangeableHere() && !DataSourceCanEdit(DataSource())) TellRefused(RefusedEditText, false);
+      break;
     case A::Insert:
       ClearSelection();
       if (CanInsertRecord()) ds->Insert();
+      else if (ChangeableHere()) {
+        FInsertRefused = true;
+        TellRefused(RefusedInsertText, true);
+      }
       break;
     case A::None: return;
   }
@@ -1859,6 +1888,10 @@ bool TQORCustomDBGrid::LookupKeyPress(const std::string& Key) {
 }
 
 void TQORCustomDBGrid::KeyPress(std::string& Key) {
+  if (FInsertRefused && !EditorMode()) {
+    Key.clear();
+    return;
+  }
   if (!EditorMode() && LookupKeyPress(Key)) {
     Key.clear();
     return;
@@ -1877,6 +1910,7 @@ void TQORCustomDBGrid::KeyPress(std::string& Key) {
 void TQORCustomDBGrid::PressKey(std::uint16_t Key, TShiftState Shift) { KeyDown(Key, Shift); }
 
 void TQORCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  FInsertRefused = false;
   if (FocusOnMouseDown && CanFocus() && !Focused()) SetFocus();
   if (Shift.Contains(ssDouble) || !HasData()) {
     inherited::MouseDown(Button, Shift, X, Y);
@@ -1912,6 +1946,7 @@ bool TQORCustomDBGrid::DoMouseWheelUp(TShiftState, TPoint) {
 }
 
 void TQORCustomDBGrid::DoExit() {
+  FInsertRefused = false;
   EndFastScroll();
   if (HasData()) {
     TDataSet* ds = FDataLink->DataSet();

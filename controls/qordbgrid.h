@@ -145,6 +145,11 @@ class TQORDBGridVectors : public TQORGridVectors {
 // ";"-separated names (or "*" for all), letter case ignored.
 bool NameListed(const std::string& List, const std::string& Name);
 
+// What the status line says when the user's rights refuse him an operation on a list.
+inline constexpr const char* RefusedInsertText = "Создание записей в этом списке вам запрещено";
+inline constexpr const char* RefusedEditText = "Изменение записей в этом списке вам запрещено";
+inline constexpr const char* RefusedDeleteText = "Удаление записей из этого списка вам запрещено";
+
 // The lines of a title's caption: CR, LF and CR LF each break a line.
 int CaptionLineCount(const std::string& Caption);
 
@@ -451,6 +456,10 @@ class TQORCustomDBGrid : public TQORCustomGrid, public IDataActions, public IAcc
   void NextOrPriorVector(bool Forward);
   bool CanInsertRecord();
   bool CanEditCurrentVector();
+  // A list the user could change here but whose data source refuses him the operation (his
+  // rights): the status line (and for a new row a box) says so, rather than the key doing nothing.
+  bool ChangeableHere();
+  void TellRefused(const char* Text, bool Box);
   // Up or Down (Left or Right in row-select mode): with Shift and dgMultiSelect the selection
   // grows from the anchor or shrinks back toward it; otherwise it is cleared.
   void SelectionMove(bool Forward, TShiftState Shift);
@@ -473,6 +482,10 @@ class TQORCustomDBGrid : public TQORCustomGrid, public IDataActions, public IAcc
   bool FFastScrollDisabled = false;
   TDataSet* FFastScrollDataSet = nullptr;
   bool FDeleting = false;
+  // Insert was refused: the characters typed next were meant for the new row and reach no record
+  // (the box that told of the refusal closes on a blank) until the user moves, clicks or presses
+  // Escape.
+  bool FInsertRefused = false;
   bool FSelecting = false;
   std::string FSelectionAnchor;
   std::string FAccessIdent;

@@ -206,12 +206,10 @@ void TQORFlatDBGrid::SortByVector(TGridVector* Vector, bool Ctrl) {
   if (keys.empty() || !order) return;
   TField* f = v->GetField();
   if (!f) return;
-  // Only a field name reaches the order text; a lookup column sorts by its key field.
-  std::string name = f->FieldName();
-  if (f->Lookup()) {
-    std::vector<std::string> k = SplitFieldNames(f->KeyFields());
-    if (!k.empty() && !SameText(k.front(), name)) name = k.front();
-  }
+  // Only a field name reaches the order text. A lookup column sorts by its own name, so that the
+  // list is ordered by the text the user sees (the list's function orders the looked-up names)
+  // and the column that was clicked shows the mark; its key is a number the user does not see.
+  const std::string name = f->FieldName();
   const bool descending = v->Title() && v->Title()->IndIndex() == SortAscendingImage;
   const std::string text = NextOrder(order->GetValue().AsString(), name, descending, Ctrl);
 

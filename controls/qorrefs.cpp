@@ -1,6 +1,7 @@
 #include "controls/qorrefs.h"
 
 #include "controls/qordbgrid.h"
+#include "core/qorcls.h"
 #include "core/qorsys.h"
 #include "data/qordbintf.h"
 #include "data/qordblists.h"
@@ -371,6 +372,11 @@ void TXQORFormRefs::Search() {
 void TXQORFormRefs::CopyRecord() {
   TQORCustomDBGrid* grid = ActiveDataGrid();
   if (!grid || !GridEditable(grid)) return;
+  // A copy is a new row: a list whose data source refuses creating gets none, and is told so.
+  if (!DataSourceCanInsert(grid->DataSource())) {
+    SetStatusText(RefusedInsertText);
+    return;
+  }
   // A dataset without a list control has no record copy: nothing to do.
   IPtr<IListControl> list;
   if (GetIntfEx(GridDataSet(grid), list)) list->InsertCopy();

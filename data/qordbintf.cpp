@@ -143,6 +143,9 @@ bool DataSourceCanDelete(TDataSource* DataSource) { return DataSourceCan(DataSou
 bool DataSourceCanInsert(TDataSource* DataSource) { return DataSourceCan(DataSource, TAction::Insert); }
 
 bool DataSourceCanEdit(TDataSource* DataSource) {
+  // Typing into the row being added is part of adding it: the right to create decides.
+  if (DataSource && DataSource->DataSet() && DataSource->DataSet()->State() == dsInsert)
+    return DataSourceCanInsert(DataSource);
   bool r = DataSourceCan(DataSource, TAction::Edit);
   if (r) {
     TDataSet* ds = DataSource->DataSet();

@@ -498,9 +498,16 @@ DECLARE
   q text := 'SELECT r.id, r.name, r.code, r.kindid, r.adate, r.note, r.isvip, r.created,'
             ' r.countryid, r.regionid, r.cityid, $1, $2, $3'
             ' FROM (SELECT c.id, c.name, c.code, c.kindid, c.adate, c.note, c.isvip, c.created,'
-            ' c.countryid, c.regionid, c.cityid FROM public.clients c) AS r';
+            ' c.countryid, c.regionid, c.cityid,'
+            ' (SELECT k.name FROM public.kinds k WHERE k.id = c.kindid) AS kindname,'
+            ' (SELECT n.name FROM public.countries n WHERE n.id = c.countryid) AS countryname,'
+            ' (SELECT g.name FROM public.regions g WHERE g.id = c.regionid) AS regionname,'
+            ' (SELECT t.name FROM public.cities t WHERE t.id = c.cityid) AS cityname'
+            ' FROM public.clients c) AS r';
+  -- A looked-up column (the kind's, the place's names) sorts by the text it shows.
   order_by text := sf_order_clause(ord, ARRAY['id', 'name', 'code', 'kindid', 'adate', 'note',
-                                              'isvip', 'created', 'countryid', 'regionid', 'cityid']);
+                                              'isvip', 'created', 'countryid', 'regionid', 'cityid',
+                                              'kindname', 'countryname', 'regionname', 'cityname']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
     q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
@@ -1479,34 +1486,36 @@ VALUES
    '', '', '', '', '', '', '', ''),
   ('клиенты', '-3C',         8, 0, 'Сведения~''о клиенте', 0, true, false, false, false, '', '',
    '', '', '', '', '', '', '', ''),
-  -- ADATE takes the working date on a new record.
-  ('клиенты', 'ADATE',       9, 5, 'Дата~''договора', 10, true,  true,  false, false, '', '',
+  -- The place: the link chain country > region > city (NEXTFIELDNAME), each shown by name, under
+  -- the title "Адрес" (it stands over the fields back to the title before it).
+  ('клиенты', 'COUNTRYID',   9, 8, 'Страна (номер)',   6, false, false, false, false, '', '',
+   'страны', 'ID', '', '', '', '', 'REGIONID', ''),
+  ('клиенты', 'COUNTRYNAME', 10, 0, 'Страна',         16, true,  false, false, false, '', '',
+   '', '', 'COUNTRYID.NAME', '', '', '', '', ''),
+  ('клиенты', 'REGIONID',   11, 9, 'Регион (номер)',   6, false, false, false, false, '', '',
+   'регионы', 'ID', '', '', '', '', 'CITYID', ''),
+  ('клиенты', 'REGIONNAME', 12, 0, 'Регион',          24, true,  false, false, false, '', '',
+   '', '', 'REGIONID.NAME', '', '', '', '', ''),
+  ('клиенты', 'CITYID',     13, 10, 'Город (номер)',   6, false, false, false, false, '', '',
+   'города', 'ID', '', '', '', '', '', ''),
+  ('клиенты', 'CITYNAME',   14, 0, 'Город',           16, true,  false, false, false, '', '',
+   '', '', 'CITYID.NAME', '', '', '', '', ''),
+  ('клиенты', '-4C',        15, 0, 'Адрес',            0, true,  false, false, false, '', '',
+   '', '', '', '', '', '', '', ''),
+  -- Under no title (each title stands over the fields back to the one before it): a cell over
+  -- every title level. ADATE takes the working date on a new record.
+  ('клиенты', 'ADATE',       16, 5, 'Дата~''договора', 10, true,  true,  false, false, '', '',
    '', '', '', 'Дата договора с клиентом', 'dd.mm.yyyy', '', '', ''),
   -- "@key": a new record takes the value stored under the key (VALLIST), else DEFAULTVALUE.
-  ('клиенты', 'NOTE',       10, 6, 'Примечание',      30, true,  false, false, false,
+  ('клиенты', 'NOTE',       17, 6, 'Примечание',      30, true,  false, false, false,
    '@ПРИМЕЧАНИЕ_КЛИЕНТА', 'нет', '', '', '', '', '', '', '', ''),
   -- ";;": shown, never edited (the server fills it). Shown with its time, so a search by days
   -- compares whole days.
-  ('клиенты', 'CREATED',    11, 0, 'Заведён',         16, true,  true,  false, false, '', '',
+  ('клиенты', 'CREATED',    18, 0, 'Заведён',         16, true,  true,  false, false, '', '',
    '', '', '', 'Когда клиент заведён', 'dd.mm.yyyy hh:nn', ';;', '', ''),
   -- "=A20": a text field of 20 characters that only the dictionary has; it shows DEFAULTVALUE.
-  ('клиенты', 'STATUS',     12, 0, 'Состояние',       12, true,  false, false, false, '=A20',
+  ('клиенты', 'STATUS',     19, 0, 'Состояние',       12, true,  false, false, false, '=A20',
    'Действует', '', '', '', '', '', '', '', ''),
-  -- The place: the link chain country > region > city (NEXTFIELDNAME), each shown by name.
-  ('клиенты', 'COUNTRYID',  13, 8, 'Страна (номер)',   6, false, false, false, false, '', '',
-   'страны', 'ID', '', '', '', '', 'REGIONID', ''),
-  ('клиенты', 'COUNTRYNAME', 14, 0, 'Страна',         16, true,  false, false, false, '', '',
-   '', '', 'COUNTRYID.NAME', '', '', '', '', ''),
-  ('клиенты', 'REGIONID',   15, 9, 'Регион (номер)',   6, false, false, false, false, '', '',
-   'регионы', 'ID', '', '', '', '', 'CITYID', ''),
-  ('клиенты', 'REGIONNAME', 16, 0, 'Регион',          24, true,  false, false, false, '', '',
-   '', '', 'REGIONID.NAME', '', '', '', '', ''),
-  ('клиенты', 'CITYID',     17, 10, 'Город (номер)',   6, false, false, false, false, '', '',
-   'города', 'ID', '', '', '', '', '', ''),
-  ('клиенты', 'CITYNAME',   18, 0, 'Город',           16, true,  false, false, false, '', '',
-   '', '', 'CITYID.NAME', '', '', '', '', ''),
-  ('клиенты', '-4C',        19, 0, 'Адрес',            0, true,  false, false, false, '', '',
-   '', '', '', '', '', '', '', ''),
   -- The session user's rights on the counterparties (delete, edit, insert): read by the object
   -- module, never shown.
   ('клиенты', 'DA',         20, 0, 'Удаление',         3, false, false, false, false, '', '',

@@ -24,6 +24,7 @@ win=$(window "@QOR|Демо-Трейд")
 [ -n "$win" ] || { echo "walk-cardwizard: no browser after the login (log: $out/run.log)" >&2; shot failed; exit 1; }
 shot browser
 
+# "Документы" / "Входящие" / the third letter.
 walk_to_third_letter
 shot letter-states
 
@@ -36,7 +37,7 @@ sleep 2
 shot_window card-first "$card"
 
 # The head's proposed row answers the registration; the question comes as a window of its own.
-xdotool mousemove --window "$card" "${QOR_WALK_PROPOSAL_X:-600}" "${QOR_WALK_PROPOSAL_Y:-280}"
+xdotool mousemove --window "$card" "${QOR_WALK_PROPOSAL_X:-600}" "${QOR_WALK_PROPOSAL_Y:-48}"
 sleep 0.5
 xdotool click --repeat 2 --delay 80 1
 ask=$(window "Подтверждение|Внимание|Вопрос")

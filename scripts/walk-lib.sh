@@ -141,6 +141,28 @@ start_program() {
   [ -n "$win" ] || { echo "walk: no login panel (log: $out/$1)" >&2; exit 1; }
 }
 
+# The program started (start_program LOG USER/PASSWORD) and the user logged in: the browser's
+# window in $win.
+log_in() {
+  start_program "$1" "$2"
+  xdotool windowactivate --sync "$win" key Return
+  win=$(window "@QOR|Демо-Трейд")
+  [ -n "$win" ] || { echo "walk: no browser after the login of $2 (log: $out/$1)" >&2; shot failed; exit 1; }
+}
+
+# From the browser's tree (window $win): "Документы" (the top node's first section) / "Входящие"
+# (its first folder) / its third letter, ВХ-0003, one key at a time (a node's view opens between
+# the keys).
+walk_to_third_letter() {
+  xdotool windowactivate --sync "$win"
+  xdotool mousemove --window "$win" 100 72 click 1
+  sleep 0.5
+  for k in Left Right Down Right Down Right Down Down Down; do
+    xdotool key "$k"
+    sleep 3
+  done
+}
+
 # The program started (start_program LOG), kwt logged in, and from the tree's top node the keys
 # walk to "Справочники" and its first book, "Контрагенты": the list beside the tree.
 open_clients() {
@@ -161,18 +183,6 @@ walk_to_clients() {
   xdotool key Right Down Down
   sleep 1
   xdotool key Right Down
-}
-
-# From the browser's tree (window $win): "Документы" (the top node's first section) / "Входящие" (its
-# first folder) / its third letter, ВХ-0003, one key at a time: a node's view opens between the keys.
-walk_to_third_letter() {
-  xdotool windowactivate --sync "$win"
-  xdotool mousemove --window "$win" 100 72 click 1
-  sleep 0.5
-  for k in Left Right Down Right Down Right Down Down Down; do
-    xdotool key "$k"
-    sleep 3
-  done
 }
 
 # psql on the walk's demo database (started for the query when no program runs on it): the rows

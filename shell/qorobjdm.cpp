@@ -410,9 +410,21 @@ void TObjDM::UpdatePermission(TObject* Sender, TPermission& P, const char* Name,
       P.Field = ds->FindField(Name);
       ds = ds->DataSource() ? ds->DataSource()->DataSet() : nullptr;
     }
+    // A list under no parent that says it: its rows carry the right to create beside them (the
+    // right on its node, the same on every row).
+    if (FromMaster && !P.Field && FObjTable) P.Field = FObjTable->FindField(Name);
     if (P.Field) P.Field->FreeNotification(this);
   }
-  action->SetVisible(!P.Field || FieldAsBoolean(P.Field, true));
+  if (!P.Field) {
+    action->SetVisible(true);
+    return;
+  }
+  // The row being added has no rights of its own yet (its fields are empty): the rights read
+  // before it stay, so that the new row takes the typing its insert was allowed for. A list
+  // without rows says nothing: the server decides.
+  TDataSet* holder = P.Field->DataSet();
+  if (holder && holder->State() == dsInsert) return;
+  action->SetVisible((holder && holder->Active() && holder->IsEmpty()) || FieldAsBoolean(P.Field, true));
 }
 
 void TObjDM::ObjDAUpdate(TObject* Sender) { UpdatePermission(Sender, FDA, "DA", false); }

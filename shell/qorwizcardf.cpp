@@ -166,6 +166,28 @@ void TWizCardForm::PlacePanels() {
   if (ButtomPanel) ButtomPanel->SetTop(OperPanel->Top() + OperPanel->Height());
 }
 
+void TWizCardForm::FillWindow() {
+  if (!OperPanel || !ClientPanel || !Expanded() || ComponentState().Contains(csLoading) ||
+      ComponentState().Contains(csDestroying))
+    return;
+  for (int i = 0; i < ClientPanel->ControlCount(); ++i)
+    if (ClientPanel->Controls(i)->Visible()) return;
+  int others = 0;
+  for (int i = 0; i < ControlCount(); ++i) {
+    TControl* c = Controls(i);
+    if (c == ClientPanel || c == OperPanel || !c->Visible()) continue;
+    if (c->Align() == alTop || c->Align() == alBottom) others += c->Height();
+  }
+  const int height = ClientHeight() - others;
+  if (height > 28 && height != OperPanel->Height()) OperPanel->SetHeight(height);
+  PlacePanels();
+}
+
+void TWizCardForm::Resize() {
+  TWizForm::Resize();
+  FillWindow();
+}
+
 void TWizCardForm::CollapseOperPanel(TObject*) {
   if (!Expanded()) return;
   EventsSplitter->SetEnabled(false);
@@ -183,6 +205,7 @@ void TWizCardForm::ExpandOperPanel() {
   if (EventsSplitter) EventsSplitter->SetEnabled(true);
   if (AllGridsPanel) AllGridsPanel->SetVisible(true);
   PlacePanels();
+  FillWindow();
 }
 
 void TWizCardForm::OpenActivePageData() {

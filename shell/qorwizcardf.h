@@ -133,6 +133,11 @@ class TWizCardForm : public TWizForm {
   // Shows the panel of the active page only (the derived cards add theirs).
   virtual void ShowActivePagePanels();
   void PlacePanels();
+  // With nothing shown in the client panel above (the stored card put nothing there), the
+  // expanded operations panel takes the window's height above the buttons: no empty panel over
+  // squeezed grids.
+  void FillWindow();
+  void Resize() override;
   bool FTabClicked = false;
   // The lists another window showed open, outside the client registrations, when this card joined
   // their data sources: open again after the card dropped its registrations at close.

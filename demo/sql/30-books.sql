@@ -150,8 +150,12 @@ CREATE FUNCTION fp_employees(filter text, ord text)
   SECURITY INVOKER
 AS $$
 DECLARE
-  q text := 'SELECT r.id, r.fullname, r.post, r.deptid, r.email, r.phone, r.salary FROM (SELECT * FROM public.employees) AS r';
-  order_by text := sf_order_clause(ord, ARRAY['id', 'fullname', 'post', 'deptid', 'email', 'phone', 'salary']);
+  q text := 'SELECT r.id, r.fullname, r.post, r.deptid, r.email, r.phone, r.salary'
+            ' FROM (SELECT e.*, (SELECT d.name FROM public.departments d WHERE d.id = e.deptid) AS deptname'
+            '         FROM public.employees e) AS r';
+  -- The department's column sorts by the name it shows.
+  order_by text := sf_order_clause(ord, ARRAY['id', 'fullname', 'post', 'deptid', 'email', 'phone', 'salary',
+                                              'deptname']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
     q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
@@ -437,8 +441,11 @@ CREATE FUNCTION fp_events(filter text, ord text)
   SECURITY INVOKER
 AS $$
 DECLARE
-  q text := 'SELECT r.id, r.name, r.stateid FROM (SELECT * FROM public.events) AS r';
-  order_by text := sf_order_clause(ord, ARRAY['id', 'name', 'stateid']);
+  q text := 'SELECT r.id, r.name, r.stateid'
+            ' FROM (SELECT e.*, (SELECT s.name FROM public.states s WHERE s.id = e.stateid) AS statename'
+            '         FROM public.events e) AS r';
+  -- The new state's column sorts by the name it shows.
+  order_by text := sf_order_clause(ord, ARRAY['id', 'name', 'stateid', 'statename']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
     q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';

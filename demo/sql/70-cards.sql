@@ -571,13 +571,16 @@ DECLARE
             ' r.adate, r.nextstate, r.nextstatename, r.doctypeid, r.statetypeid, r.viewed'
             ' FROM (SELECT x.id, x.stateid, x.sender, se.fullname AS sender_name, x.typeid, re.fullname AS recipient,'
             '              x.text, x.evtid, x.evtid AS etypeid, x.adate, coalesce(ev.stateid, 0) AS nextstate,'
-            '              coalesce(ns.name, '''') AS nextstatename, d.doctypeid, s.typeid AS statetypeid, x.viewed'
+            '              coalesce(ns.name, '''') AS nextstatename, d.doctypeid, s.typeid AS statetypeid, x.viewed,'
+            '              ev.name AS event_name'
             '         FROM public.resolutions x JOIN public.docstates s ON s.id = x.stateid'
             '         JOIN public.documents d ON d.id = s.docid'
             '         JOIN public.employees se ON se.id = x.sender JOIN public.employees re ON re.id = x.typeid'
             '         LEFT JOIN public.events ev ON ev.id = x.evtid LEFT JOIN public.states ns ON ns.id = ev.stateid'
             '        WHERE x.stateid = $1) AS r';
-  order_by text := sf_order_clause(ord, ARRAY['id', 'sender_name', 'recipient', 'adate', 'nextstatename']);
+  -- The answer's column sorts by the event's name it shows.
+  order_by text := sf_order_clause(ord, ARRAY['id', 'sender_name', 'recipient', 'adate', 'nextstatename',
+                                              'event_name']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
     q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';

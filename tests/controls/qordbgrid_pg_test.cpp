@@ -130,8 +130,8 @@ TEST_F(PgDBGrid, TheClientsListScrollsEditsAppendsAndPastesInAGrid) {
   ASSERT_NE(Col(grid, "NAME"), nullptr);
   std::vector<std::string> columns;
   for (int i = 0; i < grid->Columns()->Count(); ++i) columns.push_back(grid->Columns()->Items(i)->FieldName());
-  EXPECT_EQ(columns, (std::vector<std::string>{"ID", "NAME", "CODE", "KINDNAME", "ISVIP", "ADATE", "NOTE", "CREATED",
-                                               "STATUS", "COUNTRYNAME", "REGIONNAME", "CITYNAME"}))
+  EXPECT_EQ(columns, (std::vector<std::string>{"ID", "NAME", "CODE", "KINDNAME", "ISVIP", "COUNTRYNAME", "REGIONNAME",
+                                               "CITYNAME", "ADATE", "NOTE", "CREATED", "STATUS"}))
       << "the list's view, shown fields";
   EXPECT_EQ(Col(grid, "NAME")->Title()->Caption(), "Наименование");
   EXPECT_TRUE(Col(grid, "STATUS")->GetReadOnly()) << "a calculated field";
@@ -426,8 +426,10 @@ TEST_F(PgDBGrid, RecordGridAndDescriptorHeadings) {
   card->Free();
 
   // The list's dictionary titles: "Клиент" over ID to CODE, "Вид и статус" over the kind and VIP,
-  // both under "Сведения о клиенте" (on two rows: its line break adds a level), and "Адрес" over
-  // the rest.
+  // both under "Сведения о клиенте" (on two rows: its line break adds a level), "Адрес" over the
+  // country, the region and the city only (a title stands over the fields back to the title before
+  // it); the contract's date, the note, the creation and the state under no title, each with a
+  // cell over every level.
   TQORDBGrid* grid = GridOn(ds, 0);
   grid->SetBounds(0, 0, 690, 300);
   qor::testing::ProcessEvents();
@@ -438,14 +440,20 @@ TEST_F(PgDBGrid, RecordGridAndDescriptorHeadings) {
   for (int i = 0; i <= et->TitleCount(0); ++i) level0.emplace_back(et->Title(0, i)->Caption, et->Title(0, i)->SubCount);
   for (int i = 0; i <= et->TitleCount(1); ++i) level1.emplace_back(et->Title(1, i)->Caption, et->Title(1, i)->SubCount);
   for (int i = 0; i <= et->TitleCount(2); ++i) level2.emplace_back(et->Title(2, i)->Caption, et->Title(2, i)->SubCount);
-  EXPECT_EQ(level2, (std::vector<std::pair<std::string, int>>{{"", 1}, {"", 1}}));
-  EXPECT_EQ(level0, (std::vector<std::pair<std::string, int>>{{"Клиент", 3}, {"Вид и статус", 2}, {"Адрес", 7}}));
-  ASSERT_EQ(level1.size(), 2u);
+  using Level = std::vector<std::pair<std::string, int>>;
+  EXPECT_EQ(level2, (Level{{"", 1}, {"", 1}, {"", 1}, {"", 1}, {"", 1}, {"", 1}}));
+  EXPECT_EQ(level0, (Level{{"Клиент", 3}, {"Вид и статус", 2}, {"Адрес", 3}, {"", 1}, {"", 1}, {"", 1}, {"", 1}}));
+  ASSERT_EQ(level1.size(), 6u);
   EXPECT_EQ(level1[0].second, 2);
   EXPECT_NE(level1[0].first.find("Сведения"), std::string::npos);
   EXPECT_EQ(level1[1], (std::pair<std::string, int>{"", 1}));
   std::filesystem::create_directories("grabs");
   qor::testing::GrabForm(Form).save("grabs/dbgrid_headings.png");
+  // The whole heading, as a wide window shows it.
+  Form->SetBounds(0, 0, 1500, 320);
+  grid->SetBounds(0, 0, 1490, 300);
+  qor::testing::ProcessEvents();
+  qor::testing::GrabForm(Form).save("grabs/dbgrid_headings_wide.png");
   grid->Free();
 }
 

@@ -14,6 +14,7 @@
 #include "controls/qorrefs.h"
 #include "core/qorcls.h"
 #include "core/qorsys.h"
+#include "data/qordatasource.h"
 #include "data/qordbclasses.h"
 #include "data/qordblists.h"
 #include "data/qorlinkdesc.h"
@@ -22,10 +23,12 @@
 #include "platform/db/memds.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/files.h"
+#include "platform/widgets/actions.h"
 #include "platform/widgets/commdlg.h"
 #include "platform/widgets/images.h"
 #include "platform/widgets/qt/testing.h"
 #include "tests/controls/stubapp.h"
+#include "tests/shell/statusspy.h"
 #include "tests/testing/errors.h"
 #include "script/qorty.h"
 
@@ -588,6 +591,24 @@ TEST_F(SelectTest, CopyRecordInsertsACopyOfTheCurrentRecord) {
   Grid->SetReadOnly(true);
   Sel->CopyRecord();
   EXPECT_EQ(Data->State(), dsBrowse);
+  Grid->SetReadOnly(false);
+  // Nor on a list whose data source refuses creating: the status line says why.
+  TDataSource* plain = Grid->DataSource();
+  auto* denied = New<TAction>(Form);
+  denied->SetEnabled(false);
+  auto* source = New<TQORDataSource>(Form);
+  source->SetDataSet(Data);
+  source->SetInsertAction(denied);
+  Grid->SetDataSource(source);
+  std::string told;
+  {
+    qor::test::TStatusSpy spy(false);
+    spy.Step = [&](const std::string& T) { told = T; };
+    Sel->CopyRecord();
+  }
+  EXPECT_EQ(Data->State(), dsBrowse);
+  EXPECT_EQ(told, RefusedInsertText);
+  Grid->SetDataSource(plain);
 }
 
 // Stands in for the calculator, the calendar and the search form: a form of its own class.

@@ -375,7 +375,8 @@ TEST_F(PgData, TheClientsListAsAGridShowsIt) {
     listing += "\n";
   }
   // Reviewed: the titles "-1C" and "-2C" stand over the fields before them, "-3C" over both
-  // titles (a second level); the cells under one title have as many lines as its tallest label.
+  // titles (a second level), "-4C" over the place's fields back to "-3C"; the cells under one
+  // title have as many lines as its tallest label; the fields after the last title stand alone.
   EXPECT_EQ(listing,
             "0 ID \"Номер\" 6 +\n"
             "1 NAME \"Наименование\" 40 +\n"
@@ -386,17 +387,17 @@ TEST_F(PgData, TheClientsListAsAGridShowsIt) {
             "6 ISVIP \"VIP/\" 5 +\n"
             "7 -2C \"Вид и статус\" 0 + [] C\n"
             "8 -3C \"Сведения/о клиенте\" 0 + [-2C;-1C] C\n"
-            "9 ADATE \"Дата/договора\" 10 +\n"
-            "10 NOTE \"Примечание/\" 30 +\n"
-            "11 CREATED \"Заведён/\" 16 +\n"
-            "12 STATUS \"Состояние/\" 12 +\n"
-            "13 COUNTRYID \"Страна (номер)/\" 6 -\n"
-            "14 COUNTRYNAME \"Страна/\" 16 +\n"
-            "15 REGIONID \"Регион (номер)/\" 6 -\n"
-            "16 REGIONNAME \"Регион/\" 24 +\n"
-            "17 CITYID \"Город (номер)/\" 6 -\n"
-            "18 CITYNAME \"Город/\" 16 +\n"
-            "19 -4C \"Адрес\" 0 + [] C\n"
+            "9 COUNTRYID \"Страна (номер)\" 6 -\n"
+            "10 COUNTRYNAME \"Страна\" 16 +\n"
+            "11 REGIONID \"Регион (номер)\" 6 -\n"
+            "12 REGIONNAME \"Регион\" 24 +\n"
+            "13 CITYID \"Город (номер)\" 6 -\n"
+            "14 CITYNAME \"Город\" 16 +\n"
+            "15 -4C \"Адрес\" 0 + [] C\n"
+            "16 ADATE \"Дата/договора\" 10 +\n"
+            "17 NOTE \"Примечание\" 30 +\n"
+            "18 CREATED \"Заведён\" 16 +\n"
+            "19 STATUS \"Состояние\" 12 +\n"
             "20 DA \"Удаление\" 3 -\n"
             "21 EA \"Изменение\" 3 -\n"
             "22 IA \"Создание\" 3 -\n");
@@ -432,9 +433,9 @@ TEST_F(PgData, TheClientsListAsAGridShowsIt) {
             "CODE \"Код\" 10 \"РОМ-001\"\n"
             "ISVIP \"VIP/\" 5 \"Нет\"\n"
             "ADATE \"Дата/договора\" 10 \"27.01.2023\"\n"
-            "NOTE \"Примечание/\" 30 \"\"\n"
-            "CREATED \"Заведён/\" 16 \"*\"\n"
-            "STATUS \"Состояние/\" 12 \"Действует\"\n");
+            "NOTE \"Примечание\" 30 \"\"\n"
+            "CREATED \"Заведён\" 16 \"*\"\n"
+            "STATUS \"Состояние\" 12 \"Действует\"\n");
   EXPECT_EQ(GetControlPropDesc(q->FieldByName("COUNTRYID")), clients->Props()->Find("COUNTRYID"));
   EXPECT_FALSE(q->FieldByName("COUNTRYID")->Visible());
 

@@ -347,6 +347,17 @@ BEGIN
     pg_temp.sample_ids('( NAME  like ''ООО%'')', 'NAME')
     = (SELECT array_agg(id ORDER BY name, id) FROM clients WHERE name LIKE 'ООО%' AND id <= 20),
     'order by NAME');
+  -- A looked-up column sorts by the text it shows: the kind's and the city's names.
+  PERFORM pg_temp.check(
+    pg_temp.sample_ids(NULL, 'KINDNAME DESC')
+    = (SELECT array_agg(cl.id ORDER BY k.name DESC, cl.id) FROM clients cl LEFT JOIN kinds k ON k.id = cl.kindid
+        WHERE cl.id <= 20),
+    'order by KINDNAME');
+  PERFORM pg_temp.check(
+    pg_temp.sample_ids(NULL, 'CITYNAME')
+    = (SELECT array_agg(cl.id ORDER BY t.name, cl.id) FROM clients cl LEFT JOIN cities t ON t.id = cl.cityid
+        WHERE cl.id <= 20),
+    'order by CITYNAME');
   PERFORM pg_temp.check(
     (SELECT ("NAME", "CODE", "KINDID") FROM fp_clients('id = 5', NULL))
     = ('Петрова Мария Сергеевна'::text, 'ПЕТ-005'::text, 4),
@@ -464,8 +475,8 @@ DECLARE
 BEGIN
   PERFORM pg_temp.check(
     (SELECT string_agg("FIELDNAME", ',' ORDER BY "INDEX") FROM listfld_v WHERE "ROOTID" = 'клиенты')
-    = 'ID,NAME,CODE,-1C,KINDID,KINDNAME,ISVIP,-2C,-3C,ADATE,NOTE,CREATED,STATUS,COUNTRYID,'
-      'COUNTRYNAME,REGIONID,REGIONNAME,CITYID,CITYNAME,-4C,DA,EA,IA',
+    = 'ID,NAME,CODE,-1C,KINDID,KINDNAME,ISVIP,-2C,-3C,COUNTRYID,COUNTRYNAME,REGIONID,REGIONNAME,'
+      'CITYID,CITYNAME,-4C,ADATE,NOTE,CREATED,STATUS,DA,EA,IA',
     'the fields of клиенты in their order');
   PERFORM pg_temp.check(
     (SELECT array_agg(row("FIELDNAME", "PARAMNAME", "DEFAULTVALUE", "DISPLAYFORMAT", "EDITFORMAT",
@@ -473,10 +484,10 @@ BEGIN
        FROM listfld_v WHERE "ROOTID" = 'клиенты'
         AND "FIELDNAME" IN ('ISVIP', 'ADATE', 'NOTE', 'CREATED', 'STATUS', 'COUNTRYID', 'REGIONID',
                             'CITYNAME'))
-    = ARRAY['(ISVIP,"","",Да;Нет,"","","")', '(ADATE,"","",dd.mm.yyyy,"","","")',
-            '(NOTE,@ПРИМЕЧАНИЕ_КЛИЕНТА,нет,"","","","")', '(CREATED,"","","dd.mm.yyyy hh:nn",;;,"","")',
-            '(STATUS,=A20,Действует,"","","","")', '(COUNTRYID,"","","","",REGIONID,"")',
-            '(REGIONID,"","","","",CITYID,"")', '(CITYNAME,"","","","","",CITYID.NAME)'],
+    = ARRAY['(ISVIP,"","",Да;Нет,"","","")', '(COUNTRYID,"","","","",REGIONID,"")',
+            '(REGIONID,"","","","",CITYID,"")', '(CITYNAME,"","","","","",CITYID.NAME)',
+            '(ADATE,"","",dd.mm.yyyy,"","","")', '(NOTE,@ПРИМЕЧАНИЕ_КЛИЕНТА,нет,"","","","")',
+            '(CREATED,"","","dd.mm.yyyy hh:nn",;;,"","")', '(STATUS,=A20,Действует,"","","","")'],
     'the special fields of клиенты');
   -- The "@key" of NOTE has its stored value.
   PERFORM pg_temp.check(

@@ -17,6 +17,7 @@
 #include "controls/qordbnodeobject.h"
 #include "platform/classes/classbuilder.h"
 #include "platform/db/db.h"
+#include "platform/widgets/canvas.h"
 #include "platform/widgets/stdctrls.h"
 #include "data/qordsroutines.h"
 #include "core/qormessages.h"
@@ -1175,6 +1176,34 @@ class PgSortedList : public PgMainRoad {
     EXPECT_EQ(VarToStr(GetParamValue(ds, "ORDER")), "NAME DESC,CODE");
     EXPECT_EQ(Vector(grid, "CODE")->Title()->IndIndex(), 8);
     EXPECT_EQ(shown(), server("name DESC, code, id"));
+    // A looked-up column sorts by the text it shows, not by its hidden key, and shows its mark
+    // (the column brought into sight first).
+    grid->SelectVector(Vector(grid, "KINDNAME")->Index());
+    testing::ProcessEvents();
+    clickTitle("KINDNAME");
+    EXPECT_EQ(VarToStr(GetParamValue(ds, "ORDER")), "KINDNAME");
+    EXPECT_EQ(Vector(grid, "KINDNAME")->Title()->IndIndex(), 8);
+    EXPECT_EQ(Vector(grid, "NAME")->Title()->IndIndex(), -1);
+    EXPECT_EQ(shown(), server("(SELECT k.name FROM kinds k WHERE k.id = clients.kindid), id"));
+    // "Номер" sorted: its title keeps room for the mark at its right edge (it was cut to "Номе").
+    grid->SelectVector(Vector(grid, "ID")->Index());
+    testing::ProcessEvents();
+    clickTitle("ID");
+    EXPECT_EQ(VarToStr(GetParamValue(ds, "ORDER")), "ID");
+    TQORDBVector* number = Vector(grid, "ID");
+    ASSERT_EQ(number->Title()->IndIndex(), 8);
+    ASSERT_NE(grid->Glyphs(), nullptr);
+    TCanvas* canvas = grid->MeasuringCanvas();
+    canvas->Font()->Assign(grid->TitleFont());
+    // The caption is drawn left of the mark (its width and a pixel each side) and of the grid
+    // line, within the cell text's margins.
+    EXPECT_GE(number->Width() - grid->Glyphs()->Width() - 2 - 1 - 2 * CellTextMargin,
+              canvas->TextWidth(number->Title()->Caption()))
+        << number->Title()->Caption() << " in " << number->Width();
+    EXPECT_TRUE(Grab(W, std::string("mainroad_sorted_id_") + user + ".png"));
+    grid->SelectVector(Vector(grid, "KINDNAME")->Index());
+    testing::ProcessEvents();
+    clickTitle("KINDNAME");
     EXPECT_TRUE(Grab(W, std::string("mainroad_sorted_") + user + ".png"));
   }
 };

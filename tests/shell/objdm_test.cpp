@@ -612,6 +612,42 @@ TEST_F(ObjectView, PermissionFieldsDriveTheActions) {
   EXPECT_TRUE(DM->ObjIA->Visible());
 }
 
+// A list under no parent that says it reads the right to create from its own rows; a row being
+// added (its rights still empty) leaves every permission as it was read before it; an empty list
+// leaves creating to the server.
+TEST_F(ObjectView, ARowBeingAddedKeepsThePermissionsAndATopListReadsItsOwnRight) {
+  auto* obj = New<TMemDataSet>(DM);
+  obj->FieldDefs()->Add("NAME", ftString, 20);
+  obj->FieldDefs()->Add("DA", ftBoolean);
+  obj->FieldDefs()->Add("EA", ftBoolean);
+  obj->FieldDefs()->Add("IA", ftBoolean);
+  obj->Open();
+  obj->AppendRowValues({Variant("Первый"), Variant(false), Variant(true), Variant(false)});
+  obj->First();
+  DM->SetObjTable(obj);
+  auto update = [&] {
+    for (TAction* a : {DM->ObjDA, DM->ObjEA, DM->ObjIA}) a->Update();
+  };
+  update();
+  EXPECT_FALSE(DM->ObjDA->Visible());
+  EXPECT_TRUE(DM->ObjEA->Visible());
+  EXPECT_FALSE(DM->ObjIA->Visible()) << "the list's own rows deny creating";
+  obj->Edit();
+  obj->FieldByName("IA")->SetAsBoolean(true);
+  obj->Post();
+  update();
+  EXPECT_TRUE(DM->ObjIA->Visible());
+  obj->Insert();
+  update();
+  EXPECT_FALSE(DM->ObjDA->Visible());
+  EXPECT_TRUE(DM->ObjEA->Visible()) << "the new row's empty rights hid editing";
+  EXPECT_TRUE(DM->ObjIA->Visible()) << "the new row's empty rights hid creating";
+  obj->Cancel();
+  obj->Delete();
+  update();
+  EXPECT_TRUE(DM->ObjIA->Visible()) << "an empty list";
+}
+
 TEST_F(ObjectView, RefreshRepaintsAGridOverTheDataSet) {
   TAutoFree<TMemDataSet> ds(ObjectRows(nullptr, {{"Первый", "a", Null(), Null(), 1}}));
   TAutoFree<TDataSource> src(New<TDataSource>(nullptr));

@@ -172,7 +172,10 @@ TEST_F(PgWizCard, TheFirstShowOpensTheCurrentStateOnlyAndTheTabsToggleThePanel) 
   // other page's data.
   EXPECT_EQ(Card->CardPageControl->ActivePage(), Card->EventsTabSheet);
   EXPECT_TRUE(Card->Expanded());
-  EXPECT_EQ(Card->OperPanel->Height(), 160);
+  // Expanded, the operations panel fills the window above the buttons: nothing is in the step's
+  // client panel.
+  const int filled = Card->ClientHeight() - Card->ButtomPanel->Height() - Card->EventsSplitter->Height();
+  EXPECT_EQ(Card->OperPanel->Height(), filled);
   EXPECT_TRUE(Card->EventsPanel->Visible());
   EXPECT_FALSE(Card->BasedPanel->Visible());
   EXPECT_GT(Card->EventsTable() ? Card->EventsTable()->RecordCount() : 0, 0);
@@ -193,7 +196,7 @@ TEST_F(PgWizCard, TheFirstShowOpensTheCurrentStateOnlyAndTheTabsToggleThePanel) 
   EXPECT_EQ(Card->OperPanel->Height(), 28);
   ClickTab(0);
   EXPECT_TRUE(Card->Expanded());
-  EXPECT_EQ(Card->OperPanel->Height(), 160);
+  EXPECT_EQ(Card->OperPanel->Height(), filled);
   EXPECT_TRUE(Card->EventsPanel->Visible());
   EXPECT_FALSE(Card->BasedPanel->Visible());
   EXPECT_FALSE(Open(Card->ChildTable()));
@@ -202,7 +205,7 @@ TEST_F(PgWizCard, TheFirstShowOpensTheCurrentStateOnlyAndTheTabsToggleThePanel) 
   ClickTab(0);
   EXPECT_EQ(Card->OperPanel->Height(), 28);
   ClickTab(0);
-  EXPECT_EQ(Card->OperPanel->Height(), 160);
+  EXPECT_EQ(Card->OperPanel->Height(), filled);
   // Another page opens its data only.
   ClickTab(1);
   EXPECT_TRUE(Open(Card->ChildTable()));

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <string>
 
+#include "controls/qordbgrids.h"
 #include "controls/qordbtreeview.h"
 #include "platform/widgets/comctrls.h"
 #include "platform/widgets/qt/qtbackend.h"
@@ -31,6 +32,15 @@ class PgWizCardRoad : public PgBrowserBase {
     if (!BrowForm->PageControl || BrowForm->PageControl->PageCount() == 0) return nullptr;
     TTabSheet* page = BrowForm->PageControl->Pages(BrowForm->PageControl->PageCount() - 1);
     return page->ControlCount() > 0 ? Cast<TClientForm>(page->Controls(0)) : nullptr;
+  }
+  // petrov's browser on the letter, its view opened.
+  TClientForm* OpenLetter() {
+    LogIn("petrov");
+    TClientForm* f = Frame();
+    if (!f) return nullptr;
+    f->Perform(WM_GOTONODE, kLetter, 0);
+    for (int i = 0; i < 5; ++i) qor::testing::ProcessEvents();
+    return f;
   }
   // The button the action bar made for the wizard's start action.
   static TToolButton* WizardButton(TClientForm* F, const std::string& Caption) {
@@ -150,6 +160,37 @@ TEST_F(PgWizCardRoad, TheMainWindowBehindTheCardTakesNoClicksAndDoesNotClose) {
   for (int i = 0; i < 3; ++i) qor::testing::ProcessEvents();
   ASSERT_NE(f->DBTreeView->Selected(), nullptr);
   EXPECT_EQ(f->DBTreeView->Selected()->Text(), otherText);
+}
+
+// The card fills its window: with nothing in the step's client panel, the resolutions' grids take
+// the height above the buttons (the upper half was an empty blue panel over squeezed grids), also
+// after the window grows; collapsed, only the tabs stay.
+TEST_F(PgWizCardRoad, TheCardsGridsFillItsWindow) {
+  TClientForm* f = OpenLetter();
+  ASSERT_NE(f, nullptr);
+  bool answered = false;
+  qor::testing::AnswerModal([&](TCustomForm* form) {
+    auto* card = Cast<TWizMCardForm>(form);
+    ASSERT_NE(card, nullptr) << form->ClassName();
+    answered = true;
+    qor::testing::ProcessEvents();
+    EXPECT_TRUE(Grab(card, "wizcard-layout.png"));
+    const int buttons = card->ButtomPanel->Height();
+    EXPECT_LE(card->ClientPanel->Height(), 8) << "an empty panel over the grids";
+    EXPECT_GE(card->OperPanel->Top() + card->OperPanel->Height() + buttons, card->ClientHeight() - 8);
+    EXPECT_GT(card->EventsDBGrid->Height(), (card->ClientHeight() - buttons) / 2) << "the grids squeezed";
+    card->SetBounds(card->Left(), card->Top(), card->Width(), card->Height() + 200);
+    qor::testing::ProcessEvents();
+    EXPECT_LE(card->ClientPanel->Height(), 8) << "after the window grew";
+    EXPECT_GE(card->OperPanel->Top() + card->OperPanel->Height() + buttons, card->ClientHeight() - 8);
+    EXPECT_TRUE(Grab(card, "wizcard-layout-taller.png"));
+    card->SetModalResult(mrCancel);
+  });
+  f->DBTreeView->SetFocus();
+  qor::testing::ProcessEvents();
+  qor::testing::PressKey(f->DBTreeView, 'K', TShiftState{ssCtrl});
+  qor::testing::ProcessEvents();
+  EXPECT_TRUE(answered) << "Ctrl+K did not start the card";
 }
 
 }  // namespace

@@ -1,0 +1,233 @@
+// A user's rights before his typing, on the test cluster's demo database: ivanova, whom the demo
+// denies "Создание" on "Контрагенты", presses Insert on the counterparties' list and types a name;
+// no row of the server changes, and she is told why in Russian.
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <string>
+
+#include "controls/qordbgrid.h"
+#include "controls/qordbgrids.h"
+#include "data/qordatasource.h"
+#include "platform/db/db.h"
+#include "platform/widgets/comctrls.h"
+#include "platform/widgets/qt/testing.h"
+#include "shell/qorbasedfr.h"
+#include "shell/qorbrowf.h"
+#include "shell/qorgridfr.h"
+#include "tests/shell/pgbrowserbase.h"
+#include "tests/shell/statusspy.h"
+
+namespace qor {
+namespace {
+
+using test::Grab;
+using test::TAtEnd;
+
+class PgRights : public test::PgBrowserBase {
+ protected:
+  void SetUp() override {
+    test::PgBrowserBase::SetUp();
+    if (IsSkipped()) return;
+    LastClient = Read("SELECT coalesce(max(id), 0) FROM clients");
+    // Every name as it was, as statements that put it back (dollar-quoted).
+    Restore = Read("SELECT string_agg(format('UPDATE clients SET name = $n$%s$n$ WHERE id = %s AND name <> $n$%s$n$',"
+                   " name, id, name), '; ') FROM clients");
+  }
+  // The clients a test made go again; a name a failing test changed comes back.
+  void TearDown() override {
+    if (!IsSkipped() && !LastClient.empty()) {
+      Exec("DELETE FROM clients WHERE id > " + LastClient);
+      if (!Restore.empty()) Exec("DO $do$ BEGIN " + Restore + "; END $do$");
+    }
+    test::PgBrowserBase::TearDown();
+  }
+  std::string LastClient, Restore;
+  // Every client as the server holds it.
+  std::string Clients() const {
+    return Read("SELECT string_agg(id || ':' || name, ',' ORDER BY id) FROM clients");
+  }
+  // Typed as a user types: each character to the control that has the keys, the cell editor once
+  // the grid opened it.
+  static void Type(TQORCustomDBGrid* Grid, const std::string& Text) {
+    for (std::size_t i = 0; i < Text.size();) {
+      std::size_t n = 1;
+      while (i + n < Text.size() && (static_cast<unsigned char>(Text[i + n]) & 0xC0) == 0x80) ++n;
+      TWinControl* target = Grid;
+    if (Grid->EditorMode() && Grid->InplaceEditor()) target = Grid->InplaceEditor();
+      testing::TypeText(target, Text.substr(i, n));
+      testing::ProcessEvents();
+      i += n;
+    }
+  }
+  // A key pressed where the keys go.
+  static void Press(TQORCustomDBGrid* Grid, std::uint16_t Key, TShiftState Shift = {}) {
+    TWinControl* target = Grid;
+    if (Grid->EditorMode() && Grid->InplaceEditor()) target = Grid->InplaceEditor();
+    testing::PressKey(target, Key, Shift);
+    testing::ProcessEvents();
+  }
+  // The counterparties' grid of User's browser, focused on its first row.
+  TQORCustomDBGrid* ClientsGrid(const std::string& User) {
+    LogIn(User);
+    if (!BrowForm->PageControl || BrowForm->PageControl->PageCount() == 0) return nullptr;
+    TTabSheet* page = BrowForm->PageControl->Pages(BrowForm->PageControl->PageCount() - 1);
+    if (page->ControlCount() == 0) return nullptr;
+    page->Controls(0)->Perform(WM_GOTONODE, 111, 0);
+    testing::ProcessEvents();
+    auto* frame = Cast<TGridFrame>(testing::FindControl(BrowForm, "ClientsGrid"));
+    if (!frame || !frame->DBGrid->DataSource() || !frame->DBGrid->DataSource()->DataSet()) return nullptr;
+    TDataSet* ds = frame->DBGrid->DataSource()->DataSet();
+    if (!ds->Active()) return nullptr;
+    ds->First();
+    frame->DBGrid->SetFocus();
+    testing::ProcessEvents();
+    return frame->DBGrid;
+  }
+};
+
+// The reported fault: the new row vanished at the first key and the rest of the name went into the
+// next client, which was saved. Now Insert adds no row she may not create and a box says why. The
+// box takes her typing until the blank closes it; the rest of the name and Enter reach no record.
+// A move ends that: her next typing edits the row she moved to, as her right to edit allows.
+TEST_F(PgRights, AnExecutorDeniedCreatingGetsNoNewRowAndIsTold) {
+  const std::string before = Clients();
+  test::TStatusSpy status(true);
+  std::string told;
+  status.Step = [&](const std::string& T) { told = T; };
+  TQORCustomDBGrid* grid = ClientsGrid("ivanova");
+  ASSERT_NE(grid, nullptr);
+  TDataSet* ds = grid->DataSource()->DataSet();
+  grid->SelectVector(1);  // "Наименование"
+  const std::string name = ds->FieldByName("NAME")->AsString();
+  std::string box;
+  bool inserting = true;
+  testing::AnswerModal([&](TCustomForm* F) {
+    box = testing::DescribeForm(F);
+    inserting = ds->State() == dsInsert;
+    testing::TypeText(F, "Тест");
+    F->SetModalResult(mrOk);  // the blank
+  });
+  Press(grid, VK_INSERT);
+  EXPECT_FALSE(inserting) << "a row she may not create was added";
+  EXPECT_NE(box.find(RefusedInsertText), std::string::npos) << box;
+  EXPECT_EQ(told, RefusedInsertText);
+  Type(grid, "Иванова");
+  Press(grid, VK_RETURN);
+  EXPECT_EQ(int(ds->State()), int(dsBrowse)) << "her typing went into the current client";
+  EXPECT_FALSE(grid->EditorMode());
+  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), name);
+  EXPECT_TRUE(Grab(BrowForm, "rights-ivanova-insert.png"));
+  EXPECT_EQ(Clients(), before);
+  Press(grid, VK_DOWN);
+  Type(grid, "Я");
+  EXPECT_TRUE(grid->EditorMode()) << "typing after a move edits again";
+  Press(grid, VK_ESCAPE);
+  Press(grid, VK_ESCAPE);
+  EXPECT_EQ(int(ds->State()), int(dsBrowse));
+  EXPECT_EQ(Clients(), before);
+}
+
+// A right taken away after the list was read: the client offers the new row, the server refuses it
+// at the post. The row stays in insert with the server's Russian text shown, the next keys still
+// go into it, and Escape gives it up: no client changes.
+TEST_F(PgRights, ARowTheServerRefusesStaysInInsertAndTakesTheNextKeys) {
+  const std::string before = Clients();
+  TAtEnd restore{[this] {
+    Exec("UPDATE access_rights SET granted = false, denied = true WHERE uid = 6 AND nodeid = 111 AND typeid = 4");
+  }};
+  Exec("UPDATE access_rights SET granted = true, denied = false WHERE uid = 6 AND nodeid = 111 AND typeid = 4");
+  TQORCustomDBGrid* grid = ClientsGrid("ivanova");
+  ASSERT_NE(grid, nullptr);
+  TDataSet* ds = grid->DataSource()->DataSet();
+  ASSERT_TRUE(ds->FieldByName("IA")->AsBoolean());
+  Exec("UPDATE access_rights SET granted = false, denied = true WHERE uid = 6 AND nodeid = 111 AND typeid = 4");
+  grid->SelectVector(1);
+  Press(grid, VK_INSERT);
+  ASSERT_EQ(int(ds->State()), int(dsInsert));
+  Type(grid, "Тест Иванова");
+  testing::ProcessEvents();
+  EXPECT_EQ(int(ds->State()), int(dsInsert)) << "the new row left at a key";
+  std::string box;
+  testing::AnswerModal([&](TCustomForm* F) {
+    box = testing::DescribeForm(F);
+    F->SetModalResult(mrOk);
+  });
+  Press(grid, 'S', TShiftState{ssCtrl});
+  EXPECT_NE(box.find("Недостаточно прав: операция «Создание» над объектом «Контрагенты» вам запрещена"),
+            std::string::npos)
+      << box;
+  EXPECT_EQ(int(ds->State()), int(dsInsert)) << "the refused row left its insert";
+  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "Тест Иванова");
+  Type(grid, "!");
+  testing::ProcessEvents();
+  EXPECT_EQ(int(ds->State()), int(dsInsert));
+  EXPECT_TRUE(Grab(BrowForm, "rights-refused-insert.png"));
+  Press(grid, VK_ESCAPE);
+  Press(grid, VK_ESCAPE);
+  EXPECT_EQ(int(ds->State()), int(dsBrowse));
+  EXPECT_EQ(Clients(), before);
+}
+
+// The clerk, who may create counterparties, types a new one in: the row takes every key (the rights
+// of a row being added are those read before it) and is saved.
+TEST_F(PgRights, AClerkAllowedToCreateTypesANewClient) {
+  TQORCustomDBGrid* grid = ClientsGrid("petrov");
+  ASSERT_NE(grid, nullptr);
+  TDataSet* ds = grid->DataSource()->DataSet();
+  const std::string before = Clients();
+  grid->SelectVector(1);
+  Press(grid, VK_INSERT);
+  ASSERT_EQ(int(ds->State()), int(dsInsert));
+  Type(grid, "Тест Петрова");
+  testing::ProcessEvents();
+  EXPECT_EQ(int(ds->State()), int(dsInsert)) << "the new row left at a key";
+  Press(grid, 'S', TShiftState{ssCtrl});
+  EXPECT_EQ(int(ds->State()), int(dsBrowse));
+  EXPECT_EQ(Read("SELECT count(*) FROM clients WHERE name = 'Тест Петрова'"), "1");
+  // No other client changed.
+  EXPECT_EQ(Read("SELECT string_agg(id || ':' || name, ',' ORDER BY id) FROM clients WHERE name <> 'Тест Петрова'"),
+            before);
+}
+
+// A refused delete or edit says so in the status line instead of doing nothing: ivanova may not
+// delete counterparties (the demo's rights), and here not edit them either; no box, no row changed.
+struct TRefusedCase {
+  const char* Name;
+  std::uint16_t Key;
+  TShiftState Shift;
+  const char* Told;
+  friend void PrintTo(const TRefusedCase& C, std::ostream* Out) { *Out << C.Name; }
+};
+
+class PgRightsRefused : public PgRights, public ::testing::WithParamInterface<TRefusedCase> {};
+
+TEST_P(PgRightsRefused, TheStatusLineSaysWhy) {
+  TAtEnd restore{[this] { Exec("DELETE FROM access_rights WHERE uid = 6 AND nodeid = 111 AND typeid = 2"); }};
+  Exec("INSERT INTO access_rights (uid, nodeid, formid, typeid, granted, denied, child) "
+       "VALUES (6, 111, 0, 2, false, true, false) ON CONFLICT DO NOTHING");
+  const std::string before = Clients();
+  test::TStatusSpy status(true);
+  std::string told;
+  status.Step = [&](const std::string& T) { told = T; };
+  TQORCustomDBGrid* grid = ClientsGrid("ivanova");
+  ASSERT_NE(grid, nullptr);
+  TDataSet* ds = grid->DataSource()->DataSet();
+  ASSERT_FALSE(ds->FieldByName("DA")->AsBoolean());
+  ASSERT_FALSE(ds->FieldByName("EA")->AsBoolean());
+  grid->SelectVector(1);
+  Press(grid, GetParam().Key, GetParam().Shift);
+  EXPECT_EQ(told, GetParam().Told);
+  EXPECT_EQ(int(ds->State()), int(dsBrowse));
+  EXPECT_FALSE(grid->EditorMode());
+  EXPECT_EQ(Clients(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(PgKeys, PgRightsRefused,
+                         ::testing::Values(TRefusedCase{"Delete", VK_DELETE, TShiftState{ssCtrl}, RefusedDeleteText},
+                                           TRefusedCase{"F2", VK_F2, TShiftState{}, RefusedEditText}),
+                         [](const ::testing::TestParamInfo<TRefusedCase>& I) { return std::string(I.param.Name); });
+
+}  // namespace
+}  // namespace qor
