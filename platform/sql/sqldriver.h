@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/rtl/clock.h"
 #include "platform/sql/sqltypes.h"
 
 namespace qor {
@@ -149,6 +150,7 @@ class TSqlConnection {
   // repaint, the user's "Прервать"). The connection is the waiting statement's until it ends:
   // every other call on it is refused with ESqlError (kConnectionBusyText), so that no result or
   // stream is taken from under the waiting statement. A driver marks its waits with TWaitMark.
+  // The thread's mark goes with it: the window layer runs nothing else meanwhile.
   class TWaitMark {
    public:
     explicit TWaitMark(TSqlConnection& c) : FConnection(c) { ++c.FWaiting; }
@@ -158,6 +160,7 @@ class TSqlConnection {
 
    private:
     TSqlConnection& FConnection;
+    TStatementWaitMark FThread;
   };
   bool Waiting() const noexcept { return FWaiting > 0; }
   // Raises the refusal while a statement of this connection waits.
