@@ -713,10 +713,11 @@ PGresult* TPgConnection::NextResult() {
   CheckNotWaiting();
   if (TSqlWaitScope::Active()) {
     bool cancelled = false, askedOnce = false;
-    const std::uint64_t sent = GetTickCount64();
-    std::uint64_t asked = sent;
     {
+      // From the first reading of the clock: a test's clock fires its timers as it is read.
       const TWaitMark mark(*this);
+      const std::uint64_t sent = GetTickCount64();
+      std::uint64_t asked = sent;
       while (Pq().PQisBusy(FConn)) {
         pollfd p{Pq().PQsocket(FConn), POLLIN, 0};
         if (p.fd < 0) break;

@@ -24,6 +24,11 @@ TTimer* NextDue(std::uint64_t limit) {
 
 void TTestClock::Advance(std::uint64_t ms) {
   std::uint64_t target = FNow + ms;
+  // Held by a waiting statement: the timers fire when the loop runs after it.
+  if (StatementWaiting()) {
+    FNow = target;
+    return;
+  }
   // Each firing is one timer at one moment; a timer that falls due again within the span fires again.
   for (int guard = 0; guard < 1000000; ++guard) {
     TTimer* t = NextDue(target);
@@ -79,6 +84,8 @@ void TTimer::Timer() {
 }
 
 void FireDueTimers() {
+  // A statement waits: what a timer runs (a save, a refresh) could reach its connection.
+  if (StatementWaiting()) return;
   std::uint64_t now = Clock()->Ticks();
   // One pass over the timers due now; each is rescheduled before its handler runs, so a handler
   // may stop, restart or free any timer.
