@@ -790,8 +790,7 @@ void TApplication::ProcessMessages() {
 void TApplication::HandleMessage() {
   bool busy = DeliverPostedMessages();
   if (TWidgetBackend* b = WidgetBackend()) b->ProcessEvents(false, 0);
-  // Timers held by a waiting statement are due but do not fire: the loop waits on for input.
-  int wait = StatementWaiting() ? 100 : MsUntilNextTimer();
+  int wait = MsUntilNextTimer();
   if (wait == 0) {
     FireDueTimers();
     busy = true;

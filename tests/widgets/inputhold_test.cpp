@@ -19,6 +19,7 @@ struct THeard : TComponent {
   std::vector<std::string> Log;
   void Clicked(TObject* Sender) { Log.push_back("click " + static_cast<TComponent*>(Sender)->Name()); }
   void Tick(TObject*) { Log.push_back("timer"); }
+  void Clock(TObject*) { Log.push_back("clock"); }
 };
 
 class InputHoldTest : public WidgetTest {
@@ -28,7 +29,7 @@ class InputHoldTest : public WidgetTest {
     static bool reg = false;
     if (!reg) {
       reg = true;
-      DefineClass<THeard>().Method("Clicked", &THeard::Clicked).Method("Tick", &THeard::Tick);
+      DefineClass<THeard>().Method("Clicked", &THeard::Clicked).Method("Tick", &THeard::Tick).Method("Clock", &THeard::Clock);
     }
     heard = New<THeard>(Application);
     main = NewForm("Главная");
@@ -87,12 +88,17 @@ TEST_F(InputHoldTest, ABoxOpenedInsideTheHoldHearsTheUser) {
 }
 
 // While a statement waits, timers fall due but fire only when the loop runs after the wait, once;
-// a form released meanwhile (a message posted to it) stays until then too. A hold without a
-// waiting statement (the build's progress) lets the timers run.
+// a form released meanwhile (a message posted to it) stays until then too. A timer that reaches no
+// database (the status bar's clock) goes on. A hold without a waiting statement (the build's
+// progress) lets the timers run.
 TEST_F(InputHoldTest, TimersAndPostedMessagesWaitForTheStatement) {
   auto* t = New<TTimer>(Application);
   t->SetInterval(500);
   t->SetOnTimer(TNotifyEvent(MethodOf(heard, "Tick")));
+  auto* clock = New<TTimer>(Application);
+  clock->SetInterval(1000);
+  clock->SetOnTimer(TNotifyEvent(MethodOf(heard, "Clock")));
+  clock->SetRunsWhileStatementWaits(true);
   TForm* released = NewForm("Закрытая");
   TWeakRef releasedRef(released);
   {
@@ -102,17 +108,18 @@ TEST_F(InputHoldTest, TimersAndPostedMessagesWaitForTheStatement) {
     TestClock().Advance(1600);
     Application->ProcessMessages();
     Application->HandleMessage();
-    EXPECT_TRUE(heard->Log.empty());
+    EXPECT_EQ(heard->Log, (std::vector<std::string>{"clock"}));
     EXPECT_NE(releasedRef.Get(), nullptr);
   }
   Application->ProcessMessages();
-  EXPECT_EQ(heard->Log, (std::vector<std::string>{"timer"}));
+  EXPECT_EQ(heard->Log, (std::vector<std::string>{"clock", "timer"}));
   EXPECT_EQ(releasedRef.Get(), nullptr);
+  clock->SetEnabled(false);
   {
     const TInputHold hold(wait);
     TestClock().Advance(500);
   }
-  EXPECT_EQ(heard->Log, (std::vector<std::string>{"timer", "timer"}));
+  EXPECT_EQ(heard->Log, (std::vector<std::string>{"clock", "timer", "timer"}));
 }
 
 }  // namespace

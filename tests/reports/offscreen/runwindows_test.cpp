@@ -569,7 +569,8 @@ TEST(BuildProgressWindow, AQueryThatWaitsHoldsTheProgramButItsProgressWindow) {
   run.Run("-Progress 3 -RepQ \"SELECT pg_sleep(30) IS NULL AS x\" -Def After,1 -Mes Дальше");
   EXPECT_TRUE(pressed);
   EXPECT_FALSE(run.Ok);
-  EXPECT_EQ(firstElapsed, "3 сек");
+  // Shown at the first ask past the delay (the clock moves some hundreds of ms an ask), not before.
+  EXPECT_TRUE(firstElapsed == "3 сек" || firstElapsed == "4 сек") << firstElapsed;
   EXPECT_GT(paintsWithoutWindow, paintsAtWaitStart) << "nothing repainted before the progress window came";
   EXPECT_EQ(probe->Clicks, 0);
   EXPECT_EQ(probe->TimersInWait, 0);
