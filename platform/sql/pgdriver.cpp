@@ -740,6 +740,7 @@ PGresult* TPgConnection::NextResult() {
         }
       }
     }
+    if (askedOnce) TSqlWaitScope::WaitEnded();
     if (FCloseAfterWait) {
       // Closed by the waiter: the statement is over, and so is the connection.
       FCloseAfterWait = false;
@@ -749,7 +750,6 @@ PGresult* TPgConnection::NextResult() {
       const std::string msg = "Соединение с базой данных закрыто, пока запрос ждал ответа сервера: запрос прерван.";
       RaiseError(ESqlError(msg, "08003", msg));
     }
-    if (askedOnce) TSqlWaitScope::WaitEnded();
   }
   return Pq().PQgetResult(FConn);
 }
