@@ -23,4 +23,12 @@ std::uint32_t GetTickCount() { return std::uint32_t(Clock()->Ticks()); }
 std::uint64_t GetTickCount64() { return Clock()->Ticks(); }
 void Sleep(std::uint32_t ms) { Clock()->Sleep(ms); }
 
+namespace {
+thread_local int tStatementWaits = 0;
+}  // namespace
+
+TStatementWaitMark::TStatementWaitMark() noexcept { ++tStatementWaits; }
+TStatementWaitMark::~TStatementWaitMark() { --tStatementWaits; }
+bool StatementWaiting() noexcept { return tStatementWaits > 0; }
+
 }  // namespace qor

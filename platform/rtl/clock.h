@@ -40,4 +40,17 @@ class TTickScope {
 std::uint64_t GetTickCount64();
 void Sleep(std::uint32_t ms);
 
+// While a database statement waits for its server on this thread (its driver polls the line and
+// asks a waiter, which may repaint windows), nothing else may reach its connection: the window
+// layer holds its timers, posted messages and the user's input to other windows until the wait
+// ends. The drivers mark their waits; the window layer asks StatementWaiting.
+class TStatementWaitMark {
+ public:
+  TStatementWaitMark() noexcept;
+  ~TStatementWaitMark();
+  TStatementWaitMark(const TStatementWaitMark&) = delete;
+  TStatementWaitMark& operator=(const TStatementWaitMark&) = delete;
+};
+bool StatementWaiting() noexcept;
+
 }  // namespace qor

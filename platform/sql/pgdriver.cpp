@@ -671,6 +671,11 @@ void TPgConnection::Connect(const TSqlConnectParams& params) {
 }
 
 void TPgConnection::Disconnect() noexcept {
+  // Not from under a waiting statement: its wait ends it and closes the connection.
+  if (Waiting()) {
+    FCloseAfterWait = true;
+    return;
+  }
   EndStream();
   if (FConn) {
     Pq().PQfinish(FConn);
@@ -694,6 +699,7 @@ void TPgConnection::EndStream() noexcept {
 
 void TPgConnection::ExecSimple(const char* sql) {
   CheckConnected();
+  CheckNotWaiting();
   EndStream();
   ClearError();
   PgResultGuard g{Pq().PQexec(FConn, sql)};
@@ -708,32 +714,47 @@ TSqlExecResult TPgConnection::ExecuteStreamed(std::string_view sql, TSqlParams& 
 }
 
 PGresult* TPgConnection::NextResult() {
+  // The waiting statement's own rows asked for again from inside its wait.
+  CheckNotWaiting();
   if (TSqlWaitScope::Active()) {
     bool cancelled = false, askedOnce = false;
-    const std::uint64_t sent = GetTickCount64();
-    std::uint64_t asked = sent;
-    while (Pq().PQisBusy(FConn)) {
-      pollfd p{Pq().PQsocket(FConn), POLLIN, 0};
-      if (p.fd < 0) break;
-      const int ready = ::poll(&p, 1, 100);
-      if (ready < 0 && errno != EINTR) break;
-      // A broken line: PQgetResult reports it.
-      if (ready > 0 && !Pq().PQconsumeInput(FConn)) break;
-      const std::uint64_t now = GetTickCount64();
-      if (now - asked < 100) continue;
-      asked = now;
-      askedOnce = true;
-      if (TSqlWaitScope::CancelRequested(now - sent) && !cancelled) {
-        cancelled = true;
-        // The statement then ends with the server's "canceling statement due to user request".
-        if (PGcancel* c = Pq().PQgetCancel(FConn)) {
-          char why[256];
-          Pq().PQcancel(c, why, sizeof why);
-          Pq().PQfreeCancel(c);
+    {
+      // From the first reading of the clock: a test's clock fires its timers as it is read.
+      const TWaitMark mark(*this);
+      const std::uint64_t sent = GetTickCount64();
+      std::uint64_t asked = sent;
+      while (Pq().PQisBusy(FConn)) {
+        pollfd p{Pq().PQsocket(FConn), POLLIN, 0};
+        if (p.fd < 0) break;
+        const int ready = ::poll(&p, 1, 100);
+        if (ready < 0 && errno != EINTR) break;
+        // A broken line: PQgetResult reports it.
+        if (ready > 0 && !Pq().PQconsumeInput(FConn)) break;
+        const std::uint64_t now = GetTickCount64();
+        if (now - asked < 100) continue;
+        asked = now;
+        askedOnce = true;
+        if ((TSqlWaitScope::CancelRequested(now - sent) || FCloseAfterWait) && !cancelled) {
+          cancelled = true;
+          // The statement then ends with the server's "canceling statement due to user request".
+          if (PGcancel* c = Pq().PQgetCancel(FConn)) {
+            char why[256];
+            Pq().PQcancel(c, why, sizeof why);
+            Pq().PQfreeCancel(c);
+          }
         }
       }
     }
     if (askedOnce) TSqlWaitScope::WaitEnded();
+    if (FCloseAfterWait) {
+      // Closed by the waiter: the statement is over, and so is the connection.
+      FCloseAfterWait = false;
+      while (PGresult* r = Pq().PQgetResult(FConn)) Pq().PQclear(r);
+      if (FStream) FStream->Keep();
+      Pq().PQfinish(std::exchange(FConn, nullptr));
+      const std::string msg = "Соединение с базой данных закрыто, пока запрос ждал ответа сервера: запрос прерван.";
+      RaiseError(ESqlError(msg, "08003", msg));
+    }
   }
   return Pq().PQgetResult(FConn);
 }
@@ -754,6 +775,7 @@ void TPgConnection::TakeResults(PGresult* res, Exec& exec) {
 
 TSqlExecResult TPgConnection::Run(std::string_view sql, TSqlParams& params, bool streamed) {
   CheckConnected();
+  CheckNotWaiting();
   EndStream();
   ClearError();
   FNotices.clear();
@@ -771,7 +793,7 @@ TSqlExecResult TPgConnection::Run(std::string_view sql, TSqlParams& params, bool
     // One statement, through the extended protocol (which takes no second one), its rows one by
     // one as they arrive: Execute returns at the first row; the rest come as the result set moves.
     const Binds b(whole, params);
-    const bool inTransaction = InTransaction();
+    FSentInTransaction = InTransaction();
     if (!Pq().PQsendQueryParams(FConn, whole.Text.c_str(), b.Count(), b.Types.data(), b.Values.data(), b.Lengths.data(),
                            b.Formats.data(), 0))
       RaiseError(MakePgError(FConn, nullptr));
@@ -781,18 +803,19 @@ TSqlExecResult TPgConnection::Run(std::string_view sql, TSqlParams& params, bool
     if (first && Pq().PQresultStatus(first) == PGRES_SINGLE_TUPLE) {
       exec.Rows = std::make_unique<TResultSet>(first, this);
       FStream = exec.Rows.get();
-      FStreamInTransaction = inTransaction;
     } else {
       TakeResults(first, exec);
     }
   } else if (whole.Names.empty()) {
     // The server splits the text itself; the statements of one text form one transaction.
     const std::string text(sql);
+    FSentInTransaction = InTransaction();
     if (!Pq().PQsendQuery(FConn, text.c_str())) RaiseError(MakePgError(FConn, nullptr));
     TakeResults(NextResult(), exec);
   } else {
     auto run = [&](const TSqlParsed& parsed) {
       const Binds b(parsed, params);
+      FSentInTransaction = InTransaction();
       if (!Pq().PQsendQueryParams(FConn, parsed.Text.c_str(), b.Count(), b.Types.data(), b.Values.data(),
                                   b.Lengths.data(), b.Formats.data(), 0))
         RaiseError(MakePgError(FConn, nullptr));
@@ -837,6 +860,7 @@ TSqlExecResult TPgConnection::Run(std::string_view sql, TSqlParams& params, bool
 
 void TPgConnection::StartTransaction() {
   CheckConnected();
+  CheckNotWaiting();
   EndStream();
   if (InTransaction()) throw EDatabaseError("A transaction is already active");
   ExecSimple("BEGIN");
@@ -844,6 +868,7 @@ void TPgConnection::StartTransaction() {
 
 void TPgConnection::Commit() {
   CheckConnected();
+  CheckNotWaiting();
   EndStream();
   if (!InTransaction()) throw EDatabaseError("No transaction is active");
   ClearError();
@@ -858,6 +883,7 @@ void TPgConnection::Commit() {
 
 void TPgConnection::Rollback() {
   CheckConnected();
+  CheckNotWaiting();
   EndStream();
   if (!InTransaction()) throw EDatabaseError("No transaction is active");
   ExecSimple("ROLLBACK");
@@ -865,13 +891,14 @@ void TPgConnection::Rollback() {
 
 bool TPgConnection::InTransaction() const {
   if (!FConn) return false;
-  // While a statement's rows still arrive the library says only that it is busy.
-  if (FStream) return FStreamInTransaction;
+  // While a statement waits or its rows still arrive the library says only that it is busy.
+  if (FStream || Waiting()) return FSentInTransaction;
   const PGTransactionStatusType st = Pq().PQtransactionStatus(FConn);
   return st == PQTRANS_INTRANS || st == PQTRANS_INERROR;
 }
 
 std::optional<std::string> TPgConnection::CommitTicket() {
+  CheckNotWaiting();
   EndStream();
   // A failed transaction's COMMIT is a rollback whatever happens; asking would fail it anew.
   if (!FConn || Pq().PQtransactionStatus(FConn) != PQTRANS_INTRANS) return std::nullopt;

@@ -63,7 +63,8 @@ class TPgConnection : public TSqlConnection {
   void ExecSimple(const char* sql);
   pg_conn* FConn = nullptr;
   TResultSet* FStream = nullptr;      // the result set whose rows still arrive
-  bool FStreamInTransaction = false;  // InTransaction when its statement was sent
+  bool FSentInTransaction = false;    // InTransaction when the statement that waits or streams was sent
+  bool FCloseAfterWait = false;       // Disconnect called from inside a statement's wait
 };
 
 // Loads the client library on a thread of its own, so that the first connection finds it loaded

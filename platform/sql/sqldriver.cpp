@@ -137,6 +137,14 @@ void TSqlConnection::CheckConnected() const {
   if (!Connected()) throw EDatabaseError("The database connection is not open");
 }
 
+const char* const kConnectionBusyText =
+    "Соединение с базой данных занято: другой запрос на нём ещё ждёт ответа сервера. Повторите действие, "
+    "когда он завершится.";
+
+void TSqlConnection::CheckNotWaiting() const {
+  if (Waiting()) throw ESqlError(kConnectionBusyText, "HY010", kConnectionBusyText);
+}
+
 TCommitOutcome TSqlConnection::CommitOutcome(const std::string&) { return TCommitOutcome::Unknown; }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/rtl/clock.h"
 #include "platform/sql/sqltypes.h"
 
 namespace qor {
@@ -145,12 +146,37 @@ class TSqlConnection {
   static void CheckSavepointName(std::string_view name);
   void CheckConnected() const;
 
+  // While a statement waits for its server, its waiter may run other code on this thread (a
+  // repaint, the user's "Прервать"). The connection is the waiting statement's until it ends:
+  // every other call on it is refused with ESqlError (kConnectionBusyText), so that no result or
+  // stream is taken from under the waiting statement. A driver marks its waits with TWaitMark.
+  // The thread's mark goes with it: the window layer runs nothing else meanwhile.
+  class TWaitMark {
+   public:
+    explicit TWaitMark(TSqlConnection& c) : FConnection(c) { ++c.FWaiting; }
+    ~TWaitMark() { --FConnection.FWaiting; }
+    TWaitMark(const TWaitMark&) = delete;
+    TWaitMark& operator=(const TWaitMark&) = delete;
+
+   private:
+    TSqlConnection& FConnection;
+    TStatementWaitMark FThread;
+  };
+  bool Waiting() const noexcept { return FWaiting > 0; }
+  // Raises the refusal while a statement of this connection waits.
+  void CheckNotWaiting() const;
+
   std::vector<std::string> FNotices;
 
  private:
+  int FWaiting = 0;
   std::string FLastErrorText;
   std::string FLastSqlState;
 };
+
+// The refusal of a call that reaches a connection while another statement on it waits (SQLSTATE
+// "HY010", the call-sequence error).
+extern const char* const kConnectionBusyText;
 
 // A connection of the driver a protocol names: containing "postgres" - libpq; "oracle" or "oci" -
 // OCI; "mssql", "odbc", "ado", "sybase", "freetds" - ODBC; "fake" - the scripted fake driver.

@@ -17,7 +17,7 @@ std::vector<TTimer*>& Timers() {
 TTimer* NextDue(std::uint64_t limit) {
   TTimer* best = nullptr;
   for (TTimer* t : Timers())
-    if (t->DueTick() && t->DueTick() <= limit && (!best || t->DueTick() < best->DueTick())) best = t;
+    if (t->DueTick() && t->DueTick() <= limit && t->MayFire() && (!best || t->DueTick() < best->DueTick())) best = t;
   return best;
 }
 }  // namespace
@@ -84,14 +84,14 @@ void FireDueTimers() {
   // may stop, restart or free any timer.
   std::vector<TWeakRef> due;
   for (TTimer* t : Timers())
-    if (t->FDue && t->FDue <= now) due.emplace_back(t);
+    if (t->FDue && t->FDue <= now && t->MayFire()) due.emplace_back(t);
   std::sort(due.begin(), due.end(), [](const TWeakRef& a, const TWeakRef& b) {
     return static_cast<TTimer*>(static_cast<TObject*>(a.Get()))->DueTick() <
            static_cast<TTimer*>(static_cast<TObject*>(b.Get()))->DueTick();
   });
   for (auto& ref : due) {
     auto* t = static_cast<TTimer*>(static_cast<TObject*>(ref.Get()));
-    if (!t || !t->FDue || t->FDue > now) continue;
+    if (!t || !t->FDue || t->FDue > now || !t->MayFire()) continue;
     std::uint64_t next = t->FDue + t->FInterval;
     t->FDue = next > now ? next : now + t->FInterval;
     try {
@@ -107,7 +107,7 @@ int MsUntilNextTimer() {
   std::uint64_t now = Clock()->Ticks();
   std::int64_t best = -1;
   for (TTimer* t : Timers()) {
-    if (!t->DueTick()) continue;
+    if (!t->DueTick() || !t->MayFire()) continue;
     std::int64_t d = t->DueTick() > now ? std::int64_t(t->DueTick() - now) : 0;
     if (best < 0 || d < best) best = d;
   }

@@ -36,6 +36,13 @@ class TTimer : public TComponent {
   void SetOnTimer(TNotifyEvent v);
   // The tick it fires next (0 when it does not run).
   std::uint64_t DueTick() const noexcept { return FDue; }
+  // While a database statement waits (StatementWaiting) a timer does not fire: what it runs (a
+  // save, a refresh) could reach the statement's connection; it fires once the loop runs after the
+  // wait. A timer whose handler reaches no database (a clock) may be let run meanwhile.
+  bool RunsWhileStatementWaits() const noexcept { return FRunsWhileStatementWaits; }
+  void SetRunsWhileStatementWaits(bool v) noexcept { FRunsWhileStatementWaits = v; }
+  // Whether it may fire now.
+  bool MayFire() const noexcept { return FRunsWhileStatementWaits || !StatementWaiting(); }
 
  protected:
   virtual void Timer();
@@ -48,11 +55,13 @@ class TTimer : public TComponent {
   std::uint32_t FInterval = 1000;
   TNotifyEvent FOnTimer;
   std::uint64_t FDue = 0;
+  bool FRunsWhileStatementWaits = false;
 };
 
-// Fires every timer that is due by the clock's time (exceptions go to Application's handler).
+// Fires every timer that is due by the clock's time and may fire (exceptions go to Application's
+// handler).
 void FireDueTimers();
-// Milliseconds until the next timer falls due (-1: none runs).
+// Milliseconds until the next timer that may fire falls due (-1: none runs).
 int MsUntilNextTimer();
 
 }  // namespace qor

@@ -819,7 +819,7 @@ void TApplication::HandleMessage() {
     busy = true;
   }
   if (busy || !FPosted.empty() || FTerminated) return;
-  Idle();
+  if (!TInputHold::Held()) Idle();
   if (!FPosted.empty() || FTerminated) return;
   if (TWidgetBackend* b = WidgetBackend()) {
     // A test clock moves only when told: real waiting is kept short then.
@@ -980,12 +980,20 @@ void TApplication::PostMessage(TControl* Control, std::uint32_t Msg, std::intptr
 }
 
 bool TApplication::IsMessagePosted(const TControl* Control, std::uint32_t Msg) const {
-  for (const auto& p : FPosted)
-    if (p.Raw == Control && p.Msg.Msg == Msg && p.Target.Get()) return true;
+  for (const auto* queue : {&FPosted, &FHeldPosted})
+    for (const auto& p : *queue)
+      if (p.Raw == Control && p.Msg.Msg == Msg && p.Target.Get()) return true;
   return false;
 }
 
 bool TApplication::DeliverPostedMessages() {
+  const bool held = TInputHold::Held();
+  if (!held && !FHeldPosted.empty()) {
+    // The hold is over: what waited goes first, in the order it was posted.
+    FPosted.insert(FPosted.begin(), std::make_move_iterator(FHeldPosted.begin()),
+                   std::make_move_iterator(FHeldPosted.end()));
+    FHeldPosted.clear();
+  }
   std::size_t n = FPosted.size();
   bool any = false;
   for (std::size_t i = 0; i < n && !FPosted.empty(); ++i) {
@@ -993,6 +1001,10 @@ bool TApplication::DeliverPostedMessages() {
     FPosted.pop_front();
     auto* target = static_cast<TControl*>(static_cast<TObject*>(p.Target.Get()));
     if (!target) continue;
+    if (held && !TInputHold::InputAllowed(target->GetParentForm())) {
+      FHeldPosted.push_back(std::move(p));
+      continue;
+    }
     any = true;
     try {
       target->Perform(p.Msg.Msg, p.Msg.WParam, p.Msg.LParam);
@@ -1001,6 +1013,29 @@ bool TApplication::DeliverPostedMessages() {
     }
   }
   return any;
+}
+
+// ---------------------------------------------------------------------------------------------
+namespace {
+TInputHold* gInputHold = nullptr;
+}  // namespace
+
+TInputHold::TInputHold(TCustomForm* window, TCustomForm* also)
+    : FWindow(window), FAlso(also), FModalLevel(Application ? Application->ModalLevel() : 0), FOuter(gInputHold) {
+  gInputHold = this;
+}
+
+TInputHold::~TInputHold() { gInputHold = FOuter; }
+
+bool TInputHold::Held() noexcept { return gInputHold || StatementWaiting(); }
+
+bool TInputHold::InputAllowed(const TCustomForm* form) {
+  if (!Held()) return true;
+  const TInputHold* h = gInputHold;
+  if (!h || !form) return false;
+  if (form == h->FWindow.Get() || form == h->FAlso.Get()) return true;
+  // A box opened inside the hold (the others are disabled under it).
+  return form->FormState().Contains(fsModal) && Application && Application->ModalLevel() > h->FModalLevel;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -369,8 +369,33 @@ class TApplication : public TComponent {
   TRect FHintRect;  // screen
   void HintTimerFired(TObject* Sender);
   std::deque<TPosted> FPosted;
+  std::deque<TPosted> FHeldPosted;  // for windows that hear nothing while input is held
   int FModalLevel = 0;
   int FHandling = 0;
+};
+
+// Input held: while a database statement waits for its server (StatementWaiting) or a hold is in
+// force, the user's input (keys, the mouse, a window's close box) reaches only the hold's windows
+// and the modal boxes opened inside it, and is dropped for every other window; messages posted to
+// other windows wait, and so does the idle work. While a statement waits the timers wait too: what
+// they would run (a save, a refresh) could reach the waiting statement's connection. A report's
+// progress pumps the loop under a hold of its own windows (the progress window's "Прервать", the
+// run log). Holds nest; the innermost decides.
+class TInputHold {
+ public:
+  explicit TInputHold(TCustomForm* window, TCustomForm* also = nullptr);
+  ~TInputHold();
+  TInputHold(const TInputHold&) = delete;
+  TInputHold& operator=(const TInputHold&) = delete;
+  // Whether input is held now (a hold in force, or a statement waiting).
+  static bool Held() noexcept;
+  // Whether the user's input may reach a control of the form now.
+  static bool InputAllowed(const TCustomForm* form);
+
+ private:
+  TWeakRef FWindow, FAlso;
+  int FModalLevel;
+  TInputHold* FOuter;
 };
 
 class TScreen : public TComponent {

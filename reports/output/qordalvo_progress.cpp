@@ -9,6 +9,7 @@
 #include "platform/widgets/comctrls.h"
 #include "platform/widgets/stdctrls.h"
 #include "reports/language/qordalvo_libval.h"
+#include "reports/language/qordalvo_rfform.h"
 #include "reports/output/formtexts.h"
 
 namespace qor {
@@ -131,6 +132,15 @@ void SetBuildProgressState(TRF* rf, TDalvoProgressState state) {
 
 namespace {
 
+// A pass of the loop for the run: the windows repaint, and only the run's own windows hear the
+// user (the progress window's "Прервать", the run log); the rest waits (see TInputHold).
+void PumpRunWindows(TRF* rf) {
+  if (!Application) return;
+  auto* log = dynamic_cast<TRFWindowHost*>(rf->Host());
+  const TInputHold hold(rf->Progress.Window, log ? log->Form() : nullptr);
+  Application->ProcessMessages();
+}
+
 // The window shown and repainted with the texts; the button's and the run log's requests are heard.
 void ShowProgress(TRF* rf, const TProgressTexts& t) {
   TBuildProgress& p = rf->Progress;
@@ -143,7 +153,7 @@ void ShowProgress(TRF* rf, const TProgressTexts& t) {
   f->prgDalvo->SetPosition(t.Position);
   if (!p.Window->Visible()) p.Window->Show();
   p.Window->Repaint();
-  if (Application) Application->ProcessMessages();
+  PumpRunWindows(rf);
 }
 
 }  // namespace
@@ -161,7 +171,13 @@ void RedrawBuildProgress(TRF* rf, std::uint64_t now) {
 
 bool WaitForQuery(TRF* rf, std::uint64_t waited) {
   TBuildProgress& p = rf->Progress;
-  if (rf->StopFlag || !rf->ProgressOn || !WidgetBackend()) return rf->StopFlag;
+  if (rf->StopFlag || !WidgetBackend()) return rf->StopFlag;
+  // Until the window is due the program's windows are repainted all the same.
+  const auto pump = [rf] {
+    PumpRunWindows(rf);
+    return rf->StopFlag;
+  };
+  if (!rf->ProgressOn) return pump();
   const std::uint64_t now = GetTickCount64();
   if (p.State != rpsNone) {
     // In a build: its own window and delay, redrawn at most once a second; in between only the
@@ -169,12 +185,11 @@ bool WaitForQuery(TRF* rf, std::uint64_t waited) {
     if (now >= p.NextRedraw) {
       p.NextRedraw = now + 1000;
       ShowProgress(rf, BuildProgressTexts(rf, now));
-    } else if (p.Window && Application) {
-      Application->ProcessMessages();
+      return rf->StopFlag;
     }
-    return rf->StopFlag;
+    return pump();
   }
-  if (!p.Window && waited < std::uint64_t(std::max(rf->ProgressDelay, 0))) return false;
+  if (!p.Window && waited < std::uint64_t(std::max(rf->ProgressDelay, 0))) return pump();
   TProgressTexts t;
   t.State = "Выполнение запроса";
   t.Elapsed = Duration(std::int64_t(waited));

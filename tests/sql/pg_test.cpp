@@ -556,3 +556,77 @@ TEST_F(PgDriver, AWaiterCancelsTheStatementItWaitsFor) {
   TSqlWaitScope scope([](std::uint64_t) { return false; });
   EXPECT_EQ(Scalar("select 8 from pg_sleep(0.3)").AsInteger(), 8);
 }
+
+// A statement that waits owns its connection: whatever its waiter runs on the same connection
+// (transaction control, a query, a streamed query) is refused in Russian, and the waiting
+// statement, read whole or as its rows arrive, returns every row; the transaction stays as it was.
+TEST_F(PgDriver, AWaitingStatementOwnsItsConnection) {
+  // Rows of 20 kB with a pause before each: a streamed read waits for every next row.
+  const char* slow = "select g, repeat('x', 20000) as pad, pg_sleep(0.2) from generate_series(1, 5) g";
+  const struct {
+    const char* What;
+    bool InTransaction;
+    std::function<void()> Run;
+  } intrusions[] = {
+      {"begin", false, [&] { Db.StartTransaction(); }},
+      {"commit", true, [&] { Db.Commit(); }},
+      {"rollback", true, [&] { Db.Rollback(); }},
+      {"query", false, [&] { Db.Execute("select 1"); }},
+      {"query in a transaction", true, [&] { Db.Execute("select 1"); }},
+      {"streamed query", false, [&] {
+         TSqlParams none;
+         Db.ExecuteStreamed("select 1", none);
+       }},
+      {"savepoint", true, [&] { Db.Savepoint("inside_wait"); }},
+  };
+  for (bool streamed : {false, true}) {
+    for (const auto& in : intrusions) {
+      SCOPED_TRACE(std::string(in.What) + (streamed ? ", streamed" : ", whole"));
+      if (in.InTransaction) Db.StartTransaction();
+      // A streamed read meets the intrusion with its first row read and the others to come.
+      bool armed = !streamed, tried = false;
+      std::string refusal;
+      int rows = 0;
+      {
+        TSqlWaitScope scope([&](std::uint64_t) {
+          if (armed && !tried) {
+            tried = true;
+            refusal = ErrorOf<ESqlError>(in.Run);
+          }
+          return false;
+        });
+        TSqlParams none;
+        TSqlExecResult r = streamed ? Db.ExecuteStreamed(slow, none) : Db.Execute(slow);
+        EXPECT_TRUE(r.ResultSet) << "no rows and no error";
+        while (r.ResultSet && r.ResultSet->Next()) {
+          ++rows;
+          EXPECT_EQ(r.ResultSet->Value(0).AsInteger(), rows);
+          armed = true;
+        }
+      }
+      EXPECT_TRUE(tried);
+      EXPECT_EQ(refusal, kConnectionBusyText);
+      EXPECT_EQ(rows, 5);
+      EXPECT_EQ(Db.InTransaction(), in.InTransaction);
+      if (Db.InTransaction()) Db.Rollback();
+      EXPECT_EQ(Scalar("select 7").AsInteger(), 7);
+    }
+  }
+}
+
+// A connection closed from inside a statement's wait ends that statement with an error, never
+// with fewer rows and no word; the connection is closed once the wait is over.
+TEST_F(PgDriver, AConnectionClosedInsideAWaitFailsTheWaitingStatement) {
+  bool closed = false;
+  TSqlWaitScope scope([&](std::uint64_t) {
+    if (!closed) Db.Disconnect();
+    closed = true;
+    return false;
+  });
+  EXPECT_EQ(ErrorOf<ESqlError>([&] { Db.Execute("select pg_sleep(30), 1"); }),
+            "Соединение с базой данных закрыто, пока запрос ждал ответа сервера: запрос прерван.");
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(Db.Connected());
+  Db.Connect(Params);
+  EXPECT_EQ(Scalar("select 7").AsInteger(), 7);
+}

@@ -1025,11 +1025,54 @@ bool TInputFilter::eventFilter(QObject* o, QEvent* e) {
   return consumed;
 }
 
+// While input is held (TInputHold), the user's input to a window that may not hear it is dropped
+// before Qt or the model sees it: the keys, the mouse, the close box. Seen for every widget,
+// native parts (scroll bars, the menu bar) included; paint and layout events pass.
+class THeldInputFilter : public QObject {
+ public:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (!TInputHold::Held()) return false;
+    switch (e->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+      case QEvent::ContextMenu:
+      case QEvent::Close:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::TabletPress:
+      case QEvent::TabletRelease:
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop:
+        break;
+      default:
+        return false;
+    }
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w) return false;  // a native window: Qt passes the event on to its widget, seen here
+    TQtPeer* peer = PeerOf(w->window());
+    auto* form = peer ? Cast<TCustomForm>(peer->Control()) : nullptr;
+    if (TInputHold::InputAllowed(form)) return false;
+    // A close box refused: the window stays.
+    if (e->type() == QEvent::Close) e->ignore();
+    return true;
+  }
+};
+
 class TQtBackend : public TWidgetBackend {
  public:
   TQtBackend() {
     FWake.setSingleShot(true);
     QObject::connect(&FWake, &QTimer::timeout, [] {});
+    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(&FHeldInput);
   }
 
   TWidgetPeer* CreatePeer(TWinControl* control, TWidgetKind kind) override {
@@ -1239,6 +1282,7 @@ class TQtBackend : public TWidgetBackend {
  private:
   QTimer FWake;
   std::string FClip;
+  THeldInputFilter FHeldInput;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QScrollBar>
+#include <QTimer>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -18,6 +19,7 @@
 #include "platform/rtl/ustrings.h"
 #include "platform/widgets/shortcuts.h"
 #include "platform/widgets/comctrls.h"
+#include "platform/widgets/extctrls.h"
 #include "platform/widgets/qt/qtbackend.h"
 #include "platform/widgets/qt/testing.h"
 #include "platform/widgets/richmemo.h"
@@ -27,6 +29,7 @@
 #include "reports/language/qordalvo_rfform.h"
 #include "reports/language/qordalvo_run.h"
 #include "reports/output/qordalvo_progress.h"
+#include "data/qorzeos.h"
 #include "tests/data/demosetup.h"
 #include "tests/sql/pgenv.h"
 
@@ -103,6 +106,15 @@ struct TRun {
     return false;
   }
 };
+
+// A click the loop delivers, as a user's click comes: while a statement waits, only the wait's own
+// passes of the loop deliver anything (and a click from elsewhere would not be the user's).
+void ClickThroughLoop(TControl* control) {
+  TWeakRef alive(control);
+  QTimer::singleShot(0, [alive] {
+    if (auto* c = static_cast<TControl*>(static_cast<TObject*>(alive.Get()))) Click(c);
+  });
+}
 
 // Pixels of a grab near a colour ($00BBGGRR).
 int PixelsNear(const QImage& image, TColor color, int tolerance = 40) {
@@ -446,7 +458,7 @@ TEST(BuildProgressWindow, ALongQueryShowsTheWindowAndBreakCancelsIt) {
     if (++paints < 5) return;
     if (!grabbed) grabbed = SaveFormImage(rf->Progress.Window, "grabs/dalvo_query_progress.png");
     pressed = true;
-    Click(f->butBreak);
+    ClickThroughLoop(f->butBreak);
   };
   TRun run;
   run.Run("-Progress 0 -RepQ \"SELECT pg_sleep(20) IS NULL AS x\" -Def After,1 -Mes Дальше");
@@ -456,6 +468,116 @@ TEST(BuildProgressWindow, ALongQueryShowsTheWindowAndBreakCancelsIt) {
   EXPECT_FALSE(run.Ok);
   EXPECT_FALSE(run.Said("Дальше"));
   for (int i = 0; i < Screen->FormCount(); ++i) EXPECT_NE(Screen->Forms(i)->Caption(), "Прогресс построения");
+  EXPECT_TRUE(TakeFailures().empty());
+  ResetApplication();
+  test::UnloadDemoSetup(owner, saved);
+}
+
+// What the program's other windows and timers did while a report's query waited.
+class TWaitProbe : public TComponent {
+  QOR_CLASS(TWaitProbe, TComponent)
+ public:
+  using TComponent::TComponent;
+  std::string ConnectionText;
+  int Clicks = 0, Paints = 0, TimersInWait = 0;
+  std::vector<std::string> TimerResults;  // "ok" or the refusal, one per firing
+  void Clicked(TObject*) { ++Clicks; }
+  void Painted(TObject*) { ++Paints; }
+  // As the program's refresh and save timers do: a statement on the report's connection.
+  void Tick(TObject*) {
+    if (StatementWaiting()) ++TimersInWait;
+    try {
+      GetZConnection(ConnectionText)->ExecuteDirect("select 1");
+      TimerResults.push_back("ok");
+    } catch (const Exception& e) {
+      TimerResults.push_back(e.Message());
+    }
+  }
+};
+
+// While a report's query waits, the program repaints from the start, but only the progress window
+// hears the user: a click in the main window is dropped, and the refresh timer that would run a
+// statement on the same connection fires after the query, not inside it. The window with
+// "Выполнение запроса" comes after the progress delay (3 seconds of the test clock); "Прервать" ends
+// the wait. On the test cluster, as a demo user.
+TEST(BuildProgressWindow, AQueryThatWaitsHoldsTheProgramButItsProgressWindow) {
+  TSqlConnectParams params;
+  QOR_REQUIRE_PG(params);
+  TDBKind saved = dbkUnknown;
+  test::TAliasListOwner* owner = test::LoadDemoSetup(params, saved, {}, "petrov");
+  static bool defined = false;
+  if (!defined)
+    DefineClass<TWaitProbe>()
+        .Method("Clicked", &TWaitProbe::Clicked)
+        .Method("Painted", &TWaitProbe::Painted)
+        .Method("Tick", &TWaitProbe::Tick);
+  defined = true;
+  TAutoFree<TWaitProbe> probe(New<TWaitProbe>(nullptr));
+  probe->ConnectionText = test::PgUserConnectionText(params, "petrov");
+  ASSERT_TRUE(IsZConnectionCached(probe->ConnectionText));
+  // The application frees it with the other forms.
+  auto* main = New<TForm>(Application, 0);
+  main->SetCaption("Главная");
+  main->SetBounds(50, 50, 300, 200);
+  auto* button = New<TButton>(main);
+  button->SetParent(main);
+  button->OnClick = TNotifyEvent(MethodOf(probe.get(), "Clicked"));
+  auto* box = New<TPaintBox>(main);
+  box->SetParent(main);
+  box->SetBounds(0, 40, 100, 100);
+  box->OnPaint = TNotifyEvent(MethodOf(probe.get(), "Painted"));
+  auto* timer = New<TTimer>(main);
+  timer->SetInterval(1000);
+  timer->SetOnTimer(TNotifyEvent(MethodOf(probe.get(), "Tick")));
+  main->Show();
+  ProcessEvents();
+
+  TOwnTemp temp;
+  TSteppingClock clock;
+  clock.Step = 400;
+  int paintsAtWaitStart = -1, paintsWithoutWindow = -1;
+  bool windowSeen = false, clicked = false;
+  std::string firstElapsed;
+  bool pressed = false;
+  clock.OnTick = [&] {
+    TRF* rf = CurrentRF;
+    if (!rf || pressed || !StatementWaiting()) return;
+    if (!rf->Progress.Window || !rf->Progress.Window->Visible()) {
+      if (!clicked) {
+        // The user clicks the main window (a button repaints its window at once when it hears one).
+        clicked = true;
+        Click(button);
+      } else if (paintsAtWaitStart < 0) {
+        paintsAtWaitStart = probe->Paints;
+      } else {
+        paintsWithoutWindow = probe->Paints;
+      }
+      // The main window needs a repaint.
+      box->Invalidate();
+      return;
+    }
+    if (!windowSeen) {
+      windowSeen = true;
+      firstElapsed = rf->Progress.Frame->lbAlready->Caption();
+      EXPECT_EQ(rf->Progress.Frame->lbState->Caption(), "Выполнение запроса");
+      return;
+    }
+    pressed = true;
+    ClickThroughLoop(rf->Progress.Frame->butBreak);
+  };
+  TRun run;
+  run.Run("-Progress 3 -RepQ \"SELECT pg_sleep(30) IS NULL AS x\" -Def After,1 -Mes Дальше");
+  EXPECT_TRUE(pressed);
+  EXPECT_FALSE(run.Ok);
+  // Shown at the first ask past the delay (the clock moves some hundreds of ms an ask), not before.
+  EXPECT_TRUE(firstElapsed == "3 сек" || firstElapsed == "4 сек") << firstElapsed;
+  EXPECT_GT(paintsWithoutWindow, paintsAtWaitStart) << "nothing repainted before the progress window came";
+  EXPECT_EQ(probe->Clicks, 0);
+  EXPECT_EQ(probe->TimersInWait, 0);
+  // The timers held by the wait fire once the loop runs after it, on a free connection.
+  ProcessEvents();
+  EXPECT_FALSE(probe->TimerResults.empty());
+  for (const std::string& r : probe->TimerResults) EXPECT_EQ(r, "ok");
   EXPECT_TRUE(TakeFailures().empty());
   ResetApplication();
   test::UnloadDemoSetup(owner, saved);
