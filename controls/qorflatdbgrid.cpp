@@ -203,9 +203,8 @@ void TQORFlatDBGrid::SortByVector(TGridVector* Vector, bool Ctrl) {
   const std::string keys = pk->GetKeyFields();
   IPtr<IrDataParams> params = pds->GetParams();
   IPtr<IrDataItem> order = params ? params->FindItem("ORDER") : nullptr;
-  if (keys.empty() || !order) return;
+  if (keys.empty() || !order || !CanSortVector(v)) return;
   TField* f = v->GetField();
-  if (!f) return;
   // Only a field name reaches the order text. A lookup column sorts by its own name, so that the
   // list is ordered by the text the user sees (the list's function orders the looked-up names)
   // and the column that was clicked shows the mark; its key is a number the user does not see.
@@ -224,6 +223,7 @@ void TQORFlatDBGrid::SortByVector(TGridVector* Vector, bool Ctrl) {
   }
   // A parameter the list left untyped was made an integer one: the order is a text.
   if (order->GetDataType() != ftString) order->SetDataType(ftString);
+  const Variant before = order->GetValue();
   order->SetValue(Variant(text));
   ds->DisableControls();
   try {
@@ -231,12 +231,29 @@ void TQORFlatDBGrid::SortByVector(TGridVector* Vector, bool Ctrl) {
     ds->Open();
     if (!ds->Locate(keys, keyValues, {})) ds->First();
   } catch (...) {
+    // Refused (the list cannot sort so, or the read failed): the list reads again in the order it
+    // had, rather than staying empty with an order that every later read would meet again.
+    order->SetValue(before);
+    try {
+      if (!ds->Active()) ds->Open();
+      if (!ds->Locate(keys, keyValues, {})) ds->First();
+    } catch (...) {
+      // The refusal is what the user must hear; a second failure adds nothing to it.
+    }
     ds->EnableControls();
     throw;
   }
   ds->EnableControls();
   ShowSortOrder(text.empty() ? sorted->GetIndexFieldNames() : text);
   LayoutChanged();
+}
+
+bool TQORFlatDBGrid::CanSortVector(TGridVector* Vector) {
+  auto* v = Cast<TQORDBVector>(Vector);
+  TField* f = v ? v->GetField() : nullptr;
+  // The list's function sorts the columns it reads and those it looks up; a calculated column
+  // (one of the dictionary alone) has nothing on the server to sort by.
+  return f && (f->FieldKind() == fkData || f->FieldKind() == fkLookup);
 }
 
 void TQORFlatDBGrid::ShowSortOrder(const std::string& Order) {

@@ -21,7 +21,11 @@ class TQORFlatDBGrid : public TQORCustomDBGrid {
   std::uint32_t LastLayoutTime() const noexcept { return FLastLayoutTime; }
 
   // The sort of a title click (Ctrl: the column joins the order or changes its place's direction).
+  // An order the list refuses leaves the list read again in its former order, and the refusal
+  // goes to the caller.
   void SortByVector(TGridVector* Vector, bool Ctrl);
+  // Whether a title click on the vector sorts: its field is read or looked up by the list.
+  static bool CanSortVector(TGridVector* Vector);
   // The sort marks of the titles from an order text ("NAME DESC,CODE").
   void ShowSortOrder(const std::string& Order);
 

@@ -496,9 +496,9 @@ DECLARE
   -- DA, EA, IA: may the session user delete, edit, insert counterparties (the rights on their
   -- object, item 111; sql/80-access.sql), the same for every row: asked once a read, not per row.
   q text := 'SELECT r.id, r.name, r.code, r.kindid, r.adate, r.note, r.isvip, r.created,'
-            ' r.countryid, r.regionid, r.cityid, $1, $2, $3'
+            ' r.countryid, r.regionid, r.cityid, r.da, r.ea, r.ia'
             ' FROM (SELECT c.id, c.name, c.code, c.kindid, c.adate, c.note, c.isvip, c.created,'
-            ' c.countryid, c.regionid, c.cityid,'
+            ' c.countryid, c.regionid, c.cityid, $1 AS da, $2 AS ea, $3 AS ia,'
             ' (SELECT k.name FROM public.kinds k WHERE k.id = c.kindid) AS kindname,'
             ' (SELECT n.name FROM public.countries n WHERE n.id = c.countryid) AS countryname,'
             ' (SELECT g.name FROM public.regions g WHERE g.id = c.regionid) AS regionname,'
@@ -507,6 +507,7 @@ DECLARE
   -- A looked-up column (the kind's, the place's names) sorts by the text it shows.
   order_by text := sf_order_clause(ord, ARRAY['id', 'name', 'code', 'kindid', 'adate', 'note',
                                               'isvip', 'created', 'countryid', 'regionid', 'cityid',
+                                              'da', 'ea', 'ia',
                                               'kindname', 'countryname', 'regionname', 'cityname']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
@@ -1248,7 +1249,7 @@ DECLARE
   q text := 'SELECT r.id, r.name, r.filepath, r.body'
             ' FROM (SELECT f."ID" AS id, f."NAME" AS name, f."FILEPATH" AS filepath,'
             ' f."BODY" AS body FROM public.files f) AS r';
-  order_by text := sf_order_clause(ord, ARRAY['id', 'name', 'filepath']);
+  order_by text := sf_order_clause(ord, ARRAY['id', 'name', 'filepath', 'body']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
     q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';

@@ -259,7 +259,8 @@ AS $$
 DECLARE
   q text := 'SELECT r.* FROM (SELECT i.id, n.parentid, i.typeid, i.name, i.objlistid, i.scriptid, i.panelscriptid, n.ord'
             ' FROM public.items i JOIN public.nodes n ON n.itemid = i.id WHERE n.parentid = $1) AS r';
-  order_by text := sf_order_clause(ord, ARRAY['id', 'parentid', 'typeid', 'name', 'objlistid']);
+  order_by text := sf_order_clause(ord, ARRAY['id', 'parentid', 'typeid', 'name', 'objlistid', 'scriptid',
+                                              'panelscriptid']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
     q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';

@@ -689,9 +689,11 @@ CREATE FUNCTION fp_tree_params(ident integer, unused integer, filter text, ord t
   SECURITY INVOKER
 AS $$
 DECLARE
+  -- The caption is the list's NAME: sorted and searched under that name too.
   q text := 'SELECT r.baseid, r.itemid, r.rootid, r.caption, r.vstring, r.vinteger, r.vdate, r.ref_name'
-            ' FROM (SELECT * FROM public.nodeparams p WHERE p.itemid = $1) AS r';
-  order_by text := sf_order_clause(ord, ARRAY['baseid', 'rootid', 'caption', 'vstring', 'vinteger', 'vdate', 'ref_name']);
+            ' FROM (SELECT p.*, p.caption AS name FROM public.nodeparams p WHERE p.itemid = $1) AS r';
+  order_by text := sf_order_clause(ord, ARRAY['baseid', 'itemid', 'rootid', 'caption', 'name', 'vstring', 'vinteger',
+                                              'vdate', 'ref_name']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
     q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
@@ -800,7 +802,7 @@ DECLARE
             'SELECT i.id, (SELECT min(u.parentid) FROM public.nodes u WHERE u.itemid = i.id) AS parentid,'
             ' i.name, (EXISTS (SELECT 1 FROM public.nodes u WHERE u.itemid = i.id))::integer AS treeenabled'
             ' FROM public.nodes n JOIN public.items i ON i.id = n.parentid WHERE n.itemid = $1) AS r';
-  order_by text := sf_order_clause(ord, ARRAY['id', 'parentid', 'name']);
+  order_by text := sf_order_clause(ord, ARRAY['id', 'parentid', 'name', 'treeenabled']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
     q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';

@@ -267,13 +267,15 @@ DECLARE
                                  AND EXISTS (SELECT 1 FROM public.documents d WHERE d.id = i.baseid)), ident);
   q text := 'SELECT r.id, r.id, r.rootid, r.docdate, r.doctypeid, r.doctypename, r.nextstate, r.subject, r.clientid,'
             ' r.clientname, r.statename, r.plandate'
-            ' FROM (SELECT d.*, k.name AS doctypename, c.name AS clientname, st.name AS statename, s.plandate'
+            ' FROM (SELECT d.*, d.id AS baseid, k.name AS doctypename, c.name AS clientname, st.name AS statename,'
+            '              s.plandate'
             '         FROM public.documents d JOIN public.doctypes k ON k.id = d.doctypeid'
             '         LEFT JOIN public.clients c ON c.id = d.clientid'
             '         LEFT JOIN public.docstates s ON s.docid = d.id AND s.enddate IS NULL'
             '         LEFT JOIN public.states st ON st.id = s.typeid) AS r WHERE ($1 IS NULL OR r.id = $1)';
-  order_by text := sf_order_clause(ord, ARRAY['id', 'rootid', 'docdate', 'doctypeid', 'doctypename', 'subject',
-                                              'clientname', 'statename', 'plandate']);
+  order_by text := sf_order_clause(ord, ARRAY['id', 'baseid', 'rootid', 'docdate', 'doctypeid', 'doctypename',
+                                              'nextstate', 'subject', 'clientid', 'clientname', 'statename',
+                                              'plandate']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
     q := q || E' AND (\n' || sf_filter_checked(filter) || E'\n)';
@@ -399,7 +401,8 @@ DECLARE
             '              CASE WHEN st.notifymail THEN ''T'' ELSE ''F'' END AS notifymail'
             '         FROM public.docstates s JOIN public.states st ON st.id = s.typeid'
             '         LEFT JOIN public.employees e ON e.id = s.authorid WHERE s.docid = $1) AS r';
-  order_by text := sf_order_clause(ord, ARRAY['id', 'typeid', 'statename', 'sdate', 'plandate', 'enddate', 'author']);
+  order_by text := sf_order_clause(ord, ARRAY['id', 'baseid', 'docid', 'typeid', 'statename', 'sdate', 'plandate',
+                                              'enddate', 'author', 'selreceiv', 'gotoadmin', 'notifymail']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
     q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
@@ -579,8 +582,9 @@ DECLARE
             '         LEFT JOIN public.events ev ON ev.id = x.evtid LEFT JOIN public.states ns ON ns.id = ev.stateid'
             '        WHERE x.stateid = $1) AS r';
   -- The answer's column sorts by the event's name it shows.
-  order_by text := sf_order_clause(ord, ARRAY['id', 'sender_name', 'recipient', 'adate', 'nextstatename',
-                                              'event_name']);
+  order_by text := sf_order_clause(ord, ARRAY['id', 'stateid', 'sender', 'sender_name', 'typeid', 'recipient',
+                                              'text', 'evtid', 'etypeid', 'adate', 'nextstate', 'nextstatename',
+                                              'doctypeid', 'statetypeid', 'viewed', 'event_name']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
     q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
@@ -845,7 +849,7 @@ DECLARE
             '              d.docdate AS incdate, k.name AS doctypename'
             '         FROM public.doclinks l JOIN public.documents d ON d.id = l.indoc'
             '         JOIN public.doctypes k ON k.id = d.doctypeid WHERE l.docid = $1) AS r';
-  order_by text := sf_order_clause(ord, ARRAY['indoc', 'indocname', 'incdate', 'doctypename']);
+  order_by text := sf_order_clause(ord, ARRAY['baseid', 'indoc', 'indocname', 'incdate', 'doctypename']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
     q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
@@ -942,7 +946,8 @@ DECLARE
             ' FROM (SELECT s.id, s.docid AS baseid, s.typeid, st.name AS statename, s.sdate, s.plandate, s.enddate,'
             '              coalesce(s.plandate < coalesce(s.enddate, current_date), false) AS overdue'
             '         FROM public.docstates s JOIN public.states st ON st.id = s.typeid WHERE s.docid = $1) AS r';
-  order_by text := sf_order_clause(ord, ARRAY['id', 'statename', 'sdate', 'plandate', 'enddate']);
+  order_by text := sf_order_clause(ord, ARRAY['id', 'baseid', 'typeid', 'statename', 'sdate', 'plandate', 'enddate',
+                                              'overdue']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
     q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
@@ -994,7 +999,7 @@ DECLARE
             '         FROM public.registers g'
             '        WHERE $1 IS NULL OR g.viewid = $1'
             '           OR NOT EXISTS (SELECT 1 FROM public.registers v WHERE v.viewid = $1)) AS r';
-  order_by text := sf_order_clause(ord, ARRAY['id', 'name', 'cnt']);
+  order_by text := sf_order_clause(ord, ARRAY['id', 'name', 'doctypeid', 'cnt']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
     q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
@@ -1028,8 +1033,9 @@ DECLARE
             '        WHERE ($2 IS NULL OR e.regid = $2)'
             '          AND ($1 IS NULL OR g.viewid = $1 OR NOT EXISTS (SELECT 1 FROM public.registers v WHERE v.viewid = $1))'
             '        ORDER BY d.id, e.regid) AS r';
-  order_by text := sf_order_clause(ord, ARRAY['id', 'name', 'regnum', 'rootid', 'docdate', 'doctypename', 'subject',
-                                              'clientname', 'statename', 'plandate']);
+  order_by text := sf_order_clause(ord, ARRAY['id', 'parentid', 'typeid', 'name', 'objlistid', 'scriptid',
+                                              'panelscriptid', 'regid', 'regnum', 'rootid', 'docdate', 'doctypeid',
+                                              'doctypename', 'subject', 'clientname', 'statename', 'plandate']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
     q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
@@ -1077,7 +1083,7 @@ AS $$
 DECLARE
   q text := 'SELECT r.id, r.recipient, r.lettertext, r.created, r.sender'
             ' FROM (SELECT l.* FROM public.letters l) AS r';
-  order_by text := sf_order_clause(ord, ARRAY['id', 'recipient', 'created']);
+  order_by text := sf_order_clause(ord, ARRAY['id', 'recipient', 'lettertext', 'created', 'sender']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
     q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';

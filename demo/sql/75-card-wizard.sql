@@ -105,7 +105,9 @@ DECLARE
             '         JOIN public.events ev ON ev.id = f.eventid JOIN public.states ns ON ns.id = ev.stateid'
             '         JOIN public.employees e ON e.id = f.recipient'
             '        WHERE s.id = $1) AS r';
-  order_by text := sf_order_clause(ord, ARRAY['id', 'recipient', 'jobname', 'newstatename']);
+  order_by text := sf_order_clause(ord, ARRAY['id', 'stateid', 'sender', 'typeid', 'recipient', 'jobname', 'email',
+                                              'newstate', 'newstatename', 'name1', 'name2', 'name3', 'evtid',
+                                              'statetypeid', 'doctypeid', 'text', 'da', 'ea', 'ia']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
     q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';

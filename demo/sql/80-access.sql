@@ -215,10 +215,10 @@ CREATE FUNCTION fp_access_users(id integer, filter text, ord text)
 AS $$
 #variable_conflict use_variable
 DECLARE
-  q text := 'SELECT r.uid, r.uid, $1, r.uname, r.fullname, r.post, r.rights FROM (SELECT p.uid, p.uname,'
-            ' p.fullname, p.post, (SELECT count(*) FROM public.access_rights a WHERE a.uid = p.uid'
+  q text := 'SELECT r.uid, r.uidt, r.id, r.uname, r.fullname, r.post, r.rights FROM (SELECT p.uid, p.uid AS uidt,'
+            ' $1 AS id, p.uname, p.fullname, p.post, (SELECT count(*) FROM public.access_rights a WHERE a.uid = p.uid'
             ' AND a.nodeid = public.sf_access_node($1))::integer AS rights FROM public.sf_access_people() p) AS r';
-  order_by text := sf_order_clause(ord, ARRAY['uid', 'uname', 'fullname', 'post', 'rights']);
+  order_by text := sf_order_clause(ord, ARRAY['uid', 'uidt', 'id', 'uname', 'fullname', 'post', 'rights']);
 BEGIN
   IF coalesce(btrim(filter), '') <> '' THEN
     q := q || E' WHERE (\n' || sf_filter_checked(filter) || E'\n)';
@@ -338,7 +338,8 @@ DECLARE
             ' (SELECT i.name FROM public.items i WHERE i.id = e.nodeid) AS setat, e.granted, e.denied, e.child'
             ' FROM public.sf_access_people() p'
             ' JOIN public.sf_access_entries($1, $3, $2) e ON e.uid = p.uid) AS r';
-  order_by text := sf_order_clause(ord, ARRAY['sender', 'uname', 'fullname', 'setat', 'granted', 'denied']);
+  order_by text := sf_order_clause(ord, ARRAY['parentid', 'typeid', 'sender', 'uname', 'fullname', 'setat', 'granted',
+                                              'denied', 'child']);
 BEGIN
   IF parentid IS NULL OR typeid IS NULL THEN
     RETURN;

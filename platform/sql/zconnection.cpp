@@ -379,19 +379,23 @@ TSqlExecResult TZAbstractConnection::Run(std::string_view Sql, TSqlParams& Param
   return r;
 }
 
-TSqlExecResult TZAbstractConnection::ExecuteInSavepoint(std::string_view Sql, TSqlParams& Params) {
+void TZAbstractConnection::InSavepoint(const std::function<void()>& Work) {
   CheckConnected();
-  if (!IsPostgreSQL() || !FDriver->InTransaction()) return Execute(Sql, Params);
-  TSqlExecResult result;
+  if (!IsPostgreSQL() || !FDriver->InTransaction()) return Work();
   try {
-    ExecInSavepoint(*FDriver, [&] { result = FDriver->Execute(Sql, Params); });
+    ExecInSavepoint(*FDriver, Work);
   } catch (...) {
-    DriverFailed(true);
+    // Work's own statements have told a broken line already; a savepoint step that met one is
+    // told here.
+    if (!TransactionLost()) DriverFailed(true);
     throw;
   }
   NoteTransactionState();
-  FLastServerError.clear();
-  FLastSqlState.clear();
+}
+
+TSqlExecResult TZAbstractConnection::ExecuteInSavepoint(std::string_view Sql, TSqlParams& Params) {
+  TSqlExecResult result;
+  InSavepoint([&] { result = Execute(Sql, Params); });
   return result;
 }
 

@@ -136,8 +136,11 @@ class TZAbstractConnection : public TComponent {
   // Execute for a caller that reads the rows through at once (a dataset's open): they may come
   // as the server sends them (see TSqlConnection::ExecuteStreamed).
   TSqlExecResult ExecuteStreamed(std::string_view Sql, TSqlParams& Params);
-  // Runs the statement that applies one row: inside a PostgreSQL transaction in a savepoint of its
-  // own, so that a refused row undoes only its own work and leaves the transaction usable.
+  // Runs Work (statements of this connection): inside a PostgreSQL transaction in a savepoint of
+  // its own, so that a statement the server refuses undoes only Work's part (a failed statement
+  // would spoil the whole transaction) and leaves the transaction and its other work usable.
+  void InSavepoint(const std::function<void()>& Work);
+  // Runs the statement that applies one row in a savepoint of its own (InSavepoint).
   TSqlExecResult ExecuteInSavepoint(std::string_view Sql, TSqlParams& Params);
   // Runs a statement without parameters; answers the rows it changed (-1 when unknown).
   std::int64_t ExecuteDirect(const std::string& Sql);

@@ -335,14 +335,18 @@ void TZAbstractRODataset::InternalInitFieldDefs() {
   if (FOpening) return;
   CheckConnection();
   TSqlParams params = BuildParams();
-  TSqlExecResult r = FConnection->Execute(FSQL->Text(), params);
+  TSqlExecResult r;
+  FConnection->InSavepoint([&] { r = FConnection->Execute(FSQL->Text(), params); });
   if (!r.ResultSet) DatabaseError("Can not open a Resultset", this);
   DefineFields(*r.ResultSet);
 }
 
 void TZAbstractRODataset::InternalOpen() {
   try {
-    OpenRows();
+    CheckConnection();
+    // A read inside the user's open transaction that the server refuses is undone alone: his
+    // unsaved work stays and can still be saved.
+    FConnection->InSavepoint([this] { OpenRows(); });
   } catch (...) {
     if (FConnection) FConnection->OpenFailed(this);
     throw;
@@ -374,8 +378,10 @@ void TZAbstractRODataset::InternalClose() { TMemDataSet::InternalClose(); }
 void TZAbstractRODataset::InternalRefresh() {
   CheckConnection();
   TSqlParams params = BuildParams();
-  // Fetched whole before the records go: a statement that fails leaves the records as they were.
-  TSqlExecResult r = FConnection->Execute(FSQL->Text(), params);
+  // Fetched whole before the records go: a statement that fails leaves the records as they were
+  // (and the user's open transaction as it was).
+  TSqlExecResult r;
+  FConnection->InSavepoint([&] { r = FConnection->Execute(FSQL->Text(), params); });
   if (!r.ResultSet) DatabaseError("Can not open a Resultset", this);
   ReturnParams(params);
   // The fields are bound to the columns read at the open; other columns need a reopen. A list's

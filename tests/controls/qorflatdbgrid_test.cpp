@@ -52,6 +52,15 @@ class TOrderedList : public TMemDataSet,
   TFakeParam* Order;
   IPtr<IrDataItem> KeepOrder;
   int Opens = 0;
+  // A name the stand-in server refuses in an order, as a list's function refuses a column it
+  // cannot sort by.
+  std::string Refused;
+
+  void InternalOpen() override {
+    if (!Refused.empty() && ContainsText(Order->Value.AsString(), Refused))
+      throw EDatabaseError("Неверный порядок сортировки: " + Order->Value.AsString());
+    TMemDataSet::InternalOpen();
+  }
 
   void DoAfterOpen() override {
     ++Opens;
@@ -216,6 +225,64 @@ TEST_F(FlatDBGrid, SortingByTitleClicks) {
   Grid->SortByVector(Col("ID"), false);
   EXPECT_EQ(DS->Order->Value.AsString(), "CODE DESC");
   DS->Cancel();
+}
+
+// A title the list cannot sort by does nothing: a calculated column has no column on the server
+// to sort by (no read, no mark). An order the server refuses leaves the list read again in its
+// former order, on the same record with the same marks, and the refusal goes to the caller; the
+// next click sorts as usual.
+TEST_F(FlatDBGrid, TitlesTheListCannotSortChangeNothing) {
+  // Fields of its own (kept over the re-opens), one of them calculated, as a list's dictionary
+  // adds them.
+  DS->Close();
+  auto* id = New<TIntegerField>(Form);
+  id->SetFieldName("ID");
+  id->SetDataSet(DS);
+  for (const char* name : {"NAME", "CODE", "STATUS"}) {
+    auto* f = New<TStringField>(Form);
+    f->SetFieldName(name);
+    f->SetSize(30);
+    if (std::string(name) == "STATUS") f->SetFieldKind(fkCalculated);
+    f->SetDataSet(DS);
+  }
+  DS->Open();
+  qor::testing::ProcessEvents();
+  qor::testing::ProcessEvents();
+  ASSERT_NE(Col("STATUS"), nullptr);
+  EXPECT_FALSE(TQORFlatDBGrid::CanSortVector(Col("STATUS")));
+  EXPECT_TRUE(TQORFlatDBGrid::CanSortVector(Col("NAME")));
+  DS->Locate("ID", Variant(4), {});
+  qor::testing::TestClock().Advance(100);
+  Grid->SortByVector(Col("NAME"), false);
+  ASSERT_EQ(DS->Order->Value.AsString(), "NAME");
+  const int opens = DS->Opens;
+
+  qor::testing::TestClock().Advance(100);
+  Grid->SortByVector(Col("STATUS"), false);
+  EXPECT_EQ(DS->Order->Value.AsString(), "NAME");
+  EXPECT_EQ(DS->Opens, opens);
+  EXPECT_EQ(Col("STATUS")->Title()->IndIndex(), -1);
+  EXPECT_EQ(Col("NAME")->Title()->IndIndex(), 8);
+
+  DS->Refused = "CODE";
+  qor::testing::TestClock().Advance(100);
+  try {
+    Grid->SortByVector(Col("CODE"), true);
+    ADD_FAILURE() << "the refusal was not passed on";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(std::string(e.Message()), "Неверный порядок сортировки: NAME,CODE");
+  }
+  EXPECT_EQ(DS->Order->Value.AsString(), "NAME");
+  EXPECT_TRUE(DS->Active());
+  EXPECT_EQ(DS->FieldByName("ID")->AsInteger(), 4);
+  EXPECT_EQ(Ids(), (std::vector<int>{6, 2, 4, 7, 1, 3, 5}));
+  EXPECT_EQ(Col("NAME")->Title()->IndIndex(), 8);
+  EXPECT_EQ(Col("CODE")->Title()->IndIndex(), -1);
+
+  qor::testing::TestClock().Advance(100);
+  Grid->SortByVector(Col("ID"), false);
+  EXPECT_EQ(DS->Order->Value.AsString(), "ID");
+  EXPECT_EQ(Col("ID")->Title()->IndIndex(), 8);
 }
 
 // Typing into a read-only string column finds the first record starting with the text (any case,

@@ -397,6 +397,42 @@ BEGIN
 END $$;
 
 ------------------------------------------------------------------------------------------------
+-- Every list that takes an ORDER sorts by each column it returns (a hidden one may be shown by a
+-- grid setup) and by each looked-up column of its dictionary (the text it shows), either way: a
+-- click on any title the program can sort reads the list, never a refusal.
+------------------------------------------------------------------------------------------------
+DO $$
+DECLARE
+  l record;
+  col text;
+  call text;
+BEGIN
+  FOR l IN SELECT "ROOTID" AS id, "TABLENAME" AS t FROM lists WHERE "TABLENAME" ILIKE '%:ORDER%' LOOP
+    -- "FP_X :A, NULL, :FILTER, :ORDER" called with the order given and every other argument NULL.
+    call := regexp_replace(regexp_replace(regexp_replace(l.t, ':ORDER\M', '%L', 'i'), ':\w+', 'NULL', 'g'),
+                           '^(\w+)\s*(.*)$', 'SELECT * FROM \1(\2)');
+    FOR col IN
+      SELECT a.n FROM pg_proc p, unnest(p.proargnames, p.proargmodes) AS a(n, m)
+       WHERE p.proname = lower(substring(l.t from '^\w+')) AND a.m = 't'
+      UNION
+      SELECT f."FIELDNAME" FROM listfld f WHERE f."ROOTID" = l.id AND f."SELFFIELDNAME" <> ''
+    LOOP
+      BEGIN
+        EXECUTE format(call, col);
+        EXECUTE format(call, col || ' DESC');
+      EXCEPTION WHEN OTHERS THEN
+        RAISE EXCEPTION 'check failed: list % refuses to sort by %: %', l.id, col, SQLERRM;
+      END;
+    END LOOP;
+  END LOOP;
+  -- A caption shown as NAME sorts as the caption.
+  PERFORM pg_temp.check(
+    (SELECT array_agg("BASEID" ORDER BY ordinality) FROM fp_tree_params(314, NULL, NULL, 'NAME DESC') WITH ORDINALITY)
+    IS NOT DISTINCT FROM (SELECT array_agg(baseid ORDER BY caption DESC, baseid) FROM nodeparams WHERE itemid = 314),
+    'fp_tree_params sorts NAME by the caption');
+END $$;
+
+------------------------------------------------------------------------------------------------
 -- Insert, modify and delete through the dictionary's own procedure texts, as the program runs
 -- them; then the refusals.
 ------------------------------------------------------------------------------------------------

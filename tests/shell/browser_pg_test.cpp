@@ -1201,6 +1201,16 @@ class PgSortedList : public PgMainRoad {
               canvas->TextWidth(number->Title()->Caption()))
         << number->Title()->Caption() << " in " << number->Width();
     EXPECT_TRUE(Grab(W, std::string("mainroad_sorted_id_") + user + ".png"));
+    // "Состояние" is the dictionary's own (a calculated column, nothing on the server sorts it):
+    // its title reads nothing and says nothing, and the order stays.
+    grid->SelectVector(Vector(grid, "STATUS")->Index());
+    testing::ProcessEvents();
+    clickTitle("STATUS");
+    EXPECT_EQ(VarToStr(GetParamValue(ds, "ORDER")), "ID");
+    EXPECT_EQ(Vector(grid, "STATUS")->Title()->IndIndex(), -1);
+    EXPECT_EQ(Vector(grid, "ID")->Title()->IndIndex(), 8);
+    EXPECT_TRUE(ds->Active());
+    EXPECT_EQ(testing::PendingAnswers(), 0);
     grid->SelectVector(Vector(grid, "KINDNAME")->Index());
     testing::ProcessEvents();
     clickTitle("KINDNAME");

@@ -248,5 +248,61 @@ TEST_F(PgMainModule, ClosingTheWindowSavesOrUndoesThePendingEdit) {
   EXPECT_EQ(Name(1), "Закрыто с сохранением");
 }
 
+// With saving left to the user, a list read that the server refuses runs inside his open
+// transaction. The refusal reaches the user, and his unsaved edit is still there to be saved: the
+// read was undone alone (a failed statement would otherwise spoil the whole transaction, and the
+// save would find nothing to keep). Refused before any row, in the middle of the rows, and by a
+// list's read again (F9).
+TEST_F(PgMainModule, ARefusedReadKeepsTheUnsavedEdit) {
+  ASSERT_NE(Desc, nullptr);
+  OpForm->AutosaveCB->SetChecked(false);
+  struct TCase {
+    const char* What;
+    const char* Sql;
+    bool Refresh;  // opened with "NAME" first, then read again in the refused order
+  };
+  const TCase cases[] = {
+      {"open", "SELECT * FROM fp_clients(NULL, 'STATUS')", false},
+      {"after rows", "SELECT g, sf_order_clause(CASE WHEN g < 3 THEN 'id' ELSE 'STATUS' END, ARRAY['id']) "
+                     "FROM generate_series(1, 5) AS g", false},
+      {"refresh", "SELECT * FROM fp_clients(NULL, :ORD)", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string edited = std::string("Не потерян: ") + c.What;
+    EditPending(edited);
+    TAutoFree<TZQuery> q(New<TZQuery>(nullptr));
+    q->SetConnection(Conn);
+    q->SQL()->SetText(c.Sql);
+    try {
+      if (c.Refresh) {
+        q->ParamByName("ORD")->SetAsString("NAME");
+        q->Open();
+        q->ParamByName("ORD")->SetAsString("STATUS");
+        q->Refresh();
+      } else {
+        q->Open();
+      }
+      ADD_FAILURE() << "the server took the read";
+    } catch (const Exception& e) {
+      EXPECT_NE(std::string(e.Message()).find("Неверный порядок сортировки: STATUS"), std::string::npos)
+          << e.Message();
+    }
+    EXPECT_TRUE(Conn->InTransaction());
+    EXPECT_TRUE(MainDM->CommitAction->Enabled()) << "the edit is still waiting to be saved";
+    // The transaction goes on: another read, then the save keeps the edit.
+    TAutoFree<TZQuery> next(New<TZQuery>(nullptr));
+    next->SetConnection(Conn);
+    next->SQL()->SetText("SELECT \"NAME\" FROM fp_clients('id = 1', NULL)");
+    next->Open();
+    EXPECT_EQ(next->Fields()->Fields(0)->AsString(), edited);
+    AnswerBox(mrYes);
+    MainDM->CommitAction->Execute();
+    EXPECT_EQ(testing::PendingAnswers(), 0);
+    EXPECT_FALSE(Conn->InTransaction());
+    EXPECT_EQ(Name(1), edited);
+  }
+}
+
 }  // namespace
 }  // namespace qor
