@@ -670,7 +670,8 @@ CREATE FUNCTION sf_card_names_recipients(cur docstates, me integer)
 AS $$
 BEGIN
   IF NOT sf_is_admin() THEN
-    IF NOT (SELECT st.selreceiv FROM states st WHERE st.id = cur.typeid) THEN
+    -- A state not found chooses no recipients either: the check fails closed.
+    IF (SELECT st.selreceiv FROM states st WHERE st.id = cur.typeid) IS NOT TRUE THEN
       RAISE EXCEPTION 'В состоянии «%» получателей не выбирают', (SELECT st.name FROM states st WHERE st.id = cur.typeid)
         USING ERRCODE = 'insufficient_privilege';
     END IF;
