@@ -26,12 +26,20 @@ ALTER TABLE employees ADD COLUMN IF NOT EXISTS uname text;
 CREATE UNIQUE INDEX IF NOT EXISTS employees_uname ON employees (lower(uname)) WHERE uname IS NOT NULL;
 -- The link is an administrator's to set: the workflow's procedures and the letters' policy trust it
 -- (sf_card_employee). No procedure of the book writes it; any write that would change it is
--- refused unless an administrator or the load makes it.
+-- refused unless an administrator or the load makes it, and so is the delete of a row that
+-- carries it (the row added again under its number would carry none). A renumbered row keeps it.
 CREATE OR REPLACE FUNCTION sf_employees_uname() RETURNS trigger
   LANGUAGE plpgsql
   SET search_path = public, pg_temp
 AS $$
 BEGIN
+  IF TG_OP = 'DELETE' THEN
+    IF OLD.uname IS NOT NULL AND NOT sf_is_admin() THEN
+      RAISE EXCEPTION 'Недостаточно прав: сотрудника, связанного с пользователем программы, удаляет только администратор'
+        USING ERRCODE = 'insufficient_privilege';
+    END IF;
+    RETURN OLD;
+  END IF;
   IF NEW.uname IS DISTINCT FROM (CASE WHEN TG_OP = 'UPDATE' THEN OLD.uname END) AND NOT sf_is_admin() THEN
     RAISE EXCEPTION 'Недостаточно прав: связь сотрудника с пользователем программы задаёт только администратор'
       USING ERRCODE = 'insufficient_privilege';
@@ -40,7 +48,7 @@ BEGIN
 END
 $$;
 DROP TRIGGER IF EXISTS employees_uname ON employees;
-CREATE TRIGGER employees_uname BEFORE INSERT OR UPDATE OF uname ON employees
+CREATE TRIGGER employees_uname BEFORE INSERT OR DELETE OR UPDATE OF uname ON employees
   FOR EACH ROW EXECUTE FUNCTION sf_employees_uname();
 
 INSERT INTO employees (id, fullname, post, deptid, email, phone, salary, uname) VALUES
@@ -464,6 +472,8 @@ BEGIN
         (SELECT st.name FROM states st WHERE st.id = cur.typeid) USING ERRCODE = 'insufficient_privilege';
     END IF;
   END IF;
+  -- Moving the document on changes it: its named recipients become the new state's.
+  PERFORM sf_access_check(new_docid, 2);
   IF cur.id IS NOT NULL THEN
     UPDATE docstates s SET enddate = greatest(current_date, s.sdate) WHERE s.id = cur.id;
   END IF;
@@ -596,8 +606,9 @@ $$;
 
 -- The modify of "карточка_резолюции" (fp_card_resolutions_u): sql/75-card-wizard.sql.
 
--- A resolution of the current state: given by the caller (a recipient of the state or an
--- administrator); removed by its sender while nobody answered it.
+-- A resolution of the current state brings its recipient into the document's workflow: given by
+-- whom sf_card_names_recipients lets name recipients (below); removed by its sender while nobody
+-- answered it and while he may change the document.
 DROP FUNCTION IF EXISTS fp_card_resolutions_i(integer, integer, text);
 CREATE FUNCTION fp_card_resolutions_i(new_stateid integer, new_typeid integer, new_text text)
   RETURNS TABLE ("ID" integer)
@@ -610,10 +621,7 @@ DECLARE
   cur docstates := sf_card_current(new_stateid);
   new_id integer;
 BEGIN
-  IF NOT sf_is_admin() AND NOT EXISTS (SELECT 1 FROM resolutions r WHERE r.stateid = cur.id AND r.typeid = me) THEN
-    RAISE EXCEPTION 'Недостаточно прав: резолюцию в этом состоянии дают получатели его резолюций'
-      USING ERRCODE = 'insufficient_privilege';
-  END IF;
+  PERFORM sf_card_names_recipients(cur, me);
   IF NOT EXISTS (SELECT 1 FROM employees e WHERE e.id = new_typeid) THEN
     RAISE EXCEPTION 'Не задан получатель резолюции' USING ERRCODE = 'not_null_violation';
   END IF;
@@ -645,7 +653,7 @@ BEGIN
   IF x.evtid IS NOT NULL THEN
     RAISE EXCEPTION 'На резолюцию уже ответили: её не удаляют' USING ERRCODE = 'check_violation';
   END IF;
-  PERFORM sf_card_current(x.stateid);
+  PERFORM sf_access_check((sf_card_current(x.stateid)).docid, 2);
   RETURN QUERY DELETE FROM resolutions r
                 WHERE r.id = old_id
                   AND sf_row_unchanged(to_jsonb(r), jsonb_build_object('evtid', old_etypeid, 'adate', old_adate))
@@ -658,9 +666,11 @@ $$;
 
 -- "карточка_резолюции_с" (fp_card_nextres): sql/75-card-wizard.sql.
 
--- Who names the recipients of the next state's resolutions (fp_card_nextres_i/_u/_d,
+-- Who brings a person into a document's workflow: gives a resolution in its current state
+-- (fp_card_resolutions_i) or names the recipients of the next state's (fp_card_nextres_i/_u/_d,
 -- fp_cardevents_create): an administrator, or a recipient of the current state's resolutions
--- where the state lets recipients be chosen; either of them only with the document's "Изменение".
+-- where the state lets recipients be chosen; either of them only with the document's "Изменение"
+-- (which every other writer of the workflow checks too).
 DROP FUNCTION IF EXISTS sf_card_names_recipients(docstates, integer);
 CREATE FUNCTION sf_card_names_recipients(cur docstates, me integer)
   RETURNS void

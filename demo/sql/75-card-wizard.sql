@@ -36,8 +36,10 @@ BEGIN
       USING ERRCODE = 'insufficient_privilege';
   END IF;
   cur := sf_card_current(x.stateid);
-  -- The rights entries decide who answers (demo/sql/80-access.sql), as in the card's first form.
+  -- The rights entries decide who answers (demo/sql/80-access.sql), as in the card's first form;
+  -- an answer moves the document on, so it changes the document too.
   PERFORM sf_access_check(cur.docid, 11);
+  PERFORM sf_access_check(cur.docid, 2);
   IF new_etypeid IS NOT NULL AND NOT EXISTS (
        SELECT 1 FROM doctypeflow f JOIN documents d ON d.doctypeid = f.doctypeid
         WHERE d.id = cur.docid AND f.stateid = cur.typeid AND f.eventid = new_etypeid) THEN

@@ -49,13 +49,21 @@ CREATE TABLE IF NOT EXISTS access_rights (
   CHECK (NOT (granted AND denied))
 );
 
--- A node carrying rights entries is deleted by an administrator only, whatever deletes it: the
--- entries would go with it (ON DELETE CASCADE) and the rights they deny would come back.
+-- A node carrying what only an administrator writes is deleted by an administrator only, whatever
+-- deletes it (a department's delete takes its item): its rights entries would go with it (ON DELETE
+-- CASCADE) and the rights they deny would come back; its stored texts are code.
 CREATE OR REPLACE FUNCTION sf_items_keep_rights()
   RETURNS trigger LANGUAGE plpgsql SET search_path = public, pg_temp AS $$
 BEGIN
-  IF EXISTS (SELECT 1 FROM access_rights a WHERE a.nodeid = OLD.id) AND NOT sf_access_admin() THEN
+  IF sf_access_admin() THEN
+    RETURN OLD;
+  END IF;
+  IF EXISTS (SELECT 1 FROM access_rights a WHERE a.nodeid = OLD.id) THEN
     RAISE EXCEPTION 'Недостаточно прав: на объекте «%» заданы права доступа, удалить его может только администратор',
+      OLD.name USING ERRCODE = 'insufficient_privilege';
+  END IF;
+  IF EXISTS (SELECT 1 FROM objtexts t WHERE t.id = OLD.id) THEN
+    RAISE EXCEPTION 'Недостаточно прав: у объекта «%» есть тексты заданий, отчётов или форм, удалить его может только администратор',
       OLD.name USING ERRCODE = 'insufficient_privilege';
   END IF;
   RETURN OLD;

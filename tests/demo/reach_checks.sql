@@ -217,7 +217,184 @@ BEGIN
 END $$;
 ROLLBACK;
 
+-- Every card writer holds one rule: who brings a person into a document's workflow or moves it on
+-- needs the document's "Изменение". petrov is a recipient of 7006's current state (an order, under
+-- "Документы", where "Изменение" is denied him): he gives no resolution, answers none, removes
+-- none of his own, moves the state nowhere, names nobody, links nothing. The owner gives him what
+-- each writer would otherwise let through: his own unanswered resolution to ivanova, an answer
+-- leading to "Отклонён", a named recipient of his.
 \c -reuse-previous=on 'user=qor'
-DELETE FROM resolutions WHERE id = 990001;
+SET client_min_messages = warning;
+DELETE FROM nextresolutions WHERE id = 990004;
+DELETE FROM resolutions WHERE id IN (990002, 990003);
+INSERT INTO resolutions (id, stateid, sender, typeid, text)
+SELECT 990002, id, 27, 28, 'Петров Ивановой' FROM docstates WHERE docid = 7006 AND enddate IS NULL;
+INSERT INTO resolutions (id, stateid, sender, typeid, text, evtid, adate)
+SELECT 990003, id, 26, 27, 'Отклонить', 4, current_date FROM docstates WHERE docid = 7006 AND enddate IS NULL;
+INSERT INTO nextresolutions (id, stateid, newstate, sender, typeid, text)
+SELECT 990004, id, 2, 27, 28, 'Петров называет' FROM docstates WHERE docid = 7006 AND enddate IS NULL;
+\c -reuse-previous=on 'user=petrov password=petrov'
+SET client_min_messages = warning;
+\ir check_helpers.sql
+BEGIN;
+DO $$
+DECLARE
+  cur integer := (SELECT id FROM docstates WHERE docid = 7006 AND enddate IS NULL);
+  mine integer := (SELECT id FROM resolutions WHERE stateid = cur AND typeid = 27 AND evtid IS NULL ORDER BY id LIMIT 1);
+  c record;
+BEGIN
+  PERFORM pg_temp.check(mine IS NOT NULL AND (SELECT selreceiv FROM states s JOIN docstates d ON d.typeid = s.id
+                                               WHERE d.id = cur),
+                        'petrov is a recipient of 7006''s state, which chooses recipients');
+  FOR c IN SELECT * FROM (VALUES
+      (format('fp_card_resolutions_i(%s, 31, %L)', cur, 'рассмотрите')),
+      (format('fp_card_resolutions_u(%s, 4, NULL)', mine)),
+      ('fp_card_resolutions_d(990002)'),
+      ('fp_card_states_i(7006, 5)'),
+      (format('fp_card_nextres_i(%s, 2, 31, %L)', cur, 'x')),
+      ('fp_card_nextres_u(990004, 2, 31, ''x'')'),
+      ('fp_card_nextres_d(990004)'),
+      (format('fp_cardevents_create(%s, NULL, NULL)', cur)),
+      ('fp_card_links_i(7006, 7001)'),
+      ('fp_card_calc_schedule(7006)'),
+      ('fp_card_document_u(7006, ''Правка Петрова'', NULL)')) AS t(call)
+  LOOP
+    PERFORM pg_temp.expect_error('SELECT * FROM ' || c.call, '42501',
+                                 'Недостаточно прав: операция «Изменение» над объектом «Приказ № ПР-0002 от');
+  END LOOP;
+  PERFORM pg_temp.check(NOT EXISTS (SELECT 1 FROM resolutions WHERE typeid = 31)
+                        AND (SELECT evtid FROM resolutions WHERE id = mine) IS NULL
+                        AND EXISTS (SELECT 1 FROM resolutions WHERE id = 990002)
+                        AND (SELECT id FROM docstates WHERE docid = 7006 AND enddate IS NULL) = cur,
+                        '7006''s workflow is as it was');
+END $$;
+ROLLBACK;
+
+-- sokolova, a recipient of 7001's state who may change it, still gives a resolution there; smirnov,
+-- no recipient of it, gives none.
+\c -reuse-previous=on 'user=sokolova password=sokolova'
+SET client_min_messages = warning;
+\ir check_helpers.sql
+BEGIN;
+DO $$
+DECLARE
+  cur integer := (SELECT id FROM docstates WHERE docid = 7001 AND enddate IS NULL);
+BEGIN
+  PERFORM pg_temp.check((SELECT "ID" FROM fp_card_resolutions_i(cur, 28, 'Подготовить ответ')) > 0,
+                        'sokolova gives a resolution');
+END $$;
+ROLLBACK;
+\c -reuse-previous=on 'user=smirnov password=smirnov'
+SET client_min_messages = warning;
+\ir check_helpers.sql
+BEGIN;
+DO $$
+BEGIN
+  PERFORM pg_temp.expect_error(format('SELECT * FROM fp_card_resolutions_i(%s, 31, %L)',
+                                      (SELECT id FROM docstates WHERE docid = 7001 AND enddate IS NULL), 'Сам себе'),
+                               '42501', 'Недостаточно прав: получателей называют получатели резолюций этого состояния');
+END $$;
+ROLLBACK;
+
+-- A department's delete takes only its own item: kwt filed a document and a folder of his under a
+-- new department's item, with texts of his on it and petrov denied "Изменение" under "Подразделения".
+-- Neither petrov nor kwt deletes the department while its item holds them; the document keeps its
+-- place and its refusal. With nothing but a text of kwt's on it, petrov still may not (the text is
+-- code, an administrator's), kwt may.
+\c -reuse-previous=on 'user=qor'
+SET client_min_messages = warning;
+DELETE FROM documents WHERE id = 990100;
+DELETE FROM items WHERE id IN (990100, 990101);
+DELETE FROM departments WHERE id = 990;
+DELETE FROM access_rights WHERE uid = 5 AND nodeid = 302;
+INSERT INTO departments (id, name) VALUES (990, 'Отдел проб');
+INSERT INTO items (id, name, typeid) VALUES (990100, 'Приказ проб', 4), (990101, 'Папка проб', 2);
+INSERT INTO nodes (parentid, itemid, ord)
+SELECT b.itemid, i.id, i.id - 990099 FROM book_items b, items i
+ WHERE b.listid = 'подразделения' AND b.rowid = 990 AND i.id IN (990100, 990101);
+INSERT INTO documents (id, rootid, docdate, doctypeid, subject) VALUES (990100, 'ПР-П', current_date, 3, 'Проба');
+INSERT INTO access_rights (uid, nodeid, formid, typeid, granted, denied, child) VALUES (5, 302, 0, 2, false, true, true);
+\c -reuse-previous=on 'user=petrov password=petrov'
+SET client_min_messages = warning;
+\ir check_helpers.sql
+BEGIN;
+DO $$
+DECLARE
+  item integer := (SELECT itemid FROM book_items WHERE listid = 'подразделения' AND rowid = 990);
+BEGIN
+  PERFORM pg_temp.expect_error($q$SELECT * FROM fp_card_document_u(990100, 'Правка', NULL)$q$, '42501',
+                               'Недостаточно прав: операция «Изменение» над объектом «Приказ проб»');
+  PERFORM pg_temp.expect_error('SELECT * FROM fp_departments_d(990)', '2BP01',
+                               'Объект «Отдел проб» не пуст: сначала перенесите или удалите вложенные объекты');
+  PERFORM pg_temp.check((SELECT count(*) FROM nodes WHERE parentid = item) = 2, 'the document and the folder stay under it');
+  PERFORM pg_temp.expect_error($q$SELECT * FROM fp_card_document_u(990100, 'Правка', NULL)$q$, '42501',
+                               'Недостаточно прав: операция «Изменение» над объектом «Приказ проб»');
+END $$;
+ROLLBACK;
+\c -reuse-previous=on 'user=kwt password=kwt'
+SET client_min_messages = warning;
+\ir check_helpers.sql
+BEGIN;
+DO $$
+BEGIN
+  PERFORM pg_temp.expect_error('SELECT * FROM fp_departments_d(990)', '2BP01',
+                               'Объект «Отдел проб» не пуст: сначала перенесите или удалите вложенные объекты');
+END $$;
+ROLLBACK;
+\c -reuse-previous=on 'user=qor'
+SET client_min_messages = warning;
+DELETE FROM documents WHERE id = 990100;
+DELETE FROM items WHERE id IN (990100, 990101);
+INSERT INTO objtexts (id, typeid, text)
+SELECT itemid, 13, '-Mes "Задание отдела"' FROM book_items WHERE listid = 'подразделения' AND rowid = 990;
+\c -reuse-previous=on 'user=petrov password=petrov'
+SET client_min_messages = warning;
+\ir check_helpers.sql
+BEGIN;
+DO $$
+BEGIN
+  PERFORM pg_temp.expect_error('SELECT * FROM fp_departments_d(990)', '42501',
+    'Недостаточно прав: у объекта «Отдел проб» есть тексты заданий, отчётов или форм, удалить его может только администратор');
+END $$;
+ROLLBACK;
+\c -reuse-previous=on 'user=kwt password=kwt'
+SET client_min_messages = warning;
+\ir check_helpers.sql
+BEGIN;
+DO $$
+BEGIN
+  PERFORM fp_departments_d(990);
+  PERFORM pg_temp.check(NOT EXISTS (SELECT 1 FROM departments WHERE id = 990), 'kwt deletes it');
+END $$;
+ROLLBACK;
+\c -reuse-previous=on 'user=qor'
+SET client_min_messages = warning;
+DELETE FROM departments WHERE id = 990;
+DELETE FROM access_rights WHERE uid = 5 AND nodeid = 302;
+
+-- An employee's link to his login is an administrator's: petrov may edit smirnov's row but not
+-- delete it (to add it again without the link); a renumbered row keeps its link, whatever row takes
+-- the old number.
+\c -reuse-previous=on 'user=petrov password=petrov'
+SET client_min_messages = warning;
+\ir check_helpers.sql
+BEGIN;
+DO $$
+DECLARE
+  e record;
+BEGIN
+  SELECT * INTO e FROM fp_employees('id = 31', NULL);
+  PERFORM pg_temp.expect_error('SELECT * FROM fp_employees_d(31)', '42501',
+    'Недостаточно прав: сотрудника, связанного с пользователем программы, удаляет только администратор');
+  PERFORM fp_employees_u(31, 931, e."FULLNAME", e."POST", e."DEPTID", e."EMAIL", e."PHONE", e."SALARY");
+  PERFORM fp_employees_i(31, e."FULLNAME", e."POST", e."DEPTID", e."EMAIL", e."PHONE", e."SALARY");
+  PERFORM pg_temp.check((SELECT uname FROM employees WHERE id = 931) = 'smirnov'
+                        AND (SELECT uname FROM employees WHERE id = 31) IS NULL, 'the renumbered row keeps its link');
+END $$;
+ROLLBACK;
+
+\c -reuse-previous=on 'user=qor'
+DELETE FROM nextresolutions WHERE id = 990004;
+DELETE FROM resolutions WHERE id IN (990001, 990002, 990003);
 DELETE FROM letters WHERE id = 990001;
 \echo demo reach checks passed
