@@ -100,6 +100,34 @@ AS $$
       OR r = (SELECT pg_get_userbyid(c.relowner) FROM pg_class c WHERE c.oid = 'public.users'::regclass)
 $$;
 
+-- What a user's name may not hold, in Russian (NULL: nothing): characters that show nothing, which
+-- would make a second "petrov" look like the first in every list an administrator reads - control
+-- characters, format characters (U+200B, U+FEFF, the soft hyphen, the direction marks...), the
+-- line and paragraph separators, the other characters Unicode says a reader ignores, blank fillers
+-- - and a name with nothing visible at all.
+CREATE OR REPLACE FUNCTION sf_user_name_fault(uname text)
+  RETURNS text
+  LANGUAGE plpgsql
+  IMMUTABLE
+  SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+  invisible constant text := '[\u0001-\u001F\u007F-\u009F\u00AD\u034F\u0600-\u0605\u061C\u06DD\u070F'
+    '\u0890\u0891\u08E2\u115F\u1160\u17B4\u17B5\u180B-\u180F\u200B-\u200F\u2028-\u202E\u2060-\u206F'
+    '\u2800\u3164\uFE00-\uFE0F\uFEFF\uFFA0\uFFF0-\uFFFB\U000110BD\U000110CD\U00013430-\U0001343F'
+    '\U0001BCA0-\U0001BCA3\U0001D173-\U0001D17A\U000E0000-\U000E0FFF]';
+  found text := substring(uname FROM invisible);
+BEGIN
+  IF regexp_replace(uname, invisible || '|\s', '', 'g') = '' THEN
+    RETURN 'В имени пользователя нет видимых символов';
+  ELSIF found IS NOT NULL THEN
+    RETURN format('Имя пользователя не может содержать управляющих символов, невидимых знаков и разделителей (U+%s)',
+                  lpad(upper(to_hex(ascii(found))), greatest(4, length(to_hex(ascii(found)))), '0'));
+  END IF;
+  RETURN NULL;
+END
+$$;
+
 -- Makes a role a member of a group, or no member.
 CREATE OR REPLACE FUNCTION sf_role_member(p_member text, p_group text, wanted boolean)
   RETURNS void
@@ -206,18 +234,19 @@ CREATE OR REPLACE FUNCTION sf_users_name()
 AS $$
 DECLARE
   r text;
+  fault text;
 BEGIN
   NEW."UNAME" := public.sf_user_name(NEW."UNAME");
   r := public.sf_user_role_name(NEW."UNAME");
   -- The same role as before (letter case or blanks changed), or a row whose key is already there
   -- (a load's insert that its conflict clause skips): nothing new is claimed.
   IF TG_OP = 'UPDATE' AND r = public.sf_user_role_name(OLD."UNAME")
-     OR TG_OP = 'INSERT' AND EXISTS (SELECT 1 FROM public.users u WHERE u."ID" = NEW."ID") OR r = '' THEN
+     OR TG_OP = 'INSERT' AND EXISTS (SELECT 1 FROM public.users u WHERE u."ID" = NEW."ID") THEN
     RETURN NEW;
   END IF;
-  IF NEW."UNAME" ~ '[[:cntrl:]]' THEN
-    RAISE EXCEPTION 'Имя пользователя не может содержать управляющих символов'
-      USING ERRCODE = 'invalid_parameter_value';
+  fault := public.sf_user_name_fault(NEW."UNAME");
+  IF fault IS NOT NULL THEN
+    RAISE EXCEPTION '%', fault USING ERRCODE = 'invalid_parameter_value';
   END IF;
   IF octet_length(r) > 63 THEN
     RAISE EXCEPTION 'Имя пользователя "%" слишком длинное: имя роли сервера не длиннее 63 байт (31 русской буквы)',
@@ -309,6 +338,10 @@ BEGIN
     IF u."UNAME" <> sf_user_name(u."UNAME") THEN
       RAISE WARNING 'Имя "%" носит и другой пользователь: роль сервера следует только за ним', u."UNAME";
       CONTINUE;
+    END IF;
+    -- A name written before such names were refused stays for an administrator to rename.
+    IF sf_user_name_fault(u."UNAME") IS NOT NULL THEN
+      RAISE WARNING 'Пользователь % "%": %; переименуйте его', u."ID", u."UNAME", sf_user_name_fault(u."UNAME");
     END IF;
     BEGIN
       PERFORM sf_user_role_sync(u);

@@ -78,6 +78,20 @@ BEGIN
       ('Public', 'Имя пользователя "Public" занято служебной ролью'),
       ('pg_nosuch', 'Имя пользователя "pg_nosuch" занято служебной ролью'),
       (E'uc\tx', 'Имя пользователя не может содержать управляющих символов'),
+      -- Characters that show nothing make a second "petrov" that looks like the first.
+      (E'petrov\u200B', 'Имя пользователя не может содержать управляющих символов, невидимых знаков и разделителей (U+200B)'),
+      (E'\uFEFFpetrov', '(U+FEFF)'),
+      (E'pet\u00ADrov', '(U+00AD)'),
+      (E'pet\u2028rov', '(U+2028)'),
+      (E'pet\u2029rov', '(U+2029)'),
+      (E'pe\u2060trov', '(U+2060)'),
+      (E'petrov\u202E', '(U+202E)'),
+      (E'petrov\uFE0F', '(U+FE0F)'),
+      (E'petrov\u2800', '(U+2800)'),
+      (E'petrov\U000E0020', '(U+E0020)'),
+      (E'\u200B', 'В имени пользователя нет видимых символов'),
+      (E'\u00A0\u200D \u3000', 'В имени пользователя нет видимых символов'),
+      ('   ', 'В имени пользователя нет видимых символов'),
       (repeat('я', 32), 'не длиннее 63 байт')) AS t(name, msg)
   LOOP
     PERFORM pg_temp.expect_message(format($q$INSERT INTO users ("ID", "UNAME", "UPASS") VALUES (9202, %L, 'x')$q$, c.name),
@@ -86,6 +100,8 @@ BEGIN
   END LOOP;
   PERFORM pg_temp.check(NOT pg_has_role('uc_stranger', 'qor_users', 'MEMBER') AND NOT pg_has_role('petrov', 'qor_admins', 'MEMBER'),
                         'no foreign role or other user''s role was given a group');
+  PERFORM pg_temp.check(NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname LIKE '%petrov_%' OR rolname ~ '^\s*$'),
+                        'no look-alike role was made');
 
   -- A user whose role is no longer the program's (made elsewhere before the user row): no
   -- password, group, rename or drop reaches it.
@@ -118,6 +134,9 @@ BEGIN
                           format('the limits of %s: %s sessions, %s', r.rolname, r.rolconnlimit, r.config));
   END LOOP;
   PERFORM pg_temp.check(EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'uc_trim2' AND rolconnlimit = 20), 'a new role''s limits');
+  -- Letters of any script stay a name's.
+  UPDATE users SET "UNAME" = 'Пётр_Ёлкин-2' WHERE "ID" = 9201;
+  PERFORM pg_temp.check(EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'пётр_ёлкин-2'), 'a Russian name is a role');
 END $$;
 
 ROLLBACK;
