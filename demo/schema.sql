@@ -1805,19 +1805,28 @@ CREATE TABLE IF NOT EXISTS gridsetupowners (
 
 -- Refuses a write of setup p_id by anyone but its owner; the first writer becomes its owner. The
 -- owner row is written, or the one there read, by one statement: of two first writers the second
--- waits for the first one's row and is refused, whoever read the setup first.
+-- waits for the first one's row and is refused, whoever read the setup first. A new setup's number
+-- is one counter 0 handed out already (the program draws it in the transaction of the first save):
+-- a number ahead of the counter, which any user can read, is nobody's to claim, or the user the
+-- counter hands it to next could not save his setup.
 CREATE OR REPLACE FUNCTION sf_gridsetup_own(p_id bigint)
   RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
   me integer := sf_access_uid();
   holder integer;
+  claimed boolean;
 BEGIN
   IF p_id IS NULL THEN
     RETURN;
   ELSIF me IS NOT NULL THEN
     INSERT INTO gridsetupowners AS o (id, uid) VALUES (p_id, me)
       ON CONFLICT (id) DO UPDATE SET uid = o.uid
-      RETURNING o.uid INTO holder;
+      RETURNING o.uid, o.xmax = 0 INTO holder, claimed;
+    IF claimed AND p_id > coalesce((SELECT c."VALUE" FROM counters c WHERE c."ID" = 0), 0)
+       AND NOT EXISTS (SELECT 1 FROM codes x WHERE x.id = p_id AND x.typeid = -42) THEN
+      RAISE EXCEPTION 'Недостаточно прав: номер настройки таблицы % счётчик ещё не выдавал', p_id
+        USING ERRCODE = 'insufficient_privilege';
+    END IF;
   END IF;
   IF holder = me OR sf_access_admin() THEN
     RETURN;

@@ -226,6 +226,7 @@ load_if_changed() {
   file=$(stamp_path "$dir")
   [ -L "$file" ] && die "a link stands in place of $file: refused"
   [ -f "$file" ] && [ "$(cat "$file")" = "$stamp" ] && return 0
+  close_cluster psql_admin "$dir" || die "the cluster's limits could not be set"
   if ! out=$(as_owner "$root/scripts/load-demo.sh" -h "$dir" -p 5432 -U qor -d qor 2>&1); then
     echo "$out" >&2
     die "loading demo/ failed; the database is left as it was and the load is tried again next time"

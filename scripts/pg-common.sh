@@ -44,3 +44,23 @@ russian_collation() {
     "(package \"locales\"), then start again." >&2
   return 1
 }
+
+# What the cluster itself holds for every program role, which no ordinary role can lift for his own
+# sessions: a temporary file of one session stops at 1 GB (a sort or hash spilling to disk), no
+# database but the demo's takes a connection or a temporary object from anyone the server does not
+# allow by name, and no role but a superuser takes advisory locks in the demo's database (their
+# shared table is the server's: one session filling it locks every login out). Run as the cluster's
+# superuser; changes nothing the second time.
+#   close_cluster PSQL-COMMAND...   (the psql command that reaches the server as its superuser)
+close_cluster() {
+  "$@" -d postgres -f - >/dev/null <<'SQL' || return 1
+SELECT 'ALTER SYSTEM SET temp_file_limit = ''1GB''' WHERE current_setting('temp_file_limit') <> '1GB' \gexec
+SELECT pg_reload_conf();
+SELECT format('REVOKE CONNECT, TEMPORARY ON DATABASE %I FROM PUBLIC', datname) FROM pg_database
+ WHERE datname <> 'qor' AND datallowconn \gexec
+SQL
+  "$@" -d qor -f - >/dev/null <<'SQL'
+SELECT format('REVOKE EXECUTE ON FUNCTION %s FROM PUBLIC', p.oid::regprocedure) FROM pg_proc p
+ WHERE p.pronamespace = 'pg_catalog'::regnamespace AND p.proname LIKE 'pg\_%advisory\_%' \gexec
+SQL
+}

@@ -49,6 +49,8 @@ CREATE ROLE qor LOGIN CREATEROLE PASSWORD '$pass';
 SQL
   create_qor_database as_owner "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir" -p "$port" -U "$su" \
     2>>"$log" || fail "$dir" "$log"
+  close_cluster as_owner "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir" -p "$port" -U "$su" \
+    2>>"$log" || fail "$dir" "$log"
   if [ -f "$root/demo/schema.sql" ]; then
     PGPASSWORD="$pass" "$root/scripts/load-demo.sh" -h "$dir" -p "$port" -U qor -d qor \
       >"$dir/schema.log" 2>&1 || fail "$dir" "$dir/schema.log"

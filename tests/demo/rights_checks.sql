@@ -96,22 +96,47 @@ BEGIN;
 DO $$
 DECLARE
   n integer;
+  mine integer := (SELECT "VALUE" FROM sf_counter(0));
+  other integer := (SELECT "VALUE" FROM sf_counter(0));
 BEGIN
-  PERFORM fp_gridsetup_u(NULL, 990001, -45400, -45500, NULL, 'клиенты');
-  PERFORM upf_code(990001, 'Форма', -41);
-  PERFORM upf_number(990001, 7, -44);
-  PERFORM upf_code(990002, 'чужое', -41);
-  DELETE FROM codes WHERE typeid <> -42 AND id = 990001;
+  PERFORM fp_gridsetup_u(NULL, mine, -45400, -45500, NULL, 'клиенты');
+  PERFORM upf_code(mine, 'Форма', -41);
+  PERFORM upf_number(mine, 7, -44);
+  PERFORM upf_code(other, 'чужое', -41);
+  DELETE FROM codes WHERE typeid <> -42 AND id = mine;
   GET DIAGNOSTICS n = ROW_COUNT;
   PERFORM pg_temp.check(n = 1, 'petrov deletes a setup''s text condition');
-  DELETE FROM numbers WHERE id = 990001;
+  DELETE FROM numbers WHERE id = mine;
   GET DIAGNOSTICS n = ROW_COUNT;
   PERFORM pg_temp.check(n = 2, 'petrov deletes a setup''s number conditions');
-  DELETE FROM codes WHERE id IN (990001, 990002);
+  DELETE FROM codes WHERE id IN (mine, other);
   GET DIAGNOSTICS n = ROW_COUNT;
   PERFORM pg_temp.check(n = 0, 'the list row and a row of no setup stay');
-  PERFORM pg_temp.expect_error($q$UPDATE codes SET valc = 'x' WHERE id = 990001$q$, '42501',
+  PERFORM pg_temp.expect_error(format('UPDATE codes SET valc = %L WHERE id = %s', 'x', mine), '42501',
                                'permission denied for table codes');
+END $$;
+ROLLBACK;
+
+-- A setup's number is one the server's counter handed out: petrov, who reads the counter, claims
+-- none of the next numbers (the next user's first save would be refused), by any of the setups'
+-- writers; the number he draws himself is his.
+BEGIN;
+DO $$
+DECLARE
+  next_one bigint := (SELECT "VALUE" FROM counters WHERE "ID" = 0) + 1;
+  c record;
+BEGIN
+  FOR c IN SELECT * FROM (VALUES ('fp_gridsetup_u(NULL, %s, -45400, -45500, NULL, ''клиенты'')'),
+                                 ('upf_code(%s, ''Форма'', -41)'), ('upf_number(%s, 7, -44)'),
+                                 ('up_nbaseid(%s, 7, -45120)'), ('fp_gridsetupfield_i(%s, ''NAME'', 0, 1, 10, 1)'),
+                                 ('fp_gridsetupfields_d(%s)'), ('fp_item_dr(%s)')) AS t(call) LOOP
+    PERFORM pg_temp.expect_error(format('SELECT ' || c.call, next_one), '42501',
+      format('Недостаточно прав: номер настройки таблицы %s счётчик ещё не выдавал', next_one));
+  END LOOP;
+  PERFORM pg_temp.check(NOT EXISTS (SELECT 1 FROM gridsetupowners WHERE id >= next_one), 'no number ahead is anybody''s');
+  PERFORM pg_temp.check((SELECT "VALUE" FROM sf_counter(0)) = next_one, 'the next number is drawn');
+  PERFORM fp_gridsetup_u(NULL, next_one, -45400, -45500, NULL, 'клиенты');
+  PERFORM pg_temp.check((SELECT uid FROM gridsetupowners WHERE id = next_one) = 5, 'and petrov''s');
 END $$;
 ROLLBACK;
 

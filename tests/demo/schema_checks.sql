@@ -927,35 +927,38 @@ BEGIN
     'the hint and benchmark lists are in the dictionary');
 END $$;
 
--- Grid setups: written, read back and removed through their functions.
+-- Grid setups: written, read back and removed through their functions, under a number counter 0
+-- handed out.
 DO $$
+DECLARE
+  n bigint := (SELECT "VALUE" FROM sf_counter(0));
 BEGIN
-  PERFORM fp_gridsetup_u(NULL, 990001, -45400, -45500, NULL, 'клиенты');
-  PERFORM upf_number(990001, 5000000000, -45110);
-  PERFORM up_nbaseid(990001, 7, -45120);
-  PERFORM upf_code(990001, 'ClientsForm', -45140);
-  PERFORM fp_gridsetupfield_i(990001, 'NAME', 0, 1, 40, 1);
-  PERFORM fp_gridsetupfield_i(990001, 'CODE', 1, 0, 8, 1);
+  PERFORM fp_gridsetup_u(NULL, n, -45400, -45500, NULL, 'клиенты');
+  PERFORM upf_number(n, 5000000000, -45110);
+  PERFORM up_nbaseid(n, 7, -45120);
+  PERFORM upf_code(n, 'ClientsForm', -45140);
+  PERFORM fp_gridsetupfield_i(n, 'NAME', 0, 1, 40, 1);
+  PERFORM fp_gridsetupfield_i(n, 'CODE', 1, 0, 8, 1);
   PERFORM pg_temp.check(
     (SELECT array_agg(("ID", "USERFLAG")::text) FROM fp_gridsetups(-45500, NULL, NULL, NULL, 'клиенты')
-      WHERE "ID" = 990001) = ARRAY['(990001,1)'],
+      WHERE "ID" = n) = ARRAY['(' || n || ',1)'],
     'a setup is found by its list with its user flag');
   PERFORM pg_temp.check(
-    (SELECT array_agg("TYPEID" || '=' || "VAL") FROM fp_gridsetupitemcs(990001))
+    (SELECT array_agg("TYPEID" || '=' || "VAL") FROM fp_gridsetupitemcs(n))
       = ARRAY['-45110=5000000000', '-45120=7', '-45140=ClientsForm'],
     'the stored conditions, full 64-bit numbers included');
   PERFORM pg_temp.check(
     (SELECT array_agg("ROOTID" || ':' || "FIELDINDEX" || ':' || "FIELDVISIBLE" || ':' || "FIELDCOLUMNWIDTH")
-       FROM fp_gridsetupfields(990001)) = ARRAY['NAME:0:1:40', 'CODE:1:0:8'],
+       FROM fp_gridsetupfields(n)) = ARRAY['NAME:0:1:40', 'CODE:1:0:8'],
     'the field settings in their order');
   PERFORM pg_temp.check(
-    (SELECT count(*) FROM fp_gridsetupitems(990001) WHERE "VALC" IS NOT NULL OR "VALN" IS NOT NULL) = 3
-      AND (SELECT count(*) FROM fp_gridsetupitems(990001)) = 6,
+    (SELECT count(*) FROM fp_gridsetupitems(n) WHERE "VALC" IS NOT NULL OR "VALN" IS NOT NULL) = 3
+      AND (SELECT count(*) FROM fp_gridsetupitems(n)) = 6,
     'six offered conditions, three of them set');
-  PERFORM fp_gridsetupfields_d(990001);
-  PERFORM pg_temp.check(NOT EXISTS (SELECT 1 FROM fp_gridsetupfields(990001)), 'the fields removed');
-  PERFORM fp_item_dr(990001);
-  PERFORM pg_temp.check(NOT EXISTS (SELECT 1 FROM fp_gridsetups(-45500, NULL, NULL, NULL, 'клиенты') WHERE "ID" = 990001),
+  PERFORM fp_gridsetupfields_d(n);
+  PERFORM pg_temp.check(NOT EXISTS (SELECT 1 FROM fp_gridsetupfields(n)), 'the fields removed');
+  PERFORM fp_item_dr(n);
+  PERFORM pg_temp.check(NOT EXISTS (SELECT 1 FROM fp_gridsetups(-45500, NULL, NULL, NULL, 'клиенты') WHERE "ID" = n),
     'the whole setup removed');
   PERFORM pg_temp.check((SELECT "BASEID" FROM fp_gridsetupbid(42)) = 42, 'an object is its own base');
 END $$;

@@ -38,7 +38,8 @@ until_true() {
   return 1
 }
 
-setup=991777
+# A number counter 0 handed out, as the program draws one for a new setup.
+setup=$(owner 'SELECT "VALUE" FROM sf_counter(0)')
 cleanup() {
   owner "DELETE FROM codes WHERE id = $setup; DELETE FROM numbers WHERE id = $setup;
          DELETE FROM gridsetupowners WHERE id = $setup; DELETE FROM users WHERE \"ID\" IN (9111, 9112)" >/dev/null
@@ -89,6 +90,28 @@ expect "TEMPORARY on the database" \
 expect "a program user's time-out" "$(as ss_first "SHOW statement_timeout")" "1min"
 owner "ALTER ROLE ss_second CONNECTION LIMIT 0" >/dev/null
 expect_in "past the connection limit" "$(as ss_second "SELECT 1")" "too many connections for role \"ss_second\""
+
+# --- What the cluster holds, which a program user cannot lift for his own sessions: no advisory
+# lock (one session filling the server's shared lock table locks every login out), no other
+# database, a temporary file of at most 1 GB. His own statement time-out he may lift (the server
+# lets every role set his own defaults): it is a default, not a limit.
+expect_in "an advisory lock" "$(as ss_first "SELECT pg_try_advisory_lock(g) FROM generate_series(1, 3) g")" \
+  "permission denied for function pg_try_advisory_lock"
+expect_in "an advisory lock for the transaction" "$(as ss_first "SELECT pg_advisory_xact_lock(1)")" \
+  "permission denied for function pg_advisory_xact_lock"
+expect "every advisory lock function" "$(owner "SELECT count(*) FROM pg_proc WHERE proname LIKE 'pg\_%advisory%'
+  AND has_function_privilege('ss_first', oid, 'EXECUTE')")" 0
+for db in postgres template1; do
+  expect_in "a login to $db" "$(PGPASSWORD=ss_first "$psql" -X -q -tA -w -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" \
+    -U ss_first -d "$db" -c "SELECT 1" 2>&1)" "permission denied for database \"$db\""
+  expect "TEMPORARY on $db" "$(owner "SELECT has_database_privilege('ss_first', '$db', 'TEMPORARY')")" f
+done
+expect "a session's temporary files" "$(as ss_first "SHOW temp_file_limit")" "1GB"
+expect_in "lifting them" "$(as ss_first "SET temp_file_limit = -1")" \
+  "permission denied to set parameter \"temp_file_limit\""
+expect_in "lifting them for his sessions" "$(as ss_first "ALTER ROLE ss_first SET temp_file_limit = -1")" \
+  "permission denied to set parameter \"temp_file_limit\""
+expect "his own time-out" "$(as ss_first "ALTER ROLE ss_first IN DATABASE $QOR_PG_DATABASE SET statement_timeout = 0")" ""
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed" >&2
