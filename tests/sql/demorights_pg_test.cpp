@@ -215,24 +215,29 @@ const std::vector<TRightCase>& RightCases() {
        "SELECT * FROM dp_usermenu(5)"},
       {"sf_session_user", "self", "petrov", "SELECT \"UNAME\" FROM sf_session_user()", "=petrov", "petrov",
        "SELECT * FROM sf_session_user()"},
+      // A new setup's number is one counter 0 handed out (the program draws it first).
       {"fp_gridsetup_u", "self", "petrov", "SELECT fp_gridsetup_u(NULL, 991001, 0, 0, NULL, 'клиенты')", kSetup,
-       "petrov", "SELECT fp_gridsetup_u(NULL, 991002, 0, 0, NULL, 'клиенты')"},
+       "petrov", "SELECT fp_gridsetup_u(NULL, c.\"VALUE\", 0, 0, NULL, 'клиенты') FROM sf_counter(0) c"},
       {"upf_code", "self", "petrov", "SELECT upf_code(991001, 'x', -41)", kSetup, "petrov",
-       "SELECT upf_code(991002, 'x', -41)"},
+       "SELECT upf_code(c.\"VALUE\", 'x', -41) FROM sf_counter(0) c"},
       {"upf_number", "self", "petrov", "SELECT upf_number(991001, 1, -44)", kSetup, "petrov",
-       "SELECT upf_number(991002, 1, -44)"},
+       "SELECT upf_number(c.\"VALUE\", 1, -44) FROM sf_counter(0) c"},
       {"up_nbaseid", "self", "petrov", "SELECT up_nbaseid(991001, 1, -45)", kSetup, "petrov",
-       "SELECT up_nbaseid(991002, 1, -45)"},
+       "SELECT up_nbaseid(c.\"VALUE\", 1, -45) FROM sf_counter(0) c"},
       {"fp_gridsetupfield_i", "self", "petrov", "SELECT fp_gridsetupfield_i(991001, 'NAME', 0, 1, 10, 1)", kSetup,
-       "petrov", "SELECT fp_gridsetupfield_i(991002, 'NAME', 0, 1, 10, 1)"},
+       "petrov", "SELECT fp_gridsetupfield_i(c.\"VALUE\", 'NAME', 0, 1, 10, 1) FROM sf_counter(0) c"},
       {"fp_gridsetupfields_d", "self", "petrov", "SELECT fp_gridsetupfields_d(991001)", kSetup, "kwt",
        "SELECT fp_gridsetupfields_d(991001)"},
       {"fp_item_dr", "self", "petrov", "SELECT fp_item_dr(991001)", kSetup, "kwt", "SELECT fp_item_dr(991001)"},
-      // The caller's own part in the workflow (the workflow's own rules follow in the card tests).
-      {"fp_card_resolutions_i", "self", "norights", "SELECT * FROM fp_card_resolutions_i(13, 28, 'x')", kNotEmployee,
-       nullptr, nullptr},
-      {"fp_card_resolutions_u", "self", "norights", "SELECT * FROM fp_card_resolutions_u(13, 1, NULL)", kNotEmployee,
-       nullptr, nullptr},
+      // The caller's own part in the workflow (the workflow's own rules follow in the card tests): a
+      // recipient of a state may bring nobody in and answer nothing where he may not change the
+      // document (petrov, a recipient of 7006's state 19, his resolution 18).
+      {"fp_card_resolutions_i", "self", "petrov", "SELECT * FROM fp_card_resolutions_i(19, 31, 'x')",
+       DENIED("Изменение", "Приказ № ПР-0002"), "sokolova",
+       "SELECT r.* FROM docstates s, LATERAL fp_card_resolutions_i(s.id, 28, 'x') r WHERE s.docid = 7001 "
+       "AND s.enddate IS NULL"},
+      {"fp_card_resolutions_u", "self", "petrov", "SELECT * FROM fp_card_resolutions_u(18, 4, NULL)",
+       DENIED("Изменение", "Приказ № ПР-0002"), nullptr, nullptr},
       {"fp_card_resolutions_d", "self", "norights", "SELECT * FROM fp_card_resolutions_d(13)", kNotEmployee, nullptr,
        nullptr},
       {"fp_card_nextres_i", "self", "norights", "SELECT * FROM fp_card_nextres_i(13, 2, 28, 'x')", kNotEmployee,
@@ -346,6 +351,7 @@ const std::map<std::string, std::set<std::string>>& TriggerReach() {
       {"nodes_typeid", {}},
       {"nodes_no_cycle", {}},
       {"items_keep_rights", {}},
+      {"items_keep_children", {}},
       {"items_owned", {}},
       {"employees_uname", {}},
       {"objtexts_changed", {}},
@@ -379,10 +385,13 @@ const std::vector<TReachAllowance>& ReachAllowances() {
   static const std::vector<TReachAllowance> allowed = [] {
     std::vector<TReachAllowance> v;
     // A department's item, owned through book_items: the tree's guard refuses any other item
-    // beneath a trigger, and an item carrying rights entries goes by an administrator only.
+    // beneath a trigger; an item with items under it goes by nobody's delete (the places under it
+    // stay), one carrying rights entries or texts by an administrator's only.
     for (const char* p : {"fp_departments_i", "fp_departments_u", "fp_departments_d"}) {
-      for (const char* t : {"items", "nodes", "book_items", "objtexts"}) v.push_back({p, t, "items_owned"});
+      for (const char* t : {"items", "book_items"}) v.push_back({p, t, "items_owned"});
+      v.push_back({p, "nodes", "items_keep_children"});
       v.push_back({p, "access_rights", "items_keep_rights"});
+      v.push_back({p, "objtexts", "items_keep_rights"});
     }
     // A new document's own item, numbered by the server.
     v.push_back({"fp_card_document_i", "items", "sf_new_item_id"});
