@@ -1839,6 +1839,23 @@ BEGIN
 END
 $$;
 
+-- Setups a user claimed ahead of counter 0 before such claims were refused: the counter never
+-- handed their numbers out, and whoever it hands one to next could not save his own setup. The
+-- load removes them (a program's setup has a number the counter handed out).
+DO $$
+DECLARE
+  ahead bigint[] := ARRAY(SELECT o.id FROM gridsetupowners o
+                           WHERE o.id > coalesce((SELECT c."VALUE" FROM counters c WHERE c."ID" = 0), 0));
+BEGIN
+  IF cardinality(ahead) > 0 THEN
+    DELETE FROM gridsetupfields WHERE id = ANY (ahead);
+    DELETE FROM codes WHERE id = ANY (ahead);
+    DELETE FROM numbers WHERE id = ANY (ahead);
+    DELETE FROM gridsetupowners WHERE id = ANY (ahead);
+    RAISE WARNING 'Настройки таблиц под номерами, которых счётчик ещё не выдавал, удалены: %', ahead;
+  END IF;
+END $$;
+
 DROP FUNCTION IF EXISTS fp_gridsetup_u(bigint, bigint, integer, integer, text, text);
 CREATE FUNCTION fp_gridsetup_u(p_id bigint, p_setupid bigint, p_kind integer, p_class integer, p_name text,
                                p_list text)

@@ -92,6 +92,9 @@ BEGIN
       (E'\u200B', 'В имени пользователя нет видимых символов'),
       (E'\u00A0\u200D \u3000', 'В имени пользователя нет видимых символов'),
       ('   ', 'В имени пользователя нет видимых символов'),
+      -- Nor letters of one alphabet standing in for another's look-alikes.
+      ('реtrov', 'Имя пользователя не может смешивать буквы разных алфавитов (латиница, кириллица, греческий)'),
+      (E'petr\u03BFv', 'Имя пользователя не может смешивать буквы разных алфавитов'),
       (repeat('я', 32), 'не длиннее 63 байт')) AS t(name, msg)
   LOOP
     PERFORM pg_temp.expect_message(format($q$INSERT INTO users ("ID", "UNAME", "UPASS") VALUES (9202, %L, 'x')$q$, c.name),
