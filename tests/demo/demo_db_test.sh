@@ -78,6 +78,11 @@ conn=$(tail -n 1 <<<"$out")
 [ "$(stat -c %a "$db")" = 700 ] || fail "the folder is not owner-only: $(stat -c %a "$db")"
 [ "$(loads)" = 1 ] || fail "first start: loads $(loads)"
 [ -z "$(sql "SHOW listen_addresses")" ] || fail "the server listens on TCP: $(sql "SHOW listen_addresses")"
+# The cluster holds what a program role cannot lift (scripts/pg-common.sh, close_cluster).
+[ "$(sql "SHOW temp_file_limit")" = 1GB ] || fail "a session's temporary files: $(sql "SHOW temp_file_limit")"
+[ "$(sql "SELECT has_database_privilege('petrov', 'postgres', 'CONNECT')::text
+             || has_function_privilege('petrov', 'pg_try_advisory_lock(bigint)', 'EXECUTE')::text")" = falsefalse ] ||
+  fail "a program role reaches another database or an advisory lock"
 [ "$(sql "SELECT count(*) FROM clients")" = 40 ] || fail "first start: clients $(sql "SELECT count(*) FROM clients")"
 # Russian dictionary order ("Ёлки" among the Е words, not after "Я" as bytes would put it).
 sorted=$(sql "SELECT string_agg(x, ' ' ORDER BY x) FROM (VALUES ('Яблоня'), ('Ёлки'), ('Альфа'), ('Ель')) AS v(x)")
