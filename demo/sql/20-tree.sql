@@ -63,25 +63,6 @@ DROP TRIGGER IF EXISTS items_owned ON items;
 CREATE TRIGGER items_owned BEFORE UPDATE OR DELETE ON items
   FOR EACH ROW WHEN (pg_trigger_depth() > 0) EXECUTE FUNCTION sf_items_owned();
 
--- An item goes with nothing under it, whoever deletes it (the tree's delete, a document's, a book
--- row's): the items placed under it would drop out of the tree, and the rights set above them
--- with it. Only the owner's own upkeep (the load, a test's cleanup) removes a branch at once.
-CREATE OR REPLACE FUNCTION sf_items_keep_children()
-  RETURNS trigger
-  LANGUAGE plpgsql
-  SET search_path = public, pg_temp
-AS $$
-BEGIN
-  IF EXISTS (SELECT 1 FROM nodes n WHERE n.parentid = OLD.id) AND NOT sf_is_owner() THEN
-    RAISE EXCEPTION 'Объект «%» не пуст: сначала перенесите или удалите вложенные объекты', OLD.name
-      USING ERRCODE = 'dependent_objects_still_exist';
-  END IF;
-  RETURN OLD;
-END
-$$;
-DROP TRIGGER IF EXISTS items_keep_children ON items;
-CREATE TRIGGER items_keep_children BEFORE DELETE ON items FOR EACH ROW EXECUTE FUNCTION sf_items_keep_children();
-
 -- Text styles: 1 bold (folders), 3 red (overdue documents). Image indexes 0..6 as in schema.sql.
 INSERT INTO items (id, name, typeid, imageindex, selectedindex, textstyle, objlistid, scriptid, panelscriptid) VALUES
   (100,     'ООО «Демо-Трейд»',  10, 0, 1, 1, 'фп_компоненты', NULL,           '..Панель.Папка'),
@@ -249,7 +230,7 @@ AS $$
 #variable_conflict use_variable
 BEGIN
   PERFORM sf_admin_check('менять дерево объектов');
-  -- As its trigger (items_keep_children) does for everyone else, and for the owner's calls too.
+  -- As its trigger (items_keep_contents) does for everyone else, and for the owner's calls too.
   IF EXISTS (SELECT 1 FROM nodes n WHERE n.parentid = old_id) THEN
     RAISE EXCEPTION 'Объект % не пуст: сначала удалите вложенные объекты', old_id;
   END IF;

@@ -49,12 +49,21 @@ CREATE TABLE IF NOT EXISTS access_rights (
   CHECK (NOT (granted AND denied))
 );
 
--- A node carrying what only an administrator writes is deleted by an administrator only, whatever
--- deletes it (a department's delete takes its item): its rights entries would go with it (ON DELETE
--- CASCADE) and the rights they deny would come back; its stored texts are code.
-CREATE OR REPLACE FUNCTION sf_items_keep_rights()
+-- What an item's delete takes with it, whoever deletes it (the tree's delete, a document's, a book
+-- row's: a department's delete takes its item): never the items placed under it, which would drop
+-- out of the tree with the rights set above them (only the owner's own upkeep, the load or a
+-- test's cleanup, removes a branch at once); and only by an administrator's hand what only an
+-- administrator writes, its rights entries (ON DELETE CASCADE: the rights they deny would come
+-- back) and its stored texts (code).
+DROP TRIGGER IF EXISTS items_keep_rights ON items;
+DROP FUNCTION IF EXISTS sf_items_keep_rights();
+CREATE OR REPLACE FUNCTION sf_items_keep_contents()
   RETURNS trigger LANGUAGE plpgsql SET search_path = public, pg_temp AS $$
 BEGIN
+  IF EXISTS (SELECT 1 FROM nodes n WHERE n.parentid = OLD.id) AND NOT sf_is_owner() THEN
+    RAISE EXCEPTION 'Объект «%» не пуст: сначала перенесите или удалите вложенные объекты', OLD.name
+      USING ERRCODE = 'dependent_objects_still_exist';
+  END IF;
   IF sf_access_admin() THEN
     RETURN OLD;
   END IF;
@@ -69,8 +78,8 @@ BEGIN
   RETURN OLD;
 END
 $$;
-DROP TRIGGER IF EXISTS items_keep_rights ON items;
-CREATE TRIGGER items_keep_rights BEFORE DELETE ON items FOR EACH ROW EXECUTE FUNCTION sf_items_keep_rights();
+DROP TRIGGER IF EXISTS items_keep_contents ON items;
+CREATE TRIGGER items_keep_contents BEFORE DELETE ON items FOR EACH ROW EXECUTE FUNCTION sf_items_keep_contents();
 
 -- The access tree. Negative numbers keep it apart from the items the program makes.
 INSERT INTO items (id, name, typeid, baseid, imageindex, selectedindex, textstyle) VALUES

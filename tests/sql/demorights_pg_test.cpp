@@ -350,8 +350,7 @@ const std::map<std::string, std::set<std::string>>& TriggerReach() {
       {"items_classid", {"nodes"}},                             // the places' class column
       {"nodes_typeid", {}},
       {"nodes_no_cycle", {}},
-      {"items_keep_rights", {}},
-      {"items_keep_children", {}},
+      {"items_keep_contents", {}},
       {"items_owned", {}},
       {"employees_uname", {}},
       {"objtexts_changed", {}},
@@ -389,9 +388,9 @@ const std::vector<TReachAllowance>& ReachAllowances() {
     // stay), one carrying rights entries or texts by an administrator's only.
     for (const char* p : {"fp_departments_i", "fp_departments_u", "fp_departments_d"}) {
       for (const char* t : {"items", "book_items"}) v.push_back({p, t, "items_owned"});
-      v.push_back({p, "nodes", "items_keep_children"});
-      v.push_back({p, "access_rights", "items_keep_rights"});
-      v.push_back({p, "objtexts", "items_keep_rights"});
+      v.push_back({p, "nodes", "items_keep_contents"});
+      v.push_back({p, "access_rights", "items_keep_contents"});
+      v.push_back({p, "objtexts", "items_keep_contents"});
     }
     // A new document's own item, numbered by the server.
     v.push_back({"fp_card_document_i", "items", "sf_new_item_id"});
