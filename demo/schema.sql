@@ -1814,19 +1814,21 @@ CREATE OR REPLACE FUNCTION sf_gridsetup_own(p_id bigint)
 DECLARE
   me integer := sf_access_uid();
   holder integer;
-  claimed boolean;
 BEGIN
   IF p_id IS NULL THEN
     RETURN;
   ELSIF me IS NOT NULL THEN
-    INSERT INTO gridsetupowners AS o (id, uid) VALUES (p_id, me)
-      ON CONFLICT (id) DO UPDATE SET uid = o.uid
-      RETURNING o.uid, o.xmax = 0 INTO holder, claimed;
-    IF claimed AND p_id > coalesce((SELECT c."VALUE" FROM counters c WHERE c."ID" = 0), 0)
+    -- A number nobody owns yet, no setup of before the owners holds, and the counter has not
+    -- handed out.
+    IF p_id > coalesce((SELECT c."VALUE" FROM counters c WHERE c."ID" = 0), 0)
+       AND NOT EXISTS (SELECT 1 FROM gridsetupowners o WHERE o.id = p_id)
        AND NOT EXISTS (SELECT 1 FROM codes x WHERE x.id = p_id AND x.typeid = -42) THEN
       RAISE EXCEPTION 'Недостаточно прав: номер настройки таблицы % счётчик ещё не выдавал', p_id
         USING ERRCODE = 'insufficient_privilege';
     END IF;
+    INSERT INTO gridsetupowners AS o (id, uid) VALUES (p_id, me)
+      ON CONFLICT (id) DO UPDATE SET uid = o.uid
+      RETURNING o.uid INTO holder;
   END IF;
   IF holder = me OR sf_access_admin() THEN
     RETURN;
