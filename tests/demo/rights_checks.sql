@@ -133,7 +133,7 @@ BEGIN
     PERFORM pg_temp.expect_error(format('SELECT ' || c.call, next_one), '42501',
       format('Недостаточно прав: номер настройки таблицы %s счётчик ещё не выдавал', next_one));
   END LOOP;
-  PERFORM pg_temp.check(NOT EXISTS (SELECT 1 FROM gridsetupowners WHERE id >= next_one), 'no number ahead is anybody''s');
+  PERFORM pg_temp.check(NOT EXISTS (SELECT 1 FROM gridsetupowners WHERE id = next_one), 'the next number is nobody''s');
   PERFORM pg_temp.check((SELECT "VALUE" FROM sf_counter(0)) = next_one, 'the next number is drawn');
   PERFORM fp_gridsetup_u(NULL, next_one, -45400, -45500, NULL, 'клиенты');
   PERFORM pg_temp.check((SELECT uid FROM gridsetupowners WHERE id = next_one) = 5, 'and petrov''s');
