@@ -777,6 +777,32 @@ TEST_F(PgBrowser, GoToClassAndDocumentDescription) {
   EXPECT_FALSE(Item("TreeGoDocMI")->Visible());
 }
 
+// "Обновить" after the node the user was on went from the server (another user removed it): the
+// tree stands on another node, and the object beside it is that node's, not the removed one's.
+// Made under "Отчёты" and removed as the test below does.
+TEST_F(PgBrowser, ARebuildWithoutTheUsersNodeOpensTheNodeTheTreeStandsOn) {
+  ASSERT_TRUE(LogInToBooks());
+  TAtEnd cleanUp{[this] { Exec("DELETE FROM items WHERE id IN (SELECT itemid FROM nodes WHERE parentid = 130) AND id > 1000"); }};
+  cleanUp.Run();
+  GoTo(F, 130);
+  ASSERT_EQ(Selected(F), "Отчёты");
+  F->SetDragDrop(Variant(111), Variant(130));
+  F->TreeDragDropMenuPopup(nullptr);
+  Item("TreeLinkMI")->Click();
+  const int made = std::stoi(Read("SELECT max(itemid) FROM nodes WHERE parentid = 130"));
+  ASSERT_GT(made, 1000);
+  GoTo(F, made);
+  ASSERT_EQ(F->GetObjectID(), made);
+  cleanUp.Run();
+  Item("TreeReCreateMI")->Click();
+  testing::ProcessEvents();
+  for (const std::string& f : testing::TakeFailures()) ADD_FAILURE() << f;
+  TTreeNode* now = F->DBTreeView->Selected();
+  ASSERT_NE(now, nullptr);
+  EXPECT_NE(DBNodeID(now).AsInteger(), made);
+  EXPECT_EQ(F->GetObjectID(), DBNodeID(now).AsInteger()) << Selected(F);
+}
+
 // The drop menu's records go to the server through the object list's procedures before the tree
 // shows them; the object list comes back to the selected node. Made under "Отчёты" (read by no
 // other test; its demo nodes stay, the records come after them) and removed afterwards.
