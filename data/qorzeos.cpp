@@ -246,7 +246,9 @@ std::string TZConnectionControl::RecoverLostTransaction() {
     text += "\n" + e.Message();
   }
   // Each on its own: one that cannot be read again is closed, never left showing rows the server
-  // rolled back, and the others are read all the same. Without a new session none can be read.
+  // rolled back, and the others are read all the same. Without a new session none can be read:
+  // the lists the lost work changed are closed (the next F9 reads them), the others (lookups, the
+  // tree's object, its heading) keep the rows they read, which the server still holds.
   // Read again in place, each on its record: closed and opened, the tree module's datasets would
   // scroll to their first rows and take the tree and the view beside it to another node. A row
   // still being typed belonged to the lost work.
@@ -254,7 +256,12 @@ std::string TZConnectionControl::RecoverLostTransaction() {
     if (!IsObjectTracked(ds) || !ds->Active()) continue;
     try {
       if (ds->State() == dsEdit || ds->State() == dsInsert) ds->Cancel();
-      if (!renewed) Abort();
+      if (!renewed) {
+        IPtr<ITableDesc> td;
+        if (!GetIntfEx(ds, td) || !td->GetModified()) continue;
+        td->SetModified(false);
+        Abort();
+      }
       ds->Refresh();
     } catch (const Exception&) {
       if (IsObjectTracked(ds)) {

@@ -185,6 +185,25 @@ walk_to_clients() {
   xdotool key Right Down
 }
 
+# "Параметры" from the browser ($win): the tree and the lookups refreshed every minute (the second
+# row of each group's first column), grabbed as NAME-options, then OK; the moment they were set in
+# $timers_set.
+refresh_every_minute() {
+  xdotool windowactivate --sync "$win" key ctrl+alt+shift+space
+  local opts
+  opts=$(window "Параметры")
+  [ -n "$opts" ] || { echo "walk: no options dialog" >&2; shot failed; exit 1; }
+  xdotool windowactivate --sync "$opts"
+  xdotool mousemove --window "$opts" 30 88 click 1
+  xdotool mousemove --window "$opts" 30 212 click 1
+  sleep 0.5
+  shot_window "$1-options" "$opts"
+  xdotool mousemove --window "$opts" 268 418 click 1
+  timers_set=$(date +%s)
+  echo "walk: refresh timers set at $(date -u +%T)"
+  xdotool windowactivate --sync "$win"
+}
+
 # psql on the walk's demo database (started for the query when no program runs on it): the rows
 # of QUERY, one a line.
 demo_query() {

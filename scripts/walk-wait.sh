@@ -38,20 +38,8 @@ win=$(window "@QOR|Демо-Трейд")
 [ -n "$win" ] || { echo "walk-wait: no browser after the login (log: $out/run.log)" >&2; shot failed; exit 1; }
 xdotool windowactivate --sync "$win"
 
-# The options: the tree and the lookups refreshed every minute (the second row of each group's
-# first column), then OK.
-xdotool key ctrl+alt+shift+space
-opts=$(window "Параметры")
-[ -n "$opts" ] || { echo "walk-wait: no options dialog" >&2; shot failed; exit 1; }
-xdotool windowactivate --sync "$opts"
-xdotool mousemove --window "$opts" 30 88 click 1
-xdotool mousemove --window "$opts" 30 212 click 1
-sleep 0.5
-shot_window options "$opts"
-xdotool mousemove --window "$opts" 268 418 click 1
-timers_set=$(date +%s)
-echo "walk-wait: refresh timers set at $(date -u +%T)"
-
+# The options: the tree and the lookups refreshed every minute.
+refresh_every_minute wait
 # "Отчёты": the tree's top node, down its sections to the fourth, opened; its first job shown.
 xdotool windowactivate --sync "$win"
 xdotool mousemove --window "$win" 100 72 click 1

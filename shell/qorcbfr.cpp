@@ -511,8 +511,11 @@ void TCustomBrowFrame::TreeViewActionExecute(TObject*) {
 }
 
 // "Обновить": the tree is built anew, the expanded nodes and the selected one come back; ticks in
-// the status text show it works.
-void TCustomBrowFrame::TreeReCreateMIClick(TObject*) { RebuildTree(); }
+// the status text show it works. What is typed beside the tree is asked about first, as another
+// node asks: Cancel keeps it and rebuilds nothing.
+void TCustomBrowFrame::TreeReCreateMIClick(TObject*) {
+  if (ViewCanGo(this)) RebuildTree();
+}
 
 void TCustomBrowFrame::TreeReCreateTimerTimer(TObject*) { SetStatusText(" ."); }
 
@@ -526,6 +529,15 @@ void TCustomBrowFrame::RebuildTree() {
   TTVChangingEvent changing = DBTreeView->OnChanging;
   DBTreeView->OnChange = {};
   DBTreeView->OnChanging = {};
+  // The roots read again start on the first one: followed, that scroll would take the object list
+  // and the view beside the tree to the top node.
+  TDataSet* roots = DBTreeView->RootSource() ? DBTreeView->RootSource()->DataSet() : nullptr;
+  TWeakRef rootsRef(roots);
+  TDataSetNotifyEvent beforeScroll, afterScroll;
+  if (roots) {
+    beforeScroll = std::exchange(roots->BeforeScroll, {});
+    afterScroll = std::exchange(roots->AfterScroll, {});
+  }
   std::vector<Variant> expanded;
   for (TTreeNode* n = DBTreeView->Items()->GetFirstNode(); n; n = n->GetNext())
     if (n->Expanded()) expanded.push_back(DBNodeID(n));
@@ -533,12 +545,16 @@ void TCustomBrowFrame::RebuildTree() {
   auto restore = [&] {
     DBTreeView->OnChange = change;
     DBTreeView->OnChanging = changing;
+    if (auto* r = static_cast<TDataSet*>(static_cast<TObject*>(rootsRef.Get()))) {
+      r->BeforeScroll = beforeScroll;
+      r->AfterScroll = afterScroll;
+    }
     if (TreeReCreateTimer) TreeReCreateTimer->SetEnabled(false);
     TreeGroupBox->SetVisible(true);
   };
   try {
     DBTreeView->Items()->Clear();
-    if (TDataSet* roots = DBTreeView->RootSource() ? DBTreeView->RootSource()->DataSet() : nullptr) {
+    if (roots) {
       roots->Close();
       roots->Open();
     }
@@ -553,9 +569,17 @@ void TCustomBrowFrame::RebuildTree() {
   }
   restore();
   SetStatusText(" Окончено.");
+  // The node the user was on stays with its view; one that is gone leaves the tree on another,
+  // which opens as a click opens it.
+  TTreeNode* now = DBTreeView->Selected();
+  if (now && !selected.IsEmpty() && !VarsEqual(DBNodeID(now), selected) && change.Assigned()) change(DBTreeView, now);
 }
 
-void TCustomBrowFrame::WMRebuildTree(TMessage&) { RebuildTree(); }
+// A timer's tick (or the refresh after a save) asks nobody: while something typed waits beside
+// the tree it rebuilds nothing, and a later tick does it once nothing waits.
+void TCustomBrowFrame::WMRebuildTree(TMessage&) {
+  if (!ViewHoldsEdits(this)) RebuildTree();
+}
 
 // ---------------------------------------------------------------------------------------------
 // IXQORClientForm

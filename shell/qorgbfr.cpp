@@ -11,6 +11,7 @@
 #include "platform/db/db.h"
 #include "platform/widgets/actions.h"
 #include "platform/widgets/comctrls.h"
+#include "platform/widgets/grids.h"
 #include "platform/widgets/menus.h"
 #include "platform/widgets/messages.h"
 #include "platform/widgets/shortcuts.h"
@@ -44,6 +45,18 @@ bool FramesCanLeave(TControl* Root) {
 bool ViewCanGo(TWinControl* Scope) {
   return FramesCanLeave(Scope) && (!MainDM || MainDM->SaveBeforeClosing(Scope, false));
 }
+
+namespace {
+bool CellEditorOpen(TControl* Control) {
+  if (auto* grid = Cast<TCustomGrid>(Control); grid && grid->EditorMode()) return true;
+  auto* parent = Cast<TWinControl>(Control);
+  for (int i = 0; parent && i < parent->ControlCount(); ++i)
+    if (CellEditorOpen(parent->Controls(i))) return true;
+  return false;
+}
+}  // namespace
+
+bool ViewHoldsEdits(TWinControl* Scope) { return Scope && (CellEditorOpen(Scope) || TMainDM::HasRowsInEdit(Scope)); }
 
 std::string UniqueComponentName(TComponent* Owner, TComponent* Comp, const std::string& Name) {
   if (!Owner || Name.empty()) return Name;

@@ -287,6 +287,12 @@ bool TMainDM::HasChangedRows(TWinControl* Scope) {
   return false;
 }
 
+bool TMainDM::HasRowsInEdit(TWinControl* Scope) {
+  std::vector<TWeakRef> rows;
+  if (Scope) CollectEditing(Scope, rows);
+  return !rows.empty();
+}
+
 int TMainDM::AskAndPostRows(TWinControl* Scope, bool Pending) {
   std::vector<TWeakRef> rows;
   if (Scope)

@@ -99,6 +99,8 @@ class TMainDM : public TDataModule {
   static int AskAndPostRows(TWinControl* Scope, bool Pending);
   // A row in edit or insert under Scope holds a value its controls or the user changed.
   static bool HasChangedRows(TWinControl* Scope);
+  // A data-aware control under Scope shows a row in edit or insert; nothing is stored or asked.
+  static bool HasRowsInEdit(TWinControl* Scope);
 
   // Runs the action's handler with this module as Sender, or lets the action run itself.
   void ExecuteHere(TAction* Action);

@@ -226,19 +226,23 @@ bool TObjDM::UpdateClients(TDataSet* DataSet, bool Refresh) {
       ClearView(false, false);
       FCurrent = {};
     }
-    if (app && !ShowOwnWindow(ids.PanelScriptID)) {
+    const std::string key = OwnWindowKey(DataSet, ids.PanelScriptID);
+    if (app && !ShowOwnWindow(key)) {
       TCustomForm* main = Application ? Application->MainForm() : nullptr;
-      std::vector<TCustomForm*> before;
-      if (Screen)
-        for (int i = 0; i < Screen->FormCount(); ++i) before.push_back(Screen->Forms(i));
+      TQORApp* qorApp = QORAppOrNil();
+      // Weakly: a root the script closes may leave its address to the one it opens.
+      std::vector<TWeakRef> before;
+      for (int i = 0; qorApp && i < qorApp->RootCount(); ++i) before.emplace_back(qorApp->GetRoot(i));
       Variant result;
       app->RunObjScript(main, ids.PanelScriptID, ids.ListID, ObjDS, result);
-      // The window the script made is remembered (the first form that was not there before).
-      if (Screen)
-        for (int i = 0; i < Screen->FormCount(); ++i)
-          if (TCustomForm* f = Screen->Forms(i); std::find(before.begin(), before.end(), f) == before.end()) {
-            std::erase_if(FOwnWindows, [&ids](const auto& w) { return SameText(w.first, ids.PanelScriptID); });
-            FOwnWindows.emplace_back(ids.PanelScriptID, TWeakRef(f));
+      // The window is the one the script's own root holds: a box or another window that came up
+      // meanwhile is not it.
+      std::erase_if(FOwnWindows, [&key](const auto& w) { return w.first == key; });
+      for (int i = 0; qorApp && i < qorApp->RootCount(); ++i)
+        if (TQORRoot* r = qorApp->GetRoot(i);
+            std::none_of(before.begin(), before.end(), [r](const TWeakRef& b) { return b.Get() == r; }))
+          if (TCustomForm* f = r->FirstForm()) {
+            FOwnWindows.emplace_back(key, TWeakRef(f));
             break;
           }
       if (main) main->Perform(WM_QOR_OBJWINDOWOPENED, 0, 0);
@@ -334,10 +338,16 @@ bool TObjDM::UpdateClients(TDataSet* DataSet, bool Refresh) {
   return true;
 }
 
-bool TObjDM::ShowOwnWindow(const std::string& ScriptID) {
+std::string TObjDM::OwnWindowKey(TDataSet* DataSet, const std::string& ScriptID) {
+  // The object is its record's "ID"; the script's name in any letter case is one script.
+  TField* id = DataSet ? DataSet->FindField("ID") : nullptr;
+  return AnsiUpperCase(ScriptID) + '\n' + (id && !id->IsNull() ? id->AsString() : std::string());
+}
+
+bool TObjDM::ShowOwnWindow(const std::string& Key) {
   std::erase_if(FOwnWindows, [](const auto& w) { return !w.second.Get(); });
-  for (const auto& [script, window] : FOwnWindows) {
-    if (!SameText(script, ScriptID)) continue;
+  for (const auto& [key, window] : FOwnWindows) {
+    if (key != Key) continue;
     auto* form = static_cast<TCustomForm*>(static_cast<TObject*>(window.Get()));
     if (form->ComponentState().Contains(csDestroying)) return false;
     if (form->WindowState() == wsMinimized) form->SetWindowState(wsNormal);

@@ -116,11 +116,14 @@ class TObjDM : public TActionDM {
   TComponent* ClearView(bool HasForm, bool HasPanel);
   TPermission FDA, FEA, FIA;
   int FUpdateDepth = 0;
-  // The window each own-window script opened (by its script's name), while it lives: a second
-  // click brings it forward instead of opening another.
+  // The window each own-window script opened for an object (the form of the root the script
+  // made), while it lives: a second click on that object brings it forward instead of opening
+  // another; another object with the same script gets a window of its own.
   std::vector<std::pair<std::string, TWeakRef>> FOwnWindows;
-  // True when the script's window was there and is brought forward.
-  bool ShowOwnWindow(const std::string& ScriptID);
+  // The script and the object of DataSet's current record (its "ID"; records without one share).
+  static std::string OwnWindowKey(TDataSet* DataSet, const std::string& ScriptID);
+  // True when the window of that key was there and is brought forward.
+  bool ShowOwnWindow(const std::string& Key);
 };
 
 void InitQorObjDMUnit();

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "controls/qorsearchgrid.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/format.h"
+#include "platform/rtl/sqlerror.h"
 #include "platform/rtl/ustrings.h"
 #include "platform/widgets/comctrls.h"
 #include "script/qorroutines.h"
@@ -775,6 +777,32 @@ TEST_F(PgBrowser, GoToClassAndDocumentDescription) {
   EXPECT_FALSE(Item("TreeGoDocMI")->Visible());
 }
 
+// "Обновить" after the node the user was on went from the server (another user removed it): the
+// tree stands on another node, and the object beside it is that node's, not the removed one's.
+// Made under "Отчёты" and removed as the test below does.
+TEST_F(PgBrowser, ARebuildWithoutTheUsersNodeOpensTheNodeTheTreeStandsOn) {
+  ASSERT_TRUE(LogInToBooks());
+  TAtEnd cleanUp{[this] { Exec("DELETE FROM items WHERE id IN (SELECT itemid FROM nodes WHERE parentid = 130) AND id > 1000"); }};
+  cleanUp.Run();
+  GoTo(F, 130);
+  ASSERT_EQ(Selected(F), "Отчёты");
+  F->SetDragDrop(Variant(111), Variant(130));
+  F->TreeDragDropMenuPopup(nullptr);
+  Item("TreeLinkMI")->Click();
+  const int made = std::stoi(Read("SELECT max(itemid) FROM nodes WHERE parentid = 130"));
+  ASSERT_GT(made, 1000);
+  GoTo(F, made);
+  ASSERT_EQ(F->GetObjectID(), made);
+  cleanUp.Run();
+  Item("TreeReCreateMI")->Click();
+  testing::ProcessEvents();
+  for (const std::string& f : testing::TakeFailures()) ADD_FAILURE() << f;
+  TTreeNode* now = F->DBTreeView->Selected();
+  ASSERT_NE(now, nullptr);
+  EXPECT_NE(DBNodeID(now).AsInteger(), made);
+  EXPECT_EQ(F->GetObjectID(), DBNodeID(now).AsInteger()) << Selected(F);
+}
+
 // The drop menu's records go to the server through the object list's procedures before the tree
 // shows them; the object list comes back to the selected node. Made under "Отчёты" (read by no
 // other test; its demo nodes stay, the records come after them) and removed afterwards.
@@ -1475,6 +1503,98 @@ TEST_F(PgMainRoad, ALostTransactionIsToldOnce) {
   EXPECT_EQ(Read("name", kGridClient), name + " (после)");
 }
 
+// Refuses every new session while Away, as a stopped server does.
+class TServerAway : public TComponent {
+  QOR_CLASS(TServerAway, TComponent)
+  using TComponent::TComponent;
+  bool Away = true;
+  void Refuse(TObject*) {
+    if (Away) throw ESqlError("could not connect to server: No such file or directory", "08001");
+  }
+};
+
+// Manual saving, a code posted, the server stopped: "Сохранить" → "Да" tells the loss in one box,
+// and the list, which held the lost work, is closed (no session to read it on). The server back,
+// F9 reads the list, and the looked-up columns and the object's heading show with its rows, also
+// at a second F9.
+TEST_F(PgMainRoad, ARecoveryWithTheServerAwayKeepsTheLookedUpColumnsAndTheHeading) {
+  static bool defined = false;
+  if (!defined) {
+    defined = true;
+    DefineClass<TServerAway>().Method("Refuse", &TServerAway::Refuse);
+  }
+  TGridFrame* clients = OpenClients("kwt");
+  ASSERT_NE(clients, nullptr);
+  TDataSet* rows = clients->DBGrid->DataSource()->DataSet();
+  auto* conn = Cast<TZAbstractRODataset>(rows) ? Cast<TZAbstractRODataset>(rows)->Connection() : nullptr;
+  ASSERT_NE(conn, nullptr);
+  auto* heading = Cast<TDBText>(testing::FindControl(W, "ObjectName"));
+  ASSERT_NE(heading, nullptr);
+  ASSERT_EQ(heading->Caption(), "Контрагенты");
+  ManualSaving();
+  // The looked-up columns of the current row as the list shows them; empty ones left out.
+  const auto lookedUp = [&] {
+    std::vector<std::string> values;
+    for (TField* f : rows->Fields()->List())
+      if (f->FieldKind() == fkLookup && !f->AsString().empty()) values.push_back(f->DisplayName() + "=" + f->AsString());
+    return values;
+  };
+  // A demo client with every looked-up column filled.
+  std::size_t lookups = 0;
+  for (TField* f : rows->Fields()->List()) lookups += f->FieldKind() == fkLookup;
+  ASSERT_GE(lookups, 4u);
+  int full = 0;
+  for (rows->First(); !rows->Eof() && !full; rows->Next())
+    if (lookedUp().size() == lookups) full = rows->FieldByName("ID")->AsInteger();
+  ASSERT_NE(full, 0);
+  const auto looked = [&] {
+    return rows->Active() && rows->Locate("ID", full, {}) ? lookedUp() : std::vector<std::string>{};
+  };
+  const std::vector<std::string> before = looked();
+  ASSERT_TRUE(rows->Locate("ID", kCardClient, {}));
+  const std::string code = Read("code", kCardClient);
+  ASSERT_TRUE(TypeAndPost(clients->DBGrid, "CODE", "-сервер"));
+  testing::ProcessEvents();
+  ASSERT_TRUE(MainDM->CommitAction->Enabled());
+
+  TServerAway* server = New<TServerAway>(nullptr);
+  TAtEnd back{[&] {
+    conn->BeforeConnect = {};
+    Free(server);
+  }};
+  conn->BeforeConnect = TNotifyEvent(MethodOf(server, "Refuse"));
+  test::KillUserSession(conn, P);
+  std::vector<std::string> boxes;
+  testing::AnswerModalResult(mrYes);
+  testing::AnswerModal([&boxes](TCustomForm* f) {
+    boxes.push_back(testing::DescribeForm(f));
+    f->SetModalResult(mrOk);
+  });
+  testing::Click(F->CommitTB);
+  testing::ProcessEvents();
+  for (const std::string& f : testing::TakeFailures()) boxes.push_back(f);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find(test::LostText), std::string::npos) << boxes[0];
+  EXPECT_FALSE(rows->Active()) << "the list held the lost work";
+  EXPECT_FALSE(MainDM->CommitAction->Enabled());
+
+  server->Away = false;
+  for (int f9 = 1; f9 <= 2; ++f9) {
+    SCOPED_TRACE(f9);
+    clients->DBGrid->SetFocus();
+    testing::PressKey(clients->DBGrid, VK_F9);
+    testing::ProcessEvents();
+    for (const std::string& f : testing::TakeFailures()) ADD_FAILURE() << f;
+    ASSERT_TRUE(rows->Active());
+    EXPECT_EQ(DemoRows(rows), 40);
+    EXPECT_EQ(looked(), before);
+    ASSERT_TRUE(rows->Locate("ID", kCardClient, {}));
+    EXPECT_EQ(rows->FieldByName("CODE")->AsString(), code) << "read as the server kept it";
+    EXPECT_EQ(heading->Caption(), "Контрагенты");
+  }
+  EXPECT_EQ(Selected(F), "Контрагенты");
+}
+
 // With manual saving the rollback button undoes what the lists show: an edit posted in the list is
 // read again as the server holds it, and a name the server refused in the card, given up with
 // Escape, comes back with the record out of its edit state.
@@ -1680,6 +1800,94 @@ TEST_F(PgClosing, AGoToNodeAsksForTheRowInEditBesideTheTree) {
   testing::ProcessEvents();
   EXPECT_EQ(Selected(F), "Справочники");
   EXPECT_EQ(Read("name", kGridClient), typed);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tree rebuilt (the refresh timers of "Параметры", "Обновить") while a name is typed in the
+// list beside the tree.
+
+class PgRefresh : public PgClosing {
+ protected:
+  void SetUp() override {
+    PgClosing::SetUp();
+    if (IsSkipped()) return;
+    Spy.emplace(true);
+    Spy->Step = [this](const std::string& T) { Rebuilds += T == "Обновление дерева ..."; };
+  }
+  void TearDown() override {
+    Spy.reset();  // before the window it forwards to goes
+    PgClosing::TearDown();
+  }
+  // What the user sees of the name he typed: the open editor's text, else the record's.
+  std::string ShownName() const {
+    TInplaceEdit* editor = List->DBGrid->InplaceEditor();
+    return List->DBGrid->EditorMode() && editor ? editor->GetText() : Rows->FieldByName("NAME")->AsString();
+  }
+  std::optional<test::TStatusSpy> Spy;
+  int Rebuilds = 0;
+};
+
+// A tick of either timer while the name is typed rebuilds nothing: the cell editor stays open
+// with the text, the row in edit, the list and its node stay; closed with Enter, the row in edit
+// still waits. Saved, the next tick rebuilds the tree and the user stays on his node with the same
+// list.
+TEST_F(PgRefresh, ATimersTickWaitsForWhatIsTypedAndKeepsTheNode) {
+  RefreshEveryMinute();
+  const std::string name = Read("name", kGridClient);
+  const std::string typed = TypeName(kGridClient, " (timer)", false);
+  TWeakRef list(List);
+  for (const bool enter : {false, true}) {
+    SCOPED_TRACE(enter ? "the row in edit" : "the cell editor open");
+    if (enter) testing::PressKey(List->DBGrid->InplaceEditor(), VK_RETURN);
+    PassAMinute();
+    EXPECT_EQ(Rebuilds, 0);
+    ASSERT_NE(list.Get(), nullptr) << "the list beside the tree stays";
+    EXPECT_EQ(Selected(F), "Контрагенты");
+    EXPECT_EQ(List->DBGrid->EditorMode(), !enter);
+    EXPECT_EQ(Rows->State(), dsEdit);
+    EXPECT_EQ(ShownName(), typed);
+    EXPECT_EQ(Read("name", kGridClient), name);
+  }
+  testing::PressKey(List->DBGrid, 'S', {ssCtrl});
+  testing::ProcessEvents();
+  ASSERT_EQ(Rows->State(), dsBrowse);
+  EXPECT_EQ(Read("name", kGridClient), typed);
+  PassAMinute();
+  EXPECT_EQ(Rebuilds, 1) << "nothing waits: the next tick rebuilds the tree";
+  EXPECT_EQ(Selected(F), "Контрагенты");
+  EXPECT_EQ(list.Get(), static_cast<TObject*>(List)) << "the same list, on its record";
+  EXPECT_EQ(Rows->FieldByName("ID")->AsInteger(), kGridClient);
+}
+
+// "Обновить" asks as another node does: "Отменить" keeps the typed name and rebuilds nothing;
+// "Да" saves it, rebuilds the tree and stays on the node with the same list; with nothing typed it
+// asks nothing.
+TEST_F(PgRefresh, ObnovitAsksForWhatIsTypedAndStaysOnTheNode) {
+  const std::string typed = TypeName(kGridClient, " (обновить)", false);
+  TWeakRef list(List);
+  TMenuItem* refresh = Item("TreeReCreateMI");
+  ASSERT_NE(refresh, nullptr);
+  AnswerNext(mrCancel);
+  refresh->Click();
+  testing::ProcessEvents();
+  EXPECT_NE(Question.find("Сохранить изменения?"), std::string::npos) << Question;
+  EXPECT_EQ(Rebuilds, 0);
+  EXPECT_EQ(Rows->State(), dsEdit);
+  EXPECT_EQ(ShownName(), typed);
+  AnswerNext(mrYes);
+  refresh->Click();
+  testing::ProcessEvents();
+  EXPECT_NE(Question.find("Сохранить изменения?"), std::string::npos) << Question;
+  EXPECT_EQ(Rebuilds, 1);
+  EXPECT_EQ(Read("name", kGridClient), typed);
+  EXPECT_EQ(Selected(F), "Контрагенты");
+  EXPECT_EQ(list.Get(), static_cast<TObject*>(List));
+  Question = "-";
+  refresh->Click();
+  testing::ProcessEvents();
+  EXPECT_EQ(Question, "-") << "nothing typed: nothing asked";
+  EXPECT_EQ(Rebuilds, 2);
+  EXPECT_EQ(Selected(F), "Контрагенты");
 }
 
 // Alt+Y as an X11 keyboard sends it (with the text "y"), pressed in the list's name cell: the

@@ -333,6 +333,66 @@ TEST_F(PgJobs, AnEditedScriptAsksBeforeItIsLeft) {
   EXPECT_EQ(Read("SELECT changedby FROM objtexts WHERE id = 137 AND typeid = 13"), "kwt");
 }
 
+// A script changed and not saved is never lost to a rebuild of the tree: the refresh timers'
+// tick waits (the frame, its edit and the node stay), "Обновить" asks as another node does
+// ("Отменить" keeps the edit, "Нет" gives it up and rebuilds on the same node and frame), and
+// with nothing changed the next tick rebuilds.
+TEST_F(PgJobs, AnEditedScriptOutlivesTheTreesRefresh) {
+  const std::string original = Read("SELECT text FROM objtexts WHERE id = 137 AND typeid = 13");
+  TJobFrame* frame = OpenJob("kwt", "Реестр клиентов с платежами");
+  ASSERT_NE(frame, nullptr);
+  TClientForm* f = Frame();
+  TTreeNode* job = f->DBTreeView->Selected();
+  ASSERT_NE(job, nullptr);
+  const std::string node = job->Text();
+  int rebuilds = 0;
+  TStatusSpy spy(true);
+  spy.Step = [&rebuilds](const std::string& T) { rebuilds += T == "Обновление дерева ..."; };
+  RefreshEveryMinute();
+  TWeakRef alive(frame);
+  const auto selected = [f] { return f->DBTreeView->Selected() ? f->DBTreeView->Selected()->Text() : std::string("-"); };
+  frame->JobDBMemo->SetFocus();
+  qor::testing::TypeText(frame->JobDBMemo, "-Mes \"Таймер\" ");
+  const std::string edited = frame->JobDBMemo->GetText();
+  ASSERT_NE(NoCR(edited), NoCR(original));
+
+  PassAMinute();
+  EXPECT_EQ(rebuilds, 0);
+  ASSERT_NE(alive.Get(), nullptr) << "the job frame stays";
+  EXPECT_EQ(selected(), node);
+  EXPECT_EQ(frame->JobText()->State(), dsEdit);
+  EXPECT_EQ(frame->JobDBMemo->GetText(), edited);
+
+  auto* refresh = Cast<TMenuItem>(f->FindComponent("TreeReCreateMI"));
+  ASSERT_NE(refresh, nullptr);
+  const auto obnovit = [&](int Answer) {
+    std::string question;
+    qor::testing::AnswerModal([&question, Answer](TCustomForm* box) {
+      question = qor::testing::DescribeForm(box);
+      box->SetModalResult(Answer);
+    });
+    refresh->Click();
+    qor::testing::ProcessEvents();
+    return question;
+  };
+  const std::string asked = "'Вопрос пользователю': Сохранить изменения? | Да | Нет | Отменить";
+  EXPECT_EQ(obnovit(mrCancel), asked);
+  EXPECT_EQ(rebuilds, 0);
+  EXPECT_EQ(frame->JobText()->State(), dsEdit);
+  EXPECT_EQ(frame->JobDBMemo->GetText(), edited);
+
+  EXPECT_EQ(obnovit(mrNo), asked);
+  EXPECT_EQ(rebuilds, 1);
+  ASSERT_EQ(alive.Get(), static_cast<TObject*>(frame)) << "the same frame, on the same node";
+  EXPECT_EQ(selected(), node);
+  EXPECT_EQ(frame->JobText()->State(), dsBrowse);
+  EXPECT_EQ(NoCR(frame->JobDBMemo->GetText()), NoCR(original));
+  EXPECT_EQ(Read("SELECT text FROM objtexts WHERE id = 137 AND typeid = 13"), original);
+
+  PassAMinute();
+  EXPECT_EQ(rebuilds, 2) << "nothing waits: the tick rebuilds";
+  EXPECT_EQ(selected(), node);
+}
 
 // A node whose script opens a window of its own ("Итоги заказов") takes the job's view away from
 // beside the tree: left there, the job frame's lists would follow that node, which is no job, and

@@ -428,6 +428,49 @@ TEST_F(ObjectView, SinglePointPanelScriptOpensItsOwnWindow) {
   EXPECT_EQ(main->Sent, opened);
 }
 
+// Two objects with the same own-window script: each gets a window of its own, and going back to
+// one brings its own window forward (no new one, not the other object's); a window closed is
+// opened anew. Records without an "ID" are one object to the script.
+TEST_F(ObjectView, EachObjectKeepsItsOwnWindowOfASharedScript) {
+  Source({kPanels[5]});
+  TAutoFree<TMemDataSet> ds(ObjectRows(nullptr, {}));
+  ds->Close();
+  ds->FieldDefs()->Add("ID", ftInteger);
+  ds->Open();
+  ds->AppendRowValues({"Первый", "клиенты", Null(), ".Отдельно", 110, 1});
+  ds->AppendRowValues({"Второй", "клиенты", Null(), ".отдельно", 110, 2});
+  DM->ViewClientAction->SetChecked(true);
+  const int roots = App->RootCount();
+  const auto windowOfLastRoot = [this] { return Cast<TForm>(App->GetRoot(App->RootCount() - 1)->FindComponent("OwnWindow")); };
+  ds->First();
+  ASSERT_TRUE(DM->UpdateClients(ds.get(), true));
+  TForm* first = windowOfLastRoot();
+  ASSERT_NE(first, nullptr);
+  ds->Next();
+  ASSERT_TRUE(DM->UpdateClients(ds.get(), true));
+  ASSERT_EQ(App->RootCount(), roots + 2) << "the second object opens a window of its own";
+  TForm* second = windowOfLastRoot();
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  // Back on each: its own window, nothing new.
+  for (auto [row, window] : {std::pair{1, first}, std::pair{2, second}}) {
+    ds->Locate("ID", row, {});
+    window->Hide();
+    EXPECT_TRUE(DM->UpdateClients(ds.get(), true));
+    EXPECT_EQ(App->RootCount(), roots + 2) << row;
+    EXPECT_TRUE(window->Visible()) << row;
+  }
+  // The first one's window closed: that object opens a new one, the second keeps its own.
+  TWeakRef firstRef(first);
+  App->GetRoot(roots)->Free();
+  ASSERT_EQ(firstRef.Get(), nullptr);
+  ds->Locate("ID", 1, {});
+  EXPECT_TRUE(DM->UpdateClients(ds.get(), true));
+  EXPECT_EQ(App->RootCount(), roots + 2);
+  EXPECT_NE(windowOfLastRoot(), second);
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+}
+
 // A record that opens a window of its own takes the view of the record before it away, as a
 // record without a view does, and forgets it: the view comes back with its record.
 TEST_F(ObjectView, AnOwnWindowTakesThePreviousViewAway) {

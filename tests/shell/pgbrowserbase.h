@@ -18,6 +18,10 @@
 #include "script/qorlib99.h"
 #include "shell/qorbrowf.h"
 #include "shell/qormainf.h"
+#include "shell/qoropf.h"
+#include "platform/widgets/clock.h"
+#include "platform/widgets/stdctrls.h"
+#include "platform/widgets/extctrls.h"
 #include "shell/qorshellinit.h"
 #include "tests/data/connfixtures.h"
 #include "tests/data/demosetup.h"
@@ -101,6 +105,18 @@ class PgBrowserBase : public ::testing::Test {
     BrowForm->UserNameComboBox->SetText(User);
     BrowForm->PasswordEdit->SetText(User);
     BrowForm->Login();
+    qor::testing::ProcessEvents();
+  }
+
+  // "Обновлять дерево" and "Обновлять справочники" at "1 мин", as the options dialog's OK sets them.
+  static void RefreshEveryMinute() {
+    OpForm->RefreshTreeRG->SetItemIndex(1);
+    OpForm->RefreshLookupsRG->SetItemIndex(1);
+    OpForm->OkBtnClick(nullptr);
+  }
+  // A minute passes: the timers due fire.
+  static void PassAMinute() {
+    qor::testing::TestClock().Advance(60 * 1000);
     qor::testing::ProcessEvents();
   }
 
