@@ -209,3 +209,26 @@ close_program() {
   [ -n "$ask" ] && xdotool windowactivate --sync "$ask" key Escape
   for _ in $(seq 50); do kill -0 "$prog" 2>/dev/null || break; sleep 0.1; done
 }
+
+# The program's main window closed through the window manager (Alt+F4); a question it asks is
+# grabbed and answered No (nothing of the walk is saved), and `asked` says whether one came; the
+# program is stopped when it does not end.
+asked=""
+stop_program() {
+  local ask
+  asked=""
+  xdotool windowactivate --sync "$win" key alt+F4 2>/dev/null || true
+  ask=$(poll 6 "$prog" first_window "Подтверждение|Внимание|Вопрос")
+  if [ -n "$ask" ]; then
+    shot_window closing-question "$ask"
+    xdotool windowactivate --sync "$ask" key n
+    asked=1
+  fi
+  for _ in $(seq 100); do kill -0 "$prog" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$prog" 2>/dev/null; then
+    echo "walk: the program did not end; stopped" >&2
+    kill "$prog" 2>/dev/null || true
+    wait "$prog" 2>/dev/null || true
+  fi
+  prog=""
+}

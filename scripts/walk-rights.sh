@@ -19,22 +19,6 @@ export QOR_DEMO_DB_DIR=${QOR_DEMO_DB_DIR:-$(cd "$out" && pwd)/demo-db}
 . scripts/walk-lib.sh
 
 clients() { demo_query "SELECT id || ' ' || name FROM clients ORDER BY id"; }
-# The program's main window closed through the window manager; a question it asks is answered No
-# (nothing of the walk is saved); the program is stopped when it does not end.
-stop_program() {
-  local ask
-  xdotool windowactivate --sync "$win" key alt+F4 2>/dev/null || true
-  ask=$(poll 6 "$prog" first_window "Подтверждение|Внимание|Вопрос")
-  [ -n "$ask" ] && { shot_window closing-question "$ask"; xdotool windowactivate --sync "$ask" key n; }
-  for _ in $(seq 100); do kill -0 "$prog" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$prog" 2>/dev/null; then
-    echo "walk-rights: the program did not end; stopped" >&2
-    kill "$prog" 2>/dev/null || true
-    wait "$prog" 2>/dev/null || true
-  fi
-  prog=""
-}
-
 clients >"$out/clients-before.txt"
 status=0
 

@@ -11,11 +11,13 @@
 #include "controls/qordbgrids.h"
 #include "data/qordatasource.h"
 #include "platform/db/db.h"
+#include "platform/widgets/forms.h"
 #include "platform/widgets/comctrls.h"
 #include "platform/widgets/qt/testing.h"
 #include "shell/qorbasedfr.h"
 #include "shell/qorbrowf.h"
 #include "shell/qorgridfr.h"
+#include "shell/qormdm.h"
 #include "tests/shell/pgbrowserbase.h"
 #include "tests/shell/statusspy.h"
 
@@ -44,6 +46,7 @@ class PgRights : public test::PgBrowserBase {
     test::PgBrowserBase::TearDown();
   }
   std::string LastClient, Restore;
+  std::string Box;  // the last box a scripted answer saw
   // Every client as the server holds it.
   std::string Clients() const {
     return Read("SELECT string_agg(id || ':' || name, ',' ORDER BY id) FROM clients");
@@ -168,6 +171,50 @@ TEST_F(PgRights, ARowTheServerRefusesStaysInInsertAndTakesTheNextKeys) {
   Press(grid, VK_ESCAPE);
   EXPECT_EQ(int(ds->State()), int(dsBrowse));
   EXPECT_EQ(Clients(), before);
+}
+
+// Paste follows the right to create as Insert does: ivanova's rows on the clipboard, copied on
+// Windows (CR LF) or on Linux (LF), make no row and spend no counter; the box and the status line
+// say why in Russian. Nothing changed, so closing the window asks nothing.
+TEST_F(PgRights, APasteAsAnExecutorDeniedCreatingAddsNoRowAndSpendsNoCounter) {
+  const std::string before = Clients();
+  const std::string countersQuery = "SELECT string_agg(\"ID\" || ':' || \"VALUE\", ',' ORDER BY \"ID\") FROM counters";
+  const std::string counters = Read(countersQuery);
+  test::TStatusSpy status(true);
+  std::string told;
+  status.Step = [&](const std::string& T) { told = T; };
+  TQORCustomDBGrid* grid = ClientsGrid("ivanova");
+  ASSERT_NE(grid, nullptr);
+  TDataSet* ds = grid->DataSource()->DataSet();
+  const int rows = ds->RecordCount();
+  grid->SelectVector(1);  // "Наименование"
+  const std::string name = ds->FieldByName("NAME")->AsString();
+  for (const char* text : {"Первый вставленный\t\r\nВторой вставленный\t\r\n",
+                           "Первый вставленный\nВторой вставленный\n"}) {
+    SCOPED_TRACE(text);
+    told.clear();
+    Box.clear();
+    // Only what lives as long as the fixture: an answer no box took is used as the test ends.
+    testing::AnswerModal([this, list = TWeakRef(ds)](TCustomForm* F) {
+      Box = testing::DescribeForm(F);
+      if (auto* d = static_cast<TDataSet*>(static_cast<TObject*>(list.Get())); d && d->State() == dsInsert)
+        Box += " (a row begun)";
+      F->SetModalResult(mrOk);
+    });
+    Clipboard()->SetAsText(text);
+    Press(grid, 'V', TShiftState{ssCtrl});
+    EXPECT_EQ(Box.find("(a row begun)"), std::string::npos) << "a row she may not create was begun";
+    EXPECT_NE(Box.find(RefusedInsertText), std::string::npos) << Box;
+    EXPECT_EQ(told, RefusedInsertText);
+    EXPECT_EQ(int(ds->State()), int(dsBrowse));
+    EXPECT_EQ(ds->RecordCount(), rows);
+    EXPECT_EQ(ds->FieldByName("NAME")->AsString(), name) << "the lines went into the current client";
+  }
+  EXPECT_TRUE(Grab(BrowForm, "rights-ivanova-paste.png"));
+  EXPECT_EQ(Clients(), before);
+  EXPECT_EQ(Read(countersQuery), counters) << "a counter was spent";
+  EXPECT_FALSE(MainDM->CommitAction->Enabled());
+  EXPECT_TRUE(MainDM->SaveBeforeClosing(nullptr, true)) << "closing asked";
 }
 
 // The clerk, who may create counterparties, types a new one in: the row takes every key (the rights
