@@ -38,11 +38,7 @@ status=0
 
 # 1. kwt's Ctrl+D on "Примечание", answered Нет.
 state >"$out/kwt-before.txt"
-log_in run-kwt.log kwt/kwt
-walk_to_clients
-sleep 2
-xdotool mousemove --window "$win" "${QOR_WALK_NAME_X:-560}" "${QOR_WALK_NAME_Y:-218}" click 1
-sleep 0.5
+click_client_name run-kwt.log kwt/kwt
 # "Примечание" is the third column from the end.
 xdotool key End Left Left
 sleep 0.5
@@ -69,11 +65,7 @@ cmp -s "$out/kwt-before.txt" "$out/kwt-after.txt" || { echo "walk-clipboard: kwt
 
 # 2. ivanova's paste of CR LF and of LF lines.
 state >"$out/ivanova-before.txt"
-log_in run-ivanova.log ivanova/ivanova
-walk_to_clients
-sleep 2
-xdotool mousemove --window "$win" "${QOR_WALK_NAME_X:-560}" "${QOR_WALK_NAME_Y:-218}" click 1
-sleep 0.5
+click_client_name run-ivanova.log ivanova/ivanova
 shot ivanova-clients
 for ends in crlf lf; do
   if [ "$ends" = crlf ]; then

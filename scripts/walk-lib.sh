@@ -185,6 +185,16 @@ walk_to_clients() {
   xdotool key Right Down
 }
 
+# The program started (log_in LOG USER/PASSWORD), the user walked to "Контрагенты" and a client's
+# name clicked (QOR_WALK_NAME_X/Y).
+click_client_name() {
+  log_in "$1" "$2"
+  walk_to_clients
+  sleep 2
+  xdotool mousemove --window "$win" "${QOR_WALK_NAME_X:-560}" "${QOR_WALK_NAME_Y:-218}" click 1
+  sleep 0.5
+}
+
 # psql on the walk's demo database (started for the query when no program runs on it): the rows
 # of QUERY, one a line.
 demo_query() {

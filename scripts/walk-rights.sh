@@ -23,11 +23,7 @@ clients >"$out/clients-before.txt"
 status=0
 
 # 1. ivanova's Insert on the counterparties.
-log_in run-ivanova.log ivanova/ivanova
-walk_to_clients
-sleep 2
-xdotool mousemove --window "$win" "${QOR_WALK_NAME_X:-560}" "${QOR_WALK_NAME_Y:-218}" click 1
-sleep 0.5
+click_client_name run-ivanova.log ivanova/ivanova
 shot ivanova-clients
 xdotool key Insert
 box=$(poll 10 "$prog" first_window "Предупреждение")
