@@ -1698,6 +1698,18 @@ void TQORCustomDBGrid::TellRefused(const char* Text, bool Box) {
   if (Box) MessageDlg(Text, mtWarning, TMsgDlgButtons{mbOK});
 }
 
+bool TQORCustomDBGrid::InsertAllowedOrTold() {
+  if (CanInsertRecord()) return true;
+  if (ChangeableHere()) TellRefused(RefusedInsertText, true);
+  return false;
+}
+
+bool TQORCustomDBGrid::EditAllowedOrTold() {
+  if (CanEditCurrentVector()) return true;
+  if (ChangeableHere() && !DataSourceCanEdit(DataSource())) TellRefused(RefusedEditText, false);
+  return false;
+}
+
 void TQORCustomDBGrid::MovePrior() {
   TDataSet* ds = FDataLink->DataSet();
   if (ds->State() == dsInsert && !ds->Modified() && !FDataLink->Modified && ds->Eof()) {
@@ -1785,8 +1797,7 @@ void TQORCustomDBGrid::DoKeyAction(TGridKeyAction Action, std::uint16_t& Key, TS
     case A::Prior: SelectionMove(false, Shift); break;
     case A::Next: SelectionMove(true, Shift); break;
     case A::OpenEditor:
-      if (CanEditCurrentVector()) ShowEditor();
-      else if (ChangeableHere() && !DataSourceCanEdit(DataSource())) TellRefused(RefusedEditText, false);
+      if (EditAllowedOrTold()) ShowEditor();
       break;
     case A::Insert:
       ClearSelection();
@@ -2054,25 +2065,64 @@ bool TQORCustomDBGrid::CellHint(int ACol, int ARow, std::string& HintStr) {
 
 // -- Clipboard ---------------------------------------------------------------------------------
 
+namespace {
+// A pasted value as its column takes it: a number loses the blanks that group its digits.
+std::string PastedValue(TQORDBVector* V, std::string S) {
+  if (IsNumericField(V->GetField())) S = RemoveAll(RemoveAll(std::move(S), Nbsp), " ");
+  return S;
+}
+
+// A paste's rows are posted in the dataset's batch mode with its controls disabled; both come
+// back on every path (leaving the batch reads the list again, which may fail: no destructor).
+template <class F>
+void InPasteBatch(TDataSet* DataSet, F&& Body) {
+  IPtr<IBatchUpdateControl> batch;
+  GetIntfEx(DataSet, batch);
+  const bool was = batch ? batch->GetBatchUpdate() : false;
+  if (batch) batch->SetBatchUpdate(true);
+  DataSet->DisableControls();
+  auto end = [&] {
+    DataSet->EnableControls();
+    if (batch) batch->SetBatchUpdate(was);
+  };
+  try {
+    Body();
+  } catch (...) {
+    end();
+    throw;
+  }
+  end();
+}
+}  // namespace
+
 std::string TQORCustomDBGrid::ClipboardText(TQORDBVector* V) {
   std::string text;
   GetCellText(V, FDataLink->ActiveRecord(), text, V->Index());
   return text;
 }
 
+std::string TQORCustomDBGrid::ColumnTitle(TQORDBVector* V) {
+  std::string t = V && V->Title() ? V->Title()->Caption() : std::string();
+  // As the grid draws a title on one line: a hyphen that breaks a word goes, a line break
+  // reads as a blank.
+  t = RemoveAll(std::move(t), "-\r");
+  t = StringReplace(StringReplace(t, "\r\n", " ", rfReplaceAll), "\r", " ", rfReplaceAll);
+  return StringReplace(t, "\n", " ", rfReplaceAll);
+}
+
 std::string TQORCustomDBGrid::TitleLine() {
   std::string line;
-  for (int i = 0; Columns() && i < Columns()->Count(); ++i) {
-    TQORDBVector* v = Columns()->Items(i);
-    std::string t = v->Title() ? v->Title()->Caption() : std::string();
-    // As the grid draws a title on one line: a hyphen that breaks a word goes, a line break
-    // reads as a blank.
-    t = RemoveAll(std::move(t), "-\r");
-    t = StringReplace(StringReplace(t, "\r\n", " ", rfReplaceAll), "\r", " ", rfReplaceAll);
-    t = StringReplace(t, "\n", " ", rfReplaceAll);
-    line += t + "\t";
-  }
+  for (int i = 0; Columns() && i < Columns()->Count(); ++i) line += ColumnTitle(Columns()->Items(i)) + "\t";
   return line;
+}
+
+std::vector<std::string> PastedLines(const std::string& Text) {
+  if (Text.find('\n') == std::string::npos) return {};
+  std::vector<std::string> lines = Split(Text, "\n");
+  for (std::string& l : lines)
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
 }
 
 void TQORCustomDBGrid::CopyToClipboard(bool AllRows, bool Titles, bool SelectedOnly, char DecimalChar) {
@@ -2120,76 +2170,60 @@ void TQORCustomDBGrid::PasteFromClipboard(TShiftState Mode) {
   if (Mode.Contains(ssShift) && Mode.Contains(ssCtrl)) return;
   const std::string text = Clipboard()->AsText();
   TDataSet* ds = FDataLink->DataSet();
-  auto normal = [](TQORDBVector* v, std::string s) {
-    if (IsNumericField(v->GetField())) s = RemoveAll(RemoveAll(std::move(s), Nbsp), " ");
-    return s;
-  };
-  IPtr<IBatchUpdateControl> batch;
-  GetIntfEx(ds, batch);
-  const bool wasBatch = batch ? batch->GetBatchUpdate() : false;
-  auto begin = [&] {
-    if (batch) batch->SetBatchUpdate(true);
-    ds->DisableControls();
-  };
-  auto end = [&] {
-    ds->EnableControls();
-    if (batch) batch->SetBatchUpdate(wasBatch);
-  };
   if (Mode.Contains(ssAlt) && Mode.Contains(ssCtrl)) {
-    const int vi = VectorIndex();
-    TQORDBVector* v = Columns()->Items(vi);
-    if (!v || !CanEditCurrentVector()) return;
-    const std::string value = normal(v, Trim(RemoveAll(RemoveAll(text, "\r"), "\n")));
-    begin();
-    try {
-      ds->First();
-      while (!ds->Eof()) {
-        ds->Edit();
-        v->SetEditText(value);
-        ds->Post();
-        ds->Next();
-      }
-    } catch (...) {
-      end();
-      throw;
-    }
-    end();
+    TQORDBVector* v = Columns()->Items(VectorIndex());
+    if (v && EditAllowedOrTold()) PasteIntoAllRows(v, text);
     return;
   }
-  if (text.find("\r\n") == std::string::npos) {
+  std::vector<std::string> lines = PastedLines(text);
+  if (lines.empty()) {
     // One value: the current cell takes it as if typed.
     TQORDBVector* v = Columns()->Items(VectorIndex());
-    if (!v || !CanEditCurrentVector()) return;
+    if (!v || !EditAllowedOrTold()) return;
     EditData();
-    v->SetEditText(normal(v, text));
+    v->SetEditText(PastedValue(v, text));
     return;
   }
-  std::vector<std::string> lines = Split(text, "\r\n");
-  if (!lines.empty() && lines.back().empty()) lines.pop_back();
   std::size_t first = 0;
-  if (!lines.empty()) {
-    const std::string titles = TitleLine();
-    if (lines[0] == titles || lines[0] + "\t" == titles) first = 1;
-  }
+  const std::string titles = TitleLine();
+  if (lines[0] == titles || lines[0] + "\t" == titles) first = 1;
+  if (first == lines.size()) return;
+  // Every row pasted is a new record: the right to create decides before the first is begun.
+  if (!InsertAllowedOrTold()) return;
   const int from = Mode.Contains(ssShift) || Mode.Contains(ssCtrl) ? VectorIndex() : 0;
-  begin();
-  try {
+  InPasteBatch(ds, [&] {
     for (std::size_t l = first; l < lines.size(); ++l) {
       std::vector<std::string> values = Split(lines[l], "\t");
       ds->Append();
       for (std::size_t k = 0; k < values.size(); ++k) {
         TQORDBVector* v = Columns()->Items(from + int(k));
         if (!v) break;  // surplus values are dropped
-        if (v->GetField() && !v->GetReadOnly()) v->SetEditText(normal(v, values[k]));
+        if (v->GetField() && !v->GetReadOnly()) v->SetEditText(PastedValue(v, values[k]));
       }
+      // A refused row stays with the user (the dataset keeps it when its batch ends).
       ds->Post();
     }
-  } catch (...) {
-    // The refused row stays with the user (the dataset keeps it when its batch ends).
-    end();
-    throw;
-  }
-  end();
+  });
+}
+
+void TQORCustomDBGrid::PasteIntoAllRows(TQORDBVector* V, const std::string& Text) {
+  TDataSet* ds = FDataLink->DataSet();
+  const std::string value = PastedValue(V, Trim(RemoveAll(RemoveAll(Text, "\r"), "\n")));
+  // A whole column rewritten by one key: asked as a delete is, so that a slip rewrites no book.
+  if (Options().Contains(dgConfirmDelete) &&
+      MessageDlg("Заменить значение поля «" + ColumnTitle(V) + "» во всех записях (" +
+                     IntToStr(ds->RecordCount()) + ") текстом из буфера обмена?",
+                 mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) != mrYes)
+    return;
+  InPasteBatch(ds, [&] {
+    ds->First();
+    while (!ds->Eof()) {
+      ds->Edit();
+      V->SetEditText(value);
+      ds->Post();
+      ds->Next();
+    }
+  });
 }
 
 void TQORCustomDBGrid::DrawFieldText(TRect Rect, TField* Field) {

@@ -153,6 +153,11 @@ inline constexpr const char* RefusedDeleteText = "Удаление записе�
 // The lines of a title's caption: CR, LF and CR LF each break a line.
 int CaptionLineCount(const std::string& Caption);
 
+// The rows of a pasted table: lines ended by CR LF (as Windows programs copy them) or by LF
+// alone (as Linux programs do), a last line end not making an empty row. One line without any
+// line end is a value and no table: empty.
+std::vector<std::string> PastedLines(const std::string& Text);
+
 // A string column named FILEPATH... that may be edited: it offers the ellipsis button.
 bool IsFilePathVector(TQORCustomDBGrid* Grid, TQORDBVector* Vector);
 
@@ -387,6 +392,8 @@ class TQORCustomDBGrid : public TQORCustomGrid, public IDataActions, public IAcc
   bool FastScrollPending() const { return FFastScrollDisabled; }
   // The grid's title line as copied: titles each followed by a tab.
   std::string TitleLine();
+  // One column's title as the title line holds it.
+  static std::string ColumnTitle(TQORDBVector* V);
 
   // The simple grid's data contract.
   bool HasData() override { return FDataLink && FDataLink->HasData(); }
@@ -460,6 +467,12 @@ class TQORCustomDBGrid : public TQORCustomGrid, public IDataActions, public IAcc
   // rights): the status line (and for a new row a box) says so, rather than the key doing nothing.
   bool ChangeableHere();
   void TellRefused(const char* Text, bool Box);
+  // The answers of CanInsertRecord and CanEditCurrentVector, with the refusal told when the
+  // user's rights are what refuses (a key, a paste or a menu item alike).
+  bool InsertAllowedOrTold();
+  bool EditAllowedOrTold();
+  // Ctrl+D: the clipboard's value written into column V of every record, once the user agreed.
+  void PasteIntoAllRows(TQORDBVector* V, const std::string& Text);
   // Up or Down (Left or Right in row-select mode): with Shift and dgMultiSelect the selection
   // grows from the anchor or shrinks back toward it; otherwise it is cleared.
   void SelectionMove(bool Forward, TShiftState Shift);

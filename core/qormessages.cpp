@@ -155,9 +155,10 @@ bool Internal(const Exception& E) {
 std::string BoxExceptionText(const std::string& Context, const Exception& E) {
   const std::string text = ExceptionText("", &E);
   const bool latin = std::any_of(text.begin(), text.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
-  if (!latin || SaysInRussian(text)) return ExceptionText(Context, &E);
+  if (!latin) return ExceptionText(Context, &E);
   // The platform's words that name what the user typed or what a stored text lacks: told in
-  // Russian around the name.
+  // Russian around the name, also when the name itself is Russian (a field's title, a typed
+  // value).
   struct TKnown {
     const char *Head, *Tail, *Before, *After;
   };
@@ -172,6 +173,7 @@ std::string BoxExceptionText(const std::string& Context, const Exception& E) {
       {"Cannot read the filter '", "' at character", "Условие отбора \"", "\" не удаётся разобрать."},
       {"Class ", " not found", "Неизвестный класс ", " в тексте формы или сценария."},
       {"Resource ", " not found", "Не найден текст формы ", "."},
+      {"Field '", "' must have a value", "Поле \"", "\" должно быть заполнено."},
   };
   const std::string& m = E.Message();
   for (const TKnown& k : known) {
@@ -183,6 +185,7 @@ std::string BoxExceptionText(const std::string& Context, const Exception& E) {
     WriteLog(std::string(E.ClassName()) + ": " + m, "Внутренняя ошибка", 0, 0);
     return ExplainServerError(Context, k.Before + m.substr(from, tail - from) + k.After);
   }
+  if (SaysInRussian(text)) return ExceptionText(Context, &E);
   const bool server = dynamic_cast<const ESqlError*>(&E) != nullptr;
   // The system's own texts (a script's run error, a dataset's, a conversion's) name what a
   // stored text got wrong and stand as they are; only the class library's inner workings and a

@@ -204,6 +204,16 @@ refresh_every_minute() {
   xdotool windowactivate --sync "$win"
 }
 
+# The program started (log_in LOG USER/PASSWORD), the user walked to "Контрагенты" and a client's
+# name clicked (QOR_WALK_NAME_X/Y).
+click_client_name() {
+  log_in "$1" "$2"
+  walk_to_clients
+  sleep 2
+  xdotool mousemove --window "$win" "${QOR_WALK_NAME_X:-560}" "${QOR_WALK_NAME_Y:-218}" click 1
+  sleep 0.5
+}
+
 # psql on the walk's demo database (started for the query when no program runs on it): the rows
 # of QUERY, one a line.
 demo_query() {
@@ -227,4 +237,27 @@ close_program() {
   ask=$(window "Подтверждение|Внимание|Вопрос")
   [ -n "$ask" ] && xdotool windowactivate --sync "$ask" key Escape
   for _ in $(seq 50); do kill -0 "$prog" 2>/dev/null || break; sleep 0.1; done
+}
+
+# The program's main window closed through the window manager (Alt+F4); a question it asks is
+# grabbed and answered No (nothing of the walk is saved), and `asked` says whether one came; the
+# program is stopped when it does not end.
+asked=""
+stop_program() {
+  local ask
+  asked=""
+  xdotool windowactivate --sync "$win" key alt+F4 2>/dev/null || true
+  ask=$(poll 6 "$prog" first_window "Подтверждение|Внимание|Вопрос")
+  if [ -n "$ask" ]; then
+    shot_window closing-question "$ask"
+    xdotool windowactivate --sync "$ask" key n
+    asked=1
+  fi
+  for _ in $(seq 100); do kill -0 "$prog" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$prog" 2>/dev/null; then
+    echo "walk: the program did not end; stopped" >&2
+    kill "$prog" 2>/dev/null || true
+    wait "$prog" 2>/dev/null || true
+  fi
+  prog=""
 }

@@ -19,31 +19,11 @@ export QOR_DEMO_DB_DIR=${QOR_DEMO_DB_DIR:-$(cd "$out" && pwd)/demo-db}
 . scripts/walk-lib.sh
 
 clients() { demo_query "SELECT id || ' ' || name FROM clients ORDER BY id"; }
-# The program's main window closed through the window manager; a question it asks is answered No
-# (nothing of the walk is saved); the program is stopped when it does not end.
-stop_program() {
-  local ask
-  xdotool windowactivate --sync "$win" key alt+F4 2>/dev/null || true
-  ask=$(poll 6 "$prog" first_window "Подтверждение|Внимание|Вопрос")
-  [ -n "$ask" ] && { shot_window closing-question "$ask"; xdotool windowactivate --sync "$ask" key n; }
-  for _ in $(seq 100); do kill -0 "$prog" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$prog" 2>/dev/null; then
-    echo "walk-rights: the program did not end; stopped" >&2
-    kill "$prog" 2>/dev/null || true
-    wait "$prog" 2>/dev/null || true
-  fi
-  prog=""
-}
-
 clients >"$out/clients-before.txt"
 status=0
 
 # 1. ivanova's Insert on the counterparties.
-log_in run-ivanova.log ivanova/ivanova
-walk_to_clients
-sleep 2
-xdotool mousemove --window "$win" "${QOR_WALK_NAME_X:-560}" "${QOR_WALK_NAME_Y:-218}" click 1
-sleep 0.5
+click_client_name run-ivanova.log ivanova/ivanova
 shot ivanova-clients
 xdotool key Insert
 box=$(poll 10 "$prog" first_window "Предупреждение")

@@ -276,14 +276,20 @@ bool TMainDM::SaveAnswered(bool Save) {
   return true;
 }
 
+namespace {
+// A row in edit or insert that holds a change: the edit boxes' text reaches the fields first.
+bool RowChanged(TDataSet* DataSet) {
+  if (!IsEditing(DataSet)) return false;
+  DataSet->UpdateRecord();
+  return DataSet->Modified();
+}
+}  // namespace
+
 bool TMainDM::HasChangedRows(TWinControl* Scope) {
   std::vector<TWeakRef> rows;
   if (Scope) CollectEditing(Scope, rows);
   for (const TWeakRef& r : rows)
-    if (TDataSet* ds = AliveDataSet(r); IsEditing(ds)) {
-      ds->UpdateRecord();  // the edit boxes' text reaches the fields first
-      if (ds->Modified()) return true;
-    }
+    if (RowChanged(AliveDataSet(r))) return true;
   return false;
 }
 
@@ -299,7 +305,14 @@ int TMainDM::AskAndPostRows(TWinControl* Scope, bool Pending) {
     CollectEditing(Scope, rows);
   else if (Screen)
     for (int i = 0; i < Screen->FormCount(); ++i) CollectEditing(Screen->Forms(i), rows);
-  if (rows.empty() && !Pending) return mrNone;
+  // A row opened and left as it was (a cell opened, a new row not typed into) holds nothing to
+  // save: it is given up without a question.
+  const bool changed = std::any_of(rows.begin(), rows.end(), [](const TWeakRef& r) { return RowChanged(AliveDataSet(r)); });
+  if (!changed && !Pending) {
+    for (const TWeakRef& r : rows)
+      if (TDataSet* ds = AliveDataSet(r); IsEditing(ds)) ds->Cancel();
+    return mrNone;
+  }
   const int answer = AskYesNoCancel("Сохранить изменения?");
   if (answer == mrCancel) return mrCancel;
   const bool save = answer == mrYes;

@@ -70,7 +70,6 @@ void TSelectForm::FormShow(TObject* Sender) {
   try {
     const std::string params = Trim(list->GetParams());
     if (params != GetProcParams(table)) SetProcParams(table, params);
-    TPropDesc* prop = control->PropDesc();
     TLinkDesc* link = LinkOf(control);
     std::string lookupKeys = link ? link->LookupKeyFields() : std::string();
     const std::string keyFields = link ? link->KeyFields() : std::string();
@@ -80,7 +79,9 @@ void TSelectForm::FormShow(TObject* Sender) {
     std::string remaining = lookupKeys;
     Variant values = keyValues;
     SetLookupKeys(table, remaining, values, Variant());
-    if (TListDesc* owner = prop ? prop->GetListDesc() : nullptr) SetResultCaption(owner->GetDisplayName());
+    // Titled after the list the value is picked from (the kinds of clients), not the list whose
+    // field is filled.
+    if (TListDesc* picked = list->GetListDesc()) SetResultCaption(picked->GetDisplayName());
     table->Open();
     if (!lookupKeys.empty()) table->Locate(lookupKeys, keyValues, {loCaseInsensitive, loPartialKey});
   } catch (...) {

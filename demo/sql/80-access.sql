@@ -438,6 +438,10 @@ VALUES
   ('доступ_операция_н',   'PARENTID', 5, 0, 'Объект',        6, false),
   ('доступ_операция_н',   'TYPEID',   6, 0, 'Код',           9, false),
   ('доступ_операция_н',   'SENDER',   7, 0, 'Номер',         6, false);
+-- The flags read as words, not as the platform's True and False.
+UPDATE listfld SET "DISPLAYFORMAT" = 'Да;Нет'
+ WHERE "ROOTID" IN ('доступ_операции_н', 'доступ_операция', 'доступ_операция_н')
+   AND "FIELDNAME" IN ('GRANTED', 'DENIED', 'CHILD');
 
 ------------------------------------------------------------------------------------------------
 -- The demo's rights (only while the demo's users hold no entry on the counterparties, so an

@@ -718,13 +718,10 @@ void TNumericField::SetEditFormat(const std::string& v) {
   PropertyChanged(false);
 }
 
-bool TNumericField::IsValidChar(char32_t c) const {
-  if ((c >= '0' && c <= '9') || c == '+' || c == '-') return true;
-  const TFieldType t = DataType();
-  const bool fractional = t == ftFloat || t == ftCurrency || t == ftFMTBcd || t == ftBCD;
-  if (fractional && c == char32_t(static_cast<unsigned char>(FormatSettings.DecimalSeparator))) return true;
-  return (t == ftFloat || t == ftCurrency || t == ftFMTBcd) && (c == 'E' || c == 'e');
-}
+// A number takes every printable character as typed, as a date does: what is typed is judged
+// whole when it is written (SetAsString), so that "12abc" is refused with a message rather than
+// losing its letters one by one unseen.
+bool TNumericField::IsValidChar(char32_t c) const { return TField::IsValidChar(c); }
 
 TIntegerField::TIntegerField(TComponent* AOwner)
     : TNumericField(AOwner), FMinRange(INT32_MIN), FMaxRange(INT32_MAX) {

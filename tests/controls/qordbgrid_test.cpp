@@ -6,15 +6,19 @@
 
 #include "controls/qordbgrids.h"
 #include "core/qorcls.h"
+#include "core/qormessages.h"
+#include "data/qordatasource.h"
 #include "data/qordbintf.h"
 #include "platform/classes/classbuilder.h"
 #include "platform/db/memds.h"
 #include "platform/rtl/datetime.h"
+#include "platform/widgets/actions.h"
 #include "platform/widgets/canvas.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/forms.h"
 #include "platform/widgets/messages.h"
 #include "platform/widgets/qt/testing.h"
+#include "tests/shell/statusspy.h"
 #include "tests/testing/errors.h"
 #include "tests/testing/handlers.h"
 
@@ -543,6 +547,40 @@ TEST_F(DBGridTest, DateEntry) {
   EXPECT_TRUE(day->IsNull());
 }
 
+// A wrong number is refused as a wrong date is: the letters typed into a number's cell stay in
+// its editor (none dropped unseen), the value is not written, and the box says why in Russian.
+TEST_F(DBGridTest, AWrongNumberIsRefusedWithItsMessageAndKeptInTheCell) {
+  Open(2);
+  std::vector<std::string> boxes;
+  Application->OnException = Handler<TExceptionEvent>([&](TObject*, Exception& E) {
+    qor::testing::AnswerModal([&](TCustomForm* f) {
+      boxes.push_back(qor::testing::DescribeForm(f));
+      f->SetModalResult(mrOk);
+    });
+    ShowExceptionWarning("", &E);
+  });
+  Grid->SetFocus();
+  GoToColumn("AMOUNT");
+  Grid->PressKey(VK_F2, {});
+  TWinControl* editor = Grid->InplaceEditor();
+  ASSERT_NE(editor, nullptr);
+  const std::string shown = editor->Caption();
+  qor::testing::PressKey(editor, VK_END);
+  qor::testing::TypeText(editor, "abc");
+  EXPECT_EQ(editor->Caption(), shown + "abc") << "the letters were dropped";
+  qor::testing::PressKey(editor, VK_RETURN);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("Неверное значение \"" + shown + "abc\": ожидается число."), std::string::npos) << boxes[0];
+  EXPECT_EQ(DS->FieldByName("AMOUNT")->AsFloat(), 1.5);
+  EXPECT_TRUE(Grid->EditorMode()) << "the typed text was lost";
+  EXPECT_EQ(Grid->InplaceEditor()->Caption(), shown + "abc");
+  Application->OnException = TExceptionEvent();
+  qor::testing::PressKey(Grid->InplaceEditor(), VK_ESCAPE);
+  qor::testing::PressKey(Grid, VK_ESCAPE);
+  EXPECT_EQ(DS->State(), dsBrowse);
+  EXPECT_EQ(DS->FieldByName("AMOUNT")->AsFloat(), 1.5);
+}
+
 TEST(DBGridColours, TextColourTable) {
   const int rgb[16][3] = {{0, 0, 0},       {0, 0, 128},   {0, 128, 0},     {0, 255, 255},
                           {255, 0, 0},     {128, 0, 128}, {128, 0, 0},     {192, 192, 192},
@@ -658,6 +696,127 @@ TEST_F(DBGridTest, PasteRowsFromAnotherGrid) {
   EXPECT_FALSE(DS->ControlsDisabled());
   DS->Cancel();
   DS->BeforePost = TDataSetNotifyEvent();
+}
+
+// The rows of a pasted table, whichever line ends the program that copied them wrote; a value
+// without a line end is no table.
+TEST(DBGridPaste, PastedLinesSplitAtCrLfAndAtLf) {
+  const struct {
+    const char* text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"Один", {}},
+      {"", {}},
+      {"1\tОдин\r\n2\tДва\r\n", {"1\tОдин", "2\tДва"}},
+      {"1\tОдин\n2\tДва\n", {"1\tОдин", "2\tДва"}},
+      {"1\tОдин\n2\tДва", {"1\tОдин", "2\tДва"}},
+      {"Один\n", {"Один"}},
+      {"1\r\n\n2\n", {"1", "", "2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(PastedLines(c.text), c.lines);
+  }
+}
+
+// Lines copied from a Linux program (ended by LF) are rows as CR LF ones are: each a new record,
+// none into the current cell.
+TEST_F(DBGridTest, LinesEndedByLfArePastedAsRows) {
+  Open(2);
+  GoToColumn("NAME");
+  DS->BeforePost = TDataSetNotifyEvent();
+  Clipboard()->SetAsText("7\tСедьмой\n8\tВосьмой\n");
+  Grid->PasteFromClipboard({});
+  EXPECT_EQ(DS->State(), dsBrowse);
+  EXPECT_EQ(DS->RecordCount(), 4);
+  DS->First();
+  EXPECT_EQ(DS->FieldByName("NAME")->AsString(), "Клиент 1") << "the lines went into the current cell";
+  DS->Last();
+  EXPECT_EQ(DS->FieldByName("NAME")->AsString(), "Восьмой");
+  DS->Prior();
+  EXPECT_EQ(DS->FieldByName("ID")->AsInteger(), 7);
+}
+
+// Ctrl+D writes the clipboard into one column of every record: asked first where a delete is
+// asked; No changes nothing, Yes every row; a grid that asks nothing before a delete writes at once.
+TEST_F(DBGridTest, PasteIntoAllRowsAsksFirst) {
+  Open(3);
+  GoToColumn("PHONE");
+  Col("PHONE")->Title()->SetCaption("Теле-\rфон");
+  auto phones = [&] {
+    std::string all;
+    for (DS->First(); !DS->Eof(); DS->Next()) all += DS->FieldByName("PHONE")->AsString() + ";";
+    DS->First();
+    return all;
+  };
+  const std::string before = phones();
+  Clipboard()->SetAsText("555\n");
+  for (int answer : {mrNo, mrYes}) {
+    SCOPED_TRACE(answer);
+    std::string asked;
+    qor::testing::AnswerModal([&](TCustomForm* f) {
+      asked = qor::testing::DescribeForm(f);
+      f->SetModalResult(answer);
+    });
+    qor::testing::PressKey(Grid, 'D', TShiftState{ssCtrl});
+    EXPECT_NE(asked.find("Заменить значение поля «Телефон» во всех записях (3) текстом из буфера обмена?"),
+              std::string::npos)
+        << asked;
+    EXPECT_EQ(DS->State(), dsBrowse);
+    EXPECT_EQ(phones(), answer == mrNo ? before : "555;555;555;");
+  }
+  Grid->SetOptions(Grid->Options() - TQORDBGridOptions{dgConfirmDelete});
+  Clipboard()->SetAsText("777");
+  qor::testing::PressKey(Grid, 'D', TShiftState{ssCtrl});
+  EXPECT_EQ(phones(), "777;777;777;");
+}
+
+// A paste follows the list's rights as the keys do: rows are new records, refused with the user's
+// right to create (no row begun, the box and the status line say why); a value into the current
+// cell and Ctrl+D are edits, refused with the right to edit.
+TEST_F(DBGridTest, PasteFollowsTheRightsOfTheList) {
+  Open(2);
+  GoToColumn("NAME");
+  auto* insert = New<TAction>(Form);
+  auto* edit = New<TAction>(Form);
+  auto* source = New<TQORDataSource>(Form);
+  source->SetDataSet(DS);
+  source->SetInsertAction(insert);
+  source->SetEditAction(edit);
+  Grid->SetDataSource(source);
+  qor::testing::ProcessEvents();
+  GoToColumn("NAME");
+  std::string told;
+  qor::test::TStatusSpy spy(false);
+  spy.Step = [&](const std::string& T) { told = T; };
+  insert->SetEnabled(false);
+  int appended = 0;
+  DS->BeforeInsert = Handler<TDataSetNotifyEvent>([&](TDataSet*) { ++appended; });
+  std::string box;
+  qor::testing::AnswerModal([&](TCustomForm* f) {
+    box = qor::testing::DescribeForm(f);
+    f->SetModalResult(mrOk);
+  });
+  Clipboard()->SetAsText("7\tСедьмой\r\n8\tВосьмой\r\n");
+  Grid->PasteFromClipboard({});
+  EXPECT_EQ(appended, 0) << "a row was begun";
+  EXPECT_EQ(DS->RecordCount(), 2);
+  EXPECT_EQ(DS->State(), dsBrowse);
+  EXPECT_NE(box.find(RefusedInsertText), std::string::npos) << box;
+  EXPECT_EQ(told, RefusedInsertText);
+  // The edits, with the right to edit taken away.
+  insert->SetEnabled(true);
+  edit->SetEnabled(false);
+  for (TShiftState mode : {TShiftState{}, TShiftState{ssAlt, ssCtrl}}) {
+    told.clear();
+    Clipboard()->SetAsText("Новое");
+    Grid->PasteFromClipboard(mode);
+    EXPECT_EQ(told, RefusedEditText);
+    EXPECT_EQ(DS->State(), dsBrowse);
+    EXPECT_EQ(DS->FieldByName("NAME")->AsString(), "Клиент 1");
+  }
+  DS->BeforeInsert = TDataSetNotifyEvent();
+  Grid->SetDataSource(Source);
 }
 
 // FASTSCROLL, read once; a burst of moves disables the dataset's controls once until the interval

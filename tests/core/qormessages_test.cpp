@@ -393,6 +393,9 @@ TEST_F(LogFixture, AnInternalErrorIsToldInRussianAndItsEnglishLogged) {
   EConvertError typed("'abc' is not a valid integer value");
   EDatabaseError filter("People: Cannot read the filter 'A = = 1' at character 5: a field or a value expected");
   ESqlError missing("function fp_session_u(unknown) does not exist", "42883", "function fp_session_u(unknown) does not exist");
+  // A Russian name inside the platform's English words: a list's required column, a typed value.
+  EDatabaseError required("ObjTable: Field 'Наименование' must have a value");
+  EConvertError typedRussian("'12абв' is not a valid floating point value");
   LogText("начало", "Проба");
   struct Case {
     const Exception* e;
@@ -410,6 +413,8 @@ TEST_F(LogFixture, AnInternalErrorIsToldInRussianAndItsEnglishLogged) {
       {&missing, "",
        "Сервер не нашёл функцию fp_session_u(unknown): её нет с такими параметрами или она недоступна пользователю.",
        missing.Message()},
+      {&required, "", "Поле \"Наименование\" должно быть заполнено.", "EDatabaseError: " + required.Message()},
+      {&typedRussian, "", "Неверное значение \"12абв\": ожидается число.", "EConvertError: " + typedRussian.Message()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.e->Message());

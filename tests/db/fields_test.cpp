@@ -11,6 +11,7 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/files.h"
 #include "tests/db/fixtures.h"
+#include "tests/testing/errors.h"
 
 namespace qor::test {
 namespace {
@@ -241,10 +242,14 @@ TEST_F(FieldsTest, IsValidCharAndCanModifyAnswerEditorsQuestions) {
     char32_t c;
     bool ok;
   };
-  const Case cases[] = {{"I", U'5', true},  {"I", U'-', true},  {"I", U',', false}, {"I", U'a', false},
-                        {"F", U',', true},  {"F", U'E', true},  {"F", U'.', false}, {"BC", U',', true},
-                        {"BC", U'e', false}, {"S", U'ж', true}, {"S", U'\x01', false}, {"D", U'.', true}};
+  // A number takes every printable character as typed: a letter is refused with the whole value,
+  // when it is written, not dropped unseen at its key.
+  const Case cases[] = {{"I", U'5', true},  {"I", U'-', true},  {"I", U',', true},   {"I", U'a', true},
+                        {"F", U',', true},  {"F", U'E', true},  {"F", U'ж', true},   {"BC", U'e', true},
+                        {"I", U'\x01', false}, {"S", U'ж', true}, {"S", U'\x01', false}, {"D", U'.', true}};
   for (const Case& c : cases) EXPECT_EQ(F(c.field)->IsValidChar(c.c), c.ok) << c.field << " " << int(c.c);
+  EXPECT_EQ(test::ErrorOf<EConvertError>([&] { F("F")->SetText("12abc"); }), "'12abc' is not a valid floating point value");
+  EXPECT_EQ(test::ErrorOf<EConvertError>([&] { F("I")->SetText("12abc"); }), "'12abc' is not a valid integer value");
   EXPECT_TRUE(F("S")->CanModify());
   F("S")->SetReadOnly(true);
   EXPECT_FALSE(F("S")->CanModify());

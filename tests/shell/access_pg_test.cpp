@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "controls/qordbgrid.h"
 #include "controls/qordbgrids.h"
@@ -190,6 +191,15 @@ TEST_F(PgAccess, GrantAndDenyClicksAreStoredOnTheServer) {
   testing::ProcessEvents();
   ASSERT_TRUE(Locate(f->OneOperTable(), "SENDER", 7));
   EXPECT_TRUE(f->OneOperTable()->FieldByName("DENIED")->AsBoolean());
+  // Read as the columns "Разрешено", "Запрещено" and "Потомкам" show them: Да and Нет.
+  for (const auto& [ds, field, shown] : {std::tuple{oper, "GRANTED", "Нет"}, std::tuple{oper, "DENIED", "Да"},
+                                         std::tuple{oper, "CHILD", "Да"},
+                                         std::tuple{f->OneOperTable(), "DENIED", "Да"},
+                                         std::tuple{f->OneOperTable(), "GRANTED", "Нет"}}) {
+    SCOPED_TRACE(field);
+    EXPECT_EQ(ds->FieldByName(field)->DisplayText(), shown);
+  }
+  EXPECT_TRUE(Grab(f, "access-yes-no.png"));
 }
 
 // A user who is not an administrator gets the server's refusal: nothing is stored and the row

@@ -181,7 +181,14 @@ TEST_F(PgFrames, GridFrameOnEmployees) {
                       "' WHERE id = " + std::to_string(id));
   g->SelectVector(phone);
   Clipboard()->SetAsText("+7 495 300-00-00");
+  // The menu's paste into all rows asks first, as Ctrl+D does.
+  std::string asked;
+  qor::testing::AnswerModal([&](TCustomForm* f) {
+    asked = qor::testing::DescribeForm(f);
+    f->SetModalResult(mrYes);
+  });
   frame->PasteAllMI->Click();
+  EXPECT_NE(asked.find("во всех записях (4) текстом из буфера обмена?"), std::string::npos) << asked;
   if (list->State() == dsEdit) list->Post();
   EXPECT_EQ(Scalar("SELECT count(*) FROM employees WHERE deptid = 5 AND phone = '+7 495 300-00-00'"), "4");
   EXPECT_EQ(Scalar("SELECT count(*) FROM employees WHERE phone = '+7 495 300-00-00'"), "4");

@@ -545,7 +545,14 @@ TEST_F(Frames, CopyAndPasteThroughTheMenu) {
   if (Data->State() == dsEdit) Data->Post();
   EXPECT_EQ(Data->FieldByName("NAME")->AsString(), "Смирнов");
   Clipboard()->SetAsText("Общий");
+  std::string asked;
+  testing::AnswerModal([&](TCustomForm* f) {
+    asked = testing::DescribeForm(f);
+    f->SetModalResult(mrYes);
+  });
   frame->PasteAllMI->Click();
+  EXPECT_NE(asked.find("Заменить значение поля «Имя» во всех записях (3) текстом из буфера обмена?"), std::string::npos)
+      << asked;
   if (Data->State() == dsEdit) Data->Post();
   Strings names;
   for (Data->First(); !Data->Eof(); Data->Next()) names.push_back(Data->FieldByName("NAME")->AsString());

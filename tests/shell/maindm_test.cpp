@@ -8,7 +8,9 @@
 
 #include "core/qorcls.h"
 #include "platform/classes/classbuilder.h"
+#include "platform/db/memds.h"
 #include "platform/rtl/files.h"
+#include "platform/widgets/dbctrls.h"
 #include "platform/widgets/qt/testing.h"
 #include "shell/qormdm.h"
 #include "shell/qoropf.h"
@@ -123,6 +125,39 @@ TEST_F(MainModule, CommitFromTheMenuAsksAndTheAnswerNoKeepsIt) {
   Trn->SetShown(true);
   EXPECT_NE(text.find("Сохранить изменения?"), std::string::npos) << text;
   EXPECT_TRUE(DM->CommitAction->Visible());
+}
+
+// Closing asks only for a row that holds a change: a row opened and left as it was (a cell
+// opened, a refused paste or insert, a new row not typed into) is given up without a question.
+TEST_F(MainModule, ClosingAsksOnlyForARowThatHoldsAChange) {
+  auto* ds = New<TMemDataSet>(Main);
+  ds->FieldDefs()->Add("ID", ftInteger);
+  ds->FieldDefs()->Add("NAME", ftString, 30);
+  ds->CreateDataSet();
+  ds->AppendRowValues({Variant(1), Variant("Один")});
+  ds->First();
+  auto* source = New<TDataSource>(Main);
+  source->SetDataSet(ds);
+  auto* edit = New<TDBEdit>(Main);
+  edit->SetParent(Main);
+  edit->SetDataSource(source);
+  edit->SetDataField("NAME");
+  for (bool insert : {false, true}) {
+    SCOPED_TRACE(insert ? "a new row" : "a row in edit");
+    if (insert) ds->Append();
+    else ds->Edit();
+    EXPECT_TRUE(DM->SaveBeforeClosing(Main, false));
+    EXPECT_EQ(int(ds->State()), int(dsBrowse));
+    EXPECT_EQ(ds->RecordCount(), 1);
+  }
+  // A change is asked about; "Нет" gives it up.
+  ds->Edit();
+  ds->FieldByName("NAME")->SetAsString("Два");
+  std::string question;
+  AnswerBox(mrNo, &question);
+  EXPECT_TRUE(DM->SaveBeforeClosing(Main, false));
+  EXPECT_NE(question.find("Сохранить изменения?"), std::string::npos) << question;
+  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "Один");
 }
 
 TEST_F(MainModule, HelpActionOpensTheHelpFileWhenThereIsOne) {

@@ -5,17 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "controls/qordbgrid.h"
 #include "controls/qordbgrids.h"
 #include "data/qordatasource.h"
 #include "platform/db/db.h"
+#include "platform/widgets/forms.h"
 #include "platform/widgets/comctrls.h"
 #include "platform/widgets/qt/testing.h"
 #include "shell/qorbasedfr.h"
 #include "shell/qorbrowf.h"
 #include "shell/qorgridfr.h"
+#include "shell/qormdm.h"
 #include "tests/shell/pgbrowserbase.h"
 #include "tests/shell/statusspy.h"
 
@@ -37,6 +40,7 @@ class PgRights : public test::PgBrowserBase {
   }
   // The clients a test made go again; a name a failing test changed comes back.
   void TearDown() override {
+    Status.reset();  // before the window whose status line it stood in for goes
     if (!IsSkipped() && !LastClient.empty()) {
       Exec("DELETE FROM clients WHERE id > " + LastClient);
       if (!Restore.empty()) Exec("DO $do$ BEGIN " + Restore + "; END $do$");
@@ -44,6 +48,9 @@ class PgRights : public test::PgBrowserBase {
     test::PgBrowserBase::TearDown();
   }
   std::string LastClient, Restore;
+  std::string Box;  // the last box a scripted answer saw
+  std::string Told;  // the status line's last text, once ClientsGridTold stood a spy in
+  std::optional<test::TStatusSpy> Status;
   // Every client as the server holds it.
   std::string Clients() const {
     return Read("SELECT string_agg(id || ':' || name, ',' ORDER BY id) FROM clients");
@@ -67,6 +74,12 @@ class PgRights : public test::PgBrowserBase {
     if (Grid->EditorMode() && Grid->InplaceEditor()) target = Grid->InplaceEditor();
     testing::PressKey(target, Key, Shift);
     testing::ProcessEvents();
+  }
+  // ClientsGrid, with the status line's texts read into Told.
+  TQORCustomDBGrid* ClientsGridTold(const std::string& User) {
+    Status.emplace(true);
+    Status->Step = [this](const std::string& T) { Told = T; };
+    return ClientsGrid(User);
   }
   // The counterparties' grid of User's browser, focused on its first row.
   TQORCustomDBGrid* ClientsGrid(const std::string& User) {
@@ -93,10 +106,7 @@ class PgRights : public test::PgBrowserBase {
 // A move ends that: her next typing edits the row she moved to, as her right to edit allows.
 TEST_F(PgRights, AnExecutorDeniedCreatingGetsNoNewRowAndIsTold) {
   const std::string before = Clients();
-  test::TStatusSpy status(true);
-  std::string told;
-  status.Step = [&](const std::string& T) { told = T; };
-  TQORCustomDBGrid* grid = ClientsGrid("ivanova");
+  TQORCustomDBGrid* grid = ClientsGridTold("ivanova");
   ASSERT_NE(grid, nullptr);
   TDataSet* ds = grid->DataSource()->DataSet();
   grid->SelectVector(1);  // "Наименование"
@@ -112,7 +122,7 @@ TEST_F(PgRights, AnExecutorDeniedCreatingGetsNoNewRowAndIsTold) {
   Press(grid, VK_INSERT);
   EXPECT_FALSE(inserting) << "a row she may not create was added";
   EXPECT_NE(box.find(RefusedInsertText), std::string::npos) << box;
-  EXPECT_EQ(told, RefusedInsertText);
+  EXPECT_EQ(Told, RefusedInsertText);
   Type(grid, "Иванова");
   Press(grid, VK_RETURN);
   EXPECT_EQ(int(ds->State()), int(dsBrowse)) << "her typing went into the current client";
@@ -170,6 +180,47 @@ TEST_F(PgRights, ARowTheServerRefusesStaysInInsertAndTakesTheNextKeys) {
   EXPECT_EQ(Clients(), before);
 }
 
+// Paste follows the right to create as Insert does: ivanova's rows on the clipboard, copied on
+// Windows (CR LF) or on Linux (LF), make no row and spend no counter; the box and the status line
+// say why in Russian. Nothing changed, so closing the window asks nothing.
+TEST_F(PgRights, APasteAsAnExecutorDeniedCreatingAddsNoRowAndSpendsNoCounter) {
+  const std::string before = Clients();
+  const std::string countersQuery = "SELECT string_agg(\"ID\" || ':' || \"VALUE\", ',' ORDER BY \"ID\") FROM counters";
+  const std::string counters = Read(countersQuery);
+  TQORCustomDBGrid* grid = ClientsGridTold("ivanova");
+  ASSERT_NE(grid, nullptr);
+  TDataSet* ds = grid->DataSource()->DataSet();
+  const int rows = ds->RecordCount();
+  grid->SelectVector(1);  // "Наименование"
+  const std::string name = ds->FieldByName("NAME")->AsString();
+  for (const char* text : {"Первый вставленный\t\r\nВторой вставленный\t\r\n",
+                           "Первый вставленный\nВторой вставленный\n"}) {
+    SCOPED_TRACE(text);
+    Told.clear();
+    Box.clear();
+    // Only what lives as long as the fixture: an answer no box took is used as the test ends.
+    testing::AnswerModal([this, list = TWeakRef(ds)](TCustomForm* F) {
+      Box = testing::DescribeForm(F);
+      if (auto* d = static_cast<TDataSet*>(static_cast<TObject*>(list.Get())); d && d->State() == dsInsert)
+        Box += " (a row begun)";
+      F->SetModalResult(mrOk);
+    });
+    Clipboard()->SetAsText(text);
+    Press(grid, 'V', TShiftState{ssCtrl});
+    EXPECT_EQ(Box.find("(a row begun)"), std::string::npos) << "a row she may not create was begun";
+    EXPECT_NE(Box.find(RefusedInsertText), std::string::npos) << Box;
+    EXPECT_EQ(Told, RefusedInsertText);
+    EXPECT_EQ(int(ds->State()), int(dsBrowse));
+    EXPECT_EQ(ds->RecordCount(), rows);
+    EXPECT_EQ(ds->FieldByName("NAME")->AsString(), name) << "the lines went into the current client";
+  }
+  EXPECT_TRUE(Grab(BrowForm, "rights-ivanova-paste.png"));
+  EXPECT_EQ(Clients(), before);
+  EXPECT_EQ(Read(countersQuery), counters) << "a counter was spent";
+  EXPECT_FALSE(MainDM->CommitAction->Enabled());
+  EXPECT_TRUE(MainDM->SaveBeforeClosing(nullptr, true)) << "closing asked";
+}
+
 // The clerk, who may create counterparties, types a new one in: the row takes every key (the rights
 // of a row being added are those read before it) and is saved.
 TEST_F(PgRights, AClerkAllowedToCreateTypesANewClient) {
@@ -208,17 +259,14 @@ TEST_P(PgRightsRefused, TheStatusLineSaysWhy) {
   Exec("INSERT INTO access_rights (uid, nodeid, formid, typeid, granted, denied, child) "
        "VALUES (6, 111, 0, 2, false, true, false) ON CONFLICT DO NOTHING");
   const std::string before = Clients();
-  test::TStatusSpy status(true);
-  std::string told;
-  status.Step = [&](const std::string& T) { told = T; };
-  TQORCustomDBGrid* grid = ClientsGrid("ivanova");
+  TQORCustomDBGrid* grid = ClientsGridTold("ivanova");
   ASSERT_NE(grid, nullptr);
   TDataSet* ds = grid->DataSource()->DataSet();
   ASSERT_FALSE(ds->FieldByName("DA")->AsBoolean());
   ASSERT_FALSE(ds->FieldByName("EA")->AsBoolean());
   grid->SelectVector(1);
   Press(grid, GetParam().Key, GetParam().Shift);
-  EXPECT_EQ(told, GetParam().Told);
+  EXPECT_EQ(Told, GetParam().Told);
   EXPECT_EQ(int(ds->State()), int(dsBrowse));
   EXPECT_FALSE(grid->EditorMode());
   EXPECT_EQ(Clients(), before);

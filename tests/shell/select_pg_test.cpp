@@ -156,7 +156,7 @@ TEST_F(PgSelect, F7OnTheKindOpensTheKindsOnTheCurrentValueAndWritesTheChosenKey)
   testing::ProcessEvents();
   EXPECT_EQ(shownOn, std::to_string(before));
   EXPECT_EQ(result, mrOk);
-  EXPECT_EQ(caption, "Клиенты");
+  EXPECT_EQ(caption, "Виды клиентов") << "titled after the list picked from";
   EXPECT_NE(chosen, before);
   EXPECT_EQ(clients->State(), dsEdit);
   EXPECT_EQ(clients->FieldByName("KINDID")->AsInteger(), chosen);
@@ -207,7 +207,7 @@ TEST_F(PgSelect, AFailedSaveOnOkKeepsTheDialogOpen) {
   EXPECT_TRUE(openAfterFailure);
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Boxes[0].rfind("Ошибка обновления данных !", 0), 0u) << Boxes[0];
-  EXPECT_NE(Boxes[0].find("Field 'Подразделение' must have a value"), std::string::npos) << Boxes[0];
+  EXPECT_NE(Boxes[0].find("Поле \"Подразделение\" должно быть заполнено."), std::string::npos) << Boxes[0];
   EXPECT_EQ(employees->State(), dsEdit);
   EXPECT_EQ(employees->FieldByName("DEPTID")->AsInteger(), chosen);
   employees->Cancel();

@@ -111,7 +111,10 @@ TEST_F(DBCtrls, TypingIsRefusedWhereTheFieldCannotTakeIt) {
   e->SetFocus();
   e->SelectAll();
   TypeText(e, "7x");
-  EXPECT_EQ(e->GetText(), "7") << "an integer field refuses a letter";
+  // The letter is kept, and the whole value refused when it is written: none is lost unseen.
+  EXPECT_EQ(e->GetText(), "7x");
+  EXPECT_EQ(ErrorOf<EConvertError>([&] { Data->Post(); }), "'7x' is not a valid integer value");
+  EXPECT_EQ(e->GetText(), "7x");
   PressKey(e, VK_ESCAPE);
   Data->Cancel();
 
