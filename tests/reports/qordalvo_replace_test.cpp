@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/rtl/files.h"
+#include "reports/language/qordalvo_libfile.h"
 #include "reports/language/qordalvo_main.h"
 #include "reports/language/qordalvo_run.h"
 #include "reports/model/qordalvo_data.h"
