@@ -1,9 +1,9 @@
 // Stores into lists: what a TList and a string list pay per object stored (1,000 objects stored,
-// then the list cleared), in a process that has started the script library's class bindings, with
-// no object watched and with one object a script holds stored in a string list; and what one
-// object's life costs (made and freed), since objects, not lists, carry what tells a live one.
+// then the list cleared), with no object watched and with one object held by a weak reference (as
+// a script's variable holds it) stored in a string list; and what one object's life costs (made
+// and freed), since each object, not each list, carries what tells a live one from a gone one.
 //
-//   build/bench/bench/lists/lists_bench
+//   build/bench/bench/classes/classes_bench --benchmark_filter='Store|NewFree'
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -12,8 +12,6 @@
 #include "platform/classes/persistent.h"
 #include "platform/classes/strings.h"
 #include "platform/rtl/system.h"
-#include "script/qorscriptinit.h"
-#include "scriptlib/h_classes.h"
 
 namespace {
 
@@ -21,24 +19,14 @@ using namespace qor;
 
 constexpr int Objects = 1'000;
 
-void StartBindings() {
-  static const bool started = [] {
-    InitScriptUnits();
-    RegisterClassesBindings();
-    return true;
-  }();
-  (void)started;
-}
-
-// The objects stored, made once; and, for a run with a watched object, one object held by a weak
-// reference (as a script's variable holds it) that a string list took, freed after the run.
+// The objects stored, made once; and, for a run with a watched object, one object a weak
+// reference holds that a string list took, freed after the run.
 struct TStoreSetup {
   std::vector<TObject*> Items;
   TStringList* Holder = nullptr;
   TStringList* Watched = nullptr;
   TWeakRef Ref;
   explicit TStoreSetup(bool watched) {
-    StartBindings();
     for (int i = 0; i < Objects; ++i) Items.push_back(New<TPersistent>());
     if (!watched) return;
     Watched = New<TStringList>();
@@ -75,7 +63,6 @@ void BM_StringListStore(benchmark::State& state) {
 
 // 1,000 small objects made and freed.
 void BM_ObjectNewFree(benchmark::State& state) {
-  StartBindings();
   std::vector<TObject*> made(Objects);
   for (auto _ : state) {
     for (TObject*& o : made) o = New<TPersistent>();
