@@ -119,12 +119,18 @@ class TLiveObjects {
 
 constinit TLiveObjects LiveObjects;
 
+// The object whose Free took it out of the table last on this thread: its destructor need not
+// look again (one that nests another's freeing looks again, and finds nothing).
+thread_local const TObject* tTakenOut = nullptr;
+
 }  // namespace
 
 TObject::TObject() noexcept { LiveObjects.Add(this); }
 
 TObject::~TObject() {
-  LiveObjects.Remove(this);  // a plain delete, or a member object: Free has done it already
+  // A plain delete, or a member object: out of the table here.
+  if (tTakenOut == this) tTakenOut = nullptr;
+  else LiveObjects.Remove(this);
   DetachWeakRefs();
 }
 
@@ -142,6 +148,7 @@ void TObject::Free() {
     LiveObjects.Add(this);  // not freed after all
     throw;
   }
+  tTakenOut = this;
   delete this;
 }
 
