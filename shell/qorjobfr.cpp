@@ -37,6 +37,33 @@ TOnDalvoMessage MessageHandler(TJobFrame* Frame) {
   return TOnDalvoMessage(TMethod{code.get(), Frame});
 }
 
+// The words that close a job's run: a key that failed without stopping the run, or a record it
+// could not store, is not a success.
+const char* ClosingText(TRunEnd End) {
+  switch (End) {
+    case reSucceeded: return " Выполнение задания успешно окончено";
+    case reWithErrors: return " Выполнение задания окончено с ошибками";
+    case reFailed: break;
+  }
+  return " Выполнение задания прервано!";
+}
+
+// The last run-log message as the status line shows it before the closing text: on one line, and
+// short enough that the closing text after it is seen whole (the status history keeps it whole).
+constexpr std::size_t kMessageChars = 50;
+std::string BeforeClosing(const std::string& Mes) {
+  std::string line;
+  for (std::size_t i = 0; i < Mes.size(); ++i) {
+    if (Mes[i] != '\r' && Mes[i] != '\n') {
+      line += Mes[i];
+    } else if (i == 0 || (Mes[i - 1] != '\r' && Mes[i - 1] != '\n')) {
+      line += ' ';
+    }
+  }
+  if (Length(line) <= kMessageChars) return line;
+  return Copy(line, 1, kMessageChars - 1) + "…";
+}
+
 }  // namespace
 
 void TJobFrame::AfterConstruction() {
@@ -119,7 +146,7 @@ void TJobFrame::RunOneJobActionExecute(TObject*) {
   ShowStatus("Выполняется задание" + title + "... ");
   const std::string script = JobDBMemo ? JobDBMemo->GetText() : std::string();
   TReports* reports = nullptr;
-  const bool ok = RunDalvoScriptText(ToDStr(script), reports, MessageHandler(this));
+  const TRunEnd end = RunDalvoJob(ToDStr(script), reports, MessageHandler(this));
   // The files the run wrote are named: the user finds them even where nothing opened them.
   std::vector<std::string> files;
   if (reports) {
@@ -132,7 +159,7 @@ void TJobFrame::RunOneJobActionExecute(TObject*) {
   std::string named;
   for (const std::string& f : files) named += (named.empty() ? "" : ", ") + f;
   if (!named.empty()) named = (files.size() == 1 ? ". Файл отчёта: " : ". Файлы отчётов: ") + named;
-  ShowStatus(FStatus + (ok ? " Выполнение задания успешно окончено" : " Выполнение задания прервано!") + named);
+  ShowStatus(BeforeClosing(FStatus) + ClosingText(end) + named);
 }
 
 void TJobFrame::OnDalvoMessage(const std::string& Mes) { ShowStatus(Mes); }

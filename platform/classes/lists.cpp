@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/classes/slotwatch.h"
-
 namespace qor {
 
 void TList::CheckIndex(int index) const {
@@ -48,15 +46,12 @@ void TList::SetItems(int index, void* item) {
   void* old = FItems[std::size_t(index)];
   if (old == item) return;
   FItems[std::size_t(index)] = item;
-  NoteStoredSlot(this, item, index);
-  NoteLeftSlot(this, old);
   if (old) Notify(old, lnDeleted);
   if (item) Notify(item, lnAdded);
 }
 
 int TList::Add(void* item) {
   FItems.push_back(item);
-  NoteStoredSlot(this, item, Count() - 1);
   if (item) Notify(item, lnAdded);
   return Count() - 1;
 }
@@ -64,7 +59,6 @@ int TList::Add(void* item) {
 void TList::Insert(int index, void* item) {
   if (index < 0 || index > Count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
   FItems.insert(FItems.begin() + index, item);
-  NoteStoredSlot(this, item, index);
   if (item) Notify(item, lnAdded);
 }
 
@@ -72,7 +66,6 @@ void TList::Delete(int index) {
   CheckIndex(index);
   void* old = FItems[std::size_t(index)];
   FItems.erase(FItems.begin() + index);
-  NoteLeftSlot(this, old);
   if (old) Notify(old, lnDeleted);
 }
 
@@ -86,7 +79,6 @@ void* TList::Extract(void* item) {
   int i = IndexOf(item);
   if (i < 0) return nullptr;
   FItems.erase(FItems.begin() + i);
-  NoteLeftSlot(this, item);
   Notify(item, lnExtracted);
   return item;
 }

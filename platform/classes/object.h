@@ -37,7 +37,8 @@ class TObject : public TWeakTarget {
   static TClassInfo* StaticClassInfo();
   static TClass StaticClass() { return StaticClassInfo(); }
 
-  TObject() noexcept = default;
+  // Every object is known by its address while it lives (LiveObject).
+  TObject() noexcept;
   TObject(const TObject&) = delete;
   TObject& operator=(const TObject&) = delete;
   // Prefer Free: a plain delete skips BeforeDestruction and the early clearing of weak references.
@@ -53,7 +54,8 @@ class TObject : public TWeakTarget {
   virtual void AfterConstruction() {}
   // Called by Free before the destructor chain, while every override is still reachable.
   virtual void BeforeDestruction() {}
-  // Weak references read nil from here on; then BeforeDestruction, then the destructors.
+  // Weak references and LiveObject read nil from here on; then BeforeDestruction, then the
+  // destructors.
   void Free();
 
   // The class's interface table (this class and its ancestors). Adds a reference; *out is nil
@@ -97,6 +99,12 @@ using TAutoFree = std::unique_ptr<T, TFreeObject>;
 // that was not made from an object answers nil (a plain number never becomes an object).
 Variant VarFromObject(const TObject* obj);
 TObject* VarToObject(const Variant& v);
+
+// The object living at p, or nil when none does (p was never an object, or its object is freed or
+// being freed). Decided by the address alone: what p points at is never read, so a list slot that
+// still holds a freed object is read safely. An address a new object has taken since reads as that
+// object.
+TObject* LiveObject(const void* p) noexcept;
 
 // Runs AfterConstruction; when it raises, the object is freed and the exception goes on.
 void RunAfterConstruction(TObject* obj);

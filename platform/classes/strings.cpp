@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "platform/classes/slotwatch.h"
 #include "platform/classes/streams.h"
 #include "platform/rtl/ustrings.h"
 
@@ -402,18 +401,13 @@ void TStringList::Put(int index, const std::string& s) {
 void TStringList::PutObject(int index, TObject* obj) {
   if (index < 0 || index >= GetCount()) IndexError(index);
   Changing();
-  TObject* old = std::exchange(FList[std::size_t(index)].O, obj);
-  if (old != obj) {
-    NoteStoredObject(this, obj, index);
-    NoteLeftSlot(this, old);
-  }
+  FList[std::size_t(index)].O = obj;
   Changed();
 }
 
 void TStringList::InsertItem(int index, const std::string& s, TObject* obj) {
   Changing();
   FList.insert(FList.begin() + index, TItem{s, obj});
-  NoteStoredObject(this, obj, index);
   Changed();
 }
 
@@ -440,7 +434,6 @@ void TStringList::Delete(int index) {
   Changing();
   TObject* obj = FList[std::size_t(index)].O;
   FList.erase(FList.begin() + index);
-  NoteLeftSlot(this, obj);
   if (FOwnsObjects && obj) obj->Free();
   Changed();
 }
@@ -450,7 +443,6 @@ void TStringList::Clear() {
   Changing();
   std::vector<TItem> old;
   old.swap(FList);
-  for (const TItem& item : old) NoteLeftSlot(this, item.O);
   if (FOwnsObjects)
     for (auto& item : old)
       if (item.O) item.O->Free();

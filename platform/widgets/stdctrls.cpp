@@ -5,7 +5,6 @@
 
 #include "platform/classes/classbuilder.h"
 #include "platform/classes/registry.h"
-#include "platform/classes/slotwatch.h"
 #include "platform/rtl/ustrings.h"
 #include "platform/widgets/canvas.h"
 #include "platform/widgets/forms.h"
@@ -613,11 +612,7 @@ void TItemStrings::Put(int index, const std::string& s) {
 
 void TItemStrings::PutObject(int index, TObject* obj) {
   if (index < 0 || index >= GetCount()) IndexError(index);
-  TObject* old = std::exchange(FItems[std::size_t(index)].Obj, obj);
-  if (old != obj) {
-    NoteStoredObject(this, obj, index);
-    NoteLeftSlot(this, old);
-  }
+  FItems[std::size_t(index)].Obj = obj;
 }
 
 void TItemStrings::Insert(int index, const std::string& s) {
@@ -636,14 +631,12 @@ int TItemStrings::Add(const std::string& s) {
 
 void TItemStrings::Delete(int index) {
   if (index < 0 || index >= GetCount()) IndexError(index);
-  NoteLeftSlot(this, FItems[std::size_t(index)].Obj);
   FItems.erase(FItems.begin() + index);
   Notify(index, false, true);
 }
 
 void TItemStrings::Clear() {
   if (FItems.empty()) return;
-  for (const TItem& item : FItems) NoteLeftSlot(this, item.Obj);
   FItems.clear();
   Notify(-1, false, true);
 }

@@ -555,10 +555,6 @@ void DoSaveVarToFile(TRF* rf) {
   WriteOwnStrToFile(name, std::string_view(value.data(), value.size()));
 }
 
-void SetLastErrText(TRF* rf, const std::string& text) {
-  rf->Pars->Defs->SetDef("LastErrText", ToDStr(text), true, vkSystem);
-}
-
 std::string CutAtBar(const std::string& s, std::string& rest) {
   const std::size_t bar = s.find('|');
   if (bar == std::string::npos) {

@@ -422,6 +422,8 @@ class TRF : public TComponent {
   bool ScriptFromCommandLine = false;
   TDalvoPars* Pars = nullptr;  // owned
   bool StopFlag = false;
+  // A key noted a failure in LastErrText (SetLastErrText) during this run, and the run went on.
+  bool ErrorTextRecorded = false;
   bool KeyPressed = false;
   bool AllowClose = false;
   bool Running = false;

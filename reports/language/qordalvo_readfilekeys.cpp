@@ -11,6 +11,7 @@
 #include "reports/language/qordalvo_lib.h"
 #include "reports/language/qordalvo_libval.h"
 #include "reports/language/qordalvo_main.h"
+#include "reports/language/qordalvo_runtime.h"
 #include "reports/model/qordalvo_data.h"
 #include "reports/model/qordalvo_readdata.h"
 
@@ -136,9 +137,9 @@ void FinishReadFile(TRF* rf) {
   rf->FileRules = nullptr;
   rf->EncodingPending = false;
   if (!rules || !rf->CurrentData || rf->CurrentData->Kind != rdtHandle) return;
-  rf->Pars->Defs->SetDef("LastErrText", "", true, vkSystem);
+  SetLastErrText(rf, "");
   TDalvoData* data = rf->CurrentData;
-  if (rules->ReadData(rf, data) != etNone) rf->Pars->Defs->SetDef("LastErrText", ToDStr(rules->ErrText), true, vkSystem);
+  if (rules->ReadData(rf, data) != etNone) SetLastErrText(rf, rules->ErrText);
 }
 
 void DoFileFormat(TRF* rf) {

@@ -128,7 +128,8 @@ void RunReportScript(TRF* rf, DView source, bool prepare) {
   if (!rf->Pars) rf->Pars = New<TDalvoPars>();
   rf->SetRepType(rtText);
   rf->Pars->Defs->SetDef("RepExt", "TXT", true, vkSystem);
-  rf->Pars->Defs->SetDef("LastErrText", "", true, vkSystem);
+  SetLastErrText(rf, "");
+  rf->ErrorTextRecorded = false;
   InitMeasureUnits(rf);
   rf->PauseOnError = true;
   rf->ResetSettings();
@@ -168,6 +169,10 @@ void RunReportScript(TRF* rf, DView source, bool prepare) {
 }
 
 bool RunDalvoScriptText(DView text, TReports*& reports, const TOnDalvoMessage& onMessage, TRunHost* host) {
+  return RunDalvoJob(text, reports, onMessage, host) != reFailed;
+}
+
+TRunEnd RunDalvoJob(DView text, TReports*& reports, const TOnDalvoMessage& onMessage, TRunHost* host) {
   reports = nullptr;
   // A nested run keeps the outer run form and its failure flag.
   TRF* outer = CurrentRF;
@@ -175,6 +180,7 @@ bool RunDalvoScriptText(DView text, TReports*& reports, const TOnDalvoMessage& o
   TRF* rf = New<TRF>(nullptr);
   CurrentRF = rf;
   bool failed = false;
+  bool withErrors = false;
   try {
     // With a widget backend the run log is a window unless the caller brought its own host.
     if (host) rf->SetHost(host);
@@ -201,6 +207,7 @@ bool RunDalvoScriptText(DView text, TReports*& reports, const TOnDalvoMessage& o
       rf->Reports = nullptr;
     }
     failed = RunFailed;
+    withErrors = rf->ErrorTextRecorded;
     if (failed) PauseUntilKey(rf, true, true);
   } catch (...) {
     rf->Free();
@@ -211,7 +218,7 @@ bool RunDalvoScriptText(DView text, TReports*& reports, const TOnDalvoMessage& o
   rf->Free();
   CurrentRF = outer;
   if (outer) RunFailed = outerFailed;
-  return !failed;
+  return failed ? reFailed : withErrors ? reWithErrors : reSucceeded;
 }
 
 bool RunDalvo(DView text) {

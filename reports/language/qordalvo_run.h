@@ -19,6 +19,13 @@ void RunReportScript(TRF* rf, DView source, bool prepare);
 // a widget backend, else headless).
 bool RunDalvoScriptText(DView text, TReports*& reports, const TOnDalvoMessage& onMessage,
                         TRunHost* host = nullptr);
+
+// How a run ended, for the words that close a job: every key ran and none failed; every key ran,
+// but one noted a failure in LastErrText (a record refused, a statement or a file operation that
+// failed); or an error was reported (the run stopped at it, or the user stopped the run).
+enum TRunEnd : std::uint8_t { reSucceeded, reWithErrors, reFailed };
+// RunDalvoScriptText, telling how the run ended (it is true exactly when this is not reFailed).
+TRunEnd RunDalvoJob(DView text, TReports*& reports, const TOnDalvoMessage& onMessage, TRunHost* host = nullptr);
 bool RunDalvo(DView text);
 bool RunDalvoWithMessages(DView text, const TOnDalvoMessage& onMessage);
 

@@ -7,6 +7,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/formatsettings.h"
+#include "reports/language/qordalvo_defs.h"
 #include "reports/language/qordalvo_keys.h"
 #include "reports/language/qordalvo_lib.h"
 #include "reports/language/qordalvo_main.h"
@@ -113,6 +114,11 @@ void ReportDalvoError(TRF* rf, TDalvoErrCode code, std::initializer_list<TVarRec
     }
   }
   Abort();
+}
+
+void SetLastErrText(TRF* rf, const std::string& text) {
+  rf->Pars->Defs->SetDef("LastErrText", ToDStr(text), true, vkSystem);
+  if (!text.empty()) rf->ErrorTextRecorded = true;
 }
 
 // ---- expressions

@@ -66,6 +66,11 @@ class TDataSet;
 // cannot be written loses the line, not the error.
 void ReportDalvoError(TRF* rf, TDalvoErrCode code, std::initializer_list<TVarRec> args, bool nonFatal);
 
+// LastErrText: what the last key that keeps its failure there (a statement, a record it could not
+// store, a file operation) failed with, or "" when it succeeded. A failure noted so marks the run:
+// it goes on, and ends "with errors" rather than successfully (ErrorTextRecorded).
+void SetLastErrText(TRF* rf, const std::string& text);
+
 // The expression as a routine of the scripting language: "Result := " + expression + ";" unless
 // it assigns Result itself (then only ";" is added).
 DStr ExpressionCode(DView expression);

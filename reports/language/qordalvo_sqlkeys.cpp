@@ -26,10 +26,6 @@ namespace qor {
 
 namespace {
 
-void SetErrText(TRF* rf, const std::string& text) {
-  rf->Pars->Defs->SetDef("LastErrText", ToDStr(text), true, vkSystem);
-}
-
 // What LastErrText keeps of an exception: the message as the server (or the library) gave it, which
 // stored scripts search for the server's words; the Russian explanation is for what the user sees.
 // The server's text also goes to the log, as with every error explained to the user.
@@ -107,7 +103,7 @@ void RunStatement(TRF* rf, bool tryExec) {
   if (rf->ShowRunMessages && !rf->DoingText.empty())
     rf->LogMessage(FromDStr(rf->DoingText) + (rf->SqlText.empty() ? sql : FromDStr(rf->SqlText) + "\r\n"), true, true);
   if (!rf->QuerySaveToFile.empty()) WriteOwnStrToFile(rf->QuerySaveToFile, sql);
-  SetErrText(rf, "");
+  SetLastErrText(rf, "");
   std::string error, shown;
   bool failed = false;
   try {
@@ -122,7 +118,7 @@ void RunStatement(TRF* rf, bool tryExec) {
     shown = ExceptionText("", &e);
   }
   if (!failed) return;
-  SetErrText(rf, DoubledQuotes(error) + " ");
+  SetLastErrText(rf, DoubledQuotes(error) + " ");
   if (tryExec) {
     if (!rf->TryExecText.empty() && rf->ShowRunMessages) rf->LogMessage(FromDStr(rf->TryExecText), true, true);
   } else {
@@ -174,12 +170,12 @@ class TInsertRun {
     return f;
   }
   [[noreturn]] void Missing(const std::string& where, const std::string& field) {
-    SetErrText(FRF, "В таблице \"" + Quoted(where) + "\" не найдено поле \"" + Quoted(field) + "\"");
+    SetLastErrText(FRF, "В таблице \"" + Quoted(where) + "\" не найдено поле \"" + Quoted(field) + "\"");
     throw EMapStored{};
   }
   void Compare(int a, int b) {
     if (a == b) return;
-    SetErrText(FRF, "Не соответствие количества полей. В таблице \"" + Quoted(FDestName) + "\" - " +
+    SetLastErrText(FRF, "Не соответствие количества полей. В таблице \"" + Quoted(FDestName) + "\" - " +
                         std::to_string(a) + ", в \"" + Quoted(FAlias) + "\" - " + std::to_string(b));
     throw EMapStored{};
   }
@@ -351,7 +347,7 @@ void TInsertRun::InsertRecords() {
         break;
       }
     }
-    SetErrText(FRF, text + TwoBreaks + DoubledQuotes(ServerMessageOf(ex)));
+    SetLastErrText(FRF, text + TwoBreaks + DoubledQuotes(ServerMessageOf(ex)));
   }
 }
 
@@ -363,7 +359,7 @@ void TInsertRun::Run() {
   } catch (const EAbort&) {
     throw;
   } catch (const Exception& e) {
-    SetErrText(FRF, "Ошибка при открытии таблицы \"" + Quoted(FDestName) + "\"" + TwoBreaks + DoubledQuotes(ServerMessageOf(e)));
+    SetLastErrText(FRF, "Ошибка при открытии таблицы \"" + Quoted(FDestName) + "\"" + TwoBreaks + DoubledQuotes(ServerMessageOf(e)));
     return;
   }
   FDest = dest.get();
@@ -374,7 +370,7 @@ void TInsertRun::Run() {
   } catch (const EAbort&) {
     throw;
   } catch (const Exception& e) {
-    SetErrText(FRF, std::string("Ошибка при подготовки полей") + TwoBreaks + DoubledQuotes(ServerMessageOf(e)));
+    SetLastErrText(FRF, std::string("Ошибка при подготовки полей") + TwoBreaks + DoubledQuotes(ServerMessageOf(e)));
     return;
   }
   InsertRecords();
@@ -417,7 +413,7 @@ void DoInsertFormat(TRF* rf) {
 }
 
 void FinishInsertIntoTable(TRF* rf) {
-  SetErrText(rf, "");
+  SetLastErrText(rf, "");
   struct TReset {
     TRF* RF;
     ~TReset() { ResetInsertState(RF); }
@@ -430,7 +426,7 @@ void FinishInsertIntoTable(TRF* rf) {
   } catch (const EAbort&) {
     throw;
   } catch (const Exception& e) {
-    SetErrText(rf, "Ошибка вставки записей из таблицы \"" + Quoted(FromDStr(rf->InsertAlias)) + "\" в \"" +
+    SetLastErrText(rf, "Ошибка вставки записей из таблицы \"" + Quoted(FromDStr(rf->InsertAlias)) + "\" в \"" +
                        FromDStr(rf->InsertDestTable) + "\"" + TwoBreaks + DoubledQuotes(ServerMessageOf(e)));
   }
 }

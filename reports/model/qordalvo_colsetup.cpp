@@ -547,7 +547,8 @@ namespace {
 // A REPLACE value as a value of the column's type. Numbers are read with the point, or as the
 // column shows them (the decimal separator of the format settings: "1,5"); dates as the column
 // shows them; Booleans as True or False or the column's own texts for them. A value that is none
-// of these stands for nothing and is told, with the key and the column, rather than dropped silently.
+// of these stands for nothing: the run log warns, naming the key and the column, and the run goes
+// on (a key value that does not convert takes the converter's fallback; it fails nothing).
 Variant ReplaceValue(TRF* rf, const TCol* col, DView given) {
   const TFieldType kind = FieldTypeKind(col->FieldKind);
   if (kind != ftInteger && kind != ftFloat && kind != ftDateTime && kind != ftBoolean)
@@ -580,8 +581,9 @@ Variant ReplaceValue(TRF* rf, const TCol* col, DView given) {
       break;
   }
   const std::string ref = std::string(1, col->Alias) + "." + FromDStr(col->FieldName);
-  ReportDalvoError(rf, recGeneralError,
-                   {"-Replace " + ref + ": значение \"" + FromDStr(given) + "\" не является значением типа столбца"}, true);
+  rf->LogMessage("Предупреждение: -Replace " + ref + ": значение \"" + FromDStr(given) +
+                     "\" не является значением типа столбца",
+                 true, true);
   return Variant();
 }
 

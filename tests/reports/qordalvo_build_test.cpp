@@ -581,28 +581,24 @@ TEST(ReportBuild, FloatCellsAndTotalsUseTheDecimalSeparatorInForce) {
 // REPLACE names a value of the column's type: the float 1.5 written with the point or as the
 // column shows it ("1,5" where the comma is the decimal separator), the integer 1 given as 01, a
 // date in the form dates are typed; texts stand for themselves. A value that is none of the
-// column's type replaces nothing and is told, naming the key and the column.
+// column's type replaces nothing and fails nothing (the run log warns: qordalvo_replace_test).
 TEST(ReportBuild, ReplaceComparesValuesOfTheColumnsType) {
   const struct {
     const char* fields;
     const char* vals;
     const char* keys;
     const char* want;
-    const char* error;
   } cases[] = {
-      {"V F", "Vals \"1.5\" Vals \"2.25\"", "-Replace A.V 1.5 полтора -SeparatorDecimal ,", "  полтора\n     2,25\n", ""},
-      {"V F", "Vals \"1.5\" Vals \"15\"", "-Replace A.V 1,5 полтора -SeparatorDecimal ,", "  полтора\n       15\n", ""},
-      {"V F", "Vals \"1.5\"", "-Replace A.V 1,5 полтора -SeparatorDecimal .", "      1.5\n",
-       "Ошибка: -Replace A.V: значение \"1,5\" не является значением типа столбца"},
-      {"V I", "Vals \"1\" Vals \"10\"", "-Replace A.V 01 один", "     один\n       10\n", ""},
-      {"V I", "Vals \"1\"", "-Replace A.V x один", "        1\n",
-       "Ошибка: -Replace A.V: значение \"x\" не является значением типа столбца"},
-      {"V D", "Vals \"02.01.2024\"", "-Replace A.V 02.01.2024 Рождество", "Рождество\n", ""},
-      {"V", "Vals \"01\" Vals \"1\"", "-Replace A.V 01 ноль-один", "ноль-один\n1        \n", ""},
-      {"V B", "Vals \"TRUE\" Vals \"FALSE\"", "-Replace A.V true да", "да       \nFalse    \n", ""},
-      {"V B", "Vals \"TRUE\" Vals \"FALSE\"", "-True A.V Есть -Replace A.V Есть да", "да       \nFalse    \n", ""},
-      {"V B", "Vals \"FALSE\"", "-Replace A.V yes да", "False    \n",
-       "Ошибка: -Replace A.V: значение \"yes\" не является значением типа столбца"},
+      {"V F", "Vals \"1.5\" Vals \"2.25\"", "-Replace A.V 1.5 полтора -SeparatorDecimal ,", "  полтора\n     2,25\n"},
+      {"V F", "Vals \"1.5\" Vals \"15\"", "-Replace A.V 1,5 полтора -SeparatorDecimal ,", "  полтора\n       15\n"},
+      {"V F", "Vals \"1.5\"", "-Replace A.V 1,5 полтора -SeparatorDecimal .", "      1.5\n"},
+      {"V I", "Vals \"1\" Vals \"10\"", "-Replace A.V 01 один", "     один\n       10\n"},
+      {"V I", "Vals \"1\"", "-Replace A.V x один", "        1\n"},
+      {"V D", "Vals \"02.01.2024\"", "-Replace A.V 02.01.2024 Рождество", "Рождество\n"},
+      {"V", "Vals \"01\" Vals \"1\"", "-Replace A.V 01 ноль-один", "ноль-один\n1        \n"},
+      {"V B", "Vals \"TRUE\" Vals \"FALSE\"", "-Replace A.V true да", "да       \nFalse    \n"},
+      {"V B", "Vals \"TRUE\" Vals \"FALSE\"", "-True A.V Есть -Replace A.V Есть да", "да       \nFalse    \n"},
+      {"V B", "Vals \"FALSE\"", "-Replace A.V yes да", "False    \n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -610,7 +606,7 @@ TEST(ReportBuild, ReplaceComparesValuesOfTheColumnsType) {
     const std::string out =
         b.Build(std::string("-RepQ \"\" Fields \"") + c.fields + "\" " + c.vals + " -Width A.V 9 -NoTotal A.V " + c.keys +
                 " -RepBuild");
-    EXPECT_EQ(b.F.Errors(), *c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{});
+    EXPECT_TRUE(b.F.Errors().empty()) << b.F.Errors()[0];
     EXPECT_EQ(FromDStr(DStr(out.data(), out.size())), c.want);
   }
 }

@@ -12,6 +12,7 @@
 #include "platform/classes/classbuilder.h"
 #include "platform/rtl/datetime.h"
 #include "platform/sql/zdataset.h"
+#include "reports/language/qordalvo_run.h"
 #include "reports/model/qordalvo_data.h"
 #include "tests/data/connfixtures.h"
 #include "tests/reports/dalvo_fixtures.h"
@@ -192,6 +193,32 @@ TEST_P(ReportSqlDialects, InsertIntoTableQuotesNamesAndBindsValues) {
   EXPECT_EQ(err.find("Ошибка вставки в \"REPORT_COPIES\" записи номер 3\r\nпри выполнении Post\r\n\r\nС сообщением: "), 0u)
       << err;
   EXPECT_NE(err.find("CK_AMOUNT"), std::string::npos) << err;
+}
+
+// A record the server refuses does not stop the run, fails nothing and pauses nowhere, but the
+// run ends "with errors", though a later key succeeds; every record stored ends it successfully.
+TEST_P(ReportSqlDialects, ARunWithARefusedRecordEndsWithErrors) {
+  const struct {
+    bool refused;
+    TRunEnd end;
+  } cases[] = {{true, reWithErrors}, {false, reSucceeded}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refused);
+    Fake().ClearLog();
+    AnswerCopiesFields();
+    Fake().AddAnswer({.Match = "INSERT INTO", .RowsAffected = 1});
+    if (c.refused) Fake().AddAnswer({.Match = "INSERT INTO", .Error = "check constraint violated", .SqlState = "23000"});
+    else Fake().AddAnswer({.Match = "INSERT INTO", .RowsAffected = 1});
+    THeadlessRunHost host;
+    TReports* reports = nullptr;
+    const TRunEnd end = RunDalvoJob(
+        ToDStr("-RepQ \"\" Fields \"NUM I,NAME,AMOUNT F,ORDERDATE D\" Vals \"1,Болты,10.5,01.02.2024\" "
+               "Vals \"3,Шайбы,-1,03.02.2024\" -InsertIntoTable A REPORT_COPIES -DeleteFiles /nonexistent-qor x"),
+        reports, {}, &host);
+    if (reports) reports->Free();
+    EXPECT_EQ(end, c.end);
+    EXPECT_EQ(host.Text().find("ПАУЗА"), std::string::npos) << host.Text();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ReportSqlDialects, ::testing::Values(dbkMSS, dbkORA),

@@ -18,10 +18,10 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/system.h"
+#include "platform/widgets/grids.h"
 #include "script/qorcodeh.h"
 #include "script/qorlib95.h"
 #include "script/qorty.h"
-#include "scriptlib/h_classes.h"
 #include "scriptlib/h_roundsum.h"
 #include "scriptlib/h_system.h"
 #include "scriptlib/h_sysutils.h"
@@ -319,7 +319,6 @@ end.)"),
 // the pointers), then reordered, reads nil for an object the script freed, in the source and in
 // every copy, and reads a live one as itself; the object owned by nothing is freed once.
 TEST_F(ScriptLib, AFreedObjectReadsNilThroughEveryCopyOfItsList) {
-  const std::size_t watched = WatchedScriptItems();
   EXPECT_EQ(Run(R"(
 var s, c, d: TStringList; o, p: TStringList; i, n: Integer;
 begin
@@ -352,15 +351,17 @@ begin
   d.Free;
 end.)"),
             "source: nil\nAddStrings: nil\nAssign: nil\nlive: itself\nleft after Exchange, Move, Insert, Sort: 0\n");
-  EXPECT_EQ(WatchedScriptItems(), watched);  // each went with its object
 }
 
 // A list native code copies (here item by item into another TList and into a string list) after
-// the script put an object in: the script frees the object and every copy reads nil, natively too.
-TEST_F(ScriptLib, AFreedObjectIsClearedFromListsNativeCodeCopied) {
+// the script put an object in: the script frees the object and every copy reads nil.
+TEST_F(ScriptLib, AFreedObjectReadsNilThroughListsNativeCodeCopied) {
   TAutoFree<TList> list(New<TList>());
+  TAutoFree<TList> copy(New<TList>());
+  TAutoFree<TStringList> names(New<TStringList>());
   TGlobalVariables::Instance()->SetObject("L", list.get(), nullptr);
-  const std::size_t watched = WatchedScriptItems();
+  TGlobalVariables::Instance()->SetObject("C", copy.get(), nullptr);
+  TGlobalVariables::Instance()->SetObject("N", names.get(), nullptr);
   EXPECT_EQ(Run(R"(
 var l: TList;
 begin
@@ -369,36 +370,136 @@ begin
   l.Add(TStringList.Create);
 end.)"),
             "");
-  TAutoFree<TList> copy(New<TList>());
-  TAutoFree<TStringList> names(New<TStringList>());
   for (int i = 0; i < list->Count(); ++i) {
     copy->Insert(0, list->Items(i));
     names->AddObject("n", static_cast<TObject*>(list->Items(i)));
   }
   EXPECT_EQ(Run(R"(
-var l: TList; x: TObject;
+var l, c: TList; n: TStringList; x: TObject;
 begin
   l := GetGlobalObject('L', nil);
+  c := GetGlobalObject('C', nil);
+  n := GetGlobalObject('N', nil);
   x := l.Items[0];
   x.Free;
   x := l.Items[1];
   x.Free;
-  if (l.Items[0] = nil) and (l.Items[1] = nil) then Print([1, 'nil']);
+  if (l.Items[0] = nil) and (l.Items[1] = nil) then Print([1, 'list: nil']);
+  if (c.First = nil) and (c.Last = nil) then Print([1, 'copy: nil']);
+  if (n.Objects[0] = nil) and (n.Objects[1] = nil) then Print([1, 'names: nil']);
 end.)"),
-            "nil\n");
-  EXPECT_EQ(copy->Items(0), nullptr);
-  EXPECT_EQ(copy->Items(1), nullptr);
-  EXPECT_EQ(names->Objects(0), nullptr);
-  EXPECT_EQ(names->Objects(1), nullptr);
-  EXPECT_EQ(WatchedScriptItems(), watched);  // each went with its object
+            "list: nil\ncopy: nil\nnames: nil\n");
 }
 
-// Replacing every item of a large list, the replaced objects freed: the watch follows the
-// objects (each entry goes with its object), so its upkeep grows with the list, not its square.
-TEST_F(ScriptLib, ReplacingTheItemsOfALargeListKeepsTheWatchSmall) {
+// Native code stored the object in a list before the script ever saw it; the script stores it
+// again (and, in the second case, removes it once: the native slot goes, its own stays). Freed by
+// the script, it reads nil from every slot still holding it, whichever stored it.
+TEST_F(ScriptLib, AnObjectStoredByNativeCodeAndByTheScriptReadsNilFromEverySlot) {
+  const struct {
+    const char* stores;
+    const char* out;
+  } cases[] = {
+      {"l.Add(o);", "2: nil nil\n"},
+      {"l.Add(o); l.Remove(o);", "1: nil\n"},
+      {"l.Add(o); l.Add(o); l.Exchange(0, 2);", "3: nil nil nil\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stores);
+    TAutoFree<TList> list(New<TList>());
+    list->Add(New<TStringList>());  // freed by the script
+    TGlobalVariables::Instance()->SetObject("L", list.get(), nullptr);
+    TGlobalVariables::Instance()->SetObject("O", static_cast<TObject*>(list->Items(0)), nullptr);
+    EXPECT_EQ(Run(std::string(R"(
+var l: TList; o: TObject; i: Integer; t: String;
+begin
+  l := GetGlobalObject('L', nil);
+  o := GetGlobalObject('O', nil);
+  )") + c.stores + R"(
+  o.Free;
+  t := IntToStr(l.Count) + ':';
+  for i := 0 to l.Count - 1 do if l.Items[i] = nil then t := t + ' nil';
+  Print([1, t]);
+end.)"),
+              c.out);
+  }
+}
+
+// Native code stores the objects, the script only reads: parameters a TParams collection put into
+// a list, and one the script added again, are freed by the collection's Clear; a pointer native
+// code stored that is no object at all. Every read gives nil and touches nothing.
+TEST_F(ScriptLib, SlotsNativeCodeFilledReadNilOnceTheirObjectsAreGone) {
   TAutoFree<TList> list(New<TList>());
   TGlobalVariables::Instance()->SetObject("L", list.get(), nullptr);
-  const std::size_t watched = WatchedScriptItems();
+  EXPECT_EQ(Run(R"(
+var ps: TParams; l: TList; i: Integer;
+begin
+  l := GetGlobalObject('L', nil);
+  ps := TParams.Create;
+  ps.CreateParam(ftInteger, 'A', ptInput);
+  ps.CreateParam(ftString, 'B', ptInput);
+  ps.GetParamList(l, 'A;B');
+  l.Add(ps.ParamByName('A'));
+  if l.Items[2] = ps.ParamByName('A') then Print([1, 'live: itself']);
+  ps.Clear;
+  for i := 0 to l.Count - 1 do if l.Items[i] = nil then Print([2, IntToStr(i), ' nil']);
+  if (l.First = nil) and (l.Last = nil) then Print([1, 'first, last: nil']);
+  ps.Free;
+  l.Clear;
+end.)"),
+            "live: itself\n0 nil\n1 nil\n2 nil\nfirst, last: nil\n");
+
+  std::unique_ptr<int> notAnObject(new int(7));
+  list->Add(notAnObject.get());
+  EXPECT_EQ(Run("var l: TList; begin l := GetGlobalObject('L', nil); if l.Items[0] = nil then Print([1, 'nil']) end."),
+            "nil\n");
+}
+
+// A string grid's cells hold objects as its columns and rows show them, and copies of those lists
+// hold them too: an object freed by native code or by the script reads nil from the cell (through
+// its column and its row) and from every copy.
+TEST_F(ScriptLib, AFreedObjectReadsNilFromStringGridCellsAndTheirCopies) {
+  TAutoFree<TStringGrid> grid(New<TStringGrid>(nullptr));
+  grid->SetColCount(2);
+  grid->SetRowCount(3);
+  TStringList* native = New<TStringList>();
+  grid->SetObjects(0, 1, native);
+  grid->SetObjects(1, 2, New<TStringList>());  // freed by the script
+  TGlobalVariables::Instance()->SetObject("C0", grid->Cols(0), nullptr);
+  TGlobalVariables::Instance()->SetObject("C1", grid->Cols(1), nullptr);
+  TGlobalVariables::Instance()->SetObject("R1", grid->Rows(1), nullptr);
+  EXPECT_EQ(Run(R"(
+var c0, c1, s: TStrings; x: TObject;
+begin
+  c0 := GetGlobalObject('C0', nil);
+  c1 := GetGlobalObject('C1', nil);
+  s := TStringList.Create;
+  s.Assign(c0);
+  s.AddStrings(c1);
+  SetGlobalObject('S', s, nil);
+  x := c1.Objects[2];
+  x.Free;
+  if (c1.Objects[2] = nil) and (s.Objects[5] = nil) then Print([1, 'script freed: nil']);
+  if (c0.Objects[1] <> nil) and (s.Objects[1] = c0.Objects[1]) then Print([1, 'native: itself']);
+end.)"),
+            "script freed: nil\nnative: itself\n");
+  native->Free();
+  EXPECT_EQ(Run(R"(
+var c0, r1, s: TStrings;
+begin
+  c0 := GetGlobalObject('C0', nil);
+  r1 := GetGlobalObject('R1', nil);
+  s := GetGlobalObject('S', nil);
+  if (c0.Objects[1] = nil) and (r1.Objects[0] = nil) and (s.Objects[1] = nil) then Print([1, 'native freed: nil']);
+  s.Free;
+end.)"),
+            "native freed: nil\n");
+}
+
+// Replacing every item of a large list, the replaced objects freed, then freeing the copies a string
+// list took: not one of them is read back.
+TEST_F(ScriptLib, EveryReplacedObjectOfALargeListReadsNil) {
+  TAutoFree<TList> list(New<TList>());
+  TGlobalVariables::Instance()->SetObject("L", list.get(), nullptr);
   EXPECT_EQ(Run(R"(
 var l: TList; s: TStringList; x: TObject; i, k, n: Integer;
 begin
@@ -423,7 +524,6 @@ begin
   s.Free;
 end.)"),
             "20000 20000 0\n");
-  EXPECT_EQ(WatchedScriptItems(), watched);  // each went with its object
 }
 
 }  // namespace

@@ -173,6 +173,23 @@ TEST_F(JobFrameTest, AFailingJobNoAndCancel) {
   EXPECT_TRUE(Fake().Statements().empty());
 }
 
+// A key that fails without stopping the run (here a copy between folders that do not exist; a
+// record the server refuses goes the same way, through LastErrText) leaves the run going on and
+// its end "with errors", though a later key succeeds; the last message, long, is cut so that the
+// closing words show whole.
+TEST_F(JobFrameTest, AKeyThatFailedEndsTheJobWithErrorsAndTheClosingWordsShowWhole) {
+  ObjectRow("-Mes \"Начало\" -CopyFiles /nonexistent-qor/x.txt /nonexistent-qor "
+            "-Mes \"Файлы скопированы. [%LastErrText]\" -DeleteFiles /nonexistent-qor x");
+  TJobFrame* frame = ShowFrame();
+  ASSERT_NE(frame, nullptr);
+  Run(frame, mrYes);
+  ASSERT_GE(Status.size(), 2u);
+  EXPECT_EQ(Status[Status.size() - 2],
+            "Файлы скопированы. Ошибка копирования. Заданы не существующие исходные или конечные каталоги.");
+  EXPECT_EQ(Status.back(), "Файлы скопированы. Ошибка копирования. Заданы не …"
+                           " Выполнение задания окончено с ошибками");
+}
+
 // An object without a "Name" field: the question names no job, nor does the status line.
 TEST_F(JobFrameTest, AnObjectWithoutANameAsksWithoutATitle) {
   ObjectRow("", false);
