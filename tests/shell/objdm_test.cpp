@@ -26,6 +26,7 @@
 #include "shell/qordm.h"
 #include "shell/qorobjdm.h"
 #include "shell/qortreedm.h"
+#include "shell/qorwizf.h"
 #include "tests/shell/objview.h"
 
 namespace qor {
@@ -576,6 +577,51 @@ TEST_F(ObjectView, UpdateMessagePostedOnceAndDroppedForAFreedModule) {
   testing::ProcessEvents();
   EXPECT_EQ(Form->Received, 3);
   EXPECT_EQ(DM->PanelScriptID(), "..ПанельПосле");
+}
+
+// A document card opened from the object's panel runs modally while the tree moves on to
+// another object (the refresh timer's rebuild): the update the tree posts to the window behind
+// the card waits for the card's end; delivered inside it, it would free the panel, and with it
+// the card's wizard, under the card's walk.
+TEST_F(ObjectView, AnUpdatePostedWhileACardRunsWaitsForTheCardsEnd) {
+  Source({kPanels[0], kPanels[1], kPanels[2]});
+  TAutoFree<TMemDataSet> ds(ObjectRows(nullptr, {{"Входящие", "входящие", Null(), "..ПанельКлиенты", 110},
+                                                 {"Исходящие", "исходящие", Null(), "..ПанельПосле", 110}}));
+  DM->ViewClientAction->SetChecked(true);
+  Form->Show();
+  testing::ProcessEvents();
+  DM->ObjTableAfterOpen(ds.get());
+  testing::ProcessEvents();
+  ASSERT_EQ(Form->Received, 1);
+  ASSERT_NE(DM->PanelHost(), nullptr);
+  TComponent* body = nullptr;
+  for (int i = 0; i < DM->PanelHost()->ControlCount(); ++i)
+      if (DM->PanelHost()->Controls(i)->Name() == "Body") body = DM->PanelHost()->Controls(i);
+  ASSERT_NE(body, nullptr);
+  auto* wiz = New<TWiz>(body);
+  wiz->SetCaption("Карточка документа");
+  New<TWizForm>(wiz)->SetWizCaption("Документ");
+  TWeakRef wizRef(wiz);
+  int receivedInside = -1;
+  testing::AnswerModal([&](TCustomForm*) {
+    ds->Next();
+    DM->ObjTableAfterOpen(ds.get());
+    EXPECT_TRUE(Application->IsMessagePosted(Form, WM_QOR_UPDATECLIENTS));
+  });
+  testing::AnswerModal([&](TCustomForm* card) {
+    receivedInside = Form->Received;
+    testing::Click(static_cast<TWizForm*>(card)->OkSpeedBtn);
+  });
+  wiz->StartAction()->Execute();
+  EXPECT_EQ(receivedInside, 1);
+  EXPECT_EQ(testing::PendingAnswers(), 0);
+  // After the card the view follows the tree: the panel of the other object, the card gone with
+  // the old one.
+  testing::ProcessEvents();
+  EXPECT_EQ(Form->Received, 2);
+  EXPECT_EQ(DM->PanelScriptID(), "..ПанельПосле");
+  EXPECT_EQ(wizRef.Get(), nullptr);
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
 }
 
 TEST_F(ObjectView, PermissionFieldsDriveTheActions) {
