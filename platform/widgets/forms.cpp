@@ -158,6 +158,8 @@ void TCustomForm::SetVisible(bool v) {
   TWeakRef self(this);
   VisibleChanging();
   if (v) {
+    // Opened now: in front of the waits that run (TWait), as a window made now would be.
+    FSerial = ++gFormsMade;
     if (!FPositioned) {
       FPositioned = true;
       TRect area = Rect(0, 0, Screen ? Screen->Width() : 1024, Screen ? Screen->Height() : 768);
@@ -418,7 +420,8 @@ TModalResult TCustomForm::ShowModal() {
   if (Screen)
     for (int i = 0; i < Screen->FormCount(); ++i) {
       TCustomForm* f = Screen->Forms(i);
-      if (f != this && f->Enabled()) {
+      // A hidden window stays enabled: shown from the modal form, it is in front of it.
+      if (f != this && f->Enabled() && f->Visible()) {
         disabled.emplace_back(f);
         f->SetEnabled(false);
       }

@@ -203,7 +203,7 @@ class TCustomForm : public TWinControl {
     if (FPeer) FPeer->WindowStyleChanged();
   }
   bool FCreatedNew = false;
-  std::uint64_t FSerial;  // the order of making, for the waits (TWait)
+  std::uint64_t FSerial;  // the order of making or showing, for the waits (TWait)
   TModalResult FModalResult = mrNone;
   TFormStyle FFormStyle = fsNormal;
   TFormBorderStyle FBorderStyle = fbsSizeable;

@@ -1,13 +1,13 @@
 #pragma once
 // One rule for what waits. A wait is a modal form's run, a database statement's wait (its driver
 // marks it: TStatementWaitMark, platform/rtl/clock.h) or a TWait the code opens for the windows
-// that may hear the user meanwhile (a report's progress). While a wait runs, the windows that
-// existed when it began, other than its own, are behind it: nothing delivered to them may reach
+// that may hear the user meanwhile (a report's progress). While a wait runs, the windows made or
+// shown before it began, other than its own, are behind it: nothing delivered to them may reach
 // what the wait uses. Presses, keys and close boxes to them are dropped (the wait's window comes
 // forward); messages posted to them and the ticks of their timers wait, in order, until the wait
-// ends; releases and moves pass, so no press stays armed. A window opened inside the wait (a box,
-// Qt's own dialogs, a popup menu) is in front of it. What belongs to no window (a data module's
-// timer, the idle work) waits too. Waits nest; the innermost decides.
+// ends; releases and moves pass, so no press stays armed. A window made or shown inside the wait
+// (a box, a window the modal form opens, Qt's own dialogs, a popup menu) is in front of it. What
+// belongs to no window (a data module's timer, the idle work) waits too. The innermost decides.
 
 #include <cstdint>
 
@@ -41,7 +41,7 @@ class TWait {
 
  private:
   TWeakRef FWindow, FAlso;
-  std::uint64_t FFormsBefore;  // forms made before the wait began (their serials)
+  std::uint64_t FFormsBefore;  // the serial of the last form made or shown before it began
   int FStatements;             // statements waiting when it began
   TWait* FOuter;
 };

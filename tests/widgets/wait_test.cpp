@@ -146,14 +146,17 @@ TEST_F(WaitTest, AQtDialogOpenedInsideTheWaitHearsTheUser) {
 
 // While a modal form runs (a document card) the messages posted to the windows behind it and the
 // ticks of their timers wait: a rebuild posted to the main window would free what the card works
-// on. The card's own messages, its controls' and a window it opens hear them at once. At the end
-// what waited comes in the order it was posted.
+// on. The card, its controls and a window it opens or shows (made before it or after) hear them at
+// once. At the end what waited comes in the order it was posted.
 TEST_F(WaitTest, AModalFormHoldsWhatIsPostedAndTickedBehindIt) {
   TTimer* behind = Timer(main, "MainTimer", 500);
   TTimer* loose = Timer(Application, "AppTimer", 550);
   TNotingForm* card = Noting("Карточка");
   TButton* cardButton = Button(card, "CardButton");
   TTimer* own = Timer(card, "CardTimer", 500);
+  // Made before the card, hidden: shown from the card, it is in front of it.
+  TNotingForm* kept = Noting("Справочник");
+  TButton* keptButton = Button(kept, "KeptButton");
   TNotingForm* opened = nullptr;
   std::vector<std::string> inside;
   AnswerModal([&](TCustomForm*) {
@@ -162,16 +165,20 @@ TEST_F(WaitTest, AModalFormHoldsWhatIsPostedAndTickedBehindIt) {
     opened = Noting("Из карточки");
     Application->PostMessage(opened, WM_TEST_NOTE, 4);
     Application->PostMessage(main, WM_TEST_NOTE, 5);
+    kept->Show();
+    Application->PostMessage(kept, WM_TEST_NOTE, 6);
     TestClock().Advance(600);
   });
   AnswerModal([&](TCustomForm* f) {
-    inside = heard->Log;
     Click(mainButton);
+    Click(keptButton);
     Click(cardButton);
+    inside = heard->Log;
     f->SetModalResult(mrOk);
   });
   EXPECT_EQ(card->ShowModal(), mrOk);
-  EXPECT_EQ(inside, (std::vector<std::string>{"tick CardTimer", "Карточка 3", "Из карточки 4"}));
+  EXPECT_EQ(inside, (std::vector<std::string>{"tick CardTimer", "Карточка 3", "Из карточки 4", "Справочник 6",
+                                              "click KeptButton", "click CardButton"}));
   EXPECT_TRUE(Application->IsMessagePosted(main, WM_TEST_NOTE));
   heard->Log.clear();
   Application->ProcessMessages();
