@@ -903,7 +903,8 @@ void TApplication::ActivateHint(TPoint CursorPos) {
   TControl* c = FindControlAtScreen(CursorPos);
   TControl* owner = c;
   while (owner && owner->Hint().empty()) owner = owner->Parent();
-  if (!c || !c->ShowHint() || !FShowHint) {
+  // The pointer passes over the windows behind a wait, but they show no hints.
+  if (!c || !c->ShowHint() || !FShowHint || TWait::Behind(static_cast<const TComponent*>(c))) {
     CancelHint();
     return;
   }

@@ -60,6 +60,7 @@ class WaitTest : public WidgetTest {
     mainButton = Button(main, "MainButton");
     main->Show();
     wait = Noting("Прогресс построения", 300, 100);
+    wait->SetLeft(600);  // beside the main window, not over it
     waitButton = Button(wait, "Break");
     wait->Show();
   }
@@ -98,8 +99,12 @@ class WaitTest : public WidgetTest {
 };
 
 // Under a wait only its window hears clicks and keys; the main window's clicks and its close box
-// are dropped, not kept for later; once the wait ends the main window hears the user again.
+// are dropped, not kept for later, and it shows no hints; once the wait ends the main window hears
+// the user again.
 TEST_F(WaitTest, OnlyTheWaitsWindowHearsTheUser) {
+  mainButton->SetHint("Главная кнопка");
+  mainButton->SetShowHint(true);
+  const TPoint over = mainButton->ClientToScreen(Point(5, 5));
   {
     const TWait hold(wait);
     Click(mainButton);
@@ -107,11 +112,16 @@ TEST_F(WaitTest, OnlyTheWaitsWindowHearsTheUser) {
     CloseBox(main);
     Click(waitButton);
     Application->ProcessMessages();
+    Application->ActivateHint(over);
+    EXPECT_EQ(Application->CurrentHint(), "");
   }
   EXPECT_TRUE(main->Visible());
   EXPECT_EQ(heard->Log, (std::vector<std::string>{"click Break"}));
   Click(mainButton);
   EXPECT_EQ(heard->Log, (std::vector<std::string>{"click Break", "click MainButton"}));
+  Application->ActivateHint(over);
+  EXPECT_EQ(Application->CurrentHint(), "Главная кнопка");
+  Application->CancelHint();
 }
 
 // A box opened inside the wait (the break's question, an error) is answered by the user; the
