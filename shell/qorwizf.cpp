@@ -250,6 +250,10 @@ std::int32_t TWiz::Walk() {
   if (auto* w = Cast<TWizForm>(f); w && (!w->WizEnabled() || !WizGranted(w, w->Caption()))) f = w->NextForm();
   if (!f) return 0;
   TWeakRef self(this);
+  // The walk is a wait: what is posted to the windows behind it (a refresh that rebuilds the
+  // panel holding this wizard) or ticks there waits for its end, also between the steps and
+  // while the named steps let the loop run.
+  const TWait walk;
   const std::int32_t started = RunNamedStep(this, "WizStart", ArgsOf(this));
   if (started > 0) return started;
   if (!self.Get()) return -1;

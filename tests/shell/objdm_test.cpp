@@ -584,9 +584,9 @@ TEST_F(ObjectView, UpdateMessagePostedOnceAndDroppedForAFreedModule) {
 // the card waits for the card's end; delivered inside it, it would free the panel, and with it
 // the card's wizard, under the card's walk.
 TEST_F(ObjectView, AnUpdatePostedWhileACardRunsWaitsForTheCardsEnd) {
-  Source({kPanels[0], kPanels[1], kPanels[2]});
+  Source({kPanels[0], kPanels[1], kPanels[2], kPanels[3]});
   TAutoFree<TMemDataSet> ds(ObjectRows(nullptr, {{"Входящие", "входящие", Null(), "..ПанельКлиенты", 110},
-                                                 {"Исходящие", "исходящие", Null(), "..ПанельПосле", 110}}));
+                                                 {"Исходящие", "исходящие", Null(), "..ЭлементыДоступа", 110}}));
   DM->ViewClientAction->SetChecked(true);
   Form->Show();
   testing::ProcessEvents();
@@ -619,7 +619,7 @@ TEST_F(ObjectView, AnUpdatePostedWhileACardRunsWaitsForTheCardsEnd) {
   // the old one.
   testing::ProcessEvents();
   EXPECT_EQ(Form->Received, 2);
-  EXPECT_EQ(DM->PanelScriptID(), "..ПанельПосле");
+  EXPECT_EQ(DM->PanelScriptID(), "..ЭлементыДоступа");
   EXPECT_EQ(wizRef.Get(), nullptr);
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
 }
