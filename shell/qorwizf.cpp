@@ -182,6 +182,9 @@ void TWiz::PlaceStartAction(TWizForm* Form) {
 }
 
 void TWiz::StartActionExecute(TObject*) {
+  // The run from the start action is a wait, its own loop passes before and after the walk
+  // included: an update posted to the window behind before the start would free this wizard there.
+  const TWait run;
   TWeakRef self(this);
   TCustomForm* caller = Screen ? Screen->ActiveForm() : nullptr;
   if (Is<TWizForm>(caller)) caller = nullptr;
