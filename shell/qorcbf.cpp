@@ -28,8 +28,8 @@ void TCustomBrowForm::AfterConstruction() {
   if (BrowFormPanel) BrowFormPanel->SetVisible(true);
   if (FormPanel) SetWidth(FormPanel->Width());
   StatusTextReceiver = this;
-  // The status bar's clock reaches no database: it goes on while a report's query waits.
-  if (ClockTimer) ClockTimer->SetRunsWhileStatementWaits(true);
+  // The status bar's clock reaches nothing a wait uses: it goes on behind a card or a query.
+  if (ClockTimer) ClockTimer->SetRunsWhileWaiting(true);
 }
 
 void TCustomBrowForm::BeforeDestruction() {

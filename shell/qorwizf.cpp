@@ -182,6 +182,9 @@ void TWiz::PlaceStartAction(TWizForm* Form) {
 }
 
 void TWiz::StartActionExecute(TObject*) {
+  // The run from the start action is a wait, its own loop passes before and after the walk
+  // included: an update posted to the window behind before the start would free this wizard there.
+  const TWait run;
   TWeakRef self(this);
   TCustomForm* caller = Screen ? Screen->ActiveForm() : nullptr;
   if (Is<TWizForm>(caller)) caller = nullptr;
@@ -250,6 +253,10 @@ std::int32_t TWiz::Walk() {
   if (auto* w = Cast<TWizForm>(f); w && (!w->WizEnabled() || !WizGranted(w, w->Caption()))) f = w->NextForm();
   if (!f) return 0;
   TWeakRef self(this);
+  // The walk is a wait: what is posted to the windows behind it (a refresh that rebuilds the
+  // panel holding this wizard) or ticks there waits for its end, also between the steps and
+  // while the named steps let the loop run.
+  const TWait walk;
   const std::int32_t started = RunNamedStep(this, "WizStart", ArgsOf(this));
   if (started > 0) return started;
   if (!self.Get()) return -1;

@@ -29,6 +29,6 @@ thread_local int tStatementWaits = 0;
 
 TStatementWaitMark::TStatementWaitMark() noexcept { ++tStatementWaits; }
 TStatementWaitMark::~TStatementWaitMark() { --tStatementWaits; }
-bool StatementWaiting() noexcept { return tStatementWaits > 0; }
+int StatementWaits() noexcept { return tStatementWaits; }
 
 }  // namespace qor

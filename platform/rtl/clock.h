@@ -41,9 +41,9 @@ std::uint64_t GetTickCount64();
 void Sleep(std::uint32_t ms);
 
 // While a database statement waits for its server on this thread (its driver polls the line and
-// asks a waiter, which may repaint windows), nothing else may reach its connection: the window
-// layer holds its timers, posted messages and the user's input to other windows until the wait
-// ends. The drivers mark their waits; the window layer asks StatementWaiting.
+// asks a waiter, which may repaint windows), nothing else may reach its connection. The drivers
+// mark their waits; the window layer's one rule for what waits (TWait, platform/widgets/wait.h)
+// counts a statement's wait as a wait of its own, begun inside the waits that ran when it began.
 class TStatementWaitMark {
  public:
   TStatementWaitMark() noexcept;
@@ -51,6 +51,7 @@ class TStatementWaitMark {
   TStatementWaitMark(const TStatementWaitMark&) = delete;
   TStatementWaitMark& operator=(const TStatementWaitMark&) = delete;
 };
-bool StatementWaiting() noexcept;
+// How many statements wait on this thread now (nested waits count each).
+int StatementWaits() noexcept;
 
 }  // namespace qor

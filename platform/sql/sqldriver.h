@@ -150,7 +150,7 @@ class TSqlConnection {
   // repaint, the user's "Прервать"). The connection is the waiting statement's until it ends:
   // every other call on it is refused with ESqlError (kConnectionBusyText), so that no result or
   // stream is taken from under the waiting statement. A driver marks its waits with TWaitMark.
-  // The thread's mark goes with it: the window layer runs nothing else meanwhile.
+  // The thread's mark goes with it: a wait under the window layer's rule (TWait).
   class TWaitMark {
    public:
     explicit TWaitMark(TSqlConnection& c) : FConnection(c) { ++c.FWaiting; }

@@ -74,6 +74,8 @@ void TTimer::UpdateTimer() {
   if (runs && WidgetBackend()) WidgetBackend()->WakeUp();
 }
 
+bool TTimer::MayFire() const { return FRunsWhileWaiting || !TWait::Behind(static_cast<const TComponent*>(this)); }
+
 void TTimer::Timer() {
   if (FOnTimer.Assigned()) FOnTimer(this);
 }

@@ -36,13 +36,14 @@ class TTimer : public TComponent {
   void SetOnTimer(TNotifyEvent v);
   // The tick it fires next (0 when it does not run).
   std::uint64_t DueTick() const noexcept { return FDue; }
-  // While a database statement waits (StatementWaiting) a timer does not fire: what it runs (a
-  // save, a refresh) could reach the statement's connection; it fires once the loop runs after the
-  // wait. A timer whose handler reaches no database (a clock) may be let run meanwhile.
-  bool RunsWhileStatementWaits() const noexcept { return FRunsWhileStatementWaits; }
-  void SetRunsWhileStatementWaits(bool v) noexcept { FRunsWhileStatementWaits = v; }
+  // A timer ticks for the window it lives in (TWait::Behind: its owners' form; one of no form
+  // belongs to no window): behind a wait its tick waits until the wait ends, since what it runs (a
+  // save, a rebuild) could free or reach what the wait uses. A timer whose handler reaches nothing
+  // a wait uses (a clock, a hint) may be let tick meanwhile.
+  bool RunsWhileWaiting() const noexcept { return FRunsWhileWaiting; }
+  void SetRunsWhileWaiting(bool v) noexcept { FRunsWhileWaiting = v; }
   // Whether it may fire now.
-  bool MayFire() const noexcept { return FRunsWhileStatementWaits || !StatementWaiting(); }
+  bool MayFire() const;
 
  protected:
   virtual void Timer();
@@ -55,7 +56,7 @@ class TTimer : public TComponent {
   std::uint32_t FInterval = 1000;
   TNotifyEvent FOnTimer;
   std::uint64_t FDue = 0;
-  bool FRunsWhileStatementWaits = false;
+  bool FRunsWhileWaiting = false;
 };
 
 // Fires every timer that is due by the clock's time and may fire (exceptions go to Application's

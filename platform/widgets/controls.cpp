@@ -11,7 +11,7 @@
 #include "platform/classes/filer.h"
 #include "platform/widgets/forms.h"
 #include "platform/widgets/menus.h"
-#include "platform/widgets/modal.h"
+#include "platform/widgets/wait.h"
 
 namespace qor {
 
@@ -1324,20 +1324,16 @@ namespace {
 bool KeyConsumed(const std::string& k) { return k.empty() || k == std::string(1, '\0'); }
 
 // The user's keys and clicks reach a control only when it and every parent up to its window are
-// enabled: a window behind a modal form (a card, a message box) is disabled by the modal loop and
-// takes nothing, even where the native widget hands the event to the model first.
+// enabled, even where the native widget hands the event to the model first.
 bool TakesUserInput(const TControl* c) {
   for (; c; c = c->Parent())
     if (!c->Enabled()) return false;
   return true;
 }
 
-// Input turned away from a window behind a modal form brings that form forward, to be answered.
-bool TurnedAway(const TControl* c) {
-  if (TakesUserInput(c)) return false;
-  BringModalFormForward();
-  return true;
-}
+// A press or a key behind a wait (TWait: a modal form, a waiting statement) is turned away and
+// brings the wait's window forward; a disabled control takes none either.
+bool TurnedAway(const TControl* c) { return TWait::TurnedAway(c) || !TakesUserInput(c); }
 }  // namespace
 
 bool TWinControl::DoKeyDownPath(std::uint16_t& Key, TShiftState Shift) {
@@ -1363,7 +1359,7 @@ bool TWinControl::DoKeyDownPath(std::uint16_t& Key, TShiftState Shift) {
 }
 
 bool TWinControl::DoKeyPressPath(std::string& Key) {
-  if (!TakesUserInput(this)) return true;
+  if (TurnedAway(this)) return true;
   TCustomForm* form = qor::GetParentForm(this);
   TWeakRef self(this);
   if (form && form != this && form->KeyPreview()) {
@@ -1387,8 +1383,9 @@ bool TWinControl::DoKeyUpPath(std::uint16_t& Key, TShiftState Shift) {
 
 // --- From the backend ---
 void TWinControl::NativeMouse(std::uint32_t Msg, TShiftState Shift, int X, int Y, int WheelDelta) {
-  // A press, a double click or a wheel turn on a disabled window does nothing; a release and a
-  // move still pass, so that a press made before a modal form opened ends where it began.
+  // A press, a double click or a wheel turn behind a wait or on a disabled control does nothing;
+  // a release and a move still pass, so that a press made before the wait began ends where it
+  // began and no press stays armed.
   if ((Msg == WM_LBUTTONDOWN || Msg == WM_RBUTTONDOWN || Msg == WM_MBUTTONDOWN || Msg == WM_LBUTTONDBLCLK ||
        Msg == WM_RBUTTONDBLCLK || Msg == WM_MBUTTONDBLCLK || Msg == WM_MOUSEWHEEL) &&
       TurnedAway(this))

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <exception>
 #include <map>
+#include <optional>
 
 #include "platform/classes/registry.h"
 #include "platform/classes/strings.h"
@@ -18,7 +19,6 @@
 #include "platform/widgets/clock.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/graphics.h"
-#include "platform/widgets/modal.h"
 
 namespace qor {
 
@@ -80,7 +80,11 @@ TCustomForm* GetParentForm(const TControl* c) {
 // ---------------------------------------------------------------------------------------------
 // TCustomForm
 
-TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
+namespace {
+std::uint64_t gFormsMade = 0;
+}  // namespace
+
+TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner), FSerial(++gFormsMade) {
   FVisible = false;
   FColor = clBtnFace;
   SetParentColor(false);
@@ -154,6 +158,8 @@ void TCustomForm::SetVisible(bool v) {
   TWeakRef self(this);
   VisibleChanging();
   if (v) {
+    // Opened now: in front of the waits that run (TWait), as a window made now would be.
+    FSerial = ++gFormsMade;
     if (!FPositioned) {
       FPositioned = true;
       TRect area = Rect(0, 0, Screen ? Screen->Width() : 1024, Screen ? Screen->Height() : 768);
@@ -414,16 +420,19 @@ TModalResult TCustomForm::ShowModal() {
   if (Screen)
     for (int i = 0; i < Screen->FormCount(); ++i) {
       TCustomForm* f = Screen->Forms(i);
-      if (f != this && f->Enabled()) {
+      // A hidden window stays enabled: shown from the modal form, it is in front of it.
+      if (f != this && f->Enabled() && f->Visible()) {
         disabled.emplace_back(f);
         f->SetEnabled(false);
       }
     }
   FFormState.Include(fsModal);
   FModalResult = mrNone;
-  if (Application) ++Application->FModalLevel;
+  // The windows behind wait for the form's end: what reaches them (a posted rebuild, a timer's
+  // tick) could free what the form works on.
+  std::optional<TWait> wait(std::in_place, this);
   auto finish = [&]() {
-    if (Application) --Application->FModalLevel;
+    wait.reset();
     if (self.Get()) {
       FFormState.Exclude(fsModal);
       try {
@@ -516,27 +525,10 @@ void TCustomForm::Close() {
   }
 }
 
-TCustomForm* RunningModalForm() {
-  // The modal forms outside it are disabled by its loop.
-  for (int i = 0; Screen && i < Screen->FormCount(); ++i)
-    if (TCustomForm* f = Screen->Forms(i); f->FormState().Contains(fsModal) && f->Enabled() && f->Visible()) return f;
-  return nullptr;
-}
-
-void BringModalFormForward() {
-  TCustomForm* modal = RunningModalForm();
-  if (!modal) return;
-  modal->Activate();
-  if (modal->Peer()) modal->Peer()->Activate();
-}
-
 void TCustomForm::NativeClose() {
-  // A window that a modal form disabled is not closed under it (its close would free what the
-  // modal form works on): the modal form comes to the front instead, to be answered first.
-  if (!Enabled() && RunningModalForm()) {
-    BringModalFormForward();
-    return;
-  }
+  // A window behind a wait is not closed under it (its close would free what the wait works on):
+  // the wait's window comes to the front instead, to be answered first.
+  if (TWait::TurnedAway(this)) return;
   Close();
 }
 
@@ -818,9 +810,10 @@ void TApplication::HandleMessage() {
     FireDueTimers();
     busy = true;
   }
-  if (busy || !FPosted.empty() || FTerminated) return;
-  if (!TInputHold::Held()) Idle();
-  if (!FPosted.empty() || FTerminated) return;
+  // A message that a wait's end let go is delivered now, not at the next native event.
+  if (busy || AnyPostedDeliverable() || FTerminated) return;
+  Idle();
+  if (AnyPostedDeliverable() || FTerminated) return;
   if (TWidgetBackend* b = WidgetBackend()) {
     // A test clock moves only when told: real waiting is kept short then.
     if (Clock() != nullptr && dynamic_cast<TSystemClock*>(Clock()) == nullptr) wait = 10;
@@ -831,10 +824,13 @@ void TApplication::HandleMessage() {
 void TApplication::Idle() {
   bool done = true;
   try {
-    if (OnIdle.Assigned()) OnIdle(this, done);
+    // The idle work belongs to no window: it waits for a wait's end; the windows in front of the
+    // wait update their actions all the same.
+    if (OnIdle.Assigned() && !TWait::Behind(static_cast<const TCustomForm*>(nullptr))) OnIdle(this, done);
     if (done && Screen) {
       std::vector<TWeakRef> forms;
-      for (int i = 0; i < Screen->FormCount(); ++i) forms.emplace_back(Screen->Forms(i));
+      for (int i = 0; i < Screen->FormCount(); ++i)
+        if (!TWait::Behind(Screen->Forms(i))) forms.emplace_back(Screen->Forms(i));
       for (auto& r : forms)
         if (auto* f = static_cast<TCustomForm*>(static_cast<TObject*>(r.Get())); f && f->Visible()) f->UpdateActions();
     }
@@ -907,7 +903,8 @@ void TApplication::ActivateHint(TPoint CursorPos) {
   TControl* c = FindControlAtScreen(CursorPos);
   TControl* owner = c;
   while (owner && owner->Hint().empty()) owner = owner->Parent();
-  if (!c || !c->ShowHint() || !FShowHint) {
+  // The pointer passes over the windows behind a wait, but they show no hints.
+  if (!c || !c->ShowHint() || !FShowHint || TWait::Behind(static_cast<const TComponent*>(c))) {
     CancelHint();
     return;
   }
@@ -942,6 +939,8 @@ void TApplication::HintMouseMove(TPoint ScreenPos) {
   if (!FHintTimer) {
     // Not owned: the application's components are freed wholesale between sessions.
     FHintTimer = New<TTimer>(nullptr);
+    // A hint shows in front of a wait too; it reaches nothing the wait uses.
+    FHintTimer->SetRunsWhileWaiting(true);
     FHintTimer->SetOnTimer(BindNotify<&TApplication::HintTimerFired>(this));
   }
   FHintTimer->SetEnabled(false);
@@ -980,20 +979,22 @@ void TApplication::PostMessage(TControl* Control, std::uint32_t Msg, std::intptr
 }
 
 bool TApplication::IsMessagePosted(const TControl* Control, std::uint32_t Msg) const {
-  for (const auto* queue : {&FPosted, &FHeldPosted})
-    for (const auto& p : *queue)
-      if (p.Raw == Control && p.Msg.Msg == Msg && p.Target.Get()) return true;
+  for (const auto& p : FPosted)
+    if (p.Raw == Control && p.Msg.Msg == Msg && p.Target.Get()) return true;
+  return false;
+}
+
+bool TApplication::AnyPostedDeliverable() const {
+  for (const auto& p : FPosted)
+    if (auto* target = static_cast<TControl*>(static_cast<TObject*>(p.Target.Get())); target && !TWait::Behind(target))
+      return true;
   return false;
 }
 
 bool TApplication::DeliverPostedMessages() {
-  const bool held = TInputHold::Held();
-  if (!held && !FHeldPosted.empty()) {
-    // The hold is over: what waited goes first, in the order it was posted.
-    FPosted.insert(FPosted.begin(), std::make_move_iterator(FHeldPosted.begin()),
-                   std::make_move_iterator(FHeldPosted.end()));
-    FHeldPosted.clear();
-  }
+  // Those posted meanwhile wait for the next pass; those to a window behind a wait keep their
+  // places, so that they come in the order they were posted once it ends.
+  std::deque<TPosted> kept;
   std::size_t n = FPosted.size();
   bool any = false;
   for (std::size_t i = 0; i < n && !FPosted.empty(); ++i) {
@@ -1001,8 +1002,8 @@ bool TApplication::DeliverPostedMessages() {
     FPosted.pop_front();
     auto* target = static_cast<TControl*>(static_cast<TObject*>(p.Target.Get()));
     if (!target) continue;
-    if (held && !TInputHold::InputAllowed(target->GetParentForm())) {
-      FHeldPosted.push_back(std::move(p));
+    if (TWait::Behind(target)) {
+      kept.push_back(std::move(p));
       continue;
     }
     any = true;
@@ -1012,30 +1013,65 @@ bool TApplication::DeliverPostedMessages() {
       HandleException(target);
     }
   }
+  FPosted.insert(FPosted.begin(), std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
   return any;
 }
 
 // ---------------------------------------------------------------------------------------------
 namespace {
-TInputHold* gInputHold = nullptr;
+TWait* gWait = nullptr;
+
+// The window a component lives in: a control's form, else the first form among its owners.
+const TCustomForm* WindowOf(const TComponent* c) {
+  for (; c; c = c->Owner()) {
+    if (auto* ctl = Cast<TControl>(const_cast<TComponent*>(c)))
+      if (const TCustomForm* f = GetParentForm(ctl)) return f;
+    if (auto* f = Cast<TCustomForm>(const_cast<TComponent*>(c))) return f;
+  }
+  return nullptr;
+}
 }  // namespace
 
-TInputHold::TInputHold(TCustomForm* window, TCustomForm* also)
-    : FWindow(window), FAlso(also), FModalLevel(Application ? Application->ModalLevel() : 0), FOuter(gInputHold) {
-  gInputHold = this;
+TWait::TWait(TCustomForm* window, TCustomForm* also)
+    : FWindow(window), FAlso(also), FFormsBefore(gFormsMade), FStatements(StatementWaits()), FOuter(gWait) {
+  gWait = this;
 }
 
-TInputHold::~TInputHold() { gInputHold = FOuter; }
+TWait::~TWait() {
+  gWait = FOuter;
+  // What waited is let go: a loop blocked on the toolkit wakes up to deliver it.
+  if (WidgetBackend() && Application && Application->AnyPostedDeliverable()) WidgetBackend()->WakeUp();
+}
 
-bool TInputHold::Held() noexcept { return gInputHold || StatementWaiting(); }
+bool TWait::Any() noexcept { return gWait || StatementWaits() > 0; }
 
-bool TInputHold::InputAllowed(const TCustomForm* form) {
-  if (!Held()) return true;
-  const TInputHold* h = gInputHold;
-  if (!h || !form) return false;
-  if (form == h->FWindow.Get() || form == h->FAlso.Get()) return true;
-  // A box opened inside the hold (the others are disabled under it).
-  return form->FormState().Contains(fsModal) && Application && Application->ModalLevel() > h->FModalLevel;
+bool TWait::Behind(const TCustomForm* window) {
+  const TWait* w = gWait;
+  // A form docked in another is where its window is.
+  if (window) window = GetParentForm(window);
+  // A statement that began inside the innermost wait is the innermost: it has no window.
+  if (StatementWaits() > (w ? w->FStatements : 0)) return true;
+  if (!w) return false;
+  if (!window) return true;
+  if (window == w->FWindow.Get() || window == w->FAlso.Get()) return false;
+  return window->FSerial <= w->FFormsBefore;
+}
+
+bool TWait::Behind(const TComponent* c) {
+  if (!Any()) return false;
+  return Behind(WindowOf(c));
+}
+
+bool TWait::TurnedAway(const TControl* c) {
+  const TCustomForm* window = WindowOf(c);
+  if (!window || !Behind(window)) return false;
+  for (const TWait* w = gWait; w; w = w->FOuter)
+    if (auto* f = static_cast<TCustomForm*>(static_cast<TObject*>(w->FWindow.Get())); f && f->Visible()) {
+      f->Activate();
+      if (f->Peer()) f->Peer()->Activate();
+      break;
+    }
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------

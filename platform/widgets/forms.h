@@ -10,6 +10,7 @@
 
 #include "platform/widgets/controls.h"
 #include "platform/widgets/msgboxflags.h"
+#include "platform/widgets/wait.h"
 
 namespace qor {
 
@@ -189,6 +190,7 @@ class TCustomForm : public TWinControl {
   void CMDialogKey(TMessage&);
   friend class TWinControl;
   friend class TScreen;
+  friend class TWait;
 
  public:
   static void RegisterHandlers();
@@ -201,6 +203,7 @@ class TCustomForm : public TWinControl {
     if (FPeer) FPeer->WindowStyleChanged();
   }
   bool FCreatedNew = false;
+  std::uint64_t FSerial;  // the order of making or showing, for the waits (TWait)
   TModalResult FModalResult = mrNone;
   TFormStyle FFormStyle = fsNormal;
   TFormBorderStyle FBorderStyle = fbsSizeable;
@@ -340,9 +343,11 @@ class TApplication : public TComponent {
   // Posted messages, delivered by the loop in order.
   void PostMessage(TControl* Control, std::uint32_t Msg, std::intptr_t WParam = 0, std::intptr_t LParam = 0);
   bool IsMessagePosted(const TControl* Control, std::uint32_t Msg) const;
-  // Delivers the posted messages waiting now; true when there were any.
+  // Delivers, in order, the posted messages whose windows are not behind a wait (TWait); true
+  // when there were any. The others stay in their places until the wait ends.
   bool DeliverPostedMessages();
-  int ModalLevel() const noexcept { return FModalLevel; }
+  // Whether a posted message may be delivered now.
+  bool AnyPostedDeliverable() const;
 
  protected:
   friend class TCustomForm;
@@ -369,33 +374,7 @@ class TApplication : public TComponent {
   TRect FHintRect;  // screen
   void HintTimerFired(TObject* Sender);
   std::deque<TPosted> FPosted;
-  std::deque<TPosted> FHeldPosted;  // for windows that hear nothing while input is held
-  int FModalLevel = 0;
   int FHandling = 0;
-};
-
-// Input held: while a database statement waits for its server (StatementWaiting) or a hold is in
-// force, the user's input (keys, the mouse, a window's close box) reaches only the hold's windows
-// and the modal boxes opened inside it, and is dropped for every other window; messages posted to
-// other windows wait, and so does the idle work. While a statement waits the timers wait too: what
-// they would run (a save, a refresh) could reach the waiting statement's connection. A report's
-// progress pumps the loop under a hold of its own windows (the progress window's "Прервать", the
-// run log). Holds nest; the innermost decides.
-class TInputHold {
- public:
-  explicit TInputHold(TCustomForm* window, TCustomForm* also = nullptr);
-  ~TInputHold();
-  TInputHold(const TInputHold&) = delete;
-  TInputHold& operator=(const TInputHold&) = delete;
-  // Whether input is held now (a hold in force, or a statement waiting).
-  static bool Held() noexcept;
-  // Whether the user's input may reach a control of the form now.
-  static bool InputAllowed(const TCustomForm* form);
-
- private:
-  TWeakRef FWindow, FAlso;
-  int FModalLevel;
-  TInputHold* FOuter;
 };
 
 class TScreen : public TComponent {

@@ -133,11 +133,11 @@ void SetBuildProgressState(TRF* rf, TDalvoProgressState state) {
 namespace {
 
 // A pass of the loop for the run: the windows repaint, and only the run's own windows hear the
-// user (the progress window's "Прервать", the run log); the rest waits (see TInputHold).
+// user (the progress window's "Прервать", the run log); the rest waits (TWait).
 void PumpRunWindows(TRF* rf) {
   if (!Application) return;
   auto* log = dynamic_cast<TRFWindowHost*>(rf->Host());
-  const TInputHold hold(rf->Progress.Window, log ? log->Form() : nullptr);
+  const TWait hold(rf->Progress.Window, log ? log->Form() : nullptr);
   Application->ProcessMessages();
 }
 

@@ -26,6 +26,7 @@
 #include "shell/qordm.h"
 #include "shell/qorobjdm.h"
 #include "shell/qortreedm.h"
+#include "shell/qorwizf.h"
 #include "tests/shell/objview.h"
 
 namespace qor {
@@ -619,6 +620,63 @@ TEST_F(ObjectView, UpdateMessagePostedOnceAndDroppedForAFreedModule) {
   testing::ProcessEvents();
   EXPECT_EQ(Form->Received, 3);
   EXPECT_EQ(DM->PanelScriptID(), "..ПанельПосле");
+}
+
+// A document card opened from the object's panel runs modally while the tree moves on to
+// another object (the refresh timer's rebuild): the update the tree posts to the window behind
+// the card waits for the card's run to end; delivered inside it, it would free the panel, and
+// with it the card's wizard, under the card's walk. So does an update that waits already when the
+// card starts (the wizard's start lets the loop run before the walk).
+TEST_F(ObjectView, AnUpdatePostedWhileACardRunsWaitsForTheCardsEnd) {
+  Source({kPanels[0], kPanels[1], kPanels[2], kPanels[3]});
+  TAutoFree<TMemDataSet> ds(ObjectRows(nullptr, {{"Входящие", "входящие", Null(), "..ПанельКлиенты", 110},
+                                                 {"Исходящие", "исходящие", Null(), "..ЭлементыДоступа", 110}}));
+  DM->ViewClientAction->SetChecked(true);
+  Form->Show();
+  testing::ProcessEvents();
+  DM->ObjTableAfterOpen(ds.get());
+  testing::ProcessEvents();
+  ASSERT_EQ(Form->Received, 1);
+  // The tree goes to the other row.
+  bool onFirst = true;
+  auto move = [&] {
+    if (onFirst) ds->Next();
+    else ds->First();
+    onFirst = !onFirst;
+    DM->ObjTableAfterOpen(ds.get());
+    EXPECT_TRUE(Application->IsMessagePosted(Form, WM_QOR_UPDATECLIENTS));
+  };
+  for (const bool postedBefore : {false, true}) {
+    SCOPED_TRACE(postedBefore ? "posted before the start" : "posted inside the card");
+    ASSERT_NE(DM->PanelHost(), nullptr);
+    ASSERT_GT(DM->PanelHost()->ControlCount(), 0);
+    const std::string panel = DM->PanelScriptID();
+    auto* wiz = New<TWiz>(DM->PanelHost()->Controls(DM->PanelHost()->ControlCount() - 1));
+    wiz->SetCaption("Карточка документа");
+    New<TWizForm>(wiz)->SetWizCaption("Документ");
+    TWeakRef wizRef(wiz);
+    const int received = Form->Received;
+    int receivedInside = -1;
+    if (postedBefore) move();
+    testing::AnswerModal([&](TCustomForm*) {
+      if (!postedBefore) move();
+    });
+    testing::AnswerModal([&](TCustomForm* card) {
+      receivedInside = Form->Received;
+      testing::Click(static_cast<TWizForm*>(card)->OkSpeedBtn);
+    });
+    wiz->StartAction()->Execute();
+    EXPECT_EQ(receivedInside, received);
+    EXPECT_EQ(testing::PendingAnswers(), 0);
+    EXPECT_EQ(DM->PanelScriptID(), panel);
+    // After the card the view follows the tree: the panel of the other object, the card gone with
+    // the old one.
+    testing::ProcessEvents();
+    EXPECT_EQ(Form->Received, received + 1);
+    EXPECT_NE(DM->PanelScriptID(), panel);
+    EXPECT_EQ(wizRef.Get(), nullptr);
+  }
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
 }
 
 TEST_F(ObjectView, PermissionFieldsDriveTheActions) {

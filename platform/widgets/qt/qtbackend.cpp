@@ -1025,30 +1025,24 @@ bool TInputFilter::eventFilter(QObject* o, QEvent* e) {
   return consumed;
 }
 
-// While input is held (TInputHold), the user's input to a window that may not hear it is dropped
-// before Qt or the model sees it: the keys, the mouse, the close box. Seen for every widget,
-// native parts (scroll bars, the menu bar) included; paint and layout events pass.
-class THeldInputFilter : public QObject {
+// Behind a wait (TWait) the user's presses, keys and close boxes are dropped before Qt or the
+// model sees them, and the wait's window comes forward. Seen for every widget, native parts
+// (scroll bars, the menu bar) included. Releases, moves, key releases, paint and layout pass: a
+// press made before the wait began ends where it began.
+class TWaitInputFilter : public QObject {
  public:
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (!TInputHold::Held()) return false;
     switch (e->type()) {
       case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick:
-      case QEvent::MouseMove:
       case QEvent::Wheel:
       case QEvent::KeyPress:
-      case QEvent::KeyRelease:
       case QEvent::ShortcutOverride:
       case QEvent::Shortcut:
       case QEvent::ContextMenu:
       case QEvent::Close:
       case QEvent::TouchBegin:
-      case QEvent::TouchUpdate:
-      case QEvent::TouchEnd:
       case QEvent::TabletPress:
-      case QEvent::TabletRelease:
       case QEvent::DragEnter:
       case QEvent::DragMove:
       case QEvent::Drop:
@@ -1056,11 +1050,13 @@ class THeldInputFilter : public QObject {
       default:
         return false;
     }
+    if (!TWait::Any()) return false;
     auto* w = qobject_cast<QWidget*>(o);
     if (!w) return false;  // a native window: Qt passes the event on to its widget, seen here
+    // A window with no peer of its own (Qt's dialogs, a popup menu) is judged by the rule as a
+    // window of no form.
     TQtPeer* peer = PeerOf(w->window());
-    auto* form = peer ? Cast<TCustomForm>(peer->Control()) : nullptr;
-    if (TInputHold::InputAllowed(form)) return false;
+    if (!TWait::TurnedAway(peer ? peer->Control() : nullptr)) return false;
     // A close box refused: the window stays.
     if (e->type() == QEvent::Close) e->ignore();
     return true;
@@ -1072,7 +1068,7 @@ class TQtBackend : public TWidgetBackend {
   TQtBackend() {
     FWake.setSingleShot(true);
     QObject::connect(&FWake, &QTimer::timeout, [] {});
-    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(&FHeldInput);
+    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(&FWaitInput);
   }
 
   TWidgetPeer* CreatePeer(TWinControl* control, TWidgetKind kind) override {
@@ -1282,7 +1278,7 @@ class TQtBackend : public TWidgetBackend {
  private:
   QTimer FWake;
   std::string FClip;
-  THeldInputFilter FHeldInput;
+  TWaitInputFilter FWaitInput;
 };
 
 }  // namespace

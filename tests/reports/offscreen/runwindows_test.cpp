@@ -485,7 +485,7 @@ class TWaitProbe : public TComponent {
   void Painted(TObject*) { ++Paints; }
   // As the program's refresh and save timers do: a statement on the report's connection.
   void Tick(TObject*) {
-    if (StatementWaiting()) ++TimersInWait;
+    if (StatementWaits() > 0) ++TimersInWait;
     try {
       GetZConnection(ConnectionText)->ExecuteDirect("select 1");
       TimerResults.push_back("ok");
@@ -541,7 +541,7 @@ TEST(BuildProgressWindow, AQueryThatWaitsHoldsTheProgramButItsProgressWindow) {
   bool pressed = false;
   clock.OnTick = [&] {
     TRF* rf = CurrentRF;
-    if (!rf || pressed || !StatementWaiting()) return;
+    if (!rf || pressed || StatementWaits() == 0) return;
     if (!rf->Progress.Window || !rf->Progress.Window->Visible()) {
       if (!clicked) {
         // The user clicks the main window (a button repaints its window at once when it hears one).

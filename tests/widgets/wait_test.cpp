@@ -1,0 +1,296 @@
+// The one rule for what waits (TWait): while a modal form runs, a statement waits or the code
+// opens a wait, the windows behind it hear no press, key or close box, their posted messages and
+// timers wait and come in order at its end; releases and moves pass; windows opened inside it
+// (a box, Qt's own dialogs) are in front.
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QWidget>
+
+#include "platform/classes/classbuilder.h"
+#include "platform/widgets/extctrls.h"
+#include "platform/widgets/grids.h"
+#include "tests/testing/handlers.h"
+#include "tests/widgets/fixture.h"
+
+namespace qor::test {
+namespace {
+
+using namespace qor::testing;
+
+constexpr std::uint32_t WM_TEST_NOTE = 0x0400 + 77;
+
+struct THeard : TComponent {
+  QOR_CLASS(THeard, TComponent)
+  using TComponent::TComponent;
+  std::vector<std::string> Log;
+  void Clicked(TObject* Sender) { Log.push_back("click " + static_cast<TComponent*>(Sender)->Name()); }
+  void Tick(TObject* Sender) { Log.push_back("tick " + static_cast<TComponent*>(Sender)->Name()); }
+};
+THeard* gHeard = nullptr;
+
+// Notes the test's posted message by its window's caption and the message's number.
+class TNotingForm : public TForm {
+  QOR_CLASS(TNotingForm, TForm)
+  explicit TNotingForm(TComponent* AOwner) : TForm(AOwner, 0) {}
+  void WndProc(TMessage& Message) override {
+    if (Message.Msg == WM_TEST_NOTE) {
+      if (gHeard) gHeard->Log.push_back(Caption() + " " + std::to_string(Message.WParam));
+      return;
+    }
+    TForm::WndProc(Message);
+  }
+};
+
+class WaitTest : public WidgetTest {
+ protected:
+  void SetUp() override {
+    WidgetTest::SetUp();
+    static bool reg = false;
+    if (!reg) {
+      reg = true;
+      DefineClass<THeard>().Method("Clicked", &THeard::Clicked).Method("Tick", &THeard::Tick);
+      DefineClass<TNotingForm>();
+    }
+    heard = gHeard = New<THeard>(Application);
+    main = Noting("Главная");
+    mainButton = Button(main, "MainButton");
+    main->Show();
+    wait = Noting("Прогресс построения", 300, 100);
+    wait->SetLeft(600);  // beside the main window, not over it
+    waitButton = Button(wait, "Break");
+    wait->Show();
+  }
+  void TearDown() override {
+    gHeard = nullptr;
+    WidgetTest::TearDown();
+  }
+  TNotingForm* Noting(const std::string& caption, int w = 400, int h = 300) {
+    auto* f = New<TNotingForm>(Application);
+    f->SetCaption(caption);
+    f->SetBounds(100, 100, w, h);
+    return f;
+  }
+  TButton* Button(TForm* f, const std::string& name) {
+    auto* b = Add<TButton>(f, name);
+    b->OnClick = TNotifyEvent(MethodOf(heard, "Clicked"));
+    return b;
+  }
+  TTimer* Timer(TComponent* owner, const std::string& name, std::uint32_t interval) {
+    auto* t = New<TTimer>(owner);
+    t->SetName(name);
+    t->SetInterval(interval);
+    t->SetOnTimer(TNotifyEvent(MethodOf(heard, "Tick")));
+    return t;
+  }
+  // The window manager's close box.
+  static void CloseBox(TCustomForm* f) {
+    QCloseEvent e;
+    QCoreApplication::sendEvent(static_cast<QWidget*>(f->Handle()->NativeWidget()), &e);
+  }
+  THeard* heard = nullptr;
+  TNotingForm* main = nullptr;
+  TNotingForm* wait = nullptr;
+  TButton* mainButton = nullptr;
+  TButton* waitButton = nullptr;
+};
+
+// Under a wait only its window hears clicks and keys; the main window's clicks and its close box
+// are dropped, not kept for later, and it shows no hints; once the wait ends the main window hears
+// the user again.
+TEST_F(WaitTest, OnlyTheWaitsWindowHearsTheUser) {
+  mainButton->SetHint("Главная кнопка");
+  mainButton->SetShowHint(true);
+  const TPoint over = mainButton->ClientToScreen(Point(5, 5));
+  {
+    const TWait hold(wait);
+    Click(mainButton);
+    PressKey(mainButton, VK_SPACE);
+    CloseBox(main);
+    Click(waitButton);
+    Application->ProcessMessages();
+    Application->ActivateHint(over);
+    EXPECT_EQ(Application->CurrentHint(), "");
+  }
+  EXPECT_TRUE(main->Visible());
+  EXPECT_EQ(heard->Log, (std::vector<std::string>{"click Break"}));
+  Click(mainButton);
+  EXPECT_EQ(heard->Log, (std::vector<std::string>{"click Break", "click MainButton"}));
+  Application->ActivateHint(over);
+  EXPECT_EQ(Application->CurrentHint(), "Главная кнопка");
+  Application->CancelHint();
+}
+
+// A box opened inside the wait (the break's question, an error) is answered by the user; the
+// windows behind it stay deaf.
+TEST_F(WaitTest, ABoxOpenedInsideTheWaitHearsTheUser) {
+  const TWait hold(wait);
+  AnswerModal([&](TCustomForm* f) {
+    Click(mainButton);
+    Click(FindControl(f, "Yes"));
+  });
+  EXPECT_EQ(Application->MessageBox("Прервать?", "Вопрос", MB_YESNO), IDYES);
+  EXPECT_TRUE(heard->Log.empty());
+}
+
+// Qt's own windows (a file, colour or font dialog, a popup menu) have no peer of ours: only the
+// code that runs in front of the wait can open them, so they hear the user.
+TEST_F(WaitTest, AQtDialogOpenedInsideTheWaitHearsTheUser) {
+  const TWait hold(wait);
+  QDialog dialog;
+  auto* ok = new QPushButton("OK", &dialog);
+  ok->setGeometry(10, 10, 80, 30);
+  bool clicked = false;
+  QObject::connect(ok, &QPushButton::clicked, [&] { clicked = true; });
+  dialog.show();
+  const QPointF at(40, 25);
+  QMouseEvent press(QEvent::MouseButtonPress, at, ok->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(ok, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, ok->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(ok, &release);
+  EXPECT_TRUE(clicked);
+}
+
+// While a modal form runs (a document card) the messages posted to the windows behind it and the
+// ticks of their timers wait: a rebuild posted to the main window would free what the card works
+// on. The card, its controls and a window it opens or shows (made before it or after) hear them at
+// once. At the end what waited comes in the order it was posted.
+TEST_F(WaitTest, AModalFormHoldsWhatIsPostedAndTickedBehindIt) {
+  TTimer* behind = Timer(main, "MainTimer", 500);
+  TTimer* loose = Timer(Application, "AppTimer", 550);
+  TNotingForm* card = Noting("Карточка");
+  TButton* cardButton = Button(card, "CardButton");
+  TTimer* own = Timer(card, "CardTimer", 500);
+  // Made before the card, hidden: shown from the card, it is in front of it.
+  TNotingForm* kept = Noting("Справочник");
+  TButton* keptButton = Button(kept, "KeptButton");
+  TNotingForm* opened = nullptr;
+  std::vector<std::string> inside;
+  AnswerModal([&](TCustomForm*) {
+    Application->PostMessage(main, WM_TEST_NOTE, 1);
+    Application->PostMessage(card, WM_TEST_NOTE, 3);
+    opened = Noting("Из карточки");
+    Application->PostMessage(opened, WM_TEST_NOTE, 4);
+    Application->PostMessage(main, WM_TEST_NOTE, 5);
+    kept->Show();
+    Application->PostMessage(kept, WM_TEST_NOTE, 6);
+    TestClock().Advance(600);
+  });
+  AnswerModal([&](TCustomForm* f) {
+    Click(mainButton);
+    Click(keptButton);
+    Click(cardButton);
+    inside = heard->Log;
+    f->SetModalResult(mrOk);
+  });
+  EXPECT_EQ(card->ShowModal(), mrOk);
+  EXPECT_EQ(inside, (std::vector<std::string>{"tick CardTimer", "Карточка 3", "Из карточки 4", "Справочник 6",
+                                              "click KeptButton", "click CardButton"}));
+  EXPECT_TRUE(Application->IsMessagePosted(main, WM_TEST_NOTE));
+  heard->Log.clear();
+  Application->ProcessMessages();
+  EXPECT_EQ(heard->Log, (std::vector<std::string>{"Главная 1", "Главная 5", "tick MainTimer", "tick AppTimer"}));
+  EXPECT_FALSE(Application->IsMessagePosted(main, WM_TEST_NOTE));
+  (void)behind, (void)loose, (void)own;
+}
+
+// A wait that ends inside a native event (a click that ran a report's query) lets what it held go
+// at once: the loop delivers it before it idles and waits for the next native event, which might
+// never come.
+TEST_F(WaitTest, WhatAWaitHeldIsDeliveredWithoutANewNativeEvent) {
+  bool deliveredBeforeIdle = true, idled = false;
+  Application->OnIdle = Handler<TIdleEvent>([&](TObject*, bool&) {
+    idled = true;
+    if (heard->Log.empty()) deliveredBeforeIdle = false;
+  });
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [&] {
+        const TWait hold(wait);
+        Application->PostMessage(main, WM_TEST_NOTE, 1);
+        Application->ProcessMessages();
+        EXPECT_TRUE(heard->Log.empty());
+      },
+      Qt::QueuedConnection);
+  for (int i = 0; i < 3 && heard->Log.empty(); ++i) Application->HandleMessage();
+  Application->OnIdle = {};
+  EXPECT_EQ(heard->Log, (std::vector<std::string>{"Главная 1"}));
+  EXPECT_TRUE(deliveredBeforeIdle) << "idled: " << idled;
+}
+
+// While a statement waits, timers fall due but fire only when the loop runs after the wait, once;
+// a form released meanwhile (a message posted to it) stays until then too. A timer that reaches
+// nothing a wait uses (the status bar's clock) goes on. A wait the code opens for its own windows
+// (a build's progress) lets its own window's timer tick and holds the others.
+TEST_F(WaitTest, TimersAndPostedMessagesWaitForTheStatement) {
+  Timer(Application, "Refresh", 500);
+  TTimer* clock = Timer(main, "Clock", 1000);
+  clock->SetRunsWhileWaiting(true);
+  TForm* released = NewForm("Закрытая");
+  TWeakRef releasedRef(released);
+  {
+    const TStatementWaitMark statement;
+    released->Release();
+    TestClock().Advance(1600);
+    Application->ProcessMessages();
+    Application->HandleMessage();
+    EXPECT_EQ(heard->Log, (std::vector<std::string>{"tick Clock"}));
+    EXPECT_NE(releasedRef.Get(), nullptr);
+  }
+  Application->ProcessMessages();
+  EXPECT_EQ(heard->Log, (std::vector<std::string>{"tick Clock", "tick Refresh"}));
+  EXPECT_EQ(releasedRef.Get(), nullptr);
+  clock->SetEnabled(false);
+  heard->Log.clear();
+  Timer(wait, "Progress", 500);
+  {
+    const TWait hold(wait);
+    TestClock().Advance(500);
+    EXPECT_EQ(heard->Log, (std::vector<std::string>{"tick Progress"}));
+  }
+  Application->ProcessMessages();
+  EXPECT_EQ(heard->Log, (std::vector<std::string>{"tick Progress", "tick Refresh"}));
+}
+
+// A press made before a wait began ends where it began: its release passes the wait, so no press
+// stays armed for the moves after it (a panel that drags itself, a grid selecting, sizing or
+// moving columns).
+TEST_F(WaitTest, AReleaseDuringAWaitEndsThePressMadeBeforeIt) {
+  auto* panel = Add<TPanel>(main, "Panel");
+  panel->SetBounds(10, 60, 100, 60);
+  panel->SetDragMode(dmAutomatic);
+  auto* grid = Add<TStringGrid>(main, "Grid");
+  grid->SetBounds(120, 10, 270, 200);
+  grid->SetOptions(grid->Options() + TGridOptions{goColSizing, goColMoving, goRangeSelect});
+  ProcessEvents();
+  MouseDownAt(panel, Point(20, 20));
+  {
+    const TWait hold(wait);
+    MouseUpAt(panel, Point(20, 20));
+  }
+  MouseMoveTo(panel, Point(80, 50));
+  EXPECT_FALSE(panel->Dragging());
+  const TRect cell = grid->CellRect(1, 1), head = grid->CellRect(1, 0);
+  struct {
+    TPoint At;
+    TGridState State;
+  } presses[] = {{Point(cell.Left + 10, cell.Top + 5), gsSelecting},
+                 {Point(head.Right, head.Top + 5), gsColSizing},
+                 {Point(head.Left + 10, head.Top + 5), gsColMoving}};
+  for (const auto& p : presses) {
+    SCOPED_TRACE(int(p.State));
+    MouseDownAt(grid, p.At);
+    ASSERT_EQ(grid->GridState(), p.State);
+    {
+      const TWait hold(wait);
+      MouseUpAt(grid, p.At);
+    }
+    EXPECT_EQ(grid->GridState(), gsNormal);
+  }
+}
+
+}  // namespace
+}  // namespace qor::test
