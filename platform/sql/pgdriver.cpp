@@ -398,7 +398,9 @@ std::string ConnectFailureState(pg_conn* conn, const std::string& msg) {
 class TPgConnection::TResultSet final : public ISqlResultSet {
  public:
   // res: the whole result, or the first row of a statement whose rows stream over owner.
-  TResultSet(PGresult* res, TPgConnection* owner) : FRes(res), FOwner(owner), FStreamed(owner != nullptr) {
+  TResultSet(PGresult* res, TPgConnection* owner)
+      : FRes(res), FOwner(owner), FKeepOwner(owner ? owner->weak_from_this().lock() : nullptr),
+        FStreamed(owner != nullptr) {
     const int n = Pq().PQnfields(res);
     FColumns.reserve(std::size_t(n));
     for (int i = 0; i < n; ++i) FColumns.push_back(DescribeColumn(res, i));
@@ -537,6 +539,8 @@ class TPgConnection::TResultSet final : public ISqlResultSet {
 
   PGresult* FRes;
   TPgConnection* FOwner;  // while rows still arrive
+  // A row's wait may let go of the connection (its waiter disconnects): it goes with the rows.
+  std::shared_ptr<TSqlConnection> FKeepOwner;
   bool FStreamed;
   // Rows read off the line ahead of the position (see Keep), and the failure that ended them.
   std::vector<PGresult*> FKept;

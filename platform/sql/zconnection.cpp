@@ -214,7 +214,7 @@ void TZAbstractConnection::Connect() {
     FUser = params.User;
     FPassword = params.Password;
   }
-  std::unique_ptr<TSqlConnection> driver = CreateSqlConnection(FProtocol);
+  std::shared_ptr<TSqlConnection> driver = CreateSqlConnection(FProtocol);
   try {
     driver->Connect(params);
     if (!FAutoCommit) driver->StartTransaction();
@@ -299,9 +299,10 @@ void TZAbstractConnection::DriverFailed(bool WasInTransaction) {
 }
 
 void TZAbstractConnection::RunCommit(const std::function<void()>& Send) {
+  const std::shared_ptr<TSqlConnection> driver = FDriver;
   std::optional<std::string> ticket;
   try {
-    ticket = FDriver->CommitTicket();
+    ticket = driver->CommitTicket();
   } catch (...) {
     // Found dead before COMMIT went out: the server rolled the transaction back.
     DriverFailed(true);
@@ -312,10 +313,12 @@ void TZAbstractConnection::RunCommit(const std::function<void()>& Send) {
   } catch (...) {
     NoteError(std::current_exception());
     // The server answered (refused, or rolled back a failed transaction): it says what happened.
-    if (FDriver->Connected()) {
+    if (driver->Connected()) {
       NoteTransactionState();
       throw;
     }
+    // Let go of from inside the wait: the component has no driver, or another one, now.
+    if (driver != FDriver) throw;
     // The line broke after COMMIT was sent: only the server knows, asked on a new connection.
     TCommitOutcome outcome = TCommitOutcome::Unknown;
     std::unique_ptr<TSqlConnection> asker;
@@ -333,7 +336,7 @@ void TZAbstractConnection::RunCommit(const std::function<void()>& Send) {
     if (outcome != TCommitOutcome::Committed)
       TransactionLostBy(outcome == TCommitOutcome::RolledBack ? ConnectionLostText : CommitOutcomeUnknownText);
     // Saved: the connection that asked carries on in place of the broken one.
-    FDriver->Disconnect();
+    driver->Disconnect();
     FDriver = std::move(asker);
     FLastServerError.clear();
     FLastSqlState.clear();
@@ -361,13 +364,15 @@ TSqlExecResult TZAbstractConnection::ExecuteStreamed(std::string_view Sql, TSqlP
 
 TSqlExecResult TZAbstractConnection::Run(std::string_view Sql, TSqlParams& Params, bool Streamed) {
   CheckConnected();
-  const bool inTransaction = FDriver->InTransaction();
+  // Its waiter may disconnect or reconnect this component: the driver stays until the call is over.
+  const std::shared_ptr<TSqlConnection> driver = FDriver;
+  const bool inTransaction = driver->InTransaction();
   TSqlExecResult r;
   if (inTransaction && SendsCommit(Sql)) {
-    RunCommit([&] { r = FDriver->Execute(Sql, Params); });
+    RunCommit([&] { r = driver->Execute(Sql, Params); });
   } else {
     try {
-      r = Streamed ? FDriver->ExecuteStreamed(Sql, Params) : FDriver->Execute(Sql, Params);
+      r = Streamed ? driver->ExecuteStreamed(Sql, Params) : driver->Execute(Sql, Params);
     } catch (...) {
       DriverFailed(inTransaction);
       throw;
@@ -382,8 +387,9 @@ TSqlExecResult TZAbstractConnection::Run(std::string_view Sql, TSqlParams& Param
 void TZAbstractConnection::InSavepoint(const std::function<void()>& Work) {
   CheckConnected();
   if (!IsPostgreSQL() || !FDriver->InTransaction()) return Work();
+  const std::shared_ptr<TSqlConnection> driver = FDriver;
   try {
-    ExecInSavepoint(*FDriver, Work);
+    ExecInSavepoint(*driver, Work);
   } catch (...) {
     // Work's own statements have told a broken line already; a savepoint step that met one is
     // told here.

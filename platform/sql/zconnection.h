@@ -224,7 +224,10 @@ class TZAbstractConnection : public TComponent {
   std::string FLostText;
   // The driver held a transaction when last seen alive: a driver found dead later lost it.
   bool FOpenTransaction = false;
-  std::unique_ptr<TSqlConnection> FDriver;
+  // Shared with the calls that may wait on it (Run, InSavepoint) and the rows that still arrive
+  // over it: a disconnect from inside a wait lets go of it, and it closes and goes when the wait
+  // is over.
+  std::shared_ptr<TSqlConnection> FDriver;
   std::vector<TDataSet*> FDataSets;
   std::vector<TDataSet*> FUnread;
   std::string FLastServerError, FLastSqlState;
