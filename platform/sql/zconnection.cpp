@@ -6,6 +6,7 @@
 #include "platform/db/db.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/ustrings.h"
+#include "platform/sql/pgdriver.h"
 #include "platform/sql/sqldriver.h"
 
 namespace qor {
@@ -356,13 +357,19 @@ void TZAbstractConnection::NoteError(const std::exception_ptr& e) {
 
 // ---- statements and transactions -----------------------------------------------------------------
 
-TSqlExecResult TZAbstractConnection::Execute(std::string_view Sql, TSqlParams& Params) { return Run(Sql, Params, false); }
-
-TSqlExecResult TZAbstractConnection::ExecuteStreamed(std::string_view Sql, TSqlParams& Params) {
-  return Run(Sql, Params, true);
+TSqlExecResult TZAbstractConnection::Execute(std::string_view Sql, TSqlParams& Params) {
+  return Run(Sql, Params, false, false);
 }
 
-TSqlExecResult TZAbstractConnection::Run(std::string_view Sql, TSqlParams& Params, bool Streamed) {
+TSqlExecResult TZAbstractConnection::ExecuteStreamed(std::string_view Sql, TSqlParams& Params) {
+  return Run(Sql, Params, true, false);
+}
+
+TSqlExecResult TZAbstractConnection::ExecuteInSavepoint(std::string_view Sql, TSqlParams& Params, bool Streamed) {
+  return Run(Sql, Params, Streamed, true);
+}
+
+TSqlExecResult TZAbstractConnection::Run(std::string_view Sql, TSqlParams& Params, bool Streamed, bool OwnSavepoint) {
   CheckConnected();
   // Its waiter may disconnect or reconnect this component: the driver stays until the call is over.
   const std::shared_ptr<TSqlConnection> driver = FDriver;
@@ -372,7 +379,11 @@ TSqlExecResult TZAbstractConnection::Run(std::string_view Sql, TSqlParams& Param
     RunCommit([&] { r = driver->Execute(Sql, Params); });
   } else {
     try {
-      r = Streamed ? driver->ExecuteStreamed(Sql, Params) : driver->Execute(Sql, Params);
+      auto* pg = OwnSavepoint && inTransaction ? dynamic_cast<TPgConnection*>(driver.get()) : nullptr;
+      if (pg)
+        r = pg->ExecuteInSavepoint(Sql, Params);
+      else
+        r = Streamed ? driver->ExecuteStreamed(Sql, Params) : driver->Execute(Sql, Params);
     } catch (...) {
       DriverFailed(inTransaction);
       throw;
@@ -382,27 +393,6 @@ TSqlExecResult TZAbstractConnection::Run(std::string_view Sql, TSqlParams& Param
   FLastServerError.clear();
   FLastSqlState.clear();
   return r;
-}
-
-void TZAbstractConnection::InSavepoint(const std::function<void()>& Work) {
-  CheckConnected();
-  if (!IsPostgreSQL() || !FDriver->InTransaction()) return Work();
-  const std::shared_ptr<TSqlConnection> driver = FDriver;
-  try {
-    ExecInSavepoint(*driver, Work);
-  } catch (...) {
-    // Work's own statements have told a broken line already; a savepoint step that met one is
-    // told here.
-    if (!TransactionLost()) DriverFailed(true);
-    throw;
-  }
-  NoteTransactionState();
-}
-
-TSqlExecResult TZAbstractConnection::ExecuteInSavepoint(std::string_view Sql, TSqlParams& Params) {
-  TSqlExecResult result;
-  InSavepoint([&] { result = Execute(Sql, Params); });
-  return result;
 }
 
 std::int64_t TZAbstractConnection::ExecuteDirect(const std::string& Sql) {
