@@ -6,9 +6,11 @@
 // Each iteration is one read; "Time" is wall time (the server's work and the round trips
 // included), "CPU" the client's. The server is the test cluster QOR_PG_* names (eval "$(scripts/
 // pg-test-cluster.sh start)"); without it every benchmark is skipped with that word.
-// Round trips a read: strace -f -c -e trace=sendto over a fixed number of iterations, e.g.
+// Round trips a read: the sendto calls strace counts over 11 repetitions of one iteration less
+// those over 1, divided by 10, less the repetition's own statements (a transaction's BEGIN, its
+// row and ROLLBACK: 3; the refused read's count check adds 1):
 //   strace -f -c -e trace=sendto build/bench/bench/data/data_bench \
-//     --benchmark_filter=TxRead_InTransaction --benchmark_min_time=1000x
+//     --benchmark_filter=TxRead_InTransaction/ --benchmark_min_time=0.0000001 --benchmark_repetitions=11
 
 #include <benchmark/benchmark.h>
 
