@@ -22,7 +22,7 @@ default_dir() {
   # A walk through the program keeps a database of its own when it names one.
   if [ -n "${QOR_DEMO_DB_DIR:-}" ]; then
     echo "$QOR_DEMO_DB_DIR"
-  elif [ "$(id -u)" -eq 0 ]; then
+  elif [ "$EUID" -eq 0 ]; then
     echo "$(getent passwd postgres | cut -d: -f6)/qor-demo"
   else
     echo "${XDG_DATA_HOME:-$HOME/.local/share}/qor/demo-db"
@@ -41,12 +41,12 @@ demo_stamp() {
 
 # The uid that owns the folder: the server's user.
 folder_owner() {
-  if [ "$(id -u)" -eq 0 ]; then id -u postgres; else id -u; fi
+  if [ "$EUID" -eq 0 ]; then id -u postgres; else echo "$EUID"; fi
 }
 
 # mkdir -p, owner-only for this user's own folders.
 make_parents() {
-  if [ "$(id -u)" -eq 0 ]; then mkdir -p "$1"; else (umask 077; mkdir -p "$1"); fi
+  if [ "$EUID" -eq 0 ]; then mkdir -p "$1"; else (umask 077; mkdir -p "$1"); fi
 }
 
 # The folder, its lock and the socket inside it must be safe before anything is opened there:
@@ -71,7 +71,7 @@ check_folder() {
   # Only its owner (this user, the server's user or root) may add names beside the folder.
   owner=$(stat -c %u "$parent")
   mode=$(stat -c %A "$parent")
-  if { [ "$owner" != "$(id -u)" ] && [ "$owner" != 0 ] && [ "$owner" != "$(folder_owner)" ]; } \
+  if { [ "$owner" != "$EUID" ] && [ "$owner" != 0 ] && [ "$owner" != "$(folder_owner)" ]; } \
       || [ "${mode:5:1}" = w ] || [ "${mode:8:1}" = w ]; then
     die "the parent folder may be changed by other users: $parent"
   fi
@@ -88,7 +88,7 @@ check_folder() {
 # or, under root, in a folder no other user can write (the server's user owns the database folder
 # and its parent).
 state_dir() {
-  if [ "$(id -u)" -ne 0 ]; then
+  if [ "$EUID" -ne 0 ]; then
     echo ""
   elif [ -n "${QOR_DEMO_STATE_DIR:-}" ]; then
     echo "$QOR_DEMO_STATE_DIR"
@@ -165,7 +165,7 @@ write_access_rules() {
   printf 'local all %s peer\nlocal all qor peer map=owner\nlocal all all scram-sha-256\n' "$su" \
     >"$dir/data/pg_hba.conf"
   printf 'owner %s qor\n' "$su" >"$dir/data/pg_ident.conf"
-  [ "$(id -u)" -eq 0 ] && chown postgres: "$dir/data/pg_hba.conf" "$dir/data/pg_ident.conf"
+  [ "$EUID" -eq 0 ] && chown postgres: "$dir/data/pg_hba.conf" "$dir/data/pg_ident.conf"
   return 0
 }
 
@@ -201,7 +201,7 @@ create() {
   rm -rf "$new"
   make_parents "$(dirname "$dir")"
   mkdir -m 700 "$new"
-  [ "$(id -u)" -eq 0 ] && chown postgres: "$new"
+  [ "$EUID" -eq 0 ] && chown postgres: "$new"
   local su
   su=$(server_user)
   if ! as_owner "$bin/initdb" -D "$new/data" -U "$su" -A peer -E UTF8 --locale=C.UTF-8 >"$new/initdb.log" 2>&1; then

@@ -3,7 +3,7 @@ bin=/usr/lib/postgresql/15/bin
 
 # The server refuses to run as root: under root, initdb and the server run as "postgres".
 as_owner() {
-  if [ "$(id -u)" -eq 0 ]; then
+  if [ "$EUID" -eq 0 ]; then
     runuser -u postgres -- "$@"
   else
     "$@"
@@ -32,7 +32,7 @@ russian_collation() {
     return 0
   fi
   # A server built without ICU: the C library's locale, generated from the "locales" package's sources.
-  if ! has_russian_locale && [ "$(id -u)" -eq 0 ] && command -v localedef >/dev/null; then
+  if ! has_russian_locale && [ "$EUID" -eq 0 ] && command -v localedef >/dev/null; then
     localedef -i ru_RU -c -f UTF-8 ru_RU.UTF-8 >/dev/null 2>&1 || true
   fi
   if has_russian_locale; then

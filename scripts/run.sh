@@ -31,6 +31,15 @@ root=$(pwd)
 
 scripts/setup.sh
 
+# The demo server starts while the build is checked (or made): the program starts only once the
+# server answers, so its login never meets a server that is not up yet. The folder's lock orders
+# the stop after the start, should the build fail first.
+export QOR_DEMO_CLIENT=$$
+server=$(mktemp)
+trap 'scripts/demo-db.sh stop; rm -f "$server"' EXIT
+scripts/demo-db.sh start >"$server" &
+starting=$!
+
 build="$root/build/release"
 export CCACHE_DIR="${CCACHE_DIR:-$root/build/.ccache}"
 if [ ! -f "$build/build.ninja" ]; then
@@ -42,9 +51,8 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build" -j "$(nproc)"
 
-export QOR_DEMO_CLIENT=$$
-trap 'scripts/demo-db.sh stop' EXIT
-conn=$(scripts/demo-db.sh start) || exit 1
+wait "$starting" || exit 1
+conn=$(cat "$server")
 echo "run: the demo database: $conn"
 # Without a graphical session the toolkit would abort with a core dump: say so in one line.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -34,9 +34,13 @@ constexpr const char* kLibPq = "libpq.so.5";
     X(PQtransactionStatus) X(PQunescapeBytea) X(PQisBusy) X(PQconsumeInput) X(PQsocket) \
     X(PQgetCancel) X(PQcancel) X(PQfreeCancel)
 
+// Pipeline mode (libpq 14 on): an older library runs the same statements one round trip each.
+#define QOR_PQ_OPTIONAL(X) X(PQenterPipelineMode) X(PQexitPipelineMode) X(PQpipelineSync)
+
 struct TPq {
 #define QOR_PQ_FIELD(Fn) decltype(&::Fn) Fn = nullptr;
   QOR_PQ_FUNCTIONS(QOR_PQ_FIELD)
+  QOR_PQ_OPTIONAL(QOR_PQ_FIELD)
 #undef QOR_PQ_FIELD
 };
 
@@ -54,6 +58,9 @@ TPq LoadPq() {
   if (!(api.Fn = reinterpret_cast<decltype(api.Fn)>(dlsym(lib, #Fn))) && !missing) missing = #Fn;
   QOR_PQ_FUNCTIONS(QOR_PQ_RESOLVE)
 #undef QOR_PQ_RESOLVE
+#define QOR_PQ_RESOLVE_OPTIONAL(Fn) api.Fn = reinterpret_cast<decltype(api.Fn)>(dlsym(lib, #Fn));
+  QOR_PQ_OPTIONAL(QOR_PQ_RESOLVE_OPTIONAL)
+#undef QOR_PQ_RESOLVE_OPTIONAL
   if (missing) {
     dlclose(lib);
     const std::string msg = Format("The PostgreSQL client library \"%s\" has no entry point %s",
@@ -398,7 +405,9 @@ std::string ConnectFailureState(pg_conn* conn, const std::string& msg) {
 class TPgConnection::TResultSet final : public ISqlResultSet {
  public:
   // res: the whole result, or the first row of a statement whose rows stream over owner.
-  TResultSet(PGresult* res, TPgConnection* owner) : FRes(res), FOwner(owner), FStreamed(owner != nullptr) {
+  TResultSet(PGresult* res, TPgConnection* owner)
+      : FRes(res), FOwner(owner), FKeepOwner(owner ? owner->weak_from_this().lock() : nullptr),
+        FStreamed(owner != nullptr) {
     const int n = Pq().PQnfields(res);
     FColumns.reserve(std::size_t(n));
     for (int i = 0; i < n; ++i) FColumns.push_back(DescribeColumn(res, i));
@@ -537,6 +546,8 @@ class TPgConnection::TResultSet final : public ISqlResultSet {
 
   PGresult* FRes;
   TPgConnection* FOwner;  // while rows still arrive
+  // A row's wait may let go of the connection (its waiter disconnects): it goes with the rows.
+  std::shared_ptr<TSqlConnection> FKeepOwner;
   bool FStreamed;
   // Rows read off the line ahead of the position (see Keep), and the failure that ended them.
   std::vector<PGresult*> FKept;
@@ -773,19 +784,96 @@ void TPgConnection::TakeResults(PGresult* res, Exec& exec) {
   if (failure) RaiseError(*failure);
 }
 
-TSqlExecResult TPgConnection::Run(std::string_view sql, TSqlParams& params, bool streamed) {
+TSqlParsed TPgConnection::BeginStatement(std::string_view sql, const TSqlParams& params) {
   CheckConnected();
   CheckNotWaiting();
   EndStream();
   ClearError();
   FNotices.clear();
-  Exec exec;
-
   TSqlParsed whole = ParseSqlParams(sql, TSqlMarkerStyle::Dollar);
   // Every marker needs a parameter before anything goes to the server.
   for (auto& n : whole.Names)
     if (!FindSqlParam(params, n))
       throw EDatabaseError(Format("Parameter \"%s\" not found", {n}));
+  return whole;
+}
+
+TSqlExecResult TPgConnection::EndStatement(Exec& exec, TSqlParams& params) {
+  // Output parameters take the values of the same-named columns of the first row.
+  if (exec.Rows && exec.Rows->HasRows()) {
+    for (auto& p : params) {
+      if (p.Direction == TSqlParamDirection::Input) continue;
+      const int col = exec.Rows->FindColumn(p.Name);
+      if (col >= 0) p.Value = exec.Rows->ValueAt(0, col);
+    }
+  }
+  TSqlExecResult result;
+  result.ResultSet = std::move(exec.Rows);
+  result.RowsAffected = exec.Affected;
+  return result;
+}
+
+TSqlExecResult TPgConnection::ExecuteInSavepoint(std::string_view sql, TSqlParams& params) {
+  if (!FConn || !InTransaction() || !Pq().PQenterPipelineMode || SplitSqlStatements(sql).size() != 1 ||
+      IsTransactionControl(sql)) {
+    TSqlExecResult r;
+    ExecInSavepoint(*this, [&] { r = Execute(sql, params); });
+    return r;
+  }
+  const TSqlParsed whole = BeginStatement(sql, params);
+  const Binds b(whole, params);
+  Exec exec;
+  FSentInTransaction = true;
+  // The savepoint's name may repeat: a nested one hides the outer until it is released.
+  static const char* const savepoint = "SAVEPOINT qor_statement";
+  static const char* const release = "RELEASE SAVEPOINT qor_statement";
+  auto send = [&](const char* text, const Binds* with) {
+    return with ? Pq().PQsendQueryParams(FConn, text, with->Count(), with->Types.data(), with->Values.data(),
+                                         with->Lengths.data(), with->Formats.data(), 0)
+                : Pq().PQsendQueryParams(FConn, text, 0, nullptr, nullptr, nullptr, nullptr, 0);
+  };
+  if (!Pq().PQenterPipelineMode(FConn)) RaiseError(MakePgError(FConn, nullptr));
+  const bool sent = send(savepoint, nullptr) && send(whole.Text.c_str(), &b) && send(release, nullptr) &&
+                    Pq().PQpipelineSync(FConn);
+  // The three results and the sync: the statement's own come second. A statement the server
+  // refused leaves the others aborted; a broken line ends them all.
+  std::unique_ptr<ESqlError> failure;
+  bool synced = false;
+  int query = 0;
+  while (sent && !synced) {
+    PGresult* res = NextResult();
+    if (!res) {
+      // After the third, only the sync is to come.
+      if (++query > 3 || !Connected()) break;
+      continue;
+    }
+    const ExecStatusType st = Pq().PQresultStatus(res);
+    if (st == PGRES_PIPELINE_SYNC) {
+      synced = true;
+    } else if (query == 1 && (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK)) {
+      exec.Take(res);
+      continue;
+    } else if (st == PGRES_FATAL_ERROR && !failure) {
+      failure = std::make_unique<ESqlError>(MakePgError(FConn, res));
+    }
+    Pq().PQclear(res);
+  }
+  if (synced) Pq().PQexitPipelineMode(FConn);
+  if (!synced && !failure) failure = std::make_unique<ESqlError>(MakePgError(FConn, nullptr));
+  if (failure) {
+    // Refused: undone alone, and the transaction goes on (the undo's own failure adds nothing).
+    if (synced) {
+      if (PGresult* r = Pq().PQexec(FConn, "ROLLBACK TO SAVEPOINT qor_statement; RELEASE SAVEPOINT qor_statement"))
+        Pq().PQclear(r);
+    }
+    RaiseError(*failure);
+  }
+  return EndStatement(exec, params);
+}
+
+TSqlExecResult TPgConnection::Run(std::string_view sql, TSqlParams& params, bool streamed) {
+  const TSqlParsed whole = BeginStatement(sql, params);
+  Exec exec;
 
   std::vector<std::string> statements;
   if (streamed || !whole.Names.empty()) statements = SplitSqlStatements(sql);
@@ -842,20 +930,7 @@ TSqlExecResult TPgConnection::Run(std::string_view sql, TSqlParams& params, bool
       if (wrap) Commit();
     }
   }
-
-  // Output parameters take the values of the same-named columns of the first row.
-  if (exec.Rows && exec.Rows->HasRows()) {
-    for (auto& p : params) {
-      if (p.Direction == TSqlParamDirection::Input) continue;
-      const int col = exec.Rows->FindColumn(p.Name);
-      if (col >= 0) p.Value = exec.Rows->ValueAt(0, col);
-    }
-  }
-
-  TSqlExecResult result;
-  result.ResultSet = std::move(exec.Rows);
-  result.RowsAffected = exec.Affected;
-  return result;
+  return EndStatement(exec, params);
 }
 
 void TPgConnection::StartTransaction() {

@@ -11,6 +11,8 @@ struct pg_result;
 
 namespace qor {
 
+struct TSqlParsed;
+
 class TPgConnection : public TSqlConnection {
  public:
   TPgConnection() = default;
@@ -34,6 +36,12 @@ class TPgConnection : public TSqlConnection {
   // them for the result set. Any other text runs as Execute runs it.
   TSqlExecResult ExecuteStreamed(std::string_view sql, TSqlParams& params) override;
 
+  // Inside a transaction: the statement in a savepoint of its own, so that one the server refuses
+  // is undone alone and the transaction stays usable. The savepoint, the statement and the
+  // release go out in one round trip (a refusal costs a second, the undo); a text of several
+  // statements takes one round trip each. Outside a transaction: Execute. The rows come whole.
+  TSqlExecResult ExecuteInSavepoint(std::string_view sql, TSqlParams& params);
+
   void StartTransaction() override;
   // A COMMIT the server answers with ROLLBACK (the transaction had failed) raises ESqlError.
   void Commit() override;
@@ -53,6 +61,10 @@ class TPgConnection : public TSqlConnection {
   struct Binds;
   class TResultSet;
   TSqlExecResult Run(std::string_view sql, TSqlParams& params, bool streamed);
+  // What every statement passes before it goes out (the connection free, the parameters there),
+  // and what its results give back (the output parameters, the last rows).
+  TSqlParsed BeginStatement(std::string_view sql, const TSqlParams& params);
+  TSqlExecResult EndStatement(Exec& exec, TSqlParams& params);
   // Takes res and every later result of the statements sent; raises the first failure.
   void TakeResults(pg_result* res, Exec& exec);
   // The next result of the statement sent. Under a TSqlWaitScope the wait polls the line, asks the

@@ -77,7 +77,10 @@ struct TSqlExecResult {
   std::int64_t RowsAffected = -1;            // of the last statement that changed rows; -1 unknown
 };
 
-class TSqlConnection {
+// A driver whose statement waits is on the stack under its waiter, who may let go of it (a
+// disconnect from the wait's repaint or "Прервать"): its owners hold it shared, and every call
+// that may wait holds it too, so it is freed only once the wait has unwound.
+class TSqlConnection : public std::enable_shared_from_this<TSqlConnection> {
  public:
   TSqlConnection() = default;
   TSqlConnection(const TSqlConnection&) = delete;

@@ -6,6 +6,7 @@
 #include "platform/db/db.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/ustrings.h"
+#include "platform/sql/pgdriver.h"
 #include "platform/sql/sqldriver.h"
 
 namespace qor {
@@ -214,7 +215,7 @@ void TZAbstractConnection::Connect() {
     FUser = params.User;
     FPassword = params.Password;
   }
-  std::unique_ptr<TSqlConnection> driver = CreateSqlConnection(FProtocol);
+  std::shared_ptr<TSqlConnection> driver = CreateSqlConnection(FProtocol);
   try {
     driver->Connect(params);
     if (!FAutoCommit) driver->StartTransaction();
@@ -299,9 +300,10 @@ void TZAbstractConnection::DriverFailed(bool WasInTransaction) {
 }
 
 void TZAbstractConnection::RunCommit(const std::function<void()>& Send) {
+  const std::shared_ptr<TSqlConnection> driver = FDriver;
   std::optional<std::string> ticket;
   try {
-    ticket = FDriver->CommitTicket();
+    ticket = driver->CommitTicket();
   } catch (...) {
     // Found dead before COMMIT went out: the server rolled the transaction back.
     DriverFailed(true);
@@ -312,10 +314,12 @@ void TZAbstractConnection::RunCommit(const std::function<void()>& Send) {
   } catch (...) {
     NoteError(std::current_exception());
     // The server answered (refused, or rolled back a failed transaction): it says what happened.
-    if (FDriver->Connected()) {
+    if (driver->Connected()) {
       NoteTransactionState();
       throw;
     }
+    // Let go of from inside the wait: the component has no driver, or another one, now.
+    if (driver != FDriver) throw;
     // The line broke after COMMIT was sent: only the server knows, asked on a new connection.
     TCommitOutcome outcome = TCommitOutcome::Unknown;
     std::unique_ptr<TSqlConnection> asker;
@@ -333,7 +337,7 @@ void TZAbstractConnection::RunCommit(const std::function<void()>& Send) {
     if (outcome != TCommitOutcome::Committed)
       TransactionLostBy(outcome == TCommitOutcome::RolledBack ? ConnectionLostText : CommitOutcomeUnknownText);
     // Saved: the connection that asked carries on in place of the broken one.
-    FDriver->Disconnect();
+    driver->Disconnect();
     FDriver = std::move(asker);
     FLastServerError.clear();
     FLastSqlState.clear();
@@ -353,21 +357,33 @@ void TZAbstractConnection::NoteError(const std::exception_ptr& e) {
 
 // ---- statements and transactions -----------------------------------------------------------------
 
-TSqlExecResult TZAbstractConnection::Execute(std::string_view Sql, TSqlParams& Params) { return Run(Sql, Params, false); }
-
-TSqlExecResult TZAbstractConnection::ExecuteStreamed(std::string_view Sql, TSqlParams& Params) {
-  return Run(Sql, Params, true);
+TSqlExecResult TZAbstractConnection::Execute(std::string_view Sql, TSqlParams& Params) {
+  return Run(Sql, Params, false, false);
 }
 
-TSqlExecResult TZAbstractConnection::Run(std::string_view Sql, TSqlParams& Params, bool Streamed) {
+TSqlExecResult TZAbstractConnection::ExecuteStreamed(std::string_view Sql, TSqlParams& Params) {
+  return Run(Sql, Params, true, false);
+}
+
+TSqlExecResult TZAbstractConnection::ExecuteInSavepoint(std::string_view Sql, TSqlParams& Params, bool Streamed) {
+  return Run(Sql, Params, Streamed, true);
+}
+
+TSqlExecResult TZAbstractConnection::Run(std::string_view Sql, TSqlParams& Params, bool Streamed, bool OwnSavepoint) {
   CheckConnected();
-  const bool inTransaction = FDriver->InTransaction();
+  // Its waiter may disconnect or reconnect this component: the driver stays until the call is over.
+  const std::shared_ptr<TSqlConnection> driver = FDriver;
+  const bool inTransaction = driver->InTransaction();
   TSqlExecResult r;
   if (inTransaction && SendsCommit(Sql)) {
-    RunCommit([&] { r = FDriver->Execute(Sql, Params); });
+    RunCommit([&] { r = driver->Execute(Sql, Params); });
   } else {
     try {
-      r = Streamed ? FDriver->ExecuteStreamed(Sql, Params) : FDriver->Execute(Sql, Params);
+      auto* pg = OwnSavepoint && inTransaction ? dynamic_cast<TPgConnection*>(driver.get()) : nullptr;
+      if (pg)
+        r = pg->ExecuteInSavepoint(Sql, Params);
+      else
+        r = Streamed ? driver->ExecuteStreamed(Sql, Params) : driver->Execute(Sql, Params);
     } catch (...) {
       DriverFailed(inTransaction);
       throw;
@@ -377,26 +393,6 @@ TSqlExecResult TZAbstractConnection::Run(std::string_view Sql, TSqlParams& Param
   FLastServerError.clear();
   FLastSqlState.clear();
   return r;
-}
-
-void TZAbstractConnection::InSavepoint(const std::function<void()>& Work) {
-  CheckConnected();
-  if (!IsPostgreSQL() || !FDriver->InTransaction()) return Work();
-  try {
-    ExecInSavepoint(*FDriver, Work);
-  } catch (...) {
-    // Work's own statements have told a broken line already; a savepoint step that met one is
-    // told here.
-    if (!TransactionLost()) DriverFailed(true);
-    throw;
-  }
-  NoteTransactionState();
-}
-
-TSqlExecResult TZAbstractConnection::ExecuteInSavepoint(std::string_view Sql, TSqlParams& Params) {
-  TSqlExecResult result;
-  InSavepoint([&] { result = Execute(Sql, Params); });
-  return result;
 }
 
 std::int64_t TZAbstractConnection::ExecuteDirect(const std::string& Sql) {

@@ -136,12 +136,11 @@ class TZAbstractConnection : public TComponent {
   // Execute for a caller that reads the rows through at once (a dataset's open): they may come
   // as the server sends them (see TSqlConnection::ExecuteStreamed).
   TSqlExecResult ExecuteStreamed(std::string_view Sql, TSqlParams& Params);
-  // Runs Work (statements of this connection): inside a PostgreSQL transaction in a savepoint of
-  // its own, so that a statement the server refuses undoes only Work's part (a failed statement
-  // would spoil the whole transaction) and leaves the transaction and its other work usable.
-  void InSavepoint(const std::function<void()>& Work);
-  // Runs the statement that applies one row in a savepoint of its own (InSavepoint).
-  TSqlExecResult ExecuteInSavepoint(std::string_view Sql, TSqlParams& Params);
+  // Runs a statement the server may refuse (a row applied, a list read) inside a PostgreSQL
+  // transaction in a savepoint of its own, so that a refusal undoes only the statement (a failed
+  // statement would spoil the whole transaction) and leaves the transaction and its other work
+  // usable. Streamed: outside a transaction the rows may come as the server sends them.
+  TSqlExecResult ExecuteInSavepoint(std::string_view Sql, TSqlParams& Params, bool Streamed = false);
   // Runs a statement without parameters; answers the rows it changed (-1 when unknown).
   std::int64_t ExecuteDirect(const std::string& Sql);
 
@@ -204,7 +203,7 @@ class TZAbstractConnection : public TComponent {
   void NoteError(const std::exception_ptr& e);
   // Settings cannot change under an open connection.
   void SettingChanged();
-  TSqlExecResult Run(std::string_view Sql, TSqlParams& Params, bool Streamed);
+  TSqlExecResult Run(std::string_view Sql, TSqlParams& Params, bool Streamed, bool OwnSavepoint);
 
  private:
   std::string FHostName, FDatabase, FUser, FPassword, FProtocol, FCatalog, FLibraryLocation;
@@ -224,7 +223,10 @@ class TZAbstractConnection : public TComponent {
   std::string FLostText;
   // The driver held a transaction when last seen alive: a driver found dead later lost it.
   bool FOpenTransaction = false;
-  std::unique_ptr<TSqlConnection> FDriver;
+  // Shared with the calls that may wait on it (Run, InSavepoint) and the rows that still arrive
+  // over it: a disconnect from inside a wait lets go of it, and it closes and goes when the wait
+  // is over.
+  std::shared_ptr<TSqlConnection> FDriver;
   std::vector<TDataSet*> FDataSets;
   std::vector<TDataSet*> FUnread;
   std::string FLastServerError, FLastSqlState;

@@ -335,18 +335,14 @@ void TZAbstractRODataset::InternalInitFieldDefs() {
   if (FOpening) return;
   CheckConnection();
   TSqlParams params = BuildParams();
-  TSqlExecResult r;
-  FConnection->InSavepoint([&] { r = FConnection->Execute(FSQL->Text(), params); });
+  TSqlExecResult r = FConnection->ExecuteInSavepoint(FSQL->Text(), params);
   if (!r.ResultSet) DatabaseError("Can not open a Resultset", this);
   DefineFields(*r.ResultSet);
 }
 
 void TZAbstractRODataset::InternalOpen() {
   try {
-    CheckConnection();
-    // A read inside the user's open transaction that the server refuses is undone alone: his
-    // unsaved work stays and can still be saved.
-    FConnection->InSavepoint([this] { OpenRows(); });
+    OpenRows();
   } catch (...) {
     if (FConnection) FConnection->OpenFailed(this);
     throw;
@@ -357,8 +353,10 @@ void TZAbstractRODataset::OpenRows() {
   CheckConnection();
   if (Trim(FSQL->Text()).empty()) DatabaseError("The query has no statement", this);
   TSqlParams params = BuildParams();
-  // The rows are read through at once: the driver may hand them as they arrive.
-  TSqlExecResult r = FConnection->ExecuteStreamed(FSQL->Text(), params);
+  // The rows are read through at once: the driver may hand them as they arrive. A read inside the
+  // user's open transaction that the server refuses is undone alone: his unsaved work stays and
+  // can still be saved.
+  TSqlExecResult r = FConnection->ExecuteInSavepoint(FSQL->Text(), params, true);
   if (!r.ResultSet) DatabaseError("Can not open a Resultset", this);
   ReturnParams(params);
   FOpening = r.ResultSet.get();
@@ -380,8 +378,7 @@ void TZAbstractRODataset::InternalRefresh() {
   TSqlParams params = BuildParams();
   // Fetched whole before the records go: a statement that fails leaves the records as they were
   // (and the user's open transaction as it was).
-  TSqlExecResult r;
-  FConnection->InSavepoint([&] { r = FConnection->Execute(FSQL->Text(), params); });
+  TSqlExecResult r = FConnection->ExecuteInSavepoint(FSQL->Text(), params);
   if (!r.ResultSet) DatabaseError("Can not open a Resultset", this);
   ReturnParams(params);
   // The fields are bound to the columns read at the open; other columns need a reopen. A list's

@@ -630,3 +630,77 @@ TEST_F(PgDriver, AConnectionClosedInsideAWaitFailsTheWaitingStatement) {
   Db.Connect(Params);
   EXPECT_EQ(Scalar("select 7").AsInteger(), 7);
 }
+
+// Inside a transaction a statement runs in a savepoint of its own in one round trip: what it
+// returns (rows, output parameters, rows changed) comes back as from Execute, the savepoint is
+// released after it, and one the server refuses (at once, after some rows, by its savepoint
+// when the transaction had failed already, or cancelled by its waiter) is undone alone: the
+// work before it, a write made by an earlier read among it, stays and is committed. A text of
+// several statements and a statement outside a transaction run as they do elsewhere.
+TEST_F(PgDriver, AStatementInItsOwnSavepointIsUndoneAloneWhenRefused) {
+  Db.Execute("create temp table sp_t(id int primary key, name text)");
+  Db.StartTransaction();
+  Db.Execute("insert into sp_t values (1, 'before')");
+  TSqlParams p = {{"FROM", 1}, {"N", Variant()}};
+  p[1].Direction = TSqlParamDirection::Output;
+  TSqlExecResult r = Db.ExecuteInSavepoint("select g as n, 'row ' || g as name from generate_series(cast(:FROM as int), 3) g", p);
+  ASSERT_TRUE(r.ResultSet);
+  int rows = 0;
+  while (r.ResultSet->Next()) EXPECT_EQ(r.ResultSet->Value(0).AsInteger(), ++rows);
+  EXPECT_EQ(rows, 3);
+  EXPECT_EQ(p[1].Value.AsInteger(), 1);
+  // A read that writes keeps its write.
+  TSqlParams w = {{"ID", 2}};
+  EXPECT_EQ(Db.ExecuteInSavepoint("with w as (insert into sp_t values (cast(:ID as int), 'read') returning id) "
+                                  "select id from w", w).ResultSet->RowCount(), 1);
+  TSqlParams none;
+  EXPECT_EQ(Db.ExecuteInSavepoint("update sp_t set name = name where id <= 2", none).RowsAffected, 2);
+  // Released: no savepoint of it is left to roll back to.
+  EXPECT_NE(ErrorOf<ESqlError>([&] { Db.Execute("rollback to savepoint qor_statement"); }).find("qor_statement"),
+            std::string::npos);
+  Db.Rollback();
+  Db.StartTransaction();
+  Db.Execute("insert into sp_t values (1, 'before'), (2, 'read')");
+
+  const struct {
+    const char* What;
+    const char* Sql;
+    const char* Error;
+  } refused[] = {
+      {"at once", "select 1 / (cast(:ID as int) - 2)", "division by zero"},
+      {"after rows", "select g, 100 / (cast(:ID as int) + 1000 - g) from generate_series(1, 3000) g", "division by zero"},
+      {"a duplicate row", "insert into sp_t values (cast(:ID as int), 'again')", "duplicate key value violates unique constraint \"sp_t_pkey\"\nKey (id)=(2) already exists."},
+      {"several statements", "select 1; select 1 / (cast(:ID as int) - 2)", "division by zero"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.What);
+    EXPECT_EQ(ErrorOf<ESqlError>([&] { Db.ExecuteInSavepoint(c.Sql, w); }), c.Error);
+    EXPECT_TRUE(Db.InTransaction());
+    EXPECT_EQ(Scalar("select string_agg(name, ',' order by id) from sp_t").AsString(), "before,read");
+  }
+  {
+    SCOPED_TRACE("cancelled by its waiter");
+    int asked = 0;
+    TSqlWaitScope scope([&](std::uint64_t) { return ++asked >= 2; });
+    try {
+      Db.ExecuteInSavepoint("select pg_sleep(20)", none);
+      ADD_FAILURE() << "not cancelled";
+    } catch (const ESqlError& e) {
+      EXPECT_EQ(e.SqlState(), "57014");
+    }
+    EXPECT_EQ(Scalar("select count(*) from sp_t").AsInteger(), 2);
+  }
+  Db.Commit();
+  EXPECT_EQ(Scalar("select string_agg(name, ',' order by id) from sp_t").AsString(), "before,read");
+
+  // A transaction that failed already refuses the savepoint itself, and says so.
+  Db.StartTransaction();
+  EXPECT_THROW(Db.Execute("select 1 / 0"), ESqlError);
+  EXPECT_NE(ErrorOf<ESqlError>([&] { Db.ExecuteInSavepoint("select 1", none); }).find("current transaction is aborted"),
+            std::string::npos);
+  Db.Rollback();
+  // Outside a transaction: as Execute, nothing left open.
+  EXPECT_EQ(ErrorOf<ESqlError>([&] { Db.ExecuteInSavepoint("select 1 / (cast(:ID as int) - 2)", w); }), "division by zero");
+  EXPECT_FALSE(Db.InTransaction());
+  EXPECT_EQ(Db.ExecuteInSavepoint("select 5", none).ResultSet->RowCount(), 1);
+}

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <unistd.h>
 
 #include "platform/classes/strings.h"
@@ -15,6 +17,7 @@
 #include "platform/sql/zdataset.h"
 #include "tests/sql/pgenv.h"
 #include "tests/testing/errors.h"
+#include "tests/testing/timefactor.h"
 
 using namespace qor;
 using qor::test::ErrorOf;
@@ -551,4 +554,91 @@ TEST_F(PgZComponents, DatesTheClientCannotHoldReadAsNullShowTheServersTextAndAre
   q->SetUpdateObject(nullptr);
   upd->Free();
   NewQuery("drop table " + table)->ExecSQL();
+}
+
+// ---- the connection let go of while one of its statements waits -----------------------------------
+
+namespace {
+
+constexpr const char* ClosedInWaitText =
+    "Соединение с базой данных закрыто, пока запрос ждал ответа сервера: запрос прерван.";
+
+// Whether the server still has a session of that backend, asked from a session of its own.
+class TBackendWatch {
+ public:
+  explicit TBackendWatch(const TSqlConnectParams& p) : FDb(CreateSqlConnection("postgresql")) { FDb->Connect(p); }
+  bool Alive(int pid) {
+    TSqlParams id{TSqlParam("PID", Variant(pid))};
+    TSqlExecResult r = FDb->Execute("select count(*) from pg_stat_activity where pid = cast(:PID as int)", id);
+    return r.ResultSet->Next() && r.ResultSet->Value(0).AsInteger() > 0;
+  }
+  // A backend ends a moment after its client said goodbye: asked until it is gone, within bounds.
+  bool GoneSoon(int pid) {
+    const auto until = std::chrono::steady_clock::now() + test::ScaledSeconds(10);
+    while (Alive(pid)) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      usleep(20000);
+    }
+    return true;
+  }
+
+ private:
+  std::unique_ptr<TSqlConnection> FDb;
+};
+
+}  // namespace
+
+// A waiter (the repaint or "Прервать" of a statement's wait) that disconnects or reconnects the
+// connection component: the waiting statement fails with the closed connection's text, its
+// driver is freed only once its wait is over (under ASan a driver freed under the wait is a
+// use after free), and the server's session of it really ends. A statement run whole, a query's
+// open waiting for its first row, one waiting for a later row, and both inside a transaction.
+TEST_F(PgZComponents, ADriverLetGoOfInsideItsWaitClosesWhenTheWaitEnds) {
+  TSqlConnectParams p;
+  QOR_REQUIRE_PG(p);
+  TBackendWatch watch(p);
+  // Rows of 20 kB (the server sends a row as soon as its buffer fills), the second after a pause.
+  const char* later = "select g, repeat('x', 20000) as pad, pg_sleep(case when g = 2 then 20 else 0 end) "
+                      "from generate_series(1, 3) g";
+  const struct {
+    const char* What;
+    bool InTransaction;
+    std::function<void(TZQuery*)> Run;
+    const char* Sql;
+  } cases[] = {
+      {"ExecSQL", false, [](TZQuery* q) { q->ExecSQL(); }, "select pg_sleep(20)"},
+      {"first row", false, [](TZQuery* q) { q->Open(); }, "select pg_sleep(20), 1 as k"},
+      {"a later row", false, [](TZQuery* q) { q->Open(); }, later},
+      {"ExecSQL in a transaction", true, [](TZQuery* q) { q->ExecSQL(); }, "select pg_sleep(20)"},
+      {"open in a transaction", true, [](TZQuery* q) { q->Open(); }, later},
+  };
+  for (bool reconnect : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.What) + (reconnect ? ", reconnected" : ", disconnected"));
+      if (!Conn->Connected()) Conn->Connect();
+      const int pid = Scalar("select pg_backend_pid()").AsInteger();
+      if (c.InTransaction) Conn->StartTransaction();
+      TZQuery* q = NewQuery(c.Sql);
+      bool done = false;
+      {
+        TSqlWaitScope scope([&](std::uint64_t) {
+          if (!done) {
+            done = true;
+            if (reconnect) Conn->Reconnect();
+            else Conn->Disconnect();
+          }
+          return false;
+        });
+        EXPECT_EQ(ErrorOf<ESqlError>([&] { c.Run(q); }), ClosedInWaitText);
+      }
+      EXPECT_TRUE(done);
+      EXPECT_FALSE(q->Active());
+      EXPECT_TRUE(watch.GoneSoon(pid)) << "the session of the closed driver still runs";
+      EXPECT_EQ(Conn->Connected(), reconnect);
+      EXPECT_FALSE(Conn->InTransaction());
+      // The component carries on, on a session of its own.
+      EXPECT_EQ(Scalar("select 7").AsInteger(), 7);
+      EXPECT_NE(Scalar("select pg_backend_pid()").AsInteger(), pid);
+    }
+  }
 }
