@@ -251,9 +251,9 @@ class TReportPart : public TCollectionItem {
   // The row before the one read last is a nested source's (unpacked): a group closing there shows
   // its main fields from MainValue.
   bool AfterNestedRow = false;
-  // A nested source bound to a level under a level keyed on a calculated column (no packing): a
-  // record's calculated columns are computed before the sources move on, so that its group is
-  // known while the bound source can still give the record its rows.
+  // A nested source bound to a level under a level keyed on a calculated column (no packing): the
+  // record's calculated keys (those alone) are computed before the sources move on, so that the
+  // bound source's statement can read them for the record it runs for.
   bool CalcKeysBeforeAdvance = false;
   // Set by the prepare pass: the main source has no record; the part writes its table (false when
   // it is replaced: REPLACEREP OnEmpty with an empty main source, or a report frame).

@@ -186,6 +186,66 @@ void TCompileCode::Execute(Variant& result) {
   Entry->Call(CurrentRF, std::span<Variant>(args, 1), result);
 }
 
+namespace {
+
+// The quoted first arguments of the formula's calls of FieldVal, ColVal and ColString; quoted
+// texts and comments are skipped, not read as calls.
+void CollectFormulaRefs(DView text, TCompileCode& code) {
+  const auto identChar = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+  };
+  // A quoted text from the quote at i; i is left after it.
+  const auto quoted = [&](std::size_t& i) {
+    DStr s;
+    for (++i; i < text.size(); ++i) {
+      if (text[i] != '\'') {
+        s += text[i];
+      } else if (i + 1 < text.size() && text[i + 1] == '\'') {
+        s += '\'';
+        ++i;
+      } else {
+        ++i;
+        break;
+      }
+    }
+    return s;
+  };
+  const auto skipBlanks = [&](std::size_t i) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+    return i;
+  };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '\'') {
+      quoted(i);
+    } else if (c == '{') {
+      const std::size_t end = text.find('}', i);
+      i = end == DView::npos ? text.size() : end + 1;
+    } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+      const std::size_t end = text.find('\n', i);
+      i = end == DView::npos ? text.size() : end + 1;
+    } else if (identChar(c)) {
+      const std::size_t start = i;
+      while (i < text.size() && identChar(text[i])) ++i;
+      const DStr name = UpperStr(text.substr(start, i - start));
+      std::vector<DStr>* refs = name == "FIELDVAL" ? &code.FieldRefs
+                                : name == "COLVAL" || name == "COLSTRING" ? &code.ColRefs
+                                                                         : nullptr;
+      std::size_t at = skipBlanks(i);
+      if (!refs || at >= text.size() || text[at] != '(') continue;
+      at = skipBlanks(at + 1);
+      if (at >= text.size() || text[at] != '\'') continue;
+      refs->push_back(quoted(at));
+      i = at;
+    } else {
+      ++i;
+    }
+  }
+}
+
+}  // namespace
+
 TCompileCode* CompileExpression(TRF* rf, DView expression) {
   DStr text(expression);
   if (rf->DecodeEntities) {
@@ -195,6 +255,7 @@ TCompileCode* CompileExpression(TRF* rf, DView expression) {
   IPtr<IEntryItem> entry = CompileCode(rf, ExpressionCode(text));
   auto* code = New<TCompileCode>();
   code->Entry = entry;
+  CollectFormulaRefs(text, *code);
   return code;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "core/qorcls.h"
 #include "platform/classes/object.h"
@@ -88,6 +89,9 @@ class TCompileCode : public TObject {
   ~TCompileCode() override;
   void Execute(Variant& result);
   IPtr<IEntryItem> Entry;
+  // What the formula names in quotes: the source fields it reads (FieldVal) and the columns
+  // (ColVal, ColString), as written. A name the formula computes is not known here.
+  std::vector<DStr> FieldRefs, ColRefs;
 };
 // As EvalExpression without the call ("&apos;" and "&quot;" decoded first when the run form's
 // DecodeEntities is set); the caller frees the holder.

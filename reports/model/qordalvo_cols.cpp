@@ -337,6 +337,40 @@ void TCols::Notify(TCollectionItem* item, TCollectionNotification action) {
     KeepTaken([item](const TCol* c) { return c != item; });
 }
 
+TValueOrigin TCol::Origin() const {
+  if (CalcProps.Source != tsData) return CalcOrigin;
+  if (SourceIndex > 0) return voNested;
+  return SourceIndex == 0 && ReadsField() ? voMain : voOwn;
+}
+
+void TCols::ResolveCalcOrigins(int sourceCount) {
+  // A formula may name a column calculated from others: followed through, a loop read as naming
+  // nothing.
+  std::vector<TCol*> path;
+  std::function<TValueOrigin(TCol*)> originOf = [&](TCol* c) -> TValueOrigin {
+    if (c->CalcProps.Source == tsData) return c->Origin();
+    if (std::find(path.begin(), path.end(), c) != path.end()) return voOwn;
+    const TCompileCode* code = c->CalcProps.Code.get();
+    if (!code) return voOwn;
+    path.push_back(c);
+    TValueOrigin origin = voOwn;
+    const auto take = [&origin](TValueOrigin o) { origin = std::max(origin, o); };
+    for (const DStr& ref : code->FieldRefs) {
+      // "S.FIELD" reads source S (A when no source is written); a named table is not walked.
+      const std::size_t dot = ref.find('.');
+      const DStr alias = dot == DStr::npos ? DStr("A") : TrimmedBlanks(DView(ref).substr(0, dot));
+      const int source = alias.size() == 1 ? UpperStr(alias)[0] - 'A' : -1;
+      if (source >= 0 && source < sourceCount) take(source > 0 ? voNested : voMain);
+    }
+    for (const DStr& ref : code->ColRefs)
+      if (TCol* named = FindByRef(ref.find('.') == DStr::npos ? "A." + ref : ref)) take(originOf(named));
+    path.pop_back();
+    return origin;
+  };
+  for (int i = 0; i < Count(); ++i)
+    if (TCol* c = GetItem(i); c->CalcProps.Source != tsData) c->CalcOrigin = originOf(c);
+}
+
 TCol* TCols::FindByRef(DView ref) const {
   const int i = IndexOfRef(ref, 0);
   return i < 0 ? nullptr : GetItem(i);

@@ -128,6 +128,10 @@ struct TRowSpanProp {
   TCellProp RowProp = DefaultCellProp;
 };
 
+// Whose record a column's value is: the main record's, a nested source's record's, or its own (a
+// calculated column that names no field or column: a constant, a counter, a variable).
+enum TValueOrigin : std::uint8_t { voOwn, voMain, voNested };
+
 // Everything of a column that TCol::Assign copies as it is.
 struct TColFields {
   // identity
@@ -223,6 +227,9 @@ struct TColFields {
   THor* Hor = nullptr;
   // calculation and packing
   TCalcProps CalcProps;
+  // A calculated column's record, told by the fields and columns its formula names (set by
+  // TCols::ResolveCalcOrigins).
+  TValueOrigin CalcOrigin = voOwn;
   bool IsPacked = false, PackKey = false;
   // PACK: the column's definition and the row being packed (Count: the records packed, read by
   // the totals as the cell's record count).
@@ -272,8 +279,12 @@ class TCol : public TCollectionItem, public TColFields {
   bool IsOnPage(int page) const { return Exists && (OnAllPages || HPage == page); }
   // A plain field of its source: the record's value is read into it.
   bool ReadsField() const { return CalcProps.Source == tsData && HorType == htSimpleField; }
-  // A field of the main source: empty on a nested row, its record's value kept in MainValue.
-  bool HoldsMainValue() const { return SourceIndex == 0 && ReadsField(); }
+  // Whose record gives the column its value: a field of the main source, a nested source's
+  // column, or a calculated column by what its formula names.
+  TValueOrigin Origin() const;
+  // The main record gives it (a nested row leaves it empty or wrong): its record's value is kept
+  // in MainValue over the nested rows.
+  bool HoldsMainValue() const { return Origin() == voMain; }
   int ColNumOnPage(int page, bool first) const;
 
   void ClampWidth();
@@ -311,6 +322,10 @@ class TCols : public TCollection {
   void ClampWidths(bool all);
   void ApplyHideIfConds(int level);
   void AddRowToTotals(int breakLevel, bool rowExists, bool rowVisible);
+  // The record of every calculated column (CalcOrigin) of a part with sourceCount sources: nested
+  // when its formula names a nested source's field or a column of a nested record, else the main
+  // record when it names one of the main record's, else its own.
+  void ResolveCalcOrigins(int sourceCount);
 
   TObject* Owner;
 

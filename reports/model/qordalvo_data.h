@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -243,10 +244,9 @@ class TDalvoData : public TCoObject {
   bool HasCache = false;
   std::unique_ptr<TCashRecs> Cache;
   bool HasRecord = false;
-  // Opened for the main record the part stands on: for its level's new group before the main
-  // source left the group's first record (the group change then leaves it as it is), or by the
-  // pass's start for the first record (not again as that record is left).
-  bool ReopenedForRecord = false;
+  // A nested source bound to a grouping level: the statement it was last opened with by the walk
+  // (none at a pass's start).
+  std::optional<DStr> WalkSQL;
   TCompileCode* SkipExpr = nullptr;
   TAutoFree<TDalvoFields> Fields;
   std::int32_t RecNo = 0;

@@ -5,7 +5,10 @@
 #include "platform/classes/classbuilder.h"
 #include "reports/language/qordalvo_keyvalues.h"
 #include "reports/language/qordalvo_lib.h"
+#include "reports/language/qordalvo_main.h"
 #include "reports/language/qordalvo_runtime.h"
+#include "reports/model/qordalvo_cols.h"
+#include "reports/model/qordalvo_data.h"
 
 namespace qor {
 
@@ -209,6 +212,8 @@ void TGroupBys::Prepare(TRF* rf, TGroupPartState& st, TCols* cols) {
       for (TSequelType s : {stFirst, stSequel, stLast})
         if (g->Text(k, s).IsSet()) g->HasTailTexts = true;
   }
+  // Which keys follow the nested rows, and which columns the main record gives.
+  if (cols) cols->ResolveCalcOrigins(rf && rf->CurPart ? rf->CurPart->Datas->Count() : 1);
   st.LastLevel = Count() - 1;
   st.CurSavedTotal = st.CurSavedHead = -1;
   for (int l = 0; l < Count(); ++l)
@@ -229,8 +234,9 @@ void TGroupBys::Prepare(TRF* rf, TGroupPartState& st, TCols* cols) {
         ReportDalvoError(rf, recBadGroupFieldName, {FromDStr(item)}, false);
         return;  // not reached: the error is fatal
       }
-      if (c->CalcProps.Source == tsCalcForAllRow_AfterGroup) {
-        // Its value must be there when the group change is tested.
+      if (c->CalcProps.Source == tsCalcForAllRow_AfterGroup || c->CalcProps.Source == tsCalcLast) {
+        // Its value must be there when the group change is tested: a key calculated last would
+        // be compared empty, a group at every row.
         c->CalcProps.Source = tsCalcForAllRow_BeforeGroup;
         st.HasBeforeGroupCalcKeys = true;
       }
@@ -333,9 +339,10 @@ void TGroupBys::EvalLevelHideConds(TGroupPartState& st, int fromLevel) {
 
 namespace {
 
-// A key the main record gives: a field of the main source or a calculated column (a nested
-// source's field is empty on the main record's row, and a main field on a nested row).
-bool MainRecordKey(const TCol* c) { return c->SourceIndex <= 0; }
+// A key the main record gives: a field of the main source, or a calculated column whose formula
+// names no nested source's field (on a nested row the main fields are empty, and so is a nested
+// field on the main record's row). A key read from a nested source follows the nested rows.
+bool MainRecordKey(const TCol* c) { return c->Origin() != voNested; }
 
 // The level's groups follow main records: some key is the main record's. A nested row stays in
 // the group of the main record before it; the level's nested keys, empty on the main rows it is
@@ -343,36 +350,18 @@ bool MainRecordKey(const TCol* c) { return c->SourceIndex <= 0; }
 bool FollowsMainRecord(const TGroupBy* g) { return std::any_of(g->KeyCols.begin(), g->KeyCols.end(), MainRecordKey); }
 
 // A key of the level differs from the last row's (for a level that follows main records, a key
-// of the main record differs from the last main record's, held over its nested rows).
-bool KeysChange(const TGroupBy* g, bool mainRecord) {
+// of the main record differs from the last main record's, kept over its nested rows).
+bool KeysChange(const TGroupPartState& st, const TGroupBy* g, bool mainRecord) {
   // A Null key equals a Null key: Nulls do not break every row.
-  for (std::size_t k = 0; k < g->KeyCols.size(); ++k) {
-    const TCol* c = g->KeyCols[k];
+  for (const TCol* c : g->KeyCols) {
     if (mainRecord && !MainRecordKey(c)) continue;
-    const Variant& prev = mainRecord && g->HoldsKeys ? g->HeldKeys[k] : c->PrevValue;
+    const Variant& prev = mainRecord && st.AfterNestedRow && c->HoldsMainValue() ? c->MainValue : c->PrevValue;
     if (prev.IsEmpty() || !VarSameValue(prev, c->Value)) return true;
   }
   return false;
 }
 
 }  // namespace
-
-bool TGroupBys::MainKeysStartGroup(int level, bool calcsKnown) const {
-  if (level < 1 || level >= Count()) return false;
-  // A key calculated later is not known yet; MAX and the each-row level break a group without a
-  // change of keys. Those breaks are told by the group change, one main record later.
-  const auto known = [calcsKnown](const TCol* c) {
-    if (c->SourceIndex >= 0) return true;
-    const int kind = c->CalcProps.Source;
-    return kind == tsCalcInternal || (calcsKnown && (kind == tsCalcForAllRow_BeforeGroup || kind == tsCalcConst));
-  };
-  for (int l = 1; l <= level; ++l) {
-    const TGroupBy* g = GetItem(l);
-    if (FollowsMainRecord(g) && std::all_of(g->KeyCols.begin(), g->KeyCols.end(), known) && KeysChange(g, true))
-      return true;
-  }
-  return false;
-}
 
 bool TGroupBys::FindBreakLevel(TGroupPartState& st) {
   bool found = false;
@@ -390,7 +379,7 @@ bool TGroupBys::FindBreakLevel(TGroupPartState& st) {
     // A nested source's row belongs to the group of the main record it follows: its main columns
     // are empty, and that is no change of a key of the main source.
     const bool mainRecord = FollowsMainRecord(g);
-    if (!breaks && !(mainRecord && st.NestedRow)) breaks = KeysChange(g, mainRecord);
+    if (!breaks && !(mainRecord && st.NestedRow)) breaks = KeysChange(st, g, mainRecord);
     if (!breaks) continue;
     if (g->MinCount > 0) {
       const int counted = g->MinMeasure == rgmSubRows ? st.SubRowCounter : g->ExistPP;
@@ -404,18 +393,6 @@ bool TGroupBys::FindBreakLevel(TGroupPartState& st) {
     for (int k = l; k < Count() && st.SavedTotalLevel < 0; ++k)
       if (GetItem(k)->SaveTotals) st.SavedTotalLevel = k;
     found = true;
-  }
-  // The first nested row after a main record holds that record's keys (its previous values); the
-  // next main record lets them go.
-  for (int l = 1; l < Count(); ++l) {
-    TGroupBy* g = GetItem(l);
-    if (!st.NestedRow) {
-      g->HoldsKeys = false;
-    } else if (!g->HoldsKeys && FollowsMainRecord(g)) {
-      g->HeldKeys.clear();
-      for (const TCol* c : g->KeyCols) g->HeldKeys.push_back(c->PrevValue);
-      g->HoldsKeys = true;
-    }
   }
   if (!found) {
     st.BreakLevel = -1;

@@ -81,7 +81,8 @@ struct TGroupPartState {
   bool HasLevelSources = false, HasCrosses = false, SizesColumnsPerGroup = false;
   std::int32_t CurrentLevel = -1;
   // The row is a nested source's record (its main columns are empty), set before the break test;
-  // the row before it was one (the closing group's tails read its main record's values).
+  // the row before it was one: the main record before it is in the columns' MainValue (the next
+  // main record is compared with it, the closing group's tails read it).
   bool NestedRow = false, AfterNestedRow = false;
 
   struct THooks {
@@ -156,10 +157,6 @@ struct TGroupByFields {
   std::vector<TLevelStyleKey> HeadStyleKeys, TailStyleKeys;
   std::int32_t GP = 0, ExistGP = 0, VisibleGP = 0, PP = 0, ExistPP = 0, VisiblePP = 0;
   bool GroupExists = false, GroupVisible = false;
-  // A level whose groups follow main records, over nested rows: the keys of the main record they
-  // follow (the next main record is compared with them).
-  std::vector<Variant> HeldKeys;
-  bool HoldsKeys = false;
   std::vector<std::int32_t> PackVars;
   TBreakType BreakType = btNone;
   std::int32_t BreakOffset = 0;
@@ -212,10 +209,6 @@ class TGroupBys : public TCollection {
 
   void Prepare(TRF* rf, TGroupPartState& st, TCols* cols);
   bool FindBreakLevel(TGroupPartState& st);
-  // The main record just read starts a group of this level (it breaks the level or an outer one),
-  // told by its main-source fields and its calculated columns known so far (those computed with
-  // every record, and with calcsKnown those of the record as well).
-  bool MainKeysStartGroup(int level, bool calcsKnown) const;
   void ProcessGroupChange(TRF* rf, TGroupPartState& st, TCols* cols, bool nextRecord);
   void CallBreakProc(TRF* rf, int level, bool isLastInPart);
   void EvalLevelHideConds(TGroupPartState& st, int fromLevel);

@@ -54,7 +54,18 @@ void ReadColumn(TRF* rf, TCol* c) {
   if (!rf->CurPart->Packing) c->PackField.Count = 1;
 }
 
-void RunCalc(TRF* rf, int kind, bool countRecord) {
+// Which of a kind's calculated columns a call computes: a grouping level's keys, the others, or all.
+enum TCalcKeys { ckAll, ckKeysOnly, ckOthersOnly };
+
+bool IsLevelKey(const TReportPart* part, const TCol* c) {
+  for (int l = 1; l < part->GroupBys->Count(); ++l) {
+    const std::vector<TCol*>& keys = part->GroupBys->GetItem(l)->KeyCols;
+    if (std::find(keys.begin(), keys.end(), c) != keys.end()) return true;
+  }
+  return false;
+}
+
+void RunCalc(TRF* rf, int kind, bool countRecord, TCalcKeys which = ckAll) {
   TReportPart* part = rf->CurPart;
   // The formula's current column is the one it computes; the caller's comes back, also when a
   // formula ends the run.
@@ -66,6 +77,7 @@ void RunCalc(TRF* rf, int kind, bool countRecord) {
   for (int i = 0; i < part->CalcCols->Count(); ++i) {
     TCol* c = part->CalcCols->GetItem(i)->Col;
     if (!c || c->CalcProps.Source != kind || !c->CalcProps.Code) continue;
+    if (which != ckAll && IsLevelKey(part, c) != (which == ckKeysOnly)) continue;
     // A heading value's body column computes once its heading value has a record.
     if (c->Hor && c->Hor->RecordCount == 0 && part->GroupState->HasCrosses) continue;
     rf->CurCol = c;
@@ -129,6 +141,41 @@ void PositionNestedSources(TRF* rf) {
   for (int i = 1; i < list->Count(); ++i) Rematch(rf, i);
 }
 
+namespace {
+
+bool BoundToLevel(const TDalvoData* d) { return d->RefreshSQL && d->RefreshLevel >= 1; }
+
+// Runs the statement text as the source's query and opens it again. The data layer's query takes
+// back, when it closes, the statement it was opened with: it is closed before it gets the new one,
+// or the old one would run again.
+void RunStatement(TDalvoData* source, const DStr& sql) {
+  source->DataSet->Close();
+  if (IPtr<IQueryControl> q = source->GetQueryControl()) q->SetSQLText(FromDStr(sql));
+  source->Reopen();
+}
+
+// A nested source bound to a grouping level serves each group of its level with the rows of the
+// main record that starts it. One rule decides when it runs its statement: when the walk leaves a
+// main record (before it looks for that record's nested rows) and the statement for that record
+// differs from the one in force. So the group's first record has its rows whatever the record
+// before it had; a group that MAX or a nested key begins on a nested row goes on with the same
+// rows (a nested row's empty main values never reach the statement); and a later record of the
+// group whose statement reads other values reads its own.
+void FollowMainRecord(TRF* rf) {
+  TDalvoDatas* list = Sources(rf);
+  if (AtEnd(list->GetItem(0))) return;  // an empty main source: no record to read rows for
+  for (int i = 1; i < list->Count(); ++i) {
+    TDalvoData* d = list->GetItem(i);
+    if (!BoundToLevel(d) || !d->DataSet) continue;
+    DStr sql = d->RefreshSQL->Evaluate(0, 10, 0, false, nullptr, -1);
+    if (d->WalkSQL == sql) continue;
+    RunStatement(d, sql);
+    d->WalkSQL = std::move(sql);
+  }
+}
+
+}  // namespace
+
 void AdvanceSources(TRF* rf) {
   TReportPart* part = rf->CurPart;
   TDalvoDatas* list = Sources(rf);
@@ -136,22 +183,13 @@ void AdvanceSources(TRF* rf) {
     MainNext(rf);
     return;
   }
-  // A source bound to a level reads its new group's rows before the main source leaves the group's
-  // first record, or they would follow the record after it.
-  for (int k = 1; k < list->Count(); ++k) {
-    TDalvoData* d = list->GetItem(k);
-    const bool opened = d->ReopenedForRecord;
-    d->ReopenedForRecord = false;
-    if (part->CurrentSource != 0 || part->Packing || !part->ReopenPerLevel || !d->RefreshSQL || d->RefreshLevel < 1 ||
-        !part->GroupBys->MainKeysStartGroup(d->RefreshLevel, part->CalcKeysBeforeAdvance))
-      continue;
-    if (!opened) ReopenSource(rf, d, true);
-    d->ReopenedForRecord = true;
-  }
   part->PreviousSource = part->CurrentSource;
   int i = part->CurrentSource;
   bool advanceFirst = i > 0;
-  if (i == 0) i = 1;
+  if (i == 0) {
+    i = 1;
+    if (part->ReopenPerLevel) FollowMainRecord(rf);
+  }
   for (; i < list->Count(); ++i) {
     TDalvoData* d = list->GetItem(i);
     if (advanceFirst && !AtEnd(d)) d->Next();
@@ -262,13 +300,6 @@ void PackRecordColumns(TRF* rf) {
 
 void ReadNextRecord(TRF* rf) {
   TReportPart* part = rf->CurPart;
-  // The record's own values: the constants and the columns calculated before the group change.
-  bool calculated = false;
-  const auto calcRecord = [rf, &calculated] {
-    SetConstColumns(rf);
-    if (HasCalcKind(rf, tsCalcForAllRow_BeforeGroup)) CalcColumns(rf, tsCalcForAllRow_BeforeGroup);
-    calculated = true;
-  };
   BeginRecordRead(rf);
   if (part->EndOfData) {
     part->PackPending = false;
@@ -298,7 +329,11 @@ void ReadNextRecord(TRF* rf) {
       cols->KeepTaken(readOrEmpty);
       if (part->GroupState->HasCrosses) DetermineCrossHeads(rf, part);
       if (hasInternal) CalcInternalColumns(rf);
-      if (part->CalcKeysBeforeAdvance) calcRecord();  // (never with packing)
+      // (never with packing)
+      if (part->CalcKeysBeforeAdvance) {
+        const TTickScope timed(rf->CalcTime);
+        RunCalc(rf, tsCalcForAllRow_BeforeGroup, true, ckKeysOnly);
+      }
       AdvanceSources(rf);
       TDalvoData* main = Source(rf, 0);
       part->EndOfData = AtEnd(main);
@@ -319,17 +354,16 @@ void ReadNextRecord(TRF* rf) {
         c->Value = VarDiv(c->Value, Variant(c->PackField.Count));
     }
   }
-  if (!calculated) calcRecord();
+  SetConstColumns(rf);
+  if (HasCalcKind(rf, tsCalcForAllRow_BeforeGroup)) {
+    const TTickScope timed(rf->CalcTime);
+    RunCalc(rf, tsCalcForAllRow_BeforeGroup, true, part->CalcKeysBeforeAdvance ? ckOthersOnly : ckAll);
+  }
 }
 
 void ReopenSource(TRF*, TDalvoData* source, bool flag) {
   if (!source || !source->DataSet || !source->RefreshSQL) return;
-  const DStr sql = source->RefreshSQL->Evaluate(0, 10, 0, flag, nullptr, -1);
-  // The data layer's query takes back, when it closes, the statement it was opened with: it is
-  // closed before it gets the new one, or the old one would run again.
-  source->DataSet->Close();
-  if (IPtr<IQueryControl> q = source->GetQueryControl()) q->SetSQLText(FromDStr(sql));
-  source->Reopen();
+  RunStatement(source, source->RefreshSQL->Evaluate(0, 10, 0, flag, nullptr, -1));
 }
 
 void ReopenRecordDataSources(TRF* rf) {
@@ -339,9 +373,11 @@ void ReopenRecordDataSources(TRF* rf) {
     for (int i = 0; i < list->Count(); ++i) {
       TDalvoData* d = list->GetItem(i);
       if (!d->RefreshSQL || d->RefreshLevel < -1) continue;
+      if (i > 0 && BoundToLevel(d)) {
+        d->WalkSQL.reset();  // the first main record runs its statement as the walk leaves it
+        continue;
+      }
       ReopenSource(rf, d, false);
-      // Its first group's statement: the first record does not run it again.
-      d->ReopenedForRecord = i > 0 && d->RefreshLevel >= 1;
       d->HasRecord = !AtEnd(d) && (i == 0 || MatchesMaster(rf, i));
     }
   if (part->ExtraReopenPerRecord || part->ExtraReopenPerLevel)
@@ -366,11 +402,9 @@ void ReopenLevelDataSources(TRF* rf, int level, bool flag) {
   TDalvoDatas* list = Sources(rf);
   for (int i = 1; i < list->Count(); ++i) {
     TDalvoData* d = list->GetItem(i);
-    if (!BoundWithin(d, level)) continue;
-    if (d->ReopenedForRecord) {
-      d->ReopenedForRecord = false;  // read from already: its rows are the group's
-      continue;
-    }
+    // Those bound to a grouping level follow the main records instead (FollowMainRecord): at a
+    // group change the main source has left the group's first record, or the row is a nested one.
+    if (!BoundWithin(d, level) || BoundToLevel(d)) continue;
     ReopenSource(rf, d, flag);
     Rematch(rf, i);
   }

@@ -1173,7 +1173,6 @@ void ResetGroupNumbers(TReportPart* part, bool clear, bool advance) {
     TGroupBy* g = levels->GetItem(l);
     g->PP = g->ExistPP = g->VisiblePP = 0;
     g->GroupExists = g->GroupVisible = false;
-    g->HoldsKeys = false;  // the pass starts on a main record
     if (l == 0) {
       if (clear) {
         g->GP = g->ExistGP = g->VisibleGP = 0;
@@ -2447,11 +2446,11 @@ void ShowGrandTotalColumns(TRF* rf, TReportPart* part, TPartOut& po) {
   ShowTotalColumnsOnly(rf, part, po);
 }
 
-// The last row is a nested source's: the closing groups show their main record's fields while
-// their tails are written.
-class TMainValuesForTails {
+// The row is a nested source's (the last one, for the part's end): the groups that close or begin
+// there show their main record's values while their tails or heads are written.
+class TMainRecordValues {
  public:
-  explicit TMainValuesForTails(TReportPart* part) {
+  explicit TMainRecordValues(TReportPart* part) {
     if (part->Packing || part->PreviousSource <= 0) return;
     for (int i = 0; i < part->Cols->Count(); ++i)
       if (TCol* c = part->Cols->GetItem(i); c->HoldsMainValue()) {
@@ -2459,11 +2458,11 @@ class TMainValuesForTails {
         c->ValueRef = &c->MainValue;
       }
   }
-  ~TMainValuesForTails() {
+  ~TMainRecordValues() {
     for (const auto& [c, ref] : FSaved) c->ValueRef = ref;
   }
-  TMainValuesForTails(const TMainValuesForTails&) = delete;
-  TMainValuesForTails& operator=(const TMainValuesForTails&) = delete;
+  TMainRecordValues(const TMainRecordValues&) = delete;
+  TMainRecordValues& operator=(const TMainRecordValues&) = delete;
 
  private:
   std::vector<std::pair<TCol*, Variant*>> FSaved;
@@ -2473,7 +2472,7 @@ void FinishPart(TRF* rf, TReportPart* part, TPartOut& po) {
   TGroupBys* levels = part->GroupBys;
   TGroupPartState& st = *part->GroupState;
   po.PartSwitch = false;
-  const TMainValuesForTails mainValues(part);
+  const TMainRecordValues mainValues(part);
   if (po.ReadFirst && part->BuildTable)
     for (int l = 0; l < levels->Count(); ++l) {
       const int missing = levels->GetItem(l)->MinCount - levels->GetItem(l)->ExistPP;
@@ -2797,7 +2796,10 @@ void TDalvoBuilder::BuildPart(TRF* rf, TReportPart* part, bool readFirst) {
         if (HasCalcKindInPart(part, tsCalcLast)) CalcColumns(rf, tsCalcLast);
         FormatRowCellTexts(rf, part, part->GroupBys->GetItem(0)->PP);
         CountSubRows(rf, part, po);
-        if (st.BreakLevel >= 0 && part->BuildTable) WriteGroupHeads(rf, part, po);
+        if (st.BreakLevel >= 0 && part->BuildTable) {
+          const TMainRecordValues mainValues(part);
+          WriteGroupHeads(rf, part, po);
+        }
         if (part->HasRowSpans && po.RowVisible) ApplyRowSpansToRow(rf, part);
         if (po.RowVisible && st.BodyRowsExist && part->BuildTable) WriteBodyRow(rf, part, po);
         if (part->HasRowSpans && po.RowVisible) AdvanceRowSpans(part);

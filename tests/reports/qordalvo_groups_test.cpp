@@ -25,16 +25,23 @@ struct GroupFixture : ::testing::Test {
     for (const char* k : keys) Groups->Add()->KeyFields = k;
   }
   void Prepare() { Groups->Prepare(Run.RF, St, Cols.get()); }
-  // Reads one record: the previous row's values become the old ones.
+  // Reads one record (a nested one when St.NestedRow is set): the previous row's values become the
+  // old ones, and, as the record walk does, a main record that nested rows follow keeps its values
+  // in MainValue over them.
   bool Record(std::initializer_list<Variant> keys) {
+    const bool intoNested = St.NestedRow && !LastNested;
+    St.AfterNestedRow = LastNested;
+    LastNested = St.NestedRow;
     int i = 0;
     for (const Variant& v : keys) {
       TCol* c = Cols->GetItem(i++);
+      if (intoNested && c->HoldsMainValue()) c->MainValue = c->Value;
       c->PrevValue = c->Value;
       c->Value = v;
     }
     return Groups->FindBreakLevel(St);
   }
+  bool LastNested = false;
   // The row counted in every level (as the run form does after a row).
   void Count() {
     for (int l = 0; l < Groups->Count(); ++l) {

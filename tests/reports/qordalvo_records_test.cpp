@@ -10,6 +10,7 @@
 
 #include "core/qorcls.h"
 #include "dalvo_fixtures.h"
+#include "dalvo_queries.h"
 #include "data/qordbintf.h"
 #include "platform/classes/classbuilder.h"
 #include "platform/db/memds.h"
@@ -23,7 +24,12 @@
 namespace qor {
 namespace {
 
+using test::ReportRows;
+using test::ScriptedStatements;
+using test::ScriptReportRows;
+using test::TQueryAnswer;
 using test::TRunFixture;
+using test::TScriptedQueriesScope;
 using test::TTempDir;
 
 std::string ReadAll(const std::string& name) {
@@ -79,12 +85,6 @@ TEST(RecordWalk, NestedSourcesFollowTheirMainRecord) {
   EXPECT_EQ(FromDStr(VarToText(part->Cols->GetItem(0)->PrevValue)), "M3");
 }
 
-// What a query dataset of these tests answers to a statement: its fields (taken from the first
-// statement it is given; a reopened query keeps its fields) and its rows.
-struct TQueryAnswer {
-  std::vector<std::pair<std::string, TFieldType>> Fields;
-  std::vector<std::vector<Variant>> Rows;
-};
 // The nested table of the walks: "...mid=N" gives the records of main record N.
 TQueryAnswer NestedRows(const std::string& sql) {
   TQueryAnswer a{{{"MID", ftInteger}, {"N", ftString}}, {}};
@@ -93,60 +93,9 @@ TQueryAnswer NestedRows(const std::string& sql) {
   if (mid == "3") a.Rows = {{Variant(3), Variant(std::string("N3a"))}};
   return a;
 }
-TQueryAnswer (*Answer)(const std::string& sql) = NestedRows;
-
-// A query dataset whose rows depend on its SQL text: the texts it was given are recorded, and
-// every opening serves the rows of the text in force.
-std::vector<std::string> SqlLog;
-class TNestedQuery : public TMemDataSet, public IQueryControl {
-  QOR_CLASS(TNestedQuery, TMemDataSet)
- public:
-  explicit TNestedQuery(TComponent* AOwner) : TMemDataSet(AOwner) {}
-  std::string SQL;
-  std::string GetSQLText() override { return SQL; }
-  void SetSQLText(const std::string& v) override {
-    SQL = v;
-    SqlLog.push_back(v);
-    if (FieldDefs()->Count() == 0)
-      for (const auto& [name, type] : Answer(v).Fields) FieldDefs()->Add(name, type, type == ftString ? 20 : 0);
-  }
-  void SetParamCheck(bool) override {}
-  void Prepare() override {}
-  void ExecSQL() override {}
-  void PrepareSQL() override {}
-  void DoAfterOpen() override {
-    TMemDataSet::DoAfterOpen();
-    for (const std::vector<Variant>& row : Answer(SQL).Rows) AppendRowValues(row);
-    First();
-  }
-  QOR_IINTERFACE_FORWARD(TMemDataSet)
-};
-
-class TNestedFactory : public TInterfacedObject, public IrDataSets {
-  QOR_CLASS(TNestedFactory, TInterfacedObject)
- public:
-  TDataSet* CreateDataSet(std::int32_t, TComponent* Owner) override { return New<TNestedQuery>(Owner); }
-  QOR_IINTERFACE_FORWARD(TInterfacedObject)
-};
-
-struct TNestedFactoryScope {
-  IPtr<IrDataSets> Saved;
-  TNestedFactoryScope() : Saved(RootEnv->DataSets) {
-    static bool defined = false;
-    if (!defined) {
-      defined = true;
-      DefineClass<TNestedQuery>().Implements<IQueryControl>();
-      DefineClass<TNestedFactory>().Implements<IrDataSets>();
-    }
-    RootEnv->DataSets = nullptr;
-    RootEnv->SetDataSets(New<TNestedFactory>());
-  }
-  ~TNestedFactoryScope() { RootEnv->DataSets = Saved; }
-};
 
 TEST(RecordWalk, ASourceBoundPerRecordIsOpenedAgainForEveryMainRecord) {
-  TNestedFactoryScope scope;
-  SqlLog.clear();
+  const TScriptedQueriesScope scope(NestedRows);
   TRunFixture f;
   f.Run("-RepQ \"\" Fields \"ID I,M\" Vals \"1,M1\" Vals \"2,M2\" Vals \"3,M3\""
         " -Link ID MID"
@@ -171,12 +120,12 @@ TEST(RecordWalk, ASourceBoundPerRecordIsOpenedAgainForEveryMainRecord) {
   EXPECT_EQ(rows, (std::vector<std::string>{"M1|", "|N1a", "|N1b", "M2|", "M3|", "|N3a"}));
   // Expanded once by REPQ, then once at the start of the walk and after every main advance (past
   // the end the main source keeps its last values).
-  EXPECT_EQ(SqlLog, (std::vector<std::string>{"select * from n where mid=1", "select * from n where mid=1",
+  EXPECT_EQ(ScriptedStatements(), (std::vector<std::string>{"select * from n where mid=1", "select * from n where mid=1",
                                               "select * from n where mid=2", "select * from n where mid=3",
                                               "select * from n where mid=3"}));
   // A second definition of the same table without REFRESHBY is never re-opened.
   {
-    TNestedFactoryScope again;
+    const TScriptedQueriesScope again(NestedRows);
     TRunFixture g;
     g.Run("-RepQ \"select 1 where mid=1\" RefreshBy EachRec -Open T \"select 2 where mid=3\" RefreshBy 0"
           " -Open T \"select 3 where mid=3\"");
@@ -190,11 +139,11 @@ TEST(RecordWalk, ASourceBoundPerRecordIsOpenedAgainForEveryMainRecord) {
 // with EACHREC, at the start of every group of their level with a level number, also of a group
 // that an outer level's break starts (a text report needs no preview: one pass).
 TEST(RecordWalk, ExtraTablesAreOpenedAgainPerRecordAndPerGroup) {
-  TNestedFactoryScope scope;
+  const TScriptedQueriesScope scope(NestedRows);
   TTempDir dir;
   const auto statementsOf = [](const std::string& table) {
     std::vector<std::string> out;
-    for (const std::string& s : SqlLog)
+    for (const std::string& s : ScriptedStatements())
       if (s.rfind("select " + table + " ", 0) == 0) out.push_back(s.substr(s.find('=') + 1));
     return out;
   };
@@ -208,7 +157,7 @@ TEST(RecordWalk, ExtraTablesAreOpenedAgainPerRecordAndPerGroup) {
                {"RefreshBy 2 -GroupBy A.R -GroupBy A.G", {"1", "1", "2", "3"}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
-    SqlLog.clear();
+    ScriptedStatements().clear();
     TRunFixture f;
     f.Run("-RepFormat Text -File " + (dir / "out.txt") +
           " -RepQ \"\" Fields \"ID I,R,G\" Vals \"1,x,a\" Vals \"2,y,a\" Vals \"3,y,b\""
@@ -216,38 +165,6 @@ TEST(RecordWalk, ExtraTablesAreOpenedAgainPerRecordAndPerGroup) {
     ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
     EXPECT_EQ(statementsOf("t"), c.want);
   }
-}
-
-// The rows of a text or HTML report, each row's cell texts joined by single blanks; text
-// separator lines left out.
-std::vector<std::string> ReportRows(const std::string& out, bool html) {
-  std::vector<std::string> rows;
-  auto add = [&rows](const std::string& raw) {
-    std::string row;
-    for (char c : raw) {
-      if (c == '\r') c = ' ';
-      if (c != ' ' || (!row.empty() && row.back() != ' ')) row += c;
-    }
-    while (!row.empty() && row.back() == ' ') row.pop_back();
-    if (!row.empty() && row[0] != '-') rows.push_back(row);
-  };
-  std::size_t at = 0;
-  if (!html) {
-    for (std::size_t end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) add(out.substr(at, end - at));
-    return rows;
-  }
-  for (std::size_t end; (at = out.find("<tr>", at)) != std::string::npos; at = end) {
-    end = out.find("</tr>", at);
-    std::string cells;
-    bool inTag = false;
-    for (char c : out.substr(at + 4, end - at - 4)) {
-      if (c == '<') cells += ' ';
-      inTag = c == '<' || (inTag && c != '>');
-      if (!inTag && c != '>') cells += c;
-    }
-    add(cells);
-  }
-  return rows;
 }
 
 // Clients' payments in a table opened again per client ("pay id=N"), and the number of clients
@@ -270,19 +187,8 @@ TQueryAnswer ClientPayments(const std::string& sql) {
 
 // The rows of a report over the clients' payments, run in one format (Text or HTML).
 std::vector<std::string> PaymentReportRows(const std::string& format, const std::string& script) {
-  TNestedFactoryScope scope;
-  Answer = ClientPayments;
-  struct TRestore {
-    ~TRestore() { Answer = NestedRows; }
-  } restore;
-  TTempDir dir;
-  TRunFixture f;
-  f.Run("-RepFormat " + format + " -File " + (dir / "out") + script);
-  if (!f.Errors().empty()) {
-    ADD_FAILURE() << f.Errors()[0];
-    return {};
-  }
-  return ReportRows(test::ReadUtf8(dir / "out"), format == "HTML");
+  const TScriptedQueriesScope scope(ClientPayments);
+  return ScriptReportRows(format, script);
 }
 
 // A part grouped by a field of its main source, over a nested table opened again per main record
@@ -328,7 +234,6 @@ TEST(RecordWalk, ANestedTableBoundToTheLevelLosesNoRecord) {
   for (const char* key : {"A.KIND", "@.K"})
     for (const char* format : {"Text", "HTML"}) {
       SCOPED_TRACE(std::string(key) + " " + format);
-      SqlLog.clear();
       const std::vector<std::string> rows = PaymentReportRows(
           format,
           " -RepQ \"\" Fields \"KIND,NAME\" Vals \"buy,Ivan\" Vals \"buy,Petr\" Vals \"sell,Olga\" Vals \"sell,Anna\""
@@ -343,7 +248,7 @@ TEST(RecordWalk, ANestedTableBoundToTheLevelLosesNoRecord) {
       std::vector<std::string> want = {"pay kind=buy"};
       for (int pass = std::string(format) == "HTML" ? 2 : 1; pass > 0; --pass)
         want.insert(want.end(), {"pay kind=buy", "pay kind=sell", "pay kind=buy"});
-      EXPECT_EQ(SqlLog, want);
+      EXPECT_EQ(ScriptedStatements(), want);
     }
 }
 
@@ -400,14 +305,10 @@ TEST(RecordWalk, LevelsKeyedOnCalculatedOrMixedColumnsBreakWhereTheMainRecordCha
 // that an outer break starts (y, sell), and once per group: its statements are the groups' in
 // order after the one that REPQ expands (HTML reads the records twice: the preview and the build).
 TEST(RecordWalk, ATableBoundToAnInnerLevelReadsEachGroupOnce) {
-  TNestedFactoryScope scope;
-  Answer = RegionPayments;
-  struct TRestore {
-    ~TRestore() { Answer = NestedRows; }
-  } restore;
+  const TScriptedQueriesScope scope(RegionPayments);
   for (const char* format : {"Text", "HTML"}) {
     SCOPED_TRACE(format);
-    SqlLog.clear();
+    ScriptedStatements().clear();
     TTempDir dir;
     TRunFixture f;
     f.Run(std::string("-RepFormat ") + format + " -File " + (dir / "out") +
@@ -421,13 +322,12 @@ TEST(RecordWalk, ATableBoundToAnInnerLevelReadsEachGroupOnce) {
     std::vector<std::string> want = {"pay r=x kind=buy"};
     for (int pass = std::string(format) == "HTML" ? 2 : 1; pass > 0; --pass)
       want.insert(want.end(), {"pay r=x kind=buy", "pay r=x kind=sell", "pay r=y kind=sell"});
-    EXPECT_EQ(SqlLog, want);
+    EXPECT_EQ(ScriptedStatements(), want);
   }
 }
 
 TEST(QueryKeys, AQueryTableAnnouncesItsSqlAndSavesIt) {
-  TNestedFactoryScope scope;
-  SqlLog.clear();
+  const TScriptedQueriesScope scope(NestedRows);
   TTempDir dir;
   const std::string file = dir / "q.sql";
   TRunFixture f;
