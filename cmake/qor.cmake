@@ -1,3 +1,36 @@
+# QOR_FAST_BUILD: a clean build compiles the units of each target in unity batches (one compiler run
+# reads the common headers once for a batch) over a precompiled header of what nearly every unit
+# includes. With it OFF every unit compiles on its own, as each must: the check that a unit
+# includes what it uses, and the form a developer may prefer for edits of one file.
+# Units of a batch share one translation unit: two helpers of one name in anonymous namespaces
+# of two units are a redefinition, an error; helpers of one name with different parameters would
+# be overloads instead, and the call of one unit could choose the other's, silently. That leaves
+# the other unused: -Wunused-function is an error here, so the build fails loudly instead.
+if(QOR_FAST_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+  # Measured on the sanitizer build: larger batches save little more and cost an edit more.
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+  add_compile_options(-Werror=unused-function)
+  # ccache caches units over a precompiled header only when it sees the header through
+  # -fpch-preprocess (and with the sloppiness scripts/test.sh sets).
+  add_compile_options(-fpch-preprocess)
+endif()
+
+# The standard headers nearly every unit includes.
+set(QOR_PCH_STD <algorithm> <cstdint> <functional> <map> <memory> <string> <string_view> <utility> <vector>)
+
+# qor_precompile(<target> [<headers>...]): the standard headers and the given ones (what nearly
+# every unit of the target includes; stable headers only, as an edit of one rebuilds the target)
+# precompiled once for the target's units.
+function(qor_precompile target)
+  if(QOR_FAST_BUILD AND TARGET ${target})
+    get_target_property(_type ${target} TYPE)
+    if(NOT _type STREQUAL "INTERFACE_LIBRARY")
+      target_precompile_headers(${target} PRIVATE ${QOR_PCH_STD} ${ARGN})
+    endif()
+  endif()
+endfunction()
+
 # qor_library(<name> <dependencies...>): a static library of every source in the current folder
 # (an interface library while the folder has no source yet).
 function(qor_library name)
@@ -51,6 +84,7 @@ function(qor_test name label)
   endif()
   add_executable(${name} ${_sources})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock)
+  qor_precompile(${name} <gtest/gtest.h>)
   qor_gtest_shards(${name} ${label} "${label}" "*" 4)
 endfunction()
 

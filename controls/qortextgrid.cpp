@@ -320,7 +320,7 @@ const char* const GlyphResourceNames[10] = {"QORGPLUS",      "QORGMINUS",      "
                                             "QORGSORTEDAZ",  "QORGSORTEDZA"};
 
 namespace {
-constexpr TColor PaleYellow = 0xE1FFFF;
+constexpr TColor HintYellow = 0xE1FFFF;
 constexpr TColor GlyphMask = clOlive;
 }  // namespace
 
@@ -350,7 +350,7 @@ void TTextGrid::AfterConstruction() {
   if (!FVectors) FVectors = CreateVectors();
   FTitles = New<TNamedCollection>(TTextTitle::StaticClass());
   MakeFormat(TextStyles->BaseFormat);
-  SetColor(PaleYellow);
+  SetColor(HintYellow);
   Font()->SetColor(clBlack);
   MakeFormat(TextStyles->FixedFormat);
   MakeFormat(TextStyles->GroupFormat);

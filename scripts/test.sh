@@ -18,6 +18,9 @@ if [ -z "${QOR_TIME_FACTOR:-}" ]; then
 fi
 export QOR_TIME_FACTOR
 export CCACHE_DIR="${CCACHE_DIR:-$root/build/.ccache}"
+# ccache takes units compiled over a precompiled header only with this sloppiness (the build adds
+# -fpch-preprocess).
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros"
 
 # Line tables are enough for the sanitizers' stack traces and build a third faster than full
 # debug information; the tests themselves build without optimisation (tests/CMakeLists.txt).
@@ -26,7 +29,7 @@ cmake -S . -B "$build" -G Ninja \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
   -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=mold \
-  -DQOR_SANITIZE=ON -DQOR_TESTS=ON >/dev/null
+  -DQOR_SANITIZE=ON -DQOR_TESTS=ON -DQOR_FAST_BUILD="${QOR_FAST_BUILD:-ON}" >/dev/null
 cmake --build "$build" -j "$jobs"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}"
@@ -41,19 +44,12 @@ trap 'scripts/pg-test-cluster.sh stop "$QOR_PG_DIR"' EXIT
 
 (cd "$build" && ctest --output-on-failure -j "$jobs" "$@")
 
-# The sanitizers' allocator never gives a freed block back at once, so state that one report run
-# leaves behind for the next (keyed by an address, say) hides from the build above. The report
-# tests run once more in an optimised build without them, where the allocator reuses blocks at
-# once; lightly optimised and without debug information, it builds quickly. A run of chosen
-# tests (arguments given) leaves this out; QOR_OPT_REPORTS=0 does too.
-if [ $# -eq 0 ] && [ "${QOR_OPT_REPORTS:-1}" != 0 ]; then
-  opt="$root/build/opt"
-  cmake -S . -B "$opt" -G Ninja \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g0" \
-    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-    -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=mold \
-    -DQOR_SANITIZE=OFF -DQOR_TESTS=ON >/dev/null
-  cmake --build "$opt" -j "$jobs" --target reports_tests
-  (cd "$opt" && ctest --output-on-failure -j "$jobs" -R '^reports\.[0-9]+$')
+# The sanitizers' allocator holds a freed block back for a while (its quarantine, which catches a
+# use after free), so state that one report run leaves behind for the next (keyed by an address,
+# say) hides from the run above. The report tests run once more with the quarantine off (the
+# thread's own as well: without it a freed block still waits), where the allocator hands a freed
+# block out again at once. A run of chosen tests (arguments given) leaves this out;
+# QOR_REUSE_REPORTS=0 does too.
+if [ $# -eq 0 ] && [ "${QOR_REUSE_REPORTS:-1}" != 0 ]; then
+  (cd "$build" && ASAN_OPTIONS="$ASAN_OPTIONS:quarantine_size_mb=0:thread_local_quarantine_size_kb=0" ctest --output-on-failure -j "$jobs" -R '^reports\.[0-9]+$')
 fi

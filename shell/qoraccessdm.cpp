@@ -14,7 +14,7 @@
 namespace qor {
 
 namespace {
-TDataSet* DataSetOf(TDataSource* Source) { return Source ? Source->DataSet() : nullptr; }
+TDataSet* AccessDataSet(TDataSource* Source) { return Source ? Source->DataSet() : nullptr; }
 }  // namespace
 
 void FollowMaster(TDataSet* DataSet, std::initializer_list<const char*> Names) {
@@ -45,9 +45,9 @@ void TCompAccessDM::AfterConstruction() {
   FollowMaster(one, {"PARENTID", "TYPEID"});
 }
 
-TDataSet* TCompAccessDM::UserTable() const { return DataSetOf(UserDS); }
-TDataSet* TCompAccessDM::OperTable() const { return DataSetOf(OperDS); }
-TDataSet* TCompAccessDM::OneOperTable() const { return DataSetOf(OneOperDS); }
+TDataSet* TCompAccessDM::UserTable() const { return AccessDataSet(UserDS); }
+TDataSet* TCompAccessDM::OperTable() const { return AccessDataSet(OperDS); }
+TDataSet* TCompAccessDM::OneOperTable() const { return AccessDataSet(OneOperDS); }
 
 void TCompAccessDM::Notification(TComponent* AComponent, TOperation Operation) {
   TActionDM::Notification(AComponent, Operation);

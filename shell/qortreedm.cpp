@@ -17,7 +17,7 @@ namespace qor {
 TTreeDM* TreeDM = nullptr;
 
 namespace {
-TDataSet* DataSetOf(TDataSource* Source) { return Source ? Source->DataSet() : nullptr; }
+TDataSet* TreeDataSet(TDataSource* Source) { return Source ? Source->DataSet() : nullptr; }
 
 void Reopen(TDataSet* DataSet) {
   DataSet->Close();
@@ -68,9 +68,9 @@ void TTreeDM::BeforeDestruction() {
   TObjDM::BeforeDestruction();
 }
 
-TDataSet* TTreeDM::NodesQ() const { return DataSetOf(NodesDS); }
-TDataSet* TTreeDM::PathQ() const { return DataSetOf(PathDS); }
-TDataSet* TTreeDM::RootQ() const { return DataSetOf(RootDS); }
+TDataSet* TTreeDM::NodesQ() const { return TreeDataSet(NodesDS); }
+TDataSet* TTreeDM::PathQ() const { return TreeDataSet(PathDS); }
+TDataSet* TTreeDM::RootQ() const { return TreeDataSet(RootDS); }
 
 void TTreeDM::GoToIdent(const Variant& Ident, bool FromCode) {
   TDataSet* obj = ObjTable();

@@ -18,7 +18,7 @@ namespace qor {
 
 namespace {
 
-constexpr int MaxDepth = 512;
+constexpr int MaxTextDepth = 512;
 
 struct TLineMark {
   std::int64_t Offset;
@@ -40,7 +40,7 @@ class TTextToBinary {
   struct TDepth {
     TTextToBinary& C;
     explicit TDepth(TTextToBinary& c) : C(c) {
-      if (++C.FDepth > MaxDepth) {
+      if (++C.FDepth > MaxTextDepth) {
         --C.FDepth;
         C.FP.Error("Form text nested too deeply");
       }
@@ -327,7 +327,7 @@ class TBinaryToText : public TReader {
   struct TDepth {
     int& D;
     explicit TDepth(int& d) : D(d) {
-      if (++D > MaxDepth) {
+      if (++D > MaxTextDepth) {
         --D;
         throw EReadError("Component stream nested too deeply");
       }

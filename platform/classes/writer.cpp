@@ -13,9 +13,9 @@ namespace qor {
 
 namespace {
 
-constexpr int MaxDepth = 512;
+constexpr int MaxWriteDepth = 512;
 
-bool IsAscii(std::string_view s) {
+bool AsciiOnly(std::string_view s) {
   for (unsigned char c : s)
     if (c >= 0x80) return false;
   return true;
@@ -104,7 +104,7 @@ void TWriter::WriteDate(double Value) {
 }
 
 void TWriter::WriteString(std::string_view Value) {
-  if (IsAscii(Value)) WriteAnsiString(Value);
+  if (AsciiOnly(Value)) WriteAnsiString(Value);
   else WriteUTF8String(Value);
 }
 
@@ -201,7 +201,7 @@ void TWriter::WriteVariant(const Variant& Value) {
 }
 
 void TWriter::WriteCollection(TCollection* Value) {
-  if (++FDepth > MaxDepth) {
+  if (++FDepth > MaxWriteDepth) {
     --FDepth;
     throw EWriteError("Objects nested too deeply to store");
   }
@@ -354,7 +354,7 @@ void TWriter::WriteProperty(TPersistent* Instance, const TPropInfo* PropInfo) {
         WritePropName(p.Name);
         WriteCollection(coll);
       } else if (auto* pers = Cast<TPersistent>(obj)) {
-        if (++FDepth > MaxDepth) {
+        if (++FDepth > MaxWriteDepth) {
           --FDepth;
           throw EWriteError("Objects nested too deeply to store");
         }
@@ -397,7 +397,7 @@ void TWriter::WriteProperties(TPersistent* Instance) {
 }
 
 void TWriter::WriteComponent(TComponent* Component) {
-  if (++FDepth > MaxDepth) {
+  if (++FDepth > MaxWriteDepth) {
     --FDepth;
     throw EWriteError("Components nested too deeply to store");
   }

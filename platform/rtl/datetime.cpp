@@ -92,12 +92,12 @@ int CurrentYear() {
 }
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char FoldAsciiCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool StartsWithNoCase(std::string_view s, std::size_t pos, std::string_view word) {
   if (word.empty() || s.size() - pos < word.size()) return false;
   for (std::size_t i = 0; i < word.size(); ++i)
-    if (AsciiLower(s[pos + i]) != AsciiLower(word[i])) return false;
+    if (FoldAsciiCase(s[pos + i]) != FoldAsciiCase(word[i])) return false;
   return true;
 }
 
@@ -107,9 +107,9 @@ struct Parts {
   int year, month, day, dow, hour, min, sec, msec;
 };
 
-class Formatter {
+class DateTimeFormatter {
  public:
-  Formatter(const TFormatSettings& fs, const Parts& p, std::string& out) : fs_(fs), p_(p), out_(out) {}
+  DateTimeFormatter(const TFormatSettings& fs, const Parts& p, std::string& out) : fs_(fs), p_(p), out_(out) {}
 
   void Append(std::string_view fmt, int level) {
     // Patterns may name each other (ShortDateFormat holding "c"); two levels are enough for any
@@ -129,14 +129,14 @@ class Formatter {
     const std::size_t n = fmt.size();
     auto count = [&](char lower) {
       std::size_t k = i;
-      while (k < n && AsciiLower(fmt[k]) == lower) ++k;
+      while (k < n && FoldAsciiCase(fmt[k]) == lower) ++k;
       const int c = static_cast<int>(k - i);
       i = k;
       return c;
     };
     while (i < n) {
       const char c = fmt[i];
-      char token = AsciiLower(c);
+      char token = FoldAsciiCase(c);
       if (IsAsciiLetter(c)) {
         if (token == 'm' && lastToken == 'h') token = 'n';  // "h:mm" means minutes
         lastToken = token;
@@ -156,7 +156,7 @@ class Formatter {
           break;
         }
         case 'n': {
-          const int k = count(AsciiLower(c));  // "n" or "m" taken as minutes
+          const int k = count(FoldAsciiCase(c));  // "n" or "m" taken as minutes
           Number(p_.min, k > 2 ? 2 : k);
           break;
         }
@@ -370,7 +370,7 @@ DateOrder OrderOf(std::string_view pattern) {
       quote = c;
       continue;
     }
-    switch (AsciiLower(c)) {
+    switch (FoldAsciiCase(c)) {
       case 'd': return DateOrder::DMY;
       case 'm': return DateOrder::MDY;
       case 'y': return DateOrder::YMD;
@@ -547,7 +547,7 @@ std::string FormatDateTime(std::string_view fmt, TDateTime dt, const TFormatSett
   p.sec = static_cast<int>(st.ms / 1000 % 60);
   p.msec = static_cast<int>(st.ms % 1000);
   std::string out;
-  Formatter(fs, p, out).Append(fmt.empty() ? std::string_view("c") : fmt, 0);
+  DateTimeFormatter(fs, p, out).Append(fmt.empty() ? std::string_view("c") : fmt, 0);
   return out;
 }
 

@@ -22,13 +22,13 @@
 namespace qor::test {
 namespace {
 
-TDateTime FixedNow() { return EncodeDate(2025, 3, 14) + EncodeTime(15, 30, 0, 0); }
+TDateTime FixedPgNow() { return EncodeDate(2025, 3, 14) + EncodeTime(15, 30, 0, 0); }
 
 class PgDBValues : public ::testing::Test {
  protected:
   void SetUp() override {
     QOR_REQUIRE_PG(Params);
-    SetDateTimeSource(FixedNow);
+    SetDateTimeSource(FixedPgNow);
     ValuesDataSets->Clear();
     Conn = NewConnection();
     Values = NewValues(Conn);

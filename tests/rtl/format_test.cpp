@@ -29,7 +29,7 @@ TFormatSettings Point() {
 }
 
 template <class F>
-std::string ConvertErrorOf(F&& f) {
+std::string FormatErrorOf(F&& f) {
   return test::ErrorOf<EConvertError>(f);
 }
 
@@ -81,7 +81,7 @@ TEST(IntText, StrToIntAcceptsTheClassicForms) {
       EXPECT_EQ(StrToIntDef(c.text, 7), 7) << c.text;
     }
   }
-  EXPECT_EQ(ConvertErrorOf([] { StrToInt("abc"); }), "'abc' is not a valid integer value");
+  EXPECT_EQ(FormatErrorOf([] { StrToInt("abc"); }), "'abc' is not a valid integer value");
 }
 
 TEST(IntText, Int64Range) {
@@ -95,7 +95,7 @@ TEST(IntText, Int64Range) {
   EXPECT_EQ(StrToInt64("4294967296"), 4294967296LL);
   EXPECT_EQ(StrToInt64("$FFFFFFFFFFFFFFFF"), -1);
   EXPECT_EQ(StrToInt64Def("x", 3), 3);
-  EXPECT_EQ(ConvertErrorOf([] { StrToInt64("1e3"); }), "'1e3' is not a valid integer value");
+  EXPECT_EQ(FormatErrorOf([] { StrToInt64("1e3"); }), "'1e3' is not a valid integer value");
 }
 
 // --- floats from text -----------------------------------------------------------------------
@@ -121,7 +121,7 @@ TEST(FloatText, StrToFloatReadsTheSettingsSeparatorAndExponent) {
     }
   }
   EXPECT_EQ(StrToFloat("1.5", Point()), 1.5);
-  EXPECT_EQ(ConvertErrorOf([] { StrToFloat("1.5", Comma()); }), "'1.5' is not a valid floating point value");
+  EXPECT_EQ(FormatErrorOf([] { StrToFloat("1.5", Comma()); }), "'1.5' is not a valid floating point value");
 }
 
 TEST(FloatText, StrToFloatReadsNanAndInfinityInAnyCase) {
@@ -409,7 +409,7 @@ TEST(Format, WrongOrMissingArgumentsRaise) {
       {"%3:d", {1}, "No argument for format '%3:d'"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(ConvertErrorOf([&] { Format(c.fmt, TConstArray(c.args)); }), c.message) << c.fmt;
+    EXPECT_EQ(FormatErrorOf([&] { Format(c.fmt, TConstArray(c.args)); }), c.message) << c.fmt;
 }
 
 TEST(Format, VariantGoesThroughTheHook) {
@@ -465,7 +465,7 @@ TEST(CurrText, StrToCurrReadsDecimalsExactly) {
     EXPECT_EQ(TryStrToCurr(c.text, v, Comma()), c.ok) << c.text;
     EXPECT_EQ(v, c.ok ? c.scaled : -999) << c.text;
   }
-  EXPECT_EQ(ConvertErrorOf([] { StrToCurr("x", Comma()); }), "'x' is not a valid floating point value");
+  EXPECT_EQ(FormatErrorOf([] { StrToCurr("x", Comma()); }), "'x' is not a valid floating point value");
 }
 
 TEST(CurrText, FloatToCurrRoundsAndChecksTheRange) {
