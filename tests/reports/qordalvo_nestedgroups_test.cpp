@@ -37,17 +37,20 @@ TQueryAnswer Payments(const std::string& sql) {
   const std::string region = sql.substr(r + 2, k - r - 2), kind = sql.substr(k + 6);
   const std::map<std::string, std::vector<const char*>> rows = {
       {"x buy", {"xb1", "xb2"}}, {"x sell", {"xs1"}}, {"y sell", {"ys1"}}, {"y buy", {"yb1"}}};
-  if (const auto it = rows.find(region + " " + kind); it != rows.end())
-    for (const char* n : it->second) a.Rows.push_back({Variant(region), Variant(kind), Variant(std::string(n))});
+  // "kind=any": the region's rows of every kind, in the order of the kinds.
+  for (const auto& [key, names] : rows)
+    if (key == region + " " + kind || (kind == "any" && key.rfind(region + " ", 0) == 0))
+      for (const char* n : names) a.Rows.push_back({Variant(region), Variant(key.substr(region.size() + 1)), Variant(std::string(n))});
   return a;
 }
 
 // Main records (region, kind, name) over the payments of their region and kind, read again as
 // REFRESHBY says.
-std::string RegionScript(const std::vector<const char*>& mains, const std::string& refresh) {
+std::string RegionScript(const std::vector<const char*>& mains, const std::string& refresh,
+                         const std::string& kind = "[*A.KIND]") {
   std::string s = " -RepQ \"\" Fields \"R,KIND,NAME\"";
   for (const char* m : mains) s += std::string(" Vals \"") + m + "\"";
-  return s + " -Link \"R,KIND\" \"R,KIND\" -RepQ \"lb r=[*A.R] kind=[*A.KIND]\" RefreshBy " + refresh +
+  return s + " -Link \"R,KIND\" \"R,KIND\" -RepQ \"lb r=[*A.R] kind=" + kind + "\" RefreshBy " + refresh +
          " -Hide \"B.R,B.KIND\" -Width A.R 1 -Width A.KIND 4 -Width A.NAME 5 -Width B.N 3";
 }
 
@@ -94,7 +97,12 @@ TEST(NestedGroups, TheFirstRecordWithoutNestedRowsLosesNoLaterGroupsRows) {
             // A later record of the group whose statement reads other values reads its own rows.
             {"a group's later record", RegionScript({"z,sell,Ivan", "x,sell,Olga"}, "1") + " -GroupBy A.KIND",
              {"z sell Ivan", "x sell Olga", "xs1"},
-             {"lb r=z kind=sell", "lb r=x kind=sell"}}});
+             {"lb r=z kind=sell", "lb r=x kind=sell"}},
+            // A statement that the next group's record reads the same serves that group too: the
+            // table goes on with its rows, is not read again from its first one.
+            {"one statement for two groups", RegionScript({"x,buy,Ivan", "x,sell,Olga"}, "1", "any") + " -GroupBy A.KIND",
+             {"x buy Ivan", "xb1", "xb2", "x sell Olga", "xs1"},
+             {"lb r=x kind=any"}}});
 }
 
 // A level keyed on a calculated column follows the nested rows when its formula reads a nested

@@ -198,9 +198,10 @@ TEST_F(PgReportKeys, RepQOverTheDemosSelectProcedures) {
 }
 
 // A second query linked to the main one with REFRESHBY 1 (the first GROUPBY; level 0 is the whole
-// report) is opened again by the group walk's level re-open with the new group's values: each
-// opening reads the new client's orders from the server (the query gets its new statement after
-// it closes), one statement per opening, counted by the server (a sequence of the session).
+// report) is opened again by the record walk as it leaves a record whose statement differs, with
+// that record's values: each opening reads the new client's orders from the server (the query gets
+// its new statement after it closes), one statement per opening, counted by the server (a sequence
+// of the session).
 // Only the demo's own orders: suites running beside this one add orders of their own (ids from
 // 9000) to these clients for a while.
 TEST_F(PgReportKeys, ALinkedQueryIsOpenedAgainForEveryGroup) {
@@ -217,15 +218,15 @@ TEST_F(PgReportKeys, ALinkedQueryIsOpenedAgainForEveryGroup) {
   TDalvoData* b = part->Datas->GetItem(1);
   ASSERT_EQ(b->RefreshLevel, 1);
   ResolveSourceLinks(f.RF);
+  part->ReopenPerLevel = true;
+  a->First();
+  PositionNestedSources(f.RF);
   std::string seen;
-  std::string last;
-  for (a->First(); !a->Eof(); a->Next()) {
-    const std::string client = FromDStr(a->FieldByName("CLIENTID")->AsString());
-    if (client == last) continue;
-    last = client;
-    ReopenLevelDataSources(f.RF, 1, false);
-    b->First();
-    seen += client + ":" + (b->Eof() ? std::string("-") : FromDStr(b->FieldByName("ORDERED")->AsString())) + " ";
+  // The client's row of the second query follows the client's first payment.
+  for (int guard = 0; guard < 1000 && !part->EndOfData; ++guard) {
+    ReadNextRecord(f.RF);
+    if (part->CurrentSource == 1)
+      seen += FromDStr(b->FieldByName("CLIENTID")->AsString()) + ":" + FromDStr(b->FieldByName("ORDERED")->AsString()) + " ";
   }
   EXPECT_EQ(seen, "1:" + Dec("23200.5") + " 2:120000 3:990 ");
   // The opening of REPQ and one per group.
