@@ -22,12 +22,9 @@ export CCACHE_DIR="${CCACHE_DIR:-$root/build/.ccache}"
 # -fpch-preprocess).
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros"
 
-# Unity batches over precompiled headers (QOR_FAST_BUILD) halve the CPU of a clean build, but an edit
-# of one unit recompiles its whole batch (about four times one unit), and the batches include their
-# units by absolute path, so ccache cannot share them between checkouts: on for CI's clean build,
-# off for a developer's unless QOR_FAST_BUILD=ON is given.
-fast=${QOR_FAST_BUILD:-OFF}
-[ "${CI:-}" = true ] && fast=${QOR_FAST_BUILD:-ON}
+# Unity batches over precompiled headers halve the CPU of a clean build, and ccache still shares
+# them between checkouts; an edit of one unit recompiles its batch of eight (about four times one
+# unit): QOR_FAST_BUILD=OFF builds unit by unit.
 
 # Line tables are enough for the sanitizers' stack traces and build a third faster than full
 # debug information; the tests themselves build without optimisation (tests/CMakeLists.txt).
@@ -36,7 +33,7 @@ cmake -S . -B "$build" -G Ninja \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
   -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=mold \
-  -DQOR_SANITIZE=ON -DQOR_TESTS=ON -DQOR_FAST_BUILD="$fast" >/dev/null
+  -DQOR_SANITIZE=ON -DQOR_TESTS=ON -DQOR_FAST_BUILD="${QOR_FAST_BUILD:-ON}" >/dev/null
 cmake --build "$build" -j "$jobs"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}"
