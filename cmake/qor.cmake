@@ -12,6 +12,9 @@ if(QOR_FAST_BUILD)
   # 47%, all 13 in one 41%; a larger batch saves little more and makes an edit of one unit dearer.
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
   add_compile_options(-Werror=unused-function)
+  # GCC takes a unit included into a batch for a header, and warns of a class of it that holds a
+  # type of the unit's anonymous namespace, as it would of a header's class; in a unit it is right.
+  add_compile_options(-Wno-subobject-linkage)
   # ccache caches units over a precompiled header only when it sees the header through
   # -fpch-preprocess (and with the sloppiness scripts/test.sh sets).
   add_compile_options(-fpch-preprocess)
