@@ -8,9 +8,13 @@
 # the other unused: -Wunused-function is an error here, so the build fails loudly instead.
 if(QOR_FAST_BUILD)
   set(CMAKE_UNITY_BUILD ON)
-  # Measured on the sanitizer build: larger batches save little more and cost an edit more.
+  # Measured on core/ in the sanitizer build (CPU against unit by unit): batches of 4 take 64%, of 8
+  # 47%, all 13 in one 41%; a larger batch saves little more and makes an edit of one unit dearer.
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
   add_compile_options(-Werror=unused-function)
+  # GCC takes a unit included into a batch for a header, and warns of a class of it that holds a
+  # type of the unit's anonymous namespace, as it would of a header's class; in a unit it is right.
+  add_compile_options(-Wno-subobject-linkage)
   # ccache caches units over a precompiled header only when it sees the header through
   # -fpch-preprocess (and with the sloppiness scripts/test.sh sets).
   add_compile_options(-fpch-preprocess)

@@ -22,6 +22,10 @@ export CCACHE_DIR="${CCACHE_DIR:-$root/build/.ccache}"
 # -fpch-preprocess).
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros"
 
+# Unity batches over precompiled headers halve the CPU of a clean build, and ccache still shares
+# them between checkouts; an edit of one unit recompiles its batch of eight (about four times one
+# unit): QOR_FAST_BUILD=OFF builds unit by unit.
+
 # Line tables are enough for the sanitizers' stack traces and build a third faster than full
 # debug information; the tests themselves build without optimisation (tests/CMakeLists.txt).
 cmake -S . -B "$build" -G Ninja \
