@@ -217,6 +217,9 @@ create() {
     rm -rf "$dir"
     die "the demo database could not be created"
   fi
+  # Root's load stamp lives outside the folder and outlives a folder deleted by hand: a new
+  # database is loaded whatever an earlier one left there.
+  rm -f "$(stamp_path "$dir")"
 }
 
 load_if_changed() {

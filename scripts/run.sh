@@ -61,8 +61,20 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 # The connection text first (it holds "=" and ";"), then what the user gave, such as "kwt/"; the
 # password in the program's environment only.
+# The program is this script's child, waited for: this script stopped (a signal) stops it first, so
+# the server's stop on exit never leaves a program running on a server that went away.
 if [ -n "$login_pass" ]; then
-  QOR_PASSWORD=$login_pass "$build/app/qor" "$conn" "$@"
+  QOR_PASSWORD=$login_pass "$build/app/qor" "$conn" "$@" &
 else
-  "$build/app/qor" "$conn" "$@"
+  "$build/app/qor" "$conn" "$@" &
 fi
+program=$!
+trap 'kill -TERM "$program" 2>/dev/null' TERM INT HUP
+status=0
+wait "$program" || status=$?
+# A signal ends the wait before the program: wait for the program's own end.
+while kill -0 "$program" 2>/dev/null; do
+  status=0
+  wait "$program" || status=$?
+done
+exit "$status"

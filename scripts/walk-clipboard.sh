@@ -19,7 +19,7 @@ export QOR_DEMO_DB_DIR=${QOR_DEMO_DB_DIR:-$(cd "$out" && pwd)/demo-db}
 . scripts/walk-lib.sh
 install_x_tools xclip
 
-notes() { demo_query "SELECT coalesce(note, '(null)') || ' | ' || count(*) FROM clients GROUP BY 1 ORDER BY 1"; }
+notes() { demo_query "SELECT coalesce(note, '(null)') || ' | ' || count(*) FROM clients GROUP BY note ORDER BY 1"; }
 state() {
   echo "clients: $(demo_query "SELECT count(*) FROM clients")"
   echo "counters: $(demo_query "SELECT string_agg(\"ID\" || ':' || \"VALUE\", ',' ORDER BY \"ID\") FROM counters")"
@@ -48,7 +48,7 @@ xdotool key ctrl+d
 ask=$(poll 10 "$prog" first_window "Подтверждение")
 if [ -n "$ask" ]; then
   shot_window kwt-ctrl-d-question "$ask"
-  xdotool windowactivate --sync "$ask" key n
+  answer_no "$ask"
   echo "walk-clipboard: kwt: Ctrl+D asked first; answered Нет" | tee "$out/kwt.txt"
 else
   echo "walk-clipboard: kwt: Ctrl+D asked nothing" | tee "$out/kwt.txt"

@@ -319,7 +319,7 @@ ask=$(poll 10 "$prog" first_window "Подтверждение|Внимание|
 if [ -n "$ask" ]; then
   sleep 0.5
   shot_window close-question "$ask"
-  xdotool windowactivate --sync "$ask" key n
+  answer_no "$ask"
 fi
 for _ in $(seq 50); do kill -0 "$prog" 2>/dev/null || break; sleep 0.1; done
 # The viewers the walk's opener started (they end with the display too).

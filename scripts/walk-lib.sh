@@ -41,6 +41,13 @@ shot_window() {
   xwd -id "$2" -silent | /usr/bin/convert xwd:- "$out/$(printf '%02d' "$step")-$1.png" || true
   echo "walk: step $step: $1 -> $out/$(printf '%02d' "$step")-$1.png"
 }
+# A box the program shows now (a failure's text), grabbed by its own window.
+grab_box() {
+  local box
+  box=$(first_window "Внимание|Ошибка|Предупреждение")
+  [ -z "$box" ] || shot_window box "$box"
+}
+
 # The first window whose title matches, waited for up to a minute.
 window() {
   poll 120 "$prog" first_window "$1"
@@ -147,7 +154,7 @@ log_in() {
   start_program "$1" "$2"
   xdotool windowactivate --sync "$win" key Return
   win=$(window "@QOR|Демо-Трейд")
-  [ -n "$win" ] || { echo "walk: no browser after the login of $2 (log: $out/$1)" >&2; shot failed; exit 1; }
+  [ -n "$win" ] || { echo "walk: no browser after the login of $2 (log: $out/$1)" >&2; shot failed; grab_box; exit 1; }
 }
 
 # From the browser's tree (window $win): "Документы" (the top node's first section) / "Входящие"
@@ -239,6 +246,13 @@ close_program() {
   for _ in $(seq 50); do kill -0 "$prog" 2>/dev/null || break; sleep 0.1; done
 }
 
+# The box (window ASK) answered "Нет" by its button's letter, as a user with the Russian layout
+# presses it.
+answer_no() {
+  map_cyrillic_keys
+  xdotool windowactivate --sync "$1" key Cyrillic_en
+}
+
 # The program's main window closed through the window manager (Alt+F4); a question it asks is
 # grabbed and answered No (nothing of the walk is saved), and `asked` says whether one came; the
 # program is stopped when it does not end.
@@ -250,7 +264,7 @@ stop_program() {
   ask=$(poll 6 "$prog" first_window "Подтверждение|Внимание|Вопрос")
   if [ -n "$ask" ]; then
     shot_window closing-question "$ask"
-    xdotool windowactivate --sync "$ask" key n
+    answer_no "$ask"
     asked=1
   fi
   for _ in $(seq 100); do kill -0 "$prog" 2>/dev/null || break; sleep 0.1; done

@@ -6,7 +6,7 @@
 #    left open past the minute: the editor, its text and the node stay and psql finds the name
 #    unchanged; Enter and Ctrl+S save it, and past the next minute the tree is rebuilt on the same
 #    node; psql finds the saved name.
-# 2. kwt, "Отчёты" / "Реестр клиентов с платежами": its script edited, not saved, past the minute:
+# 2. kwt (a new session), "Отчёты" / "Реестр клиентов с платежами": its script edited, not saved, past the minute:
 #    the job frame keeps the edit; psql finds the stored script unchanged.
 # 3. petrov, "Документы" / "Входящие" / ВХ-0003, Ctrl+K: the card open past the minute; the
 #    program and its card stay (the program once ended here).
@@ -74,15 +74,20 @@ echo "walk-refresh: psql after the save and the next minute: $name_after"
 [ "$name_after" -gt "$name_before" ] 2>/dev/null || fail "the typed name was not saved"
 
 # --- 2. an unsaved job script ---
+# A new session (the tree as it starts), the timers set again: from the tree's top node, closed
+# and opened, down to the fourth section "Отчёты", opened; "Реестр клиентов с платежами" (its
+# second job) clicked.
+stop_program
+log_in job.log kwt/kwt
+refresh_every_minute job
 script_query="SELECT md5(text) FROM objtexts WHERE id = 137 AND typeid = 13"
 script_before=$(demo_query "$script_query")
-# "Отчёты": from the tree's top node "Справочники" (the second section) collapsed again, then down
-# to the fourth section, opened; "Реестр клиентов с платежами" (its second job) clicked.
 xdotool mousemove --window "$win" 100 72 click 1
 sleep 0.5
-for k in Right Down Down Left Down Down Right; do xdotool key "$k"; sleep 0.7; done
+for k in Left Right Down Down Down Down Right; do xdotool key "$k"; sleep 1; done
 xdotool mousemove --window "$win" 150 174 click 1
 sleep 2
+[ -n "$(first_window "Реестр клиентов с платежами")" ] || fail "the job \"Реестр клиентов с платежами\" is not open"
 xdotool mousemove --window "$win" 700 300 click 1
 xdotool key ctrl+Home
 xdotool type --delay 60 -- '-Mes "timer" '
@@ -90,16 +95,12 @@ timers_set=$(date +%s)
 shot job-edited
 wait_since_timers 70
 shot job-after-minute
-check_alive "an unsaved job script" clients.log || exit 1
+check_alive "an unsaved job script" job.log || exit 1
+[ -n "$(first_window "Реестр клиентов с платежами")" ] || fail "the job's frame went with the timer's tick"
 script_after=$(demo_query "$script_query")
 echo "walk-refresh: psql, the script's digest before: $script_before, after the minute: $script_after"
 [ "$script_after" = "$script_before" ] || fail "the stored script changed"
-close_program
-if kill -0 "$prog" 2>/dev/null; then
-  kill "$prog" 2>/dev/null || true
-  wait "$prog" 2>/dev/null || true
-fi
-prog=""
+stop_program
 
 # --- 3. a document card open ---
 start_program card.log petrov/petrov
@@ -108,6 +109,7 @@ win=$(window "@QOR|Демо-Трейд")
 [ -n "$win" ] || { echo "walk-refresh: no browser after petrov's login (log: $out/card.log)" >&2; shot failed; exit 1; }
 refresh_every_minute card
 walk_to_third_letter
+[ -n "$(window "ВХ-0003")" ] || { echo "walk-refresh: the walk did not reach ВХ-0003 (log: $out/card.log)" >&2; shot failed; exit 1; }
 xdotool windowactivate --sync "$win" key ctrl+k
 card=$(window "Карточка документа")
 [ -n "$card" ] || { echo "walk-refresh: no card (log: $out/card.log)" >&2; shot failed; exit 1; }
@@ -123,7 +125,7 @@ if check_alive "a document card open" card.log; then
   else
     fail "the card went with the timer's tick"
   fi
-  close_program
+  stop_program
 fi
 echo "walk-refresh: psql, documents before the minute: $letters_before, after: $(demo_query "SELECT count(*) FROM documents")"
 exit $status

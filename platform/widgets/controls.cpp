@@ -1,4 +1,5 @@
 #include "platform/widgets/controls.h"
+#include "platform/rtl/ustrings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1367,7 +1368,14 @@ bool TWinControl::DoKeyPressPath(std::string& Key) {
     if (KeyConsumed(Key) || !self.Get()) return true;
   }
   KeyPress(Key);
-  return KeyConsumed(Key) || !self.Get();
+  if (KeyConsumed(Key) || !self.Get()) return true;
+  // A letter nobody took goes to the form: a button it marks answers it ("&Нет" takes "н").
+  if (form) {
+    std::size_t pos = 0;
+    const char32_t ch = NextChar(Key, pos);
+    if (pos == Key.size() && ch >= U' ' && form->Perform(CM_DIALOGCHAR, ch, 0) != 0) return true;
+  }
+  return !self.Get();
 }
 
 bool TWinControl::DoKeyUpPath(std::uint16_t& Key, TShiftState Shift) {

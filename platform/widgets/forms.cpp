@@ -558,8 +558,24 @@ void TCustomForm::CMDialogKey(TMessage& m) {
   }
 }
 
+// A letter typed on a button (a text control keeps its letters) answers the button whose caption
+// marks it, as a classic dialog's buttons do.
+void TCustomForm::CMDialogChar(TMessage& m) {
+  if (!Cast<TButtonControl>(FActiveControl)) return;
+  std::vector<TWinControl*> all;
+  GetTabOrderList(all);
+  for (TWinControl* w : all) {
+    if (!w->Visible() || !w->Enabled()) continue;
+    if (w->Perform(CM_DIALOGCHAR, m.WParam, m.LParam) != 0) {
+      m.Result = 1;
+      return;
+    }
+  }
+}
+
 void TCustomForm::RegisterHandlers() {
   RegisterMessageHandler<TCustomForm>(CM_RELEASE, &TCustomForm::CMRelease);
+  RegisterMessageHandler<TCustomForm>(CM_DIALOGCHAR, &TCustomForm::CMDialogChar);
   RegisterMessageHandler<TCustomForm>(CM_DIALOGKEY, &TCustomForm::CMDialogKey);
 }
 

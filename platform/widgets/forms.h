@@ -188,6 +188,7 @@ class TCustomForm : public TWinControl {
   void InitializePeer() override;
   void CMRelease(TMessage&);
   void CMDialogKey(TMessage&);
+  void CMDialogChar(TMessage&);
   friend class TWinControl;
   friend class TScreen;
   friend class TWait;

@@ -138,8 +138,33 @@ void TButton::CMDialogKey(TMessage& m) {
   }
 }
 
+// The letter after a single "&" of the caption ("&&" is a plain "&"), folded; 0 when none.
+namespace {
+char32_t AccelChar(std::string_view caption) {
+  for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != '&') continue;
+    if (caption[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    std::size_t pos = i + 1;
+    return FoldCase(NextChar(caption, pos));
+  }
+  return 0;
+}
+}  // namespace
+
+void TButton::CMDialogChar(TMessage& m) {
+  const char32_t accel = AccelChar(Caption());
+  if (accel != 0 && accel == FoldCase(char32_t(m.WParam)) && Showing() && Enabled()) {
+    Click();
+    m.Result = 1;
+  }
+}
+
 void TButton::RegisterHandlers() {
   RegisterMessageHandler<TButton>(CN_COMMAND, &TButton::CNCommand);
+  RegisterMessageHandler<TButton>(CM_DIALOGCHAR, &TButton::CMDialogChar);
   RegisterMessageHandler<TButton>(CM_DIALOGKEY, &TButton::CMDialogKey);
 }
 

@@ -82,6 +82,7 @@ class TButton : public TButtonControl {
   TWidgetKind WidgetKind() const override { return TWidgetKind::Button; }
   void CNCommand(TMessage& m);
   void CMDialogKey(TMessage& m);
+  void CMDialogChar(TMessage& m);
 
  public:
   static void RegisterHandlers();

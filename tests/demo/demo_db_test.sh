@@ -148,6 +148,13 @@ out=$(start "$run_a") || fail "start after a stop: $out"
 stop "$run_a" >/dev/null || fail "final stop"
 server_up && fail "the server kept running after the final stop"
 
+# --- A folder deleted by hand: the next start makes and loads a new database (under root the
+# stamp lives outside the folder and must not pass for the new database's).
+rm -rf "$db"
+out=$(start "$run_a") || fail "start after the folder was deleted: $out"
+[ "$(loads)" = 1 ] || fail "start after the folder was deleted: loads $(loads)"
+stop "$run_a" >/dev/null || fail "stop after the new database"
+
 # --- Program users log in as roles of their own with their passwords; nobody else gets in.
 pw_sql() { PGPASSWORD=$2 "$bin/psql" -X -q -At -h "$db" -p 5432 -U "$1" -d qor -c "$3" 2>&1; }
 start "$run_a" >/dev/null || fail "start for the login checks"

@@ -92,6 +92,41 @@ TEST_F(WidgetTest, ReturnAnswersTheFocusedButtonNotTheDefault) {
   f->Free();
 }
 
+// A letter typed on a box answers the button it marks ("&Нет" takes "н" and "Н"), as a classic
+// dialog's buttons do; a letter no button marks, or one typed into an edit, answers nothing.
+TEST_F(WidgetTest, ALetterOnABoxAnswersTheButtonItMarks) {
+  struct Case {
+    std::string typed;
+    TMsgDlgButtons buttons;
+    int answer;
+  };
+  for (const Case& c : {Case{"н", mbYesNoCancel, mrNo}, Case{"Н", mbYesNo, mrNo}, Case{"д", mbYesNo, mrYes},
+                        Case{"п", mbAbortRetryIgnore, mrAbort}, Case{"о", mbAbortRetryIgnore, mrRetry}}) {
+    AnswerModal([&](TCustomForm* f) { TypeText(f->ActiveControl(), c.typed); });
+    EXPECT_EQ(MessageDlg("Сохранить изменения?", mtConfirmation, c.buttons, 0), c.answer) << c.typed;
+  }
+  // A letter no button marks leaves the box open; Escape answers it then.
+  AnswerModal([](TCustomForm* f) {
+    TypeText(f->ActiveControl(), "x");
+    EXPECT_TRUE(f->Visible());
+    PressKey(f->ActiveControl(), VK_ESCAPE);
+  });
+  EXPECT_EQ(MessageDlg("Сохранить изменения?", mtConfirmation, mbYesNoCancel, 0), mrCancel);
+  // Typed into an edit, the letter is the edit's.
+  TForm* f = CreateMessageDialog("Вопрос", mtConfirmation, mbYesNo);
+  auto* edit = New<TEdit>(f);
+  edit->SetParent(f);
+  AnswerModal([edit](TCustomForm* form) {
+    form->SetActiveControl(edit);
+    TypeText(edit, "н");
+    EXPECT_EQ(edit->GetText(), "н");
+    EXPECT_TRUE(form->Visible());
+    PressKey(edit, VK_ESCAPE);
+  });
+  EXPECT_EQ(f->ShowModal(), mrNo);
+  f->Free();
+}
+
 // A box is wide enough for its caption, and a long text wraps at an ordinary width instead of
 // stretching the box across the screen.
 TEST_F(WidgetTest, MessageBoxFitsItsCaptionAndWrapsALongText) {
