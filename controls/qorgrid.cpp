@@ -1,6 +1,7 @@
 #include "controls/qorgrid.h"
 
 #include "platform/classes/classbuilder.h"
+#include "platform/widgets/dbgrids.h"
 #include "platform/widgets/graphics.h"
 
 namespace qor {
@@ -217,11 +218,8 @@ void TQORBookmarkList::DeleteAll() {
 }
 
 void InitQorGridUnit() {
-  RegisterEnumType<TDBGridOption>("TQORDBGridOption",
-                                  {"dgEditing", "dgAlwaysShowEditor", "dgTitles", "dgIndicator", "dgColumnResize",
-                                   "dgColLines", "dgRowLines", "dgTabs", "dgRowSelect", "dgAlwaysShowSelection",
-                                   "dgConfirmDelete", "dgCancelOnExit", "dgMultiSelect", "dgTabOnReturn"});
-  RegisterSetType<TDBGridOptions>("TQORDBGridOptions");
+  // The option set is the class library's (its unit registers every name, dgTabOnReturn included).
+  InitDBGridsUnit();
   DefineClass<TQORVector>();
   DefineClass<TQORGridVectors>();
   DefineClass<TQORCustomGrid>();

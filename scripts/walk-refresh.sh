@@ -88,8 +88,9 @@ for k in Left Right Down Down Down Down Right; do xdotool key "$k"; sleep 1; don
 xdotool mousemove --window "$win" 150 174 click 1
 sleep 2
 [ -n "$(first_window "Реестр клиентов с платежами")" ] || fail "the job \"Реестр клиентов с платежами\" is not open"
-xdotool mousemove --window "$win" 700 300 click 1
-xdotool key ctrl+Home
+# The script's start clicked (as walk-jobs.sh does).
+xdotool mousemove --window "$win" 311 101 click 1
+sleep 0.3
 xdotool type --delay 60 -- '-Mes "timer" '
 timers_set=$(date +%s)
 shot job-edited

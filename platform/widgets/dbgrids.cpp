@@ -674,7 +674,7 @@ void InitDBGridsUnit() {
   RegisterEnumType<TDBGridOption>(
       "TDBGridOption", {"dgEditing", "dgAlwaysShowEditor", "dgTitles", "dgIndicator", "dgColumnResize", "dgColLines",
                         "dgRowLines", "dgTabs", "dgRowSelect", "dgAlwaysShowSelection", "dgConfirmDelete",
-                        "dgCancelOnExit", "dgMultiSelect"});
+                        "dgCancelOnExit", "dgMultiSelect", "dgTabOnReturn"});
   RegisterSetType<TDBGridOptions>("TDBGridOptions");
   RegisterMethodType<TDBGridClickEvent>("TDBGridClickEvent", mkProcedure, {{0, "Column", "TColumn"}});
   RegisterMethodType<TDrawColumnCellEvent>("TDrawColumnCellEvent", mkProcedure,

@@ -8,6 +8,7 @@
 
 #include "platform/classes/collections.h"
 #include "platform/db/db.h"
+#include "platform/widgets/dbgridoptions.h"
 #include "platform/widgets/grids.h"
 
 namespace qor {
@@ -88,12 +89,6 @@ class TDBGridColumns : public TCollection {
   TCustomDBGrid* FGrid;
   bool FDefault = false;
 };
-
-enum TDBGridOption : std::uint8_t {
-  dgEditing, dgAlwaysShowEditor, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs,
-  dgRowSelect, dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit, dgMultiSelect
-};
-using TDBGridOptions = TSet<TDBGridOption>;
 
 struct TDrawColumnCellEvent : TEvent<void(TObject*, TRect, int, TColumn*, TGridDrawState)> {
   using TEvent::TEvent;
@@ -218,8 +213,7 @@ class TDBGrid : public TCustomDBGrid {
 
 void InitDBGridsUnit();
 
-// The data source of a data grid that is not read-only and allows editing; nil for anything else
-// (for callers that cannot include this header beside the system's own grid options).
+// The data source of a data grid that is not read-only and allows editing; nil for anything else.
 TDataSource* EditableDBGridSource(TControl* Control);
 
 }  // namespace qor

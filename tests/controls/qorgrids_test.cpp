@@ -6,6 +6,7 @@
 
 #include "core/qorsys.h"
 #include "platform/widgets/canvas.h"
+#include "platform/widgets/dbgridoptions.h"
 #include "platform/widgets/forms.h"
 #include "platform/widgets/qt/testing.h"
 #include "tests/controls/fixture.h"
@@ -21,6 +22,17 @@ class GridTest : public ::testing::Test {
   void SetUp() override { qor::testing::ResetApplication(); }
   void TearDown() override { qor::testing::ResetApplication(); }
 };
+
+// The class library's grid and the system's grids share one option set, read by every name either
+// knows: a form text's dgTabOnReturn is not lost to the option list registered first.
+TEST(GridOptions, EveryOptionNameReadsAndWritesWhicheverUnitRegisteredFirst) {
+  const TTypeInfo* set = TypeInfo<TDBGridOptions>();
+  ASSERT_NE(set, nullptr);
+  const std::int64_t read = StringToSet(set, "[dgEditing,dgConfirmDelete,dgTabOnReturn]");
+  EXPECT_EQ(read, std::int64_t((TDBGridOptions{dgEditing, dgConfirmDelete, dgTabOnReturn}).Bits()));
+  EXPECT_EQ(SetToString(set, read), "[dgEditing,dgConfirmDelete,dgTabOnReturn]");
+  EXPECT_EQ(GetEnumName(TypeInfo<TDBGridOption>(), dgTabOnReturn), "dgTabOnReturn");
+}
 
 // A grid of three vectors over four records.
 template <class G = TTestGrid>

@@ -6,13 +6,14 @@
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/ustrings.h"
 #include "platform/rtl/variant.h"
+#include "tests/reports/dstr.h"
 #include "reports/language/qordalvo_lib.h"
 
 namespace qor {
 namespace {
 
 // Cyrillic in tests is written in UTF-8 and crosses into the engine's bytes here.
-DStr D(std::string_view utf8) { return ToDStr(utf8); }
+using test::D;
 
 TEST(UpperTable, IsTheWindows1251CaseMapOfThePlatform) {
   // Every byte: upper case through the Unicode case map and back into the code page, where the

@@ -8,12 +8,13 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/ustrings.h"
 #include "platform/rtl/variant.h"
+#include "tests/reports/dstr.h"
 #include "reports/language/qordalvo_libval.h"
 
 namespace qor {
 namespace {
 
-DStr D(std::string_view utf8) { return ToDStr(utf8); }
+using test::D;
 
 // Dates relative to "today" are pinned to 15.06.2024.
 TDateTime Pinned() { return EncodeDate(2024, 6, 15); }

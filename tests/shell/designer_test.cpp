@@ -32,14 +32,12 @@
 #include "shell/qorshellinit.h"
 #include "shell/qorsysdesignf.h"
 #include "tests/shell/designerwalk.h"
+#include "tests/shell/grab.h"
 
 namespace qor {
 namespace {
 
-bool Grab(TCustomForm* Form, const std::string& Name) {
-  std::filesystem::create_directories("grabs");
-  return testing::SaveFormImage(Form, "grabs/" + Name);
-}
+using test::Grab;
 
 // A component with a property of each kind the inspector treats apart.
 class TInspectedThing : public TComponent {

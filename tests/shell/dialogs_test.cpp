@@ -22,6 +22,7 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/ustrings.h"
 #include "platform/widgets/grids.h"
+#include "tests/shell/grab.h"
 #include "platform/widgets/qt/testing.h"
 #include "platform/widgets/shortcuts.h"
 #include "platform/widgets/stdctrls.h"
@@ -38,10 +39,7 @@
 namespace qor {
 namespace {
 
-bool Grab(TCustomForm* Form, const std::string& Name) {
-  std::filesystem::create_directories("grabs");
-  return testing::SaveFormImage(Form, "grabs/" + Name);
-}
+using test::Grab;
 
 class Dialogs : public ::testing::Test {
  protected:

@@ -29,6 +29,7 @@
 #include "tests/data/demosetup.h"
 #include "tests/data/demosetup.h"
 #include "tests/sql/pgenv.h"
+#include "tests/shell/grab.h"
 
 namespace qor {
 namespace {
@@ -58,10 +59,7 @@ class TAppStandIn : public TComponent, public IrApp {
   TComponent* RunScript(TComponent*, const std::string&) override { return nullptr; }
 };
 
-bool Grab(TCustomForm* Form, const std::string& Name) {
-  std::filesystem::create_directories("grabs");
-  return testing::SaveFormImage(Form, "grabs/" + Name);
-}
+using test::Grab;
 
 class PgLogin : public ::testing::Test {
  protected:

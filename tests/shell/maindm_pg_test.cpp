@@ -25,16 +25,12 @@
 #include "tests/data/demosetup.h"
 #include "tests/shell/pgbrowserbase.h"
 #include "tests/sql/pgenv.h"
+#include "tests/shell/grab.h"
 
 namespace qor {
 namespace {
 
-void AnswerBox(int Result, std::string* Text = nullptr) {
-  testing::AnswerModal([Result, Text](TCustomForm* f) {
-    if (Text) *Text = testing::DescribeForm(f);
-    f->SetModalResult(Result);
-  });
-}
+using test::AnswerBox;
 
 class PgMainModule : public ::testing::Test {
  protected:

@@ -11,6 +11,7 @@
 #include "platform/db/memds.h"
 #include "platform/rtl/files.h"
 #include "platform/widgets/dbctrls.h"
+#include "tests/shell/grab.h"
 #include "platform/widgets/qt/testing.h"
 #include "shell/qormdm.h"
 #include "shell/qoropf.h"
@@ -32,12 +33,7 @@ class TMsgForm : public TForm {
 };
 
 // Answers the next message box with the button and records its text.
-void AnswerBox(int Result, std::string* Text) {
-  testing::AnswerModal([Result, Text](TCustomForm* f) {
-    if (Text) *Text = testing::DescribeForm(f);
-    f->SetModalResult(Result);
-  });
-}
+using test::AnswerBox;
 
 class MainModule : public ::testing::Test {
  protected:

@@ -19,6 +19,7 @@
 #include "platform/classes/classbuilder.h"
 #include "platform/sql/fakedriver.h"
 #include "platform/sql/zdataset.h"
+#include "tests/shell/grab.h"
 #include "platform/widgets/qt/testing.h"
 #include "shell/qorbrowf.h"
 #include "shell/qorclnfr.h"
@@ -35,10 +36,6 @@ namespace qor {
 namespace {
 
 // Saved under the build's grabs folder, to be looked at.
-bool Grab(TCustomForm* Form, const std::string& Name) {
-  std::filesystem::create_directories("grabs");
-  return testing::SaveFormImage(Form, "grabs/" + Name);
-}
 
 class MainWindow : public ::testing::Test {
  protected:
@@ -522,12 +519,6 @@ class TTickPanel : public TPanel {
 };
 
 // Answers the next box with the button and records its text.
-void AnswerBox(int Result, std::string* Text) {
-  testing::AnswerModal([Result, Text](TCustomForm* f) {
-    if (Text) *Text = testing::DescribeForm(f);
-    f->SetModalResult(Result);
-  });
-}
 
 // "Yes" and "No" reach the alias list itself (its end of the transaction reports to the
 // environment), and the window closes only when nothing is pending afterwards: here a control

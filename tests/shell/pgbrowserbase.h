@@ -15,6 +15,7 @@
 #include "data/qordblists.h"
 #include "platform/sql/zdataset.h"
 #include "platform/widgets/qt/testing.h"
+#include "tests/shell/grab.h"
 #include "script/qorlib99.h"
 #include "shell/qorbrowf.h"
 #include "shell/qormainf.h"
@@ -40,10 +41,6 @@ struct TAtEnd {
   }
 };
 
-inline bool Grab(TCustomForm* Form, const std::string& Name) {
-  std::filesystem::create_directories("grabs");
-  return qor::testing::SaveFormImage(Form, "grabs/" + Name);
-}
 
 class PgBrowserBase : public ::testing::Test {
  protected:

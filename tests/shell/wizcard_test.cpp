@@ -102,14 +102,20 @@ class CardCalls : public ::testing::Test {
   void SetUp() override {
     testing::ResetApplication();
     StartProgram();
+    // The process's alias list outlives the suite: made (when not yet) for the kind the other
+    // suites run under, given this server's owner prefix meanwhile and its own back after.
+    TAliasDesc* main = GetAliasList(nullptr)->FindAlias(MainAliasName);
     Kind = new TKindScope(dbkMSS);
-    Desc = GetAliasList(nullptr)->FindAlias(MainAliasName)->GetConnDesc();
+    SavedPrefix = main->ObjectPrefix();
+    main->SetObjectPrefix("dbo.");
+    Desc = main->GetConnDesc();
     SavedForm = Desc->SelectProcKind();
     Desc->SetSelectProcKind(spkExec);
     Conn = NewFakeConnection();
     BindZConnection(Conn, Desc);
   }
   void TearDown() override {
+    GetAliasList(nullptr)->FindAlias(MainAliasName)->SetObjectPrefix(SavedPrefix);
     StopProgram();
     testing::ResetApplication();
     Free(ConnControlOf(Conn));
@@ -136,6 +142,7 @@ class CardCalls : public ::testing::Test {
   TKindScope* Kind = nullptr;
   TConnDesc* Desc = nullptr;
   TSelectProcKind SavedForm = spkUnknown;
+  std::string SavedPrefix;
   TZConnection* Conn = nullptr;
 };
 
