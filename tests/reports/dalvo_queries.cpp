@@ -70,7 +70,7 @@ TScriptedQueriesScope::~TScriptedQueriesScope() {
 
 std::vector<std::string>& ScriptedStatements() { return Statements; }
 
-std::vector<std::string> ReportRows(const std::string& out, bool html) {
+std::vector<std::string> ReportRows(const std::string& out, bool html, bool flatOds) {
   std::vector<std::string> rows;
   auto add = [&rows](const std::string& raw) {
     std::string row;
@@ -82,15 +82,18 @@ std::vector<std::string> ReportRows(const std::string& out, bool html) {
     if (!row.empty() && row[0] != '-') rows.push_back(row);
   };
   std::size_t at = 0;
-  if (!html) {
+  if (!html && !flatOds) {
     for (std::size_t end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) add(out.substr(at, end - at));
     return rows;
   }
-  for (std::size_t end; (at = out.find("<tr>", at)) != std::string::npos; at = end) {
-    end = out.find("</tr>", at);
+  // A row's cells by their texts: HTML's <tr>, a flat spreadsheet's <table:table-row ...>.
+  const std::string open = flatOds ? "<table:table-row" : "<tr>", close = flatOds ? "</table:table-row>" : "</tr>";
+  for (std::size_t end; (at = out.find(open, at)) != std::string::npos; at = end) {
+    end = out.find(close, at);
+    if (end == std::string::npos) break;
     std::string cells;
-    bool inTag = false;
-    for (char c : out.substr(at + 4, end - at - 4)) {
+    bool inTag = true;
+    for (char c : out.substr(at + 1, end - at - 1)) {
       if (c == '<') cells += ' ';
       inTag = c == '<' || (inTag && c != '>');
       if (!inTag && c != '>') cells += c;
@@ -108,7 +111,9 @@ std::vector<std::string> ScriptReportRows(const std::string& format, const std::
     ADD_FAILURE() << f.Errors()[0];
     return {};
   }
-  return ReportRows(ReadUtf8(dir / "out"), format == "HTML");
+  // A flat spreadsheet is UTF-8 as written; text and HTML are in the report's code page.
+  const bool flatOds = format == "FLATODS";
+  return ReportRows(flatOds ? ReadBytes(dir / "out") : ReadUtf8(dir / "out"), format == "HTML", flatOds);
 }
 
 }  // namespace qor::test

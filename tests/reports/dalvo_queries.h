@@ -38,11 +38,11 @@ struct TScriptedQueriesScope {
 // The statements the scripted queries were given, in order; they stay after the scope ends.
 std::vector<std::string>& ScriptedStatements();
 
-// The rows of a text or HTML report, each row's cell texts joined by single blanks; text
-// separator lines left out.
-std::vector<std::string> ReportRows(const std::string& out, bool html);
+// The rows of a text, HTML or flat spreadsheet report, each row's cell texts joined by single
+// blanks; text separator lines left out.
+std::vector<std::string> ReportRows(const std::string& out, bool html, bool flatOds = false);
 
-// The rows of a report run in one format ("Text" or "HTML") from the script (which gets the format
+// The rows of a report run in one format ("Text", "HTML" or "FLATODS") from the script (which gets the format
 // and the file keys in front); a run error fails the test and gives no rows.
 std::vector<std::string> ScriptReportRows(const std::string& format, const std::string& script);
 

@@ -71,16 +71,16 @@ struct TGroupCase {
   std::vector<std::string> Statements;
 };
 
-void RunCases(const std::vector<TGroupCase>& cases) {
+void RunCases(const std::vector<TGroupCase>& cases, const std::vector<std::string>& formats = {"Text", "HTML"}) {
   for (const TGroupCase& c : cases)
-    for (const char* format : {"Text", "HTML"}) {
+    for (const std::string& format : formats) {
       SCOPED_TRACE(std::string(c.Name) + " / " + format);
       const TScriptedQueriesScope scope(Payments);
       EXPECT_EQ(ScriptReportRows(format, c.Script + " -RepBuild"), c.Rows);
       if (c.Statements.empty()) continue;
       // The first statement is the one the query key expands when the table is declared.
       std::vector<std::string> passes(ScriptedStatements().begin() + 1, ScriptedStatements().end()), want;
-      for (int pass = std::string(format) == "HTML" ? 2 : 1; pass > 0; --pass)
+      for (int pass = format == "HTML" ? 2 : 1; pass > 0; --pass)
         want.insert(want.end(), c.Statements.begin(), c.Statements.end());
       EXPECT_EQ(passes, want);
     }
@@ -127,7 +127,7 @@ TEST(NestedGroups, ACalculatedKeyFollowsTheSourceItsFormulaReads) {
 
 // A group whose last row is a nested record's closes with the values of its main record: its legend
 // and its text after the tail show a key calculated from the main record, at a group change and at
-// the end of the data.
+// the end of the data, in a flat spreadsheet as in text and HTML.
 TEST(NestedGroups, TailsAfterANestedRowShowACalculatedKeyOfTheMainRecord) {
   const std::string tail = " Tail Legend \"Итого [*@.K]:\" Texts \"\" \"Конец вида [*@.K]\"";
   const std::string clients = ClientScript({"1,buy,Ivan", "3,sell,Olga", "4,sell,Anna"}) +
@@ -136,7 +136,8 @@ TEST(NestedGroups, TailsAfterANestedRowShowACalculatedKeyOfTheMainRecord) {
                                          "3 sell Olga 1", "31 1", "4 sell Anna 1", "41 1", "42 1",
                                          "Итого sell: 5", "Конец вида sell"};
   RunCases({{"calculated with the row", clients + " -CalcField K string \"ColVal('KIND')\" -GroupBy @.K" + tail, rows, {}},
-            {"calculated last", clients + " -CalcField K string \"ColVal('KIND')\" AfterAll -GroupBy @.K" + tail, rows, {}}});
+            {"calculated last", clients + " -CalcField K string \"ColVal('KIND')\" AfterAll -GroupBy @.K" + tail, rows, {}}},
+           {"Text", "HTML", "FLATODS"});
 }
 
 // MAX cuts a group wherever its rows reach the count, on a nested row too: the group that begins
