@@ -539,6 +539,21 @@ void TCustomForm::Release() {
 
 void TCustomForm::CMRelease(TMessage&) { Free(); }
 
+namespace {
+// The message offered to the form's visible, enabled controls in tab order until one takes it.
+void OfferInTabOrder(TCustomForm* form, TMessage& m) {
+  std::vector<TWinControl*> all;
+  form->GetTabOrderList(all);
+  for (TWinControl* w : all) {
+    if (!w->Visible() || !w->Enabled()) continue;
+    if (w->Perform(m.Msg, m.WParam, m.LParam) != 0) {
+      m.Result = 1;
+      return;
+    }
+  }
+}
+}  // namespace
+
 void TCustomForm::CMDialogKey(TMessage& m) {
   TShiftState shift = KeysToShiftState(m.LParam);
   if (m.WParam == VK_TAB && !shift.Contains(ssCtrl) && !shift.Contains(ssAlt)) {
@@ -547,30 +562,13 @@ void TCustomForm::CMDialogKey(TMessage& m) {
     return;
   }
   // Enter and Escape go to the default and cancel buttons.
-  std::vector<TWinControl*> all;
-  GetTabOrderList(all);
-  for (TWinControl* w : all) {
-    if (!w->Visible() || !w->Enabled()) continue;
-    if (w->Perform(CM_DIALOGKEY, m.WParam, m.LParam) != 0) {
-      m.Result = 1;
-      return;
-    }
-  }
+  OfferInTabOrder(this, m);
 }
 
 // A letter typed on a button (a text control keeps its letters) answers the button whose caption
 // marks it, as a classic dialog's buttons do.
 void TCustomForm::CMDialogChar(TMessage& m) {
-  if (!Cast<TButtonControl>(FActiveControl)) return;
-  std::vector<TWinControl*> all;
-  GetTabOrderList(all);
-  for (TWinControl* w : all) {
-    if (!w->Visible() || !w->Enabled()) continue;
-    if (w->Perform(CM_DIALOGCHAR, m.WParam, m.LParam) != 0) {
-      m.Result = 1;
-      return;
-    }
-  }
+  if (Cast<TButtonControl>(FActiveControl)) OfferInTabOrder(this, m);
 }
 
 void TCustomForm::RegisterHandlers() {
