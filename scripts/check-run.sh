@@ -48,7 +48,8 @@ run_once() {
   local a holders
   for a in "$@"; do
     [[ $a != *=* && $a == */?* ]] || continue
-    holders=$(grep -alF -- "$a" /proc/[0-9]*/cmdline 2>/dev/null | grep -v "/proc/$$/" || true)
+    # The text goes to grep by a file, not its arguments, or grep would find itself.
+    holders=$(grep -alFf <(printf '%s\n' "$a") /proc/[0-9]*/cmdline 2>/dev/null | grep -v "/proc/$$/" || true)
     if [ -n "$holders" ]; then
       echo "check-run: $name: \"$a\" stays in the arguments of: $holders" >&2
       return 1
@@ -67,6 +68,28 @@ run_once() {
 
 run_once first kwt/kwt
 run_once second
+
+# run.sh stopped by a signal while the login panel shows: its program ends with it, and no program
+# is left on a demo server that run.sh's exit stops.
+DISPLAY=":$display" scripts/run.sh >"$out/stopped.log" 2>&1 &
+pid=$!
+program=""
+for _ in $(seq 600); do
+  program=$(pgrep -P "$pid" -f 'app/qor' 2>/dev/null | head -n 1 || true)
+  [ -n "$program" ] && DISPLAY=":$display" xdotool search --name "Идентификация пользователя" >/dev/null 2>&1 && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.5
+done
+[ -n "$program" ] || { echo "check-run: stopped: the program did not start (log: $out/stopped.log)" >&2; exit 1; }
+kill -TERM "$pid"
+for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$program" 2>/dev/null; then
+  echo "check-run: stopped: run.sh's program outlived it" >&2
+  kill "$program" 2>/dev/null || true
+  exit 1
+fi
+wait "$pid" 2>/dev/null || true
+echo "check-run: stopped: run.sh and its program ended on TERM"
 # Without a display: one line, a non-zero exit, no core dump.
 if env -u DISPLAY -u WAYLAND_DISPLAY scripts/run.sh >"$out/nodisplay.log" 2>&1; then
   echo "check-run: the run without a display succeeded" >&2
