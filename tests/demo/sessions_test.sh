@@ -54,14 +54,15 @@ expect "the users made" "$out" ""
 
 # --- Two first writes of one grid setup. The first holds its transaction open; the second's
 # write waits for it, and once the first commits it is refused: the setup and its row are the
-# first writer's.
+# first writer's. The lists are named for this test alone: suites that run beside it delete the
+# setups of the demo's real lists.
 coproc FIRST {
   PGPASSWORD=ss_first "$psql" -X -q -tA -w -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" -U ss_first -d "$QOR_PG_DATABASE" 2>&1
 }
-echo "BEGIN; SELECT 'written' FROM fp_gridsetup_u(NULL, $setup, 0, 0, NULL, 'клиенты');" >&"${FIRST[1]}"
+echo "BEGIN; SELECT 'written' FROM fp_gridsetup_u(NULL, $setup, 0, 0, NULL, 'проба первого');" >&"${FIRST[1]}"
 read -r -t 60 first_out <&"${FIRST[0]}"
 expect "the first writer's write" "$first_out" "written"
-as ss_second "SELECT fp_gridsetup_u(NULL, $setup, 0, 0, NULL, 'заказы')" >"${TMPDIR:-/tmp}/ss_second.$$" &
+as ss_second "SELECT fp_gridsetup_u(NULL, $setup, 0, 0, NULL, 'проба второго')" >"${TMPDIR:-/tmp}/ss_second.$$" &
 second=$!
 until_true "SELECT EXISTS (SELECT 1 FROM pg_locks l JOIN pg_stat_activity a USING (pid)
              WHERE NOT l.granted AND a.usename = 'ss_second')" || fail "the second write never waited for the first"
@@ -74,7 +75,7 @@ rm -f "${TMPDIR:-/tmp}/ss_second.$$"
 expect_in "the second writer" "$second_out" \
   "Недостаточно прав: настройку таблицы $setup изменяет только её владелец или администратор"
 expect "the setup's owner" "$(owner "SELECT uid FROM gridsetupowners WHERE id = $setup")" 9111
-expect "the setup's list" "$(owner "SELECT valc FROM codes WHERE id = $setup AND typeid = -42")" "клиенты"
+expect "the setup's list" "$(owner "SELECT valc FROM codes WHERE id = $setup AND typeid = -42")" "проба первого"
 
 # --- No temporary objects: program roles may not make them, so no filter can reach one.
 expect_in "a temporary view" "$(as ss_first "CREATE TEMP VIEW v AS SELECT set_config('qor.user_id', '3', false)")" \
