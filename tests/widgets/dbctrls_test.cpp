@@ -394,6 +394,61 @@ TEST_F(DBCtrls, ImagesAndBlobMemosLoadFromTheirBlobFields) {
   EXPECT_EQ(img->Picture()->Height(), 4);
 }
 
+// A memo or an edit takes the keys as soon as it has the focus: before the record is in edit its
+// text is read-only, yet the keys move the caret, so the first letter typed lands where they put
+// it; a memo read-only for good moves its caret as well (to select and copy) and types nothing.
+TEST_F(DBCtrls, TheKeysMoveTheCaretBeforeAndWithoutEditing) {
+  auto* notes = New<TMemDataSet>(Form);
+  notes->FieldDefs()->Add("NOTE", ftMemo);
+  notes->CreateDataSet();
+  notes->AppendRowValues({Variant("первая\nвторая\nтретья")});
+  notes->First();
+  auto* ns = New<TDataSource>(Form);
+  ns->SetDataSet(notes);
+  auto* memo = Add<TDBMemo>(Form, "M");
+  memo->SetDataSource(ns);
+  memo->SetDataField("NOTE");
+  auto* fixed = Add<TMemo>(Form, "R");
+  fixed->SetTop(120);
+  fixed->SetText("один\nдва");
+  fixed->SetReadOnly(true);
+  const int length = int(Length(memo->GetText()));
+  for (TCustomMemo* m : {static_cast<TCustomMemo*>(memo), static_cast<TCustomMemo*>(fixed)}) {
+    SCOPED_TRACE(m->Name());
+    m->SetFocus();
+    m->SetSelStart(0);
+    PressKey(m, VK_END, {ssCtrl});
+    EXPECT_EQ(m->SelStart(), int(Length(m->GetText()))) << "Ctrl+End";
+    PressKey(m, VK_HOME, {ssCtrl});
+    EXPECT_EQ(m->SelStart(), 0) << "Ctrl+Home";
+    PressKey(m, VK_DOWN);
+    EXPECT_EQ(m->SelStart(), m == memo ? 8 : 6) << "Down (a line ends in CR LF)";
+    PressKey(m, VK_END, {ssShift});
+    EXPECT_EQ(m->SelLength(), m == memo ? 6 : 3) << "Shift+End selects";
+    PressKey(m, VK_HOME);
+  }
+  EXPECT_EQ(notes->State(), dsBrowse) << "moving the caret is no edit";
+  TypeText(memo, "Х");
+  EXPECT_EQ(memo->GetText(), "первая\r\nХвторая\r\nтретья") << "the letter lands where the keys put the caret";
+  EXPECT_EQ(notes->State(), dsEdit);
+  EXPECT_EQ(int(Length(memo->GetText())), length + 1);
+  TypeText(fixed, "Х");
+  EXPECT_EQ(fixed->GetText(), "один\r\nдва") << "a read-only memo types nothing";
+  notes->Cancel();
+
+  // The same for an edit, read-only until its record is in edit.
+  auto* edit = Bound<TDBEdit>("NAME", "E");
+  edit->SetFocus();
+  edit->SetSelStart(0);
+  PressKey(edit, VK_END);
+  PressKey(edit, VK_LEFT);
+  EXPECT_EQ(edit->SelStart(), 5);
+  EXPECT_EQ(Data->State(), dsBrowse);
+  TypeText(edit, "Х");
+  EXPECT_EQ(edit->GetText(), "ИваноХв");
+  Data->Cancel();
+}
+
 TEST_F(DBCtrls, LookupListBoxWritesTheKeyOfTheClickedRow) {
   auto* kinds = New<TMemDataSet>(Form);
   kinds->FieldDefs()->Add("KINDID", ftInteger);

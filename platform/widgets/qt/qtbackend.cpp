@@ -449,7 +449,14 @@ class TQtPeer : public TWidgetPeer {
   }
   void SetReadOnly(bool v) override {
     if (FKind == TWidgetKind::Edit) static_cast<QLineEdit*>(FWidget.data())->setReadOnly(v);
-    if (FKind == TWidgetKind::Memo) static_cast<QTextEdit*>(FWidget.data())->setReadOnly(v);
+    if (FKind == TWidgetKind::Memo) {
+      auto* m = static_cast<QTextEdit*>(FWidget.data());
+      m->setReadOnly(v);
+      // Qt's read-only text leaves the keys to its scroll bars, but a read-only memo keeps its
+      // caret: the keys move it and select (to copy), and a data-aware memo, read-only until its
+      // record is in edit, types the first letter where they put it.
+      if (v) m->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    }
   }
   void SetMaxLength(int v) override {
     QLineEdit* e = LineEdit();
