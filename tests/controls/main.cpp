@@ -9,9 +9,11 @@
 #include "platform/widgets/qt/testing.h"
 #include "tests/controls/fixture.h"
 #include "tests/controls/treedata.h"
+#include "tests/testing/tempfolder.h"
 #include "tests/testing/watchdog.h"
 
 int main(int argc, char** argv) {
+  qor::test::UsePrivateTempFolder();
   // Grids are real windows painted through Qt, on its offscreen platform.
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);

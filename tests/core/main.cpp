@@ -11,10 +11,12 @@
 #include "script/qorroutines.h"
 #include "tests/core/fixtures.h"
 #include "platform/rtl/memory.h"
+#include "tests/testing/tempfolder.h"
 #include "tests/testing/watchdog.h"
 
 int main(int argc, char** argv) {
   qor::SetUpMemoryManager();
+  qor::test::UsePrivateTempFolder();
   // Message boxes are real dialogs answered by the harness, on Qt's offscreen platform.
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);

@@ -4,10 +4,12 @@
 #include "platform/rtl/files.h"
 #include "platform/rtl/memory.h"
 #include "tests/data/fixtures.h"
+#include "tests/testing/tempfolder.h"
 #include "tests/testing/watchdog.h"
 
 int main(int argc, char** argv) {
   qor::SetUpMemoryManager();
+  qor::test::UsePrivateTempFolder();
   qor::SetCommandLine(argc, argv);
   qor::InitDataUnits();
   qor::test::InitDataFixtures();

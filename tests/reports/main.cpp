@@ -5,6 +5,7 @@
 #include "platform/rtl/memory.h"
 #include "reports/language/qordalvo_init.h"
 #include "tests/rtl/recordinglauncher.h"
+#include "tests/testing/tempfolder.h"
 #include "tests/testing/watchdog.h"
 
 namespace {
@@ -17,6 +18,7 @@ void IntToStrFunc(qor::TObject*, qor::Variant* args, std::int32_t high, qor::Var
 
 int main(int argc, char** argv) {
   qor::SetUpMemoryManager();
+  qor::test::UsePrivateTempFolder();
   qor::SetCommandLine(argc, argv);
   qor::InitReportUnits();
   qor::RegisterScriptFunc("IntToStr", &IntToStrFunc, {0});

@@ -11,10 +11,12 @@
 #include "script/qorcode.h"
 #include "script/qorscriptinit.h"
 #include "tests/script/fixtures.h"
+#include "tests/testing/tempfolder.h"
 #include "tests/testing/watchdog.h"
 
 int main(int argc, char** argv) {
   qor::SetUpMemoryManager();
+  qor::test::UsePrivateTempFolder();
   // Forms read from stored texts are real windows, and message boxes real dialogs answered by
   // the harness, on Qt's offscreen platform.
   setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -11,10 +11,12 @@
 #include "shell/qorshellinit.h"
 #include "tests/scriptlib/recorder.h"
 #include "tests/rtl/recordinglauncher.h"
+#include "tests/testing/tempfolder.h"
 #include "tests/testing/watchdog.h"
 
 int main(int argc, char** argv) {
   qor::SetUpMemoryManager();
+  qor::test::UsePrivateTempFolder();
   // The shell's windows are real windows painted through Qt, on its offscreen platform.
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);

@@ -9,10 +9,12 @@
 #include "platform/widgets/qt/testing.h"
 #include "shell/qorshellinit.h"
 #include "tests/rtl/recordinglauncher.h"
+#include "tests/testing/tempfolder.h"
 #include "tests/testing/watchdog.h"
 
 int main(int argc, char** argv) {
   qor::SetUpMemoryManager();
+  qor::test::UsePrivateTempFolder();
   // The shell's windows are real windows painted through Qt, on its offscreen platform.
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);

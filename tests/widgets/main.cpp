@@ -10,12 +10,14 @@
 #include "platform/widgets/graphics.h"
 #include "platform/widgets/qt/qtgraphics.h"
 #include "platform/widgets/qt/testing.h"
+#include "tests/testing/tempfolder.h"
 #include "tests/testing/watchdog.h"
 #include "tests/widgets/fixture.h"
 #include "platform/rtl/memory.h"
 
 int main(int argc, char** argv) {
   qor::SetUpMemoryManager();
+  qor::test::UsePrivateTempFolder();
   // Real widgets and real painting without a display server; one font everywhere so that
   // text metrics and grabbed images do not depend on the machine.
   setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -5,10 +5,12 @@
 #include "reports/language/qordalvo_init.h"
 #include "tests/reports/office/officerun.h"
 #include "tests/rtl/recordinglauncher.h"
+#include "tests/testing/tempfolder.h"
 #include "tests/testing/watchdog.h"
 
 int main(int argc, char** argv) {
   qor::SetUpMemoryManager();
+  qor::test::UsePrivateTempFolder();
   qor::SetCommandLine(argc, argv);
   qor::InitReportUnits();
   ::testing::InitGoogleTest(&argc, argv);

@@ -9,9 +9,11 @@
 #include "platform/widgets/qt/testing.h"
 #include "reports/language/qordalvo_init.h"
 #include "tests/rtl/recordinglauncher.h"
+#include "tests/testing/tempfolder.h"
 
 int main(int argc, char** argv) {
   qor::SetUpMemoryManager();
+  qor::test::UsePrivateTempFolder();
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
   qor::SetCommandLine(argc, argv);
