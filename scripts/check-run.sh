@@ -70,26 +70,29 @@ run_once first kwt/kwt
 run_once second
 
 # run.sh stopped by a signal while the login panel shows: its program ends with it, and no program
-# is left on a demo server that run.sh's exit stops.
-DISPLAY=":$display" scripts/run.sh >"$out/stopped.log" 2>&1 &
-pid=$!
-program=""
-for _ in $(seq 600); do
-  program=$(pgrep -P "$pid" -f 'app/qor' 2>/dev/null | head -n 1 || true)
-  [ -n "$program" ] && DISPLAY=":$display" xdotool search --name "Идентификация пользователя" >/dev/null 2>&1 && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.5
+# is left on a demo server that run.sh's exit stops. TERM runs run.sh's trap; KILL runs nothing of
+# run.sh, and the program still goes.
+for sig in TERM KILL; do
+  DISPLAY=":$display" scripts/run.sh >"$out/stopped-$sig.log" 2>&1 &
+  pid=$!
+  program=""
+  for _ in $(seq 600); do
+    program=$(pgrep -P "$pid" -f 'app/qor' 2>/dev/null | head -n 1 || true)
+    [ -n "$program" ] && DISPLAY=":$display" xdotool search --name "Идентификация пользователя" >/dev/null 2>&1 && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.5
+  done
+  [ -n "$program" ] || { echo "check-run: stopped by $sig: the program did not start (log: $out/stopped-$sig.log)" >&2; exit 1; }
+  kill "-$sig" "$pid"
+  for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$program" 2>/dev/null; then
+    echo "check-run: stopped by $sig: run.sh's program outlived it" >&2
+    kill "$program" 2>/dev/null || true
+    exit 1
+  fi
+  wait "$pid" 2>/dev/null || true
+  echo "check-run: stopped by $sig: run.sh and its program ended"
 done
-[ -n "$program" ] || { echo "check-run: stopped: the program did not start (log: $out/stopped.log)" >&2; exit 1; }
-kill -TERM "$pid"
-for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$program" 2>/dev/null; then
-  echo "check-run: stopped: run.sh's program outlived it" >&2
-  kill "$program" 2>/dev/null || true
-  exit 1
-fi
-wait "$pid" 2>/dev/null || true
-echo "check-run: stopped: run.sh and its program ended on TERM"
 # Without a display: one line, a non-zero exit, no core dump.
 if env -u DISPLAY -u WAYLAND_DISPLAY scripts/run.sh >"$out/nodisplay.log" 2>&1; then
   echo "check-run: the run without a display succeeded" >&2

@@ -62,11 +62,14 @@ fi
 # The connection text first (it holds "=" and ";"), then what the user gave, such as "kwt/"; the
 # password in the program's environment only.
 # The program is this script's child, waited for: this script stopped (a signal) stops it first, so
-# the server's stop on exit never leaves a program running on a server that went away.
+# the server's stop on exit never leaves a program running on a server that went away. Killed
+# outright (KILL, which no trap sees), this script still takes the program with it: the kernel
+# sends the program TERM when its parent dies, and the demo database, which counts this script
+# as its client, sees no program left behind on it.
 if [ -n "$login_pass" ]; then
-  QOR_PASSWORD=$login_pass "$build/app/qor" "$conn" "$@" &
+  QOR_PASSWORD=$login_pass setpriv --pdeathsig TERM -- "$build/app/qor" "$conn" "$@" &
 else
-  "$build/app/qor" "$conn" "$@" &
+  setpriv --pdeathsig TERM -- "$build/app/qor" "$conn" "$@" &
 fi
 program=$!
 trap 'kill -TERM "$program" 2>/dev/null' TERM INT HUP
