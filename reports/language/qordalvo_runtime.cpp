@@ -4,6 +4,7 @@
 #include <span>
 
 #include "core/qorcls.h"
+#include "platform/classes/streams.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/formatsettings.h"
@@ -11,6 +12,7 @@
 #include "reports/language/qordalvo_keys.h"
 #include "reports/language/qordalvo_lib.h"
 #include "reports/language/qordalvo_main.h"
+#include "script/qorcoder.h"
 
 namespace qor {
 
@@ -188,59 +190,39 @@ void TCompileCode::Execute(Variant& result) {
 
 namespace {
 
-// The quoted first arguments of the formula's calls of FieldVal, ColVal and ColString; quoted
-// texts and comments are skipped, not read as calls.
+// The quoted first arguments of the formula's calls of FieldVal, ColVal and ColString, read by the
+// engine's own reader: texts in either quote and every kind of comment are what the engine
+// compiles them as, not calls.
+class TFormulaReader : public TCodeReader {
+ public:
+  using TCodeReader::TCodeReader;
+  // Only read: nothing is compiled here.
+  void CompileText(TEntryItem*) override {}
+  void CompileBody(TEntryItem*) override {}
+};
+
 void CollectFormulaRefs(DView text, TCompileCode& code) {
-  const auto identChar = [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-  };
-  // A quoted text from the quote at i; i is left after it.
-  const auto quoted = [&](std::size_t& i) {
-    DStr s;
-    for (++i; i < text.size(); ++i) {
-      if (text[i] != '\'') {
-        s += text[i];
-      } else if (i + 1 < text.size() && text[i + 1] == '\'') {
-        s += '\'';
-        ++i;
-      } else {
-        ++i;
-        break;
+  TStringStream source(FromDStr(text));
+  TFormulaReader tokens(&source);
+  TFormulaReader* reader = &tokens;
+  try {
+    TToken t;
+    reader->ReadToken(t);
+    while (t.Code != tkEnd) {
+      std::vector<DStr>* refs = nullptr;
+      if (t.Code == tkIdent) {
+        const std::string name = UpperCase(t.Value.AsString());
+        refs = name == "FIELDVAL" ? &code.FieldRefs : name == "COLVAL" || name == "COLSTRING" ? &code.ColRefs : nullptr;
       }
+      reader->ReadToken(t);
+      if (!refs || t.Code != '(') continue;
+      reader->ReadToken(t);
+      if (t.Code != tkString) continue;
+      refs->push_back(ToDStr(t.Value.AsString()));
+      reader->ReadToken(t);
     }
-    return s;
-  };
-  const auto skipBlanks = [&](std::size_t i) {
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
-    return i;
-  };
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c == '\'') {
-      quoted(i);
-    } else if (c == '{') {
-      const std::size_t end = text.find('}', i);
-      i = end == DView::npos ? text.size() : end + 1;
-    } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
-      const std::size_t end = text.find('\n', i);
-      i = end == DView::npos ? text.size() : end + 1;
-    } else if (identChar(c)) {
-      const std::size_t start = i;
-      while (i < text.size() && identChar(text[i])) ++i;
-      const DStr name = UpperStr(text.substr(start, i - start));
-      std::vector<DStr>* refs = name == "FIELDVAL" ? &code.FieldRefs
-                                : name == "COLVAL" || name == "COLSTRING" ? &code.ColRefs
-                                                                         : nullptr;
-      std::size_t at = skipBlanks(i);
-      if (!refs || at >= text.size() || text[at] != '(') continue;
-      at = skipBlanks(at + 1);
-      if (at >= text.size() || text[at] != '\'') continue;
-      refs->push_back(quoted(at));
-      i = at;
-    } else {
-      ++i;
-    }
+  } catch (const ECompilerError&) {
+    // A text the engine cannot read has compiled to nothing either: what was read stands.
   }
 }
 

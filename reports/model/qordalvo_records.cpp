@@ -332,6 +332,7 @@ void ReadNextRecord(TRF* rf) {
       // (never with packing)
       if (part->CalcKeysBeforeAdvance) {
         const TTickScope timed(rf->CalcTime);
+        SetConstColumns(rf);  // a key may read them
         RunCalc(rf, tsCalcForAllRow_BeforeGroup, true, ckKeysOnly);
       }
       AdvanceSources(rf);

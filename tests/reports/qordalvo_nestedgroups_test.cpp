@@ -180,6 +180,14 @@ TEST(NestedGroups, AKeyCalculatedForTheGroupChangeLeavesTheOtherColumnsTheirTime
                                          "y sell Anna Anna", "ys1 Oleg", "y sell Oleg Oleg"};
   RunCases({{"keyed on the field", data + " -GroupBy A.KIND", rows, {}},
             {"keyed on a calculated column", data + " -GroupBy @.K", rows, {}}});
+  // A key computed early still reads the record's constant columns.
+  RunCases({{"a key reading a constant",
+             RegionScript({"x,sell,Olga", "y,buy,Ivan"}, "1") +
+                 " -CalcField C string \"CONST:'k-'\" -Hide @.C"
+                 " -CalcField K string \"ColVal('@.C') + ColVal('KIND')\" -Hide @.K -GroupBy @.K"
+                 " Head Showing Off Texts \"Вид: [*@.K]\" \"\"",
+             {"Вид: k-sell", "x sell Olga", "xs1", "Вид: k-buy", "y buy Ivan", "yb1"},
+             {"lb r=x kind=sell", "lb r=y kind=buy"}}});
 }
 
 // The record a calculated column follows is told by what its formula names in quotes: a nested
@@ -219,6 +227,9 @@ TEST(NestedGroups, ACalculatedColumnsRecordIsToldByWhatItsFormulaNames) {
                {"FieldVal('SPR.NAME')", voOwn},
                {"'ColVal(''B.MON'')'", voOwn},
                {"{ColVal('B.MON')} 1", voOwn},
+               {"ColVal(\"B.MON\")", voNested},
+               {"(* ColVal('B.MON') *) 1", voOwn},
+               {"/* ColVal('B.MON') */ 1", voOwn},
                {"ColVal(VarVal('F'))", voOwn},
                {"PP(1)", voOwn}};
   for (const auto& c : cases) add(-1, "T", c.formula);
