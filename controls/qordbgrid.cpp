@@ -1801,11 +1801,8 @@ void TQORCustomDBGrid::DoKeyAction(TGridKeyAction Action, std::uint16_t& Key, TS
       break;
     case A::Insert:
       ClearSelection();
-      if (CanInsertRecord()) ds->Insert();
-      else if (ChangeableHere()) {
-        FInsertRefused = true;
-        TellRefused(RefusedInsertText, true);
-      }
+      if (InsertAllowedOrTold()) ds->Insert();
+      else if (ChangeableHere()) FInsertRefused = true;
       break;
     case A::None: return;
   }
@@ -2122,6 +2119,8 @@ std::vector<std::string> PastedLines(const std::string& Text) {
   for (std::string& l : lines)
     if (!l.empty() && l.back() == '\r') l.pop_back();
   if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  // One cell copied from a spreadsheet comes with its line end: a value, not a table of one row.
+  if (lines.size() == 1 && lines[0].find('\t') == std::string::npos) return {};
   return lines;
 }
 
@@ -2181,7 +2180,8 @@ void TQORCustomDBGrid::PasteFromClipboard(TShiftState Mode) {
     TQORDBVector* v = Columns()->Items(VectorIndex());
     if (!v || !EditAllowedOrTold()) return;
     EditData();
-    v->SetEditText(PastedValue(v, text));
+    const std::size_t end = text.find_last_not_of("\r\n");
+    v->SetEditText(PastedValue(v, text.substr(0, end == std::string::npos ? 0 : end + 1)));
     return;
   }
   std::size_t first = 0;

@@ -154,8 +154,8 @@ inline constexpr const char* RefusedDeleteText = "Удаление записе�
 int CaptionLineCount(const std::string& Caption);
 
 // The rows of a pasted table: lines ended by CR LF (as Windows programs copy them) or by LF
-// alone (as Linux programs do), a last line end not making an empty row. One line without any
-// line end is a value and no table: empty.
+// alone (as Linux programs do), a last line end not making an empty row. One line without a tab,
+// with or without its line end (a spreadsheet's one cell), is a value and no table: empty.
 std::vector<std::string> PastedLines(const std::string& Text);
 
 // A string column named FILEPATH... that may be edited: it offers the ellipsis button.

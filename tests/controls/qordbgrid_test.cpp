@@ -698,8 +698,8 @@ TEST_F(DBGridTest, PasteRowsFromAnotherGrid) {
   DS->BeforePost = TDataSetNotifyEvent();
 }
 
-// The rows of a pasted table, whichever line ends the program that copied them wrote; a value
-// without a line end is no table.
+// The rows of a pasted table, whichever line ends the program that copied them wrote; a value,
+// with or without its line end (one cell copied from a spreadsheet), is no table.
 TEST(DBGridPaste, PastedLinesSplitAtCrLfAndAtLf) {
   const struct {
     const char* text;
@@ -710,7 +710,9 @@ TEST(DBGridPaste, PastedLinesSplitAtCrLfAndAtLf) {
       {"1\tОдин\r\n2\tДва\r\n", {"1\tОдин", "2\tДва"}},
       {"1\tОдин\n2\tДва\n", {"1\tОдин", "2\tДва"}},
       {"1\tОдин\n2\tДва", {"1\tОдин", "2\tДва"}},
-      {"Один\n", {"Один"}},
+      {"Один\n", {}},
+      {"Один\r\n", {}},
+      {"1\tОдин\n", {"1\tОдин"}},
       {"1\r\n\n2\n", {"1", "", "2"}},
   };
   for (const auto& c : cases) {
@@ -735,6 +737,15 @@ TEST_F(DBGridTest, LinesEndedByLfArePastedAsRows) {
   EXPECT_EQ(DS->FieldByName("NAME")->AsString(), "Восьмой");
   DS->Prior();
   EXPECT_EQ(DS->FieldByName("ID")->AsInteger(), 7);
+
+  // One cell copied from a spreadsheet (its line end with it) goes into the current cell.
+  DS->First();
+  GoToColumn("NAME");
+  Clipboard()->SetAsText("Первый\n");
+  Grid->PasteFromClipboard({});
+  EXPECT_EQ(DS->RecordCount(), 4) << "no new record";
+  EXPECT_EQ(DS->FieldByName("NAME")->AsString(), "Первый");
+  DS->Cancel();
 }
 
 // Ctrl+D writes the clipboard into one column of every record: asked first where a delete is
