@@ -576,9 +576,10 @@ void TCustomBrowFrame::RebuildTree() {
 }
 
 // A timer's tick (or the refresh after a save) asks nobody: while something typed waits beside
-// the tree it rebuilds nothing, and a later tick does it once nothing waits.
+// the tree (a row in edit or insert: an open cell editor and a job's changed script are such rows)
+// it rebuilds nothing; the next tick, save or "Обновить" does.
 void TCustomBrowFrame::WMRebuildTree(TMessage&) {
-  if (!ViewHoldsEdits(this)) RebuildTree();
+  if (!TMainDM::HasRowsInEdit(this)) RebuildTree();
 }
 
 // ---------------------------------------------------------------------------------------------

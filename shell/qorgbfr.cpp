@@ -46,18 +46,6 @@ bool ViewCanGo(TWinControl* Scope) {
   return FramesCanLeave(Scope) && (!MainDM || MainDM->SaveBeforeClosing(Scope, false));
 }
 
-namespace {
-bool CellEditorOpen(TControl* Control) {
-  if (auto* grid = Cast<TCustomGrid>(Control); grid && grid->EditorMode()) return true;
-  auto* parent = Cast<TWinControl>(Control);
-  for (int i = 0; parent && i < parent->ControlCount(); ++i)
-    if (CellEditorOpen(parent->Controls(i))) return true;
-  return false;
-}
-}  // namespace
-
-bool ViewHoldsEdits(TWinControl* Scope) { return Scope && (CellEditorOpen(Scope) || TMainDM::HasRowsInEdit(Scope)); }
-
 std::string UniqueComponentName(TComponent* Owner, TComponent* Comp, const std::string& Name) {
   if (!Owner || Name.empty()) return Name;
   std::string name = Name;

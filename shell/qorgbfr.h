@@ -89,10 +89,6 @@ bool FramesCanLeave(TControl* Root);
 // frames agree to be left, and a row in edit there is posted or cancelled as the user answers
 // "Сохранить изменения?". False when the user keeps the view (or a post failed, shown then).
 bool ViewCanGo(TWinControl* Scope);
-// Something typed waits in the view Scope shows: a row in edit or insert (a job's script changed
-// and not saved is one) or a grid's cell editor open. Nothing is asked: a rebuild that nobody
-// asked for (a timer's tick) waits while this holds.
-bool ViewHoldsEdits(TWinControl* Scope);
 
 // Name, else Name_1, Name_2 ... whichever no other component of Owner holds.
 std::string UniqueComponentName(TComponent* Owner, TComponent* Comp, const std::string& Name);

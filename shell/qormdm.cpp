@@ -277,10 +277,15 @@ bool TMainDM::SaveAnswered(bool Save) {
 }
 
 namespace {
-// A row in edit or insert that holds a change: the edit boxes' text reaches the fields first.
+// A row in edit or insert that holds a change: the edit boxes' text reaches the fields first; text
+// a field refuses is a change too, for the user to save (and be told) or give up.
 bool RowChanged(TDataSet* DataSet) {
   if (!IsEditing(DataSet)) return false;
-  DataSet->UpdateRecord();
+  try {
+    DataSet->UpdateRecord();
+  } catch (const Exception&) {
+    return true;
+  }
   return DataSet->Modified();
 }
 }  // namespace

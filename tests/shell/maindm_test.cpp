@@ -156,6 +156,36 @@ TEST_F(MainModule, ClosingAsksOnlyForARowThatHoldsAChange) {
   EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "Один");
 }
 
+// A box holding text its field refuses is a change too: the question comes, and "Нет" gives the
+// text up (it does not stop the closing with the field's error).
+TEST_F(MainModule, ClosingAsksForTextTheFieldRefuses) {
+  auto* ds = New<TMemDataSet>(Main);
+  ds->FieldDefs()->Add("DAY", ftDate);
+  ds->CreateDataSet();
+  ds->Append();
+  ds->FieldByName("DAY")->SetAsString("01.02.2024");
+  ds->Post();
+  ds->First();
+  const std::string day = ds->FieldByName("DAY")->AsString();
+  auto* source = New<TDataSource>(Main);
+  source->SetDataSet(ds);
+  auto* edit = New<TDBEdit>(Main);
+  edit->SetParent(Main);
+  edit->SetDataSource(source);
+  edit->SetDataField("DAY");
+  Main->Show();
+  edit->SetFocus();
+  edit->SelectAll();
+  qor::testing::TypeText(edit, "99.99.2024");
+  ASSERT_EQ(int(ds->State()), int(dsEdit));
+  std::string question;
+  AnswerBox(mrNo, &question);
+  EXPECT_TRUE(DM->SaveBeforeClosing(Main, false));
+  EXPECT_NE(question.find("Сохранить изменения?"), std::string::npos) << question;
+  EXPECT_EQ(int(ds->State()), int(dsBrowse));
+  EXPECT_EQ(ds->FieldByName("DAY")->AsString(), day);
+}
+
 TEST_F(MainModule, HelpActionOpensTheHelpFileWhenThereIsOne) {
   test::TRecordingLauncher launcher;
   const std::string saved = Application->HelpFile;
