@@ -175,10 +175,6 @@ TSqlConnectParams TZAbstractConnection::ConnectParams() const {
   return p;
 }
 
-bool TZAbstractConnection::IsPostgreSQL() const {
-  return FDriver ? FDriver->DriverName() == "postgresql" : ContainsText(FProtocol, "postgres");
-}
-
 // ---- connecting ----------------------------------------------------------------------------------
 
 bool TZAbstractConnection::Connected() const noexcept { return FDriver && FDriver->Connected(); }
@@ -403,8 +399,9 @@ std::int64_t TZAbstractConnection::ExecuteDirect(const std::string& Sql) {
 void TZAbstractConnection::StartTransaction() {
   CheckConnected();
   if (!FAutoCommit) DatabaseError("Invalid operation in non AutoCommit mode", this);
+  const std::shared_ptr<TSqlConnection> driver = FDriver;  // as in SavepointStep
   try {
-    FDriver->StartTransaction();
+    driver->StartTransaction();
   } catch (...) {
     DriverFailed(false);
     throw;
@@ -450,8 +447,9 @@ void TZAbstractConnection::Commit() {
 void TZAbstractConnection::Rollback() {
   CheckAlive("Invalid operation in AutoCommit mode");
   const bool inTransaction = FDriver->InTransaction();
+  const std::shared_ptr<TSqlConnection> driver = FDriver;  // as in SavepointStep
   try {
-    FDriver->Rollback();
+    driver->Rollback();
     if (!FAutoCommit) FDriver->StartTransaction();
   } catch (...) {
     DriverFailed(inTransaction);
@@ -468,8 +466,10 @@ bool TZAbstractConnection::InTransaction() const {
 void TZAbstractConnection::SavepointStep(void (TSqlConnection::*Step)(std::string_view), const std::string& Name) {
   CheckAlive("Savepoint \"" + Name + "\": the connection is not open");
   if (!FDriver->InTransaction()) DatabaseError("Savepoint \"" + Name + "\" outside a transaction", this);
+  // Its waiter may let go of the driver: it stays until the call is over (the call then fails).
+  const std::shared_ptr<TSqlConnection> driver = FDriver;
   try {
-    (FDriver.get()->*Step)(Name);
+    (driver.get()->*Step)(Name);
   } catch (...) {
     DriverFailed(true);
     throw;

@@ -162,8 +162,6 @@ class TZAbstractConnection : public TComponent {
   TSqlConnection* DbcConnection() const noexcept { return FDriver.get(); }
   // The driver settings the component's properties make.
   TSqlConnectParams ConnectParams() const;
-  // True when the driver is libpq (savepoints per applied row).
-  bool IsPostgreSQL() const;
 
   TNotifyEvent BeforeConnect, AfterConnect, BeforeDisconnect, AfterDisconnect, OnStartTransaction,
       OnCommit, OnRollback;
@@ -223,8 +221,8 @@ class TZAbstractConnection : public TComponent {
   std::string FLostText;
   // The driver held a transaction when last seen alive: a driver found dead later lost it.
   bool FOpenTransaction = false;
-  // Shared with the calls that may wait on it (Run, InSavepoint) and the rows that still arrive
-  // over it: a disconnect from inside a wait lets go of it, and it closes and goes when the wait
+  // Shared with the calls that may wait on it (Run, RunCommit, Rollback, StartTransaction, the
+  // savepoint steps) and the rows that still arrive over it: a disconnect from inside a wait lets go of it, and it closes and goes when the wait
   // is over.
   std::shared_ptr<TSqlConnection> FDriver;
   std::vector<TDataSet*> FDataSets;
