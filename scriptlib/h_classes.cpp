@@ -15,8 +15,9 @@ namespace {
 // Lists and string lists keep plain pointers: a slot may still hold an object freed since (by the
 // script, by native code, by its owner), in the list it was stored in or in any copy of it. A
 // read hands the script a slot's object only while an object lives at that address (LiveObject:
-// the address alone is looked up, the memory is never read), else nil. Nothing is kept per slot or
-// per list, so stores cost nothing anywhere and lists no script reaches pay nothing.
+// the address alone is looked up, the memory is never read), else nil; an address a new object has
+// taken since reads as that object, whole and live (the bindings check its class). Nothing is kept
+// per slot or per list, so stores cost nothing anywhere and lists no script reaches pay nothing.
 TObject* ListGet(TList* L, int Index) { return LiveObject(L->Items(Index)); }
 TObject* ListFirst(TList* L) { return LiveObject(L->First()); }
 TObject* ListLast(TList* L) { return LiveObject(L->Last()); }

@@ -186,8 +186,8 @@ void BM_DataSetWalk100k(benchmark::State& state) {
 }
 
 // A script fills a string list with objects, replaces every object (the replaced one freed), then
-// frees them all: the lists' watch of freed objects follows each object, so the time per item
-// stays flat as the list grows (a watch kept per list would search the list per replaced item).
+// frees them all: a slot read is told live or gone by the object's address alone, so the time per
+// item stays flat as the list grows (nothing searches the list per replaced item).
 void BM_StringListReplaceObjects(benchmark::State& state) {
   StartEngine();
   const auto n = static_cast<std::int32_t>(state.range(0));

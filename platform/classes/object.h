@@ -101,7 +101,8 @@ Variant VarFromObject(const TObject* obj);
 TObject* VarToObject(const Variant& v);
 
 // The object living at p, or nil when none does (p was never an object, or its object is freed or
-// being freed). Decided by the address alone: what p points at is never read, so a list slot that
+// being freed: through Free from its start, a plain delete only from TObject's own destructor,
+// after the derived ones). Decided by the address alone: what p points at is never read, so a list slot that
 // still holds a freed object is read safely. An address a new object has taken since reads as that
 // object.
 TObject* LiveObject(const void* p) noexcept;

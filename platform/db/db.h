@@ -417,7 +417,6 @@ class TNumericField : public TField {
   void SetDisplayFormat(const std::string& v);
   const std::string& EditFormat() const noexcept { return FEditFormat; }
   void SetEditFormat(const std::string& v);
-  bool IsValidChar(char32_t c) const override;
 
  private:
   std::string FDisplayFormat;

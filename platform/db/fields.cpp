@@ -361,6 +361,9 @@ bool TField::CanModify() const {
   }
 }
 
+// Every printable character, a number's and a date's too: what is typed is judged whole when it is
+// written (SetAsString), so that "12abc" is refused with a message rather than losing its letters
+// one by one unseen.
 bool TField::IsValidChar(char32_t c) const { return c >= 0x20 || c == '\t'; }
 
 bool TField::IsIndexField() const { return FDataSet && FDataSet->IsIndexField(this); }
@@ -717,11 +720,6 @@ void TNumericField::SetEditFormat(const std::string& v) {
   FEditFormat = v;
   PropertyChanged(false);
 }
-
-// A number takes every printable character as typed, as a date does: what is typed is judged
-// whole when it is written (SetAsString), so that "12abc" is refused with a message rather than
-// losing its letters one by one unseen.
-bool TNumericField::IsValidChar(char32_t c) const { return TField::IsValidChar(c); }
 
 TIntegerField::TIntegerField(TComponent* AOwner)
     : TNumericField(AOwner), FMinRange(INT32_MIN), FMaxRange(INT32_MAX) {
