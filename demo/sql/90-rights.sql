@@ -104,7 +104,9 @@ $$;
 -- would make a second "petrov" look like the first in every list an administrator reads - control
 -- characters, format characters (U+200B, U+FEFF, the soft hyphen, the direction marks...), the
 -- line and paragraph separators, the other characters Unicode says a reader ignores, blank fillers
--- -, a name with nothing visible at all, and one that mixes alphabets whose letters look alike.
+-- -, a name with nothing visible at all, letters, digits and spaces of another width or face that
+-- read as plain ones (a full-width "ｐ", a mathematical "𝐩", a hair or no-break space: the name's
+-- compatibility normal form differs), and one that mixes alphabets whose letters look alike.
 CREATE OR REPLACE FUNCTION sf_user_name_fault(uname text)
   RETURNS text
   LANGUAGE plpgsql
@@ -123,6 +125,9 @@ BEGIN
   ELSIF found IS NOT NULL THEN
     RETURN format('Имя пользователя не может содержать управляющих символов, невидимых знаков и разделителей (U+%s)',
                   lpad(upper(to_hex(ascii(found))), greatest(4, length(to_hex(ascii(found)))), '0'));
+  ELSIF normalize(uname, NFKC) <> uname THEN
+    RETURN format('Имя пользователя не может содержать букв, цифр и пробелов особого начертания или ширины (обычными знаками: "%s")',
+                  normalize(uname, NFKC));
   ELSIF (uname ~ '[A-Za-z\u00C0-\u024F]')::int + (uname ~ '[\u0400-\u052F]')::int + (uname ~ '[\u0370-\u03FF]')::int > 1 THEN
     -- "реtrov" with Russian "р" and "е" reads as "petrov" too.
     RETURN 'Имя пользователя не может смешивать буквы разных алфавитов (латиница, кириллица, греческий)';
