@@ -37,6 +37,10 @@ scripts/setup.sh
 export QOR_DEMO_CLIENT=$$
 server=$(mktemp)
 trap 'scripts/demo-db.sh stop; rm -f "$server"' EXIT
+# A signal ends bash without its EXIT trap: stopped during the build or the server's start, the
+# script still stops the server it started.
+trap 'exit 143' TERM HUP
+trap 'exit 130' INT
 scripts/demo-db.sh start >"$server" &
 starting=$!
 

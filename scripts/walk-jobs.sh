@@ -20,13 +20,6 @@ cd "$(dirname "$0")/.."
 out=${1:-build/walk-jobs}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-export QOR_DEMO_DB_DIR=${QOR_DEMO_DB_DIR:-$out/demo-db}
-# The program writes its reports under the runtime folder: the walk's own, so that the files of
-# another run of the program are not taken for this walk's results.
-export XDG_RUNTIME_DIR="$out/runtime"
-mkdir -p "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-reports_dir="$XDG_RUNTIME_DIR/QORDalvo"
 # The desktop's opener the program starts for a job's report (REPOPEN): the walk's own "xdg-open",
 # first in PATH, writes the command line it was given (a line "--", then one argument a line) into
 # OUTDIR/opened.txt and shows the file's first page as LibreOffice prints it (headless, a profile
@@ -59,6 +52,8 @@ chmod 700 "$out/bin/xdg-open"
 export PATH="$out/bin:$PATH"
 # shellcheck source=scripts/walk-lib.sh
 . scripts/walk-lib.sh
+use_own_folders
+reports_dir="$XDG_RUNTIME_DIR/QORDalvo"
 
 # The tree's job nodes under the opened "Отчёты": window points (19 pixels above the screen's).
 node_total=157

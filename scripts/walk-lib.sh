@@ -27,6 +27,16 @@ for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; do
 openbox >"$out/wm.log" 2>&1 &
 wm=$!
 
+# The walk's own demo database (QOR_DEMO_DB_DIR, default OUTDIR/demo-db, kept between walks) and
+# runtime folder (OUTDIR/runtime: the program's day's log and report folder), so that nothing
+# another run of the program leaves there is taken for the walk's.
+use_own_folders() {
+  export QOR_DEMO_DB_DIR=${QOR_DEMO_DB_DIR:-$out/demo-db}
+  export XDG_RUNTIME_DIR="$out/runtime"
+  mkdir -p "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+}
+
 step=0
 shot() {
   step=$((step + 1))

@@ -18,12 +18,9 @@ cd "$(dirname "$0")/.."
 out=${1:-build/walk-refresh}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-export QOR_DEMO_DB_DIR=${QOR_DEMO_DB_DIR:-$out/demo-db}
-export XDG_RUNTIME_DIR="$out/runtime"
-mkdir -p "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
 # shellcheck source=scripts/walk-lib.sh
 . scripts/walk-lib.sh
+use_own_folders
 
 status=0
 fail() {
