@@ -392,7 +392,8 @@ namespace {
 
 // A source bound to the binding level is opened again when a group of the level starts: per record
 // (-1) with every record, and when a grouping level breaks, with the groups of that level and of
-// every level inside it, which start there too.
+// every level inside it, which start there too (a table opened apart; the part's own sources bound
+// to a grouping level follow the main records instead).
 bool BoundWithin(const TDalvoData* d, int level) {
   return d->RefreshSQL && (level < 1 ? d->RefreshLevel == level : d->RefreshLevel >= level);
 }
@@ -400,12 +401,13 @@ bool BoundWithin(const TDalvoData* d, int level) {
 }  // namespace
 
 void ReopenLevelDataSources(TRF* rf, int level, bool flag) {
+  // The part's sources bound to a grouping level follow the main records (FollowMainRecord): at a
+  // group change the main source has left the group's first record, or the row is a nested one.
+  if (level >= 1) return;
   TDalvoDatas* list = Sources(rf);
   for (int i = 1; i < list->Count(); ++i) {
     TDalvoData* d = list->GetItem(i);
-    // Those bound to a grouping level follow the main records instead (FollowMainRecord): at a
-    // group change the main source has left the group's first record, or the row is a nested one.
-    if (!BoundWithin(d, level) || BoundToLevel(d)) continue;
+    if (!BoundWithin(d, level)) continue;
     ReopenSource(rf, d, flag);
     Rematch(rf, i);
   }
