@@ -48,19 +48,44 @@ russian_collation() {
 # What the cluster itself holds for every program role, which no ordinary role can lift for his own
 # sessions: a temporary file of one session stops at 1 GB (a sort or hash spilling to disk), no
 # database but the demo's takes a connection or a temporary object from anyone the server does not
-# allow by name, and no role but a superuser takes advisory locks in the demo's database (their
-# shared table is the server's: one session filling it locks every login out). Run as the cluster's
-# superuser; changes nothing the second time.
+# allow by name, and in the demo's database no program role runs a routine that writes, locks,
+# stores, notifies or logs, nor uses a language, unless demo/allowed.sql keeps it with its reason:
+# EXECUTE and USAGE are taken from PUBLIC and left to the database's owner (the load writes its
+# functions in plpgsql; the checks lend it to the program roles for their own helpers). Among what
+# goes: the advisory locks and the large objects (a session holding a lock for each filled the
+# server's shared lock table, and every other login was refused), pg_notify, DO blocks. Run as the
+# cluster's superuser; changes nothing the second time.
 #   close_cluster PSQL-COMMAND...   (the psql command that reaches the server as its superuser)
 close_cluster() {
+  local allowed
+  allowed=$(dirname "${BASH_SOURCE[0]}")/../demo/allowed.sql
   "$@" -d postgres -f - >/dev/null <<'SQL' || return 1
 SELECT 'ALTER SYSTEM SET temp_file_limit = ''1GB''' WHERE current_setting('temp_file_limit') <> '1GB' \gexec
 SELECT pg_reload_conf();
 SELECT format('REVOKE CONNECT, TEMPORARY ON DATABASE %I FROM PUBLIC', datname) FROM pg_database
  WHERE datname <> 'qor' AND datallowconn \gexec
 SQL
-  "$@" -d qor -f - >/dev/null <<'SQL'
-SELECT format('REVOKE EXECUTE ON FUNCTION %s FROM PUBLIC', p.oid::regprocedure) FROM pg_proc p
- WHERE p.pronamespace = 'pg_catalog'::regnamespace AND p.proname LIKE 'pg\_%advisory\_%' \gexec
+  # The list is read here and handed over: psql may run as another OS user.
+  { cat "$allowed" && cat <<'SQL'; } | "$@" -d qor -f - >/dev/null
+SET client_min_messages = warning;
+SELECT format('REVOKE EXECUTE ON FUNCTION %s FROM PUBLIC', p.oid::regprocedure),
+       format('GRANT EXECUTE ON FUNCTION %s TO %s', p.oid::regprocedure, d.datdba::regrole)
+  FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
+       JOIN pg_database d ON d.datname = current_database()
+ WHERE p.provolatile = 'v' AND has_function_privilege('public', p.oid, 'EXECUTE')
+   AND p.prorettype NOT IN ('trigger'::regtype, 'event_trigger'::regtype, 'language_handler'::regtype,
+                            'fdw_handler'::regtype, 'index_am_handler'::regtype,
+                            'table_am_handler'::regtype, 'tsm_handler'::regtype)
+   AND NOT 'internal'::regtype = ANY (p.proargtypes)
+   AND NOT EXISTS (SELECT 1 FROM pg_temp.allowed a
+                    WHERE a.kind = 'routine' AND a.name = n.nspname || '.' || p.proname)
+   -- The demo's own functions are the load's to grant.
+   AND NOT (p.proowner = d.datdba AND NOT EXISTS (SELECT 1 FROM pg_depend x
+              WHERE x.classid = 'pg_proc'::regclass AND x.objid = p.oid AND x.deptype = 'e')) \gexec
+SELECT format('REVOKE USAGE ON LANGUAGE %I FROM PUBLIC', l.lanname),
+       format('GRANT USAGE ON LANGUAGE %I TO %s WITH GRANT OPTION', l.lanname, d.datdba::regrole)
+  FROM pg_language l JOIN pg_database d ON d.datname = current_database()
+ WHERE l.lanpltrusted AND has_language_privilege('public', l.oid, 'USAGE')
+   AND NOT EXISTS (SELECT 1 FROM pg_temp.allowed a WHERE a.kind = 'language' AND a.name = l.lanname) \gexec
 SQL
 }

@@ -14,6 +14,14 @@
 
 SET client_min_messages = warning;
 
+-- What a program role may run and keep as his own default (../allowed.sql), kept where the
+-- procedures read it.
+\ir ../allowed.sql
+CREATE TABLE IF NOT EXISTS allowlist (kind text NOT NULL, name text NOT NULL, reason text NOT NULL,
+                                      PRIMARY KEY (kind, name));
+DELETE FROM allowlist;
+INSERT INTO allowlist SELECT kind, name, reason FROM pg_temp.allowed;
+
 DO $$
 BEGIN
   IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'qor_users') THEN
@@ -168,6 +176,7 @@ AS $$
 DECLARE
   r text := public.sf_user_role_name(u."UNAME");
   name text := public.sf_user_name(u."UNAME");
+  own record;
 BEGIN
   IF public.sf_role_reserved(r) AND NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = r) THEN
     RAISE EXCEPTION 'Имя пользователя "%" занято служебной ролью', name USING ERRCODE = 'reserved_name';
@@ -196,6 +205,22 @@ BEGIN
   IF (SELECT rolconnlimit FROM pg_roles WHERE rolname = r) <> 20 THEN
     EXECUTE format('ALTER ROLE %I CONNECTION LIMIT 20', r);
   END IF;
+  -- His own defaults (ALTER ROLE ... SET, which a role may always run on himself), in any
+  -- database: what the list does not accept goes (debug_print_plan wrote every statement's plan
+  -- into the server's log; work_mem, a custom setting).
+  FOR own IN SELECT d.datname, split_part(c, '=', 1) AS name
+             FROM pg_db_role_setting rs LEFT JOIN pg_database d ON d.oid = rs.setdatabase,
+                  unnest(rs.setconfig) c
+            WHERE rs.setrole = quote_ident(r)::regrole
+              AND NOT EXISTS (SELECT 1 FROM public.allowlist a
+                               WHERE a.kind = 'setting' AND lower(a.name) = lower(split_part(c, '=', 1)))
+  LOOP
+    IF own.datname IS NULL THEN
+      EXECUTE format('ALTER ROLE %I RESET %I', r, own.name);
+    ELSE
+      EXECUTE format('ALTER ROLE %I IN DATABASE %I RESET %I', r, own.datname, own.name);
+    END IF;
+  END LOOP;
   IF NOT EXISTS (SELECT 1 FROM pg_db_role_setting s JOIN pg_database d ON d.oid = s.setdatabase
                   WHERE d.datname = current_database() AND s.setrole = quote_ident(r)::regrole
                     AND 'statement_timeout=1min' = ANY (s.setconfig)) THEN
@@ -509,3 +534,30 @@ CREATE POLICY codes_setup_conditions ON codes FOR DELETE TO qor_users
 DROP POLICY IF EXISTS numbers_setup_conditions ON numbers;
 CREATE POLICY numbers_setup_conditions ON numbers FOR DELETE TO qor_users USING (sf_is_gridsetup(id));
 GRANT DELETE ON codes, numbers TO qor_users;
+
+-- A routine that writes, locks, stores or notifies, or a language, still open to program roles
+-- and not kept by the list: the cluster's superuser has not closed it (close_cluster in
+-- scripts/pg-common.sh), which the load, as the owner, cannot.
+DO $$
+DECLARE
+  what text;
+BEGIN
+  SELECT string_agg(x, ', ' ORDER BY x) INTO what FROM (
+    SELECT DISTINCT n.nspname || '.' || p.proname AS x
+      FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
+     WHERE p.provolatile = 'v' AND has_function_privilege('qor_users', p.oid, 'EXECUTE')
+       AND n.nspname NOT LIKE 'pg\_temp\_%'
+       AND p.prorettype NOT IN ('trigger'::regtype, 'event_trigger'::regtype, 'language_handler'::regtype,
+                                'fdw_handler'::regtype, 'index_am_handler'::regtype,
+                                'table_am_handler'::regtype, 'tsm_handler'::regtype)
+       AND NOT 'internal'::regtype = ANY (p.proargtypes)
+       AND NOT (p.prosecdef AND p.proowner = (SELECT oid FROM pg_roles WHERE rolname = current_user))
+       AND NOT EXISTS (SELECT 1 FROM allowlist a WHERE a.kind = 'routine' AND a.name = n.nspname || '.' || p.proname)
+    UNION
+    SELECT 'language ' || l.lanname FROM pg_language l
+     WHERE l.lanpltrusted AND has_language_privilege('qor_users', l.oid, 'USAGE')
+       AND NOT EXISTS (SELECT 1 FROM allowlist a WHERE a.kind = 'language' AND a.name = l.lanname)) u;
+  IF what IS NOT NULL THEN
+    RAISE WARNING 'Программным ролям открыто то, чего нет в demo/allowed.sql (закройте кластер, close_cluster в scripts/pg-common.sh): %', what;
+  END IF;
+END $$;

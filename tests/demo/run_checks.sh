@@ -16,12 +16,12 @@ owner() {
     -h "$QOR_PG_HOST" -p "${QOR_PG_PORT:-5432}" \
     -U "${QOR_PG_USER:-qor}" -d "${QOR_PG_DATABASE:-qor}" "$@"
 }
-# The scripts' helpers are temporary functions, made also under the demo users' own logins. Program
-# roles may make no temporary objects: the checks (which run alone) lend them that right for their
-# run and take it back.
+# The scripts' helpers are temporary functions in plpgsql, made also under the demo users' own
+# logins. Program roles may make no temporary objects and use no plpgsql: the checks (which run
+# alone) lend them both for their run and take them back.
 db=${QOR_PG_DATABASE:-qor}
-owner -c "GRANT TEMPORARY ON DATABASE \"$db\" TO qor_users" || exit 1
+owner -c "GRANT TEMPORARY ON DATABASE \"$db\" TO qor_users" -c "GRANT USAGE ON LANGUAGE plpgsql TO qor_users" || exit 1
 owner -v schema="$4" -f "$2"
 rc=$?
-owner -c "REVOKE TEMPORARY ON DATABASE \"$db\" FROM qor_users" || exit 1
+owner -c "REVOKE TEMPORARY ON DATABASE \"$db\" FROM qor_users" -c "REVOKE USAGE ON LANGUAGE plpgsql FROM qor_users" || exit 1
 exit $rc
