@@ -703,6 +703,32 @@ BEGIN
 END
 $$;
 
+-- The books only administrators write ("Виды документов", "Состояния", "События": 303-305) hold
+-- what lies under them in the tree, through any of its places or a shortcut's base: a kind's
+-- parameters (its deadline, number template, responsible) are the book's, refused to anyone else
+-- with the book's own message, whatever rights entries say.
+CREATE OR REPLACE FUNCTION sf_admin_books_check(p_item integer)
+  RETURNS void
+  LANGUAGE plpgsql
+  STABLE
+AS $$
+DECLARE
+  book integer;
+BEGIN
+  WITH RECURSIVE up(id) AS (
+    SELECT p_item
+    UNION
+    SELECT s.id FROM up, LATERAL (SELECT i.baseid FROM public.items i WHERE i.id = up.id AND i.baseid IS NOT NULL
+                                  UNION ALL
+                                  SELECT n.parentid FROM public.nodes n WHERE n.itemid = up.id) AS s(id))
+  SELECT min(up.id) INTO book FROM up WHERE up.id IN (303, 304, 305);
+  IF book IS NOT NULL THEN
+    PERFORM sf_admin_check(format('изменять справочник «%s»',
+      CASE book WHEN 303 THEN 'Виды документов' WHEN 304 THEN 'Состояния' ELSE 'События' END));
+  END IF;
+END
+$$;
+
 -- Insert: "EXEC FP_TREE_PARAMS_I :1, :2, :3, :4, :5, :6, :7, :8" (no BASEID: the next of counter
 -- 11); a node holds a key once.
 DROP FUNCTION IF EXISTS fp_tree_params_i(integer, integer, text, text, text, integer, date, text);
@@ -713,6 +739,7 @@ CREATE FUNCTION fp_tree_params_i(new_baseid integer, new_itemid integer, new_roo
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_admin_books_check(new_itemid);
   PERFORM sf_access_check(new_itemid, 4);
   IF coalesce(btrim(new_rootid), '') = '' THEN
     RAISE EXCEPTION 'Не задан ключ параметра' USING ERRCODE = 'not_null_violation';
@@ -747,6 +774,7 @@ CREATE FUNCTION fp_tree_params_u(old_baseid integer, new_vstring text, new_vinte
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_admin_books_check((SELECT p.itemid FROM nodeparams p WHERE p.baseid = old_baseid));
   PERFORM sf_access_check((SELECT p.itemid FROM nodeparams p WHERE p.baseid = old_baseid), 2);
   RETURN QUERY UPDATE nodeparams AS p
                   SET vstring = new_vstring, vinteger = new_vinteger, vdate = new_vdate,
@@ -774,6 +802,7 @@ CREATE FUNCTION fp_tree_params_d(old_baseid integer, old_vstring text DEFAULT NU
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_admin_books_check((SELECT p.itemid FROM nodeparams p WHERE p.baseid = old_baseid));
   PERFORM sf_access_check((SELECT p.itemid FROM nodeparams p WHERE p.baseid = old_baseid), 3);
   RETURN QUERY DELETE FROM nodeparams AS p
                 WHERE p.baseid = old_baseid

@@ -233,6 +233,26 @@ BEGIN
 END
 $$;
 
+-- The caller's employee for a row that names who gave it (a resolution, a named recipient): an
+-- administrator who is no employee has no name to give it under and is refused, never recorded as
+-- another employee.
+CREATE OR REPLACE FUNCTION sf_card_sender(what text)
+  RETURNS integer
+  LANGUAGE plpgsql
+  STABLE
+  SET search_path = public, pg_temp
+AS $$
+DECLARE
+  e integer := sf_card_caller(what);
+BEGIN
+  IF e IS NULL THEN
+    RAISE EXCEPTION 'Недостаточно прав: % может только сотрудник, а пользователь «%» не связан ни с одним сотрудником',
+      what, (SELECT s."UNAME" FROM sf_session_user() s) USING ERRCODE = 'insufficient_privilege';
+  END IF;
+  RETURN e;
+END
+$$;
+
 -- The current state row of a state row's document; a refusal when the row is no longer current.
 DROP FUNCTION IF EXISTS sf_card_current(integer);
 CREATE FUNCTION sf_card_current(p_stateid integer)
@@ -617,7 +637,7 @@ CREATE FUNCTION fp_card_resolutions_i(new_stateid integer, new_typeid integer, n
   SET search_path = public, pg_temp
 AS $$
 DECLARE
-  me integer := sf_card_caller('давать резолюции');
+  me integer := sf_card_sender('давать резолюции');
   cur docstates := sf_card_current(new_stateid);
   new_id integer;
 BEGIN
@@ -627,7 +647,7 @@ BEGIN
   END IF;
   new_id := sf_next(61);
   INSERT INTO resolutions (id, stateid, sender, typeid, text)
-  VALUES (new_id, cur.id, coalesce(me, 1), new_typeid, coalesce(new_text, ''));
+  VALUES (new_id, cur.id, me, new_typeid, coalesce(new_text, ''));
   RETURN QUERY SELECT new_id;
 END
 $$;
@@ -702,7 +722,7 @@ CREATE FUNCTION fp_card_nextres_i(new_stateid integer, new_newstate integer, new
   SET search_path = public, pg_temp
 AS $$
 DECLARE
-  me integer := sf_card_caller('называть получателей резолюций');
+  me integer := sf_card_sender('называть получателей резолюций');
   cur docstates := sf_card_current(new_stateid);
   new_id integer;
 BEGIN
@@ -715,7 +735,7 @@ BEGIN
   END IF;
   new_id := sf_next(62);
   INSERT INTO nextresolutions (id, stateid, newstate, sender, typeid, text)
-  VALUES (new_id, new_stateid, new_newstate, coalesce(me, 1), new_typeid, coalesce(new_text, ''));
+  VALUES (new_id, new_stateid, new_newstate, me, new_typeid, coalesce(new_text, ''));
   RETURN QUERY SELECT new_id;
 END
 $$;

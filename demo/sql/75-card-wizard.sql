@@ -190,13 +190,13 @@ CREATE FUNCTION fp_cardevents_create(baseid integer, statetypeid integer, doctyp
   SET search_path = public, pg_temp
 AS $$
 DECLARE
-  me integer := sf_card_caller('называть получателей резолюций');
+  me integer := sf_card_sender('называть получателей резолюций');
   cur docstates := sf_card_current(baseid);
   n integer;
 BEGIN
   PERFORM sf_card_names_recipients(cur, me);
   INSERT INTO nextresolutions (id, stateid, newstate, sender, typeid, text)
-  SELECT sf_next(62), cur.id, ev.stateid, coalesce(me, 1), f.recipient, ''
+  SELECT sf_next(62), cur.id, ev.stateid, me, f.recipient, ''
     FROM documents d JOIN doctypeflow f ON f.doctypeid = d.doctypeid AND f.stateid = cur.typeid
     JOIN events ev ON ev.id = f.eventid
    WHERE d.id = cur.docid

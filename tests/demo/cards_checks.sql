@@ -167,6 +167,9 @@ BEGIN
   PERFORM pg_temp.expect_error('SELECT * FROM fp_card_states_i(106, 4)', '42501',
                                'документ переводит в это состояние только получатель резолюции');
   PERFORM pg_temp.expect_error($x$UPDATE resolutions SET evtid = 3$x$, '42501');
+  PERFORM pg_temp.expect_error(format('SELECT * FROM fp_card_nextres_i(%s, 4, 27, NULL)',
+                                      (SELECT min(id) FROM docstates WHERE enddate IS NOT NULL)), 'QV001',
+                               'Документ уже перешёл в следующее состояние');
   -- The filter reads, never writes.
   PERFORM pg_temp.expect_error(
     format($x$SELECT * FROM fp_card_resolutions(%s, NULL, '(SELECT count(*) FROM fp_setviewflag(%s)) > 0', NULL)$x$,
@@ -242,11 +245,18 @@ BEGIN
                         'the new state with its deadline');
   PERFORM pg_temp.check(EXISTS (SELECT 1 FROM fp_card_resolutions(new_state, NULL, NULL, NULL)
                                  WHERE "TEXT" = 'Исполнить в срок'), 'the named recipient''s resolution');
-  PERFORM pg_temp.expect_error(format('SELECT * FROM fp_card_nextres_i(%s, 4, 27, NULL)', old_state), 'QV001',
-                               'Документ уже перешёл в следующее состояние');
-  -- The default recipients become named ones, once.
-  PERFORM pg_temp.check((SELECT "CNT" FROM fp_cardevents_create(new_state, 3, NULL)) = 2, 'two default recipients');
-  PERFORM pg_temp.check((SELECT "CNT" FROM fp_cardevents_create(new_state, 3, NULL)) = 0, 'not twice');
+  -- An administrator who is no employee (kwt) gives no resolution and names nobody, by hand or as
+  -- the kind's default recipients: such a row names who gave it, and his went in as employee 1's
+  -- ("Орлов Виктор Павлович", who gave nothing).
+  PERFORM pg_temp.expect_error(format('SELECT * FROM fp_cardevents_create(%s, 3, NULL)', new_state), '42501',
+    'Недостаточно прав: называть получателей резолюций может только сотрудник, а пользователь «kwt» не связан ни с одним сотрудником');
+  PERFORM pg_temp.expect_error(format('SELECT * FROM fp_card_nextres_i(%s, 4, 27, %L)', new_state, 'x'), '42501',
+    'Недостаточно прав: называть получателей резолюций может только сотрудник, а пользователь «kwt»');
+  PERFORM pg_temp.expect_error(format('SELECT * FROM fp_card_resolutions_i(%s, 27, %L)', new_state, 'x'), '42501',
+    'Недостаточно прав: давать резолюции может только сотрудник, а пользователь «kwt»');
+  PERFORM pg_temp.check((SELECT count(*) FROM resolutions WHERE stateid = new_state) = 1
+                        AND NOT EXISTS (SELECT 1 FROM nextresolutions WHERE stateid = new_state),
+                        'nothing given in his name or another''s');
   PERFORM pg_temp.check((SELECT "CNT" FROM fp_card_calc_schedule(doc)) = 0, 'the schedule holds');
   PERFORM pg_temp.check((SELECT "RECIPIENT" FROM fp_letters_i('petrov@velmark.example', '<p>x</p>')) =
                         'petrov@velmark.example', 'a letter appended');

@@ -100,8 +100,10 @@ BEGIN
   PERFORM pg_temp.check((SELECT fp_letters_u FROM fp_letters_u(l, 'a@b', 'y', 'petrov@velmark.example', '<p>x</p>')) = l,
                         'corrected');
   PERFORM pg_temp.check((SELECT fp_letters_d FROM fp_letters_d(l, 'a@b', 'y')) = l, 'removed');
-  PERFORM pg_temp.check((SELECT "CNT" FROM fp_cardevents_create((SELECT id FROM docstates WHERE docid = 7024 AND enddate IS NULL), 1, 1)) = 2,
-                        'the administrator names the default recipients');
+  -- He is no employee: the default recipients would be named as given by nobody of the workflow.
+  PERFORM pg_temp.expect_error(format('SELECT * FROM fp_cardevents_create(%s, 1, 1)',
+                                      (SELECT id FROM docstates WHERE docid = 7024 AND enddate IS NULL)), '42501',
+    'Недостаточно прав: называть получателей резолюций может только сотрудник, а пользователь «kwt» не связан ни с одним сотрудником');
 END $$;
 ROLLBACK;
 

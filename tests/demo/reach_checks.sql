@@ -2,7 +2,8 @@
 -- themselves against the test cluster (run_checks.sh): a book's trigger keeps the items its own
 -- rows own and no other item of the tree, new items are numbered by the server, a letter follows
 -- the identities an ordinary user cannot write, only who takes part in a document's state names
--- the next recipients, and the books that define the workflow are the administrators'. Everything
+-- the next recipients, and the books that define the workflow are the administrators', their
+-- kinds' parameters included. Everything
 -- runs in transactions that are rolled back (one letter the owner writes is removed at the end).
 
 \set ON_ERROR_STOP 1
@@ -393,7 +394,59 @@ BEGIN
 END $$;
 ROLLBACK;
 
+-- A kind's parameters are the book's: smirnov, whom no entry denies anything there, changes,
+-- adds and removes none under "Виды документов", its kinds, what lies under a kind or a shortcut
+-- to one elsewhere (an administrator's items, made here by the owner), while a node outside the
+-- books keeps its parameters open to him as its rights say; kwt writes them.
 \c -reuse-previous=on 'user=qor'
+DELETE FROM items WHERE id IN (990301, 990302);
+INSERT INTO items (id, name, typeid, baseid) VALUES (990301, 'Входящее письмо (ярлык)', 7, 311),
+  (990302, 'Папка вида', 0, NULL);
+INSERT INTO nodes (parentid, itemid, ord) VALUES (160, 990301, 99), (312, 990302, 99);
+\c -reuse-previous=on 'user=smirnov password=smirnov'
+SET client_min_messages = warning;
+\ir check_helpers.sql
+BEGIN;
+DO $$
+DECLARE
+  refused text := 'Недостаточно прав: изменять справочник «Виды документов» может только администратор';
+BEGIN
+  PERFORM pg_temp.expect_error('SELECT * FROM fp_tree_params_u(2, ''X-{N}'', NULL, NULL, NULL)', '42501', refused);
+  PERFORM pg_temp.expect_error('SELECT * FROM fp_tree_params_u(10, NULL, 99, NULL, NULL)', '42501', refused);
+  PERFORM pg_temp.expect_error('SELECT * FROM fp_tree_params_d(3)', '42501', refused);
+  PERFORM pg_temp.expect_error($x$SELECT * FROM fp_tree_params_i(NULL, 313, 'ПРОБА', 'Проба', 'x', NULL, NULL, NULL)$x$,
+                               '42501', refused);
+  PERFORM pg_temp.expect_error($x$SELECT * FROM fp_tree_params_i(NULL, 303, 'ПРОБА', 'Проба', 'x', NULL, NULL, NULL)$x$,
+                               '42501', refused);
+  PERFORM pg_temp.expect_error($x$SELECT * FROM fp_tree_params_i(NULL, 990301, 'ПРОБА', 'Проба', 'x', NULL, NULL, NULL)$x$,
+                               '42501', refused);
+  PERFORM pg_temp.expect_error($x$SELECT * FROM fp_tree_params_i(NULL, 990302, 'ПРОБА', 'Проба', 'x', NULL, NULL, NULL)$x$,
+                               '42501', refused);
+  PERFORM pg_temp.expect_error($x$SELECT * FROM fp_tree_params_i(NULL, 304, 'ПРОБА', 'Проба', 'x', NULL, NULL, NULL)$x$,
+                               '42501', 'Недостаточно прав: изменять справочник «Состояния» может только администратор');
+  PERFORM pg_temp.expect_error($x$SELECT * FROM fp_tree_params_i(NULL, 305, 'ПРОБА', 'Проба', 'x', NULL, NULL, NULL)$x$,
+                               '42501', 'Недостаточно прав: изменять справочник «События» может только администратор');
+  PERFORM pg_temp.check((SELECT "VSTRING" FROM fp_tree_params(311, NULL, 'baseid = 2', NULL)) <> 'X-{N}',
+                        'the kind''s number template stays');
+  PERFORM pg_temp.check((SELECT "ITEMID" FROM fp_tree_params_i(NULL, 160, 'ПРОБА', 'Проба', 'x', NULL, NULL, NULL)) = 160,
+                        'a parameter outside the books');
+END $$;
+ROLLBACK;
+\c -reuse-previous=on 'user=kwt password=kwt'
+SET client_min_messages = warning;
+\ir check_helpers.sql
+BEGIN;
+DO $$
+BEGIN
+  PERFORM pg_temp.check((SELECT "VSTRING" FROM fp_tree_params_u(2, 'X-{N}', NULL, NULL, NULL)) = 'X-{N}',
+                        'an administrator changes a kind''s parameter');
+  PERFORM pg_temp.check((SELECT "ITEMID" FROM fp_tree_params_i(NULL, 990301, 'ПРОБА', 'Проба', 'x', NULL, NULL, NULL))
+                        = 990301, 'and adds one under the book');
+END $$;
+ROLLBACK;
+
+\c -reuse-previous=on 'user=qor'
+DELETE FROM items WHERE id IN (990301, 990302);
 DELETE FROM nextresolutions WHERE id = 990004;
 DELETE FROM resolutions WHERE id IN (990001, 990002, 990003);
 DELETE FROM letters WHERE id = 990001;

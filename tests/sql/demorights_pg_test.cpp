@@ -143,14 +143,22 @@ const std::vector<TRightCase>& RightCases() {
       LIST3("files", "ООО «Демо-Трейд»", "NULL, 'Проба', '', NULL", "'Проба', '', NULL", "petrov"),
       LIST3("departments", "Подразделения", "NULL, 'Проба', '', ''", "'Проба 2', '', ''", "petrov"),
       LIST3("employees", "Сотрудники", "NULL, 'Проба', '', 1, '', '', 0", "'Проба 2', '', 1, '', '', 0", "petrov"),
+      // A node's parameters: its right; under the books only administrators write (a kind's
+      // deadline, number template, responsible), the book's.
       {"fp_tree_params_i", "list", "norights",
-       "SELECT * FROM fp_tree_params_i(NULL, 311, 'ПРОБА', 'Проба', 'x', NULL, NULL, NULL)",
-       DENIED("Создание", "Входящее письмо"), "petrov",
-       "SELECT * FROM fp_tree_params_i(NULL, 311, 'ПРОБА', 'Проба', 'x', NULL, NULL, NULL)"},
-      {"fp_tree_params_u", "list", "norights", "SELECT * FROM fp_tree_params_u(1, NULL, 12, NULL, NULL)",
-       DENIED("Изменение", "Входящее письмо"), "petrov", "SELECT * FROM fp_tree_params_u(1, NULL, 12, NULL, NULL)"},
-      {"fp_tree_params_d", "list", "norights", "SELECT * FROM fp_tree_params_d(1)", DENIED("Удаление", "Входящее письмо"),
-       "petrov", "SELECT * FROM fp_tree_params_d(1)"},
+       "SELECT * FROM fp_tree_params_i(NULL, 160, 'ПРОБА', 'Проба', 'x', NULL, NULL, NULL)",
+       DENIED("Создание", "Избранное"), "petrov",
+       "SELECT * FROM fp_tree_params_i(NULL, 160, 'ПРОБА', 'Проба', 'x', NULL, NULL, NULL)"},
+      {"fp_tree_params_i", "list", "smirnov",
+       "SELECT * FROM fp_tree_params_i(NULL, 311, 'ПРОБА', 'Проба', 'x', NULL, NULL, NULL)", kBook("Виды документов"),
+       "kwt", "SELECT * FROM fp_tree_params_i(NULL, 311, 'ПРОБА', 'Проба', 'x', NULL, NULL, NULL)"},
+      {"fp_tree_params_u", "list", "smirnov", "SELECT * FROM fp_tree_params_u(1, NULL, 12, NULL, NULL)",
+       kBook("Виды документов"), "petrov",
+       "SELECT u.* FROM fp_tree_params_i(NULL, 160, 'ПРОБА', 'Проба', 'x', NULL, NULL, NULL) i, "
+       "LATERAL fp_tree_params_u(i.\"BASEID\", 'y', NULL, NULL, NULL) u"},
+      {"fp_tree_params_d", "list", "smirnov", "SELECT * FROM fp_tree_params_d(1)", kBook("Виды документов"), "petrov",
+       "SELECT * FROM fp_tree_params_d((SELECT \"BASEID\" FROM fp_tree_params_i(NULL, 160, 'ПРОБА', 'Проба', 'x', "
+       "NULL, NULL, NULL)))"},
       // The document workflow's lists: the document's node.
       {"fp_card_document_i", "list", "ivanova", "SELECT * FROM fp_card_document_i(1, 'Проба', NULL)",
        DENIED("Создание", "Входящие"), "petrov", "SELECT * FROM fp_card_document_i(1, 'Проба', NULL)"},
@@ -362,13 +370,15 @@ const std::map<std::string, std::set<std::string>>& TriggerReach() {
   return reach;
 }
 
-// The tables whose rows decide rights, code or the workflow's rules: reached only by an
+// The tables whose rows decide rights, code or the workflow's rules (a kind's parameters among
+// them): reached only by an
 // administrators' procedure, or where an allowance below names what keeps the reach to the
 // caller's own rows.
 const std::set<std::string>& AdminTables() {
   static const std::set<std::string> tables = {
       "aliases", "lists", "listfld", "scripts", "users", "usermenu", "items", "nodes", "book_items", "access_rights",
-      "access_opers", "objtexts", "doctypes", "states", "events", "doctypeflow", "doctemplates", "registers"};
+      "access_opers", "objtexts", "doctypes", "states", "events", "doctypeflow", "doctemplates", "registers",
+      "nodeparams"};
   return tables;
 }
 
@@ -395,6 +405,9 @@ const std::vector<TReachAllowance>& ReachAllowances() {
     // A new document's own item, numbered by the server.
     v.push_back({"fp_card_document_i", "items", "sf_new_item_id"});
     v.push_back({"fp_card_document_i", "nodes", "sf_new_item_id"});
+    // A node's parameters: those under the books only administrators write are the books'.
+    for (const char* p : {"fp_tree_params_i", "fp_tree_params_u", "fp_tree_params_d"})
+      v.push_back({p, "nodeparams", "sf_admin_books_check"});
     // His own password: the write guard lets a user's own change through, nothing else.
     v.push_back({"sp_changepassword", "users", "zz_write_guard"});
     return v;
