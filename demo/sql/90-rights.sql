@@ -140,8 +140,28 @@ BEGIN
     -- "реtrov" with Russian "р" and "е" reads as "petrov" too.
     RETURN 'Имя пользователя не может смешивать буквы разных алфавитов (латиница, кириллица, греческий)';
   END IF;
+  -- One plain alphabet: the letters of other alphabets and forms read as Latin or Russian ones
+  -- ("ѕ", "ӏ", "ѵ", IPA "ɑ", small capitals, Armenian "օ", Cherokee, Lisu), and so do combining
+  -- marks, other spaces and letters written right to left.
+  found := substring(uname FROM '[^A-Za-z\u0410-\u044F\u0401\u0451\u0404\u0454\u0406\u0407\u0456\u0457\u0490\u0491\u040E\u045E0-9 _.-]');
+  IF found IS NOT NULL THEN
+    RETURN format('Имя пользователя может содержать только латинские и русские буквы, цифры, пробел и знаки «_», «-», «.» (не «%s», U+%s)',
+                  found, lpad(upper(to_hex(ascii(found))), greatest(4, length(to_hex(ascii(found)))), '0'));
+  END IF;
   RETURN NULL;
 END
+$$;
+
+-- A user name as it reads: in lower case, the Cyrillic and Greek letters that look like Latin ones
+-- taken as those ("рор" reads as "pop"). Two users whose names read alike are one too many.
+CREATE OR REPLACE FUNCTION sf_user_name_look(uname text)
+  RETURNS text
+  LANGUAGE sql
+  IMMUTABLE
+  SET search_path = pg_catalog, pg_temp
+AS $$
+  SELECT translate(lower(public.sf_user_name(uname)), 'авекмнорстухіјѕӏёїαβεηικμνοπρτυχ',
+                   'abekmhopctyxijsleiabenikmvonptux')
 $$;
 
 -- Makes a role a member of a group, or no member.
@@ -268,15 +288,19 @@ AS $$
 DECLARE
   r text;
   fault text;
+  other text;
 BEGIN
   NEW."UNAME" := public.sf_user_name(NEW."UNAME");
   r := public.sf_user_role_name(NEW."UNAME");
-  -- The same role as before (letter case or blanks changed), or a row whose key is already there
-  -- (a load's insert that its conflict clause skips): nothing new is claimed.
-  IF TG_OP = 'UPDATE' AND r = public.sf_user_role_name(OLD."UNAME")
+  -- The name as it was (blanks aside), or a row whose key is already there (a load's insert that
+  -- its conflict clause skips): nothing new is written. A name stored before a rule stays for an
+  -- administrator to rename (the load warns of it).
+  IF TG_OP = 'UPDATE' AND NEW."UNAME" = public.sf_user_name(OLD."UNAME")
      OR TG_OP = 'INSERT' AND EXISTS (SELECT 1 FROM public.users u WHERE u."ID" = NEW."ID") THEN
     RETURN NEW;
   END IF;
+  -- Any other name is checked whole, a rename that keeps the role too (the Kelvin sign "K" is a
+  -- "k" in lower case).
   fault := public.sf_user_name_fault(NEW."UNAME");
   IF fault IS NOT NULL THEN
     RAISE EXCEPTION '%', fault USING ERRCODE = 'invalid_parameter_value';
@@ -285,10 +309,22 @@ BEGIN
     RAISE EXCEPTION 'Имя пользователя "%" слишком длинное: имя роли сервера не длиннее 63 байт (31 русской буквы)',
       NEW."UNAME" USING ERRCODE = 'name_too_long';
   END IF;
+  -- The same role as before (letter case changed): nothing new is claimed.
+  IF TG_OP = 'UPDATE' AND r = public.sf_user_role_name(OLD."UNAME") THEN
+    RETURN NEW;
+  END IF;
   IF EXISTS (SELECT 1 FROM public.users u
               WHERE public.sf_user_role_name(u."UNAME") = r
                 AND u."ID" <> CASE WHEN TG_OP = 'UPDATE' THEN OLD."ID" ELSE NEW."ID" END) THEN
     RAISE EXCEPTION 'Имя "%" уже носит другой пользователь программы: выберите другое имя', NEW."UNAME"
+      USING ERRCODE = 'unique_violation';
+  END IF;
+  SELECT u."UNAME" INTO other FROM public.users u
+   WHERE public.sf_user_name_look(u."UNAME") = public.sf_user_name_look(NEW."UNAME")
+     AND u."ID" <> CASE WHEN TG_OP = 'UPDATE' THEN OLD."ID" ELSE NEW."ID" END
+   ORDER BY u."ID" LIMIT 1;
+  IF other IS NOT NULL THEN
+    RAISE EXCEPTION 'Имя "%" читается как имя пользователя "%": выберите другое имя', NEW."UNAME", other
       USING ERRCODE = 'unique_violation';
   END IF;
   IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = r)
@@ -375,6 +411,12 @@ BEGIN
     -- A name written before such names were refused stays for an administrator to rename.
     IF sf_user_name_fault(u."UNAME") IS NOT NULL THEN
       RAISE WARNING 'Пользователь % "%": %; переименуйте его', u."ID", u."UNAME", sf_user_name_fault(u."UNAME");
+    END IF;
+    IF EXISTS (SELECT 1 FROM public.users q WHERE q."ID" <> u."ID"
+                  AND sf_user_name_look(q."UNAME") = sf_user_name_look(u."UNAME")) THEN
+      RAISE WARNING 'Пользователь % "%": имя читается как имя пользователя "%"; переименуйте одного из них', u."ID", u."UNAME",
+        (SELECT q."UNAME" FROM public.users q WHERE q."ID" <> u."ID"
+            AND sf_user_name_look(q."UNAME") = sf_user_name_look(u."UNAME") ORDER BY q."ID" LIMIT 1);
     END IF;
     BEGIN
       PERFORM sf_user_role_sync(u);

@@ -58,6 +58,7 @@ DECLARE
   r record;
 BEGIN
   CREATE ROLE uc_stranger NOLOGIN;
+  INSERT INTO users ("ID", "UNAME", "UPASS", "FULLNAME") VALUES (9205, 'peace', crypt('peace', gen_salt('bf', 4)), 'Проба');
   INSERT INTO users ("ID", "UNAME", "UPASS", "FULLNAME") VALUES (9201, '  uc_trim ', crypt('uc_trim', gen_salt('bf', 4)), 'Проба');
   PERFORM pg_temp.check((SELECT "UNAME" FROM users WHERE "ID" = 9201) = 'uc_trim', 'a name is trimmed on insert');
   PERFORM pg_temp.check(pg_has_role('uc_trim', 'qor_users', 'MEMBER') AND pg_has_role('uc_trim', 'qor_roles', 'MEMBER')
@@ -100,6 +101,22 @@ BEGIN
       -- Nor letters of one alphabet standing in for another's look-alikes.
       ('реtrov', 'Имя пользователя не может смешивать буквы разных алфавитов (латиница, кириллица, греческий)'),
       (E'petr\u03BFv', 'Имя пользователя не может смешивать буквы разных алфавитов'),
+      -- Nor letters of another alphabet or form that read as Latin or Russian ones, combining marks,
+      -- other spaces, letters written right to left.
+      ('ѕокоӏоѵа', 'Имя пользователя может содержать только латинские и русские буквы, цифры, пробел и знаки «_», «-», «.» (не «ѕ», U+0455)'),
+      ('ivɑnovɑ', '(не «ɑ», U+0251)'),
+      ('ᴋᴡᴛ', '(не «ᴋ», U+1D0B)'),
+      ('petrօv', '(не «օ», U+0585)'),
+      (E'\u13DA\u13A1\u13A0', '(не «Ꮪ», U+13DA)'),
+      (E'\uA4D1\uA4F0\uA4D4', '(не «ꓑ», U+A4D1)'),
+      (E'pet\u1680rov', E'(не «\u1680», U+1680)'),
+      (E'pe\u0336trov', '(не «̶», U+0336)'),
+      (E'petrov\u05D0', '(не «א», U+05D0)'),
+      ('petrov@x', '(не «@», U+0040)'),
+      -- Nor a name that reads as another user's: Russian letters for Latin ones, in any case.
+      ('реасе', 'Имя "реасе" читается как имя пользователя "peace": выберите другое имя'),
+      ('РЕАСЕ', 'Имя "РЕАСЕ" читается как имя пользователя "peace"'),
+      ('Реасе', 'читается как имя пользователя "peace"'),
       (repeat('я', 32), 'не длиннее 63 байт')) AS t(name, msg)
   LOOP
     PERFORM pg_temp.expect_message(format($q$INSERT INTO users ("ID", "UNAME", "UPASS") VALUES (9202, %L, 'x')$q$, c.name),
@@ -142,9 +159,21 @@ BEGIN
                           format('the limits of %s: %s sessions, %s', r.rolname, r.rolconnlimit, r.config));
   END LOOP;
   PERFORM pg_temp.check(EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'uc_trim2' AND rolconnlimit = 20), 'a new role''s limits');
-  -- Letters of any script stay a name's.
+  -- Russian letters stay a name's.
   UPDATE users SET "UNAME" = 'Пётр_Ёлкин-2' WHERE "ID" = 9201;
   PERFORM pg_temp.check(EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'пётр_ёлкин-2'), 'a Russian name is a role');
+  -- A rename that keeps the role is checked too: the Kelvin sign is a "k" in lower case.
+  UPDATE users SET "UNAME" = 'kelvin.uc' WHERE "ID" = 9201;
+  PERFORM pg_temp.expect_message($q$UPDATE users SET "UNAME" = E'\u212Aelvin.uc' WHERE "ID" = 9201$q$,
+    'Имя пользователя не может содержать букв, цифр и пробелов особого начертания или ширины (обычными знаками: "Kelvin.uc")');
+  PERFORM pg_temp.check((SELECT "UNAME" FROM users WHERE "ID" = 9201) = 'kelvin.uc', 'the name stays');
+  UPDATE users SET "UNAME" = 'Kelvin.UC' WHERE "ID" = 9201;
+  PERFORM pg_temp.check((SELECT "UNAME" FROM users WHERE "ID" = 9201) = 'Kelvin.UC', 'a change of case is a rename');
+  -- A name that reads as another's is refused on rename, and a user keeps his own.
+  PERFORM pg_temp.expect_message($q$UPDATE users SET "UNAME" = 'Реасе' WHERE "ID" = 9201$q$,
+    'Имя "Реасе" читается как имя пользователя "peace": выберите другое имя');
+  UPDATE users SET "UNAME" = 'PEACE' WHERE "ID" = 9205;
+  PERFORM pg_temp.check((SELECT "UNAME" FROM users WHERE "ID" = 9205) = 'PEACE', 'his own name in another case');
 END $$;
 
 ROLLBACK;
