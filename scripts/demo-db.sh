@@ -139,11 +139,34 @@ lock_folder() {
 
 server_running() { as_owner "$bin/pg_ctl" -D "$1/data" status >/dev/null 2>&1; }
 
+# The server's log: what it writes goes through a pipe into server.log, which is moved to
+# server.log.1 (and that to .2, ...) when it reaches LOG_SIZE bytes; LOG_KEEP files are kept in all.
+# A user writes to the log (a failed statement's text, his own plan logging: demo/README.md), and
+# so fills no more of the disk than that. A line may be split between two files.
+LOG_SIZE=$((10 * 1024 * 1024))
+LOG_KEEP=5
+rotate_log() {  # DIR SIZE KEEP, the server's output on standard input
+  local log=$1/server.log size=$2 keep=$3 i
+  umask 077
+  while :; do
+    for ((i = keep - 1; i > 1; i--)); do
+      [ -f "$log.$((i - 1))" ] && mv -f "$log.$((i - 1))" "$log.$i"
+    done
+    [ -f "$log" ] && mv -f "$log" "$log.1"
+    # head reads no more than it writes: the rest waits in the pipe for the next file.
+    head -c "$size" >"$log"
+    [ "$(stat -c %s "$log")" -lt "$size" ] && return 0
+  done
+}
+
 start_server() {
   local dir=$1
-  # The server must not inherit the lock's descriptor, or it would hold the lock for its life.
-  as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-    -o "-c listen_addresses='' -k '$dir' -p 5432" start >/dev/null 9>&- && return 0
+  # The server must not inherit the lock's descriptor, or it would hold the lock for its life; nor
+  # may the rotation, which lives as long as the server writes to it, hold this script's output.
+  as_owner "$bin/pg_ctl" -D "$dir/data" -w -t 60 -o "-c listen_addresses='' -k '$dir' -p 5432" start \
+    > >(exec 9>&- >/dev/null 2>&1; as_owner bash -c "$(declare -f rotate_log); rotate_log \"\$@\"" rotate_log \
+          "$dir" "$LOG_SIZE" "$LOG_KEEP") 2>&1 9>&- && return 0
+  sleep 1
   cat "$dir/server.log" >&2
   echo "demo-db: the server did not start (log above: $dir/server.log)" >&2
   return 1

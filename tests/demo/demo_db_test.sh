@@ -168,6 +168,20 @@ if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
 else
   echo "not root: the checks as another local user (nobody) are skipped"
 fi
+# The server's log is bounded: a flood (here the superuser's; a user's failed statements and his
+# own plan logging write there too) goes through five files of 10 MB at most, the newest in
+# server.log.
+as_server "$bin/psql" -X -q -h "$db" -p 5432 -d qor \
+  -c "DO \$\$BEGIN FOR i IN 1 .. 700 LOOP RAISE LOG '%', repeat('x', 100000); END LOOP; END\$\$" >/dev/null 2>&1 ||
+  fail "the flood of the log did not run"
+sleep 1
+logs=$(find "$db" -maxdepth 1 -name 'server.log*' | wc -l)
+[ "$logs" = 5 ] || fail "the log's files after a flood of 70 MB: $logs, expected 5"
+total=$(find "$db" -maxdepth 1 -name 'server.log*' -printf '%s\n' | awk '{ s += $1 } END { print s }')
+[ "$total" -le $((5 * 10 * 1024 * 1024)) ] || fail "the log's files hold $total bytes"
+[ "$(stat -c %s "$db/server.log.1")" = $((10 * 1024 * 1024)) ] || fail "a full log file: $(stat -c %s "$db/server.log.1")"
+[ "$(as_server "$bin/psql" -X -q -At -h "$db" -p 5432 -d qor -c "SELECT 'still'")" = still ] ||
+  fail "the server after the flood"
 # Links planted at the stamp and at a run file are refused; their targets stay as they were.
 stamp_file=$db/demo.stamp
 runs_dir=$db/runs
