@@ -8,6 +8,8 @@ install_x_tools() {
   command -v xdotool >/dev/null || need+=(xdotool)
   # The keymap given keys of their own for the Cyrillic letters (walk-lib.sh's type_text).
   command -v xmodmap >/dev/null || need+=(x11-xserver-utils)
+  # The display's own cookie (x_authority).
+  command -v xauth >/dev/null || need+=(xauth)
   for cmd in "$@"; do command -v "$cmd" >/dev/null || need+=("$cmd"); done
   # ImageMagick's own convert: another one earlier on PATH may not read xwd pictures.
   [ -x /usr/bin/convert ] || need+=(imagemagick)
@@ -15,4 +17,16 @@ install_x_tools() {
   [ "$(id -u)" -eq 0 ] || sudo=sudo
   $sudo apt-get update -q >/dev/null
   $sudo apt-get install -y -q "${need[@]}" >/dev/null
+}
+
+# x_authority DISPLAY FOLDER: a new authority file in FOLDER (owner-only) with a random cookie for
+# DISPLAY, exported as XAUTHORITY; start the X server with "-auth $XAUTHORITY", and it takes only
+# clients that hold the cookie (another local user who reaches its socket is refused).
+x_authority() {
+  local file
+  file=$(cd "$2" && pwd)/xauthority
+  rm -f "$file"
+  (umask 077 && : >"$file")
+  xauth -q -f "$file" add "$1" MIT-MAGIC-COOKIE-1 "$(mcookie)"
+  export XAUTHORITY=$file
 }
