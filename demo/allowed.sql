@@ -104,3 +104,25 @@ INSERT INTO pg_temp.allowed (kind, name, reason) VALUES
   ('setting', 'application_name', 'the name his sessions show'),
   ('setting', 'extra_float_digits', 'how numbers are shown to his own sessions'),
   ('setting', 'statement_timeout', 'the load''s own: a minute in the demo''s database, set again by every load (a role''s other value is cleared)');
+
+-- Whether a routine needs an entry it lacks: it is neither STABLE nor IMMUTABLE, a statement can
+-- call it (no "internal" argument, no trigger or handler returned), it is no definer procedure of
+-- the database's owner, and the list does not name it.
+DROP FUNCTION IF EXISTS pg_temp.unlisted_routine(oid);
+CREATE FUNCTION pg_temp.unlisted_routine(f oid) RETURNS boolean LANGUAGE sql STABLE AS $$
+  SELECT p.provolatile = 'v'
+     AND p.prorettype NOT IN ('trigger'::regtype, 'event_trigger'::regtype, 'language_handler'::regtype,
+                              'fdw_handler'::regtype, 'index_am_handler'::regtype, 'table_am_handler'::regtype,
+                              'tsm_handler'::regtype)
+     AND NOT 'internal'::regtype = ANY (p.proargtypes)
+     AND NOT (p.prosecdef AND p.proowner = (SELECT d.datdba FROM pg_database d WHERE d.datname = current_database()))
+     AND NOT EXISTS (SELECT 1 FROM pg_temp.allowed a WHERE a.kind = 'routine' AND a.name = n.nspname || '.' || p.proname)
+    FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
+   WHERE p.oid = f
+$$;
+-- Whether a language needs an entry it lacks: a trusted one the list does not name.
+DROP FUNCTION IF EXISTS pg_temp.unlisted_language(oid);
+CREATE FUNCTION pg_temp.unlisted_language(l oid) RETURNS boolean LANGUAGE sql STABLE AS $$
+  SELECT x.lanpltrusted AND NOT EXISTS (SELECT 1 FROM pg_temp.allowed a WHERE a.kind = 'language' AND a.name = x.lanname)
+    FROM pg_language x WHERE x.oid = l
+$$;

@@ -70,22 +70,11 @@ SQL
 SET client_min_messages = warning;
 SELECT format('REVOKE EXECUTE ON FUNCTION %s FROM PUBLIC', p.oid::regprocedure),
        format('GRANT EXECUTE ON FUNCTION %s TO %s', p.oid::regprocedure, d.datdba::regrole)
-  FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
-       JOIN pg_database d ON d.datname = current_database()
- WHERE p.provolatile = 'v' AND has_function_privilege('public', p.oid, 'EXECUTE')
-   AND p.prorettype NOT IN ('trigger'::regtype, 'event_trigger'::regtype, 'language_handler'::regtype,
-                            'fdw_handler'::regtype, 'index_am_handler'::regtype,
-                            'table_am_handler'::regtype, 'tsm_handler'::regtype)
-   AND NOT 'internal'::regtype = ANY (p.proargtypes)
-   AND NOT EXISTS (SELECT 1 FROM pg_temp.allowed a
-                    WHERE a.kind = 'routine' AND a.name = n.nspname || '.' || p.proname)
-   -- The demo's own functions are the load's to grant.
-   AND NOT (p.proowner = d.datdba AND NOT EXISTS (SELECT 1 FROM pg_depend x
-              WHERE x.classid = 'pg_proc'::regclass AND x.objid = p.oid AND x.deptype = 'e')) \gexec
+  FROM pg_proc p JOIN pg_database d ON d.datname = current_database()
+ WHERE has_function_privilege('public', p.oid, 'EXECUTE') AND pg_temp.unlisted_routine(p.oid) \gexec
 SELECT format('REVOKE USAGE ON LANGUAGE %I FROM PUBLIC', l.lanname),
        format('GRANT USAGE ON LANGUAGE %I TO %s WITH GRANT OPTION', l.lanname, d.datdba::regrole)
   FROM pg_language l JOIN pg_database d ON d.datname = current_database()
- WHERE l.lanpltrusted AND has_language_privilege('public', l.oid, 'USAGE')
-   AND NOT EXISTS (SELECT 1 FROM pg_temp.allowed a WHERE a.kind = 'language' AND a.name = l.lanname) \gexec
+ WHERE has_language_privilege('public', l.oid, 'USAGE') AND pg_temp.unlisted_language(l.oid) \gexec
 SQL
 }

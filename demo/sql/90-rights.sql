@@ -587,18 +587,11 @@ BEGIN
   SELECT string_agg(x, ', ' ORDER BY x) INTO what FROM (
     SELECT DISTINCT n.nspname || '.' || p.proname AS x
       FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
-     WHERE p.provolatile = 'v' AND has_function_privilege('qor_users', p.oid, 'EXECUTE')
-       AND n.nspname NOT LIKE 'pg\_temp\_%'
-       AND p.prorettype NOT IN ('trigger'::regtype, 'event_trigger'::regtype, 'language_handler'::regtype,
-                                'fdw_handler'::regtype, 'index_am_handler'::regtype,
-                                'table_am_handler'::regtype, 'tsm_handler'::regtype)
-       AND NOT 'internal'::regtype = ANY (p.proargtypes)
-       AND NOT (p.prosecdef AND p.proowner = (SELECT oid FROM pg_roles WHERE rolname = current_user))
-       AND NOT EXISTS (SELECT 1 FROM allowlist a WHERE a.kind = 'routine' AND a.name = n.nspname || '.' || p.proname)
+     WHERE has_function_privilege('qor_users', p.oid, 'EXECUTE') AND n.nspname NOT LIKE 'pg\_temp\_%'
+       AND pg_temp.unlisted_routine(p.oid)
     UNION
     SELECT 'language ' || l.lanname FROM pg_language l
-     WHERE l.lanpltrusted AND has_language_privilege('qor_users', l.oid, 'USAGE')
-       AND NOT EXISTS (SELECT 1 FROM allowlist a WHERE a.kind = 'language' AND a.name = l.lanname)) u;
+     WHERE has_language_privilege('qor_users', l.oid, 'USAGE') AND pg_temp.unlisted_language(l.oid)) u;
   IF what IS NOT NULL THEN
     RAISE WARNING 'Программным ролям открыто то, чего нет в demo/allowed.sql (закройте кластер, close_cluster в scripts/pg-common.sh): %', what;
   END IF;

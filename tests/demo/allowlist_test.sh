@@ -54,19 +54,12 @@ WITH program_roles AS (
   UNION SELECT m.member FROM pg_auth_members m WHERE m.roleid = 'qor_roles'::regrole)
 SELECT 'routine ' || n.nspname || '.' || p.proname
   FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
- WHERE p.provolatile = 'v'
-   AND EXISTS (SELECT 1 FROM program_roles r WHERE has_function_privilege(r.oid, p.oid, 'EXECUTE'))
-   AND p.prorettype NOT IN ('trigger'::regtype, 'event_trigger'::regtype, 'language_handler'::regtype,
-                            'fdw_handler'::regtype, 'index_am_handler'::regtype,
-                            'table_am_handler'::regtype, 'tsm_handler'::regtype)
-   AND NOT 'internal'::regtype = ANY (p.proargtypes)
-   AND NOT (p.prosecdef AND n.nspname = 'public' AND p.proowner = 'qor'::regrole)
-   AND NOT EXISTS (SELECT 1 FROM pg_temp.allowed a WHERE a.kind = 'routine' AND a.name = n.nspname || '.' || p.proname)
+ WHERE EXISTS (SELECT 1 FROM program_roles r WHERE has_function_privilege(r.oid, p.oid, 'EXECUTE'))
+   AND pg_temp.unlisted_routine(p.oid)
 UNION
 SELECT 'language ' || l.lanname FROM pg_language l
- WHERE l.lanpltrusted
-   AND EXISTS (SELECT 1 FROM program_roles r WHERE has_language_privilege(r.oid, l.oid, 'USAGE'))
-   AND NOT EXISTS (SELECT 1 FROM pg_temp.allowed a WHERE a.kind = 'language' AND a.name = l.lanname)
+ WHERE EXISTS (SELECT 1 FROM program_roles r WHERE has_language_privilege(r.oid, l.oid, 'USAGE'))
+   AND pg_temp.unlisted_language(l.oid)
 ORDER BY 1;
 SQL
 )
