@@ -393,11 +393,11 @@ struct TReachAllowance {
 const std::vector<TReachAllowance>& ReachAllowances() {
   static const std::vector<TReachAllowance> allowed = [] {
     std::vector<TReachAllowance> v;
-    // A department's item, owned through book_items: the tree's guard refuses any other item
-    // beneath a trigger; an item with items under it goes by nobody's delete (the places under it
-    // stay), one carrying rights entries or texts by an administrator's only.
+    // A department's item and its parameters, owned through book_items: the tree's guard refuses
+    // any other item beneath a trigger; an item with items under it goes by nobody's delete (the
+    // places under it stay), one carrying rights entries or texts by an administrator's only.
     for (const char* p : {"fp_departments_i", "fp_departments_u", "fp_departments_d"}) {
-      for (const char* t : {"items", "book_items"}) v.push_back({p, t, "items_owned"});
+      for (const char* t : {"items", "book_items", "nodeparams"}) v.push_back({p, t, "items_owned"});
       v.push_back({p, "nodes", "items_keep_contents"});
       v.push_back({p, "access_rights", "items_keep_contents"});
       v.push_back({p, "objtexts", "items_keep_contents"});
