@@ -209,10 +209,15 @@ TEST_F(PgMainModule, ClosingTheWindowSavesOrUndoesThePendingEdit) {
   EXPECT_EQ(Name(1), Original);
 
   // A commit the server refuses: a deferred check of the transaction's own fails at COMMIT. Its
-  // table is a temporary one, which a program role may make only when the owner lends it the right.
+  // table is a temporary one, which a program role may make only when the owner lends it the right,
+  // and its trigger is in plpgsql, which the owner lends the same way.
   const std::string temporary = " TEMPORARY ON DATABASE \"" + P.Database + "\" ";
   Check->ExecuteDirect("GRANT" + temporary + "TO kwt");
-  test::TAtEnd takeBack{[&] { Check->ExecuteDirect("REVOKE" + temporary + "FROM kwt"); }};
+  Check->ExecuteDirect("GRANT USAGE ON LANGUAGE plpgsql TO kwt");
+  test::TAtEnd takeBack{[&] {
+    Check->ExecuteDirect("REVOKE" + temporary + "FROM kwt");
+    Check->ExecuteDirect("REVOKE USAGE ON LANGUAGE plpgsql FROM kwt");
+  }};
   EditPending("Отклонено сервером");
   Conn->ExecuteDirect("CREATE TEMP TABLE close_probe (x integer)");
   Conn->ExecuteDirect(
