@@ -102,6 +102,7 @@ bool Strikes(TPgCall call) {
 
 // The line breaks under the call: libpq finds it as it would a server gone.
 void BreakLine(PGconn* conn) {
+  if (!conn) return;
   const int fd = RealPq().PQsocket(conn);
   if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
 }
@@ -168,8 +169,13 @@ PGresult* FaultGetResult(PGconn* conn) {
   return MadeResult(conn);
 }
 
+PGconn* FaultConnectdbParams(const char* const* keywords, const char* const* values, int expandDbname) {
+  return Refuses(TPgCall::Connect, nullptr) ? nullptr : RealPq().PQconnectdbParams(keywords, values, expandDbname);
+}
+
 TPq FaultPq() {
   TPq api = RealPq();
+  api.PQconnectdbParams = FaultConnectdbParams;
   api.PQsendQueryParams = FaultSendQueryParams;
   api.PQsendQuery = FaultSendQuery;
   api.PQexec = FaultExec;

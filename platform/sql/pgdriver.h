@@ -84,9 +84,10 @@ class TPgConnection : public TSqlConnection {
 
 // Tests: the driver's calls into libpq of each kind are counted, and the Nth of one kind fails in a
 // chosen way. The kinds: a statement sent (PQsendQuery, PQsendQueryParams), pipeline mode entered,
-// synced or left, PQexec, a result taken (PQgetResult).
-enum class TPgCall { Send, Sync, Exec, Result };
-// Refused: the call returns its failure without reaching the server (a result taken: as Lost).
+// synced or left, PQexec, a result taken (PQgetResult), a connection made (PQconnectdbParams).
+enum class TPgCall { Send, Sync, Exec, Result, Connect };
+// Refused: the call returns its failure without reaching the server (a result taken: as Lost; a
+// connection: none is made).
 // FatalError: a failed result in place of the server's (a statement sent or synced: Refused).
 // Lost: the line breaks just before the call. CopyOut: a COPY's start in place of the server's
 // result (a statement sent or synced: Refused).
@@ -97,7 +98,7 @@ struct TPgFaultPlan {
   TPgFailure Failure = TPgFailure::Refused;
   // As the driver runs: the calls of each kind so far, whether the fault struck, and whether a
   // loop asked for results far past any statement's (the loop is then given the end).
-  int Calls[4] = {};
+  int Calls[5] = {};
   bool Fired = false;
   bool Spun = false;
 };
