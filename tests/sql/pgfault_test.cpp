@@ -338,3 +338,42 @@ TEST_F(PgFaults, EveryCallOfEveryRoadFailingOnceLeavesTheOutcomeKnown) {
   Admin.Execute("drop function pf_twice(int)");
   RecordProperty("cases", cases);
 }
+
+// The driver's marks, each where it could be wrong: a disconnect asked for from inside the wait of
+// a statement in its savepoint's pipeline (the close-after-wait mark) closes the connection once
+// the wait ends, and the user's unsaved row goes with the server's rollback; the mark of the
+// transaction a streamed statement was sent in answers for the connection while rows arrive, and
+// the connection's own state again once they are read.
+TEST_F(PgFaults, TheDriversMarksHoldAtTheirEdges) {
+  {
+    TPgConnection db;
+    db.Connect(Params);
+    db.StartTransaction();
+    db.Execute("insert into " + Table + " values (1)");
+    TSqlParams none;
+    int asked = 0;
+    TSqlWaitScope scope([&](std::uint64_t) {
+      if (++asked == 2) db.Disconnect();
+      return false;
+    });
+    const std::string told = ErrorOf<ESqlError>([&] { db.ExecuteInSavepoint("select pg_sleep(0.5)", none); });
+    EXPECT_EQ(told, "Соединение с базой данных закрыто, пока запрос ждал ответа сервера: запрос прерван.");
+    EXPECT_FALSE(db.Connected());
+    EXPECT_FALSE(db.InTransaction());
+  }
+  EXPECT_EQ(Rows(), "");
+  {
+    TPgConnection db;
+    db.Connect(Params);
+    db.StartTransaction();
+    TSqlParams none;
+    TSqlExecResult r = db.ExecuteStreamed("select g from generate_series(1, 3) g", none);
+    EXPECT_TRUE(db.InTransaction()) << "while the rows arrive";
+    while (r.ResultSet->Next()) {
+    }
+    EXPECT_TRUE(db.InTransaction()) << "once they are read";
+    db.Rollback();
+    r = db.ExecuteStreamed("select g from generate_series(1, 3) g", none);
+    EXPECT_FALSE(db.InTransaction()) << "sent outside a transaction";
+  }
+}
