@@ -1060,14 +1060,15 @@ TSqlExecResult TPgConnection::ExecuteInSavepoint(std::string_view sql, TSqlParam
       continue;
     }
     const ExecStatusType st = Pq().PQresultStatus(res);
+    bool taken = false;
     try {
       if (st == PGRES_PIPELINE_SYNC) {
         synced = true;
       } else if (st == PGRES_FATAL_ERROR || IsCopy(st)) {
         fail(ResultError(FConn, res));
       } else if (query == 1 && (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK)) {
+        taken = true;  // the rows own it, or free it when they cannot be made
         exec.Take(res);
-        continue;
       } else if (query == 0 && st == PGRES_COMMAND_OK) {
         savepointSet = true;
       } else if (!(query == 2 && st == PGRES_COMMAND_OK) && st != PGRES_PIPELINE_ABORTED && st != PGRES_EMPTY_QUERY) {
@@ -1077,9 +1078,8 @@ TSqlExecResult TPgConnection::ExecuteInSavepoint(std::string_view sql, TSqlParam
       // No memory for the rows: the statement is undone below.
       if (!raised) raised = std::current_exception();
       fail(ESqlError("The statement's result could not be taken", "53200"));
-      continue;
     }
-    Pq().PQclear(res);
+    if (!taken) Pq().PQclear(res);
   }
   if (FConn && (!synced || !Pq().PQexitPipelineMode(FConn))) broken = true;
   if (failure && !broken && FConn) {
