@@ -229,6 +229,7 @@ std::string TZConnectionControl::RecoverLostTransaction() {
   TZAbstractConnection* c = Connection();
   if (!c || !c->TransactionLost()) return {};
   std::string text = c->LostText();
+  const std::uint64_t lost = c->TransactionSerial();
   // Tracked: a refresh handler may free a dataset. The lists that a refresh met the loss in (closed
   // by it) are read again with the open ones.
   std::vector<TDataSet*> open, unread = c->TakeUnread();
@@ -247,8 +248,10 @@ std::string TZConnectionControl::RecoverLostTransaction() {
   }
   // Each on its own: one that cannot be read again is closed, never left showing rows the server
   // rolled back, and the others are read all the same. Without a new session none can be read:
-  // the lists the lost work changed are closed (the next F9 reads them), the others (lookups, the
-  // tree's object, its heading) keep the rows they read, which the server still holds.
+  // the lists the lost work changed, and every list read or written inside the lost transaction
+  // (its rows may hold that work: a lookup could offer a row the server no longer has), are closed
+  // (the next F9 reads them); the others (read before it: lookups, the tree's object, its heading)
+  // keep the rows they read, which the server still holds.
   // Read again in place, each on its record: closed and opened, the tree module's datasets would
   // scroll to their first rows and take the tree and the view beside it to another node. A row
   // still being typed belonged to the lost work.
@@ -258,8 +261,11 @@ std::string TZConnectionControl::RecoverLostTransaction() {
       if (ds->State() == dsEdit || ds->State() == dsInsert) ds->Cancel();
       if (!renewed) {
         IPtr<ITableDesc> td;
-        if (!GetIntfEx(ds, td) || !td->GetModified()) continue;
-        td->SetModified(false);
+        const bool modified = GetIntfEx(ds, td) && td->GetModified();
+        if (modified) td->SetModified(false);
+        auto* z = Cast<TZAbstractRODataset>(ds);
+        const bool readLost = z && lost && z->TouchedInTransaction() == lost;
+        if (!modified && !readLost) continue;
         Abort();
       }
       ds->Refresh();

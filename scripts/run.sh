@@ -38,22 +38,38 @@ export QOR_DEMO_CLIENT=$$
 server=$(mktemp)
 trap 'scripts/demo-db.sh stop; rm -f "$server"' EXIT
 # A signal ends bash without its EXIT trap: stopped during the build or the server's start, the
-# script still stops the server it started.
-trap 'exit 143' TERM HUP
-trap 'exit 130' INT
+# script still stops the server it started. Bash runs a trap only once the foreground command has
+# ended, so the long steps run in the background and are waited for: a signal is answered at once,
+# and the step's whole process group (the build's compilers) stops with the script.
+step=""
+stop_step() {
+  if [ -n "$step" ]; then kill -TERM -- "-$step" 2>/dev/null || kill -TERM "$step" 2>/dev/null || true; fi
+}
+trap 'stop_step; exit 143' TERM
+trap 'stop_step; exit 129' HUP
+trap 'stop_step; exit 130' INT
+# run_step COMMAND...: the command in a process group of its own, waited for.
+run_step() {
+  setsid "$@" <&0 &
+  step=$!
+  local status=0
+  wait "$step" || status=$?
+  step=""
+  return "$status"
+}
 scripts/demo-db.sh start >"$server" &
 starting=$!
 
 build="$root/build/release"
 export CCACHE_DIR="${CCACHE_DIR:-$root/build/.ccache}"
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S . -B "$build" -G Ninja \
+  run_step cmake -S . -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
     -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=mold \
     -DQOR_TESTS=OFF >/dev/null
 fi
-cmake --build "$build" -j "$(nproc)"
+run_step cmake --build "$build" -j "$(nproc)"
 
 wait "$starting" || exit 1
 conn=$(cat "$server")

@@ -4,6 +4,9 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <sys/socket.h>
+
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -32,10 +35,10 @@ constexpr const char* kLibPq = "libpq.so.5";
     X(PQresultErrorField) X(PQresultErrorMessage) X(PQresultStatus) X(PQsendQuery) \
     X(PQsendQueryParams) X(PQsetNoticeReceiver) X(PQsetSingleRowMode) X(PQstatus) \
     X(PQtransactionStatus) X(PQunescapeBytea) X(PQisBusy) X(PQconsumeInput) X(PQsocket) \
-    X(PQgetCancel) X(PQcancel) X(PQfreeCancel)
+    X(PQgetCancel) X(PQcancel) X(PQfreeCancel) X(PQmakeEmptyPGresult) X(PQgetCopyData) X(PQputCopyEnd)
 
 // Pipeline mode (libpq 14 on): an older library runs the same statements one round trip each.
-#define QOR_PQ_OPTIONAL(X) X(PQenterPipelineMode) X(PQexitPipelineMode) X(PQpipelineSync)
+#define QOR_PQ_OPTIONAL(X) X(PQenterPipelineMode) X(PQexitPipelineMode) X(PQpipelineSync) X(PQpipelineStatus)
 
 struct TPq {
 #define QOR_PQ_FIELD(Fn) decltype(&::Fn) Fn = nullptr;
@@ -71,12 +74,127 @@ TPq LoadPq() {
 }
 
 // Loaded once; a failed load is tried again by the next connection.
-const TPq& Pq() {
+const TPq& RealPq() {
   static const TPq api = LoadPq();
   return api;
 }
 
+// Every call into libpq goes through this table: a test puts a table of faults in its place.
+std::atomic<const TPq*> tFaultPq{nullptr};
+
+const TPq& Pq() {
+  const TPq* faults = tFaultPq.load(std::memory_order_relaxed);
+  return faults ? *faults : RealPq();
+}
+
+// ---- injected faults (tests) ----
+
+TPgFaultPlan* tPlan = nullptr;
+
+// Whether this call of its kind is the one to fail.
+bool Strikes(TPgCall call) {
+  if (!tPlan) return false;
+  const int n = ++tPlan->Calls[int(call)];
+  if (tPlan->Call != call || n != tPlan->Nth) return false;
+  tPlan->Fired = true;
+  return true;
+}
+
+// The line breaks under the call: libpq finds it as it would a server gone.
+void BreakLine(PGconn* conn) {
+  if (!conn) return;
+  const int fd = RealPq().PQsocket(conn);
+  if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+}
+
+// A fault of the call kind: true when the call is to be refused without reaching libpq.
+bool Refuses(TPgCall call, PGconn* conn) {
+  if (!Strikes(call)) return false;
+  if (tPlan->Failure == TPgFailure::Lost) {
+    BreakLine(conn);
+    return false;
+  }
+  return true;
+}
+
+int FaultSendQueryParams(PGconn* conn, const char* command, int nParams, const Oid* paramTypes,
+                         const char* const* paramValues, const int* paramLengths, const int* paramFormats,
+                         int resultFormat) {
+  if (Refuses(TPgCall::Send, conn)) return 0;
+  return RealPq().PQsendQueryParams(conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats,
+                                    resultFormat);
+}
+
+int FaultSendQuery(PGconn* conn, const char* query) {
+  return Refuses(TPgCall::Send, conn) ? 0 : RealPq().PQsendQuery(conn, query);
+}
+
+int FaultEnterPipelineMode(PGconn* conn) {
+  return Refuses(TPgCall::Sync, conn) ? 0 : RealPq().PQenterPipelineMode(conn);
+}
+
+int FaultExitPipelineMode(PGconn* conn) {
+  return Refuses(TPgCall::Sync, conn) ? 0 : RealPq().PQexitPipelineMode(conn);
+}
+
+int FaultPipelineSync(PGconn* conn) { return Refuses(TPgCall::Sync, conn) ? 0 : RealPq().PQpipelineSync(conn); }
+
+// A result in place of the one the server sent: the server's failure, or a COPY nobody asked for.
+PGresult* MadeResult(PGconn* conn) {
+  return RealPq().PQmakeEmptyPGresult(conn, tPlan->Failure == TPgFailure::CopyOut ? PGRES_COPY_OUT
+                                                                                  : PGRES_FATAL_ERROR);
+}
+
+PGresult* FaultExec(PGconn* conn, const char* query) {
+  if (!Strikes(TPgCall::Exec)) return RealPq().PQexec(conn, query);
+  switch (tPlan->Failure) {
+    case TPgFailure::Refused: return nullptr;
+    case TPgFailure::Lost: BreakLine(conn); return RealPq().PQexec(conn, query);
+    default: return MadeResult(conn);
+  }
+}
+
+PGresult* FaultGetResult(PGconn* conn) {
+  // Far more than any road asks: a loop that does not end.
+  if (tPlan && tPlan->Calls[int(TPgCall::Result)] > 100000) {
+    tPlan->Spun = true;
+    return nullptr;
+  }
+  if (!Strikes(TPgCall::Result)) return RealPq().PQgetResult(conn);
+  if (tPlan->Failure == TPgFailure::Lost || tPlan->Failure == TPgFailure::Refused) {
+    BreakLine(conn);
+    return RealPq().PQgetResult(conn);
+  }
+  if (PGresult* real = RealPq().PQgetResult(conn)) RealPq().PQclear(real);
+  return MadeResult(conn);
+}
+
+PGconn* FaultConnectdbParams(const char* const* keywords, const char* const* values, int expandDbname) {
+  return Refuses(TPgCall::Connect, nullptr) ? nullptr : RealPq().PQconnectdbParams(keywords, values, expandDbname);
+}
+
+TPq FaultPq() {
+  TPq api = RealPq();
+  api.PQconnectdbParams = FaultConnectdbParams;
+  api.PQsendQueryParams = FaultSendQueryParams;
+  api.PQsendQuery = FaultSendQuery;
+  api.PQexec = FaultExec;
+  api.PQgetResult = FaultGetResult;
+  if (api.PQenterPipelineMode) {
+    api.PQenterPipelineMode = FaultEnterPipelineMode;
+    api.PQexitPipelineMode = FaultExitPipelineMode;
+    api.PQpipelineSync = FaultPipelineSync;
+  }
+  return api;
+}
+
 }  // namespace
+
+void SetPgFaultPlan(TPgFaultPlan* plan) {
+  static const TPq faults = FaultPq();
+  tPlan = plan;
+  tFaultPq.store(plan ? &faults : nullptr, std::memory_order_relaxed);
+}
 
 void PreloadPgClientLibrary() {
   std::thread([] {
@@ -349,6 +467,8 @@ ESqlError MakePgError(pg_conn* conn, const PGresult* res) {
   std::string detail = field(PG_DIAG_MESSAGE_DETAIL);
   std::string hint = field(PG_DIAG_MESSAGE_HINT);
   std::string state = field(PG_DIAG_SQLSTATE);
+  // libpq's own failure of a line that broke has no state of the server's.
+  if (state.empty() && conn && Pq().PQstatus(conn) == CONNECTION_BAD) state = "08006";
   if (primary.empty()) primary = TrimTrailing(Pq().PQresultErrorMessage(res));
   if (primary.empty()) primary = TrimTrailing(conn ? Pq().PQerrorMessage(conn) : "");
   if (primary.empty()) primary = "The statement failed";
@@ -359,6 +479,58 @@ ESqlError MakePgError(pg_conn* conn, const PGresult* res) {
   e.SetObjects(field(PG_DIAG_TABLE_NAME), field(PG_DIAG_COLUMN_NAME), field(PG_DIAG_CONSTRAINT_NAME),
                field(PG_DIAG_DATATYPE_NAME));
   return e;
+}
+
+// COPY's data cross the client, which has no place for them: refused before it is sent, and
+// ended (its data read and dropped, or refused) should one start all the same.
+const char* const kCopyRefusedText =
+    "Команда COPY с передачей данных через программу (FROM STDIN, TO STDOUT) не выполняется";
+
+ESqlError CopyRefused() { return ESqlError(kCopyRefusedText, "0A000", kCopyRefusedText); }
+
+bool IsCopy(ExecStatusType st) { return st == PGRES_COPY_OUT || st == PGRES_COPY_IN || st == PGRES_COPY_BOTH; }
+
+// Ends the COPY a result of kind st started; the statement's own result (its failure) follows.
+void EndCopy(PGconn* conn, ExecStatusType st) noexcept {
+  if (st == PGRES_COPY_OUT || st == PGRES_COPY_BOTH) {
+    char* row = nullptr;
+    while (Pq().PQgetCopyData(conn, &row, 0) > 0) {
+      Pq().PQfreemem(row);
+      row = nullptr;
+    }
+  }
+  if (st == PGRES_COPY_IN || st == PGRES_COPY_BOTH) Pq().PQputCopyEnd(conn, kCopyRefusedText);
+}
+
+// Reads and drops what is left of the statement sent (outside pipeline mode).
+void DiscardResults(PGconn* conn) noexcept {
+  while (PGresult* r = Pq().PQgetResult(conn)) {
+    const ExecStatusType st = Pq().PQresultStatus(r);
+    Pq().PQclear(r);
+    if (IsCopy(st)) EndCopy(conn, st);
+  }
+}
+
+// The failure a result stands for: COPY's refusal for a COPY.
+ESqlError ResultError(PGconn* conn, PGresult* res) {
+  const ExecStatusType st = Pq().PQresultStatus(res);
+  if (!IsCopy(st)) return MakePgError(conn, res);
+  EndCopy(conn, st);
+  return CopyRefused();
+}
+
+// A statement of the text that would pass data through the client with COPY.
+bool SendsCopyData(std::string_view sql) {
+  if (!ContainsText(sql, "copy")) return false;
+  for (const std::string& stmt : SplitSqlStatements(sql)) {
+    std::size_t i = 0;
+    while (i < stmt.size() && std::isspace(static_cast<unsigned char>(stmt[i]))) ++i;
+    if (i + 4 <= stmt.size() && SameText(std::string_view(stmt).substr(i, 4), "copy") &&
+        (i + 4 == stmt.size() || !std::isalnum(static_cast<unsigned char>(stmt[i + 4]))) &&
+        (ContainsText(stmt, "stdin") || ContainsText(stmt, "stdout")))
+      return true;
+  }
+  return false;
 }
 
 bool IsTransactionControl(std::string_view stmt) {
@@ -472,7 +644,9 @@ class TPgConnection::TResultSet final : public ISqlResultSet {
       }
       if (st != PGRES_SINGLE_TUPLE && st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK && st != PGRES_EMPTY_QUERY &&
           !FKeptError)
-        FKeptError = std::make_unique<ESqlError>(MakePgError(conn, r));
+        FKeptError = std::make_unique<ESqlError>(ResultError(conn, r));
+      else if (IsCopy(st))
+        EndCopy(conn, st);
       Pq().PQclear(r);
     }
   }
@@ -524,9 +698,10 @@ class TPgConnection::TResultSet final : public ISqlResultSet {
       // The statement failed after its first rows, or the line broke: the server's error, once
       // the connection is free again.
       TPgConnection* owner = FOwner;
-      ESqlError e = MakePgError(owner->FConn, res);
+      ESqlError e = ResultError(owner->FConn, res);
       Pq().PQclear(res);
       Drain();
+      owner->LoseIfAccepted();
       owner->RaiseError(std::move(e));
     }
   }
@@ -537,7 +712,7 @@ class TPgConnection::TResultSet final : public ISqlResultSet {
     if (!FOwner) return;
     pg_conn* conn = FOwner->FConn;
     Release();
-    while (PGresult* r = Pq().PQgetResult(conn)) Pq().PQclear(r);
+    DiscardResults(conn);
   }
   void Release() noexcept {
     if (FOwner && FOwner->FStream == this) FOwner->FStream = nullptr;
@@ -575,8 +750,9 @@ struct TPgConnection::Binds {
     Lengths.resize(n);
     Formats.resize(n);
     Types.resize(n);
+    const TSqlParamIndex index(params);
     for (std::size_t i = 0; i < n; ++i) {
-      const TSqlParam& p = *FindSqlParam(params, parsed.Names[i]);
+      const TSqlParam& p = *index.Find(parsed.Names[i]);
       const TSqlParamForm form =
           p.Direction == TSqlParamDirection::Output ? TSqlParamForm::Null : SqlParamToText(p, Texts[i]);
       Values[i] = form == TSqlParamForm::Null ? nullptr : Texts[i].c_str();
@@ -703,7 +879,7 @@ void TPgConnection::EndStream() noexcept {
       FStream->Keep();
     } catch (...) {
       // No memory to keep them: the connection is freed all the same.
-      while (PGresult* r = Pq().PQgetResult(FConn)) Pq().PQclear(r);
+      DiscardResults(FConn);
     }
   }
 }
@@ -760,7 +936,7 @@ PGresult* TPgConnection::NextResult() {
     if (FCloseAfterWait) {
       // Closed by the waiter: the statement is over, and so is the connection.
       FCloseAfterWait = false;
-      while (PGresult* r = Pq().PQgetResult(FConn)) Pq().PQclear(r);
+      DiscardResults(FConn);
       if (FStream) FStream->Keep();
       Pq().PQfinish(std::exchange(FConn, nullptr));
       const std::string msg = "Соединение с базой данных закрыто, пока запрос ждал ответа сервера: запрос прерван.";
@@ -777,11 +953,26 @@ void TPgConnection::TakeResults(PGresult* res, Exec& exec) {
     if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) {
       exec.Take(res);
     } else {
-      if (st != PGRES_EMPTY_QUERY && !failure) failure = std::make_unique<ESqlError>(MakePgError(FConn, res));
+      if (st != PGRES_EMPTY_QUERY && !failure)
+        failure = std::make_unique<ESqlError>(ResultError(FConn, res));
+      else if (IsCopy(st))
+        EndCopy(FConn, st);
       Pq().PQclear(res);
     }
   }
-  if (failure) RaiseError(*failure);
+  if (failure) {
+    LoseIfAccepted();
+    RaiseError(*failure);
+  }
+}
+
+void TPgConnection::LoseIfAccepted() noexcept {
+  // The server refuses a statement of a transaction by failing the transaction: one it still holds
+  // sound ran, and only the client failed on its result. Its work cannot be undone alone.
+  if (FConn && FSentInTransaction && Pq().PQtransactionStatus(FConn) == PQTRANS_INTRANS) {
+    if (FStream) FStream->Keep();
+    Pq().PQfinish(std::exchange(FConn, nullptr));
+  }
 }
 
 TSqlParsed TPgConnection::BeginStatement(std::string_view sql, const TSqlParams& params) {
@@ -790,10 +981,12 @@ TSqlParsed TPgConnection::BeginStatement(std::string_view sql, const TSqlParams&
   EndStream();
   ClearError();
   FNotices.clear();
+  if (SendsCopyData(sql)) RaiseError(CopyRefused());
   TSqlParsed whole = ParseSqlParams(sql, TSqlMarkerStyle::Dollar);
   // Every marker needs a parameter before anything goes to the server.
+  const TSqlParamIndex index(params);
   for (auto& n : whole.Names)
-    if (!FindSqlParam(params, n))
+    if (!index.Find(n))
       throw EDatabaseError(Format("Parameter \"%s\" not found", {n}));
   return whole;
 }
@@ -833,41 +1026,86 @@ TSqlExecResult TPgConnection::ExecuteInSavepoint(std::string_view sql, TSqlParam
                 : Pq().PQsendQueryParams(FConn, text, 0, nullptr, nullptr, nullptr, nullptr, 0);
   };
   if (!Pq().PQenterPipelineMode(FConn)) RaiseError(MakePgError(FConn, nullptr));
-  const bool sent = send(savepoint, nullptr) && send(whole.Text.c_str(), &b) && send(release, nullptr) &&
-                    Pq().PQpipelineSync(FConn);
-  // The three results and the sync: the statement's own come second. A statement the server
-  // refused leaves the others aborted; a broken line ends them all.
+  // Nothing raises in pipeline mode: a failure is kept until the pipeline is synced, drained and
+  // left; a connection that cannot be brought back is closed and told lost.
   std::unique_ptr<ESqlError> failure;
-  bool synced = false;
-  int query = 0;
-  while (sent && !synced) {
-    PGresult* res = NextResult();
+  auto fail = [&](ESqlError e) {
+    if (!failure) failure = std::make_unique<ESqlError>(std::move(e));
+  };
+  int queued = 0;
+  for (const auto& [text, with] : {std::pair{savepoint, (const Binds*)nullptr}, std::pair{whole.Text.c_str(), &b},
+                                   std::pair{release, (const Binds*)nullptr}}) {
+    if (!send(text, with)) {
+      fail(MakePgError(FConn, nullptr));
+      break;
+    }
+    ++queued;
+  }
+  // The results of what was queued and the sync: the statement's own come second. A statement
+  // the server refused leaves the others aborted; a broken line ends them all.
+  bool synced = false, broken = !Pq().PQpipelineSync(FConn), savepointSet = false;
+  std::exception_ptr raised;
+  for (int query = 0; FConn && !synced && !broken;) {
+    PGresult* res = nullptr;
+    try {
+      res = NextResult();
+    } catch (...) {
+      // Closed by its waiter: the pipeline went with the connection.
+      raised = std::current_exception();
+      break;
+    }
     if (!res) {
-      // After the third, only the sync is to come.
-      if (++query > 3 || !Connected()) break;
+      // A query's results end; after the last one only the sync is to come.
+      if (++query > queued || !Connected()) broken = true;
       continue;
     }
     const ExecStatusType st = Pq().PQresultStatus(res);
-    if (st == PGRES_PIPELINE_SYNC) {
-      synced = true;
-    } else if (query == 1 && (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK)) {
-      exec.Take(res);
-      continue;
-    } else if (st == PGRES_FATAL_ERROR && !failure) {
-      failure = std::make_unique<ESqlError>(MakePgError(FConn, res));
+    bool taken = false;
+    try {
+      if (st == PGRES_PIPELINE_SYNC) {
+        synced = true;
+      } else if (st == PGRES_FATAL_ERROR || IsCopy(st)) {
+        fail(ResultError(FConn, res));
+      } else if (query == 1 && (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK)) {
+        taken = true;  // the rows own it, or free it when they cannot be made
+        exec.Take(res);
+      } else if (query == 0 && st == PGRES_COMMAND_OK) {
+        savepointSet = true;
+      } else if (!(query == 2 && st == PGRES_COMMAND_OK) && st != PGRES_PIPELINE_ABORTED && st != PGRES_EMPTY_QUERY) {
+        fail(ESqlError("Unexpected result of a statement (" + std::to_string(int(st)) + ")", "XX000"));
+      }
+    } catch (...) {
+      // No memory for the rows: the statement is undone below.
+      if (!raised) raised = std::current_exception();
+      fail(ESqlError("The statement's result could not be taken", "53200"));
     }
-    Pq().PQclear(res);
+    if (!taken) Pq().PQclear(res);
   }
-  if (synced) Pq().PQexitPipelineMode(FConn);
-  if (!synced && !failure) failure = std::make_unique<ESqlError>(MakePgError(FConn, nullptr));
-  if (failure) {
-    // Refused: undone alone, and the transaction goes on (the undo's own failure adds nothing).
-    if (synced) {
-      if (PGresult* r = Pq().PQexec(FConn, "ROLLBACK TO SAVEPOINT qor_statement; RELEASE SAVEPOINT qor_statement"))
-        Pq().PQclear(r);
+  if (FConn && (!synced || !Pq().PQexitPipelineMode(FConn))) broken = true;
+  if (failure && !broken && FConn) {
+    // Refused: undone alone, and the transaction goes on. Without a savepoint the server confirmed,
+    // the statement was never sent, or the savepoint itself was refused in a transaction that had
+    // failed already; anything else leaves its outcome unknown.
+    const PGTransactionStatusType ts = Pq().PQtransactionStatus(FConn);
+    if (savepointSet) {
+      PGresult* r = Pq().PQexec(FConn, "ROLLBACK TO SAVEPOINT qor_statement; RELEASE SAVEPOINT qor_statement");
+      if (!r || Pq().PQresultStatus(r) != PGRES_COMMAND_OK || Pq().PQtransactionStatus(FConn) != PQTRANS_INTRANS)
+        broken = true;
+      if (r) Pq().PQclear(r);
+    } else if (queued > 0 && ts != PQTRANS_INERROR) {
+      broken = true;
     }
-    RaiseError(*failure);
   }
+  if (broken && FConn) {
+    // The transaction's state is not known: it goes with the connection, and the recovery for a
+    // lost connection takes over.
+    const std::string why = TrimTrailing(Pq().PQerrorMessage(FConn));
+    exec.Rows.reset();
+    Pq().PQfinish(std::exchange(FConn, nullptr));
+    if (!failure) fail(ESqlError(why.empty() ? std::string("The connection to the server was lost") : why, "08006"));
+  }
+  if (raised && !FConn) std::rethrow_exception(raised);
+  if (failure) RaiseError(*failure);
   return EndStatement(exec, params);
 }
 
@@ -921,7 +1159,7 @@ TSqlExecResult TPgConnection::Run(std::string_view sql, TSqlParams& params, bool
       try {
         for (auto& s : statements) run(ParseSqlParams(s, TSqlMarkerStyle::Dollar));
       } catch (...) {
-        if (wrap) {
+        if (wrap && FConn) {
           PGresult* r = Pq().PQexec(FConn, "ROLLBACK");
           if (r) Pq().PQclear(r);
         }

@@ -73,11 +73,38 @@ class TPgConnection : public TSqlConnection {
   // Before anything else goes out: what is left of a streamed result set is read off the line.
   void EndStream() noexcept;
   void ExecSimple(const char* sql);
+  // After a statement of a transaction failed: a transaction the server still holds sound ran the
+  // statement, and only its result failed on the client; the connection is closed (told lost).
+  void LoseIfAccepted() noexcept;
   pg_conn* FConn = nullptr;
   TResultSet* FStream = nullptr;      // the result set whose rows still arrive
   bool FSentInTransaction = false;    // InTransaction when the statement that waits or streams was sent
   bool FCloseAfterWait = false;       // Disconnect called from inside a statement's wait
 };
+
+// Tests: the driver's calls into libpq of each kind are counted, and the Nth of one kind fails in a
+// chosen way. The kinds: a statement sent (PQsendQuery, PQsendQueryParams), pipeline mode entered,
+// synced or left, PQexec, a result taken (PQgetResult), a connection made (PQconnectdbParams).
+enum class TPgCall { Send, Sync, Exec, Result, Connect };
+// Refused: the call returns its failure without reaching the server (a result taken: as Lost; a
+// connection: none is made).
+// FatalError: a failed result in place of the server's (a statement sent or synced: Refused).
+// Lost: the line breaks just before the call. CopyOut: a COPY's start in place of the server's
+// result (a statement sent or synced: Refused).
+enum class TPgFailure { Refused, FatalError, Lost, CopyOut };
+struct TPgFaultPlan {
+  TPgCall Call = TPgCall::Send;
+  int Nth = 0;  // from 1; 0 only counts
+  TPgFailure Failure = TPgFailure::Refused;
+  // As the driver runs: the calls of each kind so far, whether the fault struck, and whether a
+  // loop asked for results far past any statement's (the loop is then given the end).
+  int Calls[5] = {};
+  bool Fired = false;
+  bool Spun = false;
+};
+// Puts plan in force for every connection of the process (nullptr ends it); the plan must outlive
+// that. For tests, on one thread.
+void SetPgFaultPlan(TPgFaultPlan* plan);
 
 // Loads the client library on a thread of its own, so that the first connection finds it loaded
 // (the program starts it while the login panel waits for the user). A failed load is left to

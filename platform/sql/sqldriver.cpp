@@ -1,5 +1,6 @@
 #include "platform/sql/sqldriver.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "platform/rtl/clock.h"
@@ -55,6 +56,21 @@ const TSqlParam* FindSqlParam(const TSqlParams& params, std::string_view name) {
   for (auto& p : params)
     if (SameText(p.Name, name)) return &p;
   return nullptr;
+}
+
+TSqlParamIndex::TSqlParamIndex(const TSqlParams& params) : FParams(params) {
+  if (params.size() <= 16) return;
+  FFolded.reserve(params.size());
+  for (std::size_t i = 0; i < params.size(); ++i) FFolded.emplace_back(LowerCase(params[i].Name), i);
+  // The first of equal names, as FindSqlParam finds it.
+  std::stable_sort(FFolded.begin(), FFolded.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+const TSqlParam* TSqlParamIndex::Find(std::string_view name) const {
+  if (FFolded.empty()) return FindSqlParam(FParams, name);
+  const std::string key = LowerCase(name);
+  auto it = std::lower_bound(FFolded.begin(), FFolded.end(), key, [](const auto& a, const std::string& k) { return a.first < k; });
+  return it != FFolded.end() && it->first == key ? &FParams[it->second] : nullptr;
 }
 
 std::string TSqlConnectParams::Property(std::string_view key, std::string_view def) const {
@@ -244,16 +260,25 @@ void ExecInSavepoint(TSqlConnection& connection, const std::function<void()>& ac
   connection.Savepoint(name);
   try {
     action();
+    // A release that fails leaves the row's work in the transaction: it is undone as a failed row's.
+    connection.ReleaseSavepoint(name);
   } catch (...) {
-    // The row's own failure is what the caller must see; a failed undo only adds to it.
+    // The row's own failure is what the caller must see. An undo that fails leaves the row's work
+    // in a transaction that would commit it: the connection goes with it (a lost connection's
+    // recovery takes over).
+    bool undone = true;
     try {
       connection.RollbackToSavepoint(name);
-      connection.ReleaseSavepoint(name);
+    } catch (...) {
+      undone = false;
+      connection.Disconnect();
+    }
+    try {
+      if (undone) connection.ReleaseSavepoint(name);
     } catch (...) {
     }
     throw;
   }
-  connection.ReleaseSavepoint(name);
 }
 
 }  // namespace qor

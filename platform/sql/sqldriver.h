@@ -213,6 +213,7 @@ class TSqlWaitScope {
 
 // Runs action inside a savepoint when the connection is in an explicit transaction, so that a
 // failing row undoes only its own work and leaves the transaction usable; the error is raised on.
+// A row whose work cannot be undone closes the connection (the server rolls the transaction back).
 // Outside a transaction the action runs as is (each statement commits on its own).
 void ExecInSavepoint(TSqlConnection& connection, const std::function<void()>& action);
 

@@ -86,6 +86,18 @@ using TSqlParams = std::vector<TSqlParam>;
 TSqlParam* FindSqlParam(TSqlParams& params, std::string_view name);
 const TSqlParam* FindSqlParam(const TSqlParams& params, std::string_view name);
 
+// FindSqlParam for a statement that looks up each of its markers: a statement of thousands of
+// parameters looks them up by their folded names rather than each along all the others.
+class TSqlParamIndex {
+ public:
+  explicit TSqlParamIndex(const TSqlParams& params);
+  const TSqlParam* Find(std::string_view name) const;
+
+ private:
+  const TSqlParams& FParams;
+  std::vector<std::pair<std::string, std::size_t>> FFolded;  // sorted by name; empty for a few
+};
+
 enum class TSqlIsolation { Default, ReadUncommitted, ReadCommitted, RepeatableRead, Serializable };
 
 // How to reach a server. Properties are driver options as "Key=Value" pairs; a driver passes on

@@ -275,7 +275,10 @@ void TZAbstractConnection::CheckNotLost() const {
 }
 
 void TZAbstractConnection::NoteTransactionState() noexcept {
-  if (FDriver && FDriver->Connected()) FOpenTransaction = FDriver->InTransaction();
+  if (!FDriver || !FDriver->Connected()) return;
+  const bool open = FDriver->InTransaction();
+  if (open && !FOpenTransaction) ++FTransactionSerial;
+  FOpenTransaction = open;
 }
 
 void TZAbstractConnection::TransactionLostBy(const std::string& Text) {

@@ -122,6 +122,10 @@ class TZAbstractConnection : public TComponent {
   // holds work that only Commit or Rollback, both raising, can end).
   bool InTransaction() const;
   bool TransactionLost() const noexcept { return !FLostText.empty(); }
+  // The open transaction's number (one more for each transaction this component saw begin), 0
+  // outside one; a lost transaction keeps its number until the loss is acknowledged. A dataset
+  // notes it when it reads or writes, so a recovery knows which lists hold the lost work.
+  std::uint64_t TransactionSerial() const noexcept { return FOpenTransaction ? FTransactionSerial : 0; }
   // What the statements say while the transaction is lost; empty otherwise.
   const std::string& LostText() const noexcept { return FLostText; }
   // Savepoints of the open transaction, forwarded to the driver (names are plain identifiers).
@@ -221,6 +225,7 @@ class TZAbstractConnection : public TComponent {
   std::string FLostText;
   // The driver held a transaction when last seen alive: a driver found dead later lost it.
   bool FOpenTransaction = false;
+  std::uint64_t FTransactionSerial = 0;
   // Shared with the calls that may wait on it (Run, RunCommit, Rollback, StartTransaction, the
   // savepoint steps) and the rows that still arrive over it: a disconnect from inside a wait lets go of it, and it closes and goes when the wait
   // is over.

@@ -357,6 +357,7 @@ void TZAbstractRODataset::OpenRows() {
   // user's open transaction that the server refuses is undone alone: his unsaved work stays and
   // can still be saved.
   TSqlExecResult r = FConnection->ExecuteInSavepoint(FSQL->Text(), params, true);
+  NoteTouched();
   if (!r.ResultSet) DatabaseError("Can not open a Resultset", this);
   ReturnParams(params);
   FOpening = r.ResultSet.get();
@@ -373,6 +374,8 @@ void TZAbstractRODataset::OpenRows() {
 
 void TZAbstractRODataset::InternalClose() { TMemDataSet::InternalClose(); }
 
+void TZAbstractRODataset::NoteTouched() noexcept { FTouchedIn = FConnection ? FConnection->TransactionSerial() : 0; }
+
 void TZAbstractRODataset::InternalRefresh() {
   CheckConnection();
   TSqlParams params = BuildParams();
@@ -381,6 +384,7 @@ void TZAbstractRODataset::InternalRefresh() {
   TSqlExecResult r = FConnection->ExecuteInSavepoint(FSQL->Text(), params);
   if (!r.ResultSet) DatabaseError("Can not open a Resultset", this);
   ReturnParams(params);
+  NoteTouched();
   // The fields are bound to the columns read at the open; other columns need a reopen. A list's
   // dictionary adds its lookup and calculated fields' definitions after the columns: they read no
   // column.
@@ -551,6 +555,9 @@ void TZAbstractDataset::ApplyRow(TZUpdateKind Kind) {
   }
 
   TSqlExecResult result = Connection()->ExecuteInSavepoint(sql, params);
+  // A row written in a transaction: the list shows that transaction's work even if it was read
+  // before it.
+  if (Connection()->TransactionSerial()) NoteTouched();
 
   // The row as the server stored it (a number drawn by the server, trimmed texts) is what the
   // record keeps.

@@ -31,6 +31,9 @@ class TZAbstractRODataset : public TMemDataSet {
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
   TZAbstractConnection* Connection() const noexcept { return FConnection; }
+  // The number of the connection's transaction inside which the rows were last read or written
+  // (TransactionSerial), 0 when outside one: rows of a transaction that was lost may be gone.
+  std::uint64_t TouchedInTransaction() const noexcept { return FTouchedIn; }
   // Another connection closes the dataset first.
   void SetConnection(TZAbstractConnection* Value);
   // The statement. A change closes the dataset and, with ParamCheck, makes the parameter list
@@ -93,6 +96,11 @@ class TZAbstractRODataset : public TMemDataSet {
   std::string FMasterFields, FLinkedFields;
   TDataSource* FMasterSource = nullptr;
   ISqlResultSet* FOpening = nullptr;  // the rows of the statement run by InternalOpen
+
+ protected:
+  // Notes the connection's transaction the rows now come from or go to.
+  void NoteTouched() noexcept;
+  std::uint64_t FTouchedIn = 0;
 };
 
 // A dataset whose rows can be edited: through its update object, at Post and Delete.

@@ -21,6 +21,7 @@
 #include "platform/classes/strings.h"
 #include "platform/db/params.h"
 #include "platform/sql/zconnection.h"
+#include "platform/sql/pgdriver.h"
 #include "platform/sql/zdataset.h"
 #include "platform/widgets/menus.h"
 #include "script/qorlib96.h"
@@ -380,6 +381,54 @@ TEST_F(PgMainRoad, TheRecoveryReadsEachListOnItsOwn) {
   EXPECT_TRUE(again->Active()) << "the list whose refresh met the loss stays empty";
   EXPECT_GT(again->RecordCount(), 0);
   again->Free();
+}
+
+// Without a new session (the server refuses it) no list can be read again: every list that read or
+// wrote inside the lost transaction is closed, not only the one the user changed, so no lookup
+// offers a row the server no longer has; a query without the list's table interface included. A
+// list read before the transaction keeps the rows the server still holds.
+TEST_F(PgMainRoad, ARecoveryWithoutASessionClosesEveryListThatReadTheLostWork) {
+  Stub->Active = true;
+  auto query = [&](const std::string& Sql) {
+    auto* q = New<TZQuery>(nullptr);
+    q->SetConnection(Conn);
+    q->SQL()->SetText(Sql);
+    return q;
+  };
+  TAutoFree<TZQuery> before(query("SELECT name FROM clients ORDER BY id LIMIT 3"));
+  before->Open();
+  // A script's query with an update object, read before the transaction and written inside it.
+  TAutoFree<TZQuery> script(query("SELECT * FROM fp_clients('', '')"));
+  TAutoFree<TZUpdateSQL> upd(New<TZUpdateSQL>(nullptr));
+  upd->InsertSQL()->SetText("select * from fp_clients_i(:ID, :NAME, :CODE, :KINDID)");
+  script->SetUpdateObject(upd.get());
+  script->Open();
+  TQORZeosSPList* ds = OpenClients("", "");
+  ds->Append();
+  ds->FieldByName("NAME")->SetAsString("Проба-26 первый");
+  ds->Post();
+  ASSERT_TRUE(Conn->InTransaction());
+  TAutoFree<TZQuery> reader(query("SELECT name FROM clients WHERE name LIKE 'Проба-26%'"));
+  reader->Open();
+  ASSERT_EQ(reader->RecordCount(), 1);
+  script->Append();
+  script->FieldByName("ID")->SetAsInteger(ds->FieldByName("ID")->AsInteger() + 1000);
+  script->FieldByName("NAME")->SetAsString("Проба-26 из сценария");
+  script->FieldByName("KINDID")->SetAsInteger(1);
+  script->Post();
+  KillConnSession();
+  EXPECT_EQ(LostPrefix([&] { Conn->ExecuteDirect("SELECT 1"); }), LostText);
+  TPgFaultPlan refused{TPgCall::Connect, 1, TPgFailure::Refused};
+  SetPgFaultPlan(&refused);
+  const std::string told = RecoverLostAliases(Owner->List);
+  SetPgFaultPlan(nullptr);
+  EXPECT_TRUE(refused.Fired) << "a new session was not tried";
+  EXPECT_EQ(told.substr(0, std::string(LostText).size()), LostText);
+  EXPECT_FALSE(ds->Active()) << "the changed list";
+  EXPECT_FALSE(reader->Active()) << "a list that read the lost row still shows it";
+  EXPECT_FALSE(script->Active()) << "a query without the table interface keeps its lost edit";
+  EXPECT_TRUE(before->Active()) << "a list read before the transaction";
+  script->SetUpdateObject(nullptr);
 }
 
 TEST_F(PgMainRoad, TheUsersRollbackAcknowledgesALostTransaction) {

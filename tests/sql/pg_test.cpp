@@ -643,7 +643,14 @@ TEST_F(PgDriver, AStatementInItsOwnSavepointIsUndoneAloneWhenRefused) {
   Db.Execute("insert into sp_t values (1, 'before')");
   TSqlParams p = {{"FROM", 1}, {"N", Variant()}};
   p[1].Direction = TSqlParamDirection::Output;
+  // One round trip: the savepoint, the statement and the release queued in one pipeline.
+  TPgFaultPlan counted;
+  SetPgFaultPlan(&counted);
   TSqlExecResult r = Db.ExecuteInSavepoint("select g as n, 'row ' || g as name from generate_series(cast(:FROM as int), 3) g", p);
+  SetPgFaultPlan(nullptr);
+  EXPECT_EQ(counted.Calls[int(TPgCall::Send)], 3);
+  EXPECT_EQ(counted.Calls[int(TPgCall::Sync)], 3);  // entered, synced, left
+  EXPECT_EQ(counted.Calls[int(TPgCall::Exec)], 0);
   ASSERT_TRUE(r.ResultSet);
   int rows = 0;
   while (r.ResultSet->Next()) EXPECT_EQ(r.ResultSet->Value(0).AsInteger(), ++rows);
@@ -674,7 +681,15 @@ TEST_F(PgDriver, AStatementInItsOwnSavepointIsUndoneAloneWhenRefused) {
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.What);
+    TPgFaultPlan calls;
+    SetPgFaultPlan(&calls);
     EXPECT_EQ(ErrorOf<ESqlError>([&] { Db.ExecuteInSavepoint(c.Sql, w); }), c.Error);
+    SetPgFaultPlan(nullptr);
+    // A single statement: its pipeline, and the undo as the second round trip.
+    if (std::string_view(c.What) != "several statements") {
+      EXPECT_EQ(calls.Calls[int(TPgCall::Sync)], 3);
+      EXPECT_EQ(calls.Calls[int(TPgCall::Exec)], 1);
+    }
     EXPECT_TRUE(Db.InTransaction());
     EXPECT_EQ(Scalar("select string_agg(name, ',' order by id) from sp_t").AsString(), "before,read");
   }

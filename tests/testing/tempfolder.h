@@ -6,7 +6,10 @@
 
 #include <stdlib.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -17,7 +20,14 @@ inline void UsePrivateTempFolder() {
   if (!dir.empty()) return;
   std::error_code ec;
   std::string tmpl = (std::filesystem::temp_directory_path(ec) / "qor-test-XXXXXX").string();
-  if (ec || !::mkdtemp(tmpl.data())) return;  // the shared folder then, as before
+  if (ec || !::mkdtemp(tmpl.data())) {
+    // The shared folder then, as before; said, so that a test another program's files disturb
+    // can be told apart from a fault.
+    const int why = errno;
+    std::fprintf(stderr, "tempfolder: no private temporary folder %s (%s): the tests share the user's own\n",
+                 tmpl.c_str(), ec ? ec.message().c_str() : std::strerror(why));
+    return;
+  }
   dir = tmpl;
   ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
   std::atexit([] {

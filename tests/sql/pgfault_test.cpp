@@ -1,0 +1,379 @@
+// The libpq driver under failures: a statement libpq refuses to send, a COPY, and every call of the
+// driver's roads failing once (injected), after which the transaction's outcome is known.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/classes/strings.h"
+#include "platform/db/params.h"
+#include "platform/sql/pgdriver.h"
+#include "platform/sql/zconnection.h"
+#include "platform/sql/zdataset.h"
+#include "tests/sql/pgenv.h"
+#include "tests/testing/errors.h"
+
+using namespace qor;
+using qor::test::ErrorOf;
+
+namespace {
+
+// A text with n parameters (:P0 ... ) and the parameters themselves.
+std::string ManyMarkers(int n) {
+  std::string sql = "select 1 where 1 in (";
+  for (int i = 0; i < n; ++i) sql += (i ? ",:P" : ":P") + std::to_string(i);
+  return sql + ")";
+}
+
+class PgFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QOR_REQUIRE_PG(Params);
+    Admin.Connect(Params);
+    Table = "pf_t_" + std::to_string(::getpid());
+    Admin.Execute("create table if not exists " + Table + "(id int primary key)");
+    Admin.Execute("delete from " + Table);
+  }
+  void TearDown() override {
+    SetPgFaultPlan(nullptr);
+    if (Admin.Connected()) Admin.Execute("drop table if exists " + Table);
+  }
+  // The rows the server holds, as another session sees them.
+  std::string Rows() {
+    TSqlExecResult r = Admin.Execute("select coalesce(string_agg(id::text, ',' order by id), '') from " + Table);
+    r.ResultSet->Next();
+    return r.ResultSet->Value(0).AsString();
+  }
+
+  TSqlConnectParams Params;
+  TPgConnection Admin;
+  std::string Table;
+};
+
+}  // namespace
+
+// A statement libpq will not send (more than 65,535 parameters) fails alone in the user's open
+// transaction, on either road: the connection takes the next statement, and the work before it
+// is committed.
+TEST_F(PgFaults, AStatementLibpqRefusesToSendLosesNothing) {
+  TSqlParams many;
+  for (int i = 0; i < 65536; ++i) many.emplace_back("P" + std::to_string(i), Variant(i));
+  const std::string sql = ManyMarkers(65536);
+  for (const bool savepoint : {true, false}) {
+    SCOPED_TRACE(savepoint ? "in a savepoint" : "plain");
+    Admin.Execute("delete from " + Table);
+    TPgConnection db;
+    db.Connect(Params);
+    db.StartTransaction();
+    db.Execute("insert into " + Table + " values (1)");
+    const std::string told = ErrorOf<ESqlError>([&] {
+      if (savepoint)
+        db.ExecuteInSavepoint(sql, many);
+      else
+        db.Execute(sql, many);
+    });
+    EXPECT_NE(told.find("65535"), std::string::npos) << told;
+    ASSERT_TRUE(db.Connected());
+    EXPECT_TRUE(db.InTransaction());
+    db.Execute("insert into " + Table + " values (2)");
+    db.Commit();
+    EXPECT_EQ(Rows(), "1,2");
+  }
+}
+
+// The same through the components: the query's open is refused, the save after it keeps the
+// user's earlier write.
+TEST_F(PgFaults, AQueryLibpqRefusesToSendLeavesTheTransactionToSave) {
+  TAutoFree<TZConnection> freeConn(New<TZConnection>(nullptr));
+  TZConnection* conn = freeConn.get();
+  conn->SetHostName(Params.HostName);
+  conn->SetPort(Params.Port);
+  conn->SetDatabase(Params.Database);
+  conn->SetUser(Params.User);
+  conn->SetPassword(Params.Password);
+  conn->SetProtocol("postgresql-8");
+  conn->Connect();
+  TAutoFree<TZQuery> freeQuery(New<TZQuery>(nullptr));
+  TZQuery* q = freeQuery.get();
+  q->SetConnection(conn);
+  // The parameters made here: the list's own parse of the text looks each up along the others.
+  q->SetParamCheck(false);
+  q->SQL()->SetText(ManyMarkers(65536));
+  for (int i = 0; i < 65536; ++i) q->Params()->CreateParam(ftInteger, "P" + std::to_string(i), ptInput)->SetValue(Variant(i));
+  conn->StartTransaction();
+  conn->ExecuteDirect("insert into " + Table + " values (1)");
+  const std::string told = ErrorOf<Exception>([&] { q->Open(); });
+  EXPECT_NE(told.find("65535"), std::string::npos) << told;
+  EXPECT_TRUE(conn->Connected());
+  EXPECT_TRUE(conn->InTransaction());
+  conn->Commit();
+  EXPECT_EQ(Rows(), "1");
+}
+
+// COPY passing data through the client is refused before it is sent, in Russian, on every road;
+// a COPY's start that arrives all the same is ended, not answered for ever.
+TEST_F(PgFaults, ACopyIsRefusedAndNoLoopSpinsOnIt) {
+  TPgConnection db;
+  db.Connect(Params);
+  TSqlParams none;
+  const std::string refused = "Команда COPY с передачей данных через программу (FROM STDIN, TO STDOUT) не выполняется";
+  for (const char* sql : {"copy (select 1) to stdout", "COPY pg_class FROM STDIN", "select 1; Copy (select 2) To StdOut"}) {
+    SCOPED_TRACE(sql);
+    EXPECT_EQ(ErrorOf<ESqlError>([&] { db.Execute(sql, none); }), refused);
+    EXPECT_EQ(ErrorOf<ESqlError>([&] { db.ExecuteStreamed(sql, none); }), refused);
+    db.StartTransaction();
+    EXPECT_EQ(ErrorOf<ESqlError>([&] { db.ExecuteInSavepoint(sql, none); }), refused);
+    db.Execute("insert into " + Table + " values (1)");
+    db.Commit();
+    EXPECT_EQ(Rows(), "1");
+    Admin.Execute("delete from " + Table);
+  }
+  // A name that only contains the word is no COPY.
+  EXPECT_EQ(db.Execute("select 'copy to stdout' as copy_stdout").ResultSet->RowCount(), 1);
+
+  // A COPY's start in place of a result: each loop that takes results ends it and goes on.
+  for (const bool transaction : {false, true}) {
+    for (const int road : {0, 1, 2}) {
+      SCOPED_TRACE(std::to_string(road) + (transaction ? " in a transaction" : ""));
+      TPgConnection c;
+      c.Connect(Params);
+      if (transaction) c.StartTransaction();
+      TPgFaultPlan plan{TPgCall::Result, 1, TPgFailure::CopyOut};
+      SetPgFaultPlan(&plan);
+      const std::string told = ErrorOf<ESqlError>([&] {
+        if (road == 0) c.Execute("select 1", none);
+        if (road == 1) c.ExecuteStreamed("select 1", none);
+        if (road == 2) c.ExecuteInSavepoint("select 1", none);
+      });
+      SetPgFaultPlan(nullptr);
+      EXPECT_FALSE(plan.Spun);
+      EXPECT_EQ(told, refused);
+      if (c.Connected()) {
+        EXPECT_EQ(c.Execute("select 1").ResultSet->RowCount(), 1);
+      }
+    }
+  }
+}
+
+// The lever: every call into libpq on each of the driver's roads fails once, in each way that
+// call can fail. Inside a transaction that already holds the user's row 1, after each: no loop
+// spun; a failure was told with a text; the connection takes the next statement, or it is
+// closed; and what the server holds is what the client was told: row 1 (and the road's row 2)
+// are there exactly when their commit was answered, the road's row only when the road succeeded.
+TEST_F(PgFaults, EveryCallOfEveryRoadFailingOnceLeavesTheOutcomeKnown) {
+  const std::string insert2 = "insert into " + Table + " values (cast(:ID as int))";
+  struct Road {
+    const char* Name;
+    std::function<void(TPgConnection&)> Run;
+    bool Writes;  // row 2
+    bool Ends;    // the transaction: 1 committed, -1 rolled back
+    int End = 0;
+  };
+  auto readAll = [](TSqlExecResult r, int rows) {
+    int n = 0;
+    while (r.ResultSet && r.ResultSet->Next()) ++n;
+    if (n != rows) throw EDatabaseError("rows read: " + std::to_string(n));
+  };
+  const std::vector<Road> roads = {
+      {"open streamed",
+       [&](TPgConnection& db) {
+         TSqlParams p = {{"N", 40}};
+         readAll(db.ExecuteStreamed("select g, repeat('x', g) from generate_series(1, cast(:N as int)) g", p), 40);
+       },
+       false, false},
+      {"open whole",
+       [&](TPgConnection& db) {
+         TSqlParams p = {{"N", 40}};
+         readAll(db.Execute("select g from generate_series(1, cast(:N as int)) g", p), 40);
+       },
+       false, false},
+      {"open whole without parameters",
+       [&](TPgConnection& db) { readAll(db.Execute("select g from generate_series(1, 40) g"), 40); }, false, false},
+      {"a row written",
+       [&](TPgConnection& db) {
+         TSqlParams p = {{"ID", 2}};
+         db.Execute(insert2, p);
+       },
+       true, false},
+      {"an open in a savepoint",
+       [&](TPgConnection& db) {
+         TSqlParams p = {{"N", 40}};
+         readAll(db.ExecuteInSavepoint("select g from generate_series(1, cast(:N as int)) g", p), 40);
+       },
+       false, false},
+      {"a row written in a savepoint",
+       [&](TPgConnection& db) {
+         TSqlParams p = {{"ID", 2}};
+         db.ExecuteInSavepoint(insert2 + " returning id", p);
+       },
+       true, false},
+      {"commit", [](TPgConnection& db) { db.Commit(); }, false, true, 1},
+      {"rollback", [](TPgConnection& db) { db.Rollback(); }, false, true, -1},
+      {"a row in savepoint steps",
+       [&](TPgConnection& db) {
+         TSqlParams p = {{"ID", 2}};
+         ExecInSavepoint(db, [&] { db.Execute(insert2, p); });
+       },
+       true, false},
+      {"a row refused after its write, undone by savepoint steps",
+       [&](TPgConnection& db) {
+         TSqlParams p = {{"ID", 3}};
+         try {
+           ExecInSavepoint(db, [&] {
+             db.Execute(insert2, p);
+             throw EAbort("refused by the caller");
+           });
+         } catch (const EAbort&) {
+         }
+       },
+       false, false},
+      {"a procedure with output parameters",
+       [&](TPgConnection& db) {
+         TSqlParams p = {{"A", 21}, {"B", Variant()}};
+         p[1].Direction = TSqlParamDirection::Output;
+         db.Execute("select * from pf_twice(cast(:A as int))", p);
+         if (p[1].Value.AsInteger() != 42) throw EDatabaseError("output parameter " + p[1].Value.AsString());
+       },
+       false, false},
+  };
+  Admin.Execute("create or replace function pf_twice(a int, out b int) language sql as 'select a * 2'");
+
+  // Runs road under plan; false with a trace of what broke.
+  int cases = 0;
+  auto runCase = [&](const Road& road, TPgFaultPlan& plan) {
+    ++cases;
+    Admin.Execute("delete from " + Table);
+    TPgConnection db;
+    db.Connect(Params);
+    db.StartTransaction();
+    db.Execute("insert into " + Table + " values (1)");
+    bool ok = true;
+    std::string told;
+    SetPgFaultPlan(&plan);
+    try {
+      road.Run(db);
+    } catch (const Exception& e) {
+      ok = false;
+      told = e.Message();
+    }
+    SetPgFaultPlan(nullptr);
+    EXPECT_FALSE(plan.Spun) << "a loop spun";
+    if (plan.Nth == 0) {
+      EXPECT_TRUE(ok) << told;
+    }
+    if (!ok) {
+      EXPECT_FALSE(told.empty());
+    }
+    // What the client knows of the transaction; unknown: a COMMIT that may have reached the server.
+    enum { Unknown, Committed, Gone } outcome = Unknown;
+    if (db.Connected()) {
+      // A later statement runs (in a transaction that failed: it says so).
+      try {
+        db.Execute("select 1");
+      } catch (const ESqlError& e) {
+        if (db.Connected()) {
+          EXPECT_EQ(e.SqlState(), "25P02") << "the next statement: " << e.Message();
+        } else {
+          // The break is found by the next statement that goes out.
+          EXPECT_EQ(e.SqlState(), "08006") << "the next statement: " << e.Message();
+        }
+      }
+      if (!db.Connected()) {
+        if (!(road.Ends && road.End > 0)) outcome = Gone;
+      } else if (db.InTransaction()) {
+        try {
+          db.Commit();
+          outcome = Committed;
+        } catch (const ESqlError&) {
+          outcome = Gone;
+        }
+      } else if (road.Ends) {
+        outcome = ok ? (road.End > 0 ? Committed : Gone) : Unknown;
+      } else {
+        ADD_FAILURE() << "the transaction ended by itself";
+      }
+    } else if (!(road.Ends && road.End > 0)) {
+      outcome = Gone;
+    }
+    db.Disconnect();
+    const std::string rows = Rows();
+    if (outcome == Committed)
+      EXPECT_EQ(rows, ok && road.Writes ? "1,2" : "1");
+    else if (outcome == Gone)
+      EXPECT_EQ(rows, "");
+    else
+      EXPECT_TRUE(rows == "" || rows == "1") << rows;
+  };
+
+  const std::vector<std::pair<TPgCall, std::vector<TPgFailure>>> ways = {
+      {TPgCall::Send, {TPgFailure::Refused, TPgFailure::Lost}},
+      {TPgCall::Sync, {TPgFailure::Refused, TPgFailure::Lost}},
+      {TPgCall::Exec, {TPgFailure::Refused, TPgFailure::FatalError, TPgFailure::Lost, TPgFailure::CopyOut}},
+      {TPgCall::Result, {TPgFailure::FatalError, TPgFailure::Lost, TPgFailure::CopyOut}},
+  };
+  const char* const callNames[] = {"send", "pipeline", "exec", "result"};
+  const char* const failureNames[] = {"refused", "fatal error", "lost", "copy out"};
+  for (const Road& road : roads) {
+    TPgFaultPlan count;
+    {
+      SCOPED_TRACE(road.Name);
+      runCase(road, count);
+    }
+    for (const auto& [call, failures] : ways) {
+      for (int n = 1; n <= count.Calls[int(call)]; ++n) {
+        for (const TPgFailure failure : failures) {
+          SCOPED_TRACE(std::string(road.Name) + ": " + callNames[int(call)] + " call " + std::to_string(n) + " " +
+                       failureNames[int(failure)]);
+          TPgFaultPlan plan{call, n, failure};
+          runCase(road, plan);
+          EXPECT_TRUE(plan.Fired);
+        }
+      }
+    }
+  }
+  Admin.Execute("drop function pf_twice(int)");
+  RecordProperty("cases", cases);
+}
+
+// The driver's marks, each where it could be wrong: a disconnect asked for from inside the wait of
+// a statement in its savepoint's pipeline (the close-after-wait mark) closes the connection once
+// the wait ends, and the user's unsaved row goes with the server's rollback; the mark of the
+// transaction a streamed statement was sent in answers for the connection while rows arrive, and
+// the connection's own state again once they are read.
+TEST_F(PgFaults, TheDriversMarksHoldAtTheirEdges) {
+  {
+    TPgConnection db;
+    db.Connect(Params);
+    db.StartTransaction();
+    db.Execute("insert into " + Table + " values (1)");
+    TSqlParams none;
+    int asked = 0;
+    TSqlWaitScope scope([&](std::uint64_t) {
+      if (++asked == 2) db.Disconnect();
+      return false;
+    });
+    const std::string told = ErrorOf<ESqlError>([&] { db.ExecuteInSavepoint("select pg_sleep(0.5)", none); });
+    EXPECT_EQ(told, "Соединение с базой данных закрыто, пока запрос ждал ответа сервера: запрос прерван.");
+    EXPECT_FALSE(db.Connected());
+    EXPECT_FALSE(db.InTransaction());
+  }
+  EXPECT_EQ(Rows(), "");
+  {
+    TPgConnection db;
+    db.Connect(Params);
+    db.StartTransaction();
+    TSqlParams none;
+    TSqlExecResult r = db.ExecuteStreamed("select g from generate_series(1, 3) g", none);
+    EXPECT_TRUE(db.InTransaction()) << "while the rows arrive";
+    while (r.ResultSet->Next()) {
+    }
+    EXPECT_TRUE(db.InTransaction()) << "once they are read";
+    db.Rollback();
+    r = db.ExecuteStreamed("select g from generate_series(1, 3) g", none);
+    EXPECT_FALSE(db.InTransaction()) << "sent outside a transaction";
+  }
+}
