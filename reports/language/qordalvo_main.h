@@ -428,8 +428,9 @@ class TRF : public TComponent {
   bool ScriptFromCommandLine = false;
   TDalvoPars* Pars = nullptr;  // owned
   bool StopFlag = false;
-  // A key noted a failure in LastErrText (SetLastErrText) during this run, and the run went on.
-  bool ErrorTextRecorded = false;
+  // The first failure a key noted in LastErrText during this run (NoteKeyFailure), the run going
+  // on; empty when none.
+  std::string RunFailure;
   bool KeyPressed = false;
   bool AllowClose = false;
   bool Running = false;
