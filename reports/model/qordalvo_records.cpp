@@ -359,14 +359,13 @@ void ReadNextRecord(TRF* rf) {
       if (part->GroupState->HasCrosses) DetermineCrossHeads(rf, part);
       if (hasInternal) CalcInternalColumns(rf);
       // (never with packing)
-      if (part->CurrentSource == 0 && (part->ReopenPerLevel || part->ExtraReopenPerLevel)) {
-        if (!part->CalcBeforeMove.empty()) {
-          const TTickScope timed(rf->CalcTime);
-          SetConstColumns(rf);  // a key may read them
-          CalcColumnsBeforeMove(rf);
-        }
-        DecideGroupTables(rf);
+      // Every row's, a nested one's too: their own time skips them.
+      if (!part->CalcBeforeMove.empty()) {
+        const TTickScope timed(rf->CalcTime);
+        SetConstColumns(rf);  // a key may read them
+        CalcColumnsBeforeMove(rf);
       }
+      if (part->CurrentSource == 0 && (part->ReopenPerLevel || part->ExtraReopenPerLevel)) DecideGroupTables(rf);
       AdvanceSources(rf);
       TDalvoData* main = Source(rf, 0);
       part->EndOfData = AtEnd(main);

@@ -161,6 +161,23 @@ TEST(NestedGroups, ACalculatedKeyReadingAnotherColumnGroupsOverATableBoundToTheL
              {"Вид: buy", "x buy Ivan", "Вид: sell", "x sell Olga", "Вид: buy", "y buy Petr"}, {}}});
 }
 
+// The keys computed before the move, and the columns they read, are computed on every row: a nested
+// row shows them as its formula gives them there, and a key read from the nested table breaks
+// where its value changes.
+TEST(NestedGroups, KeysComputedBeforeTheMoveAreComputedOnNestedRowsToo) {
+  const std::vector<const char*> mains = {"x,buy,Ivan", "x,sell,Olga"};
+  RunCases({{"a key of the main record", RegionScript(mains, "1") +
+                                             " -CalcField X string \"ColVal('KIND') + '!'\" ForAllRow"
+                                             " -CalcField K string \"ColVal('@.X')\" -Width @.X 5 -Hide @.K -GroupBy @.K",
+             {"x buy Ivan buy!", "xb1 !", "xb2 !", "x sell Olga sell!", "xs1 !"},
+             {"lb r=x kind=buy", "lb r=x kind=sell"}},
+            {"a key of the nested row", RegionScript(mains, "1") +
+                                            " -CalcField M string \"ColVal('B.N')\" -Hide @.M -GroupBy A.KIND -GroupBy @.M"
+                                            " Head Showing Off Texts \"N: [*@.M]\" \"\"",
+             {"N:", "x buy Ivan", "N: xb1", "xb1", "N: xb2", "xb2", "N:", "x sell Olga", "N: xs1", "xs1"},
+             {"lb r=x kind=buy", "lb r=x kind=sell"}}});
+}
+
 // A table opened apart and bound to a level is read for the main record that begins a group of its
 // level, never for a nested row where MAX cuts the group (whose main values are empty).
 TEST(NestedGroups, AnOpenedTableBoundToALevelIsNotReadAtAMaxCut) {
