@@ -51,7 +51,8 @@ const char* ClosingText(TRunEnd End) {
 // The last run-log message as the status line shows it before the closing text: on one line, and
 // short enough that the closing text after it is seen whole (the status history keeps it whole).
 constexpr std::size_t kMessageChars = 50;
-std::string BeforeClosing(const std::string& Mes) {
+// A message on one line: each run of line breaks one blank.
+std::string OneLine(const std::string& Mes) {
   std::string line;
   for (std::size_t i = 0; i < Mes.size(); ++i) {
     if (Mes[i] != '\r' && Mes[i] != '\n') {
@@ -60,6 +61,11 @@ std::string BeforeClosing(const std::string& Mes) {
       line += ' ';
     }
   }
+  return line;
+}
+
+std::string BeforeClosing(const std::string& Mes) {
+  const std::string line = OneLine(Mes);
   if (Length(line) <= kMessageChars) return line;
   return Copy(line, 1, kMessageChars - 1) + "…";
 }
@@ -146,7 +152,8 @@ void TJobFrame::RunOneJobActionExecute(TObject*) {
   ShowStatus("Выполняется задание" + title + "... ");
   const std::string script = JobDBMemo ? JobDBMemo->GetText() : std::string();
   TReports* reports = nullptr;
-  const TRunEnd end = RunDalvoJob(ToDStr(script), reports, MessageHandler(this));
+  std::string failure;
+  const TRunEnd end = RunDalvoJob(ToDStr(script), reports, MessageHandler(this), nullptr, &failure);
   // The files the run wrote are named: the user finds them even where nothing opened them.
   std::vector<std::string> files;
   if (reports) {
@@ -159,7 +166,12 @@ void TJobFrame::RunOneJobActionExecute(TObject*) {
   std::string named;
   for (const std::string& f : files) named += (named.empty() ? "" : ", ") + f;
   if (!named.empty()) named = (files.size() == 1 ? ". Файл отчёта: " : ". Файлы отчётов: ") + named;
-  ShowStatus(BeforeClosing(FStatus) + ClosingText(end) + named);
+  // A run that ended with errors says what failed, whole: the closing words first, the status
+  // line cut at its end when it is long.
+  if (end == reWithErrors && !failure.empty())
+    ShowStatus(Trim(ClosingText(end)) + ": " + OneLine(failure) + named);
+  else
+    ShowStatus(BeforeClosing(FStatus) + ClosingText(end) + named);
 }
 
 void TJobFrame::OnDalvoMessage(const std::string& Mes) { ShowStatus(Mes); }

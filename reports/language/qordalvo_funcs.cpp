@@ -12,6 +12,7 @@
 #include "platform/rtl/variant.h"
 #include "reports/language/qordalvo_defs.h"
 #include "reports/language/qordalvo_keys.h"
+#include "reports/language/qordalvo_keyvalues.h"
 #include "reports/language/qordalvo_lib.h"
 #include "reports/language/qordalvo_libfile.h"
 #include "reports/language/qordalvo_main.h"
@@ -58,11 +59,7 @@ TReportPart* Part() {
 TCol* CurCol() { return CurrentRF ? CurrentRF->CurCol : nullptr; }
 
 // A column reference of a formula: "S.FIELD", or "FIELD" of source A.
-DStr ColRef(const Variant& v) {
-  DStr ref = ToDStr(TextArg(v));
-  if (ref.find('.') == DStr::npos) ref.insert(0, "A.");
-  return ref;
-}
+DStr ColRef(const Variant& v) { return ReadFieldRef(ToDStr(TextArg(v))).Text(); }
 
 // The reference that names col's own field.
 DStr OwnRef(const TCol* c) {
@@ -203,13 +200,10 @@ void CheckMaxEqualCurColsFunc(TObject*, Variant* args, std::int32_t high, Varian
 void FieldValFunc(TObject*, Variant* args, std::int32_t high, Variant& result) {
   result = Variant();
   if (!Part()) return;
-  const DStr ref = ToDStr(TextArg(Arg(args, high, 0)));
-  const std::size_t dot = ref.find('.');
-  const DStr alias = dot == DStr::npos ? DStr("A") : UpperStr(DView(ref).substr(0, dot));
-  const DView field = dot == DStr::npos ? DView(ref) : DView(ref).substr(dot + 1);
+  const TFieldRef ref = ReadFieldRef(ToDStr(TextArg(Arg(args, high, 0))));
   bool byLetter = false;
-  TDalvoData* d = CurrentRF->FindDataSource(alias, byLetter);
-  if (const TDalvoField* f = d ? d->FieldByName(field) : nullptr) result = f->AsVariant();
+  TDalvoData* d = CurrentRF->FindDataSource(ref.Source, byLetter);
+  if (const TDalvoField* f = d ? d->FieldByName(ref.Field) : nullptr) result = f->AsVariant();
 }
 
 void ColValFunc(TObject*, Variant* args, std::int32_t high, Variant& result) {

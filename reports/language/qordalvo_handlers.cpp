@@ -577,7 +577,7 @@ void DoDeleteFiles(TRF* rf) {
   }
   // DeleteTree refuses the root, the home folder and links: nothing deleted is reported too.
   const bool all = DeleteTree(folder, fileMask, dirMask, removeSelf);
-  SetLastErrText(rf, all ? "" : "Были удалены не все файлы или каталоги");
+  NoteKeyFailure(rf, all ? "" : "Были удалены не все файлы или каталоги");
 }
 
 void DoCopyFiles(TRF* rf) {
@@ -592,7 +592,7 @@ void DoCopyFiles(TRF* rf) {
   if (srcDir.empty()) srcDir = "./";
   target = IncludeTrailingPathDelimiter(target);
   if (!DirectoryExists(srcDir) || !DirectoryExists(target)) {
-    SetLastErrText(rf, "Ошибка копирования. Заданы не существующие исходные или конечные каталоги.");
+    NoteKeyFailure(rf, "Ошибка копирования. Заданы не существующие исходные или конечные каталоги.");
     return;
   }
   std::vector<std::string> names;
@@ -626,7 +626,7 @@ void DoCopyFiles(TRF* rf) {
     else if (failed == 4) failures += "\r\n...";
   }
   if (failed > 0)
-    SetLastErrText(rf, "Некоторые файлы скопировались некорректно. Количество таких файлов: " +
+    NoteKeyFailure(rf, "Некоторые файлы скопировались некорректно. Количество таких файлов: " +
                            std::to_string(failed) + "." + failures);
 }
 

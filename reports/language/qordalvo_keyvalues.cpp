@@ -276,6 +276,16 @@ bool SplitSourceField(DView s, DStr& source, DStr& field) {
   return true;
 }
 
+TFieldRef ReadFieldRef(DView ref) {
+  const std::size_t dot = ref.find('.');
+  if (dot == DView::npos) return {"A", DStr(ref)};
+  return {UpperStr(TrimmedBlanks(ref.substr(0, dot))), DStr(ref.substr(dot + 1))};
+}
+
+int SourceOfLetter(DView alias, int count) {
+  return alias.size() == 1 && alias[0] >= 'A' && alias[0] - 'A' < count ? alias[0] - 'A' : -1;
+}
+
 bool SameColRef(DView a, DView b) {
   TColRef x = ParseColRef(a), y = ParseColRef(b);
   return x.Source == y.Source && x.Field == y.Field && EqualText(x.OptName, y.OptName) &&

@@ -61,6 +61,17 @@ struct TColRef {
 TColRef ParseColRef(DView s);
 // At the first ".": source and field, true; without ".": source "A", field the text, false.
 bool SplitSourceField(DView s, DStr& source, DStr& field);
+// A field or column reference of a formula, "S.FIELD": source S upper-cased and without blanks
+// around it, "A" when none is written. The one reader of the formulas' references (their
+// functions, the columns a formula names, the source a key's record comes from).
+struct TFieldRef {
+  DStr Source, Field;
+  DStr Text() const { return Source + "." + Field; }
+};
+TFieldRef ReadFieldRef(DView ref);
+// The index of the part's source an alias names by its letter (A the main source), -1 when it
+// names none of count sources (then it may name a table opened apart).
+int SourceOfLetter(DView alias, int count);
 bool SameColRef(DView a, DView b);
 // kind 0 plain columns, -2 rows of grouping levels; see FindInColRefList.
 bool ColRefMatches(int kind, int colNumber, DView source, DView ref,

@@ -1,4 +1,5 @@
 #include "reports/language/qordalvo_main.h"
+#include "reports/language/qordalvo_keyvalues.h"
 #include "reports/model/qordalvo_pack.h"
 #include "reports/model/qordalvo_tildefields.h"
 
@@ -558,8 +559,9 @@ TTextSize* TRF::DefaultTextSize() {
 int TRF::CurLevel() const { return CurPart ? CurPart->GroupState->CurrentLevel : -1; }
 
 TDalvoData* TRF::FindDataSource(DView name, bool& byLetter) {
-  byLetter = name.size() == 1 && name[0] >= 'A' && name[0] - 'A' < CurPart->Datas->Count();
-  if (byLetter) return CurPart->Datas->GetItem(name[0] - 'A');
+  const int source = SourceOfLetter(name, CurPart->Datas->Count());
+  byLetter = source >= 0;
+  if (byLetter) return CurPart->Datas->GetItem(source);
   return OpenDatas->FindByNameAnyCase(name);
 }
 

@@ -251,10 +251,16 @@ class TReportPart : public TCollectionItem {
   // The row before the one read last is a nested source's (unpacked): a group closing there shows
   // its main fields from MainValue.
   bool AfterNestedRow = false;
-  // A nested source bound to a level under a level keyed on a calculated column (no packing): the
-  // record's calculated keys (those alone) are computed before the sources move on, so that the
-  // bound source's statement can read them for the record it runs for.
-  bool CalcKeysBeforeAdvance = false;
+  // A table bound to a level under a level keyed on a calculated column (no packing): the
+  // calculated keys, with the calculated columns their formulas name, in calculation order, are
+  // computed before the sources move on, so that the group test of the record the tables read for
+  // sees them (set by the prepare pass).
+  std::vector<TCol*> CalcBeforeMove;
+  // The pass has read no main record yet: the next one begins a group of every level.
+  bool FirstMainRecord = false;
+  // The outermost level whose group the row's main record begins, for the tables bound to levels
+  // (-1: a nested row, or a main record that begins none by its keys).
+  std::int32_t GroupTablesLevel = -1;
   // Set by the prepare pass: the main source has no record; the part writes its table (false when
   // it is replaced: REPLACEREP OnEmpty with an empty main source, or a report frame).
   bool MainSourceEmpty = false, BuildTable = true;
@@ -422,8 +428,9 @@ class TRF : public TComponent {
   bool ScriptFromCommandLine = false;
   TDalvoPars* Pars = nullptr;  // owned
   bool StopFlag = false;
-  // A key noted a failure in LastErrText (SetLastErrText) during this run, and the run went on.
-  bool ErrorTextRecorded = false;
+  // The first failure a key noted in LastErrText during this run (NoteKeyFailure), the run going
+  // on; empty when none.
+  std::string RunFailure;
   bool KeyPressed = false;
   bool AllowClose = false;
   bool Running = false;

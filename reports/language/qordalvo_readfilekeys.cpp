@@ -139,7 +139,7 @@ void FinishReadFile(TRF* rf) {
   if (!rules || !rf->CurrentData || rf->CurrentData->Kind != rdtHandle) return;
   SetLastErrText(rf, "");
   TDalvoData* data = rf->CurrentData;
-  if (rules->ReadData(rf, data) != etNone) SetLastErrText(rf, rules->ErrText);
+  if (rules->ReadData(rf, data) != etNone) NoteKeyFailure(rf, rules->ErrText);
 }
 
 void DoFileFormat(TRF* rf) {

@@ -129,7 +129,7 @@ void RunReportScript(TRF* rf, DView source, bool prepare) {
   rf->SetRepType(rtText);
   rf->Pars->Defs->SetDef("RepExt", "TXT", true, vkSystem);
   SetLastErrText(rf, "");
-  rf->ErrorTextRecorded = false;
+  rf->RunFailure.clear();
   InitMeasureUnits(rf);
   rf->PauseOnError = true;
   rf->ResetSettings();
@@ -172,8 +172,10 @@ bool RunDalvoScriptText(DView text, TReports*& reports, const TOnDalvoMessage& o
   return RunDalvoJob(text, reports, onMessage, host) != reFailed;
 }
 
-TRunEnd RunDalvoJob(DView text, TReports*& reports, const TOnDalvoMessage& onMessage, TRunHost* host) {
+TRunEnd RunDalvoJob(DView text, TReports*& reports, const TOnDalvoMessage& onMessage, TRunHost* host,
+                    std::string* failure) {
   reports = nullptr;
+  if (failure) failure->clear();
   // A nested run keeps the outer run form and its failure flag.
   TRF* outer = CurrentRF;
   const bool outerFailed = RunFailed;
@@ -207,7 +209,8 @@ TRunEnd RunDalvoJob(DView text, TReports*& reports, const TOnDalvoMessage& onMes
       rf->Reports = nullptr;
     }
     failed = RunFailed;
-    withErrors = rf->ErrorTextRecorded;
+    withErrors = !rf->RunFailure.empty();
+    if (failure) *failure = rf->RunFailure;
     if (failed) PauseUntilKey(rf, true, true);
   } catch (...) {
     rf->Free();

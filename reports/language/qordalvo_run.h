@@ -21,12 +21,14 @@ bool RunDalvoScriptText(DView text, TReports*& reports, const TOnDalvoMessage& o
                         TRunHost* host = nullptr);
 
 // How a run ended, for the words that close a job: every key ran and none failed; every key ran,
-// but one noted a failure in LastErrText (a record refused, a statement or a file operation that
-// failed); or an error was reported (most stop the run there; an unknown key or a file that
+// but one noted a failure (a record refused, a file operation that failed; a TRYEXEC refused is
+// allowed to fail, and only sets LastErrText); or an error was reported (most stop the run there; an unknown key or a file that
 // would not open is reported and the run goes on), or the user stopped the run.
 enum TRunEnd : std::uint8_t { reSucceeded, reWithErrors, reFailed };
-// RunDalvoScriptText, telling how the run ended (it is true exactly when this is not reFailed).
-TRunEnd RunDalvoJob(DView text, TReports*& reports, const TOnDalvoMessage& onMessage, TRunHost* host = nullptr);
+// RunDalvoScriptText, telling how the run ended (it is true exactly when this is not reFailed)
+// and, with reWithErrors, what failed (the first failure the run's keys noted).
+TRunEnd RunDalvoJob(DView text, TReports*& reports, const TOnDalvoMessage& onMessage, TRunHost* host = nullptr,
+                    std::string* failure = nullptr);
 bool RunDalvo(DView text);
 bool RunDalvoWithMessages(DView text, const TOnDalvoMessage& onMessage);
 

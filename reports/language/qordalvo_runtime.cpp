@@ -120,7 +120,11 @@ void ReportDalvoError(TRF* rf, TDalvoErrCode code, std::initializer_list<TVarRec
 
 void SetLastErrText(TRF* rf, const std::string& text) {
   rf->Pars->Defs->SetDef("LastErrText", ToDStr(text), true, vkSystem);
-  if (!text.empty()) rf->ErrorTextRecorded = true;
+}
+
+void NoteKeyFailure(TRF* rf, const std::string& text) {
+  SetLastErrText(rf, text);
+  if (!text.empty() && rf->RunFailure.empty()) rf->RunFailure = text;
 }
 
 // ---- expressions

@@ -68,9 +68,12 @@ class TDataSet;
 void ReportDalvoError(TRF* rf, TDalvoErrCode code, std::initializer_list<TVarRec> args, bool nonFatal);
 
 // LastErrText: what the last key that keeps its failure there (a statement, a record it could not
-// store, a file operation) failed with, or "" when it succeeded. A failure noted so marks the run:
-// it goes on, and ends "with errors" rather than successfully (ErrorTextRecorded).
+// store, a file operation) failed with, or "" when it succeeded. SetLastErrText sets it and nothing
+// more (TRYEXEC: a statement allowed to fail). NoteKeyFailure also marks the run when the text is
+// not empty: it goes on, and ends "with errors" rather than successfully, the first such failure
+// its reason (RunFailure); a later success does not take the mark back.
 void SetLastErrText(TRF* rf, const std::string& text);
+void NoteKeyFailure(TRF* rf, const std::string& text);
 
 // The expression as a routine of the scripting language: "Result := " + expression + ";" unless
 // it assigns Result itself (then only ";" is added).

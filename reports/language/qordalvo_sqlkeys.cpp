@@ -170,12 +170,12 @@ class TInsertRun {
     return f;
   }
   [[noreturn]] void Missing(const std::string& where, const std::string& field) {
-    SetLastErrText(FRF, "В таблице \"" + Quoted(where) + "\" не найдено поле \"" + Quoted(field) + "\"");
+    NoteKeyFailure(FRF, "В таблице \"" + Quoted(where) + "\" не найдено поле \"" + Quoted(field) + "\"");
     throw EMapStored{};
   }
   void Compare(int a, int b) {
     if (a == b) return;
-    SetLastErrText(FRF, "Не соответствие количества полей. В таблице \"" + Quoted(FDestName) + "\" - " +
+    NoteKeyFailure(FRF, "Не соответствие количества полей. В таблице \"" + Quoted(FDestName) + "\" - " +
                         std::to_string(a) + ", в \"" + Quoted(FAlias) + "\" - " + std::to_string(b));
     throw EMapStored{};
   }
@@ -347,7 +347,7 @@ void TInsertRun::InsertRecords() {
         break;
       }
     }
-    SetLastErrText(FRF, text + TwoBreaks + DoubledQuotes(ServerMessageOf(ex)));
+    NoteKeyFailure(FRF, text + TwoBreaks + DoubledQuotes(ServerMessageOf(ex)));
   }
 }
 
@@ -359,7 +359,7 @@ void TInsertRun::Run() {
   } catch (const EAbort&) {
     throw;
   } catch (const Exception& e) {
-    SetLastErrText(FRF, "Ошибка при открытии таблицы \"" + Quoted(FDestName) + "\"" + TwoBreaks + DoubledQuotes(ServerMessageOf(e)));
+    NoteKeyFailure(FRF, "Ошибка при открытии таблицы \"" + Quoted(FDestName) + "\"" + TwoBreaks + DoubledQuotes(ServerMessageOf(e)));
     return;
   }
   FDest = dest.get();
@@ -370,7 +370,7 @@ void TInsertRun::Run() {
   } catch (const EAbort&) {
     throw;
   } catch (const Exception& e) {
-    SetLastErrText(FRF, std::string("Ошибка при подготовки полей") + TwoBreaks + DoubledQuotes(ServerMessageOf(e)));
+    NoteKeyFailure(FRF, std::string("Ошибка при подготовки полей") + TwoBreaks + DoubledQuotes(ServerMessageOf(e)));
     return;
   }
   InsertRecords();
@@ -426,7 +426,7 @@ void FinishInsertIntoTable(TRF* rf) {
   } catch (const EAbort&) {
     throw;
   } catch (const Exception& e) {
-    SetLastErrText(rf, "Ошибка вставки записей из таблицы \"" + Quoted(FromDStr(rf->InsertAlias)) + "\" в \"" +
+    NoteKeyFailure(rf, "Ошибка вставки записей из таблицы \"" + Quoted(FromDStr(rf->InsertAlias)) + "\" в \"" +
                        FromDStr(rf->InsertDestTable) + "\"" + TwoBreaks + DoubledQuotes(ServerMessageOf(e)));
   }
 }

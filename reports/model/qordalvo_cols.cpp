@@ -8,6 +8,7 @@
 #include "platform/rtl/format.h"
 #include "platform/db/fieldtype.h"
 #include "reports/language/qordalvo_lib.h"
+#include "reports/language/qordalvo_keyvalues.h"
 #include "reports/language/qordalvo_libval.h"
 
 namespace qor {
@@ -344,32 +345,68 @@ TValueOrigin TCol::Origin() const {
 }
 
 void TCols::ResolveCalcOrigins(int sourceCount) {
-  // A formula may name a column calculated from others: followed through, a loop read as naming
-  // nothing.
-  std::vector<TCol*> path;
-  std::function<TValueOrigin(TCol*)> originOf = [&](TCol* c) -> TValueOrigin {
-    if (c->CalcProps.Source == tsData) return c->Origin();
-    if (std::find(path.begin(), path.end(), c) != path.end()) return voOwn;
-    const TCompileCode* code = c->CalcProps.Code.get();
-    if (!code) return voOwn;
-    path.push_back(c);
+  // Columns that name each other in a loop read from what the loop as a whole names: each group of
+  // such columns (a strongly connected one, Tarjan's walk) is resolved once, with what it names
+  // outside itself already resolved, so every column is visited once whatever the chains.
+  const int n = Count();
+  std::vector<int> index(static_cast<std::size_t>(n), -1), low(static_cast<std::size_t>(n), 0);
+  std::vector<bool> onStack(static_cast<std::size_t>(n), false);
+  std::vector<int> stack;
+  int next = 0;
+  // The origin a formula gives by the source fields it names.
+  const auto fieldsOrigin = [sourceCount](const TCompileCode* code) {
     TValueOrigin origin = voOwn;
-    const auto take = [&origin](TValueOrigin o) { origin = std::max(origin, o); };
     for (const DStr& ref : code->FieldRefs) {
-      // "S.FIELD" reads source S (A when no source is written); a named table is not walked.
-      const std::size_t dot = ref.find('.');
-      const DStr alias = dot == DStr::npos ? DStr("A") : TrimmedBlanks(DView(ref).substr(0, dot));
-      const int source = alias.size() == 1 ? UpperStr(alias)[0] - 'A' : -1;
-      if (source >= 0 && source < sourceCount) take(source > 0 ? voNested : voMain);
+      // A table opened apart is not walked.
+      const int source = SourceOfLetter(ReadFieldRef(ref).Source, sourceCount);
+      if (source >= 0) origin = std::max(origin, source > 0 ? voNested : voMain);
     }
-    for (const DStr& ref : code->ColRefs)
-      if (TCol* named = FindByRef(ref.find('.') == DStr::npos ? "A." + ref : ref)) take(originOf(named));
-    path.pop_back();
     return origin;
   };
-  for (int i = 0; i < Count(); ++i)
-    if (TCol* c = GetItem(i); c->CalcProps.Source != tsData) c->CalcOrigin = originOf(c);
+  const auto named = [this](const DStr& ref) { return FindByFieldRef(ref); };
+  std::function<void(int)> visit = [&](int v) {
+    index[static_cast<std::size_t>(v)] = low[static_cast<std::size_t>(v)] = next++;
+    stack.push_back(v);
+    onStack[static_cast<std::size_t>(v)] = true;
+    TCol* c = GetItem(v);
+    const TCompileCode* code = c->CalcProps.Code.get();
+    c->CalcOrigin = code ? fieldsOrigin(code) : voOwn;
+    if (code)
+      for (const DStr& ref : code->ColRefs) {
+        TCol* m = named(ref);
+        if (!m) continue;
+        if (m->CalcProps.Source == tsData) {
+          c->CalcOrigin = std::max(c->CalcOrigin, m->Origin());
+          continue;
+        }
+        const int w = m->Index();
+        if (index[static_cast<std::size_t>(w)] < 0) {
+          visit(w);
+          low[static_cast<std::size_t>(v)] = std::min(low[static_cast<std::size_t>(v)], low[static_cast<std::size_t>(w)]);
+        } else if (onStack[static_cast<std::size_t>(w)]) {
+          low[static_cast<std::size_t>(v)] = std::min(low[static_cast<std::size_t>(v)], index[static_cast<std::size_t>(w)]);
+          continue;  // in the loop being walked: its origin joins when the loop closes
+        }
+        c->CalcOrigin = std::max(c->CalcOrigin, m->CalcOrigin);
+      }
+    if (low[static_cast<std::size_t>(v)] != index[static_cast<std::size_t>(v)]) return;
+    // v closes a loop: the members on the stack above it share the most any of them reads.
+    std::size_t from = stack.size();
+    while (stack[from - 1] != v) --from;
+    --from;
+    TValueOrigin origin = voOwn;
+    for (std::size_t k = from; k < stack.size(); ++k) origin = std::max(origin, GetItem(stack[k])->CalcOrigin);
+    for (std::size_t k = from; k < stack.size(); ++k) {
+      GetItem(stack[k])->CalcOrigin = origin;
+      onStack[static_cast<std::size_t>(stack[k])] = false;
+    }
+    stack.resize(from);
+  };
+  for (int i = 0; i < n; ++i)
+    if (GetItem(i)->CalcProps.Source != tsData && index[static_cast<std::size_t>(i)] < 0) visit(i);
 }
+
+TCol* TCols::FindByFieldRef(DView ref) const { return FindByRef(ReadFieldRef(ref).Text()); }
 
 TCol* TCols::FindByRef(DView ref) const {
   const int i = IndexOfRef(ref, 0);

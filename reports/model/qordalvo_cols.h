@@ -326,6 +326,8 @@ class TCols : public TCollection {
   // when its formula names a nested source's field or a column of a nested record, else the main
   // record when it names one of the main record's, else its own.
   void ResolveCalcOrigins(int sourceCount);
+  // The column a formula's "S.FIELD" (A when no source is written) names.
+  TCol* FindByFieldRef(DView ref) const;
 
   TObject* Owner;
 

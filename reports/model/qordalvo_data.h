@@ -244,9 +244,6 @@ class TDalvoData : public TCoObject {
   bool HasCache = false;
   std::unique_ptr<TCashRecs> Cache;
   bool HasRecord = false;
-  // A nested source bound to a grouping level: the statement it was last opened with by the walk
-  // (none at a pass's start).
-  std::optional<DStr> WalkSQL;
   TCompileCode* SkipExpr = nullptr;
   TAutoFree<TDalvoFields> Fields;
   std::int32_t RecNo = 0;

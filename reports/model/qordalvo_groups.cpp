@@ -361,7 +361,21 @@ bool KeysChange(const TGroupPartState& st, const TGroupBy* g, bool mainRecord) {
   return false;
 }
 
+// The level's keys begin a group at the row. A nested source's row belongs to the group of the
+// main record it follows: its main columns are empty, and that is no change of a key of the main
+// source.
+bool KeysBreak(const TGroupPartState& st, const TGroupBy* g, bool nestedRow) {
+  const bool mainRecord = FollowsMainRecord(g);
+  return !(mainRecord && nestedRow) && KeysChange(st, g, mainRecord);
+}
+
 }  // namespace
+
+int TGroupBys::KeyBreakLevel(const TGroupPartState& st) const {
+  for (int l = 1; l < Count(); ++l)
+    if (l == EachRowLevel || KeysBreak(st, GetItem(l), false)) return l;
+  return -1;
+}
 
 bool TGroupBys::FindBreakLevel(TGroupPartState& st) {
   bool found = false;
@@ -376,10 +390,7 @@ bool TGroupBys::FindBreakLevel(TGroupPartState& st) {
         breaks = g->MaxAction == rgaNewGroup;
       }
     }
-    // A nested source's row belongs to the group of the main record it follows: its main columns
-    // are empty, and that is no change of a key of the main source.
-    const bool mainRecord = FollowsMainRecord(g);
-    if (!breaks && !(mainRecord && st.NestedRow)) breaks = KeysChange(st, g, mainRecord);
+    if (!breaks) breaks = KeysBreak(st, g, st.NestedRow);
     if (!breaks) continue;
     if (g->MinCount > 0) {
       const int counted = g->MinMeasure == rgmSubRows ? st.SubRowCounter : g->ExistPP;
@@ -465,7 +476,7 @@ void TGroupBys::ProcessGroupChange(TRF* rf, TGroupPartState& st, TCols* cols, bo
     g->GroupExists = g->GroupVisible = false;
   }
   if (st.InOutput) pointValues(false);
-  if (st.HasLevelSources && h.ReopenLevelDataSources) h.ReopenLevelDataSources(breakLevel);
+  if (st.HasLevelSources && h.ReadGroupTables) h.ReadGroupTables();
   if (st.InOutput) EvalLevelHideConds(st, breakLevel);
   st.HasPendingAction = false;
   if (st.InOutput && st.SavedTotalLevel >= 0) {

@@ -93,7 +93,8 @@ struct TGroupPartState {
     std::function<void(int level)> EvalSheetName;
     std::function<void(int level, bool closing)> WriteGroupTail;
     std::function<void(int level)> SavePackVars, RestorePackVars, BindPackVars;
-    std::function<void(int level)> ReopenLevelDataSources;
+    // The run form's tables (OPEN) bound to a level whose group the row's main record begins.
+    std::function<void()> ReadGroupTables;
     std::function<void()> MergeIntoFirstPage, NextSavedHead, PrepareColumnsForOutput;
     std::function<void(int level)> LoadSavedTotals, RestoreRunningTotals;
     // Output: the closing groups' tails are written; the saved totals of the groups that start
@@ -209,6 +210,10 @@ class TGroupBys : public TCollection {
 
   void Prepare(TRF* rf, TGroupPartState& st, TCols* cols);
   bool FindBreakLevel(TGroupPartState& st);
+  // The outermost level whose group a main record's row begins by its keys (or EACHROW), as
+  // FindBreakLevel finds it without MAX: -1 when none. Read before the sources move on, with the
+  // record's keys in the columns and st.AfterNestedRow the row before's.
+  int KeyBreakLevel(const TGroupPartState& st) const;
   void ProcessGroupChange(TRF* rf, TGroupPartState& st, TCols* cols, bool nextRecord);
   void CallBreakProc(TRF* rf, int level, bool isLastInPart);
   void EvalLevelHideConds(TGroupPartState& st, int fromLevel);

@@ -37,7 +37,7 @@ void MainNext(TRF* rf) {
   if (m && m->Active() && !m->Eof()) m->Next();
   if (m) m->HasRecord = !AtEnd(m);
   ++rf->CurPart->MainRecordsRead;
-  if (rf->CurPart->ReopenPerRecord) ReopenLevelDataSources(rf, -1, false);
+  if (rf->CurPart->ReopenPerRecord) ReadRecordTables(rf);
 }
 
 void ReadColumn(TRF* rf, TCol* c) {
@@ -54,38 +54,47 @@ void ReadColumn(TRF* rf, TCol* c) {
   if (!rf->CurPart->Packing) c->PackField.Count = 1;
 }
 
-// Which of a kind's calculated columns a call computes: a grouping level's keys, the others, or all.
-enum TCalcKeys { ckAll, ckKeysOnly, ckOthersOnly };
-
-bool IsLevelKey(const TReportPart* part, const TCol* c) {
-  for (int l = 1; l < part->GroupBys->Count(); ++l) {
-    const std::vector<TCol*>& keys = part->GroupBys->GetItem(l)->KeyCols;
-    if (std::find(keys.begin(), keys.end(), c) != keys.end()) return true;
-  }
-  return false;
+bool CalcBeforeMove(const TReportPart* part, const TCol* c) {
+  const std::vector<TCol*>& early = part->CalcBeforeMove;
+  return std::find(early.begin(), early.end(), c) != early.end();
 }
 
-void RunCalc(TRF* rf, int kind, bool countRecord, TCalcKeys which = ckAll) {
+// One calculated column for the record: the formula's current column is the one it computes.
+void CalcColumn(TRF* rf, TCol* c, bool countRecord) {
+  rf->CurCol = c;
+  c->CalcProps.Code->Execute(*c->ValueRef);
+  if (countRecord)
+    ++c->PackField.Count;
+  else
+    c->HasRecordValue = true;
+}
+
+// The caller's current column comes back, also when a formula ends the run.
+struct TCurColGuard {
+  TRF* RF;
+  TCol* Saved;
+  ~TCurColGuard() { RF->CurCol = Saved; }
+};
+
+// The columns computed before the sources move on (the level keys a level-bound table's group
+// test reads, with the columns their formulas name), in calculation order; their own time skips
+// them, so a key and what it read are of one record.
+void CalcColumnsBeforeMove(TRF* rf) {
+  const TCurColGuard guard{rf, rf->CurCol};
+  for (TCol* c : rf->CurPart->CalcBeforeMove) CalcColumn(rf, c, true);
+}
+
+void RunCalc(TRF* rf, int kind, bool countRecord) {
   TReportPart* part = rf->CurPart;
-  // The formula's current column is the one it computes; the caller's comes back, also when a
-  // formula ends the run.
-  struct TCurColGuard {
-    TRF* RF;
-    TCol* Saved;
-    ~TCurColGuard() { RF->CurCol = Saved; }
-  } guard{rf, rf->CurCol};
+  const TCurColGuard guard{rf, rf->CurCol};
+  const bool early = !part->CalcBeforeMove.empty();
   for (int i = 0; i < part->CalcCols->Count(); ++i) {
     TCol* c = part->CalcCols->GetItem(i)->Col;
     if (!c || c->CalcProps.Source != kind || !c->CalcProps.Code) continue;
-    if (which != ckAll && IsLevelKey(part, c) != (which == ckKeysOnly)) continue;
+    if (early && CalcBeforeMove(part, c)) continue;
     // A heading value's body column computes once its heading value has a record.
     if (c->Hor && c->Hor->RecordCount == 0 && part->GroupState->HasCrosses) continue;
-    rf->CurCol = c;
-    c->CalcProps.Code->Execute(*c->ValueRef);
-    if (countRecord)
-      ++c->PackField.Count;
-    else
-      c->HasRecordValue = true;
+    CalcColumn(rf, c, countRecord);
   }
 }
 
@@ -143,35 +152,57 @@ void PositionNestedSources(TRF* rf) {
 
 namespace {
 
-bool BoundToLevel(const TDalvoData* d) { return d->RefreshSQL && d->RefreshLevel >= 1; }
-
-// Runs the statement text as the source's query and opens it again. The data layer's query takes
-// back, when it closes, the statement it was opened with: it is closed before it gets the new one,
-// or the old one would run again.
-void RunStatement(TDalvoData* source, const DStr& sql) {
-  source->DataSet->Close();
-  if (IPtr<IQueryControl> q = source->GetQueryControl()) q->SetSQLText(FromDStr(sql));
-  source->Reopen();
+// Runs the table's statement and opens it again: with the fields of the main record the walk
+// stands on, or (preferColumns) with the row's columns. The data layer's query takes back, when it
+// closes, the statement it was opened with: it is closed before it gets the new one, or the old
+// one would run again.
+void RunTable(TDalvoData* d, bool preferColumns) {
+  if (!d || !d->DataSet || !d->RefreshSQL) return;
+  const DStr sql = d->RefreshSQL->Evaluate(0, 10, 0, preferColumns, nullptr, -1);
+  d->DataSet->Close();
+  if (IPtr<IQueryControl> q = d->GetQueryControl()) q->SetSQLText(FromDStr(sql));
+  d->Reopen();
 }
 
-// A nested source bound to a grouping level serves each group of its level with the rows of the
-// main record that starts it. One rule decides when it runs its statement: when the walk leaves a
-// main record (before it looks for that record's nested rows) and the statement for that record
-// differs from the one in force. So the group's first record has its rows whatever the record
-// before it had; a group that MAX or a nested key begins on a nested row goes on with the same
-// rows (a nested row's empty main values never reach the statement); and a later record of the
-// group whose statement reads other values reads its own.
-void FollowMainRecord(TRF* rf) {
-  TDalvoDatas* list = Sources(rf);
-  if (AtEnd(list->GetItem(0))) return;  // an empty main source: no record to read rows for
-  for (int i = 1; i < list->Count(); ++i) {
-    TDalvoData* d = list->GetItem(i);
-    if (!BoundToLevel(d) || !d->DataSet) continue;
-    DStr sql = d->RefreshSQL->Evaluate(0, 10, 0, false, nullptr, -1);
-    if (d->WalkSQL == sql) continue;
-    RunStatement(d, sql);
-    d->WalkSQL = std::move(sql);
+bool BoundPerRecord(const TDalvoData* d) { return d->RefreshSQL && d->RefreshLevel == -1; }
+
+// The one rule for a table bound to a grouping level L (REFRESHBY L; 0 is the whole part): it
+// runs its statement once for each group of L, for the group's first main record. A group of L
+// begins at a main record when the record is the pass's first, or when L or a level outside it
+// breaks there by its keys or EACHROW (a group an outer level begins is a new group of every
+// inner one). Nothing else reads it again:
+// - a MAX cut continues the group it cuts: the rows are the same group's, a nested table has
+//   served part of them already (read again it would show them twice), and the cut may fall on
+//   a nested row, which has no main record to read for;
+// - a group a nested key begins on a nested row has no main record: the table keeps its rows
+//   until a main record begins a group of its level;
+// - a later record of the group reads nothing, whatever its statement would say.
+// The level is decided when the walk leaves the record (GroupTablesLevel, -1 for none): the part's
+// nested tables read then, with the record's fields, so that the record's nested rows are the new
+// group's; the run form's tables at the group change, after the closing group's tails (which may
+// show them), with the row's columns (the main source may have moved on); at the pass's start for
+// its first record.
+void DecideGroupTables(TRF* rf) {
+  TReportPart* part = rf->CurPart;
+  if (AtEnd(Source(rf, 0))) return;  // an empty main source: no record to read for
+  if (part->FirstMainRecord) {
+    part->FirstMainRecord = false;
+    part->GroupTablesLevel = 0;
+  } else {
+    TGroupPartState& st = *part->GroupState;
+    st.AfterNestedRow = part->AfterNestedRow;
+    part->GroupTablesLevel = part->GroupBys->KeyBreakLevel(st);
   }
+  if (part->GroupTablesLevel < 0 || !part->ReopenPerLevel) return;
+  TDalvoDatas* list = Sources(rf);
+  for (int i = 1; i < list->Count(); ++i)
+    if (TDalvoData* d = list->GetItem(i); d->RefreshSQL && d->RefreshLevel >= part->GroupTablesLevel) RunTable(d, false);
+}
+
+// The run form's tables bound to a level from `level` inward (0 and more).
+void ReadOpenedTables(TRF* rf, int level, bool preferColumns) {
+  for (int i = 0; i < rf->OpenDatas->Count(); ++i)
+    if (TDalvoData* d = rf->OpenDatas->GetItem(i); d->RefreshSQL && d->RefreshLevel >= level) RunTable(d, preferColumns);
 }
 
 }  // namespace
@@ -186,10 +217,7 @@ void AdvanceSources(TRF* rf) {
   part->PreviousSource = part->CurrentSource;
   int i = part->CurrentSource;
   bool advanceFirst = i > 0;
-  if (i == 0) {
-    i = 1;
-    if (part->ReopenPerLevel) FollowMainRecord(rf);
-  }
+  if (i == 0) i = 1;
   for (; i < list->Count(); ++i) {
     TDalvoData* d = list->GetItem(i);
     if (advanceFirst && !AtEnd(d)) d->Next();
@@ -300,6 +328,7 @@ void PackRecordColumns(TRF* rf) {
 
 void ReadNextRecord(TRF* rf) {
   TReportPart* part = rf->CurPart;
+  part->GroupTablesLevel = -1;
   BeginRecordRead(rf);
   if (part->EndOfData) {
     part->PackPending = false;
@@ -330,11 +359,13 @@ void ReadNextRecord(TRF* rf) {
       if (part->GroupState->HasCrosses) DetermineCrossHeads(rf, part);
       if (hasInternal) CalcInternalColumns(rf);
       // (never with packing)
-      if (part->CalcKeysBeforeAdvance) {
+      // Every row's, a nested one's too: their own time skips them.
+      if (!part->CalcBeforeMove.empty()) {
         const TTickScope timed(rf->CalcTime);
         SetConstColumns(rf);  // a key may read them
-        RunCalc(rf, tsCalcForAllRow_BeforeGroup, true, ckKeysOnly);
+        CalcColumnsBeforeMove(rf);
       }
+      if (part->CurrentSource == 0 && (part->ReopenPerLevel || part->ExtraReopenPerLevel)) DecideGroupTables(rf);
       AdvanceSources(rf);
       TDalvoData* main = Source(rf, 0);
       part->EndOfData = AtEnd(main);
@@ -358,65 +389,39 @@ void ReadNextRecord(TRF* rf) {
   SetConstColumns(rf);
   if (HasCalcKind(rf, tsCalcForAllRow_BeforeGroup)) {
     const TTickScope timed(rf->CalcTime);
-    RunCalc(rf, tsCalcForAllRow_BeforeGroup, true, part->CalcKeysBeforeAdvance ? ckOthersOnly : ckAll);
+    RunCalc(rf, tsCalcForAllRow_BeforeGroup, true);
   }
 }
 
-void ReopenSource(TRF*, TDalvoData* source, bool flag) {
-  if (!source || !source->DataSet || !source->RefreshSQL) return;
-  RunStatement(source, source->RefreshSQL->Evaluate(0, 10, 0, flag, nullptr, -1));
-}
-
-void ReopenRecordDataSources(TRF* rf) {
+void StartPassTables(TRF* rf) {
   TReportPart* part = rf->CurPart;
+  part->FirstMainRecord = true;
+  // The main source stands on its first record: a table per record reads its rows.
   TDalvoDatas* list = Sources(rf);
   if (part->ReopenPerRecord || part->ReopenPerLevel)
     for (int i = 0; i < list->Count(); ++i) {
       TDalvoData* d = list->GetItem(i);
-      if (!d->RefreshSQL || d->RefreshLevel < -1) continue;
-      if (i > 0 && BoundToLevel(d)) {
-        d->WalkSQL.reset();  // the first main record runs its statement as the walk leaves it
-        continue;
-      }
-      ReopenSource(rf, d, false);
+      if (!d->RefreshSQL || d->RefreshLevel < -1 || (i > 0 && !BoundPerRecord(d))) continue;
+      RunTable(d, false);
       d->HasRecord = !AtEnd(d) && (i == 0 || MatchesMaster(rf, i));
     }
-  if (part->ExtraReopenPerRecord || part->ExtraReopenPerLevel)
-    for (int i = 0; i < rf->OpenDatas->Count(); ++i) {
-      TDalvoData* d = rf->OpenDatas->GetItem(i);
-      if (d->RefreshSQL && d->RefreshLevel >= -1) ReopenSource(rf, d, false);
-    }
+  if (part->ExtraReopenPerRecord) ReadRowTables(rf, false);
+  if (part->ExtraReopenPerLevel) ReadOpenedTables(rf, 0, false);  // the first record's groups
 }
 
-namespace {
-
-// A source bound to the binding level is opened again when a group of the level starts: per record
-// (-1) with every record, and when a grouping level breaks, with the groups of that level and of
-// every level inside it, which start there too (a table opened apart; the part's own sources bound
-// to a grouping level follow the main records instead).
-bool BoundWithin(const TDalvoData* d, int level) {
-  return d->RefreshSQL && (level < 1 ? d->RefreshLevel == level : d->RefreshLevel >= level);
+void ReadGroupTables(TRF* rf) {
+  if (rf->CurPart->GroupTablesLevel >= 0) ReadOpenedTables(rf, rf->CurPart->GroupTablesLevel, true);
 }
 
-}  // namespace
-
-void ReopenLevelDataSources(TRF* rf, int level, bool flag) {
-  // The part's sources bound to a grouping level follow the main records (FollowMainRecord): at a
-  // group change the main source has left the group's first record, or the row is a nested one.
-  if (level >= 1) return;
+void ReadRecordTables(TRF* rf) {
   TDalvoDatas* list = Sources(rf);
-  for (int i = 1; i < list->Count(); ++i) {
-    TDalvoData* d = list->GetItem(i);
-    if (!BoundWithin(d, level)) continue;
-    ReopenSource(rf, d, flag);
-    Rematch(rf, i);
-  }
+  for (int i = 1; i < list->Count(); ++i)
+    if (TDalvoData* d = list->GetItem(i); BoundPerRecord(d)) RunTable(d, false);
 }
 
-void ReopenLevelExtraSources(TRF* rf, int level, bool flag) {
-  for (int i = 0; i < rf->OpenDatas->Count(); ++i) {
-    if (TDalvoData* d = rf->OpenDatas->GetItem(i); BoundWithin(d, level)) ReopenSource(rf, d, flag);
-  }
+void ReadRowTables(TRF* rf, bool preferColumns) {
+  for (int i = 0; i < rf->OpenDatas->Count(); ++i)
+    if (TDalvoData* d = rf->OpenDatas->GetItem(i); BoundPerRecord(d)) RunTable(d, preferColumns);
 }
 
 void CalcColumns(TRF* rf, int sourceKind) {

@@ -20,10 +20,17 @@ void BeginRecordRead(TRF* rf);
 bool PackBoundaryReached(TReportPart* part);
 // The record just read joins the row being packed.
 void PackRecordColumns(TRF* rf);
-void ReopenSource(TRF* rf, TDalvoData* source, bool flag);
-void ReopenRecordDataSources(TRF* rf);
-void ReopenLevelDataSources(TRF* rf, int level, bool flag);
-void ReopenLevelExtraSources(TRF* rf, int level, bool flag);
+// Tables read again while a part is walked (REFRESHBY). A pass starts: the main source's own
+// statement and the tables bound per record read for the first record; the next main record is
+// the pass's first (the tables bound to a level read for it: ReadNextRecord). Per record: the
+// part's nested tables when the main source moves on; the run form's (OPEN) for every row, with
+// the row's columns (preferColumns) or, at the pass's start, the first record's fields.
+void StartPassTables(TRF* rf);
+// At a group change: the run form's tables bound to a level whose group the row's main record
+// begins (the one rule: see DecideGroupTables).
+void ReadGroupTables(TRF* rf);
+void ReadRecordTables(TRF* rf);
+void ReadRowTables(TRF* rf, bool preferColumns);
 void ResolveSourceLinks(TRF* rf);
 int FindSourceFieldIndex(TRF* rf, int sourceIndex, DView name);
 

@@ -429,6 +429,33 @@ void MarkReopenedSources(TRF* rf, TReportPart* part) {
 
 bool HasCalcKindInPart(TReportPart* part, int kind) { return part->HasCalcKind(kind); }
 
+// A table bound to a level reads for a main record that begins a group of its level, before the
+// sources move on: the levels' calculated keys are computed then, with every calculated column
+// their formulas name (through the columns those name), in calculation order.
+void CollectCalcBeforeMove(TReportPart* part) {
+  std::vector<TCol*>& early = part->CalcBeforeMove;
+  early.clear();
+  if (!(part->ReopenPerLevel || part->ExtraReopenPerLevel) || part->Packing) return;
+  TGroupBys* levels = part->GroupBys;
+  std::vector<TCol*> pending;
+  for (int l = 1; l < levels->Count(); ++l)
+    for (TCol* c : levels->GetItem(l)->KeyCols) pending.push_back(c);
+  std::vector<const TCol*> named;
+  while (!pending.empty()) {
+    TCol* c = pending.back();
+    pending.pop_back();
+    if (c->CalcProps.Source == tsData || c->CalcProps.Source == tsCalcConst || !c->CalcProps.Code ||
+        std::find(named.begin(), named.end(), c) != named.end())
+      continue;
+    named.push_back(c);
+    for (const DStr& ref : c->CalcProps.Code->ColRefs)
+      if (TCol* n = part->Cols->FindByFieldRef(ref)) pending.push_back(n);
+  }
+  for (int i = 0; i < part->CalcCols->Count(); ++i)
+    if (TCol* c = part->CalcCols->GetItem(i)->Col; c && std::find(named.begin(), named.end(), c) != named.end())
+      early.push_back(c);
+}
+
 
 void RunPreviewLoop(TRF* rf, TReportPart* part, struct TPartOut& po);
 
@@ -2268,10 +2295,7 @@ void InstallHooks(TRF* rf, TReportPart* part, TPartOut& po, bool build) {
   for (int i = 0; i < part->Crosses.Count(); ++i)
     part->Crosses.Item(i)->ListInSavedHead = [&po](TCol* c) { po.Saved.ListInSavedHead(c); };
   h.EnsureRepFile = [rf]() { rf->EnsureRepFile(); };
-  h.ReopenLevelDataSources = [rf](int level) {
-    ReopenLevelDataSources(rf, level, true);
-    ReopenLevelExtraSources(rf, level, true);
-  };
+  h.ReadGroupTables = [rf]() { ReadGroupTables(rf); };
   h.MergeIntoFirstPage = [rf]() { MergeIntoFirstPage(rf); };
   h.NextSavedHead = [&po]() { po.Saved.NextSavedHead(); };
   h.PrepareColumnsForOutput = [rf, part, &po]() { PrepareColumnsForOutput(rf, part, po); };
@@ -2634,11 +2658,7 @@ void TDalvoBuilder::Prepare(TRF* rf, TReportPart* part) {
     st.UsesRowPageBreaks = true;
   }
   MarkReopenedSources(rf, part);
-  part->CalcKeysBeforeAdvance = false;
-  if (part->ReopenPerLevel && !part->Packing)
-    for (int l = 1; l < levels->Count(); ++l)
-      for (const TCol* c : levels->GetItem(l)->KeyCols)
-        if (c->SourceIndex < 0) part->CalcKeysBeforeAdvance = true;
+  CollectCalcBeforeMove(part);
   if (rf->FormatReestrs) rf->FormatReestrs->BindFrom(firstList);
   // Saved totals: heads that show totals, rows-less rules and level conditions read them.
   po.SaveTotals = st.HasLevelHideConds || part->HasLevelBoundHide;
@@ -2692,7 +2712,7 @@ void RunPreviewLoop(TRF* rf, TReportPart* part, TPartOut& po) {
   TDalvoDatas* datas = part->Datas;
   InstallHooks(rf, part, po, false);
   ClearCrossCurrents(part);
-  ReopenRecordDataSources(rf);
+  StartPassTables(rf);
   for (int i = 0; i < datas->Count(); ++i) datas->GetItem(i)->SavePosition();
   AddPreviewProgress(rf, part);
   const bool savedEnd = part->EndOfData;
@@ -2710,7 +2730,7 @@ void RunPreviewLoop(TRF* rf, TReportPart* part, TPartOut& po) {
     } else {
       DoGroupBreak(rf, part, true);
     }
-    if (part->ExtraReopenPerRecord) ReopenLevelExtraSources(rf, -1, true);
+    if (part->ExtraReopenPerRecord) ReadRowTables(rf, true);
     if (HasCalcKindInPart(part, tsCalcForAllRow_AfterGroup)) CalcColumns(rf, tsCalcForAllRow_AfterGroup);
     if (st.HasCrosses) AddCrossColsToSavedHead(part);
     if (part->HasRowSpans) UpdateRowSpanStates(rf, part);
@@ -2761,7 +2781,7 @@ void TDalvoBuilder::BuildPart(TRF* rf, TReportPart* part, bool readFirst) {
     InstallHooks(rf, part, po, true);
     ClearCrossCurrents(part);
     TGroupPartState& st = *part->GroupState;
-    if (readFirst) ReopenRecordDataSources(rf);
+    if (readFirst) StartPassTables(rf);
     if (!po.StoppedInEnd) {
       while (!part->EndOfData || part->PackPending || !po.ReadFirst) {
         if (po.ReadFirst) {
@@ -2789,7 +2809,7 @@ void TDalvoBuilder::BuildPart(TRF* rf, TReportPart* part, bool readFirst) {
           return;
         }
         MarkColumnsUnwritten(part);
-        if (part->ExtraReopenPerRecord) ReopenLevelExtraSources(rf, -1, true);
+        if (part->ExtraReopenPerRecord) ReadRowTables(rf, true);
         if (HasCalcKindInPart(part, tsCalcForAllRow_AfterGroup)) CalcColumns(rf, tsCalcForAllRow_AfterGroup);
         if (part->HasMarks || part->HasSpecFields || part->HasRowSpans) ApplyMarks(rf, part);
         CountCurrentRow(part, po);

@@ -195,8 +195,8 @@ TEST_F(GroupFixture, GroupChangeCallsInOrder) {
                     " shows " + std::to_string(k->ValueRef->AsInteger()));
   };
   h.RestorePackVars = [&](int) { calls.push_back("pack"); };
-  h.ReopenLevelDataSources = [&](int l) {
-    calls.push_back("reopen " + std::to_string(l) + " gp " + std::to_string(Groups->GetItem(1)->GP) +
+  h.ReadGroupTables = [&] {
+    calls.push_back("reopen gp " + std::to_string(Groups->GetItem(1)->GP) +
                     " total " + std::to_string(int(n->Totals[1].Sum)));
   };
   h.LoadSavedTotals = [&](int l) { calls.push_back("hide conditions " + std::to_string(l)); };
@@ -217,7 +217,7 @@ TEST_F(GroupFixture, GroupChangeCallsInOrder) {
   Record({Variant(2), Variant(7)});
   Groups->ProcessGroupChange(Run.RF, St, Cols.get(), true);
   breaks = Groups->GetItem(1)->BreakOffset;
-  EXPECT_EQ(calls, (std::vector<std::string>{"tail 1 total 5 shows 1", "pack", "reopen 1 gp 1 total 0",
+  EXPECT_EQ(calls, (std::vector<std::string>{"tail 1 total 5 shows 1", "pack", "reopen gp 1 total 0",
                                              "hide conditions 1", "merge", "next head"}));
   EXPECT_EQ(breaks, 1);  // the break routine last
   EXPECT_EQ(k->ValueRef, &k->Value);

@@ -22,6 +22,13 @@ using test::TScriptedQueriesScope;
 
 // "lb r=R kind=K": the payments of a region and kind; "pay id=N": a client's payments by month.
 TQueryAnswer Payments(const std::string& sql) {
+  if (sql.rfind("pay kind=", 0) == 0) {  // the payments of a kind, of every region
+    TQueryAnswer a{{{"KIND", ftString}, {"PAYID", ftInteger}}, {}};
+    const std::string kind = sql.substr(9);
+    for (int pay : kind == "buy" ? std::vector<int>{1, 2} : kind == "sell" ? std::vector<int>{3} : std::vector<int>{})
+      a.Rows.push_back({Variant(kind), Variant(pay)});
+    return a;
+  }
   if (sql.rfind("pay id=", 0) == 0) {
     TQueryAnswer a{{{"CLIENTID", ftInteger}, {"MON", ftString}, {"PAYID", ftInteger}}, {}};
     const std::string id = sql.substr(7);
@@ -94,15 +101,104 @@ TEST(NestedGroups, TheFirstRecordWithoutNestedRowsLosesNoLaterGroupsRows) {
   const std::vector<std::string> statements = {"lb r=z kind=buy", "lb r=x kind=sell", "lb r=y kind=sell"};
   RunCases({{"two levels", RegionScript(mains, "2") + " -GroupBy A.R -GroupBy A.KIND", rows, statements},
             {"one level of two keys", RegionScript(mains, "1") + " -GroupBy \"A.R,A.KIND\"", rows, statements},
-            // A later record of the group whose statement reads other values reads its own rows.
+            // A later record of the group reads nothing, whatever its statement would say: the
+            // table was read for the group's first record.
             {"a group's later record", RegionScript({"z,sell,Ivan", "x,sell,Olga"}, "1") + " -GroupBy A.KIND",
-             {"z sell Ivan", "x sell Olga", "xs1"},
-             {"lb r=z kind=sell", "lb r=x kind=sell"}},
-            // A statement that the next group's record reads the same serves that group too: the
-            // table goes on with its rows, is not read again from its first one.
+             {"z sell Ivan", "x sell Olga"},
+             {"lb r=z kind=sell"}},
+            // A group whose statement is the last group's reads it again from the table's first
+            // row: region x's rows of every kind, linked by region and kind, stand before the
+            // group of sells on the buys, which belong to no record of the group (a nested table
+            // is not moved past a row of another main record).
             {"one statement for two groups", RegionScript({"x,buy,Ivan", "x,sell,Olga"}, "1", "any") + " -GroupBy A.KIND",
-             {"x buy Ivan", "xb1", "xb2", "x sell Olga", "xs1"},
-             {"lb r=x kind=any"}}});
+             {"x buy Ivan", "xb1", "xb2", "x sell Olga"},
+             {"lb r=x kind=any", "lb r=x kind=any"}}});
+}
+
+// The main records of the two link shapes: the groups (x, buy), (x, sell), (y, sell), (y, buy).
+const std::vector<const char*> TwoRegions = {"x,buy,Ivan", "x,sell,Olga", "y,sell,Anna", "y,buy,Petr"};
+
+std::string MainRecords(const std::vector<const char*>& mains) {
+  std::string s = " -RepQ \"\" Fields \"R,KIND,NAME\"";
+  for (const char* m : mains) s += std::string(" Vals \"") + m + "\"";
+  return s + " -Width A.R 1 -Width A.KIND 4 -Width A.NAME 5";
+}
+
+// A table bound to a level is read once for each group of its level, for the group's first main
+// record, whatever its statement: a group whose statement equals the last group's gets its rows
+// again; a group that an outer level's break begins is a new group of the inner level; a table
+// bound to the outer level is not read again inside its group when the inner key changes.
+TEST(NestedGroups, ATableBoundToALevelIsReadOnceForEachGroupOfItsLevel) {
+  const std::string byKind = MainRecords(TwoRegions) +
+                             " -Link KIND KIND -RepQ \"pay kind=[*A.KIND]\" RefreshBy 2 -Hide B.KIND -Width B.PAYID 3"
+                             " -GroupBy A.R -GroupBy A.KIND";
+  const std::string byRegion = MainRecords(TwoRegions) + " -Link R R -RepQ \"lb r=[*A.R] kind=any\" RefreshBy 2"
+                               " -Hide \"B.R,B.KIND\" -Width B.N 3 -GroupBy A.R -GroupBy A.KIND";
+  const std::string outer = MainRecords(TwoRegions) + " -Link R R -RepQ \"lb r=[*A.R] kind=[*A.KIND]\" RefreshBy 1"
+                            " -Hide \"B.R,B.KIND\" -Width B.N 3 -GroupBy A.R -GroupBy A.KIND";
+  RunCases({{"the kind's payments", byKind,
+             {"x buy Ivan", "1", "2", "x sell Olga", "3", "y sell Anna", "3", "y buy Petr", "1", "2"},
+             {"pay kind=buy", "pay kind=sell", "pay kind=sell", "pay kind=buy"}},
+            {"the region's rows", byRegion,
+             {"x buy Ivan", "xb1", "xb2", "xs1", "x sell Olga", "xb1", "xb2", "xs1", "y sell Anna", "yb1", "ys1",
+              "y buy Petr", "yb1", "ys1"},
+             {"lb r=x kind=any", "lb r=x kind=any", "lb r=y kind=any", "lb r=y kind=any"}},
+            {"bound to the outer level", outer,
+             {"x buy Ivan", "xb1", "xb2", "x sell Olga", "y sell Anna", "ys1", "y buy Petr"},
+             {"lb r=x kind=buy", "lb r=y kind=sell"}}});
+}
+
+// A calculated key that reads another calculated column is computed with it before the sources
+// move: the groups follow the kind over a table bound to the level as without it.
+TEST(NestedGroups, ACalculatedKeyReadingAnotherColumnGroupsOverATableBoundToTheLevel) {
+  const std::string keys = " -CalcField X string \"ColVal('KIND')\" ForAllRow -CalcField K string \"ColVal('@.X')\""
+                           " ForAllRow -Hide \"@.X,@.K\" -GroupBy @.K Head Showing Off Texts \"Вид: [*@.K]\" \"\"";
+  const std::vector<const char*> mains = {"x,buy,Ivan", "x,sell,Olga", "y,buy,Petr"};
+  RunCases({{"over a table bound to the level", RegionScript(mains, "1") + keys,
+             {"Вид: buy", "x buy Ivan", "xb1", "xb2", "Вид: sell", "x sell Olga", "xs1", "Вид: buy", "y buy Petr", "yb1"},
+             {"lb r=x kind=buy", "lb r=x kind=sell", "lb r=y kind=buy"}},
+            {"without a nested table", MainRecords(mains) + keys,
+             {"Вид: buy", "x buy Ivan", "Вид: sell", "x sell Olga", "Вид: buy", "y buy Petr"}, {}}});
+}
+
+// The keys computed before the move, and the columns they read, are computed on every row: a nested
+// row shows them as its formula gives them there, and a key read from the nested table breaks
+// where its value changes.
+TEST(NestedGroups, KeysComputedBeforeTheMoveAreComputedOnNestedRowsToo) {
+  const std::vector<const char*> mains = {"x,buy,Ivan", "x,sell,Olga"};
+  RunCases({{"a key of the main record", RegionScript(mains, "1") +
+                                             " -CalcField X string \"ColVal('KIND') + '!'\" ForAllRow"
+                                             " -CalcField K string \"ColVal('@.X')\" -Width @.X 5 -Hide @.K -GroupBy @.K",
+             {"x buy Ivan buy!", "xb1 !", "xb2 !", "x sell Olga sell!", "xs1 !"},
+             {"lb r=x kind=buy", "lb r=x kind=sell"}},
+            {"a key of the nested row", RegionScript(mains, "1") +
+                                            " -CalcField M string \"ColVal('B.N')\" -Hide @.M -GroupBy A.KIND -GroupBy @.M"
+                                            " Head Showing Off Texts \"N: [*@.M]\" \"\"",
+             {"N:", "x buy Ivan", "N: xb1", "xb1", "N: xb2", "xb2", "N:", "x sell Olga", "N: xs1", "xs1"},
+             {"lb r=x kind=buy", "lb r=x kind=sell"}}});
+}
+
+// A table opened apart and bound to a level is read for the main record that begins a group of its
+// level, never for a nested row where MAX cuts the group (whose main values are empty).
+TEST(NestedGroups, AnOpenedTableBoundToALevelIsNotReadAtAMaxCut) {
+  const std::vector<const char*> mains = {"x,buy,Ivan", "x,sell,Olga", "y,sell,Anna"};
+  const std::string script = RegionScript(mains, "EachRec") + " -Open T \"lb r=[*A.R] kind=[*A.KIND] t\" RefreshBy 1"
+                             " -GroupBy A.KIND Max Rows 2 NewGroup Head Showing Off Texts \"Вид: [*A.KIND]\" \"\"";
+  for (const std::string format : {"Text", "HTML"}) {
+    SCOPED_TRACE(format);
+    const TScriptedQueriesScope scope(Payments);
+    EXPECT_EQ(ScriptReportRows(format, script + " -RepBuild"),
+              (std::vector<std::string>{"Вид: buy", "x buy Ivan", "xb1", "Вид: buy", "xb2", "Вид: sell", "x sell Olga",
+                                        "xs1", "Вид: sell", "y sell Anna", "ys1"}));
+    std::vector<std::string> table, want;
+    for (const std::string& s : ScriptedStatements())
+      if (s.size() > 2 && s.compare(s.size() - 2, 2, " t") == 0) table.push_back(s);
+    // The first is the one OPEN expands.
+    if (!table.empty()) table.erase(table.begin());
+    for (int pass = format == "HTML" ? 2 : 1; pass > 0; --pass)
+      want.insert(want.end(), {"lb r=x kind=buy t", "lb r=x kind=sell t"});
+    EXPECT_EQ(table, want);
+  }
 }
 
 // A level keyed on a calculated column follows the nested rows when its formula reads a nested
@@ -148,12 +244,12 @@ TEST(NestedGroups, MaxCutsAGroupOnANestedRow) {
   RunCases({{"a level of the main field", RegionScript(mains, "EachRec") +
                                                " -GroupBy A.R Max Rows 2 NewGroup Head Showing Off Texts \"R: [*A.R]\" \"\"",
              {"R: x", "x buy Ivan", "xb1", "R: x", "xb2", "x sell Olga", "R: x", "xs1", "R: y", "y sell Anna", "ys1"}, {}},
-            {"a level the table is bound to", RegionScript(mains, "1") +
+            {"a level the table is bound to", RegionScript({"x,buy,Ivan", "x,sell,Olga", "y,buy,Anna"}, "1") +
                                                    " -GroupBy A.KIND Max Rows 2 NewGroup Head Showing Off"
                                                    " Texts \"Вид: [*A.KIND]\" \"\"",
-             {"Вид: buy", "x buy Ivan", "xb1", "Вид: buy", "xb2", "Вид: sell", "x sell Olga", "xs1", "Вид: sell",
-              "y sell Anna", "ys1"},
-             {"lb r=x kind=buy", "lb r=x kind=sell", "lb r=y kind=sell"}}});
+             {"Вид: buy", "x buy Ivan", "xb1", "Вид: buy", "xb2", "Вид: sell", "x sell Olga", "xs1", "Вид: buy",
+              "y buy Anna", "yb1"},
+             {"lb r=x kind=buy", "lb r=x kind=sell", "lb r=y kind=buy"}}});
 }
 
 // A key calculated last (AFTERALL) is compared when its value is known: one group per kind, and the
@@ -171,13 +267,13 @@ TEST(NestedGroups, AKeyCalculatedLastStartsAGroupOnlyWhereItChanges) {
 // keeps its time: a row-level column reading the main table's field shows the same whether the
 // level is keyed on the field or on a column calculated from it.
 TEST(NestedGroups, AKeyCalculatedForTheGroupChangeLeavesTheOtherColumnsTheirTime) {
-  const std::string data = RegionScript({"x,buy,Ivan", "x,sell,Olga", "y,sell,Anna", "y,sell,Oleg"}, "1") +
+  const std::string data = RegionScript({"x,buy,Ivan", "x,sell,Olga", "y,buy,Anna", "y,buy,Oleg"}, "1") +
                            " -CalcField K string \"ColVal('KIND')\" -Hide @.K"
                            " -CalcField F string \"FieldVal('NAME')\" ForAllRow -Width @.F 5";
   // The field is read after the sources move on: on the main record's row while nested rows
   // follow it, else the next main record's.
   const std::vector<std::string> rows = {"x buy Ivan Ivan", "xb1 Ivan", "xb2 Olga", "x sell Olga Olga", "xs1 Anna",
-                                         "y sell Anna Anna", "ys1 Oleg", "y sell Oleg Oleg"};
+                                         "y buy Anna Anna", "yb1 Oleg", "y buy Oleg Oleg"};
   RunCases({{"keyed on the field", data + " -GroupBy A.KIND", rows, {}},
             {"keyed on a calculated column", data + " -GroupBy @.K", rows, {}}});
   // A key computed early still reads the record's constant columns.

@@ -211,13 +211,63 @@ TEST_P(ReportSqlDialects, ARunWithARefusedRecordEndsWithErrors) {
     else Fake().AddAnswer({.Match = "INSERT INTO", .RowsAffected = 1});
     THeadlessRunHost host;
     TReports* reports = nullptr;
+    std::string failure = "left from before";
     const TRunEnd end = RunDalvoJob(
         ToDStr("-RepQ \"\" Fields \"NUM I,NAME,AMOUNT F,ORDERDATE D\" Vals \"1,Болты,10.5,01.02.2024\" "
                "Vals \"3,Шайбы,-1,03.02.2024\" -InsertIntoTable A REPORT_COPIES -DeleteFiles /nonexistent-qor x"),
-        reports, {}, &host);
+        reports, {}, &host, &failure);
     if (reports) reports->Free();
     EXPECT_EQ(end, c.end);
+    // What failed, though a later key succeeded.
+    if (c.refused)
+      EXPECT_TRUE(failure.starts_with("Ошибка вставки в \"REPORT_COPIES\" записи номер 2")) << failure;
+    else
+      EXPECT_EQ(failure, "");
     EXPECT_EQ(host.Text().find("ПАУЗА"), std::string::npos) << host.Text();
+  }
+}
+
+// A TRYEXEC is allowed to fail: refused, it sets LastErrText and nothing more, and the job ends
+// as a success; refused then succeeded, LastErrText is empty again. A refused record after it
+// still ends the run with errors, naming the record, not the statement.
+TEST_P(ReportSqlDialects, ARefusedTryExecLeavesTheRunSucceeded) {
+  const std::string refused = "table \"TMP_COPIES\" does not exist";
+  const struct {
+    const char* name;
+    std::string script;
+    TRunEnd end;
+    std::vector<std::string> messages;
+    const char* failure;
+  } cases[] = {
+      {"refused", "-TryExec \"DROP TABLE TMP_COPIES\" -Mes \"1: [%LastErrText]\"", reSucceeded,
+       {"1: table \"TMP_COPIES\" does not exist "}, ""},
+      {"refused, then succeeded",
+       "-TryExec \"DROP TABLE TMP_COPIES\" -Mes \"1: [%LastErrText]\" -TryExec \"DROP TABLE TMP_COPIES\""
+       " -Mes \"2: [%LastErrText]\"",
+       reSucceeded, {"1: table \"TMP_COPIES\" does not exist ", "2: "}, ""},
+      {"refused, then a record refused",
+       "-TryExec \"DROP TABLE TMP_COPIES\" -RepQ \"\" Fields \"NUM I,NAME\" Vals \"1,Болты\""
+       " -InsertIntoTable A REPORT_COPIES",
+       reWithErrors, {}, "Ошибка вставки в \"REPORT_COPIES\" записи номер 1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fake().ClearLog();
+    // Each case's answers, used up by it.
+    Fake().AddAnswer({.Match = "DROP TABLE", .Error = refused, .SqlState = "42S02"});
+    if (c.script.find("2:") != std::string::npos) Fake().AddAnswer({.Match = "DROP TABLE", .RowsAffected = 0});
+    if (c.end == reWithErrors) {
+      AnswerCopiesFields();
+      Fake().AddAnswer({.Match = "INSERT INTO", .Error = "check constraint violated", .SqlState = "23000"});
+    }
+    THeadlessRunHost host;
+    TReports* reports = nullptr;
+    std::string failure;
+    std::vector<std::string> messages;
+    const TRunEnd end = RunDalvoJob(ToDStr(c.script), reports, {}, &host, &failure);
+    if (reports) reports->Free();
+    EXPECT_EQ(end, c.end);
+    EXPECT_TRUE(failure.starts_with(c.failure)) << failure;
+    for (const std::string& m : c.messages) EXPECT_NE(host.Text().find(m), std::string::npos) << m << "\n" << host.Text();
   }
 }
 

@@ -175,8 +175,8 @@ TEST_F(JobFrameTest, AFailingJobNoAndCancel) {
 
 // A key that fails without stopping the run (here a copy between folders that do not exist; a
 // record the server refuses goes the same way, through LastErrText) leaves the run going on and
-// its end "with errors", though a later key succeeds; the last message, long, is cut so that the
-// closing words show whole.
+// its end "with errors", though a later key succeeds; the closing words come first and name what
+// failed, whole.
 TEST_F(JobFrameTest, AKeyThatFailedEndsTheJobWithErrorsAndTheClosingWordsShowWhole) {
   ObjectRow("-Mes \"Начало\" -CopyFiles /nonexistent-qor/x.txt /nonexistent-qor "
             "-Mes \"Файлы скопированы. [%LastErrText]\" -DeleteFiles /nonexistent-qor x");
@@ -186,8 +186,8 @@ TEST_F(JobFrameTest, AKeyThatFailedEndsTheJobWithErrorsAndTheClosingWordsShowWho
   ASSERT_GE(Status.size(), 2u);
   EXPECT_EQ(Status[Status.size() - 2],
             "Файлы скопированы. Ошибка копирования. Заданы не существующие исходные или конечные каталоги.");
-  EXPECT_EQ(Status.back(), "Файлы скопированы. Ошибка копирования. Заданы не …"
-                           " Выполнение задания окончено с ошибками");
+  EXPECT_EQ(Status.back(), "Выполнение задания окончено с ошибками: Ошибка копирования. Заданы не существующие"
+                           " исходные или конечные каталоги.");
 }
 
 // An object without a "Name" field: the question names no job, nor does the status line.
