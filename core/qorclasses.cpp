@@ -49,8 +49,10 @@ void TObjectStringList::BeforeDestruction() {
   TFastStringList::BeforeDestruction();
 }
 
+// The owned objects freed here are those the slots stored and that still live: one freed while the
+// list held it (by a script, by native code) is not freed again.
 void TObjectStringList::PutObject(int index, TObject* obj) {
-  TObject* old = GetObject(index);
+  TObject* old = HeldObject(index);
   TFastStringList::PutObject(index, obj);
   if (FOwnsObjects && old && old != obj) old->Free();
 }
@@ -66,7 +68,7 @@ int TObjectStringList::AddObject(const std::string& S, TObject* Obj) {
 
 void TObjectStringList::Delete(int index) {
   if (FOwnsObjects && index >= 0 && index < Count()) {
-    if (TObject* old = GetObject(index)) {
+    if (TObject* old = HeldObject(index)) {
       TFastStringList::PutObject(index, nullptr);
       old->Free();
     }

@@ -1215,3 +1215,7 @@ void InitQorCodeUnit() {
 }
 
 }  // namespace qor
+
+// This unit's macros end with it (units compile together in batches).
+#undef QOR_OPCODES
+#undef QOR_SHAPES

@@ -394,3 +394,8 @@ void InitQorCodeiUnit() {
 }
 
 }  // namespace qor
+
+// This unit's macros end with it (units compile together in batches).
+#undef QOR_ASAN_FIBERS
+#undef QOR_FINISH_SWITCH_FIBER
+#undef QOR_START_SWITCH_FIBER

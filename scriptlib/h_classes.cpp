@@ -13,15 +13,31 @@ namespace qor {
 namespace {
 
 // Lists and string lists keep plain pointers: a slot may still hold an object freed since (by the
-// script, by native code, by its owner), in the list it was stored in or in any copy of it. A
-// read hands the script a slot's object only while an object lives at that address (LiveObject:
-// the address alone is looked up, the memory is never read), else nil; an address a new object has
-// taken since reads as that object, whole and live (the bindings check its class). Nothing is kept
-// per slot or per list, so stores cost nothing anywhere and lists no script reaches pay nothing.
-TObject* ListGet(TList* L, int Index) { return LiveObject(L->Items(Index)); }
-TObject* ListFirst(TList* L) { return LiveObject(L->First()); }
-TObject* ListLast(TList* L) { return LiveObject(L->Last()); }
-TObject* StringsGetObject(TStrings* S, int Index) { return LiveObject(S->Objects(Index)); }
+// script, by native code, by its owner), in the list it was stored in or in any copy of it, and
+// another object may have taken its address. A read hands the script the object the slot stored
+// only while that object lives (HeldObject: the slot's tag against the tag of its address; the
+// memory is never read), else nil.
+TObject* ListGet(TList* L, int Index) { return L->HeldObject(Index); }
+TObject* ListFirst(TList* L) { return L->HeldObject(0); }
+TObject* ListLast(TList* L) { return L->HeldObject(L->Count() - 1); }
+TObject* StringsGetObject(TStrings* S, int Index) { return S->HeldObject(Index); }
+// Searches by the same rule: a slot whose object is gone holds nil, never the object that took its
+// address (nor is it that object's place to remove).
+int ListIndexOf(TList* L, TObject* Item) {
+  for (int i = 0; i < L->Count(); ++i)
+    if (L->HeldObject(i) == Item) return i;
+  return -1;
+}
+int ListRemove(TList* L, TObject* Item) {
+  const int i = ListIndexOf(L, Item);
+  if (i >= 0) L->Delete(i);
+  return i;
+}
+int StringsIndexOfObject(TStrings* S, TObject* Item) {
+  for (int i = 0; i < S->Count(); ++i)
+    if (S->HeldObject(i) == Item) return i;
+  return -1;
+}
 
 // A new string list without owner, whatever the bound object is; the script frees it.
 void StringListCreate(TObject*, Variant*, std::int32_t, Variant& Result) { ObjectToVariant(New<TStringList>(), Result); }
@@ -41,11 +57,11 @@ constexpr TBindLine Lines[] = {
     Proc("TLIST.EXCHANGE", "0 0", Method<&TList::Exchange>),
     Func("TLIST.EXPAND:TList", "2", Method<&TList::Expand>),
     Func("TLIST.FIRST:TObject", "2", Method<&ListFirst>),
-    Func("TLIST.INDEXOF", "0", Method<&TList::IndexOf>),
+    Func("TLIST.INDEXOF", "0", Method<&ListIndexOf>),
     Proc("TLIST.INSERT", "0 0", Method<&TList::Insert>),
     Func("TLIST.LAST:TObject", "2", Method<&ListLast>),
     Proc("TLIST.MOVE", "0 0", Method<&TList::Move>),
-    Func("TLIST.REMOVE", "0", Method<&TList::Remove>),
+    Func("TLIST.REMOVE", "0", Method<&ListRemove>),
     Proc("TLIST.PACK", "2", Method<&TList::Pack>),
     Prop("TLIST.CAPACITY", Get<&TList::Capacity>, Set<&TList::SetCapacity>),
     Prop("TLIST.COUNT", Get<&TList::Count>, Set<&TList::SetCount>),
@@ -67,7 +83,7 @@ constexpr TBindLine Lines[] = {
     Proc("TSTRINGS.EXCHANGE", "0 0", Method<&TStrings::Exchange>),
     Func("TSTRINGS.INDEXOF", "0", Method<&TStrings::IndexOf>),
     Func("TSTRINGS.INDEXOFNAME", "0", Method<&TStrings::IndexOfName>),
-    Func("TSTRINGS.INDEXOFOBJECT", "0", Method<&TStrings::IndexOfObject>),
+    Func("TSTRINGS.INDEXOFOBJECT", "0", Method<&StringsIndexOfObject>),
     Proc("TSTRINGS.INSERT", "0 0", Method<&TStrings::Insert>),
     Proc("TSTRINGS.LOADFROMFILE", "0", Method<&TStrings::LoadFromFile>),
     Proc("TSTRINGS.MOVE", "0 0", Method<&TStrings::Move>),

@@ -1,7 +1,7 @@
 // Stores into lists: what a TList and a string list pay per object stored (1,000 objects stored,
-// then the list cleared), with no object watched and with one object held by a weak reference (as
-// a script's variable holds it) stored in a string list; and what one object's life costs (made
-// and freed), since each object, not each list, carries what tells a live one from a gone one.
+// then the list cleared; each slot takes its object's tag beside the pointer), with no object
+// watched and with one object held by a weak reference (as a script's variable holds it) stored in
+// a string list; and what one object's life costs (made and freed: its tag written and cleared).
 //
 //   build/bench/bench/classes/classes_bench --benchmark_filter='Store|NewFree'
 #include <benchmark/benchmark.h>

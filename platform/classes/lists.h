@@ -1,6 +1,8 @@
 #pragma once
 // TList: a list of pointers with a hook on every addition and removal; TObjectList: a list of
-// objects that may own (free) them.
+// objects that may own (free) them. Each slot keeps, beside its pointer, the tag of the object
+// stored there (object.h): HeldObject answers it only while that object lives, and an owning list
+// frees only an object that still does.
 
 #include <cstdint>
 #include <functional>
@@ -37,6 +39,9 @@ class TList : public TObject {
   int IndexOf(const void* item) const;
   void Exchange(int a, int b);
   void Move(int curIndex, int newIndex);
+  // The object stored in the slot while it lives; nil when it is gone (whoever freed it, whatever
+  // took its address since), when the slot is nil or holds no object.
+  TObject* HeldObject(int index) const;
   void* First() const { return Items(0); }
   void* Last() const { return Items(Count() - 1); }
   void Pack();  // drops nil entries
@@ -48,9 +53,14 @@ class TList : public TObject {
   // Called after an entry was added, and after one was removed (extracted or deleted).
   virtual void Notify(void* Ptr, TListNotification Action);
   void CheckIndex(int index) const;
+  // During Notify: the tag the slot kept for Ptr.
+  TObjectTag NotifiedTag() const noexcept { return FNotified; }
 
  private:
+  void Notified(void* Ptr, TObjectTag tag, TListNotification Action);
   std::vector<void*> FItems;
+  std::vector<TObjectTag> FTags;  // beside FItems, one for one
+  TObjectTag FNotified = 0;
 };
 
 class TObjectList : public TList {

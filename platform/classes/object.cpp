@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
-#include <thread>
+
+#include <sys/mman.h>
 
 namespace qor {
 
@@ -15,140 +16,112 @@ TClassInfo* TObject::StaticClassInfo() {
 
 namespace {
 
-// The addresses of the live objects. A list keeps plain pointers, and a script may read a slot
-// whose object is gone (freed by the script, by native code or by its owner, in this list or in
-// any copy of it): the address alone, looked up here, tells live from gone, and what it points at
-// is never read. Lists pay nothing; each object pays one entry, made and dropped by TObject.
-//
-// Open addressing with linear probing and backward-shift deletion (no tombstones), in shards
-// picked by the address, each under a lock of its own: objects are made and freed on any thread.
-// Plain zero-initialised memory that is never freed, so objects may come and go until the very
-// end of the process.
-class TLiveObjects {
+// The tags of the objects, by address. A word for every 16 bytes of the address space where
+// objects live, in leaves of 64 MB of addresses made on first use (reserved, not committed: only
+// the pages objects touch become resident). Live objects start at least 16 bytes apart (an object
+// is two words, one inside another starts after its host's two), so a word belongs to one live
+// object at a time. Its bits: 0 an object lives there; 1 the address's bit 3 (objects are 8-byte
+// aligned: a pointer into the middle of one is no object); the rest a generation, one more for
+// every object made there. Making an object writes its word and freeing it clears bit 0: two
+// stores, next to the words of the objects made beside it, and no lock (one object at a time owns
+// a word; the allocator orders the hand-over of its address between threads).
+class TObjectTags {
  public:
-  void Add(const void* p) noexcept {
-    const std::uint64_t h = Hash(p);
-    TShard& s = FShards[h >> (64 - kShardBits)];
-    TLock lock(s);
-    if ((s.Count + 1) * 2 > s.Mask + 1) Resize(s, s.Mask ? (s.Mask + 1) * 2 : kMinSlots);
-    Place(s, p, h);
-    ++s.Count;
+  TObjectTag Born(const void* p) noexcept {
+    std::atomic<TObjectTag>* w = Word(p, true);
+    TObjectTag generation = (w->load(std::memory_order_relaxed) >> 2) + 1;
+    if (generation >> 30) generation = 1;
+    const TObjectTag tag = generation << 2 | Bit3(p) << 1 | 1;
+    w->store(tag, std::memory_order_relaxed);
+    return tag;
   }
 
-  void Remove(const void* p) noexcept {
-    const std::uint64_t h = Hash(p);
-    TShard& s = FShards[h >> (64 - kShardBits)];
-    TLock lock(s);
-    if (!s.Mask) return;
-    std::size_t i = h & s.Mask;
-    for (; s.Slots[i] != p; i = (i + 1) & s.Mask)
-      if (!s.Slots[i]) return;
-    // The entries after it that probed past it move back, so every probe still ends at a hole.
-    for (std::size_t j = (i + 1) & s.Mask; s.Slots[j]; j = (j + 1) & s.Mask) {
-      const std::size_t home = Hash(s.Slots[j]) & s.Mask;
-      const bool between = i <= j ? (i < home && home <= j) : (i < home || home <= j);
-      if (between) continue;
-      s.Slots[i] = s.Slots[j];
-      i = j;
-    }
-    s.Slots[i] = nullptr;
-    --s.Count;
-    if (s.Mask + 1 > kMinSlots * 4 && s.Count * 8 < s.Mask + 1) Resize(s, (s.Mask + 1) / 2);
+  // Answers the tag it took away (0 when the object was gone already).
+  TObjectTag Gone(const void* p) noexcept {
+    std::atomic<TObjectTag>* w = Word(p, false);
+    const TObjectTag tag = w->load(std::memory_order_relaxed);
+    if (!(tag & 1)) return 0;
+    w->store(tag & ~TObjectTag(1), std::memory_order_relaxed);
+    return tag;
   }
 
-  bool Has(const void* p) noexcept {
-    const std::uint64_t h = Hash(p);
-    TShard& s = FShards[h >> (64 - kShardBits)];
-    TLock lock(s);
-    if (!s.Mask) return false;
-    for (std::size_t i = h & s.Mask; s.Slots[i]; i = (i + 1) & s.Mask)
-      if (s.Slots[i] == p) return true;
-    return false;
+  void Back(const void* p, TObjectTag tag) noexcept { Word(p, false)->store(tag, std::memory_order_relaxed); }
+
+  TObjectTag Of(const void* p) const noexcept {
+    const auto a = reinterpret_cast<std::uintptr_t>(p);
+    if (!a || (a & 7) || (a >> kAddressBits)) return 0;
+    const auto g = a >> kGranuleBits;
+    const std::atomic<TObjectTag>* leaf = FLeaves[g >> kLeafBits].load(std::memory_order_acquire);
+    if (!leaf) return 0;
+    const TObjectTag tag = leaf[g & kLeafMask].load(std::memory_order_relaxed);
+    return (tag & 1) && (tag >> 1 & 1) == Bit3(p) ? tag : 0;
   }
 
  private:
-  static constexpr int kShardBits = 4;
-  static constexpr std::size_t kMinSlots = 256;
+  static constexpr int kAddressBits = 47;  // the user half of the address space
+  static constexpr int kGranuleBits = 4;
+  static constexpr int kLeafBits = 22;
+  static constexpr std::uintptr_t kLeafMask = (std::uintptr_t(1) << kLeafBits) - 1;
+  static constexpr std::size_t kLeaves = std::size_t(1) << (kAddressBits - kGranuleBits - kLeafBits);
+  static constexpr std::size_t kLeafBytes = sizeof(TObjectTag) << kLeafBits;
 
-  struct alignas(64) TShard {
-    std::atomic<bool> Busy{false};
-    const void** Slots = nullptr;
-    std::size_t Mask = 0;  // slots - 1; 0 before the first entry
-    std::size_t Count = 0;
-  };
+  static TObjectTag Bit3(const void* p) noexcept { return TObjectTag(reinterpret_cast<std::uintptr_t>(p) >> 3 & 1); }
 
-  // Held for a few instructions: spinning costs less than a mutex, and it has no destructor to
-  // run at the end of the process.
-  struct TLock {
-    TShard& S;
-    explicit TLock(TShard& s) noexcept : S(s) {
-      while (S.Busy.exchange(true, std::memory_order_acquire))
-        while (S.Busy.load(std::memory_order_relaxed)) std::this_thread::yield();
+  // An object's word (made with its leaf when make); an object is never made above the user half.
+  std::atomic<TObjectTag>* Word(const void* p, bool make) noexcept {
+    const auto a = reinterpret_cast<std::uintptr_t>(p);
+    if (a >> kAddressBits) std::terminate();
+    const auto g = a >> kGranuleBits;
+    std::atomic<std::atomic<TObjectTag>*>& slot = FLeaves[g >> kLeafBits];
+    std::atomic<TObjectTag>* leaf = slot.load(std::memory_order_acquire);
+    if (!leaf) [[unlikely]] {
+      if (!make) std::terminate();  // freeing what was never made
+      leaf = MakeLeaf(slot);
     }
-    ~TLock() { S.Busy.store(false, std::memory_order_release); }
-  };
-
-  // Objects are at least 16 bytes apart; the multiplication spreads the rest over every bit, the
-  // top ones picking the shard, the low ones the slot.
-  static std::uint64_t Hash(const void* p) noexcept {
-    std::uint64_t x = reinterpret_cast<std::uintptr_t>(p) >> 4;
-    x *= 0x9E3779B97F4A7C15ull;
-    return x ^ (x >> 32);
+    return &leaf[g & kLeafMask];
   }
 
-  static void Place(TShard& s, const void* p, std::uint64_t h) noexcept {
-    std::size_t i = h & s.Mask;
-    while (s.Slots[i]) i = (i + 1) & s.Mask;
-    s.Slots[i] = p;
+  static std::atomic<TObjectTag>* MakeLeaf(std::atomic<std::atomic<TObjectTag>*>& slot) noexcept {
+    void* m = mmap(nullptr, kLeafBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (m == MAP_FAILED) std::terminate();  // an object that cannot be told from its successor cannot be made safely
+    auto* fresh = static_cast<std::atomic<TObjectTag>*>(m);
+    std::atomic<TObjectTag>* seen = nullptr;
+    if (slot.compare_exchange_strong(seen, fresh, std::memory_order_acq_rel)) return fresh;
+    munmap(m, kLeafBytes);  // another thread made it first
+    return seen;
   }
 
-  static void Resize(TShard& s, std::size_t slots) noexcept {
-    auto* fresh = static_cast<const void**>(std::calloc(slots, sizeof(void*)));
-    if (!fresh) std::terminate();  // an object that cannot be told live cannot be made safely
-    const void** old = s.Slots;
-    const std::size_t oldSlots = s.Mask ? s.Mask + 1 : 0;
-    s.Slots = fresh;
-    s.Mask = slots - 1;
-    for (std::size_t i = 0; i < oldSlots; ++i)
-      if (old[i]) Place(s, old[i], Hash(old[i]));
-    std::free(old);
-  }
-
-  TShard FShards[std::size_t(1) << kShardBits];
+  std::atomic<std::atomic<TObjectTag>*> FLeaves[kLeaves];
 };
 
-constinit TLiveObjects LiveObjects;
-
-// The object whose Free took it out of the table last on this thread: its destructor need not
-// look again (one that nests another's freeing looks again, and finds nothing).
-thread_local const TObject* tTakenOut = nullptr;
+constinit TObjectTags ObjectTags;
 
 }  // namespace
 
-TObject::TObject() noexcept { LiveObjects.Add(this); }
+TObject::TObject() noexcept { ObjectTags.Born(this); }
 
 TObject::~TObject() {
-  // A plain delete, or a member object: out of the table here.
-  if (tTakenOut == this) tTakenOut = nullptr;
-  else LiveObjects.Remove(this);
+  // A plain delete, or a member object: its tag goes here (Free took it already).
+  ObjectTags.Gone(this);
   DetachWeakRefs();
 }
 
-TObject* LiveObject(const void* p) noexcept {
-  return p && LiveObjects.Has(p) ? static_cast<TObject*>(const_cast<void*>(p)) : nullptr;
+TObjectTag ObjectTag(const void* p) noexcept { return ObjectTags.Of(p); }
+
+TObject* TaggedObject(const void* p, TObjectTag tag) noexcept {
+  return tag && ObjectTags.Of(p) == tag ? static_cast<TObject*>(const_cast<void*>(p)) : nullptr;
 }
 
 void TObject::Free() {
   // Gone for every reader from here on: weak references and list slots read nil.
-  LiveObjects.Remove(this);
+  const TObjectTag tag = ObjectTags.Gone(this);
   DetachWeakRefs();
   try {
     BeforeDestruction();
   } catch (...) {
-    LiveObjects.Add(this);  // not freed after all
+    if (tag) ObjectTags.Back(this, tag);  // not freed after all
     throw;
   }
-  tTakenOut = this;
   delete this;
 }
 

@@ -4,6 +4,7 @@
 // (so AfterConstruction runs once the whole constructor chain has), destruction through Free
 // (so BeforeDestruction runs while the object is still whole), typed events, and interfaces.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,7 +38,7 @@ class TObject : public TWeakTarget {
   static TClassInfo* StaticClassInfo();
   static TClass StaticClass() { return StaticClassInfo(); }
 
-  // Every object is known by its address while it lives (LiveObject).
+  // Every object takes a tag at its address while it lives (ObjectTag).
   TObject() noexcept;
   TObject(const TObject&) = delete;
   TObject& operator=(const TObject&) = delete;
@@ -54,7 +55,7 @@ class TObject : public TWeakTarget {
   virtual void AfterConstruction() {}
   // Called by Free before the destructor chain, while every override is still reachable.
   virtual void BeforeDestruction() {}
-  // Weak references and LiveObject read nil from here on; then BeforeDestruction, then the
+  // Weak references and ObjectTag read nil from here on; then BeforeDestruction, then the
   // destructors.
   void Free();
 
@@ -100,12 +101,20 @@ using TAutoFree = std::unique_ptr<T, TFreeObject>;
 Variant VarFromObject(const TObject* obj);
 TObject* VarToObject(const Variant& v);
 
-// The object living at p, or nil when none does (p was never an object, or its object is freed or
-// being freed: through Free from its start, a plain delete only from TObject's own destructor,
-// after the derived ones). Decided by the address alone: what p points at is never read, so a list slot that
-// still holds a freed object is read safely. An address a new object has taken since reads as that
-// object.
-TObject* LiveObject(const void* p) noexcept;
+// An object's identity beside its address. Lists keep plain pointers, and a slot may still hold an
+// object freed since (by a script, by native code, by its owner) after another object has taken its
+// address. Each object takes a tag at its address when it is made, different from the tag of every
+// object that lived there before; a slot keeps the tag of what it stored beside the pointer, and
+// TaggedObject answers the object only while the object at that address still bears the tag: a
+// freed object reads nil, and so does whatever took its address since. Decided by the address
+// alone, what p points at is never read.
+using TObjectTag = std::uint32_t;
+// The tag of the object living at p; 0 when none does (p was never an object, or points inside
+// one, or its object is freed or being freed: through Free from its start, a plain delete only
+// from TObject's own destructor, after the derived ones).
+TObjectTag ObjectTag(const void* p) noexcept;
+// p as the object it was when tag was taken, or nil when that object is gone (or tag is 0).
+TObject* TaggedObject(const void* p, TObjectTag tag) noexcept;
 
 // Runs AfterConstruction; when it raises, the object is freed and the exception goes on.
 void RunAfterConstruction(TObject* obj);

@@ -18,8 +18,12 @@ void TStrings::IndexError(int index) const {
 
 TObject* TStrings::GetObject(int) const { return nullptr; }
 
+TObjectTag TStrings::GetObjectTag(int index) const { return ObjectTag(GetObject(index)); }
+
+// Copies and moves below carry the slot's object only while it is the one stored: a gone one
+// becomes nil, never a dangling pointer or whatever took its address.
 void TStrings::Put(int index, const std::string& s) {
-  TObject* obj = GetObject(index);
+  TObject* obj = HeldObject(index);
   BeginUpdate();
   try {
     Delete(index);
@@ -54,7 +58,7 @@ void TStrings::AddStrings(const TStrings* other) {
   if (!other) return;
   BeginUpdate();
   try {
-    for (int i = 0; i < other->GetCount(); ++i) AddObject(other->Get(i), other->GetObject(i));
+    for (int i = 0; i < other->GetCount(); ++i) AddObject(other->Get(i), other->HeldObject(i));
   } catch (...) {
     EndUpdate();
     throw;
@@ -66,8 +70,8 @@ void TStrings::Exchange(int a, int b) {
   BeginUpdate();
   try {
     std::string sa = Get(a), sb = Get(b);
-    TObject* oa = GetObject(a);
-    TObject* ob = GetObject(b);
+    TObject* oa = HeldObject(a);
+    TObject* ob = HeldObject(b);
     Put(a, sb);
     PutObject(a, ob);
     Put(b, sa);
@@ -84,7 +88,7 @@ void TStrings::Move(int curIndex, int newIndex) {
   BeginUpdate();
   try {
     std::string s = Get(curIndex);
-    TObject* o = GetObject(curIndex);
+    TObject* o = HeldObject(curIndex);
     Delete(curIndex);
     InsertObject(newIndex, s, o);
   } catch (...) {
@@ -351,7 +355,7 @@ TStringList::~TStringList() {
   // Freed without Free: owned objects still go.
   if (FOwnsObjects)
     for (auto& item : FList)
-      if (TObject* o = std::exchange(item.O, nullptr)) {
+      if (TObject* o = TaggedObject(std::exchange(item.O, nullptr), item.T)) {
         try {
           o->Free();
         } catch (...) {
@@ -390,6 +394,11 @@ TObject* TStringList::GetObject(int index) const {
   return FList[std::size_t(index)].O;
 }
 
+TObjectTag TStringList::GetObjectTag(int index) const {
+  if (index < 0 || index >= GetCount()) IndexError(index);
+  return FList[std::size_t(index)].T;
+}
+
 void TStringList::Put(int index, const std::string& s) {
   if (FSorted) throw EStringListError("Operation not allowed on sorted list");
   if (index < 0 || index >= GetCount()) IndexError(index);
@@ -401,13 +410,15 @@ void TStringList::Put(int index, const std::string& s) {
 void TStringList::PutObject(int index, TObject* obj) {
   if (index < 0 || index >= GetCount()) IndexError(index);
   Changing();
-  FList[std::size_t(index)].O = obj;
+  TItem& item = FList[std::size_t(index)];
+  item.O = obj;
+  item.T = ObjectTag(obj);
   Changed();
 }
 
 void TStringList::InsertItem(int index, const std::string& s, TObject* obj) {
   Changing();
-  FList.insert(FList.begin() + index, TItem{s, obj});
+  FList.insert(FList.begin() + index, TItem{s, obj, ObjectTag(obj)});
   Changed();
 }
 
@@ -432,7 +443,8 @@ int TStringList::Add(const std::string& s) {
 void TStringList::Delete(int index) {
   if (index < 0 || index >= GetCount()) IndexError(index);
   Changing();
-  TObject* obj = FList[std::size_t(index)].O;
+  // An owned object freed while the list held it (by a script, by native code) is not freed again.
+  TObject* obj = TaggedObject(FList[std::size_t(index)].O, FList[std::size_t(index)].T);
   FList.erase(FList.begin() + index);
   if (FOwnsObjects && obj) obj->Free();
   Changed();
@@ -445,7 +457,7 @@ void TStringList::Clear() {
   old.swap(FList);
   if (FOwnsObjects)
     for (auto& item : old)
-      if (item.O) item.O->Free();
+      if (TObject* obj = TaggedObject(item.O, item.T)) obj->Free();
   Changed();
 }
 

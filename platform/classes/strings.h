@@ -31,6 +31,12 @@ class TStrings : public TPersistent {
   int Count() const { return GetCount(); }
   std::string Strings(int index) const { return Get(index); }
   TObject* Objects(int index) const { return GetObject(index); }
+  // The tag (object.h) of the object the slot stored. A list that keeps it beside the slot answers
+  // that; the base can only answer the tag of whatever lives at the slot's address now.
+  virtual TObjectTag GetObjectTag(int index) const;
+  // The object the slot stored while it lives; nil once it is gone, also when another object has
+  // taken its address since (for a list that keeps tags). What scripts and copies read.
+  TObject* HeldObject(int index) const { return TaggedObject(GetObject(index), GetObjectTag(index)); }
   virtual int Add(const std::string& s);
   // Virtual so that a list with its own rule for duplicates (the first line wins) keeps it when
   // reached through TStrings (AddStrings, Assign, any caller holding the base).
@@ -116,6 +122,7 @@ class TStringList : public TStrings {
   int GetCount() const override { return int(FList.size()); }
   std::string Get(int index) const override;
   TObject* GetObject(int index) const override;
+  TObjectTag GetObjectTag(int index) const override;
   void Put(int index, const std::string& s) override;
   void PutObject(int index, TObject* obj) override;
   void Insert(int index, const std::string& s) override;
@@ -152,6 +159,7 @@ class TStringList : public TStrings {
   struct TItem {
     std::string S;
     TObject* O = nullptr;
+    TObjectTag T = 0;  // O's tag when it was stored
   };
   std::vector<TItem> FList;
   bool FSorted = false;

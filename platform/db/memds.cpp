@@ -1822,3 +1822,7 @@ Variant TMemDataSet::Lookup(const std::string& KeyFields, const Variant& KeyValu
 }
 
 }  // namespace qor
+
+// This unit's macros end with it (units compile together in batches).
+#undef QOR_POISON
+#undef QOR_UNPOISON

@@ -28,6 +28,9 @@ constexpr bool OwnHeap = true;
 // compiled at start-up) would otherwise stop for a page fault at every 4 KB it first touches, and
 // on a virtual machine a fault costs many microseconds. Only what is touched becomes resident.
 void AdviseLargePages() noexcept {
+  // Called in every build, so that no build finds it unused (clang would, where a discarded branch
+  // is its only caller).
+  if constexpr (!OwnHeap) return;
   constexpr std::size_t reserve = 30 * 1024 * 1024;  // below the mmap threshold: taken from the heap
   constexpr std::uintptr_t large = 2 * 1024 * 1024;
   void* p = std::malloc(reserve);
@@ -47,7 +50,7 @@ void SetUpMemoryManager() noexcept {
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
   mallopt(M_TOP_PAD, 16 * 1024 * 1024);
-  if constexpr (OwnHeap) AdviseLargePages();
+  AdviseLargePages();
 #endif
 }
 

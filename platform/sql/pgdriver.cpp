@@ -1219,3 +1219,7 @@ std::optional<std::string> TPgConnection::CommitTicket() {
 }
 
 }  // namespace qor
+
+// This unit's macros end with it (units compile together in batches).
+#undef QOR_PQ_FUNCTIONS
+#undef QOR_PQ_OPTIONAL

@@ -1287,3 +1287,9 @@ void InitDBCtrlsUnit() {
 }
 
 }  // namespace qor
+
+// This unit's macros end with it (units compile together in batches).
+#undef QOR_DB_FIELD_COMMON
+#undef QOR_DB_FIELD_CTOR
+#undef QOR_LOOKUP_COMMON
+#undef QOR_LOOKUP_SETTERS

@@ -1196,6 +1196,9 @@ void TStringGridStrings::Put(int i, const std::string& s) {
 TObject* TStringGridStrings::GetObject(int i) const {
   return FColumn ? FGrid->Objects(FIndex, i) : FGrid->Objects(i, FIndex);
 }
+TObjectTag TStringGridStrings::GetObjectTag(int i) const {
+  return FColumn ? FGrid->ObjectTag(FIndex, i) : FGrid->ObjectTag(i, FIndex);
+}
 void TStringGridStrings::PutObject(int i, TObject* obj) {
   if (FColumn) FGrid->SetObjects(FIndex, i, obj);
   else FGrid->SetObjects(i, FIndex, obj);
@@ -1257,16 +1260,25 @@ TObject* TStringGrid::Objects(int ACol, int ARow) const {
   return it == FCells.end() ? nullptr : it->second.Object;
 }
 
+TObjectTag TStringGrid::ObjectTag(int ACol, int ARow) const {
+  CheckCell(ACol, ARow);
+  auto it = FCells.find(Key(ACol, ARow));
+  return it == FCells.end() ? 0 : it->second.Tag;
+}
+
 void TStringGrid::SetObjects(int ACol, int ARow, TObject* v) {
   CheckCell(ACol, ARow);
   auto it = FCells.find(Key(ACol, ARow));
   if (it == FCells.end()) {
     if (!v) return;
-    FCells[Key(ACol, ARow)].Object = v;
+    TCell& cell = FCells[Key(ACol, ARow)];
+    cell.Object = v;
+    cell.Tag = qor::ObjectTag(v);
   } else if (!v && it->second.Text.empty()) {
     FCells.erase(it);
   } else {
     it->second.Object = v;
+    it->second.Tag = qor::ObjectTag(v);
   }
 }
 
@@ -1413,7 +1425,7 @@ void InitGridsUnit() {
   DefineClass<TStringGrid>()
       .Method("Cells", &TStringGrid::Cells)
       .Method("SetCells", &TStringGrid::SetCells)
-      .Method("Objects", &TStringGrid::Objects)
+      .Method("Objects", &TStringGrid::HeldObject)
       .Method("SetObjects", &TStringGrid::SetObjects)
       .Method("Cols", &TStringGrid::Cols)
       .Method("Rows", &TStringGrid::Rows);

@@ -306,6 +306,7 @@ class TStringGridStrings : public TStrings {
   std::string Get(int index) const override;
   void Put(int index, const std::string& s) override;
   TObject* GetObject(int index) const override;
+  TObjectTag GetObjectTag(int index) const override;
   void PutObject(int index, TObject* obj) override;
   // Fills the first empty cell; a full line raises.
   int Add(const std::string& s) override;
@@ -327,6 +328,11 @@ class TStringGrid : public TDrawGrid {
   std::string Cells(int ACol, int ARow) const;
   void SetCells(int ACol, int ARow, const std::string& v);
   TObject* Objects(int ACol, int ARow) const;
+  // The tag of the object the cell stored (object.h); a script reads the cell's object through it.
+  TObjectTag ObjectTag(int ACol, int ARow) const;
+  // The cell's object while it is the one stored (nil once freed, whatever took its address):
+  // what a script reads as Objects.
+  TObject* HeldObject(int ACol, int ARow) const { return TaggedObject(Objects(ACol, ARow), ObjectTag(ACol, ARow)); }
   void SetObjects(int ACol, int ARow, TObject* v);
   TStrings* Cols(int Index);
   void SetCols(int Index, TStrings* v) { Cols(Index)->Assign(v); }
@@ -348,6 +354,7 @@ class TStringGrid : public TDrawGrid {
   struct TCell {
     std::string Text;
     TObject* Object = nullptr;
+    TObjectTag Tag = 0;  // Object's tag when it was stored
   };
   static std::int64_t Key(int c, int r) { return (std::int64_t(r) << 32) | std::uint32_t(c); }
   void CheckCell(int ACol, int ARow) const;

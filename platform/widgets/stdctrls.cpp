@@ -629,6 +629,11 @@ TObject* TItemStrings::GetObject(int index) const {
   return FItems[std::size_t(index)].Obj;
 }
 
+TObjectTag TItemStrings::GetObjectTag(int index) const {
+  if (index < 0 || index >= GetCount()) IndexError(index);
+  return FItems[std::size_t(index)].Tag;
+}
+
 void TItemStrings::Put(int index, const std::string& s) {
   if (index < 0 || index >= GetCount()) IndexError(index);
   FItems[std::size_t(index)].S = s;
@@ -637,7 +642,9 @@ void TItemStrings::Put(int index, const std::string& s) {
 
 void TItemStrings::PutObject(int index, TObject* obj) {
   if (index < 0 || index >= GetCount()) IndexError(index);
-  FItems[std::size_t(index)].Obj = obj;
+  TItem& item = FItems[std::size_t(index)];
+  item.Obj = obj;
+  item.Tag = ObjectTag(obj);
 }
 
 void TItemStrings::Insert(int index, const std::string& s) {

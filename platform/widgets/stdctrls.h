@@ -338,6 +338,7 @@ class TItemStrings : public TStrings {
   int GetCount() const override { return int(FItems.size()); }
   std::string Get(int index) const override;
   TObject* GetObject(int index) const override;
+  TObjectTag GetObjectTag(int index) const override;
   void Put(int index, const std::string& s) override;
   void PutObject(int index, TObject* obj) override;
   void Insert(int index, const std::string& s) override;
@@ -358,6 +359,7 @@ class TItemStrings : public TStrings {
   struct TItem {
     std::string S;
     TObject* Obj = nullptr;
+    TObjectTag Tag = 0;  // Obj's tag when it was stored
   };
   TWinControl* FControl;
   std::vector<TItem> FItems;

@@ -232,3 +232,6 @@ const TPropKeyArg ArgsParam[2] = {Plain(katStrRun), Plain(katStrRun, true)};
 const TPropKeyArg ArgsFileOps[2] = {Plain(katStrRun, true), Plain(katStrRun, true)};
 
 }  // namespace qor
+
+// This unit's macros end with it (units compile together in batches).
+#undef QOR_COUNT

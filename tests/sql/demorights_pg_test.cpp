@@ -710,3 +710,9 @@ TEST_F(PgDemoRights, AClientsDeleteNamesWhatHoldsIt) {
   EXPECT_NE(all.Text.find("У клиента 1 есть заказы, платежи, документы: сначала удалите их"), std::string::npos)
       << all.Text;
 }
+
+// This unit's macros end with it (units compile together in batches).
+#undef ADMIN3
+#undef DENIED
+#undef LIST3
+#undef kBook
