@@ -2113,15 +2113,65 @@ std::string TQORCustomDBGrid::TitleLine() {
   return line;
 }
 
-std::vector<std::string> PastedLines(const std::string& Text) {
-  if (Text.find('\n') == std::string::npos) return {};
-  std::vector<std::string> lines = Split(Text, "\n");
-  for (std::string& l : lines)
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-  if (!lines.empty() && lines.back().empty()) lines.pop_back();
-  // One cell copied from a spreadsheet comes with its line end: a value, not a table of one row.
-  if (lines.size() == 1 && lines[0].find('\t') == std::string::npos) return {};
-  return lines;
+namespace {
+// A spreadsheet's quoted cell at Text[From] ('"'): its value and the position after its closing
+// quote; nothing when the quotes are not a spreadsheet's (no line break, tab or doubled quote
+// inside, or text after the closing quote before the cell ends).
+bool QuotedCell(const std::string& Text, std::size_t From, std::string& Value, std::size_t& End) {
+  std::string inner;
+  bool needed = false;
+  for (std::size_t j = From + 1; j < Text.size(); ++j) {
+    const char c = Text[j];
+    if (c == '"') {
+      if (j + 1 < Text.size() && Text[j + 1] == '"') {
+        inner += '"';
+        needed = true;
+        ++j;
+        continue;
+      }
+      const std::size_t after = j + 1;
+      if (!needed || (after < Text.size() && Text[after] != '\t' && Text[after] != '\r' && Text[after] != '\n'))
+        return false;
+      Value = std::move(inner);
+      End = after;
+      return true;
+    }
+    needed = needed || c == '\n' || c == '\r' || c == '\t';
+    inner += c;
+  }
+  return false;
+}
+}  // namespace
+
+std::vector<std::vector<std::string>> PastedRows(const std::string& Text) {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> row;
+  std::size_t i = 0;
+  const std::size_t n = Text.size();
+  while (i < n) {
+    std::string cell;
+    std::size_t end = 0;
+    if (Text[i] == '"' && QuotedCell(Text, i, cell, end)) {
+      i = end;
+    } else {
+      end = Text.find_first_of("\t\r\n", i);
+      if (end == std::string::npos) end = n;
+      cell = Text.substr(i, end - i);
+      i = end;
+    }
+    row.push_back(std::move(cell));
+    if (i < n && Text[i] == '\t') {
+      ++i;
+      if (i == n) row.emplace_back();  // the last cell, empty
+      continue;
+    }
+    if (i < n && Text[i] == '\r') ++i;
+    if (i < n && Text[i] == '\n') ++i;
+    rows.push_back(std::move(row));
+    row.clear();
+  }
+  if (!row.empty()) rows.push_back(std::move(row));
+  return rows;
 }
 
 void TQORCustomDBGrid::CopyToClipboard(bool AllRows, bool Titles, bool SelectedOnly, char DecimalChar) {
@@ -2174,26 +2224,27 @@ void TQORCustomDBGrid::PasteFromClipboard(TShiftState Mode) {
     if (v && EditAllowedOrTold()) PasteIntoAllRows(v, text);
     return;
   }
-  std::vector<std::string> lines = PastedLines(text);
-  if (lines.empty()) {
+  const std::vector<std::vector<std::string>> rows = PastedRows(text);
+  if (rows.size() <= 1 && (rows.empty() || rows[0].size() == 1)) {
     // One value: the current cell takes it as if typed.
     TQORDBVector* v = Columns()->Items(VectorIndex());
     if (!v || !EditAllowedOrTold()) return;
     EditData();
-    const std::size_t end = text.find_last_not_of("\r\n");
-    v->SetEditText(PastedValue(v, text.substr(0, end == std::string::npos ? 0 : end + 1)));
+    v->SetEditText(PastedValue(v, rows.empty() ? std::string() : rows[0][0]));
     return;
   }
   std::size_t first = 0;
   const std::string titles = TitleLine();
-  if (lines[0] == titles || lines[0] + "\t" == titles) first = 1;
-  if (first == lines.size()) return;
+  std::string head;
+  for (std::size_t k = 0; k < rows[0].size(); ++k) head += (k ? "\t" : "") + rows[0][k];
+  if (head == titles || head + "\t" == titles) first = 1;
+  if (first == rows.size()) return;
   // Every row pasted is a new record: the right to create decides before the first is begun.
   if (!InsertAllowedOrTold()) return;
   const int from = Mode.Contains(ssShift) || Mode.Contains(ssCtrl) ? VectorIndex() : 0;
   InPasteBatch(ds, [&] {
-    for (std::size_t l = first; l < lines.size(); ++l) {
-      std::vector<std::string> values = Split(lines[l], "\t");
+    for (std::size_t l = first; l < rows.size(); ++l) {
+      const std::vector<std::string>& values = rows[l];
       ds->Append();
       for (std::size_t k = 0; k < values.size(); ++k) {
         TQORDBVector* v = Columns()->Items(from + int(k));

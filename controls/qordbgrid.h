@@ -153,10 +153,12 @@ inline constexpr const char* RefusedDeleteText = "Удаление записе�
 // The lines of a title's caption: CR, LF and CR LF each break a line.
 int CaptionLineCount(const std::string& Caption);
 
-// The rows of a pasted table: lines ended by CR LF (as Windows programs copy them) or by LF
-// alone (as Linux programs do), a last line end not making an empty row. One line without a tab,
-// with or without its line end (a spreadsheet's one cell), is a value and no table: empty.
-std::vector<std::string> PastedLines(const std::string& Text);
+// The rows of pasted text, each a list of its cells: lines ended by CR LF (as Windows programs
+// copy them) or by LF alone (as Linux programs do), a last line end not making an empty row; cells
+// parted by tabs. A spreadsheet quotes a cell that holds a line break, a tab or a quote ("" for a
+// quote): such a cell is one value; quotes it did not write stay the value's own. One row of one
+// cell is a value, no table.
+std::vector<std::vector<std::string>> PastedRows(const std::string& Text);
 
 // A string column named FILEPATH... that may be edited: it offers the ellipsis button.
 bool IsFilePathVector(TQORCustomDBGrid* Grid, TQORDBVector* Vector);

@@ -50,7 +50,14 @@ bool ToggleAccessCell(TDataSet* DataSet, const std::string& FieldName, const boo
   TField* other = DataSet->FieldByName(granted ? "DENIED" : "GRANTED");
   if (!grantOnly) own->SetAsBoolean(!own->AsBoolean());
   other->SetAsBoolean(false);
-  DataSet->Post();
+  // A click refused (by the server: rights are an administrator's) leaves no row behind to be
+  // offered for saving again; the refusal is told by whoever catches it.
+  try {
+    DataSet->Post();
+  } catch (...) {
+    DataSet->Cancel();
+    throw;
+  }
   return true;
 }
 

@@ -510,17 +510,15 @@ void TCustomBrowFrame::TreeViewActionExecute(TObject*) {
   if (TreeViewAction) TreeViewAction->SetChecked(TreeListViewSplitter->Visible());
 }
 
-// "Обновить": the tree is built anew, the expanded nodes and the selected one come back; ticks in
-// the status text show it works. What is typed beside the tree is asked about first, as another
-// node asks: Cancel keeps it and rebuilds nothing.
-void TCustomBrowFrame::TreeReCreateMIClick(TObject*) {
-  if (ViewCanGo(this)) RebuildTree();
-}
+void TCustomBrowFrame::TreeReCreateMIClick(TObject*) { RebuildTree(); }
 
 void TCustomBrowFrame::TreeReCreateTimerTimer(TObject*) { SetStatusText(" ."); }
 
+// "Обновить" (and a script's RebuildTree): the tree is built anew, the expanded nodes and the
+// selected one come back; ticks in the status text show it works. What is typed beside the tree is
+// asked about first, as another node asks: Cancel keeps it and rebuilds nothing.
 void TCustomBrowFrame::RebuildTree() {
-  if (!DBTreeView) return;
+  if (!DBTreeView || !ViewCanGo(this)) return;
   TreeGroupBox->SetVisible(false);
   // Ticking from the first text on: a status window that lets time pass shows the ticks after it.
   if (TreeReCreateTimer) TreeReCreateTimer->SetEnabled(true);
@@ -538,10 +536,14 @@ void TCustomBrowFrame::RebuildTree() {
     beforeScroll = std::exchange(roots->BeforeScroll, {});
     afterScroll = std::exchange(roots->AfterScroll, {});
   }
-  std::vector<Variant> expanded;
-  for (TTreeNode* n = DBTreeView->Items()->GetFirstNode(); n; n = n->GetNext())
-    if (n->Expanded()) expanded.push_back(DBNodeID(n));
-  const Variant selected = DBTreeView->Selected() ? DBNodeID(DBTreeView->Selected()) : Variant();
+  if (DBTreeView->Items()->GetFirstNode()) {
+    FShownExpanded.clear();
+    for (TTreeNode* n = DBTreeView->Items()->GetFirstNode(); n; n = n->GetNext())
+      if (n->Expanded()) FShownExpanded.push_back(DBNodeID(n));
+    FShownSelected = DBTreeView->Selected() ? DBNodeID(DBTreeView->Selected()) : Variant();
+  }
+  const std::vector<Variant> expanded = FShownExpanded;
+  const Variant selected = FShownSelected;
   auto restore = [&] {
     DBTreeView->OnChange = change;
     DBTreeView->OnChanging = changing;
@@ -553,11 +555,13 @@ void TCustomBrowFrame::RebuildTree() {
     TreeGroupBox->SetVisible(true);
   };
   try {
-    DBTreeView->Items()->Clear();
+    // The roots are read before the nodes go: a server that does not answer leaves the tree as it
+    // was.
     if (roots) {
       roots->Close();
       roots->Open();
     }
+    DBTreeView->Items()->Clear();
     for (const Variant& id : expanded) {
       DBTreeView->SelectID(id);
       if (TTreeNode* n = DBTreeView->FindNodeByID(id)) n->Expand(false);
@@ -578,8 +582,22 @@ void TCustomBrowFrame::RebuildTree() {
 // A timer's tick (or the refresh after a save) asks nobody: while something typed waits beside
 // the tree (a row in edit or insert: an open cell editor and a job's changed script are such rows)
 // it rebuilds nothing; the next tick, save or "Обновить" does.
+// A tick that meets the server away says so once: a tick after a failed one, or one that finds the
+// roots closed (by the recovery of a lost transaction, which told it already), fails silently, the
+// tree staying as it was, until a rebuild succeeds.
 void TCustomBrowFrame::WMRebuildTree(TMessage&) {
-  if (!TMainDM::HasRowsInEdit(this)) RebuildTree();
+  if (TMainDM::HasRowsInEdit(this) || !DBTreeView) return;
+  TDataSet* roots = DBTreeView->RootSource() ? DBTreeView->RootSource()->DataSet() : nullptr;
+  const bool told = FTickFailed || (roots && !roots->Active());
+  try {
+    RebuildTree();
+  } catch (const Exception& E) {
+    FTickFailed = true;
+    if (!told) throw;
+    SetStatusText(" " + ServerErrorText(E));
+    return;
+  }
+  FTickFailed = false;
 }
 
 // ---------------------------------------------------------------------------------------------

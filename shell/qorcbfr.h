@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "controls/qorrefs.h"
 #include "platform/widgets/treeview.h"
@@ -156,6 +157,12 @@ class TCustomBrowFrame : public TToolFrame, public IXQORClientForm, public IXQOR
   // The selected node in a new browser window (".Дерево" on "дерево_элемент").
   void OpenNodeWindow();
   int FChangeState = 3;
+  // What the tree showed when it last had nodes (its expanded nodes, the selected one): a rebuild
+  // brings it back, also after one that failed left the tree without nodes.
+  std::vector<Variant> FShownExpanded;
+  Variant FShownSelected;
+  // The last tick's rebuild failed (and was told).
+  bool FTickFailed = false;
   Variant FPendingID;
   Variant FDragID;
   Variant FDropID;

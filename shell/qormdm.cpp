@@ -173,11 +173,13 @@ void TMainDM::ExecuteHere(TAction* Action) {
     Action->Execute();
 }
 
+// Posted: a save made inside a card (a modal form, a box) refreshes the windows behind it once it
+// closes, not under it.
 void TMainDM::SendRefreshMessages() {
   TCustomForm* main = Application ? Application->MainForm() : nullptr;
   if (!main || !OpForm) return;
-  if (OpForm->RefreshLookupsOnSave()) main->Perform(WM_QOR_REFRESHLOOKUPS, 0, 0);
-  if (OpForm->RefreshTreeOnSave()) main->Perform(WM_QOR_REFRESHTREE, 0, 0);
+  if (OpForm->RefreshLookupsOnSave()) Application->PostMessage(main, WM_QOR_REFRESHLOOKUPS);
+  if (OpForm->RefreshTreeOnSave()) Application->PostMessage(main, WM_QOR_REFRESHTREE);
 }
 
 void TMainDM::CommitActionExecute(TObject* Sender) {
@@ -321,14 +323,23 @@ int TMainDM::AskAndPostRows(TWinControl* Scope, bool Pending) {
   const int answer = AskYesNoCancel("Сохранить изменения?");
   if (answer == mrCancel) return mrCancel;
   const bool save = answer == mrYes;
-  // Posting stores what the open cell editors and edit boxes hold, as Enter in them would.
+  // Posting stores what the open cell editors and edit boxes hold, as Enter in them would. A row
+  // the server refuses for want of rights can never be saved: it is given up with the refusal's
+  // words and not offered again; one refused for its values stays for the user to mend.
   try {
     for (const TWeakRef& r : rows)
       if (TDataSet* ds = AliveDataSet(r); IsEditing(ds)) {
-        if (save)
-          ds->Post();
-        else
+        if (!save) {
           ds->Cancel();
+          continue;
+        }
+        try {
+          ds->Post();
+        } catch (const ESqlError& E) {
+          if (E.SqlState() != "42501") throw;
+          ds->Cancel();
+          ShowExceptionWarning("Ошибка сохранения", &E);
+        }
       }
   } catch (Exception& E) {
     ShowExceptionWarning("Ошибка сохранения", &E);

@@ -83,6 +83,8 @@ std::intptr_t ShiftStateToKeys(TShiftState s) {
 // Mouse capture and the drag in progress.
 namespace {
 TControl* gCapture = nullptr;
+// The button releases the controls have been told of, heard or not.
+std::uint64_t gReleases = 0;
 
 struct TDragInfo {
   TControl* Source = nullptr;
@@ -124,9 +126,11 @@ void DragStart() {
 
 void DragMoveTo(TPoint screen) {
   TControl* target = FindDragTarget(screen, false);
+  // A window behind a wait takes no drop and hears nothing of a drag over it.
+  if (target && TWait::Unheard(target)) target = nullptr;
   TObject* src = DragSourceObject();
   gDrag.Object->DragPos = screen;
-  if (target != gDrag.Target && gDrag.Target) {
+  if (target != gDrag.Target && gDrag.Target && !TWait::Unheard(gDrag.Target)) {
     TPoint p = gDrag.Target->ScreenToClient(screen);
     bool acc = false;
     gDrag.Target->DragOver(src, p.X, p.Y, dsDragLeave, acc);
@@ -144,7 +148,7 @@ void DragMoveTo(TPoint screen) {
 void DragFinish(bool drop, TPoint screen) {
   if (!gDrag.Source) return;
   TControl* source = gDrag.Source;
-  TControl* target = (drop && gDrag.Accepted) ? gDrag.Target : nullptr;
+  TControl* target = (drop && gDrag.Accepted && !TWait::Unheard(gDrag.Target)) ? gDrag.Target : nullptr;
   TObject* src = DragSourceObject();
   TCursor saved = gDrag.SavedCursor;
   bool started = gDrag.Started;
@@ -172,6 +176,27 @@ void DragFinish(bool drop, TPoint screen) {
     throw;
   }
   if (owns && obj) obj->Free();
+}
+// The drag in progress ends with no drop and no handler; the source and the target drop what it
+// marked.
+void DragCancel() {
+  if (!gDrag.Source) return;
+  if (gDrag.Started && Screen) Screen->SetCursor(gDrag.SavedCursor);
+  TWeakRef source(gDrag.Source), target(gDrag.Target);
+  if (gCapture == gDrag.Source) gCapture = nullptr;
+  DragReset();
+  for (const TWeakRef& r : {source, target})
+    if (auto* c = static_cast<TControl*>(static_cast<TObject*>(r.Get()))) c->CancelMode();
+}
+
+// The press the release belongs to ends without its effect: the drag begun by it ends with no drop
+// and no handler, the capture goes, and every control the press reached drops its mode.
+void EndPressUnheard(TControl* at) {
+  TWeakRef self(at), captured(gCapture);
+  DragCancel();
+  gCapture = nullptr;
+  for (const TWeakRef& r : {self, captured})
+    if (auto* c = static_cast<TControl*>(static_cast<TObject*>(r.Get()))) c->CancelMode();
 }
 }  // namespace
 
@@ -626,6 +651,11 @@ void TControl::WMMouseDown(TMessage& m, TMouseButton b) {
   if (b == mbLeft && FDragMode == dmAutomatic && FDragKind == dkDrag) BeginDrag(false);
   if (!self.Get()) return;
   if (!FControlStyle.Contains(csNoStdEvents)) MouseDown(b, shift, x, y);
+}
+
+void TControl::CancelMode() {
+  FControlState.Exclude(csClicked);
+  FControlState.Exclude(csLButtonDown);
 }
 
 void TControl::WMMouseUp(TMessage& m, TMouseButton b) {
@@ -1379,6 +1409,8 @@ bool TWinControl::DoKeyPressPath(std::string& Key) {
 }
 
 bool TWinControl::DoKeyUpPath(std::uint16_t& Key, TShiftState Shift) {
+  // The release of a key pressed behind a wait (or before it) reaches no handler there.
+  if (TWait::Unheard(this)) return true;
   TCustomForm* form = qor::GetParentForm(this);
   TWeakRef self(this);
   if (form && form != this && form->KeyPreview()) {
@@ -1391,17 +1423,25 @@ bool TWinControl::DoKeyUpPath(std::uint16_t& Key, TShiftState Shift) {
 
 // --- From the backend ---
 void TWinControl::NativeMouse(std::uint32_t Msg, TShiftState Shift, int X, int Y, int WheelDelta) {
-  // A press, a double click or a wheel turn behind a wait or on a disabled control does nothing;
-  // a release and a move still pass, so that a press made before the wait began ends where it
-  // began and no press stays armed.
+  if (Msg == WM_LBUTTONUP || Msg == WM_RBUTTONUP || Msg == WM_MBUTTONUP) ++gReleases;
+  // A press, a double click or a wheel turn behind a wait or on a disabled control does nothing.
   if ((Msg == WM_LBUTTONDOWN || Msg == WM_RBUTTONDOWN || Msg == WM_MBUTTONDOWN || Msg == WM_LBUTTONDBLCLK ||
        Msg == WM_RBUTTONDBLCLK || Msg == WM_MBUTTONDBLCLK || Msg == WM_MOUSEWHEEL) &&
       TurnedAway(this))
     return;
+  // Behind a wait a move reaches nothing (a drag, a selection, a handler that would change what the
+  // wait asks about); a release ends the press made before the wait without its effect.
+  if (TWait::Unheard(this)) {
+    if (Msg == WM_LBUTTONUP || Msg == WM_RBUTTONUP || Msg == WM_MBUTTONUP) EndPressUnheard(this);
+    return;
+  }
   TPoint screen = ClientToScreen(Point(X, Y));
   if (Mouse) Mouse->NoteCursorPos(screen);
-  // A drag in progress sees the pointer first.
-  if (gDrag.Source) {
+  // A drag in progress sees the pointer first; one whose source is behind a wait goes nowhere while
+  // the wait lasts (no target behind it hears of it), and a release ends it without a drop.
+  if (gDrag.Source && TWait::Unheard(gDrag.Source)) {
+    if (Msg == WM_LBUTTONUP || Msg == WM_RBUTTONUP || Msg == WM_MBUTTONUP) DragCancel();
+  } else if (gDrag.Source) {
     if (Msg == WM_MOUSEMOVE) {
       if (!gDrag.Started) {
         if (std::abs(screen.X - gDrag.StartPos.X) > gDrag.Threshold ||
@@ -1413,8 +1453,14 @@ void TWinControl::NativeMouse(std::uint32_t Msg, TShiftState Shift, int X, int Y
         return;
       }
     } else if ((Msg == WM_LBUTTONUP || Msg == WM_RBUTTONUP) && gDrag.Started) {
-      // Either button drops: a drag may be begun from code while the right one is held.
+      // Either button drops: a drag may be begun from code while the right one is held. The
+      // release ends the press it belongs to as well, which dropped and clicks nothing.
+      TControl* captured = gCapture;
+      TWeakRef self(this), capturedRef(captured);
       DragFinish(true, screen);
+      if (gCapture == captured) gCapture = nullptr;
+      for (const TWeakRef& r : {self, capturedRef})
+        if (auto* c = static_cast<TControl*>(static_cast<TObject*>(r.Get()))) c->CancelMode();
       return;
     } else if (Msg == WM_LBUTTONUP || Msg == WM_RBUTTONUP) {
       DragFinish(false, screen);
@@ -1458,7 +1504,16 @@ void TWinControl::NativeMouse(std::uint32_t Msg, TShiftState Shift, int X, int Y
     target->Perform(Msg, w, MakeLParam(screen.X, screen.Y));
     return;
   }
+  const bool press = Msg == WM_LBUTTONDOWN || Msg == WM_RBUTTONDOWN || Msg == WM_MBUTTONDOWN ||
+                     Msg == WM_LBUTTONDBLCLK || Msg == WM_RBUTTONDBLCLK || Msg == WM_MBUTTONDBLCLK;
+  const std::uint64_t released = gReleases;
+  TWeakRef targetRef(target);
   target->Perform(Msg, keys, MakeLParam(x, y));
+  // A press (or a move with it) whose release came while its handlers ran (behind a wait one of
+  // them opened: a question) ends now, without its effect: no capture, mode or drag begun by the
+  // handlers stays armed with no release to come.
+  if ((press || Msg == WM_MOUSEMOVE) && gReleases != released)
+    if (auto* t = static_cast<TControl*>(static_cast<TObject*>(targetRef.Get()))) EndPressUnheard(t);
 }
 
 void TWinControl::NativeFocusIn() {

@@ -310,6 +310,9 @@ class TControl : public TComponent {
   virtual void DragDrop(TObject* Source, int X, int Y);
   virtual void DoStartDrag(TDragObject*& DragObject);
   virtual void DoEndDrag(TObject* Target, int X, int Y);
+  // A press that ends behind a wait (TWait::Unheard) ends here, without its effect: no click, no
+  // drop, no handler; what the press set going (a mode, a mark) is dropped.
+  virtual void CancelMode();
   // OnContextPopup; true when it handled the request.
   virtual bool DoContextPopup(TPoint MousePos);
   // The visibility hook: called before Visible changes.

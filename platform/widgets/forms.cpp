@@ -1076,9 +1076,14 @@ bool TWait::Behind(const TComponent* c) {
   return Behind(WindowOf(c));
 }
 
-bool TWait::TurnedAway(const TControl* c) {
+bool TWait::Unheard(const TControl* c) {
+  if (!Any()) return false;
   const TCustomForm* window = WindowOf(c);
-  if (!window || !Behind(window)) return false;
+  return window && Behind(window);
+}
+
+bool TWait::TurnedAway(const TControl* c) {
+  if (!Unheard(c)) return false;
   for (const TWait* w = gWait; w; w = w->FOuter)
     if (auto* f = static_cast<TCustomForm*>(static_cast<TObject*>(w->FWindow.Get())); f && f->Visible()) {
       f->Activate();

@@ -1122,6 +1122,17 @@ void TCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) 
   if (self.Get()) TCustomControl::MouseUp(Button, Shift, X, Y);
 }
 
+// A sizing ends at the size it began with; a move or a selection ends where it is, moving nothing.
+void TCustomGrid::CancelMode() {
+  TCustomControl::CancelMode();
+  if (FGridState == gsColSizing || FGridState == gsRowSizing) {
+    (FGridState == gsColSizing ? FCols : FRows).SetSize(FSizingIndex, FSizingStart);
+    UpdateEdit();
+  }
+  FGridState = gsNormal;
+  Invalidate();
+}
+
 void TCustomGrid::DblClick() { TCustomControl::DblClick(); }
 
 bool TCustomGrid::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {

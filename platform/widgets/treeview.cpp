@@ -763,6 +763,11 @@ void TCustomTreeView::DoEndDrag(TObject* Target, int X, int Y) {
   TCustomControl::DoEndDrag(Target, X, Y);
 }
 
+void TCustomTreeView::CancelMode() {
+  TCustomControl::CancelMode();
+  SetDropTarget(nullptr);
+}
+
 // --- Painting ---
 void TCustomTreeView::Paint() {
   TCanvas* c = Canvas();

@@ -233,6 +233,7 @@ class TCustomTreeView : public TCustomControl {
   void DoStartDrag(TDragObject*& DragObject) override;
   void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) override;
   void DoEndDrag(TObject* Target, int X, int Y) override;
+  void CancelMode() override;
   void DblClick() override;
   void KeyDown(std::uint16_t& Key, TShiftState Shift) override;
   void KeyPress(std::string& Key) override;

@@ -5,7 +5,8 @@
 // shown before it began, other than its own, are behind it: nothing delivered to them may reach
 // what the wait uses. Presses, keys and close boxes to them are dropped (the wait's window comes
 // forward); messages posted to them and the ticks of their timers wait, in order, until the wait
-// ends; releases and moves pass, so no press stays armed. A window made or shown inside the wait
+// ends; releases and moves reach no handler either, and a release ends the press made before the
+// wait without its effect (no click, drop or node change), so no press stays armed. A window made or shown inside the wait
 // (a box, a window the modal form opens, Qt's own dialogs, a popup menu) is in front of it. What
 // belongs to no window (a data module's timer, the idle work) waits too. The innermost decides.
 
@@ -38,6 +39,10 @@ class TWait {
   // behind, and the wait's window comes forward to be answered. A window of no form of ours (Qt's
   // own dialogs and menus, which only the code running now can open) is in front.
   static bool TurnedAway(const TControl* c);
+  // A release, a move or the pointer's leave for the control's window: unheard when the window is
+  // behind (no handler runs; a release only ends its press, TControl::CancelMode). Judged as
+  // TurnedAway judges, without bringing anything forward.
+  static bool Unheard(const TControl* c);
 
  private:
   TWeakRef FWindow, FAlso;

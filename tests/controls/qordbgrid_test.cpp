@@ -698,26 +698,37 @@ TEST_F(DBGridTest, PasteRowsFromAnotherGrid) {
   DS->BeforePost = TDataSetNotifyEvent();
 }
 
-// The rows of a pasted table, whichever line ends the program that copied them wrote; a value,
-// with or without its line end (one cell copied from a spreadsheet), is no table.
-TEST(DBGridPaste, PastedLinesSplitAtCrLfAndAtLf) {
+// The rows of a pasted table, whichever line ends the program that copied them wrote, a row with
+// or without its line end; a spreadsheet's quoted cell (holding a line break, a tab or a quote) is
+// one value; a quote the spreadsheet did not write (a name in quotes) is the value's own; a value
+// with or without its line end is one cell.
+TEST(DBGridPaste, PastedRowsSplitAtLineEndsAndTabs) {
+  using TRows = std::vector<std::vector<std::string>>;
   const struct {
     const char* text;
-    std::vector<std::string> lines;
+    TRows rows;
   } cases[] = {
-      {"Один", {}},
+      {"Один", {{"Один"}}},
       {"", {}},
-      {"1\tОдин\r\n2\tДва\r\n", {"1\tОдин", "2\tДва"}},
-      {"1\tОдин\n2\tДва\n", {"1\tОдин", "2\tДва"}},
-      {"1\tОдин\n2\tДва", {"1\tОдин", "2\tДва"}},
-      {"Один\n", {}},
-      {"Один\r\n", {}},
-      {"1\tОдин\n", {"1\tОдин"}},
-      {"1\r\n\n2\n", {"1", "", "2"}},
+      {"1\tОдин\r\n2\tДва\r\n", {{"1", "Один"}, {"2", "Два"}}},
+      {"1\tОдин\n2\tДва\n", {{"1", "Один"}, {"2", "Два"}}},
+      {"1\tОдин\n2\tДва", {{"1", "Один"}, {"2", "Два"}}},
+      {"Один\n", {{"Один"}}},
+      {"Один\r\n", {{"Один"}}},
+      {"1\tОдин\n", {{"1", "Один"}}},
+      {"7\tСедьмой", {{"7", "Седьмой"}}},
+      {"7\tСедьмой\t", {{"7", "Седьмой", ""}}},
+      {"1\r\n\n2\n", {{"1"}, {""}, {"2"}}},
+      {"\"Строка 1\nСтрока 2\"\r\n", {{"Строка 1\nСтрока 2"}}},
+      {"7\t\"Улица,\r\nдом 1\"\t\"ООО \"\"Ромашка\"\"\"\r\n8\tВосьмой\r\n",
+       {{"7", "Улица,\r\nдом 1", "ООО \"Ромашка\""}, {"8", "Восьмой"}}},
+      {"\"Ромашка\"", {{"\"Ромашка\""}}},
+      {"\"Ромашка\" и сыновья\t2", {{"\"Ромашка\" и сыновья", "2"}}},
+      {"\"не закрыта\nстрока", {{"\"не закрыта"}, {"строка"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(PastedLines(c.text), c.lines);
+    EXPECT_EQ(PastedRows(c.text), c.rows);
   }
 }
 
@@ -745,6 +756,13 @@ TEST_F(DBGridTest, LinesEndedByLfArePastedAsRows) {
   Grid->PasteFromClipboard({});
   EXPECT_EQ(DS->RecordCount(), 4) << "no new record";
   EXPECT_EQ(DS->FieldByName("NAME")->AsString(), "Первый");
+  DS->Cancel();
+
+  // A spreadsheet's cell holding a line break comes quoted: one value, not two rows.
+  Clipboard()->SetAsText("\"Первая строка\nвторая\"\r\n");
+  Grid->PasteFromClipboard({});
+  EXPECT_EQ(DS->RecordCount(), 4) << "no new record";
+  EXPECT_EQ(DS->FieldByName("NAME")->AsString(), "Первая строка\nвторая");
   DS->Cancel();
 }
 
@@ -826,6 +844,28 @@ TEST_F(DBGridTest, PasteFollowsTheRightsOfTheList) {
     EXPECT_EQ(DS->State(), dsBrowse);
     EXPECT_EQ(DS->FieldByName("NAME")->AsString(), "Клиент 1");
   }
+  // A row copied without its line end is a row: under the right to create, not typed into the
+  // current cell (its tab with it) under the right to edit.
+  insert->SetEnabled(false);
+  edit->SetEnabled(true);
+  told.clear();
+  box.clear();
+  qor::testing::AnswerModal([&](TCustomForm* f) {
+    box = qor::testing::DescribeForm(f);
+    f->SetModalResult(mrOk);
+  });
+  Clipboard()->SetAsText("7\tСедьмой");
+  Grid->PasteFromClipboard({});
+  EXPECT_EQ(appended, 0) << "a row was begun";
+  EXPECT_EQ(told, RefusedInsertText);
+  EXPECT_NE(box.find(RefusedInsertText), std::string::npos) << box;
+  EXPECT_EQ(DS->State(), dsBrowse);
+  EXPECT_EQ(DS->FieldByName("NAME")->AsString(), "Клиент 1");
+  insert->SetEnabled(true);
+  Grid->PasteFromClipboard({});
+  EXPECT_EQ(appended, 1);
+  EXPECT_EQ(DS->RecordCount(), 3);
+  EXPECT_EQ(DS->FieldByName("NAME")->AsString(), "Седьмой");
   DS->BeforeInsert = TDataSetNotifyEvent();
   Grid->SetDataSource(Source);
 }

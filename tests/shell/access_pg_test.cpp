@@ -202,27 +202,33 @@ TEST_F(PgAccess, GrantAndDenyClicksAreStoredOnTheServer) {
   EXPECT_TRUE(Grab(f, "access-yes-no.png"));
 }
 
-// A user who is not an administrator gets the server's refusal: nothing is stored and the row
-// stays in edit until Escape.
+// A user who is not an administrator gets the server's refusal: nothing is stored, and the row,
+// which held nothing but the refused click, is given up with it, so that closing asks nothing
+// (the access window hidden, the main window's close finds no row to offer).
 TEST_F(PgAccess, ANonAdministratorsClickIsRefusedByTheServer) {
   TAccessForm* f = FormOn("petrov", 6, -1111);
   ASSERT_NE(f, nullptr);
   TDataSet* oper = f->OperTable();
   ASSERT_TRUE(Locate(oper, "TYPEID", 3));
   const std::string before = Entry(6, 111, 0, 3);
-  try {
-    f->GridFrameTypeAccessDBGridCellClick(Column(f->GridFrameTypeAccess->DBGrid, "GRANTED"));
-    ADD_FAILURE() << "no refusal";
-  } catch (const Exception& e) {
-    EXPECT_NE(e.Message().find("Недостаточно прав: права доступа назначает только администратор"), std::string::npos)
-        << e.Message();
+  const std::string shown = oper->FieldByName("GRANTED")->DisplayText();
+  for (const char* field : {"GRANTED", "DENIED"}) {
+    SCOPED_TRACE(field);
+    try {
+      f->GridFrameTypeAccessDBGridCellClick(Column(f->GridFrameTypeAccess->DBGrid, field));
+      ADD_FAILURE() << "no refusal";
+    } catch (const Exception& e) {
+      EXPECT_NE(e.Message().find("Недостаточно прав: права доступа назначает только администратор"), std::string::npos)
+          << e.Message();
+    }
+    EXPECT_EQ(oper->State(), dsBrowse);
+    EXPECT_EQ(oper->FieldByName("GRANTED")->DisplayText(), shown);
+    EXPECT_EQ(Entry(6, 111, 0, 3), before);
   }
-  EXPECT_EQ(oper->State(), dsEdit);
-  EXPECT_EQ(Entry(6, 111, 0, 3), before);
-  testing::PressKey(f->GridFrameTypeAccess->DBGrid, VK_ESCAPE);
+  f->Close();
   testing::ProcessEvents();
-  if (oper->State() != dsBrowse) oper->Cancel();
-  EXPECT_EQ(oper->State(), dsBrowse);
+  EXPECT_EQ(TMainDM::AskAndPostRows(nullptr, false), mrNone) << "no row to offer";
+  for (const std::string& failure : testing::TakeFailures()) ADD_FAILURE() << failure;
 }
 
 // "Обновить" reads the tree anew and expands again what was expanded; the selection stays.

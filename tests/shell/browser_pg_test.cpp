@@ -318,6 +318,20 @@ class PgMainRoad : public PgBrowser {
     MainDM->OpAction->Execute();
     testing::ProcessEvents();
   }
+  // "Сохранить" clicked and its question answered Yes: the boxes it showed besides (a failure's,
+  // answered OK).
+  std::vector<std::string> SaveAnsweringYes() {
+    std::vector<std::string> boxes;
+    testing::AnswerModalResult(mrYes);
+    testing::AnswerModal([&boxes](TCustomForm* f) {
+      boxes.push_back(testing::DescribeForm(f));
+      f->SetModalResult(mrOk);
+    });
+    testing::Click(F->CommitTB);
+    testing::ProcessEvents();
+    for (const std::string& f : testing::TakeFailures()) boxes.push_back(f);
+    return boxes;
+  }
 
   TZConnection* Check = nullptr;
   std::string Original;
@@ -1511,6 +1525,14 @@ class TServerAway : public TComponent {
   void Refuse(TObject*) {
     if (Away) throw ESqlError("could not connect to server: No such file or directory", "08001");
   }
+  static TServerAway* Make() {
+    static bool defined = false;
+    if (!defined) {
+      defined = true;
+      DefineClass<TServerAway>().Method("Refuse", &TServerAway::Refuse);
+    }
+    return New<TServerAway>(nullptr);
+  }
 };
 
 // Manual saving, a code posted, the server stopped: "Сохранить" → "Да" tells the loss in one box,
@@ -1518,11 +1540,6 @@ class TServerAway : public TComponent {
 // F9 reads the list, and the looked-up columns and the object's heading show with its rows, also
 // at a second F9.
 TEST_F(PgMainRoad, ARecoveryWithTheServerAwayKeepsTheLookedUpColumnsAndTheHeading) {
-  static bool defined = false;
-  if (!defined) {
-    defined = true;
-    DefineClass<TServerAway>().Method("Refuse", &TServerAway::Refuse);
-  }
   TGridFrame* clients = OpenClients("kwt");
   ASSERT_NE(clients, nullptr);
   TDataSet* rows = clients->DBGrid->DataSource()->DataSet();
@@ -1557,22 +1574,14 @@ TEST_F(PgMainRoad, ARecoveryWithTheServerAwayKeepsTheLookedUpColumnsAndTheHeadin
   testing::ProcessEvents();
   ASSERT_TRUE(MainDM->CommitAction->Enabled());
 
-  TServerAway* server = New<TServerAway>(nullptr);
+  TServerAway* server = TServerAway::Make();
   TAtEnd back{[&] {
     conn->BeforeConnect = {};
     Free(server);
   }};
   conn->BeforeConnect = TNotifyEvent(MethodOf(server, "Refuse"));
   test::KillUserSession(conn, P);
-  std::vector<std::string> boxes;
-  testing::AnswerModalResult(mrYes);
-  testing::AnswerModal([&boxes](TCustomForm* f) {
-    boxes.push_back(testing::DescribeForm(f));
-    f->SetModalResult(mrOk);
-  });
-  testing::Click(F->CommitTB);
-  testing::ProcessEvents();
-  for (const std::string& f : testing::TakeFailures()) boxes.push_back(f);
+  const std::vector<std::string> boxes = SaveAnsweringYes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].find(test::LostText), std::string::npos) << boxes[0];
   EXPECT_FALSE(rows->Active()) << "the list held the lost work";
@@ -1593,6 +1602,49 @@ TEST_F(PgMainRoad, ARecoveryWithTheServerAwayKeepsTheLookedUpColumnsAndTheHeadin
     EXPECT_EQ(heading->Caption(), "Контрагенты");
   }
   EXPECT_EQ(Selected(F), "Контрагенты");
+}
+
+// The server stopped across a tree refresh tick: the tick tells it in one box and the tree stays
+// as it was; a tick while the server is still away tells nothing more and keeps the tree; the
+// server back, the next tick rebuilds the tree with the node the user was on, silently.
+TEST_F(PgMainRoad, AnOutageAcrossATreeTickKeepsTheTreeAndIsToldOnce) {
+  TGridFrame* clients = OpenClients("kwt");
+  ASSERT_NE(clients, nullptr);
+  TDataSet* rows = clients->DBGrid->DataSource()->DataSet();
+  auto* conn = Cast<TZAbstractRODataset>(rows) ? Cast<TZAbstractRODataset>(rows)->Connection() : nullptr;
+  ASSERT_NE(conn, nullptr);
+  TServerAway* server = TServerAway::Make();
+  TAtEnd back{[&] {
+    conn->BeforeConnect = {};
+    Free(server);
+  }};
+  std::vector<std::string> boxes;
+  const auto tick = [&](int Answers) {
+    for (int i = 0; i < Answers; ++i)
+      testing::AnswerModal([&boxes](TCustomForm* f) {
+        boxes.push_back(testing::DescribeForm(f));
+        f->SetModalResult(mrOk);
+      });
+    Application->PostMessage(W, WM_QOR_REFRESHTREE);
+    testing::ProcessEvents();
+    for (const std::string& f : testing::TakeFailures()) boxes.push_back(f);
+  };
+  conn->BeforeConnect = TNotifyEvent(MethodOf(server, "Refuse"));
+  test::KillUserSession(conn, P);
+  tick(1);
+  tick(0);
+  ASSERT_EQ(boxes.size(), 1u) << (boxes.size() > 1 ? boxes[1] : std::string());
+  EXPECT_NE(boxes[0].find("Связь с сервером базы данных прервалась"), std::string::npos) << boxes[0];
+  EXPECT_EQ(Selected(F), "Контрагенты") << "the tree stays as it was";
+  ASSERT_NE(Find(F, "Справочники"), nullptr);
+
+  server->Away = false;
+  tick(0);
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(Selected(F), "Контрагенты");
+  ASSERT_NE(Find(F, "Справочники"), nullptr);
+  EXPECT_TRUE(Find(F, "Справочники")->Expanded());
+  EXPECT_EQ(W->GetPanelText(-1), " Окончено.");
 }
 
 // With manual saving the rollback button undoes what the lists show: an edit posted in the list is
@@ -1888,6 +1940,22 @@ TEST_F(PgRefresh, ObnovitAsksForWhatIsTypedAndStaysOnTheNode) {
   EXPECT_EQ(Question, "-") << "nothing typed: nothing asked";
   EXPECT_EQ(Rebuilds, 2);
   EXPECT_EQ(Selected(F), "Контрагенты");
+}
+
+// A script's RebuildTree asks as "Обновить" does: "Отменить" keeps the typed name and the view
+// beside the tree and rebuilds nothing (the rebuild once replaced the view without a question).
+TEST_F(PgRefresh, AScriptsRebuildAsksForWhatIsTyped) {
+  const std::string typed = TypeName(kGridClient, " (сценарий)", false);
+  TWeakRef list(List);
+  AnswerNext(mrCancel);
+  F->RebuildTree();
+  testing::ProcessEvents();
+  EXPECT_NE(Question.find("Сохранить изменения?"), std::string::npos) << Question;
+  EXPECT_EQ(Rebuilds, 0);
+  EXPECT_EQ(Rows->State(), dsEdit);
+  EXPECT_EQ(ShownName(), typed);
+  EXPECT_EQ(list.Get(), static_cast<TObject*>(List));
+  Rows->Cancel();
 }
 
 // Alt+Y as an X11 keyboard sends it (with the text "y"), pressed in the list's name cell: the

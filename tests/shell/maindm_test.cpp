@@ -11,12 +11,15 @@
 #include "platform/db/memds.h"
 #include "platform/rtl/files.h"
 #include "platform/widgets/dbctrls.h"
+#include "platform/widgets/wait.h"
 #include "tests/shell/grab.h"
 #include "platform/widgets/qt/testing.h"
 #include "shell/qormdm.h"
 #include "shell/qoropf.h"
 #include "shell/qorshellinit.h"
 #include "tests/rtl/recordinglauncher.h"
+#include "tests/testing/handlers.h"
+#include "platform/rtl/sqlerror.h"
 
 namespace qor {
 namespace {
@@ -57,6 +60,22 @@ class MainModule : public ::testing::Test {
     EXPECT_EQ(testing::PendingAnswers(), 0);
     StopProgram();
     testing::ResetApplication();
+  }
+  // A list of one row (1, "Один") with an edit box on its name in the main window.
+  TMemDataSet* NameList() {
+    auto* ds = New<TMemDataSet>(Main);
+    ds->FieldDefs()->Add("ID", ftInteger);
+    ds->FieldDefs()->Add("NAME", ftString, 30);
+    ds->CreateDataSet();
+    ds->AppendRowValues({Variant(1), Variant("Один")});
+    ds->First();
+    auto* source = New<TDataSource>(Main);
+    source->SetDataSet(ds);
+    auto* edit = New<TDBEdit>(Main);
+    edit->SetParent(Main);
+    edit->SetDataSource(source);
+    edit->SetDataField("NAME");
+    return ds;
   }
   TMsgForm* Main = nullptr;
   TMainDM* DM = nullptr;
@@ -126,18 +145,7 @@ TEST_F(MainModule, CommitFromTheMenuAsksAndTheAnswerNoKeepsIt) {
 // Closing asks only for a row that holds a change: a row opened and left as it was (a cell
 // opened, a refused paste or insert, a new row not typed into) is given up without a question.
 TEST_F(MainModule, ClosingAsksOnlyForARowThatHoldsAChange) {
-  auto* ds = New<TMemDataSet>(Main);
-  ds->FieldDefs()->Add("ID", ftInteger);
-  ds->FieldDefs()->Add("NAME", ftString, 30);
-  ds->CreateDataSet();
-  ds->AppendRowValues({Variant(1), Variant("Один")});
-  ds->First();
-  auto* source = New<TDataSource>(Main);
-  source->SetDataSet(ds);
-  auto* edit = New<TDBEdit>(Main);
-  edit->SetParent(Main);
-  edit->SetDataSource(source);
-  edit->SetDataField("NAME");
+  TMemDataSet* ds = NameList();
   for (bool insert : {false, true}) {
     SCOPED_TRACE(insert ? "a new row" : "a row in edit");
     if (insert) ds->Append();
@@ -184,6 +192,42 @@ TEST_F(MainModule, ClosingAsksForTextTheFieldRefuses) {
   EXPECT_NE(question.find("Сохранить изменения?"), std::string::npos) << question;
   EXPECT_EQ(int(ds->State()), int(dsBrowse));
   EXPECT_EQ(ds->FieldByName("DAY")->AsString(), day);
+}
+
+// "Да" on closing posts the row; a row the server refuses for want of rights is given up with the
+// refusal's words (no answer could save it: it is not offered again, the closing goes on); a row
+// refused for its values stays with the user to mend, the window open.
+TEST_F(MainModule, ARowTheServerRefusesForRightsIsGivenUpWithTheRefusal) {
+  TMemDataSet* ds = NameList();
+  std::string state = "42501";
+  ds->BeforePost = test::Handler<TDataSetNotifyEvent>([&state](TDataSet*) {
+    throw ESqlError(state == "42501" ? "Недостаточно прав: права доступа назначает только администратор"
+                                     : "Значение не подходит",
+                    state);
+  });
+  ds->Edit();
+  ds->FieldByName("NAME")->SetAsString("Два");
+  std::string question, told;
+  AnswerBox(mrYes, &question);
+  AnswerBox(mrOk, &told);
+  EXPECT_TRUE(DM->SaveBeforeClosing(Main, false));
+  EXPECT_NE(question.find("Сохранить изменения?"), std::string::npos) << question;
+  EXPECT_NE(told.find("права доступа назначает только администратор"), std::string::npos) << told;
+  EXPECT_EQ(int(ds->State()), int(dsBrowse));
+  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "Один");
+  EXPECT_TRUE(DM->SaveBeforeClosing(Main, false)) << "asked again";
+
+  state = "23514";
+  ds->Edit();
+  ds->FieldByName("NAME")->SetAsString("Три");
+  AnswerBox(mrYes, &question);
+  AnswerBox(mrOk, &told);
+  EXPECT_FALSE(DM->SaveBeforeClosing(Main, false));
+  EXPECT_NE(told.find("Ошибка сохранения"), std::string::npos) << told;
+  EXPECT_EQ(int(ds->State()), int(dsEdit));
+  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "Три");
+  ds->BeforePost = TDataSetNotifyEvent();
+  ds->Cancel();
 }
 
 TEST_F(MainModule, HelpActionOpensTheHelpFileWhenThereIsOne) {
@@ -263,6 +307,27 @@ TEST_F(MainModule, OptionsLoadApplyAndTheTimersFire) {
   op->OkBtnClick(nullptr);
   EXPECT_TRUE(DM->CommitAction->Visible());
   EXPECT_TRUE(Trn->GetActive());
+}
+
+// The refreshes after a save are posted: a save made inside a card (a modal form) reaches the main
+// window once the card's wait ends, in order, each once, never under the card.
+TEST_F(MainModule, TheRefreshAfterASaveWaitsForTheCard) {
+  OpForm->RefreshTreeCB->SetState(cbChecked);
+  OpForm->RefreshLookupsCB->SetState(cbChecked);
+  TForm* card = New<TForm>(Application, 0);
+  card->Show();
+  {
+    const TWait hold(card);
+    // The rollback's refresh (a rollback asked for by no action asks nothing).
+    DM->RollbackActionExecute(DM);
+    Application->ProcessMessages();
+    EXPECT_TRUE(Main->Got.empty());
+  }
+  Application->ProcessMessages();
+  EXPECT_EQ(Main->Got, (std::vector<int>{int(WM_QOR_REFRESHLOOKUPS), int(WM_QOR_REFRESHTREE)}));
+  Application->ProcessMessages();
+  EXPECT_EQ(Main->Got.size(), 2u);
+  card->Free();
 }
 
 TEST_F(MainModule, TickBeforeTheMainWindowHasAHandleDoesNothing) {

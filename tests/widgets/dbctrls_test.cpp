@@ -106,12 +106,14 @@ TEST_F(DBCtrls, EditsFollowTheEditingProtocolAndEachOther) {
   EXPECT_EQ(e2->GetText(), "Петров");
 }
 
-TEST_F(DBCtrls, TypingIsRefusedWhereTheFieldCannotTakeIt) {
+TEST_F(DBCtrls, TypingIsKeptAndTheValueRefusedWhenWrittenWhereTheFieldCannotTakeIt) {
   auto* e = Bound<TDBEdit>("ID", "E");
   e->SetFocus();
   e->SelectAll();
   TypeText(e, "7x");
-  // The letter is kept, and the whole value refused when it is written: none is lost unseen.
+  // The letter is kept, and the whole value refused when it is written: none is lost unseen. The
+  // platform says it in its own words; the box the user sees says it in Russian (the program's
+  // exception hook, tested with the grid's refusal in the controls' tests).
   EXPECT_EQ(e->GetText(), "7x");
   EXPECT_EQ(ErrorOf<EConvertError>([&] { Data->Post(); }), "'7x' is not a valid integer value");
   EXPECT_EQ(e->GetText(), "7x");

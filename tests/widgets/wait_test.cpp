@@ -1,6 +1,7 @@
 // The one rule for what waits (TWait): while a modal form runs, a statement waits or the code
 // opens a wait, the windows behind it hear no press, key or close box, their posted messages and
-// timers wait and come in order at its end; releases and moves pass; windows opened inside it
+// timers wait and come in order at its end; releases and moves reach no handler, a release ends
+// its press without its effect; windows opened inside it
 // (a box, Qt's own dialogs) are in front.
 
 #include <QCloseEvent>
@@ -13,6 +14,7 @@
 #include "platform/classes/classbuilder.h"
 #include "platform/widgets/extctrls.h"
 #include "platform/widgets/grids.h"
+#include "platform/widgets/treeview.h"
 #include "tests/testing/handlers.h"
 #include "tests/widgets/fixture.h"
 
@@ -255,41 +257,125 @@ TEST_F(WaitTest, TimersAndPostedMessagesWaitForTheStatement) {
   EXPECT_EQ(heard->Log, (std::vector<std::string>{"tick Progress", "tick Refresh"}));
 }
 
-// A press made before a wait began ends where it began: its release passes the wait, so no press
-// stays armed for the moves after it (a panel that drags itself, a grid selecting, sizing or
-// moving columns).
-TEST_F(WaitTest, AReleaseDuringAWaitEndsThePressMadeBeforeIt) {
+// A press made before a wait began ends behind it without its effect: its release ends the press,
+// so no press stays armed for the moves after it, but clicks nothing, drops nothing, moves or sizes
+// no column; the moves behind the wait reach no handler (a panel that drags itself, a grid
+// selecting, sizing or moving columns, a button let up, a handler watching the pointer).
+TEST_F(WaitTest, AReleaseBehindAWaitEndsThePressWithoutItsEffect) {
+  std::vector<std::string> log;
   auto* panel = Add<TPanel>(main, "Panel");
   panel->SetBounds(10, 60, 100, 60);
   panel->SetDragMode(dmAutomatic);
+  panel->OnMouseMove = Handler<TMouseMoveEvent>([&](TObject*, TShiftState, int, int) { log.push_back("move"); });
+  panel->OnMouseUp = Handler<TMouseEvent>([&](TObject*, TMouseButton, TShiftState, int, int) { log.push_back("up"); });
+  panel->OnEndDrag = Handler<TEndDragEvent>([&](TObject*, TObject*, int, int) { log.push_back("end drag"); });
+  auto* target = Add<TPanel>(main, "Target");
+  target->SetBounds(10, 160, 100, 60);
+  target->OnDragOver = Handler<TDragOverEvent>([](TObject*, TObject*, int, int, TDragState, bool& accept) { accept = true; });
+  target->OnDragDrop = Handler<TDragDropEvent>([&](TObject*, TObject*, int, int) { log.push_back("drop"); });
   auto* grid = Add<TStringGrid>(main, "Grid");
   grid->SetBounds(120, 10, 270, 200);
   grid->SetOptions(grid->Options() + TGridOptions{goColSizing, goColMoving, goRangeSelect});
+  grid->SetCells(1, 0, "A");
+  grid->SetCells(2, 0, "B");
   ProcessEvents();
-  MouseDownAt(panel, Point(20, 20));
+
+  // The button pressed before the wait and let up behind it.
+  MouseDownAt(mainButton, Point(5, 5));
   {
     const TWait hold(wait);
-    MouseUpAt(panel, Point(20, 20));
+    MouseUpAt(mainButton, Point(5, 5));
   }
+  EXPECT_EQ(heard->Log, std::vector<std::string>{});
+
+  // The drag begun before the wait, over a target that takes it, moved and let go behind the wait.
+  MouseDownAt(panel, Point(20, 20));
+  MouseMoveTo(panel, Point(60, 40), TShiftState{ssLeft});
+  const TPoint over = panel->ScreenToClient(target->ClientToScreen(Point(20, 20)));
+  MouseMoveTo(panel, over, TShiftState{ssLeft});
+  ASSERT_TRUE(panel->Dragging());
+  log.clear();
+  {
+    const TWait hold(wait);
+    MouseMoveTo(panel, Point(over.X + 5, over.Y), TShiftState{ssLeft});
+    MouseUpAt(panel, over);
+  }
+  EXPECT_EQ(log, std::vector<std::string>{});
+  EXPECT_FALSE(panel->Dragging());
   MouseMoveTo(panel, Point(80, 50));
   EXPECT_FALSE(panel->Dragging());
+  EXPECT_EQ(log, std::vector<std::string>{"move"});
+
   const TRect cell = grid->CellRect(1, 1), head = grid->CellRect(1, 0);
+  const int width = grid->ColWidths(1);
   struct {
-    TPoint At;
+    TPoint At, To;
     TGridState State;
-  } presses[] = {{Point(cell.Left + 10, cell.Top + 5), gsSelecting},
-                 {Point(head.Right, head.Top + 5), gsColSizing},
-                 {Point(head.Left + 10, head.Top + 5), gsColMoving}};
+  } presses[] = {{Point(cell.Left + 10, cell.Top + 5), Point(cell.Left + 12, cell.Top + 5), gsSelecting},
+                 {Point(head.Right, head.Top + 5), Point(head.Right + 30, head.Top + 5), gsColSizing},
+                 {Point(head.Left + 10, head.Top + 5), Point(grid->CellRect(2, 0).Left + 20, head.Top + 5), gsColMoving}};
   for (const auto& p : presses) {
     SCOPED_TRACE(int(p.State));
     MouseDownAt(grid, p.At);
     ASSERT_EQ(grid->GridState(), p.State);
+    MouseMoveTo(grid, p.To, TShiftState{ssLeft});
     {
       const TWait hold(wait);
-      MouseUpAt(grid, p.At);
+      MouseMoveTo(grid, Point(p.To.X + 10, p.To.Y), TShiftState{ssLeft});
+      MouseUpAt(grid, p.To);
     }
     EXPECT_EQ(grid->GridState(), gsNormal);
+    EXPECT_EQ(grid->ColWidths(1), width);
+    EXPECT_EQ(grid->Cells(1, 0), "A");
+    EXPECT_EQ(grid->Cells(2, 0), "B");
   }
+}
+
+// A right press on a tree whose node change asks "Сохранить изменения?" while an edit waits, and
+// moves with the button held while the question is open (as the browser's tree drags a node with
+// the right button, choosing the node under the pointer): one question, and the moves reach neither
+// the tree's handler nor its drag. A key let go behind the question reaches no handler either.
+TEST_F(WaitTest, MovesWithAButtonHeldBehindAQuestionReachNoHandler) {
+  auto* tree = Add<TTreeView>(main, "Tree");
+  tree->SetBounds(10, 60, 200, 220);
+  tree->SetRightClickSelect(true);
+  for (int i = 0; i < 8; ++i) tree->Items()->Add(nullptr, "Узел " + std::to_string(i));
+  ProcessEvents();
+  bool pending = true;
+  int questions = 0, open = 0, moves = 0, keyUps = 0;
+  tree->OnChanging = Handler<TTVChangingEvent>([&](TObject*, TTreeNode*, bool& Allow) {
+    if (!pending) return;
+    ++questions;
+    ++open;
+    EXPECT_EQ(open, 1) << "a question over a question";
+    AnswerModal([&](TCustomForm* box) {
+      for (int y = 0; y < 6; ++y) MouseMoveTo(tree, Point(20, 30 + 20 * y), TShiftState{ssRight});
+      PressKey(tree, VK_DOWN);
+      box->SetModalResult(mrNo);
+    });
+    Allow = MessageDlg("Сохранить изменения?", mtConfirmation, TMsgDlgButtons{mbYes, mbNo, mbCancel}) != mrCancel;
+    pending = false;
+    --open;
+  });
+  tree->OnMouseMove = Handler<TMouseMoveEvent>([&](TObject*, TShiftState Shift, int X, int Y) {
+    ++moves;
+    if (!Shift.Contains(ssRight) || tree->Dragging()) return;
+    if (TTreeNode* n = tree->GetNodeAt(X, Y)) {
+      tree->SetSelected(n);
+      tree->BeginDrag(true);
+    }
+  });
+  tree->OnKeyUp = Handler<TKeyEvent>([&](TObject*, std::uint16_t&, TShiftState) { ++keyUps; });
+  tree->SetSelected(tree->Items()->GetFirstNode());
+  const TRect third = tree->Items()->GetFirstNode()->GetNext()->GetNext()->DisplayRect(true);
+  const TPoint at = Point(third.Left + 2, third.Top + 2);
+  MouseDownAt(tree, at, mbRight);
+  EXPECT_EQ(questions, 1);
+  EXPECT_EQ(moves, 0);
+  EXPECT_EQ(keyUps, 0);
+  EXPECT_FALSE(tree->Dragging());
+  MouseUpAt(tree, at, mbRight);
+  EXPECT_FALSE(tree->Dragging());
 }
 
 }  // namespace

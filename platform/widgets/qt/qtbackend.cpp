@@ -1053,6 +1053,8 @@ class TWaitInputFilter : public QObject {
       case QEvent::DragEnter:
       case QEvent::DragMove:
       case QEvent::Drop:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseMove:
         break;
       default:
         return false;
@@ -1063,7 +1065,15 @@ class TWaitInputFilter : public QObject {
     // A window with no peer of its own (Qt's dialogs, a popup menu) is judged by the rule as a
     // window of no form.
     TQtPeer* peer = PeerOf(w->window());
-    if (!TWait::TurnedAway(peer ? peer->Control() : nullptr)) return false;
+    TControl* control = peer ? peer->Control() : nullptr;
+    if (e->type() == QEvent::MouseMove) return TWait::Unheard(control);
+    if (e->type() == QEvent::MouseButtonRelease) {
+      // The release goes on so that the widget lets its press go (the model's controls end theirs
+      // in NativeMouse); a button let up first no longer clicks.
+      if (auto* b = qobject_cast<QAbstractButton*>(w); b && TWait::Unheard(control)) b->setDown(false);
+      return false;
+    }
+    if (!TWait::TurnedAway(control)) return false;
     // A close box refused: the window stays.
     if (e->type() == QEvent::Close) e->ignore();
     return true;
