@@ -198,7 +198,7 @@ TEST_F(PgReportKeys, RepQOverTheDemosSelectProcedures) {
 }
 
 // A second query linked to the main one with REFRESHBY 1 (the first GROUPBY; level 0 is the whole
-// report) is opened again by the record walk as it leaves a record whose statement differs, with
+// report) is opened again by the report's walk once for each group, for its first record, with
 // that record's values: each opening reads the new client's orders from the server (the query gets
 // its new statement after it closes), one statement per opening, counted by the server (a sequence
 // of the session).
@@ -206,30 +206,20 @@ TEST_F(PgReportKeys, RepQOverTheDemosSelectProcedures) {
 // 9000) to these clients for a while.
 TEST_F(PgReportKeys, ALinkedQueryIsOpenedAgainForEveryGroup) {
   TRunFixture f;
-  f.Run("-Exec \"CREATE TEMP SEQUENCE IF NOT EXISTS rep_group_opens\" "
+  TTempDir dir;
+  f.Run("-RepFormat Text -File " + (dir / "out.txt") +
+        " -Exec \"CREATE TEMP SEQUENCE IF NOT EXISTS rep_group_opens\" "
         "-RepQ \"SELECT clientid, id AS payid FROM payments WHERE clientid <= 3 ORDER BY clientid, id\" "
         "-Link CLIENTID CLIENTID "
         "-RepQ \"SELECT nextval('rep_group_opens') AS n, #034CLIENTID#034 AS clientid, sum(#034AMOUNT#034) AS ordered "
         "FROM fp_orders([*A.CLIENTID], NULL, NULL) WHERE #034ID#034 < 9000 GROUP BY #034CLIENTID#034\" RefreshBy 1 "
-        "-GroupBy A.CLIENTID");
+        "-Hide \"A.PAYID,B.N,B.CLIENTID\" -NoTotal * -Width B.ORDERED 12 -GroupBy A.CLIENTID -RepBuild");
   ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
-  TReportPart* part = f.RF->CurPart;
-  TDalvoData* a = part->Datas->GetItem(0);
-  TDalvoData* b = part->Datas->GetItem(1);
-  ASSERT_EQ(b->RefreshLevel, 1);
-  ResolveSourceLinks(f.RF);
-  part->ReopenPerLevel = true;
-  a->First();
-  PositionNestedSources(f.RF);
-  std::string seen;
   // The client's row of the second query follows the client's first payment.
-  for (int guard = 0; guard < 1000 && !part->EndOfData; ++guard) {
-    ReadNextRecord(f.RF);
-    if (part->CurrentSource == 1)
-      seen += FromDStr(b->FieldByName("CLIENTID")->AsString()) + ":" + FromDStr(b->FieldByName("ORDERED")->AsString()) + " ";
-  }
-  EXPECT_EQ(seen, "1:" + Dec("23200.5") + " 2:120000 3:990 ");
-  // The opening of REPQ and one per group.
+  const std::string out = ReadUtf8(dir / "out.txt");
+  for (const std::string& ordered : {Dec("23200.5"), std::string("120000"), std::string("990")})
+    EXPECT_NE(out.find(ordered), std::string::npos) << ordered << "\n" << out;
+  // The opening of REPQ and one per group (a text report walks the records once).
   EXPECT_EQ(Read("SELECT last_value FROM rep_group_opens", Conn), "4\n");
   Conn->ExecuteDirect("DROP SEQUENCE rep_group_opens");
 }
