@@ -572,6 +572,9 @@ void TCustomBrowFrame::RebuildTree() {
     throw;
   }
   restore();
+  // Whatever rebuilt it ("Обновить", a tick, a script), the tree is read again: the next outage is
+  // a new one, told at its first tick.
+  FTickFailed = false;
   SetStatusText(" Окончено.");
   // The node the user was on stays with its view; one that is gone leaves the tree on another,
   // which opens as a click opens it.
@@ -584,7 +587,7 @@ void TCustomBrowFrame::RebuildTree() {
 // it rebuilds nothing; the next tick, save or "Обновить" does.
 // A tick that meets the server away says so once: a tick after a failed one, or one that finds the
 // roots closed (by the recovery of a lost transaction, which told it already), fails silently, the
-// tree staying as it was, until a rebuild succeeds.
+// tree staying as it was, until a rebuild (a tick's, "Обновить"'s or a script's) succeeds.
 void TCustomBrowFrame::WMRebuildTree(TMessage&) {
   if (TMainDM::HasRowsInEdit(this) || !DBTreeView) return;
   TDataSet* roots = DBTreeView->RootSource() ? DBTreeView->RootSource()->DataSet() : nullptr;
@@ -595,9 +598,7 @@ void TCustomBrowFrame::WMRebuildTree(TMessage&) {
     FTickFailed = true;
     if (!told) throw;
     SetStatusText(" " + ServerErrorText(E));
-    return;
   }
-  FTickFailed = false;
 }
 
 // ---------------------------------------------------------------------------------------------

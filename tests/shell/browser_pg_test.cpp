@@ -1606,7 +1606,8 @@ TEST_F(PgMainRoad, ARecoveryWithTheServerAwayKeepsTheLookedUpColumnsAndTheHeadin
 
 // The server stopped across a tree refresh tick: the tick tells it in one box and the tree stays
 // as it was; a tick while the server is still away tells nothing more and keeps the tree; the
-// server back, the next tick rebuilds the tree with the node the user was on, silently.
+// server back, "Обновить" rebuilds the tree with the node the user was on. A later outage is a new
+// one: its first tick tells it again, and the next tick after the server is back is silent.
 TEST_F(PgMainRoad, AnOutageAcrossATreeTickKeepsTheTreeAndIsToldOnce) {
   TGridFrame* clients = OpenClients("kwt");
   ASSERT_NE(clients, nullptr);
@@ -1639,8 +1640,25 @@ TEST_F(PgMainRoad, AnOutageAcrossATreeTickKeepsTheTreeAndIsToldOnce) {
   ASSERT_NE(Find(F, "Справочники"), nullptr);
 
   server->Away = false;
-  tick(0);
+  Item("TreeReCreateMI")->Click();
+  testing::ProcessEvents();
+  for (const std::string& f : testing::TakeFailures()) boxes.push_back(f);
   EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(Selected(F), "Контрагенты");
+  ASSERT_NE(Find(F, "Справочники"), nullptr);
+  EXPECT_TRUE(Find(F, "Справочники")->Expanded());
+  EXPECT_EQ(W->GetPanelText(-1), " Окончено.");
+
+  server->Away = true;
+  test::KillUserSession(conn, P);
+  tick(1);
+  ASSERT_EQ(boxes.size(), 2u) << "the second outage's first tick is told";
+  EXPECT_NE(boxes[1].find("Связь с сервером базы данных прервалась"), std::string::npos) << boxes[1];
+  EXPECT_EQ(Selected(F), "Контрагенты");
+
+  server->Away = false;
+  tick(0);
+  EXPECT_EQ(boxes.size(), 2u);
   EXPECT_EQ(Selected(F), "Контрагенты");
   ASSERT_NE(Find(F, "Справочники"), nullptr);
   EXPECT_TRUE(Find(F, "Справочники")->Expanded());
