@@ -597,7 +597,8 @@ void TCustomBrowFrame::WMRebuildTree(TMessage&) {
   } catch (const Exception& E) {
     FTickFailed = true;
     if (!told) throw;
-    SetStatusText(" " + ServerErrorText(E));
+    // The status line says it in the user's words, as the box did (libpq answers in English).
+    SetStatusText(" " + ExceptionText("", &E));
   }
 }
 

@@ -1523,7 +1523,12 @@ class TServerAway : public TComponent {
   using TComponent::TComponent;
   bool Away = true;
   void Refuse(TObject*) {
-    if (Away) throw ESqlError("could not connect to server: No such file or directory", "08001");
+    // As the driver raises it: libpq's own English words.
+    if (Away)
+      throw ESqlError(
+          "Cannot connect to PostgreSQL: connection to server on socket \"/nowhere/.s.PGSQL.5432\" failed: "
+          "No such file or directory",
+          "08001");
   }
   static TServerAway* Make() {
     static bool defined = false;
@@ -1634,6 +1639,8 @@ TEST_F(PgMainRoad, AnOutageAcrossATreeTickKeepsTheTreeAndIsToldOnce) {
   test::KillUserSession(conn, P);
   tick(1);
   tick(0);
+  EXPECT_EQ(W->GetPanelText(-1).rfind(" Сервер базы данных недоступен", 0), 0u)
+      << "the silent tick's reason is the user's words: " << W->GetPanelText(-1);
   ASSERT_EQ(boxes.size(), 1u) << (boxes.size() > 1 ? boxes[1] : std::string());
   EXPECT_NE(boxes[0].find("Связь с сервером базы данных прервалась"), std::string::npos) << boxes[0];
   EXPECT_EQ(Selected(F), "Контрагенты") << "the tree stays as it was";
