@@ -1,8 +1,8 @@
 #pragma once
 // PostgreSQL over libpq. Parameters travel as text with no declared type, so the server resolves
 // function overloads as for literals; binary parameters travel as bytea. Results are fetched
-// whole, but for ExecuteStreamed's single statement, whose rows are read as they arrive. The
-// session runs in UTF-8 with ISO dates.
+// whole, but for a streamed single statement (ExecuteStreamed, ExecuteInSavepoint asked to
+// stream), whose rows are read as they arrive. The session runs in UTF-8 with ISO dates.
 
 #include "platform/sql/sqldriver.h"
 
