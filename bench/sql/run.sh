@@ -3,15 +3,18 @@
 # libpq's in turns against one test cluster, one process a side and round (the peak memory is the
 # process's), pinned to one core; prints each side's medians of wall time, client CPU time and
 # peak memory, and the program's ratios to bare libpq.
-# Usage: bench/sql/run.sh [-i] [rounds]
+# Usage: bench/sql/run.sh [-i | -t] [rounds]
 #   rounds  pairs of processes (default 7; each process fetches the million rows 5 times)
 #   -i      instead: the client's instructions a fetch under callgrind, each side once (a figure
 #           the machine's load does not move)
+#   -t      instead of bare libpq: the same open inside a transaction, against the open outside
 # QOR_BENCH_CPU picks the core (default the last).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 instr=0
+a=BareLibpq b=ZQueryOpen
 if [ "${1:-}" = "-i" ]; then instr=1; shift; fi
+if [ "${1:-}" = "-t" ]; then a=ZQueryOpen b=ZQueryOpenInTransaction; shift; fi
 rounds=${1:-7}
 cpu=${QOR_BENCH_CPU:-$(($(nproc) - 1))}
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQOR_BENCH=ON >/dev/null
@@ -44,16 +47,16 @@ run() {
 }
 for ((r = 0; r < rounds; ++r)); do
   # Alternate which side goes first, so that neither always follows the other.
-  if ((r % 2)); then run ZQueryOpen; run BareLibpq; else run BareLibpq; run ZQueryOpen; fi
+  if ((r % 2)); then run "$b"; run "$a"; else run "$a"; run "$b"; fi
 done
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-for s in BareLibpq ZQueryOpen; do
+for s in "$a" "$b"; do
   for k in 1 2 3; do eval "m_${s}_$k=$(cut -d' ' -f$k "$out/$s" | median)"; done
 done
-printf '%-12s %9s %9s %9s   (%d rounds, core %s, load %s)\n' side "wall ms" "CPU ms" "peak MB" "$rounds" "$cpu" \
+printf '%-24s %9s %9s %9s   (%d rounds, core %s, load %s)\n' side "wall ms" "CPU ms" "peak MB" "$rounds" "$cpu" \
   "$(cut -d' ' -f1 /proc/loadavg)"
-for s in BareLibpq ZQueryOpen; do
-  eval "printf '%-12s %9.1f %9.1f %9.1f\n' $s \$m_${s}_1 \$m_${s}_2 \$m_${s}_3"
+for s in "$a" "$b"; do
+  eval "printf '%-24s %9.1f %9.1f %9.1f\n' $s \$m_${s}_1 \$m_${s}_2 \$m_${s}_3"
 done
-printf '%-12s %8.2fx %8.2fx %8.2fx\n' ratio "$(echo "$m_ZQueryOpen_1 / $m_BareLibpq_1" | bc -l)" \
-  "$(echo "$m_ZQueryOpen_2 / $m_BareLibpq_2" | bc -l)" "$(echo "$m_ZQueryOpen_3 / $m_BareLibpq_3" | bc -l)"
+ratio() { local x="m_${b}_$1" y="m_${a}_$1"; echo "${!x} / ${!y}" | bc -l; }
+printf '%-24s %8.2fx %8.2fx %8.2fx\n' ratio "$(ratio 1)" "$(ratio 2)" "$(ratio 3)"

@@ -188,6 +188,27 @@ void BM_Fetch1M_ZQueryOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_Fetch1M_ZQueryOpen)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime()->UseRealTime();
 
+// The same open inside the user's open transaction: the statement runs in a savepoint of its own,
+// its rows arriving as they do outside one (the peak memory is the figure to compare).
+void BM_Fetch1M_ZQueryOpenInTransaction(benchmark::State& state) {
+  TZConnection* conn = Connect();
+  TZQuery* q = New<TZQuery>(nullptr);
+  q->SetConnection(conn);
+  q->SQL()->SetText(Statement);
+  conn->StartTransaction();
+  for (auto _ : state) OpenQuery(q, state);
+  conn->Rollback();
+  q->Free();
+  conn->Free();
+  state.SetItemsProcessed(state.iterations() * Million);
+  state.counters["peakRSS_MB"] = PeakRssMB();
+}
+BENCHMARK(BM_Fetch1M_ZQueryOpenInTransaction)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
 // Open and one pass over the records reading every field, as a report or an export does.
 void BM_Fetch1M_ZQueryOpenAndScan(benchmark::State& state) {
   TZConnection* conn = Connect();

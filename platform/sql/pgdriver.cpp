@@ -634,6 +634,7 @@ class TPgConnection::TResultSet final : public ISqlResultSet {
   // are read off the line now and kept, and the result set reads on from them.
   void Keep() {
     if (!FOwner) return;
+    TPgConnection* owner = FOwner;
     pg_conn* conn = FOwner->FConn;
     Release();
     while (PGresult* r = Pq().PQgetResult(conn)) {
@@ -648,6 +649,12 @@ class TPgConnection::TResultSet final : public ISqlResultSet {
       else if (IsCopy(st))
         EndCopy(conn, st);
       Pq().PQclear(r);
+    }
+    if (!owner->FPipeline) return;
+    try {
+      owner->EndStreamedPipeline(FKeptError ? std::make_unique<ESqlError>(*FKeptError) : nullptr);
+    } catch (ESqlError& e) {
+      if (!FKeptError) FKeptError = std::make_unique<ESqlError>(e);
     }
   }
 
@@ -670,7 +677,9 @@ class TPgConnection::TResultSet final : public ISqlResultSet {
       if (FOwner) {
         res = FOwner->NextResult();
         if (!res) {
+          TPgConnection* owner = FOwner;
           Release();
+          owner->EndStreamedPipeline(nullptr);
           return false;
         }
       } else if (FKeptAt < FKept.size()) {
@@ -700,7 +709,10 @@ class TPgConnection::TResultSet final : public ISqlResultSet {
       TPgConnection* owner = FOwner;
       ESqlError e = ResultError(owner->FConn, res);
       Pq().PQclear(res);
-      Drain();
+      Drain(false);
+      // In a savepoint's pipeline the statement is undone alone; otherwise the transaction's
+      // outcome decides.
+      if (owner->FPipeline) owner->EndStreamedPipeline(std::make_unique<ESqlError>(std::move(e)));
       owner->LoseIfAccepted();
       owner->RaiseError(std::move(e));
     }
@@ -708,11 +720,18 @@ class TPgConnection::TResultSet final : public ISqlResultSet {
   // Reads what is left of the statement's results and lets go of the connection. A cancel request
   // would end it sooner, but would fail the statement, and inside a transaction the transaction
   // with it: reading the whole result never did that.
-  void Drain() noexcept {
+  void Drain(bool endPipeline = true) noexcept {
     if (!FOwner) return;
+    TPgConnection* owner = FOwner;
     pg_conn* conn = FOwner->FConn;
     Release();
     DiscardResults(conn);
+    if (!endPipeline || !owner->FPipeline) return;
+    try {
+      owner->EndStreamedPipeline(nullptr);
+    } catch (...) {
+      // Half-read and let go: the statement's rows were not wanted, nor its failure.
+    }
   }
   void Release() noexcept {
     if (FOwner && FOwner->FStream == this) FOwner->FStream = nullptr;
@@ -733,6 +752,19 @@ class TPgConnection::TResultSet final : public ISqlResultSet {
   mutable std::vector<std::string> FBytes;  // each bytea column's value of the current row
   int FRows = 0;                            // rows in FRes
   int FRow = -1;                            // in FRes
+};
+
+// A savepoint's pipeline as its results are read: SAVEPOINT, the statement and RELEASE queued,
+// then the sync. A streamed statement's rows leave it half-read: the rest is read when they end.
+struct TPgConnection::TPipeline {
+  int Queued = 0;  // statements the library took
+  int Query = 0;   // whose results are read: 0 the savepoint, 1 the statement, 2 the release
+  bool Synced = false, Broken = false, SavepointSet = false;
+  std::unique_ptr<ESqlError> Failure;
+  std::exception_ptr Raised;
+  void Fail(ESqlError e) {
+    if (!Failure) Failure = std::make_unique<ESqlError>(std::move(e));
+  }
 };
 
 // The values of a statement's parameters as libpq takes them: text with no declared type, so
@@ -780,6 +812,7 @@ struct TPgConnection::Exec {
   }
 };
 
+TPgConnection::TPgConnection() = default;
 TPgConnection::~TPgConnection() { Disconnect(); }
 
 void TPgConnection::Connect(const TSqlConnectParams& params) {
@@ -937,6 +970,7 @@ PGresult* TPgConnection::NextResult() {
       // Closed by the waiter: the statement is over, and so is the connection.
       FCloseAfterWait = false;
       DiscardResults(FConn);
+      FPipeline.reset();  // goes with the connection
       if (FStream) FStream->Keep();
       Pq().PQfinish(std::exchange(FConn, nullptr));
       const std::string msg = "Соединение с базой данных закрыто, пока запрос ждал ответа сервера: запрос прерван.";
@@ -1006,7 +1040,7 @@ TSqlExecResult TPgConnection::EndStatement(Exec& exec, TSqlParams& params) {
   return result;
 }
 
-TSqlExecResult TPgConnection::ExecuteInSavepoint(std::string_view sql, TSqlParams& params) {
+TSqlExecResult TPgConnection::ExecuteInSavepoint(std::string_view sql, TSqlParams& params, bool streamed) {
   if (!FConn || !InTransaction() || !Pq().PQenterPipelineMode || SplitSqlStatements(sql).size() != 1 ||
       IsTransactionControl(sql)) {
     TSqlExecResult r;
@@ -1028,85 +1062,122 @@ TSqlExecResult TPgConnection::ExecuteInSavepoint(std::string_view sql, TSqlParam
   if (!Pq().PQenterPipelineMode(FConn)) RaiseError(MakePgError(FConn, nullptr));
   // Nothing raises in pipeline mode: a failure is kept until the pipeline is synced, drained and
   // left; a connection that cannot be brought back is closed and told lost.
-  std::unique_ptr<ESqlError> failure;
-  auto fail = [&](ESqlError e) {
-    if (!failure) failure = std::make_unique<ESqlError>(std::move(e));
-  };
-  int queued = 0;
+  auto p = std::make_unique<TPipeline>();
   for (const auto& [text, with] : {std::pair{savepoint, (const Binds*)nullptr}, std::pair{whole.Text.c_str(), &b},
                                    std::pair{release, (const Binds*)nullptr}}) {
     if (!send(text, with)) {
-      fail(MakePgError(FConn, nullptr));
+      p->Fail(MakePgError(FConn, nullptr));
       break;
     }
-    ++queued;
+    ++p->Queued;
   }
+  p->Broken = !Pq().PQpipelineSync(FConn);
+  if (ReadPipeline(*p, exec, streamed)) {
+    // The statement's first row: the rest of its rows and of the pipeline are read as the result
+    // set moves on, as a streamed statement's are outside a transaction.
+    FPipeline = std::move(p);
+    return EndStatement(exec, params);
+  }
+  EndPipeline(*p, exec);
+  return EndStatement(exec, params);
+}
+
+bool TPgConnection::ReadPipeline(TPipeline& p, Exec& exec, bool streamed) {
   // The results of what was queued and the sync: the statement's own come second. A statement
   // the server refused leaves the others aborted; a broken line ends them all.
-  bool synced = false, broken = !Pq().PQpipelineSync(FConn), savepointSet = false;
-  std::exception_ptr raised;
-  for (int query = 0; FConn && !synced && !broken;) {
+  while (FConn && !p.Synced && !p.Broken) {
     PGresult* res = nullptr;
     try {
       res = NextResult();
     } catch (...) {
       // Closed by its waiter: the pipeline went with the connection.
-      raised = std::current_exception();
+      p.Raised = std::current_exception();
       break;
     }
     if (!res) {
       // A query's results end; after the last one only the sync is to come.
-      if (++query > queued || !Connected()) broken = true;
+      if (++p.Query > p.Queued || !Connected()) p.Broken = true;
+      // Single-row mode is set for the statement as its turn comes; refused, its rows come whole.
+      else if (streamed && p.Query == 1 && !p.Failure)
+        Pq().PQsetSingleRowMode(FConn);
       continue;
     }
     const ExecStatusType st = Pq().PQresultStatus(res);
     bool taken = false;
     try {
       if (st == PGRES_PIPELINE_SYNC) {
-        synced = true;
+        p.Synced = true;
       } else if (st == PGRES_FATAL_ERROR || IsCopy(st)) {
-        fail(ResultError(FConn, res));
-      } else if (query == 1 && (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK)) {
+        p.Fail(ResultError(FConn, res));
+      } else if (p.Query == 1 && st == PGRES_SINGLE_TUPLE && streamed && !p.Failure) {
+        taken = true;
+        exec.Rows = std::make_unique<TResultSet>(res, this);
+        FStream = exec.Rows.get();
+        return true;
+      } else if (p.Query == 1 && (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK)) {
         taken = true;  // the rows own it, or free it when they cannot be made
         exec.Take(res);
-      } else if (query == 0 && st == PGRES_COMMAND_OK) {
-        savepointSet = true;
-      } else if (!(query == 2 && st == PGRES_COMMAND_OK) && st != PGRES_PIPELINE_ABORTED && st != PGRES_EMPTY_QUERY) {
-        fail(ESqlError("Unexpected result of a statement (" + std::to_string(int(st)) + ")", "XX000"));
+      } else if (p.Query == 0 && st == PGRES_COMMAND_OK) {
+        p.SavepointSet = true;
+      } else if (!(p.Query == 2 && st == PGRES_COMMAND_OK) && st != PGRES_PIPELINE_ABORTED &&
+                 st != PGRES_EMPTY_QUERY) {
+        p.Fail(ESqlError("Unexpected result of a statement (" + std::to_string(int(st)) + ")", "XX000"));
       }
     } catch (...) {
       // No memory for the rows: the statement is undone below.
-      if (!raised) raised = std::current_exception();
-      fail(ESqlError("The statement's result could not be taken", "53200"));
+      if (!p.Raised) p.Raised = std::current_exception();
+      p.Fail(ESqlError("The statement's result could not be taken", "53200"));
     }
     if (!taken) Pq().PQclear(res);
   }
-  if (FConn && (!synced || !Pq().PQexitPipelineMode(FConn))) broken = true;
-  if (failure && !broken && FConn) {
+  return false;
+}
+
+void TPgConnection::EndPipeline(TPipeline& p, Exec& exec) {
+  if (FConn && (!p.Synced || !Pq().PQexitPipelineMode(FConn))) p.Broken = true;
+  if (p.Failure && !p.Broken && FConn) {
     // Refused: undone alone, and the transaction goes on. Without a savepoint the server confirmed,
     // the statement was never sent, or the savepoint itself was refused in a transaction that had
     // failed already; anything else leaves its outcome unknown.
     const PGTransactionStatusType ts = Pq().PQtransactionStatus(FConn);
-    if (savepointSet) {
+    if (p.SavepointSet) {
       PGresult* r = Pq().PQexec(FConn, "ROLLBACK TO SAVEPOINT qor_statement; RELEASE SAVEPOINT qor_statement");
       if (!r || Pq().PQresultStatus(r) != PGRES_COMMAND_OK || Pq().PQtransactionStatus(FConn) != PQTRANS_INTRANS)
-        broken = true;
+        p.Broken = true;
       if (r) Pq().PQclear(r);
-    } else if (queued > 0 && ts != PQTRANS_INERROR) {
-      broken = true;
+    } else if (p.Queued > 0 && ts != PQTRANS_INERROR) {
+      p.Broken = true;
     }
   }
-  if (broken && FConn) {
+  if (p.Broken && FConn) {
     // The transaction's state is not known: it goes with the connection, and the recovery for a
     // lost connection takes over.
     const std::string why = TrimTrailing(Pq().PQerrorMessage(FConn));
     exec.Rows.reset();
     Pq().PQfinish(std::exchange(FConn, nullptr));
-    if (!failure) fail(ESqlError(why.empty() ? std::string("The connection to the server was lost") : why, "08006"));
+    if (!p.Failure) p.Fail(ESqlError(why.empty() ? std::string("The connection to the server was lost") : why, "08006"));
   }
-  if (raised && !FConn) std::rethrow_exception(raised);
-  if (failure) RaiseError(*failure);
-  return EndStatement(exec, params);
+  if (p.Raised && !FConn) std::rethrow_exception(p.Raised);
+  if (p.Failure) RaiseError(*p.Failure);
+}
+
+void TPgConnection::EndStreamedPipeline(std::unique_ptr<ESqlError> failure) {
+  // The statement's rows have ended (its results read to their end): the release and the sync are
+  // read, and a statement that failed after its first rows is undone alone.
+  std::unique_ptr<TPipeline> p = std::move(FPipeline);
+  if (!p) {
+    if (failure) RaiseError(*failure);
+    return;
+  }
+  p->Query = 2;
+  if (failure) p->Fail(std::move(*failure));
+  if (!FConn) {
+    if (p->Failure) RaiseError(*p->Failure);
+    return;
+  }
+  Exec none;
+  ReadPipeline(*p, none, false);
+  EndPipeline(*p, none);
 }
 
 TSqlExecResult TPgConnection::Run(std::string_view sql, TSqlParams& params, bool streamed) {

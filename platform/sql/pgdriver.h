@@ -1,8 +1,8 @@
 #pragma once
 // PostgreSQL over libpq. Parameters travel as text with no declared type, so the server resolves
 // function overloads as for literals; binary parameters travel as bytea. Results are fetched
-// whole, but for ExecuteStreamed's single statement, whose rows are read as they arrive. The
-// session runs in UTF-8 with ISO dates.
+// whole, but for a streamed single statement (ExecuteStreamed, ExecuteInSavepoint asked to
+// stream), whose rows are read as they arrive. The session runs in UTF-8 with ISO dates.
 
 #include "platform/sql/sqldriver.h"
 
@@ -15,7 +15,7 @@ struct TSqlParsed;
 
 class TPgConnection : public TSqlConnection {
  public:
-  TPgConnection() = default;
+  TPgConnection();
   ~TPgConnection() override;
 
   // HostName, Port, Database, User, Password; Properties that libpq knows (sslmode,
@@ -39,8 +39,9 @@ class TPgConnection : public TSqlConnection {
   // Inside a transaction: the statement in a savepoint of its own, so that one the server refuses
   // is undone alone and the transaction stays usable. The savepoint, the statement and the
   // release go out in one round trip (a refusal costs a second, the undo); a text of several
-  // statements takes one round trip each. Outside a transaction: Execute. The rows come whole.
-  TSqlExecResult ExecuteInSavepoint(std::string_view sql, TSqlParams& params);
+  // statements takes one round trip each. Outside a transaction: Execute. Streamed, the rows of one
+  // statement arrive as ExecuteStreamed's do, and the release is read when they end.
+  TSqlExecResult ExecuteInSavepoint(std::string_view sql, TSqlParams& params, bool streamed = false);
 
   void StartTransaction() override;
   // A COMMIT the server answers with ROLLBACK (the transaction had failed) raises ESqlError.
@@ -59,6 +60,7 @@ class TPgConnection : public TSqlConnection {
  private:
   struct Exec;
   struct Binds;
+  struct TPipeline;
   class TResultSet;
   TSqlExecResult Run(std::string_view sql, TSqlParams& params, bool streamed);
   // What every statement passes before it goes out (the connection free, the parameters there),
@@ -76,7 +78,14 @@ class TPgConnection : public TSqlConnection {
   // After a statement of a transaction failed: a transaction the server still holds sound ran the
   // statement, and only its result failed on the client; the connection is closed (told lost).
   void LoseIfAccepted() noexcept;
+  // A savepoint's pipeline: its results read up to a streamed statement's first row (true), or to
+  // the sync; then left, the statement undone alone when it failed, and the failure raised.
+  bool ReadPipeline(TPipeline& p, Exec& exec, bool streamed);
+  void EndPipeline(TPipeline& p, Exec& exec);
+  // A streamed statement's rows in a savepoint ended (failure: how): its pipeline is ended.
+  void EndStreamedPipeline(std::unique_ptr<ESqlError> failure);
   pg_conn* FConn = nullptr;
+  std::unique_ptr<TPipeline> FPipeline;  // the rest of the pipeline whose statement streams
   TResultSet* FStream = nullptr;      // the result set whose rows still arrive
   bool FSentInTransaction = false;    // InTransaction when the statement that waits or streams was sent
   bool FCloseAfterWait = false;       // Disconnect called from inside a statement's wait

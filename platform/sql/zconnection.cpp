@@ -380,7 +380,7 @@ TSqlExecResult TZAbstractConnection::Run(std::string_view Sql, TSqlParams& Param
     try {
       auto* pg = OwnSavepoint && inTransaction ? dynamic_cast<TPgConnection*>(driver.get()) : nullptr;
       if (pg)
-        r = pg->ExecuteInSavepoint(Sql, Params);
+        r = pg->ExecuteInSavepoint(Sql, Params, Streamed);
       else
         r = Streamed ? driver->ExecuteStreamed(Sql, Params) : driver->Execute(Sql, Params);
     } catch (...) {

@@ -656,6 +656,25 @@ TEST_F(PgDriver, AStatementInItsOwnSavepointIsUndoneAloneWhenRefused) {
   while (r.ResultSet->Next()) EXPECT_EQ(r.ResultSet->Value(0).AsInteger(), ++rows);
   EXPECT_EQ(rows, 3);
   EXPECT_EQ(p[1].Value.AsInteger(), 1);
+  // Streamed: the same round trip, and the rows arrive as the result set moves (no count ahead).
+  for (int from : {1, 5}) {
+    SCOPED_TRACE(from == 1 ? "streamed" : "streamed, no rows");
+    TPgFaultPlan streamedCalls;
+    SetPgFaultPlan(&streamedCalls);
+    TSqlParams s = {{"FROM", from}};
+    TSqlExecResult streamed =
+        Db.ExecuteInSavepoint("select g as n from generate_series(cast(:FROM as int), 3) g", s, true);
+    ASSERT_TRUE(streamed.ResultSet);
+    EXPECT_EQ(streamed.ResultSet->RowCount(), from == 1 ? -1 : 0);
+    rows = 0;
+    while (streamed.ResultSet->Next()) EXPECT_EQ(streamed.ResultSet->Value(0).AsInteger(), ++rows);
+    SetPgFaultPlan(nullptr);
+    EXPECT_EQ(rows, from == 1 ? 3 : 0);
+    EXPECT_EQ(streamedCalls.Calls[int(TPgCall::Send)], 3);
+    EXPECT_EQ(streamedCalls.Calls[int(TPgCall::Sync)], 3);
+    EXPECT_EQ(streamedCalls.Calls[int(TPgCall::Exec)], 0);
+    EXPECT_TRUE(Db.InTransaction());
+  }
   // A read that writes keeps its write.
   TSqlParams w = {{"ID", 2}};
   EXPECT_EQ(Db.ExecuteInSavepoint("with w as (insert into sp_t values (cast(:ID as int), 'read') returning id) "
@@ -679,11 +698,17 @@ TEST_F(PgDriver, AStatementInItsOwnSavepointIsUndoneAloneWhenRefused) {
       {"a duplicate row", "insert into sp_t values (cast(:ID as int), 'again')", "duplicate key value violates unique constraint \"sp_t_pkey\"\nKey (id)=(2) already exists."},
       {"several statements", "select 1; select 1 / (cast(:ID as int) - 2)", "division by zero"},
   };
+  for (bool streamed : {false, true})
   for (const auto& c : refused) {
-    SCOPED_TRACE(c.What);
+    SCOPED_TRACE(std::string(c.What) + (streamed ? ", streamed" : ""));
     TPgFaultPlan calls;
     SetPgFaultPlan(&calls);
-    EXPECT_EQ(ErrorOf<ESqlError>([&] { Db.ExecuteInSavepoint(c.Sql, w); }), c.Error);
+    EXPECT_EQ(ErrorOf<ESqlError>([&] {
+                TSqlExecResult r = Db.ExecuteInSavepoint(c.Sql, w, streamed);
+                while (r.ResultSet && r.ResultSet->Next()) {
+                }
+              }),
+              c.Error);
     SetPgFaultPlan(nullptr);
     // A single statement: its pipeline, and the undo as the second round trip.
     if (std::string_view(c.What) != "several statements") {

@@ -205,6 +205,31 @@ TEST_F(PgFaults, EveryCallOfEveryRoadFailingOnceLeavesTheOutcomeKnown) {
          readAll(db.ExecuteInSavepoint("select g from generate_series(1, cast(:N as int)) g", p), 40);
        },
        false, false},
+      {"an open streamed in a savepoint",
+       [&](TPgConnection& db) {
+         TSqlParams p = {{"N", 40}};
+         readAll(db.ExecuteInSavepoint("select g, repeat('x', g) from generate_series(1, cast(:N as int)) g", p, true),
+                 40);
+       },
+       false, false},
+      {"an open streamed in a savepoint, half read when the next statement goes out",
+       [&](TPgConnection& db) {
+         TSqlParams p = {{"N", 40}};
+         TSqlExecResult r =
+             db.ExecuteInSavepoint("select g, repeat('x', g) from generate_series(1, cast(:N as int)) g", p, true);
+         for (int i = 0; i < 5; ++i)
+           if (!r.ResultSet->Next()) throw EDatabaseError("rows read: " + std::to_string(i));
+         TSqlParams none;
+         readAll(db.Execute("select 1", none), 1);
+         readAll(std::move(r), 35);
+       },
+       false, false},
+      {"a row written and streamed in a savepoint",
+       [&](TPgConnection& db) {
+         TSqlParams p = {{"ID", 2}};
+         readAll(db.ExecuteInSavepoint(insert2 + " returning id", p, true), 1);
+       },
+       true, false},
       {"a row written in a savepoint",
        [&](TPgConnection& db) {
          TSqlParams p = {{"ID", 2}};
