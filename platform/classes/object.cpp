@@ -51,7 +51,7 @@ class TObjectTags {
     const auto a = reinterpret_cast<std::uintptr_t>(p);
     if (!a || (a & 7) || (a >> kAddressBits)) return 0;
     const auto g = a >> kGranuleBits;
-    const std::atomic<TObjectTag>* leaf = FLeaves[g >> kLeafBits].load(std::memory_order_acquire);
+    const std::atomic<TObjectTag>* leaf = Slot(g).load(std::memory_order_acquire);
     if (!leaf) return 0;
     const TObjectTag tag = leaf[g & kLeafMask].load(std::memory_order_relaxed);
     return (tag & 1) && (tag >> 1 & 1) == Bit3(p) ? tag : 0;
@@ -65,6 +65,10 @@ class TObjectTags {
   static constexpr std::size_t kLeaves = std::size_t(1) << (kAddressBits - kGranuleBits - kLeafBits);
   static constexpr std::size_t kLeafBytes = sizeof(TObjectTag) << kLeafBits;
 
+  using TSlot = std::atomic_ref<std::atomic<TObjectTag>*>;
+
+  TSlot Slot(std::uintptr_t granule) const noexcept { return TSlot(FLeaves[granule >> kLeafBits]); }
+
   static TObjectTag Bit3(const void* p) noexcept { return TObjectTag(reinterpret_cast<std::uintptr_t>(p) >> 3 & 1); }
 
   // An object's word (made with its leaf when make); an object is never made above the user half.
@@ -72,7 +76,7 @@ class TObjectTags {
     const auto a = reinterpret_cast<std::uintptr_t>(p);
     if (a >> kAddressBits) std::terminate();
     const auto g = a >> kGranuleBits;
-    std::atomic<std::atomic<TObjectTag>*>& slot = FLeaves[g >> kLeafBits];
+    const TSlot slot = Slot(g);
     std::atomic<TObjectTag>* leaf = slot.load(std::memory_order_acquire);
     if (!leaf) [[unlikely]] {
       if (!make) std::terminate();  // freeing what was never made
@@ -81,7 +85,7 @@ class TObjectTags {
     return &leaf[g & kLeafMask];
   }
 
-  static std::atomic<TObjectTag>* MakeLeaf(std::atomic<std::atomic<TObjectTag>*>& slot) noexcept {
+  static std::atomic<TObjectTag>* MakeLeaf(TSlot slot) noexcept {
     void* m = mmap(nullptr, kLeafBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (m == MAP_FAILED) std::terminate();  // an object that cannot be told from its successor cannot be made safely
     auto* fresh = static_cast<std::atomic<TObjectTag>*>(m);
@@ -91,7 +95,10 @@ class TObjectTags {
     return seen;
   }
 
-  std::atomic<std::atomic<TObjectTag>*> FLeaves[kLeaves];
+  // Plain pointers read and written through atomic_ref: an array of 2M atomics is past the steps
+  // clang takes to prove a constant initializer, and the tags must be ready before any object of
+  // another unit's static initialisation is made.
+  mutable std::atomic<TObjectTag>* FLeaves[kLeaves] = {};
 };
 
 constinit TObjectTags ObjectTags;

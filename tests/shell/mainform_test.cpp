@@ -35,6 +35,9 @@
 namespace qor {
 namespace {
 
+using test::AnswerBox;
+using test::Grab;
+
 // Saved under the build's grabs folder, to be looked at.
 
 class MainWindow : public ::testing::Test {
