@@ -4,7 +4,8 @@
 #   scripts/fuzz.sh [seconds per target, default 600] [target...]
 #   scripts/fuzz.sh build [target...]      builds only (proves the fuzz build still compiles)
 # Targets: formtext_text, formtext_binary, script_lexer, script_compile, format_string, conn_text,
-# server_error, sql_params, search_cell, dalvo_script, data_file. New inputs go to build/fuzz/corpus/<target>;
+# server_error, sql_params, search_cell, dalvo_script, data_file, refwalk (the reference walk of
+# report groups: a difference from the engine aborts with its seed). New inputs go to build/fuzz/corpus/<target>;
 # the seed corpus in fuzz/corpus/ (script/ serves both script targets; the others take the folder
 # named by the target's first word) is read, never written. Crashes are left as build/fuzz/crash-* files.
 # Not part of CI; the seeds are replayed by the ordinary tests.
@@ -15,7 +16,7 @@ seconds=${1:-600}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(formtext_text formtext_binary script_lexer script_compile format_string
-  conn_text server_error sql_params search_cell dalvo_script data_file)
+  conn_text server_error sql_params search_cell dalvo_script data_file refwalk)
 
 scripts/setup.sh
 if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
@@ -33,14 +34,15 @@ cmake --build "$build" --parallel "${QOR_JOBS:-3}" --target $(printf 'fuzz_%s ' 
 
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 for t in "${targets[@]}"; do
+  work="$build/corpus/$t"
   case "$t" in
     script_*) seeds="$root/fuzz/corpus/script" ;;
     format_string) seeds="$root/fuzz/corpus/format" ;;
     data_file) seeds="$root/fuzz/corpus/datafile" ;;
+    refwalk) seeds="$work" ;;  # any four bytes are a seed: no corpus of its own
     formtext_*) seeds="$root/fuzz/corpus/${t#formtext_}" ;;
     *) seeds="$root/fuzz/corpus/${t%%_*}" ;;
   esac
-  work="$build/corpus/$t"
   mkdir -p "$work"
   echo "fuzz: $t for ${seconds}s"
   (cd "$build" && "./fuzz/fuzz_$t" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
