@@ -6,12 +6,7 @@
 # Skipped (77) without a cluster.
 set -uo pipefail
 psql=$1
-if [ -z "${QOR_PG_HOST:-}" ] || [ -z "${QOR_PG_PASSWORD:-}" ]; then
-  echo "No PostgreSQL test cluster (QOR_PG_* unset): skipped."
-  exit 77
-fi
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+source "$(dirname "$0")/check_lib.sh"
 
 owner() {
   PGPASSWORD="$QOR_PG_PASSWORD" "$psql" -X -q -tA -v ON_ERROR_STOP=1 -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" \
@@ -28,9 +23,6 @@ groups() {
            JOIN pg_roles g ON g.oid = a.roleid WHERE a.member = r.oid), '') FROM pg_roles r
            WHERE r.rolname = '$1' UNION ALL SELECT 'no role' WHERE NOT EXISTS
            (SELECT 1 FROM pg_roles WHERE rolname = '$1')"
-}
-expect() {  # WHAT GOT EXPECTED
-  [ "$2" = "$3" ] || fail "$1: got \"$2\", expected \"$3\""
 }
 # as_kwt SQL: the built-in administrator's own connection (a program administrator, no server rights).
 as_kwt() {

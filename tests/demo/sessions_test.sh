@@ -6,18 +6,7 @@
 # Skipped (77) without a cluster.
 set -uo pipefail
 psql=$1
-if [ -z "${QOR_PG_HOST:-}" ] || [ -z "${QOR_PG_PASSWORD:-}" ]; then
-  echo "No PostgreSQL test cluster (QOR_PG_* unset): skipped."
-  exit 77
-fi
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-expect() {  # WHAT GOT EXPECTED
-  [ "$2" = "$3" ] || fail "$1: got \"$2\", expected \"$3\""
-}
-expect_in() {  # WHAT GOT PART
-  [[ $2 == *"$3"* ]] || fail "$1: expected \"$3\" in: $2"
-}
+source "$(dirname "$0")/check_lib.sh"
 
 owner() {
   PGPASSWORD="$QOR_PG_PASSWORD" "$psql" -X -q -tA -v ON_ERROR_STOP=1 -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" \
