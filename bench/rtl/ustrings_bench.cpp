@@ -60,6 +60,25 @@ void BM_UpperCaseCyrillic(benchmark::State& s) {
 void BM_LengthCyrillic(benchmark::State& s) {
   Run(s, [] { benchmark::DoNotOptimize(Length(kCyrA)); });
 }
+// A long text's length, as a script's Length(s) after building it: ASCII goes a word at a time.
+const std::string kAsciiText = [] {
+  std::string t;
+  while (t.size() < 64 * 1024) t += "abcdefghijklmnopqrstuvwxyz ";
+  return t;
+}();
+const std::string kCyrText = [] {
+  std::string t;
+  while (t.size() < 64 * 1024) t += "номер документа ёлка ";
+  return t;
+}();
+void BM_LengthAsciiText(benchmark::State& s) {
+  Run(s, [] { benchmark::DoNotOptimize(Length(kAsciiText)); });
+  s.SetBytesProcessed(std::int64_t(s.iterations() * kAsciiText.size()));
+}
+void BM_LengthCyrillicText(benchmark::State& s) {
+  Run(s, [] { benchmark::DoNotOptimize(Length(kCyrText)); });
+  s.SetBytesProcessed(std::int64_t(s.iterations() * kCyrText.size()));
+}
 void BM_HashedLookup(benchmark::State& s) {
   std::unordered_map<std::string, int, TextHash, TextEqual> names;
   for (int i = 0; i < 200; ++i) {
@@ -78,6 +97,8 @@ BENCHMARK(BM_HashTextCyrillic);
 BENCHMARK(BM_UpperCaseAscii);
 BENCHMARK(BM_UpperCaseCyrillic);
 BENCHMARK(BM_LengthCyrillic);
+BENCHMARK(BM_LengthAsciiText);
+BENCHMARK(BM_LengthCyrillicText);
 BENCHMARK(BM_HashedLookup);
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/rtl/ustrings.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace qor {
@@ -13,6 +15,18 @@ struct Decoded {
   unsigned len;
   bool ok;
 };
+
+// The end of the run of whole eight-byte words of ASCII from i: most text is ASCII, and a long
+// text's length is then eight bytes a step.
+inline std::size_t PastAsciiWords(std::string_view s, std::size_t i) noexcept {
+  while (s.size() - i >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    if (w & 0x8080808080808080ull) break;
+    i += 8;
+  }
+  return i;
+}
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF. Anything else is one
 // invalid byte, so every malformed byte is seen (and counted) on its own.
@@ -342,13 +356,12 @@ char32_t NextChar(std::string_view s, std::size_t& pos) {
 bool IsValidUtf8(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
-    if (static_cast<unsigned char>(s[i]) < 0x80) {
-      ++i;
-      continue;
+    i = PastAsciiWords(s, i);
+    for (const std::size_t end = std::min(s.size(), i + 8); i < end;) {
+      const Decoded d = Decode(s, i);
+      if (!d.ok) return false;
+      i += d.len;
     }
-    const Decoded d = Decode(s, i);
-    if (!d.ok) return false;
-    i += d.len;
   }
   return true;
 }
@@ -356,8 +369,12 @@ bool IsValidUtf8(std::string_view s) {
 std::size_t Length(std::string_view s) {
   std::size_t n = 0, i = 0;
   while (i < s.size()) {
-    i += static_cast<unsigned char>(s[i]) < 0x80 ? 1 : Decode(s, i).len;
-    ++n;
+    const std::size_t ascii = PastAsciiWords(s, i);
+    n += ascii - i;
+    i = ascii;
+    // The word that stopped the run, character by character (its last may reach past it).
+    const std::size_t end = std::min(s.size(), ascii + 8);
+    for (; i < end; ++n) i += static_cast<unsigned char>(s[i]) < 0x80 ? 1 : Decode(s, i).len;
   }
   return n;
 }

@@ -256,6 +256,30 @@ TEST(Characters, LengthPosCopyCountCharactersNotBytes) {
   EXPECT_EQ(CharToByteIndex(s, 3), 4u);
 }
 
+// Length and the validity check read ASCII a word at a time: a character of any width, or a
+// broken byte, at every offset of a long ASCII text is still counted once and seen.
+TEST(Characters, EveryCharacterIsCountedWhereverItFallsInALongText) {
+  struct Case {
+    std::string piece;
+    std::size_t chars;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"Я", 1, true}, {"€", 1, true}, {"😀", 1, true}, {"\xFF", 1, false},
+      {"\xD0", 1, false}, {"\xE2\x82", 2, false}, {"\x80", 1, false},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t at = 0; at <= 40; ++at) {
+      const std::string text = std::string(at, 'a') + c.piece + std::string(40 - at, 'b');
+      const auto where = ::testing::PrintToString(c.piece) + " at " + std::to_string(at);
+      EXPECT_EQ(Length(text), 40 + c.chars) << where;
+      EXPECT_EQ(Length(text), Utf8ToUtf32(text).size()) << where;
+      EXPECT_EQ(IsValidUtf8(text), c.valid) << where;
+    }
+  }
+  EXPECT_EQ(Length(std::string(1 << 20, 'x') + "Я"), (1u << 20) + 1);
+}
+
 TEST(Characters, BrokenBytesCountOneEachAndNeverMatchInsideACharacter) {
   struct Case {
     std::string text;
