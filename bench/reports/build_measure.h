@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "bench/reports/peak_memory.h"
+#include "platform/rtl/files.h"
 #include "reports/language/dalvostr.h"
 #include "reports/language/qordalvo_main.h"
 #include "reports/language/qordalvo_outclasses.h"
@@ -33,11 +36,25 @@ struct TTimedBuilder : TReportBuilder {
   }
 };
 
-// The folder the report is written in (made when missing).
+// The folder the report is written in: this process's own, in the user's private temporary folder,
+// so that two runs side by side (the two builds compared, each pinned to a core) never write one
+// file, and removed when the process ends.
 inline std::filesystem::path BuildBenchDir() {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "qor-build-bench";
-  std::filesystem::create_directories(dir);
-  return dir;
+  struct TOwnDir {
+    std::filesystem::path dir;
+    TOwnDir() {
+      const std::string base = UserTempDir();
+      if (base.empty()) throw std::runtime_error("no private temporary folder for the report");
+      dir = std::filesystem::path(base) / ("build-bench-" + std::to_string(GetProcessID()));
+      std::filesystem::create_directories(dir);
+    }
+    ~TOwnDir() {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    }
+  };
+  static const TOwnDir own;
+  return own.dir;
 }
 
 // Runs the script (which writes the report to out) once per iteration; records is the number of
