@@ -79,6 +79,13 @@ void BM_LengthCyrillicText(benchmark::State& s) {
   Run(s, [] { benchmark::DoNotOptimize(Length(kCyrText)); });
   s.SetBytesProcessed(std::int64_t(s.iterations() * kCyrText.size()));
 }
+// A script's Copy near the end of a long text walks every character before it.
+void BM_CopyNearEndAsciiText(benchmark::State& s) {
+  Run(s, [] { benchmark::DoNotOptimize(Copy(kAsciiText, std::ptrdiff_t(kAsciiText.size() - 10), 5)); });
+}
+void BM_CopyNearEndCyrillicText(benchmark::State& s) {
+  Run(s, [] { benchmark::DoNotOptimize(Copy(kCyrText, std::ptrdiff_t(Length(kCyrText) - 10), 5)); });
+}
 void BM_HashedLookup(benchmark::State& s) {
   std::unordered_map<std::string, int, TextHash, TextEqual> names;
   for (int i = 0; i < 200; ++i) {
@@ -99,6 +106,8 @@ BENCHMARK(BM_UpperCaseCyrillic);
 BENCHMARK(BM_LengthCyrillic);
 BENCHMARK(BM_LengthAsciiText);
 BENCHMARK(BM_LengthCyrillicText);
+BENCHMARK(BM_CopyNearEndAsciiText);
+BENCHMARK(BM_CopyNearEndCyrillicText);
 BENCHMARK(BM_HashedLookup);
 
 }  // namespace

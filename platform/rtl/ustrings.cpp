@@ -16,16 +16,12 @@ struct Decoded {
   bool ok;
 };
 
-// The end of the run of whole eight-byte words of ASCII from i: most text is ASCII, and a long
-// text's length is then eight bytes a step.
-inline std::size_t PastAsciiWords(std::string_view s, std::size_t i) noexcept {
-  while (s.size() - i >= 8) {
-    std::uint64_t w;
-    std::memcpy(&w, s.data() + i, 8);
-    if (w & 0x8080808080808080ull) break;
-    i += 8;
-  }
-  return i;
+// Eight bytes of ASCII from i (the caller knows they are there): most text is ASCII, and the
+// walks below take it a word at a time.
+inline bool AsciiWord(std::string_view s, std::size_t i) noexcept {
+  std::uint64_t w;
+  std::memcpy(&w, s.data() + i, 8);
+  return (w & 0x8080808080808080ull) == 0;
 }
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF. Anything else is one
@@ -57,6 +53,21 @@ inline Decoded Decode(std::string_view s, std::size_t i) noexcept {
             true};
   }
   return bad;
+}
+
+// Walks from byte i over up to count characters while they start before byte stop (the last may
+// reach past it), and leaves in count those not walked: the one walk behind Length, the character
+// positions, Copy and Pos. A broken byte is one character, as Decode reads it.
+inline std::size_t Walk(std::string_view s, std::size_t i, std::size_t stop, std::size_t& count) noexcept {
+  while (count > 0 && i < stop) {
+    while (count >= 8 && stop - i >= 8 && AsciiWord(s, i)) {
+      i += 8;
+      count -= 8;
+    }
+    for (const std::size_t end = std::min(stop, i + 8); count > 0 && i < end; --count)
+      i += static_cast<unsigned char>(s[i]) < 0x80 ? 1 : Decode(s, i).len;
+  }
+  return i;
 }
 
 inline bool IsAsciiText(std::string_view s) noexcept {
@@ -356,7 +367,7 @@ char32_t NextChar(std::string_view s, std::size_t& pos) {
 bool IsValidUtf8(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
-    i = PastAsciiWords(s, i);
+    while (s.size() - i >= 8 && AsciiWord(s, i)) i += 8;
     for (const std::size_t end = std::min(s.size(), i + 8); i < end;) {
       const Decoded d = Decode(s, i);
       if (!d.ok) return false;
@@ -367,40 +378,29 @@ bool IsValidUtf8(std::string_view s) {
 }
 
 std::size_t Length(std::string_view s) {
-  std::size_t n = 0, i = 0;
-  while (i < s.size()) {
-    const std::size_t ascii = PastAsciiWords(s, i);
-    n += ascii - i;
-    i = ascii;
-    // The word that stopped the run, character by character (its last may reach past it).
-    const std::size_t end = std::min(s.size(), ascii + 8);
-    for (; i < end; ++n) i += static_cast<unsigned char>(s[i]) < 0x80 ? 1 : Decode(s, i).len;
-  }
-  return n;
+  std::size_t left = std::string_view::npos;
+  Walk(s, 0, s.size(), left);
+  return std::string_view::npos - left;
 }
 
 std::size_t CharToByteIndex(std::string_view s, std::size_t index) {
-  std::size_t i = 0;
-  for (std::size_t k = 1; k < index && i < s.size(); ++k) i += Decode(s, i).len;
-  return i;
+  std::size_t before = index > 0 ? index - 1 : 0;
+  return Walk(s, 0, s.size(), before);
 }
 
 std::size_t Pos(std::string_view sub, std::string_view s, std::size_t offset) {
   if (sub.empty() || offset < 1) return 0;
-  std::size_t at = 0, chars = 0;  // a walker on character boundaries: byte `at` starts character chars+1
-  while (chars + 1 < offset) {
-    if (at >= s.size()) return 0;
-    at += Decode(s, at).len;
-    ++chars;
-  }
+  std::size_t before = offset - 1;
+  std::size_t at = Walk(s, 0, s.size(), before);  // a walker on character boundaries: byte `at` starts character chars+1
+  if (before > 0) return 0;
+  std::size_t chars = offset - 1;
   std::size_t from = at;
   while (true) {
     const std::size_t p = s.find(sub, from);
     if (p == std::string_view::npos) return 0;
-    while (at < p) {
-      at += Decode(s, at).len;
-      ++chars;
-    }
+    std::size_t left = std::string_view::npos;
+    at = Walk(s, at, p, left);
+    chars += std::string_view::npos - left;
     // A byte match that starts or ends inside a character is not a match of characters.
     if (at == p) {
       std::size_t end = p;
@@ -415,8 +415,8 @@ std::string Copy(std::string_view s, std::ptrdiff_t index, std::ptrdiff_t count)
   if (count <= 0) return {};
   if (index < 1) index = 1;
   const std::size_t start = CharToByteIndex(s, static_cast<std::size_t>(index));
-  std::size_t end = start;
-  for (std::ptrdiff_t k = 0; k < count && end < s.size(); ++k) end += Decode(s, end).len;
+  std::size_t left = static_cast<std::size_t>(count);
+  const std::size_t end = Walk(s, start, s.size(), left);
   return std::string(s.substr(start, end - start));
 }
 

@@ -256,8 +256,8 @@ TEST(Characters, LengthPosCopyCountCharactersNotBytes) {
   EXPECT_EQ(CharToByteIndex(s, 3), 4u);
 }
 
-// Length and the validity check read ASCII a word at a time: a character of any width, or a
-// broken byte, at every offset of a long ASCII text is still counted once and seen.
+// The walks over characters take ASCII a word at a time: a character of any width, or a broken
+// byte, at every offset of a long ASCII text is still counted once, found and copied whole.
 TEST(Characters, EveryCharacterIsCountedWhereverItFallsInALongText) {
   struct Case {
     std::string piece;
@@ -275,9 +275,15 @@ TEST(Characters, EveryCharacterIsCountedWhereverItFallsInALongText) {
       EXPECT_EQ(Length(text), 40 + c.chars) << where;
       EXPECT_EQ(Length(text), Utf8ToUtf32(text).size()) << where;
       EXPECT_EQ(IsValidUtf8(text), c.valid) << where;
+      EXPECT_EQ(CharToByteIndex(text, at + 1), at) << where;
+      EXPECT_EQ(CharToByteIndex(text, at + c.chars + 1), at + c.piece.size()) << where;
+      EXPECT_EQ(Copy(text, std::ptrdiff_t(at + 1), std::ptrdiff_t(c.chars)), c.piece) << where;
+      if (at < 40) EXPECT_EQ(Pos("b", text), at + c.chars + 1) << where;
+      if (c.valid) EXPECT_EQ(Pos(c.piece, text, at ? at : 1), at + 1) << where;
     }
   }
   EXPECT_EQ(Length(std::string(1 << 20, 'x') + "Я"), (1u << 20) + 1);
+  EXPECT_EQ(Pos("Я", std::string(1 << 20, 'x') + "Я"), (1u << 20) + 1);
 }
 
 TEST(Characters, BrokenBytesCountOneEachAndNeverMatchInsideACharacter) {
