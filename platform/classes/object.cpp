@@ -14,96 +14,51 @@ TClassInfo* TObject::StaticClassInfo() {
   return info;
 }
 
-namespace {
-
-// The tags of the objects, by address. A word for every 16 bytes of the address space where
-// objects live, in leaves of 64 MB of addresses made on first use (reserved, not committed: only
-// the pages objects touch become resident). Live objects start at least 16 bytes apart (an object
-// is two words, one inside another starts after its host's two), so a word belongs to one live
-// object at a time. Its bits: 0 an object lives there; 1 the address's bit 3 (objects are 8-byte
-// aligned: a pointer into the middle of one is no object); the rest a generation, one more for
-// every object made there. Making an object writes its word and freeing it clears bit 0: two
-// stores, next to the words of the objects made beside it, and no lock (one object at a time owns
-// a word; the allocator orders the hand-over of its address between threads).
-class TObjectTags {
- public:
-  TObjectTag Born(const void* p) noexcept {
-    std::atomic<TObjectTag>* w = Word(p, true);
-    TObjectTag generation = (w->load(std::memory_order_relaxed) >> 2) + 1;
-    if (generation >> 30) generation = 1;
-    const TObjectTag tag = generation << 2 | Bit3(p) << 1 | 1;
-    w->store(tag, std::memory_order_relaxed);
-    return tag;
-  }
-
-  // Answers the tag it took away (0 when the object was gone already).
-  TObjectTag Gone(const void* p) noexcept {
-    std::atomic<TObjectTag>* w = Word(p, false);
-    const TObjectTag tag = w->load(std::memory_order_relaxed);
-    if (!(tag & 1)) return 0;
-    w->store(tag & ~TObjectTag(1), std::memory_order_relaxed);
-    return tag;
-  }
-
-  void Back(const void* p, TObjectTag tag) noexcept { Word(p, false)->store(tag, std::memory_order_relaxed); }
-
-  TObjectTag Of(const void* p) const noexcept {
-    const auto a = reinterpret_cast<std::uintptr_t>(p);
-    if (!a || (a & 7) || (a >> kAddressBits)) return 0;
-    const auto g = a >> kGranuleBits;
-    const std::atomic<TObjectTag>* leaf = Slot(g).load(std::memory_order_acquire);
-    if (!leaf) return 0;
-    const TObjectTag tag = leaf[g & kLeafMask].load(std::memory_order_relaxed);
-    return (tag & 1) && (tag >> 1 & 1) == Bit3(p) ? tag : 0;
-  }
-
- private:
-  static constexpr int kAddressBits = 47;  // the user half of the address space
-  static constexpr int kGranuleBits = 4;
-  static constexpr int kLeafBits = 22;
-  static constexpr std::uintptr_t kLeafMask = (std::uintptr_t(1) << kLeafBits) - 1;
-  static constexpr std::size_t kLeaves = std::size_t(1) << (kAddressBits - kGranuleBits - kLeafBits);
-  static constexpr std::size_t kLeafBytes = sizeof(TObjectTag) << kLeafBits;
-
-  using TSlot = std::atomic_ref<std::atomic<TObjectTag>*>;
-
-  TSlot Slot(std::uintptr_t granule) const noexcept { return TSlot(FLeaves[granule >> kLeafBits]); }
-
-  static TObjectTag Bit3(const void* p) noexcept { return TObjectTag(reinterpret_cast<std::uintptr_t>(p) >> 3 & 1); }
-
-  // An object's word (made with its leaf when make); an object is never made above the user half.
-  std::atomic<TObjectTag>* Word(const void* p, bool make) noexcept {
-    const auto a = reinterpret_cast<std::uintptr_t>(p);
-    if (a >> kAddressBits) std::terminate();
-    const auto g = a >> kGranuleBits;
-    const TSlot slot = Slot(g);
-    std::atomic<TObjectTag>* leaf = slot.load(std::memory_order_acquire);
-    if (!leaf) [[unlikely]] {
-      if (!make) std::terminate();  // freeing what was never made
-      leaf = MakeLeaf(slot);
-    }
-    return &leaf[g & kLeafMask];
-  }
-
-  static std::atomic<TObjectTag>* MakeLeaf(TSlot slot) noexcept {
-    void* m = mmap(nullptr, kLeafBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (m == MAP_FAILED) std::terminate();  // an object that cannot be told from its successor cannot be made safely
-    auto* fresh = static_cast<std::atomic<TObjectTag>*>(m);
-    std::atomic<TObjectTag>* seen = nullptr;
-    if (slot.compare_exchange_strong(seen, fresh, std::memory_order_acq_rel)) return fresh;
-    munmap(m, kLeafBytes);  // another thread made it first
-    return seen;
-  }
-
-  // Plain pointers read and written through atomic_ref: an array of 2M atomics is past the steps
-  // clang takes to prove a constant initializer, and the tags must be ready before any object of
-  // another unit's static initialisation is made.
-  mutable std::atomic<TObjectTag>* FLeaves[kLeaves] = {};
-};
-
 constinit TObjectTags ObjectTags;
 
-}  // namespace
+TObjectTag TObjectTags::Born(const void* p) noexcept {
+  std::atomic<TObjectTag>* w = Word(p, true);
+  TObjectTag generation = (w->load(std::memory_order_relaxed) >> 2) + 1;
+  if (generation >> 30) generation = 1;
+  const TObjectTag tag = generation << 2 | Bit3(p) << 1 | 1;
+  w->store(tag, std::memory_order_relaxed);
+  return tag;
+}
+
+TObjectTag TObjectTags::Gone(const void* p) noexcept {
+  std::atomic<TObjectTag>* w = Word(p, false);
+  const TObjectTag tag = w->load(std::memory_order_relaxed);
+  if (!(tag & 1)) return 0;
+  w->store(tag & ~TObjectTag(1), std::memory_order_relaxed);
+  return tag;
+}
+
+void TObjectTags::Back(const void* p, TObjectTag tag) noexcept { Word(p, false)->store(tag, std::memory_order_relaxed); }
+
+// An object's word (made with its leaf when make); an object is never made above the user half.
+std::atomic<TObjectTag>* TObjectTags::Word(const void* p, bool make) noexcept {
+  const auto a = reinterpret_cast<std::uintptr_t>(p);
+  if (a >> kAddressBits) std::terminate();
+  const auto g = a >> kGranuleBits;
+  const TSlot slot = Slot(g);
+  std::atomic<TObjectTag>* leaf = slot.load(std::memory_order_acquire);
+  if (!leaf) [[unlikely]] {
+    if (!make) std::terminate();  // freeing what was never made
+    leaf = MakeLeaf(slot);
+  }
+  return &leaf[g & kLeafMask];
+}
+
+std::atomic<TObjectTag>* TObjectTags::MakeLeaf(TSlot slot) noexcept {
+  constexpr std::size_t kLeafBytes = sizeof(TObjectTag) << kLeafBits;
+  void* m = mmap(nullptr, kLeafBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (m == MAP_FAILED) std::terminate();  // an object that cannot be told from its successor cannot be made safely
+  auto* fresh = static_cast<std::atomic<TObjectTag>*>(m);
+  std::atomic<TObjectTag>* seen = nullptr;
+  if (slot.compare_exchange_strong(seen, fresh, std::memory_order_acq_rel)) return fresh;
+  munmap(m, kLeafBytes);  // another thread made it first
+  return seen;
+}
 
 TObject::TObject() noexcept { ObjectTags.Born(this); }
 
@@ -111,12 +66,6 @@ TObject::~TObject() {
   // A plain delete, or a member object: its tag goes here (Free took it already).
   ObjectTags.Gone(this);
   DetachWeakRefs();
-}
-
-TObjectTag ObjectTag(const void* p) noexcept { return ObjectTags.Of(p); }
-
-TObject* TaggedObject(const void* p, TObjectTag tag) noexcept {
-  return tag && ObjectTags.Of(p) == tag ? static_cast<TObject*>(const_cast<void*>(p)) : nullptr;
 }
 
 void TObject::Free() {

@@ -4,6 +4,8 @@
 // (so AfterConstruction runs once the whole constructor chain has), destruction through Free
 // (so BeforeDestruction runs while the object is still whole), typed events, and interfaces.
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -109,12 +111,62 @@ TObject* VarToObject(const Variant& v);
 // freed object reads nil, and so does whatever took its address since. Decided by the address
 // alone, what p points at is never read.
 using TObjectTag = std::uint32_t;
+
+// The tags by address: a word for every 16 bytes of the address space where objects live, in
+// leaves of 64 MB of addresses made on first use (reserved, not committed: only the pages objects
+// touch become resident). Live objects start at least 16 bytes apart (an object is two words, one
+// inside another starts after its host's two), so a word belongs to one live object at a time.
+// Its bits: 0 an object lives there; 1 the address's bit 3 (objects are 8-byte aligned: a pointer
+// into the middle of one is no object); the rest a generation, one more for every object made
+// there. Making an object writes its word and freeing it clears bit 0: two stores, next to the
+// words of the objects made beside it, and no lock (one object at a time owns a word; the
+// allocator orders the hand-over of its address between threads). The reading is inline: every
+// list store reads a tag.
+class TObjectTags {
+ public:
+  TObjectTag Of(const void* p) const noexcept {
+    const auto a = reinterpret_cast<std::uintptr_t>(p);
+    if (!a || (a & 7) || (a >> kAddressBits)) return 0;
+    const auto g = a >> kGranuleBits;
+    const std::atomic<TObjectTag>* leaf = Slot(g).load(std::memory_order_acquire);
+    if (!leaf) return 0;
+    const TObjectTag tag = leaf[g & kLeafMask].load(std::memory_order_relaxed);
+    return (tag & 1) && (tag >> 1 & 1) == Bit3(p) ? tag : 0;
+  }
+
+ private:
+  friend class TObject;
+  TObjectTag Born(const void* p) noexcept;
+  TObjectTag Gone(const void* p) noexcept;  // the tag it took away (0 when gone already)
+  void Back(const void* p, TObjectTag tag) noexcept;
+
+  static constexpr int kAddressBits = 47;  // the user half of the address space
+  static constexpr int kGranuleBits = 4;
+  static constexpr int kLeafBits = 22;
+  static constexpr std::uintptr_t kLeafMask = (std::uintptr_t(1) << kLeafBits) - 1;
+  static constexpr std::size_t kLeaves = std::size_t(1) << (kAddressBits - kGranuleBits - kLeafBits);
+
+  using TSlot = std::atomic_ref<std::atomic<TObjectTag>*>;
+  TSlot Slot(std::uintptr_t granule) const noexcept { return TSlot(FLeaves[granule >> kLeafBits]); }
+  static TObjectTag Bit3(const void* p) noexcept { return TObjectTag(reinterpret_cast<std::uintptr_t>(p) >> 3 & 1); }
+  std::atomic<TObjectTag>* Word(const void* p, bool make) noexcept;
+  static std::atomic<TObjectTag>* MakeLeaf(TSlot slot) noexcept;
+
+  // Plain pointers read and written through atomic_ref: an array of 2M atomics is past the steps
+  // clang takes to prove a constant initializer, and the tags must be ready before any object of
+  // another unit's static initialisation is made (object.cpp defines the table constinit).
+  mutable std::atomic<TObjectTag>* FLeaves[kLeaves] = {};
+};
+extern TObjectTags ObjectTags;
+
 // The tag of the object living at p; 0 when none does (p was never an object, or points inside
 // one, or its object is freed or being freed: through Free from its start, a plain delete only
 // from TObject's own destructor, after the derived ones).
-TObjectTag ObjectTag(const void* p) noexcept;
+inline TObjectTag ObjectTag(const void* p) noexcept { return ObjectTags.Of(p); }
 // p as the object it was when tag was taken, or nil when that object is gone (or tag is 0).
-TObject* TaggedObject(const void* p, TObjectTag tag) noexcept;
+inline TObject* TaggedObject(const void* p, TObjectTag tag) noexcept {
+  return tag && ObjectTags.Of(p) == tag ? static_cast<TObject*>(const_cast<void*>(p)) : nullptr;
+}
 
 // Runs AfterConstruction; when it raises, the object is freed and the exception goes on.
 void RunAfterConstruction(TObject* obj);
