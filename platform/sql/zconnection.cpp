@@ -394,6 +394,15 @@ TSqlExecResult TZAbstractConnection::Run(std::string_view Sql, TSqlParams& Param
   return r;
 }
 
+void TZAbstractConnection::UndoStatement() {
+  if (!FDriver) return;
+  const bool inTransaction = FOpenTransaction;
+  FDriver->UndoStatement();
+  if (FDriver->Connected() || !inTransaction) return;
+  if (std::current_exception()) NoteError(std::current_exception());
+  TransactionLostBy(ConnectionLostText);
+}
+
 std::int64_t TZAbstractConnection::ExecuteDirect(const std::string& Sql) {
   TSqlParams none;
   return Execute(Sql, none).RowsAffected;

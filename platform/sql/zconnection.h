@@ -145,6 +145,11 @@ class TZAbstractConnection : public TComponent {
   // statement would spoil the whole transaction) and leaves the transaction and its other work
   // usable. Streamed: outside a transaction the rows may come as the server sends them.
   TSqlExecResult ExecuteInSavepoint(std::string_view Sql, TSqlParams& Params, bool Streamed = false);
+  // Called from the catch block of a caller that failed on what ExecuteInSavepoint returned (an
+  // open's fields or rows, a row's values written back): the statement's work is undone while it
+  // is still in its savepoint. When the undo loses the connection, the transaction is lost and
+  // that is raised in place of the caller's failure.
+  void UndoStatement();
   // Runs a statement without parameters; answers the rows it changed (-1 when unknown).
   std::int64_t ExecuteDirect(const std::string& Sql);
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/classes/classbuilder.h"
 #include "platform/classes/strings.h"
 #include "platform/db/params.h"
 #include "platform/sql/pgdriver.h"
@@ -52,6 +53,19 @@ class PgFaults : public ::testing::Test {
   TSqlConnectParams Params;
   TPgConnection Admin;
   std::string Table;
+};
+
+// A query whose fields the dataset refuses once they are defined (the client side of its open).
+class TRefusingQuery : public TZQuery {
+  QOR_CLASS(TRefusingQuery, TZQuery)
+  explicit TRefusingQuery(TComponent* AOwner) : TZQuery(AOwner) {}
+  bool Refuse = false;
+
+ protected:
+  void CreateFields() override {
+    TZQuery::CreateFields();
+    if (Refuse) throw EDatabaseError("the fields are refused");
+  }
 };
 
 }  // namespace
@@ -401,4 +415,98 @@ TEST_F(PgFaults, TheDriversMarksHoldAtTheirEdges) {
     r = db.ExecuteStreamed("select g from generate_series(1, 3) g", none);
     EXPECT_FALSE(db.InTransaction()) << "sent outside a transaction";
   }
+}
+
+// An open inside the user's transaction that fails on the client after its statement ran (a value
+// the dataset cannot read, fields it refuses, a statement without rows, a refresh whose rows it
+// refuses, a written row whose returned values it cannot take) leaves none of the statement's work
+// behind: the user is told once, the connection takes the next statement, and the save keeps his
+// own rows only.
+TEST_F(PgFaults, AnOpenThatFailsOnTheClientLeavesNothingBehind) {
+  static const bool defined = [] {
+    DefineClass<TRefusingQuery>();
+    return true;
+  }();
+  (void)defined;
+  // Writes row a, then returns it with a value no client number holds when bad.
+  const std::string writes = "pf_writes_" + std::to_string(::getpid());
+  Admin.Execute("create or replace function " + writes + "(a int, bad bool) returns table(id int, v numeric) "
+                "language sql as 'insert into " + Table + " values ($1); "
+                "select $1, case when $2 then 1e400 else 1 end'");
+  const std::string unreadable = "Column \"v\": the server's value \"1" + std::string(400, '0') + "\" cannot be read as";
+  const struct {
+    const char* What;
+    std::function<void(TZConnection*, TRefusingQuery*)> Fail;
+    std::string Told;  // the start of what the user is told
+    const char* Saved;
+  } cases[] = {
+      {"a value the dataset cannot read",
+       [&](TZConnection*, TRefusingQuery* q) {
+         q->SQL()->SetText("select * from " + writes + "(2, true)");
+         q->Open();
+       },
+       unreadable, "1"},
+      {"fields the dataset refuses",
+       [&](TZConnection*, TRefusingQuery* q) {
+         q->Refuse = true;
+         q->SQL()->SetText("select * from " + writes + "(2, false)");
+         q->Open();
+       },
+       "the fields are refused", "1"},
+      {"a statement without rows",
+       [&](TZConnection*, TRefusingQuery* q) {
+         q->SQL()->SetText("insert into " + Table + " values (2)");
+         q->Open();
+       },
+       "Can not open a Resultset", "1"},
+      {"a refresh whose rows the dataset cannot read",
+       [&](TZConnection*, TRefusingQuery* q) {
+         q->SQL()->SetText("select * from " + writes + "(cast(:A as int), cast(:BAD as boolean))");
+         q->ParamByName("A")->SetValue(Variant(2));
+         q->ParamByName("BAD")->SetValue(Variant(false));
+         q->Open();
+         q->ParamByName("A")->SetValue(Variant(3));
+         q->ParamByName("BAD")->SetValue(Variant(true));
+         q->Refresh();
+       },
+       unreadable, "1,2"},
+      {"a written row whose returned values the dataset cannot take",
+       [&](TZConnection*, TRefusingQuery* q) {
+         q->SQL()->SetText("select id, 1::numeric as v from " + Table + " where false");
+         auto* upd = New<TZUpdateSQL>(q);
+         upd->InsertSQL()->SetText("insert into " + Table + " values (cast(:ID as int)) returning id, 1e400 as v");
+         q->SetUpdateObject(upd);
+         q->Open();
+         q->Append();
+         q->FieldByName("ID")->SetValue(Variant(2));
+         q->Post();
+       },
+       unreadable, "1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    Admin.Execute("delete from " + Table);
+    TAutoFree<TZConnection> freeConn(New<TZConnection>(nullptr));
+    TZConnection* conn = freeConn.get();
+    conn->SetHostName(Params.HostName);
+    conn->SetPort(Params.Port);
+    conn->SetDatabase(Params.Database);
+    conn->SetUser(Params.User);
+    conn->SetPassword(Params.Password);
+    conn->SetProtocol("postgresql-8");
+    conn->Connect();
+    TAutoFree<TRefusingQuery> freeQuery(New<TRefusingQuery>(nullptr));
+    TRefusingQuery* q = freeQuery.get();
+    q->SetConnection(conn);
+    conn->StartTransaction();
+    conn->ExecuteDirect("insert into " + Table + " values (1)");
+    const std::string told = ErrorOf<Exception>([&] { c.Fail(conn, q); });
+    EXPECT_EQ(told.rfind(c.Told, 0), 0u) << told;
+    EXPECT_TRUE(conn->Connected());
+    EXPECT_TRUE(conn->InTransaction());
+    EXPECT_EQ(conn->ExecuteDirect("update " + Table + " set id = id where id = 1"), 1);
+    conn->Commit();
+    EXPECT_EQ(Rows(), c.Saved);
+  }
+  Admin.Execute("drop function " + writes + "(int, bool)");
 }
