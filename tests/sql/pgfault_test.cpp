@@ -180,10 +180,12 @@ TEST_F(PgFaults, ACopyIsRefusedAndNoLoopSpinsOnIt) {
 // are there exactly when their commit was answered, the road's row only when the road succeeded.
 TEST_F(PgFaults, EveryCallOfEveryRoadFailingOnceLeavesTheOutcomeKnown) {
   const std::string insert2 = "insert into " + Table + " values (cast(:ID as int))";
+  // Set by a road of two steps once its first has written row 2 (the second may fail alone).
+  bool written = false;
   struct Road {
     const char* Name;
     std::function<void(TPgConnection&)> Run;
-    bool Writes;  // row 2
+    bool Writes;  // row 2 (when the road succeeded, or its first step did)
     bool Ends;    // the transaction: 1 committed, -1 rolled back
     int End = 0;
   };
@@ -250,6 +252,50 @@ TEST_F(PgFaults, EveryCallOfEveryRoadFailingOnceLeavesTheOutcomeKnown) {
          db.ExecuteInSavepoint(insert2 + " returning id", p);
        },
        true, false},
+      {"a row kept in its savepoint, released with the next statement's pipeline",
+       [&](TPgConnection& db) {
+         TSqlParams p = {{"ID", 2}}, none;
+         db.ExecuteInSavepoint(insert2 + " returning id", p);
+         written = true;
+         readAll(db.ExecuteInSavepoint("select g from generate_series(1, 3) g", none), 3);
+       },
+       true, false},
+      {"a row kept in its savepoint, released before a plain statement",
+       [&](TPgConnection& db) {
+         TSqlParams p = {{"ID", 2}};
+         db.ExecuteInSavepoint(insert2, p);
+         written = true;
+         readAll(db.Execute("select 1"), 1);
+       },
+       true, false},
+      {"a row kept in its savepoint, then commit",
+       [&](TPgConnection& db) {
+         TSqlParams p = {{"ID", 2}};
+         db.ExecuteInSavepoint(insert2 + " returning id", p);
+         written = true;
+         db.Commit();
+       },
+       true, true, 1},
+      {"a row kept in its savepoint, undone by its caller",
+       [&](TPgConnection& db) {
+         TSqlParams p = {{"ID", 2}};
+         db.ExecuteInSavepoint(insert2 + " returning id", p);
+         db.UndoStatement();
+         // As the connection component tells it.
+         if (!db.Connected()) throw EDatabaseError("the undo lost the connection");
+       },
+       false, false},
+      {"a row streamed in its savepoint, undone by its caller half read",
+       [&](TPgConnection& db) {
+         TSqlParams p = {{"ID", 2}};
+         TSqlExecResult r = db.ExecuteInSavepoint(
+             "with w as (" + insert2 + " returning id) select w.id, repeat('x', g) from w, generate_series(1, 40) g", p,
+             true);
+         if (!r.ResultSet || !r.ResultSet->Next()) throw EDatabaseError("no first row");
+         db.UndoStatement();
+         if (!db.Connected()) throw EDatabaseError("the undo lost the connection");
+       },
+       false, false},
       {"commit", [](TPgConnection& db) { db.Commit(); }, false, true, 1},
       {"rollback", [](TPgConnection& db) { db.Rollback(); }, false, true, -1},
       {"a row in savepoint steps",
@@ -285,6 +331,7 @@ TEST_F(PgFaults, EveryCallOfEveryRoadFailingOnceLeavesTheOutcomeKnown) {
   int cases = 0;
   auto runCase = [&](const Road& road, TPgFaultPlan& plan) {
     ++cases;
+    written = false;
     Admin.Execute("delete from " + Table);
     TPgConnection db;
     db.Connect(Params);
@@ -341,7 +388,7 @@ TEST_F(PgFaults, EveryCallOfEveryRoadFailingOnceLeavesTheOutcomeKnown) {
     db.Disconnect();
     const std::string rows = Rows();
     if (outcome == Committed)
-      EXPECT_EQ(rows, ok && road.Writes ? "1,2" : "1");
+      EXPECT_EQ(rows, road.Writes && (ok || written) ? "1,2" : "1");
     else if (outcome == Gone)
       EXPECT_EQ(rows, "");
     else
@@ -509,4 +556,88 @@ TEST_F(PgFaults, AnOpenThatFailsOnTheClientLeavesNothingBehind) {
     EXPECT_EQ(Rows(), c.Saved);
   }
   Admin.Execute("drop function " + writes + "(int, bool)");
+}
+
+// The statement kept in its savepoint (the driver's one state between calls), at each edge: rows
+// let go half-read while the statement fails after them (undone alone: the transaction goes on,
+// and the failure is the connection's last error, there being no caller to raise it to); the
+// user's own savepoints around it (his ROLLBACK TO an outer one takes the kept row with it, and a
+// savepoint of his after it is not released by its release); a disconnect (nothing of it reaches
+// the next session's first statement); and an undo once the next statement has released it (the
+// work is the transaction's then: nothing to undo).
+TEST_F(PgFaults, TheKeptStatementHoldsAtItsEdges) {
+  const std::string insert = "insert into " + Table + " values (cast(:ID as int))";
+  auto fresh = [&](TPgConnection& db) {
+    Admin.Execute("delete from " + Table);
+    db.Connect(Params);
+    db.StartTransaction();
+    db.Execute("insert into " + Table + " values (1)");
+  };
+  {
+    SCOPED_TRACE("let go half-read, failing after its rows");
+    TPgConnection db;
+    fresh(db);
+    // Its first row writes (a writing CTE or a set-returning function would run whole before any
+    // row goes out).
+    const std::string put = "pf_put_" + std::to_string(::getpid());
+    Admin.Execute("create or replace function " + put + "(a int) returns int language sql as 'insert into " + Table +
+                  " values ($1) returning id'");
+    TSqlParams p = {{"ID", 2}};
+    {
+      TSqlExecResult r = db.ExecuteInSavepoint("select case when g = 1 then " + put +
+                                                   "(cast(:ID as int)) end, 100 / (20000 - g) "
+                                                   "from generate_series(1, 40000) g",
+                                               p, true);
+      ASSERT_TRUE(r.ResultSet && r.ResultSet->Next());
+    }
+    Admin.Execute("drop function " + put + "(int)");
+    EXPECT_EQ(db.LastErrorText(), "division by zero");
+    EXPECT_EQ(db.Execute("select 1").ResultSet->RowCount(), 1);
+    db.Commit();
+    EXPECT_EQ(Rows(), "1");
+  }
+  {
+    SCOPED_TRACE("the user's savepoints");
+    TPgConnection db;
+    fresh(db);
+    db.Savepoint("outer_sp");
+    TSqlParams p2 = {{"ID", 2}}, p3 = {{"ID", 3}}, p4 = {{"ID", 4}};
+    db.ExecuteInSavepoint(insert, p2);
+    db.RollbackToSavepoint("outer_sp");
+    db.ExecuteInSavepoint(insert, p3);
+    db.Savepoint("mine");
+    db.Execute(insert, p4);
+    db.RollbackToSavepoint("mine");
+    db.ReleaseSavepoint("mine");
+    db.Commit();
+    EXPECT_EQ(Rows(), "1,3");
+  }
+  {
+    SCOPED_TRACE("a disconnect");
+    TPgConnection db;
+    fresh(db);
+    TSqlParams p = {{"ID", 2}}, none;
+    db.ExecuteInSavepoint(insert, p);
+    db.Disconnect();
+    fresh(db);
+    TPgFaultPlan counted;
+    SetPgFaultPlan(&counted);
+    db.ExecuteInSavepoint("select 1", none);
+    SetPgFaultPlan(nullptr);
+    EXPECT_EQ(counted.Calls[int(TPgCall::Send)], 2) << "a release of the old session's savepoint went out";
+    db.Commit();
+    EXPECT_EQ(Rows(), "1");
+  }
+  {
+    SCOPED_TRACE("an undo after the next statement");
+    TPgConnection db;
+    fresh(db);
+    TSqlParams p = {{"ID", 2}};
+    db.ExecuteInSavepoint(insert, p);
+    db.Execute("select 1");
+    db.UndoStatement();
+    EXPECT_TRUE(db.Connected());
+    db.Commit();
+    EXPECT_EQ(Rows(), "1,2");
+  }
 }
