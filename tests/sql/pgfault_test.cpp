@@ -114,10 +114,9 @@ TEST_F(PgFaults, AQueryLibpqRefusesToSendLeavesTheTransactionToSave) {
   TAutoFree<TZQuery> freeQuery(New<TZQuery>(nullptr));
   TZQuery* q = freeQuery.get();
   q->SetConnection(conn);
-  // The parameters made here: the list's own parse of the text looks each up along the others.
-  q->SetParamCheck(false);
   q->SQL()->SetText(ManyMarkers(65536));
-  for (int i = 0; i < 65536; ++i) q->Params()->CreateParam(ftInteger, "P" + std::to_string(i), ptInput)->SetValue(Variant(i));
+  ASSERT_EQ(q->Params()->Count(), 65536);
+  for (int i = 0; i < 65536; ++i) q->Params()->Items(i)->SetValue(Variant(i));
   conn->StartTransaction();
   conn->ExecuteDirect("insert into " + Table + " values (1)");
   const std::string told = ErrorOf<Exception>([&] { q->Open(); });
