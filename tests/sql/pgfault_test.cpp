@@ -43,6 +43,16 @@ class PgFaults : public ::testing::Test {
     SetPgFaultPlan(nullptr);
     if (Admin.Connected()) Admin.Execute("drop table if exists " + Table);
   }
+  // A connection component on the test cluster, connected.
+  void Connect(TZConnection* conn) {
+    conn->SetHostName(Params.HostName);
+    conn->SetPort(Params.Port);
+    conn->SetDatabase(Params.Database);
+    conn->SetUser(Params.User);
+    conn->SetPassword(Params.Password);
+    conn->SetProtocol("postgresql-8");
+    conn->Connect();
+  }
   // The rows the server holds, as another session sees them.
   std::string Rows() {
     TSqlExecResult r = Admin.Execute("select coalesce(string_agg(id::text, ',' order by id), '') from " + Table);
@@ -104,13 +114,7 @@ TEST_F(PgFaults, AStatementLibpqRefusesToSendLosesNothing) {
 TEST_F(PgFaults, AQueryLibpqRefusesToSendLeavesTheTransactionToSave) {
   TAutoFree<TZConnection> freeConn(New<TZConnection>(nullptr));
   TZConnection* conn = freeConn.get();
-  conn->SetHostName(Params.HostName);
-  conn->SetPort(Params.Port);
-  conn->SetDatabase(Params.Database);
-  conn->SetUser(Params.User);
-  conn->SetPassword(Params.Password);
-  conn->SetProtocol("postgresql-8");
-  conn->Connect();
+  Connect(conn);
   TAutoFree<TZQuery> freeQuery(New<TZQuery>(nullptr));
   TZQuery* q = freeQuery.get();
   q->SetConnection(conn);
@@ -534,13 +538,7 @@ TEST_F(PgFaults, AnOpenThatFailsOnTheClientLeavesNothingBehind) {
     Admin.Execute("delete from " + Table);
     TAutoFree<TZConnection> freeConn(New<TZConnection>(nullptr));
     TZConnection* conn = freeConn.get();
-    conn->SetHostName(Params.HostName);
-    conn->SetPort(Params.Port);
-    conn->SetDatabase(Params.Database);
-    conn->SetUser(Params.User);
-    conn->SetPassword(Params.Password);
-    conn->SetProtocol("postgresql-8");
-    conn->Connect();
+    Connect(conn);
     TAutoFree<TRefusingQuery> freeQuery(New<TRefusingQuery>(nullptr));
     TRefusingQuery* q = freeQuery.get();
     q->SetConnection(conn);
@@ -553,6 +551,31 @@ TEST_F(PgFaults, AnOpenThatFailsOnTheClientLeavesNothingBehind) {
     EXPECT_EQ(conn->ExecuteDirect("update " + Table + " set id = id where id = 1"), 1);
     conn->Commit();
     EXPECT_EQ(Rows(), c.Saved);
+  }
+  {
+    SCOPED_TRACE("an undo the line breaks under");
+    Admin.Execute("delete from " + Table);
+    TAutoFree<TZConnection> freeConn(New<TZConnection>(nullptr));
+    TZConnection* conn = freeConn.get();
+    Connect(conn);
+    TAutoFree<TRefusingQuery> freeQuery(New<TRefusingQuery>(nullptr));
+    TRefusingQuery* q = freeQuery.get();
+    q->SetConnection(conn);
+    q->SQL()->SetText("select * from " + writes + "(2, true)");
+    conn->StartTransaction();
+    conn->ExecuteDirect("insert into " + Table + " values (1)");
+    // The undo is the open's one PQexec.
+    TPgFaultPlan plan{TPgCall::Exec, 1, TPgFailure::Lost};
+    SetPgFaultPlan(&plan);
+    const std::string told = ErrorOf<Exception>([&] { q->Open(); });
+    SetPgFaultPlan(nullptr);
+    EXPECT_TRUE(plan.Fired);
+    const std::string lost = "Связь с сервером прервалась: сервер отменил незавершённую транзакцию, ничего из неё не сохранено";
+    EXPECT_EQ(told.rfind(lost, 0), 0u) << told;
+    EXPECT_FALSE(q->Active());
+    EXPECT_TRUE(conn->TransactionLost());
+    EXPECT_EQ(ErrorOf<ESqlError>([&] { conn->Commit(); }).rfind(lost, 0), 0u);
+    EXPECT_EQ(Rows(), "");
   }
   Admin.Execute("drop function " + writes + "(int, bool)");
 }
