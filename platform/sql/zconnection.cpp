@@ -395,7 +395,8 @@ TSqlExecResult TZAbstractConnection::Run(std::string_view Sql, TSqlParams& Param
 }
 
 void TZAbstractConnection::UndoStatement() {
-  if (!FDriver) return;
+  // A transaction already lost went with its statement, and the caller's failure says so.
+  if (!FDriver || TransactionLost()) return;
   const bool inTransaction = FOpenTransaction;
   FDriver->UndoStatement();
   if (FDriver->Connected() || !inTransaction) return;

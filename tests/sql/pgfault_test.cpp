@@ -577,6 +577,29 @@ TEST_F(PgFaults, AnOpenThatFailsOnTheClientLeavesNothingBehind) {
     EXPECT_EQ(ErrorOf<ESqlError>([&] { conn->Commit(); }).rfind(lost, 0), 0u);
     EXPECT_EQ(Rows(), "");
   }
+  {
+    SCOPED_TRACE("a line that breaks under the rows");
+    Admin.Execute("delete from " + Table);
+    TAutoFree<TZConnection> freeConn(New<TZConnection>(nullptr));
+    TZConnection* conn = freeConn.get();
+    Connect(conn);
+    TAutoFree<TRefusingQuery> freeQuery(New<TRefusingQuery>(nullptr));
+    TRefusingQuery* q = freeQuery.get();
+    q->SetConnection(conn);
+    q->SQL()->SetText("select g, repeat('x', 100000) as pad from generate_series(1, 20) g");
+    conn->StartTransaction();
+    conn->ExecuteDirect("insert into " + Table + " values (1)");
+    // Results: the savepoint's, its end, the first row; then the second breaks.
+    TPgFaultPlan plan{TPgCall::Result, 4, TPgFailure::Lost};
+    SetPgFaultPlan(&plan);
+    const std::string told = ErrorOf<Exception>([&] { q->Open(); });
+    SetPgFaultPlan(nullptr);
+    EXPECT_TRUE(plan.Fired);
+    const std::string lost = "Связь с сервером прервалась";
+    EXPECT_EQ(told.rfind(lost, 0), 0u) << told;
+    EXPECT_EQ(told.find(lost, 1), std::string::npos) << "told twice: " << told;
+    EXPECT_TRUE(conn->TransactionLost());
+  }
   Admin.Execute("drop function " + writes + "(int, bool)");
 }
 
