@@ -392,6 +392,10 @@ void TZAbstractRODataset::OpenRows() {
 
 void TZAbstractRODataset::InternalClose() { TMemDataSet::InternalClose(); }
 
+void TZAbstractRODataset::InternalOpenAbandoned() {
+  if (FConnection) FConnection->UndoStatement();
+}
+
 void TZAbstractRODataset::NoteTouched() noexcept { FTouchedIn = FConnection ? FConnection->TransactionSerial() : 0; }
 
 void TZAbstractRODataset::InternalRefresh() {

@@ -65,16 +65,22 @@ class PgFaults : public ::testing::Test {
   std::string Table;
 };
 
-// A query whose fields the dataset refuses once they are defined (the client side of its open).
+// A query whose fields the dataset refuses once they are defined, or whose first records it
+// refuses once its cursor is open (the client side of its open).
 class TRefusingQuery : public TZQuery {
   QOR_CLASS(TRefusingQuery, TZQuery)
   explicit TRefusingQuery(TComponent* AOwner) : TZQuery(AOwner) {}
-  bool Refuse = false;
+  bool Refuse = false, RefuseFirst = false;
 
  protected:
   void CreateFields() override {
     TZQuery::CreateFields();
     if (Refuse) throw EDatabaseError("the fields are refused");
+  }
+  // After the cursor is open, as its first records are read.
+  void InternalFirst() override {
+    TZQuery::InternalFirst();
+    if (RefuseFirst) throw EDatabaseError("the first record is refused");
   }
 };
 
@@ -468,7 +474,7 @@ TEST_F(PgFaults, TheDriversMarksHoldAtTheirEdges) {
 }
 
 // An open inside the user's transaction that fails on the client after its statement ran (a value
-// the dataset cannot read, fields it refuses, a statement without rows, a refresh whose rows it
+// the dataset cannot read, fields it refuses, first records it refuses, a statement without rows, a refresh whose rows it
 // refuses, a written row whose returned values it cannot take) leaves none of the statement's work
 // behind: the user is told once, the connection takes the next statement, and the save keeps his
 // own rows only.
@@ -503,6 +509,13 @@ TEST_F(PgFaults, AnOpenThatFailsOnTheClientLeavesNothingBehind) {
          q->Open();
        },
        "the fields are refused", "1"},
+      {"the first records refused once the cursor is open",
+       [&](TZConnection*, TRefusingQuery* q) {
+         q->RefuseFirst = true;
+         q->SQL()->SetText("select * from " + writes + "(2, false)");
+         q->Open();
+       },
+       "the first record is refused", "1"},
       {"a statement without rows",
        [&](TZConnection*, TRefusingQuery* q) {
          q->SQL()->SetText("insert into " + Table + " values (2)");
