@@ -474,10 +474,10 @@ TEST_F(PgFaults, TheDriversMarksHoldAtTheirEdges) {
 }
 
 // An open inside the user's transaction that fails on the client after its statement ran (a value
-// the dataset cannot read, fields it refuses, first records it refuses, a statement without rows, a refresh whose rows it
-// refuses, a written row whose returned values it cannot take) leaves none of the statement's work
-// behind: the user is told once, the connection takes the next statement, and the save keeps his
-// own rows only.
+// the dataset cannot read, fields it refuses, first records it refuses, a statement without rows,
+// a refresh whose rows it refuses, a written row whose returned values it cannot take) leaves none
+// of the statement's work behind: the user is told once, the connection takes the next statement,
+// and the save keeps his own rows only.
 TEST_F(PgFaults, AnOpenThatFailsOnTheClientLeavesNothingBehind) {
   static const bool defined = [] {
     DefineClass<TRefusingQuery>();
@@ -490,40 +490,31 @@ TEST_F(PgFaults, AnOpenThatFailsOnTheClientLeavesNothingBehind) {
                 "language sql as 'insert into " + Table + " values ($1); "
                 "select $1, case when $2 then 1e400 else 1 end'");
   const std::string unreadable = "Column \"v\": the server's value \"1" + std::string(400, '0') + "\" cannot be read as";
+  // An open of sql, the fields or the first records refused when asked.
+  auto opens = [](std::string sql, bool refuseFields = false, bool refuseFirst = false) {
+    return [=](TRefusingQuery* q) {
+      q->Refuse = refuseFields;
+      q->RefuseFirst = refuseFirst;
+      q->SQL()->SetText(sql);
+      q->Open();
+    };
+  };
+  const std::string lost = "Связь с сервером прервалась: сервер отменил незавершённую транзакцию, ничего из неё не сохранено";
   const struct {
     const char* What;
-    std::function<void(TZConnection*, TRefusingQuery*)> Fail;
+    std::function<void(TRefusingQuery*)> Fail;
     std::string Told;  // the start of what the user is told
-    const char* Saved;
+    const char* Saved;  // nullptr: the line breaks (Breaks) and the transaction is lost
+    TPgFaultPlan Breaks = {};
   } cases[] = {
-      {"a value the dataset cannot read",
-       [&](TZConnection*, TRefusingQuery* q) {
-         q->SQL()->SetText("select * from " + writes + "(2, true)");
-         q->Open();
-       },
-       unreadable, "1"},
-      {"fields the dataset refuses",
-       [&](TZConnection*, TRefusingQuery* q) {
-         q->Refuse = true;
-         q->SQL()->SetText("select * from " + writes + "(2, false)");
-         q->Open();
-       },
-       "the fields are refused", "1"},
-      {"the first records refused once the cursor is open",
-       [&](TZConnection*, TRefusingQuery* q) {
-         q->RefuseFirst = true;
-         q->SQL()->SetText("select * from " + writes + "(2, false)");
-         q->Open();
-       },
+      {"a value the dataset cannot read", opens("select * from " + writes + "(2, true)"), unreadable, "1"},
+      {"fields the dataset refuses", opens("select * from " + writes + "(2, false)", true), "the fields are refused",
+       "1"},
+      {"the first records refused once the cursor is open", opens("select * from " + writes + "(2, false)", false, true),
        "the first record is refused", "1"},
-      {"a statement without rows",
-       [&](TZConnection*, TRefusingQuery* q) {
-         q->SQL()->SetText("insert into " + Table + " values (2)");
-         q->Open();
-       },
-       "Can not open a Resultset", "1"},
+      {"a statement without rows", opens("insert into " + Table + " values (2)"), "Can not open a Resultset", "1"},
       {"a refresh whose rows the dataset cannot read",
-       [&](TZConnection*, TRefusingQuery* q) {
+       [&](TRefusingQuery* q) {
          q->SQL()->SetText("select * from " + writes + "(cast(:A as int), cast(:BAD as boolean))");
          q->ParamByName("A")->SetValue(Variant(2));
          q->ParamByName("BAD")->SetValue(Variant(false));
@@ -534,7 +525,7 @@ TEST_F(PgFaults, AnOpenThatFailsOnTheClientLeavesNothingBehind) {
        },
        unreadable, "1,2"},
       {"a written row whose returned values the dataset cannot take",
-       [&](TZConnection*, TRefusingQuery* q) {
+       [&](TRefusingQuery* q) {
          q->SQL()->SetText("select id, 1::numeric as v from " + Table + " where false");
          auto* upd = New<TZUpdateSQL>(q);
          upd->InsertSQL()->SetText("insert into " + Table + " values (cast(:ID as int)) returning id, 1e400 as v");
@@ -545,6 +536,13 @@ TEST_F(PgFaults, AnOpenThatFailsOnTheClientLeavesNothingBehind) {
          q->Post();
        },
        unreadable, "1"},
+      // The undo of a value the dataset cannot read is the open's one PQexec.
+      {"a line that breaks under the undo", opens("select * from " + writes + "(2, true)"), lost, nullptr,
+       {TPgCall::Exec, 1, TPgFailure::Lost}},
+      // Results: the savepoint's, its end, the first row; then the second breaks.
+      {"a line that breaks under the rows",
+       opens("select g, repeat('x', 100000) as pad from generate_series(1, 20) g"), lost, nullptr,
+       {TPgCall::Result, 4, TPgFailure::Lost}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
@@ -557,61 +555,25 @@ TEST_F(PgFaults, AnOpenThatFailsOnTheClientLeavesNothingBehind) {
     q->SetConnection(conn);
     conn->StartTransaction();
     conn->ExecuteDirect("insert into " + Table + " values (1)");
-    const std::string told = ErrorOf<Exception>([&] { c.Fail(conn, q); });
+    TPgFaultPlan plan = c.Breaks;
+    SetPgFaultPlan(&plan);
+    const std::string told = ErrorOf<Exception>([&] { c.Fail(q); });
+    SetPgFaultPlan(nullptr);
     EXPECT_EQ(told.rfind(c.Told, 0), 0u) << told;
+    EXPECT_EQ(told.find(c.Told, 1), std::string::npos) << "told twice: " << told;
+    if (!c.Saved) {
+      EXPECT_TRUE(plan.Fired);
+      EXPECT_FALSE(q->Active());
+      EXPECT_TRUE(conn->TransactionLost());
+      EXPECT_EQ(ErrorOf<ESqlError>([&] { conn->Commit(); }).rfind(lost, 0), 0u);
+      EXPECT_EQ(Rows(), "");
+      continue;
+    }
     EXPECT_TRUE(conn->Connected());
     EXPECT_TRUE(conn->InTransaction());
     EXPECT_EQ(conn->ExecuteDirect("update " + Table + " set id = id where id = 1"), 1);
     conn->Commit();
     EXPECT_EQ(Rows(), c.Saved);
-  }
-  {
-    SCOPED_TRACE("an undo the line breaks under");
-    Admin.Execute("delete from " + Table);
-    TAutoFree<TZConnection> freeConn(New<TZConnection>(nullptr));
-    TZConnection* conn = freeConn.get();
-    Connect(conn);
-    TAutoFree<TRefusingQuery> freeQuery(New<TRefusingQuery>(nullptr));
-    TRefusingQuery* q = freeQuery.get();
-    q->SetConnection(conn);
-    q->SQL()->SetText("select * from " + writes + "(2, true)");
-    conn->StartTransaction();
-    conn->ExecuteDirect("insert into " + Table + " values (1)");
-    // The undo is the open's one PQexec.
-    TPgFaultPlan plan{TPgCall::Exec, 1, TPgFailure::Lost};
-    SetPgFaultPlan(&plan);
-    const std::string told = ErrorOf<Exception>([&] { q->Open(); });
-    SetPgFaultPlan(nullptr);
-    EXPECT_TRUE(plan.Fired);
-    const std::string lost = "Связь с сервером прервалась: сервер отменил незавершённую транзакцию, ничего из неё не сохранено";
-    EXPECT_EQ(told.rfind(lost, 0), 0u) << told;
-    EXPECT_FALSE(q->Active());
-    EXPECT_TRUE(conn->TransactionLost());
-    EXPECT_EQ(ErrorOf<ESqlError>([&] { conn->Commit(); }).rfind(lost, 0), 0u);
-    EXPECT_EQ(Rows(), "");
-  }
-  {
-    SCOPED_TRACE("a line that breaks under the rows");
-    Admin.Execute("delete from " + Table);
-    TAutoFree<TZConnection> freeConn(New<TZConnection>(nullptr));
-    TZConnection* conn = freeConn.get();
-    Connect(conn);
-    TAutoFree<TRefusingQuery> freeQuery(New<TRefusingQuery>(nullptr));
-    TRefusingQuery* q = freeQuery.get();
-    q->SetConnection(conn);
-    q->SQL()->SetText("select g, repeat('x', 100000) as pad from generate_series(1, 20) g");
-    conn->StartTransaction();
-    conn->ExecuteDirect("insert into " + Table + " values (1)");
-    // Results: the savepoint's, its end, the first row; then the second breaks.
-    TPgFaultPlan plan{TPgCall::Result, 4, TPgFailure::Lost};
-    SetPgFaultPlan(&plan);
-    const std::string told = ErrorOf<Exception>([&] { q->Open(); });
-    SetPgFaultPlan(nullptr);
-    EXPECT_TRUE(plan.Fired);
-    const std::string lost = "Связь с сервером прервалась";
-    EXPECT_EQ(told.rfind(lost, 0), 0u) << told;
-    EXPECT_EQ(told.find(lost, 1), std::string::npos) << "told twice: " << told;
-    EXPECT_TRUE(conn->TransactionLost());
   }
   Admin.Execute("drop function " + writes + "(int, bool)");
 }
