@@ -1,6 +1,6 @@
 // The dataset framework's hot paths: scrolling an in-memory dataset under a grid's record window,
 // switching the window's active record as a grid draws its rows, and loading, sorting and scanning
-// a million records of ten mixed fields.
+// a million records of ten mixed fields; a statement text of many parameters made into a list.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -11,6 +11,7 @@
 
 #include "platform/classes/classes.h"
 #include "platform/db/memds.h"
+#include "platform/db/params.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/variant.h"
 
@@ -356,5 +357,28 @@ void BM_DrawGridWindow(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 40);
 }
 BENCHMARK(BM_DrawGridWindow);
+
+// A statement text of n distinct parameters (":P0", ":P1", ...) made into a query's list, as
+// setting its text does: parsed into an empty list (each name created), then into a second one
+// that takes the first one's values by name (the values of the parameters that stay).
+void BM_ParseSQLParams(benchmark::State& state) {
+  Init();
+  const int n = int(state.range(0));
+  std::string sql = "select 1 where 1 in (";
+  for (int i = 0; i < n; ++i) sql += (i ? ", :P" : ":P") + std::to_string(i);
+  sql += ")";
+  for (auto _ : state) {
+    TParams* first = New<TParams>();
+    first->ParseSQL(sql, true);
+    TParams* second = New<TParams>();
+    second->ParseSQL(sql, true);
+    second->AssignValues(first);
+    benchmark::DoNotOptimize(second->Count());
+    second->Free();
+    first->Free();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_ParseSQLParams)->Arg(1024)->Arg(4096)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

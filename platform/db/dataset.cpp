@@ -281,10 +281,12 @@ void TDataSet::OpenCursor() {
     FBOF = true;
     FEOF = FRecordCount == 0;
   } catch (...) {
+    const bool opened = FInternalOpenComplete;
     try {
       CloseCursor();
     } catch (...) {
     }
+    if (opened) InternalOpenAbandoned();
     throw;
   }
 }

@@ -964,6 +964,10 @@ class TDataSet : public TComponent {
   virtual TRecBuffer* AllocRecordBuffer() = 0;
   virtual void InternalOpen() = 0;
   virtual void InternalClose() = 0;
+  // InternalOpen returned, but the open failed after it (its first records read into the window):
+  // a dataset undoes here what its cursor's opening left behind. Runs once the cursor is closed;
+  // what it raises goes in place of the failure.
+  virtual void InternalOpenAbandoned() {}
   virtual bool IsCursorOpen() const = 0;
   virtual void InternalInitFieldDefs() {}
   virtual TGetResult GetRecord(TRecBuffer* Buffer, TGetMode GetMode, bool DoCheck) = 0;

@@ -1,6 +1,9 @@
 // Statement parameters and the parser of ":NAME" references.
 #include "platform/db/params.h"
 
+#include <optional>
+#include <unordered_map>
+
 #include "platform/classes/lists.h"
 #include "platform/classes/streams.h"
 #include "platform/rtl/datetime.h"
@@ -204,11 +207,35 @@ void TParams::SetParamValues(std::string_view names, const Variant& values) {
   for (std::size_t i = 0; i < list.size(); ++i) ParamByName(list[i])->SetValue(values[low + int(i)]);
 }
 
+namespace {
+
+// A list's parameters by name (letter case ignored; the first of equal names, as FindParam finds
+// it), for a lookup of every name of a statement or list: one scan of the list, not one a name.
+class TParamNames {
+ public:
+  explicit TParamNames(const TParams& Params) {
+    FByName.reserve(std::size_t(Params.Count()));
+    for (int i = 0; i < Params.Count(); ++i) Add(Params.Items(i));
+  }
+  TParam* Find(std::string_view Name) const {
+    const auto it = FByName.find(Name);
+    return it == FByName.end() ? nullptr : it->second;
+  }
+  void Add(TParam* Param) { FByName.emplace(Param->Name(), Param); }
+
+ private:
+  // Names copied: AssignValues renames a parameter to its source's spelling.
+  std::unordered_map<std::string, TParam*, TextHash, TextEqual> FByName;
+};
+
+}  // namespace
+
 void TParams::AssignValues(TParams* Source) {
   if (!Source) return;
+  const TParamNames names(*this);
   for (int i = 0; i < Source->Count(); ++i) {
     TParam* src = Source->Items(i);
-    if (TParam* p = FindParam(src->Name())) p->Assign(src);
+    if (TParam* p = names.Find(src->Name())) p->Assign(src);
   }
 }
 
@@ -250,6 +277,8 @@ std::string TParams::ParseSQL(std::string_view SQL, bool DoCreate, std::vector<s
   std::string out;
   out.reserve(SQL.size());
   if (Names) Names->clear();
+  std::optional<TParamNames> known;
+  if (DoCreate) known.emplace(*this);
   const std::size_t n = SQL.size();
   std::size_t i = 0;
   while (i < n) {
@@ -316,7 +345,7 @@ std::string TParams::ParseSQL(std::string_view SQL, bool DoCreate, std::vector<s
         ++i;
         continue;
       }
-      if (DoCreate && !FindParam(name)) CreateParam(ftUnknown, name, ptInput);
+      if (known && !known->Find(name)) known->Add(CreateParam(ftUnknown, name, ptInput));
       if (Names) Names->push_back(name);
       out.push_back('?');
       i = j;

@@ -488,6 +488,9 @@ const char* const kCopyRefusedText =
 
 ESqlError CopyRefused() { return ESqlError(kCopyRefusedText, "0A000", kCopyRefusedText); }
 
+// The release of a statement kept in its savepoint (TPgConnection::FPipeline).
+const char* const kReleaseStatement = "RELEASE SAVEPOINT qor_statement";
+
 bool IsCopy(ExecStatusType st) { return st == PGRES_COPY_OUT || st == PGRES_COPY_IN || st == PGRES_COPY_BOTH; }
 
 // Ends the COPY a result of kind st started; the statement's own result (its failure) follows.
@@ -509,6 +512,27 @@ void DiscardResults(PGconn* conn) noexcept {
     Pq().PQclear(r);
     if (IsCopy(st)) EndCopy(conn, st);
   }
+}
+
+// Reads the rest of a streamed statement's results (outside pipeline mode: all that was sent),
+// its rows into keep (dropped without it), a COPY ended; the first failure among them.
+ESqlError ResultError(PGconn* conn, PGresult* res);
+std::unique_ptr<ESqlError> ReadRest(PGconn* conn, std::vector<PGresult*>* keep) {
+  std::unique_ptr<ESqlError> failure;
+  while (PGresult* r = Pq().PQgetResult(conn)) {
+    const ExecStatusType st = Pq().PQresultStatus(r);
+    if (keep && (st == PGRES_SINGLE_TUPLE || st == PGRES_TUPLES_OK) && Pq().PQntuples(r) > 0) {
+      keep->push_back(r);
+      continue;
+    }
+    if (st != PGRES_SINGLE_TUPLE && st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK && st != PGRES_EMPTY_QUERY &&
+        !failure)
+      failure = std::make_unique<ESqlError>(ResultError(conn, r));
+    else if (IsCopy(st))
+      EndCopy(conn, st);
+    Pq().PQclear(r);
+  }
+  return failure;
 }
 
 // The failure a result stands for: COPY's refusal for a COPY.
@@ -630,6 +654,8 @@ class TPgConnection::TResultSet final : public ISqlResultSet {
   bool HasRows() const noexcept { return FRows > 0; }
   Variant ValueAt(int row, int column) const { return PgValue(FRes, row, column, FColumns[std::size_t(column)]); }
 
+  void Drain(bool endPipeline = true) noexcept;
+
   // The connection runs another statement (or closes) before the rows were all read: the rest
   // are read off the line now and kept, and the result set reads on from them.
   void Keep() {
@@ -637,19 +663,7 @@ class TPgConnection::TResultSet final : public ISqlResultSet {
     TPgConnection* owner = FOwner;
     pg_conn* conn = FOwner->FConn;
     Release();
-    while (PGresult* r = Pq().PQgetResult(conn)) {
-      const ExecStatusType st = Pq().PQresultStatus(r);
-      if ((st == PGRES_SINGLE_TUPLE || st == PGRES_TUPLES_OK) && Pq().PQntuples(r) > 0) {
-        FKept.push_back(r);
-        continue;
-      }
-      if (st != PGRES_SINGLE_TUPLE && st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK && st != PGRES_EMPTY_QUERY &&
-          !FKeptError)
-        FKeptError = std::make_unique<ESqlError>(ResultError(conn, r));
-      else if (IsCopy(st))
-        EndCopy(conn, st);
-      Pq().PQclear(r);
-    }
+    FKeptError = ReadRest(conn, &FKept);
     if (!owner->FPipeline) return;
     try {
       owner->EndStreamedPipeline(FKeptError ? std::make_unique<ESqlError>(*FKeptError) : nullptr);
@@ -717,22 +731,6 @@ class TPgConnection::TResultSet final : public ISqlResultSet {
       owner->RaiseError(std::move(e));
     }
   }
-  // Reads what is left of the statement's results and lets go of the connection. A cancel request
-  // would end it sooner, but would fail the statement, and inside a transaction the transaction
-  // with it: reading the whole result never did that.
-  void Drain(bool endPipeline = true) noexcept {
-    if (!FOwner) return;
-    TPgConnection* owner = FOwner;
-    pg_conn* conn = FOwner->FConn;
-    Release();
-    DiscardResults(conn);
-    if (!endPipeline || !owner->FPipeline) return;
-    try {
-      owner->EndStreamedPipeline(nullptr);
-    } catch (...) {
-      // Half-read and let go: the statement's rows were not wanted, nor its failure.
-    }
-  }
   void Release() noexcept {
     if (FOwner && FOwner->FStream == this) FOwner->FStream = nullptr;
     FOwner = nullptr;
@@ -754,14 +752,41 @@ class TPgConnection::TResultSet final : public ISqlResultSet {
   int FRow = -1;                            // in FRes
 };
 
-// A savepoint's pipeline as its results are read: SAVEPOINT, the statement and RELEASE queued,
-// then the sync. A streamed statement's rows leave it half-read: the rest is read when they end.
+// Reads what is left of the statement's results and lets go of the connection. A cancel request
+// would end it sooner, but would fail the statement, and inside a transaction the transaction
+// with it: reading the whole result never did that. In a savepoint's pipeline a statement that
+// failed in the rows let go is undone alone (its failure stays the connection's last error:
+// there is nobody to raise it to); endPipeline false leaves the pipeline to the caller.
+void TPgConnection::TResultSet::Drain(bool endPipeline) noexcept {
+  if (!FOwner) return;
+  TPgConnection* owner = FOwner;
+  pg_conn* conn = FOwner->FConn;
+  Release();
+  std::unique_ptr<ESqlError> failure;
+  try {
+    failure = ReadRest(conn, nullptr);
+  } catch (...) {
+    DiscardResults(conn);
+  }
+  if (!endPipeline || !owner->FPipeline) return;
+  try {
+    owner->EndStreamedPipeline(std::move(failure));
+  } catch (...) {
+  }
+}
+
+// A savepoint's pipeline as its results are read: the release of the statement kept before (when
+// one is), SAVEPOINT and the statement queued, then the sync. A streamed statement's rows leave it
+// half-read: the rest is read when they end. Once left, a statement that succeeded stays in its
+// savepoint (the connection's FPipeline) until its caller has taken what it returned.
 struct TPgConnection::TPipeline {
-  int Queued = 0;  // statements the library took
-  int Query = 0;   // whose results are read: 0 the savepoint, 1 the statement, 2 the release
-  bool Synced = false, Broken = false, SavepointSet = false;
+  int Queued = 0;     // statements the library took
+  int Query = 0;      // whose results are read
+  int Savepoint = 0;  // the savepoint's place: 1 after the release of the statement kept before
+  bool Synced = false, Broken = false, SavepointSet = false, Left = false;
   std::unique_ptr<ESqlError> Failure;
   std::exception_ptr Raised;
+  int Statement() const noexcept { return Savepoint + 1; }
   void Fail(ESqlError e) {
     if (!Failure) Failure = std::make_unique<ESqlError>(std::move(e));
   }
@@ -897,6 +922,7 @@ void TPgConnection::Disconnect() noexcept {
     return;
   }
   EndStream();
+  FPipeline.reset();
   if (FConn) {
     Pq().PQfinish(FConn);
     FConn = nullptr;
@@ -1005,16 +1031,18 @@ void TPgConnection::LoseIfAccepted() noexcept {
   // sound ran, and only the client failed on its result. Its work cannot be undone alone.
   if (FConn && FSentInTransaction && Pq().PQtransactionStatus(FConn) == PQTRANS_INTRANS) {
     if (FStream) FStream->Keep();
+    FPipeline.reset();
     Pq().PQfinish(std::exchange(FConn, nullptr));
   }
 }
 
-TSqlParsed TPgConnection::BeginStatement(std::string_view sql, const TSqlParams& params) {
+TSqlParsed TPgConnection::BeginStatement(std::string_view sql, const TSqlParams& params, bool queuesRelease) {
   CheckConnected();
   CheckNotWaiting();
   EndStream();
   ClearError();
   FNotices.clear();
+  if (!queuesRelease) ReleaseKept();
   if (SendsCopyData(sql)) RaiseError(CopyRefused());
   TSqlParsed whole = ParseSqlParams(sql, TSqlMarkerStyle::Dollar);
   // Every marker needs a parameter before anything goes to the server.
@@ -1047,13 +1075,17 @@ TSqlExecResult TPgConnection::ExecuteInSavepoint(std::string_view sql, TSqlParam
     ExecInSavepoint(*this, [&] { r = Execute(sql, params); });
     return r;
   }
-  const TSqlParsed whole = BeginStatement(sql, params);
+  // The statement kept in its savepoint before this one is released in the same round trip.
+  const TSqlParsed whole = BeginStatement(sql, params, true);
   const Binds b(whole, params);
   Exec exec;
   FSentInTransaction = true;
+  const bool releases = FPipeline != nullptr;
+  // Should the release not go out, the savepoint stays until the transaction ends: its work is
+  // kept either way.
+  FPipeline.reset();
   // The savepoint's name may repeat: a nested one hides the outer until it is released.
   static const char* const savepoint = "SAVEPOINT qor_statement";
-  static const char* const release = "RELEASE SAVEPOINT qor_statement";
   auto send = [&](const char* text, const Binds* with) {
     return with ? Pq().PQsendQueryParams(FConn, text, with->Count(), with->Types.data(), with->Values.data(),
                                          with->Lengths.data(), with->Formats.data(), 0)
@@ -1063,8 +1095,12 @@ TSqlExecResult TPgConnection::ExecuteInSavepoint(std::string_view sql, TSqlParam
   // Nothing raises in pipeline mode: a failure is kept until the pipeline is synced, drained and
   // left; a connection that cannot be brought back is closed and told lost.
   auto p = std::make_unique<TPipeline>();
-  for (const auto& [text, with] : {std::pair{savepoint, (const Binds*)nullptr}, std::pair{whole.Text.c_str(), &b},
-                                   std::pair{release, (const Binds*)nullptr}}) {
+  p->Savepoint = releases ? 1 : 0;
+  std::vector<std::pair<const char*, const Binds*>> queue;
+  if (releases) queue.emplace_back(kReleaseStatement, nullptr);
+  queue.emplace_back(savepoint, nullptr);
+  queue.emplace_back(whole.Text.c_str(), &b);
+  for (const auto& [text, with] : queue) {
     if (!send(text, with)) {
       p->Fail(MakePgError(FConn, nullptr));
       break;
@@ -1078,13 +1114,13 @@ TSqlExecResult TPgConnection::ExecuteInSavepoint(std::string_view sql, TSqlParam
     FPipeline = std::move(p);
     return EndStatement(exec, params);
   }
-  EndPipeline(*p, exec);
+  EndPipeline(std::move(p), exec);
   return EndStatement(exec, params);
 }
 
 bool TPgConnection::ReadPipeline(TPipeline& p, Exec& exec, bool streamed) {
-  // The results of what was queued and the sync: the statement's own come second. A statement
-  // the server refused leaves the others aborted; a broken line ends them all.
+  // The results of what was queued and the sync: the statement's own come last. A statement the
+  // server refused leaves the others aborted; a broken line ends them all.
   while (FConn && !p.Synced && !p.Broken) {
     PGresult* res = nullptr;
     try {
@@ -1098,7 +1134,7 @@ bool TPgConnection::ReadPipeline(TPipeline& p, Exec& exec, bool streamed) {
       // A query's results end; after the last one only the sync is to come.
       if (++p.Query > p.Queued || !Connected()) p.Broken = true;
       // Single-row mode is set for the statement as its turn comes; refused, its rows come whole.
-      else if (streamed && p.Query == 1 && !p.Failure)
+      else if (streamed && p.Query == p.Statement() && !p.Failure)
         Pq().PQsetSingleRowMode(FConn);
       continue;
     }
@@ -1109,17 +1145,17 @@ bool TPgConnection::ReadPipeline(TPipeline& p, Exec& exec, bool streamed) {
         p.Synced = true;
       } else if (st == PGRES_FATAL_ERROR || IsCopy(st)) {
         p.Fail(ResultError(FConn, res));
-      } else if (p.Query == 1 && st == PGRES_SINGLE_TUPLE && streamed && !p.Failure) {
+      } else if (p.Query == p.Statement() && st == PGRES_SINGLE_TUPLE && streamed && !p.Failure) {
         taken = true;
         exec.Rows = std::make_unique<TResultSet>(res, this);
         FStream = exec.Rows.get();
         return true;
-      } else if (p.Query == 1 && (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK)) {
+      } else if (p.Query == p.Statement() && (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK)) {
         taken = true;  // the rows own it, or free it when they cannot be made
         exec.Take(res);
-      } else if (p.Query == 0 && st == PGRES_COMMAND_OK) {
+      } else if (p.Query == p.Savepoint && st == PGRES_COMMAND_OK) {
         p.SavepointSet = true;
-      } else if (!(p.Query == 2 && st == PGRES_COMMAND_OK) && st != PGRES_PIPELINE_ABORTED &&
+      } else if (!(p.Query < p.Savepoint && st == PGRES_COMMAND_OK) && st != PGRES_PIPELINE_ABORTED &&
                  st != PGRES_EMPTY_QUERY) {
         p.Fail(ESqlError("Unexpected result of a statement (" + std::to_string(int(st)) + ")", "XX000"));
       }
@@ -1133,43 +1169,54 @@ bool TPgConnection::ReadPipeline(TPipeline& p, Exec& exec, bool streamed) {
   return false;
 }
 
-void TPgConnection::EndPipeline(TPipeline& p, Exec& exec) {
-  if (FConn && (!p.Synced || !Pq().PQexitPipelineMode(FConn))) p.Broken = true;
-  if (p.Failure && !p.Broken && FConn) {
+void TPgConnection::LeavePipeline(TPipeline& p) noexcept {
+  if (p.Left || !FConn) return;
+  if (!p.Synced || !Pq().PQexitPipelineMode(FConn)) p.Broken = true;
+  p.Left = true;
+}
+
+void TPgConnection::UndoSavepoint(TPipeline& p) noexcept {
+  PGresult* r = Pq().PQexec(FConn, "ROLLBACK TO SAVEPOINT qor_statement; RELEASE SAVEPOINT qor_statement");
+  if (!r || Pq().PQresultStatus(r) != PGRES_COMMAND_OK || Pq().PQtransactionStatus(FConn) != PQTRANS_INTRANS)
+    p.Broken = true;
+  if (r) Pq().PQclear(r);
+}
+
+void TPgConnection::EndPipeline(std::unique_ptr<TPipeline> p, Exec& exec) {
+  LeavePipeline(*p);
+  if (p->Failure && !p->Broken && FConn) {
     // Refused: undone alone, and the transaction goes on. Without a savepoint the server confirmed,
     // the statement was never sent, or the savepoint itself was refused in a transaction that had
     // failed already; anything else leaves its outcome unknown.
-    const PGTransactionStatusType ts = Pq().PQtransactionStatus(FConn);
-    if (p.SavepointSet) {
-      PGresult* r = Pq().PQexec(FConn, "ROLLBACK TO SAVEPOINT qor_statement; RELEASE SAVEPOINT qor_statement");
-      if (!r || Pq().PQresultStatus(r) != PGRES_COMMAND_OK || Pq().PQtransactionStatus(FConn) != PQTRANS_INTRANS)
-        p.Broken = true;
-      if (r) Pq().PQclear(r);
-    } else if (p.Queued > 0 && ts != PQTRANS_INERROR) {
-      p.Broken = true;
-    }
+    if (p->SavepointSet)
+      UndoSavepoint(*p);
+    else if (p->Queued > p->Savepoint && Pq().PQtransactionStatus(FConn) != PQTRANS_INERROR)
+      p->Broken = true;
   }
-  if (p.Broken && FConn) {
+  if (p->Broken && FConn) {
     // The transaction's state is not known: it goes with the connection, and the recovery for a
     // lost connection takes over.
     const std::string why = TrimTrailing(Pq().PQerrorMessage(FConn));
     exec.Rows.reset();
     Pq().PQfinish(std::exchange(FConn, nullptr));
-    if (!p.Failure) p.Fail(ESqlError(why.empty() ? std::string("The connection to the server was lost") : why, "08006"));
+    if (!p->Failure)
+      p->Fail(ESqlError(why.empty() ? std::string("The connection to the server was lost") : why, "08006"));
   }
-  if (p.Raised && !FConn) std::rethrow_exception(p.Raised);
-  if (p.Failure) RaiseError(*p.Failure);
+  if (p->Raised && !FConn) std::rethrow_exception(p->Raised);
+  if (p->Failure) RaiseError(*p->Failure);
+  // Done: the statement stays in its savepoint until its caller has taken what it returned.
+  if (FConn && p->SavepointSet) FPipeline = std::move(p);
 }
 
 void TPgConnection::EndStreamedPipeline(std::unique_ptr<ESqlError> failure) {
-  // The statement's rows have ended (its results read to their end): the release and the sync are
-  // read, and a statement that failed after its first rows is undone alone.
-  std::unique_ptr<TPipeline> p = std::move(FPipeline);
-  if (!p) {
+  // The statement's rows have ended (its results read to their end): the sync is read, and a
+  // statement that failed after its first rows is undone alone.
+  if (!FPipeline || FPipeline->Left) {
     if (failure) RaiseError(*failure);
     return;
   }
-  p->Query = 2;
+  std::unique_ptr<TPipeline> p = std::move(FPipeline);
+  p->Query = p->Statement() + 1;
   if (failure) p->Fail(std::move(*failure));
   if (!FConn) {
     if (p->Failure) RaiseError(*p->Failure);
@@ -1177,7 +1224,45 @@ void TPgConnection::EndStreamedPipeline(std::unique_ptr<ESqlError> failure) {
   }
   Exec none;
   ReadPipeline(*p, none, false);
-  EndPipeline(*p, none);
+  EndPipeline(std::move(p), none);
+}
+
+void TPgConnection::UndoStatement() noexcept {
+  if (!FPipeline) return;
+  // Rows still arriving are not wanted: read off and dropped, and the pipeline read to its end.
+  if (FStream) FStream->Drain(false);
+  std::unique_ptr<TPipeline> p = std::move(FPipeline);
+  if (!FConn) return;
+  try {
+    if (!p->Left) {
+      p->Query = p->Statement() + 1;
+      Exec none;
+      ReadPipeline(*p, none, false);
+      LeavePipeline(*p);
+    }
+  } catch (...) {
+    p->Broken = true;
+  }
+  if (FConn && !p->Broken) UndoSavepoint(*p);
+  // Its work could not be undone: the transaction goes with the connection (told lost).
+  if (FConn && p->Broken) Pq().PQfinish(std::exchange(FConn, nullptr));
+}
+
+void TPgConnection::ReleaseKept() {
+  std::unique_ptr<TPipeline> p = std::move(FPipeline);
+  if (!p || !FConn) return;
+  PgResultGuard g{Pq().PQexec(FConn, kReleaseStatement)};
+  if (g.Res && Pq().PQresultStatus(g.Res) == PGRES_COMMAND_OK) return;
+  // Released or not, the statement's work is in the transaction: only a transaction that failed or
+  // a broken line matters.
+  const PGTransactionStatusType ts = Pq().PQtransactionStatus(FConn);
+  if (ts == PQTRANS_INTRANS) return;
+  ESqlError e = MakePgError(FConn, g.Res);
+  if (ts != PQTRANS_INERROR) {
+    Pq().PQfinish(std::exchange(FConn, nullptr));
+    if (e.SqlState() != "08006") e = ESqlError(e.Message(), "08006", e.ServerMessage());
+  }
+  RaiseError(std::move(e));
 }
 
 TSqlExecResult TPgConnection::Run(std::string_view sql, TSqlParams& params, bool streamed) {
@@ -1255,6 +1340,8 @@ void TPgConnection::Commit() {
   CheckNotWaiting();
   EndStream();
   if (!InTransaction()) throw EDatabaseError("No transaction is active");
+  // COMMIT releases the statement kept in its savepoint with the rest.
+  FPipeline.reset();
   ClearError();
   PgResultGuard g{Pq().PQexec(FConn, "COMMIT")};
   if (!g.Res || Pq().PQresultStatus(g.Res) != PGRES_COMMAND_OK) RaiseError(MakePgError(FConn, g.Res));
@@ -1270,6 +1357,7 @@ void TPgConnection::Rollback() {
   CheckNotWaiting();
   EndStream();
   if (!InTransaction()) throw EDatabaseError("No transaction is active");
+  FPipeline.reset();
   ExecSimple("ROLLBACK");
 }
 
@@ -1284,6 +1372,8 @@ bool TPgConnection::InTransaction() const {
 std::optional<std::string> TPgConnection::CommitTicket() {
   CheckNotWaiting();
   EndStream();
+  // Asked before COMMIT, which releases the statement kept in its savepoint: no round trip for it.
+  FPipeline.reset();
   // A failed transaction's COMMIT is a rollback whatever happens; asking would fail it anew.
   if (!FConn || Pq().PQtransactionStatus(FConn) != PQTRANS_INTRANS) return std::nullopt;
   return PgCommitTicket();

@@ -37,11 +37,15 @@ class TPgConnection : public TSqlConnection {
   TSqlExecResult ExecuteStreamed(std::string_view sql, TSqlParams& params) override;
 
   // Inside a transaction: the statement in a savepoint of its own, so that one the server refuses
-  // is undone alone and the transaction stays usable. The savepoint, the statement and the
-  // release go out in one round trip (a refusal costs a second, the undo); a text of several
-  // statements takes one round trip each. Outside a transaction: Execute. Streamed, the rows of one
-  // statement arrive as ExecuteStreamed's do, and the release is read when they end.
+  // is undone alone and the transaction stays usable. The savepoint and the statement go out in
+  // one round trip (a refusal costs a second, the undo); a text of several statements takes one
+  // round trip each and is released at once. Outside a transaction: Execute. Streamed, the rows of
+  // one statement arrive as ExecuteStreamed's do. A single statement that succeeded stays in its
+  // savepoint until its caller has taken what it returned (UndoStatement): the next statement in
+  // a savepoint releases it in its own round trip, COMMIT and ROLLBACK end it with the rest, and
+  // anything else sent first releases it.
   TSqlExecResult ExecuteInSavepoint(std::string_view sql, TSqlParams& params, bool streamed = false);
+  void UndoStatement() noexcept override;
 
   void StartTransaction() override;
   // A COMMIT the server answers with ROLLBACK (the transaction had failed) raises ESqlError.
@@ -65,7 +69,8 @@ class TPgConnection : public TSqlConnection {
   TSqlExecResult Run(std::string_view sql, TSqlParams& params, bool streamed);
   // What every statement passes before it goes out (the connection free, the parameters there),
   // and what its results give back (the output parameters, the last rows).
-  TSqlParsed BeginStatement(std::string_view sql, const TSqlParams& params);
+  // queuesRelease: the caller sends the release of the statement kept in its savepoint itself.
+  TSqlParsed BeginStatement(std::string_view sql, const TSqlParams& params, bool queuesRelease = false);
   TSqlExecResult EndStatement(Exec& exec, TSqlParams& params);
   // Takes res and every later result of the statements sent; raises the first failure.
   void TakeResults(pg_result* res, Exec& exec);
@@ -79,13 +84,22 @@ class TPgConnection : public TSqlConnection {
   // statement, and only its result failed on the client; the connection is closed (told lost).
   void LoseIfAccepted() noexcept;
   // A savepoint's pipeline: its results read up to a streamed statement's first row (true), or to
-  // the sync; then left, the statement undone alone when it failed, and the failure raised.
+  // the sync; then left, the statement undone alone when it failed, and the failure raised; else
+  // the statement is kept in its savepoint (FPipeline).
   bool ReadPipeline(TPipeline& p, Exec& exec, bool streamed);
-  void EndPipeline(TPipeline& p, Exec& exec);
+  void EndPipeline(std::unique_ptr<TPipeline> p, Exec& exec);
+  // Pipeline mode left once the sync is read; the statement rolled back to its savepoint, which is
+  // released. Either marks the pipeline broken when it fails.
+  void LeavePipeline(TPipeline& p) noexcept;
+  void UndoSavepoint(TPipeline& p) noexcept;
+  // The statement kept in its savepoint is released, before anything else goes out.
+  void ReleaseKept();
   // A streamed statement's rows in a savepoint ended (failure: how): its pipeline is ended.
   void EndStreamedPipeline(std::unique_ptr<ESqlError> failure);
   pg_conn* FConn = nullptr;
-  std::unique_ptr<TPipeline> FPipeline;  // the rest of the pipeline whose statement streams
+  // The savepoint's pipeline of the last statement in one: the rest of it while the statement's rows
+  // arrive; then, done, the statement kept in its savepoint until the next call settles it.
+  std::unique_ptr<TPipeline> FPipeline;
   TResultSet* FStream = nullptr;      // the result set whose rows still arrive
   bool FSentInTransaction = false;    // InTransaction when the statement that waits or streams was sent
   bool FCloseAfterWait = false;       // Disconnect called from inside a statement's wait

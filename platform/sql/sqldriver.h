@@ -126,6 +126,13 @@ class TSqlConnection : public std::enable_shared_from_this<TSqlConnection> {
   virtual void RollbackToSavepoint(std::string_view name);
   virtual void ReleaseSavepoint(std::string_view name);
 
+  // A statement a driver ran in a savepoint of its own may stay there until its caller has taken
+  // what it returned (the PostgreSQL driver's ExecuteInSavepoint): a caller that fails on it (an
+  // open whose fields or rows are refused) undoes its work here, and anything else sent on the
+  // connection keeps it. A connection whose undo fails is closed (the server rolls back the
+  // transaction). A driver that keeps no statement in a savepoint has nothing to undo.
+  virtual void UndoStatement() noexcept {}
+
   // The text of the last error the server reported (empty after a successful call).
   const std::string& LastErrorText() const noexcept { return FLastErrorText; }
   const std::string& LastSqlState() const noexcept { return FLastSqlState; }

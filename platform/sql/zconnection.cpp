@@ -394,6 +394,16 @@ TSqlExecResult TZAbstractConnection::Run(std::string_view Sql, TSqlParams& Param
   return r;
 }
 
+void TZAbstractConnection::UndoStatement() {
+  // A transaction already lost went with its statement, and the caller's failure says so.
+  if (!FDriver || TransactionLost()) return;
+  const bool inTransaction = FOpenTransaction;
+  FDriver->UndoStatement();
+  if (FDriver->Connected() || !inTransaction) return;
+  if (std::current_exception()) NoteError(std::current_exception());
+  TransactionLostBy(ConnectionLostText);
+}
+
 std::int64_t TZAbstractConnection::ExecuteDirect(const std::string& Sql) {
   TSqlParams none;
   return Execute(Sql, none).RowsAffected;

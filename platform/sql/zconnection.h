@@ -143,8 +143,14 @@ class TZAbstractConnection : public TComponent {
   // Runs a statement the server may refuse (a row applied, a list read) inside a PostgreSQL
   // transaction in a savepoint of its own, so that a refusal undoes only the statement (a failed
   // statement would spoil the whole transaction) and leaves the transaction and its other work
-  // usable. Streamed: outside a transaction the rows may come as the server sends them.
+  // usable. Streamed: outside a transaction the rows may come as the server sends them. The
+  // statement stays in its savepoint until the caller has taken what it returned (UndoStatement).
   TSqlExecResult ExecuteInSavepoint(std::string_view Sql, TSqlParams& Params, bool Streamed = false);
+  // Called from the catch block of a caller that failed on what ExecuteInSavepoint returned (an
+  // open's fields or rows, a row's values written back): the statement's work is undone while it
+  // is still in its savepoint. When the undo loses the connection, the transaction is lost and
+  // that is raised in place of the caller's failure.
+  void UndoStatement();
   // Runs a statement without parameters; answers the rows it changed (-1 when unknown).
   std::int64_t ExecuteDirect(const std::string& Sql);
 

@@ -70,6 +70,18 @@ TSqlParamDirection DirectionOf(TParamType t) {
   }
 }
 
+// Takes what a statement run in its savepoint returned: a failure undoes the statement (its
+// savepoint still open) before it is raised, so that a refused open or row leaves nothing behind.
+template <class Take>
+void TakeResult(TZAbstractConnection* connection, Take take) {
+  try {
+    take();
+  } catch (...) {
+    if (connection) connection->UndoStatement();
+    throw;
+  }
+}
+
 const char* KindName(TZUpdateKind k) {
   switch (k) {
     case ukInsert: return "insert";
@@ -336,8 +348,10 @@ void TZAbstractRODataset::InternalInitFieldDefs() {
   CheckConnection();
   TSqlParams params = BuildParams();
   TSqlExecResult r = FConnection->ExecuteInSavepoint(FSQL->Text(), params);
-  if (!r.ResultSet) DatabaseError("Can not open a Resultset", this);
-  DefineFields(*r.ResultSet);
+  TakeResult(FConnection, [&] {
+    if (!r.ResultSet) DatabaseError("Can not open a Resultset", this);
+    DefineFields(*r.ResultSet);
+  });
 }
 
 void TZAbstractRODataset::InternalOpen() {
@@ -358,21 +372,29 @@ void TZAbstractRODataset::OpenRows() {
   // can still be saved.
   TSqlExecResult r = FConnection->ExecuteInSavepoint(FSQL->Text(), params, true);
   NoteTouched();
-  if (!r.ResultSet) DatabaseError("Can not open a Resultset", this);
-  ReturnParams(params);
-  FOpening = r.ResultSet.get();
-  try {
-    DefineFields(*r.ResultSet);
-    TMemDataSet::InternalOpen();
-    LoadRows(*r.ResultSet);
-  } catch (...) {
+  // Until its rows are loaded the statement stays in its savepoint: an open that fails on the
+  // client (a field or a value the dataset refuses) leaves none of its work behind.
+  TakeResult(FConnection, [&] {
+    if (!r.ResultSet) DatabaseError("Can not open a Resultset", this);
+    ReturnParams(params);
+    FOpening = r.ResultSet.get();
+    try {
+      DefineFields(*r.ResultSet);
+      TMemDataSet::InternalOpen();
+      LoadRows(*r.ResultSet);
+    } catch (...) {
+      FOpening = nullptr;
+      throw;
+    }
     FOpening = nullptr;
-    throw;
-  }
-  FOpening = nullptr;
+  });
 }
 
 void TZAbstractRODataset::InternalClose() { TMemDataSet::InternalClose(); }
+
+void TZAbstractRODataset::InternalOpenAbandoned() {
+  if (FConnection) FConnection->UndoStatement();
+}
 
 void TZAbstractRODataset::NoteTouched() noexcept { FTouchedIn = FConnection ? FConnection->TransactionSerial() : 0; }
 
@@ -382,22 +404,24 @@ void TZAbstractRODataset::InternalRefresh() {
   // Fetched whole before the records go: a statement that fails leaves the records as they were
   // (and the user's open transaction as it was).
   TSqlExecResult r = FConnection->ExecuteInSavepoint(FSQL->Text(), params);
-  if (!r.ResultSet) DatabaseError("Can not open a Resultset", this);
-  ReturnParams(params);
-  NoteTouched();
-  // The fields are bound to the columns read at the open; other columns need a reopen. A list's
-  // dictionary adds its lookup and calculated fields' definitions after the columns: they read no
-  // column.
-  const TFieldDefs* defs = FieldDefs();
-  const int n = r.ResultSet->ColumnCount();
-  bool same = n <= defs->Count();
-  for (int i = 0; same && i < n; ++i) same = FieldTypeOf(r.ResultSet->Column(i)) == defs->Items(i)->DataType();
-  for (int i = n; same && i < defs->Count(); ++i) {
-    const TField* f = FindField(defs->Items(i)->Name());
-    same = f && f->FieldKind() != fkData;
-  }
-  if (!same) DatabaseError("The statement now returns other columns; close and open the query again", this);
-  ReloadRows([&] { LoadRows(*r.ResultSet); });
+  TakeResult(FConnection, [&] {
+    if (!r.ResultSet) DatabaseError("Can not open a Resultset", this);
+    ReturnParams(params);
+    NoteTouched();
+    // The fields are bound to the columns read at the open; other columns need a reopen. A list's
+    // dictionary adds its lookup and calculated fields' definitions after the columns: they read no
+    // column.
+    const TFieldDefs* defs = FieldDefs();
+    const int n = r.ResultSet->ColumnCount();
+    bool same = n <= defs->Count();
+    for (int i = 0; same && i < n; ++i) same = FieldTypeOf(r.ResultSet->Column(i)) == defs->Items(i)->DataType();
+    for (int i = n; same && i < defs->Count(); ++i) {
+      const TField* f = FindField(defs->Items(i)->Name());
+      same = f && f->FieldKind() != fkData;
+    }
+    if (!same) DatabaseError("The statement now returns other columns; close and open the query again", this);
+    ReloadRows([&] { LoadRows(*r.ResultSet); });
+  });
 }
 
 void TZAbstractRODataset::DefineProperties(TFiler* Filer) {
@@ -561,17 +585,20 @@ void TZAbstractDataset::ApplyRow(TZUpdateKind Kind) {
 
   // The row as the server stored it (a number drawn by the server, trimmed texts) is what the
   // record keeps.
-  if (Kind == ukDelete || !result.ResultSet || !result.ResultSet->Next()) return;
-  ISqlResultSet& row = *result.ResultSet;
-  TRecBuffer* buf = ActiveBuffer();
-  for (int i = 0; i < row.ColumnCount(); ++i) {
-    TField* f = FindField(row.Column(i).Name);
-    if (!f || f->FieldKind() != fkData || f->FieldNo() <= 0) continue;
-    const Variant v = row.Value(i);
-    // A date the record cannot hold (the server's text) stays as the record has it.
-    if (v.IsString() && NativeKindOf(f->DataType()) == TNativeKind::Dbl) continue;
-    WriteNativeValue(f, v, [&](const void* data) { SetRecordData(buf, f, data); });
-  }
+  if (Kind == ukDelete || !result.ResultSet) return;
+  TakeResult(Connection(), [&] {
+    if (!result.ResultSet->Next()) return;
+    ISqlResultSet& row = *result.ResultSet;
+    TRecBuffer* buf = ActiveBuffer();
+    for (int i = 0; i < row.ColumnCount(); ++i) {
+      TField* f = FindField(row.Column(i).Name);
+      if (!f || f->FieldKind() != fkData || f->FieldNo() <= 0) continue;
+      const Variant v = row.Value(i);
+      // A date the record cannot hold (the server's text) stays as the record has it.
+      if (v.IsString() && NativeKindOf(f->DataType()) == TNativeKind::Dbl) continue;
+      WriteNativeValue(f, v, [&](const void* data) { SetRecordData(buf, f, data); });
+    }
+  });
 }
 
 // ---- TZUpdateSQL --------------------------------------------------------------------------------

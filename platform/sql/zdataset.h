@@ -72,6 +72,8 @@ class TZAbstractRODataset : public TMemDataSet {
   // The statement run and its rows taken (InternalOpen, which tells the connection of a failure).
   void OpenRows();
   void InternalClose() override;
+  // The statement, still in its savepoint, is undone (see TZAbstractConnection::UndoStatement).
+  void InternalOpenAbandoned() override;
   void InternalInitFieldDefs() override;
   bool ReadsRowsOnOpen() const override { return true; }
   // Runs the statement again and takes its rows, keeping the position.

@@ -53,6 +53,13 @@ TEST(ParamsTest, ParseSQLTurnsNamesIntoMarkersAndSkipsWhatIsNotAParameter) {
   auto* params = New<TParams>();
   params->ParseSQL("select :A", false);
   EXPECT_EQ(params->Count(), 0);
+  // Names already in the list are found whatever their letter case (Cyrillic Ё included); only
+  // the others are made.
+  params->CreateParam(ftInteger, "ЁЖ", ptOutput);
+  params->ParseSQL("select :ёж, :Ёж, :x, :X", true);
+  ASSERT_EQ(params->Count(), 2);
+  EXPECT_EQ(params->Items(0)->ParamType(), ptOutput);
+  EXPECT_EQ(params->Items(1)->Name(), "x");
   params->Free();
 }
 

@@ -643,12 +643,13 @@ TEST_F(PgDriver, AStatementInItsOwnSavepointIsUndoneAloneWhenRefused) {
   Db.Execute("insert into sp_t values (1, 'before')");
   TSqlParams p = {{"FROM", 1}, {"N", Variant()}};
   p[1].Direction = TSqlParamDirection::Output;
-  // One round trip: the savepoint, the statement and the release queued in one pipeline.
+  // One round trip: the savepoint and the statement queued in one pipeline; the statement stays in
+  // its savepoint until the next one, whose pipeline releases it first.
   TPgFaultPlan counted;
   SetPgFaultPlan(&counted);
   TSqlExecResult r = Db.ExecuteInSavepoint("select g as n, 'row ' || g as name from generate_series(cast(:FROM as int), 3) g", p);
   SetPgFaultPlan(nullptr);
-  EXPECT_EQ(counted.Calls[int(TPgCall::Send)], 3);
+  EXPECT_EQ(counted.Calls[int(TPgCall::Send)], 2);
   EXPECT_EQ(counted.Calls[int(TPgCall::Sync)], 3);  // entered, synced, left
   EXPECT_EQ(counted.Calls[int(TPgCall::Exec)], 0);
   ASSERT_TRUE(r.ResultSet);
@@ -656,7 +657,8 @@ TEST_F(PgDriver, AStatementInItsOwnSavepointIsUndoneAloneWhenRefused) {
   while (r.ResultSet->Next()) EXPECT_EQ(r.ResultSet->Value(0).AsInteger(), ++rows);
   EXPECT_EQ(rows, 3);
   EXPECT_EQ(p[1].Value.AsInteger(), 1);
-  // Streamed: the same round trip, and the rows arrive as the result set moves (no count ahead).
+  // Streamed: the same round trip with the release of the statement before, and the rows arrive as
+  // the result set moves (no count ahead).
   for (int from : {1, 5}) {
     SCOPED_TRACE(from == 1 ? "streamed" : "streamed, no rows");
     TPgFaultPlan streamedCalls;

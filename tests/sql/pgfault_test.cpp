@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/classes/classbuilder.h"
 #include "platform/classes/strings.h"
 #include "platform/db/params.h"
 #include "platform/sql/pgdriver.h"
@@ -42,6 +43,16 @@ class PgFaults : public ::testing::Test {
     SetPgFaultPlan(nullptr);
     if (Admin.Connected()) Admin.Execute("drop table if exists " + Table);
   }
+  // A connection component on the test cluster, connected.
+  void Connect(TZConnection* conn) {
+    conn->SetHostName(Params.HostName);
+    conn->SetPort(Params.Port);
+    conn->SetDatabase(Params.Database);
+    conn->SetUser(Params.User);
+    conn->SetPassword(Params.Password);
+    conn->SetProtocol("postgresql-8");
+    conn->Connect();
+  }
   // The rows the server holds, as another session sees them.
   std::string Rows() {
     TSqlExecResult r = Admin.Execute("select coalesce(string_agg(id::text, ',' order by id), '') from " + Table);
@@ -52,6 +63,25 @@ class PgFaults : public ::testing::Test {
   TSqlConnectParams Params;
   TPgConnection Admin;
   std::string Table;
+};
+
+// A query whose fields the dataset refuses once they are defined, or whose first records it
+// refuses once its cursor is open (the client side of its open).
+class TRefusingQuery : public TZQuery {
+  QOR_CLASS(TRefusingQuery, TZQuery)
+  explicit TRefusingQuery(TComponent* AOwner) : TZQuery(AOwner) {}
+  bool Refuse = false, RefuseFirst = false;
+
+ protected:
+  void CreateFields() override {
+    TZQuery::CreateFields();
+    if (Refuse) throw EDatabaseError("the fields are refused");
+  }
+  // After the cursor is open, as its first records are read.
+  void InternalFirst() override {
+    TZQuery::InternalFirst();
+    if (RefuseFirst) throw EDatabaseError("the first record is refused");
+  }
 };
 
 }  // namespace
@@ -90,20 +120,13 @@ TEST_F(PgFaults, AStatementLibpqRefusesToSendLosesNothing) {
 TEST_F(PgFaults, AQueryLibpqRefusesToSendLeavesTheTransactionToSave) {
   TAutoFree<TZConnection> freeConn(New<TZConnection>(nullptr));
   TZConnection* conn = freeConn.get();
-  conn->SetHostName(Params.HostName);
-  conn->SetPort(Params.Port);
-  conn->SetDatabase(Params.Database);
-  conn->SetUser(Params.User);
-  conn->SetPassword(Params.Password);
-  conn->SetProtocol("postgresql-8");
-  conn->Connect();
+  Connect(conn);
   TAutoFree<TZQuery> freeQuery(New<TZQuery>(nullptr));
   TZQuery* q = freeQuery.get();
   q->SetConnection(conn);
-  // The parameters made here: the list's own parse of the text looks each up along the others.
-  q->SetParamCheck(false);
   q->SQL()->SetText(ManyMarkers(65536));
-  for (int i = 0; i < 65536; ++i) q->Params()->CreateParam(ftInteger, "P" + std::to_string(i), ptInput)->SetValue(Variant(i));
+  ASSERT_EQ(q->Params()->Count(), 65536);
+  for (int i = 0; i < 65536; ++i) q->Params()->Items(i)->SetValue(Variant(i));
   conn->StartTransaction();
   conn->ExecuteDirect("insert into " + Table + " values (1)");
   const std::string told = ErrorOf<Exception>([&] { q->Open(); });
@@ -166,10 +189,12 @@ TEST_F(PgFaults, ACopyIsRefusedAndNoLoopSpinsOnIt) {
 // are there exactly when their commit was answered, the road's row only when the road succeeded.
 TEST_F(PgFaults, EveryCallOfEveryRoadFailingOnceLeavesTheOutcomeKnown) {
   const std::string insert2 = "insert into " + Table + " values (cast(:ID as int))";
+  // Set by a road of two steps once its first has written row 2 (the second may fail alone).
+  bool written = false;
   struct Road {
     const char* Name;
     std::function<void(TPgConnection&)> Run;
-    bool Writes;  // row 2
+    bool Writes;  // row 2 (when the road succeeded, or its first step did)
     bool Ends;    // the transaction: 1 committed, -1 rolled back
     int End = 0;
   };
@@ -236,6 +261,50 @@ TEST_F(PgFaults, EveryCallOfEveryRoadFailingOnceLeavesTheOutcomeKnown) {
          db.ExecuteInSavepoint(insert2 + " returning id", p);
        },
        true, false},
+      {"a row kept in its savepoint, released with the next statement's pipeline",
+       [&](TPgConnection& db) {
+         TSqlParams p = {{"ID", 2}}, none;
+         db.ExecuteInSavepoint(insert2 + " returning id", p);
+         written = true;
+         readAll(db.ExecuteInSavepoint("select g from generate_series(1, 3) g", none), 3);
+       },
+       true, false},
+      {"a row kept in its savepoint, released before a plain statement",
+       [&](TPgConnection& db) {
+         TSqlParams p = {{"ID", 2}};
+         db.ExecuteInSavepoint(insert2, p);
+         written = true;
+         readAll(db.Execute("select 1"), 1);
+       },
+       true, false},
+      {"a row kept in its savepoint, then commit",
+       [&](TPgConnection& db) {
+         TSqlParams p = {{"ID", 2}};
+         db.ExecuteInSavepoint(insert2 + " returning id", p);
+         written = true;
+         db.Commit();
+       },
+       true, true, 1},
+      {"a row kept in its savepoint, undone by its caller",
+       [&](TPgConnection& db) {
+         TSqlParams p = {{"ID", 2}};
+         db.ExecuteInSavepoint(insert2 + " returning id", p);
+         db.UndoStatement();
+         // As the connection component tells it.
+         if (!db.Connected()) throw EDatabaseError("the undo lost the connection");
+       },
+       false, false},
+      {"a row streamed in its savepoint, undone by its caller half read",
+       [&](TPgConnection& db) {
+         TSqlParams p = {{"ID", 2}};
+         TSqlExecResult r = db.ExecuteInSavepoint(
+             "with w as (" + insert2 + " returning id) select w.id, repeat('x', g) from w, generate_series(1, 40) g", p,
+             true);
+         if (!r.ResultSet || !r.ResultSet->Next()) throw EDatabaseError("no first row");
+         db.UndoStatement();
+         if (!db.Connected()) throw EDatabaseError("the undo lost the connection");
+       },
+       false, false},
       {"commit", [](TPgConnection& db) { db.Commit(); }, false, true, 1},
       {"rollback", [](TPgConnection& db) { db.Rollback(); }, false, true, -1},
       {"a row in savepoint steps",
@@ -271,6 +340,7 @@ TEST_F(PgFaults, EveryCallOfEveryRoadFailingOnceLeavesTheOutcomeKnown) {
   int cases = 0;
   auto runCase = [&](const Road& road, TPgFaultPlan& plan) {
     ++cases;
+    written = false;
     Admin.Execute("delete from " + Table);
     TPgConnection db;
     db.Connect(Params);
@@ -327,7 +397,7 @@ TEST_F(PgFaults, EveryCallOfEveryRoadFailingOnceLeavesTheOutcomeKnown) {
     db.Disconnect();
     const std::string rows = Rows();
     if (outcome == Committed)
-      EXPECT_EQ(rows, ok && road.Writes ? "1,2" : "1");
+      EXPECT_EQ(rows, road.Writes && (ok || written) ? "1,2" : "1");
     else if (outcome == Gone)
       EXPECT_EQ(rows, "");
     else
@@ -400,5 +470,194 @@ TEST_F(PgFaults, TheDriversMarksHoldAtTheirEdges) {
     db.Rollback();
     r = db.ExecuteStreamed("select g from generate_series(1, 3) g", none);
     EXPECT_FALSE(db.InTransaction()) << "sent outside a transaction";
+  }
+}
+
+// An open inside the user's transaction that fails on the client after its statement ran (a value
+// the dataset cannot read, fields it refuses, first records it refuses, a statement without rows,
+// a refresh whose rows it refuses, a written row whose returned values it cannot take) leaves none
+// of the statement's work behind: the user is told once, the connection takes the next statement,
+// and the save keeps his own rows only.
+TEST_F(PgFaults, AnOpenThatFailsOnTheClientLeavesNothingBehind) {
+  static const bool defined = [] {
+    DefineClass<TRefusingQuery>();
+    return true;
+  }();
+  (void)defined;
+  // Writes row a, then returns it with a value no client number holds when bad.
+  const std::string writes = "pf_writes_" + std::to_string(::getpid());
+  Admin.Execute("create or replace function " + writes + "(a int, bad bool) returns table(id int, v numeric) "
+                "language sql as 'insert into " + Table + " values ($1); "
+                "select $1, case when $2 then 1e400 else 1 end'");
+  const std::string unreadable = "Column \"v\": the server's value \"1" + std::string(400, '0') + "\" cannot be read as";
+  // An open of sql, the fields or the first records refused when asked.
+  auto opens = [](std::string sql, bool refuseFields = false, bool refuseFirst = false) {
+    return [=](TRefusingQuery* q) {
+      q->Refuse = refuseFields;
+      q->RefuseFirst = refuseFirst;
+      q->SQL()->SetText(sql);
+      q->Open();
+    };
+  };
+  const std::string lost = "Связь с сервером прервалась: сервер отменил незавершённую транзакцию, ничего из неё не сохранено";
+  const struct {
+    const char* What;
+    std::function<void(TRefusingQuery*)> Fail;
+    std::string Told;  // the start of what the user is told
+    const char* Saved;  // nullptr: the line breaks (Breaks) and the transaction is lost
+    TPgFaultPlan Breaks = {};
+  } cases[] = {
+      {"a value the dataset cannot read", opens("select * from " + writes + "(2, true)"), unreadable, "1"},
+      {"fields the dataset refuses", opens("select * from " + writes + "(2, false)", true), "the fields are refused",
+       "1"},
+      {"the first records refused once the cursor is open", opens("select * from " + writes + "(2, false)", false, true),
+       "the first record is refused", "1"},
+      {"a statement without rows", opens("insert into " + Table + " values (2)"), "Can not open a Resultset", "1"},
+      {"a refresh whose rows the dataset cannot read",
+       [&](TRefusingQuery* q) {
+         q->SQL()->SetText("select * from " + writes + "(cast(:A as int), cast(:BAD as boolean))");
+         q->ParamByName("A")->SetValue(Variant(2));
+         q->ParamByName("BAD")->SetValue(Variant(false));
+         q->Open();
+         q->ParamByName("A")->SetValue(Variant(3));
+         q->ParamByName("BAD")->SetValue(Variant(true));
+         q->Refresh();
+       },
+       unreadable, "1,2"},
+      {"a written row whose returned values the dataset cannot take",
+       [&](TRefusingQuery* q) {
+         q->SQL()->SetText("select id, 1::numeric as v from " + Table + " where false");
+         auto* upd = New<TZUpdateSQL>(q);
+         upd->InsertSQL()->SetText("insert into " + Table + " values (cast(:ID as int)) returning id, 1e400 as v");
+         q->SetUpdateObject(upd);
+         q->Open();
+         q->Append();
+         q->FieldByName("ID")->SetValue(Variant(2));
+         q->Post();
+       },
+       unreadable, "1"},
+      // The undo of a value the dataset cannot read is the open's one PQexec.
+      {"a line that breaks under the undo", opens("select * from " + writes + "(2, true)"), lost, nullptr,
+       {TPgCall::Exec, 1, TPgFailure::Lost}},
+      // Results: the savepoint's, its end, the first row; then the second breaks.
+      {"a line that breaks under the rows",
+       opens("select g, repeat('x', 100000) as pad from generate_series(1, 20) g"), lost, nullptr,
+       {TPgCall::Result, 4, TPgFailure::Lost}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    Admin.Execute("delete from " + Table);
+    TAutoFree<TZConnection> freeConn(New<TZConnection>(nullptr));
+    TZConnection* conn = freeConn.get();
+    Connect(conn);
+    TAutoFree<TRefusingQuery> freeQuery(New<TRefusingQuery>(nullptr));
+    TRefusingQuery* q = freeQuery.get();
+    q->SetConnection(conn);
+    conn->StartTransaction();
+    conn->ExecuteDirect("insert into " + Table + " values (1)");
+    TPgFaultPlan plan = c.Breaks;
+    SetPgFaultPlan(&plan);
+    const std::string told = ErrorOf<Exception>([&] { c.Fail(q); });
+    SetPgFaultPlan(nullptr);
+    EXPECT_EQ(told.rfind(c.Told, 0), 0u) << told;
+    EXPECT_EQ(told.find(c.Told, 1), std::string::npos) << "told twice: " << told;
+    if (!c.Saved) {
+      EXPECT_TRUE(plan.Fired);
+      EXPECT_FALSE(q->Active());
+      EXPECT_TRUE(conn->TransactionLost());
+      EXPECT_EQ(ErrorOf<ESqlError>([&] { conn->Commit(); }).rfind(lost, 0), 0u);
+      EXPECT_EQ(Rows(), "");
+      continue;
+    }
+    EXPECT_TRUE(conn->Connected());
+    EXPECT_TRUE(conn->InTransaction());
+    EXPECT_EQ(conn->ExecuteDirect("update " + Table + " set id = id where id = 1"), 1);
+    conn->Commit();
+    EXPECT_EQ(Rows(), c.Saved);
+  }
+  Admin.Execute("drop function " + writes + "(int, bool)");
+}
+
+// The statement kept in its savepoint (the driver's one state between calls), at each edge: rows
+// let go half-read while the statement fails after them (undone alone: the transaction goes on,
+// and the failure is the connection's last error, there being no caller to raise it to); the
+// user's own savepoints around it (his ROLLBACK TO an outer one takes the kept row with it, and a
+// savepoint of his after it is not released by its release); a disconnect (nothing of it reaches
+// the next session's first statement); and an undo once the next statement has released it (the
+// work is the transaction's then: nothing to undo).
+TEST_F(PgFaults, TheKeptStatementHoldsAtItsEdges) {
+  const std::string insert = "insert into " + Table + " values (cast(:ID as int))";
+  auto fresh = [&](TPgConnection& db) {
+    Admin.Execute("delete from " + Table);
+    db.Connect(Params);
+    db.StartTransaction();
+    db.Execute("insert into " + Table + " values (1)");
+  };
+  {
+    SCOPED_TRACE("let go half-read, failing after its rows");
+    TPgConnection db;
+    fresh(db);
+    // Its first row writes (a writing CTE or a set-returning function would run whole before any
+    // row goes out).
+    const std::string put = "pf_put_" + std::to_string(::getpid());
+    Admin.Execute("create or replace function " + put + "(a int) returns int language sql as 'insert into " + Table +
+                  " values ($1) returning id'");
+    TSqlParams p = {{"ID", 2}};
+    {
+      TSqlExecResult r = db.ExecuteInSavepoint("select case when g = 1 then " + put +
+                                                   "(cast(:ID as int)) end, 100 / (20000 - g) "
+                                                   "from generate_series(1, 40000) g",
+                                               p, true);
+      ASSERT_TRUE(r.ResultSet && r.ResultSet->Next());
+    }
+    Admin.Execute("drop function " + put + "(int)");
+    EXPECT_EQ(db.LastErrorText(), "division by zero");
+    EXPECT_EQ(db.Execute("select 1").ResultSet->RowCount(), 1);
+    db.Commit();
+    EXPECT_EQ(Rows(), "1");
+  }
+  {
+    SCOPED_TRACE("the user's savepoints");
+    TPgConnection db;
+    fresh(db);
+    db.Savepoint("outer_sp");
+    TSqlParams p2 = {{"ID", 2}}, p3 = {{"ID", 3}}, p4 = {{"ID", 4}};
+    db.ExecuteInSavepoint(insert, p2);
+    db.RollbackToSavepoint("outer_sp");
+    db.ExecuteInSavepoint(insert, p3);
+    db.Savepoint("mine");
+    db.Execute(insert, p4);
+    db.RollbackToSavepoint("mine");
+    db.ReleaseSavepoint("mine");
+    db.Commit();
+    EXPECT_EQ(Rows(), "1,3");
+  }
+  {
+    SCOPED_TRACE("a disconnect");
+    TPgConnection db;
+    fresh(db);
+    TSqlParams p = {{"ID", 2}}, none;
+    db.ExecuteInSavepoint(insert, p);
+    db.Disconnect();
+    fresh(db);
+    TPgFaultPlan counted;
+    SetPgFaultPlan(&counted);
+    db.ExecuteInSavepoint("select 1", none);
+    SetPgFaultPlan(nullptr);
+    EXPECT_EQ(counted.Calls[int(TPgCall::Send)], 2) << "a release of the old session's savepoint went out";
+    db.Commit();
+    EXPECT_EQ(Rows(), "1");
+  }
+  {
+    SCOPED_TRACE("an undo after the next statement");
+    TPgConnection db;
+    fresh(db);
+    TSqlParams p = {{"ID", 2}};
+    db.ExecuteInSavepoint(insert, p);
+    db.Execute("select 1");
+    db.UndoStatement();
+    EXPECT_TRUE(db.Connected());
+    db.Commit();
+    EXPECT_EQ(Rows(), "1,2");
   }
 }

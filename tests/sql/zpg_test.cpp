@@ -11,6 +11,7 @@
 #include "platform/classes/strings.h"
 #include "platform/db/params.h"
 #include "platform/rtl/datetime.h"
+#include "platform/sql/pgdriver.h"
 #include "platform/sql/sqldriver.h"
 #include "platform/rtl/ustrings.h"
 #include "platform/sql/zconnection.h"
@@ -592,14 +593,17 @@ class TBackendWatch {
 // connection component: the waiting statement fails with the closed connection's text, its
 // driver is freed only once its wait is over (under ASan a driver freed under the wait is a
 // use after free), and the server's session of it really ends. A statement run whole, a query's
-// open waiting for its first row, one waiting for a later row, and both inside a transaction.
+// open waiting for its first row, one waiting for a later row, and both inside a transaction: the
+// open inside one waits in its savepoint's streamed cursor (the first row handed over, the pipeline
+// not yet left), which a whole fetch never reaches before its last row.
 TEST_F(PgZComponents, ADriverLetGoOfInsideItsWaitClosesWhenTheWaitEnds) {
   TSqlConnectParams p;
   QOR_REQUIRE_PG(p);
   TBackendWatch watch(p);
-  // Rows of 20 kB (the server sends a row as soon as its buffer fills), the second after a pause.
-  const char* later = "select g, repeat('x', 20000) as pad, pg_sleep(case when g = 2 then 20 else 0 end) "
-                      "from generate_series(1, 3) g";
+  // Rows of 20 kB, the third after a pause: the server sends what fills its buffer, so the first
+  // row arrives whole once the second pushes it out, and the wait is for a later row.
+  const char* later = "select g, repeat('x', 20000) as pad, pg_sleep(case when g = 3 then 20 else 0 end) "
+                      "from generate_series(1, 4) g";
   const struct {
     const char* What;
     bool InTransaction;
@@ -620,10 +624,18 @@ TEST_F(PgZComponents, ADriverLetGoOfInsideItsWaitClosesWhenTheWaitEnds) {
       if (c.InTransaction) Conn->StartTransaction();
       TZQuery* q = NewQuery(c.Sql);
       bool done = false;
+      // The libpq calls so far, counted for the open in a transaction: results taken (the
+      // savepoint's, its end, the first row) and pipeline calls (entered, synced) when it lets go.
+      const bool streamedInSavepoint = c.InTransaction && std::string_view(c.What) != "ExecSQL in a transaction";
+      TPgFaultPlan counted;
+      int resultsAtClose = 0, pipelineAtClose = 0;
+      if (streamedInSavepoint) SetPgFaultPlan(&counted);
       {
         TSqlWaitScope scope([&](std::uint64_t) {
-          if (!done) {
+          if (!done && (!streamedInSavepoint || counted.Calls[int(TPgCall::Result)] >= 3)) {
             done = true;
+            resultsAtClose = counted.Calls[int(TPgCall::Result)];
+            pipelineAtClose = counted.Calls[int(TPgCall::Sync)];
             if (reconnect) Conn->Reconnect();
             else Conn->Disconnect();
           }
@@ -631,7 +643,12 @@ TEST_F(PgZComponents, ADriverLetGoOfInsideItsWaitClosesWhenTheWaitEnds) {
         });
         EXPECT_EQ(ErrorOf<ESqlError>([&] { c.Run(q); }), ClosedInWaitText);
       }
+      SetPgFaultPlan(nullptr);
       EXPECT_TRUE(done);
+      if (streamedInSavepoint) {
+        EXPECT_EQ(resultsAtClose, 3);
+        EXPECT_EQ(pipelineAtClose, 2);
+      }
       EXPECT_FALSE(q->Active());
       EXPECT_TRUE(watch.GoneSoon(pid)) << "the session of the closed driver still runs";
       EXPECT_EQ(Conn->Connected(), reconnect);
