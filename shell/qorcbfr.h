@@ -161,8 +161,6 @@ class TCustomBrowFrame : public TToolFrame, public IXQORClientForm, public IXQOR
   // brings it back, also after one that failed left the tree without nodes.
   std::vector<Variant> FShownExpanded;
   Variant FShownSelected;
-  // A tick's rebuild failed (and was told) and no rebuild has succeeded since.
-  bool FTickFailed = false;
   Variant FPendingID;
   Variant FDragID;
   Variant FDropID;

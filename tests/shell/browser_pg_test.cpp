@@ -1672,6 +1672,102 @@ TEST_F(PgMainRoad, AnOutageAcrossATreeTickKeepsTheTreeAndIsToldOnce) {
   EXPECT_EQ(W->GetPanelText(-1), " Окончено.");
 }
 
+// Manual saving, a code posted, then the server stopped (the session killed, new ones refused) and
+// a tree refresh tick beside "Сохранить" → "Да", in either order: the outage is told in one box,
+// no box opens over another, every box is answered; ticks while the server is away keep the tree
+// and tell nothing more. The server back, a tick rebuilds the tree, F9 reads the list, and a code
+// posted then is saved by "Сохранить".
+TEST_F(PgMainRoad, AnOutageWithManualSavingIsToldOnceAndSavingWorksAfterIt) {
+  TGridFrame* clients = OpenClients("kwt");
+  ASSERT_NE(clients, nullptr);
+  TDataSet* rows = clients->DBGrid->DataSource()->DataSet();
+  auto* conn = Cast<TZAbstractRODataset>(rows) ? Cast<TZAbstractRODataset>(rows)->Connection() : nullptr;
+  ASSERT_NE(conn, nullptr);
+  ManualSaving();
+  TServerAway* server = TServerAway::Make();
+  TAtEnd back{[&] {
+    conn->BeforeConnect = {};
+    Free(server);
+  }};
+  conn->BeforeConnect = TNotifyEvent(MethodOf(server, "Refuse"));
+  // Every box answered (the save question Да, any other OK), its text kept; a box opened while
+  // another is open is a fault of its own.
+  std::vector<std::string> boxes;
+  const auto act = [&](const std::function<void()>& Action) {
+    for (int i = 0; i < 4; ++i)
+      testing::AnswerModal([&](TCustomForm* f) {
+        const std::string text = testing::DescribeForm(f);
+        int modal = 0;
+        for (int k = 0; k < Screen->FormCount(); ++k) modal += Screen->Forms(k)->FormState().Contains(fsModal);
+        if (modal > 1) boxes.push_back("over another box: " + text);
+        if (text.find("Сохранить изменения?") != std::string::npos) {
+          f->SetModalResult(mrYes);
+          return;
+        }
+        boxes.push_back(text);
+        f->SetModalResult(mrOk);
+      });
+    Action();
+    testing::ProcessEvents();
+    testing::DropModalAnswers();
+    for (const std::string& f : testing::TakeFailures()) boxes.push_back("unanswered: " + f);
+  };
+  const auto all = [&boxes] {
+    std::string text;
+    for (const std::string& b : boxes) text += "[" + b + "] ";
+    return text;
+  };
+  const auto tick = [&] { act([&] { Application->PostMessage(W, WM_QOR_REFRESHTREE); }); };
+  const auto save = [&] { act([&] { testing::Click(F->CommitTB); }); };
+  const std::string code = Read("code", kCardClient);
+
+  for (const bool saveFirst : {true, false}) {
+    SCOPED_TRACE(saveFirst ? "Сохранить, then the tick" : "the tick, then Сохранить");
+    ASSERT_TRUE(rows->Active());
+    ASSERT_TRUE(rows->Locate("ID", kCardClient, {}));
+    ASSERT_TRUE(TypeAndPost(clients->DBGrid, "CODE", "-сбой"));
+    testing::ProcessEvents();
+    ASSERT_TRUE(MainDM->CommitAction->Enabled()) << "the edit waits for the commit";
+    server->Away = true;
+    test::KillUserSession(conn, P);
+    boxes.clear();
+    if (saveFirst) save();
+    tick();
+    if (!saveFirst && MainDM->CommitAction->Enabled()) save();
+    tick();
+    ASSERT_EQ(boxes.size(), 1u) << all();
+    EXPECT_NE(boxes[0].find("Связь с сервером прервалась"), std::string::npos) << boxes[0];
+    EXPECT_FALSE(MainDM->CommitAction->Enabled()) << "nothing is pending any more";
+    EXPECT_EQ(Selected(F), "Контрагенты") << "the tree stays as it was";
+    ASSERT_NE(Find(F, "Справочники"), nullptr);
+    EXPECT_EQ(Read("code", kCardClient), code);
+
+    server->Away = false;
+    tick();
+    EXPECT_TRUE(boxes.size() == 1u) << all();
+    EXPECT_EQ(Selected(F), "Контрагенты");
+    ASSERT_NE(Find(F, "Справочники"), nullptr);
+    EXPECT_TRUE(Find(F, "Справочники")->Expanded());
+    EXPECT_EQ(W->GetPanelText(-1), " Окончено.");
+    // The list that held the lost work is read again by F9; saving works again.
+    act([&] {
+      clients->DBGrid->SetFocus();
+      testing::PressKey(clients->DBGrid, VK_F9);
+    });
+    ASSERT_TRUE(rows->Active()) << all();
+    ASSERT_TRUE(rows->Locate("ID", kCardClient, {}));
+    EXPECT_EQ(rows->FieldByName("CODE")->AsString(), code);
+    act([&] { TypeAndPost(clients->DBGrid, "CODE", "-после"); });
+    ASSERT_TRUE(MainDM->CommitAction->Enabled()) << "the edit made after the outage waits for the commit; " << all();
+    save();
+    EXPECT_TRUE(boxes.size() == 1u) << all();
+    EXPECT_FALSE(MainDM->CommitAction->Enabled());
+    EXPECT_EQ(Read("code", kCardClient), code + "-после");
+    Check->ExecuteDirect("UPDATE clients SET code = '" + code + "' WHERE id = " + std::to_string(kCardClient));
+    act([&] { testing::PressKey(clients->DBGrid, VK_F9); });
+  }
+}
+
 // With manual saving the rollback button undoes what the lists show: an edit posted in the list is
 // read again as the server holds it, and a name the server refused in the card, given up with
 // Escape, comes back with the record out of its edit state.
