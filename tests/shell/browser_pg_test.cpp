@@ -1769,8 +1769,10 @@ TEST_F(PgMainRoad, AnOutageWithManualSavingIsToldOnceAndSavingWorksAfterIt) {
 }
 
 // With manual saving the rollback button undoes what the lists show: an edit posted in the list is
-// read again as the server holds it, and a name the server refused in the card, given up with
-// Escape, comes back with the record out of its edit state.
+// read again as the server holds it. A name the server refused in the card while a code posted in
+// the list waits for the save leaves that transaction open; given up with Escape, the rollback
+// brings both back as the server holds them. A refusal with nothing else pending ends the
+// transaction it began: there is nothing to roll back.
 TEST_F(PgMainRoad, ARollbackShowsTheServersDataAgain) {
   TGridFrame* list = OpenClients("kwt");
   ASSERT_NE(list, nullptr);
@@ -1798,40 +1800,57 @@ TEST_F(PgMainRoad, ARollbackShowsTheServersDataAgain) {
   EXPECT_EQ(Vector(list->DBGrid, "CODE")->GetDisplayText(), code);
   EXPECT_EQ(Read("code", kGridClient), code);
 
-  // The card: the name emptied, refused by the server, given up with Escape twice, rolled back.
-  testing::ClickTab(tabs->PageControl, 1);
-  testing::ProcessEvents();
-  ASSERT_TRUE(ds->Locate("ID", kCardClient, {}));
+  // The card: the name emptied, refused by the server, given up with Escape twice; with a code
+  // posted in the list before, and with nothing else pending.
   const std::string name = Read("name", kCardClient);
   TQORCustomDBGrid* grid = card->DBGrid;
-  grid->SetFocus();
-  grid->SelectVector(Vector(grid, "NAME")->Index());
-  testing::PressKey(grid, VK_F2);
-  TInplaceEdit* editor = grid->InplaceEditor();
-  ASSERT_TRUE(editor && editor->Visible());
-  testing::PressKey(editor, VK_DELETE);
-  EXPECT_EQ(editor->GetText(), "");
-  std::string refusal;
-  testing::AnswerModal([&refusal](TCustomForm* f) {
-    refusal = testing::DescribeForm(f);
-    f->SetModalResult(mrOk);
-  });
-  testing::PressKey(editor, 'S', {ssCtrl});
-  testing::ProcessEvents();
-  EXPECT_FALSE(refusal.empty());
-  EXPECT_EQ(ds->State(), dsEdit);
-  EXPECT_EQ(Read("name", kCardClient), name);
-  for (int i = 0; i < 2; ++i) {
-    TWinControl* focused = grid->EditorMode() && grid->InplaceEditor() ? static_cast<TWinControl*>(grid->InplaceEditor())
-                                                                       : static_cast<TWinControl*>(grid);
-    testing::PressKey(focused, VK_ESCAPE);
+  for (const bool pending : {true, false}) {
+    SCOPED_TRACE(pending ? "a code pending" : "nothing else pending");
+    testing::ClickTab(tabs->PageControl, 0);
     testing::ProcessEvents();
+    if (pending) {
+      ASSERT_TRUE(ds->Locate("ID", kGridClient, {}));
+      ASSERT_TRUE(TypeAndPost(list->DBGrid, "CODE", "-О"));
+      testing::ProcessEvents();
+    }
+    testing::ClickTab(tabs->PageControl, 1);
+    testing::ProcessEvents();
+    ASSERT_TRUE(ds->Locate("ID", kCardClient, {}));
+    grid->SetFocus();
+    grid->SelectVector(Vector(grid, "NAME")->Index());
+    testing::PressKey(grid, VK_F2);
+    TInplaceEdit* editor = grid->InplaceEditor();
+    ASSERT_TRUE(editor && editor->Visible());
+    testing::PressKey(editor, VK_DELETE);
+    EXPECT_EQ(editor->GetText(), "");
+    std::string refusal;
+    testing::AnswerModal([&refusal](TCustomForm* f) {
+      refusal = testing::DescribeForm(f);
+      f->SetModalResult(mrOk);
+    });
+    testing::PressKey(editor, 'S', {ssCtrl});
+    testing::ProcessEvents();
+    EXPECT_FALSE(refusal.empty());
+    EXPECT_EQ(ds->State(), dsEdit);
+    EXPECT_EQ(Read("name", kCardClient), name);
+    EXPECT_EQ(MainDM->RollbackAction->Enabled(), pending) << "only the code waits to be saved or undone";
+    for (int i = 0; i < 2; ++i) {
+      TWinControl* focused = grid->EditorMode() && grid->InplaceEditor()
+                                 ? static_cast<TWinControl*>(grid->InplaceEditor())
+                                 : static_cast<TWinControl*>(grid);
+      testing::PressKey(focused, VK_ESCAPE);
+      testing::ProcessEvents();
+    }
+    if (pending) rollback();
+    EXPECT_FALSE(MainDM->CommitAction->Enabled());
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), kCardClient);
+    EXPECT_EQ(ds->FieldByName("NAME")->AsString(), name);
+    EXPECT_EQ(Vector(grid, "NAME")->GetDisplayText(), name);
+    EXPECT_EQ(Read("code", kGridClient), code);
+    ASSERT_TRUE(ds->Locate("ID", kGridClient, {}));
+    EXPECT_EQ(ds->FieldByName("CODE")->AsString(), code);
   }
-  rollback();
-  EXPECT_EQ(ds->State(), dsBrowse);
-  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), kCardClient);
-  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), name);
-  EXPECT_EQ(Vector(grid, "NAME")->GetDisplayText(), name);
 }
 
 // ---------------------------------------------------------------------------------------------
