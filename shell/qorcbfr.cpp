@@ -537,14 +537,17 @@ void TCustomBrowFrame::RebuildTree() {
     beforeScroll = std::exchange(roots->BeforeScroll, {});
     afterScroll = std::exchange(roots->AfterScroll, {});
   }
-  if (DBTreeView->Items()->GetFirstNode()) {
-    FShownExpanded.clear();
+  // What the user sees: after a rebuild that failed, what he saw before it (the half-built tree
+  // holds its top node alone, and the view beside it still shows his node).
+  TShownTree shown;
+  if (FOwedTree) {
+    shown = *FOwedTree;
+  } else {
     for (TTreeNode* n = DBTreeView->Items()->GetFirstNode(); n; n = n->GetNext())
-      if (n->Expanded()) FShownExpanded.push_back(DBNodeID(n));
-    FShownSelected = DBTreeView->Selected() ? DBNodeID(DBTreeView->Selected()) : Variant();
+      if (n->Expanded()) shown.Expanded.push_back(DBNodeID(n));
+    if (DBTreeView->Selected()) shown.Selected = DBNodeID(DBTreeView->Selected());
   }
-  const std::vector<Variant> expanded = FShownExpanded;
-  const Variant selected = FShownSelected;
+  const Variant& selected = shown.Selected;
   auto restore = [&] {
     DBTreeView->OnChange = change;
     DBTreeView->OnChanging = changing;
@@ -562,8 +565,10 @@ void TCustomBrowFrame::RebuildTree() {
       roots->Close();
       roots->Open();
     }
+    // From here the nodes go: should this fail, the next rebuild owes the user what he saw.
+    FOwedTree = shown;
     DBTreeView->Items()->Clear();
-    for (const Variant& id : expanded) {
+    for (const Variant& id : shown.Expanded) {
       DBTreeView->SelectID(id);
       if (TTreeNode* n = DBTreeView->FindNodeByID(id)) n->Expand(false);
     }
@@ -573,6 +578,7 @@ void TCustomBrowFrame::RebuildTree() {
     throw;
   }
   restore();
+  FOwedTree.reset();
   SetStatusText(" Окончено.");
   // The node the user was on stays with its view; one that is gone leaves the tree on another,
   // which opens as a click opens it.

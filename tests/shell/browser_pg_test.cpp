@@ -1530,11 +1530,15 @@ class TServerAway : public TComponent {
           "No such file or directory",
           "08001");
   }
+  // A dataset's open refused while Away, as a server that went between two statements refuses it.
+  void RefuseOpen(TDataSet*) {
+    if (Away) throw ESqlError("server closed the connection unexpectedly", "08006");
+  }
   static TServerAway* Make() {
     static bool defined = false;
     if (!defined) {
       defined = true;
-      DefineClass<TServerAway>().Method("Refuse", &TServerAway::Refuse);
+      DefineClass<TServerAway>().Method("Refuse", &TServerAway::Refuse).Method("RefuseOpen", &TServerAway::RefuseOpen);
     }
     return New<TServerAway>(nullptr);
   }
@@ -1766,6 +1770,47 @@ TEST_F(PgMainRoad, AnOutageWithManualSavingIsToldOnceAndSavingWorksAfterIt) {
     Check->ExecuteDirect("UPDATE clients SET code = '" + code + "' WHERE id = " + std::to_string(kCardClient));
     act([&] { testing::PressKey(clients->DBGrid, VK_F9); });
   }
+}
+
+// "Обновить" that fails after the roots were read, the nodes already gone (the node list refused):
+// the failure is told, and the next "Обновить" brings back what the tree showed before the failed
+// one (its expanded section, the node the user was on), not what the failed one half built.
+TEST_F(PgMainRoad, ARebuildThatFailsAfterTheNodesWentIsMadeGoodByTheNext) {
+  ASSERT_NE(OpenClients("kwt"), nullptr);
+  TDataSet* nodes = F->DBTreeView->NodeDataSource() ? F->DBTreeView->NodeDataSource()->DataSet() : nullptr;
+  ASSERT_NE(nodes, nullptr);
+  ASSERT_TRUE(Find(F, "Справочники")->Expanded());
+  TServerAway* server = TServerAway::Make();
+  TAtEnd back{[&] {
+    nodes->BeforeOpen = {};
+    Free(server);
+  }};
+  nodes->BeforeOpen = TDataSetNotifyEvent(MethodOf(server, "RefuseOpen"));
+  // The failures the click raises (the exception hook tells them).
+  std::vector<std::string> failures;
+  const auto refresh = [&] {
+    try {
+      Item("TreeReCreateMI")->Click();
+    } catch (const Exception& E) {
+      failures.push_back(E.Message());
+    }
+    testing::ProcessEvents();
+    for (const std::string& f : testing::TakeFailures()) failures.push_back(f);
+  };
+  refresh();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0], "server closed the connection unexpectedly");
+  EXPECT_TRUE(F->DBTreeView->Visible());
+  // Twice: a second failed one must not take the half-built tree for what the user saw.
+  refresh();
+  ASSERT_EQ(failures.size(), 2u);
+  server->Away = false;
+  refresh();
+  EXPECT_EQ(failures.size(), 2u);
+  ASSERT_NE(Find(F, "Справочники"), nullptr);
+  EXPECT_TRUE(Find(F, "Справочники")->Expanded());
+  EXPECT_EQ(Selected(F), "Контрагенты");
+  EXPECT_EQ(W->GetPanelText(-1), " Окончено.");
 }
 
 // With manual saving the rollback button undoes what the lists show: an edit posted in the list is
