@@ -9,7 +9,13 @@
 # 2. kwt, "Контрагенты": a client's name edited (F2, End, " (drag)") and left in its cell; a right
 #    press on the tree's second row and six moves with the button held: one "Сохранить изменения?"
 #    (answered "Нет" after the moves); psql finds the name unchanged.
+# 3. kwt, "Контрагенты", manual saving, the tree refreshed every minute: a client's name edited and
+#    posted (" (lost)"), the demo server stopped, "Сохранить" answered "Да": one box (grabbed,
+#    answered); past the tick no box and the tree kept; the server started again, past the next
+#    tick the tree is there, F9 reads the list, a name posted (" (after)") and saved with
+#    "Сохранить" / "Да" tells nothing; psql finds the second name and not the first.
 #   scripts/walk-outage.sh [OUTDIR]      (default: build/walk-outage)
+# QOR_WALK_PARTS: the parts to walk (default "1 2 3").
 # The demo database is the walk's own (QOR_DEMO_DB_DIR, default OUTDIR/demo-db, kept between walks).
 # QOR_WALK_FIRST_ROW_Y: the clients' first row.
 set -euo pipefail
@@ -36,14 +42,24 @@ boxes() {
   xdotool search --onlyvisible --name "Внимание|Ошибка|Подтверждение|Вопрос" 2>/dev/null || true
 }
 
+parts=" ${QOR_WALK_PARTS:-1 2 3} "
+start_server() {
+  QOR_DEMO_CLIENT=$$ scripts/demo-db.sh start >/dev/null
+  echo "walk-outage: the server started at $(date -u +%T)"
+}
+stop_server() {
+  as_owner "$bin/pg_ctl" -D "$QOR_DEMO_DB_DIR/data" -m fast -w stop >/dev/null
+  echo "walk-outage: the server stopped at $(date -u +%T)"
+}
+
 # --- 1. the server away across a tick ---
+if [[ $parts == *" 1 "* ]]; then
 nodes="SELECT count(*) FROM items"
 echo "walk-outage: psql before, the tree's items: $(demo_query "$nodes")"
 open_clients outage.log
 refresh_every_minute outage
 shot tree-before
-as_owner "$bin/pg_ctl" -D "$QOR_DEMO_DB_DIR/data" -m fast -w stop >/dev/null
-echo "walk-outage: the server stopped at $(date -u +%T)"
+stop_server
 wait_since_timers 68
 told=$(boxes | wc -l)
 echo "walk-outage: boxes at the first tick: $told"
@@ -60,16 +76,17 @@ echo "walk-outage: boxes at the second tick (server still away): $again"
 [ "$again" -eq 0 ] || fail "the second tick told the outage again"
 for b in $(boxes); do xdotool windowactivate --sync "$b" key Return; done
 shot tree-after-second-tick
-QOR_DEMO_CLIENT=$$ scripts/demo-db.sh start >/dev/null
-echo "walk-outage: the server started at $(date -u +%T)"
+start_server
 wait_since_timers 190
 shot tree-after-the-server-is-back
 [ "$(boxes | wc -l)" -eq 0 ] || fail "a box after the server came back"
 kill -0 "$prog" 2>/dev/null || fail "the program ended (log: $out/outage.log)"
 echo "walk-outage: psql after, the tree's items: $(demo_query "$nodes")"
 stop_program
+fi
 
 # --- 2. a right-button drag with an edit pending ---
+if [[ $parts == *" 2 "* ]]; then
 names="SELECT count(*) FROM clients WHERE name LIKE '%(drag)%'"
 before=$(demo_query "$names")
 echo "walk-outage: psql before, names with \"(drag)\": $before"
@@ -104,4 +121,80 @@ stop_program
 after=$(demo_query "$names")
 echo "walk-outage: psql after, names with \"(drag)\": $after"
 [ "$after" = "$before" ] || fail "the name answered \"Нет\" reached the server"
+fi
+
+# --- 3. manual saving: a row posted, the server stopped, "Сохранить" ---
+if [[ $parts == *" 3 "* ]]; then
+lost="SELECT count(*) FROM clients WHERE name LIKE '%(lost)%'"
+kept="SELECT count(*) FROM clients WHERE name LIKE '%(after)%'"
+lost_before=$(demo_query "$lost")
+kept_before=$(demo_query "$kept")
+echo "walk-outage: psql before, names with \"(lost)\": $lost_before, with \"(after)\": $kept_before"
+open_clients manual.log
+refresh_every_minute manual manual
+edit_cell 505 "${QOR_WALK_FIRST_ROW_Y:-220}" " (lost)"
+shot manual-posted
+stop_server
+# "Сохранить" on the tool bar, its question answered "Да" (Enter).
+save() {
+  xdotool windowactivate --sync "$win"
+  xdotool mousemove --window "$win" 253 34 click 1
+  local ask
+  ask=$(window "Вопрос|Подтверждение")
+  if [ -n "$ask" ]; then
+    shot_window "$1-question" "$ask"
+    xdotool windowactivate --sync "$ask" key Return
+  else
+    fail "\"Сохранить\" asked nothing ($1)"
+  fi
+  sleep 2
+}
+save save-with-the-server-away
+told=$(boxes | wc -l)
+echo "walk-outage: boxes after \"Сохранить\" with the server away: $told"
+[ "$told" -eq 1 ] || fail "the lost save showed $told boxes"
+for b in $(boxes); do
+  shot_window save-box "$b"
+  xdotool windowactivate --sync "$b" key Return
+  sleep 0.5
+done
+shot after-the-save-box
+wait_since_timers 68
+again=$(boxes | wc -l)
+echo "walk-outage: boxes at the tick after the lost save (server still away): $again"
+[ "$again" -eq 0 ] || fail "the tick told the outage again"
+for b in $(boxes); do
+  shot_window tick-box-again "$b"
+  xdotool windowactivate --sync "$b" key Return
+done
+shot manual-tree-after-tick
+start_server
+wait_since_timers 128
+shot manual-tree-server-back
+[ "$(boxes | wc -l)" -eq 0 ] || fail "a box after the server came back"
+# F9 in the list, then a name posted and saved.
+xdotool mousemove --window "$win" 505 "${QOR_WALK_FIRST_ROW_Y:-220}" click 1
+xdotool key F9
+sleep 2
+shot manual-list-read
+edit_cell 505 "${QOR_WALK_FIRST_ROW_Y:-220}" " (after)"
+sleep 1
+shot manual-posted-after
+save save-with-the-server-back
+left=$(boxes | wc -l)
+[ "$left" -eq 0 ] || fail "$left boxes after the save with the server back"
+for b in $(boxes); do
+  shot_window save-box-after "$b"
+  xdotool windowactivate --sync "$b" key Return
+done
+shot manual-saved
+kill -0 "$prog" 2>/dev/null || fail "the program ended (log: $out/manual.log)"
+stop_program
+[ -z "$asked" ] || fail "closing asked a question after the save"
+lost_after=$(demo_query "$lost")
+kept_after=$(demo_query "$kept")
+echo "walk-outage: psql after, names with \"(lost)\": $lost_after, with \"(after)\": $kept_after"
+[ "$lost_after" = "$lost_before" ] || fail "the name lost with the server reached it"
+[ "$kept_after" = "$((kept_before + 1))" ] || fail "the name saved after the server came back is not there"
+fi
 exit $status
