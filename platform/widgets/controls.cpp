@@ -83,8 +83,20 @@ std::intptr_t ShiftStateToKeys(TShiftState s) {
 // Mouse capture and the drag in progress.
 namespace {
 TControl* gCapture = nullptr;
-// The button releases the controls have been told of, heard or not.
-std::uint64_t gReleases = 0;
+// The releases of each button (left, right, middle) the controls have been told of, heard or not.
+std::uint64_t gReleases[3] = {};
+// The releases so far of the buttons a mouse message belongs to: a press's or double click's own
+// button, the buttons held through a move; a release of another button ends nothing of it. A move
+// with no button held belongs to no press: any release counts (what its handlers arm has no
+// release of its own to come).
+std::uint64_t ReleasesOf(std::uint32_t Msg, TShiftState Shift) {
+  if (Msg == WM_MOUSEMOVE && !Shift.Contains(ssLeft) && !Shift.Contains(ssRight) && !Shift.Contains(ssMiddle))
+    return gReleases[0] + gReleases[1] + gReleases[2];
+  const bool left = Msg == WM_LBUTTONDOWN || Msg == WM_LBUTTONDBLCLK || (Msg == WM_MOUSEMOVE && Shift.Contains(ssLeft));
+  const bool right = Msg == WM_RBUTTONDOWN || Msg == WM_RBUTTONDBLCLK || (Msg == WM_MOUSEMOVE && Shift.Contains(ssRight));
+  const bool middle = Msg == WM_MBUTTONDOWN || Msg == WM_MBUTTONDBLCLK || (Msg == WM_MOUSEMOVE && Shift.Contains(ssMiddle));
+  return (left ? gReleases[0] : 0) + (right ? gReleases[1] : 0) + (middle ? gReleases[2] : 0);
+}
 
 struct TDragInfo {
   TControl* Source = nullptr;
@@ -1423,7 +1435,8 @@ bool TWinControl::DoKeyUpPath(std::uint16_t& Key, TShiftState Shift) {
 
 // --- From the backend ---
 void TWinControl::NativeMouse(std::uint32_t Msg, TShiftState Shift, int X, int Y, int WheelDelta) {
-  if (Msg == WM_LBUTTONUP || Msg == WM_RBUTTONUP || Msg == WM_MBUTTONUP) ++gReleases;
+  if (Msg == WM_LBUTTONUP || Msg == WM_RBUTTONUP || Msg == WM_MBUTTONUP)
+    ++gReleases[Msg == WM_LBUTTONUP ? 0 : Msg == WM_RBUTTONUP ? 1 : 2];
   // A press, a double click or a wheel turn behind a wait or on a disabled control does nothing.
   if ((Msg == WM_LBUTTONDOWN || Msg == WM_RBUTTONDOWN || Msg == WM_MBUTTONDOWN || Msg == WM_LBUTTONDBLCLK ||
        Msg == WM_RBUTTONDBLCLK || Msg == WM_MBUTTONDBLCLK || Msg == WM_MOUSEWHEEL) &&
@@ -1506,13 +1519,13 @@ void TWinControl::NativeMouse(std::uint32_t Msg, TShiftState Shift, int X, int Y
   }
   const bool press = Msg == WM_LBUTTONDOWN || Msg == WM_RBUTTONDOWN || Msg == WM_MBUTTONDOWN ||
                      Msg == WM_LBUTTONDBLCLK || Msg == WM_RBUTTONDBLCLK || Msg == WM_MBUTTONDBLCLK;
-  const std::uint64_t released = gReleases;
+  const std::uint64_t released = ReleasesOf(Msg, Shift);
   TWeakRef targetRef(target);
   target->Perform(Msg, keys, MakeLParam(x, y));
   // A press (or a move with it) whose release came while its handlers ran (behind a wait one of
   // them opened: a question) ends now, without its effect: no capture, mode or drag begun by the
   // handlers stays armed with no release to come.
-  if ((press || Msg == WM_MOUSEMOVE) && gReleases != released)
+  if ((press || Msg == WM_MOUSEMOVE) && ReleasesOf(Msg, Shift) != released)
     if (auto* t = static_cast<TControl*>(static_cast<TObject*>(targetRef.Get()))) EndPressUnheard(t);
 }
 

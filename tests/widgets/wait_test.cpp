@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <utility>
+
 #include "platform/classes/classbuilder.h"
 #include "platform/widgets/extctrls.h"
 #include "platform/widgets/grids.h"
@@ -328,6 +330,32 @@ TEST_F(WaitTest, AReleaseBehindAWaitEndsThePressWithoutItsEffect) {
     EXPECT_EQ(grid->ColWidths(1), width);
     EXPECT_EQ(grid->Cells(1, 0), "A");
     EXPECT_EQ(grid->Cells(2, 0), "B");
+  }
+}
+
+// Another button let go while a press's handler has a question open (a click on the box itself,
+// which is not behind the wait) leaves that press as it is: its own release, after the question,
+// clicks. Its own button let go on the box ends it without the click.
+TEST_F(WaitTest, AnotherButtonsReleaseDuringAPresssHandlerLeavesThatPress) {
+  auto* panel = Add<TPanel>(main, "Panel");
+  panel->SetBounds(10, 60, 100, 60);
+  panel->OnClick = TNotifyEvent(MethodOf(heard, "Clicked"));
+  ProcessEvents();
+  for (const TMouseButton onBox : {mbRight, mbMiddle, mbLeft}) {
+    SCOPED_TRACE(int(onBox));
+    bool ask = true;
+    panel->OnMouseDown = Handler<TMouseEvent>([&](TObject*, TMouseButton, TShiftState, int, int) {
+      if (!std::exchange(ask, false)) return;
+      AnswerModal([&](TCustomForm* box) {
+        ClickAt(box, Point(5, 5), onBox);
+        box->SetModalResult(mrOk);
+      });
+      MessageDlg("Продолжить?", mtConfirmation, TMsgDlgButtons{mbOK});
+    });
+    heard->Log.clear();
+    MouseDownAt(panel, Point(5, 5));
+    MouseUpAt(panel, Point(5, 5));
+    EXPECT_EQ(heard->Log, onBox == mbLeft ? std::vector<std::string>{} : std::vector<std::string>{"click Panel"});
   }
 }
 
