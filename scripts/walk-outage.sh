@@ -114,6 +114,14 @@ done
 xdotool mouseup 3
 sleep 1
 shot drag-done
+# A menu the release opened, grabbed as a window of its own (a whole-screen grab draws it black),
+# then closed.
+menus=$(xdotool search --onlyvisible --pid "$(pgrep -n -x qor || echo 0)" 2>/dev/null | grep -vx "$win" || true)
+for m in $menus; do
+  echo "walk-outage: a window after the release: $m $(xdotool getwindowgeometry "$m" | tr '\n' ' ')"
+  shot_window after-release "$m"
+done
+[ -z "$menus" ] || xdotool key Escape
 left=$(boxes | wc -l)
 [ "$left" -eq 0 ] || fail "$left more boxes after the answer"
 for b in $(boxes); do answer_no "$b"; done
