@@ -8,7 +8,8 @@
 #    the tree's nodes before and after.
 # 2. kwt, "Контрагенты": a client's name edited (F2, End, " (drag)") and left in its cell; a right
 #    press on the tree's second row and six moves with the button held: one "Сохранить изменения?"
-#    (answered "Нет" after the moves); psql finds the name unchanged.
+#    (answered "Нет" after the moves); the release after it opens no menu; psql finds the name
+#    unchanged.
 # 3. kwt, "Контрагенты", manual saving, the tree refreshed every minute: a client's name edited and
 #    posted (" (lost)"), the demo server stopped, "Сохранить" answered "Да": one box (grabbed,
 #    answered); past the tick no box and the tree kept; the server started again, past the next
@@ -121,7 +122,7 @@ for m in $menus; do
   echo "walk-outage: a window after the release: $m $(xdotool getwindowgeometry "$m" | tr '\n' ' ')"
   shot_window after-release "$m"
 done
-[ -z "$menus" ] || xdotool key Escape
+[ -z "$menus" ] || { fail "the release of the drag a question ended opened a window"; xdotool key Escape; }
 left=$(boxes | wc -l)
 [ "$left" -eq 0 ] || fail "$left more boxes after the answer"
 for b in $(boxes); do answer_no "$b"; done
