@@ -42,6 +42,19 @@ wait_since_timers() {
 boxes() {
   xdotool search --onlyvisible --name "Внимание|Ошибка|Подтверждение|Вопрос" 2>/dev/null || true
 }
+# The boxes showing now counted (COUNT expected, WHEN says after what), each grabbed as NAME and
+# answered with Enter.
+answer_boxes() {
+  local n b
+  n=$(boxes | wc -l)
+  echo "walk-outage: boxes $2: $n"
+  [ "$n" -eq "$1" ] || fail "$n boxes $2, $1 expected"
+  for b in $(boxes); do
+    shot_window "$3" "$b"
+    xdotool windowactivate --sync "$b" key Return
+    sleep 0.5
+  done
+}
 
 parts=" ${QOR_WALK_PARTS:-1 2 3} "
 start_server() {
@@ -62,20 +75,10 @@ refresh_every_minute outage
 shot tree-before
 stop_server
 wait_since_timers 68
-told=$(boxes | wc -l)
-echo "walk-outage: boxes at the first tick: $told"
-[ "$told" -eq 1 ] || fail "the first tick with the server away showed $told boxes"
-for b in $(boxes); do
-  shot_window tick-box "$b"
-  xdotool windowactivate --sync "$b" key Return
-  sleep 0.5
-done
+answer_boxes 1 "at the first tick" tick-box
 shot tree-after-first-tick
 wait_since_timers 128
-again=$(boxes | wc -l)
-echo "walk-outage: boxes at the second tick (server still away): $again"
-[ "$again" -eq 0 ] || fail "the second tick told the outage again"
-for b in $(boxes); do xdotool windowactivate --sync "$b" key Return; done
+answer_boxes 0 "at the second tick (server still away)" tick-box-again
 shot tree-after-second-tick
 start_server
 wait_since_timers 190
@@ -159,23 +162,10 @@ save() {
   sleep 2
 }
 save save-with-the-server-away
-told=$(boxes | wc -l)
-echo "walk-outage: boxes after \"Сохранить\" with the server away: $told"
-[ "$told" -eq 1 ] || fail "the lost save showed $told boxes"
-for b in $(boxes); do
-  shot_window save-box "$b"
-  xdotool windowactivate --sync "$b" key Return
-  sleep 0.5
-done
+answer_boxes 1 "after \"Сохранить\" with the server away" save-box
 shot after-the-save-box
 wait_since_timers 68
-again=$(boxes | wc -l)
-echo "walk-outage: boxes at the tick after the lost save (server still away): $again"
-[ "$again" -eq 0 ] || fail "the tick told the outage again"
-for b in $(boxes); do
-  shot_window tick-box-again "$b"
-  xdotool windowactivate --sync "$b" key Return
-done
+answer_boxes 0 "at the tick after the lost save (server still away)" tick-box-again
 shot manual-tree-after-tick
 start_server
 wait_since_timers 128
@@ -190,12 +180,7 @@ edit_cell 505 "${QOR_WALK_FIRST_ROW_Y:-220}" " (after)"
 sleep 1
 shot manual-posted-after
 save save-with-the-server-back
-left=$(boxes | wc -l)
-[ "$left" -eq 0 ] || fail "$left boxes after the save with the server back"
-for b in $(boxes); do
-  shot_window save-box-after "$b"
-  xdotool windowactivate --sync "$b" key Return
-done
+answer_boxes 0 "after the save with the server back" save-box-after
 shot manual-saved
 kill -0 "$prog" 2>/dev/null || fail "the program ended (log: $out/manual.log)"
 stop_program
