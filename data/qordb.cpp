@@ -7,6 +7,8 @@
 #include "core/qorcounter.h"
 #include "core/qorsys.h"
 #include "data/qorzeos.h"
+#include "platform/sql/zconnection.h"
+#include "platform/sql/zdataset.h"
 #include "platform/classes/classbuilder.h"
 #include "platform/classes/strings.h"
 #include "platform/rtl/files.h"
@@ -232,6 +234,12 @@ std::string RecoverLostAliases(TQORAliasList* List) {
   // Nothing is pending any more: what the user did went with the server's rollback.
   if (recovered) TellNoTransaction();
   return lost;
+}
+
+bool ConnectionGone(TDataSet* DataSet) {
+  auto* z = Cast<TZAbstractRODataset>(DataSet);
+  TZAbstractConnection* c = z ? z->Connection() : nullptr;
+  return c && !c->Connected();
 }
 
 void CheckAliasesNotLost(TQORAliasList* List) {

@@ -94,6 +94,10 @@ TQORAliasList* DefaultAliasList();
 // datasets are read anew; when one was, the environment hears that no transaction is open.
 // Answers the first lost text, empty when nothing was lost.
 std::string RecoverLostAliases(TQORAliasList* List);
+// True when the connection DataSet reads on has lost its server and made no new session since:
+// a statement met the line broken, or a new session could not be made (a recovery, a reconnect).
+// Whatever met the loss told the user; work in the background that finds it so says nothing more.
+bool ConnectionGone(TDataSet* DataSet);
 // Before the user's commit: RecoverLostAliases, raising its text (ESqlError): nothing of that
 // work was saved, and saying success would hide it.
 void CheckAliasesNotLost(TQORAliasList* List);

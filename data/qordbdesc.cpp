@@ -143,11 +143,12 @@ void TConnDesc::CommitAll() {
 }
 
 void TConnDesc::Rollback() {
-  bool open = false;
-  for (TBoundConnection& b : TrnControls(this)) {
-    EndConnTransaction(b.Trn.get(), false);
-    open = open || b.Trn->InTransaction();
-  }
+  for (TBoundConnection& b : TrnControls(this)) EndConnTransaction(b.Trn.get(), false);
+  // Another description's connection may still hold work (a row refused here began only this
+  // one's transaction): the environment hears whether any transaction is still open.
+  bool open = InTransaction();
+  for (int i = 0; !open && Collection() && i < Collection()->Count(); ++i)
+    if (auto* other = Cast<TConnDesc>(Collection()->Items(i)); other && other != this) open = other->InTransaction();
   ReportInTransaction(open);
 }
 

@@ -345,8 +345,33 @@ void TQORZeosSPList::PrepareUpdateSQL() {
   FUpdatePrepared = true;
 }
 
-void TQORZeosSPList::StartDescTransaction() {
-  if (TConnDesc* cd = ListControl()->ConnDesc()) cd->StartTransaction();
+// A write the server refuses undoes only its own statement. One that began the transaction leaves
+// nothing else in it, so the transaction ends too: left open, it would have the user asked to save
+// what was never stored. The write's own failure is what the user hears.
+void TQORZeosSPList::WriteInDescTransaction(const std::function<void()>& Write) {
+  TConnDesc* cd = ListControl()->ConnDesc();
+  const bool open = !cd || cd->InTransaction();
+  if (cd) cd->StartTransaction();
+  try {
+    Write();
+  } catch (...) {
+    if (!open) {
+      try {
+        cd->Rollback();
+      } catch (const Exception&) {
+        // A lost connection: its recovery ends the transaction.
+      }
+    }
+    throw;
+  }
+}
+
+void TQORZeosSPList::InternalPost() {
+  WriteInDescTransaction([this] { TQORZeosSelectProc::InternalPost(); });
+}
+
+void TQORZeosSPList::InternalDelete() {
+  WriteInDescTransaction([this] { TQORZeosSelectProc::InternalDelete(); });
 }
 
 void TQORZeosSPList::DoBeforeEdit() {
@@ -364,13 +389,11 @@ void TQORZeosSPList::DoBeforeInsert() {
 void TQORZeosSPList::DoBeforePost() {
   TQORZeosSelectProc::DoBeforePost();
   PrepareUpdateSQL();
-  StartDescTransaction();
 }
 
 void TQORZeosSPList::DoBeforeDelete() {
   TQORZeosSelectProc::DoBeforeDelete();
   PrepareUpdateSQL();
-  StartDescTransaction();
 }
 
 void TQORZeosSPList::ApplyAndCommit() {

@@ -7,6 +7,7 @@
 // transaction of the alias's connection description, then finds the posted row again.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/qorco.h"
@@ -165,6 +166,8 @@ class TQORZeosSPList : public TQORZeosSelectProc,
   void DoAfterPost() override;
   void DoAfterDelete() override;
   void DoOnNewRecord() override;
+  void InternalPost() override;
+  void InternalDelete() override;
   void InternalOpen() override;
   void InternalRefresh() override;
   void CreateFields() override;
@@ -174,7 +177,9 @@ class TQORZeosSPList : public TQORZeosSelectProc,
   void ApplyAndCommit();
 
  private:
-  void StartDescTransaction();
+  // Write (a row's post or delete) inside the connection description's transaction, begun for it
+  // when none is open; a write that began it and failed ends it again.
+  void WriteInDescTransaction(const std::function<void()>& Write);
   TQORZeosSPList* FMasterDataSetUpdate = nullptr;
   std::string FUniqueKeyFields;
   std::string FGroupByColumns;

@@ -204,8 +204,8 @@ walk_to_clients() {
 }
 
 # "Параметры" from the browser ($win): the tree and the lookups refreshed every minute (the second
-# row of each group's first column), grabbed as NAME-options, then OK; the moment they were set in
-# $timers_set.
+# row of each group's first column), and with a second argument "manual" saving made manual (the
+# autosave box cleared), grabbed as NAME-options, then OK; the moment they were set in $timers_set.
 refresh_every_minute() {
   xdotool windowactivate --sync "$win" key ctrl+alt+shift+space
   local opts
@@ -214,6 +214,7 @@ refresh_every_minute() {
   xdotool windowactivate --sync "$opts"
   xdotool mousemove --window "$opts" 30 88 click 1
   xdotool mousemove --window "$opts" 30 212 click 1
+  [ "${2:-}" != manual ] || xdotool mousemove --window "$opts" 20 278 click 1
   sleep 0.5
   shot_window "$1-options" "$opts"
   xdotool mousemove --window "$opts" 268 418 click 1

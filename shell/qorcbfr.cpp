@@ -26,6 +26,7 @@
 #include "shell/qortreedm.h"
 #include "data/qorappintf.h"
 #include "data/qordatasource.h"
+#include "data/qordb.h"
 #include "data/qordbintf.h"
 #include "data/qordsroutines.h"
 
@@ -536,14 +537,17 @@ void TCustomBrowFrame::RebuildTree() {
     beforeScroll = std::exchange(roots->BeforeScroll, {});
     afterScroll = std::exchange(roots->AfterScroll, {});
   }
-  if (DBTreeView->Items()->GetFirstNode()) {
-    FShownExpanded.clear();
+  // What the user sees: after a rebuild that failed, what he saw before it (the half-built tree
+  // holds its top node alone, and the view beside it still shows his node).
+  TShownTree shown;
+  if (FOwedTree) {
+    shown = *FOwedTree;
+  } else {
     for (TTreeNode* n = DBTreeView->Items()->GetFirstNode(); n; n = n->GetNext())
-      if (n->Expanded()) FShownExpanded.push_back(DBNodeID(n));
-    FShownSelected = DBTreeView->Selected() ? DBNodeID(DBTreeView->Selected()) : Variant();
+      if (n->Expanded()) shown.Expanded.push_back(DBNodeID(n));
+    if (DBTreeView->Selected()) shown.Selected = DBNodeID(DBTreeView->Selected());
   }
-  const std::vector<Variant> expanded = FShownExpanded;
-  const Variant selected = FShownSelected;
+  const Variant& selected = shown.Selected;
   auto restore = [&] {
     DBTreeView->OnChange = change;
     DBTreeView->OnChanging = changing;
@@ -561,8 +565,10 @@ void TCustomBrowFrame::RebuildTree() {
       roots->Close();
       roots->Open();
     }
+    // From here the nodes go: should this fail, the next rebuild owes the user what he saw.
+    FOwedTree = shown;
     DBTreeView->Items()->Clear();
-    for (const Variant& id : expanded) {
+    for (const Variant& id : shown.Expanded) {
       DBTreeView->SelectID(id);
       if (TTreeNode* n = DBTreeView->FindNodeByID(id)) n->Expand(false);
     }
@@ -572,9 +578,7 @@ void TCustomBrowFrame::RebuildTree() {
     throw;
   }
   restore();
-  // Whatever rebuilt it ("Обновить", a tick, a script), the tree is read again: the next outage is
-  // a new one, told at its first tick.
-  FTickFailed = false;
+  FOwedTree.reset();
   SetStatusText(" Окончено.");
   // The node the user was on stays with its view; one that is gone leaves the tree on another,
   // which opens as a click opens it.
@@ -585,17 +589,15 @@ void TCustomBrowFrame::RebuildTree() {
 // A timer's tick (or the refresh after a save) asks nobody: while something typed waits beside
 // the tree (a row in edit or insert: an open cell editor and a job's changed script are such rows)
 // it rebuilds nothing; the next tick, save or "Обновить" does.
-// A tick that meets the server away says so once: a tick after a failed one, or one that finds the
-// roots closed (by the recovery of a lost transaction, which told it already), fails silently, the
-// tree staying as it was, until a rebuild (a tick's, "Обновить"'s or a script's) succeeds.
+// A tick that meets the server away says so only when it is the first to meet it: the tree's
+// connection found gone as the tick begins (an earlier tick, a save or a list's refresh met the
+// loss and told it) fails silently, the tree staying as it was, until a session is made again.
 void TCustomBrowFrame::WMRebuildTree(TMessage&) {
   if (TMainDM::HasRowsInEdit(this) || !DBTreeView) return;
-  TDataSet* roots = DBTreeView->RootSource() ? DBTreeView->RootSource()->DataSet() : nullptr;
-  const bool told = FTickFailed || (roots && !roots->Active());
+  const bool told = ConnectionGone(DBTreeView->RootSource() ? DBTreeView->RootSource()->DataSet() : nullptr);
   try {
     RebuildTree();
   } catch (const Exception& E) {
-    FTickFailed = true;
     if (!told) throw;
     // The status line says it in the user's words, as the box did (libpq answers in English).
     SetStatusText(" " + ExceptionText("", &E));

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -157,12 +158,14 @@ class TCustomBrowFrame : public TToolFrame, public IXQORClientForm, public IXQOR
   // The selected node in a new browser window (".Дерево" on "дерево_элемент").
   void OpenNodeWindow();
   int FChangeState = 3;
-  // What the tree showed when it last had nodes (its expanded nodes, the selected one): a rebuild
-  // brings it back, also after one that failed left the tree without nodes.
-  std::vector<Variant> FShownExpanded;
-  Variant FShownSelected;
-  // A tick's rebuild failed (and was told) and no rebuild has succeeded since.
-  bool FTickFailed = false;
+  // What the tree showed (its expanded nodes, the selected one) before a rebuild that failed after
+  // its nodes went: the next rebuild brings that back, not what the failed one half built. Empty
+  // while the tree is whole.
+  struct TShownTree {
+    std::vector<Variant> Expanded;
+    Variant Selected;
+  };
+  std::optional<TShownTree> FOwedTree;
   Variant FPendingID;
   Variant FDragID;
   Variant FDropID;

@@ -83,8 +83,45 @@ std::intptr_t ShiftStateToKeys(TShiftState s) {
 // Mouse capture and the drag in progress.
 namespace {
 TControl* gCapture = nullptr;
-// The button releases the controls have been told of, heard or not.
-std::uint64_t gReleases = 0;
+// The releases of each button (left, right, middle) the controls have been told of, heard or not.
+std::uint64_t gReleases[3] = {};
+// The buttons a mouse message belongs to (1 left, 2 right, 4 middle): a press's, double click's or
+// release's own button, the buttons held through a move.
+std::uint8_t ButtonsOf(std::uint32_t Msg, TShiftState Shift) {
+  switch (Msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_LBUTTONUP:
+      return 1;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_RBUTTONUP:
+      return 2;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+    case WM_MBUTTONUP:
+      return 4;
+    case WM_MOUSEMOVE:
+      return (Shift.Contains(ssLeft) ? 1 : 0) | (Shift.Contains(ssRight) ? 2 : 0) | (Shift.Contains(ssMiddle) ? 4 : 0);
+    default:
+      return 0;
+  }
+}
+// The buttons whose press a wait interrupted (a question its handlers asked, answered with the
+// button still held): that press is over, and its moves and its release reach no handler.
+std::uint8_t gSpent = 0;
+// The releases so far of the buttons a mouse message belongs to: a press's or double click's own
+// button, the buttons held through a move; a release of another button ends nothing of it. A move
+// with no button held belongs to no press: any release counts (what its handlers arm has no
+// release of its own to come).
+std::uint64_t ReleasesOf(std::uint32_t Msg, TShiftState Shift) {
+  if (Msg == WM_MOUSEMOVE && !Shift.Contains(ssLeft) && !Shift.Contains(ssRight) && !Shift.Contains(ssMiddle))
+    return gReleases[0] + gReleases[1] + gReleases[2];
+  const bool left = Msg == WM_LBUTTONDOWN || Msg == WM_LBUTTONDBLCLK || (Msg == WM_MOUSEMOVE && Shift.Contains(ssLeft));
+  const bool right = Msg == WM_RBUTTONDOWN || Msg == WM_RBUTTONDBLCLK || (Msg == WM_MOUSEMOVE && Shift.Contains(ssRight));
+  const bool middle = Msg == WM_MBUTTONDOWN || Msg == WM_MBUTTONDBLCLK || (Msg == WM_MOUSEMOVE && Shift.Contains(ssMiddle));
+  return (left ? gReleases[0] : 0) + (right ? gReleases[1] : 0) + (middle ? gReleases[2] : 0);
+}
 
 struct TDragInfo {
   TControl* Source = nullptr;
@@ -1423,18 +1460,24 @@ bool TWinControl::DoKeyUpPath(std::uint16_t& Key, TShiftState Shift) {
 
 // --- From the backend ---
 void TWinControl::NativeMouse(std::uint32_t Msg, TShiftState Shift, int X, int Y, int WheelDelta) {
-  if (Msg == WM_LBUTTONUP || Msg == WM_RBUTTONUP || Msg == WM_MBUTTONUP) ++gReleases;
+  const bool release = Msg == WM_LBUTTONUP || Msg == WM_RBUTTONUP || Msg == WM_MBUTTONUP;
+  if (release) ++gReleases[Msg == WM_LBUTTONUP ? 0 : Msg == WM_RBUTTONUP ? 1 : 2];
+  const std::uint8_t buttons = ButtonsOf(Msg, Shift);
+  const bool press = Msg == WM_LBUTTONDOWN || Msg == WM_RBUTTONDOWN || Msg == WM_MBUTTONDOWN ||
+                     Msg == WM_LBUTTONDBLCLK || Msg == WM_RBUTTONDBLCLK || Msg == WM_MBUTTONDBLCLK;
+  // The rest of a press a wait interrupted (its moves, its release): no drag, selection, click or
+  // context menu. A new press of the button, or its release, ends that.
+  const bool spent = !press && (buttons & gSpent) != 0;
+  if (press || release) gSpent &= ~buttons;
   // A press, a double click or a wheel turn behind a wait or on a disabled control does nothing.
-  if ((Msg == WM_LBUTTONDOWN || Msg == WM_RBUTTONDOWN || Msg == WM_MBUTTONDOWN || Msg == WM_LBUTTONDBLCLK ||
-       Msg == WM_RBUTTONDBLCLK || Msg == WM_MBUTTONDBLCLK || Msg == WM_MOUSEWHEEL) &&
-      TurnedAway(this))
-    return;
+  if ((press || Msg == WM_MOUSEWHEEL) && TurnedAway(this)) return;
   // Behind a wait a move reaches nothing (a drag, a selection, a handler that would change what the
   // wait asks about); a release ends the press made before the wait without its effect.
   if (TWait::Unheard(this)) {
-    if (Msg == WM_LBUTTONUP || Msg == WM_RBUTTONUP || Msg == WM_MBUTTONUP) EndPressUnheard(this);
+    if (release) EndPressUnheard(this);
     return;
   }
+  if (spent) return;
   TPoint screen = ClientToScreen(Point(X, Y));
   if (Mouse) Mouse->NoteCursorPos(screen);
   // A drag in progress sees the pointer first; one whose source is behind a wait goes nowhere while
@@ -1504,16 +1547,18 @@ void TWinControl::NativeMouse(std::uint32_t Msg, TShiftState Shift, int X, int Y
     target->Perform(Msg, w, MakeLParam(screen.X, screen.Y));
     return;
   }
-  const bool press = Msg == WM_LBUTTONDOWN || Msg == WM_RBUTTONDOWN || Msg == WM_MBUTTONDOWN ||
-                     Msg == WM_LBUTTONDBLCLK || Msg == WM_RBUTTONDBLCLK || Msg == WM_MBUTTONDBLCLK;
-  const std::uint64_t released = gReleases;
+  const std::uint64_t released = ReleasesOf(Msg, Shift), waits = TWait::Begun();
   TWeakRef targetRef(target);
   target->Perform(Msg, keys, MakeLParam(x, y));
-  // A press (or a move with it) whose release came while its handlers ran (behind a wait one of
-  // them opened: a question) ends now, without its effect: no capture, mode or drag begun by the
-  // handlers stays armed with no release to come.
-  if ((press || Msg == WM_MOUSEMOVE) && gReleases != released)
-    if (auto* t = static_cast<TControl*>(static_cast<TObject*>(targetRef.Get()))) EndPressUnheard(t);
+  if (!press && Msg != WM_MOUSEMOVE) return;
+  // A press (or a move with it) whose handlers opened a wait (a question) ends now, without its
+  // effect: no capture, mode or drag begun by the handlers stays armed. Its release came during
+  // the wait, or, the button still held, what it does until its release is unheard.
+  const bool releasedMeanwhile = ReleasesOf(Msg, Shift) != released;
+  const bool interrupted = buttons && TWait::Begun() != waits;
+  if (!releasedMeanwhile && !interrupted) return;
+  if (!releasedMeanwhile) gSpent |= buttons;
+  if (auto* t = static_cast<TControl*>(static_cast<TObject*>(targetRef.Get()))) EndPressUnheard(t);
 }
 
 void TWinControl::NativeFocusIn() {

@@ -1034,6 +1034,7 @@ bool TApplication::DeliverPostedMessages() {
 // ---------------------------------------------------------------------------------------------
 namespace {
 TWait* gWait = nullptr;
+std::uint64_t gWaitsBegun = 0;
 
 // The window a component lives in: a control's form, else the first form among its owners.
 const TCustomForm* WindowOf(const TComponent* c) {
@@ -1049,7 +1050,10 @@ const TCustomForm* WindowOf(const TComponent* c) {
 TWait::TWait(TCustomForm* window, TCustomForm* also)
     : FWindow(window), FAlso(also), FFormsBefore(gFormsMade), FStatements(StatementWaits()), FOuter(gWait) {
   gWait = this;
+  ++gWaitsBegun;
 }
+
+std::uint64_t TWait::Begun() noexcept { return gWaitsBegun; }
 
 TWait::~TWait() {
   gWait = FOuter;

@@ -248,6 +248,25 @@ TEST_F(ConnDescTrn, RollbackEndsEveryTransactionAndReportsIt) {
   EXPECT_EQ(Stub->Log, std::vector<std::string>{"out"});
 }
 
+// A rollback of one description (a refused row's, which began its transaction) while another
+// description's connection holds the user's work: the environment still hears a transaction open.
+TEST_F(ConnDescTrn, ARollbackReportsTheTransactionsOfTheOtherDescriptions) {
+  TConnDesc* other = F.List->FindOrAdd("U");
+  TZConnection* c3 = NewFakeConnection();
+  BindZConnection(c3, other);
+  C1->StartTransaction();
+  other->StartTransaction();
+  Stub->Log.clear();
+  other->Rollback();
+  EXPECT_FALSE(c3->InTransaction());
+  EXPECT_TRUE(C1->InTransaction());
+  EXPECT_EQ(Stub->Log, std::vector<std::string>{"in"});
+  F.Desc->Rollback();
+  EXPECT_EQ(Stub->Log, (std::vector<std::string>{"in", "out"}));
+  Free(ConnControlOf(c3));
+  Free(c3);
+}
+
 TEST_F(ConnDescTrn, ConnectionThatNeverLeavesItsTransactionStopsTheLoop) {
   // Outside autocommit the connection opens the next transaction as soon as one ends.
   C2->SetAutoCommit(false);

@@ -272,6 +272,77 @@ TEST_F(SPListTest, APostedRowIsFoundByItsKeyOrByTheKeyWithoutItsLastField) {
   EXPECT_EQ(ds->RecNo(), 1) << "a key not found goes back to the first row";
 }
 
+// A row's write refused by the server (a post or a delete): one that began the transaction ends it
+// (nothing else is in it: the commit action would offer a save of nothing); inside a transaction
+// that already holds work (manual saving, a row posted before) the transaction and that work stay
+// for the user's save. The refusal goes on with its own words.
+TEST_F(SPListTest, ARefusedWriteEndsOnlyTheTransactionItBegan) {
+  AddList("L");
+  Desc->SetSelectProcKind(spkSelect);
+  auto* stub = New<TStubTrnCtrl>(Root);
+  TEnvTrnScope scope(stub);
+  BindZConnection(Conn, Desc);
+  struct TUnbind {
+    TZConnection* C;
+    ~TUnbind() { Free(ConnControlOf(C)); }
+  } unbind{Conn};
+  struct TCase {
+    const char* Name;
+    bool Manual, Pending, Delete;
+    std::vector<std::string> Sent;
+    const char* Reported;  // what the environment heard last: in a transaction or not
+  };
+  const TCase cases[] = {
+      {"a post, automatic saving", false, false, false, {"START TRANSACTION", "UPD :ID", "ROLLBACK"}, "out"},
+      {"a delete, automatic saving", false, false, true, {"START TRANSACTION", "DEL :ID", "ROLLBACK"}, "out"},
+      {"a post, manual saving, nothing pending", true, false, false, {"START TRANSACTION", "UPD :ID", "ROLLBACK"}, "out"},
+      {"a post, manual saving, a row pending", true, true, false, {"UPD :ID"}, "in"},
+      {"a delete, manual saving, a row pending", true, true, true, {"DEL :ID"}, "in"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    stub->Active = c.Manual;
+    TQORZeosSPList* ds = OpenList({{1, "a", "x"}, {5, "b", "y"}});
+    auto* upd = New<TZUpdateSQL>(ds);
+    upd->ModifySQL()->SetText("UPD :ID");
+    upd->DeleteSQL()->SetText("DEL :ID");
+    ds->SetUpdateObject(upd);
+    Fake().AddAnswer({.Match = "SELECT * FROM P_L",
+                      .Columns = {TFakeAnswer::Col("ID", TSqlType::Integer), TFakeAnswer::Col("SUB", TSqlType::String, 10),
+                                  TFakeAnswer::Col("NAME", TSqlType::String, 20)},
+                      .Rows = {{1, "a", "x"}, {5, "b", "y"}},
+                      .Persistent = true});
+    if (c.Pending) {
+      ds->Edit();
+      ds->FieldByName("NAME")->SetAsString("posted");
+      ds->Post();
+    }
+    ASSERT_EQ(Conn->InTransaction(), c.Pending);
+    Fake().AddAnswer({.Match = c.Delete ? "DEL" : "UPD", .Error = "permission denied for p_l", .SqlState = "42501"});
+    const auto sent = Fake().StatementTexts().size();
+    stub->Log.clear();
+    ASSERT_TRUE(ds->Locate("ID", 5, {}));
+    const std::string error = ErrorOf<ESqlError>([&] {
+      if (c.Delete) return ds->Delete();
+      ds->Edit();
+      ds->FieldByName("NAME")->SetAsString("refused");
+      ds->Post();
+    });
+    EXPECT_NE(error.find("permission denied for p_l"), std::string::npos) << error;
+    if (ds->State() != dsBrowse) ds->Cancel();
+    std::vector<std::string> texts = Fake().StatementTexts();
+    texts.erase(texts.begin(), texts.begin() + std::ptrdiff_t(sent));
+    std::erase_if(texts, [](const std::string& t) { return t.find("SAVEPOINT") != std::string::npos || t.find("P_L") != std::string::npos; });
+    for (std::string& t : texts) t = Trim(t);
+    EXPECT_EQ(texts, c.Sent);
+    // (Other connections of the description, not in a transaction, may be heard first.)
+    EXPECT_EQ(stub->Log.empty() ? "" : stub->Log.back(), std::string(c.Reported));
+    EXPECT_EQ(Conn->InTransaction(), c.Pending) << "the work posted before stays for the save";
+    if (Conn->InTransaction()) Conn->Rollback();
+    Free(ds);
+  }
+}
+
 // On Oracle a list with a staging table runs its procedure into it first, then reads the table
 // with the list's search condition and the order the procedure returned.
 TEST_F(SPListTest, OracleReadsTheStagingTableInTheReturnedOrder) {

@@ -36,6 +36,7 @@
 #include "shell/qorbasef.h"
 #include "shell/qorbrowf.h"
 #include "shell/qorgridfr.h"
+#include "shell/qoropf.h"
 #include "shell/qormainf.h"
 #include "shell/qormdm.h"
 #include "shell/qorshellinit.h"
@@ -203,32 +204,49 @@ TEST_F(PgAccess, GrantAndDenyClicksAreStoredOnTheServer) {
 }
 
 // A user who is not an administrator gets the server's refusal: nothing is stored, and the row,
-// which held nothing but the refused click, is given up with it, so that closing asks nothing
-// (the access window hidden, the main window's close finds no row to offer).
+// which held nothing but the refused click, is given up with it; nothing is pending for the save
+// either (the commit action stays off), so that closing asks nothing (the access window hidden,
+// the main window's close finds nothing to offer). With automatic saving and with manual saving.
 TEST_F(PgAccess, ANonAdministratorsClickIsRefusedByTheServer) {
   TAccessForm* f = FormOn("petrov", 6, -1111);
   ASSERT_NE(f, nullptr);
   TDataSet* oper = f->OperTable();
-  ASSERT_TRUE(Locate(oper, "TYPEID", 3));
   const std::string before = Entry(6, 111, 0, 3);
-  const std::string shown = oper->FieldByName("GRANTED")->DisplayText();
-  for (const char* field : {"GRANTED", "DENIED"}) {
-    SCOPED_TRACE(field);
-    try {
-      f->GridFrameTypeAccessDBGridCellClick(Column(f->GridFrameTypeAccess->DBGrid, field));
-      ADD_FAILURE() << "no refusal";
-    } catch (const Exception& e) {
-      EXPECT_NE(e.Message().find("Недостаточно прав: права доступа назначает только администратор"), std::string::npos)
-          << e.Message();
+  for (const bool manual : {false, true}) {
+    SCOPED_TRACE(manual ? "manual saving" : "automatic saving");
+    if (manual) {
+      testing::AnswerModal([](TCustomForm* o) {
+        Cast<TOpForm>(o)->AutosaveCB->SetChecked(false);
+        testing::Click(Cast<TOpForm>(o)->OkBtn);
+      });
+      MainDM->OpAction->Execute();
+      testing::ProcessEvents();
     }
-    EXPECT_EQ(oper->State(), dsBrowse);
-    EXPECT_EQ(oper->FieldByName("GRANTED")->DisplayText(), shown);
-    EXPECT_EQ(Entry(6, 111, 0, 3), before);
+    f->Show();
+    testing::ProcessEvents();
+    ASSERT_TRUE(Locate(oper, "TYPEID", 3));
+    const std::string shown = oper->FieldByName("GRANTED")->DisplayText();
+    ASSERT_FALSE(MainDM->CommitAction->Enabled());
+    for (const char* field : {"GRANTED", "DENIED"}) {
+      SCOPED_TRACE(field);
+      try {
+        f->GridFrameTypeAccessDBGridCellClick(Column(f->GridFrameTypeAccess->DBGrid, field));
+        ADD_FAILURE() << "no refusal";
+      } catch (const Exception& e) {
+        EXPECT_NE(e.Message().find("Недостаточно прав: права доступа назначает только администратор"), std::string::npos)
+            << e.Message();
+      }
+      EXPECT_EQ(oper->State(), dsBrowse);
+      EXPECT_EQ(oper->FieldByName("GRANTED")->DisplayText(), shown);
+      EXPECT_EQ(Entry(6, 111, 0, 3), before);
+      EXPECT_FALSE(MainDM->CommitAction->Enabled()) << "nothing waits for the save";
+    }
+    f->Close();
+    testing::ProcessEvents();
+    EXPECT_EQ(TMainDM::AskAndPostRows(nullptr, false), mrNone) << "no row to offer";
+    EXPECT_TRUE(MainDM->SaveBeforeClosing(nullptr, true)) << "closing asks nothing";
+    for (const std::string& failure : testing::TakeFailures()) ADD_FAILURE() << failure;
   }
-  f->Close();
-  testing::ProcessEvents();
-  EXPECT_EQ(TMainDM::AskAndPostRows(nullptr, false), mrNone) << "no row to offer";
-  for (const std::string& failure : testing::TakeFailures()) ADD_FAILURE() << failure;
 }
 
 // "Обновить" reads the tree anew and expands again what was expanded; the selection stays.

@@ -1530,11 +1530,15 @@ class TServerAway : public TComponent {
           "No such file or directory",
           "08001");
   }
+  // A dataset's open refused while Away, as a server that went between two statements refuses it.
+  void RefuseOpen(TDataSet*) {
+    if (Away) throw ESqlError("server closed the connection unexpectedly", "08006");
+  }
   static TServerAway* Make() {
     static bool defined = false;
     if (!defined) {
       defined = true;
-      DefineClass<TServerAway>().Method("Refuse", &TServerAway::Refuse);
+      DefineClass<TServerAway>().Method("Refuse", &TServerAway::Refuse).Method("RefuseOpen", &TServerAway::RefuseOpen);
     }
     return New<TServerAway>(nullptr);
   }
@@ -1672,9 +1676,148 @@ TEST_F(PgMainRoad, AnOutageAcrossATreeTickKeepsTheTreeAndIsToldOnce) {
   EXPECT_EQ(W->GetPanelText(-1), " Окончено.");
 }
 
+// Manual saving, a code posted, then the server stopped (the session killed, new ones refused) and
+// a tree refresh tick beside "Сохранить" → "Да", in either order: the outage is told in one box,
+// no box opens over another, every box is answered; ticks while the server is away keep the tree
+// and tell nothing more. The server back, a tick rebuilds the tree, F9 reads the list, and a code
+// posted then is saved by "Сохранить".
+TEST_F(PgMainRoad, AnOutageWithManualSavingIsToldOnceAndSavingWorksAfterIt) {
+  TGridFrame* clients = OpenClients("kwt");
+  ASSERT_NE(clients, nullptr);
+  TDataSet* rows = clients->DBGrid->DataSource()->DataSet();
+  auto* conn = Cast<TZAbstractRODataset>(rows) ? Cast<TZAbstractRODataset>(rows)->Connection() : nullptr;
+  ASSERT_NE(conn, nullptr);
+  ManualSaving();
+  TServerAway* server = TServerAway::Make();
+  TAtEnd back{[&] {
+    conn->BeforeConnect = {};
+    Free(server);
+  }};
+  conn->BeforeConnect = TNotifyEvent(MethodOf(server, "Refuse"));
+  // Every box answered (the save question Да, any other OK), its text kept; a box opened while
+  // another is open is a fault of its own.
+  std::vector<std::string> boxes;
+  const auto act = [&](const std::function<void()>& Action) {
+    for (int i = 0; i < 4; ++i)
+      testing::AnswerModal([&](TCustomForm* f) {
+        const std::string text = testing::DescribeForm(f);
+        int modal = 0;
+        for (int k = 0; k < Screen->FormCount(); ++k) modal += Screen->Forms(k)->FormState().Contains(fsModal);
+        if (modal > 1) boxes.push_back("over another box: " + text);
+        if (text.find("Сохранить изменения?") != std::string::npos) {
+          f->SetModalResult(mrYes);
+          return;
+        }
+        boxes.push_back(text);
+        f->SetModalResult(mrOk);
+      });
+    Action();
+    testing::ProcessEvents();
+    testing::DropModalAnswers();
+    for (const std::string& f : testing::TakeFailures()) boxes.push_back("unanswered: " + f);
+  };
+  const auto all = [&boxes] {
+    std::string text;
+    for (const std::string& b : boxes) text += "[" + b + "] ";
+    return text;
+  };
+  const auto tick = [&] { act([&] { Application->PostMessage(W, WM_QOR_REFRESHTREE); }); };
+  const auto save = [&] { act([&] { testing::Click(F->CommitTB); }); };
+  const std::string code = Read("code", kCardClient);
+
+  for (const bool saveFirst : {true, false}) {
+    SCOPED_TRACE(saveFirst ? "Сохранить, then the tick" : "the tick, then Сохранить");
+    ASSERT_TRUE(rows->Active());
+    ASSERT_TRUE(rows->Locate("ID", kCardClient, {}));
+    ASSERT_TRUE(TypeAndPost(clients->DBGrid, "CODE", "-сбой"));
+    testing::ProcessEvents();
+    ASSERT_TRUE(MainDM->CommitAction->Enabled()) << "the edit waits for the commit";
+    server->Away = true;
+    test::KillUserSession(conn, P);
+    boxes.clear();
+    if (saveFirst) save();
+    tick();
+    if (!saveFirst && MainDM->CommitAction->Enabled()) save();
+    tick();
+    ASSERT_EQ(boxes.size(), 1u) << all();
+    EXPECT_NE(boxes[0].find("Связь с сервером прервалась"), std::string::npos) << boxes[0];
+    EXPECT_FALSE(MainDM->CommitAction->Enabled()) << "nothing is pending any more";
+    EXPECT_EQ(Selected(F), "Контрагенты") << "the tree stays as it was";
+    ASSERT_NE(Find(F, "Справочники"), nullptr);
+    EXPECT_EQ(Read("code", kCardClient), code);
+
+    server->Away = false;
+    tick();
+    EXPECT_TRUE(boxes.size() == 1u) << all();
+    EXPECT_EQ(Selected(F), "Контрагенты");
+    ASSERT_NE(Find(F, "Справочники"), nullptr);
+    EXPECT_TRUE(Find(F, "Справочники")->Expanded());
+    EXPECT_EQ(W->GetPanelText(-1), " Окончено.");
+    // The list that held the lost work is read again by F9; saving works again.
+    act([&] {
+      clients->DBGrid->SetFocus();
+      testing::PressKey(clients->DBGrid, VK_F9);
+    });
+    ASSERT_TRUE(rows->Active()) << all();
+    ASSERT_TRUE(rows->Locate("ID", kCardClient, {}));
+    EXPECT_EQ(rows->FieldByName("CODE")->AsString(), code);
+    act([&] { TypeAndPost(clients->DBGrid, "CODE", "-после"); });
+    ASSERT_TRUE(MainDM->CommitAction->Enabled()) << "the edit made after the outage waits for the commit; " << all();
+    save();
+    EXPECT_TRUE(boxes.size() == 1u) << all();
+    EXPECT_FALSE(MainDM->CommitAction->Enabled());
+    EXPECT_EQ(Read("code", kCardClient), code + "-после");
+    Check->ExecuteDirect("UPDATE clients SET code = '" + code + "' WHERE id = " + std::to_string(kCardClient));
+    act([&] { testing::PressKey(clients->DBGrid, VK_F9); });
+  }
+}
+
+// "Обновить" that fails after the roots were read, the nodes already gone (the node list refused):
+// the failure is told, and the next "Обновить" brings back what the tree showed before the failed
+// one (its expanded section, the node the user was on), not what the failed one half built.
+TEST_F(PgMainRoad, ARebuildThatFailsAfterTheNodesWentIsMadeGoodByTheNext) {
+  ASSERT_NE(OpenClients("kwt"), nullptr);
+  TDataSet* nodes = F->DBTreeView->NodeDataSource() ? F->DBTreeView->NodeDataSource()->DataSet() : nullptr;
+  ASSERT_NE(nodes, nullptr);
+  ASSERT_TRUE(Find(F, "Справочники")->Expanded());
+  TServerAway* server = TServerAway::Make();
+  TAtEnd back{[&] {
+    nodes->BeforeOpen = {};
+    Free(server);
+  }};
+  nodes->BeforeOpen = TDataSetNotifyEvent(MethodOf(server, "RefuseOpen"));
+  // The failures the click raises (the exception hook tells them).
+  std::vector<std::string> failures;
+  const auto refresh = [&] {
+    try {
+      Item("TreeReCreateMI")->Click();
+    } catch (const Exception& E) {
+      failures.push_back(E.Message());
+    }
+    testing::ProcessEvents();
+    for (const std::string& f : testing::TakeFailures()) failures.push_back(f);
+  };
+  refresh();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0], "server closed the connection unexpectedly");
+  EXPECT_TRUE(F->DBTreeView->Visible());
+  // Twice: a second failed one must not take the half-built tree for what the user saw.
+  refresh();
+  ASSERT_EQ(failures.size(), 2u);
+  server->Away = false;
+  refresh();
+  EXPECT_EQ(failures.size(), 2u);
+  ASSERT_NE(Find(F, "Справочники"), nullptr);
+  EXPECT_TRUE(Find(F, "Справочники")->Expanded());
+  EXPECT_EQ(Selected(F), "Контрагенты");
+  EXPECT_EQ(W->GetPanelText(-1), " Окончено.");
+}
+
 // With manual saving the rollback button undoes what the lists show: an edit posted in the list is
-// read again as the server holds it, and a name the server refused in the card, given up with
-// Escape, comes back with the record out of its edit state.
+// read again as the server holds it. A name the server refused in the card while a code posted in
+// the list waits for the save leaves that transaction open; given up with Escape, the rollback
+// brings both back as the server holds them. A refusal with nothing else pending ends the
+// transaction it began: there is nothing to roll back.
 TEST_F(PgMainRoad, ARollbackShowsTheServersDataAgain) {
   TGridFrame* list = OpenClients("kwt");
   ASSERT_NE(list, nullptr);
@@ -1702,40 +1845,57 @@ TEST_F(PgMainRoad, ARollbackShowsTheServersDataAgain) {
   EXPECT_EQ(Vector(list->DBGrid, "CODE")->GetDisplayText(), code);
   EXPECT_EQ(Read("code", kGridClient), code);
 
-  // The card: the name emptied, refused by the server, given up with Escape twice, rolled back.
-  testing::ClickTab(tabs->PageControl, 1);
-  testing::ProcessEvents();
-  ASSERT_TRUE(ds->Locate("ID", kCardClient, {}));
+  // The card: the name emptied, refused by the server, given up with Escape twice; with a code
+  // posted in the list before, and with nothing else pending.
   const std::string name = Read("name", kCardClient);
   TQORCustomDBGrid* grid = card->DBGrid;
-  grid->SetFocus();
-  grid->SelectVector(Vector(grid, "NAME")->Index());
-  testing::PressKey(grid, VK_F2);
-  TInplaceEdit* editor = grid->InplaceEditor();
-  ASSERT_TRUE(editor && editor->Visible());
-  testing::PressKey(editor, VK_DELETE);
-  EXPECT_EQ(editor->GetText(), "");
-  std::string refusal;
-  testing::AnswerModal([&refusal](TCustomForm* f) {
-    refusal = testing::DescribeForm(f);
-    f->SetModalResult(mrOk);
-  });
-  testing::PressKey(editor, 'S', {ssCtrl});
-  testing::ProcessEvents();
-  EXPECT_FALSE(refusal.empty());
-  EXPECT_EQ(ds->State(), dsEdit);
-  EXPECT_EQ(Read("name", kCardClient), name);
-  for (int i = 0; i < 2; ++i) {
-    TWinControl* focused = grid->EditorMode() && grid->InplaceEditor() ? static_cast<TWinControl*>(grid->InplaceEditor())
-                                                                       : static_cast<TWinControl*>(grid);
-    testing::PressKey(focused, VK_ESCAPE);
+  for (const bool pending : {true, false}) {
+    SCOPED_TRACE(pending ? "a code pending" : "nothing else pending");
+    testing::ClickTab(tabs->PageControl, 0);
     testing::ProcessEvents();
+    if (pending) {
+      ASSERT_TRUE(ds->Locate("ID", kGridClient, {}));
+      ASSERT_TRUE(TypeAndPost(list->DBGrid, "CODE", "-О"));
+      testing::ProcessEvents();
+    }
+    testing::ClickTab(tabs->PageControl, 1);
+    testing::ProcessEvents();
+    ASSERT_TRUE(ds->Locate("ID", kCardClient, {}));
+    grid->SetFocus();
+    grid->SelectVector(Vector(grid, "NAME")->Index());
+    testing::PressKey(grid, VK_F2);
+    TInplaceEdit* editor = grid->InplaceEditor();
+    ASSERT_TRUE(editor && editor->Visible());
+    testing::PressKey(editor, VK_DELETE);
+    EXPECT_EQ(editor->GetText(), "");
+    std::string refusal;
+    testing::AnswerModal([&refusal](TCustomForm* f) {
+      refusal = testing::DescribeForm(f);
+      f->SetModalResult(mrOk);
+    });
+    testing::PressKey(editor, 'S', {ssCtrl});
+    testing::ProcessEvents();
+    EXPECT_FALSE(refusal.empty());
+    EXPECT_EQ(ds->State(), dsEdit);
+    EXPECT_EQ(Read("name", kCardClient), name);
+    EXPECT_EQ(MainDM->RollbackAction->Enabled(), pending) << "only the code waits to be saved or undone";
+    for (int i = 0; i < 2; ++i) {
+      TWinControl* focused = grid->EditorMode() && grid->InplaceEditor()
+                                 ? static_cast<TWinControl*>(grid->InplaceEditor())
+                                 : static_cast<TWinControl*>(grid);
+      testing::PressKey(focused, VK_ESCAPE);
+      testing::ProcessEvents();
+    }
+    if (pending) rollback();
+    EXPECT_FALSE(MainDM->CommitAction->Enabled());
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), kCardClient);
+    EXPECT_EQ(ds->FieldByName("NAME")->AsString(), name);
+    EXPECT_EQ(Vector(grid, "NAME")->GetDisplayText(), name);
+    EXPECT_EQ(Read("code", kGridClient), code);
+    ASSERT_TRUE(ds->Locate("ID", kGridClient, {}));
+    EXPECT_EQ(ds->FieldByName("CODE")->AsString(), code);
   }
-  rollback();
-  EXPECT_EQ(ds->State(), dsBrowse);
-  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), kCardClient);
-  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), name);
-  EXPECT_EQ(Vector(grid, "NAME")->GetDisplayText(), name);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <utility>
+
 #include "platform/classes/classbuilder.h"
 #include "platform/widgets/extctrls.h"
 #include "platform/widgets/grids.h"
@@ -331,6 +333,40 @@ TEST_F(WaitTest, AReleaseBehindAWaitEndsThePressWithoutItsEffect) {
   }
 }
 
+// A press whose handler asked a question is over, whichever button was let go on the question's
+// box meanwhile (the box is not behind the wait): another button's release there leaves it over
+// all the same, and its own release after the question reaches no handler and clicks nothing.
+TEST_F(WaitTest, AnotherButtonsReleaseDuringAPresssHandlerLeavesThatPressOver) {
+  auto* panel = Add<TPanel>(main, "Panel");
+  panel->SetBounds(10, 60, 100, 60);
+  panel->OnClick = TNotifyEvent(MethodOf(heard, "Clicked"));
+  panel->OnMouseUp = Handler<TMouseEvent>([&](TObject*, TMouseButton, TShiftState, int, int) { heard->Log.push_back("up"); });
+  ProcessEvents();
+  bool ask = false;
+  TMouseButton onBox = mbLeft;
+  panel->OnMouseDown = Handler<TMouseEvent>([&](TObject*, TMouseButton, TShiftState, int, int) {
+    if (!std::exchange(ask, false)) return;
+    AnswerModal([&](TCustomForm* box) {
+      ClickAt(box, Point(5, 5), onBox);
+      box->SetModalResult(mrOk);
+    });
+    MessageDlg("Продолжить?", mtConfirmation, TMsgDlgButtons{mbOK});
+  });
+  for (const TMouseButton button : {mbRight, mbMiddle, mbLeft}) {
+    SCOPED_TRACE(int(button));
+    ask = true;
+    onBox = button;
+    heard->Log.clear();
+    MouseDownAt(panel, Point(5, 5));
+    // The left button let go on the box has no release left to come.
+    if (button != mbLeft) MouseUpAt(panel, Point(5, 5));
+    EXPECT_EQ(heard->Log, std::vector<std::string>{});
+  }
+  // A press with no question clicks.
+  ClickAt(panel, Point(5, 5));
+  EXPECT_EQ(heard->Log, (std::vector<std::string>{"click Panel", "up"}));
+}
+
 // A right press on a tree whose node change asks "Сохранить изменения?" while an edit waits, and
 // moves with the button held while the question is open (as the browser's tree drags a node with
 // the right button, choosing the node under the pointer): one question, and the moves reach neither
@@ -376,6 +412,57 @@ TEST_F(WaitTest, MovesWithAButtonHeldBehindAQuestionReachNoHandler) {
   EXPECT_FALSE(tree->Dragging());
   MouseUpAt(tree, at, mbRight);
   EXPECT_FALSE(tree->Dragging());
+}
+
+// A press whose handler asked a question, answered while the button is still held, is over: the
+// moves after the answer with the button held drag nothing and reach no handler, and its release
+// opens no context menu and drops nothing (a right-button drag that ended in a question ends there).
+// The next press is a press of its own again.
+TEST_F(WaitTest, APressAQuestionInterruptedIsOverAtItsRelease) {
+  auto* tree = Add<TTreeView>(main, "Tree");
+  tree->SetBounds(10, 60, 200, 220);
+  tree->SetRightClickSelect(true);
+  auto* menu = New<TPopupMenu>(main);
+  auto* item = New<TMenuItem>(menu);
+  item->SetCaption("Обновить");
+  menu->Items()->Add(item);
+  tree->SetPopupMenu(menu);
+  for (int i = 0; i < 8; ++i) tree->Items()->Add(nullptr, "Узел " + std::to_string(i));
+  ProcessEvents();
+  bool pending = false;
+  std::vector<std::string> log;
+  tree->OnChanging = Handler<TTVChangingEvent>([&](TObject*, TTreeNode*, bool& Allow) {
+    if (!std::exchange(pending, false)) return;
+    AnswerModalResult(mrNo);
+    Allow = MessageDlg("Сохранить изменения?", mtConfirmation, TMsgDlgButtons{mbYes, mbNo, mbCancel}) != mrCancel;
+  });
+  tree->OnMouseMove = Handler<TMouseMoveEvent>([&](TObject*, TShiftState Shift, int, int) {
+    if (!Shift.Contains(ssRight)) return;
+    log.push_back("move");
+    if (!tree->Dragging()) tree->BeginDrag(true);
+  });
+  tree->OnDragOver = Handler<TDragOverEvent>([](TObject*, TObject*, int, int, TDragState, bool& accept) { accept = true; });
+  tree->OnDragDrop = Handler<TDragDropEvent>([&](TObject*, TObject*, int, int) { log.push_back("drop"); });
+  const TRect third = tree->Items()->GetFirstNode()->GetNext()->GetNext()->DisplayRect(true);
+  const TPoint at = Point(third.Left + 2, third.Top + 2);
+  for (const int moves : {0, 3}) {
+    SCOPED_TRACE(moves);
+    pending = false;
+    log.clear();
+    tree->SetSelected(tree->Items()->GetFirstNode());
+    pending = true;
+    MouseDownAt(tree, at, mbRight);
+    ASSERT_FALSE(pending) << "the question was asked";
+    for (int y = 1; y <= moves; ++y) MouseMoveTo(tree, Point(at.X, at.Y + 20 * y), TShiftState{ssRight});
+    MouseUpAt(tree, Point(at.X, at.Y + 20 * moves), mbRight);
+    EXPECT_EQ(log, std::vector<std::string>{});
+    EXPECT_FALSE(tree->Dragging());
+    for (const std::string& f : TakeFailures()) ADD_FAILURE() << f;
+  }
+  // A press of its own: its release opens the menu.
+  AnswerMenuDismiss();
+  ClickAt(tree, at, mbRight);
+  EXPECT_EQ(PendingAnswers(), 0) << "the menu opened";
 }
 
 }  // namespace

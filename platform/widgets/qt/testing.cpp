@@ -412,6 +412,12 @@ void AnswerInput(const std::string& text) {
 
 int PendingAnswers() { return int(Answers().size() + MenuAnswers().size() + DialogAnswers().size()); }
 
+int DropModalAnswers() {
+  const int n = int(Answers().size());
+  Answers().clear();
+  return n;
+}
+
 void AnswerMenu(const std::string& captionPath) { MenuAnswers().push_back(captionPath); }
 void AnswerMenuDismiss() { MenuAnswers().push_back(""); }
 void AnswerFiles(const std::vector<std::string>& names) {

@@ -84,6 +84,9 @@ void AnswerFont(const std::string& name, int size, TFontStyles style = {});
 void AnswerDialogCancel();
 // All answers still queued (modal forms, menus and dialogs).
 int PendingAnswers();
+// Forgets the modal forms' answers still queued (a test that answers whatever boxes an action
+// brings queues more than it expects); answers how many there were.
+int DropModalAnswers();
 // A native scroll-bar action on the control's bar (0 horizontal, 1 vertical), as a user's click
 // on an arrow, the page area or a drag of the thumb would cause (an SB_ code; pos for a thumb:
 // SB_THUMBTRACK moves it, SB_THUMBPOSITION moves it and lets go).
