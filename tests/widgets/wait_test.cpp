@@ -16,6 +16,7 @@
 #include "platform/classes/classbuilder.h"
 #include "platform/widgets/extctrls.h"
 #include "platform/widgets/grids.h"
+#include "platform/widgets/menus.h"
 #include "platform/widgets/treeview.h"
 #include "tests/testing/handlers.h"
 #include "tests/widgets/fixture.h"
