@@ -122,11 +122,16 @@ CREATE TABLE IF NOT EXISTS users (
 );
 CREATE UNIQUE INDEX IF NOT EXISTS users_uname_key ON users (lower("UNAME"));
 
--- Numbered counters: VALUE is the last number handed out.
-CREATE TABLE IF NOT EXISTS counters (
-  "ID"    integer PRIMARY KEY,
-  "VALUE" integer NOT NULL
-);
+-- Numbered counters were once rows of a table "counters", drawn by updating the row: its lock
+-- lasted until the drawer's transaction ended, so one user's open transaction stopped every other
+-- user's new rows. Each counter is now a sequence of its own (below); a table of before hands its
+-- values over to them and goes.
+DO $$
+BEGIN
+  IF EXISTS (SELECT 1 FROM pg_class WHERE oid = to_regclass('public.counters') AND relkind = 'r') THEN
+    ALTER TABLE counters RENAME TO counters_before;
+  END IF;
+END $$;
 
 -- Documents kept in blob fields: BODY holds a bare zlib stream of the document, or the document
 -- itself when another tool stored it uncompressed (the program reads both).
@@ -301,25 +306,121 @@ END
 $$;
 
 ------------------------------------------------------------------------------------------------
--- Counter: "SELECT * FROM sf_counter(<number>)" returns the next value of counter <number>,
--- starting at 1 for a new counter. The counter's row stays locked until the caller's transaction
--- ends, so a number drawn in a transaction that rolls back is handed out again and no two
--- committed callers get the same number.
+-- Counters: "SELECT * FROM sf_counter(<number>)" returns the next value of counter <number>.
+-- Each counter is a sequence of its own, "counter_<number>": a draw takes its number apart from
+-- the drawer's transaction, so it never waits for another user's transaction (open, idle or
+-- holding a draw of its own) and no number is ever handed out twice; a number drawn in a
+-- transaction that rolls back is not handed out again (a gap). No counter here needs to be without
+-- gaps: each numbers rows of a list or of the workflow, whose numbers are identities, not a
+-- sequence a reader counts on. The view "counters" answers each counter's last number handed out.
+-- Only the load makes counters; a number no counter bears is refused.
 ------------------------------------------------------------------------------------------------
+CREATE OR REPLACE FUNCTION sf_counter_seq(p_id integer)
+  RETURNS text
+  LANGUAGE sql
+  IMMUTABLE
+AS $$
+  SELECT 'counter_' || CASE WHEN p_id < 0 THEN 'm' || (-p_id::bigint)::text ELSE p_id::text END
+$$;
+
+-- The view of the counters, rebuilt whenever the load makes one.
+CREATE OR REPLACE FUNCTION sf_counters_view()
+  RETURNS void
+  LANGUAGE plpgsql
+  SET search_path = public, pg_temp
+AS $$
+DECLARE
+  arms text;
+BEGIN
+  SELECT string_agg(format('SELECT %s AS "ID", (CASE WHEN is_called THEN last_value ELSE last_value - 1 END)::integer'
+                           ' AS "VALUE" FROM public.%I',
+                           CASE WHEN c.relname LIKE 'counter\_m%' THEN '-' || substr(c.relname, 10)
+                                ELSE substr(c.relname, 9) END, c.relname), ' UNION ALL ' ORDER BY c.relname)
+    INTO arms
+    FROM pg_class c
+   WHERE c.relnamespace = 'public'::regnamespace AND c.relkind = 'S' AND c.relname ~ '^counter_m?[0-9]+$';
+  EXECUTE 'CREATE OR REPLACE VIEW public.counters AS '
+       || coalesce(arms, 'SELECT NULL::integer AS "ID", NULL::integer AS "VALUE" WHERE false');
+  REVOKE ALL ON public.counters FROM PUBLIC;
+  IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'qor_users') THEN
+    GRANT SELECT ON public.counters TO qor_users;
+  END IF;
+END
+$$;
+
+-- Makes counter p_id (the load alone) and moves it on to p_value at least: a counter never
+-- restarts below the numbers already used.
+CREATE OR REPLACE FUNCTION sf_counter_floor(p_id integer, p_value bigint)
+  RETURNS void
+  LANGUAGE plpgsql
+  SET search_path = public, pg_temp
+AS $$
+DECLARE
+  s text := sf_counter_seq(p_id);
+  cur bigint := 0;
+BEGIN
+  IF to_regclass('public.' || quote_ident(s)) IS NULL THEN
+    EXECUTE format('CREATE SEQUENCE public.%I AS integer MINVALUE 0 START 1', s);
+    EXECUTE format('REVOKE ALL ON SEQUENCE public.%I FROM PUBLIC', s);
+    PERFORM sf_counters_view();
+  ELSE
+    EXECUTE format('SELECT CASE WHEN is_called THEN last_value ELSE last_value - 1 END FROM public.%I', s) INTO cur;
+  END IF;
+  PERFORM setval(('public.' || quote_ident(s))::regclass, greatest(cur, coalesce(p_value, 0)), true);
+END
+$$;
+
+-- The next number of a counter, whoever asks (the procedures' own draws).
+CREATE OR REPLACE FUNCTION sf_counter_draw(p_id integer)
+  RETURNS integer
+  LANGUAGE plpgsql
+  SET search_path = public, pg_temp
+AS $$
+DECLARE
+  s regclass := to_regclass('public.' || quote_ident(sf_counter_seq(p_id)));
+BEGIN
+  IF p_id IS NULL THEN
+    RAISE EXCEPTION 'Не задан номер счётчика' USING ERRCODE = 'null_value_not_allowed';
+  END IF;
+  IF s IS NULL THEN
+    RAISE EXCEPTION 'Счётчика % нет', p_id USING ERRCODE = 'undefined_object';
+  END IF;
+  RETURN nextval(s);
+END
+$$;
+
+-- A program user draws from a counter only what his own writers use: the counter of a list from
+-- the list whose rows he may create, the workflow's counters (60-63) not at all (its procedures
+-- draw them).
 DROP FUNCTION IF EXISTS sf_counter(integer);
 CREATE FUNCTION sf_counter(id integer)
   RETURNS TABLE ("VALUE" integer)
   LANGUAGE plpgsql
 AS $$
-#variable_conflict use_column
 BEGIN
   IF id IS NULL THEN
     RAISE EXCEPTION 'Не задан номер счётчика' USING ERRCODE = 'null_value_not_allowed';
   END IF;
-  RETURN QUERY
-    INSERT INTO counters AS c ("ID", "VALUE") VALUES (id, 1)
-    ON CONFLICT ("ID") DO UPDATE SET "VALUE" = c."VALUE" + 1
-    RETURNING c."VALUE";
+  IF NOT sf_is_owner() THEN
+    CASE
+      -- Clients and every user's own grid setups; a node's parameters (the node's right decides).
+      WHEN id IN (0, 11) THEN
+        IF sf_access_uid() IS NULL THEN
+          RAISE EXCEPTION 'Недостаточно прав: % не пользователь программы', session_user
+            USING ERRCODE = 'insufficient_privilege';
+        END IF;
+      WHEN id = 1 THEN PERFORM sf_access_check(136, 4);       -- orders
+      WHEN id = 2 THEN PERFORM sf_access_check(100, 4);       -- files
+      WHEN id IN (3, 4, 5) THEN PERFORM sf_access_check(110, 4);  -- countries, regions, cities
+      WHEN id = 6 THEN PERFORM sf_access_check(301, 4);       -- departments
+      WHEN id = 7 THEN PERFORM sf_access_check(302, 4);       -- employees
+      WHEN id IN (8, 9, 10) THEN PERFORM sf_admin_check('брать номера видов документов, состояний и событий');
+      ELSE
+        RAISE EXCEPTION 'Недостаточно прав: номера счётчика % выдают только процедуры сервера', id
+          USING ERRCODE = 'insufficient_privilege';
+    END CASE;
+  END IF;
+  RETURN QUERY SELECT sf_counter_draw(id);
 END
 $$;
 
@@ -1682,20 +1783,24 @@ INSERT INTO files ("ID", "NAME", "FILEPATH", "BODY") VALUES
    convert_to('Памятка клиенту: договор подписывается в двух экземплярах, по одному для каждой стороны.', 'UTF8'))
 ON CONFLICT ("ID") DO NOTHING;
 
--- Counters 1 to 5 number the orders, documents, countries, regions and cities: they never restart
--- below the numbers already used.
-INSERT INTO counters ("ID", "VALUE")
-SELECT 1, coalesce(max(id), 0) FROM orders
-UNION ALL SELECT 2, coalesce(max("ID"), 0) FROM files
-UNION ALL SELECT 3, coalesce(max(id), 0) FROM countries
-UNION ALL SELECT 4, coalesce(max(id), 0) FROM regions
-UNION ALL SELECT 5, coalesce(max(id), 0) FROM cities
-ON CONFLICT ("ID") DO UPDATE SET "VALUE" = greatest(counters."VALUE", EXCLUDED."VALUE");
+-- The counters a table of before held keep their values.
+DO $$
+BEGIN
+  IF to_regclass('public.counters_before') IS NOT NULL THEN
+    PERFORM sf_counter_floor(c."ID", c."VALUE") FROM counters_before c;
+    DROP TABLE counters_before;
+  END IF;
+  PERFORM sf_counters_view();
+END $$;
 
--- Counter 0 numbers the clients: it never restarts below the numbers already used.
-INSERT INTO counters ("ID", "VALUE")
-SELECT 0, coalesce(max(id), 0) FROM clients
-ON CONFLICT ("ID") DO UPDATE SET "VALUE" = greatest(counters."VALUE", EXCLUDED."VALUE");
+-- Counter 0 numbers the clients, 1 to 5 the orders, documents, countries, regions and cities:
+-- they never restart below the numbers already used.
+DO $$
+BEGIN
+  PERFORM sf_counter_floor(0, (SELECT max(id) FROM clients)), sf_counter_floor(1, (SELECT max(id) FROM orders)),
+          sf_counter_floor(2, (SELECT max("ID") FROM files)), sf_counter_floor(3, (SELECT max(id) FROM countries)),
+          sf_counter_floor(4, (SELECT max(id) FROM regions)), sf_counter_floor(5, (SELECT max(id) FROM cities));
+END $$;
 
 ------------------------------------------------------------------------------------------------
 -- Parameter hints of the list editor and the benchmark list.

@@ -278,6 +278,9 @@ BEGIN
   BEGIN
     RETURN QUERY INSERT INTO doctypes AS x (id, name, prefix) VALUES (new_id, btrim(new_name), coalesce(new_prefix, ''))
                  RETURNING x.id, x.name, x.prefix;
+    -- Its registration numbers, made with the kind: the first registrations of a new kind never
+    -- wait for each other.
+    PERFORM sf_regnum_floor(new_id);
   EXCEPTION
     WHEN unique_violation THEN
       RAISE EXCEPTION 'Вид документа с номером % уже есть', new_id USING ERRCODE = 'unique_violation';
@@ -592,8 +595,11 @@ ON CONFLICT (id) DO NOTHING;
 
 -- Counters 6 to 10 number new rows of the books, 11 new node parameters; each starts after its
 -- sample rows.
-INSERT INTO counters ("ID", "VALUE") VALUES (6, 5), (7, 25), (8, 4), (9, 5), (10, 5), (11, 13)
-ON CONFLICT ("ID") DO UPDATE SET "VALUE" = greatest(counters."VALUE", EXCLUDED."VALUE");
+DO $$
+BEGIN
+  PERFORM sf_counter_floor(c.id, c.v)
+    FROM (VALUES (6, 5), (7, 25), (8, 4), (9, 5), (10, 5), (11, 13)) c(id, v);
+END $$;
 
 -- Twenty further counterparties (21 to 40), so the lists scroll. The last "ООО" client by name
 -- stays a buyer (kind 1), as the data layer's end-to-end test of the clients reads it.
@@ -624,7 +630,10 @@ UPDATE clients AS c
    SET adate = date '2023-06-01' + (c.id - 20) * 11,
        isvip = c.id IN (22, 32)
  WHERE c.id BETWEEN 21 AND 40 AND c.adate IS NULL;
-UPDATE counters SET "VALUE" = greatest("VALUE", 40) WHERE "ID" = 0;
+DO $$
+BEGIN
+  PERFORM sf_counter_floor(0, 40);
+END $$;
 
 ------------------------------------------------------------------------------------------------
 -- The books in the company's tree under its "Справочники" (110), after the counterparties and the

@@ -59,8 +59,10 @@ INSERT INTO employees (id, fullname, post, deptid, email, phone, salary, uname) 
   (30, 'Орлова Елена Николаевна', 'Бухгалтер', 2, 'orlova@velmark.example', '+7 495 200-30-03', 84000, 'orlova'),
   (31, 'Смирнов Алексей Владимирович', 'Кладовщик', 4, 'smirnov@velmark.example', '+7 495 200-31-10', 63000, 'smirnov')
 ON CONFLICT (id) DO NOTHING;
-INSERT INTO counters ("ID", "VALUE") VALUES (7, 31)
-ON CONFLICT ("ID") DO UPDATE SET "VALUE" = greatest(counters."VALUE", EXCLUDED."VALUE");
+DO $$
+BEGIN
+  PERFORM sf_counter_floor(7, 31);
+END $$;
 
 -- The states' flags: the recipients may be chosen (SELRECEIV), the transition goes through the
 -- workflow administrator (GOTOADMIN), letters are written when a document leaves the state
@@ -77,8 +79,10 @@ BEGIN
 END $$;
 INSERT INTO states (id, name, deadline) VALUES (6, 'Архив', NULL) ON CONFLICT (id) DO NOTHING;
 INSERT INTO events (id, name, stateid) VALUES (6, 'Сдать в архив', 6) ON CONFLICT (id) DO NOTHING;
-INSERT INTO counters ("ID", "VALUE") VALUES (9, 6), (10, 6)
-ON CONFLICT ("ID") DO UPDATE SET "VALUE" = greatest(counters."VALUE", EXCLUDED."VALUE");
+DO $$
+BEGIN
+  PERFORM sf_counter_floor(c.id, 6) FROM (VALUES (9), (10)) c(id);
+END $$;
 
 -- The workflow of a document kind: in a state, the answers that may be given (each leads to the
 -- event's state) and who gets the resolutions of the state it leads to.
@@ -199,7 +203,67 @@ CREATE FUNCTION sf_next(counter integer)
   RETURNS integer
   LANGUAGE sql
   SET search_path = public, pg_temp
-AS $$ SELECT c."VALUE" FROM sf_counter(counter) c $$;
+AS $$ SELECT sf_counter_draw(counter) $$;
+
+-- The workflow's counters: a state row, a resolution, a named recipient, a letter.
+DO $$
+BEGIN
+  PERFORM sf_counter_floor(c.id, c.v)
+    FROM (VALUES (60, (SELECT max(id) FROM docstates)), (61, (SELECT max(id) FROM resolutions)),
+                 (62, (SELECT max(id) FROM nextresolutions)), (63, (SELECT max(id) FROM letters))) c(id, v);
+END $$;
+
+-- A document's registration number: the prefix of its kind and a number of four digits at least.
+-- The numbers of a kind are a sequence of its own ("regnum_<kind>", made with the kind), drawn
+-- apart from the registering transaction: a registration never waits for another (open, idle or
+-- unsaved), a number once drawn is never drawn again (a delete does not give it back), and a
+-- registration rolled back leaves its number unused - a gap in the journal rather than a wait
+-- for every other clerk. The server holds them unique per kind (documents_regnum).
+CREATE OR REPLACE FUNCTION sf_regnum_text(p_prefix text, p_num bigint)
+  RETURNS text
+  LANGUAGE sql
+  IMMUTABLE
+AS $$
+  SELECT coalesce(p_prefix, '') || lpad(p_num::text, greatest(4, length(p_num::text)), '0')
+$$;
+
+-- Makes the sequence of kind p_kind when missing and moves it past every number its documents bear.
+CREATE OR REPLACE FUNCTION sf_regnum_floor(p_kind integer)
+  RETURNS void
+  LANGUAGE plpgsql
+  SET search_path = public, pg_temp
+AS $$
+DECLARE
+  s text := 'regnum_' || p_kind;
+  cur bigint := 0;
+  used bigint;
+BEGIN
+  IF to_regclass('public.' || s) IS NULL THEN
+    EXECUTE format('CREATE SEQUENCE public.%I AS integer MINVALUE 0 START 1', s);
+    EXECUTE format('REVOKE ALL ON SEQUENCE public.%I FROM PUBLIC', s);
+  ELSE
+    EXECUTE format('SELECT CASE WHEN is_called THEN last_value ELSE last_value - 1 END FROM public.%I', s) INTO cur;
+  END IF;
+  SELECT max(substr(d.rootid, length(k.prefix) + 1)::bigint) INTO used
+    FROM documents d JOIN doctypes k ON k.id = d.doctypeid
+   WHERE d.doctypeid = p_kind AND starts_with(d.rootid, k.prefix)
+     AND substr(d.rootid, length(k.prefix) + 1) ~ '^[0-9]{1,9}$';
+  PERFORM setval(('public.' || s)::regclass, greatest(cur, coalesce(used, 0)), true);
+END
+$$;
+
+CREATE OR REPLACE FUNCTION sf_regnum_draw(p_kind integer)
+  RETURNS integer
+  LANGUAGE plpgsql
+  SET search_path = public, pg_temp
+AS $$
+BEGIN
+  IF to_regclass('public.regnum_' || p_kind) IS NULL THEN
+    PERFORM sf_regnum_floor(p_kind);
+  END IF;
+  RETURN nextval(('public.regnum_' || p_kind)::regclass);
+END
+$$;
 
 ------------------------------------------------------------------------------------------------
 -- Who calls: the employee of the session's program user; a refusal without one.
@@ -361,17 +425,17 @@ BEGIN
   -- The rights entries on the kind's folder (demo/sql/80-access.sql) decide who registers.
   PERFORM sf_access_check(folder, 4);
   new_id := sf_new_item_id();
-  num := (SELECT count(*) + 1 FROM documents d WHERE d.doctypeid = k.id);
+  num := sf_regnum_draw(k.id);
   INSERT INTO documents (id, rootid, docdate, doctypeid, subject, clientid)
-  VALUES (new_id, k.prefix || lpad(num::text, 4, '0'), current_date, k.id, coalesce(new_subject, ''), new_clientid);
+  VALUES (new_id, sf_regnum_text(k.prefix, num), current_date, k.id, coalesce(new_subject, ''), new_clientid);
   INSERT INTO items (id, name, typeid, imageindex, selectedindex, textstyle, objlistid, scriptid, panelscriptid)
-  VALUES (new_id, k.name || ' № ' || k.prefix || lpad(num::text, 4, '0') || ' от ' || to_char(current_date, 'DD.MM.YYYY'),
+  VALUES (new_id, k.name || ' № ' || sf_regnum_text(k.prefix, num) || ' от ' || to_char(current_date, 'DD.MM.YYYY'),
           4, 5, 5, 0, 'документ', 'Форма.Карточка', '..Документ');
   INSERT INTO nodes (parentid, itemid, ord)
   VALUES (folder, new_id, (SELECT coalesce(max(n.ord), 0) + 1 FROM nodes n WHERE n.parentid = folder));
+  -- The kind's registers number it as the kind does.
   INSERT INTO regentries (regid, docid, regnum)
-  SELECT g.id, new_id, coalesce((SELECT max(e.regnum) FROM regentries e WHERE e.regid = g.id), 0) + 1
-    FROM registers g WHERE g.doctypeid = k.id;
+  SELECT g.id, new_id, num FROM registers g WHERE g.doctypeid = k.id;
   INSERT INTO docstates (id, docid, typeid, sdate, plandate, authorid)
   SELECT sf_next(60), new_id, st.id, current_date, current_date + st.deadline, me FROM states st WHERE st.id = 1;
   RETURN QUERY SELECT new_id;
@@ -1288,6 +1352,30 @@ BEGIN
   ON CONFLICT DO NOTHING;
 END $$;
 
+
+-- Registration numbers unique per kind. Two documents of a kind that share one (registered twice
+-- at once, or after a delete, before the numbers were drawn) are told apart first: the later one
+-- gets the next number of its kind, with a warning.
+DO $$
+DECLARE
+  d record;
+  num integer;
+BEGIN
+  PERFORM sf_regnum_floor(k.id) FROM doctypes k;
+  IF to_regclass('public.documents_regnum') IS NULL THEN
+    FOR d IN SELECT x.id, x.rootid, x.doctypeid, k.prefix, k.name FROM documents x JOIN doctypes k ON k.id = x.doctypeid
+              WHERE EXISTS (SELECT 1 FROM documents y WHERE y.doctypeid = x.doctypeid AND y.rootid = x.rootid AND y.id < x.id)
+              ORDER BY x.id LOOP
+      num := sf_regnum_draw(d.doctypeid);
+      UPDATE documents SET rootid = sf_regnum_text(d.prefix, num) WHERE id = d.id;
+      UPDATE items SET name = replace(name, d.rootid, sf_regnum_text(d.prefix, num)) WHERE id = d.id;
+      UPDATE regentries SET regnum = num WHERE docid = d.id;
+      RAISE WARNING 'Документ % («%») носил регистрационный номер %, уже данный другому документу того же вида: теперь он %',
+        d.id, d.name, d.rootid, sf_regnum_text(d.prefix, num);
+    END LOOP;
+    CREATE UNIQUE INDEX documents_regnum ON documents (doctypeid, rootid);
+  END IF;
+END $$;
 
 -- The documents above took fixed numbers: new items are numbered after them.
 DO $$ BEGIN PERFORM setval('item_ids', greatest((SELECT last_value FROM item_ids), (SELECT max(id) FROM items))); END $$;

@@ -511,6 +511,9 @@ END $$;
 -- The settings the program reads before the login procedure runs.
 GRANT SELECT ON aliases, lists_v, listfld_v, scripts_v, vallist TO qor_users;
 REVOKE ALL ON lists_v, listfld_v, scripts_v FROM PUBLIC;
+-- The counters' last numbers (a grid setup's number is one they handed out); the sequences
+-- themselves are drawn only through sf_counter and the procedures.
+DO $$ BEGIN PERFORM sf_counters_view(); END $$;
 
 ------------------------------------------------------------------------------------------------
 -- Functions: program users execute them, nobody else. A function that writes runs as the owner
@@ -534,7 +537,7 @@ BEGIN
   LOOP
     EXECUTE format('REVOKE ALL ON FUNCTION %s FROM PUBLIC, qor_users', f.sig);
     -- Helpers: called by the procedures (as the owner), never by a program role.
-    IF f.sig::text ~ '^(sf_(user_role_sync|user_role_drop|users_roles|role_member|items_keep_contents|gridsetup_own|next|new_item_id)|fp_clients_write)\(' THEN
+    IF f.sig::text ~ '^(sf_(user_role_sync|user_role_drop|users_roles|role_member|items_keep_contents|gridsetup_own|next|new_item_id|counter_draw|counter_floor|counters_view|regnum_floor|regnum_draw)|fp_clients_write)\(' THEN
       IF f.provolatile = 'v' AND f.prorettype <> 'trigger'::regtype AND NOT f.prosecdef THEN
         EXECUTE format('ALTER FUNCTION %s SET search_path = public, pg_temp', f.sig);
       END IF;

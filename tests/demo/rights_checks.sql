@@ -76,7 +76,9 @@ BEGIN
   PERFORM pg_temp.expect_error($q$UPDATE users SET "ISADMIN" = true$q$, '42501');
   PERFORM pg_temp.expect_error($q$UPDATE scripts SET "SCRIPT" = ''$q$, '42501');
   PERFORM pg_temp.expect_error($q$UPDATE clients SET name = 'x' WHERE id = 1$q$, '42501');
-  PERFORM pg_temp.expect_error($q$INSERT INTO counters VALUES (999, 1)$q$, '42501');
+  PERFORM pg_temp.expect_error($q$INSERT INTO counters VALUES (999, 1)$q$, '55000', 'cannot insert into view "counters"');
+  PERFORM pg_temp.expect_error($q$SELECT nextval('counter_0')$q$, '42501', 'permission denied for sequence counter_0');
+  PERFORM pg_temp.expect_error($q$SELECT setval('counter_0', 1)$q$, '42501', 'permission denied for sequence counter_0');
   PERFORM pg_temp.expect_error($q$SELECT * FROM sp_changepassword('kwt', 'kwt', 'x')$q$, '42501',
                                'Сменить пароль другого пользователя может только администратор');
 END $$;

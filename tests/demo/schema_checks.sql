@@ -283,35 +283,31 @@ DO $$
 DECLARE
   a integer;
   b integer;
-  fresh integer := (SELECT coalesce(max("ID"), 0) + 1 FROM counters);
 BEGIN
-  -- Draws from counter 0 are undone at once, so tests running beside these are not kept waiting.
-  BEGIN
-    SELECT "VALUE" INTO a FROM sf_counter(0);
-    SELECT "VALUE" INTO b FROM sf_counter(0);
-    RAISE EXCEPTION 'undo' USING ERRCODE = 'QR000';
-  EXCEPTION WHEN SQLSTATE 'QR000' THEN NULL;
-  END;
+  SELECT "VALUE" INTO a FROM sf_counter(0);
+  SELECT "VALUE" INTO b FROM sf_counter(0);
   PERFORM pg_temp.check(b = a + 1, format('counter 0 gave %s then %s', a, b));
   PERFORM pg_temp.check(a > 20, 'counter 0 starts after the sample clients');
+  PERFORM pg_temp.check((SELECT "VALUE" FROM counters WHERE "ID" = 0) = b, 'the view answers the last number');
 
-  SELECT "VALUE" INTO a FROM sf_counter(fresh);
-  PERFORM pg_temp.check(a = 1, format('a new counter starts at 1, got %s', a));
-  PERFORM pg_temp.check((SELECT count(*) FROM sf_counter(-fresh)) = 1, 'negative numbers too');
-
-  -- A number drawn in work that is rolled back is handed out again.
+  -- A number drawn in work that is rolled back is never handed out again (a gap).
   BEGIN
-    SELECT "VALUE" INTO a FROM sf_counter(fresh);
+    SELECT "VALUE" INTO a FROM sf_counter(0);
     RAISE EXCEPTION 'undo' USING ERRCODE = 'QR001';
   EXCEPTION WHEN SQLSTATE 'QR001' THEN NULL;
   END;
-  SELECT "VALUE" INTO b FROM sf_counter(fresh);
-  PERFORM pg_temp.check(a = 2 AND b = 2, format('rolled-back number reused: %s, %s', a, b));
+  SELECT "VALUE" INTO b FROM sf_counter(0);
+  PERFORM pg_temp.check(b = a + 1, format('a rolled-back number stays spent: %s, %s', a, b));
 
-  PERFORM pg_temp.expect_error('SELECT * FROM sf_counter(NULL)', '22004');
+  PERFORM pg_temp.expect_error('SELECT * FROM sf_counter(NULL)', '22004', 'Не задан номер счётчика');
+  PERFORM pg_temp.expect_error('SELECT * FROM sf_counter(9999)', '42704', 'Счётчика 9999 нет');
   -- A counter at its limit refuses instead of wrapping round.
-  INSERT INTO counters VALUES (fresh + 1, 2147483647);
-  PERFORM pg_temp.expect_error(format('SELECT * FROM sf_counter(%s)', fresh + 1), '22003');
+  PERFORM sf_counter_floor(9999, 2147483647);
+  PERFORM pg_temp.check((SELECT "VALUE" FROM counters WHERE "ID" = 9999) = 2147483647, 'a counter made by the load');
+  PERFORM pg_temp.expect_error('SELECT * FROM sf_counter(9999)', '2200H', 'reached maximum value');
+  DROP SEQUENCE counter_9999 CASCADE;
+  PERFORM sf_counters_view();
+  PERFORM pg_temp.check(has_table_privilege('qor_users', 'counters', 'SELECT'), 'the view read by every program user');
 END $$;
 
 ------------------------------------------------------------------------------------------------
