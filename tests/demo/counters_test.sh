@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Counters and registration numbers on the test cluster (QOR_PG_*), through real logins: one user
+# draws from every counter he may and registers a document, then leaves his transaction open and
+# idle; another draws from every counter at once, adds a client and registers a document of the
+# same kind, and none of it waits. Who may draw which counter; a document's registration number is
+# drawn, never repeated after a delete, and unique per kind on the server.
+# Skipped (77) without a cluster.
+set -uo pipefail
+psql=$1
+source "$(dirname "$0")/check_lib.sh"
+
+owner() {
+  PGPASSWORD="$QOR_PG_PASSWORD" "$psql" -X -q -tA -v ON_ERROR_STOP=1 -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" \
+    -U "$QOR_PG_USER" -d "$QOR_PG_DATABASE" -c "$1" 2>&1
+}
+# as NAME SQL: the user's own connection (his password is his name); prints what the server
+# answered. A statement that waits more than five seconds for a lock is stopped: nothing here may
+# wait for the other session.
+as() {
+  PGPASSWORD="$1" PGOPTIONS="-c lock_timeout=5s" "$psql" -X -q -tA -w -v ON_ERROR_STOP=1 -h "$QOR_PG_HOST" \
+    -p "$QOR_PG_PORT" -U "$1" -d "$QOR_PG_DATABASE" -c "$2" 2>&1
+}
+
+docs=()
+cleanup() {
+  local d
+  for d in "${docs[@]}"; do owner "SELECT fp_card_document_d($d)" >/dev/null; done
+  owner "DELETE FROM clients WHERE name LIKE 'Проба счётчиков%';
+         DELETE FROM access_rights WHERE uid = 9131; DELETE FROM users WHERE \"ID\" = 9131" >/dev/null
+  owner "DROP ROLE IF EXISTS cn_denied" >/dev/null
+}
+cleanup
+trap cleanup EXIT
+expect "the user made" "$(owner "INSERT INTO users (\"ID\", \"UNAME\", \"UPASS\", \"FULLNAME\") VALUES
+  (9131, 'cn_denied', crypt('cn_denied', gen_salt('bf', 4)), 'Проба Без прав');
+  INSERT INTO access_rights (uid, nodeid, formid, typeid, granted, denied, child)
+  SELECT 9131, n.id, 0, 4, false, true, true FROM (VALUES (100), (1)) n(id)")" ""
+
+# --- kwt (an administrator, who may draw from every counter a program user may) draws from each
+# and registers an incoming document, then sits idle with his transaction open, as the program
+# does with manual saving and an Insert left unsaved.
+coproc HOLDER {
+  PGPASSWORD=kwt "$psql" -X -q -tA -w -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" -U kwt -d "$QOR_PG_DATABASE" 2>&1
+}
+echo "BEGIN; SELECT count(*) FROM unnest(ARRAY[0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]) g, sf_counter(g);
+      SELECT d FROM fp_card_document_i(1, 'Проба счётчиков: первый', NULL) d;" >&"${HOLDER[1]}"
+read -r -t 60 held <&"${HOLDER[0]}"
+expect "the holder's draws" "$held" 12
+read -r -t 60 held_doc <&"${HOLDER[0]}"
+[[ $held_doc =~ ^[0-9]+$ ]] || fail "the holder's registration: $held_doc"
+expect "the holder's transaction is open" "$(owner "SELECT count(*) > 0 FROM pg_locks l JOIN pg_stat_activity a
+  USING (pid) WHERE a.usename = 'kwt' AND l.locktype = 'transactionid'")" t
+
+# --- petrov, meanwhile: every counter he may draw, a client, an incoming document. Nothing waits.
+out=$(as petrov "SELECT string_agg(g::text, ',') FROM unnest(ARRAY[0, 1, 2, 3, 4, 5, 6, 7, 11]) g, sf_counter(g)")
+expect "petrov draws from every counter of his writers" "$out" "0,1,2,3,4,5,6,7,11"
+out=$(as petrov "SELECT \"NAME\" FROM fp_clients_i(NULL, 'Проба счётчиков: клиент', '', 1)")
+expect "petrov adds a client" "$out" "Проба счётчиков: клиент"
+doc=$(as petrov "SELECT d FROM fp_card_document_i(1, 'Проба счётчиков: второй', NULL) d")
+[[ $doc =~ ^[0-9]+$ ]] || fail "petrov's registration: $doc"
+[[ $doc =~ ^[0-9]+$ ]] && docs+=("$doc")
+echo "COMMIT;" >&"${HOLDER[1]}"
+exec {HOLDER[1]}>&-
+wait "$HOLDER_PID" 2>/dev/null
+[[ $held_doc =~ ^[0-9]+$ ]] && docs+=("$held_doc")
+expect "two numbers for two registrations" \
+  "$(owner "SELECT count(DISTINCT rootid) FROM documents WHERE id IN (${held_doc:-0}, ${doc:-0})")" 2
+
+# --- Who draws which counter: each only from the counters of the writers he may use.
+while IFS='|' read -r who counter refusal; do
+  expect_in "$who draws counter $counter" "$(as "$who" "SELECT * FROM sf_counter($counter)")" "$refusal"
+done <<'CASES'
+petrov|8|Недостаточно прав: брать номера видов документов, состояний и событий может только администратор
+petrov|60|Недостаточно прав: номера счётчика 60 выдают только процедуры сервера
+kwt|63|Недостаточно прав: номера счётчика 63 выдают только процедуры сервера
+petrov|64|Недостаточно прав: номера счётчика 64 выдают только процедуры сервера
+cn_denied|1|Недостаточно прав: операция «Создание» над объектом
+cn_denied|2|Недостаточно прав: операция «Создание» над объектом
+cn_denied|5|Недостаточно прав: операция «Создание» над объектом
+cn_denied|7|Недостаточно прав: операция «Создание» над объектом
+CASES
+expect_in "the sequence itself" "$(as petrov "SELECT nextval('counter_60')")" "permission denied for sequence counter_60"
+expect_in "a kind's numbers" "$(as petrov "SELECT nextval('regnum_1')")" "permission denied for sequence regnum_1"
+
+# --- A registration number is never given again: after a delete the next registration of the kind
+# gets a new one; the server refuses a second document of a kind with a number already there.
+last=$(owner "SELECT rootid FROM documents WHERE id = ${doc:-0}")
+owner "SELECT fp_card_document_d(${doc:-0})" >/dev/null
+docs=("${docs[@]/$doc}")
+again=$(as petrov "SELECT d FROM fp_card_document_i(1, 'Проба счётчиков: третий', NULL) d")
+[[ $again =~ ^[0-9]+$ ]] && docs+=("$again")
+again_num=$(owner "SELECT rootid FROM documents WHERE id = ${again:-0}")
+[ -n "$again_num" ] && [ "$again_num" != "$last" ] || fail "the number after a delete: $again_num, deleted $last"
+expect_in "a kind's number twice" "$(owner "INSERT INTO documents (id, rootid, docdate, doctypeid)
+  VALUES (-9131, '$again_num', current_date, 1)")" 'duplicate key value violates unique constraint "documents_regnum"'
+expect "the register numbers it as the kind does" \
+  "$(owner "SELECT k.prefix || lpad(e.regnum::text, 4, '0') FROM regentries e JOIN documents d ON d.id = e.docid
+            JOIN doctypes k ON k.id = d.doctypeid WHERE e.docid = ${again:-0}")" "$again_num"
+docs=(${docs[@]})
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "counters: all checks passed"
