@@ -147,6 +147,10 @@ CREATE TABLE IF NOT EXISTS resolutions (
   viewed  boolean NOT NULL DEFAULT false
 );
 
+-- Who answered: the recipient, or the administrator who answered for him (NULL: not answered, or
+-- answered before this was kept).
+ALTER TABLE resolutions ADD COLUMN IF NOT EXISTS answeredby integer REFERENCES employees (id);
+
 -- The recipients of the resolutions of the next state, named while the current one lasts.
 CREATE TABLE IF NOT EXISTS nextresolutions (
   id       integer PRIMARY KEY,
@@ -837,11 +841,15 @@ CREATE FUNCTION fp_card_nextres_u(old_id integer, new_newstate integer, new_type
   SECURITY DEFINER
   SET search_path = public, pg_temp
 AS $$
+DECLARE
+  -- The row names who gave it: whoever changes it gives it from then on (an administrator
+  -- changes another's as himself, and one who is no employee not at all).
+  me integer := sf_card_sender('изменять получателя резолюции');
 BEGIN
   PERFORM sf_card_own_nextres(old_id, 'изменять получателя резолюции');
   RETURN QUERY UPDATE nextresolutions AS x
                   SET newstate = coalesce(new_newstate, x.newstate), typeid = coalesce(new_typeid, x.typeid),
-                      text = coalesce(new_text, '')
+                      text = coalesce(new_text, ''), sender = me
                 WHERE x.id = old_id
                   AND sf_row_unchanged(to_jsonb(x), jsonb_build_object('newstate', old_newstate, 'typeid', old_typeid,
                                                                       'text', old_text))

@@ -23,7 +23,9 @@ CREATE FUNCTION fp_card_resolutions_u(old_id integer, new_etypeid integer, new_a
   SET search_path = public, pg_temp
 AS $$
 DECLARE
-  me integer := sf_card_caller('отвечать на резолюцию');
+  -- The answer names who gave it: an administrator answers another's resolution as himself, and
+  -- one who is no employee not at all.
+  me integer := sf_card_sender('отвечать на резолюцию');
   x resolutions;
   cur docstates;
 BEGIN
@@ -51,7 +53,8 @@ BEGIN
     WITH u AS (
       UPDATE resolutions AS r
          SET evtid = new_etypeid,
-             adate = CASE WHEN new_etypeid IS NULL THEN NULL ELSE coalesce(new_adate, current_date) END
+             adate = CASE WHEN new_etypeid IS NULL THEN NULL ELSE coalesce(new_adate, current_date) END,
+             answeredby = CASE WHEN new_etypeid IS NOT NULL THEN me END
        WHERE r.id = old_id
          AND sf_row_unchanged(to_jsonb(r), jsonb_build_object('evtid', old_etypeid, 'adate', old_adate))
       RETURNING r.id, r.adate, r.evtid)
@@ -139,7 +142,9 @@ BEGIN
   IF coalesce(btrim(new_recipient), '') = '' THEN
     RAISE EXCEPTION 'Не задано: Адрес получателя' USING ERRCODE = 'not_null_violation';
   END IF;
-  RETURN QUERY UPDATE letters AS x SET recipient = btrim(new_recipient), lettertext = coalesce(new_lettertext, '')
+  -- A corrected letter is the corrector's: it no longer names the one who wrote it first.
+  RETURN QUERY UPDATE letters AS x SET recipient = btrim(new_recipient), lettertext = coalesce(new_lettertext, ''),
+                                       sender = sf_card_employee()
                 WHERE x.id = old_id
                   AND sf_row_unchanged(to_jsonb(x), jsonb_build_object('recipient', old_recipient,
                                                                       'lettertext', old_lettertext))

@@ -264,9 +264,13 @@ BEGIN
   -- A new document: numbered, placed under its kind's folder, registered, in its first state; the
   -- first state stays; the document goes again.
   SELECT fp_card_document_i INTO doc FROM fp_card_document_i(4, 'Новый договор', 1);
-  PERFORM pg_temp.check((SELECT ("ROOTID", "STATENAME")::text FROM fp_card_document(doc, NULL, NULL))
-                        = format('(ДГ-%s,Зарегистрирован)', lpad((SELECT count(*) FROM documents WHERE doctypeid = 4)::text, 4, '0')),
+  PERFORM pg_temp.check((SELECT "ROOTID" ~ '^ДГ-[0-9]{4,}$' AND substr("ROOTID", 4)::int > (
+                                   SELECT max(substr(d.rootid, 4)::int) FROM documents d
+                                    WHERE d.doctypeid = 4 AND d.rootid ~ '^ДГ-[0-9]+$' AND d.id <> doc)
+                                 AND "STATENAME" = 'Зарегистрирован' FROM fp_card_document(doc, NULL, NULL)),
                         'a new contract numbered after the last, registered');
+  PERFORM pg_temp.check((SELECT e.regnum FROM regentries e WHERE e.docid = doc)
+                        = (SELECT substr(d.rootid, 4)::int FROM documents d WHERE d.id = doc), 'its register numbers it alike');
   PERFORM pg_temp.check(EXISTS (SELECT 1 FROM nodes WHERE parentid = 105 AND itemid = doc)
                         AND EXISTS (SELECT 1 FROM regentries WHERE regid = 4 AND docid = doc), 'in Договоры and its register');
   PERFORM pg_temp.expect_error(format('SELECT * FROM fp_card_states_d(%s)', pg_temp.cur(doc)), '23514',
@@ -311,4 +315,61 @@ BEGIN
   PERFORM pg_temp.check(NOT (SELECT notifymail FROM states WHERE id = 1), 'the flag kept');
 END $$;
 ROLLBACK;
+-- Who wrote a workflow row is who it names. sokolova, a recipient of 7001's state, names ivanova
+-- for the next one. kwt, an administrator who is no employee, may not rewrite it (it would be
+-- recorded as hers), nor answer a resolution; orlova, an administrator who is an employee,
+-- rewrites it and answers sokolova's resolution as herself, and the resolution the document gets
+-- when it moves on, and the letter she corrects, are hers.
+\c -reuse-previous=on 'user=qor'
+SET client_min_messages = warning;
+UPDATE users SET "ISADMIN" = true WHERE "ID" = 8;
+INSERT INTO letters (id, recipient, lettertext, sender) VALUES (990101, 'ivanova@velmark.example', 'Текст Петрова', 27);
+\c -reuse-previous=on 'user=sokolova password=sokolova'
+SET client_min_messages = warning;
+SELECT "ID" AS nres FROM fp_card_nextres_i((SELECT id FROM docstates WHERE docid = 7001 AND enddate IS NULL), 3, 28,
+                                           'Исполнить, Соколова') \gset
+\c -reuse-previous=on 'user=kwt password=kwt'
+SET client_min_messages = warning;
+BEGIN;
+\ir check_helpers.sql
+SELECT pg_temp.expect_error(format('SELECT * FROM fp_card_nextres_u(%s, 3, 29, %L)', :nres, 'Текст kwt'), '42501',
+  'изменять получателя резолюции может только сотрудник, а пользователь «kwt» не связан ни с одним сотрудником') \g /dev/null
+SELECT pg_temp.expect_error(format('SELECT * FROM fp_card_resolutions_u(%s, NULL, NULL)',
+                                   (SELECT min(r.id) FROM resolutions r JOIN docstates s ON s.id = r.stateid
+                                     WHERE s.docid = 7001 AND s.enddate IS NULL)), '42501',
+  'отвечать на резолюцию может только сотрудник, а пользователь «kwt»') \g /dev/null
+ROLLBACK;
+\c -reuse-previous=on 'user=orlova password=orlova'
+SET client_min_messages = warning;
+BEGIN;
+\ir check_helpers.sql
+DO $$
+DECLARE
+  n integer := (SELECT id FROM nextresolutions WHERE text = 'Исполнить, Соколова');
+  cur docstates := (SELECT s FROM docstates s WHERE s.docid = 7001 AND s.enddate IS NULL);
+  r resolutions := (SELECT x FROM resolutions x WHERE x.stateid = cur.id AND x.typeid = 26 ORDER BY x.id LIMIT 1);
+  ev integer := (SELECT f.eventid FROM doctypeflow f JOIN documents d ON d.doctypeid = f.doctypeid JOIN events e ON e.id = f.eventid
+                  WHERE d.id = 7001 AND f.stateid = cur.typeid AND e.stateid = 3 LIMIT 1);
+BEGIN
+  PERFORM pg_temp.check((SELECT sender FROM nextresolutions WHERE id = n) = 26, 'sokolova named the recipient');
+  PERFORM fp_card_nextres_u(n, 3, 29, 'Текст Орловой');
+  PERFORM pg_temp.check((SELECT (sender, typeid, text)::text FROM nextresolutions WHERE id = n) = '(30,29,"Текст Орловой")',
+                        'an administrator rewrites it as herself');
+  IF r.id IS NOT NULL AND ev IS NOT NULL THEN
+    PERFORM fp_card_resolutions_u(r.id, ev, NULL);
+    PERFORM pg_temp.check((SELECT answeredby FROM resolutions WHERE id = r.id) = 30, 'she answers sokolova''s resolution as herself');
+  END IF;
+  PERFORM fp_card_states_i(7001, 3);
+  PERFORM pg_temp.check((SELECT string_agg(x.sender || ':' || x.text, ',') FROM resolutions x JOIN docstates s ON s.id = x.stateid
+                          WHERE s.docid = 7001 AND s.enddate IS NULL AND x.typeid = 29) = '30:Текст Орловой',
+                        'the resolution the document gets is hers, with her text');
+  PERFORM fp_letters_u(990101, 'ivanova@velmark.example', 'Текст Орловой', 'ivanova@velmark.example', 'Текст Петрова');
+  PERFORM pg_temp.check((SELECT sender FROM letters WHERE id = 990101) = 30, 'a corrected letter is the corrector''s');
+END $$;
+ROLLBACK;
+\c -reuse-previous=on 'user=qor'
+SET client_min_messages = warning;
+DELETE FROM nextresolutions WHERE id = :nres;
+DELETE FROM letters WHERE id = 990101;
+UPDATE users SET "ISADMIN" = false WHERE "ID" = 8;
 \echo demo card checks passed

@@ -262,7 +262,8 @@ const std::vector<TRightCase>& RightCases() {
       // Every program user.
       {"xp_user", "any", "petrov", "SELECT \"ID\" FROM xp_user('kwt', 'kwt', 0, '')", "=0", "petrov",
        "SELECT * FROM xp_user('petrov', 'petrov', 0, '')"},
-      {"sf_counter", "any", nullptr, nullptr, nullptr, "petrov", "SELECT * FROM sf_counter(0)"},
+      {"sf_counter", "list", "norights", "SELECT * FROM sf_counter(1)", DENIED("Создание", ""), "petrov",
+       "SELECT * FROM sf_counter(0)"},
       {"vallist_put", "any", nullptr, nullptr, nullptr, "petrov",
        "SELECT * FROM vallist_put('ЧИСЛО_КОПИЙ', 'ЧИСЛО_КОПИЙ', NULL, 3, NULL, NULL, NULL, NULL)"},
       {"sf_access_admin", "any", "petrov", "SELECT sf_access_admin()::text", "=false", "kwt",
