@@ -152,16 +152,26 @@ BEGIN
 END
 $$;
 
--- A user name as it reads: in lower case, the Cyrillic and Greek letters that look like Latin ones
--- taken as those ("рор" reads as "pop"). Two users whose names read alike are one too many.
+-- A user name as it reads (its skeleton): two users whose names read alike are one too many. In
+-- lower case, without the blanks and the signs "_", "-", "." (which a list hardly shows apart:
+-- "pet rov", "petrov."), every letter and digit taken as the one it reads as: the Cyrillic and
+-- Greek look-alikes of Latin letters, the letters that read as others ("є" as "е", "ў" as "у",
+-- "ш" as "w", "ы" as "bl"), digits as letters ("0" as "o", "1" and "i" as "l"), and then the
+-- letter pairs that read as one letter ("rn" as "m", "vv" as "w", "cl" as "d"). Every letter a
+-- name may hold is decided here: those not translated (Latin letters but "i"; "д", "ж", "л",
+-- "ф", "э", "я"; the digits "3", "4", "7") read as themselves.
 CREATE OR REPLACE FUNCTION sf_user_name_look(uname text)
   RETURNS text
   LANGUAGE sql
   IMMUTABLE
   SET search_path = pg_catalog, pg_temp
 AS $$
-  SELECT translate(lower(public.sf_user_name(uname)), 'авекмнорстухіјѕӏёїαβεηικμνοπρτυχ',
-                   'abekmhopctyxijsleiabenikmvonptux')
+  SELECT replace(replace(replace(
+           translate(replace(replace(regexp_replace(lower(public.sf_user_name(uname)), '[\s_.-]', '', 'g'),
+                                     'ы', 'bl'), 'ю', 'io'),
+                     'i0125689абвгеёзийкмнопрстухцчшщъьєіїґўјѕӏαβεηικμνοπρτυχ',
+                     'lolzsbbgabbree3uukmhonpctyxu4wwbbellryjslabenlkmvonptux'),
+           'rn', 'm'), 'vv', 'w'), 'cl', 'd')
 $$;
 
 -- Makes a role a member of a group, or no member.
@@ -278,11 +288,12 @@ $$;
 
 -- A user's name before it is written: trimmed, so that the unique index on it and his role name
 -- the same; refused when it cannot be a role name, or when another user's row or a server role
--- that is not the program's already holds it. Runs with the writer's rights (an administrator's:
--- nobody else writes "users").
+-- that is not the program's already holds it. Only an administrator writes "users"; the trigger
+-- runs as the owner, who alone may take the lock that puts new names in a row.
 CREATE OR REPLACE FUNCTION sf_users_name()
   RETURNS trigger
   LANGUAGE plpgsql
+  SECURITY DEFINER
   SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
@@ -290,6 +301,10 @@ DECLARE
   fault text;
   other text;
 BEGIN
+  -- New names one at a time: an insert and a rename (or two of either) that read alike would each
+  -- miss the other's uncommitted row. The lock lasts to the end of the writer's transaction; the
+  -- next writer's checks then see his row (each statement here reads what is committed).
+  PERFORM pg_advisory_xact_lock(hashtext('qor users names'));
   NEW."UNAME" := public.sf_user_name(NEW."UNAME");
   r := public.sf_user_role_name(NEW."UNAME");
   -- The name as it was (blanks aside), or a row whose key is already there (a load's insert that
@@ -537,7 +552,7 @@ BEGIN
   LOOP
     EXECUTE format('REVOKE ALL ON FUNCTION %s FROM PUBLIC, qor_users', f.sig);
     -- Helpers: called by the procedures (as the owner), never by a program role.
-    IF f.sig::text ~ '^(sf_(user_role_sync|user_role_drop|users_roles|role_member|items_keep_contents|gridsetup_own|next|new_item_id|counter_draw|counter_floor|counters_view|regnum_floor|regnum_draw)|fp_clients_write)\(' THEN
+    IF f.sig::text ~ '^(sf_(user_role_sync|user_role_drop|users_roles|role_member|items_keep_contents|gridsetup_own|users_name|next|new_item_id|counter_draw|counter_floor|counters_view|regnum_floor|regnum_draw)|fp_clients_write)\(' THEN
       IF f.provolatile = 'v' AND f.prorettype <> 'trigger'::regtype AND NOT f.prosecdef THEN
         EXECUTE format('ALTER FUNCTION %s SET search_path = public, pg_temp', f.sig);
       END IF;

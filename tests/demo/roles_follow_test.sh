@@ -30,9 +30,9 @@ as_kwt() {
     -d "$QOR_PG_DATABASE" -c "$1" 2>&1
 }
 cleanup() {
-  owner "DELETE FROM users WHERE \"ID\" IN (9101, 9102, 9103)" >/dev/null
+  owner "DELETE FROM users WHERE \"ID\" IN (9101, 9102, 9103, 9104, 9105)" >/dev/null
   owner "REVOKE ALL ON DATABASE \"$QOR_PG_DATABASE\" FROM rf_new" >/dev/null
-  for r in rf_admin rf_old rf_new rf_stranger; do owner "DROP ROLE IF EXISTS $r" >/dev/null; done
+  for r in rf_admin rf_old rf_new rf_stranger rf_first rf_race rf.race; do owner "DROP ROLE IF EXISTS $r" >/dev/null; done
 }
 cleanup
 trap cleanup EXIT
@@ -98,6 +98,39 @@ out=$(as_kwt "SELECT * FROM sp_changepassword('rf_new', 'rf_old', 'новый')"
 expect "the foreign role keeps its password" "$(login rf_new theirs)" "in as rf_new"
 owner "DELETE FROM users WHERE \"ID\" = 9102" >/dev/null
 expect "a deleted user's foreign role stays" "$(groups rf_new)" ""
+
+# --- New names one at a time: a rename that reads as a name another administrator is adding, still
+# uncommitted, waits for him and is then refused; before, each missed the other's row.
+expect "the first user" "$(owner "INSERT INTO users (\"ID\", \"UNAME\", \"UPASS\") VALUES
+  (9104, 'rf_first', crypt('rf_first', gen_salt('bf', 4)))")" ""
+coproc ADDER {
+  PGPASSWORD="$QOR_PG_PASSWORD" "$psql" -X -q -tA -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" -U "$QOR_PG_USER" \
+    -d "$QOR_PG_DATABASE" 2>&1
+}
+echo "BEGIN; INSERT INTO users (\"ID\", \"UNAME\", \"UPASS\") VALUES (9105, 'rf_race', crypt('rf_race', gen_salt('bf', 4))); SELECT 'added';" >&"${ADDER[1]}"
+read -r -t 60 added <&"${ADDER[0]}"
+expect "the adder's insert" "$added" added
+owner "UPDATE users SET \"UNAME\" = 'rf.race' WHERE \"ID\" = 9104" >"${TMPDIR:-/tmp}/rf_rename.$$" &
+renamer=$!
+waited=no
+for _ in $(seq 100); do
+  if [ "$(owner "SELECT EXISTS (SELECT 1 FROM pg_locks WHERE NOT granted AND locktype = 'advisory')")" = t ]; then
+    waited=yes
+    break
+  fi
+  kill -0 "$renamer" 2>/dev/null || break
+  sleep 0.1
+done
+expect "the rename waits for the insert" "$waited" yes
+echo "COMMIT;" >&"${ADDER[1]}"
+exec {ADDER[1]}>&-
+wait "$ADDER_PID" 2>/dev/null
+wait "$renamer"
+expect_in "the rename after the insert" "$(cat "${TMPDIR:-/tmp}/rf_rename.$$")" \
+  'Имя "rf.race" читается как имя пользователя "rf_race": выберите другое имя'
+rm -f "${TMPDIR:-/tmp}/rf_rename.$$"
+expect "the names" "$(owner "SELECT string_agg(\"UNAME\", ',' ORDER BY \"ID\") FROM users WHERE \"ID\" IN (9104, 9105)")" \
+  "rf_first,rf_race"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed" >&2

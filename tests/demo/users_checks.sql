@@ -59,6 +59,8 @@ DECLARE
 BEGIN
   CREATE ROLE uc_stranger NOLOGIN;
   INSERT INTO users ("ID", "UNAME", "UPASS", "FULLNAME") VALUES (9205, 'peace', crypt('peace', gen_salt('bf', 4)), 'Проба');
+  INSERT INTO users ("ID", "UNAME", "UPASS", "FULLNAME") VALUES (9206, 'тест', crypt('x', gen_salt('bf', 4)), 'Проба'),
+                                                               (9207, 'ура', crypt('x', gen_salt('bf', 4)), 'Проба');
   INSERT INTO users ("ID", "UNAME", "UPASS", "FULLNAME") VALUES (9201, '  uc_trim ', crypt('uc_trim', gen_salt('bf', 4)), 'Проба');
   PERFORM pg_temp.check((SELECT "UNAME" FROM users WHERE "ID" = 9201) = 'uc_trim', 'a name is trimmed on insert');
   PERFORM pg_temp.check(pg_has_role('uc_trim', 'qor_users', 'MEMBER') AND pg_has_role('uc_trim', 'qor_roles', 'MEMBER')
@@ -117,6 +119,22 @@ BEGIN
       ('реасе', 'Имя "реасе" читается как имя пользователя "peace": выберите другое имя'),
       ('РЕАСЕ', 'Имя "РЕАСЕ" читается как имя пользователя "peace"'),
       ('Реасе', 'читается как имя пользователя "peace"'),
+      -- Blanks and signs, letter pairs that read as one letter, digits that read as letters, and
+      -- letters of the other alphabets the names may hold.
+      ('kvvt', 'Имя "kvvt" читается как имя пользователя "kwt": выберите другое имя'),
+      ('srnirnov', 'Имя "srnirnov" читается как имя пользователя "smirnov"'),
+      ('aclmin', 'Имя "aclmin" читается как имя пользователя "admin"'),
+      ('petrov.', 'Имя "petrov." читается как имя пользователя "petrov"'),
+      ('petrov_', 'Имя "petrov_" читается как имя пользователя "petrov"'),
+      ('petrov-', 'Имя "petrov-" читается как имя пользователя "petrov"'),
+      ('pet rov', 'Имя "pet rov" читается как имя пользователя "petrov"'),
+      ('kuznetsov..', 'Имя "kuznetsov.." читается как имя пользователя "kuznetsov"'),
+      ('petr0v', 'Имя "petr0v" читается как имя пользователя "petrov"'),
+      ('1vanova', 'Имя "1vanova" читается как имя пользователя "ivanova"'),
+      ('Ivanova', 'Имя "Ivanova" уже носит другой пользователь программы'),
+      ('тєст', 'Имя "тєст" читается как имя пользователя "тест"'),
+      ('ўра', 'Имя "ўра" читается как имя пользователя "ура"'),
+      ('у.р-а', 'Имя "у.р-а" читается как имя пользователя "ура"'),
       (repeat('я', 32), 'не длиннее 63 байт')) AS t(name, msg)
   LOOP
     PERFORM pg_temp.expect_message(format($q$INSERT INTO users ("ID", "UNAME", "UPASS") VALUES (9202, %L, 'x')$q$, c.name),
@@ -174,6 +192,18 @@ BEGIN
     'Имя "Реасе" читается как имя пользователя "peace": выберите другое имя');
   UPDATE users SET "UNAME" = 'PEACE' WHERE "ID" = 9205;
   PERFORM pg_temp.check((SELECT "UNAME" FROM users WHERE "ID" = 9205) = 'PEACE', 'his own name in another case');
+  UPDATE users SET "UNAME" = 'p.e.a.c.e' WHERE "ID" = 9205;
+  PERFORM pg_temp.check((SELECT "UNAME" FROM users WHERE "ID" = 9205) = 'p.e.a.c.e', 'his own name, spelt apart');
+  -- Every letter and digit a name may hold reads as a Latin letter or digit, or as one of the few
+  -- Russian letters no Latin one resembles: none is left out of the reading.
+  PERFORM pg_temp.check(NOT EXISTS (
+      SELECT 1 FROM generate_series(33, 1327) g(cp)
+       WHERE public.sf_user_name_fault(chr(cp)) IS NULL AND chr(cp) !~ '[_.-]'
+         AND public.sf_user_name_look(chr(cp)) !~ '^([a-z0-9]+|[джлфэя])$'),
+    'every letter a name may hold is read: ' || coalesce((
+      SELECT string_agg(chr(cp) || '=' || public.sf_user_name_look(chr(cp)), ' ') FROM generate_series(33, 1327) g(cp)
+       WHERE public.sf_user_name_fault(chr(cp)) IS NULL AND chr(cp) !~ '[_.-]'
+         AND public.sf_user_name_look(chr(cp)) !~ '^([a-z0-9]+|[джлфэя])$'), ''));
 END $$;
 
 ROLLBACK;
