@@ -861,7 +861,8 @@ $$;
 -- OLD_ROOTID NULL for a new row. Several sessions keep values in one table, so a session's rows
 -- may be stale: a row deleted meanwhile is written anew, and a new key that another session added
 -- meanwhile keeps the values this row leaves NULL (a new row carries the one value written) rather
--- than failing. Returns the row as stored.
+-- than failing. Returns the row as stored. The organisation's values are the administrators' to
+-- write; a key a user adds is his own (vallist_owners, sql/85-bounds.sql), at most 100 of them.
 DROP FUNCTION IF EXISTS vallist_put(text, text, text, integer, double precision, date, time, boolean);
 CREATE FUNCTION vallist_put(old_rootid text, new_rootid text, new_vstring text,
                             new_vinteger integer, new_vfloat double precision, new_vdate date,
@@ -871,11 +872,25 @@ CREATE FUNCTION vallist_put(old_rootid text, new_rootid text, new_vstring text,
   LANGUAGE plpgsql
 AS $$
 #variable_conflict use_column
+DECLARE
+  me integer := sf_access_uid();
+  admin boolean := sf_access_admin();
 BEGIN
   IF coalesce(btrim(new_rootid), '') = '' THEN
     RAISE EXCEPTION 'Не задан ключ значения' USING ERRCODE = 'not_null_violation';
   END IF;
-  IF old_rootid IS NOT NULL THEN
+  IF me IS NULL AND NOT sf_is_owner() THEN
+    RAISE EXCEPTION 'Недостаточно прав: % не пользователь программы', session_user USING ERRCODE = 'insufficient_privilege';
+  END IF;
+  -- A user's own values one session at a time: his count stays within its bound.
+  IF NOT admin THEN
+    PERFORM pg_advisory_xact_lock(hashtext('qor named values'), me);
+  END IF;
+  IF old_rootid IS NOT NULL AND EXISTS (SELECT 1 FROM vallist v WHERE v."ROOTID" = old_rootid) THEN
+    PERFORM sf_vallist_mine(old_rootid);
+    IF new_rootid IS DISTINCT FROM old_rootid AND EXISTS (SELECT 1 FROM vallist v WHERE v."ROOTID" = new_rootid) THEN
+      PERFORM sf_vallist_mine(new_rootid);
+    END IF;
     RETURN QUERY
       UPDATE vallist AS v
          SET "ROOTID" = new_rootid, "VSTRING" = new_vstring, "VINTEGER" = new_vinteger,
@@ -886,6 +901,9 @@ BEGIN
     IF FOUND THEN
       RETURN;
     END IF;
+  END IF;
+  IF EXISTS (SELECT 1 FROM vallist v WHERE v."ROOTID" = new_rootid) THEN
+    PERFORM sf_vallist_mine(new_rootid);
   END IF;
   RETURN QUERY
     INSERT INTO vallist AS v
@@ -898,6 +916,16 @@ BEGIN
            "VTIME" = coalesce(EXCLUDED."VTIME", v."VTIME"),
            "VBOOLEAN" = coalesce(EXCLUDED."VBOOLEAN", v."VBOOLEAN")
     RETURNING v.*;
+  IF NOT admin THEN
+    INSERT INTO vallist_owners AS o (rootid, uid) VALUES (new_rootid, me) ON CONFLICT (rootid) DO NOTHING;
+    IF (SELECT count(*) FROM vallist_owners o WHERE o.uid = me) > 100 THEN
+      RAISE EXCEPTION 'Недостаточно места: у пользователя уже 100 своих значений, больше не хранится'
+        USING ERRCODE = 'program_limit_exceeded';
+    END IF;
+  END IF;
+  -- A key another session added meanwhile (its insert went first, this one updated it): the
+  -- same checks, now that it is seen.
+  PERFORM sf_vallist_mine(new_rootid);
 END
 $$;
 

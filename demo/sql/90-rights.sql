@@ -595,6 +595,14 @@ DROP POLICY IF EXISTS numbers_setup_conditions ON numbers;
 CREATE POLICY numbers_setup_conditions ON numbers FOR DELETE TO qor_users USING (sf_is_gridsetup(id));
 GRANT DELETE ON codes, numbers TO qor_users;
 
+-- Named values: the program deletes a row with a plain statement ("delete from vallist where
+-- ROOTID = :OLD_ROOTID"); a program user deletes his own values only, so that he can make room
+-- under their bound. The organisation's go by the owner's hand.
+DROP POLICY IF EXISTS vallist_delete_own ON vallist;
+CREATE POLICY vallist_delete_own ON vallist FOR DELETE TO qor_users
+  USING (EXISTS (SELECT 1 FROM vallist_owners o WHERE o.rootid = vallist."ROOTID" AND o.uid = sf_access_uid()));
+GRANT DELETE ON vallist TO qor_users;
+
 -- A routine that writes, locks, stores or notifies, or a language, still open to program roles
 -- and not kept by the list: the cluster's superuser has not closed it (close_cluster in
 -- scripts/pg-common.sh), which the load, as the owner, cannot.

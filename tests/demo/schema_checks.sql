@@ -786,7 +786,9 @@ CREATE TEMP TABLE before_reload AS
          (SELECT count(*) FROM files) AS files,
          (SELECT "VALUE" FROM counters WHERE "ID" = 0) AS counter0,
          (SELECT "UPASS" FROM users WHERE "ID" = 1) AS admin_hash;
-INSERT INTO clients VALUES (9999, 'Клиент до перезагрузки', '', NULL);
+-- A client numbered past the counter (by its next number: the counter is a sequence, and what the
+-- load moves it to stays when the load is rolled back).
+INSERT INTO clients VALUES ((SELECT counter0 + 1 FROM before_reload), 'Клиент до перезагрузки', '', NULL);
 UPDATE listfld SET "NAME" = 'испорчено' WHERE "ROOTID" = 'клиенты' AND "FIELDNAME" = 'NAME';
 
 \i :schema
@@ -802,7 +804,7 @@ BEGIN
   PERFORM pg_temp.check((SELECT count(*) FROM scripts) = b.scripts, 'scripts not doubled');
   PERFORM pg_temp.check((SELECT count(*) FROM clients) = b.clients + 1, 'clients kept');
   PERFORM pg_temp.check((SELECT count(*) FROM files) = b.files, 'documents not doubled');
-  PERFORM pg_temp.check((SELECT "VALUE" FROM counters WHERE "ID" = 0) = 9999,
+  PERFORM pg_temp.check((SELECT "VALUE" FROM counters WHERE "ID" = 0) = b.counter0 + 1,
                         'counter 0 moved past the highest client');
   PERFORM pg_temp.check((SELECT "UPASS" FROM users WHERE "ID" = 1) = b.admin_hash,
                         'users kept');
