@@ -103,7 +103,8 @@ INSERT INTO pg_temp.allowed (kind, name, reason) VALUES
   ('setting', 'TimeZone', 'his own sessions'' time zone'),
   ('setting', 'application_name', 'the name his sessions show'),
   ('setting', 'extra_float_digits', 'how numbers are shown to his own sessions'),
-  ('setting', 'statement_timeout', 'the load''s own: a minute in the demo''s database, set again by every load (a role''s other value is cleared)');
+  ('setting', 'statement_timeout', 'the load''s own: a minute in the demo''s database, set again by every load (a role''s other value is cleared)'),
+  ('setting', 'temp_file_limit', 'the load''s own: 64 MB of temporary files a session (a WITH HOLD cursor''s rows among them), which only the owner, let by the superuser, sets');
 
 -- Whether a routine needs an entry it lacks: it is neither STABLE nor IMMUTABLE, a statement can
 -- call it (no "internal" argument, no trigger or handler returned), it is no definer procedure of

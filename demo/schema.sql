@@ -141,6 +141,8 @@ CREATE TABLE IF NOT EXISTS files (
   "FILEPATH" text NOT NULL DEFAULT '',
   "BODY"     bytea
 );
+-- Who stored the file's body last: his files together hold at most 100 MB (sf_files_room).
+ALTER TABLE files ADD COLUMN IF NOT EXISTS "OWNERID" integer;
 
 -- Demo data.
 CREATE TABLE IF NOT EXISTS kinds (
@@ -1405,12 +1407,38 @@ BEGIN
   END IF;
   BEGIN
     RETURN QUERY
-      INSERT INTO files AS f ("ID", "NAME", "FILEPATH", "BODY")
-      VALUES (new_id, btrim(new_name), coalesce(new_filepath, ''), new_body)
+      INSERT INTO files AS f ("ID", "NAME", "FILEPATH", "BODY", "OWNERID")
+      VALUES (new_id, btrim(new_name), coalesce(new_filepath, ''), new_body, sf_files_room(new_id, new_body))
       RETURNING f."ID", f."NAME", f."FILEPATH", f."BODY";
   EXCEPTION WHEN unique_violation THEN
     RAISE EXCEPTION 'Документ с номером % уже есть', new_id USING ERRCODE = 'unique_violation';
   END;
+END
+$$;
+
+-- Room for one more file body of the caller's: each file 10 MB at most (the bound of the column,
+-- sql/85-bounds.sql), every user's files 100 MB together; the caller's files are counted one
+-- session at a time. Returns the caller's number (NULL for the owner's own writes).
+CREATE OR REPLACE FUNCTION sf_files_room(p_id integer, p_body bytea)
+  RETURNS integer
+  LANGUAGE plpgsql
+  SET search_path = public, pg_temp
+AS $$
+DECLARE
+  me integer := sf_access_uid();
+  used bigint;
+BEGIN
+  IF me IS NULL THEN
+    RETURN NULL;
+  END IF;
+  PERFORM pg_advisory_xact_lock(hashtext('qor files'), me);
+  used := coalesce((SELECT sum(octet_length(f."BODY")) FROM files f WHERE f."OWNERID" = me AND f."ID" <> p_id), 0)
+          + coalesce(octet_length(p_body), 0);
+  IF used > 104857600 THEN
+    RAISE EXCEPTION 'Недостаточно места: файлы пользователя заняли бы % МБ, а хранится не больше 100 МБ',
+      round(used / 1048576.0, 1) USING ERRCODE = 'disk_full';
+  END IF;
+  RETURN me;
 END
 $$;
 
@@ -1432,7 +1460,9 @@ BEGIN
     RETURN QUERY
       UPDATE files AS f
          SET "ID" = coalesce(new_id, old_id), "NAME" = btrim(new_name),
-             "FILEPATH" = coalesce(new_filepath, ''), "BODY" = new_body
+             "FILEPATH" = coalesce(new_filepath, ''), "BODY" = new_body,
+             "OWNERID" = CASE WHEN new_body IS NOT DISTINCT FROM f."BODY" THEN f."OWNERID"
+                              ELSE sf_files_room(old_id, new_body) END
        WHERE f."ID" = old_id AND sf_row_unchanged(to_jsonb(f), jsonb_build_object('NAME', old_name, 'FILEPATH', old_filepath, 'BODY', old_body))
       RETURNING f."ID", f."NAME", f."FILEPATH", f."BODY";
   EXCEPTION WHEN unique_violation THEN

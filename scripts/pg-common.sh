@@ -72,6 +72,9 @@ SELECT format('REVOKE EXECUTE ON FUNCTION %s FROM PUBLIC', p.oid::regprocedure),
        format('GRANT EXECUTE ON FUNCTION %s TO %s', p.oid::regprocedure, d.datdba::regrole)
   FROM pg_proc p JOIN pg_database d ON d.datname = current_database()
  WHERE has_function_privilege('public', p.oid, 'EXECUTE') AND pg_temp.unlisted_routine(p.oid) \gexec
+-- The owner bounds each program role's temporary files (demo/sql/90-rights.sql).
+SELECT format('GRANT SET ON PARAMETER temp_file_limit TO %s', d.datdba::regrole)
+  FROM pg_database d WHERE d.datname = current_database() \gexec
 SELECT format('REVOKE USAGE ON LANGUAGE %I FROM PUBLIC', l.lanname),
        format('GRANT USAGE ON LANGUAGE %I TO %s WITH GRANT OPTION', l.lanname, d.datdba::regrole)
   FROM pg_language l JOIN pg_database d ON d.datname = current_database()

@@ -256,6 +256,15 @@ BEGIN
                     AND 'statement_timeout=1min' = ANY (s.setconfig)) THEN
     EXECUTE format('ALTER ROLE %I IN DATABASE %I SET statement_timeout = %L', r, current_database(), '1min');
   END IF;
+  -- A session's temporary files, a WITH HOLD cursor's kept rows among them: 64 MB (the
+  -- cluster's bound is 1 GB). Only a superuser, or a role he lets (the owner, close_cluster),
+  -- sets it; the program role cannot lift it.
+  IF has_parameter_privilege('temp_file_limit', 'SET')
+     AND NOT EXISTS (SELECT 1 FROM pg_db_role_setting s JOIN pg_database d ON d.oid = s.setdatabase
+                      WHERE d.datname = current_database() AND s.setrole = quote_ident(r)::regrole
+                        AND 'temp_file_limit=64MB' = ANY (s.setconfig)) THEN
+    EXECUTE format('ALTER ROLE %I IN DATABASE %I SET temp_file_limit = %L', r, current_database(), '64MB');
+  END IF;
 END
 $$;
 
@@ -552,7 +561,7 @@ BEGIN
   LOOP
     EXECUTE format('REVOKE ALL ON FUNCTION %s FROM PUBLIC, qor_users', f.sig);
     -- Helpers: called by the procedures (as the owner), never by a program role.
-    IF f.sig::text ~ '^(sf_(user_role_sync|user_role_drop|users_roles|role_member|items_keep_contents|gridsetup_own|users_name|next|new_item_id|counter_draw|counter_floor|counters_view|regnum_floor|regnum_draw)|fp_clients_write)\(' THEN
+    IF f.sig::text ~ '^(sf_(user_role_sync|user_role_drop|users_roles|role_member|items_keep_contents|gridsetup_own|users_name|files_room|next|new_item_id|counter_draw|counter_floor|counters_view|regnum_floor|regnum_draw)|fp_clients_write)\(' THEN
       IF f.provolatile = 'v' AND f.prorettype <> 'trigger'::regtype AND NOT f.prosecdef THEN
         EXECUTE format('ALTER FUNCTION %s SET search_path = public, pg_temp', f.sig);
       END IF;
@@ -602,6 +611,14 @@ DROP POLICY IF EXISTS vallist_delete_own ON vallist;
 CREATE POLICY vallist_delete_own ON vallist FOR DELETE TO qor_users
   USING (EXISTS (SELECT 1 FROM vallist_owners o WHERE o.rootid = vallist."ROOTID" AND o.uid = sf_access_uid()));
 GRANT DELETE ON vallist TO qor_users;
+
+-- A cluster whose superuser has not let the owner bound the program roles' temporary files.
+DO $$
+BEGIN
+  IF NOT has_parameter_privilege('temp_file_limit', 'SET') THEN
+    RAISE WARNING 'Временные файлы программных ролей не ограничены: владельцу не дано право SET ON PARAMETER temp_file_limit (закройте кластер, close_cluster в scripts/pg-common.sh)';
+  END IF;
+END $$;
 
 -- A routine that writes, locks, stores or notifies, or a language, still open to program roles
 -- and not kept by the list: the cluster's superuser has not closed it (close_cluster in

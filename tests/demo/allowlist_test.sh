@@ -126,7 +126,7 @@ expect "the load's part for him" "$(owner -c "SELECT sf_user_role_sync(u) FROM u
 expect "his defaults after a load" "$(owner -c "SELECT coalesce(d.datname, '*') || ':' || array_to_string(s.setconfig, ',')
   FROM pg_db_role_setting s LEFT JOIN pg_database d ON d.oid = s.setdatabase
  WHERE s.setrole = 'al_first'::regrole ORDER BY 1")" "*:DateStyle=German
-$QOR_PG_DATABASE:statement_timeout=1min"
+$QOR_PG_DATABASE:statement_timeout=1min,temp_file_limit=64MB"
 expect "his sessions' plan logging" "$(as al_first "SHOW debug_print_plan")" "off"
 
 if [ "$failures" -gt 0 ]; then

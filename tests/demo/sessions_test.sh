@@ -83,7 +83,7 @@ expect_in "past the connection limit" "$(as ss_second "SELECT 1")" "too many con
 
 # --- What the cluster holds, which a program user cannot lift for his own sessions: no advisory
 # lock (one session filling the server's shared lock table locks every login out), no other
-# database, a temporary file of at most 1 GB. His own statement time-out he may lift (the server
+# database, temporary files of at most 64 MB a session (1 GB in the cluster). His own statement time-out he may lift (the server
 # lets every role set his own defaults): it is a default, not a limit.
 expect_in "an advisory lock" "$(as ss_first "SELECT pg_try_advisory_lock(g) FROM generate_series(1, 3) g")" \
   "permission denied for function pg_try_advisory_lock"
@@ -96,10 +96,13 @@ for db in postgres template1; do
     -U ss_first -d "$db" -c "SELECT 1" 2>&1)" "permission denied for database \"$db\""
   expect "TEMPORARY on $db" "$(owner "SELECT has_database_privilege('ss_first', '$db', 'TEMPORARY')")" f
 done
-expect "a session's temporary files" "$(as ss_first "SHOW temp_file_limit")" "1GB"
+expect "a session's temporary files" "$(as ss_first "SHOW temp_file_limit")" "64MB"
 expect_in "lifting them" "$(as ss_first "SET temp_file_limit = -1")" \
   "permission denied to set parameter \"temp_file_limit\""
 expect_in "lifting them for his sessions" "$(as ss_first "ALTER ROLE ss_first SET temp_file_limit = -1")" \
+  "permission denied to set parameter \"temp_file_limit\""
+expect_in "clearing them for his sessions" \
+  "$(as ss_first "ALTER ROLE ss_first IN DATABASE $QOR_PG_DATABASE RESET temp_file_limit")" \
   "permission denied to set parameter \"temp_file_limit\""
 expect "his own time-out" "$(as ss_first "ALTER ROLE ss_first IN DATABASE $QOR_PG_DATABASE SET statement_timeout = 0")" ""
 

@@ -173,7 +173,7 @@ BEGIN
                   (SELECT s.setconfig FROM pg_db_role_setting s JOIN pg_database d ON d.oid = s.setdatabase
                     WHERE s.setrole = m.oid AND d.datname = current_database()) AS config
              FROM pg_roles m JOIN pg_auth_members a ON a.member = m.oid AND a.roleid = 'qor_roles'::regrole LOOP
-    PERFORM pg_temp.check(r.rolconnlimit = 20 AND r.config = ARRAY['statement_timeout=1min'],
+    PERFORM pg_temp.check(r.rolconnlimit = 20 AND r.config = ARRAY['statement_timeout=1min', 'temp_file_limit=64MB'],
                           format('the limits of %s: %s sessions, %s', r.rolname, r.rolconnlimit, r.config));
   END LOOP;
   PERFORM pg_temp.check(EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'uc_trim2' AND rolconnlimit = 20), 'a new role''s limits');
