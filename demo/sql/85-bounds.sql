@@ -23,10 +23,12 @@ DECLARE
   size bigint;
   i integer;
 BEGIN
-  FOR v IN SELECT e.key, e.value, a.atttypid = 'bytea'::regtype AS bin
-             FROM jsonb_each_text(to_jsonb(NEW)) e
-             JOIN pg_attribute a ON a.attrelid = TG_RELID AND a.attname = e.key
-            WHERE e.value IS NOT NULL AND a.atttypid IN ('text'::regtype, 'bytea'::regtype, 'varchar'::regtype)
+  -- Each column measured on its own (a row as one document would first copy the whole of a huge
+  -- value into a temporary file).
+  FOR v IN SELECT a.attname AS key, a.atttypid = 'bytea'::regtype AS bin
+             FROM pg_attribute a
+            WHERE a.attrelid = TG_RELID AND a.attnum > 0 AND NOT a.attisdropped
+              AND a.atttypid IN ('text'::regtype, 'bytea'::regtype, 'varchar'::regtype)
   LOOP
     bound := TG_ARGV[0]::bigint;
     i := 1;
@@ -36,8 +38,8 @@ BEGIN
       END IF;
       i := i + 2;
     END LOOP;
-    -- A bytea reads as "\x" and two hex digits a byte.
-    size := CASE WHEN v.bin THEN (length(v.value) - 2) / 2 ELSE char_length(v.value) END;
+    EXECUTE format('SELECT %s(($1).%I)', CASE WHEN v.bin THEN 'octet_length' ELSE 'char_length' END, v.key)
+      INTO size USING NEW;
     IF size > bound THEN
       IF v.bin THEN
         RAISE EXCEPTION 'Файл слишком велик: % байт, а в поле «%» хранится не больше % байт (% МБ)',

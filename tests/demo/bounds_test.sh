@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# What one user may store, through real logins on the test cluster (QOR_PG_*): a WITH HOLD
+# cursor's kept rows stop at the session's bound; the organisation's named values are the
+# administrators', a user's own are his (read, changed and deleted by him alone, a hundred at
+# most, each small); a file and a user's files together have their bounds, by every writer and
+# from two sessions at once; every text a user writes has its bound, by whichever procedure.
+# Skipped (77) without a cluster.
+set -uo pipefail
+psql=$1
+source "$(dirname "$0")/check_lib.sh"
+
+owner() {
+  PGPASSWORD="$QOR_PG_PASSWORD" "$psql" -X -q -tA -v ON_ERROR_STOP=1 -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" \
+    -U "$QOR_PG_USER" -d "$QOR_PG_DATABASE" -c "$1" 2>&1
+}
+# as NAME SQL: the user's own connection (his password is his name); prints what the server answered.
+as() {
+  PGPASSWORD="$1" "$psql" -X -q -tA -w -v ON_ERROR_STOP=1 -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" -U "$1" \
+    -d "$QOR_PG_DATABASE" -c "$2" 2>&1
+}
+
+cleanup() {
+  owner "DELETE FROM vallist WHERE \"ROOTID\" LIKE 'ПРОБА_ГРАНИЦ%';
+         DELETE FROM files WHERE \"NAME\" LIKE 'Проба границ%';
+         UPDATE vallist SET \"VINTEGER\" = 2 WHERE \"ROOTID\" = 'ЧИСЛО_КОПИЙ'" >/dev/null
+}
+cleanup
+trap cleanup EXIT
+
+# --- A WITH HOLD cursor keeps its rows in a temporary file once its transaction ends: 64 MB a
+# session, which the role cannot lift.
+expect_in "a held cursor of 200 MB" "$(as petrov "BEGIN;
+  DECLARE c CURSOR WITH HOLD FOR SELECT repeat('x', 1000) FROM generate_series(1, 200000);
+  COMMIT;")" 'temporary file size exceeds temp_file_limit (65536kB)'
+expect "a small one" "$(as petrov "BEGIN; DECLARE c CURSOR WITH HOLD FOR SELECT g FROM generate_series(1, 1000) g;
+  COMMIT; FETCH 2 FROM c;")" "1
+2"
+expect_in "lifting the bound" "$(as petrov "SET temp_file_limit = -1")" 'permission denied to set parameter "temp_file_limit"'
+
+# --- Named values. The organisation's: an administrator's to write and rename, no one else's.
+while IFS='|' read -r call refusal; do
+  expect_in "petrov: $call" "$(as petrov "SELECT * FROM $call")" "$refusal"
+done <<'CASES'
+vallist_put('ЧИСЛО_КОПИЙ', 'ЧИСЛО_КОПИЙ', NULL, 99, NULL, NULL, NULL, NULL)|Недостаточно прав: значение «ЧИСЛО_КОПИЙ» общее для организации, его изменяет только администратор
+vallist_put(NULL, 'СТАВКА_НДС', NULL, NULL, 0, NULL, NULL, NULL)|Недостаточно прав: значение «СТАВКА_НДС» общее для организации
+vallist_put('ОРГАНИЗАЦИЯ', 'ПРОБА_ГРАНИЦ_ИМЯ', 'ООО «Ромашка»', NULL, NULL, NULL, NULL, NULL)|Недостаточно прав: значение «ОРГАНИЗАЦИЯ» общее для организации
+CASES
+expect "the organisation's values stay" "$(owner "SELECT string_agg(\"ROOTID\" || '=' || coalesce(\"VSTRING\",
+  \"VINTEGER\"::text, \"VFLOAT\"::text), ',' ORDER BY \"ROOTID\") FROM vallist
+  WHERE \"ROOTID\" IN ('ОРГАНИЗАЦИЯ', 'СТАВКА_НДС', 'ЧИСЛО_КОПИЙ')")" "ОРГАНИЗАЦИЯ=ООО «Северная звезда»,СТАВКА_НДС=20,ЧИСЛО_КОПИЙ=2"
+expect_in "petrov deletes one" "$(as petrov "DELETE FROM vallist WHERE \"ROOTID\" = 'ЧИСЛО_КОПИЙ' RETURNING 'gone'")" ""
+expect "kwt writes one" "$(as kwt "SELECT \"VINTEGER\" FROM vallist_put('ЧИСЛО_КОПИЙ', 'ЧИСЛО_КОПИЙ', NULL, 3, NULL, NULL, NULL, NULL)")" 3
+
+# A user's own: his to write, rename and delete; nobody else reads, changes or deletes it.
+expect "petrov's own value" "$(as petrov "SELECT \"VSTRING\" FROM vallist_put(NULL, 'ПРОБА_ГРАНИЦ_П', 'моё', NULL, NULL, NULL, NULL, NULL)")" "моё"
+expect "he renames it" "$(as petrov "SELECT \"ROOTID\" FROM vallist_put('ПРОБА_ГРАНИЦ_П', 'ПРОБА_ГРАНИЦ_П2', 'моё', NULL, NULL, NULL, NULL, NULL)")" \
+  "ПРОБА_ГРАНИЦ_П2"
+expect "he reads it" "$(as petrov "SELECT count(*) FROM vallist WHERE \"ROOTID\" = 'ПРОБА_ГРАНИЦ_П2'")" 1
+expect "sokolova does not" "$(as sokolova "SELECT count(*) FROM vallist WHERE \"ROOTID\" = 'ПРОБА_ГРАНИЦ_П2'")" 0
+expect "but reads the organisation's" "$(as sokolova "SELECT count(*) FROM vallist WHERE \"ROOTID\" = 'ОРГАНИЗАЦИЯ'")" 1
+for who in sokolova kwt; do
+  expect_in "$who writes petrov's" \
+    "$(as $who "SELECT * FROM vallist_put(NULL, 'ПРОБА_ГРАНИЦ_П2', 'чужое', NULL, NULL, NULL, NULL, NULL)")" \
+    "Недостаточно прав: значение «ПРОБА_ГРАНИЦ_П2» принадлежит другому пользователю"
+  expect "$who deletes petrov's" "$(as $who "DELETE FROM vallist WHERE \"ROOTID\" = 'ПРОБА_ГРАНИЦ_П2' RETURNING 'gone'")" ""
+done
+expect "petrov's stays his" "$(owner "SELECT \"VSTRING\" || ':' || o.uid FROM vallist v JOIN vallist_owners o
+  ON o.rootid = v.\"ROOTID\" WHERE v.\"ROOTID\" = 'ПРОБА_ГРАНИЦ_П2'")" "моё:5"
+expect "he deletes it" "$(as petrov "DELETE FROM vallist WHERE \"ROOTID\" = 'ПРОБА_ГРАНИЦ_П2' RETURNING 'gone'")" "gone"
+
+# Each small, a hundred at most: the hundred and first is refused, also from a second session
+# at once (one waits for the other).
+expect_in "a key of 101 characters" \
+  "$(as petrov "SELECT * FROM vallist_put(NULL, 'ПРОБА_ГРАНИЦ' || repeat('Я', 89), 'x', NULL, NULL, NULL, NULL, NULL)")" \
+  "Значение поля «ROOTID» слишком длинное: 101 знаков, а допустимо не больше 100"
+expect_in "a text of 97 MB" \
+  "$(as petrov "SELECT * FROM vallist_put(NULL, 'ПРОБА_ГРАНИЦ_Б', repeat('я', 97 * 1048576), NULL, NULL, NULL, NULL, NULL)")" \
+  "Значение поля «VSTRING» слишком длинное: 101711872 знаков, а допустимо не больше 1000"
+expect "ninety-nine values" "$(as petrov "SELECT count(*) FROM generate_series(1, 99) g,
+  vallist_put(NULL, 'ПРОБА_ГРАНИЦ_' || g, repeat('я', 1000), NULL, NULL, NULL, NULL, NULL)")" 99
+as petrov "BEGIN; SELECT * FROM vallist_put(NULL, 'ПРОБА_ГРАНИЦ_A', 'x', NULL, NULL, NULL, NULL, NULL); SELECT pg_sleep(2); COMMIT;" \
+  >"${TMPDIR:-/tmp}/bounds_a.$$" &
+first=$!
+sleep 0.5
+second_out=$(as petrov "SELECT * FROM vallist_put(NULL, 'ПРОБА_ГРАНИЦ_B', 'x', NULL, NULL, NULL, NULL, NULL)")
+wait "$first"
+both="$(cat "${TMPDIR:-/tmp}/bounds_a.$$") $second_out"
+rm -f "${TMPDIR:-/tmp}/bounds_a.$$"
+expect_in "the hundred and first, from a second session" "$both" \
+  "Недостаточно места: у пользователя уже 100 своих значений, больше не хранится"
+expect "petrov's own values" "$(owner "SELECT count(*) FROM vallist_owners WHERE uid = 5")" 100
+
+# --- Files: each 10 MB at most, a user's together 100 MB, by both writers.
+mb() { echo "decode(repeat('ab', $1 * 1048576), 'hex')"; }
+expect_in "a file of 11 MB" "$(as petrov "SELECT \"ID\" FROM fp_files_i(NULL, 'Проба границ', '', $(mb 11))")" \
+  "Файл слишком велик: 11534336 байт, а в поле «BODY» хранится не больше 10485760 байт (10.0 МБ)"
+expect "nine of 10 MB" "$(as petrov "SELECT count(*) FROM generate_series(1, 9) g,
+  fp_files_i(NULL, 'Проба границ ' || g, '', $(mb 10))")" 9
+small=$(as petrov "SELECT \"ID\" FROM fp_files_i(NULL, 'Проба границ малый', '', $(mb 1))")
+expect "and one of 9 MB: 100 MB" "$(as petrov "SELECT count(*) FROM fp_files_i(NULL, 'Проба границ 9', '', $(mb 9))")" 1
+expect_in "one more megabyte" "$(as petrov "SELECT \"ID\" FROM fp_files_i(NULL, 'Проба границ 10', '', $(mb 1))")" \
+  "Недостаточно места: файлы пользователя заняли бы 101.0 МБ, а хранится не больше 100 МБ"
+expect_in "a file grown past them" "$(as petrov "SELECT \"ID\" FROM fp_files_u($small, $small, 'Проба границ малый', '', $(mb 2))")" \
+  "Недостаточно места: файлы пользователя заняли бы 101.0 МБ"
+expect "a file renamed, its body kept" \
+  "$(as petrov "SELECT \"NAME\" FROM fp_files_u($small, $small, 'Проба границ малый 2', '', $(mb 1))")" "Проба границ малый 2"
+expect "sokolova's room is her own" "$(as sokolova "SELECT count(*) FROM fp_files_i(NULL, 'Проба границ её', '', $(mb 5))")" 1
+expect "petrov's files" "$(owner "SELECT sum(octet_length(\"BODY\")) / 1048576 FROM files WHERE \"OWNERID\" = 5")" 100
+
+# --- Every text a user writes has its bound, whichever procedure writes it.
+while IFS='|' read -r who call refusal; do
+  expect_in "$who: $call" "$(as "$who" "BEGIN; SELECT * FROM $call; ROLLBACK;")" "$refusal"
+done <<'CASES'
+petrov|fp_clients_u(1, 1, repeat('я', 4001), 'РОМ-001', 1)|Значение поля «name» слишком длинное: 4001 знаков, а допустимо не больше 4000
+petrov|fp_letters_i('ivanova@velmark.example', repeat('я', 65537))|Значение поля «lettertext» слишком длинное: 65537 знаков, а допустимо не больше 65536
+petrov|upf_code((SELECT "VALUE" FROM sf_counter(0)), repeat('я', 4001), -41)|Значение поля «valc» слишком длинное
+petrov|fp_card_document_i(1, repeat('я', 4001), NULL)|Значение поля «subject» слишком длинное
+CASES
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "bounded storage: all checks passed"
