@@ -313,6 +313,38 @@ TEST_F(PgMainRoad, ManualModeCommitsAndRollsBackAtTheUsersWord) {
   EXPECT_EQ(Count("name = 'Проба-26 третий'"), 0);
 }
 
+// With manual saving, kwt adds a client and presses Insert again, leaving both unsaved: his
+// transaction holds two numbers of the clients' counter. petrov, in a program of his own, draws
+// the next number through his connection's counter and adds a client meanwhile; neither waits for
+// kwt (a lock time-out of five seconds stops a wait), and no number is handed out twice.
+TEST_F(PgMainRoad, AnUnsavedInsertKeepsNoOtherUserWaitingForANumber) {
+  Stub->Active = true;
+  TQORZeosSPList* ds = OpenClients("", "");
+  ds->Append();
+  ds->FieldByName("NAME")->SetAsString("Проба-26 несохранённый");
+  ds->Post();
+  ds->Append();
+  const int kwts = ds->FieldByName("ID")->AsInteger();
+  ASSERT_TRUE(Conn->InTransaction());
+  auto* b = New<TZConnection>(Root);
+  ApplyConnectionText(b, PgUserConnectionText(P, "petrov"));
+  b->Connect();
+  b->ExecuteDirect("SET lock_timeout = '5s'");
+  auto* counter = New<TQORZeosCounter>(b);
+  int petrovs = 0;
+  try {
+    petrovs = counter->GetNextValue(0);
+    b->ExecuteDirect("SELECT fp_clients_i(NULL, 'Проба-26 Петрова', '', 1)");
+  } catch (const Exception& e) {
+    FAIL() << "petrov waited for kwt's unsaved insert: " << e.what();
+  }
+  EXPECT_GT(petrovs, kwts);
+  EXPECT_EQ(Count("name = 'Проба-26 Петрова'"), 1);
+  ds->Cancel();
+  RollbackAliases(Owner->List);
+  EXPECT_EQ(Count("name = 'Проба-26 несохранённый'"), 0);
+}
+
 // The server ends the list's session inside the user's transaction: no later edit, reopening of
 // the list or commit may run on a new session as if nothing happened, and the user's commit says
 // that nothing was saved instead of reporting success.

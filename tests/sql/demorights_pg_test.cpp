@@ -80,8 +80,7 @@ TOutcome CommitAs(const TSqlConnectParams& Owner, const std::string& User, const
 //   list:   a list's writer: the access right of the node its rows belong to, for the operation;
 //   admin:  administrators only (the tree, rights, stored code, the workflow's corrections);
 //   self:   the caller's own rows only (settings, grid setups, password, his part in the workflow);
-//   any:    every program user (the login, counters, the program's named values, the readers a
-//           check or a policy calls);
+//   any:    every program user (the login, the readers a check or a policy calls);
 //   helper: called by the procedures alone, executable by no program role.
 struct TRightCase {
   const char* Name;
@@ -264,7 +263,9 @@ const std::vector<TRightCase>& RightCases() {
        "SELECT * FROM xp_user('petrov', 'petrov', 0, '')"},
       {"sf_counter", "list", "norights", "SELECT * FROM sf_counter(1)", DENIED("Создание", ""), "petrov",
        "SELECT * FROM sf_counter(0)"},
-      {"vallist_put", "any", nullptr, nullptr, nullptr, "petrov",
+      {"vallist_put", "self", "petrov",
+       "SELECT * FROM vallist_put('ЧИСЛО_КОПИЙ', 'ЧИСЛО_КОПИЙ', NULL, 3, NULL, NULL, NULL, NULL)",
+       "Недостаточно прав: значение «ЧИСЛО_КОПИЙ» общее для организации, его изменяет только администратор", "kwt",
        "SELECT * FROM vallist_put('ЧИСЛО_КОПИЙ', 'ЧИСЛО_КОПИЙ', NULL, 3, NULL, NULL, NULL, NULL)"},
       {"sf_access_admin", "any", "petrov", "SELECT sf_access_admin()::text", "=false", "kwt",
        "SELECT sf_access_admin()"},
@@ -278,6 +279,8 @@ const std::vector<TRightCase>& RightCases() {
        "SELECT * FROM fp_clients_write(1, 1, 'x', '', 1, NULL, NULL, NULL, NULL, NULL, NULL, true, '{}')",
        "permission denied for function fp_clients_write", nullptr, nullptr},
       {"sf_next", "helper", "kwt", "SELECT sf_next(0)", "permission denied for function sf_next", nullptr, nullptr},
+      {"sf_users_name", "helper", "kwt", "SELECT sf_users_name()", "permission denied for function sf_users_name",
+       nullptr, nullptr},
       {"sf_gridsetup_own", "helper", "petrov", "SELECT sf_gridsetup_own(991003)",
        "permission denied for function sf_gridsetup_own", nullptr, nullptr},
   };
@@ -365,6 +368,7 @@ const std::map<std::string, std::set<std::string>>& TriggerReach() {
       {"objtexts_changed", {}},
       {"report_copies_check", {}},
       {"users_name", {}},   // trims and checks the new name
+      {"value_bounds", {}},  // measures the row's texts and files
       {"users_roles", {}},  // server roles, no table
       {"zz_write_guard", {}},
   };
