@@ -4,6 +4,13 @@
 
 SET client_min_messages = warning;
 
+-- The owners of the named values users add (see below).
+CREATE TABLE IF NOT EXISTS vallist_owners (
+  rootid text PRIMARY KEY REFERENCES vallist ("ROOTID") ON UPDATE CASCADE ON DELETE CASCADE,
+  uid    integer NOT NULL
+);
+CREATE INDEX IF NOT EXISTS vallist_owners_uid ON vallist_owners (uid);
+
 ------------------------------------------------------------------------------------------------
 -- One value's size. A row trigger on every table users write (through the procedures) measures
 -- each of its texts in characters against the table's bound (4000 unless named) and each named
@@ -83,11 +90,6 @@ END $$;
 -- value a user adds is his own (vallist_owners), written and read by him alone, at most 100 of
 -- them. A user's start reads the organisation's values and his own.
 ------------------------------------------------------------------------------------------------
-CREATE TABLE IF NOT EXISTS vallist_owners (
-  rootid text PRIMARY KEY REFERENCES vallist ("ROOTID") ON UPDATE CASCADE ON DELETE CASCADE,
-  uid    integer NOT NULL
-);
-CREATE INDEX IF NOT EXISTS vallist_owners_uid ON vallist_owners (uid);
 
 ALTER TABLE vallist ENABLE ROW LEVEL SECURITY;
 DROP POLICY IF EXISTS vallist_read ON vallist;

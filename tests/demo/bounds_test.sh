@@ -117,6 +117,12 @@ petrov|upf_code((SELECT "VALUE" FROM sf_counter(0)), repeat('я', 4001), -41)|З
 petrov|fp_card_document_i(1, repeat('я', 4001), NULL)|Значение поля «subject» слишком длинное
 CASES
 
+# Every table of the company's has the bound, but those only administrators (or the owner) write.
+expect "the tables without a bound" "$(owner "SELECT string_agg(c.relname, ',' ORDER BY c.relname) FROM pg_class c
+  WHERE c.relnamespace = 'public'::regnamespace AND c.relkind = 'r'
+    AND NOT EXISTS (SELECT 1 FROM pg_trigger t WHERE t.tgrelid = c.oid AND t.tgname = 'value_bounds')")" \
+  "aliases,allowlist,doctemplates,listfld,lists,objtexts,scripts,usermenu,users"
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed" >&2
   exit 1

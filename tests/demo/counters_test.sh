@@ -81,6 +81,9 @@ cn_denied|7|Недостаточно прав: операция «Создани
 CASES
 expect_in "the sequence itself" "$(as petrov "SELECT nextval('counter_60')")" "permission denied for sequence counter_60"
 expect_in "a kind's numbers" "$(as petrov "SELECT nextval('regnum_1')")" "permission denied for sequence regnum_1"
+for helper in "sf_counter_draw(60)" "sf_regnum_draw(1)" "sf_counter_floor(0, 1000000)" "sf_regnum_floor(1)" "sf_next(60)"; do
+  expect_in "the helper $helper" "$(as petrov "SELECT $helper")" "permission denied for function ${helper%%(*}"
+done
 
 # --- A registration number is never given again: after a delete the next registration of the kind
 # gets a new one; the server refuses a second document of a kind with a number already there.
