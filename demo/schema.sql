@@ -350,6 +350,28 @@ BEGIN
 END
 $$;
 
+-- Makes sequence p_name when missing (an integer from 1, nobody's but the owner's) and moves it on
+-- to p_value at least. True when it was made.
+CREATE OR REPLACE FUNCTION sf_sequence_floor(p_name text, p_value bigint)
+  RETURNS boolean
+  LANGUAGE plpgsql
+  SET search_path = public, pg_temp
+AS $$
+DECLARE
+  cur bigint := 0;
+  made boolean := to_regclass('public.' || quote_ident(p_name)) IS NULL;
+BEGIN
+  IF made THEN
+    EXECUTE format('CREATE SEQUENCE public.%I AS integer MINVALUE 0 START 1', p_name);
+    EXECUTE format('REVOKE ALL ON SEQUENCE public.%I FROM PUBLIC', p_name);
+  ELSE
+    EXECUTE format('SELECT CASE WHEN is_called THEN last_value ELSE last_value - 1 END FROM public.%I', p_name) INTO cur;
+  END IF;
+  PERFORM setval(('public.' || quote_ident(p_name))::regclass, greatest(cur, coalesce(p_value, 0)), true);
+  RETURN made;
+END
+$$;
+
 -- Makes counter p_id (the load alone) and moves it on to p_value at least: a counter never
 -- restarts below the numbers already used.
 CREATE OR REPLACE FUNCTION sf_counter_floor(p_id integer, p_value bigint)
@@ -357,18 +379,10 @@ CREATE OR REPLACE FUNCTION sf_counter_floor(p_id integer, p_value bigint)
   LANGUAGE plpgsql
   SET search_path = public, pg_temp
 AS $$
-DECLARE
-  s text := sf_counter_seq(p_id);
-  cur bigint := 0;
 BEGIN
-  IF to_regclass('public.' || quote_ident(s)) IS NULL THEN
-    EXECUTE format('CREATE SEQUENCE public.%I AS integer MINVALUE 0 START 1', s);
-    EXECUTE format('REVOKE ALL ON SEQUENCE public.%I FROM PUBLIC', s);
+  IF sf_sequence_floor(sf_counter_seq(p_id), p_value) THEN
     PERFORM sf_counters_view();
-  ELSE
-    EXECUTE format('SELECT CASE WHEN is_called THEN last_value ELSE last_value - 1 END FROM public.%I', s) INTO cur;
   END IF;
-  PERFORM setval(('public.' || quote_ident(s))::regclass, greatest(cur, coalesce(p_value, 0)), true);
 END
 $$;
 

@@ -237,22 +237,12 @@ CREATE OR REPLACE FUNCTION sf_regnum_floor(p_kind integer)
   LANGUAGE plpgsql
   SET search_path = public, pg_temp
 AS $$
-DECLARE
-  s text := 'regnum_' || p_kind;
-  cur bigint := 0;
-  used bigint;
 BEGIN
-  IF to_regclass('public.' || s) IS NULL THEN
-    EXECUTE format('CREATE SEQUENCE public.%I AS integer MINVALUE 0 START 1', s);
-    EXECUTE format('REVOKE ALL ON SEQUENCE public.%I FROM PUBLIC', s);
-  ELSE
-    EXECUTE format('SELECT CASE WHEN is_called THEN last_value ELSE last_value - 1 END FROM public.%I', s) INTO cur;
-  END IF;
-  SELECT max(substr(d.rootid, length(k.prefix) + 1)::bigint) INTO used
-    FROM documents d JOIN doctypes k ON k.id = d.doctypeid
-   WHERE d.doctypeid = p_kind AND starts_with(d.rootid, k.prefix)
-     AND substr(d.rootid, length(k.prefix) + 1) ~ '^[0-9]{1,9}$';
-  PERFORM setval(('public.' || s)::regclass, greatest(cur, coalesce(used, 0)), true);
+  PERFORM sf_sequence_floor('regnum_' || p_kind,
+    (SELECT max(substr(d.rootid, length(k.prefix) + 1)::bigint)
+       FROM documents d JOIN doctypes k ON k.id = d.doctypeid
+      WHERE d.doctypeid = p_kind AND starts_with(d.rootid, k.prefix)
+        AND substr(d.rootid, length(k.prefix) + 1) ~ '^[0-9]{1,9}$'));
 END
 $$;
 
