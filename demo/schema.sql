@@ -440,6 +440,23 @@ BEGIN
 END
 $$;
 
+-- A number a caller gives a new row himself is one its counter handed out already: a number ahead
+-- of the counter, which every user reads, is nobody's to take, or the user it is handed to next
+-- could not save his row.
+CREATE OR REPLACE FUNCTION sf_counter_issued(p_counter integer, p_id bigint)
+  RETURNS void
+  LANGUAGE plpgsql
+  STABLE
+  SET search_path = public, pg_temp
+AS $$
+BEGIN
+  IF NOT sf_is_owner() AND p_id > coalesce((SELECT c."VALUE" FROM counters c WHERE c."ID" = p_counter), 0) THEN
+    RAISE EXCEPTION 'Недостаточно прав: номер % счётчик % ещё не выдавал', p_id, p_counter
+      USING ERRCODE = 'insufficient_privilege';
+  END IF;
+END
+$$;
+
 -- Concurrent edits lose nothing. A modify or delete of a list passes, after its own arguments, the
 -- values the row held when the caller read it (the dictionary's ":-N" marks), and changes the row
 -- only while it still holds them; else it refuses with the text below and changes nothing.
@@ -703,6 +720,8 @@ BEGIN
   PERFORM fp_clients_check_place(new_countryid, new_regionid, new_cityid);
   IF new_id IS NULL THEN
     SELECT s."VALUE" INTO new_id FROM sf_counter(0) s;
+  ELSE
+    PERFORM sf_counter_issued(0, new_id);
   END IF;
   BEGIN
     RETURN QUERY
@@ -746,6 +765,7 @@ CREATE FUNCTION fp_clients_write(old_id integer, new_id integer, new_name text, 
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_counter_issued(0, new_id);
   PERFORM sf_access_check(111, 2);
   PERFORM fp_clients_check(new_name, new_kindid);
   IF NOT keep_rest THEN
@@ -1023,6 +1043,8 @@ BEGIN
   END IF;
   IF new_id IS NULL THEN
     SELECT s."VALUE" INTO new_id FROM sf_counter(3) s;
+  ELSE
+    PERFORM sf_counter_issued(3, new_id);
   END IF;
   BEGIN
     RETURN QUERY INSERT INTO countries AS c (id, name) VALUES (new_id, btrim(new_name))
@@ -1041,6 +1063,7 @@ CREATE FUNCTION fp_countries_u(old_id integer, new_id integer, new_name text,
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_counter_issued(3, new_id);
   PERFORM sf_access_check(110, 2);
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано название страны' USING ERRCODE = 'not_null_violation';
@@ -1100,6 +1123,8 @@ BEGIN
   END IF;
   IF new_id IS NULL THEN
     SELECT s."VALUE" INTO new_id FROM sf_counter(4) s;
+  ELSE
+    PERFORM sf_counter_issued(4, new_id);
   END IF;
   BEGIN
     RETURN QUERY INSERT INTO regions AS g (id, countryid, name)
@@ -1119,6 +1144,7 @@ CREATE FUNCTION fp_regions_u(old_id integer, new_id integer, new_countryid integ
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_counter_issued(4, new_id);
   PERFORM sf_access_check(110, 2);
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано название региона' USING ERRCODE = 'not_null_violation';
@@ -1183,6 +1209,8 @@ BEGIN
   END IF;
   IF new_id IS NULL THEN
     SELECT s."VALUE" INTO new_id FROM sf_counter(5) s;
+  ELSE
+    PERFORM sf_counter_issued(5, new_id);
   END IF;
   BEGIN
     RETURN QUERY INSERT INTO cities AS t (id, regionid, name)
@@ -1202,6 +1230,7 @@ CREATE FUNCTION fp_cities_u(old_id integer, new_id integer, new_regionid integer
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_counter_issued(5, new_id);
   PERFORM sf_access_check(110, 2);
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано название города' USING ERRCODE = 'not_null_violation';
@@ -1313,6 +1342,8 @@ BEGIN
   PERFORM fp_orders_check(new_clientid, new_num, new_amount);
   IF new_id IS NULL THEN
     SELECT s."VALUE" INTO new_id FROM sf_counter(1) s;
+  ELSE
+    PERFORM sf_counter_issued(1, new_id);
   END IF;
   BEGIN
     RETURN QUERY
@@ -1338,6 +1369,7 @@ CREATE FUNCTION fp_orders_u(old_id integer, new_id integer, new_clientid integer
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_counter_issued(1, new_id);
   PERFORM sf_access_check(136, 2);
   PERFORM fp_orders_check(new_clientid, new_num, new_amount);
   BEGIN
@@ -1418,6 +1450,8 @@ BEGIN
   END IF;
   IF new_id IS NULL THEN
     SELECT s."VALUE" INTO new_id FROM sf_counter(2) s;
+  ELSE
+    PERFORM sf_counter_issued(2, new_id);
   END IF;
   BEGIN
     RETURN QUERY
@@ -1466,6 +1500,7 @@ CREATE FUNCTION fp_files_u(old_id integer, new_id integer, new_name text, new_fi
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_counter_issued(2, new_id);
   PERFORM sf_access_check(100, 2);
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано наименование документа' USING ERRCODE = 'not_null_violation';

@@ -78,6 +78,8 @@ BEGIN
   END IF;
   IF new_id IS NULL THEN
     SELECT s."VALUE" INTO new_id FROM sf_counter(6) s;
+  ELSE
+    PERFORM sf_counter_issued(6, new_id);
   END IF;
   BEGIN
     RETURN QUERY INSERT INTO departments AS x (id, name, head, phone) VALUES (new_id, btrim(new_name), coalesce(new_head, ''), coalesce(new_phone, ''))
@@ -97,6 +99,7 @@ CREATE FUNCTION fp_departments_u(old_id integer, new_id integer, new_name text, 
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_counter_issued(6, new_id);
   PERFORM sf_access_check(302, 2);
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано: Подразделение' USING ERRCODE = 'not_null_violation';
@@ -177,6 +180,8 @@ BEGIN
   END IF;
   IF new_id IS NULL THEN
     SELECT s."VALUE" INTO new_id FROM sf_counter(7) s;
+  ELSE
+    PERFORM sf_counter_issued(7, new_id);
   END IF;
   BEGIN
     RETURN QUERY INSERT INTO employees AS x (id, fullname, post, deptid, email, phone, salary) VALUES (new_id, btrim(new_fullname), coalesce(new_post, ''), new_deptid, coalesce(new_email, ''), coalesce(new_phone, ''), new_salary)
@@ -198,6 +203,7 @@ CREATE FUNCTION fp_employees_u(old_id integer, new_id integer, new_fullname text
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_counter_issued(7, new_id);
   PERFORM sf_access_check(301, 2);
   IF coalesce(btrim(new_fullname), '') = '' THEN
     RAISE EXCEPTION 'Не задано: Фамилия, имя, отчество' USING ERRCODE = 'not_null_violation';
@@ -274,6 +280,8 @@ BEGIN
   END IF;
   IF new_id IS NULL THEN
     SELECT s."VALUE" INTO new_id FROM sf_counter(8) s;
+  ELSE
+    PERFORM sf_counter_issued(8, new_id);
   END IF;
   BEGIN
     RETURN QUERY INSERT INTO doctypes AS x (id, name, prefix) VALUES (new_id, btrim(new_name), coalesce(new_prefix, ''))
@@ -296,6 +304,7 @@ CREATE FUNCTION fp_doctypes_u(old_id integer, new_id integer, new_name text, new
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_counter_issued(8, new_id);
   PERFORM sf_admin_check('изменять справочник «Виды документов»');
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано: Вид документа' USING ERRCODE = 'not_null_violation';
@@ -372,6 +381,8 @@ BEGIN
   END IF;
   IF new_id IS NULL THEN
     SELECT s."VALUE" INTO new_id FROM sf_counter(9) s;
+  ELSE
+    PERFORM sf_counter_issued(9, new_id);
   END IF;
   BEGIN
     RETURN QUERY INSERT INTO states AS x (id, name, deadline) VALUES (new_id, btrim(new_name), new_deadline)
@@ -391,6 +402,7 @@ CREATE FUNCTION fp_states_u(old_id integer, new_id integer, new_name text, new_d
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_counter_issued(9, new_id);
   PERFORM sf_admin_check('изменять справочник «Состояния»');
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано: Состояние' USING ERRCODE = 'not_null_violation';
@@ -470,6 +482,8 @@ BEGIN
   END IF;
   IF new_id IS NULL THEN
     SELECT s."VALUE" INTO new_id FROM sf_counter(10) s;
+  ELSE
+    PERFORM sf_counter_issued(10, new_id);
   END IF;
   BEGIN
     RETURN QUERY INSERT INTO events AS x (id, name, stateid) VALUES (new_id, btrim(new_name), new_stateid)
@@ -491,6 +505,7 @@ CREATE FUNCTION fp_events_u(old_id integer, new_id integer, new_name text, new_s
   LANGUAGE plpgsql
 AS $$
 BEGIN
+  PERFORM sf_counter_issued(10, new_id);
   PERFORM sf_admin_check('изменять справочник «События»');
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано: Событие' USING ERRCODE = 'not_null_violation';
@@ -755,6 +770,8 @@ BEGIN
   END IF;
   IF new_baseid IS NULL THEN
     SELECT s."VALUE" INTO new_baseid FROM sf_counter(11) s;
+  ELSE
+    PERFORM sf_counter_issued(11, new_baseid);
   END IF;
   BEGIN
     RETURN QUERY INSERT INTO nodeparams AS p (baseid, itemid, rootid, caption, vstring, vinteger, vdate, ref_name)

@@ -236,11 +236,13 @@ TEST_F(PgData, StatementLogLinesReachTheLogFile) {
   EXPECT_NE(log.find(statement + "( duration = 1.500s)"), std::string::npos) << log;
 }
 
+// Counter 1 numbers the orders; the server knows only the counters the demo's lists use.
 TEST_F(PgData, CounterNumbersFollowEachOther) {
   auto* counter = New<TQORZeosCounter>(Conn);
-  const std::int32_t a = counter->GetNextValue(777);
-  const std::int32_t b = counter->GetNextValue(777);
+  const std::int32_t a = counter->GetNextValue(1);
+  const std::int32_t b = counter->GetNextValue(1);
   EXPECT_EQ(b, a + 1);
+  EXPECT_NE(ErrorOf<Exception>([&] { counter->GetNextValue(777); }).find("Счётчика 777 нет"), std::string::npos);
   Free(counter);
 }
 

@@ -85,6 +85,21 @@ for helper in "sf_counter_draw(60)" "sf_regnum_draw(1)" "sf_counter_floor(0, 100
   expect_in "the helper $helper" "$(as petrov "SELECT $helper")" "permission denied for function ${helper%%(*}"
 done
 
+# --- A number a user gives a new row himself (or a row he renumbers) is one the counter handed out:
+# a number ahead of it would make the next user's draw collide.
+ahead=$(( $(owner "SELECT \"VALUE\" FROM counters WHERE \"ID\" = 0") + 5 ))
+expect_in "a client numbered ahead of the counter" \
+  "$(as petrov "SELECT * FROM fp_clients_i($ahead, 'Проба счётчиков: вперёд', '', 1)")" \
+  "Недостаточно прав: номер $ahead счётчик 0 ещё не выдавал"
+expect_in "a client renumbered ahead of it" \
+  "$(as petrov "SELECT u.* FROM clients c, fp_clients_u(c.id, $ahead, c.name, c.code, c.kindid) u
+               WHERE c.name = 'Проба счётчиков: клиент'")" \
+  "Недостаточно прав: номер $ahead счётчик 0 ещё не выдавал"
+expect_in "an order numbered ahead of its counter" \
+  "$(as petrov "SELECT * FROM fp_orders_i((SELECT \"VALUE\" + 3 FROM counters WHERE \"ID\" = 1), 1, 'x', NULL, NULL, 0, '')")" \
+  "счётчик 1 ещё не выдавал"
+expect "nothing numbered ahead" "$(owner "SELECT count(*) FROM clients WHERE id >= $ahead")" 0
+
 # --- A registration number is never given again: after a delete the next registration of the kind
 # gets a new one; the server refuses a second document of a kind with a number already there.
 last=$(owner "SELECT rootid FROM documents WHERE id = ${doc:-0}")

@@ -383,13 +383,14 @@ BEGIN;
 DO $$
 DECLARE
   e record;
+  n integer := (SELECT "VALUE" FROM sf_counter(7));  -- a number of the employees' counter
 BEGIN
   SELECT * INTO e FROM fp_employees('id = 31', NULL);
   PERFORM pg_temp.expect_error('SELECT * FROM fp_employees_d(31)', '42501',
     'Недостаточно прав: сотрудника, связанного с пользователем программы, удаляет только администратор');
-  PERFORM fp_employees_u(31, 931, e."FULLNAME", e."POST", e."DEPTID", e."EMAIL", e."PHONE", e."SALARY");
+  PERFORM fp_employees_u(31, n, e."FULLNAME", e."POST", e."DEPTID", e."EMAIL", e."PHONE", e."SALARY");
   PERFORM fp_employees_i(31, e."FULLNAME", e."POST", e."DEPTID", e."EMAIL", e."PHONE", e."SALARY");
-  PERFORM pg_temp.check((SELECT uname FROM employees WHERE id = 931) = 'smirnov'
+  PERFORM pg_temp.check((SELECT uname FROM employees WHERE id = n) = 'smirnov'
                         AND (SELECT uname FROM employees WHERE id = 31) IS NULL, 'the renumbered row keeps its link');
 END $$;
 ROLLBACK;
