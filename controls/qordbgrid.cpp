@@ -1691,7 +1691,7 @@ bool TQORCustomDBGrid::ChangeableHere() {
          !FDataLink->ReadOnly() && ds->CanModify();
 }
 
-void TQORCustomDBGrid::TellRefused(const char* Text, bool Box) {
+void TQORCustomDBGrid::TellRefused(const std::string& Text, bool Box) {
   SetStatusText(Text);
   // A refused new row is told in a box: what the user types next, meant for the new row, goes
   // to the box and not into the current record.
@@ -1908,6 +1908,15 @@ void TQORCustomDBGrid::KeyPress(std::string& Key) {
   // A column the user cannot edit here searches: its own mark, or a list, a grid or a dataset
   // that takes no edits (a journal read-only as a whole has editable-looking columns).
   if (!Key.empty() && v && HasData() && (v->GetReadOnly() || FDataLink->ReadOnly() || !CanEditVector(VectorIndex()))) {
+    // A row in edit is not left for a search (the move would save it): what was typed is refused,
+    // and the user told so.
+    const TDataSetState state = FDataLink->DataSet()->State();
+    if ((state == dsEdit || state == dsInsert) && static_cast<unsigned char>(Key[0]) >= 32) {
+      Key.clear();
+      auto* dv = Cast<TQORDBVector>(v);
+      TellRefused("Значение поля «" + ColumnTitle(dv) + "» здесь изменить нельзя", true);
+      return;
+    }
     IncrementalSearch(Key);
     Key.clear();
     return;
@@ -2114,64 +2123,95 @@ std::string TQORCustomDBGrid::TitleLine() {
 }
 
 namespace {
-// A spreadsheet's quoted cell at Text[From] ('"'): its value and the position after its closing
-// quote; nothing when the quotes are not a spreadsheet's (no line break, tab or doubled quote
-// inside, or text after the closing quote before the cell ends).
-bool QuotedCell(const std::string& Text, std::size_t From, std::string& Value, std::size_t& End) {
-  std::string inner;
-  bool needed = false;
-  for (std::size_t j = From + 1; j < Text.size(); ++j) {
-    const char c = Text[j];
-    if (c == '"') {
-      if (j + 1 < Text.size() && Text[j + 1] == '"') {
-        inner += '"';
-        needed = true;
-        ++j;
-        continue;
-      }
-      const std::size_t after = j + 1;
-      if (!needed || (after < Text.size() && Text[after] != '\t' && Text[after] != '\r' && Text[after] != '\n'))
-        return false;
-      Value = std::move(inner);
-      End = after;
-      return true;
-    }
-    needed = needed || c == '\n' || c == '\r' || c == '\t';
-    inner += c;
-  }
-  return false;
-}
-}  // namespace
+using TPastedRows = std::vector<std::vector<std::string>>;
 
-std::vector<std::vector<std::string>> PastedRows(const std::string& Text) {
-  std::vector<std::vector<std::string>> rows;
+// The length of the line end at Text[I]: CR LF, LF or CR alone; 0 when there is none.
+std::size_t LineEndAt(const std::string& Text, std::size_t I) {
+  if (I >= Text.size()) return 0;
+  if (Text[I] == '\r') return I + 1 < Text.size() && Text[I + 1] == '\n' ? 2 : 1;
+  return Text[I] == '\n' ? 1 : 0;
+}
+
+bool BreaksCell(char C) { return C == '\t' || C == '\r' || C == '\n'; }
+
+// The rows of Text read plainly (Quotes false: lines at line ends, cells at tabs, a quote is text)
+// or as a spreadsheet writes them (Quotes true: a cell that begins with a quote runs to its
+// closing quote, "" inside for a quote). The spreadsheet's reading fails (false) where a
+// spreadsheet would not have written the text so: a quoted cell not closed right before a tab, a
+// line end or the end; a cell quoted without need, or holding a quote unquoted; a quoted cell
+// that holds a tab or a line end (Spans) and begins with one or ends with a tab, as a column of
+// ditto marks read this way would.
+bool ReadPastedRows(const std::string& Text, bool Quotes, TPastedRows& Rows, bool& Spans) {
+  Rows.clear();
+  Spans = false;
+  const std::size_t n = Text.size();
+  if (n == 0) return true;
   std::vector<std::string> row;
   std::size_t i = 0;
-  const std::size_t n = Text.size();
-  while (i < n) {
+  for (;;) {
     std::string cell;
-    std::size_t end = 0;
-    if (Text[i] == '"' && QuotedCell(Text, i, cell, end)) {
-      i = end;
+    if (Quotes && i < n && Text[i] == '"') {
+      std::size_t j = i + 1;
+      bool doubled = false, spans = false;
+      for (; j < n; ++j) {
+        if (Text[j] != '"') {
+          spans = spans || BreaksCell(Text[j]);
+          cell += Text[j];
+        } else if (j + 1 < n && Text[j + 1] == '"') {
+          cell += '"';
+          doubled = true;
+          ++j;
+        } else {
+          break;
+        }
+      }
+      if (j >= n || (j + 1 < n && !BreaksCell(Text[j + 1])) || (!doubled && !spans)) return false;
+      if (spans && (BreaksCell(cell.front()) || cell.back() == '\t')) return false;
+      Spans = Spans || spans;
+      i = j + 1;
     } else {
-      end = Text.find_first_of("\t\r\n", i);
-      if (end == std::string::npos) end = n;
+      const std::size_t end = std::min(Text.find_first_of("\t\r\n", i), n);
       cell = Text.substr(i, end - i);
+      if (Quotes && cell.find('"') != std::string::npos) return false;
       i = end;
     }
     row.push_back(std::move(cell));
     if (i < n && Text[i] == '\t') {
-      ++i;
-      if (i == n) row.emplace_back();  // the last cell, empty
+      ++i;  // a tab at the very end leaves the row's last cell empty
       continue;
     }
-    if (i < n && Text[i] == '\r') ++i;
-    if (i < n && Text[i] == '\n') ++i;
-    rows.push_back(std::move(row));
+    i += LineEndAt(Text, i);
+    Rows.push_back(std::move(row));
     row.clear();
+    if (i >= n) return true;
   }
-  if (!row.empty()) rows.push_back(std::move(row));
-  return rows;
+}
+
+bool AllRowsOfWidth(const TPastedRows& Rows, std::size_t Width) {
+  return std::all_of(Rows.begin(), Rows.end(), [Width](const auto& R) { return R.size() == Width; });
+}
+
+// A cell as the grid's copy writes it: quoted as a spreadsheet quotes it where it holds a tab, a
+// line end or a quote, so that a paste reads it back as it was.
+std::string CopiedCell(const std::string& Text) {
+  if (Text.find_first_of("\t\r\n\"") == std::string::npos) return Text;
+  return "\"" + StringReplace(Text, "\"", "\"\"", rfReplaceAll) + "\"";
+}
+}  // namespace
+
+TPastedRows PastedRows(const std::string& Text) {
+  TPastedRows plain, quoted;
+  bool spans = false;
+  ReadPastedRows(Text, false, plain, spans);
+  if (!ReadPastedRows(Text, true, quoted, spans) || quoted == plain) return plain;
+  // A spreadsheet copies a rectangle: its reading is taken only where it is certain. A quoted cell
+  // that joins nothing only undoes the quote doubling; one that runs across tabs or lines is
+  // taken when it is the whole text, or when it mends lines that plainly are no table of its
+  // width (a quote no spreadsheet wrote never joins rows that are a table as they stand).
+  const std::size_t width = quoted.front().size();
+  if (!AllRowsOfWidth(quoted, width)) return plain;
+  if (!spans || (quoted.size() == 1 && width == 1)) return quoted;
+  return AllRowsOfWidth(plain, width) ? plain : quoted;
 }
 
 void TQORCustomDBGrid::CopyToClipboard(bool AllRows, bool Titles, bool SelectedOnly, char DecimalChar) {
@@ -2181,12 +2221,17 @@ void TQORCustomDBGrid::CopyToClipboard(bool AllRows, bool Titles, bool SelectedO
     if (!v) return;
     std::string text = ClipboardText(v);
     if (IsNumericField(v->GetField())) text = RemoveAll(std::move(text), Nbsp);
+    // One cell goes as it is, unless a paste would read it as something else (rows, a quoted cell).
+    if (PastedRows(text) != TPastedRows{{text}} && !text.empty()) text = CopiedCell(text);
     Clipboard()->SetAsText(text);
     return;
   }
   TDataSet* ds = FDataLink->DataSet();
   std::string out;
-  if (Titles) out += TitleLine() + "\r\n";
+  if (Titles) {
+    for (int i = 0; i < Columns()->Count(); ++i) out += CopiedCell(ColumnTitle(Columns()->Items(i))) + "\t";
+    out += "\r\n";
+  }
   const bool none = SelectedOnly && !Options().Contains(dgMultiSelect);
   std::function<void()> each;
   if (!none)
@@ -2206,7 +2251,7 @@ void TQORCustomDBGrid::CopyToClipboard(bool AllRows, bool Titles, bool SelectedO
           // A long digit string stays text in a spreadsheet.
           t += Nbsp;
         }
-        out += t + "\t";
+        out += CopiedCell(t) + "\t";
       }
       out += "\r\n";
     };
@@ -2251,7 +2296,8 @@ void TQORCustomDBGrid::PasteFromClipboard(TShiftState Mode) {
         if (!v) break;  // surplus values are dropped
         if (v->GetField() && !v->GetReadOnly()) v->SetEditText(PastedValue(v, values[k]));
       }
-      // A refused row stays with the user (the dataset keeps it when its batch ends).
+      // A row refused for its values stays with the user (the dataset keeps it when its batch
+      // ends); one refused for rights is given up by its post.
       ds->Post();
     }
   });

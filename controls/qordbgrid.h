@@ -154,10 +154,11 @@ inline constexpr const char* RefusedDeleteText = "Удаление записе�
 int CaptionLineCount(const std::string& Caption);
 
 // The rows of pasted text, each a list of its cells: lines ended by CR LF (as Windows programs
-// copy them) or by LF alone (as Linux programs do), a last line end not making an empty row; cells
-// parted by tabs. A spreadsheet quotes a cell that holds a line break, a tab or a quote ("" for a
-// quote): such a cell is one value; quotes it did not write stay the value's own. One row of one
-// cell is a value, no table.
+// copy them), LF alone (as Linux programs do) or CR alone, a last line end not making an empty
+// row; cells parted by tabs; a quote is text. A spreadsheet's quoting (a cell that holds a line
+// break, a tab or a quote written in quotes, "" for a quote) is read only where it is certain: the
+// whole text one quoted cell, or every cell that holds a quote quoted, every row as wide, and
+// lines joined only where they are no table as they stand. One row of one cell is a value.
 std::vector<std::vector<std::string>> PastedRows(const std::string& Text);
 
 // A string column named FILEPATH... that may be edited: it offers the ellipsis button.
@@ -468,7 +469,7 @@ class TQORCustomDBGrid : public TQORCustomGrid, public IDataActions, public IAcc
   // A list the user could change here but whose data source refuses him the operation (his
   // rights): the status line (and for a new row a box) says so, rather than the key doing nothing.
   bool ChangeableHere();
-  void TellRefused(const char* Text, bool Box);
+  void TellRefused(const std::string& Text, bool Box);
   // The answers of CanInsertRecord and CanEditCurrentVector, with the refusal told when the
   // user's rights are what refuses (a key, a paste or a menu item alike).
   bool InsertAllowedOrTold();

@@ -7,6 +7,10 @@
 # 2. ivanova, whom the demo denies "Создание" on "Контрагенты", two lines on the clipboard, as
 #    Windows programs copy them (CR LF) and as Linux ones do (LF), Ctrl+V on a client's name: no
 #    row, no counter spent, a box says why; closing asks nothing.
+# 3. kwt, "Подразделения", the column "Подразделение", a table on the clipboard, Ctrl+V, one
+#    case at a time: ditto marks (the grid's own copy before it quoted), inch marks, a lone opening
+#    quote, a spreadsheet's quoted cell of two lines, a tab at the end, lines ended by CR alone.
+#    Each pasted line is a department of its own (none joined, none lost): psql counts them.
 #   scripts/walk-clipboard.sh [OUTDIR]      (default: build/walk-clipboard)
 # The demo database is the walk's own (QOR_DEMO_DB_DIR, default OUTDIR/demo-db, kept between walks).
 # QOR_WALK_NAME_X/Y: a client's name on the list.
@@ -95,4 +99,46 @@ state >"$out/ivanova-after.txt"
 echo "walk-clipboard: psql before and after ivanova's pastes:"
 echo "-- before"; cat "$out/ivanova-before.txt"; echo "-- after"; cat "$out/ivanova-after.txt"
 cmp -s "$out/ivanova-before.txt" "$out/ivanova-after.txt" || { echo "walk-clipboard: ivanova's paste changed the data" >&2; status=1; }
+
+# 3. kwt's table pastes on "Подразделения", from its column "Подразделение".
+last=$(demo_query "SELECT coalesce(max(id), 0) FROM departments")
+log_in run-kwt-paste.log kwt/kwt
+walk_to_clients
+sleep 2
+# "Контрагенты", "Виды", "Сотрудники", "Подразделения".
+xdotool key Down Down Down
+sleep 2
+xdotool mousemove --window "$win" "${QOR_WALK_NAME_X:-560}" "${QOR_WALK_NAME_Y:-218}" click 1
+sleep 0.5
+xdotool key Home Right
+sleep 0.5
+shot departments
+: >"$out/paste-cases.txt"
+paste_case() {  # NAME ROWS TEXT: TEXT pasted must add ROWS departments
+  local before after
+  before=$(demo_query "SELECT count(*) FROM departments")
+  set_clipboard "$3"
+  xdotool key ctrl+v
+  sleep 2
+  local box
+  box=$(first_window "Предупреждение|Ошибка|Внимание")
+  if [ -n "$box" ]; then
+    shot_window "paste-$1-box" "$box"
+    xdotool windowactivate --sync "$box" key Return
+  fi
+  shot "paste-$1"
+  after=$(demo_query "SELECT count(*) FROM departments")
+  echo "$1: $before -> $after (expected +$2)" | tee -a "$out/paste-cases.txt"
+  [ "$((after - before))" = "$2" ] || status=1
+}
+paste_case ditto 3 'Склад А\tИванов\t\r\nСклад Б\t"\t\r\nСклад В\t"\t\r\n'
+paste_case inch 2 'Труба 1/2"\t\t\r\nТруба 3/4"\t\t\r\n'
+paste_case lone-quote 2 '"Ромашка\tПетров\t\r\nЛютик\tСидоров\t\r\n'
+paste_case spreadsheet 2 '"Отдел\r\nснабжения"\tКозлов\t\r\nОтдел кадров 2\t"""Босс"""\t\r\n'
+paste_case tab-at-end 1 'Склад Г\t'
+paste_case cr-only 2 'Склад Д\tОрлов\rСклад Е\tЛебедев\r'
+stop_program
+echo "walk-clipboard: the departments the pastes added (name | head):"
+demo_query "SELECT replace(name, E'\\r\\n', '<CR LF>') || ' | ' || head FROM departments WHERE id > $last ORDER BY id" |
+  tee "$out/paste-departments.txt"
 exit "$status"

@@ -50,8 +50,9 @@ bool ToggleAccessCell(TDataSet* DataSet, const std::string& FieldName, const boo
   TField* other = DataSet->FieldByName(granted ? "DENIED" : "GRANTED");
   if (!grantOnly) own->SetAsBoolean(!own->AsBoolean());
   other->SetAsBoolean(false);
-  // A click refused (by the server: rights are an administrator's) leaves no row behind to be
-  // offered for saving again; the refusal is told by whoever catches it.
+  // A click refused leaves no row behind to be offered for saving again: a refusal for rights
+  // gives the row up in its post, as every post does; any other refusal too, since a click holds
+  // nothing the user typed to mend. The refusal is told by whoever catches it.
   try {
     DataSet->Post();
   } catch (...) {

@@ -324,8 +324,8 @@ int TMainDM::AskAndPostRows(TWinControl* Scope, bool Pending) {
   if (answer == mrCancel) return mrCancel;
   const bool save = answer == mrYes;
   // Posting stores what the open cell editors and edit boxes hold, as Enter in them would. A row
-  // the server refuses for want of rights can never be saved: it is given up with the refusal's
-  // words and not offered again; one refused for its values stays for the user to mend.
+  // the server refuses for want of rights can never be saved: its post gave it up, the refusal is
+  // told and the other rows go on; one refused for its values stays for the user to mend.
   try {
     for (const TWeakRef& r : rows)
       if (TDataSet* ds = AliveDataSet(r); IsEditing(ds)) {
@@ -337,7 +337,6 @@ int TMainDM::AskAndPostRows(TWinControl* Scope, bool Pending) {
           ds->Post();
         } catch (const ESqlError& E) {
           if (E.SqlState() != "42501") throw;
-          ds->Cancel();
           ShowExceptionWarning("Ошибка сохранения", &E);
         }
       }

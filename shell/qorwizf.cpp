@@ -1,5 +1,6 @@
 #include "shell/qorwizf.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "controls/qoraccessctrls.h"
@@ -247,6 +248,33 @@ std::int32_t TWiz::AcceptIt(TYA*) {
   }
 }
 
+void TWiz::HoldPendingRows(TCustomForm* Step) {
+  auto* form = Cast<TWinControl>(Step);
+  std::vector<TWeakRef> grids;
+  CollectControls<TQORCustomDBGrid>(form, grids);
+  for (auto& ref : grids) {
+    TDataSet* ds = GridDataSet(Alive<TQORCustomDBGrid>(ref));
+    if (!ds || (ds->State() != dsEdit && ds->State() != dsInsert)) continue;
+    if (std::any_of(FHeld.begin(), FHeld.end(), [ds](const TWeakRef& r) { return r.Get() == ds; })) continue;
+    ds->HoldPosts();
+    FHeld.emplace_back(ds);
+  }
+}
+
+void TWiz::ReleaseHeldRows() {
+  for (auto& ref : FHeld)
+    if (auto* ds = Alive<TDataSet>(ref)) ds->ReleasePosts();
+  FHeld.clear();
+}
+
+void TWiz::SettleHeldRows(bool Confirmed) {
+  std::vector<TWeakRef> held = FHeld;
+  ReleaseHeldRows();
+  if (Confirmed) return;
+  for (auto& ref : held)
+    if (auto* ds = Alive<TDataSet>(ref)) ds->Cancel();
+}
+
 std::int32_t TWiz::Walk() {
   if (FormCount() == 0) return 0;
   TCustomForm* f = FirstForm();
@@ -267,13 +295,14 @@ std::int32_t TWiz::Walk() {
     if (module && !dm) dm = Cast<TObjDM>(module->Owner());
     if (dm) dm->EndViewUpdate();
   };
+  TModalResult r = mrNone;
   try {
-    TModalResult r = mrNone;
     TWeakRef form(f);
     while ((r == mrNone || r == mrYes || r == mrNo) && form.Get()) {
       f = Alive<TCustomForm>(form);
       if (f->FormStyle() == fsMDIChild) break;
       f->Hide();
+      HoldPendingRows(f);
       r = f->ShowModal();
       // A step freed by its own scripts ends the walk: nothing of it is read again.
       if (!form.Get() || !self.Get()) break;
@@ -289,9 +318,14 @@ std::int32_t TWiz::Walk() {
       form = TWeakRef(next);
     }
   } catch (...) {
+    if (self.Get()) SettleHeldRows(false);
     endView();
     throw;
   }
+  // Before the view is read again (a refresh would post what is still held), and before
+  // "WizFinal", which sees the rows as the user left them: a finished walk's rows go on as they
+  // are, a cancelled or closed one's are dropped.
+  if (self.Get()) SettleHeldRows(r == mrOk);
   endView();
   if (!self.Get()) return -1;
   RunNamedStep(this, "WizFinal", ArgsOf(this));
@@ -428,12 +462,30 @@ void TWizForm::WizNextMIClick(TObject* Sender) {
   TUtilForm::WizNextMIClick(Sender);
   TWeakRef self(this);
   FinishGridEditing();
-  if (OnNextMIClick.Assigned()) OnNextMIClick(this);
-  if (!self.Get()) return;
-  const std::int32_t r = RunNamedStep(this, "NextMIClick", ArgsOf(Sender));
-  if (!self.Get() || r > 0) return;
-  if (TObjDM* dm = FWiz ? FWiz->ClientDM() : nullptr) dm->BeginViewUpdate();
-  if (self.Get()) SetModalResult(NextForm() ? mrYes : mrOk);
+  // Next on the last step is the user's confirmation: its handlers may post what the walk held.
+  // When they do not finish the walk (a refusal, a handler that keeps the step), the rows still in
+  // edit are held again.
+  TWeakRef wiz(FWiz);
+  const bool confirming = FWiz && !NextForm();
+  if (confirming) FWiz->ReleaseHeldRows();
+  auto holdAgain = [&] {
+    if (confirming && wiz.Get() && self.Get() && ModalResult() != mrOk) Alive<TWiz>(wiz)->HoldPendingRows(this);
+  };
+  try {
+    if (OnNextMIClick.Assigned()) OnNextMIClick(this);
+    if (!self.Get()) return;
+    const std::int32_t r = RunNamedStep(this, "NextMIClick", ArgsOf(Sender));
+    if (!self.Get() || r > 0) {
+      holdAgain();
+      return;
+    }
+    if (TObjDM* dm = FWiz ? FWiz->ClientDM() : nullptr) dm->BeginViewUpdate();
+    if (self.Get()) SetModalResult(NextForm() ? mrYes : mrOk);
+  } catch (...) {
+    holdAgain();
+    throw;
+  }
+  holdAgain();
 }
 
 void TWizForm::WizCancelMIClick(TObject* Sender) {

@@ -60,12 +60,21 @@ class TWiz : public TQORPack {
   // The first step form takes the start action and files it on the host's action bar.
   void PlaceStartAction(TWizForm* Form);
 
+  // The rows a walk holds: a row in edit in a grid of a step when the step shows is the wizard's
+  // until the user confirms the last step; nothing posts it before (a move, a key, a script), so
+  // nothing reaches another user. The last step's Next lets them go for its own handlers.
+  void HoldPendingRows(TCustomForm* Step);
+  void ReleaseHeldRows();
+
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
   void ReapplyStepCaptions();
   std::int32_t Walk();
+  // Ends the holds of a walk; a walk the user did not confirm leaves none of its rows behind.
+  void SettleHeldRows(bool Confirmed);
+  std::vector<TWeakRef> FHeld;
   TAction* FStartAction = nullptr;
   TObjectList* FItems = nullptr;
   TComponent* FClientModule = nullptr;

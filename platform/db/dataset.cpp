@@ -7,6 +7,7 @@
 #include "platform/db/filterexpr.h"
 #include "platform/db/params.h"
 #include "platform/rtl/format.h"
+#include "platform/rtl/sqlerror.h"
 #include "platform/rtl/ustrings.h"
 
 namespace qor {
@@ -590,6 +591,7 @@ void TDataSet::CheckBrowseMode() {
     case dsEdit:
     case dsInsert:
       UpdateRecord();
+      if (PostsHeld()) Abort();  // a held row is not left, changed or not
       if (FModified)
         Post();
       else
@@ -709,12 +711,35 @@ void TDataSet::InternalPost() {
   }
 }
 
+namespace {
+// The values a row held, as its fields show them: what a refusal that gives the row up names.
+std::string RowValuesText(TDataSet* DataSet) {
+  std::string out;
+  for (TField* f : DataSet->Fields()->List()) {
+    if (f->FieldKind() != fkData || !f->Visible()) continue;
+    const std::string text = f->DisplayText();
+    if (text.empty()) continue;
+    out += (out.empty() ? "" : "; ") + f->DisplayName() + ": " + text;
+  }
+  return out;
+}
+}  // namespace
+
 void TDataSet::Post() {
   UpdateRecord();
   if (FState == dsEdit || FState == dsInsert) {
+    if (PostsHeld()) Abort();
     DataEvent(deCheckBrowseMode, 0);
-    DoBeforePost();
-    CheckOperation(&TDataSet::InternalPost, OnPostError);
+    try {
+      DoBeforePost();
+      CheckOperation(&TDataSet::InternalPost, OnPostError);
+    } catch (ESqlError& E) {
+      if (E.SqlState() != "42501") throw;
+      const std::string values = RowValuesText(this);
+      Cancel();
+      if (!values.empty()) E.SetMessage(E.Message() + "\nЗапись отменена, её значения: " + values);
+      throw;
+    }
     SetState(dsBrowse);
     Resync({});
     DoAfterPost();

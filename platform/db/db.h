@@ -792,9 +792,19 @@ class TDataSet : public TComponent {
   void Edit();
   void Insert();
   void Append();
+  // A row the server refuses for want of rights (SQLSTATE 42501) can never be saved by mending it:
+  // Post gives it up (Cancel) and the refusal names the values the row held, so nothing stays
+  // pending to be offered for saving again. Any other refusal leaves the row in edit to be mended.
   void Post();
   void Cancel();
   void Delete();
+  // A row its owner holds (a wizard, until the user confirms it) is not posted while held: a move
+  // off it, a save key or a script's Post leaves it in edit (silently: EAbort). Holds nest.
+  void HoldPosts() { ++FPostHolds; }
+  void ReleasePosts() {
+    if (FPostHolds > 0) --FPostHolds;
+  }
+  bool PostsHeld() const { return FPostHolds > 0; }
   // The values in field order (Null or Empty leave a field null); Post follows.
   void AppendRecord(std::initializer_list<Variant> Values) { AppendRecord(std::span<const Variant>(Values)); }
   void InsertRecord(std::initializer_list<Variant> Values) { InsertRecord(std::span<const Variant>(Values)); }
@@ -1049,6 +1059,7 @@ class TDataSet : public TComponent {
   std::vector<TRecBuffer*> FBuffers;  // FBufferCount + 1 once open (the last one is for fetching)
   int FBufferCount = 0;
   int FRecordCount = 0;
+  int FPostHolds = 0;
   int FActiveRecord = 0;
   int FCurrentRecord = -1;
   bool FBOF = true;

@@ -698,11 +698,12 @@ TEST_F(DBGridTest, PasteRowsFromAnotherGrid) {
   DS->BeforePost = TDataSetNotifyEvent();
 }
 
-// The rows of a pasted table, whichever line ends the program that copied them wrote, a row with
-// or without its line end; a spreadsheet's quoted cell (holding a line break, a tab or a quote) is
-// one value; a quote the spreadsheet did not write (a name in quotes) is the value's own; a value
-// with or without its line end is one cell.
-TEST(DBGridPaste, PastedRowsSplitAtLineEndsAndTabs) {
+// The rows of a pasted table, whichever line ends the program that copied them wrote (CR LF, LF,
+// CR alone), a row with or without its line end, a tab at the end leaving an empty last cell.
+// Quotes are text (ditto marks, inch marks, a lone opening quote, a name in quotes) and never join
+// rows; a spreadsheet's quoting is read where it is certain: one quoted cell holding a line break,
+// a rectangle whose every quote is quoted and whose lines are no table of that width as they stand.
+TEST(DBGridPaste, PastedRowsSplitLinesFirstAndReadOnlyCertainQuoting) {
   using TRows = std::vector<std::vector<std::string>>;
   const struct {
     const char* text;
@@ -711,24 +712,89 @@ TEST(DBGridPaste, PastedRowsSplitAtLineEndsAndTabs) {
       {"Один", {{"Один"}}},
       {"", {}},
       {"1\tОдин\r\n2\tДва\r\n", {{"1", "Один"}, {"2", "Два"}}},
-      {"1\tОдин\n2\tДва\n", {{"1", "Один"}, {"2", "Два"}}},
       {"1\tОдин\n2\tДва", {{"1", "Один"}, {"2", "Два"}}},
-      {"Один\n", {{"Один"}}},
+      {"1\tОдин\r2\tДва\r", {{"1", "Один"}, {"2", "Два"}}},
       {"Один\r\n", {{"Один"}}},
-      {"1\tОдин\n", {{"1", "Один"}}},
-      {"7\tСедьмой", {{"7", "Седьмой"}}},
       {"7\tСедьмой\t", {{"7", "Седьмой", ""}}},
       {"1\r\n\n2\n", {{"1"}, {""}, {"2"}}},
-      {"\"Строка 1\nСтрока 2\"\r\n", {{"Строка 1\nСтрока 2"}}},
-      {"7\t\"Улица,\r\nдом 1\"\t\"ООО \"\"Ромашка\"\"\"\r\n8\tВосьмой\r\n",
-       {{"7", "Улица,\r\nдом 1", "ООО \"Ромашка\""}, {"8", "Восьмой"}}},
+      // Ditto marks: the grid's own copy before it quoted, a column, rows of unequal width.
+      {"1\tТруба\t\r\n2\t\"\t\r\n3\t\"\t\r\n", {{"1", "Труба", ""}, {"2", "\"", ""}, {"3", "\"", ""}}},
+      {"\"\r\n\"\r\n", {{"\""}, {"\""}}},
+      {"1\tТруба\tшт\r\n2\t\"\r\n3\t\"\tм\r\n", {{"1", "Труба", "шт"}, {"2", "\""}, {"3", "\"", "м"}}},
+      // Inch marks, alone and closing a lone opening quote of an earlier row.
+      {"1\tТруба 1/2\"\t\r\n2\tТруба 3/4\"\t\r\n", {{"1", "Труба 1/2\"", ""}, {"2", "Труба 3/4\"", ""}}},
+      {"1\t\"Труба\t\r\n2\tТруба 1/2\"\t\r\n", {{"1", "\"Труба", ""}, {"2", "Труба 1/2\"", ""}}},
+      {"1\tТруба 1/2\"\t\"a\r\nb\"\r\n", {{"1", "Труба 1/2\"", "\"a"}, {"b\""}}},
+      // A lone opening quote; a name in quotes.
+      {"\"не закрыта\nстрока", {{"\"не закрыта"}, {"строка"}}},
+      {"1\t\"Ромашка\t\r\n2\tx\t\r\n", {{"1", "\"Ромашка", ""}, {"2", "x", ""}}},
       {"\"Ромашка\"", {{"\"Ромашка\""}}},
       {"\"Ромашка\" и сыновья\t2", {{"\"Ромашка\" и сыновья", "2"}}},
-      {"\"не закрыта\nстрока", {{"\"не закрыта"}, {"строка"}}},
+      // A spreadsheet's own quoting: one cell of two lines, a rectangle with a cell of two lines,
+      // doubled quotes alone.
+      {"\"Строка 1\nСтрока 2\"\r\n", {{"Строка 1\nСтрока 2"}}},
+      {"7\t\"Улица,\r\nдом 1\"\t\"ООО \"\"Ромашка\"\"\"\r\n8\tВосьмой\t\r\n",
+       {{"7", "Улица,\r\nдом 1", "ООО \"Ромашка\""}, {"8", "Восьмой", ""}}},
+      {"1\t\"ООО \"\"Ромашка\"\"\"\r\n", {{"1", "ООО \"Ромашка\""}}},
+      {"\"a\tb\"\tc\r\n", {{"a\tb", "c"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(PastedRows(c.text), c.rows);
+  }
+}
+
+// The grid's own copy of all rows pastes back to the same rows and values, whatever quotes, tabs
+// and line breaks its cells hold; one cell copied goes into a cell whole.
+TEST_F(DBGridTest, OwnCopyPastesBackToTheSameRows) {
+  const std::vector<std::string> names = {
+      "\"",           "Труба 1/2\"",     "\"Ромашка\"",  "ООО \"Ромашка\"", "a\tb",      "Улица,\r\nдом 1",
+      "строка\n",     "\"\"",            "\"a\"\"b\"",    "x\"\ty",          "\"\r\n\"", "1\r2",
+      "конец\t\"",    "Труба 3/4\"\r\n\"", "",
+  };
+  Fill(0);
+  DS->DisableControls();
+  for (std::size_t i = 0; i < names.size(); ++i)
+    DS->AppendRowValues({Variant(int(i) + 1), Variant(names[i]), Variant(1.5), Null(), Variant("p"), Variant(""),
+                         Variant(0)});
+  DS->EnableControls();
+  DS->First();
+  Grid->SetDataSource(Source);
+  Form->Show();
+  qor::testing::ProcessEvents();
+  Grid->CopyToClipboard(true, true, false, '.');
+  const std::string copied = Clipboard()->AsText();
+  const auto rows = PastedRows(copied);
+  ASSERT_EQ(rows.size(), names.size() + 1) << copied;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    ASSERT_GE(rows[i + 1].size(), 2u);
+    EXPECT_EQ(rows[i + 1][0], std::to_string(i + 1));
+    EXPECT_EQ(rows[i + 1][1], names[i]);
+  }
+  // Pasted into the grid: the title line skipped, every row a record with its name as it was.
+  DS->BeforePost = TDataSetNotifyEvent();
+  Grid->PasteFromClipboard({});
+  ASSERT_EQ(DS->RecordCount(), int(2 * names.size()));
+  DS->First();
+  DS->MoveBy(int(names.size()));
+  for (const std::string& name : names) {
+    EXPECT_EQ(DS->FieldByName("NAME")->AsString(), name);
+    DS->Next();
+  }
+  // One cell: into the current cell whole, not as rows.
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    SCOPED_TRACE(name);
+    DS->First();
+    DS->MoveBy(int(i));
+    GoToColumn("NAME");
+    Grid->CopyToClipboard(false, false, false, '.');
+    DS->First();
+    Grid->PasteFromClipboard({});
+    EXPECT_EQ(DS->RecordCount(), int(2 * names.size())) << Clipboard()->AsText();
+    EXPECT_EQ(DS->FieldByName("NAME")->AsString(), name) << Clipboard()->AsText();
+    DS->Cancel();
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/datetime.h"
+#include "platform/rtl/sqlerror.h"
 #include "tests/db/fixtures.h"
 
 namespace qor::test {
@@ -263,6 +264,82 @@ TEST_F(DataSetTest, PostErrorHandlerDecidesBetweenFailAbortAndRetry) {
   EXPECT_EQ(calls, 3);
   EXPECT_EQ(ds->State(), dsBrowse);
   EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 7);
+}
+
+// A row the server refuses for want of rights is given up by Post itself, whatever posted it: the
+// refusal names what the row held; a new row goes, an edited one gets its old values back. A row
+// refused for its values (a constraint) stays in edit to be mended.
+TEST_F(DataSetTest, ARowRefusedForRightsIsGivenUpAndOneRefusedForItsValuesStays) {
+  std::string state;
+  // The post fails (no ID), and the handler stands for the server's refusal.
+  ds->OnPostError = Handler<TDataSetErrorEvent>([&](TDataSet*, EDatabaseError&, TDataAction&) {
+    throw ESqlError("Недостаточно прав: изменять справочник «Люди» может только администратор", state);
+  });
+  struct Case {
+    const char* state;
+    bool insert;
+    TDataSetState after;
+    const char* name;  // the current record's name after the refusal
+    const char* message;
+  };
+  const Case cases[] = {
+      {"42501", true, dsBrowse, "Имя 1",
+       "Недостаточно прав: изменять справочник «Люди» может только администратор\n"
+       "Запись отменена, её значения: NAME: Новый"},
+      {"42501", false, dsBrowse, "Имя 1",
+       "Недостаточно прав: изменять справочник «Люди» может только администратор\n"
+       "Запись отменена, её значения: NAME: Новый; AMOUNT: 1,5; DAY: 02.01.2024"},
+      {"23505", true, dsInsert, "Новый", "Недостаточно прав: изменять справочник «Люди» может только администратор"},
+      {"23514", false, dsEdit, "Новый", "Недостаточно прав: изменять справочник «Люди» может только администратор"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.state) + (c.insert ? " insert" : " edit"));
+    state = c.state;
+    ds->First();
+    if (c.insert) ds->Append();
+    else ds->Edit();
+    ds->FieldByName("ID")->Clear();
+    ds->FieldByName("NAME")->SetAsString("Новый");
+    std::string message;
+    try {
+      ds->Next();  // a move posts, as the grid's Down does
+      ADD_FAILURE() << "posted";
+    } catch (const ESqlError& e) {
+      message = e.Message();
+    }
+    EXPECT_EQ(message, c.message);
+    EXPECT_EQ(ds->State(), c.after);
+    if (c.after == dsBrowse) ds->First();
+    EXPECT_EQ(Name(), c.name);
+    ds->Cancel();
+    EXPECT_EQ(ds->RecordCount(), 5);
+  }
+}
+
+// A held row is not left by a move, changed or not, nor posted; Cancel drops it; once released it
+// posts.
+TEST_F(DataSetTest, AHeldRowIsNotPostedUntilReleased) {
+  ds->Append();
+  ds->HoldPosts();
+  EXPECT_THROW(ds->Next(), EAbort);
+  EXPECT_EQ(ds->State(), dsInsert) << "an unchanged held row was given up by a move";
+  ds->FieldByName("ID")->SetAsInteger(6);
+  ds->HoldPosts();
+  EXPECT_THROW(ds->Post(), EAbort);
+  EXPECT_THROW(ds->First(), EAbort);
+  EXPECT_EQ(ds->State(), dsInsert);
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 6);
+  ds->ReleasePosts();
+  EXPECT_THROW(ds->Post(), EAbort) << "holds nest";
+  ds->ReleasePosts();
+  ds->Post();
+  EXPECT_EQ(ds->RecordCount(), 6);
+  ds->HoldPosts();
+  ds->Edit();
+  ds->FieldByName("NAME")->SetAsString("x");
+  ds->Cancel();
+  EXPECT_EQ(ds->State(), dsBrowse);
+  ds->ReleasePosts();
 }
 
 TEST_F(DataSetTest, DeleteOfTheLastRecordMovesToTheNewLastAndEmptyDatasetRefuses) {

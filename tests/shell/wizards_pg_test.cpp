@@ -82,6 +82,14 @@ class PgDemoWizards : public test::PgBrowserBase {
       if (Grid->Columns()->Items(i)->FieldName() == Field) return Grid->Columns()->Items(i);
     return nullptr;
   }
+  // The record grid of that name on a step, and the step (both nil when the form is none).
+  static TQORDBRecGrid* StepGrid(TCustomForm* Form, const char* Name, TWizForm*& Step) {
+    Step = Cast<TWizForm>(Form);
+    EXPECT_NE(Step, nullptr) << testing::DescribeForm(Form);
+    auto* grid = Step ? Cast<TQORDBRecGrid>(testing::FindControl(Step, Name)) : nullptr;
+    EXPECT_NE(grid, nullptr) << Name;
+    return grid;
+  }
   static std::vector<std::string> Column(TDataSet* DataSet, const std::string& Field) {
     std::vector<std::string> out;
     for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) out.push_back(DataSet->FieldByName(Field)->AsString());
@@ -228,6 +236,91 @@ TEST_F(PgDemoWizards, NewEmployeeCancelledLeavesNothingBehind) {
   EXPECT_EQ(list->State(), dsBrowse);
   EXPECT_EQ(list->RecordCount(), rowsBefore);
   EXPECT_EQ(Read("SELECT count(*) FROM employees"), before);
+}
+
+// The walk holds its row until the user confirms the last step: Tab and Down through every cell of
+// the record step, Tab past "Оклад" on the check step and Ctrl+S there leave the server as it was
+// (read by a second connection at each step); a value typed into the check step's read-only cell is
+// refused in a box that says so; "Выход" then leaves nothing.
+TEST_F(PgDemoWizards, NewEmployeeReachesNobodyBeforeTheLastNextAndExitLeavesNothing) {
+  const std::string name = "Удержанный Сотрудник";
+  test::TAtEnd cleanup{[this, name] { Exec("DELETE FROM employees WHERE fullname = '" + name + "'"); }};
+  TClientForm* f = OpenBook("Сотрудники");
+  ASSERT_NE(f, nullptr);
+  TWiz* wiz = Wizard(f, "Новый сотрудник");
+  ASSERT_NE(wiz, nullptr);
+  const std::string countQuery = "SELECT count(*) FROM employees";
+  const std::string before = Read(countQuery);
+  std::vector<std::string> counts;  // the server's count after each step's keys
+  std::string refusal, question;
+  auto keys = [&](TQORCustomDBGrid* grid, std::initializer_list<std::uint16_t> pressed, int times) {
+    grid->SetFocus();
+    for (int i = 0; i < times; ++i)
+      for (std::uint16_t k : pressed) testing::PressKey(grid, k);
+    testing::ProcessEvents();
+  };
+  testing::AnswerModal([&](TCustomForm* m) {
+    TWizForm* step = nullptr;
+    TQORDBRecGrid* grid = StepGrid(m, "PersonGrid", step);
+    if (!grid) return;
+    TDataSet* ds = grid->DataSource()->DataSet();
+    ds->FieldByName("FULLNAME")->SetAsString(name);
+    ds->FieldByName("SALARY")->SetAsFloat(1000);
+    keys(grid, {VK_TAB}, 12);
+    keys(grid, {VK_DOWN, VK_RIGHT}, 4);
+    testing::PressKey(grid, 'S', TShiftState{ssCtrl});
+    testing::ProcessEvents();
+    EXPECT_EQ(ds->State(), dsInsert) << "the row left its insert on the record step";
+    counts.push_back(Read(countQuery));
+    testing::Click(step->OkSpeedBtn);
+  });
+  testing::AnswerModal([&](TCustomForm* m) {
+    auto* step = Cast<TWizTreeForm>(m);
+    ASSERT_NE(step, nullptr) << testing::DescribeForm(m);
+    step->DBTreeView->Items()->GetFirstNode()->Expand(false);
+    testing::ProcessEvents();
+    TTreeNode* sales = Find(step->DBTreeView, "Отдел продаж");
+    ASSERT_NE(sales, nullptr);
+    step->DBTreeView->SetSelected(sales);
+    testing::ProcessEvents();
+    counts.push_back(Read(countQuery));
+    testing::Click(step->OkSpeedBtn);
+  });
+  testing::AnswerModal([&](TCustomForm* m) {
+    TWizForm* step = nullptr;
+    TQORDBRecGrid* grid = StepGrid(m, "CheckGrid", step);
+    if (!grid) return;
+    TDataSet* ds = grid->DataSource()->DataSet();
+    TQORDBVector* salary = Vector(grid, "SALARY");
+    ASSERT_NE(salary, nullptr);
+    grid->SetFocus();
+    grid->SelectVector(salary->Index());
+    keys(grid, {VK_TAB}, 3);
+    testing::PressKey(grid, 'S', TShiftState{ssCtrl});
+    EXPECT_EQ(ds->State(), dsInsert) << "the row left its insert on the check step";
+    counts.push_back(Read(countQuery));
+    grid->SelectVector(salary->Index());
+    testing::AnswerModal([&refusal](TCustomForm* box) {
+      refusal = testing::DescribeForm(box);
+      box->SetModalResult(mrOk);
+    });
+    testing::TypeText(grid, "1");
+    testing::ProcessEvents();
+    EXPECT_EQ(ds->FieldByName("SALARY")->AsFloat(), 1000.0);
+    test::Grab(step, "wizard-employee-held-check.png");
+    testing::AnswerModal([&question](TCustomForm* box) {
+      question = testing::DescribeForm(box);
+      box->SetModalResult(mrYes);
+    });
+    testing::Click(step->CancelSpeedBtn);
+  });
+  wiz->StartAction()->Execute();
+  testing::ProcessEvents();
+  EXPECT_EQ(counts, (std::vector<std::string>{before, before, before}));
+  EXPECT_NE(refusal.find("Значение поля «Оклад» здесь изменить нельзя"), std::string::npos) << refusal;
+  EXPECT_NE(question.find("Закрыть окно?"), std::string::npos) << question;
+  EXPECT_EQ(Read(countQuery), before) << "\"Выход\" left the employee";
+  EXPECT_EQ(Read("SELECT count(*) FROM employees WHERE fullname = '" + name + "'"), "0");
 }
 
 // "Печать отчётов объекта" in the counterparties' view: filed under "Печать" (a menu item, no
