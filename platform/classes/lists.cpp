@@ -57,18 +57,17 @@ void TList::SetItems(int index, void* item) {
 }
 
 int TList::Add(void* item) {
-  Store(Count(), TObjectSlot::Of(item));
+  const TObjectSlot slot = TObjectSlot::Of(item);
+  FSlots.push_back(slot);
+  if (item) Notify(slot, lnAdded);
   return Count() - 1;
 }
 
 void TList::Insert(int index, void* item) {
   if (index < 0 || index > Count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-  Store(index, TObjectSlot::Of(item));
-}
-
-void TList::Store(int index, const TObjectSlot& slot) {
+  const TObjectSlot slot = TObjectSlot::Of(item);
   FSlots.insert(FSlots.begin() + index, slot);
-  if (slot.Ptr) Notify(slot, lnAdded);
+  if (item) Notify(slot, lnAdded);
 }
 
 void TList::Delete(int index) {

@@ -63,7 +63,6 @@ class TList : public TObject {
   TObjectSlot PopLast();
 
  private:
-  void Store(int index, const TObjectSlot& slot);
   std::vector<TObjectSlot> FSlots;
 };
 

@@ -39,14 +39,16 @@ struct TSerials {
 };
 constinit thread_local TSerials Serials;
 
-TObjectTag NextSerial() noexcept {
+[[gnu::noinline]] void TakeSerials(TSerials& s) noexcept {
+  s.Next = SerialsTaken.fetch_add(kSerialBlock, std::memory_order_relaxed);
+  s.End = s.Next + kSerialBlock;
+  // 2^62 serials: at a billion objects a second, 146 years of one program's run.
+  if (s.End >> 62) std::terminate();
+}
+
+[[gnu::always_inline]] inline TObjectTag NextSerial() noexcept {
   TSerials& s = Serials;
-  if (s.Next == s.End) [[unlikely]] {
-    s.Next = SerialsTaken.fetch_add(kSerialBlock, std::memory_order_relaxed);
-    s.End = s.Next + kSerialBlock;
-    // 2^62 serials: at a billion objects a second, 146 years of one program's run.
-    if (s.End >> 62) std::terminate();
-  }
+  if (s.Next == s.End) [[unlikely]] TakeSerials(s);
   return s.Next++;
 }
 
@@ -94,15 +96,16 @@ const TObjectTags::TLeaf* TObjectTags::HighLeaf(std::uintptr_t a) const noexcept
   return table ? LeafSlot(*table, a).load(std::memory_order_acquire) : nullptr;
 }
 
+// The leaf of p's word, made on first use.
 TObjectTags::TLeaf* TObjectTags::Leaf(const void* p) noexcept {
   const auto a = reinterpret_cast<std::uintptr_t>(p);
-  TTable* table = &FTable;
-  if (a >> kDirectBits) [[unlikely]]
-    table = MakeOnce(std::atomic_ref(FHigh[a >> kDirectBits]));
-  const TLeafSlot slot = LeafSlot(*table, a);
-  if (TLeaf* leaf = slot.load(std::memory_order_acquire)) [[likely]]
-    return leaf;
-  return MakeOnce(slot);
+  TLeaf* leaf = a >> kDirectBits ? const_cast<TLeaf*>(HighLeaf(a)) : LeafSlot(FTable, a).load(std::memory_order_acquire);
+  return leaf ? leaf : MakeLeaf(a);
+}
+
+[[gnu::noinline]] TObjectTags::TLeaf* TObjectTags::MakeLeaf(std::uintptr_t a) noexcept {
+  TTable* table = a >> kDirectBits ? MakeOnce(std::atomic_ref(FHigh[a >> kDirectBits])) : &FTable;
+  return MakeOnce(LeafSlot(*table, a));
 }
 
 TObjectTag TObjectTags::Born(const void* p) noexcept {
@@ -140,7 +143,7 @@ void TObjectTags::Died(const void* p) noexcept {
 
 // Queues an empty page; a full queue gives back those of its pages that are still empty. A page
 // that took a user meanwhile is left (it is queued again when its last user goes).
-void TObjectTags::Release(TLeaf* leaf, std::size_t page) noexcept {
+[[gnu::noinline]] void TObjectTags::Release(TLeaf* leaf, std::size_t page) noexcept {
   std::uint32_t empty = 0;
   if (!leaf->Users[page].compare_exchange_strong(empty, kQueued, std::memory_order_acq_rel)) return;
   std::lock_guard lock(ReleaseLock);
@@ -163,16 +166,18 @@ void TObjectTags::Release(TLeaf* leaf, std::size_t page) noexcept {
   ReleaseQueued = 0;
 }
 
-TObject::TObject() noexcept { ObjectTags.Born(this); }
+// Every object's birth and death: the tag table's steps are taken in line (flatten), its rare
+// roads (a new leaf, a page given back, a new block of serials) stay calls.
+[[gnu::flatten]] TObject::TObject() noexcept { ObjectTags.Born(this); }
 
-TObject::~TObject() {
-  // A plain delete, or a member object: its tag goes here (Free took it already).
-  ObjectTags.Gone(this);
-  DetachWeakRefs();
+[[gnu::flatten]] TObject::~TObject() {
+  // Gone for good (a plain delete, or a member object, goes from here; Free took the tag away
+  // already): a search no longer finds the object's slots as its own.
   ObjectTags.Died(this);
+  DetachWeakRefs();
 }
 
-void TObject::Free() {
+[[gnu::flatten]] void TObject::Free() {
   // Gone for every reader from here on: weak references and list slots read nil.
   const TObjectTag tag = ObjectTags.Gone(this);
   DetachWeakRefs();

@@ -185,6 +185,7 @@ class TObjectTags {
   static TObjectTag Bit3(const void* p) noexcept { return TObjectTag(reinterpret_cast<std::uintptr_t>(p) >> 3 & 1); }
   const TLeaf* HighLeaf(std::uintptr_t a) const noexcept;  // the slower road above 2^47
   TLeaf* Leaf(const void* p) noexcept;                     // made on first use
+  TLeaf* MakeLeaf(std::uintptr_t a) noexcept;
   void Release(TLeaf* leaf, std::size_t page) noexcept;
   // No serial below next is handed out from here on; this thread's block ends left serials later.
   static void SkipSerials(TObjectTag next, TObjectTag left) noexcept;
